@@ -1,0 +1,169 @@
+#include "platform/plumex/plumex.h"
+
+#include "platform/plumex/CaptureRegistry.h"
+
+#include <algorithm>
+#include <cctype>
+#include <cstdarg>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <ctime>
+#include <fcntl.h>
+#include <string>
+#include <sys/time.h>
+#include <unistd.h>
+#include <vector>
+
+namespace {
+
+std::vector<plumex::LogCapture*>& captures()
+{
+    static auto* list = new std::vector<plumex::LogCapture*>();
+    return *list;
+}
+
+const char* levelName(int level)
+{
+    if (level >= 224) return "FATAL";
+    if (level >= 192) return "ERROR";
+    if (level >= 160) return "WARN ";
+    if (level >= 128) return "INFO ";
+    if (level >= 96) return "DFLT ";
+    if (level >= 64) return "DEBUG";
+    return "VERB ";
+}
+
+int parseThreshold(const char* text)
+{
+    if (text == nullptr || *text == '\0') {
+        return 0;
+    }
+    std::string word(text);
+    std::transform(word.begin(), word.end(), word.begin(),
+                   [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+    struct Named { const char* name; int level; };
+    static const Named kNames[] = {{"fatal", 224}, {"error", 192}, {"warning", 160}, {"warn", 160},
+                                   {"info", 128},  {"default", 96}, {"debug", 64},  {"verbose", 32}};
+    for (const Named& named : kNames) {
+        if (word == named.name) {
+            return named.level;
+        }
+    }
+    return std::atoi(text);
+}
+
+struct Sink {
+    int fd = STDERR_FILENO;
+    int threshold = 0;
+};
+
+// Read once, on the first line; the sink lives until the process ends so that lines written
+// by threads still running during exit never meet a destroyed object.
+const Sink& sink()
+{
+    static const Sink* instance = [] {
+        auto* s = new Sink();
+        s->threshold = parseThreshold(std::getenv("PLUMEX_LOG_LEVEL"));
+        const char* file = std::getenv("PLUMEX_LOG_FILE");
+        if (file != nullptr && *file != '\0') {
+            int fd = ::open(file, O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0640);
+            if (fd >= 0) {
+                s->fd = fd;
+            }
+        }
+        return s;
+    }();
+    return *instance;
+}
+
+void writeAll(int fd, const std::string& text)
+{
+    const char* data = text.data();
+    size_t left = text.size();
+    while (left > 0) {
+        ssize_t written = ::write(fd, data, left);
+        if (written < 0) {
+            return;
+        }
+        data += written;
+        left -= static_cast<size_t>(written);
+    }
+}
+
+} // namespace
+
+namespace plumex::detail {
+
+std::mutex& lineMutex()
+{
+    static auto* mutex = new std::mutex();
+    return *mutex;
+}
+
+void attachCapture(LogCapture* capture)
+{
+    std::lock_guard<std::mutex> lock(lineMutex());
+    captures().push_back(capture);
+}
+
+void detachCapture(LogCapture* capture)
+{
+    std::lock_guard<std::mutex> lock(lineMutex());
+    auto& list = captures();
+    list.erase(std::remove(list.begin(), list.end(), capture), list.end());
+}
+
+} // namespace plumex::detail
+
+extern "C" int zq_log_print(const char* /*file*/, const char* /*function*/, int /*line*/,
+                            int level, int channel, int /*subchannel*/, const char* format, ...)
+{
+    if (format == nullptr) {
+        return -1;
+    }
+    va_list args;
+    va_start(args, format);
+    va_list copy;
+    va_copy(copy, args);
+    int length = std::vsnprintf(nullptr, 0, format, copy);
+    va_end(copy);
+    std::string text;
+    if (length > 0) {
+        text.resize(static_cast<size_t>(length) + 1);
+        std::vsnprintf(text.data(), text.size(), format, args);
+        text.resize(static_cast<size_t>(length));
+    }
+    va_end(args);
+
+    struct timeval now;
+    ::gettimeofday(&now, nullptr);
+    struct tm local;
+    ::localtime_r(&now.tv_sec, &local);
+    char stamp[32];
+    std::snprintf(stamp, sizeof stamp, "%02d:%02d:%02d.%06ld", local.tm_hour, local.tm_min,
+                  local.tm_sec, static_cast<long>(now.tv_usec));
+
+    std::string out;
+    out.reserve(text.size() + 48);
+    out += stamp;
+    out += ' ';
+    out += levelName(level);
+    out += " [";
+    out += std::to_string(channel);
+    out += "] ";
+    out += text;
+    if (out.empty() || out.back() != '\n') {
+        out += '\n';
+    }
+
+    const Sink& target = sink();
+    std::lock_guard<std::mutex> lock(plumex::detail::lineMutex());
+    for (plumex::LogCapture* capture : captures()) {
+        capture->add(plumex::LogLine{level, channel, text});
+    }
+    if (level >= target.threshold) {
+        writeAll(target.fd, out);
+    }
+    return static_cast<int>(text.size());
+}

@@ -1,0 +1,185 @@
+#include "tarq/runtime/log/VoskLogWrapper.h"
+
+#include "platform/plumex/plumex.h"
+#include "tarq/runtime/config/QlmConfig.h"
+
+#include <algorithm>
+#include <cstring>
+#include <fcntl.h>
+#include <unistd.h>
+
+namespace vosk {
+
+namespace {
+
+constexpr int kChannel = 2816;
+constexpr int kMarkerChannel = 3584;
+constexpr size_t kMarkerMaxLength = 49;
+
+int traceLevel(DltLogLevelType level)
+{
+    switch (level) {
+    case DLT_LOG_FATAL: return 224;
+    case DLT_LOG_ERROR: return 192;
+    case DLT_LOG_WARN: return 160;
+    case DLT_LOG_INFO: return 128;
+    case DLT_LOG_DEBUG: return 64;
+    case DLT_LOG_VERBOSE: return 32;
+    default: return 96;
+    }
+}
+
+std::string prefix(const char* method)
+{
+    return std::string("[QLMLOG][") + method + "] ";
+}
+
+} // namespace
+
+VoskLogWrapper* VoskLogWrapper::mpDLTWrapper = nullptr;
+pthread_mutex_t VoskLogWrapper::mMutex = PTHREAD_MUTEX_INITIALIZER;
+std::mutex VoskLogWrapper::mMutexReg;
+
+VoskLogWrapper* VoskLogWrapper::instance(bool trace)
+{
+    // Created during load, before any thread exists, so no lock is needed here.
+    if (mpDLTWrapper == nullptr) {
+        mpDLTWrapper = new VoskLogWrapper(trace);
+    }
+    if (trace) {
+        mpDLTWrapper->mTrace = true;
+    }
+    return mpDLTWrapper;
+}
+
+VoskLogWrapper::VoskLogWrapper(bool trace)
+    : mTrace(trace), mContext{}, mLevel(DLT_LOG_OFF), mAppRegistered(false)
+{
+    zq_log_print(__FILE__, "VoskLogWrapper", __LINE__, 128, kChannel, 0, "Running with TRACE");
+}
+
+VoskLogWrapper::~VoskLogWrapper() = default;
+
+void VoskLogWrapper::registerApp(const char* appId, const char* /*description*/)
+{
+    std::lock_guard<std::mutex> lock(mMutexReg);
+    const std::string id(appId != nullptr ? appId : "");
+    if (std::find(mAppIds.begin(), mAppIds.end(), id) != mAppIds.end()) {
+        if (mAppRegistered) {
+            log(&mContext, DLT_LOG_DEBUG, prefix("registerApp"), "@@@ WARN. Duplicated appid:", id);
+        }
+        return;
+    }
+    mAppIds.push_back(id);
+    mAppRegistered = true;
+}
+
+void VoskLogWrapper::registerContext(DltContext& context, const char* contextId,
+                                     const char* /*description*/)
+{
+    std::lock_guard<std::mutex> lock(mMutexReg);
+    const std::string id(contextId != nullptr ? contextId : "");
+    if (mAppRegistered) {
+        log(&mContext, DLT_LOG_DEBUG, prefix("registerContext"), "contextid:", id);
+    }
+    if (std::find(mContexts.begin(), mContexts.end(), &context) != mContexts.end()) {
+        if (mAppRegistered) {
+            log(&mContext, DLT_LOG_DEBUG, prefix("registerContext"),
+                "@@@ WARN. Duplicated contextid:", id);
+        }
+        return;
+    }
+    mContexts.push_back(&context);
+    registerContext_l(context, id.c_str());
+}
+
+void VoskLogWrapper::registerContext_l(DltContext& context, const char* contextId)
+{
+    std::memset(context.contextID, 0, sizeof context.contextID);
+    std::strncpy(context.contextID, contextId, sizeof context.contextID);
+}
+
+void VoskLogWrapper::unregisterContext(DltContext& context)
+{
+    std::lock_guard<std::mutex> lock(mMutexReg);
+    auto found = std::find(mContexts.begin(), mContexts.end(), &context);
+    if (found == mContexts.end()) {
+        return;
+    }
+    if (mAppRegistered) {
+        log(&mContext, DLT_LOG_DEBUG, prefix("unregisterContext"), "Found. Earse this.");
+    }
+    mContexts.erase(found);
+}
+
+void VoskLogWrapper::init(DltLogLevelType level, DltContext* /*context*/)
+{
+    pthread_mutex_lock(&mMutex);
+    if (mTrace) {
+        mLevel = level;
+    }
+}
+
+void VoskLogWrapper::append(signed char value) { mStream << static_cast<int>(value); }
+void VoskLogWrapper::append(unsigned char value) { mStream << static_cast<unsigned>(value); }
+void VoskLogWrapper::append(short value) { mStream << value; }
+void VoskLogWrapper::append(unsigned short value) { mStream << value; }
+void VoskLogWrapper::append(int value) { mStream << value; }
+void VoskLogWrapper::append(unsigned int value) { mStream << value; }
+void VoskLogWrapper::append(long value) { mStream << value; }
+void VoskLogWrapper::append(unsigned long value) { mStream << value; }
+void VoskLogWrapper::append(bool value) { mStream << (value ? "1" : "0"); }
+
+void VoskLogWrapper::append(const char*& value)
+{
+    // A null text cuts the line here: the failed stream drops every later value.
+    if (value == nullptr) {
+        mStream.setstate(std::ios::badbit);
+        return;
+    }
+    mStream << value;
+}
+
+void VoskLogWrapper::append(const std::string& value)
+{
+    mStream.write(value.data(), static_cast<std::streamsize>(value.size()));
+}
+
+void VoskLogWrapper::send()
+{
+    if (mTrace) {
+        send_trc();
+    }
+    mStream.str(std::string());
+    mStream.clear();
+    pthread_mutex_unlock(&mMutex);
+}
+
+void VoskLogWrapper::send_trc()
+{
+    const std::string text = mStream.str();
+    zq_log_print(__FILE__, "send_trc", __LINE__, traceLevel(mLevel), kChannel, 0, "%s", text.c_str());
+}
+
+void VoskLogWrapper::placeMarker(const char* marker)
+{
+    const std::string name(marker != nullptr ? marker : "");
+    log(&mContext, DLT_LOG_INFO, prefix("placeMarker"), "name:", name);
+    const std::string kept = name.substr(0, kMarkerMaxLength);
+
+    // The marker file belongs to the boot-time measurement: it is written only where it exists.
+    int fd = ::open(QlmConfig::mBOOT_KPI_FILE.c_str(), O_WRONLY | O_CLOEXEC);
+    if (fd < 0) {
+        return;
+    }
+    if (::write(fd, kept.data(), kept.size()) < 0) {
+        zq_log_print(__FILE__, "placeMarker", __LINE__, 160, kMarkerChannel, 0,
+                     "[RVC] failed to write place_marker, placeMarker()");
+        log(&mContext, DLT_LOG_WARN, prefix("placeMarker"),
+            "[RVC] failed to write place_marker, placeMarker()");
+    }
+    ::close(fd);
+    log(&mContext, DLT_LOG_INFO, prefix("placeMarker"), "file closed. name:", name);
+}
+
+} // namespace vosk

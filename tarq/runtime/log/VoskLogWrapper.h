@@ -1,0 +1,73 @@
+#pragma once
+
+#include "tarq/runtime/log/DltTypes.h"
+
+#include <list>
+#include <mutex>
+#include <pthread.h>
+#include <sstream>
+#include <string>
+
+namespace vosk {
+
+// The process-wide log sink. A line is assembled from values under one line mutex and handed
+// to the trace library as a whole. The wrapper is created on first use (during load) and never
+// destroyed, so threads that still log while the process exits never meet a dead object.
+class VoskLogWrapper {
+public:
+    static VoskLogWrapper* instance(bool trace);
+    virtual ~VoskLogWrapper();
+
+    void registerApp(const char* appId, const char* description);
+    void registerContext(DltContext& context, const char* contextId, const char* description);
+    void unregisterContext(DltContext& context);
+
+    void init(DltLogLevelType level, DltContext* context);
+    void append(signed char value);
+    void append(unsigned char value);
+    void append(short value);
+    void append(unsigned short value);
+    void append(int value);
+    void append(unsigned int value);
+    void append(long value);
+    void append(unsigned long value);
+    void append(bool value);
+    void append(const char*& value);
+    void append(const std::string& value);
+    void send();
+    void send_trc();
+
+    void placeMarker(const char* marker);
+
+    VoskLogWrapper(const VoskLogWrapper&) = delete;
+    VoskLogWrapper& operator=(const VoskLogWrapper&) = delete;
+
+private:
+    explicit VoskLogWrapper(bool trace);
+    void registerContext_l(DltContext& context, const char* contextId);
+
+    static VoskLogWrapper* mpDLTWrapper;
+    static pthread_mutex_t mMutex;
+    static std::mutex mMutexReg;
+
+    bool mTrace;
+    DltContext mContext;
+    std::stringstream mStream;
+    DltLogLevelType mLevel;
+    bool mAppRegistered;
+    std::list<std::string> mAppIds;
+    std::list<DltContext*> mContexts;
+};
+
+// Writes one complete line: the values one after another, with nothing between them.
+template <typename First, typename... Rest>
+void log(DltContext* context, DltLogLevelType level, First first, Rest... rest)
+{
+    VoskLogWrapper* wrapper = VoskLogWrapper::instance(true);
+    wrapper->init(level, context);
+    wrapper->append(first);
+    (wrapper->append(rest), ...);
+    wrapper->send();
+}
+
+} // namespace vosk

@@ -1,0 +1,60 @@
+#pragma once
+
+#include <chrono>
+#include <condition_variable>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <sys/types.h>
+#include <thread>
+#include <vector>
+
+namespace zorv::test {
+
+struct ExitStatus {
+    bool exited = false;  // ended through exit; `code` holds its status
+    int code = -1;
+    bool signaled = false;  // ended by a signal; `signal` holds its number
+    int signal = 0;
+};
+
+// A program started by a test, with the test's environment plus some variables of its own.
+// Its standard output and error are collected line by line. A process still running when the
+// object goes is killed.
+class ChildProcess {
+public:
+    ChildProcess(const std::string& program, const std::vector<std::string>& args = {},
+                 const std::vector<std::string>& extraEnvironment = {});
+    ~ChildProcess();
+    ChildProcess(const ChildProcess&) = delete;
+    ChildProcess& operator=(const ChildProcess&) = delete;
+
+    pid_t pid() const { return mPid; }
+    // Waits until an output line holds the text.
+    bool waitForLine(const std::string& text, std::chrono::milliseconds limit = std::chrono::seconds(10));
+    // Number of output lines so far that hold the text.
+    std::size_t countLines(const std::string& text) const;
+    std::vector<std::string> lines() const;
+    // Everything written so far, for failure messages.
+    std::string output() const;
+
+    void sendSignal(int signal);
+    bool running();
+    // Waits for the end of the process; empty when it still runs at the limit.
+    std::optional<ExitStatus> waitForExit(std::chrono::milliseconds limit = std::chrono::seconds(10));
+
+private:
+    void readOutput();
+    bool reap(int options);
+
+    pid_t mPid = -1;
+    int mOutputFd = -1;
+    std::thread mReader;
+    mutable std::mutex mMutex;
+    std::condition_variable mChanged;
+    std::vector<std::string> mLines;
+    std::string mPartial;
+    std::optional<ExitStatus> mExit;
+};
+
+} // namespace zorv::test

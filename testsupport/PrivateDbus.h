@@ -1,0 +1,29 @@
+#pragma once
+
+#include "testsupport/TempDir.h"
+
+#include <string>
+#include <sys/types.h>
+
+namespace zorv::test {
+
+// A dbus-daemon of the test's own, configured like a system bus that lets every local user
+// own names and send, reachable through DBUS_SYSTEM_BUS_ADDRESS while the object lives.
+class PrivateDbus {
+public:
+    PrivateDbus();
+    ~PrivateDbus();
+    PrivateDbus(const PrivateDbus&) = delete;
+    PrivateDbus& operator=(const PrivateDbus&) = delete;
+
+    const std::string& address() const { return mAddress; }
+
+private:
+    TempDir mDir;
+    pid_t mPid = -1;
+    std::string mAddress;
+    std::string mPreviousAddress;
+    bool mHadPreviousAddress = false;
+};
+
+} // namespace zorv::test

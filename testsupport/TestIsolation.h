@@ -1,0 +1,23 @@
+#pragma once
+
+#include <string>
+
+namespace zorv::test {
+
+// Every test process gets, at load and before any other static object is built, its own
+// data directory, boot-marker path, shared-memory and semaphore names, set in
+// the environment variables that the system reads its settings from. A child process that
+// inherits them (marked by ZORV_TEST_ISOLATED) keeps its parent's values, so a test can run
+// a writer and a reader on the same objects.
+struct IsolatedSettings {
+    std::string baseDir;        // private temporary directory of this test process
+    std::string dataDir;        // TARQ_DATA_DIR, ends with "/", exists
+    std::string bootKpiFile;    // TARQ_BOOT_KPI_FILE, not created
+    std::string semaphore;      // TARQ_SEMAPHORE
+    std::string discoveredShm;  // TARQ_DISCOVERED_DEVICES_SHM
+    std::string discoveredMetaShm;  // TARQ_DISCOVERED_DEVICES_META_SHM
+};
+
+const IsolatedSettings& isolatedSettings();
+
+} // namespace zorv::test

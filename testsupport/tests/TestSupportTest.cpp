@@ -1,0 +1,102 @@
+#include "testsupport/ChildProcess.h"
+#include "testsupport/NotifySocketListener.h"
+#include "testsupport/PrivateDbus.h"
+#include "testsupport/TempDir.h"
+#include "testsupport/TestIsolation.h"
+
+#include <gtest/gtest.h>
+
+#include <csignal>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <sys/socket.h>
+#include <sys/un.h>
+#include <unistd.h>
+
+TEST(TestIsolation, EveryProcessHasItsOwnSettings)
+{
+    const auto& settings = zorv::test::isolatedSettings();
+    EXPECT_TRUE(std::filesystem::is_directory(settings.dataDir));
+    EXPECT_EQ(settings.dataDir.back(), '/');
+    EXPECT_STREQ(std::getenv("TARQ_DATA_DIR"), settings.dataDir.c_str());
+    EXPECT_NE(settings.semaphore, "/qlm.semaphore");
+    EXPECT_NE(settings.semaphore.find(std::to_string(::getpid())), std::string::npos);
+}
+
+TEST(TestIsolation, ChildProcessesInheritTheParentsSettings)
+{
+    zorv::test::ChildProcess child("/bin/sh", {"-c", "echo \"dir=$TARQ_DATA_DIR sem=$TARQ_SEMAPHORE\""});
+    ASSERT_TRUE(child.waitForExit().has_value());
+    const auto& settings = zorv::test::isolatedSettings();
+    EXPECT_TRUE(child.waitForLine("dir=" + settings.dataDir + " sem=" + settings.semaphore));
+}
+
+TEST(TempDirectory, IsRemovedWithItsContents)
+{
+    std::string path;
+    {
+        zorv::test::TempDir dir;
+        path = dir.path();
+        std::filesystem::create_directories(dir.file("a/b"));
+        EXPECT_TRUE(std::filesystem::is_directory(path));
+    }
+    EXPECT_FALSE(std::filesystem::exists(path));
+}
+
+TEST(ChildProcessRun, ReportsOutputAndExitCode)
+{
+    zorv::test::ChildProcess child("/bin/sh", {"-c", "echo first; echo second >&2; exit 3"});
+    const auto status = child.waitForExit();
+    ASSERT_TRUE(status.has_value());
+    EXPECT_TRUE(status->exited);
+    EXPECT_EQ(status->code, 3);
+    EXPECT_TRUE(child.waitForLine("second"));
+    EXPECT_EQ(child.countLines("first"), 1u);
+}
+
+TEST(ChildProcessRun, ReportsTheEndingSignalAndPassesEnvironment)
+{
+    zorv::test::ChildProcess child("/bin/sh", {"-c", "echo value=$ZORV_EXTRA; exec sleep 30"},
+                                   {"ZORV_EXTRA=given"});
+    ASSERT_TRUE(child.waitForLine("value=given"));
+    EXPECT_TRUE(child.running());
+    EXPECT_FALSE(child.waitForExit(std::chrono::milliseconds(50)).has_value());
+    child.sendSignal(SIGTERM);
+    const auto status = child.waitForExit();
+    ASSERT_TRUE(status.has_value());
+    EXPECT_TRUE(status->signaled);
+    EXPECT_EQ(status->signal, SIGTERM);
+}
+
+TEST(PrivateBus, AnswersOnTheSystemBusAddress)
+{
+    zorv::test::PrivateDbus bus;
+    EXPECT_STREQ(std::getenv("DBUS_SYSTEM_BUS_ADDRESS"), bus.address().c_str());
+    zorv::test::ChildProcess call("/usr/bin/dbus-send",
+                                  {"--system", "--print-reply", "--dest=org.freedesktop.DBus",
+                                   "/org/freedesktop/DBus", "org.freedesktop.DBus.GetId"});
+    const auto status = call.waitForExit(std::chrono::seconds(20));
+    ASSERT_TRUE(status.has_value());
+    EXPECT_EQ(status->code, 0) << call.output();
+    EXPECT_TRUE(call.waitForLine("string \""));
+}
+
+TEST(NotifyListener, ReceivesReadinessMessages)
+{
+    zorv::test::NotifySocketListener listener;
+    EXPECT_STREQ(std::getenv("NOTIFY_SOCKET"), listener.path().c_str());
+    int fd = ::socket(AF_UNIX, SOCK_DGRAM, 0);
+    ASSERT_GE(fd, 0);
+    struct sockaddr_un address = {};
+    address.sun_family = AF_UNIX;
+    std::strncpy(address.sun_path, listener.path().c_str(), sizeof address.sun_path - 1);
+    const std::string message = "READY=1";
+    ASSERT_EQ(::sendto(fd, message.data(), message.size(), 0, reinterpret_cast<sockaddr*>(&address),
+                       sizeof address),
+              static_cast<ssize_t>(message.size()));
+    ::close(fd);
+    EXPECT_TRUE(listener.waitFor("READY=1"));
+    EXPECT_EQ(listener.count("READY=1"), 1u);
+    EXPECT_FALSE(listener.waitFor("STOPPING=1", std::chrono::milliseconds(50)));
+}
