@@ -96,7 +96,7 @@ void VoskLogWrapper::registerContext(DltContext& context, const char* contextId,
 void VoskLogWrapper::registerContext_l(DltContext& context, const char* contextId)
 {
     std::memset(context.contextID, 0, sizeof context.contextID);
-    std::strncpy(context.contextID, contextId, sizeof context.contextID);
+    std::memcpy(context.contextID, contextId, std::min(std::strlen(contextId), sizeof context.contextID));
 }
 
 void VoskLogWrapper::unregisterContext(DltContext& context)

@@ -1,0 +1,91 @@
+#include <benchmark/benchmark.h>
+
+#include <signal.h>
+#include <time.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <chrono>
+#include <thread>
+
+#include "tarq/runtime/timer/QlmTimer.h"
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+constexpr long kOneMillisecondNs = 1000000;
+
+long now() { return Clock::now().time_since_epoch().count(); }
+
+QlmTimer* gTimer = nullptr;
+timer_t gTimerId = nullptr;
+std::atomic<long> gExpired{0};
+
+void onExpiry(int) {
+    gTimer->erase(gTimerId, false);
+    gExpired.store(now(), std::memory_order_release);
+}
+
+// Nanoseconds from the start of a 1 ms QlmTimer to its callback, less the
+// millisecond.
+long qlmTimerExpiry() {
+    gExpired.store(0, std::memory_order_relaxed);
+    const long started = now();
+    gTimer->start(onExpiry, 1, &gTimerId, 45, "bench");
+    long expired = 0;
+    while ((expired = gExpired.load(std::memory_order_acquire)) == 0) {
+    }
+    return expired - started - kOneMillisecondNs;
+}
+
+// The same with a bare POSIX timer whose signal goes straight to the
+// measuring thread, which takes it with sigwaitinfo (the real-time signals
+// are blocked in every thread from load on).
+long bareTimerExpiry() {
+    long result = 0;
+    std::thread measuring([&result] {
+        const int signo = SIGRTMIN + 20;
+        sigset_t set;
+        sigemptyset(&set);
+        sigaddset(&set, signo);
+        const long started = now();
+        sigevent notification{};
+        notification.sigev_notify = SIGEV_THREAD_ID;
+        notification.sigev_signo = signo;
+        notification._sigev_un._tid = gettid();  // sigev_notify_thread_id
+        timer_t timer;
+        timer_create(CLOCK_REALTIME, &notification, &timer);
+        itimerspec value{};
+        value.it_value.tv_nsec = kOneMillisecondNs;
+        timer_settime(timer, 0, &value, nullptr);
+        siginfo_t info;
+        while (sigwaitinfo(&set, &info) < 0) {
+        }
+        const long expired = now();
+        timer_delete(timer);
+        result = expired - started - kOneMillisecondNs;
+    });
+    measuring.join();
+    return result;
+}
+
+void BM_TimerExpiry(benchmark::State& state) {
+    QlmTimer timer;
+    gTimer = &timer;
+    double qlmNs = 0;
+    double bareNs = 0;
+    for (auto _ : state) {
+        qlmNs += static_cast<double>(qlmTimerExpiry());
+        bareNs += static_cast<double>(bareTimerExpiry());
+    }
+    const double iterations = static_cast<double>(state.iterations());
+    state.counters["QlmTimer_ns"] = qlmNs / iterations;
+    state.counters["posix_sigwaitinfo_ns"] = bareNs / iterations;
+    state.counters["ratio"] = bareNs > 0 ? qlmNs / bareNs : 0;
+    gTimer = nullptr;
+}
+
+BENCHMARK(BM_TimerExpiry)->UseRealTime();
+
+}  // namespace

@@ -1,0 +1,34 @@
+#include "common/DeviceText.h"
+
+#include <cstring>
+
+std::string readBoundedText(const char* field, std::size_t fieldSize)
+{
+    return std::string(field, strnlen(field, fieldSize));
+}
+
+bool writeDeviceText(char (&slot)[DEVICE_TEXT_SIZE], const std::string& value)
+{
+    if (value.empty()) {
+        return false;
+    }
+    std::memset(slot, 0, DEVICE_TEXT_SIZE);
+    std::memcpy(slot, value.data(), value.size() < DEVICE_TEXT_MAX_LENGTH ? value.size()
+                                                                           : DEVICE_TEXT_MAX_LENGTH);
+    return true;
+}
+
+void clearDeviceText(char (&slot)[DEVICE_TEXT_SIZE])
+{
+    std::memset(slot, 0, DEVICE_TEXT_SIZE);
+}
+
+std::string getAttributeText(const DEVICE& device, ATTRIBUTE_e attribute)
+{
+    return readBoundedText(device.mAttribute[attribute]);
+}
+
+bool setAttributeText(DEVICE& device, ATTRIBUTE_e attribute, const std::string& value)
+{
+    return writeDeviceText(device.mAttribute[attribute], value);
+}

@@ -1,0 +1,404 @@
+#include "tarq/communicator/QlmCommunicator.h"
+
+#include <pthread.h>
+#include <systemd/sd-daemon.h>
+
+#include <exception>
+#include <system_error>
+#include <thread>
+
+#include "common/Settings.h"
+#include "platform/plumex/plumex.h"
+#include "tarq/communicator/QlmCommunicatorStubImpl.h"
+#include "tarq/communicator/QlmSyncher.h"
+#include "tarq/runtime/event/EventGeneral.h"
+#include "tarq/runtime/event/EventNames.h"
+#include "tarq/runtime/monitor/QlmThreadMonitor.h"
+
+DltContext QlmCommunicator::COMM;
+DltContext QlmCommunicator::CONF;
+std::mutex QlmCommunicator::mGMainLoopMutex;
+QlmEventHandler* QlmCommunicator::mEventHandler = nullptr;
+std::mutex QlmCommunicator::mMutexForEventHandler;
+GMainLoop* QlmCommunicator::mainLoop = nullptr;
+std::shared_ptr<QlmCommunicatorStubImpl> QlmCommunicator::mStub;
+std::atomic<guint> QlmCommunicator::mOwnerDBusId{0};
+std::atomic<bool> QlmCommunicator::smPrepared{false};
+bool QlmCommunicator::mGMainLoopStarted = false;
+bool QlmCommunicator::mGMainLoopStarting = false;
+bool QlmCommunicator::mGMainLoopStopRequested = false;
+std::function<void()> QlmCommunicator::mGMainLoopStartNotiFunc;
+std::mutex QlmCommunicator::mMutexForNotiFunc;
+QlmUtil QlmCommunicator::mUtil;
+std::atomic<bool> QlmCommunicator::mDBusServiceNameAcquired{false};
+std::atomic<bool> QlmCommunicator::mReadyNotified{false};
+
+namespace {
+
+constexpr const char* kErr = "@@@ ERR. ";
+constexpr const char* kWarn = "@@@ WARN. ";
+constexpr const char* kThreadKey = "GDBUS_THREAD";
+// Trace values of the daemon's start and ready lines.
+constexpr int kReadyTraceLevel = 128;
+constexpr int kReadyTraceChannel = 3584;
+constexpr int kReadyTraceSubchannel = 1792;
+
+// Quits the loop from inside its own iteration: a quit that came before the thread entered
+// g_main_loop_run would be lost, while a source waits until the loop runs.
+void quitLoopFromItsContext(GMainLoop* _loop)
+{
+    GSource* source = g_idle_source_new();
+    g_source_set_callback(
+        source,
+        [](gpointer _data) -> gboolean {
+            g_main_loop_quit(static_cast<GMainLoop*>(_data));
+            return G_SOURCE_REMOVE;
+        },
+        g_main_loop_ref(_loop), reinterpret_cast<GDestroyNotify>(g_main_loop_unref));
+    g_source_attach(source, g_main_loop_get_context(_loop));
+    g_source_unref(source);
+}
+
+} // namespace
+
+std::string QlmCommunicator::tag(const char* _method)
+{
+    return std::string("[COMM][") + _method + "] ";
+}
+
+const std::string& QlmCommunicator::getBusName()
+{
+    // Read once and kept until the process is gone: the D-Bus thread may still use it while
+    // the process ends.
+    static const std::string* const name =
+        new std::string(zorv::setting("TARQ_DBUS_NAME", "com.zorv.qlm_communicator"));
+    return *name;
+}
+
+QlmCommunicator::QlmCommunicator(std::shared_ptr<QlmCommunicatorStubImpl> _stub)
+{
+    vosk::VoskLogWrapper::instance(true)->registerContext(COMM, "COMM", "vosk_communicator");
+    vosk::VoskLogWrapper::instance(true)->registerContext(CONF, "CONF", "tarq_config");
+    vosk::log(&COMM, DLT_LOG_DEBUG, tag("QlmCommunicator"), "constructor");
+
+    mQlmSyncher = QlmSyncher::getInstance();
+    if (mQlmSyncher == nullptr) {
+        vosk::log(&COMM, DLT_LOG_ERROR, tag("QlmCommunicator"), kErr, "(mQlmSyncher == nullptr) is true!");
+        return;
+    }
+    QlmEventHandler* handler = nullptr;
+    {
+        std::lock_guard<std::mutex> lock(mMutexForEventHandler);
+        if (mEventHandler == nullptr) {
+            mEventHandler = new QlmEventHandler([this](QlmEvent* _pEvent) { return worker(_pEvent); });
+        }
+        handler = mEventHandler;
+    }
+    if (!mUtilEvent.setEnvForEventTransfer(THREAD_COMMUNICATOR, handler)) {
+        vosk::log(&COMM, DLT_LOG_ERROR, tag("QlmCommunicator"), kErr, "setEnvForEventTransfer() failed ! ");
+        return;
+    }
+    mStub = std::move(_stub);
+    setGMainLoopStartNotiFunc_l();
+
+    zq_log_print(__FILE__, "QlmCommunicator", __LINE__, kReadyTraceLevel, kReadyTraceChannel, kReadyTraceSubchannel,
+                 "TARQ ready\n");
+    vosk::VoskLogWrapper::instance(true)->placeMarker("[Startup] TARQ ready");
+    // Systemd hears "READY=1" only once the bus name is owned (onDbusNameAcquired_l), so that
+    // its dependents start against a daemon that answers on the bus.
+    QlmThreadMonitor::getInstance()->notifyThreadId(THREAD_COMMUNICATOR, static_cast<int>(mUtil.getThreadId()));
+}
+
+QlmCommunicator::~QlmCommunicator()
+{
+    vosk::log(&COMM, DLT_LOG_INFO, tag("~QlmCommunicator"), "destructor");
+    {
+        // The D-Bus thread must not reach this object once its loop has been stopped.
+        std::lock_guard<std::mutex> lock(mMutexForNotiFunc);
+        mGMainLoopStartNotiFunc = nullptr;
+    }
+    exitLoop_l("~QlmCommunicator");
+    {
+        std::lock_guard<std::mutex> lock(mMutexForEventHandler);
+        if (!mUtilEvent.clearEnvForEventTransfer(THREAD_COMMUNICATOR)) {
+            vosk::log(&COMM, DLT_LOG_ERROR, tag("~QlmCommunicator"), kErr, "clearEnvForEventTransfer() failed!");
+            // Not handed over to the event transfer, so still ours to free.
+            delete mEventHandler;
+        }
+        mEventHandler = nullptr;
+    }
+    const guint ownerId = mOwnerDBusId.exchange(0);
+    vosk::log(&COMM, DLT_LOG_INFO, tag("~QlmCommunicator"), "g_bus_unown_name - mOwnerDBusId:", ownerId);
+    if (ownerId != 0) {
+        g_bus_unown_name(ownerId);
+    }
+    vosk::VoskLogWrapper::instance(true)->unregisterContext(COMM);
+    vosk::VoskLogWrapper::instance(true)->unregisterContext(CONF);
+}
+
+void QlmCommunicator::handleEvent_l()
+{
+    vosk::log(&COMM, DLT_LOG_INFO, tag(__func__), "");
+    try {
+        for (;;) {
+            if (!getPreparedState("QlmCommunicator")) {
+                vosk::log(&COMM, DLT_LOG_INFO, tag(__func__), "getPreparedState() is false! QlmCommunicator exit!");
+                return;
+            }
+            vosk::log(&COMM, DLT_LOG_INFO, tag(__func__), "wait to receive msg..");
+            if (mEventHandler->waitForNextEvent()) {
+                continue;
+            }
+            vosk::log(&COMM, DLT_LOG_INFO, tag(__func__), "received msg. run event ~");
+            mEventHandler->run();
+        }
+    } catch (const std::exception& ex) {
+        vosk::log(&COMM, DLT_LOG_ERROR, tag(__func__), kErr, "Exception occurred! ex.what():", std::string(ex.what()));
+    }
+}
+
+EVT_DONE_TYPE_e QlmCommunicator::worker(QlmEvent* _pEvent)
+{
+    vosk::log(&COMM, DLT_LOG_INFO, tag(__func__), "");
+    if (_pEvent == nullptr) {
+        vosk::log(&COMM, DLT_LOG_ERROR, tag(__func__), kErr, "pEvent == nullptr");
+        return EVT_DONE_INVALID;
+    }
+    const int group = _pEvent->getMessageGroup();
+    if (group == MSG_GRP_GENERAL) {
+        handleMsgGrpGeneral_l(_pEvent);
+    } else {
+        // Client traffic is served as the client groups join the communicator.
+        vosk::log(&COMM, DLT_LOG_ERROR, tag(__func__), kErr, "Unexpected message group. msgGrp:", group,
+                  getMessageGroupName(group));
+    }
+    return EVT_DONE_OK;
+}
+
+void QlmCommunicator::handleMsgGrpGeneral_l(QlmEvent* _pEvent)
+{
+    vosk::log(&COMM, DLT_LOG_INFO, tag(__func__), "");
+    const int message = _pEvent->getMessage();
+    switch (message) {
+    case 1:
+        QlmThreadMonitor::getInstance()->sendAliveThread(THREAD_COMMUNICATOR);
+        break;
+    case 2:
+        if (!registerDBusService_l()) {
+            vosk::log(&COMM, DLT_LOG_ERROR, tag(__func__), kErr, "registerDBusService_l() failed!");
+        }
+        break;
+    case 3:
+        if (!gMainLoopStart_l()) {
+            vosk::log(&COMM, DLT_LOG_ERROR, tag(__func__), kErr, "gMainLoopStart_l() failed!");
+        }
+        break;
+    default:
+        // Client registration (message 0) is served once the client registry joins.
+        vosk::log(&COMM, DLT_LOG_ERROR, tag(__func__), kErr, "Unexpected message. message:", message);
+        break;
+    }
+}
+
+bool QlmCommunicator::registerDBusService_l()
+{
+    vosk::log(&COMM, DLT_LOG_INFO, tag(__func__), "");
+    bool result = false;
+    try {
+        const auto it = mThreadMap.find(kThreadKey);
+        if (it != mThreadMap.end()) {
+            vosk::log(&COMM, DLT_LOG_INFO, tag(__func__), "it->second : ", static_cast<unsigned long>(it->second));
+            // The stopped thread asks for its successor as its last act.
+            exitLoop_l("registerDBusService_l");
+            mThreadMap.erase(it);
+            vosk::log(&COMM, DLT_LOG_INFO, tag(__func__), "GDBUS_THREAD thread is removed for recovery");
+            result = true;
+        } else {
+            result = gMainLoopStart_l();
+        }
+    } catch (const std::system_error& ex) {
+        vosk::log(&COMM, DLT_LOG_ERROR, tag(__func__), kErr, "std::system_error execption occur! ",
+                  std::string(ex.what()));
+        result = false;
+    }
+    setPreparedState(true);
+    return result;
+}
+
+bool QlmCommunicator::gMainLoopStart_l()
+{
+    vosk::log(&COMM, DLT_LOG_INFO, tag(__func__), "");
+    try {
+        std::lock_guard<std::mutex> lock(mGMainLoopMutex);
+        std::thread gdbusThread(&QlmCommunicator::run_l, this);
+        mGMainLoopStarting = true;
+        mGMainLoopStopRequested = false;
+        pthread_setname_np(gdbusThread.native_handle(), "gMainLoop");
+        const auto handle = static_cast<uint64_t>(gdbusThread.native_handle());
+        mThreadMap[kThreadKey] = handle;
+        vosk::log(&COMM, DLT_LOG_INFO, tag(__func__), "gdbusThread.native_handle : ", static_cast<unsigned long>(handle));
+        gdbusThread.detach();
+    } catch (const std::system_error& ex) {
+        vosk::log(&COMM, DLT_LOG_ERROR, tag(__func__), kErr, "std::system_error execption occur! ",
+                  std::string(ex.what()));
+        return false;
+    }
+    return true;
+}
+
+bool QlmCommunicator::run_l(QlmCommunicator* _instance)
+{
+    if (_instance == nullptr) {
+        vosk::log(&COMM, DLT_LOG_ERROR, tag(__func__), kErr, "instance is nullptr! Return!");
+        return false;
+    }
+    vosk::log(&COMM, DLT_LOG_INFO, tag(__func__), "Start mainLoop thread TID:", mUtil.getThreadId());
+    GMainLoop* loop = nullptr;
+    {
+        std::lock_guard<std::mutex> lock(mGMainLoopMutex);
+        mGMainLoopStarting = false;
+        if (!mGMainLoopStopRequested) {
+            loop = g_main_loop_new(nullptr, FALSE);
+        }
+        mGMainLoopStopRequested = false;
+        if (loop != nullptr) {
+            mainLoop = loop;
+            mOwnerDBusId = g_bus_own_name(G_BUS_TYPE_SYSTEM, getBusName().c_str(), G_BUS_NAME_OWNER_FLAGS_NONE,
+                                          onDBusAcquired_l, onDbusNameAcquired_l, onDBusNameLost_l, _instance,
+                                          nullptr);
+            setGMainLoopStarted_l(true);
+            // Our own reference keeps the loop alive while it runs; exitLoop_l drops the other.
+            g_main_loop_ref(loop);
+        }
+    }
+    // A thread asked to stop before its loop began ends here as if its loop had been quit.
+    if (loop != nullptr) {
+        g_main_loop_run(loop);
+        g_main_loop_unref(loop);
+    }
+    vosk::log(&COMM, DLT_LOG_WARN, tag(__func__), kWarn, "g_main_loop_run() exited!");
+
+    std::lock_guard<std::mutex> lock(mMutexForNotiFunc);
+    if (!mGMainLoopStartNotiFunc) {
+        vosk::log(&COMM, DLT_LOG_ERROR, tag(__func__), kErr, "mGMainLoopStartNotiFunc is nullptr!");
+        return false;
+    }
+    mGMainLoopStartNotiFunc();
+    return true;
+}
+
+void QlmCommunicator::exitLoop_l(const std::string& _caller)
+{
+    std::lock_guard<std::mutex> lock(mGMainLoopMutex);
+    vosk::log(&COMM, DLT_LOG_INFO, tag(__func__), "[S]_caller:", _caller);
+    if (getGMainLoopStarted_l()) {
+        quitLoopFromItsContext(mainLoop);
+        g_main_loop_unref(mainLoop);
+        mainLoop = nullptr;
+        setGMainLoopStarted_l(false);
+    } else if (mGMainLoopStarting) {
+        mGMainLoopStopRequested = true;
+    } else {
+        vosk::log(&COMM, DLT_LOG_INFO, tag(__func__), "mGMainLoopStarted is false already!");
+    }
+    vosk::log(&COMM, DLT_LOG_INFO, tag(__func__), "[E]");
+}
+
+void QlmCommunicator::setGMainLoopStarted_l(bool _state)
+{
+    vosk::log(&COMM, DLT_LOG_INFO, tag(__func__), "_state:", _state);
+    if (mGMainLoopStarted == _state) {
+        vosk::log(&COMM, DLT_LOG_WARN, tag(__func__), kWarn, "Duplicated setting!");
+        return;
+    }
+    mGMainLoopStarted = _state;
+}
+
+bool QlmCommunicator::getGMainLoopStarted_l()
+{
+    vosk::log(&COMM, DLT_LOG_INFO, tag(__func__), "mGMainLoopStarted:", mGMainLoopStarted);
+    return mGMainLoopStarted;
+}
+
+void QlmCommunicator::setGMainLoopStartNotiFunc_l()
+{
+    vosk::log(&COMM, DLT_LOG_INFO, tag(__func__), "");
+    std::lock_guard<std::mutex> lock(mMutexForNotiFunc);
+    mGMainLoopStartNotiFunc = [this]() { notifyGMainLoopStart_l(); };
+}
+
+void QlmCommunicator::notifyGMainLoopStart_l()
+{
+    vosk::log(&COMM, DLT_LOG_INFO, tag(__func__), "");
+    mUtilEvent.pushAndNotify(THREAD_COMMUNICATOR, std::make_unique<EventGMainLoopStart>(), false);
+}
+
+void QlmCommunicator::onDBusAcquired_l(GDBusConnection* /*_connection*/, const gchar* /*_name*/, gpointer _userData)
+{
+    vosk::log(&COMM, DLT_LOG_INFO, tag(__func__), "Acquire DBus success. TID:", mUtil.getThreadId(),
+              ". Try to prepare DBus.");
+    if (_userData == nullptr) {
+        vosk::log(&COMM, DLT_LOG_WARN, tag(__func__), kWarn, "instance is nullptr!");
+    }
+}
+
+void QlmCommunicator::onDbusNameAcquired_l(GDBusConnection* _connection, const gchar* _name, gpointer _userData)
+{
+    vosk::log(&COMM, DLT_LOG_INFO, tag(__func__), "");
+    if (_name == nullptr || _userData == nullptr || _connection == nullptr) {
+        vosk::log(&COMM, DLT_LOG_INFO, tag(__func__), "connection, name, user_data  nullptr:");
+    }
+    if (mDBusServiceNameAcquired) {
+        vosk::log(&COMM, DLT_LOG_WARN, tag(__func__), kWarn, "mDBusServiceNameAcquired is already registered");
+    }
+    mDBusServiceNameAcquired = true;
+    mUtil.setDBusServiceRegistered(true);
+    notifyReady_l();
+}
+
+void QlmCommunicator::onDBusNameLost_l(GDBusConnection* _connection, const gchar* _name, gpointer _userData)
+{
+    const guint ownerId = mOwnerDBusId.exchange(0);
+    vosk::log(&COMM, DLT_LOG_INFO, std::string("[COMM] DBus name lost. TID:"), mUtil.getThreadId(),
+              ". Try to unown name - mOwnerDBusId: ", ownerId);
+    if (_name == nullptr || _userData == nullptr || _connection == nullptr) {
+        vosk::log(&COMM, DLT_LOG_INFO, tag(__func__), "connection, name, user_data  nullptr:");
+    }
+    // Give the request up so that the daemon does not queue for the name; the thread monitor
+    // drives a new request through a restart of this thread.
+    if (ownerId != 0) {
+        g_bus_unown_name(ownerId);
+    }
+    mDBusServiceNameAcquired = false;
+    mUtil.setDBusServiceRegistered(false);
+}
+
+void QlmCommunicator::notifyReady_l()
+{
+    if (mReadyNotified.exchange(true)) {
+        return;
+    }
+    const int result = sd_notify(0, "READY=1");
+    vosk::log(&COMM, DLT_LOG_INFO, tag(__func__), "[ENTRY] sd_notify result : ", result);
+}
+
+void QlmCommunicator::setPreparedState(bool _state)
+{
+    vosk::log(&COMM, DLT_LOG_INFO, tag(__func__), "_state:", _state);
+    if (smPrepared.exchange(_state) == _state) {
+        vosk::log(&COMM, DLT_LOG_INFO, tag(__func__), "(smPrepared == _state) is true. Trying duplicated setting !");
+    }
+    if (!_state) {
+        std::lock_guard<std::mutex> lock(mMutexForEventHandler);
+        if (mEventHandler != nullptr) {
+            mEventHandler->stop();
+        }
+    }
+}
+
+bool QlmCommunicator::getPreparedState(std::string _caller)
+{
+    const bool prepared = smPrepared;
+    vosk::log(&COMM, DLT_LOG_INFO, tag(__func__), "smPrepared:", prepared, ", caller:", _caller);
+    return prepared;
+}

@@ -1,0 +1,28 @@
+#pragma once
+
+#include <gio/gio.h>
+
+#include <string>
+
+namespace tarq::test {
+
+// A plain connection of the test's own to a bus, to look at and to take bus names.
+class BusClient {
+public:
+    explicit BusClient(const std::string& address);
+    ~BusClient();
+    BusClient(const BusClient&) = delete;
+    BusClient& operator=(const BusClient&) = delete;
+
+    bool nameHasOwner(const std::string& name);
+    // Takes the name without queueing; true when this connection is its primary owner.
+    bool requestName(const std::string& name);
+    void releaseName(const std::string& name);
+
+private:
+    GVariant* callBus(const char* method, GVariant* parameters, const GVariantType* replyType);
+
+    GDBusConnection* mConnection = nullptr;
+};
+
+} // namespace tarq::test

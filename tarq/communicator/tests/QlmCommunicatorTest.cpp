@@ -1,0 +1,158 @@
+#include "tarq/communicator/QlmCommunicator.h"
+
+#include <gtest/gtest.h>
+
+
+#include <atomic>
+#include <fstream>
+#include <memory>
+#include <sstream>
+#include <string>
+#include <thread>
+
+#include "platform/plumex/LogCapture.h"
+#include "tarq/communicator/QlmCommunicatorStubImpl.h"
+#include "tarq/communicator/tests/BusClient.h"
+#include "tarq/runtime/event/EventGeneral.h"
+#include "tarq/runtime/event/EventMisc.h"
+#include "tarq/runtime/event/QlmUtilEvent.h"
+#include "tarq/runtime/monitor/tests/ProcessThreads.h"
+#include "tarq/util/QlmUtil.h"
+#include "testsupport/NotifySocketListener.h"
+#include "testsupport/PrivateDbus.h"
+#include "testsupport/TestIsolation.h"
+#include "testsupport/WaitFor.h"
+
+namespace {
+
+using tarq::test::BusClient;
+
+std::string fileContent(const std::string& path)
+{
+    std::ifstream in(path);
+    std::stringstream content;
+    content << in.rdbuf();
+    return content.str();
+}
+
+// The communicator on the test's thread, as the daemon's main thread holds it, on a private
+// system bus with a systemd notification listener and an existing boot-marker file.
+class QlmCommunicatorTest : public ::testing::Test {
+protected:
+    QlmCommunicatorTest() : mBusName(QlmCommunicator::getBusName())
+    {
+        std::ofstream(zorv::test::isolatedSettings().bootKpiFile) << "";
+    }
+
+    ~QlmCommunicatorTest() override
+    {
+        delete mCommunicator;
+        // The D-Bus thread ends once its loop has been stopped.
+        EXPECT_TRUE(zorv::test::waitFor([] { return !tarq::test::hasOwnThreadNamed("gMainLoop"); }));
+    }
+
+    void create()
+    {
+        mCommunicator = new QlmCommunicator(std::make_shared<QlmCommunicatorStubImpl>());
+    }
+
+    // Runs the main thread's loop until the condition holds, then stops it from another thread.
+    template <typename Condition>
+    bool runLoopUntil(Condition condition)
+    {
+        std::atomic<bool> met{false};
+        std::thread stopper([&] {
+            met = zorv::test::waitFor(condition);
+            QlmCommunicator::setPreparedState(false);
+        });
+        mCommunicator->handleEvent_l();
+        stopper.join();
+        return met;
+    }
+
+    zorv::test::PrivateDbus mBus;
+    zorv::test::NotifySocketListener mNotify;
+    plumex::LogCapture mCapture;
+    QlmCommunicator* mCommunicator = nullptr;
+    const std::string mBusName;
+    QlmUtilEvent mUtilEvent;
+    QlmUtil mUtil;
+};
+
+TEST_F(QlmCommunicatorTest, ConstructionPlacesTheReadyMarkerButNotifiesSystemdOnlyOnceTheNameIsOwned)
+{
+    create();
+    EXPECT_EQ(fileContent(zorv::test::isolatedSettings().bootKpiFile), "[Startup] TARQ ready");
+    EXPECT_TRUE(mCapture.contains("_thread:0(THREAD_COMMUNICATOR) _threadId:"));
+    EXPECT_EQ(mNotify.count("READY=1"), 0U);
+
+    ASSERT_TRUE(mCommunicator->registerDBusService_l());
+    EXPECT_TRUE(QlmCommunicator::getPreparedState("test"));
+    EXPECT_TRUE(mNotify.waitFor("READY=1"));
+    EXPECT_TRUE(mUtil.getDBusServiceRegistered());
+    EXPECT_TRUE(tarq::test::hasOwnThreadNamed("gMainLoop"));
+    BusClient client(mBus.address());
+    EXPECT_TRUE(client.nameHasOwner(mBusName));
+    EXPECT_TRUE(mCapture.contains("[ENTRY] sd_notify result : 1"));
+}
+
+TEST_F(QlmCommunicatorTest, AnswersTheAliveProbeAndRefusesMessagesItDoesNotServe)
+{
+    create();
+    ASSERT_TRUE(mCommunicator->registerDBusService_l());
+    EXPECT_TRUE(mUtilEvent.pushAndNotify(THREAD_COMMUNICATOR, std::make_unique<EventOpModeToPolicyManager>(0), false));
+    EXPECT_TRUE(mUtilEvent.pushAndNotify(THREAD_COMMUNICATOR, std::make_unique<EventAliveThread>(), false));
+
+    EXPECT_TRUE(runLoopUntil(
+        [&] { return mCapture.contains("[TH_M][sendAliveThread] _thread:0(THREAD_COMMUNICATOR)"); }));
+    EXPECT_TRUE(mCapture.contains("@@@ ERR. Unexpected message group. msgGrp:12"));
+    EXPECT_TRUE(mCapture.contains("getPreparedState() is false! QlmCommunicator exit!"));
+}
+
+TEST_F(QlmCommunicatorTest, LoopDoesNotRunWhileNotPrepared)
+{
+    create();
+    mCommunicator->handleEvent_l();
+    EXPECT_TRUE(mCapture.contains("getPreparedState() is false! QlmCommunicator exit!"));
+}
+
+TEST_F(QlmCommunicatorTest, NameTakenByAnotherOwnerIsLostUntilReRegistrationAfterItIsFree)
+{
+    BusClient rival(mBus.address());
+    ASSERT_TRUE(rival.requestName(mBusName));
+    create();
+    ASSERT_TRUE(mCommunicator->registerDBusService_l());
+
+    EXPECT_TRUE(zorv::test::waitFor([&] { return mCapture.contains("[COMM] DBus name lost. TID:"); }));
+    EXPECT_FALSE(mUtil.getDBusServiceRegistered());
+    EXPECT_EQ(mNotify.count("READY=1"), 0U);
+
+    // What the thread monitor asks for after seven checks without the name.
+    rival.releaseName(mBusName);
+    EXPECT_TRUE(mUtilEvent.pushAndNotify(THREAD_COMMUNICATOR, std::make_unique<EventReRegisterDBusService>(), false));
+    EXPECT_TRUE(runLoopUntil([&] { return mUtil.getDBusServiceRegistered(); }));
+
+    EXPECT_TRUE(mCapture.contains("GDBUS_THREAD thread is removed for recovery"));
+    EXPECT_TRUE(mCapture.contains("g_main_loop_run() exited!"));
+    EXPECT_TRUE(mNotify.waitFor("READY=1"));
+    EXPECT_EQ(mNotify.count("READY=1"), 1U);
+    EXPECT_TRUE(rival.nameHasOwner(mBusName));
+}
+
+TEST_F(QlmCommunicatorTest, DestroyedRightAfterRegistrationLeavesNoDBusThread)
+{
+    // The fixture's destructor waits for the D-Bus thread to end, whether or not it had begun
+    // its loop when the communicator went.
+    create();
+    ASSERT_TRUE(mCommunicator->registerDBusService_l());
+}
+
+TEST_F(QlmCommunicatorTest, ClearingThePreparedFlagStopsAWaitingLoop)
+{
+    create();
+    ASSERT_TRUE(mCommunicator->registerDBusService_l());
+    EXPECT_TRUE(runLoopUntil([&] { return mCapture.contains("wait to receive msg.."); }));
+    EXPECT_TRUE(mCapture.contains("getPreparedState() is false! QlmCommunicator exit!"));
+}
+
+} // namespace

@@ -1,0 +1,460 @@
+#include "tarq/devices/DeviceList.h"
+
+#include <cstdint>
+
+#include "tarq/devices/DeviceListText.h"
+
+_DeviceList_::_DeviceList_(DEVICE_LIST_TYPE type, std::unique_ptr<DeviceListStorage> storage)
+    : mDeviceListType(type),
+      mPontiloTechArray{TECH_CARPLAY_WIRELESS,     TECH_CARPLAY_WIRED,     TECH_ANDROIDAUTO_WIRELESS,
+                        TECH_ANDROIDAUTO_WIRED,    TECH_MIRRORLINK_WIRELESS, TECH_MIRRORLINK_WIRED,
+                        TECH_BCL_ANDROID_WIRELESS, TECH_BCL_ANDROID_WIRED, TECH_BCL_IOS_WIRELESS,
+                        TECH_BCL_IOS_WIRED,        TECH_HICAR_WIRELESS,    TECH_HICAR_WIRED},
+      mBtTechArray{TECH_HFP, TECH_SPP, TECH_A2DP_AVRCP, TECH_INTERNET_SIM, TECH_PBAP, TECH_MAP},
+      mUpdateCountTechArray{TECH_HFP,
+                            TECH_A2DP_AVRCP,
+                            TECH_CARPLAY_WIRELESS,
+                            TECH_CARPLAY_WIRED,
+                            TECH_ANDROIDAUTO_WIRELESS,
+                            TECH_ANDROIDAUTO_WIRED,
+                            TECH_MIRRORLINK_WIRELESS,
+                            TECH_MIRRORLINK_WIRED,
+                            TECH_BCL_ANDROID_WIRELESS,
+                            TECH_BCL_ANDROID_WIRED,
+                            TECH_BCL_IOS_WIRELESS,
+                            TECH_BCL_IOS_WIRED,
+                            TECH_HICAR_WIRELESS,
+                            TECH_HICAR_WIRED},
+      mCarLifeTechArray{TECH_BCL_ANDROID_WIRED, TECH_BCL_IOS_WIRED, TECH_BCL_ANDROID_WIRELESS,
+                        TECH_BCL_IOS_WIRELESS, TECH_BCL_UNKNOWN_WIRELESS},
+      mLogContext{}
+{
+    vosk::VoskLogWrapper::instance(true)->registerContext(mLogContext, "LT_P", "vosk_DeviceList_");
+    logDebug(__func__, "constructor. _type:", static_cast<uint32_t>(type));
+
+    if (type == DLIST_KNOWN || type == DLIST_DISCOVERED) {
+        mQlmStorage = std::move(storage);
+    } else {
+        logError(__func__, "Unexpected case. _type:", static_cast<uint32_t>(type));
+    }
+    if (mQlmStorage == nullptr) {
+        logError(__func__, "(mQlmStorage == nullptr) is false! Create failed!");
+    }
+
+    setChildTypeName_l(type);
+}
+
+_DeviceList_::~_DeviceList_()
+{
+    logDebug(__func__, "destructor");
+    mQlmStorage.reset();
+    vosk::VoskLogWrapper::instance(true)->unregisterContext(mLogContext);
+}
+
+std::string _DeviceList_::linePrefix(const char* operation) const
+{
+    return "[P_LIST]" + mChildTypeName + "[" + operation + "] ";
+}
+
+void _DeviceList_::setChildTypeName_l(DEVICE_LIST_TYPE type)
+{
+    logInfo(__func__, "_type:", static_cast<uint32_t>(type));
+    switch (static_cast<uint32_t>(type)) {
+    case 0:
+        mChildTypeName = "[K]";
+        break;
+    case 1:
+        mChildTypeName = "[D]";
+        break;
+    case 2:
+        mChildTypeName = "[M]";
+        break;
+    case 3:
+        mChildTypeName = "[V]";
+        break;
+    default:
+        logWarn(__func__, "Unexpected _type!");
+        break;
+    }
+}
+
+DEVICE* _DeviceList_::findRecord(const std::string& deviceId)
+{
+    Iterator it;
+    return findDevice(deviceId, it) ? &*it : nullptr;
+}
+
+DEVICE* _DeviceList_::findOrReport(const char* operation, const std::string& deviceId)
+{
+    DEVICE* device = findRecord(deviceId);
+    if (device == nullptr) {
+        logError(operation, "findDevice() failed! Return!");
+    }
+    return device;
+}
+
+DEVICE* _DeviceList_::targetOrFind(const std::string& deviceId, DEVICE* target)
+{
+    return target != nullptr ? target : findRecord(deviceId);
+}
+
+bool _DeviceList_::findDevice(const std::string& deviceId)
+{
+    logDebug(__func__, "_deviceId:", deviceId);
+    if (deviceId.empty()) {
+        logError(__func__, "_deviceId is empty !!!");
+        return false;
+    }
+    for (const DEVICE& device : mDevices) {
+        if (getAttributeText(device, ATTR_UNIQUE_ID) == deviceId) {
+            logDebug(__func__, "Found. _deviceId:", deviceId);
+            return true;
+        }
+    }
+    logInfo(__func__, "Device Not Found. _deviceId:", deviceId);
+    return false;
+}
+
+bool _DeviceList_::findDevice(const std::string& deviceId, Iterator& it)
+{
+    logDebug(__func__, "return iterator. _deviceId:", deviceId);
+    if (deviceId.empty()) {
+        logError(__func__, "_deviceId is empty !!!");
+        return false;
+    }
+    for (Iterator candidate = mDevices.begin(); candidate != mDevices.end(); ++candidate) {
+        if (getAttributeText(*candidate, ATTR_UNIQUE_ID) == deviceId) {
+            logDebug(__func__, "Found. (iterator) _deviceId:", deviceId);
+            it = candidate;
+            return true;
+        }
+    }
+    logInfo(__func__, "Device Not Found. (iterator) _deviceId:", deviceId);
+    return false;
+}
+
+bool _DeviceList_::getDevice(DEVICE& device, const std::string& deviceId)
+{
+    logInfo(__func__, "_deviceId:", deviceId);
+    Iterator it;
+    if (!findDevice(deviceId, it)) {
+        logWarn(__func__, "findDevice false");
+        return false;
+    }
+    device = *it;
+    return true;
+}
+
+bool _DeviceList_::findDeviceWithMacBT(const std::string& macAddress, std::string& deviceId)
+{
+    logDebug(__func__, "_srcMacAddress:", macAddress);
+    if (macAddress.empty()) {
+        logError(__func__, "_srcMacAddress is empty! Return!");
+        return false;
+    }
+    for (const DEVICE& device : mDevices) {
+        const std::string mac = getAttributeText(device, ATTR_BT_MAC);
+        if (mac.empty()) {
+            continue;
+        }
+        logDebug(__func__, "mac:", mac);
+        if (mac == macAddress) {
+            deviceId = getAttributeText(device, ATTR_UNIQUE_ID);
+            logInfo(__func__, "Found. _destDeviceId:", deviceId, ", _srcMacAddress:", macAddress);
+            return true;
+        }
+    }
+    logInfo(__func__, "Device was not found! _srcMacAddress:", macAddress);
+    return false;
+}
+
+bool _DeviceList_::findIdWithAttribute(const std::string& deviceId, ATTRIBUTE_e attribute, const char* operation,
+                                       const char* foundLabel, const char* emptyWarning, std::string& value)
+{
+    logInfo(operation, "_srcDeviceId:", deviceId);
+    if (deviceId.empty()) {
+        logError(operation, "_srcDeviceId is empty! Return!");
+        return false;
+    }
+    for (const DEVICE& device : mDevices) {
+        if (getAttributeText(device, ATTR_UNIQUE_ID) != deviceId) {
+            continue;
+        }
+        value = getAttributeText(device, attribute);
+        if (value.empty()) {
+            logWarn(operation, emptyWarning);
+            return false;
+        }
+        logInfo(operation, foundLabel, value);
+        return true;
+    }
+    logInfo(operation, "Device was not found!");
+    return false;
+}
+
+bool _DeviceList_::findMacBTWithDeviceId(const std::string& deviceId, std::string& macAddress)
+{
+    return findIdWithAttribute(deviceId, ATTR_BT_MAC, __func__, "mac:", "_destMacAddress is empty! Return!",
+                               macAddress);
+}
+
+bool _DeviceList_::findUsbSerialWithDeviceId(const std::string& deviceId, std::string& usbSerial)
+{
+    return findIdWithAttribute(deviceId, ATTR_SERIAL, __func__, "usbSerial:", "_destUsbSerial is empty! Return!",
+                               usbSerial);
+}
+
+bool _DeviceList_::findDeviceWithWLanMac(const std::string& macAddress, std::string& deviceId)
+{
+    logInfo(__func__, "_srcMacAddress:", macAddress);
+    if (macAddress.empty()) {
+        logError(__func__, "_srcMacAddress is empty! Return!");
+        return false;
+    }
+    for (const DEVICE& device : mDevices) {
+        const std::string mac = getAttributeText(device, ATTR_WLAN_MAC);
+        logDebug(__func__, "mac : ", mac);
+        if (mac == macAddress) {
+            deviceId = getAttributeText(device, ATTR_UNIQUE_ID);
+            logDebug(__func__, "found deviceId:", deviceId);
+            return true;
+        }
+    }
+    logInfo(__func__, " Device was not found!");
+    return false;
+}
+
+bool _DeviceList_::findDeviceWithUsbSerial(const USB_INFO_s& usbInfo, std::string& deviceId, bool findOnly)
+{
+    logInfo(__func__, "_usbInfo.serial:", usbInfo.serial, ", _findOnly:", findOnly);
+    if (usbInfo.serial.empty()) {
+        logError(__func__, "_usbInfo.serial is empty !!!");
+        return false;
+    }
+    for (Iterator it = mDevices.begin(); it != mDevices.end(); ++it) {
+        if (getAttributeText(*it, ATTR_SERIAL) != usbInfo.serial) {
+            continue;
+        }
+        deviceId = getAttributeText(*it, ATTR_UNIQUE_ID);
+        logInfo(__func__, "Found. _deviceId:", deviceId);
+        if (!findOnly) {
+            updateVidPid_l(it, usbInfo);
+            updateDevPath_l(it, usbInfo);
+        }
+        return true;
+    }
+    logInfo(__func__, "Not found !!!");
+    return false;
+}
+
+bool _DeviceList_::findAnotherDevice(const char* operation, ATTRIBUTE_e keyAttribute, const std::string& targetId,
+                                     const std::string& key, std::string& foundId)
+{
+    for (const DEVICE& device : mDevices) {
+        if (getAttributeText(device, keyAttribute) != key) {
+            continue;
+        }
+        const std::string id = getAttributeText(device, ATTR_UNIQUE_ID);
+        if (id == targetId) {
+            logInfo(operation, "Found id is same with _targetId. Try next item.");
+            continue;
+        }
+        foundId = id;
+        logInfo(operation, "_foundDeviceId:", foundId);
+        return true;
+    }
+    logInfo(operation, "Device was not found!");
+    return false;
+}
+
+bool _DeviceList_::findAnotherDeviceWithUsbSerial(const std::string& targetId, const std::string& usbSerial,
+                                                  std::string& foundId)
+{
+    logInfo(__func__, "_targetId:", targetId, ", _serial:", usbSerial);
+    if (targetId.empty() || usbSerial.empty()) {
+        logError(__func__, "(_targetId.empty() || _serial.empty()) is true! Return!");
+        return false;
+    }
+    return findAnotherDevice(__func__, ATTR_SERIAL, targetId, usbSerial, foundId);
+}
+
+bool _DeviceList_::findAnotherDeviceWithMacBT(const std::string& targetId, const std::string& macAddress,
+                                              std::string& foundId)
+{
+    logInfo(__func__, "_targetId:", targetId, ", _mac:", macAddress);
+    if (targetId.empty() || macAddress.empty()) {
+        logError(__func__, "(_targetId.empty() || _mac.empty()) is true! Return!");
+        return false;
+    }
+    return findAnotherDevice(__func__, ATTR_BT_MAC, targetId, macAddress, foundId);
+}
+
+bool _DeviceList_::findDeviceIdWithKey(std::string& deviceId, const std::string& key)
+{
+    logInfo(__func__, "_key :", key);
+    if (key.empty()) {
+        logWarn(__func__, "_key is empty");
+        return false;
+    }
+    if (findDevice(key)) {
+        deviceId = key;
+        return true;
+    }
+
+    std::string serial = key;
+    mUtil.prepareUsbSerial(serial);
+    USB_INFO_s usbInfo;
+    usbInfo.serial = serial;
+    if (findDeviceWithUsbSerial(usbInfo, deviceId, true)) {
+        return true;
+    }
+
+    std::string mac = key;
+    mUtil.prepareMacAddress(mac);
+    return findDeviceWithMacBT(mac, deviceId);
+}
+
+bool _DeviceList_::findDeviceWithTechnologyConnected(const TECHNOLOGY_e& technology, std::string& deviceId)
+{
+    logInfo(__func__, "_technology:", technologyText(technology));
+    if (isTechnologyIndex(technology)) {
+        for (const DEVICE& device : mDevices) {
+            if ((device.mSessionState[technology] & SESSION_STATE_CONNECTED) != 0) {
+                deviceId = getAttributeText(device, ATTR_UNIQUE_ID);
+                logInfo(__func__, "Found : ", deviceId);
+                return true;
+            }
+        }
+    }
+    logInfo(__func__, "There is none device whose technology was connected already.");
+    return false;
+}
+
+bool _DeviceList_::findConnectedDevice(std::string& deviceId, int& portNumber, TECHNOLOGY_e& technology)
+{
+    logInfo(__func__);
+    for (const DEVICE& device : mDevices) {
+        for (TECHNOLOGY_e candidate : kDeviceTechnologies) {
+            if ((device.mSessionState[candidate] & SESSION_STATE_CONNECTED) == 0) {
+                continue;
+            }
+            if (isPontiloTechnology(candidate) || isUsbMediaTechnology(candidate)) {
+                logDebug(__func__, "Found Technology : ", static_cast<uint32_t>(candidate));
+                deviceId = getAttributeText(device, ATTR_UNIQUE_ID);
+                portNumber = static_cast<int>(leadingDecimal(getAttributeText(device, ATTR_PORT_NUM)));
+                technology = candidate;
+                return true;
+            }
+            logInfo(__func__, "Not Core Technology : ", static_cast<uint32_t>(candidate));
+        }
+    }
+    return false;
+}
+
+void _DeviceList_::updateVidPid_l(Iterator& it, const USB_INFO_s& usbInfo)
+{
+    logInfo(__func__, "");
+    const std::string vid = std::to_string(usbInfo.vid);
+    const std::string pid = std::to_string(usbInfo.pid);
+    logInfo(__func__, "_deviceId:", getAttributeText(*it, ATTR_UNIQUE_ID), ", _vid:", vid, ", _pid:", pid);
+    setAttributeText(*it, ATTR_VENDOR_ID, vid);
+    setAttributeText(*it, ATTR_PRODUCT_ID, pid);
+}
+
+void _DeviceList_::updateDevPath_l(Iterator& it, const USB_INFO_s& usbInfo)
+{
+    logInfo(__func__, "");
+    setAttributeText(*it, ATTR_DEVPATH, usbInfo.devpath);
+    setAttributeText(*it, ATTR_DEVNODE, usbInfo.devNode);
+}
+
+bool _DeviceList_::updateList(bool syncToFile)
+{
+    logInfo(__func__, "_syncToFile:", syncToFile);
+    if (mQlmStorage == nullptr) {
+        // A list without a back end (the media list) keeps nothing: say so.
+        logError(__func__, "mQlmStorage is null! Nothing stored.");
+        return false;
+    }
+    const bool written = mQlmStorage->doWrite(mDeviceListType, mDevices, syncToFile);
+    if (!written) {
+        logError(__func__, "mQlmStorage->doWrite() failed.");
+    }
+    return written;
+}
+
+void _DeviceList_::logDeviceList()
+{
+    logInfo(__func__);
+    unsigned long index = 1;
+    for (const DEVICE& device : mDevices) {
+        logInfo(__func__, "Device list index = ", index, " deviceId: ", getAttributeText(device, ATTR_UNIQUE_ID));
+        ++index;
+    }
+}
+
+bool _DeviceList_::isPontiloTechnology(TECHNOLOGY_e technology)
+{
+    logInfo(__func__, "_technology:", technologyText(technology));
+    if (technology >= TECH_CARPLAY_WIRELESS && technology <= TECH_HICAR_WIRED) {
+        logDebug(__func__, "OK. This is Pontilo Technology ~");
+        return true;
+    }
+    logDebug(__func__, "No. This is not Pontilo Technology ~");
+    return false;
+}
+
+bool _DeviceList_::isUsbMediaTechnology(TECHNOLOGY_e technology)
+{
+    logInfo(__func__, "_technology:", technologyText(technology));
+    if (technology == TECH_IPOD_WIRED || technology == TECH_USB_MTP) {
+        logDebug(__func__, "OK. This is usb media technology ~");
+        return true;
+    }
+    logDebug(__func__, "No. This is not usb media technology!");
+    return false;
+}
+
+std::string _DeviceList_::convertArrayToStringName(const void* src, int length)
+{
+    logDebug(__func__, "_pSrc:", addressOf(src), ", _length:",
+             length);
+    if (src == nullptr) {
+        logError(__func__, "_pSrcInteger is nullptr! Return!");
+        return std::string();
+    }
+    const std::string text =
+        length > 0 ? readBoundedText(static_cast<const char*>(src), static_cast<std::size_t>(length)) : std::string();
+    logDebug(__func__, "Converted string => :", text);
+    return text;
+}
+
+std::string _DeviceList_::convertArrayToString(const unsigned char* src, int length)
+{
+    if (src == nullptr) {
+        logError(__func__, "_linkKey is nullptr! Return!");
+        return std::string();
+    }
+    static const char kHexDigits[] = "0123456789abcdef";
+    std::string text;
+    for (int i = length - 1; i >= 0; --i) {
+        logDebug(__func__, "_linkKey[", i, "]:", "**");
+        text += kHexDigits[src[i] >> 4];
+        text += kHexDigits[src[i] & 0x0F];
+    }
+    return text;
+}
+
+void _DeviceList_::logDeviceInfoBT(const DEVICE_BT& device)
+{
+    std::string maskedKey =
+        convertArrayToString(device.link_key, static_cast<int>(sizeof(device.link_key)));
+    maskedKey.assign(maskedKey.size(), '*');
+    logInfo(__func__, "service:", device.service, ", dev_addr:", readBoundedText(device.dev_addr),
+            ", device_name:",
+            convertArrayToStringName(device.device_name, static_cast<int>(sizeof(device.device_name))),
+            ", link_key:", maskedKey, ", connected_svc:", device.connected_svc,
+            ", disconnect_reason:", device.disconnect_reason, ", device_HFP_status:", device.device_HFP_status,
+            ", device_A2DP_status:", device.device_A2DP_status, ", device_SPP_status:", device.device_SPP_status,
+            ", vid:", device.vid, ", pid:", device.pid, ", version:", device.version);
+}

@@ -1,0 +1,108 @@
+#include <cstring>
+
+#include "tarq/devices/DeviceList.h"
+#include "tarq/devices/DeviceListText.h"
+
+// A link key is a secret: its bytes never reach the log, only its validity
+// and the fixed mask do.
+
+bool _DeviceList_::checkValidOnBtLinkKey(const unsigned char* linkKey)
+{
+    logDebug(__func__, "");
+    bool valid = false;
+    for (std::size_t i = 0; i < DEVICE_LINK_KEY_SIZE; ++i) {
+        if (linkKey[i] != 0) {
+            valid = true;
+            break;
+        }
+    }
+    logInfo(__func__, "Key(", linkKeyMask(), ")'s validity : ", valid ? "OK" : "NOT-OK");
+    return valid;
+}
+
+bool _DeviceList_::checkValidOnBtLinkKey(const std::string& deviceId)
+{
+    logInfo(__func__, "_deviceId:", deviceId);
+    const DEVICE* device = findOrReport(__func__, deviceId);
+    if (device == nullptr) {
+        return false;
+    }
+    return checkValidOnBtLinkKey(device->mBtLinkKey);
+}
+
+bool _DeviceList_::findBtLinkKeyWithDeviceId(const std::string& deviceId, Iterator& it)
+{
+    logInfo(__func__, "_deviceId:", deviceId);
+    if (deviceId.empty()) {
+        logError(__func__, "_deviceId is empty! Return!");
+        return false;
+    }
+    if (!findDevice(deviceId, it)) {
+        logError(__func__, "findDevice() failed!");
+        return false;
+    }
+    return checkValidOnBtLinkKey(it->mBtLinkKey);
+}
+
+bool _DeviceList_::findBtLinkKeyWithDeviceId(const std::string& deviceId)
+{
+    logDebug(__func__, "_deviceId:", deviceId);
+    if (deviceId.empty()) {
+        logError(__func__, "_deviceId is empty! Return!");
+        return false;
+    }
+    Iterator it;
+    if (!findDevice(deviceId, it)) {
+        logError(__func__, "findDevice() failed!");
+        return false;
+    }
+    return checkValidOnBtLinkKey(it->mBtLinkKey);
+}
+
+bool _DeviceList_::clearBTLinkKey(const std::string& deviceId)
+{
+    logInfo(__func__, "_deviceId:", deviceId);
+    DEVICE* device = findOrReport(__func__, deviceId);
+    if (device == nullptr) {
+        return false;
+    }
+    std::memset(device->mBtLinkKey, 0, sizeof(device->mBtLinkKey));
+    return true;
+}
+
+bool _DeviceList_::overwriteBTLinkkey(const std::string& deviceId, const unsigned char* linkKey)
+{
+    logInfo(__func__, "_deviceId:", deviceId);
+    DEVICE* device = findOrReport(__func__, deviceId);
+    if (device == nullptr) {
+        return false;
+    }
+    updateBTLinkKey_l(*device, linkKey, true);
+    return true;
+}
+
+bool _DeviceList_::getBTLinkKey(const std::string& deviceId, std::string& /*linkKey*/)
+{
+    logInfo(__func__, "_deviceId:", deviceId, ", _linkkey:", linkKeyMask());
+    logError(__func__, "Do implement for getting BT link key!!!");
+    return false;
+}
+
+bool _DeviceList_::updateBTLinkKey_l(DEVICE& device, const unsigned char* linkKey, bool _overwrite)
+{
+    logInfo(__func__, "_overwrite:", _overwrite);
+    if (!checkValidOnBtLinkKey(linkKey)) {
+        logWarn(__func__, "checkValidOnBtLinkKey() failed!");
+        if (!_overwrite) {
+            return false;
+        }
+    }
+    std::memcpy(device.mBtLinkKey, linkKey, sizeof(device.mBtLinkKey));
+    return true;
+}
+
+void _DeviceList_::changeBtLinkKey_l(const DEVICE& source, DEVICE& destination)
+{
+    logInfo(__func__, "");
+    updateBTLinkKey_l(destination, source.mBtLinkKey, false);
+}

@@ -1,0 +1,109 @@
+#include "tarq/devices/DeviceList.h"
+#include "tarq/devices/DeviceListText.h"
+
+bool _DeviceList_::getCoreTechnologyOnState(const std::string& deviceId, TECHNOLOGY_e& technology,
+                                            SESSION_STATE_e mask)
+{
+    logInfo(__func__, "_deviceId:", deviceId, ", _state:", static_cast<uint8_t>(mask));
+    const DEVICE* device = findRecord(deviceId);
+    if (device == nullptr) {
+        logError(__func__, "failed! Return!");
+        return false;
+    }
+    for (TECHNOLOGY_e candidate : kDeviceTechnologies) {
+        if ((device->mSessionState[candidate] & mask) == 0) {
+            continue;
+        }
+        if (isPontiloTechnology(candidate) || isUsbMediaTechnology(candidate)) {
+            technology = candidate;
+            logInfo(__func__, "Found Technology : ", technologyText(candidate));
+            return true;
+        }
+        logDebug(__func__, "Not Core Technology : ", technologyText(candidate));
+    }
+    logInfo(__func__, "Technology Not Found");
+    return false;
+}
+
+bool _DeviceList_::checkIfDevicePPInStatus(const std::string& deviceId, SESSION_STATE_e mask)
+{
+    logInfo(__func__, "_deviceId:", deviceId, ", _status:", static_cast<uint8_t>(mask));
+    const DEVICE* device = findOrReport(__func__, deviceId);
+    if (device == nullptr) {
+        return false;
+    }
+    for (std::size_t position = 0; position < mPontiloTechArray.size(); ++position) {
+        if ((device->mSessionState[mPontiloTechArray[position]] & mask) != 0) {
+            logInfo(__func__, "Found Technology : ", getPontiloTechName(position));
+            return true;
+        }
+    }
+    return false;
+}
+
+bool _DeviceList_::checkIfDevicePPConnecting(const std::string& deviceId)
+{
+    logInfo(__func__, "_deviceId:", deviceId);
+    return checkIfDevicePPInStatus(deviceId, SESSION_STATE_CONNECTING);
+}
+
+bool _DeviceList_::getInfoForPontiloOnState(uint8_t mask, std::string& deviceId, TECHNOLOGY_e& technology)
+{
+    logInfo(__func__, "_state:", mask);
+    if (mDevices.empty()) {
+        logInfo(__func__, "mDevices is empty! Return");
+        return false;
+    }
+    for (const DEVICE& device : mDevices) {
+        const std::string id = getAttributeText(device, ATTR_UNIQUE_ID);
+        if (id.empty()) {
+            logDebug(__func__, "deviceId is empty! Check next item!");
+            continue;
+        }
+        for (std::size_t position = 0; position < mPontiloTechArray.size(); ++position) {
+            const TECHNOLOGY_e candidate = mPontiloTechArray[position];
+            const uint8_t state = device.mSessionState[candidate];
+            if ((state & mask) != 0) {
+                deviceId = id;
+                technology = candidate;
+                logInfo(__func__, "Found.", " _deviceId:", id, ", _technology:",
+                        std::to_string(static_cast<uint32_t>(candidate)) + getPontiloTechName(position), ", state:",
+                        state);
+                return true;
+            }
+        }
+    }
+    logInfo(__func__, "Not Found!");
+    return false;
+}
+
+bool _DeviceList_::checkPontiloSessionOnState(uint8_t mask, const std::string& deviceId)
+{
+    logInfo(__func__, "_state:", mask, ", _deviceId:", deviceId);
+    for (const DEVICE& device : mDevices) {
+        const std::string id = getAttributeText(device, ATTR_UNIQUE_ID);
+        if (id.empty() || (!deviceId.empty() && id != deviceId)) {
+            continue;
+        }
+        for (TECHNOLOGY_e candidate : mPontiloTechArray) {
+            if ((device.mSessionState[candidate] & mask) != 0) {
+                logInfo(__func__, "Found Pontilo technology.", " tech:", technologyText(candidate));
+                return true;
+            }
+        }
+    }
+    logInfo(__func__, "Not found");
+    return false;
+}
+
+bool _DeviceList_::checkPontiloSessionConnected(const std::string& deviceId)
+{
+    logInfo(__func__, "_deviceId:", deviceId);
+    return checkPontiloSessionOnState(SESSION_STATE_CONNECTED, deviceId);
+}
+
+bool _DeviceList_::checkPontiloSessionConnecting(const std::string& deviceId)
+{
+    logInfo(__func__, "_deviceId:", deviceId);
+    return checkPontiloSessionOnState(SESSION_STATE_CONNECTING, deviceId);
+}

@@ -1,0 +1,340 @@
+#include <cstdint>
+
+#include "tarq/devices/DeviceList.h"
+#include "tarq/devices/DeviceListText.h"
+
+namespace {
+
+// The change operations accept TECH_HFP up to TECH_BCL_UNKNOWN_WIRELESS.
+bool isChangeableTechnology(TECHNOLOGY_e technology)
+{
+    return technology < TECH_MAX;
+}
+
+} // namespace
+
+bool _DeviceList_::updateSessionState(const std::string& deviceId, TECHNOLOGY_e technology, uint8_t bits, bool on,
+                                      DEVICE* target)
+{
+    logInfo(__func__, "_deviceId:", deviceId, ", _technology:", technologyText(technology), ", _state:", bits,
+            on ? ", ON" : ", OFF", ", _targetDevice:", addressOf(target));
+    if (!isChangeableTechnology(technology)) {
+        logError(__func__, "_technology is over TECH_MAX");
+        return false;
+    }
+    if (target == nullptr) {
+        target = findRecord(deviceId);
+        if (target == nullptr) {
+            logError(__func__, "findDevice() failed! Return!");
+            return false;
+        }
+    }
+    const std::string targetId = getAttributeText(*target, ATTR_UNIQUE_ID);
+    logDebug(__func__, "Device ID: ", targetId);
+    if (!deviceId.empty() && deviceId != targetId) {
+        // A caller may prepare a record outside the list under another id;
+        // the id must still name a device of this list.
+        logDebug(__func__, "FoundDeviceIterator is wrong. FoundDevice() method will be excueted.");
+        if (!findDevice(deviceId)) {
+            logError(__func__, "findDevice() failed! Return!");
+            return false;
+        }
+    }
+    if (on) {
+        target->mSessionState[technology] |= bits;
+    } else {
+        target->mSessionState[technology] &= static_cast<uint8_t>(~bits);
+    }
+    return true;
+}
+
+bool _DeviceList_::overwriteSessionState(const std::string& deviceId, TECHNOLOGY_e technology, uint32_t value,
+                                         DEVICE* target)
+{
+    logInfo(__func__);
+    if (!isTechnologyIndex(technology)) {
+        logError(__func__, "_technology is over TECH_MAX");
+        return false;
+    }
+    target = targetOrFind(deviceId, target);
+    if (target == nullptr) {
+        logError(__func__, "findDevice() failed! Return!");
+        return false;
+    }
+    target->mSessionState[technology] = static_cast<uint8_t>(value & 0xFFu);
+    logInfo(__func__, "Target deviceId:", getAttributeText(*target, ATTR_UNIQUE_ID), ", _technology:",
+            technologyText(technology), ", _state:", value);
+    return true;
+}
+
+bool _DeviceList_::updateIAP2SessionState(const std::string& deviceId, TECHNOLOGY_e technology,
+                                          SESSION_STATE_e state, bool on)
+{
+    logInfo(__func__, "_deviceId:", deviceId, ", _technology:", technologyText(technology), ", _sessionState:",
+            static_cast<uint8_t>(state), ", _onoff:", on);
+    switch (technology) {
+    case TECH_CARPLAY_WIRELESS:
+        return updateSessionState(deviceId, TECH_IAP2_WIRELESS, state, on);
+    case TECH_CARPLAY_WIRED:
+        return updateSessionState(deviceId, TECH_IAP2_WIRED, state, on);
+    default:
+        logWarn(__func__, "Technology is not carplay");
+        return false;
+    }
+}
+
+void _DeviceList_::updateDeactivated(TECHNOLOGY_e technology, bool on)
+{
+    logInfo(__func__, "_technology:", technologyText(technology), ", _onoff:", on);
+    static const TECHNOLOGY_e kBtGroup[] = {TECH_HFP, TECH_A2DP_AVRCP, TECH_PBAP,
+                                            TECH_MAP, TECH_SPP,        TECH_IAP2_WIRELESS};
+    // Every device of the list is visited, whatever records lie before it,
+    // and each change is made in the record at hand.
+    for (DEVICE& device : mDevices) {
+        const std::string id = getAttributeText(device, ATTR_UNIQUE_ID);
+        if (id.empty()) {
+            logDebug(__func__, "deviceId is empty! Check next item!");
+            continue;
+        }
+        if (technology == TECH_BT) {
+            for (TECHNOLOGY_e member : kBtGroup) {
+                updateSessionState(id, member, SESSION_STATE_DEACTIVATED, on, &device);
+            }
+        } else {
+            updateSessionState(id, technology, SESSION_STATE_DEACTIVATED, on, &device);
+        }
+    }
+    logInfo(__func__, "onDisableTechnology loop done");
+}
+
+bool _DeviceList_::moveSessionStateOnTech(const std::string& deviceId, TECHNOLOGY_e source,
+                                          TECHNOLOGY_e destination)
+{
+    logInfo(__func__, "_deviceId:", deviceId, " _srcTechnology:", technologyText(source),
+            " _destTechnology:", technologyText(destination));
+    if (!isChangeableTechnology(source) || !isChangeableTechnology(destination)) {
+        logError(__func__, "technology is over TECH_MAX");
+        return false;
+    }
+    DEVICE* device = findRecord(deviceId);
+    if (device == nullptr) {
+        logError(__func__, "deviceID: ", deviceId, " is Not Found.");
+        return false;
+    }
+    device->mSessionState[destination] = device->mSessionState[source];
+    device->mSessionState[source] = 0;
+    logInfo(__func__, "mSessionState:", device->mSessionState[destination]);
+    return true;
+}
+
+bool _DeviceList_::clearLastConnectedState(const std::string& deviceId)
+{
+    logInfo(__func__, "_deviceId:", deviceId);
+    if (deviceId.empty()) {
+        return true;
+    }
+    for (DEVICE& device : mDevices) {
+        if (getAttributeText(device, ATTR_UNIQUE_ID) != deviceId) {
+            continue;
+        }
+        for (TECHNOLOGY_e technology : kDeviceTechnologies) {
+            device.mSessionState[technology] &= static_cast<uint8_t>(~SESSION_STATE_LAST_CONNECTED);
+        }
+        logInfo(__func__, "Last connected is cleared. _deviceId: ", deviceId);
+        break;
+    }
+    return true;
+}
+
+void _DeviceList_::updateLastConnectedOffExclusiveTech_l(const std::string& deviceId, TECHNOLOGY_e technology,
+                                                         DEVICE* target)
+{
+    logInfo(__func__, "_deviceId:", deviceId, ", _technology:", technologyText(technology), ", _targetDevice:",
+            addressOf(target));
+    if (!isChangeableTechnology(technology)) {
+        logError(__func__, "_technology is over TECH_MAX");
+        return;
+    }
+    target = targetOrFind(deviceId, target);
+    if (target == nullptr) {
+        logError(__func__, "findDevice() failed! Return!");
+        return;
+    }
+    auto clearLastConnected = [target](TECHNOLOGY_e exclusive) {
+        target->mSessionState[exclusive] &= static_cast<uint8_t>(~SESSION_STATE_LAST_CONNECTED);
+    };
+    switch (technology) {
+    case TECH_CARPLAY_WIRELESS:
+        clearLastConnected(TECH_IPOD_WIRELESS);
+        break;
+    case TECH_IPOD_WIRELESS:
+        clearLastConnected(TECH_CARPLAY_WIRELESS);
+        break;
+    case TECH_CARPLAY_WIRED:
+        clearLastConnected(TECH_IPOD_WIRED);
+        break;
+    case TECH_IPOD_WIRED:
+        clearLastConnected(TECH_CARPLAY_WIRED);
+        break;
+    case TECH_ANDROIDAUTO_WIRELESS:
+        clearLastConnected(TECH_MIRRORLINK_WIRELESS);
+        break;
+    case TECH_MIRRORLINK_WIRELESS:
+        clearLastConnected(TECH_ANDROIDAUTO_WIRELESS);
+        break;
+    case TECH_ANDROIDAUTO_WIRED:
+        clearLastConnected(TECH_MIRRORLINK_WIRED);
+        clearLastConnected(TECH_USB_MTP);
+        break;
+    case TECH_MIRRORLINK_WIRED:
+    case TECH_USB_MTP:
+        clearLastConnected(TECH_ANDROIDAUTO_WIRED);
+        break;
+    default:
+        break;
+    }
+}
+
+bool _DeviceList_::isTechInDevIDStatusOn(const std::string& deviceId, TECHNOLOGY_e technology, uint8_t mask)
+{
+    DEVICE* device = isTechnologyIndex(technology) ? findRecord(deviceId) : nullptr;
+    if (device == nullptr) {
+        logError(__func__, "findDevice() failed! Return!", "(_deviceId:", deviceId, ", _technology:",
+                 technologyText(technology), ", _status:", mask, ")");
+        return false;
+    }
+    const bool on = (device->mSessionState[technology] & mask) != 0;
+    logInfo(__func__, "(_deviceId:", deviceId, ", _technology:", technologyText(technology), ", _status:", mask,
+            ")", "=> ", on ? "Yes" : "No");
+    return on;
+}
+
+bool _DeviceList_::isTechInDevIDStatusOn(const std::string& deviceId, TECHNOLOGY_e technology,
+                                         SESSION_STATE_e mask)
+{
+    return isTechInDevIDStatusOn(deviceId, technology, static_cast<uint8_t>(mask));
+}
+
+bool _DeviceList_::isTechnologySupported(const std::string& deviceId, TECHNOLOGY_e technology)
+{
+    logInfo(__func__, "_deviceId:", deviceId, ", _technology:", technologyText(technology));
+    return isTechInDevIDStatusOn(deviceId, technology, SESSION_STATE_SUPPORTED);
+}
+
+bool _DeviceList_::isTechnologyConnected(const std::string& deviceId, TECHNOLOGY_e technology)
+{
+    logInfo(__func__, "_deviceId:", deviceId, ", _technology:", technologyText(technology));
+    return isTechInDevIDStatusOn(deviceId, technology, SESSION_STATE_CONNECTED);
+}
+
+bool _DeviceList_::isTechnologyConnecting(const std::string& deviceId, TECHNOLOGY_e technology)
+{
+    logInfo(__func__, "_deviceId:", deviceId, ", _technology:", technologyText(technology));
+    return isTechInDevIDStatusOn(deviceId, technology, SESSION_STATE_CONNECTING);
+}
+
+bool _DeviceList_::isTechnologyDisconnecting(const std::string& deviceId, TECHNOLOGY_e technology)
+{
+    logInfo(__func__, "_deviceId:", deviceId, ", _technology:", technologyText(technology));
+    return isTechInDevIDStatusOn(deviceId, technology, SESSION_STATE_DISCONNECTING);
+}
+
+bool _DeviceList_::isTechnologyLastConnected(const std::string& deviceId, TECHNOLOGY_e technology)
+{
+    logInfo(__func__, "_deviceId:", deviceId, ", _technology:", technologyText(technology));
+    return isTechInDevIDStatusOn(deviceId, technology, SESSION_STATE_LAST_CONNECTED);
+}
+
+bool _DeviceList_::isTechnologyTempNotAvailable(const std::string& deviceId, TECHNOLOGY_e technology)
+{
+    logInfo(__func__, "_deviceId:", deviceId, ", _technology:", technologyText(technology));
+    return isTechInDevIDStatusOn(deviceId, technology, SESSION_STATE_TEMP_NOT_AVAILABLE);
+}
+
+bool _DeviceList_::isTechnologyOnGoing(const std::string& deviceId, TECHNOLOGY_e technology)
+{
+    logInfo(__func__, "_deviceId:", deviceId, ", _technology:", technologyText(technology));
+    const bool onGoing = isTechInDevIDStatusOn(deviceId, technology, SESSION_STATE_CONNECTING) ||
+                         isTechInDevIDStatusOn(deviceId, technology, SESSION_STATE_CONNECTED) ||
+                         isTechInDevIDStatusOn(deviceId, technology, SESSION_STATE_DISCONNECTING);
+    logInfo(__func__, "OnGoing : ", onGoing ? "YES" : "NO");
+    return onGoing;
+}
+
+bool _DeviceList_::isTechnologyInConnectingOrConnected(const std::string& deviceId, TECHNOLOGY_e technology)
+{
+    logInfo(__func__, "_deviceId:", deviceId, ", _technology:", technologyText(technology));
+    const bool result = isTechInDevIDStatusOn(deviceId, technology, SESSION_STATE_CONNECTING) ||
+                        isTechInDevIDStatusOn(deviceId, technology, SESSION_STATE_CONNECTED);
+    logInfo(__func__, "In connecting or connected ? ", result ? "YES" : "NO");
+    return result;
+}
+
+uint8_t _DeviceList_::getSessionState(const std::string& deviceId, TECHNOLOGY_e technology)
+{
+    logInfo(__func__, "_deviceId:", deviceId, ", _technology:", technologyText(technology));
+    if (!isChangeableTechnology(technology)) {
+        logError(__func__, "(_technology >= TECH_MAX) is true! Return!");
+        return 0;
+    }
+    const DEVICE* device = findOrReport(__func__, deviceId);
+    if (device == nullptr) {
+        return 0;
+    }
+    const uint8_t state = device->mSessionState[technology];
+    logInfo(__func__, "_technology:", technologyText(technology), " state is ", state);
+    return state;
+}
+
+bool _DeviceList_::getSessiontStateOnBT(const std::string& macAddress, TECHNOLOGY_e technology,
+                                        SESSION_STATE_e& state)
+{
+    logInfo(__func__, "_srcMacAddress:", macAddress, ", _technology:", technologyText(technology));
+    std::string deviceId;
+    if (!findDeviceWithMacBT(macAddress, deviceId)) {
+        logError(__func__, "findDeviceWithMacBT() failed!");
+        return false;
+    }
+    const DEVICE* device = isTechnologyIndex(technology) ? findRecord(deviceId) : nullptr;
+    if (device == nullptr) {
+        logError(__func__, "findDevice() failed!");
+        return false;
+    }
+    state = static_cast<SESSION_STATE_e>(device->mSessionState[technology]);
+    return true;
+}
+
+bool _DeviceList_::getListOfTechStatusOn(TECHNOLOGY_e technology, SESSION_STATE_e mask,
+                                         std::list<std::string>& deviceIds)
+{
+    logInfo(__func__, "_tech:", technologyText(technology), ", _state:", static_cast<uint8_t>(mask));
+    deviceIds.clear();
+    if (isTechnologyIndex(technology)) {
+        for (const DEVICE& device : mDevices) {
+            if ((device.mSessionState[technology] & mask) != 0) {
+                deviceIds.push_back(getAttributeText(device, ATTR_UNIQUE_ID));
+            }
+        }
+    }
+    if (deviceIds.empty()) {
+        logInfo(__func__, "getListOfTechStatusOn() Not Found any device");
+        return false;
+    }
+    return true;
+}
+
+bool _DeviceList_::checkIfDeviceConnecting(const std::string& deviceId)
+{
+    logInfo(__func__, "_deviceId:", deviceId);
+    const DEVICE* device = findOrReport(__func__, deviceId);
+    if (device == nullptr) {
+        return false;
+    }
+    for (uint32_t technology = TECH_HFP; technology <= TECH_BT; ++technology) {
+        if ((device->mSessionState[technology] & SESSION_STATE_CONNECTING) != 0) {
+            logInfo(__func__, "Found Technology : ", getTechnologyName(static_cast<TECHNOLOGY_e>(technology)));
+            return true;
+        }
+    }
+    return false;
+}

@@ -1,0 +1,261 @@
+#include <algorithm>
+#include <iterator>
+#include <string>
+
+#include "tarq/devices/tests/DeviceListTestSupport.h"
+
+using devicetest::DeviceListTest;
+using devicetest::makeDevice;
+
+TEST_F(DeviceListTest, OverwriteAndClearAttribute)
+{
+    DEVICE& phone = add("phone");
+    setAttributeText(phone, ATTR_USB_CLASS, "239");
+    EXPECT_TRUE(list.overwriteAttribute("phone", ATTR_USB_CLASS, ""));
+    EXPECT_EQ(getAttributeText(phone, ATTR_USB_CLASS), "239");
+    EXPECT_TRUE(list.overwriteAttribute("phone", ATTR_USB_CLASS, std::string(300, 'c')));
+    EXPECT_EQ(getAttributeText(phone, ATTR_USB_CLASS), std::string(255, 'c'));
+    EXPECT_TRUE(list.clearAttribute("phone", ATTR_USB_CLASS));
+    EXPECT_EQ(getAttributeText(phone, ATTR_USB_CLASS), "");
+
+    EXPECT_FALSE(list.overwriteAttribute("absent", ATTR_USB_CLASS, "1"));
+    EXPECT_FALSE(list.clearAttribute("absent", ATTR_USB_CLASS));
+    EXPECT_FALSE(list.overwriteAttribute("phone", ATTR_MAX, "1"));
+    EXPECT_FALSE(list.clearAttribute("phone", ATTR_MAX));
+
+    DEVICE outside = makeDevice("outside");
+    EXPECT_TRUE(list.overwriteAttribute("absent", ATTR_SIM_NAME, "sim", &outside));
+    EXPECT_EQ(getAttributeText(outside, ATTR_SIM_NAME), "sim");
+    EXPECT_TRUE(list.clearAttribute("absent", ATTR_SIM_NAME, &outside));
+    EXPECT_EQ(getAttributeText(outside, ATTR_SIM_NAME), "");
+}
+
+TEST_F(DeviceListTest, ChangeAttributeTakesOnlyNonEmptySourceValues)
+{
+    DEVICE source = makeDevice("src");
+    DEVICE destination = makeDevice("dest");
+    setAttributeText(destination, ATTR_BT_MAC, "kept");
+    EXPECT_FALSE(list.changeAttribute_l(ATTR_BT_MAC, source, destination));
+    EXPECT_EQ(getAttributeText(destination, ATTR_BT_MAC), "kept");
+    setAttributeText(source, ATTR_BT_MAC, "new");
+    EXPECT_TRUE(list.changeAttribute_l(ATTR_BT_MAC, source, destination));
+    EXPECT_EQ(getAttributeText(destination, ATTR_BT_MAC), "new");
+}
+
+TEST_F(DeviceListTest, WifiDataMergeTakesItsSevenAttributes)
+{
+    DEVICE source = makeDevice("src");
+    DEVICE destination = makeDevice("dest");
+    for (uint32_t a = 0; a < ATTR_MAX; ++a) {
+        if (a != ATTR_UNIQUE_ID) {
+            setAttributeText(source, static_cast<ATTRIBUTE_e>(a), "src" + std::to_string(a));
+        }
+    }
+    list.changeWifiData_l(source, destination);
+    const ATTRIBUTE_e merged[] = {ATTR_WLAN_INTERFACE_NAME, ATTR_WLAN_MAC,        ATTR_WLAN_IP,
+                                  ATTR_WLAN_CHANNEL,        ATTR_UPNP_FRIENDLY_NAME, ATTR_IAP_DEVICE_NAME,
+                                  ATTR_BT_FRIENDLY_NAME};
+    for (uint32_t a = 0; a < ATTR_MAX; ++a) {
+        const bool isMerged = std::find(std::begin(merged), std::end(merged), a) != std::end(merged);
+        const std::string expected = isMerged ? "src" + std::to_string(a) : (a == ATTR_UNIQUE_ID ? "dest" : "");
+        EXPECT_EQ(getAttributeText(destination, static_cast<ATTRIBUTE_e>(a)), expected) << a;
+    }
+}
+
+TEST_F(DeviceListTest, SettersOfAddressesAndSerial)
+{
+    using Setter = bool (_DeviceList_::*)(const std::string&, const std::string&);
+    struct Case {
+        Setter setter;
+        ATTRIBUTE_e attribute;
+    };
+    const Case cases[] = {{&_DeviceList_::updateBTMacAddress, ATTR_BT_MAC},
+                          {&_DeviceList_::updateWIFIMacAddress, ATTR_WLAN_MAC},
+                          {&_DeviceList_::updateUsbSerial, ATTR_SERIAL},
+                          {&_DeviceList_::updateIpAddress, ATTR_WLAN_IP}};
+    DEVICE& phone = add("phone");
+    for (const Case& c : cases) {
+        EXPECT_TRUE((list.*c.setter)("phone", "value-a"));
+        EXPECT_EQ(getAttributeText(phone, c.attribute), "value-a");
+        EXPECT_TRUE((list.*c.setter)("phone", ""));
+        EXPECT_EQ(getAttributeText(phone, c.attribute), "value-a");
+        EXPECT_FALSE((list.*c.setter)("absent", "value-b"));
+    }
+}
+
+TEST_F(DeviceListTest, WlanReaders)
+{
+    DEVICE& phone = add("phone");
+    std::string mac = "caller";
+    std::string ip = "caller";
+    std::string ifName = "caller";
+    EXPECT_FALSE(list.getWLanMacAddress("phone", mac));
+    EXPECT_FALSE(list.getWLanIp("phone", ip));
+    EXPECT_FALSE(list.getWLanInterfaceName("phone", ifName));
+    EXPECT_EQ(mac, "caller");
+    EXPECT_EQ(ip, "caller");
+    EXPECT_EQ(ifName, "");
+
+    setAttributeText(phone, ATTR_WLAN_MAC, "11:22:33:44:55:66");
+    setAttributeText(phone, ATTR_WLAN_IP, "192.168.1.9");
+    setAttributeText(phone, ATTR_WLAN_INTERFACE_NAME, "wlan0");
+    EXPECT_TRUE(list.getWLanMacAddress("phone", mac));
+    EXPECT_TRUE(list.getWLanIp("phone", ip));
+    EXPECT_TRUE(list.getWLanInterfaceName("phone", ifName));
+    EXPECT_EQ(mac, "11:22:33:44:55:66");
+    EXPECT_EQ(ip, "192.168.1.9");
+    EXPECT_EQ(ifName, "wlan0");
+    EXPECT_FALSE(list.getWLanInterfaceName("absent", ifName));
+    EXPECT_EQ(ifName, "wlan0");
+}
+
+TEST_F(DeviceListTest, BandModeFromTheStoredChannel)
+{
+    struct Case {
+        const char* stored;
+        bool found;
+        uint32_t mode;
+        bool on24;
+    };
+    const Case cases[] = {
+        {"1", true, 1, true}, {"2", true, 2, false}, {"36", true, 36, false},
+        {"0", false, 9, false}, {"", false, 9, false}, {"x1", false, 9, false},
+    };
+    DEVICE& phone = add("phone");
+    for (const Case& c : cases) {
+        clearDeviceText(phone.mAttribute[ATTR_WLAN_CHANNEL]);
+        setAttributeText(phone, ATTR_WLAN_CHANNEL, c.stored);
+        WIFI_MODE_TYPE_e mode = static_cast<WIFI_MODE_TYPE_e>(9);
+        EXPECT_EQ(list.getWLanChannel("phone", mode), c.found) << c.stored;
+        EXPECT_EQ(static_cast<uint32_t>(mode), c.mode) << c.stored;
+        EXPECT_EQ(list.checkConnectedOn2D4GHz("phone"), c.on24) << c.stored;
+    }
+    EXPECT_FALSE(list.checkConnectedOn2D4GHz("absent"));
+}
+
+TEST_F(DeviceListTest, WifiReportIsStored)
+{
+    DEVICE& phone = add("phone");
+    setAttributeText(phone, ATTR_WLAN_MAC, "stored-mac");
+    DEVICE_WIFI wifi;
+    wifi.wLanIP = "10.0.0.2";
+    wifi.uPnpDevName = "upnp";
+    wifi.interfaceName = "p2p0";
+    wifi.wLanMode = WIFI_MODE_NONE;
+    EXPECT_TRUE(list.updateWifiInfo("phone", wifi));
+    EXPECT_EQ(getAttributeText(phone, ATTR_WLAN_MAC), "stored-mac");
+    EXPECT_EQ(getAttributeText(phone, ATTR_UPNP_FRIENDLY_NAME), "upnp");
+    EXPECT_EQ(getAttributeText(phone, ATTR_WLAN_INTERFACE_NAME), "p2p0");
+    EXPECT_EQ(getAttributeText(phone, ATTR_WLAN_CHANNEL), "0");
+    EXPECT_EQ(getAttributeText(phone, ATTR_WLAN_IP), "");
+    plumex::LogCapture capture;
+    EXPECT_FALSE(list.checkConnectedOn2D4GHz("phone"));
+    EXPECT_TRUE(capture.contains("(channel != 0) is false!"));
+    EXPECT_TRUE(capture.contains("getWLanChannel false!"));
+    EXPECT_FALSE(list.updateWifiInfo("absent", wifi));
+}
+
+TEST_F(DeviceListTest, DisplayNameFollowsThePreferenceOrder)
+{
+    // Attributes from the most preferred kind down to the least.
+    const ATTRIBUTE_e order[] = {ATTR_IAP_DEVICE_NAME,    ATTR_BT_FRIENDLY_NAME,     ATTR_ANDROIDAUTO_FRIENDLY_NAME,
+                                 ATTR_UPNP_FRIENDLY_NAME, ATTR_WLAN_P2P_DEVICE_NAME, ATTR_USB_PRODUCT_STRING_DESCRIPTOR,
+                                 ATTR_DEVICE_NAME};
+    const char* kinds[] = {"[Name.iAP2]", "[Name.BT]", "[Name.AA]", "[Name.UPNP]",
+                           "[Name.WLAN.P2P]", "[Name.USB.PRODUCT]", "[Name.USB.INFO]"};
+    for (std::size_t first = 0; first < 7; ++first) {
+        _DeviceList_ names(DLIST_DISCOVERED);
+        names.mDevices.push_back(makeDevice("phone"));
+        for (std::size_t k = first; k < 7; ++k) {
+            setAttributeText(names.mDevices.back(), order[k], "name" + std::to_string(k));
+        }
+        plumex::LogCapture capture;
+        std::string name;
+        EXPECT_TRUE(names.selectDeviceName("phone", name));
+        EXPECT_EQ(name, "name" + std::to_string(first));
+        EXPECT_TRUE(capture.contains(std::string(kinds[first]) + "name" + std::to_string(first)));
+    }
+}
+
+TEST_F(DeviceListTest, DisplayNameWithoutAnyName)
+{
+    add("phone");
+    plumex::LogCapture capture;
+    std::string name;
+    EXPECT_TRUE(list.selectDeviceName("phone", name));
+    EXPECT_EQ(name, "");
+    EXPECT_EQ(capture.count("No effective name!"), 1u);
+    name = "given";
+    EXPECT_TRUE(list.selectDeviceName("phone", name));
+    EXPECT_EQ(name, "given");
+    EXPECT_EQ(capture.count("No effective name!"), 1u);
+    EXPECT_FALSE(list.selectDeviceName("absent", name));
+}
+
+TEST_F(DeviceListTest, FriendlyNamePerTechnology)
+{
+    struct Case {
+        TECHNOLOGY_e technology;
+        ATTRIBUTE_e attribute;  // ATTR_MAX: refused
+    };
+    const Case cases[] = {
+        {TECH_CARPLAY_WIRELESS, ATTR_IAP_DEVICE_NAME},         {TECH_CARPLAY_WIRED, ATTR_IAP_DEVICE_NAME},
+        {TECH_ANDROIDAUTO_WIRELESS, ATTR_ANDROIDAUTO_FRIENDLY_NAME},
+        {TECH_ANDROIDAUTO_WIRED, ATTR_ANDROIDAUTO_FRIENDLY_NAME},
+        {TECH_MIRRORLINK_WIRELESS, ATTR_UPNP_FRIENDLY_NAME},   {TECH_BCL_IOS_WIRED, ATTR_UPNP_FRIENDLY_NAME},
+        {TECH_HICAR_WIRED, ATTR_UPNP_FRIENDLY_NAME},           {TECH_BCL_UNKNOWN_WIRELESS, ATTR_UPNP_FRIENDLY_NAME},
+        {TECH_HFP, ATTR_MAX},                                  {TECH_IPOD_WIRELESS, ATTR_MAX},
+    };
+    for (const Case& c : cases) {
+        _DeviceList_ names(DLIST_KNOWN);
+        names.mDevices.push_back(makeDevice("phone"));
+        DEVICE& phone = names.mDevices.back();
+        const bool accepted = c.attribute != ATTR_MAX;
+        EXPECT_EQ(names.updateFriendlyName("phone", c.technology, "Pixel"), accepted) << c.technology;
+        if (!accepted) {
+            continue;
+        }
+        EXPECT_EQ(getAttributeText(phone, c.attribute), "Pixel");
+        EXPECT_FALSE(names.updateFriendlyName("phone", c.technology, "Pixel"));
+        EXPECT_TRUE(names.updateFriendlyName("phone", c.technology, ""));
+        EXPECT_EQ(getAttributeText(phone, c.attribute), "Pixel");
+    }
+    _DeviceList_ names(DLIST_KNOWN);
+    names.mDevices.push_back(makeDevice("phone"));
+    EXPECT_FALSE(names.updateFriendlyName("phone", TECH_CARPLAY_WIRED, ""));
+    EXPECT_FALSE(names.updateFriendlyName("absent", TECH_CARPLAY_WIRED, "x"));
+}
+
+TEST_F(DeviceListTest, DeviceIdChangeRefusesEmptyEqualAndTakenIds)
+{
+    DEVICE& phone = add("old");
+    add("taken");
+    struct Case {
+        const char* newId;
+        const char* currentId;
+    };
+    const Case refused[] = {{"", "old"}, {"old", "old"}, {"taken", "old"}, {"fresh", "absent"}};
+    for (const Case& c : refused) {
+        EXPECT_FALSE(list.updateDeviceId(c.newId, c.currentId)) << c.newId;
+        EXPECT_EQ(getAttributeText(phone, ATTR_UNIQUE_ID), "old");
+        EXPECT_EQ(getAttributeText(at(1), ATTR_UNIQUE_ID), "taken");
+    }
+    EXPECT_TRUE(list.updateDeviceId("fresh", "old"));
+    EXPECT_FALSE(list.findDevice("old"));
+    EXPECT_TRUE(list.findDevice("fresh"));
+    EXPECT_EQ(&phone, &at(0));
+}
+
+TEST_F(DeviceListTest, DeviceIdSwap)
+{
+    DEVICE& first = add("one");
+    setAttributeText(first, ATTR_BT_MAC, "first-mac");
+    DEVICE& second = add("two");
+    EXPECT_FALSE(list.changeDeviceId("one", "one"));
+    EXPECT_FALSE(list.changeDeviceId("one", "absent"));
+    EXPECT_EQ(getAttributeText(first, ATTR_UNIQUE_ID), "one");
+    EXPECT_TRUE(list.changeDeviceId("one", "two"));
+    EXPECT_EQ(getAttributeText(first, ATTR_UNIQUE_ID), "two");
+    EXPECT_EQ(getAttributeText(second, ATTR_UNIQUE_ID), "one");
+    EXPECT_EQ(getAttributeText(first, ATTR_BT_MAC), "first-mac");
+}

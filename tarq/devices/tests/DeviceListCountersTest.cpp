@@ -1,0 +1,129 @@
+#include <algorithm>
+#include <iterator>
+
+#include "tarq/devices/tests/DeviceListTestSupport.h"
+
+using devicetest::DeviceListTest;
+using devicetest::makeDevice;
+
+namespace {
+
+using Increase = void (_DeviceList_::*)(const std::string&, TECHNOLOGY_e);
+using Read = uint8_t (_DeviceList_::*)(const std::string&, TECHNOLOGY_e);
+
+struct Counter {
+    const char* name;
+    Increase increase;
+    Read read;
+    _DeviceList_::TechCounts DEVICE::*counts;
+};
+
+const Counter kCounters[] = {
+    {"support", &_DeviceList_::increaseSupportUpdateCnt, &_DeviceList_::getSupportUpdateCnt,
+     &DEVICE::mSupportUpdateCnt},
+    {"connected", &_DeviceList_::increaseConnectedUpdateCnt, &_DeviceList_::getConnectedUpdateCnt,
+     &DEVICE::mConnectedUpdateCnt},
+    {"forced last connected", &_DeviceList_::increaseForcedLastConnectedUpdateCnt,
+     &_DeviceList_::getForcedLastConnectedUpdateCnt, &DEVICE::mForcedLastConnectedUpdateCnt},
+};
+
+} // namespace
+
+TEST_F(DeviceListTest, CountersIncreaseUpToTheirLimitAndStayThere)
+{
+    DEVICE& phone = add("phone");
+    for (const Counter& counter : kCounters) {
+        struct Step {
+            uint8_t before;
+            uint8_t after;
+        };
+        for (const Step& step : {Step{0, 1}, Step{254, 255}, Step{255, 255}}) {
+            (phone.*counter.counts)[TECH_CARPLAY_WIRELESS] = step.before;
+            (list.*counter.increase)("phone", TECH_CARPLAY_WIRELESS);
+            EXPECT_EQ((list.*counter.read)("phone", TECH_CARPLAY_WIRELESS), step.after) << counter.name;
+            EXPECT_EQ((phone.*counter.counts)[TECH_CARPLAY_WIRED], 0) << counter.name;
+        }
+        EXPECT_EQ((list.*counter.read)("absent", TECH_CARPLAY_WIRELESS), 0) << counter.name;
+        (list.*counter.increase)("absent", TECH_CARPLAY_WIRELESS);
+    }
+}
+
+TEST_F(DeviceListTest, WiredSupportCountsRiseOnlyWhereAlreadyCounted)
+{
+    DEVICE& phone = add("phone");
+    phone.mSupportUpdateCnt[TECH_ANDROIDAUTO_WIRED] = 2;
+    phone.mSupportUpdateCnt[TECH_CARPLAY_WIRED] = 0;
+    phone.mSupportUpdateCnt[TECH_HICAR_WIRED] = 255;
+    phone.mSupportUpdateCnt[TECH_ANDROIDAUTO_WIRELESS] = 4;
+    list.increaseSupportUpdateCountsOnWired("phone");
+    EXPECT_EQ(phone.mSupportUpdateCnt[TECH_ANDROIDAUTO_WIRED], 3);
+    EXPECT_EQ(phone.mSupportUpdateCnt[TECH_CARPLAY_WIRED], 0);
+    EXPECT_EQ(phone.mSupportUpdateCnt[TECH_HICAR_WIRED], 255);
+    EXPECT_EQ(phone.mSupportUpdateCnt[TECH_ANDROIDAUTO_WIRELESS], 4);
+
+    DEVICE copy = makeDevice("copy");
+    copy.mSupportUpdateCnt[TECH_MIRRORLINK_WIRED] = 1;
+    list.increaseSupportUpdateCountsOnWired("", &copy);
+    EXPECT_EQ(copy.mSupportUpdateCnt[TECH_MIRRORLINK_WIRED], 2);
+}
+
+TEST_F(DeviceListTest, ResetClearsOnlyTheCountedTechnologies)
+{
+    DEVICE& phone = add("phone");
+    std::fill(std::begin(phone.mConnectedUpdateCnt), std::end(phone.mConnectedUpdateCnt), uint8_t{9});
+    phone.mConnectedUpdateCnt[TECH_A2DP_AVRCP] = 0;
+    plumex::LogCapture capture;
+    list.resetUpdateCountData(phone.mConnectedUpdateCnt);
+    for (uint32_t t = 0; t < kTechnologyCount; ++t) {
+        const bool counted = t == TECH_HFP || t == TECH_A2DP_AVRCP || (t >= 4 && t <= 15);
+        EXPECT_EQ(phone.mConnectedUpdateCnt[t], counted ? 0 : 9) << t;
+    }
+    EXPECT_EQ(capture.count("changedItem:"), 13u);
+    EXPECT_FALSE(capture.contains("changedItem:(A2DP.AVRCP)"));
+}
+
+TEST_F(DeviceListTest, CounterMergeKeepsTheLargerCount)
+{
+    struct Case {
+        const char* name;
+        TECHNOLOGY_e technology;
+        uint8_t source;
+        uint8_t destination;
+        bool wiredOnly;
+        uint8_t after;
+        int changes;
+    };
+    const Case cases[] = {
+        {"smaller source", TECH_CARPLAY_WIRELESS, 3, 5, false, 5, 0},
+        {"larger source", TECH_CARPLAY_WIRELESS, 7, 5, false, 7, 1},
+        {"zero source", TECH_CARPLAY_WIRED, 0, 5, false, 5, 0},
+        {"wired only skips wireless", TECH_CARPLAY_WIRELESS, 9, 1, true, 1, 0},
+        {"wired only skips bluetooth", TECH_HFP, 9, 1, true, 1, 0},
+        {"wired only merges wired", TECH_HICAR_WIRED, 9, 1, true, 9, 1},
+        {"outside the group", TECH_SPP, 9, 1, false, 1, 0},
+        {"bluetooth in a full merge", TECH_A2DP_AVRCP, 200, 100, false, 200, 1},
+    };
+    for (const Case& c : cases) {
+        uint8_t source[kTechnologyCount] = {};
+        uint8_t destination[kTechnologyCount] = {};
+        source[c.technology] = c.source;
+        destination[c.technology] = c.destination;
+        EXPECT_EQ(list.changeUpdateCountData_l(source, destination, c.wiredOnly), c.changes) << c.name;
+        EXPECT_EQ(destination[c.technology], c.after) << c.name;
+    }
+}
+
+TEST_F(DeviceListTest, RecordCounterMergeReportsEveryArray)
+{
+    DEVICE source = makeDevice("src");
+    DEVICE destination = makeDevice("dest");
+    source.mSupportUpdateCnt[TECH_ANDROIDAUTO_WIRED] = 4;
+    source.mForcedLastConnectedUpdateCnt[TECH_HFP] = 1;
+    plumex::LogCapture capture;
+    list.changeCountData_l(source, destination, false);
+    EXPECT_EQ(destination.mSupportUpdateCnt[TECH_ANDROIDAUTO_WIRED], 4);
+    EXPECT_EQ(destination.mForcedLastConnectedUpdateCnt[TECH_HFP], 1);
+    EXPECT_TRUE(capture.contains("changedItemNum[support]:1"));
+    EXPECT_TRUE(capture.contains("changedItemNum[connected]:0"));
+    EXPECT_TRUE(capture.contains("changedItemNum[forced.last_connected]:1"));
+}

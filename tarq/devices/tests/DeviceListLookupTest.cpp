@@ -1,0 +1,295 @@
+#include <cstring>
+#include <memory>
+
+#include "tarq/devices/tests/DeviceListTestSupport.h"
+
+using devicetest::DeviceListTest;
+using devicetest::makeDevice;
+using devicetest::RecordingStorage;
+
+TEST(DeviceListConstruction, EachListTypeGetsItsTagAndOnlyStoringTypesKeepStorage)
+{
+    struct Case {
+        DEVICE_LIST_TYPE type;
+        const char* tag;
+        bool keepsStorage;
+    };
+    const Case cases[] = {{DLIST_KNOWN, "[K]", true}, {DLIST_DISCOVERED, "[D]", true}, {DLIST_MEDIA, "[M]", false}};
+    for (const Case& c : cases) {
+        plumex::LogCapture capture;
+        auto storage = std::make_unique<RecordingStorage>();
+        RecordingStorage* backEnd = storage.get();
+        _DeviceList_ list(c.type, std::move(storage));
+        EXPECT_EQ(list.mChildTypeName, c.tag);
+        EXPECT_EQ(capture.contains("Unexpected case. _type:2"), !c.keepsStorage);
+        EXPECT_EQ(capture.contains("(mQlmStorage == nullptr) is false! Create failed!"), !c.keepsStorage);
+        EXPECT_TRUE(capture.contains("[P_LIST][_DeviceList_] constructor. _type:"));
+
+        list.mDevices.push_back(makeDevice("one"));
+        EXPECT_EQ(list.updateList(true), c.keepsStorage);
+        if (c.keepsStorage) {
+            EXPECT_EQ(backEnd->writes, 1);
+            EXPECT_EQ(backEnd->lastType, c.type);
+            EXPECT_EQ(backEnd->lastDevices.size(), 1u);
+            EXPECT_TRUE(backEnd->lastSync);
+        }
+    }
+}
+
+TEST(DeviceListConstruction, ListWithoutStorageAnswersFalseOnWrite)
+{
+    _DeviceList_ list(DLIST_KNOWN);
+    plumex::LogCapture capture;
+    EXPECT_FALSE(list.updateList(false));
+    EXPECT_TRUE(capture.contains("[P_LIST][K][updateList] @@@ ERR. "));
+}
+
+TEST(DeviceListConstruction, FailedWriteIsReported)
+{
+    auto storage = std::make_unique<RecordingStorage>();
+    storage->answer = false;
+    _DeviceList_ list(DLIST_DISCOVERED, std::move(storage));
+    plumex::LogCapture capture;
+    EXPECT_FALSE(list.updateList(false));
+    EXPECT_TRUE(capture.contains("[P_LIST][D][updateList] @@@ ERR. mQlmStorage->doWrite() failed."));
+}
+
+TEST_F(DeviceListTest, FindDeviceTakesTheFrontmostExactMatch)
+{
+    DEVICE& first = add("phone");
+    setAttributeText(first, ATTR_DEVICE_NAME, "first");
+    DEVICE& second = add("phone");
+    setAttributeText(second, ATTR_DEVICE_NAME, "second");
+
+    _DeviceList_::Iterator it;
+    ASSERT_TRUE(list.findDevice("phone", it));
+    EXPECT_EQ(&*it, &first);
+    DEVICE copy{};
+    ASSERT_TRUE(list.getDevice(copy, "phone"));
+    EXPECT_EQ(getAttributeText(copy, ATTR_DEVICE_NAME), "first");
+
+    EXPECT_FALSE(list.findDevice("PHONE"));
+    plumex::LogCapture capture;
+    EXPECT_FALSE(list.findDevice(""));
+    EXPECT_TRUE(capture.contains("[P_LIST][K][findDevice] @@@ ERR. _deviceId is empty !!!"));
+    EXPECT_FALSE(list.getDevice(copy, "absent"));
+    EXPECT_TRUE(capture.contains("findDevice false"));
+}
+
+TEST_F(DeviceListTest, AddressLookupsCompareStoredFormExactly)
+{
+    DEVICE& noMac = add("no-mac");
+    (void)noMac;
+    DEVICE& phone = add("phone");
+    setAttributeText(phone, ATTR_BT_MAC, "AA:BB:CC:DD:EE:FF");
+    setAttributeText(phone, ATTR_WLAN_MAC, "11:22:33:44:55:66");
+
+    std::string id = "unchanged";
+    EXPECT_FALSE(list.findDeviceWithMacBT("aa:bb:cc:dd:ee:ff", id));
+    EXPECT_EQ(id, "unchanged");
+    EXPECT_FALSE(list.findDeviceWithMacBT("", id));
+    ASSERT_TRUE(list.findDeviceWithMacBT("AA:BB:CC:DD:EE:FF", id));
+    EXPECT_EQ(id, "phone");
+
+    id = "unchanged";
+    EXPECT_FALSE(list.findDeviceWithWLanMac("", id));
+    EXPECT_FALSE(list.findDeviceWithWLanMac("11:22:33:44:55:67", id));
+    EXPECT_EQ(id, "unchanged");
+    ASSERT_TRUE(list.findDeviceWithWLanMac("11:22:33:44:55:66", id));
+    EXPECT_EQ(id, "phone");
+}
+
+TEST_F(DeviceListTest, AddressOfAnIdStopsAtTheFirstRecordWithThatId)
+{
+    add("phone");
+    DEVICE& later = add("phone");
+    setAttributeText(later, ATTR_BT_MAC, "AA:BB:CC:DD:EE:FF");
+    setAttributeText(later, ATTR_SERIAL, "S1");
+
+    std::string mac = "caller";
+    plumex::LogCapture capture;
+    EXPECT_FALSE(list.findMacBTWithDeviceId("phone", mac));
+    EXPECT_EQ(mac, "");
+    EXPECT_TRUE(capture.contains("@@@ WARN. _destMacAddress is empty! Return!"));
+    std::string serial = "caller";
+    EXPECT_FALSE(list.findUsbSerialWithDeviceId("phone", serial));
+    EXPECT_EQ(serial, "");
+
+    DEVICE& other = add("other");
+    setAttributeText(other, ATTR_BT_MAC, "11:11:11:11:11:11");
+    setAttributeText(other, ATTR_SERIAL, "S2");
+    ASSERT_TRUE(list.findMacBTWithDeviceId("other", mac));
+    EXPECT_EQ(mac, "11:11:11:11:11:11");
+    ASSERT_TRUE(list.findUsbSerialWithDeviceId("other", serial));
+    EXPECT_EQ(serial, "S2");
+    serial = "kept";
+    EXPECT_FALSE(list.findUsbSerialWithDeviceId("absent", serial));
+    EXPECT_FALSE(list.findUsbSerialWithDeviceId("", serial));
+    EXPECT_EQ(serial, "kept");
+}
+
+TEST_F(DeviceListTest, UsbSerialLookupUpdatesIdentityUnlessOnlyFinding)
+{
+    DEVICE& phone = add("phone");
+    setAttributeText(phone, ATTR_SERIAL, "ABC123");
+    setAttributeText(phone, ATTR_DEVPATH, "/old/path");
+    USB_INFO_s info;
+    info.serial = "ABC123";
+    info.vid = 0x05AC;
+    info.pid = 0x12A8;
+    info.devNode = "/dev/bus/usb/001/004";
+
+    std::string id;
+    ASSERT_TRUE(list.findDeviceWithUsbSerial(info, id, true));
+    EXPECT_EQ(id, "phone");
+    EXPECT_EQ(getAttributeText(phone, ATTR_VENDOR_ID), "");
+
+    ASSERT_TRUE(list.findDeviceWithUsbSerial(info, id, false));
+    EXPECT_EQ(getAttributeText(phone, ATTR_VENDOR_ID), "1452");
+    EXPECT_EQ(getAttributeText(phone, ATTR_PRODUCT_ID), "4776");
+    EXPECT_EQ(getAttributeText(phone, ATTR_DEVPATH), "/old/path");
+    EXPECT_EQ(getAttributeText(phone, ATTR_DEVNODE), "/dev/bus/usb/001/004");
+
+    info.serial = "";
+    EXPECT_FALSE(list.findDeviceWithUsbSerial(info, id, false));
+    info.serial = "abc123";
+    EXPECT_FALSE(list.findDeviceWithUsbSerial(info, id, true));
+}
+
+TEST_F(DeviceListTest, AnotherDeviceLookupsPassOverTheTarget)
+{
+    DEVICE& target = add("target");
+    setAttributeText(target, ATTR_BT_MAC, "AA:AA:AA:AA:AA:AA");
+    setAttributeText(target, ATTR_SERIAL, "SER");
+
+    std::string found = "none";
+    plumex::LogCapture capture;
+    EXPECT_FALSE(list.findAnotherDeviceWithMacBT("target", "AA:AA:AA:AA:AA:AA", found));
+    EXPECT_EQ(capture.count("Found id is same with _targetId. Try next item."), 1u);
+    EXPECT_EQ(found, "none");
+
+    DEVICE& twin = add("twin");
+    setAttributeText(twin, ATTR_BT_MAC, "AA:AA:AA:AA:AA:AA");
+    setAttributeText(twin, ATTR_SERIAL, "SER");
+    ASSERT_TRUE(list.findAnotherDeviceWithMacBT("target", "AA:AA:AA:AA:AA:AA", found));
+    EXPECT_EQ(found, "twin");
+    found = "none";
+    ASSERT_TRUE(list.findAnotherDeviceWithUsbSerial("target", "SER", found));
+    EXPECT_EQ(found, "twin");
+
+    EXPECT_FALSE(list.findAnotherDeviceWithUsbSerial("", "SER", found));
+    EXPECT_TRUE(capture.contains("(_targetId.empty() || _serial.empty()) is true! Return!"));
+    EXPECT_FALSE(list.findAnotherDeviceWithMacBT("target", "", found));
+    EXPECT_TRUE(capture.contains("(_targetId.empty() || _mac.empty()) is true! Return!"));
+}
+
+TEST_F(DeviceListTest, KeyLookupTriesIdThenSerialThenAddress)
+{
+    DEVICE& byId = add("KEY-1");
+    (void)byId;
+    DEVICE& bySerial = add("serial-owner");
+    setAttributeText(bySerial, ATTR_SERIAL, "KEY1");
+    DEVICE& byMac = add("mac-owner");
+    setAttributeText(byMac, ATTR_BT_MAC, "AA:BB:CC:DD:EE:FF");
+
+    struct Case {
+        const char* key;
+        bool found;
+        const char* id;
+    };
+    const Case cases[] = {
+        {"KEY-1", true, "KEY-1"},            // a device id wins over the serial it normalises to
+        {"KEY1", true, "serial-owner"},
+        {"K-E-Y-1", true, "serial-owner"},
+        {"aabbccddeeff", true, "mac-owner"},
+        {"aa:bb:cc:dd:ee:ff", true, "mac-owner"},
+        {"unknown", false, "before"},
+        {"", false, "before"},
+    };
+    for (const Case& c : cases) {
+        std::string id = "before";
+        EXPECT_EQ(list.findDeviceIdWithKey(id, c.key), c.found) << c.key;
+        EXPECT_EQ(id, c.id) << c.key;
+    }
+}
+
+TEST_F(DeviceListTest, ConnectedLookups)
+{
+    DEVICE& idle = add("idle");
+    idle.mSessionState[TECH_HFP] = SESSION_STATE_CONNECTED;
+    idle.mSessionState[TECH_USB_STORAGE] = SESSION_STATE_CONNECTED;
+    DEVICE& media = add("media");
+    media.mSessionState[TECH_USB_MTP] = SESSION_STATE_CONNECTED;
+    setAttributeText(media, ATTR_PORT_NUM, "2");
+
+    std::string id;
+    ASSERT_TRUE(list.findDeviceWithTechnologyConnected(TECH_HFP, id));
+    EXPECT_EQ(id, "idle");
+    EXPECT_FALSE(list.findDeviceWithTechnologyConnected(TECH_CARPLAY_WIRED, id));
+
+    int port = -1;
+    TECHNOLOGY_e technology = TECH_MAX;
+    ASSERT_TRUE(list.findConnectedDevice(id, port, technology));
+    EXPECT_EQ(id, "media");
+    EXPECT_EQ(port, 2);
+    EXPECT_EQ(technology, TECH_USB_MTP);
+}
+
+TEST_F(DeviceListTest, TechnologyClasses)
+{
+    for (uint32_t value = 0; value <= TECH_MAX; ++value) {
+        const TECHNOLOGY_e technology = static_cast<TECHNOLOGY_e>(value);
+        EXPECT_EQ(list.isPontiloTechnology(technology), value >= 4 && value <= 15) << value;
+        EXPECT_EQ(list.isUsbMediaTechnology(technology), value == TECH_IPOD_WIRED || value == TECH_USB_MTP)
+            << value;
+    }
+}
+
+TEST_F(DeviceListTest, LogDeviceListNamesEveryRecordInOrder)
+{
+    add("first");
+    add("second");
+    plumex::LogCapture capture;
+    list.logDeviceList();
+    const std::vector<std::string> texts = capture.texts();
+    ASSERT_EQ(texts.size(), 3u);
+    EXPECT_EQ(texts[0], "[P_LIST][K][logDeviceList] ");
+    EXPECT_EQ(texts[1], "[P_LIST][K][logDeviceList] Device list index = 1 deviceId: first");
+    EXPECT_EQ(texts[2], "[P_LIST][K][logDeviceList] Device list index = 2 deviceId: second");
+}
+
+TEST_F(DeviceListTest, ConversionsOfPeerFields)
+{
+    char name[64];
+    std::memset(name, 'n', sizeof(name));
+    EXPECT_EQ(list.convertArrayToStringName(name, 64), std::string(64, 'n'));
+    const char phone[] = {'P', 'h', 'o', 'n', 'e', 0, 'x', 'y'};
+    EXPECT_EQ(list.convertArrayToStringName(phone, sizeof(phone)), "Phone");
+    EXPECT_EQ(list.convertArrayToStringName(nullptr, 4), "");
+
+    const unsigned char abc[] = {0x61, 0x62, 0x63};
+    EXPECT_EQ(list.convertArrayToString(abc, 3), "636261");
+    const unsigned char small[] = {0x01, 0x0F};
+    EXPECT_EQ(list.convertArrayToString(small, 2), "0f01");
+    plumex::LogCapture capture;
+    EXPECT_EQ(list.convertArrayToString(abc, 0), "");
+    EXPECT_EQ(list.convertArrayToString(nullptr, 3), "");
+    EXPECT_EQ(capture.count("@@@ ERR. "), 1u);
+}
+
+TEST_F(DeviceListTest, PeerRecordIsLoggedWithBoundedTexts)
+{
+    DEVICE_BT peer{};
+    std::memset(peer.dev_addr, 'A', sizeof(peer.dev_addr));
+    std::memset(peer.device_name, 'N', sizeof(peer.device_name));
+    std::memset(peer.id, 'Z', sizeof(peer.id));
+    peer.service = 7;
+    peer.vid = 76;
+    plumex::LogCapture capture;
+    list.logDeviceInfoBT(peer);
+    const std::string expected = "[P_LIST][K][logDeviceInfoBT] service:7, dev_addr:" + std::string(13, 'A') +
+                                 ", device_name:" + std::string(64, 'N') + ", link_key:" + std::string(32, '*') +
+                                 ", connected_svc:0, disconnect_reason:0, device_HFP_status:0, "
+                                 "device_A2DP_status:0, device_SPP_status:0, vid:76, pid:0, version:0";
+    EXPECT_TRUE(capture.contains(expected));
+}

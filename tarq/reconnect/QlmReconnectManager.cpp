@@ -1,0 +1,414 @@
+#include "tarq/reconnect/QlmReconnectManager.h"
+
+#include <time.h>
+
+#include <cstdlib>
+#include <exception>
+
+#include "tarq/runtime/event/EventNames.h"
+#include "tarq/runtime/monitor/QlmThreadMonitor.h"
+
+DltContext QlmReconnectManager::QLM_RECONNECT_MANAGER;
+QlmEventHandler* QlmReconnectManager::mEventHandler = nullptr;
+std::mutex QlmReconnectManager::mMutexForEventHandler;
+std::atomic<bool> QlmReconnectManager::smPrepared{false};
+bool QlmReconnectManager::mReconnectEnableSignal = true;
+bool QlmReconnectManager::mReconnectStartSignal = false;
+bool QlmReconnectManager::mReliableInfoOnUSB = false;
+bool QlmReconnectManager::mReliableInfoOnCP = false;
+bool QlmReconnectManager::mReliableInfoOnAA = false;
+bool QlmReconnectManager::mReliableInfoOnML = false;
+bool QlmReconnectManager::mReliableInfoOnCL = false;
+bool QlmReconnectManager::mReliableInfoOnHC = false;
+bool QlmReconnectManager::mReliableInfoOnAppCP = false;
+bool QlmReconnectManager::mReliableInfoOnAppAA = false;
+bool QlmReconnectManager::mReliableInfoOnAppML = false;
+bool QlmReconnectManager::mReliableInfoOnAppCL = false;
+bool QlmReconnectManager::mReliableInfoOnAppHC = false;
+
+std::atomic<QlmReconnectManager*> gReconnectManager{nullptr};
+
+namespace {
+
+constexpr const char* kErr = "@@@ ERR. ";
+constexpr const char* kWarn = "@@@ WARN. ";
+
+// A device id travels through the single-field accessors as the number its digits spell.
+unsigned int deviceIdAsNumber(const std::string& _deviceId)
+{
+    return _deviceId.empty() ? 0U : static_cast<unsigned int>(std::strtoul(_deviceId.c_str(), nullptr, 10));
+}
+
+} // namespace
+
+std::string QlmReconnectManager::tag(const char* _method)
+{
+    return std::string("[RE_MGR][") + _method + "] ";
+}
+
+QlmReconnectManager::QlmReconnectManager()
+{
+    vosk::VoskLogWrapper::instance(true)->registerContext(QLM_RECONNECT_MANAGER, "RMGR", "QlmReconnectManager");
+    vosk::log(&QLM_RECONNECT_MANAGER, DLT_LOG_INFO, tag("QlmReconnectManager"), "constructor");
+
+    QlmEventHandler* handler = nullptr;
+    {
+        std::lock_guard<std::mutex> lock(mMutexForEventHandler);
+        if (mEventHandler == nullptr) {
+            mEventHandler = new QlmEventHandler([this](QlmEvent* _pEvent) { return worker(_pEvent); });
+        }
+        handler = mEventHandler;
+    }
+
+    pthread_mutex_init(&mMutexForWait, nullptr);
+    pthread_condattr_init(&mCondAttr);
+    pthread_condattr_setclock(&mCondAttr, CLOCK_MONOTONIC);
+    for (pthread_cond_t* cond : {&mCondOnScanFinished, &mCondOnCPCore, &mCondOnAACore, &mCondOnMLCore,
+                                 &mCondOnCLCore, &mCondOnHCCore, &mCondOnCPApp, &mCondOnAAApp, &mCondOnMLApp,
+                                 &mCondOnCLApp, &mCondOnHCApp}) {
+        pthread_cond_init(cond, &mCondAttr);
+    }
+
+    if (mUtilEvent.setEnvForEventTransfer(THREAD_RECONNECT_MANAGER, handler)) {
+        registerFunctionsForExternalUse_l();
+        setPreparedState(true);
+    } else {
+        vosk::log(&QLM_RECONNECT_MANAGER, DLT_LOG_ERROR, tag("QlmReconnectManager"), kErr,
+                  "setEnvForEventTransfer() failed ! ");
+    }
+    QlmThreadMonitor::getInstance()->notifyThreadId(THREAD_RECONNECT_MANAGER, static_cast<int>(mUtil.getThreadId()));
+}
+
+QlmReconnectManager::~QlmReconnectManager()
+{
+    vosk::log(&QLM_RECONNECT_MANAGER, DLT_LOG_INFO, tag("~QlmReconnectManager"), "destructor");
+    {
+        std::lock_guard<std::mutex> lock(mMutexForEventHandler);
+        if (!mUtilEvent.clearEnvForEventTransfer(THREAD_RECONNECT_MANAGER)) {
+            vosk::log(&QLM_RECONNECT_MANAGER, DLT_LOG_ERROR, tag("~QlmReconnectManager"), kErr,
+                      "clearEnvForEventTransfer() failed!");
+            // Not handed over to the event transfer, so still ours to free.
+            delete mEventHandler;
+        }
+        mEventHandler = nullptr;
+    }
+    for (pthread_cond_t* cond : {&mCondOnScanFinished, &mCondOnCPCore, &mCondOnAACore, &mCondOnMLCore,
+                                 &mCondOnCLCore, &mCondOnHCCore, &mCondOnCPApp, &mCondOnAAApp, &mCondOnMLApp,
+                                 &mCondOnCLApp, &mCondOnHCApp}) {
+        pthread_cond_destroy(cond);
+    }
+    pthread_condattr_destroy(&mCondAttr);
+    pthread_mutex_destroy(&mMutexForWait);
+    vosk::VoskLogWrapper::instance(true)->unregisterContext(QLM_RECONNECT_MANAGER);
+}
+
+bool QlmReconnectManager::run()
+{
+    vosk::log(&QLM_RECONNECT_MANAGER, DLT_LOG_INFO, tag(__func__), "");
+    handler_l();
+    return false;
+}
+
+void QlmReconnectManager::handler_l()
+{
+    vosk::log(&QLM_RECONNECT_MANAGER, DLT_LOG_INFO, tag(__func__), "");
+    try {
+        for (;;) {
+            if (!getPreparedState("QlmReconnectManager")) {
+                vosk::log(&QLM_RECONNECT_MANAGER, DLT_LOG_ERROR, tag(__func__), kErr,
+                          "getPreparedState() is false! QlmReconnectManager Exit!");
+                break;
+            }
+            vosk::log(&QLM_RECONNECT_MANAGER, DLT_LOG_INFO, tag(__func__), "wait to receive msg..");
+            if (mEventHandler->waitForNextEvent()) {
+                continue;
+            }
+            vosk::log(&QLM_RECONNECT_MANAGER, DLT_LOG_INFO, tag(__func__), "received msg. run event ~");
+            mEventHandler->run();
+        }
+    } catch (const std::exception& ex) {
+        vosk::log(&QLM_RECONNECT_MANAGER, DLT_LOG_ERROR, tag(__func__), kErr, "Exception occurred! ex.what():",
+                  std::string(ex.what()));
+    }
+    vosk::log(&QLM_RECONNECT_MANAGER, DLT_LOG_ERROR, tag(__func__), kErr, "handler_l() [E]");
+}
+
+EVT_DONE_TYPE_e QlmReconnectManager::worker(QlmEvent* _pEvent)
+{
+    vosk::log(&QLM_RECONNECT_MANAGER, DLT_LOG_INFO, tag(__func__), "");
+    if (_pEvent == nullptr) {
+        vosk::log(&QLM_RECONNECT_MANAGER, DLT_LOG_ERROR, tag(__func__), kErr, "(_pEvent == nullptr) is true!");
+        return EVT_DONE_UNEXPECTED;
+    }
+    const int group = _pEvent->getMessageGroup();
+    if (group == MSG_GRP_GENERAL) {
+        handleMsgGrpGeneral_l(_pEvent);
+        return EVT_DONE_OK;
+    }
+    // Reconnect actions are served once the reconnect loops join this thread.
+    vosk::log(&QLM_RECONNECT_MANAGER, DLT_LOG_ERROR, tag(__func__), kErr, "Unexpected message group. msgGrp:", group,
+              getMessageGroupName(group));
+    return EVT_DONE_UNEXPECTED;
+}
+
+void QlmReconnectManager::handleMsgGrpGeneral_l(QlmEvent* _pEvent)
+{
+    const int message = _pEvent->getMessage();
+    if (message == 1) {
+        QlmThreadMonitor::getInstance()->sendAliveThread(THREAD_RECONNECT_MANAGER);
+        return;
+    }
+    vosk::log(&QLM_RECONNECT_MANAGER, DLT_LOG_ERROR, tag(__func__), kErr, "Unexpected message. message:", message);
+}
+
+void QlmReconnectManager::registerFunctionsForExternalUse_l()
+{
+    vosk::log(&QLM_RECONNECT_MANAGER, DLT_LOG_INFO, tag(__func__), "");
+    mUtil.setReconnectPreConditionOnUSBCallback([this](bool _mode) { setReliabilityOnUSB(_mode); });
+    mUtil.setReconnectPreConditionOnCoreCallback(
+        [this](CLIENT_TYPE_e _client, bool _mode) { setReliabilityOnClient(_client, _mode); });
+    mUtil.setSetReconnectEnableSignalCallback([this](bool _mode) { setReconnectEnableSignal(_mode); });
+    mUtil.setGetReconnectEnableSignalCallback([this]() { return getReconnectEnableSignal(); });
+    mUtil.setSetReconnectStartSignalCallback([this](bool _mode) { setReconnectStartSignal(_mode); });
+    mUtil.setGetReconnectStartSignalCallback([this]() { return getReconnectStartSignal(); });
+    mUtil.setSetReconnectObjectFunc([this](const QlmReconnectInfo& _info) { setReconnectObject(_info); });
+    mUtil.setGetReconnectObjectFunc([this](QlmReconnectInfo& _info) { return getReconnectObject(_info); });
+    mUtil.setSetReconnectInfoFunc(
+        [this](RECONNECT_INFO_e _type, unsigned int _value) { setReconnectInfo(_type, _value); });
+    mUtil.setGetReconnectInfoFunc([this](RECONNECT_INFO_e _type) { return getReconnectInfo(_type); });
+}
+
+void QlmReconnectManager::setReliabilityOnUSB(bool _mode)
+{
+    vosk::log(&QLM_RECONNECT_MANAGER, DLT_LOG_INFO, tag(__func__), "_mode:", _mode);
+    {
+        std::lock_guard<std::mutex> lock(mMutexForReliableInfo);
+        if (mReliableInfoOnUSB == _mode) {
+            vosk::log(&QLM_RECONNECT_MANAGER, DLT_LOG_WARN, tag(__func__), kWarn,
+                      "(mReliableInfoOnUSB ==  _mode) is true. Duplicated");
+        } else {
+            mReliableInfoOnUSB = _mode;
+        }
+    }
+    // Woken outside the flag's lock: a waiter holds the wait mutex while it reads the flags.
+    mUtil.wakeup(&mCondOnScanFinished, &mMutexForWait, nullptr);
+}
+
+QlmReconnectManager::ClientReadiness QlmReconnectManager::getClientReadiness(CLIENT_TYPE_e _client)
+{
+    switch (_client) {
+    case CLIENT_CORE_CARPLAY:
+        return {&mReliableInfoOnCP, "mReliableInfoOnCP", &mCondOnCPCore};
+    case CLIENT_CORE_ANDROIDAUTO:
+        return {&mReliableInfoOnAA, "mReliableInfoOnAA", &mCondOnAACore};
+    case CLIENT_CORE_MIRRORLINK:
+        return {&mReliableInfoOnML, "mReliableInfoOnML", &mCondOnMLCore};
+    case CLIENT_CORE_CARLIFE:
+        return {&mReliableInfoOnCL, "mReliableInfoOnCL", &mCondOnCLCore};
+    case CLIENT_CORE_HICAR:
+        return {&mReliableInfoOnHC, "mReliableInfoOnHC", &mCondOnHCCore};
+    case CLIENT_APP_CARPLAY:
+        return {&mReliableInfoOnAppCP, "mReliableInfoOnAppCP", &mCondOnCPApp};
+    case CLIENT_APP_ANDROIDAUTO:
+        return {&mReliableInfoOnAppAA, "mReliableInfoOnAppAA", &mCondOnAAApp};
+    case CLIENT_APP_MIRRORLINK:
+        return {&mReliableInfoOnAppML, "mReliableInfoOnAppML", &mCondOnMLApp};
+    case CLIENT_APP_CARLIFE:
+        return {&mReliableInfoOnAppCL, "mReliableInfoOnAppCL", &mCondOnCLApp};
+    case CLIENT_APP_HICAR:
+        return {&mReliableInfoOnAppHC, "mReliableInfoOnAppHC", &mCondOnHCApp};
+    default:
+        return {nullptr, nullptr, nullptr};
+    }
+}
+
+void QlmReconnectManager::setReliabilityOnClient(CLIENT_TYPE_e _client, bool _mode)
+{
+    vosk::log(&QLM_RECONNECT_MANAGER, DLT_LOG_INFO, tag(__func__), "_client:", static_cast<int>(_client), ", _mode:",
+              _mode);
+    const ClientReadiness readiness = getClientReadiness(_client);
+    if (readiness.flag == nullptr) {
+        vosk::log(&QLM_RECONNECT_MANAGER, DLT_LOG_ERROR, tag(__func__), kErr, "unknown client");
+        return;
+    }
+    {
+        std::lock_guard<std::mutex> lock(mMutexForReliableInfo);
+        if (*readiness.flag == _mode) {
+            vosk::log(&QLM_RECONNECT_MANAGER, DLT_LOG_WARN, tag(__func__), kWarn, "(", readiness.name,
+                      " ==  _mode) is true. Duplicated");
+        } else {
+            *readiness.flag = _mode;
+        }
+    }
+    mUtil.wakeup(readiness.cond, &mMutexForWait, nullptr);
+}
+
+void QlmReconnectManager::setReconnectEnableSignal(bool _mode)
+{
+    vosk::log(&QLM_RECONNECT_MANAGER, DLT_LOG_INFO, tag(__func__), "_mode:", _mode);
+    std::lock_guard<std::mutex> lock(mMutexForEnableSignal);
+    if (mReconnectEnableSignal == _mode) {
+        vosk::log(&QLM_RECONNECT_MANAGER, DLT_LOG_WARN, tag(__func__), kWarn, "(mEnabled ==  _mode) is true! Duplicated!");
+        return;
+    }
+    mReconnectEnableSignal = _mode;
+}
+
+bool QlmReconnectManager::getReconnectEnableSignal()
+{
+    std::lock_guard<std::mutex> lock(mMutexForEnableSignal);
+    vosk::log(&QLM_RECONNECT_MANAGER, DLT_LOG_INFO, tag(__func__), "mReconnectEnableSignal:", mReconnectEnableSignal);
+    return mReconnectEnableSignal;
+}
+
+void QlmReconnectManager::setReconnectStartSignal(bool _mode)
+{
+    vosk::log(&QLM_RECONNECT_MANAGER, DLT_LOG_INFO, tag(__func__), "_mode:", _mode);
+    std::lock_guard<std::mutex> lock(mMutexForStartSignal);
+    if (mReconnectStartSignal == _mode) {
+        vosk::log(&QLM_RECONNECT_MANAGER, DLT_LOG_WARN, tag(__func__), kWarn,
+                  "(mReconnectStartSignal ==  _mode) is true! Duplicated!");
+        return;
+    }
+    mReconnectStartSignal = _mode;
+}
+
+bool QlmReconnectManager::getReconnectStartSignal()
+{
+    std::lock_guard<std::mutex> lock(mMutexForStartSignal);
+    vosk::log(&QLM_RECONNECT_MANAGER, DLT_LOG_INFO, tag(__func__), "mReconnectStartSignal:", mReconnectStartSignal);
+    return mReconnectStartSignal;
+}
+
+void QlmReconnectManager::setReconnectObject(const QlmReconnectInfo& _info)
+{
+    vosk::log(&QLM_RECONNECT_MANAGER, DLT_LOG_INFO, tag(__func__), "");
+    std::lock_guard<std::mutex> lock(mMutexForReconnectInfo);
+    mReconnectInfo = _info;
+    mUtil.logReconnectInfo(mReconnectInfo);
+}
+
+bool QlmReconnectManager::getReconnectObject(QlmReconnectInfo& _info)
+{
+    vosk::log(&QLM_RECONNECT_MANAGER, DLT_LOG_INFO, tag(__func__), "");
+    std::lock_guard<std::mutex> lock(mMutexForReconnectInfo);
+    if (mReconnectInfo.mAction == RECACT_MAX) {
+        vosk::log(&QLM_RECONNECT_MANAGER, DLT_LOG_WARN, tag(__func__), kWarn,
+                  "mReconnectInfo is not available now! Return!");
+        return false;
+    }
+    _info = mReconnectInfo;
+    mUtil.logReconnectInfo(_info);
+    return true;
+}
+
+unsigned int QlmReconnectManager::getReconnectInfo(RECONNECT_INFO_e _type)
+{
+    std::lock_guard<std::mutex> lock(mMutexForReconnectInfo);
+    unsigned int value = 0;
+    switch (_type) {
+    case RECINFO_ACTION:
+        value = mReconnectInfo.mAction;
+        break;
+    case RECINFO_ITER_COUNT:
+        value = mReconnectInfo.mItCount;
+        break;
+    case RECINFO_LAST_TRIED_POSITION:
+        value = mReconnectInfo.mLastPosition;
+        break;
+    case RECINFO_PRESET_DEVICE_ID:
+        value = deviceIdAsNumber(mReconnectInfo.mPresetDeviceId);
+        break;
+    case RECINFO_PRESET_TECHNOLOGY:
+        value = mReconnectInfo.mPresetTechnology;
+        break;
+    case RECINFO_DEVICE_ID:
+        value = deviceIdAsNumber(mReconnectInfo.mDeviceId);
+        break;
+    case RECINFO_TECHNOLOGY:
+        value = mReconnectInfo.mTechnology;
+        break;
+    case RECINFO_TECHNOLOGY_MINOR:
+        value = mReconnectInfo.mTechnologyMinor;
+        break;
+    case RECINFO_STOP_CONDITION:
+        value = mReconnectInfo.mMeetStopCondition ? 1U : 0U;
+        break;
+    case RECINFO_RESULT:
+        value = mReconnectInfo.mResult ? 1U : 0U;
+        break;
+    case RECINFO_SUSPENDED:
+        value = mReconnectInfo.mSuspended ? 1U : 0U;
+        break;
+    default:
+        vosk::log(&QLM_RECONNECT_MANAGER, DLT_LOG_ERROR, tag(__func__), kErr, "Unexpected _type !");
+        break;
+    }
+    vosk::log(&QLM_RECONNECT_MANAGER, DLT_LOG_INFO, tag(__func__), "_type:", static_cast<unsigned int>(_type),
+              getReconnectInfoName(_type), ", value:", value);
+    return value;
+}
+
+void QlmReconnectManager::setReconnectInfo(RECONNECT_INFO_e _type, unsigned int _value)
+{
+    vosk::log(&QLM_RECONNECT_MANAGER, DLT_LOG_INFO, tag(__func__), "_type:", static_cast<unsigned int>(_type),
+              getReconnectInfoName(_type), ", _value:", _value);
+    std::lock_guard<std::mutex> lock(mMutexForReconnectInfo);
+    switch (_type) {
+    case RECINFO_ACTION:
+        mReconnectInfo.mAction = static_cast<RECONNECT_ACTION_e>(_value);
+        break;
+    case RECINFO_ITER_COUNT:
+        mReconnectInfo.mItCount = _value;
+        break;
+    case RECINFO_LAST_TRIED_POSITION:
+        mReconnectInfo.mLastPosition = _value;
+        break;
+    case RECINFO_DEVICE_ID:
+        mReconnectInfo.mDeviceId = (_value == 0) ? std::string() : std::to_string(_value);
+        break;
+    case RECINFO_TECHNOLOGY:
+        mReconnectInfo.mTechnology = static_cast<TECHNOLOGY_e>(_value);
+        break;
+    case RECINFO_TECHNOLOGY_MINOR:
+        mReconnectInfo.mTechnologyMinor = static_cast<TECHNOLOGY_e>(_value);
+        break;
+    case RECINFO_FORCED_FINISH:
+        mReconnectInfo.mForcedFinish = (_value != 0);
+        break;
+    case RECINFO_STOP_CONDITION:
+        mReconnectInfo.mMeetStopCondition = (_value != 0);
+        break;
+    case RECINFO_RESULT:
+        mReconnectInfo.mResult = (_value != 0);
+        break;
+    case RECINFO_SUSPENDED:
+        mReconnectInfo.mSuspended = (_value != 0);
+        break;
+    default:
+        vosk::log(&QLM_RECONNECT_MANAGER, DLT_LOG_ERROR, tag(__func__), kErr, "Unexpected _type !");
+        break;
+    }
+}
+
+void QlmReconnectManager::setPreparedState(bool _state)
+{
+    vosk::log(&QLM_RECONNECT_MANAGER, DLT_LOG_INFO, tag(__func__), "_state:", _state);
+    if (smPrepared.exchange(_state) == _state) {
+        vosk::log(&QLM_RECONNECT_MANAGER, DLT_LOG_INFO, tag(__func__),
+                  "(smPrepared == _state) is true. Trying duplicated setting !");
+    }
+    if (!_state) {
+        std::lock_guard<std::mutex> lock(mMutexForEventHandler);
+        if (mEventHandler != nullptr) {
+            mEventHandler->stop();
+        }
+    }
+}
+
+bool QlmReconnectManager::getPreparedState(std::string _caller)
+{
+    const bool prepared = smPrepared;
+    vosk::log(&QLM_RECONNECT_MANAGER, DLT_LOG_INFO, tag(__func__), "smPrepared:", prepared, ", caller:", _caller);
+    return prepared;
+}

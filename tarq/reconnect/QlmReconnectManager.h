@@ -1,0 +1,110 @@
+#pragma once
+
+#include <pthread.h>
+
+#include <atomic>
+#include <mutex>
+#include <string>
+
+#include "common/ClientType.h"
+#include "tarq/runtime/event/EvtDoneType.h"
+#include "tarq/runtime/event/QlmEvent.h"
+#include "tarq/runtime/event/QlmEventHandler.h"
+#include "tarq/runtime/event/QlmUtilEvent.h"
+#include "tarq/runtime/log/VoskLogWrapper.h"
+#include "tarq/util/QlmReconnectInfo.h"
+#include "tarq/util/QlmUtil.h"
+
+// Owner of the "ReconnectMgr" thread. Built on that thread, it registers the thread's event
+// handler, publishes its operations to the other threads through QlmUtil's slots, reports
+// itself prepared, and runs the thread's event loop.
+class QlmReconnectManager {
+public:
+    QlmReconnectManager();
+    virtual ~QlmReconnectManager();
+
+    QlmReconnectManager(const QlmReconnectManager&) = delete;
+    QlmReconnectManager& operator=(const QlmReconnectManager&) = delete;
+
+    // The thread's event loop; answers false once the loop has ended.
+    bool run();
+
+    // Operations published to the other threads (thread-safe).
+    void setReliabilityOnUSB(bool _mode);
+    void setReliabilityOnClient(CLIENT_TYPE_e _client, bool _mode);
+    void setReconnectEnableSignal(bool _mode);
+    bool getReconnectEnableSignal();
+    void setReconnectStartSignal(bool _mode);
+    bool getReconnectStartSignal();
+    void setReconnectObject(const QlmReconnectInfo& _info);
+    bool getReconnectObject(QlmReconnectInfo& _info);
+    void setReconnectInfo(RECONNECT_INFO_e _type, unsigned int _value);
+    unsigned int getReconnectInfo(RECONNECT_INFO_e _type);
+
+    // The prepared flag keeps the loop running; false also stops the event handler.
+    static void setPreparedState(bool _state);
+    static bool getPreparedState(std::string _caller);
+
+    static DltContext QLM_RECONNECT_MANAGER;
+
+private:
+    void handler_l();
+    EVT_DONE_TYPE_e worker(QlmEvent* _pEvent);
+    void handleMsgGrpGeneral_l(QlmEvent* _pEvent);
+    void registerFunctionsForExternalUse_l();
+    // The stored readiness of a client and the condition that its wait sleeps on; null
+    // members for a client type without a readiness flag.
+    struct ClientReadiness {
+        bool* flag;
+        const char* name;
+        pthread_cond_t* cond;
+    };
+    ClientReadiness getClientReadiness(CLIENT_TYPE_e _client);
+    static std::string tag(const char* _method);
+
+    QlmUtil mUtil;
+    QlmUtilEvent mUtilEvent;
+    QlmReconnectInfo mReconnectInfo;
+    std::mutex mMutexForReliableInfo;
+    std::mutex mMutexForEnableSignal;
+    std::mutex mMutexForStartSignal;
+    std::mutex mMutexForReconnectInfo;
+
+    // Conditions of the waits for the reconnect pre-conditions (all on mMutexForWait, all on
+    // the monotonic clock): the USB scan and each core and application client.
+    pthread_condattr_t mCondAttr;
+    pthread_mutex_t mMutexForWait;
+    pthread_cond_t mCondOnScanFinished;
+    pthread_cond_t mCondOnCPCore;
+    pthread_cond_t mCondOnAACore;
+    pthread_cond_t mCondOnMLCore;
+    pthread_cond_t mCondOnCLCore;
+    pthread_cond_t mCondOnHCCore;
+    pthread_cond_t mCondOnCPApp;
+    pthread_cond_t mCondOnAAApp;
+    pthread_cond_t mCondOnMLApp;
+    pthread_cond_t mCondOnCLApp;
+    pthread_cond_t mCondOnHCApp;
+
+    // The thread's handler: registered with the event transfer, which deletes it when the
+    // target is cleared. Guarded so that a stop never reaches a deleted handler.
+    static QlmEventHandler* mEventHandler;
+    static std::mutex mMutexForEventHandler;
+    static std::atomic<bool> smPrepared;
+    static bool mReconnectEnableSignal;
+    static bool mReconnectStartSignal;
+    static bool mReliableInfoOnUSB;
+    static bool mReliableInfoOnCP;
+    static bool mReliableInfoOnAA;
+    static bool mReliableInfoOnML;
+    static bool mReliableInfoOnCL;
+    static bool mReliableInfoOnHC;
+    static bool mReliableInfoOnAppCP;
+    static bool mReliableInfoOnAppAA;
+    static bool mReliableInfoOnAppML;
+    static bool mReliableInfoOnAppCL;
+    static bool mReliableInfoOnAppHC;
+};
+
+// The reconnect manager while its thread runs; null before and after.
+extern std::atomic<QlmReconnectManager*> gReconnectManager;

@@ -1,0 +1,7 @@
+#include "tarq/runtime/daemon/DaemonEntry.h"
+
+namespace tarq {
+
+void beforeCommunicatorLoop() {}
+
+} // namespace tarq

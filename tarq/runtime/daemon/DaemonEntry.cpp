@@ -1,0 +1,131 @@
+#include "tarq/runtime/daemon/DaemonEntry.h"
+
+#include <unistd.h>
+
+#include <cerrno>
+#include <chrono>
+#include <memory>
+#include <system_error>
+#include <thread>
+
+#include "platform/plumex/plumex.h"
+#include "tarq/communicator/QlmCommunicator.h"
+#include "tarq/communicator/QlmCommunicatorStubImpl.h"
+#include "tarq/policy/QlmPolicyManager.h"
+#include "tarq/runtime/config/QlmConfig.h"
+#include "tarq/runtime/daemon/DaemonState.h"
+#include "tarq/runtime/daemon/SigtermHandling.h"
+#include "tarq/runtime/monitor/ProcessEnd.h"
+#include "tarq/runtime/monitor/QlmThreadMonitor.h"
+#include "tarq/util/QlmUtil.h"
+
+namespace {
+
+constexpr const char* kErr = "@@@ ERR. ";
+constexpr const char* kWarn = "@@@ WARN. ";
+constexpr const char* kVersion = "180525";
+constexpr auto kThreadStartPause = std::chrono::milliseconds(5);
+// Trace values of the daemon's start and ready lines.
+constexpr int kStartTraceLevel = 128;
+constexpr int kStartTraceChannel = 3584;
+constexpr int kStartTraceSubchannel = 1792;
+
+// Starts a detached, named thread.
+void startNamedThread(void (*_body)(), const char* _name)
+{
+    std::thread thread(_body);
+    pthread_setname_np(thread.native_handle(), _name);
+    thread.detach();
+}
+
+} // namespace
+
+void createModuleWithThread_l()
+{
+    vosk::log(&VOSK_ENTRY, DLT_LOG_INFO, tarq::entryTag(__func__), "");
+    QlmUtil util;
+    try {
+        startNamedThread(qlm_thread_policy_manager_main_l, "PolicyMgr");
+        std::this_thread::sleep_for(kThreadStartPause);
+        if (!util.checkThreadPrepared(QlmPolicyManager::getPreparedState, "Communicator")) {
+            vosk::log(&VOSK_ENTRY, DLT_LOG_ERROR, tarq::entryTag(__func__), kErr,
+                      "checkThreadPrepared(QlmPolicyManager) failed!");
+        }
+    } catch (const std::system_error& ex) {
+        vosk::log(&VOSK_ENTRY, DLT_LOG_ERROR, tarq::entryTag(__func__), kErr, "std::system_error execption occur! ",
+                  std::string(ex.what()));
+    }
+    startNamedThread(qlm_thread_agent_monitor_main_l, "ThreadMonitor");
+}
+
+void qlm_thread_policy_manager_main_l()
+{
+    vosk::log(&VOSK_ENTRY, DLT_LOG_INFO, tarq::entryTag(__func__), "");
+    auto* policyManager = new QlmPolicyManager(gpQlmCommunicatorStubImpl);
+    gpPolicyManager = policyManager;
+    if (!policyManager->run()) {
+        gpPolicyManager = nullptr;
+        delete policyManager;
+    }
+    vosk::log(&VOSK_ENTRY, DLT_LOG_ERROR, tarq::entryTag(__func__), kErr, "qlm_thread_policy_manager_main_l() [E]");
+}
+
+void qlm_thread_agent_monitor_main_l()
+{
+    vosk::log(&VOSK_ENTRY, DLT_LOG_INFO, tarq::entryTag(__func__), "");
+    QlmThreadMonitor* monitor = QlmThreadMonitor::getInstance();
+    gpThreadMonitor = monitor;
+    monitor->run();
+}
+
+namespace tarq {
+
+void runDaemon()
+{
+    vosk::VoskLogWrapper* wrapper = vosk::VoskLogWrapper::instance(true);
+    wrapper->registerApp("VOSK", "TARQ");
+    wrapper->registerContext(VOSK_ENTRY, "Main", "Main Context");
+    zq_log_print(__FILE__, "main", __LINE__, kStartTraceLevel, kStartTraceChannel, kStartTraceSubchannel,
+                 "TARQ start\n");
+    wrapper->placeMarker("[Startup] TARQ start");
+    vosk::log(&VOSK_ENTRY, DLT_LOG_INFO, entryTag("main"), "TARQ is starting. version:", kVersion);
+
+    vosk::log(&VOSK_ENTRY, DLT_LOG_DEBUG, entryTag("main"), "Register SIGTERM Handler ");
+    if (!installSigtermHandling()) {
+        vosk::log(&VOSK_ENTRY, DLT_LOG_ERROR, entryTag("main"), kErr, "SIGTERM handling could not be installed!");
+        endProcess(1);
+    }
+
+    QlmUtil util;
+    if (access(QlmConfig::mQLM_PATH.c_str(), F_OK) == -1) {
+        vosk::log(&VOSK_ENTRY, DLT_LOG_WARN, entryTag("main"), kWarn,
+                  "(access(QlmConfig::mQLM_PATH.c_str(), 0) == -1) is true. Let's make QLM_PATH directory now");
+        if (util.makeTargetDirectories(QlmConfig::mQLM_PATH.c_str())) {
+            vosk::log(&VOSK_ENTRY, DLT_LOG_ERROR, entryTag("main"), kErr, "makeTargetDirectories Error! errno:", errno);
+        }
+    }
+
+    gpQlmCommunicatorStubImpl = std::make_shared<QlmCommunicatorStubImpl>();
+    auto* communicator = new QlmCommunicator(gpQlmCommunicatorStubImpl);
+    gpQlmCommunicator = communicator;
+
+    createModuleWithThread_l();
+    gpQlmCommunicatorStubImpl->prepareStub();
+
+    if (communicator->registerDBusService_l()) {
+        beforeCommunicatorLoop();
+        communicator->handleEvent_l();
+    } else {
+        vosk::log(&VOSK_ENTRY, DLT_LOG_ERROR, entryTag("main"), kErr, "registerDBusService_l() failed!");
+    }
+
+    gpQlmCommunicator = nullptr;
+    delete communicator;
+    vosk::log(&VOSK_ENTRY, DLT_LOG_ERROR, entryTag("main"), kErr, "The TARQ exit. Exception Happened !!!");
+    wrapper->unregisterContext(VOSK_ENTRY);
+    // Without SIGTERM, a loop that ended or a bus service that could not be registered is a
+    // failure. The other threads still run, so the process ends without static destructors.
+    endProcess(gSigtermReceived ? 0 : 1);
+}
+
+} // namespace tarq

@@ -1,0 +1,49 @@
+#include "tarq/runtime/daemon/SigtermHandling.h"
+
+#include <signal.h>
+
+#include "tarq/communicator/QlmCommunicator.h"
+#include "tarq/policy/QlmPolicyManager.h"
+#include "tarq/runtime/daemon/DaemonState.h"
+#include "tarq/runtime/monitor/ProcessEnd.h"
+#include "tarq/runtime/timer/SignalDispatcher.h"
+
+namespace {
+
+constexpr const char* kErr = "@@@ ERR. ";
+
+} // namespace
+
+void signalHandler(int signum)
+{
+    if (signum != SIGTERM) {
+        vosk::log(&VOSK_ENTRY, DLT_LOG_ERROR, tarq::entryTag(__func__), kErr, "(signum == SIGTERM) is false");
+        return;
+    }
+    if (gSigtermReceived.exchange(true)) {
+        vosk::log(&VOSK_ENTRY, DLT_LOG_ERROR, tarq::entryTag(__func__), kErr, "TARQ received SIGTERM (duplicated) !!!");
+        return;
+    }
+    vosk::log(&VOSK_ENTRY, DLT_LOG_ERROR, tarq::entryTag(__func__), kErr, "TARQ received SIGTERM !!!");
+    if (gpPolicyManager.load() != nullptr) {
+        QlmPolicyManager::setPreparedState(false);
+    }
+    if (gpQlmCommunicator.load() != nullptr) {
+        QlmCommunicator::setPreparedState(false);
+    }
+    tarq::endProcess(0);
+}
+
+namespace tarq {
+
+bool installSigtermHandling()
+{
+    SignalDispatcher& dispatcher = SignalDispatcher::getInstance();
+    // The handler is in place before SIGTERM is taken from its default action.
+    if (!dispatcher.setHandler(SIGTERM, [](const siginfo_t& _info) { signalHandler(_info.si_signo); })) {
+        return false;
+    }
+    return dispatcher.start();
+}
+
+} // namespace tarq

@@ -1,0 +1,6 @@
+#include "tarq/runtime/daemon/DaemonEntry.h"
+
+int main()
+{
+    tarq::runDaemon();
+}

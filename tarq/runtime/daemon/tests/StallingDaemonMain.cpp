@@ -1,0 +1,22 @@
+#include <chrono>
+#include <thread>
+
+#include "tarq/runtime/daemon/DaemonEntry.h"
+
+namespace tarq {
+
+// Holds the main thread outside its event loop, so that it stops answering the thread
+// monitor's probes.
+void beforeCommunicatorLoop()
+{
+    for (;;) {
+        std::this_thread::sleep_for(std::chrono::hours(1));
+    }
+}
+
+} // namespace tarq
+
+int main()
+{
+    tarq::runDaemon();
+}

@@ -1,0 +1,238 @@
+#include <gtest/gtest.h>
+
+#include <dirent.h>
+#include <signal.h>
+
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "tarq/communicator/tests/BusClient.h"
+#include "tarq/runtime/monitor/tests/ProcessThreads.h"
+#include "testsupport/ChildProcess.h"
+#include "testsupport/NotifySocketListener.h"
+#include "testsupport/PrivateDbus.h"
+#include "testsupport/TempDir.h"
+#include "testsupport/TestIsolation.h"
+#include "testsupport/WaitFor.h"
+
+namespace {
+
+using namespace std::chrono_literals;
+using tarq::test::BusClient;
+using zorv::test::ChildProcess;
+
+constexpr const char* kBusName = "com.zorv.qlm_communicator";
+
+// A signal mask line of /proc/<pid>/task/<tid>/status ("SigBlk:", "SigCgt:", ...) of every
+// thread, with the thread's name.
+std::vector<std::pair<std::string, unsigned long long>> threadSignalMasks(pid_t pid, const std::string& field)
+{
+    std::vector<std::pair<std::string, unsigned long long>> masks;
+    const std::string taskDir = "/proc/" + std::to_string(pid) + "/task";
+    DIR* tasks = opendir(taskDir.c_str());
+    if (tasks == nullptr) {
+        return masks;
+    }
+    while (dirent* entry = readdir(tasks)) {
+        if (entry->d_name[0] == '.') {
+            continue;
+        }
+        std::ifstream comm(taskDir + "/" + entry->d_name + "/comm");
+        std::string name;
+        std::getline(comm, name);
+        std::ifstream status(taskDir + "/" + entry->d_name + "/status");
+        std::string line;
+        while (std::getline(status, line)) {
+            if (line.rfind(field, 0) == 0) {
+                masks.emplace_back(name, std::stoull(line.substr(field.size()), nullptr, 16));
+            }
+        }
+    }
+    closedir(tasks);
+    return masks;
+}
+
+bool hasSignal(unsigned long long mask, int signal)
+{
+    return (mask & (1ULL << (signal - 1))) != 0;
+}
+
+std::string fileContent(const std::string& path)
+{
+    std::ifstream in(path);
+    std::stringstream content;
+    content << in.rdbuf();
+    return content.str();
+}
+
+// The daemon on a private system bus, with a systemd notification listener, its own data
+// directory and an existing boot-marker file. The thread monitor probes every 100 ms so that
+// its verdicts come in seconds.
+class TarqProcessTest : public ::testing::Test {
+protected:
+    TarqProcessTest() { std::ofstream(zorv::test::isolatedSettings().bootKpiFile) << ""; }
+
+    std::unique_ptr<ChildProcess> start(const char* program, std::vector<std::string> environment = {})
+    {
+        environment.push_back("TARQ_ALIVE_PROBE_PERIOD_MS=100");
+        return std::make_unique<ChildProcess>(program, std::vector<std::string>{}, environment);
+    }
+
+    zorv::test::PrivateDbus mBus;
+    zorv::test::NotifySocketListener mNotify;
+};
+
+TEST_F(TarqProcessTest, StartsItsThreadsOwnsTheBusNameAndReportsReadyOnce)
+{
+    auto tarq = start(TARQ_PROGRAM);
+    ASSERT_TRUE(mNotify.waitFor("READY=1")) << tarq->output();
+
+    BusClient client(mBus.address());
+    EXPECT_TRUE(client.nameHasOwner(kBusName));
+    const auto names = tarq::test::threadNames(tarq->pid());
+    for (const char* name : {"PolicyMgr", "ReconnectMgr", "ThreadMonitor", "gMainLoop"}) {
+        EXPECT_EQ(names.count(name), 1U) << name;
+    }
+    EXPECT_EQ(fileContent(zorv::test::isolatedSettings().bootKpiFile), "[Startup] TARQ ready");
+
+    // Several monitor cycles later the daemon still runs, has answered every probe and has
+    // not reported readiness again.
+    ASSERT_TRUE(tarq->waitForLine("D-Bus service name is registered.")) << tarq->output();
+    for (int cycle = 0; cycle < 5; ++cycle) {
+        const size_t checks = tarq->countLines("[TH_M][checkAliveThread_l]");
+        ASSERT_TRUE(zorv::test::waitFor([&] { return tarq->countLines("[TH_M][checkAliveThread_l]") > checks; }));
+    }
+    EXPECT_TRUE(tarq->running());
+    EXPECT_EQ(tarq->countLines("Thread is going to stuck"), 0U);
+    EXPECT_EQ(mNotify.count("READY=1"), 1U);
+}
+
+TEST_F(TarqProcessTest, SigtermIsBlockedInEveryThreadAndHasNoAsynchronousHandler)
+{
+    auto tarq = start(TARQ_PROGRAM);
+    ASSERT_TRUE(mNotify.waitFor("READY=1")) << tarq->output();
+
+    // The daemon's own threads all block it; only the signal-receiving thread takes it, from
+    // inside sigwaitinfo, which unblocks it while it waits.
+    const auto blocked = threadSignalMasks(tarq->pid(), "SigBlk:");
+    for (const char* name : {"tarq", "PolicyMgr", "ReconnectMgr", "ThreadMonitor", "gMainLoop"}) {
+        size_t seen = 0;
+        for (const auto& [thread, mask] : blocked) {
+            if (thread == name) {
+                ++seen;
+                EXPECT_TRUE(hasSignal(mask, SIGTERM)) << name;
+            }
+        }
+        EXPECT_EQ(seen, 1U) << name;
+    }
+    for (const auto& [thread, mask] : threadSignalMasks(tarq->pid(), "SigCgt:")) {
+        EXPECT_FALSE(hasSignal(mask, SIGTERM)) << thread;
+    }
+}
+
+TEST_F(TarqProcessTest, SigtermEndsTheProcessWithStatusZero)
+{
+    auto tarq = start(TARQ_PROGRAM);
+    ASSERT_TRUE(mNotify.waitFor("READY=1")) << tarq->output();
+
+    tarq->sendSignal(SIGTERM);
+    const auto status = tarq->waitForExit(10s);
+
+    ASSERT_TRUE(status.has_value());
+    EXPECT_TRUE(status->exited);
+    EXPECT_EQ(status->code, 0) << tarq->output();
+    EXPECT_EQ(tarq->countLines("TARQ received SIGTERM !!!"), 1U);
+}
+
+TEST_F(TarqProcessTest, SigtermDuringStartUpStillEndsWithStatusZero)
+{
+    auto tarq = start(TARQ_PROGRAM);
+    ASSERT_TRUE(tarq->waitForLine("[ENTRY][createModuleWithThread_l]")) << tarq->output();
+
+    tarq->sendSignal(SIGTERM);
+    const auto status = tarq->waitForExit(10s);
+
+    ASSERT_TRUE(status.has_value());
+    EXPECT_TRUE(status->exited) << tarq->output();
+    EXPECT_EQ(status->code, 0) << tarq->output();
+}
+
+TEST_F(TarqProcessTest, StalledMainLoopEndsTheProcessWithStatusOneAfterSevenMissedProbes)
+{
+    auto tarq = start(TARQ_STALLING_PROGRAM);
+
+    const auto status = tarq->waitForExit(30s);
+
+    ASSERT_TRUE(status.has_value()) << tarq->output();
+    EXPECT_TRUE(status->exited);
+    EXPECT_EQ(status->code, 1) << tarq->output();
+    for (int count = 1; count <= 6; ++count) {
+        EXPECT_EQ(tarq->countLines("@@@ WARN. Thread is going to stuck. Thread no:0(THREAD_COMMUNICATOR) Count : " +
+                                   std::to_string(count)),
+                  1U)
+            << count;
+    }
+    EXPECT_EQ(tarq->countLines("@@@ ERR. Thread has stuck. Thread no:0(THREAD_COMMUNICATOR)"), 1U);
+    EXPECT_EQ(tarq->countLines("Thread no:1(THREAD_POLICY_MANAGER)"), 0U);
+    EXPECT_EQ(tarq->countLines("Thread no:2(THREAD_RECONNECT_MANAGER)"), 0U);
+}
+
+TEST_F(TarqProcessTest, CommunicatorLoopThatEndsWithoutSigtermIsAFailure)
+{
+    auto tarq = start(TARQ_ENDING_LOOP_PROGRAM);
+
+    const auto status = tarq->waitForExit(30s);
+
+    ASSERT_TRUE(status.has_value()) << tarq->output();
+    EXPECT_TRUE(status->exited);
+    EXPECT_EQ(status->code, 1) << tarq->output();
+    EXPECT_EQ(tarq->countLines("The TARQ exit. Exception Happened !!!"), 1U);
+}
+
+TEST_F(TarqProcessTest, ReadyWaitsUntilTheBusNameCanBeOwned)
+{
+    BusClient rival(mBus.address());
+    ASSERT_TRUE(rival.requestName(kBusName));
+    auto tarq = start(TARQ_PROGRAM);
+
+    ASSERT_TRUE(tarq->waitForLine("D-Bus service name is not registered. Wait count : 2")) << tarq->output();
+    EXPECT_EQ(mNotify.count("READY=1"), 0U);
+
+    // The monitor's re-registration takes the name once it is free.
+    rival.releaseName(kBusName);
+    ASSERT_TRUE(mNotify.waitFor("READY=1", 30s)) << tarq->output();
+    EXPECT_TRUE(rival.nameHasOwner(kBusName));
+    EXPECT_GE(tarq->countLines("TARQ should re-register D-Bus service name"), 1U);
+    EXPECT_TRUE(tarq->running());
+}
+
+// The data directory is created when missing, with its missing parents, and left alone when
+// it exists.
+class DataDirectoryTest : public TarqProcessTest, public ::testing::WithParamInterface<bool> {};
+
+TEST_P(DataDirectoryTest, IsCreatedOnlyWhenMissing)
+{
+    const bool exists = GetParam();
+    zorv::test::TempDir base;
+    const std::string dataDir = base.path() + "/data/zorv/qlm/";
+    if (exists) {
+        std::filesystem::create_directories(dataDir);
+    }
+    auto tarq = start(TARQ_PROGRAM, {"TARQ_DATA_DIR=" + dataDir});
+    ASSERT_TRUE(mNotify.waitFor("READY=1")) << tarq->output();
+
+    EXPECT_TRUE(std::filesystem::is_directory(dataDir));
+    EXPECT_EQ(tarq->countLines("Let's make QLM_PATH directory now"), exists ? 0U : 1U);
+    EXPECT_EQ(tarq->countLines("makeTargetDirectories Error!"), 0U);
+}
+
+INSTANTIATE_TEST_SUITE_P(Both, DataDirectoryTest, ::testing::Bool(),
+                         [](const ::testing::TestParamInfo<bool>& info) {
+                             return info.param ? std::string("Existing") : std::string("Missing");
+                         });
+
+} // namespace

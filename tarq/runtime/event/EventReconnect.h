@@ -1,0 +1,117 @@
+#pragma once
+
+#include <string>
+
+#include "tarq/runtime/event/MessageNumbers.h"
+#include "tarq/runtime/event/QlmEvent.h"
+#include "tarq/util/QlmReconnectInfo.h"
+
+// Group 7: reconnect actions, their results and suspension.
+class EventReconnect : public QlmEvent {
+public:
+    explicit EventReconnect(int message) : QlmEvent(MSG_GRP_RECONNECT, message) {}
+};
+
+// Built with 700 or 701; its builder may switch between the two with
+// setMessage before posting.
+class EventActionToReconnector : public EventReconnect {
+public:
+    explicit EventActionToReconnector(const QlmReconnectInfo& info,
+                                      int message = REC_MSG_ACTION_TO_RECONNECTOR)
+        : EventReconnect(message), mInfo(info) {}
+
+    virtual void getReconnectInfo(QlmReconnectInfo& info) { info = mInfo; }
+
+private:
+    QlmReconnectInfo mInfo;
+};
+
+// The end report of a reconnect pass; the receiver reads the record after a
+// cast.
+class EventReconnectDoneFromReconnector : public EventReconnect {
+public:
+    explicit EventReconnectDoneFromReconnector(const QlmReconnectInfo& info)
+        : EventReconnect(REC_MSG_RECONNECT_DONE), mInfo(info) {}
+
+    const QlmReconnectInfo& getReconnectInfo() const { return mInfo; }
+
+private:
+    QlmReconnectInfo mInfo;
+};
+
+// All four flags false asks for the resumption of a suspended reconnection.
+class EventReconnectSuspend : public EventReconnect {
+public:
+    EventReconnectSuspend(bool suspend, bool hmiRequest, bool clearAllReconnect, bool stopWaitCmcBootUp)
+        : EventReconnect(REC_MSG_RECONNECT_SUSPEND),
+          mSuspend(suspend),
+          mHmiRequest(hmiRequest),
+          mClearAllReconnect(clearAllReconnect),
+          mStopWaitCmcBootUp(stopWaitCmcBootUp) {}
+
+    void getReconnectSuspend(bool& suspend, bool& hmiRequest) override {
+        suspend = mSuspend;
+        hmiRequest = mHmiRequest;
+    }
+
+    virtual void getSuspendFlags(bool& suspend, bool& hmiRequest, bool& clearAllReconnect,
+                                 bool& stopWaitCmcBootUp) {
+        suspend = mSuspend;
+        hmiRequest = mHmiRequest;
+        clearAllReconnect = mClearAllReconnect;
+        stopWaitCmcBootUp = mStopWaitCmcBootUp;
+    }
+
+private:
+    bool mSuspend;
+    bool mHmiRequest;
+    bool mClearAllReconnect;
+    bool mStopWaitCmcBootUp;
+};
+
+class EventActionFromReconnector : public EventReconnect {
+public:
+    EventActionFromReconnector(int request, std::string deviceId, int technology, bool needToCheckSkipOnFirstRound)
+        : EventReconnect(REC_MSG_ACTION_FROM_RECONNECTOR),
+          mRequest(request),
+          mDeviceId(std::move(deviceId)),
+          mTechnology(technology),
+          mNeedToCheckSkipOnFirstRound(needToCheckSkipOnFirstRound) {}
+
+    void getActionFromReconnector(int& request, std::string& deviceId, int& technology,
+                                  bool& needToCheckSkipOnFirstRound) override {
+        request = mRequest;
+        deviceId = mDeviceId;
+        technology = mTechnology;
+        needToCheckSkipOnFirstRound = mNeedToCheckSkipOnFirstRound;
+    }
+
+private:
+    int mRequest;
+    std::string mDeviceId;
+    int mTechnology;
+    bool mNeedToCheckSkipOnFirstRound;
+};
+
+class EventRequestDoneToReconnector : public EventReconnect {
+public:
+    EventRequestDoneToReconnector(int request, int result, std::string deviceId, int technology)
+        : EventReconnect(REC_MSG_REQUEST_DONE_TO_RECONNECTOR),
+          mRequest(request),
+          mResult(result),
+          mDeviceId(std::move(deviceId)),
+          mTechnology(technology) {}
+
+    void getRequestDoneToReconnector(int& request, int& result, std::string& deviceId, int& technology) override {
+        request = mRequest;
+        result = mResult;
+        deviceId = mDeviceId;
+        technology = mTechnology;
+    }
+
+private:
+    int mRequest;
+    int mResult;
+    std::string mDeviceId;
+    int mTechnology;
+};

@@ -1,0 +1,206 @@
+#include "tarq/runtime/event/QlmEventHandler.h"
+
+#include <deque>
+#include <exception>
+
+#include "tarq/runtime/event/ExceptionStopEvent.h"
+#include "tarq/runtime/event/QlmEvent.h"
+#include "tarq/runtime/log/VoskLogWrapper.h"
+
+DltContext QlmEventHandler::TARQ_EVT_HANDLER;
+
+QlmEventHandler::QlmEventHandler(Worker worker) : mWorker(std::move(worker)), mRunnable(true) {
+    mEventQueue.setName("[Event]");
+    mEmergencyEventQueue.setName("[Emergency]");
+    mRetryEventQueue.setName("[Retry]");
+    mSuspendedEventQueue.setName("[Suspended]");
+    vosk::VoskLogWrapper::instance(true)->registerContext(TARQ_EVT_HANDLER, "EHDR", "QlmEventHandler");
+    vosk::log(&TARQ_EVT_HANDLER, DLT_LOG_INFO, "[EHDR][QlmEventHandler] ", "");
+}
+
+QlmEventHandler::~QlmEventHandler() {
+    vosk::log(&TARQ_EVT_HANDLER, DLT_LOG_INFO, "[EHDR][~QlmEventHandler] ", "");
+    vosk::VoskLogWrapper::instance(true)->unregisterContext(TARQ_EVT_HANDLER);
+    // The handler owns what was posted to it: nothing else can reach these
+    // events once it is gone.
+    std::lock_guard<std::mutex> lock(QlmEventQueue::mMutexForReconnectEvent);
+    for (QlmEventQueue* queue : {&mEventQueue, &mEmergencyEventQueue, &mRetryEventQueue, &mSuspendedEventQueue}) {
+        for (QlmEvent* event : queue->get()) {
+            delete event;
+        }
+        queue->clear();
+    }
+}
+
+void QlmEventHandler::addEventToQueue(QlmEvent* event, bool emergency) {
+    std::lock_guard<std::mutex> lock(mMutex);
+    vosk::log(&TARQ_EVT_HANDLER, DLT_LOG_INFO, "[EHDR][addEventToQueue] ", "mEventQueue.size():", mEventQueue.size(),
+              ", mEmergencyEventQueue.size():", mEmergencyEventQueue.size(),
+              ", mRetryEventQueue.size():", mRetryEventQueue.size(),
+              ", mSuspendedEventQueue.size():", mSuspendedEventQueue.size());
+    if (emergency) {
+        mEmergencyEventQueue.push_back(event);
+    } else {
+        std::lock_guard<std::mutex> reconnectLock(QlmEventQueue::mMutexForReconnectEvent);
+        mEventQueue.push_back(event);
+    }
+    mCond.notify_one();
+}
+
+bool QlmEventHandler::waitForNextEvent() {
+    std::unique_lock<std::mutex> lock(mMutex);
+    if (mEmergencyEventQueue.empty() && mEventQueue.empty()) {
+        mCond.wait(lock);
+        return true;
+    }
+    return false;
+}
+
+void QlmEventHandler::run() {
+    try {
+        while (execute_l()) {
+            vosk::log(&TARQ_EVT_HANDLER, DLT_LOG_INFO, "[EHDR][run] ", "execute_l() is true.",
+                      " mRetryEventQueue.size():", mRetryEventQueue.size());
+            pauseBeforeRetry_l();
+            std::lock_guard<std::mutex> lock(QlmEventQueue::mMutexForReconnectEvent);
+            for (QlmEvent* event : mRetryEventQueue.get()) {
+                mEventQueue.push_back(event);
+            }
+            mRetryEventQueue.clear();
+        }
+    } catch (const std::exception& ex) {
+        vosk::log(&TARQ_EVT_HANDLER, DLT_LOG_ERROR, "[EHDR][run] ", "@@@ ERR. ", "Exception occurred! ex.what():",
+                  ex.what());
+    }
+}
+
+bool QlmEventHandler::wakeup() {
+    std::lock_guard<std::mutex> lock(mMutex);
+    mCond.notify_one();
+    return true;
+}
+
+void QlmEventHandler::stop() {
+    vosk::log(&TARQ_EVT_HANDLER, DLT_LOG_INFO, "[EHDR][stop] ", "");
+    setRunnable_l(false);
+    wakeup();
+}
+
+bool QlmEventHandler::execute_l() {
+    for (;;) {
+        if (mEventQueue.empty() && mEmergencyEventQueue.empty()) {
+            return !mRetryEventQueue.empty();
+        }
+        if (!getRunnable_l()) {
+            throw exceptionStopEvent();
+        }
+        if (!mEmergencyEventQueue.empty()) {
+            executeEmergencyQueue_l();
+            if (mEventQueue.empty()) {
+                return false;
+            }
+        }
+
+        QlmEvent* event = mEventQueue.front();
+        if (event == nullptr) {
+            vosk::log(&TARQ_EVT_HANDLER, DLT_LOG_ERROR, "[EHDR][execute_l] ", "@@@ ERR. ",
+                      "mEventQueue.front() is nullptr!", " Pop this and try next!",
+                      " Before pop, mEventQueue.size():", mEventQueue.size());
+            std::lock_guard<std::mutex> lock(QlmEventQueue::mMutexForReconnectEvent);
+            mEventQueue.pop_front();
+            continue;
+        }
+
+        // The event stays at the head of the normal queue while its worker runs.
+        const EVT_DONE_TYPE_e verdict = callWorker_l(event);
+        if (verdict == EVT_DONE_RETRY) {
+            vosk::log(&TARQ_EVT_HANDLER, DLT_LOG_WARN, "[EHDR][execute_l] ", "@@@ WARN. ",
+                      "mRetryEventQueue.push_back(pEvent)");
+            std::lock_guard<std::mutex> lock(QlmEventQueue::mMutexForReconnectEvent);
+            mRetryEventQueue.push_back(event);
+        } else if (verdict == EVT_DONE_SUSPEND) {
+            vosk::log(&TARQ_EVT_HANDLER, DLT_LOG_WARN, "[EHDR][execute_l] ", "@@@ WARN. ",
+                      "mSuspendedEventQueue.push_back(pEvent)");
+            std::lock_guard<std::mutex> lock(QlmEventQueue::mMutexForReconnectEvent);
+            mSuspendedEventQueue.push_back(event);
+        } else {
+            delete event;
+        }
+        std::lock_guard<std::mutex> lock(QlmEventQueue::mMutexForReconnectEvent);
+        mEventQueue.pop_front();
+    }
+}
+
+void QlmEventHandler::executeEmergencyQueue_l() {
+    vosk::log(&TARQ_EVT_HANDLER, DLT_LOG_INFO, "[EHDR][executeEmergencyQueue_l] ", "mEmergencyEventQueue.size():",
+              mEmergencyEventQueue.size());
+    while (!mEmergencyEventQueue.empty()) {
+        QlmEvent* event = mEmergencyEventQueue.front();
+        if (event == nullptr) {
+            vosk::log(&TARQ_EVT_HANDLER, DLT_LOG_ERROR, "[EHDR][executeEmergencyQueue_l] ", "@@@ ERR. ",
+                      "mEmergencyEventQueue.front() is nullptr! Pop this and try next!",
+                      " Before pop, mEmergencyEventQueue.size():", mEmergencyEventQueue.size());
+        } else {
+            // An emergency event runs once, whatever its verdict.
+            callWorker_l(event);
+            delete event;
+        }
+        mEmergencyEventQueue.pop_front();
+    }
+}
+
+// The one-second pause before retried events run again. It is a timed wait
+// rather than a sleep so that timer expiries posted meanwhile still run at
+// once, and so that stop() ends it early.
+void QlmEventHandler::pauseBeforeRetry_l() {
+    const auto deadline = std::chrono::steady_clock::now() + kRetryPause;
+    std::unique_lock<std::mutex> lock(mMutex);
+    for (;;) {
+        if (!getRunnable_l()) {
+            return;
+        }
+        if (!mEmergencyEventQueue.empty()) {
+            lock.unlock();
+            executeEmergencyQueue_l();
+            lock.lock();
+            continue;
+        }
+        if (std::chrono::steady_clock::now() >= deadline) {
+            return;
+        }
+        mCond.wait_until(lock, deadline);
+    }
+}
+
+// A worker that throws has finished with its event: the error is logged and
+// the event is deleted like any finished one, so it is never run again.
+EVT_DONE_TYPE_e QlmEventHandler::callWorker_l(QlmEvent* event) {
+    try {
+        return mWorker(event);
+    } catch (const std::exception& ex) {
+        vosk::log(&TARQ_EVT_HANDLER, DLT_LOG_ERROR, "[EHDR][callWorker_l] ", "@@@ ERR. ",
+                  "Exception occurred! ex.what():", ex.what(), ", msgGrp:", event->getMessageGroup(),
+                  ", msg:", event->getMessage(), " Delete this event!");
+    } catch (...) {
+        vosk::log(&TARQ_EVT_HANDLER, DLT_LOG_ERROR, "[EHDR][callWorker_l] ", "@@@ ERR. ",
+                  "Unknown exception occurred!", " msgGrp:", event->getMessageGroup(), ", msg:",
+                  event->getMessage(), " Delete this event!");
+    }
+    return EVT_DONE_NOT_OK;
+}
+
+void QlmEventHandler::setRunnable_l(bool mode) {
+    std::lock_guard<std::mutex> lock(mMutexForRunnable);
+    vosk::log(&TARQ_EVT_HANDLER, DLT_LOG_INFO, "[EHDR][setRunnable_l] ", "_mode:", static_cast<int>(mode));
+    if (mode == mRunnable) {
+        vosk::log(&TARQ_EVT_HANDLER, DLT_LOG_INFO, "[EHDR][setRunnable_l] ", "Duplicated! Return!");
+        return;
+    }
+    mRunnable = mode;
+}
+
+bool QlmEventHandler::getRunnable_l() {
+    std::lock_guard<std::mutex> lock(mMutexForRunnable);
+    vosk::log(&TARQ_EVT_HANDLER, DLT_LOG_INFO, "[EHDR][getRunnable_l] ", "");
+    return mRunnable;
+}

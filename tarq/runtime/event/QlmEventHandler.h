@@ -1,0 +1,72 @@
+#pragma once
+
+#include <chrono>
+#include <condition_variable>
+#include <functional>
+#include <mutex>
+
+#include "tarq/runtime/event/EvtDoneType.h"
+#include "tarq/runtime/event/QlmEventQueue.h"
+#include "tarq/runtime/log/DltTypes.h"
+
+class QlmEvent;
+
+// Runs the events of one event-loop thread, one at a time, on that thread:
+// emergency events first (each exactly once, whatever its verdict), then the
+// normal events in posting order. By the worker's verdict a normal event is
+// deleted, kept for another try (EVT_DONE_RETRY: it runs again behind the
+// events posted meanwhile, after a one-second pause) or parked in the
+// suspended queue (EVT_DONE_SUSPEND), which the handler never runs itself.
+//
+// The owning thread's loop: while the owner is prepared, waitForNextEvent();
+// when it answers false, run(). Any thread may call addEventToQueue (through
+// QlmUtilEvent), wakeup and stop.
+//
+// A posted event belongs to the handler; events still queued when the
+// handler is destroyed are deleted with it.
+class QlmEventHandler {
+public:
+    using Worker = std::function<EVT_DONE_TYPE_e(QlmEvent*)>;
+
+    explicit QlmEventHandler(Worker worker);
+    virtual ~QlmEventHandler();
+
+    QlmEventHandler(const QlmEventHandler&) = delete;
+    QlmEventHandler& operator=(const QlmEventHandler&) = delete;
+
+    void addEventToQueue(QlmEvent* event, bool emergency);
+    // True when it waited (woken by a post, wakeup() or spuriously); false at
+    // once when an emergency or normal event is queued.
+    bool waitForNextEvent();
+    // One pass: runs everything queued, then, while retried events wait,
+    // pauses one second (still serving emergency events) and runs them again.
+    void run();
+    bool wakeup();
+    // Stopped for good: the next pass runs nothing and ends.
+    void stop();
+
+    // The reconnect handler of the policy-manager thread works on these
+    // directly, holding QlmEventQueue::mMutexForReconnectEvent.
+    QlmEventQueue mEventQueue;
+    QlmEventQueue mEmergencyEventQueue;
+    QlmEventQueue mRetryEventQueue;
+    QlmEventQueue mSuspendedEventQueue;
+
+    static constexpr std::chrono::milliseconds kRetryPause{1000};
+
+private:
+    bool execute_l();
+    void executeEmergencyQueue_l();
+    void pauseBeforeRetry_l();
+    EVT_DONE_TYPE_e callWorker_l(QlmEvent* event);
+    void setRunnable_l(bool mode);
+    bool getRunnable_l();
+
+    const Worker mWorker;
+    std::mutex mMutex;
+    std::condition_variable mCond;
+    std::mutex mMutexForRunnable;
+    bool mRunnable;
+
+    static DltContext TARQ_EVT_HANDLER;
+};

@@ -1,0 +1,53 @@
+#pragma once
+
+#include <cstdint>
+#include <deque>
+#include <mutex>
+#include <string>
+
+#include "tarq/runtime/log/DltTypes.h"
+
+class QlmEvent;
+
+// A named, internally locked FIFO of event pointers. It never owns or deletes
+// its events: pop_front, erase, clear and the destructor drop pointers only.
+// Each operation locks the queue for its own duration; sequences of
+// operations over a handler's queues are serialised by
+// mMutexForReconnectEvent.
+class QlmEventQueue {
+public:
+    using iterator = std::deque<QlmEvent*>::iterator;
+
+    QlmEventQueue();
+    virtual ~QlmEventQueue();
+
+    QlmEventQueue(const QlmEventQueue&) = delete;
+    QlmEventQueue& operator=(const QlmEventQueue&) = delete;
+
+    void setName(std::string name);
+    std::string getName() const;
+
+    bool empty() const;
+    uint32_t size() const;
+    QlmEvent* front() const;
+    void pop_front();
+    void push_back(QlmEvent* event);
+    // Iterators are only valid while mMutexForReconnectEvent is held.
+    iterator begin();
+    iterator end();
+    iterator erase(iterator position);
+    std::deque<QlmEvent*> get() const;
+    void clear();
+
+    // One for the whole process: held around every change of a handler's
+    // normal, retry or suspended queue and around walks over them. Never
+    // post an event while holding it.
+    static std::mutex mMutexForReconnectEvent;
+
+private:
+    std::string mName;
+    std::deque<QlmEvent*> mQueue;
+    mutable std::mutex mMutex;
+
+    static DltContext QLM_EVENT_QUEUE;
+};

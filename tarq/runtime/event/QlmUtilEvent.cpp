@@ -1,0 +1,207 @@
+#include "tarq/runtime/event/QlmUtilEvent.h"
+
+#include "tarq/runtime/event/EventReconnect.h"
+#include "tarq/runtime/event/QlmEvent.h"
+#include "tarq/runtime/event/QlmEventHandler.h"
+#include "tarq/runtime/log/VoskLogWrapper.h"
+#include "tarq/util/QlmReconnectInfo.h"
+
+QlmEventHandler* QlmUtilEvent::mEvtHdlrCommunicator = nullptr;
+QlmEventHandler* QlmUtilEvent::mEvtHdlrPolicyManager = nullptr;
+QlmEventHandler* QlmUtilEvent::mEvtHdlrReconnectManager = nullptr;
+QlmEventHandler* QlmUtilEvent::mEvtHdlrVorsk = nullptr;
+std::mutex QlmUtilEvent::mMutex;
+DltContext QlmUtilEvent::QLM_UTIL_EVENT;
+
+namespace {
+unsigned long addressOf(const void* pointer) { return reinterpret_cast<unsigned long>(pointer); }
+}  // namespace
+
+QlmUtilEvent::QlmUtilEvent() {
+    vosk::VoskLogWrapper::instance(true)->registerContext(QLM_UTIL_EVENT, "QLMU", "QlmUtil");
+    vosk::log(&QLM_UTIL_EVENT, DLT_LOG_DEBUG, "[UTIL][QlmUtilEvent] ", "constructor");
+}
+
+QlmUtilEvent::~QlmUtilEvent() {
+    vosk::log(&QLM_UTIL_EVENT, DLT_LOG_DEBUG, "[UTIL][~QlmUtilEvent] ", "destructor");
+    vosk::VoskLogWrapper::instance(true)->unregisterContext(QLM_UTIL_EVENT);
+}
+
+bool QlmUtilEvent::getTargetInfo_l(TARQ_THREAD_t thread, QlmEventHandler**& slot) {
+    vosk::log(&QLM_UTIL_EVENT, DLT_LOG_INFO, "[UTIL][getTargetInfo_l] ", "_target:", thread,
+              getTarqThreadName(thread));
+    switch (thread) {
+        case THREAD_COMMUNICATOR:
+            slot = &mEvtHdlrCommunicator;
+            return true;
+        case THREAD_POLICY_MANAGER:
+            slot = &mEvtHdlrPolicyManager;
+            return true;
+        case THREAD_RECONNECT_MANAGER:
+            slot = &mEvtHdlrReconnectManager;
+            return true;
+        default:
+            vosk::log(&QLM_UTIL_EVENT, DLT_LOG_ERROR, "[UTIL][getTargetInfo_l] ", "@@@ ERR. ", "Unexpected target!");
+            return false;
+    }
+}
+
+// The slot of a thread that has a target, or null after the line that says
+// why not (written with the caller's prefix).
+QlmEventHandler** QlmUtilEvent::findTarget_l(TARQ_THREAD_t thread, const char* prefix) {
+    QlmEventHandler** slot = nullptr;
+    if (!getTargetInfo_l(thread, slot)) {
+        vosk::log(&QLM_UTIL_EVENT, DLT_LOG_ERROR, prefix, "@@@ ERR. ", "getTargetInfo_l() failed! Return!");
+        return nullptr;
+    }
+    if (*slot == nullptr) {
+        vosk::log(&QLM_UTIL_EVENT, DLT_LOG_WARN, prefix, "@@@ WARN. ", "*eventHandler is nullptr! Return!");
+        return nullptr;
+    }
+    return slot;
+}
+
+bool QlmUtilEvent::setEnvForEventTransfer(TARQ_THREAD_t thread, QlmEventHandler* handler) {
+    vosk::log(&QLM_UTIL_EVENT, DLT_LOG_INFO, "[UTIL][setEnvForEventTransfer] ", "_target:", thread,
+              getTarqThreadName(thread), ", _handler:", addressOf(handler));
+    std::lock_guard<std::mutex> lock(mMutex);
+    if (handler == nullptr) {
+        vosk::log(&QLM_UTIL_EVENT, DLT_LOG_ERROR, "[UTIL][setEnvForEventTransfer] ", "@@@ ERR. ",
+                  "(_handler == nullptr) is true! Return!");
+        return false;
+    }
+    switch (thread) {
+        case THREAD_POLICY_MANAGER:
+            vosk::log(&QLM_UTIL_EVENT, DLT_LOG_INFO, "[UTIL][setEnvForEventTransfer] ",
+                      "case SENDTO_POLICYMANAGER:");
+            mEvtHdlrPolicyManager = handler;
+            return true;
+        case THREAD_RECONNECT_MANAGER:
+            vosk::log(&QLM_UTIL_EVENT, DLT_LOG_INFO, "[UTIL][setEnvForEventTransfer] ",
+                      "case TARQTHREAD_RECONNECTMANAGER:");
+            mEvtHdlrReconnectManager = handler;
+            return true;
+        case THREAD_COMMUNICATOR:
+            vosk::log(&QLM_UTIL_EVENT, DLT_LOG_INFO, "[UTIL][setEnvForEventTransfer] ",
+                      "case TARQTHREAD_COMMUNICATOR:");
+            mEvtHdlrCommunicator = handler;
+            return true;
+        default:
+            vosk::log(&QLM_UTIL_EVENT, DLT_LOG_ERROR, "[UTIL][setEnvForEventTransfer] ", "@@@ ERR. ",
+                      "Unexpected _sendTo!");
+            return false;
+    }
+}
+
+bool QlmUtilEvent::clearEnvForEventTransfer(TARQ_THREAD_t thread) {
+    vosk::log(&QLM_UTIL_EVENT, DLT_LOG_INFO, "[UTIL][clearEnvForEventTransfer] ", "_target:", thread,
+              getTarqThreadName(thread));
+    std::lock_guard<std::mutex> lock(mMutex);
+    QlmEventHandler** slot = findTarget_l(thread, "[UTIL][clearEnvForEventTransfer] ");
+    if (slot == nullptr) {
+        return false;
+    }
+    delete *slot;
+    *slot = nullptr;
+    vosk::log(&QLM_UTIL_EVENT, DLT_LOG_INFO, "[UTIL][clearEnvForEventTransfer] ",
+              "mEvtHdlrCommunicator:", addressOf(mEvtHdlrCommunicator),
+              ", mEvtHdlrPolicyManager:", addressOf(mEvtHdlrPolicyManager),
+              ", mEvtHdlrReconnectManager:", addressOf(mEvtHdlrReconnectManager),
+              ", mEvtHdlrVorsk:", addressOf(mEvtHdlrVorsk));
+    return true;
+}
+
+bool QlmUtilEvent::pushAndNotify(TARQ_THREAD_t thread, QlmEvent* event, bool emergency, bool notifyOnly) {
+    vosk::log(&QLM_UTIL_EVENT, DLT_LOG_INFO, "[UTIL][pushAndNotify] ", "_target:", thread,
+              getTarqThreadName(thread), ", _emergency:", emergency, ", _notifyOnly:", notifyOnly);
+    std::lock_guard<std::mutex> lock(mMutex);
+    QlmEventHandler** slot = findTarget_l(thread, "[UTIL][pushAndNotify] ");
+    if (slot == nullptr) {
+        return false;
+    }
+    if (notifyOnly) {
+        return true;
+    }
+    if (!push_l(event, *slot, emergency)) {
+        vosk::log(&QLM_UTIL_EVENT, DLT_LOG_ERROR, "[UTIL][pushAndNotify] ", "@@@ ERR. ", "push_l() failed! Return!");
+        return false;
+    }
+    return true;
+}
+
+bool QlmUtilEvent::pushAndNotify(TARQ_THREAD_t thread, std::unique_ptr<QlmEvent> event, bool emergency) {
+    if (!pushAndNotify(thread, event.get(), emergency, false)) {
+        return false;
+    }
+    event.release();
+    return true;
+}
+
+bool QlmUtilEvent::push_l(QlmEvent* event, QlmEventHandler* handler, bool emergency) {
+    vosk::log(&QLM_UTIL_EVENT, DLT_LOG_INFO, "[UTIL][push_l] ", "");
+    if (event == nullptr) {
+        vosk::log(&QLM_UTIL_EVENT, DLT_LOG_ERROR, "[UTIL][push_l] ", "@@@ ERR. ",
+                  "(_event == nullptr) is true! Return!");
+        return false;
+    }
+    vosk::log(&QLM_UTIL_EVENT, DLT_LOG_INFO, "[UTIL][push_l] ", "_event.mMsgGrp:", event->getMessageGroup(),
+              ", _event.mMsg:", event->getMessage());
+    if (handler == nullptr) {
+        vosk::log(&QLM_UTIL_EVENT, DLT_LOG_ERROR, "[UTIL][push_l] ", "@@@ ERR. ",
+                  "(_eventHandler == nullptr) is true! Return!");
+        return false;
+    }
+    handler->addEventToQueue(event, emergency);
+    return true;
+}
+
+void QlmUtilEvent::checkRemovedDeviceOnSuspendedEventQueue(const std::string& removedId) {
+    std::lock_guard<std::mutex> lock(QlmEventQueue::mMutexForReconnectEvent);
+    vosk::log(&QLM_UTIL_EVENT, DLT_LOG_INFO, "[UTIL][checkRemovedDeviceOnSuspendedEventQueue] ", "_removedId:",
+              removedId);
+    // The policy manager's slot is set before its thread runs its first event
+    // and emptied only after its loop has ended, and this runs on that thread.
+    QlmEventHandler* handler = mEvtHdlrPolicyManager;
+    if (handler == nullptr) {
+        vosk::log(&QLM_UTIL_EVENT, DLT_LOG_ERROR, "[UTIL][checkRemovedDeviceOnSuspendedEventQueue] ", "@@@ ERR. ",
+                  "eventHandler is nullptr! Return!");
+        return;
+    }
+    QlmEventQueue& suspended = handler->mSuspendedEventQueue;
+    vosk::log(&QLM_UTIL_EVENT, DLT_LOG_INFO, "[UTIL][checkRemovedDeviceOnSuspendedEventQueue] ",
+              "mSuspendedEventQueue.size():", suspended.size());
+    if (suspended.empty()) {
+        vosk::log(&QLM_UTIL_EVENT, DLT_LOG_INFO, "[UTIL][checkRemovedDeviceOnSuspendedEventQueue] ",
+                  "mSuspendedEventQueue is empty! Return!");
+        return;
+    }
+    int removedEventCount = 0;
+    for (auto it = suspended.begin(); it != suspended.end();) {
+        auto* action = dynamic_cast<EventActionToReconnector*>(*it);
+        if (action == nullptr || action->getMessage() != REC_MSG_ACTION_TO_RECONNECTOR) {
+            vosk::log(&QLM_UTIL_EVENT, DLT_LOG_WARN, "[UTIL][checkRemovedDeviceOnSuspendedEventQueue] ",
+                      "@@@ WARN. ", "(*it)->getMessage() is not ACTION_TO_RECONNECTOR! Continue!");
+            ++it;
+            continue;
+        }
+        QlmReconnectInfo info;
+        action->getReconnectInfo(info);
+        if (info.mDeviceId != removedId) {
+            vosk::log(&QLM_UTIL_EVENT, DLT_LOG_INFO, "[UTIL][checkRemovedDeviceOnSuspendedEventQueue] ",
+                      "(deviceId != _removedId) is true. Continue.", " Extracted deviceId is : ", info.mDeviceId);
+            ++it;
+            continue;
+        }
+        if (info.mAction == RECACT_START_LAST_CONNECTED || info.mAction == RECACT_START_WL_DISCON) {
+            vosk::log(&QLM_UTIL_EVENT, DLT_LOG_INFO, "[UTIL][checkRemovedDeviceOnSuspendedEventQueue] ",
+                      "Found! Erase this!");
+            it = suspended.erase(it);
+            delete action;
+            ++removedEventCount;
+            continue;
+        }
+        ++it;
+    }
+    vosk::log(&QLM_UTIL_EVENT, DLT_LOG_INFO, "[UTIL][checkRemovedDeviceOnSuspendedEventQueue] ",
+              "removedEventCount:", removedEventCount);
+}

@@ -1,0 +1,58 @@
+#pragma once
+
+#include <memory>
+#include <mutex>
+#include <string>
+
+#include "tarq/runtime/event/TarqThread.h"
+#include "tarq/runtime/log/DltTypes.h"
+
+class QlmEvent;
+class QlmEventHandler;
+
+// The one way to hand an event to another daemon thread. It keeps, for each
+// event-loop thread, the handler that runs that thread's events (its target).
+// All state is class-wide: every QlmUtilEvent object sees the same targets.
+class QlmUtilEvent {
+public:
+    QlmUtilEvent();
+    virtual ~QlmUtilEvent();
+
+    // From a successful call on, the handler belongs to QlmUtilEvent;
+    // clearEnvForEventTransfer deletes it.
+    bool setEnvForEventTransfer(TARQ_THREAD_t thread, QlmEventHandler* handler);
+    bool clearEnvForEventTransfer(TARQ_THREAD_t thread);
+
+    // Queues the event for the thread (emergency: run before any normal
+    // event; only timer expiries are emergencies) and wakes the thread.
+    // Ownership: on true the event belongs to the receiving handler; on false
+    // it was NOT queued and still belongs to the caller, who must delete it.
+    // notifyOnly: answers whether the thread has a target; nothing is queued
+    // or signalled and the event argument is not looked at.
+    bool pushAndNotify(TARQ_THREAD_t thread, QlmEvent* event, bool emergency, bool notifyOnly);
+
+    // The same post for a sender that keeps nothing of the event: an event
+    // that could not be queued is deleted here.
+    bool pushAndNotify(TARQ_THREAD_t thread, std::unique_ptr<QlmEvent> event, bool emergency);
+
+    // Drops, from the policy manager's suspended queue, the parked reconnect
+    // actions (700) of a removed device that would start it as last
+    // connected or after a wireless disconnection. Runs on the policy-manager
+    // thread; must not be called while holding
+    // QlmEventQueue::mMutexForReconnectEvent.
+    void checkRemovedDeviceOnSuspendedEventQueue(const std::string& removedId);
+
+private:
+    bool getTargetInfo_l(TARQ_THREAD_t thread, QlmEventHandler**& slot);
+    QlmEventHandler** findTarget_l(TARQ_THREAD_t thread, const char* prefix);
+    bool push_l(QlmEvent* event, QlmEventHandler* handler, bool emergency);
+
+    static QlmEventHandler* mEvtHdlrCommunicator;
+    static QlmEventHandler* mEvtHdlrPolicyManager;
+    static QlmEventHandler* mEvtHdlrReconnectManager;
+    // Reserved for the USB device service; nothing sets it.
+    static QlmEventHandler* mEvtHdlrVorsk;
+    static std::mutex mMutex;
+
+    static DltContext QLM_UTIL_EVENT;
+};

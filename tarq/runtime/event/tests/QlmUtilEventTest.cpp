@@ -1,0 +1,191 @@
+#include "tarq/runtime/event/QlmUtilEvent.h"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <memory>
+#include <mutex>
+#include <thread>
+#include <vector>
+
+#include "platform/plumex/LogCapture.h"
+#include "tarq/runtime/event/EventReconnect.h"
+#include "tarq/runtime/event/QlmEventHandler.h"
+#include "tarq/runtime/event/tests/TestEvent.h"
+
+namespace {
+
+using eventtest::gDestroyed;
+using eventtest::TestEvent;
+
+EVT_DONE_TYPE_e noWork(QlmEvent*) { return EVT_DONE_OK; }
+
+// Every test process starts with empty targets; each test withdraws what it
+// registered.
+class UtilEventTest : public ::testing::Test {
+protected:
+    void SetUp() override { gDestroyed = 0; }
+    void TearDown() override {
+        for (TARQ_THREAD_t thread : {THREAD_COMMUNICATOR, THREAD_POLICY_MANAGER, THREAD_RECONNECT_MANAGER}) {
+            mUtilEvent.clearEnvForEventTransfer(thread);
+        }
+    }
+
+    QlmEventHandler* registerTarget(TARQ_THREAD_t thread) {
+        auto* handler = new QlmEventHandler(noWork);
+        EXPECT_TRUE(mUtilEvent.setEnvForEventTransfer(thread, handler));
+        return handler;
+    }
+
+    QlmUtilEvent mUtilEvent;
+};
+
+TEST_F(UtilEventTest, PostReachesTheQueueOfItsThreadOnly) {
+    QlmEventHandler* communicator = registerTarget(THREAD_COMMUNICATOR);
+    QlmEventHandler* policy = registerTarget(THREAD_POLICY_MANAGER);
+    QlmEventHandler* reconnect = registerTarget(THREAD_RECONNECT_MANAGER);
+
+    EXPECT_TRUE(mUtilEvent.pushAndNotify(THREAD_POLICY_MANAGER, new TestEvent(1), false, false));
+    EXPECT_TRUE(mUtilEvent.pushAndNotify(THREAD_POLICY_MANAGER, new TestEvent(2), true, false));
+    EXPECT_TRUE(mUtilEvent.pushAndNotify(THREAD_RECONNECT_MANAGER, new TestEvent(3), false, false));
+
+    EXPECT_TRUE(communicator->mEventQueue.empty());
+    EXPECT_EQ(policy->mEventQueue.size(), 1u);
+    EXPECT_EQ(policy->mEmergencyEventQueue.size(), 1u);
+    EXPECT_EQ(reconnect->mEventQueue.size(), 1u);
+    EXPECT_EQ(reconnect->mEventQueue.front()->getMessage(), 3);
+}
+
+TEST_F(UtilEventTest, PostWithoutTargetFailsAndLeavesTheEventWithTheCaller) {
+    plumex::LogCapture capture;
+    TestEvent event(1);
+    EXPECT_FALSE(mUtilEvent.pushAndNotify(THREAD_POLICY_MANAGER, &event, false, false));
+    EXPECT_TRUE(capture.contains("[UTIL][pushAndNotify] @@@ WARN. *eventHandler is nullptr! Return!"));
+    EXPECT_EQ(gDestroyed, 0);
+}
+
+// The owning overload is for senders that keep nothing of their event, like
+// the thread monitor's alive probes: a probe that cannot be posted is freed.
+TEST_F(UtilEventTest, OwningPostDeletesAnEventThatCouldNotBeQueued) {
+    EXPECT_FALSE(mUtilEvent.pushAndNotify(THREAD_COMMUNICATOR, std::make_unique<TestEvent>(1), false));
+    EXPECT_FALSE(mUtilEvent.pushAndNotify(THREAD_MAX, std::make_unique<TestEvent>(2), false));
+    EXPECT_EQ(gDestroyed, 2);
+
+    QlmEventHandler* communicator = registerTarget(THREAD_COMMUNICATOR);
+    EXPECT_TRUE(mUtilEvent.pushAndNotify(THREAD_COMMUNICATOR, std::make_unique<TestEvent>(3), true));
+    EXPECT_EQ(gDestroyed, 2);
+    EXPECT_EQ(communicator->mEmergencyEventQueue.size(), 1u);
+}
+
+TEST_F(UtilEventTest, ThreadOutsideTheTableIsRefused) {
+    plumex::LogCapture capture;
+    TestEvent event(1);
+    EXPECT_FALSE(mUtilEvent.pushAndNotify(THREAD_MAX, &event, false, false));
+    EXPECT_TRUE(capture.contains("[UTIL][pushAndNotify] _target:3(THREAD.MAX), _emergency:0, _notifyOnly:0"));
+    EXPECT_TRUE(capture.contains("@@@ ERR. Unexpected target!"));
+    EXPECT_TRUE(capture.contains("@@@ ERR. getTargetInfo_l() failed! Return!"));
+
+    capture.clear();
+    EXPECT_FALSE(mUtilEvent.pushAndNotify(static_cast<TARQ_THREAD_t>(7), &event, false, false));
+    EXPECT_TRUE(capture.contains("[UTIL][pushAndNotify] _target:7, _emergency:0"));
+    EXPECT_FALSE(mUtilEvent.setEnvForEventTransfer(THREAD_MAX, reinterpret_cast<QlmEventHandler*>(&event)));
+    EXPECT_TRUE(capture.contains("@@@ ERR. Unexpected _sendTo!"));
+    EXPECT_FALSE(mUtilEvent.clearEnvForEventTransfer(THREAD_MAX));
+}
+
+TEST_F(UtilEventTest, NullHandlerAndNullEventAreRefused) {
+    plumex::LogCapture capture;
+    EXPECT_FALSE(mUtilEvent.setEnvForEventTransfer(THREAD_COMMUNICATOR, nullptr));
+    EXPECT_TRUE(capture.contains("@@@ ERR. (_handler == nullptr) is true! Return!"));
+
+    registerTarget(THREAD_COMMUNICATOR);
+    EXPECT_FALSE(mUtilEvent.pushAndNotify(THREAD_COMMUNICATOR, nullptr, false, false));
+    EXPECT_TRUE(capture.contains("@@@ ERR. (_event == nullptr) is true! Return!"));
+    EXPECT_TRUE(capture.contains("@@@ ERR. push_l() failed! Return!"));
+}
+
+TEST_F(UtilEventTest, NotifyOnlyQueuesNothing) {
+    EXPECT_FALSE(mUtilEvent.pushAndNotify(THREAD_POLICY_MANAGER, nullptr, false, true));
+    QlmEventHandler* policy = registerTarget(THREAD_POLICY_MANAGER);
+    EXPECT_TRUE(mUtilEvent.pushAndNotify(THREAD_POLICY_MANAGER, nullptr, false, true));
+    EXPECT_TRUE(policy->mEventQueue.empty());
+    EXPECT_TRUE(policy->mEmergencyEventQueue.empty());
+}
+
+TEST_F(UtilEventTest, ClearingDeletesTheTargetOnceAndLaterPostsFail) {
+    plumex::LogCapture capture;
+    QlmEventHandler* policy = registerTarget(THREAD_POLICY_MANAGER);
+    policy->addEventToQueue(new TestEvent(1), false);
+    EXPECT_TRUE(mUtilEvent.clearEnvForEventTransfer(THREAD_POLICY_MANAGER));
+    EXPECT_EQ(gDestroyed, 1);
+    EXPECT_TRUE(capture.contains(
+        "mEvtHdlrCommunicator:0, mEvtHdlrPolicyManager:0, mEvtHdlrReconnectManager:0, mEvtHdlrVorsk:0"));
+    EXPECT_FALSE(mUtilEvent.clearEnvForEventTransfer(THREAD_POLICY_MANAGER));
+    EXPECT_TRUE(capture.contains("[UTIL][clearEnvForEventTransfer] @@@ WARN. *eventHandler is nullptr! Return!"));
+    TestEvent event(2);
+    EXPECT_FALSE(mUtilEvent.pushAndNotify(THREAD_POLICY_MANAGER, &event, false, false));
+}
+
+TEST_F(UtilEventTest, ConcurrentSendersLoseNoEvent) {
+    QlmEventHandler* reconnect = registerTarget(THREAD_RECONNECT_MANAGER);
+    constexpr int kSenders = 4;
+    constexpr int kEach = 100;
+    std::vector<std::thread> senders;
+    for (int s = 0; s < kSenders; ++s) {
+        senders.emplace_back([this, s] {
+            for (int i = 0; i < kEach; ++i) {
+                EXPECT_TRUE(mUtilEvent.pushAndNotify(THREAD_RECONNECT_MANAGER, new TestEvent(s * kEach + i),
+                                                     i % 10 == 0, false));
+            }
+        });
+    }
+    for (std::thread& sender : senders) {
+        sender.join();
+    }
+    EXPECT_EQ(reconnect->mEventQueue.size() + reconnect->mEmergencyEventQueue.size(),
+              static_cast<uint32_t>(kSenders * kEach));
+}
+
+std::unique_ptr<EventActionToReconnector> parkedAction(RECONNECT_ACTION_e action, const std::string& deviceId,
+                                                       int message = REC_MSG_ACTION_TO_RECONNECTOR) {
+    QlmReconnectInfo info(action);
+    info.mDeviceId = deviceId;
+    return std::make_unique<EventActionToReconnector>(info, message);
+}
+
+TEST_F(UtilEventTest, RemovedDeviceLosesOnlyItsParkedStartActions) {
+    plumex::LogCapture capture;
+    QlmEventHandler* policy = registerTarget(THREAD_POLICY_MANAGER);
+    std::vector<QlmEvent*> parked = {
+        parkedAction(RECACT_START_LAST_CONNECTED, "A").release(),
+        parkedAction(RECACT_START_LAST_CONNECTED, "A", REC_MSG_ACTION_TO_RECONNECTOR_ONCE).release(),
+        parkedAction(RECACT_START_WL_DISCON, "B").release(),
+        parkedAction(RECACT_START, "A").release(),
+        parkedAction(RECACT_START_WL_DISCON, "A").release(),
+    };
+    {
+        std::lock_guard<std::mutex> lock(QlmEventQueue::mMutexForReconnectEvent);
+        for (QlmEvent* event : parked) {
+            policy->mSuspendedEventQueue.push_back(event);
+        }
+    }
+    mUtilEvent.checkRemovedDeviceOnSuspendedEventQueue("A");
+
+    const std::deque<QlmEvent*> left = policy->mSuspendedEventQueue.get();
+    EXPECT_EQ(left, (std::deque<QlmEvent*>{parked[1], parked[2], parked[3]}));
+    EXPECT_TRUE(capture.contains("removedEventCount:2"));
+    EXPECT_EQ(capture.count("Found! Erase this!"), 2u);
+    EXPECT_TRUE(capture.contains("(*it)->getMessage() is not ACTION_TO_RECONNECTOR! Continue!"));
+    EXPECT_TRUE(capture.contains("(deviceId != _removedId) is true. Continue. Extracted deviceId is : B"));
+}
+
+TEST_F(UtilEventTest, RemovedDeviceCheckWithoutPolicyManagerOrParkedEvents) {
+    plumex::LogCapture capture;
+    mUtilEvent.checkRemovedDeviceOnSuspendedEventQueue("A");
+    EXPECT_TRUE(capture.contains("@@@ ERR. eventHandler is nullptr! Return!"));
+    registerTarget(THREAD_POLICY_MANAGER);
+    mUtilEvent.checkRemovedDeviceOnSuspendedEventQueue("A");
+    EXPECT_TRUE(capture.contains("mSuspendedEventQueue is empty! Return!"));
+}
+
+}  // namespace

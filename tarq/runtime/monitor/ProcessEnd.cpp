@@ -1,0 +1,14 @@
+#include "tarq/runtime/monitor/ProcessEnd.h"
+
+#include <cstdio>
+#include <unistd.h>
+
+namespace tarq {
+
+void endProcess(int status)
+{
+    std::fflush(nullptr);
+    ::_exit(status);
+}
+
+} // namespace tarq

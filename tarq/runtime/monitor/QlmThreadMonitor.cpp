@@ -1,0 +1,170 @@
+#include "tarq/runtime/monitor/QlmThreadMonitor.h"
+
+#include <cstdlib>
+#include <memory>
+#include <thread>
+
+#include "common/Settings.h"
+#include "tarq/runtime/event/EventGeneral.h"
+#include "tarq/runtime/monitor/ProcessEnd.h"
+
+DltContext QlmThreadMonitor::QLMTHREADMONITOR;
+std::mutex QlmThreadMonitor::mMutex;
+
+namespace {
+
+constexpr const char* kErr = "@@@ ERR. ";
+constexpr const char* kWarn = "@@@ WARN. ";
+constexpr long kDefaultProbePeriodMs = 10000;
+
+} // namespace
+
+std::chrono::milliseconds QlmThreadMonitor::readProbePeriod()
+{
+    const std::string text = zorv::setting("TARQ_ALIVE_PROBE_PERIOD_MS", "10000");
+    char* end = nullptr;
+    const long value = std::strtol(text.c_str(), &end, 10);
+    if (end == text.c_str() || *end != '\0' || value <= 0) {
+        return std::chrono::milliseconds(kDefaultProbePeriodMs);
+    }
+    return std::chrono::milliseconds(value);
+}
+
+QlmThreadMonitor* QlmThreadMonitor::getInstance()
+{
+    // Built once, safe against concurrent first calls, and never destroyed.
+    static QlmThreadMonitor* const instance = new QlmThreadMonitor();
+    vosk::log(&QLMTHREADMONITOR, DLT_LOG_INFO, tag(__func__), "");
+    return instance;
+}
+
+QlmThreadMonitor::QlmThreadMonitor()
+    : mDBusServiceWaitCount(0), mDBusServiceRegisteredRetryCount(0), mProbePeriod(readProbePeriod())
+{
+    vosk::VoskLogWrapper::instance(true)->registerContext(QLMTHREADMONITOR, "TH_M", "QlmThreadMonitor");
+    vosk::log(&QLMTHREADMONITOR, DLT_LOG_INFO, tag("QlmThreadMonitor"), "");
+    for (int i = 0; i < THREAD_MAX; ++i) {
+        mAliveMissCount[i] = 0;
+        mThreadId[i] = 0;
+        mIsWaiting[i] = false;
+    }
+}
+
+QlmThreadMonitor::~QlmThreadMonitor()
+{
+    vosk::log(&QLMTHREADMONITOR, DLT_LOG_INFO, tag("~QlmThreadMonitor"), "");
+    vosk::VoskLogWrapper::instance(true)->unregisterContext(QLMTHREADMONITOR);
+}
+
+std::string QlmThreadMonitor::tag(const char* _method)
+{
+    return std::string("[TH_M][") + _method + "] ";
+}
+
+bool QlmThreadMonitor::isThreadIndex(int _thread)
+{
+    return _thread >= THREAD_COMMUNICATOR && _thread < THREAD_MAX;
+}
+
+void QlmThreadMonitor::notifyThreadId(TARQ_THREAD_t _thread, int _threadId)
+{
+    vosk::log(&QLMTHREADMONITOR, DLT_LOG_DEBUG, tag(__func__), "_thread:", static_cast<int>(_thread),
+              getTarqThreadName(_thread), " _threadId:", _threadId);
+    if (!isThreadIndex(_thread)) {
+        vosk::log(&QLMTHREADMONITOR, DLT_LOG_ERROR, tag(__func__), kErr, "Unexpected _thread!");
+        return;
+    }
+    mThreadId[_thread] = _threadId;
+}
+
+void QlmThreadMonitor::sendAliveThread(TARQ_THREAD_t _thread)
+{
+    vosk::log(&QLMTHREADMONITOR, DLT_LOG_DEBUG, tag(__func__), "_thread:", static_cast<int>(_thread),
+              getTarqThreadName(_thread));
+    if (!isThreadIndex(_thread)) {
+        vosk::log(&QLMTHREADMONITOR, DLT_LOG_ERROR, tag(__func__), kErr, "Unexpected _thread!");
+        return;
+    }
+    mAliveMissCount[_thread] = 0;
+}
+
+void QlmThreadMonitor::notifyWaitingThreadId(int _threadId, bool _isWaiting)
+{
+    vosk::log(&QLMTHREADMONITOR, DLT_LOG_DEBUG, tag(__func__), "_threadId:", _threadId, " _isWaiting:",
+              _isWaiting);
+    std::lock_guard<std::mutex> lock(mMutex);
+    for (int i = 0; i < THREAD_MAX; ++i) {
+        if (mThreadId[i] != _threadId) {
+            continue;
+        }
+        vosk::log(&QLMTHREADMONITOR, DLT_LOG_DEBUG, tag(__func__), "thread:", i, getTarqThreadName(i), " is ",
+                  _isWaiting ? "in intentional waiting" : "released.");
+        mIsWaiting[i] = _isWaiting;
+    }
+}
+
+void QlmThreadMonitor::run()
+{
+    vosk::log(&QLMTHREADMONITOR, DLT_LOG_INFO, tag("run"), "");
+    for (;;) {
+        broadcastCheckEvent_l();
+        std::this_thread::sleep_for(mProbePeriod);
+        checkAliveThread_l();
+    }
+}
+
+void QlmThreadMonitor::broadcastCheckEvent_l()
+{
+    vosk::log(&QLMTHREADMONITOR, DLT_LOG_INFO, tag(__func__), "");
+    std::lock_guard<std::mutex> lock(mMutex);
+    for (int i = 0; i < THREAD_MAX; ++i) {
+        if (mIsWaiting[i]) {
+            vosk::log(&QLMTHREADMONITOR, DLT_LOG_DEBUG, tag(__func__), "thread:", i, getTarqThreadName(i),
+                      " is in intentional waiting");
+            mAliveMissCount[i] = 0;
+            continue;
+        }
+        // A probe that could not be posted is deleted by the post but still counts as sent:
+        // a thread without a target ends the process like a stuck one.
+        ++mAliveMissCount[i];
+        mUtilEvent.pushAndNotify(static_cast<TARQ_THREAD_t>(i), std::make_unique<EventAliveThread>(), false);
+    }
+}
+
+void QlmThreadMonitor::checkAliveThread_l()
+{
+    vosk::log(&QLMTHREADMONITOR, DLT_LOG_INFO, tag(__func__), "");
+    for (int i = 0; i < THREAD_MAX; ++i) {
+        const int missed = mAliveMissCount[i];
+        if (missed > kMaxMissCount) {
+            vosk::log(&QLMTHREADMONITOR, DLT_LOG_ERROR, tag(__func__), kErr, "Thread has stuck. Thread no:", i,
+                      getTarqThreadName(i));
+            tarq::endProcess(1);
+        }
+        if (missed > 0) {
+            vosk::log(&QLMTHREADMONITOR, DLT_LOG_WARN, tag(__func__), kWarn, "Thread is going to stuck. Thread no:",
+                      i, getTarqThreadName(i), " Count : ", missed);
+        }
+    }
+
+    if (mUtil.getDBusServiceRegistered()) {
+        // Only unowned checks in a row lead to a re-registration.
+        mDBusServiceWaitCount = 0;
+        vosk::log(&QLMTHREADMONITOR, DLT_LOG_INFO, tag(__func__),
+                  "D-Bus service name is registered. mDBusServiceRegisteredRetryCount : ",
+                  mDBusServiceRegisteredRetryCount);
+        return;
+    }
+
+    ++mDBusServiceWaitCount;
+    if (mDBusServiceWaitCount > kMaxMissCount) {
+        vosk::log(&QLMTHREADMONITOR, DLT_LOG_ERROR, tag(__func__), kErr,
+                  "D-Bus service name has not been registered. TARQ should re-register D-Bus service name");
+        mUtilEvent.pushAndNotify(THREAD_COMMUNICATOR, std::make_unique<EventReRegisterDBusService>(), false);
+        mDBusServiceWaitCount = 0;
+        ++mDBusServiceRegisteredRetryCount;
+        return;
+    }
+    vosk::log(&QLMTHREADMONITOR, DLT_LOG_WARN, tag(__func__), kWarn,
+              "D-Bus service name is not registered. Wait count : ", mDBusServiceWaitCount);
+}

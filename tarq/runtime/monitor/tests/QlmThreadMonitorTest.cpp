@@ -1,0 +1,335 @@
+#include "tarq/runtime/monitor/QlmThreadMonitor.h"
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <array>
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+#include "platform/plumex/LogCapture.h"
+#include "tarq/runtime/event/QlmEvent.h"
+#include "tarq/runtime/event/QlmEventHandler.h"
+#include "tarq/runtime/event/QlmUtilEvent.h"
+#include "tarq/util/QlmUtil.h"
+
+namespace {
+
+using ::testing::HasSubstr;
+
+// Kernel thread ids that no real thread of the test has; registered as the three event-loop
+// threads when a test needs to declare them waiting.
+constexpr std::array<int, THREAD_MAX> kFakeThreadIds = {900001, 900002, 900003};
+
+// The event-loop threads as the monitor sees them: one handler per thread index, run on the
+// test's own thread. A thread that answers calls sendAliveThread for each probe it runs.
+class MonitoredThreads {
+public:
+    MonitoredThreads(const std::array<bool, THREAD_MAX>& answering) : mAnswering(answering)
+    {
+        for (int i = 0; i < THREAD_MAX; ++i) {
+            mHandlers[i] = new QlmEventHandler([this, i](QlmEvent* event) {
+                mReceived[i].push_back(event->getMessage());
+                if (mAnswering[i] && event->getMessage() == 1) {
+                    QlmThreadMonitor::getInstance()->sendAliveThread(static_cast<TARQ_THREAD_t>(i));
+                }
+                return EVT_DONE_OK;
+            });
+            EXPECT_TRUE(mUtilEvent.setEnvForEventTransfer(static_cast<TARQ_THREAD_t>(i), mHandlers[i]));
+        }
+    }
+    ~MonitoredThreads()
+    {
+        for (int i = 0; i < THREAD_MAX; ++i) {
+            mUtilEvent.clearEnvForEventTransfer(static_cast<TARQ_THREAD_t>(i));
+        }
+    }
+
+    // Every thread runs what was posted to it.
+    void runQueuedEvents()
+    {
+        for (QlmEventHandler* handler : mHandlers) {
+            handler->run();
+        }
+    }
+
+    const std::vector<int>& received(int thread) const { return mReceived[thread]; }
+
+private:
+    std::array<bool, THREAD_MAX> mAnswering;
+    std::array<QlmEventHandler*, THREAD_MAX> mHandlers{};
+    std::array<std::vector<int>, THREAD_MAX> mReceived;
+    QlmUtilEvent mUtilEvent;
+};
+
+std::string stuckWarning(int thread, int count)
+{
+    return "Thread is going to stuck. Thread no:" + std::to_string(thread) + getTarqThreadName(thread) +
+           " Count : " + std::to_string(count);
+}
+
+void declareAllWaiting(QlmThreadMonitor* monitor)
+{
+    for (int i = 0; i < THREAD_MAX; ++i) {
+        monitor->notifyThreadId(static_cast<TARQ_THREAD_t>(i), kFakeThreadIds[i]);
+        monitor->notifyWaitingThreadId(kFakeThreadIds[i], true);
+    }
+}
+
+TEST(QlmThreadMonitorTest, ThreadsThatAnswerEveryProbeAreNeverWarned)
+{
+    QlmThreadMonitor* monitor = QlmThreadMonitor::getInstance();
+    MonitoredThreads threads({true, true, true});
+    QlmUtil().setDBusServiceRegistered(true);
+    plumex::LogCapture capture;
+
+    for (int cycle = 0; cycle < 10; ++cycle) {
+        monitor->broadcastCheckEvent_l();
+        threads.runQueuedEvents();
+        monitor->checkAliveThread_l();
+    }
+
+    EXPECT_EQ(capture.count("Thread is going to stuck"), 0U);
+    for (int i = 0; i < THREAD_MAX; ++i) {
+        EXPECT_EQ(threads.received(i), std::vector<int>(10, 1)) << "thread " << i;
+    }
+}
+
+TEST(QlmThreadMonitorTest, ProbeAnsweredAfterItsCheckWarnsOnceWithCountOne)
+{
+    QlmThreadMonitor* monitor = QlmThreadMonitor::getInstance();
+    MonitoredThreads threads({true, true, true});
+    plumex::LogCapture capture;
+
+    monitor->broadcastCheckEvent_l();
+    monitor->checkAliveThread_l();
+    for (int i = 0; i < THREAD_MAX; ++i) {
+        EXPECT_TRUE(capture.contains(stuckWarning(i, 1)));
+    }
+
+    threads.runQueuedEvents();
+    capture.clear();
+    monitor->checkAliveThread_l();
+    EXPECT_EQ(capture.count("Thread is going to stuck"), 0U);
+}
+
+// One silent thread is warned at six checks with rising counts and ends the process with
+// status 1 at the seventh; the threads that answer are never named.
+class SilentThreadTest : public ::testing::TestWithParam<int> {};
+
+TEST_P(SilentThreadTest, IsWarnedSixTimesThenEndsTheProcessWithStatusOne)
+{
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    const int silent = GetParam();
+    std::array<bool, THREAD_MAX> answering = {true, true, true};
+    answering[silent] = false;
+    QlmThreadMonitor* monitor = QlmThreadMonitor::getInstance();
+    MonitoredThreads threads(answering);
+    plumex::LogCapture capture;
+
+    for (int count = 1; count <= QlmThreadMonitor::kMaxMissCount; ++count) {
+        monitor->broadcastCheckEvent_l();
+        threads.runQueuedEvents();
+        monitor->checkAliveThread_l();
+        EXPECT_TRUE(capture.contains(stuckWarning(silent, count))) << "count " << count;
+    }
+    EXPECT_EQ(capture.count("Thread is going to stuck"), static_cast<size_t>(QlmThreadMonitor::kMaxMissCount));
+
+    monitor->broadcastCheckEvent_l();
+    threads.runQueuedEvents();
+    const std::string stuck = std::string("Thread has stuck. Thread no:") + std::to_string(silent) +
+                              getTarqThreadName(silent);
+    std::string pattern;
+    for (char c : stuck) {
+        if (c == '(' || c == ')' || c == '.') {
+            pattern += '\\';
+        }
+        pattern += c;
+    }
+    EXPECT_EXIT(monitor->checkAliveThread_l(), ::testing::ExitedWithCode(1), pattern);
+}
+
+INSTANTIATE_TEST_SUITE_P(EachThread, SilentThreadTest,
+                         ::testing::Values(THREAD_COMMUNICATOR, THREAD_POLICY_MANAGER, THREAD_RECONNECT_MANAGER),
+                         [](const ::testing::TestParamInfo<int>& info) { return "Thread" + std::to_string(info.param); });
+
+TEST(QlmThreadMonitorTest, ProbesThatCannotBePostedStillCountAndTheLowestIndexIsNamed)
+{
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    // No thread has a target: every probe fails to post (and is freed, which the leak checker
+    // of the sanitizer build verifies), yet counts as sent.
+    QlmThreadMonitor* monitor = QlmThreadMonitor::getInstance();
+    plumex::LogCapture capture;
+    for (int count = 1; count <= QlmThreadMonitor::kMaxMissCount; ++count) {
+        monitor->broadcastCheckEvent_l();
+        monitor->checkAliveThread_l();
+    }
+    for (int i = 0; i < THREAD_MAX; ++i) {
+        EXPECT_TRUE(capture.contains(stuckWarning(i, QlmThreadMonitor::kMaxMissCount)));
+    }
+    monitor->broadcastCheckEvent_l();
+    EXPECT_EXIT(monitor->checkAliveThread_l(), ::testing::ExitedWithCode(1),
+                "Thread has stuck\\. Thread no:0\\(THREAD_COMMUNICATOR\\)");
+}
+
+TEST(QlmThreadMonitorTest, WaitingThreadIsNotProbedAndResumesAfterRelease)
+{
+    QlmThreadMonitor* monitor = QlmThreadMonitor::getInstance();
+    MonitoredThreads threads({false, false, false});
+    monitor->notifyThreadId(THREAD_POLICY_MANAGER, kFakeThreadIds[1]);
+    plumex::LogCapture capture;
+
+    monitor->notifyWaitingThreadId(kFakeThreadIds[1], true);
+    EXPECT_TRUE(capture.contains("thread:1(THREAD_POLICY_MANAGER) is in intentional waiting"));
+    for (int cycle = 0; cycle < 3; ++cycle) {
+        monitor->broadcastCheckEvent_l();
+        threads.runQueuedEvents();
+        monitor->checkAliveThread_l();
+    }
+    EXPECT_TRUE(threads.received(1).empty());
+    EXPECT_TRUE(capture.contains(stuckWarning(0, 3)));
+    EXPECT_EQ(capture.count("Thread no:1(THREAD_POLICY_MANAGER)"), 0U);
+
+    monitor->notifyWaitingThreadId(kFakeThreadIds[1], false);
+    EXPECT_TRUE(capture.contains("thread:1(THREAD_POLICY_MANAGER) is released."));
+    monitor->broadcastCheckEvent_l();
+    threads.runQueuedEvents();
+    monitor->checkAliveThread_l();
+    EXPECT_EQ(threads.received(1), std::vector<int>{1});
+    EXPECT_TRUE(capture.contains(stuckWarning(1, 1)));
+}
+
+TEST(QlmThreadMonitorTest, WaitingDeclarationOfAnUnknownThreadChangesNothing)
+{
+    QlmThreadMonitor* monitor = QlmThreadMonitor::getInstance();
+    MonitoredThreads threads({false, false, false});
+    for (int i = 0; i < THREAD_MAX; ++i) {
+        monitor->notifyThreadId(static_cast<TARQ_THREAD_t>(i), kFakeThreadIds[i]);
+    }
+    plumex::LogCapture capture;
+
+    monitor->notifyWaitingThreadId(123456, true);
+    monitor->broadcastCheckEvent_l();
+    threads.runQueuedEvents();
+
+    EXPECT_EQ(capture.count("[TH_M][notifyWaitingThreadId]"), 1U);
+    for (int i = 0; i < THREAD_MAX; ++i) {
+        EXPECT_EQ(threads.received(i), std::vector<int>{1}) << "thread " << i;
+    }
+}
+
+TEST(QlmThreadMonitorTest, UnownedBusNameIsRegisteredAgainAtTheSeventhCheck)
+{
+    QlmThreadMonitor* monitor = QlmThreadMonitor::getInstance();
+    declareAllWaiting(monitor);
+    MonitoredThreads threads({true, true, true});
+    QlmUtil util;
+    util.setDBusServiceRegistered(false);
+    plumex::LogCapture capture;
+
+    for (int count = 1; count <= QlmThreadMonitor::kMaxMissCount; ++count) {
+        monitor->checkAliveThread_l();
+        EXPECT_TRUE(capture.contains("D-Bus service name is not registered. Wait count : " + std::to_string(count)));
+    }
+    threads.runQueuedEvents();
+    EXPECT_TRUE(threads.received(THREAD_COMMUNICATOR).empty());
+
+    monitor->checkAliveThread_l();
+    EXPECT_TRUE(capture.contains(
+        "D-Bus service name has not been registered. TARQ should re-register D-Bus service name"));
+    threads.runQueuedEvents();
+    EXPECT_EQ(threads.received(THREAD_COMMUNICATOR), std::vector<int>{2});
+
+    capture.clear();
+    monitor->checkAliveThread_l();
+    EXPECT_TRUE(capture.contains("D-Bus service name is not registered. Wait count : 1"));
+
+    util.setDBusServiceRegistered(true);
+    monitor->checkAliveThread_l();
+    EXPECT_TRUE(capture.contains("D-Bus service name is registered. mDBusServiceRegisteredRetryCount : 1"));
+}
+
+TEST(QlmThreadMonitorTest, OwnedCheckResetsTheUnownedCount)
+{
+    QlmThreadMonitor* monitor = QlmThreadMonitor::getInstance();
+    declareAllWaiting(monitor);
+    MonitoredThreads threads({true, true, true});
+    QlmUtil util;
+    plumex::LogCapture capture;
+
+    // Short losses far apart never add up to a re-registration.
+    for (int loss = 0; loss < 5; ++loss) {
+        util.setDBusServiceRegistered(false);
+        monitor->checkAliveThread_l();
+        monitor->checkAliveThread_l();
+        util.setDBusServiceRegistered(true);
+        monitor->checkAliveThread_l();
+    }
+
+    EXPECT_EQ(capture.count("Wait count : 1"), 5U);
+    EXPECT_EQ(capture.count("Wait count : 2"), 5U);
+    EXPECT_EQ(capture.count("Wait count : 3"), 0U);
+    threads.runQueuedEvents();
+    EXPECT_TRUE(threads.received(THREAD_COMMUNICATOR).empty());
+    EXPECT_TRUE(capture.contains("mDBusServiceRegisteredRetryCount : 0"));
+}
+
+TEST(QlmThreadMonitorTest, ReRegistrationRequestWithoutCommunicatorIsDropped)
+{
+    // No communicator target: the request is freed by the post (checked by the leak checker
+    // of the sanitizer build) and the count starts again.
+    QlmThreadMonitor* monitor = QlmThreadMonitor::getInstance();
+    declareAllWaiting(monitor);
+    QlmUtil util;
+    util.setDBusServiceRegistered(false);
+    plumex::LogCapture capture;
+
+    for (int check = 0; check <= QlmThreadMonitor::kMaxMissCount + 1; ++check) {
+        monitor->checkAliveThread_l();
+    }
+
+    EXPECT_EQ(capture.count("TARQ should re-register D-Bus service name"), 1U);
+    EXPECT_EQ(capture.count("Wait count : 1"), 2U);
+}
+
+TEST(QlmThreadMonitorTest, AnswerOrIdForAnIndexOutsideTheThreadsIsRefused)
+{
+    QlmThreadMonitor* monitor = QlmThreadMonitor::getInstance();
+    plumex::LogCapture capture;
+
+    monitor->sendAliveThread(THREAD_MAX);
+    monitor->notifyThreadId(THREAD_MAX, 42);
+
+    EXPECT_EQ(capture.count("Unexpected _thread!"), 2U);
+}
+
+struct ProbePeriodCase {
+    const char* name;
+    const char* setting;
+    long expectedMs;
+};
+
+class ProbePeriodTest : public ::testing::TestWithParam<ProbePeriodCase> {};
+
+TEST_P(ProbePeriodTest, ReadsTheSettingOrKeepsTenSeconds)
+{
+    const ProbePeriodCase& param = GetParam();
+    if (param.setting == nullptr) {
+        ::unsetenv("TARQ_ALIVE_PROBE_PERIOD_MS");
+    } else {
+        ::setenv("TARQ_ALIVE_PROBE_PERIOD_MS", param.setting, 1);
+    }
+    EXPECT_EQ(QlmThreadMonitor::readProbePeriod().count(), param.expectedMs);
+}
+
+INSTANTIATE_TEST_SUITE_P(Values, ProbePeriodTest,
+                         ::testing::Values(ProbePeriodCase{"Unset", nullptr, 10000},
+                                           ProbePeriodCase{"Empty", "", 10000},
+                                           ProbePeriodCase{"Milliseconds", "250", 250},
+                                           ProbePeriodCase{"Zero", "0", 10000},
+                                           ProbePeriodCase{"Negative", "-5", 10000},
+                                           ProbePeriodCase{"TrailingText", "12ms", 10000}),
+                         [](const ::testing::TestParamInfo<ProbePeriodCase>& info) { return info.param.name; });
+
+} // namespace

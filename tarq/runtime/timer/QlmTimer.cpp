@@ -1,0 +1,251 @@
+#include "tarq/runtime/timer/QlmTimer.h"
+
+#include <signal.h>
+
+#include <cerrno>
+#include <map>
+
+#include "tarq/runtime/log/VoskLogWrapper.h"
+#include "tarq/runtime/timer/SignalDispatcher.h"
+
+std::mutex QlmTimer::mTimerMutex;
+DltContext QlmTimer::QLM_TIMER;
+
+namespace {
+
+// Class-wide timer state, guarded by QlmTimer::mTimerMutex. It is never
+// destroyed: the signal thread may still deliver an expiry while the process
+// exits.
+struct TimerState {
+    std::map<int, QlmTimer::Handler> handlers;      // by signal number
+    std::map<uint32_t, int> liveGenerations;        // registered timers: generation -> signal
+    uint32_t nextGeneration = 1;
+};
+
+TimerState& state() {
+    static TimerState* const instance = new TimerState();
+    return *instance;
+}
+
+unsigned long handleOf(timer_t timer) { return reinterpret_cast<unsigned long>(timer); }
+unsigned long addressOf(const void* pointer) { return reinterpret_cast<unsigned long>(pointer); }
+
+}  // namespace
+
+QlmTimer::QlmTimer() {
+    vosk::VoskLogWrapper::instance(true)->registerContext(QLM_TIMER, "QLMT", "QlmTimer");
+    vosk::log(&QLM_TIMER, DLT_LOG_DEBUG, "[QLMT][QlmTimer] ", "constructor");
+}
+
+QlmTimer::~QlmTimer() {
+    vosk::log(&QLM_TIMER, DLT_LOG_DEBUG, "[QLMT][~QlmTimer] ", "destructor");
+    vosk::VoskLogWrapper::instance(true)->unregisterContext(QLM_TIMER);
+    // Timers still registered keep running, but their expiries no longer
+    // reach a handler.
+    std::lock_guard<std::mutex> lock(mTimerMutex);
+    for (const TIMER_INFO& info : mTimerInfoList) {
+        state().liveGenerations.erase(info.mGeneration);
+    }
+}
+
+bool QlmTimer::start(Handler handler, int ms, timer_t* timer, int signo, std::string owner) {
+    vosk::log(&QLM_TIMER, DLT_LOG_INFO, "[QLMT][start] ", "_msec:", ms, ", _pTimerId:", addressOf(timer),
+              ", _signo:", signo, ", _owner:", owner);
+    std::lock_guard<std::mutex> lock(mTimerMutex);
+    if (timer == nullptr) {
+        vosk::log(&QLM_TIMER, DLT_LOG_ERROR, "[QLMT][start] ", "@@@ ERR. ", " (_pTimerId == nullptr) is true! Return!");
+        return false;
+    }
+    // A second timer on a variable that still holds a running one would lose
+    // the first: refuse before anything is created.
+    if (isRegistered_l(timer)) {
+        vosk::log(&QLM_TIMER, DLT_LOG_ERROR, "[QLMT][start] ", "@@@ ERR. ",
+                  "The same _pTimerId was already registered! Return!");
+        return false;
+    }
+    TimerState& timers = state();
+    const uint32_t generation = timers.nextGeneration++;
+    if (timers.nextGeneration == 0) {
+        timers.nextGeneration = 1;
+    }
+    if (!setTimer_l(handler, timer, signo, generation)) {
+        vosk::log(&QLM_TIMER, DLT_LOG_ERROR, "[QLMT][start] ", "@@@ ERR. ", " setTimer_l() failed! Return!");
+        return false;
+    }
+    // Registered before it is armed, so that even an immediate expiry finds
+    // its timer.
+    if (!addTimerInfo_l(timer, owner, generation, signo)) {
+        vosk::log(&QLM_TIMER, DLT_LOG_ERROR, "[QLMT][start] ", "@@@ ERR. ", " addTimerInfo_l() failed! Return!");
+        timer_delete(*timer);
+        *timer = nullptr;
+        return false;
+    }
+    if (!armTimer_l(ms, timer)) {
+        vosk::log(&QLM_TIMER, DLT_LOG_ERROR, "[QLMT][start] ", "@@@ ERR. ", " armTimer_l() failed! Return!");
+        removeTimerInfo_l(*timer);
+        timer_delete(*timer);
+        *timer = nullptr;
+        return false;
+    }
+    return true;
+}
+
+bool QlmTimer::setTimer_l(Handler handler, timer_t* timer, int signo, uint32_t generation) {
+    vosk::log(&QLM_TIMER, DLT_LOG_INFO, "[QLMT][setTimer_l] ", "_pTimerId:", addressOf(timer), ", _signo:", signo,
+              ", generation:", generation);
+    if (handler == nullptr || !SignalDispatcher::getInstance().setHandler(
+                                  signo, [signo](const siginfo_t& info) {
+                                      onSignal(signo, static_cast<uint32_t>(info.si_value.sival_int));
+                                  }) ||
+        !SignalDispatcher::getInstance().start()) {
+        vosk::log(&QLM_TIMER, DLT_LOG_ERROR, "[QLMT][setTimer_l] ", "@@@ ERR. ", "signal() failed!");
+        return false;
+    }
+    state().handlers[signo] = handler;
+
+    sigevent notification{};
+    notification.sigev_notify = SIGEV_SIGNAL;
+    notification.sigev_signo = signo;
+    notification.sigev_value.sival_int = static_cast<int>(generation);
+    int created = timer_create(CLOCK_REALTIME, &notification, timer);
+    if (created == 0 && *timer == nullptr) {
+        // The kernel's first timer id reads as a null handle, and a null
+        // variable means "no timer" to every starter: that timer is kept,
+        // never armed, and the next one is used instead.
+        created = timer_create(CLOCK_REALTIME, &notification, timer);
+    }
+    if (created != 0) {
+        vosk::log(&QLM_TIMER, DLT_LOG_ERROR, "[QLMT][setTimer_l] ", "@@@ ERR. ", "timer_create() failed! ret:",
+                  created);
+        return false;
+    }
+    return true;
+}
+
+bool QlmTimer::armTimer_l(int ms, timer_t* timer) {
+    itimerspec value{};
+    value.it_value.tv_sec = ms / 1000;
+    value.it_value.tv_nsec = static_cast<long>(ms % 1000) * 1000000L;
+    // An all-zero value would disarm the timer; a 0 ms timer fires at once.
+    if (ms == 0) {
+        value.it_value.tv_nsec = 1;
+    }
+    const int armed = timer_settime(*timer, 0, &value, nullptr);
+    if (armed != 0) {
+        vosk::log(&QLM_TIMER, DLT_LOG_ERROR, "[QLMT][armTimer_l] ", "@@@ ERR. ", "timer_settime() failed! ret:", armed);
+        return false;
+    }
+    return true;
+}
+
+bool QlmTimer::isRegistered_l(const timer_t* timer) const {
+    for (const TIMER_INFO& info : mTimerInfoList) {
+        if (info.mpTimerId == timer) {
+            return true;
+        }
+    }
+    return false;
+}
+
+bool QlmTimer::addTimerInfo_l(timer_t* timer, const std::string& owner, uint32_t generation, int signo) {
+    vosk::log(&QLM_TIMER, DLT_LOG_INFO, "[QLMT][addTimerInfo_l] ", "_pTimerId:", addressOf(timer), ", _owner:", owner);
+    if (timer == nullptr) {
+        vosk::log(&QLM_TIMER, DLT_LOG_ERROR, "[QLMT][addTimerInfo_l] ", "@@@ ERR. ", "_pTimerId is nullptr! Return!");
+        return false;
+    }
+    vosk::log(&QLM_TIMER, DLT_LOG_INFO, "[QLMT][addTimerInfo_l] ", "*_pTimerId:", handleOf(*timer));
+    if (isRegistered_l(timer)) {
+        vosk::log(&QLM_TIMER, DLT_LOG_ERROR, "[QLMT][addTimerInfo_l] ", "@@@ ERR. ",
+                  "The same _pTimerId was already registered! Return!");
+        return false;
+    }
+    const uint32_t clock = getClockTime_l();
+    mTimerInfoList.push_back(TIMER_INFO{timer, owner, clock, clock / 10000, clock % 10000, generation, signo});
+    state().liveGenerations[generation] = signo;
+    return true;
+}
+
+bool QlmTimer::removeTimerInfo_l(const timer_t& timer) {
+    if (mTimerInfoList.empty()) {
+        vosk::log(&QLM_TIMER, DLT_LOG_ERROR, "[QLMT][removeTimerInfo_l] ", "@@@ ERR. ", "mTimerInfoList is empty! Return!");
+        return false;
+    }
+    for (auto it = mTimerInfoList.begin(); it != mTimerInfoList.end(); ++it) {
+        if (it->mpTimerId == &timer) {
+            vosk::log(&QLM_TIMER, DLT_LOG_INFO, "[QLMT][removeTimerInfo_l] ", "Found. Remove this.",
+                      " it->mpTimerId:", addressOf(it->mpTimerId), ", Function:", it->mOwner);
+            state().liveGenerations.erase(it->mGeneration);
+            mTimerInfoList.erase(it);
+            return true;
+        }
+    }
+    vosk::log(&QLM_TIMER, DLT_LOG_ERROR, "[QLMT][removeTimerInfo_l] ", "@@@ ERR. ", "Not found!");
+    return false;
+}
+
+bool QlmTimer::erase(timer_t& timer, bool log) {
+    vosk::log(&QLM_TIMER, DLT_LOG_INFO, "[QLMT][erase] ", "_timerId:", handleOf(timer), ", &_timerId:",
+              addressOf(&timer), ", _log:", log);
+    std::lock_guard<std::mutex> lock(mTimerMutex);
+    if (mTimerInfoList.empty()) {
+        vosk::log(&QLM_TIMER, DLT_LOG_WARN, "[QLMT][erase] ", "@@@ WARN. ", "mTimerInfoList is empty! Return!");
+        return true;
+    }
+    if (log) {
+        logTimerIdInfo_l();
+    }
+    if (!removeTimerInfo_l(timer)) {
+        vosk::log(&QLM_TIMER, DLT_LOG_ERROR, "[QLMT][erase] ", "@@@ ERR. ", "removeTimerInfo_l() failed! Return!");
+        return false;
+    }
+    if (timer_delete(timer) != 0) {
+        vosk::log(&QLM_TIMER, DLT_LOG_ERROR, "[QLMT][erase] ", "@@@ ERR. ", "timer_delete() failed! errno:", errno);
+        return false;
+    }
+    timer = nullptr;
+    return true;
+}
+
+void QlmTimer::logTimerIdInfo_l() {
+    vosk::log(&QLM_TIMER, DLT_LOG_INFO, "[QLMT][logTimerIdInfo_l] ", "mTimerInfoList.size():",
+              mTimerInfoList.size());
+    for (const TIMER_INFO& info : mTimerInfoList) {
+        vosk::log(&QLM_TIMER, DLT_LOG_INFO, "[QLMT][logTimerIdInfo_l] ", "Function:", info.mOwner, ", mpTimerId:",
+                  addressOf(info.mpTimerId), ", *mpTimerId:", handleOf(*info.mpTimerId), ", StartTime:",
+                  info.mStartSeconds, ".", info.mStartRemainder);
+    }
+}
+
+uint32_t QlmTimer::getClockTime_l() {
+    vosk::log(&QLM_TIMER, DLT_LOG_INFO, "[QLMT][getClockTime_l] ");
+    timespec now{};
+    if (clock_gettime(CLOCK_MONOTONIC, &now) != 0) {
+        vosk::log(&QLM_TIMER, DLT_LOG_ERROR, "[QLMT][getClockTime_l] ", "@@@ ERR. ", " clock_gettime() failed!");
+        return 0;
+    }
+    return static_cast<uint32_t>(now.tv_sec) * 10000u + static_cast<uint32_t>(now.tv_nsec / 100000);
+}
+
+// Runs on the signal thread. An expiry whose generation is no longer
+// registered belongs to a timer that was erased after it fired: it is
+// dropped, so it cannot reach the timer started next on the same variable.
+void QlmTimer::onSignal(int signo, uint32_t generation) {
+    Handler handler = nullptr;
+    {
+        std::lock_guard<std::mutex> lock(mTimerMutex);
+        const TimerState& timers = state();
+        const auto live = timers.liveGenerations.find(generation);
+        if (live == timers.liveGenerations.end() || live->second != signo) {
+            vosk::log(&QLM_TIMER, DLT_LOG_WARN, "[QLMT][onSignal] ", "@@@ WARN. ",
+                      "Expiry of an erased timer. Drop it! signo:", signo, ", generation:", generation);
+            return;
+        }
+        const auto found = timers.handlers.find(signo);
+        if (found != timers.handlers.end()) {
+            handler = found->second;
+        }
+    }
+    if (handler != nullptr) {
+        handler(signo);
+    }
+}

@@ -1,0 +1,126 @@
+#include "tarq/runtime/timer/SignalDispatcher.h"
+
+#include <pthread.h>
+
+#include <cerrno>
+#include <cstring>
+#include <exception>
+#include <system_error>
+#include <thread>
+
+#include "tarq/runtime/log/VoskLogWrapper.h"
+
+DltContext SignalDispatcher::QLM_SIGNAL;
+
+namespace {
+
+// A timer signal that reached a thread which does not block it would end the
+// process. Blocking them while the program loads, before any thread exists,
+// makes every thread inherit the mask.
+sigset_t realTimeSignals() {
+    sigset_t set;
+    sigemptyset(&set);
+    for (int signo = SIGRTMIN; signo <= SIGRTMAX; ++signo) {
+        sigaddset(&set, signo);
+    }
+    return set;
+}
+
+const bool gRealTimeSignalsBlocked = [] {
+    const sigset_t set = realTimeSignals();
+    return pthread_sigmask(SIG_BLOCK, &set, nullptr) == 0;
+}();
+
+}  // namespace
+
+SignalDispatcher& SignalDispatcher::getInstance() {
+    static SignalDispatcher* const instance = new SignalDispatcher();
+    return *instance;
+}
+
+SignalDispatcher::SignalDispatcher() {
+    vosk::VoskLogWrapper::instance(true)->registerContext(QLM_SIGNAL, "QSIG", "SignalDispatcher");
+}
+
+bool SignalDispatcher::isManaged(int signo) { return signo == SIGTERM || (signo >= SIGRTMIN && signo <= SIGRTMAX); }
+
+sigset_t SignalDispatcher::managedSet() {
+    sigset_t set = realTimeSignals();
+    sigaddset(&set, SIGTERM);
+    return set;
+}
+
+bool SignalDispatcher::start() {
+    std::lock_guard<std::mutex> lock(mMutex);
+    if (mRunning) {
+        return true;
+    }
+    const sigset_t set = managedSet();
+    const int blocked = pthread_sigmask(SIG_BLOCK, &set, nullptr);
+    if (blocked != 0) {
+        vosk::log(&QLM_SIGNAL, DLT_LOG_ERROR, "[QSIG][start] ", "@@@ ERR. ", "pthread_sigmask() failed! ret:",
+                  blocked, ", gRealTimeSignalsBlocked:", gRealTimeSignalsBlocked);
+        return false;
+    }
+    try {
+        std::thread receiver([this] { receive(); });
+        pthread_setname_np(receiver.native_handle(), "QlmSignal");
+        receiver.detach();
+    } catch (const std::system_error& ex) {
+        vosk::log(&QLM_SIGNAL, DLT_LOG_ERROR, "[QSIG][start] ", "@@@ ERR. ", "std::system_error execption occur! ",
+                  ex.what());
+        return false;
+    }
+    mRunning = true;
+    vosk::log(&QLM_SIGNAL, DLT_LOG_INFO, "[QSIG][start] ", "receiving SIGTERM and the real-time signals");
+    return true;
+}
+
+bool SignalDispatcher::setHandler(int signo, Handler handler) {
+    if (!isManaged(signo)) {
+        vosk::log(&QLM_SIGNAL, DLT_LOG_ERROR, "[QSIG][setHandler] ", "@@@ ERR. ", "Unmanaged signal! signo:", signo);
+        return false;
+    }
+    std::lock_guard<std::mutex> lock(mMutex);
+    mHandlers[signo] = std::move(handler);
+    return true;
+}
+
+void SignalDispatcher::receive() {
+    // The thread was started with the managed signals blocked (they are
+    // blocked in its creator), which sigwaitinfo requires.
+    const sigset_t set = managedSet();
+    for (;;) {
+        siginfo_t info;
+        std::memset(&info, 0, sizeof(info));
+        if (sigwaitinfo(&set, &info) < 0) {
+            if (errno != EINTR) {
+                vosk::log(&QLM_SIGNAL, DLT_LOG_ERROR, "[QSIG][receive] ", "@@@ ERR. ", "sigwaitinfo() failed! errno:",
+                          errno);
+            }
+            continue;
+        }
+        dispatch(info);
+    }
+}
+
+void SignalDispatcher::dispatch(const siginfo_t& info) {
+    Handler handler;
+    {
+        std::lock_guard<std::mutex> lock(mMutex);
+        const auto found = mHandlers.find(info.si_signo);
+        if (found != mHandlers.end()) {
+            handler = found->second;
+        }
+    }
+    if (!handler) {
+        vosk::log(&QLM_SIGNAL, DLT_LOG_WARN, "[QSIG][dispatch] ", "@@@ WARN. ", "No handler! signo:", info.si_signo);
+        return;
+    }
+    try {
+        handler(info);
+    } catch (const std::exception& ex) {
+        vosk::log(&QLM_SIGNAL, DLT_LOG_ERROR, "[QSIG][dispatch] ", "@@@ ERR. ", "Exception occurred! ex.what():",
+                  ex.what(), ", signo:", info.si_signo);
+    }
+}

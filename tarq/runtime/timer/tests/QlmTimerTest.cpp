@@ -1,0 +1,309 @@
+#include "tarq/runtime/timer/QlmTimer.h"
+
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <time.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <condition_variable>
+#include <fstream>
+#include <map>
+#include <mutex>
+#include <string>
+
+#include "platform/plumex/LogCapture.h"
+#include "tarq/runtime/timer/tests/ThreadName.h"
+#include "testsupport/WaitFor.h"
+
+namespace {
+
+using timertest::currentThreadName;
+
+// The signal numbers of the daemon's timers.
+constexpr int kSyncherSignal = 37;
+constexpr int kCoreSignal = 35;
+constexpr int kBtSignal = 38;
+constexpr int kUsbSignal = 39;
+constexpr int kPermissionSignal = 46;
+
+// POSIX timers of this process, as the kernel lists them; the timer with id
+// 0 (a null handle) is never used for a running timer.
+int kernelTimerCount() {
+    std::ifstream timers("/proc/self/timers");
+    int count = 0;
+    std::string line;
+    while (std::getline(timers, line)) {
+        if (line.rfind("ID:", 0) == 0 && line != "ID: 0") {
+            ++count;
+        }
+    }
+    return count;
+}
+
+// Timer handlers are plain functions; they find their test state here. Each
+// handler erases its own timer, as the daemon's handlers do.
+struct Expiries {
+    std::mutex mutex;
+    std::condition_variable changed;
+    std::map<int, int> count;  // by signal number
+    std::map<int, std::string> threadName;
+    bool released = false;
+};
+
+Expiries* gExpiries = nullptr;
+QlmTimer* gTimer = nullptr;
+timer_t gTimerId = nullptr;
+timer_t gOtherTimerId = nullptr;
+
+void record(int signo) {
+    std::lock_guard<std::mutex> lock(gExpiries->mutex);
+    ++gExpiries->count[signo];
+    gExpiries->threadName[signo] = currentThreadName();
+    gExpiries->changed.notify_all();
+}
+
+void erasingHandler(int signo) {
+    gTimer->erase(gTimerId, true);
+    record(signo);
+}
+
+void otherErasingHandler(int signo) {
+    gTimer->erase(gOtherTimerId, true);
+    record(signo);
+}
+
+// Keeps the signal thread busy until the test releases it.
+void blockingHandler(int signo) {
+    gTimer->erase(gOtherTimerId, true);
+    record(signo);
+    std::unique_lock<std::mutex> lock(gExpiries->mutex);
+    gExpiries->changed.wait_for(lock, std::chrono::seconds(10), [] { return gExpiries->released; });
+}
+
+class QlmTimerTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        gExpiries = &mExpiries;
+        gTimer = &mTimer;
+        gTimerId = nullptr;
+        gOtherTimerId = nullptr;
+    }
+    void TearDown() override {
+        {
+            std::lock_guard<std::mutex> lock(mExpiries.mutex);
+            mExpiries.released = true;
+            mExpiries.changed.notify_all();
+        }
+        if (gTimerId != nullptr) {
+            mTimer.erase(gTimerId, false);
+        }
+        if (gOtherTimerId != nullptr) {
+            mTimer.erase(gOtherTimerId, false);
+        }
+    }
+
+    int expiries(int signo) {
+        std::lock_guard<std::mutex> lock(mExpiries.mutex);
+        return mExpiries.count[signo];
+    }
+
+    bool waitForExpiry(int signo, int count = 1) {
+        return zorv::test::waitFor([&] { return expiries(signo) >= count; });
+    }
+
+    Expiries mExpiries;
+    QlmTimer mTimer;
+};
+
+TEST_F(QlmTimerTest, ExpiryRunsTheHandlerInThreadContextAndTheHandlerErasesItsTimer) {
+    plumex::LogCapture capture;
+    ASSERT_TRUE(mTimer.start(erasingHandler, 20, &gTimerId, kSyncherSignal, "QlmSyncher::start"));
+    EXPECT_NE(gTimerId, nullptr);
+    ASSERT_TRUE(waitForExpiry(kSyncherSignal));
+    EXPECT_EQ(gTimerId, nullptr);
+    EXPECT_EQ(kernelTimerCount(), 0);
+    {
+        std::lock_guard<std::mutex> lock(mExpiries.mutex);
+        EXPECT_EQ(mExpiries.threadName[kSyncherSignal], "QlmSignal");
+    }
+    const std::string startLine = "[QLMT][start] _msec:20, _pTimerId:" +
+                                  std::to_string(reinterpret_cast<unsigned long>(&gTimerId)) +
+                                  ", _signo:37, _owner:QlmSyncher::start";
+    EXPECT_TRUE(capture.contains(startLine));
+    EXPECT_TRUE(capture.contains("[QLMT][logTimerIdInfo_l] Function:QlmSyncher::start, mpTimerId:"));
+    EXPECT_TRUE(capture.contains("[QLMT][removeTimerInfo_l] Found. Remove this."));
+}
+
+TEST_F(QlmTimerTest, ZeroMillisecondTimerFiresAtOnce) {
+    ASSERT_TRUE(mTimer.start(erasingHandler, 0, &gTimerId, kCoreSignal, "setCoreTimer"));
+    EXPECT_TRUE(waitForExpiry(kCoreSignal));
+    EXPECT_EQ(gTimerId, nullptr);
+}
+
+TEST_F(QlmTimerTest, StartOnARegisteredVariableIsRefusedBeforeASecondTimerExists) {
+    plumex::LogCapture capture;
+    ASSERT_TRUE(mTimer.start(erasingHandler, 60000, &gTimerId, kBtSignal, "sendEventActionToBT"));
+    const timer_t first = gTimerId;
+    EXPECT_EQ(kernelTimerCount(), 1);
+
+    EXPECT_FALSE(mTimer.start(erasingHandler, 0, &gTimerId, kBtSignal, "connectBTTechnology_l"));
+    EXPECT_TRUE(capture.contains("[QLMT][start] @@@ ERR. The same _pTimerId was already registered! Return!"));
+    EXPECT_EQ(gTimerId, first);
+    EXPECT_EQ(kernelTimerCount(), 1);
+
+    EXPECT_TRUE(mTimer.erase(gTimerId, true));
+    EXPECT_EQ(gTimerId, nullptr);
+    EXPECT_EQ(kernelTimerCount(), 0);
+    EXPECT_EQ(expiries(kBtSignal), 0);
+}
+
+TEST_F(QlmTimerTest, TimerThatCannotBeArmedIsDeletedAndNotRegistered) {
+    plumex::LogCapture capture;
+    EXPECT_FALSE(mTimer.start(erasingHandler, -1, &gTimerId, kUsbSignal, "sendEventActionToVorsk"));
+    EXPECT_TRUE(capture.contains("[QLMT][armTimer_l] @@@ ERR. timer_settime() failed! ret:-1"));
+    EXPECT_EQ(gTimerId, nullptr);
+    EXPECT_EQ(kernelTimerCount(), 0);
+    // The variable is free for the next start.
+    EXPECT_TRUE(mTimer.start(erasingHandler, 60000, &gTimerId, kUsbSignal, "sendEventActionToVorsk"));
+    EXPECT_EQ(kernelTimerCount(), 1);
+}
+
+TEST_F(QlmTimerTest, NullVariableOrUnknownSignalCreatesNothing) {
+    plumex::LogCapture capture;
+    EXPECT_FALSE(mTimer.start(erasingHandler, 10, nullptr, kUsbSignal, "owner"));
+    EXPECT_TRUE(capture.contains("[QLMT][start] @@@ ERR.  (_pTimerId == nullptr) is true! Return!"));
+    EXPECT_FALSE(mTimer.start(erasingHandler, 10, &gTimerId, SIGUSR1, "owner"));
+    EXPECT_TRUE(capture.contains("[QLMT][setTimer_l] @@@ ERR. signal() failed!"));
+    EXPECT_FALSE(mTimer.start(nullptr, 10, &gTimerId, kUsbSignal, "owner"));
+    EXPECT_EQ(gTimerId, nullptr);
+    EXPECT_EQ(kernelTimerCount(), 0);
+}
+
+TEST_F(QlmTimerTest, DurationIsSplitIntoSecondsAndNanoseconds) {
+    ASSERT_TRUE(mTimer.start(erasingHandler, 60999, &gTimerId, kUsbSignal, "owner"));
+    itimerspec remaining{};
+    ASSERT_EQ(timer_gettime(gTimerId, &remaining), 0);
+    EXPECT_EQ(remaining.it_interval.tv_sec, 0);
+    EXPECT_EQ(remaining.it_interval.tv_nsec, 0);
+    EXPECT_EQ(remaining.it_value.tv_sec, 60) << "one-shot of 60.999 s";
+    EXPECT_GT(remaining.it_value.tv_nsec, 0);
+}
+
+// An expiry still pending when its timer is erased must not reach the timer
+// that is started next on the same variable and signal.
+TEST_F(QlmTimerTest, PendingExpiryOfAnErasedTimerNeverHitsItsSuccessor) {
+    // Keep the signal thread busy, so that the next expiry stays pending.
+    ASSERT_TRUE(mTimer.start(blockingHandler, 0, &gOtherTimerId, kCoreSignal, "setCoreTimer"));
+    ASSERT_TRUE(waitForExpiry(kCoreSignal));
+
+    ASSERT_TRUE(mTimer.start(erasingHandler, 0, &gTimerId, kSyncherSignal, "first"));
+    itimerspec remaining{};
+    ASSERT_TRUE(zorv::test::waitFor([&] {
+        timer_gettime(gTimerId, &remaining);
+        return remaining.it_value.tv_sec == 0 && remaining.it_value.tv_nsec == 0;
+    }));
+    ASSERT_TRUE(mTimer.erase(gTimerId, true));
+    ASSERT_TRUE(mTimer.start(erasingHandler, 60000, &gTimerId, kSyncherSignal, "successor"));
+    const timer_t successor = gTimerId;
+
+    {
+        std::lock_guard<std::mutex> lock(mExpiries.mutex);
+        mExpiries.released = true;
+        mExpiries.changed.notify_all();
+    }
+    // Real-time signals are taken lowest number first: once this later one
+    // has been handled, the pending expiry of signal 37 has been dealt with.
+    ASSERT_TRUE(mTimer.start(otherErasingHandler, 0, &gOtherTimerId, kPermissionSignal, "onPermissionInfo"));
+    ASSERT_TRUE(waitForExpiry(kPermissionSignal));
+
+    EXPECT_EQ(expiries(kSyncherSignal), 0);
+    EXPECT_EQ(gTimerId, successor);
+    EXPECT_TRUE(mTimer.erase(gTimerId, true));
+}
+
+// Kernels before 6.13 still deliver an expiry that was pending when its
+// timer was deleted; it reaches the process like this forged one, carrying
+// a generation that is no longer registered.
+TEST_F(QlmTimerTest, ExpiryCarryingAGenerationThatIsNoLongerRegisteredIsDropped) {
+    plumex::LogCapture capture;
+    ASSERT_TRUE(mTimer.start(erasingHandler, 60000, &gTimerId, kSyncherSignal, "successor"));
+    const timer_t successor = gTimerId;
+    for (int staleGeneration : {0, 0x7fffffff}) {
+        sigval value{};
+        value.sival_int = staleGeneration;
+        ASSERT_EQ(sigqueue(getpid(), kSyncherSignal, value), 0);
+    }
+    ASSERT_TRUE(mTimer.start(otherErasingHandler, 0, &gOtherTimerId, kPermissionSignal, "onPermissionInfo"));
+    ASSERT_TRUE(waitForExpiry(kPermissionSignal));
+
+    EXPECT_EQ(expiries(kSyncherSignal), 0);
+    EXPECT_EQ(gTimerId, successor);
+    EXPECT_EQ(capture.count("[QLMT][onSignal] @@@ WARN. Expiry of an erased timer. Drop it! signo:37"), 2u);
+}
+
+TEST_F(QlmTimerTest, LatestInstalledHandlerServesTheSignal) {
+    ASSERT_TRUE(mTimer.start(blockingHandler, 60000, &gOtherTimerId, kBtSignal, "first"));
+    ASSERT_TRUE(mTimer.erase(gOtherTimerId, true));
+    ASSERT_TRUE(mTimer.start(erasingHandler, 0, &gTimerId, kBtSignal, "second"));
+    EXPECT_TRUE(waitForExpiry(kBtSignal));
+    EXPECT_EQ(gTimerId, nullptr);
+}
+
+TEST_F(QlmTimerTest, EraseOnOneRegistryNeverFindsAnEntryOfAnother) {
+    plumex::LogCapture capture;
+    QlmTimer other;
+    ASSERT_TRUE(mTimer.start(erasingHandler, 60000, &gTimerId, kUsbSignal, "handler timer"));
+    const timer_t held = gTimerId;
+
+    EXPECT_TRUE(other.erase(gTimerId, true));
+    EXPECT_TRUE(capture.contains("[QLMT][erase] @@@ WARN. mTimerInfoList is empty! Return!"));
+    EXPECT_EQ(gTimerId, held);
+
+    timer_t otherId = nullptr;
+    ASSERT_TRUE(other.start(erasingHandler, 60000, &otherId, kSyncherSignal, "syncher timer"));
+    EXPECT_FALSE(other.erase(gTimerId, true));
+    EXPECT_TRUE(capture.contains("[QLMT][removeTimerInfo_l] @@@ ERR. Not found!"));
+    EXPECT_TRUE(capture.contains("[QLMT][erase] @@@ ERR. removeTimerInfo_l() failed! Return!"));
+    EXPECT_EQ(gTimerId, held);
+
+    EXPECT_TRUE(other.erase(otherId, false));
+    EXPECT_TRUE(mTimer.erase(gTimerId, false));
+    EXPECT_EQ(kernelTimerCount(), 0);
+}
+
+TEST_F(QlmTimerTest, RegistryDumpShowsOwnerAndStartTime) {
+    plumex::LogCapture capture;
+    ASSERT_TRUE(mTimer.start(erasingHandler, 60000, &gTimerId, kUsbSignal, "sendEventActionToVorsk"));
+    ASSERT_TRUE(mTimer.start(otherErasingHandler, 60000, &gOtherTimerId, kBtSignal, "sendEventActionToBT"));
+    ASSERT_TRUE(mTimer.erase(gTimerId, true));
+    EXPECT_TRUE(capture.contains("[QLMT][logTimerIdInfo_l] mTimerInfoList.size():2"));
+    std::string dumped;
+    for (const std::string& text : capture.texts()) {
+        if (text.find("Function:sendEventActionToBT") != std::string::npos) {
+            dumped = text;
+        }
+    }
+    ASSERT_FALSE(dumped.empty());
+    const std::size_t start = dumped.find(", StartTime:");
+    ASSERT_NE(start, std::string::npos);
+    const std::string time = dumped.substr(start + 12);
+    const std::size_t dot = time.find('.');
+    ASSERT_NE(dot, std::string::npos);
+    const std::string remainder = time.substr(dot + 1);
+    EXPECT_FALSE(remainder.empty());
+    EXPECT_TRUE(remainder == "0" || remainder[0] != '0') << "no leading zeros: " << remainder;
+}
+
+TEST_F(QlmTimerTest, ClockCountsInUnitsOfAHundredMicroseconds) {
+    timespec before{};
+    clock_gettime(CLOCK_MONOTONIC, &before);
+    const uint32_t clock = mTimer.getClockTime_l();
+    timespec after{};
+    clock_gettime(CLOCK_MONOTONIC, &after);
+    const uint32_t low = static_cast<uint32_t>(before.tv_sec) * 10000u + static_cast<uint32_t>(before.tv_nsec / 100000);
+    const uint32_t high = static_cast<uint32_t>(after.tv_sec) * 10000u + static_cast<uint32_t>(after.tv_nsec / 100000);
+    EXPECT_LE(clock - low, high - low);
+}
+
+}  // namespace

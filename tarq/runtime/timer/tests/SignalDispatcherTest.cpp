@@ -1,0 +1,115 @@
+#include "tarq/runtime/timer/SignalDispatcher.h"
+
+#include <gtest/gtest.h>
+#include <pthread.h>
+#include <signal.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <cstring>
+#include <mutex>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#include "platform/plumex/LogCapture.h"
+#include "tarq/runtime/timer/tests/ThreadName.h"
+#include "testsupport/WaitFor.h"
+
+namespace {
+
+using timertest::currentThreadName;
+
+struct Received {
+    std::mutex mutex;
+    std::vector<int> values;
+    std::string threadName;
+};
+
+TEST(SignalDispatcher, QueuedSignalReachesItsHandlerInTheReceivingThread) {
+    SignalDispatcher& dispatcher = SignalDispatcher::getInstance();
+    ASSERT_TRUE(dispatcher.start());
+    Received received;
+    const int signo = SIGRTMIN + 5;
+    ASSERT_TRUE(dispatcher.setHandler(signo, [&received](const siginfo_t& info) {
+        // Ordinary thread context: locking is allowed here.
+        std::lock_guard<std::mutex> lock(received.mutex);
+        received.values.push_back(info.si_value.sival_int);
+        received.threadName = currentThreadName();
+    }));
+    for (int value : {7, 8, 9}) {
+        sigval sv{};
+        sv.sival_int = value;
+        ASSERT_EQ(sigqueue(getpid(), signo, sv), 0);
+    }
+    EXPECT_TRUE(zorv::test::waitFor([&] {
+        std::lock_guard<std::mutex> lock(received.mutex);
+        return received.values.size() == 3;
+    }));
+    std::lock_guard<std::mutex> lock(received.mutex);
+    EXPECT_EQ(received.values, (std::vector<int>{7, 8, 9}));
+    EXPECT_EQ(received.threadName, "QlmSignal");
+}
+
+TEST(SignalDispatcher, TerminationRequestIsHandledWithoutEndingTheProcess) {
+    SignalDispatcher& dispatcher = SignalDispatcher::getInstance();
+    std::atomic<int> terms{0};
+    ASSERT_TRUE(dispatcher.setHandler(SIGTERM, [&terms](const siginfo_t&) { ++terms; }));
+    ASSERT_TRUE(dispatcher.start());
+    ASSERT_EQ(kill(getpid(), SIGTERM), 0);
+    EXPECT_TRUE(zorv::test::waitFor([&] { return terms == 1; }));
+}
+
+TEST(SignalDispatcher, HandlerIsReplacedAndSignalsWithoutHandlerAreDropped) {
+    plumex::LogCapture capture;
+    SignalDispatcher& dispatcher = SignalDispatcher::getInstance();
+    ASSERT_TRUE(dispatcher.start());
+    const int unhandled = SIGRTMIN + 6;
+    const int handled = SIGRTMIN + 7;
+    std::atomic<int> first{0};
+    std::atomic<int> second{0};
+    ASSERT_TRUE(dispatcher.setHandler(handled, [&first](const siginfo_t&) { ++first; }));
+    ASSERT_TRUE(dispatcher.setHandler(handled, [&second](const siginfo_t&) { ++second; }));
+    ASSERT_EQ(kill(getpid(), unhandled), 0);
+    ASSERT_EQ(kill(getpid(), handled), 0);
+    EXPECT_TRUE(zorv::test::waitFor([&] { return second == 1; }));
+    EXPECT_EQ(first, 0);
+    EXPECT_TRUE(capture.contains("[QSIG][dispatch] @@@ WARN. No handler! signo:" + std::to_string(unhandled)));
+}
+
+TEST(SignalDispatcher, HandlerThatThrowsDoesNotStopTheReceiver) {
+    plumex::LogCapture capture;
+    SignalDispatcher& dispatcher = SignalDispatcher::getInstance();
+    ASSERT_TRUE(dispatcher.start());
+    const int throwing = SIGRTMIN + 8;
+    const int after = SIGRTMIN + 9;
+    std::atomic<int> handled{0};
+    ASSERT_TRUE(dispatcher.setHandler(throwing, [](const siginfo_t&) { throw std::runtime_error("handler broke"); }));
+    ASSERT_TRUE(dispatcher.setHandler(after, [&handled](const siginfo_t&) { ++handled; }));
+    ASSERT_EQ(kill(getpid(), throwing), 0);
+    ASSERT_EQ(kill(getpid(), after), 0);
+    EXPECT_TRUE(zorv::test::waitFor([&] { return handled == 1; }));
+    EXPECT_TRUE(capture.contains("handler broke"));
+}
+
+TEST(SignalDispatcher, OnlyTerminationAndRealTimeSignalsAreManaged) {
+    SignalDispatcher& dispatcher = SignalDispatcher::getInstance();
+    for (int signo : {SIGUSR1, SIGINT, SIGKILL, 0, SIGRTMAX + 1}) {
+        EXPECT_FALSE(dispatcher.setHandler(signo, [](const siginfo_t&) {})) << signo;
+    }
+    EXPECT_TRUE(SignalDispatcher::isManaged(SIGTERM));
+    EXPECT_TRUE(SignalDispatcher::isManaged(SIGRTMIN));
+    EXPECT_TRUE(SignalDispatcher::isManaged(SIGRTMAX));
+}
+
+// Every thread, also one started before the dispatcher, blocks the timer
+// signals from load on.
+TEST(SignalDispatcher, RealTimeSignalsAreBlockedInEveryThreadFromLoadOn) {
+    sigset_t mask;
+    sigemptyset(&mask);
+    ASSERT_EQ(pthread_sigmask(SIG_BLOCK, nullptr, &mask), 0);
+    EXPECT_EQ(sigismember(&mask, SIGRTMIN + 1), 1);
+    EXPECT_EQ(sigismember(&mask, SIGRTMAX), 1);
+}
+
+}  // namespace

@@ -1,0 +1,16 @@
+#pragma once
+
+#include <pthread.h>
+
+#include <string>
+
+namespace timertest {
+
+// The name of the calling thread, as the system shows it.
+inline std::string currentThreadName() {
+    char name[16] = {};
+    pthread_getname_np(pthread_self(), name, sizeof(name));
+    return name;
+}
+
+}  // namespace timertest

@@ -1,0 +1,88 @@
+// Starting outside programs and creating directories.
+#include "tarq/util/QlmUtil.h"
+
+#include <spawn.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+
+extern char** environ;
+
+int QlmUtil::run_cmd(const std::vector<std::string>& _argv)
+{
+    std::string joined;
+    for (size_t i = 0; i < _argv.size(); ++i) {
+        joined += (i == 0 ? "" : " ") + _argv[i];
+    }
+    vosk::log(&QLM_UTIL, DLT_LOG_INFO, tag(__func__), "_cmd:", joined);
+    if (_argv.empty()) {
+        vosk::log(&QLM_UTIL, DLT_LOG_ERROR, tag(__func__), "@@@ ERR. ", "posix_spawn() failed! err:",
+                  std::string(strerror(ENOENT)));
+        return -1;
+    }
+
+    // Each element reaches the program as one argument, unchanged: no shell
+    // is involved, so no text is split, expanded or interpreted.
+    std::vector<char*> argv;
+    argv.reserve(_argv.size() + 1);
+    for (const std::string& arg : _argv) {
+        argv.push_back(const_cast<char*>(arg.c_str()));
+    }
+    argv.push_back(nullptr);
+
+    pid_t pid = 0;
+    const int err = posix_spawnp(&pid, argv[0], nullptr, nullptr, argv.data(), environ);
+    if (err != 0) {
+        vosk::log(&QLM_UTIL, DLT_LOG_ERROR, tag(__func__), "@@@ ERR. ", "posix_spawn() failed! err:",
+                  std::string(strerror(err)));
+        return -1;
+    }
+    vosk::log(&QLM_UTIL, DLT_LOG_INFO, tag(__func__), "Child pid:", static_cast<int>(pid));
+
+    int status = 0;
+    pid_t reaped = 0;
+    do {
+        reaped = waitpid(pid, &status, 0);
+    } while (reaped == -1 && errno == EINTR);
+    if (reaped == -1) {
+        vosk::log(&QLM_UTIL, DLT_LOG_ERROR, tag(__func__), "@@@ ERR. ", "waitpid() failed!");
+        return -1;
+    }
+    vosk::log(&QLM_UTIL, DLT_LOG_INFO, tag(__func__), "Child exited with status(", status, ")");
+    return 0;
+}
+
+bool QlmUtil::createDirectory(const std::string& _path)
+{
+    if (mkdir(_path.c_str(), kDirectoryMode) == 0 || errno == EEXIST) {
+        return true;
+    }
+    vosk::log(&QLM_UTIL, DLT_LOG_ERROR, tag("makeTargetDirectories"), "@@@ ERR. ",
+              "mkdir() failed! path:", _path, ", errno:", errno);
+    return false;
+}
+
+bool QlmUtil::makeTargetDirectories(const char* _path)
+{
+    const std::string path(_path != nullptr ? _path : "");
+    vosk::log(&QLM_UTIL, DLT_LOG_INFO, tag(__func__), ":", path);
+    // Created directly, parents first, with an explicit mode: no program is
+    // looked up in PATH or started for it.
+    for (size_t slash = path.find('/', 1); slash != std::string::npos;
+         slash = path.find('/', slash + 1)) {
+        if (!createDirectory(path.substr(0, slash))) {
+            break;
+        }
+    }
+    if (!path.empty() && path.back() != '/') {
+        createDirectory(path);
+    }
+    if (path.empty()) {
+        errno = ENOENT;
+        return true;
+    }
+    return access(path.c_str(), F_OK) != 0;
+}

@@ -1,0 +1,83 @@
+// The logic status that keeps a device-list update behind the clients'
+// confirmation of the previous list notice.
+#include "tarq/util/QlmUtil.h"
+
+#include <time.h>
+
+LOGIC_STATUS_TYPE QlmUtil::mLogicStatus = LSTATUS_READY;
+std::mutex QlmUtil::mLogicMutex;
+
+void QlmUtil::setLogicStatus(LOGIC_STATUS_TYPE _status)
+{
+    vosk::log(&QLM_UTIL, DLT_LOG_INFO, tag(__func__), "_status:", _status);
+    if (_status == LSTATUS_READY) {
+        resetLogicStatus_l();
+        return;
+    }
+    if (!checkStateChangeAvailable_l()) {
+        // The previous notice was never confirmed. The update that asks goes
+        // on all the same and must still be marked as waiting for its own
+        // confirmation, so the status asked for is set.
+        vosk::log(&QLM_UTIL, DLT_LOG_ERROR, tag(__func__), "@@@ ERR. ",
+                  "checkStateChangeAvailable_l false. No confirmation of the previous list "
+                  "update; setting the status asked for");
+        std::lock_guard<std::mutex> lock(mLogicMutex);
+        mLogicStatus = _status;
+        vosk::log(&QLM_UTIL, DLT_LOG_INFO, tag(__func__), "Status changed to : ", mLogicStatus);
+        return;
+    }
+    std::lock_guard<std::mutex> lock(mLogicMutex);
+    if (mLogicStatus == _status) {
+        vosk::log(&QLM_UTIL, DLT_LOG_ERROR, tag(__func__), "@@@ ERR. ",
+                  "Duplicated status. return ~");
+        return;
+    }
+    mLogicStatus = _status;
+    vosk::log(&QLM_UTIL, DLT_LOG_INFO, tag(__func__), "Status changed to : ", mLogicStatus);
+}
+
+LOGIC_STATUS_TYPE QlmUtil::getLogicStatus_l()
+{
+    std::lock_guard<std::mutex> lock(mLogicMutex);
+    vosk::log(&QLM_UTIL, DLT_LOG_INFO, tag(__func__), "mLogicStatus:", mLogicStatus);
+    return mLogicStatus;
+}
+
+void QlmUtil::resetLogicStatus_l()
+{
+    std::lock_guard<std::mutex> lock(mLogicMutex);
+    vosk::log(&QLM_UTIL, DLT_LOG_INFO, tag(__func__), "mLogicStatus(current):", mLogicStatus);
+    mLogicStatus = LSTATUS_READY;
+}
+
+bool QlmUtil::checkStateChangeAvailable_l()
+{
+    vosk::log(&QLM_UTIL, DLT_LOG_INFO, tag(__func__), "");
+    clearDeviceStateSyncSignaled();
+    if (getLogicStatus_l() != LSTATUS_READY) {
+        vosk::log(&QLM_UTIL, DLT_LOG_INFO, tag(__func__),
+                  "[UTIL] call.. mUtil.wait() for ListUpdateDone");
+        wait(&mDeviceStateSyncCond, &mDeviceStateSyncMutex, kListUpdateWaitSec,
+             &mDeviceStateSyncSignaled, CLOCK_MONOTONIC);
+    }
+    return getLogicStatus_l() == LSTATUS_READY;
+}
+
+void QlmUtil::callbackOnListUpdateDone()
+{
+    vosk::log(&QLM_UTIL, DLT_LOG_INFO, tag(__func__), "");
+    resetLogicStatus_l();
+    vosk::log(&QLM_UTIL, DLT_LOG_INFO, tag(__func__), "call.. wakeup() for ListUpdateDone");
+    // Sets the flag under the mutex, so a waiter that has not blocked yet
+    // still sees the confirmation.
+    wakeup(&mDeviceStateSyncCond, &mDeviceStateSyncMutex, &mDeviceStateSyncSignaled);
+}
+
+void QlmUtil::clearDeviceStateSyncSignaled()
+{
+    pthread_mutex_lock(&mDeviceStateSyncMutex);
+    vosk::log(&QLM_UTIL, DLT_LOG_INFO, tag(__func__), "mDeviceStateSyncSignaled:",
+              mDeviceStateSyncSignaled);
+    mDeviceStateSyncSignaled = false;
+    pthread_mutex_unlock(&mDeviceStateSyncMutex);
+}

@@ -1,0 +1,222 @@
+// Timed waits on caller-owned conditions and the readiness poll of another
+// thread.
+#include "tarq/util/QlmUtil.h"
+
+#include <cerrno>
+#include <system_error>
+#include <time.h>
+
+#include "tarq/runtime/monitor/QlmThreadMonitor.h"
+
+namespace {
+
+constexpr long kNanosecondsPerSecond = 1000000000L;
+
+// Deadline `seconds` after now on `clock`, to the nanosecond, so the wait
+// lasts the whole time asked for and not only up to the next full second.
+bool deadlineAfter(int clock, int seconds, timespec& deadline)
+{
+    if (clock_gettime(static_cast<clockid_t>(clock), &deadline) != 0) {
+        return false;
+    }
+    deadline.tv_sec += seconds;
+    if (deadline.tv_nsec >= kNanosecondsPerSecond) {
+        deadline.tv_sec += 1;
+        deadline.tv_nsec -= kNanosecondsPerSecond;
+    }
+    return true;
+}
+
+void sleepMsec(unsigned msec)
+{
+    timespec remaining{static_cast<time_t>(msec / 1000),
+                       static_cast<long>(msec % 1000) * 1000000L};
+    while (nanosleep(&remaining, &remaining) != 0 && errno == EINTR) {
+    }
+}
+
+} // namespace
+
+std::mutex QlmUtil::mMutexForWakeUpCount;
+std::map<const pthread_cond_t*, unsigned long> QlmUtil::mWakeUpCount;
+
+bool QlmUtil::wait(pthread_cond_t* _cond, pthread_mutex_t* _mutex, int _time_sec,
+                   bool* _signalDeliverState, int _clock)
+{
+    std::function<bool()> woken;
+    if (_signalDeliverState != nullptr) {
+        woken = [_signalDeliverState]() { return *_signalDeliverState; };
+    } else if (_cond != nullptr && _mutex != nullptr) {
+        // Without a flag, a wakeup() made on this condition after the wait
+        // began is what ends it; any other return is spurious. The count is
+        // read under the caller's mutex, as wakeup() changes it.
+        pthread_mutex_lock(_mutex);
+        const unsigned long start = wakeUpCount(_cond);
+        pthread_mutex_unlock(_mutex);
+        woken = [_cond, start]() { return wakeUpCount(_cond) != start; };
+    }
+    return timedWait(_cond, _mutex, _time_sec, woken, _signalDeliverState, _clock);
+}
+
+bool QlmUtil::waitFor(pthread_cond_t* _cond, pthread_mutex_t* _mutex, int _time_sec,
+                      const std::function<bool()>& _predicate, int _clock)
+{
+    return timedWait(_cond, _mutex, _time_sec, _predicate, nullptr, _clock);
+}
+
+bool QlmUtil::timedWait(pthread_cond_t* _cond, pthread_mutex_t* _mutex, int _time_sec,
+                        const std::function<bool()>& _predicate, bool* _signalDeliverState,
+                        int _clock)
+{
+    const long tid = getThreadId();
+    const auto condAddress = reinterpret_cast<unsigned long>(_cond);
+    const auto mutexAddress = reinterpret_cast<unsigned long>(_mutex);
+    if (_cond == nullptr || _mutex == nullptr) {
+        vosk::log(&QLM_UTIL, DLT_LOG_INFO, tag("wait"), "_cond:", condAddress, ", _mutex:",
+                  mutexAddress, ", _time_sec:", _time_sec, ", TID:", tid);
+        vosk::log(&QLM_UTIL, DLT_LOG_ERROR, tag("wait"), "@@@ ERR. ",
+                  "((_restrict_cond == NULL) || (_restrict_mutex == NULL)) is true!");
+        return false;
+    }
+
+    pthread_mutex_lock(_mutex);
+    // The flag is only read under its owner's mutex, so the entry line is
+    // written once the mutex is held.
+    if (_signalDeliverState != nullptr) {
+        vosk::log(&QLM_UTIL, DLT_LOG_INFO, tag("wait"), "_cond:", condAddress, ", _mutex:",
+                  mutexAddress, ", _time_sec:", _time_sec, ", TID:", tid,
+                  ", *_signalDeliverState:", *_signalDeliverState ? "true" : "false");
+    } else {
+        vosk::log(&QLM_UTIL, DLT_LOG_INFO, tag("wait"), "_cond:", condAddress, ", _mutex:",
+                  mutexAddress, ", _time_sec:", _time_sec, ", TID:", tid);
+    }
+
+    bool signaled = false;
+    try {
+        QlmThreadMonitor::getInstance()->notifyWaitingThreadId(static_cast<int>(tid), true);
+        timespec deadline{};
+        // An empty predicate never holds: the call is a plain timed wait.
+        const auto holds = [&_predicate]() { return _predicate && _predicate(); };
+        if (holds()) {
+            // The wake-up came before this thread blocked: it still counts.
+            vosk::log(&QLM_UTIL, DLT_LOG_INFO, tag("wait"),
+                      "[UTIL] Signal has already arrived. No need to wait ~");
+            signaled = true;
+        } else if (!deadlineAfter(_clock, _time_sec, deadline)) {
+            vosk::log(&QLM_UTIL, DLT_LOG_ERROR, tag("wait"), "@@@ ERR. ",
+                      "clock_gettime() failed!");
+        } else {
+            vosk::log(&QLM_UTIL, DLT_LOG_INFO, tag("wait"), "start to wait ~ (", _clock, ")");
+            int rc = 0;
+            // A return without the predicate holding is spurious: wait on
+            // until the predicate holds or the deadline has passed.
+            do {
+                rc = pthread_cond_timedwait(_cond, _mutex, &deadline);
+                signaled = holds();
+            } while (!signaled && rc == 0);
+            if (signaled) {
+                vosk::log(&QLM_UTIL, DLT_LOG_INFO, tag("wait"), "[UTIL] successful wait exit.");
+            } else if (rc == ETIMEDOUT) {
+                vosk::log(&QLM_UTIL, DLT_LOG_ERROR, tag("wait"), "@@@ ERR. ",
+                          "(error == ETIMEDOUT) is true!");
+            } else {
+                vosk::log(&QLM_UTIL, DLT_LOG_ERROR, tag("wait"), "@@@ ERR. ",
+                          "pthread_cond_timedwait() failed! (rc : ", rc, ");");
+            }
+        }
+        QlmThreadMonitor::getInstance()->notifyWaitingThreadId(static_cast<int>(tid), false);
+    } catch (const std::system_error& e) {
+        vosk::log(&QLM_UTIL, DLT_LOG_ERROR, tag("wait"), "@@@ ERR. ",
+                  "exception happened! e.code(): ", e.code().message());
+        vosk::log(&QLM_UTIL, DLT_LOG_ERROR, tag("wait"), "@@@ ERR. ",
+                  "exception happened! e.what(): ", std::string(e.what()));
+        signaled = false;
+    }
+    // The flag belongs to one wait: cleared on every way out.
+    if (_signalDeliverState != nullptr) {
+        *_signalDeliverState = false;
+    }
+
+    vosk::log(&QLM_UTIL, DLT_LOG_DEBUG, tag("wait"), "call.. pthread_mutex_unlock()");
+    pthread_mutex_unlock(_mutex);
+    vosk::log(&QLM_UTIL, DLT_LOG_DEBUG, tag("wait"), "QlmUtil::wait() [E]");
+    return signaled;
+}
+
+void QlmUtil::wakeup(pthread_cond_t* _cond, pthread_mutex_t* _mutex, bool* _signalDeliverState)
+{
+    vosk::log(&QLM_UTIL, DLT_LOG_INFO, tag(__func__), "_cond:",
+              reinterpret_cast<unsigned long>(_cond), ", _mutex:",
+              reinterpret_cast<unsigned long>(_mutex), ", TID:", getThreadId());
+    pthread_mutex_lock(_mutex);
+    {
+        std::lock_guard<std::mutex> lock(mMutexForWakeUpCount);
+        ++mWakeUpCount[_cond];
+    }
+    pthread_cond_signal(_cond);
+    if (_signalDeliverState != nullptr) {
+        *_signalDeliverState = true;
+    }
+    pthread_mutex_unlock(_mutex);
+}
+
+unsigned long QlmUtil::wakeUpCount(const pthread_cond_t* _cond)
+{
+    std::lock_guard<std::mutex> lock(mMutexForWakeUpCount);
+    const auto found = mWakeUpCount.find(_cond);
+    return found != mWakeUpCount.end() ? found->second : 0;
+}
+
+bool QlmUtil::checkThreadPrepared(PreparedProbe _func, std::string _name)
+{
+    vosk::log(&QLM_UTIL, DLT_LOG_INFO, tag(__func__), "");
+    if (_func == nullptr) {
+        vosk::log(&QLM_UTIL, DLT_LOG_ERROR, tag(__func__), "@@@ ERR. ", "(_func == NULL) is true!");
+        return false;
+    }
+    return checkWithTimeStamp_l(_func, _name);
+}
+
+bool QlmUtil::checkWithTimeStamp_l(PreparedProbe _func, std::string _name)
+{
+    vosk::log(&QLM_UTIL, DLT_LOG_INFO, tag(__func__), "");
+    if (_func == nullptr) {
+        vosk::log(&QLM_UTIL, DLT_LOG_ERROR, tag(__func__), "@@@ ERR. ", "(_func == NULL) is true!");
+        return false;
+    }
+    const unsigned int begin = getClockTime();
+    while (!_func(_name)) {
+        const unsigned int current = getClockTime();
+        // Unsigned arithmetic keeps the difference right across the wrap.
+        const unsigned int elapsedMsec = (current - begin) / 10U;
+        vosk::log(&QLM_UTIL, DLT_LOG_INFO, tag(__func__), "begin:", begin, ", current:", current,
+                  "elapsed_msec:", elapsedMsec, ", expire_msec:", kPreparedExpireMsec);
+        if (elapsedMsec > kPreparedExpireMsec) {
+            vosk::log(&QLM_UTIL, DLT_LOG_ERROR, tag(__func__), "@@@ ERR. ",
+                      "(elapsed_msec > expire_msec) is true!");
+            vosk::log(&QLM_UTIL, DLT_LOG_ERROR, tag(__func__), "@@@ ERR. ",
+                      "timeout ! During check getPreparedState()");
+            return false;
+        }
+        sleepMsec(kPreparedPollIntervalMsec);
+    }
+    return true;
+}
+
+unsigned int QlmUtil::getClockTime()
+{
+    vosk::log(&QLM_UTIL, DLT_LOG_INFO, tag(__func__), "");
+    timespec now{};
+    if (clock_gettime(CLOCK_MONOTONIC, &now) != 0) {
+        vosk::log(&QLM_UTIL, DLT_LOG_ERROR, tag(__func__), "@@@ ERR. ", "clock_gettime() failed!");
+        return 0;
+    }
+    return clockTicks(static_cast<unsigned long long>(now.tv_sec),
+                      static_cast<unsigned long long>(now.tv_nsec));
+}
+
+unsigned int QlmUtil::clockTicks(unsigned long long _seconds, unsigned long long _nanoseconds)
+{
+    // 100-microsecond units, reduced modulo 2^32.
+    return static_cast<unsigned int>(_seconds * 10000ULL + _nanoseconds / 100000ULL);
+}

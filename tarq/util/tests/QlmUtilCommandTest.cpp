@@ -1,0 +1,140 @@
+#include "tarq/util/QlmUtil.h"
+
+#include <gmock/gmock.h>
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdlib>
+#include <fstream>
+#include <string>
+
+#include "platform/plumex/LogCapture.h"
+#include "testsupport/TempDir.h"
+
+namespace {
+
+bool isDirectory(const std::string& path)
+{
+    struct stat info {};
+    return stat(path.c_str(), &info) == 0 && S_ISDIR(info.st_mode);
+}
+
+mode_t permissions(const std::string& path)
+{
+    struct stat info {};
+    stat(path.c_str(), &info);
+    return info.st_mode & 07777;
+}
+
+std::string readFile(const std::string& path)
+{
+    std::ifstream in(path);
+    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+class MakeTargetDirectories : public ::testing::TestWithParam<const char*> {};
+
+TEST_P(MakeTargetDirectories, CreatesTheDirectoryWithItsMissingParents)
+{
+    zorv::test::TempDir dir;
+    QlmUtil util;
+    const std::string path = dir.path() + GetParam();
+    EXPECT_FALSE(util.makeTargetDirectories(path.c_str()));
+    EXPECT_TRUE(isDirectory(path));
+}
+
+INSTANTIATE_TEST_SUITE_P(QlmUtil, MakeTargetDirectories,
+                         ::testing::Values("/qlm", "/qlm/", "/data/zorv/qlm/", "/a//b/c"));
+
+TEST(QlmUtilCommand, ExistingDirectoryIsAnsweredFalse)
+{
+    zorv::test::TempDir dir;
+    QlmUtil util;
+    EXPECT_FALSE(util.makeTargetDirectories(dir.path().c_str()));
+    EXPECT_FALSE(util.makeTargetDirectories((dir.path() + "/").c_str()));
+}
+
+// The directory is made by the daemon itself: with an empty search path no program could be
+// started, and the created directories carry an explicit mode.
+TEST(QlmUtilCommand, DirectoryIsCreatedWithoutAnOutsideProgram)
+{
+    zorv::test::TempDir dir;
+    QlmUtil util;
+    plumex::LogCapture capture;
+    const char* oldPath = getenv("PATH");
+    const std::string savedPath = oldPath != nullptr ? oldPath : "";
+    setenv("PATH", "", 1);
+    const mode_t oldMask = umask(0);
+    const std::string path = dir.path() + "/data/qlm/";
+    const bool missing = util.makeTargetDirectories(path.c_str());
+    umask(oldMask);
+    setenv("PATH", savedPath.c_str(), 1);
+
+    EXPECT_FALSE(missing);
+    EXPECT_TRUE(isDirectory(path));
+    EXPECT_EQ(permissions(dir.path() + "/data"), QlmUtil::kDirectoryMode);
+    EXPECT_EQ(permissions(path), QlmUtil::kDirectoryMode);
+    EXPECT_FALSE(capture.contains("[UTIL][run_cmd]"));
+}
+
+TEST(QlmUtilCommand, PathBelowAFileStaysMissing)
+{
+    zorv::test::TempDir dir;
+    QlmUtil util;
+    std::ofstream(dir.file("plain")) << "x";
+    const std::string path = dir.file("plain") + "/qlm/";
+    errno = 0;
+    EXPECT_TRUE(util.makeTargetDirectories(path.c_str()));
+    EXPECT_NE(errno, 0);
+    EXPECT_FALSE(isDirectory(path));
+}
+
+TEST(QlmUtilCommand, PathThatCannotBeCreatedStaysMissing)
+{
+    zorv::test::TempDir dir;
+    QlmUtil util;
+    // Longer than any file name may be: refused whoever asks.
+    const std::string path = dir.path() + "/" + std::string(300, 'q') + "/qlm";
+    EXPECT_TRUE(util.makeTargetDirectories(path.c_str()));
+    EXPECT_FALSE(isDirectory(path));
+}
+
+TEST(QlmUtilCommand, RunCmdPassesEveryArgumentUnchanged)
+{
+    zorv::test::TempDir dir;
+    QlmUtil util;
+    const std::string out = dir.file("args");
+    const std::string tricky[] = {"two words", "'quoted' \"too\"", "a;rm -rf /", "$HOME `id`", "*"};
+    std::vector<std::string> argv = {"sh", "-c", "for a in \"$@\"; do printf '%s\\n' \"$a\"; done > \"$0\"",
+                                     out};
+    argv.insert(argv.end(), std::begin(tricky), std::end(tricky));
+    EXPECT_EQ(util.run_cmd(argv), 0);
+    std::string expected;
+    for (const std::string& arg : tricky) {
+        expected += arg + "\n";
+    }
+    EXPECT_EQ(readFile(out), expected);
+}
+
+TEST(QlmUtilCommand, RunCmdAnswersZeroForAProgramThatFails)
+{
+    QlmUtil util;
+    plumex::LogCapture capture;
+    EXPECT_EQ(util.run_cmd({"sh", "-c", "exit 3"}), 0);
+    // The raw wait status of exit code 3.
+    EXPECT_TRUE(capture.contains("Child exited with status(768)"));
+    EXPECT_TRUE(capture.contains("[UTIL][run_cmd] _cmd:sh -c exit 3"));
+}
+
+TEST(QlmUtilCommand, RunCmdAnswersMinusOneForAProgramThatCannotStart)
+{
+    QlmUtil util;
+    plumex::LogCapture capture;
+    EXPECT_EQ(util.run_cmd({"/nonexistent/program-that-is-not-there"}), -1);
+    EXPECT_EQ(util.run_cmd({}), -1);
+    EXPECT_EQ(capture.count("@@@ ERR. posix_spawn() failed! err:"), 2u);
+}
+
+} // namespace

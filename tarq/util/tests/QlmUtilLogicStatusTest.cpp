@@ -1,0 +1,115 @@
+#include "tarq/util/QlmUtil.h"
+
+#include <gmock/gmock.h>
+
+#include <chrono>
+#include <thread>
+
+#include "platform/plumex/LogCapture.h"
+#include "testsupport/WaitFor.h"
+
+namespace {
+
+using std::chrono::steady_clock;
+
+double secondsSince(steady_clock::time_point start)
+{
+    return std::chrono::duration<double>(steady_clock::now() - start).count();
+}
+
+constexpr const char* kTimedOut = "checkStateChangeAvailable_l false.";
+
+TEST(QlmUtilLogicStatus, StartsReady)
+{
+    QlmUtil util;
+    EXPECT_EQ(util.getLogicStatus_l(), LSTATUS_READY);
+}
+
+TEST(QlmUtilLogicStatus, UpdatingFromReadyNeedsNoWait)
+{
+    QlmUtil util;
+    plumex::LogCapture capture;
+    util.setLogicStatus(LSTATUS_LIST_UPDATING);
+    EXPECT_EQ(util.getLogicStatus_l(), LSTATUS_LIST_UPDATING);
+    EXPECT_TRUE(capture.contains("[UTIL][setLogicStatus] Status changed to : 1"));
+    EXPECT_FALSE(capture.contains("call.. mUtil.wait() for ListUpdateDone"));
+}
+
+TEST(QlmUtilLogicStatus, ReadyIsSetAtOnceWhateverTheStatus)
+{
+    QlmUtil util;
+    util.setLogicStatus(LSTATUS_LIST_UPDATING);
+    plumex::LogCapture capture;
+    util.setLogicStatus(LSTATUS_READY);
+    EXPECT_EQ(util.getLogicStatus_l(), LSTATUS_READY);
+    util.setLogicStatus(LSTATUS_READY);
+    EXPECT_EQ(util.getLogicStatus_l(), LSTATUS_READY);
+    EXPECT_FALSE(capture.contains("call.. mUtil.wait() for ListUpdateDone"));
+}
+
+TEST(QlmUtilLogicStatus, NextUpdateWaitsForTheConfirmationOfThePreviousOne)
+{
+    QlmUtil util;
+    util.setLogicStatus(LSTATUS_LIST_UPDATING);
+    plumex::LogCapture capture;
+    std::atomic<bool> returned{false};
+    std::thread update([&] {
+        util.setLogicStatus(LSTATUS_LIST_UPDATING);
+        returned = true;
+    });
+    ASSERT_TRUE(zorv::test::waitFor([&] { return capture.contains("start to wait ~"); }));
+    EXPECT_FALSE(returned);
+    util.callbackOnListUpdateDone();
+    update.join();
+    EXPECT_EQ(util.getLogicStatus_l(), LSTATUS_LIST_UPDATING);
+    EXPECT_TRUE(capture.contains("[UTIL][setLogicStatus] Status changed to : 1"));
+    EXPECT_FALSE(capture.contains(kTimedOut));
+}
+
+// Without a confirmation the update goes on after the whole five-second wait, and it still
+// marks its own notice as waiting for confirmation.
+TEST(QlmUtilLogicStatus, MissingConfirmationStillSetsTheStatusAskedFor)
+{
+    QlmUtil util;
+    util.setLogicStatus(LSTATUS_LIST_UPDATING);
+    plumex::LogCapture capture;
+    const auto start = steady_clock::now();
+    util.setLogicStatus(LSTATUS_LIST_UPDATING);
+    EXPECT_GE(secondsSince(start), static_cast<double>(QlmUtil::kListUpdateWaitSec));
+    EXPECT_TRUE(capture.contains(kTimedOut));
+    EXPECT_EQ(util.getLogicStatus_l(), LSTATUS_LIST_UPDATING);
+    EXPECT_TRUE(capture.contains("Status changed to : 1"));
+}
+
+// Confirmations that race with the start of the wait are never lost: each update finds the
+// confirmation of the previous one, however the two threads interleave.
+TEST(QlmUtilLogicStatus, ConfirmationRacingTheWaitIsNotLost)
+{
+    QlmUtil util;
+    plumex::LogCapture capture;
+    util.setLogicStatus(LSTATUS_LIST_UPDATING);
+    for (int round = 0; round < 30; ++round) {
+        std::thread confirm([&util, round] {
+            std::this_thread::sleep_for(std::chrono::microseconds(100 * (round % 10)));
+            util.callbackOnListUpdateDone();
+        });
+        util.setLogicStatus(LSTATUS_LIST_UPDATING);
+        confirm.join();
+        ASSERT_FALSE(capture.contains(kTimedOut)) << "round " << round;
+        ASSERT_EQ(util.getLogicStatus_l(), LSTATUS_LIST_UPDATING);
+    }
+}
+
+TEST(QlmUtilLogicStatus, ConfirmationWithNobodyWaitingEndsTheUpdate)
+{
+    QlmUtil util;
+    util.setLogicStatus(LSTATUS_LIST_UPDATING);
+    util.callbackOnListUpdateDone();
+    EXPECT_EQ(util.getLogicStatus_l(), LSTATUS_READY);
+    plumex::LogCapture capture;
+    util.setLogicStatus(LSTATUS_LIST_UPDATING);
+    EXPECT_FALSE(capture.contains("call.. mUtil.wait() for ListUpdateDone"));
+    EXPECT_EQ(util.getLogicStatus_l(), LSTATUS_LIST_UPDATING);
+}
+
+} // namespace

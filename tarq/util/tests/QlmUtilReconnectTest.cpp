@@ -1,0 +1,420 @@
+#include "tarq/util/QlmUtil.h"
+
+#include <gmock/gmock.h>
+
+#include <stdexcept>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "platform/plumex/LogCapture.h"
+
+namespace {
+
+using ::testing::ElementsAre;
+using ::testing::Pair;
+
+constexpr int kTraceError = 192;
+constexpr int kTraceDebug = 64;
+
+int levelOf(const plumex::LogCapture& capture, const std::string& text)
+{
+    for (const plumex::LogLine& line : capture.lines()) {
+        if (line.text.find(text) != std::string::npos) {
+            return line.level;
+        }
+    }
+    return -1;
+}
+
+// ---- Forwarding operations with empty slots ----
+
+TEST(QlmUtilReconnectSlots, EmptySlotsAreNeverCalledAndGiveTheirEmptyResults)
+{
+    QlmUtil util;
+    plumex::LogCapture capture;
+    util.setReconnectEnableSignal(true);
+    EXPECT_FALSE(util.getReconnectEnableSignal());
+    util.setReconnectStartSignal(true);
+    EXPECT_FALSE(util.getReconnectStartSignal());
+    QlmReconnectInfo record(RECACT_START_ONE);
+    record.mDeviceId = "17";
+    EXPECT_FALSE(util.getReconnectObject(record));
+    EXPECT_EQ(record.mAction, RECACT_START_ONE);
+    EXPECT_EQ(record.mDeviceId, "17");
+    util.setReconnectInfo(RECINFO_DEVICE_ID, 17);
+    EXPECT_EQ(util.getReconnectInfo(RECINFO_ACTION), 0u);
+    util.cleanRequestOnReconnectTimeout();
+
+    for (const char* line : {"mSetReconnectEnableSignalCallback not registered!!",
+                             "mGetReconnectEnableSignalCallback not registered!!",
+                             "mSetReconnectStartSignalCallback not registered!!",
+                             "mGetReconnectStartSignalCallback not registered!!",
+                             "mGetReconnectObjectFunc not registered!!",
+                             "mSetReconnectInfoFunc not registered!!",
+                             "mGetReconnectInfoFunc not registered!!",
+                             "[UTIL][cleanRequestOnReconnectTimeout] @@@ ERR. _callback is null!"}) {
+        EXPECT_EQ(capture.count(line), 1u) << line;
+        EXPECT_EQ(levelOf(capture, line), kTraceError) << line;
+    }
+}
+
+TEST(QlmUtilReconnectSlots, FilledSlotsRunOnTheCallersThreadWithArgumentsAndResults)
+{
+    QlmUtil util;
+    std::vector<std::string> calls;
+    util.setSetReconnectEnableSignalCallback(
+        [&](bool mode) { calls.push_back("enable=" + std::to_string(mode)); });
+    util.setGetReconnectEnableSignalCallback([] { return true; });
+    util.setSetReconnectStartSignalCallback(
+        [&](bool mode) { calls.push_back("start=" + std::to_string(mode)); });
+    util.setGetReconnectStartSignalCallback([] { return true; });
+    util.setSetReconnectInfoFunc([&](RECONNECT_INFO_e type, unsigned int value) {
+        calls.push_back("info" + std::to_string(type) + "=" + std::to_string(value));
+    });
+    util.setGetReconnectInfoFunc([](RECONNECT_INFO_e type) { return 100u + type; });
+    util.setGetReconnectObjectFunc([](QlmReconnectInfo& info) {
+        info.mAction = RECACT_START_BT_LINKLOSS;
+        info.mDeviceId = "42";
+        return true;
+    });
+
+    util.setReconnectEnableSignal(false);
+    util.setReconnectStartSignal(true);
+    util.setReconnectInfo(RECINFO_FORCED_FINISH, 1);
+    EXPECT_TRUE(util.getReconnectEnableSignal());
+    EXPECT_TRUE(util.getReconnectStartSignal());
+    EXPECT_EQ(util.getReconnectInfo(RECINFO_TECHNOLOGY), 106u);
+    QlmReconnectInfo record;
+    EXPECT_TRUE(util.getReconnectObject(record));
+    EXPECT_EQ(record.mAction, RECACT_START_BT_LINKLOSS);
+    EXPECT_EQ(record.mDeviceId, "42");
+    EXPECT_THAT(calls, ElementsAre("enable=0", "start=1", "info8=1"));
+}
+
+TEST(QlmUtilReconnectSlots, EmptyFunctionIsRefusedAndTheSlotKeepsItsFunction)
+{
+    QlmUtil util;
+    int answered = 0;
+    util.setGetReconnectInfoFunc([&](RECONNECT_INFO_e) { return static_cast<unsigned>(++answered); });
+    plumex::LogCapture capture;
+    util.setGetReconnectInfoFunc(nullptr);
+    util.setGetReconnectEnableSignalCallback(std::function<bool()>());
+    EXPECT_EQ(capture.count("@@@ ERR. _callback is null!"), 2u);
+    EXPECT_EQ(util.getReconnectInfo(RECINFO_ACTION), 1u);
+    EXPECT_FALSE(util.getReconnectEnableSignal());
+}
+
+TEST(QlmUtilReconnectSlots, ReplacingAFunctionDestroysTheOldOne)
+{
+    QlmUtil util;
+    auto token = std::make_shared<int>(1);
+    std::weak_ptr<int> watch = token;
+    util.setGetReconnectStartSignalCallback([token] { return *token == 1; });
+    token.reset();
+    EXPECT_FALSE(watch.expired());
+    util.setGetReconnectStartSignalCallback([] { return false; });
+    EXPECT_TRUE(watch.expired());
+}
+
+TEST(QlmUtilReconnectSlots, EnableSignalQueryCatchesAnExceptionAndReleasesItsLock)
+{
+    QlmUtil util;
+    util.setGetReconnectEnableSignalCallback([]() -> bool { throw std::runtime_error("boom"); });
+    plumex::LogCapture capture;
+    EXPECT_FALSE(util.getReconnectEnableSignal());
+    EXPECT_TRUE(capture.contains("@@@ ERR. Exception occurred! ex.what():boom"));
+    // The mutex was released: the setter and the next query go through.
+    util.setGetReconnectEnableSignalCallback([] { return true; });
+    EXPECT_TRUE(util.getReconnectEnableSignal());
+}
+
+TEST(QlmUtilReconnectSlots, RequestCleanGetsThePlaceholderValues)
+{
+    QlmUtil util;
+    int calls = 0;
+    util.setRequestCleanOnReconnectTimeoutCallback(
+        [&](RECONNECTOR_REQUEST_e& request, std::string& deviceId, TECHNOLOGY_e& technology) {
+            ++calls;
+            EXPECT_EQ(request, REC_REQ_MAX);
+            EXPECT_EQ(deviceId, "");
+            EXPECT_EQ(technology, TECH_MAX);
+            request = REC_REQ_START;
+            deviceId = "5";
+            technology = TECH_CARPLAY_WIRED;
+            return true;
+        });
+    util.cleanRequestOnReconnectTimeout();
+    util.cleanRequestOnReconnectTimeout();
+    EXPECT_EQ(calls, 2);
+}
+
+// ---- Stop condition ----
+
+struct StopCase {
+    bool enableSlotFilled;
+    bool enable;
+    bool checkSuspended;
+    bool start;
+    bool stop;
+    bool startAsked;
+};
+
+void PrintTo(const StopCase& c, std::ostream* os)
+{
+    *os << "slot" << c.enableSlotFilled << "_enable" << c.enable << "_check" << c.checkSuspended
+        << "_start" << c.start;
+}
+
+class StopCondition : public ::testing::TestWithParam<StopCase> {};
+
+TEST_P(StopCondition, FollowsTheEnableAndStartSignals)
+{
+    QlmUtil util;
+    const StopCase c = GetParam();
+    if (c.enableSlotFilled) {
+        util.setGetReconnectEnableSignalCallback([c] { return c.enable; });
+    }
+    int startAsked = 0;
+    util.setGetReconnectStartSignalCallback([&] {
+        ++startAsked;
+        return c.start;
+    });
+    EXPECT_EQ(util.checkReconnectStopConditionBase(c.checkSuspended), c.stop);
+    EXPECT_EQ(startAsked > 0, c.startAsked);
+}
+
+INSTANTIATE_TEST_SUITE_P(QlmUtil, StopCondition,
+    ::testing::Values(StopCase{true, false, false, true, true, false},
+                      StopCase{true, false, true, true, true, false},
+                      StopCase{true, true, false, false, false, false},
+                      StopCase{true, true, true, true, false, true},
+                      StopCase{true, true, true, false, true, true},
+                      // An unanswered enable signal counts as reconnection disabled.
+                      StopCase{false, true, false, true, true, false},
+                      StopCase{false, true, true, true, true, false}));
+
+// ---- Medium wake-ups ----
+
+TEST(QlmUtilMediumWakeUp, FiresOnceAndEmptiesItsSlot)
+{
+    QlmUtil util;
+    int woken = 0;
+    EXPECT_TRUE(util.setWakeUpCallbackOnMediumResponse(M_BT, [&] { ++woken; }));
+    plumex::LogCapture capture;
+    EXPECT_TRUE(util.wakeUpOnReconnectSuspend(M_BT));
+    EXPECT_EQ(woken, 1);
+    EXPECT_TRUE(capture.contains("Wake up on medium:0(M_BT)"));
+    EXPECT_FALSE(util.wakeUpOnReconnectSuspend(M_BT));
+    EXPECT_EQ(woken, 1);
+    EXPECT_TRUE(capture.contains("mReconnectorWakeUpCbFuncArr[0(M_BT)] was not registered."));
+}
+
+TEST(QlmUtilMediumWakeUp, AllMediaFireInOrderAndAnswerTrueEvenWhenNoneIsRegistered)
+{
+    QlmUtil util;
+    plumex::LogCapture capture;
+    EXPECT_TRUE(util.wakeUpOnReconnectSuspend(M_MAX));
+    EXPECT_EQ(capture.count("mReconnectorWakeUpCbFuncArr[medium] was not registered. idx:"), 3u);
+    EXPECT_EQ(levelOf(capture, "was not registered. idx:"), kTraceDebug);
+
+    std::vector<int> order;
+    util.setWakeUpCallbackOnMediumResponse(M_USB, [&] { order.push_back(M_USB); });
+    util.setWakeUpCallbackOnMediumResponse(M_BT, [&] { order.push_back(M_BT); });
+    EXPECT_TRUE(util.wakeUpOnReconnectSuspend(M_MAX));
+    EXPECT_THAT(order, ElementsAre(M_BT, M_USB));
+    EXPECT_TRUE(util.wakeUpOnReconnectSuspend(M_MAX));
+    EXPECT_EQ(order.size(), 2u);
+}
+
+TEST(QlmUtilMediumWakeUp, UnregisteredMediumAnswersFalse)
+{
+    QlmUtil util;
+    plumex::LogCapture capture;
+    EXPECT_FALSE(util.wakeUpOnReconnectSuspend(M_WLAN));
+    EXPECT_EQ(levelOf(capture, "mReconnectorWakeUpCbFuncArr[1(M_WLAN)] was not registered."),
+              kTraceDebug);
+    EXPECT_FALSE(util.wakeUpOnReconnectSuspend(static_cast<VOSK_MEDIUM_e>(4)));
+}
+
+TEST(QlmUtilMediumWakeUp, OnlyTheThreeMediaHaveSlots)
+{
+    QlmUtil util;
+    plumex::LogCapture capture;
+    bool called = false;
+    EXPECT_FALSE(util.setWakeUpCallbackOnMediumResponse(M_MAX, [&] { called = true; }));
+    EXPECT_FALSE(
+        util.setWakeUpCallbackOnMediumResponse(static_cast<VOSK_MEDIUM_e>(9), [&] { called = true; }));
+    util.clearWakeUpCallbackOnMediumResponse(M_MAX);
+    EXPECT_EQ(capture.count("@@@ ERR. Unexpected _medium!"), 3u);
+    util.wakeUpOnReconnectSuspend(M_MAX);
+    EXPECT_FALSE(called);
+}
+
+TEST(QlmUtilMediumWakeUp, EmptyWakeUpEmptiesTheSlotAndAnswersFalse)
+{
+    QlmUtil util;
+    bool called = false;
+    util.setWakeUpCallbackOnMediumResponse(M_WLAN, [&] { called = true; });
+    plumex::LogCapture capture;
+    EXPECT_FALSE(util.setWakeUpCallbackOnMediumResponse(M_WLAN, nullptr));
+    EXPECT_TRUE(capture.contains("@@@ ERR. callback register failed!"));
+    EXPECT_FALSE(util.wakeUpOnReconnectSuspend(M_WLAN));
+    EXPECT_FALSE(called);
+}
+
+TEST(QlmUtilMediumWakeUp, DroppedWakeUpIsNeverCalled)
+{
+    QlmUtil util;
+    bool first = false;
+    bool second = false;
+    util.setWakeUpCallbackOnMediumResponse(M_BT, [&] { first = true; });
+    util.setWakeUpCallbackOnMediumResponse(M_BT, [&] { second = true; });
+    EXPECT_TRUE(util.wakeUpOnReconnectSuspend(M_BT));
+    EXPECT_FALSE(first);
+    EXPECT_TRUE(second);
+
+    second = false;
+    util.setWakeUpCallbackOnMediumResponse(M_BT, [&] { second = true; });
+    util.clearWakeUpCallbackOnMediumResponse(M_BT);
+    EXPECT_FALSE(util.wakeUpOnReconnectSuspend(M_BT));
+    EXPECT_FALSE(second);
+}
+
+// ---- Record line ----
+
+TEST(QlmUtilReconnectInfoLine, ShowsEveryFieldInOrder)
+{
+    QlmUtil util;
+    const QlmReconnectInfo record(RECACT_START_ONE);
+    plumex::LogCapture capture;
+    util.logReconnectInfo(record);
+    const std::string expected =
+        "[UTIL][logReconnectInfo] mAction:7(RECACT_START_ONE), mType:4(RECTYPE_MAX), mItCount:0, "
+        "mLastPosition:0, mPresetDeviceId:, mPresetTechnology:30" +
+        std::string(getTechnologyName(TECH_MAX)) + ", mDeviceId:, mTechnology:30" +
+        getTechnologyName(TECH_MAX) + ", mTechnologyMinor:30" + getTechnologyName(TECH_MAX) +
+        ", mFromBtTurnOn:0, mForcedFinish:0, mMeetStopCondition:0, mResult:0, mSuspended:0, "
+        "mAllowCarplayOnMaxSlot:0, mBasePointer:" +
+        std::to_string(reinterpret_cast<uintptr_t>(&record));
+    EXPECT_THAT(capture.texts(), ::testing::Contains(expected));
+}
+
+// ---- Pre-conditions with every projection technology enabled ----
+
+class QlmUtilPreConditions : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        util.setReconnectPreConditionOnCoreCallback(
+            [this](CLIENT_TYPE_e client, bool ready) { coreCalls.emplace_back(client, ready); });
+        util.setReconnectPreConditionOnUSBCallback([this](bool ready) { usbCalls.push_back(ready); });
+    }
+
+    QlmUtil util;
+    std::vector<std::pair<CLIENT_TYPE_e, bool>> coreCalls;
+    std::vector<bool> usbCalls;
+};
+
+TEST_F(QlmUtilPreConditions, CoreLatchWaitsForEveryEnabledTechnologyAndTheUsbScan)
+{
+    plumex::LogCapture capture;
+    for (PREPARED_ITEM_t item : {PREPAREDITEM_USB, PREPAREDITEM_HICAR, PREPAREDITEM_CARPLAY,
+                                 PREPAREDITEM_ANDROIDAUTO, PREPAREDITEM_MIRRORLINK}) {
+        util.setReconnectPreConditionComponent(item);
+    }
+    EXPECT_FALSE(capture.contains("All core clients are registered."));
+    EXPECT_TRUE(capture.contains(
+        "mPreparedOnAA:1, mPreparedOnCP:1,mPreparedOnML:1, mPreparedOnUSB:1, mPreparedOnCL:0"));
+    util.setReconnectPreConditionComponent(PREPAREDITEM_CARLIFE);
+    EXPECT_EQ(capture.count("All core clients are registered."), 1u);
+    EXPECT_TRUE(capture.contains("mPreparedOnHC is true."));
+    EXPECT_THAT(coreCalls, ElementsAre(Pair(CLIENT_CORE_HICAR, true), Pair(CLIENT_CORE_CARPLAY, true),
+                                       Pair(CLIENT_CORE_ANDROIDAUTO, true),
+                                       Pair(CLIENT_CORE_MIRRORLINK, true),
+                                       Pair(CLIENT_CORE_CARLIFE, true)));
+    EXPECT_THAT(usbCalls, ElementsAre(true));
+
+    // After the latch: only the notice, the reconnect manager is not told again.
+    util.setReconnectPreConditionComponent(PREPAREDITEM_CARPLAY);
+    util.setReconnectPreConditionComponent(PREPAREDITEM_USB);
+    EXPECT_EQ(capture.count("Already set pre-condition for reconnect. Return~"), 2u);
+    EXPECT_EQ(coreCalls.size(), 5u);
+    EXPECT_EQ(usbCalls.size(), 1u);
+    EXPECT_EQ(capture.count("All core clients are registered."), 1u);
+}
+
+TEST_F(QlmUtilPreConditions, SameReportTwiceBeforeTheLatchTellsTheReconnectManagerTwice)
+{
+    util.setReconnectPreConditionComponent(PREPAREDITEM_ANDROIDAUTO);
+    util.setReconnectPreConditionComponent(PREPAREDITEM_ANDROIDAUTO);
+    EXPECT_THAT(coreCalls, ElementsAre(Pair(CLIENT_CORE_ANDROIDAUTO, true),
+                                       Pair(CLIENT_CORE_ANDROIDAUTO, true)));
+    EXPECT_TRUE(util.isAndroidAutoClientReady(CLIENT_CATEGORY_CORE));
+    EXPECT_FALSE(util.isAndroidAutoClientReady(CLIENT_CATEGORY_BOTH));
+    util.setReconnectPreConditionComponentOnApp(PREPAREDITEM_APP_ANDROIDAUTO);
+    EXPECT_TRUE(util.isAndroidAutoClientReady(CLIENT_CATEGORY_BOTH));
+    EXPECT_TRUE(util.isAndroidAutoClientReady(CLIENT_CATEGORY_APP));
+    EXPECT_FALSE(util.isCarplayClientReady(CLIENT_CATEGORY_APP));
+}
+
+TEST_F(QlmUtilPreConditions, ItemsOfTheOtherOperationAreUnexpected)
+{
+    plumex::LogCapture capture;
+    util.setReconnectPreConditionComponentOnApp(PREPAREDITEM_USB);
+    util.setReconnectPreConditionComponentOnApp(PREPAREDITEM_CARPLAY);
+    util.setReconnectPreConditionComponent(PREPAREDITEM_APP_CARPLAY);
+    util.setReconnectPreConditionComponent(static_cast<PREPARED_ITEM_t>(12));
+    EXPECT_EQ(capture.count("@@@ ERR. Unexpected item!"), 4u);
+    EXPECT_TRUE(coreCalls.empty());
+    EXPECT_TRUE(usbCalls.empty());
+    EXPECT_FALSE(util.getReliabilityOnUSB());
+    EXPECT_FALSE(util.isCarplayClientReady(CLIENT_CATEGORY_APP));
+    EXPECT_FALSE(util.isCarplayClientReady(CLIENT_CATEGORY_CORE));
+}
+
+struct AppItemCase {
+    PREPARED_ITEM_t item;
+    CLIENT_TYPE_e client;
+};
+
+void PrintTo(const AppItemCase& c, std::ostream* os)
+{
+    *os << "item" << c.item;
+}
+
+class AppPreCondition : public ::testing::TestWithParam<AppItemCase> {};
+
+TEST_P(AppPreCondition, PassesTheApplicationClientTypeThroughTheCoreSlot)
+{
+    QlmUtil util;
+    std::vector<std::pair<CLIENT_TYPE_e, bool>> calls;
+    util.setReconnectPreConditionOnCoreCallback(
+        [&](CLIENT_TYPE_e client, bool ready) { calls.emplace_back(client, ready); });
+    util.setReconnectPreConditionComponentOnApp(GetParam().item);
+    EXPECT_THAT(calls, ElementsAre(Pair(GetParam().client, true)));
+}
+
+INSTANTIATE_TEST_SUITE_P(QlmUtil, AppPreCondition,
+    ::testing::Values(AppItemCase{PREPAREDITEM_APP_ANDROIDAUTO, CLIENT_APP_ANDROIDAUTO},
+                      AppItemCase{PREPAREDITEM_APP_CARPLAY, CLIENT_APP_CARPLAY},
+                      AppItemCase{PREPAREDITEM_APP_MIRRORLINK, CLIENT_APP_MIRRORLINK},
+                      AppItemCase{PREPAREDITEM_APP_CARLIFE, CLIENT_APP_CARLIFE},
+                      AppItemCase{PREPAREDITEM_APP_HICAR, CLIENT_APP_HICAR},
+                      AppItemCase{PREPAREDITEM_APP_IPOD, CLIENT_APP_IPOD}));
+
+TEST(QlmUtilPreConditionsWithoutSlots, FlagIsSetAndTheRuleEvaluatedWhenTheSlotIsEmpty)
+{
+    QlmUtil util;
+    plumex::LogCapture capture;
+    util.setReconnectPreConditionComponent(PREPAREDITEM_USB);
+    util.setReconnectPreConditionComponent(PREPAREDITEM_MIRRORLINK);
+    EXPECT_TRUE(capture.contains("@@@ ERR. Callback Not registered! type: 11"));
+    EXPECT_TRUE(capture.contains("@@@ ERR. Callback Not registered! type: 2"));
+    EXPECT_TRUE(util.getReliabilityOnUSB());
+    EXPECT_TRUE(util.isMirrorLinkClientReady(CLIENT_CATEGORY_CORE));
+    EXPECT_EQ(capture.count("mPreparedOnCL) is false yet!"), 2u);
+    EXPECT_EQ(capture.count("mPreparedOnHC is false yet!"), 2u);
+}
+
+} // namespace

@@ -1,0 +1,354 @@
+#include "tarq/util/QlmUtil.h"
+
+#include <gmock/gmock.h>
+
+#include <atomic>
+#include <chrono>
+#include <string>
+#include <thread>
+
+#include "platform/plumex/LogCapture.h"
+#include "testsupport/WaitFor.h"
+
+namespace {
+
+using std::chrono::steady_clock;
+
+// A condition on the monotonic clock with its mutex and signal flag, as a waiter owns them.
+struct WaitObjects {
+    WaitObjects()
+    {
+        pthread_condattr_t attr;
+        pthread_condattr_init(&attr);
+        pthread_condattr_setclock(&attr, CLOCK_MONOTONIC);
+        pthread_cond_init(&cond, &attr);
+        pthread_condattr_destroy(&attr);
+        pthread_mutex_init(&mutex, nullptr);
+    }
+    ~WaitObjects()
+    {
+        pthread_cond_destroy(&cond);
+        pthread_mutex_destroy(&mutex);
+    }
+    bool flagValue()
+    {
+        pthread_mutex_lock(&mutex);
+        const bool value = flag;
+        pthread_mutex_unlock(&mutex);
+        return value;
+    }
+
+    pthread_cond_t cond;
+    pthread_mutex_t mutex;
+    bool flag = false;
+};
+
+double secondsSince(steady_clock::time_point start)
+{
+    return std::chrono::duration<double>(steady_clock::now() - start).count();
+}
+
+bool waiterBlocked(const plumex::LogCapture& capture)
+{
+    return capture.contains("[UTIL][wait] start to wait ~ (1)");
+}
+
+TEST(QlmUtilWait, WakeUpBeforeTheWaitIsNotLost)
+{
+    QlmUtil util;
+    WaitObjects objects;
+    util.wakeup(&objects.cond, &objects.mutex, &objects.flag);
+    EXPECT_TRUE(objects.flagValue());
+
+    plumex::LogCapture capture;
+    EXPECT_TRUE(util.wait(&objects.cond, &objects.mutex, 30, &objects.flag, CLOCK_MONOTONIC));
+    EXPECT_FALSE(objects.flagValue());
+    EXPECT_TRUE(capture.contains("Signal has already arrived. No need to wait ~"));
+    EXPECT_FALSE(waiterBlocked(capture));
+}
+
+std::string flagName(const ::testing::TestParamInfo<bool>& info)
+{
+    return info.param ? "WithFlag" : "WithoutFlag";
+}
+
+class WakeUpDuringTheWait : public ::testing::TestWithParam<bool> {};
+
+TEST_P(WakeUpDuringTheWait, EndsItAsSignalled)
+{
+    QlmUtil util;
+    WaitObjects objects;
+    bool* flag = GetParam() ? &objects.flag : nullptr;
+    plumex::LogCapture capture;
+    std::atomic<int> result{-1};
+    std::thread waiter(
+        [&] { result = util.wait(&objects.cond, &objects.mutex, 30, flag, CLOCK_MONOTONIC); });
+    ASSERT_TRUE(zorv::test::waitFor([&] { return waiterBlocked(capture); }));
+    util.wakeup(&objects.cond, &objects.mutex, flag);
+    waiter.join();
+    EXPECT_EQ(result, 1);
+    EXPECT_FALSE(objects.flagValue());
+    EXPECT_TRUE(capture.contains("[UTIL][wait] [UTIL] successful wait exit."));
+}
+
+INSTANTIATE_TEST_SUITE_P(QlmUtil, WakeUpDuringTheWait, ::testing::Values(true, false), flagName);
+
+// A signal of the condition that no wakeup() made (a spurious return) must not end the wait,
+// with or without a flag: it runs on to its deadline and reports a time-out.
+class BareSignal : public ::testing::TestWithParam<bool> {};
+
+TEST_P(BareSignal, DoesNotCountAsWakeUp)
+{
+    QlmUtil util;
+    WaitObjects objects;
+    bool* flag = GetParam() ? &objects.flag : nullptr;
+    plumex::LogCapture capture;
+    std::atomic<bool> done{false};
+    std::atomic<int> result{-1};
+    const auto start = steady_clock::now();
+    std::thread waiter([&] {
+        result = util.wait(&objects.cond, &objects.mutex, 2, flag, CLOCK_MONOTONIC);
+        done = true;
+    });
+    ASSERT_TRUE(zorv::test::waitFor([&] { return waiterBlocked(capture); }));
+    while (!done) {
+        pthread_mutex_lock(&objects.mutex);
+        pthread_cond_broadcast(&objects.cond);
+        pthread_mutex_unlock(&objects.mutex);
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+    waiter.join();
+    EXPECT_EQ(result, 0);
+    EXPECT_GE(secondsSince(start), 2.0);
+    EXPECT_TRUE(capture.contains("[UTIL][wait] @@@ ERR. (error == ETIMEDOUT) is true!"));
+}
+
+INSTANTIATE_TEST_SUITE_P(QlmUtil, BareSignal, ::testing::Values(true, false), flagName);
+
+// Without a flag a wake-up with nobody waiting is not kept for a later wait.
+TEST(QlmUtilWait, WithoutAFlagAnEarlierWakeUpDoesNotEndALaterWait)
+{
+    QlmUtil util;
+    WaitObjects objects;
+    util.wakeup(&objects.cond, &objects.mutex, nullptr);
+    EXPECT_FALSE(util.wait(&objects.cond, &objects.mutex, 1, nullptr, CLOCK_MONOTONIC));
+}
+
+TEST(QlmUtilWait, WaitForWithoutAPredicateIsAPlainTimedWait)
+{
+    QlmUtil util;
+    WaitObjects objects;
+    EXPECT_FALSE(util.waitFor(&objects.cond, &objects.mutex, 0, nullptr, CLOCK_MONOTONIC));
+}
+
+class WaitTimeout : public ::testing::TestWithParam<int> {};
+
+// The deadline keeps the fraction of the current second: the wait never ends early.
+TEST_P(WaitTimeout, LastsTheWholeTimeAskedFor)
+{
+    QlmUtil util;
+    WaitObjects objects;
+    plumex::LogCapture capture;
+    const auto start = steady_clock::now();
+    EXPECT_FALSE(
+        util.wait(&objects.cond, &objects.mutex, GetParam(), &objects.flag, CLOCK_MONOTONIC));
+    EXPECT_GE(secondsSince(start), static_cast<double>(GetParam()));
+    EXPECT_TRUE(capture.contains("(error == ETIMEDOUT) is true!"));
+    EXPECT_FALSE(objects.flagValue());
+}
+
+INSTANTIATE_TEST_SUITE_P(QlmUtil, WaitTimeout, ::testing::Values(1, 2));
+
+class WaitWithoutTime : public ::testing::TestWithParam<int> {};
+
+TEST_P(WaitWithoutTime, TimesOutAtOnce)
+{
+    QlmUtil util;
+    WaitObjects objects;
+    plumex::LogCapture capture;
+    EXPECT_FALSE(
+        util.wait(&objects.cond, &objects.mutex, GetParam(), &objects.flag, CLOCK_MONOTONIC));
+    EXPECT_TRUE(capture.contains("(error == ETIMEDOUT) is true!"));
+}
+
+INSTANTIATE_TEST_SUITE_P(QlmUtil, WaitWithoutTime, ::testing::Values(0, -1, -30));
+
+TEST(QlmUtilWait, NullConditionOrMutexIsRefusedWithoutLockingOrTellingTheMonitor)
+{
+    QlmUtil util;
+    WaitObjects objects;
+    plumex::LogCapture capture;
+    EXPECT_FALSE(util.wait(nullptr, &objects.mutex, 5, &objects.flag, CLOCK_MONOTONIC));
+    EXPECT_FALSE(util.wait(&objects.cond, nullptr, 5, &objects.flag, CLOCK_MONOTONIC));
+    EXPECT_EQ(capture.count("((_restrict_cond == NULL) || (_restrict_mutex == NULL)) is true!"), 2u);
+    EXPECT_FALSE(capture.contains("[TH_M][notifyWaitingThreadId]"));
+    // The mutex was not left locked.
+    EXPECT_EQ(pthread_mutex_trylock(&objects.mutex), 0);
+    pthread_mutex_unlock(&objects.mutex);
+}
+
+TEST(QlmUtilWait, TellsTheMonitorWaitingAndThenNoLongerWaiting)
+{
+    QlmUtil util;
+    WaitObjects objects;
+    util.wakeup(&objects.cond, &objects.mutex, &objects.flag);
+    plumex::LogCapture capture;
+    util.wait(&objects.cond, &objects.mutex, 5, &objects.flag, CLOCK_MONOTONIC);
+    util.wait(&objects.cond, &objects.mutex, 0, &objects.flag, CLOCK_MONOTONIC);
+    const std::string tid = std::to_string(util.getThreadId());
+    EXPECT_EQ(capture.count("_threadId:" + tid + " _isWaiting:1"), 2u);
+    EXPECT_EQ(capture.count("_threadId:" + tid + " _isWaiting:0"), 2u);
+}
+
+TEST(QlmUtilWait, WakeUpWithNobodyWaitingLeavesTheFlagSet)
+{
+    QlmUtil util;
+    WaitObjects objects;
+    util.wakeup(&objects.cond, &objects.mutex, &objects.flag);
+    util.wakeup(&objects.cond, &objects.mutex, &objects.flag);
+    EXPECT_TRUE(objects.flagValue());
+    EXPECT_TRUE(util.wait(&objects.cond, &objects.mutex, 30, &objects.flag, CLOCK_MONOTONIC));
+    // One wake-up ends one wait: the next one runs into its time-out.
+    EXPECT_FALSE(util.wait(&objects.cond, &objects.mutex, 1, &objects.flag, CLOCK_MONOTONIC));
+}
+
+TEST(QlmUtilWait, WaitForEndsOnlyWhenThePredicateHolds)
+{
+    QlmUtil util;
+    WaitObjects objects;
+    plumex::LogCapture capture;
+    int state = 0;
+    std::atomic<int> result{-1};
+    std::thread waiter([&] {
+        result = util.waitFor(&objects.cond, &objects.mutex, 30, [&state] { return state == 2; },
+                              CLOCK_MONOTONIC);
+    });
+    ASSERT_TRUE(zorv::test::waitFor([&] { return waiterBlocked(capture); }));
+    for (int step = 1; step <= 2; ++step) {
+        pthread_mutex_lock(&objects.mutex);
+        state = step;
+        pthread_cond_signal(&objects.cond);
+        pthread_mutex_unlock(&objects.mutex);
+        if (step == 1) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(200));
+            EXPECT_EQ(result, -1) << "a return without the predicate ended the wait";
+        }
+    }
+    waiter.join();
+    EXPECT_EQ(result, 1);
+}
+
+TEST(QlmUtilWait, WaitForAnswersFalseWhenThePredicateNeverHolds)
+{
+    QlmUtil util;
+    WaitObjects objects;
+    const auto start = steady_clock::now();
+    EXPECT_FALSE(util.waitFor(&objects.cond, &objects.mutex, 1, [] { return false; },
+                              CLOCK_MONOTONIC));
+    EXPECT_GE(secondsSince(start), 1.0);
+}
+
+struct TickCase {
+    unsigned long long seconds;
+    unsigned long long nanoseconds;
+    unsigned int ticks;
+};
+
+void PrintTo(const TickCase& c, std::ostream* os)
+{
+    *os << c.seconds << "s_" << c.nanoseconds << "ns";
+}
+
+class ClockTicks : public ::testing::TestWithParam<TickCase> {};
+
+TEST_P(ClockTicks, CountsHundredMicrosecondUnitsModuloTwoToThe32)
+{
+    EXPECT_EQ(QlmUtil::clockTicks(GetParam().seconds, GetParam().nanoseconds), GetParam().ticks);
+}
+
+INSTANTIATE_TEST_SUITE_P(QlmUtil, ClockTicks,
+    ::testing::Values(TickCase{0, 0, 0u}, TickCase{0, 99999, 0u}, TickCase{0, 100000, 1u},
+                      TickCase{12, 900000000, 129000u},
+                      TickCase{429496, 700000000, 4294967000u},
+                      // 2^32 ticks are 429496.7296 seconds.
+                      TickCase{429496, 729600000, 0u}, TickCase{429497, 0, 2704u}));
+
+TEST(QlmUtilWait, TickDifferencesStayRightAcrossTheWrap)
+{
+    const unsigned int before = QlmUtil::clockTicks(429496, 700000000);
+    const unsigned int after = QlmUtil::clockTicks(429497, 0);
+    EXPECT_LT(after, before);
+    EXPECT_EQ(after - before, 3000u);
+}
+
+TEST(QlmUtilWait, ClockTimeFollowsTheMonotonicClock)
+{
+    QlmUtil util;
+    const unsigned int first = util.getClockTime();
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    const unsigned int second = util.getClockTime();
+    EXPECT_GE(second - first, 200u);
+}
+
+// Readiness probes are plain function pointers; their state lives here.
+std::atomic<int> gProbeCalls{0};
+std::atomic<int> gProbeTrueFromCall{0};
+std::string gProbeName;
+
+bool countingProbe(std::string name)
+{
+    gProbeName = name;
+    const int call = ++gProbeCalls;
+    return gProbeTrueFromCall > 0 && call >= gProbeTrueFromCall;
+}
+
+TEST(QlmUtilPrepared, ProbeTrueAtOnceNeedsNoPolling)
+{
+    QlmUtil util;
+    plumex::LogCapture capture;
+    gProbeTrueFromCall = 1;
+    EXPECT_TRUE(util.checkThreadPrepared(&countingProbe, "Communicator"));
+    EXPECT_EQ(gProbeCalls, 1);
+    EXPECT_EQ(gProbeName, "Communicator");
+    EXPECT_FALSE(capture.contains("elapsed_msec:"));
+}
+
+TEST(QlmUtilPrepared, PollsUntilTheProbeAnswersTrue)
+{
+    QlmUtil util;
+    plumex::LogCapture capture;
+    gProbeTrueFromCall = 4;
+    const auto start = steady_clock::now();
+    EXPECT_TRUE(util.checkThreadPrepared(&countingProbe, "PolicyManager"));
+    EXPECT_EQ(gProbeCalls, 4);
+    // Three sleeps of 100 ms lie between the four calls.
+    EXPECT_GE(secondsSince(start), 0.3);
+    EXPECT_EQ(capture.count("elapsed_msec:"), 3u);
+    EXPECT_TRUE(capture.contains(", expire_msec:6000"));
+}
+
+TEST(QlmUtilPrepared, GivesUpAfterTheSixSecondLimit)
+{
+    QlmUtil util;
+    plumex::LogCapture capture;
+    gProbeTrueFromCall = 0;
+    const auto start = steady_clock::now();
+    EXPECT_FALSE(util.checkThreadPrepared(&countingProbe, "PolicyManager"));
+    EXPECT_GT(secondsSince(start), 6.0);
+    // At least 100 ms between calls: never more than the 61 calls of an unloaded run.
+    EXPECT_GE(gProbeCalls, 2);
+    EXPECT_LE(gProbeCalls, 62);
+    EXPECT_TRUE(capture.contains("@@@ ERR. (elapsed_msec > expire_msec) is true!"));
+    EXPECT_TRUE(capture.contains("@@@ ERR. timeout ! During check getPreparedState()"));
+}
+
+TEST(QlmUtilPrepared, NullProbeIsRefused)
+{
+    QlmUtil util;
+    plumex::LogCapture capture;
+    EXPECT_FALSE(util.checkThreadPrepared(nullptr, "Communicator"));
+    EXPECT_FALSE(util.checkWithTimeStamp_l(nullptr, "Communicator"));
+    EXPECT_EQ(capture.count("@@@ ERR. (_func == NULL) is true!"), 2u);
+}
+
+} // namespace
