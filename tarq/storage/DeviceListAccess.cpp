@@ -1,0 +1,103 @@
+#include "tarq/storage/DeviceListAccess.h"
+
+#include <cerrno>
+#include <cstdlib>
+#include <fcntl.h>
+#include <grp.h>
+#include <sys/stat.h>
+#include <unistd.h>
+#include <vector>
+
+#include "common/Settings.h"
+
+namespace tarq::storage {
+
+namespace {
+
+bool isNumber(const std::string& text)
+{
+    if (text.empty()) {
+        return false;
+    }
+    for (char c : text) {
+        if (c < '0' || c > '9') {
+            return false;
+        }
+    }
+    return true;
+}
+
+bool lookUpGroup(const std::string& name, gid_t& gid)
+{
+    long bufferSize = sysconf(_SC_GETGR_R_SIZE_MAX);
+    std::vector<char> buffer(bufferSize > 0 ? static_cast<std::size_t>(bufferSize) : 16384);
+    struct group entry {};
+    struct group* found = nullptr;
+    if (getgrnam_r(name.c_str(), &entry, buffer.data(), buffer.size(), &found) != 0 || found == nullptr) {
+        return false;
+    }
+    gid = found->gr_gid;
+    return true;
+}
+
+// The mode is set first, so the object is restricted even when the group cannot be given.
+bool applyAccess(int fd, mode_t mode, int& errnum)
+{
+    if (fchmod(fd, mode) != 0) {
+        errnum = errno;
+        return false;
+    }
+    gid_t gid = getegid();
+    if (!deviceListGroup(gid)) {
+        errnum = EINVAL;
+        return false;
+    }
+    if (fchown(fd, static_cast<uid_t>(-1), gid) != 0) {
+        errnum = errno;
+        return false;
+    }
+    errnum = 0;
+    return true;
+}
+
+} // namespace
+
+bool deviceListGroup(gid_t& gid)
+{
+    gid = getegid();
+    const std::string group = zorv::setting("TARQ_FILE_GROUP", "");
+    if (group.empty()) {
+        return true;
+    }
+    if (isNumber(group)) {
+        gid = static_cast<gid_t>(std::strtoul(group.c_str(), nullptr, 10));
+        return true;
+    }
+    return lookUpGroup(group, gid);
+}
+
+bool restrictObjectAccess(int fd, int& errnum)
+{
+    return applyAccess(fd, kDeviceListObjectMode, errnum);
+}
+
+bool restrictSemaphoreAccess(const std::string& name, int& errnum)
+{
+    // Opened without following links, so that nobody can point the change at another file.
+    const int fd = open(semaphorePath(name).c_str(), O_RDWR | O_NOFOLLOW | O_CLOEXEC);
+    if (fd < 0) {
+        errnum = errno;
+        return false;
+    }
+    const bool restricted = applyAccess(fd, kDeviceListSemaphoreMode, errnum);
+    close(fd);
+    return restricted;
+}
+
+std::string semaphorePath(const std::string& name)
+{
+    std::string::size_type start = name.find_first_not_of('/');
+    return "/dev/shm/sem." + (start == std::string::npos ? std::string() : name.substr(start));
+}
+
+} // namespace tarq::storage

@@ -1,0 +1,31 @@
+#pragma once
+
+#include <string>
+#include <sys/types.h>
+
+// The device-list objects hold link keys and Wi-Fi passphrases, so no object is readable by
+// every local user: the daemon owns them, one group (a setting) may read them, and the same
+// group may take the semaphore that guards them.
+namespace tarq::storage {
+
+constexpr mode_t kDeviceListObjectMode = 0640;     // owner read-write, group read
+constexpr mode_t kDeviceListSemaphoreMode = 0660;  // owner and group read-write
+
+// The group given to every object the daemon creates: TARQ_FILE_GROUP (a group name or a
+// number), or the process's own group when unset. False when the setting names no known
+// group; gid is then the process's own group.
+bool deviceListGroup(gid_t& gid);
+
+// Gives an open object its mode and group. Answers false with the error number in errnum
+// when the system refuses or the group is unknown (EINVAL). The mode is set first, so it
+// holds even when the group cannot be given.
+bool restrictObjectAccess(int fd, int& errnum);
+
+// The same for a named semaphore, which has no descriptor: Linux keeps it as the file
+// "sem.<name>" in the shared-memory file system.
+bool restrictSemaphoreAccess(const std::string& name, int& errnum);
+
+// Where Linux keeps a named semaphore.
+std::string semaphorePath(const std::string& name);
+
+} // namespace tarq::storage

@@ -1,0 +1,470 @@
+#include "tarq/storage/QlmSharedMemory.h"
+
+#include <cerrno>
+#include <cstring>
+#include <fcntl.h>
+#include <sys/mman.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include "tarq/runtime/config/QlmConfig.h"
+#include "tarq/storage/DeviceListAccess.h"
+#include "tarq/storage/DeviceListSemaphore.h"
+#include "tarq/storage/SharedMemoryLog.h"
+
+DltContext VOSK_SHM;
+
+using tarq::storage::addressValue;
+using tarq::storage::kErr;
+using tarq::storage::kWarn;
+using tarq::storage::shmLog;
+
+QlmSharedMemory::QlmSharedMemory(bool readOnly)
+    : mSemaName(QlmConfig::mSEMAPHORE),
+      mpSema(nullptr),
+      mSemaFlag(O_CREAT),
+      mSemaMode(tarq::storage::kDeviceListSemaphoreMode),
+      mSemaValue(1),
+      mReadOnly(readOnly)
+{
+    vosk::VoskLogWrapper::instance(true)->registerContext(VOSK_SHM, "DSHM", "vosk_sharedmemory");
+    if (mReadOnly) {
+        // A reader only opens the semaphore that the daemon made.
+        mSemaFlag = 0;
+        mSemaValue = 0;
+    }
+    sem_t* sema = sem_open(mSemaName.c_str(), mSemaFlag, mSemaMode, mSemaValue);
+    if (sema == SEM_FAILED) {
+        shmLog(DLT_LOG_ERROR, __func__, kErr, "[DSHM] sem_open() failed! (errno:", errno, ")");
+    } else {
+        mpSema = sema;
+        shmLog(DLT_LOG_INFO, __func__, "[DSHM] sem_open() successed ~");
+        int errnum = 0;
+        if (!mReadOnly && !tarq::storage::restrictSemaphoreAccess(mSemaName, errnum)) {
+            shmLog(DLT_LOG_ERROR, __func__, kErr, "Restricting the semaphore's access failed! errno:", errnum);
+        }
+    }
+    shmLog(DLT_LOG_INFO, __func__, "constructor");
+}
+
+QlmSharedMemory::~QlmSharedMemory()
+{
+    shmLog(DLT_LOG_INFO, __func__, "destructor");
+    vosk::VoskLogWrapper::instance(true)->unregisterContext(VOSK_SHM);
+    if (mpSema != nullptr) {
+        if (sem_close(mpSema) != 0) {
+            shmLog(DLT_LOG_ERROR, __func__, kErr, "sem_close() failed! (errno:", errno, ")");
+        }
+        // Only the daemon removes the name: a client that ends must not take the lock away
+        // from every other client.
+        if (!mReadOnly && sem_unlink(mSemaName.c_str()) != 0) {
+            shmLog(DLT_LOG_ERROR, __func__, kErr, "sem_unlink() failed! (errno:", errno, ")");
+        }
+        mpSema = nullptr;
+    }
+}
+
+int QlmSharedMemory::sys_open_l(DevShmInfo& _info, int _flag, unsigned int _mode, int& errnum)
+{
+    shmLog(DLT_LOG_INFO, __func__, "_info.name:", _info.name, ", _flag:", _flag, ", _mode:", _mode);
+    int fd = -1;
+    errnum = 0;
+    if (isRegularFileObject(_info.type)) {
+        fd = open(_info.name.c_str(), _flag | O_CLOEXEC, static_cast<mode_t>(_mode));
+        errnum = (fd < 0) ? errno : 0;
+    } else if (isSharedMemoryObject(_info.type)) {
+        fd = shm_open(_info.name.c_str(), _flag, static_cast<mode_t>(_mode));
+        errnum = (fd < 0) ? errno : 0;
+    } else {
+        shmLog(DLT_LOG_ERROR, __func__, kErr, "Undefined mode. _mode:", _mode);
+        errnum = EINVAL;
+    }
+    if (fd < 0 && errnum != EEXIST) {
+        shmLog(DLT_LOG_ERROR, __func__, kErr, "open() or shm_open() failed! errno:", errnum);
+    }
+    if (fd >= 0 && (_flag & O_CREAT) != 0) {
+        restrictAccess_l(fd, __func__);
+    }
+    return fd;
+}
+
+void QlmSharedMemory::restrictAccess_l(int fd, const char* operation)
+{
+    int errnum = 0;
+    if (!tarq::storage::restrictObjectAccess(fd, errnum)) {
+        shmLog(DLT_LOG_ERROR, operation, kErr, "Restricting the object's access failed! errno:", errnum);
+    }
+}
+
+int QlmSharedMemory::open_l(DevShmInfo& _info, SHM_OPEN_MODE_TYPE _mode)
+{
+    shmLog(DLT_LOG_INFO, __func__, "_info.name:", _info.name, ", _mode:", static_cast<int>(_mode));
+    const unsigned int permission = tarq::storage::kDeviceListObjectMode;
+    int errnum = 0;
+    if (mReadOnly && _mode != SHM_OPEN_RD) {
+        shmLog(DLT_LOG_ERROR, __func__, kErr, "A read-only instance opens read-only only. _mode:",
+               static_cast<int>(_mode));
+        return -1;
+    }
+    switch (_mode) {
+    case SHM_OPEN_RW:
+        return sys_open_l(_info, O_RDWR, permission, errnum);
+    case SHM_OPEN_RD:
+        return sys_open_l(_info, O_RDONLY, permission, errnum);
+    case SHM_OPEN_RWCREATE: {
+        const int fd = sys_open_l(_info, O_RDWR | O_CREAT | O_EXCL, permission, errnum);
+        if (fd >= 0) {
+            return fd;
+        }
+        if (errnum == EEXIST) {
+            shmLog(DLT_LOG_INFO, __func__, "(errnum == EEXIST) is true. Open again.. without O_EXCL");
+            _info.existed = true;
+            return sys_open_l(_info, O_RDWR | O_CREAT, permission, errnum);
+        }
+        shmLog(DLT_LOG_ERROR, __func__, kErr, "(errnum == EEXIST) is false.",
+               " Error happened during open()! errno:", errnum);
+        return -1;
+    }
+    }
+    shmLog(DLT_LOG_ERROR, __func__, kErr, "Undefined mode. _mode:", static_cast<int>(_mode));
+    return -1;
+}
+
+bool QlmSharedMemory::shmComposeDeviceInfoOnBoot(DevShmInfo& _info, SHM_OPEN_MODE_TYPE _mode)
+{
+    shmLog(DLT_LOG_INFO, __func__);
+    _info.fd = open_l(_info, _mode);
+    if (_info.fd < 0) {
+        shmLog(DLT_LOG_ERROR, __func__, kErr, "open_l() failed! _info.fd:", _info.fd);
+        return false;
+    }
+    if (_mode != SHM_OPEN_RD) {
+        if (ftruncate(_info.fd, static_cast<off_t>(_info.size)) != 0) {
+            shmLog(DLT_LOG_ERROR, __func__, kErr, "ftruncate() failed! errno:", errno);
+            return false;
+        }
+        shmLog(DLT_LOG_INFO, __func__, "ftruncate() successed ~ Do mremap..");
+    }
+    _info.address = getMappedAddress_l(_info.fd, static_cast<unsigned long>(_info.size), _mode);
+    if (_info.address == nullptr) {
+        shmLog(DLT_LOG_ERROR, __func__, kErr, "getMappedAddress_l() failed!");
+        return false;
+    }
+    shmLog(DLT_LOG_INFO, __func__, "mapped address : ", addressValue(_info.address));
+    _info.resized_size = static_cast<int32_t>(_info.size);
+    return true;
+}
+
+void* QlmSharedMemory::getMappedAddress_l(int _fd, unsigned long _len, SHM_OPEN_MODE_TYPE _mode)
+{
+    shmLog(DLT_LOG_INFO, __func__, " _fd:", _fd, ", _len:", _len, ", _mode:", static_cast<int>(_mode));
+    int protection = 0;
+    if (_mode == SHM_OPEN_RWCREATE || _mode == SHM_OPEN_RW) {
+        protection = PROT_READ | PROT_WRITE;
+    } else if (_mode == SHM_OPEN_RD) {
+        protection = PROT_READ;
+    } else {
+        shmLog(DLT_LOG_ERROR, __func__, kErr, "Undefined mode!");
+        return nullptr;
+    }
+    void* address = mmap(nullptr, _len, protection, MAP_SHARED, _fd, 0);
+    if (address == MAP_FAILED) {
+        shmLog(DLT_LOG_ERROR, __func__, kErr, "mmap() failed! errno:", errno);
+        return nullptr;
+    }
+    return address;
+}
+
+bool QlmSharedMemory::shmGetSize(DevShmInfo& _info, unsigned long& size)
+{
+    shmLog(DLT_LOG_DEBUG, __func__);
+    struct stat buffer {};
+    if (fstat(_info.fd, &buffer) != 0) {
+        shmLog(DLT_LOG_ERROR, __func__, kErr, "fstat() failed! errno:", errno);
+        return false;
+    }
+    shmLog(DLT_LOG_INFO, __func__, "buffer.st_size:", static_cast<long>(buffer.st_size));
+    size = static_cast<unsigned long>(buffer.st_size);
+    return true;
+}
+
+bool QlmSharedMemory::isInvalidFileDescriptor(DevShmInfo& _info)
+{
+    shmLog(DLT_LOG_INFO, __func__);
+    if (_info.fd < 0) {
+        shmLog(DLT_LOG_ERROR, __func__, kErr, "invalid _info.fd");
+        return true;
+    }
+    struct stat fileInfo {};
+    if (fstat(_info.fd, &fileInfo) == -1) {
+        shmLog(DLT_LOG_ERROR, __func__, kErr, "(fstat(db->fd, &fileInfo) == -1) is true. errno:", errno);
+        return true;
+    }
+    return false;
+}
+
+bool QlmSharedMemory::objectSize_l(int fd, unsigned long& size, const char* operation)
+{
+    struct stat buffer {};
+    if (fd < 0 || fstat(fd, &buffer) != 0) {
+        shmLog(DLT_LOG_ERROR, operation, kErr, "fstat() failed! errno:", (fd < 0) ? EBADF : errno);
+        return false;
+    }
+    size = static_cast<unsigned long>(buffer.st_size);
+    return true;
+}
+
+bool QlmSharedMemory::shmRemap(DevShmInfo& _info, unsigned long _new_size)
+{
+    shmLog(DLT_LOG_INFO, __func__, " _info.address:", addressValue(_info.address),
+           ", _info.resized_size:", _info.resized_size, ", _new_size:", _new_size);
+    if (_new_size == 0) {
+        // Nothing is remapped, so the descriptor keeps the length that is really mapped.
+        shmLog(DLT_LOG_INFO, __func__, "resized_size is zero.");
+        return true;
+    }
+    // Bytes of a mapping beyond the end of the object cannot be read (SIGBUS), so a reader
+    // never gets a mapping longer than what the object holds.
+    unsigned long objectSize = 0;
+    if (!objectSize_l(_info.fd, objectSize, __func__)) {
+        return false;
+    }
+    if (objectSize < _new_size) {
+        shmLog(DLT_LOG_ERROR, __func__, kErr, "The object is shorter than the mapping asked for. object size:",
+               objectSize, ", _new_size:", _new_size);
+        return false;
+    }
+    void* address = mremap(_info.address, static_cast<std::size_t>(_info.resized_size), _new_size, MREMAP_MAYMOVE);
+    if (address == MAP_FAILED) {
+        shmLog(DLT_LOG_ERROR, __func__, kErr, "mremap() failed! (errno:", errno, ")");
+        return false;
+    }
+    shmLog(DLT_LOG_INFO, __func__, "mremap() successed. new address:", addressValue(address));
+    _info.resized_size = static_cast<int32_t>(_new_size);
+    _info.address = address;
+    return true;
+}
+
+bool QlmSharedMemory::resize_l(DevShmInfo& _info, unsigned long _new_size, SHM_OPEN_MODE_TYPE _mode)
+{
+    shmLog(DLT_LOG_INFO, __func__, " _info.name:", _info.name, ", _info.address:", addressValue(_info.address),
+           ", _new_size:", _new_size);
+    if (_info.address == nullptr || _new_size == 0) {
+        shmLog(DLT_LOG_ERROR, __func__, kErr,
+               "((_info.address == nullptr) || (_new_size <= 0)) is true! Return false!");
+        return false;
+    }
+    if (isInvalidFileDescriptor(_info)) {
+        shmLog(DLT_LOG_ERROR, __func__, kErr, "_info.fd is invalid. Return false! ");
+        return false;
+    }
+    const unsigned long current = static_cast<unsigned long>(_info.resized_size);
+    shmLog(DLT_LOG_INFO, __func__, "(_new_size:", _new_size, ", _info.resized_size:", _info.resized_size);
+    // The object may have been cut behind this process's back; a writer then restores its
+    // length even though the mapping already has it, or the copy would fault past its end.
+    unsigned long objectSize = 0;
+    const bool unchanged =
+        _new_size == current &&
+        (_mode == SHM_OPEN_RD || (objectSize_l(_info.fd, objectSize, __func__) && objectSize == _new_size));
+    if (unchanged) {
+        shmLog(DLT_LOG_INFO, __func__, "(_new_size:", _new_size, "== _info.resized_size:", _info.resized_size,
+               " Do nothing and Return ~");
+        return true;
+    }
+    shmLog(DLT_LOG_INFO, __func__, "Do ftruncate(optional) and mremap");
+    if (_mode != SHM_OPEN_RD) {
+        shmLog(DLT_LOG_INFO, __func__, "(_mode != SHM_OPEN_RD) is true. Do resizing before mremap.");
+        if (ftruncate(_info.fd, static_cast<off_t>(_new_size)) != 0) {
+            shmLog(DLT_LOG_ERROR, __func__, kErr, "ftruncate() failed! errno:", errno);
+            return false;
+        }
+        shmLog(DLT_LOG_INFO, __func__, "ftruncate() successed ~ Do mremap..");
+    }
+    if (_new_size == current) {
+        return true;
+    }
+    void* address = mremap(_info.address, current, _new_size, MREMAP_MAYMOVE);
+    if (address == MAP_FAILED) {
+        shmLog(DLT_LOG_ERROR, __func__, kErr, "mremap() failed! errno:", errno);
+        return false;
+    }
+    shmLog(DLT_LOG_INFO, __func__, "mremap() successed. new address:", addressValue(address));
+    _info.resized_size = static_cast<int32_t>(_new_size);
+    _info.address = address;
+    return true;
+}
+
+void* QlmSharedMemory::shmGetPtr(DevShmInfo& _info, unsigned long _sizeToAcceess, bool _readOnly)
+{
+    shmLog(DLT_LOG_INFO, __func__, "_info.address:", addressValue(_info.address), ", _sizeToAcceess:",
+           _sizeToAcceess, ", _readOnly:", _readOnly);
+    if (isInvalidFileDescriptor(_info)) {
+        shmLog(DLT_LOG_ERROR, __func__, kErr, "_info.fd is invalid. Return false! ");
+        return nullptr;
+    }
+    const unsigned long wanted =
+        (_info.size > _sizeToAcceess) ? static_cast<unsigned long>(_info.size) : _sizeToAcceess;
+    unsigned long objectSize = 0;
+    const bool objectFits = _readOnly || (objectSize_l(_info.fd, objectSize, __func__) && objectSize == wanted);
+    if (static_cast<unsigned long>(_info.resized_size) == wanted && objectFits) {
+        return _info.address;
+    }
+    const SHM_OPEN_MODE_TYPE mode = _readOnly ? SHM_OPEN_RD : SHM_OPEN_RW;
+    shmLog(DLT_LOG_INFO, __func__, "resize from:", _info.resized_size, " to:", wanted, ", shmMode:",
+           static_cast<int>(mode));
+    if (!resize_l(_info, wanted, mode)) {
+        shmLog(DLT_LOG_ERROR, __func__, kErr, "resize_l() failed!");
+        return nullptr;
+    }
+    shmLog(DLT_LOG_INFO, __func__, "resize_l() success!");
+    return _info.address;
+}
+
+bool QlmSharedMemory::shmEraseData(DevShmInfo& _info)
+{
+    shmLog(DLT_LOG_INFO, __func__);
+    return resize_l(_info, 1, SHM_OPEN_RW);
+}
+
+bool QlmSharedMemory::shmRead(void* _dest, void* _src, unsigned long _count)
+{
+    shmLog(DLT_LOG_INFO, __func__, " _dest:", addressValue(_dest), ", _src:", addressValue(_src), ", _size:",
+           _count);
+    if (_dest == nullptr || _src == nullptr || _count == 0) {
+        shmLog(DLT_LOG_ERROR, __func__, kErr, "(_dest != nullptr && _src != nullptr && _count > 0 ) is false! ");
+        return false;
+    }
+    std::memcpy(_dest, _src, _count);
+    return true;
+}
+
+bool QlmSharedMemory::shmWrite(DevShmInfo& _info, const void* _srcBuf, unsigned long _size)
+{
+    shmLog(DLT_LOG_INFO, __func__, " _info.address:", addressValue(_info.address), ", _srcBuf:",
+           addressValue(_srcBuf), ", _size:", _size);
+    unsigned long current = 0;
+    if (!shmGetSize(_info, current)) {
+        shmLog(DLT_LOG_ERROR, __func__, kErr, "shmGetSize() failed! Return!");
+        _info.written_size = -1;
+        return false;
+    }
+    // The copy needs both the object and this process's mapping to have the buffer's length.
+    if (current == _size && static_cast<unsigned long>(_info.resized_size) == _size) {
+        shmLog(DLT_LOG_INFO, __func__, "(currSize == _size) is true. Do memcpy()");
+        if (_info.address == nullptr) {
+            _info.written_size = -1;
+            return false;
+        }
+    } else {
+        shmLog(DLT_LOG_INFO, __func__, "(currSize == _size) is false.", " Do resize before memcpy().",
+               " current size:", current, ", _size:", _size);
+        if (!resize_l(_info, _size, SHM_OPEN_RW)) {
+            shmLog(DLT_LOG_ERROR, __func__, kErr, "resize_l() failed!");
+            _info.written_size = -1;
+            return false;
+        }
+    }
+    std::memcpy(_info.address, _srcBuf, _size);
+    // A file must survive a power loss right after the daemon wrote it.
+    if (isRegularFileObject(_info.type) && !shmSync(_info.address, _size)) {
+        _info.written_size = -1;
+        return false;
+    }
+    _info.written_size = static_cast<int32_t>(_size);
+    return true;
+}
+
+bool QlmSharedMemory::acquireSema_l(const char* operation)
+{
+    if (mpSema == nullptr) {
+        shmLog(DLT_LOG_ERROR, operation, kErr, "mpSema is null!");
+        return false;
+    }
+    shmLog(DLT_LOG_INFO, operation, "Before acquisition of semaphore");
+    const tarq::storage::SemaphoreWait wait = tarq::storage::waitDeviceListSemaphore(mpSema, !mReadOnly);
+    if (wait.recovered) {
+        shmLog(DLT_LOG_WARN, operation, kWarn, "The semaphore was not given back within ",
+               tarq::storage::semaphoreTimeoutMs(), " ms. Its holder is taken as dead; recovered.");
+    }
+    if (wait.surplus > 0) {
+        shmLog(DLT_LOG_WARN, operation, kWarn, "Surplus semaphore tokens taken back:", wait.surplus);
+    }
+    if (!wait.acquired) {
+        shmLog(DLT_LOG_ERROR, operation, kErr, "sem_wait() failed! errno:", wait.errnum);
+        return false;
+    }
+    shmLog(DLT_LOG_INFO, operation, "Acquired semaphore. Start to write ~ ");
+    return true;
+}
+
+void QlmSharedMemory::releaseSema_l(const char* operation)
+{
+    if (sem_post(mpSema) != 0) {
+        shmLog(DLT_LOG_ERROR, operation, kErr, "sem_post() failed! errno:", errno);
+    } else {
+        shmLog(DLT_LOG_INFO, operation, "Released semaphore");
+    }
+}
+
+bool QlmSharedMemory::shmLockRead(void* _dest, void* _src, unsigned long _count)
+{
+    shmLog(DLT_LOG_INFO, __func__);
+    if (!acquireSema_l(__func__)) {
+        return false;
+    }
+    const bool result = shmRead(_dest, _src, _count);
+    releaseSema_l(__func__);
+    return result;
+}
+
+bool QlmSharedMemory::shmLockWrite(DevShmInfo& _info, const void* _srcBuf, unsigned long _size)
+{
+    shmLog(DLT_LOG_INFO, __func__);
+    if (!acquireSema_l(__func__)) {
+        return false;
+    }
+    const bool result = shmWrite(_info, _srcBuf, _size);
+    releaseSema_l(__func__);
+    return result;
+}
+
+bool QlmSharedMemory::shmSync(void* _addr, unsigned long _size)
+{
+    shmLog(DLT_LOG_INFO, __func__, " _addr:", addressValue(_addr), ", _size:", _size);
+    if (_addr == nullptr) {
+        return false;
+    }
+    if (msync(_addr, _size, MS_SYNC) == -1) {
+        shmLog(DLT_LOG_ERROR, __func__, kErr, "(ret == -1) is true! errno:", errno);
+        return false;
+    }
+    return true;
+}
+
+bool QlmSharedMemory::shmClose(DevShmInfo& _info)
+{
+    shmLog(DLT_LOG_INFO, __func__, " name:", _info.name, ", address:", _info.address != nullptr,
+           ", written_size:", _info.written_size);
+    // The whole mapping goes, whatever was last written into it.
+    if (_info.address != nullptr && _info.resized_size > 0) {
+        if (munmap(_info.address, static_cast<std::size_t>(_info.resized_size)) != 0) {
+            shmLog(DLT_LOG_ERROR, __func__, kErr, "munmap() failed! errno:", errno);
+            return false;
+        }
+    } else {
+        shmLog(DLT_LOG_DEBUG, __func__, "Nothing mapped");
+    }
+    _info.address = nullptr;
+    _info.resized_size = 0;
+    if (close(_info.fd) != 0) {
+        shmLog(DLT_LOG_ERROR, __func__, kErr, "close() failed! errno:", errno);
+        return false;
+    }
+    _info.fd = -1;
+    // Only the daemon removes a name; readers leave the objects to the other readers.
+    if (isSharedMemoryObject(_info.type) && !mReadOnly && shm_unlink(_info.name.c_str()) != 0) {
+        shmLog(DLT_LOG_ERROR, __func__, kErr, "shm_unlink() failed!");
+        return false;
+    }
+    return true;
+}

@@ -1,0 +1,74 @@
+#pragma once
+
+#include <list>
+#include <semaphore.h>
+#include <string>
+
+#include "common/Device.h"
+#include "tarq/storage/DevShmInfo.h"
+#include "tarq/storage/DevShmMetaInfo.h"
+
+// One process's handle on the device-list objects: the known-devices file and the
+// discovered-device shared memory with its meta block. It opens, sizes, maps, resizes,
+// copies, flushes and closes them, alone or under the device-list semaphore.
+//
+// The daemon builds writer instances, which create the objects and the semaphore and remove
+// their names when they go. Client readers build read-only instances, which only open what
+// the daemon made and never create, change or remove anything.
+class QlmSharedMemory {
+public:
+    explicit QlmSharedMemory(bool readOnly);
+    virtual ~QlmSharedMemory();
+
+    QlmSharedMemory(const QlmSharedMemory&) = delete;
+    QlmSharedMemory& operator=(const QlmSharedMemory&) = delete;
+
+    // Object operations.
+    bool shmComposeDeviceInfoOnBoot(DevShmInfo& _info, SHM_OPEN_MODE_TYPE _mode);
+    int open_l(DevShmInfo& _info, SHM_OPEN_MODE_TYPE _mode);
+    int sys_open_l(DevShmInfo& _info, int _flag, unsigned int _mode, int& errnum);
+    void* getMappedAddress_l(int _fd, unsigned long _len, SHM_OPEN_MODE_TYPE _mode);
+    bool shmGetSize(DevShmInfo& _info, unsigned long& size);
+    bool isInvalidFileDescriptor(DevShmInfo& _info);
+    bool shmRemap(DevShmInfo& _info, unsigned long _new_size);
+    bool resize_l(DevShmInfo& _info, unsigned long _new_size, SHM_OPEN_MODE_TYPE _mode);
+    void* shmGetPtr(DevShmInfo& _info, unsigned long _sizeToAcceess, bool _readOnly);
+    bool shmEraseData(DevShmInfo& _info);
+    bool shmRead(void* _dest, void* _src, unsigned long _count);
+    bool shmWrite(DevShmInfo& _info, const void* _srcBuf, unsigned long _size);
+    bool shmLockRead(void* _dest, void* _src, unsigned long _count);
+    bool shmLockWrite(DevShmInfo& _info, const void* _srcBuf, unsigned long _size);
+    bool shmSync(void* _addr, unsigned long _size);
+    bool shmClose(DevShmInfo& _info);
+
+    // The discovered-device list: publish, read and reset.
+    bool shmWriteDiscoverd(DevShmInfo& metaInfo, DevShmInfo& dataInfo, std::list<DEVICE>* list);
+    bool shmReadDiscoverd(DevShmInfo& metaInfo, DevShmInfo& dataInfo, std::list<DEVICE>& list);
+    bool shmResetMetaInfoCount(DevShmInfo& metaInfo);
+
+    // Composition of the known-devices file after checking the stored record version.
+    bool shmComposeDeviceInfoOnBoot(DevShmInfo& knownInfo, DevShmInfo& versionInfo, SHM_OPEN_MODE_TYPE mode);
+    void checkAvailabilityOnStoredFile_l(DevShmInfo& knownInfo, DevShmInfo& versionInfo);
+    bool isInvalidVersionInfo_l(DevShmInfo& versionInfo);
+    bool isInvalidDeviceInfo_l(DevShmInfo& knownInfo);
+    bool writeDeviceStructureVersion_l(const DevShmInfo& versionInfo);
+    bool removeKnownDeviceListFile_l(DevShmInfo& knownInfo);
+
+private:
+    // Takes the semaphore for one access (bounded wait); false when it was not taken.
+    bool acquireSema_l(const char* operation);
+    void releaseSema_l(const char* operation);
+    // Size of the object behind an open descriptor; false when it cannot be examined.
+    bool objectSize_l(int fd, unsigned long& size, const char* operation);
+    // Gives a newly opened object the daemon's mode and group.
+    void restrictAccess_l(int fd, const char* operation);
+    bool readMetaBlock_l(DevShmInfo& metaInfo, DevShmInfo& dataInfo, DevShmMetaInfo& meta,
+                         std::string& failure);
+
+    std::string mSemaName;
+    sem_t* mpSema;
+    int mSemaFlag;
+    unsigned int mSemaMode;
+    unsigned int mSemaValue;
+    bool mReadOnly;
+};

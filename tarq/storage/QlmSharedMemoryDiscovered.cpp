@@ -1,0 +1,158 @@
+// Publishing, reading and resetting the discovered-device list in shared memory.
+#include "tarq/storage/QlmSharedMemory.h"
+
+#include <cstring>
+
+#include "tarq/storage/DevShmMetaInfo.h"
+#include "tarq/storage/SharedMemoryLog.h"
+
+using tarq::storage::kErr;
+using tarq::storage::kWarn;
+using tarq::storage::shmLog;
+
+bool QlmSharedMemory::shmWriteDiscoverd(DevShmInfo& metaInfo, DevShmInfo& dataInfo, std::list<DEVICE>* list)
+{
+    shmLog(DLT_LOG_INFO, __func__);
+    metaInfo.written_size = -1;
+    dataInfo.written_size = -1;
+    if (list == nullptr) {
+        shmLog(DLT_LOG_ERROR, __func__, kErr, "list is nullptr.");
+        return false;
+    }
+    uint32_t counts = static_cast<uint32_t>(list->size());
+    if (list->size() > kDiscoveredMaxCounts) {
+        shmLog(DLT_LOG_ERROR, __func__, kErr, "shared memory's max counts is over. changed counts to ",
+               kDiscoveredMaxCounts);
+        counts = kDiscoveredMaxCounts;
+    }
+    if (!acquireSema_l(__func__)) {
+        return false;
+    }
+    const unsigned long totalSize = static_cast<unsigned long>(counts) * kDeviceRecordSize;
+    auto* meta = static_cast<DevShmMetaInfo*>(shmGetPtr(metaInfo, sizeof(DevShmMetaInfo), false));
+    auto* data = static_cast<unsigned char*>(shmGetPtr(dataInfo, totalSize, false));
+    if (meta == nullptr || data == nullptr) {
+        if (meta != nullptr) {
+            meta->status = SHMEM_STATUS_FAILED;
+        }
+        metaInfo.written_size = -1;
+        dataInfo.written_size = -1;
+        releaseSema_l(__func__);
+        shmLog(DLT_LOG_ERROR, __func__, kErr, "shmPtr or shmDataPtr is nullptr.");
+        return false;
+    }
+    meta->status = SHMEM_STATUS_WRITING;
+    meta->maxCounts = kDiscoveredMaxCounts;
+    meta->counts = counts;
+    meta->unitSize = kDeviceRecordSize;
+    meta->totalSize = static_cast<uint32_t>(totalSize);
+    metaInfo.written_size = sizeof(DevShmMetaInfo);
+
+    uint32_t index = 0;
+    for (const DEVICE& device : *list) {
+        if (index >= counts) {
+            shmLog(DLT_LOG_ERROR, __func__, kErr, "shared memory's counts:", counts, " is over(", counts,
+                   ") break!!!");
+            break;
+        }
+        std::memcpy(data + static_cast<std::size_t>(index) * kDeviceRecordSize, &device, kDeviceRecordSize);
+        ++index;
+    }
+    meta->status = SHMEM_STATUS_DONE;
+    dataInfo.written_size = static_cast<int32_t>(totalSize);
+    shmLog(DLT_LOG_INFO, __func__, "maxCounts:", kDiscoveredMaxCounts, ", counts:", counts, ", unitSize:",
+           kDeviceRecordSize, ", totalSize:", totalSize, ", status:", static_cast<int>(SHMEM_STATUS_DONE));
+    releaseSema_l(__func__);
+    return true;
+}
+
+// Copies the meta block out and checks it against the fixed figures and against the objects'
+// real sizes, so that nothing is read past the end of an object. totalSize is not checked: a
+// reset keeps the last write's value while counts becomes 0.
+bool QlmSharedMemory::readMetaBlock_l(DevShmInfo& metaInfo, DevShmInfo& dataInfo, DevShmMetaInfo& meta,
+                                      std::string& failure)
+{
+    unsigned long metaSize = 0;
+    if (metaInfo.address == nullptr || metaInfo.resized_size < static_cast<int32_t>(sizeof(DevShmMetaInfo)) ||
+        !objectSize_l(metaInfo.fd, metaSize, __func__) || metaSize < sizeof(DevShmMetaInfo) ||
+        !shmRead(&meta, metaInfo.address, sizeof(DevShmMetaInfo))) {
+        failure = "shmRead is failed.";
+        return false;
+    }
+    if (meta.status != SHMEM_STATUS_DONE) {
+        failure = "statue is not SHMEM_STATUS_DONE.";
+        return false;
+    }
+    const unsigned long announced = static_cast<unsigned long>(meta.counts) * meta.unitSize;
+    unsigned long dataSize = 0;
+    if (meta.maxCounts > kDiscoveredMaxCounts || meta.counts > meta.maxCounts || meta.unitSize != kDeviceRecordSize) {
+        shmLog(DLT_LOG_ERROR, __func__, kErr, "Inconsistent meta block. maxCounts:", meta.maxCounts, ", counts:",
+               meta.counts, ", unitSize:", meta.unitSize, ", totalSize:", meta.totalSize);
+        failure = "meta block is not consistent.";
+        return false;
+    }
+    if (!objectSize_l(dataInfo.fd, dataSize, __func__) || dataSize < announced) {
+        shmLog(DLT_LOG_ERROR, __func__, kErr, "The records object is shorter than announced. size:", dataSize,
+               ", totalSize:", meta.totalSize);
+        failure = "records object is too short.";
+        return false;
+    }
+    return true;
+}
+
+bool QlmSharedMemory::shmReadDiscoverd(DevShmInfo& metaInfo, DevShmInfo& dataInfo, std::list<DEVICE>& list)
+{
+    shmLog(DLT_LOG_INFO, __func__);
+    if (!acquireSema_l(__func__)) {
+        return false;
+    }
+    DevShmMetaInfo meta {};
+    std::string failure;
+    const unsigned char* data = nullptr;
+    if (readMetaBlock_l(metaInfo, dataInfo, meta, failure)) {
+        const unsigned long announced = static_cast<unsigned long>(meta.counts) * meta.unitSize;
+        data = static_cast<const unsigned char*>(shmGetPtr(dataInfo, announced, true));
+        if (data == nullptr) {
+            failure = "shmInfoDataPtr is nullptr.";
+        }
+    }
+    if (!failure.empty()) {
+        releaseSema_l(__func__);
+        shmLog(DLT_LOG_ERROR, __func__, kErr, failure);
+        return false;
+    }
+    shmLog(DLT_LOG_INFO, __func__, "shmInfo.maxCounts:", meta.maxCounts, ", counts:", meta.counts, ", unitSize:",
+           meta.unitSize, ", totalSize:", meta.totalSize, ", status:", meta.status, ")");
+    if (meta.counts == 0) {
+        shmLog(DLT_LOG_INFO, __func__, "List counts : 0");
+        list.clear();
+    } else {
+        shmLog(DLT_LOG_INFO, __func__, "List counts : ", meta.counts);
+        for (uint32_t i = 0; i < meta.counts; ++i) {
+            const unsigned char* record = data + static_cast<std::size_t>(i) * kDeviceRecordSize;
+            if (record[offsetof(DEVICE, mAttribute) + ATTR_UNIQUE_ID * DEVICE_TEXT_SIZE] == '\0') {
+                shmLog(DLT_LOG_WARN, __func__, kWarn, "data[", i, "]'s deviceId is empty!");
+                continue;
+            }
+            list.emplace_back();
+            std::memcpy(&list.back(), record, kDeviceRecordSize);
+        }
+    }
+    releaseSema_l(__func__);
+    return true;
+}
+
+bool QlmSharedMemory::shmResetMetaInfoCount(DevShmInfo& metaInfo)
+{
+    shmLog(DLT_LOG_INFO, __func__);
+    auto* meta = static_cast<DevShmMetaInfo*>(shmGetPtr(metaInfo, sizeof(DevShmMetaInfo), false));
+    if (meta == nullptr) {
+        metaInfo.written_size = -1;
+        shmLog(DLT_LOG_ERROR, __func__, kErr, "shmMetaPtr is nullptr.");
+        return false;
+    }
+    meta->counts = 0;
+    meta->status = SHMEM_STATUS_DONE;
+    shmLog(DLT_LOG_INFO, __func__, "counts:", 0);
+    return true;
+}

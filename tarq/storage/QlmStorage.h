@@ -1,0 +1,46 @@
+#pragma once
+
+#include <list>
+#include <semaphore.h>
+#include <string>
+
+#include "common/Device.h"
+
+// The storage of one device list. A list talks only to the five dispatchers, which route by
+// list type to the back end's operations; the base bodies refuse. Every storage object also
+// holds a handle to the named semaphore that guards the objects the clients read.
+class QlmStorage {
+public:
+    QlmStorage();
+    virtual ~QlmStorage();
+
+    QlmStorage(const QlmStorage&) = delete;
+    QlmStorage& operator=(const QlmStorage&) = delete;
+
+    virtual bool writeKnown(std::list<DEVICE>& _deviceList, bool _syncToFile);
+    virtual bool writeDiscovered(std::list<DEVICE>& _deviceList);
+    virtual bool readKnown(std::list<DEVICE>& _deviceList);
+    virtual bool deleteDiscovered();
+    virtual bool deleteKnown();
+    virtual bool getFileSizeKnown(int& _size);
+    virtual bool release(DEVICE_LIST_TYPE& _listType);
+
+    bool doRead(std::list<DEVICE>& _deviceList);
+    bool doWrite(DEVICE_LIST_TYPE& _listType, std::list<DEVICE>& _deviceList, bool _syncToFile);
+    bool doRelease(DEVICE_LIST_TYPE& _listType);
+    bool doGetFileSize(int& _size);
+    bool doDelete(const DEVICE_LIST_TYPE& _listType);
+
+protected:
+    // Takes the semaphore (bounded wait); true once it is held.
+    bool semaAcquire();
+    // Gives it back; only after a successful semaAcquire().
+    void semaRelease();
+
+private:
+    std::string mSemaName;
+    sem_t* mpSema;
+    int mSemaFlag;
+    unsigned int mSemaMode;
+    unsigned int mSemaValue;
+};

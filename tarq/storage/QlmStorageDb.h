@@ -1,0 +1,23 @@
+#pragma once
+
+#include <memory>
+
+#include "tarq/storage/QlmStorage.h"
+#include "tarq/store/QlmDeviceProvider.h"
+
+// Storage of the known list: the SQLite device store. It takes no semaphore; the database is
+// the daemon's alone.
+class QlmStorageDb : public QlmStorage {
+public:
+    QlmStorageDb();
+    ~QlmStorageDb() override;
+
+    bool writeKnown(std::list<DEVICE>& _deviceList, bool _syncToFile) override;
+    bool readKnown(std::list<DEVICE>& _deviceList) override;
+    bool deleteKnown() override;
+    bool getFileSizeKnown(int& _size) override;
+    bool release(DEVICE_LIST_TYPE& _listType) override;
+
+private:
+    std::unique_ptr<tarq::QlmDeviceProvider> mDeviceProvider;
+};

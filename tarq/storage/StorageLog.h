@@ -1,0 +1,33 @@
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+#include "tarq/runtime/log/VoskLogWrapper.h"
+
+// Every line of the storage classes begins with the class tag, the operation in square
+// brackets and one blank; errors and warnings then carry their markers.
+namespace tarq::storage {
+
+constexpr const char kErr[] = "@@@ ERR. ";
+constexpr const char kWarn[] = "@@@ WARN. ";
+
+inline std::string linePrefix(const char* tag, const char* operation)
+{
+    return std::string(tag) + "[" + operation + "] ";
+}
+
+template <typename... Values>
+void storageLog(DltContext& context, const char* tag, DltLogLevelType level, const char* operation,
+                Values... values)
+{
+    vosk::log(&context, level, linePrefix(tag, operation), values...);
+}
+
+// Addresses are logged as numbers.
+inline unsigned long addressValue(const void* address)
+{
+    return static_cast<unsigned long>(reinterpret_cast<std::uintptr_t>(address));
+}
+
+} // namespace tarq::storage

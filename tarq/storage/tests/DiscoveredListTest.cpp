@@ -1,0 +1,399 @@
+// The discovered-device list published by the daemon and read by client processes.
+#include <atomic>
+#include <cstring>
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <memory>
+#include <semaphore.h>
+#include <sys/mman.h>
+#include <sys/wait.h>
+#include <unistd.h>
+#include <vector>
+
+#include "platform/plumex/LogCapture.h"
+#include "tarq/runtime/config/QlmConfig.h"
+#include "tarq/storage/QlmSharedMemory.h"
+#include "tarq/storage/tests/StorageTestSupport.h"
+#include "testsupport/WaitFor.h"
+
+using namespace storagetest;
+
+namespace {
+
+struct ReadResult {
+    bool childEnded = false;  // ended normally, not by a signal such as SIGBUS
+    bool ok = false;
+    std::vector<DEVICE> devices;
+    std::string log;
+};
+
+// A client process: opens everything read-only, reads the list into `initial` and reports.
+ReadResult readInReaderProcess(const std::list<DEVICE>& initial = {})
+{
+    const ChildResult child = runInChild([&initial](int out) {
+        plumex::LogCapture capture;
+        QlmSharedMemory reader(true);
+        DevShmInfo records = discoveredRecordsInfo();
+        DevShmInfo meta = discoveredMetaInfo();
+        std::list<DEVICE> list = initial;
+        const bool composed = reader.shmComposeDeviceInfoOnBoot(records, SHM_OPEN_RD) &&
+                              reader.shmComposeDeviceInfoOnBoot(meta, SHM_OPEN_RD);
+        const char ok = (composed && reader.shmReadDiscoverd(meta, records, list)) ? 1 : 0;
+        writeAll(out, &ok, 1);
+        const uint32_t count = static_cast<uint32_t>(list.size());
+        writeAll(out, &count, sizeof(count));
+        for (const DEVICE& device : list) {
+            writeAll(out, &device, sizeof(DEVICE));
+        }
+        for (const std::string& line : capture.texts()) {
+            writeAll(out, line.data(), line.size());
+            writeAll(out, "\n", 1);
+        }
+        return 0;
+    });
+    ReadResult result;
+    result.childEnded = !child.signaled && child.exitCode == 0;
+    if (child.output.size() < 1 + sizeof(uint32_t)) {
+        return result;
+    }
+    result.ok = child.output[0] == 1;
+    uint32_t count = 0;
+    std::memcpy(&count, child.output.data() + 1, sizeof(count));
+    std::size_t offset = 1 + sizeof(count);
+    for (uint32_t i = 0; i < count && offset + sizeof(DEVICE) <= child.output.size(); ++i) {
+        DEVICE device;
+        std::memcpy(&device, child.output.data() + offset, sizeof(DEVICE));
+        result.devices.push_back(device);
+        offset += sizeof(DEVICE);
+    }
+    result.log = child.output.substr(offset);
+    return result;
+}
+
+// The daemon's side: one writer instance with both objects composed at start.
+class StorageDiscoveredList : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(writer.shmComposeDeviceInfoOnBoot(records, SHM_OPEN_RWCREATE));
+        ASSERT_TRUE(writer.shmComposeDeviceInfoOnBoot(meta, SHM_OPEN_RWCREATE));
+    }
+
+    bool publish(std::list<DEVICE> devices) { return writer.shmWriteDiscoverd(meta, records, &devices); }
+
+    bool reset()
+    {
+        return writer.shmEraseData(records) && writer.shmResetMetaInfoCount(meta);
+    }
+
+    QlmSharedMemory writer {false};
+    DevShmInfo records = discoveredRecordsInfo();
+    DevShmInfo meta = discoveredMetaInfo();
+};
+
+void expectSameDevices(const std::vector<DEVICE>& actual, const std::list<DEVICE>& expected)
+{
+    ASSERT_EQ(actual.size(), expected.size());
+    std::size_t index = 0;
+    for (const DEVICE& device : expected) {
+        EXPECT_TRUE(sameBytes(actual[index], device)) << "record " << index;
+        ++index;
+    }
+}
+
+} // namespace
+
+TEST_F(StorageDiscoveredList, ReaderProcessGetsThePublishedRecordsByteForByte)
+{
+    const std::list<DEVICE> devices = makeDevices(7);
+
+    ASSERT_TRUE(publish(devices));
+    const ReadResult read = readInReaderProcess();
+
+    ASSERT_TRUE(read.childEnded);
+    EXPECT_TRUE(read.ok) << read.log;
+    expectSameDevices(read.devices, devices);
+    const DevShmMetaInfo stored = rawMeta();
+    EXPECT_EQ(stored.maxCounts, 100u);
+    EXPECT_EQ(stored.counts, 7u);
+    EXPECT_EQ(stored.unitSize, 12568u);
+    EXPECT_EQ(stored.totalSize, 7u * 12568u);
+    EXPECT_EQ(stored.status, SHMEM_STATUS_DONE);
+    EXPECT_EQ(records.written_size, static_cast<int32_t>(7 * 12568));
+    EXPECT_EQ(meta.written_size, 32);
+}
+
+namespace {
+
+struct PublishCase : LabelledCase {
+    unsigned devices;
+    uint32_t expectedCounts;
+    long expectedObjectSize;
+    bool overLimit;
+};
+
+class StorageDiscoveredCounts : public StorageDiscoveredList,
+                                public ::testing::WithParamInterface<PublishCase> {};
+
+} // namespace
+
+TEST_P(StorageDiscoveredCounts, PublishesUpToTheMaximumAndSizesTheRecordsObject)
+{
+    const PublishCase& expected = GetParam();
+    const std::list<DEVICE> devices = makeDevices(expected.devices);
+    plumex::LogCapture capture;
+
+    ASSERT_TRUE(publish(devices));
+
+    const DevShmMetaInfo stored = rawMeta();
+    EXPECT_EQ(stored.maxCounts, 100u);
+    EXPECT_EQ(stored.counts, expected.expectedCounts);
+    EXPECT_EQ(stored.totalSize, expected.expectedCounts * 12568u);
+    EXPECT_EQ(stored.status, SHMEM_STATUS_DONE);
+    EXPECT_EQ(objectSize(records.name), expected.expectedObjectSize);
+    EXPECT_EQ(capture.contains("shared memory's max counts is over. changed counts to 100"), expected.overLimit);
+    EXPECT_EQ(capture.contains("is over(100) break!!!"), expected.overLimit);
+
+    const ReadResult read = readInReaderProcess();
+    ASSERT_TRUE(read.childEnded);
+    EXPECT_TRUE(read.ok) << read.log;
+    std::list<DEVICE> published = devices;
+    published.resize(expected.expectedCounts);
+    expectSameDevices(read.devices, published);
+}
+
+INSTANTIATE_TEST_SUITE_P(StorageDiscovered, StorageDiscoveredCounts,
+                         ::testing::Values(PublishCase {"None", 0, 0, 125680, false},
+                                           PublishCase {"One", 1, 1, 125680, false},
+                                           PublishCase {"Fifteen", 15, 15, 188520, false},
+                                           PublishCase {"Hundred", 100, 100, 1256800, false},
+                                           PublishCase {"HundredAndOne", 101, 100, 1256800, true}),
+                         CaseName());
+
+TEST_F(StorageDiscoveredList, ShorterListShrinksTheObjectAndReadersSeeOnlyTheNewRecords)
+{
+    ASSERT_TRUE(publish(makeDevices(15, "old")));
+    const std::list<DEVICE> devices = makeDevices(3, "new");
+
+    ASSERT_TRUE(publish(devices));
+
+    EXPECT_EQ(objectSize(records.name), 125680);
+    const ReadResult read = readInReaderProcess();
+    ASSERT_TRUE(read.childEnded);
+    EXPECT_TRUE(read.ok);
+    expectSameDevices(read.devices, devices);
+}
+
+TEST_F(StorageDiscoveredList, ResetEmptiesTheListForReadersAndKeepsTheLastTotalSize)
+{
+    ASSERT_TRUE(publish(makeDevices(5)));
+
+    ASSERT_TRUE(reset());
+
+    EXPECT_EQ(objectSize(records.name), 1);
+    const DevShmMetaInfo stored = rawMeta();
+    EXPECT_EQ(stored.counts, 0u);
+    EXPECT_EQ(stored.status, SHMEM_STATUS_DONE);
+    EXPECT_EQ(stored.totalSize, 5u * 12568u);
+    const ReadResult read = readInReaderProcess(makeDevices(2, "stale"));
+    ASSERT_TRUE(read.childEnded);
+    EXPECT_TRUE(read.ok) << read.log;
+    EXPECT_TRUE(read.devices.empty()) << "a read of no records empties the caller's list";
+}
+
+TEST_F(StorageDiscoveredList, ReaderSkipsRecordsWithoutIdAndAppendsToItsList)
+{
+    std::list<DEVICE> devices = makeDevices(3);
+    std::memset(std::next(devices.begin())->mAttribute[ATTR_UNIQUE_ID], 0, DEVICE_TEXT_SIZE);
+    ASSERT_TRUE(publish(devices));
+    const std::list<DEVICE> earlier = makeDevices(1, "earlier");
+
+    const ReadResult read = readInReaderProcess(earlier);
+
+    ASSERT_TRUE(read.childEnded);
+    EXPECT_TRUE(read.ok);
+    std::list<DEVICE> expected = earlier;
+    expected.push_back(devices.front());
+    expected.push_back(devices.back());
+    expectSameDevices(read.devices, expected);
+    EXPECT_NE(read.log.find("data[1]'s deviceId is empty!"), std::string::npos);
+}
+
+TEST_F(StorageDiscoveredList, UnfinishedOrFailedWriteIsRefusedUntilTheNextGoodOne)
+{
+    const std::list<DEVICE> earlier = makeDevices(2, "earlier");
+    ASSERT_TRUE(publish(makeDevices(4)));
+    for (int32_t status : {SHMEM_STATUS_WRITING, SHMEM_STATUS_FAILED}) {
+        DevShmMetaInfo stored = rawMeta();
+        stored.status = status;
+        writeRawMeta(stored);
+
+        const ReadResult read = readInReaderProcess(earlier);
+
+        ASSERT_TRUE(read.childEnded);
+        EXPECT_FALSE(read.ok) << "status " << status;
+        expectSameDevices(read.devices, earlier);
+        EXPECT_NE(read.log.find("statue is not SHMEM_STATUS_DONE."), std::string::npos);
+    }
+
+    ASSERT_TRUE(publish(makeDevices(1)));
+    EXPECT_TRUE(readInReaderProcess().ok);
+}
+
+namespace {
+
+struct InconsistentCase : LabelledCase {
+    DevShmMetaInfo meta;
+};
+
+class StorageDiscoveredInconsistent : public StorageDiscoveredList,
+                                      public ::testing::WithParamInterface<InconsistentCase> {};
+
+} // namespace
+
+TEST_P(StorageDiscoveredInconsistent, ReaderRefusesWithoutReadingPastAnyEnd)
+{
+    ASSERT_TRUE(publish(makeDevices(10)));
+    writeRawMeta(GetParam().meta);
+    const std::list<DEVICE> earlier = makeDevices(1, "earlier");
+
+    const ReadResult read = readInReaderProcess(earlier);
+
+    ASSERT_TRUE(read.childEnded) << "the reader must not die (SIGBUS) on a bad meta block";
+    EXPECT_FALSE(read.ok);
+    expectSameDevices(read.devices, earlier);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    StorageDiscovered, StorageDiscoveredInconsistent,
+    ::testing::Values(
+        InconsistentCase {"CountsAboveMaximum", {100, 101, 12568, 101 * 12568, 0, {}}},
+        InconsistentCase {"MaximumAbove100", {200, 150, 12568, 150 * 12568, 0, {}}},
+        InconsistentCase {"ForeignRecordSize", {100, 10, 12000, 10 * 12000, 0, {}}},
+        InconsistentCase {"MoreRecordsThanTheObjectHolds", {100, 20, 12568, 20 * 12568, 0, {}}},
+        InconsistentCase {"HugeCounts", {0xffffffffu, 0xfffffff0u, 12568, 0, 0, {}}}),
+    CaseName());
+
+TEST_F(StorageDiscoveredList, ReaderRefusesAMetaBlockShorterThanItsFormat)
+{
+    ASSERT_TRUE(publish(makeDevices(2)));
+    const int fd = shm_open(meta.name.c_str(), O_RDWR, 0);
+    ASSERT_GE(fd, 0);
+    ASSERT_EQ(ftruncate(fd, 8), 0);
+    close(fd);
+
+    const ReadResult read = readInReaderProcess();
+
+    ASSERT_TRUE(read.childEnded);
+    EXPECT_FALSE(read.ok);
+    EXPECT_NE(read.log.find("shmRead is failed."), std::string::npos);
+}
+
+TEST_F(StorageDiscoveredList, WriteThatCannotMapTheRecordsLeavesStatusFailed)
+{
+    ASSERT_TRUE(publish(makeDevices(3)));
+    close(records.fd);  // the records object can no longer be sized or mapped
+    plumex::LogCapture capture;
+
+    EXPECT_FALSE(publish(makeDevices(5)));
+
+    EXPECT_TRUE(capture.contains("shmPtr or shmDataPtr is nullptr."));
+    EXPECT_EQ(rawMeta().status, SHMEM_STATUS_FAILED);
+    EXPECT_EQ(rawMeta().counts, 3u);
+    EXPECT_EQ(records.written_size, -1);
+    EXPECT_EQ(meta.written_size, -1);
+    EXPECT_EQ(semaphoreValue(), 1) << "the lock was given back";
+    const ReadResult read = readInReaderProcess();
+    ASSERT_TRUE(read.childEnded);
+    EXPECT_FALSE(read.ok);
+    records.fd = -1;
+}
+
+TEST_F(StorageDiscoveredList, StatusIsWritingDuringAPublishAndDoneAfterIt)
+{
+    const std::list<DEVICE> devices = makeDevices(100);
+    auto* stop = static_cast<std::atomic<int>*>(
+        mmap(nullptr, sizeof(std::atomic<int>), PROT_READ | PROT_WRITE, MAP_SHARED | MAP_ANONYMOUS, -1, 0));
+    ASSERT_NE(stop, MAP_FAILED);
+    new (stop) std::atomic<int>(0);
+    const int fd = shm_open(meta.name.c_str(), O_RDONLY, 0);
+    ASSERT_GE(fd, 0);
+    const auto* observed =
+        static_cast<const volatile DevShmMetaInfo*>(mmap(nullptr, 32, PROT_READ, MAP_SHARED, fd, 0));
+    close(fd);
+    ASSERT_NE(observed, MAP_FAILED);
+
+    const pid_t pid = fork();
+    if (pid == 0) {
+        // A second daemon-side writer on the same objects, publishing again and again.
+        auto* otherWriter = new QlmSharedMemory(false);
+        DevShmInfo childRecords = discoveredRecordsInfo();
+        DevShmInfo childMeta = discoveredMetaInfo();
+        std::list<DEVICE> list = devices;
+        if (!otherWriter->shmComposeDeviceInfoOnBoot(childRecords, SHM_OPEN_RWCREATE) ||
+            !otherWriter->shmComposeDeviceInfoOnBoot(childMeta, SHM_OPEN_RWCREATE)) {
+            _exit(2);
+        }
+        while (stop->load() == 0) {
+            if (!otherWriter->shmWriteDiscoverd(childMeta, childRecords, &list)) {
+                _exit(3);
+            }
+        }
+        _exit(0);
+    }
+    ASSERT_GT(pid, 0);
+
+    bool sawWriting = false;
+    zorv::test::waitFor(
+        [&] {
+            for (int spin = 0; spin < 100000 && !sawWriting; ++spin) {
+                sawWriting = observed->status == SHMEM_STATUS_WRITING;
+            }
+            return sawWriting;
+        },
+        std::chrono::seconds(20), std::chrono::milliseconds(0));
+    stop->store(1);
+    int status = 0;
+    waitpid(pid, &status, 0);
+
+    EXPECT_TRUE(sawWriting);
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 0);
+    EXPECT_EQ(observed->status, SHMEM_STATUS_DONE);
+    EXPECT_EQ(observed->counts, 100u);
+    munmap(const_cast<DevShmMetaInfo*>(observed), 32);
+    munmap(stop, sizeof(std::atomic<int>));
+}
+
+TEST_F(StorageDiscoveredList, ReaderWithoutSemaphoreAnswersFalseWithoutBlocking)
+{
+    ASSERT_TRUE(publish(makeDevices(2)));
+    ASSERT_EQ(sem_unlink(QlmConfig::mSEMAPHORE.c_str()), 0);
+    const std::list<DEVICE> earlier = makeDevices(1, "earlier");
+
+    const ReadResult read = readInReaderProcess(earlier);
+
+    ASSERT_TRUE(read.childEnded);
+    EXPECT_FALSE(read.ok);
+    expectSameDevices(read.devices, earlier);
+    EXPECT_NE(read.log.find("[DSHM] sem_open() failed! (errno:2)"), std::string::npos);
+    EXPECT_NE(read.log.find("mpSema is null!"), std::string::npos);
+}
+
+TEST_F(StorageDiscoveredList, WriterRestoresARecordsObjectCutBehindItsBack)
+{
+    ASSERT_TRUE(publish(makeDevices(3)));
+    const int fd = shm_open(records.name.c_str(), O_RDWR, 0);
+    ASSERT_GE(fd, 0);
+    ASSERT_EQ(ftruncate(fd, 100), 0);
+    close(fd);
+    const std::list<DEVICE> devices = makeDevices(5, "after");
+
+    ASSERT_TRUE(publish(devices));
+
+    EXPECT_EQ(objectSize(records.name), 125680);
+    const ReadResult read = readInReaderProcess();
+    ASSERT_TRUE(read.childEnded);
+    EXPECT_TRUE(read.ok);
+    expectSameDevices(read.devices, devices);
+}

@@ -1,0 +1,130 @@
+// The ten-slot known-devices file: written by the daemon, read by client processes under the
+// semaphore with their own handle.
+#include <cstring>
+#include <fcntl.h>
+#include <fstream>
+#include <gtest/gtest.h>
+#include <semaphore.h>
+#include <unistd.h>
+#include <vector>
+
+#include "tarq/runtime/config/QlmConfig.h"
+#include "tarq/storage/QlmSharedMemory.h"
+#include "tarq/storage/tests/StorageTestSupport.h"
+
+using namespace storagetest;
+
+namespace {
+
+std::vector<unsigned char> tenSlotImage(const std::list<DEVICE>& devices)
+{
+    std::vector<unsigned char> image(kKnownDevicesFileSize, 0);
+    std::size_t slot = 0;
+    for (const DEVICE& device : devices) {
+        std::memcpy(image.data() + slot * sizeof(DEVICE), &device, sizeof(DEVICE));
+        ++slot;
+    }
+    return image;
+}
+
+std::vector<unsigned char> fileBytes(const std::string& path)
+{
+    std::ifstream file(path, std::ios::binary);
+    return std::vector<unsigned char>((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+}
+
+struct KnownRead {
+    bool childEnded = false;
+    bool ok = false;
+    std::vector<unsigned char> bytes;
+};
+
+// A client process as the client libraries read the file: a read-only instance, its own
+// semaphore handle held around one remap and one copy.
+KnownRead readKnownInReaderProcess()
+{
+    const ChildResult child = runInChild([](int out) {
+        QlmSharedMemory reader(true);
+        DevShmInfo known = knownFileInfo();
+        std::vector<unsigned char> copy(kKnownDevicesFileSize, 0);
+        char ok = 0;
+        sem_t* sema = sem_open(QlmConfig::mSEMAPHORE.c_str(), 0);
+        if (reader.shmComposeDeviceInfoOnBoot(known, SHM_OPEN_RD) && sema != SEM_FAILED && sem_wait(sema) == 0) {
+            ok = (reader.shmRemap(known, kKnownDevicesFileSize) &&
+                  reader.shmRead(copy.data(), known.address, kKnownDevicesFileSize))
+                     ? 1
+                     : 0;
+            sem_post(sema);
+        }
+        writeAll(out, &ok, 1);
+        writeAll(out, copy.data(), copy.size());
+        return 0;
+    });
+    KnownRead result;
+    result.childEnded = !child.signaled && child.exitCode == 0;
+    if (!child.output.empty()) {
+        result.ok = child.output[0] == 1;
+        result.bytes.assign(child.output.begin() + 1, child.output.end());
+    }
+    return result;
+}
+
+class StorageKnownDevicesFile : public ::testing::Test {
+protected:
+    void SetUp() override { ASSERT_TRUE(writer.shmComposeDeviceInfoOnBoot(known, SHM_OPEN_RWCREATE)); }
+
+    QlmSharedMemory writer {false};
+    DevShmInfo known = knownFileInfo();
+};
+
+} // namespace
+
+TEST_F(StorageKnownDevicesFile, WriterReaderProcessAndFileAgreeOnEveryByte)
+{
+    const std::list<DEVICE> devices = makeDevices(3);
+    const std::vector<unsigned char> image = tenSlotImage(devices);
+
+    ASSERT_TRUE(writer.shmLockWrite(known, image.data(), image.size()));
+
+    EXPECT_EQ(known.written_size, static_cast<int32_t>(kKnownDevicesFileSize));
+    EXPECT_EQ(fileBytes(known.name), image);
+    const KnownRead read = readKnownInReaderProcess();
+    ASSERT_TRUE(read.childEnded);
+    ASSERT_TRUE(read.ok);
+    EXPECT_EQ(read.bytes, image);
+    std::vector<std::string> ids;
+    for (std::size_t slot = 0; slot < kKnownDevicesSlots; ++slot) {
+        DEVICE device;
+        std::memcpy(&device, read.bytes.data() + slot * sizeof(DEVICE), sizeof(DEVICE));
+        if (!deviceId(device).empty()) {
+            ids.push_back(deviceId(device));
+        }
+    }
+    EXPECT_EQ(ids, (std::vector<std::string> {"dev0", "dev1", "dev2"}));
+    EXPECT_EQ(fileMode(known.name), static_cast<mode_t>(0640));
+}
+
+TEST_F(StorageKnownDevicesFile, ReaderRefusesAFileShorterThanTenSlots)
+{
+    const std::vector<unsigned char> image = tenSlotImage(makeDevices(10));
+    ASSERT_TRUE(writer.shmLockWrite(known, image.data(), image.size()));
+    ASSERT_EQ(truncate(known.name.c_str(), 60000), 0);
+
+    const KnownRead read = readKnownInReaderProcess();
+
+    ASSERT_TRUE(read.childEnded) << "the reader must not die (SIGBUS) on a short file";
+    EXPECT_FALSE(read.ok);
+    EXPECT_EQ(semaphoreValue(), 1);
+}
+
+TEST_F(StorageKnownDevicesFile, WriteRestoresTheFullSizeOfAShortenedFile)
+{
+    ASSERT_EQ(truncate(known.name.c_str(), 1000), 0);
+    const std::vector<unsigned char> image = tenSlotImage(makeDevices(2));
+
+    ASSERT_TRUE(writer.shmLockWrite(known, image.data(), image.size()));
+
+    EXPECT_EQ(fileSize(known.name), static_cast<long>(kKnownDevicesFileSize));
+    EXPECT_EQ(fileBytes(known.name), image);
+    EXPECT_TRUE(readKnownInReaderProcess().ok);
+}

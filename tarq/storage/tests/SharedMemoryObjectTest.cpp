@@ -1,0 +1,333 @@
+// Opening, sizing, mapping, copying and closing single device-list objects.
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+#include <fcntl.h>
+#include <fstream>
+#include <gtest/gtest.h>
+#include <semaphore.h>
+#include <sys/mman.h>
+#include <unistd.h>
+#include <vector>
+
+#include "platform/plumex/LogCapture.h"
+#include "tarq/runtime/config/QlmConfig.h"
+#include "tarq/storage/QlmSharedMemory.h"
+#include "tarq/storage/tests/StorageTestSupport.h"
+
+using namespace storagetest;
+
+namespace {
+
+struct ObjectCase : LabelledCase {
+    DevShmInfo (*describe)();
+};
+
+const ObjectCase kObjects[] = {
+    {"KnownDevicesFile", &knownFileInfo},
+    {"DiscoveredRecords", &discoveredRecordsInfo},
+    {"DiscoveredMeta", &discoveredMetaInfo},
+};
+
+long sizeOf(const DevShmInfo& info)
+{
+    return isSharedMemoryObject(info.type) ? objectSize(info.name) : fileSize(info.name);
+}
+
+mode_t modeOf(const DevShmInfo& info)
+{
+    return isSharedMemoryObject(info.type) ? objectMode(info.name) : fileMode(info.name);
+}
+
+bool mapsMention(const std::string& name)
+{
+    std::ifstream maps("/proc/self/maps");
+    std::string line;
+    while (std::getline(maps, line)) {
+        if (line.find(name) != std::string::npos) {
+            return true;
+        }
+    }
+    return false;
+}
+
+class ObjectKinds : public ::testing::TestWithParam<ObjectCase> {};
+
+} // namespace
+
+TEST_P(ObjectKinds, WriterCreatesObjectAtNominalSizeReadableByOwnerAndGroupOnly)
+{
+    QlmSharedMemory writer(false);
+    DevShmInfo info = GetParam().describe();
+
+    ASSERT_TRUE(writer.shmComposeDeviceInfoOnBoot(info, SHM_OPEN_RWCREATE));
+
+    EXPECT_GE(info.fd, 0);
+    EXPECT_FALSE(info.existed);
+    EXPECT_NE(info.address, nullptr);
+    EXPECT_EQ(static_cast<uint64_t>(info.resized_size), info.size);
+    EXPECT_EQ(sizeOf(info), static_cast<long>(info.size));
+    EXPECT_EQ(modeOf(info), static_cast<mode_t>(0640));
+    const auto* bytes = static_cast<const unsigned char*>(info.address);
+    EXPECT_EQ(std::count(bytes, bytes + info.size, 0), static_cast<long>(info.size));
+}
+
+TEST_P(ObjectKinds, WriterReopensExistingObjectKeepingItsFirstBytesAndTighteningAccess)
+{
+    DevShmInfo info = GetParam().describe();
+    const std::vector<unsigned char> pattern(info.size + 5000, 0x5a);
+    const int fd = isSharedMemoryObject(info.type) ? shm_open(info.name.c_str(), O_RDWR | O_CREAT, 0666)
+                                                   : open(info.name.c_str(), O_RDWR | O_CREAT, 0666);
+    ASSERT_GE(fd, 0);
+    fchmod(fd, 0666);
+    ASSERT_EQ(write(fd, pattern.data(), pattern.size()), static_cast<ssize_t>(pattern.size()));
+    close(fd);
+    plumex::LogCapture capture;
+    QlmSharedMemory writer(false);
+
+    ASSERT_TRUE(writer.shmComposeDeviceInfoOnBoot(info, SHM_OPEN_RWCREATE));
+
+    EXPECT_TRUE(info.existed);
+    EXPECT_TRUE(capture.contains("(errnum == EEXIST) is true. Open again.. without O_EXCL"));
+    EXPECT_EQ(sizeOf(info), static_cast<long>(info.size));
+    EXPECT_EQ(std::memcmp(info.address, pattern.data(), info.size), 0);
+    EXPECT_EQ(modeOf(info), static_cast<mode_t>(0640));
+}
+
+TEST_P(ObjectKinds, ReaderFailsOnMissingObjectAndNeverCreatesOne)
+{
+    QlmSharedMemory reader(true);
+    for (SHM_OPEN_MODE_TYPE mode : {SHM_OPEN_RD, SHM_OPEN_RW, SHM_OPEN_RWCREATE}) {
+        DevShmInfo info = GetParam().describe();
+        plumex::LogCapture capture;
+
+        EXPECT_FALSE(reader.shmComposeDeviceInfoOnBoot(info, mode));
+
+        EXPECT_TRUE(capture.contains("open_l() failed! _info.fd:-1"));
+        EXPECT_EQ(sizeOf(info), -1) << "mode " << mode;
+    }
+}
+
+TEST_P(ObjectKinds, ReaderMapsExistingObjectWithoutChangingItsSize)
+{
+    QlmSharedMemory writer(false);
+    DevShmInfo written = GetParam().describe();
+    written.size = 16;
+    ASSERT_TRUE(writer.shmComposeDeviceInfoOnBoot(written, SHM_OPEN_RWCREATE));
+    std::memcpy(written.address, "0123456789abcdef", 16);
+
+    QlmSharedMemory reader(true);
+    DevShmInfo info = GetParam().describe();
+    ASSERT_TRUE(reader.shmComposeDeviceInfoOnBoot(info, SHM_OPEN_RD));
+
+    EXPECT_EQ(sizeOf(info), 16);
+    ASSERT_TRUE(reader.shmRemap(info, 16));
+    char copy[16];
+    ASSERT_TRUE(reader.shmRead(copy, info.address, sizeof(copy)));
+    EXPECT_EQ(std::memcmp(copy, "0123456789abcdef", 16), 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(StorageObjects, ObjectKinds, ::testing::ValuesIn(kObjects),
+                         CaseName());
+
+TEST(StorageSharedMemoryObject, UndefinedObjectTypeIsRefused)
+{
+    QlmSharedMemory writer(false);
+    DevShmInfo info = discoveredRecordsInfo();
+    info.type = DEV_SHM_NONE;
+    plumex::LogCapture capture;
+
+    EXPECT_FALSE(writer.shmComposeDeviceInfoOnBoot(info, SHM_OPEN_RWCREATE));
+
+    EXPECT_TRUE(capture.contains("Undefined mode. _mode:"));
+    EXPECT_TRUE(capture.contains("open() or shm_open() failed! errno:"));
+    EXPECT_EQ(info.fd, -1);
+}
+
+TEST(StorageSharedMemoryObject, GetPtrResizesOnlyWhenTheAccessNeedsAnotherLength)
+{
+    QlmSharedMemory writer(false);
+    DevShmInfo info = discoveredRecordsInfo();
+    ASSERT_TRUE(writer.shmComposeDeviceInfoOnBoot(info, SHM_OPEN_RWCREATE));
+    plumex::LogCapture capture;
+
+    EXPECT_EQ(writer.shmGetPtr(info, 32, false), info.address);
+    EXPECT_FALSE(capture.contains("resize from:"));
+
+    void* grown = writer.shmGetPtr(info, 15 * sizeof(DEVICE), false);
+    ASSERT_NE(grown, nullptr);
+    EXPECT_EQ(objectSize(info.name), 188520);
+    EXPECT_EQ(info.resized_size, 188520);
+    static_cast<unsigned char*>(grown)[188519] = 7;
+
+    EXPECT_NE(writer.shmGetPtr(info, 3 * sizeof(DEVICE), false), nullptr);
+    EXPECT_EQ(objectSize(info.name), 125680);
+}
+
+TEST(StorageSharedMemoryObject, WriteResizesTheObjectBeforeCopying)
+{
+    QlmSharedMemory writer(false);
+    DevShmInfo info = discoveredRecordsInfo();
+    ASSERT_TRUE(writer.shmComposeDeviceInfoOnBoot(info, SHM_OPEN_RWCREATE));
+    ASSERT_TRUE(writer.shmEraseData(info));
+    ASSERT_EQ(objectSize(info.name), 1);
+    const std::vector<unsigned char> image(kKnownDevicesFileSize, 0xa5);
+
+    ASSERT_TRUE(writer.shmWrite(info, image.data(), image.size()));
+
+    EXPECT_EQ(info.written_size, static_cast<int32_t>(image.size()));
+    EXPECT_EQ(objectSize(info.name), static_cast<long>(image.size()));
+    EXPECT_EQ(std::memcmp(info.address, image.data(), image.size()), 0);
+}
+
+TEST(StorageSharedMemoryObject, WriteOfNothingFailsAndMarksNothingWritten)
+{
+    QlmSharedMemory writer(false);
+    DevShmInfo info = discoveredRecordsInfo();
+    ASSERT_TRUE(writer.shmComposeDeviceInfoOnBoot(info, SHM_OPEN_RWCREATE));
+    plumex::LogCapture capture;
+    const char nothing = 0;
+
+    EXPECT_FALSE(writer.shmWrite(info, &nothing, 0));
+
+    EXPECT_EQ(info.written_size, -1);
+    EXPECT_TRUE(capture.contains("((_info.address == nullptr) || (_new_size <= 0)) is true! Return false!"));
+    EXPECT_TRUE(capture.contains("resize_l() failed!"));
+}
+
+TEST(StorageSharedMemoryObject, ReadRefusesEmptyArguments)
+{
+    QlmSharedMemory reader(true);
+    char source[4] = {1, 2, 3, 4};
+    char target[4] = {};
+
+    EXPECT_FALSE(reader.shmRead(nullptr, source, 4));
+    EXPECT_FALSE(reader.shmRead(target, nullptr, 4));
+    EXPECT_FALSE(reader.shmRead(target, source, 0));
+    EXPECT_TRUE(reader.shmRead(target, source, 4));
+    EXPECT_EQ(std::memcmp(target, source, 4), 0);
+}
+
+TEST(StorageSharedMemoryObject, ReaderRemapRefusesMappingPastTheEndOfAShortFile)
+{
+    QlmSharedMemory writer(false);
+    DevShmInfo shortFile = knownFileInfo();
+    shortFile.size = 1000;
+    ASSERT_TRUE(writer.shmComposeDeviceInfoOnBoot(shortFile, SHM_OPEN_RWCREATE));
+    QlmSharedMemory reader(true);
+    DevShmInfo info = knownFileInfo();
+    ASSERT_TRUE(reader.shmComposeDeviceInfoOnBoot(info, SHM_OPEN_RD));
+    plumex::LogCapture capture;
+
+    EXPECT_FALSE(reader.shmRemap(info, kKnownDevicesFileSize));
+
+    EXPECT_TRUE(capture.contains("The object is shorter than the mapping asked for. object size:1000"));
+    EXPECT_EQ(info.resized_size, static_cast<int32_t>(kKnownDevicesFileSize));
+    EXPECT_TRUE(reader.shmRemap(info, 1000));
+    EXPECT_EQ(info.resized_size, 1000);
+}
+
+TEST(StorageSharedMemoryObject, RemapToZeroKeepsTheMappingAndItsLength)
+{
+    QlmSharedMemory writer(false);
+    DevShmInfo info = knownFileInfo();
+    ASSERT_TRUE(writer.shmComposeDeviceInfoOnBoot(info, SHM_OPEN_RWCREATE));
+    void* address = info.address;
+    plumex::LogCapture capture;
+
+    EXPECT_TRUE(writer.shmRemap(info, 0));
+
+    EXPECT_TRUE(capture.contains("resized_size is zero."));
+    EXPECT_EQ(info.address, address);
+    EXPECT_EQ(info.resized_size, static_cast<int32_t>(kKnownDevicesFileSize));
+}
+
+TEST(StorageSharedMemoryObject, CloseUnmapsTheWholeMappingEvenWhenNothingWasWritten)
+{
+    QlmSharedMemory writer(false);
+    DevShmInfo records = discoveredRecordsInfo();
+    ASSERT_TRUE(writer.shmComposeDeviceInfoOnBoot(records, SHM_OPEN_RWCREATE));
+    ASSERT_NE(writer.shmGetPtr(records, 20 * sizeof(DEVICE), false), nullptr);
+    ASSERT_TRUE(mapsMention(records.name));
+
+    ASSERT_TRUE(writer.shmClose(records));
+
+    EXPECT_FALSE(mapsMention(records.name));
+    EXPECT_EQ(records.fd, -1);
+    EXPECT_EQ(records.address, nullptr);
+    EXPECT_EQ(records.resized_size, 0);
+    EXPECT_EQ(objectSize(records.name), -1) << "the daemon removes the name";
+}
+
+TEST(StorageSharedMemoryObject, CloseAfterPublishingAnEmptyListSucceeds)
+{
+    QlmSharedMemory writer(false);
+    DevShmInfo meta = discoveredMetaInfo();
+    DevShmInfo records = discoveredRecordsInfo();
+    ASSERT_TRUE(writer.shmComposeDeviceInfoOnBoot(records, SHM_OPEN_RWCREATE));
+    ASSERT_TRUE(writer.shmComposeDeviceInfoOnBoot(meta, SHM_OPEN_RWCREATE));
+    std::list<DEVICE> none;
+    ASSERT_TRUE(writer.shmWriteDiscoverd(meta, records, &none));
+    ASSERT_EQ(records.written_size, 0);
+
+    EXPECT_TRUE(writer.shmClose(records));
+    EXPECT_TRUE(writer.shmClose(meta));
+
+    EXPECT_EQ(objectSize(records.name), -1);
+    EXPECT_EQ(objectSize(meta.name), -1);
+}
+
+TEST(StorageSharedMemoryObject, ReaderCloseAndDestructionLeaveEveryNameInPlace)
+{
+    QlmSharedMemory writer(false);
+    DevShmInfo records = discoveredRecordsInfo();
+    DevShmInfo meta = discoveredMetaInfo();
+    ASSERT_TRUE(writer.shmComposeDeviceInfoOnBoot(records, SHM_OPEN_RWCREATE));
+    ASSERT_TRUE(writer.shmComposeDeviceInfoOnBoot(meta, SHM_OPEN_RWCREATE));
+    {
+        QlmSharedMemory reader(true);
+        DevShmInfo readerRecords = discoveredRecordsInfo();
+        DevShmInfo readerMeta = discoveredMetaInfo();
+        ASSERT_TRUE(reader.shmComposeDeviceInfoOnBoot(readerRecords, SHM_OPEN_RD));
+        ASSERT_TRUE(reader.shmComposeDeviceInfoOnBoot(readerMeta, SHM_OPEN_RD));
+        EXPECT_TRUE(reader.shmClose(readerRecords));
+        EXPECT_TRUE(reader.shmClose(readerMeta));
+    }
+
+    EXPECT_EQ(objectSize(records.name), static_cast<long>(kDiscoveredRecordsNominalSize));
+    EXPECT_EQ(objectSize(meta.name), 32);
+    EXPECT_EQ(semaphoreValue(), 1) << "the semaphore is still there";
+}
+
+TEST(StorageSharedMemoryObject, WriterDestructionRemovesTheSemaphoreName)
+{
+    {
+        QlmSharedMemory writer(false);
+        ASSERT_EQ(semaphoreValue(), 1);
+    }
+    EXPECT_EQ(semaphoreValue(), -1);
+}
+
+TEST(StorageSharedMemoryObject, WriterCreatesTheSemaphoreForOwnerAndGroupOnly)
+{
+    QlmSharedMemory writer(false);
+
+    EXPECT_EQ(fileMode("/dev/shm/sem." + QlmConfig::mSEMAPHORE.substr(1)), static_cast<mode_t>(0660));
+}
+
+TEST(StorageSharedMemoryObject, KnownDevicesFileIsFlushedAfterEachWrite)
+{
+    QlmSharedMemory writer(false);
+    DevShmInfo info = knownFileInfo();
+    ASSERT_TRUE(writer.shmComposeDeviceInfoOnBoot(info, SHM_OPEN_RWCREATE));
+    const std::vector<unsigned char> image(kKnownDevicesFileSize, 0x3c);
+    plumex::LogCapture capture;
+
+    ASSERT_TRUE(writer.shmLockWrite(info, image.data(), image.size()));
+
+    EXPECT_EQ(capture.count("[DSHM][shmSync]"), 1u);
+    std::ifstream file(info.name, std::ios::binary);
+    std::vector<char> stored((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+    ASSERT_EQ(stored.size(), image.size());
+    EXPECT_EQ(std::memcmp(stored.data(), image.data(), image.size()), 0);
+}

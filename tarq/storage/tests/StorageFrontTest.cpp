@@ -1,0 +1,323 @@
+// The storage front, its dispatchers and its back ends as the device lists use them.
+#include <cstring>
+#include <functional>
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <thread>
+#include <unistd.h>
+#include <vector>
+
+#include "platform/plumex/LogCapture.h"
+#include "tarq/runtime/config/QlmConfig.h"
+#include "tarq/storage/DeviceListAccess.h"
+#include "tarq/storage/QlmSharedMemory.h"
+#include "tarq/storage/QlmStorageFile.h"
+#include "tarq/storage/QlmStorageShm.h"
+#include "tarq/storage/tests/StorageTestSupport.h"
+
+using namespace storagetest;
+
+namespace {
+
+struct BaseCase : LabelledCase {
+    std::function<bool(QlmStorage&)> run;
+    bool expected;
+    const char* line;
+};
+
+std::list<DEVICE> gList;
+int gSize = 0;
+DEVICE_LIST_TYPE gType = DLIST_KNOWN;
+
+const BaseCase kBaseCases[] = {
+    {"WriteKnown", [](QlmStorage& s) { return s.writeKnown(gList, true); }, false,
+     "[DSTR][writeKnown] @@@ ERR. Default writeKnown() was called !"},
+    {"WriteDiscovered", [](QlmStorage& s) { return s.writeDiscovered(gList); }, false,
+     "[DSTR][writeDiscovered] @@@ ERR. Default writeDiscovered() was called !"},
+    {"ReadKnown", [](QlmStorage& s) { return s.readKnown(gList); }, false,
+     "[DSTR][readKnown] @@@ ERR. Default readKnown() was called !"},
+    {"DeleteDiscovered", [](QlmStorage& s) { return s.deleteDiscovered(); }, false,
+     "[DSTR][deleteDiscovered] @@@ ERR. Default deleteDiscovered() was called !"},
+    {"DeleteKnown", [](QlmStorage& s) { return s.deleteKnown(); }, true,
+     "[DSTR][deleteKnown] Default deleteKnown was called!"},
+    {"GetFileSizeKnown", [](QlmStorage& s) { return s.getFileSizeKnown(gSize); }, false,
+     "[DSTR][getFileSizeKnown] @@@ ERR. Default getFileSizeKnown() was called !"},
+    {"Release", [](QlmStorage& s) { return s.release(gType); }, false,
+     "[DSTR][release] @@@ ERR. Default release() was called !"},
+};
+
+class StorageFrontBase : public ::testing::TestWithParam<BaseCase> {};
+
+// Records which back-end operation a dispatcher reached.
+class RecordingStorage : public QlmStorage {
+public:
+    bool writeKnown(std::list<DEVICE>&, bool sync) override { return note(sync ? "writeKnown(sync)" : "writeKnown"); }
+    bool writeDiscovered(std::list<DEVICE>&) override { return note("writeDiscovered"); }
+    bool readKnown(std::list<DEVICE>&) override { return note("readKnown"); }
+    bool deleteDiscovered() override { return note("deleteDiscovered"); }
+    bool deleteKnown() override { return note("deleteKnown"); }
+    bool getFileSizeKnown(int&) override { return note("getFileSizeKnown"); }
+    bool release(DEVICE_LIST_TYPE&) override { return note("release"); }
+
+    std::vector<std::string> calls;
+
+private:
+    bool note(const char* call)
+    {
+        calls.push_back(call);
+        return false;  // so the dispatcher's own answer is told apart from the back end's
+    }
+};
+
+struct DispatchCase : LabelledCase {
+    std::function<bool(QlmStorage&)> run;
+    const char* reached;  // null: no back-end operation
+    bool expected;
+};
+
+bool writeAs(QlmStorage& storage, DEVICE_LIST_TYPE type, bool sync)
+{
+    return storage.doWrite(type, gList, sync);
+}
+
+const DispatchCase kDispatchCases[] = {
+    {"WriteKnownWithSync", [](QlmStorage& s) { return writeAs(s, DLIST_KNOWN, true); }, "writeKnown(sync)", false},
+    {"WriteKnownWithoutSync", [](QlmStorage& s) { return writeAs(s, DLIST_KNOWN, false); }, "writeKnown", false},
+    {"WriteDiscovered", [](QlmStorage& s) { return writeAs(s, DLIST_DISCOVERED, false); }, "writeDiscovered", false},
+    {"WriteMedia", [](QlmStorage& s) { return writeAs(s, DLIST_MEDIA, true); }, nullptr, true},
+    {"DeleteKnown", [](QlmStorage& s) { return s.doDelete(DLIST_KNOWN); }, "deleteKnown", false},
+    {"DeleteDiscovered", [](QlmStorage& s) { return s.doDelete(DLIST_DISCOVERED); }, "deleteDiscovered", false},
+    {"DeleteMedia", [](QlmStorage& s) { return s.doDelete(DLIST_MEDIA); }, nullptr, false},
+    {"Read", [](QlmStorage& s) { return s.doRead(gList); }, "readKnown", false},
+    {"GetFileSize", [](QlmStorage& s) { return s.doGetFileSize(gSize); }, "getFileSizeKnown", false},
+    {"Release", [](QlmStorage& s) { return s.doRelease(gType); }, "release", false},
+};
+
+class StorageFrontDispatch : public ::testing::TestWithParam<DispatchCase> {};
+
+// Makes the semaphore impossible to open: a directory stands where Linux keeps it.
+class BlockedSemaphore {
+public:
+    BlockedSemaphore() : mPath(tarq::storage::semaphorePath(QlmConfig::mSEMAPHORE)) { mkdir(mPath.c_str(), 0700); }
+    ~BlockedSemaphore() { rmdir(mPath.c_str()); }
+
+private:
+    std::string mPath;
+};
+
+} // namespace
+
+TEST_P(StorageFrontBase, BaseBodyAnswersAndLogsItsLine)
+{
+    QlmStorage storage;
+    plumex::LogCapture capture;
+
+    EXPECT_EQ(GetParam().run(storage), GetParam().expected);
+
+    EXPECT_TRUE(capture.contains(GetParam().line));
+}
+
+INSTANTIATE_TEST_SUITE_P(StorageFront, StorageFrontBase, ::testing::ValuesIn(kBaseCases),
+                         CaseName());
+
+TEST_P(StorageFrontDispatch, RoutesByListTypeToOneBackEndOperation)
+{
+    RecordingStorage storage;
+    plumex::LogCapture capture;
+
+    EXPECT_EQ(GetParam().run(storage), GetParam().expected);
+
+    if (GetParam().reached == nullptr) {
+        EXPECT_TRUE(storage.calls.empty());
+    } else {
+        EXPECT_EQ(storage.calls, std::vector<std::string> {GetParam().reached});
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(StorageFront, StorageFrontDispatch, ::testing::ValuesIn(kDispatchCases),
+                         CaseName());
+
+TEST(StorageFront, UnknownListTypeIsRefusedOnDeleteWithAWarning)
+{
+    QlmStorage storage;
+    plumex::LogCapture capture;
+
+    EXPECT_FALSE(storage.doDelete(DLIST_MEDIA));
+
+    EXPECT_TRUE(capture.contains("[DSTR][doDelete] _listType :2"));
+    EXPECT_TRUE(capture.contains("[DSTR][doDelete] @@@ WARN. Unexpected DEVICE_LIST_TYPE!!"));
+}
+
+TEST(StorageFront, SemaphoreIsCreatedFreeForOwnerAndGroupAndRemovedWithTheStorage)
+{
+    {
+        QlmStorage storage;
+        EXPECT_EQ(semaphoreValue(), 1);
+        EXPECT_EQ(fileMode(tarq::storage::semaphorePath(QlmConfig::mSEMAPHORE)), static_cast<mode_t>(0660));
+    }
+    EXPECT_EQ(semaphoreValue(), -1);
+}
+
+TEST(StorageFront, SecondStorageGoneAfterTheFirstReportsTheMissingName)
+{
+    auto first = std::make_unique<QlmStorage>();
+    auto second = std::make_unique<QlmStorage>();
+    first.reset();
+    plumex::LogCapture capture;
+
+    second.reset();
+
+    EXPECT_TRUE(capture.contains("[DSTR][~QlmStorage] @@@ ERR. sem_unlink() failed! errno:2"));
+    EXPECT_FALSE(capture.contains("sem_close() failed!"));
+}
+
+TEST(StorageFrontShm, ComposesBothObjectsAndPublishesToReaderProcesses)
+{
+    QlmStorageShm storage;
+    EXPECT_EQ(objectSize(QlmConfig::mDISCOVERED_DEVICES_SHM), 125680);
+    EXPECT_EQ(objectSize(QlmConfig::mDISCOVERED_DEVICES_META_SHM), 32);
+    EXPECT_EQ(objectMode(QlmConfig::mDISCOVERED_DEVICES_SHM), static_cast<mode_t>(0640));
+    EXPECT_EQ(objectMode(QlmConfig::mDISCOVERED_DEVICES_META_SHM), static_cast<mode_t>(0640));
+    std::list<DEVICE> devices = makeDevices(6);
+    DEVICE_LIST_TYPE type = DLIST_DISCOVERED;
+
+    ASSERT_TRUE(storage.doWrite(type, devices, false));
+
+    const ChildResult child = runInChild([](int out) {
+        QlmSharedMemory reader(true);
+        DevShmInfo records = discoveredRecordsInfo();
+        DevShmInfo meta = discoveredMetaInfo();
+        std::list<DEVICE> list;
+        if (!reader.shmComposeDeviceInfoOnBoot(records, SHM_OPEN_RD) ||
+            !reader.shmComposeDeviceInfoOnBoot(meta, SHM_OPEN_RD) || !reader.shmReadDiscoverd(meta, records, list)) {
+            return 1;
+        }
+        for (const DEVICE& device : list) {
+            writeAll(out, &device, sizeof(DEVICE));
+        }
+        return 0;
+    });
+    ASSERT_EQ(child.exitCode, 0);
+    ASSERT_EQ(child.output.size(), devices.size() * sizeof(DEVICE));
+    std::size_t offset = 0;
+    for (const DEVICE& device : devices) {
+        EXPECT_EQ(std::memcmp(child.output.data() + offset, &device, sizeof(DEVICE)), 0);
+        offset += sizeof(DEVICE);
+    }
+}
+
+TEST(StorageFrontShm, ResetEmptiesThePublishedListAndReleaseRemovesBothNames)
+{
+    QlmStorageShm storage;
+    std::list<DEVICE> devices = makeDevices(4);
+    DEVICE_LIST_TYPE type = DLIST_DISCOVERED;
+    ASSERT_TRUE(storage.doWrite(type, devices, true));
+
+    ASSERT_TRUE(storage.doDelete(DLIST_DISCOVERED));
+
+    EXPECT_EQ(objectSize(QlmConfig::mDISCOVERED_DEVICES_SHM), 1);
+    EXPECT_EQ(rawMeta().counts, 0u);
+    EXPECT_EQ(rawMeta().status, SHMEM_STATUS_DONE);
+    EXPECT_EQ(semaphoreValue(), 1);
+
+    EXPECT_TRUE(storage.doRelease(type));
+
+    EXPECT_EQ(objectSize(QlmConfig::mDISCOVERED_DEVICES_SHM), -1);
+    EXPECT_EQ(objectSize(QlmConfig::mDISCOVERED_DEVICES_META_SHM), -1);
+}
+
+TEST(StorageFrontShm, ReleaseAfterPublishingAnEmptyListRemovesBothNames)
+{
+    QlmStorageShm storage;
+    std::list<DEVICE> none;
+    DEVICE_LIST_TYPE type = DLIST_DISCOVERED;
+    plumex::LogCapture capture;
+    ASSERT_TRUE(storage.doWrite(type, none, true));
+    EXPECT_TRUE(capture.contains("[SSHM][writeDiscovered] _deviceList.size():0"));
+
+    EXPECT_TRUE(storage.doRelease(type));
+
+    EXPECT_EQ(objectSize(QlmConfig::mDISCOVERED_DEVICES_SHM), -1);
+    EXPECT_EQ(objectSize(QlmConfig::mDISCOVERED_DEVICES_META_SHM), -1);
+}
+
+TEST(StorageFrontShm, ResetWaitsForAClientThatHoldsTheLock)
+{
+    setenv("TARQ_SEMAPHORE_TIMEOUT_MS", "20000", 1);
+    QlmStorageShm storage;
+    std::list<DEVICE> devices = makeDevices(4);
+    DEVICE_LIST_TYPE type = DLIST_DISCOVERED;
+    ASSERT_TRUE(storage.doWrite(type, devices, true));
+    SemaphoreHolder holder;
+    ASSERT_TRUE(holder.holding());
+    std::thread releaser([&holder] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        EXPECT_EQ(rawMeta().counts, 4u) << "nothing is erased while the client holds the lock";
+        holder.releaseAndExit();
+    });
+
+    EXPECT_TRUE(storage.doDelete(DLIST_DISCOVERED));
+
+    releaser.join();
+    EXPECT_EQ(rawMeta().counts, 0u);
+}
+
+TEST(StorageFrontShm, KnownListOperationsFailWithoutTouchingAnything)
+{
+    QlmStorageShm storage;
+    std::list<DEVICE> list = makeDevices(2);
+    int size = 7;
+    DEVICE_LIST_TYPE known = DLIST_KNOWN;
+    DEVICE_LIST_TYPE media = DLIST_MEDIA;
+    plumex::LogCapture capture;
+
+    EXPECT_FALSE(storage.doWrite(known, list, true));
+    EXPECT_FALSE(storage.doRead(list));
+    EXPECT_FALSE(storage.doGetFileSize(size));
+    EXPECT_FALSE(storage.doDelete(DLIST_KNOWN));
+    EXPECT_FALSE(storage.doRelease(known));
+    EXPECT_FALSE(storage.doRelease(media));
+
+    EXPECT_EQ(list.size(), 2u);
+    EXPECT_EQ(size, 7);
+    EXPECT_EQ(capture.count("[SSHM][writeKnown] @@@ ERR. mKnownDevInfo.address is nullptr! Return!"), 2u);
+    EXPECT_TRUE(capture.contains("[SSHM][readKnown] @@@ ERR. (mKnownDevInfo.address == nullptr) is true!"));
+    EXPECT_TRUE(capture.contains("[SSHM][getFileSizeKnown] @@@ ERR. (mShm && (mKnownDevInfo.fd > 0)) is false."));
+    EXPECT_TRUE(capture.contains("[SSHM][deleteKnown] @@@ ERR. (mQlmStorage->doWrite() is false!"));
+    EXPECT_TRUE(capture.contains("[SSHM][release] @@@ ERR. Unexpected type."));
+    EXPECT_EQ(objectSize(QlmConfig::mDISCOVERED_DEVICES_SHM), 125680);
+}
+
+TEST(StorageFrontShm, WithoutASemaphoreEveryLockedOperationFailsAtOnce)
+{
+    BlockedSemaphore blocked;
+    plumex::LogCapture capture;
+    QlmStorageShm storage;
+    std::list<DEVICE> devices = makeDevices(3);
+    DEVICE_LIST_TYPE type = DLIST_DISCOVERED;
+
+    EXPECT_EQ(capture.count("[DSTR][QlmStorage] @@@ ERR. sem_open() failed! errno:"), 1u);
+    EXPECT_FALSE(storage.doDelete(DLIST_DISCOVERED));
+    EXPECT_FALSE(storage.doWrite(type, devices, true));
+
+    EXPECT_TRUE(capture.contains("[DSTR][semaAcquire] @@@ ERR. mpSema is invalid!"));
+    EXPECT_TRUE(capture.contains("[SSHM][deleteDiscovered] @@@ ERR. semaAcquire() failed! Return!"));
+    EXPECT_TRUE(capture.contains("[DSHM][shmWriteDiscoverd] @@@ ERR. mpSema is null!"));
+    EXPECT_EQ(rawMeta().counts, 0u);
+    EXPECT_EQ(objectSize(QlmConfig::mDISCOVERED_DEVICES_SHM), 125680);
+}
+
+TEST(StorageFrontFile, PlaceholderAcceptsEveryCall)
+{
+    plumex::LogCapture capture;
+    QlmStorageFile storage;
+    std::list<DEVICE> list;
+    int size = 0;
+    DEVICE_LIST_TYPE type = DLIST_KNOWN;
+
+    EXPECT_TRUE(storage.writeKnown(list, true));
+    EXPECT_TRUE(storage.readKnown(list));
+    EXPECT_TRUE(storage.getFileSizeKnown(size));
+    EXPECT_TRUE(storage.release(type));
+    EXPECT_TRUE(capture.contains("[SFILE][QlmStorageFile] constructor"));
+}

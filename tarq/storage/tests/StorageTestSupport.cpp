@@ -1,0 +1,286 @@
+#include "tarq/storage/tests/StorageTestSupport.h"
+
+#include <cerrno>
+#include <chrono>
+#include <csignal>
+#include <cstring>
+#include <fcntl.h>
+#include <poll.h>
+#include <semaphore.h>
+#include <sys/mman.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <thread>
+#include <unistd.h>
+
+#include "tarq/runtime/config/QlmConfig.h"
+
+namespace storagetest {
+
+std::ostream& operator<<(std::ostream& out, const LabelledCase& labelled)
+{
+    return out << labelled.label;
+}
+
+DEVICE makeDevice(const std::string& id, unsigned seed)
+{
+    DEVICE device {};
+    writeDeviceText(device.mAttribute[ATTR_UNIQUE_ID], id);
+    writeDeviceText(device.mAttribute[ATTR_DEVICE_NAME], "Phone " + id);
+    writeDeviceText(device.mAttribute[ATTR_WLAN_PASSWD], "secret-" + std::to_string(seed));
+    for (std::size_t i = 0; i < sizeof(device.mBtLinkKey); ++i) {
+        device.mBtLinkKey[i] = static_cast<uint8_t>(seed * 31 + i);
+    }
+    for (std::size_t t = 0; t < sizeof(device.mSessionState); ++t) {
+        device.mSessionState[t] = static_cast<uint8_t>((seed + t) & 0x7f);
+        device.mLastUsedNavi[t] = static_cast<uint8_t>(seed ^ t);
+    }
+    device.mDeviceType = seed;
+    device.mSkipPontiloOnFirstRound = static_cast<uint8_t>(seed & 1);
+    return device;
+}
+
+std::list<DEVICE> makeDevices(unsigned count, const std::string& prefix)
+{
+    std::list<DEVICE> devices;
+    for (unsigned i = 0; i < count; ++i) {
+        devices.push_back(makeDevice(prefix + std::to_string(i), i + 1));
+    }
+    return devices;
+}
+
+std::string deviceId(const DEVICE& device)
+{
+    return readBoundedText(device.mAttribute[ATTR_UNIQUE_ID]);
+}
+
+bool sameBytes(const DEVICE& a, const DEVICE& b)
+{
+    return std::memcmp(&a, &b, sizeof(DEVICE)) == 0;
+}
+
+DevShmInfo knownFileInfo()
+{
+    DevShmInfo info;
+    info.size = kKnownDevicesFileSize;
+    info.resized_size = static_cast<int32_t>(kKnownDevicesFileSize);
+    info.name = QlmConfig::mKNOWN_DEVICES_PATH;
+    info.type = DEV_SHM_KNOWN_DEVICES_FILE;
+    return info;
+}
+
+DevShmInfo discoveredRecordsInfo()
+{
+    DevShmInfo info;
+    info.size = kDiscoveredRecordsNominalSize;
+    info.name = QlmConfig::mDISCOVERED_DEVICES_SHM;
+    info.type = DEV_SHM_DISCOVERED_RECORDS;
+    return info;
+}
+
+DevShmInfo discoveredMetaInfo()
+{
+    DevShmInfo info;
+    info.size = sizeof(DevShmMetaInfo);
+    info.name = QlmConfig::mDISCOVERED_DEVICES_META_SHM;
+    info.type = DEV_SHM_DISCOVERED_META;
+    return info;
+}
+
+DevShmMetaInfo rawMeta()
+{
+    DevShmMetaInfo meta {};
+    const int fd = shm_open(QlmConfig::mDISCOVERED_DEVICES_META_SHM.c_str(), O_RDONLY, 0);
+    if (fd >= 0) {
+        if (pread(fd, &meta, sizeof(meta), 0) != static_cast<ssize_t>(sizeof(meta))) {
+            std::memset(&meta, 0xff, sizeof(meta));
+        }
+        close(fd);
+    }
+    return meta;
+}
+
+void writeRawMeta(const DevShmMetaInfo& meta)
+{
+    const int fd = shm_open(QlmConfig::mDISCOVERED_DEVICES_META_SHM.c_str(), O_RDWR, 0);
+    if (fd >= 0) {
+        (void)!pwrite(fd, &meta, sizeof(meta), 0);
+        close(fd);
+    }
+}
+
+long objectSize(const std::string& shmName)
+{
+    const int fd = shm_open(shmName.c_str(), O_RDONLY, 0);
+    if (fd < 0) {
+        return -1;
+    }
+    struct stat info {};
+    const long size = (fstat(fd, &info) == 0) ? static_cast<long>(info.st_size) : -1;
+    close(fd);
+    return size;
+}
+
+long fileSize(const std::string& path)
+{
+    struct stat info {};
+    return (stat(path.c_str(), &info) == 0) ? static_cast<long>(info.st_size) : -1;
+}
+
+mode_t objectMode(const std::string& shmName)
+{
+    return fileMode("/dev/shm/" + shmName.substr(1));
+}
+
+mode_t fileMode(const std::string& path)
+{
+    struct stat info {};
+    return (stat(path.c_str(), &info) == 0) ? (info.st_mode & 07777) : static_cast<mode_t>(-1);
+}
+
+void writeAll(int fd, const void* data, std::size_t length)
+{
+    const auto* bytes = static_cast<const char*>(data);
+    while (length > 0) {
+        const ssize_t written = write(fd, bytes, length);
+        if (written <= 0) {
+            if (written < 0 && errno == EINTR) {
+                continue;
+            }
+            return;
+        }
+        bytes += written;
+        length -= static_cast<std::size_t>(written);
+    }
+}
+
+ChildResult runInChild(const std::function<int(int outFd)>& body, int limitMs)
+{
+    ChildResult result;
+    int fds[2];
+    if (pipe(fds) != 0) {
+        return result;
+    }
+    const pid_t pid = fork();
+    if (pid == 0) {
+        close(fds[0]);
+        const int code = body(fds[1]);
+        close(fds[1]);
+        _exit(code);
+    }
+    close(fds[1]);
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(limitMs);
+    char buffer[65536];
+    for (;;) {
+        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
+                              deadline - std::chrono::steady_clock::now()).count();
+        if (left <= 0) {
+            ::kill(pid, SIGKILL);
+            break;
+        }
+        pollfd entry {fds[0], POLLIN, 0};
+        if (poll(&entry, 1, static_cast<int>(left)) <= 0) {
+            continue;
+        }
+        const ssize_t got = read(fds[0], buffer, sizeof(buffer));
+        if (got <= 0) {
+            if (got < 0 && errno == EINTR) {
+                continue;
+            }
+            break;
+        }
+        result.output.append(buffer, static_cast<std::size_t>(got));
+    }
+    close(fds[0]);
+    int status = 0;
+    while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+    }
+    if (WIFEXITED(status)) {
+        result.exitCode = WEXITSTATUS(status);
+    } else {
+        result.signaled = true;
+    }
+    return result;
+}
+
+SemaphoreHolder::SemaphoreHolder()
+{
+    int ready[2];
+    int command[2];
+    if (pipe(ready) != 0 || pipe(command) != 0) {
+        return;
+    }
+    mPid = fork();
+    if (mPid == 0) {
+        close(ready[0]);
+        close(command[1]);
+        sem_t* sema = sem_open(QlmConfig::mSEMAPHORE.c_str(), 0);
+        if (sema == SEM_FAILED || sem_wait(sema) != 0) {
+            _exit(2);
+        }
+        writeAll(ready[1], "H", 1);
+        char order = 0;
+        while (read(command[0], &order, 1) < 0 && errno == EINTR) {
+        }
+        sem_post(sema);
+        _exit(0);
+    }
+    close(ready[1]);
+    close(command[0]);
+    mCommandFd = command[1];
+    char answer = 0;
+    pollfd entry {ready[0], POLLIN, 0};
+    if (poll(&entry, 1, 20000) > 0 && read(ready[0], &answer, 1) == 1) {
+        mHolding = (answer == 'H');
+    }
+    close(ready[0]);
+}
+
+SemaphoreHolder::~SemaphoreHolder()
+{
+    kill();
+}
+
+void SemaphoreHolder::releaseAndExit()
+{
+    if (mPid <= 0) {
+        return;
+    }
+    writeAll(mCommandFd, "R", 1);
+    int status = 0;
+    while (waitpid(mPid, &status, 0) < 0 && errno == EINTR) {
+    }
+    mPid = -1;
+    close(mCommandFd);
+    mCommandFd = -1;
+    mHolding = false;
+}
+
+void SemaphoreHolder::kill()
+{
+    if (mPid <= 0) {
+        return;
+    }
+    ::kill(mPid, SIGKILL);
+    int status = 0;
+    while (waitpid(mPid, &status, 0) < 0 && errno == EINTR) {
+    }
+    mPid = -1;
+    close(mCommandFd);
+    mCommandFd = -1;
+    mHolding = false;
+}
+
+int semaphoreValue()
+{
+    sem_t* sema = sem_open(QlmConfig::mSEMAPHORE.c_str(), 0);
+    if (sema == SEM_FAILED) {
+        return -1;
+    }
+    int value = -1;
+    sem_getvalue(sema, &value);
+    sem_close(sema);
+    return value;
+}
+
+} // namespace storagetest

@@ -1,0 +1,83 @@
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <gtest/gtest.h>
+#include <ostream>
+#include <list>
+#include <string>
+#include <sys/types.h>
+
+#include "common/Device.h"
+#include "tarq/storage/DevShmInfo.h"
+#include "tarq/storage/DevShmMetaInfo.h"
+
+namespace storagetest {
+
+// Base of every table of parameterised cases: tests are named and printed by the label.
+struct LabelledCase {
+    const char* label;
+};
+
+std::ostream& operator<<(std::ostream& out, const LabelledCase& labelled);
+
+struct CaseName {
+    template <typename Case>
+    std::string operator()(const ::testing::TestParamInfo<Case>& info) const
+    {
+        return info.param.label;
+    }
+};
+
+// A record with its id and bytes that differ from record to record, secrets included.
+DEVICE makeDevice(const std::string& id, unsigned seed);
+std::list<DEVICE> makeDevices(unsigned count, const std::string& prefix = "dev");
+std::string deviceId(const DEVICE& device);
+bool sameBytes(const DEVICE& a, const DEVICE& b);
+
+// Descriptors as the daemon and the readers set them up, on this test process's names.
+DevShmInfo knownFileInfo();
+DevShmInfo discoveredRecordsInfo();
+DevShmInfo discoveredMetaInfo();
+
+// The meta block and the object sizes as another process sees them, read without any lock.
+DevShmMetaInfo rawMeta();
+void writeRawMeta(const DevShmMetaInfo& meta);
+long objectSize(const std::string& shmName);
+long fileSize(const std::string& path);
+mode_t objectMode(const std::string& shmName);
+mode_t fileMode(const std::string& path);
+
+// Runs body in a forked process. What the body writes to the descriptor it is given comes
+// back as output; its return value becomes the exit code. Empty output and code -1 when the
+// child did not end within the limit (it is then killed).
+struct ChildResult {
+    int exitCode = -1;
+    bool signaled = false;
+    std::string output;
+};
+ChildResult runInChild(const std::function<int(int outFd)>& body, int limitMs = 20000);
+void writeAll(int fd, const void* data, std::size_t length);
+
+// A forked process that holds the device-list semaphore until it is told to give it back or
+// is killed.
+class SemaphoreHolder {
+public:
+    SemaphoreHolder();
+    ~SemaphoreHolder();
+    SemaphoreHolder(const SemaphoreHolder&) = delete;
+    SemaphoreHolder& operator=(const SemaphoreHolder&) = delete;
+
+    bool holding() const { return mHolding; }
+    void releaseAndExit();
+    void kill();
+
+private:
+    pid_t mPid = -1;
+    int mCommandFd = -1;
+    bool mHolding = false;
+};
+
+int semaphoreValue();
+
+} // namespace storagetest

@@ -1,0 +1,37 @@
+#pragma once
+
+#include "tarq/runtime/log/VoskLogWrapper.h"
+#include "tarq/store/log/StoreLogContexts.h"
+
+#include <string>
+
+namespace tarq {
+
+// Markers that open error and warning lines of the device store.
+constexpr const char* kErr = "@@@ ERR. ";
+constexpr const char* kWarn = "@@@ WARN. ";
+
+// One line of the device store: the class tag, the operation in square brackets and a blank,
+// then the values one after another.
+template <typename... Values>
+void storeLog(DltContext& context, DltLogLevelType level, const char* tag, const char* operation,
+              Values... values)
+{
+    vosk::log(&context, level, std::string(tag) + "[" + operation + "] ", values...);
+}
+
+// A line of the provider implementation or one of its tables.
+template <typename... Values>
+void implLog(DltLogLevelType level, const char* operation, Values... values)
+{
+    storeLog(TARQ_DEVICE_IMPL, level, "[LIST_PROVIDER_IMPL]", operation, values...);
+}
+
+// A line of the schema provider.
+template <typename... Values>
+void schemaLog(DltLogLevelType level, const char* operation, Values... values)
+{
+    storeLog(TARQ_SCHEMA, level, "[QlmSchemaProvider]", operation, values...);
+}
+
+} // namespace tarq

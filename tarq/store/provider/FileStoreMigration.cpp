@@ -1,0 +1,105 @@
+// Taking the known list over from the older file store: the version file names the layout of
+// the records in the known-devices file, and when it names the current one, the file's
+// devices become the stored known list. The version file goes only once that is settled, so
+// an interrupted migration is tried again at the next start.
+#include "tarq/store/provider/QlmDeviceProviderImpl.h"
+
+#include "tarq/runtime/config/QlmConfig.h"
+#include "tarq/store/log/StoreLog.h"
+#include "tarq/store/tables/DeviceTable.h"
+
+#include <cstring>
+#include <vector>
+
+namespace tarq {
+
+namespace {
+
+constexpr const char* kRecordVersion = "0022";
+constexpr std::size_t kVersionSize = 4;
+constexpr std::size_t kFileSlots = 10;
+
+} // namespace
+
+bool QlmDeviceProviderImpl::checkMigrationOfQlmVersion(std::string path)
+{
+    char version[kVersionSize] = {};
+    bool isNeedMigration = false;
+    if (mpDevice->readFile(path, kVersionSize, version)) {
+        isNeedMigration = std::memcmp(version, kRecordVersion, kVersionSize) == 0;
+        implLog(DLT_LOG_WARN, "checkMigrationOfQlmVersion", kWarn, "MIGRATION! code ver.:",
+                kRecordVersion, ", isNeedMigration:", isNeedMigration);
+    }
+    if (!isNeedMigration) {
+        // Nothing in the file store can be taken over: the version file has done its job.
+        completeMigration();
+    }
+    return isNeedMigration;
+}
+
+void QlmDeviceProviderImpl::completeMigration()
+{
+    mIsNeedMigration = false;
+    const std::string& path = QlmConfig::mVERSION_PATH;
+    if (!mpDevice->existFile(path)) {
+        return;
+    }
+    if (mpDevice->removeFile(path)) {
+        implLog(DLT_LOG_WARN, "checkMigrationOfQlmVersion", kWarn, "MIGRATION! Removed ", path);
+    } else {
+        implLog(DLT_LOG_ERROR, "checkMigrationOfQlmVersion", kErr, "MIGRATION! Remove:", path,
+                " failed.");
+    }
+}
+
+bool QlmDeviceProviderImpl::migrateFileKnownDeviceList(std::string path, DEVICE_LIST_TYPE listType,
+                                                       bool isNeedMigration, std::list<DEVICE>& list)
+{
+    if (!isNeedMigration) {
+        return false;
+    }
+    implLog(DLT_LOG_WARN, "migrateFileKnownDeviceList", kWarn, "MIGRATION! Convert from:", path,
+            " to:tarq.db");
+    std::list<DEVICE> fileDevices;
+    if (!readDevieList(path, fileDevices)) {
+        // Keep the stored list and the version file; the next start tries again.
+        implLog(DLT_LOG_ERROR, "migrateFileKnownDeviceList", kErr, "MIGRATION! unreadable:", path);
+        return false;
+    }
+    if (fileDevices.empty()) {
+        std::list<DEVICE> stored;
+        if (readStoredList(listType, stored) && !stored.empty()) {
+            // A file without a device never replaces a stored list that has some.
+            implLog(DLT_LOG_WARN, "migrateFileKnownDeviceList", kWarn,
+                    "MIGRATION! no device in file, stored list kept");
+            completeMigration();
+            return false;
+        }
+    }
+    if (setDeviceList(listType, fileDevices)) {
+        completeMigration();
+    } else {
+        implLog(DLT_LOG_ERROR, "migrateFileKnownDeviceList", kErr,
+                "MIGRATION! not stored, tried again at the next start");
+    }
+    list.insert(list.end(), fileDevices.begin(), fileDevices.end());
+    return true;
+}
+
+bool QlmDeviceProviderImpl::readDevieList(std::string path, std::list<DEVICE>& list)
+{
+    std::vector<DEVICE> slots(kFileSlots);
+    std::memset(slots.data(), 0, slots.size() * sizeof(DEVICE));
+    if (!mpDevice->readFile(path, static_cast<unsigned int>(slots.size() * sizeof(DEVICE)),
+                            slots.data())) {
+        return false;
+    }
+    for (const DEVICE& slot : slots) {
+        if (!readBoundedText(slot.mAttribute[ATTR_UNIQUE_ID]).empty()) {
+            list.push_back(slot);
+        }
+    }
+    return true;
+}
+
+} // namespace tarq

@@ -1,0 +1,402 @@
+#include "tarq/store/provider/QlmDeviceProviderImpl.h"
+
+#include "tarq/runtime/config/QlmConfig.h"
+#include "tarq/store/log/StoreLog.h"
+#include "tarq/store/tables/DeviceAttributeTable.h"
+#include "tarq/store/tables/DeviceSppInformTable.h"
+#include "tarq/store/tables/DeviceTable.h"
+#include "tarq/store/tables/PerTechnologyTables.h"
+
+#include <cstring>
+
+namespace tarq {
+
+std::recursive_mutex QlmDeviceProviderImpl::mMutex;
+
+namespace {
+
+template <typename Table>
+std::unique_ptr<Table> makeTable(bool readOnly)
+{
+    auto table = std::make_unique<Table>(readOnly);
+    table->createProvider();
+    return table;
+}
+
+unsigned long count(std::size_t size)
+{
+    return static_cast<unsigned long>(size);
+}
+
+} // namespace
+
+QlmDeviceProviderImpl::QlmDeviceProviderImpl(bool readOnly)
+    : mIsNeedMigration(false), mReadOnly(readOnly)
+{
+    vosk::VoskLogWrapper::instance(true)->registerContext(TARQ_DEVICE_IMPL, "PROV",
+                                                          "QlmDeviceProviderImpl");
+    implLog(DLT_LOG_INFO, "QlmDeviceProviderImpl", "costructor, readOnly:", readOnly);
+    std::lock_guard<std::recursive_mutex> lock(mMutex);
+    mpDevice = makeTable<Device>(readOnly);
+    mpDeviceAttribute = makeTable<DeviceAttribute>(readOnly);
+    mpDeviceSessionState = makeTable<DeviceSessionState>(readOnly);
+    mpDeviceMediumState = makeTable<DeviceMediumState>(readOnly);
+    mpDeviceDisconnectReason = makeTable<DeviceDisconnectReason>(readOnly);
+    mpDeviceSppInform = makeTable<DeviceSppInform>(readOnly);
+    mpDeviceSupportUpdateCounts = makeTable<DeviceSupportUpdateCounts>(readOnly);
+    mpDeviceConnectedUpdateCounts = makeTable<DeviceConnectedUpdateCounts>(readOnly);
+    mpDeviceForceLastConnectedUpdateCounts = makeTable<DeviceForceLastConnectedUpdateCounts>(readOnly);
+    mpDeviceDataConfirmation = makeTable<DeviceDataConfirmation>(readOnly);
+    mpDeviceLastUsedNavi = makeTable<DeviceLastUsedNavi>(readOnly);
+}
+
+QlmDeviceProviderImpl::~QlmDeviceProviderImpl()
+{
+    std::lock_guard<std::recursive_mutex> lock(mMutex);
+    implLog(DLT_LOG_INFO, "~QlmDeviceProviderImpl", "destructor");
+    vosk::VoskLogWrapper::instance(true)->unregisterContext(TARQ_DEVICE_IMPL);
+    mpDeviceLastUsedNavi.reset();
+    mpDeviceDataConfirmation.reset();
+    mpDeviceForceLastConnectedUpdateCounts.reset();
+    mpDeviceConnectedUpdateCounts.reset();
+    mpDeviceSupportUpdateCounts.reset();
+    mpDeviceSppInform.reset();
+    mpDeviceDisconnectReason.reset();
+    mpDeviceMediumState.reset();
+    mpDeviceSessionState.reset();
+    mpDeviceAttribute.reset();
+    mpDevice.reset();
+}
+
+std::vector<DeviceRowsTable*> QlmDeviceProviderImpl::rowTables() const
+{
+    return {mpDeviceAttribute.get(),
+            mpDeviceSessionState.get(),
+            mpDeviceMediumState.get(),
+            mpDeviceDisconnectReason.get(),
+            mpDeviceSppInform.get(),
+            mpDeviceSupportUpdateCounts.get(),
+            mpDeviceConnectedUpdateCounts.get(),
+            mpDeviceForceLastConnectedUpdateCounts.get(),
+            mpDeviceDataConfirmation.get(),
+            mpDeviceLastUsedNavi.get()};
+}
+
+bool QlmDeviceProviderImpl::isAvailableImpl()
+{
+    if (mpDevice && mpDeviceAttribute && mpDeviceSessionState && mpDeviceMediumState &&
+        mpDeviceDisconnectReason && mpDeviceSppInform && mpDeviceSupportUpdateCounts &&
+        mpDeviceConnectedUpdateCounts && mpDeviceForceLastConnectedUpdateCounts &&
+        mpDeviceDataConfirmation && mpDeviceLastUsedNavi) {
+        return true;
+    }
+    implLog(DLT_LOG_ERROR, "isAvailableImpl", kErr, "QlmDeviceProviderImpl is not ready.");
+    return false;
+}
+
+bool QlmDeviceProviderImpl::beginIfAsked(bool transaction)
+{
+    if (!transaction) {
+        return true;
+    }
+    if (!mpDevice->transaction()) {
+        implLog(DLT_LOG_ERROR, "transaction", kErr, "==> Fail! BEGIN");
+        return false;
+    }
+    return true;
+}
+
+bool QlmDeviceProviderImpl::finishWrite(bool succeeded)
+{
+    const bool committed = succeeded && mpDevice->commit();
+    if (!committed) {
+        mpDevice->rollback();
+        implLog(DLT_LOG_ERROR, "commit", kErr, "==> Fail! rolled back, nothing changed");
+        return false;
+    }
+    // The copy that recovery would restore must never bring back what was just removed or
+    // changed, so it follows every committed write.
+    mpDevice->doBackup();
+    return true;
+}
+
+bool QlmDeviceProviderImpl::finishIfAsked(bool transaction, bool succeeded)
+{
+    // Inside a caller's transaction the caller commits or rolls back.
+    return transaction ? finishWrite(succeeded) : succeeded;
+}
+
+bool QlmDeviceProviderImpl::addRows(int seqId, const DEVICE& device)
+{
+    for (DeviceRowsTable* table : rowTables()) {
+        if (!table->add(seqId, device, false)) {
+            return false;
+        }
+    }
+    return true;
+}
+
+bool QlmDeviceProviderImpl::removeRows(int seqId)
+{
+    for (DeviceRowsTable* table : rowTables()) {
+        if (!table->remove(seqId, false)) {
+            return false;
+        }
+    }
+    return true;
+}
+
+void QlmDeviceProviderImpl::findRows(int seqId, DEVICE& device)
+{
+    for (DeviceRowsTable* table : rowTables()) {
+        table->find(seqId, device);
+    }
+}
+
+bool QlmDeviceProviderImpl::addLocked(DEVICE_LIST_TYPE listType, const DEVICE& device)
+{
+    int seqId = -1;
+    bool result = mpDevice->add(listType, device, seqId, false);
+    if (seqId == -1) {
+        implLog(DLT_LOG_ERROR, "addDevice", kErr, "==> Fail! mpDevice->add(), result:", result);
+        return false;
+    }
+    result = addRows(seqId, device);
+    implLog(DLT_LOG_INFO, "addDevice", "==> Added: seqId:", seqId, ", result:", result);
+    return result;
+}
+
+bool QlmDeviceProviderImpl::clearLocked(DEVICE_LIST_TYPE listType)
+{
+    std::vector<int> seqIds;
+    if (!mpDevice->readSeqIds(listType, seqIds)) {
+        implLog(DLT_LOG_ERROR, "clearDeviceList", kErr, "==> Fail! the stored list cannot be read");
+        return false;
+    }
+    if (seqIds.empty()) {
+        implLog(DLT_LOG_WARN, "clearDeviceList", kWarn, "deviceList.size():", 0, "seqIdList.size():", 0);
+        return true;
+    }
+    for (int seqId : seqIds) {
+        // Every device row goes with the counter reset, so the next list starts at seq_id 1.
+        if (!mpDevice->remove(seqId, false, true) || !removeRows(seqId)) {
+            return false;
+        }
+    }
+    implLog(DLT_LOG_INFO, "clearDeviceList", "==> Cleared: counts:", count(seqIds.size()));
+    return true;
+}
+
+bool QlmDeviceProviderImpl::resetProvider()
+{
+    std::lock_guard<std::recursive_mutex> lock(mMutex);
+    implLog(DLT_LOG_INFO, "resetProvider", "");
+    if (!isAvailableImpl() || !beginIfAsked(true)) {
+        return false;
+    }
+    bool emptied = mpDevice->resetProvider(false, true);
+    for (DeviceRowsTable* table : rowTables()) {
+        emptied = table->resetProvider(false, false) && emptied;
+    }
+    const bool result = finishWrite(emptied);
+    implLog(DLT_LOG_INFO, "resetProvider", "resetProvider complete!");
+    return result;
+}
+
+bool QlmDeviceProviderImpl::setDeviceList(DEVICE_LIST_TYPE _listType,
+                                          const std::list<DEVICE>& _deviceList)
+{
+    std::lock_guard<std::recursive_mutex> lock(mMutex);
+    implLog(DLT_LOG_INFO, "setDeviceList", "_listType:", _listType, ", _deviceList.size():",
+            count(_deviceList.size()));
+    if (!isAvailableImpl() || !beginIfAsked(true)) {
+        return false;
+    }
+    // The stored list is replaced whole or not at all.
+    bool result = clearLocked(_listType);
+    std::size_t added = 0;
+    for (const DEVICE& device : _deviceList) {
+        if (!result) {
+            break;
+        }
+        result = addLocked(_listType, device);
+        added += result ? 1 : 0;
+    }
+    result = finishWrite(result);
+    implLog(DLT_LOG_INFO, "setDeviceList", "==> Added: counts:", count(result ? added : 0),
+            ", result:", result);
+    logDeviceList(_deviceList);
+    return result;
+}
+
+bool QlmDeviceProviderImpl::readStoredList(DEVICE_LIST_TYPE listType, std::list<DEVICE>& list)
+{
+    std::vector<int> seqIds;
+    if (!mpDevice->getDeviceList(listType, list, seqIds)) {
+        implLog(DLT_LOG_INFO, "getDeviceList", "_deviceList.size():", count(list.size()),
+                "seqIdList.size():", count(seqIds.size()), ", result:", 0);
+        return false;
+    }
+    auto seqId = seqIds.begin();
+    for (DEVICE& device : list) {
+        if (*seqId != -1) {
+            findRows(*seqId, device);
+        }
+        ++seqId;
+    }
+    implLog(DLT_LOG_INFO, "getDeviceList", "==> Found: counts:", count(list.size()), ", result:", 1);
+    return true;
+}
+
+bool QlmDeviceProviderImpl::getDeviceList(DEVICE_LIST_TYPE _listType, std::list<DEVICE>& list)
+{
+    std::lock_guard<std::recursive_mutex> lock(mMutex);
+    implLog(DLT_LOG_INFO, "getDeviceList", "_listType:", _listType);
+    if (!isAvailableImpl()) {
+        return false;
+    }
+    list.clear();
+    // A reader never writes, so only the daemon's provider takes the file store over.
+    if (_listType == DLIST_KNOWN && !mReadOnly) {
+        if (mpDevice->existFile(QlmConfig::mVERSION_PATH)) {
+            mIsNeedMigration = checkMigrationOfQlmVersion(QlmConfig::mVERSION_PATH);
+        }
+        if (mIsNeedMigration && !mpDevice->existFile(QlmConfig::mKNOWN_DEVICES_PATH)) {
+            completeMigration();
+        }
+        if (mpDevice->existFile(QlmConfig::mKNOWN_DEVICES_PATH) &&
+            migrateFileKnownDeviceList(QlmConfig::mKNOWN_DEVICES_PATH, DLIST_KNOWN, mIsNeedMigration,
+                                       list)) {
+            logDeviceList(list);
+            return true;
+        }
+    }
+    const bool result = readStoredList(_listType, list);
+    logDeviceList(list);
+    return result;
+}
+
+bool QlmDeviceProviderImpl::clearDeviceList(DEVICE_LIST_TYPE _listType, bool _transaction)
+{
+    std::lock_guard<std::recursive_mutex> lock(mMutex);
+    implLog(DLT_LOG_INFO, "clearDeviceList", "_listType:", _listType, ", _transaction:", _transaction);
+    if (!isAvailableImpl() || !beginIfAsked(_transaction)) {
+        return false;
+    }
+    return finishIfAsked(_transaction, clearLocked(_listType));
+}
+
+bool QlmDeviceProviderImpl::addDevice(DEVICE_LIST_TYPE _listType, const DEVICE& device,
+                                      bool _transaction)
+{
+    std::lock_guard<std::recursive_mutex> lock(mMutex);
+    implLog(DLT_LOG_INFO, "addDevice", "_listType:", _listType);
+    if (!isAvailableImpl() || !beginIfAsked(_transaction)) {
+        return false;
+    }
+    return finishIfAsked(_transaction, addLocked(_listType, device));
+}
+
+bool QlmDeviceProviderImpl::updateDevice(DEVICE_LIST_TYPE _listType, const DEVICE& device,
+                                         bool _transaction)
+{
+    std::lock_guard<std::recursive_mutex> lock(mMutex);
+    implLog(DLT_LOG_INFO, "updateDevice", "_listType:", _listType);
+    if (!isAvailableImpl()) {
+        return false;
+    }
+    int seqId = -1;
+    mpDevice->find(_listType, readBoundedText(device.mAttribute[ATTR_UNIQUE_ID]), seqId);
+    if (seqId == -1) {
+        implLog(DLT_LOG_ERROR, "updateDevice", kErr, "==> Fail! mpDevice->find(), result:", 0);
+        return false;
+    }
+    if (!beginIfAsked(_transaction)) {
+        return false;
+    }
+    bool result = mpDevice->update(seqId, device, false);
+    for (DeviceRowsTable* table : rowTables()) {
+        result = result && table->remove(seqId, false) && table->add(seqId, device, false);
+    }
+    result = finishIfAsked(_transaction, result);
+    implLog(DLT_LOG_INFO, "updateDevice", "==> Updated: seqId", seqId, ", result:", result);
+    return result;
+}
+
+bool QlmDeviceProviderImpl::removeDevice(DEVICE_LIST_TYPE _listType, std::string _deviceId,
+                                         bool _transaction)
+{
+    std::lock_guard<std::recursive_mutex> lock(mMutex);
+    implLog(DLT_LOG_INFO, "removeDevice", "_listType:", _listType, "_deviceId:", _deviceId);
+    if (!isAvailableImpl()) {
+        return false;
+    }
+    int seqId = -1;
+    const bool found = mpDevice->find(_listType, _deviceId, seqId);
+    if (seqId == -1) {
+        implLog(DLT_LOG_ERROR, "removeDevice", kErr, "==> Fail! mpDevice->find(), result:", found);
+        return found;
+    }
+    if (!beginIfAsked(_transaction)) {
+        return false;
+    }
+    bool result = mpDevice->remove(seqId, false, false) && removeRows(seqId);
+    result = finishIfAsked(_transaction, result);
+    implLog(DLT_LOG_INFO, "removeDevice", "==> Removed: seqId", seqId, ", result:", result);
+    return result;
+}
+
+bool QlmDeviceProviderImpl::findDevice(DEVICE_LIST_TYPE _listType, std::string _deviceId)
+{
+    std::lock_guard<std::recursive_mutex> lock(mMutex);
+    implLog(DLT_LOG_INFO, "findDevice", "_listType:", _listType, ", _deviceId:", _deviceId);
+    if (!isAvailableImpl()) {
+        return false;
+    }
+    int seqId = -1;
+    const bool found = mpDevice->find(_listType, _deviceId, seqId);
+    if (found) {
+        implLog(DLT_LOG_INFO, "findDevice", "==> Found: seqId", seqId, ", result:", found);
+    }
+    return found;
+}
+
+bool QlmDeviceProviderImpl::findDevice(DEVICE_LIST_TYPE _listType, std::string _deviceId,
+                                       DEVICE& device)
+{
+    std::lock_guard<std::recursive_mutex> lock(mMutex);
+    implLog(DLT_LOG_INFO, "findDevice", "_listType:", _listType, ", _deviceId:", _deviceId);
+    if (!isAvailableImpl()) {
+        return false;
+    }
+    int seqId = -1;
+    DEVICE found;
+    std::memset(&found, 0, sizeof found);
+    const bool result = mpDevice->find(_listType, _deviceId, seqId, found);
+    if (seqId == -1) {
+        implLog(DLT_LOG_ERROR, "findDevice", kErr, "==> Fail! mpDevice->find(), result:", result);
+        return result;
+    }
+    findRows(seqId, found);
+    device = found;
+    implLog(DLT_LOG_INFO, "findDevice", "==> Found: seqId", seqId, ", result:", result);
+    return result;
+}
+
+void QlmDeviceProviderImpl::logDeviceList(const std::list<DEVICE>& list)
+{
+    if (list.empty()) {
+        implLog(DLT_LOG_WARN, "logDeviceList", kWarn, "Can not print log. device due to list size zero.");
+    }
+}
+
+bool QlmDeviceProviderImpl::isDebug()
+{
+    std::lock_guard<std::recursive_mutex> lock(mMutex);
+    if (!isAvailableImpl()) {
+        return false;
+    }
+    return mpDevice->isDebug();
+}
+
+} // namespace tarq

@@ -1,0 +1,349 @@
+#include "tarq/store/schema/QlmSchemaProvider.h"
+
+#include "tarq/runtime/config/QlmConfig.h"
+#include "tarq/store/schema/ColumnList.h"
+#include "tarq/store/log/StoreLog.h"
+
+#include <cstdlib>
+#include <sqlite3.h>
+#include <sys/stat.h>
+#include <utility>
+
+namespace tarq {
+
+const std::string kSchemaTableSchema = composeColumnList("name", "TEXT", {"version", "changed_time"});
+
+namespace {
+
+constexpr int kDatabaseVersion = 1;
+constexpr int kSchemaTableVersion = 1;
+constexpr const char* kSchemaTable = "schema";
+
+} // namespace
+
+std::unique_ptr<SQLiteHelper> QlmSchemaProvider::mDbHelper;
+bool QlmSchemaProvider::mDbOpen = false;
+std::string QlmSchemaProvider::mDbFileName;
+std::string QlmSchemaProvider::mDbFullPathName;
+int QlmSchemaProvider::mIsDebug = -1;
+bool QlmSchemaProvider::mIsCheckedDbFile = false;
+
+QlmSchemaProvider::QlmSchemaProvider(std::string directory, std::string fileName) : mReadOnly(false)
+{
+    vosk::VoskLogWrapper::instance(true)->registerContext(TARQ_SCHEMA, "PROV", "QlmSchemaProvider");
+    if (mDbFullPathName.empty() && mDbFileName.empty()) {
+        if (!directory.empty() && !fileName.empty()) {
+            mDbFileName = fileName;
+            mDbFullPathName = directory + fileName;
+        } else {
+            mDbFileName = QlmConfig::mDB_FILE;
+            mDbFullPathName = QlmConfig::mDB_PATH;
+        }
+    }
+    schemaLog(DLT_LOG_INFO, "QlmSchemaProvider", "constructor, mReadOnly:", mReadOnly);
+    if (!mDbHelper) {
+        mDbHelper = std::make_unique<SQLiteHelper>();
+        schemaLog(DLT_LOG_INFO, "QlmSchemaProvider", "mDbHelper is created.");
+    }
+}
+
+QlmSchemaProvider::QlmSchemaProvider() : QlmSchemaProvider(std::string(), std::string()) {}
+
+QlmSchemaProvider::~QlmSchemaProvider()
+{
+    schemaLog(DLT_LOG_INFO, "~QlmSchemaProvider", "destructor");
+    vosk::VoskLogWrapper::instance(true)->unregisterContext(TARQ_SCHEMA);
+}
+
+bool QlmSchemaProvider::isAvailableSchema() const
+{
+    if (mDbHelper && mDbOpen) {
+        return true;
+    }
+    schemaLog(DLT_LOG_ERROR, "isAvailableSchema", kErr, "mDbHelper is nullptr or mDbOpen:", mDbOpen);
+    return false;
+}
+
+int QlmSchemaProvider::openWithFlags(int flags, const char* operation, const char* failText)
+{
+    if (!mDbHelper) {
+        schemaLog(DLT_LOG_ERROR, operation, kErr, failText, mDbFullPathName, ", mDbHelper is nullptr.");
+        return 1;
+    }
+    if (mDbOpen) {
+        return 1;
+    }
+    if (!mDbHelper->openDatabase(mDbFullPathName, flags)) {
+        return 1;
+    }
+    mDbOpen = true;
+    schemaLog(DLT_LOG_INFO, operation, "database name:", mDbFullPathName, ", mDbOpen:", mDbOpen);
+    return 0;
+}
+
+int QlmSchemaProvider::openDatabase()
+{
+    // A read-only object never writes, so it never needs more than read access.
+    const int flags = mReadOnly ? SQLITE_OPEN_READONLY : SQLITE_OPEN_READWRITE;
+    return openWithFlags(flags, "openDatabase", "Failed to open db file:");
+}
+
+int QlmSchemaProvider::createDatabase()
+{
+    const int rc = openWithFlags(SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, "createDatabase",
+                                 "Failed to create db file:");
+    if (rc == 0) {
+        // The database holds link keys and Wi-Fi passphrases: the daemon's user alone.
+        ::chmod(mDbFullPathName.c_str(), S_IRUSR | S_IWUSR);
+    }
+    return rc;
+}
+
+int QlmSchemaProvider::closeDatabase()
+{
+    if (isAvailableSchema()) {
+        if (!mDbHelper->closeDatabase()) {
+            return 1;
+        }
+        mDbOpen = false;
+        schemaLog(DLT_LOG_INFO, "closeDatabase", "database name:", mDbFullPathName, ", mDbOpen:", mDbOpen);
+        return 0;
+    }
+    if (!mDbHelper) {
+        schemaLog(DLT_LOG_ERROR, "closeDatabase", kErr, "Failed to close db file:", mDbFullPathName,
+                  ", mDbHelper is nullptr.");
+    }
+    return 1;
+}
+
+void QlmSchemaProvider::recoverDamagedDatabase()
+{
+    schemaLog(DLT_LOG_ERROR, "createProvider", kErr, "integrity check failed:", mDbFullPathName);
+    closeDatabase();
+    checkDatabaseRecovery();
+    if (createDatabase() == 0 && mDbHelper->checkIntegrity()) {
+        return;
+    }
+    // No usable copy replaced it: start again from an empty database rather than work on
+    // one that cannot be read.
+    closeDatabase();
+    removeJournalFiles(mDbFullPathName);
+    removeFile(mDbFullPathName);
+    createDatabase();
+}
+
+void QlmSchemaProvider::createProvider()
+{
+    if (mDbOpen) {
+        return;
+    }
+    if (mReadOnly) {
+        if (openDatabase() != 0) {
+            schemaLog(DLT_LOG_ERROR, "createProvider", kErr, "Failed openDatabase()");
+        }
+        return;
+    }
+    if (openDatabase() != 0) {
+        checkDatabaseRecovery();
+        createDatabase();
+    } else if (!mDbHelper->checkIntegrity()) {
+        recoverDamagedDatabase();
+    } else {
+        checkDatabaseVersion();
+    }
+
+    const E_QLM_PROVIDER_RESULT_e result = createTable(kSchemaTable, kSchemaTableSchema);
+    if (result == PROVIDER_RESULT_OK) {
+        setSchemaVersion(mDbFileName, kDatabaseVersion, true);
+        setSchemaVersion(kSchemaTable, kSchemaTableVersion, true);
+        return;
+    }
+    if (result != PROVIDER_RESULT_EXIST) {
+        return;
+    }
+    int version = -1;
+    if (getSchemaVersion(kSchemaTable, version) != 0 || version == kSchemaTableVersion) {
+        return;
+    }
+    schemaLog(DLT_LOG_INFO, "createProvider", "Table version was changed. - old:", version,
+              ", new:", kSchemaTableVersion);
+    if (version < kSchemaTableVersion) {
+        changeTableVersion(kSchemaTable, kSchemaTableSchema, version, kSchemaTableVersion);
+    } else {
+        schemaLog(DLT_LOG_ERROR, "createProvider", kErr, "Schema table can not reset table.");
+    }
+}
+
+void QlmSchemaProvider::checkDatabaseVersion()
+{
+    int version = -1;
+    if (getSchemaVersion(mDbFileName, version) != 0 || version == kDatabaseVersion) {
+        return;
+    }
+    schemaLog(DLT_LOG_INFO, "checkDatabaseVersion", "DB Version was changed. - Current:",
+              kDatabaseVersion, ", Record:", version);
+    QlmSchemaProvider::resetProvider(true, false);
+}
+
+bool QlmSchemaProvider::resetProvider(bool _transaction, bool _sequenceReset)
+{
+    schemaLog(DLT_LOG_INFO, "resetProvider", "mDbFullPathName:", mDbFullPathName,
+              ", _transaction:", _transaction, ", _sequenceReset:", _sequenceReset);
+    closeDatabase();
+    if (!removeFile(mDbFullPathName)) {
+        schemaLog(DLT_LOG_ERROR, "resetProvider", kErr, "can not remove db file due to ");
+        return false;
+    }
+    // A journal left beside the removed file must not be replayed into the new one.
+    removeJournalFiles(mDbFullPathName);
+    return createDatabase() == 0;
+}
+
+int QlmSchemaProvider::setSchemaVersion(std::string _name, int _version, bool _created)
+{
+    schemaLog(DLT_LOG_INFO, "setSchemaVersion", "_name:", _name, "_version:", _version,
+              "_created:", _created);
+    if (!isAvailableSchema()) {
+        schemaLog(DLT_LOG_ERROR, "setSchemaVersion", kErr, "isAvailableSchema() is false.");
+        return 1;
+    }
+    int rc = 0;
+    if (_created) {
+        rc = mDbHelper->insert(kSchemaTable, {"name", "version", "changed_time"},
+                               {_name, std::to_string(_version), SqlValue::localTimeNow()}, true,
+                               nullptr);
+    } else {
+        rc = mDbHelper->update(kSchemaTable, {"version", "changed_time"},
+                               {std::to_string(_version), SqlValue::localTimeNow()},
+                               WHERE_CONDITION_NONE, {"name"}, {_name}, true);
+    }
+    if (rc == 0) {
+        return 0;
+    }
+    schemaLog(DLT_LOG_ERROR, "setSchemaVersion", kErr, "Failed error_code(", rc, ") to insert value.");
+    return 1;
+}
+
+int QlmSchemaProvider::getSchemaVersion(std::string name, int& version)
+{
+    if (!isAvailableSchema()) {
+        schemaLog(DLT_LOG_ERROR, "getSchemaVersion", kErr, "isAvailableSchema() is false.");
+        return 1;
+    }
+    std::unique_ptr<SimpleCursor> cursor =
+        mDbHelper->query(kSchemaTable, {}, WHERE_CONDITION_NONE, {"name"}, {name});
+    version = -1;
+    if (!cursor || cursor->size() == 0) {
+        schemaLog(DLT_LOG_WARN, "getSchemaVersion", kWarn, "cursor->size() is zero.");
+        return 1;
+    }
+    std::vector<std::string> values;
+    if (!cursor->getValues("version", values)) {
+        schemaLog(DLT_LOG_WARN, "getSchemaVersion", kWarn, "no item attr:", "version", ", value:", -1);
+        return 1;
+    }
+    version = std::atoi(values.front().c_str());
+    return 0;
+}
+
+void QlmSchemaProvider::checkTableVersion(const std::string& table, const std::string& schema,
+                                          int version, bool& reset)
+{
+    reset = false;
+    int recorded = -1;
+    if (getSchemaVersion(table, recorded) != 0 || recorded == version) {
+        return;
+    }
+    schemaLog(DLT_LOG_INFO, "checkTableVersion", "Table version was changed. - old:", recorded,
+              ", new:", version);
+    if (recorded < version) {
+        changeTableVersion(table, schema, recorded, version);
+    } else {
+        resetTableVersion(table, schema, version);
+        reset = true;
+    }
+}
+
+void QlmSchemaProvider::changeTableVersion(const std::string& table, const std::string& schema,
+                                           int fromVersion, int toVersion)
+{
+    schemaLog(DLT_LOG_INFO, "changeTableVersion", table, "'s version will be changed from:",
+              fromVersion, " to:", toVersion);
+    std::vector<std::string> columns;
+    std::vector<std::string> values;
+    if (addNewColumnsForMigration(table, fromVersion, columns, values)) {
+        schemaLog(DLT_LOG_INFO, "changeTableVersion", "new colums added");
+    }
+    if (changeTable(table, schema, true) != 0) {
+        return;
+    }
+    schemaLog(DLT_LOG_INFO, "changeTableVersion", table, "'s version was changed to:", toVersion);
+    setSchemaVersion(table, toVersion, false);
+    SqlValues newValues(values.begin(), values.end());
+    columns.emplace_back("changed_time");
+    newValues.push_back(SqlValue::localTimeNow());
+    if (mDbHelper->update(table, columns, newValues, WHERE_CONDITION_NONE, {}, {}, true) != 0) {
+        schemaLog(DLT_LOG_ERROR, "changeTableVersion", kErr, "Failed! mDbHelper->update()");
+    }
+}
+
+void QlmSchemaProvider::resetTableVersion(const std::string& table, const std::string& schema,
+                                          int version)
+{
+    schemaLog(DLT_LOG_INFO, "resetTableVersion", table, "'s version will be reset to:", version);
+    if (removeTable(table) != 0) {
+        schemaLog(DLT_LOG_ERROR, "resetTableVersion", kErr, "Failed removeTable().");
+        return;
+    }
+    if (createTable(table, schema) == PROVIDER_RESULT_OK) {
+        setSchemaVersion(table, version, false);
+    }
+}
+
+bool QlmSchemaProvider::isDebug()
+{
+    if (mIsDebug != -1) {
+        return mIsDebug == 1;
+    }
+    if (!isAvailableSchema()) {
+        schemaLog(DLT_LOG_ERROR, "isDebug", kErr, "isAvailableSchema() is false.");
+        return false;
+    }
+    std::unique_ptr<SimpleCursor> cursor = mDbHelper->query("tarq");
+    mIsDebug = 1;
+    if (!cursor || cursor->size() == 0) {
+        schemaLog(DLT_LOG_WARN, "isDebug", kWarn, "cursor->size() is zero.");
+        return true;
+    }
+    std::vector<std::string> values;
+    if (!cursor->getValues("debug_enable", values)) {
+        schemaLog(DLT_LOG_WARN, "isDebug", kWarn, "no item attr:", "debug_enable", ", value:", mIsDebug);
+        return true;
+    }
+    mIsDebug = std::atoi(values.front().c_str());
+    schemaLog(DLT_LOG_INFO, "isDebug", "attr:", "debug_enable", ", value:", values.front());
+    return mIsDebug == 1;
+}
+
+void QlmSchemaProvider::prepareTable(const std::string& table, const std::string& schema, int version)
+{
+    QlmSchemaProvider::createProvider();
+    const bool available = isAvailableSchema();
+    if (!available || mReadOnly) {
+        implLog(DLT_LOG_ERROR, "createProvider", kErr, "isAvailableSchema():", available,
+                  ", mReadOnly:", mReadOnly);
+        return;
+    }
+    const E_QLM_PROVIDER_RESULT_e result = createTable(table, schema);
+    if (result == PROVIDER_RESULT_OK) {
+        setSchemaVersion(table, version, true);
+    } else if (result == PROVIDER_RESULT_EXIST) {
+        bool reset = false;
+        checkTableVersion(table, schema, version, reset);
+    } else {
+        implLog(DLT_LOG_ERROR, "createProvider", kErr, "table(", table, ") is not opened. result:",
+                  static_cast<int>(result));
+    }
+}
+
+} // namespace tarq

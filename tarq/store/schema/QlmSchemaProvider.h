@@ -1,0 +1,91 @@
+#pragma once
+
+#include "tarq/store/schema/ProviderResult.h"
+#include "tarq/store/sqlite/SQLiteHelper.h"
+
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace tarq {
+
+// Column list of the table that records the version of every table and of the database.
+extern const std::string kSchemaTableSchema;
+
+// Base of the table classes of the known-device database. It holds the one connection of the
+// process, the per-table versions in table "schema", the version rules (migrate a table with
+// its rows, rebuild it empty, reset the whole database), the integrity probe, the recovery from
+// the "_bak" copy and the making of that copy, and the statements that change tables.
+class QlmSchemaProvider {
+public:
+    QlmSchemaProvider(std::string directory, std::string fileName);
+    QlmSchemaProvider();
+    virtual ~QlmSchemaProvider();
+    QlmSchemaProvider(const QlmSchemaProvider&) = delete;
+    QlmSchemaProvider& operator=(const QlmSchemaProvider&) = delete;
+
+    virtual void createProvider();
+    virtual bool resetProvider(bool _transaction, bool _sequenceReset);
+    virtual void checkTableVersion(const std::string& table, const std::string& schema,
+                                   int version, bool& reset);
+    virtual void changeTableVersion(const std::string& table, const std::string& schema,
+                                    int fromVersion, int toVersion);
+    virtual void resetTableVersion(const std::string& table, const std::string& schema,
+                                   int version);
+    virtual bool addNewColumnsForMigration(const std::string& table, int fromVersion,
+                                           std::vector<std::string>& columns,
+                                           std::vector<std::string>& values) = 0;
+
+    bool isAvailableSchema() const;
+    int openDatabase();
+    int createDatabase();
+    int closeDatabase();
+    void checkDatabaseVersion();
+    int setSchemaVersion(std::string _name, int _version, bool _created);
+    int getSchemaVersion(std::string name, int& version);
+    void checkDatabaseRecovery();
+    // Refreshes the "_bak" copy; true when a checked copy replaced it.
+    bool doBackup();
+    bool isDebug();
+
+    // Table and column changes.
+    E_QLM_PROVIDER_RESULT_e createTable(std::string _table, std::string _schema);
+    int addColumn(std::string _table, std::string _column);
+    int renameTable(std::string _oldTable, std::string _newTable);
+    int removeTable(std::string _table);
+    int changeTable(std::string _table, std::string _schema, bool _sameColumn);
+    int renameColumm(std::string _table, std::string _oldColumn, std::string _newColumn);
+
+    // File helpers.
+    int sizeFile(std::string path);
+    bool existFile(std::string path);
+    bool removeFile(std::string path);
+    bool copyFile(std::string _src, std::string _dest);
+    bool readFile(std::string path, unsigned int _size, void* _buffer);
+
+protected:
+    static std::string backupPath() { return mDbFullPathName + "_bak"; }
+
+    // The start-up of one table: the database first, then create the table and record its
+    // version, or compare the recorded version with the class's. Read-only objects only open.
+    void prepareTable(const std::string& table, const std::string& schema, int version);
+
+    static std::unique_ptr<SQLiteHelper> mDbHelper;
+    static bool mDbOpen;
+    static std::string mDbFileName;
+    static std::string mDbFullPathName;
+    static int mIsDebug;
+    static bool mIsCheckedDbFile;
+
+    bool mReadOnly;
+
+private:
+    int openWithFlags(int flags, const char* operation, const char* failText);
+    void recoverDamagedDatabase();
+    bool copyDatabaseFile(const std::string& source, const std::string& destination);
+    bool writeTemporaryCopy(const std::string& source, const std::string& temporary);
+    bool installCopy(const std::string& temporary, const std::string& destination);
+    void removeJournalFiles(const std::string& database);
+};
+
+} // namespace tarq

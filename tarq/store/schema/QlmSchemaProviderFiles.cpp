@@ -1,0 +1,213 @@
+// File helpers of the schema provider, the recovery of the database from its "_bak" copy and
+// the making of that copy. Every copy is written to a temporary file, synced and then renamed
+// into place, so a crash leaves either the old file or the new one, never half of one.
+#include "tarq/store/schema/QlmSchemaProvider.h"
+
+#include "tarq/store/log/StoreLog.h"
+#include "tarq/store/sqlite/DatabaseFileCheck.h"
+
+#include <cerrno>
+#include <cstdio>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace tarq {
+
+namespace {
+
+constexpr std::size_t kCopyBlockSize = 8192;
+
+std::string directoryOf(const std::string& path)
+{
+    const std::size_t slash = path.rfind('/');
+    if (slash == std::string::npos) {
+        return ".";
+    }
+    return slash == 0 ? "/" : path.substr(0, slash);
+}
+
+// Makes a rename in the directory durable.
+void syncDirectory(const std::string& path)
+{
+    const int fd = ::open(directoryOf(path).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd >= 0) {
+        ::fsync(fd);
+        ::close(fd);
+    }
+}
+
+bool writeAll(int fd, const char* data, std::size_t size)
+{
+    while (size > 0) {
+        const ssize_t written = ::write(fd, data, size);
+        if (written < 0) {
+            if (errno == EINTR) {
+                continue;
+            }
+            return false;
+        }
+        data += written;
+        size -= static_cast<std::size_t>(written);
+    }
+    return true;
+}
+
+} // namespace
+
+int QlmSchemaProvider::sizeFile(std::string path)
+{
+    struct stat status {};
+    if (::stat(path.c_str(), &status) != 0) {
+        return 0;
+    }
+    return static_cast<int>(status.st_size);
+}
+
+bool QlmSchemaProvider::existFile(std::string path)
+{
+    struct stat status {};
+    return ::stat(path.c_str(), &status) == 0;
+}
+
+bool QlmSchemaProvider::removeFile(std::string path)
+{
+    return std::remove(path.c_str()) == 0;
+}
+
+void QlmSchemaProvider::removeJournalFiles(const std::string& database)
+{
+    for (const char* suffix : {"-journal", "-wal", "-shm"}) {
+        const std::string journal = database + suffix;
+        if (existFile(journal)) {
+            removeFile(journal);
+        }
+    }
+}
+
+bool QlmSchemaProvider::writeTemporaryCopy(const std::string& source, const std::string& temporary)
+{
+    const int in = ::open(source.c_str(), O_RDONLY | O_CLOEXEC);
+    if (in < 0) {
+        schemaLog(DLT_LOG_ERROR, "copyFile", kErr, "file open. _src:", source);
+        return false;
+    }
+    const int out = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, S_IRUSR | S_IWUSR);
+    if (out < 0) {
+        schemaLog(DLT_LOG_ERROR, "copyFile", kErr, "file open. _dest:", temporary);
+        ::close(in);
+        return false;
+    }
+    // The copy holds link keys and passphrases: readable by the daemon's user alone, whatever
+    // the process's umask or an earlier file of that name allowed.
+    bool copied = ::fchmod(out, S_IRUSR | S_IWUSR) == 0;
+    char block[kCopyBlockSize];
+    while (copied) {
+        const ssize_t count = ::read(in, block, sizeof block);
+        if (count < 0 && errno == EINTR) {
+            continue;
+        }
+        if (count <= 0) {
+            copied = count == 0;
+            break;
+        }
+        copied = writeAll(out, block, static_cast<std::size_t>(count));
+    }
+    copied = copied && ::fsync(out) == 0;
+    copied = ::close(out) == 0 && copied;
+    ::close(in);
+    if (!copied) {
+        schemaLog(DLT_LOG_ERROR, "copyFile", kErr, "copy failed. _dest:", temporary);
+        removeFile(temporary);
+    }
+    return copied;
+}
+
+bool QlmSchemaProvider::installCopy(const std::string& temporary, const std::string& destination)
+{
+    if (::rename(temporary.c_str(), destination.c_str()) != 0) {
+        schemaLog(DLT_LOG_ERROR, "copyFile", kErr, "rename failed. _dest:", destination);
+        removeFile(temporary);
+        return false;
+    }
+    syncDirectory(destination);
+    return true;
+}
+
+bool QlmSchemaProvider::copyFile(std::string _src, std::string _dest)
+{
+    if (_src == _dest) {
+        schemaLog(DLT_LOG_ERROR, "copyFile", kErr, "file same. _src:", _src, ", _dest:", _dest);
+        return false;
+    }
+    const std::string temporary = _dest + ".tmp";
+    return writeTemporaryCopy(_src, temporary) && installCopy(temporary, _dest);
+}
+
+bool QlmSchemaProvider::copyDatabaseFile(const std::string& source, const std::string& destination)
+{
+    const std::string temporary = destination + ".tmp";
+    if (!writeTemporaryCopy(source, temporary)) {
+        return false;
+    }
+    if (!isIntactDatabaseFile(temporary)) {
+        schemaLog(DLT_LOG_ERROR, "copyFile", kErr, "integrity check failed. _src:", source);
+        removeFile(temporary);
+        return false;
+    }
+    // A journal of the file being replaced would be replayed into the copy at the next open.
+    removeJournalFiles(destination);
+    return installCopy(temporary, destination);
+}
+
+bool QlmSchemaProvider::readFile(std::string path, unsigned int _size, void* _buffer)
+{
+    if (_buffer == nullptr) {
+        schemaLog(DLT_LOG_ERROR, "readFile", kErr, "_buffer is nullptr.");
+        return false;
+    }
+    std::FILE* file = std::fopen(path.c_str(), "rb");
+    if (file == nullptr) {
+        schemaLog(DLT_LOG_ERROR, "readFile", kErr, "file open. _src:", path);
+        return false;
+    }
+    const std::size_t count = std::fread(_buffer, 1, _size, file);
+    if (std::ferror(file) != 0) {
+        // Opened but not readable (a directory, an I/O error): no content to rely on.
+        schemaLog(DLT_LOG_ERROR, "readFile", kErr, "file read. _src:", path);
+        std::fclose(file);
+        return false;
+    }
+    if (count != _size) {
+        schemaLog(DLT_LOG_WARN, "readFile", kWarn, "size is different. Expected _size:", _size,
+                  ", Read size:", static_cast<unsigned long>(count));
+    }
+    std::fclose(file);
+    return true;
+}
+
+void QlmSchemaProvider::checkDatabaseRecovery()
+{
+    if (mIsCheckedDbFile) {
+        return;
+    }
+    schemaLog(DLT_LOG_INFO, "checkDatabaseRecovery", "DB File check, mDbFileName:", mDbFileName,
+              "mDbFullPathName:", mDbFullPathName);
+    if (sizeFile(backupPath()) != 0) {
+        schemaLog(DLT_LOG_WARN, "checkDatabaseRecovery", kWarn, "DB RECOVERY!!! from:", backupPath(),
+                  " to:", mDbFullPathName);
+        copyDatabaseFile(backupPath(), mDbFullPathName);
+    }
+    mIsCheckedDbFile = true;
+}
+
+bool QlmSchemaProvider::doBackup()
+{
+    schemaLog(DLT_LOG_INFO, "doBackup", "DB BACKUP!!! from:", mDbFullPathName, " to:", backupPath());
+    // The old copy is replaced by the rename only once the new one is complete and checked.
+    const bool copied = copyDatabaseFile(mDbFullPathName, backupPath());
+    mIsCheckedDbFile = false;
+    return copied;
+}
+
+} // namespace tarq

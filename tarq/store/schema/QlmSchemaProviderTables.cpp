@@ -1,0 +1,88 @@
+// Statements of the schema provider that change the structure of the database. Every
+// statement text is built from the store's own table names, column names and column lists.
+#include "tarq/store/schema/QlmSchemaProvider.h"
+
+#include "tarq/store/log/StoreLog.h"
+
+namespace tarq {
+
+E_QLM_PROVIDER_RESULT_e QlmSchemaProvider::createTable(std::string _table, std::string _schema)
+{
+    if (!isAvailableSchema()) {
+        schemaLog(DLT_LOG_ERROR, "createTable", kErr, "isAvailableSchema() is false.");
+        return PROVIDER_RESULT_FAIL;
+    }
+    if (mDbHelper->isTableExist(_table)) {
+        return PROVIDER_RESULT_EXIST;
+    }
+    schemaLog(DLT_LOG_INFO, "createTable", "_table:", _table, " is not exist. _schema:", _schema);
+    if (mDbHelper->createTable("CREATE TABLE IF NOT EXISTS [" + _table + "] " + _schema + " ;") == 0) {
+        return PROVIDER_RESULT_OK;
+    }
+    schemaLog(DLT_LOG_ERROR, "createTable", kErr, "Failed error_code(", 1,
+              ") to create table. schema:", kSchemaTableSchema);
+    return PROVIDER_RESULT_FAIL;
+}
+
+int QlmSchemaProvider::addColumn(std::string _table, std::string _column)
+{
+    schemaLog(DLT_LOG_INFO, "addColumn", "_table:", _table, ", _column:", _column);
+    return mDbHelper->executeSql("ALTER TABLE " + _table + " ADD COLUMN " + _column + " TEXT ;", true) == 0
+               ? 0
+               : 1;
+}
+
+int QlmSchemaProvider::renameTable(std::string _oldTable, std::string _newTable)
+{
+    schemaLog(DLT_LOG_INFO, "renameTable", ", _oldTable:", _oldTable, ", _newTable:", _newTable);
+    return mDbHelper->executeSql("ALTER TABLE " + _oldTable + " RENAME TO " + _newTable + " ;", true) == 0
+               ? 0
+               : 1;
+}
+
+int QlmSchemaProvider::removeTable(std::string _table)
+{
+    schemaLog(DLT_LOG_INFO, "removeTable", "_table:", _table);
+    return mDbHelper->executeSql("DROP TABLE IF EXISTS " + _table + " ;", true) == 0 ? 0 : 1;
+}
+
+int QlmSchemaProvider::changeTable(std::string _table, std::string _schema, bool _sameColumn)
+{
+    schemaLog(DLT_LOG_INFO, "changeTable", "_table:", _table, ", _schema:", _schema,
+              ", _sameColumn:", _sameColumn);
+    if (!isAvailableSchema()) {
+        return 1;
+    }
+    // The rebuild stands or falls as a whole: until the commit the old table keeps its rows.
+    if (mDbHelper->transaction() != 0) {
+        return 1;
+    }
+    const std::string newTable = _table + "_new";
+    // A "_new" table left by an earlier rebuild holds nothing that belongs to this one.
+    bool done = removeTable(newTable) == 0;
+    if (done && createTable(newTable, _schema) != PROVIDER_RESULT_OK) {
+        schemaLog(DLT_LOG_WARN, "changeTable", kWarn, "createTable is in fail");
+        done = false;
+    }
+    if (done && _sameColumn) {
+        done = mDbHelper->executeSql("INSERT INTO " + newTable + " SELECT * FROM " + _table + " ;",
+                                     true) == 0;
+    }
+    done = done && removeTable(_table) == 0;
+    done = done && renameTable(newTable, _table) == 0;
+    done = done && mDbHelper->commit() == 0;
+    if (!done) {
+        mDbHelper->rollback();
+        return 1;
+    }
+    return 0;
+}
+
+int QlmSchemaProvider::renameColumm(std::string _table, std::string _oldColumn, std::string _newColumn)
+{
+    schemaLog(DLT_LOG_INFO, "renameColumm", "_table:", _table, ", _oldColumn:", _oldColumn,
+              ", _newColumn:", _newColumn);
+    return 1;
+}
+
+} // namespace tarq

@@ -1,0 +1,578 @@
+#include "tarq/store/sqlite/SQLiteHelper.h"
+
+#include "tarq/store/log/StoreLog.h"
+
+#include <sqlite3.h>
+
+namespace tarq {
+
+namespace {
+
+constexpr const char* kTag = "[SQL3]";
+// Another process (a reader of the store) may hold the file lock for a moment; wait a bounded
+// time for it instead of failing at once, and never wait forever.
+constexpr int kBusyTimeoutMs = 3000;
+constexpr const char* kSavepoint = "tarq_statement";
+
+template <typename... Values>
+void logSql(DltLogLevelType level, const char* operation, Values... values)
+{
+    storeLog(TARQ_SQL_HELPER, level, kTag, operation, values...);
+}
+
+std::string joinColumns(const std::vector<std::string>& columns)
+{
+    std::string joined;
+    for (const std::string& column : columns) {
+        if (!joined.empty()) {
+            joined += ", ";
+        }
+        joined += column;
+    }
+    return joined;
+}
+
+void logSizeMismatch(const char* operation, std::size_t columns, std::size_t values)
+{
+    logSql(DLT_LOG_ERROR, operation, kErr, "size is not matched. columns.size():",
+           static_cast<unsigned long>(columns), " values.size():",
+           static_cast<unsigned long>(values));
+}
+
+} // namespace
+
+SQLiteHelper::SQLiteHelper() : mDB(nullptr)
+{
+    vosk::VoskLogWrapper::instance(true)->registerContext(TARQ_SQL_HELPER, "SQLH", "SQLiteHelper");
+    logSql(DLT_LOG_INFO, "SQLiteHelper", "costructor");
+}
+
+SQLiteHelper::~SQLiteHelper()
+{
+    close();
+    logSql(DLT_LOG_INFO, "~SQLiteHelper", "destructor");
+    vosk::VoskLogWrapper::instance(true)->unregisterContext(TARQ_SQL_HELPER);
+}
+
+int SQLiteHelper::open(int flags)
+{
+    if (mDB != nullptr) {
+        close();
+    }
+    sqlite3* handle = nullptr;
+    const int rc = sqlite3_open_v2(mDbPath.c_str(), &handle, flags, nullptr);
+    if (rc != SQLITE_OK) {
+        const std::string message = handle != nullptr ? sqlite3_errmsg(handle) : sqlite3_errstr(rc);
+        logSql(DLT_LOG_ERROR, "open", kErr, "sqite3 open fail, rc :", rc, ", error:", message,
+               ", path:", mDbPath);
+        // A failed open may still hand back a handle; it is of no use and is released now.
+        if (handle != nullptr) {
+            sqlite3_close_v2(handle);
+        }
+        return rc;
+    }
+    mDB = handle;
+    sqlite3_busy_timeout(mDB, kBusyTimeoutMs);
+    logSql(DLT_LOG_INFO, "open", "sqite3 open success, rc :", rc, ", path:", mDbPath);
+    return rc;
+}
+
+bool SQLiteHelper::openDatabase(const std::string& path, int flags)
+{
+    close();
+    mDbPath = path;
+    const int rc = open(flags);
+    if (rc != SQLITE_OK) {
+        logSql(DLT_LOG_ERROR, "openDatabase", kErr, "open fail, rc :", rc, ", path:", mDbPath);
+        return false;
+    }
+    logSql(DLT_LOG_INFO, "openDatabase", "open success, rc :", rc, ", path:", mDbPath);
+    return true;
+}
+
+int SQLiteHelper::close()
+{
+    if (mDB == nullptr) {
+        logSql(DLT_LOG_WARN, "close", kWarn, "mDB is nullptr.");
+        return SQLITE_ERROR;
+    }
+    const int rc = sqlite3_close_v2(mDB);
+    if (rc != SQLITE_OK) {
+        logSql(DLT_LOG_ERROR, "close", kErr, "sqite3 close fail, rc :", rc, ", path:", mDbPath);
+        return rc;
+    }
+    mDB = nullptr;
+    logSql(DLT_LOG_INFO, "close", "sqite3 close success, rc :", rc, ", path:", mDbPath);
+    return rc;
+}
+
+bool SQLiteHelper::closeDatabase()
+{
+    if (mDB == nullptr) {
+        logSql(DLT_LOG_WARN, "closeDatabase", kWarn, "Already!!! DB was closed.");
+        return false;
+    }
+    const int rc = close();
+    if (rc != SQLITE_OK) {
+        logSql(DLT_LOG_ERROR, "closeDatabase", kErr, "close fail, rc :", rc, ", path:", mDbPath);
+        return false;
+    }
+    logSql(DLT_LOG_INFO, "closeDatabase", "close success, rc :", rc, ", path:", mDbPath);
+    return true;
+}
+
+int SQLiteHelper::runWord(const char* operation, const char* sql)
+{
+    if (mDB == nullptr) {
+        return SQLITE_ERROR;
+    }
+    char* error = nullptr;
+    const int rc = sqlite3_exec(mDB, sql, nullptr, nullptr, &error);
+    if (rc != SQLITE_OK) {
+        logSql(DLT_LOG_ERROR, operation, kErr, "execSQL Error : ",
+               std::string(error != nullptr ? error : sqlite3_errstr(rc)));
+    }
+    sqlite3_free(error);
+    return rc;
+}
+
+int SQLiteHelper::transaction()
+{
+    return runWord("transaction", "BEGIN");
+}
+
+int SQLiteHelper::commit()
+{
+    return runWord("commit", "COMMIT");
+}
+
+int SQLiteHelper::rollback()
+{
+    return runWord("rollback", "ROLLBACK");
+}
+
+int SQLiteHelper::runInOwnTransaction(bool transaction, const std::function<int()>& statement)
+{
+    if (!transaction) {
+        return statement();
+    }
+    if (sqlite3_get_autocommit(mDB) == 0) {
+        // A caller's transaction is open: keep it open, undo only this statement on failure.
+        runWord("executeSql", (std::string("SAVEPOINT ") + kSavepoint).c_str());
+        const int rc = statement();
+        if (rc != SQLITE_OK) {
+            runWord("rollback", (std::string("ROLLBACK TO ") + kSavepoint).c_str());
+        }
+        runWord("commit", (std::string("RELEASE ") + kSavepoint).c_str());
+        return rc;
+    }
+    const int begin = this->transaction();
+    if (begin != SQLITE_OK) {
+        return begin;
+    }
+    int rc = statement();
+    if (rc == SQLITE_OK) {
+        rc = commit();
+        if (rc != SQLITE_OK) {
+            rollback();
+        }
+    } else {
+        rollback();
+    }
+    return rc;
+}
+
+int SQLiteHelper::executeSql(const std::string& sql, Callback callback, void* argument,
+                             bool transaction)
+{
+    if (mDB == nullptr) {
+        return SQLITE_ERROR;
+    }
+    return runInOwnTransaction(transaction, [&]() {
+        char* error = nullptr;
+        const int rc = sqlite3_exec(mDB, sql.c_str(), callback, argument, &error);
+        if (rc != SQLITE_OK && error != nullptr) {
+            logSql(DLT_LOG_ERROR, "executeSql", kErr, "execSQL Error : ", std::string(error));
+        }
+        sqlite3_free(error);
+        return rc;
+    });
+}
+
+int SQLiteHelper::executeSql(const std::string& sql, bool transaction)
+{
+    return executeSql(sql, nullptr, nullptr, transaction);
+}
+
+int SQLiteHelper::createTable(const std::string& statement)
+{
+    return executeSql(statement, true);
+}
+
+bool SQLiteHelper::bindTexts(sqlite3_stmt* stmt, const std::vector<std::string>& parameters)
+{
+    if (static_cast<std::size_t>(sqlite3_bind_parameter_count(stmt)) != parameters.size()) {
+        logSql(DLT_LOG_ERROR, "bind", kErr, "size is not matched. parameters:",
+               sqlite3_bind_parameter_count(stmt), " values.size():",
+               static_cast<unsigned long>(parameters.size()));
+        return false;
+    }
+    for (std::size_t i = 0; i < parameters.size(); ++i) {
+        const std::string& value = parameters[i];
+        if (sqlite3_bind_text(stmt, static_cast<int>(i + 1), value.data(),
+                              static_cast<int>(value.size()), SQLITE_TRANSIENT) != SQLITE_OK) {
+            return false;
+        }
+    }
+    return true;
+}
+
+int SQLiteHelper::stepComposed(const std::string& sql, const std::vector<std::string>& parameters)
+{
+    sqlite3_stmt* stmt = nullptr;
+    int rc = sqlite3_prepare_v2(mDB, sql.c_str(), -1, &stmt, nullptr);
+    if (rc != SQLITE_OK || stmt == nullptr) {
+        logSql(DLT_LOG_ERROR, "executeSql", kErr, "execSQL Error : ", std::string(sqlite3_errmsg(mDB)));
+        sqlite3_finalize(stmt);
+        return rc != SQLITE_OK ? rc : SQLITE_ERROR;
+    }
+    if (!bindTexts(stmt, parameters)) {
+        sqlite3_finalize(stmt);
+        return SQLITE_MISUSE;
+    }
+    do {
+        rc = sqlite3_step(stmt);
+    } while (rc == SQLITE_ROW);
+    if (rc != SQLITE_DONE) {
+        logSql(DLT_LOG_ERROR, "executeSql", kErr, "execSQL Error : ", std::string(sqlite3_errmsg(mDB)));
+        sqlite3_finalize(stmt);
+        return rc;
+    }
+    sqlite3_finalize(stmt);
+    return SQLITE_OK;
+}
+
+int SQLiteHelper::runComposed(const std::string& sql, const std::vector<std::string>& parameters,
+                              bool transaction)
+{
+    if (mDB == nullptr) {
+        return SQLITE_ERROR;
+    }
+    return runInOwnTransaction(transaction, [&]() { return stepComposed(sql, parameters); });
+}
+
+int SQLiteHelper::insert(const std::string& table, const std::vector<std::string>& columns,
+                         const SqlValues& values, bool transaction, int* rowId)
+{
+    if (mDB == nullptr) {
+        return SQLITE_ERROR;
+    }
+    if (columns.empty() || columns.size() != values.size()) {
+        logSizeMismatch("insert", columns.size(), values.size());
+        return SQLITE_MISUSE;
+    }
+    std::string placeholders;
+    std::vector<std::string> parameters;
+    for (const SqlValue& value : values) {
+        if (!placeholders.empty()) {
+            placeholders += ", ";
+        }
+        if (value.isLocalTimeNow()) {
+            placeholders += kDateTimeNowLocal;
+        } else {
+            placeholders += "?";
+            parameters.push_back(value.text());
+        }
+    }
+    const std::string sql = "INSERT INTO " + table + " (" + joinColumns(columns) + ") VALUES (" +
+                            placeholders + ") ;";
+    const int rc = runComposed(sql, parameters, transaction);
+    if (rc == SQLITE_OK && rowId != nullptr) {
+        *rowId = static_cast<int>(sqlite3_last_insert_rowid(mDB));
+    }
+    return rc;
+}
+
+bool SQLiteHelper::getWhereForColumn(WHERE_CONDITION_TYPE_e whereType,
+                                     const std::vector<std::string>& whereColumns,
+                                     const std::vector<std::string>& whereValues,
+                                     std::string& clause)
+{
+    clause.clear();
+    if (whereColumns.size() != whereValues.size()) {
+        logSizeMismatch("getWhereForColumn", whereColumns.size(), whereValues.size());
+        return false;
+    }
+    if (whereColumns.empty()) {
+        return true;
+    }
+    const char* joiner = whereType == WHERE_CONDITION_OR ? " OR " : " AND ";
+    clause = "WHERE (";
+    for (std::size_t i = 0; i < whereColumns.size(); ++i) {
+        if (i > 0) {
+            clause += joiner;
+        }
+        clause += whereColumns[i] + " = ?";
+    }
+    clause += ")";
+    return true;
+}
+
+bool SQLiteHelper::getUpdateCommand(const std::string& table,
+                                    const std::vector<std::string>& columns,
+                                    const SqlValues& values, const std::string& clause,
+                                    std::vector<std::string>& parameters, std::string& statement)
+{
+    statement.clear();
+    if (columns.size() != values.size()) {
+        logSizeMismatch("getUpdateCommand", columns.size(), values.size());
+        return false;
+    }
+    if (columns.empty()) {
+        return true;
+    }
+    statement = "UPDATE " + table + " SET ";
+    for (std::size_t i = 0; i < columns.size(); ++i) {
+        if (i > 0) {
+            statement += ", ";
+        }
+        if (values[i].isLocalTimeNow()) {
+            statement += columns[i] + " = " + kDateTimeNowLocal;
+        } else {
+            statement += columns[i] + " = ?";
+            parameters.push_back(values[i].text());
+        }
+    }
+    if (!clause.empty()) {
+        statement += " " + clause;
+    }
+    statement += " ;";
+    return true;
+}
+
+int SQLiteHelper::update(const std::string& table, const std::vector<std::string>& columns,
+                         const SqlValues& values, WHERE_CONDITION_TYPE_e whereType,
+                         const std::vector<std::string>& whereColumns,
+                         const std::vector<std::string>& whereValues, bool transaction)
+{
+    if (mDB == nullptr) {
+        return SQLITE_ERROR;
+    }
+    std::string clause;
+    if (!getWhereForColumn(whereType, whereColumns, whereValues, clause)) {
+        return SQLITE_MISUSE;
+    }
+    std::vector<std::string> parameters;
+    std::string statement;
+    if (!getUpdateCommand(table, columns, values, clause, parameters, statement)) {
+        return SQLITE_MISUSE;
+    }
+    if (statement.empty()) {
+        return SQLITE_OK;
+    }
+    parameters.insert(parameters.end(), whereValues.begin(), whereValues.end());
+    return runComposed(statement, parameters, transaction);
+}
+
+int SQLiteHelper::resetSequence(const std::string& table, bool transaction)
+{
+    return runComposed("UPDATE SQLITE_SEQUENCE SET seq = 0 WHERE name = ? ;", {table}, transaction);
+}
+
+int SQLiteHelper::deleteRecord(const std::string& table, WHERE_CONDITION_TYPE_e whereType,
+                               const std::vector<std::string>& whereColumns,
+                               const std::vector<std::string>& whereValues, bool transaction,
+                               bool sequenceReset)
+{
+    if (mDB == nullptr) {
+        return SQLITE_ERROR;
+    }
+    std::string clause;
+    if (!getWhereForColumn(whereType, whereColumns, whereValues, clause)) {
+        return SQLITE_MISUSE;
+    }
+    return deleteRecord(table, clause, whereValues, transaction, sequenceReset);
+}
+
+int SQLiteHelper::deleteRecord(const std::string& table, bool transaction, bool sequenceReset)
+{
+    return deleteRecord(table, WHERE_CONDITION_NONE, {}, {}, transaction, sequenceReset);
+}
+
+int SQLiteHelper::deleteRecord(const std::string& table, const std::string& clause,
+                               const std::vector<std::string>& clauseValues, bool transaction,
+                               bool sequenceReset)
+{
+    if (mDB == nullptr) {
+        return SQLITE_ERROR;
+    }
+    std::string sql = "DELETE FROM " + table;
+    if (!clause.empty()) {
+        sql += " " + clause;
+    }
+    sql += " ;";
+    const int rc = runComposed(sql, clauseValues, transaction);
+    if (rc == SQLITE_OK && sequenceReset) {
+        resetSequence(table, transaction);
+    }
+    return rc;
+}
+
+int SQLiteHelper::deleteTable(const std::string& table, bool transaction)
+{
+    return executeSql("DROP TABLE " + table + " ;", transaction);
+}
+
+int64_t SQLiteHelper::getLastInsertRowId() const
+{
+    if (mDB == nullptr) {
+        return 0;
+    }
+    return sqlite3_last_insert_rowid(mDB);
+}
+
+bool SQLiteHelper::isTableExist(const std::string& table)
+{
+    std::unique_ptr<SimpleCursor> cursor =
+        query("sqlite_master", {"name"}, WHERE_CONDITION_AND, {"type", "name"}, {"table", table});
+    if (!cursor) {
+        return false;
+    }
+    if (cursor->size() == 0) {
+        logSql(DLT_LOG_ERROR, "isTableExist", kErr, "no item attr:name");
+        return false;
+    }
+    return cursor->findValue("name", table);
+}
+
+std::unique_ptr<SimpleCursor> SQLiteHelper::query(const std::string& table,
+                                                  const std::vector<std::string>& columns,
+                                                  const std::string& clause,
+                                                  const std::vector<std::string>& clauseValues)
+{
+    std::string sql = "SELECT " + (columns.empty() ? std::string("*") : joinColumns(columns)) +
+                      " FROM " + table;
+    if (!clause.empty()) {
+        sql += " " + clause;
+    }
+    sql += " ;";
+    return queryInternal(sql, clauseValues);
+}
+
+std::unique_ptr<SimpleCursor> SQLiteHelper::query(const std::string& table,
+                                                  const std::vector<std::string>& columns,
+                                                  WHERE_CONDITION_TYPE_e whereType,
+                                                  const std::vector<std::string>& whereColumns,
+                                                  const std::vector<std::string>& whereValues)
+{
+    std::string clause;
+    if (!getWhereForColumn(whereType, whereColumns, whereValues, clause)) {
+        return nullptr;
+    }
+    return query(table, columns, clause, whereValues);
+}
+
+std::unique_ptr<SimpleCursor> SQLiteHelper::query(const std::string& table)
+{
+    return query(table, {}, std::string(), {});
+}
+
+std::unique_ptr<SimpleCursor> SQLiteHelper::queryInternal(const std::string& sql,
+                                                          const std::vector<std::string>& parameters)
+{
+    if (mDB == nullptr) {
+        return nullptr;
+    }
+    sqlite3_stmt* stmt = nullptr;
+    if (sqlite3_prepare_v2(mDB, sql.c_str(), -1, &stmt, nullptr) != SQLITE_OK) {
+        logSql(DLT_LOG_ERROR, "queryInternal", kErr, "query : prepare is failed :",
+               std::string(sqlite3_errmsg(mDB)));
+        sqlite3_finalize(stmt);
+        return nullptr;
+    }
+    if (stmt == nullptr) {
+        logSql(DLT_LOG_ERROR, "queryInternal", kErr, "query : stmt is nullptr.");
+        return nullptr;
+    }
+    if (!bindTexts(stmt, parameters)) {
+        sqlite3_finalize(stmt);
+        return nullptr;
+    }
+    auto cursor = std::make_unique<SimpleCursor>();
+    const int columnCount = sqlite3_column_count(stmt);
+    for (int i = 0; i < columnCount; ++i) {
+        const char* name = sqlite3_column_name(stmt, i);
+        cursor->insertColumn(name != nullptr ? name : "");
+    }
+    int rc = sqlite3_step(stmt);
+    while (rc == SQLITE_ROW) {
+        queryParseRow(cursor.get(), stmt, columnCount);
+        rc = sqlite3_step(stmt);
+    }
+    if (rc != SQLITE_DONE) {
+        logSql(DLT_LOG_ERROR, "queryInternal", kErr, "query : step is failed ",
+               std::string(sqlite3_errmsg(mDB)));
+    }
+    sqlite3_finalize(stmt);
+    return cursor;
+}
+
+void SQLiteHelper::queryParseRow(SimpleCursor* cursor, sqlite3_stmt* stmt, int columnCount)
+{
+    if (cursor == nullptr || stmt == nullptr) {
+        logSql(DLT_LOG_ERROR, "queryParseRow", kErr, "query : cursor or stmt is nullptr.");
+        return;
+    }
+    std::vector<std::string> row;
+    row.reserve(static_cast<std::size_t>(columnCount));
+    for (int i = 0; i < columnCount; ++i) {
+        switch (sqlite3_column_type(stmt, i)) {
+        case SQLITE_INTEGER:
+            row.push_back(std::to_string(sqlite3_column_int(stmt, i)));
+            break;
+        case SQLITE_TEXT: {
+            const unsigned char* text = sqlite3_column_text(stmt, i);
+            const int bytes = sqlite3_column_bytes(stmt, i);
+            row.push_back(text != nullptr ? std::string(reinterpret_cast<const char*>(text),
+                                                        static_cast<std::size_t>(bytes))
+                                          : std::string());
+            break;
+        }
+        default:
+            row.emplace_back("unknown");
+            break;
+        }
+    }
+    cursor->insertRow(row);
+}
+
+bool SQLiteHelper::checkIntegrity()
+{
+    if (mDB == nullptr) {
+        return false;
+    }
+    // Only a verdict of damage counts: a database that is merely busy is not thrown away.
+    const auto damaged = [](int rc) {
+        return (rc & 0xff) == SQLITE_CORRUPT || (rc & 0xff) == SQLITE_NOTADB;
+    };
+    sqlite3_stmt* stmt = nullptr;
+    int rc = sqlite3_prepare_v2(mDB, "PRAGMA quick_check ;", -1, &stmt, nullptr);
+    bool intact = !damaged(rc);
+    if (rc == SQLITE_OK) {
+        rc = sqlite3_step(stmt);
+        if (rc == SQLITE_ROW) {
+            const unsigned char* answer = sqlite3_column_text(stmt, 0);
+            intact = answer != nullptr && std::string(reinterpret_cast<const char*>(answer)) == "ok" &&
+                     sqlite3_step(stmt) == SQLITE_DONE;
+        } else {
+            intact = !damaged(rc);
+        }
+    }
+    sqlite3_finalize(stmt);
+    if (!intact) {
+        logSql(DLT_LOG_ERROR, "checkIntegrity", kErr, "integrity check failed, path:", mDbPath);
+    }
+    return intact;
+}
+
+} // namespace tarq

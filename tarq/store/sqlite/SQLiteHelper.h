@@ -1,0 +1,106 @@
+#pragma once
+
+#include "tarq/store/sqlite/SimpleCursor.h"
+#include "tarq/store/sqlite/SqlValue.h"
+#include "tarq/store/sqlite/WhereConditionType.h"
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+struct sqlite3;
+struct sqlite3_stmt;
+
+namespace tarq {
+
+// The device store's only access to SQLite: one connection, statements composed from the
+// store's own table and column names with every value bound as a parameter, and query results
+// read into cursors of text cells. Calls must not overlap; the device provider serialises them.
+class SQLiteHelper {
+public:
+    using Callback = int (*)(void*, int, char**, char**);
+
+    SQLiteHelper();
+    virtual ~SQLiteHelper();
+    SQLiteHelper(const SQLiteHelper&) = delete;
+    SQLiteHelper& operator=(const SQLiteHelper&) = delete;
+
+    int open(int flags);
+    bool openDatabase(const std::string& path, int flags);
+    int close();
+    bool closeDatabase();
+    bool isOpen() const { return mDB != nullptr; }
+
+    // BEGIN, COMMIT and ROLLBACK on the connection; each answers the SQLite result code.
+    int transaction();
+    int commit();
+    int rollback();
+
+    // With the transaction flag set the statement runs in a transaction of its own; inside a
+    // transaction that a caller opened it runs in a savepoint instead, so it never ends the
+    // caller's transaction.
+    int executeSql(const std::string& sql, Callback callback, void* argument, bool transaction);
+    int executeSql(const std::string& sql, bool transaction);
+    int createTable(const std::string& statement);
+
+    // Column and value lists of different lengths are refused (SQLITE_MISUSE), never run.
+    int insert(const std::string& table, const std::vector<std::string>& columns,
+               const SqlValues& values, bool transaction, int* rowId);
+    int update(const std::string& table, const std::vector<std::string>& columns,
+               const SqlValues& values, WHERE_CONDITION_TYPE_e whereType,
+               const std::vector<std::string>& whereColumns,
+               const std::vector<std::string>& whereValues, bool transaction);
+    int deleteRecord(const std::string& table, WHERE_CONDITION_TYPE_e whereType,
+                     const std::vector<std::string>& whereColumns,
+                     const std::vector<std::string>& whereValues, bool transaction,
+                     bool sequenceReset);
+    int deleteRecord(const std::string& table, bool transaction, bool sequenceReset);
+    int deleteRecord(const std::string& table, const std::string& clause,
+                     const std::vector<std::string>& clauseValues, bool transaction,
+                     bool sequenceReset);
+    int deleteTable(const std::string& table, bool transaction);
+
+    int64_t getLastInsertRowId() const;
+    bool isTableExist(const std::string& table);
+
+    // The clause text marks each value with "?"; the values are bound in that order.
+    std::unique_ptr<SimpleCursor> query(const std::string& table,
+                                        const std::vector<std::string>& columns,
+                                        const std::string& clause,
+                                        const std::vector<std::string>& clauseValues);
+    std::unique_ptr<SimpleCursor> query(const std::string& table,
+                                        const std::vector<std::string>& columns,
+                                        WHERE_CONDITION_TYPE_e whereType,
+                                        const std::vector<std::string>& whereColumns,
+                                        const std::vector<std::string>& whereValues);
+    std::unique_ptr<SimpleCursor> query(const std::string& table);
+
+    // False when SQLite's quick integrity check finds the open database damaged (or not a
+    // database at all); a database that is only locked for the moment counts as intact.
+    bool checkIntegrity();
+
+private:
+    int runInOwnTransaction(bool transaction, const std::function<int()>& statement);
+    int runWord(const char* operation, const char* sql);
+    int runComposed(const std::string& sql, const std::vector<std::string>& parameters,
+                    bool transaction);
+    int stepComposed(const std::string& sql, const std::vector<std::string>& parameters);
+    int resetSequence(const std::string& table, bool transaction);
+    std::unique_ptr<SimpleCursor> queryInternal(const std::string& sql,
+                                                const std::vector<std::string>& parameters);
+    void queryParseRow(SimpleCursor* cursor, sqlite3_stmt* stmt, int columnCount);
+    bool getWhereForColumn(WHERE_CONDITION_TYPE_e whereType,
+                           const std::vector<std::string>& whereColumns,
+                           const std::vector<std::string>& whereValues, std::string& clause);
+    bool getUpdateCommand(const std::string& table, const std::vector<std::string>& columns,
+                          const SqlValues& values, const std::string& clause,
+                          std::vector<std::string>& parameters, std::string& statement);
+    bool bindTexts(sqlite3_stmt* stmt, const std::vector<std::string>& parameters);
+
+    sqlite3* mDB;
+    std::string mDbPath;
+};
+
+} // namespace tarq

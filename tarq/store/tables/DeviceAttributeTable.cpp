@@ -1,0 +1,56 @@
+#include "tarq/store/tables/DeviceAttributeTable.h"
+
+#include "tarq/store/schema/ColumnList.h"
+#include "tarq/store/tables/DecimalText.h"
+
+namespace tarq {
+
+const std::string kAttributeTableSchema =
+    composeColumnList("seq_id", "INTEGER", {"attr_id", "attr_value"});
+
+QlmDeviceProviderImpl::DeviceAttribute::DeviceAttribute(bool readOnly)
+    : DeviceRowsTable(readOnly, "DeviceAttribute", "attribute", kAttributeTableSchema,
+                      {"attr_id", "attr_value"})
+{
+}
+
+std::vector<std::vector<std::string>> QlmDeviceProviderImpl::DeviceAttribute::rowsOf(
+    const DEVICE& device) const
+{
+    std::vector<std::vector<std::string>> rows;
+    for (int index = 0; index < static_cast<int>(ATTR_MAX); ++index) {
+        const std::string text = readBoundedText(device.mAttribute[index]);
+        if (!text.empty()) {
+            rows.push_back({std::to_string(index), text});
+        }
+    }
+    return rows;
+}
+
+void QlmDeviceProviderImpl::DeviceAttribute::parseDbToDevice(std::shared_ptr<SimpleCursor> cursor,
+                                                            DEVICE& device)
+{
+    const std::vector<std::vector<std::string>> rows = rowsOfCursor(cursor);
+    if (rows.empty()) {
+        return;
+    }
+    const int idIndex = cursor->getColumnIndex("attr_id");
+    const int valueIndex = cursor->getColumnIndex("attr_value");
+    for (const std::vector<std::string>& row : rows) {
+        int index = static_cast<int>(ATTR_MAX);
+        std::string text;
+        if (idIndex >= 0 && static_cast<std::size_t>(idIndex) < row.size()) {
+            parseDecimal(row[static_cast<std::size_t>(idIndex)], index);
+        }
+        if (valueIndex >= 0 && static_cast<std::size_t>(valueIndex) < row.size()) {
+            text = row[static_cast<std::size_t>(valueIndex)];
+        }
+        if (index < 0 || index >= static_cast<int>(ATTR_MAX)) {
+            continue;
+        }
+        clearDeviceText(device.mAttribute[index]);
+        writeDeviceText(device.mAttribute[index], text);
+    }
+}
+
+} // namespace tarq

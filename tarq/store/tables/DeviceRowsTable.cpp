@@ -1,0 +1,132 @@
+#include "tarq/store/tables/DeviceRowsTable.h"
+
+#include "tarq/store/log/StoreLog.h"
+
+#include <utility>
+
+namespace tarq {
+
+namespace {
+
+constexpr int kTableVersion = 1;
+
+} // namespace
+
+DeviceRowsTable::DeviceRowsTable(bool readOnly, const char* description, std::string table,
+                                 std::string schema, std::vector<std::string> columns)
+    : mTable(std::move(table)), mSchema(std::move(schema))
+{
+    vosk::VoskLogWrapper::instance(true)->registerContext(TARQ_DEVICE_IMPL, "PROV", description);
+    mReadOnly = readOnly;
+    mColumns.emplace_back("seq_id");
+    mColumns.insert(mColumns.end(), columns.begin(), columns.end());
+}
+
+DeviceRowsTable::~DeviceRowsTable()
+{
+    vosk::VoskLogWrapper::instance(true)->unregisterContext(TARQ_DEVICE_IMPL);
+}
+
+void DeviceRowsTable::createProvider()
+{
+    prepareTable(mTable, mSchema, kTableVersion);
+}
+
+bool DeviceRowsTable::resetProvider(bool _transaction, bool _sequenceReset)
+{
+    if (!isAvailableSchema()) {
+        implLog(DLT_LOG_ERROR, "resetProvider", kErr, "isAvailableSchema() is false.");
+        return false;
+    }
+    return mDbHelper->deleteRecord(mTable, _transaction, _sequenceReset) == 0;
+}
+
+bool DeviceRowsTable::addNewColumnsForMigration(const std::string& table, int fromVersion,
+                                                std::vector<std::string>& columns,
+                                                std::vector<std::string>& values)
+{
+    implLog(DLT_LOG_INFO, "addNewColumnsForMigration", "_table :", table, ", _oldVersion :",
+            fromVersion, ", _columns.size:", static_cast<unsigned long>(columns.size()),
+            ", _values.size:", static_cast<unsigned long>(values.size()));
+    if (fromVersion == 1) {
+        return true;
+    }
+    implLog(DLT_LOG_WARN, "addNewColumnsForMigration", kWarn, "unexpected version");
+    return false;
+}
+
+bool DeviceRowsTable::add(int seqId, const DEVICE& device, bool transaction)
+{
+    if (!isAvailableSchema()) {
+        implLog(DLT_LOG_ERROR, "add", kErr, "isAvailableSchema() is false.");
+        return false;
+    }
+    const std::vector<std::vector<std::string>> rows = rowsOf(device);
+    if (rows.empty()) {
+        return true;
+    }
+    if (transaction && mDbHelper->transaction() != 0) {
+        return false;
+    }
+    bool written = true;
+    for (const std::vector<std::string>& cells : rows) {
+        SqlValues values{std::to_string(seqId)};
+        values.insert(values.end(), cells.begin(), cells.end());
+        if (mDbHelper->insert(mTable, mColumns, values, false, nullptr) != 0) {
+            written = false;
+            break;
+        }
+    }
+    if (transaction) {
+        if (written) {
+            written = mDbHelper->commit() == 0;
+        }
+        if (!written) {
+            mDbHelper->rollback();
+        }
+    }
+    return written;
+}
+
+bool DeviceRowsTable::remove(int seqId, bool transaction)
+{
+    if (!isAvailableSchema()) {
+        implLog(DLT_LOG_ERROR, "remove", kErr, "isAvailableSchema() is false.");
+        return false;
+    }
+    if (mDbHelper->deleteRecord(mTable, WHERE_CONDITION_NONE, {"seq_id"}, {std::to_string(seqId)},
+                                transaction, false) != 0) {
+        implLog(DLT_LOG_ERROR, "remove", kErr, "deleteRecord() failed.");
+        return false;
+    }
+    return true;
+}
+
+bool DeviceRowsTable::update(int seqId, const DEVICE& device, bool transaction)
+{
+    remove(seqId, transaction);
+    return add(seqId, device, transaction);
+}
+
+void DeviceRowsTable::find(int seqId, DEVICE& device)
+{
+    if (!isAvailableSchema()) {
+        implLog(DLT_LOG_ERROR, "find", kErr, "isAvailableSchema() is false.");
+        return;
+    }
+    std::shared_ptr<SimpleCursor> cursor =
+        mDbHelper->query(mTable, {}, WHERE_CONDITION_NONE, {"seq_id"}, {std::to_string(seqId)});
+    parseDbToDevice(cursor, device);
+}
+
+std::vector<std::vector<std::string>> DeviceRowsTable::rowsOfCursor(
+    const std::shared_ptr<SimpleCursor>& cursor)
+{
+    std::vector<std::vector<std::string>> rows;
+    if (!cursor || cursor->size() == 0 || !cursor->getValues(rows)) {
+        rows.clear();
+    }
+    return rows;
+}
+
+} // namespace tarq

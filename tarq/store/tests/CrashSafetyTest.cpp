@@ -1,0 +1,81 @@
+#include "tarq/store/QlmDeviceProvider.h"
+
+#include "tarq/store/tests/StoreTestSupport.h"
+
+#include <chrono>
+#include <csignal>
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <random>
+#include <sys/wait.h>
+#include <thread>
+#include <unistd.h>
+
+namespace tarq {
+namespace {
+
+using test::makeList;
+using test::sameList;
+
+constexpr int kRounds = 12;
+
+// Writes the two lists in turn for ever, one byte to the pipe after each completed write.
+[[noreturn]] void writeForever(int progress, const std::list<DEVICE>& first,
+                               const std::list<DEVICE>& second)
+{
+    QlmDeviceProvider provider;
+    for (unsigned long i = 0;; ++i) {
+        if (provider.setDeviceList(DLIST_KNOWN, i % 2 == 0 ? second : first)) {
+            const char done = 1;
+            (void)::write(progress, &done, 1);
+        }
+    }
+}
+
+TEST(StoreCrashSafety, KilledWriterLeavesTheOldOrTheNewListWhole)
+{
+    const std::list<DEVICE> first = makeList("first-", 4, 1);
+    const std::list<DEVICE> second = makeList("second-", 3, 60);
+    ASSERT_EQ(0, test::storeInEarlierStart(first));
+
+    const unsigned seed = std::random_device{}();
+    std::mt19937 random(seed);
+    std::uniform_int_distribution<int> delayMs(50, 600);
+    int completedWrites = 0;
+    for (int round = 0; round < kRounds; ++round) {
+        int progress[2];
+        ASSERT_EQ(0, ::pipe(progress));
+        const pid_t writer = ::fork();
+        ASSERT_GE(writer, 0);
+        if (writer == 0) {
+            ::close(progress[0]);
+            writeForever(progress[1], first, second);
+        }
+        ::close(progress[1]);
+        std::this_thread::sleep_for(std::chrono::milliseconds(delayMs(random)));
+        ASSERT_EQ(0, ::kill(writer, SIGKILL));
+        int status = 0;
+        ASSERT_EQ(writer, ::waitpid(writer, &status, 0));
+        ::fcntl(progress[0], F_SETFL, O_NONBLOCK);
+        char buffer[256];
+        ssize_t count = 0;
+        while ((count = ::read(progress[0], buffer, sizeof buffer)) > 0) {
+            completedWrites += static_cast<int>(count);
+        }
+        ::close(progress[0]);
+
+        const int outcome = test::runInChild([&] {
+            QlmDeviceProvider provider;
+            std::list<DEVICE> read;
+            if (!provider.getDeviceList(DLIST_KNOWN, read)) {
+                return 1;
+            }
+            return sameList(read, first) || sameList(read, second) ? 0 : 2;
+        });
+        ASSERT_EQ(0, outcome) << "round " << round << ", random seed " << seed;
+    }
+    EXPECT_GT(completedWrites, 0) << "the writer never got to write; random seed " << seed;
+}
+
+} // namespace
+} // namespace tarq

@@ -1,0 +1,289 @@
+#include "tarq/store/QlmDeviceProvider.h"
+
+#include "platform/plumex/LogCapture.h"
+#include "tarq/store/tests/StoreTestSupport.h"
+
+#include <atomic>
+#include <chrono>
+#include <cstring>
+#include <gtest/gtest.h>
+#include <thread>
+
+namespace tarq {
+namespace {
+
+using test::makeDevice;
+using test::makeList;
+using test::RawDb;
+using test::sameBytes;
+using test::sameList;
+
+std::vector<std::string> seqIds()
+{
+    std::vector<std::string> ids;
+    for (const auto& row : RawDb(test::databasePath()).rows("SELECT seq_id FROM device ORDER BY seq_id")) {
+        ids.push_back(row.front());
+    }
+    return ids;
+}
+
+TEST(StoreDeviceProvider, WrittenListReloadsByteIdenticalInOrder)
+{
+    QlmDeviceProvider provider;
+    ASSERT_TRUE(provider.setDeviceList(DLIST_KNOWN, makeList("old-", 2, 50)));
+    const std::list<DEVICE> written = makeList("dev-", 3, 1);
+    ASSERT_TRUE(provider.setDeviceList(DLIST_KNOWN, written));
+
+    std::list<DEVICE> read;
+    ASSERT_TRUE(provider.getDeviceList(DLIST_KNOWN, read));
+    EXPECT_TRUE(sameList(written, read));
+    EXPECT_EQ((std::vector<std::string>{"1", "2", "3"}), seqIds());
+}
+
+TEST(StoreDeviceProvider, StoredTextsFollowTheStoredFormat)
+{
+    QlmDeviceProvider provider;
+    DEVICE device = makeDevice("format", 0);
+    for (std::size_t i = 0; i < DEVICE_LINK_KEY_SIZE; ++i) {
+        device.mBtLinkKey[i] = static_cast<uint8_t>(i == 0 ? 255 : i);
+    }
+    device.mDeviceType = static_cast<uint32_t>(-1);
+    device.mSessionState[TECH_MAX] = 9;
+    ASSERT_TRUE(provider.setDeviceList(DLIST_KNOWN, {device}));
+
+    RawDb raw(test::databasePath());
+    EXPECT_EQ("255,1,2,3,4,5,6,7,8,9,10,11,12,13,14,15", raw.value("SELECT device_btlink_key FROM device"));
+    EXPECT_EQ("-1", raw.value("SELECT device_type FROM device"));
+    EXPECT_EQ("0", raw.value("SELECT device_list_type FROM device"));
+    EXPECT_EQ("format", raw.value("SELECT attr_value FROM attribute WHERE attr_id = '18'"));
+    EXPECT_EQ("", raw.value("SELECT tech_state FROM session_state WHERE tech_id = '30'"));
+
+    std::list<DEVICE> read;
+    ASSERT_TRUE(provider.getDeviceList(DLIST_KNOWN, read));
+    EXPECT_EQ(static_cast<uint32_t>(-1), read.front().mDeviceType);
+    EXPECT_EQ(0, read.front().mSessionState[TECH_MAX]);
+}
+
+TEST(StoreDeviceProvider, NamesHoldingSqlRoundTripUnchanged)
+{
+    const std::vector<std::string> names = {
+        "Bob's phone",
+        "'); DELETE FROM device; --",
+        "Robert\"); DROP TABLE attribute;--",
+        "DATETIME('now','localtime')",
+        "x' OR '1'='1",
+    };
+    QlmDeviceProvider provider;
+    std::list<DEVICE> written;
+    int seed = 0;
+    for (const std::string& name : names) {
+        DEVICE device = makeDevice(name + "#id", seed++);
+        setAttributeText(device, ATTR_DEVICE_NAME, name);
+        setAttributeText(device, ATTR_BT_FRIENDLY_NAME, name);
+        written.push_back(device);
+    }
+    ASSERT_TRUE(provider.setDeviceList(DLIST_KNOWN, written));
+
+    std::list<DEVICE> read;
+    ASSERT_TRUE(provider.getDeviceList(DLIST_KNOWN, read));
+    EXPECT_TRUE(sameList(written, read));
+    for (const DEVICE& device : written) {
+        const std::string id = getAttributeText(device, ATTR_UNIQUE_ID);
+        DEVICE found;
+        std::memset(&found, 0, sizeof found);
+        EXPECT_TRUE(provider.findDevice(DLIST_KNOWN, id, found)) << id;
+        EXPECT_TRUE(sameBytes(device, found)) << id;
+    }
+    EXPECT_FALSE(provider.findDevice(DLIST_KNOWN, "x' OR '1'='1"));
+}
+
+TEST(StoreDeviceProvider, EmptyListEmptiesTheStoreAndReadsBackFalse)
+{
+    plumex::LogCapture capture;
+    QlmDeviceProvider provider;
+    ASSERT_TRUE(provider.setDeviceList(DLIST_KNOWN, makeList("d", 2, 3)));
+    EXPECT_TRUE(provider.setDeviceList(DLIST_KNOWN, {}));
+    std::list<DEVICE> read = makeList("stale", 1, 0);
+    EXPECT_FALSE(provider.getDeviceList(DLIST_KNOWN, read));
+    EXPECT_TRUE(read.empty());
+    EXPECT_TRUE(capture.contains("Can not print log. device due to list size zero."));
+    EXPECT_EQ("0", RawDb(test::databasePath()).value("SELECT COUNT(*) FROM attribute"));
+    EXPECT_TRUE(provider.clearDeviceList(DLIST_KNOWN));
+}
+
+TEST(StoreDeviceProvider, FailedDeviceRollsTheWholeWriteBack)
+{
+    QlmDeviceProvider provider;
+    const std::list<DEVICE> old = makeList("old-", 2, 10);
+    ASSERT_TRUE(provider.setDeviceList(DLIST_KNOWN, old));
+    // A real statement failure in the middle of the list: the store refuses one attribute.
+    ASSERT_TRUE(test::refuseAttributeText("poison"));
+    std::list<DEVICE> fresh = makeList("new-", 3, 20);
+    setAttributeText(*std::next(fresh.begin()), ATTR_DEVICE_NAME, "poison");
+
+    EXPECT_FALSE(provider.setDeviceList(DLIST_KNOWN, fresh));
+    std::list<DEVICE> read;
+    ASSERT_TRUE(provider.getDeviceList(DLIST_KNOWN, read));
+    EXPECT_TRUE(sameList(old, read));
+    // No transaction is left open: the next write goes through.
+    fresh.pop_back();
+    fresh.erase(std::next(fresh.begin()));
+    EXPECT_TRUE(provider.setDeviceList(DLIST_KNOWN, fresh));
+    ASSERT_TRUE(provider.getDeviceList(DLIST_KNOWN, read));
+    EXPECT_TRUE(sameList(fresh, read));
+}
+
+TEST(StoreDeviceProvider, CommitThatCannotGetTheLockRollsBack)
+{
+    QlmDeviceProvider provider;
+    const std::list<DEVICE> old = makeList("old-", 2, 10);
+    ASSERT_TRUE(provider.setDeviceList(DLIST_KNOWN, old));
+    {
+        // A reader that keeps its read lock longer than the writer waits.
+        RawDb reader(test::databasePath());
+        ASSERT_TRUE(reader.exec("BEGIN; SELECT COUNT(*) FROM device;"));
+        EXPECT_FALSE(provider.setDeviceList(DLIST_KNOWN, makeList("new-", 2, 30)));
+        ASSERT_TRUE(reader.exec("COMMIT;"));
+    }
+    std::list<DEVICE> read;
+    ASSERT_TRUE(provider.getDeviceList(DLIST_KNOWN, read));
+    EXPECT_TRUE(sameList(old, read));
+}
+
+TEST(StoreDeviceProvider, WriterWaitsForABriefReader)
+{
+    QlmDeviceProvider provider;
+    ASSERT_TRUE(provider.setDeviceList(DLIST_KNOWN, makeList("old-", 2, 10)));
+    std::atomic<bool> locked{false};
+    std::thread reader([&] {
+        RawDb raw(test::databasePath());
+        raw.exec("BEGIN; SELECT COUNT(*) FROM device;");
+        locked = true;
+        std::this_thread::sleep_for(std::chrono::milliseconds(300));
+        raw.exec("COMMIT;");
+    });
+    while (!locked) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    const std::list<DEVICE> fresh = makeList("new-", 2, 30);
+    EXPECT_TRUE(provider.setDeviceList(DLIST_KNOWN, fresh));
+    reader.join();
+    std::list<DEVICE> read;
+    ASSERT_TRUE(provider.getDeviceList(DLIST_KNOWN, read));
+    EXPECT_TRUE(sameList(fresh, read));
+}
+
+TEST(StoreDeviceProvider, ThreadsSharingTheStoreNeverInterleaveWrites)
+{
+    QlmDeviceProvider policy;
+    QlmDeviceProvider reconnect;
+    const std::list<DEVICE> first = makeList("a-", 4, 1);
+    const std::list<DEVICE> second = makeList("b-", 3, 40);
+    std::atomic<int> failures{0};
+    auto writer = [&](QlmDeviceProvider& provider, const std::list<DEVICE>& list) {
+        for (int round = 0; round < 15; ++round) {
+            if (!provider.setDeviceList(DLIST_KNOWN, list)) {
+                ++failures;
+            }
+            std::list<DEVICE> read;
+            if (!provider.getDeviceList(DLIST_KNOWN, read) || !(sameList(read, first) || sameList(read, second))) {
+                ++failures;
+            }
+        }
+    };
+    std::thread one(writer, std::ref(policy), std::cref(first));
+    std::thread two(writer, std::ref(reconnect), std::cref(second));
+    one.join();
+    two.join();
+    EXPECT_EQ(0, failures.load());
+}
+
+TEST(StoreDeviceProvider, SingleDeviceOperationsFindUpdateAndRemoveById)
+{
+    QlmDeviceProvider provider;
+    DEVICE first = makeDevice("first", 1);
+    DEVICE second = makeDevice("second", 2);
+    ASSERT_TRUE(provider.addDevice(DLIST_KNOWN, first));
+    ASSERT_TRUE(provider.addDevice(DLIST_KNOWN, second));
+    EXPECT_TRUE(provider.findDevice(DLIST_KNOWN, "second"));
+    EXPECT_FALSE(provider.findDevice(DLIST_DISCOVERED, "second"));
+
+    DEVICE changed = makeDevice("second", 9);
+    ASSERT_TRUE(provider.updateDevice(DLIST_KNOWN, changed));
+    DEVICE found;
+    std::memset(&found, 0, sizeof found);
+    ASSERT_TRUE(provider.findDevice(DLIST_KNOWN, "second", found));
+    EXPECT_TRUE(sameBytes(changed, found));
+
+    ASSERT_TRUE(provider.removeDevice(DLIST_KNOWN, "first"));
+    std::list<DEVICE> read;
+    ASSERT_TRUE(provider.getDeviceList(DLIST_KNOWN, read));
+    ASSERT_EQ(1u, read.size());
+    EXPECT_TRUE(sameBytes(changed, read.front()));
+    EXPECT_EQ("0", RawDb(test::databasePath()).value("SELECT COUNT(*) FROM attribute WHERE seq_id = 1"));
+}
+
+TEST(StoreDeviceProvider, UnknownIdsChangeNothing)
+{
+    plumex::LogCapture capture;
+    QlmDeviceProvider provider;
+    ASSERT_TRUE(provider.setDeviceList(DLIST_KNOWN, makeList("d", 1, 1)));
+    EXPECT_FALSE(provider.updateDevice(DLIST_KNOWN, makeDevice("nobody", 3)));
+    EXPECT_FALSE(provider.removeDevice(DLIST_KNOWN, "nobody"));
+    DEVICE untouched = makeDevice("marker", 5);
+    const DEVICE before = untouched;
+    EXPECT_FALSE(provider.findDevice(DLIST_KNOWN, "nobody", untouched));
+    EXPECT_TRUE(sameBytes(before, untouched));
+    EXPECT_TRUE(capture.contains("==> Fail! mpDevice->find(), result:"));
+    std::list<DEVICE> read;
+    ASSERT_TRUE(provider.getDeviceList(DLIST_KNOWN, read));
+    EXPECT_EQ(1u, read.size());
+}
+
+TEST(StoreDeviceProvider, DuplicateAddsAreAllReplacedByTheNextListWrite)
+{
+    QlmDeviceProvider provider;
+    ASSERT_TRUE(provider.addDevice(DLIST_KNOWN, makeDevice("twice", 1)));
+    ASSERT_TRUE(provider.addDevice(DLIST_KNOWN, makeDevice("twice", 2)));
+    std::list<DEVICE> read;
+    ASSERT_TRUE(provider.getDeviceList(DLIST_KNOWN, read));
+    EXPECT_EQ(2u, read.size());
+    const std::list<DEVICE> fresh = makeList("n", 2, 7);
+    ASSERT_TRUE(provider.setDeviceList(DLIST_KNOWN, fresh));
+    ASSERT_TRUE(provider.getDeviceList(DLIST_KNOWN, read));
+    EXPECT_TRUE(sameList(fresh, read));
+}
+
+TEST(StoreDeviceProvider, ResetEmptiesEveryTableAndRestartsTheSequence)
+{
+    QlmDeviceProvider provider;
+    ASSERT_TRUE(provider.setDeviceList(DLIST_KNOWN, makeList("k", 3, 1)));
+    ASSERT_TRUE(provider.addDevice(DLIST_DISCOVERED, makeDevice("disc", 4)));
+    ASSERT_TRUE(provider.resetProvider());
+    RawDb raw(test::databasePath());
+    for (const char* table : {"device", "attribute", "session_state", "medium_state", "disconnect_reason",
+                              "spp_inform", "support_update_counts", "connected_update_counts",
+                              "force_last_connected_update_counts", "data_confirmation", "last_used_navi"}) {
+        EXPECT_EQ("0", raw.value(std::string("SELECT COUNT(*) FROM ") + table)) << table;
+    }
+    ASSERT_TRUE(provider.addDevice(DLIST_KNOWN, makeDevice("again", 1)));
+    EXPECT_EQ((std::vector<std::string>{"1"}), seqIds());
+}
+
+TEST(StoreDeviceProvider, SerialPortEntryIsReadBackWheneverItWasWritten)
+{
+    QlmDeviceProvider provider;
+    DEVICE device = makeDevice("spp", 0);
+    std::memset(device.mUuid, 0, sizeof device.mUuid);
+    writeDeviceText(device.mUuid[UUID_AA].serialPort, "1");
+    writeDeviceText(device.mUuid[UUID_AA].interfaceName, "rfcomm0");
+    device.mUuid[UUID_AA].mState = 4;
+    device.mUuid[UUID_AA].checkCapabilityDone = 1;
+    ASSERT_TRUE(provider.setDeviceList(DLIST_KNOWN, {device}));
+    std::list<DEVICE> read;
+    ASSERT_TRUE(provider.getDeviceList(DLIST_KNOWN, read));
+    EXPECT_TRUE(sameBytes(device, read.front()));
+}
+
+} // namespace
+} // namespace tarq

@@ -1,0 +1,158 @@
+#include "tarq/store/QlmDeviceProvider.h"
+
+#include "platform/plumex/LogCapture.h"
+#include "tarq/store/tests/StoreTestSupport.h"
+
+#include <cstdio>
+#include <functional>
+#include <gtest/gtest.h>
+#include <ostream>
+#include <sys/stat.h>
+
+namespace tarq {
+namespace {
+
+using test::makeDevice;
+using test::makeList;
+using test::sameList;
+
+TEST(StoreRecovery, ListWriteRefreshesTheBackup)
+{
+    const std::list<DEVICE> stored = makeList("d", 3, 2);
+    ASSERT_EQ(0, test::storeInEarlierStart(stored));
+    ASSERT_TRUE(test::fileExists(test::backupPath()));
+    EXPECT_EQ(0600u, test::fileMode(test::backupPath()));
+    EXPECT_FALSE(test::fileExists(test::backupPath() + ".tmp"));
+    EXPECT_EQ("3", test::RawDb(test::backupPath()).value("SELECT COUNT(*) FROM device"));
+}
+
+TEST(StoreRecovery, MissingDatabaseIsRestoredFromTheBackup)
+{
+    const std::list<DEVICE> stored = makeList("d", 3, 2);
+    ASSERT_EQ(0, test::storeInEarlierStart(stored));
+    ASSERT_EQ(0, std::remove(test::databasePath().c_str()));
+    test::writeFile(test::databasePath() + "-journal", "stale journal of the lost file");
+
+    plumex::LogCapture capture;
+    QlmDeviceProvider provider;
+    EXPECT_TRUE(capture.contains("DB RECOVERY!!! from:" + test::backupPath()));
+    EXPECT_FALSE(test::fileExists(test::databasePath() + "-journal"));
+    EXPECT_EQ(0600u, test::fileMode(test::databasePath()));
+    std::list<DEVICE> read;
+    ASSERT_TRUE(provider.getDeviceList(DLIST_KNOWN, read));
+    EXPECT_TRUE(sameList(stored, read));
+}
+
+struct DamageCase {
+    const char* name;
+    std::function<void()> damage;
+};
+
+void PrintTo(const DamageCase& value, std::ostream* out)
+{
+    *out << value.name;
+}
+
+
+class StoreDamagedDatabase : public ::testing::TestWithParam<DamageCase> {};
+
+TEST_P(StoreDamagedDatabase, IsRecoveredLikeAMissingOne)
+{
+    const std::list<DEVICE> stored = makeList("d", 2, 2);
+    ASSERT_EQ(0, test::storeInEarlierStart(stored));
+    GetParam().damage();
+
+    plumex::LogCapture capture;
+    QlmDeviceProvider provider;
+    EXPECT_TRUE(capture.contains("DB RECOVERY!!!"));
+    std::list<DEVICE> read;
+    ASSERT_TRUE(provider.getDeviceList(DLIST_KNOWN, read));
+    EXPECT_TRUE(sameList(stored, read));
+}
+
+void overwriteFrom(const std::string& path, long offset, const std::string& bytes)
+{
+    std::FILE* file = std::fopen(path.c_str(), "r+b");
+    ASSERT_NE(nullptr, file);
+    std::fseek(file, offset, SEEK_SET);
+    std::fwrite(bytes.data(), 1, bytes.size(), file);
+    std::fclose(file);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Damage, StoreDamagedDatabase,
+    ::testing::Values(
+        DamageCase{"NotADatabase", [] { test::writeFile(test::databasePath(), std::string(8192, 'z')); }},
+        DamageCase{"BrokenPages", [] { overwriteFrom(test::databasePath(), 1024, std::string(6000, '\xff')); }},
+        DamageCase{"Truncated", [] { ::truncate(test::databasePath().c_str(), 2048); }}),
+    [](const ::testing::TestParamInfo<DamageCase>& info) { return std::string(info.param.name); });
+
+TEST(StoreRecovery, DamagedDatabaseWithoutBackupStartsEmpty)
+{
+    ASSERT_EQ(0, test::storeInEarlierStart(makeList("d", 2, 2)));
+    ASSERT_EQ(0, std::remove(test::backupPath().c_str()));
+    test::writeFile(test::databasePath(), std::string(8192, 'z'));
+
+    QlmDeviceProvider provider;
+    std::list<DEVICE> read;
+    EXPECT_FALSE(provider.getDeviceList(DLIST_KNOWN, read));
+    const std::list<DEVICE> fresh = makeList("n", 1, 9);
+    ASSERT_TRUE(provider.setDeviceList(DLIST_KNOWN, fresh));
+    ASSERT_TRUE(provider.getDeviceList(DLIST_KNOWN, read));
+    EXPECT_TRUE(sameList(fresh, read));
+}
+
+TEST(StoreRecovery, DamagedBackupIsNeverRestored)
+{
+    ASSERT_EQ(0, test::storeInEarlierStart(makeList("d", 2, 2)));
+    ASSERT_EQ(0, std::remove(test::databasePath().c_str()));
+    test::writeFile(test::backupPath(), std::string(8192, 'q'));
+
+    QlmDeviceProvider provider;
+    EXPECT_TRUE(test::RawDb(test::databasePath()).value("PRAGMA quick_check") == "ok");
+    std::list<DEVICE> read;
+    EXPECT_FALSE(provider.getDeviceList(DLIST_KNOWN, read));
+}
+
+struct ForgetCase {
+    const char* name;
+    std::function<bool(QlmDeviceProvider&)> forget;
+};
+
+void PrintTo(const ForgetCase& value, std::ostream* out)
+{
+    *out << value.name;
+}
+
+
+class StoreForgottenDevice : public ::testing::TestWithParam<ForgetCase> {};
+
+TEST_P(StoreForgottenDevice, NeverComesBackFromTheBackup)
+{
+    ASSERT_EQ(0, test::runInChild([] {
+        QlmDeviceProvider provider;
+        DEVICE device = makeDevice("secret", 4);
+        if (!provider.setDeviceList(DLIST_KNOWN, {device})) {
+            return 1;
+        }
+        return GetParam().forget(provider) ? 0 : 2;
+    }));
+    ASSERT_EQ(0, std::remove(test::databasePath().c_str()));
+
+    QlmDeviceProvider provider;
+    EXPECT_FALSE(provider.findDevice(DLIST_KNOWN, "secret"));
+    EXPECT_EQ("", test::RawDb(test::databasePath())
+                      .value("SELECT device_btlink_key FROM device"));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Forget, StoreForgottenDevice,
+    ::testing::Values(
+        ForgetCase{"EmptyList", [](QlmDeviceProvider& p) { return p.setDeviceList(DLIST_KNOWN, {}); }},
+        ForgetCase{"Clear", [](QlmDeviceProvider& p) { return p.clearDeviceList(DLIST_KNOWN); }},
+        ForgetCase{"Reset", [](QlmDeviceProvider& p) { return p.resetProvider(); }},
+        ForgetCase{"Remove", [](QlmDeviceProvider& p) { return p.removeDevice(DLIST_KNOWN, "secret"); }}),
+    [](const ::testing::TestParamInfo<ForgetCase>& info) { return std::string(info.param.name); });
+
+} // namespace
+} // namespace tarq
