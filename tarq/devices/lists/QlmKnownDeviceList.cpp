@@ -1,0 +1,336 @@
+#include "tarq/devices/lists/QlmKnownDeviceList.h"
+
+#include <algorithm>
+#include <cstring>
+#include <vector>
+
+#include "tarq/devices/DeviceListText.h"
+#include "tarq/devices/lists/QlmListStorage.h"
+#include "tarq/runtime/config/QlmConfig.h"
+#include "tarq/storage/DevShmMetaInfo.h"
+#include "tarq/storage/QlmStorageDb.h"
+
+namespace {
+
+// The bits that describe a connection in progress or held; none survives a restart.
+constexpr uint8_t kBootClearedBits[] = {SESSION_STATE_CONNECTING, SESSION_STATE_CONNECTED, SESSION_STATE_DISCONNECTING,
+                                        SESSION_STATE_DEACTIVATED};
+
+} // namespace
+
+QlmKnownDeviceList* QlmKnownDeviceList::getInstance()
+{
+    static QlmKnownDeviceList instance;
+    instance.mLog.info(__func__);
+    return &instance;
+}
+
+QlmKnownDeviceList::QlmKnownDeviceList()
+    : _DeviceList_(DLIST_KNOWN, std::make_unique<QlmListStorage>(std::make_unique<QlmStorageDb>())),
+      mLog("LT_K", "QlmKnownDeviceList", "[K_LIST]"), mUtilEvent(), mMutex(), mKnownDevInfo(), mSharedMemory()
+{
+    mLog.info(__func__, "constructor");
+    if (!composeDevicesListOnBoot_l()) {
+        mLog.error(__func__, "composeDevicesListOnBoot_l() failed!");
+    }
+    initSharedMemory_l();
+    // The file still holds what the previous run wrote; replace it at once so that no
+    // client reads connections that ended with that run.
+    if (!updateSharedMemoryWithDummy()) {
+        mLog.error(__func__, "updateSharedMemoryWithDummy() failed!");
+    }
+    logDeviceList();
+}
+
+QlmKnownDeviceList::~QlmKnownDeviceList()
+{
+    mLog.info(__func__, "destructor.");
+    if (QlmStorage* backEnd = QlmListStorage::backEndOf(mQlmStorage.get())) {
+        DEVICE_LIST_TYPE type = DLIST_KNOWN;
+        backEnd->doRelease(type);
+    }
+    if (mSharedMemory != nullptr) {
+        mSharedMemory->shmClose(mKnownDevInfo);
+        mSharedMemory.reset();
+    }
+}
+
+bool QlmKnownDeviceList::add(const DEVICE& device)
+{
+    const std::string deviceId = getAttributeText(device, ATTR_UNIQUE_ID);
+    mLog.info(__func__, "_deviceId:", deviceId);
+    if (deviceId.empty()) {
+        mLog.error(__func__, "The device id is empty! Return!");
+        return false;
+    }
+    if (findDevice(deviceId)) {
+        mLog.debug(__func__, "add(): This Device already exists in known device list");
+        return false;
+    }
+    mDevices.push_front(device);
+    if (mDevices.size() > kMaxDevices) {
+        const std::string droppedId = getAttributeText(mDevices.back(), ATTR_UNIQUE_ID);
+        mDevices.pop_back();
+        mLog.info(__func__, "The list is full. The rearmost device was dropped. deviceId:", droppedId);
+        // A dropped device is removed like any other: nothing may reconnect it later.
+        if (!droppedId.empty() && !findDevice(droppedId)) {
+            mUtilEvent.checkRemovedDeviceOnSuspendedEventQueue(droppedId);
+        }
+    }
+    logDeviceList();
+    return true;
+}
+
+bool QlmKnownDeviceList::remove(const std::string& _deviceId)
+{
+    mLog.info(__func__, "_deviceId:", _deviceId);
+    Iterator it;
+    if (!findDevice(_deviceId, it)) {
+        mLog.error(__func__, "(findDevice(_deviceId)) failed!");
+        return false;
+    }
+    mDevices.erase(it);
+    logDeviceList();
+    mUtilEvent.checkRemovedDeviceOnSuspendedEventQueue(_deviceId);
+    return true;
+}
+
+bool QlmKnownDeviceList::clear()
+{
+    mLog.info(__func__);
+    mDevices.clear();
+    if (!resetDeviceList_l()) {
+        mLog.error(__func__, "resetDeviceList_l() failed! Return!");
+        return false;
+    }
+    logDeviceList();
+    return true;
+}
+
+bool QlmKnownDeviceList::resetDeviceList_l()
+{
+    mLog.info(__func__);
+    QlmStorage* backEnd = QlmListStorage::backEndOf(mQlmStorage.get());
+    if (backEnd == nullptr) {
+        mLog.error(__func__, "mQlmStorage is nullptr");
+        return false;
+    }
+    const bool reset = backEnd->doDelete(DLIST_KNOWN);
+    if (!reset) {
+        mLog.error(__func__, "mQlmStorage->doDelete(DLIST_KNOWN) is false!");
+    }
+    return reset;
+}
+
+bool QlmKnownDeviceList::getListOfDeviceId(std::list<std::string>& _deviceList)
+{
+    mLog.info(__func__);
+    return extractDeviceIds_l(__func__, _deviceList, [](const DEVICE&) { return true; });
+}
+
+bool QlmKnownDeviceList::extractDeviceIds_l(const char* operation, std::list<std::string>& out,
+                                            const std::function<bool(const DEVICE&)>& accept)
+{
+    out.clear();
+    for (const DEVICE& device : mDevices) {
+        const std::string deviceId = getAttributeText(device, ATTR_UNIQUE_ID);
+        if (deviceId.empty()) {
+            mLog.debug(operation, "This device is unavailable");
+            continue;
+        }
+        if (accept(device)) {
+            out.push_back(deviceId);
+        }
+    }
+    mLog.info(operation, "Extracted _deviceList.size():", static_cast<unsigned long>(out.size()));
+    return !out.empty();
+}
+
+void QlmKnownDeviceList::initSharedMemory_l()
+{
+    mLog.info(__func__);
+    if (mSharedMemory != nullptr) {
+        mSharedMemory->shmClose(mKnownDevInfo);
+        mSharedMemory.reset();
+    }
+    mSharedMemory = std::make_unique<QlmSharedMemory>(false);
+    mKnownDevInfo = DevShmInfo{};
+    mKnownDevInfo.fd = -1;
+    mKnownDevInfo.size = kKnownDevicesFileSize;
+    mKnownDevInfo.written_size = -1;
+    mKnownDevInfo.resized_size = static_cast<int32_t>(kKnownDevicesFileSize);
+    mKnownDevInfo.address = nullptr;
+    mKnownDevInfo.existed = false;
+    mKnownDevInfo.name = QlmConfig::mKNOWN_DEVICES_PATH;
+    mKnownDevInfo.type = DEV_SHM_KNOWN_DEVICES_FILE;
+    // A failure is logged inside and shows later as failed writes.
+    mSharedMemory->shmComposeDeviceInfoOnBoot(mKnownDevInfo, SHM_OPEN_RWCREATE);
+}
+
+bool QlmKnownDeviceList::updateSharedMemoryWithDummy()
+{
+    mLog.info(__func__);
+    std::vector<unsigned char> image(kKnownDevicesFileSize, 0);
+    const std::size_t count = mDevices.size();
+    if (count < kKnownDevicesSlots) {
+        mLog.info(__func__,
+                  "The number of added dummy data : ", static_cast<unsigned long>(kKnownDevicesSlots - count));
+    }
+    std::size_t slot = 0;
+    for (const DEVICE& device : mDevices) {
+        if (slot == kKnownDevicesSlots) {
+            mLog.warn(__func__,
+                      "Exceed Max number of Known list size. list size : ", static_cast<unsigned long>(count));
+            break;
+        }
+        std::memcpy(image.data() + slot * sizeof(DEVICE), &device, sizeof(DEVICE));
+        ++slot;
+    }
+    if (mSharedMemory == nullptr) {
+        mLog.error(__func__, "mSharedMemory is nullptr");
+        return false;
+    }
+    return mSharedMemory->shmLockWrite(mKnownDevInfo, image.data(), image.size());
+}
+
+bool QlmKnownDeviceList::composeDevicesListOnBoot_l()
+{
+    mLog.info(__func__);
+    QlmStorage* backEnd = QlmListStorage::backEndOf(mQlmStorage.get());
+    if (backEnd == nullptr) {
+        mLog.error(__func__, "mQlmStorage is nullptr");
+        return false;
+    }
+    int size = 0;
+    if (!backEnd->doGetFileSize(size)) {
+        mLog.error(__func__, "doGetFileSize() failed! Return!");
+        return false;
+    }
+    mLog.info(__func__, "doGetFileSize : ", size);
+    if (size == 0) {
+        mLog.info(__func__, "Do create");
+        return resetDeviceList_l();
+    }
+    if (size < 0) {
+        return false;
+    }
+    if (!backEnd->doRead(mDevices)) {
+        mLog.error(__func__, "doRead() failed!");
+        return false;
+    }
+    resetConnectStateOnBoot_l();
+    return true;
+}
+
+void QlmKnownDeviceList::resetConnectStateOnBoot_l()
+{
+    mLog.info(__func__);
+    unsigned int unavailable = 0;
+    for (DEVICE& device : mDevices) {
+        if (getAttributeText(device, ATTR_UNIQUE_ID).empty()) {
+            ++unavailable;
+            continue;
+        }
+        resetConnectStateOfRecord_l(device);
+    }
+    mLog.debug(__func__, "unavailableKnownDeviceListSlotCount:", unavailable);
+}
+
+void QlmKnownDeviceList::resetConnectStateOfRecord_l(DEVICE& device)
+{
+    const char* operation = "resetConnectStateOnBoot_l";
+    const std::string deviceId = getAttributeText(device, ATTR_UNIQUE_ID);
+    for (TECHNOLOGY_e technology : kDeviceTechnologies) {
+        device.mMediumState[technology] = MEDIUM_STATE_REMOVED;
+        for (uint8_t bit : kBootClearedBits) {
+            updateSessionState(deviceId, technology, bit, false, &device);
+        }
+        const bool bootUnavailable = std::find(kBootUnavailableTechnologies.begin(), kBootUnavailableTechnologies.end(),
+                                               technology) != kBootUnavailableTechnologies.end();
+        if (bootUnavailable && hasStateOn(device, technology, SESSION_STATE_SUPPORTED)) {
+            updateSessionState(deviceId, technology, SESSION_STATE_TEMP_NOT_AVAILABLE, true, &device);
+        }
+        if (technology == TECH_CARPLAY_WIRELESS) {
+            checkAvailabilityOnWirelessWithLinkKey_l(device);
+        }
+    }
+    // No serial-port link outlives a restart.
+    std::memset(device.mUuid, 0, sizeof(device.mUuid));
+
+    const auto state = [&device](TECHNOLOGY_e technology) {
+        return static_cast<unsigned int>(device.mSessionState[technology]);
+    };
+    mLog.debug(operation, "TECH_HFP state : ", state(TECH_HFP));
+    mLog.debug(operation, "TECH_A2DP_AVRCPstate : ", state(TECH_A2DP_AVRCP));
+    mLog.debug(operation, "TECH_CARPLAY_WIRED state : ", state(TECH_CARPLAY_WIRED));
+    mLog.debug(operation, "TECH_ANDROIDAUTO_WIRED state : ", state(TECH_ANDROIDAUTO_WIRED));
+    mLog.debug(operation, "TECH_MIRRORLINK_WIRED state : ", state(TECH_MIRRORLINK_WIRED));
+    mLog.debug(operation, "TECH_MIRRORLINK_WIRELESS state : ", state(TECH_MIRRORLINK_WIRELESS));
+    mLog.debug(operation, "TECH_HICAR_WIRED state : ", state(TECH_HICAR_WIRED));
+}
+
+bool QlmKnownDeviceList::checkAndClearOngoingState()
+{
+    mLog.info(__func__);
+    unsigned int connecting = 0;
+    unsigned int disconnecting = 0;
+    for (DEVICE& device : mDevices) {
+        const std::string deviceId = getAttributeText(device, ATTR_UNIQUE_ID);
+        for (TECHNOLOGY_e technology : mUpdateCountTechArray) {
+            const uint8_t state = device.mSessionState[technology];
+            if ((state & (SESSION_STATE_CONNECTING | SESSION_STATE_DISCONNECTING)) == 0) {
+                continue;
+            }
+            mLog.warn(__func__, "Found ongoing device!", " devicId:", deviceId,
+                      ", technology:", technologyText(technology), ", state:", static_cast<unsigned int>(state));
+            if ((state & SESSION_STATE_CONNECTING) == 0) {
+                ++disconnecting;
+                continue;
+            }
+            ++connecting;
+            mLog.warn(__func__, "connecting -> off");
+            // The record at hand is changed, whatever other record shares its id.
+            updateSessionState(deviceId, technology, SESSION_STATE_CONNECTING, false, &device);
+            if (technology == TECH_CARPLAY_WIRELESS) {
+                updateSessionState(deviceId, TECH_IAP2_WIRELESS, SESSION_STATE_CONNECTING, false, &device);
+            } else if (technology == TECH_CARPLAY_WIRED) {
+                updateSessionState(deviceId, TECH_IAP2_WIRED, SESSION_STATE_CONNECTING, false, &device);
+            }
+        }
+    }
+    mLog.info(__func__, "numOfConnecting:", connecting, ", numOfDisconnecting:", disconnecting);
+    return connecting + disconnecting > 0;
+}
+
+void QlmKnownDeviceList::checkAvailabilityOnWirelessWithLinkKey(std::string _deviceId, TECHNOLOGY_e _technology)
+{
+    mLog.info(__func__, "_deviceId:", _deviceId, ", _technology:", technologyText(_technology));
+    if (_technology != TECH_CARPLAY_WIRELESS) {
+        mLog.debug(__func__, "_technology is not target to check");
+        return;
+    }
+    Iterator it;
+    if (!findDevice(_deviceId, it)) {
+        mLog.error(__func__, "findDevice() failed! Return!");
+        return;
+    }
+    checkAvailabilityOnWirelessWithLinkKey_l(*it);
+}
+
+void QlmKnownDeviceList::checkAvailabilityOnWirelessWithLinkKey_l(DEVICE& device)
+{
+    const char* operation = "checkAvailabilityOnWirelessWithLinkKey";
+    const std::string deviceId = getAttributeText(device, ATTR_UNIQUE_ID);
+    if (hasStateOn(device, TECH_CARPLAY_WIRELESS, SESSION_STATE_SUPPORTED) &&
+        !checkValidOnBtLinkKey(device.mBtLinkKey)) {
+        mLog.info(operation, "Tech is support. But.. checkValidOnBtLinkKey() failed!", " Clear tech's support!");
+        updateSessionState(deviceId, TECH_CARPLAY_WIRELESS, SESSION_STATE_SUPPORTED, false, &device);
+        updateSessionState(deviceId, TECH_CARPLAY_WIRELESS, SESSION_STATE_LAST_CONNECTED, false, &device);
+    }
+    mLog.debug(operation, "_technology check done");
+}
+
+bool QlmKnownDeviceList::hasStateOn(const DEVICE& device, TECHNOLOGY_e technology, uint8_t mask) const
+{
+    return (device.mSessionState[technology] & mask) != 0;
+}

@@ -1,0 +1,101 @@
+#include "tarq/devices/lists/QlmMediaDeviceList.h"
+
+#include <iterator>
+
+#include "tarq/devices/DeviceListText.h"
+#include "tarq/util/device/QlmConfigUsbPort.h"
+
+QlmMediaDeviceList* QlmMediaDeviceList::getInstance()
+{
+    static QlmMediaDeviceList instance;
+    instance.mLog.info(__func__);
+    return &instance;
+}
+
+QlmMediaDeviceList::QlmMediaDeviceList()
+    : _DeviceList_(DLIST_MEDIA), mMediaDevices(), mLog("LT_M", "QlmMediaDeviceList", "[M_LIST]")
+{
+    mLog.info(__func__, "constructor");
+}
+
+QlmMediaDeviceList::~QlmMediaDeviceList()
+{
+    mLog.info(__func__, "destructor.");
+}
+
+bool QlmMediaDeviceList::add(const TECHNOLOGY_e& technology, const MEDIUM_STATE_e& state, const MEDIUM_DATA_s& data)
+{
+    mLog.info(__func__, "_technology:", technologyText(technology), ", status:", static_cast<unsigned int>(state),
+              ", uuid:", data.uuid);
+    for (const MEDIA_DEVICE_s& device : mMediaDevices) {
+        if (device.mediumData.uuid == data.uuid) {
+            mLog.warn(__func__, "Duplicated! The same uuid is already exist! Return!");
+            return false;
+        }
+    }
+    MEDIA_DEVICE_s record;
+    record.technology = technology;
+    record.mediumState = state;
+    record.mediumData = data;
+    if (QlmConfig::checkHighestPriorityOnPort(data)) {
+        mMediaDevices.push_front(record);
+        return true;
+    }
+    const unsigned char connected = checkConnectedDeviceCount_l();
+    auto position = mMediaDevices.end();
+    if (connected < mMediaDevices.size()) {
+        position = std::next(mMediaDevices.begin(), connected);
+    }
+    mMediaDevices.insert(position, record);
+    return true;
+}
+
+unsigned char QlmMediaDeviceList::checkConnectedDeviceCount_l()
+{
+    mLog.info(__func__);
+    unsigned char count = 0;
+    for (const MEDIA_DEVICE_s& device : mMediaDevices) {
+        if (device.mediumState == MEDIUM_STATE_INSERTED) {
+            ++count;
+        }
+    }
+    return count;
+}
+
+bool QlmMediaDeviceList::remove(const std::string& _uuid)
+{
+    mLog.info(__func__, "_uuid:", _uuid);
+    if (_uuid.empty()) {
+        mLog.error(__func__, "_uuid is empty! Return!");
+        return false;
+    }
+    bool removed = false;
+    for (auto device = mMediaDevices.begin(); device != mMediaDevices.end(); ++device) {
+        if (device->mediumData.uuid == _uuid) {
+            mLog.info(__func__, "Found. Remove this ~");
+            mMediaDevices.erase(device);
+            removed = true;
+            break;
+        }
+    }
+    if (!removed) {
+        mLog.error(__func__, "Not Found the uuid in list!");
+    }
+    mLog.info(__func__, "mMediaDevices.size : ", static_cast<unsigned long>(mMediaDevices.size()));
+    for (const MEDIA_DEVICE_s& device : mMediaDevices) {
+        mLog.info(__func__, "Remained Media's uuid:", device.mediumData.uuid, ", status:", device.mediumState);
+    }
+    return removed;
+}
+
+bool QlmMediaDeviceList::isAttachedWithDevice(const std::string& _uuid)
+{
+    mLog.info(__func__, "_uuid:", _uuid);
+    for (const MEDIA_DEVICE_s& device : mMediaDevices) {
+        if (device.mediumData.uuid == _uuid) {
+            mLog.info(__func__, "Found. _uuid:", _uuid);
+            return true;
+        }
+    }
+    return false;
+}

@@ -1,0 +1,33 @@
+#pragma once
+
+#include <list>
+#include <string>
+
+#include "common/MediaDevice.h"
+#include "common/MediumData.h"
+#include "tarq/devices/DeviceList.h"
+#include "tarq/devices/lists/ListLog.h"
+
+// The phones attached over USB as media devices (an Apple device, or an Android device in MTP
+// mode), keyed by uuid (the USB serial number). It lives in memory only and is empty after
+// every start. The handlers tell the media client of an attach or detach only when the list
+// really changed. No lock of its own: callers hold QlmUtil::mMutexForKnownDeviceList.
+class QlmMediaDeviceList : public _DeviceList_ {
+public:
+    static QlmMediaDeviceList* getInstance();
+
+    QlmMediaDeviceList();
+    ~QlmMediaDeviceList() override;
+
+    // Inserts a record; false when one with the same uuid is there (whatever its technology).
+    bool add(const TECHNOLOGY_e& technology, const MEDIUM_STATE_e& state, const MEDIUM_DATA_s& data);
+    bool remove(const std::string& _uuid);
+    bool isAttachedWithDevice(const std::string& _uuid);
+    unsigned char checkConnectedDeviceCount_l();
+
+    // The records in list order; connected (inserted) records first.
+    std::list<MEDIA_DEVICE_s> mMediaDevices;
+
+private:
+    ListLog mLog;
+};

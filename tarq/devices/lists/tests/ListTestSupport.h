@@ -1,0 +1,54 @@
+#pragma once
+
+#include <cstdint>
+#include <initializer_list>
+#include <list>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "common/Device.h"
+
+namespace liststest {
+
+// A zero-filled record with its device id set.
+DEVICE makeDevice(const std::string& id);
+// The same with session-state bytes per technology.
+DEVICE makeDevice(const std::string& id, std::initializer_list<std::pair<TECHNOLOGY_e, uint8_t>> states);
+
+// One record of a list as a test describes it.
+struct Record {
+    std::string id;
+    std::vector<std::pair<TECHNOLOGY_e, uint8_t>> states;
+    bool skip = false;  // the first-round skip flag
+};
+// Replaces the records of a list with these.
+void fill(std::list<DEVICE>& devices, const std::vector<Record>& records);
+
+std::string idOf(const DEVICE& device);
+std::vector<std::string> idsOf(const std::list<DEVICE>& devices);
+
+bool sameBytes(const DEVICE& a, const DEVICE& b);
+bool isAllZero(const DEVICE& device);
+
+// The ten slots of the known-devices file, read as a client reads it.
+std::vector<DEVICE> readKnownDevicesFile();
+long knownDevicesFileSize();
+
+// Passes when the known-devices file holds exactly these records in this order, byte for
+// byte, and zero-filled slots after them.
+::testing::AssertionResult fileMirrors(const std::list<DEVICE>& devices);
+
+// The discovered devices as a client process reads them from shared memory.
+std::list<DEVICE> readDiscoveredSharedMemory();
+
+// Switches the process-wide reorder mode for one test and back to on afterwards.
+class ReorderMode {
+public:
+    explicit ReorderMode(bool on);
+    ~ReorderMode();
+};
+
+} // namespace liststest
