@@ -25,10 +25,17 @@ void clearDeviceText(char (&slot)[DEVICE_TEXT_SIZE])
 
 std::string getAttributeText(const DEVICE& device, ATTRIBUTE_e attribute)
 {
+    // Attribute numbers may come from peers: one past the table reads nothing.
+    if (attribute >= ATTR_MAX) {
+        return std::string();
+    }
     return readBoundedText(device.mAttribute[attribute]);
 }
 
 bool setAttributeText(DEVICE& device, ATTRIBUTE_e attribute, const std::string& value)
 {
+    if (attribute >= ATTR_MAX) {
+        return false;
+    }
     return writeDeviceText(device.mAttribute[attribute], value);
 }

@@ -23,8 +23,10 @@ bool writeDeviceText(char (&slot)[DEVICE_TEXT_SIZE], const std::string& value);
 // Empties a 256-byte slot (all bytes zero).
 void clearDeviceText(char (&slot)[DEVICE_TEXT_SIZE]);
 
-// The text of one attribute of a record (up to its first zero byte).
+// The text of one attribute of a record (up to its first zero byte); empty
+// for a number that is no attribute index (ATTR_MAX and above).
 std::string getAttributeText(const DEVICE& device, ATTRIBUTE_e attribute);
 
-// Writes one attribute by the write rule above; answers whether it was written.
+// Writes one attribute by the write rule above; answers whether it was written
+// (never for a number that is no attribute index).
 bool setAttributeText(DEVICE& device, ATTRIBUTE_e attribute, const std::string& value);

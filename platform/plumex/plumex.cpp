@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cerrno>
 #include <cstdarg>
 #include <cstdio>
 #include <cstdlib>
@@ -84,11 +85,37 @@ void writeAll(int fd, const std::string& text)
     while (left > 0) {
         ssize_t written = ::write(fd, data, left);
         if (written < 0) {
+            if (errno == EINTR) {
+                continue;
+            }
             return;
         }
         data += written;
         left -= static_cast<size_t>(written);
     }
+}
+
+// Appends the text of one line for the output. Texts carry names that come from outside
+// (device names, client names); a control character among them could end the line early or
+// forge another, so each one is written as an escape. One final newline of the text is the
+// end of its line.
+void appendEscaped(std::string& out, const std::string& text)
+{
+    size_t size = text.size();
+    if (size > 0 && text[size - 1] == '\n') {
+        --size;
+    }
+    for (size_t i = 0; i < size; ++i) {
+        const unsigned char c = static_cast<unsigned char>(text[i]);
+        if (c < 0x20 || c == 0x7f) {
+            char escape[5];
+            std::snprintf(escape, sizeof escape, "\\x%02x", c);
+            out += escape;
+        } else {
+            out += static_cast<char>(c);
+        }
+    }
+    out += '\n';
 }
 
 } // namespace
@@ -152,10 +179,7 @@ extern "C" int zq_log_print(const char* /*file*/, const char* /*function*/, int 
     out += " [";
     out += std::to_string(channel);
     out += "] ";
-    out += text;
-    if (out.empty() || out.back() != '\n') {
-        out += '\n';
-    }
+    appendEscaped(out, text);
 
     const Sink& target = sink();
     std::lock_guard<std::mutex> lock(plumex::detail::lineMutex());

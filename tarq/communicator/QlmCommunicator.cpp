@@ -3,7 +3,6 @@
 #include <pthread.h>
 #include <systemd/sd-daemon.h>
 
-#include <exception>
 #include <system_error>
 #include <thread>
 
@@ -18,12 +17,11 @@
 DltContext QlmCommunicator::COMM;
 DltContext QlmCommunicator::CONF;
 std::mutex QlmCommunicator::mGMainLoopMutex;
-QlmEventHandler* QlmCommunicator::mEventHandler = nullptr;
-std::mutex QlmCommunicator::mMutexForEventHandler;
+EventLoopControl QlmCommunicator::mEventLoop({&COMM, "[COMM]", "QlmCommunicator",
+                                              "getPreparedState() is false! QlmCommunicator exit!", DLT_LOG_INFO});
 GMainLoop* QlmCommunicator::mainLoop = nullptr;
 std::shared_ptr<QlmCommunicatorStubImpl> QlmCommunicator::mStub;
 std::atomic<guint> QlmCommunicator::mOwnerDBusId{0};
-std::atomic<bool> QlmCommunicator::smPrepared{false};
 bool QlmCommunicator::mGMainLoopStarted = false;
 bool QlmCommunicator::mGMainLoopStarting = false;
 bool QlmCommunicator::mGMainLoopStopRequested = false;
@@ -86,14 +84,7 @@ QlmCommunicator::QlmCommunicator(std::shared_ptr<QlmCommunicatorStubImpl> _stub)
         vosk::log(&COMM, DLT_LOG_ERROR, tag("QlmCommunicator"), kErr, "(mQlmSyncher == nullptr) is true!");
         return;
     }
-    QlmEventHandler* handler = nullptr;
-    {
-        std::lock_guard<std::mutex> lock(mMutexForEventHandler);
-        if (mEventHandler == nullptr) {
-            mEventHandler = new QlmEventHandler([this](QlmEvent* _pEvent) { return worker(_pEvent); });
-        }
-        handler = mEventHandler;
-    }
+    QlmEventHandler* handler = mEventLoop.getEventHandler([this](QlmEvent* _pEvent) { return worker(_pEvent); });
     if (!mUtilEvent.setEnvForEventTransfer(THREAD_COMMUNICATOR, handler)) {
         vosk::log(&COMM, DLT_LOG_ERROR, tag("QlmCommunicator"), kErr, "setEnvForEventTransfer() failed ! ");
         return;
@@ -118,14 +109,8 @@ QlmCommunicator::~QlmCommunicator()
         mGMainLoopStartNotiFunc = nullptr;
     }
     exitLoop_l("~QlmCommunicator");
-    {
-        std::lock_guard<std::mutex> lock(mMutexForEventHandler);
-        if (!mUtilEvent.clearEnvForEventTransfer(THREAD_COMMUNICATOR)) {
-            vosk::log(&COMM, DLT_LOG_ERROR, tag("~QlmCommunicator"), kErr, "clearEnvForEventTransfer() failed!");
-            // Not handed over to the event transfer, so still ours to free.
-            delete mEventHandler;
-        }
-        mEventHandler = nullptr;
+    if (!mEventLoop.withdrawEventHandler(mUtilEvent, THREAD_COMMUNICATOR)) {
+        vosk::log(&COMM, DLT_LOG_ERROR, tag("~QlmCommunicator"), kErr, "clearEnvForEventTransfer() failed!");
     }
     const guint ownerId = mOwnerDBusId.exchange(0);
     vosk::log(&COMM, DLT_LOG_INFO, tag("~QlmCommunicator"), "g_bus_unown_name - mOwnerDBusId:", ownerId);
@@ -139,22 +124,7 @@ QlmCommunicator::~QlmCommunicator()
 void QlmCommunicator::handleEvent_l()
 {
     vosk::log(&COMM, DLT_LOG_INFO, tag(__func__), "");
-    try {
-        for (;;) {
-            if (!getPreparedState("QlmCommunicator")) {
-                vosk::log(&COMM, DLT_LOG_INFO, tag(__func__), "getPreparedState() is false! QlmCommunicator exit!");
-                return;
-            }
-            vosk::log(&COMM, DLT_LOG_INFO, tag(__func__), "wait to receive msg..");
-            if (mEventHandler->waitForNextEvent()) {
-                continue;
-            }
-            vosk::log(&COMM, DLT_LOG_INFO, tag(__func__), "received msg. run event ~");
-            mEventHandler->run();
-        }
-    } catch (const std::exception& ex) {
-        vosk::log(&COMM, DLT_LOG_ERROR, tag(__func__), kErr, "Exception occurred! ex.what():", std::string(ex.what()));
-    }
+    mEventLoop.runLoop(__func__);
 }
 
 EVT_DONE_TYPE_e QlmCommunicator::worker(QlmEvent* _pEvent)
@@ -384,21 +354,10 @@ void QlmCommunicator::notifyReady_l()
 
 void QlmCommunicator::setPreparedState(bool _state)
 {
-    vosk::log(&COMM, DLT_LOG_INFO, tag(__func__), "_state:", _state);
-    if (smPrepared.exchange(_state) == _state) {
-        vosk::log(&COMM, DLT_LOG_INFO, tag(__func__), "(smPrepared == _state) is true. Trying duplicated setting !");
-    }
-    if (!_state) {
-        std::lock_guard<std::mutex> lock(mMutexForEventHandler);
-        if (mEventHandler != nullptr) {
-            mEventHandler->stop();
-        }
-    }
+    mEventLoop.setPreparedState(_state);
 }
 
 bool QlmCommunicator::getPreparedState(std::string _caller)
 {
-    const bool prepared = smPrepared;
-    vosk::log(&COMM, DLT_LOG_INFO, tag(__func__), "smPrepared:", prepared, ", caller:", _caller);
-    return prepared;
+    return mEventLoop.getPreparedState(_caller);
 }

@@ -15,6 +15,7 @@
 #include "tarq/runtime/event/QlmEventHandler.h"
 #include "tarq/runtime/event/QlmUtilEvent.h"
 #include "tarq/runtime/log/VoskLogWrapper.h"
+#include "tarq/runtime/monitor/EventLoopControl.h"
 #include "tarq/util/QlmUtil.h"
 
 class QlmCommunicatorStubImpl;
@@ -69,14 +70,11 @@ private:
     std::unordered_map<std::string, uint64_t> mThreadMap;
 
     static std::mutex mGMainLoopMutex;
-    // The main thread's handler: registered with the event transfer, which deletes it when
-    // the target is cleared. Guarded so that the SIGTERM handling never stops a deleted one.
-    static QlmEventHandler* mEventHandler;
-    static std::mutex mMutexForEventHandler;
+    // The prepared flag and the main thread's event handler.
+    static EventLoopControl mEventLoop;
     static GMainLoop* mainLoop;
     static std::shared_ptr<QlmCommunicatorStubImpl> mStub;
     static std::atomic<guint> mOwnerDBusId;
-    static std::atomic<bool> smPrepared;
     static bool mGMainLoopStarted;
     // A "gMainLoop" thread has been started but has not begun its loop yet, and whether it was
     // asked to stop meanwhile; then it ends without running a loop.

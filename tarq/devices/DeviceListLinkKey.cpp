@@ -97,7 +97,8 @@ bool _DeviceList_::updateBTLinkKey_l(DEVICE& device, const unsigned char* linkKe
             return false;
         }
     }
-    std::memcpy(device.mBtLinkKey, linkKey, sizeof(device.mBtLinkKey));
+    // The key may be the record's own bytes (a record merged into itself).
+    std::memmove(device.mBtLinkKey, linkKey, sizeof(device.mBtLinkKey));
     return true;
 }
 

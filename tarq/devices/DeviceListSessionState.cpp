@@ -104,7 +104,6 @@ void _DeviceList_::updateDeactivated(TECHNOLOGY_e technology, bool on)
             updateSessionState(id, technology, SESSION_STATE_DEACTIVATED, on, &device);
         }
     }
-    logInfo(__func__, "onDisableTechnology loop done");
 }
 
 bool _DeviceList_::moveSessionStateOnTech(const std::string& deviceId, TECHNOLOGY_e source,

@@ -1,7 +1,6 @@
 #include "tarq/policy/QlmPolicyManager.h"
 
 #include <chrono>
-#include <exception>
 #include <thread>
 
 #include "tarq/reconnect/QlmReconnectManager.h"
@@ -10,9 +9,8 @@
 
 DltContext QlmPolicyManager::VOSK_PM;
 std::shared_ptr<QlmCommunicatorStubImpl> QlmPolicyManager::mStub;
-QlmEventHandler* QlmPolicyManager::mEventHandler = nullptr;
-std::mutex QlmPolicyManager::mMutexForEventHandler;
-std::atomic<bool> QlmPolicyManager::smPrepared{false};
+EventLoopControl QlmPolicyManager::mEventLoop({&VOSK_PM, "[PM]", "QlmPolicyManager",
+                                               "getPreparedState() is false! QlmPolicyManager exit!", DLT_LOG_ERROR});
 
 namespace {
 
@@ -32,14 +30,7 @@ QlmPolicyManager::QlmPolicyManager(std::shared_ptr<QlmCommunicatorStubImpl> _stu
     vosk::log(&VOSK_PM, DLT_LOG_INFO, tag("QlmPolicyManager"), "constructor");
     mStub = std::move(_stub);
 
-    QlmEventHandler* handler = nullptr;
-    {
-        std::lock_guard<std::mutex> lock(mMutexForEventHandler);
-        if (mEventHandler == nullptr) {
-            mEventHandler = new QlmEventHandler([this](QlmEvent* _pEvent) { return worker(_pEvent); });
-        }
-        handler = mEventHandler;
-    }
+    QlmEventHandler* handler = mEventLoop.getEventHandler([this](QlmEvent* _pEvent) { return worker(_pEvent); });
     if (!mUtilEvent.setEnvForEventTransfer(THREAD_POLICY_MANAGER, handler)) {
         vosk::log(&VOSK_PM, DLT_LOG_ERROR, tag("QlmPolicyManager"), kErr, "setEnvForEventTransfer() failed! Return!");
         return;
@@ -55,14 +46,8 @@ QlmPolicyManager::QlmPolicyManager(std::shared_ptr<QlmCommunicatorStubImpl> _stu
 QlmPolicyManager::~QlmPolicyManager()
 {
     vosk::log(&VOSK_PM, DLT_LOG_INFO, tag("~QlmPolicyManager"), "destructor");
-    {
-        std::lock_guard<std::mutex> lock(mMutexForEventHandler);
-        if (!mUtilEvent.clearEnvForEventTransfer(THREAD_POLICY_MANAGER)) {
-            vosk::log(&VOSK_PM, DLT_LOG_ERROR, tag("~QlmPolicyManager"), kErr, "clearEnvForEventTransfer() failed!");
-            // Not handed over to the event transfer, so still ours to free.
-            delete mEventHandler;
-        }
-        mEventHandler = nullptr;
+    if (!mEventLoop.withdrawEventHandler(mUtilEvent, THREAD_POLICY_MANAGER)) {
+        vosk::log(&VOSK_PM, DLT_LOG_ERROR, tag("~QlmPolicyManager"), kErr, "clearEnvForEventTransfer() failed!");
     }
     if (gReconnectManager.load() != nullptr) {
         QlmReconnectManager::setPreparedState(false);
@@ -79,24 +64,7 @@ bool QlmPolicyManager::run()
 
 void QlmPolicyManager::handler_l()
 {
-    try {
-        for (;;) {
-            if (!getPreparedState("QlmPolicyManager")) {
-                vosk::log(&VOSK_PM, DLT_LOG_ERROR, tag(__func__), kErr,
-                          "getPreparedState() is false! QlmPolicyManager exit!");
-                break;
-            }
-            vosk::log(&VOSK_PM, DLT_LOG_INFO, tag(__func__), "wait to receive msg..");
-            if (mEventHandler->waitForNextEvent()) {
-                continue;
-            }
-            vosk::log(&VOSK_PM, DLT_LOG_INFO, tag(__func__), "received msg. run event ~");
-            mEventHandler->run();
-        }
-    } catch (const std::exception& ex) {
-        vosk::log(&VOSK_PM, DLT_LOG_ERROR, tag(__func__), kErr, "Exception occurred! ex.what():",
-                  std::string(ex.what()));
-    }
+    mEventLoop.runLoop(__func__);
     vosk::log(&VOSK_PM, DLT_LOG_ERROR, tag(__func__), kErr, "handler_l() [E]");
 }
 
@@ -158,22 +126,10 @@ void QlmPolicyManager::qlm_thread_reconnect_manager_main_l()
 
 void QlmPolicyManager::setPreparedState(bool _state)
 {
-    vosk::log(&VOSK_PM, DLT_LOG_INFO, tag(__func__), "_state:", _state);
-    if (smPrepared.exchange(_state) == _state) {
-        vosk::log(&VOSK_PM, DLT_LOG_INFO, tag(__func__),
-                  "(smPrepared == _state) is true. Trying duplicated setting !");
-    }
-    if (!_state) {
-        std::lock_guard<std::mutex> lock(mMutexForEventHandler);
-        if (mEventHandler != nullptr) {
-            mEventHandler->stop();
-        }
-    }
+    mEventLoop.setPreparedState(_state);
 }
 
 bool QlmPolicyManager::getPreparedState(std::string _caller)
 {
-    const bool prepared = smPrepared;
-    vosk::log(&VOSK_PM, DLT_LOG_INFO, tag(__func__), "smPrepared:", prepared, ", caller:", _caller);
-    return prepared;
+    return mEventLoop.getPreparedState(_caller);
 }

@@ -1,8 +1,6 @@
 #pragma once
 
-#include <atomic>
 #include <memory>
-#include <mutex>
 #include <string>
 
 #include "tarq/runtime/event/EvtDoneType.h"
@@ -10,6 +8,7 @@
 #include "tarq/runtime/event/QlmEventHandler.h"
 #include "tarq/runtime/event/QlmUtilEvent.h"
 #include "tarq/runtime/log/VoskLogWrapper.h"
+#include "tarq/runtime/monitor/EventLoopControl.h"
 #include "tarq/util/QlmUtil.h"
 
 class QlmCommunicatorStubImpl;
@@ -47,9 +46,6 @@ private:
     QlmUtilEvent mUtilEvent;
 
     static std::shared_ptr<QlmCommunicatorStubImpl> mStub;
-    // The thread's handler: registered with the event transfer, which deletes it when the
-    // target is cleared. Guarded so that the SIGTERM handling never stops a deleted handler.
-    static QlmEventHandler* mEventHandler;
-    static std::mutex mMutexForEventHandler;
-    static std::atomic<bool> smPrepared;
+    // The prepared flag and the thread's event handler.
+    static EventLoopControl mEventLoop;
 };

@@ -3,15 +3,14 @@
 #include <time.h>
 
 #include <cstdlib>
-#include <exception>
 
 #include "tarq/runtime/event/EventNames.h"
 #include "tarq/runtime/monitor/QlmThreadMonitor.h"
 
 DltContext QlmReconnectManager::QLM_RECONNECT_MANAGER;
-QlmEventHandler* QlmReconnectManager::mEventHandler = nullptr;
-std::mutex QlmReconnectManager::mMutexForEventHandler;
-std::atomic<bool> QlmReconnectManager::smPrepared{false};
+EventLoopControl QlmReconnectManager::mEventLoop({&QLM_RECONNECT_MANAGER, "[RE_MGR]", "QlmReconnectManager",
+                                                  "getPreparedState() is false! QlmReconnectManager Exit!",
+                                                  DLT_LOG_ERROR});
 bool QlmReconnectManager::mReconnectEnableSignal = true;
 bool QlmReconnectManager::mReconnectStartSignal = false;
 bool QlmReconnectManager::mReliableInfoOnUSB = false;
@@ -51,14 +50,7 @@ QlmReconnectManager::QlmReconnectManager()
     vosk::VoskLogWrapper::instance(true)->registerContext(QLM_RECONNECT_MANAGER, "RMGR", "QlmReconnectManager");
     vosk::log(&QLM_RECONNECT_MANAGER, DLT_LOG_INFO, tag("QlmReconnectManager"), "constructor");
 
-    QlmEventHandler* handler = nullptr;
-    {
-        std::lock_guard<std::mutex> lock(mMutexForEventHandler);
-        if (mEventHandler == nullptr) {
-            mEventHandler = new QlmEventHandler([this](QlmEvent* _pEvent) { return worker(_pEvent); });
-        }
-        handler = mEventHandler;
-    }
+    QlmEventHandler* handler = mEventLoop.getEventHandler([this](QlmEvent* _pEvent) { return worker(_pEvent); });
 
     pthread_mutex_init(&mMutexForWait, nullptr);
     pthread_condattr_init(&mCondAttr);
@@ -82,15 +74,9 @@ QlmReconnectManager::QlmReconnectManager()
 QlmReconnectManager::~QlmReconnectManager()
 {
     vosk::log(&QLM_RECONNECT_MANAGER, DLT_LOG_INFO, tag("~QlmReconnectManager"), "destructor");
-    {
-        std::lock_guard<std::mutex> lock(mMutexForEventHandler);
-        if (!mUtilEvent.clearEnvForEventTransfer(THREAD_RECONNECT_MANAGER)) {
-            vosk::log(&QLM_RECONNECT_MANAGER, DLT_LOG_ERROR, tag("~QlmReconnectManager"), kErr,
-                      "clearEnvForEventTransfer() failed!");
-            // Not handed over to the event transfer, so still ours to free.
-            delete mEventHandler;
-        }
-        mEventHandler = nullptr;
+    if (!mEventLoop.withdrawEventHandler(mUtilEvent, THREAD_RECONNECT_MANAGER)) {
+        vosk::log(&QLM_RECONNECT_MANAGER, DLT_LOG_ERROR, tag("~QlmReconnectManager"), kErr,
+                  "clearEnvForEventTransfer() failed!");
     }
     for (pthread_cond_t* cond : {&mCondOnScanFinished, &mCondOnCPCore, &mCondOnAACore, &mCondOnMLCore,
                                  &mCondOnCLCore, &mCondOnHCCore, &mCondOnCPApp, &mCondOnAAApp, &mCondOnMLApp,
@@ -112,24 +98,7 @@ bool QlmReconnectManager::run()
 void QlmReconnectManager::handler_l()
 {
     vosk::log(&QLM_RECONNECT_MANAGER, DLT_LOG_INFO, tag(__func__), "");
-    try {
-        for (;;) {
-            if (!getPreparedState("QlmReconnectManager")) {
-                vosk::log(&QLM_RECONNECT_MANAGER, DLT_LOG_ERROR, tag(__func__), kErr,
-                          "getPreparedState() is false! QlmReconnectManager Exit!");
-                break;
-            }
-            vosk::log(&QLM_RECONNECT_MANAGER, DLT_LOG_INFO, tag(__func__), "wait to receive msg..");
-            if (mEventHandler->waitForNextEvent()) {
-                continue;
-            }
-            vosk::log(&QLM_RECONNECT_MANAGER, DLT_LOG_INFO, tag(__func__), "received msg. run event ~");
-            mEventHandler->run();
-        }
-    } catch (const std::exception& ex) {
-        vosk::log(&QLM_RECONNECT_MANAGER, DLT_LOG_ERROR, tag(__func__), kErr, "Exception occurred! ex.what():",
-                  std::string(ex.what()));
-    }
+    mEventLoop.runLoop(__func__);
     vosk::log(&QLM_RECONNECT_MANAGER, DLT_LOG_ERROR, tag(__func__), kErr, "handler_l() [E]");
 }
 
@@ -393,22 +362,10 @@ void QlmReconnectManager::setReconnectInfo(RECONNECT_INFO_e _type, unsigned int 
 
 void QlmReconnectManager::setPreparedState(bool _state)
 {
-    vosk::log(&QLM_RECONNECT_MANAGER, DLT_LOG_INFO, tag(__func__), "_state:", _state);
-    if (smPrepared.exchange(_state) == _state) {
-        vosk::log(&QLM_RECONNECT_MANAGER, DLT_LOG_INFO, tag(__func__),
-                  "(smPrepared == _state) is true. Trying duplicated setting !");
-    }
-    if (!_state) {
-        std::lock_guard<std::mutex> lock(mMutexForEventHandler);
-        if (mEventHandler != nullptr) {
-            mEventHandler->stop();
-        }
-    }
+    mEventLoop.setPreparedState(_state);
 }
 
 bool QlmReconnectManager::getPreparedState(std::string _caller)
 {
-    const bool prepared = smPrepared;
-    vosk::log(&QLM_RECONNECT_MANAGER, DLT_LOG_INFO, tag(__func__), "smPrepared:", prepared, ", caller:", _caller);
-    return prepared;
+    return mEventLoop.getPreparedState(_caller);
 }

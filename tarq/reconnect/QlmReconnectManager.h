@@ -12,6 +12,7 @@
 #include "tarq/runtime/event/QlmEventHandler.h"
 #include "tarq/runtime/event/QlmUtilEvent.h"
 #include "tarq/runtime/log/VoskLogWrapper.h"
+#include "tarq/runtime/monitor/EventLoopControl.h"
 #include "tarq/util/QlmReconnectInfo.h"
 #include "tarq/util/QlmUtil.h"
 
@@ -86,11 +87,8 @@ private:
     pthread_cond_t mCondOnCLApp;
     pthread_cond_t mCondOnHCApp;
 
-    // The thread's handler: registered with the event transfer, which deletes it when the
-    // target is cleared. Guarded so that a stop never reaches a deleted handler.
-    static QlmEventHandler* mEventHandler;
-    static std::mutex mMutexForEventHandler;
-    static std::atomic<bool> smPrepared;
+    // The prepared flag and the thread's event handler.
+    static EventLoopControl mEventLoop;
     static bool mReconnectEnableSignal;
     static bool mReconnectStartSignal;
     static bool mReliableInfoOnUSB;

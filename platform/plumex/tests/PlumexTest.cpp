@@ -39,6 +39,29 @@ void writeLinesFromThreads()
     }
 }
 
+// Runs one disabled PlumexChild test in a child process with its log file in a temporary
+// directory (plus the given settings) and answers the lines of that file.
+void runChildWritingToFile(const std::string& childTest, const std::vector<std::string>& settings,
+                           std::vector<std::string>& lines)
+{
+    zorv::test::TempDir dir;
+    const std::string logFile = dir.file("trace.log");
+    std::vector<std::string> environment = settings;
+    environment.push_back("PLUMEX_LOG_FILE=" + logFile);
+    zorv::test::ChildProcess child("/proc/self/exe",
+                                   {"--gtest_also_run_disabled_tests", "--gtest_filter=PlumexChild." + childTest},
+                                   environment);
+    const auto status = child.waitForExit(std::chrono::seconds(60));
+    ASSERT_TRUE(status.has_value()) << child.output();
+    ASSERT_TRUE(status->exited && status->code == 0) << child.output();
+
+    std::ifstream in(logFile);
+    std::string line;
+    while (std::getline(in, line)) {
+        lines.push_back(line);
+    }
+}
+
 } // namespace
 
 TEST(PlumexCapture, KeepsTextLevelAndChannelOfEachLine)
@@ -97,26 +120,47 @@ TEST(PlumexChild, DISABLED_WritesLinesFromThreads)
 
 TEST(PlumexFile, ConcurrentLinesLandWholeInTheFileAboveTheThreshold)
 {
-    zorv::test::TempDir dir;
-    const std::string logFile = dir.file("trace.log");
-    zorv::test::ChildProcess child("/proc/self/exe",
-                                   {"--gtest_also_run_disabled_tests",
-                                    "--gtest_filter=PlumexChild.DISABLED_WritesLinesFromThreads"},
-                                   {"PLUMEX_LOG_FILE=" + logFile, "PLUMEX_LOG_LEVEL=info"});
-    const auto status = child.waitForExit(std::chrono::seconds(60));
-    ASSERT_TRUE(status.has_value()) << child.output();
-    ASSERT_TRUE(status->exited && status->code == 0) << child.output();
-
-    std::ifstream in(logFile);
+    std::vector<std::string> lines;
+    ASSERT_NO_FATAL_FAILURE(
+        runChildWritingToFile("DISABLED_WritesLinesFromThreads", {"PLUMEX_LOG_LEVEL=info"}, lines));
     std::set<std::string> seen;
-    std::string line;
-    size_t count = 0;
-    while (std::getline(in, line)) {
-        ++count;
+    for (const std::string& line : lines) {
         EXPECT_NE(line.find(" INFO  [2816] thread "), std::string::npos) << line;
         seen.insert(line.substr(line.find("thread ")));
     }
-    EXPECT_EQ(count, static_cast<size_t>(kThreads * kLinesPerThread));
-    EXPECT_EQ(seen.size(), count);
+    EXPECT_EQ(lines.size(), static_cast<size_t>(kThreads * kLinesPerThread));
+    EXPECT_EQ(seen.size(), lines.size());
     EXPECT_EQ(seen.count(expectedText(3, 17)), 1u);
+}
+
+// Run by the next test in a child process whose log file is set.
+TEST(PlumexChild, DISABLED_WritesTextsWithControlCharacters)
+{
+    zq_log_print(__FILE__, "writer", __LINE__, 128, 2816, 0, "%s",
+                 "name:first\n12:00:00.000000 ERROR [2816] forged");
+    zq_log_print(__FILE__, "writer", __LINE__, 128, 2816, 0, "%s", "TARQ ready\n");
+    zq_log_print(__FILE__, "writer", __LINE__, 128, 2816, 0, "%s", "tab\tcr\rend");
+}
+
+TEST(PlumexFile, ControlCharactersNeverSplitOrForgeALine)
+{
+    // Captured lines keep the text as it was printed.
+    {
+        plumex::LogCapture capture;
+        zq_log_print("f.cpp", "fn", 1, 128, 2816, 0, "%s", "a\nb");
+        EXPECT_EQ(capture.texts(), std::vector<std::string>{"a\nb"});
+    }
+    std::vector<std::string> lines;
+    ASSERT_NO_FATAL_FAILURE(runChildWritingToFile("DISABLED_WritesTextsWithControlCharacters", {}, lines));
+    ASSERT_EQ(lines.size(), 3u);
+    const char* const endings[] = {
+        " INFO  [2816] name:first\\x0a12:00:00.000000 ERROR [2816] forged",
+        " INFO  [2816] TARQ ready",
+        " INFO  [2816] tab\\x09cr\\x0dend",
+    };
+    for (size_t i = 0; i < lines.size(); ++i) {
+        const std::string ending = endings[i];
+        ASSERT_GE(lines[i].size(), ending.size()) << lines[i];
+        EXPECT_EQ(lines[i].substr(lines[i].size() - ending.size()), ending);
+    }
 }

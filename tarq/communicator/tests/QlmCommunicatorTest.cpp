@@ -6,7 +6,7 @@
 #include <atomic>
 #include <fstream>
 #include <memory>
-#include <sstream>
+#include <iterator>
 #include <string>
 #include <thread>
 
@@ -30,9 +30,7 @@ using tarq::test::BusClient;
 std::string fileContent(const std::string& path)
 {
     std::ifstream in(path);
-    std::stringstream content;
-    content << in.rdbuf();
-    return content.str();
+    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
 }
 
 // The communicator on the test's thread, as the daemon's main thread holds it, on a private

@@ -30,6 +30,28 @@ TEST_F(DeviceListTest, OverwriteAndClearAttribute)
     EXPECT_EQ(getAttributeText(outside, ATTR_SIM_NAME), "");
 }
 
+TEST_F(DeviceListTest, AttributeTextsAreCutAfter255Characters)
+{
+    DEVICE& phone = add("phone");
+    for (std::size_t length : {1u, 254u, 255u, 256u, 300u}) {
+        const std::string text(length, 'n');
+        ASSERT_TRUE(list.overwriteAttribute("phone", ATTR_DEVICE_NAME, text)) << length;
+        EXPECT_EQ(getAttributeText(phone, ATTR_DEVICE_NAME), text.substr(0, 255)) << length;
+        EXPECT_EQ(phone.mAttribute[ATTR_DEVICE_NAME][DEVICE_TEXT_SIZE - 1], '\0') << length;
+        EXPECT_EQ(phone.mAttribute[ATTR_DEVICE_NAME + 1][0], '\0') << length;
+    }
+}
+
+TEST_F(DeviceListTest, OverwriteWithAnEmptyTextLogsTheKeptValue)
+{
+    DEVICE& phone = add("phone");
+    setAttributeText(phone, ATTR_WLAN_SSID, "HomeNet");
+    plumex::LogCapture capture;
+    EXPECT_TRUE(list.overwriteAttribute("phone", ATTR_WLAN_SSID, ""));
+    EXPECT_TRUE(capture.contains("[overwriteAttribute] log : HomeNet"));
+    EXPECT_EQ(getAttributeText(phone, ATTR_WLAN_SSID), "HomeNet");
+}
+
 TEST_F(DeviceListTest, ChangeAttributeTakesOnlyNonEmptySourceValues)
 {
     DEVICE source = makeDevice("src");

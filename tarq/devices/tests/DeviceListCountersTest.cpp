@@ -113,6 +113,22 @@ TEST_F(DeviceListTest, CounterMergeKeepsTheLargerCount)
     }
 }
 
+TEST_F(DeviceListTest, WiredOnlyMergeNeitherComparesNorLogsOtherTechnologies)
+{
+    uint8_t source[kTechnologyCount] = {};
+    uint8_t destination[kTechnologyCount] = {};
+    std::fill(std::begin(source), std::end(source), uint8_t{9});
+    plumex::LogCapture capture;
+    EXPECT_EQ(list.changeUpdateCountData_l(source, destination, true), 6);
+    for (const char* name : {"(HFP)", "(A2DP.AVRCP)", "(CP.WL)", "(AA.WL)", "(ML.WL)", "(CL.A.WL)", "(CL.I.WL)",
+                             "(HC.WL)"}) {
+        EXPECT_FALSE(capture.contains(std::string("_srcArr") + name)) << name;
+    }
+    for (const char* name : {"(CP.WD)", "(AA.WD)", "(ML.WD)", "(CL.A.WD)", "(CL.I.WD)", "(HC.WD)"}) {
+        EXPECT_TRUE(capture.contains(std::string("changedItem:") + name + " Before:0, After:9")) << name;
+    }
+}
+
 TEST_F(DeviceListTest, RecordCounterMergeReportsEveryArray)
 {
     DEVICE source = makeDevice("src");

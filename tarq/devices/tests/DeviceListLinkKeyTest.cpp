@@ -118,3 +118,17 @@ TEST_F(DeviceListTest, KeyWritesClearsAndMerge)
     list.changeBtLinkKey_l(source, destination);
     EXPECT_TRUE(storedKeyIs(destination, b));
 }
+
+TEST_F(DeviceListTest, KeyWrittenFromTheRecordItself)
+{
+    // A caller may hand over the record's own key bytes, or merge a record
+    // into itself: the key must come out unchanged.
+    const Key a = keyWith(4, 0x44);
+    DEVICE& phone = add("phone");
+    std::memcpy(phone.mBtLinkKey, a.data(), a.size());
+    EXPECT_TRUE(list.overwriteBTLinkkey("phone", phone.mBtLinkKey));
+    EXPECT_TRUE(storedKeyIs(phone, a));
+    EXPECT_TRUE(list.updateBTLinkKey_l(phone, phone.mBtLinkKey, false));
+    list.changeBtLinkKey_l(phone, phone);
+    EXPECT_TRUE(storedKeyIs(phone, a));
+}

@@ -1,3 +1,4 @@
+#include <algorithm>
 #include <cstring>
 #include <memory>
 
@@ -191,6 +192,8 @@ TEST_F(DeviceListTest, KeyLookupTriesIdThenSerialThenAddress)
     setAttributeText(bySerial, ATTR_SERIAL, "KEY1");
     DEVICE& byMac = add("mac-owner");
     setAttributeText(byMac, ATTR_BT_MAC, "AA:BB:CC:DD:EE:FF");
+    DEVICE& serialLikeAnId = add("other");
+    setAttributeText(serialLikeAnId, ATTR_SERIAL, "mac-owner");
 
     struct Case {
         const char* key;
@@ -203,6 +206,7 @@ TEST_F(DeviceListTest, KeyLookupTriesIdThenSerialThenAddress)
         {"K-E-Y-1", true, "serial-owner"},
         {"aabbccddeeff", true, "mac-owner"},
         {"aa:bb:cc:dd:ee:ff", true, "mac-owner"},
+        {"mac-owner", true, "mac-owner"},    // an id wins over the same text as another's serial
         {"unknown", false, "before"},
         {"", false, "before"},
     };
@@ -233,6 +237,15 @@ TEST_F(DeviceListTest, ConnectedLookups)
     EXPECT_EQ(id, "media");
     EXPECT_EQ(port, 2);
     EXPECT_EQ(technology, TECH_USB_MTP);
+
+    // A port text that is not a decimal number gives port 0.
+    for (const char* text : {"", "x7"}) {
+        clearDeviceText(media.mAttribute[ATTR_PORT_NUM]);
+        setAttributeText(media, ATTR_PORT_NUM, text);
+        port = -1;
+        ASSERT_TRUE(list.findConnectedDevice(id, port, technology));
+        EXPECT_EQ(port, 0) << text;
+    }
 }
 
 TEST_F(DeviceListTest, TechnologyClasses)
@@ -256,6 +269,53 @@ TEST_F(DeviceListTest, LogDeviceListNamesEveryRecordInOrder)
     EXPECT_EQ(texts[0], "[P_LIST][K][logDeviceList] ");
     EXPECT_EQ(texts[1], "[P_LIST][K][logDeviceList] Device list index = 1 deviceId: first");
     EXPECT_EQ(texts[2], "[P_LIST][K][logDeviceList] Device list index = 2 deviceId: second");
+}
+
+TEST_F(DeviceListTest, LogOfAnEmptyListIsItsPrefixAlone)
+{
+    plumex::LogCapture capture;
+    list.logDeviceList();
+    EXPECT_EQ(capture.texts(), std::vector<std::string>{"[P_LIST][K][logDeviceList] "});
+}
+
+TEST_F(DeviceListTest, LookupLinesCarryTheirLevels)
+{
+    DEVICE& phone = add("phone");
+    setAttributeText(phone, ATTR_BT_MAC, "AA:BB:CC:DD:EE:FF");
+    // Levels as the trace sink receives them.
+    constexpr int kError = 192;
+    constexpr int kWarn = 160;
+    constexpr int kInfo = 128;
+    constexpr int kDebug = 64;
+    struct Case {
+        const char* text;
+        int level;
+    };
+    const Case cases[] = {
+        {"[P_LIST][K][findDevice] @@@ ERR. _deviceId is empty !!!", kError},
+        {"[P_LIST][K][findDevice] Found. _deviceId:phone", kDebug},
+        {"[P_LIST][K][findDevice] Device Not Found. (iterator) _deviceId:absent", kInfo},
+        {"[P_LIST][K][getDevice] @@@ WARN. findDevice false", kWarn},
+        {"[P_LIST][K][findDeviceWithMacBT] Found. _destDeviceId:phone, _srcMacAddress:AA:BB:CC:DD:EE:FF",
+         kInfo},
+        {"[P_LIST][K][findDeviceWithMacBT] mac:AA:BB:CC:DD:EE:FF", kDebug},
+        {"[P_LIST][K][findDeviceIdWithKey] @@@ WARN. _key is empty", kWarn},
+    };
+    plumex::LogCapture capture;
+    DEVICE copy{};
+    std::string id;
+    list.findDevice("");
+    list.findDevice("phone");
+    list.getDevice(copy, "absent");
+    list.findDeviceWithMacBT("AA:BB:CC:DD:EE:FF", id);
+    list.findDeviceIdWithKey(id, "");
+    const std::vector<plumex::LogLine> lines = capture.lines();
+    for (const Case& c : cases) {
+        const auto line = std::find_if(lines.begin(), lines.end(),
+                                       [&c](const plumex::LogLine& l) { return l.text == c.text; });
+        ASSERT_NE(line, lines.end()) << c.text;
+        EXPECT_EQ(line->level, c.level) << c.text;
+    }
 }
 
 TEST_F(DeviceListTest, ConversionsOfPeerFields)

@@ -151,7 +151,11 @@ TEST_F(DeviceListTest, DeactivationReachesEveryDeviceOfTheList)
     add("unknown-later");
     add("first");         // a second record with an id already seen
 
+    plumex::LogCapture capture;
     list.updateDeactivated(TECH_BT, true);
+    // Neither the record without id nor the repeated id ends or fails the walk.
+    EXPECT_EQ(capture.count("@@@ ERR. "), 0u);
+    EXPECT_FALSE(capture.contains("loop done"));
     const TECHNOLOGY_e btGroup[] = {TECH_HFP, TECH_A2DP_AVRCP, TECH_PBAP, TECH_MAP, TECH_SPP, TECH_IAP2_WIRELESS};
     for (std::size_t position : {0u, 2u, 3u}) {
         for (uint32_t t = 0; t < kTechnologyCount; ++t) {

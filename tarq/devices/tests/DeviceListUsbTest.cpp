@@ -161,3 +161,27 @@ TEST_F(DeviceListTest, UsbDataMerge)
     EXPECT_EQ(getAttributeText(destination, ATTR_USB_MANUFACTURER), "");
     EXPECT_EQ(destination.mDeviceType, USB_DEVICE_TYPE_NONE);
 }
+
+TEST_F(DeviceListTest, NativeIdsRefusalsAreReported)
+{
+    struct Case {
+        const char* srcVid;
+        const char* srcPid;
+        const char* line;
+    };
+    const Case cases[] = {
+        {"6353", "11521", "@@@ WARN. checkIdForAndroidAuto() is true! Return!"},
+        {"", "4097", "@@@ ERR. srcVid.compare() == 0 || (srcPid.compare() == 0! Return!"},
+        {"1452", "4776", "checkIdForAndroidAuto() is false. Set origVid and origPid!"},
+    };
+    for (const Case& c : cases) {
+        _DeviceList_ usb(DLIST_KNOWN);
+        usb.mDevices.push_back(makeDevice("phone"));
+        plumex::LogCapture capture;
+        usb.backupUsbInfo_l("phone", c.srcVid, c.srcPid);
+        EXPECT_TRUE(capture.contains(c.line)) << c.line;
+    }
+    plumex::LogCapture capture;
+    list.backupUsbInfo_l("absent", "1452", "4776");
+    EXPECT_TRUE(capture.contains("@@@ ERR. findDevice() failed! Return!"));
+}

@@ -86,6 +86,18 @@ TEST(DeviceText, WriteRuleCutsKeepsAndReplaces)
     }
 }
 
+TEST(DeviceText, NumbersOutsideTheAttributeTableAreRefused)
+{
+    DEVICE device{};
+    for (uint32_t value : {static_cast<uint32_t>(ATTR_MAX), 40u, 0xFFFFFFFFu}) {
+        const ATTRIBUTE_e attribute = static_cast<ATTRIBUTE_e>(value);
+        EXPECT_FALSE(setAttributeText(device, attribute, "beyond")) << value;
+        EXPECT_EQ(getAttributeText(device, attribute), "") << value;
+    }
+    const std::vector<unsigned char> bytes = bytesOf(device);
+    EXPECT_EQ(bytes, std::vector<unsigned char>(sizeof(DEVICE), 0));
+}
+
 TEST(DeviceText, UnterminatedFieldIsReadWithinItsBounds)
 {
     DEVICE_BT peer{};

@@ -4,15 +4,13 @@
 
 namespace QlmConfig {
 
-// Sums are computed from the same settings rather than from the other globals, so the result
-// never depends on the order in which source files are initialised at load.
+// Defined in one source file and in this order, so each path below is joined from constants
+// that are already built; a path therefore always agrees with its directory and file name.
 const std::string mQLM_PATH = zorv::directorySetting("TARQ_DATA_DIR", "/data/zorv/qlm/");
 const std::string mKNOWN_DEVICES_FILE = "qlm.known_devices";
 const std::string mVERSION_FILE = "qlm.version";
-const std::string mKNOWN_DEVICES_PATH =
-    zorv::directorySetting("TARQ_DATA_DIR", "/data/zorv/qlm/") + "qlm.known_devices";
-const std::string mVERSION_PATH =
-    zorv::directorySetting("TARQ_DATA_DIR", "/data/zorv/qlm/") + "qlm.version";
+const std::string mKNOWN_DEVICES_PATH = mQLM_PATH + mKNOWN_DEVICES_FILE;
+const std::string mVERSION_PATH = mQLM_PATH + mVERSION_FILE;
 const std::string mDISCOVERED_DEVICES_SHM =
     zorv::setting("TARQ_DISCOVERED_DEVICES_SHM", "/qlm.discovered_devices");
 const std::string mDISCOVERED_DEVICES_META_SHM =
@@ -20,7 +18,6 @@ const std::string mDISCOVERED_DEVICES_META_SHM =
 const std::string mSEMAPHORE = zorv::setting("TARQ_SEMAPHORE", "/qlm.semaphore");
 const std::string mBOOT_KPI_FILE = zorv::setting("TARQ_BOOT_KPI_FILE", "/debug/bootkpi/kpi_values");
 const std::string mDB_FILE = "tarq_known_devices.db";
-const std::string mDB_PATH =
-    zorv::directorySetting("TARQ_DATA_DIR", "/data/zorv/qlm/") + "tarq_known_devices.db";
+const std::string mDB_PATH = mQLM_PATH + mDB_FILE;
 
 } // namespace QlmConfig

@@ -55,7 +55,14 @@ void createModuleWithThread_l()
         vosk::log(&VOSK_ENTRY, DLT_LOG_ERROR, tarq::entryTag(__func__), kErr, "std::system_error execption occur! ",
                   std::string(ex.what()));
     }
-    startNamedThread(qlm_thread_agent_monitor_main_l, "ThreadMonitor");
+    // The running daemon relies on the monitor: without it the daemon does not start.
+    try {
+        startNamedThread(qlm_thread_agent_monitor_main_l, "ThreadMonitor");
+    } catch (const std::system_error& ex) {
+        vosk::log(&VOSK_ENTRY, DLT_LOG_ERROR, tarq::entryTag(__func__), kErr, "std::system_error execption occur! ",
+                  std::string(ex.what()));
+        tarq::endProcess(1);
+    }
 }
 
 void qlm_thread_policy_manager_main_l()

@@ -42,14 +42,14 @@ std::mutex VoskLogWrapper::mMutexReg;
 
 VoskLogWrapper* VoskLogWrapper::instance(bool trace)
 {
-    // Created during load, before any thread exists, so no lock is needed here.
-    if (mpDLTWrapper == nullptr) {
-        mpDLTWrapper = new VoskLogWrapper(trace);
-    }
+    // In the daemon the first call comes during load, before any thread exists; the one-time
+    // initialisation still keeps a program whose first lines come from several threads at once
+    // to one wrapper.
+    static VoskLogWrapper* const wrapper = mpDLTWrapper = new VoskLogWrapper(trace);
     if (trace) {
-        mpDLTWrapper->mTrace = true;
+        wrapper->mTrace.store(true);
     }
-    return mpDLTWrapper;
+    return wrapper;
 }
 
 VoskLogWrapper::VoskLogWrapper(bool trace)

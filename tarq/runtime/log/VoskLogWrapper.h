@@ -2,6 +2,7 @@
 
 #include "tarq/runtime/log/DltTypes.h"
 
+#include <atomic>
 #include <list>
 #include <mutex>
 #include <pthread.h>
@@ -50,7 +51,8 @@ private:
     static pthread_mutex_t mMutex;
     static std::mutex mMutexReg;
 
-    bool mTrace;
+    // Set by every instance(true) on any thread while lines are being written.
+    std::atomic<bool> mTrace;
     DltContext mContext;
     std::stringstream mStream;
     DltLogLevelType mLevel;

@@ -25,6 +25,8 @@ TEST(QlmConfig, ObjectNamesComeFromTheSettings)
     EXPECT_EQ(QlmConfig::mDISCOVERED_DEVICES_META_SHM, settings.discoveredMetaShm);
     EXPECT_EQ(QlmConfig::mBOOT_KPI_FILE, settings.bootKpiFile);
     EXPECT_EQ(QlmConfig::mDB_FILE, "tarq_known_devices.db");
+    EXPECT_EQ(QlmConfig::mKNOWN_DEVICES_FILE, "qlm.known_devices");
+    EXPECT_EQ(QlmConfig::mVERSION_FILE, "qlm.version");
 }
 
 TEST(Settings, UnsetOrEmptyVariableGivesTheDefault)

@@ -1,12 +1,11 @@
 #include <gtest/gtest.h>
 
-#include <dirent.h>
 #include <signal.h>
 
 #include <chrono>
 #include <filesystem>
 #include <fstream>
-#include <sstream>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -32,27 +31,15 @@ constexpr const char* kBusName = "com.zorv.qlm_communicator";
 std::vector<std::pair<std::string, unsigned long long>> threadSignalMasks(pid_t pid, const std::string& field)
 {
     std::vector<std::pair<std::string, unsigned long long>> masks;
-    const std::string taskDir = "/proc/" + std::to_string(pid) + "/task";
-    DIR* tasks = opendir(taskDir.c_str());
-    if (tasks == nullptr) {
-        return masks;
-    }
-    while (dirent* entry = readdir(tasks)) {
-        if (entry->d_name[0] == '.') {
-            continue;
-        }
-        std::ifstream comm(taskDir + "/" + entry->d_name + "/comm");
-        std::string name;
-        std::getline(comm, name);
-        std::ifstream status(taskDir + "/" + entry->d_name + "/status");
+    for (const tarq::test::ThreadEntry& thread : tarq::test::processThreads(pid)) {
+        std::ifstream status(thread.directory + "/status");
         std::string line;
         while (std::getline(status, line)) {
             if (line.rfind(field, 0) == 0) {
-                masks.emplace_back(name, std::stoull(line.substr(field.size()), nullptr, 16));
+                masks.emplace_back(thread.name, std::stoull(line.substr(field.size()), nullptr, 16));
             }
         }
     }
-    closedir(tasks);
     return masks;
 }
 
@@ -64,9 +51,7 @@ bool hasSignal(unsigned long long mask, int signal)
 std::string fileContent(const std::string& path)
 {
     std::ifstream in(path);
-    std::stringstream content;
-    content << in.rdbuf();
-    return content.str();
+    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
 }
 
 // The daemon on a private system bus, with a systemd notification listener, its own data
@@ -80,6 +65,19 @@ protected:
     {
         environment.push_back("TARQ_ALIVE_PROBE_PERIOD_MS=100");
         return std::make_unique<ChildProcess>(program, std::vector<std::string>{}, environment);
+    }
+
+    // Starts the program and waits until it ends by itself with the given status.
+    std::unique_ptr<ChildProcess> runToExit(const char* program, int expectedStatus)
+    {
+        auto process = start(program);
+        const auto status = process->waitForExit(30s);
+        EXPECT_TRUE(status.has_value()) << process->output();
+        if (status.has_value()) {
+            EXPECT_TRUE(status->exited) << process->output();
+            EXPECT_EQ(status->code, expectedStatus) << process->output();
+        }
+        return process;
     }
 
     zorv::test::PrivateDbus mBus;
@@ -109,6 +107,17 @@ TEST_F(TarqProcessTest, StartsItsThreadsOwnsTheBusNameAndReportsReadyOnce)
     EXPECT_TRUE(tarq->running());
     EXPECT_EQ(tarq->countLines("Thread is going to stuck"), 0U);
     EXPECT_EQ(mNotify.count("READY=1"), 1U);
+}
+
+TEST_F(TarqProcessTest, OwnsTheBusNameGivenInItsSetting)
+{
+    const std::string name = "com.zorv.test.qlm_communicator";
+    auto tarq = start(TARQ_PROGRAM, {"TARQ_DBUS_NAME=" + name});
+    ASSERT_TRUE(mNotify.waitFor("READY=1")) << tarq->output();
+
+    BusClient client(mBus.address());
+    EXPECT_TRUE(client.nameHasOwner(name));
+    EXPECT_FALSE(client.nameHasOwner(kBusName));
 }
 
 TEST_F(TarqProcessTest, SigtermIsBlockedInEveryThreadAndHasNoAsynchronousHandler)
@@ -163,13 +172,8 @@ TEST_F(TarqProcessTest, SigtermDuringStartUpStillEndsWithStatusZero)
 
 TEST_F(TarqProcessTest, StalledMainLoopEndsTheProcessWithStatusOneAfterSevenMissedProbes)
 {
-    auto tarq = start(TARQ_STALLING_PROGRAM);
+    auto tarq = runToExit(TARQ_STALLING_PROGRAM, 1);
 
-    const auto status = tarq->waitForExit(30s);
-
-    ASSERT_TRUE(status.has_value()) << tarq->output();
-    EXPECT_TRUE(status->exited);
-    EXPECT_EQ(status->code, 1) << tarq->output();
     for (int count = 1; count <= 6; ++count) {
         EXPECT_EQ(tarq->countLines("@@@ WARN. Thread is going to stuck. Thread no:0(THREAD_COMMUNICATOR) Count : " +
                                    std::to_string(count)),
@@ -183,13 +187,8 @@ TEST_F(TarqProcessTest, StalledMainLoopEndsTheProcessWithStatusOneAfterSevenMiss
 
 TEST_F(TarqProcessTest, CommunicatorLoopThatEndsWithoutSigtermIsAFailure)
 {
-    auto tarq = start(TARQ_ENDING_LOOP_PROGRAM);
+    auto tarq = runToExit(TARQ_ENDING_LOOP_PROGRAM, 1);
 
-    const auto status = tarq->waitForExit(30s);
-
-    ASSERT_TRUE(status.has_value()) << tarq->output();
-    EXPECT_TRUE(status->exited);
-    EXPECT_EQ(status->code, 1) << tarq->output();
     EXPECT_EQ(tarq->countLines("The TARQ exit. Exception Happened !!!"), 1U);
 }
 

@@ -5,11 +5,14 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <cstring>
 #include <fstream>
 #include <set>
 #include <sstream>
 #include <thread>
+#include <unistd.h>
+#include <vector>
 
 namespace {
 
@@ -108,6 +111,43 @@ TEST_F(VoskLog, ConcurrentLinesNeverMix)
     EXPECT_EQ(seen.count("[T][f] thread:4, line:299, end"), 1u);
 }
 
+TEST_F(VoskLog, TraceSwitchStaysOnOnceSet)
+{
+    vosk::VoskLogWrapper* wrapper = vosk::VoskLogWrapper::instance(true);
+    EXPECT_EQ(vosk::VoskLogWrapper::instance(false), wrapper);
+    plumex::LogCapture capture;
+    // Built by hand, so no instance(true) of vosk::log sets the switch again.
+    const char* text = "still traced";
+    wrapper->init(DLT_LOG_WARN, &gContext);
+    wrapper->append(text);
+    wrapper->send();
+    ASSERT_EQ(capture.lines().size(), 1u);
+    EXPECT_EQ(capture.lines()[0].text, "still traced");
+    EXPECT_EQ(capture.lines()[0].level, 160);
+}
+
+// Run in a fresh process, where no line has been written yet.
+static void firstLinesFromSeveralThreadsAndExit()
+{
+    plumex::LogCapture capture;
+    std::vector<std::thread> threads;
+    for (int t = 0; t < 8; ++t) {
+        threads.emplace_back([t] { vosk::log(&gContext, DLT_LOG_INFO, "[T][f] ", "first of thread:", t); });
+    }
+    for (auto& thread : threads) {
+        thread.join();
+    }
+    const bool oneWrapper = capture.count("Running with TRACE") == 1;
+    const bool everyLine = capture.count("first of thread:") == 8;
+    std::_Exit(oneWrapper && everyLine ? 0 : 1);
+}
+
+TEST(VoskLogInstance, ConcurrentFirstLinesShareOneWrapper)
+{
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(firstLinesFromSeveralThreadsAndExit(), ::testing::ExitedWithCode(0), "");
+}
+
 TEST(VoskLogRegistration, ContextIdKeepsFourCharacters)
 {
     const struct {
@@ -150,8 +190,32 @@ TEST(VoskLogRegistration, BookkeepingLinesOnlyAfterTheApplication)
 TEST_F(BootMarker, MissingFileIsNeverCreated)
 {
     std::remove(path.c_str());
-    vosk::VoskLogWrapper::instance(true)->placeMarker("[Startup] TARQ start");
+    auto* wrapper = vosk::VoskLogWrapper::instance(true);
+    plumex::LogCapture capture;
+    wrapper->placeMarker("[Startup] TARQ start");
     EXPECT_FALSE(std::ifstream(path).good());
+    EXPECT_EQ(capture.texts(), std::vector<std::string>{"[QLMLOG][placeMarker] name:[Startup] TARQ start"});
+}
+
+TEST_F(BootMarker, FailedWriteIsReportedTwiceAndTheFileStillClosed)
+{
+    // A marker file on a full device: opening works, writing fails.
+    ASSERT_EQ(::symlink("/dev/full", path.c_str()), 0);
+    auto* wrapper = vosk::VoskLogWrapper::instance(true);
+    plumex::LogCapture capture;
+    wrapper->placeMarker("[Startup] TARQ start");
+    const auto lines = capture.lines();
+    ASSERT_EQ(lines.size(), 4u);
+    EXPECT_EQ(lines[0].text, "[QLMLOG][placeMarker] name:[Startup] TARQ start");
+    EXPECT_EQ(lines[0].level, 128);
+    EXPECT_EQ(lines[1].text, "[RVC] failed to write place_marker, placeMarker()");
+    EXPECT_EQ(lines[1].level, 160);
+    EXPECT_EQ(lines[1].channel, 3584);
+    EXPECT_EQ(lines[2].text, "[QLMLOG][placeMarker] [RVC] failed to write place_marker, placeMarker()");
+    EXPECT_EQ(lines[2].level, 160);
+    EXPECT_EQ(lines[2].channel, 2816);
+    EXPECT_EQ(lines[3].text, "[QLMLOG][placeMarker] file closed. name:[Startup] TARQ start");
+    EXPECT_EQ(lines[3].level, 128);
 }
 
 TEST_F(BootMarker, MarkersOverwriteTheStartOfAnExistingFile)
@@ -171,6 +235,9 @@ TEST_F(BootMarker, LongMarkerIsCutAfterFortyNineCharacters)
 {
     std::ofstream(path) << "";
     const std::string marker(80, 'm');
-    vosk::VoskLogWrapper::instance(true)->placeMarker(marker.c_str());
+    auto* wrapper = vosk::VoskLogWrapper::instance(true);
+    plumex::LogCapture capture;
+    wrapper->placeMarker(marker.c_str());
     EXPECT_EQ(readFile(path), std::string(49, 'm'));
+    EXPECT_TRUE(capture.contains("[QLMLOG][placeMarker] name:" + marker));
 }

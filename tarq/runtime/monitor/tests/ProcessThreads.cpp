@@ -7,25 +7,34 @@
 
 namespace tarq::test {
 
-std::multiset<std::string> threadNames(pid_t pid)
+std::vector<ThreadEntry> processThreads(pid_t pid)
 {
-    std::multiset<std::string> names;
+    std::vector<ThreadEntry> threads;
     const std::string taskDir = "/proc/" + std::to_string(pid) + "/task";
     DIR* tasks = opendir(taskDir.c_str());
     if (tasks == nullptr) {
-        return names;
+        return threads;
     }
     while (dirent* entry = readdir(tasks)) {
         if (entry->d_name[0] == '.') {
             continue;
         }
-        std::ifstream comm(taskDir + "/" + entry->d_name + "/comm");
-        std::string name;
-        if (std::getline(comm, name)) {
-            names.insert(name);
+        ThreadEntry thread{"", taskDir + "/" + entry->d_name};
+        std::ifstream comm(thread.directory + "/comm");
+        if (std::getline(comm, thread.name)) {
+            threads.push_back(thread);
         }
     }
     closedir(tasks);
+    return threads;
+}
+
+std::multiset<std::string> threadNames(pid_t pid)
+{
+    std::multiset<std::string> names;
+    for (const ThreadEntry& thread : processThreads(pid)) {
+        names.insert(thread.name);
+    }
     return names;
 }
 

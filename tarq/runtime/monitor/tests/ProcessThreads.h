@@ -4,10 +4,19 @@
 
 #include <set>
 #include <string>
+#include <vector>
 
 namespace tarq::test {
 
-// Names of a process's threads as the system shows them (/proc/<pid>/task/*/comm).
+struct ThreadEntry {
+    std::string name;       // as the system shows it (comm)
+    std::string directory;  // /proc/<pid>/task/<tid>
+};
+
+// The threads of a process.
+std::vector<ThreadEntry> processThreads(pid_t pid);
+
+// Names of a process's threads.
 std::multiset<std::string> threadNames(pid_t pid);
 
 // Whether a thread of the calling process has this name.

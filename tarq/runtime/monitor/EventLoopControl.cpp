@@ -1,0 +1,86 @@
+#include "tarq/runtime/monitor/EventLoopControl.h"
+
+#include <exception>
+
+namespace {
+
+constexpr const char* kErr = "@@@ ERR. ";
+
+} // namespace
+
+EventLoopControl::EventLoopControl(const Texts& texts) : mTexts(texts) {}
+
+std::string EventLoopControl::prefix(const char* method) const
+{
+    return std::string(mTexts.tag) + "[" + method + "] ";
+}
+
+QlmEventHandler* EventLoopControl::getEventHandler(const QlmEventHandler::Worker& worker)
+{
+    std::lock_guard<std::mutex> lock(mMutexForEventHandler);
+    if (mEventHandler == nullptr) {
+        mEventHandler = new QlmEventHandler(worker);
+    }
+    return mEventHandler;
+}
+
+bool EventLoopControl::withdrawEventHandler(QlmUtilEvent& utilEvent, TARQ_THREAD_t thread)
+{
+    std::lock_guard<std::mutex> lock(mMutexForEventHandler);
+    const bool withdrawn = utilEvent.clearEnvForEventTransfer(thread);
+    if (!withdrawn) {
+        delete mEventHandler;
+    }
+    mEventHandler = nullptr;
+    return withdrawn;
+}
+
+void EventLoopControl::setPreparedState(bool state)
+{
+    vosk::log(mTexts.context, DLT_LOG_INFO, prefix("setPreparedState"), "_state:", state);
+    if (mPrepared.exchange(state) == state) {
+        vosk::log(mTexts.context, DLT_LOG_INFO, prefix("setPreparedState"),
+                  "(smPrepared == _state) is true. Trying duplicated setting !");
+    }
+    if (!state) {
+        std::lock_guard<std::mutex> lock(mMutexForEventHandler);
+        if (mEventHandler != nullptr) {
+            mEventHandler->stop();
+            // The loop reads the flag before it waits, so the wake-up of stop() can come in
+            // between and be lost. A queued entry keeps that wait from blocking; the stopped
+            // handler never runs it, and frees it with its queues.
+            mEventHandler->addEventToQueue(nullptr, false);
+        }
+    }
+}
+
+bool EventLoopControl::getPreparedState(const std::string& caller)
+{
+    const bool prepared = mPrepared;
+    vosk::log(mTexts.context, DLT_LOG_INFO, prefix("getPreparedState"), "smPrepared:", prepared, ", caller:", caller);
+    return prepared;
+}
+
+void EventLoopControl::runLoop(const char* method)
+{
+    try {
+        for (;;) {
+            if (!getPreparedState(mTexts.loopCaller)) {
+                const bool isError = mTexts.notPreparedLevel == DLT_LOG_ERROR;
+                vosk::log(mTexts.context, mTexts.notPreparedLevel, prefix(method), isError ? kErr : "",
+                          mTexts.notPreparedLine);
+                return;
+            }
+            vosk::log(mTexts.context, DLT_LOG_INFO, prefix(method), "wait to receive msg..");
+            // The handler is only withdrawn by the owner on this thread, after the loop.
+            if (mEventHandler->waitForNextEvent()) {
+                continue;
+            }
+            vosk::log(mTexts.context, DLT_LOG_INFO, prefix(method), "received msg. run event ~");
+            mEventHandler->run();
+        }
+    } catch (const std::exception& ex) {
+        vosk::log(mTexts.context, DLT_LOG_ERROR, prefix(method), kErr, "Exception occurred! ex.what():",
+                  std::string(ex.what()));
+    }
+}

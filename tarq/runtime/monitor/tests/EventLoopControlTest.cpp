@@ -1,0 +1,111 @@
+#include "tarq/runtime/monitor/EventLoopControl.h"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <memory>
+#include <stdexcept>
+#include <thread>
+
+#include "platform/plumex/LogCapture.h"
+#include "tarq/runtime/event/EventGeneral.h"
+#include "tarq/runtime/event/QlmUtilEvent.h"
+#include "testsupport/WaitFor.h"
+
+namespace {
+
+DltContext TEST_CONTEXT;
+
+class EventLoopControlTest : public ::testing::Test {
+protected:
+    EventLoopControlTest()
+        : mControl({&TEST_CONTEXT, "[TEST]", "TestOwner", "getPreparedState() is false! TestOwner exit!",
+                    DLT_LOG_ERROR})
+    {
+    }
+
+    // Registers the handler for the policy-manager thread, as an owner's constructor does.
+    void registerHandler(QlmEventHandler::Worker worker)
+    {
+        ASSERT_TRUE(mUtilEvent.setEnvForEventTransfer(THREAD_POLICY_MANAGER, mControl.getEventHandler(worker)));
+    }
+
+    EventLoopControl mControl;
+    QlmUtilEvent mUtilEvent;
+    plumex::LogCapture mCapture;
+};
+
+TEST_F(EventLoopControlTest, LoopRunsPostedEventsUntilTheFlagIsCleared)
+{
+    std::atomic<int> ran{0};
+    registerHandler([&](QlmEvent*) {
+        ++ran;
+        return EVT_DONE_OK;
+    });
+    mControl.setPreparedState(true);
+    std::thread loop([&] { mControl.runLoop("loop_l"); });
+
+    for (int i = 0; i < 3; ++i) {
+        EXPECT_TRUE(mUtilEvent.pushAndNotify(THREAD_POLICY_MANAGER, std::make_unique<EventAliveThread>(), false));
+    }
+    EXPECT_TRUE(zorv::test::waitFor([&] { return ran == 3; }));
+    mControl.setPreparedState(false);
+    loop.join();
+
+    EXPECT_TRUE(mCapture.contains("[TEST][loop_l] @@@ ERR. getPreparedState() is false! TestOwner exit!"));
+    EXPECT_TRUE(mCapture.contains("[TEST][getPreparedState] smPrepared:0, caller:TestOwner"));
+    EXPECT_TRUE(mControl.withdrawEventHandler(mUtilEvent, THREAD_POLICY_MANAGER));
+}
+
+TEST_F(EventLoopControlTest, LoopDoesNotStartWhileNotPrepared)
+{
+    registerHandler([](QlmEvent*) { return EVT_DONE_OK; });
+    mControl.runLoop("loop_l");
+    EXPECT_TRUE(mCapture.contains("getPreparedState() is false! TestOwner exit!"));
+    EXPECT_TRUE(mControl.withdrawEventHandler(mUtilEvent, THREAD_POLICY_MANAGER));
+}
+
+TEST_F(EventLoopControlTest, WorkerThatThrowsDoesNotEndTheLoop)
+{
+    std::atomic<int> ran{0};
+    registerHandler([&](QlmEvent*) -> EVT_DONE_TYPE_e {
+        if (++ran == 1) {
+            throw std::runtime_error("worker broke");
+        }
+        return EVT_DONE_OK;
+    });
+    mControl.setPreparedState(true);
+    std::thread loop([&] { mControl.runLoop("loop_l"); });
+
+    EXPECT_TRUE(mUtilEvent.pushAndNotify(THREAD_POLICY_MANAGER, std::make_unique<EventAliveThread>(), false));
+    EXPECT_TRUE(zorv::test::waitFor([&] { return mCapture.contains("worker broke"); }));
+    EXPECT_TRUE(mUtilEvent.pushAndNotify(THREAD_POLICY_MANAGER, std::make_unique<EventAliveThread>(), false));
+    EXPECT_TRUE(zorv::test::waitFor([&] { return ran == 2; }));
+
+    mControl.setPreparedState(false);
+    loop.join();
+    EXPECT_TRUE(mControl.withdrawEventHandler(mUtilEvent, THREAD_POLICY_MANAGER));
+}
+
+TEST_F(EventLoopControlTest, RepeatedStateIsLoggedAndClearingStopsTheHandlerEachTime)
+{
+    registerHandler([](QlmEvent*) { return EVT_DONE_OK; });
+    mControl.setPreparedState(false);
+    mControl.setPreparedState(true);
+    mControl.setPreparedState(true);
+
+    EXPECT_EQ(mCapture.count("(smPrepared == _state) is true. Trying duplicated setting !"), 2U);
+    EXPECT_TRUE(mControl.getPreparedState("test"));
+    EXPECT_EQ(mCapture.count("[EHDR][stop]"), 1U);
+    EXPECT_TRUE(mControl.withdrawEventHandler(mUtilEvent, THREAD_POLICY_MANAGER));
+}
+
+TEST_F(EventLoopControlTest, HandlerThatWasNeverRegisteredIsFreedOnWithdrawal)
+{
+    // Freed here, as the leak checker of the sanitizer build confirms.
+    mControl.getEventHandler([](QlmEvent*) { return EVT_DONE_OK; });
+    EXPECT_FALSE(mControl.withdrawEventHandler(mUtilEvent, THREAD_POLICY_MANAGER));
+    mControl.setPreparedState(false);
+}
+
+} // namespace
