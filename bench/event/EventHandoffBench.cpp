@@ -3,6 +3,7 @@
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
+#include <memory>
 #include <mutex>
 #include <thread>
 
@@ -13,6 +14,8 @@
 namespace {
 
 using Clock = std::chrono::steady_clock;
+
+constexpr long kFailed = -1;
 
 long now() { return Clock::now().time_since_epoch().count(); }
 
@@ -46,11 +49,14 @@ public:
         mUtilEvent.clearEnvForEventTransfer(THREAD_RECONNECT_MANAGER);
     }
 
-    // Nanoseconds from the post to the start of the worker.
+    // Nanoseconds from the post to the start of the worker; kFailed when the
+    // event could not be posted.
     long handOff() {
         mStarted.store(0, std::memory_order_relaxed);
         const long posted = now();
-        mUtilEvent.pushAndNotify(THREAD_RECONNECT_MANAGER, new EventAliveThread(), false, false);
+        if (!mUtilEvent.pushAndNotify(THREAD_RECONNECT_MANAGER, std::make_unique<EventAliveThread>(), false)) {
+            return kFailed;
+        }
         long started = 0;
         while ((started = mStarted.load(std::memory_order_acquire)) == 0) {
         }
@@ -121,7 +127,12 @@ void BM_EventHandoff(benchmark::State& state) {
     double daemonNs = 0;
     double bareNs = 0;
     for (auto _ : state) {
-        daemonNs += static_cast<double>(daemon.handOff());
+        const long daemonHandOff = daemon.handOff();
+        if (daemonHandOff == kFailed) {
+            state.SkipWithError("the event could not be posted");
+            break;
+        }
+        daemonNs += static_cast<double>(daemonHandOff);
         bareNs += static_cast<double>(bare.handOff());
     }
     const double iterations = static_cast<double>(state.iterations());

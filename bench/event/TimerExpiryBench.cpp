@@ -27,12 +27,16 @@ void onExpiry(int) {
     gExpired.store(now(), std::memory_order_release);
 }
 
+constexpr long kFailed = -1;
+
 // Nanoseconds from the start of a 1 ms QlmTimer to its callback, less the
-// millisecond.
+// millisecond; kFailed when the timer cannot be started.
 long qlmTimerExpiry() {
     gExpired.store(0, std::memory_order_relaxed);
     const long started = now();
-    gTimer->start(onExpiry, 1, &gTimerId, 45, "bench");
+    if (!gTimer->start(onExpiry, 1, &gTimerId, 45, "bench")) {
+        return kFailed;
+    }
     long expired = 0;
     while ((expired = gExpired.load(std::memory_order_acquire)) == 0) {
     }
@@ -55,10 +59,17 @@ long bareTimerExpiry() {
         notification.sigev_signo = signo;
         notification._sigev_un._tid = gettid();  // sigev_notify_thread_id
         timer_t timer;
-        timer_create(CLOCK_REALTIME, &notification, &timer);
+        if (timer_create(CLOCK_REALTIME, &notification, &timer) != 0) {
+            result = kFailed;
+            return;
+        }
         itimerspec value{};
         value.it_value.tv_nsec = kOneMillisecondNs;
-        timer_settime(timer, 0, &value, nullptr);
+        if (timer_settime(timer, 0, &value, nullptr) != 0) {
+            timer_delete(timer);
+            result = kFailed;
+            return;
+        }
         siginfo_t info;
         while (sigwaitinfo(&set, &info) < 0) {
         }
@@ -76,8 +87,14 @@ void BM_TimerExpiry(benchmark::State& state) {
     double qlmNs = 0;
     double bareNs = 0;
     for (auto _ : state) {
-        qlmNs += static_cast<double>(qlmTimerExpiry());
-        bareNs += static_cast<double>(bareTimerExpiry());
+        const long qlm = qlmTimerExpiry();
+        const long bare = bareTimerExpiry();
+        if (qlm == kFailed || bare == kFailed) {
+            state.SkipWithError("a timer could not be started");
+            break;
+        }
+        qlmNs += static_cast<double>(qlm);
+        bareNs += static_cast<double>(bare);
     }
     const double iterations = static_cast<double>(state.iterations());
     state.counters["QlmTimer_ns"] = qlmNs / iterations;

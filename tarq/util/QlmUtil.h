@@ -116,8 +116,9 @@ public:
     // until `_time_sec` seconds have passed; true when woken. With the flag
     // `_signalDeliverState` (owned by the caller, guarded by `_mutex`) a
     // wakeup() that came before the call blocked also counts, and the flag
-    // is cleared on return. Without it only a wakeup() made after the call
-    // began counts. Spurious returns never count.
+    // is cleared on return. Without it only a wakeup() made while the call
+    // waits counts, and each wakeup() ends at most one such wait. Spurious
+    // returns never count.
     bool wait(pthread_cond_t* _cond, pthread_mutex_t* _mutex, int _time_sec,
               bool* _signalDeliverState, int _clock);
     // Waits until `_predicate` (evaluated with `_mutex` held) is true or
@@ -214,9 +215,12 @@ private:
     void changeCount(const char* _method, unsigned char& _count, int _delta);
 
     bool timedWait(pthread_cond_t* _cond, pthread_mutex_t* _mutex, int _time_sec,
-                   const std::function<bool()>& _predicate, bool* _signalDeliverState, int _clock);
+                   const std::function<bool()>& _predicate, bool* _signalDeliverState, int _clock,
+                   bool _countsWakeUps);
 
-    static unsigned long wakeUpCount(const pthread_cond_t* _cond);
+    static void addWaiter(const pthread_cond_t* _cond);
+    static void removeWaiter(const pthread_cond_t* _cond);
+    static bool takeWakeUp(const pthread_cond_t* _cond);
     static void initializeOnce();
 
     // Switches, modes and status.
@@ -294,9 +298,16 @@ private:
 
     static std::mutex mMutexForCountChange;
 
-    // wakeup() calls per condition, so a wait without a flag can tell a
-    // wake-up from a spurious return. Taken under the caller's mutex and
-    // nothing is locked inside it.
-    static std::map<const pthread_cond_t*, unsigned long> mWakeUpCount;
-    static std::mutex mMutexForWakeUpCount;
+    // Per condition with flagless waiters: how many wait, and how many
+    // wakeup() calls they have not yet taken. A flagless wait ends as woken
+    // only by taking one, so a spurious return never counts and each
+    // wakeup() ends at most one wait. An entry lives only while someone
+    // waits. Used under the caller's mutex; nothing is locked inside it.
+    struct PendingWakeUps {
+        unsigned waiters = 0;
+        unsigned wakeUps = 0;
+    };
+    using PendingWakeUpMap = std::map<const pthread_cond_t*, PendingWakeUps>;
+    static PendingWakeUpMap& pendingWakeUps();
+    static std::mutex mMutexForPendingWakeUps;
 };

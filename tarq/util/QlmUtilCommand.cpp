@@ -71,18 +71,26 @@ bool QlmUtil::makeTargetDirectories(const char* _path)
     vosk::log(&QLM_UTIL, DLT_LOG_INFO, tag(__func__), ":", path);
     // Created directly, parents first, with an explicit mode: no program is
     // looked up in PATH or started for it.
-    for (size_t slash = path.find('/', 1); slash != std::string::npos;
+    bool created = true;
+    for (size_t slash = path.find('/', 1); created && slash != std::string::npos;
          slash = path.find('/', slash + 1)) {
-        if (!createDirectory(path.substr(0, slash))) {
-            break;
-        }
+        created = createDirectory(path.substr(0, slash));
     }
-    if (!path.empty() && path.back() != '/') {
+    if (created && !path.empty() && path.back() != '/') {
         createDirectory(path);
     }
     if (path.empty()) {
         errno = ENOENT;
         return true;
     }
-    return access(path.c_str(), F_OK) != 0;
+    // Only a directory will do: a file of that name leaves it missing.
+    struct stat info {};
+    if (stat(path.c_str(), &info) != 0) {
+        return true;
+    }
+    if (!S_ISDIR(info.st_mode)) {
+        errno = ENOTDIR;
+        return true;
+    }
+    return false;
 }

@@ -37,36 +37,39 @@ void sleepMsec(unsigned msec)
 
 } // namespace
 
-std::mutex QlmUtil::mMutexForWakeUpCount;
-std::map<const pthread_cond_t*, unsigned long> QlmUtil::mWakeUpCount;
+std::mutex QlmUtil::mMutexForPendingWakeUps;
+
+QlmUtil::PendingWakeUpMap& QlmUtil::pendingWakeUps()
+{
+    // Never destroyed: a thread may still leave its wait while the process
+    // exits.
+    static PendingWakeUpMap* const pending = new PendingWakeUpMap();
+    return *pending;
+}
 
 bool QlmUtil::wait(pthread_cond_t* _cond, pthread_mutex_t* _mutex, int _time_sec,
                    bool* _signalDeliverState, int _clock)
 {
-    std::function<bool()> woken;
     if (_signalDeliverState != nullptr) {
-        woken = [_signalDeliverState]() { return *_signalDeliverState; };
-    } else if (_cond != nullptr && _mutex != nullptr) {
-        // Without a flag, a wakeup() made on this condition after the wait
-        // began is what ends it; any other return is spurious. The count is
-        // read under the caller's mutex, as wakeup() changes it.
-        pthread_mutex_lock(_mutex);
-        const unsigned long start = wakeUpCount(_cond);
-        pthread_mutex_unlock(_mutex);
-        woken = [_cond, start]() { return wakeUpCount(_cond) != start; };
+        return timedWait(_cond, _mutex, _time_sec,
+                         [_signalDeliverState]() { return *_signalDeliverState; },
+                         _signalDeliverState, _clock, false);
     }
-    return timedWait(_cond, _mutex, _time_sec, woken, _signalDeliverState, _clock);
+    // Without a flag, taking a wakeup() made on this condition during the
+    // wait is what ends it; any other return is spurious.
+    return timedWait(_cond, _mutex, _time_sec, [_cond]() { return takeWakeUp(_cond); }, nullptr,
+                     _clock, true);
 }
 
 bool QlmUtil::waitFor(pthread_cond_t* _cond, pthread_mutex_t* _mutex, int _time_sec,
                       const std::function<bool()>& _predicate, int _clock)
 {
-    return timedWait(_cond, _mutex, _time_sec, _predicate, nullptr, _clock);
+    return timedWait(_cond, _mutex, _time_sec, _predicate, nullptr, _clock, false);
 }
 
 bool QlmUtil::timedWait(pthread_cond_t* _cond, pthread_mutex_t* _mutex, int _time_sec,
                         const std::function<bool()>& _predicate, bool* _signalDeliverState,
-                        int _clock)
+                        int _clock, bool _countsWakeUps)
 {
     const long tid = getThreadId();
     const auto condAddress = reinterpret_cast<unsigned long>(_cond);
@@ -92,8 +95,15 @@ bool QlmUtil::timedWait(pthread_cond_t* _cond, pthread_mutex_t* _mutex, int _tim
     }
 
     bool signaled = false;
+    bool registered = false;
+    bool declaredWaiting = false;
     try {
+        if (_countsWakeUps) {
+            addWaiter(_cond);
+            registered = true;
+        }
         QlmThreadMonitor::getInstance()->notifyWaitingThreadId(static_cast<int>(tid), true);
+        declaredWaiting = true;
         timespec deadline{};
         // An empty predicate never holds: the call is a plain timed wait.
         const auto holds = [&_predicate]() { return _predicate && _predicate(); };
@@ -124,13 +134,20 @@ bool QlmUtil::timedWait(pthread_cond_t* _cond, pthread_mutex_t* _mutex, int _tim
                           "pthread_cond_timedwait() failed! (rc : ", rc, ");");
             }
         }
-        QlmThreadMonitor::getInstance()->notifyWaitingThreadId(static_cast<int>(tid), false);
     } catch (const std::system_error& e) {
         vosk::log(&QLM_UTIL, DLT_LOG_ERROR, tag("wait"), "@@@ ERR. ",
                   "exception happened! e.code(): ", e.code().message());
         vosk::log(&QLM_UTIL, DLT_LOG_ERROR, tag("wait"), "@@@ ERR. ",
                   "exception happened! e.what(): ", std::string(e.what()));
         signaled = false;
+    }
+    // Also after an exception: a thread left declared waiting would never
+    // be probed again.
+    if (declaredWaiting) {
+        QlmThreadMonitor::getInstance()->notifyWaitingThreadId(static_cast<int>(tid), false);
+    }
+    if (registered) {
+        removeWaiter(_cond);
     }
     // The flag belongs to one wait: cleared on every way out.
     if (_signalDeliverState != nullptr) {
@@ -150,8 +167,13 @@ void QlmUtil::wakeup(pthread_cond_t* _cond, pthread_mutex_t* _mutex, bool* _sign
               reinterpret_cast<unsigned long>(_mutex), ", TID:", getThreadId());
     pthread_mutex_lock(_mutex);
     {
-        std::lock_guard<std::mutex> lock(mMutexForWakeUpCount);
-        ++mWakeUpCount[_cond];
+        // Only a wake-up that some flagless waiter can take is kept.
+        std::lock_guard<std::mutex> lock(mMutexForPendingWakeUps);
+        PendingWakeUpMap& pending = pendingWakeUps();
+        const auto found = pending.find(_cond);
+        if (found != pending.end() && found->second.wakeUps < found->second.waiters) {
+            ++found->second.wakeUps;
+        }
     }
     pthread_cond_signal(_cond);
     if (_signalDeliverState != nullptr) {
@@ -160,11 +182,38 @@ void QlmUtil::wakeup(pthread_cond_t* _cond, pthread_mutex_t* _mutex, bool* _sign
     pthread_mutex_unlock(_mutex);
 }
 
-unsigned long QlmUtil::wakeUpCount(const pthread_cond_t* _cond)
+void QlmUtil::addWaiter(const pthread_cond_t* _cond)
 {
-    std::lock_guard<std::mutex> lock(mMutexForWakeUpCount);
-    const auto found = mWakeUpCount.find(_cond);
-    return found != mWakeUpCount.end() ? found->second : 0;
+    std::lock_guard<std::mutex> lock(mMutexForPendingWakeUps);
+    ++pendingWakeUps()[_cond].waiters;
+}
+
+void QlmUtil::removeWaiter(const pthread_cond_t* _cond)
+{
+    std::lock_guard<std::mutex> lock(mMutexForPendingWakeUps);
+    PendingWakeUpMap& pending = pendingWakeUps();
+    const auto found = pending.find(_cond);
+    if (found == pending.end()) {
+        return;
+    }
+    PendingWakeUps& entry = found->second;
+    if (--entry.waiters == 0) {
+        pending.erase(found);
+    } else if (entry.wakeUps > entry.waiters) {
+        entry.wakeUps = entry.waiters;
+    }
+}
+
+bool QlmUtil::takeWakeUp(const pthread_cond_t* _cond)
+{
+    std::lock_guard<std::mutex> lock(mMutexForPendingWakeUps);
+    PendingWakeUpMap& pending = pendingWakeUps();
+    const auto found = pending.find(_cond);
+    if (found == pending.end() || found->second.wakeUps == 0) {
+        return false;
+    }
+    --found->second.wakeUps;
+    return true;
 }
 
 bool QlmUtil::checkThreadPrepared(PreparedProbe _func, std::string _name)

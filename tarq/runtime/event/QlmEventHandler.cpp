@@ -47,10 +47,16 @@ void QlmEventHandler::addEventToQueue(QlmEvent* event, bool emergency) {
     mCond.notify_one();
 }
 
+// A stopped handler does not wait: stop() may have signalled before the
+// owning thread got here, and that wake-up would be lost. Answering true
+// sends the owner back to its check of the prepared flag, which it clears
+// before it stops the handler.
 bool QlmEventHandler::waitForNextEvent() {
     std::unique_lock<std::mutex> lock(mMutex);
     if (mEmergencyEventQueue.empty() && mEventQueue.empty()) {
-        mCond.wait(lock);
+        if (getRunnable_l()) {
+            mCond.wait(lock);
+        }
         return true;
     }
     return false;

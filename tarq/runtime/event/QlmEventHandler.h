@@ -35,8 +35,9 @@ public:
     QlmEventHandler& operator=(const QlmEventHandler&) = delete;
 
     void addEventToQueue(QlmEvent* event, bool emergency);
-    // True when it waited (woken by a post, wakeup() or spuriously); false at
-    // once when an emergency or normal event is queued.
+    // True when it waited (woken by a post, wakeup() or spuriously) or the
+    // handler is stopped; false at once when an emergency or normal event is
+    // queued.
     bool waitForNextEvent();
     // One pass: runs everything queued, then, while retried events wait,
     // pauses one second (still serving emergency events) and runs them again.

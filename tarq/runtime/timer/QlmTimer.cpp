@@ -68,21 +68,15 @@ bool QlmTimer::start(Handler handler, int ms, timer_t* timer, int signo, std::st
     if (timers.nextGeneration == 0) {
         timers.nextGeneration = 1;
     }
-    if (!setTimer_l(handler, timer, signo, generation)) {
+    if (!setTimer_l(handler, ms, timer, signo, generation)) {
         vosk::log(&QLM_TIMER, DLT_LOG_ERROR, "[QLMT][start] ", "@@@ ERR. ", " setTimer_l() failed! Return!");
         return false;
     }
-    // Registered before it is armed, so that even an immediate expiry finds
-    // its timer.
+    // An expiry that comes at once waits for mTimerMutex, so it finds its
+    // timer registered. The variable was checked above, so this cannot fail;
+    // should it, the timer is not left running unregistered.
     if (!addTimerInfo_l(timer, owner, generation, signo)) {
         vosk::log(&QLM_TIMER, DLT_LOG_ERROR, "[QLMT][start] ", "@@@ ERR. ", " addTimerInfo_l() failed! Return!");
-        timer_delete(*timer);
-        *timer = nullptr;
-        return false;
-    }
-    if (!armTimer_l(ms, timer)) {
-        vosk::log(&QLM_TIMER, DLT_LOG_ERROR, "[QLMT][start] ", "@@@ ERR. ", " armTimer_l() failed! Return!");
-        removeTimerInfo_l(*timer);
         timer_delete(*timer);
         *timer = nullptr;
         return false;
@@ -90,14 +84,21 @@ bool QlmTimer::start(Handler handler, int ms, timer_t* timer, int signo, std::st
     return true;
 }
 
-bool QlmTimer::setTimer_l(Handler handler, timer_t* timer, int signo, uint32_t generation) {
-    vosk::log(&QLM_TIMER, DLT_LOG_INFO, "[QLMT][setTimer_l] ", "_pTimerId:", addressOf(timer), ", _signo:", signo,
-              ", generation:", generation);
-    if (handler == nullptr || !SignalDispatcher::getInstance().setHandler(
-                                  signo, [signo](const siginfo_t& info) {
-                                      onSignal(signo, static_cast<uint32_t>(info.si_value.sival_int));
-                                  }) ||
-        !SignalDispatcher::getInstance().start()) {
+// The handler is in place before the timer is created and armed, and a timer
+// that cannot be armed is deleted again, so a failed start leaves nothing
+// behind.
+bool QlmTimer::setTimer_l(Handler handler, int ms, timer_t* timer, int signo, uint32_t generation) {
+    vosk::log(&QLM_TIMER, DLT_LOG_INFO, "[QLMT][setTimer_l] ", "_msec:", ms, ", _pTimerId:", addressOf(timer),
+              ", _signo:", signo);
+    const SignalDispatcher::Handler expiry = [signo](const siginfo_t& info) {
+        onSignal(signo, static_cast<uint32_t>(info.si_value.sival_int));
+    };
+    // Only the real-time signals are timer signals: a timer must never take
+    // over the handling of SIGTERM.
+    const bool installed = handler != nullptr && signo >= SIGRTMIN && signo <= SIGRTMAX &&
+                           SignalDispatcher::getInstance().setHandler(signo, expiry) &&
+                           SignalDispatcher::getInstance().start();
+    if (!installed) {
         vosk::log(&QLM_TIMER, DLT_LOG_ERROR, "[QLMT][setTimer_l] ", "@@@ ERR. ", "signal() failed!");
         return false;
     }
@@ -119,10 +120,7 @@ bool QlmTimer::setTimer_l(Handler handler, timer_t* timer, int signo, uint32_t g
                   created);
         return false;
     }
-    return true;
-}
 
-bool QlmTimer::armTimer_l(int ms, timer_t* timer) {
     itimerspec value{};
     value.it_value.tv_sec = ms / 1000;
     value.it_value.tv_nsec = static_cast<long>(ms % 1000) * 1000000L;
@@ -132,7 +130,9 @@ bool QlmTimer::armTimer_l(int ms, timer_t* timer) {
     }
     const int armed = timer_settime(*timer, 0, &value, nullptr);
     if (armed != 0) {
-        vosk::log(&QLM_TIMER, DLT_LOG_ERROR, "[QLMT][armTimer_l] ", "@@@ ERR. ", "timer_settime() failed! ret:", armed);
+        vosk::log(&QLM_TIMER, DLT_LOG_ERROR, "[QLMT][setTimer_l] ", "@@@ ERR. ", "timer_settime() failed! ret:", armed);
+        timer_delete(*timer);
+        *timer = nullptr;
         return false;
     }
     return true;
@@ -167,7 +167,8 @@ bool QlmTimer::addTimerInfo_l(timer_t* timer, const std::string& owner, uint32_t
 
 bool QlmTimer::removeTimerInfo_l(const timer_t& timer) {
     if (mTimerInfoList.empty()) {
-        vosk::log(&QLM_TIMER, DLT_LOG_ERROR, "[QLMT][removeTimerInfo_l] ", "@@@ ERR. ", "mTimerInfoList is empty! Return!");
+        vosk::log(&QLM_TIMER, DLT_LOG_ERROR, "[QLMT][removeTimerInfo_l] ", "@@@ ERR. ",
+                  "mTimerInfoList is empty! Return!");
         return false;
     }
     for (auto it = mTimerInfoList.begin(); it != mTimerInfoList.end(); ++it) {

@@ -41,9 +41,10 @@ public:
 
     // Creates, arms and registers a one-shot timer of ms milliseconds and
     // writes its handle into *timer. Refuses (false, nothing created) a null
-    // variable or one that is still registered. The handler is installed
-    // for signo before the timer is armed; a timer that cannot be armed is
-    // deleted again. A duration of 0 fires at once.
+    // variable, one that is still registered, or a signal number outside the
+    // real-time signals. The handler is installed for signo before the timer
+    // is armed; a timer that cannot be armed is deleted again. A duration of
+    // 0 fires at once.
     bool start(Handler handler, int ms, timer_t* timer, int signo, std::string owner);
 
     // Disarms and deletes the registered timer held in the variable and sets
@@ -59,8 +60,7 @@ public:
     static std::mutex mTimerMutex;
 
 private:
-    bool setTimer_l(Handler handler, timer_t* timer, int signo, uint32_t generation);
-    bool armTimer_l(int ms, timer_t* timer);
+    bool setTimer_l(Handler handler, int ms, timer_t* timer, int signo, uint32_t generation);
     bool addTimerInfo_l(timer_t* timer, const std::string& owner, uint32_t generation, int signo);
     bool removeTimerInfo_l(const timer_t& timer);
     bool isRegistered_l(const timer_t* timer) const;

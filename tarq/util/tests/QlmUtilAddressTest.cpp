@@ -6,10 +6,11 @@
 #include <string>
 
 #include "platform/plumex/LogCapture.h"
+#include "tarq/util/tests/TraceLevels.h"
 
 namespace {
 
-constexpr int kTraceError = 192;
+using util_test::kTraceError;
 
 struct TextCase {
     const char* input;

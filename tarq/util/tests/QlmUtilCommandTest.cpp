@@ -91,6 +91,19 @@ TEST(QlmUtilCommand, PathBelowAFileStaysMissing)
     EXPECT_FALSE(isDirectory(path));
 }
 
+// A file where the directory should be is no directory: the path counts as missing.
+TEST(QlmUtilCommand, FileInPlaceOfTheDirectoryStaysMissing)
+{
+    zorv::test::TempDir dir;
+    QlmUtil util;
+    std::ofstream(dir.file("qlm")) << "x";
+    for (const std::string& path : {dir.file("qlm"), dir.file("qlm") + "/"}) {
+        errno = 0;
+        EXPECT_TRUE(util.makeTargetDirectories(path.c_str())) << path;
+        EXPECT_EQ(errno, ENOTDIR) << path;
+    }
+}
+
 TEST(QlmUtilCommand, PathThatCannotBeCreatedStaysMissing)
 {
     zorv::test::TempDir dir;

@@ -8,24 +8,16 @@
 #include <vector>
 
 #include "platform/plumex/LogCapture.h"
+#include "tarq/util/tests/TraceLevels.h"
 
 namespace {
 
 using ::testing::ElementsAre;
 using ::testing::Pair;
 
-constexpr int kTraceError = 192;
-constexpr int kTraceDebug = 64;
-
-int levelOf(const plumex::LogCapture& capture, const std::string& text)
-{
-    for (const plumex::LogLine& line : capture.lines()) {
-        if (line.text.find(text) != std::string::npos) {
-            return line.level;
-        }
-    }
-    return -1;
-}
+using util_test::kTraceDebug;
+using util_test::kTraceError;
+using util_test::levelOf;
 
 // ---- Forwarding operations with empty slots ----
 

@@ -10,12 +10,14 @@
 #include <unistd.h>
 
 #include "platform/plumex/LogCapture.h"
+#include "tarq/util/tests/TraceLevels.h"
 
 namespace {
 
-constexpr int kTraceWarning = 160;
-constexpr int kTraceInfo = 128;
-constexpr int kTraceDebug = 64;
+using util_test::kTraceDebug;
+using util_test::kTraceInfo;
+using util_test::kTraceWarning;
+using util_test::levelOf;
 
 // One switch or mode of bool type with its getter, setter and the line a repeated value gives.
 struct BoolSwitch {
@@ -65,16 +67,6 @@ std::vector<BoolSwitch> boolSwitches()
          [](QlmUtil& u, bool v) { u.setBtRestartWaitState(v); },
          "[UTIL][setBtRestartWaitState] @@@ WARN. Duplicated setting!", kTraceWarning, false},
     };
-}
-
-int levelOf(const plumex::LogCapture& capture, const std::string& text)
-{
-    for (const plumex::LogLine& line : capture.lines()) {
-        if (line.text.find(text) != std::string::npos) {
-            return line.level;
-        }
-    }
-    return -1;
 }
 
 class BoolSwitchTest : public ::testing::TestWithParam<BoolSwitch> {};

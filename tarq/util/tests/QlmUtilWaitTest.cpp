@@ -5,6 +5,7 @@
 #include <atomic>
 #include <chrono>
 #include <string>
+#include <system_error>
 #include <thread>
 
 #include "platform/plumex/LogCapture.h"
@@ -124,6 +125,70 @@ TEST_P(BareSignal, DoesNotCountAsWakeUp)
 }
 
 INSTANTIATE_TEST_SUITE_P(QlmUtil, BareSignal, ::testing::Values(true, false), flagName);
+
+// Flagless waiters on one condition: each wakeup() ends one wait, never more; a waiter that
+// no wakeup() was left for runs into its time-out and reports it.
+struct SharedConditionCase {
+    int wakeUps;
+    int woken;
+};
+
+void PrintTo(const SharedConditionCase& c, std::ostream* os)
+{
+    *os << c.wakeUps << "_wakeups";
+}
+
+class SharedCondition : public ::testing::TestWithParam<SharedConditionCase> {};
+
+TEST_P(SharedCondition, EachWakeUpEndsOneWait)
+{
+    QlmUtil util;
+    WaitObjects objects;
+    plumex::LogCapture capture;
+    std::atomic<int> woken{0};
+    std::atomic<int> timedOut{0};
+    auto waitOnce = [&] {
+        if (util.wait(&objects.cond, &objects.mutex, 3, nullptr, CLOCK_MONOTONIC)) {
+            ++woken;
+        } else {
+            ++timedOut;
+        }
+    };
+    std::thread first(waitOnce);
+    std::thread second(waitOnce);
+    ASSERT_TRUE(zorv::test::waitFor(
+        [&] { return capture.count("[UTIL][wait] start to wait ~ (1)") == 2u; }));
+    for (int i = 0; i < GetParam().wakeUps; ++i) {
+        util.wakeup(&objects.cond, &objects.mutex, nullptr);
+    }
+    first.join();
+    second.join();
+    EXPECT_EQ(woken, GetParam().woken);
+    EXPECT_EQ(timedOut, 2 - GetParam().woken);
+}
+
+INSTANTIATE_TEST_SUITE_P(QlmUtil, SharedCondition,
+                         ::testing::Values(SharedConditionCase{1, 1}, SharedConditionCase{2, 2},
+                                           SharedConditionCase{3, 2}));
+
+// A failure inside the wait still releases the mutex and ends the thread's waiting state at
+// the thread monitor, or the monitor would never probe the thread again.
+TEST(QlmUtilWait, FailureInsideTheWaitStillEndsTheWaitingState)
+{
+    QlmUtil util;
+    WaitObjects objects;
+    plumex::LogCapture capture;
+    EXPECT_FALSE(util.waitFor(
+        &objects.cond, &objects.mutex, 30,
+        []() -> bool { throw std::system_error(std::make_error_code(std::errc::io_error)); },
+        CLOCK_MONOTONIC));
+    const std::string tid = std::to_string(util.getThreadId());
+    EXPECT_TRUE(capture.contains("exception happened! e.what(): "));
+    EXPECT_EQ(capture.count("_threadId:" + tid + " _isWaiting:1"), 1u);
+    EXPECT_EQ(capture.count("_threadId:" + tid + " _isWaiting:0"), 1u);
+    EXPECT_EQ(pthread_mutex_trylock(&objects.mutex), 0);
+    pthread_mutex_unlock(&objects.mutex);
+}
 
 // Without a flag a wake-up with nobody waiting is not kept for a later wait.
 TEST(QlmUtilWait, WithoutAFlagAnEarlierWakeUpDoesNotEndALaterWait)

@@ -306,6 +306,37 @@ TEST_F(EventHandlerTest, SecondStopChangesNothing) {
     EXPECT_EQ(capture.count("[EHDR][setRunnable_l] Duplicated! Return!"), 1u);
 }
 
+// The owner's loop clears its prepared flag, then stops the handler; a
+// stop that comes before the owner reaches its wait must still end the loop.
+TEST_F(EventHandlerTest, StopBeforeTheOwnerWaitsIsNotLost) {
+    std::atomic<bool> prepared{true};
+    std::atomic<bool> pastCheck{false};
+    std::atomic<bool> stopped{false};
+    std::atomic<bool> loopEnded{false};
+    std::thread owner([&] {
+        while (prepared) {
+            // Held between its check of the flag and its wait until the
+            // stop has been signalled.
+            pastCheck = true;
+            while (!stopped) {
+                std::this_thread::yield();
+            }
+            if (!mHandler.waitForNextEvent()) {
+                mHandler.run();
+            }
+        }
+        loopEnded = true;
+    });
+    EXPECT_TRUE(zorv::test::waitFor([&] { return pastCheck.load(); }));
+    prepared = false;
+    mHandler.stop();
+    stopped = true;
+    const bool endedByItself = zorv::test::waitFor([&] { return loopEnded.load(); });
+    joinWhileWaking(owner);
+    EXPECT_TRUE(endedByItself) << "the owner slept through the stop";
+    EXPECT_TRUE(ran().empty());
+}
+
 TEST_F(EventHandlerTest, WaitForNextEventAnswersAtOnceWhenWorkIsQueued) {
     for (bool emergency : {false, true}) {
         post(1, emergency);

@@ -13,6 +13,7 @@
 #include <string>
 
 #include "platform/plumex/LogCapture.h"
+#include "tarq/runtime/timer/SignalDispatcher.h"
 #include "tarq/runtime/timer/tests/ThreadName.h"
 #include "testsupport/WaitFor.h"
 
@@ -131,6 +132,9 @@ TEST_F(QlmTimerTest, ExpiryRunsTheHandlerInThreadContextAndTheHandlerErasesItsTi
                                   std::to_string(reinterpret_cast<unsigned long>(&gTimerId)) +
                                   ", _signo:37, _owner:QlmSyncher::start";
     EXPECT_TRUE(capture.contains(startLine));
+    const std::string setLine = "[QLMT][setTimer_l] _msec:20, _pTimerId:" +
+                                std::to_string(reinterpret_cast<unsigned long>(&gTimerId)) + ", _signo:37";
+    EXPECT_TRUE(capture.contains(setLine));
     EXPECT_TRUE(capture.contains("[QLMT][logTimerIdInfo_l] Function:QlmSyncher::start, mpTimerId:"));
     EXPECT_TRUE(capture.contains("[QLMT][removeTimerInfo_l] Found. Remove this."));
 }
@@ -161,7 +165,8 @@ TEST_F(QlmTimerTest, StartOnARegisteredVariableIsRefusedBeforeASecondTimerExists
 TEST_F(QlmTimerTest, TimerThatCannotBeArmedIsDeletedAndNotRegistered) {
     plumex::LogCapture capture;
     EXPECT_FALSE(mTimer.start(erasingHandler, -1, &gTimerId, kUsbSignal, "sendEventActionToVorsk"));
-    EXPECT_TRUE(capture.contains("[QLMT][armTimer_l] @@@ ERR. timer_settime() failed! ret:-1"));
+    EXPECT_TRUE(capture.contains("[QLMT][setTimer_l] @@@ ERR. timer_settime() failed! ret:-1"));
+    EXPECT_TRUE(capture.contains("[QLMT][start] @@@ ERR.  setTimer_l() failed! Return!"));
     EXPECT_EQ(gTimerId, nullptr);
     EXPECT_EQ(kernelTimerCount(), 0);
     // The variable is free for the next start.
@@ -178,6 +183,20 @@ TEST_F(QlmTimerTest, NullVariableOrUnknownSignalCreatesNothing) {
     EXPECT_FALSE(mTimer.start(nullptr, 10, &gTimerId, kUsbSignal, "owner"));
     EXPECT_EQ(gTimerId, nullptr);
     EXPECT_EQ(kernelTimerCount(), 0);
+}
+
+std::atomic<int> gTerminations{0};
+
+TEST_F(QlmTimerTest, TerminationSignalIsNeverTakenOverByATimer) {
+    ASSERT_TRUE(SignalDispatcher::getInstance().setHandler(SIGTERM, [](const siginfo_t&) { ++gTerminations; }));
+    ASSERT_TRUE(SignalDispatcher::getInstance().start());
+    EXPECT_FALSE(mTimer.start(erasingHandler, 0, &gTimerId, SIGTERM, "owner"));
+    EXPECT_EQ(gTimerId, nullptr);
+    EXPECT_EQ(kernelTimerCount(), 0);
+
+    ASSERT_EQ(kill(getpid(), SIGTERM), 0);
+    EXPECT_TRUE(zorv::test::waitFor([] { return gTerminations.load() == 1; }));
+    EXPECT_EQ(expiries(SIGTERM), 0);
 }
 
 TEST_F(QlmTimerTest, DurationIsSplitIntoSecondsAndNanoseconds) {
