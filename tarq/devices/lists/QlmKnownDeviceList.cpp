@@ -251,6 +251,8 @@ void QlmKnownDeviceList::resetConnectStateOfRecord_l(DEVICE& device)
             updateSessionState(deviceId, technology, SESSION_STATE_TEMP_NOT_AVAILABLE, true, &device);
         }
         if (technology == TECH_CARPLAY_WIRELESS) {
+            mLog.info("checkAvailabilityOnWirelessWithLinkKey", "_deviceId:", deviceId,
+                      ", _technology:", technologyText(technology));
             checkAvailabilityOnWirelessWithLinkKey_l(device);
         }
     }

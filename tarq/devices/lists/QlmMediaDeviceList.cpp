@@ -13,7 +13,7 @@ QlmMediaDeviceList* QlmMediaDeviceList::getInstance()
 }
 
 QlmMediaDeviceList::QlmMediaDeviceList()
-    : _DeviceList_(DLIST_MEDIA), mMediaDevices(), mLog("LT_M", "QlmMediaDeviceList", "[M_LIST]")
+    : _DeviceList_(DLIST_MEDIA), mLog("LT_M", "QlmMediaDeviceList", "[M_LIST]")
 {
     mLog.info(__func__, "constructor");
 }

@@ -1,6 +1,5 @@
 #pragma once
 
-#include <list>
 #include <string>
 
 #include "common/MediaDevice.h"
@@ -11,7 +10,8 @@
 // The phones attached over USB as media devices (an Apple device, or an Android device in MTP
 // mode), keyed by uuid (the USB serial number). It lives in memory only and is empty after
 // every start. The handlers tell the media client of an attach or detach only when the list
-// really changed. No lock of its own: callers hold QlmUtil::mMutexForKnownDeviceList.
+// really changed. The records are the list base's mMediaDevices, connected (inserted) records
+// first. No lock of its own: callers hold QlmUtil::mMutexForKnownDeviceList.
 class QlmMediaDeviceList : public _DeviceList_ {
 public:
     static QlmMediaDeviceList* getInstance();
@@ -24,9 +24,6 @@ public:
     bool remove(const std::string& _uuid);
     bool isAttachedWithDevice(const std::string& _uuid);
     unsigned char checkConnectedDeviceCount_l();
-
-    // The records in list order; connected (inserted) records first.
-    std::list<MEDIA_DEVICE_s> mMediaDevices;
 
 private:
     ListLog mLog;

@@ -6,10 +6,13 @@
 #include <vector>
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include "platform/plumex/LogCapture.h"
 #include "tarq/devices/lists/QlmKnownDeviceList.h"
 #include "tarq/devices/lists/tests/ListTestSupport.h"
+#include "tarq/runtime/config/QlmConfig.h"
 #include "tarq/runtime/event/EventReconnect.h"
 #include "tarq/runtime/event/QlmEventHandler.h"
 #include "tarq/runtime/event/QlmUtilEvent.h"
@@ -228,6 +231,24 @@ TEST(KnownDeviceListLifecycle, FileSlotsFollowTheListSize)
     }
 }
 
+TEST(KnownDeviceListLifecycle, AFileThatCannotBeOpenedFailsEveryWriteButNotTheList)
+{
+    // A directory in the file's place: the file can be neither created nor opened.
+    ASSERT_EQ(mkdir(QlmConfig::mKNOWN_DEVICES_PATH.c_str(), 0700), 0);
+    {
+        QlmKnownDeviceList list;
+        EXPECT_FALSE(list.updateSharedMemoryWithDummy());
+        ASSERT_TRUE(list.add(makeDevice("A")));
+        EXPECT_TRUE(list.updateList(true));
+        EXPECT_FALSE(list.updateSharedMemoryWithDummy());
+        EXPECT_EQ(idsOf(list.mDevices), (std::vector<std::string>{"A"}));
+    }
+    ASSERT_EQ(rmdir(QlmConfig::mKNOWN_DEVICES_PATH.c_str()), 0);
+    QlmKnownDeviceList restarted;
+    EXPECT_EQ(idsOf(restarted.mDevices), (std::vector<std::string>{"A"}));
+    EXPECT_TRUE(fileMirrors(restarted.mDevices));
+}
+
 TEST(KnownDeviceListLifecycle, RestartGivesBackTheStoredDevicesWithTheBootReset)
 {
     struct Case {
@@ -315,6 +336,9 @@ TEST(KnownDeviceListLifecycle, BootResetWorksOnEveryRecordAndPassesOverRecordsWi
     }
     EXPECT_EQ(states, expected);
     EXPECT_TRUE(capture.contains("unavailableKnownDeviceListSlotCount:1"));
+    // Each record with an id has its wireless CarPlay checked against its link key.
+    EXPECT_EQ(capture.count("[K_LIST][checkAvailabilityOnWirelessWithLinkKey] _deviceId:twin, _technology:4"), 2u);
+    EXPECT_EQ(capture.count("[K_LIST][checkAvailabilityOnWirelessWithLinkKey] _technology check done"), 2u);
 }
 
 TEST(KnownDeviceListLifecycle, CheckAndClearOngoingStateTurnsConnectingOff)

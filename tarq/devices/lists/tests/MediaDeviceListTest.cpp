@@ -139,6 +139,20 @@ TEST(MediaDeviceList, AnEmptyUuidCannotBeRemoved)
     EXPECT_TRUE(list.isAttachedWithDevice(""));
 }
 
+TEST(MediaDeviceList, TheRecordsAreTheListBaseRecords)
+{
+    QlmMediaDeviceList list;
+    _DeviceList_& base = list;
+    ASSERT_TRUE(list.add(TECH_CARPLAY_WIRED, MEDIUM_STATE_INSERTED, medium("A")));
+    ASSERT_TRUE(list.add(TECH_IPOD_WIRED, MEDIUM_STATE_INSERTED, medium("B")));
+    ASSERT_EQ(base.mMediaDevices.size(), 2u);
+    EXPECT_EQ(base.mMediaDevices.front().mediumData.uuid, "A");
+    EXPECT_EQ(base.mMediaDevices.back().technology, TECH_IPOD_WIRED);
+    ASSERT_TRUE(list.remove("A"));
+    ASSERT_EQ(base.mMediaDevices.size(), 1u);
+    EXPECT_EQ(base.mMediaDevices.front().mediumData.uuid, "B");
+}
+
 TEST(MediaDeviceList, GetInstanceAnswersOneObject)
 {
     QlmMediaDeviceList* instance = QlmMediaDeviceList::getInstance();
