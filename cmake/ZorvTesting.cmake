@@ -3,8 +3,10 @@
 # so every case runs in a process of its own (with its own data directory and object names).
 if(ZORV_BUILD_TESTS)
   enable_testing()
-  find_package(GTest REQUIRED)
   include(GoogleTest)
+endif()
+if(ZORV_BUILD_TESTS OR ZORV_BUILD_BENCH)
+  find_package(GTest REQUIRED)
 endif()
 
 function(zorv_add_gtest target)

@@ -22,15 +22,6 @@ namespace {
 constexpr unsigned kDevices = 100;
 constexpr std::size_t kBytes = kDevices * sizeof(DEVICE);
 
-DevShmInfo describe(const std::string& name, uint64_t size, int32_t type)
-{
-    DevShmInfo info;
-    info.name = name;
-    info.size = size;
-    info.type = type;
-    return info;
-}
-
 bool readExactly(int fd, void* data, std::size_t length)
 {
     auto* bytes = static_cast<char*>(data);
@@ -49,10 +40,10 @@ bool readExactly(int fd, void* data, std::size_t length)
 [[noreturn]] void serveReads(int orders, int answers)
 {
     QlmSharedMemory reader(true);
-    DevShmInfo records = describe(QlmConfig::mDISCOVERED_DEVICES_SHM, kDiscoveredRecordsNominalSize,
-                                  DEV_SHM_DISCOVERED_RECORDS);
-    DevShmInfo meta = describe(QlmConfig::mDISCOVERED_DEVICES_META_SHM, sizeof(DevShmMetaInfo),
-                               DEV_SHM_DISCOVERED_META);
+    DevShmInfo records = describeObject(QlmConfig::mDISCOVERED_DEVICES_SHM, kDiscoveredRecordsNominalSize,
+                                        DEV_SHM_DISCOVERED_RECORDS);
+    DevShmInfo meta = describeObject(QlmConfig::mDISCOVERED_DEVICES_META_SHM, sizeof(DevShmMetaInfo),
+                                     DEV_SHM_DISCOVERED_META);
     sem_t* sema = sem_open(QlmConfig::mSEMAPHORE.c_str(), 0);
     const bool ready = reader.shmComposeDeviceInfoOnBoot(records, SHM_OPEN_RD) &&
                        reader.shmComposeDeviceInfoOnBoot(meta, SHM_OPEN_RD) && sema != SEM_FAILED &&
@@ -127,10 +118,10 @@ public:
     }
 
     QlmSharedMemory writer {false};
-    DevShmInfo records = describe(QlmConfig::mDISCOVERED_DEVICES_SHM, kDiscoveredRecordsNominalSize,
-                                  DEV_SHM_DISCOVERED_RECORDS);
+    DevShmInfo records = describeObject(QlmConfig::mDISCOVERED_DEVICES_SHM, kDiscoveredRecordsNominalSize,
+                                        DEV_SHM_DISCOVERED_RECORDS);
     DevShmInfo meta =
-        describe(QlmConfig::mDISCOVERED_DEVICES_META_SHM, sizeof(DevShmMetaInfo), DEV_SHM_DISCOVERED_META);
+        describeObject(QlmConfig::mDISCOVERED_DEVICES_META_SHM, sizeof(DevShmMetaInfo), DEV_SHM_DISCOVERED_META);
     std::list<DEVICE> devices;
     sem_t* sema = SEM_FAILED;
     pid_t client = -1;

@@ -34,6 +34,16 @@ struct DevShmInfo {
     int32_t type = DEV_SHM_NONE;
 };
 
+// A descriptor as its owner sets it up before composing: nothing open, mapped or written.
+inline DevShmInfo describeObject(const std::string& name, uint64_t size, int32_t type)
+{
+    DevShmInfo info;
+    info.size = size;
+    info.name = name;
+    info.type = type;
+    return info;
+}
+
 inline bool isSharedMemoryObject(int32_t type)
 {
     return type == DEV_SHM_DISCOVERED_RECORDS || type == DEV_SHM_DISCOVERED_META;

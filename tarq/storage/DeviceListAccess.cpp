@@ -14,6 +14,8 @@ namespace tarq::storage {
 
 namespace {
 
+constexpr std::size_t kLargestGroupEntry = 1 << 20;
+
 bool isNumber(const std::string& text)
 {
     if (text.empty()) {
@@ -27,13 +29,33 @@ bool isNumber(const std::string& text)
     return true;
 }
 
+// A number that is no valid group (out of range, or the "no change" value of fchown) is
+// refused rather than wrapped into another group.
+bool parseGroupNumber(const std::string& text, gid_t& gid)
+{
+    errno = 0;
+    const unsigned long long value = std::strtoull(text.c_str(), nullptr, 10);
+    const gid_t noGroup = static_cast<gid_t>(-1);
+    if (errno == ERANGE || value >= static_cast<unsigned long long>(noGroup)) {
+        return false;
+    }
+    gid = static_cast<gid_t>(value);
+    return true;
+}
+
 bool lookUpGroup(const std::string& name, gid_t& gid)
 {
-    long bufferSize = sysconf(_SC_GETGR_R_SIZE_MAX);
-    std::vector<char> buffer(bufferSize > 0 ? static_cast<std::size_t>(bufferSize) : 16384);
+    const long suggested = sysconf(_SC_GETGR_R_SIZE_MAX);
+    std::vector<char> buffer(suggested > 0 ? static_cast<std::size_t>(suggested) : 16384);
     struct group entry {};
     struct group* found = nullptr;
-    if (getgrnam_r(name.c_str(), &entry, buffer.data(), buffer.size(), &found) != 0 || found == nullptr) {
+    int error = 0;
+    // A group with many members needs more room than the system suggests.
+    while ((error = getgrnam_r(name.c_str(), &entry, buffer.data(), buffer.size(), &found)) == ERANGE &&
+           buffer.size() < kLargestGroupEntry) {
+        buffer.resize(buffer.size() * 2);
+    }
+    if (error != 0 || found == nullptr) {
         return false;
     }
     gid = found->gr_gid;
@@ -70,8 +92,7 @@ bool deviceListGroup(gid_t& gid)
         return true;
     }
     if (isNumber(group)) {
-        gid = static_cast<gid_t>(std::strtoul(group.c_str(), nullptr, 10));
-        return true;
+        return parseGroupNumber(group, gid);
     }
     return lookUpGroup(group, gid);
 }
@@ -79,6 +100,12 @@ bool deviceListGroup(gid_t& gid)
 bool restrictObjectAccess(int fd, int& errnum)
 {
     return applyAccess(fd, kDeviceListObjectMode, errnum);
+}
+
+bool isOwnObject(int fd)
+{
+    struct stat info {};
+    return fstat(fd, &info) == 0 && info.st_uid == geteuid();
 }
 
 bool restrictSemaphoreAccess(const std::string& name, int& errnum)

@@ -21,6 +21,11 @@ bool deviceListGroup(gid_t& gid);
 // holds even when the group cannot be given.
 bool restrictObjectAccess(int fd, int& errnum);
 
+// Whether an open object belongs to this process's user. An object that another user made
+// under one of the device-list names stays readable by that user whatever mode it is given,
+// so the daemon never puts secrets into it.
+bool isOwnObject(int fd);
+
 // The same for a named semaphore, which has no descriptor: Linux keeps it as the file
 // "sem.<name>" in the shared-memory file system.
 bool restrictSemaphoreAccess(const std::string& name, int& errnum);

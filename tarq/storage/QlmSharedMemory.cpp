@@ -14,9 +14,14 @@
 
 DltContext VOSK_SHM;
 
+namespace {
+
+constexpr const char kReaderNeverWrites[] = "A read-only instance never writes. Return!";
+
+} // namespace
+
 using tarq::storage::addressValue;
 using tarq::storage::kErr;
-using tarq::storage::kWarn;
 using tarq::storage::shmLog;
 
 QlmSharedMemory::QlmSharedMemory(bool readOnly)
@@ -79,21 +84,28 @@ int QlmSharedMemory::sys_open_l(DevShmInfo& _info, int _flag, unsigned int _mode
         shmLog(DLT_LOG_ERROR, __func__, kErr, "Undefined mode. _mode:", _mode);
         errnum = EINVAL;
     }
+    if (fd >= 0 && (_flag & O_CREAT) != 0 && !restrictAccess_l(fd, __func__)) {
+        close(fd);
+        fd = -1;
+        errnum = EPERM;
+    }
     if (fd < 0 && errnum != EEXIST) {
         shmLog(DLT_LOG_ERROR, __func__, kErr, "open() or shm_open() failed! errno:", errnum);
-    }
-    if (fd >= 0 && (_flag & O_CREAT) != 0) {
-        restrictAccess_l(fd, __func__);
     }
     return fd;
 }
 
-void QlmSharedMemory::restrictAccess_l(int fd, const char* operation)
+bool QlmSharedMemory::restrictAccess_l(int fd, const char* operation)
 {
+    if (!tarq::storage::isOwnObject(fd)) {
+        shmLog(DLT_LOG_ERROR, operation, kErr, "The object belongs to another user. Refused!");
+        return false;
+    }
     int errnum = 0;
     if (!tarq::storage::restrictObjectAccess(fd, errnum)) {
         shmLog(DLT_LOG_ERROR, operation, kErr, "Restricting the object's access failed! errno:", errnum);
     }
+    return true;
 }
 
 int QlmSharedMemory::open_l(DevShmInfo& _info, SHM_OPEN_MODE_TYPE _mode)
@@ -298,6 +310,11 @@ void* QlmSharedMemory::shmGetPtr(DevShmInfo& _info, unsigned long _sizeToAcceess
 {
     shmLog(DLT_LOG_INFO, __func__, "_info.address:", addressValue(_info.address), ", _sizeToAcceess:",
            _sizeToAcceess, ", _readOnly:", _readOnly);
+    // A reader's mappings are read-only: a write through one would kill the reader.
+    if (mReadOnly && !_readOnly) {
+        shmLog(DLT_LOG_ERROR, __func__, kErr, kReaderNeverWrites);
+        return nullptr;
+    }
     if (isInvalidFileDescriptor(_info)) {
         shmLog(DLT_LOG_ERROR, __func__, kErr, "_info.fd is invalid. Return false! ");
         return nullptr;
@@ -342,6 +359,11 @@ bool QlmSharedMemory::shmWrite(DevShmInfo& _info, const void* _srcBuf, unsigned 
 {
     shmLog(DLT_LOG_INFO, __func__, " _info.address:", addressValue(_info.address), ", _srcBuf:",
            addressValue(_srcBuf), ", _size:", _size);
+    if (mReadOnly) {
+        shmLog(DLT_LOG_ERROR, __func__, kErr, kReaderNeverWrites);
+        _info.written_size = -1;
+        return false;
+    }
     unsigned long current = 0;
     if (!shmGetSize(_info, current)) {
         shmLog(DLT_LOG_ERROR, __func__, kErr, "shmGetSize() failed! Return!");
@@ -382,15 +404,9 @@ bool QlmSharedMemory::acquireSema_l(const char* operation)
     }
     shmLog(DLT_LOG_INFO, operation, "Before acquisition of semaphore");
     const tarq::storage::SemaphoreWait wait = tarq::storage::waitDeviceListSemaphore(mpSema, !mReadOnly);
-    if (wait.recovered) {
-        shmLog(DLT_LOG_WARN, operation, kWarn, "The semaphore was not given back within ",
-               tarq::storage::semaphoreTimeoutMs(), " ms. Its holder is taken as dead; recovered.");
-    }
-    if (wait.surplus > 0) {
-        shmLog(DLT_LOG_WARN, operation, kWarn, "Surplus semaphore tokens taken back:", wait.surplus);
-    }
+    tarq::storage::reportSemaphoreWait(
+        wait, [operation](DltLogLevelType level, auto... values) { shmLog(level, operation, values...); });
     if (!wait.acquired) {
-        shmLog(DLT_LOG_ERROR, operation, kErr, "sem_wait() failed! errno:", wait.errnum);
         return false;
     }
     shmLog(DLT_LOG_INFO, operation, "Acquired semaphore. Start to write ~ ");

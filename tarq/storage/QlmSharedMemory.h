@@ -60,8 +60,9 @@ private:
     void releaseSema_l(const char* operation);
     // Size of the object behind an open descriptor; false when it cannot be examined.
     bool objectSize_l(int fd, unsigned long& size, const char* operation);
-    // Gives a newly opened object the daemon's mode and group.
-    void restrictAccess_l(int fd, const char* operation);
+    // Gives an object the daemon opened to create it the daemon's mode and group; false when
+    // the object belongs to another user and must not be used.
+    bool restrictAccess_l(int fd, const char* operation);
     bool readMetaBlock_l(DevShmInfo& metaInfo, DevShmInfo& dataInfo, DevShmMetaInfo& meta,
                          std::string& failure);
 

@@ -91,7 +91,11 @@ bool QlmSharedMemory::readMetaBlock_l(DevShmInfo& metaInfo, DevShmInfo& dataInfo
         failure = "meta block is not consistent.";
         return false;
     }
-    if (!objectSize_l(dataInfo.fd, dataSize, __func__) || dataSize < announced) {
+    if (!objectSize_l(dataInfo.fd, dataSize, __func__)) {
+        failure = "shmInfoDataPtr is nullptr.";
+        return false;
+    }
+    if (dataSize < announced) {
         shmLog(DLT_LOG_ERROR, __func__, kErr, "The records object is shorter than announced. size:", dataSize,
                ", totalSize:", meta.totalSize);
         failure = "records object is too short.";

@@ -156,15 +156,9 @@ bool QlmStorage::semaAcquire()
     }
     // Only the daemon holds storage objects, so a lock left by a dead client is recovered.
     const tarq::storage::SemaphoreWait wait = tarq::storage::waitDeviceListSemaphore(mpSema, true);
-    if (wait.recovered) {
-        dstrLog(DLT_LOG_WARN, __func__, kWarn, "The semaphore was not given back within ",
-            tarq::storage::semaphoreTimeoutMs(), " ms. Its holder is taken as dead; recovered.");
-    }
-    if (wait.surplus > 0) {
-        dstrLog(DLT_LOG_WARN, __func__, kWarn, "Surplus semaphore tokens taken back:", wait.surplus);
-    }
+    tarq::storage::reportSemaphoreWait(
+        wait, [](DltLogLevelType level, auto... values) { dstrLog(level, "semaAcquire", values...); });
     if (!wait.acquired) {
-        dstrLog(DLT_LOG_ERROR, __func__, kErr, "sem_wait() failed! errno:", wait.errnum);
         return false;
     }
     dstrLog(DLT_LOG_INFO, __func__, "Acquied success");

@@ -16,15 +16,6 @@ void sshmLog(DltLogLevelType level, const char* operation, Values... values)
 
 using tarq::storage::kErr;
 
-DevShmInfo describeObject(const std::string& name, uint64_t size, int32_t type)
-{
-    DevShmInfo info;
-    info.size = size;
-    info.name = name;
-    info.type = type;
-    return info;
-}
-
 } // namespace
 
 QlmStorageShm::QlmStorageShm()

@@ -1,8 +1,10 @@
 // Who may read the device-list objects: the daemon's user and one configured group.
 #include <cstdlib>
+#include <fcntl.h>
 #include <grp.h>
 #include <gtest/gtest.h>
 #include <string>
+#include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
 #include <vector>
@@ -80,9 +82,19 @@ TEST(StorageAccess, ObjectsBelongToTheGroupGivenByNumberOrByName)
     }
 }
 
-TEST(StorageAccess, UnknownGroupIsReportedAndTheObjectsStayRestricted)
+namespace {
+
+struct UnknownGroupCase : LabelledCase {
+    const char* setting;
+};
+
+class StorageAccessUnknownGroup : public ::testing::TestWithParam<UnknownGroupCase> {};
+
+} // namespace
+
+TEST_P(StorageAccessUnknownGroup, IsReportedAndTheObjectsStayRestricted)
 {
-    setenv("TARQ_FILE_GROUP", "no-such-group-for-zorv", 1);
+    setenv("TARQ_FILE_GROUP", GetParam().setting, 1);
     plumex::LogCapture capture;
     QlmSharedMemory writer(false);
 
@@ -92,3 +104,63 @@ TEST(StorageAccess, UnknownGroupIsReportedAndTheObjectsStayRestricted)
     EXPECT_TRUE(capture.contains("Restricting the semaphore's access failed! errno:22"));
     expectOwnership(objects, getegid());
 }
+
+// A number beyond the group range must not wrap into another group, nor into the value that
+// leaves the group unchanged.
+INSTANTIATE_TEST_SUITE_P(StorageAccess, StorageAccessUnknownGroup,
+                         ::testing::Values(UnknownGroupCase {"UnknownName", "no-such-group-for-zorv"},
+                                           UnknownGroupCase {"NumberOutOfRange", "99999999999999999999"},
+                                           UnknownGroupCase {"WrapsToNoChange", "4294967295"},
+                                           UnknownGroupCase {"WrapsToRoot", "4294967296"}),
+                         CaseName());
+
+namespace {
+
+struct ObjectKindCase : LabelledCase {
+    DevShmInfo (*describe)();
+};
+
+class StorageAccessForeignObject : public ::testing::TestWithParam<ObjectKindCase> {};
+
+constexpr uid_t kOtherUser = 65534;
+
+} // namespace
+
+// Another local user who made an object under one of the daemon's names before the daemon
+// started would keep reading it as its owner; the daemon refuses to use it.
+TEST_P(StorageAccessForeignObject, ObjectOfAnotherUserIsRefused)
+{
+    if (geteuid() != 0) {
+        GTEST_SKIP() << "only root can make an object that belongs to another user";
+    }
+    DevShmInfo info = GetParam().describe();
+    const bool shm = isSharedMemoryObject(info.type);
+    const int fd = shm ? shm_open(info.name.c_str(), O_RDWR | O_CREAT, 0666)
+                       : open(info.name.c_str(), O_RDWR | O_CREAT, 0666);
+    ASSERT_GE(fd, 0);
+    ASSERT_EQ(fchown(fd, kOtherUser, kOtherUser), 0);
+    ASSERT_EQ(fchmod(fd, 0666), 0);
+    ASSERT_EQ(ftruncate(fd, 100), 0);
+    close(fd);
+    const std::string path = shm ? "/dev/shm/" + info.name.substr(1) : info.name;
+    QlmSharedMemory writer(false);
+    plumex::LogCapture capture;
+
+    EXPECT_FALSE(writer.shmComposeDeviceInfoOnBoot(info, SHM_OPEN_RWCREATE));
+
+    EXPECT_TRUE(capture.contains("The object belongs to another user. Refused!"));
+    EXPECT_TRUE(capture.contains("open_l() failed! _info.fd:-1"));
+    EXPECT_EQ(info.fd, -1);
+    EXPECT_EQ(info.address, nullptr);
+    struct stat after {};
+    ASSERT_EQ(stat(path.c_str(), &after), 0);
+    EXPECT_EQ(after.st_size, 100) << "the foreign object is not resized";
+    EXPECT_EQ(after.st_uid, kOtherUser);
+    EXPECT_EQ(after.st_mode & 07777, static_cast<mode_t>(0666)) << "nor changed in any other way";
+}
+
+INSTANTIATE_TEST_SUITE_P(StorageAccess, StorageAccessForeignObject,
+                         ::testing::Values(ObjectKindCase {"KnownDevicesFile", &knownFileInfo},
+                                           ObjectKindCase {"DiscoveredRecords", &discoveredRecordsInfo},
+                                           ObjectKindCase {"DiscoveredMeta", &discoveredMetaInfo}),
+                         CaseName());

@@ -289,6 +289,31 @@ TEST_F(StorageDiscoveredList, ReaderRefusesAMetaBlockShorterThanItsFormat)
     EXPECT_NE(read.log.find("shmRead is failed."), std::string::npos);
 }
 
+TEST_F(StorageDiscoveredList, ReaderWithoutTheRecordsObjectRefusesTheList)
+{
+    ASSERT_TRUE(publish(makeDevices(2)));
+    ASSERT_EQ(shm_unlink(records.name.c_str()), 0);
+
+    const ChildResult child = runInChild([](int) {
+        plumex::LogCapture capture;
+        QlmSharedMemory reader(true);
+        DevShmInfo readerRecords = discoveredRecordsInfo();
+        DevShmInfo readerMeta = discoveredMetaInfo();
+        std::list<DEVICE> list = makeDevices(1, "earlier");
+        if (reader.shmComposeDeviceInfoOnBoot(readerRecords, SHM_OPEN_RD) ||
+            !reader.shmComposeDeviceInfoOnBoot(readerMeta, SHM_OPEN_RD)) {
+            return 2;  // only the meta block is there to compose
+        }
+        const bool ok = reader.shmReadDiscoverd(readerMeta, readerRecords, list);
+        const bool refusedCleanly = !ok && list.size() == 1 && capture.contains("shmInfoDataPtr is nullptr.");
+        return refusedCleanly ? 0 : 1;
+    });
+
+    EXPECT_FALSE(child.signaled);
+    EXPECT_EQ(child.exitCode, 0);
+    EXPECT_EQ(semaphoreValue(), 1);
+}
+
 TEST_F(StorageDiscoveredList, WriteThatCannotMapTheRecordsLeavesStatusFailed)
 {
     ASSERT_TRUE(publish(makeDevices(3)));

@@ -331,3 +331,47 @@ TEST(StorageSharedMemoryObject, KnownDevicesFileIsFlushedAfterEachWrite)
     ASSERT_EQ(stored.size(), image.size());
     EXPECT_EQ(std::memcmp(stored.data(), image.data(), image.size()), 0);
 }
+
+TEST(StorageSharedMemoryObject, ReaderRefusesEveryWriteInsteadOfFaultingOnItsReadOnlyMappings)
+{
+    QlmSharedMemory writer(false);
+    DevShmInfo known = knownFileInfo();
+    DevShmInfo records = discoveredRecordsInfo();
+    DevShmInfo meta = discoveredMetaInfo();
+    ASSERT_TRUE(writer.shmComposeDeviceInfoOnBoot(known, SHM_OPEN_RWCREATE));
+    ASSERT_TRUE(writer.shmComposeDeviceInfoOnBoot(records, SHM_OPEN_RWCREATE));
+    ASSERT_TRUE(writer.shmComposeDeviceInfoOnBoot(meta, SHM_OPEN_RWCREATE));
+    std::list<DEVICE> published = makeDevices(2);
+    ASSERT_TRUE(writer.shmWriteDiscoverd(meta, records, &published));
+    const DevShmMetaInfo before = rawMeta();
+
+    const ChildResult child = runInChild([](int) {
+        QlmSharedMemory reader(true);
+        DevShmInfo readerKnown = knownFileInfo();
+        DevShmInfo readerRecords = discoveredRecordsInfo();
+        DevShmInfo readerMeta = discoveredMetaInfo();
+        if (!reader.shmComposeDeviceInfoOnBoot(readerKnown, SHM_OPEN_RD) ||
+            !reader.shmComposeDeviceInfoOnBoot(readerRecords, SHM_OPEN_RD) ||
+            !reader.shmComposeDeviceInfoOnBoot(readerMeta, SHM_OPEN_RD)) {
+            return 2;
+        }
+        const std::vector<unsigned char> image(kKnownDevicesFileSize, 0x99);
+        std::list<DEVICE> devices = makeDevices(3, "reader");
+        const bool anyWrite = reader.shmWrite(readerKnown, image.data(), image.size()) ||
+                              reader.shmLockWrite(readerKnown, image.data(), image.size()) ||
+                              reader.shmWriteDiscoverd(readerMeta, readerRecords, &devices) ||
+                              reader.shmResetMetaInfoCount(readerMeta) || reader.shmEraseData(readerRecords) ||
+                              reader.shmGetPtr(readerMeta, 32, false) != nullptr;
+        return anyWrite ? 1 : 0;
+    });
+
+    EXPECT_FALSE(child.signaled) << "a write through a read-only mapping kills the reader";
+    EXPECT_EQ(child.exitCode, 0);
+    const DevShmMetaInfo after = rawMeta();
+    EXPECT_EQ(std::memcmp(&before, &after, sizeof(before)), 0);
+    EXPECT_EQ(objectSize(records.name), static_cast<long>(kDiscoveredRecordsNominalSize));
+    EXPECT_EQ(fileSize(known.name), static_cast<long>(kKnownDevicesFileSize));
+    const auto* bytes = static_cast<const unsigned char*>(known.address);
+    EXPECT_EQ(std::count(bytes, bytes + kKnownDevicesFileSize, 0), static_cast<long>(kKnownDevicesFileSize));
+    EXPECT_EQ(semaphoreValue(), 1);
+}

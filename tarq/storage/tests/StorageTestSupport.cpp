@@ -61,30 +61,20 @@ bool sameBytes(const DEVICE& a, const DEVICE& b)
 
 DevShmInfo knownFileInfo()
 {
-    DevShmInfo info;
-    info.size = kKnownDevicesFileSize;
+    DevShmInfo info = describeObject(QlmConfig::mKNOWN_DEVICES_PATH, kKnownDevicesFileSize, DEV_SHM_KNOWN_DEVICES_FILE);
     info.resized_size = static_cast<int32_t>(kKnownDevicesFileSize);
-    info.name = QlmConfig::mKNOWN_DEVICES_PATH;
-    info.type = DEV_SHM_KNOWN_DEVICES_FILE;
     return info;
 }
 
 DevShmInfo discoveredRecordsInfo()
 {
-    DevShmInfo info;
-    info.size = kDiscoveredRecordsNominalSize;
-    info.name = QlmConfig::mDISCOVERED_DEVICES_SHM;
-    info.type = DEV_SHM_DISCOVERED_RECORDS;
-    return info;
+    return describeObject(QlmConfig::mDISCOVERED_DEVICES_SHM, kDiscoveredRecordsNominalSize,
+                          DEV_SHM_DISCOVERED_RECORDS);
 }
 
 DevShmInfo discoveredMetaInfo()
 {
-    DevShmInfo info;
-    info.size = sizeof(DevShmMetaInfo);
-    info.name = QlmConfig::mDISCOVERED_DEVICES_META_SHM;
-    info.type = DEV_SHM_DISCOVERED_META;
-    return info;
+    return describeObject(QlmConfig::mDISCOVERED_DEVICES_META_SHM, sizeof(DevShmMetaInfo), DEV_SHM_DISCOVERED_META);
 }
 
 DevShmMetaInfo rawMeta()
