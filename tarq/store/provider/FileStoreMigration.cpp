@@ -23,6 +23,7 @@ constexpr std::size_t kFileSlots = 10;
 
 bool QlmDeviceProviderImpl::checkMigrationOfQlmVersion(std::string path)
 {
+    std::lock_guard<std::recursive_mutex> lock(mMutex);
     char version[kVersionSize] = {};
     bool isNeedMigration = false;
     if (mpDevice->readFile(path, kVersionSize, version)) {
@@ -58,6 +59,7 @@ bool QlmDeviceProviderImpl::migrateFileKnownDeviceList(std::string path, DEVICE_
     if (!isNeedMigration) {
         return false;
     }
+    std::lock_guard<std::recursive_mutex> lock(mMutex);
     implLog(DLT_LOG_WARN, "migrateFileKnownDeviceList", kWarn, "MIGRATION! Convert from:", path,
             " to:tarq.db");
     std::list<DEVICE> fileDevices;

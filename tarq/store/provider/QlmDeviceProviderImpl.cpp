@@ -2,6 +2,7 @@
 
 #include "tarq/runtime/config/QlmConfig.h"
 #include "tarq/store/log/StoreLog.h"
+#include "tarq/store/provider/ReadTransaction.h"
 #include "tarq/store/tables/DeviceAttributeTable.h"
 #include "tarq/store/tables/DeviceSppInformTable.h"
 #include "tarq/store/tables/DeviceTable.h"
@@ -153,16 +154,19 @@ void QlmDeviceProviderImpl::findRows(int seqId, DEVICE& device)
     }
 }
 
-bool QlmDeviceProviderImpl::addLocked(DEVICE_LIST_TYPE listType, const DEVICE& device)
+bool QlmDeviceProviderImpl::addLocked(const char* operation, DEVICE_LIST_TYPE listType,
+                                      const DEVICE& device)
 {
     int seqId = -1;
     bool result = mpDevice->add(listType, device, seqId, false);
     if (seqId == -1) {
-        implLog(DLT_LOG_ERROR, "addDevice", kErr, "==> Fail! mpDevice->add(), result:", result);
+        implLog(DLT_LOG_ERROR, operation, kErr, "==> Fail! mpDevice->add(), result:", result);
         return false;
     }
-    result = addRows(seqId, device);
-    implLog(DLT_LOG_INFO, "addDevice", "==> Added: seqId:", seqId, ", result:", result);
+    // seq_ids are handed out again after a reset; rows that an earlier device left under this
+    // one (a device table rebuilt empty keeps the other tables) must not become part of it.
+    result = removeRows(seqId) && addRows(seqId, device);
+    implLog(DLT_LOG_INFO, operation, "==> Added: seqId:", seqId, ", result:", result);
     return result;
 }
 
@@ -219,7 +223,7 @@ bool QlmDeviceProviderImpl::setDeviceList(DEVICE_LIST_TYPE _listType,
         if (!result) {
             break;
         }
-        result = addLocked(_listType, device);
+        result = addLocked("setDeviceList", _listType, device);
         added += result ? 1 : 0;
     }
     result = finishWrite(result);
@@ -231,6 +235,7 @@ bool QlmDeviceProviderImpl::setDeviceList(DEVICE_LIST_TYPE _listType,
 
 bool QlmDeviceProviderImpl::readStoredList(DEVICE_LIST_TYPE listType, std::list<DEVICE>& list)
 {
+    ReadTransaction snapshot(*mpDevice);
     std::vector<int> seqIds;
     if (!mpDevice->getDeviceList(listType, list, seqIds)) {
         implLog(DLT_LOG_INFO, "getDeviceList", "_deviceList.size():", count(list.size()),
@@ -294,7 +299,7 @@ bool QlmDeviceProviderImpl::addDevice(DEVICE_LIST_TYPE _listType, const DEVICE& 
     if (!isAvailableImpl() || !beginIfAsked(_transaction)) {
         return false;
     }
-    return finishIfAsked(_transaction, addLocked(_listType, device));
+    return finishIfAsked(_transaction, addLocked("addDevice", _listType, device));
 }
 
 bool QlmDeviceProviderImpl::updateDevice(DEVICE_LIST_TYPE _listType, const DEVICE& device,
@@ -369,6 +374,7 @@ bool QlmDeviceProviderImpl::findDevice(DEVICE_LIST_TYPE _listType, std::string _
     if (!isAvailableImpl()) {
         return false;
     }
+    ReadTransaction snapshot(*mpDevice);
     int seqId = -1;
     DEVICE found;
     std::memset(&found, 0, sizeof found);

@@ -13,9 +13,10 @@ namespace tarq {
 class DeviceRowsTable;
 
 // The device store behind the provider fronts: eleven table objects, one per group of DEVICE
-// fields, on the one database connection of the process. Whole-list writes are atomic, every
-// operation is serialised against every other one of the process, and after each committed
-// write the "_bak" copy of the database is refreshed.
+// fields, on the one database connection of the process. Whole-list writes are atomic, reads
+// of whole records see one committed state, every operation is serialised against every other
+// one of the process, and after each committed write the "_bak" copy of the database is
+// refreshed.
 class QlmDeviceProviderImpl {
 public:
     class Device;
@@ -63,7 +64,8 @@ private:
     bool finishIfAsked(bool transaction, bool succeeded);
     bool finishWrite(bool succeeded);
     bool clearLocked(DEVICE_LIST_TYPE listType);
-    bool addLocked(DEVICE_LIST_TYPE listType, const DEVICE& device);
+    // Writes one device's rows; `operation` names the caller in the log lines.
+    bool addLocked(const char* operation, DEVICE_LIST_TYPE listType, const DEVICE& device);
     bool addRows(int seqId, const DEVICE& device);
     bool removeRows(int seqId);
     void findRows(int seqId, DEVICE& device);

@@ -194,8 +194,12 @@ bool QlmSchemaProvider::resetProvider(bool _transaction, bool _sequenceReset)
         schemaLog(DLT_LOG_ERROR, "resetProvider", kErr, "can not remove db file due to ");
         return false;
     }
-    // A journal left beside the removed file must not be replayed into the new one.
+    // A journal left beside the removed file must not be replayed into the new one, and the
+    // copy of the removed database must not bring its devices back by a later recovery.
     removeJournalFiles(mDbFullPathName);
+    if (existFile(backupPath())) {
+        removeFile(backupPath());
+    }
     return createDatabase() == 0;
 }
 

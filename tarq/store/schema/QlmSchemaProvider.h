@@ -44,7 +44,8 @@ public:
     int setSchemaVersion(std::string _name, int _version, bool _created);
     int getSchemaVersion(std::string name, int& version);
     void checkDatabaseRecovery();
-    // Refreshes the "_bak" copy; true when a checked copy replaced it.
+    // Refreshes the "_bak" copy; true when a checked copy replaced it. A copy that cannot be
+    // refreshed is removed rather than kept out of date.
     bool doBackup();
     bool isDebug();
 

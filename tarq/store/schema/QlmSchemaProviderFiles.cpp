@@ -206,6 +206,10 @@ bool QlmSchemaProvider::doBackup()
     schemaLog(DLT_LOG_INFO, "doBackup", "DB BACKUP!!! from:", mDbFullPathName, " to:", backupPath());
     // The old copy is replaced by the rename only once the new one is complete and checked.
     const bool copied = copyDatabaseFile(mDbFullPathName, backupPath());
+    if (!copied && existFile(backupPath())) {
+        // An out-of-date copy would bring back what the last write removed: better none.
+        removeFile(backupPath());
+    }
     mIsCheckedDbFile = false;
     return copied;
 }

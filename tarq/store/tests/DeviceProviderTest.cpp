@@ -32,7 +32,9 @@ TEST(StoreDeviceProvider, WrittenListReloadsByteIdenticalInOrder)
     QlmDeviceProvider provider;
     ASSERT_TRUE(provider.setDeviceList(DLIST_KNOWN, makeList("old-", 2, 50)));
     const std::list<DEVICE> written = makeList("dev-", 3, 1);
+    plumex::LogCapture capture;
     ASSERT_TRUE(provider.setDeviceList(DLIST_KNOWN, written));
+    EXPECT_TRUE(capture.contains("[LIST_PROVIDER_IMPL][setDeviceList] ==> Added: seqId:3, result:1"));
 
     std::list<DEVICE> read;
     ASSERT_TRUE(provider.getDeviceList(DLIST_KNOWN, read));
@@ -268,6 +270,31 @@ TEST(StoreDeviceProvider, ResetEmptiesEveryTableAndRestartsTheSequence)
     }
     ASSERT_TRUE(provider.addDevice(DLIST_KNOWN, makeDevice("again", 1)));
     EXPECT_EQ((std::vector<std::string>{"1"}), seqIds());
+}
+
+TEST(StoreDeviceProvider, ReusedSeqIdCarriesOnlyTheNewDevicesRows)
+{
+    ASSERT_EQ(0, test::storeInEarlierStart(makeList("old-", 2, 1)));
+    // A device table rebuilt empty (its recorded version was newer) leaves the old devices'
+    // rows in the other tables, under seq_ids that the next devices get again.
+    ASSERT_TRUE(RawDb(test::databasePath()).exec("UPDATE schema SET version = '3' WHERE name = 'device'"));
+    QlmDeviceProvider provider;
+    ASSERT_EQ("0", RawDb(test::databasePath()).value("SELECT COUNT(*) FROM device"));
+    ASSERT_NE("0", RawDb(test::databasePath()).value("SELECT COUNT(*) FROM attribute"));
+
+    DEVICE bare;
+    std::memset(&bare, 0, sizeof bare);
+    setAttributeText(bare, ATTR_UNIQUE_ID, "new");
+    ASSERT_TRUE(provider.addDevice(DLIST_KNOWN, bare));
+    const std::list<DEVICE> fresh = {makeDevice("fresh", 7), bare};
+    for (int round = 0; round < 2; ++round) {
+        std::list<DEVICE> read;
+        ASSERT_TRUE(provider.getDeviceList(DLIST_KNOWN, read));
+        EXPECT_TRUE(sameList(round == 0 ? std::list<DEVICE>{bare} : fresh, read)) << round;
+        EXPECT_FALSE(provider.findDevice(DLIST_KNOWN, "old-0")) << round;
+        EXPECT_FALSE(provider.findDevice(DLIST_KNOWN, "old-1")) << round;
+        ASSERT_TRUE(provider.setDeviceList(DLIST_KNOWN, fresh));
+    }
 }
 
 TEST(StoreDeviceProvider, SerialPortEntryIsReadBackWheneverItWasWritten)

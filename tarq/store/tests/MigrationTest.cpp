@@ -5,10 +5,14 @@
 #include "tarq/runtime/config/QlmConfig.h"
 #include "tarq/store/tests/StoreTestSupport.h"
 
+#include <csignal>
 #include <cstring>
 #include <gtest/gtest.h>
 #include <ostream>
+#include <sys/prctl.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 namespace tarq {
 namespace {
@@ -158,6 +162,44 @@ TEST(StoreReadOnlyProvider, ReadsTheStoreWithoutMigratingOrChangingIt)
     EXPECT_TRUE(test::sameBytes(stored.back(), found));
     EXPECT_TRUE(test::fileExists(QlmConfig::mVERSION_PATH));
     EXPECT_EQ(before, test::readWholeFile(test::databasePath()));
+}
+
+TEST(StoreReadOnlyProvider, ReadsAWholeListWhileTheDaemonWritesAnother)
+{
+    const std::list<DEVICE> first = makeList("first-", 4, 1);
+    const std::list<DEVICE> second = makeList("second-", 4, 60);
+    ASSERT_EQ(0, test::storeInEarlierStart(first));
+    // The daemon in another process replaces the list again and again.
+    const pid_t writer = ::fork();
+    ASSERT_GE(writer, 0);
+    if (writer == 0) {
+        ::prctl(PR_SET_PDEATHSIG, SIGKILL);
+        QlmDeviceProvider provider;
+        for (unsigned long i = 0;; ++i) {
+            provider.setDeviceList(DLIST_KNOWN, i % 2 == 0 ? second : first);
+        }
+    }
+    QlmLibDeviceProvider reader;
+    int torn = 0;
+    int failed = 0;
+    for (int round = 0; round < 150; ++round) {
+        std::list<DEVICE> read;
+        if (!reader.getDeviceList(DLIST_KNOWN, read)) {
+            ++failed;
+        } else if (!sameList(first, read) && !sameList(second, read)) {
+            ++torn;
+        }
+        DEVICE found;
+        std::memset(&found, 0, sizeof found);
+        if (reader.findDevice(DLIST_KNOWN, "first-2", found) &&
+            !test::sameBytes(*std::next(first.begin(), 2), found)) {
+            ++torn;
+        }
+    }
+    ::kill(writer, SIGKILL);
+    ::waitpid(writer, nullptr, 0);
+    EXPECT_EQ(0, torn);
+    EXPECT_EQ(0, failed);
 }
 
 TEST(StoreReadOnlyProvider, MissingDatabaseIsNotCreated)

@@ -43,6 +43,45 @@ TEST(StoreRecovery, MissingDatabaseIsRestoredFromTheBackup)
     EXPECT_TRUE(sameList(stored, read));
 }
 
+TEST(StoreRecovery, DatabaseResetForItsVersionNeverComesBackFromTheBackup)
+{
+    ASSERT_EQ(0, test::storeInEarlierStart(makeList("d", 2, 2)));
+    ASSERT_TRUE(test::RawDb(test::databasePath())
+                    .exec("UPDATE schema SET version = '2' WHERE name = 'tarq_known_devices.db'"));
+    ASSERT_EQ(0, test::runInChild([] {
+        QlmDeviceProvider provider;
+        return 0;
+    }));
+    ASSERT_EQ(0, std::remove(test::databasePath().c_str()));
+
+    QlmDeviceProvider provider;
+    EXPECT_FALSE(provider.findDevice(DLIST_KNOWN, "d0"));
+    std::list<DEVICE> read;
+    EXPECT_FALSE(provider.getDeviceList(DLIST_KNOWN, read));
+    EXPECT_EQ("1", test::RawDb(test::databasePath())
+                       .value("SELECT version FROM schema WHERE name = 'tarq_known_devices.db'"));
+}
+
+TEST(StoreRecovery, BackupThatCannotBeRefreshedIsDropped)
+{
+    ASSERT_EQ(0, test::runInChild([] {
+        QlmDeviceProvider provider;
+        if (!provider.setDeviceList(DLIST_KNOWN, {makeDevice("secret", 4)})) {
+            return 1;
+        }
+        // The next copy cannot be written where it is made.
+        if (::mkdir((test::backupPath() + ".tmp").c_str(), 0700) != 0) {
+            return 2;
+        }
+        return provider.removeDevice(DLIST_KNOWN, "secret") ? 0 : 3;
+    }));
+    EXPECT_FALSE(test::fileExists(test::backupPath()));
+    ASSERT_EQ(0, std::remove(test::databasePath().c_str()));
+
+    QlmDeviceProvider provider;
+    EXPECT_FALSE(provider.findDevice(DLIST_KNOWN, "secret"));
+}
+
 struct DamageCase {
     const char* name;
     std::function<void()> damage;
