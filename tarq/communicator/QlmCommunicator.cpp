@@ -13,9 +13,9 @@
 #include "tarq/runtime/event/EventGeneral.h"
 #include "tarq/runtime/event/EventNames.h"
 #include "tarq/runtime/monitor/QlmThreadMonitor.h"
+#include "tarq/util/device/QlmConfigUsbPort.h"
 
 DltContext QlmCommunicator::COMM;
-DltContext QlmCommunicator::CONF;
 std::mutex QlmCommunicator::mGMainLoopMutex;
 EventLoopControl QlmCommunicator::mEventLoop({&COMM, "[COMM]", "QlmCommunicator",
                                               "getPreparedState() is false! QlmCommunicator exit!", DLT_LOG_INFO});
@@ -76,7 +76,8 @@ const std::string& QlmCommunicator::getBusName()
 QlmCommunicator::QlmCommunicator(std::shared_ptr<QlmCommunicatorStubImpl> _stub)
 {
     vosk::VoskLogWrapper::instance(true)->registerContext(COMM, "COMM", "vosk_communicator");
-    vosk::VoskLogWrapper::instance(true)->registerContext(CONF, "CONF", "tarq_config");
+    // The context that QlmConfig's port helpers write to.
+    vosk::VoskLogWrapper::instance(true)->registerContext(QlmConfig::QLM_CONFIG, "CONF", "tarq_config");
     vosk::log(&COMM, DLT_LOG_DEBUG, tag("QlmCommunicator"), "constructor");
 
     mQlmSyncher = QlmSyncher::getInstance();
@@ -118,7 +119,7 @@ QlmCommunicator::~QlmCommunicator()
         g_bus_unown_name(ownerId);
     }
     vosk::VoskLogWrapper::instance(true)->unregisterContext(COMM);
-    vosk::VoskLogWrapper::instance(true)->unregisterContext(CONF);
+    vosk::VoskLogWrapper::instance(true)->unregisterContext(QlmConfig::QLM_CONFIG);
 }
 
 void QlmCommunicator::handleEvent_l()

@@ -46,7 +46,6 @@ public:
     static const std::string& getBusName();
 
     static DltContext COMM;
-    static DltContext CONF;
 
 private:
     EVT_DONE_TYPE_e worker(QlmEvent* _pEvent);

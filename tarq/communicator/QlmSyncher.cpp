@@ -1,6 +1,8 @@
 #include "tarq/communicator/QlmSyncher.h"
 
 DltContext QlmSyncher::QLM_SYNCHER;
+QlmTimer QlmSyncher::mTimer;
+std::function<void()> QlmSyncher::mTimeoutCallback;
 
 std::string QlmSyncher::tag(const char* _method)
 {

@@ -1,8 +1,10 @@
 #pragma once
 
+#include <functional>
 #include <string>
 
 #include "tarq/runtime/log/VoskLogWrapper.h"
+#include "tarq/runtime/timer/QlmTimer.h"
 
 // Keeps a device-list notice behind the clients' confirmation of the previous one. One
 // instance, created on first use by the communicator and kept until the process is gone.
@@ -19,4 +21,9 @@ public:
 private:
     QlmSyncher();
     static std::string tag(const char* _method);
+
+    // The timer registry of the confirmation round, and what the round's expiry runs (empty
+    // until the round is bound); both exist from program load on.
+    static QlmTimer mTimer;
+    static std::function<void()> mTimeoutCallback;
 };

@@ -1,6 +1,7 @@
 #include "tarq/policy/QlmPolicyManager.h"
 
 #include <chrono>
+#include <system_error>
 #include <thread>
 
 #include "tarq/reconnect/QlmReconnectManager.h"
@@ -100,9 +101,16 @@ void QlmPolicyManager::handleMsgGrpGeneral_l(QlmEvent* _pEvent)
 bool QlmPolicyManager::prepareReconnectManager_l()
 {
     vosk::log(&VOSK_PM, DLT_LOG_INFO, tag(__func__), "");
-    std::thread reconnectThread(&QlmPolicyManager::qlm_thread_reconnect_manager_main_l);
-    pthread_setname_np(reconnectThread.native_handle(), "ReconnectMgr");
-    reconnectThread.detach();
+    try {
+        std::thread reconnectThread(&QlmPolicyManager::qlm_thread_reconnect_manager_main_l);
+        pthread_setname_np(reconnectThread.native_handle(), "ReconnectMgr");
+        reconnectThread.detach();
+    } catch (const std::system_error& ex) {
+        // Without its reconnect thread the policy manager does not report prepared.
+        vosk::log(&VOSK_PM, DLT_LOG_ERROR, tag(__func__), kErr, "std::system_error execption occur! ",
+                  std::string(ex.what()));
+        return false;
+    }
     std::this_thread::sleep_for(kThreadStartPause);
     const bool prepared = mUtil.checkThreadPrepared(QlmReconnectManager::getPreparedState, "PolicyManager");
     if (!prepared) {

@@ -18,6 +18,7 @@
 #include "tarq/runtime/event/QlmUtilEvent.h"
 #include "tarq/runtime/monitor/tests/ProcessThreads.h"
 #include "tarq/util/QlmUtil.h"
+#include "tarq/util/device/QlmConfigUsbPort.h"
 #include "testsupport/NotifySocketListener.h"
 #include "testsupport/PrivateDbus.h"
 #include "testsupport/TestIsolation.h"
@@ -92,6 +93,16 @@ TEST_F(QlmCommunicatorTest, ConstructionPlacesTheReadyMarkerButNotifiesSystemdOn
     BusClient client(mBus.address());
     EXPECT_TRUE(client.nameHasOwner(mBusName));
     EXPECT_TRUE(mCapture.contains("[ENTRY] sd_notify result : 1"));
+}
+
+TEST_F(QlmCommunicatorTest, RegistersTheContextThatThePortHelpersWriteTo)
+{
+    const auto contextId = [] {
+        return std::string(QlmConfig::QLM_CONFIG.contextID, sizeof QlmConfig::QLM_CONFIG.contextID);
+    };
+    EXPECT_EQ(contextId(), std::string(sizeof QlmConfig::QLM_CONFIG.contextID, '\0'));
+    create();
+    EXPECT_EQ(contextId(), "CONF");
 }
 
 TEST_F(QlmCommunicatorTest, AnswersTheAliveProbeAndRefusesMessagesItDoesNotServe)

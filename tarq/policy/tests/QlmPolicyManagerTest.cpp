@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <pthread.h>
 
 #include <memory>
 #include <string>
@@ -117,6 +118,36 @@ TEST(QlmPolicyManagerTest, RepeatedPreparedStateIsOnlyLoggedButFalseStillStops)
     QlmPolicyManager::setPreparedState(false);
     EXPECT_EQ(capture.count("(smPrepared == _state) is true. Trying duplicated setting !"), 2U);
     EXPECT_TRUE(zorv::test::waitFor([&] { return thread.ended(); }));
+}
+
+// A reconnect thread that cannot be started leaves the policy manager not prepared; the
+// "PolicyMgr" thread goes on to its loop, which ends at once.
+TEST(QlmPolicyManagerTest, ReconnectThreadThatCannotBeStartedLeavesItNotPrepared)
+{
+    plumex::LogCapture capture;
+    std::atomic<bool> runResult{true};
+    std::thread policyThread([&] {
+        // Threads created from here on ask for a stack that no system can give.
+        pthread_attr_t usual;
+        ASSERT_EQ(pthread_getattr_default_np(&usual), 0);
+        pthread_attr_t impossible;
+        ASSERT_EQ(pthread_attr_init(&impossible), 0);
+        ASSERT_EQ(pthread_attr_setstacksize(&impossible, size_t{1} << 46), 0);
+        ASSERT_EQ(pthread_setattr_default_np(&impossible), 0);
+        auto manager = std::make_unique<QlmPolicyManager>(nullptr);
+        ASSERT_EQ(pthread_setattr_default_np(&usual), 0);
+        pthread_attr_destroy(&impossible);
+        pthread_attr_destroy(&usual);
+        runResult = manager->run();
+    });
+    policyThread.join();
+
+    EXPECT_TRUE(capture.contains("[PM][prepareReconnectManager_l] @@@ ERR. std::system_error execption occur! "));
+    EXPECT_TRUE(capture.contains("[PM][QlmPolicyManager] @@@ ERR. prepareReconnectManager_l() failed! Return!"));
+    EXPECT_TRUE(capture.contains("getPreparedState() is false! QlmPolicyManager exit!"));
+    EXPECT_FALSE(QlmPolicyManager::getPreparedState("test"));
+    EXPECT_FALSE(runResult.load());
+    EXPECT_FALSE(tarq::test::hasOwnThreadNamed("ReconnectMgr"));
 }
 
 } // namespace

@@ -45,11 +45,9 @@ void EventLoopControl::setPreparedState(bool state)
     if (!state) {
         std::lock_guard<std::mutex> lock(mMutexForEventHandler);
         if (mEventHandler != nullptr) {
+            // A stopped handler no longer waits, so a loop that read the flag just before it
+            // was cleared still comes back to find it cleared.
             mEventHandler->stop();
-            // The loop reads the flag before it waits, so the wake-up of stop() can come in
-            // between and be lost. A queued entry keeps that wait from blocking; the stopped
-            // handler never runs it, and frees it with its queues.
-            mEventHandler->addEventToQueue(nullptr, false);
         }
     }
 }

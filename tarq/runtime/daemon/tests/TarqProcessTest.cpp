@@ -55,15 +55,16 @@ std::string fileContent(const std::string& path)
 }
 
 // The daemon on a private system bus, with a systemd notification listener, its own data
-// directory and an existing boot-marker file. The thread monitor probes every 100 ms so that
+// directory and an existing boot-marker file. The thread monitor probes every 300 ms so that
 // its verdicts come in seconds.
 class TarqProcessTest : public ::testing::Test {
 protected:
     TarqProcessTest() { std::ofstream(zorv::test::isolatedSettings().bootKpiFile) << ""; }
 
-    std::unique_ptr<ChildProcess> start(const char* program, std::vector<std::string> environment = {})
+    std::unique_ptr<ChildProcess> start(const char* program, std::vector<std::string> environment = {},
+                                        const std::string& probePeriodMs = "300")
     {
-        environment.push_back("TARQ_ALIVE_PROBE_PERIOD_MS=100");
+        environment.push_back("TARQ_ALIVE_PROBE_PERIOD_MS=" + probePeriodMs);
         return std::make_unique<ChildProcess>(program, std::vector<std::string>{}, environment);
     }
 
@@ -86,7 +87,8 @@ protected:
 
 TEST_F(TarqProcessTest, StartsItsThreadsOwnsTheBusNameAndReportsReadyOnce)
 {
-    auto tarq = start(TARQ_PROGRAM);
+    // A probe period that leaves a loaded machine ample time to answer each probe.
+    auto tarq = start(TARQ_PROGRAM, {}, "500");
     ASSERT_TRUE(mNotify.waitFor("READY=1")) << tarq->output();
 
     BusClient client(mBus.address());

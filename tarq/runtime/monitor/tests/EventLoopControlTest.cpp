@@ -100,6 +100,40 @@ TEST_F(EventLoopControlTest, RepeatedStateIsLoggedAndClearingStopsTheHandlerEach
     EXPECT_TRUE(mControl.withdrawEventHandler(mUtilEvent, THREAD_POLICY_MANAGER));
 }
 
+// The flag may be cleared at any moment of the loop, also between its check of the flag and
+// its wait for the next event: the loop must end every time.
+TEST(EventLoopControlStopTest, ClearingTheFlagEndsTheLoopWhereverItIs)
+{
+    plumex::LogCapture capture;
+    for (int round = 0; round < 300; ++round) {
+        EventLoopControl control(
+            {&TEST_CONTEXT, "[TEST]", "TestOwner", "getPreparedState() is false! TestOwner exit!", DLT_LOG_ERROR});
+        QlmUtilEvent utilEvent;
+        ASSERT_TRUE(utilEvent.setEnvForEventTransfer(THREAD_POLICY_MANAGER,
+                                                     control.getEventHandler([](QlmEvent*) { return EVT_DONE_OK; })));
+        control.setPreparedState(true);
+        std::atomic<bool> ended{false};
+        std::thread loop([&] {
+            control.runLoop("loop_l");
+            ended = true;
+        });
+        for (int spin = 0; spin < round % 50; ++spin) {
+            std::this_thread::yield();
+        }
+        control.setPreparedState(false);
+
+        const bool endedByItself = zorv::test::waitFor([&] { return ended.load(); });
+        EXPECT_TRUE(endedByItself) << "round " << round;
+        if (!endedByItself) {
+            // Wake the stuck loop so that the test can go on.
+            utilEvent.pushAndNotify(THREAD_POLICY_MANAGER, std::make_unique<EventAliveThread>(), false);
+        }
+        loop.join();
+        EXPECT_TRUE(control.withdrawEventHandler(utilEvent, THREAD_POLICY_MANAGER));
+        capture.clear();
+    }
+}
+
 TEST_F(EventLoopControlTest, HandlerThatWasNeverRegisteredIsFreedOnWithdrawal)
 {
     // Freed here, as the leak checker of the sanitizer build confirms.
