@@ -1,10 +1,13 @@
 #include "tarq/devices/DeviceList.h"
 
 #include <cstdint>
+#include <memory>
 
 #include "tarq/devices/DeviceListText.h"
+#include "tarq/storage/QlmStorageDb.h"
+#include "tarq/storage/QlmStorageShm.h"
 
-_DeviceList_::_DeviceList_(DEVICE_LIST_TYPE type, std::unique_ptr<DeviceListStorage> storage)
+_DeviceList_::_DeviceList_(DEVICE_LIST_TYPE type)
     : mDeviceListType(type),
       mPontiloTechArray{TECH_CARPLAY_WIRELESS,     TECH_CARPLAY_WIRED,     TECH_ANDROIDAUTO_WIRELESS,
                         TECH_ANDROIDAUTO_WIRED,    TECH_MIRRORLINK_WIRELESS, TECH_MIRRORLINK_WIRED,
@@ -32,10 +35,16 @@ _DeviceList_::_DeviceList_(DEVICE_LIST_TYPE type, std::unique_ptr<DeviceListStor
     vosk::VoskLogWrapper::instance(true)->registerContext(mLogContext, "LT_P", "vosk_DeviceList_");
     logDebug(__func__, "constructor. _type:", static_cast<uint32_t>(type));
 
-    if (type == DLIST_KNOWN || type == DLIST_DISCOVERED) {
-        mQlmStorage = std::move(storage);
-    } else {
+    switch (type) {
+    case DLIST_KNOWN:
+        mQlmStorage = std::make_unique<QlmStorageDb>();
+        break;
+    case DLIST_DISCOVERED:
+        mQlmStorage = std::make_unique<QlmStorageShm>();
+        break;
+    default:
         logError(__func__, "Unexpected case. _type:", static_cast<uint32_t>(type));
+        break;
     }
     if (mQlmStorage == nullptr) {
         logError(__func__, "(mQlmStorage == nullptr) is false! Create failed!");

@@ -8,8 +8,8 @@
 
 #include "common/Device.h"
 #include "common/MediaDevice.h"
-#include "tarq/devices/DeviceListStorage.h"
 #include "tarq/runtime/log/VoskLogWrapper.h"
+#include "tarq/storage/QlmStorage.h"
 #include "tarq/util/QlmUtil.h"
 #include "tarq/util/device/QlmUtilDevice.h"
 
@@ -28,9 +28,10 @@ public:
     using Iterator = std::list<DEVICE>::iterator;
     using TechCounts = uint8_t[kTechnologyCount];
 
-    // A list type that keeps its records (known, discovered) is given its
-    // back end here; without one the list works in memory only.
-    explicit _DeviceList_(DEVICE_LIST_TYPE type, std::unique_ptr<DeviceListStorage> storage = nullptr);
+    // The known list is stored in the device database and the discovered list
+    // in shared memory; any other list type has no back end and works in
+    // memory only.
+    explicit _DeviceList_(DEVICE_LIST_TYPE type);
     virtual ~_DeviceList_();
     _DeviceList_(const _DeviceList_&) = delete;
     _DeviceList_& operator=(const _DeviceList_&) = delete;
@@ -209,7 +210,8 @@ public:
     std::list<MEDIA_DEVICE_s> mMediaDevices;
 
 protected:
-    std::unique_ptr<DeviceListStorage> mQlmStorage;
+    // The derived lists also load, reset and release their stored form here.
+    std::unique_ptr<QlmStorage> mQlmStorage;
     DEVICE_LIST_TYPE mDeviceListType;
     QlmUtil mUtil;
     QlmUtilDevice mUtilDevice;

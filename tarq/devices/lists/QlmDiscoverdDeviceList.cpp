@@ -2,10 +2,7 @@
 
 #include <algorithm>
 #include <iterator>
-#include <memory>
 
-#include "tarq/devices/lists/QlmListStorage.h"
-#include "tarq/storage/QlmStorageShm.h"
 
 namespace {
 
@@ -38,7 +35,7 @@ QlmDiscoverdDeviceList* QlmDiscoverdDeviceList::getInstance()
 }
 
 QlmDiscoverdDeviceList::QlmDiscoverdDeviceList()
-    : _DeviceList_(DLIST_DISCOVERED, std::make_unique<QlmListStorage>(std::make_unique<QlmStorageShm>())),
+    : _DeviceList_(DLIST_DISCOVERED),
       mLog("LT_D", "QlmDiscoverdDeviceList", "[D_LIST]")
 {
     mLog.info(__func__, "constructor");
@@ -48,9 +45,9 @@ QlmDiscoverdDeviceList::QlmDiscoverdDeviceList()
 QlmDiscoverdDeviceList::~QlmDiscoverdDeviceList()
 {
     mLog.info(__func__, "destructor.");
-    if (QlmStorage* backEnd = QlmListStorage::backEndOf(mQlmStorage.get())) {
+    if (mQlmStorage != nullptr) {
         DEVICE_LIST_TYPE type = DLIST_DISCOVERED;
-        backEnd->doRelease(type);
+        mQlmStorage->doRelease(type);
     }
 }
 
@@ -129,8 +126,7 @@ bool QlmDiscoverdDeviceList::clear()
 bool QlmDiscoverdDeviceList::resetDeviceList_l()
 {
     mLog.info(__func__);
-    QlmStorage* backEnd = QlmListStorage::backEndOf(mQlmStorage.get());
-    if (backEnd == nullptr || !backEnd->doDelete(DLIST_DISCOVERED)) {
+    if (mQlmStorage == nullptr || !mQlmStorage->doDelete(DLIST_DISCOVERED)) {
         mLog.error(__func__, "(mQlmStorage->doDelete(mDeviceListType)) failed !");
         return false;
     }

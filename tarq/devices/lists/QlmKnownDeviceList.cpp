@@ -5,10 +5,8 @@
 #include <vector>
 
 #include "tarq/devices/DeviceListText.h"
-#include "tarq/devices/lists/QlmListStorage.h"
 #include "tarq/runtime/config/QlmConfig.h"
 #include "tarq/storage/DevShmMetaInfo.h"
-#include "tarq/storage/QlmStorageDb.h"
 
 namespace {
 
@@ -26,7 +24,7 @@ QlmKnownDeviceList* QlmKnownDeviceList::getInstance()
 }
 
 QlmKnownDeviceList::QlmKnownDeviceList()
-    : _DeviceList_(DLIST_KNOWN, std::make_unique<QlmListStorage>(std::make_unique<QlmStorageDb>())),
+    : _DeviceList_(DLIST_KNOWN),
       mLog("LT_K", "QlmKnownDeviceList", "[K_LIST]"), mUtilEvent(), mMutex(), mKnownDevInfo(), mSharedMemory()
 {
     mLog.info(__func__, "constructor");
@@ -45,9 +43,9 @@ QlmKnownDeviceList::QlmKnownDeviceList()
 QlmKnownDeviceList::~QlmKnownDeviceList()
 {
     mLog.info(__func__, "destructor.");
-    if (QlmStorage* backEnd = QlmListStorage::backEndOf(mQlmStorage.get())) {
+    if (mQlmStorage != nullptr) {
         DEVICE_LIST_TYPE type = DLIST_KNOWN;
-        backEnd->doRelease(type);
+        mQlmStorage->doRelease(type);
     }
     if (mSharedMemory != nullptr) {
         mSharedMemory->shmClose(mKnownDevInfo);
@@ -110,12 +108,11 @@ bool QlmKnownDeviceList::clear()
 bool QlmKnownDeviceList::resetDeviceList_l()
 {
     mLog.info(__func__);
-    QlmStorage* backEnd = QlmListStorage::backEndOf(mQlmStorage.get());
-    if (backEnd == nullptr) {
+    if (mQlmStorage == nullptr) {
         mLog.error(__func__, "mQlmStorage is nullptr");
         return false;
     }
-    const bool reset = backEnd->doDelete(DLIST_KNOWN);
+    const bool reset = mQlmStorage->doDelete(DLIST_KNOWN);
     if (!reset) {
         mLog.error(__func__, "mQlmStorage->doDelete(DLIST_KNOWN) is false!");
     }
@@ -196,13 +193,12 @@ bool QlmKnownDeviceList::updateSharedMemoryWithDummy()
 bool QlmKnownDeviceList::composeDevicesListOnBoot_l()
 {
     mLog.info(__func__);
-    QlmStorage* backEnd = QlmListStorage::backEndOf(mQlmStorage.get());
-    if (backEnd == nullptr) {
+    if (mQlmStorage == nullptr) {
         mLog.error(__func__, "mQlmStorage is nullptr");
         return false;
     }
     int size = 0;
-    if (!backEnd->doGetFileSize(size)) {
+    if (!mQlmStorage->doGetFileSize(size)) {
         mLog.error(__func__, "doGetFileSize() failed! Return!");
         return false;
     }
@@ -214,7 +210,7 @@ bool QlmKnownDeviceList::composeDevicesListOnBoot_l()
     if (size < 0) {
         return false;
     }
-    if (!backEnd->doRead(mDevices)) {
+    if (!mQlmStorage->doRead(mDevices)) {
         mLog.error(__func__, "doRead() failed!");
         return false;
     }

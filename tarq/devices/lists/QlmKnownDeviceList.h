@@ -9,12 +9,12 @@
 #include <string>
 
 #include "common/Device.h"
+#include "common/NaviType.h"
+#include "common/VoskResult.h"
 #include "common/WifiCredentials.h"
 #include "tarq/devices/DeviceList.h"
 #include "tarq/devices/lists/DevPriorityType.h"
 #include "tarq/devices/lists/ListLog.h"
-#include "tarq/devices/lists/NaviType.h"
-#include "tarq/devices/lists/VoskResult.h"
 #include "tarq/runtime/event/QlmUtilEvent.h"
 #include "tarq/storage/DevShmInfo.h"
 #include "tarq/storage/QlmSharedMemory.h"

@@ -1,58 +1,110 @@
 #include <algorithm>
 #include <cstring>
-#include <memory>
+#include <string>
+#include <vector>
 
 #include "tarq/devices/tests/DeviceListTestSupport.h"
+#include "tarq/devices/tests/StoredDeviceLists.h"
 
+using devicetest::BlockedSemaphore;
 using devicetest::DeviceListTest;
 using devicetest::makeDevice;
-using devicetest::RecordingStorage;
+using storedlists::idsOf;
+using storedlists::readDiscoveredSharedMemory;
+using storedlists::readKnownDatabase;
 
-TEST(DeviceListConstruction, EachListTypeGetsItsTagAndOnlyStoringTypesKeepStorage)
+namespace {
+
+using Ids = std::vector<std::string>;
+
+// The ids stored in a list if they hold this one record's id, else none.
+Ids storedIfPresent(const std::list<DEVICE>& stored, const std::string& deviceId)
+{
+    const Ids ids = idsOf(stored);
+    return std::find(ids.begin(), ids.end(), deviceId) != ids.end() ? ids : Ids{};
+}
+
+} // namespace
+
+TEST(DeviceListConstruction, EachListTypeGetsItsTagAndItsOwnBackEnd)
 {
     struct Case {
         DEVICE_LIST_TYPE type;
         const char* tag;
-        bool keepsStorage;
+        const char* deviceId;
+        bool inDatabase;
+        bool inSharedMemory;
     };
-    const Case cases[] = {{DLIST_KNOWN, "[K]", true}, {DLIST_DISCOVERED, "[D]", true}, {DLIST_MEDIA, "[M]", false}};
+    const Case cases[] = {{DLIST_KNOWN, "[K]", "known-phone", true, false},
+                          {DLIST_DISCOVERED, "[D]", "discovered-phone", false, true},
+                          {DLIST_MEDIA, "[M]", "media-phone", false, false}};
     for (const Case& c : cases) {
+        SCOPED_TRACE(c.tag);
+        const bool keepsStorage = c.inDatabase || c.inSharedMemory;
         plumex::LogCapture capture;
-        auto storage = std::make_unique<RecordingStorage>();
-        RecordingStorage* backEnd = storage.get();
-        _DeviceList_ list(c.type, std::move(storage));
+        _DeviceList_ list(c.type);
         EXPECT_EQ(list.mChildTypeName, c.tag);
-        EXPECT_EQ(capture.contains("Unexpected case. _type:2"), !c.keepsStorage);
-        EXPECT_EQ(capture.contains("(mQlmStorage == nullptr) is false! Create failed!"), !c.keepsStorage);
+        EXPECT_EQ(capture.contains("Unexpected case. _type:2"), !keepsStorage);
+        EXPECT_EQ(capture.contains("(mQlmStorage == nullptr) is false! Create failed!"), !keepsStorage);
         EXPECT_TRUE(capture.contains("[P_LIST][_DeviceList_] constructor. _type:"));
 
-        list.mDevices.push_back(makeDevice("one"));
-        EXPECT_EQ(list.updateList(true), c.keepsStorage);
-        if (c.keepsStorage) {
-            EXPECT_EQ(backEnd->writes, 1);
-            EXPECT_EQ(backEnd->lastType, c.type);
-            EXPECT_EQ(backEnd->lastDevices.size(), 1u);
-            EXPECT_TRUE(backEnd->lastSync);
-        }
+        list.mDevices.push_back(makeDevice(c.deviceId));
+        EXPECT_EQ(list.updateList(true), keepsStorage);
+        const Ids written{c.deviceId};
+        EXPECT_EQ(storedIfPresent(readKnownDatabase(), c.deviceId), c.inDatabase ? written : Ids{});
+        EXPECT_EQ(storedIfPresent(readDiscoveredSharedMemory(), c.deviceId), c.inSharedMemory ? written : Ids{});
     }
 }
 
-TEST(DeviceListConstruction, ListWithoutStorageAnswersFalseOnWrite)
+TEST(DeviceListConstruction, KnownListReachesTheDatabaseOnlyWhenAskedToSync)
 {
     _DeviceList_ list(DLIST_KNOWN);
-    plumex::LogCapture capture;
-    EXPECT_FALSE(list.updateList(false));
-    EXPECT_TRUE(capture.contains("[P_LIST][K][updateList] @@@ ERR. "));
+    list.mDevices.push_back(makeDevice("first"));
+    ASSERT_TRUE(list.updateList(true));
+    ASSERT_EQ(idsOf(readKnownDatabase()), (Ids{"first"}));
+
+    list.mDevices.push_front(makeDevice("second"));
+    EXPECT_TRUE(list.updateList(false));
+    EXPECT_EQ(idsOf(readKnownDatabase()), (Ids{"first"}));
+
+    EXPECT_TRUE(list.updateList(true));
+    EXPECT_EQ(idsOf(readKnownDatabase()), (Ids{"second", "first"}));
 }
 
-TEST(DeviceListConstruction, FailedWriteIsReported)
+TEST(DeviceListConstruction, DiscoveredListIsPublishedWhateverTheSyncFlag)
 {
-    auto storage = std::make_unique<RecordingStorage>();
-    storage->answer = false;
-    _DeviceList_ list(DLIST_DISCOVERED, std::move(storage));
+    _DeviceList_ list(DLIST_DISCOVERED);
+    list.mDevices.push_back(makeDevice("near"));
+    list.mDevices.push_back(makeDevice("far"));
+
+    EXPECT_TRUE(list.updateList(false));
+
+    const std::list<DEVICE> stored = readDiscoveredSharedMemory();
+    ASSERT_EQ(stored.size(), list.mDevices.size());
+    EXPECT_TRUE(std::equal(stored.begin(), stored.end(), list.mDevices.begin(), [](const DEVICE& a, const DEVICE& b) {
+        return std::memcmp(&a, &b, sizeof(DEVICE)) == 0;
+    }));
+}
+
+TEST(DeviceListConstruction, ListWithoutBackEndAnswersFalseOnWrite)
+{
+    _DeviceList_ list(DLIST_MEDIA);
+    list.mDevices.push_back(makeDevice("one"));
+    plumex::LogCapture capture;
+    EXPECT_FALSE(list.updateList(false));
+    EXPECT_TRUE(capture.contains("[P_LIST][M][updateList] @@@ ERR. "));
+    EXPECT_EQ(list.mDevices.size(), 1u);
+}
+
+TEST(DeviceListConstruction, FailedWriteIsReportedAndKeepsTheListInMemory)
+{
+    BlockedSemaphore blocked;
+    _DeviceList_ list(DLIST_DISCOVERED);
+    list.mDevices.push_back(makeDevice("one"));
     plumex::LogCapture capture;
     EXPECT_FALSE(list.updateList(false));
     EXPECT_TRUE(capture.contains("[P_LIST][D][updateList] @@@ ERR. mQlmStorage->doWrite() failed."));
+    EXPECT_EQ(idsOf(list.mDevices), (Ids{"one"}));
 }
 
 TEST_F(DeviceListTest, FindDeviceTakesTheFrontmostExactMatch)

@@ -1,6 +1,11 @@
 #include "tarq/devices/tests/DeviceListTestSupport.h"
 
 #include <iterator>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include "tarq/runtime/config/QlmConfig.h"
+#include "tarq/storage/DeviceListAccess.h"
 
 namespace devicetest {
 
@@ -11,13 +16,14 @@ DEVICE makeDevice(const std::string& deviceId)
     return device;
 }
 
-bool RecordingStorage::doWrite(DEVICE_LIST_TYPE& type, std::list<DEVICE>& devices, bool sync)
+BlockedSemaphore::BlockedSemaphore() : mPath(tarq::storage::semaphorePath(QlmConfig::mSEMAPHORE))
 {
-    ++writes;
-    lastType = type;
-    lastDevices = devices;
-    lastSync = sync;
-    return answer;
+    EXPECT_EQ(mkdir(mPath.c_str(), 0700), 0);
+}
+
+BlockedSemaphore::~BlockedSemaphore()
+{
+    rmdir(mPath.c_str());
 }
 
 DEVICE& DeviceListTest::add(const std::string& deviceId)

@@ -1,6 +1,5 @@
 #pragma once
 
-#include <list>
 #include <string>
 
 #include <gtest/gtest.h>
@@ -14,19 +13,20 @@ namespace devicetest {
 // A zero-filled record with the given device id (none when empty).
 DEVICE makeDevice(const std::string& deviceId);
 
-// Storage back end that remembers what it was asked to write.
-class RecordingStorage : public DeviceListStorage {
+// Makes the device-list semaphore impossible to open while it lives (a directory stands
+// where Linux keeps it), so that every locked write of a storage back end fails.
+class BlockedSemaphore {
 public:
-    bool doWrite(DEVICE_LIST_TYPE& type, std::list<DEVICE>& devices, bool sync) override;
+    BlockedSemaphore();
+    ~BlockedSemaphore();
+    BlockedSemaphore(const BlockedSemaphore&) = delete;
+    BlockedSemaphore& operator=(const BlockedSemaphore&) = delete;
 
-    bool answer = true;
-    int writes = 0;
-    DEVICE_LIST_TYPE lastType = DLIST_MEDIA;
-    std::list<DEVICE> lastDevices;
-    bool lastSync = false;
+private:
+    std::string mPath;
 };
 
-// A known list held in memory, with helpers to fill it.
+// A known list, with helpers to fill it.
 class DeviceListTest : public ::testing::Test {
 protected:
     DEVICE& add(const std::string& deviceId);

@@ -7,7 +7,6 @@
 
 #include "tarq/runtime/config/QlmConfig.h"
 #include "tarq/storage/DevShmMetaInfo.h"
-#include "tarq/storage/QlmSharedMemory.h"
 #include "tarq/util/QlmUtil.h"
 
 namespace liststest {
@@ -44,15 +43,6 @@ void fill(std::list<DEVICE>& devices, const std::vector<Record>& records)
 std::string idOf(const DEVICE& device)
 {
     return getAttributeText(device, ATTR_UNIQUE_ID);
-}
-
-std::vector<std::string> idsOf(const std::list<DEVICE>& devices)
-{
-    std::vector<std::string> ids;
-    for (const DEVICE& device : devices) {
-        ids.push_back(idOf(device));
-    }
-    return ids;
 }
 
 bool sameBytes(const DEVICE& a, const DEVICE& b)
@@ -108,27 +98,6 @@ long knownDevicesFileSize()
         }
     }
     return ::testing::AssertionSuccess();
-}
-
-std::list<DEVICE> readDiscoveredSharedMemory()
-{
-    QlmSharedMemory reader(true);
-    DevShmInfo records;
-    records.name = QlmConfig::mDISCOVERED_DEVICES_SHM;
-    records.size = kDiscoveredRecordsNominalSize;
-    records.type = DEV_SHM_DISCOVERED_RECORDS;
-    DevShmInfo meta;
-    meta.name = QlmConfig::mDISCOVERED_DEVICES_META_SHM;
-    meta.size = sizeof(DevShmMetaInfo);
-    meta.type = DEV_SHM_DISCOVERED_META;
-    std::list<DEVICE> devices;
-    if (reader.shmComposeDeviceInfoOnBoot(records, SHM_OPEN_RD) &&
-        reader.shmComposeDeviceInfoOnBoot(meta, SHM_OPEN_RD)) {
-        reader.shmReadDiscoverd(meta, records, devices);
-    }
-    reader.shmClose(records);
-    reader.shmClose(meta);
-    return devices;
 }
 
 ReorderMode::ReorderMode(bool on)

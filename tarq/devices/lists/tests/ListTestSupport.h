@@ -10,6 +10,7 @@
 #include <gtest/gtest.h>
 
 #include "common/Device.h"
+#include "tarq/devices/tests/StoredDeviceLists.h"
 
 namespace liststest {
 
@@ -28,7 +29,7 @@ struct Record {
 void fill(std::list<DEVICE>& devices, const std::vector<Record>& records);
 
 std::string idOf(const DEVICE& device);
-std::vector<std::string> idsOf(const std::list<DEVICE>& devices);
+using storedlists::idsOf;
 
 bool sameBytes(const DEVICE& a, const DEVICE& b);
 bool isAllZero(const DEVICE& device);
@@ -41,8 +42,7 @@ long knownDevicesFileSize();
 // byte, and zero-filled slots after them.
 ::testing::AssertionResult fileMirrors(const std::list<DEVICE>& devices);
 
-// The discovered devices as a client process reads them from shared memory.
-std::list<DEVICE> readDiscoveredSharedMemory();
+using storedlists::readDiscoveredSharedMemory;
 
 // Switches the process-wide reorder mode for one test and back to on afterwards.
 class ReorderMode {
