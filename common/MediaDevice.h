@@ -7,7 +7,7 @@
 
 // One record of the media device list: a medium, the technology it is used
 // for and whether it is inserted. On D-Bus "(uuussusssss)": technology, medium
-// state, then the medium's members in their order.
+// state, then the medium in its own D-Bus form (MEDIUM_DATA_s).
 struct MEDIA_DEVICE_s {
     TECHNOLOGY_e technology = TECH_MAX;
     uint32_t mediumState = 3;  // MEDIUM_STATE_e: 0 removed, 1 inserted; 3 until set

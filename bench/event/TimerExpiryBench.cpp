@@ -4,8 +4,9 @@
 #include <time.h>
 #include <unistd.h>
 
-#include <atomic>
 #include <chrono>
+#include <condition_variable>
+#include <mutex>
 #include <thread>
 
 #include "tarq/runtime/timer/QlmTimer.h"
@@ -20,11 +21,20 @@ long now() { return Clock::now().time_since_epoch().count(); }
 
 QlmTimer* gTimer = nullptr;
 timer_t gTimerId = nullptr;
-std::atomic<long> gExpired{0};
+
+// The moment the callback started; the measuring thread sleeps until it is
+// set, as the bare side sleeps in sigwaitinfo, so that a spinning waiter
+// never takes the processor from the signal thread.
+std::mutex gExpiredMutex;
+std::condition_variable gExpiredCond;
+long gExpired = 0;
 
 void onExpiry(int) {
+    const long expired = now();
     gTimer->erase(gTimerId, false);
-    gExpired.store(now(), std::memory_order_release);
+    std::lock_guard<std::mutex> lock(gExpiredMutex);
+    gExpired = expired;
+    gExpiredCond.notify_one();
 }
 
 constexpr long kFailed = -1;
@@ -32,15 +42,17 @@ constexpr long kFailed = -1;
 // Nanoseconds from the start of a 1 ms QlmTimer to its callback, less the
 // millisecond; kFailed when the timer cannot be started.
 long qlmTimerExpiry() {
-    gExpired.store(0, std::memory_order_relaxed);
+    {
+        std::lock_guard<std::mutex> lock(gExpiredMutex);
+        gExpired = 0;
+    }
     const long started = now();
     if (!gTimer->start(onExpiry, 1, &gTimerId, 45, "bench")) {
         return kFailed;
     }
-    long expired = 0;
-    while ((expired = gExpired.load(std::memory_order_acquire)) == 0) {
-    }
-    return expired - started - kOneMillisecondNs;
+    std::unique_lock<std::mutex> lock(gExpiredMutex);
+    gExpiredCond.wait(lock, [] { return gExpired != 0; });
+    return gExpired - started - kOneMillisecondNs;
 }
 
 // The same with a bare POSIX timer whose signal goes straight to the

@@ -117,10 +117,15 @@ void SignalDispatcher::dispatch(const siginfo_t& info) {
         vosk::log(&QLM_SIGNAL, DLT_LOG_WARN, "[QSIG][dispatch] ", "@@@ WARN. ", "No handler! signo:", info.si_signo);
         return;
     }
+    // Whatever a handler throws must not end the one thread that receives
+    // the daemon's signals.
     try {
         handler(info);
     } catch (const std::exception& ex) {
         vosk::log(&QLM_SIGNAL, DLT_LOG_ERROR, "[QSIG][dispatch] ", "@@@ ERR. ", "Exception occurred! ex.what():",
                   ex.what(), ", signo:", info.si_signo);
+    } catch (...) {
+        vosk::log(&QLM_SIGNAL, DLT_LOG_ERROR, "[QSIG][dispatch] ", "@@@ ERR. ", "Unknown exception occurred!",
+                  " signo:", info.si_signo);
     }
 }

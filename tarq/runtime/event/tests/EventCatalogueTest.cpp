@@ -1,99 +1,22 @@
 #include <gtest/gtest.h>
 
-#include <functional>
 #include <list>
 #include <memory>
 #include <string>
-#include <vector>
 
+#include "tarq/runtime/event/EventNames.h"
 #include "tarq/runtime/event/Events.h"
+#include "tarq/runtime/event/tests/CatalogueCases.h"
 
 namespace {
 
-struct CatalogueCase {
-    const char* className;
-    std::function<QlmEvent*()> make;
-    int group;
-    int message;
-};
+using eventtest::CatalogueCase;
+using eventtest::catalogue;
 
 QlmReconnectInfo reconnectInfo(RECONNECT_ACTION_e action, const std::string& deviceId) {
     QlmReconnectInfo info(action);
     info.mDeviceId = deviceId;
     return info;
-}
-
-std::vector<CatalogueCase> catalogue() {
-    return {
-        {"EventRegisterMe", [] { return new EventRegisterMe(nullptr, "", CLIENT_APP); }, 0, 0},
-        {"EventAliveThread", [] { return new EventAliveThread(); }, 0, 1},
-        {"EventReRegisterDBusService", [] { return new EventReRegisterDBusService(); }, 0, 2},
-        {"EventGMainLoopStart", [] { return new EventGMainLoopStart(); }, 0, 3},
-        {"EventActionFromApp", [] { return new EventActionFromApp(0, "", 0, ""); }, 1, 100},
-        {"EventInformFromApp", [] { return new EventInformFromApp(nullptr, 0, "", ""); }, 1, 101},
-        {"EventAppRequestDoneToApp", [] { return new EventAppRequestDoneToApp(0, 0, "", 0, ""); }, 1, 102},
-        {"EventNoticeToApp", [] { return new EventNoticeToApp(0, "", "", nullptr, TECH_MAX, false); }, 1, 105},
-        {"EventTechActiveInfo", [] { return new EventTechActiveInfo({}); }, 1, 106},
-        {"EventTechActiveInfoOne", [] { return new EventTechActiveInfoOne(0, false); }, 1, 107},
-        {"EventApp(108)", [] { return new EventApp(QLM_COMM_MSG_APP_REGISTERED); }, 1, 108},
-        {"EventApp(109)", [] { return new EventApp(QLM_COMM_MSG_MEDIA_CLIENT_REGISTERED); }, 1, 109},
-        {"EventInformFromCore", [] { return new EventInformFromCore(0, 0, 0, "", 0, "", "", false); }, 2, 200},
-        {"EventActionFromCore", [] { return new EventActionFromCore(0, 0, "", false); }, 2, 201},
-        {"EventActionToCore", [] { return new EventActionToCore(0, 0, "", USB_INFO_s(), "", 0, 0); }, 2, 202},
-        {"EventActionToCoreWireless", [] { return new EventActionToCoreWireless(0, 0, "", "", "", 0, 0, 0); }, 2,
-         203},
-        {"EventNoticeToCore", [] { return new EventNoticeToCore(0, 0, "", ""); }, 2, 204},
-        {"EventCheckCapability", [] { return new EventCheckCapability("", "", "", {}, 0); }, 2, 205},
-        {"EventRequestDoneToCore", [] { return new EventRequestDoneToCore(0, 0, "", 0); }, 2, 206},
-        {"EventNoticeToCoreLinkLoss", [] { return new EventNoticeToCoreLinkLoss("", 0); }, 2, 207},
-        {"EventDeviceStatusStandalone", [] { return new EventDeviceStatusStandalone(0, 0, 0, USB_INFO_s(), 0); }, 2,
-         208},
-        {"EventCheckClientReadyState", [] { return new EventCheckClientReadyState(CLIENT_CORE_CARPLAY); }, 2, 209},
-        {"EventInformFromBT", [] { return new EventInformFromBT(0, {}, 0, 0, "", 0); }, 3, 300},
-        {"EventActionFromBT", [] { return new EventActionFromBT(0, "", 0); }, 3, 301},
-        {"EventSppInformFromBT", [] { return new EventSppInformFromBT("", "", 0, 0); }, 3, 302},
-        {"EventActionToBT", [] { return new EventActionToBT("", 0, 0, false); }, 3, 304},
-        {"EventActionToBT(controller)", [] { return new EventActionToBT("", 0, 0, false, true); }, 3, 305},
-        {"EventNoticeToBT", [] { return new EventNoticeToBT(); }, 3, 306},
-        {"EventWifiCredentialsFromWIFI", [] { return new EventWifiCredentialsFromWIFI({}); }, 4, 401},
-        {"EventNoticeFromWIFI", [] { return new EventNoticeFromWIFI(DEVICE_WIFI(), 0); }, 4, 402},
-        {"EventNoticeCountryCodeChangeFromWIFI", [] { return new EventNoticeCountryCodeChangeFromWIFI(true); }, 4,
-         403},
-        {"EventNotifyFromVorsk", [] { return new EventNotifyFromVorsk(0, 0, USB_INFO_s()); }, 6, 601},
-        {"EventActionToVorsk", [] { return new EventActionToVorsk(0, "", USB_INFO_s(), false, 0); }, 6, 602},
-        {"EventInformResultFromVorsk", [] { return new EventInformResultFromVorsk(0, "", 0, USB_INFO_s()); }, 6,
-         603},
-        {"EventActionToReconnector", [] { return new EventActionToReconnector(QlmReconnectInfo()); }, 7, 700},
-        {"EventActionToReconnector(once)",
-         [] { return new EventActionToReconnector(QlmReconnectInfo(), REC_MSG_ACTION_TO_RECONNECTOR_ONCE); }, 7,
-         701},
-        {"EventReconnectDoneFromReconnector",
-         [] { return new EventReconnectDoneFromReconnector(QlmReconnectInfo()); }, 7, 702},
-        {"EventReconnectSuspend", [] { return new EventReconnectSuspend(false, false, false, false); }, 7, 703},
-        {"EventActionFromReconnector", [] { return new EventActionFromReconnector(0, "", 0, false); }, 7, 704},
-        {"EventRequestDoneToReconnector", [] { return new EventRequestDoneToReconnector(0, 0, "", 0); }, 7, 705},
-        {"EventControlMode", [] { return new EventControlMode(0u, 0u, "", 0); }, 8, 800},
-        {"EventControlMode(post)", [] { return new EventControlMode(3); }, 8, 801},
-        {"EventActionFromController", [] { return new EventActionFromController(0, "", 0); }, 8, 802},
-        {"EventActionToBTForController", [] { return new EventActionToBTForController(0, "", 0, "", "", 0); }, 8,
-         803},
-        {"EventNoticeMediaToClient(list)", [] { return new EventNoticeMediaToClient(nullptr, false); }, 9, 900},
-        {"EventNoticeMediaToClient(one)", [] { return new EventNoticeMediaToClient(MEDIA_DEVICE_s()); }, 9, 901},
-        {"EventSessionStateNoticeToMedia", [] { return new EventSessionStateNoticeToMedia(0, 0, 0, ""); }, 9, 902},
-        {"EventActionToMedia", [] { return new EventActionToMedia(0, 0, MEDIUM_DATA_s(), ""); }, 9, 903},
-        {"EventInformResultFromMedia", [] { return new EventInformResultFromMedia(0, "", 0); }, 9, 904},
-        {"EventCheckToBT", [] { return new EventCheckToBT(0); }, 10, 1000},
-        {"EventCheckToUSB", [] { return new EventCheckToUSB(0); }, 10, 1001},
-        {"EventCheckToWLan", [] { return new EventCheckToWLan(0); }, 10, 1002},
-        {"EventCheckFuncOpModeDone", [] { return new EventCheckFuncOpModeDone(0, 0); }, 10, 1003},
-        {"EventInformMediumOpMode", [] { return new EventInformMediumOpMode(0, 0, 0, 0u); }, 10, 1004},
-        {"EventTimeoutToPolicyManager(session)",
-         [] { return new EventTimeoutToPolicyManager(QLM_COMM_MSG_TIMEOUT_SESSION); }, 11, 1000},
-        {"EventTimeoutToPolicyManager(media)",
-         [] { return new EventTimeoutToPolicyManager(QLM_COMM_MSG_TIMEOUT_MEDIA); }, 11, 1006},
-        {"EventOpModeToPolicyManager", [] { return new EventOpModeToPolicyManager(0); }, 12, 1200},
-        {"EventReorderModeToPolicyManager", [] { return new EventReorderModeToPolicyManager(true); }, 12, 1201},
-    };
 }
 
 TEST(EventCatalogue, EveryClassCarriesItsGroupAndMessage) {
@@ -158,6 +81,19 @@ TEST(EventCatalogue, AccessorOfAnotherClassLeavesOutputsUntouched) {
     probe.getVorskNotice(detect, tech, usb);
     EXPECT_EQ(usb.vid, 0x1234u);
     EXPECT_EQ(detect, 5);
+}
+
+// The general group's messages have no display name; every other message of
+// the catalogue is named in its own group.
+TEST(EventCatalogue, EveryMessageOutsideTheGeneralGroupHasItsDisplayName) {
+    for (const CatalogueCase& c : catalogue()) {
+        const std::string name = getMessageName(c.group, c.message);
+        if (c.group == MSG_GRP_GENERAL) {
+            EXPECT_EQ(name, "") << c.className;
+        } else {
+            EXPECT_FALSE(name.empty()) << c.className;
+        }
+    }
 }
 
 TEST(EventPayload, ActionFromAppHandsOutWhatItWasBuiltWith) {
@@ -257,6 +193,52 @@ TEST(EventPayload, ControlModeCarriesEitherTheModeOrThePostControlItem) {
     EXPECT_EQ(post.getMessage(), CTRL_MSG_POST_CONTROL_MODE);
     post.getControlModeItem(item);
     EXPECT_EQ(item, 5);
+}
+
+// The classes whose accessor is their own hand out their payload in the
+// order in which they were built.
+TEST(EventPayload, OwnAccessorsHandOutWhatTheClassWasBuiltWith) {
+    auto client = std::make_shared<ClientId>(ClientId{":1.7"});
+    EventInformFromApp inform(client, 2, "first", "second");
+    std::shared_ptr<ClientId> clientOut;
+    int appInfo = -1;
+    std::string param1;
+    std::string param2;
+    inform.getInformFromApp(clientOut, appInfo, param1, param2);
+    EXPECT_EQ(clientOut, client);
+    EXPECT_EQ(appInfo, 2);
+    EXPECT_EQ(param1, "first");
+    EXPECT_EQ(param2, "second");
+
+    EventSessionStateNoticeToMedia session(TECH_USB_STORAGE, 2, 1, "stick");
+    int technology = -1;
+    int portNum = -1;
+    int state = -1;
+    std::string deviceName;
+    session.getSessionStateNotice(technology, portNum, state, deviceName);
+    EXPECT_EQ(technology, TECH_USB_STORAGE);
+    EXPECT_EQ(portNum, 2);
+    EXPECT_EQ(state, 1);
+    EXPECT_EQ(deviceName, "stick");
+
+    MEDIUM_DATA_s medium;
+    medium.uuid = "uuid-9";
+    EventActionToMedia action(3, TECH_USB_MTP, medium, "dev-9");
+    int request = -1;
+    MEDIUM_DATA_s mediumOut;
+    std::string deviceId;
+    action.getActionToMedia(request, technology, mediumOut, deviceId);
+    EXPECT_EQ(request, 3);
+    EXPECT_EQ(technology, TECH_USB_MTP);
+    EXPECT_EQ(mediumOut.uuid, "uuid-9");
+    EXPECT_EQ(deviceId, "dev-9");
+
+    EventInformResultFromMedia result(4, "dev-4", 5);
+    int resultOut = -1;
+    result.getInformResultFromMedia(request, deviceId, resultOut);
+    EXPECT_EQ(request, 4);
+    EXPECT_EQ(deviceId, "dev-4");
+    EXPECT_EQ(resultOut, 5);
 }
 
 TEST(EventPayload, ReconnectSuspendHandsOutTwoOrFourFlags) {

@@ -13,6 +13,7 @@
 #include "platform/plumex/LogCapture.h"
 #include "tarq/runtime/event/QlmEvent.h"
 #include "tarq/runtime/event/tests/TestEvent.h"
+#include "tarq/runtime/event/tests/TraceLevels.h"
 #include "testsupport/WaitFor.h"
 
 namespace {
@@ -270,6 +271,49 @@ TEST_F(EventHandlerTest, NullEventsAreDroppedWithAnError) {
     EXPECT_TRUE(mHandler.mEventQueue.empty());
 }
 
+// One pass through every path of the handler, then its lines: exact texts
+// and levels.
+TEST_F(EventHandlerTest, LinesOfAPassHaveTheirTextsAndLevels) {
+    plumex::LogCapture capture;
+    int runsOf1 = 0;
+    onEvent(1, [&runsOf1] { return ++runsOf1 == 1 ? EVT_DONE_RETRY : EVT_DONE_OK; });
+    answer(2, EVT_DONE_SUSPEND);
+    post(1);
+    post(2);
+    mHandler.addEventToQueue(nullptr, false);
+    mHandler.addEventToQueue(nullptr, true);
+    post(90, true);
+    mHandler.run();
+    ASSERT_EQ(ran(), (std::vector<int>{90, 1, 2, 1}));
+
+    const struct {
+        const char* text;
+        int level;
+    } cases[] = {
+        {"[EHDR][addEventToQueue] mEventQueue.size():0, mEmergencyEventQueue.size():0, "
+         "mRetryEventQueue.size():0, mSuspendedEventQueue.size():0",
+         eventtest::kTraceInfo},
+        {"[EHDR][addEventToQueue] mEventQueue.size():3, mEmergencyEventQueue.size():1, "
+         "mRetryEventQueue.size():0, mSuspendedEventQueue.size():0",
+         eventtest::kTraceInfo},
+        {"[EHDR][executeEmergencyQueue_l] mEmergencyEventQueue.size():2", eventtest::kTraceInfo},
+        {"[EHDR][executeEmergencyQueue_l] @@@ ERR. mEmergencyEventQueue.front() is nullptr! Pop this and try "
+         "next! Before pop, mEmergencyEventQueue.size():2",
+         eventtest::kTraceError},
+        {"[EHDR][getRunnable_l] ", eventtest::kTraceInfo},
+        {"[EHDR][execute_l] @@@ WARN. mRetryEventQueue.push_back(pEvent)", eventtest::kTraceWarning},
+        {"[EHDR][execute_l] @@@ WARN. mSuspendedEventQueue.push_back(pEvent)", eventtest::kTraceWarning},
+        {"[EHDR][execute_l] @@@ ERR. mEventQueue.front() is nullptr! Pop this and try next! Before pop, "
+         "mEventQueue.size():1",
+         eventtest::kTraceError},
+        {"[EHDR][run] execute_l() is true. mRetryEventQueue.size():1", eventtest::kTraceInfo},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(eventtest::levelOf(capture, c.text), c.level) << c.text;
+    }
+    EXPECT_EQ(eventtest::linesWithWrongLevel(capture), std::vector<std::string>{});
+}
+
 TEST_F(EventHandlerTest, StoppedHandlerRunsNothingAndKeepsItsEventsQueued) {
     plumex::LogCapture capture;
     mHandler.stop();
@@ -278,6 +322,7 @@ TEST_F(EventHandlerTest, StoppedHandlerRunsNothingAndKeepsItsEventsQueued) {
     mHandler.run();
     EXPECT_TRUE(ran().empty());
     EXPECT_TRUE(capture.contains("[EHDR][run] @@@ ERR. Exception occurred! ex.what():StopEvtHdlr!"));
+    EXPECT_EQ(eventtest::levelOf(capture, "StopEvtHdlr!"), eventtest::kTraceError);
     EXPECT_EQ(mHandler.mEventQueue.size(), 1u);
     EXPECT_EQ(mHandler.mEmergencyEventQueue.size(), 1u);
     EXPECT_EQ(gDestroyed, 0);
@@ -304,6 +349,9 @@ TEST_F(EventHandlerTest, SecondStopChangesNothing) {
     mHandler.stop();
     mHandler.stop();
     EXPECT_EQ(capture.count("[EHDR][setRunnable_l] Duplicated! Return!"), 1u);
+    EXPECT_EQ(capture.count("[EHDR][setRunnable_l] _mode:0"), 2u);
+    EXPECT_EQ(eventtest::levelOf(capture, "[EHDR][stop] "), eventtest::kTraceInfo);
+    EXPECT_EQ(eventtest::levelOf(capture, "Duplicated! Return!"), eventtest::kTraceInfo);
 }
 
 // The owner's loop clears its prepared flag, then stops the handler; a

@@ -12,6 +12,7 @@
 #include "tarq/runtime/event/EventReconnect.h"
 #include "tarq/runtime/event/QlmEventHandler.h"
 #include "tarq/runtime/event/tests/TestEvent.h"
+#include "tarq/runtime/event/tests/TraceLevels.h"
 
 namespace {
 
@@ -124,6 +125,53 @@ TEST_F(UtilEventTest, ClearingDeletesTheTargetOnceAndLaterPostsFail) {
     EXPECT_TRUE(capture.contains("[UTIL][clearEnvForEventTransfer] @@@ WARN. *eventHandler is nullptr! Return!"));
     TestEvent event(2);
     EXPECT_FALSE(mUtilEvent.pushAndNotify(THREAD_POLICY_MANAGER, &event, false, false));
+}
+
+// Registration, posts (good and failing) and withdrawal, then their lines:
+// exact texts and levels.
+TEST_F(UtilEventTest, LinesHaveTheirTextsAndLevels) {
+    plumex::LogCapture capture;
+    {
+        QlmUtilEvent utilEvent;
+        auto* handler = new QlmEventHandler(noWork);
+        const std::string address = std::to_string(reinterpret_cast<unsigned long>(handler));
+        EXPECT_TRUE(utilEvent.setEnvForEventTransfer(THREAD_RECONNECT_MANAGER, handler));
+        EXPECT_TRUE(utilEvent.pushAndNotify(THREAD_RECONNECT_MANAGER, new TestEvent(7, MSG_GRP_GENERAL), true, false));
+        EXPECT_FALSE(utilEvent.pushAndNotify(THREAD_COMMUNICATOR, nullptr, false, true));
+        EXPECT_TRUE(utilEvent.clearEnvForEventTransfer(THREAD_RECONNECT_MANAGER));
+
+        const struct {
+            std::string text;
+            int level;
+        } cases[] = {
+            {"[UTIL][QlmUtilEvent] constructor", eventtest::kTraceDebug},
+            {"[UTIL][setEnvForEventTransfer] _target:2(THREAD_RECONNECT_MANAGER), _handler:" + address,
+             eventtest::kTraceInfo},
+            {"[UTIL][setEnvForEventTransfer] case TARQTHREAD_RECONNECTMANAGER:", eventtest::kTraceInfo},
+            {"[UTIL][pushAndNotify] _target:2(THREAD_RECONNECT_MANAGER), _emergency:1, _notifyOnly:0",
+             eventtest::kTraceInfo},
+            {"[UTIL][getTargetInfo_l] _target:2(THREAD_RECONNECT_MANAGER)", eventtest::kTraceInfo},
+            {"[UTIL][push_l] _event.mMsgGrp:0, _event.mMsg:7", eventtest::kTraceInfo},
+            {"[UTIL][pushAndNotify] _target:0(THREAD_COMMUNICATOR), _emergency:0, _notifyOnly:1",
+             eventtest::kTraceInfo},
+            {"[UTIL][pushAndNotify] @@@ WARN. *eventHandler is nullptr! Return!", eventtest::kTraceWarning},
+            {"[UTIL][clearEnvForEventTransfer] _target:2(THREAD_RECONNECT_MANAGER)", eventtest::kTraceInfo},
+            {"[UTIL][clearEnvForEventTransfer] mEvtHdlrCommunicator:0, mEvtHdlrPolicyManager:0, "
+             "mEvtHdlrReconnectManager:0, mEvtHdlrVorsk:0",
+             eventtest::kTraceInfo},
+        };
+        for (const auto& c : cases) {
+            EXPECT_EQ(eventtest::levelOf(capture, c.text), c.level) << c.text;
+        }
+    }
+    EXPECT_EQ(eventtest::levelOf(capture, "[UTIL][~QlmUtilEvent] destructor"), eventtest::kTraceDebug);
+    EXPECT_EQ(gDestroyed, 1);
+
+    TestEvent event(1);
+    mUtilEvent.pushAndNotify(THREAD_MAX, &event, false, false);
+    mUtilEvent.setEnvForEventTransfer(THREAD_MAX, nullptr);
+    mUtilEvent.checkRemovedDeviceOnSuspendedEventQueue("A");
+    EXPECT_EQ(eventtest::linesWithWrongLevel(capture), std::vector<std::string>{});
 }
 
 TEST_F(UtilEventTest, ConcurrentSendersLoseNoEvent) {

@@ -13,6 +13,7 @@
 #include <string>
 
 #include "platform/plumex/LogCapture.h"
+#include "tarq/runtime/event/tests/TraceLevels.h"
 #include "tarq/runtime/timer/SignalDispatcher.h"
 #include "tarq/runtime/timer/tests/ThreadName.h"
 #include "testsupport/WaitFor.h"
@@ -312,6 +313,54 @@ TEST_F(QlmTimerTest, RegistryDumpShowsOwnerAndStartTime) {
     const std::string remainder = time.substr(dot + 1);
     EXPECT_FALSE(remainder.empty());
     EXPECT_TRUE(remainder == "0" || remainder[0] != '0') << "no leading zeros: " << remainder;
+}
+
+// Start, erase and every refusal, then their lines: exact texts and levels.
+TEST_F(QlmTimerTest, LinesHaveTheirTextsAndLevels) {
+    plumex::LogCapture capture;
+    const std::string variable = std::to_string(reinterpret_cast<unsigned long>(&gTimerId));
+    {
+        QlmTimer other;
+        EXPECT_TRUE(other.erase(gTimerId, true));
+        ASSERT_TRUE(mTimer.start(erasingHandler, 2500, &gTimerId, kUsbSignal, "handleSuccessInVorskReq_l"));
+        const std::string handle = std::to_string(reinterpret_cast<unsigned long>(gTimerId));
+        EXPECT_FALSE(mTimer.erase(gOtherTimerId, true));
+        EXPECT_FALSE(mTimer.start(erasingHandler, -2500, &gOtherTimerId, kBtSignal, "sendEventActionToBT"));
+        ASSERT_TRUE(mTimer.erase(gTimerId, true));
+
+        const struct {
+            std::string text;
+            int level;
+        } cases[] = {
+            {"[QLMT][QlmTimer] constructor", eventtest::kTraceDebug},
+            {"[QLMT][erase] @@@ WARN. mTimerInfoList is empty! Return!", eventtest::kTraceWarning},
+            {"[QLMT][start] _msec:2500, _pTimerId:" + variable + ", _signo:39, _owner:handleSuccessInVorskReq_l",
+             eventtest::kTraceInfo},
+            {"[QLMT][setTimer_l] _msec:2500, _pTimerId:" + variable + ", _signo:39", eventtest::kTraceInfo},
+            {"[QLMT][addTimerInfo_l] _pTimerId:" + variable + ", _owner:handleSuccessInVorskReq_l",
+             eventtest::kTraceInfo},
+            {"[QLMT][addTimerInfo_l] *_pTimerId:" + handle, eventtest::kTraceInfo},
+            {"[QLMT][getClockTime_l] ", eventtest::kTraceInfo},
+            {"[QLMT][erase] _timerId:0, &_timerId:", eventtest::kTraceInfo},
+            {"[QLMT][logTimerIdInfo_l] mTimerInfoList.size():1", eventtest::kTraceInfo},
+            {"[QLMT][logTimerIdInfo_l] Function:handleSuccessInVorskReq_l, mpTimerId:" + variable +
+                 ", *mpTimerId:" + handle + ", StartTime:",
+             eventtest::kTraceInfo},
+            {"[QLMT][removeTimerInfo_l] @@@ ERR. Not found!", eventtest::kTraceError},
+            {"[QLMT][erase] @@@ ERR. removeTimerInfo_l() failed! Return!", eventtest::kTraceError},
+            {"[QLMT][setTimer_l] @@@ ERR. timer_settime() failed! ret:-1", eventtest::kTraceError},
+            {"[QLMT][start] @@@ ERR.  setTimer_l() failed! Return!", eventtest::kTraceError},
+            {"[QLMT][erase] _timerId:" + handle + ", &_timerId:" + variable + ", _log:1", eventtest::kTraceInfo},
+            {"[QLMT][removeTimerInfo_l] Found. Remove this. it->mpTimerId:" + variable +
+                 ", Function:handleSuccessInVorskReq_l",
+             eventtest::kTraceInfo},
+        };
+        for (const auto& c : cases) {
+            EXPECT_EQ(eventtest::levelOf(capture, c.text), c.level) << c.text;
+        }
+    }
+    EXPECT_EQ(eventtest::levelOf(capture, "[QLMT][~QlmTimer] destructor"), eventtest::kTraceDebug);
+    EXPECT_EQ(eventtest::linesWithWrongLevel(capture), std::vector<std::string>{});
 }
 
 TEST_F(QlmTimerTest, ClockCountsInUnitsOfAHundredMicroseconds) {

@@ -7,6 +7,7 @@
 
 #include <atomic>
 #include <cstring>
+#include <functional>
 #include <mutex>
 #include <stdexcept>
 #include <string>
@@ -78,18 +79,29 @@ TEST(SignalDispatcher, HandlerIsReplacedAndSignalsWithoutHandlerAreDropped) {
 }
 
 TEST(SignalDispatcher, HandlerThatThrowsDoesNotStopTheReceiver) {
-    plumex::LogCapture capture;
+    const struct {
+        const char* name;
+        std::function<void()> raise;
+        const char* logged;
+    } cases[] = {
+        {"std exception", [] { throw std::runtime_error("handler broke"); }, "handler broke"},
+        {"other exception", [] { throw 42; }, "[QSIG][dispatch] @@@ ERR. Unknown exception occurred! signo:"},
+    };
     SignalDispatcher& dispatcher = SignalDispatcher::getInstance();
     ASSERT_TRUE(dispatcher.start());
-    const int throwing = SIGRTMIN + 8;
-    const int after = SIGRTMIN + 9;
-    std::atomic<int> handled{0};
-    ASSERT_TRUE(dispatcher.setHandler(throwing, [](const siginfo_t&) { throw std::runtime_error("handler broke"); }));
-    ASSERT_TRUE(dispatcher.setHandler(after, [&handled](const siginfo_t&) { ++handled; }));
-    ASSERT_EQ(kill(getpid(), throwing), 0);
-    ASSERT_EQ(kill(getpid(), after), 0);
-    EXPECT_TRUE(zorv::test::waitFor([&] { return handled == 1; }));
-    EXPECT_TRUE(capture.contains("handler broke"));
+    int signo = SIGRTMIN + 8;
+    for (const auto& c : cases) {
+        plumex::LogCapture capture;
+        const int throwing = signo++;
+        const int after = signo++;
+        std::atomic<int> handled{0};
+        ASSERT_TRUE(dispatcher.setHandler(throwing, [&c](const siginfo_t&) { c.raise(); }));
+        ASSERT_TRUE(dispatcher.setHandler(after, [&handled](const siginfo_t&) { ++handled; }));
+        ASSERT_EQ(kill(getpid(), throwing), 0);
+        ASSERT_EQ(kill(getpid(), after), 0);
+        EXPECT_TRUE(zorv::test::waitFor([&] { return handled == 1; })) << c.name;
+        EXPECT_TRUE(capture.contains(c.logged)) << c.name;
+    }
 }
 
 TEST(SignalDispatcher, OnlyTerminationAndRealTimeSignalsAreManaged) {
