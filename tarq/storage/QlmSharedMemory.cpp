@@ -357,42 +357,54 @@ bool QlmSharedMemory::shmRead(void* _dest, void* _src, unsigned long _count)
 
 bool QlmSharedMemory::shmWrite(DevShmInfo& _info, const void* _srcBuf, unsigned long _size)
 {
-    shmLog(DLT_LOG_INFO, __func__, " _info.address:", addressValue(_info.address), ", _srcBuf:",
+    return copyIntoObject_l(_info, _srcBuf, _size) && flushFile_l(_info);
+}
+
+bool QlmSharedMemory::copyIntoObject_l(DevShmInfo& _info, const void* _srcBuf, unsigned long _size)
+{
+    const char* const operation = "shmWrite";
+    shmLog(DLT_LOG_INFO, operation, " _info.address:", addressValue(_info.address), ", _srcBuf:",
            addressValue(_srcBuf), ", _size:", _size);
     if (mReadOnly) {
-        shmLog(DLT_LOG_ERROR, __func__, kErr, kReaderNeverWrites);
+        shmLog(DLT_LOG_ERROR, operation, kErr, kReaderNeverWrites);
         _info.written_size = -1;
         return false;
     }
     unsigned long current = 0;
     if (!shmGetSize(_info, current)) {
-        shmLog(DLT_LOG_ERROR, __func__, kErr, "shmGetSize() failed! Return!");
+        shmLog(DLT_LOG_ERROR, operation, kErr, "shmGetSize() failed! Return!");
         _info.written_size = -1;
         return false;
     }
     // The copy needs both the object and this process's mapping to have the buffer's length.
     if (current == _size && static_cast<unsigned long>(_info.resized_size) == _size) {
-        shmLog(DLT_LOG_INFO, __func__, "(currSize == _size) is true. Do memcpy()");
+        shmLog(DLT_LOG_INFO, operation, "(currSize == _size) is true. Do memcpy()");
         if (_info.address == nullptr) {
             _info.written_size = -1;
             return false;
         }
     } else {
-        shmLog(DLT_LOG_INFO, __func__, "(currSize == _size) is false.", " Do resize before memcpy().",
+        shmLog(DLT_LOG_INFO, operation, "(currSize == _size) is false.", " Do resize before memcpy().",
                " current size:", current, ", _size:", _size);
         if (!resize_l(_info, _size, SHM_OPEN_RW)) {
-            shmLog(DLT_LOG_ERROR, __func__, kErr, "resize_l() failed!");
+            shmLog(DLT_LOG_ERROR, operation, kErr, "resize_l() failed!");
             _info.written_size = -1;
             return false;
         }
     }
     std::memcpy(_info.address, _srcBuf, _size);
+    _info.written_size = static_cast<int32_t>(_size);
+    return true;
+}
+
+bool QlmSharedMemory::flushFile_l(DevShmInfo& _info)
+{
     // A file must survive a power loss right after the daemon wrote it.
-    if (isRegularFileObject(_info.type) && !shmSync(_info.address, _size)) {
+    if (isRegularFileObject(_info.type) &&
+        !shmSync(_info.address, static_cast<unsigned long>(_info.written_size))) {
         _info.written_size = -1;
         return false;
     }
-    _info.written_size = static_cast<int32_t>(_size);
     return true;
 }
 
@@ -439,9 +451,10 @@ bool QlmSharedMemory::shmLockWrite(DevShmInfo& _info, const void* _srcBuf, unsig
     if (!acquireSema_l(__func__)) {
         return false;
     }
-    const bool result = shmWrite(_info, _srcBuf, _size);
+    const bool copied = copyIntoObject_l(_info, _srcBuf, _size);
     releaseSema_l(__func__);
-    return result;
+    // Readers see the copy at once through their mappings; they need not wait for the disk.
+    return copied && flushFile_l(_info);
 }
 
 bool QlmSharedMemory::shmSync(void* _addr, unsigned long _size)

@@ -58,6 +58,10 @@ private:
     // Takes the semaphore for one access (bounded wait); false when it was not taken.
     bool acquireSema_l(const char* operation);
     void releaseSema_l(const char* operation);
+    // The copy of shmWrite, and the flush that follows it for a regular file; shmLockWrite
+    // flushes only after it has given the semaphore back.
+    bool copyIntoObject_l(DevShmInfo& _info, const void* _srcBuf, unsigned long _size);
+    bool flushFile_l(DevShmInfo& _info);
     // Size of the object behind an open descriptor; false when it cannot be examined.
     bool objectSize_l(int fd, unsigned long& size, const char* operation);
     // Gives an object the daemon opened to create it the daemon's mode and group; false when

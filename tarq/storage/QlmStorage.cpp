@@ -104,13 +104,13 @@ bool QlmStorage::release(DEVICE_LIST_TYPE&)
 
 bool QlmStorage::doRead(std::list<DEVICE>& _deviceList)
 {
-    dstrLog(DLT_LOG_DEBUG, __func__, __func__);
+    dstrLog(DLT_LOG_DEBUG, __func__);
     return readKnown(_deviceList);
 }
 
 bool QlmStorage::doWrite(DEVICE_LIST_TYPE& _listType, std::list<DEVICE>& _deviceList, bool _syncToFile)
 {
-    dstrLog(DLT_LOG_DEBUG, __func__, __func__);
+    dstrLog(DLT_LOG_DEBUG, __func__);
     switch (_listType) {
     case DLIST_KNOWN:
         return writeKnown(_deviceList, _syncToFile);
@@ -123,13 +123,13 @@ bool QlmStorage::doWrite(DEVICE_LIST_TYPE& _listType, std::list<DEVICE>& _device
 
 bool QlmStorage::doRelease(DEVICE_LIST_TYPE& _listType)
 {
-    dstrLog(DLT_LOG_DEBUG, __func__, __func__);
+    dstrLog(DLT_LOG_DEBUG, __func__);
     return release(_listType);
 }
 
 bool QlmStorage::doGetFileSize(int& _size)
 {
-    dstrLog(DLT_LOG_DEBUG, __func__, __func__);
+    dstrLog(DLT_LOG_DEBUG, __func__);
     return getFileSizeKnown(_size);
 }
 

@@ -271,6 +271,7 @@ INSTANTIATE_TEST_SUITE_P(
         InconsistentCase {"MaximumAbove100", {200, 150, 12568, 150 * 12568, 0, {}}},
         InconsistentCase {"ForeignRecordSize", {100, 10, 12000, 10 * 12000, 0, {}}},
         InconsistentCase {"MoreRecordsThanTheObjectHolds", {100, 20, 12568, 20 * 12568, 0, {}}},
+        InconsistentCase {"MoreRecordsThanTheTotalSize", {100, 10, 12568, 5 * 12568, 0, {}}},
         InconsistentCase {"HugeCounts", {0xffffffffu, 0xfffffff0u, 12568, 0, 0, {}}}),
     CaseName());
 

@@ -326,6 +326,11 @@ TEST(StorageSharedMemoryObject, KnownDevicesFileIsFlushedAfterEachWrite)
     ASSERT_TRUE(writer.shmLockWrite(info, image.data(), image.size()));
 
     EXPECT_EQ(capture.count("[DSHM][shmSync]"), 1u);
+    const std::vector<std::string> lines = capture.texts();
+    const auto released = std::find(lines.begin(), lines.end(), "[DSHM][shmLockWrite] Released semaphore");
+    const auto flushed = std::find_if(lines.begin(), lines.end(),
+                                      [](const std::string& line) { return line.rfind("[DSHM][shmSync]", 0) == 0; });
+    EXPECT_LT(released, flushed) << "readers do not wait for the disk";
     std::ifstream file(info.name, std::ios::binary);
     std::vector<char> stored((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
     ASSERT_EQ(stored.size(), image.size());

@@ -1,9 +1,13 @@
 // The storage front, its dispatchers and its back ends as the device lists use them.
+#include <algorithm>
 #include <cstring>
+#include <fcntl.h>
 #include <functional>
 #include <gtest/gtest.h>
+#include <sys/mman.h>
 #include <sys/stat.h>
 #include <thread>
+#include <utility>
 #include <unistd.h>
 #include <vector>
 
@@ -95,11 +99,13 @@ const DispatchCase kDispatchCases[] = {
 
 class StorageFrontDispatch : public ::testing::TestWithParam<DispatchCase> {};
 
-// Makes the semaphore impossible to open: a directory stands where Linux keeps it.
-class BlockedSemaphore {
+// Makes a named object impossible to open: a directory stands where Linux keeps it.
+class BlockedName {
 public:
-    BlockedSemaphore() : mPath(tarq::storage::semaphorePath(QlmConfig::mSEMAPHORE)) { mkdir(mPath.c_str(), 0700); }
-    ~BlockedSemaphore() { rmdir(mPath.c_str()); }
+    explicit BlockedName(std::string path) : mPath(std::move(path)) { mkdir(mPath.c_str(), 0700); }
+    ~BlockedName() { rmdir(mPath.c_str()); }
+    BlockedName(const BlockedName&) = delete;
+    BlockedName& operator=(const BlockedName&) = delete;
 
 private:
     std::string mPath;
@@ -290,7 +296,7 @@ TEST(StorageFrontShm, KnownListOperationsFailWithoutTouchingAnything)
 
 TEST(StorageFrontShm, WithoutASemaphoreEveryLockedOperationFailsAtOnce)
 {
-    BlockedSemaphore blocked;
+    BlockedName blocked(tarq::storage::semaphorePath(QlmConfig::mSEMAPHORE));
     plumex::LogCapture capture;
     QlmStorageShm storage;
     std::list<DEVICE> devices = makeDevices(3);
@@ -305,6 +311,90 @@ TEST(StorageFrontShm, WithoutASemaphoreEveryLockedOperationFailsAtOnce)
     EXPECT_TRUE(capture.contains("[DSHM][shmWriteDiscoverd] @@@ ERR. mpSema is null!"));
     EXPECT_EQ(rawMeta().counts, 0u);
     EXPECT_EQ(objectSize(QlmConfig::mDISCOVERED_DEVICES_SHM), 125680);
+}
+
+TEST(StorageFrontShm, WithoutTheMetaBlockNothingIsPublished)
+{
+    BlockedName blocked("/dev/shm/" + QlmConfig::mDISCOVERED_DEVICES_META_SHM.substr(1));
+    plumex::LogCapture capture;
+    QlmStorageShm storage;
+    std::list<DEVICE> devices = makeDevices(3);
+    DEVICE_LIST_TYPE type = DLIST_DISCOVERED;
+
+    EXPECT_FALSE(storage.doWrite(type, devices, true));
+
+    EXPECT_TRUE(capture.contains("[SSHM][QlmStorageShm] @@@ ERR. composeDevShmInfoOnBoot_l() failed!"));
+    EXPECT_TRUE(capture.contains("[SSHM][composeDevShmInfoOnBoot_l] @@@ ERR. "
+                                 "shmComposeDeviceInfoOnBoot(DISCOVERD META INFO, RWCREATE) failed!"));
+    EXPECT_TRUE(capture.contains("[SSHM][writeDiscovered] @@@ ERR. "
+                                 "mDiscoveredDevInfo.address or  mDiscoveredDevMetaInfo.address is nullptr! Return !"));
+    EXPECT_FALSE(capture.contains("Before acquisition of semaphore"));
+    EXPECT_EQ(objectSize(QlmConfig::mDISCOVERED_DEVICES_SHM), 125680);
+    const int fd = shm_open(QlmConfig::mDISCOVERED_DEVICES_SHM.c_str(), O_RDONLY, 0);
+    ASSERT_GE(fd, 0);
+    std::vector<unsigned char> bytes(kDiscoveredRecordsNominalSize, 0xff);
+    EXPECT_EQ(pread(fd, bytes.data(), bytes.size(), 0), static_cast<ssize_t>(bytes.size()));
+    close(fd);
+    EXPECT_EQ(std::count(bytes.begin(), bytes.end(), 0), static_cast<long>(bytes.size())) << "records untouched";
+}
+
+TEST(StorageFrontShm, EachLineOfAStorageLifeHasItsLevel)
+{
+    struct Line {
+        const char* text;
+        int level;
+    };
+    const Line kLines[] = {
+        {"[DSTR][QlmStorage] constructor", kLevelDebug},
+        {"[DSTR][QlmStorage] sem_open() successed ~", kLevelDebug},
+        {"[SSHM][QlmStorageShm] constructor", kLevelInfo},
+        {"[SSHM][composeDevShmInfoOnBoot_l] ", kLevelInfo},
+        {"[DSHM][QlmSharedMemory] [DSHM] sem_open() successed ~", kLevelInfo},
+        {"[DSHM][QlmSharedMemory] constructor", kLevelInfo},
+        {"[SSHM][composeDevShmInfoOnBoot_l] mDiscoveredDevInfo is successfully composed ~ ", kLevelDebug},
+        {"[DSTR][doWrite] ", kLevelDebug},
+        {"[SSHM][writeDiscovered] [S]", kLevelInfo},
+        {"[SSHM][writeDiscovered] _deviceList.size():2", kLevelInfo},
+        {"[DSHM][shmWriteDiscoverd] Before acquisition of semaphore", kLevelInfo},
+        {"[DSHM][shmWriteDiscoverd] Acquired semaphore. Start to write ~ ", kLevelInfo},
+        {"[DSHM][shmWriteDiscoverd] maxCounts:100, counts:2, unitSize:12568, totalSize:25136, status:0", kLevelInfo},
+        {"[DSHM][shmWriteDiscoverd] Released semaphore", kLevelInfo},
+        {"[SSHM][writeDiscovered] [E] written size: 25136, ret:1", kLevelInfo},
+        {"[DSTR][doDelete] _listType :1", kLevelInfo},
+        {"[SSHM][deleteDiscovered] ", kLevelInfo},
+        {"[DSTR][semaAcquire] ", kLevelDebug},
+        {"[DSTR][semaAcquire] Acquied success", kLevelInfo},
+        {"[DSHM][shmEraseData] ", kLevelInfo},
+        {"[DSHM][shmResetMetaInfoCount] counts:0", kLevelInfo},
+        {"[DSTR][semaRelease] ", kLevelDebug},
+        {"[DSTR][semaRelease] Released success", kLevelInfo},
+        {"[DSTR][doRelease] ", kLevelDebug},
+        {"[SSHM][release] _listType:1", kLevelInfo},
+        {"[DSTR][doRead] ", kLevelDebug},
+        {"[SSHM][readKnown] ", kLevelDebug},
+        {"[DSTR][doGetFileSize] ", kLevelDebug},
+        {"[SSHM][getFileSizeKnown] ", kLevelDebug},
+        {"[SSHM][~QlmStorageShm] destructor", kLevelInfo},
+        {"[DSHM][~QlmSharedMemory] destructor", kLevelInfo},
+        {"[DSTR][~QlmStorage] destructor", kLevelDebug},
+        {"[DSTR][~QlmStorage] @@@ ERR. sem_unlink() failed! errno:2", kLevelError},
+    };
+    plumex::LogCapture capture;
+    {
+        QlmStorageShm storage;
+        std::list<DEVICE> devices = makeDevices(2);
+        DEVICE_LIST_TYPE type = DLIST_DISCOVERED;
+        int size = 0;
+        ASSERT_TRUE(storage.doWrite(type, devices, true));
+        ASSERT_TRUE(storage.doDelete(DLIST_DISCOVERED));
+        ASSERT_FALSE(storage.doRead(devices));
+        ASSERT_FALSE(storage.doGetFileSize(size));
+        ASSERT_TRUE(storage.doRelease(type));
+    }
+
+    for (const Line& line : kLines) {
+        EXPECT_EQ(levelOf(capture, line.text), line.level) << line.text;
+    }
 }
 
 TEST(StorageFrontFile, PlaceholderAcceptsEveryCall)

@@ -273,4 +273,14 @@ int semaphoreValue()
     return value;
 }
 
+int levelOf(const plumex::LogCapture& capture, const std::string& text)
+{
+    for (const plumex::LogLine& line : capture.lines()) {
+        if (line.text == text) {
+            return line.level;
+        }
+    }
+    return -1;
+}
+
 } // namespace storagetest

@@ -9,6 +9,7 @@
 #include <sys/types.h>
 
 #include "common/Device.h"
+#include "platform/plumex/LogCapture.h"
 #include "tarq/storage/DevShmInfo.h"
 #include "tarq/storage/DevShmMetaInfo.h"
 
@@ -79,5 +80,14 @@ private:
 };
 
 int semaphoreValue();
+
+// Trace levels of the log lines.
+constexpr int kLevelError = 192;
+constexpr int kLevelWarn = 160;
+constexpr int kLevelInfo = 128;
+constexpr int kLevelDebug = 64;
+
+// Level of the first captured line whose whole text is `text`; -1 when there is none.
+int levelOf(const plumex::LogCapture& capture, const std::string& text);
 
 } // namespace storagetest

@@ -77,6 +77,10 @@ TEST_P(StorageVersionCheck, StaleOrDamagedFileIsDiscardedAndTheVersionRenewed)
     const bool hadContent = expected.knownFileSize > 0;
     EXPECT_EQ(allZero, expected.renewed || !hadContent);
     EXPECT_EQ(capture.contains("Try to write version file"), expected.renewed);
+    if (!expected.renewed) {
+        EXPECT_NE(fcntl(version.fd, F_GETFD), -1) << "an accepted version file stays open in its descriptor";
+        close(version.fd);
+    }
     if (expected.storedVersion == nullptr) {
         EXPECT_EQ(fileMode(QlmConfig::mVERSION_PATH), static_cast<mode_t>(0640));
     }
