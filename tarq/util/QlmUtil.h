@@ -146,8 +146,8 @@ public:
 
     // ---- Directory and command helpers ----
     // Starts a program (looked up in PATH) with the given argument vector,
-    // no shell involved, and waits for it. 0 when it ran, -1 when it could
-    // not be started or reaped.
+    // no shell involved and no signal blocked, and waits for it. 0 when it
+    // ran, -1 when it could not be started or reaped.
     int run_cmd(const std::vector<std::string>& _argv);
     // Creates the directory and its missing parents. False when the
     // directory exists afterwards, true when it is still missing.

@@ -1,6 +1,7 @@
 // Starting outside programs and creating directories.
 #include "tarq/util/QlmUtil.h"
 
+#include <signal.h>
 #include <spawn.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -33,8 +34,24 @@ int QlmUtil::run_cmd(const std::vector<std::string>& _argv)
     }
     argv.push_back(nullptr);
 
+    // The daemon's threads block the signals that its signal thread receives,
+    // and a child would inherit that mask: it starts with none blocked, so it
+    // can still be stopped as any program can.
+    posix_spawnattr_t attributes;
+    int err = posix_spawnattr_init(&attributes);
     pid_t pid = 0;
-    const int err = posix_spawnp(&pid, argv[0], nullptr, nullptr, argv.data(), environ);
+    if (err == 0) {
+        sigset_t noSignals;
+        sigemptyset(&noSignals);
+        err = posix_spawnattr_setsigmask(&attributes, &noSignals);
+        if (err == 0) {
+            err = posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSIGMASK);
+        }
+        if (err == 0) {
+            err = posix_spawnp(&pid, argv[0], nullptr, &attributes, argv.data(), environ);
+        }
+        posix_spawnattr_destroy(&attributes);
+    }
     if (err != 0) {
         vosk::log(&QLM_UTIL, DLT_LOG_ERROR, tag(__func__), "@@@ ERR. ", "posix_spawn() failed! err:",
                   std::string(strerror(err)));

@@ -10,8 +10,6 @@
 
 namespace {
 
-constexpr long kNanosecondsPerSecond = 1000000000L;
-
 // Deadline `seconds` after now on `clock`, to the nanosecond, so the wait
 // lasts the whole time asked for and not only up to the next full second.
 bool deadlineAfter(int clock, int seconds, timespec& deadline)
@@ -20,10 +18,6 @@ bool deadlineAfter(int clock, int seconds, timespec& deadline)
         return false;
     }
     deadline.tv_sec += seconds;
-    if (deadline.tv_nsec >= kNanosecondsPerSecond) {
-        deadline.tv_sec += 1;
-        deadline.tv_nsec -= kNanosecondsPerSecond;
-    }
     return true;
 }
 
@@ -97,6 +91,24 @@ bool QlmUtil::timedWait(pthread_cond_t* _cond, pthread_mutex_t* _mutex, int _tim
     bool signaled = false;
     bool registered = false;
     bool declaredWaiting = false;
+    // Every way out ends the wait the same way, also an exception that is
+    // not handled here: a thread left declared waiting would never be
+    // probed again, and a mutex left locked would block its owner for good.
+    const auto leave = [&]() {
+        if (declaredWaiting) {
+            QlmThreadMonitor::getInstance()->notifyWaitingThreadId(static_cast<int>(tid), false);
+        }
+        if (registered) {
+            removeWaiter(_cond);
+        }
+        // The flag belongs to one wait: cleared on every way out.
+        if (_signalDeliverState != nullptr) {
+            *_signalDeliverState = false;
+        }
+        vosk::log(&QLM_UTIL, DLT_LOG_DEBUG, tag("wait"), "call.. pthread_mutex_unlock()");
+        pthread_mutex_unlock(_mutex);
+        vosk::log(&QLM_UTIL, DLT_LOG_DEBUG, tag("wait"), "QlmUtil::wait() [E]");
+    };
     try {
         if (_countsWakeUps) {
             addWaiter(_cond);
@@ -140,23 +152,11 @@ bool QlmUtil::timedWait(pthread_cond_t* _cond, pthread_mutex_t* _mutex, int _tim
         vosk::log(&QLM_UTIL, DLT_LOG_ERROR, tag("wait"), "@@@ ERR. ",
                   "exception happened! e.what(): ", std::string(e.what()));
         signaled = false;
+    } catch (...) {
+        leave();
+        throw;
     }
-    // Also after an exception: a thread left declared waiting would never
-    // be probed again.
-    if (declaredWaiting) {
-        QlmThreadMonitor::getInstance()->notifyWaitingThreadId(static_cast<int>(tid), false);
-    }
-    if (registered) {
-        removeWaiter(_cond);
-    }
-    // The flag belongs to one wait: cleared on every way out.
-    if (_signalDeliverState != nullptr) {
-        *_signalDeliverState = false;
-    }
-
-    vosk::log(&QLM_UTIL, DLT_LOG_DEBUG, tag("wait"), "call.. pthread_mutex_unlock()");
-    pthread_mutex_unlock(_mutex);
-    vosk::log(&QLM_UTIL, DLT_LOG_DEBUG, tag("wait"), "QlmUtil::wait() [E]");
+    leave();
     return signaled;
 }
 

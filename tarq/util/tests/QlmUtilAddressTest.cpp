@@ -2,8 +2,11 @@
 
 #include <gmock/gmock.h>
 
+#include <algorithm>
 #include <cctype>
+#include <functional>
 #include <string>
+#include <vector>
 
 #include "platform/plumex/LogCapture.h"
 #include "tarq/util/tests/TraceLevels.h"
@@ -11,6 +14,7 @@
 namespace {
 
 using util_test::kTraceError;
+using util_test::kTraceInfo;
 
 struct TextCase {
     const char* input;
@@ -180,6 +184,135 @@ TEST(QlmUtilAddress, EmptyTextsAreRefusedWithTheirErrorLines)
     EXPECT_TRUE(capture.contains("[UTIL][isDeviceIdValid] @@@ ERR. None DeviceID!"));
     EXPECT_TRUE(capture.contains("[UTIL][capitalizeString] @@@ ERR. _str is empty! Return!"));
     EXPECT_TRUE(capture.contains("[UTIL][removeColonInMac] @@@ ERR. _src is empty! Return!"));
+}
+
+// One call and one line it must write, whole, at its level.
+struct LineCase {
+    const char* name;
+    std::function<void(QlmUtil&)> call;
+    const char* line;
+    int level;
+};
+
+void PrintTo(const LineCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
+class AddressHelperLine : public ::testing::TestWithParam<LineCase> {};
+
+TEST_P(AddressHelperLine, IsWrittenWholeAtItsLevel)
+{
+    QlmUtil util;
+    plumex::LogCapture capture;
+    GetParam().call(util);
+    const std::vector<std::string> texts = capture.texts();
+    EXPECT_EQ(std::count(texts.begin(), texts.end(), std::string(GetParam().line)), 1)
+        << GetParam().line;
+    EXPECT_EQ(util_test::levelOf(capture, GetParam().line), GetParam().level);
+}
+
+void removeColon(QlmUtil& util)
+{
+    std::string text = "a:b";
+    util.removeCharInString(text, ':');
+}
+
+void removeFromEmpty(QlmUtil& util)
+{
+    std::string text;
+    util.removeCharInString(text, ':');
+}
+
+void addColon(QlmUtil& util)
+{
+    std::string text = "a0b1c2d3e4f5";
+    util.addColonInMac(text);
+}
+
+void addColonToEmpty(QlmUtil& util)
+{
+    std::string text;
+    util.addColonInMac(text);
+}
+
+void checkColonPresent(QlmUtil& util)
+{
+    std::string text = "ab:cd";
+    util.checkAndAddColon(text);
+}
+
+void checkColonOnEmpty(QlmUtil& util)
+{
+    std::string text;
+    util.checkAndAddColon(text);
+}
+
+void capitalize(QlmUtil& util)
+{
+    std::string text = "ab1";
+    util.capitalizeString(text);
+}
+
+void prepareMac(QlmUtil& util)
+{
+    std::string text = "a0 b1";
+    util.prepareMacAddress(text);
+}
+
+void prepareSerial(QlmUtil& util)
+{
+    std::string text = "a-b";
+    util.prepareUsbSerial(text);
+}
+
+INSTANTIATE_TEST_SUITE_P(QlmUtil, AddressHelperLine,
+    ::testing::Values(
+        LineCase{"RemoveEntry", removeColon, "[UTIL][removeCharInString] _src:a:b, _removeChar::",
+                 kTraceInfo},
+        LineCase{"RemoveResult", removeColon, "[UTIL][removeCharInString] removeCharInString. _dest: ab",
+                 kTraceInfo},
+        LineCase{"RemoveEmpty", removeFromEmpty,
+                 "[UTIL][removeCharInString] @@@ ERR. _src is empty! Return!", kTraceError},
+        LineCase{"AddColonEntry", addColon, "[UTIL][addColonInMac] _mac:a0b1c2d3e4f5", kTraceInfo},
+        LineCase{"AddColonResult", addColon,
+                 "[UTIL][addColonInMac] addColonInMac. _dest: a0:b1:c2:d3:e4:f5", kTraceInfo},
+        LineCase{"AddColonEmpty", addColonToEmpty,
+                 "[UTIL][addColonInMac] @@@ ERR. _mac is empty! Return!", kTraceError},
+        LineCase{"CheckColonResult", checkColonPresent,
+                 "[UTIL][checkAndAddColon] Result of checkAndAddColon() : ab:cd", kTraceInfo},
+        LineCase{"CheckColonEmpty", checkColonOnEmpty,
+                 "[UTIL][checkAndAddColon] @@@ ERR. _mac is empty! Return!", kTraceError},
+        LineCase{"CapitalizeResult", capitalize,
+                 "[UTIL][capitalizeString] Result of capitalizeString() : AB1", kTraceInfo},
+        LineCase{"PrepareMacEntry", prepareMac, "[UTIL][prepareMacAddress] _mac:a0 b1", kTraceInfo},
+        LineCase{"PrepareMacColonStep", prepareMac,
+                 "[UTIL][checkAndAddColon] Result of checkAndAddColon() : A0:B1:", kTraceInfo},
+        LineCase{"PrepareSerialEntry", prepareSerial, "[UTIL][prepareUsbSerial] _serial:a-b",
+                 kTraceInfo},
+        LineCase{"PrepareSerialResult", prepareSerial,
+                 "[UTIL][removeCharInString] removeCharInString. _dest: ab", kTraceInfo},
+        LineCase{"DeviceIdEntry", [](QlmUtil& util) { util.isDeviceIdValid("12"); },
+                 "[UTIL][isDeviceIdValid] _deviceId:12", kTraceInfo},
+        LineCase{"DeviceIdRefused", [](QlmUtil& util) { util.isDeviceIdValid("1a"); },
+                 "[UTIL][isDeviceIdValid] deviceId has non-digit character!", kTraceInfo},
+        LineCase{"AccessoryEntry",
+                 [](QlmUtil& util) { util.checkIdForAndroidAuto(0x18D1, 0x2D00); },
+                 "[UTIL][checkIdForAndroidAuto] _vid:6353, _pid:11520", kTraceInfo},
+        LineCase{"AccessoryTrue",
+                 [](QlmUtil& util) { util.checkIdForAndroidAuto(0x18D1, 0x2D05); },
+                 "[UTIL][checkIdForAndroidAuto] checkIdForAndroidAuto is true.", kTraceInfo},
+        LineCase{"AccessoryFalse",
+                 [](QlmUtil& util) { util.checkIdForAndroidAuto(0x18D1, 0x2D06); },
+                 "[UTIL][checkIdForAndroidAuto] checkIdForAndroidAuto is false.", kTraceInfo}),
+    [](const ::testing::TestParamInfo<LineCase>& info) { return std::string(info.param.name); });
+
+TEST(QlmUtilAddress, AllDigitIdIsAcceptedWithoutTheRefusalLine)
+{
+    QlmUtil util;
+    plumex::LogCapture capture;
+    EXPECT_TRUE(util.isDeviceIdValid("0042"));
+    EXPECT_FALSE(capture.contains("deviceId has non-digit character!"));
 }
 
 TEST(QlmUtilAddress, RemoveColonThenAddColonRewritesABluetoothAddress)

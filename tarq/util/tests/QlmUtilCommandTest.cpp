@@ -2,6 +2,7 @@
 
 #include <gmock/gmock.h>
 
+#include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -11,6 +12,7 @@
 #include <string>
 
 #include "platform/plumex/LogCapture.h"
+#include "tarq/util/tests/TraceLevels.h"
 #include "testsupport/TempDir.h"
 
 namespace {
@@ -114,6 +116,23 @@ TEST(QlmUtilCommand, PathThatCannotBeCreatedStaysMissing)
     EXPECT_FALSE(isDirectory(path));
 }
 
+// The path is logged on entry, and a directory that cannot be made names itself in an
+// error line.
+TEST(QlmUtilCommand, FailedCreationIsAnErrorLine)
+{
+    zorv::test::TempDir dir;
+    QlmUtil util;
+    plumex::LogCapture capture;
+    const std::string blocked = dir.path() + "/" + std::string(300, 'q');
+    const std::string path = blocked + "/qlm";
+    EXPECT_TRUE(util.makeTargetDirectories(path.c_str()));
+    EXPECT_EQ(util_test::levelOf(capture, "[UTIL][makeTargetDirectories] :" + path),
+              util_test::kTraceInfo);
+    EXPECT_EQ(util_test::levelOf(capture, "@@@ ERR. mkdir() failed! path:" + blocked + ", errno:" +
+                                              std::to_string(ENAMETOOLONG)),
+              util_test::kTraceError);
+}
+
 TEST(QlmUtilCommand, RunCmdPassesEveryArgumentUnchanged)
 {
     zorv::test::TempDir dir;
@@ -129,6 +148,28 @@ TEST(QlmUtilCommand, RunCmdPassesEveryArgumentUnchanged)
         expected += arg + "\n";
     }
     EXPECT_EQ(readFile(out), expected);
+}
+
+// The daemon's threads block SIGTERM and the real-time signals; a started program must not
+// inherit that, or it could not be stopped with SIGTERM.
+TEST(QlmUtilCommand, RunCmdStartsTheProgramWithNoSignalBlocked)
+{
+    zorv::test::TempDir dir;
+    QlmUtil util;
+    sigset_t daemonMask;
+    sigemptyset(&daemonMask);
+    sigaddset(&daemonMask, SIGTERM);
+    for (int signo = SIGRTMIN; signo <= SIGRTMAX; ++signo) {
+        sigaddset(&daemonMask, signo);
+    }
+    sigset_t oldMask;
+    ASSERT_EQ(pthread_sigmask(SIG_BLOCK, &daemonMask, &oldMask), 0);
+    const std::string out = dir.file("status");
+    const int result =
+        util.run_cmd({"sh", "-c", "exec grep SigBlk /proc/self/status > \"$0\"", out});
+    pthread_sigmask(SIG_SETMASK, &oldMask, nullptr);
+    EXPECT_EQ(result, 0);
+    EXPECT_EQ(readFile(out), "SigBlk:\t0000000000000000\n");
 }
 
 TEST(QlmUtilCommand, RunCmdAnswersZeroForAProgramThatFails)

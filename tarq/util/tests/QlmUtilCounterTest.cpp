@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "platform/plumex/LogCapture.h"
+#include "tarq/util/tests/TraceLevels.h"
 
 namespace {
 
@@ -65,6 +66,23 @@ TEST(QlmUtilCounter, WarningLinesCarryTheirTexts)
         "[UTIL][increaseCount] @@@ WARN. _count reached to UINT8_MAX. Do not more!"));
     EXPECT_TRUE(
         capture.contains("[UTIL][decreaseCount] @@@ WARN. _count reached to MIN. Do not more!"));
+}
+
+// The "_count:" and "After:" lines are info lines, also around a refused change, whose
+// warning sits between them.
+TEST(QlmUtilCounter, LinesAroundARefusedChange)
+{
+    QlmUtil util;
+    plumex::LogCapture capture;
+    unsigned char full = 255;
+    util.increaseCount(full);
+    const std::vector<plumex::LogLine> lines = capture.lines();
+    ASSERT_EQ(lines.size(), 3u);
+    EXPECT_EQ(lines[0].text, "[UTIL][increaseCount] _count:255");
+    EXPECT_EQ(lines[0].level, util_test::kTraceInfo);
+    EXPECT_EQ(lines[1].level, util_test::kTraceWarning);
+    EXPECT_EQ(lines[2].text, "[UTIL][increaseCount] After:255");
+    EXPECT_EQ(lines[2].level, util_test::kTraceInfo);
 }
 
 // Two threads change two counters at once: every "_count:" line is directly followed by the

@@ -2,10 +2,14 @@
 
 #include <gmock/gmock.h>
 
+#include <algorithm>
 #include <chrono>
+#include <string>
 #include <thread>
+#include <vector>
 
 #include "platform/plumex/LogCapture.h"
+#include "tarq/util/tests/TraceLevels.h"
 #include "testsupport/WaitFor.h"
 
 namespace {
@@ -98,6 +102,55 @@ TEST(QlmUtilLogicStatus, ConfirmationRacingTheWaitIsNotLost)
         ASSERT_FALSE(capture.contains(kTimedOut)) << "round " << round;
         ASSERT_EQ(util.getLogicStatus_l(), LSTATUS_LIST_UPDATING);
     }
+}
+
+// The whole lines of one list-update cycle, in their order, all at info: the update from
+// ready, then the confirmation with nobody waiting, whose flag the next update finds and
+// clears.
+TEST(QlmUtilLogicStatus, LinesOfOneUpdateCycle)
+{
+    QlmUtil util;
+    plumex::LogCapture capture;
+    util.setLogicStatus(LSTATUS_LIST_UPDATING);
+    util.callbackOnListUpdateDone();
+    util.setLogicStatus(LSTATUS_LIST_UPDATING);
+
+    const std::vector<std::string> expected = {
+        "[UTIL][setLogicStatus] _status:1",
+        "[UTIL][checkStateChangeAvailable_l] ",
+        "[UTIL][clearDeviceStateSyncSignaled] mDeviceStateSyncSignaled:0",
+        "[UTIL][getLogicStatus_l] mLogicStatus:0",
+        "[UTIL][getLogicStatus_l] mLogicStatus:0",
+        "[UTIL][setLogicStatus] Status changed to : 1",
+        "[UTIL][callbackOnListUpdateDone] ",
+        "[UTIL][resetLogicStatus_l] mLogicStatus(current):1",
+        "[UTIL][callbackOnListUpdateDone] call.. wakeup() for ListUpdateDone",
+        "[UTIL][setLogicStatus] _status:1",
+        "[UTIL][checkStateChangeAvailable_l] ",
+        "[UTIL][clearDeviceStateSyncSignaled] mDeviceStateSyncSignaled:1",
+    };
+    std::vector<std::string> logicLines;
+    for (const plumex::LogLine& line : capture.lines()) {
+        if (line.text.rfind("[UTIL][wakeup]", 0) != 0 && logicLines.size() < expected.size()) {
+            logicLines.push_back(line.text);
+            EXPECT_EQ(line.level, util_test::kTraceInfo) << line.text;
+        }
+    }
+    EXPECT_EQ(logicLines, expected);
+}
+
+// With no confirmation the update still goes on, and says so in an error line.
+TEST(QlmUtilLogicStatus, MissingConfirmationIsAnErrorLine)
+{
+    QlmUtil util;
+    util.setLogicStatus(LSTATUS_LIST_UPDATING);
+    plumex::LogCapture capture;
+    util.setLogicStatus(LSTATUS_LIST_UPDATING);
+    EXPECT_EQ(util_test::levelOf(capture, "[UTIL][setLogicStatus] @@@ ERR. " + std::string(kTimedOut)),
+              util_test::kTraceError);
+    EXPECT_EQ(util_test::levelOf(capture, "[UTIL][checkStateChangeAvailable_l] [UTIL] call.. "
+                                          "mUtil.wait() for ListUpdateDone"),
+              util_test::kTraceInfo);
 }
 
 TEST(QlmUtilLogicStatus, ConfirmationWithNobodyWaitingEndsTheUpdate)

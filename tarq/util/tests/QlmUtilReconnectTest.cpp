@@ -2,12 +2,20 @@
 
 #include <gmock/gmock.h>
 
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <functional>
+#include <memory>
+#include <mutex>
 #include <stdexcept>
 #include <string>
+#include <thread>
 #include <utility>
 #include <vector>
 
 #include "platform/plumex/LogCapture.h"
+#include "tarq/util/tests/LineCase.h"
 #include "tarq/util/tests/TraceLevels.h"
 
 namespace {
@@ -15,9 +23,165 @@ namespace {
 using ::testing::ElementsAre;
 using ::testing::Pair;
 
+using util_test::LineCase;
 using util_test::kTraceDebug;
 using util_test::kTraceError;
+using util_test::kTraceInfo;
 using util_test::levelOf;
+
+// ---- Lines of the reconnect operations ----
+
+std::vector<LineCase> lineCases()
+{
+    return {
+        {"SetEnableSignal", [](QlmUtil& u) { u.setReconnectEnableSignal(true); },
+         "[UTIL][setReconnectEnableSignal] (_mode:1)", kTraceInfo},
+        {"GetEnableSignal", [](QlmUtil& u) { u.getReconnectEnableSignal(); },
+         "[UTIL][getReconnectEnableSignal] ", kTraceInfo},
+        {"SetStartSignal", [](QlmUtil& u) { u.setReconnectStartSignal(false); },
+         "[UTIL][setReconnectStartSignal] (_mode:0)", kTraceInfo},
+        {"GetStartSignal", [](QlmUtil& u) { u.getReconnectStartSignal(); },
+         "[UTIL][getReconnectStartSignal] ", kTraceInfo},
+        {"GetObject",
+         [](QlmUtil& u) {
+             QlmReconnectInfo record;
+             u.getReconnectObject(record);
+         },
+         "[UTIL][getReconnectObject] ", kTraceInfo},
+        {"SetInfo", [](QlmUtil& u) { u.setReconnectInfo(RECINFO_DEVICE_ID, 17); },
+         "[UTIL][setReconnectInfo] _type:5 _value:17", kTraceInfo},
+        {"GetInfo", [](QlmUtil& u) { u.getReconnectInfo(RECINFO_TECHNOLOGY); },
+         "[UTIL][getReconnectInfo] _type:6", kTraceInfo},
+        {"CleanRequest", [](QlmUtil& u) { u.cleanRequestOnReconnectTimeout(); },
+         "[UTIL][cleanRequestOnReconnectTimeout] ", kTraceInfo},
+        {"StopCondition", [](QlmUtil& u) { u.checkReconnectStopConditionBase(true); },
+         "[UTIL][checkReconnectStopConditionBase] _checkSuspendedState:1", kTraceInfo},
+        {"SetWakeUp", [](QlmUtil& u) { u.setWakeUpCallbackOnMediumResponse(M_WLAN, [] {}); },
+         "[UTIL][setWakeUpCallbackOnMediumResponse] _medium:1", kTraceInfo},
+        {"ClearWakeUp", [](QlmUtil& u) { u.clearWakeUpCallbackOnMediumResponse(M_USB); },
+         "[UTIL][clearWakeUpCallbackOnMediumResponse] _medium:2", kTraceInfo},
+        {"WakeOne", [](QlmUtil& u) { u.wakeUpOnReconnectSuspend(M_WLAN); },
+         "[UTIL][wakeUpOnReconnectSuspend] _medium:1(M_WLAN)", kTraceInfo},
+        {"WakeAll", [](QlmUtil& u) { u.wakeUpOnReconnectSuspend(M_MAX); },
+         "[UTIL][wakeUpOnReconnectSuspend] _medium:3(M_MAX)", kTraceInfo},
+        {"WakeAllEmptySlot", [](QlmUtil& u) { u.wakeUpOnReconnectSuspend(M_MAX); },
+         "[UTIL][wakeUpOnReconnectSuspend] mReconnectorWakeUpCbFuncArr[medium] was not "
+         "registered. idx:2(M_USB)",
+         kTraceDebug},
+        {"WakeOutOfRange", [](QlmUtil& u) { u.wakeUpOnReconnectSuspend(static_cast<VOSK_MEDIUM_e>(5)); },
+         "[UTIL][wakeUpOnReconnectSuspend] _medium:5", kTraceInfo},
+        {"WakeUpFired",
+         [](QlmUtil& u) {
+             u.setWakeUpCallbackOnMediumResponse(M_USB, [] {});
+             u.wakeUpOnReconnectSuspend(M_USB);
+         },
+         "[UTIL][wakeUpOnReconnectSuspend] Wake up on medium:2(M_USB)", kTraceInfo},
+        {"UnexpectedMedium", [](QlmUtil& u) { u.clearWakeUpCallbackOnMediumResponse(M_MAX); },
+         "[UTIL][clearWakeUpCallbackOnMediumResponse] @@@ ERR. Unexpected _medium!", kTraceError},
+        {"EmptyWakeUp", [](QlmUtil& u) { u.setWakeUpCallbackOnMediumResponse(M_BT, nullptr); },
+         "[UTIL][setWakeUpCallbackOnMediumResponse] @@@ ERR. callback register failed!",
+         kTraceError},
+        {"SlotSetter", [](QlmUtil& u) { u.setSetReconnectObjectFunc([](const QlmReconnectInfo&) {}); },
+         "[UTIL][setSetReconnectObjectFunc] ", kTraceInfo},
+        {"SlotSetterEmpty", [](QlmUtil& u) { u.setSetReconnectEnableSignalCallback(nullptr); },
+         "[UTIL][setSetReconnectEnableSignalCallback] @@@ ERR. _callback is null!", kTraceError},
+        {"EnableSignalSetterEmpty",
+         [](QlmUtil& u) { u.setGetReconnectEnableSignalCallback(nullptr); },
+         "[UTIL][setGetReconnectEnableSignalCallback] @@@ ERR. _callback is null!", kTraceError},
+        {"CoreReport", [](QlmUtil& u) { u.setReconnectPreConditionComponent(PREPAREDITEM_USB); },
+         "[UTIL][setReconnectPreConditionComponent] (_item:11)", kTraceInfo},
+        {"CoreReportWithoutSlot",
+         [](QlmUtil& u) { u.setReconnectPreConditionComponent(PREPAREDITEM_USB); },
+         "[UTIL][setReconnectPreConditionComponent] @@@ ERR. Callback Not registered! type: 11",
+         kTraceError},
+        {"AppReport",
+         [](QlmUtil& u) { u.setReconnectPreConditionComponentOnApp(PREPAREDITEM_APP_IPOD); },
+         "[UTIL][setReconnectPreConditionComponentOnApp] (_item:10)", kTraceInfo},
+        {"AppReportUnexpected",
+         [](QlmUtil& u) { u.setReconnectPreConditionComponentOnApp(PREPAREDITEM_HICAR); },
+         "[UTIL][setReconnectPreConditionComponentOnApp] @@@ ERR. Unexpected item!", kTraceError},
+        {"AppStateLine",
+         [](QlmUtil& u) { u.setReconnectPreConditionComponentOnApp(PREPAREDITEM_APP_IPOD); },
+         "[UTIL][setReconnectPreConditionComponentOnApp] mPreparedOnAppAA:0, mPreparedOnAppCP:0,"
+         "mPreparedOnAppML:0,mPreparedOnAppIPOD:1,mPreparedOnAppCL:0",
+         kTraceInfo},
+    };
+}
+
+class QlmUtilReconnectLine : public ::testing::TestWithParam<LineCase> {};
+
+TEST_P(QlmUtilReconnectLine, IsWrittenWholeAtItsLevel)
+{
+    util_test::expectLineOf(GetParam());
+}
+
+INSTANTIATE_TEST_SUITE_P(QlmUtil, QlmUtilReconnectLine, ::testing::ValuesIn(lineCases()),
+                         util_test::lineCaseName);
+
+struct CaseLine {
+    PREPARED_ITEM_t item;
+    bool fromApp;
+    const char* line;
+    // The reader of the item's flag; the iPod application flag has none.
+    std::function<bool(QlmUtil&)> ready;
+};
+
+void PrintTo(const CaseLine& c, std::ostream* os)
+{
+    *os << "item" << c.item;
+}
+
+class PreConditionCaseLine : public ::testing::TestWithParam<CaseLine> {};
+
+TEST_P(PreConditionCaseLine, NamesTheItemAndSetsItsFlag)
+{
+    QlmUtil util;
+    plumex::LogCapture capture;
+    if (GetParam().fromApp) {
+        util.setReconnectPreConditionComponentOnApp(GetParam().item);
+    } else {
+        util.setReconnectPreConditionComponent(GetParam().item);
+    }
+    const std::string method = GetParam().fromApp ? "[UTIL][setReconnectPreConditionComponentOnApp] "
+                                                  : "[UTIL][setReconnectPreConditionComponent] ";
+    EXPECT_THAT(capture.texts(), ::testing::Contains(method + GetParam().line));
+    EXPECT_FALSE(capture.contains("Unexpected item!"));
+    if (GetParam().ready) {
+        EXPECT_TRUE(GetParam().ready(util));
+    }
+}
+
+std::function<bool(QlmUtil&)> readiness(bool (QlmUtil::*question)(CLIENT_CATEGORY_e),
+                                        CLIENT_CATEGORY_e category)
+{
+    return [question, category](QlmUtil& u) { return (u.*question)(category); };
+}
+
+INSTANTIATE_TEST_SUITE_P(QlmUtil, PreConditionCaseLine,
+    ::testing::Values(
+        CaseLine{PREPAREDITEM_ANDROIDAUTO, false, "case PREPAREDITEM_ANDROIDAUTO:",
+                 readiness(&QlmUtil::isAndroidAutoClientReady, CLIENT_CATEGORY_CORE)},
+        CaseLine{PREPAREDITEM_CARPLAY, false, "case PREPAREDITEM_CARPLAY:",
+                 readiness(&QlmUtil::isCarplayClientReady, CLIENT_CATEGORY_CORE)},
+        CaseLine{PREPAREDITEM_MIRRORLINK, false, "case PREPAREDITEM_MIRRORLINK:",
+                 readiness(&QlmUtil::isMirrorLinkClientReady, CLIENT_CATEGORY_CORE)},
+        CaseLine{PREPAREDITEM_CARLIFE, false, "case PREPAREDITEM_CARLIFE:",
+                 readiness(&QlmUtil::isCarLifeClientReady, CLIENT_CATEGORY_CORE)},
+        CaseLine{PREPAREDITEM_HICAR, false, "case PREPAREDITEM_HICAR:",
+                 readiness(&QlmUtil::isHiCarClientReady, CLIENT_CATEGORY_CORE)},
+        CaseLine{PREPAREDITEM_USB, false, "case PREPAREDITEM_USB:",
+                 [](QlmUtil& u) { return u.getReliabilityOnUSB(); }},
+        CaseLine{PREPAREDITEM_APP_ANDROIDAUTO, true, "case PREPAREDITEM_APP_ANDROIDAUTO:",
+                 readiness(&QlmUtil::isAndroidAutoClientReady, CLIENT_CATEGORY_APP)},
+        CaseLine{PREPAREDITEM_APP_CARPLAY, true, "case PREPAREDITEM_APP_CARPLAY:",
+                 readiness(&QlmUtil::isCarplayClientReady, CLIENT_CATEGORY_APP)},
+        CaseLine{PREPAREDITEM_APP_MIRRORLINK, true, "case PREPAREDITEM_APP_MIRRORLINK:",
+                 readiness(&QlmUtil::isMirrorLinkClientReady, CLIENT_CATEGORY_APP)},
+        CaseLine{PREPAREDITEM_APP_CARLIFE, true, "case PREPAREDITEM_APP_CARLIFE:",
+                 readiness(&QlmUtil::isCarLifeClientReady, CLIENT_CATEGORY_APP)},
+        CaseLine{PREPAREDITEM_APP_HICAR, true, "case PREPAREDITEM_APP_HICAR:",
+                 readiness(&QlmUtil::isHiCarClientReady, CLIENT_CATEGORY_APP)},
+        CaseLine{PREPAREDITEM_APP_IPOD, true, "case PREPAREDITEM_APP_IPOD:", nullptr}));
 
 // ---- Forwarding operations with empty slots ----
 
@@ -407,6 +571,153 @@ TEST(QlmUtilPreConditionsWithoutSlots, FlagIsSetAndTheRuleEvaluatedWhenTheSlotIs
     EXPECT_TRUE(util.isMirrorLinkClientReady(CLIENT_CATEGORY_CORE));
     EXPECT_EQ(capture.count("mPreparedOnCL) is false yet!"), 2u);
     EXPECT_EQ(capture.count("mPreparedOnHC is false yet!"), 2u);
+}
+
+// ---- Serialisation across threads ----
+
+// Keeps a callback inside its call until the test lets it go, and records in which order the
+// held call and a competing call finished.
+class HeldCall {
+public:
+    void holdHere(const char* name)
+    {
+        std::unique_lock<std::mutex> lock(mMutex);
+        mEntered = true;
+        mCond.notify_all();
+        mCond.wait_for(lock, std::chrono::seconds(10), [this] { return mReleased; });
+        mOrder.push_back(name);
+    }
+
+    bool waitUntilEntered()
+    {
+        std::unique_lock<std::mutex> lock(mMutex);
+        return mCond.wait_for(lock, std::chrono::seconds(5), [this] { return mEntered; });
+    }
+
+    void record(const char* name)
+    {
+        std::lock_guard<std::mutex> lock(mMutex);
+        mOrder.push_back(name);
+    }
+
+    // Gives a competitor that does not wait for the held call the chance to finish first.
+    void releaseLater()
+    {
+        std::this_thread::sleep_for(std::chrono::milliseconds(200));
+        std::lock_guard<std::mutex> lock(mMutex);
+        mReleased = true;
+        mCond.notify_all();
+    }
+
+    std::vector<std::string> order()
+    {
+        std::lock_guard<std::mutex> lock(mMutex);
+        return mOrder;
+    }
+
+private:
+    std::mutex mMutex;
+    std::condition_variable mCond;
+    bool mEntered = false;
+    bool mReleased = false;
+    std::vector<std::string> mOrder;
+};
+
+TEST(QlmUtilReconnectThreads, EnableSignalSlotIsNotReplacedWhileAQueryRunsThroughIt)
+{
+    QlmUtil util;
+    HeldCall held;
+    util.setGetReconnectEnableSignalCallback([&held] {
+        held.holdHere("query");
+        return true;
+    });
+    std::thread query([&util] { EXPECT_TRUE(util.getReconnectEnableSignal()); });
+    ASSERT_TRUE(held.waitUntilEntered());
+    std::thread setter([&util, &held] {
+        util.setGetReconnectEnableSignalCallback([] { return false; });
+        held.record("setter");
+    });
+    held.releaseLater();
+    query.join();
+    setter.join();
+    EXPECT_THAT(held.order(), ElementsAre("query", "setter"));
+    EXPECT_FALSE(util.getReconnectEnableSignal());
+}
+
+TEST(QlmUtilReconnectThreads, WakeUpsAreNotTouchedWhileOneRuns)
+{
+    QlmUtil util;
+    HeldCall held;
+    ASSERT_TRUE(util.setWakeUpCallbackOnMediumResponse(M_BT, [&held] { held.holdHere("wake-up"); }));
+    std::thread suspend([&util] { EXPECT_TRUE(util.wakeUpOnReconnectSuspend(M_MAX)); });
+    ASSERT_TRUE(held.waitUntilEntered());
+    bool secondCalled = false;
+    std::thread controller([&util, &held, &secondCalled] {
+        util.setWakeUpCallbackOnMediumResponse(M_WLAN, [&secondCalled] { secondCalled = true; });
+        held.record("register");
+    });
+    held.releaseLater();
+    suspend.join();
+    controller.join();
+    EXPECT_THAT(held.order(), ElementsAre("wake-up", "register"));
+    // Registered after the suspend had run: still waiting to be fired.
+    EXPECT_FALSE(secondCalled);
+    EXPECT_TRUE(util.wakeUpOnReconnectSuspend(M_WLAN));
+    EXPECT_TRUE(secondCalled);
+}
+
+// The communicator thread reports client registrations while the policy-manager thread reports
+// the USB scan: each report runs whole, one after the other, and the latch closes once.
+TEST(QlmUtilReconnectThreads, PreConditionReportsOfBothOperationsRunOneAtATime)
+{
+    QlmUtil util;
+    std::atomic<int> inside{0};
+    std::atomic<int> overlaps{0};
+    int coreCalls = 0;
+    int usbCalls = 0;
+    auto enter = [&] {
+        if (inside.fetch_add(1) != 0) {
+            overlaps.fetch_add(1);
+        }
+        std::this_thread::yield();
+    };
+    util.setReconnectPreConditionOnCoreCallback([&](CLIENT_TYPE_e, bool) {
+        enter();
+        ++coreCalls;
+        inside.fetch_sub(1);
+    });
+    util.setReconnectPreConditionOnUSBCallback([&](bool) {
+        enter();
+        ++usbCalls;
+        inside.fetch_sub(1);
+    });
+
+    constexpr int kRounds = 100;
+    // Every technology is enabled here, so without the HiCar core client the core latch stays
+    // open, and without the CarLife and HiCar application clients the application latch too.
+    std::thread communicator([&util] {
+        for (int round = 0; round < kRounds; ++round) {
+            for (PREPARED_ITEM_t item : {PREPAREDITEM_ANDROIDAUTO, PREPAREDITEM_CARPLAY,
+                                         PREPAREDITEM_MIRRORLINK, PREPAREDITEM_CARLIFE}) {
+                util.setReconnectPreConditionComponent(item);
+            }
+        }
+    });
+    std::thread policyManager([&util] {
+        for (int round = 0; round < kRounds; ++round) {
+            util.setReconnectPreConditionComponent(PREPAREDITEM_USB);
+            util.setReconnectPreConditionComponentOnApp(PREPAREDITEM_APP_CARPLAY);
+        }
+    });
+    communicator.join();
+    policyManager.join();
+
+    plumex::LogCapture capture;
+    util.setReconnectPreConditionComponent(PREPAREDITEM_HICAR);
+    EXPECT_EQ(capture.count("All core clients are registered."), 1u);
+    EXPECT_EQ(overlaps.load(), 0);
+    EXPECT_EQ(coreCalls, kRounds * 5 + 1);
+    EXPECT_EQ(usbCalls, kRounds);
 }
 
 } // namespace

@@ -6,15 +6,19 @@
 #include <list>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include <unistd.h>
 
 #include "platform/plumex/LogCapture.h"
+#include "tarq/util/tests/LineCase.h"
 #include "tarq/util/tests/TraceLevels.h"
 
 namespace {
 
+using util_test::LineCase;
 using util_test::kTraceDebug;
+using util_test::kTraceError;
 using util_test::kTraceInfo;
 using util_test::kTraceWarning;
 using util_test::levelOf;
@@ -255,6 +259,32 @@ TEST(QlmUtilSwitches, WifiCredentialsAreReplacedWholeAndNeverLogged)
     EXPECT_TRUE(util.getWifiCredentials().empty());
 }
 
+// The WLAN handler replaces the list on the policy-manager thread while the stub copies it on
+// the D-Bus thread: every copy is one whole list as it was stored.
+TEST(QlmUtilSwitches, WifiCredentialsCopiedWhileReplacedAreWhole)
+{
+    QlmUtil util;
+    std::list<WIFI_CREDENTIALS_s> two = {credential(1), credential(2)};
+    std::list<WIFI_CREDENTIALS_s> four = {credential(3), credential(4), credential(5),
+                                          credential(6)};
+    constexpr int kRounds = 300;
+    std::thread writer([&] {
+        for (int round = 0; round < kRounds; ++round) {
+            util.setWifiCredentials(round % 2 == 0 ? two : four);
+        }
+    });
+    int torn = 0;
+    for (int round = 0; round < kRounds; ++round) {
+        const std::list<WIFI_CREDENTIALS_s> copy = util.getWifiCredentials();
+        const bool whole = copy.empty() ||
+                           (copy.size() == 2 && sameCredential(copy.front(), credential(1))) ||
+                           (copy.size() == 4 && sameCredential(copy.front(), credential(3)));
+        torn += whole ? 0 : 1;
+    }
+    writer.join();
+    EXPECT_EQ(torn, 0);
+}
+
 TEST(QlmUtilSwitches, ThreadIdIsTheKernelIdOfTheCaller)
 {
     QlmUtil util;
@@ -263,6 +293,113 @@ TEST(QlmUtilSwitches, ThreadIdIsTheKernelIdOfTheCaller)
     std::thread([&] { other = util.getThreadId(); }).join();
     EXPECT_NE(other, 0);
     EXPECT_NE(other, util.getThreadId());
+}
+
+// Lines of the switches, modes and status, each written whole at its level.
+std::vector<LineCase> lineCases()
+{
+    const CLIENT_CATEGORY_e both = CLIENT_CATEGORY_BOTH;
+    return {
+        {"GetUserSwitch", [](QlmUtil& u) { u.getUserSwitchStatus(); },
+         "[UTIL][getUserSwitchStatus] mUserSwitchStatus:0", kTraceInfo},
+        {"SetUserSwitch", [](QlmUtil& u) { u.setUserSwitchStatus(true); },
+         "[UTIL][setUserSwitchStatus] _status:1", kTraceInfo},
+        {"GetNeedToSkip", [](QlmUtil& u) { u.getNeedToSkipProcCtrlMode(); },
+         "[UTIL][getNeedToSkipProcCtrlMode] mNeedToSkipProcCtrlMode:0", kTraceInfo},
+        {"SetNeedToSkip", [](QlmUtil& u) { u.setNeedToSkipProcCtrlMode(true); },
+         "[UTIL][setNeedToSkipProcCtrlMode] _mode:1", kTraceInfo},
+        {"GetWifiSwitch", [](QlmUtil& u) { u.getWifiSwitchStatus(); },
+         "[UTIL][getWifiSwitchStatus] mWifiSwitchStatus:0", kTraceInfo},
+        {"SetWifiSwitch", [](QlmUtil& u) { u.setWifiSwitchStatus(true); },
+         "[UTIL][setWifiSwitchStatus] _status:1", kTraceInfo},
+        {"GetBtSwitch", [](QlmUtil& u) { u.getBtSwitchStatus(); },
+         "[UTIL][getBtSwitchStatus] mBtSwitchStatus:0", kTraceInfo},
+        {"SetBtSwitch", [](QlmUtil& u) { u.setBtSwitchStatus(true); },
+         "[UTIL][setBtSwitchStatus] _status:1", kTraceInfo},
+        {"SetBtSwitchDuplicate", [](QlmUtil& u) { u.setBtSwitchStatus(false); },
+         "[UTIL][setBtSwitchStatus] @@@ WARN. Duplicate: mBtSwitchStatus is already set to:0",
+         kTraceWarning},
+        {"GetBand", [](QlmUtil& u) { u.getWifiAPBandType(); },
+         "[UTIL][getWifiAPBandType] mWifiAPBandType:5", kTraceInfo},
+        {"SetBand", [](QlmUtil& u) { u.setWifiAPBandType(WIFI_MODE_2_4GHZ); },
+         "[UTIL][setWifiAPBandType] _wifiType:1", kTraceInfo},
+        {"GetSuspendFromHMI", [](QlmUtil& u) { u.getSuspendFromHMI(); },
+         "[UTIL][getSuspendFromHMI] mSuspendFromHMI:0", kTraceInfo},
+        {"SetSuspendFromHMI", [](QlmUtil& u) { u.setSuspendFromHMI(true); },
+         "[UTIL][setSuspendFromHMI] _mode:1", kTraceInfo},
+        {"GetReorderMode", [](QlmUtil& u) { u.getReorderMode(); },
+         "[UTIL][getReorderMode] mReorderMode:1", kTraceDebug},
+        {"SetReorderMode", [](QlmUtil& u) { u.setReorderMode(false); },
+         "[UTIL][setReorderMode] _mode:0", kTraceInfo},
+        {"GetCountryCode", [](QlmUtil& u) { u.getCountryCodeChangingState(); },
+         "[UTIL][getCountryCodeChangingState] mCountryCodeChangingState:0", kTraceInfo},
+        {"SetCountryCode", [](QlmUtil& u) { u.setCountryCodeChangingState(true); },
+         "[UTIL][setCountryCodeChangingState] _state:1", kTraceInfo},
+        {"GetBtRestart", [](QlmUtil& u) { u.getBtRestartWaitState(); },
+         "[UTIL][getBtRestartWaitState] mBtRestartWait:0", kTraceInfo},
+        {"SetBtRestart", [](QlmUtil& u) { u.setBtRestartWaitState(true); },
+         "[UTIL][setBtRestartWaitState] _state:1", kTraceInfo},
+        {"GetUsbPort", [](QlmUtil& u) { u.getPreConditionOnUSBPort(PORT_LOCATION_OTHER); },
+         "[UTIL][getPreConditionOnUSBPort] mAvailableOnUSBPort[6]:0", kTraceInfo},
+        {"SetUsbPort", [](QlmUtil& u) { u.setPreConditionOnUSBPort(PORT_LOCATION_2, true); },
+         "[UTIL][setPreConditionOnUSBPort] _port:2 _mode:1", kTraceInfo},
+        {"SetUsbPortDuplicate",
+         [](QlmUtil& u) { u.setPreConditionOnUSBPort(PORT_LOCATION_1, false); },
+         "[UTIL][setPreConditionOnUSBPort] @@@ WARN. (mAvailableOnUSBPort==_mode) is true. "
+         "Duplicated",
+         kTraceWarning},
+        {"ReliabilityOnUsb", [](QlmUtil& u) { u.getReliabilityOnUSB(); },
+         "[UTIL][getReliabilityOnUSB] mPreparedOnUSB:0", kTraceInfo},
+        {"ReadinessCategory", [both](QlmUtil& u) { u.isHiCarClientReady(both); },
+         "[UTIL][isHiCarClientReady] _category:2", kTraceInfo},
+        {"ReadinessResult", [both](QlmUtil& u) { u.isCarLifeClientReady(both); },
+         "[UTIL][isCarLifeClientReady] isReady:0", kTraceInfo},
+        {"ReadinessUnknownCategory",
+         [](QlmUtil& u) { u.isMirrorLinkClientReady(static_cast<CLIENT_CATEGORY_e>(7)); },
+         "[UTIL][isMirrorLinkClientReady] @@@ ERR. Unexpected _catagory!", kTraceError},
+        {"GetCredentials", [](QlmUtil& u) { u.getWifiCredentials(); },
+         "[UTIL][getWifiCredentials] ", kTraceInfo},
+        {"SetCredentials",
+         [](QlmUtil& u) {
+             std::list<WIFI_CREDENTIALS_s> none;
+             u.setWifiCredentials(none);
+         },
+         "[UTIL][setWifiCredentials] ", kTraceInfo},
+    };
+}
+
+class QlmUtilLine : public ::testing::TestWithParam<LineCase> {};
+
+TEST_P(QlmUtilLine, IsWrittenWholeAtItsLevel)
+{
+    util_test::expectLineOf(GetParam());
+}
+
+INSTANTIATE_TEST_SUITE_P(QlmUtil, QlmUtilLine, ::testing::ValuesIn(lineCases()),
+                         util_test::lineCaseName);
+
+TEST(QlmUtilSwitches, OnlyTheFirstConstructionInitialisesTheListUpdateWait)
+{
+    plumex::LogCapture capture;
+    {
+        QlmUtil first;
+        QlmUtil second;
+    }
+    std::vector<std::string> utilLines;
+    for (const std::string& text : capture.texts()) {
+        if (text.rfind("[UTIL]", 0) == 0) {
+            utilLines.push_back(text);
+        }
+    }
+    EXPECT_THAT(utilLines,
+                ::testing::ElementsAre("[UTIL][QlmUtil] constructor",
+                                       "[UTIL][QlmUtil] Initialize pthread mutex",
+                                       "[UTIL][QlmUtil] constructor",
+                                       "[UTIL][~QlmUtil] destructor",
+                                       "[UTIL][~QlmUtil] destructor"));
+    EXPECT_EQ(levelOf(capture, "constructor"), kTraceDebug);
+    EXPECT_EQ(levelOf(capture, "Initialize pthread mutex"), kTraceDebug);
+    EXPECT_EQ(levelOf(capture, "destructor"), kTraceInfo);
 }
 
 TEST(QlmUtilSwitches, AllObjectsShareTheSameState)

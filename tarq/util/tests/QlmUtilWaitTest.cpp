@@ -2,13 +2,18 @@
 
 #include <gmock/gmock.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <cstdio>
+#include <stdexcept>
 #include <string>
 #include <system_error>
 #include <thread>
+#include <vector>
 
 #include "platform/plumex/LogCapture.h"
+#include "tarq/util/tests/TraceLevels.h"
 #include "testsupport/WaitFor.h"
 
 namespace {
@@ -188,6 +193,70 @@ TEST(QlmUtilWait, FailureInsideTheWaitStillEndsTheWaitingState)
     EXPECT_EQ(capture.count("_threadId:" + tid + " _isWaiting:0"), 1u);
     EXPECT_EQ(pthread_mutex_trylock(&objects.mutex), 0);
     pthread_mutex_unlock(&objects.mutex);
+}
+
+// Any other exception is not the wait's to handle: it reaches the caller, and the wait is
+// still left cleanly, with the mutex free and the thread no longer declared waiting.
+TEST(QlmUtilWait, ForeignExceptionStillLeavesTheWaitCleanly)
+{
+    QlmUtil util;
+    WaitObjects objects;
+    plumex::LogCapture capture;
+    EXPECT_THROW(util.waitFor(&objects.cond, &objects.mutex, 30,
+                              []() -> bool { throw std::runtime_error("predicate failed"); },
+                              CLOCK_MONOTONIC),
+                 std::runtime_error);
+    const std::string tid = std::to_string(util.getThreadId());
+    EXPECT_EQ(capture.count("_threadId:" + tid + " _isWaiting:1"), 1u);
+    EXPECT_EQ(capture.count("_threadId:" + tid + " _isWaiting:0"), 1u);
+    EXPECT_EQ(pthread_mutex_trylock(&objects.mutex), 0);
+    pthread_mutex_unlock(&objects.mutex);
+}
+
+std::string objectsText(WaitObjects& objects)
+{
+    return "_cond:" + std::to_string(reinterpret_cast<unsigned long>(&objects.cond)) +
+           ", _mutex:" + std::to_string(reinterpret_cast<unsigned long>(&objects.mutex));
+}
+
+size_t indexOf(const std::vector<std::string>& texts, const std::string& text)
+{
+    return static_cast<size_t>(std::find(texts.begin(), texts.end(), text) - texts.begin());
+}
+
+// The entry line names the objects, the time, the thread and, when there is one, the flag;
+// the wait is left with two debug lines, the unlock line first.
+TEST(QlmUtilWait, EntryAndLeavingLines)
+{
+    QlmUtil util;
+    WaitObjects objects;
+    const std::string tid = std::to_string(util.getThreadId());
+    plumex::LogCapture capture;
+    util.wakeup(&objects.cond, &objects.mutex, &objects.flag);
+    util.wait(&objects.cond, &objects.mutex, 5, &objects.flag, CLOCK_MONOTONIC);
+    util.wait(&objects.cond, &objects.mutex, 0, &objects.flag, CLOCK_MONOTONIC);
+    util.wait(&objects.cond, &objects.mutex, 0, nullptr, CLOCK_MONOTONIC);
+
+    const std::vector<std::string> texts = capture.texts();
+    const std::string wakeupLine = "[UTIL][wakeup] " + objectsText(objects) + ", TID:" + tid;
+    const std::string prefix = "[UTIL][wait] " + objectsText(objects);
+    const std::string flagSet = prefix + ", _time_sec:5, TID:" + tid + ", *_signalDeliverState:true";
+    const std::string flagClear =
+        prefix + ", _time_sec:0, TID:" + tid + ", *_signalDeliverState:false";
+    const std::string noFlag = prefix + ", _time_sec:0, TID:" + tid;
+    for (const std::string& line : {wakeupLine, flagSet, flagClear, noFlag}) {
+        EXPECT_EQ(std::count(texts.begin(), texts.end(), line), 1) << line;
+        EXPECT_EQ(util_test::levelOf(capture, line), util_test::kTraceInfo) << line;
+    }
+    EXPECT_EQ(capture.count("[UTIL][wait] call.. pthread_mutex_unlock()"), 3u);
+    EXPECT_EQ(capture.count("[UTIL][wait] QlmUtil::wait() [E]"), 3u);
+    EXPECT_EQ(util_test::levelOf(capture, "call.. pthread_mutex_unlock()"), util_test::kTraceDebug);
+    EXPECT_EQ(util_test::levelOf(capture, "QlmUtil::wait() [E]"), util_test::kTraceDebug);
+    EXPECT_LT(indexOf(texts, "[UTIL][wait] call.. pthread_mutex_unlock()"),
+              indexOf(texts, "[UTIL][wait] QlmUtil::wait() [E]"));
+    EXPECT_EQ(util_test::levelOf(capture, "Signal has already arrived"), util_test::kTraceInfo);
+    EXPECT_EQ(util_test::levelOf(capture, "(error == ETIMEDOUT) is true!"),
+              util_test::kTraceError);
 }
 
 // Without a flag a wake-up with nobody waiting is not kept for a later wait.
@@ -390,6 +459,34 @@ TEST(QlmUtilPrepared, PollsUntilTheProbeAnswersTrue)
     EXPECT_GE(secondsSince(start), 0.3);
     EXPECT_EQ(capture.count("elapsed_msec:"), 3u);
     EXPECT_TRUE(capture.contains(", expire_msec:6000"));
+}
+
+// The progress line after a false answer: both readings in ticks, and the time between them
+// in milliseconds, a tenth of their difference.
+TEST(QlmUtilPrepared, ProgressLineShowsTheElapsedTime)
+{
+    QlmUtil util;
+    plumex::LogCapture capture;
+    gProbeTrueFromCall = 2;
+    EXPECT_TRUE(util.checkThreadPrepared(&countingProbe, "PolicyManager"));
+    const std::vector<std::string> texts = capture.texts();
+    const auto progress = std::find_if(texts.begin(), texts.end(), [](const std::string& text) {
+        return text.find("elapsed_msec:") != std::string::npos;
+    });
+    ASSERT_NE(progress, texts.end());
+    unsigned long begin = 0;
+    unsigned long current = 0;
+    unsigned long elapsed = 0;
+    ASSERT_EQ(std::sscanf(progress->c_str(),
+                          "[UTIL][checkWithTimeStamp_l] begin:%lu, current:%luelapsed_msec:%lu",
+                          &begin, &current, &elapsed),
+              3)
+        << *progress;
+    EXPECT_EQ(*progress, "[UTIL][checkWithTimeStamp_l] begin:" + std::to_string(begin) +
+                             ", current:" + std::to_string(current) +
+                             "elapsed_msec:" + std::to_string(elapsed) + ", expire_msec:6000");
+    EXPECT_EQ(elapsed, static_cast<unsigned int>(current - begin) / 10u);
+    EXPECT_EQ(util_test::levelOf(capture, "elapsed_msec:"), util_test::kTraceInfo);
 }
 
 TEST(QlmUtilPrepared, GivesUpAfterTheSixSecondLimit)
