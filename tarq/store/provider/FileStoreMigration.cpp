@@ -33,15 +33,14 @@ bool QlmDeviceProviderImpl::checkMigrationOfQlmVersion(std::string path)
     }
     if (!isNeedMigration) {
         // Nothing in the file store can be taken over: the version file has done its job.
-        completeMigration();
+        completeMigration(path);
     }
     return isNeedMigration;
 }
 
-void QlmDeviceProviderImpl::completeMigration()
+void QlmDeviceProviderImpl::completeMigration(const std::string& path)
 {
     mIsNeedMigration = false;
-    const std::string& path = QlmConfig::mVERSION_PATH;
     if (!mpDevice->existFile(path)) {
         return;
     }
@@ -74,12 +73,12 @@ bool QlmDeviceProviderImpl::migrateFileKnownDeviceList(std::string path, DEVICE_
             // A file without a device never replaces a stored list that has some.
             implLog(DLT_LOG_WARN, "migrateFileKnownDeviceList", kWarn,
                     "MIGRATION! no device in file, stored list kept");
-            completeMigration();
+            completeMigration(QlmConfig::mVERSION_PATH);
             return false;
         }
     }
     if (setDeviceList(listType, fileDevices)) {
-        completeMigration();
+        completeMigration(QlmConfig::mVERSION_PATH);
     } else {
         implLog(DLT_LOG_ERROR, "migrateFileKnownDeviceList", kErr,
                 "MIGRATION! not stored, tried again at the next start");

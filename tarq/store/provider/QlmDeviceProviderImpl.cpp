@@ -199,8 +199,10 @@ bool QlmDeviceProviderImpl::resetProvider()
         return false;
     }
     bool emptied = mpDevice->resetProvider(false, true);
+    // Stop at the first failure: a failure may have ended the transaction already, and a
+    // delete run after it would be committed on its own.
     for (DeviceRowsTable* table : rowTables()) {
-        emptied = table->resetProvider(false, false) && emptied;
+        emptied = emptied && table->resetProvider(false, false);
     }
     const bool result = finishWrite(emptied);
     implLog(DLT_LOG_INFO, "resetProvider", "resetProvider complete!");
@@ -217,7 +219,7 @@ bool QlmDeviceProviderImpl::setDeviceList(DEVICE_LIST_TYPE _listType,
         return false;
     }
     // The stored list is replaced whole or not at all.
-    bool result = clearLocked(_listType);
+    bool result = clearDeviceList(_listType, false);
     std::size_t added = 0;
     for (const DEVICE& device : _deviceList) {
         if (!result) {
@@ -267,7 +269,7 @@ bool QlmDeviceProviderImpl::getDeviceList(DEVICE_LIST_TYPE _listType, std::list<
             mIsNeedMigration = checkMigrationOfQlmVersion(QlmConfig::mVERSION_PATH);
         }
         if (mIsNeedMigration && !mpDevice->existFile(QlmConfig::mKNOWN_DEVICES_PATH)) {
-            completeMigration();
+            completeMigration(QlmConfig::mVERSION_PATH);
         }
         if (mpDevice->existFile(QlmConfig::mKNOWN_DEVICES_PATH) &&
             migrateFileKnownDeviceList(QlmConfig::mKNOWN_DEVICES_PATH, DLIST_KNOWN, mIsNeedMigration,

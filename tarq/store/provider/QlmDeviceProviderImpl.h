@@ -72,8 +72,8 @@ private:
     bool readStoredList(DEVICE_LIST_TYPE listType, std::list<DEVICE>& list);
     // The ten tables beside "device", in member order.
     std::vector<DeviceRowsTable*> rowTables() const;
-    // The version file has served its purpose: remove it and stop migrating.
-    void completeMigration();
+    // The version file at `path` has served its purpose: remove it and stop migrating.
+    void completeMigration(const std::string& path);
 
     // All connections of the process are one; so is the lock that keeps its users apart.
     static std::recursive_mutex mMutex;

@@ -273,21 +273,42 @@ void QlmSchemaProvider::changeTableVersion(const std::string& table, const std::
 {
     schemaLog(DLT_LOG_INFO, "changeTableVersion", table, "'s version will be changed from:",
               fromVersion, " to:", toVersion);
+    // The added columns, the rebuild, the new version and the values of the added columns
+    // stand or fall together. The rebuild copies the rows by position, so a change cut short
+    // after it would leave the added columns holding other columns' values; cut short anywhere,
+    // the table stays as it was and is changed again at the next start.
+    if (mDbHelper->transaction() != 0) {
+        return;
+    }
     std::vector<std::string> columns;
     std::vector<std::string> values;
     if (addNewColumnsForMigration(table, fromVersion, columns, values)) {
         schemaLog(DLT_LOG_INFO, "changeTableVersion", "new colums added");
     }
     if (changeTable(table, schema, true) != 0) {
+        mDbHelper->rollback();
         return;
     }
     schemaLog(DLT_LOG_INFO, "changeTableVersion", table, "'s version was changed to:", toVersion);
-    setSchemaVersion(table, toVersion, false);
+    if (setSchemaVersion(table, toVersion, false) != 0) {
+        mDbHelper->rollback();
+        return;
+    }
+    const bool columnsAdded = !values.empty();
     SqlValues newValues(values.begin(), values.end());
     columns.emplace_back("changed_time");
     newValues.push_back(SqlValue::localTimeNow());
     if (mDbHelper->update(table, columns, newValues, WHERE_CONDITION_NONE, {}, {}, true) != 0) {
         schemaLog(DLT_LOG_ERROR, "changeTableVersion", kErr, "Failed! mDbHelper->update()");
+        // Without their values the added columns would keep what the copy put there. A table
+        // without a time column only misses its stamp.
+        if (columnsAdded) {
+            mDbHelper->rollback();
+            return;
+        }
+    }
+    if (mDbHelper->commit() != 0) {
+        mDbHelper->rollback();
     }
 }
 
@@ -295,12 +316,20 @@ void QlmSchemaProvider::resetTableVersion(const std::string& table, const std::s
                                           int version)
 {
     schemaLog(DLT_LOG_INFO, "resetTableVersion", table, "'s version will be reset to:", version);
-    if (removeTable(table) != 0) {
-        schemaLog(DLT_LOG_ERROR, "resetTableVersion", kErr, "Failed removeTable().");
+    // Dropped, created again and recorded together: a reset cut short never leaves the table
+    // missing, nor recorded a second time when the next start creates it anew.
+    if (mDbHelper->transaction() != 0) {
         return;
     }
-    if (createTable(table, schema) == PROVIDER_RESULT_OK) {
-        setSchemaVersion(table, version, false);
+    if (removeTable(table) != 0) {
+        schemaLog(DLT_LOG_ERROR, "resetTableVersion", kErr, "Failed removeTable().");
+        mDbHelper->rollback();
+        return;
+    }
+    const bool recreated = createTable(table, schema) == PROVIDER_RESULT_OK &&
+                           setSchemaVersion(table, version, false) == 0;
+    if (!recreated || mDbHelper->commit() != 0) {
+        mDbHelper->rollback();
     }
 }
 

@@ -54,7 +54,9 @@ int QlmSchemaProvider::changeTable(std::string _table, std::string _schema, bool
         return 1;
     }
     // The rebuild stands or falls as a whole: until the commit the old table keeps its rows.
-    if (mDbHelper->transaction() != 0) {
+    // Inside a caller's transaction (a whole version change) the caller commits or rolls back.
+    const bool ownTransaction = !mDbHelper->isInTransaction();
+    if (ownTransaction && mDbHelper->transaction() != 0) {
         return 1;
     }
     const std::string newTable = _table + "_new";
@@ -70,12 +72,13 @@ int QlmSchemaProvider::changeTable(std::string _table, std::string _schema, bool
     }
     done = done && removeTable(_table) == 0;
     done = done && renameTable(newTable, _table) == 0;
-    done = done && mDbHelper->commit() == 0;
-    if (!done) {
-        mDbHelper->rollback();
-        return 1;
+    if (ownTransaction) {
+        done = done && mDbHelper->commit() == 0;
+        if (!done) {
+            mDbHelper->rollback();
+        }
     }
-    return 0;
+    return done ? 0 : 1;
 }
 
 int QlmSchemaProvider::renameColumm(std::string _table, std::string _oldColumn, std::string _newColumn)

@@ -151,12 +151,17 @@ int SQLiteHelper::rollback()
     return runWord("rollback", "ROLLBACK");
 }
 
+bool SQLiteHelper::isInTransaction() const
+{
+    return mDB != nullptr && sqlite3_get_autocommit(mDB) == 0;
+}
+
 int SQLiteHelper::runInOwnTransaction(bool transaction, const std::function<int()>& statement)
 {
     if (!transaction) {
         return statement();
     }
-    if (sqlite3_get_autocommit(mDB) == 0) {
+    if (isInTransaction()) {
         // A caller's transaction is open: keep it open, undo only this statement on failure.
         runWord("executeSql", (std::string("SAVEPOINT ") + kSavepoint).c_str());
         const int rc = statement();

@@ -32,6 +32,8 @@ public:
     int close();
     bool closeDatabase();
     bool isOpen() const { return mDB != nullptr; }
+    // Whether a transaction is open on the connection.
+    bool isInTransaction() const;
 
     // BEGIN, COMMIT and ROLLBACK on the connection; each answers the SQLite result code.
     int transaction();

@@ -138,9 +138,11 @@ bool QlmDeviceProviderImpl::Device::update(int seqId, const DEVICE& device, bool
 std::unique_ptr<SimpleCursor> QlmDeviceProviderImpl::Device::queryById(
     DEVICE_LIST_TYPE listType, const std::string& deviceId, const std::vector<std::string>& columns)
 {
+    // Only the id rows of devices of this list count, the earliest device first: an id row of
+    // another list's device, or one left behind by a device row that is gone, never hides it.
     return mDbHelper->query(kTable, columns,
-                            "WHERE device_list_type = ? AND seq_id = (SELECT seq_id FROM attribute "
-                            "WHERE attr_id = ? AND attr_value = ?)",
+                            "WHERE device_list_type = ? AND seq_id IN (SELECT seq_id FROM attribute "
+                            "WHERE attr_id = ? AND attr_value = ?) ORDER BY seq_id",
                             {std::to_string(static_cast<unsigned>(listType)),
                              std::to_string(static_cast<int>(ATTR_UNIQUE_ID)), deviceId});
 }

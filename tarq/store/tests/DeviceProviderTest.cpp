@@ -34,6 +34,8 @@ TEST(StoreDeviceProvider, WrittenListReloadsByteIdenticalInOrder)
     const std::list<DEVICE> written = makeList("dev-", 3, 1);
     plumex::LogCapture capture;
     ASSERT_TRUE(provider.setDeviceList(DLIST_KNOWN, written));
+    EXPECT_TRUE(capture.contains("[LIST_PROVIDER_IMPL][clearDeviceList] _listType:0, _transaction:0"));
+    EXPECT_TRUE(capture.contains("[LIST_PROVIDER_IMPL][clearDeviceList] ==> Cleared: counts:2"));
     EXPECT_TRUE(capture.contains("[LIST_PROVIDER_IMPL][setDeviceList] ==> Added: seqId:3, result:1"));
 
     std::list<DEVICE> read;
@@ -270,6 +272,52 @@ TEST(StoreDeviceProvider, ResetEmptiesEveryTableAndRestartsTheSequence)
     }
     ASSERT_TRUE(provider.addDevice(DLIST_KNOWN, makeDevice("again", 1)));
     EXPECT_EQ((std::vector<std::string>{"1"}), seqIds());
+}
+
+TEST(StoreDeviceProvider, IdRowsOfOtherDevicesNeverHideAStoredDevice)
+{
+    ASSERT_EQ(0, test::storeInEarlierStart({makeDevice("gone", 1), makeDevice("kept", 2)}));
+    // The device table rebuilt empty (its recorded version was newer) leaves both devices' id
+    // rows behind, ahead of any row written later.
+    ASSERT_TRUE(RawDb(test::databasePath()).exec("UPDATE schema SET version = '3' WHERE name = 'device'"));
+    QlmDeviceProvider provider;
+    const DEVICE kept = makeDevice("kept", 3);
+    ASSERT_TRUE(provider.setDeviceList(DLIST_KNOWN, {kept}));
+    // The same id in another list, added before the known one.
+    const DEVICE shared = makeDevice("shared", 4);
+    ASSERT_TRUE(provider.addDevice(DLIST_DISCOVERED, shared));
+    ASSERT_TRUE(provider.addDevice(DLIST_KNOWN, shared));
+
+    for (const DEVICE& device : {kept, shared}) {
+        const std::string id = getAttributeText(device, ATTR_UNIQUE_ID);
+        EXPECT_TRUE(provider.findDevice(DLIST_KNOWN, id)) << id;
+        DEVICE found;
+        std::memset(&found, 0, sizeof found);
+        ASSERT_TRUE(provider.findDevice(DLIST_KNOWN, id, found)) << id;
+        EXPECT_TRUE(sameBytes(device, found)) << id;
+        EXPECT_TRUE(provider.updateDevice(DLIST_KNOWN, device)) << id;
+    }
+    EXPECT_FALSE(provider.findDevice(DLIST_KNOWN, "gone"));
+    ASSERT_TRUE(provider.removeDevice(DLIST_KNOWN, "shared"));
+    EXPECT_TRUE(provider.findDevice(DLIST_DISCOVERED, "shared"));
+    std::list<DEVICE> read;
+    ASSERT_TRUE(provider.getDeviceList(DLIST_KNOWN, read));
+    EXPECT_TRUE(sameList({kept}, read));
+}
+
+TEST(StoreDeviceProvider, ResetThatFailsHalfwayChangesNothing)
+{
+    QlmDeviceProvider provider;
+    const std::list<DEVICE> stored = makeList("k", 2, 1);
+    ASSERT_TRUE(provider.setDeviceList(DLIST_KNOWN, stored));
+    // A real failure in the middle of the reset that ends the whole transaction.
+    ASSERT_TRUE(RawDb(test::databasePath())
+                    .exec("CREATE TRIGGER stop BEFORE DELETE ON medium_state "
+                          "BEGIN SELECT RAISE(ROLLBACK, 'stopped'); END;"));
+    EXPECT_FALSE(provider.resetProvider());
+    std::list<DEVICE> read;
+    ASSERT_TRUE(provider.getDeviceList(DLIST_KNOWN, read));
+    EXPECT_TRUE(sameList(stored, read));
 }
 
 TEST(StoreDeviceProvider, ReusedSeqIdCarriesOnlyTheNewDevicesRows)

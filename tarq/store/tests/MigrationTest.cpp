@@ -1,5 +1,6 @@
 #include "tarq/store/QlmDeviceProvider.h"
 #include "tarq/store/QlmLibDeviceProvider.h"
+#include "tarq/store/provider/QlmDeviceProviderImpl.h"
 
 #include "platform/plumex/LogCapture.h"
 #include "tarq/runtime/config/QlmConfig.h"
@@ -113,6 +114,19 @@ INSTANTIATE_TEST_SUITE_P(
                       KeptListCase{"FileWithoutDevice", "0022", KnownFile::Empty, false},
                       KeptListCase{"UnreadableFile", "0022", KnownFile::Unreadable, true}),
     [](const ::testing::TestParamInfo<KeptListCase>& info) { return std::string(info.param.name); });
+
+TEST(StoreMigration, VersionCheckRemovesTheFileItRead)
+{
+    QlmDeviceProviderImpl impl(false);
+    const std::string other = QlmConfig::mQLM_PATH + "other.version";
+    for (const char* version : {"0021", "00"}) {
+        test::writeFile(other, version);
+        test::writeFile(QlmConfig::mVERSION_PATH, "0022");
+        EXPECT_FALSE(impl.checkMigrationOfQlmVersion(other)) << version;
+        EXPECT_FALSE(test::fileExists(other)) << version;
+        EXPECT_EQ("0022", test::readWholeFile(QlmConfig::mVERSION_PATH)) << version;
+    }
+}
 
 TEST(StoreMigration, EmptyFileOverAnEmptyStoreReadsAsAnEmptyList)
 {

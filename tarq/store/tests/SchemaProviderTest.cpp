@@ -162,6 +162,26 @@ TEST(StoreSchemaProvider, OlderTechnologyTableVersionKeepsItsRows)
     EXPECT_EQ(before, raw.rows("SELECT * FROM session_state"));
 }
 
+TEST(StoreSchemaProvider, TableResetThatCannotCreateTheTableKeepsIt)
+{
+    QlmDeviceProvider provider;
+    PlainTable table;
+    RawDb raw(test::databasePath());
+    ASSERT_TRUE(raw.exec("CREATE TABLE t (a TEXT); INSERT INTO t VALUES ('1');"
+                         "INSERT INTO schema VALUES ('t', '3', 'then');"));
+    table.resetTableVersion("t", "(unfinished", 1);
+    EXPECT_EQ("CREATE TABLE t (a TEXT)", raw.value("SELECT sql FROM sqlite_master WHERE name = 't'"));
+    EXPECT_EQ("1", raw.value("SELECT COUNT(*) FROM t"));
+    EXPECT_EQ("3", raw.value("SELECT version FROM schema WHERE name = 't'"));
+
+    table.resetTableVersion("t", "([a] TEXT, [b] TEXT)", 1);
+    EXPECT_EQ("CREATE TABLE [t] ([a] TEXT, [b] TEXT)",
+              raw.value("SELECT sql FROM sqlite_master WHERE name = 't'"));
+    EXPECT_EQ("0", raw.value("SELECT COUNT(*) FROM t"));
+    EXPECT_EQ((std::vector<std::vector<std::string>>{{"1"}}),
+              raw.rows("SELECT version FROM schema WHERE name = 't'"));
+}
+
 TEST(StoreSchemaProvider, TableWithoutVersionRowIsNotChecked)
 {
     ASSERT_EQ(0, test::storeInEarlierStart(makeList("d", 1, 1)));
@@ -183,6 +203,75 @@ TEST(StoreSchemaProvider, RebuildKeepsTheOldTableWhenTheCopyFails)
     EXPECT_EQ("CREATE TABLE t (a TEXT, b TEXT)", raw.value("SELECT sql FROM sqlite_master WHERE name = 't'"));
     EXPECT_EQ("", raw.value("SELECT name FROM sqlite_master WHERE name = 't_new'"));
 }
+
+// A table class whose change from version 1 adds the column "c", which the existing rows
+// receive as "new".
+class GrowingTable : public QlmSchemaProvider {
+public:
+    bool addNewColumnsForMigration(const std::string& table, int fromVersion,
+                                   std::vector<std::string>& columns,
+                                   std::vector<std::string>& values) override
+    {
+        if (fromVersion != 1 || addColumn(table, "c") != 0) {
+            return false;
+        }
+        columns.emplace_back("c");
+        values.emplace_back("new");
+        return true;
+    }
+};
+
+struct VersionChangeCase {
+    const char* name;
+    const char* table;    // the table as recorded at version 1, with one row
+    const char* newList;  // the column list of version 2
+    bool changed;
+};
+
+void PrintTo(const VersionChangeCase& value, std::ostream* out)
+{
+    *out << value.name;
+}
+
+class StoreVersionChange : public ::testing::TestWithParam<VersionChangeCase> {};
+
+TEST_P(StoreVersionChange, StandsOrFallsWhole)
+{
+    QlmDeviceProvider provider;
+    GrowingTable table;
+    RawDb raw(test::databasePath());
+    ASSERT_TRUE(raw.exec(std::string(GetParam().table) +
+                         "; INSERT INTO t (a, b) VALUES ('1', 'x');"
+                         "INSERT INTO schema VALUES ('t', '1', 'then');"));
+    const std::string oldSql = raw.value("SELECT sql FROM sqlite_master WHERE name = 't'");
+    const auto oldRows = raw.rows("SELECT * FROM t");
+
+    table.changeTableVersion("t", GetParam().newList, 1, 2);
+
+    EXPECT_EQ("", raw.value("SELECT name FROM sqlite_master WHERE name = 't_new'"));
+    if (GetParam().changed) {
+        EXPECT_EQ("2", raw.value("SELECT version FROM schema WHERE name = 't'"));
+        EXPECT_EQ((std::vector<std::vector<std::string>>{{"1", "x", "new"}}),
+                  raw.rows("SELECT a, b, c FROM t"));
+        EXPECT_NE("NULL", raw.value("SELECT changed_time FROM t"));
+        return;
+    }
+    EXPECT_EQ("1", raw.value("SELECT version FROM schema WHERE name = 't'"));
+    EXPECT_EQ(oldSql, raw.value("SELECT sql FROM sqlite_master WHERE name = 't'"));
+    EXPECT_EQ(oldRows, raw.rows("SELECT * FROM t"));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Changes, StoreVersionChange,
+    ::testing::Values(
+        // The new list lacks b: copying the rows fails after c was added.
+        VersionChangeCase{"CopyFails", "CREATE TABLE t (a TEXT, b TEXT)", "([a] TEXT, [c] TEXT)", false},
+        // Without a time column the added column cannot receive its value.
+        VersionChangeCase{"AddedValuesNotWritten", "CREATE TABLE t (a TEXT, b TEXT)",
+                          "([a] TEXT, [b] TEXT, [c] TEXT)", false},
+        VersionChangeCase{"Fits", "CREATE TABLE t (a TEXT, b TEXT, changed_time TEXT)",
+                          "([a] TEXT, [b] TEXT, [c] TEXT, [changed_time] TEXT)", true}),
+    [](const ::testing::TestParamInfo<VersionChangeCase>& info) { return std::string(info.param.name); });
 
 TEST(StoreSchemaProvider, RebuildDropsAStaleNewTableFirst)
 {
