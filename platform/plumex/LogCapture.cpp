@@ -54,6 +54,17 @@ std::size_t LogCapture::count(const std::string& needle) const
     return found;
 }
 
+int LogCapture::levelOf(const std::string& needle) const
+{
+    std::lock_guard<std::mutex> lock(detail::lineMutex());
+    for (const LogLine& line : mLines) {
+        if (line.text.find(needle) != std::string::npos) {
+            return line.level;
+        }
+    }
+    return -1;
+}
+
 void LogCapture::clear()
 {
     std::lock_guard<std::mutex> lock(detail::lineMutex());

@@ -26,6 +26,8 @@ public:
     std::vector<std::string> texts() const;
     bool contains(const std::string& needle) const;
     std::size_t count(const std::string& needle) const;
+    // Level of the first captured line that holds the text; -1 when there is none.
+    int levelOf(const std::string& needle) const;
     void clear();
 
     // Called by the print call for every line.

@@ -1,6 +1,7 @@
 #include "platform/plumex/plumex.h"
 
 #include "platform/plumex/CaptureRegistry.h"
+#include "platform/plumex/TraceLevels.h"
 
 #include <algorithm>
 #include <cctype>
@@ -26,12 +27,12 @@ std::vector<plumex::LogCapture*>& captures()
 
 const char* levelName(int level)
 {
-    if (level >= 224) return "FATAL";
-    if (level >= 192) return "ERROR";
-    if (level >= 160) return "WARN ";
-    if (level >= 128) return "INFO ";
-    if (level >= 96) return "DFLT ";
-    if (level >= 64) return "DEBUG";
+    if (level >= plumex::kTraceFatal) return "FATAL";
+    if (level >= plumex::kTraceError) return "ERROR";
+    if (level >= plumex::kTraceWarning) return "WARN ";
+    if (level >= plumex::kTraceInfo) return "INFO ";
+    if (level >= plumex::kTraceDefault) return "DFLT ";
+    if (level >= plumex::kTraceDebug) return "DEBUG";
     return "VERB ";
 }
 

@@ -47,16 +47,13 @@ QlmKnownDeviceList::~QlmKnownDeviceList()
         DEVICE_LIST_TYPE type = DLIST_KNOWN;
         mQlmStorage->doRelease(type);
     }
-    if (mSharedMemory != nullptr) {
-        mSharedMemory->shmClose(mKnownDevInfo);
-        mSharedMemory.reset();
-    }
+    releaseSharedMemory_l();
 }
 
 bool QlmKnownDeviceList::add(const DEVICE& device)
 {
+    mLog.info(__func__);
     const std::string deviceId = getAttributeText(device, ATTR_UNIQUE_ID);
-    mLog.info(__func__, "_deviceId:", deviceId);
     if (deviceId.empty()) {
         mLog.error(__func__, "The device id is empty! Return!");
         return false;
@@ -69,7 +66,6 @@ bool QlmKnownDeviceList::add(const DEVICE& device)
     if (mDevices.size() > kMaxDevices) {
         const std::string droppedId = getAttributeText(mDevices.back(), ATTR_UNIQUE_ID);
         mDevices.pop_back();
-        mLog.info(__func__, "The list is full. The rearmost device was dropped. deviceId:", droppedId);
         // A dropped device is removed like any other: nothing may reconnect it later.
         if (!droppedId.empty() && !findDevice(droppedId)) {
             mUtilEvent.checkRemovedDeviceOnSuspendedEventQueue(droppedId);
@@ -146,10 +142,7 @@ bool QlmKnownDeviceList::extractDeviceIds_l(const char* operation, std::list<std
 void QlmKnownDeviceList::initSharedMemory_l()
 {
     mLog.info(__func__);
-    if (mSharedMemory != nullptr) {
-        mSharedMemory->shmClose(mKnownDevInfo);
-        mSharedMemory.reset();
-    }
+    releaseSharedMemory_l();
     mSharedMemory = std::make_unique<QlmSharedMemory>(false);
     mKnownDevInfo = DevShmInfo{};
     mKnownDevInfo.fd = -1;
@@ -162,6 +155,18 @@ void QlmKnownDeviceList::initSharedMemory_l()
     mKnownDevInfo.type = DEV_SHM_KNOWN_DEVICES_FILE;
     // A failure is logged inside and shows later as failed writes.
     mSharedMemory->shmComposeDeviceInfoOnBoot(mKnownDevInfo, SHM_OPEN_RWCREATE);
+}
+
+void QlmKnownDeviceList::releaseSharedMemory_l()
+{
+    if (mSharedMemory == nullptr) {
+        return;
+    }
+    // A file that could not be opened has nothing to unmap or close.
+    if (mKnownDevInfo.fd >= 0) {
+        mSharedMemory->shmClose(mKnownDevInfo);
+    }
+    mSharedMemory.reset();
 }
 
 bool QlmKnownDeviceList::updateSharedMemoryWithDummy()

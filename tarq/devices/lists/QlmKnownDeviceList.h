@@ -132,10 +132,16 @@ private:
         TECH_BCL_ANDROID_WIRELESS, TECH_BCL_ANDROID_WIRED,   TECH_BCL_IOS_WIRELESS,    TECH_BCL_IOS_WIRED,
         TECH_HICAR_WIRED,          TECH_BCL_UNKNOWN_WIRELESS};
 
+    // Unmaps and closes the known-devices file and drops the file object, if there is one.
+    void releaseSharedMemory_l();
+
     // Boot reset of one record, worked on the record itself.
     void resetConnectStateOfRecord_l(DEVICE& device);
     // Withdraws wireless CarPlay support from the record when its link key is not valid.
     void checkAvailabilityOnWirelessWithLinkKey_l(DEVICE& device);
+
+    // Whether a position handed in by a caller names a record; logs the refusal.
+    bool isRecordPosition(const char* operation, Iterator position);
 
     // Record-level tests behind the queries by id and the walks over the whole list.
     bool hasStateOn(const DEVICE& device, TECHNOLOGY_e technology, uint8_t mask) const;

@@ -53,6 +53,16 @@ bool QlmKnownDeviceList::isIAP2WlOnlyConnected_l(const DEVICE& device)
     return false;
 }
 
+bool QlmKnownDeviceList::isRecordPosition(const char* operation, Iterator position)
+{
+    // The end of the list names no record; reading through it would be undefined.
+    if (position == mDevices.end()) {
+        mLog.error(operation, "The position is the end of the list! Return!");
+        return false;
+    }
+    return true;
+}
+
 bool QlmKnownDeviceList::checkPontiloSessionConnectedAlready()
 {
     mLog.info(__func__);
@@ -108,10 +118,12 @@ bool QlmKnownDeviceList::checkBTConnected()
     mLog.info(__func__);
     unsigned int count = 0;
     for (const DEVICE& device : mDevices) {
-        if (getAttributeText(device, ATTR_UNIQUE_ID).empty()) {
+        const std::string deviceId = getAttributeText(device, ATTR_UNIQUE_ID);
+        if (deviceId.empty()) {
             mLog.debug(__func__, "Device NOT Found.");
             continue;
         }
+        mLog.info("checkDeviceBTConnected", "_deviceId:", deviceId);
         if (isBTConnected_l(device)) {
             ++count;
         }
@@ -170,6 +182,9 @@ bool QlmKnownDeviceList::isIAP2WlOnlyConnected(std::string _deviceId)
 bool QlmKnownDeviceList::checkPontiloInActiveSession(Iterator _position)
 {
     mLog.info(__func__, "iter");
+    if (!isRecordPosition(__func__, _position)) {
+        return false;
+    }
     return isPontiloInActiveSession_l(*_position);
 }
 
@@ -208,6 +223,9 @@ int QlmKnownDeviceList::checkPontiloIsLastConnectedAndSupported(std::string _dev
 bool QlmKnownDeviceList::checkDeviceSessionConnected(Iterator _position)
 {
     mLog.info(__func__);
+    if (!isRecordPosition(__func__, _position)) {
+        return false;
+    }
     unsigned int count = 0;
     for (TECHNOLOGY_e technology : kDeviceTechnologies) {
         if (hasStateOn(*_position, technology, SESSION_STATE_CONNECTED)) {
@@ -239,6 +257,9 @@ bool QlmKnownDeviceList::checkDeviceSessionConnectedWithID(std::string _deviceId
 bool QlmKnownDeviceList::checkLastConnectedTechnologyInBT(Iterator _position, TECHNOLOGY_e& _technology)
 {
     mLog.info(__func__);
+    if (!isRecordPosition(__func__, _position)) {
+        return false;
+    }
     for (TECHNOLOGY_e technology : mBtTechArray) {
         if (hasStateOn(*_position, technology, SESSION_STATE_LAST_CONNECTED)) {
             mLog.info(__func__, "last_connected technology in BT: ", static_cast<unsigned int>(technology));
@@ -299,8 +320,10 @@ bool QlmKnownDeviceList::getDevicesOnTechnologyCondition(std::list<std::string>&
 bool QlmKnownDeviceList::getDevicesOnIAP2WlOnlyConnected(std::list<std::string>& _deviceList)
 {
     mLog.info(__func__);
-    return extractDeviceIds_l(__func__, _deviceList,
-                              [this](const DEVICE& device) { return isIAP2WlOnlyConnected_l(device); });
+    return extractDeviceIds_l(__func__, _deviceList, [this](const DEVICE& device) {
+        mLog.info("isIAP2WlOnlyConnected", "_deviceId:", getAttributeText(device, ATTR_UNIQUE_ID));
+        return isIAP2WlOnlyConnected_l(device);
+    });
 }
 
 bool QlmKnownDeviceList::checkSkipPontiloOnFirstRound(const std::string& _deviceId)

@@ -4,6 +4,10 @@
 #include "tarq/devices/tests/DeviceListTestSupport.h"
 
 using devicetest::DeviceListTest;
+using devicetest::expectLines;
+using devicetest::kDebugLevel;
+using devicetest::kErrorLevel;
+using devicetest::kInfoLevel;
 using devicetest::makeDevice;
 
 namespace {
@@ -142,4 +146,40 @@ TEST_F(DeviceListTest, RecordCounterMergeReportsEveryArray)
     EXPECT_TRUE(capture.contains("changedItemNum[support]:1"));
     EXPECT_TRUE(capture.contains("changedItemNum[connected]:0"));
     EXPECT_TRUE(capture.contains("changedItemNum[forced.last_connected]:1"));
+}
+
+TEST_F(DeviceListTest, CounterLinesCarryTheirTextsAndLevels)
+{
+    DEVICE& phone = add("phone");
+    phone.mSupportUpdateCnt[TECH_ANDROIDAUTO_WIRED] = 3;
+    phone.mConnectedUpdateCnt[TECH_HFP] = 2;
+    DEVICE source = makeDevice("src");
+    source.mForcedLastConnectedUpdateCnt[TECH_CARPLAY_WIRED] = 9;
+    plumex::LogCapture capture;
+
+    list.getSupportUpdateCnt("phone", TECH_ANDROIDAUTO_WIRED);
+    list.getConnectedUpdateCnt("phone", TECH_HFP);
+    list.getForcedLastConnectedUpdateCnt("phone", TECH_HFP);
+    list.increaseConnectedUpdateCnt("ghost", TECH_HFP);
+    list.increaseSupportUpdateCountsOnWired("phone");
+    list.changeUpdateCountData_l(source.mForcedLastConnectedUpdateCnt, phone.mForcedLastConnectedUpdateCnt, true);
+    list.resetUpdateCountData(phone.mConnectedUpdateCnt);
+
+    expectLines(
+        capture,
+        {
+            {"[P_LIST][K][getSupportUpdateCnt] _deviceId:phone, _technology:7(AA.WD)", kInfoLevel},
+            {"[P_LIST][K][getSupportUpdateCnt] current mSupportUpdateCnt:3", kInfoLevel},
+            {"[P_LIST][K][getConnectedUpdateCnt] current mConnectedUpdateCnt:2", kInfoLevel},
+            {"[P_LIST][K][getForcedLastConnectedUpdateCnt] current mForcedLastConnectedUpdateCnt:0", kInfoLevel},
+            {"[P_LIST][K][increaseConnectedUpdateCnt] @@@ ERR. findDevice() failed! Return!", kErrorLevel},
+            {"[P_LIST][K][increaseSupportUpdateCountsOnWired] _deviceId:phone, _targetDevice:0", kInfoLevel},
+            {"[P_LIST][K][increaseSupportUpdateCountsOnWired] Increase support for tech:7(AA.WD)", kInfoLevel},
+            {"[P_LIST][K][changeUpdateCountData_l] _isWiredOnly:1", kInfoLevel},
+            {"[P_LIST][K][changeUpdateCountData_l] _srcArr(CP.WD):9, _destArr(CP.WD):0", kDebugLevel},
+            {"[P_LIST][K][changeUpdateCountData_l] changedItem:(CP.WD) Before:0, After:9", kInfoLevel},
+            {"[P_LIST][K][resetUpdateCountData] ", kInfoLevel},
+            {"[P_LIST][K][resetUpdateCountData] _countArr(HFP):2", kDebugLevel},
+            {"[P_LIST][K][resetUpdateCountData] changedItem:(HFP) Before:2, After:0", kInfoLevel},
+        });
 }

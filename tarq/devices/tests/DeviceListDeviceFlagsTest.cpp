@@ -6,6 +6,10 @@
 #include "tarq/devices/tests/DeviceListTestSupport.h"
 
 using devicetest::DeviceListTest;
+using devicetest::expectLines;
+using devicetest::kErrorLevel;
+using devicetest::kInfoLevel;
+using devicetest::kWarnLevel;
 using devicetest::makeDevice;
 
 TEST_F(DeviceListTest, MediumStateReachesTheTechnologiesOfTheSameUsbConnection)
@@ -269,4 +273,75 @@ TEST_F(DeviceListTest, TemporarilyUnavailableAndroidAutoFollowsTheMediumOnEveryR
     // A second pass finds no reason left to act on.
     list.initTempNotAvailableOfAA();
     EXPECT_EQ(at(0).mSessionState[TECH_ANDROIDAUTO_WIRED], 0x03);
+}
+
+TEST_F(DeviceListTest, DeviceFlagLinesCarryTheirTextsAndLevels)
+{
+    DEVICE& phone = add("phone");
+    phone.mSessionState[TECH_CARPLAY_WIRELESS] = SESSION_STATE_SUPPORTED;
+    phone.mSessionState[TECH_BCL_ANDROID_WIRED] = SESSION_STATE_SUPPORTED | SESSION_STATE_CONNECTED;
+    DEVICE source = makeDevice("src");
+    source.mSessionState[TECH_BCL_ANDROID_WIRELESS] = SESSION_STATE_SUPPORTED | SESSION_STATE_CONNECTED;
+    DEVICE& unavailable = add("aa");
+    unavailable.mDisconnectReason[TECH_ANDROIDAUTO_WIRED] = DISCONN_REASON_NOT_CURRENTLY_SUPPORTED;
+    DEVICE& plain = add("plain");
+    (void)plain;
+    plumex::LogCapture capture;
+    TECHNOLOGY_e technology = TECH_MAX;
+
+    list.getMediumState("ghost", TECH_CARPLAY_WIRED);
+    list.setMediumState("phone", TECH_CARPLAY_WIRED, MEDIUM_STATE_INSERTED);
+    list.overwriteDisconnectReason("phone", TECH_ANDROIDAUTO_WIRED, DISCONN_REASON_NOT_SUPPORTED);
+    list.setDataConfirmation("phone", TECH_CARPLAY_WIRELESS, true);
+    list.isDataConfirmation("phone", TECH_CARPLAY_WIRED);
+    list.setDataConfirmation("ghost", TECH_CARPLAY_WIRELESS, true);
+    list.setCheckCapabilityDoneOnWireless("phone", TECH_ANDROIDAUTO_WIRELESS, true);
+    list.isCheckCapabilityDoneOnWireless("phone", TECH_ANDROIDAUTO_WIRELESS);
+    list.isCheckCapabilityOnWirelessOngoing("phone", TECH_ANDROIDAUTO_WIRELESS);
+    list.isCheckCapabilityDoneOnWireless("phone", TECH_HICAR_WIRELESS);
+    list.findAvailableCarLifeTech("phone", technology, true);
+    list.findAvailableCarLifeTech("phone", technology, false);
+    list.findAvailableCarLifeTech("ghost", technology, false);
+    list.findCarLifeOnstatus("phone", SESSION_STATE_CONNECTED, technology);
+    list.extractTechnologyForCLWL("phone", technology);
+    list.extractTechnologyForCLWL("plain", technology);
+    list.checkSupportedCLWLandChangeState_l(source, plain);
+    list.initTempNotAvailableOfAA();
+
+    expectLines(
+        capture,
+        {
+            {"[P_LIST][K][getMediumState] ", kInfoLevel},
+            {"[P_LIST][K][getMediumState] @@@ ERR. findDevice() failed! Return!", kErrorLevel},
+            {"[P_LIST][K][setMediumState] _deviceId:phone, _technology:5(CP.WD), _state:1, _targetDevice:0",
+             kInfoLevel},
+            {"[P_LIST][K][setMediumState] Target deviceId:phone, _technology:5(CP.WD), _state:1", kInfoLevel},
+            {"[P_LIST][K][overwriteDisconnectReason] _deviceId:phone, _technology:7(AA.WD), _disconnectReason:6, "
+             "_targetDevice:0",
+             kInfoLevel},
+            {"[P_LIST][K][setDataConfirmation] _deviceId:phone, _technology:4(CP.WL), _setValue:1", kInfoLevel},
+            {"[P_LIST][K][isDataConfirmation] _deviceId:phone, _dataConfirmation:(accepted)", kInfoLevel},
+            {"[P_LIST][K][setDataConfirmation] @@@ ERR. findDevice() failed on _deviceId:ghost", kErrorLevel},
+            {"[P_LIST][K][setCheckCapabilityDoneOnWireless] _deviceId:phone, _technology:6(AA.WL), _setValue:1",
+             kInfoLevel},
+            {"[P_LIST][K][isCheckCapabilityDoneOnWireless] checkCapabilityDone : True", kInfoLevel},
+            {"[P_LIST][K][isCheckCapabilityOnWirelessOngoing] checkCapabilityOngoing : False", kInfoLevel},
+            {"[P_LIST][K][isCheckCapabilityDoneOnWireless] @@@ ERR. findUuidTypeWithTechnology_l() failed! Return!",
+             kErrorLevel},
+            {"[P_LIST][K][findAvailableCarLifeTech] _deviceId:phone, _isWired:1", kInfoLevel},
+            {"[P_LIST][K][findAvailableCarLifeTech] found TechType : 11(CL.A.WD)", kInfoLevel},
+            {"[P_LIST][K][findAvailableCarLifeTech] @@@ WARN. Not found TechType", kWarnLevel},
+            {"[P_LIST][K][findAvailableCarLifeTech] @@@ ERR. failed! Return!", kErrorLevel},
+            {"[P_LIST][K][findCarLifeOnstatus] found TechType : (CL.A.WD)", kInfoLevel},
+            {"[P_LIST][K][extractTechnologyForCLWL] Supported PP is (CP.WL)", kInfoLevel},
+            {"[P_LIST][K][extractTechnologyForCLWL] @@@ WARN. Not found mPontiloTechArray", kWarnLevel},
+            {"[P_LIST][K][checkSupportedCLWLandChangeState_l] (Before) src.state(CL.A.WL):10, (Before) "
+             "dest.state(CL.A.WL):0",
+             kInfoLevel},
+            {"[P_LIST][K][checkSupportedCLWLandChangeState_l] (After) dest.state(CL.A.WL):10", kInfoLevel},
+            {"[P_LIST][K][initTempNotAvailableOfAA] ", kInfoLevel},
+            {"[P_LIST][K][initTempNotAvailableOfAA] Medium state is REMOVED state. update TEMPORARY_NOT_AVAILABLE "
+             "as ON",
+             kInfoLevel},
+        });
 }

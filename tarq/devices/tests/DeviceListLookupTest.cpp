@@ -8,6 +8,11 @@
 
 using devicetest::BlockedSemaphore;
 using devicetest::DeviceListTest;
+using devicetest::expectLines;
+using devicetest::kDebugLevel;
+using devicetest::kErrorLevel;
+using devicetest::kInfoLevel;
+using devicetest::kWarnLevel;
 using devicetest::makeDevice;
 using storedlists::idsOf;
 using storedlists::readDiscoveredSharedMemory;
@@ -334,25 +339,6 @@ TEST_F(DeviceListTest, LookupLinesCarryTheirLevels)
 {
     DEVICE& phone = add("phone");
     setAttributeText(phone, ATTR_BT_MAC, "AA:BB:CC:DD:EE:FF");
-    // Levels as the trace sink receives them.
-    constexpr int kError = 192;
-    constexpr int kWarn = 160;
-    constexpr int kInfo = 128;
-    constexpr int kDebug = 64;
-    struct Case {
-        const char* text;
-        int level;
-    };
-    const Case cases[] = {
-        {"[P_LIST][K][findDevice] @@@ ERR. _deviceId is empty !!!", kError},
-        {"[P_LIST][K][findDevice] Found. _deviceId:phone", kDebug},
-        {"[P_LIST][K][findDevice] Device Not Found. (iterator) _deviceId:absent", kInfo},
-        {"[P_LIST][K][getDevice] @@@ WARN. findDevice false", kWarn},
-        {"[P_LIST][K][findDeviceWithMacBT] Found. _destDeviceId:phone, _srcMacAddress:AA:BB:CC:DD:EE:FF",
-         kInfo},
-        {"[P_LIST][K][findDeviceWithMacBT] mac:AA:BB:CC:DD:EE:FF", kDebug},
-        {"[P_LIST][K][findDeviceIdWithKey] @@@ WARN. _key is empty", kWarn},
-    };
     plumex::LogCapture capture;
     DEVICE copy{};
     std::string id;
@@ -361,13 +347,47 @@ TEST_F(DeviceListTest, LookupLinesCarryTheirLevels)
     list.getDevice(copy, "absent");
     list.findDeviceWithMacBT("AA:BB:CC:DD:EE:FF", id);
     list.findDeviceIdWithKey(id, "");
-    const std::vector<plumex::LogLine> lines = capture.lines();
+    expectLines(capture,
+                {
+                    {"[P_LIST][K][findDevice] @@@ ERR. _deviceId is empty !!!", kErrorLevel},
+                    {"[P_LIST][K][findDevice] Found. _deviceId:phone", kDebugLevel},
+                    {"[P_LIST][K][findDevice] Device Not Found. (iterator) _deviceId:absent", kInfoLevel},
+                    {"[P_LIST][K][getDevice] @@@ WARN. findDevice false", kWarnLevel},
+                    {"[P_LIST][K][findDeviceWithMacBT] Found. _destDeviceId:phone, _srcMacAddress:AA:BB:CC:DD:EE:FF",
+                     kInfoLevel},
+                    {"[P_LIST][K][findDeviceWithMacBT] mac:AA:BB:CC:DD:EE:FF", kDebugLevel},
+                    {"[P_LIST][K][findDeviceIdWithKey] @@@ WARN. _key is empty", kWarnLevel},
+                });
+}
+
+TEST_F(DeviceListTest, ChildTagFollowsTheListType)
+{
+    struct Case {
+        uint32_t type;
+        const char* tag;
+        bool expected;
+    };
+    const Case cases[] = {{2, "[M]", true}, {3, "[V]", true}, {0, "[K]", true}, {1, "[D]", true},
+                          {4, "[D]", false}};
     for (const Case& c : cases) {
-        const auto line = std::find_if(lines.begin(), lines.end(),
-                                       [&c](const plumex::LogLine& l) { return l.text == c.text; });
-        ASSERT_NE(line, lines.end()) << c.text;
-        EXPECT_EQ(line->level, c.level) << c.text;
+        plumex::LogCapture capture;
+        list.setChildTypeName_l(static_cast<DEVICE_LIST_TYPE>(c.type));
+        EXPECT_EQ(list.mChildTypeName, c.tag) << c.type;
+        // An unknown type keeps the tag it had.
+        EXPECT_EQ(capture.contains("Unexpected _type!"), !c.expected) << c.type;
+        EXPECT_TRUE(capture.contains("[setChildTypeName_l] _type:" + std::to_string(c.type))) << c.type;
     }
+}
+
+TEST_F(DeviceListTest, AddressLookupPassesRecordsWithoutAddressSilently)
+{
+    add("no-mac");
+    DEVICE& phone = add("phone");
+    setAttributeText(phone, ATTR_BT_MAC, "AA:BB:CC:DD:EE:FF");
+    plumex::LogCapture capture;
+    std::string id;
+    ASSERT_TRUE(list.findDeviceWithMacBT("AA:BB:CC:DD:EE:FF", id));
+    EXPECT_EQ(capture.count("[findDeviceWithMacBT] mac:"), 1u);
 }
 
 TEST_F(DeviceListTest, ConversionsOfPeerFields)

@@ -5,6 +5,11 @@
 #include "tarq/devices/tests/DeviceListTestSupport.h"
 
 using devicetest::DeviceListTest;
+using devicetest::expectLines;
+using devicetest::kDebugLevel;
+using devicetest::kErrorLevel;
+using devicetest::kInfoLevel;
+using devicetest::kWarnLevel;
 using devicetest::makeDevice;
 
 namespace {
@@ -264,4 +269,78 @@ TEST_F(DeviceListTest, ConnectingScanCoversTechnologiesUpToTheBluetoothGroup)
         phone.mSessionState[t] = 0;
     }
     EXPECT_FALSE(list.checkIfDeviceConnecting("absent"));
+}
+
+TEST_F(DeviceListTest, SessionStateLinesCarryTheirTextsAndLevels)
+{
+    DEVICE& phone = add("phone");
+    setAttributeText(phone, ATTR_BT_MAC, "AA:AA:AA:AA:AA:AA");
+    DEVICE outside = makeDevice("outside");
+    plumex::LogCapture capture;
+    SESSION_STATE_e state = SESSION_STATE_SUPPORTED;
+    std::list<std::string> ids;
+
+    list.updateSessionState("phone", TECH_CARPLAY_WIRED, SESSION_STATE_CONNECTING, true);
+    list.updateSessionState("phone", TECH_MAX, SESSION_STATE_CONNECTED, false);
+    list.updateSessionState("ghost", TECH_HFP, SESSION_STATE_CONNECTED, false);
+    list.updateSessionState("phone", TECH_HFP, SESSION_STATE_SUPPORTED, true, &outside);
+    list.overwriteSessionState("phone", TECH_HFP, 0x0A);
+    list.updateIAP2SessionState("phone", TECH_ANDROIDAUTO_WIRED, SESSION_STATE_CONNECTED, true);
+    list.updateDeactivated(TECH_BT, false);
+    list.moveSessionStateOnTech("phone", TECH_BCL_UNKNOWN_WIRELESS, TECH_BCL_ANDROID_WIRELESS);
+    list.moveSessionStateOnTech("ghost", TECH_HFP, TECH_SPP);
+    list.moveSessionStateOnTech("phone", TECH_MAX, TECH_SPP);
+    list.clearLastConnectedState("phone");
+    list.updateLastConnectedOffExclusiveTech_l("phone", TECH_MAX);
+    list.isTechnologyOnGoing("phone", TECH_CARPLAY_WIRED);
+    list.isTechnologyInConnectingOrConnected("phone", TECH_SPP);
+    list.getSessionState("phone", TECH_CARPLAY_WIRED);
+    list.getSessionState("phone", TECH_MAX);
+    list.getSessiontStateOnBT("BB:BB:BB:BB:BB:BB", TECH_HFP, state);
+    list.getListOfTechStatusOn(TECH_HFP, SESSION_STATE_DEACTIVATED, ids);
+    list.checkIfDeviceConnecting("phone");
+    list.checkIfDeviceConnecting("ghost");
+
+    expectLines(
+        capture,
+        {
+            {"[P_LIST][K][updateSessionState] _deviceId:phone, _technology:5(CP.WD), _state:4, ON, _targetDevice:0",
+             kInfoLevel},
+            {"[P_LIST][K][updateSessionState] Device ID: phone", kDebugLevel},
+            {"[P_LIST][K][updateSessionState] @@@ ERR. _technology is over TECH_MAX", kErrorLevel},
+            {"[P_LIST][K][updateSessionState] @@@ ERR. findDevice() failed! Return!", kErrorLevel},
+            {"[P_LIST][K][updateSessionState] FoundDeviceIterator is wrong. FoundDevice() method will be excueted.",
+             kDebugLevel},
+            {"[P_LIST][K][overwriteSessionState] ", kInfoLevel},
+            {"[P_LIST][K][overwriteSessionState] Target deviceId:phone, _technology:0(HFP), _state:10", kInfoLevel},
+            {"[P_LIST][K][updateIAP2SessionState] _deviceId:phone, _technology:7(AA.WD), _sessionState:8, _onoff:1",
+             kInfoLevel},
+            {"[P_LIST][K][updateIAP2SessionState] @@@ WARN. Technology is not carplay", kWarnLevel},
+            {"[P_LIST][K][updateDeactivated] _technology:24(TECH_BT), _onoff:0", kInfoLevel},
+            {"[P_LIST][K][moveSessionStateOnTech] _deviceId:phone _srcTechnology:29(CL.UNKNOWN.WL) "
+             "_destTechnology:10(CL.A.WL)",
+             kInfoLevel},
+            {"[P_LIST][K][moveSessionStateOnTech] mSessionState:0", kInfoLevel},
+            {"[P_LIST][K][moveSessionStateOnTech] @@@ ERR. deviceID: ghost is Not Found.", kErrorLevel},
+            {"[P_LIST][K][moveSessionStateOnTech] @@@ ERR. technology is over TECH_MAX", kErrorLevel},
+            {"[P_LIST][K][clearLastConnectedState] _deviceId:phone", kInfoLevel},
+            {"[P_LIST][K][clearLastConnectedState] Last connected is cleared. _deviceId: phone", kInfoLevel},
+            {"[P_LIST][K][updateLastConnectedOffExclusiveTech_l] _deviceId:phone, _technology:30(TECH_MAX), "
+             "_targetDevice:0",
+             kInfoLevel},
+            {"[P_LIST][K][updateLastConnectedOffExclusiveTech_l] @@@ ERR. _technology is over TECH_MAX", kErrorLevel},
+            {"[P_LIST][K][isTechnologyOnGoing] _deviceId:phone, _technology:5(CP.WD)", kInfoLevel},
+            {"[P_LIST][K][isTechInDevIDStatusOn] (_deviceId:phone, _technology:5(CP.WD), _status:4)=> Yes",
+             kInfoLevel},
+            {"[P_LIST][K][isTechnologyOnGoing] OnGoing : YES", kInfoLevel},
+            {"[P_LIST][K][isTechnologyInConnectingOrConnected] In connecting or connected ? NO", kInfoLevel},
+            {"[P_LIST][K][getSessionState] _technology:5(CP.WD) state is 4", kInfoLevel},
+            {"[P_LIST][K][getSessionState] @@@ ERR. (_technology >= TECH_MAX) is true! Return!", kErrorLevel},
+            {"[P_LIST][K][getSessiontStateOnBT] _srcMacAddress:BB:BB:BB:BB:BB:BB, _technology:0(HFP)", kInfoLevel},
+            {"[P_LIST][K][getSessiontStateOnBT] @@@ ERR. findDeviceWithMacBT() failed!", kErrorLevel},
+            {"[P_LIST][K][getListOfTechStatusOn] _tech:0(HFP), _state:64", kInfoLevel},
+            {"[P_LIST][K][getListOfTechStatusOn] getListOfTechStatusOn() Not Found any device", kInfoLevel},
+            {"[P_LIST][K][checkIfDeviceConnecting] Found Technology : (CP.WD)", kInfoLevel},
+            {"[P_LIST][K][checkIfDeviceConnecting] @@@ ERR. findDevice() failed! Return!", kErrorLevel},
+        });
 }

@@ -1,5 +1,6 @@
 #include "tarq/devices/tests/DeviceListTestSupport.h"
 
+#include <algorithm>
 #include <iterator>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -14,6 +15,17 @@ DEVICE makeDevice(const std::string& deviceId)
     DEVICE device{};
     setAttributeText(device, ATTR_UNIQUE_ID, deviceId);
     return device;
+}
+
+void expectLines(const plumex::LogCapture& capture, const std::vector<ExpectedLine>& expected)
+{
+    const std::vector<plumex::LogLine> lines = capture.lines();
+    for (const ExpectedLine& line : expected) {
+        const auto found = std::find_if(lines.begin(), lines.end(),
+                                        [&line](const plumex::LogLine& l) { return l.text == line.text; });
+        ASSERT_NE(found, lines.end()) << line.text;
+        EXPECT_EQ(found->level, line.level) << line.text;
+    }
 }
 
 BlockedSemaphore::BlockedSemaphore() : mPath(tarq::storage::semaphorePath(QlmConfig::mSEMAPHORE))

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <string>
+#include <vector>
 
 #include <gtest/gtest.h>
 
@@ -12,6 +13,21 @@ namespace devicetest {
 
 // A zero-filled record with the given device id (none when empty).
 DEVICE makeDevice(const std::string& deviceId);
+
+// Levels of log lines as the trace sink receives them.
+constexpr int kErrorLevel = 192;
+constexpr int kWarnLevel = 160;
+constexpr int kInfoLevel = 128;
+constexpr int kDebugLevel = 64;
+
+// One whole log line and the level it must carry.
+struct ExpectedLine {
+    const char* text;
+    int level;
+};
+
+// Each expected line was captured, whole, at its level.
+void expectLines(const plumex::LogCapture& capture, const std::vector<ExpectedLine>& expected);
 
 // Makes the device-list semaphore impossible to open while it lives (a directory stands
 // where Linux keeps it), so that every locked write of a storage back end fails.

@@ -10,6 +10,7 @@
 
 #include "common/Device.h"
 #include "platform/plumex/LogCapture.h"
+#include "platform/plumex/TraceLevels.h"
 #include "tarq/storage/DevShmInfo.h"
 #include "tarq/storage/DevShmMetaInfo.h"
 
@@ -82,11 +83,6 @@ private:
 int semaphoreValue();
 
 // Trace levels of the log lines.
-constexpr int kLevelError = 192;
-constexpr int kLevelWarn = 160;
-constexpr int kLevelInfo = 128;
-constexpr int kLevelDebug = 64;
-
 // Level of the first captured line whose whole text is `text`; -1 when there is none.
 int levelOf(const plumex::LogCapture& capture, const std::string& text);
 

@@ -9,12 +9,12 @@
 #include <vector>
 
 #include "platform/plumex/LogCapture.h"
-#include "tarq/util/tests/TraceLevels.h"
+#include "platform/plumex/TraceLevels.h"
 
 namespace {
 
-using util_test::kTraceError;
-using util_test::kTraceInfo;
+using plumex::kTraceError;
+using plumex::kTraceInfo;
 
 struct TextCase {
     const char* input;
@@ -209,7 +209,7 @@ TEST_P(AddressHelperLine, IsWrittenWholeAtItsLevel)
     const std::vector<std::string> texts = capture.texts();
     EXPECT_EQ(std::count(texts.begin(), texts.end(), std::string(GetParam().line)), 1)
         << GetParam().line;
-    EXPECT_EQ(util_test::levelOf(capture, GetParam().line), GetParam().level);
+    EXPECT_EQ(capture.levelOf(GetParam().line), GetParam().level);
 }
 
 void removeColon(QlmUtil& util)

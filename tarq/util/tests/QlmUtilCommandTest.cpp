@@ -12,7 +12,7 @@
 #include <string>
 
 #include "platform/plumex/LogCapture.h"
-#include "tarq/util/tests/TraceLevels.h"
+#include "platform/plumex/TraceLevels.h"
 #include "testsupport/TempDir.h"
 
 namespace {
@@ -126,11 +126,11 @@ TEST(QlmUtilCommand, FailedCreationIsAnErrorLine)
     const std::string blocked = dir.path() + "/" + std::string(300, 'q');
     const std::string path = blocked + "/qlm";
     EXPECT_TRUE(util.makeTargetDirectories(path.c_str()));
-    EXPECT_EQ(util_test::levelOf(capture, "[UTIL][makeTargetDirectories] :" + path),
-              util_test::kTraceInfo);
-    EXPECT_EQ(util_test::levelOf(capture, "@@@ ERR. mkdir() failed! path:" + blocked + ", errno:" +
+    EXPECT_EQ(capture.levelOf("[UTIL][makeTargetDirectories] :" + path),
+              plumex::kTraceInfo);
+    EXPECT_EQ(capture.levelOf("@@@ ERR. mkdir() failed! path:" + blocked + ", errno:" +
                                               std::to_string(ENAMETOOLONG)),
-              util_test::kTraceError);
+              plumex::kTraceError);
 }
 
 TEST(QlmUtilCommand, RunCmdPassesEveryArgumentUnchanged)

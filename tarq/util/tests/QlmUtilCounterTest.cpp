@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "platform/plumex/LogCapture.h"
-#include "tarq/util/tests/TraceLevels.h"
+#include "platform/plumex/TraceLevels.h"
 
 namespace {
 
@@ -79,10 +79,10 @@ TEST(QlmUtilCounter, LinesAroundARefusedChange)
     const std::vector<plumex::LogLine> lines = capture.lines();
     ASSERT_EQ(lines.size(), 3u);
     EXPECT_EQ(lines[0].text, "[UTIL][increaseCount] _count:255");
-    EXPECT_EQ(lines[0].level, util_test::kTraceInfo);
-    EXPECT_EQ(lines[1].level, util_test::kTraceWarning);
+    EXPECT_EQ(lines[0].level, plumex::kTraceInfo);
+    EXPECT_EQ(lines[1].level, plumex::kTraceWarning);
     EXPECT_EQ(lines[2].text, "[UTIL][increaseCount] After:255");
-    EXPECT_EQ(lines[2].level, util_test::kTraceInfo);
+    EXPECT_EQ(lines[2].level, plumex::kTraceInfo);
 }
 
 // Two threads change two counters at once: every "_count:" line is directly followed by the

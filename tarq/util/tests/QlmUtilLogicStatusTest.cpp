@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "platform/plumex/LogCapture.h"
-#include "tarq/util/tests/TraceLevels.h"
+#include "platform/plumex/TraceLevels.h"
 #include "testsupport/WaitFor.h"
 
 namespace {
@@ -133,7 +133,7 @@ TEST(QlmUtilLogicStatus, LinesOfOneUpdateCycle)
     for (const plumex::LogLine& line : capture.lines()) {
         if (line.text.rfind("[UTIL][wakeup]", 0) != 0 && logicLines.size() < expected.size()) {
             logicLines.push_back(line.text);
-            EXPECT_EQ(line.level, util_test::kTraceInfo) << line.text;
+            EXPECT_EQ(line.level, plumex::kTraceInfo) << line.text;
         }
     }
     EXPECT_EQ(logicLines, expected);
@@ -146,11 +146,11 @@ TEST(QlmUtilLogicStatus, MissingConfirmationIsAnErrorLine)
     util.setLogicStatus(LSTATUS_LIST_UPDATING);
     plumex::LogCapture capture;
     util.setLogicStatus(LSTATUS_LIST_UPDATING);
-    EXPECT_EQ(util_test::levelOf(capture, "[UTIL][setLogicStatus] @@@ ERR. " + std::string(kTimedOut)),
-              util_test::kTraceError);
-    EXPECT_EQ(util_test::levelOf(capture, "[UTIL][checkStateChangeAvailable_l] [UTIL] call.. "
+    EXPECT_EQ(capture.levelOf("[UTIL][setLogicStatus] @@@ ERR. " + std::string(kTimedOut)),
+              plumex::kTraceError);
+    EXPECT_EQ(capture.levelOf("[UTIL][checkStateChangeAvailable_l] [UTIL] call.. "
                                           "mUtil.wait() for ListUpdateDone"),
-              util_test::kTraceInfo);
+              plumex::kTraceInfo);
 }
 
 TEST(QlmUtilLogicStatus, ConfirmationWithNobodyWaitingEndsTheUpdate)

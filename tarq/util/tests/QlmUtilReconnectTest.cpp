@@ -16,7 +16,7 @@
 
 #include "platform/plumex/LogCapture.h"
 #include "tarq/util/tests/LineCase.h"
-#include "tarq/util/tests/TraceLevels.h"
+#include "platform/plumex/TraceLevels.h"
 
 namespace {
 
@@ -24,10 +24,9 @@ using ::testing::ElementsAre;
 using ::testing::Pair;
 
 using util_test::LineCase;
-using util_test::kTraceDebug;
-using util_test::kTraceError;
-using util_test::kTraceInfo;
-using util_test::levelOf;
+using plumex::kTraceDebug;
+using plumex::kTraceError;
+using plumex::kTraceInfo;
 
 // ---- Lines of the reconnect operations ----
 
@@ -211,7 +210,7 @@ TEST(QlmUtilReconnectSlots, EmptySlotsAreNeverCalledAndGiveTheirEmptyResults)
                              "mGetReconnectInfoFunc not registered!!",
                              "[UTIL][cleanRequestOnReconnectTimeout] @@@ ERR. _callback is null!"}) {
         EXPECT_EQ(capture.count(line), 1u) << line;
-        EXPECT_EQ(levelOf(capture, line), kTraceError) << line;
+        EXPECT_EQ(capture.levelOf(line), kTraceError) << line;
     }
 }
 
@@ -372,7 +371,7 @@ TEST(QlmUtilMediumWakeUp, AllMediaFireInOrderAndAnswerTrueEvenWhenNoneIsRegister
     plumex::LogCapture capture;
     EXPECT_TRUE(util.wakeUpOnReconnectSuspend(M_MAX));
     EXPECT_EQ(capture.count("mReconnectorWakeUpCbFuncArr[medium] was not registered. idx:"), 3u);
-    EXPECT_EQ(levelOf(capture, "was not registered. idx:"), kTraceDebug);
+    EXPECT_EQ(capture.levelOf("was not registered. idx:"), kTraceDebug);
 
     std::vector<int> order;
     util.setWakeUpCallbackOnMediumResponse(M_USB, [&] { order.push_back(M_USB); });
@@ -388,7 +387,7 @@ TEST(QlmUtilMediumWakeUp, UnregisteredMediumAnswersFalse)
     QlmUtil util;
     plumex::LogCapture capture;
     EXPECT_FALSE(util.wakeUpOnReconnectSuspend(M_WLAN));
-    EXPECT_EQ(levelOf(capture, "mReconnectorWakeUpCbFuncArr[1(M_WLAN)] was not registered."),
+    EXPECT_EQ(capture.levelOf("mReconnectorWakeUpCbFuncArr[1(M_WLAN)] was not registered."),
               kTraceDebug);
     EXPECT_FALSE(util.wakeUpOnReconnectSuspend(static_cast<VOSK_MEDIUM_e>(4)));
 }

@@ -12,16 +12,15 @@
 
 #include "platform/plumex/LogCapture.h"
 #include "tarq/util/tests/LineCase.h"
-#include "tarq/util/tests/TraceLevels.h"
+#include "platform/plumex/TraceLevels.h"
 
 namespace {
 
 using util_test::LineCase;
-using util_test::kTraceDebug;
-using util_test::kTraceError;
-using util_test::kTraceInfo;
-using util_test::kTraceWarning;
-using util_test::levelOf;
+using plumex::kTraceDebug;
+using plumex::kTraceError;
+using plumex::kTraceInfo;
+using plumex::kTraceWarning;
 
 // One switch or mode of bool type with its getter, setter and the line a repeated value gives.
 struct BoolSwitch {
@@ -100,7 +99,7 @@ TEST_P(BoolSwitchTest, RepeatedValueWritesTheDuplicateLineAndKeepsTheValue)
     GetParam().set(util, !GetParam().initial);
     EXPECT_EQ(GetParam().get(util), !GetParam().initial);
     EXPECT_EQ(capture.count(GetParam().duplicateLine), 1u);
-    EXPECT_EQ(levelOf(capture, GetParam().duplicateLine), GetParam().duplicateLevel);
+    EXPECT_EQ(capture.levelOf(GetParam().duplicateLine), GetParam().duplicateLevel);
 }
 
 INSTANTIATE_TEST_SUITE_P(QlmUtil, BoolSwitchTest, ::testing::ValuesIn(boolSwitches()),
@@ -114,7 +113,7 @@ TEST(QlmUtilSwitches, ReorderModeGetterLogsAtDebug)
     util.setReorderMode(false);
     plumex::LogCapture capture;
     EXPECT_FALSE(util.getReorderMode());
-    EXPECT_EQ(levelOf(capture, "[UTIL][getReorderMode] mReorderMode:0"), kTraceDebug);
+    EXPECT_EQ(capture.levelOf("[UTIL][getReorderMode] mReorderMode:0"), kTraceDebug);
 }
 
 TEST(QlmUtilSwitches, AccessPointBandIsStoredEveryTime)
@@ -397,9 +396,9 @@ TEST(QlmUtilSwitches, OnlyTheFirstConstructionInitialisesTheListUpdateWait)
                                        "[UTIL][QlmUtil] constructor",
                                        "[UTIL][~QlmUtil] destructor",
                                        "[UTIL][~QlmUtil] destructor"));
-    EXPECT_EQ(levelOf(capture, "constructor"), kTraceDebug);
-    EXPECT_EQ(levelOf(capture, "Initialize pthread mutex"), kTraceDebug);
-    EXPECT_EQ(levelOf(capture, "destructor"), kTraceInfo);
+    EXPECT_EQ(capture.levelOf("constructor"), kTraceDebug);
+    EXPECT_EQ(capture.levelOf("Initialize pthread mutex"), kTraceDebug);
+    EXPECT_EQ(capture.levelOf("destructor"), kTraceInfo);
 }
 
 TEST(QlmUtilSwitches, AllObjectsShareTheSameState)

@@ -13,7 +13,7 @@
 #include <vector>
 
 #include "platform/plumex/LogCapture.h"
-#include "tarq/util/tests/TraceLevels.h"
+#include "platform/plumex/TraceLevels.h"
 #include "testsupport/WaitFor.h"
 
 namespace {
@@ -246,17 +246,17 @@ TEST(QlmUtilWait, EntryAndLeavingLines)
     const std::string noFlag = prefix + ", _time_sec:0, TID:" + tid;
     for (const std::string& line : {wakeupLine, flagSet, flagClear, noFlag}) {
         EXPECT_EQ(std::count(texts.begin(), texts.end(), line), 1) << line;
-        EXPECT_EQ(util_test::levelOf(capture, line), util_test::kTraceInfo) << line;
+        EXPECT_EQ(capture.levelOf(line), plumex::kTraceInfo) << line;
     }
     EXPECT_EQ(capture.count("[UTIL][wait] call.. pthread_mutex_unlock()"), 3u);
     EXPECT_EQ(capture.count("[UTIL][wait] QlmUtil::wait() [E]"), 3u);
-    EXPECT_EQ(util_test::levelOf(capture, "call.. pthread_mutex_unlock()"), util_test::kTraceDebug);
-    EXPECT_EQ(util_test::levelOf(capture, "QlmUtil::wait() [E]"), util_test::kTraceDebug);
+    EXPECT_EQ(capture.levelOf("call.. pthread_mutex_unlock()"), plumex::kTraceDebug);
+    EXPECT_EQ(capture.levelOf("QlmUtil::wait() [E]"), plumex::kTraceDebug);
     EXPECT_LT(indexOf(texts, "[UTIL][wait] call.. pthread_mutex_unlock()"),
               indexOf(texts, "[UTIL][wait] QlmUtil::wait() [E]"));
-    EXPECT_EQ(util_test::levelOf(capture, "Signal has already arrived"), util_test::kTraceInfo);
-    EXPECT_EQ(util_test::levelOf(capture, "(error == ETIMEDOUT) is true!"),
-              util_test::kTraceError);
+    EXPECT_EQ(capture.levelOf("Signal has already arrived"), plumex::kTraceInfo);
+    EXPECT_EQ(capture.levelOf("(error == ETIMEDOUT) is true!"),
+              plumex::kTraceError);
 }
 
 // Without a flag a wake-up with nobody waiting is not kept for a later wait.
@@ -486,7 +486,7 @@ TEST(QlmUtilPrepared, ProgressLineShowsTheElapsedTime)
                              ", current:" + std::to_string(current) +
                              "elapsed_msec:" + std::to_string(elapsed) + ", expire_msec:6000");
     EXPECT_EQ(elapsed, static_cast<unsigned int>(current - begin) / 10u);
-    EXPECT_EQ(util_test::levelOf(capture, "elapsed_msec:"), util_test::kTraceInfo);
+    EXPECT_EQ(capture.levelOf("elapsed_msec:"), plumex::kTraceInfo);
 }
 
 TEST(QlmUtilPrepared, GivesUpAfterTheSixSecondLimit)

@@ -163,9 +163,18 @@ TEST(KnownDeviceListLifecycle, DroppingTheRearmostDevicePurgesItsParkedReconnect
     parked.park("dev0", RECACT_START_WL_DISCON);
     parked.park("dev5", RECACT_START_LAST_CONNECTED);
 
+    plumex::LogCapture capture;
     ASSERT_TRUE(list.add(makeDevice("dev10")));
     EXPECT_FALSE(list.findDevice("dev0"));
     EXPECT_EQ(parked.parkedIds(), (std::vector<std::string>{"dev5"}));
+    // The drop itself writes no line of the list: its entry line and the list are all.
+    std::vector<std::string> addLines;
+    for (const std::string& text : capture.texts()) {
+        if (text.find("[K_LIST][add]") != std::string::npos) {
+            addLines.push_back(text);
+        }
+    }
+    EXPECT_EQ(addLines, (std::vector<std::string>{"[K_LIST][add] "}));
 }
 
 TEST(KnownDeviceListLifecycle, RemoveTakesTheDeviceOutAndPurgesItsParkedReconnectActions)
@@ -235,6 +244,15 @@ TEST(KnownDeviceListLifecycle, AFileThatCannotBeOpenedFailsEveryWriteButNotTheLi
 {
     // A directory in the file's place: the file can be neither created nor opened.
     ASSERT_EQ(mkdir(QlmConfig::mKNOWN_DEVICES_PATH.c_str(), 0700), 0);
+    {
+        plumex::LogCapture capture;
+        {
+            QlmKnownDeviceList list;
+            EXPECT_FALSE(list.updateSharedMemoryWithDummy());
+        }
+        // A file that was never opened is not closed at the end either.
+        EXPECT_FALSE(capture.contains("close() failed!"));
+    }
     {
         QlmKnownDeviceList list;
         EXPECT_FALSE(list.updateSharedMemoryWithDummy());

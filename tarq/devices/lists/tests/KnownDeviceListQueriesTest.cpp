@@ -157,6 +157,40 @@ TEST(KnownDeviceListQueries, LastConnectedTechnologies)
     }
 }
 
+TEST(KnownDeviceListQueries, TheEndOfTheListIsNoRecordPosition)
+{
+    // An empty list, where the front is the end, and a list whose end follows a record that
+    // would answer true.
+    const std::vector<std::vector<Record>> lists = {
+        {},
+        {{"D", {{TECH_CARPLAY_WIRELESS, kConnected}, {TECH_HFP, kLast}}}},
+    };
+    for (const std::vector<Record>& records : lists) {
+        SCOPED_TRACE(testing::Message() << records.size() << " records");
+        plumex::LogCapture capture;
+        QlmKnownDeviceList list;
+        fill(list.mDevices, records);
+        TECHNOLOGY_e technology = TECH_MAX;
+        EXPECT_FALSE(list.checkPontiloInActiveSession(list.mDevices.end()));
+        EXPECT_FALSE(list.checkDeviceSessionConnected(list.mDevices.end()));
+        EXPECT_FALSE(list.checkLastConnectedTechnologyInBT(list.mDevices.end(), technology));
+        EXPECT_EQ(technology, TECH_MAX);
+        EXPECT_EQ(capture.count("@@@ ERR. The position is the end of the list! Return!"), 3u);
+    }
+}
+
+TEST(KnownDeviceListQueries, BTConnectedAsksEveryDeviceWithAnId)
+{
+    plumex::LogCapture capture;
+    QlmKnownDeviceList list;
+    fill(list.mDevices, {{"A", {{TECH_SPP, kConnected}}}, {"", {}}, {"C", {{TECH_A2DP_AVRCP, kConnected}}}});
+    EXPECT_TRUE(list.checkBTConnected());
+    EXPECT_TRUE(capture.contains("[K_LIST][checkDeviceBTConnected] _deviceId:A"));
+    EXPECT_TRUE(capture.contains("[K_LIST][checkDeviceBTConnected] _deviceId:C"));
+    EXPECT_EQ(capture.count("[K_LIST][checkBTConnected] Device NOT Found."), 1u);
+    EXPECT_TRUE(capture.contains("[K_LIST][checkBTConnected] Connected BT found :1"));
+}
+
 TEST(KnownDeviceListQueries, DevicesAndTechnologiesOnCondition)
 {
     QlmKnownDeviceList list;

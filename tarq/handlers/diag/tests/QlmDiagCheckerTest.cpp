@@ -9,13 +9,12 @@
 #include <vector>
 
 #include "platform/plumex/LogCapture.h"
+#include "platform/plumex/TraceLevels.h"
 
 namespace {
 
 using ::testing::ElementsAre;
 
-constexpr int kTraceWarn = 160;
-constexpr int kTraceInfo = 128;
 
 std::vector<plumex::LogLine> checkerLines(const plumex::LogCapture& capture, const std::string& method)
 {
@@ -49,19 +48,19 @@ TEST_P(SupportedPPTable, AnswersPerTechnologyWithItsLogLines)
     const std::vector<plumex::LogLine> lines = checkerLines(capture, "getSupportedPP");
     ASSERT_EQ(lines.size(), 2u);
     EXPECT_EQ(lines[0].text, "[QDGC][getSupportedPP] _technology:" + std::to_string(c.technology));
-    EXPECT_EQ(lines[0].level, kTraceInfo);
+    EXPECT_EQ(lines[0].level, plumex::kTraceInfo);
     switch (c.answer) {
     case Answer::Enabled:
         EXPECT_EQ(lines[1].text, "[QDGC][getSupportedPP] Found Technology. Diag State is 1");
-        EXPECT_EQ(lines[1].level, kTraceInfo);
+        EXPECT_EQ(lines[1].level, plumex::kTraceInfo);
         break;
     case Answer::Invalid:
         EXPECT_EQ(lines[1].text, "[QDGC][getSupportedPP] @@@ WARN. Invalided Projection");
-        EXPECT_EQ(lines[1].level, kTraceWarn);
+        EXPECT_EQ(lines[1].level, plumex::kTraceWarning);
         break;
     case Answer::NotFound:
         EXPECT_EQ(lines[1].text, "[QDGC][getSupportedPP] getSupportedPP() Projection Not Found");
-        EXPECT_EQ(lines[1].level, kTraceInfo);
+        EXPECT_EQ(lines[1].level, plumex::kTraceInfo);
         break;
     }
 }

@@ -13,7 +13,8 @@
 #include "platform/plumex/LogCapture.h"
 #include "tarq/runtime/event/QlmEvent.h"
 #include "tarq/runtime/event/tests/TestEvent.h"
-#include "tarq/runtime/event/tests/TraceLevels.h"
+#include "platform/plumex/TraceLevels.h"
+#include "tarq/runtime/event/tests/MarkerLevels.h"
 #include "testsupport/WaitFor.h"
 
 namespace {
@@ -292,24 +293,24 @@ TEST_F(EventHandlerTest, LinesOfAPassHaveTheirTextsAndLevels) {
     } cases[] = {
         {"[EHDR][addEventToQueue] mEventQueue.size():0, mEmergencyEventQueue.size():0, "
          "mRetryEventQueue.size():0, mSuspendedEventQueue.size():0",
-         eventtest::kTraceInfo},
+         plumex::kTraceInfo},
         {"[EHDR][addEventToQueue] mEventQueue.size():3, mEmergencyEventQueue.size():1, "
          "mRetryEventQueue.size():0, mSuspendedEventQueue.size():0",
-         eventtest::kTraceInfo},
-        {"[EHDR][executeEmergencyQueue_l] mEmergencyEventQueue.size():2", eventtest::kTraceInfo},
+         plumex::kTraceInfo},
+        {"[EHDR][executeEmergencyQueue_l] mEmergencyEventQueue.size():2", plumex::kTraceInfo},
         {"[EHDR][executeEmergencyQueue_l] @@@ ERR. mEmergencyEventQueue.front() is nullptr! Pop this and try "
          "next! Before pop, mEmergencyEventQueue.size():2",
-         eventtest::kTraceError},
-        {"[EHDR][getRunnable_l] ", eventtest::kTraceInfo},
-        {"[EHDR][execute_l] @@@ WARN. mRetryEventQueue.push_back(pEvent)", eventtest::kTraceWarning},
-        {"[EHDR][execute_l] @@@ WARN. mSuspendedEventQueue.push_back(pEvent)", eventtest::kTraceWarning},
+         plumex::kTraceError},
+        {"[EHDR][getRunnable_l] ", plumex::kTraceInfo},
+        {"[EHDR][execute_l] @@@ WARN. mRetryEventQueue.push_back(pEvent)", plumex::kTraceWarning},
+        {"[EHDR][execute_l] @@@ WARN. mSuspendedEventQueue.push_back(pEvent)", plumex::kTraceWarning},
         {"[EHDR][execute_l] @@@ ERR. mEventQueue.front() is nullptr! Pop this and try next! Before pop, "
          "mEventQueue.size():1",
-         eventtest::kTraceError},
-        {"[EHDR][run] execute_l() is true. mRetryEventQueue.size():1", eventtest::kTraceInfo},
+         plumex::kTraceError},
+        {"[EHDR][run] execute_l() is true. mRetryEventQueue.size():1", plumex::kTraceInfo},
     };
     for (const auto& c : cases) {
-        EXPECT_EQ(eventtest::levelOf(capture, c.text), c.level) << c.text;
+        EXPECT_EQ(capture.levelOf(c.text), c.level) << c.text;
     }
     EXPECT_EQ(eventtest::linesWithWrongLevel(capture), std::vector<std::string>{});
 }
@@ -322,7 +323,7 @@ TEST_F(EventHandlerTest, StoppedHandlerRunsNothingAndKeepsItsEventsQueued) {
     mHandler.run();
     EXPECT_TRUE(ran().empty());
     EXPECT_TRUE(capture.contains("[EHDR][run] @@@ ERR. Exception occurred! ex.what():StopEvtHdlr!"));
-    EXPECT_EQ(eventtest::levelOf(capture, "StopEvtHdlr!"), eventtest::kTraceError);
+    EXPECT_EQ(capture.levelOf("StopEvtHdlr!"), plumex::kTraceError);
     EXPECT_EQ(mHandler.mEventQueue.size(), 1u);
     EXPECT_EQ(mHandler.mEmergencyEventQueue.size(), 1u);
     EXPECT_EQ(gDestroyed, 0);
@@ -350,8 +351,8 @@ TEST_F(EventHandlerTest, SecondStopChangesNothing) {
     mHandler.stop();
     EXPECT_EQ(capture.count("[EHDR][setRunnable_l] Duplicated! Return!"), 1u);
     EXPECT_EQ(capture.count("[EHDR][setRunnable_l] _mode:0"), 2u);
-    EXPECT_EQ(eventtest::levelOf(capture, "[EHDR][stop] "), eventtest::kTraceInfo);
-    EXPECT_EQ(eventtest::levelOf(capture, "Duplicated! Return!"), eventtest::kTraceInfo);
+    EXPECT_EQ(capture.levelOf("[EHDR][stop] "), plumex::kTraceInfo);
+    EXPECT_EQ(capture.levelOf("Duplicated! Return!"), plumex::kTraceInfo);
 }
 
 // The owner's loop clears its prepared flag, then stops the handler; a

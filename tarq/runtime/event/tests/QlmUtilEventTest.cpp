@@ -12,7 +12,8 @@
 #include "tarq/runtime/event/EventReconnect.h"
 #include "tarq/runtime/event/QlmEventHandler.h"
 #include "tarq/runtime/event/tests/TestEvent.h"
-#include "tarq/runtime/event/tests/TraceLevels.h"
+#include "platform/plumex/TraceLevels.h"
+#include "tarq/runtime/event/tests/MarkerLevels.h"
 
 namespace {
 
@@ -144,27 +145,27 @@ TEST_F(UtilEventTest, LinesHaveTheirTextsAndLevels) {
             std::string text;
             int level;
         } cases[] = {
-            {"[UTIL][QlmUtilEvent] constructor", eventtest::kTraceDebug},
+            {"[UTIL][QlmUtilEvent] constructor", plumex::kTraceDebug},
             {"[UTIL][setEnvForEventTransfer] _target:2(THREAD_RECONNECT_MANAGER), _handler:" + address,
-             eventtest::kTraceInfo},
-            {"[UTIL][setEnvForEventTransfer] case TARQTHREAD_RECONNECTMANAGER:", eventtest::kTraceInfo},
+             plumex::kTraceInfo},
+            {"[UTIL][setEnvForEventTransfer] case TARQTHREAD_RECONNECTMANAGER:", plumex::kTraceInfo},
             {"[UTIL][pushAndNotify] _target:2(THREAD_RECONNECT_MANAGER), _emergency:1, _notifyOnly:0",
-             eventtest::kTraceInfo},
-            {"[UTIL][getTargetInfo_l] _target:2(THREAD_RECONNECT_MANAGER)", eventtest::kTraceInfo},
-            {"[UTIL][push_l] _event.mMsgGrp:0, _event.mMsg:7", eventtest::kTraceInfo},
+             plumex::kTraceInfo},
+            {"[UTIL][getTargetInfo_l] _target:2(THREAD_RECONNECT_MANAGER)", plumex::kTraceInfo},
+            {"[UTIL][push_l] _event.mMsgGrp:0, _event.mMsg:7", plumex::kTraceInfo},
             {"[UTIL][pushAndNotify] _target:0(THREAD_COMMUNICATOR), _emergency:0, _notifyOnly:1",
-             eventtest::kTraceInfo},
-            {"[UTIL][pushAndNotify] @@@ WARN. *eventHandler is nullptr! Return!", eventtest::kTraceWarning},
-            {"[UTIL][clearEnvForEventTransfer] _target:2(THREAD_RECONNECT_MANAGER)", eventtest::kTraceInfo},
+             plumex::kTraceInfo},
+            {"[UTIL][pushAndNotify] @@@ WARN. *eventHandler is nullptr! Return!", plumex::kTraceWarning},
+            {"[UTIL][clearEnvForEventTransfer] _target:2(THREAD_RECONNECT_MANAGER)", plumex::kTraceInfo},
             {"[UTIL][clearEnvForEventTransfer] mEvtHdlrCommunicator:0, mEvtHdlrPolicyManager:0, "
              "mEvtHdlrReconnectManager:0, mEvtHdlrVorsk:0",
-             eventtest::kTraceInfo},
+             plumex::kTraceInfo},
         };
         for (const auto& c : cases) {
-            EXPECT_EQ(eventtest::levelOf(capture, c.text), c.level) << c.text;
+            EXPECT_EQ(capture.levelOf(c.text), c.level) << c.text;
         }
     }
-    EXPECT_EQ(eventtest::levelOf(capture, "[UTIL][~QlmUtilEvent] destructor"), eventtest::kTraceDebug);
+    EXPECT_EQ(capture.levelOf("[UTIL][~QlmUtilEvent] destructor"), plumex::kTraceDebug);
     EXPECT_EQ(gDestroyed, 1);
 
     TestEvent event(1);

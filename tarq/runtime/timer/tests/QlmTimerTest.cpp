@@ -13,7 +13,8 @@
 #include <string>
 
 #include "platform/plumex/LogCapture.h"
-#include "tarq/runtime/event/tests/TraceLevels.h"
+#include "platform/plumex/TraceLevels.h"
+#include "tarq/runtime/event/tests/MarkerLevels.h"
 #include "tarq/runtime/timer/SignalDispatcher.h"
 #include "tarq/runtime/timer/tests/ThreadName.h"
 #include "testsupport/WaitFor.h"
@@ -332,34 +333,34 @@ TEST_F(QlmTimerTest, LinesHaveTheirTextsAndLevels) {
             std::string text;
             int level;
         } cases[] = {
-            {"[QLMT][QlmTimer] constructor", eventtest::kTraceDebug},
-            {"[QLMT][erase] @@@ WARN. mTimerInfoList is empty! Return!", eventtest::kTraceWarning},
+            {"[QLMT][QlmTimer] constructor", plumex::kTraceDebug},
+            {"[QLMT][erase] @@@ WARN. mTimerInfoList is empty! Return!", plumex::kTraceWarning},
             {"[QLMT][start] _msec:2500, _pTimerId:" + variable + ", _signo:39, _owner:handleSuccessInVorskReq_l",
-             eventtest::kTraceInfo},
-            {"[QLMT][setTimer_l] _msec:2500, _pTimerId:" + variable + ", _signo:39", eventtest::kTraceInfo},
+             plumex::kTraceInfo},
+            {"[QLMT][setTimer_l] _msec:2500, _pTimerId:" + variable + ", _signo:39", plumex::kTraceInfo},
             {"[QLMT][addTimerInfo_l] _pTimerId:" + variable + ", _owner:handleSuccessInVorskReq_l",
-             eventtest::kTraceInfo},
-            {"[QLMT][addTimerInfo_l] *_pTimerId:" + handle, eventtest::kTraceInfo},
-            {"[QLMT][getClockTime_l] ", eventtest::kTraceInfo},
-            {"[QLMT][erase] _timerId:0, &_timerId:", eventtest::kTraceInfo},
-            {"[QLMT][logTimerIdInfo_l] mTimerInfoList.size():1", eventtest::kTraceInfo},
+             plumex::kTraceInfo},
+            {"[QLMT][addTimerInfo_l] *_pTimerId:" + handle, plumex::kTraceInfo},
+            {"[QLMT][getClockTime_l] ", plumex::kTraceInfo},
+            {"[QLMT][erase] _timerId:0, &_timerId:", plumex::kTraceInfo},
+            {"[QLMT][logTimerIdInfo_l] mTimerInfoList.size():1", plumex::kTraceInfo},
             {"[QLMT][logTimerIdInfo_l] Function:handleSuccessInVorskReq_l, mpTimerId:" + variable +
                  ", *mpTimerId:" + handle + ", StartTime:",
-             eventtest::kTraceInfo},
-            {"[QLMT][removeTimerInfo_l] @@@ ERR. Not found!", eventtest::kTraceError},
-            {"[QLMT][erase] @@@ ERR. removeTimerInfo_l() failed! Return!", eventtest::kTraceError},
-            {"[QLMT][setTimer_l] @@@ ERR. timer_settime() failed! ret:-1", eventtest::kTraceError},
-            {"[QLMT][start] @@@ ERR.  setTimer_l() failed! Return!", eventtest::kTraceError},
-            {"[QLMT][erase] _timerId:" + handle + ", &_timerId:" + variable + ", _log:1", eventtest::kTraceInfo},
+             plumex::kTraceInfo},
+            {"[QLMT][removeTimerInfo_l] @@@ ERR. Not found!", plumex::kTraceError},
+            {"[QLMT][erase] @@@ ERR. removeTimerInfo_l() failed! Return!", plumex::kTraceError},
+            {"[QLMT][setTimer_l] @@@ ERR. timer_settime() failed! ret:-1", plumex::kTraceError},
+            {"[QLMT][start] @@@ ERR.  setTimer_l() failed! Return!", plumex::kTraceError},
+            {"[QLMT][erase] _timerId:" + handle + ", &_timerId:" + variable + ", _log:1", plumex::kTraceInfo},
             {"[QLMT][removeTimerInfo_l] Found. Remove this. it->mpTimerId:" + variable +
                  ", Function:handleSuccessInVorskReq_l",
-             eventtest::kTraceInfo},
+             plumex::kTraceInfo},
         };
         for (const auto& c : cases) {
-            EXPECT_EQ(eventtest::levelOf(capture, c.text), c.level) << c.text;
+            EXPECT_EQ(capture.levelOf(c.text), c.level) << c.text;
         }
     }
-    EXPECT_EQ(eventtest::levelOf(capture, "[QLMT][~QlmTimer] destructor"), eventtest::kTraceDebug);
+    EXPECT_EQ(capture.levelOf("[QLMT][~QlmTimer] destructor"), plumex::kTraceDebug);
     EXPECT_EQ(eventtest::linesWithWrongLevel(capture), std::vector<std::string>{});
 }
 

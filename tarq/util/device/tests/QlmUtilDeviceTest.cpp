@@ -7,14 +7,13 @@
 #include <vector>
 
 #include "platform/plumex/LogCapture.h"
+#include "platform/plumex/TraceLevels.h"
 #include "tarq/util/device/tests/TaggedLines.h"
 
 namespace {
 
 using ::testing::ElementsAre;
 
-constexpr int kTraceInfo = 128;
-constexpr int kTraceDebug = 64;
 
 // The class's lines among everything captured, in order.
 std::vector<plumex::LogLine> classLines(const plumex::LogCapture& capture)
@@ -140,7 +139,7 @@ TEST_P(TechnologyTable, PredicatesAnswerAndLogTheTechnologyAndTheirVerdict)
         }
         EXPECT_EQ(classTexts(mCapture), expected);
         for (const plumex::LogLine& line : classLines(mCapture)) {
-            EXPECT_EQ(line.level, kTraceInfo) << line.text;
+            EXPECT_EQ(line.level, plumex::kTraceInfo) << line.text;
         }
     }
 }
@@ -253,10 +252,10 @@ TEST_P(AttributeTable, DeviceNameAttributesAreRecognisedWithTheirLabel)
         EXPECT_EQ(lines[1].text,
                   std::string("[DU_D][isAttributeDeviceName] Yes. _attrId indicates a kind of device name:") +
                       c.label);
-        EXPECT_EQ(lines[1].level, kTraceDebug);
+        EXPECT_EQ(lines[1].level, plumex::kTraceDebug);
     }
     EXPECT_EQ(lines[0].text, first);
-    EXPECT_EQ(lines[0].level, kTraceDebug);
+    EXPECT_EQ(lines[0].level, plumex::kTraceDebug);
 }
 
 INSTANTIATE_TEST_SUITE_P(AllAttributes, AttributeTable, ::testing::ValuesIn(allAttributeCases()),
@@ -272,8 +271,8 @@ TEST(QlmUtilDeviceLifecycle, ConstructorAndDestructorWriteDebugLines)
     ASSERT_EQ(lines.size(), 2u);
     EXPECT_EQ(lines[0].text, "[DU_D][QlmUtilDevice] constructor");
     EXPECT_EQ(lines[1].text, "[DU_D][~QlmUtilDevice] destructor");
-    EXPECT_EQ(lines[0].level, kTraceDebug);
-    EXPECT_EQ(lines[1].level, kTraceDebug);
+    EXPECT_EQ(lines[0].level, plumex::kTraceDebug);
+    EXPECT_EQ(lines[1].level, plumex::kTraceDebug);
 }
 
 TEST(QlmUtilDeviceLifecycle, ObjectsLivingAtOnceGiveTheSameAnswers)
