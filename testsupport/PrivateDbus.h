@@ -1,9 +1,10 @@
 #pragma once
 
+#include "testsupport/ChildProcess.h"
 #include "testsupport/TempDir.h"
 
+#include <memory>
 #include <string>
-#include <sys/types.h>
 
 namespace zorv::test {
 
@@ -20,7 +21,7 @@ public:
 
 private:
     TempDir mDir;
-    pid_t mPid = -1;
+    std::unique_ptr<ChildProcess> mDaemon;
     std::string mAddress;
     std::string mPreviousAddress;
     bool mHadPreviousAddress = false;

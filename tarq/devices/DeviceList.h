@@ -285,6 +285,9 @@ private:
                            bool value, bool ongoing);
     uint8_t getCapabilityFlag(const char* operation, const std::string& deviceId, TECHNOLOGY_e technology,
                               bool ongoing);
+    // The validity of the key of the record with the id, for both lookups of
+    // a key by device id.
+    bool findBtLinkKey(const char* operation, const std::string& deviceId, Iterator& it);
     void increaseCounter(const char* operation, const std::string& deviceId, TECHNOLOGY_e technology,
                          TechCounts DEVICE::*counts);
     uint8_t getCounter(const char* operation, const char* label, const std::string& deviceId,

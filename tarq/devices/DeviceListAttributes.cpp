@@ -33,6 +33,11 @@ DEVICE* _DeviceList_::attributeTarget(const char* operation, const std::string& 
 bool _DeviceList_::clearAttribute(const std::string& deviceId, ATTRIBUTE_e attribute, DEVICE* target)
 {
     logInfo(__func__, "_targetDevice:", addressOf(target), ", _attribute:", attributeText(attribute));
+    if (attribute == ATTR_UNIQUE_ID) {
+        // A record without an id is no device: never make one.
+        logError(__func__, "_attribute is the device id! Return!");
+        return false;
+    }
     target = attributeTarget(__func__, deviceId, attribute, target);
     if (target == nullptr) {
         return false;

@@ -30,33 +30,30 @@ bool _DeviceList_::checkValidOnBtLinkKey(const std::string& deviceId)
     return checkValidOnBtLinkKey(device->mBtLinkKey);
 }
 
-bool _DeviceList_::findBtLinkKeyWithDeviceId(const std::string& deviceId, Iterator& it)
+bool _DeviceList_::findBtLinkKey(const char* operation, const std::string& deviceId, Iterator& it)
 {
-    logInfo(__func__, "_deviceId:", deviceId);
     if (deviceId.empty()) {
-        logError(__func__, "_deviceId is empty! Return!");
+        logError(operation, "_deviceId is empty! Return!");
         return false;
     }
     if (!findDevice(deviceId, it)) {
-        logError(__func__, "findDevice() failed!");
+        logError(operation, "findDevice() failed!");
         return false;
     }
     return checkValidOnBtLinkKey(it->mBtLinkKey);
 }
 
+bool _DeviceList_::findBtLinkKeyWithDeviceId(const std::string& deviceId, Iterator& it)
+{
+    logInfo(__func__, "_deviceId:", deviceId);
+    return findBtLinkKey(__func__, deviceId, it);
+}
+
 bool _DeviceList_::findBtLinkKeyWithDeviceId(const std::string& deviceId)
 {
     logDebug(__func__, "_deviceId:", deviceId);
-    if (deviceId.empty()) {
-        logError(__func__, "_deviceId is empty! Return!");
-        return false;
-    }
     Iterator it;
-    if (!findDevice(deviceId, it)) {
-        logError(__func__, "findDevice() failed!");
-        return false;
-    }
-    return checkValidOnBtLinkKey(it->mBtLinkKey);
+    return findBtLinkKey(__func__, deviceId, it);
 }
 
 bool _DeviceList_::clearBTLinkKey(const std::string& deviceId)

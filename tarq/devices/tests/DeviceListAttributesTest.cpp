@@ -5,6 +5,11 @@
 #include "tarq/devices/tests/DeviceListTestSupport.h"
 
 using devicetest::DeviceListTest;
+using devicetest::expectLines;
+using devicetest::kDebugLevel;
+using devicetest::kErrorLevel;
+using devicetest::kInfoLevel;
+using devicetest::kWarnLevel;
 using devicetest::makeDevice;
 
 TEST_F(DeviceListTest, OverwriteAndClearAttribute)
@@ -28,6 +33,19 @@ TEST_F(DeviceListTest, OverwriteAndClearAttribute)
     EXPECT_EQ(getAttributeText(outside, ATTR_SIM_NAME), "sim");
     EXPECT_TRUE(list.clearAttribute("absent", ATTR_SIM_NAME, &outside));
     EXPECT_EQ(getAttributeText(outside, ATTR_SIM_NAME), "");
+}
+
+TEST_F(DeviceListTest, ClearingNeverLeavesARecordWithoutId)
+{
+    DEVICE& phone = add("phone");
+    DEVICE outside = makeDevice("outside");
+    plumex::LogCapture capture;
+    EXPECT_FALSE(list.clearAttribute("phone", ATTR_UNIQUE_ID));
+    EXPECT_FALSE(list.clearAttribute("", ATTR_UNIQUE_ID, &outside));
+    EXPECT_EQ(getAttributeText(phone, ATTR_UNIQUE_ID), "phone");
+    EXPECT_EQ(getAttributeText(outside, ATTR_UNIQUE_ID), "outside");
+    EXPECT_TRUE(list.findDevice("phone"));
+    expectLines(capture, {{"[P_LIST][K][clearAttribute] @@@ ERR. _attribute is the device id! Return!", kErrorLevel}});
 }
 
 TEST_F(DeviceListTest, AttributeTextsAreCutAfter255Characters)
@@ -280,4 +298,97 @@ TEST_F(DeviceListTest, DeviceIdSwap)
     EXPECT_EQ(getAttributeText(first, ATTR_UNIQUE_ID), "two");
     EXPECT_EQ(getAttributeText(second, ATTR_UNIQUE_ID), "one");
     EXPECT_EQ(getAttributeText(first, ATTR_BT_MAC), "first-mac");
+}
+
+TEST_F(DeviceListTest, AttributeOperationsLogTheirLines)
+{
+    DEVICE& phone = add("phone");
+    add("taken");
+    setAttributeText(phone, ATTR_BT_FRIENDLY_NAME, "Pixel");
+    plumex::LogCapture capture;
+    list.clearAttribute("phone", ATTR_USB_CLASS);
+    list.overwriteAttribute("absent", ATTR_USB_CLASS, "1");
+    DEVICE source = makeDevice("src");
+    DEVICE destination = makeDevice("dest");
+    setAttributeText(destination, ATTR_BT_MAC, "kept");
+    list.changeAttribute_l(ATTR_BT_MAC, source, destination);
+    list.updateBTMacAddress("phone", "AA:BB");
+    std::string text = "caller";
+    list.getWLanMacAddress("phone", text);
+    list.getWLanIp("phone", text);
+    list.getWLanInterfaceName("phone", text);
+    list.checkConnectedOn2D4GHz("phone");
+    list.selectDeviceName("phone", text);
+    list.updateFriendlyName("phone", TECH_HFP, "x");
+    DEVICE_WIFI wifi;
+    wifi.wLanMacAddr = "11:22";
+    wifi.uPnpDevName = "upnp";
+    wifi.interfaceName = "p2p0";
+    wifi.wLanMode = WIFI_MODE_2_4GHZ;
+    list.updateWifiInfo("phone", wifi);
+    list.getWLanChannel("phone", wifi.wLanMode);
+    list.getWLanMacAddress("phone", text);
+    list.updateDeviceId("phone", "phone");
+    list.updateDeviceId("fresh", "absent");
+    list.updateDeviceId("taken", "phone");
+    list.updateDeviceId("fresh", "phone");
+    list.changeDeviceId("fresh", "fresh");
+    list.changeDeviceId("absent", "taken");
+    list.changeDeviceId("fresh", "absent");
+    list.changeDeviceId("fresh", "taken");
+    expectLines(
+        capture,
+        {
+            {"[P_LIST][K][clearAttribute] _targetDevice:0, _attribute:36(ATTR.USB.CLASS)", kInfoLevel},
+            {"[P_LIST][K][overwriteAttribute] @@@ ERR. findDevice() failed! Return!", kErrorLevel},
+            {"[P_LIST][K][changeAttribute_l] _attribute:19(ATTR.BT.MAC)", kInfoLevel},
+            {"[P_LIST][K][changeAttribute_l] attribute(src):, attribute(dest):kept", kInfoLevel},
+            {"[P_LIST][K][changeAttribute_l] @@@ WARN. attribute(src) is empty! Return!", kWarnLevel},
+            {"[P_LIST][K][updateBTMacAddress] _deviceId:phone, _macAddr:AA:BB", kInfoLevel},
+            {"[P_LIST][K][getWLanMacAddress] _deviceId:phone, _wLanMacAddr:caller", kInfoLevel},
+            {"[P_LIST][K][getWLanMacAddress] @@@ ERR. (wLanMacAddr.length() > 0) is false!", kErrorLevel},
+            {"[P_LIST][K][getWLanIp] _deviceId:phone, _ip:caller", kInfoLevel},
+            {"[P_LIST][K][getWLanIp] @@@ ERR. (ip.length() > 0) is false!", kErrorLevel},
+            {"[P_LIST][K][getWLanInterfaceName] _deviceId:phone", kInfoLevel},
+            {"[P_LIST][K][getWLanInterfaceName] @@@ ERR. interfaceName is empty! Return!", kErrorLevel},
+            {"[P_LIST][K][checkConnectedOn2D4GHz] _deviceId:phone", kInfoLevel},
+            {"[P_LIST][K][getWLanChannel] _deviceId:phone, _channel:5", kInfoLevel},
+            {"[P_LIST][K][getWLanChannel] @@@ ERR. (channel != 0) is false!", kErrorLevel},
+            {"[P_LIST][K][checkConnectedOn2D4GHz] @@@ ERR. getWLanChannel false!", kErrorLevel},
+            {"[P_LIST][K][selectDeviceName] _deviceId:phone", kDebugLevel},
+            {"[P_LIST][K][selectDeviceName] [Name.BT]Pixel", kInfoLevel},
+            {"[P_LIST][K][updateFriendlyName] _deviceId:phone, _technology:0(HFP), _friendlyName:x", kInfoLevel},
+            {"[P_LIST][K][updateFriendlyName] @@@ ERR. unexpected technology! Return!", kErrorLevel},
+            {"[P_LIST][K][updateWifiInfo] _deviceId:phone, wLanMacAddr:11:22, uPnpDevName:upnp, "
+             "interfaceName:p2p0, wLanMode:1",
+             kInfoLevel},
+            {"[P_LIST][K][getWLanChannel] Found channel : 1", kInfoLevel},
+            {"[P_LIST][K][getWLanMacAddress] mac : 11:22", kInfoLevel},
+            {"[P_LIST][K][updateDeviceId] _srcDeviceId:phone, _destDeviceId:phone", kInfoLevel},
+            {"[P_LIST][K][updateDeviceId] @@@ ERR. (_srcDeviceId.compare(_destDeviceId) == 0) is true.",
+             kErrorLevel},
+            {"[P_LIST][K][updateDeviceId] @@@ ERR. findDevice() failed on _destDeviceId:absent", kErrorLevel},
+            {"[P_LIST][K][updateDeviceId] @@@ WARN. Already exist with _srcDeviceId:taken", kWarnLevel},
+            {"[P_LIST][K][updateDeviceId] deviceId.phone was changed to deviceId.fresh", kInfoLevel},
+            {"[P_LIST][K][changeDeviceId] _deviceId_1:fresh, _deviceId_2:taken", kInfoLevel},
+            {"[P_LIST][K][changeDeviceId] @@@ ERR. (_deviceId_1.compare(_deviceId_2) == 0) is true.", kErrorLevel},
+            {"[P_LIST][K][changeDeviceId] @@@ ERR. findDevice() failed on _deviceId_1:absent", kErrorLevel},
+            {"[P_LIST][K][changeDeviceId] @@@ ERR. findDevice() failed on _deviceId_2:absent", kErrorLevel},
+            {"[P_LIST][K][changeDeviceId] changed (fresh->taken, taken->fresh)", kInfoLevel},
+        });
+}
+
+TEST_F(DeviceListTest, NameWarnings)
+{
+    add("phone");
+    plumex::LogCapture capture;
+    std::string name;
+    list.selectDeviceName("phone", name);
+    list.updateFriendlyName("phone", TECH_CARPLAY_WIRED, "");
+    expectLines(capture, {
+                             {"[P_LIST][K][selectDeviceName] @@@ WARN. No effective name!", kWarnLevel},
+                             {"[P_LIST][K][updateFriendlyName] @@@ WARN. The same name has been set already! "
+                              "Return!",
+                              kWarnLevel},
+                         });
 }

@@ -4,6 +4,11 @@
 #include "tarq/devices/tests/DeviceListTestSupport.h"
 
 using devicetest::DeviceListTest;
+using devicetest::expectLines;
+using devicetest::kDebugLevel;
+using devicetest::kErrorLevel;
+using devicetest::kInfoLevel;
+using devicetest::kWarnLevel;
 using devicetest::makeDevice;
 
 namespace {
@@ -131,4 +136,50 @@ TEST_F(DeviceListTest, KeyWrittenFromTheRecordItself)
     EXPECT_TRUE(list.updateBTLinkKey_l(phone, phone.mBtLinkKey, false));
     list.changeBtLinkKey_l(phone, phone);
     EXPECT_TRUE(storedKeyIs(phone, a));
+}
+
+TEST_F(DeviceListTest, KeyOperationsLogTheirLines)
+{
+    const std::string keyLine = "[P_LIST][K][getBTLinkKey] _deviceId:phone, _linkkey:" + std::string(32, '*');
+    DEVICE& phone = add("phone");
+    plumex::LogCapture capture;
+    list.checkValidOnBtLinkKey(Key{}.data());
+    list.checkValidOnBtLinkKey(std::string("phone"));
+    _DeviceList_::Iterator it;
+    list.findBtLinkKeyWithDeviceId("phone", it);
+    list.findBtLinkKeyWithDeviceId("absent", it);
+    list.findBtLinkKeyWithDeviceId("phone");
+    list.clearBTLinkKey("absent");
+    list.overwriteBTLinkkey("phone", Key{}.data());
+    std::string text;
+    list.getBTLinkKey("phone", text);
+    DEVICE copy = makeDevice("copy");
+    list.changeBtLinkKey_l(phone, copy);
+    expectLines(
+        capture,
+        {
+            {"[P_LIST][K][checkValidOnBtLinkKey] ", kDebugLevel},
+            {"[P_LIST][K][checkValidOnBtLinkKey] _deviceId:phone", kInfoLevel},
+            {"[P_LIST][K][findBtLinkKeyWithDeviceId] _deviceId:phone", kInfoLevel},
+            {"[P_LIST][K][findBtLinkKeyWithDeviceId] @@@ ERR. findDevice() failed!", kErrorLevel},
+            {"[P_LIST][K][clearBTLinkKey] _deviceId:absent", kInfoLevel},
+            {"[P_LIST][K][clearBTLinkKey] @@@ ERR. findDevice() failed! Return!", kErrorLevel},
+            {"[P_LIST][K][overwriteBTLinkkey] _deviceId:phone", kInfoLevel},
+            {"[P_LIST][K][updateBTLinkKey_l] _overwrite:1", kInfoLevel},
+            {"[P_LIST][K][updateBTLinkKey_l] @@@ WARN. checkValidOnBtLinkKey() failed!", kWarnLevel},
+            {keyLine.c_str(), kInfoLevel},
+            {"[P_LIST][K][getBTLinkKey] @@@ ERR. Do implement for getting BT link key!!!", kErrorLevel},
+            {"[P_LIST][K][changeBtLinkKey_l] ", kInfoLevel},
+            {"[P_LIST][K][updateBTLinkKey_l] _overwrite:0", kInfoLevel},
+        });
+
+    // Without a position the entry line is a debug line.
+    plumex::LogCapture positionless;
+    list.findBtLinkKeyWithDeviceId("phone");
+    list.findBtLinkKeyWithDeviceId("absent");
+    expectLines(positionless, {
+                                  {"[P_LIST][K][findBtLinkKeyWithDeviceId] _deviceId:phone", kDebugLevel},
+                                  {"[P_LIST][K][findBtLinkKeyWithDeviceId] @@@ ERR. findDevice() failed!",
+                                   kErrorLevel},
+                              });
 }

@@ -3,6 +3,8 @@
 #include "tarq/devices/tests/DeviceListTestSupport.h"
 
 using devicetest::DeviceListTest;
+using devicetest::expectLines;
+using devicetest::kInfoLevel;
 using devicetest::makeDevice;
 
 namespace {
@@ -105,4 +107,18 @@ TEST_F(DeviceListTest, MergeNeverWithdrawsDataConfirmation)
             }
         }
     }
+}
+
+TEST_F(DeviceListTest, MergeLogsItsFlagsAndTheAcceptedTechnologies)
+{
+    DEVICE source = makeDevice("src");
+    DEVICE destination = makeDevice("dest");
+    source.mDataConfirmation[TECH_ANDROIDAUTO_WIRED] = TRANSFER_DATA_ACCEPTED;
+    plumex::LogCapture capture;
+    list.mergeData(source, destination, true, false);
+    expectLines(capture, {
+                             {"[P_LIST][K][mergeData] _onlyWifiData:1, _onlyUsbData:0", kInfoLevel},
+                             {"[P_LIST][K][mergeData] technology:7(AA.WD), dataConfirmation:(accepted)", kInfoLevel},
+                         });
+    EXPECT_FALSE(capture.contains("technology:6(AA.WL), dataConfirmation:"));
 }

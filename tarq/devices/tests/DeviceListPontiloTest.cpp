@@ -3,6 +3,10 @@
 #include "tarq/devices/tests/DeviceListTestSupport.h"
 
 using devicetest::DeviceListTest;
+using devicetest::expectLines;
+using devicetest::kDebugLevel;
+using devicetest::kErrorLevel;
+using devicetest::kInfoLevel;
 using devicetest::makeDevice;
 
 TEST_F(DeviceListTest, CoreTechnologyInAState)
@@ -94,4 +98,45 @@ TEST_F(DeviceListTest, ProjectionSessionOfAnIdOrOfAnyDevice)
     EXPECT_FALSE(list.checkPontiloSessionConnected("absent"));
     EXPECT_TRUE(capture.contains("Not found"));
     EXPECT_FALSE(capture.contains("@@@ ERR."));
+}
+
+TEST_F(DeviceListTest, ProjectionQueriesLogTheirLines)
+{
+    plumex::LogCapture capture;
+    std::string id;
+    TECHNOLOGY_e technology = TECH_MAX;
+    list.getInfoForPontiloOnState(SESSION_STATE_CONNECTED, id, technology);
+    DEVICE& phone = add("phone");
+    phone.mSessionState[TECH_HFP] = SESSION_STATE_CONNECTED;
+    phone.mSessionState[TECH_ANDROIDAUTO_WIRED] = SESSION_STATE_CONNECTED;
+    list.getCoreTechnologyOnState("phone", technology, SESSION_STATE_CONNECTED);
+    list.getCoreTechnologyOnState("phone", technology, SESSION_STATE_CONNECTING);
+    list.getCoreTechnologyOnState("absent", technology, SESSION_STATE_CONNECTED);
+    list.checkIfDevicePPInStatus("phone", SESSION_STATE_CONNECTED);
+    list.checkIfDevicePPConnecting("absent");
+    list.getInfoForPontiloOnState(SESSION_STATE_CONNECTING, id, technology);
+    list.checkPontiloSessionOnState(SESSION_STATE_CONNECTED, "");
+    list.checkPontiloSessionConnecting("phone");
+    list.checkPontiloSessionConnected("phone");
+    expectLines(
+        capture,
+        {
+            {"[P_LIST][K][getInfoForPontiloOnState] _state:8", kInfoLevel},
+            {"[P_LIST][K][getInfoForPontiloOnState] mDevices is empty! Return", kInfoLevel},
+            {"[P_LIST][K][getCoreTechnologyOnState] _deviceId:phone, _state:8", kInfoLevel},
+            {"[P_LIST][K][getCoreTechnologyOnState] Not Core Technology : 0(HFP)", kDebugLevel},
+            {"[P_LIST][K][getCoreTechnologyOnState] Found Technology : 7(AA.WD)", kInfoLevel},
+            {"[P_LIST][K][getCoreTechnologyOnState] Technology Not Found", kInfoLevel},
+            {"[P_LIST][K][getCoreTechnologyOnState] @@@ ERR. failed! Return!", kErrorLevel},
+            {"[P_LIST][K][checkIfDevicePPInStatus] _deviceId:phone, _status:8", kInfoLevel},
+            {"[P_LIST][K][checkIfDevicePPInStatus] Found Technology : (AA.WD)", kInfoLevel},
+            {"[P_LIST][K][checkIfDevicePPConnecting] _deviceId:absent", kInfoLevel},
+            {"[P_LIST][K][checkIfDevicePPInStatus] @@@ ERR. findDevice() failed! Return!", kErrorLevel},
+            {"[P_LIST][K][getInfoForPontiloOnState] Not Found!", kInfoLevel},
+            {"[P_LIST][K][checkPontiloSessionOnState] _state:8, _deviceId:", kInfoLevel},
+            {"[P_LIST][K][checkPontiloSessionOnState] Found Pontilo technology. tech:7(AA.WD)", kInfoLevel},
+            {"[P_LIST][K][checkPontiloSessionConnecting] _deviceId:phone", kInfoLevel},
+            {"[P_LIST][K][checkPontiloSessionOnState] Not found", kInfoLevel},
+            {"[P_LIST][K][checkPontiloSessionConnected] _deviceId:phone", kInfoLevel},
+        });
 }

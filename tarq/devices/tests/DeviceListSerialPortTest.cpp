@@ -3,6 +3,10 @@
 #include "tarq/devices/tests/DeviceListTestSupport.h"
 
 using devicetest::DeviceListTest;
+using devicetest::expectLines;
+using devicetest::kErrorLevel;
+using devicetest::kInfoLevel;
+using devicetest::kWarnLevel;
 using devicetest::makeDevice;
 
 namespace {
@@ -250,4 +254,130 @@ TEST_F(DeviceListTest, SerialPortEntryMerge)
     EXPECT_EQ(readBoundedText(destination.mUuid[UUID_AA].serialPort), "dest-port");
     EXPECT_EQ(readBoundedText(destination.mUuid[UUID_AA].interfaceName), "src-if");
     EXPECT_EQ(destination.mUuid[UUID_AA].checkCapabilityDone, 1);
+}
+
+TEST_F(DeviceListTest, UuidLookupsLogTheirLines)
+{
+    DEVICE& phone = add("phone");
+    writeDeviceText(phone.mUuid[UUID_AA].serialPort, "aa-port");
+    plumex::LogCapture capture;
+    list.checkUuidAvailability_l(UUID_AA);
+    list.checkUuidAvailability_l(UUID_MAX);
+    UUID_TYPE_e type = UUID_MAX;
+    list.checkUuidType_l("NOT IMPLEMENTED", type);
+    list.checkUuidType_l("", type);
+    list.checkUuidType_l("not implemented", type);
+    list.findUuidTypeWithTechnology_l(TECH_CARPLAY_WIRELESS, type);
+    list.checkUuidTypeWithSerialPort_l("aa-port", "phone", type);
+    list.checkUuidTypeWithSerialPort_l("missing", "phone", type);
+    list.checkUuidTypeWithSerialPort_l("", "phone", type);
+    _DeviceList_::Iterator it = list.mDevices.begin();
+    list.findUuidTypeWithSerialPort_l("aa-port", it, type);
+    list.findUuidTypeWithSerialPort_l("missing", it, type);
+    expectLines(
+        capture,
+        {
+            {"[P_LIST][K][checkUuidAvailability_l] _uuid:1", kInfoLevel},
+            {"[P_LIST][K][checkUuidAvailability_l] Extracted uuid type name:(UUID.AA)", kInfoLevel},
+            {"[P_LIST][K][checkUuidAvailability_l] @@@ WARN. Unexpected _uuid!", kWarnLevel},
+            {"[P_LIST][K][checkUuidType_l] _uuid:NOT IMPLEMENTED", kInfoLevel},
+            {"[P_LIST][K][checkUuidType_l] Found uuid type : 2", kInfoLevel},
+            {"[P_LIST][K][checkUuidType_l] @@@ ERR. (_uuid.length() == 0) is true. Return!", kErrorLevel},
+            {"[P_LIST][K][checkUuidType_l] @@@ ERR. Unexpected _uuid! Return!", kErrorLevel},
+            {"[P_LIST][K][findUuidTypeWithTechnology_l] _technology:4(CP.WL)", kInfoLevel},
+            {"[P_LIST][K][checkUuidTypeWithSerialPort_l] _serialPort:aa-port", kInfoLevel},
+            {"[P_LIST][K][checkUuidTypeWithSerialPort_l] Found uuid type : 1(UUID.AA)", kInfoLevel},
+            {"[P_LIST][K][checkUuidTypeWithSerialPort_l] Not Found! Return false!", kInfoLevel},
+            {"[P_LIST][K][checkUuidTypeWithSerialPort_l] @@@ ERR. (_uuid.length() == 0) is true. Return!",
+             kErrorLevel},
+            {"[P_LIST][K][findUuidTypeWithSerialPort_l] _serialPort:aa-port", kInfoLevel},
+            {"[P_LIST][K][findUuidTypeWithSerialPort_l] Found. _type:1(UUID.AA)", kInfoLevel},
+            {"[P_LIST][K][findUuidTypeWithSerialPort_l] @@@ ERR. UUID was not found! Return!", kErrorLevel},
+        });
+}
+
+TEST_F(DeviceListTest, SerialPortOperationsLogTheirLines)
+{
+    DEVICE& phone = add("phone");
+    setAttributeText(phone, ATTR_BT_MAC, "AA:BB:CC:DD:EE:FF");
+    writeDeviceText(phone.mUuid[UUID_ML].serialPort, "ml-port");
+    plumex::LogCapture capture;
+    std::string text;
+    list.getBTInterfaceName("phone", UUID_MAX, text);
+    list.getBTInterfaceName("phone", UUID_CP, text);
+    list.getConnectedSppUuid("00:00:00:00:00:00", TECH_ANDROIDAUTO_WIRELESS, 5, text);
+    list.getConnectedSppUuid("AA:BB:CC:DD:EE:FF", TECH_HICAR_WIRELESS, 5, text);
+    list.getConnectedSppUuid("AA:BB:CC:DD:EE:FF", TECH_ANDROIDAUTO_WIRELESS, 5, text);
+    list.updateSerialPortUuid("phone", "p", "bogus");
+    list.updateSerialPortInterfaceName("phone", "missing", "hci0");
+    list.updateSppStatus("phone", "", "hci0", BT_CONN_STATUS_CONNECTED);
+    list.updateSppStatus("phone", kCarPlayUuid, "hci0", BT_CONN_STATUS_CONNECTED);
+    list.updateSppStatus("phone", kCarPlayUuid, "hci0", BT_CONN_STATUS_CONNECTED);
+    list.updateSppStatus("phone", kCarPlayUuid, "hci0", BT_CONN_STATUS_CONNECTING);
+    list.updateSppStatus("phone", kAndroidAutoUuid, "hci0", BT_CONN_STATUS_DISCONNECTED);
+    list.updateSppStatus("phone", kCarPlayUuid, "hci0", BT_CONN_STATUS_DISCONNECTED);
+    list.getBTInterfaceName("phone", UUID_ML, text);
+    list.updateSerialPort("phone", "cp-port", "hci0", UUID_CP);
+    phone.mUuid[UUID_CP].mState = BT_CONN_STATUS_CONNECTED;
+    list.updateSerialPort("phone", "cp-port", "hci0", UUID_CP);
+    UUID_TYPE_e type = UUID_MAX;
+    list.updateSerialPortStatus("phone", "ml-port", BT_CONN_STATUS_DISCONNECTED, type);
+    list.updateSerialPortStatus("phone", "ml-port", BT_CONN_STATUS_CONNECTING, type);
+    list.updateSerialPortStatus("phone", "missing", BT_CONN_STATUS_CONNECTING, type);
+    list.removeSerialPort("phone", "missing");
+    list.initializeSerialPort("absent");
+    DEVICE copy = makeDevice("copy");
+    list.changeUuid_l(phone, copy);
+    expectLines(
+        capture,
+        {
+            {"[P_LIST][K][getBTInterfaceName] _deviceId:phone, _uuidType:3", kInfoLevel},
+            {"[P_LIST][K][getBTInterfaceName] @@@ ERR. checkUuidAvailability_l() failed! Return!", kErrorLevel},
+            {"[P_LIST][K][getBTInterfaceName] @@@ ERR. _destInterfaceName is empty! Return!", kErrorLevel},
+            {"[P_LIST][K][getConnectedSppUuid] _mac:00:00:00:00:00:00, _technology:6(AA.WL), _serviceType:5",
+             kInfoLevel},
+            {"[P_LIST][K][getConnectedSppUuid] @@@ ERR. [HD.V] There is none of this mac!!!", kErrorLevel},
+            {"[P_LIST][K][getConnectedSppUuid] @@@ ERR. [HD.V] There is none of uuid type!!!", kErrorLevel},
+            {"[P_LIST][K][getConnectedSppUuid] @@@ ERR. [HD.V] (*iter).mUuid[uuidType].mState != "
+             "BT_CONN_STATUS_CONNECTED",
+             kErrorLevel},
+            {"[P_LIST][K][updateSerialPortUuid] _deviceId:phone, _serialPort:p, _uuid:bogus", kInfoLevel},
+            {"[P_LIST][K][updateSerialPortUuid] @@@ ERR. checkUuidType_l() failed. Return!", kErrorLevel},
+            {"[P_LIST][K][updateSerialPortInterfaceName] _deviceId:phone, _serialPort:missing, _ifName:hci0",
+             kInfoLevel},
+            {"[P_LIST][K][updateSerialPortInterfaceName] @@@ ERR. checkUuidTypeWithSerialPort_l() failed. Return!",
+             kErrorLevel},
+            {"[P_LIST][K][updateSppStatus] _deviceId:phone, _uuid:, _interfaceName:hci0, _connStatus:4", kInfoLevel},
+            {"[P_LIST][K][updateSppStatus] @@@ ERR. Parameter is not valid !!! (_uuid == 0 or _interfaceName == 0)",
+             kErrorLevel},
+            {"[P_LIST][K][updateSppStatus] _uuid:00000000-DECA-FADE-DECA-DEAFDECACAFE is BT_CONN_STATUS_CONNECTED",
+             kInfoLevel},
+            {"[P_LIST][K][updateSppStatus] @@@ ERR. Pre-saved state is same as updating state. Return!", kErrorLevel},
+            {"[P_LIST][K][updateSppStatus] @@@ ERR. BT CONN STATUS is not valid !!!", kErrorLevel},
+            {"[P_LIST][K][updateSppStatus] @@@ ERR. This disconnected event is not valid !!!", kErrorLevel},
+            {"[P_LIST][K][updateSppStatus] _uuid:00000000-DECA-FADE-DECA-DEAFDECACAFE is "
+             "BT_CONN_STATUS_DISCONNECTED",
+             kInfoLevel},
+            {"[P_LIST][K][updateSerialPort] _deviceId:phone, _serialPort:cp-port, _interfaceName:hci0, "
+             "_uuid:0(UUID.CP)",
+             kInfoLevel},
+            {"[P_LIST][K][updateSerialPort] @@@ ERR. SPP Session state is connected. Don't update serial port status",
+             kErrorLevel},
+            {"[P_LIST][K][updateSerialPortStatus] _deviceId:phone, _serialPort:ml-port, _status:6, _uuidType:3",
+             kInfoLevel},
+            {"[P_LIST][K][updateSerialPortStatus] Connected serial port == _serialPort", kInfoLevel},
+            {"[P_LIST][K][updateSerialPortStatus] @@@ ERR. Nothing to do !!", kErrorLevel},
+            {"[P_LIST][K][updateSerialPortStatus] @@@ ERR. findUuidTypeWithSerialPort_l() failed. Return!",
+             kErrorLevel},
+            {"[P_LIST][K][removeSerialPort] _deviceId:phone, _serialPort:missing", kInfoLevel},
+            {"[P_LIST][K][removeSerialPort] @@@ ERR. findUuidTypeWithSerialPort_l() failed. Return!", kErrorLevel},
+            {"[P_LIST][K][initializeSerialPort] _deviceId:absent", kInfoLevel},
+            {"[P_LIST][K][initializeSerialPort] @@@ ERR. findDevice() failed! Return!", kErrorLevel},
+            {"[P_LIST][K][changeUuid_l] ", kInfoLevel},
+            {"[P_LIST][K][changeUuid_l] Index[0]'s info > srcSerialPort:cp-port, srcInterfaceName:hci0, "
+             "srcCheckCapabilityDone:0",
+             kInfoLevel},
+            {"[P_LIST][K][changeUuid_l] Index[1] srcSerialPort is empty! Skip!", kInfoLevel},
+            {"[P_LIST][K][changeUuid_l] Index[2] srcInterfaceName is empty! Skip!", kInfoLevel},
+        });
 }

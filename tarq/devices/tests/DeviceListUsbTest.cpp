@@ -1,6 +1,9 @@
 #include "tarq/devices/tests/DeviceListTestSupport.h"
 
 using devicetest::DeviceListTest;
+using devicetest::expectLines;
+using devicetest::kErrorLevel;
+using devicetest::kInfoLevel;
 using devicetest::makeDevice;
 
 namespace {
@@ -184,4 +187,37 @@ TEST_F(DeviceListTest, NativeIdsRefusalsAreReported)
     plumex::LogCapture capture;
     list.backupUsbInfo_l("absent", "1452", "4776");
     EXPECT_TRUE(capture.contains("@@@ ERR. findDevice() failed! Return!"));
+}
+
+TEST_F(DeviceListTest, UsbOperationsLogTheirLines)
+{
+    DEVICE& phone = add("phone");
+    setAttributeText(phone, ATTR_SERIAL, "OLDSERIAL");
+    plumex::LogCapture capture;
+    list.updateUsbInfo("phone", sampleUsbInfo());
+    USB_INFO_s info;
+    list.getUsbInfo("phone", info);
+    list.getUsbInfo("absent", info);
+    list.updateUsbInfo("absent", info);
+    list.backupUsbInfo_l("phone", "", "");
+    list.backupUsbInfo_l("phone", "4817", "4097");
+    DEVICE copy = makeDevice("copy");
+    list.changeUsbData_l(phone, copy);
+    expectLines(
+        capture,
+        {
+            {"[P_LIST][K][updateUsbInfo] _deviceId:phone, _vid:1452, _pid:4776, _usbID:14524776SER", kInfoLevel},
+            {"[P_LIST][K][getUsbInfo] _deviceId:phone", kInfoLevel},
+            {"[P_LIST][K][getUsbInfo] Found device info() vid:1452, pid:4776, version:4660, pnum:1, "
+             "serial:OLDSERIAL, devpath:/sys/bus/usb/1-1, devNode:/dev/bus/usb/001/002, devType:2",
+             kInfoLevel},
+            {"[P_LIST][K][getUsbInfo] @@@ ERR. getDevice() failed!", kErrorLevel},
+            {"[P_LIST][K][updateUsbInfo] @@@ ERR. findDevice() failed! Return!", kErrorLevel},
+            {"[P_LIST][K][backupUsbInfo_l] _deviceId:phone, _srcVid:, _srcPid:", kInfoLevel},
+            {"[P_LIST][K][backupUsbInfo_l] @@@ ERR. srcVid:1452, srcPid:4776", kErrorLevel},
+            {"[P_LIST][K][backupUsbInfo_l] (!origVid.empty()) is true. Return. origVid:1452, origPid:4776)",
+             kInfoLevel},
+            {"[P_LIST][K][changeUsbData_l] ", kInfoLevel},
+            {"[P_LIST][K][changeAttribute_l] _attribute:34(ATTR.USB.ID)", kInfoLevel},
+        });
 }

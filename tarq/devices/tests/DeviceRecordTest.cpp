@@ -74,6 +74,8 @@ TEST(DeviceText, WriteRuleCutsKeepsAndReplaces)
         {"old", std::string(255, 'y'), std::string(255, 'y'), true},
         {"stored", "", "stored", false},
         {"a much longer stored value", "short", "short", true},
+        {"stored", std::string("\0hidden", 7), "stored", false},
+        {"stored", std::string("new\0hidden", 10), "new", true},
     };
     for (const Case& c : cases) {
         DEVICE device{};
