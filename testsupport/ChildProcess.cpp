@@ -97,6 +97,7 @@ void ChildProcess::readOutput()
                 mLines.push_back(mPartial);
                 mPartial.clear();
             }
+            mOutputEnded = true;
             mChanged.notify_all();
             return;
         }
@@ -198,6 +199,10 @@ std::optional<ExitStatus> ChildProcess::waitForExit(std::chrono::milliseconds li
         }
         std::this_thread::sleep_for(std::chrono::milliseconds(10));
     }
+    // The reader may still hold output that the process wrote just before it ended. A program
+    // that left a child of its own behind keeps the pipe open, so this wait is bounded.
+    std::unique_lock<std::mutex> lock(mMutex);
+    mChanged.wait_for(lock, std::chrono::seconds(5), [this] { return mOutputEnded; });
     return mExit;
 }
 

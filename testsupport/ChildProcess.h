@@ -40,7 +40,8 @@ public:
 
     void sendSignal(int signal);
     bool running();
-    // Waits for the end of the process; empty when it still runs at the limit.
+    // Waits for the end of the process and for the last of its output; empty when it still
+    // runs at the limit.
     std::optional<ExitStatus> waitForExit(std::chrono::milliseconds limit = std::chrono::seconds(10));
 
 private:
@@ -54,6 +55,7 @@ private:
     std::condition_variable mChanged;
     std::vector<std::string> mLines;
     std::string mPartial;
+    bool mOutputEnded = false;
     std::optional<ExitStatus> mExit;
 };
 

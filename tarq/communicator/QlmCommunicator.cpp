@@ -11,7 +11,6 @@
 #include "tarq/communicator/QlmCommunicatorStubImpl.h"
 #include "tarq/communicator/QlmSyncher.h"
 #include "tarq/runtime/event/EventGeneral.h"
-#include "tarq/runtime/event/EventNames.h"
 #include "tarq/runtime/monitor/QlmThreadMonitor.h"
 #include "tarq/util/device/QlmConfigUsbPort.h"
 
@@ -140,8 +139,7 @@ EVT_DONE_TYPE_e QlmCommunicator::worker(QlmEvent* _pEvent)
         handleMsgGrpGeneral_l(_pEvent);
     } else {
         // Client traffic is served as the client groups join the communicator.
-        vosk::log(&COMM, DLT_LOG_ERROR, tag(__func__), kErr, "Unexpected message group. msgGrp:", group,
-                  getMessageGroupName(group));
+        vosk::log(&COMM, DLT_LOG_ERROR, tag(__func__), kErr, "Unexpected message group. msgGrp:", group);
     }
     return EVT_DONE_OK;
 }

@@ -5,7 +5,6 @@
 #include <thread>
 
 #include "tarq/reconnect/QlmReconnectManager.h"
-#include "tarq/runtime/event/EventNames.h"
 #include "tarq/runtime/monitor/QlmThreadMonitor.h"
 
 DltContext QlmPolicyManager::VOSK_PM;
@@ -82,8 +81,7 @@ EVT_DONE_TYPE_e QlmPolicyManager::worker(QlmEvent* _pEvent)
         return EVT_DONE_OK;
     }
     // The other groups are served as their procedures and controller join this thread.
-    vosk::log(&VOSK_PM, DLT_LOG_ERROR, tag(__func__), kErr, "Unexpected message group. msgGrp:", group,
-              getMessageGroupName(group));
+    vosk::log(&VOSK_PM, DLT_LOG_ERROR, tag(__func__), kErr, "Unexpected message group. msgGrp:", group);
     return EVT_DONE_INVALID;
 }
 

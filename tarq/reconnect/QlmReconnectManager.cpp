@@ -4,13 +4,14 @@
 
 #include <cstdlib>
 
-#include "tarq/runtime/event/EventNames.h"
 #include "tarq/runtime/monitor/QlmThreadMonitor.h"
 
 DltContext QlmReconnectManager::QLM_RECONNECT_MANAGER;
 EventLoopControl QlmReconnectManager::mEventLoop({&QLM_RECONNECT_MANAGER, "[RE_MGR]", "QlmReconnectManager",
                                                   "getPreparedState() is false! QlmReconnectManager Exit!",
                                                   DLT_LOG_ERROR});
+QlmReconnectManager* QlmReconnectManager::smPublished = nullptr;
+std::shared_mutex QlmReconnectManager::mMutexForPublished;
 bool QlmReconnectManager::mReconnectEnableSignal = true;
 bool QlmReconnectManager::mReconnectStartSignal = false;
 bool QlmReconnectManager::mReliableInfoOnUSB = false;
@@ -74,6 +75,13 @@ QlmReconnectManager::QlmReconnectManager()
 QlmReconnectManager::~QlmReconnectManager()
 {
     vosk::log(&QLM_RECONNECT_MANAGER, DLT_LOG_INFO, tag("~QlmReconnectManager"), "destructor");
+    {
+        // Waits for slot calls still running on this object.
+        std::unique_lock<std::shared_mutex> lock(mMutexForPublished);
+        if (smPublished == this) {
+            smPublished = nullptr;
+        }
+    }
     if (!mEventLoop.withdrawEventHandler(mUtilEvent, THREAD_RECONNECT_MANAGER)) {
         vosk::log(&QLM_RECONNECT_MANAGER, DLT_LOG_ERROR, tag("~QlmReconnectManager"), kErr,
                   "clearEnvForEventTransfer() failed!");
@@ -115,8 +123,7 @@ EVT_DONE_TYPE_e QlmReconnectManager::worker(QlmEvent* _pEvent)
         return EVT_DONE_OK;
     }
     // Reconnect actions are served once the reconnect loops join this thread.
-    vosk::log(&QLM_RECONNECT_MANAGER, DLT_LOG_ERROR, tag(__func__), kErr, "Unexpected message group. msgGrp:", group,
-              getMessageGroupName(group));
+    vosk::log(&QLM_RECONNECT_MANAGER, DLT_LOG_ERROR, tag(__func__), kErr, "Unexpected message group. msgGrp:", group);
     return EVT_DONE_UNEXPECTED;
 }
 
@@ -133,18 +140,68 @@ void QlmReconnectManager::handleMsgGrpGeneral_l(QlmEvent* _pEvent)
 void QlmReconnectManager::registerFunctionsForExternalUse_l()
 {
     vosk::log(&QLM_RECONNECT_MANAGER, DLT_LOG_INFO, tag(__func__), "");
-    mUtil.setReconnectPreConditionOnUSBCallback([this](bool _mode) { setReliabilityOnUSB(_mode); });
-    mUtil.setReconnectPreConditionOnCoreCallback(
-        [this](CLIENT_TYPE_e _client, bool _mode) { setReliabilityOnClient(_client, _mode); });
-    mUtil.setSetReconnectEnableSignalCallback([this](bool _mode) { setReconnectEnableSignal(_mode); });
-    mUtil.setGetReconnectEnableSignalCallback([this]() { return getReconnectEnableSignal(); });
-    mUtil.setSetReconnectStartSignalCallback([this](bool _mode) { setReconnectStartSignal(_mode); });
-    mUtil.setGetReconnectStartSignalCallback([this]() { return getReconnectStartSignal(); });
-    mUtil.setSetReconnectObjectFunc([this](const QlmReconnectInfo& _info) { setReconnectObject(_info); });
-    mUtil.setGetReconnectObjectFunc([this](QlmReconnectInfo& _info) { return getReconnectObject(_info); });
-    mUtil.setSetReconnectInfoFunc(
-        [this](RECONNECT_INFO_e _type, unsigned int _value) { setReconnectInfo(_type, _value); });
-    mUtil.setGetReconnectInfoFunc([this](RECONNECT_INFO_e _type) { return getReconnectInfo(_type); });
+    {
+        std::unique_lock<std::shared_mutex> lock(mMutexForPublished);
+        smPublished = this;
+    }
+    mUtil.setReconnectPreConditionOnUSBCallback([](bool _mode) {
+        callPublished("setReliabilityOnUSB", [&](QlmReconnectManager& _manager) { _manager.setReliabilityOnUSB(_mode); });
+    });
+    mUtil.setReconnectPreConditionOnCoreCallback([](CLIENT_TYPE_e _client, bool _mode) {
+        callPublished("setReliabilityOnClient",
+                      [&](QlmReconnectManager& _manager) { _manager.setReliabilityOnClient(_client, _mode); });
+    });
+    mUtil.setSetReconnectEnableSignalCallback([](bool _mode) {
+        callPublished("setReconnectEnableSignal",
+                      [&](QlmReconnectManager& _manager) { _manager.setReconnectEnableSignal(_mode); });
+    });
+    mUtil.setGetReconnectEnableSignalCallback([]() {
+        bool enabled = false;
+        callPublished("getReconnectEnableSignal",
+                      [&](QlmReconnectManager& _manager) { enabled = _manager.getReconnectEnableSignal(); });
+        return enabled;
+    });
+    mUtil.setSetReconnectStartSignalCallback([](bool _mode) {
+        callPublished("setReconnectStartSignal",
+                      [&](QlmReconnectManager& _manager) { _manager.setReconnectStartSignal(_mode); });
+    });
+    mUtil.setGetReconnectStartSignalCallback([]() {
+        bool started = false;
+        callPublished("getReconnectStartSignal",
+                      [&](QlmReconnectManager& _manager) { started = _manager.getReconnectStartSignal(); });
+        return started;
+    });
+    mUtil.setSetReconnectObjectFunc([](const QlmReconnectInfo& _info) {
+        callPublished("setReconnectObject", [&](QlmReconnectManager& _manager) { _manager.setReconnectObject(_info); });
+    });
+    mUtil.setGetReconnectObjectFunc([](QlmReconnectInfo& _info) {
+        bool available = false;
+        callPublished("getReconnectObject",
+                      [&](QlmReconnectManager& _manager) { available = _manager.getReconnectObject(_info); });
+        return available;
+    });
+    mUtil.setSetReconnectInfoFunc([](RECONNECT_INFO_e _type, unsigned int _value) {
+        callPublished("setReconnectInfo",
+                      [&](QlmReconnectManager& _manager) { _manager.setReconnectInfo(_type, _value); });
+    });
+    mUtil.setGetReconnectInfoFunc([](RECONNECT_INFO_e _type) {
+        unsigned int value = 0;
+        callPublished("getReconnectInfo",
+                      [&](QlmReconnectManager& _manager) { value = _manager.getReconnectInfo(_type); });
+        return value;
+    });
+}
+
+void QlmReconnectManager::callPublished(const char* _operation,
+                                        const std::function<void(QlmReconnectManager&)>& _call)
+{
+    std::shared_lock<std::shared_mutex> lock(mMutexForPublished);
+    if (smPublished == nullptr) {
+        vosk::log(&QLM_RECONNECT_MANAGER, DLT_LOG_ERROR, tag(__func__), kErr,
+                  "QlmReconnectManager is gone! _operation:", _operation);
+        return;
+    }
+    _call(*smPublished);
 }
 
 void QlmReconnectManager::setReliabilityOnUSB(bool _mode)

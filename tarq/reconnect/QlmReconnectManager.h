@@ -3,7 +3,9 @@
 #include <pthread.h>
 
 #include <atomic>
+#include <functional>
 #include <mutex>
+#include <shared_mutex>
 #include <string>
 
 #include "common/ClientType.h"
@@ -53,6 +55,11 @@ private:
     EVT_DONE_TYPE_e worker(QlmEvent* _pEvent);
     void handleMsgGrpGeneral_l(QlmEvent* _pEvent);
     void registerFunctionsForExternalUse_l();
+    // QlmUtil's slots keep what they were given for the whole process (a slot setter refuses
+    // an empty function), while this object goes when its thread's loop ends. So the slots
+    // reach the object only through here: the operation runs on the published instance, or,
+    // once it is gone, only an error line is written and the slot answers false or 0.
+    static void callPublished(const char* _operation, const std::function<void(QlmReconnectManager&)>& _call);
     // The stored readiness of a client and the condition that its wait sleeps on; null
     // members for a client type without a readiness flag.
     struct ClientReadiness {
@@ -89,6 +96,9 @@ private:
 
     // The prepared flag and the thread's event handler.
     static EventLoopControl mEventLoop;
+    // The instance that QlmUtil's slots reach; null before it registers and after it is gone.
+    static QlmReconnectManager* smPublished;
+    static std::shared_mutex mMutexForPublished;
     static bool mReconnectEnableSignal;
     static bool mReconnectStartSignal;
     static bool mReliableInfoOnUSB;

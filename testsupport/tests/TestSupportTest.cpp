@@ -55,6 +55,17 @@ TEST(ChildProcessRun, ReportsOutputAndExitCode)
     EXPECT_EQ(child.countLines("first"), 1u);
 }
 
+TEST(ChildProcessRun, EveryLineIsThereOnceTheExitIsSeen)
+{
+    for (int round = 0; round < 20; ++round) {
+        zorv::test::ChildProcess child("/bin/sh", {"-c", "seq 1 3000; echo last"});
+        const auto status = child.waitForExit();
+        ASSERT_TRUE(status.has_value());
+        EXPECT_EQ(child.countLines("last"), 1u) << "round " << round;
+        EXPECT_EQ(child.lines().size(), 3001u) << "round " << round;
+    }
+}
+
 TEST(ChildProcessRun, ReportsTheEndingSignalAndPassesEnvironment)
 {
     zorv::test::ChildProcess child("/bin/sh", {"-c", "echo value=$ZORV_EXTRA; exec sleep 30"},

@@ -1,7 +1,7 @@
 #include "tarq/communicator/QlmCommunicator.h"
 
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
-
 
 #include <atomic>
 #include <fstream>
@@ -17,6 +17,7 @@
 #include "tarq/runtime/event/EventMisc.h"
 #include "tarq/runtime/event/QlmUtilEvent.h"
 #include "tarq/runtime/monitor/tests/ProcessThreads.h"
+#include "tarq/runtime/monitor/tests/ThreadStartFailure.h"
 #include "tarq/util/QlmUtil.h"
 #include "tarq/util/device/QlmConfigUsbPort.h"
 #include "testsupport/NotifySocketListener.h"
@@ -114,7 +115,9 @@ TEST_F(QlmCommunicatorTest, AnswersTheAliveProbeAndRefusesMessagesItDoesNotServe
 
     EXPECT_TRUE(runLoopUntil(
         [&] { return mCapture.contains("[TH_M][sendAliveThread] _thread:0(THREAD_COMMUNICATOR)"); }));
-    EXPECT_TRUE(mCapture.contains("@@@ ERR. Unexpected message group. msgGrp:12"));
+    // The line ends with the group number alone.
+    EXPECT_THAT(mCapture.texts(),
+                ::testing::Contains("[COMM][worker] @@@ ERR. Unexpected message group. msgGrp:12"));
     EXPECT_TRUE(mCapture.contains("getPreparedState() is false! QlmCommunicator exit!"));
 }
 
@@ -146,6 +149,25 @@ TEST_F(QlmCommunicatorTest, NameTakenByAnotherOwnerIsLostUntilReRegistrationAfte
     EXPECT_TRUE(mNotify.waitFor("READY=1"));
     EXPECT_EQ(mNotify.count("READY=1"), 1U);
     EXPECT_TRUE(rival.nameHasOwner(mBusName));
+}
+
+TEST_F(QlmCommunicatorTest, RegistrationWhoseThreadCannotStartFailsButStillSetsThePreparedFlag)
+{
+    create();
+    bool registered = true;
+    {
+        tarq::test::ThreadStartFailure failure;
+        registered = mCommunicator->registerDBusService_l();
+    }
+
+    EXPECT_FALSE(registered);
+    EXPECT_TRUE(mCapture.contains("[COMM][gMainLoopStart_l] @@@ ERR. std::system_error execption occur! "));
+    EXPECT_TRUE(QlmCommunicator::getPreparedState("test"));
+    EXPECT_FALSE(tarq::test::hasOwnThreadNamed("gMainLoop"));
+
+    // Nothing was recorded, so the next registration starts the thread.
+    ASSERT_TRUE(mCommunicator->registerDBusService_l());
+    EXPECT_TRUE(mNotify.waitFor("READY=1"));
 }
 
 TEST_F(QlmCommunicatorTest, DestroyedRightAfterRegistrationLeavesNoDBusThread)

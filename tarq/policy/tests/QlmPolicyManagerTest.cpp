@@ -1,8 +1,7 @@
 #include "tarq/policy/QlmPolicyManager.h"
 
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
-
-#include <pthread.h>
 
 #include <memory>
 #include <string>
@@ -11,6 +10,7 @@
 #include "platform/plumex/LogCapture.h"
 #include "tarq/reconnect/QlmReconnectManager.h"
 #include "tarq/runtime/monitor/tests/ProcessThreads.h"
+#include "tarq/runtime/monitor/tests/ThreadStartFailure.h"
 #include "tarq/runtime/event/EventGeneral.h"
 #include "tarq/runtime/event/EventMisc.h"
 #include "tarq/runtime/event/QlmUtilEvent.h"
@@ -85,7 +85,8 @@ TEST(QlmPolicyManagerTest, EventsOfGroupsNotYetServedAreDroppedWithAnError)
     EXPECT_TRUE(utilEvent.pushAndNotify(THREAD_POLICY_MANAGER, std::make_unique<EventReRegisterDBusService>(), false));
 
     EXPECT_TRUE(zorv::test::waitFor([&] { return capture.contains("Unexpected message. message:2"); }));
-    EXPECT_TRUE(capture.contains("@@@ ERR. Unexpected message group. msgGrp:12"));
+    // The line ends with the group number alone.
+    EXPECT_THAT(capture.texts(), ::testing::Contains("[PM][worker] @@@ ERR. Unexpected message group. msgGrp:12"));
 }
 
 TEST(QlmPolicyManagerTest, ClearingThePreparedFlagEndsTheLoopAndStopsTheReconnectThread)
@@ -127,17 +128,11 @@ TEST(QlmPolicyManagerTest, ReconnectThreadThatCannotBeStartedLeavesItNotPrepared
     plumex::LogCapture capture;
     std::atomic<bool> runResult{true};
     std::thread policyThread([&] {
-        // Threads created from here on ask for a stack that no system can give.
-        pthread_attr_t usual;
-        ASSERT_EQ(pthread_getattr_default_np(&usual), 0);
-        pthread_attr_t impossible;
-        ASSERT_EQ(pthread_attr_init(&impossible), 0);
-        ASSERT_EQ(pthread_attr_setstacksize(&impossible, size_t{1} << 46), 0);
-        ASSERT_EQ(pthread_setattr_default_np(&impossible), 0);
-        auto manager = std::make_unique<QlmPolicyManager>(nullptr);
-        ASSERT_EQ(pthread_setattr_default_np(&usual), 0);
-        pthread_attr_destroy(&impossible);
-        pthread_attr_destroy(&usual);
+        std::unique_ptr<QlmPolicyManager> manager;
+        {
+            tarq::test::ThreadStartFailure failure;
+            manager = std::make_unique<QlmPolicyManager>(nullptr);
+        }
         runResult = manager->run();
     });
     policyThread.join();

@@ -1,9 +1,11 @@
 #include "tarq/reconnect/QlmReconnectManager.h"
 
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include <functional>
 #include <memory>
+#include <ostream>
 #include <string>
 #include <thread>
 
@@ -84,7 +86,9 @@ TEST(QlmReconnectManagerTest, EventsOfGroupsItDoesNotServeAreDroppedWithAnError)
                                         std::make_unique<EventReconnectSuspend>(true, false, false, false), false));
     EXPECT_TRUE(utilEvent.pushAndNotify(THREAD_RECONNECT_MANAGER, std::make_unique<EventGMainLoopStart>(), false));
     EXPECT_TRUE(zorv::test::waitFor([&] { return capture.contains("Unexpected message. message:3"); }));
-    EXPECT_TRUE(capture.contains("Unexpected message group. msgGrp:7"));
+    // The line ends with the group number alone.
+    EXPECT_THAT(capture.texts(),
+                ::testing::Contains("[RE_MGR][worker] @@@ ERR. Unexpected message group. msgGrp:7"));
 }
 
 TEST(QlmReconnectManagerTest, SignalsAndObjectAreReachedThroughTheSharedSlots)
@@ -267,5 +271,51 @@ TEST(QlmReconnectManagerTest, UsbScanReadinessIsStoredAndItsWaitWoken)
     EXPECT_EQ(capture.count("@@@ WARN. (mReliableInfoOnUSB ==  _mode) is true. Duplicated"), 1U);
     EXPECT_EQ(capture.count("[UTIL][wakeup]"), 2U);
 }
+
+// QlmUtil keeps the functions that a reconnect manager published after that manager is gone:
+// a call through them then only reports it and answers false or 0 (the address sanitizer of
+// the test build catches any use of the deleted object).
+struct GoneCase {
+    const char* name;
+    std::function<unsigned int(QlmUtil&)> call;
+};
+
+void PrintTo(const GoneCase& _case, std::ostream* _out)
+{
+    *_out << _case.name;
+}
+
+class GoneManagerTest : public ::testing::TestWithParam<GoneCase> {};
+
+TEST_P(GoneManagerTest, CallThroughTheSharedSlotsOnlyReportsIt)
+{
+    {
+        QlmReconnectManager manager;
+    }
+    QlmUtil util;
+    plumex::LogCapture capture;
+
+    EXPECT_EQ(GetParam().call(util), 0U);
+
+    EXPECT_EQ(capture.count(std::string("[RE_MGR][callPublished] @@@ ERR. QlmReconnectManager is gone! _operation:") +
+                            GetParam().name),
+              1U);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Slots, GoneManagerTest,
+    ::testing::Values(
+        GoneCase{"setReconnectEnableSignal", [](QlmUtil& _util) { _util.setReconnectEnableSignal(false); return 0U; }},
+        GoneCase{"getReconnectEnableSignal", [](QlmUtil& _util) { return unsigned{_util.getReconnectEnableSignal()}; }},
+        GoneCase{"setReconnectStartSignal", [](QlmUtil& _util) { _util.setReconnectStartSignal(false); return 0U; }},
+        GoneCase{"getReconnectStartSignal", [](QlmUtil& _util) { return unsigned{_util.getReconnectStartSignal()}; }},
+        GoneCase{"getReconnectObject",
+                 [](QlmUtil& _util) {
+                     QlmReconnectInfo info;
+                     return unsigned{_util.getReconnectObject(info)};
+                 }},
+        GoneCase{"setReconnectInfo", [](QlmUtil& _util) { _util.setReconnectInfo(RECINFO_ITER_COUNT, 5); return 0U; }},
+        GoneCase{"getReconnectInfo", [](QlmUtil& _util) { return _util.getReconnectInfo(RECINFO_ACTION); }}),
+    [](const ::testing::TestParamInfo<GoneCase>& info) { return std::string(info.param.name); });
 
 } // namespace
