@@ -1,5 +1,6 @@
 #include "platform/plumex/LogCapture.h"
 #include "platform/plumex/plumex.h"
+#include "platform/plumex/tests/WriterLines.h"
 
 #include "testsupport/ChildProcess.h"
 #include "testsupport/TempDir.h"
@@ -15,42 +16,21 @@
 
 namespace {
 
-constexpr int kThreads = 8;
-constexpr int kLinesPerThread = 200;
+using plumextest::expectedText;
+using plumextest::kLinesPerThread;
+using plumextest::kThreads;
+using plumextest::writeLinesFromThreads;
 
-std::string expectedText(int thread, int line)
-{
-    return "thread " + std::to_string(thread) + " line " + std::to_string(line) +
-           " with a body long enough to be split by a careless writer";
-}
-
-void writeLinesFromThreads()
-{
-    std::vector<std::thread> threads;
-    for (int t = 0; t < kThreads; ++t) {
-        threads.emplace_back([t] {
-            for (int i = 0; i < kLinesPerThread; ++i) {
-                zq_log_print(__FILE__, "writer", __LINE__, 128, 2816, 0, "%s", expectedText(t, i).c_str());
-            }
-        });
-    }
-    for (auto& thread : threads) {
-        thread.join();
-    }
-}
-
-// Runs one disabled PlumexChild test in a child process with its log file in a temporary
-// directory (plus the given settings) and answers the lines of that file.
-void runChildWritingToFile(const std::string& childTest, const std::vector<std::string>& settings,
+// Runs the writer program in the given mode with its log file in a temporary directory (plus
+// the given settings) and answers the lines of that file.
+void runChildWritingToFile(const std::string& mode, const std::vector<std::string>& settings,
                            std::vector<std::string>& lines)
 {
     zorv::test::TempDir dir;
     const std::string logFile = dir.file("trace.log");
     std::vector<std::string> environment = settings;
     environment.push_back("PLUMEX_LOG_FILE=" + logFile);
-    zorv::test::ChildProcess child("/proc/self/exe",
-                                   {"--gtest_also_run_disabled_tests", "--gtest_filter=PlumexChild." + childTest},
-                                   environment);
+    zorv::test::ChildProcess child(PLUMEX_TEST_WRITER, {mode}, environment);
     const auto status = child.waitForExit(std::chrono::seconds(60));
     ASSERT_TRUE(status.has_value()) << child.output();
     ASSERT_TRUE(status->exited && status->code == 0) << child.output();
@@ -111,18 +91,11 @@ TEST(PlumexCapture, ConcurrentLinesArriveWhole)
     EXPECT_EQ(std::set<std::string>(texts.begin(), texts.end()), expected);
 }
 
-// Run by the next test in a child process whose log file and threshold are set.
-TEST(PlumexChild, DISABLED_WritesLinesFromThreads)
-{
-    zq_log_print(__FILE__, "writer", __LINE__, 64, 2816, 0, "%s", "below the threshold");
-    writeLinesFromThreads();
-}
-
 TEST(PlumexFile, ConcurrentLinesLandWholeInTheFileAboveTheThreshold)
 {
     std::vector<std::string> lines;
     ASSERT_NO_FATAL_FAILURE(
-        runChildWritingToFile("DISABLED_WritesLinesFromThreads", {"PLUMEX_LOG_LEVEL=info"}, lines));
+        runChildWritingToFile("threads", {"PLUMEX_LOG_LEVEL=info"}, lines));
     std::set<std::string> seen;
     for (const std::string& line : lines) {
         EXPECT_NE(line.find(" INFO  [2816] thread "), std::string::npos) << line;
@@ -131,15 +104,6 @@ TEST(PlumexFile, ConcurrentLinesLandWholeInTheFileAboveTheThreshold)
     EXPECT_EQ(lines.size(), static_cast<size_t>(kThreads * kLinesPerThread));
     EXPECT_EQ(seen.size(), lines.size());
     EXPECT_EQ(seen.count(expectedText(3, 17)), 1u);
-}
-
-// Run by the next test in a child process whose log file is set.
-TEST(PlumexChild, DISABLED_WritesTextsWithControlCharacters)
-{
-    zq_log_print(__FILE__, "writer", __LINE__, 128, 2816, 0, "%s",
-                 "name:first\n12:00:00.000000 ERROR [2816] forged");
-    zq_log_print(__FILE__, "writer", __LINE__, 128, 2816, 0, "%s", "TARQ ready\n");
-    zq_log_print(__FILE__, "writer", __LINE__, 128, 2816, 0, "%s", "tab\tcr\rend");
 }
 
 TEST(PlumexFile, ControlCharactersNeverSplitOrForgeALine)
@@ -151,7 +115,7 @@ TEST(PlumexFile, ControlCharactersNeverSplitOrForgeALine)
         EXPECT_EQ(capture.texts(), std::vector<std::string>{"a\nb"});
     }
     std::vector<std::string> lines;
-    ASSERT_NO_FATAL_FAILURE(runChildWritingToFile("DISABLED_WritesTextsWithControlCharacters", {}, lines));
+    ASSERT_NO_FATAL_FAILURE(runChildWritingToFile("control", {}, lines));
     ASSERT_EQ(lines.size(), 3u);
     const char* const endings[] = {
         " INFO  [2816] name:first\\x0a12:00:00.000000 ERROR [2816] forged",
