@@ -1,6 +1,7 @@
 #include "tarq/devices/lists/QlmDiscoverdDeviceList.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <iterator>
 
 
@@ -87,16 +88,16 @@ bool QlmDiscoverdDeviceList::add(const DEVICE& device)
     if (portNumber == "1") {
         mDevices.push_front(device);
     } else {
-        int count = checkUsbConnectedDeviceCount_l();
+        // Counted in full: an 8-bit count would wrap on a long inquiry result and put the
+        // device in front of the devices it belongs behind.
+        std::size_t count = static_cast<std::size_t>(checkUsbConnectedDeviceCount_l());
         if (!isUsbConnected(device)) {
-            count += checkBTInquiryDeviceCount_l();
+            count += countBTInquiryDevices_l();
         }
-        mLog.info(__func__, "connected_cnt: ", count);
+        mLog.info(__func__, "connected_cnt: ", static_cast<unsigned long>(count));
         auto position = mDevices.end();
-        if (count <= 0) {
-            position = mDevices.begin();
-        } else if (static_cast<std::size_t>(count) < mDevices.size()) {
-            position = std::next(mDevices.begin(), count);
+        if (count < mDevices.size()) {
+            position = std::next(mDevices.begin(), static_cast<std::ptrdiff_t>(count));
         }
         mDevices.insert(position, device);
     }
@@ -137,11 +138,19 @@ bool QlmDiscoverdDeviceList::resetDeviceList_l()
 
 uint8_t QlmDiscoverdDeviceList::checkBTInquiryDeviceCount_l()
 {
-    mLog.info(__func__);
-    uint8_t count = 0;
+    const std::size_t count = countBTInquiryDevices_l();
+    // The 8-bit answer stops at 255 instead of wrapping to a small number.
+    return count > UINT8_MAX ? static_cast<uint8_t>(UINT8_MAX) : static_cast<uint8_t>(count);
+}
+
+std::size_t QlmDiscoverdDeviceList::countBTInquiryDevices_l()
+{
+    const char* operation = "checkBTInquiryDeviceCount_l";
+    mLog.info(operation);
+    std::size_t count = 0;
     for (const DEVICE& device : mDevices) {
         if (isBtInquiryDevice(device)) {
-            mLog.debug(__func__, "checkBTInquiryDeviceCount_l(), connected_cnt : ", static_cast<unsigned int>(count));
+            mLog.debug(operation, "checkBTInquiryDeviceCount_l(), connected_cnt : ", static_cast<unsigned long>(count));
             ++count;
         }
     }

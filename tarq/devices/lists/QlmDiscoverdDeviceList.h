@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <list>
 #include <string>
@@ -39,6 +40,8 @@ private:
     // Record-level tests, so that every walk judges the record it is at.
     bool isUsbConnected(const DEVICE& device) const;
     bool isBtInquiryDevice(const DEVICE& device) const;
+    // The number of Bluetooth inquiry devices, without the 8-bit limit of its public form.
+    std::size_t countBTInquiryDevices_l();
     // Whether a Bluetooth-only device may leave the list on a new inquiry result.
     bool isKeptWithoutInquiry(const DEVICE& device);
 

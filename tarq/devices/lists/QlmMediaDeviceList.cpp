@@ -1,5 +1,7 @@
 #include "tarq/devices/lists/QlmMediaDeviceList.h"
 
+#include <cstddef>
+#include <cstdint>
 #include <iterator>
 
 #include "tarq/devices/DeviceListText.h"
@@ -41,10 +43,12 @@ bool QlmMediaDeviceList::add(const TECHNOLOGY_e& technology, const MEDIUM_STATE_
         mMediaDevices.push_front(record);
         return true;
     }
-    const unsigned char connected = checkConnectedDeviceCount_l();
+    // Counted in full: an 8-bit count would wrap on a long list and put the record in front
+    // of the connected records it belongs behind.
+    const std::size_t connected = countConnectedDevices_l();
     auto position = mMediaDevices.end();
     if (connected < mMediaDevices.size()) {
-        position = std::next(mMediaDevices.begin(), connected);
+        position = std::next(mMediaDevices.begin(), static_cast<std::ptrdiff_t>(connected));
     }
     mMediaDevices.insert(position, record);
     return true;
@@ -52,8 +56,15 @@ bool QlmMediaDeviceList::add(const TECHNOLOGY_e& technology, const MEDIUM_STATE_
 
 unsigned char QlmMediaDeviceList::checkConnectedDeviceCount_l()
 {
-    mLog.info(__func__);
-    unsigned char count = 0;
+    const std::size_t count = countConnectedDevices_l();
+    // The 8-bit answer stops at 255 instead of wrapping to a small number.
+    return count > UINT8_MAX ? static_cast<unsigned char>(UINT8_MAX) : static_cast<unsigned char>(count);
+}
+
+std::size_t QlmMediaDeviceList::countConnectedDevices_l()
+{
+    mLog.info("checkConnectedDeviceCount_l");
+    std::size_t count = 0;
     for (const MEDIA_DEVICE_s& device : mMediaDevices) {
         if (device.mediumState == MEDIUM_STATE_INSERTED) {
             ++count;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <string>
 
 #include "common/MediaDevice.h"
@@ -26,5 +27,8 @@ public:
     unsigned char checkConnectedDeviceCount_l();
 
 private:
+    // The number of connected records, without the 8-bit limit of its public form.
+    std::size_t countConnectedDevices_l();
+
     ListLog mLog;
 };
