@@ -7,6 +7,7 @@
 #include "tarq/runtime/config/QlmConfig.h"
 #include "tarq/store/log/StoreLog.h"
 #include "tarq/store/tables/DeviceTable.h"
+#include "tarq/store/tables/SlotText.h"
 
 #include <cstring>
 #include <vector>
@@ -96,7 +97,7 @@ bool QlmDeviceProviderImpl::readDevieList(std::string path, std::list<DEVICE>& l
         return false;
     }
     for (const DEVICE& slot : slots) {
-        if (!readBoundedText(slot.mAttribute[ATTR_UNIQUE_ID]).empty()) {
+        if (!slotText(slot.mAttribute[ATTR_UNIQUE_ID]).empty()) {
             list.push_back(slot);
         }
     }

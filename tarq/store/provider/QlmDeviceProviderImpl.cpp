@@ -7,6 +7,7 @@
 #include "tarq/store/tables/DeviceSppInformTable.h"
 #include "tarq/store/tables/DeviceTable.h"
 #include "tarq/store/tables/PerTechnologyTables.h"
+#include "tarq/store/tables/SlotText.h"
 
 #include <cstring>
 
@@ -313,7 +314,7 @@ bool QlmDeviceProviderImpl::updateDevice(DEVICE_LIST_TYPE _listType, const DEVIC
         return false;
     }
     int seqId = -1;
-    mpDevice->find(_listType, readBoundedText(device.mAttribute[ATTR_UNIQUE_ID]), seqId);
+    mpDevice->find(_listType, slotText(device.mAttribute[ATTR_UNIQUE_ID]), seqId);
     if (seqId == -1) {
         implLog(DLT_LOG_ERROR, "updateDevice", kErr, "==> Fail! mpDevice->find(), result:", 0);
         return false;

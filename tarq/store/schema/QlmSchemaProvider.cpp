@@ -190,16 +190,17 @@ bool QlmSchemaProvider::resetProvider(bool _transaction, bool _sequenceReset)
     schemaLog(DLT_LOG_INFO, "resetProvider", "mDbFullPathName:", mDbFullPathName,
               ", _transaction:", _transaction, ", _sequenceReset:", _sequenceReset);
     closeDatabase();
+    // The copy of the database being dropped must never bring its devices back by a later
+    // recovery; it goes first, so a reset cut short at any point cannot restore it either.
+    if (existFile(backupPath())) {
+        removeFile(backupPath());
+    }
     if (!removeFile(mDbFullPathName)) {
         schemaLog(DLT_LOG_ERROR, "resetProvider", kErr, "can not remove db file due to ");
         return false;
     }
-    // A journal left beside the removed file must not be replayed into the new one, and the
-    // copy of the removed database must not bring its devices back by a later recovery.
+    // A journal left beside the removed file must not be replayed into the new one.
     removeJournalFiles(mDbFullPathName);
-    if (existFile(backupPath())) {
-        removeFile(backupPath());
-    }
     return createDatabase() == 0;
 }
 

@@ -2,6 +2,7 @@
 
 #include "tarq/store/schema/ColumnList.h"
 #include "tarq/store/tables/DecimalText.h"
+#include "tarq/store/tables/SlotText.h"
 
 namespace tarq {
 
@@ -19,7 +20,7 @@ std::vector<std::vector<std::string>> QlmDeviceProviderImpl::DeviceAttribute::ro
 {
     std::vector<std::vector<std::string>> rows;
     for (int index = 0; index < static_cast<int>(ATTR_MAX); ++index) {
-        const std::string text = readBoundedText(device.mAttribute[index]);
+        const std::string text = slotText(device.mAttribute[index]);
         if (!text.empty()) {
             rows.push_back({std::to_string(index), text});
         }

@@ -2,6 +2,7 @@
 
 #include "tarq/store/schema/ColumnList.h"
 #include "tarq/store/tables/DecimalText.h"
+#include "tarq/store/tables/SlotText.h"
 
 namespace tarq {
 
@@ -42,12 +43,12 @@ std::vector<std::vector<std::string>> QlmDeviceProviderImpl::DeviceSppInform::ro
     std::vector<std::vector<std::string>> rows;
     for (int index = 0; index < static_cast<int>(UUID_MAX); ++index) {
         const SPP_INFORM_s& entry = device.mUuid[index];
-        const std::string serialPort = readBoundedText(entry.serialPort);
+        const std::string serialPort = slotText(entry.serialPort);
         if (serialPort.empty()) {
             continue;
         }
-        rows.push_back({std::to_string(index), serialPort, readBoundedText(entry.uuid),
-                        readBoundedText(entry.interfaceName), std::to_string(entry.mState),
+        rows.push_back({std::to_string(index), serialPort, slotText(entry.uuid),
+                        slotText(entry.interfaceName), std::to_string(entry.mState),
                         std::to_string(entry.checkCapabilityDone)});
     }
     return rows;

@@ -3,6 +3,7 @@
 #include "tarq/store/tests/StoreTestSupport.h"
 
 #include <chrono>
+#include <cstdio>
 #include <csignal>
 #include <fcntl.h>
 #include <gtest/gtest.h>
@@ -30,6 +31,19 @@ constexpr int kRounds = 12;
             (void)::write(progress, &done, 1);
         }
     }
+}
+
+// In a process of its own (a later start): 0 when the stored known list is one of the two.
+int readsOldOrNewList(const std::list<DEVICE>& first, const std::list<DEVICE>& second)
+{
+    return test::runInChild([&] {
+        QlmDeviceProvider provider;
+        std::list<DEVICE> read;
+        if (!provider.getDeviceList(DLIST_KNOWN, read)) {
+            return 1;
+        }
+        return sameList(read, first) || sameList(read, second) ? 0 : 2;
+    });
 }
 
 TEST(StoreCrashSafety, KilledWriterLeavesTheOldOrTheNewListWhole)
@@ -64,15 +78,16 @@ TEST(StoreCrashSafety, KilledWriterLeavesTheOldOrTheNewListWhole)
         }
         ::close(progress[0]);
 
-        const int outcome = test::runInChild([&] {
-            QlmDeviceProvider provider;
-            std::list<DEVICE> read;
-            if (!provider.getDeviceList(DLIST_KNOWN, read)) {
-                return 1;
-            }
-            return sameList(read, first) || sameList(read, second) ? 0 : 2;
-        });
-        ASSERT_EQ(0, outcome) << "round " << round << ", random seed " << seed;
+        ASSERT_EQ(0, readsOldOrNewList(first, second)) << "round " << round << ", random seed " << seed;
+
+        // The backup copy, made at the same random moments, is just as whole: restored in place
+        // of the database it gives one of the two lists. The database itself is put back after.
+        const std::string kept = test::databasePath() + ".kept";
+        ASSERT_TRUE(test::fileExists(test::backupPath())) << "round " << round << ", random seed " << seed;
+        ASSERT_EQ(0, std::rename(test::databasePath().c_str(), kept.c_str()));
+        EXPECT_EQ(0, readsOldOrNewList(first, second))
+            << "backup, round " << round << ", random seed " << seed;
+        ASSERT_EQ(0, std::rename(kept.c_str(), test::databasePath().c_str()));
     }
     EXPECT_GT(completedWrites, 0) << "the writer never got to write; random seed " << seed;
 }

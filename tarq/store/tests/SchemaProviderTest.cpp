@@ -6,7 +6,9 @@
 #include "tarq/store/tests/StoreTestSupport.h"
 #include "testsupport/TempDir.h"
 
+#include <cstdio>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <ostream>
 #include <cstring>
 #include <map>
@@ -368,6 +370,77 @@ TEST(StoreSchemaFiles, HelpersWorkOnPlainFiles)
     EXPECT_FALSE(table.readFile(dir.file("missing"), 4, buffer));
     EXPECT_TRUE(table.removeFile(dir.file("short")));
     EXPECT_FALSE(table.removeFile(dir.file("short")));
+}
+
+TEST(StoreSchemaState, RecoveryLooksOnceUntilABackupIsMade)
+{
+    ASSERT_EQ(0, test::storeInEarlierStart(makeList("d", 2, 3)));
+    ASSERT_EQ(0, std::remove(test::databasePath().c_str()));
+    PlainTable schema;
+    {
+        plumex::LogCapture capture;
+        schema.checkDatabaseRecovery();
+        EXPECT_TRUE(capture.contains("DB RECOVERY!!! from:" + test::backupPath()));
+    }
+    EXPECT_EQ("2", RawDb(test::databasePath()).value("SELECT COUNT(*) FROM device"));
+
+    ASSERT_EQ(0, std::remove(test::databasePath().c_str()));
+    {
+        plumex::LogCapture capture;
+        schema.checkDatabaseRecovery();
+        EXPECT_FALSE(capture.contains("DB RECOVERY!!!"));
+    }
+    EXPECT_FALSE(test::fileExists(test::databasePath()));
+
+    // A fresh backup makes the next check look again.
+    ASSERT_EQ(0, test::storeInEarlierStart(makeList("e", 3, 4)));
+    ASSERT_TRUE(schema.doBackup());
+    ASSERT_EQ(0, std::remove(test::databasePath().c_str()));
+    schema.checkDatabaseRecovery();
+    EXPECT_EQ("3", RawDb(test::databasePath()).value("SELECT COUNT(*) FROM device"));
+}
+
+TEST(StoreSchemaState, VersionOfANameWithoutRowIsUnknown)
+{
+    QlmDeviceProvider provider;
+    PlainTable schema;
+    plumex::LogCapture capture;
+    int version = 7;
+    EXPECT_EQ(1, schema.getSchemaVersion("never_recorded", version));
+    EXPECT_EQ(-1, version);
+    EXPECT_TRUE(capture.contains("@@@ WARN. cursor->size() is zero."));
+    EXPECT_EQ(0, schema.getSchemaVersion("device", version));
+    EXPECT_EQ(2, version);
+}
+
+TEST(StoreSchemaState, DebugSwitchIsReadOnceTheDatabaseIsOpen)
+{
+    PlainTable schema;
+    EXPECT_FALSE(schema.isDebug());
+    QlmDeviceProvider provider;
+    EXPECT_TRUE(schema.isDebug());
+}
+
+TEST(StoreSchemaState, ResetThatCannotRemoveTheFileLeavesTheStoreClosed)
+{
+    QlmDeviceProvider provider;
+    ASSERT_TRUE(provider.setDeviceList(DLIST_KNOWN, makeList("d", 2, 3)));
+    // A path that remove() refuses whoever runs the test: a directory that is not empty.
+    const std::string kept = test::databasePath() + ".kept";
+    ASSERT_EQ(0, std::rename(test::databasePath().c_str(), kept.c_str()));
+    ASSERT_EQ(0, ::mkdir(test::databasePath().c_str(), 0700));
+    test::writeFile(test::databasePath() + "/occupied", "x");
+
+    PlainTable schema;
+    plumex::LogCapture capture;
+    EXPECT_FALSE(schema.resetProvider(true, false));
+    EXPECT_TRUE(capture.contains("@@@ ERR. can not remove db file due to "));
+    EXPECT_FALSE(schema.isAvailableSchema());
+    std::list<DEVICE> read;
+    EXPECT_FALSE(provider.getDeviceList(DLIST_KNOWN, read));
+    EXPECT_TRUE(test::fileExists(test::databasePath() + "/occupied"));
+    // The database was to be dropped: its copy is gone, so no recovery brings it back.
+    EXPECT_FALSE(test::fileExists(test::backupPath()));
 }
 
 } // namespace
