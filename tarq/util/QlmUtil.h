@@ -218,9 +218,10 @@ private:
                    const std::function<bool()>& _predicate, bool* _signalDeliverState, int _clock,
                    bool _countsWakeUps);
 
-    static void addWaiter(const pthread_cond_t* _cond);
-    static void removeWaiter(const pthread_cond_t* _cond);
-    static bool takeWakeUp(const pthread_cond_t* _cond);
+    static unsigned long long addWaiter(const pthread_cond_t* _cond);
+    static void removeWaiter(const pthread_cond_t* _cond, unsigned long long _ticket);
+    static bool isWokenUp(const pthread_cond_t* _cond, unsigned long long _ticket);
+    static bool wakeUpOldestWaiter(const pthread_cond_t* _cond);
     static void initializeOnce();
 
     // Switches, modes and status.
@@ -298,14 +299,15 @@ private:
 
     static std::mutex mMutexForCountChange;
 
-    // Per condition with flagless waiters: how many wait, and how many
-    // wakeup() calls they have not yet taken. A flagless wait ends as woken
-    // only by taking one, so a spurious return never counts and each
-    // wakeup() ends at most one wait. An entry lives only while someone
-    // waits. Used under the caller's mutex; nothing is locked inside it.
+    // Per condition with flagless waiters: a ticket per wait, in the order
+    // the waits began, each marked once a wakeup() has chosen it. A flagless
+    // wait ends as woken only when its own ticket is marked, so a spurious
+    // return never counts, each wakeup() ends at most one wait, and a wait
+    // that begins later never takes the wake-up of one already waiting. An
+    // entry lives only while someone waits. Used under the caller's mutex.
     struct PendingWakeUps {
-        unsigned waiters = 0;
-        unsigned wakeUps = 0;
+        unsigned long long nextTicket = 0;
+        std::map<unsigned long long, bool> wokenByTicket;
     };
     using PendingWakeUpMap = std::map<const pthread_cond_t*, PendingWakeUps>;
     static PendingWakeUpMap& pendingWakeUps();

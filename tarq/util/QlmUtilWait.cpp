@@ -49,10 +49,9 @@ bool QlmUtil::wait(pthread_cond_t* _cond, pthread_mutex_t* _mutex, int _time_sec
                          [_signalDeliverState]() { return *_signalDeliverState; },
                          _signalDeliverState, _clock, false);
     }
-    // Without a flag, taking a wakeup() made on this condition during the
-    // wait is what ends it; any other return is spurious.
-    return timedWait(_cond, _mutex, _time_sec, [_cond]() { return takeWakeUp(_cond); }, nullptr,
-                     _clock, true);
+    // Without a flag, a wakeup() that chose this wait is what ends it; any
+    // other return is spurious.
+    return timedWait(_cond, _mutex, _time_sec, nullptr, nullptr, _clock, true);
 }
 
 bool QlmUtil::waitFor(pthread_cond_t* _cond, pthread_mutex_t* _mutex, int _time_sec,
@@ -90,6 +89,7 @@ bool QlmUtil::timedWait(pthread_cond_t* _cond, pthread_mutex_t* _mutex, int _tim
 
     bool signaled = false;
     bool registered = false;
+    unsigned long long ticket = 0;
     bool declaredWaiting = false;
     // Every way out ends the wait the same way, also an exception that is
     // not handled here: a thread left declared waiting would never be
@@ -99,7 +99,7 @@ bool QlmUtil::timedWait(pthread_cond_t* _cond, pthread_mutex_t* _mutex, int _tim
             QlmThreadMonitor::getInstance()->notifyWaitingThreadId(static_cast<int>(tid), false);
         }
         if (registered) {
-            removeWaiter(_cond);
+            removeWaiter(_cond, ticket);
         }
         // The flag belongs to one wait: cleared on every way out.
         if (_signalDeliverState != nullptr) {
@@ -111,14 +111,16 @@ bool QlmUtil::timedWait(pthread_cond_t* _cond, pthread_mutex_t* _mutex, int _tim
     };
     try {
         if (_countsWakeUps) {
-            addWaiter(_cond);
+            ticket = addWaiter(_cond);
             registered = true;
         }
         QlmThreadMonitor::getInstance()->notifyWaitingThreadId(static_cast<int>(tid), true);
         declaredWaiting = true;
         timespec deadline{};
         // An empty predicate never holds: the call is a plain timed wait.
-        const auto holds = [&_predicate]() { return _predicate && _predicate(); };
+        const auto holds = [&]() {
+            return registered ? isWokenUp(_cond, ticket) : (_predicate && _predicate());
+        };
         if (holds()) {
             // The wake-up came before this thread blocked: it still counts.
             vosk::log(&QLM_UTIL, DLT_LOG_INFO, tag("wait"),
@@ -166,29 +168,30 @@ void QlmUtil::wakeup(pthread_cond_t* _cond, pthread_mutex_t* _mutex, bool* _sign
               reinterpret_cast<unsigned long>(_cond), ", _mutex:",
               reinterpret_cast<unsigned long>(_mutex), ", TID:", getThreadId());
     pthread_mutex_lock(_mutex);
-    {
-        // Only a wake-up that some flagless waiter can take is kept.
-        std::lock_guard<std::mutex> lock(mMutexForPendingWakeUps);
-        PendingWakeUpMap& pending = pendingWakeUps();
-        const auto found = pending.find(_cond);
-        if (found != pending.end() && found->second.wakeUps < found->second.waiters) {
-            ++found->second.wakeUps;
-        }
+    // The wait chosen by this call must be the one that wakes, whichever
+    // waiter the system would pick for a single signal: all are woken, and
+    // those not chosen wait on.
+    if (wakeUpOldestWaiter(_cond)) {
+        pthread_cond_broadcast(_cond);
+    } else {
+        pthread_cond_signal(_cond);
     }
-    pthread_cond_signal(_cond);
     if (_signalDeliverState != nullptr) {
         *_signalDeliverState = true;
     }
     pthread_mutex_unlock(_mutex);
 }
 
-void QlmUtil::addWaiter(const pthread_cond_t* _cond)
+unsigned long long QlmUtil::addWaiter(const pthread_cond_t* _cond)
 {
     std::lock_guard<std::mutex> lock(mMutexForPendingWakeUps);
-    ++pendingWakeUps()[_cond].waiters;
+    PendingWakeUps& entry = pendingWakeUps()[_cond];
+    const unsigned long long ticket = entry.nextTicket++;
+    entry.wokenByTicket.emplace(ticket, false);
+    return ticket;
 }
 
-void QlmUtil::removeWaiter(const pthread_cond_t* _cond)
+void QlmUtil::removeWaiter(const pthread_cond_t* _cond, unsigned long long _ticket)
 {
     std::lock_guard<std::mutex> lock(mMutexForPendingWakeUps);
     PendingWakeUpMap& pending = pendingWakeUps();
@@ -196,24 +199,41 @@ void QlmUtil::removeWaiter(const pthread_cond_t* _cond)
     if (found == pending.end()) {
         return;
     }
-    PendingWakeUps& entry = found->second;
-    if (--entry.waiters == 0) {
+    found->second.wokenByTicket.erase(_ticket);
+    if (found->second.wokenByTicket.empty()) {
         pending.erase(found);
-    } else if (entry.wakeUps > entry.waiters) {
-        entry.wakeUps = entry.waiters;
     }
 }
 
-bool QlmUtil::takeWakeUp(const pthread_cond_t* _cond)
+bool QlmUtil::isWokenUp(const pthread_cond_t* _cond, unsigned long long _ticket)
 {
+    std::lock_guard<std::mutex> lock(mMutexForPendingWakeUps);
+    const PendingWakeUpMap& pending = pendingWakeUps();
+    const auto found = pending.find(_cond);
+    if (found == pending.end()) {
+        return false;
+    }
+    const auto waiter = found->second.wokenByTicket.find(_ticket);
+    return waiter != found->second.wokenByTicket.end() && waiter->second;
+}
+
+bool QlmUtil::wakeUpOldestWaiter(const pthread_cond_t* _cond)
+{
+    // Only a wait that is going on can be woken; with none the wake-up is
+    // not kept.
     std::lock_guard<std::mutex> lock(mMutexForPendingWakeUps);
     PendingWakeUpMap& pending = pendingWakeUps();
     const auto found = pending.find(_cond);
-    if (found == pending.end() || found->second.wakeUps == 0) {
+    if (found == pending.end()) {
         return false;
     }
-    --found->second.wakeUps;
-    return true;
+    for (auto& waiter : found->second.wokenByTicket) {
+        if (!waiter.second) {
+            waiter.second = true;
+            return true;
+        }
+    }
+    return false;
 }
 
 bool QlmUtil::checkThreadPrepared(PreparedProbe _func, std::string _name)

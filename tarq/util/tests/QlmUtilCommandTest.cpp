@@ -6,10 +6,13 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cerrno>
 #include <cstdlib>
+#include <cstring>
 #include <fstream>
 #include <string>
+#include <thread>
 
 #include "platform/plumex/LogCapture.h"
 #include "platform/plumex/TraceLevels.h"
@@ -106,6 +109,22 @@ TEST(QlmUtilCommand, FileInPlaceOfTheDirectoryStaysMissing)
     }
 }
 
+// Links left by an earlier run: one to a directory serves, a dangling one leaves the path
+// missing.
+TEST(QlmUtilCommand, LinkInPlaceOfTheDirectoryServesOnlyWhenItLeadsToADirectory)
+{
+    zorv::test::TempDir dir;
+    QlmUtil util;
+    ASSERT_EQ(mkdir(dir.file("real").c_str(), 0700), 0);
+    ASSERT_EQ(symlink(dir.file("real").c_str(), dir.file("linked").c_str()), 0);
+    ASSERT_EQ(symlink(dir.file("gone").c_str(), dir.file("dangling").c_str()), 0);
+    EXPECT_FALSE(util.makeTargetDirectories(dir.file("linked").c_str()));
+    EXPECT_FALSE(util.makeTargetDirectories((dir.file("linked") + "/qlm").c_str()));
+    EXPECT_TRUE(isDirectory(dir.file("real") + "/qlm"));
+    EXPECT_TRUE(util.makeTargetDirectories(dir.file("dangling").c_str()));
+    EXPECT_FALSE(isDirectory(dir.file("gone")));
+}
+
 TEST(QlmUtilCommand, PathThatCannotBeCreatedStaysMissing)
 {
     zorv::test::TempDir dir;
@@ -190,5 +209,91 @@ TEST(QlmUtilCommand, RunCmdAnswersMinusOneForAProgramThatCannotStart)
     EXPECT_EQ(util.run_cmd({}), -1);
     EXPECT_EQ(capture.count("@@@ ERR. posix_spawn() failed! err:"), 2u);
 }
+
+// One argument longer than the system passes to a program: the start fails, nothing runs.
+TEST(QlmUtilCommand, RunCmdAnswersMinusOneForAnArgumentTooLongToPass)
+{
+    QlmUtil util;
+    plumex::LogCapture capture;
+    EXPECT_EQ(util.run_cmd({"true", std::string(256 * 1024, 'a')}), -1);
+    EXPECT_TRUE(capture.contains("@@@ ERR. posix_spawn() failed! err:" +
+                                 std::string(strerror(E2BIG))));
+    EXPECT_FALSE(capture.contains("Child pid:"));
+}
+
+// A program that is killed ends all the same: only the raw status shows the signal.
+TEST(QlmUtilCommand, RunCmdAnswersZeroForAProgramKilledByASignal)
+{
+    QlmUtil util;
+    plumex::LogCapture capture;
+    EXPECT_EQ(util.run_cmd({"sh", "-c", "kill -9 $$"}), 0);
+    EXPECT_TRUE(capture.contains("Child exited with status(9)"));
+}
+
+// Two starts creating the same tree at once: whichever creates a level first, both find the
+// whole tree there.
+TEST(QlmUtilCommand, ConcurrentCreationOfOneTreeSucceedsForBoth)
+{
+    zorv::test::TempDir dir;
+    for (int round = 0; round < 20; ++round) {
+        const std::string path =
+            dir.path() + "/r" + std::to_string(round) + "/a/b/c/d/e/f/g/h";
+        std::atomic<int> missing{0};
+        auto create = [&] {
+            QlmUtil util;
+            if (util.makeTargetDirectories(path.c_str())) {
+                ++missing;
+            }
+        };
+        std::thread first(create);
+        std::thread second(create);
+        first.join();
+        second.join();
+        ASSERT_EQ(missing, 0) << "round " << round;
+        ASSERT_TRUE(isDirectory(path));
+    }
+}
+
+// With SIGCHLD ignored the kernel reaps the child itself, so its end cannot be awaited.
+TEST(QlmUtilCommand, RunCmdAnswersMinusOneWhenTheChildCannotBeAwaited)
+{
+    QlmUtil util;
+    plumex::LogCapture capture;
+    struct sigaction ignore {};
+    struct sigaction previous {};
+    ignore.sa_handler = SIG_IGN;
+    sigemptyset(&ignore.sa_mask);
+    sigaction(SIGCHLD, &ignore, &previous);
+    const int result = util.run_cmd({"true"});
+    sigaction(SIGCHLD, &previous, nullptr);
+    EXPECT_EQ(result, -1);
+    EXPECT_TRUE(capture.contains("[UTIL][run_cmd] @@@ ERR. waitpid() failed!"));
+    EXPECT_FALSE(capture.contains("Child exited with status("));
+}
+
+// A path component may have 255 characters, the longest name a directory can have.
+struct NameLengthCase {
+    size_t length;
+    bool missing;
+};
+
+void PrintTo(const NameLengthCase& c, std::ostream* os)
+{
+    *os << c.length << "_characters";
+}
+
+class DirectoryNameLength : public ::testing::TestWithParam<NameLengthCase> {};
+
+TEST_P(DirectoryNameLength, LongestNameIsCreatedAndOneMoreStaysMissing)
+{
+    zorv::test::TempDir dir;
+    QlmUtil util;
+    const std::string path = dir.path() + "/" + std::string(GetParam().length, 'd') + "/data";
+    EXPECT_EQ(util.makeTargetDirectories(path.c_str()), GetParam().missing);
+    EXPECT_EQ(isDirectory(path), !GetParam().missing);
+}
+
+INSTANTIATE_TEST_SUITE_P(QlmUtil, DirectoryNameLength,
+                         ::testing::Values(NameLengthCase{255, false}, NameLengthCase{256, true}));
 
 } // namespace

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <climits>
 #include <cstdio>
 #include <stdexcept>
 #include <string>
@@ -176,6 +177,92 @@ INSTANTIATE_TEST_SUITE_P(QlmUtil, SharedCondition,
                          ::testing::Values(SharedConditionCase{1, 1}, SharedConditionCase{2, 2},
                                            SharedConditionCase{3, 2}));
 
+// Wake-ups made from several threads at once over many waiters: each ends exactly one wait,
+// so as many waits end woken as wake-ups were made and the rest time out.
+TEST(QlmUtilWait, ConcurrentWakeUpsEachEndOneOfManyWaits)
+{
+    constexpr int kWaiters = 6;
+    constexpr int kWakeUps = 4;
+    QlmUtil util;
+    WaitObjects objects;
+    plumex::LogCapture capture;
+    std::atomic<int> woken{0};
+    std::atomic<int> timedOut{0};
+    std::vector<std::thread> waiters;
+    for (int i = 0; i < kWaiters; ++i) {
+        waiters.emplace_back([&] {
+            if (util.wait(&objects.cond, &objects.mutex, 5, nullptr, CLOCK_MONOTONIC)) {
+                ++woken;
+            } else {
+                ++timedOut;
+            }
+        });
+    }
+    ASSERT_TRUE(zorv::test::waitFor([&] {
+        return capture.count("[UTIL][wait] start to wait ~ (1)") == static_cast<size_t>(kWaiters);
+    }));
+    std::vector<std::thread> wakers;
+    for (int i = 0; i < kWakeUps; ++i) {
+        wakers.emplace_back([&] { util.wakeup(&objects.cond, &objects.mutex, nullptr); });
+    }
+    for (std::thread& waker : wakers) {
+        waker.join();
+    }
+    for (std::thread& waiter : waiters) {
+        waiter.join();
+    }
+    EXPECT_EQ(woken, kWakeUps);
+    EXPECT_EQ(timedOut, kWaiters - kWakeUps);
+}
+
+// The longest time a caller can ask for still gives a deadline that its wake-up ends.
+TEST(QlmUtilWait, LongestWaitStillEndsOnItsWakeUp)
+{
+    QlmUtil util;
+    WaitObjects objects;
+    plumex::LogCapture capture;
+    std::atomic<int> result{-1};
+    std::thread waiter([&] {
+        result = util.wait(&objects.cond, &objects.mutex, INT_MAX, nullptr, CLOCK_MONOTONIC);
+    });
+    ASSERT_TRUE(zorv::test::waitFor([&] { return waiterBlocked(capture); }));
+    util.wakeup(&objects.cond, &objects.mutex, nullptr);
+    waiter.join();
+    EXPECT_EQ(result, 1);
+    EXPECT_FALSE(capture.contains("pthread_cond_timedwait() failed!"));
+}
+
+// A wait that begins after a wakeup() must not take that wake-up from the thread that was
+// waiting when it was made. The mutex is recursive so that this thread can hold it from the
+// wakeup() through its own wait, the order in which a late waiter can get the mutex before
+// the woken thread has it back.
+TEST(QlmUtilWait, LateWaiterDoesNotTakeTheWakeUpOfAnEarlierOne)
+{
+    QlmUtil util;
+    WaitObjects objects;
+    pthread_mutexattr_t attr;
+    pthread_mutexattr_init(&attr);
+    pthread_mutexattr_settype(&attr, PTHREAD_MUTEX_RECURSIVE);
+    pthread_mutex_destroy(&objects.mutex);
+    pthread_mutex_init(&objects.mutex, &attr);
+    pthread_mutexattr_destroy(&attr);
+
+    plumex::LogCapture capture;
+    std::atomic<int> earlier{-1};
+    std::thread waiter(
+        [&] { earlier = util.wait(&objects.cond, &objects.mutex, 10, nullptr, CLOCK_MONOTONIC); });
+    ASSERT_TRUE(zorv::test::waitFor([&] { return waiterBlocked(capture); }));
+
+    pthread_mutex_lock(&objects.mutex);
+    util.wakeup(&objects.cond, &objects.mutex, nullptr);
+    const bool later = util.wait(&objects.cond, &objects.mutex, 0, nullptr, CLOCK_MONOTONIC);
+    pthread_mutex_unlock(&objects.mutex);
+    waiter.join();
+
+    EXPECT_FALSE(later);
+    EXPECT_EQ(earlier, 1);
+}
+
 // A failure inside the wait still releases the mutex and ends the thread's waiting state at
 // the thread monitor, or the monitor would never probe the thread again.
 TEST(QlmUtilWait, FailureInsideTheWaitStillEndsTheWaitingState)
@@ -194,6 +281,38 @@ TEST(QlmUtilWait, FailureInsideTheWaitStillEndsTheWaitingState)
     EXPECT_EQ(pthread_mutex_trylock(&objects.mutex), 0);
     pthread_mutex_unlock(&objects.mutex);
 }
+
+// A clock that cannot be read gives no deadline: the wait fails at once, with or without a
+// flag, and leaves everything as a time-out would.
+class UnreadableClock : public ::testing::TestWithParam<bool> {};
+
+TEST_P(UnreadableClock, FailsAtOnceAndLeavesTheWaitCleanly)
+{
+    constexpr int kNoSuchClock = 99;
+    QlmUtil util;
+    WaitObjects objects;
+    bool* flag = GetParam() ? &objects.flag : nullptr;
+    plumex::LogCapture capture;
+    EXPECT_FALSE(util.wait(&objects.cond, &objects.mutex, 30, flag, kNoSuchClock));
+    const std::string tid = std::to_string(util.getThreadId());
+    EXPECT_EQ(capture.levelOf("[UTIL][wait] @@@ ERR. clock_gettime() failed!"),
+              plumex::kTraceError);
+    EXPECT_FALSE(waiterBlocked(capture));
+    EXPECT_EQ(capture.count("_threadId:" + tid + " _isWaiting:0"), 1u);
+    EXPECT_EQ(pthread_mutex_trylock(&objects.mutex), 0);
+    pthread_mutex_unlock(&objects.mutex);
+
+    // The failed wait left nothing behind that a later one could take for its wake-up.
+    std::atomic<int> result{-1};
+    std::thread waiter(
+        [&] { result = util.wait(&objects.cond, &objects.mutex, 30, flag, CLOCK_MONOTONIC); });
+    ASSERT_TRUE(zorv::test::waitFor([&] { return waiterBlocked(capture); }));
+    util.wakeup(&objects.cond, &objects.mutex, flag);
+    waiter.join();
+    EXPECT_EQ(result, 1);
+}
+
+INSTANTIATE_TEST_SUITE_P(QlmUtil, UnreadableClock, ::testing::Values(true, false), flagName);
 
 // Any other exception is not the wait's to handle: it reaches the caller, and the wait is
 // still left cleanly, with the mutex free and the thread no longer declared waiting.

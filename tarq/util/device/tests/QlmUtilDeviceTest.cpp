@@ -204,6 +204,29 @@ TEST(PairWireTech, PairsAWiredWithAWirelessTechnologyBothWays)
     EXPECT_EQ(partnered, 10);
 }
 
+// A value beyond the last technology belongs to no class and has no partner.
+TEST(TechnologyOutOfRange, BelongsToNoClassAndHasNoPartner)
+{
+    QlmUtilDevice utilDevice;
+    for (unsigned value : {static_cast<unsigned>(TECH_MAX) + 1, 0xFFFFFFFFu}) {
+        SCOPED_TRACE(value);
+        const auto technology = static_cast<TECHNOLOGY_e>(value);
+        EXPECT_FALSE(utilDevice.isTechnologyHfpOrA2DP(technology));
+        EXPECT_FALSE(utilDevice.isTechnologyCP(technology));
+        EXPECT_FALSE(utilDevice.isTechMutuallyExclusiveWithHFP(technology));
+        EXPECT_FALSE(utilDevice.isTechNeedBtOnPreCondition(technology));
+        EXPECT_FALSE(utilDevice.isTechnologyCLWL(technology));
+        EXPECT_FALSE(utilDevice.isTechnologyWired(technology));
+        EXPECT_FALSE(utilDevice.isTechnologyWireless(technology));
+        TECHNOLOGY_e pair = TECH_HFP;
+        utilDevice.getPairWireTech(technology, pair);
+        EXPECT_EQ(pair, TECH_MAX);
+        pair = TECH_HFP;
+        EXPECT_FALSE(utilDevice.getPairWirelessCarLifeTech(technology, pair));
+        EXPECT_EQ(pair, TECH_HFP);
+    }
+}
+
 INSTANTIATE_TEST_SUITE_P(AllTechnologies, TechnologyTable, ::testing::ValuesIn(kTechnologyCases),
                          [](const ::testing::TestParamInfo<TechnologyCase>& info) {
                              return "Tech" + std::to_string(static_cast<unsigned>(info.param.technology));
