@@ -9,15 +9,21 @@ std::string readBoundedText(const char* field, std::size_t fieldSize)
 
 bool writeDeviceText(char (&slot)[DEVICE_TEXT_SIZE], const std::string& value)
 {
-    // A slot holds the text up to its first zero byte, so that is all of a value that counts:
-    // a value that begins with a zero byte is empty and must not clear a device id.
-    const std::size_t length = strnlen(value.c_str(), value.size());
-    if (length == 0) {
+    // A value that begins with a zero byte is empty and must not clear a device id.
+    const std::string stored = storedDeviceText(value);
+    if (stored.empty()) {
         return false;
     }
     std::memset(slot, 0, DEVICE_TEXT_SIZE);
-    std::memcpy(slot, value.data(), length < DEVICE_TEXT_MAX_LENGTH ? length : DEVICE_TEXT_MAX_LENGTH);
+    std::memcpy(slot, stored.data(), stored.size());
     return true;
+}
+
+std::string storedDeviceText(const std::string& value)
+{
+    // A slot holds the text up to its first zero byte, so that is all of a value that counts.
+    const std::size_t length = strnlen(value.c_str(), value.size());
+    return value.substr(0, length < DEVICE_TEXT_MAX_LENGTH ? length : DEVICE_TEXT_MAX_LENGTH);
 }
 
 void clearDeviceText(char (&slot)[DEVICE_TEXT_SIZE])

@@ -20,6 +20,10 @@ std::string readBoundedText(const char (&field)[N])
 // leaves the slot as it was. Answers whether the slot was written.
 bool writeDeviceText(char (&slot)[DEVICE_TEXT_SIZE], const std::string& value);
 
+// The text that a slot holds after the value is written by the rule above: the value up to
+// its first zero byte, cut after 255 characters (empty when the write would change nothing).
+std::string storedDeviceText(const std::string& value);
+
 // Empties a 256-byte slot (all bytes zero).
 void clearDeviceText(char (&slot)[DEVICE_TEXT_SIZE]);
 

@@ -279,12 +279,15 @@ bool _DeviceList_::updateWifiInfo(const std::string& deviceId, const DEVICE_WIFI
 bool _DeviceList_::updateDeviceId(const std::string& srcDeviceId, const std::string& destDeviceId)
 {
     logInfo(__func__, "_srcDeviceId:", srcDeviceId, ", _destDeviceId:", destDeviceId);
-    if (srcDeviceId.empty()) {
+    // The id is judged as the record would hold it, so that a cut or zero-padded id can neither
+    // leave the record without an id nor give it the id of another record.
+    const std::string newId = storedDeviceText(srcDeviceId);
+    if (newId.empty()) {
         // A record without an id is no device: never make one.
         logError(__func__, "_srcDeviceId is empty! Return!");
         return false;
     }
-    if (srcDeviceId == destDeviceId) {
+    if (newId == destDeviceId) {
         logError(__func__, "(_srcDeviceId.compare(_destDeviceId) == 0) is true.");
         return false;
     }
@@ -293,12 +296,12 @@ bool _DeviceList_::updateDeviceId(const std::string& srcDeviceId, const std::str
         logError(__func__, "findDevice() failed on _destDeviceId:", destDeviceId);
         return false;
     }
-    if (findDevice(srcDeviceId)) {
-        logWarn(__func__, "Already exist with _srcDeviceId:", srcDeviceId);
+    if (findDevice(newId)) {
+        logWarn(__func__, "Already exist with _srcDeviceId:", newId);
         return false;
     }
-    setAttributeText(*device, ATTR_UNIQUE_ID, srcDeviceId);
-    logInfo(__func__, "deviceId.", destDeviceId, " was changed to deviceId.", srcDeviceId);
+    setAttributeText(*device, ATTR_UNIQUE_ID, newId);
+    logInfo(__func__, "deviceId.", destDeviceId, " was changed to deviceId.", newId);
     logDeviceList();
     return true;
 }

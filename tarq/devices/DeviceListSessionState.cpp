@@ -120,8 +120,11 @@ bool _DeviceList_::moveSessionStateOnTech(const std::string& deviceId, TECHNOLOG
         logError(__func__, "deviceID: ", deviceId, " is Not Found.");
         return false;
     }
-    device->mSessionState[destination] = device->mSessionState[source];
+    // Source cleared before the destination is written, so that a move onto the same
+    // technology keeps the state instead of wiping it.
+    const uint8_t moved = device->mSessionState[source];
     device->mSessionState[source] = 0;
+    device->mSessionState[destination] = moved;
     logInfo(__func__, "mSessionState:", device->mSessionState[destination]);
     return true;
 }

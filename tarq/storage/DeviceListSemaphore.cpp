@@ -44,8 +44,10 @@ long semaphoreTimeoutMs()
 {
     const std::string text = zorv::setting("TARQ_SEMAPHORE_TIMEOUT_MS", "");
     char* end = nullptr;
+    errno = 0;
     const long value = std::strtol(text.c_str(), &end, 10);
-    if (text.empty() || end == nullptr || *end != '\0' || value <= 0) {
+    // An out-of-range number would make the wait endless, which is what the limit prevents.
+    if (text.empty() || end == nullptr || *end != '\0' || errno == ERANGE || value <= 0) {
         return kDefaultTimeoutMs;
     }
     return value;

@@ -68,7 +68,9 @@ bool QlmSharedMemory::shmWriteDiscoverd(DevShmInfo& metaInfo, DevShmInfo& dataIn
 
 // Copies the meta block out and checks it against the fixed figures and against the objects'
 // real sizes, so that nothing is read past the end of an object. totalSize only has to cover
-// the records: a reset keeps the last write's value while counts becomes 0.
+// the records: a reset keeps the last write's value while counts becomes 0. The record size
+// matters only when there are records: a new block is all zero until the first publish, and
+// the reset at start-up leaves it so.
 bool QlmSharedMemory::readMetaBlock_l(DevShmInfo& metaInfo, DevShmInfo& dataInfo, DevShmMetaInfo& meta,
                                       std::string& failure)
 {
@@ -85,8 +87,8 @@ bool QlmSharedMemory::readMetaBlock_l(DevShmInfo& metaInfo, DevShmInfo& dataInfo
     }
     const unsigned long announced = static_cast<unsigned long>(meta.counts) * meta.unitSize;
     unsigned long dataSize = 0;
-    if (meta.maxCounts > kDiscoveredMaxCounts || meta.counts > meta.maxCounts || meta.unitSize != kDeviceRecordSize ||
-        announced > meta.totalSize) {
+    if (meta.maxCounts > kDiscoveredMaxCounts || meta.counts > meta.maxCounts ||
+        (meta.counts > 0 && meta.unitSize != kDeviceRecordSize) || announced > meta.totalSize) {
         shmLog(DLT_LOG_ERROR, __func__, kErr, "Inconsistent meta block. maxCounts:", meta.maxCounts, ", counts:",
                meta.counts, ", unitSize:", meta.unitSize, ", totalSize:", meta.totalSize);
         failure = "meta block is not consistent.";

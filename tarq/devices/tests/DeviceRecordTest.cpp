@@ -82,6 +82,8 @@ TEST(DeviceText, WriteRuleCutsKeepsAndReplaces)
         setAttributeText(device, ATTR_DEVICE_NAME, c.before);
         EXPECT_EQ(setAttributeText(device, ATTR_DEVICE_NAME, c.value), c.written);
         EXPECT_EQ(getAttributeText(device, ATTR_DEVICE_NAME), c.after);
+        // What a write would store is known before writing.
+        EXPECT_EQ(storedDeviceText(c.value), c.written ? c.after : std::string());
         EXPECT_EQ(device.mAttribute[ATTR_DEVICE_NAME][DEVICE_TEXT_SIZE - 1], 0);
         // The slot after the one written is untouched.
         EXPECT_EQ(device.mAttribute[ATTR_SIM_ID][0], 0);

@@ -50,17 +50,20 @@ sigset_t SignalDispatcher::managedSet() {
     return set;
 }
 
+// Every call blocks the managed signals in its own thread, also when the
+// receiver runs already: a timer may have started it from another thread
+// before the program's main thread installed its SIGTERM handling.
 bool SignalDispatcher::start() {
     std::lock_guard<std::mutex> lock(mMutex);
-    if (mRunning) {
-        return true;
-    }
     const sigset_t set = managedSet();
     const int blocked = pthread_sigmask(SIG_BLOCK, &set, nullptr);
     if (blocked != 0) {
         vosk::log(&QLM_SIGNAL, DLT_LOG_ERROR, "[QSIG][start] ", "@@@ ERR. ", "pthread_sigmask() failed! ret:",
                   blocked, ", gRealTimeSignalsBlocked:", gRealTimeSignalsBlocked);
         return false;
+    }
+    if (mRunning) {
+        return true;
     }
     try {
         std::thread receiver([this] { receive(); });
@@ -104,6 +107,20 @@ void SignalDispatcher::receive() {
     }
 }
 
+// Blocking SIGTERM must not make the process deaf to it: until a handler is
+// installed (a timer may start the dispatcher first), SIGTERM keeps its
+// default action and ends the process.
+void SignalDispatcher::endByDefaultTermination() {
+    vosk::log(&QLM_SIGNAL, DLT_LOG_ERROR, "[QSIG][endByDefaultTermination] ", "@@@ ERR. ",
+              "No handler for SIGTERM! Terminate by default action.");
+    sigset_t termination;
+    sigemptyset(&termination);
+    sigaddset(&termination, SIGTERM);
+    signal(SIGTERM, SIG_DFL);
+    pthread_sigmask(SIG_UNBLOCK, &termination, nullptr);
+    raise(SIGTERM);
+}
+
 void SignalDispatcher::dispatch(const siginfo_t& info) {
     Handler handler;
     {
@@ -114,6 +131,9 @@ void SignalDispatcher::dispatch(const siginfo_t& info) {
         }
     }
     if (!handler) {
+        if (info.si_signo == SIGTERM) {
+            endByDefaultTermination();
+        }
         vosk::log(&QLM_SIGNAL, DLT_LOG_WARN, "[QSIG][dispatch] ", "@@@ WARN. ", "No handler! signo:", info.si_signo);
         return;
     }

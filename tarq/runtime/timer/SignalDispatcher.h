@@ -27,13 +27,14 @@ public:
 
     static SignalDispatcher& getInstance();
 
-    // Blocks SIGTERM and the real-time signals in the calling thread and
-    // starts the receiving thread once; later calls only answer true.
-    // False when the thread cannot be started.
+    // Blocks SIGTERM and the real-time signals in the calling thread (on
+    // every call) and starts the receiving thread once. False when the
+    // signals cannot be blocked or the thread cannot be started.
     bool start();
 
     // Installs the handler of a signal number, replacing the earlier one. A
-    // signal without a handler is logged and dropped. False for a number
+    // signal without a handler is logged and dropped; SIGTERM without a
+    // handler ends the process as its default action would. False for a number
     // that the dispatcher does not receive.
     bool setHandler(int signo, Handler handler);
 
@@ -50,6 +51,7 @@ private:
     static sigset_t managedSet();
     void receive();
     void dispatch(const siginfo_t& info);
+    static void endByDefaultTermination();
 
     std::mutex mMutex;
     bool mRunning = false;

@@ -1,5 +1,8 @@
 // The discovered-device list published by the daemon and read by client processes.
 #include <atomic>
+#include <chrono>
+#include <csignal>
+#include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
 #include <gtest/gtest.h>
@@ -270,6 +273,7 @@ INSTANTIATE_TEST_SUITE_P(
         InconsistentCase {"CountsAboveMaximum", {100, 101, 12568, 101 * 12568, 0, {}}},
         InconsistentCase {"MaximumAbove100", {200, 150, 12568, 150 * 12568, 0, {}}},
         InconsistentCase {"ForeignRecordSize", {100, 10, 12000, 10 * 12000, 0, {}}},
+        InconsistentCase {"RecordsWithoutRecordSize", {100, 2, 0, 0, 0, {}}},
         InconsistentCase {"MoreRecordsThanTheObjectHolds", {100, 20, 12568, 20 * 12568, 0, {}}},
         InconsistentCase {"MoreRecordsThanTheTotalSize", {100, 10, 12568, 5 * 12568, 0, {}}},
         InconsistentCase {"HugeCounts", {0xffffffffu, 0xfffffff0u, 12568, 0, 0, {}}}),
@@ -335,40 +339,52 @@ TEST_F(StorageDiscoveredList, WriteThatCannotMapTheRecordsLeavesStatusFailed)
     records.fd = -1;
 }
 
-TEST_F(StorageDiscoveredList, StatusIsWritingDuringAPublishAndDoneAfterIt)
+namespace {
+
+// The meta block as another process watches it while a publish runs.
+const volatile DevShmMetaInfo* watchMetaBlock(const std::string& name)
 {
-    const std::list<DEVICE> devices = makeDevices(100);
-    auto* stop = static_cast<std::atomic<int>*>(
-        mmap(nullptr, sizeof(std::atomic<int>), PROT_READ | PROT_WRITE, MAP_SHARED | MAP_ANONYMOUS, -1, 0));
-    ASSERT_NE(stop, MAP_FAILED);
-    new (stop) std::atomic<int>(0);
-    const int fd = shm_open(meta.name.c_str(), O_RDONLY, 0);
-    ASSERT_GE(fd, 0);
-    const auto* observed =
-        static_cast<const volatile DevShmMetaInfo*>(mmap(nullptr, 32, PROT_READ, MAP_SHARED, fd, 0));
-    close(fd);
-    ASSERT_NE(observed, MAP_FAILED);
-
-    const pid_t pid = fork();
-    if (pid == 0) {
-        // A second daemon-side writer on the same objects, publishing again and again.
-        auto* otherWriter = new QlmSharedMemory(false);
-        DevShmInfo childRecords = discoveredRecordsInfo();
-        DevShmInfo childMeta = discoveredMetaInfo();
-        std::list<DEVICE> list = devices;
-        if (!otherWriter->shmComposeDeviceInfoOnBoot(childRecords, SHM_OPEN_RWCREATE) ||
-            !otherWriter->shmComposeDeviceInfoOnBoot(childMeta, SHM_OPEN_RWCREATE)) {
-            _exit(2);
-        }
-        while (stop->load() == 0) {
-            if (!otherWriter->shmWriteDiscoverd(childMeta, childRecords, &list)) {
-                _exit(3);
-            }
-        }
-        _exit(0);
+    const int fd = shm_open(name.c_str(), O_RDONLY, 0);
+    if (fd < 0) {
+        return nullptr;
     }
-    ASSERT_GT(pid, 0);
+    void* mapped = mmap(nullptr, sizeof(DevShmMetaInfo), PROT_READ, MAP_SHARED, fd, 0);
+    close(fd);
+    return mapped == MAP_FAILED ? nullptr : static_cast<const volatile DevShmMetaInfo*>(mapped);
+}
 
+void unwatchMetaBlock(const volatile DevShmMetaInfo* observed)
+{
+    munmap(const_cast<DevShmMetaInfo*>(observed), sizeof(DevShmMetaInfo));
+}
+
+// Forks a second daemon-side writer on the same objects that publishes `devices` again and
+// again until *stop turns non-zero (never, when stop is null). Exit code 3: a publish failed.
+pid_t forkRepeatedPublisher(const std::list<DEVICE>& devices, const std::atomic<int>* stop)
+{
+    const pid_t pid = fork();
+    if (pid != 0) {
+        return pid;
+    }
+    auto* otherWriter = new QlmSharedMemory(false);  // never destroyed: the names stay the test's
+    DevShmInfo childRecords = discoveredRecordsInfo();
+    DevShmInfo childMeta = discoveredMetaInfo();
+    std::list<DEVICE> list = devices;
+    if (!otherWriter->shmComposeDeviceInfoOnBoot(childRecords, SHM_OPEN_RWCREATE) ||
+        !otherWriter->shmComposeDeviceInfoOnBoot(childMeta, SHM_OPEN_RWCREATE)) {
+        _exit(2);
+    }
+    while (stop == nullptr || stop->load() == 0) {
+        if (!otherWriter->shmWriteDiscoverd(childMeta, childRecords, &list)) {
+            _exit(3);
+        }
+    }
+    _exit(0);
+}
+
+// Spins until the watched block says a write is running; false when none was seen in time.
+bool awaitWriting(const volatile DevShmMetaInfo* observed)
+{
     bool sawWriting = false;
     zorv::test::waitFor(
         [&] {
@@ -378,6 +394,24 @@ TEST_F(StorageDiscoveredList, StatusIsWritingDuringAPublishAndDoneAfterIt)
             return sawWriting;
         },
         std::chrono::seconds(20), std::chrono::milliseconds(0));
+    return sawWriting;
+}
+
+} // namespace
+
+TEST_F(StorageDiscoveredList, StatusIsWritingDuringAPublishAndDoneAfterIt)
+{
+    const std::list<DEVICE> devices = makeDevices(100);
+    auto* stop = static_cast<std::atomic<int>*>(
+        mmap(nullptr, sizeof(std::atomic<int>), PROT_READ | PROT_WRITE, MAP_SHARED | MAP_ANONYMOUS, -1, 0));
+    ASSERT_NE(stop, MAP_FAILED);
+    new (stop) std::atomic<int>(0);
+    const volatile DevShmMetaInfo* observed = watchMetaBlock(meta.name);
+    ASSERT_NE(observed, nullptr);
+    const pid_t pid = forkRepeatedPublisher(devices, stop);
+    ASSERT_GT(pid, 0);
+
+    const bool sawWriting = awaitWriting(observed);
     stop->store(1);
     int status = 0;
     waitpid(pid, &status, 0);
@@ -387,7 +421,7 @@ TEST_F(StorageDiscoveredList, StatusIsWritingDuringAPublishAndDoneAfterIt)
     EXPECT_EQ(WEXITSTATUS(status), 0);
     EXPECT_EQ(observed->status, SHMEM_STATUS_DONE);
     EXPECT_EQ(observed->counts, 100u);
-    munmap(const_cast<DevShmMetaInfo*>(observed), 32);
+    unwatchMetaBlock(observed);
     munmap(stop, sizeof(std::atomic<int>));
 }
 
@@ -406,20 +440,167 @@ TEST_F(StorageDiscoveredList, ReaderWithoutSemaphoreAnswersFalseWithoutBlocking)
     EXPECT_NE(read.log.find("mpSema is null!"), std::string::npos);
 }
 
-TEST_F(StorageDiscoveredList, WriterRestoresARecordsObjectCutBehindItsBack)
+
+namespace {
+
+// Whether `list` is exactly `expected`, record for record and byte for byte.
+bool sameList(const std::list<DEVICE>& list, const std::list<DEVICE>& expected)
+{
+    if (list.size() != expected.size()) {
+        return false;
+    }
+    auto other = expected.begin();
+    for (const DEVICE& device : list) {
+        if (!sameBytes(device, *other)) {
+            return false;
+        }
+        ++other;
+    }
+    return true;
+}
+
+} // namespace
+
+TEST_F(StorageDiscoveredList, ReadersRacingAWriterSeeOnlyWholeLists)
+{
+    setenv("TARQ_SEMAPHORE_TIMEOUT_MS", "20000", 1);
+    // The two lists need different object lengths, so the writer grows and shrinks the records
+    // object under the readers' mappings.
+    const std::list<DEVICE> shortList = makeDevices(3, "short");
+    const std::list<DEVICE> longList = makeDevices(15, "long");
+    ASSERT_TRUE(publish(shortList));
+    const auto readWholeLists = [&]() -> int {
+        auto* reader = new QlmSharedMemory(true);  // never destroyed: a client that ends abruptly
+        DevShmInfo readerRecords = discoveredRecordsInfo();
+        DevShmInfo readerMeta = discoveredMetaInfo();
+        if (!reader->shmComposeDeviceInfoOnBoot(readerRecords, SHM_OPEN_RD) ||
+            !reader->shmComposeDeviceInfoOnBoot(readerMeta, SHM_OPEN_RD)) {
+            return 2;
+        }
+        for (int i = 0; i < 60; ++i) {
+            std::list<DEVICE> list;
+            if (!reader->shmReadDiscoverd(readerMeta, readerRecords, list)) {
+                return 3;
+            }
+            if (!sameList(list, shortList) && !sameList(list, longList)) {
+                return 4;
+            }
+        }
+        return 0;
+    };
+
+    const RaceResult race = raceChildren(
+        3, readWholeLists, [&](int write) { return publish((write % 2 == 0) ? longList : shortList); });
+
+    EXPECT_TRUE(race.stepsOk);
+    for (int code : race.exitCodes) {
+        EXPECT_EQ(code, 0) << "3: a read failed, 4: a torn or foreign list";
+    }
+    EXPECT_EQ(semaphoreValue(), 1);
+}
+
+TEST_F(StorageDiscoveredList, WriterKilledInTheMiddleOfAPublishDoesNotBreakTheNextOne)
+{
+    setenv("TARQ_SEMAPHORE_TIMEOUT_MS", "300", 1);
+    const std::list<DEVICE> devices = makeDevices(100, "killed");
+    const volatile DevShmMetaInfo* observed = watchMetaBlock(meta.name);
+    ASSERT_NE(observed, nullptr);
+    const pid_t pid = forkRepeatedPublisher(devices, nullptr);  // dies without any clean-up
+    ASSERT_GT(pid, 0);
+
+    const bool sawWriting = awaitWriting(observed);
+    kill(pid, SIGKILL);
+    waitpid(pid, nullptr, 0);
+    unwatchMetaBlock(observed);
+    ASSERT_TRUE(sawWriting);
+
+    // Whatever moment the writer died at, a reader gets its whole list or nothing.
+    const ReadResult before = readInReaderProcess();
+    ASSERT_TRUE(before.childEnded);
+    if (before.ok) {
+        expectSameDevices(before.devices, devices);
+    }
+
+    const std::list<DEVICE> after = makeDevices(4, "after");
+    ASSERT_TRUE(publish(after));
+
+    EXPECT_EQ(rawMeta().status, SHMEM_STATUS_DONE);
+    EXPECT_EQ(semaphoreValue(), 1);
+    const ReadResult read = readInReaderProcess();
+    ASSERT_TRUE(read.childEnded);
+    EXPECT_TRUE(read.ok) << read.log;
+    expectSameDevices(read.devices, after);
+}
+
+namespace {
+
+struct CutCase : LabelledCase {
+    bool metaBlock;  // false: the records object
+    long cutTo;
+    long sizeAfterPublish;
+    long sizeAfterReset;
+};
+
+class StorageDiscoveredCut : public StorageDiscoveredList, public ::testing::WithParamInterface<CutCase> {
+protected:
+    const std::string& name() const { return GetParam().metaBlock ? meta.name : records.name; }
+
+    void cut()
+    {
+        const int fd = shm_open(name().c_str(), O_RDWR, 0);
+        ASSERT_GE(fd, 0);
+        ASSERT_EQ(ftruncate(fd, GetParam().cutTo), 0);
+        close(fd);
+    }
+};
+
+} // namespace
+
+// Another process cuts an object behind the writer's back: the writer restores its length
+// instead of faulting past the end of its mapping.
+TEST_P(StorageDiscoveredCut, WriterRestoresTheObjectOnPublishAndReset)
 {
     ASSERT_TRUE(publish(makeDevices(3)));
-    const int fd = shm_open(records.name.c_str(), O_RDWR, 0);
-    ASSERT_GE(fd, 0);
-    ASSERT_EQ(ftruncate(fd, 100), 0);
-    close(fd);
+    cut();
     const std::list<DEVICE> devices = makeDevices(5, "after");
 
     ASSERT_TRUE(publish(devices));
 
-    EXPECT_EQ(objectSize(records.name), 125680);
+    EXPECT_EQ(objectSize(name()), GetParam().sizeAfterPublish);
+    EXPECT_EQ(rawMeta().counts, 5u);
     const ReadResult read = readInReaderProcess();
     ASSERT_TRUE(read.childEnded);
-    EXPECT_TRUE(read.ok);
+    EXPECT_TRUE(read.ok) << read.log;
+    expectSameDevices(read.devices, devices);
+
+    cut();
+    ASSERT_TRUE(reset());
+    EXPECT_EQ(objectSize(name()), GetParam().sizeAfterReset);
+    const ReadResult afterReset = readInReaderProcess();
+    ASSERT_TRUE(afterReset.childEnded);
+    EXPECT_TRUE(afterReset.ok) << afterReset.log;
+    EXPECT_TRUE(afterReset.devices.empty());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    StorageDiscovered, StorageDiscoveredCut,
+    ::testing::Values(CutCase {{"Records"}, false, 100, 125680, 1},
+                      CutCase {{"MetaBlock"}, true, 0, 32, 32}),
+    CaseName());
+
+TEST_F(StorageDiscoveredList, LongestDeviceIdsCrossByteForByte)
+{
+    std::list<DEVICE> devices = makeDevices(3);
+    auto longest = devices.begin();
+    std::memset(longest->mAttribute[ATTR_UNIQUE_ID], 'L', DEVICE_TEXT_SIZE - 1);
+    longest->mAttribute[ATTR_UNIQUE_ID][DEVICE_TEXT_SIZE - 1] = '\0';
+    // A record written by another layout may fill the whole field without a terminator.
+    std::memset(std::next(longest)->mAttribute[ATTR_UNIQUE_ID], 'U', DEVICE_TEXT_SIZE);
+
+    ASSERT_TRUE(publish(devices));
+    const ReadResult read = readInReaderProcess();
+
+    ASSERT_TRUE(read.childEnded);
+    EXPECT_TRUE(read.ok) << read.log;
     expectSameDevices(read.devices, devices);
 }

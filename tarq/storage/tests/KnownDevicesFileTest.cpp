@@ -1,5 +1,6 @@
 // The ten-slot known-devices file: written by the daemon, read by client processes under the
 // semaphore with their own handle.
+#include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
 #include <fstream>
@@ -127,4 +128,41 @@ TEST_F(StorageKnownDevicesFile, WriteRestoresTheFullSizeOfAShortenedFile)
     EXPECT_EQ(fileSize(known.name), static_cast<long>(kKnownDevicesFileSize));
     EXPECT_EQ(fileBytes(known.name), image);
     EXPECT_TRUE(readKnownInReaderProcess().ok);
+}
+
+TEST_F(StorageKnownDevicesFile, ReadersRacingTheWriterSeeOnlyWholeImages)
+{
+    setenv("TARQ_SEMAPHORE_TIMEOUT_MS", "20000", 1);
+    const std::vector<unsigned char> first = tenSlotImage(makeDevices(3, "first"));
+    const std::vector<unsigned char> second = tenSlotImage(makeDevices(10, "second"));
+    ASSERT_TRUE(writer.shmLockWrite(known, first.data(), first.size()));
+    const auto readWholeImages = [&]() -> int {
+        auto* reader = new QlmSharedMemory(true);  // never destroyed: a client that ends abruptly
+        DevShmInfo readerKnown = knownFileInfo();
+        if (!reader->shmComposeDeviceInfoOnBoot(readerKnown, SHM_OPEN_RD) ||
+            !reader->shmRemap(readerKnown, kKnownDevicesFileSize)) {
+            return 2;
+        }
+        std::vector<unsigned char> copy(kKnownDevicesFileSize);
+        for (int i = 0; i < 60; ++i) {
+            if (!reader->shmLockRead(copy.data(), readerKnown.address, copy.size())) {
+                return 3;
+            }
+            if (copy != first && copy != second) {
+                return 4;
+            }
+        }
+        return 0;
+    };
+
+    const RaceResult race = raceChildren(2, readWholeImages, [&](int write) {
+        const std::vector<unsigned char>& image = (write % 2 == 0) ? second : first;
+        return writer.shmLockWrite(known, image.data(), image.size());
+    });
+
+    EXPECT_TRUE(race.stepsOk);
+    for (int code : race.exitCodes) {
+        EXPECT_EQ(code, 0) << "3: a read failed, 4: a torn image";
+    }
+    EXPECT_EQ(semaphoreValue(), 1);
 }

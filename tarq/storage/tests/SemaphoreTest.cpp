@@ -12,6 +12,7 @@
 
 #include "platform/plumex/LogCapture.h"
 #include "tarq/runtime/config/QlmConfig.h"
+#include "tarq/storage/DeviceListSemaphore.h"
 #include "tarq/storage/QlmSharedMemory.h"
 #include "tarq/storage/QlmStorageShm.h"
 #include "tarq/storage/tests/StorageTestSupport.h"
@@ -213,3 +214,38 @@ TEST(StorageSemaphore, ReaderDoesNotCreateAMissingSemaphoreAndNeverBlocks)
     EXPECT_FALSE(reader.shmLockWrite(known, source, sizeof(source)));
     EXPECT_EQ(copy[0], 0);
 }
+
+namespace {
+
+struct TimeoutCase : LabelledCase {
+    const char* setting;  // null: unset
+    long expectedMs;
+};
+
+class StorageSemaphoreTimeout : public ::testing::TestWithParam<TimeoutCase> {};
+
+} // namespace
+
+// A setting that names no usable time falls back to the default: a wait is always bounded.
+TEST_P(StorageSemaphoreTimeout, SettingGivesTheLongestWait)
+{
+    if (GetParam().setting == nullptr) {
+        unsetenv("TARQ_SEMAPHORE_TIMEOUT_MS");
+    } else {
+        setenv("TARQ_SEMAPHORE_TIMEOUT_MS", GetParam().setting, 1);
+    }
+
+    EXPECT_EQ(tarq::storage::semaphoreTimeoutMs(), GetParam().expectedMs);
+}
+
+INSTANTIATE_TEST_SUITE_P(StorageSemaphore, StorageSemaphoreTimeout,
+                         ::testing::Values(TimeoutCase {"Unset", nullptr, 3000},
+                                           TimeoutCase {"Empty", "", 3000},
+                                           TimeoutCase {"Given", "250", 250},
+                                           TimeoutCase {"One", "1", 1},
+                                           TimeoutCase {"Zero", "0", 3000},
+                                           TimeoutCase {"Negative", "-5", 3000},
+                                           TimeoutCase {"TrailingText", "12ms", 3000},
+                                           TimeoutCase {"NotANumber", "soon", 3000},
+                                           TimeoutCase {"OutOfRange", "99999999999999999999", 3000}),
+                         CaseName());

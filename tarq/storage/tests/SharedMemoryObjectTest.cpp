@@ -4,6 +4,7 @@
 #include <cstring>
 #include <fcntl.h>
 #include <fstream>
+#include <functional>
 #include <gtest/gtest.h>
 #include <semaphore.h>
 #include <sys/mman.h>
@@ -380,3 +381,62 @@ TEST(StorageSharedMemoryObject, ReaderRefusesEveryWriteInsteadOfFaultingOnItsRea
     EXPECT_EQ(std::count(bytes, bytes + kKnownDevicesFileSize, 0), static_cast<long>(kKnownDevicesFileSize));
     EXPECT_EQ(semaphoreValue(), 1);
 }
+
+namespace {
+
+struct UncomposedCase : LabelledCase {
+    std::function<bool(QlmSharedMemory&, DevShmInfo& known, DevShmInfo& records, DevShmInfo& meta)> run;
+};
+
+const std::vector<unsigned char> kKnownImage(kKnownDevicesFileSize, 0x21);
+
+const UncomposedCase kUncomposedCases[] = {
+    {"PublishDiscovered",
+     [](QlmSharedMemory& shm, DevShmInfo&, DevShmInfo& records, DevShmInfo& meta) {
+         std::list<DEVICE> devices = makeDevices(2);
+         return shm.shmWriteDiscoverd(meta, records, &devices);
+     }},
+    {"ReadDiscovered",
+     [](QlmSharedMemory& shm, DevShmInfo&, DevShmInfo& records, DevShmInfo& meta) {
+         std::list<DEVICE> devices;
+         return shm.shmReadDiscoverd(meta, records, devices);
+     }},
+    {"ResetMetaCount",
+     [](QlmSharedMemory& shm, DevShmInfo&, DevShmInfo&, DevShmInfo& meta) { return shm.shmResetMetaInfoCount(meta); }},
+    {"EraseRecords",
+     [](QlmSharedMemory& shm, DevShmInfo&, DevShmInfo& records, DevShmInfo&) { return shm.shmEraseData(records); }},
+    {"WriteKnownDevicesFile",
+     [](QlmSharedMemory& shm, DevShmInfo& known, DevShmInfo&, DevShmInfo&) {
+         return shm.shmLockWrite(known, kKnownImage.data(), kKnownImage.size());
+     }},
+    {"GetPointer",
+     [](QlmSharedMemory& shm, DevShmInfo&, DevShmInfo& records, DevShmInfo&) {
+         return shm.shmGetPtr(records, 32, false) != nullptr;
+     }},
+    {"CloseRecords",
+     [](QlmSharedMemory& shm, DevShmInfo&, DevShmInfo& records, DevShmInfo&) { return shm.shmClose(records); }},
+};
+
+class StorageUncomposed : public ::testing::TestWithParam<UncomposedCase> {};
+
+} // namespace
+
+// Calls in the wrong order, before anything was composed: each fails, creates nothing and
+// leaves the lock free.
+TEST_P(StorageUncomposed, OperationFailsWithoutCreatingAnythingOrKeepingTheLock)
+{
+    QlmSharedMemory writer(false);
+    DevShmInfo known = knownFileInfo();
+    DevShmInfo records = discoveredRecordsInfo();
+    DevShmInfo meta = discoveredMetaInfo();
+
+    EXPECT_FALSE(GetParam().run(writer, known, records, meta));
+
+    EXPECT_EQ(fileSize(known.name), -1);
+    EXPECT_EQ(objectSize(records.name), -1);
+    EXPECT_EQ(objectSize(meta.name), -1);
+    EXPECT_EQ(semaphoreValue(), 1);
+}
+
+INSTANTIATE_TEST_SUITE_P(StorageSharedMemoryObject, StorageUncomposed, ::testing::ValuesIn(kUncomposedCases),
+                         CaseName());

@@ -1,6 +1,9 @@
 // The database back end of the known list over the SQLite device store.
+#include <atomic>
+#include <functional>
 #include <gtest/gtest.h>
 #include <string>
+#include <thread>
 #include <unistd.h>
 #include <vector>
 
@@ -66,4 +69,39 @@ TEST(StorageFrontDb, FileSizeIsTheDatabaseFilesOrAFailureWithoutOne)
     EXPECT_FALSE(storage.doGetFileSize(size));
     EXPECT_EQ(size, 0);
     EXPECT_TRUE(capture.contains("stat(" + QlmConfig::mDB_PATH + ") &buffer) != 0. errno:2"));
+}
+
+// The known list is stored from the policy thread and from the reconnect thread; each write
+// replaces the stored list whole, so a read never finds a mix of two lists.
+TEST(StorageFrontDb, WritesFromTwoThreadsEachReplaceTheWholeList)
+{
+    QlmStorageDb storage;
+    const std::list<DEVICE> policyList = makeDevices(3, "policy");
+    const std::list<DEVICE> reconnectList = makeDevices(5, "reconnect");
+    std::atomic<bool> allWritten {true};
+    const auto writeRepeatedly = [&](const std::list<DEVICE>& devices) {
+        for (int i = 0; i < 15; ++i) {
+            std::list<DEVICE> copy = devices;
+            DEVICE_LIST_TYPE type = DLIST_KNOWN;
+            if (!storage.doWrite(type, copy, true)) {
+                allWritten = false;
+            }
+        }
+    };
+
+    std::thread policy(writeRepeatedly, std::cref(policyList));
+    std::thread reconnect(writeRepeatedly, std::cref(reconnectList));
+    policy.join();
+    reconnect.join();
+
+    EXPECT_TRUE(allWritten);
+    std::list<DEVICE> read;
+    ASSERT_TRUE(storage.doRead(read));
+    std::vector<std::string> ids;
+    for (const DEVICE& device : read) {
+        ids.push_back(deviceId(device));
+    }
+    const std::vector<std::string> policyIds {"policy0", "policy1", "policy2"};
+    const std::vector<std::string> reconnectIds {"reconnect0", "reconnect1", "reconnect2", "reconnect3", "reconnect4"};
+    EXPECT_TRUE(ids == policyIds || ids == reconnectIds) << ids.size() << " devices stored";
 }

@@ -411,3 +411,75 @@ TEST(StorageFrontFile, PlaceholderAcceptsEveryCall)
     EXPECT_TRUE(storage.release(type));
     EXPECT_TRUE(capture.contains("[SFILE][QlmStorageFile] constructor"));
 }
+
+TEST(StorageFrontShm, AfterReleaseEveryCallFailsAndRecreatesNothing)
+{
+    QlmStorageShm storage;
+    std::list<DEVICE> devices = makeDevices(3);
+    DEVICE_LIST_TYPE type = DLIST_DISCOVERED;
+    ASSERT_TRUE(storage.doWrite(type, devices, true));
+    ASSERT_TRUE(storage.doRelease(type));
+    plumex::LogCapture capture;
+
+    EXPECT_FALSE(storage.doWrite(type, devices, true));
+    EXPECT_FALSE(storage.doDelete(DLIST_DISCOVERED));
+    EXPECT_FALSE(storage.doRelease(type));
+
+    EXPECT_TRUE(capture.contains("[SSHM][writeDiscovered] @@@ ERR. "
+                                 "mDiscoveredDevInfo.address or  mDiscoveredDevMetaInfo.address is nullptr! Return !"));
+    EXPECT_EQ(objectSize(QlmConfig::mDISCOVERED_DEVICES_SHM), -1);
+    EXPECT_EQ(objectSize(QlmConfig::mDISCOVERED_DEVICES_META_SHM), -1);
+    EXPECT_EQ(semaphoreValue(), 1) << "a failed reset gives the lock back";
+}
+
+TEST(StorageFrontShm, RestartFindsTheObjectsOfAnEarlierRunAndResetsThem)
+{
+    // An earlier daemon that died in the middle of a publish, leaving its objects behind.
+    const ChildResult earlier = runInChild([](int) {
+        auto* storage = new QlmStorageShm();  // a dead process runs no destructor
+        std::list<DEVICE> devices = makeDevices(12);
+        DEVICE_LIST_TYPE type = DLIST_DISCOVERED;
+        return storage->doWrite(type, devices, true) ? 0 : 1;
+    });
+    ASSERT_EQ(earlier.exitCode, 0);
+    DevShmMetaInfo stale = rawMeta();
+    stale.status = SHMEM_STATUS_WRITING;
+    writeRawMeta(stale);
+    DEVICE_LIST_TYPE type = DLIST_DISCOVERED;
+    QlmStorageShm storage;
+
+    EXPECT_EQ(objectSize(QlmConfig::mDISCOVERED_DEVICES_SHM), 125680);
+    EXPECT_EQ(rawMeta().counts, 12u) << "composition keeps the bytes";
+    ASSERT_TRUE(storage.doDelete(DLIST_DISCOVERED));
+    EXPECT_EQ(rawMeta().counts, 0u);
+    EXPECT_EQ(rawMeta().status, SHMEM_STATUS_DONE);
+    std::list<DEVICE> fresh = makeDevices(2, "fresh");
+    ASSERT_TRUE(storage.doWrite(type, fresh, true));
+    EXPECT_EQ(rawMeta().counts, 2u);
+    EXPECT_EQ(rawMeta().status, SHMEM_STATUS_DONE);
+}
+
+TEST(StorageFrontShm, ReaderGetsAnEmptyListRightAfterTheDaemonStarted)
+{
+    // Start-up: new objects, then the discovered list resets itself before anything is published.
+    QlmStorageShm storage;
+    ASSERT_TRUE(storage.doDelete(DLIST_DISCOVERED));
+
+    const ChildResult child = runInChild([](int) {
+        QlmSharedMemory reader(true);
+        DevShmInfo records = discoveredRecordsInfo();
+        DevShmInfo meta = discoveredMetaInfo();
+        std::list<DEVICE> list = makeDevices(2, "stale");
+        if (!reader.shmComposeDeviceInfoOnBoot(records, SHM_OPEN_RD) ||
+            !reader.shmComposeDeviceInfoOnBoot(meta, SHM_OPEN_RD)) {
+            return 2;
+        }
+        if (!reader.shmReadDiscoverd(meta, records, list)) {
+            return 3;
+        }
+        return list.empty() ? 0 : 4;
+    });
+
+    EXPECT_FALSE(child.signaled);
+    EXPECT_EQ(child.exitCode, 0) << "3: the read was refused, 4: the list was not emptied";
+}

@@ -193,6 +193,46 @@ ChildResult runInChild(const std::function<int(int outFd)>& body, int limitMs)
     return result;
 }
 
+RaceResult raceChildren(int children, const std::function<int()>& child, const std::function<bool(int)>& step,
+                        int limitMs)
+{
+    constexpr int kRunning = -2;
+    RaceResult result;
+    std::vector<pid_t> pids;
+    for (int i = 0; i < children; ++i) {
+        const pid_t pid = fork();
+        if (pid == 0) {
+            _exit(child());
+        }
+        pids.push_back(pid);
+        result.exitCodes.push_back(pid > 0 ? kRunning : -1);
+    }
+    const auto anyRunning = [&] {
+        bool running = false;
+        for (std::size_t i = 0; i < pids.size(); ++i) {
+            int status = 0;
+            if (result.exitCodes[i] == kRunning && waitpid(pids[i], &status, WNOHANG) == pids[i]) {
+                result.exitCodes[i] = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+            }
+            running = running || result.exitCodes[i] == kRunning;
+        }
+        return running;
+    };
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(limitMs);
+    while (result.stepsOk && anyRunning() && std::chrono::steady_clock::now() < deadline) {
+        result.stepsOk = step(result.steps);
+        ++result.steps;
+    }
+    for (std::size_t i = 0; i < pids.size(); ++i) {
+        if (result.exitCodes[i] == kRunning) {
+            ::kill(pids[i], SIGKILL);
+            waitpid(pids[i], nullptr, 0);
+            result.exitCodes[i] = -1;
+        }
+    }
+    return result;
+}
+
 SemaphoreHolder::SemaphoreHolder()
 {
     int ready[2];

@@ -7,6 +7,7 @@
 #include <list>
 #include <string>
 #include <sys/types.h>
+#include <vector>
 
 #include "common/Device.h"
 #include "platform/plumex/LogCapture.h"
@@ -59,6 +60,18 @@ struct ChildResult {
     std::string output;
 };
 ChildResult runInChild(const std::function<int(int outFd)>& body, int limitMs = 20000);
+
+// Forks `children` processes that each run `child` (its answer is the exit code) and meanwhile
+// calls step(n) here, n counting from 0, until every child has ended, a step answers false or
+// the limit has passed; children still running then are killed. Exit code -1: a child that did
+// not end normally.
+struct RaceResult {
+    bool stepsOk = true;
+    int steps = 0;
+    std::vector<int> exitCodes;
+};
+RaceResult raceChildren(int children, const std::function<int()>& child, const std::function<bool(int)>& step,
+                        int limitMs = 120000);
 void writeAll(int fd, const void* data, std::size_t length);
 
 // A forked process that holds the device-list semaphore until it is told to give it back or

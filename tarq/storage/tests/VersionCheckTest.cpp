@@ -95,7 +95,13 @@ INSTANTIATE_TEST_SUITE_P(
                      "Device List's size is not valid! Corrupted file size : 1000"},
         VersionCase {"NoVersionFile", nullptr, 125680, true, "Created a new version file. There was none before."},
         VersionCase {"NoFiles", nullptr, -1, true, "There was none before. New one was created now."},
-        VersionCase {"BothRight", "0022", 125680, false, "Same version. OK ~ (ver:0022)"}),
+        VersionCase {"BothRight", "0022", 125680, false, "Same version. OK ~ (ver:0022)"},
+        VersionCase {"EmptyVersionFile", "", 125680, true, "DEVICE version NOT Same! old:, new:0022"},
+        VersionCase {"ShortVersion", "002", 125680, true, "DEVICE version NOT Same! old:002, new:0022"},
+        VersionCase {"RightVersionWithMoreBytes", "00221234", 125680, false, "Same version. OK ~ (ver:0022)"},
+        VersionCase {"EmptyKnownFile", "0022", 0, true, "Device List's size is not valid! Corrupted file size : 0"},
+        VersionCase {"KnownFileOneByteLong", "0022", 125681, true,
+                     "Device List's size is not valid! Corrupted file size : 125681"}),
     CaseName());
 
 TEST(StorageVersionCheckReader, ReadOnlyInstanceNeverRenewsTheStoredFiles)
@@ -111,3 +117,38 @@ TEST(StorageVersionCheckReader, ReadOnlyInstanceNeverRenewsTheStoredFiles)
     EXPECT_EQ(readText(QlmConfig::mVERSION_PATH), "0021");
     EXPECT_EQ(static_cast<const unsigned char*>(known.address)[0], 0x42);
 }
+
+namespace {
+
+struct StoredVersionCase : LabelledCase {
+    std::string stored;
+    std::string afterwards;
+};
+
+class StorageVersionBytes : public ::testing::TestWithParam<StoredVersionCase> {};
+
+} // namespace
+
+// The version is the text before the first zero byte among the first four; only those four
+// bytes are ever rewritten.
+TEST_P(StorageVersionBytes, OnlyTheFirstFourBytesAreComparedAndRewritten)
+{
+    writeFile(QlmConfig::mVERSION_PATH, std::vector<unsigned char>(GetParam().stored.begin(), GetParam().stored.end()));
+    writeFile(QlmConfig::mKNOWN_DEVICES_PATH, std::vector<unsigned char>(kKnownDevicesFileSize, 0));
+    QlmSharedMemory writer(false);
+    DevShmInfo known = knownFileInfo();
+    DevShmInfo version = versionInfo();
+
+    ASSERT_TRUE(writer.shmComposeDeviceInfoOnBoot(known, version, SHM_OPEN_RWCREATE));
+
+    EXPECT_EQ(readText(QlmConfig::mVERSION_PATH), GetParam().afterwards);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    StorageVersion, StorageVersionBytes,
+    ::testing::Values(StoredVersionCase {{"OtherVersionWithMoreBytes"}, "0021tail", "0022tail"},
+                      StoredVersionCase {{"RightVersionWithMoreBytes"}, "0022tail", "0022tail"},
+                      StoredVersionCase {{"ZeroByteInsideTheVersion"}, std::string("00\0" "2", 4), "0022"},
+                      StoredVersionCase {{"ZeroByteAfterTheVersion"}, std::string("0022\0" "x", 6),
+                                         std::string("0022\0" "x", 6)}),
+    CaseName());

@@ -424,6 +424,45 @@ TEST_F(EventHandlerTest, PostFromAnotherThreadWakesTheOwnerLoop) {
     EXPECT_EQ(ran(), expected);
 }
 
+// Normal events posted from another thread during the pause wake the
+// thread, but neither end the pause early nor let the retried event jump
+// ahead of them. The retried event keeps asking for another try until they
+// have run, so a slow poster only adds pauses.
+TEST_F(EventHandlerTest, NormalPostDuringTheRetryPauseRunsFirstAndTheFullPauseIsKept) {
+    plumex::LogCapture capture;
+    std::mutex timesMutex;
+    std::vector<std::chrono::steady_clock::time_point> runsOf1;
+    std::atomic<bool> postedRan{false};
+    onEvent(1, [&] {
+        std::lock_guard<std::mutex> lock(timesMutex);
+        runsOf1.push_back(std::chrono::steady_clock::now());
+        return postedRan ? EVT_DONE_OK : EVT_DONE_RETRY;
+    });
+    onEvent(3, [&] {
+        postedRan = true;
+        return EVT_DONE_OK;
+    });
+    post(1);
+    std::thread poster([&] {
+        EXPECT_TRUE(zorv::test::waitFor([&] { return capture.contains("execute_l() is true."); }));
+        post(2);
+        post(3);
+    });
+    mHandler.run();
+    poster.join();
+
+    const std::vector<int> order = ran();
+    ASSERT_GE(order.size(), 4u);
+    EXPECT_EQ(order.front(), 1);
+    EXPECT_EQ((std::vector<int>(order.end() - 3, order.end())), (std::vector<int>{2, 3, 1}));
+    std::lock_guard<std::mutex> lock(timesMutex);
+    ASSERT_GE(runsOf1.size(), 2u);
+    for (std::size_t i = 1; i < runsOf1.size(); ++i) {
+        EXPECT_GE(runsOf1[i] - runsOf1[i - 1], QlmEventHandler::kRetryPause) << "try " << i;
+    }
+    EXPECT_EQ(gDestroyed, 3);
+}
+
 TEST(EventHandlerLifetime, EventsStillQueuedAreDeletedWithTheHandler) {
     gDestroyed = 0;
     {

@@ -106,6 +106,23 @@ TEST_F(UtilEventTest, NullHandlerAndNullEventAreRefused) {
     EXPECT_TRUE(capture.contains("@@@ ERR. push_l() failed! Return!"));
 }
 
+// Each owner registers once; a second registration takes over the slot but
+// leaves the first handler to whoever holds it.
+TEST_F(UtilEventTest, SecondRegistrationReplacesTheTargetWithoutDeletingTheFirst) {
+    auto first = std::make_unique<QlmEventHandler>(noWork);
+    ASSERT_TRUE(mUtilEvent.setEnvForEventTransfer(THREAD_COMMUNICATOR, first.get()));
+    QlmEventHandler* second = registerTarget(THREAD_COMMUNICATOR);
+    EXPECT_TRUE(mUtilEvent.pushAndNotify(THREAD_COMMUNICATOR, new TestEvent(1), false, false));
+    EXPECT_EQ(second->mEventQueue.size(), 1u);
+    EXPECT_TRUE(first->mEventQueue.empty());
+    EXPECT_TRUE(mUtilEvent.clearEnvForEventTransfer(THREAD_COMMUNICATOR));
+    EXPECT_EQ(gDestroyed, 1);
+    // Still alive: usable, and freed by its holder.
+    first->addEventToQueue(new TestEvent(2), false);
+    first->run();
+    EXPECT_EQ(gDestroyed, 2);
+}
+
 TEST_F(UtilEventTest, NotifyOnlyQueuesNothing) {
     EXPECT_FALSE(mUtilEvent.pushAndNotify(THREAD_POLICY_MANAGER, nullptr, false, true));
     QlmEventHandler* policy = registerTarget(THREAD_POLICY_MANAGER);
@@ -202,6 +219,14 @@ std::unique_ptr<EventActionToReconnector> parkedAction(RECONNECT_ACTION_e action
     return std::make_unique<EventActionToReconnector>(info, message);
 }
 
+// Parks the events as the reconnect handler does.
+void park(QlmEventHandler* handler, const std::vector<QlmEvent*>& events) {
+    std::lock_guard<std::mutex> lock(QlmEventQueue::mMutexForReconnectEvent);
+    for (QlmEvent* event : events) {
+        handler->mSuspendedEventQueue.push_back(event);
+    }
+}
+
 TEST_F(UtilEventTest, RemovedDeviceLosesOnlyItsParkedStartActions) {
     plumex::LogCapture capture;
     QlmEventHandler* policy = registerTarget(THREAD_POLICY_MANAGER);
@@ -212,12 +237,7 @@ TEST_F(UtilEventTest, RemovedDeviceLosesOnlyItsParkedStartActions) {
         parkedAction(RECACT_START, "A").release(),
         parkedAction(RECACT_START_WL_DISCON, "A").release(),
     };
-    {
-        std::lock_guard<std::mutex> lock(QlmEventQueue::mMutexForReconnectEvent);
-        for (QlmEvent* event : parked) {
-            policy->mSuspendedEventQueue.push_back(event);
-        }
-    }
+    park(policy, parked);
     mUtilEvent.checkRemovedDeviceOnSuspendedEventQueue("A");
 
     const std::deque<QlmEvent*> left = policy->mSuspendedEventQueue.get();
@@ -235,6 +255,91 @@ TEST_F(UtilEventTest, RemovedDeviceCheckWithoutPolicyManagerOrParkedEvents) {
     registerTarget(THREAD_POLICY_MANAGER);
     mUtilEvent.checkRemovedDeviceOnSuspendedEventQueue("A");
     EXPECT_TRUE(capture.contains("mSuspendedEventQueue is empty! Return!"));
+}
+
+// A worker may post to its own thread; the event runs in the same pass of
+// the owner's loop.
+TEST_F(UtilEventTest, WorkerPostingToItsOwnThreadRunsTheEventInTheSamePass) {
+    std::mutex mutex;
+    std::vector<int> ran;
+    auto* handler = new QlmEventHandler([&](QlmEvent* event) {
+        {
+            std::lock_guard<std::mutex> lock(mutex);
+            ran.push_back(event->getMessage());
+        }
+        if (event->getMessage() < 3) {
+            EXPECT_TRUE(mUtilEvent.pushAndNotify(THREAD_POLICY_MANAGER, new TestEvent(event->getMessage() + 1),
+                                                 false, false));
+        }
+        return EVT_DONE_OK;
+    });
+    ASSERT_TRUE(mUtilEvent.setEnvForEventTransfer(THREAD_POLICY_MANAGER, handler));
+    ASSERT_TRUE(mUtilEvent.pushAndNotify(THREAD_POLICY_MANAGER, new TestEvent(1), false, false));
+    ASSERT_FALSE(handler->waitForNextEvent());
+    handler->run();
+    std::lock_guard<std::mutex> lock(mutex);
+    EXPECT_EQ(ran, (std::vector<int>{1, 2, 3}));
+    EXPECT_EQ(gDestroyed, 3);
+}
+
+// Senders racing with the withdrawal of the target: every event is either
+// queued (and then deleted with the handler) or handed back to its sender,
+// never lost and never freed twice.
+TEST_F(UtilEventTest, PostsRacingWithTheWithdrawalOfTheTargetLoseNoEvent) {
+    constexpr int kSenders = 3;
+    constexpr int kEach = 200;
+    registerTarget(THREAD_RECONNECT_MANAGER);
+    std::atomic<int> refused{0};
+    std::atomic<bool> go{false};
+    std::vector<std::thread> senders;
+    for (int s = 0; s < kSenders; ++s) {
+        senders.emplace_back([&, s] {
+            while (!go) {
+                std::this_thread::yield();
+            }
+            for (int i = 0; i < kEach; ++i) {
+                if (!mUtilEvent.pushAndNotify(THREAD_RECONNECT_MANAGER, std::make_unique<TestEvent>(s * kEach + i),
+                                              i % 7 == 0)) {
+                    ++refused;
+                }
+            }
+        });
+    }
+    go = true;
+    EXPECT_TRUE(mUtilEvent.clearEnvForEventTransfer(THREAD_RECONNECT_MANAGER));
+    for (std::thread& sender : senders) {
+        sender.join();
+    }
+    EXPECT_EQ(gDestroyed, kSenders * kEach);
+    EXPECT_FALSE(mUtilEvent.pushAndNotify(THREAD_RECONNECT_MANAGER, std::make_unique<TestEvent>(0), false));
+}
+
+// The removal case with one event of each kind, in this order: a start
+// action of the removed device, its one-shot action, a start action of
+// another device and another action of the removed device.
+TEST_F(UtilEventTest, RemovedDeviceCheckWritesOneLinePerKindOfParkedEvent) {
+    plumex::LogCapture capture;
+    QlmEventHandler* policy = registerTarget(THREAD_POLICY_MANAGER);
+    std::vector<QlmEvent*> parked = {
+        parkedAction(RECACT_START_LAST_CONNECTED, "A").release(),
+        parkedAction(RECACT_START_LAST_CONNECTED, "A", REC_MSG_ACTION_TO_RECONNECTOR_ONCE).release(),
+        parkedAction(RECACT_START_WL_DISCON, "B").release(),
+        parkedAction(RECACT_START, "A").release(),
+    };
+    park(policy, parked);
+    capture.clear();
+    mUtilEvent.checkRemovedDeviceOnSuspendedEventQueue("A");
+
+    EXPECT_EQ(policy->mSuspendedEventQueue.get(), (std::deque<QlmEvent*>{parked[1], parked[2], parked[3]}));
+    const std::string prefix = "[UTIL][checkRemovedDeviceOnSuspendedEventQueue] ";
+    EXPECT_EQ(capture.texts(), (std::vector<std::string>{
+                                   prefix + "_removedId:A",
+                                   prefix + "mSuspendedEventQueue.size():4",
+                                   prefix + "Found! Erase this!",
+                                   prefix + "@@@ WARN. (*it)->getMessage() is not ACTION_TO_RECONNECTOR! Continue!",
+                                   prefix + "(deviceId != _removedId) is true. Continue. Extracted deviceId is : B",
+                                   prefix + "removedEventCount:1",
+                               }));
 }
 
 }  // namespace

@@ -2,15 +2,20 @@
 
 #include <gtest/gtest.h>
 #include <signal.h>
+#include <sys/resource.h>
 #include <time.h>
 #include <unistd.h>
 
 #include <atomic>
+#include <chrono>
 #include <condition_variable>
 #include <fstream>
+#include <limits>
 #include <map>
 #include <mutex>
 #include <string>
+#include <thread>
+#include <vector>
 
 #include "platform/plumex/LogCapture.h"
 #include "platform/plumex/TraceLevels.h"
@@ -373,6 +378,209 @@ TEST_F(QlmTimerTest, ClockCountsInUnitsOfAHundredMicroseconds) {
     const uint32_t low = static_cast<uint32_t>(before.tv_sec) * 10000u + static_cast<uint32_t>(before.tv_nsec / 100000);
     const uint32_t high = static_cast<uint32_t>(after.tv_sec) * 10000u + static_cast<uint32_t>(after.tv_nsec / 100000);
     EXPECT_LE(clock - low, high - low);
+}
+
+// Negative durations cannot be armed, whatever their split into seconds and
+// nanoseconds: nothing is registered and no kernel timer stays behind.
+TEST_F(QlmTimerTest, NegativeDurationsCreateNothingThatLasts) {
+    for (int ms : {-1, -999, -1000, -2500, std::numeric_limits<int>::min()}) {
+        plumex::LogCapture capture;
+        EXPECT_FALSE(mTimer.start(erasingHandler, ms, &gTimerId, kUsbSignal, "sendEventActionToVorsk")) << ms;
+        EXPECT_TRUE(capture.contains("[QLMT][setTimer_l] @@@ ERR. timer_settime() failed! ret:-1")) << ms;
+        EXPECT_EQ(gTimerId, nullptr) << ms;
+        EXPECT_EQ(kernelTimerCount(), 0) << ms;
+    }
+    // The registry holds nothing: erasing finds it empty.
+    plumex::LogCapture capture;
+    EXPECT_TRUE(mTimer.erase(gTimerId, true));
+    EXPECT_TRUE(capture.contains("[QLMT][erase] @@@ WARN. mTimerInfoList is empty! Return!"));
+}
+
+// The armed value is the duration split into whole seconds and the
+// remaining milliseconds as nanoseconds. What is left of it can only have
+// shrunk by the time that passed between start and the reading.
+TEST_F(QlmTimerTest, ArmedValueIsTheDurationSplitIntoSecondsAndNanoseconds) {
+    using std::chrono::nanoseconds;
+    for (int ms : {1000, 2500, 60999, 1999500, std::numeric_limits<int>::max()}) {
+        const auto before = std::chrono::steady_clock::now();
+        ASSERT_TRUE(mTimer.start(erasingHandler, ms, &gTimerId, kUsbSignal, "owner")) << ms;
+        itimerspec remaining{};
+        ASSERT_EQ(timer_gettime(gTimerId, &remaining), 0) << ms;
+        const auto elapsed = std::chrono::steady_clock::now() - before;
+
+        const nanoseconds armed = std::chrono::milliseconds(ms);
+        const nanoseconds left = std::chrono::seconds(remaining.it_value.tv_sec) + nanoseconds(remaining.it_value.tv_nsec);
+        EXPECT_LE(left, armed) << ms;
+        // A millisecond of slack for the two clocks' reading granularity.
+        EXPECT_GE(left, armed - elapsed - std::chrono::milliseconds(1)) << ms;
+        EXPECT_EQ(remaining.it_interval.tv_sec, 0) << ms;
+        EXPECT_EQ(remaining.it_interval.tv_nsec, 0) << ms;
+        ASSERT_TRUE(mTimer.erase(gTimerId, true)) << ms;
+    }
+    EXPECT_EQ(kernelTimerCount(), 0);
+}
+
+TEST_F(QlmTimerTest, OnlyTheRealTimeSignalsAreTimerSignals) {
+    const struct {
+        int signo;
+        bool accepted;
+    } cases[] = {{0, false},           {-1, false}, {SIGRTMIN - 1, false}, {SIGRTMIN, true},
+                 {SIGRTMAX, true},     {SIGRTMAX + 1, false}};
+    for (const auto& c : cases) {
+        EXPECT_EQ(mTimer.start(erasingHandler, 60000, &gTimerId, c.signo, "owner"), c.accepted) << c.signo;
+        EXPECT_EQ(gTimerId != nullptr, c.accepted) << c.signo;
+        EXPECT_EQ(kernelTimerCount(), c.accepted ? 1 : 0) << c.signo;
+        if (c.accepted) {
+            ASSERT_TRUE(mTimer.erase(gTimerId, true)) << c.signo;
+        }
+    }
+}
+
+// The kernel refuses new timers when the process may not queue another
+// signal; the refusal leaves nothing behind and the next start works.
+TEST_F(QlmTimerTest, TimerThatCannotBeCreatedLeavesNothingBehind) {
+    rlimit saved{};
+    ASSERT_EQ(getrlimit(RLIMIT_SIGPENDING, &saved), 0);
+    rlimit none = saved;
+    none.rlim_cur = 0;
+    ASSERT_EQ(setrlimit(RLIMIT_SIGPENDING, &none), 0);
+    plumex::LogCapture capture;
+    const bool started = mTimer.start(erasingHandler, 10, &gTimerId, kSyncherSignal, "QlmSyncher::start");
+    ASSERT_EQ(setrlimit(RLIMIT_SIGPENDING, &saved), 0);
+
+    EXPECT_FALSE(started);
+    EXPECT_TRUE(capture.contains("[QLMT][setTimer_l] @@@ ERR. timer_create() failed! ret:-1"));
+    EXPECT_TRUE(capture.contains("[QLMT][start] @@@ ERR.  setTimer_l() failed! Return!"));
+    EXPECT_EQ(gTimerId, nullptr);
+    EXPECT_EQ(kernelTimerCount(), 0);
+
+    ASSERT_TRUE(mTimer.start(erasingHandler, 10, &gTimerId, kSyncherSignal, "QlmSyncher::start"));
+    EXPECT_TRUE(waitForExpiry(kSyncherSignal));
+    EXPECT_EQ(gTimerId, nullptr);
+}
+
+// A kernel timer that is gone already cannot be deleted: the entry is
+// dropped, the variable keeps its value, and the variable can be started
+// again.
+TEST_F(QlmTimerTest, TimerThatCannotBeDeletedIsStillUnregistered) {
+    plumex::LogCapture capture;
+    ASSERT_TRUE(mTimer.start(erasingHandler, 60000, &gOtherTimerId, kBtSignal, "sendEventActionToBT"));
+    ASSERT_TRUE(mTimer.start(erasingHandler, 60000, &gTimerId, kUsbSignal, "sendEventActionToVorsk"));
+    const timer_t stale = gTimerId;
+    ASSERT_EQ(timer_delete(gTimerId), 0);
+
+    EXPECT_FALSE(mTimer.erase(gTimerId, true));
+    EXPECT_TRUE(capture.contains("[QLMT][erase] @@@ ERR. timer_delete() failed! errno:" + std::to_string(EINVAL)));
+    EXPECT_EQ(gTimerId, stale);
+    EXPECT_FALSE(mTimer.erase(gTimerId, true));
+    EXPECT_TRUE(capture.contains("[QLMT][removeTimerInfo_l] @@@ ERR. Not found!"));
+
+    ASSERT_TRUE(mTimer.start(erasingHandler, 0, &gTimerId, kUsbSignal, "handleSuccessInVorskReq_l"));
+    EXPECT_TRUE(waitForExpiry(kUsbSignal));
+    EXPECT_EQ(gTimerId, nullptr);
+    EXPECT_TRUE(mTimer.erase(gOtherTimerId, true));
+    EXPECT_EQ(kernelTimerCount(), 0);
+}
+
+// Every signal of the daemon's timers at once, each with its own variable:
+// each expiry reaches the handler of its number exactly once.
+// Filled before any of them starts; the nodes of a map keep their address.
+std::map<int, timer_t> gDaemonTimers;
+
+void erasingOwnTimerHandler(int signo) {
+    gTimer->erase(gDaemonTimers[signo], true);
+    record(signo);
+}
+
+TEST_F(QlmTimerTest, AllDaemonTimersRunningAtOnceEachReachTheirOwnHandler) {
+    const int signals[] = {35, 37, 38, 39, 42, 43, 44, 45, 46};
+    for (int signo : signals) {
+        gDaemonTimers[signo] = nullptr;
+    }
+    for (int signo : signals) {
+        ASSERT_TRUE(mTimer.start(erasingOwnTimerHandler, 0, &gDaemonTimers[signo], signo, "daemon timer"));
+    }
+    for (int signo : signals) {
+        EXPECT_TRUE(waitForExpiry(signo)) << signo;
+    }
+    for (int signo : signals) {
+        EXPECT_EQ(expiries(signo), 1) << signo;
+        EXPECT_EQ(gDaemonTimers[signo], nullptr) << signo;
+    }
+    EXPECT_EQ(kernelTimerCount(), 0);
+    plumex::LogCapture capture;
+    EXPECT_TRUE(mTimer.erase(gTimerId, true));
+    EXPECT_TRUE(capture.contains("mTimerInfoList is empty! Return!"));
+}
+
+// A timeout callback may start the next timer on the same variable from the
+// expiry itself (the signal thread).
+std::atomic<int> gRearmsLeft{0};
+
+void rearmingHandler(int signo) {
+    gTimer->erase(gTimerId, true);
+    if (--gRearmsLeft > 0) {
+        gTimer->start(rearmingHandler, 0, &gTimerId, signo, "rearm");
+    }
+    record(signo);
+}
+
+TEST_F(QlmTimerTest, HandlerMayStartItsNextTimerFromTheExpiry) {
+    constexpr int kRuns = 20;
+    gRearmsLeft = kRuns;
+    ASSERT_TRUE(mTimer.start(rearmingHandler, 0, &gTimerId, kCoreSignal, "setCoreTimer"));
+    EXPECT_TRUE(waitForExpiry(kCoreSignal, kRuns));
+    EXPECT_EQ(expiries(kCoreSignal), kRuns);
+    EXPECT_EQ(gTimerId, nullptr);
+    EXPECT_EQ(kernelTimerCount(), 0);
+}
+
+// Starts and erases from several threads, on the same registry, while
+// expiries erase from the signal thread: every timer ends up erased once,
+// none stays behind.
+TEST_F(QlmTimerTest, StartsAndErasesFromManyThreadsLeaveNoTimerBehind) {
+    constexpr int kThreads = 3;
+    constexpr int kRounds = 100;
+    timer_t variables[kThreads] = {};
+    std::atomic<int> failures{0};
+    std::vector<std::thread> threads;
+    for (int t = 0; t < kThreads; ++t) {
+        threads.emplace_back([&, t] {
+            for (int round = 0; round < kRounds; ++round) {
+                if (!mTimer.start(record, round % 2 == 0 ? 0 : 60000, &variables[t], kBtSignal + t, "owner")) {
+                    ++failures;
+                }
+                if (!mTimer.erase(variables[t], round % 10 == 0)) {
+                    ++failures;
+                }
+            }
+        });
+    }
+    for (std::thread& thread : threads) {
+        thread.join();
+    }
+    EXPECT_EQ(failures, 0);
+    for (timer_t variable : variables) {
+        EXPECT_EQ(variable, nullptr);
+    }
+    EXPECT_EQ(kernelTimerCount(), 0);
+    // The signal thread handles one expiry at a time: once this one has
+    // been handled, no handler of the rounds above is still running.
+    ASSERT_TRUE(mTimer.start(otherErasingHandler, 0, &gOtherTimerId, kPermissionSignal, "onPermissionInfo"));
+    EXPECT_TRUE(waitForExpiry(kPermissionSignal));
+}
+
+TEST_F(QlmTimerTest, OwnerNamesOfAnyLengthAreKeptWhole) {
+    for (const std::string& owner : {std::string(), std::string(255, 'o'), std::string(256, 'w')}) {
+        plumex::LogCapture capture;
+        ASSERT_TRUE(mTimer.start(erasingHandler, 60000, &gTimerId, kUsbSignal, owner)) << owner.size();
+        ASSERT_TRUE(mTimer.erase(gTimerId, true)) << owner.size();
+        EXPECT_TRUE(capture.contains("[QLMT][logTimerIdInfo_l] Function:" + owner + ", mpTimerId:")) << owner.size();
+        EXPECT_TRUE(capture.contains("Found. Remove this. it->mpTimerId:" +
+                                     std::to_string(reinterpret_cast<unsigned long>(&gTimerId)) +
+                                     ", Function:" + owner))
+            << owner.size();
+    }
 }
 
 }  // namespace

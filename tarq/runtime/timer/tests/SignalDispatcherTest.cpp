@@ -11,6 +11,7 @@
 #include <mutex>
 #include <stdexcept>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "platform/plumex/LogCapture.h"
@@ -122,6 +123,38 @@ TEST(SignalDispatcher, RealTimeSignalsAreBlockedInEveryThreadFromLoadOn) {
     ASSERT_EQ(pthread_sigmask(SIG_BLOCK, nullptr, &mask), 0);
     EXPECT_EQ(sigismember(&mask, SIGRTMIN + 1), 1);
     EXPECT_EQ(sigismember(&mask, SIGRTMAX), 1);
+}
+
+// The program installs its SIGTERM handling on the main thread, possibly
+// after a timer has started the dispatcher from another thread: SIGTERM must
+// then still be blocked on the main thread, or it would end the process there
+// by its default action instead of reaching the handler.
+TEST(SignalDispatcher, EveryStartBlocksTheManagedSignalsInItsCallingThread) {
+    std::thread first([] { EXPECT_TRUE(SignalDispatcher::getInstance().start()); });
+    first.join();
+    ASSERT_TRUE(SignalDispatcher::getInstance().setHandler(SIGTERM, [](const siginfo_t&) {}));
+    ASSERT_TRUE(SignalDispatcher::getInstance().start());
+    sigset_t mask;
+    sigemptyset(&mask);
+    ASSERT_EQ(pthread_sigmask(SIG_BLOCK, nullptr, &mask), 0);
+    EXPECT_EQ(sigismember(&mask, SIGTERM), 1);
+    EXPECT_EQ(sigismember(&mask, SIGRTMIN), 1);
+}
+
+// A timer may start the dispatcher before the program has installed its
+// SIGTERM handling; SIGTERM must still end the process then, as it would
+// without the dispatcher.
+TEST(SignalDispatcherDeathTest, TerminationWithoutHandlerEndsTheProcessAsByDefault) {
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(
+        {
+            ASSERT_TRUE(SignalDispatcher::getInstance().start());
+            kill(getpid(), SIGTERM);
+            // Stays alive only when SIGTERM was swallowed.
+            zorv::test::waitFor([] { return false; });
+            _exit(0);
+        },
+        ::testing::KilledBySignal(SIGTERM), "");
 }
 
 }  // namespace
