@@ -175,11 +175,17 @@ bool QlmCommunicator::registerDBusService_l()
     bool result = false;
     try {
         const auto it = mThreadMap.find(kThreadKey);
-        if (it != mThreadMap.end()) {
+        if (mGMainLoopRestarting) {
+            // A request that came while the stopped thread's successor is on its way: a second
+            // thread would only contend with it for the name.
+            vosk::log(&COMM, DLT_LOG_INFO, tag(__func__), "GDBUS_THREAD thread is being restarted already");
+            result = true;
+        } else if (it != mThreadMap.end()) {
             vosk::log(&COMM, DLT_LOG_INFO, tag(__func__), "it->second : ", static_cast<unsigned long>(it->second));
             // The stopped thread asks for its successor as its last act.
             exitLoop_l("registerDBusService_l");
             mThreadMap.erase(it);
+            mGMainLoopRestarting = true;
             vosk::log(&COMM, DLT_LOG_INFO, tag(__func__), "GDBUS_THREAD thread is removed for recovery");
             result = true;
         } else {
@@ -197,6 +203,7 @@ bool QlmCommunicator::registerDBusService_l()
 bool QlmCommunicator::gMainLoopStart_l()
 {
     vosk::log(&COMM, DLT_LOG_INFO, tag(__func__), "");
+    mGMainLoopRestarting = false;
     try {
         std::lock_guard<std::mutex> lock(mGMainLoopMutex);
         std::thread gdbusThread(&QlmCommunicator::run_l, this);
@@ -223,6 +230,7 @@ bool QlmCommunicator::run_l(QlmCommunicator* _instance)
     }
     vosk::log(&COMM, DLT_LOG_INFO, tag(__func__), "Start mainLoop thread TID:", mUtil.getThreadId());
     GMainLoop* loop = nullptr;
+    guint ownerId = 0;
     {
         std::lock_guard<std::mutex> lock(mGMainLoopMutex);
         mGMainLoopStarting = false;
@@ -232,9 +240,9 @@ bool QlmCommunicator::run_l(QlmCommunicator* _instance)
         mGMainLoopStopRequested = false;
         if (loop != nullptr) {
             mainLoop = loop;
-            mOwnerDBusId = g_bus_own_name(G_BUS_TYPE_SYSTEM, getBusName().c_str(), G_BUS_NAME_OWNER_FLAGS_NONE,
-                                          onDBusAcquired_l, onDbusNameAcquired_l, onDBusNameLost_l, _instance,
-                                          nullptr);
+            ownerId = g_bus_own_name(G_BUS_TYPE_SYSTEM, getBusName().c_str(), G_BUS_NAME_OWNER_FLAGS_NONE,
+                                     onDBusAcquired_l, onDbusNameAcquired_l, onDBusNameLost_l, _instance, nullptr);
+            mOwnerDBusId = ownerId;
             setGMainLoopStarted_l(true);
             // Our own reference keeps the loop alive while it runs; exitLoop_l drops the other.
             g_main_loop_ref(loop);
@@ -246,6 +254,7 @@ bool QlmCommunicator::run_l(QlmCommunicator* _instance)
         g_main_loop_unref(loop);
     }
     vosk::log(&COMM, DLT_LOG_WARN, tag(__func__), kWarn, "g_main_loop_run() exited!");
+    giveUpBusName_l(ownerId);
 
     std::lock_guard<std::mutex> lock(mMutexForNotiFunc);
     if (!mGMainLoopStartNotiFunc) {
@@ -254,6 +263,22 @@ bool QlmCommunicator::run_l(QlmCommunicator* _instance)
     }
     mGMainLoopStartNotiFunc();
     return true;
+}
+
+void QlmCommunicator::giveUpBusName_l(guint _ownerId)
+{
+    // A request left open would hold the name against its successor's request on the same
+    // connection, which the bus then answers as "already owner": GIO reports that as lost.
+    // Only this thread's own request is given up, and only if no one (the name-lost handling,
+    // the destructor) has done so already.
+    guint expected = _ownerId;
+    if (_ownerId == 0 || !mOwnerDBusId.compare_exchange_strong(expected, 0)) {
+        return;
+    }
+    vosk::log(&COMM, DLT_LOG_INFO, tag(__func__), "g_bus_unown_name - mOwnerDBusId:", _ownerId);
+    g_bus_unown_name(_ownerId);
+    mDBusServiceNameAcquired = false;
+    mUtil.setDBusServiceRegistered(false);
 }
 
 void QlmCommunicator::exitLoop_l(const std::string& _caller)

@@ -55,6 +55,8 @@ private:
     void notifyGMainLoopStart_l();
     static bool run_l(QlmCommunicator* _instance);
     static void exitLoop_l(const std::string& _caller);
+    // Gives up the bus-name request of a D-Bus thread whose loop has ended.
+    static void giveUpBusName_l(guint _ownerId);
     static void setGMainLoopStarted_l(bool _state);
     static bool getGMainLoopStarted_l();
     static void onDBusAcquired_l(GDBusConnection* _connection, const gchar* _name, gpointer _userData);
@@ -67,6 +69,9 @@ private:
     QlmSyncher* mQlmSyncher = nullptr;
     // The running D-Bus thread under the key "GDBUS_THREAD"; used on the main thread only.
     std::unordered_map<std::string, uint64_t> mThreadMap;
+    // A D-Bus thread was stopped for re-registration and has not been followed by its successor
+    // yet; used on the main thread only.
+    bool mGMainLoopRestarting = false;
 
     static std::mutex mGMainLoopMutex;
     // The prepared flag and the main thread's event handler.

@@ -1,5 +1,7 @@
 #include "tarq/communicator/QlmCommunicator.h"
 
+#include <unistd.h>
+
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
@@ -149,6 +151,69 @@ TEST_F(QlmCommunicatorTest, NameTakenByAnotherOwnerIsLostUntilReRegistrationAfte
     EXPECT_TRUE(mNotify.waitFor("READY=1"));
     EXPECT_EQ(mNotify.count("READY=1"), 1U);
     EXPECT_TRUE(rival.nameHasOwner(mBusName));
+}
+
+// Re-registration asked for while the name is owned restarts the D-Bus thread each time; the
+// name is owned again, systemd hears "READY=1" only once, and when the communicator goes the
+// name is free for others: no request for it is left behind.
+TEST_F(QlmCommunicatorTest, RepeatedReRegistrationWhileOwnedLeavesNoRequestBehind)
+{
+    create();
+    ASSERT_TRUE(mCommunicator->registerDBusService_l());
+    ASSERT_TRUE(mNotify.waitFor("READY=1"));
+
+    // Each request is posted once the previous restart has owned the name again; the loop
+    // runs on the test's thread meanwhile.
+    size_t acquiredRounds = 0;
+    std::thread requester([&] {
+        for (size_t round = 1; round <= 3; ++round) {
+            mUtilEvent.pushAndNotify(THREAD_COMMUNICATOR, std::make_unique<EventReRegisterDBusService>(), false);
+            if (!zorv::test::waitFor([&] { return mCapture.count("[COMM][onDbusNameAcquired_l] ") > round; })) {
+                break;
+            }
+            acquiredRounds = round;
+        }
+        QlmCommunicator::setPreparedState(false);
+    });
+    mCommunicator->handleEvent_l();
+    requester.join();
+
+    EXPECT_EQ(acquiredRounds, 3U);
+    EXPECT_EQ(mCapture.count("DBus name lost"), 0U);
+    EXPECT_TRUE(mUtil.getDBusServiceRegistered());
+    BusClient client(mBus.address());
+    EXPECT_TRUE(client.nameHasOwner(mBusName));
+    EXPECT_EQ(mNotify.count("READY=1"), 1U);
+
+    delete mCommunicator;
+    mCommunicator = nullptr;
+    EXPECT_TRUE(zorv::test::waitFor([&] { return !client.nameHasOwner(mBusName); }));
+    EXPECT_TRUE(client.requestName(mBusName));
+}
+
+// Two requests for re-registration queued behind each other (the communicator was busy when
+// the second came) leave one D-Bus thread that owns the name.
+TEST_F(QlmCommunicatorTest, TwoQueuedReRegistrationsLeaveOneDBusThreadOwningTheName)
+{
+    create();
+    ASSERT_TRUE(mCommunicator->registerDBusService_l());
+    ASSERT_TRUE(mNotify.waitFor("READY=1"));
+
+    for (int request = 0; request < 2; ++request) {
+        EXPECT_TRUE(
+            mUtilEvent.pushAndNotify(THREAD_COMMUNICATOR, std::make_unique<EventReRegisterDBusService>(), false));
+    }
+    EXPECT_TRUE(runLoopUntil([&] {
+        return mCapture.count("[COMM][onDbusNameAcquired_l] ") >= 2 &&
+               tarq::test::threadNames(::getpid()).count("gMainLoop") == 1 && mUtil.getDBusServiceRegistered();
+    }));
+
+    EXPECT_EQ(tarq::test::threadNames(::getpid()).count("gMainLoop"), 1U);
+    EXPECT_EQ(mCapture.count("GDBUS_THREAD thread is being restarted already"), 1U);
+    EXPECT_EQ(mCapture.count("DBus name lost"), 0U);
+    EXPECT_TRUE(mUtil.getDBusServiceRegistered());
+    BusClient client(mBus.address());
+    EXPECT_TRUE(client.nameHasOwner(mBusName));
 }
 
 TEST_F(QlmCommunicatorTest, RegistrationWhoseThreadCannotStartFailsButStillSetsThePreparedFlag)

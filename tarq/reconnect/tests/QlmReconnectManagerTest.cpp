@@ -3,11 +3,14 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <chrono>
 #include <functional>
 #include <memory>
 #include <ostream>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "platform/plumex/LogCapture.h"
 #include "tarq/runtime/event/EventGeneral.h"
@@ -317,5 +320,43 @@ INSTANTIATE_TEST_SUITE_P(
         GoneCase{"setReconnectInfo", [](QlmUtil& _util) { _util.setReconnectInfo(RECINFO_ITER_COUNT, 5); return 0U; }},
         GoneCase{"getReconnectInfo", [](QlmUtil& _util) { return _util.getReconnectInfo(RECINFO_ACTION); }}),
     [](const ::testing::TestParamInfo<GoneCase>& info) { return std::string(info.param.name); });
+
+} // namespace
+
+namespace {
+
+// Other threads keep calling through the shared slots while reconnect managers come and go:
+// every call either reaches a live manager or reports that it is gone (the address sanitizer
+// of the test build catches any call that reaches a deleted one), and no manager's going
+// waits for ever behind the callers.
+TEST(QlmReconnectManagerTest, SlotCallsRaceWithTheManagersGoing)
+{
+    plumex::LogCapture capture;
+    std::atomic<bool> done{false};
+    std::atomic<int> calls{0};
+    std::vector<std::thread> callers;
+    for (int i = 0; i < 2; ++i) {
+        callers.emplace_back([&] {
+            QlmUtil util;
+            while (!done) {
+                util.setReconnectInfo(RECINFO_ITER_COUNT, 3);
+                util.getReconnectInfo(RECINFO_ITER_COUNT);
+                util.getReconnectStartSignal();
+                ++calls;
+                std::this_thread::sleep_for(std::chrono::microseconds(100));
+            }
+        });
+    }
+    for (int round = 0; round < 30; ++round) {
+        const int before = calls;
+        QlmReconnectManager manager;
+        EXPECT_TRUE(zorv::test::waitFor([&] { return calls > before + 1; })) << "round " << round;
+    }
+    done = true;
+    for (std::thread& caller : callers) {
+        caller.join();
+    }
+    EXPECT_GT(capture.count("[RE_MGR][setReconnectInfo] _type:1"), 0U);
+}
 
 } // namespace

@@ -172,6 +172,34 @@ TEST_F(TarqProcessTest, SigtermDuringStartUpStillEndsWithStatusZero)
     EXPECT_EQ(status->code, 0) << tarq->output();
 }
 
+// SIGTERM at any step of start-up, once its handling is in place, ends the daemon with status
+// 0, whatever its threads are doing at that moment.
+class SigtermAtStartUpStepTest : public TarqProcessTest, public ::testing::WithParamInterface<const char*> {};
+
+TEST_P(SigtermAtStartUpStepTest, EndsWithStatusZero)
+{
+    auto tarq = start(TARQ_PROGRAM, {}, "20");
+    ASSERT_TRUE(tarq->waitForLine(GetParam())) << tarq->output();
+
+    tarq->sendSignal(SIGTERM);
+    const auto status = tarq->waitForExit(10s);
+
+    ASSERT_TRUE(status.has_value()) << tarq->output();
+    EXPECT_TRUE(status->exited) << tarq->output();
+    EXPECT_EQ(status->code, 0) << tarq->output();
+}
+
+INSTANTIATE_TEST_SUITE_P(Steps, SigtermAtStartUpStepTest,
+                         ::testing::Values("[STUB][QlmCommunicatorStubImpl] constructor",
+                                           "[PM][QlmPolicyManager] constructor",
+                                           "[RE_MGR][QlmReconnectManager] constructor",
+                                           "[ENTRY][qlm_thread_agent_monitor_main_l]",
+                                           "[COMM][registerDBusService_l]", "[COMM][run_l]",
+                                           "[COMM][onDbusNameAcquired_l]", "[TH_M][checkAliveThread_l]"),
+                         [](const ::testing::TestParamInfo<const char*>& info) {
+                             return "Step" + std::to_string(info.index);
+                         });
+
 TEST_F(TarqProcessTest, StalledMainLoopEndsTheProcessWithStatusOneAfterSevenMissedProbes)
 {
     auto tarq = runToExit(TARQ_STALLING_PROGRAM, 1);
@@ -194,6 +222,18 @@ TEST_F(TarqProcessTest, CommunicatorLoopThatEndsWithoutSigtermIsAFailure)
     EXPECT_EQ(tarq->countLines("The TARQ exit. Exception Happened !!!"), 1U);
 }
 
+// The end of the policy manager's loop alone does not end the process: its thread stops
+// answering, and the thread monitor ends the daemon with status 1, naming that thread.
+TEST_F(TarqProcessTest, EndedPolicyManagerLoopIsEndedByTheMonitorWithStatusOne)
+{
+    auto tarq = runToExit(TARQ_ENDING_POLICY_LOOP_PROGRAM, 1);
+
+    EXPECT_EQ(tarq->countLines("getPreparedState() is false! QlmPolicyManager exit!"), 1U);
+    EXPECT_EQ(tarq->countLines("qlm_thread_policy_manager_main_l() [E]"), 1U);
+    EXPECT_EQ(tarq->countLines("@@@ ERR. Thread has stuck. Thread no:1(THREAD_POLICY_MANAGER)"), 1U);
+    EXPECT_EQ(tarq->countLines("Thread no:0(THREAD_COMMUNICATOR)"), 0U);
+}
+
 TEST_F(TarqProcessTest, ReadyWaitsUntilTheBusNameCanBeOwned)
 {
     BusClient rival(mBus.address());
@@ -210,6 +250,62 @@ TEST_F(TarqProcessTest, ReadyWaitsUntilTheBusNameCanBeOwned)
     EXPECT_GE(tarq->countLines("TARQ should re-register D-Bus service name"), 1U);
     EXPECT_TRUE(tarq->running());
 }
+
+TEST_F(TarqProcessTest, SecondSigtermRightAfterTheFirstIsHandledOnlyOnce)
+{
+    auto tarq = start(TARQ_PROGRAM);
+    ASSERT_TRUE(mNotify.waitFor("READY=1")) << tarq->output();
+
+    tarq->sendSignal(SIGTERM);
+    tarq->sendSignal(SIGTERM);
+    const auto status = tarq->waitForExit(10s);
+
+    ASSERT_TRUE(status.has_value());
+    EXPECT_TRUE(status->exited) << tarq->output();
+    EXPECT_EQ(status->code, 0) << tarq->output();
+    EXPECT_EQ(tarq->countLines("TARQ received SIGTERM !!!"), 1U);
+    EXPECT_LE(tarq->countLines("TARQ received SIGTERM (duplicated) !!!"), 1U);
+}
+
+TEST_F(TarqProcessTest, BootMarkersAreNotWrittenWhenTheirFileDoesNotExist)
+{
+    const std::string markerFile = zorv::test::isolatedSettings().bootKpiFile;
+    std::filesystem::remove(markerFile);
+    auto tarq = start(TARQ_PROGRAM);
+    ASSERT_TRUE(mNotify.waitFor("READY=1")) << tarq->output();
+
+    EXPECT_FALSE(std::filesystem::exists(markerFile));
+    EXPECT_TRUE(tarq->running());
+}
+
+// A data directory that cannot be made is reported with the error number, and the daemon
+// still starts: a plain file where a parent should be, a name longer than the system allows.
+class UnmakeableDataDirectoryTest : public TarqProcessTest, public ::testing::WithParamInterface<bool> {};
+
+TEST_P(UnmakeableDataDirectoryTest, IsReportedAndStartUpGoesOn)
+{
+    zorv::test::TempDir base;
+    std::string dataDir;
+    if (GetParam()) {
+        std::ofstream(base.path() + "/data") << "not a directory";
+        dataDir = base.path() + "/data/zorv/qlm/";
+    } else {
+        dataDir = base.path() + "/" + std::string(256, 'q') + "/";
+    }
+    auto tarq = start(TARQ_PROGRAM, {"TARQ_DATA_DIR=" + dataDir});
+    ASSERT_TRUE(mNotify.waitFor("READY=1")) << tarq->output();
+
+    EXPECT_EQ(tarq->countLines("Let's make QLM_PATH directory now"), 1U);
+    EXPECT_EQ(tarq->countLines("@@@ ERR. makeTargetDirectories Error! errno:"), 1U) << tarq->output();
+    EXPECT_EQ(tarq->countLines("makeTargetDirectories Error! errno:0"), 0U) << tarq->output();
+    BusClient client(mBus.address());
+    EXPECT_TRUE(client.nameHasOwner(kBusName));
+}
+
+INSTANTIATE_TEST_SUITE_P(Causes, UnmakeableDataDirectoryTest, ::testing::Bool(),
+                         [](const ::testing::TestParamInfo<bool>& info) {
+                             return info.param ? std::string("PlainFileAsParent") : std::string("NameTooLong");
+                         });
 
 // The data directory is created when missing, with its missing parents, and left alone when
 // it exists.

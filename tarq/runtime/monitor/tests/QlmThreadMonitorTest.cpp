@@ -4,8 +4,10 @@
 #include <gtest/gtest.h>
 
 #include <array>
+#include <atomic>
 #include <cstdlib>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "platform/plumex/LogCapture.h"
@@ -13,6 +15,7 @@
 #include "tarq/runtime/event/QlmEventHandler.h"
 #include "tarq/runtime/event/QlmUtilEvent.h"
 #include "tarq/util/QlmUtil.h"
+#include "testsupport/WaitFor.h"
 
 namespace {
 
@@ -199,6 +202,129 @@ TEST(QlmThreadMonitorTest, WaitingThreadIsNotProbedAndResumesAfterRelease)
     EXPECT_EQ(threads.received(1), std::vector<int>{1});
     EXPECT_TRUE(capture.contains(stuckWarning(1, 1)));
 }
+
+// A probe counted just before the thread declared its wait still gives one warning; from then
+// on every broadcast holds the count at zero, however long the wait lasts, and the count it
+// had before the wait is forgotten.
+TEST(QlmThreadMonitorTest, WaitHoldsTheCountAtZeroAfterOneLateWarning)
+{
+    QlmThreadMonitor* monitor = QlmThreadMonitor::getInstance();
+    MonitoredThreads threads({true, false, true});
+    monitor->notifyThreadId(THREAD_POLICY_MANAGER, kFakeThreadIds[1]);
+    plumex::LogCapture capture;
+
+    for (int count = 1; count < QlmThreadMonitor::kMaxMissCount; ++count) {
+        monitor->broadcastCheckEvent_l();
+        threads.runQueuedEvents();
+        monitor->checkAliveThread_l();
+    }
+    monitor->broadcastCheckEvent_l();
+    monitor->notifyWaitingThreadId(kFakeThreadIds[1], true);
+    threads.runQueuedEvents();
+    monitor->checkAliveThread_l();
+    EXPECT_TRUE(capture.contains(stuckWarning(1, QlmThreadMonitor::kMaxMissCount)));
+
+    // Far more cycles than a silent thread survives: the waiting one is neither warned nor
+    // ended, and gets no probe.
+    capture.clear();
+    const size_t probesBeforeWait = threads.received(1).size();
+    for (int cycle = 0; cycle < 2 * QlmThreadMonitor::kMaxMissCount; ++cycle) {
+        monitor->broadcastCheckEvent_l();
+        threads.runQueuedEvents();
+        monitor->checkAliveThread_l();
+    }
+    EXPECT_EQ(capture.count("Thread no:1(THREAD_POLICY_MANAGER)"), 0U);
+    EXPECT_EQ(threads.received(1).size(), probesBeforeWait);
+
+    monitor->notifyWaitingThreadId(kFakeThreadIds[1], false);
+    monitor->broadcastCheckEvent_l();
+    threads.runQueuedEvents();
+    monitor->checkAliveThread_l();
+    EXPECT_TRUE(capture.contains(stuckWarning(1, 1)));
+    EXPECT_EQ(capture.count("Thread no:1(THREAD_POLICY_MANAGER)"), 1U);
+}
+
+// A real thread of index 2 inside QlmUtil's timed wait: many more cycles than a silent thread
+// survives pass without a probe or a warning for it; once woken it is probed again.
+TEST(QlmThreadMonitorTest, ThreadInsideATimedWaitIsNotProbedUntilItLeavesIt)
+{
+    QlmThreadMonitor* monitor = QlmThreadMonitor::getInstance();
+    MonitoredThreads threads({true, true, false});
+    plumex::LogCapture capture;
+    pthread_mutex_t mutex = PTHREAD_MUTEX_INITIALIZER;
+    pthread_condattr_t attr;
+    pthread_condattr_init(&attr);
+    pthread_condattr_setclock(&attr, CLOCK_MONOTONIC);
+    pthread_cond_t cond;
+    pthread_cond_init(&cond, &attr);
+    std::atomic<bool> woken{false};
+    bool delivered = false;  // guarded by mutex
+
+    std::thread waiter([&] {
+        QlmUtil util;
+        monitor->notifyThreadId(THREAD_RECONNECT_MANAGER, static_cast<int>(util.getThreadId()));
+        woken = util.wait(&cond, &mutex, 60, &delivered, CLOCK_MONOTONIC);
+    });
+    ASSERT_TRUE(zorv::test::waitFor(
+        [&] { return capture.contains("thread:2(THREAD_RECONNECT_MANAGER) is in intentional waiting"); }));
+
+    for (int cycle = 0; cycle < 2 * QlmThreadMonitor::kMaxMissCount; ++cycle) {
+        monitor->broadcastCheckEvent_l();
+        threads.runQueuedEvents();
+        monitor->checkAliveThread_l();
+    }
+    EXPECT_TRUE(threads.received(THREAD_RECONNECT_MANAGER).empty());
+    EXPECT_EQ(capture.count("Thread no:2(THREAD_RECONNECT_MANAGER)"), 0U);
+
+    QlmUtil().wakeup(&cond, &mutex, &delivered);
+    waiter.join();
+    EXPECT_TRUE(woken);
+    EXPECT_TRUE(capture.contains("thread:2(THREAD_RECONNECT_MANAGER) is released."));
+    monitor->broadcastCheckEvent_l();
+    threads.runQueuedEvents();
+    monitor->checkAliveThread_l();
+    EXPECT_EQ(threads.received(THREAD_RECONNECT_MANAGER), std::vector<int>{1});
+    EXPECT_TRUE(capture.contains(stuckWarning(THREAD_RECONNECT_MANAGER, 1)));
+
+    pthread_cond_destroy(&cond);
+    pthread_condattr_destroy(&attr);
+}
+
+// Of several threads stuck at the same check, the one with the lowest index is named.
+struct TwoStuckCase {
+    int first;
+    int second;
+};
+
+class TwoStuckThreadsTest : public ::testing::TestWithParam<TwoStuckCase> {};
+
+TEST_P(TwoStuckThreadsTest, TheLowerIndexIsNamed)
+{
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    const TwoStuckCase& param = GetParam();
+    std::array<bool, THREAD_MAX> answering = {true, true, true};
+    answering[param.first] = false;
+    answering[param.second] = false;
+    QlmThreadMonitor* monitor = QlmThreadMonitor::getInstance();
+    MonitoredThreads threads(answering);
+
+    for (int count = 1; count <= QlmThreadMonitor::kMaxMissCount + 1; ++count) {
+        monitor->broadcastCheckEvent_l();
+        threads.runQueuedEvents();
+        if (count <= QlmThreadMonitor::kMaxMissCount) {
+            monitor->checkAliveThread_l();
+        }
+    }
+    const std::string named = "Thread has stuck\\. Thread no:" + std::to_string(param.first) + "\\(";
+    EXPECT_EXIT(monitor->checkAliveThread_l(), ::testing::ExitedWithCode(1), named);
+}
+
+INSTANTIATE_TEST_SUITE_P(Pairs, TwoStuckThreadsTest,
+                         ::testing::Values(TwoStuckCase{0, 1}, TwoStuckCase{0, 2}, TwoStuckCase{1, 2}),
+                         [](const ::testing::TestParamInfo<TwoStuckCase>& info) {
+                             return "Threads" + std::to_string(info.param.first) + "And" +
+                                    std::to_string(info.param.second);
+                         });
 
 TEST(QlmThreadMonitorTest, WaitingDeclarationOfAnUnknownThreadChangesNothing)
 {
