@@ -155,14 +155,20 @@ TEST(ListBoundary, AClientNeverReadsAHalfWrittenKnownDevicesFile)
                 continue;
             }
             ++reads;
-            // A whole image: every slot from one list, "a0".."a9" or "b0".."b2" and zeros.
+            // A whole image: every slot from one list, "a0".."a9" or "b0".."b2" and zeros, or the
+            // empty list that the list wrote after its boot load, before the first round.
             const std::string first = idOf(slots[0]);
             const char family = first.empty() ? '\0' : first[0];
             for (std::size_t slot = 0; slot < kKnownDevicesSlots; ++slot) {
                 const std::string id = idOf(slots[slot]);
-                const bool expected =
-                    family == 'a' ? id == "a" + std::to_string(slot)
-                                  : (slot < 3 ? id == "b" + std::to_string(slot) : liststest::isAllZero(slots[slot]));
+                bool expected = false;
+                if (family == 'a') {
+                    expected = id == "a" + std::to_string(slot);
+                } else if (family == 'b') {
+                    expected = slot < 3 ? id == "b" + std::to_string(slot) : liststest::isAllZero(slots[slot]);
+                } else {
+                    expected = liststest::isAllZero(slots[slot]);
+                }
                 if (!expected) {
                     ++torn;
                     break;
