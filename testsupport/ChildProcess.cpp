@@ -12,6 +12,21 @@ extern char** environ;
 
 namespace zorv::test {
 
+namespace {
+
+// The null-terminated array that execve takes; the texts stay owned by the caller's vector.
+std::vector<char*> pointersTo(std::vector<std::string>& texts)
+{
+    std::vector<char*> pointers;
+    for (std::string& text : texts) {
+        pointers.push_back(text.data());
+    }
+    pointers.push_back(nullptr);
+    return pointers;
+}
+
+} // namespace
+
 ChildProcess::ChildProcess(const std::string& program, const std::vector<std::string>& args,
                            const std::vector<std::string>& extraEnvironment)
 {
@@ -19,11 +34,7 @@ ChildProcess::ChildProcess(const std::string& program, const std::vector<std::st
     std::vector<std::string> argStore;
     argStore.push_back(program);
     argStore.insert(argStore.end(), args.begin(), args.end());
-    std::vector<char*> argv;
-    for (std::string& arg : argStore) {
-        argv.push_back(arg.data());
-    }
-    argv.push_back(nullptr);
+    std::vector<char*> argv = pointersTo(argStore);
 
     std::vector<std::string> envStore;
     for (char** entry = environ; *entry != nullptr; ++entry) {
@@ -40,11 +51,7 @@ ChildProcess::ChildProcess(const std::string& program, const std::vector<std::st
         }
     }
     envStore.insert(envStore.end(), extraEnvironment.begin(), extraEnvironment.end());
-    std::vector<char*> envp;
-    for (std::string& entry : envStore) {
-        envp.push_back(entry.data());
-    }
-    envp.push_back(nullptr);
+    std::vector<char*> envp = pointersTo(envStore);
 
     int pipeFds[2];
     if (::pipe2(pipeFds, O_CLOEXEC) != 0) {
@@ -114,19 +121,17 @@ void ChildProcess::readOutput()
 bool ChildProcess::waitForLine(const std::string& text, std::chrono::milliseconds limit)
 {
     std::unique_lock<std::mutex> lock(mMutex);
-    return mChanged.wait_for(lock, limit, [&] {
-        for (const std::string& line : mLines) {
-            if (line.find(text) != std::string::npos) {
-                return true;
-            }
-        }
-        return false;
-    });
+    return mChanged.wait_for(lock, limit, [&] { return countLinesLocked(text) > 0; });
 }
 
 std::size_t ChildProcess::countLines(const std::string& text) const
 {
     std::lock_guard<std::mutex> lock(mMutex);
+    return countLinesLocked(text);
+}
+
+std::size_t ChildProcess::countLinesLocked(const std::string& text) const
+{
     std::size_t found = 0;
     for (const std::string& line : mLines) {
         if (line.find(text) != std::string::npos) {

@@ -47,6 +47,8 @@ public:
 private:
     void readOutput();
     bool reap(int options);
+    // countLines for a caller that holds mMutex.
+    std::size_t countLinesLocked(const std::string& text) const;
 
     pid_t mPid = -1;
     int mOutputFd = -1;

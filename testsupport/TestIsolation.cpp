@@ -1,5 +1,7 @@
 #include "testsupport/TestIsolation.h"
 
+#include "common/Settings.h"
+
 #include <cstdlib>
 #include <filesystem>
 #include <semaphore.h>
@@ -13,12 +15,6 @@ namespace {
 
 IsolatedSettings* gSettings = nullptr;
 pid_t gOwner = 0;
-
-std::string envOr(const char* name, const std::string& fallback)
-{
-    const char* value = std::getenv(name);
-    return (value != nullptr && *value != '\0') ? std::string(value) : fallback;
-}
 
 void removeOwnObjects()
 {
@@ -37,16 +33,16 @@ IsolatedSettings* makeSettings()
 {
     auto* settings = new IsolatedSettings();
     if (std::getenv("ZORV_TEST_ISOLATED") != nullptr) {
-        settings->dataDir = envOr("TARQ_DATA_DIR", "");
-        settings->baseDir = envOr("ZORV_TEST_BASE_DIR", settings->dataDir);
-        settings->bootKpiFile = envOr("TARQ_BOOT_KPI_FILE", "");
-        settings->semaphore = envOr("TARQ_SEMAPHORE", "");
-        settings->discoveredShm = envOr("TARQ_DISCOVERED_DEVICES_SHM", "");
-        settings->discoveredMetaShm = envOr("TARQ_DISCOVERED_DEVICES_META_SHM", "");
+        settings->dataDir = zorv::setting("TARQ_DATA_DIR", "");
+        settings->baseDir = zorv::setting("ZORV_TEST_BASE_DIR", settings->dataDir.c_str());
+        settings->bootKpiFile = zorv::setting("TARQ_BOOT_KPI_FILE", "");
+        settings->semaphore = zorv::setting("TARQ_SEMAPHORE", "");
+        settings->discoveredShm = zorv::setting("TARQ_DISCOVERED_DEVICES_SHM", "");
+        settings->discoveredMetaShm = zorv::setting("TARQ_DISCOVERED_DEVICES_META_SHM", "");
         return settings;
     }
 
-    std::string pattern = envOr("TMPDIR", "/tmp") + "/zorv-test.XXXXXX";
+    std::string pattern = zorv::setting("TMPDIR", "/tmp") + "/zorv-test.XXXXXX";
     if (::mkdtemp(pattern.data()) == nullptr) {
         std::abort();
     }

@@ -6,9 +6,11 @@
 #include "tarq/store/QlmDeviceProvider.h"
 
 #include <benchmark/benchmark.h>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <list>
 #include <sqlite3.h>
 #include <string>
 #include <vector>

@@ -45,8 +45,10 @@ int parseThreshold(const char* text)
     std::transform(word.begin(), word.end(), word.begin(),
                    [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
     struct Named { const char* name; int level; };
-    static const Named kNames[] = {{"fatal", 224}, {"error", 192}, {"warning", 160}, {"warn", 160},
-                                   {"info", 128},  {"default", 96}, {"debug", 64},  {"verbose", 32}};
+    static const Named kNames[] = {{"fatal", plumex::kTraceFatal},     {"error", plumex::kTraceError},
+                                   {"warning", plumex::kTraceWarning}, {"warn", plumex::kTraceWarning},
+                                   {"info", plumex::kTraceInfo},       {"default", plumex::kTraceDefault},
+                                   {"debug", plumex::kTraceDebug},     {"verbose", plumex::kTraceVerbose}};
     for (const Named& named : kNames) {
         if (word == named.name) {
             return named.level;

@@ -5,7 +5,8 @@
 
 namespace {
 
-// The change operations accept TECH_HFP up to TECH_BCL_UNKNOWN_WIRELESS.
+// TECH_MAX has a slot in the per-technology arrays but names no technology:
+// the change operations refuse it.
 bool isChangeableTechnology(TECHNOLOGY_e technology)
 {
     return technology < TECH_MAX;
@@ -22,12 +23,10 @@ bool _DeviceList_::updateSessionState(const std::string& deviceId, TECHNOLOGY_e 
         logError(__func__, "_technology is over TECH_MAX");
         return false;
     }
+    target = targetOrFind(deviceId, target);
     if (target == nullptr) {
-        target = findRecord(deviceId);
-        if (target == nullptr) {
-            logError(__func__, "findDevice() failed! Return!");
-            return false;
-        }
+        logError(__func__, "findDevice() failed! Return!");
+        return false;
     }
     const std::string targetId = getAttributeText(*target, ATTR_UNIQUE_ID);
     logDebug(__func__, "Device ID: ", targetId);

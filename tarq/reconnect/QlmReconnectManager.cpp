@@ -46,6 +46,12 @@ std::string QlmReconnectManager::tag(const char* _method)
     return std::string("[RE_MGR][") + _method + "] ";
 }
 
+std::array<pthread_cond_t*, 11> QlmReconnectManager::waitConditions()
+{
+    return {&mCondOnScanFinished, &mCondOnCPCore, &mCondOnAACore, &mCondOnMLCore, &mCondOnCLCore, &mCondOnHCCore,
+            &mCondOnCPApp, &mCondOnAAApp, &mCondOnMLApp, &mCondOnCLApp, &mCondOnHCApp};
+}
+
 QlmReconnectManager::QlmReconnectManager()
 {
     vosk::VoskLogWrapper::instance(true)->registerContext(QLM_RECONNECT_MANAGER, "RMGR", "QlmReconnectManager");
@@ -56,9 +62,7 @@ QlmReconnectManager::QlmReconnectManager()
     pthread_mutex_init(&mMutexForWait, nullptr);
     pthread_condattr_init(&mCondAttr);
     pthread_condattr_setclock(&mCondAttr, CLOCK_MONOTONIC);
-    for (pthread_cond_t* cond : {&mCondOnScanFinished, &mCondOnCPCore, &mCondOnAACore, &mCondOnMLCore,
-                                 &mCondOnCLCore, &mCondOnHCCore, &mCondOnCPApp, &mCondOnAAApp, &mCondOnMLApp,
-                                 &mCondOnCLApp, &mCondOnHCApp}) {
+    for (pthread_cond_t* cond : waitConditions()) {
         pthread_cond_init(cond, &mCondAttr);
     }
 
@@ -86,9 +90,7 @@ QlmReconnectManager::~QlmReconnectManager()
         vosk::log(&QLM_RECONNECT_MANAGER, DLT_LOG_ERROR, tag("~QlmReconnectManager"), kErr,
                   "clearEnvForEventTransfer() failed!");
     }
-    for (pthread_cond_t* cond : {&mCondOnScanFinished, &mCondOnCPCore, &mCondOnAACore, &mCondOnMLCore,
-                                 &mCondOnCLCore, &mCondOnHCCore, &mCondOnCPApp, &mCondOnAAApp, &mCondOnMLApp,
-                                 &mCondOnCLApp, &mCondOnHCApp}) {
+    for (pthread_cond_t* cond : waitConditions()) {
         pthread_cond_destroy(cond);
     }
     pthread_condattr_destroy(&mCondAttr);
@@ -207,17 +209,22 @@ void QlmReconnectManager::callPublished(const char* _operation,
 void QlmReconnectManager::setReliabilityOnUSB(bool _mode)
 {
     vosk::log(&QLM_RECONNECT_MANAGER, DLT_LOG_INFO, tag(__func__), "_mode:", _mode);
+    storeReadiness(__func__, {&mReliableInfoOnUSB, "mReliableInfoOnUSB", &mCondOnScanFinished}, _mode);
+}
+
+void QlmReconnectManager::storeReadiness(const char* _method, const ClientReadiness& _readiness, bool _mode)
+{
     {
         std::lock_guard<std::mutex> lock(mMutexForReliableInfo);
-        if (mReliableInfoOnUSB == _mode) {
-            vosk::log(&QLM_RECONNECT_MANAGER, DLT_LOG_WARN, tag(__func__), kWarn,
-                      "(mReliableInfoOnUSB ==  _mode) is true. Duplicated");
+        if (*_readiness.flag == _mode) {
+            vosk::log(&QLM_RECONNECT_MANAGER, DLT_LOG_WARN, tag(_method), kWarn, "(", _readiness.name,
+                      " ==  _mode) is true. Duplicated");
         } else {
-            mReliableInfoOnUSB = _mode;
+            *_readiness.flag = _mode;
         }
     }
     // Woken outside the flag's lock: a waiter holds the wait mutex while it reads the flags.
-    mUtil.wakeup(&mCondOnScanFinished, &mMutexForWait, nullptr);
+    mUtil.wakeup(_readiness.cond, &mMutexForWait, nullptr);
 }
 
 QlmReconnectManager::ClientReadiness QlmReconnectManager::getClientReadiness(CLIENT_TYPE_e _client)
@@ -257,16 +264,7 @@ void QlmReconnectManager::setReliabilityOnClient(CLIENT_TYPE_e _client, bool _mo
         vosk::log(&QLM_RECONNECT_MANAGER, DLT_LOG_ERROR, tag(__func__), kErr, "unknown client");
         return;
     }
-    {
-        std::lock_guard<std::mutex> lock(mMutexForReliableInfo);
-        if (*readiness.flag == _mode) {
-            vosk::log(&QLM_RECONNECT_MANAGER, DLT_LOG_WARN, tag(__func__), kWarn, "(", readiness.name,
-                      " ==  _mode) is true. Duplicated");
-        } else {
-            *readiness.flag = _mode;
-        }
-    }
-    mUtil.wakeup(readiness.cond, &mMutexForWait, nullptr);
+    storeReadiness(__func__, readiness, _mode);
 }
 
 void QlmReconnectManager::setReconnectEnableSignal(bool _mode)

@@ -2,6 +2,7 @@
 
 #include <pthread.h>
 
+#include <array>
 #include <atomic>
 #include <functional>
 #include <mutex>
@@ -60,14 +61,19 @@ private:
     // reach the object only through here: the operation runs on the published instance, or,
     // once it is gone, only an error line is written and the slot answers false or 0.
     static void callPublished(const char* _operation, const std::function<void(QlmReconnectManager&)>& _call);
-    // The stored readiness of a client and the condition that its wait sleeps on; null
-    // members for a client type without a readiness flag.
+    // A stored readiness (of a client or of the USB scan) and the condition that its wait
+    // sleeps on; null members for a client type without a readiness flag.
     struct ClientReadiness {
         bool* flag;
         const char* name;
         pthread_cond_t* cond;
     };
     ClientReadiness getClientReadiness(CLIENT_TYPE_e _client);
+    // Stores a readiness under mMutexForReliableInfo (a repeated value is only warned) and
+    // wakes the wait on its condition.
+    void storeReadiness(const char* _method, const ClientReadiness& _readiness, bool _mode);
+    // Every condition of the pre-condition waits, for their set-up and tear-down.
+    std::array<pthread_cond_t*, 11> waitConditions();
     static std::string tag(const char* _method);
 
     QlmUtil mUtil;

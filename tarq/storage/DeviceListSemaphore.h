@@ -26,7 +26,7 @@ long semaphoreTimeoutMs();
 SemaphoreWait waitDeviceListSemaphore(sem_t* sema, bool mayRecover);
 
 // Writes what a wait met through the waiter's own log, a callable taking a level and the
-// pieces of one line: the recovery and surplus warnings, and the error of a failed wait.
+// values of one line: the recovery and surplus warnings, and the error of a failed wait.
 template <typename Log>
 void reportSemaphoreWait(const SemaphoreWait& wait, Log&& log)
 {

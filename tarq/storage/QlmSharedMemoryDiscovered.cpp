@@ -35,8 +35,6 @@ bool QlmSharedMemory::shmWriteDiscoverd(DevShmInfo& metaInfo, DevShmInfo& dataIn
         if (meta != nullptr) {
             meta->status = SHMEM_STATUS_FAILED;
         }
-        metaInfo.written_size = -1;
-        dataInfo.written_size = -1;
         releaseSema_l(__func__);
         shmLog(DLT_LOG_ERROR, __func__, kErr, "shmPtr or shmDataPtr is nullptr.");
         return false;

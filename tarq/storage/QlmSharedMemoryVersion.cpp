@@ -3,7 +3,6 @@
 #include "tarq/storage/QlmSharedMemory.h"
 
 #include <cerrno>
-#include <cstring>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>

@@ -14,20 +14,17 @@ void QlmUtil::setLogicStatus(LOGIC_STATUS_TYPE _status)
         resetLogicStatus_l();
         return;
     }
-    if (!checkStateChangeAvailable_l()) {
+    const bool available = checkStateChangeAvailable_l();
+    if (!available) {
         // The previous notice was never confirmed. The update that asks goes
         // on all the same and must still be marked as waiting for its own
         // confirmation, so the status asked for is set.
         vosk::log(&QLM_UTIL, DLT_LOG_ERROR, tag(__func__), "@@@ ERR. ",
                   "checkStateChangeAvailable_l false. No confirmation of the previous list "
                   "update; setting the status asked for");
-        std::lock_guard<std::mutex> lock(mLogicMutex);
-        mLogicStatus = _status;
-        vosk::log(&QLM_UTIL, DLT_LOG_INFO, tag(__func__), "Status changed to : ", mLogicStatus);
-        return;
     }
     std::lock_guard<std::mutex> lock(mLogicMutex);
-    if (mLogicStatus == _status) {
+    if (available && mLogicStatus == _status) {
         vosk::log(&QLM_UTIL, DLT_LOG_ERROR, tag(__func__), "@@@ ERR. ",
                   "Duplicated status. return ~");
         return;

@@ -128,14 +128,9 @@ void QlmUtil::reportPreCondition(const char* _method, PREPARED_ITEM_t _item, boo
 
     vosk::log(&QLM_UTIL, DLT_LOG_INFO, tag(_method), info->caseLine);
     preparedFlag(_item).store(true);
-    if (_item == PREPAREDITEM_USB) {
-        if (mSetReconnectPreConditionOnUSBCallback) {
-            mSetReconnectPreConditionOnUSBCallback(true);
-        } else {
-            vosk::log(&QLM_UTIL, DLT_LOG_ERROR, tag(_method), "@@@ ERR. ",
-                      "Callback Not registered! type: ", _item);
-        }
-    } else if (mSetReconnectPreConditionOnCoreCallback) {
+    if (_item == PREPAREDITEM_USB && mSetReconnectPreConditionOnUSBCallback) {
+        mSetReconnectPreConditionOnUSBCallback(true);
+    } else if (_item != PREPAREDITEM_USB && mSetReconnectPreConditionOnCoreCallback) {
         mSetReconnectPreConditionOnCoreCallback(info->client, true);
     } else {
         vosk::log(&QLM_UTIL, DLT_LOG_ERROR, tag(_method), "@@@ ERR. ",
@@ -330,7 +325,8 @@ bool QlmUtil::isSlotFilled(const char* _method, const char* _slotName, bool _fil
 void QlmUtil::setReconnectEnableSignal(bool _mode)
 {
     vosk::log(&QLM_UTIL, DLT_LOG_INFO, tag(__func__), "(_mode:", _mode, ")");
-    if (!isSlotFilled(__func__, "mSetReconnectEnableSignalCallback", static_cast<bool>(mSetReconnectEnableSignalCallback))) {
+    if (!isSlotFilled(__func__, "mSetReconnectEnableSignalCallback",
+                      static_cast<bool>(mSetReconnectEnableSignalCallback))) {
         return;
     }
     mSetReconnectEnableSignalCallback(_mode);
@@ -340,7 +336,8 @@ bool QlmUtil::getReconnectEnableSignal()
 {
     std::lock_guard<std::mutex> lock(mMutexForGetReconnectEnableSignalCallback);
     vosk::log(&QLM_UTIL, DLT_LOG_INFO, tag(__func__), "");
-    if (!isSlotFilled(__func__, "mGetReconnectEnableSignalCallback", static_cast<bool>(mGetReconnectEnableSignalCallback))) {
+    if (!isSlotFilled(__func__, "mGetReconnectEnableSignalCallback",
+                      static_cast<bool>(mGetReconnectEnableSignalCallback))) {
         return false;
     }
     try {
@@ -355,7 +352,8 @@ bool QlmUtil::getReconnectEnableSignal()
 void QlmUtil::setReconnectStartSignal(bool _mode)
 {
     vosk::log(&QLM_UTIL, DLT_LOG_INFO, tag(__func__), "(_mode:", _mode, ")");
-    if (!isSlotFilled(__func__, "mSetReconnectStartSignalCallback", static_cast<bool>(mSetReconnectStartSignalCallback))) {
+    if (!isSlotFilled(__func__, "mSetReconnectStartSignalCallback",
+                      static_cast<bool>(mSetReconnectStartSignalCallback))) {
         return;
     }
     mSetReconnectStartSignalCallback(_mode);
@@ -364,7 +362,8 @@ void QlmUtil::setReconnectStartSignal(bool _mode)
 bool QlmUtil::getReconnectStartSignal()
 {
     vosk::log(&QLM_UTIL, DLT_LOG_INFO, tag(__func__), "");
-    if (!isSlotFilled(__func__, "mGetReconnectStartSignalCallback", static_cast<bool>(mGetReconnectStartSignalCallback))) {
+    if (!isSlotFilled(__func__, "mGetReconnectStartSignalCallback",
+                      static_cast<bool>(mGetReconnectStartSignalCallback))) {
         return false;
     }
     return mGetReconnectStartSignalCallback();
@@ -373,7 +372,8 @@ bool QlmUtil::getReconnectStartSignal()
 bool QlmUtil::getReconnectObject(QlmReconnectInfo& _info)
 {
     vosk::log(&QLM_UTIL, DLT_LOG_INFO, tag(__func__), "");
-    if (!isSlotFilled(__func__, "mGetReconnectObjectFunc", static_cast<bool>(mGetReconnectObjectFunc))) {
+    if (!isSlotFilled(__func__, "mGetReconnectObjectFunc",
+                      static_cast<bool>(mGetReconnectObjectFunc))) {
         return false;
     }
     return mGetReconnectObjectFunc(_info);
@@ -382,7 +382,8 @@ bool QlmUtil::getReconnectObject(QlmReconnectInfo& _info)
 void QlmUtil::setReconnectInfo(RECONNECT_INFO_e _type, unsigned int _value)
 {
     vosk::log(&QLM_UTIL, DLT_LOG_INFO, tag(__func__), "_type:", _type, " _value:", _value);
-    if (!isSlotFilled(__func__, "mSetReconnectInfoFunc", static_cast<bool>(mSetReconnectInfoFunc))) {
+    if (!isSlotFilled(__func__, "mSetReconnectInfoFunc",
+                      static_cast<bool>(mSetReconnectInfoFunc))) {
         return;
     }
     mSetReconnectInfoFunc(_type, _value);
@@ -391,7 +392,8 @@ void QlmUtil::setReconnectInfo(RECONNECT_INFO_e _type, unsigned int _value)
 unsigned int QlmUtil::getReconnectInfo(RECONNECT_INFO_e _type)
 {
     vosk::log(&QLM_UTIL, DLT_LOG_INFO, tag(__func__), "_type:", _type);
-    if (!isSlotFilled(__func__, "mGetReconnectInfoFunc", static_cast<bool>(mGetReconnectInfoFunc))) {
+    if (!isSlotFilled(__func__, "mGetReconnectInfoFunc",
+                      static_cast<bool>(mGetReconnectInfoFunc))) {
         return 0;
     }
     return mGetReconnectInfoFunc(_type);

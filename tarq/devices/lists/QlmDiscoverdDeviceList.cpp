@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <iterator>
 
+#include "tarq/devices/SaturatingCount.h"
 
 namespace {
 
@@ -138,9 +139,7 @@ bool QlmDiscoverdDeviceList::resetDeviceList_l()
 
 uint8_t QlmDiscoverdDeviceList::checkBTInquiryDeviceCount_l()
 {
-    const std::size_t count = countBTInquiryDevices_l();
-    // The 8-bit answer stops at 255 instead of wrapping to a small number.
-    return count > UINT8_MAX ? static_cast<uint8_t>(UINT8_MAX) : static_cast<uint8_t>(count);
+    return saturatingCount(countBTInquiryDevices_l());
 }
 
 std::size_t QlmDiscoverdDeviceList::countBTInquiryDevices_l()

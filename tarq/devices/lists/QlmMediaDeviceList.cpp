@@ -5,6 +5,7 @@
 #include <iterator>
 
 #include "tarq/devices/DeviceListText.h"
+#include "tarq/devices/SaturatingCount.h"
 #include "tarq/util/device/QlmConfigUsbPort.h"
 
 QlmMediaDeviceList* QlmMediaDeviceList::getInstance()
@@ -56,9 +57,7 @@ bool QlmMediaDeviceList::add(const TECHNOLOGY_e& technology, const MEDIUM_STATE_
 
 unsigned char QlmMediaDeviceList::checkConnectedDeviceCount_l()
 {
-    const std::size_t count = countConnectedDevices_l();
-    // The 8-bit answer stops at 255 instead of wrapping to a small number.
-    return count > UINT8_MAX ? static_cast<unsigned char>(UINT8_MAX) : static_cast<unsigned char>(count);
+    return saturatingCount(countConnectedDevices_l());
 }
 
 std::size_t QlmMediaDeviceList::countConnectedDevices_l()

@@ -8,6 +8,7 @@
 #include <system_error>
 #include <thread>
 
+#include "platform/plumex/TraceLevels.h"
 #include "platform/plumex/plumex.h"
 #include "tarq/communicator/QlmCommunicator.h"
 #include "tarq/communicator/QlmCommunicatorStubImpl.h"
@@ -26,7 +27,7 @@ constexpr const char* kWarn = "@@@ WARN. ";
 constexpr const char* kVersion = "180525";
 constexpr auto kThreadStartPause = std::chrono::milliseconds(5);
 // Trace values of the daemon's start and ready lines.
-constexpr int kStartTraceLevel = 128;
+constexpr int kStartTraceLevel = plumex::kTraceInfo;
 constexpr int kStartTraceChannel = 3584;
 constexpr int kStartTraceSubchannel = 1792;
 

@@ -1,5 +1,6 @@
 #include "tarq/runtime/log/VoskLogWrapper.h"
 
+#include "platform/plumex/TraceLevels.h"
 #include "platform/plumex/plumex.h"
 #include "tarq/runtime/config/QlmConfig.h"
 
@@ -19,13 +20,13 @@ constexpr size_t kMarkerMaxLength = 49;
 int traceLevel(DltLogLevelType level)
 {
     switch (level) {
-    case DLT_LOG_FATAL: return 224;
-    case DLT_LOG_ERROR: return 192;
-    case DLT_LOG_WARN: return 160;
-    case DLT_LOG_INFO: return 128;
-    case DLT_LOG_DEBUG: return 64;
-    case DLT_LOG_VERBOSE: return 32;
-    default: return 96;
+    case DLT_LOG_FATAL: return plumex::kTraceFatal;
+    case DLT_LOG_ERROR: return plumex::kTraceError;
+    case DLT_LOG_WARN: return plumex::kTraceWarning;
+    case DLT_LOG_INFO: return plumex::kTraceInfo;
+    case DLT_LOG_DEBUG: return plumex::kTraceDebug;
+    case DLT_LOG_VERBOSE: return plumex::kTraceVerbose;
+    default: return plumex::kTraceDefault;
     }
 }
 
@@ -55,7 +56,7 @@ VoskLogWrapper* VoskLogWrapper::instance(bool trace)
 VoskLogWrapper::VoskLogWrapper(bool trace)
     : mTrace(trace), mContext{}, mLevel(DLT_LOG_OFF), mAppRegistered(false)
 {
-    zq_log_print(__FILE__, "VoskLogWrapper", __LINE__, 128, kChannel, 0, "Running with TRACE");
+    zq_log_print(__FILE__, "VoskLogWrapper", __LINE__, plumex::kTraceInfo, kChannel, 0, "Running with TRACE");
 }
 
 VoskLogWrapper::~VoskLogWrapper() = default;
@@ -173,7 +174,7 @@ void VoskLogWrapper::placeMarker(const char* marker)
         return;
     }
     if (::write(fd, kept.data(), kept.size()) < 0) {
-        zq_log_print(__FILE__, "placeMarker", __LINE__, 160, kMarkerChannel, 0,
+        zq_log_print(__FILE__, "placeMarker", __LINE__, plumex::kTraceWarning, kMarkerChannel, 0,
                      "[RVC] failed to write place_marker, placeMarker()");
         log(&mContext, DLT_LOG_WARN, prefix("placeMarker"),
             "[RVC] failed to write place_marker, placeMarker()");

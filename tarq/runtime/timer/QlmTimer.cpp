@@ -160,7 +160,7 @@ bool QlmTimer::addTimerInfo_l(timer_t* timer, const std::string& owner, uint32_t
         return false;
     }
     const uint32_t clock = getClockTime_l();
-    mTimerInfoList.push_back(TIMER_INFO{timer, owner, clock, clock / 10000, clock % 10000, generation, signo});
+    mTimerInfoList.push_back(TIMER_INFO{timer, owner, clock, clock / 10000, clock % 10000, generation});
     state().liveGenerations[generation] = signo;
     return true;
 }

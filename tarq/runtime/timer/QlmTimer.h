@@ -30,7 +30,6 @@ public:
         uint32_t mStartSeconds;    // mStartClock / 10000
         uint32_t mStartRemainder;  // mStartClock % 10000
         uint32_t mGeneration;      // carried in the expiry's notification value
-        int mSigno;
     };
 
     QlmTimer();

@@ -277,13 +277,7 @@ void SemaphoreHolder::releaseAndExit()
         return;
     }
     writeAll(mCommandFd, "R", 1);
-    int status = 0;
-    while (waitpid(mPid, &status, 0) < 0 && errno == EINTR) {
-    }
-    mPid = -1;
-    close(mCommandFd);
-    mCommandFd = -1;
-    mHolding = false;
+    reap();
 }
 
 void SemaphoreHolder::kill()
@@ -292,6 +286,11 @@ void SemaphoreHolder::kill()
         return;
     }
     ::kill(mPid, SIGKILL);
+    reap();
+}
+
+void SemaphoreHolder::reap()
+{
     int status = 0;
     while (waitpid(mPid, &status, 0) < 0 && errno == EINTR) {
     }

@@ -88,6 +88,9 @@ public:
     void kill();
 
 private:
+    // Waits for the holder process to end and forgets it.
+    void reap();
+
     pid_t mPid = -1;
     int mCommandFd = -1;
     bool mHolding = false;
@@ -95,7 +98,6 @@ private:
 
 int semaphoreValue();
 
-// Trace levels of the log lines.
 // Level of the first captured line whose whole text is `text`; -1 when there is none.
 int levelOf(const plumex::LogCapture& capture, const std::string& text);
 

@@ -9,6 +9,7 @@
 #include "tarq/store/tables/PerTechnologyTables.h"
 #include "tarq/store/tables/SlotText.h"
 
+#include <algorithm>
 #include <cstring>
 
 namespace tarq {
@@ -86,10 +87,9 @@ std::vector<DeviceRowsTable*> QlmDeviceProviderImpl::rowTables() const
 
 bool QlmDeviceProviderImpl::isAvailableImpl()
 {
-    if (mpDevice && mpDeviceAttribute && mpDeviceSessionState && mpDeviceMediumState &&
-        mpDeviceDisconnectReason && mpDeviceSppInform && mpDeviceSupportUpdateCounts &&
-        mpDeviceConnectedUpdateCounts && mpDeviceForceLastConnectedUpdateCounts &&
-        mpDeviceDataConfirmation && mpDeviceLastUsedNavi) {
+    const std::vector<DeviceRowsTable*> tables = rowTables();
+    if (mpDevice && std::none_of(tables.begin(), tables.end(),
+                                 [](const DeviceRowsTable* table) { return table == nullptr; })) {
         return true;
     }
     implLog(DLT_LOG_ERROR, "isAvailableImpl", kErr, "QlmDeviceProviderImpl is not ready.");

@@ -7,7 +7,6 @@
 #include <cstdlib>
 #include <sqlite3.h>
 #include <sys/stat.h>
-#include <utility>
 
 namespace tarq {
 

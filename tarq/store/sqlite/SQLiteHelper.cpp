@@ -32,6 +32,16 @@ std::string joinColumns(const std::vector<std::string>& columns)
     return joined;
 }
 
+// The local-time expression itself, or "?" with the value's text appended to the parameters.
+std::string placeholderOf(const SqlValue& value, std::vector<std::string>& parameters)
+{
+    if (value.isLocalTimeNow()) {
+        return kDateTimeNowLocal;
+    }
+    parameters.push_back(value.text());
+    return "?";
+}
+
 void logSizeMismatch(const char* operation, std::size_t columns, std::size_t values)
 {
     logSql(DLT_LOG_ERROR, operation, kErr, "size is not matched. columns.size():",
@@ -282,12 +292,7 @@ int SQLiteHelper::insert(const std::string& table, const std::vector<std::string
         if (!placeholders.empty()) {
             placeholders += ", ";
         }
-        if (value.isLocalTimeNow()) {
-            placeholders += kDateTimeNowLocal;
-        } else {
-            placeholders += "?";
-            parameters.push_back(value.text());
-        }
+        placeholders += placeholderOf(value, parameters);
     }
     const std::string sql = "INSERT INTO " + table + " (" + joinColumns(columns) + ") VALUES (" +
                             placeholders + ") ;";
@@ -341,12 +346,7 @@ bool SQLiteHelper::getUpdateCommand(const std::string& table,
         if (i > 0) {
             statement += ", ";
         }
-        if (values[i].isLocalTimeNow()) {
-            statement += columns[i] + " = " + kDateTimeNowLocal;
-        } else {
-            statement += columns[i] + " = ?";
-            parameters.push_back(values[i].text());
-        }
+        statement += columns[i] + " = " + placeholderOf(values[i], parameters);
     }
     if (!clause.empty()) {
         statement += " " + clause;

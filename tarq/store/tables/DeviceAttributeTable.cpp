@@ -39,18 +39,12 @@ void QlmDeviceProviderImpl::DeviceAttribute::parseDbToDevice(std::shared_ptr<Sim
     const int valueIndex = cursor->getColumnIndex("attr_value");
     for (const std::vector<std::string>& row : rows) {
         int index = static_cast<int>(ATTR_MAX);
-        std::string text;
-        if (idIndex >= 0 && static_cast<std::size_t>(idIndex) < row.size()) {
-            parseDecimal(row[static_cast<std::size_t>(idIndex)], index);
-        }
-        if (valueIndex >= 0 && static_cast<std::size_t>(valueIndex) < row.size()) {
-            text = row[static_cast<std::size_t>(valueIndex)];
-        }
+        parseDecimal(cell(row, idIndex), index);
         if (index < 0 || index >= static_cast<int>(ATTR_MAX)) {
             continue;
         }
         clearDeviceText(device.mAttribute[index]);
-        writeDeviceText(device.mAttribute[index], text);
+        writeDeviceText(device.mAttribute[index], cell(row, valueIndex));
     }
 }
 

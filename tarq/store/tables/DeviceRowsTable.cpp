@@ -129,4 +129,11 @@ std::vector<std::vector<std::string>> DeviceRowsTable::rowsOfCursor(
     return rows;
 }
 
+std::string DeviceRowsTable::cell(const std::vector<std::string>& row, int index)
+{
+    return index >= 0 && static_cast<std::size_t>(index) < row.size()
+               ? row[static_cast<std::size_t>(index)]
+               : std::string();
+}
+
 } // namespace tarq

@@ -40,6 +40,8 @@ protected:
 
     // Every row's cells, or nothing for a missing or empty result.
     static std::vector<std::vector<std::string>> rowsOfCursor(const std::shared_ptr<SimpleCursor>& cursor);
+    // The cell of a row at a column index from the cursor; empty when the column is missing.
+    static std::string cell(const std::vector<std::string>& row, int index);
 
 private:
     const std::string mTable;

@@ -21,13 +21,6 @@ struct SppRow {
     int done = 0;
 };
 
-std::string cell(const std::vector<std::string>& row, int index)
-{
-    return index >= 0 && static_cast<std::size_t>(index) < row.size()
-               ? row[static_cast<std::size_t>(index)]
-               : std::string();
-}
-
 } // namespace
 
 QlmDeviceProviderImpl::DeviceSppInform::DeviceSppInform(bool readOnly)

@@ -68,10 +68,7 @@ void PerTechnologyTable::parseDbToDevice(std::shared_ptr<SimpleCursor> cursor, D
         int technology = TECH_MAX;
         int number = 0;
         // A row whose technology or value is no number is left out rather than guessed.
-        if (keyIndex < 0 || valueIndex < 0 || static_cast<std::size_t>(keyIndex) >= row.size() ||
-            static_cast<std::size_t>(valueIndex) >= row.size() ||
-            !parseDecimal(row[static_cast<std::size_t>(keyIndex)], technology) ||
-            !parseDecimal(row[static_cast<std::size_t>(valueIndex)], number)) {
+        if (!parseDecimal(cell(row, keyIndex), technology) || !parseDecimal(cell(row, valueIndex), number)) {
             continue;
         }
         if (technology < 0 || technology >= kStoredTechnologies) {
