@@ -66,6 +66,15 @@ TEST(StoreCrashSafety, KilledWriterLeavesTheOldOrTheNewListWhole)
             writeForever(progress[1], first, second);
         }
         ::close(progress[1]);
+        // Every other round counts its random delay from the writer's first completed write, so
+        // that a loaded machine, where opening the store alone can outlast the delay, still
+        // kills writers in the middle of later writes.
+        if (round % 2 == 1) {
+            char first = 0;
+            if (::read(progress[0], &first, 1) == 1) {
+                ++completedWrites;
+            }
+        }
         std::this_thread::sleep_for(std::chrono::milliseconds(delayMs(random)));
         ASSERT_EQ(0, ::kill(writer, SIGKILL));
         int status = 0;
