@@ -19,7 +19,8 @@
 //   once run, calls event_handler(sender id, length, packet) on its thread for every packet
 //   sent to the id, one at a time, in arrival order. Packets that arrive before run() wait.
 //   When the id cannot be opened (it is open elsewhere), getInterface() is null, the frame
-//   sends and receives nothing and run() refuses to start.
+//   sends and receives nothing and run() refuses to start. Code that sends through a frame's
+//   interface itself reads getInterface().get() and sends nothing while it is null.
 //
 //     class Endpoint : public frame::Frame {
 //     public:
@@ -44,6 +45,8 @@
 //   as above; without one it gets (0, 0, nullptr). A call without an item comes no sooner
 //   than kIdlePace after the previous one returned, so a handler that returns at once never
 //   spins a core; an item pushed meanwhile is handed over at once.
+//
+// The frame's thread is called "jorn_frame" until its handler names it otherwise.
 //
 // For every item, data is non-null (also for an empty packet) and followed by one zero byte
 // that length does not count. The bytes belong to the library and are valid during the call.

@@ -266,11 +266,15 @@ TEST(JornFrame, AFrameOnAQueueSendsFromTheIdOfTheEndpointItIsBuiltOn)
     EXPECT_EQ(packet->source, 12);
     EXPECT_EQ(packet->bytes, "both");
 
-    // Only the endpoint receives the packets sent to its id.
+    // Only the endpoint receives the packets sent to its id, its own among them.
     ASSERT_TRUE(worker.run());
     ASSERT_TRUE(endpoint.run());
     ASSERT_TRUE(first.send(12, "to the endpoint"));
-    ASSERT_TRUE(waitFor([&] { return endpoint.count() == 1; }));
+    ASSERT_TRUE(worker.send(12, 4, "self"));
+    ASSERT_TRUE(waitFor([&] { return endpoint.count() == 2; }));
+    EXPECT_EQ(endpoint.calls()[0].source, 420u);
+    EXPECT_EQ(endpoint.calls()[1].source, 12u);
+    EXPECT_EQ(endpoint.calls()[1].bytes, "self");
     EXPECT_EQ(worker.count(), 0u);
 }
 

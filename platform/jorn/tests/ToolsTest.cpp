@@ -122,3 +122,23 @@ TEST(JornTools, MalformedArgumentsAreRefused)
         EXPECT_TRUE(child->waitForLine("usage: jorn-listen ID"));
     }
 }
+
+TEST(JornTools, TheIdOfAKilledProcessIsNotRunningAndFreeAtOnce)
+{
+    ChildProcess listener(JORN_LISTEN_TOOL, {"550"});
+    ASSERT_TRUE(listener.waitForLine("listening on IPC id 550")) << listener.output();
+    Peer sender(551);
+    ASSERT_TRUE(sender.send(550, "alive"));
+    ASSERT_TRUE(listener.waitForLine("551 616c697665"));
+
+    listener.sendSignal(SIGKILL);
+    ASSERT_TRUE(listener.waitForExit().has_value());
+    EXPECT_FALSE(sender.send(550, "gone"));
+    // Nothing of the dead process keeps its id.
+    Peer successor(550);
+    EXPECT_TRUE(successor.isOpen());
+    ASSERT_TRUE(sender.send(550, "again"));
+    const auto packet = successor.next();
+    ASSERT_TRUE(packet.has_value());
+    EXPECT_EQ(packet->bytes, "again");
+}
