@@ -31,6 +31,10 @@ Frame::~Frame()
 bool Frame::run()
 {
     std::lock_guard<std::mutex> lock(mThreadMutex);
+    // A thread asked to stop from its own handler ends by itself; it is waited for here.
+    if (mThread.joinable() && mStop && mThread.get_id() != std::this_thread::get_id()) {
+        mThread.join();
+    }
     if (mThread.joinable()) {
         JORN_WARN("frame %p runs already", static_cast<void*>(this));
         return false;

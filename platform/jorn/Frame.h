@@ -52,8 +52,9 @@
 // that length does not count. The bytes belong to the library and are valid during the call.
 //
 // join() asks the thread to stop after the call in progress and waits for it; items that have
-// not been handled stay queued for a later run(). join() must not be called from the frame's
-// own thread (there it only asks the thread to stop). A subclass must be joined before it is
+// not been handled stay queued for a later run(). Called from the frame's own thread (its
+// handler), join() only asks the thread to stop after that call; a later run() from another
+// thread waits for it to end and starts a new one. A subclass must be joined before it is
 // destroyed: ~Frame stops the thread too, but then the subclass is already gone.
 //
 // push, send and send_pkt copy the data at once; the caller may reuse its buffer. Sends are

@@ -307,3 +307,35 @@ TEST(JornFrame, RunStartsOneThreadAtATime)
     RecordingFrame nothingToRead(none, frame::BLOCKING, nullptr);
     EXPECT_FALSE(nothingToRead.run());
 }
+
+TEST(JornFrame, AHandlerThatJoinsItsOwnFrameStopsItAndTheFrameRunsAgainLater)
+{
+    // Stops its own frame when it meets the item "stop".
+    class SelfStoppingFrame : public RecordingFrame {
+    public:
+        using RecordingFrame::RecordingFrame;
+        void event_handler(unsigned long source, unsigned int length, char* data) override
+        {
+            RecordingFrame::event_handler(source, length, data);
+            if (std::string(data, length) == "stop") {
+                join();
+                stopAsked = true;
+            }
+        }
+        std::atomic<bool> stopAsked{false};
+    };
+    frame::Message queue;
+    std::shared_ptr<jorn::Interface> none;
+    SelfStoppingFrame worker(none, frame::BLOCKING, &queue);
+    for (const char* item : {"a", "stop", "b"}) {
+        ASSERT_TRUE(queue.push(1, static_cast<unsigned int>(std::strlen(item)), item));
+    }
+    ASSERT_TRUE(worker.run());
+    ASSERT_TRUE(waitFor([&] { return worker.stopAsked.load(); }));
+    EXPECT_EQ(worker.count(), 2u);
+
+    ASSERT_TRUE(worker.run());
+    ASSERT_TRUE(waitFor([&] { return worker.count() == 3; }));
+    worker.join();
+    EXPECT_EQ(worker.calls()[2].bytes, "b");
+}
