@@ -39,6 +39,7 @@ IsolatedSettings* makeSettings()
         settings->semaphore = zorv::setting("TARQ_SEMAPHORE", "");
         settings->discoveredShm = zorv::setting("TARQ_DISCOVERED_DEVICES_SHM", "");
         settings->discoveredMetaShm = zorv::setting("TARQ_DISCOVERED_DEVICES_META_SHM", "");
+        settings->jornNamespace = zorv::setting("JORN_NS", "");
         return settings;
     }
 
@@ -54,6 +55,7 @@ IsolatedSettings* makeSettings()
     settings->semaphore = "/" + tag + ".semaphore";
     settings->discoveredShm = "/" + tag + ".discovered_devices";
     settings->discoveredMetaShm = "/" + tag + ".discovered_devices_meta";
+    settings->jornNamespace = tag;
 
     ::setenv("ZORV_TEST_ISOLATED", "1", 1);
     ::setenv("ZORV_TEST_BASE_DIR", settings->baseDir.c_str(), 1);
@@ -62,6 +64,7 @@ IsolatedSettings* makeSettings()
     ::setenv("TARQ_SEMAPHORE", settings->semaphore.c_str(), 1);
     ::setenv("TARQ_DISCOVERED_DEVICES_SHM", settings->discoveredShm.c_str(), 1);
     ::setenv("TARQ_DISCOVERED_DEVICES_META_SHM", settings->discoveredMetaShm.c_str(), 1);
+    ::setenv("JORN_NS", settings->jornNamespace.c_str(), 1);
     gOwner = ::getpid();
     std::atexit(removeOwnObjects);
     return settings;

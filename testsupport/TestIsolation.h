@@ -5,7 +5,7 @@
 namespace zorv::test {
 
 // Every test process gets, at load and before any other static object is built, its own
-// data directory, boot-marker path, shared-memory and semaphore names, set in
+// data directory, boot-marker path, shared-memory and semaphore names and IPC id space, set in
 // the environment variables that the system reads its settings from. A child process that
 // inherits them (marked by ZORV_TEST_ISOLATED) keeps its parent's values, so a test can run
 // a writer and a reader on the same objects.
@@ -16,6 +16,7 @@ struct IsolatedSettings {
     std::string semaphore;      // TARQ_SEMAPHORE
     std::string discoveredShm;  // TARQ_DISCOVERED_DEVICES_SHM
     std::string discoveredMetaShm;  // TARQ_DISCOVERED_DEVICES_META_SHM
+    std::string jornNamespace;  // JORN_NS: the abstract socket names of the IPC ids
 };
 
 const IsolatedSettings& isolatedSettings();

@@ -22,6 +22,8 @@ TEST(TestIsolation, EveryProcessHasItsOwnSettings)
     EXPECT_STREQ(std::getenv("TARQ_DATA_DIR"), settings.dataDir.c_str());
     EXPECT_NE(settings.semaphore, "/qlm.semaphore");
     EXPECT_NE(settings.semaphore.find(std::to_string(::getpid())), std::string::npos);
+    EXPECT_STREQ(std::getenv("JORN_NS"), settings.jornNamespace.c_str());
+    EXPECT_NE(settings.jornNamespace.find(std::to_string(::getpid())), std::string::npos);
 }
 
 TEST(TestIsolation, ChildProcessesInheritTheParentsSettings)

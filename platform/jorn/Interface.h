@@ -1,0 +1,98 @@
+#pragma once
+
+#include "platform/jorn/Message.h"
+
+#include <chrono>
+#include <condition_variable>
+#include <deque>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace jorn {
+
+// Largest packet, in bytes, that an IPC id sends or receives.
+constexpr unsigned int kMaxPacketSize = 64 * 1024;
+
+// How long closing an IPC id, by default, waits for a receiver that takes none of the
+// packets still waiting to go out.
+constexpr std::chrono::milliseconds kCloseLinger{1000};
+
+// One open IPC id of this process: it receives every packet sent to the id and sends packets
+// to other ids from it. Several frames share one interface (std::shared_ptr); the id is closed
+// when the last holder lets it go.
+//
+// Receiving: from open on, a thread of the interface takes each arriving packet, learns the
+// sender's IPC id from the transport (the sender's socket address, never from the packet) and
+// queues it on received() with the sender's id as event type. Packets sent before a frame reads
+// them therefore wait, in arrival order. A packet from a socket that holds no IPC id of this
+// namespace is dropped and logged.
+//
+// Sending: thread-safe and never blocking. Packets from one interface reach each receiver in
+// the order they were sent. A receiver that is momentarily full gets the packet later from the
+// interface's send thread.
+class Interface {
+public:
+    // Opens the IPC id. Null, after an error line, when the id is already open (in this or any
+    // other process of the namespace) or the socket cannot be made.
+    static std::shared_ptr<Interface> open(unsigned short id);
+
+    // Waits up to kCloseLinger of no progress for packets still waiting to go out (those left
+    // then are dropped and logged), then closes the id.
+    ~Interface();
+    Interface(const Interface&) = delete;
+    Interface& operator=(const Interface&) = delete;
+
+    unsigned short id() const { return mId; }
+
+    // Sends length bytes of data (at most kMaxPacketSize; data may be null only when length is
+    // 0) as one packet to IPC id `id`. True when the packet went out or waits to go out in
+    // order; false, with a log line, when it is too large or no process has the id open.
+    bool send_pkt(unsigned short id, unsigned int length, const char* data);
+    // The same packet to each of `count` ids; true when every one of them took it.
+    bool send_pkt(const unsigned short* ids, unsigned int count, unsigned int length, const char* data);
+
+    // Waits until every packet sent so far has gone out, or until none went out for `linger`.
+    // True when nothing waits any more.
+    bool flush(std::chrono::milliseconds linger = kCloseLinger);
+
+    // The packets received so far, in arrival order, each with its sender's id as event type.
+    // Read by the frame that opened the id.
+    frame::Message& received() { return mReceived; }
+
+private:
+    enum class Attempt { Sent, Busy, NotOpen, Failed };
+    struct Pending {
+        unsigned short to;
+        std::vector<char> bytes;
+    };
+
+    Interface(unsigned short id, std::string nameSpace, int socketFd, int wakeFd);
+    bool startThreads();
+    bool sendOne(unsigned short to, unsigned int length, const char* data);
+    Attempt attempt(unsigned short to, const char* data, std::size_t length, bool wait);
+    void receiveLoop();
+    void receiveWaiting(std::vector<char>& buffer);
+    void sendLoop();
+    void stopThreads();
+
+    const unsigned short mId;
+    const std::string mNameSpace;
+    const int mSocket;
+    const int mWake;  // eventfd that ends the receive thread
+    frame::Message mReceived;
+
+    // Orders every send of this interface; guards the fields below.
+    std::mutex mSendMutex;
+    std::condition_variable mOutboxChanged;
+    std::deque<Pending> mOutbox;
+    std::chrono::steady_clock::time_point mLastProgress;
+    bool mStopSending = false;
+
+    std::thread mReceiver;
+    std::thread mSender;
+};
+
+} // namespace jorn

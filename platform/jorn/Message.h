@@ -1,0 +1,54 @@
+#pragma once
+
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <cstddef>
+#include <deque>
+#include <mutex>
+#include <vector>
+
+namespace frame {
+
+// One in-process queue of events. Any thread may push; exactly one frame reads it
+// (frame::Frame), in push order. Each push copies the bytes, so the caller may reuse its
+// buffer at once. A queue outlives every frame that reads it or pushes to it.
+class Message {
+public:
+    // One queued event: the pusher's event type and a copy of the bytes.
+    struct Item {
+        unsigned long type = 0;
+        unsigned int length = 0;
+        // length bytes followed by one zero byte that the length does not count, so a
+        // handler that reads a text packet as a C string never reads past the end.
+        std::vector<char> bytes;
+    };
+
+    Message() = default;
+    Message(const Message&) = delete;
+    Message& operator=(const Message&) = delete;
+
+    // Copies length bytes of data as one event of the given type. A null data pointer is
+    // refused unless length is 0. Never blocks for long: only the queue's lock is taken.
+    bool push(unsigned long eventType, unsigned int length, const char* data);
+
+    // Number of events waiting.
+    std::size_t size() const;
+
+    // For the reading frame: takes the oldest event. Waits until one is there, stop is set,
+    // or the deadline passes (no deadline: wait without one). False without an event.
+    bool take(Item& item, const std::atomic<bool>& stop);
+    bool take(Item& item, const std::atomic<bool>& stop, std::chrono::steady_clock::time_point deadline);
+
+    // Wakes a reader waiting in take so that it sees a stop flag set before this call.
+    void interrupt();
+
+private:
+    bool takeFront_l(Item& item);
+
+    mutable std::mutex mMutex;
+    std::condition_variable mChanged;
+    std::deque<Item> mItems;
+};
+
+} // namespace frame
