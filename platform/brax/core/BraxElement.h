@@ -1,0 +1,41 @@
+#pragma once
+
+#include "platform/brax/core/BraxObject.h"
+#include "platform/brax/util/ReadWriteLock.h"
+
+#include <set>
+#include <string>
+
+namespace kelp {
+
+// A data object of a resource. It gets a fresh UUID as its id when constructed and is
+// registered under that id in the process-wide reference map until it is destroyed.
+class BraxElement : public BraxObject {
+public:
+    // Depth at which the server writes elements: attributes, and referenced elements one
+    // level shallower (their base keys only).
+    static const int DEFAULT_DEPTH;
+
+    explicit BraxElement(BraxObject* parent = nullptr);
+    ~BraxElement() override;
+
+    // The resource's URI followed by the id.
+    std::string getURI() const override;
+    // Gives the element an id of its own (for example one that a peer reported); the
+    // reference map follows.
+    virtual void setUUID(const std::string& id);
+    std::string getUUID() const;
+
+    // Applies the library's own keys of a client's body: a "name" text renames the element;
+    // "id" and "uri" are read only and ignored. A null body changes nothing.
+    virtual BraxElement* fromJSON(const Poco::JSON::Object* body);
+
+    // The live element registered under `id`, or null.
+    static BraxElement* findFromRefMap(const std::string& id);
+
+protected:
+    mutable Util::ReadWriteLock m_rwLock;
+    std::set<std::string> m_changedAttributes;
+};
+
+} // namespace kelp

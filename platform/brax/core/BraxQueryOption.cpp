@@ -1,0 +1,90 @@
+#include "platform/brax/core/BraxQueryOption.h"
+
+#include "platform/brax/core/BraxException.h"
+#include "platform/brax/util/StringUtil.h"
+
+#include <Poco/String.h>
+#include <Poco/URI.h>
+
+#include <algorithm>
+
+namespace kelp {
+
+const BraxQueryOption BraxQueryOption::NO_FILTER;
+const std::string BraxQueryOption::PARAM_FIELDS = "$fields";
+const std::string BraxQueryOption::PARAM_SEARCH = "$search";
+const std::string BraxQueryOption::PARAM_SORT = "$sort";
+
+BraxQueryOption::BraxQueryOption() = default;
+
+BraxQueryOption BraxQueryOption::fromQuery(const std::string& query)
+{
+    BraxQueryOption option;
+    Poco::URI::QueryParameters parameters;
+    try {
+        Poco::URI uri;
+        uri.setRawQuery(query);
+        parameters = uri.getQueryParameters();
+    } catch (const Poco::Exception& e) {
+        throw BraxBadRequestException("malformed query: " + e.message());
+    }
+    for (const auto& [key, value] : parameters) {
+        if (key == PARAM_FIELDS) {
+            Util::StringUtil::split(value, ',', option.mFields, true);
+        } else if (key == PARAM_SEARCH) {
+            option.mSearch = value;
+        } else if (key == PARAM_SORT) {
+            option.mSort = value;
+        } else if (!key.empty() && key[0] == '$') {
+            throw BraxBadRequestException("unknown query option " + key);
+        } else if (!key.empty()) {
+            Util::StringUtil::split(value, ',', option.mMatches[key], true);
+        }
+    }
+    return option;
+}
+
+bool BraxQueryOption::match(const std::string& key, const std::string& value) const
+{
+    const auto found = mMatches.find(key);
+    if (found == mMatches.end()) {
+        return true;
+    }
+    const std::vector<std::string>& values = found->second;
+    return std::find(values.begin(), values.end(), value) != values.end();
+}
+
+bool BraxQueryOption::textSearch(const std::string& value) const
+{
+    if (mSearch.empty()) {
+        return true;
+    }
+    return Poco::toLower(value).find(Poco::toLower(mSearch)) != std::string::npos;
+}
+
+bool BraxQueryOption::includeField(const std::string& key) const
+{
+    return mFields.empty() || std::find(mFields.begin(), mFields.end(), key) != mFields.end();
+}
+
+const std::vector<std::string>& BraxQueryOption::getFields() const
+{
+    return mFields;
+}
+
+const std::string& BraxQueryOption::getSearch() const
+{
+    return mSearch;
+}
+
+const std::string& BraxQueryOption::getSort() const
+{
+    return mSort;
+}
+
+bool BraxQueryOption::hasFilter() const
+{
+    return !mSearch.empty() || !mMatches.empty();
+}
+
+} // namespace kelp

@@ -1,0 +1,28 @@
+#pragma once
+
+#include <Poco/Dynamic/Var.h>
+#include <Poco/JSON/Array.h>
+#include <Poco/JSON/Object.h>
+
+#include <string>
+#include <vector>
+
+namespace kelp {
+class BraxElement;
+class BraxQueryOption;
+} // namespace kelp
+
+// JSON text in and out, shared by the server and the client sides.
+namespace kelp::detail {
+
+std::string toJSONText(const Poco::Dynamic::Var& value);
+// Parses a JSON object; anything else (bad syntax, an array, a number) throws
+// kelp::BraxBadRequestException with `what` in its text.
+Poco::JSON::Object::Ptr parseJSONObject(const std::string& text, const std::string& what);
+
+Poco::JSON::Object::Ptr elementToJSON(const BraxElement& element, const BraxQueryOption& option, int depth);
+Poco::JSON::Array::Ptr listToJSON(const std::vector<BraxElement*>& list, const BraxQueryOption& option, int depth);
+// A copy of an element's JSON with only the base keys and the selected fields.
+Poco::JSON::Object::Ptr selectFields(const Poco::JSON::Object& object, const BraxQueryOption& option);
+
+} // namespace kelp::detail

@@ -1,0 +1,185 @@
+#include "platform/brax/server/BraxServer.h"
+
+#include "platform/brax/core/BraxException.h"
+#include "platform/brax/core/Log.h"
+#include "platform/brax/server/Publisher.h"
+#include "platform/brax/server/RestHandler.h"
+#include "platform/brax/server/ServerCore.h"
+#include "platform/brax/server/WsService.h"
+#include "platform/brax/server/WsSessionHandler.h"
+
+#include <Poco/Net/HTTPRequestHandlerFactory.h>
+#include <Poco/Net/HTTPServer.h>
+#include <Poco/Net/HTTPServerParams.h>
+#include <Poco/Net/HTTPServerRequest.h>
+#include <Poco/Net/NetException.h>
+#include <Poco/Net/ServerSocket.h>
+#include <Poco/ThreadPool.h>
+#include <Poco/String.h>
+#include <Poco/Util/MapConfiguration.h>
+
+#include <csignal>
+
+namespace kelp {
+
+namespace {
+
+class HandlerFactory : public Poco::Net::HTTPRequestHandlerFactory {
+public:
+    explicit HandlerFactory(detail::ServerCore& core) : mCore(core) {}
+
+    Poco::Net::HTTPRequestHandler* createRequestHandler(const Poco::Net::HTTPServerRequest& request) override
+    {
+        if (Poco::icompare(request.get("Upgrade", ""), "websocket") == 0) {
+            return new detail::WsSessionHandler(mCore);
+        }
+        return new detail::RestHandler(mCore);
+    }
+
+private:
+    detail::ServerCore& mCore;
+};
+
+// Binds the loopback address, the IPv6 one where the machine has it.
+Poco::Net::ServerSocket listenOn(unsigned short port, bool wildcard)
+{
+    using Poco::Net::IPAddress;
+    using Poco::Net::SocketAddress;
+    const IPAddress first = wildcard ? IPAddress::wildcard(IPAddress::IPv6) : IPAddress("::1");
+    const IPAddress second = wildcard ? IPAddress::wildcard(IPAddress::IPv4) : IPAddress("127.0.0.1");
+    Poco::Net::ServerSocket socket;
+    try {
+        // With the wildcard, the IPv6 socket takes IPv4 connections as well.
+        socket.bind6(SocketAddress(first, port), true, true, false);
+    } catch (const Poco::Net::NetException&) {
+        socket = Poco::Net::ServerSocket();
+        socket.bind(SocketAddress(second, port), true, true);
+    }
+    socket.listen(64);
+    return socket;
+}
+
+} // namespace
+
+const std::string BraxServer::KEY_SERVER_WILDCARD = "server.wildcard";
+const std::string BraxServer::KEY_MAX_BODY_SIZE = "server.maxBodySize";
+const std::string BraxServer::KEY_MAX_MESSAGE_SIZE = "server.maxMessageSize";
+const std::string BraxServer::KEY_MAX_THREADS = "server.maxThreads";
+const std::string BraxServer::KEY_DUMP = "server.dump";
+
+BraxServer::BraxServer(const std::string& name, unsigned short port)
+    : mConfiguration(new Poco::Util::MapConfiguration()),
+      mCore(std::make_unique<detail::ServerCore>(name)),
+      mPort(port)
+{
+}
+
+BraxServer::~BraxServer()
+{
+    stop(true);
+    mCore->publisher()->stop();
+}
+
+void BraxServer::init(int argc, const char* const* argv)
+{
+    for (const auto& [key, value] : detail::braxOptions(argc, argv)) {
+        mConfiguration->setString(key, value);
+    }
+}
+
+Poco::Util::AbstractConfiguration& BraxServer::getConfiguration()
+{
+    return *mConfiguration;
+}
+
+void BraxServer::addService(WsService* service)
+{
+    if (service == nullptr) {
+        return;
+    }
+    service->attach(mCore->publisher());
+    mCore->addService(service);
+}
+
+void BraxServer::addService(WsService& service)
+{
+    addService(&service);
+}
+
+void BraxServer::start()
+{
+    if (mServer != nullptr) {
+        return;
+    }
+    mCore->maxBodySize = static_cast<std::size_t>(mConfiguration->getUInt64(KEY_MAX_BODY_SIZE, 1048576));
+    mCore->maxFrameSize = static_cast<std::size_t>(mConfiguration->getUInt64(KEY_MAX_MESSAGE_SIZE, 1048576));
+    mCore->dump = mConfiguration->getBool(KEY_DUMP, false);
+    const int maxThreads = mConfiguration->getInt(KEY_MAX_THREADS, 32);
+
+    Poco::Net::ServerSocket socket;
+    try {
+        socket = listenOn(mPort, mConfiguration->getBool(KEY_SERVER_WILDCARD, false));
+    } catch (const Poco::Exception& e) {
+        throw BraxException(getName() + " cannot listen on port " + std::to_string(mPort) + ": " + e.displayText());
+    }
+    mPort = socket.address().port();
+    mHost = socket.address().host().toString();
+
+    Poco::Net::HTTPServerParams::Ptr params = new Poco::Net::HTTPServerParams();
+    params->setMaxThreads(maxThreads);
+    params->setMaxQueued(maxThreads * 4);
+    params->setKeepAlive(true);
+    mThreads = std::make_unique<Poco::ThreadPool>(2, maxThreads);
+    mServer = std::make_unique<Poco::Net::HTTPServer>(new HandlerFactory(*mCore), *mThreads, socket, params);
+    mServer->start();
+    mCore->publisher()->start();
+    BRAX_LOG(plumex::kTraceInfo, "%s serves on [%s]:%u", getName().c_str(), mHost.c_str(), mPort);
+}
+
+void BraxServer::stop(bool abortCurrent)
+{
+    if (mServer == nullptr) {
+        return;
+    }
+    mCore->abortSessions();
+    mServer->stopAll(abortCurrent);
+    mThreads->joinAll();
+    mServer.reset();
+    mThreads.reset();
+    mCore->publisher()->stop();
+    BRAX_LOG(plumex::kTraceInfo, "%s stopped", getName().c_str());
+}
+
+bool BraxServer::isRunning() const
+{
+    return mServer != nullptr;
+}
+
+const std::string& BraxServer::getName() const
+{
+    return mCore->name();
+}
+
+unsigned short BraxServer::getPort() const
+{
+    return mPort;
+}
+
+std::string BraxServer::getHost() const
+{
+    return mHost;
+}
+
+void BraxServer::waitForTerminationRequest()
+{
+    sigset_t signals;
+    sigemptyset(&signals);
+    sigaddset(&signals, SIGINT);
+    sigaddset(&signals, SIGQUIT);
+    sigaddset(&signals, SIGTERM);
+    pthread_sigmask(SIG_BLOCK, &signals, nullptr);
+    int received = 0;
+    sigwait(&signals, &received);
+}
+
+} // namespace kelp

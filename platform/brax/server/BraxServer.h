@@ -1,0 +1,75 @@
+#pragma once
+
+#include <Poco/AutoPtr.h>
+#include <Poco/Util/AbstractConfiguration.h>
+
+#include <memory>
+#include <string>
+
+namespace Poco {
+class ThreadPool;
+namespace Net {
+class HTTPServer;
+}
+} // namespace Poco
+
+namespace kelp {
+
+class WsService;
+namespace detail {
+class ServerCore;
+}
+
+// A REST and WebSocket server for services on one TCP port. It listens on the loopback
+// address ("::1", or 127.0.0.1 where the machine has no IPv6 loopback) unless the
+// configuration's KEY_SERVER_WILDCARD is true. Requests and subscriptions are served on the
+// server's own threads; the hooks of the resources run there.
+class BraxServer {
+public:
+    // Configuration keys; init() sets them from "-brax-<key>=<value>" arguments.
+    static const std::string KEY_SERVER_WILDCARD;   // "server.wildcard", false: listen on all addresses
+    static const std::string KEY_MAX_BODY_SIZE;     // "server.maxBodySize", 1048576: larger bodies get 413
+    static const std::string KEY_MAX_MESSAGE_SIZE;  // "server.maxMessageSize", 1048576: larger messages close
+    static const std::string KEY_MAX_THREADS;       // "server.maxThreads", 32: requests and connections at once
+    static const std::string KEY_DUMP;              // "server.dump", false: log every request and its status
+
+    // Port 0 takes a free port, see getPort().
+    BraxServer(const std::string& name, unsigned short port);
+    ~BraxServer();
+    BraxServer(const BraxServer&) = delete;
+    BraxServer& operator=(const BraxServer&) = delete;
+
+    void init(int argc, const char* const* argv);
+    Poco::Util::AbstractConfiguration& getConfiguration();
+
+    void addService(WsService* service);
+    void addService(WsService& service);
+
+    // Listens and serves until stop(); throws kelp::BraxException when the port cannot be
+    // taken.
+    void start();
+    // Ends serving: with `abortCurrent` open connections are cut at once, otherwise running
+    // requests are finished first.
+    void stop(bool abortCurrent);
+    bool isRunning() const;
+
+    const std::string& getName() const;
+    // The port and address listened on, once started.
+    unsigned short getPort() const;
+    std::string getHost() const;
+
+    // Blocks the calling thread until the process receives SIGINT, SIGQUIT or SIGTERM. The
+    // signals are blocked in the calling thread and taken with sigwait; threads started
+    // afterwards inherit the block.
+    static void waitForTerminationRequest();
+
+private:
+    Poco::AutoPtr<Poco::Util::AbstractConfiguration> mConfiguration;
+    std::unique_ptr<detail::ServerCore> mCore;
+    std::unique_ptr<Poco::ThreadPool> mThreads;
+    std::unique_ptr<Poco::Net::HTTPServer> mServer;
+    unsigned short mPort;
+    std::string mHost;
+};
+
+} // namespace kelp

@@ -1,0 +1,260 @@
+#include "platform/brax/server/Publisher.h"
+
+#include "platform/brax/core/Json.h"
+#include "platform/brax/core/Log.h"
+#include "platform/brax/server/WsResource.h"
+#include "platform/brax/server/WsSubscription.h"
+
+#include <algorithm>
+
+namespace kelp::detail {
+
+namespace {
+
+constexpr int kRemovedCode = 404;
+const char* const kRemovedText = "element removed";
+
+} // namespace
+
+Publisher::Publisher() = default;
+
+Publisher::~Publisher()
+{
+    stop();
+}
+
+void Publisher::start()
+{
+    std::lock_guard<std::mutex> guard(mMutex);
+    if (mRunning || mStopping) {
+        return;
+    }
+    mRunning = true;
+    mThread = std::thread([this] { run(); });
+}
+
+void Publisher::stop()
+{
+    {
+        std::lock_guard<std::mutex> guard(mMutex);
+        mStopping = true;
+        mJobs.clear();
+    }
+    mChanged.notify_all();
+    if (mThread.joinable()) {
+        mThread.join();
+    }
+}
+
+void Publisher::add(const std::shared_ptr<WsSubscription>& subscription, bool initialData)
+{
+    remove(subscription->session(), subscription->getURI());
+    {
+        std::lock_guard<std::mutex> guard(mMutex);
+        const auto now = std::chrono::steady_clock::now();
+        mEntries.push_back({subscription, now + std::chrono::milliseconds(subscription->getInterval())});
+    }
+    if (initialData) {
+        queue({JobKind::Initial, subscription->getResource(), subscription->getElementId(), nullptr, subscription});
+    } else {
+        mChanged.notify_all();  // a new periodic subscription may be due first
+    }
+}
+
+bool Publisher::remove(const WsSession* session, const std::string& uri)
+{
+    std::lock_guard<std::mutex> guard(mMutex);
+    const auto found = std::find_if(mEntries.begin(), mEntries.end(), [&](const Entry& entry) {
+        return entry.subscription->session() == session && entry.subscription->getURI() == uri;
+    });
+    if (found == mEntries.end()) {
+        return false;
+    }
+    found->subscription->close();
+    mEntries.erase(found);
+    return true;
+}
+
+void Publisher::removeSession(const WsSession* session)
+{
+    std::lock_guard<std::mutex> guard(mMutex);
+    mEntries.erase(std::remove_if(mEntries.begin(), mEntries.end(),
+                                  [&](const Entry& entry) {
+                                      if (entry.subscription->session() != session) {
+                                          return false;
+                                      }
+                                      entry.subscription->close();
+                                      return true;
+                                  }),
+                   mEntries.end());
+}
+
+void Publisher::forgetResource(const WsResource* resource)
+{
+    std::unique_lock<std::mutex> lock(mMutex);
+    mEntries.erase(std::remove_if(mEntries.begin(), mEntries.end(),
+                                  [&](const Entry& entry) {
+                                      if (entry.subscription->getResource() != resource) {
+                                          return false;
+                                      }
+                                      entry.subscription->close();
+                                      return true;
+                                  }),
+                   mEntries.end());
+    mJobs.erase(std::remove_if(mJobs.begin(), mJobs.end(), [&](const Job& job) { return job.resource == resource; }),
+                mJobs.end());
+    mChanged.wait(lock, [&] { return mBusyWith != resource; });
+}
+
+bool Publisher::hasElementSubscribers(const WsResource* resource, const std::string& id)
+{
+    std::lock_guard<std::mutex> guard(mMutex);
+    return std::any_of(mEntries.begin(), mEntries.end(), [&](const Entry& entry) {
+        const WsSubscription& subscription = *entry.subscription;
+        return subscription.getResource() == resource && subscription.getElementId() == id &&
+               subscription.getInterval() == 0;
+    });
+}
+
+void Publisher::queueElement(WsResource* resource, const std::string& id, Poco::JSON::Object::Ptr snapshot)
+{
+    queue({JobKind::Element, resource, id, std::move(snapshot), nullptr});
+}
+
+void Publisher::queueList(WsResource* resource)
+{
+    queue({JobKind::List, resource, "", nullptr, nullptr});
+}
+
+void Publisher::queueRemoved(WsResource* resource, const std::string& id, bool periodic)
+{
+    queue({JobKind::Removed, resource, id, nullptr, nullptr, periodic});
+}
+
+void Publisher::queue(Job job)
+{
+    {
+        std::lock_guard<std::mutex> guard(mMutex);
+        if (mStopping) {
+            return;
+        }
+        mJobs.push_back(std::move(job));
+    }
+    mChanged.notify_all();
+}
+
+void Publisher::run()
+{
+    std::unique_lock<std::mutex> lock(mMutex);
+    while (!mStopping) {
+        if (!mJobs.empty()) {
+            const Job job = std::move(mJobs.front());
+            mJobs.pop_front();
+            mBusyWith = job.resource;
+            lock.unlock();
+            execute(job);
+            lock.lock();
+            mBusyWith = nullptr;
+            mChanged.notify_all();
+            continue;
+        }
+        Entry* periodic = nextPeriodic();
+        const auto now = std::chrono::steady_clock::now();
+        if (periodic != nullptr && periodic->nextDue <= now) {
+            const std::shared_ptr<WsSubscription> subscription = periodic->subscription;
+            periodic->nextDue = now + std::chrono::milliseconds(subscription->getInterval());
+            mBusyWith = subscription->getResource();
+            lock.unlock();
+            deliverCurrent(*subscription, true);
+            lock.lock();
+            mBusyWith = nullptr;
+            mChanged.notify_all();
+            continue;
+        }
+        if (periodic != nullptr) {
+            const auto due = periodic->nextDue;
+            mChanged.wait_until(lock, due);
+        } else {
+            mChanged.wait(lock);
+        }
+    }
+}
+
+void Publisher::execute(const Job& job)
+{
+    switch (job.kind) {
+    case JobKind::Element:
+        for (const auto& subscription : select(job.resource, &job.id, false)) {
+            deliverElement(*subscription, job.snapshot);
+        }
+        break;
+    case JobKind::List:
+        for (const auto& subscription : select(job.resource, nullptr, false)) {
+            deliverCurrent(*subscription, true);
+        }
+        break;
+    case JobKind::Initial:
+        deliverCurrent(*job.subscription, false);
+        break;
+    case JobKind::Removed:
+        for (const auto& subscription : select(job.resource, &job.id, job.periodic)) {
+            subscription->sendError(kRemovedCode, kRemovedText);
+            remove(subscription->session(), subscription->getURI());
+        }
+        break;
+    }
+}
+
+void Publisher::deliverElement(WsSubscription& subscription, const Poco::JSON::Object::Ptr& snapshot)
+{
+    const unsigned long before = subscription.deliveries();
+    deliverCurrent(subscription, true);
+    if (subscription.deliveries() == before && !snapshot.isNull()) {
+        subscription.sendData(selectFields(*snapshot, subscription.getQueryOption()));
+    }
+}
+
+void Publisher::deliverCurrent(WsSubscription& subscription, bool sendEmpty)
+{
+    WsResource* resource = subscription.getResource();
+    try {
+        if (subscription.isElementSubscription()) {
+            resource->onPublishElement(&subscription);
+        } else {
+            resource->onPublishList(&subscription, sendEmpty);
+        }
+    } catch (const std::exception& e) {
+        BRAX_LOG(plumex::kTraceWarning, "publication to %s failed: %s", subscription.getURI().c_str(), e.what());
+    } catch (...) {
+        BRAX_LOG(plumex::kTraceWarning, "publication to %s failed", subscription.getURI().c_str());
+    }
+}
+
+std::vector<std::shared_ptr<WsSubscription>> Publisher::select(const WsResource* resource, const std::string* id,
+                                                               bool periodic)
+{
+    std::lock_guard<std::mutex> guard(mMutex);
+    std::vector<std::shared_ptr<WsSubscription>> selected;
+    for (const Entry& entry : mEntries) {
+        const WsSubscription& subscription = *entry.subscription;
+        const bool sameTarget = id != nullptr ? subscription.getElementId() == *id
+                                              : !subscription.isElementSubscription();
+        if (subscription.getResource() == resource && sameTarget && (subscription.getInterval() > 0) == periodic) {
+            selected.push_back(entry.subscription);
+        }
+    }
+    return selected;
+}
+
+Publisher::Entry* Publisher::nextPeriodic()
+{
+    Entry* next = nullptr;
+    for (Entry& entry : mEntries) {
+        if (entry.subscription->getInterval() > 0 && (next == nullptr || entry.nextDue < next->nextDue)) {
+            next = &entry;
+        }
+    }
+    return next;
+}
+
+} // namespace kelp::detail

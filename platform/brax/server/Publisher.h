@@ -1,0 +1,87 @@
+#pragma once
+
+#include <Poco/JSON/Object.h>
+
+#include <chrono>
+#include <condition_variable>
+#include <deque>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace kelp {
+class WsResource;
+class WsSubscription;
+} // namespace kelp
+
+namespace kelp::detail {
+
+class WsSession;
+
+// The subscriptions of one server and the thread that delivers to them. Every publication is
+// a job in one queue, run in order on the publishing thread; periodic subscriptions are
+// delivered there too when they are due.
+class Publisher {
+public:
+    Publisher();
+    ~Publisher();
+    Publisher(const Publisher&) = delete;
+    Publisher& operator=(const Publisher&) = delete;
+
+    void start();
+    // Ends the thread; queued jobs are dropped and later ones are not taken.
+    void stop();
+
+    // Adds the subscription, replacing one of the same session and URI, and queues its first
+    // delivery unless `initialData` is false.
+    void add(const std::shared_ptr<WsSubscription>& subscription, bool initialData);
+    // Removes the subscription of the session and URI; false when there is none. No message
+    // of the subscription is sent after the call.
+    bool remove(const WsSession* session, const std::string& uri);
+    void removeSession(const WsSession* session);
+    // Drops everything that names the resource, waiting for a delivery to it that is running.
+    void forgetResource(const WsResource* resource);
+
+    bool hasElementSubscribers(const WsResource* resource, const std::string& id);
+    void queueElement(WsResource* resource, const std::string& id, Poco::JSON::Object::Ptr snapshot);
+    void queueList(WsResource* resource);
+    void queueRemoved(WsResource* resource, const std::string& id, bool periodic);
+
+private:
+    enum class JobKind { Element, List, Initial, Removed };
+    struct Job {
+        JobKind kind;
+        WsResource* resource;
+        std::string id;
+        Poco::JSON::Object::Ptr snapshot;
+        std::shared_ptr<WsSubscription> subscription;
+        bool periodic = false;
+    };
+    struct Entry {
+        std::shared_ptr<WsSubscription> subscription;
+        std::chrono::steady_clock::time_point nextDue;
+    };
+
+    void run();
+    void queue(Job job);
+    void execute(const Job& job);
+    void deliverElement(WsSubscription& subscription, const Poco::JSON::Object::Ptr& snapshot);
+    void deliverCurrent(WsSubscription& subscription, bool sendEmpty);
+    // Copies of the matching subscriptions, taken under the lock.
+    std::vector<std::shared_ptr<WsSubscription>> select(const WsResource* resource, const std::string* id,
+                                                        bool periodic);
+    Entry* nextPeriodic();
+
+    std::mutex mMutex;
+    std::condition_variable mChanged;
+    std::deque<Job> mJobs;
+    std::vector<Entry> mEntries;
+    const WsResource* mBusyWith = nullptr;
+    bool mRunning = false;
+    bool mStopping = false;
+    std::thread mThread;
+};
+
+} // namespace kelp::detail
