@@ -1,0 +1,243 @@
+#include "platform/brax/tests/TestServer.h"
+
+#include "platform/brax/core/BraxException.h"
+
+#include <gtest/gtest.h>
+
+#include <Poco/Buffer.h>
+#include <Poco/Net/HTTPClientSession.h>
+#include <Poco/Net/HTTPRequest.h>
+#include <Poco/Net/HTTPResponse.h>
+#include <Poco/Net/WebSocket.h>
+
+using namespace brax_test;
+
+namespace {
+
+const std::string kItems = "/shop/items/";
+
+struct Subscriber {
+    explicit Subscriber(const TestServer& test)
+        : client(kelp::WsSubscribeClientFactory::instance().get(test.option()))
+    {
+    }
+
+    bool subscribe(const std::string& uri, int interval = 0)
+    {
+        return client->subscribe(kelp::WsSubscribeCondition(uri, interval, 0, kelp::WsSubscribeCondition::NO_AUTH_TOKEN,
+                                                            false),
+                                 recorder.callback());
+    }
+
+    Poco::SharedPtr<kelp::WsSubscribeClient> client;
+    Recorder recorder;
+};
+
+} // namespace
+
+TEST(BraxSubscription, ASubscriberReceivesTheAnswerTheStateAndEveryPublishedChange)
+{
+    TestServer test;
+    const Item* lamp = test.resource.create("Lamp", "red");
+    const std::string id = lamp->getId();
+    Subscriber subscriber(test);
+    ASSERT_TRUE(subscriber.subscribe(lamp->getURI()));
+
+    auto received = subscriber.recorder.waitFor(2);
+    ASSERT_EQ(received.size(), 2u);
+    EXPECT_EQ(received[0].handler, "success");
+    EXPECT_EQ(received[0].type, kelp::WsClientMessage::TYPE_SUBSCRIBE);
+    EXPECT_EQ(received[0].uri, lamp->getURI());
+    EXPECT_EQ(received[1].handler, "data");
+    EXPECT_EQ(dataOf(received[1])->getValue<std::string>("color"), "red");
+
+    test.resource.recolor(id, "blue");
+    received = subscriber.recorder.waitFor(3);
+    ASSERT_EQ(received.size(), 3u);
+    EXPECT_EQ(received[2].handler, "data");
+    EXPECT_EQ(received[2].uri, lamp->getURI());
+    EXPECT_EQ(dataOf(received[2])->getValue<std::string>("color"), "blue");
+    EXPECT_EQ(dataOf(received[2])->getValue<std::string>("uri"), lamp->getURI());
+
+    // The hooks ran on the library's publishing thread, not in the writer.
+    const std::set<std::thread::id> threads = test.resource.publishThreads();
+    EXPECT_EQ(threads.size(), 1u);
+    EXPECT_EQ(threads.count(std::this_thread::get_id()), 0u);
+}
+
+TEST(BraxSubscription, ASubscriberReceivesTheLastStateOfAnElementDeletedRightAfter)
+{
+    TestServer test;
+    const Item* lamp = test.resource.create("Lamp", "red");
+    const std::string uri = lamp->getURI();
+    const std::string id = lamp->getId();
+    Subscriber subscriber(test);
+    ASSERT_TRUE(subscriber.subscribe(uri + "?$fields=color"));
+    ASSERT_EQ(subscriber.recorder.waitFor(2).size(), 2u);
+
+    // The element is changed, published and removed while the publication cannot run yet.
+    test.resource.recolorAndRemove(id, "green");
+
+    const auto received = subscriber.recorder.waitFor(4);
+    ASSERT_EQ(received.size(), 4u);
+    EXPECT_EQ(received[2].handler, "data");
+    const Poco::JSON::Object::Ptr last = dataOf(received[2]);
+    EXPECT_EQ(last->getValue<std::string>("color"), "green");
+    EXPECT_EQ(last->getValue<std::string>("uri"), uri);
+    EXPECT_FALSE(last->has("size"));  // the subscription's field selection holds for the snapshot too
+    EXPECT_EQ(received[3].handler, "fail");
+    EXPECT_EQ(received[3].type, kelp::WsClientMessage::TYPE_ERROR);
+    EXPECT_EQ(received[3].body->getValue<int>(kelp::WsClientMessage::FIELD_ERR_CODE), 404);
+
+    // The removal ended the subscription.
+    EXPECT_FALSE(subscriber.client->unsubscribe(uri));
+}
+
+TEST(BraxSubscription, AfterUnsubscribingNothingMoreArrives)
+{
+    TestServer test;
+    const Item* lamp = test.resource.create("Lamp", "red");
+    const Item* chair = test.resource.create("Chair", "red");
+    Subscriber subscriber(test);
+    ASSERT_TRUE(subscriber.subscribe(lamp->getURI() + "?$fields=color"));
+    ASSERT_TRUE(subscriber.subscribe(chair->getURI()));
+    ASSERT_EQ(subscriber.recorder.waitFor(4).size(), 4u);
+
+    // The plain element URI ends the subscription made with a query.
+    ASSERT_TRUE(subscriber.client->unsubscribe(lamp->getURI()));
+    auto received = subscriber.recorder.waitFor(5);
+    ASSERT_EQ(received.size(), 5u);
+    EXPECT_EQ(received[4].handler, "success");
+    EXPECT_EQ(received[4].type, kelp::WsClientMessage::TYPE_UNSUBSCRIBE);
+
+    test.resource.recolor(lamp->getId(), "blue");
+    test.resource.recolor(chair->getId(), "blue");  // a marker: it comes after anything for the lamp
+    received = subscriber.recorder.waitFor(6);
+    ASSERT_EQ(received.size(), 6u);
+    EXPECT_EQ(received[5].uri, chair->getURI());
+    EXPECT_EQ(subscriber.recorder.received().size(), 6u);
+
+    EXPECT_FALSE(subscriber.client->unsubscribe(lamp->getURI()));
+}
+
+TEST(BraxSubscription, AListSubscriberReceivesTheListAfterEveryChange)
+{
+    TestServer test;
+    Subscriber subscriber(test);
+    ASSERT_TRUE(subscriber.subscribe(kItems + "?color=red"));
+    ASSERT_EQ(subscriber.recorder.waitFor(1).size(), 1u);  // the answer; an empty list is not sent first
+
+    test.resource.create("Lamp", "red");
+    test.resource.create("Chair", "blue");
+    const auto received = subscriber.recorder.waitFor(3);
+    ASSERT_EQ(received.size(), 3u);
+    for (std::size_t i = 1; i < 3; ++i) {
+        EXPECT_EQ(received[i].handler, "data");
+        const Poco::JSON::Array::Ptr list = received[i].body->getArray(kelp::WsClientMessage::FIELD_DATA);
+        ASSERT_EQ(list->size(), 1u);
+        EXPECT_EQ(list->getObject(0)->getValue<std::string>("name"), "Lamp");
+    }
+}
+
+TEST(BraxSubscription, RefusedSubscriptionsAreAnsweredWithTheirErrorCode)
+{
+    TestServer test;
+    test.resource.refuseListSubscriptions = true;
+    Subscriber subscriber(test);
+    ASSERT_TRUE(subscriber.subscribe(kItems));
+    ASSERT_TRUE(subscriber.subscribe("/shop/nothing/"));
+    ASSERT_TRUE(subscriber.subscribe(kItems + "?$limit=1"));
+    const auto received = subscriber.recorder.waitFor(3);
+    ASSERT_EQ(received.size(), 3u);
+    const int expected[] = {403, 404, 400};
+    for (std::size_t i = 0; i < 3; ++i) {
+        EXPECT_EQ(received[i].handler, "fail");
+        EXPECT_EQ(received[i].type, kelp::WsClientMessage::TYPE_SUBSCRIBE);
+        EXPECT_EQ(received[i].body->getValue<std::string>(kelp::WsClientMessage::FIELD_STATUS),
+                  kelp::WsClientMessage::STATUS_ERR);
+        EXPECT_EQ(received[i].body->getValue<int>(kelp::WsClientMessage::FIELD_ERR_CODE), expected[i]);
+    }
+    EXPECT_EQ(received[0].body->getValue<std::string>(kelp::WsClientMessage::FIELD_ERR_MSG), "403:HTTP_FORBIDDEN");
+}
+
+TEST(BraxSubscription, APeriodicSubscriptionIsDeliveredWithoutChanges)
+{
+    TestServer test;
+    const Item* lamp = test.resource.create("Lamp", "red");
+    Subscriber subscriber(test);
+    ASSERT_TRUE(subscriber.subscribe(lamp->getURI(), 10));
+    const auto received = subscriber.recorder.waitFor(5);
+    ASSERT_EQ(received.size(), 5u);
+    for (std::size_t i = 1; i < 5; ++i) {
+        EXPECT_EQ(received[i].handler, "data");
+    }
+    // Removing the element ends its periodic subscription.
+    {
+        kelp::Util::ScopedWriteLock guard(test.resource.lock);
+        test.resource.removeLocked(lamp->getId());
+    }
+    ASSERT_TRUE(zorv::test::waitFor([&] { return subscriber.recorder.received().back().handler == "fail"; }));
+}
+
+TEST(BraxSubscription, SubscribersLearnThatTheConnectionWasLost)
+{
+    auto test = std::make_unique<TestServer>();
+    const Item* lamp = test->resource.create("Lamp", "red");
+    Subscriber subscriber(*test);
+    ASSERT_TRUE(subscriber.subscribe(lamp->getURI()));
+    ASSERT_EQ(subscriber.recorder.waitFor(2).size(), 2u);
+
+    test->server.stop(true);
+    const auto received = subscriber.recorder.waitFor(3);
+    ASSERT_EQ(received.size(), 3u);
+    EXPECT_EQ(received[2].handler, "fail");
+    EXPECT_EQ(received[2].body->getValue<int>(kelp::WsClientMessage::FIELD_ERR_CODE), 503);
+    test.reset();
+    EXPECT_THROW(subscriber.subscribe(kItems), kelp::WsClientException);
+}
+
+TEST(BraxSubscription, AnOversizedMessageClosesTheConnection)
+{
+    TestServer test({"-brax-server.maxMessageSize=512"});
+    Poco::Net::HTTPClientSession session(test.server.getHost(), test.server.getPort());
+    Poco::Net::HTTPRequest request(Poco::Net::HTTPRequest::HTTP_GET, "/", Poco::Net::HTTPMessage::HTTP_1_1);
+    Poco::Net::HTTPResponse response;
+    Poco::Net::WebSocket socket(session, request, response);
+    socket.setReceiveTimeout(Poco::Timespan(10, 0));
+    const std::string big = R"({"type":"subscribe","uri":")" + std::string(2000, 'x') + R"("})";
+    socket.sendFrame(big.data(), static_cast<int>(big.size()));
+    Poco::Buffer<char> frame(0);
+    int flags = 0;
+    socket.receiveFrame(frame, flags);
+    ASSERT_EQ(flags & Poco::Net::WebSocket::FRAME_OP_BITMASK, Poco::Net::WebSocket::FRAME_OP_CLOSE);
+    ASSERT_GE(frame.size(), 2u);
+    const int status = (static_cast<unsigned char>(frame[0]) << 8) | static_cast<unsigned char>(frame[1]);
+    EXPECT_EQ(status, Poco::Net::WebSocket::WS_PAYLOAD_TOO_BIG);
+}
+
+TEST(BraxSubscription, ConcurrentSubscribersAllReceiveEveryChange)
+{
+    TestServer test;
+    const Item* lamp = test.resource.create("Lamp", "c0");
+    constexpr int kSubscribers = 6;
+    constexpr int kChanges = 10;
+    std::vector<std::unique_ptr<Subscriber>> subscribers;
+    for (int i = 0; i < kSubscribers; ++i) {
+        subscribers.push_back(std::make_unique<Subscriber>(test));
+        ASSERT_TRUE(subscribers.back()->subscribe(lamp->getURI()));
+    }
+    for (auto& subscriber : subscribers) {
+        ASSERT_EQ(subscriber->recorder.waitFor(2).size(), 2u);
+    }
+    std::thread writer([&] {
+        for (int change = 1; change <= kChanges; ++change) {
+            test.resource.recolor(lamp->getId(), "c" + std::to_string(change));
+        }
+    });
+    writer.join();
+    for (auto& subscriber : subscribers) {
+        const auto received = subscriber->recorder.waitFor(2 + kChanges);
+        ASSERT_EQ(received.size(), static_cast<std::size_t>(2 + kChanges));
+        EXPECT_EQ(dataOf(received.back())->getValue<std::string>("color"), "c" + std::to_string(kChanges));
+    }
+}
