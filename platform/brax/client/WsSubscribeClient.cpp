@@ -222,6 +222,11 @@ void WsSubscribeClient::read()
             continue;
         }
         message.append(frame.begin(), frame.size());
+        if (message.size() > static_cast<std::size_t>(MAX_MESSAGE_SIZE)) {
+            message.clear();
+            connectionLost(socket);
+            continue;
+        }
         if ((flags & WebSocket::FRAME_FLAG_FIN) != 0) {
             dispatch(message);
             message.clear();

@@ -116,7 +116,8 @@ void WsSessionHandler::handleMessage(const std::shared_ptr<WsSession>& session, 
     } else if (type == wire::TYPE_UNSUBSCRIBE) {
         unsubscribe(session, uri);
     } else {
-        answer(*session, wire::TYPE_ERROR, uri, 400, "unknown message type \"" + type + "\"");
+        // Without a URI: an error about a URI would end that URI's subscription at the client.
+        answer(*session, wire::TYPE_ERROR, "", 400, "unknown message type \"" + type + "\"");
     }
 }
 

@@ -1,6 +1,7 @@
 #include "platform/brax/util/StringUtil.h"
 
 #include <cctype>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 
@@ -69,6 +70,11 @@ std::string StringUtil::toString(unsigned long value)
 std::string StringUtil::toString(double value)
 {
     char buffer[32];
+    if (value == std::trunc(value) && std::fabs(value) < 1e15) {
+        // Whole numbers in plain digits: "100", not "1e+02".
+        std::snprintf(buffer, sizeof buffer, "%.0f", value);
+        return buffer;
+    }
     for (int precision = 1; precision <= 17; ++precision) {
         std::snprintf(buffer, sizeof buffer, "%.*g", precision, value);
         if (std::strtod(buffer, nullptr) == value) {

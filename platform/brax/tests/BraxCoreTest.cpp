@@ -1,0 +1,166 @@
+#include "platform/brax/tests/ItemResource.h"
+
+#include "platform/brax/brax.h"
+#include "platform/brax/server/BraxServer.h"
+#include "platform/plumex/LogCapture.h"
+
+#include <gtest/gtest.h>
+
+#include <csignal>
+#include <pthread.h>
+
+using kelp::BraxQueryOption;
+using kelp::Util::StringUtil;
+
+TEST(BraxCore, QueryOptionsParseMatchSearchAndSelect)
+{
+    const BraxQueryOption option =
+        BraxQueryOption::fromQuery("$fields=color,%20size&$search=Re&$sort=-name,id&color=red,blue&name=Lamp%20A");
+    EXPECT_EQ(option.getFields(), (std::vector<std::string>{"color", "size"}));
+    EXPECT_EQ(option.getSort(), "-name,id");
+    EXPECT_TRUE(option.includeField("size"));
+    EXPECT_FALSE(option.includeField("partner"));
+    EXPECT_TRUE(option.match("color", "blue"));
+    EXPECT_FALSE(option.match("color", "green"));
+    EXPECT_TRUE(option.match("name", "Lamp A"));
+    EXPECT_TRUE(option.match("size", "anything"));  // no filter for that attribute
+    EXPECT_TRUE(option.textSearch("dark RED"));
+    EXPECT_FALSE(option.textSearch("blue"));
+
+    const BraxQueryOption& none = BraxQueryOption::NO_FILTER;
+    EXPECT_TRUE(none.includeField("x") && none.match("x", "y") && none.textSearch("z"));
+    EXPECT_TRUE(none.getSort().empty());
+
+    EXPECT_THROW(BraxQueryOption::fromQuery("$limit=3"), kelp::BraxBadRequestException);
+}
+
+TEST(BraxCore, StringUtilSplitsTrimsAndWritesNumbers)
+{
+    std::vector<std::string> parts;
+    StringUtil::split(" a, b ,,c ", ',', parts, true);
+    EXPECT_EQ(parts, (std::vector<std::string>{"a", "b", "", "c"}));
+    parts.clear();
+    StringUtil::split("a::b", "::", parts, false);
+    EXPECT_EQ(parts, (std::vector<std::string>{"a", "b"}));
+    parts.clear();
+    StringUtil::split("", ',', parts, true);
+    EXPECT_TRUE(parts.empty());
+    EXPECT_EQ(StringUtil::toString(-42), "-42");
+    EXPECT_EQ(StringUtil::toString(1.5), "1.5");
+    EXPECT_EQ(StringUtil::toString(0.1), "0.1");
+    EXPECT_EQ(StringUtil::toString(100.0), "100");
+}
+
+TEST(BraxCore, TimedLockGivesUpWhileTheOtherSideHoldsIt)
+{
+    kelp::Util::TimedReadWriteLock lock(20);
+    {
+        kelp::Util::ScopedReadLock reader(lock);
+        kelp::Util::ScopedReadLock secondReader(lock);  // readers share
+        std::thread writer([&] { EXPECT_THROW({ kelp::Util::ScopedWriteLock attempt(lock); }, kelp::Util::LockTimeoutException); });
+        writer.join();
+    }
+    kelp::Util::ScopedWriteLock writer(lock);
+    std::thread reader([&] {
+        try {
+            kelp::Util::ScopedReadLock blocked(lock);
+            ADD_FAILURE() << "read lock granted during a write";
+        } catch (const kelp::Util::LockTimeoutException& e) {
+            EXPECT_EQ(e.code(), 503);
+        }
+    });
+    reader.join();
+}
+
+TEST(BraxCore, ElementsAreFoundByIdAndReferencesByTheirUri)
+{
+    brax_test::ItemResource resource;
+    kelp::WsService service("shop");
+    service.addResource(&resource);
+    brax_test::Item* lamp = resource.create("Lamp", "red");
+    const std::string id = lamp->getId();
+    EXPECT_EQ(id.size(), 36u);  // a UUID
+    EXPECT_EQ(lamp->getURI(), "/shop/items/" + id);
+    EXPECT_EQ(kelp::BraxElement::findFromRefMap(id), lamp);
+
+    kelp::BraxElementRef ref(lamp->getURI());
+    EXPECT_EQ(ref.getId(), id);
+    EXPECT_EQ(ref, kelp::BraxElementRef(lamp->getURI()));
+    EXPECT_NE(ref, kelp::BraxElementRef());
+    Poco::JSON::Object written;
+    ref.refToJSON(written, BraxQueryOption::NO_FILTER, 0);
+    EXPECT_EQ(written.getValue<std::string>("color"), "red");
+
+    // An id of its own moves the element in the reference map.
+    lamp->setUUID("call-7");
+    EXPECT_EQ(kelp::BraxElement::findFromRefMap("call-7"), lamp);
+    EXPECT_EQ(kelp::BraxElement::findFromRefMap(id), nullptr);
+    {
+        brax_test::Item temporary(&resource);
+        const std::string temporaryId = temporary.getId();
+        EXPECT_EQ(kelp::BraxElement::findFromRefMap(temporaryId), &temporary);
+    }
+    Poco::JSON::Object nothing;
+    ref.refToJSON(nothing, BraxQueryOption::NO_FILTER, 0);
+    EXPECT_EQ(nothing.size(), 0u);
+
+    kelp::BraxElementRemoteRef remote(49670, "::1", "");
+    Poco::JSON::Object empty;
+    remote.refToJSON(empty, BraxQueryOption::NO_FILTER, 0);
+    EXPECT_EQ(empty.size(), 0u);
+    remote.set("/speech/assistants/a1");
+    Poco::JSON::Object remoteWritten;
+    remote.refToJSON(remoteWritten, BraxQueryOption::NO_FILTER, 0);
+    EXPECT_EQ(remoteWritten.getValue<std::string>("uri"), "/speech/assistants/a1");
+    EXPECT_EQ(remoteWritten.getValue<int>("port"), 49670);
+    EXPECT_EQ(remote.getId(), "a1");
+}
+
+TEST(BraxCore, WritingAnElementHonoursDepthAndFieldSelection)
+{
+    brax_test::ItemResource resource;
+    kelp::WsService service("shop");
+    service.addResource(&resource);
+    brax_test::Item* lamp = resource.create("Lamp", "red", 2);
+
+    Poco::JSON::Object baseOnly;
+    lamp->toJSON(baseOnly, BraxQueryOption::NO_FILTER, -1);
+    EXPECT_EQ(baseOnly.size(), 3u);  // uri, id, name
+    Poco::JSON::Object selected;
+    lamp->toJSON(selected, BraxQueryOption::fromQuery("$fields=size"), 0);
+    EXPECT_TRUE(selected.has("size"));
+    EXPECT_FALSE(selected.has("color"));
+
+    // The base keys of a client's body: a name renames, id and uri are read only.
+    Poco::JSON::Object body;
+    body.set("id", "forged");
+    lamp->kelp::BraxElement::fromJSON(&body);
+    EXPECT_NE(lamp->getId(), "forged");
+}
+
+TEST(BraxCore, TerminationRequestEndsTheWait)
+{
+    sigset_t signals;
+    sigemptyset(&signals);
+    sigaddset(&signals, SIGTERM);
+    pthread_sigmask(SIG_BLOCK, &signals, nullptr);  // pending for this thread until it waits
+    const pthread_t waiter = pthread_self();
+    std::thread requester([waiter] { pthread_kill(waiter, SIGTERM); });
+    requester.join();
+    kelp::BraxServer::waitForTerminationRequest();
+    SUCCEED();
+}
+
+TEST(BraxCore, LibraryOptionsSetTheLevelOfItsOwnLines)
+{
+    plumex::LogCapture capture;
+    const char* quiet[] = {"prog", "-brax-log_level=ERROR"};
+    brax_init(2, quiet);
+    brax_done(0);
+    EXPECT_FALSE(capture.contains("[BRAX]"));
+    const char* verbose[] = {"prog", "-brax-log_level=DEBUG", "-unrelated"};
+    brax_log_id(2048, 0);
+    brax_init(3, verbose);
+    EXPECT_TRUE(capture.contains("[BRAX][brax_init] service library started"));
+    EXPECT_EQ(capture.lines().back().channel, 2048);
+}
