@@ -17,8 +17,7 @@ namespace {
 const std::string kItems = "/shop/items/";
 
 struct Subscriber {
-    explicit Subscriber(const TestServer& test)
-        : client(kelp::WsSubscribeClientFactory::instance().get(test.option()))
+    explicit Subscriber(const TestServer& test) : client(kelp::WsSubscribeClientFactory::instance().get(test.option()))
     {
     }
 
@@ -29,8 +28,8 @@ struct Subscriber {
                                  recorder.callback());
     }
 
+    Recorder recorder;  // outlives the client, whose thread calls it
     Poco::SharedPtr<kelp::WsSubscribeClient> client;
-    Recorder recorder;
 };
 
 } // namespace

@@ -14,32 +14,51 @@ ReadWriteLock::ReadWriteLock(long timeoutMillis) : mTimeoutMillis(timeoutMillis)
 
 ReadWriteLock::~ReadWriteLock() = default;
 
-void ReadWriteLock::readLock()
+template <typename Ready>
+bool ReadWriteLock::waitUntil(std::unique_lock<std::mutex>& lock, Ready ready)
 {
     if (mTimeoutMillis < 0) {
-        mMutex.lock_shared();
-    } else if (!mMutex.try_lock_shared_for(std::chrono::milliseconds(mTimeoutMillis))) {
+        mChanged.wait(lock, ready);
+        return true;
+    }
+    return mChanged.wait_for(lock, std::chrono::milliseconds(mTimeoutMillis), ready);
+}
+
+void ReadWriteLock::readLock()
+{
+    std::unique_lock<std::mutex> lock(mMutex);
+    if (!waitUntil(lock, [this] { return !mWriter && mWaitingWriters == 0; })) {
         throw LockTimeoutException("read lock not granted in time");
     }
+    ++mReaders;
 }
 
 void ReadWriteLock::readUnlock()
 {
-    mMutex.unlock_shared();
+    std::lock_guard<std::mutex> guard(mMutex);
+    if (--mReaders == 0) {
+        mChanged.notify_all();
+    }
 }
 
 void ReadWriteLock::writeLock()
 {
-    if (mTimeoutMillis < 0) {
-        mMutex.lock();
-    } else if (!mMutex.try_lock_for(std::chrono::milliseconds(mTimeoutMillis))) {
+    std::unique_lock<std::mutex> lock(mMutex);
+    ++mWaitingWriters;
+    const bool granted = waitUntil(lock, [this] { return !mWriter && mReaders == 0; });
+    --mWaitingWriters;
+    if (!granted) {
+        mChanged.notify_all();  // readers held back by this writer may go on
         throw LockTimeoutException("write lock not granted in time");
     }
+    mWriter = true;
 }
 
 void ReadWriteLock::writeUnlock()
 {
-    mMutex.unlock();
+    std::lock_guard<std::mutex> guard(mMutex);
+    mWriter = false;
+    mChanged.notify_all();
 }
 
 TimedReadWriteLock::TimedReadWriteLock(long timeoutMillis) : ReadWriteLock(timeoutMillis < 0 ? 0 : timeoutMillis) {}

@@ -1,12 +1,14 @@
 #pragma once
 
-#include <shared_mutex>
+#include <condition_variable>
+#include <mutex>
 
 namespace kelp::Util {
 
-// Many readers or one writer. The plain lock waits as long as it takes; the timed lock gives
-// up after its time-out and throws kelp::Util::LockTimeoutException, so that a stuck writer
-// turns into an "unavailable" answer instead of a hung server thread.
+// Many readers or one writer; a waiting writer goes before new readers, so a stream of reads
+// cannot keep changes out. The plain lock waits as long as it takes; the timed lock gives up
+// after its time-out and throws kelp::Util::LockTimeoutException, so that a stuck writer turns
+// into an "unavailable" answer instead of a hung server thread. Not recursive.
 class ReadWriteLock {
 public:
     ReadWriteLock();
@@ -24,7 +26,15 @@ protected:
     explicit ReadWriteLock(long timeoutMillis);
 
 private:
-    std::shared_timed_mutex mMutex;
+    // Waits until `ready` holds; false after the time-out.
+    template <typename Ready>
+    bool waitUntil(std::unique_lock<std::mutex>& lock, Ready ready);
+
+    std::mutex mMutex;
+    std::condition_variable mChanged;
+    int mReaders = 0;
+    int mWaitingWriters = 0;
+    bool mWriter = false;
     long mTimeoutMillis;
 };
 
