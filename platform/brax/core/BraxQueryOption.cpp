@@ -82,9 +82,4 @@ const std::string& BraxQueryOption::getSort() const
     return mSort;
 }
 
-bool BraxQueryOption::hasFilter() const
-{
-    return !mSearch.empty() || !mMatches.empty();
-}
-
 } // namespace kelp

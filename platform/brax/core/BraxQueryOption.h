@@ -35,7 +35,6 @@ public:
     const std::vector<std::string>& getFields() const;
     const std::string& getSearch() const;
     const std::string& getSort() const;
-    bool hasFilter() const;
 
 private:
     std::vector<std::string> mFields;

@@ -2,7 +2,20 @@
 
 #include "platform/brax/core/Log.h"
 
+#include <poll.h>
+#include <sys/socket.h>
+
+#include <chrono>
+
 namespace kelp::detail {
+
+namespace {
+
+// How long a refused peer gets to take the close frame and close its side.
+constexpr std::chrono::milliseconds kDrainLimit(1000);
+constexpr int kDrainPollMillis = 100;
+
+} // namespace
 
 WsSession::WsSession(const Poco::Net::WebSocket& socket) : mSocket(socket) {}
 
@@ -50,6 +63,23 @@ void WsSession::close(Poco::UInt16 status, const std::string& reason)
         mSocket.shutdown(status, reason);
     } catch (const Poco::Exception&) {
         // The peer is gone already; nothing is left to tell it.
+    }
+}
+
+void WsSession::closeUnread(Poco::UInt16 status, const std::string& reason)
+{
+    close(status, reason);
+    const int fd = mSocket.impl()->sockfd();
+    const auto deadline = std::chrono::steady_clock::now() + kDrainLimit;
+    char sink[4096];
+    while (std::chrono::steady_clock::now() < deadline) {
+        pollfd readable{fd, POLLIN, 0};
+        if (::poll(&readable, 1, kDrainPollMillis) < 0) {
+            return;
+        }
+        if ((readable.revents & (POLLIN | POLLHUP | POLLERR)) != 0 && ::recv(fd, sink, sizeof sink, MSG_DONTWAIT) <= 0) {
+            return;  // the peer closed its side
+        }
     }
 }
 

@@ -21,6 +21,10 @@ public:
     bool sendFrame(const std::string& payload, int flags);
     // Sends a close frame with the status and closes.
     void close(Poco::UInt16 status, const std::string& reason);
+    // The same for a peer whose message was refused half-read: the rest of it, and the peer's
+    // close frame, are read and dropped for a short while first. Closing a socket with unread
+    // data resets the connection, and the peer could lose the close frame.
+    void closeUnread(Poco::UInt16 status, const std::string& reason);
     // Wakes the reader at once (server stop).
     void abort();
 

@@ -68,7 +68,7 @@ void WsSessionHandler::serve(const std::shared_ptr<WsSession>& session)
             continue;
         } catch (const Poco::Net::WebSocketException& e) {
             if (e.code() == WebSocket::WS_ERR_PAYLOAD_TOO_BIG) {
-                session->close(WebSocket::WS_PAYLOAD_TOO_BIG, "message too large");
+                session->closeUnread(WebSocket::WS_PAYLOAD_TOO_BIG, "message too large");
             }
             return;
         } catch (const Poco::Exception&) {
@@ -90,7 +90,7 @@ void WsSessionHandler::serve(const std::shared_ptr<WsSession>& session)
         }
         message.append(frame.begin(), frame.size());
         if (message.size() > mCore.maxFrameSize) {
-            session->close(WebSocket::WS_PAYLOAD_TOO_BIG, "message too large");
+            session->closeUnread(WebSocket::WS_PAYLOAD_TOO_BIG, "message too large");
             return;
         }
         if ((flags & WebSocket::FRAME_FLAG_FIN) != 0) {
@@ -168,9 +168,10 @@ void WsSessionHandler::subscribe(const std::shared_ptr<WsSession>& session, cons
         answer(*session, wire::TYPE_SUBSCRIBE, uri, 500, e.what());
         return;
     }
-    // The answer goes out before the first data message of the subscription.
-    answer(*session, wire::TYPE_SUBSCRIBE, uri, 0, "");
+    // Registered before the answer, so that nothing published after the answer is missed;
+    // the subscription holds its messages back until the answer is out.
     mCore.publisher()->add(subscription, initialData);
+    subscription->open(toJSONText(answerMessage(wire::TYPE_SUBSCRIBE, uri, 0, "")));
 }
 
 void WsSessionHandler::unsubscribe(const std::shared_ptr<WsSession>& session, const std::string& uri)
@@ -185,6 +186,12 @@ void WsSessionHandler::unsubscribe(const std::shared_ptr<WsSession>& session, co
 void WsSessionHandler::answer(WsSession& session, const std::string& type, const std::string& uri, int errorCode,
                               const std::string& errorText)
 {
+    session.sendText(toJSONText(answerMessage(type, uri, errorCode, errorText)));
+}
+
+Poco::JSON::Object WsSessionHandler::answerMessage(const std::string& type, const std::string& uri, int errorCode,
+                                                   const std::string& errorText)
+{
     Poco::JSON::Object message;
     message.set(wire::FIELD_TYPE, type);
     message.set(wire::FIELD_URI, uri);
@@ -195,7 +202,7 @@ void WsSessionHandler::answer(WsSession& session, const std::string& type, const
         message.set(wire::FIELD_ERR_CODE, errorCode);
         message.set(wire::FIELD_ERR_MSG, errorText);
     }
-    session.sendText(toJSONText(message));
+    return message;
 }
 
 } // namespace kelp::detail

@@ -24,8 +24,11 @@ private:
     void subscribe(const std::shared_ptr<WsSession>& session, const Poco::JSON::Object& message,
                    const std::string& uri);
     void unsubscribe(const std::shared_ptr<WsSession>& session, const std::string& uri);
+    // An answer, or with type "error" an error message; error code 0 is success.
     static void answer(WsSession& session, const std::string& type, const std::string& uri, int errorCode,
                        const std::string& errorText);
+    static Poco::JSON::Object answerMessage(const std::string& type, const std::string& uri, int errorCode,
+                                            const std::string& errorText);
 
     ServerCore& mCore;
 };

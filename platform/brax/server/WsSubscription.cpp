@@ -95,9 +95,26 @@ void WsSubscription::send(const Poco::JSON::Object& message)
         return;
     }
     ++mDeliveries;
-    if (auto session = mSession.lock()) {
+    if (!mOpen) {
+        mWaiting.push_back(text);
+    } else if (auto session = mSession.lock()) {
         session->sendText(text);
     }
+}
+
+void WsSubscription::open(const std::string& answer)
+{
+    std::lock_guard<std::mutex> guard(mMutex);
+    mOpen = true;
+    auto session = mSession.lock();
+    if (session == nullptr) {
+        return;
+    }
+    session->sendText(answer);
+    for (const std::string& text : mWaiting) {
+        session->sendText(text);
+    }
+    mWaiting.clear();
 }
 
 void WsSubscription::close()

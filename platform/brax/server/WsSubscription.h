@@ -56,6 +56,9 @@ private:
     void sendData(const Poco::Dynamic::Var& data);
     void sendError(int code, const std::string& text);
     void send(const Poco::JSON::Object& message);
+    // Sends the answer to the subscription and then what was published meanwhile; until then
+    // messages wait, so that the answer comes first.
+    void open(const std::string& answer);
     // No message is sent after close() has returned.
     void close();
     unsigned long deliveries() const;
@@ -70,7 +73,9 @@ private:
     int mDepth;
     int mInterval;
     mutable std::mutex mMutex;
+    bool mOpen = false;
     bool mClosed = false;
+    std::vector<std::string> mWaiting;
     unsigned long mDeliveries = 0;
 };
 

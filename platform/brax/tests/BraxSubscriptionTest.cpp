@@ -122,16 +122,23 @@ TEST(BraxSubscription, AfterUnsubscribingNothingMoreArrives)
 TEST(BraxSubscription, AListSubscriberReceivesTheListAfterEveryChange)
 {
     TestServer test;
+    const Item* marker = test.resource.create("Marker", "none");
     Subscriber subscriber(test);
     ASSERT_TRUE(subscriber.subscribe(kItems + "?color=red"));
-    ASSERT_EQ(subscriber.recorder.waitFor(1).size(), 1u);  // the answer; an empty list is not sent first
+    // Publications run in order: once the marker's first state is here, the list's first
+    // delivery has run too, and an empty list is not sent then.
+    ASSERT_TRUE(subscriber.subscribe(marker->getURI()));
+    auto received = subscriber.recorder.waitFor(3);
+    ASSERT_EQ(received.size(), 3u);
+    EXPECT_EQ(received[2].uri, marker->getURI());
 
     test.resource.create("Lamp", "red");
     test.resource.create("Chair", "blue");
-    const auto received = subscriber.recorder.waitFor(3);
-    ASSERT_EQ(received.size(), 3u);
-    for (std::size_t i = 1; i < 3; ++i) {
+    received = subscriber.recorder.waitFor(5);
+    ASSERT_EQ(received.size(), 5u);
+    for (std::size_t i = 3; i < 5; ++i) {
         EXPECT_EQ(received[i].handler, "data");
+        EXPECT_EQ(received[i].uri, kItems + "?color=red");
         const Poco::JSON::Array::Ptr list = received[i].body->getArray(kelp::WsClientMessage::FIELD_DATA);
         ASSERT_EQ(list->size(), 1u);
         EXPECT_EQ(list->getObject(0)->getValue<std::string>("name"), "Lamp");
@@ -166,7 +173,7 @@ TEST(BraxSubscription, APeriodicSubscriptionIsDeliveredWithoutChanges)
     Subscriber subscriber(test);
     ASSERT_TRUE(subscriber.subscribe(lamp->getURI(), 10));
     const auto received = subscriber.recorder.waitFor(5);
-    ASSERT_EQ(received.size(), 5u);
+    ASSERT_GE(received.size(), 5u);  // deliveries go on while the test looks
     for (std::size_t i = 1; i < 5; ++i) {
         EXPECT_EQ(received[i].handler, "data");
     }
