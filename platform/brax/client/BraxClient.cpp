@@ -1,6 +1,7 @@
 #include "platform/brax/client/BraxClient.h"
 
 #include "platform/brax/client/BraxClientRequest.h"
+#include "platform/brax/core/BoundedRead.h"
 #include "platform/brax/core/BraxException.h"
 #include "platform/brax/core/Log.h"
 
@@ -94,12 +95,8 @@ void BraxClient::exchange(Poco::Net::HTTPClientSession& session, BraxClientReque
     session.sendRequest(http) << body;
     std::istream& in = session.receiveResponse(response);
     std::string answer;
-    char chunk[4096];
-    while (in.read(chunk, sizeof chunk) || in.gcount() > 0) {
-        answer.append(chunk, static_cast<std::size_t>(in.gcount()));
-        if (answer.size() > MAX_ANSWER_SIZE) {
-            throw BraxClientException("answer larger than " + std::to_string(MAX_ANSWER_SIZE) + " bytes");
-        }
+    if (!detail::readAtMost(in, MAX_ANSWER_SIZE, answer)) {
+        throw BraxClientException("answer larger than " + std::to_string(MAX_ANSWER_SIZE) + " bytes");
     }
     response.setBody(answer);
     if (mOption.isDebug()) {

@@ -33,7 +33,8 @@ public:
     // The live element registered under `id`, or null.
     static BraxElement* findFromRefMap(const std::string& id);
 
-protected:
+    // Names of attributes changed since the owner last emptied the set; elements add to it
+    // under m_rwLock, their resources empty it. The library does not read it.
     mutable Util::ReadWriteLock m_rwLock;
     std::set<std::string> m_changedAttributes;
 };

@@ -78,32 +78,29 @@ bool Publisher::remove(const WsSession* session, const std::string& uri)
 void Publisher::removeSession(const WsSession* session)
 {
     std::lock_guard<std::mutex> guard(mMutex);
-    mEntries.erase(std::remove_if(mEntries.begin(), mEntries.end(),
-                                  [&](const Entry& entry) {
-                                      if (entry.subscription->session() != session) {
-                                          return false;
-                                      }
-                                      entry.subscription->close();
-                                      return true;
-                                  }),
-                   mEntries.end());
+    closeEntries([&](const WsSubscription& subscription) { return subscription.session() == session; });
 }
 
 void Publisher::forgetResource(const WsResource* resource)
 {
     std::unique_lock<std::mutex> lock(mMutex);
-    mEntries.erase(std::remove_if(mEntries.begin(), mEntries.end(),
-                                  [&](const Entry& entry) {
-                                      if (entry.subscription->getResource() != resource) {
-                                          return false;
-                                      }
-                                      entry.subscription->close();
-                                      return true;
-                                  }),
-                   mEntries.end());
+    closeEntries([&](const WsSubscription& subscription) { return subscription.getResource() == resource; });
     mJobs.erase(std::remove_if(mJobs.begin(), mJobs.end(), [&](const Job& job) { return job.resource == resource; }),
                 mJobs.end());
     mChanged.wait(lock, [&] { return mBusyWith != resource; });
+}
+
+template <typename Predicate>
+void Publisher::closeEntries(Predicate matches)
+{
+    const auto end = std::remove_if(mEntries.begin(), mEntries.end(), [&](const Entry& entry) {
+        if (!matches(*entry.subscription)) {
+            return false;
+        }
+        entry.subscription->close();
+        return true;
+    });
+    mEntries.erase(end, mEntries.end());
 }
 
 bool Publisher::hasElementSubscribers(const WsResource* resource, const std::string& id)

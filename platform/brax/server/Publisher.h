@@ -73,6 +73,9 @@ private:
     std::vector<std::shared_ptr<WsSubscription>> select(const WsResource* resource, const std::string* id,
                                                         bool periodic);
     Entry* nextPeriodic();
+    // Closes and drops the subscriptions that match; the caller holds mMutex.
+    template <typename Predicate>
+    void closeEntries(Predicate matches);
 
     std::mutex mMutex;
     std::condition_variable mChanged;

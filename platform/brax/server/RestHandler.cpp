@@ -1,5 +1,6 @@
 #include "platform/brax/server/RestHandler.h"
 
+#include "platform/brax/core/BoundedRead.h"
 #include "platform/brax/core/BraxException.h"
 #include "platform/brax/core/Json.h"
 #include "platform/brax/core/Log.h"
@@ -23,12 +24,8 @@ namespace {
 std::string readBody(std::istream& stream, std::size_t limit)
 {
     std::string body;
-    char chunk[4096];
-    while (stream.read(chunk, sizeof chunk) || stream.gcount() > 0) {
-        body.append(chunk, static_cast<std::size_t>(stream.gcount()));
-        if (body.size() > limit) {
-            throw BraxPayloadTooLargeException("request body larger than " + std::to_string(limit) + " bytes");
-        }
+    if (!readAtMost(stream, limit, body)) {
+        throw BraxPayloadTooLargeException("request body larger than " + std::to_string(limit) + " bytes");
     }
     return body;
 }

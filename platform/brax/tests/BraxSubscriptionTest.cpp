@@ -202,7 +202,7 @@ TEST(BraxSubscription, SubscribersLearnThatTheConnectionWasLost)
     EXPECT_THROW(subscriber.subscribe(kItems), kelp::WsClientException);
 }
 
-TEST(BraxSubscription, AnOversizedMessageClosesTheConnection)
+TEST(BraxSubscription, AnUnreadableMessageIsAnsweredAndAnOversizedOneClosesTheConnection)
 {
     TestServer test({"-brax-server.maxMessageSize=512"});
     Poco::Net::HTTPClientSession session(test.server.getHost(), test.server.getPort());
@@ -210,10 +210,23 @@ TEST(BraxSubscription, AnOversizedMessageClosesTheConnection)
     Poco::Net::HTTPResponse response;
     Poco::Net::WebSocket socket(session, request, response);
     socket.setReceiveTimeout(Poco::Timespan(10, 0));
-    const std::string big = R"({"type":"subscribe","uri":")" + std::string(2000, 'x') + R"("})";
-    socket.sendFrame(big.data(), static_cast<int>(big.size()));
     Poco::Buffer<char> frame(0);
     int flags = 0;
+
+    for (const std::string unreadable : {"{\"type\": \"subscr", R"({"type":"publish","uri":"/shop/items/"})"}) {
+        socket.sendFrame(unreadable.data(), static_cast<int>(unreadable.size()));
+        frame.resize(0);
+        socket.receiveFrame(frame, flags);
+        const Poco::JSON::Object::Ptr error =
+            kelp::detail::parseJSONObject(std::string(frame.begin(), frame.size()), "error");
+        EXPECT_EQ(error->getValue<std::string>("type"), "error") << unreadable;
+        EXPECT_EQ(error->getValue<std::string>("uri"), "") << unreadable;
+        EXPECT_EQ(error->getValue<int>("errCode"), 400) << unreadable;
+    }
+
+    const std::string big = R"({"type":"subscribe","uri":")" + std::string(2000, 'x') + R"("})";
+    socket.sendFrame(big.data(), static_cast<int>(big.size()));
+    frame.resize(0);
     socket.receiveFrame(frame, flags);
     ASSERT_EQ(flags & Poco::Net::WebSocket::FRAME_OP_BITMASK, Poco::Net::WebSocket::FRAME_OP_CLOSE);
     ASSERT_GE(frame.size(), 2u);
