@@ -14,7 +14,8 @@ public:
 
     BraxClientConnectOption();
     // `secure`: TLS, which this library does not offer (a factory refuses it); `debug`: log
-    // every request and answer; `keepAlive`: keep HTTP connections open between requests.
+    // every request and answer; `user`: carried for the caller, servers of this library have
+    // no user accounts; `keepAlive`: keep HTTP connections open between requests.
     BraxClientConnectOption(unsigned short port, const std::string& host, bool secure, bool debug,
                             const std::string& user, bool keepAlive);
 

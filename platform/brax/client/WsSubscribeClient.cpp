@@ -37,8 +37,8 @@ Poco::JSON::Object::Ptr connectionLostMessage(const std::string& uri)
 const int WsSubscribeClient::MAX_MESSAGE_SIZE = 16 * 1024 * 1024;
 
 WsSubscribeClient::WsSubscribeClient(const std::string& host, unsigned short port, bool secure,
-                                     const std::string& user)
-    : mHost(host), mPort(port), mUser(user)
+                                     const std::string& /*user*/)
+    : mHost(host), mPort(port)
 {
     if (secure) {
         throw BraxClientException("secure connections are not offered");

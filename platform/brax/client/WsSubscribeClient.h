@@ -28,6 +28,7 @@ public:
     // Messages larger than this close the connection.
     static const int MAX_MESSAGE_SIZE;
 
+    // Servers of this library have no user accounts: `user` is accepted and not sent.
     WsSubscribeClient(const std::string& host, unsigned short port, bool secure, const std::string& user);
     ~WsSubscribeClient();
     WsSubscribeClient(const WsSubscribeClient&) = delete;
@@ -56,7 +57,6 @@ private:
 
     std::string mHost;
     unsigned short mPort;
-    std::string mUser;
     std::mutex mConnectMutex;  // one connection attempt at a time
     std::mutex mSendMutex;     // one message at a time
     std::mutex mMutex;         // the connection and the callbacks

@@ -111,6 +111,9 @@ void BraxServer::start()
     if (mServer != nullptr) {
         return;
     }
+    if (mStopped) {
+        throw BraxException(getName() + " was stopped and is not started again");
+    }
     mCore->maxBodySize = static_cast<std::size_t>(mConfiguration->getUInt64(KEY_MAX_BODY_SIZE, 1048576));
     mCore->maxFrameSize = static_cast<std::size_t>(mConfiguration->getUInt64(KEY_MAX_MESSAGE_SIZE, 1048576));
     mCore->dump = mConfiguration->getBool(KEY_DUMP, false);
@@ -141,6 +144,7 @@ void BraxServer::stop(bool abortCurrent)
     if (mServer == nullptr) {
         return;
     }
+    mStopped = true;
     mCore->abortSessions();
     mServer->stopAll(abortCurrent);
     mThreads->joinAll();

@@ -46,10 +46,11 @@ public:
     void addService(WsService& service);
 
     // Listens and serves until stop(); throws kelp::BraxException when the port cannot be
-    // taken.
+    // taken, or when the server was stopped before (a stopped server is not started again).
     void start();
-    // Ends serving: with `abortCurrent` open connections are cut at once, otherwise running
-    // requests are finished first.
+    // Ends serving. WebSocket connections are closed (their subscribers learn that the
+    // connection was lost); with `abortCurrent` REST connections are cut at once, otherwise
+    // running requests are finished first.
     void stop(bool abortCurrent);
     bool isRunning() const;
 
@@ -70,6 +71,7 @@ private:
     std::unique_ptr<Poco::Net::HTTPServer> mServer;
     unsigned short mPort;
     std::string mHost;
+    bool mStopped = false;
 };
 
 } // namespace kelp

@@ -194,6 +194,7 @@ TEST(BraxSubscription, SubscribersLearnThatTheConnectionWasLost)
     ASSERT_EQ(subscriber.recorder.waitFor(2).size(), 2u);
 
     test->server.stop(true);
+    EXPECT_THROW(test->server.start(), kelp::BraxException);
     const auto received = subscriber.recorder.waitFor(3);
     ASSERT_EQ(received.size(), 3u);
     EXPECT_EQ(received[2].handler, "fail");
