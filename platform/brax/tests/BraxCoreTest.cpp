@@ -1,6 +1,7 @@
 #include "platform/brax/tests/ItemResource.h"
 
 #include "platform/brax/brax.h"
+#include "platform/brax/client/BraxClientConnectOption.h"
 #include "platform/brax/server/BraxServer.h"
 #include "platform/plumex/LogCapture.h"
 
@@ -163,4 +164,20 @@ TEST(BraxCore, LibraryOptionsSetTheLevelOfItsOwnLines)
     brax_init(3, verbose);
     EXPECT_TRUE(capture.contains("[BRAX][brax_init] service library started"));
     EXPECT_EQ(capture.lines().back().channel, 2048);
+}
+
+TEST(BraxCore, AConnectOptionTakesNewHostAndPortOnlyWhenUpdated)
+{
+    kelp::BraxClientConnectOption option;
+    EXPECT_EQ(option.getHost(), kelp::BraxClientConnectOption::DEFAULT_HOST);
+    EXPECT_EQ(option.getPort(), kelp::BraxClientConnectOption::DEFAULT_PORT);
+    option.setHost("127.0.0.1");
+    option.setPort(49550);
+    EXPECT_EQ(option.getHost(), "::1");
+    option.updateConfig();
+    EXPECT_EQ(option.getHost(), "127.0.0.1");
+    EXPECT_EQ(option.getPort(), 49550);
+    option.setHost("");
+    EXPECT_THROW(option.updateConfig(), kelp::BraxClientException);
+    EXPECT_EQ(option.getHost(), "127.0.0.1");
 }

@@ -75,6 +75,7 @@ TEST(BraxRest, ErrorsAreAnsweredWithTheirStatusAndAnErrorBody)
         {"path too deep", "GET", existing + "/more/segments", "", 404},
         {"unknown element", "GET", kItems + "no-such-id", "", 404},
         {"verb the resource refuses", "DELETE", kItems, "", 403},
+        {"verb left to the library", "POST", existing, "{}", 403},
         {"method that is not served", "PATCH", existing, "", 403},
         {"element refuses the name key", "PUT", existing, R"({"name":"x"})", 400},
         {"element refuses a wrong type", "PUT", existing, R"({"color":5})", 400},
@@ -284,6 +285,12 @@ TEST(BraxRest, ServiceNamesResolveThroughTheSettingsMapOrTheRegistry)
     EXPECT_EQ(byRegistry->getHost(), "::1");
     EXPECT_EQ(byRegistry->getPort(), test.server.getPort());
     EXPECT_EQ(TestServer::callWith(*byRegistry, "GET", kItems).json()->getArray("data")->size(), 1u);
+
+    // A URL names the address itself.
+    const std::string url = "ws://[::1]:" + std::to_string(test.server.getPort()) + "/";
+    const Poco::SharedPtr<kelp::WsSubscribeClient> byUrl = kelp::WsSubscribeClientFactory::instance().get(url, false, user);
+    EXPECT_EQ(byUrl->getHost(), "::1");
+    EXPECT_EQ(byUrl->getPort(), test.server.getPort());
 
     EXPECT_THROW(factory.get("unknown", 0, host, false, user), kelp::BraxClientException);
     EXPECT_THROW(kelp::WsSubscribeClientFactory::instance().get("unknown", false, user), kelp::BraxClientException);
