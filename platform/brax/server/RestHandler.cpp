@@ -30,6 +30,18 @@ std::string readBody(std::istream& stream, std::size_t limit)
     return body;
 }
 
+// The rest of a refused body is read and dropped, up to a bound, so that the client, which
+// sends its whole body before it reads, gets the answer instead of a reset connection. A body
+// beyond the bound stays unread and the connection is closed after the answer.
+void discardBody(std::istream& stream, Poco::Net::HTTPServerResponse& response)
+{
+    constexpr std::streamsize kDiscardLimit = 64 * 1024 * 1024;
+    stream.ignore(kDiscardLimit);
+    if (stream.gcount() == kDiscardLimit || !stream.eof()) {
+        response.setKeepAlive(false);
+    }
+}
+
 int statusOf(const BraxException& e)
 {
     return e.code() >= 400 && e.code() <= 599 ? e.code() : 500;
@@ -70,18 +82,16 @@ void RestHandler::handleRequest(Poco::Net::HTTPServerRequest& httpRequest, Poco:
     std::string id;
     std::unique_ptr<BraxRequest> request;
     try {
-        if (httpRequest.hasContentLength() &&
-            static_cast<std::size_t>(httpRequest.getContentLength64()) > mCore.maxBodySize) {
-            // The body stays unread, so the connection cannot carry another request.
-            httpResponse.setKeepAlive(false);
-            throw BraxPayloadTooLargeException("request body larger than " + std::to_string(mCore.maxBodySize) +
-                                               " bytes");
-        }
         std::string body;
         try {
+            if (httpRequest.hasContentLength() &&
+                static_cast<std::size_t>(httpRequest.getContentLength64()) > mCore.maxBodySize) {
+                throw BraxPayloadTooLargeException("request body larger than " + std::to_string(mCore.maxBodySize) +
+                                                   " bytes");
+            }
             body = readBody(httpRequest.stream(), mCore.maxBodySize);
         } catch (const BraxPayloadTooLargeException&) {
-            httpResponse.setKeepAlive(false);
+            discardBody(httpRequest.stream(), httpResponse);
             throw;
         }
         Poco::URI uri;

@@ -119,7 +119,12 @@ TEST(BraxRest, OversizedBodyIsRefusedWith413)
     EXPECT_EQ(test.resource.hookCalls.load(), 0);
     EXPECT_TRUE(test.resource.items.empty());
 
-    // The limit is the limit: a body that fits is served, on a new connection too.
+    // A body far larger than the socket buffers still gets its answer.
+    const std::string huge = R"({"color":")" + std::string(4 * 1024 * 1024, 'x') + R"("})";
+    EXPECT_EQ(test.call("POST", kItems, huge).status, 413);
+    EXPECT_EQ(test.resource.hookCalls.load(), 0);
+
+    // A body that fits is served on the same client.
     EXPECT_EQ(test.call("POST", kItems, R"({"color":"red"})").status, 201);
 }
 
