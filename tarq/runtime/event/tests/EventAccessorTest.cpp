@@ -144,6 +144,7 @@ std::vector<AccessorProbe> accessorProbes() {
         PROBE(getActionToBTForController, c.number, c.text, c.number, c.text, c.text, c.number),
         PROBE(getTechActiveInfoList, c.techActiveInfo),
         PROBE(getTechActiveInfoOne, c.number, c.flag),
+        PROBE(getRequestClient, c.client),
     };
 }
 
@@ -168,14 +169,16 @@ const std::map<std::string, ClassTraits>& classTraits() {
         {"EventAliveThread", {isA<QlmEvent>, {}}},
         {"EventReRegisterDBusService", {isA<QlmEvent>, {}}},
         {"EventGMainLoopStart", {isA<QlmEvent>, {}}},
-        {"EventActionFromApp", {isA<EventApp>, {"getActionFromApp"}}},
+        {"EventClientVanished", {isA<QlmEvent>, {}}},
+        {"EventActionFromApp", {isA<EventApp>, {"getActionFromApp", "getRequestClient"}}},
         {"EventInformFromApp", {isA<EventApp>, {}}},
-        {"EventAppRequestDoneToApp", {isA<EventApp>, {"getAppRequestDone"}}},
+        {"EventAppRequestDoneToApp", {isA<EventApp>, {"getAppRequestDone", "getRequestClient"}}},
         {"EventNoticeToApp", {isA<EventApp>, {"getNoticeToApp"}}},
         {"EventTechActiveInfo", {isA<EventApp>, {"getTechActiveInfoList"}}},
         {"EventTechActiveInfoOne", {isA<EventApp>, {"getTechActiveInfoOne"}}},
         {"EventApp(108)", {isA<EventApp>, {}}},
         {"EventApp(109)", {isA<EventApp>, {}}},
+        {"EventSyncTimeout", {isA<EventApp>, {}}},
         {"EventInformFromCore", {isA<EventCore>, {"getInformFromCore"}}},
         {"EventActionFromCore", {isA<EventCore>, {"getActionFromCore"}}},
         {"EventActionToCore", {isA<EventCore>, {"getActionToCore"}}},
