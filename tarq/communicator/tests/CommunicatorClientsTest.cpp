@@ -199,6 +199,34 @@ TEST_F(CommunicatorClientsTest, WifiCredentialsGoOnlyToTheRegisteredCoreAndThePa
     }
 }
 
+TEST_F(CommunicatorClientsTest, DeviceIdQueryWaitsForTheDeviceListsWithoutHoldingUpTheBus)
+{
+    mStub->setGetDevIDCallback([](TECHNOLOGY_e technology, std::string mac, std::string& deviceId) {
+        deviceId = mac + "/" + std::to_string(technology);
+        return true;
+    });
+    auto core = registeredClient(CLIENT_CORE_CARPLAY, "core");
+    std::string answer;
+    std::atomic<bool> answered{false};
+    std::thread query;
+    {
+        // The policy manager is busy with the device lists.
+        std::lock_guard<std::mutex> lists(QlmUtil::mMutexForKnownDeviceList);
+        query = std::thread([&] {
+            answer = core->call("actionFromCore", g_variant_new("(uusbs)", 201u, 1u, "support_wireless", FALSE,
+                                                                "AA:BB:CC:DD:EE:FF"));
+            answered = true;
+        });
+        EXPECT_TRUE(zorv::test::waitFor([&] { return mCapture.contains("case COREREQ_GET_DEVID:"); }));
+        // Meanwhile the bus goes on serving other calls.
+        InterfaceClient other(mBus.address());
+        EXPECT_TRUE(other.registerMe(CLIENT_APP, "app"));
+        EXPECT_FALSE(answered);
+    }
+    query.join();
+    EXPECT_EQ(answer, "('AA:BB:CC:DD:EE:FF/4', @a(ssyuuss) [])");
+}
+
 TEST_F(CommunicatorClientsTest, CoreMessagesReachTheirCoreOrTurnOnlyAConnectIntoAReconnection)
 {
     // No CarPlay core yet: a connect becomes one reconnection, a disconnect fails.
