@@ -66,8 +66,15 @@ PrivateDbus::~PrivateDbus()
     } else {
         ::unsetenv("DBUS_SYSTEM_BUS_ADDRESS");
     }
-    mDaemon->sendSignal(SIGTERM);
-    mDaemon->waitForExit(std::chrono::seconds(10));
+    stop();
+}
+
+void PrivateDbus::stop()
+{
+    if (mDaemon->running()) {
+        mDaemon->sendSignal(SIGTERM);
+        mDaemon->waitForExit(std::chrono::seconds(10));
+    }
 }
 
 } // namespace zorv::test

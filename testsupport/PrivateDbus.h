@@ -19,6 +19,8 @@ public:
     PrivateDbus& operator=(const PrivateDbus&) = delete;
 
     const std::string& address() const { return mAddress; }
+    // Ends the bus daemon, as a bus that goes away under its clients.
+    void stop();
 
 private:
     TempDir mDir;

@@ -290,6 +290,15 @@ TEST_F(TarqBusTest, AnotherUserIsRefusedByTheBusPolicy)
     EXPECT_TRUE(asRoot->countLines("(true,)") > 0) << asRoot->output();
 }
 
+TEST_F(TarqBusTest, ABusThatGoesAwayDoesNotEndTheDaemon)
+{
+    mBus.stop();
+    EXPECT_TRUE(mTarq->waitForLine("[COMM] DBus name lost. TID:", 20s)) << mTarq->output();
+    // The closed connection is left to the name recovery; nothing ends the process.
+    EXPECT_FALSE(mTarq->waitForExit(2s).has_value()) << mTarq->output();
+    EXPECT_EQ(mTarq->countLines("TARQ received SIGTERM"), 0U);
+}
+
 TEST_F(TarqBusTest, SigtermEndsTheDaemonWithCodeZeroAndFreesTheName)
 {
     InterfaceClient client(mBus.address());
