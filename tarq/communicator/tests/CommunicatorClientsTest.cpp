@@ -87,6 +87,68 @@ TEST_F(CommunicatorClientsTest, RepeatedRegistrationOfTheSameSenderAndNameIsOneR
     EXPECT_EQ(countSignals(*client, "noticeToApp"), 1U);
 }
 
+TEST_F(CommunicatorClientsTest, RegistrationsTellThePolicyManagerWhatItWaitsFor)
+{
+    struct Case {
+        unsigned type;
+        int group;
+        int message;
+        const char* payload;
+    };
+    const Case cases[] = {
+        {CLIENT_APP, 1, QLM_COMM_MSG_APP_REGISTERED, ""},
+        {CLIENT_MEDIA_CLIENT, 1, QLM_COMM_MSG_MEDIA_CLIENT_REGISTERED, ""},
+        {CLIENT_APP_CARPLAY, 2, QLM_COMM_MSG_CHECK_CLIENT_READY, "101"},
+        {CLIENT_APP_ANDROIDAUTO, 2, QLM_COMM_MSG_CHECK_CLIENT_READY, "102"},
+        {CLIENT_CORE_CARPLAY, 2, QLM_COMM_MSG_CHECK_CLIENT_READY, "201"},
+        {CLIENT_CORE_ANDROIDAUTO, 2, QLM_COMM_MSG_CHECK_CLIENT_READY, "202"},
+    };
+    std::vector<std::unique_ptr<InterfaceClient>> clients;
+    for (const Case& c : cases) {
+        clients.push_back(registeredClient(c.type, "client-" + std::to_string(c.type)));
+    }
+    // These kinds are registered without telling the policy manager.
+    for (unsigned type : {CLIENT_APP_MIRRORLINK, CLIENT_APP_IPOD, CLIENT_CORE_HICAR, CLIENT_BT, CLIENT_CM_CONTROLLER}) {
+        clients.push_back(registeredClient(type, "quiet-" + std::to_string(type)));
+    }
+    settle();
+    std::vector<std::string> posted;
+    for (const auto& event : mPolicy.taken()) {
+        posted.push_back(std::to_string(event.group) + "/" + std::to_string(event.message) + ":" + event.payload);
+    }
+    std::vector<std::string> expected;
+    for (const Case& c : cases) {
+        expected.push_back(std::to_string(c.group) + "/" + std::to_string(c.message) + ":" + c.payload);
+    }
+    EXPECT_EQ(posted, expected);
+}
+
+TEST_F(CommunicatorClientsTest, MediaListAndTechnologyActivityGoOnlyToClientsThatHadNoneYet)
+{
+    auto media = registeredClient(CLIENT_MEDIA_CLIENT, "media");
+    auto app = registeredClient(CLIENT_APP, "app");
+    MEDIA_DEVICE_s device;
+    device.technology = TECH_USB_STORAGE;
+    device.mediumState = 1;
+    device.mediumData.uuid = "uuid-1";
+    auto list = std::make_shared<std::list<MEDIA_DEVICE_s>>(1, device);
+    post(new EventNoticeMediaToClient(list, true));
+    post(new EventNoticeMediaToClient(list, true));
+    post(new EventNoticeMediaToClient(list, false));
+    post(new EventTechActiveInfo({{TECH_CARPLAY_WIRED, true}}));
+    post(new EventTechActiveInfo({{TECH_CARPLAY_WIRED, false}}));
+    post(new EventTechActiveInfoOne(TECH_HFP, true));
+    ASSERT_TRUE(app->waitForSignal("noticeTechActiveInfo"));
+    settle();
+    EXPECT_EQ(countSignals(*media, "noticeMediaToClient"), 2U);
+    EXPECT_EQ(media->signals().front().body,
+              "([(uint32 21, uint32 1, uint32 0, 'uuid-1', '', uint32 6, '', '', '', '', '')],)");
+    const auto received = app->signals();
+    ASSERT_EQ(received.size(), 2U);
+    EXPECT_EQ(received[0].body, "([(uint32 5, true)],)");
+    EXPECT_EQ(received[1].body, "([(uint32 0, true)],)");
+}
+
 TEST_F(CommunicatorClientsTest, ListNoticeRoundEndsOnceEveryClientConfirmedUnderItsOwnName)
 {
     auto first = registeredClient(CLIENT_APP, "first");
@@ -111,6 +173,29 @@ TEST_F(CommunicatorClientsTest, ListNoticeRoundEndsOnceEveryClientConfirmedUnder
     confirm(*second, "second");
     settle();
     EXPECT_EQ(mReleases, 1);
+}
+
+TEST_F(CommunicatorClientsTest, KnownListForNewClientsOnlyGoesToEachClientOnce)
+{
+    const auto newOnly = [] { return new EventNoticeToApp(UPDATED_KNOWN_LIST, "", "", nullptr, TECH_MAX, true); };
+    auto first = registeredClient(CLIENT_APP, "first");
+    post(newOnly());
+    ASSERT_TRUE(first->waitForSignal("noticeToApp"));
+    confirm(*first, "first");
+    auto second = registeredClient(CLIENT_APP, "second");
+    post(newOnly());
+    ASSERT_TRUE(second->waitForSignal("noticeToApp"));
+    confirm(*second, "second");
+    settle();
+    EXPECT_EQ(mReleases, 2);
+
+    // Nobody is new: nothing is sent and the wait is released at once.
+    post(newOnly());
+    settle();
+    EXPECT_TRUE(mCapture.contains("newClients is empty! Return!"));
+    EXPECT_EQ(mReleases, 3);
+    EXPECT_EQ(countSignals(*first, "noticeToApp"), 1U);
+    EXPECT_EQ(countSignals(*second, "noticeToApp"), 1U);
 }
 
 TEST_F(CommunicatorClientsTest, ClientThatLeavesThreeRoundsUnconfirmedIsErased)
