@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <type_traits>
+
 #include <functional>
 #include <list>
 #include <map>
@@ -152,7 +154,12 @@ std::vector<AccessorProbe> accessorProbes() {
 
 template <class Base>
 bool isA(QlmEvent& event) {
-    return dynamic_cast<Base*>(&event) != nullptr;
+    // Every event is a QlmEvent; the optimiser rejects the pointless check.
+    if constexpr (std::is_same_v<Base, QlmEvent>) {
+        return true;
+    } else {
+        return dynamic_cast<Base*>(&event) != nullptr;
+    }
 }
 
 // For every case of the catalogue: the group class it derives from and the
