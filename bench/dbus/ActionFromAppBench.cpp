@@ -6,12 +6,11 @@
 #include <gio/gio.h>
 
 #include <chrono>
-#include <cstdlib>
 #include <memory>
-#include <stdexcept>
 #include <string>
 #include <thread>
 
+#include "tarq/communicator/tests/BusThread.h"
 #include "testsupport/ChildProcess.h"
 #include "testsupport/PrivateDbus.h"
 
@@ -26,73 +25,34 @@ constexpr const char* kMinimalXml =
     "<arg name='technology' type='u' direction='in'/><arg name='deviceIdToReplace' type='s' direction='in'/>"
     "<arg name='result' type='b' direction='out'/></method></interface></node>";
 
-GDBusConnection* connect(const std::string& address)
-{
-    GError* error = nullptr;
-    GDBusConnection* connection = g_dbus_connection_new_for_address_sync(
-        address.c_str(),
-        static_cast<GDBusConnectionFlags>(G_DBUS_CONNECTION_FLAGS_AUTHENTICATION_CLIENT |
-                                          G_DBUS_CONNECTION_FLAGS_MESSAGE_BUS_CONNECTION),
-        nullptr, nullptr, &error);
-    if (connection == nullptr) {
-        throw std::runtime_error("cannot connect to the bus");
-    }
-    return connection;
-}
-
 // A GDBus object with one method that answers true at once, served on a thread of its own.
 class MinimalServer {
 public:
-    explicit MinimalServer(const std::string& address) : mConnection(connect(address))
+    explicit MinimalServer(const std::string& address) : mConnection(tarq::test::connectToBus(address))
     {
-        mContext = g_main_context_new();
-        mLoop = g_main_loop_new(mContext, FALSE);
-        g_main_context_push_thread_default(mContext);
-        GDBusNodeInfo* node = g_dbus_node_info_new_for_xml(kMinimalXml, nullptr);
-        static const GDBusInterfaceVTable vtable = {
-            [](GDBusConnection*, const gchar*, const gchar*, const gchar*, const gchar*, GVariant*,
-               GDBusMethodInvocation* invocation, gpointer) {
-                g_dbus_method_invocation_return_value(invocation, g_variant_new("(b)", TRUE));
-            },
-            nullptr, nullptr, {nullptr}};
-        g_dbus_connection_register_object(mConnection, kDaemonPath, node->interfaces[0], &vtable, nullptr, nullptr,
-                                          nullptr);
-        g_dbus_node_info_unref(node);
+        mThread.attach([this] {
+            GDBusNodeInfo* node = g_dbus_node_info_new_for_xml(kMinimalXml, nullptr);
+            static const GDBusInterfaceVTable vtable = {
+                [](GDBusConnection*, const gchar*, const gchar*, const gchar*, const gchar*, GVariant*,
+                   GDBusMethodInvocation* invocation, gpointer) {
+                    g_dbus_method_invocation_return_value(invocation, g_variant_new("(b)", TRUE));
+                },
+                nullptr, nullptr, {nullptr}};
+            g_dbus_connection_register_object(mConnection, kDaemonPath, node->interfaces[0], &vtable, nullptr,
+                                              nullptr, nullptr);
+            g_dbus_node_info_unref(node);
+        });
         g_variant_unref(g_dbus_connection_call_sync(mConnection, "org.freedesktop.DBus", "/org/freedesktop/DBus",
                                                     "org.freedesktop.DBus", "RequestName",
                                                     g_variant_new("(su)", kMinimalName, 4u), nullptr,
                                                     G_DBUS_CALL_FLAGS_NONE, -1, nullptr, nullptr));
-        g_main_context_pop_thread_default(mContext);
-        mThread = std::thread([this] {
-            g_main_context_push_thread_default(mContext);
-            g_main_loop_run(mLoop);
-            g_main_context_pop_thread_default(mContext);
-        });
     }
 
-    ~MinimalServer()
-    {
-        GSource* quit = g_idle_source_new();
-        g_source_set_callback(
-            quit,
-            [](gpointer loop) -> gboolean {
-                g_main_loop_quit(static_cast<GMainLoop*>(loop));
-                return G_SOURCE_REMOVE;
-            },
-            mLoop, nullptr);
-        g_source_attach(quit, mContext);
-        g_source_unref(quit);
-        mThread.join();
-        g_main_loop_unref(mLoop);
-        g_main_context_unref(mContext);
-        g_object_unref(mConnection);
-    }
+    ~MinimalServer() { g_object_unref(mConnection); }
 
 private:
     GDBusConnection* mConnection;
-    GMainContext* mContext = nullptr;
-    GMainLoop* mLoop = nullptr;
-    std::thread mThread;
+    tarq::test::ContextThread mThread;
 };
 
 // The bus, the daemon, the minimal server and the caller's connection, shared by every case.
@@ -102,7 +62,7 @@ struct Setup {
         daemon = std::make_unique<zorv::test::ChildProcess>(TARQ_PROGRAM, std::vector<std::string>{},
                                                             std::vector<std::string>{"PLUMEX_LOG_LEVEL=fatal"});
         minimal = std::make_unique<MinimalServer>(bus.address());
-        caller = connect(bus.address());
+        caller = tarq::test::connectToBus(bus.address());
         const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
         while (!call(kDaemonName, kDaemonName) && std::chrono::steady_clock::now() < deadline) {
             std::this_thread::sleep_for(std::chrono::milliseconds(20));
@@ -185,13 +145,4 @@ BENCHMARK(BM_RoundTripRatio)->UseRealTime();
 
 } // namespace
 
-int main(int argc, char** argv)
-{
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv)) {
-        return 1;
-    }
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
-}
+BENCHMARK_MAIN();

@@ -1,7 +1,6 @@
 #include "tarq/communicator/tests/InterfaceClient.h"
 
 #include <chrono>
-#include <stdexcept>
 
 namespace tarq::test {
 
@@ -14,31 +13,11 @@ constexpr auto kSignalWait = std::chrono::seconds(10);
 
 } // namespace
 
-InterfaceClient::InterfaceClient(const std::string& address)
+InterfaceClient::InterfaceClient(const std::string& address) : mConnection(connectToBus(address))
 {
-    GError* error = nullptr;
-    mConnection = g_dbus_connection_new_for_address_sync(
-        address.c_str(),
-        static_cast<GDBusConnectionFlags>(G_DBUS_CONNECTION_FLAGS_AUTHENTICATION_CLIENT |
-                                          G_DBUS_CONNECTION_FLAGS_MESSAGE_BUS_CONNECTION),
-        nullptr, nullptr, &error);
-    if (mConnection == nullptr) {
-        const std::string message = error != nullptr ? error->message : "unknown error";
-        g_clear_error(&error);
-        throw std::runtime_error("cannot connect to the bus: " + message);
-    }
-    g_dbus_connection_set_exit_on_close(mConnection, FALSE);
-    // Signals are dispatched in a context of this client's own, on its own thread.
-    mContext = g_main_context_new();
-    mLoop = g_main_loop_new(mContext, FALSE);
-    g_main_context_push_thread_default(mContext);
-    mSubscription = g_dbus_connection_signal_subscribe(mConnection, nullptr, kName, nullptr, kPath, nullptr,
-                                                       G_DBUS_SIGNAL_FLAGS_NONE, onSignal, this, nullptr);
-    g_main_context_pop_thread_default(mContext);
-    mThread = std::thread([this] {
-        g_main_context_push_thread_default(mContext);
-        g_main_loop_run(mLoop);
-        g_main_context_pop_thread_default(mContext);
+    mSignalThread.attach([this] {
+        mSubscription = g_dbus_connection_signal_subscribe(mConnection, nullptr, kName, nullptr, kPath, nullptr,
+                                                           G_DBUS_SIGNAL_FLAGS_NONE, onSignal, this, nullptr);
     });
 }
 
@@ -46,19 +25,6 @@ InterfaceClient::~InterfaceClient()
 {
     g_dbus_connection_signal_unsubscribe(mConnection, mSubscription);
     disconnect();
-    GSource* quit = g_idle_source_new();
-    g_source_set_callback(
-        quit,
-        [](gpointer loop) -> gboolean {
-            g_main_loop_quit(static_cast<GMainLoop*>(loop));
-            return G_SOURCE_REMOVE;
-        },
-        mLoop, nullptr);
-    g_source_attach(quit, mContext);
-    g_source_unref(quit);
-    mThread.join();
-    g_main_loop_unref(mLoop);
-    g_main_context_unref(mContext);
     g_object_unref(mConnection);
 }
 

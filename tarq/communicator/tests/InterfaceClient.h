@@ -5,8 +5,9 @@
 #include <condition_variable>
 #include <mutex>
 #include <string>
-#include <thread>
 #include <vector>
+
+#include "tarq/communicator/tests/BusThread.h"
 
 namespace tarq::test {
 
@@ -44,14 +45,13 @@ private:
     static void onSignal(GDBusConnection*, const gchar*, const gchar*, const gchar*, const gchar* signal,
                          GVariant* parameters, gpointer self);
 
-    GMainContext* mContext = nullptr;
-    GMainLoop* mLoop = nullptr;
-    std::thread mThread;
     GDBusConnection* mConnection = nullptr;
     guint mSubscription = 0;
     mutable std::mutex mMutex;
     std::condition_variable mArrived;
     std::vector<ReceivedSignal> mSignals;
+    // Last: its thread has ended before the signals it fills go.
+    ContextThread mSignalThread;
 };
 
 } // namespace tarq::test
