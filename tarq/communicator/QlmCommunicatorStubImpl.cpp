@@ -241,7 +241,8 @@ void QlmCommunicatorStubImpl::sendControlMode(std::shared_ptr<ClientId>, unsigne
     if (_item == FUNC_DIAG) {
         // A diagnostic control mode is split by technology group through the diagnostic
         // checker, which cannot do that yet: nothing is carried out.
-        vosk::log(&STUB, DLT_LOG_ERROR, tag(__func__), kErr, "getCmTechList false.");
+        vosk::log(&STUB, DLT_LOG_ERROR, tag(__func__), kErr,
+                  "The diagnostic checker cannot split the technologies yet; the control mode is dropped.");
         return;
     }
     post_l(THREAD_POLICY_MANAGER, new EventControlMode(_mode, _technology, "", _item));
