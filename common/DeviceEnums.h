@@ -89,7 +89,10 @@ enum TRANSFER_DATA_STATE_e : uint8_t {
     TRANSFER_DATA_MAX = 2
 };
 
-// Kinds of display name, in the order in which they are preferred.
+// Kinds of display name, in the order in which they are preferred. The C library's NAME_MAX
+// macro (pulled in by GLib, for one) is set aside while the enumeration is declared.
+#pragma push_macro("NAME_MAX")
+#undef NAME_MAX
 enum NAME_TYPE_e : uint32_t {
     NAME_IAP2 = 0,
     NAME_BT = 1,
@@ -100,6 +103,7 @@ enum NAME_TYPE_e : uint32_t {
     NAME_USB_INFO = 6,
     NAME_MAX = 7
 };
+#pragma pop_macro("NAME_MAX")
 
 // Class of a USB-attached device as kept in DEVICE::mDeviceType.
 enum USB_DEVICE_TYPE_e : uint32_t {

@@ -9,7 +9,7 @@ namespace zorv::test {
 
 namespace {
 
-constexpr const char* kAddressStart = "unix:path=";
+constexpr const char* kAddressStart = "unix:abstract=";
 
 } // namespace
 
@@ -18,6 +18,8 @@ PrivateDbus::PrivateDbus()
     const std::string config = mDir.file("bus.conf");
     {
         std::ofstream out(config);
+        // An abstract socket: a client of another user (a test of the bus policy) reaches it
+        // without access to the test's private directory.
         out << "<!DOCTYPE busconfig PUBLIC \"-//freedesktop//DTD D-Bus Bus Configuration 1.0//EN\"\n"
                " \"http://www.freedesktop.org/standards/dbus/1.0/busconfig.dtd\">\n"
                "<busconfig>\n"
@@ -30,6 +32,9 @@ PrivateDbus::PrivateDbus()
                "    <allow send_destination=\"*\"/>\n"
                "    <allow receive_sender=\"*\"/>\n"
                "  </policy>\n"
+               // The system's own bus policies (tarq's among them) come after the open default
+               // and narrow it, as on the head unit's system bus.
+               "  <includedir>" ZORV_DBUS_POLICY_DIR "</includedir>\n"
                "</busconfig>\n";
     }
 
@@ -61,8 +66,15 @@ PrivateDbus::~PrivateDbus()
     } else {
         ::unsetenv("DBUS_SYSTEM_BUS_ADDRESS");
     }
-    mDaemon->sendSignal(SIGTERM);
-    mDaemon->waitForExit(std::chrono::seconds(10));
+    stop();
+}
+
+void PrivateDbus::stop()
+{
+    if (mDaemon->running()) {
+        mDaemon->sendSignal(SIGTERM);
+        mDaemon->waitForExit(std::chrono::seconds(10));
+    }
 }
 
 } // namespace zorv::test

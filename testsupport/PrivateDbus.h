@@ -9,7 +9,8 @@
 namespace zorv::test {
 
 // A dbus-daemon of the test's own, configured like a system bus that lets every local user
-// own names and send, reachable through DBUS_SYSTEM_BUS_ADDRESS while the object lives.
+// own names and send except where the system's bus policies (tarq's) say otherwise, reachable
+// through DBUS_SYSTEM_BUS_ADDRESS while the object lives.
 class PrivateDbus {
 public:
     PrivateDbus();
@@ -18,6 +19,8 @@ public:
     PrivateDbus& operator=(const PrivateDbus&) = delete;
 
     const std::string& address() const { return mAddress; }
+    // Ends the bus daemon, as a bus that goes away under its clients.
+    void stop();
 
 private:
     TempDir mDir;

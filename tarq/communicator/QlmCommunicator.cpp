@@ -135,12 +135,33 @@ EVT_DONE_TYPE_e QlmCommunicator::worker(QlmEvent* _pEvent)
         return EVT_DONE_INVALID;
     }
     const int group = _pEvent->getMessageGroup();
-    if (group == MSG_GRP_GENERAL) {
+    switch (group) {
+    case MSG_GRP_GENERAL:
         handleMsgGrpGeneral_l(_pEvent);
-    } else {
-        // Client traffic is served as the client groups join the communicator.
+        break;
+    case MSG_GRP_APP:
+        handleMsgGrpApp_l(_pEvent);
+        break;
+    case MSG_GRP_CORE:
+        handleMsgGrpCore_l(_pEvent);
+        break;
+    case MSG_GRP_BT:
+        handleMsgGrpBT_l(_pEvent);
+        break;
+    case MSG_GRP_USB_SERVICE:
+        handleMsgGrpVorsk_l(_pEvent);
+        break;
+    case MSG_GRP_MEDIA:
+        handleMsgGrpMedia_l(_pEvent);
+        break;
+    case MSG_GRP_MEDIUM:
+        handleMsgGrpMedium_l(_pEvent);
+        break;
+    default:
         vosk::log(&COMM, DLT_LOG_ERROR, tag(__func__), kErr, "Unexpected message group. msgGrp:", group);
+        break;
     }
+    // A message whose addressee is missing is dropped, never retried.
     return EVT_DONE_OK;
 }
 
@@ -149,6 +170,9 @@ void QlmCommunicator::handleMsgGrpGeneral_l(QlmEvent* _pEvent)
     vosk::log(&COMM, DLT_LOG_INFO, tag(__func__), "");
     const int message = _pEvent->getMessage();
     switch (message) {
+    case 0:
+        processMessageRegisterMe_l(_pEvent);
+        break;
     case 1:
         QlmThreadMonitor::getInstance()->sendAliveThread(THREAD_COMMUNICATOR);
         break;
@@ -162,8 +186,10 @@ void QlmCommunicator::handleMsgGrpGeneral_l(QlmEvent* _pEvent)
             vosk::log(&COMM, DLT_LOG_ERROR, tag(__func__), kErr, "gMainLoopStart_l() failed!");
         }
         break;
+    case 4:
+        processMessageClientVanished_l(_pEvent);
+        break;
     default:
-        // Client registration (message 0) is served once the client registry joins.
         vosk::log(&COMM, DLT_LOG_ERROR, tag(__func__), kErr, "Unexpected message. message:", message);
         break;
     }
@@ -327,13 +353,18 @@ void QlmCommunicator::notifyGMainLoopStart_l()
     mUtilEvent.pushAndNotify(THREAD_COMMUNICATOR, std::make_unique<EventGMainLoopStart>(), false);
 }
 
-void QlmCommunicator::onDBusAcquired_l(GDBusConnection* /*_connection*/, const gchar* /*_name*/, gpointer _userData)
+void QlmCommunicator::onDBusAcquired_l(GDBusConnection* _connection, const gchar* _name, gpointer _userData)
 {
     vosk::log(&COMM, DLT_LOG_INFO, tag(__func__), "Acquire DBus success. TID:", mUtil.getThreadId(),
               ". Try to prepare DBus.");
+    // A closed bus connection must not end the daemon: the name is reported lost and the
+    // thread monitor's re-registration brings it back on a new connection.
+    g_dbus_connection_set_exit_on_close(_connection, FALSE);
     if (_userData == nullptr) {
         vosk::log(&COMM, DLT_LOG_WARN, tag(__func__), kWarn, "instance is nullptr!");
+        return;
     }
+    mStub->prepareDbus(_connection, _name);
 }
 
 void QlmCommunicator::onDbusNameAcquired_l(GDBusConnection* _connection, const gchar* _name, gpointer _userData)

@@ -9,7 +9,13 @@
 #include <mutex>
 #include <string>
 #include <unordered_map>
+#include <list>
+#include <vector>
 
+#include "common/ClientRequests.h"
+#include "common/DeviceRecord.h"
+#include "common/Technology.h"
+#include "tarq/communicator/QlmClientInfo.h"
 #include "tarq/runtime/event/EvtDoneType.h"
 #include "tarq/runtime/event/QlmEvent.h"
 #include "tarq/runtime/event/QlmEventHandler.h"
@@ -17,6 +23,7 @@
 #include "tarq/runtime/log/VoskLogWrapper.h"
 #include "tarq/runtime/monitor/EventLoopControl.h"
 #include "tarq/util/QlmUtil.h"
+#include "tarq/util/VoskMedium.h"
 
 class QlmCommunicatorStubImpl;
 class QlmSyncher;
@@ -24,6 +31,10 @@ class QlmSyncher;
 // The daemon's communicator: the event loop of the main thread (THREAD_COMMUNICATOR) and the
 // "gMainLoop" thread, whose GLib main loop owns the daemon's bus name on the system bus.
 // Systemd learns that the daemon is ready once the name is owned.
+//
+// On the main thread it keeps the registry of clients, routes every outgoing message to the
+// clients it concerns through the stub, and runs the confirmation of list notices with the
+// syncher. The registry is touched on the main thread only.
 class QlmCommunicator {
 public:
     explicit QlmCommunicator(std::shared_ptr<QlmCommunicatorStubImpl> _stub);
@@ -50,6 +61,56 @@ public:
 private:
     EVT_DONE_TYPE_e worker(QlmEvent* _pEvent);
     void handleMsgGrpGeneral_l(QlmEvent* _pEvent);
+
+    // ---- Client registry (QlmCommunicatorRegistry.cpp) ----
+    bool processMessageRegisterMe_l(QlmEvent* _pEvent);
+    // True when the client may take the single record (a core or the Bluetooth client).
+    bool takeSingleRecord_l(QlmClientInfo& _record, const std::shared_ptr<ClientId>& _clientId,
+                            const std::string& _name, CLIENT_TYPE_e _type);
+    // Appends an application or media client unless the same (sender, name) is registered.
+    bool appendClient_l(std::vector<QlmClientInfo>& _list, const std::shared_ptr<ClientId>& _clientId,
+                        const std::string& _name, CLIENT_TYPE_e _type);
+    bool isSenderOnBus_l(const std::string& _senderId);
+    void processMessageClientVanished_l(QlmEvent* _pEvent);
+    void notifyPolicyManagerOfAppRegistered_l();
+    void notifyPolicyManagerOfMediaClientRegistered_l();
+    bool checkCoreWithTechnology_l(QlmClientInfo& _core, TECHNOLOGY_e eTechnology, CLIENT_TYPE_e eClientType);
+    // The single core record of a client kind (201 to 205); null for another kind.
+    QlmClientInfo* coreOfType_l(int _clientType);
+
+    // ---- Outgoing routing (QlmCommunicatorRouting.cpp) ----
+    void handleMsgGrpApp_l(QlmEvent* _pEvent);
+    void handleMsgGrpCore_l(QlmEvent* _pEvent);
+    void handleMsgGrpBT_l(QlmEvent* _pEvent);
+    void handleMsgGrpVorsk_l(QlmEvent* _pEvent);
+    void handleMsgGrpMedia_l(QlmEvent* _pEvent);
+    void handleMsgGrpMedium_l(QlmEvent* _pEvent);
+    bool processMessageRequestDoneToApp_l(QlmEvent* _pEvent);
+    bool processMessageTechActiveInfo_l(QlmEvent* _pEvent);
+    bool processMessageTechActiveInfoOne_l(QlmEvent* _pEvent);
+    bool processMessageCheckFuncOpModeDoneToApp_l(QlmEvent* _pEvent);
+    bool processMessageActionToCore_l(QlmEvent* _pEvent);
+    bool processMessageActionToCoreWireless_l(QlmEvent* _pEvent);
+    bool processMessageNoticeToCore_l(QlmEvent* _pEvent);
+    bool processMessageCheckCapability_l(QlmEvent* _pEvent);
+    bool processMessageRequestDoneToCore_l(QlmEvent* _pEvent);
+    bool processMessageNoticeLinkLossToCore_l(QlmEvent* _pEvent);
+    bool processMessageActionToBT_l(QlmEvent* _pEvent, bool _forQVT);
+    bool processMessageNoticeToBT_l(QlmEvent* _pEvent);
+    bool processMessageActionToVorsk_l(QlmEvent* _pEvent);
+    bool processMessageMediaToClient_l(QlmEvent* _pEvent);
+    bool processMessageSessionStateNoticeToMedia_l(QlmEvent* _pEvent);
+    bool processMessageActionToMedia_l(QlmEvent* _pEvent);
+    void processMessageMediumCheck_l(QlmEvent* _pEvent, QlmClientInfo& _client, VOSK_MEDIUM_e _medium);
+    // The core of a client kind for messages 206 and 207; false (logged) when it cannot be used.
+    bool coreOfRequest_l(int _clientType, QlmClientInfo& _core);
+    // Asks the policy manager for one reconnection of the device when its core is missing.
+    void requestReconnectOnce_l(const std::string& _deviceId, int _technology);
+
+    // ---- List notices and confirmation (QlmCommunicatorNotice.cpp) ----
+    bool processMessageNoticeToApp_l(QlmEvent* _pEvent);
+    bool sendKnownToNewClients_l(VOSK_NOTICE_e _notice, std::list<DEVICE>* _deviceList, const std::string& _info1);
+    bool processMessageInformFromApp_l(QlmEvent* _pEvent);
     bool gMainLoopStart_l();
     void setGMainLoopStartNotiFunc_l();
     void notifyGMainLoopStart_l();
@@ -64,6 +125,19 @@ private:
     static void onDBusNameLost_l(GDBusConnection* _connection, const gchar* _name, gpointer _userData);
     static void notifyReady_l();
     static std::string tag(const char* _method);
+
+    // The registry: application and media clients in registration order, one record per core
+    // kind and for the Bluetooth client; the WLAN and USB records are never registered.
+    std::vector<QlmClientInfo> mAppList;
+    std::vector<QlmClientInfo> mMediaClientList;
+    QlmClientInfo mCoreCarPlay;
+    QlmClientInfo mCoreAndroidAuto;
+    QlmClientInfo mCoreMirrorLink;
+    QlmClientInfo mCoreCarLife;
+    QlmClientInfo mCoreHiCar;
+    QlmClientInfo mBTClient;
+    QlmClientInfo mWLANClient;
+    QlmClientInfo mUSBClient;
 
     QlmUtilEvent mUtilEvent;
     QlmSyncher* mQlmSyncher = nullptr;

@@ -1,8 +1,27 @@
 #include "tarq/communicator/QlmSyncher.h"
 
+#include <algorithm>
+
+#include "tarq/runtime/event/EventApp.h"
+#include "tarq/runtime/event/QlmUtilEvent.h"
+
 DltContext QlmSyncher::QLM_SYNCHER;
 QlmTimer QlmSyncher::mTimer;
+timer_t QlmSyncher::mTimerID = nullptr;
+std::mutex QlmSyncher::mTimerIdMutex;
 std::function<void()> QlmSyncher::mTimeoutCallback;
+
+namespace {
+
+constexpr const char* kErr = "@@@ ERR. ";
+constexpr const char* kWarn = "@@@ WARN. ";
+
+bool isNotified(const QlmClientInfo& _client)
+{
+    return _client.mSyncState == SYNC_CS_NOTIFIED;
+}
+
+} // namespace
 
 std::string QlmSyncher::tag(const char* _method)
 {
@@ -21,10 +40,242 @@ QlmSyncher::QlmSyncher()
 {
     vosk::VoskLogWrapper::instance(true)->registerContext(QLM_SYNCHER, "SYNC", "QlmSyncher");
     vosk::log(&QLM_SYNCHER, DLT_LOG_DEBUG, tag("QlmSyncher"), "constructor");
+    setCallbackOnTimeout_l();
 }
 
 QlmSyncher::~QlmSyncher()
 {
     vosk::log(&QLM_SYNCHER, DLT_LOG_DEBUG, tag("~QlmSyncher"), "destructor");
     vosk::VoskLogWrapper::instance(true)->unregisterContext(QLM_SYNCHER);
+}
+
+void QlmSyncher::setCallbackOnTimeout_l()
+{
+    // The expiry runs on the signal dispatcher's thread, while the round's data belongs to the
+    // communicator thread: the time-out is handed over as an event.
+    mTimeoutCallback = [] {
+        QlmUtilEvent().pushAndNotify(THREAD_COMMUNICATOR, std::make_unique<EventSyncTimeout>(), false);
+    };
+}
+
+void QlmSyncher::setReleaseStateCallback(std::function<void()> _callback)
+{
+    vosk::log(&QLM_SYNCHER, DLT_LOG_INFO, tag(__func__), "");
+    mReleaseStateCallback = std::move(_callback);
+}
+
+bool QlmSyncher::start(std::vector<QlmClientInfo>& _clients, bool _onlyNew)
+{
+    vosk::log(&QLM_SYNCHER, DLT_LOG_INFO, tag(__func__), "");
+    if (_clients.empty()) {
+        vosk::log(&QLM_SYNCHER, DLT_LOG_WARN, tag(__func__), kWarn, "_clients.empty() is true! Return!");
+        return false;
+    }
+    if (getDetectState_l() != SYNC_DS_READY) {
+        vosk::log(&QLM_SYNCHER, DLT_LOG_ERROR, tag(__func__), kErr,
+                  "(getDetectState_l() != SYNC_DS_READY) is true! Return!");
+        return false;
+    }
+    setClients_l(_clients, _onlyNew);
+    setDetectState_l(SYNC_DS_WAITING);
+    for (QlmClientInfo& client : *pmClients) {
+        if (client.mSyncState == SYNC_CS_EXPIRED) {
+            vosk::log(&QLM_SYNCHER, DLT_LOG_WARN, tag(__func__), kWarn, "Change expired -> notified : ", client.mName);
+        }
+        client.mSyncState = SYNC_CS_NOTIFIED;
+    }
+    std::lock_guard<std::mutex> lock(mTimerIdMutex);
+    mTimer.start(timeOutCallback, kTimeoutMs, &mTimerID, kTimerSignal, "QlmSyncher::start");
+    return true;
+}
+
+void QlmSyncher::setClients_l(std::vector<QlmClientInfo>& _clients, bool _onlyNew)
+{
+    vosk::log(&QLM_SYNCHER, DLT_LOG_INFO, tag(__func__), "_onlyNew:", _onlyNew ? 1 : 0);
+    if (_clients.empty()) {
+        vosk::log(&QLM_SYNCHER, DLT_LOG_WARN, tag(__func__), kWarn, "_clients.empty() is true! Return!");
+        return;
+    }
+    std::vector<QlmClientInfo>* target = &mNewClients;
+    if (!_onlyNew) {
+        pmRegisteredClients = &_clients;
+        target = &mAllClients;
+    }
+    *target = _clients;
+    pmClients = target;
+}
+
+bool QlmSyncher::handleRcvConfirmed(const std::string& _senderId, const std::string& _clientName)
+{
+    vosk::log(&QLM_SYNCHER, DLT_LOG_INFO, tag(__func__), "_clientName:", _clientName);
+    if (_clientName.empty()) {
+        vosk::log(&QLM_SYNCHER, DLT_LOG_ERROR, tag(__func__), kErr, "_clientName.empty() is true! Return!");
+        return false;
+    }
+    std::vector<QlmClientInfo>::iterator client;
+    if (!find_l(_senderId, _clientName, client)) {
+        vosk::log(&QLM_SYNCHER, DLT_LOG_ERROR, tag(__func__), kErr, "find_l() failed!");
+        return false;
+    }
+    if (!isNotified(*client)) {
+        // Confirmed already, or the round is over: nothing is ended twice.
+        vosk::log(&QLM_SYNCHER, DLT_LOG_INFO, tag(__func__), "No confirmation awaited from ", _clientName);
+        return true;
+    }
+    client->mSyncState = SYNC_CS_CONFIRMED;
+    endRoundIfAllAnswered_l();
+    return true;
+}
+
+bool QlmSyncher::endRoundIfAllAnswered_l()
+{
+    if (std::any_of(pmClients->begin(), pmClients->end(), isNotified)) {
+        vosk::log(&QLM_SYNCHER, DLT_LOG_INFO, tag("handleRcvConfirmed"), "Not-all clients did send response. Wait others..");
+        return false;
+    }
+    vosk::log(&QLM_SYNCHER, DLT_LOG_INFO, tag("handleRcvConfirmed"),
+              "All clients did send response. Erase mTimerID & Release state.");
+    eraseTimer_l();
+    releaseState_l();
+    setDetectState_l(SYNC_DS_READY);
+    return true;
+}
+
+void QlmSyncher::dropClient_l(const std::string& _senderId)
+{
+    if (pmClients == nullptr || getDetectState_l() != SYNC_DS_WAITING) {
+        return;
+    }
+    bool dropped = false;
+    for (QlmClientInfo& client : *pmClients) {
+        if (client.mSenderId == _senderId && isNotified(client)) {
+            vosk::log(&QLM_SYNCHER, DLT_LOG_INFO, tag(__func__), "No longer waiting for ", client.mName);
+            client.mSyncState = SYNC_CS_CONFIRMED;
+            dropped = true;
+        }
+    }
+    if (dropped) {
+        endRoundIfAllAnswered_l();
+    }
+}
+
+void QlmSyncher::handleForcedRelease()
+{
+    vosk::log(&QLM_SYNCHER, DLT_LOG_INFO, tag(__func__), "");
+    releaseState_l();
+}
+
+bool QlmSyncher::find_l(const std::string& _senderId, const std::string& _clientName,
+                        std::vector<QlmClientInfo>::iterator& _out)
+{
+    if (pmClients == nullptr) {
+        vosk::log(&QLM_SYNCHER, DLT_LOG_WARN, tag(__func__), kWarn, "pmClients is null! Return!");
+        return false;
+    }
+    if (pmClients->empty()) {
+        vosk::log(&QLM_SYNCHER, DLT_LOG_WARN, tag(__func__), kWarn, "pmClients.empty() is true! Return!");
+        return false;
+    }
+    _out = std::find_if(pmClients->begin(), pmClients->end(), [&](const QlmClientInfo& _client) {
+        return _client.mName == _clientName && _client.mSenderId == _senderId;
+    });
+    if (_out == pmClients->end()) {
+        vosk::log(&QLM_SYNCHER, DLT_LOG_INFO, tag(__func__), "Not Found! (", _clientName, ")");
+        return false;
+    }
+    vosk::log(&QLM_SYNCHER, DLT_LOG_INFO, tag(__func__), "Found! (", _clientName, ")");
+    return true;
+}
+
+void QlmSyncher::timeOutCallback(int _signum)
+{
+    vosk::log(&QLM_SYNCHER, DLT_LOG_ERROR, tag(__func__), kErr, "signum:", _signum);
+    eraseTimer_l();
+    if (mTimeoutCallback) {
+        mTimeoutCallback();
+    }
+}
+
+void QlmSyncher::handleTimeout_l()
+{
+    vosk::log(&QLM_SYNCHER, DLT_LOG_INFO, tag(__func__), "");
+    // A confirmation that ended the round may have come while the time-out was on its way.
+    if (getDetectState_l() != SYNC_DS_WAITING) {
+        vosk::log(&QLM_SYNCHER, DLT_LOG_INFO, tag(__func__), "No round runs. Nothing expires.");
+        return;
+    }
+    if (pmClients != nullptr) {
+        for (QlmClientInfo& client : *pmClients) {
+            if (!isNotified(client)) {
+                continue;
+            }
+            ++client.mExpiredCount;
+            vosk::log(&QLM_SYNCHER, DLT_LOG_INFO, tag(__func__), "change state to SYNC_CS_EXPIRED : ", client.mName,
+                      " (Increased expired count:", client.mExpiredCount, ")");
+            client.mSyncState = SYNC_CS_EXPIRED;
+            syncWithRegisteredClients_l(client);
+        }
+    }
+    releaseState_l();
+    setDetectState_l(SYNC_DS_READY);
+}
+
+void QlmSyncher::syncWithRegisteredClients_l(const QlmClientInfo& _expiredClient)
+{
+    vosk::log(&QLM_SYNCHER, DLT_LOG_INFO, tag(__func__), "_expiredClient.mSenderId:", _expiredClient.mSenderId);
+    if (pmRegisteredClients == nullptr) {
+        vosk::log(&QLM_SYNCHER, DLT_LOG_WARN, tag(__func__), kWarn, "(pmRegisteredClients == nullptr) is true! Return!");
+        return;
+    }
+    // The same (sender, name) as the expired copy: one process may register under two names.
+    const auto registered =
+        std::find_if(pmRegisteredClients->begin(), pmRegisteredClients->end(), [&](const QlmClientInfo& _client) {
+            return _client.mSenderId == _expiredClient.mSenderId && _client.mName == _expiredClient.mName;
+        });
+    if (registered == pmRegisteredClients->end()) {
+        return;
+    }
+    vosk::log(&QLM_SYNCHER, DLT_LOG_INFO, tag(__func__), "Found. Update mExpiredCount:", _expiredClient.mExpiredCount);
+    registered->mSyncState = _expiredClient.mSyncState;
+    registered->mExpiredCount = _expiredClient.mExpiredCount;
+    if (registered->mExpiredCount > kMaxExpiredCount) {
+        vosk::log(&QLM_SYNCHER, DLT_LOG_WARN, tag(__func__), kWarn, "Reached to max expire count! Earse this!");
+        pmRegisteredClients->erase(registered);
+    }
+}
+
+void QlmSyncher::releaseState_l()
+{
+    if (!mReleaseStateCallback) {
+        vosk::log(&QLM_SYNCHER, DLT_LOG_WARN, tag(__func__), kWarn, "mReleaseStateCallback is NULL!");
+        return;
+    }
+    mReleaseStateCallback();
+}
+
+void QlmSyncher::eraseTimer_l()
+{
+    std::lock_guard<std::mutex> lock(mTimerIdMutex);
+    if (mTimerID != nullptr) {
+        mTimer.erase(mTimerID, true);
+    }
+}
+
+bool QlmSyncher::setDetectState_l(SYNC_DETECT_STATE_e _state)
+{
+    vosk::log(&QLM_SYNCHER, DLT_LOG_INFO, tag(__func__), "_state:", static_cast<unsigned>(_state));
+    std::lock_guard<std::mutex> lock(mStateMutex);
+    if (mDetectState == _state) {
+        vosk::log(&QLM_SYNCHER, DLT_LOG_WARN, tag(__func__), kWarn, "Duplicated state setting. Return!");
+        return false;
+    }
+    mDetectState = _state;
+    return true;
+}
+
+SYNC_DETECT_STATE_e QlmSyncher::getDetectState_l()
+{
+    std::lock_guard<std::mutex> lock(mStateMutex);
+    vosk::log(&QLM_SYNCHER, DLT_LOG_DEBUG, tag(__func__), "mDetectState:", static_cast<unsigned>(mDetectState));
+    return mDetectState;
 }

@@ -1,5 +1,7 @@
 #include "tarq/communicator/tests/BusClient.h"
 
+#include "tarq/communicator/tests/BusThread.h"
+
 #include <stdexcept>
 
 namespace tarq::test {
@@ -11,20 +13,7 @@ constexpr guint32 kPrimaryOwner = 1;
 
 } // namespace
 
-BusClient::BusClient(const std::string& address)
-{
-    GError* error = nullptr;
-    mConnection = g_dbus_connection_new_for_address_sync(
-        address.c_str(),
-        static_cast<GDBusConnectionFlags>(G_DBUS_CONNECTION_FLAGS_AUTHENTICATION_CLIENT |
-                                          G_DBUS_CONNECTION_FLAGS_MESSAGE_BUS_CONNECTION),
-        nullptr, nullptr, &error);
-    if (mConnection == nullptr) {
-        const std::string message = error != nullptr ? error->message : "unknown error";
-        g_clear_error(&error);
-        throw std::runtime_error("cannot connect to the bus: " + message);
-    }
-}
+BusClient::BusClient(const std::string& address) : mConnection(connectToBus(address)) {}
 
 BusClient::~BusClient()
 {

@@ -18,14 +18,18 @@ public:
     explicit EventApp(int message) : QlmEvent(MSG_GRP_APP, message) {}
 };
 
+// Carries the requesting client (empty for requests of the daemon's own threads), so that the
+// request's result reaches that client.
 class EventActionFromApp : public EventApp {
 public:
-    EventActionFromApp(int action, std::string deviceId, int technology, std::string deviceIdToReplace)
+    EventActionFromApp(int action, std::string deviceId, int technology, std::string deviceIdToReplace,
+                       std::shared_ptr<ClientId> client = nullptr)
         : EventApp(QLM_COMM_MSG_ACTION_FROM_APP),
           mAction(action),
           mDeviceId(std::move(deviceId)),
           mTechnology(technology),
-          mDeviceIdToReplace(std::move(deviceIdToReplace)) {}
+          mDeviceIdToReplace(std::move(deviceIdToReplace)),
+          mClient(std::move(client)) {}
 
     void getActionFromApp(int& action, std::string& deviceId, int& technology,
                           std::string& deviceIdToReplace) override {
@@ -35,11 +39,14 @@ public:
         deviceIdToReplace = mDeviceIdToReplace;
     }
 
+    void getRequestClient(std::shared_ptr<ClientId>& client) override { client = mClient; }
+
 private:
     int mAction;
     std::string mDeviceId;
     int mTechnology;
     std::string mDeviceIdToReplace;
+    std::shared_ptr<ClientId> mClient;
 };
 
 class EventInformFromApp : public EventApp {
@@ -66,15 +73,19 @@ private:
     std::string mParam2;
 };
 
+// The result of an application request; addressed to the client that asked when it carries
+// one (the client of its EventActionFromApp), otherwise to every application client.
 class EventAppRequestDoneToApp : public EventApp {
 public:
-    EventAppRequestDoneToApp(int request, int result, std::string deviceId, int technology, std::string errorHint)
+    EventAppRequestDoneToApp(int request, int result, std::string deviceId, int technology, std::string errorHint,
+                             std::shared_ptr<ClientId> client = nullptr)
         : EventApp(QLM_COMM_MSG_REQUEST_DONE_TO_APP),
           mRequest(request),
           mResult(result),
           mDeviceId(std::move(deviceId)),
           mTechnology(technology),
-          mErrorHint(std::move(errorHint)) {}
+          mErrorHint(std::move(errorHint)),
+          mClient(std::move(client)) {}
 
     void getAppRequestDone(int& request, int& result, std::string& deviceId, int& technology,
                            std::string& errorHint) override {
@@ -85,12 +96,21 @@ public:
         errorHint = mErrorHint;
     }
 
+    void getRequestClient(std::shared_ptr<ClientId>& client) override { client = mClient; }
+
 private:
     int mRequest;
     int mResult;
     std::string mDeviceId;
     int mTechnology;
     std::string mErrorHint;
+    std::shared_ptr<ClientId> mClient;
+};
+
+// The confirmation round of a list notice ran out of time; handled on the communicator thread.
+class EventSyncTimeout : public EventApp {
+public:
+    EventSyncTimeout() : EventApp(QLM_COMM_MSG_SYNC_TIMEOUT) {}
 };
 
 // The device list is shared with whoever built the notice; null unless the

@@ -41,3 +41,14 @@ class EventGMainLoopStart : public QlmEvent {
 public:
     EventGMainLoopStart() : QlmEvent(MSG_GRP_GENERAL, 3) {}
 };
+
+// A client's unique bus name has left the bus: the communicator drops its registration.
+class EventClientVanished : public QlmEvent {
+public:
+    explicit EventClientVanished(std::string senderId) : QlmEvent(MSG_GRP_GENERAL, 4), mSenderId(std::move(senderId)) {}
+
+    const std::string& getSenderId() const { return mSenderId; }
+
+private:
+    std::string mSenderId;
+};

@@ -46,3 +46,4 @@ void QlmEvent::getNoticeToCore(int&, int&, std::string&, std::string&) {}
 void QlmEvent::getActionToBTForController(int&, std::string&, int&, std::string&, std::string&, int&) {}
 void QlmEvent::getTechActiveInfoList(std::vector<TECH_ACTIVE_INFO_s>&) {}
 void QlmEvent::getTechActiveInfoOne(int&, bool&) {}
+void QlmEvent::getRequestClient(std::shared_ptr<ClientId>&) {}

@@ -96,6 +96,8 @@ public:
                                             std::string& info1, std::string& info2, int& item);
     virtual void getTechActiveInfoList(std::vector<TECH_ACTIVE_INFO_s>& list);
     virtual void getTechActiveInfoOne(int& technology, bool& active);
+    // The client that an application request came from, carried on to its result.
+    virtual void getRequestClient(std::shared_ptr<ClientId>& client);
 
 private:
     const VOSK_MESSAGE_GROUP_e mMsgGrp;

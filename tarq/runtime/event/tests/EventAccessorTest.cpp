@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <type_traits>
+
 #include <functional>
 #include <list>
 #include <map>
@@ -144,6 +146,7 @@ std::vector<AccessorProbe> accessorProbes() {
         PROBE(getActionToBTForController, c.number, c.text, c.number, c.text, c.text, c.number),
         PROBE(getTechActiveInfoList, c.techActiveInfo),
         PROBE(getTechActiveInfoOne, c.number, c.flag),
+        PROBE(getRequestClient, c.client),
     };
 }
 
@@ -151,7 +154,12 @@ std::vector<AccessorProbe> accessorProbes() {
 
 template <class Base>
 bool isA(QlmEvent& event) {
-    return dynamic_cast<Base*>(&event) != nullptr;
+    // Every event is a QlmEvent; the optimiser rejects the pointless check.
+    if constexpr (std::is_same_v<Base, QlmEvent>) {
+        return true;
+    } else {
+        return dynamic_cast<Base*>(&event) != nullptr;
+    }
 }
 
 // For every case of the catalogue: the group class it derives from and the
@@ -168,14 +176,16 @@ const std::map<std::string, ClassTraits>& classTraits() {
         {"EventAliveThread", {isA<QlmEvent>, {}}},
         {"EventReRegisterDBusService", {isA<QlmEvent>, {}}},
         {"EventGMainLoopStart", {isA<QlmEvent>, {}}},
-        {"EventActionFromApp", {isA<EventApp>, {"getActionFromApp"}}},
+        {"EventClientVanished", {isA<QlmEvent>, {}}},
+        {"EventActionFromApp", {isA<EventApp>, {"getActionFromApp", "getRequestClient"}}},
         {"EventInformFromApp", {isA<EventApp>, {}}},
-        {"EventAppRequestDoneToApp", {isA<EventApp>, {"getAppRequestDone"}}},
+        {"EventAppRequestDoneToApp", {isA<EventApp>, {"getAppRequestDone", "getRequestClient"}}},
         {"EventNoticeToApp", {isA<EventApp>, {"getNoticeToApp"}}},
         {"EventTechActiveInfo", {isA<EventApp>, {"getTechActiveInfoList"}}},
         {"EventTechActiveInfoOne", {isA<EventApp>, {"getTechActiveInfoOne"}}},
         {"EventApp(108)", {isA<EventApp>, {}}},
         {"EventApp(109)", {isA<EventApp>, {}}},
+        {"EventSyncTimeout", {isA<EventApp>, {}}},
         {"EventInformFromCore", {isA<EventCore>, {"getInformFromCore"}}},
         {"EventActionFromCore", {isA<EventCore>, {"getActionFromCore"}}},
         {"EventActionToCore", {isA<EventCore>, {"getActionToCore"}}},

@@ -1,0 +1,148 @@
+// One actionFromApp call to the running daemon, answered once its request is queued for the
+// policy manager, against a minimal method of the same signature that a GDBus object answers
+// at once, both on the same private system bus. The combined case reports both and their ratio.
+#include <benchmark/benchmark.h>
+
+#include <gio/gio.h>
+
+#include <chrono>
+#include <memory>
+#include <string>
+#include <thread>
+
+#include "tarq/communicator/tests/BusThread.h"
+#include "testsupport/ChildProcess.h"
+#include "testsupport/PrivateDbus.h"
+
+namespace {
+
+constexpr const char* kDaemonName = "com.zorv.qlm_communicator";
+constexpr const char* kDaemonPath = "/com/zorv/qlm_communicator";
+constexpr const char* kMinimalName = "com.zorv.bench.minimal";
+constexpr const char* kMinimalXml =
+    "<node><interface name='com.zorv.bench.minimal'><method name='actionFromApp'>"
+    "<arg name='action' type='u' direction='in'/><arg name='deviceId' type='s' direction='in'/>"
+    "<arg name='technology' type='u' direction='in'/><arg name='deviceIdToReplace' type='s' direction='in'/>"
+    "<arg name='result' type='b' direction='out'/></method></interface></node>";
+
+// A GDBus object with one method that answers true at once, served on a thread of its own.
+class MinimalServer {
+public:
+    explicit MinimalServer(const std::string& address) : mConnection(tarq::test::connectToBus(address))
+    {
+        mThread.attach([this] {
+            GDBusNodeInfo* node = g_dbus_node_info_new_for_xml(kMinimalXml, nullptr);
+            static const GDBusInterfaceVTable vtable = {
+                [](GDBusConnection*, const gchar*, const gchar*, const gchar*, const gchar*, GVariant*,
+                   GDBusMethodInvocation* invocation, gpointer) {
+                    g_dbus_method_invocation_return_value(invocation, g_variant_new("(b)", TRUE));
+                },
+                nullptr, nullptr, {nullptr}};
+            g_dbus_connection_register_object(mConnection, kDaemonPath, node->interfaces[0], &vtable, nullptr,
+                                              nullptr, nullptr);
+            g_dbus_node_info_unref(node);
+        });
+        g_variant_unref(g_dbus_connection_call_sync(mConnection, "org.freedesktop.DBus", "/org/freedesktop/DBus",
+                                                    "org.freedesktop.DBus", "RequestName",
+                                                    g_variant_new("(su)", kMinimalName, 4u), nullptr,
+                                                    G_DBUS_CALL_FLAGS_NONE, -1, nullptr, nullptr));
+    }
+
+    ~MinimalServer() { g_object_unref(mConnection); }
+
+private:
+    GDBusConnection* mConnection;
+    tarq::test::ContextThread mThread;
+};
+
+// The bus, the daemon, the minimal server and the caller's connection, shared by every case.
+struct Setup {
+    Setup()
+    {
+        daemon = std::make_unique<zorv::test::ChildProcess>(TARQ_PROGRAM, std::vector<std::string>{},
+                                                            std::vector<std::string>{"PLUMEX_LOG_LEVEL=fatal"});
+        minimal = std::make_unique<MinimalServer>(bus.address());
+        caller = tarq::test::connectToBus(bus.address());
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+        while (!call(kDaemonName, kDaemonName) && std::chrono::steady_clock::now() < deadline) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        }
+    }
+
+    // One actionFromApp round trip; true when the answer came.
+    bool call(const char* destination, const char* interface)
+    {
+        GVariant* reply = g_dbus_connection_call_sync(
+            caller, destination, kDaemonPath, interface, "actionFromApp", g_variant_new("(usus)", 0u, "", 30u, ""),
+            G_VARIANT_TYPE("(b)"), G_DBUS_CALL_FLAGS_NONE, 10000, nullptr, nullptr);
+        if (reply == nullptr) {
+            return false;
+        }
+        g_variant_unref(reply);
+        return true;
+    }
+
+    zorv::test::PrivateDbus bus;
+    std::unique_ptr<zorv::test::ChildProcess> daemon;
+    std::unique_ptr<MinimalServer> minimal;
+    GDBusConnection* caller = nullptr;
+};
+
+Setup& setup()
+{
+    static Setup* const instance = new Setup();
+    return *instance;
+}
+
+void BM_ActionFromAppToTarq(benchmark::State& state)
+{
+    Setup& shared = setup();
+    for (auto _ : state) {
+        if (!shared.call(kDaemonName, kDaemonName)) {
+            state.SkipWithError("the daemon did not answer");
+            break;
+        }
+    }
+}
+BENCHMARK(BM_ActionFromAppToTarq)->UseRealTime();
+
+void BM_MinimalGDBusMethod(benchmark::State& state)
+{
+    Setup& shared = setup();
+    for (auto _ : state) {
+        if (!shared.call(kMinimalName, kMinimalName)) {
+            state.SkipWithError("the minimal server did not answer");
+            break;
+        }
+    }
+}
+BENCHMARK(BM_MinimalGDBusMethod)->UseRealTime();
+
+// Both calls in turn, so that they meet the same load; the counters give each one's mean and
+// the daemon's time as a multiple of the minimal method's.
+void BM_RoundTripRatio(benchmark::State& state)
+{
+    using Clock = std::chrono::steady_clock;
+    Clock::duration tarq{};
+    Clock::duration minimal{};
+    Setup& shared = setup();
+    for (auto _ : state) {
+        const auto start = Clock::now();
+        shared.call(kDaemonName, kDaemonName);
+        const auto middle = Clock::now();
+        shared.call(kMinimalName, kMinimalName);
+        tarq += middle - start;
+        minimal += Clock::now() - middle;
+    }
+    const double iterations = static_cast<double>(state.iterations());
+    const double tarqUs = std::chrono::duration<double, std::micro>(tarq).count() / iterations;
+    const double minimalUs = std::chrono::duration<double, std::micro>(minimal).count() / iterations;
+    state.counters["tarq_us"] = tarqUs;
+    state.counters["minimal_us"] = minimalUs;
+    state.counters["ratio"] = minimalUs > 0 ? tarqUs / minimalUs : 0;
+}
+BENCHMARK(BM_RoundTripRatio)->UseRealTime();
+
+} // namespace
+
+BENCHMARK_MAIN();

@@ -1,0 +1,23 @@
+#include "common/FuncItem.h"
+
+const char* getFuncItemName(uint32_t _item)
+{
+    switch (_item) {
+    case FUNC_SYSTEM_BOOT:
+        return "(FUNC_SYSTEM_BOOT)";
+    case FUNC_EMEGENCY_CALL:
+        return "(FUNC_EMEGENCY_CALL)";
+    case FUNC_FACTORY_RESET:
+        return "(FUNC_FACTORY_RESET)";
+    case FUNC_DIAG:
+        return "(FUNC_DIAG)";
+    case FUNC_DOOR:
+        return "(FUNC_DOOR)";
+    case FUNC_KLS_OFF:
+        return "(FUNC_KLS_OFF)";
+    case FUNC_ITEM_MAX:
+        return "(FUNC_ITEM_MAX)";
+    default:
+        return "";
+    }
+}

@@ -1,0 +1,110 @@
+// Notices to the application clients and their confirmation of the list notices.
+#include "tarq/communicator/QlmCommunicator.h"
+#include "tarq/communicator/QlmCommunicatorStubImpl.h"
+#include "tarq/communicator/QlmSyncher.h"
+#include "tarq/runtime/event/Events.h"
+
+namespace {
+
+constexpr const char* kErr = "@@@ ERR. ";
+constexpr const char* kWarn = "@@@ WARN. ";
+
+std::string tagOf(const char* _method)
+{
+    return std::string("[COMM][") + _method + "] ";
+}
+
+unsigned long address(const std::shared_ptr<ClientId>& _clientId)
+{
+    return reinterpret_cast<unsigned long>(_clientId.get());
+}
+
+} // namespace
+
+bool QlmCommunicator::processMessageNoticeToApp_l(QlmEvent* _pEvent)
+{
+    vosk::log(&COMM, DLT_LOG_INFO, tagOf(__func__), "");
+    int notice = 0;
+    int technology = TECH_MAX;
+    bool onlyNew = false;
+    std::string info1;
+    std::string info2;
+    std::shared_ptr<std::list<DEVICE>> devices;
+    _pEvent->getNoticeToApp(notice, info1, info2, devices, technology, onlyNew);
+
+    if (mAppList.empty()) {
+        vosk::log(&COMM, DLT_LOG_WARN, tagOf(__func__), kWarn, "(mAppList.size() == 0) is true. Return!");
+        if (isListNotice(notice)) {
+            vosk::log(&COMM, DLT_LOG_INFO, tagOf(__func__), "Release waiting before return.");
+            mQlmSyncher->handleForcedRelease();
+        }
+        return true;
+    }
+    if (onlyNew && notice == UPDATED_KNOWN_LIST) {
+        vosk::log(&COMM, DLT_LOG_INFO, tagOf(__func__), "send known to new ones only..");
+        if (!sendKnownToNewClients_l(static_cast<VOSK_NOTICE_e>(notice), devices.get(), info1)) {
+            mQlmSyncher->handleForcedRelease();
+        }
+        return true;
+    }
+    if (isListNotice(notice)) {
+        vosk::log(&COMM, DLT_LOG_INFO, tagOf(__func__),
+                  "eNotice is known or discovered. Set timer to received confirm from client");
+        // Armed before the first send, so that every confirmation finds the round running.
+        mQlmSyncher->start(mAppList, false);
+    }
+    for (QlmClientInfo& client : mAppList) {
+        mStub->sendNoticeToApp(client.mName, client.mDBusId, static_cast<VOSK_NOTICE_e>(notice), devices.get(), info1, info2,
+                               static_cast<unsigned>(technology));
+    }
+    return true;
+}
+
+bool QlmCommunicator::sendKnownToNewClients_l(VOSK_NOTICE_e _notice, std::list<DEVICE>* _deviceList,
+                                              const std::string& _info1)
+{
+    vosk::log(&COMM, DLT_LOG_INFO, tagOf(__func__), "");
+    std::vector<QlmClientInfo> newClients;
+    for (QlmClientInfo& client : mAppList) {
+        if (!client.mKnownListNotified) {
+            client.mKnownListNotified = true;
+            newClients.push_back(client);
+        }
+    }
+    if (newClients.empty()) {
+        vosk::log(&COMM, DLT_LOG_WARN, tagOf(__func__), kWarn, "newClients is empty! Return!");
+        return false;
+    }
+    mQlmSyncher->start(newClients, true);
+    for (QlmClientInfo& client : newClients) {
+        vosk::log(&COMM, DLT_LOG_INFO, tagOf(__func__), "newIt.mName:", client.mName,
+                  ", newIt.mDBusId:", address(client.mDBusId));
+        std::string info1 = _info1;
+        std::string info2;
+        mStub->sendNoticeToApp(client.mName, client.mDBusId, _notice, _deviceList, info1, info2, 0);
+    }
+    return true;
+}
+
+bool QlmCommunicator::processMessageInformFromApp_l(QlmEvent* _pEvent)
+{
+    vosk::log(&COMM, DLT_LOG_INFO, tagOf(__func__), "");
+    auto* inform = dynamic_cast<EventInformFromApp*>(_pEvent);
+    if (inform == nullptr) {
+        vosk::log(&COMM, DLT_LOG_ERROR, tagOf(__func__), kErr, "pEvent is nullptr! return false");
+        return false;
+    }
+    std::shared_ptr<ClientId> clientId;
+    int appInfo = 0;
+    std::string clientName;
+    std::string param2;
+    inform->getInformFromApp(clientId, appInfo, clientName, param2);
+    const std::string sender = clientId != nullptr ? clientId->mSenderId : std::string();
+    vosk::log(&COMM, DLT_LOG_INFO, tagOf(__func__), "eClientId:", address(clientId), " mSenderId:", sender,
+              ", appInfo:", appInfo, ", clientName:", clientName);
+    if (appInfo != APPINFO_LIST_CONFIRMED) {
+        vosk::log(&COMM, DLT_LOG_ERROR, tagOf(__func__), kErr, "Un-expected appInfo!");
+        return false;
+    }
+    return mQlmSyncher->handleRcvConfirmed(sender, clientName);
+}

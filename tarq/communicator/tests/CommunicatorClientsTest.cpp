@@ -1,0 +1,429 @@
+// The communicator with real bus clients: registration, addressing of outgoing messages, the
+// confirmation of list notices, the Wi-Fi credentials, and the IPC frame's callback table.
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <algorithm>
+
+#include "tarq/communicator/QlmSyncher.h"
+#include "tarq/communicator/tests/CommunicatorFixture.h"
+#include "tarq/runtime/event/Events.h"
+#include "testsupport/WaitFor.h"
+
+namespace {
+
+using tarq::test::CommunicatorFixture;
+using tarq::test::InterfaceClient;
+using tarq::test::ReceivedSignal;
+
+std::size_t countSignals(const InterfaceClient& client, const std::string& name)
+{
+    const auto received = client.signals();
+    return std::count_if(received.begin(), received.end(),
+                         [&](const ReceivedSignal& signal) { return signal.name == name; });
+}
+
+std::shared_ptr<ClientId> idOf(const InterfaceClient& client)
+{
+    return std::make_shared<ClientId>(ClientId{client.uniqueName()});
+}
+
+QlmEvent* listNotice()
+{
+    return new EventNoticeToApp(UPDATED_KNOWN_LIST, "", "", nullptr, TECH_MAX, false);
+}
+
+class CommunicatorClientsTest : public CommunicatorFixture {
+protected:
+    CommunicatorClientsTest()
+    {
+        QlmSyncher::getInstance()->setReleaseStateCallback([this] { ++mReleases; });
+    }
+
+    void confirm(InterfaceClient& client, const std::string& name)
+    {
+        std::string error;
+        client.call("informFromApp", g_variant_new("(uss)", 0u, name.c_str(), ""), &error);
+        EXPECT_EQ(error, "");
+    }
+
+    std::atomic<int> mReleases{0};
+};
+
+TEST_F(CommunicatorClientsTest, ApplicationRequestCarriesItsSenderAndItsResultReachesOnlyThatClient)
+{
+    auto first = registeredClient(CLIENT_APP, "first");
+    auto second = registeredClient(CLIENT_APP, "second");
+
+    EXPECT_EQ(first->call("actionFromApp", g_variant_new("(usus)", 0u, "device-1", 5u, "")), "(true,)");
+    settle();
+    const auto posted = mPolicy.taken();
+    const auto request = std::find_if(posted.begin(), posted.end(),
+                                      [](const auto& event) { return event.group == 1 && event.message == 100; });
+    ASSERT_NE(request, posted.end());
+    EXPECT_EQ(request->payload, "0,device-1,5,," + first->uniqueName());
+
+    post(new EventAppRequestDoneToApp(0, 0, "device-1", 5, "", idOf(*first)));
+    ASSERT_TRUE(first->waitForSignal("appRequestDone"));
+    EXPECT_EQ(first->signals().front().body, "(uint32 0, uint32 0, 'device-1', uint32 5)");
+    // A result without a requester goes to every application client.
+    post(new EventAppRequestDoneToApp(1, 0, "device-2", 5, ""));
+    ASSERT_TRUE(second->waitForSignal("appRequestDone"));
+    settle();
+    EXPECT_EQ(countSignals(*first, "appRequestDone"), 2U);
+    EXPECT_EQ(countSignals(*second, "appRequestDone"), 1U);
+}
+
+TEST_F(CommunicatorClientsTest, RepeatedRegistrationOfTheSameSenderAndNameIsOneRecord)
+{
+    auto client = registeredClient(CLIENT_APP, "app");
+    EXPECT_TRUE(client->registerMe(CLIENT_APP, "app"));
+    settle();
+    EXPECT_EQ(mPolicy.count(1, QLM_COMM_MSG_APP_REGISTERED), 1U);
+
+    post(listNotice());
+    ASSERT_TRUE(client->waitForSignal("noticeToApp"));
+    settle();
+    EXPECT_EQ(countSignals(*client, "noticeToApp"), 1U);
+}
+
+TEST_F(CommunicatorClientsTest, RegistrationsTellThePolicyManagerWhatItWaitsFor)
+{
+    struct Case {
+        unsigned type;
+        int group;
+        int message;
+        const char* payload;
+    };
+    const Case cases[] = {
+        {CLIENT_APP, 1, QLM_COMM_MSG_APP_REGISTERED, ""},
+        {CLIENT_MEDIA_CLIENT, 1, QLM_COMM_MSG_MEDIA_CLIENT_REGISTERED, ""},
+        {CLIENT_APP_CARPLAY, 2, QLM_COMM_MSG_CHECK_CLIENT_READY, "101"},
+        {CLIENT_APP_ANDROIDAUTO, 2, QLM_COMM_MSG_CHECK_CLIENT_READY, "102"},
+        {CLIENT_CORE_CARPLAY, 2, QLM_COMM_MSG_CHECK_CLIENT_READY, "201"},
+        {CLIENT_CORE_ANDROIDAUTO, 2, QLM_COMM_MSG_CHECK_CLIENT_READY, "202"},
+    };
+    std::vector<std::unique_ptr<InterfaceClient>> clients;
+    for (const Case& c : cases) {
+        clients.push_back(registeredClient(c.type, "client-" + std::to_string(c.type)));
+    }
+    // These kinds are registered without telling the policy manager.
+    for (unsigned type : {CLIENT_APP_MIRRORLINK, CLIENT_APP_IPOD, CLIENT_CORE_HICAR, CLIENT_BT, CLIENT_CM_CONTROLLER}) {
+        clients.push_back(registeredClient(type, "quiet-" + std::to_string(type)));
+    }
+    settle();
+    std::vector<std::string> posted;
+    for (const auto& event : mPolicy.taken()) {
+        posted.push_back(std::to_string(event.group) + "/" + std::to_string(event.message) + ":" + event.payload);
+    }
+    std::vector<std::string> expected;
+    for (const Case& c : cases) {
+        expected.push_back(std::to_string(c.group) + "/" + std::to_string(c.message) + ":" + c.payload);
+    }
+    EXPECT_EQ(posted, expected);
+}
+
+TEST_F(CommunicatorClientsTest, MediaListAndTechnologyActivityGoOnlyToClientsThatHadNoneYet)
+{
+    auto media = registeredClient(CLIENT_MEDIA_CLIENT, "media");
+    auto app = registeredClient(CLIENT_APP, "app");
+    MEDIA_DEVICE_s device;
+    device.technology = TECH_USB_STORAGE;
+    device.mediumState = 1;
+    device.mediumData.uuid = "uuid-1";
+    auto list = std::make_shared<std::list<MEDIA_DEVICE_s>>(1, device);
+    post(new EventNoticeMediaToClient(list, true));
+    post(new EventNoticeMediaToClient(list, true));
+    post(new EventNoticeMediaToClient(list, false));
+    post(new EventTechActiveInfo({{TECH_CARPLAY_WIRED, true}}));
+    post(new EventTechActiveInfo({{TECH_CARPLAY_WIRED, false}}));
+    post(new EventTechActiveInfoOne(TECH_HFP, true));
+    ASSERT_TRUE(app->waitForSignal("noticeTechActiveInfo"));
+    settle();
+    EXPECT_EQ(countSignals(*media, "noticeMediaToClient"), 2U);
+    EXPECT_EQ(media->signals().front().body,
+              "([(uint32 21, uint32 1, uint32 0, 'uuid-1', '', uint32 6, '', '', '', '', '')],)");
+    const auto received = app->signals();
+    ASSERT_EQ(received.size(), 2U);
+    EXPECT_EQ(received[0].body, "([(uint32 5, true)],)");
+    EXPECT_EQ(received[1].body, "([(uint32 0, true)],)");
+}
+
+TEST_F(CommunicatorClientsTest, ListNoticeRoundEndsOnceEveryClientConfirmedUnderItsOwnName)
+{
+    auto first = registeredClient(CLIENT_APP, "first");
+    auto second = registeredClient(CLIENT_APP, "second");
+    post(listNotice());
+    ASSERT_TRUE(first->waitForSignal("noticeToApp"));
+    ASSERT_TRUE(second->waitForSignal("noticeToApp"));
+    EXPECT_EQ(first->signals().front().body, "(uint32 0, '', 30)");
+
+    confirm(*first, "first");
+    // A confirmation in another client's name counts for nobody.
+    confirm(*second, "first");
+    settle();
+    EXPECT_EQ(mReleases, 0);
+    EXPECT_TRUE(mCapture.contains("[SYNC][find_l] Not Found! (first)"));
+
+    confirm(*second, "second");
+    settle();
+    EXPECT_EQ(mReleases, 1);
+    EXPECT_EQ(mCapture.count("All clients did send response. Erase mTimerID & Release state."), 1U);
+    // A late confirmation ends nothing a second time.
+    confirm(*second, "second");
+    settle();
+    EXPECT_EQ(mReleases, 1);
+}
+
+TEST_F(CommunicatorClientsTest, KnownListForNewClientsOnlyGoesToEachClientOnce)
+{
+    const auto newOnly = [] { return new EventNoticeToApp(UPDATED_KNOWN_LIST, "", "", nullptr, TECH_MAX, true); };
+    auto first = registeredClient(CLIENT_APP, "first");
+    post(newOnly());
+    ASSERT_TRUE(first->waitForSignal("noticeToApp"));
+    confirm(*first, "first");
+    auto second = registeredClient(CLIENT_APP, "second");
+    post(newOnly());
+    ASSERT_TRUE(second->waitForSignal("noticeToApp"));
+    confirm(*second, "second");
+    settle();
+    EXPECT_EQ(mReleases, 2);
+
+    // Nobody is new: nothing is sent and the wait is released at once.
+    post(newOnly());
+    settle();
+    EXPECT_TRUE(mCapture.contains("newClients is empty! Return!"));
+    EXPECT_EQ(mReleases, 3);
+    EXPECT_EQ(countSignals(*first, "noticeToApp"), 1U);
+    EXPECT_EQ(countSignals(*second, "noticeToApp"), 1U);
+}
+
+TEST_F(CommunicatorClientsTest, ClientThatLeavesThreeRoundsUnconfirmedIsErased)
+{
+    auto keeping = registeredClient(CLIENT_APP, "keeping");
+    auto silent = registeredClient(CLIENT_APP, "silent");
+    for (int round = 1; round <= 3; ++round) {
+        post(listNotice());
+        ASSERT_TRUE(zorv::test::waitFor([&] { return countSignals(*keeping, "noticeToApp") == size_t(round); }));
+        confirm(*keeping, "keeping");
+        settle();
+        // The round's timer fires: the time-out is handled on the communicator thread.
+        QlmSyncher::timeOutCallback(QlmSyncher::kTimerSignal);
+        settle();
+        EXPECT_EQ(mReleases, round);
+        EXPECT_TRUE(mCapture.contains("change state to SYNC_CS_EXPIRED : silent (Increased expired count:" +
+                                      std::to_string(round) + ")"));
+    }
+    EXPECT_EQ(mCapture.count("Reached to max expire count! Earse this!"), 1U);
+
+    post(listNotice());
+    ASSERT_TRUE(zorv::test::waitFor([&] { return countSignals(*keeping, "noticeToApp") == 4U; }));
+    settle();
+    EXPECT_EQ(countSignals(*silent, "noticeToApp"), 3U);
+}
+
+TEST_F(CommunicatorClientsTest, ClientThatLeavesTheBusIsUnregisteredAndNoLongerAwaited)
+{
+    auto staying = registeredClient(CLIENT_APP, "staying");
+    auto leaving = registeredClient(CLIENT_APP, "leaving");
+    const std::string leavingName = leaving->uniqueName();
+    post(listNotice());
+    ASSERT_TRUE(leaving->waitForSignal("noticeToApp"));
+    confirm(*staying, "staying");
+    settle();
+    EXPECT_EQ(mReleases, 0);
+
+    leaving.reset();
+    EXPECT_TRUE(zorv::test::waitFor(
+        [&] { return mCapture.contains("The client left the bus and is unregistered: " + leavingName); }));
+    settle();
+    EXPECT_EQ(mReleases, 1);
+}
+
+TEST_F(CommunicatorClientsTest, CoreSlotHeldByALiveClientIsRefusedUntilItLeaves)
+{
+    auto holder = registeredClient(CLIENT_CORE_CARPLAY, "core");
+    InterfaceClient rival(mBus.address());
+    EXPECT_FALSE(rival.registerMe(CLIENT_CORE_CARPLAY, "core"));
+    // The name "CarPlayCore" always registers as the CarPlay core.
+    EXPECT_FALSE(rival.registerMe(CLIENT_APP, "CarPlayCore"));
+    EXPECT_TRUE(holder->registerMe(CLIENT_CORE_CARPLAY, "renamed"));
+    EXPECT_FALSE(rival.registerMe(999, "nobody"));
+
+    holder.reset();
+    EXPECT_TRUE(rival.registerMe(CLIENT_CORE_CARPLAY, "core"));
+}
+
+TEST_F(CommunicatorClientsTest, WifiCredentialsGoOnlyToTheRegisteredCoreAndThePasswordIsNeverLogged)
+{
+    std::list<WIFI_CREDENTIALS_s> stored{{"head-unit", "s3cret-Pass", 6, 3, 7000, "192.168.1.1", "aa:bb:cc:dd:ee:ff"}};
+    QlmUtil().setWifiCredentials(stored);
+    auto core = registeredClient(CLIENT_CORE_CARPLAY, "core");
+    InterfaceClient other(mBus.address());
+    ASSERT_TRUE(other.registerMe(CLIENT_APP, "app"));
+
+    const auto ask = [](InterfaceClient& client, unsigned kind, std::string* error) {
+        return client.call("actionFromCore", g_variant_new("(uusbs)", kind, 2u, "", FALSE, ""), error);
+    };
+    std::string error;
+    EXPECT_EQ(ask(*core, CLIENT_CORE_CARPLAY, &error),
+              "('', [('head-unit', 's3cret-Pass', byte 0x06, uint32 3, uint32 7000, '192.168.1.1', "
+              "'aa:bb:cc:dd:ee:ff')])");
+    EXPECT_EQ(error, "");
+    for (unsigned kind : {unsigned(CLIENT_CORE_CARPLAY), unsigned(CLIENT_CORE_ANDROIDAUTO)}) {
+        EXPECT_EQ(ask(other, kind, &error), "");
+        EXPECT_EQ(error, "org.freedesktop.DBus.Error.AccessDenied");
+    }
+    // The core asking as another kind is refused too.
+    EXPECT_EQ(ask(*core, CLIENT_CORE_ANDROIDAUTO, &error), "");
+    EXPECT_EQ(error, "org.freedesktop.DBus.Error.AccessDenied");
+
+    EXPECT_TRUE(mCapture.contains(", password:****, channel:6"));
+    for (const std::string& text : mCapture.texts()) {
+        EXPECT_EQ(text.find("s3cret-Pass"), std::string::npos) << text;
+    }
+}
+
+TEST_F(CommunicatorClientsTest, DeviceIdQueryWaitsForTheDeviceListsWithoutHoldingUpTheBus)
+{
+    mStub->setGetDevIDCallback([](TECHNOLOGY_e technology, std::string mac, std::string& deviceId) {
+        deviceId = mac + "/" + std::to_string(technology);
+        return true;
+    });
+    auto core = registeredClient(CLIENT_CORE_CARPLAY, "core");
+    std::string answer;
+    std::atomic<bool> answered{false};
+    std::thread query;
+    {
+        // The policy manager is busy with the device lists.
+        std::lock_guard<std::mutex> lists(QlmUtil::mMutexForKnownDeviceList);
+        query = std::thread([&] {
+            answer = core->call("actionFromCore", g_variant_new("(uusbs)", 201u, 1u, "support_wireless", FALSE,
+                                                                "AA:BB:CC:DD:EE:FF"));
+            answered = true;
+        });
+        EXPECT_TRUE(zorv::test::waitFor([&] { return mCapture.contains("case COREREQ_GET_DEVID:"); }));
+        // Meanwhile the bus goes on serving other calls.
+        InterfaceClient other(mBus.address());
+        EXPECT_TRUE(other.registerMe(CLIENT_APP, "app"));
+        EXPECT_FALSE(answered);
+    }
+    query.join();
+    EXPECT_EQ(answer, "('AA:BB:CC:DD:EE:FF/4', @a(ssyuuss) [])");
+}
+
+TEST_F(CommunicatorClientsTest, CoreMessagesReachTheirCoreOrTurnOnlyAConnectIntoAReconnection)
+{
+    // No CarPlay core yet: a connect becomes one reconnection, a disconnect fails.
+    post(new EventActionToCore(TECH_CARPLAY_WIRED, VOSK_REQ_SESSION_CONNECT, "dev-1", USB_INFO_s(), "", 0, 0));
+    post(new EventActionToCore(TECH_CARPLAY_WIRED, VOSK_REQ_SESSION_DISCONNECT, "dev-1", USB_INFO_s(), "", 0, 0));
+    settle();
+    const auto posted = mPolicy.taken();
+    ASSERT_EQ(std::count_if(posted.begin(), posted.end(), [](const auto& e) { return e.group == 7; }), 1);
+    const auto reconnect = std::find_if(posted.begin(), posted.end(), [](const auto& e) { return e.group == 7; });
+    EXPECT_EQ(reconnect->message, REC_MSG_ACTION_TO_RECONNECTOR_ONCE);
+    EXPECT_EQ(reconnect->payload, "7,1,dev-1,5");
+
+    auto core = registeredClient(CLIENT_CORE_CARPLAY, "core");
+    USB_INFO_s usb;
+    usb.vid = 0x5ac;
+    usb.pid = 0x12a8;
+    usb.pnum = 2;
+    usb.serial = "SER";
+    usb.devpath = "/dev/bus/usb/001/002";
+    post(new EventActionToCore(TECH_CARPLAY_WIRED, VOSK_REQ_SESSION_CONNECT, "dev-1", usb, "aabbccddeeff", 1, 0));
+    ASSERT_TRUE(core->waitForSignal("actionToCore"));
+    EXPECT_EQ(core->signals().back().body,
+              "(uint32 1, uint32 5, 'dev-1', uint32 1452, uint32 4776, uint32 2, 'SER', '/dev/bus/usb/001/002', "
+              "'AA:BB:CC:DD:EE:FF', uint32 1, uint32 0)");
+    // The IPC side cannot be told yet, and says so.
+    EXPECT_TRUE(mCapture.contains("[STUB][sendActionToCore] @@@ ERR. mpAdapterFromTarq is nullptr !"));
+
+    // HiCar is reached only through the IPC frame adapter.
+    mCapture.clear();
+    post(new EventActionToCore(TECH_HICAR_WIRED, VOSK_REQ_SESSION_CONNECT, "dev-2", usb, "", 0, 0));
+    post(new EventNoticeToCore(TECH_MAX, CHANGED_DEVICE_ID, "old", "new"));
+    post(new EventRequestDoneToCore(COREREQ_DISABLE_BT, 0, "info", CLIENT_BT));
+    post(new EventRequestDoneToCore(COREREQ_DISABLE_BT, 0, "info", CLIENT_CORE_CARPLAY));
+    ASSERT_TRUE(core->waitForSignal("coreRequestDone"));
+    settle();
+    EXPECT_EQ(countSignals(*core, "actionToCore"), 1U);
+    EXPECT_EQ(countSignals(*core, "noticeToCore"), 1U);
+    EXPECT_TRUE(mCapture.contains("[STUB][sendActionToCore] @@@ ERR. mpAdapterFromTarq is nullptr !"));
+    EXPECT_TRUE(mCapture.contains("not expected technology. eTechnology:300"));
+}
+
+TEST_F(CommunicatorClientsTest, CallsTheDaemonDropsAreAnsweredNotSupported)
+{
+    InterfaceClient client(mBus.address());
+    struct Case {
+        const char* method;
+        GVariant* (*parameters)();
+    };
+    const Case cases[] = {
+        {"sendDeviceStatus",
+         [] { return g_variant_new("(uuuu(uuuuuuusssu))", 5u, 1u, 2u, 0u, 1u, 2u, 3u, 4u, 5u, 6u, 7u, "s", "p", "n", 8u); }},
+        {"sendControlMode", [] { return g_variant_new("(uuu)", 1u, 2u, unsigned(FUNC_DIAG)); }},
+        {"informFromApp", [] { return g_variant_new("(uss)", 3u, "", ""); }},
+        {"informMediumOpMode", [] { return g_variant_new("(uuuu)", 3u, 0u, 1u, 5u); }},
+        {"actionFromCore", [] { return g_variant_new("(uusbs)", 201u, 3u, "", FALSE, ""); }},
+    };
+    for (const Case& c : cases) {
+        std::string error;
+        EXPECT_EQ(client.call(c.method, c.parameters(), &error), "") << c.method;
+        EXPECT_EQ(error, "org.freedesktop.DBus.Error.NotSupported") << c.method;
+    }
+    std::string error;
+    EXPECT_EQ(client.call("sendControlMode", g_variant_new("(uuu)", 1u, 2u, unsigned(FUNC_DOOR)), &error), "()");
+    settle();
+    EXPECT_EQ(mPolicy.count(MSG_GRP_CONTROLLER, CTRL_MSG_CONTROL_MODE), 1U);
+}
+
+TEST_F(CommunicatorClientsTest, FrameSideEntriesThroughTheCallbackTable)
+{
+    mStub->prepareStub();
+    const AdapterCallbackType& table = mStub->getAdapterCallback();
+    EXPECT_FALSE(table.cbPermissionInfo);
+    EXPECT_FALSE(table.cbSendSystemBootOn);
+
+    EXPECT_FALSE(table.cbCheckBTMax(TECH_HFP));
+    EXPECT_TRUE(mCapture.contains("(mCheckBTMaxCallback != nullptr) is false!"));
+    bool heldListLock = false;
+    mStub->setCheckBTMaxCallback([&](TECHNOLOGY_e technology) {
+        heldListLock = !QlmUtil::mMutexForKnownDeviceList.try_lock();
+        return technology == TECH_HFP;
+    });
+    EXPECT_TRUE(table.cbCheckBTMax(TECH_HFP));
+    EXPECT_FALSE(table.cbCheckBTMax(TECH_A2DP_AVRCP));
+    EXPECT_TRUE(heldListLock);
+
+    int clearedAA = 0;
+    mStub->setInitTempNotAvailableOfAACallback([&] { ++clearedAA; });
+    table.cbSendBusSleepState(true);
+    table.cbSendBusSleepState(false);
+    EXPECT_EQ(clearedAA, 1);
+
+    table.cbActionFromBT(BTREQ_DEVICE_PRIORITIZE, "", TECH_HFP);
+    table.cbActionFromBT(BTREQ_DEVICE_PRIORITIZE, "a0b1c2d3e4f5", TECH_HFP);
+    table.cbInformMediumOpMode(nullptr, M_MAX, MF_BOOT, FM_ON, static_cast<WIFI_MODE_TYPE_e>(5));
+    table.cbInformMediumOpMode(nullptr, M_WLAN, MF_MAX, FM_ON, static_cast<WIFI_MODE_TYPE_e>(5));
+    table.cbInformMediumOpMode(nullptr, M_BT, MF_BOOT, FM_ON, static_cast<WIFI_MODE_TYPE_e>(5));
+
+    std::vector<std::pair<int, std::string>> posted;
+    for (const auto& event : mPolicy.taken()) {
+        posted.emplace_back(event.message, event.payload);
+    }
+    EXPECT_THAT(posted, ::testing::ElementsAre(::testing::Pair(800, "18945,66559,6"),
+                                               ::testing::Pair(800, "9472,98305,7"), ::testing::Pair(301, ""),
+                                               ::testing::Pair(1004, "")));
+
+    // The frame's application client registers as "dummy"; a notice to it cannot leave yet.
+    table.cbRegisterMe(CLIENT_APP, "Client_APP");
+    settle();
+    post(listNotice());
+    settle();
+    EXPECT_TRUE(mCapture.contains("eClientId->mSenderId:dummy, eClientName:Client_APP, eClientType:100"));
+    EXPECT_TRUE(mCapture.contains("[STUB][sendNoticeToApp] @@@ ERR. mpAdapterFromTarq is nullptr !"));
+}
+
+} // namespace

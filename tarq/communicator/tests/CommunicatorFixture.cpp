@@ -1,0 +1,119 @@
+#include "tarq/communicator/tests/CommunicatorFixture.h"
+
+#include "tarq/runtime/event/Events.h"
+#include "tarq/runtime/monitor/tests/ProcessThreads.h"
+#include "testsupport/WaitFor.h"
+
+namespace tarq::test {
+
+namespace {
+
+std::string describe(QlmEvent* event)
+{
+    std::string text;
+    if (auto* control = dynamic_cast<EventControlMode*>(event)) {
+        int mode = 0;
+        unsigned technology = 0;
+        int item = 0;
+        control->getControlMode(mode, technology, item);
+        text = std::to_string(mode) + "," + std::to_string(technology) + "," + std::to_string(item);
+    } else if (auto* reconnect = dynamic_cast<EventActionToReconnector*>(event)) {
+        QlmReconnectInfo info;
+        reconnect->getReconnectInfo(info);
+        text = std::to_string(info.mAction) + "," + std::to_string(info.mType) + "," + info.mDeviceId + "," +
+               std::to_string(info.mTechnology);
+    } else if (auto* ready = dynamic_cast<EventCheckClientReadyState*>(event)) {
+        text = std::to_string(ready->getClientType());
+    } else {
+        int action = -1;
+        int technology = -1;
+        std::string deviceId;
+        std::string replace;
+        event->getActionFromApp(action, deviceId, technology, replace);
+        std::shared_ptr<ClientId> client;
+        event->getRequestClient(client);
+        if (action != -1) {
+            text = std::to_string(action) + "," + deviceId + "," + std::to_string(technology) + "," + replace +
+                   "," + (client != nullptr ? client->mSenderId : "");
+        }
+    }
+    return text;
+}
+
+} // namespace
+
+PolicyThreadRecorder::PolicyThreadRecorder()
+{
+    mHandler = new QlmEventHandler([this](QlmEvent* event) {
+        std::lock_guard<std::mutex> lock(mMutex);
+        mTaken.push_back({event->getMessageGroup(), event->getMessage(), describe(event)});
+        return EVT_DONE_OK;
+    });
+    QlmUtilEvent().setEnvForEventTransfer(THREAD_POLICY_MANAGER, mHandler);
+}
+
+PolicyThreadRecorder::~PolicyThreadRecorder()
+{
+    QlmUtilEvent().clearEnvForEventTransfer(THREAD_POLICY_MANAGER);
+}
+
+std::vector<PostedEvent> PolicyThreadRecorder::taken()
+{
+    mHandler->run();
+    std::lock_guard<std::mutex> lock(mMutex);
+    return mTaken;
+}
+
+std::size_t PolicyThreadRecorder::count(int group, int message)
+{
+    std::size_t found = 0;
+    for (const PostedEvent& event : taken()) {
+        found += event.group == group && event.message == message ? 1 : 0;
+    }
+    return found;
+}
+
+CommunicatorFixture::CommunicatorFixture()
+{
+    mStub = std::make_shared<QlmCommunicatorStubImpl>();
+    mCommunicator = new QlmCommunicator(mStub);
+    EXPECT_TRUE(mCommunicator->registerDBusService_l());
+    mLoop = std::thread([this] { mCommunicator->handleEvent_l(); });
+    EXPECT_TRUE(zorv::test::waitFor([this] { return mStub->busConnection() != nullptr; }));
+}
+
+CommunicatorFixture::~CommunicatorFixture()
+{
+    QlmCommunicator::setPreparedState(false);
+    mLoop.join();
+    delete mCommunicator;
+    EXPECT_TRUE(zorv::test::waitFor([] { return !tarq::test::hasOwnThreadNamed("gMainLoop"); }));
+}
+
+std::unique_ptr<InterfaceClient> CommunicatorFixture::registeredClient(unsigned type, const std::string& name)
+{
+    auto client = std::make_unique<InterfaceClient>(mBus.address());
+    EXPECT_TRUE(client->registerMe(type, name)) << name;
+    return client;
+}
+
+void CommunicatorFixture::post(QlmEvent* event)
+{
+    ASSERT_TRUE(mUtilEvent.pushAndNotify(THREAD_COMMUNICATOR, std::unique_ptr<QlmEvent>(event), false));
+}
+
+void CommunicatorFixture::settle()
+{
+    // A general message the communicator does not serve: its error line marks the queue's end.
+    const unsigned marker = 90 + (mMarkers++ % 10);
+    const std::string line = "Unexpected message. message:" + std::to_string(marker);
+    const std::size_t before = mCapture.count(line);
+    class Marker : public QlmEvent {
+    public:
+        explicit Marker(int message) : QlmEvent(MSG_GRP_GENERAL, message) {}
+    };
+    post(new Marker(static_cast<int>(marker)));
+    EXPECT_TRUE(zorv::test::waitFor([&] { return mCapture.count(line) > before; }));
+}
+
+} // namespace tarq::test

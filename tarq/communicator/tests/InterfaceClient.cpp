@@ -1,0 +1,102 @@
+#include "tarq/communicator/tests/InterfaceClient.h"
+
+#include <chrono>
+
+namespace tarq::test {
+
+namespace {
+
+constexpr const char* kName = "com.zorv.qlm_communicator";
+constexpr const char* kPath = "/com/zorv/qlm_communicator";
+constexpr int kCallTimeoutMs = 10000;
+constexpr auto kSignalWait = std::chrono::seconds(10);
+
+} // namespace
+
+InterfaceClient::InterfaceClient(const std::string& address) : mConnection(connectToBus(address))
+{
+    mSignalThread.attach([this] {
+        mSubscription = g_dbus_connection_signal_subscribe(mConnection, nullptr, kName, nullptr, kPath, nullptr,
+                                                           G_DBUS_SIGNAL_FLAGS_NONE, onSignal, this, nullptr);
+    });
+}
+
+InterfaceClient::~InterfaceClient()
+{
+    g_dbus_connection_signal_unsubscribe(mConnection, mSubscription);
+    disconnect();
+    g_object_unref(mConnection);
+}
+
+void InterfaceClient::disconnect()
+{
+    if (!g_dbus_connection_is_closed(mConnection)) {
+        g_dbus_connection_close_sync(mConnection, nullptr, nullptr);
+    }
+}
+
+std::string InterfaceClient::uniqueName() const
+{
+    const gchar* name = g_dbus_connection_get_unique_name(mConnection);
+    return name != nullptr ? name : "";
+}
+
+std::string InterfaceClient::call(const char* method, GVariant* parameters, std::string* errorName)
+{
+    GError* error = nullptr;
+    GVariant* reply = g_dbus_connection_call_sync(mConnection, kName, kPath, kName, method, parameters, nullptr,
+                                                  G_DBUS_CALL_FLAGS_NONE, kCallTimeoutMs, nullptr, &error);
+    if (reply == nullptr) {
+        gchar* remote = error != nullptr ? g_dbus_error_get_remote_error(error) : nullptr;
+        if (errorName != nullptr) {
+            *errorName = remote != nullptr ? remote : (error != nullptr ? error->message : "");
+        }
+        g_free(remote);
+        g_clear_error(&error);
+        return "";
+    }
+    gchar* printed = g_variant_print(reply, TRUE);
+    std::string text = printed;
+    g_free(printed);
+    g_variant_unref(reply);
+    return text;
+}
+
+bool InterfaceClient::registerMe(unsigned type, const std::string& name)
+{
+    return call("registerMe", g_variant_new("(us)", type, name.c_str())) == "(true,)";
+}
+
+void InterfaceClient::onSignal(GDBusConnection*, const gchar*, const gchar*, const gchar*, const gchar* signal,
+                               GVariant* parameters, gpointer self)
+{
+    auto* client = static_cast<InterfaceClient*>(self);
+    gchar* printed = g_variant_print(parameters, TRUE);
+    {
+        std::lock_guard<std::mutex> lock(client->mMutex);
+        client->mSignals.push_back({signal, printed});
+    }
+    g_free(printed);
+    client->mArrived.notify_all();
+}
+
+bool InterfaceClient::waitForSignal(const std::string& name)
+{
+    std::unique_lock<std::mutex> lock(mMutex);
+    return mArrived.wait_for(lock, kSignalWait, [&] {
+        for (const ReceivedSignal& received : mSignals) {
+            if (received.name == name) {
+                return true;
+            }
+        }
+        return false;
+    });
+}
+
+std::vector<ReceivedSignal> InterfaceClient::signals() const
+{
+    std::lock_guard<std::mutex> lock(mMutex);
+    return mSignals;
+}
+
+} // namespace tarq::test
