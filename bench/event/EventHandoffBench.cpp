@@ -1,11 +1,13 @@
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
 #include <memory>
 #include <mutex>
 #include <thread>
+#include <vector>
 
 #include "tarq/runtime/event/EventGeneral.h"
 #include "tarq/runtime/event/QlmEventHandler.h"
@@ -120,25 +122,37 @@ private:
     std::thread mOwner;
 };
 
-// Both hand-offs alternate in one run, so that they see the same machine load.
+double median(std::vector<long>& samples) {
+    if (samples.empty()) {
+        return 0;
+    }
+    const auto middle = samples.begin() + static_cast<std::ptrdiff_t>(samples.size() / 2);
+    std::nth_element(samples.begin(), middle, samples.end());
+    return static_cast<double>(*middle);
+}
+
+// Both hand-offs alternate in one run, so that they see the same machine load. The figures are
+// medians: a hand-off that the scheduler delays by a whole time slice says nothing about either
+// side.
 void BM_EventHandoff(benchmark::State& state) {
     DaemonThread daemon;
     BareThread bare;
-    double daemonNs = 0;
-    double bareNs = 0;
+    std::vector<long> daemonNs;
+    std::vector<long> bareNs;
     for (auto _ : state) {
         const long daemonHandOff = daemon.handOff();
         if (daemonHandOff == kFailed) {
             state.SkipWithError("the event could not be posted");
             break;
         }
-        daemonNs += static_cast<double>(daemonHandOff);
-        bareNs += static_cast<double>(bare.handOff());
+        daemonNs.push_back(daemonHandOff);
+        bareNs.push_back(bare.handOff());
     }
-    const double iterations = static_cast<double>(state.iterations());
-    state.counters["pushAndNotify_ns"] = daemonNs / iterations;
-    state.counters["condvar_ns"] = bareNs / iterations;
-    state.counters["ratio"] = bareNs > 0 ? daemonNs / bareNs : 0;
+    const double daemonMedian = median(daemonNs);
+    const double bareMedian = median(bareNs);
+    state.counters["pushAndNotify_ns"] = daemonMedian;
+    state.counters["condvar_ns"] = bareMedian;
+    state.counters["ratio"] = bareMedian > 0 ? daemonMedian / bareMedian : 0;
 }
 
 BENCHMARK(BM_EventHandoff)->UseRealTime();
