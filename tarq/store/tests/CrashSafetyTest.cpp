@@ -66,6 +66,12 @@ TEST(StoreCrashSafety, KilledWriterLeavesTheOldOrTheNewListWhole)
             writeForever(progress[1], first, second);
         }
         ::close(progress[1]);
+        // The first writer is killed only after one whole write, however slowly a loaded
+        // machine starts it, so that the rounds always include kills in the middle of writes.
+        char firstWrite = 0;
+        if (round == 0 && ::read(progress[0], &firstWrite, 1) == 1) {
+            ++completedWrites;
+        }
         std::this_thread::sleep_for(std::chrono::milliseconds(delayMs(random)));
         ASSERT_EQ(0, ::kill(writer, SIGKILL));
         int status = 0;
