@@ -67,14 +67,21 @@ private:
     std::list<DltContext*> mContexts;
 };
 
+// Whether a line of this level would be written; callers that build a prefix of their own ask
+// first, so that a dropped line costs nothing.
+inline bool isWritten(DltLogLevelType level)
+{
+    return VoskLogWrapper::instance(true)->isWritten(level);
+}
+
 // Writes one complete line: the values one after another, with nothing between them.
 template <typename First, typename... Rest>
 void log(DltContext* context, DltLogLevelType level, First first, Rest... rest)
 {
-    VoskLogWrapper* wrapper = VoskLogWrapper::instance(true);
-    if (!wrapper->isWritten(level)) {
+    if (!isWritten(level)) {
         return;
     }
+    VoskLogWrapper* wrapper = VoskLogWrapper::instance(true);
     wrapper->init(level, context);
     wrapper->append(first);
     (wrapper->append(rest), ...);
