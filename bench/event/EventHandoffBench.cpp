@@ -1,6 +1,5 @@
 #include <benchmark/benchmark.h>
 
-#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
@@ -9,6 +8,7 @@
 #include <thread>
 #include <vector>
 
+#include "bench/Median.h"
 #include "tarq/runtime/event/EventGeneral.h"
 #include "tarq/runtime/event/QlmEventHandler.h"
 #include "tarq/runtime/event/QlmUtilEvent.h"
@@ -122,14 +122,6 @@ private:
     std::thread mOwner;
 };
 
-double median(std::vector<long>& samples) {
-    if (samples.empty()) {
-        return 0;
-    }
-    const auto middle = samples.begin() + static_cast<std::ptrdiff_t>(samples.size() / 2);
-    std::nth_element(samples.begin(), middle, samples.end());
-    return static_cast<double>(*middle);
-}
 
 // Both hand-offs alternate in one run, so that they see the same machine load. The figures are
 // medians: a hand-off that the scheduler delays by a whole time slice says nothing about either
@@ -148,8 +140,8 @@ void BM_EventHandoff(benchmark::State& state) {
         daemonNs.push_back(daemonHandOff);
         bareNs.push_back(bare.handOff());
     }
-    const double daemonMedian = median(daemonNs);
-    const double bareMedian = median(bareNs);
+    const double daemonMedian = zorv::bench::median(daemonNs);
+    const double bareMedian = zorv::bench::median(bareNs);
     state.counters["pushAndNotify_ns"] = daemonMedian;
     state.counters["condvar_ns"] = bareMedian;
     state.counters["ratio"] = bareMedian > 0 ? daemonMedian / bareMedian : 0;

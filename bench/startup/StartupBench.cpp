@@ -10,12 +10,12 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include <algorithm>
 #include <chrono>
 #include <cstdlib>
 #include <string>
 #include <vector>
 
+#include "bench/Median.h"
 #include "testsupport/PrivateDbus.h"
 #include "testsupport/TestIsolation.h"
 
@@ -106,22 +106,13 @@ double startToOwnedMs(OwnerWatch& watch, const std::vector<std::string>& command
         return -1;
     }
     const bool owned = watch.waitUntilOwned(true);
-    const double ms = std::chrono::duration<double, std::milli>(Clock::now() - started).count();
+    const double ms = zorv::bench::elapsedSince<std::milli>(started);
     kill(child, SIGTERM);
     waitpid(child, nullptr, 0);
     const bool freed = watch.waitUntilOwned(false);
     return owned && freed ? ms : -1;
 }
 
-double median(std::vector<double> samples)
-{
-    if (samples.empty()) {
-        return 0;
-    }
-    const auto middle = samples.begin() + static_cast<std::ptrdiff_t>(samples.size() / 2);
-    std::nth_element(samples.begin(), middle, samples.end());
-    return *middle;
-}
 
 void BM_StartToBusNameOwned(benchmark::State& state)
 {
@@ -144,8 +135,8 @@ void BM_StartToBusNameOwned(benchmark::State& state)
         daemonMs.push_back(daemon);
         minimalMs.push_back(minimal);
     }
-    const double daemon = median(daemonMs);
-    const double minimal = median(minimalMs);
+    const double daemon = zorv::bench::median(daemonMs);
+    const double minimal = zorv::bench::median(minimalMs);
     state.counters["tarq_ms"] = daemon;
     state.counters["tarq_without_prescribed_pauses_ms"] = daemon - kPrescribedPausesMs;
     state.counters["minimal_gdbus_ms"] = minimal;

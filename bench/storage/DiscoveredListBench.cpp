@@ -6,7 +6,6 @@
 // The figures are medians; the programs write errors only.
 #include <benchmark/benchmark.h>
 
-#include <algorithm>
 #include <chrono>
 #include <csignal>
 #include <cstdlib>
@@ -17,6 +16,7 @@
 #include <unistd.h>
 #include <vector>
 
+#include "bench/Median.h"
 #include "tarq/runtime/config/QlmConfig.h"
 #include "tarq/storage/DevShmMetaInfo.h"
 #include "tarq/storage/QlmSharedMemory.h"
@@ -142,20 +142,7 @@ Rig& rig()
 
 using Clock = std::chrono::steady_clock;
 
-double microsecondsOf(Clock::time_point start)
-{
-    return std::chrono::duration<double, std::micro>(Clock::now() - start).count();
-}
 
-double median(std::vector<double> samples)
-{
-    if (samples.empty()) {
-        return 0;
-    }
-    const auto middle = samples.begin() + static_cast<std::ptrdiff_t>(samples.size() / 2);
-    std::nth_element(samples.begin(), middle, samples.end());
-    return *middle;
-}
 
 // Runs the measured operation and its bare counterpart in turns and reports both medians and
 // their ratio; false from either stops the run.
@@ -170,16 +157,16 @@ void compare(benchmark::State& state, const char* measuredName, Measured measure
             state.SkipWithError("the measured operation failed");
             return;
         }
-        measuredUs.push_back(microsecondsOf(start));
+        measuredUs.push_back(zorv::bench::elapsedSince<std::micro>(start));
         start = Clock::now();
         if (!bare()) {
             state.SkipWithError("the bare copy failed");
             return;
         }
-        bareUs.push_back(microsecondsOf(start));
+        bareUs.push_back(zorv::bench::elapsedSince<std::micro>(start));
     }
-    const double measuredMedian = median(measuredUs);
-    const double bareMedian = median(bareUs);
+    const double measuredMedian = zorv::bench::median(measuredUs);
+    const double bareMedian = zorv::bench::median(bareUs);
     state.counters[measuredName] = measuredMedian;
     state.counters["bare_memcpy_us"] = bareMedian;
     state.counters["ratio"] = bareMedian > 0 ? measuredMedian / bareMedian : 0;

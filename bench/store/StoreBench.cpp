@@ -3,10 +3,10 @@
 // the same shape, with the same (default) journal and sync settings. The store's write also
 // refreshes the "_bak" copy, which the bare transaction does not. The store writes its errors
 // and warnings, as in the car.
+#include "bench/Median.h"
 #include "tarq/runtime/config/QlmConfig.h"
 #include "tarq/store/QlmDeviceProvider.h"
 
-#include <algorithm>
 #include <benchmark/benchmark.h>
 #include <chrono>
 #include <cstdio>
@@ -152,20 +152,7 @@ private:
 
 using Clock = std::chrono::steady_clock;
 
-double millisecondsOf(Clock::time_point start)
-{
-    return std::chrono::duration<double, std::milli>(Clock::now() - start).count();
-}
 
-double median(std::vector<double> samples)
-{
-    if (samples.empty()) {
-        return 0;
-    }
-    const auto middle = samples.begin() + static_cast<std::ptrdiff_t>(samples.size() / 2);
-    std::nth_element(samples.begin(), middle, samples.end());
-    return *middle;
-}
 
 // Both writes take turns, so that they meet the same load on the disk; the figures are medians.
 void BM_StoreKnownListAgainstBareTransaction(benchmark::State& state)
@@ -182,16 +169,16 @@ void BM_StoreKnownListAgainstBareTransaction(benchmark::State& state)
             state.SkipWithError("setDeviceList failed");
             break;
         }
-        storeMs.push_back(millisecondsOf(start));
+        storeMs.push_back(zorv::bench::elapsedSince<std::milli>(start));
         start = Clock::now();
         if (!bare.write()) {
             state.SkipWithError("COMMIT failed");
             break;
         }
-        bareMs.push_back(millisecondsOf(start));
+        bareMs.push_back(zorv::bench::elapsedSince<std::milli>(start));
     }
-    const double store = median(storeMs);
-    const double bareTransaction = median(bareMs);
+    const double store = zorv::bench::median(storeMs);
+    const double bareTransaction = zorv::bench::median(bareMs);
     state.counters["setDeviceList_ms"] = store;
     state.counters["bare_transaction_ms"] = bareTransaction;
     state.counters["ratio"] = bareTransaction > 0 ? store / bareTransaction : 0;

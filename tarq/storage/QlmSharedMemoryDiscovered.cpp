@@ -167,6 +167,9 @@ bool QlmSharedMemory::shmReadDiscoverd(DevShmInfo& metaInfo, DevShmInfo& dataInf
         list.clear();
     }
     list.splice(list.end(), read);
+    // Made again while the caller still holds the entries just handed over, so that the memory
+    // they come from stays with the process rather than being given back and faulted in anew.
+    mSpareRecords.resize(kDiscoveredMaxCounts);
     return true;
 }
 

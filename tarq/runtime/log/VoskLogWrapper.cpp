@@ -31,14 +31,6 @@ int traceLevel(DltLogLevelType level)
     }
 }
 
-template <typename Number>
-void appendNumber(std::string& line, Number value)
-{
-    char digits[24];
-    const auto end = std::to_chars(digits, digits + sizeof digits, value).ptr;
-    line.append(digits, static_cast<std::size_t>(end - digits));
-}
-
 std::string prefix(const char* method)
 {
     return std::string("[QLMLOG][") + method + "] ";
@@ -142,33 +134,20 @@ void VoskLogWrapper::append(unsigned char value) { append(static_cast<unsigned>(
 void VoskLogWrapper::append(short value) { append(static_cast<int>(value)); }
 void VoskLogWrapper::append(unsigned short value) { append(static_cast<unsigned>(value)); }
 
-void VoskLogWrapper::append(int value)
+template <typename Number>
+void VoskLogWrapper::appendNumber_l(Number value)
 {
     if (!mLineCut) {
-        appendNumber(mLine, value);
+        char digits[24];
+        const auto end = std::to_chars(digits, digits + sizeof digits, value).ptr;
+        mLine.append(digits, static_cast<std::size_t>(end - digits));
     }
 }
 
-void VoskLogWrapper::append(unsigned int value)
-{
-    if (!mLineCut) {
-        appendNumber(mLine, value);
-    }
-}
-
-void VoskLogWrapper::append(long value)
-{
-    if (!mLineCut) {
-        appendNumber(mLine, value);
-    }
-}
-
-void VoskLogWrapper::append(unsigned long value)
-{
-    if (!mLineCut) {
-        appendNumber(mLine, value);
-    }
-}
+void VoskLogWrapper::append(int value) { appendNumber_l(value); }
+void VoskLogWrapper::append(unsigned int value) { appendNumber_l(value); }
+void VoskLogWrapper::append(long value) { appendNumber_l(value); }
+void VoskLogWrapper::append(unsigned long value) { appendNumber_l(value); }
 
 void VoskLogWrapper::append(bool value)
 {

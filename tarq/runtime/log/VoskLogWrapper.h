@@ -49,6 +49,9 @@ public:
 private:
     explicit VoskLogWrapper(bool trace);
     void registerContext_l(DltContext& context, const char* contextId);
+    // Appends the decimal number unless the line was cut.
+    template <typename Number>
+    void appendNumber_l(Number value);
 
     static VoskLogWrapper* mpDLTWrapper;
     static pthread_mutex_t mMutex;
