@@ -6,7 +6,9 @@
 #include <memory>
 #include <mutex>
 #include <thread>
+#include <vector>
 
+#include "bench/Median.h"
 #include "tarq/runtime/event/EventGeneral.h"
 #include "tarq/runtime/event/QlmEventHandler.h"
 #include "tarq/runtime/event/QlmUtilEvent.h"
@@ -120,25 +122,29 @@ private:
     std::thread mOwner;
 };
 
-// Both hand-offs alternate in one run, so that they see the same machine load.
+
+// Both hand-offs alternate in one run, so that they see the same machine load. The figures are
+// medians: a hand-off that the scheduler delays by a whole time slice says nothing about either
+// side.
 void BM_EventHandoff(benchmark::State& state) {
     DaemonThread daemon;
     BareThread bare;
-    double daemonNs = 0;
-    double bareNs = 0;
+    std::vector<long> daemonNs;
+    std::vector<long> bareNs;
     for (auto _ : state) {
         const long daemonHandOff = daemon.handOff();
         if (daemonHandOff == kFailed) {
             state.SkipWithError("the event could not be posted");
             break;
         }
-        daemonNs += static_cast<double>(daemonHandOff);
-        bareNs += static_cast<double>(bare.handOff());
+        daemonNs.push_back(daemonHandOff);
+        bareNs.push_back(bare.handOff());
     }
-    const double iterations = static_cast<double>(state.iterations());
-    state.counters["pushAndNotify_ns"] = daemonNs / iterations;
-    state.counters["condvar_ns"] = bareNs / iterations;
-    state.counters["ratio"] = bareNs > 0 ? daemonNs / bareNs : 0;
+    const double daemonMedian = zorv::bench::median(daemonNs);
+    const double bareMedian = zorv::bench::median(bareNs);
+    state.counters["pushAndNotify_ns"] = daemonMedian;
+    state.counters["condvar_ns"] = bareMedian;
+    state.counters["ratio"] = bareMedian > 0 ? daemonMedian / bareMedian : 0;
 }
 
 BENCHMARK(BM_EventHandoff)->UseRealTime();

@@ -1,8 +1,12 @@
-// One publish of 100 discovered devices by the daemon and one read of them by a client
-// process, both under the device-list semaphore, against a bare memcpy of the same 1,256,800
-// bytes each way under the same semaphore. Both run in the same process pair.
+// The discovered list of 100 devices (1,256,800 bytes) under the device-list semaphore, each
+// case against a bare memcpy of the same bytes under the same semaphore, taking turns:
+//  - a client's read of the list (shmReadDiscoverd),
+//  - the daemon's publish of the list (shmWriteDiscoverd),
+//  - a publish and a read in another process, with the pipe round trip between them.
+// The figures are medians; the programs write errors only.
 #include <benchmark/benchmark.h>
 
+#include <chrono>
 #include <csignal>
 #include <cstdlib>
 #include <cstring>
@@ -12,6 +16,7 @@
 #include <unistd.h>
 #include <vector>
 
+#include "bench/Median.h"
 #include "tarq/runtime/config/QlmConfig.h"
 #include "tarq/storage/DevShmMetaInfo.h"
 #include "tarq/storage/QlmSharedMemory.h"
@@ -135,38 +140,110 @@ Rig& rig()
     return instance;
 }
 
+using Clock = std::chrono::steady_clock;
+
+
+
+// Runs the measured operation and its bare counterpart in turns and reports both medians and
+// their ratio; false from either stops the run.
+template <typename Measured, typename Bare>
+void compare(benchmark::State& state, const char* measuredName, Measured measured, Bare bare)
+{
+    std::vector<double> measuredUs;
+    std::vector<double> bareUs;
+    for (auto _ : state) {
+        auto start = Clock::now();
+        if (!measured()) {
+            state.SkipWithError("the measured operation failed");
+            return;
+        }
+        measuredUs.push_back(zorv::bench::elapsedSince<std::micro>(start));
+        start = Clock::now();
+        if (!bare()) {
+            state.SkipWithError("the bare copy failed");
+            return;
+        }
+        bareUs.push_back(zorv::bench::elapsedSince<std::micro>(start));
+    }
+    const double measuredMedian = zorv::bench::median(measuredUs);
+    const double bareMedian = zorv::bench::median(bareUs);
+    state.counters[measuredName] = measuredMedian;
+    state.counters["bare_memcpy_us"] = bareMedian;
+    state.counters["ratio"] = bareMedian > 0 ? measuredMedian / bareMedian : 0;
+}
+
+bool bareCopy(sem_t* sema, void* to, const void* from)
+{
+    if (sema == SEM_FAILED || sem_wait(sema) != 0) {
+        return false;
+    }
+    std::memcpy(to, from, kBytes);
+    return sem_post(sema) == 0;
+}
+
+// A client's reader in this process, with its own mappings, as a client library makes them.
+struct Reader {
+    Reader()
+    {
+        ready = reader.shmComposeDeviceInfoOnBoot(records, SHM_OPEN_RD) &&
+                reader.shmComposeDeviceInfoOnBoot(meta, SHM_OPEN_RD) && reader.shmRemap(records, kBytes);
+    }
+    QlmSharedMemory reader {true};
+    DevShmInfo records = describeObject(QlmConfig::mDISCOVERED_DEVICES_SHM, kDiscoveredRecordsNominalSize,
+                                        DEV_SHM_DISCOVERED_RECORDS);
+    DevShmInfo meta =
+        describeObject(QlmConfig::mDISCOVERED_DEVICES_META_SHM, sizeof(DevShmMetaInfo), DEV_SHM_DISCOVERED_META);
+    bool ready = false;
+};
+
+void BM_ClientRead(benchmark::State& state)
+{
+    Rig& r = rig();
+    Reader client;
+    std::vector<unsigned char> copy(kBytes);
+    compare(
+        state, "shmReadDiscoverd_us",
+        [&] {
+            std::list<DEVICE> list;
+            return client.ready && client.reader.shmReadDiscoverd(client.meta, client.records, list) &&
+                   list.size() == kDevices;
+        },
+        [&] { return bareCopy(r.sema, copy.data(), client.records.address); });
+}
+BENCHMARK(BM_ClientRead)->UseRealTime();
+
+// The records as published, so that a bare copy writes the very bytes that are there.
+std::vector<unsigned char> publishedImage(const std::list<DEVICE>& devices)
+{
+    std::vector<unsigned char> image;
+    image.reserve(kBytes);
+    for (const DEVICE& device : devices) {
+        const auto* bytes = reinterpret_cast<const unsigned char*>(&device);
+        image.insert(image.end(), bytes, bytes + sizeof(DEVICE));
+    }
+    return image;
+}
+
+void BM_DaemonPublish(benchmark::State& state)
+{
+    Rig& r = rig();
+    const std::vector<unsigned char> image = publishedImage(r.devices);
+    compare(
+        state, "shmWriteDiscoverd_us", [&] { return r.writer.shmWriteDiscoverd(r.meta, r.records, &r.devices); },
+        [&] { return bareCopy(r.sema, r.records.address, image.data()); });
+}
+BENCHMARK(BM_DaemonPublish)->UseRealTime();
+
 void BM_PublishAndReadInAnotherProcess(benchmark::State& state)
 {
     Rig& r = rig();
-    for (auto _ : state) {
-        if (!r.writer.shmWriteDiscoverd(r.meta, r.records, &r.devices) || !r.ask('R')) {
-            state.SkipWithError("publish or read failed");
-            break;
-        }
-    }
-    state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * static_cast<int64_t>(2 * kBytes));
+    const std::vector<unsigned char> image = publishedImage(r.devices);
+    compare(
+        state, "publish_and_read_us",
+        [&] { return r.writer.shmWriteDiscoverd(r.meta, r.records, &r.devices) && r.ask('R'); },
+        [&] { return bareCopy(r.sema, r.records.address, image.data()) && r.ask('M'); });
 }
-BENCHMARK(BM_PublishAndReadInAnotherProcess)->Unit(benchmark::kMicrosecond);
-
-void BM_BareMemcpyUnderTheSameSemaphore(benchmark::State& state)
-{
-    Rig& r = rig();
-    std::vector<unsigned char> image(kBytes, 0x5a);
-    for (auto _ : state) {
-        if (r.sema == SEM_FAILED || sem_wait(r.sema) != 0) {
-            state.SkipWithError("semaphore unavailable");
-            break;
-        }
-        std::memcpy(r.records.address, image.data(), kBytes);
-        sem_post(r.sema);
-        if (!r.ask('M')) {
-            state.SkipWithError("copy in the client failed");
-            break;
-        }
-    }
-    state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * static_cast<int64_t>(2 * kBytes));
-}
-BENCHMARK(BM_BareMemcpyUnderTheSameSemaphore)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_PublishAndReadInAnotherProcess)->UseRealTime();
 
 } // namespace
 

@@ -1,11 +1,14 @@
 // Cost of one known-list write through the device store, next to the floor that SQLite itself
 // sets: one bare transaction that deletes and inserts exactly the same rows in a database of
 // the same shape, with the same (default) journal and sync settings. The store's write also
-// refreshes the "_bak" copy, which the bare transaction does not.
+// refreshes the "_bak" copy, which the bare transaction does not. The store writes its errors
+// and warnings, as in the car.
+#include "bench/Median.h"
 #include "tarq/runtime/config/QlmConfig.h"
 #include "tarq/store/QlmDeviceProvider.h"
 
 #include <benchmark/benchmark.h>
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -29,6 +32,7 @@ struct BenchDataDirectory {
                 ::setenv("TARQ_DATA_DIR", pattern, 1);
             }
         }
+        ::setenv("PLUMEX_LOG_LEVEL", "warning", 0);
     }
     ~BenchDataDirectory()
     {
@@ -103,37 +107,26 @@ std::vector<TableRows> rowsOfStore(const std::string& path)
     return tables;
 }
 
-void BM_SetDeviceList10(benchmark::State& state)
-{
-    tarq::QlmDeviceProvider provider;
-    const std::list<DEVICE> list = tenDevices();
-    for (auto _ : state) {
-        if (!provider.setDeviceList(DLIST_KNOWN, list)) {
-            state.SkipWithError("setDeviceList failed");
-            break;
+// The bare transaction: the same rows, deleted and inserted again, in a database of the same
+// shape with the same (default) journal and sync settings.
+class BareStore {
+public:
+    explicit BareStore(std::vector<TableRows> tables) : mTables(std::move(tables))
+    {
+        const std::string path = QlmConfig::mQLM_PATH + "bare.db";
+        std::remove(path.c_str());
+        sqlite3_open_v2(path.c_str(), &mDb, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr);
+        for (const TableRows& table : mTables) {
+            sqlite3_exec(mDb, table.createSql.c_str(), nullptr, nullptr, nullptr);
         }
     }
-}
-BENCHMARK(BM_SetDeviceList10)->Unit(benchmark::kMillisecond);
+    ~BareStore() { sqlite3_close_v2(mDb); }
 
-void BM_BareTransaction10(benchmark::State& state)
-{
+    bool write()
     {
-        tarq::QlmDeviceProvider provider;
-        provider.setDeviceList(DLIST_KNOWN, tenDevices());
-    }
-    const std::vector<TableRows> tables = rowsOfStore(QlmConfig::mDB_PATH);
-    const std::string barePath = QlmConfig::mQLM_PATH + "bare.db";
-    std::remove(barePath.c_str());
-    sqlite3* db = nullptr;
-    sqlite3_open_v2(barePath.c_str(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr);
-    for (const TableRows& table : tables) {
-        sqlite3_exec(db, table.createSql.c_str(), nullptr, nullptr, nullptr);
-    }
-    for (auto _ : state) {
-        sqlite3_exec(db, "BEGIN", nullptr, nullptr, nullptr);
-        for (const TableRows& table : tables) {
-            sqlite3_exec(db, ("DELETE FROM " + table.table).c_str(), nullptr, nullptr, nullptr);
+        sqlite3_exec(mDb, "BEGIN", nullptr, nullptr, nullptr);
+        for (const TableRows& table : mTables) {
+            sqlite3_exec(mDb, ("DELETE FROM " + table.table).c_str(), nullptr, nullptr, nullptr);
             for (const std::vector<std::string>& row : table.rows) {
                 std::string sql = "INSERT INTO " + table.table + " VALUES (";
                 for (std::size_t i = 0; i < row.size(); ++i) {
@@ -141,7 +134,7 @@ void BM_BareTransaction10(benchmark::State& state)
                 }
                 sql += ")";
                 sqlite3_stmt* stmt = nullptr;
-                sqlite3_prepare_v2(db, sql.c_str(), -1, &stmt, nullptr);
+                sqlite3_prepare_v2(mDb, sql.c_str(), -1, &stmt, nullptr);
                 for (std::size_t i = 0; i < row.size(); ++i) {
                     sqlite3_bind_text(stmt, static_cast<int>(i + 1), row[i].c_str(), -1, SQLITE_TRANSIENT);
                 }
@@ -149,14 +142,48 @@ void BM_BareTransaction10(benchmark::State& state)
                 sqlite3_finalize(stmt);
             }
         }
-        if (sqlite3_exec(db, "COMMIT", nullptr, nullptr, nullptr) != SQLITE_OK) {
+        return sqlite3_exec(mDb, "COMMIT", nullptr, nullptr, nullptr) == SQLITE_OK;
+    }
+
+private:
+    std::vector<TableRows> mTables;
+    sqlite3* mDb = nullptr;
+};
+
+using Clock = std::chrono::steady_clock;
+
+
+
+// Both writes take turns, so that they meet the same load on the disk; the figures are medians.
+void BM_StoreKnownListAgainstBareTransaction(benchmark::State& state)
+{
+    const std::list<DEVICE> list = tenDevices();
+    tarq::QlmDeviceProvider provider;
+    provider.setDeviceList(DLIST_KNOWN, list);
+    BareStore bare(rowsOfStore(QlmConfig::mDB_PATH));
+    std::vector<double> storeMs;
+    std::vector<double> bareMs;
+    for (auto _ : state) {
+        auto start = Clock::now();
+        if (!provider.setDeviceList(DLIST_KNOWN, list)) {
+            state.SkipWithError("setDeviceList failed");
+            break;
+        }
+        storeMs.push_back(zorv::bench::elapsedSince<std::milli>(start));
+        start = Clock::now();
+        if (!bare.write()) {
             state.SkipWithError("COMMIT failed");
             break;
         }
+        bareMs.push_back(zorv::bench::elapsedSince<std::milli>(start));
     }
-    sqlite3_close_v2(db);
+    const double store = zorv::bench::median(storeMs);
+    const double bareTransaction = zorv::bench::median(bareMs);
+    state.counters["setDeviceList_ms"] = store;
+    state.counters["bare_transaction_ms"] = bareTransaction;
+    state.counters["ratio"] = bareTransaction > 0 ? store / bareTransaction : 0;
 }
-BENCHMARK(BM_BareTransaction10)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_StoreKnownListAgainstBareTransaction)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 } // namespace
 

@@ -4,6 +4,7 @@
 #include "platform/plumex/TraceLevels.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cctype>
 #include <cerrno>
 #include <cstdarg>
@@ -36,10 +37,11 @@ const char* levelName(int level)
     return "VERB ";
 }
 
+// Unset or empty: information and above, what a head unit writes in normal operation.
 int parseThreshold(const char* text)
 {
     if (text == nullptr || *text == '\0') {
-        return 0;
+        return plumex::kTraceInfo;
     }
     std::string word(text);
     std::transform(word.begin(), word.end(), word.begin(),
@@ -48,7 +50,8 @@ int parseThreshold(const char* text)
     static const Named kNames[] = {{"fatal", plumex::kTraceFatal},     {"error", plumex::kTraceError},
                                    {"warning", plumex::kTraceWarning}, {"warn", plumex::kTraceWarning},
                                    {"info", plumex::kTraceInfo},       {"default", plumex::kTraceDefault},
-                                   {"debug", plumex::kTraceDebug},     {"verbose", plumex::kTraceVerbose}};
+                                   {"debug", plumex::kTraceDebug},     {"verbose", plumex::kTraceVerbose},
+                                   {"all", 0}};
     for (const Named& named : kNames) {
         if (word == named.name) {
             return named.level;
@@ -81,10 +84,8 @@ const Sink& sink()
     return *instance;
 }
 
-void writeAll(int fd, const std::string& text)
+void writeAll(int fd, const char* data, size_t left)
 {
-    const char* data = text.data();
-    size_t left = text.size();
     while (left > 0) {
         ssize_t written = ::write(fd, data, left);
         if (written < 0) {
@@ -102,24 +103,63 @@ void writeAll(int fd, const std::string& text)
 // (device names, client names); a control character among them could end the line early or
 // forge another, so each one is written as an escape. One final newline of the text is the
 // end of its line.
-void appendEscaped(std::string& out, const std::string& text)
+void appendEscaped(std::string& out, const char* text, size_t size)
 {
-    size_t size = text.size();
+    static const char kHex[] = "0123456789abcdef";
     if (size > 0 && text[size - 1] == '\n') {
         --size;
     }
     for (size_t i = 0; i < size; ++i) {
         const unsigned char c = static_cast<unsigned char>(text[i]);
         if (c < 0x20 || c == 0x7f) {
-            char escape[5];
-            std::snprintf(escape, sizeof escape, "\\x%02x", c);
-            out += escape;
+            const char escape[] = {'\\', 'x', kHex[c >> 4], kHex[c & 0xf]};
+            out.append(escape, sizeof escape);
         } else {
             out += static_cast<char>(c);
         }
     }
     out += '\n';
 }
+
+// Lines are formatted, under the line mutex, into buffers that keep their room from line to
+// line, so that a written line costs no allocation once a line of its length was written.
+// Never destroyed, like the sink.
+struct LineBuffers {
+    std::string text;
+    std::string out;
+    time_t stampSecond = -1;
+    char stampClock[16] = {};
+};
+
+LineBuffers& lineBuffers()
+{
+    static auto* buffers = new LineBuffers();
+    return *buffers;
+}
+
+// "hh:mm:ss.uuuuuu" in local time; the local clock is only looked up when the second changes.
+void appendStamp(std::string& out, LineBuffers& buffers)
+{
+    struct timeval now;
+    ::gettimeofday(&now, nullptr);
+    if (now.tv_sec != buffers.stampSecond) {
+        struct tm local;
+        ::localtime_r(&now.tv_sec, &local);
+        std::snprintf(buffers.stampClock, sizeof buffers.stampClock, "%02d:%02d:%02d.", local.tm_hour,
+                      local.tm_min, local.tm_sec);
+        buffers.stampSecond = now.tv_sec;
+    }
+    out += buffers.stampClock;
+    char micros[8];
+    long value = static_cast<long>(now.tv_usec);
+    for (int i = 5; i >= 0; --i) {
+        micros[i] = static_cast<char>('0' + value % 10);
+        value /= 10;
+    }
+    out.append(micros, 6);
+}
+
+std::atomic<int> gLiveCaptures{0};
 
 } // namespace
 
@@ -135,6 +175,7 @@ void attachCapture(LogCapture* capture)
 {
     std::lock_guard<std::mutex> lock(lineMutex());
     captures().push_back(capture);
+    gLiveCaptures.fetch_add(1, std::memory_order_relaxed);
 }
 
 void detachCapture(LogCapture* capture)
@@ -142,9 +183,15 @@ void detachCapture(LogCapture* capture)
     std::lock_guard<std::mutex> lock(lineMutex());
     auto& list = captures();
     list.erase(std::remove(list.begin(), list.end(), capture), list.end());
+    gLiveCaptures.fetch_sub(1, std::memory_order_relaxed);
 }
 
 } // namespace plumex::detail
+
+extern "C" int zq_log_is_enabled(int level)
+{
+    return (level >= sink().threshold || gLiveCaptures.load(std::memory_order_relaxed) > 0) ? 1 : 0;
+}
 
 extern "C" int zq_log_print(const char* /*file*/, const char* /*function*/, int /*line*/,
                             int level, int channel, int /*subchannel*/, const char* format, ...)
@@ -152,45 +199,43 @@ extern "C" int zq_log_print(const char* /*file*/, const char* /*function*/, int 
     if (format == nullptr) {
         return -1;
     }
+    if (zq_log_is_enabled(level) == 0) {
+        return 0;
+    }
+    const Sink& target = sink();
+    std::lock_guard<std::mutex> lock(plumex::detail::lineMutex());
+    LineBuffers& buffers = lineBuffers();
+    std::string& text = buffers.text;
     va_list args;
     va_start(args, format);
     va_list copy;
     va_copy(copy, args);
-    int length = std::vsnprintf(nullptr, 0, format, copy);
-    va_end(copy);
-    std::string text;
-    if (length > 0) {
-        text.resize(static_cast<size_t>(length) + 1);
-        std::vsnprintf(text.data(), text.size(), format, args);
-        text.resize(static_cast<size_t>(length));
-    }
+    text.resize(text.capacity());
+    int length = std::vsnprintf(&text[0], text.size() + 1, format, args);
     va_end(args);
+    if (length > static_cast<int>(text.size())) {
+        text.resize(static_cast<size_t>(length));
+        std::vsnprintf(&text[0], text.size() + 1, format, copy);
+    }
+    va_end(copy);
+    text.resize(length > 0 ? static_cast<size_t>(length) : 0);
 
-    struct timeval now;
-    ::gettimeofday(&now, nullptr);
-    struct tm local;
-    ::localtime_r(&now.tv_sec, &local);
-    char stamp[32];
-    std::snprintf(stamp, sizeof stamp, "%02d:%02d:%02d.%06ld", local.tm_hour, local.tm_min,
-                  local.tm_sec, static_cast<long>(now.tv_usec));
-
-    std::string out;
-    out.reserve(text.size() + 48);
-    out += stamp;
-    out += ' ';
-    out += levelName(level);
-    out += " [";
-    out += std::to_string(channel);
-    out += "] ";
-    appendEscaped(out, text);
-
-    const Sink& target = sink();
-    std::lock_guard<std::mutex> lock(plumex::detail::lineMutex());
     for (plumex::LogCapture* capture : captures()) {
         capture->add(plumex::LogLine{level, channel, text});
     }
     if (level >= target.threshold) {
-        writeAll(target.fd, out);
+        std::string& out = buffers.out;
+        out.clear();
+        appendStamp(out, buffers);
+        out += ' ';
+        out += levelName(level);
+        out += " [";
+        char number[16];
+        const int digits = std::snprintf(number, sizeof number, "%d", channel);
+        out.append(number, digits > 0 ? static_cast<size_t>(digits) : 0);
+        out += "] ";
+        appendEscaped(out, text.data(), text.size());
+        writeAll(target.fd, out.data(), out.size());
     }
     return static_cast<int>(text.size());
 }

@@ -68,7 +68,7 @@ private:
     // the object belongs to another user and must not be used.
     bool restrictAccess_l(int fd, const char* operation);
     bool readMetaBlock_l(DevShmInfo& metaInfo, DevShmInfo& dataInfo, DevShmMetaInfo& meta,
-                         std::string& failure);
+                         const char*& failure);
 
     std::string mSemaName;
     sem_t* mpSema;
@@ -76,4 +76,7 @@ private:
     unsigned int mSemaMode;
     unsigned int mSemaValue;
     bool mReadOnly;
+    // Entries for as many records as can be published, made before a read takes the semaphore
+    // and handed to the caller's list after it.
+    std::list<DEVICE> mSpareRecords;
 };

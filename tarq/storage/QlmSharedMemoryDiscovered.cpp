@@ -10,6 +10,15 @@ using tarq::storage::kErr;
 using tarq::storage::kWarn;
 using tarq::storage::shmLog;
 
+namespace {
+
+bool hasDeviceId(const DEVICE& record)
+{
+    return record.mAttribute[ATTR_UNIQUE_ID][0] != '\0';
+}
+
+} // namespace
+
 bool QlmSharedMemory::shmWriteDiscoverd(DevShmInfo& metaInfo, DevShmInfo& dataInfo, std::list<DEVICE>* list)
 {
     shmLog(DLT_LOG_INFO, __func__);
@@ -70,7 +79,7 @@ bool QlmSharedMemory::shmWriteDiscoverd(DevShmInfo& metaInfo, DevShmInfo& dataIn
 // matters only when there are records: a new block is all zero until the first publish, and
 // the reset at start-up leaves it so.
 bool QlmSharedMemory::readMetaBlock_l(DevShmInfo& metaInfo, DevShmInfo& dataInfo, DevShmMetaInfo& meta,
-                                      std::string& failure)
+                                      const char*& failure)
 {
     unsigned long metaSize = 0;
     if (metaInfo.address == nullptr || metaInfo.resized_size < static_cast<int32_t>(sizeof(DevShmMetaInfo)) ||
@@ -105,45 +114,62 @@ bool QlmSharedMemory::readMetaBlock_l(DevShmInfo& metaInfo, DevShmInfo& dataInfo
     return true;
 }
 
+// Under the semaphore, each record that the meta block counts is copied once, straight into a
+// list entry that this reader made before it took the semaphore: the daemon's writer never
+// waits for an allocation. The entries go to the caller's list once the semaphore is given
+// back; those not used stay for the next read.
 bool QlmSharedMemory::shmReadDiscoverd(DevShmInfo& metaInfo, DevShmInfo& dataInfo, std::list<DEVICE>& list)
 {
     shmLog(DLT_LOG_INFO, __func__);
+    if (mSpareRecords.size() < kDiscoveredMaxCounts) {
+        mSpareRecords.resize(kDiscoveredMaxCounts);
+    }
     if (!acquireSema_l(__func__)) {
         return false;
     }
     DevShmMetaInfo meta {};
-    std::string failure;
+    const char* failure = nullptr;
     const unsigned char* data = nullptr;
     if (readMetaBlock_l(metaInfo, dataInfo, meta, failure)) {
         const unsigned long announced = static_cast<unsigned long>(meta.counts) * meta.unitSize;
-        data = static_cast<const unsigned char*>(shmGetPtr(dataInfo, announced, true));
+        // A mapping that already covers the records is kept: it is made once, not per read.
+        data = (dataInfo.address != nullptr && static_cast<unsigned long>(dataInfo.resized_size) >= announced)
+                   ? static_cast<const unsigned char*>(dataInfo.address)
+                   : static_cast<const unsigned char*>(shmGetPtr(dataInfo, announced, true));
         if (data == nullptr) {
             failure = "shmInfoDataPtr is nullptr.";
         }
     }
-    if (!failure.empty()) {
+    if (failure != nullptr) {
         releaseSema_l(__func__);
         shmLog(DLT_LOG_ERROR, __func__, kErr, failure);
         return false;
     }
     shmLog(DLT_LOG_INFO, __func__, "shmInfo.maxCounts:", meta.maxCounts, ", counts:", meta.counts, ", unitSize:",
            meta.unitSize, ", totalSize:", meta.totalSize, ", status:", meta.status, ")");
+    std::list<DEVICE> read;
     if (meta.counts == 0) {
         shmLog(DLT_LOG_INFO, __func__, "List counts : 0");
-        list.clear();
     } else {
         shmLog(DLT_LOG_INFO, __func__, "List counts : ", meta.counts);
+        const auto* records = reinterpret_cast<const DEVICE*>(data);
         for (uint32_t i = 0; i < meta.counts; ++i) {
-            const unsigned char* record = data + static_cast<std::size_t>(i) * kDeviceRecordSize;
-            if (record[offsetof(DEVICE, mAttribute) + ATTR_UNIQUE_ID * DEVICE_TEXT_SIZE] == '\0') {
+            if (!hasDeviceId(records[i])) {
                 shmLog(DLT_LOG_WARN, __func__, kWarn, "data[", i, "]'s deviceId is empty!");
                 continue;
             }
-            list.emplace_back();
-            std::memcpy(&list.back(), record, kDeviceRecordSize);
+            std::memcpy(&mSpareRecords.front(), &records[i], kDeviceRecordSize);
+            read.splice(read.end(), mSpareRecords, mSpareRecords.begin());
         }
     }
     releaseSema_l(__func__);
+    if (meta.counts == 0) {
+        list.clear();
+    }
+    list.splice(list.end(), read);
+    // Made again while the caller still holds the entries just handed over, so that the memory
+    // they come from stays with the process rather than being given back and faulted in anew.
+    mSpareRecords.resize(kDiscoveredMaxCounts);
     return true;
 }
 

@@ -21,7 +21,9 @@ template <typename... Values>
 void storageLog(DltContext& context, const char* tag, DltLogLevelType level, const char* operation,
                 Values... values)
 {
-    vosk::log(&context, level, linePrefix(tag, operation), values...);
+    if (vosk::isWritten(level)) {
+        vosk::log(&context, level, linePrefix(tag, operation), values...);
+    }
 }
 
 // Addresses are logged as numbers.

@@ -7,6 +7,7 @@
 #include <time.h>
 
 #include "tarq/runtime/monitor/QlmThreadMonitor.h"
+#include "tarq/util/PreparedStateSignal.h"
 
 namespace {
 
@@ -19,14 +20,6 @@ bool deadlineAfter(int clock, int seconds, timespec& deadline)
     }
     deadline.tv_sec += seconds;
     return true;
-}
-
-void sleepMsec(unsigned msec)
-{
-    timespec remaining{static_cast<time_t>(msec / 1000),
-                       static_cast<long>(msec % 1000) * 1000000L};
-    while (nanosleep(&remaining, &remaining) != 0 && errno == EINTR) {
-    }
 }
 
 } // namespace
@@ -254,7 +247,13 @@ bool QlmUtil::checkWithTimeStamp_l(PreparedProbe _func, std::string _name)
         return false;
     }
     const unsigned int begin = getClockTime();
-    while (!_func(_name)) {
+    for (;;) {
+        // Noted before the probe is asked, so that a change made while it answers false still
+        // ends the pause below.
+        const PreparedStateSignal::Count seen = PreparedStateSignal::changes();
+        if (_func(_name)) {
+            return true;
+        }
         const unsigned int current = getClockTime();
         // Unsigned arithmetic keeps the difference right across the wrap.
         const unsigned int elapsedMsec = (current - begin) / 10U;
@@ -267,9 +266,11 @@ bool QlmUtil::checkWithTimeStamp_l(PreparedProbe _func, std::string _name)
                       "timeout ! During check getPreparedState()");
             return false;
         }
-        sleepMsec(kPreparedPollIntervalMsec);
+        // The pause between two probes ends early when a thread's prepared state changes, so
+        // a thread that is ready is seen at once; a probe that never answers true is still
+        // asked at most every interval and given up after the same limit.
+        PreparedStateSignal::waitForChangeAfter(seen, std::chrono::milliseconds(kPreparedPollIntervalMsec));
     }
-    return true;
 }
 
 unsigned int QlmUtil::getClockTime()

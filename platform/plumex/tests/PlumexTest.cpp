@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <fstream>
 #include <set>
 #include <sstream>
@@ -127,4 +128,47 @@ TEST(PlumexFile, ControlCharactersNeverSplitOrForgeALine)
         ASSERT_GE(lines[i].size(), ending.size()) << lines[i];
         EXPECT_EQ(lines[i].substr(lines[i].size() - ending.size()), ending);
     }
+}
+
+TEST(PlumexFile, DetailLinesAreWrittenOnlyWhenTheLevelSettingAsksForThem)
+{
+    struct Case {
+        const char* setting;
+        bool detailWritten;
+    };
+    const Case cases[] = {{"PLUMEX_LOG_LEVEL=", false},
+                          {"PLUMEX_LOG_LEVEL=info", false},
+                          {"PLUMEX_LOG_LEVEL=debug", true},
+                          {"PLUMEX_LOG_LEVEL=all", true}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.setting);
+        std::vector<std::string> lines;
+        ASSERT_NO_FATAL_FAILURE(runChildWritingToFile("threads", {c.setting}, lines));
+        const bool detailSeen = std::any_of(lines.begin(), lines.end(), [](const std::string& line) {
+            return line.find(" DEBUG [2816] below the threshold") != std::string::npos;
+        });
+        EXPECT_EQ(detailSeen, c.detailWritten);
+        EXPECT_EQ(lines.size(), static_cast<size_t>(kThreads * kLinesPerThread) + (c.detailWritten ? 1 : 0));
+    }
+}
+
+TEST(PlumexCapture, ALiveCaptureKeepsEveryLevel)
+{
+    // Lines below the threshold are only kept for a capture; the error level always is.
+    EXPECT_NE(zq_log_is_enabled(192), 0);
+    plumex::LogCapture capture;
+    EXPECT_NE(zq_log_is_enabled(32), 0);
+    zq_log_print("f.cpp", "fn", 1, 32, 2816, 0, "verbose %d", 1);
+    EXPECT_EQ(capture.texts(), std::vector<std::string>{"verbose 1"});
+}
+
+TEST(PlumexCapture, ALongLineArrivesWhole)
+{
+    plumex::LogCapture capture;
+    const std::string shortText(10, 's');
+    const std::string longText(5000, 'l');
+    zq_log_print("f.cpp", "fn", 1, 128, 2816, 0, "%s", shortText.c_str());
+    zq_log_print("f.cpp", "fn", 1, 128, 2816, 0, "[%s]", longText.c_str());
+    zq_log_print("f.cpp", "fn", 1, 128, 2816, 0, "%s", shortText.c_str());
+    EXPECT_EQ(capture.texts(), (std::vector<std::string>{shortText, "[" + longText + "]", shortText}));
 }

@@ -33,17 +33,23 @@ QlmEventHandler::~QlmEventHandler() {
 }
 
 void QlmEventHandler::addEventToQueue(QlmEvent* event, bool emergency) {
-    std::lock_guard<std::mutex> lock(mMutex);
-    vosk::log(&TARQ_EVT_HANDLER, DLT_LOG_INFO, "[EHDR][addEventToQueue] ", "mEventQueue.size():", mEventQueue.size(),
-              ", mEmergencyEventQueue.size():", mEmergencyEventQueue.size(),
-              ", mRetryEventQueue.size():", mRetryEventQueue.size(),
-              ", mSuspendedEventQueue.size():", mSuspendedEventQueue.size());
-    if (emergency) {
-        mEmergencyEventQueue.push_back(event);
-    } else {
-        std::lock_guard<std::mutex> reconnectLock(QlmEventQueue::mMutexForReconnectEvent);
-        mEventQueue.push_back(event);
+    {
+        std::lock_guard<std::mutex> lock(mMutex);
+        vosk::log(&TARQ_EVT_HANDLER, DLT_LOG_INFO, "[EHDR][addEventToQueue] ", "mEventQueue.size():",
+                  mEventQueue.size(), ", mEmergencyEventQueue.size():", mEmergencyEventQueue.size(),
+                  ", mRetryEventQueue.size():", mRetryEventQueue.size(),
+                  ", mSuspendedEventQueue.size():", mSuspendedEventQueue.size());
+        if (emergency) {
+            mEmergencyEventQueue.push_back(event);
+        } else {
+            std::lock_guard<std::mutex> reconnectLock(QlmEventQueue::mMutexForReconnectEvent);
+            mEventQueue.push_back(event);
+        }
     }
+    // Signalled once the mutex is free, so that the woken owner does not block on it at once
+    // and need a second wake-up. No wake-up is lost: the owner checks the queues under the
+    // mutex before it waits. The handler outlives this call: it is only deleted by withdrawing
+    // it, under the lock that the poster holds.
     mCond.notify_one();
 }
 

@@ -5,6 +5,7 @@
 #include "tarq/runtime/config/QlmConfig.h"
 
 #include <algorithm>
+#include <charconv>
 #include <cstring>
 #include <fcntl.h>
 #include <unistd.h>
@@ -47,14 +48,16 @@ VoskLogWrapper* VoskLogWrapper::instance(bool trace)
     // initialisation still keeps a program whose first lines come from several threads at once
     // to one wrapper.
     static VoskLogWrapper* const wrapper = mpDLTWrapper = new VoskLogWrapper(trace);
-    if (trace) {
+    // Read before written: every line passes here, and a store from every thread would make
+    // the threads fight over the switch's cache line.
+    if (trace && !wrapper->mTrace.load(std::memory_order_relaxed)) {
         wrapper->mTrace.store(true);
     }
     return wrapper;
 }
 
 VoskLogWrapper::VoskLogWrapper(bool trace)
-    : mTrace(trace), mContext{}, mLevel(DLT_LOG_OFF), mAppRegistered(false)
+    : mTrace(trace), mContext{}, mLineCut(false), mLevel(DLT_LOG_OFF), mAppRegistered(false)
 {
     zq_log_print(__FILE__, "VoskLogWrapper", __LINE__, plumex::kTraceInfo, kChannel, 0, "Running with TRACE");
 }
@@ -121,29 +124,55 @@ void VoskLogWrapper::init(DltLogLevelType level, DltContext* /*context*/)
     }
 }
 
-void VoskLogWrapper::append(signed char value) { mStream << static_cast<int>(value); }
-void VoskLogWrapper::append(unsigned char value) { mStream << static_cast<unsigned>(value); }
-void VoskLogWrapper::append(short value) { mStream << value; }
-void VoskLogWrapper::append(unsigned short value) { mStream << value; }
-void VoskLogWrapper::append(int value) { mStream << value; }
-void VoskLogWrapper::append(unsigned int value) { mStream << value; }
-void VoskLogWrapper::append(long value) { mStream << value; }
-void VoskLogWrapper::append(unsigned long value) { mStream << value; }
-void VoskLogWrapper::append(bool value) { mStream << (value ? "1" : "0"); }
+bool VoskLogWrapper::isWritten(DltLogLevelType level) const
+{
+    return mTrace.load(std::memory_order_relaxed) && zq_log_is_enabled(traceLevel(level)) != 0;
+}
+
+void VoskLogWrapper::append(signed char value) { append(static_cast<int>(value)); }
+void VoskLogWrapper::append(unsigned char value) { append(static_cast<unsigned>(value)); }
+void VoskLogWrapper::append(short value) { append(static_cast<int>(value)); }
+void VoskLogWrapper::append(unsigned short value) { append(static_cast<unsigned>(value)); }
+
+template <typename Number>
+void VoskLogWrapper::appendNumber_l(Number value)
+{
+    if (!mLineCut) {
+        char digits[24];
+        const auto end = std::to_chars(digits, digits + sizeof digits, value).ptr;
+        mLine.append(digits, static_cast<std::size_t>(end - digits));
+    }
+}
+
+void VoskLogWrapper::append(int value) { appendNumber_l(value); }
+void VoskLogWrapper::append(unsigned int value) { appendNumber_l(value); }
+void VoskLogWrapper::append(long value) { appendNumber_l(value); }
+void VoskLogWrapper::append(unsigned long value) { appendNumber_l(value); }
+
+void VoskLogWrapper::append(bool value)
+{
+    if (!mLineCut) {
+        mLine += value ? '1' : '0';
+    }
+}
 
 void VoskLogWrapper::append(const char*& value)
 {
-    // A null text cuts the line here: the failed stream drops every later value.
+    // A null text cuts the line here: every later value is dropped.
     if (value == nullptr) {
-        mStream.setstate(std::ios::badbit);
+        mLineCut = true;
         return;
     }
-    mStream << value;
+    if (!mLineCut) {
+        mLine += value;
+    }
 }
 
 void VoskLogWrapper::append(const std::string& value)
 {
-    mStream.write(value.data(), static_cast<std::streamsize>(value.size()));
+    if (!mLineCut) {
+        mLine.append(value.data(), value.size());
+    }
 }
 
 void VoskLogWrapper::send()
@@ -151,15 +180,14 @@ void VoskLogWrapper::send()
     if (mTrace) {
         send_trc();
     }
-    mStream.str(std::string());
-    mStream.clear();
+    mLine.clear();
+    mLineCut = false;
     pthread_mutex_unlock(&mMutex);
 }
 
 void VoskLogWrapper::send_trc()
 {
-    const std::string text = mStream.str();
-    zq_log_print(__FILE__, "send_trc", __LINE__, traceLevel(mLevel), kChannel, 0, "%s", text.c_str());
+    zq_log_print(__FILE__, "send_trc", __LINE__, traceLevel(mLevel), kChannel, 0, "%s", mLine.c_str());
 }
 
 void VoskLogWrapper::placeMarker(const char* marker)

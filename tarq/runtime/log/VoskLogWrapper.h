@@ -6,13 +6,13 @@
 #include <list>
 #include <mutex>
 #include <pthread.h>
-#include <sstream>
 #include <string>
 
 namespace vosk {
 
 // The process-wide log sink. A line is assembled from values under one line mutex and handed
-// to the trace library as a whole. The wrapper is created on first use (during load) and never
+// to the trace library as a whole. A line whose level the trace library would drop is not
+// assembled at all. The wrapper is created on first use (during load) and never
 // destroyed, so threads that still log while the process exits never meet a dead object.
 class VoskLogWrapper {
 public:
@@ -38,6 +38,9 @@ public:
     void send();
     void send_trc();
 
+    // Whether a line of this level would reach the trace library's output.
+    bool isWritten(DltLogLevelType level) const;
+
     void placeMarker(const char* marker);
 
     VoskLogWrapper(const VoskLogWrapper&) = delete;
@@ -46,6 +49,9 @@ public:
 private:
     explicit VoskLogWrapper(bool trace);
     void registerContext_l(DltContext& context, const char* contextId);
+    // Appends the decimal number unless the line was cut.
+    template <typename Number>
+    void appendNumber_l(Number value);
 
     static VoskLogWrapper* mpDLTWrapper;
     static pthread_mutex_t mMutex;
@@ -54,17 +60,30 @@ private:
     // Set by every instance(true) on any thread while lines are being written.
     std::atomic<bool> mTrace;
     DltContext mContext;
-    std::stringstream mStream;
+    // The line under assembly; it keeps its room from line to line. A null text cuts the
+    // line: every later value of it is dropped.
+    std::string mLine;
+    bool mLineCut;
     DltLogLevelType mLevel;
     bool mAppRegistered;
     std::list<std::string> mAppIds;
     std::list<DltContext*> mContexts;
 };
 
+// Whether a line of this level would be written; callers that build a prefix of their own ask
+// first, so that a dropped line costs nothing.
+inline bool isWritten(DltLogLevelType level)
+{
+    return VoskLogWrapper::instance(true)->isWritten(level);
+}
+
 // Writes one complete line: the values one after another, with nothing between them.
 template <typename First, typename... Rest>
 void log(DltContext* context, DltLogLevelType level, First first, Rest... rest)
 {
+    if (!isWritten(level)) {
+        return;
+    }
     VoskLogWrapper* wrapper = VoskLogWrapper::instance(true);
     wrapper->init(level, context);
     wrapper->append(first);

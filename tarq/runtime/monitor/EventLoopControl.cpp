@@ -2,6 +2,8 @@
 
 #include <exception>
 
+#include "tarq/util/PreparedStateSignal.h"
+
 namespace {
 
 constexpr const char* kErr = "@@@ ERR. ";
@@ -41,6 +43,8 @@ void EventLoopControl::setPreparedState(bool state)
     if (mPrepared.exchange(state) == state) {
         vosk::log(mTexts.context, DLT_LOG_INFO, prefix("setPreparedState"),
                   "(smPrepared == _state) is true. Trying duplicated setting !");
+    } else {
+        PreparedStateSignal::announceChange();
     }
     if (!state) {
         std::lock_guard<std::mutex> lock(mMutexForEventHandler);

@@ -604,3 +604,45 @@ TEST_F(StorageDiscoveredList, LongestDeviceIdsCrossByteForByte)
     EXPECT_TRUE(read.ok) << read.log;
     expectSameDevices(read.devices, devices);
 }
+
+// One reader keeps reading as the published list changes: every read appends exactly the
+// records published at that moment (without the one whose id is empty), whatever the reads
+// before it took.
+TEST_F(StorageDiscoveredList, RepeatedReadsOfOneReaderFollowThePublishedList)
+{
+    QlmSharedMemory reader(true);
+    DevShmInfo readerRecords = discoveredRecordsInfo();
+    DevShmInfo readerMeta = discoveredMetaInfo();
+    ASSERT_TRUE(publish(makeDevices(kDiscoveredMaxCounts, "full")));
+    ASSERT_TRUE(reader.shmComposeDeviceInfoOnBoot(readerRecords, SHM_OPEN_RD));
+    ASSERT_TRUE(reader.shmComposeDeviceInfoOnBoot(readerMeta, SHM_OPEN_RD));
+
+    std::list<DEVICE> withHole = makeDevices(3, "few");
+    std::memset(std::next(withHole.begin())->mAttribute[ATTR_UNIQUE_ID], 0, DEVICE_TEXT_SIZE);
+    std::list<DEVICE> withoutHole = withHole;
+    withoutHole.erase(std::next(withoutHole.begin()));
+    const std::list<DEVICE> full = makeDevices(kDiscoveredMaxCounts, "again");
+
+    struct Step {
+        std::list<DEVICE> published;
+        std::list<DEVICE> expected;
+    };
+    const Step steps[] = {{makeDevices(kDiscoveredMaxCounts, "full"), makeDevices(kDiscoveredMaxCounts, "full")},
+                          {withHole, withoutHole},
+                          {full, full},
+                          {{}, {}}};
+    int round = 0;
+    for (const Step& step : steps) {
+        SCOPED_TRACE(round++);
+        ASSERT_TRUE(publish(step.published));
+        std::list<DEVICE> list = makeDevices(1, "earlier");
+        ASSERT_TRUE(reader.shmReadDiscoverd(readerMeta, readerRecords, list));
+        std::list<DEVICE> expected = step.expected;
+        if (!step.published.empty()) {
+            // A read appends to what the caller holds; only an empty list empties it.
+            expected.push_front(makeDevices(1, "earlier").front());
+        }
+        expectSameDevices(std::vector<DEVICE>(list.begin(), list.end()), expected);
+    }
+    EXPECT_EQ(semaphoreValue(), 1);
+}

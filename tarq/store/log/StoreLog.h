@@ -17,7 +17,9 @@ template <typename... Values>
 void storeLog(DltContext& context, DltLogLevelType level, const char* tag, const char* operation,
               Values... values)
 {
-    vosk::log(&context, level, std::string(tag) + "[" + operation + "] ", values...);
+    if (vosk::isWritten(level)) {
+        vosk::log(&context, level, std::string(tag) + "[" + operation + "] ", values...);
+    }
 }
 
 // A line of the provider implementation or one of its tables.

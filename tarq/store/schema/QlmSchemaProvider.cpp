@@ -3,6 +3,7 @@
 #include "tarq/runtime/config/QlmConfig.h"
 #include "tarq/store/schema/ColumnList.h"
 #include "tarq/store/log/StoreLog.h"
+#include "tarq/store/sqlite/DatabaseFileCheck.h"
 
 #include <cstdlib>
 #include <sqlite3.h>
@@ -115,9 +116,9 @@ int QlmSchemaProvider::closeDatabase()
     return 1;
 }
 
-void QlmSchemaProvider::recoverDamagedDatabase()
+void QlmSchemaProvider::recoverDamagedDatabase(const char* reason)
 {
-    schemaLog(DLT_LOG_ERROR, "createProvider", kErr, "integrity check failed:", mDbFullPathName);
+    schemaLog(DLT_LOG_ERROR, "createProvider", kErr, reason, mDbFullPathName);
     closeDatabase();
     checkDatabaseRecovery();
     if (createDatabase() == 0 && mDbHelper->checkIntegrity()) {
@@ -146,7 +147,11 @@ void QlmSchemaProvider::createProvider()
         checkDatabaseRecovery();
         createDatabase();
     } else if (!mDbHelper->checkIntegrity()) {
-        recoverDamagedDatabase();
+        recoverDamagedDatabase("integrity check failed:");
+    } else if (!holdsStoreTables() && isIntactDatabaseFile(backupPath())) {
+        // A file emptied by a crash or a full disk opens as an empty database; serving it
+        // would start with no devices and overwrite the backup that still holds them.
+        recoverDamagedDatabase("no table of the store in:");
     } else {
         checkDatabaseVersion();
     }
@@ -171,6 +176,13 @@ void QlmSchemaProvider::createProvider()
     } else {
         schemaLog(DLT_LOG_ERROR, "createProvider", kErr, "Schema table can not reset table.");
     }
+}
+
+bool QlmSchemaProvider::holdsStoreTables()
+{
+    std::unique_ptr<SimpleCursor> cursor =
+        mDbHelper->query("sqlite_master", {"name"}, "WHERE type = 'table' AND name IN (?, ?)", {kSchemaTable, "device"});
+    return !cursor || cursor->size() > 0;
 }
 
 void QlmSchemaProvider::checkDatabaseVersion()

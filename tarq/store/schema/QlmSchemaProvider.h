@@ -82,7 +82,11 @@ protected:
 
 private:
     int openWithFlags(int flags, const char* operation, const char* failText);
-    void recoverDamagedDatabase();
+    // Restores the database from its backup, or starts it empty; `reason` opens the error line.
+    void recoverDamagedDatabase(const char* reason);
+    // False when the open database holds none of the store's tables; a database that cannot be
+    // asked counts as holding them, and is left to the checks of its own.
+    bool holdsStoreTables();
     bool copyDatabaseFile(const std::string& source, const std::string& destination);
     bool writeTemporaryCopy(const std::string& source, const std::string& temporary);
     bool installCopy(const std::string& temporary, const std::string& destination);

@@ -204,8 +204,17 @@ void QlmSchemaProvider::checkDatabaseRecovery()
 bool QlmSchemaProvider::doBackup()
 {
     schemaLog(DLT_LOG_INFO, "doBackup", "DB BACKUP!!! from:", mDbFullPathName, " to:", backupPath());
-    // The old copy is replaced by the rename only once the new one is complete and checked.
-    const bool copied = copyDatabaseFile(mDbFullPathName, backupPath());
+    // While the database is open, the new copy is written from its committed pages; otherwise,
+    // or when that fails, the file is copied and checked. Either copy replaces the old one by a
+    // rename only once it is complete and on the disk.
+    const std::string temporary = backupPath() + ".tmp";
+    bool copied = false;
+    if (mDbOpen && mDbHelper && mDbHelper->writeCopy(temporary)) {
+        removeJournalFiles(backupPath());
+        copied = installCopy(temporary, backupPath());
+    } else {
+        copied = copyDatabaseFile(mDbFullPathName, backupPath());
+    }
     if (!copied && existFile(backupPath())) {
         // An out-of-date copy would bring back what the last write removed: better none.
         removeFile(backupPath());

@@ -1,8 +1,12 @@
 #include "tarq/store/sqlite/SQLiteHelper.h"
 
 #include "tarq/store/log/StoreLog.h"
+#include "tarq/store/sqlite/DatabaseFileCheck.h"
 
+#include <fcntl.h>
 #include <sqlite3.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace tarq {
 
@@ -574,10 +578,45 @@ bool SQLiteHelper::checkIntegrity()
         }
     }
     sqlite3_finalize(stmt);
+    intact = intact && hasWholePages(mDbPath);
     if (!intact) {
         logSql(DLT_LOG_ERROR, "checkIntegrity", kErr, "integrity check failed, path:", mDbPath);
     }
     return intact;
+}
+
+bool SQLiteHelper::writeCopy(const std::string& path)
+{
+    if (mDB == nullptr) {
+        return false;
+    }
+    // The copy holds link keys and passphrases: the daemon's user alone, whatever the umask or
+    // an earlier file of that name allowed. A link in its place is never followed.
+    const int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC, S_IRUSR | S_IWUSR);
+    if (fd < 0) {
+        return false;
+    }
+    bool written = ::fchmod(fd, S_IRUSR | S_IWUSR) == 0;
+    sqlite3* copy = nullptr;
+    written = written &&
+              sqlite3_open_v2(path.c_str(), &copy, SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOFOLLOW, nullptr) == SQLITE_OK;
+    // The new file needs no journal and no sync of its own: nothing uses it before it is
+    // complete, and it is flushed once below.
+    written = written &&
+              sqlite3_exec(copy, "PRAGMA journal_mode=OFF; PRAGMA synchronous=OFF;", nullptr, nullptr, nullptr) ==
+                  SQLITE_OK;
+    if (written) {
+        sqlite3_backup* backup = sqlite3_backup_init(copy, "main", mDB, "main");
+        written = backup != nullptr && sqlite3_backup_step(backup, -1) == SQLITE_DONE;
+        written = sqlite3_backup_finish(backup) == SQLITE_OK && written;
+    }
+    written = sqlite3_close_v2(copy) == SQLITE_OK && written;
+    written = written && ::fdatasync(fd) == 0;
+    ::close(fd);
+    if (!written) {
+        logSql(DLT_LOG_ERROR, "writeCopy", kErr, "copy not written, path:", path);
+    }
+    return written;
 }
 
 } // namespace tarq

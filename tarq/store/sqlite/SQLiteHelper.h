@@ -80,8 +80,15 @@ public:
     std::unique_ptr<SimpleCursor> query(const std::string& table);
 
     // False when SQLite's quick integrity check finds the open database damaged (or not a
-    // database at all); a database that is only locked for the moment counts as intact.
+    // database at all), or when its file is cut short inside a page; a database that is only
+    // locked for the moment counts as intact.
     bool checkIntegrity();
+
+    // Writes the committed content of the open database, with SQLite's online backup, into a
+    // new file at `path` (readable by the daemon's user alone; whatever was there is replaced)
+    // and flushes it to the disk. False when that could not be done; the file may then hold
+    // anything and must not be used.
+    bool writeCopy(const std::string& path);
 
 private:
     int runInOwnTransaction(bool transaction, const std::function<int()>& statement);

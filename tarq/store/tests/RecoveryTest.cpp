@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 #include <ostream>
 #include <sys/stat.h>
+#include <unistd.h>
 
 namespace tarq {
 namespace {
@@ -82,6 +83,52 @@ TEST(StoreRecovery, BackupThatCannotBeRefreshedIsDropped)
     EXPECT_FALSE(provider.findDevice(DLIST_KNOWN, "secret"));
 }
 
+// The file of an emptied database is a valid, empty database to SQLite: without a backup the
+// store starts empty on it, and its first write makes the backup anew.
+TEST(StoreRecovery, EmptiedDatabaseWithoutBackupStartsEmpty)
+{
+    ASSERT_EQ(0, test::storeInEarlierStart(makeList("d", 2, 2)));
+    ASSERT_EQ(0, std::remove(test::backupPath().c_str()));
+    test::writeFile(test::databasePath(), "");
+
+    QlmDeviceProvider provider;
+    std::list<DEVICE> read;
+    EXPECT_FALSE(provider.getDeviceList(DLIST_KNOWN, read));
+    const std::list<DEVICE> fresh = makeList("n", 1, 9);
+    ASSERT_TRUE(provider.setDeviceList(DLIST_KNOWN, fresh));
+    EXPECT_EQ("1", test::RawDb(test::backupPath()).value("SELECT COUNT(*) FROM device"));
+}
+
+// A backup that is no database cannot be refreshed in place: a whole new copy replaces it.
+TEST(StoreRecovery, BackupThatIsNoDatabaseIsReplacedByTheNextWrite)
+{
+    ASSERT_EQ(0, test::storeInEarlierStart(makeList("d", 2, 2)));
+    test::writeFile(test::backupPath(), std::string(8192, 'q'));
+
+    QlmDeviceProvider provider;
+    ASSERT_TRUE(provider.setDeviceList(DLIST_KNOWN, makeList("n", 3, 9)));
+    EXPECT_EQ("3", test::RawDb(test::backupPath()).value("SELECT COUNT(*) FROM device"));
+    EXPECT_EQ(0600u, test::fileMode(test::backupPath()));
+}
+
+// A link put in the backup's place is replaced, never written through.
+TEST(StoreRecovery, LinkInPlaceOfTheBackupIsNeverFollowed)
+{
+    ASSERT_EQ(0, test::storeInEarlierStart(makeList("d", 2, 2)));
+    const std::string target = test::databasePath() + ".elsewhere";
+    test::writeFile(target, "not to be touched");
+    ASSERT_EQ(0, std::remove(test::backupPath().c_str()));
+    ASSERT_EQ(0, ::symlink(target.c_str(), test::backupPath().c_str()));
+
+    QlmDeviceProvider provider;
+    ASSERT_TRUE(provider.setDeviceList(DLIST_KNOWN, makeList("n", 1, 9)));
+    EXPECT_EQ("not to be touched", test::readWholeFile(target));
+    struct stat status {};
+    ASSERT_EQ(0, ::lstat(test::backupPath().c_str(), &status));
+    EXPECT_TRUE(S_ISREG(status.st_mode));
+    EXPECT_EQ("1", test::RawDb(test::backupPath()).value("SELECT COUNT(*) FROM device"));
+}
+
 struct DamageCase {
     const char* name;
     std::function<void()> damage;
@@ -118,12 +165,27 @@ void overwriteFrom(const std::string& path, long offset, const std::string& byte
     std::fclose(file);
 }
 
+// Cuts the last bytes off the file: a cut inside the last page leaves a file that SQLite's own
+// checks pass, with the missing bytes read as zeros.
+void cutEnd(off_t bytes)
+{
+    struct stat status {};
+    ASSERT_EQ(0, ::stat(test::databasePath().c_str(), &status));
+    ASSERT_EQ(0, ::truncate(test::databasePath().c_str(), status.st_size - bytes));
+}
+
 INSTANTIATE_TEST_SUITE_P(
     Damage, StoreDamagedDatabase,
     ::testing::Values(
         DamageCase{"NotADatabase", [] { test::writeFile(test::databasePath(), std::string(8192, 'z')); }},
         DamageCase{"BrokenPages", [] { overwriteFrom(test::databasePath(), 1024, std::string(6000, '\xff')); }},
-        DamageCase{"Truncated", [] { ::truncate(test::databasePath().c_str(), 2048); }}),
+        DamageCase{"Truncated", [] { ::truncate(test::databasePath().c_str(), 2048); }},
+        DamageCase{"LastPageCutByOneByte", [] { cutEnd(1); }},
+        DamageCase{"LastPageCutBy100Bytes", [] { cutEnd(100); }},
+        DamageCase{"LastPageCutToOneByte", [] { cutEnd(4095); }},
+        DamageCase{"WholeLastPageCut", [] { cutEnd(4096); }},
+        DamageCase{"EmptiedFile", [] { test::writeFile(test::databasePath(), ""); }},
+        DamageCase{"OneByteLeft", [] { test::writeFile(test::databasePath(), "S"); }}),
     [](const ::testing::TestParamInfo<DamageCase>& info) { return std::string(info.param.name); });
 
 TEST(StoreRecovery, DamagedDatabaseWithoutBackupStartsEmpty)

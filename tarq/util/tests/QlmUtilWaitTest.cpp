@@ -1,4 +1,5 @@
 #include "tarq/util/QlmUtil.h"
+#include "tarq/util/PreparedStateSignal.h"
 
 #include <gmock/gmock.h>
 
@@ -621,6 +622,55 @@ TEST(QlmUtilPrepared, GivesUpAfterTheSixSecondLimit)
     EXPECT_LE(gProbeCalls, 62);
     EXPECT_TRUE(capture.contains("@@@ ERR. (elapsed_msec > expire_msec) is true!"));
     EXPECT_TRUE(capture.contains("@@@ ERR. timeout ! During check getPreparedState()"));
+}
+
+// A thread that becomes ready while the poll pauses is seen at once: its change of state ends
+// the pause instead of the interval.
+bool becomesReadyDuringItsFirstAnswer(std::string)
+{
+    const int call = ++gProbeCalls;
+    if (call == 1) {
+        PreparedStateSignal::announceChange();
+        return false;
+    }
+    return true;
+}
+
+TEST(QlmUtilPrepared, AChangeOfStateEndsThePauseBeforeTheNextProbe)
+{
+    QlmUtil util;
+    plumex::LogCapture capture;
+    const auto start = steady_clock::now();
+    EXPECT_TRUE(util.checkThreadPrepared(&becomesReadyDuringItsFirstAnswer, "Communicator"));
+    EXPECT_EQ(gProbeCalls, 2);
+    EXPECT_EQ(capture.count("elapsed_msec:"), 1u);
+    // Nothing waited: the second probe came without the 100 ms pause.
+    EXPECT_LT(secondsSince(start), QlmUtil::kPreparedPollIntervalMsec / 1000.0);
+}
+
+TEST(PreparedStateSignal, AWaitEndsWithAChangeAnnouncedBeforeOrDuringIt)
+{
+    // Announced before the wait began: it returns at once.
+    const PreparedStateSignal::Count seen = PreparedStateSignal::changes();
+    PreparedStateSignal::announceChange();
+    const auto start = steady_clock::now();
+    PreparedStateSignal::waitForChangeAfter(seen, std::chrono::minutes(1));
+
+    // Announced by another thread while it waits.
+    const PreparedStateSignal::Count later = PreparedStateSignal::changes();
+    EXPECT_EQ(later, seen + 1);
+    std::thread announcer([] { PreparedStateSignal::announceChange(); });
+    PreparedStateSignal::waitForChangeAfter(later, std::chrono::minutes(1));
+    announcer.join();
+    EXPECT_LT(secondsSince(start), 60.0);
+    EXPECT_EQ(PreparedStateSignal::changes(), later + 1);
+}
+
+TEST(PreparedStateSignal, WithoutAChangeTheWaitLastsItsLimit)
+{
+    const auto start = steady_clock::now();
+    PreparedStateSignal::waitForChangeAfter(PreparedStateSignal::changes(), std::chrono::milliseconds(50));
+    EXPECT_GE(secondsSince(start), 0.05);
 }
 
 TEST(QlmUtilPrepared, NullProbeIsRefused)

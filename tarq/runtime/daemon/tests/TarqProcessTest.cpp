@@ -56,7 +56,7 @@ std::string fileContent(const std::string& path)
 
 // The daemon on a private system bus, with a systemd notification listener, its own data
 // directory and an existing boot-marker file. The thread monitor probes every 300 ms so that
-// its verdicts come in seconds.
+// its verdicts come in seconds. Detail lines are written too: some steps are seen only by them.
 class TarqProcessTest : public ::testing::Test {
 protected:
     TarqProcessTest() { std::ofstream(zorv::test::isolatedSettings().bootKpiFile) << ""; }
@@ -65,6 +65,7 @@ protected:
                                         const std::string& probePeriodMs = "300")
     {
         environment.push_back("TARQ_ALIVE_PROBE_PERIOD_MS=" + probePeriodMs);
+        environment.push_back("PLUMEX_LOG_LEVEL=debug");
         return std::make_unique<ChildProcess>(program, std::vector<std::string>{}, environment);
     }
 

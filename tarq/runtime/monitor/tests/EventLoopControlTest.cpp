@@ -10,6 +10,7 @@
 #include "platform/plumex/LogCapture.h"
 #include "tarq/runtime/event/EventGeneral.h"
 #include "tarq/runtime/event/QlmUtilEvent.h"
+#include "tarq/util/PreparedStateSignal.h"
 #include "testsupport/WaitFor.h"
 
 namespace {
@@ -140,6 +141,18 @@ TEST_F(EventLoopControlTest, HandlerThatWasNeverRegisteredIsFreedOnWithdrawal)
     mControl.getEventHandler([](QlmEvent*) { return EVT_DONE_OK; });
     EXPECT_FALSE(mControl.withdrawEventHandler(mUtilEvent, THREAD_POLICY_MANAGER));
     mControl.setPreparedState(false);
+}
+
+// A readiness poll learns of every real change of the flag, not of a repeated setting.
+TEST_F(EventLoopControlTest, EveryChangeOfTheFlagIsAnnouncedToReadinessPolls)
+{
+    const PreparedStateSignal::Count before = PreparedStateSignal::changes();
+    mControl.setPreparedState(true);
+    EXPECT_EQ(PreparedStateSignal::changes(), before + 1);
+    mControl.setPreparedState(true);
+    EXPECT_EQ(PreparedStateSignal::changes(), before + 1);
+    mControl.setPreparedState(false);
+    EXPECT_EQ(PreparedStateSignal::changes(), before + 2);
 }
 
 } // namespace

@@ -1,0 +1,161 @@
+// Time from the start of a program to its name being owned on the bus: the daemon against a
+// minimal GDBus program that owns a name and nothing else, on the same private bus, taking
+// turns. The daemon's figure includes the two 5 ms pauses that its start-up prescribes (after
+// starting "PolicyMgr" and after starting "ReconnectMgr"); the ratio is taken without them.
+#include <benchmark/benchmark.h>
+
+#include <gio/gio.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+#include "bench/Median.h"
+#include "testsupport/PrivateDbus.h"
+#include "testsupport/TestIsolation.h"
+
+extern char** environ;
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+constexpr const char* kName = "com.zorv.qlm_communicator";
+constexpr double kPrescribedPausesMs = 10.0;
+constexpr auto kLimit = std::chrono::seconds(20);
+
+// Watches the name's owner changes on the bus, from the measuring thread.
+class OwnerWatch {
+public:
+    explicit OwnerWatch(const std::string& address)
+    {
+        mContext = g_main_context_new();
+        g_main_context_push_thread_default(mContext);
+        mConnection = g_dbus_connection_new_for_address_sync(
+            address.c_str(),
+            static_cast<GDBusConnectionFlags>(G_DBUS_CONNECTION_FLAGS_AUTHENTICATION_CLIENT |
+                                              G_DBUS_CONNECTION_FLAGS_MESSAGE_BUS_CONNECTION),
+            nullptr, nullptr, nullptr);
+        if (mConnection != nullptr) {
+            mSubscription = g_dbus_connection_signal_subscribe(
+                mConnection, "org.freedesktop.DBus", "org.freedesktop.DBus", "NameOwnerChanged",
+                "/org/freedesktop/DBus", kName, G_DBUS_SIGNAL_FLAGS_NONE, &OwnerWatch::onOwnerChanged, this,
+                nullptr);
+        }
+    }
+
+    ~OwnerWatch()
+    {
+        if (mConnection != nullptr) {
+            g_dbus_connection_signal_unsubscribe(mConnection, mSubscription);
+            g_object_unref(mConnection);
+        }
+        g_main_context_pop_thread_default(mContext);
+        g_main_context_unref(mContext);
+    }
+
+    bool ready() const { return mConnection != nullptr; }
+
+    // Runs the watch until the name is owned (or free again); false at the limit.
+    bool waitUntilOwned(bool owned)
+    {
+        const auto deadline = Clock::now() + kLimit;
+        while (mOwned != owned) {
+            if (Clock::now() > deadline) {
+                return false;
+            }
+            g_main_context_iteration(mContext, TRUE);
+        }
+        return true;
+    }
+
+private:
+    static void onOwnerChanged(GDBusConnection*, const gchar*, const gchar*, const gchar*, const gchar*,
+                               GVariant* parameters, gpointer self)
+    {
+        const gchar* name = nullptr;
+        const gchar* oldOwner = nullptr;
+        const gchar* newOwner = nullptr;
+        g_variant_get(parameters, "(&s&s&s)", &name, &oldOwner, &newOwner);
+        static_cast<OwnerWatch*>(self)->mOwned = newOwner != nullptr && *newOwner != '\0';
+    }
+
+    GMainContext* mContext = nullptr;
+    GDBusConnection* mConnection = nullptr;
+    guint mSubscription = 0;
+    bool mOwned = false;
+};
+
+// Milliseconds from the spawn of the program to its name being owned; negative on failure.
+// The program is ended again and its name seen free before the next start.
+double startToOwnedMs(OwnerWatch& watch, const std::vector<std::string>& command)
+{
+    std::vector<char*> argv;
+    for (const std::string& word : command) {
+        argv.push_back(const_cast<char*>(word.c_str()));
+    }
+    argv.push_back(nullptr);
+    const auto started = Clock::now();
+    pid_t child = -1;
+    if (posix_spawn(&child, argv[0], nullptr, nullptr, argv.data(), environ) != 0) {
+        return -1;
+    }
+    const bool owned = watch.waitUntilOwned(true);
+    const double ms = zorv::bench::elapsedSince<std::milli>(started);
+    kill(child, SIGTERM);
+    waitpid(child, nullptr, 0);
+    const bool freed = watch.waitUntilOwned(false);
+    return owned && freed ? ms : -1;
+}
+
+
+void BM_StartToBusNameOwned(benchmark::State& state)
+{
+    zorv::test::PrivateDbus bus;
+    OwnerWatch watch(bus.address());
+    if (!watch.ready()) {
+        state.SkipWithError("no connection to the private bus");
+        return;
+    }
+    setenv("TARQ_DBUS_NAME", kName, 1);
+    std::vector<double> daemonMs;
+    std::vector<double> minimalMs;
+    for (auto _ : state) {
+        const double daemon = startToOwnedMs(watch, {TARQ_PROGRAM});
+        const double minimal = startToOwnedMs(watch, {MINIMAL_NAME_OWNER_PROGRAM, kName});
+        if (daemon < 0 || minimal < 0) {
+            state.SkipWithError("a program did not own its name in time");
+            return;
+        }
+        daemonMs.push_back(daemon);
+        minimalMs.push_back(minimal);
+    }
+    const double daemon = zorv::bench::median(daemonMs);
+    const double minimal = zorv::bench::median(minimalMs);
+    state.counters["tarq_ms"] = daemon;
+    state.counters["tarq_without_prescribed_pauses_ms"] = daemon - kPrescribedPausesMs;
+    state.counters["minimal_gdbus_ms"] = minimal;
+    state.counters["ratio"] = minimal > 0 ? (daemon - kPrescribedPausesMs) / minimal : 0;
+}
+BENCHMARK(BM_StartToBusNameOwned)->Iterations(30)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// The daemon's data, semaphore and shared-memory names of this run, set before anything reads
+// them; the daemon writes warnings and errors, as in the car, into the benchmark's log file.
+struct BenchSettings {
+    BenchSettings()
+    {
+        (void)zorv::test::isolatedSettings();
+        setenv("PLUMEX_LOG_LEVEL", "warning", 0);
+        setenv("PLUMEX_LOG_FILE", "/dev/null", 0);
+    }
+};
+__attribute__((init_priority(102))) BenchSettings gSettings;
+
+} // namespace
+
+BENCHMARK_MAIN();
