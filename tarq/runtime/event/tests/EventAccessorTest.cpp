@@ -7,6 +7,7 @@
 #include <set>
 #include <string>
 #include <tuple>
+#include <type_traits>
 #include <vector>
 
 #include "tarq/runtime/event/Events.h"
@@ -151,7 +152,12 @@ std::vector<AccessorProbe> accessorProbes() {
 
 template <class Base>
 bool isA(QlmEvent& event) {
-    return dynamic_cast<Base*>(&event) != nullptr;
+    // Every event is a QlmEvent; the cast to the same class would be a null test of a reference.
+    if constexpr (std::is_same_v<Base, QlmEvent>) {
+        return true;
+    } else {
+        return dynamic_cast<Base*>(&event) != nullptr;
+    }
 }
 
 // For every case of the catalogue: the group class it derives from and the
