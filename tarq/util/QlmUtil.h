@@ -8,6 +8,7 @@
 #include <list>
 #include <map>
 #include <mutex>
+#include <shared_mutex>
 #include <string>
 #include <vector>
 
@@ -209,6 +210,8 @@ private:
     template <typename Signature>
     void setSlot(const char* _method, std::function<Signature>& _slot,
                  std::function<Signature>&& _callback);
+    template <typename Signature>
+    static std::function<Signature> copySlot(const std::function<Signature>& _slot);
     bool isSlotFilled(const char* _method, const char* _slotName, bool _filled);
     void fireWakeUp_l(VOSK_MEDIUM_e _medium);
     bool createDirectory(const std::string& _path);
@@ -275,7 +278,11 @@ private:
     static bool mReconnectPreConditionSetOnApp;
     static std::mutex mMutexForPreCondition;
 
-    // Callback slots filled by the reconnect manager and the procedure.
+    // Callback slots filled by the reconnect manager and the procedure. Each is
+    // set under mMutexForReconnectSlots held exclusively and called on a copy
+    // taken under it held shared, so no call runs under it: it is taken last.
+    // The enable-signal query slot is guarded by a mutex of its own instead,
+    // held for the whole of every query.
     static std::function<void(bool)> mSetReconnectPreConditionOnUSBCallback;
     static std::function<void(CLIENT_TYPE_e, bool)> mSetReconnectPreConditionOnCoreCallback;
     static std::function<void(bool)> mSetReconnectEnableSignalCallback;
@@ -288,6 +295,7 @@ private:
     static std::function<unsigned int(RECONNECT_INFO_e)> mGetReconnectInfoFunc;
     static std::function<bool(RECONNECTOR_REQUEST_e&, std::string&, TECHNOLOGY_e&)>
         mRequestCleanOnReconnectTimeoutCallback;
+    static std::shared_mutex mMutexForReconnectSlots;
     static std::mutex mMutexForGetReconnectEnableSignalCallback;
 
     // One-shot medium wake-ups, indexed by M_BT, M_WLAN, M_USB.

@@ -76,6 +76,7 @@ std::function<void(RECONNECT_INFO_e, unsigned int)> QlmUtil::mSetReconnectInfoFu
 std::function<unsigned int(RECONNECT_INFO_e)> QlmUtil::mGetReconnectInfoFunc;
 std::function<bool(RECONNECTOR_REQUEST_e&, std::string&, TECHNOLOGY_e&)>
     QlmUtil::mRequestCleanOnReconnectTimeoutCallback;
+std::shared_mutex QlmUtil::mMutexForReconnectSlots;
 std::mutex QlmUtil::mMutexForGetReconnectEnableSignalCallback;
 
 std::array<std::function<void()>, M_MAX> QlmUtil::mReconnectorWakeUpCbFuncArr;
@@ -128,10 +129,13 @@ void QlmUtil::reportPreCondition(const char* _method, PREPARED_ITEM_t _item, boo
 
     vosk::log(&QLM_UTIL, DLT_LOG_INFO, tag(_method), info->caseLine);
     preparedFlag(_item).store(true);
-    if (_item == PREPAREDITEM_USB && mSetReconnectPreConditionOnUSBCallback) {
-        mSetReconnectPreConditionOnUSBCallback(true);
-    } else if (_item != PREPAREDITEM_USB && mSetReconnectPreConditionOnCoreCallback) {
-        mSetReconnectPreConditionOnCoreCallback(info->client, true);
+    const std::function<void(bool)> onUSB = copySlot(mSetReconnectPreConditionOnUSBCallback);
+    const std::function<void(CLIENT_TYPE_e, bool)> onCore =
+        copySlot(mSetReconnectPreConditionOnCoreCallback);
+    if (_item == PREPAREDITEM_USB && onUSB) {
+        onUSB(true);
+    } else if (_item != PREPAREDITEM_USB && onCore) {
+        onCore(info->client, true);
     } else {
         vosk::log(&QLM_UTIL, DLT_LOG_ERROR, tag(_method), "@@@ ERR. ",
                   "Callback Not registered! type: ", _item);
@@ -252,7 +256,15 @@ void QlmUtil::setSlot(const char* _method, std::function<Signature>& _slot,
         vosk::log(&QLM_UTIL, DLT_LOG_ERROR, tag(_method), "@@@ ERR. ", "_callback is null!");
         return;
     }
+    std::unique_lock<std::shared_mutex> lock(mMutexForReconnectSlots);
     _slot = std::move(_callback);
+}
+
+template <typename Signature>
+std::function<Signature> QlmUtil::copySlot(const std::function<Signature>& _slot)
+{
+    std::shared_lock<std::shared_mutex> lock(mMutexForReconnectSlots);
+    return _slot;
 }
 
 void QlmUtil::setReconnectPreConditionOnUSBCallback(std::function<void(bool)> _callback)
@@ -325,15 +337,17 @@ bool QlmUtil::isSlotFilled(const char* _method, const char* _slotName, bool _fil
 void QlmUtil::setReconnectEnableSignal(bool _mode)
 {
     vosk::log(&QLM_UTIL, DLT_LOG_INFO, tag(__func__), "(_mode:", _mode, ")");
-    if (!isSlotFilled(__func__, "mSetReconnectEnableSignalCallback",
-                      static_cast<bool>(mSetReconnectEnableSignalCallback))) {
+    const std::function<void(bool)> callback = copySlot(mSetReconnectEnableSignalCallback);
+    if (!isSlotFilled(__func__, "mSetReconnectEnableSignalCallback", static_cast<bool>(callback))) {
         return;
     }
-    mSetReconnectEnableSignalCallback(_mode);
+    callback(_mode);
 }
 
 bool QlmUtil::getReconnectEnableSignal()
 {
+    // Held for the whole query, the call through the slot included: enable-signal queries
+    // run one at a time and the slot is not replaced under a running one.
     std::lock_guard<std::mutex> lock(mMutexForGetReconnectEnableSignalCallback);
     vosk::log(&QLM_UTIL, DLT_LOG_INFO, tag(__func__), "");
     if (!isSlotFilled(__func__, "mGetReconnectEnableSignalCallback",
@@ -352,64 +366,67 @@ bool QlmUtil::getReconnectEnableSignal()
 void QlmUtil::setReconnectStartSignal(bool _mode)
 {
     vosk::log(&QLM_UTIL, DLT_LOG_INFO, tag(__func__), "(_mode:", _mode, ")");
-    if (!isSlotFilled(__func__, "mSetReconnectStartSignalCallback",
-                      static_cast<bool>(mSetReconnectStartSignalCallback))) {
+    const std::function<void(bool)> callback = copySlot(mSetReconnectStartSignalCallback);
+    if (!isSlotFilled(__func__, "mSetReconnectStartSignalCallback", static_cast<bool>(callback))) {
         return;
     }
-    mSetReconnectStartSignalCallback(_mode);
+    callback(_mode);
 }
 
 bool QlmUtil::getReconnectStartSignal()
 {
     vosk::log(&QLM_UTIL, DLT_LOG_INFO, tag(__func__), "");
-    if (!isSlotFilled(__func__, "mGetReconnectStartSignalCallback",
-                      static_cast<bool>(mGetReconnectStartSignalCallback))) {
+    const std::function<bool()> callback = copySlot(mGetReconnectStartSignalCallback);
+    if (!isSlotFilled(__func__, "mGetReconnectStartSignalCallback", static_cast<bool>(callback))) {
         return false;
     }
-    return mGetReconnectStartSignalCallback();
+    return callback();
 }
 
 bool QlmUtil::getReconnectObject(QlmReconnectInfo& _info)
 {
     vosk::log(&QLM_UTIL, DLT_LOG_INFO, tag(__func__), "");
-    if (!isSlotFilled(__func__, "mGetReconnectObjectFunc",
-                      static_cast<bool>(mGetReconnectObjectFunc))) {
+    const std::function<bool(QlmReconnectInfo&)> callback = copySlot(mGetReconnectObjectFunc);
+    if (!isSlotFilled(__func__, "mGetReconnectObjectFunc", static_cast<bool>(callback))) {
         return false;
     }
-    return mGetReconnectObjectFunc(_info);
+    return callback(_info);
 }
 
 void QlmUtil::setReconnectInfo(RECONNECT_INFO_e _type, unsigned int _value)
 {
     vosk::log(&QLM_UTIL, DLT_LOG_INFO, tag(__func__), "_type:", _type, " _value:", _value);
-    if (!isSlotFilled(__func__, "mSetReconnectInfoFunc",
-                      static_cast<bool>(mSetReconnectInfoFunc))) {
+    const std::function<void(RECONNECT_INFO_e, unsigned int)> callback =
+        copySlot(mSetReconnectInfoFunc);
+    if (!isSlotFilled(__func__, "mSetReconnectInfoFunc", static_cast<bool>(callback))) {
         return;
     }
-    mSetReconnectInfoFunc(_type, _value);
+    callback(_type, _value);
 }
 
 unsigned int QlmUtil::getReconnectInfo(RECONNECT_INFO_e _type)
 {
     vosk::log(&QLM_UTIL, DLT_LOG_INFO, tag(__func__), "_type:", _type);
-    if (!isSlotFilled(__func__, "mGetReconnectInfoFunc",
-                      static_cast<bool>(mGetReconnectInfoFunc))) {
+    const std::function<unsigned int(RECONNECT_INFO_e)> callback = copySlot(mGetReconnectInfoFunc);
+    if (!isSlotFilled(__func__, "mGetReconnectInfoFunc", static_cast<bool>(callback))) {
         return 0;
     }
-    return mGetReconnectInfoFunc(_type);
+    return callback(_type);
 }
 
 void QlmUtil::cleanRequestOnReconnectTimeout()
 {
     vosk::log(&QLM_UTIL, DLT_LOG_INFO, tag(__func__), "");
-    if (!mRequestCleanOnReconnectTimeoutCallback) {
+    const std::function<bool(RECONNECTOR_REQUEST_e&, std::string&, TECHNOLOGY_e&)> callback =
+        copySlot(mRequestCleanOnReconnectTimeoutCallback);
+    if (!callback) {
         vosk::log(&QLM_UTIL, DLT_LOG_ERROR, tag(__func__), "@@@ ERR. ", "_callback is null!");
         return;
     }
     RECONNECTOR_REQUEST_e request = REC_REQ_MAX;
     std::string deviceId;
     TECHNOLOGY_e technology = TECH_MAX;
-    mRequestCleanOnReconnectTimeoutCallback(request, deviceId, technology);
+    callback(request, deviceId, technology);
 }
 
 bool QlmUtil::checkReconnectStopConditionBase(bool _checkSuspendedState)

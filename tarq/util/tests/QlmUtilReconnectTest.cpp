@@ -599,13 +599,18 @@ public:
         mOrder.push_back(name);
     }
 
+    void release()
+    {
+        std::lock_guard<std::mutex> lock(mMutex);
+        mReleased = true;
+        mCond.notify_all();
+    }
+
     // Gives a competitor that does not wait for the held call the chance to finish first.
     void releaseLater()
     {
         std::this_thread::sleep_for(std::chrono::milliseconds(200));
-        std::lock_guard<std::mutex> lock(mMutex);
-        mReleased = true;
-        mCond.notify_all();
+        release();
     }
 
     std::vector<std::string> order()
@@ -641,6 +646,31 @@ TEST(QlmUtilReconnectThreads, EnableSignalSlotIsNotReplacedWhileAQueryRunsThroug
     setter.join();
     EXPECT_THAT(held.order(), ElementsAre("query", "setter"));
     EXPECT_FALSE(util.getReconnectEnableSignal());
+}
+
+// The other slots are called on a copy: a setter does not wait for a call running through the
+// slot, and that call finishes on the function (and the captured state) it started with.
+TEST(QlmUtilReconnectThreads, SlotReplacedWhileACallRunsThroughItLeavesThatCallItsFunction)
+{
+    QlmUtil util;
+    HeldCall held;
+    // Captured state on the heap, read after the hold: a destroyed function is caught.
+    const std::vector<unsigned int> firstState(4, 64u);
+    util.setGetReconnectInfoFunc([&held, firstState](RECONNECT_INFO_e) {
+        held.holdHere("query");
+        return firstState.back();
+    });
+    unsigned int answer = 0;
+    std::thread query([&util, &answer] { answer = util.getReconnectInfo(RECINFO_ITER_COUNT); });
+    ASSERT_TRUE(held.waitUntilEntered());
+    std::thread setter([&util] { util.setGetReconnectInfoFunc([](RECONNECT_INFO_e) { return 7u; }); });
+    setter.join();
+    held.record("setter");
+    held.release();
+    query.join();
+    EXPECT_THAT(held.order(), ElementsAre("setter", "query"));
+    EXPECT_EQ(answer, 64u);
+    EXPECT_EQ(util.getReconnectInfo(RECINFO_ITER_COUNT), 7u);
 }
 
 TEST(QlmUtilReconnectThreads, WakeUpsAreNotTouchedWhileOneRuns)

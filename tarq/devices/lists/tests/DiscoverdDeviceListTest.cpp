@@ -1,4 +1,3 @@
-#include <cstring>
 #include <list>
 #include <string>
 #include <vector>
@@ -36,10 +35,10 @@ DEVICE makeOfKind(const std::string& id, Kind kind, const std::string& port = ""
     return device;
 }
 
-DEVICE_BT inquiryResult(const char* address)
+DEVICE_BT inquiryResult(const std::string& address)
 {
     DEVICE_BT bt{};
-    std::strncpy(bt.dev_addr, address, sizeof(bt.dev_addr) - 1);
+    address.copy(bt.dev_addr, sizeof(bt.dev_addr) - 1);
     return bt;
 }
 

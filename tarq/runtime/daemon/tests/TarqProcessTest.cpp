@@ -26,17 +26,30 @@ using zorv::test::ChildProcess;
 
 constexpr const char* kBusName = "com.zorv.qlm_communicator";
 
+// How threadSignalMasks names the main thread (the task whose id is the process id), which
+// bears the program's name.
+constexpr const char* kMainThread = "<main>";
+
+// Threads that a sanitizer adds to every program and that keep the program's name.
+#ifdef __SANITIZE_THREAD__
+constexpr size_t kSanitizerThreads = 1;
+#else
+constexpr size_t kSanitizerThreads = 0;
+#endif
+
 // A signal mask line of /proc/<pid>/task/<tid>/status ("SigBlk:", "SigCgt:", ...) of every
 // thread, with the thread's name.
 std::vector<std::pair<std::string, unsigned long long>> threadSignalMasks(pid_t pid, const std::string& field)
 {
+    const std::string mainTask = "/proc/" + std::to_string(pid) + "/task/" + std::to_string(pid);
     std::vector<std::pair<std::string, unsigned long long>> masks;
     for (const tarq::test::ThreadEntry& thread : tarq::test::processThreads(pid)) {
         std::ifstream status(thread.directory + "/status");
         std::string line;
         while (std::getline(status, line)) {
             if (line.rfind(field, 0) == 0) {
-                masks.emplace_back(thread.name, std::stoull(line.substr(field.size()), nullptr, 16));
+                masks.emplace_back(thread.directory == mainTask ? kMainThread : thread.name,
+                                   std::stoull(line.substr(field.size()), nullptr, 16));
             }
         }
     }
@@ -131,7 +144,7 @@ TEST_F(TarqProcessTest, SigtermIsBlockedInEveryThreadAndHasNoAsynchronousHandler
     // The daemon's own threads all block it; only the signal-receiving thread takes it, from
     // inside sigwaitinfo, which unblocks it while it waits.
     const auto blocked = threadSignalMasks(tarq->pid(), "SigBlk:");
-    for (const char* name : {"tarq", "PolicyMgr", "ReconnectMgr", "ThreadMonitor", "gMainLoop"}) {
+    for (const char* name : {kMainThread, "PolicyMgr", "ReconnectMgr", "ThreadMonitor", "gMainLoop"}) {
         size_t seen = 0;
         for (const auto& [thread, mask] : blocked) {
             if (thread == name) {
@@ -141,6 +154,12 @@ TEST_F(TarqProcessTest, SigtermIsBlockedInEveryThreadAndHasNoAsynchronousHandler
         }
         EXPECT_EQ(seen, 1U) << name;
     }
+    // No thread of the daemon is left with the program's name.
+    size_t unnamed = 0;
+    for (const auto& entry : blocked) {
+        unnamed += entry.first == "tarq" ? 1 : 0;
+    }
+    EXPECT_EQ(unnamed, kSanitizerThreads);
     for (const auto& [thread, mask] : threadSignalMasks(tarq->pid(), "SigCgt:")) {
         EXPECT_FALSE(hasSignal(mask, SIGTERM)) << thread;
     }

@@ -56,6 +56,7 @@ struct Expiries {
     std::condition_variable changed;
     std::map<int, int> count;  // by signal number
     std::map<int, std::string> threadName;
+    std::map<int, timer_t> erasedHandle;  // by signal number, as the erasing handler found it
     bool released = false;
 };
 
@@ -72,7 +73,14 @@ void record(int signo) {
 }
 
 void erasingHandler(int signo) {
+    // The start stored the handle under the timer's lock, which the expiry took before this
+    // call; the test thread reads it only through the record below.
+    const timer_t running = gTimerId;
     gTimer->erase(gTimerId, true);
+    {
+        std::lock_guard<std::mutex> lock(gExpiries->mutex);
+        gExpiries->erasedHandle[signo] = running;
+    }
     record(signo);
 }
 
@@ -127,12 +135,12 @@ protected:
 TEST_F(QlmTimerTest, ExpiryRunsTheHandlerInThreadContextAndTheHandlerErasesItsTimer) {
     plumex::LogCapture capture;
     ASSERT_TRUE(mTimer.start(erasingHandler, 20, &gTimerId, kSyncherSignal, "QlmSyncher::start"));
-    EXPECT_NE(gTimerId, nullptr);
     ASSERT_TRUE(waitForExpiry(kSyncherSignal));
     EXPECT_EQ(gTimerId, nullptr);
     EXPECT_EQ(kernelTimerCount(), 0);
     {
         std::lock_guard<std::mutex> lock(mExpiries.mutex);
+        EXPECT_NE(mExpiries.erasedHandle[kSyncherSignal], nullptr) << "the start stored no handle";
         EXPECT_EQ(mExpiries.threadName[kSyncherSignal], "QlmSignal");
     }
     const std::string startLine = "[QLMT][start] _msec:20, _pTimerId:" +
