@@ -69,6 +69,7 @@ TEST_F(CommunicatorClientsTest, ApplicationRequestCarriesItsSenderAndItsResultRe
     // A result without a requester goes to every application client.
     post(new EventAppRequestDoneToApp(1, 0, "device-2", 5, ""));
     ASSERT_TRUE(second->waitForSignal("appRequestDone"));
+    ASSERT_TRUE(first->waitForSignals("appRequestDone", 2));
     settle();
     EXPECT_EQ(countSignals(*first, "appRequestDone"), 2U);
     EXPECT_EQ(countSignals(*second, "appRequestDone"), 1U);
@@ -139,6 +140,7 @@ TEST_F(CommunicatorClientsTest, MediaListAndTechnologyActivityGoOnlyToClientsTha
     post(new EventTechActiveInfo({{TECH_CARPLAY_WIRED, false}}));
     post(new EventTechActiveInfoOne(TECH_HFP, true));
     ASSERT_TRUE(app->waitForSignal("noticeTechActiveInfo"));
+    ASSERT_TRUE(media->waitForSignals("noticeMediaToClient", 2));
     settle();
     EXPECT_EQ(countSignals(*media, "noticeMediaToClient"), 2U);
     EXPECT_EQ(media->signals().front().body,
@@ -218,6 +220,7 @@ TEST_F(CommunicatorClientsTest, ClientThatLeavesThreeRoundsUnconfirmedIsErased)
 
     post(listNotice());
     ASSERT_TRUE(zorv::test::waitFor([&] { return countSignals(*keeping, "noticeToApp") == 4U; }));
+    ASSERT_TRUE(silent->waitForSignals("noticeToApp", 3));
     settle();
     EXPECT_EQ(countSignals(*silent, "noticeToApp"), 3U);
 }

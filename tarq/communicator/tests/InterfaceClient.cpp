@@ -82,14 +82,20 @@ void InterfaceClient::onSignal(GDBusConnection*, const gchar*, const gchar*, con
 
 bool InterfaceClient::waitForSignal(const std::string& name)
 {
+    return waitForSignals(name, 1);
+}
+
+bool InterfaceClient::waitForSignals(const std::string& name, std::size_t count)
+{
     std::unique_lock<std::mutex> lock(mMutex);
     return mArrived.wait_for(lock, kSignalWait, [&] {
+        std::size_t arrived = 0;
         for (const ReceivedSignal& received : mSignals) {
             if (received.name == name) {
-                return true;
+                ++arrived;
             }
         }
-        return false;
+        return arrived >= count;
     });
 }
 

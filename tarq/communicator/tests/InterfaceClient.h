@@ -3,6 +3,7 @@
 #include <gio/gio.h>
 
 #include <condition_variable>
+#include <cstddef>
 #include <mutex>
 #include <string>
 #include <vector>
@@ -36,6 +37,8 @@ public:
 
     // Waits until a signal of that name has arrived.
     bool waitForSignal(const std::string& name);
+    // Waits until at least `count` signals of that name have arrived.
+    bool waitForSignals(const std::string& name, std::size_t count);
     std::vector<ReceivedSignal> signals() const;
 
     // Leaves the bus at once, as a client that ends.
