@@ -2,75 +2,37 @@
 
 #include <cstdint>
 
-// Requests, reports and notices that travel between the daemon and its clients (over D-Bus
-// and through the IPC frame adapter). The values are fixed by the client interface; values
-// without a name still pass through unchanged.
+#include "common/VoskRequest.h"
 
-// A request of an application client (actionFromApp).
-enum APP_REQUEST_e : uint32_t {
-    APPREQ_TECHNOLOGY_START = 0,
-    APPREQ_TECHNOLOGY_STOP = 1,
-    APPREQ_TECHNOLOGY_ABORT = 2,
-    APPREQ_DEVICE_DELETE = 3,
-    APPREQ_DEVICE_REJECT = 5,
-    APPREQ_PRIORITIZEDDEVICE_SET = 6
-};
+// Notices of the daemon to its clients, and the condition and reason that go with a session
+// action to a projection core. The values are fixed by the client interface.
 
-// What an application client reports (informFromApp).
-enum APP_INFO_e : uint32_t {
-    APPINFO_LIST_CONFIRMED = 0,  // confirms a known-list or discovered-list notice
-    APPINFO_ERROR_MESSAGE = 1,
-    APPINFO_LAST_NAVIGATION = 2
-};
-
-// What a projection core reports (informFromCore).
-enum CORE_INFO_e : uint32_t {
-    COREINFO_ACTION_COMPLETE = 0,
-    COREINFO_ROLESWITCH_STARTED = 1,
-    COREINFO_BT_MAC = 2,
-    COREINFO_WIFI_MAC = 3,
-    COREINFO_FRIENDLY_NAME = 4,
-    COREINFO_CAPABILITY = 5,
-    COREINFO_WAIT_FOR_USER = 6,
-    COREINFO_USB_SERIAL = 7,
-    COREINFO_MAX = 8
-};
-
-// A request of a projection core (actionFromCore); 1 to 3 are answered at once.
-enum CORE_REQUEST_e : uint32_t {
-    COREREQ_DISABLE_BT = 0,
-    COREREQ_GET_DEVID = 1,
-    COREREQ_GET_WIFI_CREDENTIALS = 2,
-    COREREQ_GET_HU_BT_MAC = 3
-};
-
-// A request of the daemon to a projection core or the Bluetooth application.
-enum VOSK_REQUEST_e : uint32_t {
-    VOSK_REQ_FIND_TECHNOLOGY = 0,
-    VOSK_REQ_SESSION_CONNECT = 1,
-    VOSK_REQ_IAP2_CONNECT = 2,
-    VOSK_REQ_SESSION_DISCONNECT = 3,
-    VOSK_REQ_IAP2_DISCONNECT = 4,
-    VOSK_REQ_CONNECT_ABORT = 5,
-    VOSK_REQ_CHECK_CAPABILITY = 6,
-    VOSK_REQ_FACTORY_RESET = 7,
-    VOSK_REQ_DEVICE_REMOVE = 8,
-    VOSK_REQ_EMERGENCY_CALL = 9,
-    VOSK_REQ_SESSION_DISABLE = 10,
-    VOSK_REQ_SESSION_ENABLE = 11,
-    VOSK_REQ_RESTART = 12
-};
-
-// A notice of the daemon to its clients. Only the two list notices are confirmed.
+// What the daemon tells its application clients. Only the two list notices carry a device
+// list and are confirmed by the clients.
 enum VOSK_NOTICE_e : uint32_t {
     UPDATED_KNOWN_LIST = 0,
     UPDATED_DISCOVERED_LIST = 1,
     CHANGED_DEVICE_ID = 6
 };
 
-// What started a session action, and why a session is ended; passed to the cores as numbers.
-enum CONNECT_CONDITION_e : uint32_t {};
-enum VOSK_DISCONN_REASON_e : uint32_t {};
+// The condition that goes with a session action to a core. 0 is a plain connect or
+// disconnect; 1 to 4 qualify a wireless Android Auto connect; 9 is its retry during a user
+// switch.
+enum CONNECT_CONDITION_e : uint32_t {
+    CONNCOND_NONE = 0,
+    CONNCOND_AAWL_NORMAL = 1,
+    CONNCOND_AAWL_HFP_CONNECTED = 2,
+    CONNCOND_AAWL_HFP_NOT_CONNECTED = 3,
+    CONNCOND_AAWL_USER_SWITCH = 4,
+    CONNCOND_AAWL_USER_SWITCH_RETRY = 9
+};
+
+// The reason that goes with a session action; 6 also marks, when stored, a technology the
+// phone does not support.
+enum VOSK_DISCONN_REASON_e : uint32_t {
+    VOSK_DISCONN_REASON_NONE = 0,
+    VOSK_DISCONN_REASON_NOT_SUPPORTED = 6
+};
 
 inline bool isListNotice(uint32_t _notice)
 {

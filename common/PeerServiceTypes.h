@@ -2,46 +2,32 @@
 
 #include <cstdint>
 
-// Values that the peer services (Bluetooth application, USB device service, media client,
-// Wi-Fi) report to the daemon through the IPC frame adapter, and that the daemon asks of them.
+#include "common/VoskRequest.h"
 
-// A device came, went, or a detector's scan started or ended.
-enum DEV_DETECT_e : uint32_t {
-    DETECT_ADD = 0,
-    DETECT_REMOVE = 1,
-    DETECT_SCAN_PREPARED = 3,
-    DETECT_SCAN_FINISHED = 4
-};
+// Requests of the daemon to the peer services (USB device service, media client) and the
+// state that goes with them; the peers' reports are in common/VoskRequest.h.
 
-// What the Bluetooth application reports.
-enum BT_INFO_e : uint32_t {
-    BTINFO_UPDATED_DISCOVERED_DEVICES = 0,
-    BTINFO_UPDATED_TRUSTED_DEVICES = 1,
-    BTINFO_ACTION_COMPLETE = 2,
-    BTINFO_LINK_LOSS = 3,
-    BTINFO_INCOMING_CONNECTION = 4
-};
-
-// What the Bluetooth application asks of the daemon.
-enum BT_REQUEST_e : uint32_t {
-    BTREQ_DEVICE_PRIORITIZE = 0
-};
-
-// State of a channel or session as the peers report it (2 connected, 4 disconnected).
-enum CONNECTION_e : uint32_t {
-    CONNECTION_CONNECTED = 2,
-    CONNECTION_DISCONNECTED = 4
-};
-
-// A request to the USB device service: a mode change per technology, or a port reset.
+// A request to the USB device service. 0 to 5 switch a phone into the mode of a wired
+// projection technology; 6 and 7 change no projection mode; 8 resets the phone's port.
 enum USB_SERVICE_REQUEST_e : uint32_t {
-    USB_REQ_PORT_RESET = 8
+    USBREQ_ANDROIDAUTO_WIRED = 0,
+    USBREQ_MIRRORLINK_WIRED = 1,
+    USBREQ_CARPLAY_WIRED = 2,
+    USBREQ_BCL_ANDROID_WIRED = 3,
+    USBREQ_BCL_IOS_WIRED = 4,
+    USBREQ_HICAR_WIRED = 5,
+    USBREQ_PORT_RESET = 8,
+    USBREQ_MAX = 9
 };
 
-// A request to the media client (0: release a USB media device).
+// A request to the media client: release or attach a USB media device.
 enum MEDIA_REQUEST_e : uint32_t {
-    MEDIA_REQ_RELEASE = 0
+    MEDIAREQ_RELEASE = 0,
+    MEDIAREQ_ATTACH = 1
 };
 
-// State of a USB port handed to the USB device service with a request.
-enum PORT_STATE_e : uint32_t {};
+// The state of a USB port that goes with a request to the USB device service.
+enum PORT_STATE_e : uint32_t {
+    PORT_STATE_NORMAL = 0,
+    PORT_STATE_RESET = 1
+};

@@ -12,7 +12,7 @@
 #include "common/DeviceEnums.h"
 #include "common/DeviceUsbInfo.h"
 #include "common/DeviceWifi.h"
-#include "common/FuncItem.h"
+#include "common/ControlMode.h"
 #include "common/PeerServiceTypes.h"
 #include "common/Technology.h"
 #include "common/VoskResult.h"

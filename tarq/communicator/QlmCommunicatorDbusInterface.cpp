@@ -105,7 +105,7 @@ struct DbusMethodHandlers {
         auto* self = static_cast<QlmCommunicatorDbusInterface*>(_userData);
         logSender(_invocation, "gdbus_informFromApp");
         self->informFromApp(callerOf(_invocation), static_cast<APP_INFO_e>(_appInfo), text(_param1), text(_param2));
-        if (_appInfo > APPINFO_LAST_NAVIGATION) {
+        if (_appInfo > APPINFO_LAST_USED_NAVI) {
             returnDropped(_invocation, "Unexpected AppInfo type");
         } else {
             com_zorv_qlm_communicator_complete_inform_from_app(_object, _invocation);

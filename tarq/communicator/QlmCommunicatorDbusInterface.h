@@ -16,7 +16,7 @@
 #include "common/ClientType.h"
 #include "common/DeviceEnums.h"
 #include "common/DeviceWifi.h"
-#include "common/FuncItem.h"
+#include "common/ControlMode.h"
 #include "common/MediaDevice.h"
 #include "common/MediumData.h"
 #include "common/PeerServiceTypes.h"

@@ -102,7 +102,7 @@ bool QlmCommunicator::processMessageInformFromApp_l(QlmEvent* _pEvent)
     const std::string sender = clientId != nullptr ? clientId->mSenderId : std::string();
     vosk::log(&COMM, DLT_LOG_INFO, tagOf(__func__), "eClientId:", address(clientId), " mSenderId:", sender,
               ", appInfo:", appInfo, ", clientName:", clientName);
-    if (appInfo != APPINFO_LIST_CONFIRMED) {
+    if (appInfo != APPINFO_DATA_CONFIRMATION) {
         vosk::log(&COMM, DLT_LOG_ERROR, tagOf(__func__), kErr, "Un-expected appInfo!");
         return false;
     }

@@ -106,11 +106,11 @@ void QlmCommunicatorStubImpl::informFromApp(std::shared_ptr<ClientId> _clientId,
     vosk::log(&STUB, DLT_LOG_INFO, tag(__func__), "_appInfo:", static_cast<unsigned>(_appInfo), ", _param1:", _param1,
               ", _param2:", _param2);
     switch (_appInfo) {
-    case APPINFO_LIST_CONFIRMED:
+    case APPINFO_DATA_CONFIRMATION:
         post_l(THREAD_COMMUNICATOR, new EventInformFromApp(std::move(_clientId), _appInfo, _param1, _param2));
         break;
     case APPINFO_ERROR_MESSAGE:
-    case APPINFO_LAST_NAVIGATION:
+    case APPINFO_LAST_USED_NAVI:
         post_l(THREAD_POLICY_MANAGER, new EventInformFromApp(std::move(_clientId), _appInfo, _param1, _param2));
         break;
     default:

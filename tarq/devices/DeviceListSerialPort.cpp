@@ -256,10 +256,10 @@ bool _DeviceList_::updateSerialPort(const std::string& deviceId, const std::stri
     }
     SPP_INFORM_s& entry = device->mUuid[type];
     if (entry.mState == BT_CONN_STATUS_CONNECTED) {
-        // A connected channel keeps its texts; the caller learns that nothing
-        // was written.
+        // A connected channel keeps its texts; the report that brought them
+        // goes on (marks, notices) as after an update.
         logError(__func__, "SPP Session state is connected. Don't update serial port status");
-        return false;
+        return true;
     }
     storeSerialPortTexts(entry, serialPort, interfaceName);
     return true;

@@ -1,14 +1,18 @@
 #include "tarq/policy/QlmPolicyManager.h"
 
 #include <chrono>
+#include <exception>
 #include <system_error>
 #include <thread>
 
 #include "tarq/reconnect/QlmReconnectManager.h"
 #include "tarq/runtime/monitor/QlmThreadMonitor.h"
+#include "tarq/policy/QlmController.h"
+#include "tarq/procedure/QlmProcedure.h"
 
 DltContext QlmPolicyManager::VOSK_PM;
 std::shared_ptr<QlmCommunicatorStubImpl> QlmPolicyManager::mStub;
+std::atomic<QlmEventHandler*> QlmPolicyManager::smEventHandler{nullptr};
 EventLoopControl QlmPolicyManager::mEventLoop({&VOSK_PM, "[PM]", "QlmPolicyManager",
                                                "getPreparedState() is false! QlmPolicyManager exit!", DLT_LOG_ERROR});
 
@@ -31,10 +35,19 @@ QlmPolicyManager::QlmPolicyManager(std::shared_ptr<QlmCommunicatorStubImpl> _stu
     mStub = std::move(_stub);
 
     QlmEventHandler* handler = mEventLoop.getEventHandler([this](QlmEvent* _pEvent) { return worker(_pEvent); });
+    smEventHandler = handler;
     if (!mUtilEvent.setEnvForEventTransfer(THREAD_POLICY_MANAGER, handler)) {
         vosk::log(&VOSK_PM, DLT_LOG_ERROR, tag("QlmPolicyManager"), kErr, "setEnvForEventTransfer() failed! Return!");
         return;
     }
+    mQlmProcedure = QlmProcedure::getInstance(handler);
+    if (mQlmProcedure == nullptr) {
+        vosk::log(&VOSK_PM, DLT_LOG_ERROR, tag("QlmPolicyManager"), kErr, "(mQlmProcedure == nullptr) is true! Return!");
+        return;
+    }
+    mQlmProcedure->registerCallback(mStub);
+    // The controller installs its slots in the handlers as it is made.
+    QlmController::getInstance();
     if (!prepareReconnectManager_l()) {
         vosk::log(&VOSK_PM, DLT_LOG_ERROR, tag("QlmPolicyManager"), kErr, "prepareReconnectManager_l() failed! Return!");
         return;
@@ -46,11 +59,19 @@ QlmPolicyManager::QlmPolicyManager(std::shared_ptr<QlmCommunicatorStubImpl> _stu
 QlmPolicyManager::~QlmPolicyManager()
 {
     vosk::log(&VOSK_PM, DLT_LOG_INFO, tag("~QlmPolicyManager"), "destructor");
+    smEventHandler = nullptr;
     if (!mEventLoop.withdrawEventHandler(mUtilEvent, THREAD_POLICY_MANAGER)) {
         vosk::log(&VOSK_PM, DLT_LOG_ERROR, tag("~QlmPolicyManager"), kErr, "clearEnvForEventTransfer() failed!");
     }
     if (gReconnectManager.load() != nullptr) {
         QlmReconnectManager::setPreparedState(false);
+    }
+    {
+        // The reconnect thread may still be giving up a connect; the procedure's request list
+        // changes only under this lock.
+        std::lock_guard<std::mutex> lock(QlmUtil::mMutexForKnownDeviceList);
+        QlmProcedure::destroy();
+        mQlmProcedure = nullptr;
     }
     vosk::VoskLogWrapper::instance(true)->unregisterContext(VOSK_PM);
 }
@@ -68,6 +89,8 @@ void QlmPolicyManager::handler_l()
     vosk::log(&VOSK_PM, DLT_LOG_ERROR, tag(__func__), kErr, "handler_l() [E]");
 }
 
+// One event at a time under the known-device-list lock. An exception ends only this event:
+// it is logged and the event dropped, and the loop goes on with the next one.
 EVT_DONE_TYPE_e QlmPolicyManager::worker(QlmEvent* _pEvent)
 {
     std::lock_guard<std::mutex> lock(QlmUtil::mMutexForKnownDeviceList);
@@ -75,25 +98,67 @@ EVT_DONE_TYPE_e QlmPolicyManager::worker(QlmEvent* _pEvent)
         vosk::log(&VOSK_PM, DLT_LOG_ERROR, tag(__func__), kErr, "_pEvent == nullptr");
         return EVT_DONE_INVALID;
     }
-    const int group = _pEvent->getMessageGroup();
-    if (group == MSG_GRP_GENERAL) {
-        handleMsgGrpGeneral_l(_pEvent);
-        return EVT_DONE_OK;
+    EVT_DONE_TYPE_e verdict = EVT_DONE_NOT_OK;
+    try {
+        verdict = dispatch_l(_pEvent);
+    } catch (const std::exception& ex) {
+        vosk::log(&VOSK_PM, DLT_LOG_ERROR, tag(__func__), kErr, "Exception occurred! ex.what():", ex.what(),
+                  ", msgGrp:", static_cast<int>(_pEvent->getMessageGroup()), ", msg:", _pEvent->getMessage(),
+                  " Drop this event!");
+        verdict = EVT_DONE_NOT_OK;
     }
-    // The other groups are served as their procedures and controller join this thread.
-    vosk::log(&VOSK_PM, DLT_LOG_ERROR, tag(__func__), kErr, "Unexpected message group. msgGrp:", group);
+    return boundBusyRetries_l(_pEvent, verdict);
+}
+
+EVT_DONE_TYPE_e QlmPolicyManager::dispatch_l(QlmEvent* _pEvent)
+{
+    if (mQlmProcedure == nullptr && _pEvent->getMessageGroup() != MSG_GRP_GENERAL) {
+        vosk::log(&VOSK_PM, DLT_LOG_ERROR, tag(__func__), kErr, "(mQlmProcedure == nullptr) is true! Return!");
+        return EVT_DONE_NOT_OK;
+    }
+    switch (_pEvent->getMessageGroup()) {
+    case MSG_GRP_GENERAL: handleMsgGrpGeneral_l(_pEvent); return EVT_DONE_OK;
+    case MSG_GRP_APP: return handleMsgGrpApp_l(_pEvent);
+    case MSG_GRP_CORE: handleMsgGrpCore_l(_pEvent); return EVT_DONE_OK;
+    case MSG_GRP_BT: handleMsgGrpBT_l(_pEvent); return EVT_DONE_OK;
+    case MSG_GRP_WIFI: handleMsgGrpWiFi_l(_pEvent); return EVT_DONE_OK;
+    case MSG_GRP_QVT: handleMsgGrpQvt_l(_pEvent); return EVT_DONE_OK;
+    case MSG_GRP_USB_SERVICE: return handleMsgGrpVorsk_l(_pEvent);
+    case MSG_GRP_RECONNECT: return handleMsgGrpReconnect_l(_pEvent);
+    case MSG_GRP_CONTROLLER: return handleMsgGrpController_l(_pEvent);
+    case MSG_GRP_MEDIA: return handleMsgGrpMedia_l(_pEvent);
+    case MSG_GRP_MEDIUM: handleMsgGrpMedium_l(_pEvent); return EVT_DONE_OK;
+    case MSG_GRP_TIMER: handleMsgGrpTimer_l(_pEvent); return EVT_DONE_OK;
+    case MSG_GRP_MISC: return handleMsgGrpMisc_l(_pEvent);
+    default: break;
+    }
+    vosk::log(&VOSK_PM, DLT_LOG_ERROR, tag("worker"), kErr, "Unexpected message group. msgGrp:",
+              static_cast<int>(_pEvent->getMessageGroup()));
     return EVT_DONE_INVALID;
 }
 
-void QlmPolicyManager::handleMsgGrpGeneral_l(QlmEvent* _pEvent)
+// Requests that wait because the request list is busy are retried once a second, but not
+// forever: after kMaxBusyRetries the event is given up. Control modes are not bounded here;
+// the controller resumes a control mode that waits too long itself.
+EVT_DONE_TYPE_e QlmPolicyManager::boundBusyRetries_l(QlmEvent* _pEvent, EVT_DONE_TYPE_e _verdict)
 {
-    vosk::log(&VOSK_PM, DLT_LOG_INFO, tag(__func__), "");
-    const int message = _pEvent->getMessage();
-    if (message == 1) {
-        QlmThreadMonitor::getInstance()->sendAliveThread(THREAD_POLICY_MANAGER);
-        return;
+    const bool bounded = (_pEvent->getMessageGroup() == MSG_GRP_APP && _pEvent->getMessage() == QLM_COMM_MSG_ACTION_FROM_APP) ||
+                         (_pEvent->getMessageGroup() == MSG_GRP_RECONNECT &&
+                          _pEvent->getMessage() == REC_MSG_ACTION_FROM_RECONNECTOR) ||
+                         (_pEvent->getMessageGroup() == MSG_GRP_CONTROLLER &&
+                          _pEvent->getMessage() == CTRL_MSG_ACTION_FROM_CONTROLLER);
+    if (_verdict != EVT_DONE_RETRY || !bounded) {
+        mBusyRetries.erase(_pEvent);
+        return _verdict;
     }
-    vosk::log(&VOSK_PM, DLT_LOG_ERROR, tag(__func__), kErr, "Unexpected message. message:", message);
+    if (++mBusyRetries[_pEvent] <= kMaxBusyRetries) {
+        return _verdict;
+    }
+    mBusyRetries.erase(_pEvent);
+    vosk::log(&VOSK_PM, DLT_LOG_ERROR, tag("worker"), kErr, "Retry limit reached! Give up. msgGrp:",
+              static_cast<int>(_pEvent->getMessageGroup()), ", msg:", _pEvent->getMessage());
+    giveUpBusyEvent_l(_pEvent);
+    return EVT_DONE_NOT_OK;
 }
 
 bool QlmPolicyManager::prepareReconnectManager_l()
@@ -133,6 +198,11 @@ void QlmPolicyManager::qlm_thread_reconnect_manager_main_l()
 void QlmPolicyManager::setPreparedState(bool _state)
 {
     mEventLoop.setPreparedState(_state);
+}
+
+QlmEventHandler* QlmPolicyManager::getEventHandler()
+{
+    return smEventHandler.load();
 }
 
 bool QlmPolicyManager::getPreparedState(std::string _caller)

@@ -1,8 +1,12 @@
 #pragma once
 
+#include <atomic>
+#include <map>
 #include <memory>
 #include <string>
 
+#include "common/VoskRequest.h"
+#include "tarq/handlers/list/QlmHandlerList.h"
 #include "tarq/runtime/event/EvtDoneType.h"
 #include "tarq/runtime/event/QlmEvent.h"
 #include "tarq/runtime/event/QlmEventHandler.h"
@@ -12,11 +16,13 @@
 #include "tarq/util/QlmUtil.h"
 
 class QlmCommunicatorStubImpl;
+class QlmProcedure;
 
 // Owner of the "PolicyMgr" thread. Built on that thread, it registers the thread's event
-// handler, starts the "ReconnectMgr" thread and, once the reconnect manager is prepared,
-// reports itself prepared; run() is then the thread's event loop. Every event that reaches
-// the thread is handed on by its message group.
+// handler, creates the procedure, starts the "ReconnectMgr" thread and, once the reconnect
+// manager is prepared, reports itself prepared; run() is then the thread's event loop. Every
+// event that reaches the thread runs alone under the known-device-list lock and is handed on
+// by its message group to the procedure, the controller or the thread monitor.
 class QlmPolicyManager {
 public:
     explicit QlmPolicyManager(std::shared_ptr<QlmCommunicatorStubImpl> _stub);
@@ -32,20 +38,51 @@ public:
     static void setPreparedState(bool _state);
     static bool getPreparedState(std::string _caller);
 
+    // The verdict on one event; the thread's event handler calls it for each event.
+    EVT_DONE_TYPE_e worker(QlmEvent* _pEvent);
+    // The thread's event handler (null before the first policy manager is built); its queues
+    // can be looked at while the loop does not run.
+    static QlmEventHandler* getEventHandler();
+
+    // How often one event may be answered "retry" because the request list is busy before it
+    // is given up (answered with a failure where someone waits for it).
+    static constexpr unsigned kMaxBusyRetries = 30;
+
     static DltContext VOSK_PM;
 
 private:
     void handler_l();
-    EVT_DONE_TYPE_e worker(QlmEvent* _pEvent);
+    EVT_DONE_TYPE_e dispatch_l(QlmEvent* _pEvent);
+    EVT_DONE_TYPE_e boundBusyRetries_l(QlmEvent* _pEvent, EVT_DONE_TYPE_e _verdict);
+    void giveUpBusyEvent_l(QlmEvent* _pEvent);
     void handleMsgGrpGeneral_l(QlmEvent* _pEvent);
+    EVT_DONE_TYPE_e handleMsgGrpApp_l(QlmEvent* _pEvent);
+    void handleMsgGrpCore_l(QlmEvent* _pEvent);
+    void handleMsgGrpBT_l(QlmEvent* _pEvent);
+    void handleMsgGrpWiFi_l(QlmEvent* _pEvent);
+    void handleMsgGrpQvt_l(QlmEvent* _pEvent);
+    EVT_DONE_TYPE_e handleMsgGrpVorsk_l(QlmEvent* _pEvent);
+    EVT_DONE_TYPE_e handleMsgGrpReconnect_l(QlmEvent* _pEvent);
+    EVT_DONE_TYPE_e handleMsgGrpController_l(QlmEvent* _pEvent);
+    EVT_DONE_TYPE_e handleMsgGrpMedia_l(QlmEvent* _pEvent);
+    void handleMsgGrpMedium_l(QlmEvent* _pEvent);
+    void handleMsgGrpTimer_l(QlmEvent* _pEvent);
+    EVT_DONE_TYPE_e handleMsgGrpMisc_l(QlmEvent* _pEvent);
+    EVT_DONE_TYPE_e handleControlMode_l(QlmEvent* _pEvent);
+    void handleUsbScanNotice_l(DEV_DETECT_e _notice);
     bool prepareReconnectManager_l();
     static void qlm_thread_reconnect_manager_main_l();
     static std::string tag(const char* _method);
 
     QlmUtil mUtil;
     QlmUtilEvent mUtilEvent;
+    QlmHandlerList mHdlrList;
+    QlmProcedure* mQlmProcedure = nullptr;
+    // Busy retries so far of the events waiting in the retry queue.
+    std::map<const QlmEvent*, unsigned> mBusyRetries;
 
     static std::shared_ptr<QlmCommunicatorStubImpl> mStub;
     // The prepared flag and the thread's event handler.
     static EventLoopControl mEventLoop;
+    static std::atomic<QlmEventHandler*> smEventHandler;
 };

@@ -4,6 +4,11 @@
 
 #include <cstdlib>
 
+#include "tarq/devices/lists/QlmKnownDeviceList.h"
+#include "tarq/handlers/reconnect/ReconnectorWakeUps.h"
+#include "tarq/handlers/switch/QlmHandlerSwitch.h"
+#include "tarq/reconnect/QlmReconnector.h"
+#include "tarq/runtime/event/EventReconnect.h"
 #include "tarq/runtime/monitor/QlmThreadMonitor.h"
 
 DltContext QlmReconnectManager::QLM_RECONNECT_MANAGER;
@@ -12,6 +17,7 @@ EventLoopControl QlmReconnectManager::mEventLoop({&QLM_RECONNECT_MANAGER, "[RE_M
                                                   DLT_LOG_ERROR});
 QlmReconnectManager* QlmReconnectManager::smPublished = nullptr;
 std::shared_mutex QlmReconnectManager::mMutexForPublished;
+pthread_cond_t* QlmReconnectManager::mpCondOnWaitForClient = nullptr;
 bool QlmReconnectManager::mReconnectEnableSignal = true;
 bool QlmReconnectManager::mReconnectStartSignal = false;
 bool QlmReconnectManager::mReliableInfoOnUSB = false;
@@ -46,10 +52,11 @@ std::string QlmReconnectManager::tag(const char* _method)
     return std::string("[RE_MGR][") + _method + "] ";
 }
 
-std::array<pthread_cond_t*, 11> QlmReconnectManager::waitConditions()
+std::array<pthread_cond_t*, 12> QlmReconnectManager::waitConditions()
 {
     return {&mCondOnScanFinished, &mCondOnCPCore, &mCondOnAACore, &mCondOnMLCore, &mCondOnCLCore, &mCondOnHCCore,
-            &mCondOnCPApp, &mCondOnAAApp, &mCondOnMLApp, &mCondOnCLApp, &mCondOnHCApp};
+            &mCondOnCPApp,        &mCondOnAAApp,  &mCondOnMLApp,  &mCondOnCLApp,  &mCondOnHCApp,
+            &mCondOnWirelessRetryRest};
 }
 
 QlmReconnectManager::QlmReconnectManager()
@@ -59,12 +66,28 @@ QlmReconnectManager::QlmReconnectManager()
 
     QlmEventHandler* handler = mEventLoop.getEventHandler([this](QlmEvent* _pEvent) { return worker(_pEvent); });
 
+    mKnownDeviceList = QlmKnownDeviceList::getInstance();
+    if (mKnownDeviceList == nullptr) {
+        vosk::log(&QLM_RECONNECT_MANAGER, DLT_LOG_ERROR, tag("QlmReconnectManager"), kErr,
+                  "mKnownDeviceList is nullptr. exit(0) !");
+        std::exit(0);
+    }
+    mHdlrSwitch = QlmHandlerSwitch::getInstance();
+    if (mHdlrSwitch == nullptr) {
+        vosk::log(&QLM_RECONNECT_MANAGER, DLT_LOG_ERROR, tag("QlmReconnectManager"), kErr,
+                  "mHdlrSwitch is nullptr. exit(0) !");
+        std::exit(0);
+    }
+    initializeReconnList_l();
+
     pthread_mutex_init(&mMutexForWait, nullptr);
     pthread_condattr_init(&mCondAttr);
     pthread_condattr_setclock(&mCondAttr, CLOCK_MONOTONIC);
     for (pthread_cond_t* cond : waitConditions()) {
         pthread_cond_init(cond, &mCondAttr);
     }
+    ReconnectorWakeUps::setCallbackOnWakeWaitClient([this]() { wakeupWaitForClient_l(); });
+    ReconnectorWakeUps::setCallbackOnWakeLinkLossTryRest([this]() { wakeupLinkLossTryRest(); });
 
     if (mUtilEvent.setEnvForEventTransfer(THREAD_RECONNECT_MANAGER, handler)) {
         registerFunctionsForExternalUse_l();
@@ -86,6 +109,10 @@ QlmReconnectManager::~QlmReconnectManager()
             smPublished = nullptr;
         }
     }
+    // Nothing may reach this object through the handler's slots any more; the last reconnector
+    // goes before the conditions it might still be woken on.
+    ReconnectorWakeUps::clearManagerCallbacks();
+    mReconnector.reset();
     if (!mEventLoop.withdrawEventHandler(mUtilEvent, THREAD_RECONNECT_MANAGER)) {
         vosk::log(&QLM_RECONNECT_MANAGER, DLT_LOG_ERROR, tag("~QlmReconnectManager"), kErr,
                   "clearEnvForEventTransfer() failed!");
@@ -124,9 +151,11 @@ EVT_DONE_TYPE_e QlmReconnectManager::worker(QlmEvent* _pEvent)
         handleMsgGrpGeneral_l(_pEvent);
         return EVT_DONE_OK;
     }
-    // Reconnect actions are served once the reconnect loops join this thread.
+    if (group == MSG_GRP_RECONNECT) {
+        return handleMsgGrpReconnect_l(_pEvent);
+    }
     vosk::log(&QLM_RECONNECT_MANAGER, DLT_LOG_ERROR, tag(__func__), kErr, "Unexpected message group. msgGrp:", group);
-    return EVT_DONE_UNEXPECTED;
+    return EVT_DONE_OK;
 }
 
 void QlmReconnectManager::handleMsgGrpGeneral_l(QlmEvent* _pEvent)
@@ -214,17 +243,16 @@ void QlmReconnectManager::setReliabilityOnUSB(bool _mode)
 
 void QlmReconnectManager::storeReadiness(const char* _method, const ClientReadiness& _readiness, bool _mode)
 {
-    {
-        std::lock_guard<std::mutex> lock(mMutexForReliableInfo);
-        if (*_readiness.flag == _mode) {
-            vosk::log(&QLM_RECONNECT_MANAGER, DLT_LOG_WARN, tag(_method), kWarn, "(", _readiness.name,
-                      " ==  _mode) is true. Duplicated");
-        } else {
-            *_readiness.flag = _mode;
-        }
+    std::lock_guard<std::mutex> lock(mMutexForReliableInfo);
+    if (*_readiness.flag == _mode) {
+        vosk::log(&QLM_RECONNECT_MANAGER, DLT_LOG_WARN, tag(_method), kWarn, "(", _readiness.name,
+                  " ==  _mode) is true. Duplicated");
+        return;
     }
-    // Woken outside the flag's lock: a waiter holds the wait mutex while it reads the flags.
-    mUtil.wakeup(_readiness.cond, &mMutexForWait, nullptr);
+    *_readiness.flag = _mode;
+    // Woken while the flag's lock is held (mMutexForWait comes after it). The mark keeps a
+    // wake-up that comes between a waiter's read of the flag and the start of its wait.
+    mUtil.wakeup(_readiness.cond, &mMutexForWait, &markOf(_readiness.cond));
 }
 
 QlmReconnectManager::ClientReadiness QlmReconnectManager::getClientReadiness(CLIENT_TYPE_e _client)
@@ -375,42 +403,47 @@ unsigned int QlmReconnectManager::getReconnectInfo(RECONNECT_INFO_e _type)
 
 void QlmReconnectManager::setReconnectInfo(RECONNECT_INFO_e _type, unsigned int _value)
 {
-    vosk::log(&QLM_RECONNECT_MANAGER, DLT_LOG_INFO, tag(__func__), "_type:", static_cast<unsigned int>(_type),
+    setReconnectInfo_l(mReconnectInfo, _type, _value);
+}
+
+void QlmReconnectManager::setReconnectInfo_l(QlmReconnectInfo& _info, RECONNECT_INFO_e _type, unsigned int _value)
+{
+    vosk::log(&QLM_RECONNECT_MANAGER, DLT_LOG_INFO, tag("setReconnectInfo_l"), "_type:", static_cast<unsigned int>(_type),
               getReconnectInfoName(_type), ", _value:", _value);
     std::lock_guard<std::mutex> lock(mMutexForReconnectInfo);
     switch (_type) {
     case RECINFO_ACTION:
-        mReconnectInfo.mAction = static_cast<RECONNECT_ACTION_e>(_value);
+        _info.mAction = static_cast<RECONNECT_ACTION_e>(_value);
         break;
     case RECINFO_ITER_COUNT:
-        mReconnectInfo.mItCount = _value;
+        _info.mItCount = _value;
         break;
     case RECINFO_LAST_TRIED_POSITION:
-        mReconnectInfo.mLastPosition = _value;
+        _info.mLastPosition = _value;
         break;
     case RECINFO_DEVICE_ID:
-        mReconnectInfo.mDeviceId = (_value == 0) ? std::string() : std::to_string(_value);
+        _info.mDeviceId = (_value == 0) ? std::string() : std::to_string(_value);
         break;
     case RECINFO_TECHNOLOGY:
-        mReconnectInfo.mTechnology = static_cast<TECHNOLOGY_e>(_value);
+        _info.mTechnology = static_cast<TECHNOLOGY_e>(_value);
         break;
     case RECINFO_TECHNOLOGY_MINOR:
-        mReconnectInfo.mTechnologyMinor = static_cast<TECHNOLOGY_e>(_value);
+        _info.mTechnologyMinor = static_cast<TECHNOLOGY_e>(_value);
         break;
     case RECINFO_FORCED_FINISH:
-        mReconnectInfo.mForcedFinish = (_value != 0);
+        _info.mForcedFinish = (_value != 0);
         break;
     case RECINFO_STOP_CONDITION:
-        mReconnectInfo.mMeetStopCondition = (_value != 0);
+        _info.mMeetStopCondition = (_value != 0);
         break;
     case RECINFO_RESULT:
-        mReconnectInfo.mResult = (_value != 0);
+        _info.mResult = (_value != 0);
         break;
     case RECINFO_SUSPENDED:
-        mReconnectInfo.mSuspended = (_value != 0);
+        _info.mSuspended = (_value != 0);
         break;
     default:
-        vosk::log(&QLM_RECONNECT_MANAGER, DLT_LOG_ERROR, tag(__func__), kErr, "Unexpected _type !");
+        vosk::log(&QLM_RECONNECT_MANAGER, DLT_LOG_ERROR, tag("setReconnectInfo_l"), kErr, "Unexpected _type !");
         break;
     }
 }

@@ -96,12 +96,13 @@ TEST_F(DeviceListTest, SerialPortWritesByUuidTextAndType)
     EXPECT_FALSE(capture.contains("findDevice"));
 }
 
-TEST_F(DeviceListTest, ConnectedEntryIsNotOverwrittenAndTheCallerIsTold)
+TEST_F(DeviceListTest, ConnectedEntryIsNotOverwrittenAndTheReportGoesOn)
 {
     DEVICE& phone = add("phone");
     ASSERT_TRUE(list.updateSerialPort("phone", "cp-port", "hci0", UUID_CP));
     phone.mUuid[UUID_CP].mState = BT_CONN_STATUS_CONNECTED;
-    EXPECT_FALSE(list.updateSerialPort("phone", "other-port", "hci9", UUID_CP));
+    // The running channel keeps its texts; its report is still handled.
+    EXPECT_TRUE(list.updateSerialPort("phone", "other-port", "hci9", UUID_CP));
     EXPECT_EQ(readBoundedText(phone.mUuid[UUID_CP].serialPort), "cp-port");
     EXPECT_EQ(readBoundedText(phone.mUuid[UUID_CP].interfaceName), "hci0");
 }

@@ -7,11 +7,13 @@
 namespace {
 
 // VOSK_CM_TECH_e values: bit 16 is set in every value, one further bit names the technology.
-constexpr uint32_t kTechAndroidAutoWired = 0x10001;
-constexpr uint32_t kTechHiCarWireless = 0x10200;
+constexpr uint32_t kTechAndroidAutoWired = VOSK_CM_TECH_ANDROIDAUTO_WIRED;
+constexpr uint32_t kTechHiCarWireless = VOSK_CM_TECH_HICAR_WIRELESS;
 
-// The technologies diagnosis can address one by one, in the order of their records.
-const uint32_t kDiagTechnologies[] = {
+
+// Every value a control mode can address one by one, in the order of their records; "all
+// technologies" comes last and has no record.
+const uint32_t kCmTechTable[] = {
     kTechAndroidAutoWired, // Android Auto wired
     0x10002,               // Android Auto wireless
     0x10004,               // CarPlay wired
@@ -23,6 +25,7 @@ const uint32_t kDiagTechnologies[] = {
     0x10100,               // HiCar wired
     kTechHiCarWireless,    // HiCar wireless
     0x11000,               // Bluetooth
+    VOSK_CM_TECH_ALL,
 };
 
 std::string prefix(const char* _method)
@@ -56,9 +59,112 @@ QlmDiagChecker::~QlmDiagChecker()
 void QlmDiagChecker::initialize_l()
 {
     vosk::log(&QLM_DIAG_CHECKER, DLT_LOG_DEBUG, prefix(__func__));
-    for (uint32_t technology : kDiagTechnologies) {
+    for (uint32_t technology : kCmTechTable) {
+        if (technology == VOSK_CM_TECH_ALL) {
+            continue;
+        }
         mTechList.push_back(std::make_shared<QlmDiagTechnology>(technology));
     }
+}
+
+bool QlmDiagChecker::getCmTechList(uint32_t _technology, std::vector<uint32_t>& _list)
+{
+    vosk::log(&QLM_DIAG_CHECKER, DLT_LOG_INFO, prefix(__func__), "_technology:", _technology);
+    bool found = false;
+    for (uint32_t value : kCmTechTable) {
+        if ((value & ~_technology) == 0) {
+            _list.push_back(value);
+            found = true;
+            vosk::log(&QLM_DIAG_CHECKER, DLT_LOG_INFO, prefix(__func__), "pushback item is ", value);
+        }
+    }
+    return found;
+}
+
+bool QlmDiagChecker::checkProcessControlModeOnDiag(uint32_t _mode, uint32_t _technology, VOSK_FUNC_ITEM_e _item)
+{
+    vosk::log(&QLM_DIAG_CHECKER, DLT_LOG_INFO, prefix(__func__), "_mode:", _mode, ", _technology:", _technology,
+              ", _item:", _item, getFuncItemName(_item));
+    if ((_technology & VOSK_CM_TECH_ALL) == VOSK_CM_TECH_ALL) {
+        vosk::log(&QLM_DIAG_CHECKER, DLT_LOG_INFO, prefix(__func__), "VOSK_CM_TECH_ALL");
+        return true;
+    }
+    if (_item != FUNC_DIAG) {
+        return false;
+    }
+    if ((_mode & ENABLE_TECHNOLOGY) != 0) {
+        return processOnDiagEnable_l(_technology);
+    }
+    if ((_mode & DISABLE_TECHNOLOGY) != 0) {
+        return processOnDiagDisable_l(_technology);
+    }
+    return false;
+}
+
+bool QlmDiagChecker::processOnDiagEnable_l(uint32_t _technology)
+{
+    return processOnDiagChange_l(__func__, _technology, true);
+}
+
+bool QlmDiagChecker::processOnDiagDisable_l(uint32_t _technology)
+{
+    return processOnDiagChange_l(__func__, _technology, false);
+}
+
+bool QlmDiagChecker::processOnDiagChange_l(const char* _method, uint32_t _technology, bool _newState)
+{
+    vosk::log(&QLM_DIAG_CHECKER, DLT_LOG_INFO, prefix(_method));
+    bool state = false;
+    if (!getStates_l(_technology, state)) {
+        vosk::log(&QLM_DIAG_CHECKER, DLT_LOG_ERROR, prefix(_method), "@@@ ERR. ", "getStates_l false!");
+        return false;
+    }
+    if (state == _newState) {
+        vosk::log(&QLM_DIAG_CHECKER, DLT_LOG_INFO, prefix(_method), "Diag state is already ", state,
+                  ". Nothing to do.");
+        return false;
+    }
+    vosk::log(&QLM_DIAG_CHECKER, DLT_LOG_INFO, prefix(_method), "Diag state changes to ", _newState, ".");
+    setDiagState_l(_technology, _newState);
+    return true;
+}
+
+std::shared_ptr<QlmDiagTechnology> QlmDiagChecker::findRecord_l(uint32_t _technology)
+{
+    for (const std::shared_ptr<QlmDiagTechnology>& record : mTechList) {
+        if (record->mTechnology == _technology) {
+            return record;
+        }
+    }
+    return nullptr;
+}
+
+void QlmDiagChecker::setDiagState_l(uint32_t _technology, bool _diagState)
+{
+    vosk::log(&QLM_DIAG_CHECKER, DLT_LOG_INFO, prefix(__func__), "_technology:", _technology, ", _diagState:",
+              _diagState);
+    std::lock_guard<std::mutex> lock(mMutex);
+    const std::shared_ptr<QlmDiagTechnology> record = findRecord_l(_technology);
+    if (!record) {
+        vosk::log(&QLM_DIAG_CHECKER, DLT_LOG_ERROR, prefix(__func__), "@@@ ERR. ", "Technology Not Found");
+        return;
+    }
+    record->mDiagState = _diagState;
+}
+
+bool QlmDiagChecker::getStates_l(uint32_t _technology, bool& _diagState)
+{
+    vosk::log(&QLM_DIAG_CHECKER, DLT_LOG_INFO, prefix(__func__));
+    std::lock_guard<std::mutex> lock(mMutex);
+    const std::shared_ptr<QlmDiagTechnology> record = findRecord_l(_technology);
+    if (!record) {
+        vosk::log(&QLM_DIAG_CHECKER, DLT_LOG_INFO, prefix(__func__), "getStates_l() Technology Not Found");
+        return false;
+    }
+    _diagState = record->mDiagState;
+    vosk::log(&QLM_DIAG_CHECKER, DLT_LOG_INFO, prefix(__func__), "_technology:", _technology, ", _diagState:",
+              _diagState);
+    return true;
 }
 
 bool QlmDiagChecker::getSupportedPP(uint32_t _technology)
@@ -70,12 +176,11 @@ bool QlmDiagChecker::getSupportedPP(uint32_t _technology)
         return false;
     }
     std::lock_guard<std::mutex> lock(mMutex);
-    for (const std::shared_ptr<QlmDiagTechnology>& record : mTechList) {
-        if (record->mTechnology == _technology) {
-            vosk::log(&QLM_DIAG_CHECKER, DLT_LOG_INFO, prefix(__func__), "Found Technology. Diag State is ",
-                      record->mDiagState);
-            return record->mDiagState;
-        }
+    const std::shared_ptr<QlmDiagTechnology> record = findRecord_l(_technology);
+    if (record) {
+        vosk::log(&QLM_DIAG_CHECKER, DLT_LOG_INFO, prefix(__func__), "Found Technology. Diag State is ",
+                  record->mDiagState);
+        return record->mDiagState;
     }
     vosk::log(&QLM_DIAG_CHECKER, DLT_LOG_INFO, prefix(__func__), "getSupportedPP() Projection Not Found");
     return false;

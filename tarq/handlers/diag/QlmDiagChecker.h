@@ -4,7 +4,9 @@
 #include <list>
 #include <memory>
 #include <mutex>
+#include <vector>
 
+#include "common/ControlMode.h"
 #include "tarq/handlers/diag/QlmDiagTechnology.h"
 #include "tarq/runtime/log/DltTypes.h"
 
@@ -16,6 +18,13 @@ public:
 
     virtual ~QlmDiagChecker();
 
+    // Splits a technology mask into the single VOSK_CM_TECH_e values that it holds whole, in
+    // table order, appended to _list; true when the list is not empty.
+    bool getCmTechList(uint32_t _technology, std::vector<uint32_t>& _list);
+    // Records a diagnostic control mode (mode bits, one technology, function item) and answers
+    // whether it is to be carried out for that technology: only when its state changes, or
+    // always for the value of all technologies.
+    bool checkProcessControlModeOnDiag(uint32_t _mode, uint32_t _technology, VOSK_FUNC_ITEM_e _item);
     // True while diagnosis has the projection technology (a VOSK_CM_TECH_e value) enabled;
     // false for a value that names no projection technology.
     bool getSupportedPP(uint32_t _technology);
@@ -28,6 +37,13 @@ private:
 
     // Creates one enabled record per technology; run once by the constructor.
     void initialize_l();
+    // Despite their suffix these take the checker mutex themselves, for their lookup only.
+    bool processOnDiagEnable_l(uint32_t _technology);
+    bool processOnDiagDisable_l(uint32_t _technology);
+    bool processOnDiagChange_l(const char* _method, uint32_t _technology, bool _newState);
+    void setDiagState_l(uint32_t _technology, bool _diagState);
+    bool getStates_l(uint32_t _technology, bool& _diagState);
+    std::shared_ptr<QlmDiagTechnology> findRecord_l(uint32_t _technology);
 
     static DltContext QLM_DIAG_CHECKER;
 

@@ -1,4 +1,6 @@
 #include "tarq/policy/QlmPolicyManager.h"
+// Before the system headers: <climits> defines NAME_MAX, which the device record names.
+#include "tarq/reconnect/QlmReconnectManager.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
@@ -7,7 +9,6 @@
 #include <thread>
 
 #include "platform/plumex/LogCapture.h"
-#include "tarq/reconnect/QlmReconnectManager.h"
 #include "tarq/runtime/monitor/tests/ProcessThreads.h"
 #include "tarq/runtime/monitor/tests/ThreadStartFailure.h"
 #include "tarq/runtime/event/EventGeneral.h"
@@ -74,7 +75,7 @@ TEST(QlmPolicyManagerTest, AnswersTheAliveProbe)
         [&] { return capture.contains("[TH_M][sendAliveThread] _thread:1(THREAD_POLICY_MANAGER)"); }));
 }
 
-TEST(QlmPolicyManagerTest, EventsOfGroupsNotYetServedAreDroppedWithAnError)
+TEST(QlmPolicyManagerTest, EventsTheThreadDoesNotServeAreDroppedWithAnError)
 {
     plumex::LogCapture capture;
     PolicyThread thread;
@@ -84,8 +85,8 @@ TEST(QlmPolicyManagerTest, EventsOfGroupsNotYetServedAreDroppedWithAnError)
     EXPECT_TRUE(utilEvent.pushAndNotify(THREAD_POLICY_MANAGER, std::make_unique<EventReRegisterDBusService>(), false));
 
     EXPECT_TRUE(zorv::test::waitFor([&] { return capture.contains("Unexpected message. message:2"); }));
-    // The line ends with the group number alone.
-    EXPECT_THAT(capture.texts(), ::testing::Contains("[PM][worker] @@@ ERR. Unexpected message group. msgGrp:12"));
+    // The operation mode is set only by the USB service's scan notice, never by message 1200.
+    EXPECT_THAT(capture.texts(), ::testing::Contains("[PM][handleMsgGrpMisc_l] @@@ ERR. Unexpected message"));
 }
 
 TEST(QlmPolicyManagerTest, ClearingThePreparedFlagEndsTheLoopAndStopsTheReconnectThread)

@@ -14,6 +14,7 @@
 
 #include "platform/plumex/LogCapture.h"
 #include "tarq/runtime/event/EventGeneral.h"
+#include "tarq/runtime/event/EventMedium.h"
 #include "tarq/runtime/event/EventReconnect.h"
 #include "tarq/runtime/event/QlmUtilEvent.h"
 #include "tarq/util/QlmUtil.h"
@@ -80,18 +81,23 @@ TEST(QlmReconnectManagerTest, StoppingEndsTheLoopAndWithdrawsTheTarget)
     EXPECT_FALSE(utilEvent.pushAndNotify(THREAD_RECONNECT_MANAGER, std::make_unique<EventAliveThread>(), false));
 }
 
-TEST(QlmReconnectManagerTest, EventsOfGroupsItDoesNotServeAreDroppedWithAnError)
+TEST(QlmReconnectManagerTest, EventsItDoesNotServeAreDroppedWithAnError)
 {
     plumex::LogCapture capture;
     ReconnectThread thread;
     QlmUtilEvent utilEvent;
+    // Group 7 is served, but a suspend (703) belongs to the policy thread.
     EXPECT_TRUE(utilEvent.pushAndNotify(THREAD_RECONNECT_MANAGER,
                                         std::make_unique<EventReconnectSuspend>(true, false, false, false), false));
     EXPECT_TRUE(utilEvent.pushAndNotify(THREAD_RECONNECT_MANAGER, std::make_unique<EventGMainLoopStart>(), false));
+    EXPECT_TRUE(utilEvent.pushAndNotify(THREAD_RECONNECT_MANAGER, std::make_unique<EventCheckToBT>(0), false));
     EXPECT_TRUE(zorv::test::waitFor([&] { return capture.contains("Unexpected message. message:3"); }));
+    EXPECT_TRUE(zorv::test::waitFor([&] {
+        return capture.contains("[RE_MGR][handleMsgGrpReconnect_l] @@@ ERR. Unexpected message. message:703");
+    }));
     // The line ends with the group number alone.
-    EXPECT_THAT(capture.texts(),
-                ::testing::Contains("[RE_MGR][worker] @@@ ERR. Unexpected message group. msgGrp:7"));
+    EXPECT_TRUE(zorv::test::waitFor(
+        [&] { return capture.contains("[RE_MGR][worker] @@@ ERR. Unexpected message group. msgGrp:10"); }));
 }
 
 TEST(QlmReconnectManagerTest, SignalsAndObjectAreReachedThroughTheSharedSlots)
@@ -245,7 +251,9 @@ TEST_P(ClientReliabilityTest, StoresEachClientsReadinessAndWarnsOnRepeats)
     }
     EXPECT_EQ(capture.count("@@@ ERR. unknown client"), 0U);
     EXPECT_EQ(capture.count(std::string("@@@ WARN. (") + param.member + " ==  _mode) is true. Duplicated"), 1U);
-    EXPECT_EQ(capture.count("[UTIL][wakeup]"), 2U);
+    // Only the change wakes the client's wait.
+    EXPECT_EQ(capture.count("[UTIL][wakeup]"), 1U);
+    EXPECT_TRUE(manager.getReliabilityOnClient(param.client));
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -271,8 +279,9 @@ TEST(QlmReconnectManagerTest, UsbScanReadinessIsStoredAndItsWaitWoken)
     manager.setReliabilityOnUSB(false);
     manager.setReliabilityOnUSB(true);
 
+    // The repeated value is only warned; the change wakes the scan's wait once.
     EXPECT_EQ(capture.count("@@@ WARN. (mReliableInfoOnUSB ==  _mode) is true. Duplicated"), 1U);
-    EXPECT_EQ(capture.count("[UTIL][wakeup]"), 2U);
+    EXPECT_EQ(capture.count("[UTIL][wakeup]"), 1U);
 }
 
 // QlmUtil keeps the functions that a reconnect manager published after that manager is gone:
@@ -356,7 +365,7 @@ TEST(QlmReconnectManagerTest, SlotCallsRaceWithTheManagersGoing)
     for (std::thread& caller : callers) {
         caller.join();
     }
-    EXPECT_GT(capture.count("[RE_MGR][setReconnectInfo] _type:1"), 0U);
+    EXPECT_GT(capture.count("[RE_MGR][setReconnectInfo_l] _type:1"), 0U);
 }
 
 } // namespace

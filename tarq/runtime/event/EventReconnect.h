@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdint>
 #include <string>
 
 #include "tarq/runtime/event/MessageNumbers.h"
@@ -71,12 +72,18 @@ private:
 
 class EventActionFromReconnector : public EventReconnect {
 public:
-    EventActionFromReconnector(int request, std::string deviceId, int technology, bool needToCheckSkipOnFirstRound)
+    EventActionFromReconnector(int request, std::string deviceId, int technology, bool needToCheckSkipOnFirstRound,
+                               uint32_t sequence = 0)
         : EventReconnect(REC_MSG_ACTION_FROM_RECONNECTOR),
           mRequest(request),
           mDeviceId(std::move(deviceId)),
           mTechnology(technology),
-          mNeedToCheckSkipOnFirstRound(needToCheckSkipOnFirstRound) {}
+          mNeedToCheckSkipOnFirstRound(needToCheckSkipOnFirstRound),
+          mSequence(sequence) {}
+
+    // Numbers the reconnector's connect requests, so that an answer that comes after its
+    // request has timed out is told apart from the answer to a later request.
+    uint32_t getSequence() const { return mSequence; }
 
     void getActionFromReconnector(int& request, std::string& deviceId, int& technology,
                                   bool& needToCheckSkipOnFirstRound) override {
@@ -91,16 +98,22 @@ private:
     std::string mDeviceId;
     int mTechnology;
     bool mNeedToCheckSkipOnFirstRound;
+    uint32_t mSequence;
 };
 
 class EventRequestDoneToReconnector : public EventReconnect {
 public:
-    EventRequestDoneToReconnector(int request, int result, std::string deviceId, int technology)
+    EventRequestDoneToReconnector(int request, int result, std::string deviceId, int technology,
+                                  uint32_t sequence = 0)
         : EventReconnect(REC_MSG_REQUEST_DONE_TO_RECONNECTOR),
           mRequest(request),
           mResult(result),
           mDeviceId(std::move(deviceId)),
-          mTechnology(technology) {}
+          mTechnology(technology),
+          mSequence(sequence) {}
+
+    // The sequence number of the connect request that this answers.
+    uint32_t getSequence() const { return mSequence; }
 
     void getRequestDoneToReconnector(int& request, int& result, std::string& deviceId, int& technology) override {
         request = mRequest;
@@ -114,4 +127,5 @@ private:
     int mResult;
     std::string mDeviceId;
     int mTechnology;
+    uint32_t mSequence;
 };

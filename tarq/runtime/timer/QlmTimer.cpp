@@ -19,6 +19,7 @@ namespace {
 struct TimerState {
     std::map<int, QlmTimer::Handler> handlers;      // by signal number
     std::map<uint32_t, int> liveGenerations;        // registered timers: generation -> signal
+    std::map<uint32_t, QlmTimer::Expiry> expiries;  // timers with an expiry of their own
     uint32_t nextGeneration = 1;
 };
 
@@ -45,6 +46,7 @@ QlmTimer::~QlmTimer() {
     std::lock_guard<std::mutex> lock(mTimerMutex);
     for (const TIMER_INFO& info : mTimerInfoList) {
         state().liveGenerations.erase(info.mGeneration);
+        state().expiries.erase(info.mGeneration);
     }
 }
 
@@ -52,6 +54,22 @@ bool QlmTimer::start(Handler handler, int ms, timer_t* timer, int signo, std::st
     vosk::log(&QLM_TIMER, DLT_LOG_INFO, "[QLMT][start] ", "_msec:", ms, ", _pTimerId:", addressOf(timer),
               ", _signo:", signo, ", _owner:", owner);
     std::lock_guard<std::mutex> lock(mTimerMutex);
+    return start_l(handler, Expiry(), ms, timer, signo, owner);
+}
+
+bool QlmTimer::startWithExpiry(Expiry expiry, int ms, timer_t* timer, int signo, std::string owner) {
+    vosk::log(&QLM_TIMER, DLT_LOG_INFO, "[QLMT][startWithExpiry] ", "_msec:", ms, ", _pTimerId:",
+              addressOf(timer), ", _signo:", signo, ", _owner:", owner);
+    if (!expiry) {
+        vosk::log(&QLM_TIMER, DLT_LOG_ERROR, "[QLMT][startWithExpiry] ", "@@@ ERR. ", "_expiry is empty! Return!");
+        return false;
+    }
+    std::lock_guard<std::mutex> lock(mTimerMutex);
+    return start_l(nullptr, expiry, ms, timer, signo, owner);
+}
+
+bool QlmTimer::start_l(Handler handler, const Expiry& expiry, int ms, timer_t* timer, int signo,
+                       const std::string& owner) {
     if (timer == nullptr) {
         vosk::log(&QLM_TIMER, DLT_LOG_ERROR, "[QLMT][start] ", "@@@ ERR. ", " (_pTimerId == nullptr) is true! Return!");
         return false;
@@ -68,7 +86,9 @@ bool QlmTimer::start(Handler handler, int ms, timer_t* timer, int signo, std::st
     if (timers.nextGeneration == 0) {
         timers.nextGeneration = 1;
     }
-    if (!setTimer_l(handler, ms, timer, signo, generation)) {
+    const bool armed = expiry ? installSignal_l(signo) && armTimer_l(ms, timer, signo, generation)
+                              : setTimer_l(handler, ms, timer, signo, generation);
+    if (!armed) {
         vosk::log(&QLM_TIMER, DLT_LOG_ERROR, "[QLMT][start] ", "@@@ ERR. ", " setTimer_l() failed! Return!");
         return false;
     }
@@ -81,6 +101,9 @@ bool QlmTimer::start(Handler handler, int ms, timer_t* timer, int signo, std::st
         *timer = nullptr;
         return false;
     }
+    if (expiry) {
+        timers.expiries[generation] = expiry;
+    }
     return true;
 }
 
@@ -90,20 +113,31 @@ bool QlmTimer::start(Handler handler, int ms, timer_t* timer, int signo, std::st
 bool QlmTimer::setTimer_l(Handler handler, int ms, timer_t* timer, int signo, uint32_t generation) {
     vosk::log(&QLM_TIMER, DLT_LOG_INFO, "[QLMT][setTimer_l] ", "_msec:", ms, ", _pTimerId:", addressOf(timer),
               ", _signo:", signo);
+    if (handler == nullptr || !installSignal_l(signo)) {
+        vosk::log(&QLM_TIMER, DLT_LOG_ERROR, "[QLMT][setTimer_l] ", "@@@ ERR. ", "signal() failed!");
+        return false;
+    }
+    state().handlers[signo] = handler;
+    return armTimer_l(ms, timer, signo, generation);
+}
+
+// Routes the signal number to onSignal on the signal thread.
+bool QlmTimer::installSignal_l(int signo) {
     const SignalDispatcher::Handler expiry = [signo](const siginfo_t& info) {
         onSignal(signo, static_cast<uint32_t>(info.si_value.sival_int));
     };
     // Only the real-time signals are timer signals: a timer must never take
     // over the handling of SIGTERM.
-    const bool installed = handler != nullptr && signo >= SIGRTMIN && signo <= SIGRTMAX &&
+    const bool installed = signo >= SIGRTMIN && signo <= SIGRTMAX &&
                            SignalDispatcher::getInstance().setHandler(signo, expiry) &&
                            SignalDispatcher::getInstance().start();
     if (!installed) {
-        vosk::log(&QLM_TIMER, DLT_LOG_ERROR, "[QLMT][setTimer_l] ", "@@@ ERR. ", "signal() failed!");
-        return false;
+        vosk::log(&QLM_TIMER, DLT_LOG_ERROR, "[QLMT][installSignal_l] ", "@@@ ERR. ", "signal() failed!");
     }
-    state().handlers[signo] = handler;
+    return installed;
+}
 
+bool QlmTimer::armTimer_l(int ms, timer_t* timer, int signo, uint32_t generation) {
     sigevent notification{};
     notification.sigev_notify = SIGEV_SIGNAL;
     notification.sigev_signo = signo;
@@ -176,6 +210,7 @@ bool QlmTimer::removeTimerInfo_l(const timer_t& timer) {
             vosk::log(&QLM_TIMER, DLT_LOG_INFO, "[QLMT][removeTimerInfo_l] ", "Found. Remove this.",
                       " it->mpTimerId:", addressOf(it->mpTimerId), ", Function:", it->mOwner);
             state().liveGenerations.erase(it->mGeneration);
+            state().expiries.erase(it->mGeneration);
             mTimerInfoList.erase(it);
             return true;
         }
@@ -232,6 +267,7 @@ uint32_t QlmTimer::getClockTime_l() {
 // dropped, so it cannot reach the timer started next on the same variable.
 void QlmTimer::onSignal(int signo, uint32_t generation) {
     Handler handler = nullptr;
+    Expiry expiry;
     {
         std::lock_guard<std::mutex> lock(mTimerMutex);
         const TimerState& timers = state();
@@ -241,12 +277,19 @@ void QlmTimer::onSignal(int signo, uint32_t generation) {
                       "Expiry of an erased timer. Drop it! signo:", signo, ", generation:", generation);
             return;
         }
-        const auto found = timers.handlers.find(signo);
-        if (found != timers.handlers.end()) {
-            handler = found->second;
+        const auto own = timers.expiries.find(generation);
+        if (own != timers.expiries.end()) {
+            expiry = own->second;
+        } else {
+            const auto found = timers.handlers.find(signo);
+            if (found != timers.handlers.end()) {
+                handler = found->second;
+            }
         }
     }
-    if (handler != nullptr) {
+    if (expiry) {
+        expiry();
+    } else if (handler != nullptr) {
         handler(signo);
     }
 }

@@ -3,6 +3,7 @@
 #include <time.h>
 
 #include <cstdint>
+#include <functional>
 #include <list>
 #include <mutex>
 #include <string>
@@ -22,6 +23,8 @@
 class QlmTimer {
 public:
     using Handler = void (*)(int signo);
+    // The expiry of one timer, for timers that share a signal number.
+    using Expiry = std::function<void()>;
 
     struct TIMER_INFO {
         timer_t* mpTimerId;  // the registry key: the starter's timer variable
@@ -46,6 +49,11 @@ public:
     // 0 fires at once.
     bool start(Handler handler, int ms, timer_t* timer, int signo, std::string owner);
 
+    // The same, but the expiry runs this timer's own function (on the signal thread) instead
+    // of the handler of the signal number, so several timers can run on one signal number and
+    // each expiry knows which timer it was. Like a handler, the function erases its timer.
+    bool startWithExpiry(Expiry expiry, int ms, timer_t* timer, int signo, std::string owner);
+
     // Disarms and deletes the registered timer held in the variable and sets
     // the variable to null. True also when this registry is empty (nothing
     // is done then); false for a variable that is not registered here.
@@ -59,7 +67,11 @@ public:
     static std::mutex mTimerMutex;
 
 private:
+    bool start_l(Handler handler, const Expiry& expiry, int ms, timer_t* timer, int signo,
+                 const std::string& owner);
     bool setTimer_l(Handler handler, int ms, timer_t* timer, int signo, uint32_t generation);
+    bool installSignal_l(int signo);
+    bool armTimer_l(int ms, timer_t* timer, int signo, uint32_t generation);
     bool addTimerInfo_l(timer_t* timer, const std::string& owner, uint32_t generation, int signo);
     bool removeTimerInfo_l(const timer_t& timer);
     bool isRegistered_l(const timer_t* timer) const;

@@ -154,3 +154,88 @@ TEST(QlmDiagCheckerInstance, ConcurrentQuestionsGetConsistentAnswers)
 }
 
 } // namespace
+
+namespace {
+
+using ::testing::ElementsAreArray;
+
+struct MaskCase {
+    uint32_t mask;
+    std::vector<uint32_t> values;
+};
+
+TEST(QlmDiagCheckerControlMode, MaskSplitsIntoWholeValuesInTableOrder)
+{
+    const MaskCase cases[] = {
+        {0x10005, {0x10001, 0x10004}},
+        {0x100C0, {0x10040, 0x10080}},
+        {0x18000, {0x18000}},
+        {0x1FFFF, {0x10001, 0x10002, 0x10004, 0x10008, 0x10010, 0x10020, 0x10040, 0x10080, 0x10100, 0x10200,
+                   0x11000, 0x18000}},
+        {0x10000, {}},
+        {0x0, {}},
+        {0x0FFFF, {}},
+        {0x12000, {}}, // HFP has no value of its own here
+    };
+    for (const MaskCase& c : cases) {
+        std::vector<uint32_t> list{0xABC}; // appended to, never cleared
+        EXPECT_EQ(QlmDiagChecker::getInstance().getCmTechList(c.mask, list), !c.values.empty()) << c.mask;
+        std::vector<uint32_t> expected{0xABC};
+        expected.insert(expected.end(), c.values.begin(), c.values.end());
+        EXPECT_THAT(list, ElementsAreArray(expected)) << c.mask;
+    }
+}
+
+TEST(QlmDiagCheckerControlMode, StateChangesAnswerTrueOnlyOnce)
+{
+    QlmDiagChecker& checker = QlmDiagChecker::getInstance();
+    const VOSK_FUNC_ITEM_e diag = FUNC_DIAG;
+    struct Step {
+        uint32_t mode;
+        bool answer;
+        bool supportedAfter;
+    };
+    const Step steps[] = {
+        {0x20, false, true},  // already enabled
+        {0x10, true, false},  // disabled
+        {0x10, false, false}, // already disabled
+        {0x30, true, true},   // both bits count as enable
+        {0x00, false, true},  // neither bit
+    };
+    for (const Step& step : steps) {
+        EXPECT_EQ(checker.checkProcessControlModeOnDiag(step.mode, 0x10004, diag), step.answer) << step.mode;
+        EXPECT_EQ(checker.getSupportedPP(0x10004), step.supportedAfter) << step.mode;
+    }
+    // Another item is never carried out and changes nothing.
+    EXPECT_FALSE(checker.checkProcessControlModeOnDiag(0x10, 0x10004, static_cast<VOSK_FUNC_ITEM_e>(diag + 1)));
+    EXPECT_TRUE(checker.getSupportedPP(0x10004));
+}
+
+TEST(QlmDiagCheckerControlMode, BluetoothHasAStateButIsNoProjection)
+{
+    QlmDiagChecker& checker = QlmDiagChecker::getInstance();
+    EXPECT_TRUE(checker.checkProcessControlModeOnDiag(0x10, 0x11000, FUNC_DIAG));
+    EXPECT_FALSE(checker.checkProcessControlModeOnDiag(0x10, 0x11000, FUNC_DIAG));
+    EXPECT_FALSE(checker.getSupportedPP(0x11000));
+}
+
+TEST(QlmDiagCheckerControlMode, AllTechnologiesAlwaysRunsAndChangesNothing)
+{
+    QlmDiagChecker& checker = QlmDiagChecker::getInstance();
+    plumex::LogCapture capture;
+    EXPECT_TRUE(checker.checkProcessControlModeOnDiag(0x10, 0x18000, FUNC_DIAG));
+    EXPECT_TRUE(checker.checkProcessControlModeOnDiag(0x0, 0x18000, static_cast<VOSK_FUNC_ITEM_e>(0)));
+    EXPECT_EQ(capture.count("[QDGC][checkProcessControlModeOnDiag] VOSK_CM_TECH_ALL"), 2u);
+    for (uint32_t technology : {0x10001u, 0x10200u}) {
+        EXPECT_TRUE(checker.getSupportedPP(technology));
+    }
+}
+
+TEST(QlmDiagCheckerControlMode, ValueWithoutRecordIsRefusedWithItsError)
+{
+    plumex::LogCapture capture;
+    EXPECT_FALSE(QlmDiagChecker::getInstance().checkProcessControlModeOnDiag(0x10, 0x10400, FUNC_DIAG));
+    EXPECT_TRUE(capture.contains("[QDGC][processOnDiagDisable_l] @@@ ERR. getStates_l false!"));
+}
+
+} // namespace

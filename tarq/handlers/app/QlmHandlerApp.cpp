@@ -1,0 +1,178 @@
+// Construction of the application handler and its registration, notices and
+// settings.
+#include "tarq/handlers/app/QlmHandlerApp.h"
+
+#include <cerrno>
+#include <climits>
+#include <cstdlib>
+
+#include "common/NaviType.h"
+#include "tarq/communicator/QlmCommunicatorStubImpl.h"
+#include "tarq/devices/lists/QlmDiscoverdDeviceList.h"
+#include "tarq/devices/lists/QlmKnownDeviceList.h"
+#include "tarq/handlers/app/AppLog.h"
+
+using namespace app_log;
+
+DltContext QlmHandlerApp::TARQ_HDLR_APP = {};
+
+namespace {
+
+// The error hint of an application about one device, passed on to all
+// applications.
+constexpr VOSK_NOTICE_e kNoticeErrorHint = static_cast<VOSK_NOTICE_e>(21);
+
+// Fields of the last-used-navigation text.
+constexpr std::size_t kNaviFieldType = 0;
+constexpr std::size_t kNaviFieldKey = 1;
+constexpr std::size_t kNaviFieldTechnology = 2;
+
+enum class NumberRead { Ok, OutOfRange, NotANumber };
+
+// A decimal field: leading white space and a sign are taken, reading stops at
+// the first character that is no digit; it must fit a 32-bit signed integer.
+NumberRead readDecimal(const std::string& field, int& value)
+{
+    const char* begin = field.c_str();
+    char* end = nullptr;
+    errno = 0;
+    const long long number = std::strtoll(begin, &end, 10);
+    if (end == begin) {
+        return NumberRead::NotANumber;
+    }
+    if (errno == ERANGE || number < INT_MIN || number > INT_MAX) {
+        return NumberRead::OutOfRange;
+    }
+    value = static_cast<int>(number);
+    return NumberRead::Ok;
+}
+
+} // namespace
+
+QlmHandlerApp::QlmHandlerApp()
+{
+    vosk::VoskLogWrapper::instance(true)->registerContext(TARQ_HDLR_APP, "HD_A", "QlmHandlerApp");
+    debug(__func__, "constructor");
+}
+
+QlmHandlerApp::~QlmHandlerApp()
+{
+    debug(__func__, "destructor");
+    vosk::VoskLogWrapper::instance(true)->unregisterContext(TARQ_HDLR_APP);
+}
+
+void QlmHandlerApp::setCallbackOnDataConfirmation(std::shared_ptr<QlmCommunicatorStubImpl> _stub)
+{
+    _stub->setDataConfirmationCallback([this](std::string deviceId, TECHNOLOGY_e technology, bool state) {
+        return onSetDataConfirmation(deviceId, technology, state);
+    });
+}
+
+void QlmHandlerApp::setCallbackInitTempNotAvailableOfAA(std::shared_ptr<QlmCommunicatorStubImpl> _stub)
+{
+    _stub->setInitTempNotAvailableOfAACallback([this]() { onInitTempNotAvailableOfAA(); });
+}
+
+void QlmHandlerApp::onAppRegister()
+{
+    debug(__func__, "");
+    if (!updateListAndNoticeToApp(DLIST_KNOWN, false)) {
+        error(__func__, "updateListAndNoticeToApp() failed!");
+    }
+}
+
+void QlmHandlerApp::onReceiveErrorMessage(std::string const& _message, std::string const& _key)
+{
+    info(__func__, "_message:", _message, ", _key:", _key);
+    std::string deviceId;
+    if (!mKnownDeviceList->findDeviceIdWithKey(deviceId, _key)) {
+        info(__func__, "fail to find deviceId. return");
+        return;
+    }
+    if (!sendEventNoticeToApp(kNoticeErrorHint, deviceId, _message)) {
+        warn(__func__, "Fail to send error hint to App");
+    }
+}
+
+bool QlmHandlerApp::parseAppInfo_l(const std::string& _info, std::vector<std::string>& _items)
+{
+    debug(__func__, "_info:", _info);
+    if (_info.empty()) {
+        warn(__func__, "_info is empty!");
+        return false;
+    }
+    std::size_t begin = 0;
+    while (begin < _info.size()) {
+        const std::size_t comma = _info.find(',', begin);
+        const std::size_t end = comma == std::string::npos ? _info.size() : comma;
+        std::string item = _info.substr(begin, end - begin);
+        debug(__func__, "Item is added : ", item);
+        _items.push_back(std::move(item));
+        if (comma == std::string::npos) {
+            break;
+        }
+        begin = comma + 1;
+    }
+    return true;
+}
+
+void QlmHandlerApp::onUpdateLastUsedNavi(std::string const& _info)
+{
+    info(__func__, "_info:", _info);
+    std::vector<std::string> items;
+    if (!parseAppInfo_l(_info, items)) {
+        return;
+    }
+    if (items.size() <= kNaviFieldTechnology) {
+        error(__func__, "Out of Range error");
+        return;
+    }
+    int naviType = 0;
+    int technologyNumber = 0;
+    const NumberRead typeRead = readDecimal(items[kNaviFieldType], naviType);
+    const NumberRead technologyRead = readDecimal(items[kNaviFieldTechnology], technologyNumber);
+    // A field that holds no number is refused like one out of range; it never
+    // reaches the list.
+    if (typeRead == NumberRead::NotANumber || technologyRead == NumberRead::NotANumber) {
+        error(__func__, "Not a number error");
+        return;
+    }
+    if (typeRead == NumberRead::OutOfRange || technologyRead == NumberRead::OutOfRange) {
+        error(__func__, "Out of Range error");
+        return;
+    }
+    std::string deviceId;
+    if (!mKnownDeviceList->findDeviceIdWithKey(deviceId, items[kNaviFieldKey])) {
+        info(__func__, "fail to find deviceId. return");
+        return;
+    }
+    if (technologyNumber < 0 || technologyNumber >= static_cast<int>(TECH_MAX) || naviType < 0 ||
+        naviType >= static_cast<int>(NAVI_TYPE_UNKNOWN)) {
+        error(__func__, "invalid technology or naviType");
+        return;
+    }
+    const auto technology = static_cast<TECHNOLOGY_e>(technologyNumber);
+    const auto type = static_cast<NAVI_TYPE_e>(naviType);
+    if (!mKnownDeviceList->setLastUsedNavi(deviceId, technology, type)) {
+        warn(__func__, "Fail to set Last Navi type");
+    } else {
+        info(__func__, "Success to set Last Navi Type as ", naviType);
+    }
+    if (!updateListAndNoticeToApp(DLIST_KNOWN, true)) {
+        error(__func__, "updateListAndNoticeToApp() failed!");
+    }
+}
+
+bool QlmHandlerApp::onSetDataConfirmation(std::string _deviceId, TECHNOLOGY_e _technology, bool _state)
+{
+    debug(__func__, "_deviceId:", _deviceId, ", _technology:", text(_technology), ", _state:", _state);
+    std::lock_guard<std::mutex> lock(QlmUtil::mMutexForKnownDeviceList);
+    return setDataConfirmation(_deviceId, _technology, _state);
+}
+
+void QlmHandlerApp::onInitTempNotAvailableOfAA()
+{
+    debug(__func__, "");
+    std::lock_guard<std::mutex> lock(QlmUtil::mMutexForKnownDeviceList);
+    mKnownDeviceList->initTempNotAvailableOfAA();
+}

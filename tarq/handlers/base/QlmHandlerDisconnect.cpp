@@ -1,0 +1,300 @@
+// Disconnecting a technology, and the Bluetooth profiles that go down with a projection
+// session. The callers store and announce the lists where they need it.
+#include "tarq/devices/lists/QlmKnownDeviceList.h"
+#include "tarq/handlers/base/HandlerLog.h"
+#include "tarq/handlers/base/QlmHandler.h"
+#include "tarq/handlers/order/QlmHandlerOrder.h"
+#include "tarq/handlers/switch/QlmHandlerSwitch.h"
+
+using namespace handler_log;
+
+bool QlmHandler::disconnectTechnology(std::string deviceId, TECHNOLOGY_e technology, CONNECT_CONDITION_e condition,
+                                      VOSK_DISCONN_REASON_e reason)
+{
+    info(__func__, "_deviceId:", deviceId, ", _technology:", text(technology), ", _condition:", number(condition));
+    if (mUtilDevice.isTechnologyWired(technology)) {
+        if (!disconnectOnWiredCore_l(deviceId, technology, condition, reason)) {
+            error(__func__, "disconnectOnWiredCore_l() failed!");
+            return false;
+        }
+        return true;
+    }
+    if (!disconnectOnWirelessCore_l(deviceId, technology, condition, reason)) {
+        error(__func__, "disconnectOnWirelessCore_l() failed!");
+        return false;
+    }
+    return true;
+}
+
+bool QlmHandler::disconnectOnWiredCore_l(std::string deviceId, TECHNOLOGY_e technology, CONNECT_CONDITION_e condition,
+                                         VOSK_DISCONN_REASON_e reason)
+{
+    info(__func__, "_deviceId:", deviceId, ", _technology:", text(technology), ", _condition:", number(condition),
+         ", _reason:", number(reason));
+    USB_INFO_s usbInfo;
+    if (!mKnownDeviceList->getUsbInfo(deviceId, usbInfo)) {
+        error(__func__, "getUsbInfo() failed!");
+        return false;
+    }
+    return sendEventActionToCore(technology, VOSK_REQ_SESSION_DISCONNECT, deviceId, usbInfo, condition, reason);
+}
+
+bool QlmHandler::disconnectOnWirelessCore_l(std::string deviceId, TECHNOLOGY_e technology,
+                                            CONNECT_CONDITION_e condition, VOSK_DISCONN_REASON_e reason)
+{
+    info(__func__, "_deviceId:", deviceId, ", _technology:", text(technology), ", _condition:", number(condition),
+         ", _reason:", number(reason));
+    std::string interfaceName;
+    std::string address;
+    switch (technology) {
+    case TECH_MIRRORLINK_WIRELESS:
+        if (!mKnownDeviceList->getWLanInterfaceName(deviceId, interfaceName)) {
+            error(__func__, "getInterfaceName() failed!");
+            return false;
+        }
+        if (!mKnownDeviceList->getWLanIp(deviceId, address)) {
+            error(__func__, "getWLanIp() failed!");
+            return false;
+        }
+        break;
+    case TECH_BCL_ANDROID_WIRELESS:
+    case TECH_BCL_IOS_WIRELESS:
+        if (!mKnownDeviceList->getWLanIp(deviceId, address)) {
+            error(__func__, "getWLanIp() failed!");
+            return false;
+        }
+        break;
+    case TECH_CARPLAY_WIRELESS:
+    case TECH_ANDROIDAUTO_WIRELESS:
+        if (!mKnownDeviceList->findMacBTWithDeviceId(deviceId, address)) {
+            error(__func__, "findMacBTWithDeviceId failed!");
+            return false;
+        }
+        break;
+    default:
+        error(__func__, "Unknown Technology! technology: ", number(technology));
+        break;
+    }
+    if (!sendEventActionToCoreWireless(technology, VOSK_REQ_SESSION_DISCONNECT, deviceId, interfaceName, condition,
+                                       reason, address)) {
+        error(__func__, "sendEventActionToCoreWireless() failed!");
+        return false;
+    }
+    return true;
+}
+
+namespace {
+
+// Connected -> disconnecting, the pair of state changes of every disconnect request.
+void markDisconnecting(QlmKnownDeviceList* known, const std::string& deviceId, TECHNOLOGY_e technology)
+{
+    known->updateSessionState(deviceId, technology, SESSION_STATE_CONNECTED, false);
+    known->updateSessionState(deviceId, technology, SESSION_STATE_DISCONNECTING, true);
+}
+
+} // namespace
+
+bool QlmHandler::handleIAP2OnCPWLDisconnect(std::string deviceId, APPREQ_TYPE type)
+{
+    info(__func__, "_deviceId:", deviceId, ", _type:", getAppReqTypeName(type));
+    if (!disconnectTechnology(deviceId, TECH_CARPLAY_WIRED, CONNCOND_NONE, VOSK_DISCONN_REASON_NONE)) {
+        error(__func__, "disconnectTechnology() failed!");
+        return false;
+    }
+    markDisconnecting(mKnownDeviceList, deviceId, TECH_IAP2_WIRED);
+    mHdlrList.addAppReqList(type, deviceId, "", TECH_MAX, TECH_MAX, false);
+    return true;
+}
+
+bool QlmHandler::handleRemoveOnBT_l(std::string deviceId, std::string macAddress)
+{
+    info(__func__, "_deviceId:", deviceId);
+    if (mKnownDeviceList->isTechInDevIDStatusOn(deviceId, TECH_HFP, SESSION_STATE_CONNECTED)) {
+        markDisconnecting(mKnownDeviceList, deviceId, TECH_HFP);
+    } else if (mKnownDeviceList->isTechInDevIDStatusOn(deviceId, TECH_A2DP_AVRCP, SESSION_STATE_CONNECTED)) {
+        markDisconnecting(mKnownDeviceList, deviceId, TECH_A2DP_AVRCP);
+    }
+    const bool sent = sendEventActionToBT(APPREQ_DEL, VOSK_REQ_DEVICE_REMOVE, deviceId, TECH_BT, macAddress, false);
+    if (!sent) {
+        error(__func__, "sendEventActionToBT failed!");
+    }
+    return sent;
+}
+
+// ---- Bluetooth profile companions ----
+
+bool QlmHandler::checkA2DPConnectOnPPAndDisconnect(APPREQ_TYPE type, std::string deviceId, TECHNOLOGY_e technology,
+                                                   bool& needToSendRequestDone)
+{
+    info(__func__, "_type:", getAppReqTypeName(type), ", _deviceId:", deviceId, ", _technology:", text(technology));
+    if (technology == TECH_CARPLAY_WIRELESS || technology == TECH_CARPLAY_WIRED) {
+        debug(__func__, "Carplay request disconnect BT with sendReqDisableBT");
+        return false;
+    }
+    if (!mKnownDeviceList->isTechnologyConnected(deviceId, TECH_A2DP_AVRCP)) {
+        debug(__func__, "A2DP Not Connected.");
+        return false;
+    }
+    const bool replace = type == APPREQ_REPLACE;
+    if (!sendEventActionToBT(replace ? APPREQ_REPLACE : APPREQ_DISCONN_WITHOUT_RESPONSE, VOSK_REQ_SESSION_DISCONNECT,
+                             deviceId, TECH_A2DP_AVRCP, "", false)) {
+        error(__func__, "sendEventActionToBT() failed!");
+        return false;
+    }
+    if (replace) {
+        needToSendRequestDone = false;
+    }
+    markDisconnecting(mKnownDeviceList, deviceId, TECH_A2DP_AVRCP);
+    return true;
+}
+
+bool QlmHandler::disconnectHFP(std::string deviceId)
+{
+    info(__func__, "_deviceId:", deviceId);
+    if (!sendEventActionToBT(APPREQ_BT_DISCONN_BY_AAWL_FAIL, VOSK_REQ_SESSION_DISCONNECT, deviceId, TECH_HFP, "",
+                             false)) {
+        error(__func__, "sendEventActionToBT() failed!");
+        return false;
+    }
+    markDisconnecting(mKnownDeviceList, deviceId, TECH_HFP);
+    if (!updateListAndNoticeToApp(DLIST_KNOWN, false)) {
+        error(__func__, "updateListAndNoticeToApp() failed!");
+        return false;
+    }
+    return true;
+}
+
+bool QlmHandler::checkAndDisconAloneIAP2WL(std::string deviceId, std::string macAddress, APPREQ_TYPE type,
+                                           bool skipAloneCheck)
+{
+    info(__func__, "_deviceId:", deviceId, ", _mac:", macAddress, ", _type:", getAppReqTypeName(type),
+         ", _skipAloneCheck:", skipAloneCheck);
+    if (!skipAloneCheck && !mKnownDeviceList->isIAP2WlOnlyConnected(deviceId)) {
+        return false;
+    }
+    if (macAddress.empty() && !mKnownDeviceList->findMacBTWithDeviceId(deviceId, macAddress)) {
+        return false;
+    }
+    if (!sendEventActionToBT(type == APPREQ_MAX ? APPREQ_BT_DISCONN_ALONE_SPP : type, VOSK_REQ_SESSION_DISCONNECT,
+                             deviceId, TECH_IAP2_WIRELESS, macAddress, false)) {
+        return false;
+    }
+    markDisconnecting(mKnownDeviceList, deviceId, TECH_IAP2_WIRELESS);
+    updateListAndNoticeToApp(DLIST_KNOWN, false);
+    return true;
+}
+
+bool QlmHandler::checkNeedToDisconnectHfpOnSppTimeout_l(std::string deviceId)
+{
+    info(__func__, "_deviceId:", deviceId);
+    if (mHdlrOrder->checkHfpNotConnectedBeforeConnectRequestOnAAWL()) {
+        if (!mHdlrSwitch->checkReplaceInfoAvailable()) {
+            info(__func__, "Need to disconnect HFP");
+            return true;
+        }
+        info(__func__, "Replace is ongoing state..");
+        return false;
+    }
+    unsigned request = REC_REQ_MAX;
+    if (!mFuncToCheckDeviceInRequest || !mFuncToCheckDeviceInRequest(deviceId, REQ_TYPE_RECONNECTOR, request)) {
+        return false;
+    }
+    if (request == REC_REQ_START) {
+        info(__func__, "on Reconnection routine..");
+        return false;
+    }
+    info(__func__, "Need to disconnect HFP");
+    return true;
+}
+
+// ---- Completing disconnects ----
+
+bool QlmHandler::handleTechDisconnectDoneByAppReq(std::string deviceId, TECHNOLOGY_e technology,
+                                                  bool lastConnectedOff, bool skipRequestDone, bool fromController)
+{
+    debug(__func__, "_deviceId:", deviceId, ", _technology:", text(technology), ", _lastConnectedOff:",
+          lastConnectedOff, ", _skipRequestDone:", skipRequestDone, ", _fromController:", fromController);
+    const auto fail = [&]() {
+        if (skipRequestDone) {
+            return false;
+        }
+        error(__func__, "ret == false or checkRemoteRemoveReqList() => disconnected by usb detach.");
+        sendEventRequestDone(VOSKRES_FAIL, deviceId, technology);
+        return true;
+    };
+    if (!mKnownDeviceList->findDevice(deviceId)) {
+        error(__func__, "mKnownDeviceList->findDevice() failed!");
+        return fail();
+    }
+    if (lastConnectedOff) {
+        mKnownDeviceList->updateSessionState(deviceId, technology, SESSION_STATE_LAST_CONNECTED, false);
+        updateLastConnectedOnPairTech(deviceId, technology, false);
+        if ((technology == TECH_CARPLAY_WIRELESS || technology == TECH_CARPLAY_WIRED) &&
+            mKnownDeviceList->isTechnologyLastConnected(deviceId, TECH_HFP)) {
+            mKnownDeviceList->updateSessionState(deviceId, TECH_HFP, SESSION_STATE_LAST_CONNECTED, false);
+        }
+    }
+    mKnownDeviceList->updateSessionState(deviceId, technology, SESSION_STATE_CONNECTED, false);
+    mKnownDeviceList->updateSessionState(deviceId, technology, SESSION_STATE_DISCONNECTING, false);
+    if (!updateListAndNoticeToApp(DLIST_KNOWN, true)) {
+        error(__func__, "updateListAndNoticeToApp() failed!");
+        return fail();
+    }
+    if (technology == TECH_CARPLAY_WIRELESS && mKnownDeviceList->isTechnologyConnected(deviceId, TECH_IAP2_WIRED)) {
+        if (handleIAP2OnCPWLDisconnect(deviceId,
+                                       fromController ? APPREQ_DISCONN_RECOVERY_FROM_CONTROLLER : APPREQ_DISCONN_RECOVERY)) {
+            mUtil.setNeedToSkipProcCtrlMode(true);
+            return true;
+        }
+        error(__func__, "handleIAP2OnCPWLDisconnect false.");
+        return fail();
+    }
+    if (skipRequestDone) {
+        return true;
+    }
+    if (mHdlrList.checkRemoteRemoveReqList(deviceId, false)) {
+        return fail();
+    }
+    sendEventRequestDone(VOSKRES_SUCCESS, deviceId, technology);
+    return true;
+}
+
+bool QlmHandler::handleTechnologyDisconnectDoneOnDelete(std::string deviceId, TECHNOLOGY_e technology)
+{
+    debug(__func__, "_deviceId:", deviceId, ", _technology:", text(technology));
+    if (!mHdlrList.checkDeleteDisconnectList(technology)) {
+        warn(__func__, "checkDeleteDisconnectList false.");
+    }
+    if (!mKnownDeviceList->findDevice(deviceId)) {
+        error(__func__, "mKnownDeviceList->findDevice() failed!");
+        return false;
+    }
+    mKnownDeviceList->updateSessionState(deviceId, technology, SESSION_STATE_DISCONNECTING, false);
+    mKnownDeviceList->updateSessionState(deviceId, technology, SESSION_STATE_LAST_CONNECTED, false);
+    updateLastConnectedOnPairTech(deviceId, technology, false);
+    if (technology == TECH_CARPLAY_WIRELESS && mKnownDeviceList->isTechnologyConnected(deviceId, TECH_IAP2_WIRED)) {
+        if (!updateListAndNoticeToApp(DLIST_KNOWN, true)) {
+            error(__func__, "updateListAndNoticeToApp() failed!");
+            sendEventRequestDone(VOSKRES_FAIL, deviceId, technology);
+            return false;
+        }
+        return handleIAP2OnCPWLDisconnect(deviceId, APPREQ_DEL);
+    }
+    std::string mac;
+    if (mKnownDeviceList->findMacBTWithDeviceId(deviceId, mac)) {
+        if (handleRemoveOnBT_l(deviceId, mac)) {
+            return true;
+        }
+        error(__func__, "handleRemoveOnBT_l() failed!");
+        sendEventRequestDone(VOSKRES_FAIL, deviceId, technology);
+        return false;
+    }
+    debug(__func__, "findMacBTWithDeviceId() false");
+    if (!moveKnownDeviceToDiscoveredOnRemove(deviceId)) {
+        error(__func__, "moveKnownDeviceToDiscoveredOnRemove failed!");
+        sendEventRequestDone(VOSKRES_FAIL, deviceId, technology);
+        return false;
+    }
+    sendEventRequestDone(VOSKRES_SUCCESS, deviceId, technology);
+    return true;
+}

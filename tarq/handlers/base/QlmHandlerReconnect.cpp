@@ -1,0 +1,356 @@
+// Reconnect requests to the reconnect manager, the questions about its current item, and the
+// permission wait before the boot reconnection.
+#include "tarq/communicator/QlmCommunicatorStubImpl.h"
+#include "tarq/devices/lists/QlmDiscoverdDeviceList.h"
+#include "tarq/devices/lists/QlmKnownDeviceList.h"
+#include "tarq/handlers/base/HandlerLog.h"
+#include "tarq/handlers/base/QlmHandler.h"
+#include "tarq/handlers/permission/QlmPermission.h"
+#include "tarq/reconnect/QlmReconnector.h"
+#include "tarq/runtime/event/EventReconnect.h"
+#include "tarq/runtime/timer/RequestTimers.h"
+
+using namespace handler_log;
+
+namespace {
+
+// Message and type of a reconnect request by its action.
+void classify(RECONNECT_ACTION_e action, int& message, RECONNECT_TYPE_e& type)
+{
+    switch (action) {
+    case RECACT_START:
+    case RECACT_START_BOOT_ON:
+    case RECACT_START_LAST_CONNECTED:
+        message = REC_MSG_ACTION_TO_RECONNECTOR;
+        type = RECTYPE_ALL;
+        return;
+    case RECACT_START_BT_LINKLOSS:
+    case RECACT_START_WL_DISCON:
+    case RECACT_START_WL_CONN_FAILED:
+        message = REC_MSG_ACTION_TO_RECONNECTOR;
+        type = RECTYPE_REPEAT;
+        return;
+    case RECACT_START_ONE_ON_CCC:
+        message = REC_MSG_ACTION_TO_RECONNECTOR_ONCE;
+        type = RECTYPE_ONCE_CCC;
+        return;
+    default:
+        message = REC_MSG_ACTION_TO_RECONNECTOR_ONCE;
+        type = RECTYPE_ONCE;
+        return;
+    }
+}
+
+} // namespace
+
+bool QlmHandler::sendEventReconnectOneToReconnectManager(std::string deviceId, TECHNOLOGY_e technology,
+                                                         bool fromBtTurnOn, RECONNECT_ACTION_e action,
+                                                         bool allowCarplayOnMaxSlot)
+{
+    info(__func__, "_deviceId:", deviceId, ", _technology:", text(technology), ", _action:",
+         getReconnectActionName(action));
+    QlmReconnectInfo record(action);
+    record.mPresetDeviceId = deviceId;
+    record.mDeviceId = deviceId;
+    record.mPresetTechnology = technology;
+    record.mTechnology = technology;
+    record.mFromBtTurnOn = fromBtTurnOn;
+    record.mAllowCarplayOnMaxSlot = allowCarplayOnMaxSlot;
+    int message = REC_MSG_ACTION_TO_RECONNECTOR_ONCE;
+    classify(action, message, record.mType);
+    return mUtilEvent.pushAndNotify(THREAD_POLICY_MANAGER, std::make_unique<EventActionToReconnector>(record, message),
+                                    false);
+}
+
+bool QlmHandler::sendEventReconnectToReconnectManager(RECONNECT_ACTION_e action, std::string deviceId,
+                                                      TECHNOLOGY_e technology)
+{
+    return sendEventReconnectOneToReconnectManager(deviceId, technology, false, action, false);
+}
+
+bool QlmHandler::checkSameWithOngoingReconnectItem(std::string deviceId, TECHNOLOGY_e technology,
+                                                   RECONNECT_TYPE_e recType)
+{
+    if (mOpMode != OPMODE_RECONNECT) {
+        return false;
+    }
+    QlmReconnectInfo item(RECACT_MAX);
+    if (!mUtil.getReconnectObject(item) || item.mAction == RECACT_MAX) {
+        return false;
+    }
+    if (item.mDeviceId == deviceId && item.mTechnology == technology &&
+        (recType == RECTYPE_MAX || recType == item.mType)) {
+        info(__func__, "same with reconnect item and _recType");
+        return true;
+    }
+    return false;
+}
+
+bool QlmHandler::checkCompleteReconnectOngoing()
+{
+    if (mOpMode != OPMODE_RECONNECT) {
+        return false;
+    }
+    QlmReconnectInfo item(RECACT_MAX);
+    if (!mUtil.getReconnectObject(item) || item.mAction == RECACT_MAX || item.mType != RECTYPE_ALL) {
+        return false;
+    }
+    info(__func__, "Complete reconnect is ongoing");
+    return true;
+}
+
+void QlmHandler::clearUsbAddedButNotProcessed()
+{
+    info(__func__);
+    mHdlrList.clearUsbAddInReconnList();
+}
+
+bool QlmHandler::isTechConnectWithReconnector(TECHNOLOGY_e technology)
+{
+    switch (technology) {
+    case TECH_ANDROIDAUTO_WIRED:
+    case TECH_MIRRORLINK_WIRELESS:
+    case TECH_MIRRORLINK_WIRED:
+    case TECH_BCL_ANDROID_WIRELESS:
+    case TECH_BCL_ANDROID_WIRED:
+    case TECH_BCL_UNKNOWN_WIRELESS:
+        return true;
+    default:
+        return false;
+    }
+}
+
+void QlmHandler::setCallbackOnSendWirelessCapa()
+{
+    info(__func__);
+    QlmReconnector::setSendCheckWirelessCapaToCoreCallback(
+        [this](std::string deviceId, std::string interfaceName, std::string btMac, TECHNOLOGY_e technology,
+               bool responseRequired) {
+            std::lock_guard<std::mutex> lock(QlmUtil::mMutexForKnownDeviceList);
+            return sendCheckWirelessCapabilityToCore(deviceId, interfaceName, btMac, technology, responseRequired);
+        });
+}
+
+// ---- Permission wait ----
+
+namespace {
+
+bool postBootReconnect(QlmUtilEvent& utilEvent)
+{
+    QlmReconnectInfo record(RECACT_START_BOOT_ON);
+    record.mType = RECTYPE_ALL;
+    return utilEvent.pushAndNotify(THREAD_POLICY_MANAGER, std::make_unique<EventActionToReconnector>(record), false);
+}
+
+} // namespace
+
+// The waiting flag is taken (tested and cleared at once) by whichever of the permission
+// information and the time-out comes first; only that one starts the boot reconnection.
+void QlmHandler::onPermissionInfo(bool startWaiting)
+{
+    info(__func__, "_startWaiting:", startWaiting);
+    std::lock_guard<std::mutex> lock(mMutexForPermissionInfo);
+    if (startWaiting) {
+        mPermissionInfoTimerKey =
+            startRequestTimer(QLM_COMM_MSG_TIMEOUT_PERMISSION, kPermissionInfoTimeoutMs, "onPermissionInfo");
+        QlmPermission::getInstance()->setWaitingProcess(true);
+        if (mPermissionInfoTimerKey == kNoHandlerTimer) {
+            // Without its guard the wait would never end: give up waiting at once.
+            error(__func__, "Timer not started! Reconnect without waiting.");
+            if (QlmPermission::getInstance()->takeWaitingProcess()) {
+                QlmPermission::getInstance()->setDefaultValueOnUnregisteredItems();
+                postBootReconnect(mUtilEvent);
+            }
+        }
+        return;
+    }
+    if (!QlmPermission::getInstance()->takeWaitingProcess()) {
+        return;
+    }
+    RequestTimers::getInstance().erase(mPermissionInfoTimerKey);
+    mPermissionInfoTimerKey = kNoHandlerTimer;
+    postBootReconnect(mUtilEvent);
+}
+
+void QlmHandler::setCallbackOnPermissionInfo(std::shared_ptr<QlmCommunicatorStubImpl> stub)
+{
+    info(__func__);
+    if (!stub) {
+        error(__func__, "_stub is nullptr!");
+        return;
+    }
+    stub->setPermissionInfoCallback([this](bool startWaiting) { onPermissionInfo(startWaiting); });
+}
+
+bool QlmHandler::postHandleTimeOutForPermissionInfo_l()
+{
+    warn(__func__, "");
+    {
+        std::lock_guard<std::mutex> lock(mMutexForPermissionInfo);
+        mPermissionInfoTimerKey = kNoHandlerTimer;
+    }
+    if (!QlmPermission::getInstance()->takeWaitingProcess()) {
+        info(__func__, "Permission information arrived already.");
+        return false;
+    }
+    QlmPermission::getInstance()->setDefaultValueOnUnregisteredItems();
+    return postBootReconnect(mUtilEvent);
+}
+
+// ---- Reconnect conditions ----
+
+namespace {
+
+// The technology looked at instead when the requested one was not the last connected.
+TECHNOLOGY_e lastConnectedAlternative(TECHNOLOGY_e technology)
+{
+    switch (technology) {
+    case TECH_ANDROIDAUTO_WIRED: return TECH_MIRRORLINK_WIRED;
+    case TECH_BCL_ANDROID_WIRED: return TECH_MIRRORLINK_WIRED;
+    case TECH_CARPLAY_WIRED: return TECH_BCL_IOS_WIRED;
+    case TECH_HICAR_WIRED: return TECH_BCL_ANDROID_WIRED;
+    default: return TECH_MAX;
+    }
+}
+
+} // namespace
+
+bool QlmHandler::checkReconnectCondition(std::string deviceId, TECHNOLOGY_e& technology, bool checkLastConnected,
+                                         bool checkMutualExclusiveConditionOnSameDevice)
+{
+    info(__func__, "_deviceId:", deviceId, ", _technology:", text(technology), ", _checkLastConnected:",
+         checkLastConnected);
+    if (!mKnownDeviceList->isPontiloTechnology(technology)) {
+        return false;
+    }
+    if (!mUtil.getReconnectEnableSignal()) {
+        warn(__func__, "getReconnectEnableSignal() is false! Return!");
+        return false;
+    }
+    if (!mUtil.getReliabilityOnUSB() || mKnownDeviceList->checkPontiloSessionConnectedAlready() ||
+        mKnownDeviceList->checkPontiloSessionOnState(SESSION_STATE_CONNECTING, "") ||
+        mDiscoveredDeviceList->checkPontiloSessionOnState(SESSION_STATE_CONNECTING, "")) {
+        return false;
+    }
+    if (checkLastConnected && !mKnownDeviceList->isTechnologyLastConnected(deviceId, technology)) {
+        const TECHNOLOGY_e alternative = lastConnectedAlternative(technology);
+        const TECHNOLOGY_e shown = alternative == TECH_MAX ? technology : alternative;
+        if (alternative == TECH_MAX || !mKnownDeviceList->isTechnologyLastConnected(deviceId, alternative)) {
+            warn(__func__, "last_connected was not set.", " Do not auto connect! (state:",
+                 static_cast<unsigned>(mKnownDeviceList->getSessionState(deviceId, shown)), ")");
+            return false;
+        }
+        technology = alternative;
+    }
+    if (mKnownDeviceList->isTechnologyInConnectingOrConnected(deviceId, technology)) {
+        warn(__func__, "isTechnologyInConnectingOrConnected() is true! Return!");
+        return false;
+    }
+    if (!isPossibleToConnectWithTechnology(technology)) {
+        warn(__func__, "IsPossibleToConnectWithTechnology() failed!");
+        return false;
+    }
+    if (mUtilDevice.isTechnologyWired(technology) && mKnownDeviceList->isTechnologyTempNotAvailable(deviceId, technology)) {
+        info(__func__, "isTechnologyWired() is true. But not in USB port! Return!");
+        return false;
+    }
+    if (mUtilDevice.isTechnologyWireless(technology) && !checkWirelessCondition_l(deviceId, technology)) {
+        info(__func__, "checkWirelessCondition_l() failed! Return!");
+        return false;
+    }
+    bool allowMutualExclTechWithHfpOnMaxSlot = false;
+    if (checkMutualExclusiveConditionOnSameDevice) {
+        if (!checkMutualExclusiveConditionOnSameDevice_l(deviceId, technology, checkLastConnected,
+                                                         allowMutualExclTechWithHfpOnMaxSlot)) {
+            warn(__func__, "checkMutualExclusiveConditionOnSameDevice_l() is false! Return false!");
+            return false;
+        }
+        info(__func__, "checkMutualExclusiveConditionOnSameDevice_l() is true. Go on ~");
+    } else {
+        allowMutualExclTechWithHfpOnMaxSlot = true;
+    }
+    if (!mKnownDeviceList->checkAvailableWithMaxTelephonySlot(deviceId, technology,
+                                                              allowMutualExclTechWithHfpOnMaxSlot)) {
+        warn(__func__, "checkAvailableWithMaxTelephonySlot() is false!");
+        return false;
+    }
+    if ((technology == TECH_ANDROIDAUTO_WIRELESS || technology == TECH_ANDROIDAUTO_WIRED) &&
+        mKnownDeviceList->getDisconnectReason(deviceId, technology) == DISCONN_REASON_NOT_SUPPORTED) {
+        warn(__func__, "This device does not support _technology:", text(technology));
+        return false;
+    }
+    return QlmPermission::getInstance()->checkReconnectCondition(technology);
+}
+
+bool QlmHandler::checkMutualExclusiveConditionOnSameDevice_l(std::string deviceId, TECHNOLOGY_e technology,
+                                                             bool checkLastConnected,
+                                                             bool& allowMutualExclTechWithHfpOnMaxSlot)
+{
+    const bool lastConnected = mKnownDeviceList->isTechnologyLastConnected(deviceId, technology);
+    if (mKnownDeviceList->isTechnologyConnected(deviceId, TECH_A2DP_AVRCP)) {
+        if (!checkLastConnected) {
+            warn(__func__, "A2DP is connected and trying reconnect Pontilo! Return false!");
+            return false;
+        }
+        if (!lastConnected) {
+            warn(__func__, "A2DP is connected and _technology's last_connected is false! Return false!");
+            return false;
+        }
+    }
+    if (mKnownDeviceList->isTechnologyConnected(deviceId, TECH_HFP) &&
+        mUtilDevice.isTechMutuallyExclusiveWithHFP(technology)) {
+        if (!checkLastConnected) {
+            warn(__func__, "HFP Connected && trying _technology is mutually exclusive with HFP! Return false!");
+            return false;
+        }
+        if (!lastConnected) {
+            warn(__func__, "HFP is connected && trying _technology's last_connected is false! Return false!");
+            return false;
+        }
+        allowMutualExclTechWithHfpOnMaxSlot = true;
+    }
+    return true;
+}
+
+// The medium controllers answer whether Bluetooth and the access point are up; until a medium
+// has reported its boot, its condition holds, as it does for the time of a Bluetooth restart.
+bool QlmHandler::checkWirelessCondition_l(std::string deviceId, const TECHNOLOGY_e& technology)
+{
+    info(__func__, "_deviceId:", deviceId, ", _technology:", text(technology));
+    if (mUtilDevice.isTechnologyCLWL(technology) &&
+        !mKnownDeviceList->isTechInDevIDStatusOn(deviceId, technology, SESSION_STATE_SUPPORTED) &&
+        !mDiscoveredDeviceList->isTechInDevIDStatusOn(deviceId, technology, SESSION_STATE_SUPPORTED)) {
+        warn(__func__, "CLWL Not supported. Return!");
+        return false;
+    }
+    if (mUtil.getCountryCodeChangingState()) {
+        warn(__func__, "getCountryCodeChangingState() is true! Return!");
+        return false;
+    }
+    if (technology == TECH_ANDROIDAUTO_WIRELESS && mUtil.getWifiAPBandType() == 1) {
+        warn(__func__, "AP'band is 2.4GHz only! AAWL is unavailable! Return!");
+        return false;
+    }
+    info(__func__, "BT and WiFi check done. Go on.");
+    return true;
+}
+
+bool QlmHandler::reconnectOnUsbAddedButNotProcessed()
+{
+    std::string deviceId;
+    TECHNOLOGY_e technology = TECH_MAX;
+    if (!mHdlrList.getUsbAddInReconnList(deviceId, technology)) {
+        info(__func__, "Usb Added In Reconnect Mode Device Not Found");
+        return false;
+    }
+    if (mOpMode == OPMODE_RECONNECT) {
+        warn(__func__, "Reconnect is not finished! Return!");
+        return false;
+    }
+    if (checkReconnectCondition(deviceId, technology, true, true)) {
+        return sendEventReconnectOneToReconnectManager(deviceId, technology, false, RECACT_START_ONE, false);
+    }
+    info(__func__, "checkReconnectCondition false.");
+    mHdlrList.checkUsbAddInReconnList(deviceId, false);
+    return false;
+}

@@ -1,0 +1,111 @@
+// The end of every request: the result goes, synchronously, to the request-done callbacks
+// that the procedure installed; the one that owns the request answers its client.
+#include "tarq/devices/lists/QlmKnownDeviceList.h"
+#include "tarq/handlers/base/HandlerLog.h"
+#include "tarq/handlers/base/QlmHandler.h"
+#include "tarq/handlers/order/QlmHandlerOrder.h"
+#include "tarq/handlers/switch/QlmHandlerSwitch.h"
+
+using namespace handler_log;
+
+std::list<std::string> QlmHandler::mAloneSppSampleList;
+std::list<std::pair<std::string, std::string>> QlmHandler::mAloneSppTargetList;
+bool QlmHandler::mAloneSppFirstCall = true;
+
+bool QlmHandler::sendEventRequestDone(VOSK_RESULT_e result)
+{
+    return sendEventRequestDone(result, "", TECH_MAX);
+}
+
+bool QlmHandler::sendEventRequestDone(VOSK_RESULT_e result, const std::string& deviceId, TECHNOLOGY_e technology)
+{
+    info(__func__, "_result:", number(result), ", _deviceId:", deviceId, ", _technology:", text(technology));
+    QlmReqInfo reqInfo;
+    reqInfo.mDeviceId = deviceId;
+    reqInfo.mTechnology = technology;
+    if (mHdlrSwitch->isInReplace() && checkNeedToHandleSwitchBeforeFinish()) {
+        return handleSwitchDevice();
+    }
+    if (checkAndHandleAloneSpp(result)) {
+        info(__func__, "checkAndHandleAloneSpp() is true. Need to wait response from BT. Return!");
+        return true;
+    }
+    mHdlrOrder->adjustDeviceListOrderOnRequestDone(result);
+    mKnownDeviceList->setSkipPontiloOnFirstRound(false);
+    bool done = false;
+    for (unsigned slot = 0; slot < CB_TO_MAX; ++slot) {
+        if (!mReqDoneCb[slot]) {
+            error(__func__, "mReqDoneCb[", slot, "] was not registered!");
+            continue;
+        }
+        if (mReqDoneCb[slot](result, reqInfo) != CB_DONE_OK) {
+            continue;
+        }
+        info(__func__, "mReqDoneCb[", slot, "] is done");
+        const bool connectRequest = reqInfo.mAppReq == APPREQ_TECHNOLOGY_START ||
+                                    reqInfo.mReconnectorReq == REC_REQ_START ||
+                                    reqInfo.mControllerReq == CON_REQ_START;
+        if (connectRequest && mKnownDeviceList->isPontiloTechnology(reqInfo.mTechnology)) {
+            mHdlrList.clearConnectRequestedList();
+            mHdlrList.clearAbnormalDisconnectOnCpwlAfterReqForCpwdList();
+        } else {
+            info(__func__, "skip call .. clearConnectRequestedList()");
+        }
+        done = true;
+        break;
+    }
+    if (!done) {
+        error(__func__, "mReqDoneCb() failed!");
+    }
+    if (!mHdlrSwitch->isInReplace()) {
+        mHdlrOrder->clearOrderInfo();
+    }
+    return done;
+}
+
+bool QlmHandler::checkAndHandleAloneSpp(VOSK_RESULT_e result)
+{
+    info(__func__, "_result:", number(result));
+    if (result == VOSKRES_CONNECTION_LIMIT_EXCEEDED) {
+        warn(__func__, "_result is CONNECTION_LIMIT_EXCEEDED, skip disconnect SPP/IAP2WL");
+        return false;
+    }
+    if (mAloneSppSampleList.empty()) {
+        mAloneSppTargetList.clear();
+        if (!mKnownDeviceList->getDevicesOnIAP2WlOnlyConnected(mAloneSppSampleList) || mAloneSppSampleList.empty()) {
+            info(__func__, "getDevicesOnIAP2WlOnlyConnected() is false! Return!");
+            mAloneSppSampleList.clear();
+            return false;
+        }
+        for (const std::string& deviceId : mAloneSppSampleList) {
+            std::string mac;
+            if (mKnownDeviceList->findMacBTWithDeviceId(deviceId, mac)) {
+                mAloneSppTargetList.emplace_back(deviceId, mac);
+                info(__func__, "targetList.push_back() tmpDevId:", deviceId, ", tmpBtMac:", mac);
+            }
+        }
+    }
+    if (mAloneSppTargetList.empty()) {
+        info(__func__, "targetList is empty! Nothing to do! Return!");
+        mAloneSppFirstCall = true;
+        mAloneSppSampleList.clear();
+        return false;
+    }
+    info(__func__, "[Before] sampleList.size() ", mAloneSppSampleList.size(), ", targetList.size() : ",
+         mAloneSppTargetList.size());
+    bool sent = false;
+    while (!sent && !mAloneSppTargetList.empty()) {
+        const auto target = mAloneSppTargetList.front();
+        sent = checkAndDisconAloneIAP2WL(target.first, target.second, APPREQ_MAX, mAloneSppFirstCall);
+        mAloneSppTargetList.pop_front();
+        mAloneSppFirstCall = false;
+    }
+    info(__func__, "[After] targetList.size() : ", mAloneSppTargetList.size());
+    if (sent) {
+        return true;
+    }
+    warn(__func__, "needToWaitResponse is false! Clear resources!");
+    mAloneSppFirstCall = true;
+    mAloneSppSampleList.clear();
+    return false;
+}

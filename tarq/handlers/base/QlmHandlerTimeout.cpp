@@ -1,0 +1,482 @@
+// Time-out handling on "PolicyMgr". Every expiry names the key of its timer and so the one
+// pending entry it guarded; an expiry whose entry was already answered is dropped. A
+// time-out touches only the timed-out device's entries, and every path that took a pending
+// entry answers its request (VOSKRES_TIMEOUT) and lets the controller go on, also when the
+// device is gone.
+#include "tarq/devices/lists/QlmDiscoverdDeviceList.h"
+#include "tarq/devices/lists/QlmKnownDeviceList.h"
+#include "tarq/handlers/base/HandlerLog.h"
+#include "tarq/handlers/base/QlmHandler.h"
+#include "tarq/util/device/QlmConfigUsbPort.h"
+
+using namespace handler_log;
+
+namespace {
+
+// The placeholder address of the Bluetooth requests that concern no single device.
+const char* const kNoDeviceMac = "temp";
+
+} // namespace
+
+bool QlmHandler::postHandleForTimeout(int message, HandlerTimerKey key)
+{
+    warn(__func__, "_message:", message, ", _key:", key);
+    switch (message) {
+    case QLM_COMM_MSG_TIMEOUT_SESSION:
+        debug(__func__, "case QLM_COMM_MSG_TIMEOUT_SESSION:");
+        return postHandleTimeOutForSession_l(key);
+    case QLM_COMM_MSG_TIMEOUT_USB:
+        debug(__func__, "case QLM_COMM_MSG_TIMEOUT_USB:");
+        return postHandleTimeOutForUSB_l(key);
+    case QLM_COMM_MSG_TIMEOUT_BT:
+        debug(__func__, "case QLM_COMM_MSG_TIMEOUT_BT:");
+        return postHandleTimeOutForBT_l(key);
+    case QLM_COMM_MSG_TIMEOUT_CCC:
+        debug(__func__, "case QLM_COMM_MSG_TIMEOUT_CCC:");
+        if (key != mCCCTimerKey) {
+            warn(__func__, "Expiry of a stopped timer. Drop it!");
+            return false;
+        }
+        return postHandleTimeOutForCCC_l();
+    case QLM_COMM_MSG_TIMEOUT_PERMISSION:
+        debug(__func__, "case QLM_COMM_MSG_TIMEOUT_PERMISSION:");
+        return postHandleTimeOutForPermissionInfo_l();
+    case QLM_COMM_MSG_TIMEOUT_MEDIA:
+        debug(__func__, "case QLM_COMM_MSG_TIMEOUT_MEDIA:");
+        return postHandleTimeOutForMedia_l(key);
+    case kDisableBtGuardMessage: {
+        debug(__func__, "case kDisableBtGuardMessage:");
+        std::function<bool()> expiry;
+        {
+            std::lock_guard<std::mutex> lock(mMutexForDisableBtGuardExpiry);
+            expiry = mCbOnDisableBtGuardExpiry;
+        }
+        if (!expiry) {
+            error(__func__, "mCbOnDisableBtGuardExpiry is nullptr!");
+            return false;
+        }
+        return expiry();
+    }
+    default:
+        error(__func__, "Unexpected message!");
+        return false;
+    }
+}
+
+bool QlmHandler::postHandleTimeOutForCCC_l()
+{
+    warn(__func__, "");
+    mCCCTimerKey = kNoHandlerTimer;
+    mUtil.setCountryCodeChangingState(false);
+    return true;
+}
+
+// ---- USB device service ----
+
+bool QlmHandler::postHandleTimeOutForUSB_l(HandlerTimerKey key)
+{
+    warn(__func__, "");
+    std::string deviceId;
+    USB_SERVICE_REQUEST_e request = USBREQ_MAX;
+    if (!mHdlrList.checkUSBTimeoutListOnTimeout(key, deviceId, request)) {
+        warn(__func__, "Expiry of an answered request. Drop it!");
+        return false;
+    }
+    TECHNOLOGY_e technology = TECH_MAX;
+    PORT_RESET_TYPE type = PR_MAX;
+    if (request == USBREQ_PORT_RESET) {
+        std::string serial;
+        mHdlrList.checkPortResetListOfDevice(deviceId, technology, type, serial);
+        USB_INFO_s usbInfo;
+        if (mKnownDeviceList->getUsbInfo(deviceId, usbInfo)) {
+            mUtil.setPreConditionOnUSBPort(QlmConfig::getPortLocation(static_cast<int>(usbInfo.pnum)), false);
+            // A mode change held back for the resetting port goes out now that the reset is over.
+            USB_SERVICE_REQUEST_e heldRequest = USBREQ_MAX;
+            std::string heldDeviceId;
+            if (mHdlrList.checkUsbPortReqList(usbInfo.pnum, heldRequest, heldDeviceId) &&
+                !sendEventActionToVorsk(heldRequest, heldDeviceId, usbInfo, true, kPortStateDefault)) {
+                error(__func__, "Held request not sent! _deviceId:", heldDeviceId);
+                sendEventRequestDone(VOSKRES_FAIL, heldDeviceId, TECH_MAX);
+            }
+        } else {
+            error(__func__, "getUsbInfo() false!");
+        }
+    }
+    const APPREQ_TYPE appReqType = mHdlrList.checkAppReqList(deviceId);
+    info(__func__, "AppReqType:", getAppReqTypeName(appReqType));
+    const bool deviceGone = !mUtil.isDeviceIdValid(deviceId) || !mKnownDeviceList->findDevice(deviceId);
+    if (deviceGone) {
+        error(__func__, "deviceId is not valid or not known! Answer the request all the same.");
+    } else if (mUtil.getUserSwitchStatus()) {
+        mHdlrList.clearAAUserSwitchStatusAndList();
+        return true;
+    }
+    sendEventRequestDone(VOSKRES_TIMEOUT, deviceId, technology);
+    if (deviceGone || type == PR_FACTORY_RESET || type == PR_DISCONN_FROM_CTRL) {
+        processControlMode();
+    }
+    return true;
+}
+
+// ---- Media client ----
+
+bool QlmHandler::postHandleTimeOutForMedia_l(HandlerTimerKey key)
+{
+    warn(__func__, "");
+    std::string deviceId;
+    MEDIA_REQUEST_e request = MEDIAREQ_ATTACH;
+    if (!mHdlrList.checkMediaTimeoutListOnTimeout(key, deviceId, request)) {
+        warn(__func__, "Expiry of an answered request. Drop it!");
+        return false;
+    }
+    TECHNOLOGY_e technology = TECH_MAX;
+    USB_INFO_s usbInfo;
+    std::string mediaDeviceId = deviceId;
+    const APPREQ_TYPE type = mHdlrList.checkAppReqListMedia(mediaDeviceId, technology, usbInfo, false);
+    mHdlrList.checkAppReqList(deviceId);
+    if (type == APPREQTYPE_MEDIA_RELEASE_FOR_PONTILO && request == MEDIAREQ_RELEASE) {
+        sendEventRequestDone(VOSKRES_TIMEOUT, deviceId, technology);
+    }
+    if (!mUtil.isDeviceIdValid(deviceId) || !mKnownDeviceList->findDevice(deviceId)) {
+        error(__func__, "deviceId is not valid or not known!");
+        processControlMode();
+    }
+    return true;
+}
+
+// ---- Bluetooth ----
+
+bool QlmHandler::postHandleTimeOutForBT_l(HandlerTimerKey key)
+{
+    warn(__func__, "");
+    std::string deviceId;
+    TECHNOLOGY_e technology = TECH_MAX;
+    if (!mHdlrList.checkBTTimeoutListOnTimeout(key, deviceId, technology)) {
+        error(__func__, "checkBTTimeoutList empty.");
+        return false;
+    }
+    std::string mac;
+    TECHNOLOGY_e technologyForReplace = TECH_MAX;
+    std::string deviceIdForReplace;
+    TECHNOLOGY_e technologyAppRequest = TECH_MAX;
+    bool isReconnect = false;
+    if (deviceId.empty() && technology == TECH_BT) {
+        // A request for no single device (factory reset, emergency call).
+        const APPREQ_TYPE type = mHdlrList.checkAppReqListBT(deviceId, technology, kNoDeviceMac, technologyForReplace,
+                                                             deviceIdForReplace, technologyAppRequest, isReconnect,
+                                                             true);
+        if (type == APPREQ_FACTORY_RESET) {
+            mUtil.setReconnectEnableSignal(true);
+        }
+        processControlMode();
+        return sendEventRequestDone(type == APPREQ_BT_DISCONN_LASTCONNECTED_ON_FRX ? static_cast<VOSK_RESULT_e>(2)
+                                                                                   : VOSKRES_TIMEOUT);
+    }
+    APPREQ_TYPE type = APPREQ_MAX;
+    if (mKnownDeviceList->findMacBTWithDeviceId(deviceId, mac)) {
+        type = mHdlrList.checkAppReqListBT(deviceId, technology, mac, technologyForReplace, deviceIdForReplace,
+                                           technologyAppRequest, isReconnect, true);
+        info(__func__, "AppReqType:", getAppReqTypeName(type));
+        if (type != APPREQ_REPLACE && mHdlrList.checkCapaReqList(deviceId, TECH_CARPLAY_WIRELESS, false)) {
+            debug(__func__, "checkCapaReqList() is true.");
+        }
+    }
+    if (!mUtil.isDeviceIdValid(deviceId)) {
+        error(__func__, "deviceId is not valid!");
+        processControlMode();
+        return sendEventRequestDone(VOSKRES_TIMEOUT, deviceId, technology);
+    }
+    const bool connectingOnAAWL = checkIsConnectingOnAAWL(mac, technology);
+    bool disconnectHfp = false;
+    if (technology == TECH_SPP && mKnownDeviceList->isTechnologyConnected(deviceId, TECH_HFP)) {
+        disconnectHfp = checkNeedToDisconnectHfpOnSppTimeout_l(deviceId);
+        if (!disconnectHfp) {
+            debug(__func__, "Need to maintain HFP connection");
+        }
+    }
+    if (!updateOnTimeoutTech_l(deviceId, technology, APPREQ_MAX, connectingOnAAWL)) {
+        error(__func__, "updateOnTimeoutTech_l() false!");
+    }
+    if (connectingOnAAWL) {
+        mKnownDeviceList->updateSessionState(deviceId, TECH_ANDROIDAUTO_WIRELESS, SESSION_STATE_CONNECTING, false);
+        if (!updateListAndNoticeToApp(DLIST_KNOWN, false)) {
+            info(__func__, "updateListAndNoticeToApp() failed! Return!");
+        }
+    }
+    if (mFuncToSetResultOnRequest &&
+        !mFuncToSetResultOnRequest(deviceId, VOSK_REQ_SESSION_CONNECT, technology, VOSKRES_TIMEOUT)) {
+        debug(__func__, "mFuncToSetResultOnRequest() is false.");
+    }
+    mHdlrList.checkCoreReqListWithDevID(deviceId, false);
+    if (disconnectHfp) {
+        if (disconnectHFP(deviceId)) {
+            mHdlrList.addDeviceNeedToDisconnectHFP(deviceId, VOSKRES_TIMEOUT);
+            return true;
+        }
+        error(__func__, "disconnectHFP() failed!");
+    } else {
+        VOSK_RESULT_e stored = VOSKRES_NONE;
+        if (!mHdlrList.checkDeviceNeedToDisconnectHFP(deviceId, stored, false)) {
+            debug(__func__, "checkDeviceNeedToDisconnectHFP() is false!");
+        }
+    }
+    processControlMode();
+    return sendEventRequestDone(
+        type == APPREQ_BT_DISCONN_LASTCONNECTED_ON_FRX ? static_cast<VOSK_RESULT_e>(2) : VOSKRES_TIMEOUT, deviceId,
+        technology);
+}
+
+bool QlmHandler::updateOnTimeoutTech_l(std::string deviceId, TECHNOLOGY_e technology, APPREQ_TYPE appReqType,
+                                       bool skipNotifyKnown)
+{
+    debug(__func__, "_deviceId:", deviceId, ", _technology:", text(technology), ", _appReqType:",
+          getAppReqTypeName(appReqType), ", _skipNotifyKnown:", skipNotifyKnown);
+    const bool androidAutoWireless = technology == TECH_SPP || technology == TECH_ANDROIDAUTO_WIRELESS;
+    const TECHNOLOGY_e stateTechnology = androidAutoWireless ? TECH_ANDROIDAUTO_WIRELESS : technology;
+    if (androidAutoWireless && mUtil.getUserSwitchStatus()) {
+        debug(__func__, "User Switch AA Wireless Connection Fail");
+        if (!sendActionOnWireless(deviceId, TECH_ANDROIDAUTO_WIRELESS, VOSK_REQ_SESSION_CONNECT,
+                                  CONNCOND_AAWL_USER_SWITCH_RETRY, static_cast<VOSK_DISCONN_REASON_e>(2))) {
+            error(__func__, "sendActionOnWireless Fail");
+            return false;
+        }
+    }
+    if (appReqType == APPREQ_DISCONN_TIMEOUT || appReqType == APPREQ_DISCONN_LINKLOSS ||
+        appReqType == APPREQ_FACTORY_RESET) {
+        error(__func__, "_appReqType == DISCONNECT_TIMEOUT or FACTORY_RESET");
+        mKnownDeviceList->updateSessionState(deviceId, technology, SESSION_STATE_DISCONNECTING, false);
+    } else if (!updateStateOnTimeout_l(deviceId, stateTechnology)) {
+        info(__func__, "updateStateOnTimeout_l() failed!");
+    }
+    if (!updateListAndNoticeToApp(DLIST_DISCOVERED, true)) {
+        error(__func__, "updateListAndNoticeToApp() failed! Return!");
+        return false;
+    }
+    if (skipNotifyKnown) {
+        return true;
+    }
+    if (!updateListAndNoticeToApp(DLIST_KNOWN, false)) {
+        error(__func__, "updateListAndNoticeToApp() failed! Return!");
+        return false;
+    }
+    return true;
+}
+
+bool QlmHandler::updateStateOnTimeout_l(std::string deviceId, TECHNOLOGY_e technology)
+{
+    debug(__func__, "_deviceId:", deviceId, ", _technology:", text(technology));
+    _DeviceList_* list = findListOfDevice(deviceId, true);
+    if (list == nullptr) {
+        warn(__func__, "findDevice() failed in both known and discovered!");
+        return false;
+    }
+    const bool carPlay = technology == TECH_CARPLAY_WIRELESS || technology == TECH_CARPLAY_WIRED;
+    list->updateSessionState(deviceId, technology, SESSION_STATE_CONNECTING, false);
+    if (carPlay) {
+        list->updateIAP2SessionState(deviceId, technology, SESSION_STATE_CONNECTING, false);
+    }
+    if (list->isTechnologyDisconnecting(deviceId, technology) &&
+        mHdlrList.checkConnectedBeforeDisconnectReqList(deviceId, technology, false)) {
+        if (mUtilDevice.isTechnologyWired(technology) && list->isTechnologyTempNotAvailable(deviceId, technology)) {
+            debug(__func__, "Wired Device && Connected Before && TempNotAvailable:True");
+        } else {
+            list->updateSessionState(deviceId, technology, SESSION_STATE_CONNECTED, true);
+        }
+    }
+    list->updateSessionState(deviceId, technology, SESSION_STATE_DISCONNECTING, false);
+    if (carPlay) {
+        list->updateIAP2SessionState(deviceId, technology, SESSION_STATE_DISCONNECTING, false);
+    }
+    return true;
+}
+
+// ---- Session ----
+
+bool QlmHandler::postHandleTimeOutForSession_l(HandlerTimerKey key)
+{
+    warn(__func__, "");
+    std::string deviceId;
+    TECHNOLOGY_e technology = TECH_MAX;
+    if (!mHdlrList.checkSessionTimeoutListOnTimeout(key, deviceId, technology)) {
+        warn(__func__, "Expiry of an answered request. Drop it!");
+        return false;
+    }
+    const APPREQ_TYPE appReqType = mHdlrList.checkAppReqList(deviceId);
+    info(__func__, "AppReqType:", getAppReqTypeName(appReqType));
+    if (appReqType == APPREQ_REPLACE || appReqType == APPREQ_REPLACE_WITH_LASTCONNECTED_OFF) {
+        mHdlrList.clearDeviceConnectedBeforeReplace();
+    }
+    if (mHdlrList.checkCapaReqList(deviceId, technology, false)) {
+        return handleSessionTimeoutOnCheckCapability_l(deviceId, technology);
+    }
+    _DeviceList_* list = technology == TECH_BCL_UNKNOWN_WIRELESS ? static_cast<_DeviceList_*>(mDiscoveredDeviceList)
+                                                                 : mKnownDeviceList;
+    if (!mUtil.isDeviceIdValid(deviceId) || technology >= TECH_MAX || !list->findDevice(deviceId)) {
+        error(__func__, "deviceId is not valid or not found! Answer the request all the same.");
+        processControlMode();
+        return sendEventRequestDone(VOSKRES_TIMEOUT, deviceId, technology);
+    }
+    if (technology == TECH_CARPLAY_WIRED &&
+        mKnownDeviceList->isTechInDevIDStatusOn(deviceId, TECH_IAP2_WIRED,
+                                                SESSION_STATE_CONNECTING | SESSION_STATE_DISCONNECTING) &&
+        !mKnownDeviceList->isTechInDevIDStatusOn(deviceId, TECH_CARPLAY_WIRED,
+                                                 SESSION_STATE_CONNECTING | SESSION_STATE_DISCONNECTING)) {
+        handleSessionTimeoutOnIAP2WiredOnly_l(deviceId);
+        return true;
+    }
+    const bool connecting = list->isTechnologyConnecting(deviceId, technology);
+    const bool connectedBeforeDisconnectReq =
+        !connecting && mHdlrList.checkConnectedBeforeDisconnectReqList(deviceId, technology, true);
+    if (!updateOnTimeoutTech_l(deviceId, technology, appReqType, connecting)) {
+        error(__func__, "updateOnTimeoutTech_l() false!");
+    }
+    mHdlrList.checkRemoteRemoveReqList(deviceId, false);
+    processControlMode();
+    if (connecting) {
+        warn(__func__, "technology:", text(technology), " SSTATE_CONNECTING is true");
+        return handleSessionTimeoutOnConnecting_l(deviceId, technology);
+    }
+    return handleSessionTimeoutOnDisconnecting_l(deviceId, technology, connectedBeforeDisconnectReq);
+}
+
+// The Android Auto wireless check is the one a reconnector waits for: its mark is cleared and
+// the reconnector woken, and the request is answered like every other time-out.
+bool QlmHandler::handleSessionTimeoutOnCheckCapability_l(std::string deviceId, TECHNOLOGY_e technology)
+{
+    info(__func__, "_deviceId:", deviceId, ", _technology:", text(technology));
+    if (technology == TECH_ANDROIDAUTO_WIRELESS) {
+        mKnownDeviceList->setCheckCapabilityOnWirelessOngoing(deviceId, TECH_ANDROIDAUTO_WIRELESS, false);
+        wakeUpCheckCapaWait();
+    } else if (technology == TECH_MIRRORLINK_WIRELESS && getSupportedPP(VOSK_CM_TECH_MIRRORLINK_WIRELESS)) {
+        info(__func__, "MirrorLink capability Request Timeout.");
+        updateOnMLWLCheckDone(deviceId, false);
+    }
+    return sendEventRequestDone(VOSKRES_TIMEOUT, deviceId, technology);
+}
+
+// A connect that timed out: the session is taken down, and the connect request is answered
+// at once through the procedure's result; the disconnect's own result follows.
+bool QlmHandler::handleSessionTimeoutOnConnecting_l(std::string deviceId, TECHNOLOGY_e technology)
+{
+    std::string wifiMac;
+    if (mUtilDevice.isTechnologyWired(technology) && mKnownDeviceList->getWLanMacAddress(deviceId, wifiMac) &&
+        !wifiMac.empty() && mHdlrList.checkLinklossRetryDeviceList(wifiMac, false)) {
+        warn(__func__, "checkLinklossRetryDeviceList() is true!");
+    }
+    if (mFuncToSetResultOnRequest &&
+        !mFuncToSetResultOnRequest(deviceId, VOSK_REQ_SESSION_CONNECT, technology, VOSKRES_TIMEOUT)) {
+        info(__func__, "mFuncToSetResultOnRequest() is false.");
+    }
+    if (!disconnectTechnology(deviceId, technology, CONNCOND_NONE, VOSK_DISCONN_REASON_NONE)) {
+        error(__func__, "disconnectTechnology() failed!");
+        sendEventRequestDone(VOSKRES_TIMEOUT, deviceId, technology);
+        return false;
+    }
+    mHdlrList.addAppReqList(APPREQ_DISCONN_TIMEOUT, deviceId, "", TECH_MAX, TECH_MAX, false);
+    if (technology == TECH_BCL_UNKNOWN_WIRELESS) {
+        mDiscoveredDeviceList->updateSessionState(deviceId, technology, SESSION_STATE_DISCONNECTING, true);
+        return updateListAndNoticeToApp(DLIST_DISCOVERED, true);
+    }
+    mKnownDeviceList->updateSessionState(deviceId, technology, SESSION_STATE_DISCONNECTING, true);
+    return updateListAndNoticeToApp(DLIST_KNOWN, false);
+}
+
+bool QlmHandler::handleSessionTimeoutOnDisconnecting_l(std::string deviceId, TECHNOLOGY_e technology,
+                                                       bool connectedBeforeDisconnectReq)
+{
+    info(__func__, "_deviceId:", deviceId, ", _technology:", text(technology), ", _connectedBeforeDisconnectReq:",
+         connectedBeforeDisconnectReq);
+    const bool wired = mUtilDevice.isTechnologyWired(technology);
+    if (connectedBeforeDisconnectReq) {
+        if (mFuncToSetResultOnRequest &&
+            !mFuncToSetResultOnRequest(deviceId, VOSK_REQ_SESSION_DISCONNECT, technology,
+                                       kVoskResultTimeoutOnConnected)) {
+            info(__func__, "mFuncToSetResultOnRequest() is false.");
+        }
+        if (wired) {
+            return sendEventRequestDone(VOSKRES_TIMEOUT, deviceId, technology);
+        }
+    } else if (wired) {
+        if (mKnownDeviceList->isTechnologyTempNotAvailable(deviceId, technology)) {
+            return sendEventRequestDone(VOSKRES_TIMEOUT, deviceId, technology);
+        }
+        USB_INFO_s usbInfo;
+        if (!mKnownDeviceList->getUsbInfo(deviceId, usbInfo)) {
+            error(__func__, "getUsbInfo() failed!");
+            return sendEventRequestDone(VOSKRES_TIMEOUT, deviceId, technology);
+        }
+        if (!sendEventActionToVorsk(USBREQ_PORT_RESET, deviceId, usbInfo, true, kPortStateDefault)) {
+            error(__func__, "Port reset not sent!");
+            return sendEventRequestDone(VOSKRES_TIMEOUT, deviceId, technology);
+        }
+        mHdlrList.addPortResetList(PR_CONN_FAIL, usbInfo.serial, deviceId, technology, "");
+        return true;
+    }
+    if (mUtil.getUserSwitchStatus()) {
+        mHdlrList.clearAAUserSwitchStatusAndList();
+        return true;
+    }
+    return sendEventRequestDone(VOSKRES_TIMEOUT, deviceId, technology);
+}
+
+void QlmHandler::handleSessionTimeoutOnIAP2WiredOnly_l(std::string deviceId)
+{
+    bool needFinalize = true;
+    if (mKnownDeviceList->isTechnologyConnecting(deviceId, TECH_IAP2_WIRED)) {
+        handleTimeoutOnIAP2WiredOnlyConnecting_l(deviceId, needFinalize);
+    } else if (mKnownDeviceList->isTechnologyDisconnecting(deviceId, TECH_IAP2_WIRED)) {
+        handleTimeoutOnIAP2WiredOnlyDisconnecting_l(deviceId, needFinalize);
+    } else {
+        warn(__func__, "Unexpected state on iAP2.WD!");
+    }
+    if (needFinalize) {
+        finalizeOnAbnormalDisconnectOnCpwlAfterReqForCpwd(deviceId);
+        sendEventRequestDone(VOSKRES_TIMEOUT, deviceId, TECH_CARPLAY_WIRED);
+    }
+}
+
+void QlmHandler::handleTimeoutOnIAP2WiredOnlyConnecting_l(std::string deviceId, bool& needFinalize)
+{
+    mKnownDeviceList->updateSessionState(deviceId, TECH_IAP2_WIRED, SESSION_STATE_CONNECTING, false);
+    if (disconnectTechnology(deviceId, TECH_CARPLAY_WIRED, CONNCOND_NONE, VOSK_DISCONN_REASON_NONE)) {
+        mHdlrList.addAppReqList(APPREQ_DISCONN_TIMEOUT, deviceId, "", TECH_MAX, TECH_MAX, false);
+        mKnownDeviceList->updateSessionState(deviceId, TECH_IAP2_WIRED, SESSION_STATE_DISCONNECTING, true);
+        needFinalize = false;
+    } else {
+        error(__func__, "disconnectTechnology() failed!");
+        needFinalize = true;
+    }
+}
+
+void QlmHandler::handleTimeoutOnIAP2WiredOnlyDisconnecting_l(std::string deviceId, bool& needFinalize)
+{
+    mKnownDeviceList->updateSessionState(deviceId, TECH_IAP2_WIRED, SESSION_STATE_DISCONNECTING, false);
+    if (mHdlrList.checkConnectedBeforeDisconnectReqList(deviceId, TECH_IAP2_WIRED, false)) {
+        mKnownDeviceList->updateSessionState(deviceId, TECH_IAP2_WIRED, SESSION_STATE_CONNECTED, true);
+        needFinalize = true;
+        return;
+    }
+    if (mKnownDeviceList->isTechnologyTempNotAvailable(deviceId, TECH_CARPLAY_WIRED)) {
+        info(__func__, "isTechnologyTempNotAvailable is true!");
+        needFinalize = true;
+        return;
+    }
+    USB_INFO_s usbInfo;
+    if (!mKnownDeviceList->getUsbInfo(deviceId, usbInfo) ||
+        !sendEventActionToVorsk(USBREQ_PORT_RESET, deviceId, usbInfo, true, kPortStateDefault)) {
+        needFinalize = true;
+        return;
+    }
+    mHdlrList.addPortResetList(PR_CONN_FAIL, usbInfo.serial, deviceId, TECH_CARPLAY_WIRED, "");
+    needFinalize = false;
+}
+
+bool QlmHandler::finalizeOnAbnormalDisconnectOnCpwlAfterReqForCpwd(std::string deviceId)
+{
+    if (!mHdlrList.checkAbnormalDisconnectOnCpwlAfterReqForCpwdList(deviceId, false)) {
+        return false;
+    }
+    mKnownDeviceList->updateSessionState(deviceId, TECH_CARPLAY_WIRELESS, SESSION_STATE_DISCONNECTING, false);
+    updateListAndNoticeToApp(DLIST_KNOWN, false);
+    return true;
+}

@@ -1,0 +1,69 @@
+// Whether a known phone may be reconnected over a technology now, on the running decision
+// core (the reconnect manager answers whether reconnection is enabled).
+#include <gtest/gtest.h>
+
+#include <ostream>
+#include <string>
+#include <vector>
+
+#include "tarq/handlers/base/tests/HandlerScenarioSupport.h"
+
+namespace {
+
+using handlertest::HandlerScenario;
+using tarq::harness::DeviceSpec;
+using tarq::harness::makeDevice;
+
+constexpr uint8_t kSupported = SESSION_STATE_SUPPORTED;
+constexpr uint8_t kLast = SESSION_STATE_SUPPORTED | SESSION_STATE_LAST_CONNECTED;
+
+struct ConditionCase {
+    const char* name;
+    std::vector<std::pair<TECHNOLOGY_e, uint8_t>> states;
+    TECHNOLOGY_e asked;
+    bool checkLastConnected;
+    bool allowed;
+    TECHNOLOGY_e chosen;
+};
+
+void PrintTo(const ConditionCase& conditionCase, std::ostream* os)
+{
+    *os << conditionCase.name;
+}
+
+const ConditionCase kConditions[] = {
+    {"LastConnectedWired", {{TECH_ANDROIDAUTO_WIRED, kLast}}, TECH_ANDROIDAUTO_WIRED, true, true,
+     TECH_ANDROIDAUTO_WIRED},
+    {"NotLastConnected", {{TECH_ANDROIDAUTO_WIRED, kSupported}}, TECH_ANDROIDAUTO_WIRED, true, false,
+     TECH_ANDROIDAUTO_WIRED},
+    {"LastConnectedAlternativeIsTaken", {{TECH_CARPLAY_WIRED, kSupported}, {TECH_BCL_IOS_WIRED, kLast}},
+     TECH_CARPLAY_WIRED, true, true, TECH_BCL_IOS_WIRED},
+    {"NotOnAUsbPort", {{TECH_ANDROIDAUTO_WIRED, kLast | SESSION_STATE_TEMP_NOT_AVAILABLE}}, TECH_ANDROIDAUTO_WIRED,
+     true, false, TECH_ANDROIDAUTO_WIRED},
+    {"AlreadyConnecting", {{TECH_MIRRORLINK_WIRED, kLast | SESSION_STATE_CONNECTING}}, TECH_MIRRORLINK_WIRED, true,
+     false, TECH_MIRRORLINK_WIRED},
+    {"A2dpConnectedNeedsLastConnected", {{TECH_A2DP_AVRCP, SESSION_STATE_CONNECTED}, {TECH_ANDROIDAUTO_WIRED, kSupported}},
+     TECH_ANDROIDAUTO_WIRED, false, false, TECH_ANDROIDAUTO_WIRED},
+    {"NoProjectionTechnology", {{TECH_HFP, kLast}}, TECH_HFP, true, false, TECH_HFP},
+};
+
+class ReconnectConditionTest : public ::testing::TestWithParam<ConditionCase> {};
+
+TEST_P(ReconnectConditionTest, Decides)
+{
+    const ConditionCase& c = GetParam();
+    HandlerScenario scenario;
+    scenario.mHarness.setClientsReady(PREPAREDITEM_USB, PREPAREDITEM_APP_ANDROIDAUTO);
+    scenario.mHarness.addKnownDevice(makeDevice(DeviceSpec{"1", "", "S1", 1, c.states}));
+    TECHNOLOGY_e technology = c.asked;
+    EXPECT_EQ(scenario.inEvent([&](QlmHandler& h) {
+        return h.checkReconnectCondition("1", technology, c.checkLastConnected, true);
+    }),
+              c.allowed);
+    EXPECT_EQ(technology, c.chosen);
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, ReconnectConditionTest, ::testing::ValuesIn(kConditions),
+                         [](const ::testing::TestParamInfo<ConditionCase>& info) { return std::string(info.param.name); });
+
+} // namespace

@@ -1,0 +1,74 @@
+#pragma once
+
+#include <functional>
+#include <mutex>
+#include <string>
+#include <vector>
+
+#include "common/Technology.h"
+#include "common/VoskResult.h"
+#include "tarq/handlers/base/QlmHandler.h"
+#include "tarq/harness/ScenarioHarness.h"
+#include "tarq/util/QlmUtil.h"
+
+namespace handlertest {
+
+// The recorded events of one message number.
+inline std::vector<tarq::harness::OutgoingEvent> ofMessage(const std::vector<tarq::harness::OutgoingEvent>& events,
+                                                           int message)
+{
+    std::vector<tarq::harness::OutgoingEvent> matching;
+    for (const auto& event : events) {
+        if (event.message == message) {
+            matching.push_back(event);
+        }
+    }
+    return matching;
+}
+
+// One request completion as the application's request-done callback receives it.
+struct Completion {
+    VOSK_RESULT_e result;
+    std::string deviceId;
+    TECHNOLOGY_e technology;
+};
+
+// The harness with a handler to drive and the application's completions recorded: the
+// application slot of the request-done callbacks is taken by a recorder, so a scenario sees
+// which request each time-out or answer completed.
+class HandlerScenario {
+public:
+    HandlerScenario()
+    {
+        mHandler.setCallbackOnRequestDone(REQ_DONE_CB_TO_APP, [this](VOSK_RESULT_e result, QlmReqInfo& info) {
+            std::lock_guard<std::mutex> lock(mMutex);
+            mCompletions.push_back(Completion{result, info.mDeviceId, info.mTechnology});
+            info.mAppReq = APPREQ_TECHNOLOGY_START;
+            return CB_DONE_OK;
+        });
+    }
+
+    // Runs handler operations as "PolicyMgr" runs an event: under the known-device-list lock.
+    template <typename Body>
+    auto inEvent(Body body)
+    {
+        mHarness.drain();
+        std::lock_guard<std::mutex> lock(QlmUtil::mMutexForKnownDeviceList);
+        return body(mHandler);
+    }
+
+    std::vector<Completion> completions()
+    {
+        std::lock_guard<std::mutex> lock(mMutex);
+        return mCompletions;
+    }
+
+    tarq::harness::ScenarioHarness mHarness;
+    QlmHandler mHandler;
+
+private:
+    std::mutex mMutex;
+    std::vector<Completion> mCompletions;
+};
+
+} // namespace handlertest

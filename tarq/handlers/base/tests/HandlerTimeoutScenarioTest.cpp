@@ -1,0 +1,198 @@
+// Time-outs through the real path: a fired request timer reaches "PolicyMgr" as an emergency
+// event, the procedure hands it to the handler base, and exactly the request that timer
+// guarded is answered while a second request of the same kind stays pending.
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <functional>
+#include <ostream>
+#include <string>
+
+#include "platform/plumex/LogCapture.h"
+#include "tarq/handlers/base/tests/HandlerScenarioSupport.h"
+#include "tarq/devices/lists/QlmKnownDeviceList.h"
+#include "tarq/handlers/list/QlmHandlerList.h"
+
+namespace {
+
+using handlertest::Completion;
+using handlertest::HandlerScenario;
+using tarq::harness::DeviceSpec;
+using tarq::harness::makeDevice;
+
+struct KindCase {
+    const char* name;
+    int durationMs;
+    // The device state the request works on.
+    TECHNOLOGY_e stateTechnology;
+    uint8_t state;
+    // Sends one guarded request for a device.
+    std::function<bool(QlmHandler&, const std::string&)> send;
+    // Whether the device still has a pending entry of the kind (read without taking it).
+    std::function<bool(const std::string&)> pending;
+};
+
+void PrintTo(const KindCase& kind, std::ostream* os)
+{
+    *os << kind.name;
+}
+
+USB_INFO_s usbOn(unsigned port, const std::string& serial)
+{
+    USB_INFO_s info;
+    info.pnum = port;
+    info.serial = serial;
+    return info;
+}
+
+class TimeoutKindTest : public ::testing::TestWithParam<KindCase> {};
+
+TEST_P(TimeoutKindTest, TimeoutAnswersOnlyItsOwnDeviceWhileTheOtherWaits)
+{
+    const KindCase& c = GetParam();
+    HandlerScenario scenario;
+    for (const std::string id : {"1", "2"}) {
+        scenario.mHarness.addKnownDevice(makeDevice(
+            DeviceSpec{id, "AA:0" + id, "S" + id, static_cast<unsigned>(std::stoi(id)), {{c.stateTechnology, c.state}}}));
+    }
+    ASSERT_TRUE(scenario.inEvent([&](QlmHandler& h) { return c.send(h, "1") && c.send(h, "2"); }));
+    const auto armed = scenario.mHarness.armedTimers();
+    ASSERT_EQ(armed.size(), 2u);
+    EXPECT_EQ(armed[0].ms, c.durationMs);
+
+    ASSERT_TRUE(scenario.mHarness.fireTimer(armed[0].key));
+
+    const auto completions = scenario.completions();
+    ASSERT_EQ(completions.size(), 1u);
+    EXPECT_EQ(completions[0].result, VOSKRES_TIMEOUT);
+    EXPECT_EQ(completions[0].deviceId, "1");
+    const auto stillArmed = scenario.mHarness.armedTimers();
+    ASSERT_EQ(stillArmed.size(), 1u);
+    EXPECT_EQ(stillArmed[0].key, armed[1].key);
+    EXPECT_TRUE(scenario.inEvent([&](QlmHandler&) { return c.pending("2"); })) << "the second request waits on";
+    EXPECT_FALSE(scenario.inEvent([&](QlmHandler&) { return c.pending("1"); }));
+}
+
+// A fired timer whose request was answered first changes nothing.
+TEST(HandlerTimeoutScenarioTest, ExpiryAfterTheAnswerIsDropped)
+{
+    HandlerScenario scenario;
+    scenario.mHarness.addKnownDevice(makeDevice(DeviceSpec{"1", "AA:01", "S1", 1, {}}));
+    ASSERT_TRUE(scenario.inEvent([&](QlmHandler& h) {
+        return h.sendEventActionToVorsk(USBREQ_CARPLAY_WIRED, "1", usbOn(1, "S1"), true, kPortStateDefault);
+    }));
+    const auto key = scenario.mHarness.armedTimer(QLM_COMM_MSG_TIMEOUT_USB);
+    ASSERT_NE(key, 0u);
+    // The answer and the expiry cross: the entry is gone when the expiry is handled.
+    ASSERT_TRUE(scenario.inEvent([&](QlmHandler&) { return QlmHandlerList().checkUSBTimeoutList("1", USBREQ_CARPLAY_WIRED); }));
+    plumex::LogCapture log;
+    ASSERT_TRUE(scenario.mHarness.fireTimer(key));
+    EXPECT_TRUE(scenario.completions().empty());
+    EXPECT_TRUE(log.contains("Expiry of an answered request. Drop it!"));
+}
+
+// The reconnector that waits for the Android Auto wireless capability is woken, the mark of
+// the check is cleared and the request answered.
+TEST(HandlerTimeoutScenarioTest, AndroidAutoCapabilityTimeoutWakesTheWaitingReconnector)
+{
+    HandlerScenario scenario;
+    scenario.mHarness.addKnownDevice(makeDevice(DeviceSpec{"1", "AA:01", "", 0, {}}));
+    std::atomic<int> wakeUps{0};
+    QlmHandler::setCallbackOnWakeUpCheckCapaWait([&] { ++wakeUps; });
+    ASSERT_TRUE(scenario.inEvent([&](QlmHandler& h) {
+        QlmHandlerList().addCapaReqList("1", TECH_ANDROIDAUTO_WIRELESS, true);
+        return h.sendEventCheckCapability("1", TECH_ANDROIDAUTO_WIRELESS, "bt0", "AA:01", {}, true);
+    }));
+    const auto key = scenario.mHarness.armedTimer(QLM_COMM_MSG_TIMEOUT_SESSION);
+    ASSERT_NE(key, 0u);
+    EXPECT_EQ(scenario.mHarness.armedTimers()[0].ms, QlmHandler::kCapabilityAAWirelessTimeoutMs);
+    EXPECT_TRUE(scenario.inEvent([&](QlmHandler&) {
+        return QlmKnownDeviceList::getInstance()->isCheckCapabilityOnWirelessOngoing("1", TECH_ANDROIDAUTO_WIRELESS) != 0;
+    }));
+
+    ASSERT_TRUE(scenario.mHarness.fireTimer(key));
+
+    EXPECT_EQ(wakeUps.load(), 1);
+    const auto completions = scenario.completions();
+    ASSERT_EQ(completions.size(), 1u);
+    EXPECT_EQ(completions[0].result, VOSKRES_TIMEOUT);
+    EXPECT_EQ(completions[0].deviceId, "1");
+    EXPECT_FALSE(scenario.inEvent([&](QlmHandler&) {
+        return QlmKnownDeviceList::getInstance()->isCheckCapabilityOnWirelessOngoing("1", TECH_ANDROIDAUTO_WIRELESS) != 0;
+    }));
+}
+
+// A mode change held back while its port is reset keeps its device and goes out when the
+// reset's wait runs out.
+TEST(HandlerTimeoutScenarioTest, ModeChangeHeldForAResettingPortIsSentWhenTheResetTimesOut)
+{
+    HandlerScenario scenario;
+    scenario.mHarness.addKnownDevice(makeDevice(DeviceSpec{"1", "AA:01", "S1", 1, {}}));
+    ASSERT_TRUE(scenario.inEvent([&](QlmHandler& h) {
+        return h.sendEventActionToVorsk(USBREQ_PORT_RESET, "1", usbOn(1, "S1"), true, kPortStateDefault) &&
+               h.sendEventActionToVorsk(USBREQ_CARPLAY_WIRED, "1", usbOn(1, "S1"), true,
+                                        kPortStateDefault);
+    }));
+    scenario.mHarness.drain();
+    auto sent = scenario.mHarness.outgoing().take();
+    ASSERT_EQ(sent.size(), 1u) << "the mode change is held back";
+    EXPECT_EQ(sent[0].request, USBREQ_PORT_RESET);
+    const auto reset = scenario.mHarness.armedTimer(QLM_COMM_MSG_TIMEOUT_USB);
+
+    ASSERT_TRUE(scenario.mHarness.fireTimer(reset));
+
+    sent = handlertest::ofMessage(scenario.mHarness.outgoing().take(), QLM_COMM_MSG_ACTION_TO_VORSK);
+    ASSERT_EQ(sent.size(), 1u);
+    EXPECT_EQ(sent[0].message, QLM_COMM_MSG_ACTION_TO_VORSK);
+    EXPECT_EQ(sent[0].request, USBREQ_CARPLAY_WIRED);
+    EXPECT_EQ(sent[0].deviceId, "1");
+    const auto armed = scenario.mHarness.armedTimers();
+    ASSERT_EQ(armed.size(), 1u);
+    EXPECT_EQ(armed[0].ms, QlmHandler::kUSBTimeoutMs);
+    ASSERT_EQ(scenario.completions().size(), 1u);
+    EXPECT_EQ(scenario.completions()[0].result, VOSKRES_TIMEOUT);
+}
+
+// A time-out whose device left the known list meanwhile still answers its request.
+TEST(HandlerTimeoutScenarioTest, TimeoutOfAVanishedDeviceIsStillAnswered)
+{
+    HandlerScenario scenario;
+    ASSERT_TRUE(scenario.inEvent([&](QlmHandler& h) {
+        return h.sendEventActionToVorsk(USBREQ_CARPLAY_WIRED, "8", usbOn(2, "S8"), true, kPortStateDefault);
+    }));
+    ASSERT_TRUE(scenario.mHarness.fireTimer(scenario.mHarness.armedTimer(QLM_COMM_MSG_TIMEOUT_USB)));
+    ASSERT_EQ(scenario.completions().size(), 1u);
+    EXPECT_EQ(scenario.completions()[0].result, VOSKRES_TIMEOUT);
+    EXPECT_EQ(scenario.completions()[0].deviceId, "8");
+}
+
+const KindCase kKinds[] = {
+    {"UsbModeChange", QlmHandler::kUSBTimeoutMs, TECH_CARPLAY_WIRED, SESSION_STATE_CONNECTING,
+     [](QlmHandler& h, const std::string& id) {
+         return h.sendEventActionToVorsk(USBREQ_CARPLAY_WIRED, id, usbOn(std::stoi(id), "S" + id), true,
+                                         kPortStateDefault);
+     },
+     [](const std::string& id) { return QlmHandlerList().checkUSBTimeoutList(id, USBREQ_CARPLAY_WIRED); }},
+    {"SessionDisconnect", QlmHandler::kSessionDisconnectTimeoutMs, TECH_CARPLAY_WIRED, SESSION_STATE_CONNECTED,
+     [](QlmHandler& h, const std::string& id) {
+         return h.disconnectTechnology(id, TECH_CARPLAY_WIRED, CONNCOND_NONE, VOSK_DISCONN_REASON_NONE);
+     },
+     [](const std::string& id) { return QlmHandlerList().checkSessionTimeoutList(id, TECH_CARPLAY_WIRED); }},
+    {"BluetoothConnect", QlmHandler::kBTTimeoutMs, TECH_HFP, SESSION_STATE_CONNECTING,
+     [](QlmHandler& h, const std::string& id) {
+         return h.sendEventActionToBT(APPREQ_BT_CONN, VOSK_REQ_SESSION_CONNECT, id, TECH_HFP, "", false);
+     },
+     [](const std::string& id) { return QlmHandlerList().checkAppReqListBT("AA:0" + id, APPREQ_BT_CONN); }},
+    {"MediaRelease", QlmHandler::kMediaTimeoutMs, TECH_HICAR_WIRED, SESSION_STATE_CONNECTING,
+     [](QlmHandler& h, const std::string& id) {
+         QlmHandlerList().addAppReqListMedia(id, APPREQTYPE_MEDIA_RELEASE_FOR_PONTILO, TECH_HICAR_WIRED,
+                                             usbOn(1, "S" + id));
+         return h.sendEventActionToMedia(MEDIAREQ_RELEASE, TECH_HICAR_WIRED, usbOn(1, "S" + id), id);
+     },
+     [](const std::string& id) { return QlmHandlerList().checkMediaTimeoutList(id, MEDIAREQ_RELEASE); }},
+};
+
+INSTANTIATE_TEST_SUITE_P(EachKind, TimeoutKindTest, ::testing::ValuesIn(kKinds),
+                         [](const ::testing::TestParamInfo<KindCase>& info) { return std::string(info.param.name); });
+
+} // namespace

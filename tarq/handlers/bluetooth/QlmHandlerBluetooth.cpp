@@ -1,0 +1,242 @@
+// Construction, the wake-up slots of the reconnector, the Bluetooth-maximum check and the
+// Bluetooth medium's operation modes.
+#include "tarq/handlers/bluetooth/QlmHandlerBluetooth.h"
+
+#include <array>
+
+#include "tarq/communicator/QlmCommunicatorStubImpl.h"
+#include "tarq/devices/lists/QlmKnownDeviceList.h"
+#include "tarq/handlers/bluetooth/BluetoothLog.h"
+#include "tarq/handlers/order/QlmHandlerOrder.h"
+#include "tarq/runtime/event/EventReconnect.h"
+
+using namespace bt_log;
+
+DltContext QlmHandlerBluetooth::TARQ_HANDLER_BT = {};
+std::mutex QlmHandlerBluetooth::mMutex;
+std::function<void()> QlmHandlerBluetooth::mCbOnWakeHFPWait;
+std::function<void()> QlmHandlerBluetooth::mCbOnWakeSPPWait;
+QlmHandlerBluetooth::SppInfoCallback QlmHandlerBluetooth::mCbOnSetSppInfo;
+std::function<bool()> QlmHandlerBluetooth::mFuncIsWLanBootedUp;
+
+namespace {
+
+// The Bluetooth profiles of a record, in the order the switch-off walks them.
+constexpr std::array<TECHNOLOGY_e, 6> kBtProfiles{TECH_HFP,          TECH_SPP,  TECH_A2DP_AVRCP,
+                                                  TECH_INTERNET_SIM, TECH_PBAP, TECH_MAP};
+
+// The projection technologies whose connected phone gets HFP back first when the user
+// switches Bluetooth on, in the order they are tried.
+constexpr std::array<TECHNOLOGY_e, 6> kHfpFirstOnTurnOn{TECH_ANDROIDAUTO_WIRED,  TECH_ANDROIDAUTO_WIRELESS,
+                                                        TECH_MIRRORLINK_WIRED,   TECH_MIRRORLINK_WIRELESS,
+                                                        TECH_BCL_ANDROID_WIRED, TECH_BCL_ANDROID_WIRELESS};
+
+} // namespace
+
+QlmHandlerBluetooth::QlmHandlerBluetooth(QlmEventHandler* _eventHandler) : mEventHandler(_eventHandler)
+{
+    vosk::VoskLogWrapper::instance(true)->registerContext(TARQ_HANDLER_BT, "HD_B", "QlmHandlerBluetooth");
+    debug("QlmHandlerBluetooth", "constructor");
+}
+
+QlmHandlerBluetooth::~QlmHandlerBluetooth()
+{
+    debug("~QlmHandlerBluetooth", "destructor");
+    vosk::VoskLogWrapper::instance(true)->unregisterContext(TARQ_HANDLER_BT);
+}
+
+bool QlmHandlerBluetooth::onCheckBTMax(TECHNOLOGY_e _technology)
+{
+    // Runs on the caller's thread while "PolicyMgr" may change the known list.
+    std::lock_guard<std::mutex> lock(QlmUtil::mMutexForKnownDeviceList);
+    return checkBTMax(_technology);
+}
+
+void QlmHandlerBluetooth::setCallbackOnCheckBTMax(std::shared_ptr<QlmCommunicatorStubImpl> _stub)
+{
+    debug(__func__, "");
+    if (!_stub) {
+        error(__func__, "_stub is null");
+        return;
+    }
+    _stub->setCheckBTMaxCallback([this](TECHNOLOGY_e technology) { return onCheckBTMax(technology); });
+}
+
+void QlmHandlerBluetooth::setCallbackOnWakeHFPWait(std::function<void()> _callback)
+{
+    debug(__func__, "");
+    std::lock_guard<std::mutex> lock(mMutex);
+    mCbOnWakeHFPWait = std::move(_callback);
+}
+
+void QlmHandlerBluetooth::setCallbackOnWakeSPPWait(std::function<void()> _callback)
+{
+    debug(__func__, "");
+    if (!_callback) {
+        error(__func__, "_callback is null");
+        return;
+    }
+    std::lock_guard<std::mutex> lock(mMutex);
+    mCbOnWakeSPPWait = std::move(_callback);
+}
+
+void QlmHandlerBluetooth::setCallbackOnSetSppInfo(SppInfoCallback _callback)
+{
+    debug(__func__, "");
+    if (!_callback) {
+        error(__func__, "_callback is null");
+        return;
+    }
+    std::lock_guard<std::mutex> lock(mMutex);
+    mCbOnSetSppInfo = std::move(_callback);
+}
+
+void QlmHandlerBluetooth::setCallbackClear()
+{
+    debug(__func__, "");
+    std::lock_guard<std::mutex> lock(mMutex);
+    mCbOnWakeHFPWait = nullptr;
+    mCbOnWakeSPPWait = nullptr;
+    mCbOnSetSppInfo = nullptr;
+}
+
+void QlmHandlerBluetooth::setFuncIsWLanBootedUp(std::function<bool()> _function)
+{
+    std::lock_guard<std::mutex> lock(mMutex);
+    mFuncIsWLanBootedUp = std::move(_function);
+}
+
+bool QlmHandlerBluetooth::fireOnce(std::function<void()>& slot)
+{
+    std::lock_guard<std::mutex> lock(mMutex);
+    if (!slot) {
+        return false;
+    }
+    slot();
+    slot = nullptr;
+    return true;
+}
+
+bool QlmHandlerBluetooth::storeList(const char* operation, DEVICE_LIST_TYPE listType, bool syncToFile)
+{
+    if (!updateListAndNoticeToApp(listType, syncToFile)) {
+        error(operation, "updateListAndNoticeToApp() failed!");
+        return false;
+    }
+    return true;
+}
+
+bool QlmHandlerBluetooth::answer(const char* operation, VOSK_RESULT_e result)
+{
+    if (!sendEventRequestDone(result)) {
+        error(operation, "sendEventRequestDone failed!");
+        return false;
+    }
+    return true;
+}
+
+bool QlmHandlerBluetooth::postToPolicy(const QlmReconnectInfo& info)
+{
+    return mUtilEvent.pushAndNotify(
+        THREAD_POLICY_MANAGER,
+        std::make_unique<EventActionToReconnector>(info, REC_MSG_ACTION_TO_RECONNECTOR_ONCE), false);
+}
+
+bool QlmHandlerBluetooth::onOpMode(const VOSK_MEDIUM_FUNC_ITEM_e& _item, const VOSK_FUNC_MODE_e& _mode)
+{
+    info(__func__, "_item:", number(_item), ", _mode:", number(_mode));
+    if (_item == MF_BOOT) {
+        if (_mode == FM_ON) {
+            return handleBootOn_l();
+        }
+        error(__func__, "Unexpected _mode!");
+        return false;
+    }
+    if (_item != MF_SWITCH) {
+        error(__func__, "Unexpected item!");
+        return false;
+    }
+    switch (_mode) {
+    case FM_ON_USER:
+        mUtil.setBtSwitchStatus(true);
+        return handleTurnOnInUI_l();
+    case FM_OFF:
+        mUtil.setBtSwitchStatus(false);
+        return handleTurnOffInUI_l();
+    case FM_ON:
+        debug(__func__, "VOSK_FUNC_MEDIUM_SWITCH - VOSK_FUNC_ON");
+        mUtil.setBtSwitchStatus(true);
+        // While known phones are still being reconnected, phones must not connect by themselves.
+        if (getOpMode() == OPMODE_RECONNECT) {
+            sendEnableOnIncoming(false);
+        }
+        return false;
+    default:
+        error(__func__, "Unexpected _mode!");
+        return false;
+    }
+}
+
+bool QlmHandlerBluetooth::handleBootOn_l()
+{
+    // The reconnect side's medium controller already holds the boot state.
+    debug(__func__, "");
+    return false;
+}
+
+bool QlmHandlerBluetooth::handleTurnOnInUI_l()
+{
+    info(__func__, "");
+    if (mKnownDeviceList->getConnectedDeviceCount() > 0) {
+        for (TECHNOLOGY_e technology : kHfpFirstOnTurnOn) {
+            std::string deviceId;
+            if (mKnownDeviceList->findDeviceWithTechnologyConnected(technology, deviceId)) {
+                return sendEventReconnectOneToReconnectManager(deviceId, TECH_HFP, true, RECACT_START_ONE, false);
+            }
+        }
+        info(__func__, "There is none connected device on AA or ML or BCL");
+    } else {
+        info(__func__, "(mKnownDeviceList->getConnectedDeviceCount() > 0) is false");
+    }
+    return sendEventReconnectToReconnectManager(RECACT_START, "", TECH_MAX);
+}
+
+bool QlmHandlerBluetooth::handleTurnOffInUI_l()
+{
+    info(__func__, "");
+    unsigned changes = 0;
+    unsigned connectedProfiles = 0;
+    std::list<std::string> deviceIds;
+    mKnownDeviceList->getListOfDeviceId(deviceIds);
+    for (const std::string& deviceId : deviceIds) {
+        if (deviceId.empty()) {
+            warn(__func__, "deviceId is empty! Continue!");
+            continue;
+        }
+        for (TECHNOLOGY_e technology : kBtProfiles) {
+            unsigned bitsSet = 0;
+            for (uint8_t bit : {SESSION_STATE_CONNECTING, SESSION_STATE_CONNECTED, SESSION_STATE_DISCONNECTING}) {
+                if (!mKnownDeviceList->isTechInDevIDStatusOn(deviceId, technology, bit)) {
+                    continue;
+                }
+                mKnownDeviceList->updateSessionState(deviceId, technology, bit, false);
+                ++changes;
+                ++bitsSet;
+                if (bit == SESSION_STATE_CONNECTED && (technology == TECH_HFP || technology == TECH_A2DP_AVRCP)) {
+                    ++connectedProfiles;
+                }
+            }
+            if (bitsSet > 1) {
+                warn(__func__, "More than one status was enabled before change!", " technology:", text(technology));
+            }
+        }
+    }
+    if (changes == 0) {
+        return true;
+    }
+    if (connectedProfiles > 0) {
+        info(__func__, "Need to check the order of the device list.");
+        mHdlrOrder->checkNoneConnectedPosition();
+    }
+    return storeList(__func__, DLIST_KNOWN, false);
+}

@@ -1,0 +1,228 @@
+// The projection cores' own requests: Bluetooth disable, Android Auto user switch, Wi-Fi start
+// from the phone, and the capability checks started when a core client becomes ready.
+#include "tarq/devices/lists/QlmKnownDeviceList.h"
+#include "tarq/handlers/core/CoreEngineLog.h"
+#include "tarq/handlers/core/QlmHandlerCoreEngine.h"
+#include "tarq/runtime/event/EventBT.h"
+#include "tarq/runtime/event/EventController.h"
+#include "tarq/runtime/event/EventCore.h"
+
+using namespace core_log;
+
+namespace {
+
+// Answers of a Wi-Fi start request to the Android Auto core.
+constexpr CONNECT_CONDITION_e kConditionWifiOff = static_cast<CONNECT_CONDITION_e>(6);
+constexpr CONNECT_CONDITION_e kConditionNotConfirmed = static_cast<CONNECT_CONDITION_e>(7);
+constexpr CONNECT_CONDITION_e kConditionNotPossible = static_cast<CONNECT_CONDITION_e>(8);
+// The notice that asks the user interface about a Wi-Fi start from the phone.
+constexpr VOSK_NOTICE_e kNoticeWifiStartFromPhone = static_cast<VOSK_NOTICE_e>(5);
+// The client value of an answer that no client asked for by type.
+constexpr int kNoClientType = 901;
+// The controller action that connects a session.
+constexpr int kControllerActionConnect = 6;
+
+} // namespace
+
+bool QlmHandlerCoreEngine::onReqDisableBT(std::string macAddress, CLIENT_TYPE_e clientType)
+{
+    info(__func__, "_macAddr:", macAddress, ", _clientType:", static_cast<int>(clientType));
+    if (!mUtil.prepareMacAddress(macAddress)) {
+        return false;
+    }
+    std::string deviceId;
+    if (!mKnownDeviceList->findDeviceWithMacBT(macAddress, deviceId)) {
+        error(__func__, "findDeviceWithMacBT() failed!");
+        return false;
+    }
+    if (mHdlrList.checkCoreReqListWithDevID(deviceId, true) == COREREQTYPE_DISABLE_BT) {
+        warn(__func__, "Duplicated on same device!");
+        return false;
+    }
+    if (!postToCommunicator(std::make_unique<EventActionToBT>(macAddress, TECH_BT, VOSK_REQ_SESSION_DISCONNECT, false))) {
+        error(__func__, "pushAndNotify() failed!");
+        return false;
+    }
+    mHdlrList.addCoreReqList(COREREQTYPE_DISABLE_BT, deviceId, macAddress, clientType);
+    // One guard covers the disable requests under way; a new request restarts it.
+    mTimer.erase(mTimerIDForDisableBT, false);
+    if (!mTimer.start(&QlmHandlerCoreEngine::timeOutCallbackOnDisableBT, kDisableBTTimeoutMs, &mTimerIDForDisableBT,
+                      kSignalDisableBT, "onReqDisableBT")) {
+        error(__func__, "mTimer.start() failed!");
+    }
+    bool changed = false;
+    for (TECHNOLOGY_e technology : {TECH_HFP, TECH_A2DP_AVRCP}) {
+        if (mKnownDeviceList->isTechnologyConnected(deviceId, technology)) {
+            mKnownDeviceList->updateSessionState(deviceId, technology, SESSION_STATE_CONNECTED, false);
+            mKnownDeviceList->updateSessionState(deviceId, technology, SESSION_STATE_DISCONNECTING, true);
+            changed = true;
+        }
+    }
+    if (mKnownDeviceList->isTechnologyLastConnected(deviceId, TECH_A2DP_AVRCP)) {
+        mKnownDeviceList->updateSessionState(deviceId, TECH_A2DP_AVRCP, SESSION_STATE_LAST_CONNECTED, false);
+        changed = true;
+    }
+    if (mKnownDeviceList->isTechnologyConnected(deviceId, TECH_IAP2_WIRELESS)) {
+        info(__func__, "set IAP2WL.Conneted=off, then skip sppAloneCheck. Will be reset after "
+                       "responseDisconnectionDoneFromBT() and onTrust()");
+        mKnownDeviceList->updateSessionState(deviceId, TECH_IAP2_WIRELESS, SESSION_STATE_CONNECTED, false);
+        mKnownDeviceList->updateSessionState(deviceId, TECH_IAP2_WIRELESS, SESSION_STATE_DISCONNECTING, true);
+        changed = true;
+    }
+    if (changed && !updateListAndNoticeToApp(DLIST_KNOWN, true)) {
+        error(__func__, "updateListAndNoticeToApp() failed!");
+        return false;
+    }
+    if (!postToCommunicator(std::make_unique<EventActionToBT>(macAddress, TECH_BT, VOSK_REQ_SESSION_DISABLE, false))) {
+        // The disable never reaches Bluetooth: the core gets its failure now, not a late expiry.
+        error(__func__, "pushAndNotify() failed!");
+        std::string entryDeviceId;
+        CLIENT_TYPE_e entryClient = clientType;
+        mHdlrList.checkCoreReqListWithMacAddr(entryDeviceId, entryClient, macAddress);
+        if (settleDisableBtRequest_l(deviceId, macAddress, clientType)) {
+            updateListAndNoticeToApp(DLIST_KNOWN, false);
+        }
+        return false;
+    }
+    return true;
+}
+
+bool QlmHandlerCoreEngine::onReqUserSwitch(std::string deviceId, CLIENT_TYPE_e clientType, bool mode)
+{
+    info(__func__, "_deviceId:", deviceId, ", _clientType:", static_cast<int>(clientType), ", _mode:", mode);
+    TECHNOLOGY_e technology = TECH_MAX;
+    std::string connectedDeviceId;
+    if (!mKnownDeviceList->getInfoForPontiloOnConnected(technology, connectedDeviceId)) {
+        error(__func__, "Active Core Not Found!");
+        return false;
+    }
+    if (technology != TECH_ANDROIDAUTO_WIRELESS && technology != TECH_ANDROIDAUTO_WIRED) {
+        error(__func__, "Not AndroidAuto Technology. Wrong Case.");
+        return false;
+    }
+    info(__func__, "Set User Switch Complete. deviceId of requesting device: ", connectedDeviceId,
+         " requesting AA tech: ", text(technology));
+    mUtil.setUserSwitchStatus(mode);
+    mHdlrList.clearAAUserSwitchList();
+    if (mode) {
+        mHdlrList.addAAUserSwitchList(connectedDeviceId);
+    }
+    return true;
+}
+
+bool QlmHandlerCoreEngine::sendWifiStartAnswer_l(const std::string& deviceId, const std::string& sppNodePath,
+                                                 const std::string& btMac, CONNECT_CONDITION_e condition)
+{
+    info(__func__, "_deviceId:", deviceId, ", _condition:", number(condition));
+    return postToCommunicator(std::make_unique<EventActionToCoreWireless>(
+        TECH_ANDROIDAUTO_WIRELESS, VOSK_REQ_SESSION_CONNECT, deviceId, sppNodePath, btMac, condition,
+        VOSK_DISCONN_REASON_NOT_SUPPORTED, kNoClientType));
+}
+
+bool QlmHandlerCoreEngine::onReqWifiStartFromMD(std::string deviceId, CLIENT_TYPE_e clientType)
+{
+    info(__func__, "_deviceId:", deviceId, ", _clientType:", static_cast<int>(clientType));
+    CONNECT_CONDITION_e condition = CONNCOND_NONE;
+    bool announce = true;
+    if (!mUtil.getWifiSwitchStatus()) {
+        info(__func__, "Wifi is not switched on");
+        condition = kConditionWifiOff;
+    } else if (mKnownDeviceList->checkPontiloSessionConnectedAlready() ||
+               mKnownDeviceList->checkPontiloSessionConnecting("") ||
+               mKnownDeviceList->checkPontiloSessionDisconnecting()) {
+        info(__func__, "Pontilo session is already running.");
+        condition = kConditionNotPossible;
+        if (mKnownDeviceList->isTechnologyOnGoing(deviceId, TECH_ANDROIDAUTO_WIRED) ||
+            mKnownDeviceList->isTechnologyOnGoing(deviceId, TECH_ANDROIDAUTO_WIRELESS)) {
+            warn(__func__, "Its AA is ongoing! Skip notification to HMI!");
+            announce = false;
+        }
+    } else if (!mKnownDeviceList->checkAvailableWithMaxTelephonySlot(deviceId, TECH_ANDROIDAUTO_WIRELESS, false)) {
+        info(__func__, "There is no available telephony slot");
+        condition = kConditionNotPossible;
+    } else if (!mKnownDeviceList->isDataConfirmation(deviceId, TECH_ANDROIDAUTO_WIRELESS)) {
+        condition = kConditionNotConfirmed;
+    } else {
+        info(__func__, "already confirmed device. send connection response without HMI notification.");
+        announce = false;
+    }
+    if (announce && !mHdlrList.checkWifiStartFromMdList(deviceId, true) &&
+        sendEventNoticeToApp(kNoticeWifiStartFromPhone, deviceId)) {
+        mHdlrList.addWifiStartFromMdList(deviceId);
+    }
+    std::string sppNodePath;
+    std::string btMac;
+    if (!mKnownDeviceList->getBTInterfaceName(deviceId, UUID_AA, sppNodePath)) {
+        error(__func__, "getBTInterfaceName() failed! Return!");
+        // The core still gets an answer: not possible now.
+        sendWifiStartAnswer_l(deviceId, sppNodePath, btMac, kConditionNotPossible);
+        return false;
+    }
+    if (!mKnownDeviceList->findMacBTWithDeviceId(deviceId, btMac)) {
+        error(__func__, "findMacBTWithDeviceId() failed! Return!");
+        sendWifiStartAnswer_l(deviceId, sppNodePath, btMac, kConditionNotPossible);
+        return false;
+    }
+    if (condition != CONNCOND_NONE || announce) {
+        return sendWifiStartAnswer_l(deviceId, sppNodePath, btMac, condition);
+    }
+    QlmReconnectInfo reconnectInfo;
+    if (getOpMode() == OPMODE_RECONNECT || mUtil.getReconnectObject(reconnectInfo)) {
+        warn(__func__, "In reconnect progress. Do immediate response (Reject)!!");
+        return sendWifiStartAnswer_l(deviceId, sppNodePath, btMac, kConditionNotPossible);
+    }
+    info(__func__, "In available state. Do trigger a connect via QlmController");
+    if (!postToPolicy(std::make_unique<EventActionFromController>(kControllerActionConnect, deviceId,
+                                                                  TECH_ANDROIDAUTO_WIRELESS))) {
+        error(__func__, "pushAndNotify() failed!");
+        sendWifiStartAnswer_l(deviceId, sppNodePath, btMac, kConditionNotPossible);
+        return false;
+    }
+    return true;
+}
+
+void QlmHandlerCoreEngine::handleCheckClientReadyState(CLIENT_TYPE_e clientType)
+{
+    info(__func__, "_clientType:", static_cast<int>(clientType));
+    std::list<std::string> deviceIds;
+    if (!mKnownDeviceList->getListOfDeviceId(deviceIds)) {
+        error(__func__, "mKnownDeviceList->getListOfDeviceId(deviceIdList) == false. Return!");
+        return;
+    }
+    TECHNOLOGY_e technology = TECH_MAX;
+    UUID_TYPE_e uuid = UUID_MAX;
+    switch (clientType) {
+    case CLIENT_APP_CARPLAY:
+    case CLIENT_CORE_CARPLAY:
+        if (!mUtil.isCarplayClientReady(CLIENT_CATEGORY_BOTH)) {
+            warn(__func__, "CarPlay client is not ready. Return!");
+            return;
+        }
+        technology = TECH_CARPLAY_WIRELESS;
+        uuid = UUID_CP;
+        break;
+    case CLIENT_APP_ANDROIDAUTO:
+    case CLIENT_CORE_ANDROIDAUTO:
+        if (!mUtil.isAndroidAutoClientReady(CLIENT_CATEGORY_BOTH)) {
+            warn(__func__, "AndroidAuto client is not ready. Return!");
+            return;
+        }
+        technology = TECH_ANDROIDAUTO_WIRELESS;
+        uuid = UUID_AA;
+        break;
+    default:
+        warn(__func__, "Unexpected clientType. Return!");
+        return;
+    }
+    for (const std::string& deviceId : deviceIds) {
+        std::string btMac;
+        std::string sppNodePath;
+        if (!mKnownDeviceList->findMacBTWithDeviceId(deviceId, btMac) ||
+            !mKnownDeviceList->isTechnologyConnected(deviceId, TECH_SPP) ||
+            mKnownDeviceList->isCheckCapabilityDoneOnWireless(deviceId, technology) ||
+            !mKnownDeviceList->getBTInterfaceName(deviceId, uuid, sppNodePath)) {
+            continue;
+        }
+        sendEventCheckCapability(deviceId, technology, sppNodePath, btMac, mUtil.getWifiCredentials(), true);
+    }
+}

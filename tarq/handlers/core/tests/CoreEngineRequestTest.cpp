@@ -1,0 +1,233 @@
+// Capability reports, the Bluetooth-disable guard and merging one phone seen twice.
+#include <gtest/gtest.h>
+
+#include <list>
+#include <string>
+
+#include "platform/plumex/LogCapture.h"
+#include "tarq/devices/lists/QlmKnownDeviceList.h"
+#include "tarq/handlers/core/tests/CoreEngineScenario.h"
+#include "tarq/handlers/list/QlmHandlerList.h"
+#include "tarq/runtime/event/EventCore.h"
+#include "tarq/runtime/event/MessageNumbers.h"
+#include "testsupport/WaitFor.h"
+
+namespace {
+
+using coreenginetest::CoreEngineScenario;
+using coreenginetest::ofMessage;
+using tarq::harness::DeviceSpec;
+using tarq::harness::makeDevice;
+
+constexpr uint8_t kSupported = SESSION_STATE_SUPPORTED;
+constexpr uint8_t kConnected = SESSION_STATE_SUPPORTED | SESSION_STATE_CONNECTED | SESSION_STATE_LAST_CONNECTED;
+constexpr const char* kMac = "AA:BB:CC:DD:EE:01";
+
+// The first wireless CarPlay report "not available" of a phone with free Bluetooth slots has
+// the controller connect hands-free instead; later reports do not.
+TEST(CoreEngineCapabilityTest, FirstUnavailableCarPlayReportConnectsHandsFreeOnce)
+{
+    CoreEngineScenario scenario;
+    scenario.mHarness.addKnownDevice(makeDevice(DeviceSpec{"1", kMac, "", 0, {{TECH_HFP, kSupported}}}));
+    plumex::LogCapture log;
+
+    ASSERT_TRUE(scenario.report(COREINFO_CAPABILITY, VOSK_REQ_CHECK_CAPABILITY, VOSKRES_SUCCESS, "aa:bb:cc:dd:ee:01",
+                                TECH_CARPLAY_WIRELESS, "in", "", false));
+    EXPECT_EQ(log.count("Extracted technology to try first:73728"), 1u) << "the HFP group 0x12000";
+    const uint8_t firstCount = scenario.inEvent([](QlmHandlerCoreEngine&) {
+        return QlmKnownDeviceList::getInstance()->getSupportUpdateCnt("1", TECH_CARPLAY_WIRELESS);
+    });
+    EXPECT_GT(firstCount, 0);
+    EXPECT_FALSE(scenario.mHarness.knownSessionState("1", TECH_CARPLAY_WIRELESS) & SESSION_STATE_SUPPORTED);
+
+    ASSERT_TRUE(scenario.report(COREINFO_CAPABILITY, VOSK_REQ_CHECK_CAPABILITY, VOSKRES_SUCCESS, kMac,
+                                TECH_CARPLAY_WIRELESS, "in", "", false));
+    EXPECT_EQ(log.count("Extracted technology to try first:"), 1u) << "only the first report";
+}
+
+TEST(CoreEngineCapabilityTest, CarPlayReportOfUnknownPhoneIsRefused)
+{
+    CoreEngineScenario scenario;
+    plumex::LogCapture log;
+    EXPECT_FALSE(scenario.inEvent([](QlmHandlerCoreEngine& engine) {
+        return engine.onRcvCapability(kMac, TECH_CARPLAY_WIRELESS, "", "", VOSKRES_SUCCESS, true);
+    }));
+    EXPECT_TRUE(log.contains("findDeviceWithMacBT() failed! Return!"));
+}
+
+class DisableBtGuardTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        mScenario.mHarness.addKnownDevice(makeDevice(DeviceSpec{
+            "1", kMac, "", 0, {{TECH_HFP, kConnected}, {TECH_A2DP_AVRCP, kConnected}}}));
+        mScenario.mHarness.outgoing().take();
+    }
+
+    bool request(const std::string& mac)
+    {
+        return mScenario.inEvent(
+            [&](QlmHandlerCoreEngine& engine) { return engine.onReqDisableBT(mac, CLIENT_CORE_CARPLAY); });
+    }
+
+    CoreEngineScenario mScenario;
+};
+
+TEST_F(DisableBtGuardTest, RequestMarksProfilesAndSendsDisconnectThenDisable)
+{
+    ASSERT_TRUE(request("aa:bb:cc:dd:ee:01"));
+    ASSERT_TRUE(mScenario.mHarness.drain());
+    const auto bt = ofMessage(mScenario.mHarness.outgoing().take(), QLM_COMM_MSG_ACTION_TO_BT);
+    ASSERT_EQ(bt.size(), 2u);
+    EXPECT_EQ(bt[0].request, VOSK_REQ_SESSION_DISCONNECT);
+    EXPECT_EQ(bt[1].request, VOSK_REQ_SESSION_DISABLE);
+    EXPECT_EQ(bt[0].macAddress, kMac);
+    for (TECHNOLOGY_e technology : {TECH_HFP, TECH_A2DP_AVRCP}) {
+        const uint8_t state = mScenario.mHarness.knownSessionState("1", technology);
+        EXPECT_TRUE(state & SESSION_STATE_DISCONNECTING);
+        EXPECT_FALSE(state & SESSION_STATE_CONNECTED);
+    }
+    EXPECT_FALSE(mScenario.mHarness.knownSessionState("1", TECH_A2DP_AVRCP) & SESSION_STATE_LAST_CONNECTED);
+    plumex::LogCapture log;
+    EXPECT_FALSE(request(kMac));
+    EXPECT_TRUE(log.contains("Duplicated on same device!"));
+}
+
+TEST_F(DisableBtGuardTest, UnknownPhoneSendsNothing)
+{
+    EXPECT_FALSE(request("AA:BB:CC:DD:EE:99"));
+    EXPECT_FALSE(request(""));
+    ASSERT_TRUE(mScenario.mHarness.drain());
+    EXPECT_TRUE(ofMessage(mScenario.mHarness.outgoing().take(), QLM_COMM_MSG_ACTION_TO_BT).empty());
+}
+
+// The guard's expiry reaches "PolicyMgr" as an event: the core gets its failure answer and the
+// phone's profiles are no longer shown going down.
+TEST_F(DisableBtGuardTest, ExpiryAnswersTheCoreAndDropsTheMarks)
+{
+    ASSERT_TRUE(request(kMac));
+    ASSERT_TRUE(mScenario.mHarness.drain());
+    mScenario.mHarness.outgoing().take();
+
+    QlmHandlerCoreEngine::timeOutCallbackOnDisableBT(QlmHandler::kSignalDisableBT);
+    ASSERT_TRUE(zorv::test::waitFor([&] {
+        return !ofMessage(mScenario.mHarness.outgoing().events(), QLM_COMM_MSG_REQUEST_DONE_TO_CORE).empty();
+    }));
+    ASSERT_TRUE(mScenario.mHarness.drain());
+    const auto answers = ofMessage(mScenario.mHarness.outgoing().take(), QLM_COMM_MSG_REQUEST_DONE_TO_CORE);
+    ASSERT_EQ(answers.size(), 1u);
+    EXPECT_EQ(answers[0].result, VOSKRES_FAIL);
+    for (TECHNOLOGY_e technology : {TECH_HFP, TECH_A2DP_AVRCP}) {
+        EXPECT_FALSE(mScenario.mHarness.knownSessionState("1", technology) & SESSION_STATE_DISCONNECTING);
+    }
+    EXPECT_NE(mScenario.inEvent([](QlmHandlerCoreEngine&) { return QlmHandlerList().checkCoreReqListWithDevID("1", true); }),
+              COREREQTYPE_DISABLE_BT);
+}
+
+TEST_F(DisableBtGuardTest, ExpiryOfAnotherSignalChangesNothing)
+{
+    ASSERT_TRUE(request(kMac));
+    plumex::LogCapture log;
+    QlmHandlerCoreEngine::timeOutCallbackOnDisableBT(QlmHandler::kSignalDisableBT + 1);
+    EXPECT_TRUE(log.contains("Unexpected _sigNum! Return!"));
+    EXPECT_EQ(mScenario.inEvent([](QlmHandlerCoreEngine&) { return QlmHandlerList().checkCoreReqListWithDevID("1", true); }),
+              COREREQTYPE_DISABLE_BT);
+}
+
+std::list<std::string> knownIds(CoreEngineScenario& scenario)
+{
+    return scenario.inEvent([](QlmHandlerCoreEngine&) {
+        std::list<std::string> ids;
+        QlmKnownDeviceList::getInstance()->getListOfDeviceId(ids);
+        return ids;
+    });
+}
+
+// A phone known from USB (a serial, no address) and from Bluetooth (an address, no serial)
+// becomes one record holding both, whichever identity the core reports.
+TEST(CoreEngineMergeTest, BluetoothAddressReportMergesUsbRecordIntoBluetoothRecord)
+{
+    CoreEngineScenario scenario;
+    scenario.mHarness.addKnownDevice(makeDevice(DeviceSpec{"1", kMac, "", 0, {{TECH_HFP, kConnected}}}));
+    scenario.mHarness.addKnownDevice(makeDevice(DeviceSpec{"2", "", "SER2", 1, {{TECH_ANDROIDAUTO_WIRED, kConnected}}}));
+
+    ASSERT_TRUE(scenario.report(COREINFO_BT_MAC, VOSK_REQ_MAX, VOSKRES_SUCCESS, "2", TECH_MAX, kMac));
+
+    EXPECT_EQ(knownIds(scenario), std::list<std::string>{"2"}) << "the reporting phone's id survives";
+    scenario.inEvent([](QlmHandlerCoreEngine&) {
+        std::string mac;
+        std::string serial;
+        EXPECT_TRUE(QlmKnownDeviceList::getInstance()->findMacBTWithDeviceId("2", mac));
+        EXPECT_EQ(mac, kMac);
+        EXPECT_TRUE(QlmKnownDeviceList::getInstance()->findUsbSerialWithDeviceId("2", serial));
+        EXPECT_EQ(serial, "SER2");
+        return true;
+    });
+}
+
+TEST(CoreEngineMergeTest, UsbSerialReportMergesUsbRecordIntoWirelessRecord)
+{
+    CoreEngineScenario scenario;
+    scenario.mHarness.addKnownDevice(makeDevice(DeviceSpec{"2", "", "SER2", 1, {{TECH_ANDROIDAUTO_WIRED, kSupported}}}));
+    scenario.mHarness.addKnownDevice(
+        makeDevice(DeviceSpec{"1", kMac, "", 0, {{TECH_ANDROIDAUTO_WIRELESS, kConnected}}}));
+
+    ASSERT_TRUE(scenario.report(COREINFO_USB_SERIAL, VOSK_REQ_MAX, VOSKRES_SUCCESS, "1", TECH_MAX, "SER-2"));
+
+    EXPECT_EQ(knownIds(scenario), std::list<std::string>{"1"}) << "the reporting phone's id survives";
+    scenario.inEvent([](QlmHandlerCoreEngine&) {
+        std::string serial;
+        EXPECT_TRUE(QlmKnownDeviceList::getInstance()->findUsbSerialWithDeviceId("1", serial));
+        EXPECT_EQ(serial, "SER2") << "stored without dashes";
+        return true;
+    });
+}
+
+TEST(CoreEngineMergeTest, InvalidBluetoothAddressIsNotStored)
+{
+    CoreEngineScenario scenario;
+    scenario.mHarness.addKnownDevice(makeDevice(DeviceSpec{"3", "", "SER3", 1, {}}));
+    plumex::LogCapture log;
+    ASSERT_TRUE(scenario.report(COREINFO_BT_MAC, VOSK_REQ_MAX, VOSKRES_SUCCESS, "3", TECH_MAX, "020000000000"));
+    EXPECT_TRUE(log.contains("Invalidated BT Mac Address"));
+    EXPECT_FALSE(scenario.inEvent([](QlmHandlerCoreEngine&) {
+        std::string mac;
+        return QlmKnownDeviceList::getInstance()->findMacBTWithDeviceId("3", mac);
+    }));
+}
+
+} // namespace
+
+namespace {
+
+// Requests that nothing else would answer are answered here.
+TEST(CoreEngineAnswerTest, FailedWirelessIap2ConnectCompletesTheRequestAndClearsItsMark)
+{
+    CoreEngineScenario scenario;
+    scenario.mHarness.addKnownDevice(makeDevice(DeviceSpec{
+        "1", kMac, "", 0, {{TECH_CARPLAY_WIRELESS, kSupported}, {TECH_IAP2_WIRELESS, SESSION_STATE_CONNECTING}}}));
+    EXPECT_TRUE(scenario.inEvent([](QlmHandlerCoreEngine& engine) {
+        return engine.onIAP2ConnectDone(APPREQ_CONN, VOSKRES_FAIL, "1", TECH_CARPLAY_WIRELESS, false);
+    }));
+    EXPECT_FALSE(scenario.mHarness.knownSessionState("1", TECH_IAP2_WIRELESS) & SESSION_STATE_CONNECTING);
+    const auto completions = scenario.completions();
+    ASSERT_EQ(completions.size(), 1u);
+    EXPECT_EQ(completions[0].result, VOSKRES_FAIL);
+}
+
+TEST(CoreEngineAnswerTest, WifiStartOfPhoneWithoutSerialPortIsStillAnswered)
+{
+    CoreEngineScenario scenario;
+    scenario.mHarness.addKnownDevice(makeDevice(DeviceSpec{"1", kMac, "", 0, {}}));
+    scenario.mHarness.outgoing().take();
+    EXPECT_FALSE(scenario.inEvent([](QlmHandlerCoreEngine& engine) {
+        return engine.onReqWifiStartFromMD("1", CLIENT_CORE_ANDROIDAUTO);
+    }));
+    ASSERT_TRUE(scenario.mHarness.drain());
+    const auto answers = ofMessage(scenario.mHarness.outgoing().take(), QLM_COMM_MSG_ACTION_TO_CORE_WIRELESS);
+    ASSERT_EQ(answers.size(), 1u);
+    EXPECT_EQ(answers[0].deviceId, "1");
+    EXPECT_EQ(answers[0].technology, TECH_ANDROIDAUTO_WIRELESS);
+}
+
+} // namespace

@@ -1,0 +1,315 @@
+// The time-out lists: one entry per pending wait, each carrying the key of the one timer that
+// guards it. An answer erases its entry by device and technology (or request) and hands the
+// key out so that exactly that timer is stopped; an expiry takes the entry of its own key, so
+// with several waits of one kind pending each expiry is attributed to its own wait, and an
+// expiry whose entry was already answered finds nothing.
+#include "tarq/handlers/list/QlmHandlerList.h"
+
+#include "tarq/handlers/list/HandlerListLog.h"
+
+using namespace handler_list_log;
+
+namespace {
+
+// Takes the entry of the key out of the list; false when the list holds none.
+template <typename Entry>
+bool takeByKey(std::list<Entry>& list, HandlerTimerKey key, Entry& taken)
+{
+    for (auto it = list.begin(); it != list.end(); ++it) {
+        if (it->mTimerKey == key) {
+            taken = *it;
+            list.erase(it);
+            return true;
+        }
+    }
+    return false;
+}
+
+void handOut(HandlerTimerKey* out, HandlerTimerKey key)
+{
+    if (out != nullptr) {
+        *out = key;
+    }
+}
+
+} // namespace
+
+// ---- Session ----
+
+void QlmHandlerList::addSessionTimeoutList(std::string deviceId, TECHNOLOGY_e technology, HandlerTimerKey key)
+{
+    info(__func__, "_deviceId:", deviceId, ", _technology:", text(technology), ", _timerKey:", key);
+    mSessionTimeoutList.push_back(TIMED_DEVID_TECH{deviceId, technology, key});
+}
+
+bool QlmHandlerList::checkSessionTimeoutList(std::string deviceId, TECHNOLOGY_e technology,
+                                             HandlerTimerKey* erasedKey)
+{
+    info(__func__, "_deviceId:", deviceId, ", _technology:", text(technology));
+    if (mSessionTimeoutList.empty()) {
+        warn(__func__, "mSessionTimeoutList Empty! Return!");
+        return false;
+    }
+    for (auto it = mSessionTimeoutList.begin(); it != mSessionTimeoutList.end(); ++it) {
+        if (it->mDeviceId != deviceId) {
+            info(__func__, "Device ID Not Match");
+        } else if (it->mTechnology != technology) {
+            info(__func__, "Technology Not Match");
+        } else {
+            info(__func__, "Found the same DeviceId and Technology in list.");
+            handOut(erasedKey, it->mTimerKey);
+            mSessionTimeoutList.erase(it);
+            return true;
+        }
+    }
+    return false;
+}
+
+bool QlmHandlerList::checkSessionTimeoutListOnTimeout(HandlerTimerKey key, std::string& deviceId,
+                                                      TECHNOLOGY_e& technology)
+{
+    info(__func__, "_timerKey:", key);
+    if (mSessionTimeoutList.empty()) {
+        warn(__func__, "mSessionTimeoutList is empty! Return!");
+        return false;
+    }
+    info(__func__, "mSessionTimeoutList.size(Before):", mSessionTimeoutList.size());
+    TIMED_DEVID_TECH taken;
+    if (!takeByKey(mSessionTimeoutList, key, taken)) {
+        warn(__func__, "No entry of this timer! Return!");
+        return false;
+    }
+    deviceId = taken.mDeviceId;
+    technology = taken.mTechnology;
+    info(__func__, "Extracted deviceId : ", deviceId, ", _technology:", text(technology));
+    info(__func__, "mSessionTimeoutList.size(After):", mSessionTimeoutList.size());
+    return true;
+}
+
+std::vector<HandlerTimerKey> QlmHandlerList::clearSessionTimeoutList()
+{
+    info(__func__);
+    std::vector<HandlerTimerKey> keys;
+    if (mSessionTimeoutList.empty()) {
+        warn(__func__, "mSessionTimeoutList is already empty!");
+        return keys;
+    }
+    for (const TIMED_DEVID_TECH& entry : mSessionTimeoutList) {
+        keys.push_back(entry.mTimerKey);
+    }
+    mSessionTimeoutList.clear();
+    return keys;
+}
+
+// ---- Bluetooth ----
+
+void QlmHandlerList::addBTTimeoutList(std::string deviceId, TECHNOLOGY_e technology, HandlerTimerKey key)
+{
+    info(__func__, "_deviceId:", deviceId, ", _technology:", text(technology), ", _timerKey:", key);
+    mBTTimeoutList.push_back(TIMED_DEVID_TECH{deviceId, technology, key});
+}
+
+bool QlmHandlerList::checkBTTimeoutList(std::string& deviceId, TECHNOLOGY_e& technology, HandlerTimerKey* takenKey)
+{
+    info(__func__);
+    if (mBTTimeoutList.empty()) {
+        warn(__func__, "mBTTimeoutList Empty! Return!");
+        return false;
+    }
+    const TIMED_DEVID_TECH front = mBTTimeoutList.front();
+    mBTTimeoutList.pop_front();
+    deviceId = front.mDeviceId;
+    technology = front.mTechnology;
+    handOut(takenKey, front.mTimerKey);
+    info(__func__, "mBTTimeoutList.begin()'s info. _deviceId:", deviceId, ", _technology:", text(technology));
+    return true;
+}
+
+bool QlmHandlerList::checkBTTimeoutList(HandlerTimerKey* droppedKey)
+{
+    info(__func__);
+    if (mBTTimeoutList.empty()) {
+        warn(__func__, "mBTTimeoutList Empty! Return!");
+        return false;
+    }
+    const TIMED_DEVID_TECH& front = mBTTimeoutList.front();
+    info(__func__, "mBTTimeoutList.begin()'s info. (*it).mDeviceId:", front.mDeviceId, ", (*it).mTechnology:",
+         text(front.mTechnology));
+    handOut(droppedKey, front.mTimerKey);
+    mBTTimeoutList.pop_front();
+    return true;
+}
+
+bool QlmHandlerList::checkBTTimeoutListOnTimeout(HandlerTimerKey key, std::string& deviceId,
+                                                 TECHNOLOGY_e& technology)
+{
+    info(__func__, "_timerKey:", key);
+    if (mBTTimeoutList.empty()) {
+        warn(__func__, "mBTTimeoutList Empty! Return!");
+        return false;
+    }
+    TIMED_DEVID_TECH taken;
+    if (!takeByKey(mBTTimeoutList, key, taken)) {
+        warn(__func__, "No entry of this timer! Return!");
+        return false;
+    }
+    deviceId = taken.mDeviceId;
+    technology = taken.mTechnology;
+    info(__func__, "mBTTimeoutList.begin()'s info. _deviceId:", deviceId, ", _technology:", text(technology));
+    return true;
+}
+
+// ---- USB ----
+
+void QlmHandlerList::addUSBTimeoutList(std::string deviceId, USB_SERVICE_REQUEST_e request, HandlerTimerKey key)
+{
+    info(__func__, "_deviceId:", deviceId, ", _request:", number(request), ", _timerKey:", key);
+    mUSBTimeoutList.push_back(USBREQ{0, deviceId, request, key});
+}
+
+bool QlmHandlerList::checkUSBTimeoutList(std::string deviceId, USB_SERVICE_REQUEST_e request,
+                                         HandlerTimerKey* erasedKey)
+{
+    info(__func__, "_deviceId:", deviceId, ", _request:", number(request));
+    if (mUSBTimeoutList.empty()) {
+        warn(__func__, "mUSBTimeoutList Empty! Return!");
+        return false;
+    }
+    for (auto it = mUSBTimeoutList.begin(); it != mUSBTimeoutList.end(); ++it) {
+        if (it->mDeviceId != deviceId) {
+            info(__func__, "Device ID Not Match");
+        } else if (it->mRequest != request) {
+            info(__func__, "Request Not Match");
+        } else {
+            info(__func__, "Found the same DeviceId and Request in list.");
+            handOut(erasedKey, it->mTimerKey);
+            mUSBTimeoutList.erase(it);
+            return true;
+        }
+    }
+    return false;
+}
+
+bool QlmHandlerList::checkUSBTimeoutListOnTimeout(HandlerTimerKey key, std::string& deviceId,
+                                                  USB_SERVICE_REQUEST_e& request)
+{
+    info(__func__, "_timerKey:", key);
+    if (mUSBTimeoutList.empty()) {
+        warn(__func__, "mUSBTimeoutList Empty! Return!");
+        return false;
+    }
+    USBREQ taken;
+    if (!takeByKey(mUSBTimeoutList, key, taken)) {
+        warn(__func__, "No entry of this timer! Return!");
+        return false;
+    }
+    deviceId = taken.mDeviceId;
+    request = taken.mRequest;
+    return true;
+}
+
+// ---- Media ----
+
+void QlmHandlerList::addMediaTimeoutList(std::string deviceId, MEDIA_REQUEST_e request, HandlerTimerKey key)
+{
+    info(__func__, "_deviceId:", deviceId, ", _request:", number(request), ", _timerKey:", key);
+    mMediaTimeoutList.push_back(MEDIAREQ{deviceId, request, key});
+}
+
+bool QlmHandlerList::checkMediaTimeoutList(std::string deviceId, MEDIA_REQUEST_e request,
+                                           HandlerTimerKey* erasedKey)
+{
+    info(__func__, "_deviceId:", deviceId, ", _request:", number(request));
+    if (mMediaTimeoutList.empty()) {
+        warn(__func__, "mMediaTimeoutList Empty! Return!");
+        return false;
+    }
+    for (auto it = mMediaTimeoutList.begin(); it != mMediaTimeoutList.end(); ++it) {
+        if (it->mDeviceId == deviceId && it->mRequest == request) {
+            info(__func__, "Found the same DeviceId and Request in list.");
+            handOut(erasedKey, it->mTimerKey);
+            mMediaTimeoutList.erase(it);
+            return true;
+        }
+    }
+    return false;
+}
+
+bool QlmHandlerList::checkMediaTimeoutListOnTimeout(HandlerTimerKey key, std::string& deviceId,
+                                                    MEDIA_REQUEST_e& request)
+{
+    info(__func__, "_timerKey:", key);
+    if (mMediaTimeoutList.empty()) {
+        warn(__func__, "mMediaTimeoutList Empty! Return!");
+        return false;
+    }
+    MEDIAREQ taken;
+    if (!takeByKey(mMediaTimeoutList, key, taken)) {
+        warn(__func__, "No entry of this timer! Return!");
+        return false;
+    }
+    deviceId = taken.mDeviceId;
+    request = taken.mRequest;
+    return true;
+}
+
+// ---- Abnormal disconnect ----
+
+void QlmHandlerList::addAbnormalDisconnectReqList(std::string deviceId, TECHNOLOGY_e technology)
+{
+    info(__func__, "_deviceId:", deviceId, ", _technology:", text(technology));
+    DEVID_TECH entry;
+    entry.mDeviceId = deviceId;
+    entry.mTechnology = technology;
+    mAbnormalDisconnectReqList.push_back(entry);
+}
+
+bool QlmHandlerList::checkAbnormalDisconnectTimeoutList(std::string& deviceId, TECHNOLOGY_e& technology)
+{
+    info(__func__);
+    if (mAbnormalDisconnectReqList.empty()) {
+        warn(__func__, "checkAbnormalDisconnectTimeoutList is empty! Return!");
+        return false;
+    }
+    deviceId = mAbnormalDisconnectReqList.front().mDeviceId;
+    technology = mAbnormalDisconnectReqList.front().mTechnology;
+    mAbnormalDisconnectReqList.pop_front();
+    return true;
+}
+
+void QlmHandlerList::clearAbnormalDisconnectReqList()
+{
+    info(__func__);
+    if (mAbnormalDisconnectReqList.empty()) {
+        warn(__func__, "mAbnormalDisconnectReqList is already empty!");
+        return;
+    }
+    mAbnormalDisconnectReqList.clear();
+}
+
+// ---- Merge support ----
+
+void QlmHandlerList::renameDeviceInPendingLists(const std::string& fromDeviceId, const std::string& toDeviceId)
+{
+    info(__func__, "_fromDeviceId:", fromDeviceId, ", _toDeviceId:", toDeviceId);
+    const auto rename = [&](auto& list) {
+        for (auto& entry : list) {
+            if (entry.mDeviceId == fromDeviceId) {
+                entry.mDeviceId = toDeviceId;
+            }
+        }
+    };
+    rename(mSessionTimeoutList);
+    rename(mBTTimeoutList);
+    rename(mUSBTimeoutList);
+    rename(mMediaTimeoutList);
+    rename(mAppReqList);
+    rename(mAppReqListBT);
+    rename(mAppReqListMedia);
+    rename(mPortResetList);
+    rename(mCapaReqList);
+    rename(mConnectRequestedList);
+    rename(mConnectedBeforeDisconnectReqList);
+    std::lock_guard<std::mutex> lock(mMutexCoreReqList);
+    rename(mCoreReqList);
+}

@@ -1,0 +1,320 @@
+#include "tarq/handlers/permission/QlmPermission.h"
+
+#include <cstdlib>
+#include <string>
+
+#include "tarq/devices/lists/QlmKnownDeviceList.h"
+#include "tarq/runtime/log/VoskLogWrapper.h"
+
+DltContext QlmPermission::TARQ_PERMISSION = {};
+QlmKnownDeviceList* QlmPermission::mKnownDeviceList = nullptr;
+std::mutex QlmPermission::mPermMutex;
+
+namespace {
+
+constexpr const char* kWarn = "@@@ WARN. ";
+constexpr const char* kErr = "@@@ ERR. ";
+
+std::string prefix(const char* _method)
+{
+    return std::string("[PERMISSION][") + _method + "] ";
+}
+
+// The items that the boot-on readiness requires and the defaults fill in, in their order.
+struct BootItem {
+    TECHNOLOGY_e technology;
+    PERMISSION_TYPE_e type;
+};
+const BootItem kBootItems[] = {
+    {TECH_HFP, PERM_TYPE_MIC},
+    {TECH_CARPLAY_WIRED, PERM_TYPE_MIC},
+    {TECH_CARPLAY_WIRED, PERM_TYPE_LOCATION},
+    {TECH_BCL_ANDROID_WIRED, PERM_TYPE_MIC},
+    {TECH_BCL_ANDROID_WIRED, PERM_TYPE_LOCATION},
+    {TECH_HICAR_WIRED, PERM_TYPE_MIC},
+    {TECH_HICAR_WIRED, PERM_TYPE_LOCATION},
+};
+
+} // namespace
+
+QlmPermission* QlmPermission::getInstance()
+{
+    static QlmPermission* instance = new QlmPermission();
+    vosk::log(&TARQ_PERMISSION, DLT_LOG_INFO, prefix(__func__));
+    return instance;
+}
+
+QlmPermission::QlmPermission()
+{
+    vosk::VoskLogWrapper::instance(true)->registerContext(TARQ_PERMISSION, "PMSN", "QlmPermission");
+    vosk::log(&TARQ_PERMISSION, DLT_LOG_INFO, prefix("QlmPermission"), "constructor");
+    mKnownDeviceList = QlmKnownDeviceList::getInstance();
+}
+
+QlmPermission::~QlmPermission()
+{
+    vosk::log(&TARQ_PERMISSION, DLT_LOG_INFO, prefix("~QlmPermission"), "destructor");
+}
+
+void QlmPermission::updatePermissionInfo(const QlmPermInfoMasterSub& _info)
+{
+    vosk::log(&TARQ_PERMISSION, DLT_LOG_INFO, prefix(__func__), "locationMasterSwitch:", _info.mLocationMaster,
+              ", micMasterSwitch:", _info.mMicrophoneMaster, ", subInfos.size():", _info.mSubs.size());
+    if (_info.mLocationMaster == 0 || _info.mLocationMaster == 1) {
+        setLocationMasterSwitch(_info.mLocationMaster == 1);
+    }
+    if (_info.mMicrophoneMaster == 0 || _info.mMicrophoneMaster == 1) {
+        setMicMasterSwitch(_info.mMicrophoneMaster == 1);
+    }
+    for (const QlmPermInfoSub& sub : _info.mSubs) {
+        setPermission(sub.mService, static_cast<PERMISSION_TYPE_e>(sub.mPermissionType), sub.mSubSwitch != 0);
+    }
+}
+
+void QlmPermission::setMasterSwitch(const char* _method, const char* _label, bool& _switch, bool _value)
+{
+    vosk::log(&TARQ_PERMISSION, DLT_LOG_INFO, prefix(_method), "_value:", _value);
+    std::lock_guard<std::mutex> lock(mPermMutex);
+    vosk::log(&TARQ_PERMISSION, DLT_LOG_INFO, prefix(_method), _label, " Before:", _switch);
+    if (_switch == _value) {
+        vosk::log(&TARQ_PERMISSION, DLT_LOG_WARN, prefix(_method), kWarn, "duplicated!! _value is same as old.");
+        return;
+    }
+    _switch = _value;
+    vosk::log(&TARQ_PERMISSION, DLT_LOG_INFO, prefix(_method), _label, " After:", _switch);
+}
+
+bool QlmPermission::getMasterSwitch(const char* _method, const char* _label, const bool& _switch) const
+{
+    std::lock_guard<std::mutex> lock(mPermMutex);
+    vosk::log(&TARQ_PERMISSION, DLT_LOG_INFO, prefix(_method), _label, ":", _switch);
+    return _switch;
+}
+
+void QlmPermission::setLocationMasterSwitch(bool _value)
+{
+    setMasterSwitch(__func__, "mLocationMasterSwitch", mLocationMasterSwitch, _value);
+}
+
+void QlmPermission::setMicMasterSwitch(bool _value)
+{
+    setMasterSwitch(__func__, "mMicMasterSwitch", mMicMasterSwitch, _value);
+}
+
+bool QlmPermission::getLocationMasterSwitch() const
+{
+    return getMasterSwitch(__func__, "mLocationMasterSwitch", mLocationMasterSwitch);
+}
+
+bool QlmPermission::getMicMasterSwitch() const
+{
+    return getMasterSwitch(__func__, "mMicMasterSwitch", mMicMasterSwitch);
+}
+
+bool QlmPermission::checkValidityOfTechAndPermType(TECHNOLOGY_e _technology, PERMISSION_TYPE_e _permType)
+{
+    vosk::log(&TARQ_PERMISSION, DLT_LOG_INFO, prefix(__func__), "_technology:", static_cast<unsigned>(_technology),
+              getTechnologyName(_technology), ", _permType:", static_cast<unsigned>(_permType),
+              getPermissionTypeName(_permType));
+    if (_technology > TECH_MAX) {
+        vosk::log(&TARQ_PERMISSION, DLT_LOG_WARN, prefix(__func__), kWarn, "_technology is out of boundary!!");
+        return false;
+    }
+    if (!mKnownDeviceList->isPontiloTechnology(_technology) && !mUtilDevice.isTechnologyHfpOrA2DP(_technology)) {
+        vosk::log(&TARQ_PERMISSION, DLT_LOG_WARN, prefix(__func__), kWarn,
+                  "_technology is not Pontilo, not HFP, not A2DP");
+        return false;
+    }
+    if (_permType == PERM_TYPE_LOCATION && (_technology == TECH_HFP || _technology == TECH_A2DP_AVRCP)) {
+        vosk::log(&TARQ_PERMISSION, DLT_LOG_WARN, prefix(__func__), kWarn,
+                  "BT(HFP, A2DP) is not compatible with LocationPermsision, return false!!");
+        return false;
+    }
+    return true;
+}
+
+bool QlmPermission::isRegistered_l(TECHNOLOGY_e _technology, PERMISSION_TYPE_e _permType) const
+{
+    const auto technology = mPermissionMap.find(_technology);
+    return technology != mPermissionMap.end() && technology->second.count(_permType) != 0;
+}
+
+void QlmPermission::setPermission(TECHNOLOGY_e _technology, PERMISSION_TYPE_e _permType, bool _value)
+{
+    std::lock_guard<std::mutex> lock(mPermMutex);
+    setPermission_l(_technology, _permType, _value);
+}
+
+void QlmPermission::setPermission_l(TECHNOLOGY_e _technology, PERMISSION_TYPE_e _permType, bool _value)
+{
+    const char* method = "setPermission";
+    vosk::log(&TARQ_PERMISSION, DLT_LOG_INFO, prefix(method), "_technology:", static_cast<unsigned>(_technology),
+              getTechnologyName(_technology), ", _permType:", static_cast<unsigned>(_permType),
+              getPermissionTypeName(_permType), ", _value:", _value);
+    if (!checkValidityOfTechAndPermType(_technology, _permType)) {
+        vosk::log(&TARQ_PERMISSION, DLT_LOG_ERROR, prefix(method), kErr, "checkValidityOfTechAndPermType() is false");
+        return;
+    }
+    if (isRegistered_l(_technology, _permType)) {
+        const bool before = mPermissionMap[_technology][_permType];
+        vosk::log(&TARQ_PERMISSION, DLT_LOG_INFO, prefix(method), "mPermissionMap[_technology][_permType] Before:",
+                  before);
+        if (before == _value) {
+            vosk::log(&TARQ_PERMISSION, DLT_LOG_WARN, prefix(method), kWarn, "duplicated!! _value is same as old.");
+            return;
+        }
+    } else {
+        vosk::log(&TARQ_PERMISSION, DLT_LOG_INFO, prefix(method), "perm[_technology][_permType] was not set yet:",
+                  "count(_technology)=", mPermissionMap.count(_technology), ", count(_permType)=", 0);
+    }
+    mPermissionMap[_technology][_permType] = _value;
+    vosk::log(&TARQ_PERMISSION, DLT_LOG_INFO, prefix(method), "mPermissionMap[_technology][_permType] After:", _value);
+}
+
+bool QlmPermission::getPermission(TECHNOLOGY_e _technology, PERMISSION_TYPE_e _permType, bool& _value)
+{
+    vosk::log(&TARQ_PERMISSION, DLT_LOG_INFO, prefix(__func__), "_technology:", static_cast<unsigned>(_technology),
+              getTechnologyName(_technology), ", _permType:", static_cast<unsigned>(_permType),
+              getPermissionTypeName(_permType));
+    std::lock_guard<std::mutex> lock(mPermMutex);
+    const auto technology = mPermissionMap.find(_technology);
+    if (technology == mPermissionMap.end()) {
+        vosk::log(&TARQ_PERMISSION, DLT_LOG_ERROR, prefix(__func__), kErr,
+                  "_technology is not found in mPermissionMap!!");
+        return false;
+    }
+    const auto item = technology->second.find(_permType);
+    if (item == technology->second.end()) {
+        vosk::log(&TARQ_PERMISSION, DLT_LOG_ERROR, prefix(__func__), kErr,
+                  "_permType is not found in mPermissionMap[_technology] !!");
+        return false;
+    }
+    _value = item->second;
+    vosk::log(&TARQ_PERMISSION, DLT_LOG_INFO, prefix(__func__), "_retValue:", _value);
+    return true;
+}
+
+void QlmPermission::setDefaultValueOnUnregisteredItems()
+{
+    vosk::log(&TARQ_PERMISSION, DLT_LOG_INFO, prefix(__func__));
+    for (const BootItem& item : kBootItems) {
+        // Test and store as one step, so a record applied meanwhile is never overwritten.
+        std::lock_guard<std::mutex> lock(mPermMutex);
+        if (!isRegistered_l(item.technology, item.type)) {
+            setPermission_l(item.technology, item.type, false);
+        }
+    }
+}
+
+bool QlmPermission::readSubSwitchOrDenied(TECHNOLOGY_e _technology, PERMISSION_TYPE_e _permType, const char* _name)
+{
+    bool value = false;
+    if (!getPermission(_technology, _permType, value)) {
+        vosk::log(&TARQ_PERMISSION, DLT_LOG_WARN, prefix("checkReconnectCondition"), kWarn,
+                  "Permission value is not saved previously, using default permission (", _name, " = false)");
+        return false;
+    }
+    return value;
+}
+
+bool QlmPermission::checkReconnectCondition(const TECHNOLOGY_e& _technology)
+{
+    const char* method = __func__;
+    vosk::log(&TARQ_PERMISSION, DLT_LOG_INFO, prefix(method), "_technology:", static_cast<unsigned>(_technology),
+              getTechnologyName(_technology));
+    TECHNOLOGY_e permissionTechnology = TECH_MAX;
+    switch (_technology) {
+    case TECH_HFP:
+        permissionTechnology = TECH_HFP;
+        break;
+    case TECH_CARPLAY_WIRELESS:
+    case TECH_CARPLAY_WIRED:
+        permissionTechnology = TECH_CARPLAY_WIRED;
+        break;
+    case TECH_HICAR_WIRELESS:
+    case TECH_HICAR_WIRED:
+        permissionTechnology = TECH_HICAR_WIRED;
+        break;
+    case TECH_BCL_ANDROID_WIRELESS:
+    case TECH_BCL_ANDROID_WIRED:
+    case TECH_BCL_IOS_WIRELESS:
+    case TECH_BCL_IOS_WIRED:
+    case TECH_BCL_UNKNOWN_WIRELESS:
+        vosk::log(&TARQ_PERMISSION, DLT_LOG_INFO, prefix(method), "CarLife can connect regardless of permission");
+        return true;
+    default:
+        vosk::log(&TARQ_PERMISSION, DLT_LOG_WARN, prefix(method), kWarn,
+                  "Unexpected _technology. Checking permission is needless.");
+        return true;
+    }
+    const bool micSubSwitch = readSubSwitchOrDenied(permissionTechnology, PERM_TYPE_MIC, "micSubSwitch");
+    const bool locationSubSwitch = readSubSwitchOrDenied(permissionTechnology, PERM_TYPE_LOCATION,
+                                                         "locationSubSwitch");
+    const bool locationMaster = getLocationMasterSwitch();
+    const bool micMaster = getMicMasterSwitch();
+    vosk::log(&TARQ_PERMISSION, DLT_LOG_INFO, prefix(method), "[Extracted permission] ", ", mLocationMasterSwitch:",
+              locationMaster, ", mMicMasterSwitch:", micMaster, ", locationSubSwitch:", locationSubSwitch,
+              ", micSubSwitch:", micSubSwitch);
+    const bool allowed = (permissionTechnology == TECH_HFP)
+                             ? (micMaster && micSubSwitch)
+                             : (locationMaster && micMaster && locationSubSwitch && micSubSwitch);
+    vosk::log(&TARQ_PERMISSION, DLT_LOG_INFO, prefix(method), "Reconnection condition : ", allowed ? "OK" : "NOT-OK");
+    return allowed;
+}
+
+bool QlmPermission::isReadyOnSystemBootOn()
+{
+    vosk::log(&TARQ_PERMISSION, DLT_LOG_INFO, prefix(__func__));
+    std::lock_guard<std::mutex> lock(mPermMutex);
+    struct Family {
+        TECHNOLOGY_e technology;
+        bool withLocation;
+        const char* missingLine;
+    };
+    const Family families[] = {
+        {TECH_HFP, false, "Permission info isn't ready for BT.HFP"},
+        {TECH_CARPLAY_WIRED, true, "Permission info isn't ready for Carplay"},
+        {TECH_HICAR_WIRED, true, "Permission info isn't ready for Hicar"},
+        {TECH_BCL_ANDROID_WIRED, true, "Permission info isn't ready for Carlife"},
+    };
+    for (const Family& family : families) {
+        if (!isRegistered_l(family.technology, PERM_TYPE_MIC) ||
+            (family.withLocation && !isRegistered_l(family.technology, PERM_TYPE_LOCATION))) {
+            vosk::log(&TARQ_PERMISSION, DLT_LOG_ERROR, prefix(__func__), kErr, family.missingLine);
+            return false;
+        }
+    }
+    return true;
+}
+
+void QlmPermission::setWaitingProcess(bool _waitingProcess)
+{
+    vosk::log(&TARQ_PERMISSION, DLT_LOG_INFO, prefix(__func__), "_waitingProcess:", _waitingProcess);
+    std::lock_guard<std::mutex> lock(mPermMutex);
+    mWaitingProcess = _waitingProcess;
+}
+
+bool QlmPermission::getWaitingProcess() const
+{
+    std::lock_guard<std::mutex> lock(mPermMutex);
+    vosk::log(&TARQ_PERMISSION, DLT_LOG_INFO, prefix(__func__), "mWaitingProcess:", mWaitingProcess);
+    return mWaitingProcess;
+}
+
+bool QlmPermission::takeWaitingProcess()
+{
+    std::lock_guard<std::mutex> lock(mPermMutex);
+    const bool wasWaiting = mWaitingProcess;
+    mWaitingProcess = false;
+    vosk::log(&TARQ_PERMISSION, DLT_LOG_INFO, prefix(__func__), "mWaitingProcess:", wasWaiting);
+    return wasWaiting;
+}
+
+void QlmPermission::reset()
+{
+    vosk::log(&TARQ_PERMISSION, DLT_LOG_INFO, prefix(__func__));
+    std::lock_guard<std::mutex> lock(mPermMutex);
+    mLocationMasterSwitch = false;
+    mMicMasterSwitch = false;
+    mPermissionMap.clear();
+}

@@ -1,0 +1,177 @@
+#include "tarq/handlers/permission/QlmPermission.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "platform/plumex/LogCapture.h"
+
+namespace {
+
+QlmPermInfoMasterSub grantedHfpAndCarPlay()
+{
+    QlmPermInfoMasterSub record;
+    record.mLocationMaster = 1;
+    record.mMicrophoneMaster = 1;
+    record.mSubs = {{TECH_HFP, PERM_TYPE_MIC, 1}, {TECH_CARPLAY_WIRED, PERM_TYPE_LOCATION, 1},
+                    {TECH_CARPLAY_WIRED, PERM_TYPE_MIC, 1}};
+    return record;
+}
+
+TEST(Permission, NewInstanceRefusesTheGatedFamiliesOnly)
+{
+    QlmPermission& permission = *QlmPermission::getInstance();
+    plumex::LogCapture capture;
+
+    EXPECT_FALSE(permission.getLocationMasterSwitch());
+    EXPECT_FALSE(permission.getMicMasterSwitch());
+    EXPECT_FALSE(permission.isReadyOnSystemBootOn());
+    EXPECT_TRUE(capture.contains("[PERMISSION][isReadyOnSystemBootOn] @@@ ERR. Permission info isn't ready for BT.HFP"));
+
+    EXPECT_FALSE(permission.checkReconnectCondition(TECH_HFP));
+    EXPECT_FALSE(permission.checkReconnectCondition(TECH_CARPLAY_WIRELESS));
+    EXPECT_EQ(capture.count("@@@ WARN. Permission value is not saved previously, using default permission "
+                            "(micSubSwitch = false)"),
+              2u);
+    EXPECT_EQ(capture.count("@@@ WARN. Permission value is not saved previously, using default permission "
+                            "(locationSubSwitch = false)"),
+              2u);
+    EXPECT_TRUE(permission.checkReconnectCondition(TECH_ANDROIDAUTO_WIRED));
+    EXPECT_TRUE(capture.contains("[PERMISSION][checkReconnectCondition] @@@ WARN. Unexpected _technology. Checking "
+                                 "permission is needless."));
+    EXPECT_TRUE(permission.checkReconnectCondition(TECH_BCL_IOS_WIRED));
+    EXPECT_TRUE(capture.contains("[PERMISSION][checkReconnectCondition] CarLife can connect regardless of permission"));
+}
+
+TEST(Permission, RecordGatesEachFamilyByItsSwitches)
+{
+    QlmPermission& permission = *QlmPermission::getInstance();
+    permission.updatePermissionInfo(grantedHfpAndCarPlay());
+    EXPECT_TRUE(permission.checkReconnectCondition(TECH_HFP));
+    EXPECT_TRUE(permission.checkReconnectCondition(TECH_CARPLAY_WIRED));
+    EXPECT_TRUE(permission.checkReconnectCondition(TECH_CARPLAY_WIRELESS));
+    EXPECT_FALSE(permission.checkReconnectCondition(TECH_HICAR_WIRELESS));
+
+    // A value other than 0 and 1 leaves a master switch; an empty record changes nothing else.
+    QlmPermInfoMasterSub unchanged;
+    unchanged.mLocationMaster = 2;
+    unchanged.mMicrophoneMaster = 7;
+    permission.updatePermissionInfo(unchanged);
+    EXPECT_TRUE(permission.checkReconnectCondition(TECH_CARPLAY_WIRED));
+
+    QlmPermInfoMasterSub locationOff;
+    locationOff.mLocationMaster = 0;
+    locationOff.mMicrophoneMaster = -1; // left as it is
+    permission.updatePermissionInfo(locationOff);
+    EXPECT_TRUE(permission.checkReconnectCondition(TECH_HFP));
+    EXPECT_FALSE(permission.checkReconnectCondition(TECH_CARPLAY_WIRED));
+
+    // The gate reads only the wired permission technology of a family.
+    permission.setLocationMasterSwitch(true);
+    permission.setPermission(TECH_CARPLAY_WIRELESS, PERM_TYPE_MIC, false);
+    EXPECT_TRUE(permission.checkReconnectCondition(TECH_CARPLAY_WIRELESS));
+}
+
+TEST(Permission, ValidityTestDecidesWhatCanBeStored)
+{
+    QlmPermission& permission = *QlmPermission::getInstance();
+    struct Case {
+        TECHNOLOGY_e technology;
+        PERMISSION_TYPE_e type;
+        bool stored;
+        const char* warning;
+    };
+    const Case cases[] = {
+        {TECH_HFP, PERM_TYPE_LOCATION, false, "BT(HFP, A2DP) is not compatible with LocationPermsision, return false!!"},
+        {TECH_A2DP_AVRCP, PERM_TYPE_LOCATION, false,
+         "BT(HFP, A2DP) is not compatible with LocationPermsision, return false!!"},
+        {TECH_A2DP_AVRCP, PERM_TYPE_MIC, true, nullptr},
+        {TECH_IPOD_WIRED, PERM_TYPE_MIC, false, "_technology is not Pontilo, not HFP, not A2DP"},
+        {TECH_BCL_UNKNOWN_WIRELESS, PERM_TYPE_MIC, false, "_technology is not Pontilo, not HFP, not A2DP"},
+        {static_cast<TECHNOLOGY_e>(31), PERM_TYPE_MIC, false, "_technology is out of boundary!!"},
+        {TECH_HICAR_WIRELESS, PERM_TYPE_LOCATION, true, nullptr},
+    };
+    for (const Case& c : cases) {
+        plumex::LogCapture capture;
+        permission.setPermission(c.technology, c.type, true);
+        bool value = false;
+        EXPECT_EQ(permission.getPermission(c.technology, c.type, value), c.stored) << c.technology;
+        EXPECT_EQ(value, c.stored) << c.technology;
+        if (c.warning != nullptr) {
+            EXPECT_TRUE(capture.contains(std::string("@@@ WARN. ") + c.warning)) << c.technology;
+            EXPECT_TRUE(capture.contains("[PERMISSION][setPermission] @@@ ERR. checkValidityOfTechAndPermType() is false"));
+        }
+    }
+}
+
+TEST(Permission, DuplicateValuesAndMissingItemsAreReported)
+{
+    QlmPermission& permission = *QlmPermission::getInstance();
+    permission.setPermission(TECH_CARPLAY_WIRED, PERM_TYPE_MIC, true);
+    {
+        plumex::LogCapture capture;
+        permission.setPermission(TECH_CARPLAY_WIRED, PERM_TYPE_MIC, true);
+        EXPECT_TRUE(capture.contains("[PERMISSION][setPermission] @@@ WARN. duplicated!! _value is same as old."));
+        EXPECT_FALSE(capture.contains("After:"));
+    }
+    plumex::LogCapture capture;
+    bool value = true;
+    EXPECT_FALSE(permission.getPermission(TECH_CARPLAY_WIRED, PERM_TYPE_LOCATION, value));
+    EXPECT_TRUE(capture.contains("@@@ ERR. _permType is not found in mPermissionMap[_technology] !!"));
+    EXPECT_FALSE(permission.getPermission(TECH_HICAR_WIRED, PERM_TYPE_LOCATION, value));
+    EXPECT_TRUE(capture.contains("@@@ ERR. _technology is not found in mPermissionMap!!"));
+    EXPECT_TRUE(value);
+
+    permission.setMicMasterSwitch(false);
+    EXPECT_TRUE(capture.contains("[PERMISSION][setMicMasterSwitch] @@@ WARN. duplicated!! _value is same as old."));
+}
+
+TEST(Permission, DefaultsCompleteTheBootItemsWithoutOverwriting)
+{
+    QlmPermission& permission = *QlmPermission::getInstance();
+    permission.setPermission(TECH_CARPLAY_WIRED, PERM_TYPE_LOCATION, true);
+    permission.setDefaultValueOnUnregisteredItems();
+
+    EXPECT_TRUE(permission.isReadyOnSystemBootOn());
+    bool value = false;
+    ASSERT_TRUE(permission.getPermission(TECH_CARPLAY_WIRED, PERM_TYPE_LOCATION, value));
+    EXPECT_TRUE(value);
+    for (TECHNOLOGY_e technology : {TECH_HFP, TECH_BCL_ANDROID_WIRED, TECH_HICAR_WIRED}) {
+        ASSERT_TRUE(permission.getPermission(technology, PERM_TYPE_MIC, value));
+        EXPECT_FALSE(value);
+    }
+    EXPECT_FALSE(permission.checkReconnectCondition(TECH_HFP));
+    EXPECT_FALSE(permission.checkReconnectCondition(TECH_CARPLAY_WIRED));
+    EXPECT_FALSE(permission.checkReconnectCondition(TECH_HICAR_WIRED));
+}
+
+TEST(Permission, ReadinessNamesTheFirstIncompleteFamily)
+{
+    QlmPermission& permission = *QlmPermission::getInstance();
+    plumex::LogCapture capture;
+    permission.updatePermissionInfo(grantedHfpAndCarPlay());
+    EXPECT_FALSE(permission.isReadyOnSystemBootOn());
+    EXPECT_TRUE(capture.contains("@@@ ERR. Permission info isn't ready for Hicar"));
+    permission.setPermission(TECH_HICAR_WIRED, PERM_TYPE_MIC, true);
+    permission.setPermission(TECH_HICAR_WIRED, PERM_TYPE_LOCATION, false);
+    EXPECT_FALSE(permission.isReadyOnSystemBootOn());
+    EXPECT_TRUE(capture.contains("@@@ ERR. Permission info isn't ready for Carlife"));
+}
+
+TEST(Permission, WaitingFlagSurvivesResetAndIsTakenOnce)
+{
+    QlmPermission& permission = *QlmPermission::getInstance();
+    permission.updatePermissionInfo(grantedHfpAndCarPlay());
+    permission.setWaitingProcess(true);
+    permission.reset();
+    EXPECT_TRUE(permission.getWaitingProcess());
+    EXPECT_FALSE(permission.getMicMasterSwitch());
+    EXPECT_FALSE(permission.checkReconnectCondition(TECH_HFP));
+
+    // A record and the time-out may close the wait at the same moment: one of them wins.
+    EXPECT_TRUE(permission.takeWaitingProcess());
+    EXPECT_FALSE(permission.takeWaitingProcess());
+    EXPECT_FALSE(permission.getWaitingProcess());
+}
+
+} // namespace

@@ -1,0 +1,40 @@
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <mutex>
+
+#include "common/VoskResult.h"
+
+// The wake-up slots through which "PolicyMgr" reaches the reconnect side: the current
+// reconnector's answer and idle-time wake-ups, which each reconnector fills when it is
+// prepared and empties before it is destroyed, and the reconnect manager's rest and client
+// wake-ups, which the manager fills once. Every set, clear and call of a slot happens under one
+// lock, so a callable is never destroyed while it runs; a callback must therefore not set or
+// clear a slot itself.
+class ReconnectorWakeUps {
+public:
+    // The answer (705) to a reconnector's connect request, with the request's sequence number.
+    using RequestDoneCallback = std::function<void(VOSK_RESULT_e, uint32_t)>;
+
+    static void setCallbackOnReconnectorRequestDone(RequestDoneCallback _callback);
+    static void setCallbackOnWakeIdleTime(std::function<void()> _callback);
+    static void setCallbackOnWakeLinkLossTryRest(std::function<void()> _callback);
+    static void setCallbackOnWakeWaitClient(std::function<void()> _callback);
+    // Empties the reconnector's two slots; the manager's slots stay.
+    static void setCallbackClear();
+    // Empties the manager's two slots, when the manager goes.
+    static void clearManagerCallbacks();
+
+    // Each calls its slot when it holds a function; false when it was empty.
+    static bool callRequestDone(VOSK_RESULT_e _result, uint32_t _sequence);
+    static bool callWakeIdleTime();
+    static bool callWakeLinkLossTryRest();
+
+private:
+    static RequestDoneCallback mCbOnReconnectorRequestDone;
+    static std::function<void()> mCbOnWakeIdleTime;
+    static std::function<void()> mCbOnWakeLinkLossTryRest;
+    static std::function<void()> mCbOnWakeWaitClient;
+    static std::mutex mMutexForReconnectorWakeUp;
+};

@@ -1,0 +1,13 @@
+#include "tarq/handlers/switch/ConnOrderInfo.h"
+
+const char* getConnTypeName(CONN_TYPE_e _type)
+{
+    switch (_type) {
+    case SW_CONNECT:
+        return "(SW.CONNECT)";
+    case SW_DISCONNECT:
+        return "(SW.DISCONNECT)";
+    default:
+        return "(SW.MAX)";
+    }
+}

@@ -1,0 +1,208 @@
+#include "tarq/handlers/vorsk/QlmHandlerVorsk.h"
+
+#include <memory>
+
+#include "common/ClientRequests.h"
+#include "common/DeviceEnums.h"
+#include "common/VoskRequest.h"
+#include "tarq/devices/lists/QlmKnownDeviceList.h"
+#include "tarq/handlers/base/HandlerBaseTypes.h"
+#include "tarq/handlers/list/HandlerListLog.h"
+#include "tarq/runtime/event/EventCore.h"
+#include "tarq/runtime/event/TarqThread.h"
+#include "tarq/runtime/log/VoskLogWrapper.h"
+#include "tarq/util/device/QlmConfigUsbPort.h"
+
+DltContext QlmHandlerVorsk::TARQ_HDLR_VORSK = {};
+
+namespace {
+
+// The Android Auto core's condition for a wireless session after a failed user switch.
+constexpr int kConnCondAAWirelessAfterUserSwitchFail = 10;
+
+// Log form of every QlmHandlerVorsk line: "[HD_V][operation] " and the values.
+std::string tag(const char* operation)
+{
+    return std::string("[HD_V][") + operation + "] ";
+}
+
+template <typename... Values>
+void info(const char* operation, const Values&... values)
+{
+    vosk::log(&QlmHandlerVorsk::TARQ_HDLR_VORSK, DLT_LOG_INFO, tag(operation), values...);
+}
+
+template <typename... Values>
+void debug(const char* operation, const Values&... values)
+{
+    vosk::log(&QlmHandlerVorsk::TARQ_HDLR_VORSK, DLT_LOG_DEBUG, tag(operation), values...);
+}
+
+template <typename... Values>
+void warn(const char* operation, const Values&... values)
+{
+    vosk::log(&QlmHandlerVorsk::TARQ_HDLR_VORSK, DLT_LOG_WARN, tag(operation), "@@@ WARN. ", values...);
+}
+
+template <typename... Values>
+void error(const char* operation, const Values&... values)
+{
+    vosk::log(&QlmHandlerVorsk::TARQ_HDLR_VORSK, DLT_LOG_ERROR, tag(operation), "@@@ ERR. ", values...);
+}
+
+using handler_list_log::number;
+
+} // namespace
+
+QlmHandlerVorsk::QlmHandlerVorsk()
+{
+    vosk::VoskLogWrapper::instance(true)->registerContext(TARQ_HDLR_VORSK, "HD_V", "QlmHandlerVorsk");
+    debug(__func__, "constructor");
+}
+
+QlmHandlerVorsk::~QlmHandlerVorsk()
+{
+    debug(__func__, "destructor");
+    vosk::VoskLogWrapper::instance(true)->unregisterContext(TARQ_HDLR_VORSK);
+}
+
+bool QlmHandlerVorsk::technologyOfModeChange(USB_SERVICE_REQUEST_e _request, TECHNOLOGY_e& _technology)
+{
+    switch (_request) {
+    case USBREQ_ANDROIDAUTO_WIRED: _technology = TECH_ANDROIDAUTO_WIRED; return true;
+    case USBREQ_MIRRORLINK_WIRED: _technology = TECH_MIRRORLINK_WIRED; return true;
+    case USBREQ_CARPLAY_WIRED: _technology = TECH_CARPLAY_WIRED; return true;
+    case USBREQ_BCL_ANDROID_WIRED: _technology = TECH_BCL_ANDROID_WIRED; return true;
+    case USBREQ_BCL_IOS_WIRED: _technology = TECH_BCL_IOS_WIRED; return true;
+    case USBREQ_HICAR_WIRED: _technology = TECH_HICAR_WIRED; return true;
+    default: return false;
+    }
+}
+
+void QlmHandlerVorsk::retrieveUsbId_l(USB_INFO_s& _usbInfo)
+{
+    _usbInfo.usbID = std::to_string(_usbInfo.vid) + std::to_string(_usbInfo.pid) + _usbInfo.serial;
+}
+
+void QlmHandlerVorsk::onInformResult(USB_SERVICE_REQUEST_e _request, std::string _deviceId, VOSK_RESULT_e& _result,
+                                     USB_INFO_s& _usbInfo)
+{
+    info(__func__, "_request:", number(_request), ", _deviceId:", _deviceId, ", _result:", number(_result));
+    mHdlrList.checkUSBTimeoutList(_deviceId, _request);
+    TECHNOLOGY_e technology = TECH_MAX;
+    technologyOfModeChange(_request, technology);
+    if (!mKnownDeviceList->findDevice(_deviceId)) {
+        error(__func__, "Device was not found in both Known and Discovered!");
+        // The request that waited for this answer must not hang until its client gives up.
+        sendEventRequestDone(VOSKRES_FAIL, _deviceId, technology);
+        return;
+    }
+    retrieveUsbId_l(_usbInfo);
+    mKnownDeviceList->updateUsbInfo(_deviceId, _usbInfo);
+
+    if (_request != USBREQ_PORT_RESET && mUtil.getUserSwitchStatus()) {
+        info(__func__, "AndroidAuto User Switch Triggered Mode Change");
+        if (!handleAAUserSwitchModeChange_l(_deviceId, _usbInfo, _result)) {
+            error(__func__, "handleAAUserSwitchModeChange_l failed!");
+            sendEventRequestDone(VOSKRES_FAIL, _deviceId, TECH_ANDROIDAUTO_WIRED);
+        }
+        return;
+    }
+    if (_result == VOSKRES_SUCCESS) {
+        handleSuccessInVorskReq_l(_request, _deviceId, _usbInfo);
+        return;
+    }
+    warn(__func__, "(_result == VOSK_RESULT_e::VOSKRES_SUCCESS) is false!");
+    if (!handleFailedInVorskReq_l(_request, _deviceId, _usbInfo)) {
+        error(__func__, "handleFailedInVorskReq_l false!");
+    }
+}
+
+void QlmHandlerVorsk::handleSuccessInVorskReq_l(USB_SERVICE_REQUEST_e _request, std::string _deviceId,
+                                                USB_INFO_s const& _usbInfo)
+{
+    info(__func__, "_request:", number(_request), ", _deviceId:", _deviceId);
+    TECHNOLOGY_e technology = TECH_MAX;
+    if (technologyOfModeChange(_request, technology)) {
+        sendNoticeToMedia(technology, MEDIUM_STATE_REMOVED, _usbInfo);
+        if (!sendEventActionToCore(technology, VOSK_REQ_SESSION_CONNECT, _deviceId, _usbInfo, CONNCOND_NONE,
+                                   VOSK_DISCONN_REASON_NOT_SUPPORTED)) {
+            error(__func__, "sendEventActionToCore() failed!");
+            sendEventRequestDone(VOSKRES_FAIL, _deviceId, technology);
+        }
+        return;
+    }
+    if (_request == USBREQ_PORT_RESET) {
+        info(__func__, "PORT RESET. waiting for ADD event");
+        startPortResetWait(_deviceId);
+    }
+}
+
+bool QlmHandlerVorsk::handleFailedInVorskReq_l(USB_SERVICE_REQUEST_e _request, std::string _deviceId,
+                                               USB_INFO_s const& _usbInfo)
+{
+    info(__func__, "_request:", number(_request), ", _deviceId:", _deviceId);
+    if (_request == USBREQ_PORT_RESET) {
+        info(__func__, "Port Reset Failed!");
+        std::string resetDeviceId;
+        TECHNOLOGY_e resetTechnology = TECH_MAX;
+        std::string resetInfo;
+        mHdlrList.checkPortResetList(_usbInfo.serial, resetDeviceId, resetTechnology, resetInfo);
+        handleUnfinishedUsbRequest_l(_usbInfo, _deviceId, true);
+        sendEventRequestDone(VOSKRES_FAIL, _deviceId, resetTechnology);
+        return true;
+    }
+    TECHNOLOGY_e technology = TECH_MAX;
+    if (!technologyOfModeChange(_request, technology)) {
+        info(__func__, "Invalid request!");
+        error(__func__, "out of bound!");
+        // Nothing to undo for a request of no technology, but its requester still gets an answer.
+        sendEventRequestDone(VOSKRES_FAIL, _deviceId, technology);
+        return false;
+    }
+    mKnownDeviceList->updateSessionState(_deviceId, technology, 0x04, false);
+    mKnownDeviceList->increaseSupportUpdateCnt(_deviceId, technology);
+    if (!updateListAndNoticeToApp(DLIST_KNOWN, true)) {
+        error(__func__, "updateListAndNoticeToApp() failed!");
+        sendEventRequestDone(VOSKRES_FAIL, _deviceId, technology);
+        return false;
+    }
+    if (!increaseUpdateCntOnFirstCnt(_deviceId, technology)) {
+        info(__func__, "increaseUpdateCntOnFirstCnt() is false!");
+    }
+    debug(__func__, "send done to client with failure!");
+    sendEventRequestDone(VOSKRES_FAIL, _deviceId, technology);
+    return true;
+}
+
+bool QlmHandlerVorsk::handleAAUserSwitchModeChange_l(std::string _deviceId, USB_INFO_s const& _usbInfo,
+                                                     VOSK_RESULT_e _result)
+{
+    info(__func__, "_deviceId:", _deviceId);
+    if (_result == VOSKRES_SUCCESS) {
+        const bool sent = sendEventActionToCore(TECH_ANDROIDAUTO_WIRED, VOSK_REQ_SESSION_CONNECT, _deviceId, _usbInfo,
+                                                CONNCOND_AAWL_NORMAL, VOSK_DISCONN_REASON_NOT_SUPPORTED);
+        if (!sent) {
+            error(__func__, "sendEventActionToCore() failed!");
+        }
+        return sent;
+    }
+    mHdlrList.clearAAUserSwitchStatusAndList();
+    return mUtilEvent.pushAndNotify(
+        THREAD_COMMUNICATOR,
+        std::make_unique<EventActionToCore>(TECH_ANDROIDAUTO_WIRELESS, VOSK_REQ_SESSION_CONNECT, _deviceId, _usbInfo,
+                                            "", kConnCondAAWirelessAfterUserSwitchFail,
+                                            VOSK_DISCONN_REASON_NOT_SUPPORTED),
+        false);
+}
+
+void QlmHandlerVorsk::handleUnfinishedUsbRequest_l(USB_INFO_s const& _usbInfo, std::string _deviceId, bool _drop)
+{
+    info(__func__, "_usbInfo.pnum:", _usbInfo.pnum, ", _deviceId:", _deviceId);
+    mUtil.setPreConditionOnUSBPort(QlmConfig::getPortLocation(static_cast<int>(_usbInfo.pnum)), false);
+    USB_SERVICE_REQUEST_e request = USBREQ_MAX;
+    if (!mHdlrList.checkUsbPortReqList(_usbInfo.pnum, request) || _drop) {
+        return;
+    }
+    sendEventActionToVorsk(request, _deviceId, _usbInfo, true, kPortStateDefault);
+}

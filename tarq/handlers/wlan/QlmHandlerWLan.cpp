@@ -1,0 +1,126 @@
+#include "tarq/handlers/wlan/QlmHandlerWLan.h"
+
+#include <string>
+#include <utility>
+
+#include "common/DeviceEnums.h"
+#include "tarq/devices/lists/QlmKnownDeviceList.h"
+#include "tarq/runtime/log/VoskLogWrapper.h"
+#include "tarq/util/QlmReconnectInfo.h"
+
+DltContext QlmHandlerWLan::TARQ_HANDLER_WLAN = {};
+std::function<void(bool)> QlmHandlerWLan::cbRegisterWakeupFuncArr;
+std::mutex QlmHandlerWLan::mMutexForRegisterWakeup;
+
+namespace {
+
+// Log form of every QlmHandlerWLan line: "[HD_W][operation] " and the values.
+std::string tag(const char* operation)
+{
+    return std::string("[HD_W][") + operation + "] ";
+}
+
+template <typename... Values>
+void info(const char* operation, const Values&... values)
+{
+    vosk::log(&QlmHandlerWLan::TARQ_HANDLER_WLAN, DLT_LOG_INFO, tag(operation), values...);
+}
+
+template <typename... Values>
+void debug(const char* operation, const Values&... values)
+{
+    vosk::log(&QlmHandlerWLan::TARQ_HANDLER_WLAN, DLT_LOG_DEBUG, tag(operation), values...);
+}
+
+template <typename... Values>
+void error(const char* operation, const Values&... values)
+{
+    vosk::log(&QlmHandlerWLan::TARQ_HANDLER_WLAN, DLT_LOG_ERROR, tag(operation), "@@@ ERR. ", values...);
+}
+
+constexpr uint8_t kSessionConnected = 0x08;
+
+} // namespace
+
+QlmHandlerWLan::QlmHandlerWLan()
+{
+    vosk::VoskLogWrapper::instance(true)->registerContext(TARQ_HANDLER_WLAN, "HD_W", "QlmHandlerWLan");
+    debug(__func__, "constructor");
+}
+
+QlmHandlerWLan::~QlmHandlerWLan()
+{
+    debug(__func__, "destructor");
+    vosk::VoskLogWrapper::instance(true)->unregisterContext(TARQ_HANDLER_WLAN);
+}
+
+bool QlmHandlerWLan::setWakeupCallbackOnMLRegister(std::function<void(bool)> _callback)
+{
+    info(__func__, "[SET_CB] setWakeupCallbackOnMLRegister()");
+    std::lock_guard<std::mutex> lock(mMutexForRegisterWakeup);
+    cbRegisterWakeupFuncArr = std::move(_callback);
+    if (cbRegisterWakeupFuncArr) {
+        return true;
+    }
+    error(__func__, "callback register fail!");
+    return false;
+}
+
+void QlmHandlerWLan::onWIFIInfo(std::list<WIFI_CREDENTIALS_s>& _credentials)
+{
+    // Passphrases are in these records: only the count is logged.
+    debug(__func__, "credentials:", _credentials.size());
+    mUtil.setWifiCredentials(_credentials);
+}
+
+bool QlmHandlerWLan::onOpMode(VOSK_MEDIUM_FUNC_ITEM_e _item, VOSK_FUNC_MODE_e _mode, WIFI_MODE_TYPE_e _wifiType)
+{
+    info(__func__, "_item:", static_cast<unsigned>(_item), ", _mode:", static_cast<unsigned>(_mode),
+         ", _wifiType:", static_cast<unsigned>(_wifiType));
+    if (_item == MF_AP_MODE) {
+        if (_mode == FM_ON) {
+            mUtil.setWifiSwitchStatus(true);
+            return true;
+        }
+        if (_mode == FM_ON_USER) {
+            mUtil.setWifiSwitchStatus(true);
+            return handleTurnOnInUI_l();
+        }
+        mUtil.setWifiSwitchStatus(false);
+        return true;
+    }
+    if (_item == MF_AP_BAND) {
+        mUtil.setWifiAPBandType(_wifiType);
+    }
+    return true;
+}
+
+bool QlmHandlerWLan::handleTurnOnInUI_l()
+{
+    info(__func__, "");
+    if (mKnownDeviceList->checkPontiloSessionConnectedAlready() || mKnownDeviceList->checkPontiloSessionConnecting("")) {
+        info(__func__, "(mKnownDeviceList->checkPontiloSessionConnectedAlready()  || "
+                       "mKnownDeviceList->checkPontiloSessionConnecting()) is true! Return!");
+        return true;
+    }
+    if (check2HfpConnectedAndNoneOfThemIsLastConnectedOnAAWL()) {
+        return true;
+    }
+    return sendEventReconnectToReconnectManager(RECACT_START, "", TECH_MAX);
+}
+
+bool QlmHandlerWLan::check2HfpConnectedAndNoneOfThemIsLastConnectedOnAAWL()
+{
+    info(__func__, "");
+    std::list<std::string> hfpConnected;
+    mKnownDeviceList->getDevicesOnTechnologyCondition(hfpConnected, TECH_HFP, kSessionConnected, true);
+    bool result = hfpConnected.size() == 2;
+    for (const auto& deviceId : hfpConnected) {
+        if (!result) {
+            break;
+        }
+        result = !mKnownDeviceList->isTechnologyLastConnected(deviceId, TECH_ANDROIDAUTO_WIRELESS);
+    }
+    info(__func__, "Number of Hfp connected:", hfpConnected.size(), " result:", result);
+    return result;
+}

@@ -1,0 +1,308 @@
+#include "tarq/policy/QlmController.h"
+
+#include "common/DeviceEnums.h"
+#include "tarq/devices/lists/QlmKnownDeviceList.h"
+#include "tarq/handlers/base/QlmHandler.h"
+#include "tarq/procedure/PrefixedLog.h"
+#include "tarq/runtime/event/EventController.h"
+#include "tarq/runtime/event/EventMisc.h"
+#include "tarq/runtime/event/EventReconnect.h"
+
+namespace {
+
+const PrefixedLog kLog(QlmController::TARQ_CONTROLLER, "QLMC");
+
+std::function<QlmController::Clock::time_point()>& clockFunction()
+{
+    static std::function<QlmController::Clock::time_point()> clock = [] { return QlmController::Clock::now(); };
+    return clock;
+}
+
+} // namespace
+
+DltContext QlmController::TARQ_CONTROLLER;
+
+QlmController* QlmController::getInstance()
+{
+    static QlmController instance;
+    return &instance;
+}
+
+QlmController::QlmController()
+{
+    vosk::VoskLogWrapper::instance(true)->registerContext(TARQ_CONTROLLER, "QLMC", "QlmController");
+    kLog.debug(__func__, "QlmController() constructor");
+    initialize_l();
+}
+
+QlmController::~QlmController()
+{
+    kLog.debug("~QlmController", "destructor");
+    vosk::VoskLogWrapper::instance(true)->unregisterContext(TARQ_CONTROLLER);
+}
+
+void QlmController::setClock(std::function<Clock::time_point()> _clock)
+{
+    clockFunction() = _clock ? std::move(_clock) : [] { return Clock::now(); };
+}
+
+void QlmController::initialize_l()
+{
+    const std::pair<TECHNOLOGY_e, VOSK_CM_TECH_e> records[] = {
+        {TECH_ANDROIDAUTO_WIRED, VOSK_CM_TECH_ANDROIDAUTO_WIRED},
+        {TECH_ANDROIDAUTO_WIRELESS, VOSK_CM_TECH_ANDROIDAUTO_WIRELESS},
+        {TECH_CARPLAY_WIRED, VOSK_CM_TECH_CARPLAY_WIRED},
+        {TECH_CARPLAY_WIRELESS, VOSK_CM_TECH_CARPLAY_WIRELESS},
+        {TECH_MIRRORLINK_WIRED, VOSK_CM_TECH_MIRRORLINK_WIRED},
+        {TECH_MIRRORLINK_WIRELESS, VOSK_CM_TECH_MIRRORLINK_WIRELESS},
+        {TECH_BT, VOSK_CM_TECH_BT},
+        {TECH_HFP, VOSK_CM_TECH_HFP},
+        {TECH_A2DP_AVRCP, VOSK_CM_TECH_A2DP},
+        {TECH_IPOD_WIRED, VOSK_CM_TECH_IPOD_WIRED},
+        {TECH_IPOD_WIRELESS, VOSK_CM_TECH_IPOD_WIRELESS},
+        {TECH_BCL_ANDROID_WIRED, VOSK_CM_TECH_BCL_WIRED},
+        {TECH_BCL_ANDROID_WIRELESS, VOSK_CM_TECH_BCL_WIRELESS},
+        {TECH_BCL_IOS_WIRED, VOSK_CM_TECH_BCL_WIRED},
+        {TECH_BCL_IOS_WIRELESS, VOSK_CM_TECH_BCL_WIRELESS},
+        {TECH_HICAR_WIRED, VOSK_CM_TECH_HICAR_WIRED},
+        {TECH_HICAR_WIRELESS, VOSK_CM_TECH_HICAR_WIRELESS},
+    };
+    for (const auto& record : records) {
+        mControlTechnologyList.push_back(std::make_shared<QlmControllerTechnology>(record.first, record.second));
+    }
+    mpHandler = std::make_shared<QlmHandler>();
+    // The handlers resume the controller and ask for blocked technologies through these slots.
+    mpHandler->setCallbackOnProcessControlMode([this] { processControlMode(); });
+    mpHandler->setFuncIsPossibleToConnectWithTechnology(
+        [this](TECHNOLOGY_e _technology) { return IsPossibleToConnectWithTechnology(_technology); });
+}
+
+// ---- Queue and run ----
+
+void QlmController::addControl(unsigned int _control_mode, unsigned int _control_technology, std::string _deviceId,
+                               bool _clearAllReconnect, bool _stopWaitCmcBootUp)
+{
+    kLog.info(__func__, "_control_mode:", _control_mode, ", _control_technology:", _control_technology,
+         ", _deviceId:", _deviceId, ", _clearAllReconnect:", _clearAllReconnect,
+         ", _stopWaitCmcBootUp:", _stopWaitCmcBootUp);
+    mControlModeList.push_back(std::make_shared<QlmControllerMode>(
+        _control_mode, _control_technology, std::move(_deviceId), _clearAllReconnect, _stopWaitCmcBootUp,
+        FUNC_ITEM_MAX));
+    processControlMode();
+}
+
+void QlmController::processControlMode()
+{
+    std::unique_lock<std::mutex> lock(mMutex);
+    mWaiting = false;
+    if (!processPopProcessingControlMode_l()) {
+        kLog.error(__func__, "Nothing to process Control mode !!!");
+        kLog.info(__func__, "It's no need to process control mode !!");
+        return;
+    }
+    if (!processValidCheck_l()) {
+        kLog.info(__func__, "Some control mode has invalid case !!");
+        return;
+    }
+    using Step = bool (QlmController::*)();
+    static constexpr Step kSteps[] = {
+        &QlmController::processEnableAndDisableReordering_l,
+        &QlmController::processStopReconnector_l,
+        &QlmController::processDisconnect_l,
+        &QlmController::processEnableAndDisableTechnology_l,
+        &QlmController::processClearLastConnectedInfo_l,
+        &QlmController::processClearDeviceList_l,
+        &QlmController::processEnableAndDisableReconnector_l,
+        &QlmController::processStartReconnector_l,
+        &QlmController::processPostControlMode_l,
+        &QlmController::processConnectTechnology_l,
+    };
+    for (Step step : kSteps) {
+        if (!(this->*step)()) {
+            kLog.info(__func__, "It's need to stop processing mode !!");
+            // A recursive run may have released the control mode already.
+            if (mProcessingControlMode != nullptr && !mWaiting) {
+                mWaiting = true;
+                mWaitingSince = clockFunction()();
+            }
+            return;
+        }
+    }
+    processReleaseProcessingControlMode_l();
+}
+
+bool QlmController::IsControlOnGoing() { return mProcessingControlMode != nullptr; }
+
+bool QlmController::resumeOnWaitTimeout()
+{
+    if (mProcessingControlMode == nullptr || !mWaiting) {
+        return false;
+    }
+    if (clockFunction()() - mWaitingSince < kControlWaitTimeout) {
+        return false;
+    }
+    kLog.warn(__func__, "The control mode waited too long for its action. Resume it!");
+    mUtil.setNeedToSkipProcCtrlMode(false);
+    processControlMode();
+    return true;
+}
+
+bool QlmController::processPopProcessingControlMode_l()
+{
+    if (mProcessingControlMode != nullptr) {
+        return true;
+    }
+    if (mControlModeList.empty()) {
+        return false;
+    }
+    mProcessingControlMode = mControlModeList.front();
+    mControlModeList.pop_front();
+    kLog.info(__func__, "Control mode is pop in list (mControlModeList)");
+    return true;
+}
+
+void QlmController::processReleaseProcessingControlMode_l()
+{
+    kLog.info(__func__, "");
+    mProcessingControlMode.reset();
+    mWaiting = false;
+    mUtil.setNeedToSkipProcCtrlMode(false);
+}
+
+bool QlmController::validCheck_l(const char*& _error)
+{
+    const uint32_t mode = mProcessingControlMode->mControlMode;
+    auto both = [mode](uint32_t _a, uint32_t _b) { return (mode & _a) != 0 && (mode & _b) != 0; };
+    if (mProcessingControlMode->mControlTechnology < VOSK_CM_TECH_NONE) {
+        _error = "Technology is not in range of VOSK_CM_TECH_e. Invalid case !!!";
+    } else if (both(DISABLE_TECHNOLOGY, ENABLE_TECHNOLOGY)) {
+        _error = "Enable and disable (Technology) are checked. Invalid case !!!";
+    } else if (both(ENABLE_RECONNECT, DISABLE_RECONNECT)) {
+        _error = "Enable and disable (Reconnect) are checked. Invalid case !!!";
+    } else if (both(START_RECONNECT, STOP_RECONNECT)) {
+        _error = "Start and stop (Reconnect) are checked. Invalid case !!!";
+    } else {
+        return true;
+    }
+    return false;
+}
+
+bool QlmController::processValidCheck_l()
+{
+    const char* reason = nullptr;
+    if (validCheck_l(reason)) {
+        return true;
+    }
+    kLog.error(__func__, reason);
+    kLog.error(__func__, "Control mode is not valid.");
+    // The control mode is dropped with all its steps; the next one runs at once.
+    mProcessingControlMode.reset();
+    mWaiting = false;
+    processControlModeForRecursiveCall_l();
+    return false;
+}
+
+bool QlmController::processPostControlMode_l()
+{
+    if (mPostControlModeList.empty()) {
+        return true;
+    }
+    mPostingControlMode = mPostControlModeList.front();
+    mPostControlModeList.pop_front();
+    const VOSK_FUNC_ITEM_e item = mPostingControlMode->mItem;
+    mPostingControlMode.reset();
+    kLog.info(__func__, "Extracted mPostControlModeList's Item:", item, getFuncItemName(item));
+    mUtilEvent.pushAndNotify(THREAD_POLICY_MANAGER, std::make_unique<EventControlMode>(static_cast<int>(item)),
+                             false);
+    // Bluetooth's factory reset is awaited before the lists are cleared.
+    return item != FUNC_FACTORY_RESET;
+}
+
+void QlmController::processControlModeForRecursiveCall_l()
+{
+    mMutex.unlock();
+    processControlMode();
+    mMutex.lock();
+}
+
+bool QlmController::checkControlMode_l(uint32_t _bits)
+{
+    return mProcessingControlMode != nullptr && (mProcessingControlMode->mControlMode & _bits) != 0;
+}
+
+bool QlmController::checkAndRemoveControlMode_l(uint32_t _bits)
+{
+    if (!checkControlMode_l(_bits)) {
+        return false;
+    }
+    mProcessingControlMode->mControlMode &= ~_bits;
+    return true;
+}
+
+void QlmController::RemoveControlMode_l(uint32_t _bits)
+{
+    if (mProcessingControlMode != nullptr) {
+        mProcessingControlMode->mControlMode &= ~_bits;
+    }
+}
+
+bool QlmController::addControlModeInPocessingControlMode_l(uint32_t _bits)
+{
+    if (mProcessingControlMode == nullptr) {
+        return false;
+    }
+    const uint32_t before = mProcessingControlMode->mControlMode;
+    mProcessingControlMode->mControlMode |= _bits;
+    kLog.info(__func__, "State:", _bits, ", Before:", before, ", After:", mProcessingControlMode->mControlMode);
+    return true;
+}
+
+bool QlmController::removeControl(uint32_t _control_mode)
+{
+    kLog.info(__func__, "_control_mode:", _control_mode);
+    return checkAndRemoveControlMode_l(_control_mode);
+}
+
+void QlmController::addPostControl(VOSK_FUNC_ITEM_e _item)
+{
+    kLog.info(__func__, "_item:", _item, getFuncItemName(_item));
+    mPostControlModeList.push_back(std::make_shared<QlmControllerMode>(0, 0, "", false, false, _item));
+}
+
+bool QlmController::checkPostControl(VOSK_FUNC_ITEM_e _itemToCheck, bool _remove)
+{
+    kLog.info(__func__, "checkPostControl()", " _itemToCheck:", _itemToCheck, ", _remove:", _remove,
+         ", mPostControlModeList.size():", mPostControlModeList.size());
+    if (_itemToCheck == FUNC_ITEM_MAX) {
+        kLog.error(__func__, "_itemToCheck is invalid! Return!");
+        return false;
+    }
+    if (mPostControlModeList.empty()) {
+        kLog.info(__func__, "mPostControlModeList is empty! Return!");
+        return false;
+    }
+    bool found = false;
+    for (auto it = mPostControlModeList.begin(); it != mPostControlModeList.end();) {
+        if ((*it)->mItem == _itemToCheck) {
+            kLog.info(__func__, "Found matched!");
+            found = true;
+            if (_remove) {
+                it = mPostControlModeList.erase(it);
+                continue;
+            }
+        } else {
+            kLog.info(__func__, "Not matched!", ", Extracted item:", (*it)->mItem);
+        }
+        ++it;
+    }
+    return found;
+}
+
+bool QlmController::postActionFromController_l(VOSK_ACTION_e _action, const std::string& _deviceId,
+                                               TECHNOLOGY_e _technology)
+{
+    return mUtilEvent.pushAndNotify(
+        THREAD_POLICY_MANAGER,
+        std::make_unique<EventActionFromController>(static_cast<int>(_action), _deviceId, static_cast<int>(_technology)),
+        false);
+}

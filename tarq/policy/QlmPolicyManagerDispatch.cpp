@@ -1,0 +1,486 @@
+// The group handlers of the policy thread: each checks that the event is of the class its
+// (group, message) promises, reads the payload into locals of its own (nothing is carried over
+// from one event to the next) and makes one call.
+#include "common/DeviceBt.h"
+#include "common/DeviceUsbInfo.h"
+#include "common/DeviceWifi.h"
+#include "tarq/util/VoskMedium.h"
+#include "common/MediumData.h"
+#include "tarq/handlers/base/EventRequestTimeout.h"
+#include "tarq/policy/QlmController.h"
+#include "tarq/policy/QlmPolicyManager.h"
+#include "tarq/procedure/QlmProcedure.h"
+#include "tarq/runtime/event/Events.h"
+#include "tarq/runtime/event/EventNames.h"
+#include "tarq/runtime/monitor/QlmThreadMonitor.h"
+
+namespace {
+
+constexpr const char* kErr = "@@@ ERR. ";
+
+template <typename Event>
+Event* castEvent(QlmEvent* _pEvent, const std::string& _tag, const char* _className)
+{
+    auto* event = dynamic_cast<Event*>(_pEvent);
+    if (event == nullptr) {
+        vosk::log(&QlmPolicyManager::VOSK_PM, DLT_LOG_ERROR, _tag, kErr, _className,
+                  "* pEvent is nullptr! return EVT_DONE_NOT_OK");
+    }
+    return event;
+}
+
+void logEntry(const std::string& _tag) { vosk::log(&QlmPolicyManager::VOSK_PM, DLT_LOG_INFO, _tag, ""); }
+
+void logCase(const std::string& _tag, const char* _text) { vosk::log(&QlmPolicyManager::VOSK_PM, DLT_LOG_INFO, _tag, _text); }
+
+void logUnexpected(const std::string& _tag, int _message)
+{
+    vosk::log(&QlmPolicyManager::VOSK_PM, DLT_LOG_ERROR, _tag, kErr, "Unexpected message. message:", _message);
+}
+
+void logMessage(const std::string& _tag, QlmEvent* _pEvent)
+{
+    vosk::log(&QlmPolicyManager::VOSK_PM, DLT_LOG_INFO, _tag, "message:", _pEvent->getMessage(),
+              getMessageName(_pEvent->getMessageGroup(), _pEvent->getMessage()));
+}
+
+} // namespace
+
+void QlmPolicyManager::handleMsgGrpGeneral_l(QlmEvent* _pEvent)
+{
+    const std::string t = tag(__func__);
+    logEntry(t);
+    const int message = _pEvent->getMessage();
+    if (message == 1 && dynamic_cast<EventAliveThread*>(_pEvent) != nullptr) {
+        QlmThreadMonitor::getInstance()->sendAliveThread(THREAD_POLICY_MANAGER);
+        return;
+    }
+    logUnexpected(t, message);
+}
+
+EVT_DONE_TYPE_e QlmPolicyManager::handleMsgGrpApp_l(QlmEvent* _pEvent)
+{
+    const std::string t = tag(__func__);
+    logEntry(t);
+    switch (_pEvent->getMessage()) {
+    case QLM_COMM_MSG_ACTION_FROM_APP: {
+        logCase(t, "case QLM_COMM_MSG_ACTION_FROM_APP:");
+        auto* event = castEvent<EventActionFromApp>(_pEvent, t, "EventActionFromApp");
+        if (event == nullptr) {
+            return EVT_DONE_NOT_OK;
+        }
+        int request = APPREQ_REQUEST_MAX;
+        std::string deviceId;
+        int technology = TECH_MAX;
+        std::string deviceIdToReplace;
+        event->getActionFromApp(request, deviceId, technology, deviceIdToReplace);
+        return mQlmProcedure->handleAppReq(static_cast<APP_REQUEST_e>(request), deviceId,
+                                           static_cast<TECHNOLOGY_e>(technology), deviceIdToReplace);
+    }
+    case QLM_COMM_MSG_INFORM_FROM_APP: {
+        logCase(t, "case QLM_COMM_MSG_INFORM_FROM_APP:");
+        auto* event = castEvent<EventInformFromApp>(_pEvent, t, "EventInformFromApp");
+        if (event == nullptr) {
+            return EVT_DONE_NOT_OK;
+        }
+        std::shared_ptr<ClientId> client;
+        int appInfo = APPINFO_MAX;
+        std::string info1;
+        std::string info2;
+        event->getInformFromApp(client, appInfo, info1, info2);
+        mQlmProcedure->handleAppInfo(static_cast<APP_INFO_e>(appInfo), info1, info2);
+        return EVT_DONE_OK;
+    }
+    case QLM_COMM_MSG_APP_REGISTERED:
+        logCase(t, "case QLM_COMM_MSG_APP_REGISTERED:");
+        mQlmProcedure->handleRegisterAppNotice();
+        return EVT_DONE_OK;
+    case QLM_COMM_MSG_MEDIA_CLIENT_REGISTERED:
+        logCase(t, "case QLM_COMM_MSG_MEDIA_CLIENT_REGISTERED:");
+        mQlmProcedure->handleRegisterMediaAppNotice();
+        return EVT_DONE_OK;
+    default:
+        logUnexpected(t, _pEvent->getMessage());
+        return EVT_DONE_NOT_OK;
+    }
+}
+
+void QlmPolicyManager::handleMsgGrpCore_l(QlmEvent* _pEvent)
+{
+    const std::string t = tag(__func__);
+    logEntry(t);
+    switch (_pEvent->getMessage()) {
+    case QLM_COMM_MSG_INFORM_FROM_CORE: {
+        logCase(t, "case QLM_COMM_MSG_INFORM_FROM_CORE:");
+        auto* event = castEvent<EventInformFromCore>(_pEvent, t, "EventInformFromCore");
+        if (event == nullptr) {
+            return;
+        }
+        int coreInfo = COREINFO_MAX;
+        int request = VOSK_REQ_MAX;
+        int result = VOSKRES_NONE;
+        std::string deviceId;
+        int technology = TECH_MAX;
+        std::string info1;
+        std::string info2;
+        bool flag = false;
+        event->getInformFromCore(coreInfo, request, result, deviceId, technology, info1, info2, flag);
+        mQlmProcedure->handleCoreInfo(static_cast<CORE_INFO_e>(coreInfo), static_cast<VOSK_REQUEST_e>(request),
+                                      static_cast<VOSK_RESULT_e>(result), deviceId,
+                                      static_cast<TECHNOLOGY_e>(technology), info1, info2, flag);
+        return;
+    }
+    case QLM_COMM_MSG_ACTION_FROM_CORE: {
+        logCase(t, "case QLM_COMM_MSG_ACTION_FROM_CORE:");
+        auto* event = castEvent<EventActionFromCore>(_pEvent, t, "EventActionFromCore");
+        if (event == nullptr) {
+            return;
+        }
+        int clientType = 901;
+        int request = COREREQ_MAX;
+        std::string info;
+        bool flag = false;
+        event->getActionFromCore(clientType, request, info, flag);
+        mQlmProcedure->handleCoreAction(static_cast<CLIENT_TYPE_e>(clientType), static_cast<CORE_REQUEST_e>(request),
+                                        info, flag);
+        return;
+    }
+    case QLM_COMM_MSG_CHECK_CLIENT_READY: {
+        logCase(t, "case QLM_COMM_MSG_CHECK_CLIENT_READY:");
+        auto* event = castEvent<EventCheckClientReadyState>(_pEvent, t, "EventCheckClientReadyState");
+        if (event != nullptr) {
+            mQlmProcedure->handleCheckClientReadyState(static_cast<CLIENT_TYPE_e>(event->getClientType()));
+        }
+        return;
+    }
+    default:
+        logUnexpected(t, _pEvent->getMessage());
+        return;
+    }
+}
+
+void QlmPolicyManager::handleMsgGrpBT_l(QlmEvent* _pEvent)
+{
+    const std::string t = tag(__func__);
+    logEntry(t);
+    switch (_pEvent->getMessage()) {
+    case QLM_COMM_MSG_INFORM_FROM_BT: {
+        logCase(t, "case QLM_COMM_MSG_INFORM_FROM_BT:");
+        auto* event = castEvent<EventInformFromBT>(_pEvent, t, "EventInformFromBT");
+        if (event == nullptr) {
+            return;
+        }
+        int info = BTINFO_MAX;
+        std::list<DEVICE_BT> devices;
+        int request = VOSK_REQ_MAX;
+        int result = VOSKRES_NONE;
+        std::string macAddress;
+        int technology = TECH_MAX;
+        event->getInformFromBT(info, devices, request, result, macAddress, technology);
+        mQlmProcedure->handleBTInfo(static_cast<BT_INFO_e>(info), devices, static_cast<VOSK_REQUEST_e>(request),
+                                    static_cast<VOSK_RESULT_e>(result), macAddress,
+                                    static_cast<TECHNOLOGY_e>(technology));
+        return;
+    }
+    case QLM_COMM_MSG_ACTION_FROM_BT: {
+        logCase(t, "case QLM_COMM_MSG_ACTION_FROM_BT:");
+        auto* event = castEvent<EventActionFromBT>(_pEvent, t, "EventActionFromBT");
+        if (event == nullptr) {
+            return;
+        }
+        int action = BTREQ_MAX;
+        std::string macAddress;
+        int technology = TECH_MAX;
+        event->getActionFromBT(action, macAddress, technology);
+        mQlmProcedure->handleBTRequest(static_cast<BT_REQUEST_e>(action), macAddress,
+                                       static_cast<TECHNOLOGY_e>(technology));
+        return;
+    }
+    case QLM_COMM_MSG_SPP_INFORM_FROM_BT: {
+        logCase(t, "case QLM_COMM_MSG_SPP_INFORM_FROM_BT:");
+        auto* event = castEvent<EventSppInformFromBT>(_pEvent, t, "EventSppInformFromBT");
+        if (event == nullptr) {
+            return;
+        }
+        std::string macAddress;
+        std::string nodePath;
+        int uuid = UUID_MAX;
+        int status = CONNECTION_MAX;
+        event->getSppInformFromBT(macAddress, nodePath, uuid, status);
+        mQlmProcedure->handleBTSppInfo(macAddress, nodePath, static_cast<UUID_TYPE_e>(uuid),
+                                       static_cast<CONNECTION_e>(status));
+        return;
+    }
+    default:
+        logUnexpected(t, _pEvent->getMessage());
+        return;
+    }
+}
+
+void QlmPolicyManager::handleMsgGrpWiFi_l(QlmEvent* _pEvent)
+{
+    const std::string t = tag(__func__);
+    logEntry(t);
+    if (dynamic_cast<EventWifI*>(_pEvent) == nullptr) {
+        vosk::log(&VOSK_PM, DLT_LOG_ERROR, t, kErr, "EventWifI* pEvent is nullptr! return EVT_DONE_NOT_OK");
+        return;
+    }
+    mQlmProcedure->handleWIFIInfo(_pEvent);
+}
+
+void QlmPolicyManager::handleMsgGrpQvt_l(QlmEvent* _pEvent)
+{
+    (void)_pEvent;
+    vosk::log(&VOSK_PM, DLT_LOG_ERROR, tag(__func__), kErr, "Need to implement!");
+}
+
+EVT_DONE_TYPE_e QlmPolicyManager::handleMsgGrpVorsk_l(QlmEvent* _pEvent)
+{
+    const std::string t = tag(__func__);
+    logEntry(t);
+    switch (_pEvent->getMessage()) {
+    case QLM_COMM_MSG_NOTICE_FROM_VORSK: {
+        logCase(t, "case QLM_COMM_MSG_NOTICE_FROM_VORSK:");
+        auto* event = castEvent<EventNotifyFromVorsk>(_pEvent, t, "EventNotifyFromVorsk");
+        if (event == nullptr) {
+            return EVT_DONE_NOT_OK;
+        }
+        int detect = DETECT_MAX;
+        int technology = TECH_MAX;
+        USB_INFO_s usbInfo;
+        MEDIUM_DATA_s mediumData;
+        event->getVorskNoticeAndDetect(detect, technology, usbInfo, mediumData);
+        if (detect == DETECT_SCAN_PREPARED || detect == DETECT_SCAN_FINISHED) {
+            handleUsbScanNotice_l(static_cast<DEV_DETECT_e>(detect));
+            return EVT_DONE_OK;
+        }
+        const auto notice = static_cast<DEV_DETECT_e>(detect);
+        auto tech = static_cast<TECHNOLOGY_e>(technology);
+        return mQlmProcedure->handleDetectorNotice(notice, tech, usbInfo);
+    }
+    case QLM_COMM_MSG_INFORM_RESULT_FROM_VORSK: {
+        logCase(t, "case QLM_COMM_MSG_INFORM_RESULT_FROM_VORSK:");
+        auto* event = castEvent<EventInformResultFromVorsk>(_pEvent, t, "EventInformResultFromVorsk");
+        if (event == nullptr) {
+            return EVT_DONE_NOT_OK;
+        }
+        int request = USBREQ_MAX;
+        std::string deviceId;
+        int result = VOSKRES_NONE;
+        USB_INFO_s usbInfo;
+        event->getInformResultFromVorsk(request, deviceId, result, usbInfo);
+        auto voskResult = static_cast<VOSK_RESULT_e>(result);
+        mQlmProcedure->handleVorskInformResult(static_cast<USB_SERVICE_REQUEST_e>(request), deviceId, voskResult,
+                                               usbInfo);
+        return EVT_DONE_OK;
+    }
+    default:
+        logUnexpected(t, _pEvent->getMessage());
+        return EVT_DONE_OK;
+    }
+}
+
+void QlmPolicyManager::handleUsbScanNotice_l(DEV_DETECT_e _notice)
+{
+    const std::string t = tag(__func__);
+    vosk::log(&VOSK_PM, DLT_LOG_INFO, t, "_notice:", _notice);
+    if (_notice == DETECT_SCAN_PREPARED) {
+        logCase(t, "case DETECT_SCAN_PREPARED:");
+        mQlmProcedure->setOpMode(OPMODE_RECONNECT);
+    } else if (_notice == DETECT_SCAN_FINISHED) {
+        logCase(t, "case DETECT_SCAN_FINISHED:");
+        mUtil.setReconnectPreConditionComponent(PREPAREDITEM_USB);
+    } else {
+        vosk::log(&VOSK_PM, DLT_LOG_ERROR, t, kErr, "Unexpected notice!");
+    }
+}
+
+EVT_DONE_TYPE_e QlmPolicyManager::handleMsgGrpReconnect_l(QlmEvent* _pEvent)
+{
+    const std::string t = tag(__func__);
+    logMessage(t, _pEvent);
+    switch (_pEvent->getMessage()) {
+    case REC_MSG_ACTION_TO_RECONNECTOR:
+    case REC_MSG_ACTION_TO_RECONNECTOR_ONCE:
+        return mQlmProcedure->handleActionToReconnector(_pEvent);
+    case REC_MSG_RECONNECT_DONE:
+        mQlmProcedure->handleReconnectDone(_pEvent);
+        return EVT_DONE_OK;
+    case REC_MSG_RECONNECT_SUSPEND:
+        return mQlmProcedure->handleReconnectSuspend(_pEvent);
+    case REC_MSG_ACTION_FROM_RECONNECTOR: {
+        auto* event = castEvent<EventActionFromReconnector>(_pEvent, t, "EventActionFromReconnector");
+        if (event == nullptr) {
+            return EVT_DONE_NOT_OK;
+        }
+        int request = REC_REQ_MAX;
+        std::string deviceId;
+        int technology = TECH_MAX;
+        bool needToCheckSkip = false;
+        event->getActionFromReconnector(request, deviceId, technology, needToCheckSkip);
+        const auto reconnectorRequest = static_cast<RECONNECTOR_REQUEST_e>(request);
+        const auto tech = static_cast<TECHNOLOGY_e>(technology);
+        return mQlmProcedure->handleReconnectorReq(reconnectorRequest, deviceId, tech, needToCheckSkip,
+                                                   event->getSequence());
+    }
+    case REC_MSG_REQUEST_DONE_TO_RECONNECTOR:
+        mQlmProcedure->handleRequestDoneToReconnector(_pEvent);
+        return EVT_DONE_OK;
+    default:
+        vosk::log(&VOSK_PM, DLT_LOG_ERROR, t, kErr, "Unexpected message");
+        return EVT_DONE_NOT_OK;
+    }
+}
+
+EVT_DONE_TYPE_e QlmPolicyManager::handleMsgGrpController_l(QlmEvent* _pEvent)
+{
+    const std::string t = tag(__func__);
+    logMessage(t, _pEvent);
+    switch (_pEvent->getMessage()) {
+    case CTRL_MSG_CONTROL_MODE:
+        return handleControlMode_l(_pEvent);
+    case CTRL_MSG_POST_CONTROL_MODE: {
+        auto* event = castEvent<EventControlMode>(_pEvent, t, "EventControlMode");
+        if (event == nullptr) {
+            return EVT_DONE_NOT_OK;
+        }
+        int item = FUNC_ITEM_MAX;
+        event->getControlModeItem(item);
+        mQlmProcedure->processPostControl(static_cast<VOSK_FUNC_ITEM_e>(item));
+        return EVT_DONE_OK;
+    }
+    case CTRL_MSG_ACTION_FROM_CONTROLLER: {
+        auto* event = castEvent<EventActionFromController>(_pEvent, t, "EventActionFromController");
+        if (event == nullptr) {
+            return EVT_DONE_NOT_OK;
+        }
+        int action = VOSK_ACT_MAX;
+        std::string deviceId;
+        int technology = TECH_MAX;
+        event->getActionFromController(action, deviceId, technology);
+        return mQlmProcedure->processActionFromController(static_cast<VOSK_ACTION_e>(action), deviceId,
+                                                          static_cast<TECHNOLOGY_e>(technology));
+    }
+    default:
+        vosk::log(&VOSK_PM, DLT_LOG_ERROR, t, kErr, "Unexpected message!");
+        return EVT_DONE_OK;
+    }
+}
+
+EVT_DONE_TYPE_e QlmPolicyManager::handleControlMode_l(QlmEvent* _pEvent)
+{
+    const std::string t = tag("handleMsgGrpController_l");
+    auto* event = castEvent<EventControlMode>(_pEvent, t, "EventControlMode");
+    if (event == nullptr) {
+        return EVT_DONE_NOT_OK;
+    }
+    int mode = 0;
+    int technology = 0;
+    std::string deviceId;
+    int item = FUNC_ITEM_MAX;
+    event->getPostControlMode(mode, technology, deviceId, item);
+    const auto controlMode = static_cast<uint32_t>(mode);
+    if (item == FUNC_FACTORY_RESET) {
+        logCase(t, "Factory Reset. Clear mUsbAddInReconnList");
+        mQlmProcedure->clearUsbAddedButNotProcessed();
+    }
+    QlmController* controller = QlmController::getInstance();
+    controller->resumeOnWaitTimeout();
+    if (controller->IsControlOnGoing()) {
+        logCase(t, "control is ongoing. try later");
+        return EVT_DONE_RETRY;
+    }
+    if (item != FUNC_KLS_OFF && item != FUNC_ITEM_MAX) {
+        controller->addPostControl(static_cast<VOSK_FUNC_ITEM_e>(item));
+    }
+    const bool clearAllReconnect = controlMode == kControlModeBusSleep && item == FUNC_KLS_OFF;
+    if (clearAllReconnect) {
+        logCase(t, "KLS off !! => clear All reconnect.");
+    }
+    const bool stopWaitCmcBootUp = (controlMode & STOP_RECONNECT) != 0 && item != FUNC_DIAG;
+    if (stopWaitCmcBootUp) {
+        logCase(t, "control_mode has STOP_RECONNECT, stopWaitCmcBootUp => wakeUpOnReconnectSuspend()");
+    }
+    controller->addControl(controlMode, static_cast<uint32_t>(technology), deviceId, clearAllReconnect,
+                           stopWaitCmcBootUp);
+    return EVT_DONE_OK;
+}
+
+EVT_DONE_TYPE_e QlmPolicyManager::handleMsgGrpMedia_l(QlmEvent* _pEvent)
+{
+    const std::string t = tag(__func__);
+    logEntry(t);
+    if (_pEvent->getMessage() != QLM_COMM_MSG_INFORM_RESULT_FROM_MEDIA) {
+        logUnexpected(t, _pEvent->getMessage());
+        return EVT_DONE_OK;
+    }
+    auto* event = castEvent<EventInformResultFromMedia>(_pEvent, t, "EventInformResultFromMedia");
+    if (event == nullptr) {
+        return EVT_DONE_NOT_OK;
+    }
+    int request = MEDIAREQ_ATTACH;
+    std::string deviceId;
+    int result = VOSKRES_NONE;
+    event->getInformResultFromMedia(request, deviceId, result);
+    mQlmProcedure->handleMediaInformResult(static_cast<MEDIA_REQUEST_e>(request), deviceId,
+                                           static_cast<VOSK_RESULT_e>(result));
+    return EVT_DONE_OK;
+}
+
+void QlmPolicyManager::handleMsgGrpMedium_l(QlmEvent* _pEvent)
+{
+    const std::string t = tag(__func__);
+    logEntry(t);
+    if (_pEvent->getMessage() != QLM_COMM_MSG_INFORM_MEDIUM_OPMODE) {
+        logUnexpected(t, _pEvent->getMessage());
+        return;
+    }
+    logCase(t, "case QLM_COMM_MSG_INFORM_MEDIUM_OPMODE:");
+    auto* event = castEvent<EventInformMediumOpMode>(_pEvent, t, "EventInformMediumOpMode");
+    if (event == nullptr) {
+        return;
+    }
+    int medium = M_MAX;
+    int item = MF_MAX;
+    int mode = FM_MAX;
+    unsigned int wifiMode = 5;
+    event->getInformMediumOpMode(medium, item, mode, wifiMode);
+    mQlmProcedure->handleMediumOpMode(static_cast<VOSK_MEDIUM_e>(medium), static_cast<VOSK_MEDIUM_FUNC_ITEM_e>(item),
+                                      static_cast<VOSK_FUNC_MODE_e>(mode), static_cast<WIFI_MODE_TYPE_e>(wifiMode));
+}
+
+void QlmPolicyManager::handleMsgGrpTimer_l(QlmEvent* _pEvent)
+{
+    const std::string t = tag(__func__);
+    logEntry(t);
+    auto* event = dynamic_cast<EventRequestTimeout*>(_pEvent);
+    mQlmProcedure->handleTimeout(_pEvent->getMessage(), event != nullptr ? event->getTimerKey() : kNoHandlerTimer);
+}
+
+EVT_DONE_TYPE_e QlmPolicyManager::handleMsgGrpMisc_l(QlmEvent* _pEvent)
+{
+    const std::string t = tag(__func__);
+    logMessage(t, _pEvent);
+    if (_pEvent->getMessage() != MISC_MSG_SET_REORDER_MODE) {
+        vosk::log(&VOSK_PM, DLT_LOG_ERROR, t, kErr, "Unexpected message");
+        return EVT_DONE_NOT_OK;
+    }
+    return mQlmProcedure->handleReorderMode(_pEvent) ? EVT_DONE_OK : EVT_DONE_NOT_OK;
+}
+
+// An event given up after its retries: whoever waits for it gets an answer.
+void QlmPolicyManager::giveUpBusyEvent_l(QlmEvent* _pEvent)
+{
+    if (_pEvent->getMessageGroup() == MSG_GRP_APP) {
+        int request = APPREQ_REQUEST_MAX;
+        std::string deviceId;
+        int technology = TECH_MAX;
+        std::string deviceIdToReplace;
+        _pEvent->getActionFromApp(request, deviceId, technology, deviceIdToReplace);
+        mQlmProcedure->answerAppRequestGivenUp(static_cast<APP_REQUEST_e>(request), deviceId,
+                                               static_cast<TECHNOLOGY_e>(technology));
+    } else if (_pEvent->getMessageGroup() == MSG_GRP_CONTROLLER) {
+        // The controller goes on without the action it asked for.
+        QlmController::getInstance()->processControlMode();
+    }
+}

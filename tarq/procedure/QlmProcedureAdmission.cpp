@@ -1,0 +1,217 @@
+// Admission and ordering of new requests, and the queries over the request list that the
+// handlers make while a request runs.
+#include "tarq/procedure/ProcedurePartners.h"
+#include "tarq/procedure/QlmProcedure.h"
+#include "tarq/runtime/event/EventReconnect.h"
+
+namespace {
+
+const PrefixedLog kLog(QlmProcedure::TARQ_PROCEDURE, "P_ZX");
+
+APP_REQUEST_e appRequestOf(const QlmRequest& _request)
+{
+    APP_REQUEST_e code = APPREQ_REQUEST_MAX;
+    _request.getRequest(code);
+    return code;
+}
+
+bool isOneOf(APP_REQUEST_e _code, std::initializer_list<APP_REQUEST_e> _codes)
+{
+    for (APP_REQUEST_e code : _codes) {
+        if (code == _code) {
+            return true;
+        }
+    }
+    return false;
+}
+
+} // namespace
+
+bool QlmProcedure::checkNeedToPostponeRequestOnReconnectMode_l(QlmRequest* _requestObj)
+{
+    kLog.info(__func__, "");
+    if (_requestObj == nullptr) {
+        kLog.error(__func__, "_requestObj is nullptr! Return!");
+        return false;
+    }
+    if (_requestObj->getType() != REQ_TYPE_CLIENT) {
+        kLog.info(__func__, "Need not to postpone. reqType:", _requestObj->getType());
+        return false;
+    }
+    const APP_REQUEST_e code = appRequestOf(*_requestObj);
+    kLog.info(__func__, "_requestObj.request:", code, getAppRequestName(code));
+    if (isOneOf(code, {APPREQ_TECHNOLOGY_ABORT, APPREQ_PRIORITIZEDDEVICE_SET})) {
+        kLog.info(__func__, "Need not to postpone.");
+        return false;
+    }
+    kLog.warn(__func__, "Need to postpone!");
+    return true;
+}
+
+bool QlmProcedure::checkRequestExclusiveHandlingCondition_l(QlmRequest* _requestObj)
+{
+    kLog.info(__func__, "");
+    if (_requestObj == nullptr) {
+        kLog.error(__func__, "_requestObj is null! Return!");
+        return false;
+    }
+    if (mReqList.empty()) {
+        kLog.info(__func__, "mReqList is empty. Return OK.");
+        return true;
+    }
+    const TARQ_REQUEST_TYPE_e type = _requestObj->getType();
+    if (type == REQ_TYPE_CLIENT) {
+        kLog.info(__func__, "case REQ_TYPE_CLIENT:");
+        const APP_REQUEST_e code = appRequestOf(*_requestObj);
+        kLog.info(__func__, "_requestObj->getRequest(appReq):", code);
+        if (code == APPREQ_TECHNOLOGY_ABORT) {
+            kLog.info(__func__, "Abort Request. Return.");
+            return true;
+        }
+        if (code == APPREQ_PRIORITIZEDDEVICE_SET) {
+            kLog.info(__func__, "Prioritize Request. Return.");
+            return true;
+        }
+    } else if (type == REQ_TYPE_RECONNECTOR) {
+        kLog.info(__func__, "case REQ_TYPE_RECONNECTOR:");
+        RECONNECTOR_REQUEST_e code = REC_REQ_MAX;
+        _requestObj->getRequest(code);
+        kLog.info(__func__, "_requestObj->getRequest(reconnectorReq):", code);
+    } else {
+        kLog.error(__func__, "Unexpected reqType! Return!");
+        return false;
+    }
+    if (_requestObj->getDeviceId().empty()) {
+        kLog.warn(__func__, "reqDevId is empty!");
+    }
+    for (const QlmRequest* pending : mReqList) {
+        if (type == REQ_TYPE_CLIENT && pending->getType() == REQ_TYPE_CLIENT) {
+            continue;
+        }
+        if (pending->getType() == type) {
+            kLog.warn(__func__, "Same request from reconnector or controller exists! Return!");
+            return false;
+        }
+        kLog.info(__func__, "There is a different type of request already! Return! ");
+        if (pending->getType() == REQ_TYPE_CLIENT) {
+            kLog.info(__func__, "request in the list (type.client) : ", appRequestOf(*pending));
+        } else if (pending->getType() == REQ_TYPE_RECONNECTOR) {
+            RECONNECTOR_REQUEST_e code = REC_REQ_MAX;
+            pending->getRequest(code);
+            kLog.info(__func__, "request in the list (type.reconnector) : ", code);
+        } else if (pending->getType() == REQ_TYPE_CONTROLLER) {
+            CONTROLLER_REQUEST_e code = CON_REQ_MAX;
+            pending->getRequest(code);
+            kLog.info(__func__, "request in the list (type.controller) : ", code);
+        } else {
+            kLog.error(__func__, "Unexpected request type! Return!");
+        }
+        return false;
+    }
+    return true;
+}
+
+// A pending request of the same code and device is a duplicate; for a START the technology
+// must match too, so a START of another technology of the same phone waits its turn.
+REQ_ORDER_e QlmProcedure::checkNeedToAdjustRequestOrder_l(QlmRequest* _requestObj)
+{
+    kLog.info(__func__, "");
+    if (_requestObj == nullptr) {
+        kLog.error(__func__, "_requestObj is nullptr! Return!");
+        return REQ_ORDER_INVALID;
+    }
+    if (mReqList.empty()) {
+        kLog.info(__func__, "mReqList is empty");
+        return REQ_ORDER_MID;
+    }
+    const APP_REQUEST_e code = appRequestOf(*_requestObj);
+    kLog.info(__func__, "_requestObj.request:", code, getAppRequestName(code));
+    const bool overtakes = isOneOf(code, {APPREQ_TECHNOLOGY_ABORT, APPREQ_DEVICE_REJECT, APPREQ_PRIORITIZEDDEVICE_SET});
+    for (const QlmRequest* pending : mReqList) {
+        if (pending->getType() == REQ_TYPE_CLIENT) {
+            const APP_REQUEST_e pendingCode = appRequestOf(*pending);
+            kLog.info(__func__, "Stored request's type is client > ", pendingCode, getAppRequestName(pendingCode),
+                      ", srcDevId: ", pending->getDeviceId());
+            const bool sameTechnology =
+                code != APPREQ_TECHNOLOGY_START || pending->getTechnology() == _requestObj->getTechnology();
+            if (pendingCode == code && pending->getDeviceId() == _requestObj->getDeviceId() && sameTechnology) {
+                kLog.info(__func__, "Duplicated Client Request on same device. Need to send RequestDone with Error");
+                return REQ_ORDER_DUPLICATED;
+            }
+            if (overtakes && isOneOf(pendingCode, {APPREQ_TECHNOLOGY_START, APPREQ_TECHNOLOGY_STOP,
+                                                   APPREQ_DEVICE_DELETE, APPREQ_SUSPEND})) {
+                return REQ_ORDER_HIGH;
+            }
+        } else if (pending->getType() == REQ_TYPE_RECONNECTOR) {
+            kLog.info(__func__, "Stored request's type is reconnector.");
+            return isOneOf(code, {APPREQ_TECHNOLOGY_ABORT, APPREQ_PRIORITIZEDDEVICE_SET}) ? REQ_ORDER_HIGH
+                                                                                          : REQ_ORDER_MID;
+        }
+    }
+    return REQ_ORDER_LOW;
+}
+
+bool QlmProcedure::checkRequestNeedToMeetMaxSlot_l()
+{
+    kLog.debug(__func__, "");
+    if (mReqList.empty()) {
+        kLog.warn(__func__, "mReqList is empty! Return!");
+        return false;
+    }
+    const QlmRequest* front = mReqList.front();
+    if (front->getType() != REQ_TYPE_CLIENT) {
+        kLog.info(__func__, "No. Request's type is not client.");
+        return false;
+    }
+    const APP_REQUEST_e code = appRequestOf(*front);
+    kLog.info(__func__, "Extracted client's request : ", code, getAppRequestName(code));
+    if (code == APPREQ_TECHNOLOGY_START) {
+        kLog.info(__func__, "Yes. Request needs to meet max slot.");
+        return true;
+    }
+    kLog.info(__func__, "No. Request is not appropriate.");
+    return false;
+}
+
+bool QlmProcedure::checkNeedToCheckSkipPontiloOn1stRoundInRequest_l(std::string _deviceId, TECHNOLOGY_e _technology,
+                                                                    TARQ_REQUEST_TYPE_e _reqType,
+                                                                    unsigned int _request)
+{
+    kLog.info(__func__, "_deviceId:", _deviceId, ", _technology:", _technology, ", _reqType:", _reqType,
+              ", _request:", _request);
+    if (mReqList.empty()) {
+        kLog.warn(__func__, "mReqList is empty! Return!");
+        return false;
+    }
+    for (const QlmRequest* pending : mReqList) {
+        if (pending->getDeviceId() == _deviceId && pending->getTechnology() == _technology &&
+            pending->getType() == _reqType && pending->getRequestCode() == _request) {
+            kLog.info(__func__, "Found. needToCheckSkipPontiloOn1stRound:",
+                      pending->getNeedToCheckSkipPontiloOn1stRound());
+            return pending->getNeedToCheckSkipPontiloOn1stRound();
+        }
+        kLog.info(__func__, "Unmatched request: deviceId:", pending->getDeviceId(), ", tech:",
+                  pending->getTechnology(), getTechnologyName(pending->getTechnology()), ", reqType:",
+                  pending->getType(), ", request:", pending->getRequestCode());
+    }
+    return false;
+}
+
+void QlmProcedure::checkNeedToResumeReconnect_l(APP_REQUEST_e _request)
+{
+    kLog.info(__func__, "_request:", _request, getAppRequestName(_request));
+    if (!isOneOf(_request, {APPREQ_TECHNOLOGY_START, APPREQ_TECHNOLOGY_STOP, APPREQ_TECHNOLOGY_ABORT,
+                            APPREQ_DEVICE_DELETE, APPREQ_DEVICE_REJECT})) {
+        kLog.info(__func__, "_request need not checking resume reconnect. Return!");
+        return;
+    }
+    if (!mReqList.empty()) {
+        kLog.info(__func__, "mReqList is not empty. Need to wait for the existing Req item to proceed");
+        return;
+    }
+    if (BY_RECONNECT_HANDLER(checkSuspendedReconnectItem)) {
+        kLog.info(__func__, "Try to resume Suspended Reconnection");
+        mUtilEvent.pushAndNotify(THREAD_POLICY_MANAGER,
+                                 std::make_unique<EventReconnectSuspend>(false, false, false, false), false);
+    }
+}

@@ -1,0 +1,200 @@
+// The entries of the application clients: requests (connect, disconnect, abort, delete,
+// reject, prioritise), information, and the registration notices.
+#include "tarq/devices/lists/QlmKnownDeviceList.h"
+#include "tarq/handlers/base/QlmHandler.h"
+#include "tarq/handlers/list/QlmHandlerList.h"
+#include "tarq/procedure/ProcedurePartners.h"
+#include "tarq/procedure/QlmProcedure.h"
+#include "tarq/runtime/event/EventApp.h"
+
+namespace {
+
+const PrefixedLog kLog(QlmProcedure::TARQ_PROCEDURE, "P_ZX");
+
+bool isServedAppRequest(APP_REQUEST_e _request)
+{
+    switch (_request) {
+    case APPREQ_TECHNOLOGY_START:
+    case APPREQ_TECHNOLOGY_STOP:
+    case APPREQ_TECHNOLOGY_ABORT:
+    case APPREQ_DEVICE_DELETE:
+    case APPREQ_DEVICE_REJECT:
+    case APPREQ_PRIORITIZEDDEVICE_SET:
+        return true;
+    default:
+        return false;
+    }
+}
+
+} // namespace
+
+EVT_DONE_TYPE_e QlmProcedure::handleAppReq(const APP_REQUEST_e& _request, const std::string& _deviceId,
+                                           const TECHNOLOGY_e& _technology, const std::string& _deviceIdToReplace)
+{
+    kLog.info(__func__, "_request:", _request, getAppRequestName(_request), ", _deviceId:", _deviceId,
+              ", _technology:", _technology, getTechnologyName(_technology), ", _deviceIdToReplace:",
+              _deviceIdToReplace);
+    // A request the procedure does not serve is answered at once and never queued, so it can
+    // neither stand in the way of later requests nor leave its client waiting.
+    if (!isServedAppRequest(_request)) {
+        kLog.error(__func__, "Unknown _request!");
+        answerAppRequestGivenUp(_request, _deviceId, _technology);
+        return EVT_DONE_INVALID;
+    }
+    auto record = std::make_unique<QlmReqClient>(_deviceId, _technology, _request);
+    if (getOpMode() == OPMODE_RECONNECT && checkNeedToPostponeRequestOnReconnectMode_l(record.get())) {
+        kLog.warn(__func__, "checkNeedToPostponeRequestOnReconnectMode_l() is true! Try again later!");
+        return EVT_DONE_RETRY;
+    }
+    if (!checkRequestExclusiveHandlingCondition_l(record.get())) {
+        kLog.warn(__func__, "checkRequestExclusiveHandlingCondition_l() is false! Try again later!");
+        return EVT_DONE_RETRY;
+    }
+    switch (checkNeedToAdjustRequestOrder_l(record.get())) {
+    case REQ_ORDER_MID:
+        kLog.info(__func__, "Mid priority! Do mReqList.push_back");
+        mReqList.push_back(record.release());
+        break;
+    case REQ_ORDER_LOW:
+        kLog.warn(__func__, "Low priority! Try again later!");
+        return EVT_DONE_RETRY;
+    case REQ_ORDER_HIGH:
+        kLog.warn(__func__, "High priority event! mReqList.push_front!");
+        mReqList.push_front(record.release());
+        break;
+    case REQ_ORDER_DUPLICATED:
+        // The pending original keeps its place; only the repeated request is answered.
+        kLog.warn(__func__, "Duplicated request! Answer it without queuing.");
+        mUtilEvent.pushAndNotify(THREAD_COMMUNICATOR,
+                                 std::make_unique<EventAppRequestDoneToApp>(
+                                     static_cast<int>(_request), static_cast<int>(VOSKRES_DUPLICATED_REQUEST),
+                                     _deviceId, static_cast<int>(_technology), ""),
+                                 false);
+        return EVT_DONE_OK;
+    default:
+        kLog.warn(__func__, "Fail to set order priority");
+        return EVT_DONE_NOT_OK;
+    }
+
+    if (_request != APPREQ_TECHNOLOGY_ABORT &&
+        (!mUtil.isDeviceIdValid(_deviceId) || (!_deviceIdToReplace.empty() && !mUtil.isDeviceIdValid(_deviceIdToReplace)))) {
+        endRequest_l(VOSKRES_INVALID_DEVICE_ID, "sendEventRequestDone false!");
+        return static_cast<EVT_DONE_TYPE_e>(3);
+    }
+    return dispatchAppReq_l(_request, _deviceId, _technology, _deviceIdToReplace);
+}
+
+EVT_DONE_TYPE_e QlmProcedure::dispatchAppReq_l(APP_REQUEST_e _request, const std::string& _deviceId,
+                                               TECHNOLOGY_e _technology, const std::string& _deviceIdToReplace)
+{
+    (void)_deviceIdToReplace;
+    QlmKnownDeviceList* known = QlmKnownDeviceList::getInstance();
+    switch (_request) {
+    case APPREQ_TECHNOLOGY_START:
+        kLog.info(__func__, "case APP_REQUEST_e::APPREQ_TECHNOLOGY_START:");
+        if (known->getOngoingTelephonyDeviceCount() != 0) {
+            kLog.warn(__func__, "TelephonyDevice with (connecting|disconnecting) state found. stop current request "
+                                "and response FAIL to HMI");
+            endRequest_l(VOSKRES_FAIL, "sendEventRequestDone() failed!");
+        } else if (known->isTechInDevIDStatusOn(_deviceId, _technology, static_cast<uint8_t>(SESSION_STATE_CONNECTED))) {
+            kLog.warn(__func__, "Already connected!");
+            endRequest_l(VOSKRES_SUCCESS, "sendEventRequestDone() failed!");
+        } else {
+            clearSwitchInfo_l();
+            mHdlrList->checkWifiStartFromMdList(_deviceId, false);
+            if (!BY_APP_HANDLER(onConnectTechnology, _deviceId, _technology, false, false, _deviceIdToReplace)) {
+                kLog.error(__func__, "mAppHdlr->connect() failed!");
+                endRequest_l(VOSKRES_FAIL, nullptr);
+            }
+        }
+        break;
+    case APPREQ_TECHNOLOGY_STOP:
+        kLog.info(__func__, "case APP_REQUEST_e::APPREQ_TECHNOLOGY_STOP:");
+        clearSwitchInfo_l();
+        if (!BY_APP_HANDLER(onDisconnectTechnology, APPREQ_DISCONN_LASTCONNECTED_OFF, _deviceId, _technology)) {
+            kLog.error(__func__, "mAppHdlr->onDisconnectTechnology() failed!");
+            endRequest_l(VOSKRES_FAIL, nullptr);
+        }
+        break;
+    case APPREQ_TECHNOLOGY_ABORT:
+        kLog.info(__func__, "case APP_REQUEST_e::APPREQ_TECHNOLOGY_ABORT:");
+        if (BY_APP_HANDLER(onAbortBTService, _deviceId)) {
+            endRequest_l(VOSKRES_SUCCESS, nullptr);
+        } else {
+            kLog.error(__func__, "mAppHdlr->onAbortBTService() failed!");
+            endRequest_l(VOSKRES_FAIL, nullptr);
+        }
+        break;
+    case APPREQ_DEVICE_DELETE:
+        kLog.info(__func__, "case APP_REQUEST_e::APPREQ_DEVICE_DELETE:");
+        clearSwitchInfo_l();
+        if (!BY_APP_HANDLER(onRemoveDevice, _deviceId)) {
+            kLog.error(__func__, "mAppHdlr->delete() failed!");
+            endRequest_l(VOSKRES_FAIL, nullptr);
+        }
+        break;
+    case APPREQ_DEVICE_REJECT: {
+        kLog.info(__func__, "case APP_REQUEST_e::APPREQ_DEVICE_REJECT:");
+        [[maybe_unused]] bool connecting = false;
+        if (BY_APP_HANDLER(onRejectTechnologySelection, _deviceId, connecting)) {
+            endRequest_l(VOSKRES_SUCCESS, nullptr);
+        } else {
+            kLog.error(__func__, "mAppHdlr->onRejectTechnologySelection() failed!");
+            endRequest_l(VOSKRES_FAIL, nullptr);
+        }
+        break;
+    }
+    case APPREQ_PRIORITIZEDDEVICE_SET:
+        kLog.info(__func__, "case APP_REQUEST_e::APPREQ_PRIORITIZEDDEVICE_SET: (deviceId:", _deviceId, ")");
+        if (mHdlr->onPrioritize(_deviceId, DEV_PRIORITY_HIGHEST)) {
+            endRequest_l(VOSKRES_SUCCESS, nullptr);
+        } else {
+            kLog.error(__func__, "mAppHdlr->onPrioritize() failed!");
+            endRequest_l(VOSKRES_FAIL, nullptr);
+        }
+        break;
+    default:
+        kLog.error(__func__, "Unknown _request!");
+        return EVT_DONE_INVALID;
+    }
+    return EVT_DONE_OK;
+}
+
+// Ends the client request that this event has just queued.
+void QlmProcedure::endRequest_l(VOSK_RESULT_e _result, const char* _failureLog)
+{
+    if (!mHdlr->sendEventRequestDone(_result) && _failureLog != nullptr) {
+        kLog.error(__func__, _failureLog);
+    }
+}
+
+void QlmProcedure::answerAppRequestGivenUp(APP_REQUEST_e _request, const std::string& _deviceId,
+                                           TECHNOLOGY_e _technology)
+{
+    kLog.warn(__func__, "_request:", _request, getAppRequestName(_request), ", _deviceId:", _deviceId);
+    mUtilEvent.pushAndNotify(THREAD_COMMUNICATOR,
+                             std::make_unique<EventAppRequestDoneToApp>(static_cast<int>(_request),
+                                                                        static_cast<int>(VOSKRES_FAIL), _deviceId,
+                                                                        static_cast<int>(_technology), ""),
+                             false);
+}
+
+void QlmProcedure::handleAppInfo(APP_INFO_e _appInfo, const std::string& _info1, const std::string& _info2)
+{
+    kLog.info(__func__, "_appInfo:", _appInfo, ", _info1:", _info1, ", _info2:", _info2);
+    switch (_appInfo) {
+    case APPINFO_ERROR_MESSAGE: BY_APP_HANDLER(onReceiveErrorMessage, _info1, _info2); break;
+    case APPINFO_LAST_USED_NAVI: BY_APP_HANDLER(onUpdateLastUsedNavi, _info1); break;
+    default: kLog.error(__func__, "Unexpected case. _appInfo:", _appInfo); break;
+    }
+}
+
+void QlmProcedure::handleRegisterAppNotice()
+{
+    kLog.info(__func__, "");
+    BY_APP_HANDLER(onAppRegister);
+}
+
+void QlmProcedure::handleRegisterMediaAppNotice() { kLog.info(__func__, ""); }
+
+void QlmProcedure::enableMediaDeviceNotify() { kLog.debug(__func__, "enableMediaDeviceNotify()"); }

@@ -1,0 +1,155 @@
+// Lookups over the request list, the removal of a finished reconnector or controller request,
+// and the conversions of a core's report into the client request it answers.
+#include "tarq/handlers/list/QlmHandlerList.h"
+#include "tarq/procedure/PrefixedLog.h"
+#include "tarq/procedure/QlmProcedure.h"
+
+namespace {
+
+const PrefixedLog kLog(QlmProcedure::TARQ_PROCEDURE, "P_ZX");
+
+} // namespace
+
+bool QlmProcedure::checkReqType_l(const std::string& _deviceId, TECHNOLOGY_e _technology, TARQ_REQUEST_TYPE_e& _type)
+{
+    kLog.info(__func__, "_deviceId:", _deviceId, ", _technology:", _technology);
+    if (mReqList.empty()) {
+        kLog.warn(__func__, "mReqList is empty! Return!");
+        return false;
+    }
+    for (const QlmRequest* pending : mReqList) {
+        TECHNOLOGY_e pair = TECH_MAX;
+        mUtilDevice.getPairWireTech(pending->getTechnology(), pair);
+        if (pending->getDeviceId() == _deviceId && (_technology == pending->getTechnology() || _technology == pair)) {
+            _type = pending->getType();
+            kLog.info(__func__, "Found! RequestType : ", _type);
+            return true;
+        }
+    }
+    kLog.info(__func__, "Not Found Request Item");
+    return false;
+}
+
+bool QlmProcedure::checkDeviceInRequest_l(std::string _deviceId, TARQ_REQUEST_TYPE_e _reqType, unsigned int& _request)
+{
+    kLog.debug(__func__, "_deviceId:", _deviceId, ", _reqType:", _reqType);
+    if (mReqList.empty()) {
+        kLog.warn(__func__, "mReqList is empty! Return!");
+        return false;
+    }
+    for (const QlmRequest* pending : mReqList) {
+        if (pending->getType() == _reqType && pending->getDeviceId() == _deviceId) {
+            _request = pending->getRequestCode();
+            kLog.debug(__func__, "Found. Extarcted _request:", _request);
+            return true;
+        }
+    }
+    kLog.debug(__func__, "Not Found");
+    return false;
+}
+
+// The request of the kind that the finished work belongs to: with the work's device id, the
+// first request of that device for the technology or its wired/wireless twin; without one, the
+// first request of the kind.
+std::list<QlmRequest*>::iterator QlmProcedure::findRequestOfWork_l(TARQ_REQUEST_TYPE_e _type, const QlmReqInfo& _work)
+{
+    for (auto it = mReqList.begin(); it != mReqList.end(); ++it) {
+        const QlmRequest* pending = *it;
+        if (pending->getType() != _type) {
+            continue;
+        }
+        if (_work.mDeviceId.empty()) {
+            return it;
+        }
+        if (pending->getDeviceId() != _work.mDeviceId) {
+            continue;
+        }
+        TECHNOLOGY_e pair = TECH_MAX;
+        mUtilDevice.getPairWireTech(pending->getTechnology(), pair);
+        if (_work.mTechnology == TECH_MAX || _work.mTechnology == pending->getTechnology() ||
+            _work.mTechnology == pair) {
+            return it;
+        }
+    }
+    return mReqList.end();
+}
+
+bool QlmProcedure::checkAndRemoveReqList_l(TARQ_REQUEST_TYPE_e _type, unsigned int& _request, std::string& _deviceId,
+                                           TECHNOLOGY_e& _technology, const QlmReqInfo& _work)
+{
+    kLog.info(__func__, "[Before] mReqList.size():", mReqList.size());
+    if (mReqList.empty()) {
+        return false;
+    }
+    const auto it = findRequestOfWork_l(_type, _work);
+    if (it == mReqList.end()) {
+        kLog.info(__func__, "[After] mReqList.size():", mReqList.size());
+        return false;
+    }
+    _request = (*it)->getRequestCode();
+    _deviceId = (*it)->getDeviceId();
+    _technology = (*it)->getTechnology();
+    kLog.info(__func__, "Matched request:", _request, ", deviceId:", _deviceId, ", technology:", _technology,
+              getTechnologyName(_technology));
+    eraseRequest_l(it);
+    mHdlrList->clearAppReqList();
+    kLog.info(__func__, "[After] mReqList.size():", mReqList.size());
+    return true;
+}
+
+bool QlmProcedure::checkRequestOnReconnector_l(RECONNECTOR_REQUEST_e& _request, std::string& _deviceId,
+                                               TECHNOLOGY_e& _technology)
+{
+    kLog.info(__func__, "");
+    // A reconnector that gave up waiting names neither device nor technology: it waits for one
+    // answer at a time, so its request is the first of its kind.
+    unsigned int code = 0;
+    if (!checkAndRemoveReqList_l(REQ_TYPE_RECONNECTOR, code, _deviceId, _technology, QlmReqInfo())) {
+        return false;
+    }
+    _request = static_cast<RECONNECTOR_REQUEST_e>(code);
+    return true;
+}
+
+bool QlmProcedure::checkRequestOnController_l(CONTROLLER_REQUEST_e& _request, std::string& _deviceId,
+                                              TECHNOLOGY_e& _technology, const QlmReqInfo& _work)
+{
+    kLog.info(__func__, "");
+    unsigned int code = 0;
+    if (!checkAndRemoveReqList_l(REQ_TYPE_CONTROLLER, code, _deviceId, _technology, _work)) {
+        return false;
+    }
+    _request = static_cast<CONTROLLER_REQUEST_e>(code);
+    return true;
+}
+
+bool QlmProcedure::convertRequest_l(VOSK_REQUEST_e _srcReq, APP_REQUEST_e& _destReq)
+{
+    kLog.info(__func__, "_srcReq:", _srcReq);
+    if (_srcReq == VOSK_REQ_SESSION_CONNECT) {
+        _destReq = APPREQ_TECHNOLOGY_START;
+        return true;
+    }
+    if (_srcReq == VOSK_REQ_SESSION_DISCONNECT) {
+        _destReq = APPREQ_TECHNOLOGY_STOP;
+        return true;
+    }
+    kLog.warn(__func__, "Unexpected _srcReq!");
+    return false;
+}
+
+bool QlmProcedure::convertTechnology_l(TECHNOLOGY_e _srcTech, TECHNOLOGY_e& _destTech)
+{
+    kLog.info(__func__, " _srcTech:", _srcTech, getTechnologyName(_srcTech));
+    switch (_srcTech) {
+    case TECH_CARPLAY_WIRELESS: _destTech = TECH_CARPLAY_WIRED; break;
+    case TECH_ANDROIDAUTO_WIRELESS: _destTech = TECH_ANDROIDAUTO_WIRED; break;
+    case TECH_MIRRORLINK_WIRELESS: _destTech = TECH_MIRRORLINK_WIRED; break;
+    case TECH_BCL_ANDROID_WIRELESS: _destTech = TECH_BCL_ANDROID_WIRED; break;
+    case TECH_BCL_IOS_WIRELESS: _destTech = TECH_BCL_IOS_WIRED; break;
+    case TECH_MAX: kLog.error(__func__, "Wrong _srTech!"); return false;
+    default: _destTech = _srcTech; break;
+    }
+    kLog.info(__func__, "Conveted _destTech:", _destTech, getTechnologyName(_destTech));
+    return true;
+}

@@ -1,0 +1,154 @@
+// The entries of the reconnect group: reconnect actions, pass results, suspension, a
+// reconnector's connect request and its answer, and the reorder mode.
+#include "tarq/devices/lists/QlmKnownDeviceList.h"
+#include "tarq/handlers/base/QlmHandler.h"
+#include "tarq/handlers/list/QlmHandlerList.h"
+#include "tarq/procedure/ProcedurePartners.h"
+#include "tarq/procedure/QlmProcedure.h"
+#include "tarq/runtime/event/EventMisc.h"
+#include "tarq/runtime/event/EventReconnect.h"
+
+namespace {
+
+const PrefixedLog kLog(QlmProcedure::TARQ_PROCEDURE, "P_ZX");
+
+} // namespace
+
+EVT_DONE_TYPE_e QlmProcedure::handleActionToReconnector(QlmEvent* _pEvent)
+{
+    kLog.info(__func__, "");
+    auto* event = dynamic_cast<EventActionToReconnector*>(_pEvent);
+    if (event == nullptr) {
+        kLog.error(__func__, "Casting failed! Return!");
+        return EVT_DONE_NOT_OK;
+    }
+    QlmReconnectInfo info;
+    event->getReconnectInfo(info);
+#ifdef TARQ_PROCEDURE_HAS_RECONNECT
+    return mReconnectHdlr->handleActionToReconnector(info);
+#else
+    procedure_partners::notServed(kLog, __func__, "reconnect");
+    return EVT_DONE_NOT_OK;
+#endif
+}
+
+void QlmProcedure::handleReconnectDone(QlmEvent* _pEvent)
+{
+    kLog.info(__func__, "");
+    auto* event = dynamic_cast<EventReconnectDoneFromReconnector*>(_pEvent);
+    if (event == nullptr) {
+        kLog.error(__func__, "Casting failed! Return!");
+        return;
+    }
+    const QlmReconnectInfo info = event->getReconnectInfo();
+    mUtil.logReconnectInfo(info);
+    BY_RECONNECT_HANDLER(handleReconnectDone, info);
+}
+
+EVT_DONE_TYPE_e QlmProcedure::handleReconnectSuspend(QlmEvent* _pEvent)
+{
+    kLog.info(__func__, "");
+    auto* event = dynamic_cast<EventReconnectSuspend*>(_pEvent);
+    if (event == nullptr) {
+        kLog.error(__func__, "Casting failed! Return!");
+        return EVT_DONE_NOT_OK;
+    }
+    bool suspend = false;
+    bool hmiRequest = false;
+    bool clearAllReconnect = false;
+    bool stopWaitCmcBootUp = false;
+    event->getSuspendFlags(suspend, hmiRequest, clearAllReconnect, stopWaitCmcBootUp);
+#ifdef TARQ_PROCEDURE_HAS_RECONNECT
+    return mReconnectHdlr->handleReconnectSuspend(suspend, hmiRequest, clearAllReconnect, stopWaitCmcBootUp);
+#else
+    (void)suspend, (void)hmiRequest, (void)clearAllReconnect, (void)stopWaitCmcBootUp;
+    procedure_partners::notServed(kLog, __func__, "reconnect");
+    return EVT_DONE_NOT_OK;
+#endif
+}
+
+EVT_DONE_TYPE_e QlmProcedure::handleReconnectorReq(const RECONNECTOR_REQUEST_e& _request,
+                                                   const std::string& _deviceId, const TECHNOLOGY_e& _technology,
+                                                   const bool& _needToCheckSkipPontiloOn1stRound, uint32_t _sequence)
+{
+    kLog.info(__func__, "_request:", _request, getReconnectorRequestName(_request), ", _deviceId:", _deviceId,
+              ", _technology:", getTechnologyName(_technology));
+    if (mHdlrList->checkCoreReqListWithDevID(_deviceId, true) == COREREQTYPE_DISABLE_BT) {
+        kLog.warn(__func__, "DisableBT is ongoing! Return!");
+        return EVT_DONE_RETRY;
+    }
+    auto record = std::make_unique<QlmReqReconnector>(_request, _deviceId, _technology,
+                                                      _needToCheckSkipPontiloOn1stRound, _sequence);
+    bool hmiConnectWithReconnect = false;
+    if (_request == REC_REQ_START_FROM_APP) {
+        kLog.info(__func__, "AppRequest Start using reconnector case.");
+        if (checkRequestExclusiveHandlingCondition_l(record.get())) {
+            // No application request waits for this connect: the reconnector gets a failure.
+            kLog.error(__func__, "(hmiConnectWithReconnect && mReqList.empty()) is true! Return!");
+            mReqList.push_back(record.release());
+            if (!mHdlr->sendEventRequestDone(VOSKRES_FAIL, _deviceId, _technology)) {
+                kLog.error(__func__, "sendEventRequestDone(fail) failed!");
+            }
+            return EVT_DONE_OK;
+        }
+        kLog.info(__func__, "AppRequest Start using reconnector case.");
+        mReqList.push_front(record.release());
+        hmiConnectWithReconnect = true;
+    } else if (_request == REC_REQ_START) {
+        if (!checkRequestExclusiveHandlingCondition_l(record.get())) {
+            return EVT_DONE_RETRY;
+        }
+        mReqList.push_back(record.release());
+    } else {
+        kLog.error(__func__, "Unexpected _request : ", _request);
+        return EVT_DONE_INVALID;
+    }
+
+    kLog.info(__func__, "case RCNTMGRREQ_TECHNOLOGY_START:");
+    if (!BY_APP_HANDLER(isBTTechnology, _technology) && mHdlrList->checkUsbAddInReconnList(_deviceId, true)) {
+        kLog.info(__func__, "Reconnection on USB added device");
+    }
+    if (QlmKnownDeviceList::getInstance()->isTechInDevIDStatusOn(_deviceId, _technology,
+                                                                 static_cast<uint8_t>(SESSION_STATE_CONNECTED))) {
+        kLog.warn(__func__, "Already connected!");
+        if (!mHdlr->sendEventRequestDone(VOSKRES_SUCCESS, _deviceId, _technology)) {
+            kLog.error(__func__, "sendEventRequestDone(success) failed!");
+        }
+        return EVT_DONE_OK;
+    }
+    if (!BY_APP_HANDLER(onConnectTechnology, _deviceId, _technology, true, hmiConnectWithReconnect, "")) {
+        kLog.error(__func__, "mAppHdlr->onConnectTechnology() failed!");
+        mHdlr->sendEventRequestDone(VOSKRES_FAIL, _deviceId, _technology);
+    }
+    return EVT_DONE_OK;
+}
+
+void QlmProcedure::handleRequestDoneToReconnector(QlmEvent* _pEvent)
+{
+    kLog.info(__func__, "");
+    auto* event = dynamic_cast<EventRequestDoneToReconnector*>(_pEvent);
+    if (event == nullptr) {
+        kLog.error(__func__, "Casting failed! Return!");
+        return;
+    }
+    int request = REC_REQ_MAX;
+    int result = VOSKRES_NONE;
+    std::string deviceId;
+    int technology = TECH_MAX;
+    event->getRequestDoneToReconnector(request, result, deviceId, technology);
+    BY_RECONNECT_HANDLER(handleRequestDoneToReconnector, static_cast<VOSK_RESULT_e>(result), event->getSequence());
+}
+
+bool QlmProcedure::handleReorderMode(QlmEvent* _pEvent)
+{
+    kLog.info(__func__, "");
+    auto* event = dynamic_cast<EventReorderModeToPolicyManager*>(_pEvent);
+    if (event == nullptr) {
+        kLog.error(__func__, "Casting failed! Return!");
+        return false;
+    }
+    bool mode = false;
+    event->getOnOff(mode);
+    mHdlr->setReorderMode(mode);
+    return true;
+}

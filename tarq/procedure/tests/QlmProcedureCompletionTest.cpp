@@ -1,0 +1,210 @@
+// Completion of requests: a report marks the request it belongs to, the finished work
+// completes the request of its device and technology, and the answer goes to whoever asked.
+#include "tarq/procedure/tests/ProcedureTestSupport.h"
+#include "tarq/procedure/tests/RecordingThread.h"
+
+#include <gtest/gtest.h>
+
+#include <list>
+
+#include "common/DeviceBt.h"
+#include "tarq/handlers/base/QlmHandler.h"
+#include "tarq/handlers/list/QlmHandlerList.h"
+#include "tarq/runtime/event/Events.h"
+#include "tarq/util/QlmUtil.h"
+
+namespace {
+
+using tarq::test::PendingRequest;
+using tarq::test::RecordingThread;
+
+constexpr uint8_t kConnecting = SESSION_STATE_CONNECTING;
+
+class QlmProcedureCompletionTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        mCommunicator.confirmListNotices();
+        tarq::test::addKnown(tarq::test::makeDevice("1", {{TECH_CARPLAY_WIRED, kConnecting}}, "AA:BB:CC:DD:EE:01"));
+        tarq::test::addKnown(tarq::test::makeDevice("2", {{TECH_ANDROIDAUTO_WIRED, kConnecting}}, "AA:BB:CC:DD:EE:02"));
+        mProcedure = QlmProcedure::getInstance(mPolicy.handler());
+        mHandler = std::make_unique<QlmHandler>();
+        QlmUtil().setBtSwitchStatus(true);
+        mCommunicator.clear();
+    }
+    void TearDown() override
+    {
+        mHandler.reset();
+        QlmProcedure::destroy();
+    }
+
+    void push(QlmRequest* _request, bool _front = false) { QlmProcedureTestPeer::push(*mProcedure, _request, _front); }
+
+    // A Bluetooth action-complete report for a session connect of a device address.
+    void reportBluetoothConnect(const std::string& _address, TECHNOLOGY_e _technology, VOSK_RESULT_e _result)
+    {
+        mProcedure->handleBTInfo(BTINFO_ACTION_COMPLETE, std::list<DEVICE_BT>(), VOSK_REQ_SESSION_CONNECT, _result,
+                                 _address, _technology);
+        mCommunicator.clear();
+    }
+
+    // The one answer posted to the applications: (request, result, device id, technology).
+    std::tuple<int, int, std::string, int> onlyAnswer() const
+    {
+        const auto answers = tarq::test::appAnswers(mCommunicator);
+        EXPECT_EQ(answers.size(), 1u);
+        if (answers.empty()) {
+            return {-1, -1, "", -1};
+        }
+        return {answers[0].request, answers[0].result, answers[0].deviceId, answers[0].technology};
+    }
+
+    RecordingThread mCommunicator{THREAD_COMMUNICATOR};
+    RecordingThread mPolicy{THREAD_POLICY_MANAGER};
+    QlmProcedure* mProcedure = nullptr;
+    std::unique_ptr<QlmHandler> mHandler;
+};
+
+TEST_F(QlmProcedureCompletionTest, AStoredResultStandsUnlessTheFinishedWorkFailed)
+{
+    struct Case {
+        const char* name;
+        bool marked;
+        VOSK_RESULT_e mark;
+        VOSK_RESULT_e passed;
+        VOSK_RESULT_e answered;
+    };
+    const Case cases[] = {
+        {"no mark: the passed result", false, VOSKRES_SUCCESS, VOSKRES_SUCCESS, VOSKRES_SUCCESS},
+        {"a failure mark stands", true, VOSKRES_FAIL, VOSKRES_SUCCESS, VOSKRES_FAIL},
+        {"a time-out mark stands", true, VOSKRES_TIMEOUT, VOSKRES_SUCCESS, VOSKRES_TIMEOUT},
+        {"a failure at completion overrides a success mark", true, VOSKRES_SUCCESS, VOSKRES_FAIL, VOSKRES_FAIL},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        push(new QlmReqClient("2", TECH_ANDROIDAUTO_WIRED, APPREQ_TECHNOLOGY_START));
+        if (c.marked) {
+            // Reported by Bluetooth address: the request of the device with that address.
+            reportBluetoothConnect("AA:BB:CC:DD:EE:02", TECH_ANDROIDAUTO_WIRED, c.mark);
+        }
+
+        EXPECT_TRUE(mHandler->sendEventRequestDone(c.passed, "2", TECH_ANDROIDAUTO_WIRED));
+
+        EXPECT_EQ(onlyAnswer(),
+                  std::make_tuple(static_cast<int>(APPREQ_TECHNOLOGY_START), static_cast<int>(c.answered),
+                                  std::string("2"), static_cast<int>(TECH_ANDROIDAUTO_WIRED)));
+        EXPECT_TRUE(tarq::test::pendingRequests(*mProcedure).empty());
+        mCommunicator.clear();
+    }
+}
+
+TEST_F(QlmProcedureCompletionTest, TheFinishedWorkCompletesTheRequestOfItsDeviceAndTechnology)
+{
+    push(new QlmReqClient("1", TECH_CARPLAY_WIRED, APPREQ_TECHNOLOGY_STOP));
+    push(new QlmReqClient("2", TECH_ANDROIDAUTO_WIRED, APPREQ_TECHNOLOGY_START));
+
+    // Reported for the wireless twin of the requested technology.
+    EXPECT_TRUE(mHandler->sendEventRequestDone(VOSKRES_SUCCESS, "2", TECH_ANDROIDAUTO_WIRELESS));
+
+    EXPECT_EQ(std::get<0>(onlyAnswer()), static_cast<int>(APPREQ_TECHNOLOGY_START));
+    EXPECT_EQ(std::get<2>(onlyAnswer()), "2");
+    const std::vector<PendingRequest> left{{REQ_TYPE_CLIENT, APPREQ_TECHNOLOGY_STOP, "1"}};
+    EXPECT_EQ(tarq::test::pendingRequests(*mProcedure), left);
+}
+
+TEST_F(QlmProcedureCompletionTest, AReportMarksOnlyTheRequestItBelongsTo)
+{
+    push(new QlmReqClient("1", TECH_CARPLAY_WIRED, APPREQ_TECHNOLOGY_START));
+    push(new QlmReqClient("2", TECH_ANDROIDAUTO_WIRED, APPREQ_TECHNOLOGY_START));
+    reportBluetoothConnect("AA:BB:CC:DD:EE:02", TECH_ANDROIDAUTO_WIRED, VOSKRES_FAIL);
+    // An address that belongs to no device marks nothing.
+    reportBluetoothConnect("AA:BB:CC:DD:EE:09", TECH_CARPLAY_WIRED, VOSKRES_FAIL);
+
+    EXPECT_TRUE(mHandler->sendEventRequestDone(VOSKRES_SUCCESS, "1", TECH_CARPLAY_WIRED));
+    EXPECT_EQ(std::get<1>(onlyAnswer()), static_cast<int>(VOSKRES_SUCCESS));
+    mCommunicator.clear();
+    EXPECT_TRUE(mHandler->sendEventRequestDone(VOSKRES_SUCCESS, "2", TECH_ANDROIDAUTO_WIRED));
+    EXPECT_EQ(std::get<1>(onlyAnswer()), static_cast<int>(VOSKRES_FAIL));
+}
+
+TEST_F(QlmProcedureCompletionTest, AReconnectorRequestServingAnApplicationIsCompletedForTheReconnector)
+{
+    push(new QlmReqClient("1", TECH_CARPLAY_WIRED, APPREQ_TECHNOLOGY_START));
+    push(new QlmReqReconnector(REC_REQ_START_FROM_APP, "1", TECH_CARPLAY_WIRED, false, 3), true);
+
+    EXPECT_TRUE(mHandler->sendEventRequestDone(VOSKRES_FAIL));
+
+    EXPECT_TRUE(mCommunicator.events(QLM_COMM_MSG_REQUEST_DONE_TO_APP).empty());
+    ASSERT_EQ(mPolicy.events(REC_MSG_REQUEST_DONE_TO_RECONNECTOR).size(), 1u);
+    auto* done = static_cast<EventRequestDoneToReconnector*>(mPolicy.events(REC_MSG_REQUEST_DONE_TO_RECONNECTOR)[0]);
+    int request = REC_REQ_MAX;
+    int result = 0;
+    std::string deviceId;
+    int technology = TECH_MAX;
+    done->getRequestDoneToReconnector(request, result, deviceId, technology);
+    EXPECT_EQ(request, static_cast<int>(REC_REQ_START_FROM_APP));
+    EXPECT_EQ(result, static_cast<int>(VOSKRES_FAIL));
+    EXPECT_EQ(done->getSequence(), 3u);
+    const std::vector<PendingRequest> left{{REQ_TYPE_CLIENT, APPREQ_TECHNOLOGY_START, "1"}};
+    EXPECT_EQ(tarq::test::pendingRequests(*mProcedure), left);
+}
+
+TEST_F(QlmProcedureCompletionTest, AControllerRequestIsCompletedWithoutAnEvent)
+{
+    push(new QlmReqController("2", TECH_ANDROIDAUTO_WIRED, CON_REQ_STOP));
+
+    EXPECT_TRUE(mHandler->sendEventRequestDone(VOSKRES_SUCCESS, "2", TECH_ANDROIDAUTO_WIRED));
+
+    EXPECT_TRUE(mCommunicator.events(QLM_COMM_MSG_REQUEST_DONE_TO_APP).empty());
+    EXPECT_TRUE(mPolicy.events(REC_MSG_REQUEST_DONE_TO_RECONNECTOR).empty());
+    EXPECT_TRUE(tarq::test::pendingRequests(*mProcedure).empty());
+}
+
+TEST_F(QlmProcedureCompletionTest, OngoingMarksAreClearedOnlyForTheCompletedRequest)
+{
+    push(new QlmReqClient("1", TECH_CARPLAY_WIRED, APPREQ_TECHNOLOGY_START));
+
+    EXPECT_TRUE(mHandler->sendEventRequestDone(VOSKRES_FAIL, "1", TECH_CARPLAY_WIRED));
+
+    EXPECT_EQ(tarq::test::knownState("1", TECH_CARPLAY_WIRED) & kConnecting, 0);
+    EXPECT_EQ(tarq::test::knownState("2", TECH_ANDROIDAUTO_WIRED) & kConnecting, kConnecting);
+}
+
+TEST_F(QlmProcedureCompletionTest, NothingPendingCompletesNothing)
+{
+    EXPECT_FALSE(mHandler->sendEventRequestDone(VOSKRES_SUCCESS, "1", TECH_CARPLAY_WIRED));
+    EXPECT_TRUE(mCommunicator.events(QLM_COMM_MSG_REQUEST_DONE_TO_APP).empty());
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(QlmProcedureCompletionTest, ACoreReportTakesOnlyItsOwnDevicesHandlerRequest)
+{
+    QlmHandlerList list;
+    list.addAppReqList(APPREQ_DISCONN_LASTCONNECTED_OFF, "1", "", TECH_CARPLAY_WIRED, TECH_MAX, false);
+    list.addAppReqList(APPREQ_DISCONN_LASTCONNECTED_OFF, "2", "", TECH_ANDROIDAUTO_WIRED, TECH_MAX, false);
+
+    mProcedure->handleCoreInfo(COREINFO_ACTION_COMPLETE, VOSK_REQ_SESSION_DISCONNECT, VOSKRES_TIMEOUT, "1",
+                               TECH_CARPLAY_WIRED, "", "", false);
+
+    EXPECT_EQ(list.checkAppReqList("1"), APPREQ_MAX);
+    EXPECT_EQ(list.checkAppReqList("2"), APPREQ_DISCONN_LASTCONNECTED_OFF);
+}
+
+TEST_F(QlmProcedureCompletionTest, ACoreReportMarksTheRequestItAnswers)
+{
+    push(new QlmReqClient("1", TECH_CARPLAY_WIRED, APPREQ_TECHNOLOGY_STOP));
+
+    mProcedure->handleCoreInfo(COREINFO_ACTION_COMPLETE, VOSK_REQ_SESSION_DISCONNECT, VOSKRES_TIMEOUT, "1",
+                               TECH_CARPLAY_WIRED, "", "", false);
+
+    // Completed by the core-engine handler, or else here: with the marked result.
+    if (tarq::test::appAnswers(mCommunicator).empty()) {
+        EXPECT_TRUE(mHandler->sendEventRequestDone(VOSKRES_SUCCESS, "1", TECH_CARPLAY_WIRED));
+    }
+    EXPECT_EQ(std::get<1>(onlyAnswer()), static_cast<int>(VOSKRES_TIMEOUT));
+}
+
+} // namespace

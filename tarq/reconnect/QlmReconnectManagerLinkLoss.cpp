@@ -1,0 +1,265 @@
+// The Bluetooth link-loss passes and the wireless retries of the reconnect manager.
+#include <string>
+
+#include "common/DeviceText.h"
+#include "tarq/devices/lists/QlmKnownDeviceList.h"
+#include "tarq/handlers/permission/QlmPermission.h"
+#include "tarq/reconnect/QlmReconnectManager.h"
+#include "tarq/reconnect/QlmReconnector.h"
+#include "tarq/reconnect/QlmReconnectorFactory.h"
+
+namespace {
+
+constexpr const char* kErr = "@@@ ERR. ";
+constexpr const char* kWarn = "@@@ WARN. ";
+constexpr uint8_t kLinkLossReason = 2;
+
+} // namespace
+
+bool QlmReconnectManager::initializeBTLinkLossList_l()
+{
+    std::lock_guard<std::mutex> lock(QlmUtil::mMutexForKnownDeviceList);
+    mBTLinkLossList.clear();
+    for (const DEVICE& device : mKnownDeviceList->mDevices) {
+        const std::string id = getAttributeText(device, ATTR_UNIQUE_ID);
+        if (!id.empty() && (device.mDisconnectReason[TECH_HFP] == kLinkLossReason ||
+                            device.mDisconnectReason[TECH_A2DP_AVRCP] == kLinkLossReason)) {
+            vosk::log(&QLM_RECONNECT_MANAGER, DLT_LOG_INFO, tag(__func__), "mBTLinkLossList.push_back() deviceId:", id);
+            mBTLinkLossList.push_back({id, 0});
+        }
+    }
+    if (mBTLinkLossList.empty()) {
+        vosk::log(&QLM_RECONNECT_MANAGER, DLT_LOG_WARN, tag(__func__), kWarn, "mBTLinkLossList is empty!");
+        return false;
+    }
+    return true;
+}
+
+bool QlmReconnectManager::checkNewLinkLoss_l()
+{
+    std::lock_guard<std::mutex> lock(QlmUtil::mMutexForKnownDeviceList);
+    bool added = false;
+    for (const DEVICE& device : mKnownDeviceList->mDevices) {
+        const std::string id = getAttributeText(device, ATTR_UNIQUE_ID);
+        if (id.empty() || (device.mDisconnectReason[TECH_HFP] != kLinkLossReason &&
+                           device.mDisconnectReason[TECH_A2DP_AVRCP] != kLinkLossReason)) {
+            continue;
+        }
+        bool listed = false;
+        for (const BT_LINKLOSS_DEV& entry : mBTLinkLossList) {
+            listed = listed || entry.mDeviceId == id;
+        }
+        if (listed) {
+            vosk::log(&QLM_RECONNECT_MANAGER, DLT_LOG_INFO, tag(__func__), "Known's linkloss device(id:", id, ")",
+                      " is already in mBTLinkLossList");
+        } else {
+            vosk::log(&QLM_RECONNECT_MANAGER, DLT_LOG_INFO, tag(__func__), "Known's linkloss device(id:", id, ")",
+                      " is new one!");
+            mBTLinkLossList.push_back({id, 0});
+            added = true;
+        }
+    }
+    return added;
+}
+
+void QlmReconnectManager::incReconnectTryCountOnBtLinkLoss_l()
+{
+    for (BT_LINKLOSS_DEV& entry : mBTLinkLossList) {
+        ++entry.mTryCount;
+        vosk::log(&QLM_RECONNECT_MANAGER, DLT_LOG_INFO, tag(__func__), "it.mDeviceId:", entry.mDeviceId,
+                  ", it.mTryCount:", entry.mTryCount);
+    }
+}
+
+bool QlmReconnectManager::checkReconnectTryCountAndEmptyOnBtLinkLoss_l()
+{
+    std::lock_guard<std::mutex> lock(QlmUtil::mMutexForKnownDeviceList);
+    vosk::log(&QLM_RECONNECT_MANAGER, DLT_LOG_INFO, tag(__func__), "[Before] mBTLinkLossList.size():",
+              mBTLinkLossList.size());
+    if (mBTLinkLossList.empty()) {
+        vosk::log(&QLM_RECONNECT_MANAGER, DLT_LOG_INFO, tag(__func__), "mBTLinkLossList is empty! Return!");
+        return true;
+    }
+    for (auto it = mBTLinkLossList.begin(); it != mBTLinkLossList.end();) {
+        vosk::log(&QLM_RECONNECT_MANAGER, DLT_LOG_INFO, tag(__func__), "(*it).mDeviceId:", it->mDeviceId,
+                  ", (*it).mTryCount:", it->mTryCount);
+        if (!mKnownDeviceList->findDevice(it->mDeviceId)) {
+            vosk::log(&QLM_RECONNECT_MANAGER, DLT_LOG_ERROR, tag(__func__), kErr,
+                      "findDevice() failed! Remove this from mBTLinkLossList!");
+            it = mBTLinkLossList.erase(it);
+        } else if (it->mTryCount >= static_cast<int>(RECONNECT_TRY_CNT)) {
+            vosk::log(&QLM_RECONNECT_MANAGER, DLT_LOG_INFO, tag(__func__), "((*it).mTryCount >= RECONNECT_TRY_CNT) is true!",
+                      " Remove this from mBTLinkLossList!");
+            mKnownDeviceList->overwriteDisconnectReason(it->mDeviceId, TECH_HFP, 0, nullptr);
+            mKnownDeviceList->overwriteDisconnectReason(it->mDeviceId, TECH_A2DP_AVRCP, 0, nullptr);
+            it = mBTLinkLossList.erase(it);
+        } else {
+            ++it;
+        }
+    }
+    vosk::log(&QLM_RECONNECT_MANAGER, DLT_LOG_INFO, tag(__func__), "[After] mBTLinkLossList.size():",
+              mBTLinkLossList.size());
+    return mBTLinkLossList.empty();
+}
+
+void QlmReconnectManager::resetDisconnectReason_l()
+{
+    std::lock_guard<std::mutex> lock(QlmUtil::mMutexForKnownDeviceList);
+    for (const BT_LINKLOSS_DEV& entry : mBTLinkLossList) {
+        if (!mKnownDeviceList->findDevice(entry.mDeviceId)) {
+            vosk::log(&QLM_RECONNECT_MANAGER, DLT_LOG_ERROR, tag(__func__), kErr, "findDevice() failed!");
+            continue;
+        }
+        mKnownDeviceList->overwriteDisconnectReason(entry.mDeviceId, TECH_HFP, 0, nullptr);
+        mKnownDeviceList->overwriteDisconnectReason(entry.mDeviceId, TECH_A2DP_AVRCP, 0, nullptr);
+    }
+}
+
+bool QlmReconnectManager::startReconnectBtLinkloss_l(std::string _deviceId)
+{
+    vosk::log(&QLM_RECONNECT_MANAGER, DLT_LOG_INFO, tag(__func__), "_deviceId:", _deviceId);
+    QlmReconnector* reconnector = QlmReconnectorFactory::create(ReconnectorKind::Bluetooth, mCurrentMsg);
+    if (reconnector == nullptr || !setReconnector_l(reconnector)) {
+        vosk::log(&QLM_RECONNECT_MANAGER, DLT_LOG_ERROR, tag(__func__), kErr, "setReconnector_l() failed! Return!");
+        return true;
+    }
+    return !mReconnector->executeLinkLoss(_deviceId);
+}
+
+bool QlmReconnectManager::prepareOnBtLinkloss_l()
+{
+    if (getReconnectInfo(RECINFO_ITER_COUNT) == 0) {
+        return initializeBTLinkLossList_l();
+    }
+    if (getReconnectInfo(RECINFO_SUSPENDED) != 0) {
+        setReconnectInfo_l(mReconnectInfo, RECINFO_SUSPENDED, 0);
+        return initializeBTLinkLossList_l();
+    }
+    if (!checkNewLinkLoss_l()) {
+        vosk::log(&QLM_RECONNECT_MANAGER, DLT_LOG_WARN, tag(__func__), kWarn, "checkNewLinkLoss_l() is false.");
+    }
+    if (checkReconnectTryCountAndEmptyOnBtLinkLoss_l()) {
+        vosk::log(&QLM_RECONNECT_MANAGER, DLT_LOG_WARN, tag(__func__), kWarn,
+                  "checkReconnectTryCountAndEmptyOnBtLinkLoss_l() is true");
+        return false;
+    }
+    return true;
+}
+
+void QlmReconnectManager::reconnectLoopOnBtLinkloss_l()
+{
+    vosk::log(&QLM_RECONNECT_MANAGER, DLT_LOG_INFO, tag(__func__));
+    if (!prepareOnBtLinkloss_l()) {
+        vosk::log(&QLM_RECONNECT_MANAGER, DLT_LOG_ERROR, tag(__func__), kErr,
+                  "prepareOnBtLinkloss_l() failed! Finish reconnect!");
+        sendReconnectDone_l(true, false);
+        return;
+    }
+    incReconnectTryCount_l();
+    incReconnectTryCountOnBtLinkLoss_l();
+    for (auto it = mBTLinkLossList.begin(); it != mBTLinkLossList.end();) {
+        const std::string id = it->mDeviceId;
+        if (!isDeviceKnown(id)) {
+            vosk::log(&QLM_RECONNECT_MANAGER, DLT_LOG_ERROR, tag(__func__), kErr, "findDevice() failed! deviceId:", id);
+            it = mBTLinkLossList.erase(it);
+            continue;
+        }
+        vosk::log(&QLM_RECONNECT_MANAGER, DLT_LOG_INFO, tag(__func__), "Start to try reconnect for deviceId:", id);
+        if (mUtil.checkReconnectStopConditionBase(true)) {
+            break;
+        }
+        const bool failed = startReconnectBtLinkloss_l(id);
+        if (mUtil.checkReconnectStopConditionBase(true)) {
+            break;
+        }
+        if (isMaxTelephonyAndA2DPConnected_l()) {
+            vosk::log(&QLM_RECONNECT_MANAGER, DLT_LOG_INFO, tag(__func__), "isMaxTelephonyAndA2DPConnected_l() is true.");
+            resetDisconnectReason_l();
+            sendReconnectDone_l(true, true);
+            return;
+        }
+        if (!failed) {
+            vosk::log(&QLM_RECONNECT_MANAGER, DLT_LOG_INFO, tag(__func__),
+                      "startReconnectBtLinkloss_l() succeeded. Remove this. deviceId:", id);
+            it = mBTLinkLossList.erase(it);
+        } else {
+            ++it;
+        }
+    }
+    if (checkNewLinkLoss_l()) {
+        vosk::log(&QLM_RECONNECT_MANAGER, DLT_LOG_INFO, tag(__func__), "New Link Loss Detected.");
+        sendReconnectDone_l(false, true);
+        return;
+    }
+    sendReconnectDone_l(checkReconnectTryCountAndEmptyOnBtLinkLoss_l(), true);
+}
+
+bool QlmReconnectManager::prepareOnWirelessRetry_l(const QlmReconnectInfo& _info)
+{
+    mMaxReconnectTryCount = (_info.mAction == RECACT_START_WL_CONN_FAILED) ? kWirelessRetriesOnConnectFailed
+                                                                           : kWirelessRetriesOnDisconnect;
+    if (getReconnectInfo(RECINFO_ITER_COUNT) > static_cast<unsigned int>(mMaxReconnectTryCount)) {
+        vosk::log(&QLM_RECONNECT_MANAGER, DLT_LOG_ERROR, tag(__func__), kErr,
+                  "(itCount > mMaxReconnectTryCount) is true! Return!");
+        return false;
+    }
+    if (getReconnectInfo(RECINFO_SUSPENDED) != 0) {
+        setReconnectInfo_l(mReconnectInfo, RECINFO_SUSPENDED, 0);
+    }
+    return true;
+}
+
+void QlmReconnectManager::reconnectLoopOnWirelessRetry_l(const QlmReconnectInfo& _info)
+{
+    vosk::log(&QLM_RECONNECT_MANAGER, DLT_LOG_INFO, tag(__func__));
+    if (!prepareOnWirelessRetry_l(_info)) {
+        vosk::log(&QLM_RECONNECT_MANAGER, DLT_LOG_ERROR, tag(__func__), kErr,
+                  "prepareOnWirelessRetry_l() failed! Finish reconnect!");
+        sendReconnectDone_l(true, false);
+        return;
+    }
+    if (getReconnectInfo(RECINFO_ITER_COUNT) != 0) {
+        vosk::log(&QLM_RECONNECT_MANAGER, DLT_LOG_INFO, tag(__func__), "Enter sleep for rest before next try!");
+        armWait_l(&mCondOnWirelessRetryRest);
+        // A suspend that came before the rest began is seen by the checks right below.
+        if (!checkReconnectSuspend_l() && !waitOn_l(&mCondOnWirelessRetryRest, kWirelessRetryRestSec)) {
+            vosk::log(&QLM_RECONNECT_MANAGER, DLT_LOG_INFO, tag(__func__), "Reconnect try rest time passed! Go on ~");
+        }
+    }
+    if (!checkReconnectEnable_l()) {
+        vosk::log(&QLM_RECONNECT_MANAGER, DLT_LOG_WARN, tag(__func__), kWarn,
+                  "checkReconnectEnable_l() is false! Finish reconnect!");
+        sendReconnectDone_l(true, false);
+        return;
+    }
+    if (checkReconnectSuspend_l()) {
+        sendReconnectDone_l(false, false);
+        return;
+    }
+    if (withKnownList([](QlmKnownDeviceList& _list) {
+            return _list.checkPontiloSessionConnectedAlready() || _list.checkPontiloSessionConnecting("");
+        })) {
+        vosk::log(&QLM_RECONNECT_MANAGER, DLT_LOG_INFO, tag(__func__), "Pontilo is connecting or connected! Finish!");
+        sendReconnectDone_l(true, false);
+        return;
+    }
+    if (!QlmPermission::getInstance()->checkReconnectCondition(_info.mTechnology)) {
+        vosk::log(&QLM_RECONNECT_MANAGER, DLT_LOG_INFO, tag(__func__), "Permission Pontilo is false! Finish!");
+        sendReconnectDone_l(true, false);
+        return;
+    }
+    incReconnectTryCount_l();
+    const unsigned int result = startReconnectPontilo_l(_info.mDeviceId, false, _info.mTechnology, false, false);
+    if (result == 0) {
+        sendReconnectDone_l(true, true);
+        return;
+    }
+    sendReconnectDone_l(getReconnectInfo(RECINFO_ITER_COUNT) >= static_cast<unsigned int>(mMaxReconnectTryCount),
+                        false);
+}
+
+void QlmReconnectManager::wakeupLinkLossTryRest()
+{
+    vosk::log(&QLM_RECONNECT_MANAGER, DLT_LOG_INFO, tag(__func__));
+    mUtil.wakeup(&mCondOnWirelessRetryRest, &mMutexForWait, &markOf(&mCondOnWirelessRetryRest));
+}

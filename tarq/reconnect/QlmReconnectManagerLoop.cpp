@@ -1,0 +1,505 @@
+// The pass over the known devices and the attempts that every loop of the manager shares.
+#include <cstdlib>
+#include <string>
+
+#include "common/DeviceText.h"
+#include "tarq/devices/lists/QlmKnownDeviceList.h"
+#include "tarq/handlers/permission/QlmPermission.h"
+#include "tarq/policy/QlmController.h"
+#include "tarq/reconnect/QlmReconnectManager.h"
+#include "tarq/reconnect/QlmReconnector.h"
+#include "tarq/reconnect/QlmReconnectorFactory.h"
+
+namespace {
+
+constexpr const char* kErr = "@@@ ERR. ";
+constexpr const char* kWarn = "@@@ WARN. ";
+
+// How a walk over the reconnect list ended.
+enum class WalkEnd { Completed, Halted, FirstStop, SecondStop, PresetDone, Suspended };
+
+} // namespace
+
+bool QlmReconnectManager::isDeviceKnown(const std::string& _deviceId)
+{
+    return withKnownList([&](QlmKnownDeviceList& _list) { return _list.findDevice(_deviceId); });
+}
+
+bool QlmReconnectManager::isTechInState(const std::string& _deviceId, TECHNOLOGY_e _technology, uint8_t _bits)
+{
+    return withKnownList(
+        [&](QlmKnownDeviceList& _list) { return _list.isTechInDevIDStatusOn(_deviceId, _technology, _bits); });
+}
+
+bool QlmReconnectManager::initializeReconnList_l()
+{
+    std::lock_guard<std::mutex> lock(QlmUtil::mMutexForKnownDeviceList);
+    vosk::log(&QLM_RECONNECT_MANAGER, DLT_LOG_INFO, tag(__func__), "mKnownDeviceList->mDevices.size():",
+              mKnownDeviceList->mDevices.size());
+    mDevicesReconnList.clear();
+    const unsigned int lastTriedPosition = getReconnectInfo(RECINFO_LAST_TRIED_POSITION);
+    for (const DEVICE& device : mKnownDeviceList->mDevices) {
+        const std::string deviceId = getAttributeText(device, ATTR_UNIQUE_ID);
+        if (!deviceId.empty()) {
+            vosk::log(&QLM_RECONNECT_MANAGER, DLT_LOG_INFO, tag(__func__), "mDevicesReconnList.push_back() deviceId:",
+                      deviceId);
+            mDevicesReconnList.push_back(deviceId);
+        }
+    }
+    if (mDevicesReconnList.empty()) {
+        vosk::log(&QLM_RECONNECT_MANAGER, DLT_LOG_WARN, tag(__func__), kWarn, "mDevicesReconnList is empty! Return!");
+        return false;
+    }
+    if (mDevicesReconnList.size() <= lastTriedPosition) {
+        vosk::log(&QLM_RECONNECT_MANAGER, DLT_LOG_WARN, tag(__func__), kWarn,
+                  "(mDevicesReconnList.size() <= lastTriedPosition) is true!", " mDevicesReconnList.size():",
+                  mDevicesReconnList.size(), ", lastTriedPosition:", lastTriedPosition);
+        if (getReconnectInfo(RECINFO_ITER_COUNT) == RECONNECT_TRY_CNT) {
+            vosk::log(&QLM_RECONNECT_MANAGER, DLT_LOG_ERROR, tag(__func__), kErr,
+                      "There is no slot for iteration! Return!");
+            return false;
+        }
+        setReconnectInfo_l(mReconnectInfo, RECINFO_LAST_TRIED_POSITION, 0);
+    }
+    return true;
+}
+
+bool QlmReconnectManager::prepare_l()
+{
+    setReconnectInfo_l(mReconnectInfo, RECINFO_ACTION, RECACT_START);
+    const unsigned int itCount = getReconnectInfo(RECINFO_ITER_COUNT);
+    if (itCount > RECONNECT_TRY_CNT) {
+        vosk::log(&QLM_RECONNECT_MANAGER, DLT_LOG_ERROR, tag(__func__), kErr,
+                  "(itCount > RECONNECT_TRY_CNT) is true! Return!");
+        return false;
+    }
+    if (itCount != 0) {
+        if (getReconnectInfo(RECINFO_SUSPENDED) == 0) {
+            setReconnectInfo_l(mReconnectInfo, RECINFO_LAST_TRIED_POSITION, 0);
+            return true;
+        }
+        setReconnectInfo_l(mReconnectInfo, RECINFO_SUSPENDED, 0);
+    }
+    return initializeReconnList_l();
+}
+
+void QlmReconnectManager::incReconnectTryCount_l()
+{
+    const unsigned int itCount = getReconnectInfo(RECINFO_ITER_COUNT);
+    setReconnectInfo_l(mReconnectInfo, RECINFO_ITER_COUNT, itCount + 1);
+}
+
+void QlmReconnectManager::reconnectLoop_l()
+{
+    vosk::log(&QLM_RECONNECT_MANAGER, DLT_LOG_INFO, tag(__func__));
+    if (!prepare_l()) {
+        vosk::log(&QLM_RECONNECT_MANAGER, DLT_LOG_ERROR, tag(__func__), kErr, "prepare_l() failed! Finish reconnect!");
+        sendReconnectDone_l(true, false);
+        return;
+    }
+    incReconnectTryCount_l();
+    const unsigned int start = getReconnectInfo(RECINFO_LAST_TRIED_POSITION) + 1;
+    setReconnectInfo_l(mReconnectInfo, RECINFO_LAST_TRIED_POSITION, start);
+    if (mDevicesReconnList.size() < start) {
+        vosk::log(&QLM_RECONNECT_MANAGER, DLT_LOG_ERROR, tag(__func__), kErr,
+                  "(position > mDevicesReconnList.size()) is true!", " Something wrong happened! Return!");
+        // Ends the reconnection in order: as a failed preparation does.
+        sendReconnectDone_l(true, false);
+        return;
+    }
+    vosk::log(&QLM_RECONNECT_MANAGER, DLT_LOG_INFO, tag(__func__), "Start position : ", start);
+
+    bool lastFailed = true;
+    bool presetUsed = false;
+    WalkEnd end = WalkEnd::Completed;
+    const auto halted = [this]() {
+        if (!mUtil.checkReconnectStopConditionBase(false)) {
+            return false;
+        }
+        vosk::log(&QLM_RECONNECT_MANAGER, DLT_LOG_INFO, tag("reconnectLoop_l"), "halt the Reconnection Loop.");
+        return true;
+    };
+    unsigned int position = 0;
+    for (const std::string& entry : mDevicesReconnList) {
+        ++position;
+        if (position < start) {
+            continue;
+        }
+        TECHNOLOGY_e attempted = TECH_MAX;
+        setReconnectInfo_l(mReconnectInfo, RECINFO_LAST_TRIED_POSITION, position);
+        std::string id = entry;
+        const unsigned int presetId = getReconnectInfo(RECINFO_PRESET_DEVICE_ID);
+        if (presetId != 0) {
+            id = std::to_string(presetId);
+            presetUsed = true;
+        } else if (id.empty()) {
+            lastFailed = true;
+            continue;
+        }
+        vosk::log(&QLM_RECONNECT_MANAGER, DLT_LOG_INFO, tag(__func__), "DeviceId to try reconnect : ", id);
+        if (!isDeviceKnown(id)) {
+            vosk::log(&QLM_RECONNECT_MANAGER, DLT_LOG_WARN, tag(__func__), kWarn, "findDevice() false");
+            lastFailed = true;
+            continue;
+        }
+        if (halted()) {
+            lastFailed = true;
+            end = WalkEnd::Halted;
+            break;
+        }
+        if (checkDeviceConnected_l(id)) {
+            vosk::log(&QLM_RECONNECT_MANAGER, DLT_LOG_DEBUG, tag(__func__), "checkDeviceConnected_l true.");
+            const bool visitAgain =
+                getReconnectInfo(RECINFO_ITER_COUNT) == 2 && withKnownList([&](QlmKnownDeviceList& _list) {
+                    return _list.getConnectedCountOnTechnology(TECH_A2DP_AVRCP) == 0 ||
+                           !_list.checkPontiloInActiveSession(id);
+                });
+            if (!visitAgain) {
+                vosk::log(&QLM_RECONNECT_MANAGER, DLT_LOG_DEBUG, tag(__func__),
+                          "check for (m==2), A2DP, Pontilo is false! check for next device! call.. continue.");
+                lastFailed = true;
+                continue;
+            }
+        }
+        bool needBluetooth = true;
+        if (checkPontiloReconnectionCondition_l(id, attempted)) {
+            vosk::log(&QLM_RECONNECT_MANAGER, DLT_LOG_DEBUG, tag(__func__),
+                      "checkPontiloReconnectionCondition_l() is true. Go on start Reconnect Pon-Tilo ~");
+            vosk::log(&QLM_RECONNECT_MANAGER, DLT_LOG_INFO, tag(__func__), "attemptedTechnology:",
+                      static_cast<int>(attempted), getTechnologyName(attempted));
+            lastFailed = startReconnectPontilo_l(id, false, attempted, false, false) != 0;
+            needBluetooth = checkNeedToReconnectBtAfterTryPontilo_l(id, attempted, lastFailed);
+            if (needBluetooth) {
+                vosk::log(&QLM_RECONNECT_MANAGER, DLT_LOG_DEBUG, tag(__func__),
+                          "checkNeedToReconnectBtAfterTryPontilo_l() is true");
+            }
+        } else {
+            vosk::log(&QLM_RECONNECT_MANAGER, DLT_LOG_INFO, tag(__func__), "checkPontiloReconnectionCondition_l() is false!");
+            lastFailed = true;
+        }
+        if (halted()) {
+            end = WalkEnd::Halted;
+            break;
+        }
+        if (needBluetooth) {
+            vosk::log(&QLM_RECONNECT_MANAGER, DLT_LOG_INFO, tag(__func__),
+                      "needToStartReconnectBT is true. Go to start Reconnect BT ~");
+            std::string mac;
+            if (withKnownList([&](QlmKnownDeviceList& _list) { return _list.findMacBTWithDeviceId(id, mac); })) {
+                lastFailed = startReconnectBT_l(id, TECH_MAX, false,
+                                                static_cast<int>(getReconnectInfo(RECINFO_ITER_COUNT)), false,
+                                                true) != 0;
+                if (lastFailed) {
+                    vosk::log(&QLM_RECONNECT_MANAGER, DLT_LOG_ERROR, tag(__func__), kErr, "startReconnectBT_l() failed!");
+                }
+            } else {
+                vosk::log(&QLM_RECONNECT_MANAGER, DLT_LOG_ERROR, tag(__func__), kErr, "findMacBTWithDeviceId() false!");
+            }
+        }
+        if (halted()) {
+            end = WalkEnd::Halted;
+            break;
+        }
+        if (checkReconnectStopCondition1st_l()) {
+            vosk::log(&QLM_RECONNECT_MANAGER, DLT_LOG_INFO, tag(__func__), "checkReconnectStopCondition1st_l() is true.",
+                      " Break loop with setting meetReconnectStopCondition");
+            end = WalkEnd::FirstStop;
+            break;
+        }
+        if (checkReconnectStopCondition2nd_l(position)) {
+            vosk::log(&QLM_RECONNECT_MANAGER, DLT_LOG_INFO, tag(__func__), "checkReconnectStopCondition2nd_l() is true.",
+                      " Break loop without setting meetReconnectStopCondition2nd");
+            end = WalkEnd::SecondStop;
+            break;
+        }
+        if (presetUsed) {
+            end = WalkEnd::PresetDone;
+            break;
+        }
+        if (mUtil.checkReconnectStopConditionBase(true)) {
+            end = WalkEnd::Suspended;
+            break;
+        }
+    }
+
+    const auto countCheck = [this]() {
+        if (getReconnectInfo(RECINFO_ITER_COUNT) > 2) {
+            vosk::log(&QLM_RECONNECT_MANAGER, DLT_LOG_INFO, tag("reconnectLoop_l"),
+                      "mReconnectTryCount reached to RECONNECT_TRY_CNT. (", RECONNECT_TRY_CNT, ")");
+            return true;
+        }
+        return false;
+    };
+    bool meetReconnectStopCondition = false;
+    bool firstRoundFlags = false;
+    switch (end) {
+    case WalkEnd::Completed:
+    case WalkEnd::SecondStop:
+        meetReconnectStopCondition = countCheck();
+        firstRoundFlags = true;
+        break;
+    case WalkEnd::FirstStop:
+        meetReconnectStopCondition = true;
+        firstRoundFlags = true;
+        break;
+    case WalkEnd::PresetDone:
+        meetReconnectStopCondition = countCheck();
+        break;
+    case WalkEnd::Halted:
+        meetReconnectStopCondition = presetUsed && countCheck();
+        break;
+    case WalkEnd::Suspended:
+        break;
+    }
+    if (firstRoundFlags && getReconnectInfo(RECINFO_ITER_COUNT) == 1) {
+        // Takes the known-list mutex itself.
+        mKnownDeviceList->setSkipPontiloOnFirstRound(true);
+    }
+    const bool result = presetUsed ? !lastFailed : true;
+    sendReconnectDone_l(meetReconnectStopCondition, result);
+}
+
+bool QlmReconnectManager::checkPontiloReconnectionCondition_l(std::string _deviceId, TECHNOLOGY_e& _technology)
+{
+    const char* method = __func__;
+    const auto refuse = [&](const char* _line) {
+        vosk::log(&QLM_RECONNECT_MANAGER, DLT_LOG_WARN, tag(method), kWarn, _line);
+        return false;
+    };
+    if (withKnownList([](QlmKnownDeviceList& _list) { return _list.checkPontiloSessionConnectedAlready(); })) {
+        return refuse("checkPontiloSessionConnectedAlready true!");
+    }
+    if (withKnownList([](QlmKnownDeviceList& _list) { return _list.checkPontiloSessionConnecting(""); })) {
+        return refuse("checkPontiloSessionConnecting true!");
+    }
+    TECHNOLOGY_e lastConnected = TECH_MAX;
+    if (withKnownList([&](QlmKnownDeviceList& _list) {
+            return _list.checkPontiloIsLastConnectedAndSupported(_deviceId, lastConnected);
+        }) == 0) {
+        return refuse("checkPontiloIsLastConnectedAndSupported false!");
+    }
+    _technology = lastConnected;
+    vosk::log(&QLM_RECONNECT_MANAGER, DLT_LOG_INFO, tag(method), "Extracted _lastConnectedTechnology:",
+              static_cast<int>(_technology), getTechnologyName(_technology));
+    if (mUtilDevice.isTechnologyCLWL(_technology)) {
+        return refuse("Not supported CLWL on ReonnectLoop, return false!");
+    }
+    if (!QlmController::getInstance()->IsPossibleToConnectWithTechnology(_technology)) {
+        return refuse("IsPossibleToConnectWithTechnology() is false!");
+    }
+    if (!withKnownList([&](QlmKnownDeviceList& _list) {
+            return _list.checkAvailableWithMaxTelephonySlot(_deviceId, _technology, false);
+        })) {
+        return refuse("checkAvailableWithMaxTelephonySlot() is false!");
+    }
+    if (mUtilDevice.isTechMutuallyExclusiveWithHFP(_technology) &&
+        isTechInState(_deviceId, TECH_HFP, SESSION_STATE_CONNECTED)) {
+        return refuse("HFP Connected && Technology to try reconnect is mutually exclusive with HFP. Return false!");
+    }
+    if (!isTechnologyAvailable_l(_deviceId, _technology)) {
+        return refuse("isTechnologyAvailable_l() false. return ~");
+    }
+    if (getReconnectInfo(RECINFO_ITER_COUNT) == 1 &&
+        withKnownList([&](QlmKnownDeviceList& _list) { return _list.checkSkipPontiloOnFirstRound(_deviceId); })) {
+        vosk::log(&QLM_RECONNECT_MANAGER, DLT_LOG_INFO, tag(method),
+                  "checkSkipPontiloOnFirstRound == true. Skip reconnect this device for this round");
+        return false;
+    }
+    if (!QlmPermission::getInstance()->checkReconnectCondition(_technology)) {
+        return false;
+    }
+    vosk::log(&QLM_RECONNECT_MANAGER, DLT_LOG_INFO, tag(method), "Technology to try reconnect : ",
+              static_cast<int>(_technology));
+    return true;
+}
+
+bool QlmReconnectManager::isTechnologyAvailable_l(std::string _deviceId, TECHNOLOGY_e _technology)
+{
+    const auto usable = [&](TECHNOLOGY_e _candidate) {
+        return _candidate != TECH_MAX && isTechInState(_deviceId, _candidate, SESSION_STATE_SUPPORTED) &&
+               !isTechInState(_deviceId, _candidate, SESSION_STATE_TEMP_NOT_AVAILABLE);
+    };
+    if (usable(_technology)) {
+        return true;
+    }
+    TECHNOLOGY_e pair = TECH_MAX;
+    mUtilDevice.getPairWireTech(_technology, pair);
+    return usable(pair);
+}
+
+bool QlmReconnectManager::checkNeedToReconnectBtAfterTryPontilo_l(std::string _deviceId,
+                                                                  TECHNOLOGY_e _attemptedTechnology,
+                                                                  bool _resultOfPontilo)
+{
+    if (mUtilDevice.isTechMutuallyExclusiveWithHFP(_attemptedTechnology) &&
+        isTechInState(_deviceId, _attemptedTechnology, SESSION_STATE_SUPPORTED)) {
+        return false;
+    }
+    return !isTechInState(_deviceId, TECH_HFP, SESSION_STATE_CONNECTED) && !_resultOfPontilo &&
+           _attemptedTechnology != TECH_ANDROIDAUTO_WIRELESS;
+}
+
+bool QlmReconnectManager::checkDeviceConnected_l(std::string _deviceId)
+{
+    return withKnownList([&](QlmKnownDeviceList& _list) {
+        if (!_list.findDevice(_deviceId)) {
+            vosk::log(&QLM_RECONNECT_MANAGER, DLT_LOG_ERROR, tag("checkDeviceConnected_l"), kErr, "findDevice false");
+            return false;
+        }
+        return _list.checkPontiloInActiveSession(_deviceId) ||
+               _list.isTechInDevIDStatusOn(_deviceId, TECH_HFP, SESSION_STATE_CONNECTED) ||
+               _list.isTechInDevIDStatusOn(_deviceId, TECH_A2DP_AVRCP, SESSION_STATE_CONNECTED);
+    });
+}
+
+bool QlmReconnectManager::isMaxTelephonyAndA2DPConnected_l()
+{
+    return withKnownList([](QlmKnownDeviceList& _list) { return _list.checkMaxTelephonyAndA2DPConnected_l(); });
+}
+
+bool QlmReconnectManager::checkReconnectStopCondition1st_l()
+{
+    if (isMaxTelephonyAndA2DPConnected_l() &&
+        withKnownList([](QlmKnownDeviceList& _list) { return _list.checkPontiloSessionConnectedAlready(); })) {
+        vosk::log(&QLM_RECONNECT_MANAGER, DLT_LOG_INFO, tag(__func__),
+                  "isMaxTelephonyAndA2DPConnected_l() is true and Pon-tilo session connected already. Return true ~");
+        return true;
+    }
+    return false;
+}
+
+bool QlmReconnectManager::checkReconnectStopCondition2nd_l(unsigned int _pos)
+{
+    vosk::log(&QLM_RECONNECT_MANAGER, DLT_LOG_INFO, tag(__func__), "_pos:", _pos);
+    const bool met = _pos == 3 && withKnownList([](QlmKnownDeviceList& _list) {
+                         return _list.getConnectedTelephonyDeviceCount() > 1 &&
+                                _list.getConnectedCountOnTechnology(TECH_A2DP_AVRCP) == 0;
+                     });
+    vosk::log(&QLM_RECONNECT_MANAGER, DLT_LOG_INFO, tag(__func__), met ? "condition : OK" : "condition : Not-OK");
+    return met;
+}
+
+bool QlmReconnectManager::isPreviousConnectionDone_l()
+{
+    std::lock_guard<std::mutex> lock(QlmUtil::mMutexForKnownDeviceList);
+    for (const DEVICE& device : mKnownDeviceList->mDevices) {
+        const std::string id = getAttributeText(device, ATTR_UNIQUE_ID);
+        if (id.empty()) {
+            continue;
+        }
+        const char* ongoing = nullptr;
+        for (unsigned tech = TECH_CARPLAY_WIRELESS; tech <= TECH_HICAR_WIRED && ongoing == nullptr; ++tech) {
+            if ((device.mSessionState[tech] & SESSION_STATE_CONNECTING) != 0) {
+                ongoing = "PP is connecting. deviceId:";
+            }
+        }
+        for (unsigned tech = TECH_CARPLAY_WIRELESS; tech <= TECH_HICAR_WIRED && ongoing == nullptr; ++tech) {
+            if ((device.mSessionState[tech] & SESSION_STATE_DISCONNECTING) != 0) {
+                ongoing = "PP is disconnecting. deviceId:";
+            }
+        }
+        const uint8_t busy = SESSION_STATE_CONNECTING | SESSION_STATE_DISCONNECTING;
+        if (ongoing == nullptr && (device.mSessionState[TECH_HFP] & busy) != 0) {
+            ongoing = "HFP is ongoing. deviceId:";
+        }
+        if (ongoing == nullptr && (device.mSessionState[TECH_A2DP_AVRCP] & busy) != 0) {
+            ongoing = "A2DP is ongoing. deviceId:";
+        }
+        if (ongoing != nullptr) {
+            vosk::log(&QLM_RECONNECT_MANAGER, DLT_LOG_INFO, tag(__func__), ongoing, id);
+            return false;
+        }
+    }
+    return true;
+}
+
+bool QlmReconnectManager::setReconnector_l(QlmReconnector* _reconnector)
+{
+    vosk::log(&QLM_RECONNECT_MANAGER, DLT_LOG_INFO, tag(__func__), "_pReconnector:",
+              reinterpret_cast<uintptr_t>(_reconnector));
+    if (_reconnector != nullptr) {
+        if (mReconnector) {
+            vosk::log(&QLM_RECONNECT_MANAGER, DLT_LOG_INFO, tag(__func__),
+                      "mReconnector is not nullptr. Do release this in previous ~");
+            mReconnector.reset();
+        }
+        mReconnector.reset(_reconnector);
+        mReconnector->prepare();
+        mReconnector->setCheckReliabilityOnClientCallback(
+            [this](TECHNOLOGY_e _technology) { return checkReliabilityOnClient_l(_technology); });
+        vosk::log(&QLM_RECONNECT_MANAGER, DLT_LOG_DEBUG, tag(__func__), "mReconnector setting successed ~");
+        return true;
+    }
+    if (!mReconnector) {
+        vosk::log(&QLM_RECONNECT_MANAGER, DLT_LOG_ERROR, tag(__func__), kErr,
+                  "mReconnector is already nullptr! Check again!");
+        return false;
+    }
+    mReconnector.reset();
+    vosk::log(&QLM_RECONNECT_MANAGER, DLT_LOG_DEBUG, tag(__func__), "mReconnector release successed ~");
+    return true;
+}
+
+unsigned int QlmReconnectManager::startReconnectPontilo_l(std::string _deviceId, bool _isAppReq,
+                                                          TECHNOLOGY_e _attemptedTechnology, bool _isOnceTry,
+                                                          bool _isDedicatedTechnology)
+{
+    const char* method = __func__;
+    vosk::log(&QLM_RECONNECT_MANAGER, DLT_LOG_INFO, tag(method), " _deviceId:", _deviceId, ", _isAppReq:", _isAppReq,
+              ", _isOnceTry:", _isOnceTry, ", _attemptedTechnology:", static_cast<int>(_attemptedTechnology),
+              getTechnologyName(_attemptedTechnology), ", _isDedicatedTechnology:", _isDedicatedTechnology);
+    if (!checkReliabilityOnUSB_l()) {
+        vosk::log(&QLM_RECONNECT_MANAGER, DLT_LOG_ERROR, tag(method), kErr,
+                  "checkReliabilityOnUSB_l() is false! Return timeout!");
+        return 2;
+    }
+    if (!checkReliabilityOnClient_l(_attemptedTechnology)) {
+        vosk::log(&QLM_RECONNECT_MANAGER, DLT_LOG_ERROR, tag(method), kErr,
+                  "checkReliabilityOnClient_l() is false! Return timeout!");
+        return 2;
+    }
+    if (mUtil.checkReconnectStopConditionBase(false)) {
+        vosk::log(&QLM_RECONNECT_MANAGER, DLT_LOG_INFO, tag(method), "halt the Reconnection");
+        return 1;
+    }
+    TECHNOLOGY_e ongoingTechnology = TECH_MAX;
+    std::string ongoingId;
+    if (withKnownList([&](QlmKnownDeviceList& _list) {
+            return _list.getInfoForPontiloOnGoing(ongoingTechnology, ongoingId);
+        }) &&
+        ongoingId != _deviceId) {
+        vosk::log(&QLM_RECONNECT_MANAGER, DLT_LOG_WARN, tag(method), kWarn,
+                  "Another Pontilo session is active! Return FAIL!");
+        return 1;
+    }
+    const ReconnectorKind kind = reconnectorKindOf(_attemptedTechnology);
+    if (kind == ReconnectorKind::None) {
+        vosk::log(&QLM_RECONNECT_MANAGER, DLT_LOG_ERROR, tag(method), kErr, "Unexpected last connected technology : ",
+                  static_cast<int>(_attemptedTechnology));
+        return 1;
+    }
+    QlmReconnector* reconnector = QlmReconnectorFactory::create(kind, mCurrentMsg);
+    if (reconnector == nullptr || !setReconnector_l(reconnector)) {
+        vosk::log(&QLM_RECONNECT_MANAGER, DLT_LOG_ERROR, tag(method), kErr, "setReconnector_l() failed! Return!");
+        return 1;
+    }
+    return mReconnector->execute(_deviceId, _attemptedTechnology, _isAppReq, _isDedicatedTechnology) ? 0 : 1;
+}
+
+unsigned int QlmReconnectManager::startReconnectBT_l(std::string _deviceId, TECHNOLOGY_e _technology, bool _dedicated,
+                                                     int _iterCount, bool _reqFromBT, bool _exitTechListOnAnyOneFail)
+{
+    vosk::log(&QLM_RECONNECT_MANAGER, DLT_LOG_INFO, tag(__func__), "_deviceId:", _deviceId, ", _technology:",
+              static_cast<int>(_technology), getTechnologyName(_technology), ", _dedicated:", _dedicated,
+              ", _iterCount:", _iterCount, ", _reqFromBT:", _reqFromBT, ", _exitTechListOnAnyOneFail:",
+              _exitTechListOnAnyOneFail);
+    QlmReconnector* reconnector = QlmReconnectorFactory::create(ReconnectorKind::Bluetooth, mCurrentMsg);
+    if (reconnector == nullptr || !setReconnector_l(reconnector)) {
+        vosk::log(&QLM_RECONNECT_MANAGER, DLT_LOG_ERROR, tag(__func__), kErr, "setReconnector_l() failed! Return!");
+        return 1;
+    }
+    return mReconnector->execute(_deviceId, _technology, _dedicated, _iterCount, _reqFromBT,
+                                 _exitTechListOnAnyOneFail)
+               ? 0
+               : 1;
+}

@@ -1,0 +1,407 @@
+#include "tarq/reconnect/QlmReconnector.h"
+
+#include <time.h>
+
+#include <cstdlib>
+#include <mutex>
+
+#include "tarq/devices/lists/QlmDiscoverdDeviceList.h"
+#include "tarq/devices/lists/QlmKnownDeviceList.h"
+#include "tarq/handlers/base/QlmHandler.h"
+#include "tarq/handlers/permission/QlmPermission.h"
+#include "tarq/handlers/reconnect/ReconnectorWakeUps.h"
+#include "tarq/reconnect/ReconnectWaitTime.h"
+#include "tarq/runtime/event/EventReconnect.h"
+#include "tarq/runtime/event/TarqThread.h"
+#include "tarq/runtime/log/VoskLogWrapper.h"
+
+DltContext QlmReconnector::QLM_RECONNECTOR = {};
+std::function<bool(std::string, std::string, std::string, TECHNOLOGY_e, bool)>
+    QlmReconnector::mSendCheckWirelessCapaCallback;
+std::atomic<uint32_t> QlmReconnector::smNextSequence{0};
+
+namespace {
+
+constexpr const char* kErr = "@@@ ERR. ";
+constexpr const char* kWarn = "@@@ WARN. ";
+
+// Set on "PolicyMgr" once, read by the reconnectors on "ReconnectMgr".
+std::mutex& capaCallbackMutex()
+{
+    static std::mutex mutex;
+    return mutex;
+}
+
+} // namespace
+
+std::string QlmReconnector::tag(const char* _method) const
+{
+    return std::string(mTag) + "[" + _method + "] ";
+}
+
+QlmReconnector::QlmReconnector(QLM_MSG_REC_e _msg) : mMsg(_msg)
+{
+    vosk::VoskLogWrapper::instance(true)->registerContext(QLM_RECONNECTOR, "RE_P", "QlmReconnector");
+    vosk::log(&QLM_RECONNECTOR, DLT_LOG_INFO, tag("QlmReconnector"), "constructor. _msg:", static_cast<int>(_msg));
+    mKnownDeviceList = QlmKnownDeviceList::getInstance();
+    if (mKnownDeviceList == nullptr) {
+        vosk::log(&QLM_RECONNECTOR, DLT_LOG_ERROR, tag("QlmReconnector"), kErr, "mKnownDeviceList is nullptr. exit(0) !");
+        std::exit(0);
+    }
+    mDiscoverdDeviceList = QlmDiscoverdDeviceList::getInstance();
+    if (mDiscoverdDeviceList == nullptr) {
+        vosk::log(&QLM_RECONNECTOR, DLT_LOG_ERROR, tag("QlmReconnector"), kErr,
+                  "mDiscoverdDeviceList is nullptr. exit(1) !");
+        std::exit(1);
+    }
+    pthread_condattr_init(&mCondAttr);
+    pthread_condattr_setclock(&mCondAttr, CLOCK_MONOTONIC);
+    for (Wait* wait : {&mResponseWait, &mIdleTimeWait, &mHFPWait, &mCheckCapaWait, &mSppWait}) {
+        pthread_cond_init(&wait->cond, &mCondAttr);
+    }
+    pthread_mutex_init(&mMutexForWait, nullptr);
+}
+
+QlmReconnector::~QlmReconnector()
+{
+    vosk::log(&QLM_RECONNECTOR, DLT_LOG_INFO, tag("~QlmReconnector"), "destructor");
+    // The slots go first: once this returns no wake-up can reach the object any more.
+    ReconnectorWakeUps::setCallbackClear();
+    QlmHandler::setCallbackClear();
+    for (Wait* wait : {&mResponseWait, &mIdleTimeWait, &mHFPWait, &mCheckCapaWait, &mSppWait}) {
+        pthread_cond_destroy(&wait->cond);
+    }
+    pthread_condattr_destroy(&mCondAttr);
+    pthread_mutex_destroy(&mMutexForWait);
+}
+
+bool QlmReconnector::execute(std::string, TECHNOLOGY_e, bool, bool)
+{
+    vosk::log(&QLM_RECONNECTOR, DLT_LOG_ERROR, tag(__func__), kErr, "Default execute(1) was called !");
+    return false;
+}
+
+bool QlmReconnector::execute(std::string, TECHNOLOGY_e, bool, int, bool, bool)
+{
+    vosk::log(&QLM_RECONNECTOR, DLT_LOG_ERROR, tag(__func__), kErr, "Default execute(2) was called !");
+    return false;
+}
+
+bool QlmReconnector::executeLinkLoss(std::string)
+{
+    vosk::log(&QLM_RECONNECTOR, DLT_LOG_ERROR, tag(__func__), kErr, "Default executeLinkLoss was called !");
+    return false;
+}
+
+bool QlmReconnector::checkWirelessCondition(std::string)
+{
+    vosk::log(&QLM_RECONNECTOR, DLT_LOG_ERROR, tag(__func__), kErr, "This should not be called. Return false!");
+    return false;
+}
+
+void QlmReconnector::prepare()
+{
+    vosk::log(&QLM_RECONNECTOR, DLT_LOG_INFO, tag(__func__));
+    ReconnectorWakeUps::setCallbackOnReconnectorRequestDone(
+        [this](VOSK_RESULT_e _result, uint32_t _sequence) { wakeUpOnResponse(_result, _sequence); });
+    ReconnectorWakeUps::setCallbackOnWakeIdleTime([this]() { wakeUpIdleTime(); });
+    QlmHandler::setCallbackOnWakeUpCheckCapaWait([this]() { wakeUpWaitCheckCapa(); });
+}
+
+void QlmReconnector::setCheckReliabilityOnClientCallback(std::function<bool(TECHNOLOGY_e)> _callback)
+{
+    vosk::log(&QLM_RECONNECTOR, DLT_LOG_INFO, tag(__func__));
+    if (!_callback) {
+        vosk::log(&QLM_RECONNECTOR, DLT_LOG_ERROR, tag(__func__), kErr, "_callback is null!");
+        return;
+    }
+    mCheckReliabilityOnClientCallback = std::move(_callback);
+}
+
+void QlmReconnector::setSendCheckWirelessCapaToCoreCallback(
+    std::function<bool(std::string, std::string, std::string, TECHNOLOGY_e, bool)> _callback)
+{
+    vosk::log(&QLM_RECONNECTOR, DLT_LOG_INFO, "[RE_P][setSendCheckWirelessCapaToCoreCallback] ");
+    if (!_callback) {
+        vosk::log(&QLM_RECONNECTOR, DLT_LOG_ERROR, "[RE_P][setSendCheckWirelessCapaToCoreCallback] ", kErr,
+                  "_callback is null!");
+        return;
+    }
+    std::lock_guard<std::mutex> lock(capaCallbackMutex());
+    mSendCheckWirelessCapaCallback = std::move(_callback);
+}
+
+unsigned int QlmReconnector::getTimerTime_l(TECHNOLOGY_e _technology)
+{
+    vosk::log(&QLM_RECONNECTOR, DLT_LOG_INFO, tag(__func__), "_technology:", static_cast<int>(_technology),
+              getTechnologyName(_technology));
+    unsigned int msec = 154000;
+    switch (_technology) {
+    case TECH_HFP:
+    case TECH_A2DP_AVRCP:
+        msec = 45000;
+        break;
+    case TECH_CARPLAY_WIRELESS:
+    case TECH_CARPLAY_WIRED:
+        msec = 115000;
+        break;
+    case TECH_ANDROIDAUTO_WIRELESS:
+    case TECH_BCL_ANDROID_WIRELESS:
+    case TECH_BCL_ANDROID_WIRED:
+    case TECH_BCL_IOS_WIRELESS:
+    case TECH_BCL_IOS_WIRED:
+    case TECH_BCL_UNKNOWN_WIRELESS:
+        msec = 154000;
+        break;
+    case TECH_ANDROIDAUTO_WIRED:
+    case TECH_MIRRORLINK_WIRED:
+        msec = 60000;
+        break;
+    case TECH_HICAR_WIRED:
+        msec = 65000;
+        break;
+    default:
+        vosk::log(&QLM_RECONNECTOR, DLT_LOG_WARN, tag(__func__), kWarn, "Unexpected _technology!");
+        break;
+    }
+    vosk::log(&QLM_RECONNECTOR, DLT_LOG_INFO, tag(__func__), "Extracted time(msec):", msec);
+    return msec;
+}
+
+void QlmReconnector::arm(Wait& _wait)
+{
+    pthread_mutex_lock(&mMutexForWait);
+    _wait.delivered = false;
+    pthread_mutex_unlock(&mMutexForWait);
+}
+
+bool QlmReconnector::waitFor(Wait& _wait, int _seconds)
+{
+    return mUtil.waitFor(&_wait.cond, &mMutexForWait, ReconnectWaitTime::seconds(_seconds),
+                         [&_wait]() { return _wait.delivered; }, CLOCK_MONOTONIC);
+}
+
+void QlmReconnector::wake(Wait& _wait, const char* _method)
+{
+    vosk::log(&QLM_RECONNECTOR, DLT_LOG_INFO, tag(_method));
+    mUtil.wakeup(&_wait.cond, &mMutexForWait, &_wait.delivered);
+}
+
+VOSK_RESULT_e QlmReconnector::connect(TECHNOLOGY_e _technology, bool _isAppReq,
+                                      bool _needToCheckSkipPontiloOn1stRound)
+{
+    vosk::log(&QLM_RECONNECTOR, DLT_LOG_INFO, tag(__func__), "_technology:", static_cast<int>(_technology),
+              getTechnologyName(_technology), ", _isAppReq:", _isAppReq, ", _needToCheckSkipPontiloOn1stRound:",
+              _needToCheckSkipPontiloOn1stRound);
+    if (mUtil.checkReconnectStopConditionBase(false)) {
+        vosk::log(&QLM_RECONNECTOR, DLT_LOG_INFO, tag(__func__), "halt the Reconnection");
+        return VOSKRES_FAIL;
+    }
+    mUtil.setReconnectInfo(RECINFO_TECHNOLOGY_MINOR, _technology);
+    const int seconds = static_cast<int>(getTimerTime_l(_technology) / 1000);
+    const RECONNECTOR_REQUEST_e request = _isAppReq ? REC_REQ_START_FROM_APP : REC_REQ_START;
+    if (!_isAppReq && _technology == TECH_HFP && !QlmPermission::getInstance()->checkReconnectCondition(TECH_HFP)) {
+        // In a pass the skip lets the attempt go on with A2DP and iAP2 wireless; a single-device
+        // action must not report a connection that was never made.
+        if (mMsg != REC_MSG_ACTION_TO_RECONNECTOR) {
+            vosk::log(&QLM_RECONNECTOR, DLT_LOG_WARN, tag(__func__), kWarn,
+                      "BT.HFP is not permitted. A single-device reconnection fails!");
+            return VOSKRES_FAIL;
+        }
+        vosk::log(&QLM_RECONNECTOR, DLT_LOG_INFO, tag(__func__),
+                  "Return success for skip BT.HFP connection and enable subsequent connect of A2DP, iAP2.WL");
+        return VOSKRES_SUCCESS;
+    }
+
+    uint32_t sequence = ++smNextSequence;
+    if (sequence == 0) {
+        sequence = ++smNextSequence; // 0 stands for an answer without a sequence number
+    }
+    pthread_mutex_lock(&mMutexForWait);
+    mAwaitedSequence = sequence;
+    mResponseWait.delivered = false;
+    pthread_mutex_unlock(&mMutexForWait);
+
+    auto* event = new EventActionFromReconnector(request, mDeviceId, _technology, _needToCheckSkipPontiloOn1stRound,
+                                                 sequence);
+    if (!mUtilEvent.pushAndNotify(THREAD_POLICY_MANAGER, event, false, false)) {
+        delete event;
+        vosk::log(&QLM_RECONNECTOR, DLT_LOG_ERROR, tag(__func__), kErr,
+                  "pushAndNotify(TARQTHREAD_POLICYMANAGER) failed!");
+        return VOSKRES_FAIL;
+    }
+
+    const bool woken = waitFor(mResponseWait, seconds);
+    pthread_mutex_lock(&mMutexForWait);
+    // From here on an answer to this request is stale.
+    mAwaitedSequence = 0;
+    const VOSK_RESULT_e delivered = mResultOnRequestDone;
+    pthread_mutex_unlock(&mMutexForWait);
+    if (!woken) {
+        vosk::log(&QLM_RECONNECTOR, DLT_LOG_ERROR, tag(__func__), kErr, "mUtil.wait() failed! Clean request!");
+        std::lock_guard<std::mutex> lock(QlmUtil::mMutexForKnownDeviceList);
+        mUtil.cleanRequestOnReconnectTimeout();
+        return VOSKRES_FAIL;
+    }
+    vosk::log(&QLM_RECONNECTOR, DLT_LOG_INFO, tag(__func__), "Awaked now ~ (mResultOnRequestDone:",
+              static_cast<unsigned>(delivered), ")");
+    if (_isAppReq) {
+        return delivered;
+    }
+    if (mMsg == REC_MSG_ACTION_TO_RECONNECTOR && mUtil.checkReconnectStopConditionBase(false)) {
+        vosk::log(&QLM_RECONNECTOR, DLT_LOG_WARN, tag(__func__), kWarn,
+                  "Reconnection was disabled while waiting. Return the result as it is.");
+        return delivered;
+    }
+    if (delivered == VOSKRES_SUCCESS || delivered == kResultWaitingForUser || delivered == kResultPassedThrough) {
+        return delivered;
+    }
+    pthread_mutex_lock(&mMutexForWait);
+    mResultOnRequestDone = kResultConnectFailed;
+    pthread_mutex_unlock(&mMutexForWait);
+    return kResultConnectFailed;
+}
+
+void QlmReconnector::wakeUpOnResponse(VOSK_RESULT_e _result, uint32_t _sequence)
+{
+    vosk::log(&QLM_RECONNECTOR, DLT_LOG_INFO, tag(__func__), "_result:", static_cast<unsigned>(_result),
+              ", _sequence:", _sequence);
+    pthread_mutex_lock(&mMutexForWait);
+    // An answer without a number is taken for the request in hand.
+    if (_sequence != 0 && _sequence != mAwaitedSequence) {
+        pthread_mutex_unlock(&mMutexForWait);
+        vosk::log(&QLM_RECONNECTOR, DLT_LOG_WARN, tag(__func__), kWarn,
+                  "Stale answer of a request that has timed out! Ignore. mAwaitedSequence:", mAwaitedSequence);
+        return;
+    }
+    mResultOnRequestDone = _result;
+    pthread_mutex_unlock(&mMutexForWait);
+    mUtil.wakeup(&mResponseWait.cond, &mMutexForWait, &mResponseWait.delivered);
+}
+
+void QlmReconnector::wakeUpIdleTime()
+{
+    wake(mIdleTimeWait, __func__);
+}
+
+void QlmReconnector::wakeUpWaitHFP()
+{
+    wake(mHFPWait, __func__);
+}
+
+void QlmReconnector::wakeUpWaitCheckCapa()
+{
+    wake(mCheckCapaWait, __func__);
+}
+
+void QlmReconnector::wakeupWaitSpp()
+{
+    wake(mSppWait, __func__);
+}
+
+void QlmReconnector::setSppInfo(std::string _deviceId, std::string _interfaceName, std::string _macAddress,
+                                TECHNOLOGY_e _technology, bool _responseRequired)
+{
+    vosk::log(&QLM_RECONNECTOR, DLT_LOG_INFO, tag(__func__));
+    pthread_mutex_lock(&mMutexForWait);
+    mSppInfo = SppInfo{std::move(_deviceId), std::move(_interfaceName), std::move(_macAddress), _technology,
+                       _responseRequired};
+    pthread_mutex_unlock(&mMutexForWait);
+}
+
+SppInfo QlmReconnector::takeSppInfo()
+{
+    pthread_mutex_lock(&mMutexForWait);
+    SppInfo info = mSppInfo;
+    mSppInfo = SppInfo();
+    pthread_mutex_unlock(&mMutexForWait);
+    return info;
+}
+
+bool QlmReconnector::waitHFPConnectAndCheckHFP_l(std::string _deviceId)
+{
+    vosk::log(&QLM_RECONNECTOR, DLT_LOG_INFO, tag(__func__), "_deviceId:", _deviceId);
+    arm(mHFPWait);
+    if (!waitFor(mHFPWait, kHfpWaitSec)) {
+        vosk::log(&QLM_RECONNECTOR, DLT_LOG_INFO, tag(__func__), "HFP.incoming wait timer expired!");
+    }
+    std::lock_guard<std::mutex> lock(QlmUtil::mMutexForKnownDeviceList);
+    return mKnownDeviceList->isTechInDevIDStatusOn(_deviceId, TECH_HFP, SESSION_STATE_CONNECTED);
+}
+
+bool QlmReconnector::checkParamValidation(std::string _deviceId, TECHNOLOGY_e _technology)
+{
+    vosk::log(&QLM_RECONNECTOR, DLT_LOG_INFO, tag(__func__), "_deviceId:", _deviceId, " technology:",
+              static_cast<int>(_technology), getTechnologyName(_technology));
+    if (_deviceId.empty()) {
+        vosk::log(&QLM_RECONNECTOR, DLT_LOG_ERROR, tag(__func__), kErr, "_deviceId.empty() is true!");
+        return false;
+    }
+    if (_technology == TECH_MAX) {
+        vosk::log(&QLM_RECONNECTOR, DLT_LOG_ERROR, tag(__func__), kErr,
+                  "(_technology == TECHNOLOGY_e::TECH_MAX) is true!");
+        return false;
+    }
+    return true;
+}
+
+bool QlmReconnector::checkWiredCondition(std::string _deviceId, TECHNOLOGY_e _technology)
+{
+    vosk::log(&QLM_RECONNECTOR, DLT_LOG_INFO, tag(__func__), "_deviceId:", _deviceId, " technology:",
+              static_cast<int>(_technology), getTechnologyName(_technology));
+    std::lock_guard<std::mutex> lock(QlmUtil::mMutexForKnownDeviceList);
+    TECHNOLOGY_e wired = TECH_MAX;
+    switch (_technology) {
+    case TECH_CARPLAY_WIRELESS:
+    case TECH_CARPLAY_WIRED:
+        wired = TECH_CARPLAY_WIRED;
+        break;
+    case TECH_ANDROIDAUTO_WIRELESS:
+    case TECH_ANDROIDAUTO_WIRED:
+        wired = TECH_ANDROIDAUTO_WIRED;
+        break;
+    case TECH_MIRRORLINK_WIRELESS:
+    case TECH_MIRRORLINK_WIRED:
+        wired = TECH_MIRRORLINK_WIRED;
+        break;
+    case TECH_BCL_ANDROID_WIRELESS:
+    case TECH_BCL_ANDROID_WIRED:
+        wired = TECH_BCL_ANDROID_WIRED;
+        break;
+    case TECH_BCL_IOS_WIRELESS:
+    case TECH_BCL_IOS_WIRED:
+        wired = TECH_BCL_IOS_WIRED;
+        break;
+    case TECH_HICAR_WIRELESS:
+    case TECH_HICAR_WIRED:
+        wired = TECH_HICAR_WIRED;
+        break;
+    case TECH_BCL_UNKNOWN_WIRELESS: {
+        const auto usable = [this, &_deviceId](TECHNOLOGY_e _candidate) {
+            return !mDiscoverdDeviceList->isTechInDevIDStatusOn(_deviceId, _candidate, SESSION_STATE_TEMP_NOT_AVAILABLE) &&
+                   mDiscoverdDeviceList->isTechInDevIDStatusOn(_deviceId, _candidate, SESSION_STATE_SUPPORTED);
+        };
+        if (usable(TECH_BCL_ANDROID_WIRED)) {
+            wired = TECH_BCL_ANDROID_WIRED;
+        } else if (usable(TECH_BCL_IOS_WIRED)) {
+            wired = TECH_BCL_IOS_WIRED;
+        } else {
+            return false;
+        }
+        break;
+    }
+    default:
+        vosk::log(&QLM_RECONNECTOR, DLT_LOG_ERROR, tag(__func__), kErr, "Unknown Tech :", static_cast<int>(_technology),
+                  getTechnologyName(_technology));
+        return false;
+    }
+    if (mKnownDeviceList->isTechInDevIDStatusOn(_deviceId, wired, SESSION_STATE_TEMP_NOT_AVAILABLE) ||
+        !mKnownDeviceList->isTechInDevIDStatusOn(_deviceId, wired, SESSION_STATE_SUPPORTED)) {
+        vosk::log(&QLM_RECONNECTOR, DLT_LOG_DEBUG, tag(__func__), "Tech Wired does not satisfies reconnect condition :",
+                  static_cast<int>(wired), getTechnologyName(wired));
+        return false;
+    }
+    vosk::log(&QLM_RECONNECTOR, DLT_LOG_DEBUG, tag(__func__), "Tech Wired satisfies reconnect condition :",
+              static_cast<int>(wired), getTechnologyName(wired));
+    return true;
+}

@@ -1,0 +1,14 @@
+#pragma once
+
+#include <functional>
+
+// The one seam for the bounds of the reconnect side's waits (client and USB readiness, the
+// rest between wireless retries, a reconnector's connect and its other waits): every wait asks
+// here how many seconds its specified bound lasts. The daemon keeps the specified values;
+// tests shorten them so that a time-out happens without waiting the real time.
+class ReconnectWaitTime {
+public:
+    static int seconds(int _specified);
+    // Replaces the mapping; an empty function restores the specified values.
+    static void setOverride(std::function<int(int)> _override);
+};

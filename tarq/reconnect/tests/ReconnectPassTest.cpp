@@ -1,0 +1,249 @@
+// Reconnect actions across both threads: the manager on its own thread, a stand-in for
+// "PolicyMgr" that answers each connect request (704) as scripted, and scripted reconnectors.
+#include "tarq/reconnect/tests/ReconnectScenario.h"
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include "platform/plumex/LogCapture.h"
+#include "tarq/runtime/event/EventReconnect.h"
+#include "tarq/runtime/event/QlmUtilEvent.h"
+#include "tarq/reconnect/ReconnectWaitTime.h"
+#include "tarq/util/QlmUtil.h"
+#include "testsupport/WaitFor.h"
+
+namespace reconnecttest {
+namespace {
+
+constexpr uint8_t kLastConnectedSupported = SESSION_STATE_LAST_CONNECTED | SESSION_STATE_SUPPORTED;
+
+class ReconnectPass : public ::testing::Test {
+protected:
+    ReconnectPass()
+    {
+        useScriptedReconnectors();
+        reportAllClientsReady();
+        QlmUtil().setReconnectStartSignal(true);
+    }
+
+    PolicyStandIn mPolicy;
+    ReconnectThread mReconnect;
+};
+
+TEST_F(ReconnectPass, ThreeFailingPassesCountUpAndTheThirdMeetsTheStopCondition)
+{
+    setKnownDevices({knownDevice("11", {{TECH_ANDROIDAUTO_WIRED, kLastConnectedSupported}}),
+                     knownDevice("12", {{TECH_ANDROIDAUTO_WIRED, kLastConnectedSupported}})});
+    QlmReconnectInfo record = action(RECACT_START_BOOT_ON, RECTYPE_ALL);
+    for (uint32_t pass = 1; pass <= 3; ++pass) {
+        record = mPolicy.runPass(record);
+        EXPECT_EQ(record.mItCount, pass);
+        EXPECT_EQ(record.mAction, RECACT_START);
+        EXPECT_TRUE(record.mResult); // a pass without a preset device always succeeds
+        EXPECT_EQ(record.mMeetStopCondition, pass == 3) << pass;
+        EXPECT_FALSE(record.mSuspended);
+    }
+    // Each pass asked both devices once; every failed answer counts as 107.
+    EXPECT_EQ(mPolicy.requests().size(), 6u);
+    EXPECT_THAT(ScriptedReconnector::results(), ::testing::Each(static_cast<VOSK_RESULT_e>(107)));
+    // A record counted beyond the last pass is refused in its preparation and still reports its end.
+    record.mItCount = 4;
+    record = mPolicy.runPass(record);
+    EXPECT_TRUE(record.mMeetStopCondition);
+    EXPECT_FALSE(record.mResult);
+}
+
+TEST_F(ReconnectPass, AnEmptyKnownListEndsAtOnceAndUnsetsTheRecord)
+{
+    plumex::LogCapture capture;
+    postAction(action(RECACT_START, RECTYPE_ALL));
+    const std::vector<QlmReconnectInfo> reports = mPolicy.waitForReports(1);
+    ASSERT_EQ(reports.size(), 1u);
+    EXPECT_TRUE(reports[0].mMeetStopCondition);
+    EXPECT_FALSE(reports[0].mResult);
+    EXPECT_TRUE(capture.contains("[RE_MGR][reconnectLoop_l] @@@ ERR. prepare_l() failed! Finish reconnect!"));
+    QlmReconnectInfo out;
+    EXPECT_FALSE(QlmUtil().getReconnectObject(out));
+}
+
+TEST_F(ReconnectPass, ProjectionSuccessStopsOtherProjectionAttemptsAndBluetoothFollows)
+{
+    setKnownDevices({knownDevice("21", {{TECH_ANDROIDAUTO_WIRED, kLastConnectedSupported}}, "AA:BB:CC:00:00:21"),
+                     knownDevice("22", {{TECH_ANDROIDAUTO_WIRED, kLastConnectedSupported}}, "AA:BB:CC:00:00:22")});
+    PolicyStandIn::Answer connected;
+    connected.result = VOSKRES_SUCCESS;
+    connected.effect = [](const ConnectRequest& _request) {
+        setSessionState_l(_request.deviceId, TECH_ANDROIDAUTO_WIRED, kLastConnectedSupported | SESSION_STATE_CONNECTED);
+    };
+    mPolicy.script(connected);
+    postAction(action(RECACT_START, RECTYPE_ALL));
+    ASSERT_EQ(mPolicy.waitForReports(1).size(), 1u);
+
+    // Device 21: projection, then Bluetooth (wired Android Auto leaves HFP free); device 22:
+    // the projection condition fails on the connected session, so Bluetooth only.
+    const std::vector<ConnectRequest> requests = mPolicy.requests();
+    ASSERT_EQ(requests.size(), 3u);
+    EXPECT_EQ(requests[0].deviceId, "21");
+    EXPECT_EQ(requests[0].technology, TECH_ANDROIDAUTO_WIRED);
+    EXPECT_EQ(requests[1].deviceId, "21");
+    EXPECT_EQ(requests[1].technology, TECH_A2DP_AVRCP);
+    EXPECT_EQ(requests[2].deviceId, "22");
+    EXPECT_EQ(requests[2].technology, TECH_A2DP_AVRCP);
+}
+
+TEST_F(ReconnectPass, DisablingDuringAnAttemptHaltsThePass)
+{
+    plumex::LogCapture capture;
+    setKnownDevices({knownDevice("31", {{TECH_ANDROIDAUTO_WIRED, kLastConnectedSupported}}),
+                     knownDevice("32", {{TECH_ANDROIDAUTO_WIRED, kLastConnectedSupported}})});
+    PolicyStandIn::Answer disable;
+    disable.effect = [](const ConnectRequest&) { QlmUtil().setReconnectEnableSignal(false); };
+    mPolicy.script(disable);
+    postAction(action(RECACT_START, RECTYPE_ALL));
+    const std::vector<QlmReconnectInfo> reports = mPolicy.waitForReports(1);
+    ASSERT_EQ(reports.size(), 1u);
+    EXPECT_EQ(mPolicy.requests().size(), 1u);
+    EXPECT_TRUE(capture.contains("[RE_MGR][reconnectLoop_l] halt the Reconnection Loop."));
+    // Halted without a preset device: the loop passes false, disabling marks the stop.
+    EXPECT_TRUE(reports[0].mMeetStopCondition);
+    EXPECT_EQ(reports[0].mLastPosition, 1u);
+}
+
+TEST_F(ReconnectPass, SuspensionKeepsThePositionAndTheResumedPassGoesOnBehindIt)
+{
+    setKnownDevices({knownDevice("41", {{TECH_ANDROIDAUTO_WIRED, kLastConnectedSupported}}),
+                     knownDevice("42", {{TECH_ANDROIDAUTO_WIRED, kLastConnectedSupported}}),
+                     knownDevice("43", {{TECH_ANDROIDAUTO_WIRED, kLastConnectedSupported}})});
+    PolicyStandIn::Answer suspend;
+    mPolicy.script(PolicyStandIn::Answer{});
+    suspend.effect = [](const ConnectRequest&) { QlmUtil().setReconnectStartSignal(false); };
+    mPolicy.script(suspend);
+    postAction(action(RECACT_START, RECTYPE_ALL));
+    std::vector<QlmReconnectInfo> reports = mPolicy.waitForReports(1);
+    ASSERT_EQ(reports.size(), 1u);
+    EXPECT_TRUE(reports[0].mSuspended);
+    EXPECT_FALSE(reports[0].mMeetStopCondition);
+    EXPECT_EQ(reports[0].mLastPosition, 2u);
+
+    QlmUtil().setReconnectStartSignal(true);
+    postAction(reports[0]);
+    reports = mPolicy.waitForReports(2);
+    ASSERT_EQ(reports.size(), 2u);
+    EXPECT_EQ(reports[1].mItCount, 2u);
+    const std::vector<ConnectRequest> requests = mPolicy.requests();
+    ASSERT_EQ(requests.size(), 3u);
+    EXPECT_EQ(requests[2].deviceId, "43");
+}
+
+TEST_F(ReconnectPass, SecondStopConditionAfterThePositionThree)
+{
+    // Two telephony devices connected, no A2DP: after the third position the pass ends.
+    setKnownDevices({knownDevice("51", {{TECH_HFP, SESSION_STATE_CONNECTED}}),
+                     knownDevice("52", {{TECH_HFP, SESSION_STATE_CONNECTED}}),
+                     knownDevice("53", {{TECH_ANDROIDAUTO_WIRED, kLastConnectedSupported}}),
+                     knownDevice("54", {{TECH_ANDROIDAUTO_WIRED, kLastConnectedSupported}})});
+    plumex::LogCapture capture;
+    postAction(action(RECACT_START, RECTYPE_ALL));
+    const std::vector<QlmReconnectInfo> reports = mPolicy.waitForReports(1);
+    ASSERT_EQ(reports.size(), 1u);
+    EXPECT_TRUE(capture.contains("checkReconnectStopCondition2nd_l() is true."));
+    EXPECT_FALSE(reports[0].mMeetStopCondition); // pass 1: the count check decides
+    EXPECT_EQ(reports[0].mLastPosition, 3u);
+    // The telephony slots are full, so device 53 gets no projection attempt; 54 is not visited.
+    EXPECT_TRUE(capture.contains("DeviceId to try reconnect : 53"));
+    EXPECT_FALSE(capture.contains("DeviceId to try reconnect : 54"));
+    EXPECT_TRUE(mPolicy.requests().empty());
+}
+
+TEST_F(ReconnectPass, SingleDeviceActionOnAConnectedDeviceReportsSuccessWithoutAttempt)
+{
+    setKnownDevices({knownDevice("61", {{TECH_ANDROIDAUTO_WIRED, SESSION_STATE_CONNECTED},
+                                        {TECH_HFP, SESSION_STATE_CONNECTED}})});
+    postAction(action(RECACT_START_ONE, RECTYPE_ONCE, "61", TECH_ANDROIDAUTO_WIRED));
+    const std::vector<QlmReconnectInfo> reports = mPolicy.waitForReports(1);
+    ASSERT_EQ(reports.size(), 1u);
+    EXPECT_TRUE(reports[0].mMeetStopCondition);
+    EXPECT_TRUE(reports[0].mResult);
+    EXPECT_TRUE(mPolicy.requests().empty());
+    // Every end report leaves the manager without a record.
+    QlmReconnectInfo out;
+    EXPECT_FALSE(QlmUtil().getReconnectObject(out));
+}
+
+TEST_F(ReconnectPass, SingleDeviceActionForAnApplicationCarriesTheRequestKind)
+{
+    setKnownDevices({knownDevice("62", {{TECH_ANDROIDAUTO_WIRED, SESSION_STATE_SUPPORTED}})});
+    PolicyStandIn::Answer ok;
+    ok.result = VOSKRES_SUCCESS;
+    mPolicy.script(ok);
+    postAction(action(RECACT_START_ONE_FROM_APP, RECTYPE_ONCE, "62", TECH_ANDROIDAUTO_WIRED));
+    const std::vector<QlmReconnectInfo> reports = mPolicy.waitForReports(1);
+    ASSERT_EQ(reports.size(), 1u);
+    EXPECT_TRUE(reports[0].mResult);
+    ASSERT_EQ(mPolicy.requests().size(), 1u);
+    EXPECT_EQ(mPolicy.requests()[0].request, static_cast<int>(REC_REQ_START_FROM_APP));
+}
+
+TEST_F(ReconnectPass, AnHfpSkippedForLackOfPermissionNeverCountsAsASingleDeviceSuccess)
+{
+    setKnownDevices({knownDevice("63", {{TECH_HFP, SESSION_STATE_SUPPORTED}})});
+    plumex::LogCapture capture;
+    postAction(action(RECACT_START_ONE, RECTYPE_ONCE, "63", TECH_HFP));
+    const std::vector<QlmReconnectInfo> reports = mPolicy.waitForReports(1);
+    ASSERT_EQ(reports.size(), 1u);
+    EXPECT_FALSE(reports[0].mResult);
+    EXPECT_TRUE(mPolicy.requests().empty());
+    EXPECT_TRUE(capture.contains("BT.HFP is not permitted. A single-device reconnection fails!"));
+}
+
+TEST_F(ReconnectPass, AStartWhileADeviceIsConnectingIsPostponedAndListedOnce)
+{
+    setKnownDevices({knownDevice("64", {{TECH_HFP, SESSION_STATE_SUPPORTED | SESSION_STATE_CONNECTING}})});
+    plumex::LogCapture capture;
+    postAction(action(RECACT_START_BOOT_ON, RECTYPE_ALL));
+    postAction(action(RECACT_START_BOOT_ON, RECTYPE_ALL));
+    ASSERT_TRUE(zorv::test::waitFor([&] { return capture.contains("Same action is already in the list."); }));
+    EXPECT_TRUE(capture.contains("[RE_MGR][isPreviousConnectionDone_l] HFP is ongoing. deviceId:64"));
+    EXPECT_TRUE(mPolicy.waitForReports(0).empty());
+}
+
+TEST_F(ReconnectPass, ActionsWhileSuspendedOrDisabledEndAtOnce)
+{
+    QlmUtil util;
+    util.setReconnectStartSignal(false);
+    postAction(action(RECACT_START_WL_CONN_FAILED, RECTYPE_REPEAT, "1", TECH_ANDROIDAUTO_WIRELESS));
+    ASSERT_EQ(mPolicy.waitForReports(1).size(), 1u);
+    util.setReconnectEnableSignal(false);
+    postAction(action(RECACT_START_ONE, RECTYPE_ONCE, "1", TECH_HFP));
+    const std::vector<QlmReconnectInfo> reports = mPolicy.waitForReports(2);
+    ASSERT_EQ(reports.size(), 2u);
+    EXPECT_TRUE(reports[0].mSuspended);
+    EXPECT_TRUE(reports[0].mForcedFinish);
+    EXPECT_FALSE(reports[0].mMeetStopCondition);
+    EXPECT_TRUE(reports[1].mMeetStopCondition);
+    EXPECT_TRUE(reports[1].mSuspended);
+    EXPECT_FALSE(reports[1].mResult);
+}
+
+TEST_F(ReconnectPass, UnexpectedActionsStillReportTheirEnd)
+{
+    plumex::LogCapture capture;
+    QlmReconnectInfo once = action(RECACT_START_ONE, RECTYPE_ONCE, "1", TECH_HFP);
+    QlmUtilEvent().pushAndNotify(THREAD_RECONNECT_MANAGER, std::make_unique<EventActionToReconnector>(once), false);
+    QlmUtilEvent().pushAndNotify(
+        THREAD_RECONNECT_MANAGER,
+        std::make_unique<EventActionToReconnector>(action(RECACT_START, RECTYPE_ALL), REC_MSG_ACTION_TO_RECONNECTOR_ONCE),
+        false);
+    const std::vector<QlmReconnectInfo> reports = mPolicy.waitForReports(2);
+    ASSERT_EQ(reports.size(), 2u);
+    EXPECT_TRUE(capture.contains("[RE_MGR][checkTryAgainCondition_l] @@@ ERR. Unexpected _action!"));
+    EXPECT_TRUE(capture.contains("Unexpected info.mAction! Finish!"));
+    EXPECT_TRUE(capture.contains("[RE_MGR][executeActionForReconnectorOnce_l] @@@ ERR. Unexpected info.mAction!"));
+    EXPECT_TRUE(reports[0].mMeetStopCondition);
+    EXPECT_FALSE(reports[0].mResult);
+    EXPECT_TRUE(reports[1].mMeetStopCondition);
+    EXPECT_FALSE(reports[1].mResult);
+}
+
+} // namespace
+} // namespace reconnecttest

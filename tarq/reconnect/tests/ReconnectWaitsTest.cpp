@@ -1,0 +1,251 @@
+// The bounded waits of the reconnect side across both threads: connect answers and their
+// time-outs, the readiness of clients and of the USB scan, the link-loss passes and the
+// wireless retries with their rest. Time-outs run through the wait-time seam, never in real time.
+#include "tarq/reconnect/tests/ReconnectScenario.h"
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include "platform/plumex/LogCapture.h"
+#include "tarq/handlers/reconnect/ReconnectorWakeUps.h"
+#include "tarq/reconnect/ReconnectWaitTime.h"
+#include "tarq/util/QlmUtil.h"
+#include "testsupport/WaitFor.h"
+
+namespace reconnecttest {
+namespace {
+
+constexpr uint8_t kLastConnectedSupported = SESSION_STATE_LAST_CONNECTED | SESSION_STATE_SUPPORTED;
+
+class ReconnectWaits : public ::testing::Test {
+protected:
+    ReconnectWaits()
+    {
+        useScriptedReconnectors();
+        QlmUtil().setReconnectStartSignal(true);
+    }
+    ~ReconnectWaits() override { ReconnectWaitTime::setOverride(nullptr); }
+
+    PolicyStandIn mPolicy;
+    ReconnectThread mReconnect;
+};
+
+TEST_F(ReconnectWaits, ConnectTimesOutPerTechnologyAndDropsThePendingRequest)
+{
+    reportAllClientsReady();
+    std::vector<int> asked;
+    std::mutex askedMutex;
+    // Every bound ends at once; the specified bound is recorded.
+    ReconnectWaitTime::setOverride([&](int _seconds) {
+        std::lock_guard<std::mutex> lock(askedMutex);
+        asked.push_back(_seconds);
+        return 0;
+    });
+    plumex::LogCapture capture;
+    struct Case {
+        TECHNOLOGY_e technology;
+        int seconds;
+    };
+    const Case cases[] = {{TECH_HICAR_WIRED, 65},       {TECH_CARPLAY_WIRED, 115}, {TECH_ANDROIDAUTO_WIRED, 60},
+                          {TECH_MIRRORLINK_WIRED, 60},  {TECH_HICAR_WIRELESS, 154}, {TECH_BCL_ANDROID_WIRED, 154}};
+    size_t reportsSeen = 0;
+    for (const Case& c : cases) {
+        PolicyStandIn::Answer silent;
+        silent.answered = false;
+        mPolicy.script(silent);
+        setKnownDevices({knownDevice("7", {{c.technology, SESSION_STATE_SUPPORTED}})});
+        postAction(action(RECACT_START_ONE_FROM_APP, RECTYPE_ONCE, "7", c.technology));
+        const std::vector<QlmReconnectInfo> reports = mPolicy.waitForReports(++reportsSeen);
+        ASSERT_EQ(reports.size(), reportsSeen);
+        EXPECT_FALSE(reports.back().mResult) << c.technology;
+        std::lock_guard<std::mutex> lock(askedMutex);
+        EXPECT_THAT(asked, ::testing::Contains(c.seconds)) << c.technology;
+        asked.clear();
+    }
+    EXPECT_EQ(capture.count("[RE_P][connect] @@@ ERR. mUtil.wait() failed! Clean request!"), std::size(cases));
+    EXPECT_TRUE(capture.contains("[RE_P][getTimerTime_l] @@@ WARN. Unexpected _technology!"));
+    EXPECT_THAT(ScriptedReconnector::results(), ::testing::Each(VOSKRES_FAIL));
+}
+
+TEST_F(ReconnectWaits, TheLateAnswerOfATimedOutRequestIsIgnored)
+{
+    reportAllClientsReady();
+    setKnownDevices({knownDevice("8", {{TECH_ANDROIDAUTO_WIRED, SESSION_STATE_SUPPORTED}})});
+    // The first connect times out at once; the second waits its real bound.
+    std::atomic<int> connects{0};
+    ReconnectWaitTime::setOverride([&](int _seconds) { return (_seconds == 60 && connects++ == 0) ? 0 : _seconds; });
+    plumex::LogCapture capture;
+    PolicyStandIn::Answer silent;
+    silent.answered = false;
+    mPolicy.script(silent);
+    postAction(action(RECACT_START_ONE, RECTYPE_ONCE, "8", TECH_ANDROIDAUTO_WIRED));
+    ASSERT_EQ(mPolicy.waitForReports(1).size(), 1u);
+
+    // The answer to the first request comes only now, ahead of the answer to the second.
+    PolicyStandIn::Answer answer;
+    answer.result = VOSKRES_SUCCESS;
+    answer.staleFirst = true;
+    mPolicy.script(answer);
+    postAction(action(RECACT_START_ONE, RECTYPE_ONCE, "8", TECH_ANDROIDAUTO_WIRED));
+    const std::vector<QlmReconnectInfo> reports = mPolicy.waitForReports(2);
+    ASSERT_EQ(reports.size(), 2u);
+    EXPECT_FALSE(reports[0].mResult);
+    EXPECT_TRUE(reports[1].mResult);
+    EXPECT_TRUE(capture.contains("Stale answer of a request that has timed out! Ignore."));
+    const std::vector<ConnectRequest> requests = mPolicy.requests();
+    ASSERT_EQ(requests.size(), 2u);
+    EXPECT_EQ(requests[1].sequence, requests[0].sequence + 1);
+}
+
+TEST_F(ReconnectWaits, AnAnswerBeforeTheWaitBeginsStillEndsIt)
+{
+    reportAllClientsReady();
+    setKnownDevices({knownDevice("9", {{TECH_ANDROIDAUTO_WIRED, SESSION_STATE_SUPPORTED}})});
+    // The connect's bound is asked for after the request was posted: the answer is delivered
+    // right there, before the reconnector begins to wait.
+    ReconnectWaitTime::setOverride([](int _seconds) {
+        if (_seconds == 60) {
+            EXPECT_TRUE(zorv::test::waitFor(
+                [] { return ReconnectorWakeUps::callRequestDone(VOSKRES_SUCCESS, 0); }));
+        }
+        return _seconds;
+    });
+    PolicyStandIn::Answer silent;
+    silent.answered = false;
+    mPolicy.script(silent);
+    postAction(action(RECACT_START_ONE, RECTYPE_ONCE, "9", TECH_ANDROIDAUTO_WIRED));
+    const std::vector<QlmReconnectInfo> reports = mPolicy.waitForReports(1);
+    ASSERT_EQ(reports.size(), 1u);
+    EXPECT_TRUE(reports[0].mResult);
+}
+
+TEST_F(ReconnectWaits, MissingClientsAndScanEndTheAttemptAsATimeOut)
+{
+    ReconnectWaitTime::setOverride([](int) { return 0; });
+    plumex::LogCapture capture;
+    setKnownDevices({knownDevice("10", {{TECH_ANDROIDAUTO_WIRED, SESSION_STATE_SUPPORTED}})});
+    postAction(action(RECACT_START_ONE, RECTYPE_ONCE, "10", TECH_ANDROIDAUTO_WIRED));
+    ASSERT_EQ(mPolicy.waitForReports(1).size(), 1u);
+    EXPECT_TRUE(capture.contains("@@@ ERR. checkReliabilityOnUSB_l() is false! Return timeout!"));
+
+    QlmUtil().setReconnectPreConditionComponent(PREPAREDITEM_USB);
+    postAction(action(RECACT_START_ONE, RECTYPE_ONCE, "10", TECH_ANDROIDAUTO_WIRED));
+    const std::vector<QlmReconnectInfo> reports = mPolicy.waitForReports(2);
+    ASSERT_EQ(reports.size(), 2u);
+    EXPECT_FALSE(reports[1].mResult);
+    EXPECT_TRUE(capture.contains("@@@ ERR. waitForRegisterFinishedFromClient_l(coreType) is false!"));
+    EXPECT_FALSE(capture.contains("waitForRegisterFinishedFromClient_l(appType)"));
+    EXPECT_TRUE(mPolicy.requests().empty());
+}
+
+TEST_F(ReconnectWaits, AClientThatRegistersDuringTheWaitEndsItAtOnce)
+{
+    QlmUtil util;
+    util.setReconnectPreConditionComponent(PREPAREDITEM_USB);
+    util.setReconnectPreConditionComponentOnApp(PREPAREDITEM_APP_HICAR);
+    setKnownDevices({knownDevice("13", {{TECH_HICAR_WIRED, SESSION_STATE_SUPPORTED}})});
+    PolicyStandIn::Answer ok;
+    ok.result = VOSKRES_SUCCESS;
+    mPolicy.script(ok);
+    plumex::LogCapture capture;
+    postAction(action(RECACT_START_ONE, RECTYPE_ONCE, "13", TECH_HICAR_WIRED));
+    ASSERT_TRUE(zorv::test::waitFor([&] { return capture.contains("[RE_MGR][waitForRegisterFinishedFromClient_l] _type:205"); }));
+    util.setReconnectPreConditionComponent(PREPAREDITEM_HICAR);
+    const std::vector<QlmReconnectInfo> reports = mPolicy.waitForReports(1);
+    ASSERT_EQ(reports.size(), 1u);
+    EXPECT_TRUE(reports[0].mResult);
+    EXPECT_TRUE(capture.contains("Reliability on app was set already."));
+}
+
+TEST_F(ReconnectWaits, LinkLossTriesEachDeviceThreeTimesThenClearsItsReason)
+{
+    DEVICE lost = knownDevice("14", {{TECH_HFP, SESSION_STATE_SUPPORTED}});
+    lost.mDisconnectReason[TECH_HFP] = 2;
+    setKnownDevices({lost, knownDevice("15", {{TECH_HFP, SESSION_STATE_SUPPORTED}})});
+    QlmReconnectInfo record = action(RECACT_START_BT_LINKLOSS, RECTYPE_REPEAT);
+    for (uint32_t pass = 1; pass <= 3; ++pass) {
+        record = mPolicy.runPass(record);
+        EXPECT_EQ(record.mItCount, pass);
+        EXPECT_TRUE(record.mResult);
+        EXPECT_EQ(record.mMeetStopCondition, pass == 3) << pass;
+    }
+    EXPECT_EQ(disconnectReason("14", TECH_HFP), 0u);
+    const std::vector<ConnectRequest> requests = mPolicy.requests();
+    ASSERT_EQ(requests.size(), 3u);
+    EXPECT_THAT(requests, ::testing::Each(::testing::Field(&ConnectRequest::deviceId, "14")));
+}
+
+TEST_F(ReconnectWaits, ALinkLossDuringAPassJoinsTheNextPass)
+{
+    DEVICE first = knownDevice("16", {{TECH_HFP, SESSION_STATE_SUPPORTED}});
+    first.mDisconnectReason[TECH_A2DP_AVRCP] = 2;
+    setKnownDevices({first, knownDevice("17", {{TECH_HFP, SESSION_STATE_SUPPORTED}})});
+    PolicyStandIn::Answer lossOfAnother;
+    lossOfAnother.effect = [](const ConnectRequest&) {
+        // Runs under the known-list lock like every policy event.
+        QlmKnownDeviceList::getInstance()->overwriteDisconnectReason("17", TECH_HFP, 2, nullptr);
+    };
+    mPolicy.script(lossOfAnother);
+    plumex::LogCapture capture;
+    postAction(action(RECACT_START_BT_LINKLOSS, RECTYPE_REPEAT));
+    std::vector<QlmReconnectInfo> reports = mPolicy.waitForReports(1);
+    ASSERT_EQ(reports.size(), 1u);
+    EXPECT_FALSE(reports[0].mMeetStopCondition);
+    EXPECT_TRUE(capture.contains("New Link Loss Detected."));
+    postAction(reports[0]);
+    ASSERT_EQ(mPolicy.waitForReports(2).size(), 2u);
+    const std::vector<ConnectRequest> requests = mPolicy.requests();
+    ASSERT_EQ(requests.size(), 3u);
+    EXPECT_EQ(requests[1].deviceId, "16");
+    EXPECT_EQ(requests[2].deviceId, "17");
+}
+
+TEST_F(ReconnectWaits, WirelessRetryMakesTenAttemptsWithARestBetween)
+{
+    reportAllClientsReady();
+    setKnownDevices({knownDevice("18", {{TECH_ANDROIDAUTO_WIRELESS, SESSION_STATE_SUPPORTED}})});
+    std::atomic<int> rests{0};
+    ReconnectWaitTime::setOverride([&](int _seconds) {
+        if (_seconds == QlmReconnectManager::kWirelessRetryRestSec) {
+            ++rests;
+            return 0;
+        }
+        return _seconds;
+    });
+    QlmReconnectInfo record = action(RECACT_START_WL_DISCON, RECTYPE_REPEAT, "18", TECH_ANDROIDAUTO_WIRELESS);
+    for (uint32_t attempt = 1; attempt <= 10; ++attempt) {
+        record = mPolicy.runPass(record);
+        EXPECT_EQ(record.mMeetStopCondition, attempt == 10) << attempt;
+        EXPECT_FALSE(record.mResult);
+    }
+    EXPECT_EQ(mPolicy.requests().size(), 10u);
+    EXPECT_EQ(rests.load(), 9);
+    // A record already over the limit tries nothing.
+    record.mItCount = 11;
+    record = mPolicy.runPass(record);
+    EXPECT_TRUE(record.mMeetStopCondition);
+    EXPECT_EQ(mPolicy.requests().size(), 10u);
+}
+
+TEST_F(ReconnectWaits, ASuspendDuringTheRestEndsItAndTheRetryReportsSuspended)
+{
+    reportAllClientsReady();
+    setKnownDevices({knownDevice("19", {{TECH_ANDROIDAUTO_WIRELESS, SESSION_STATE_SUPPORTED}})});
+    plumex::LogCapture capture;
+    QlmReconnectInfo record = action(RECACT_START_WL_DISCON, RECTYPE_REPEAT, "19", TECH_ANDROIDAUTO_WIRELESS);
+    record.mItCount = 1; // a rest comes first
+    postAction(record);
+    ASSERT_TRUE(zorv::test::waitFor([&] { return capture.contains("Enter sleep for rest before next try!"); }));
+    // What the reconnect handler does on a suspend: start signal off, then the rest's wake-up.
+    QlmUtil().setReconnectStartSignal(false);
+    EXPECT_TRUE(ReconnectorWakeUps::callWakeLinkLossTryRest());
+    const std::vector<QlmReconnectInfo> reports = mPolicy.waitForReports(1);
+    ASSERT_EQ(reports.size(), 1u);
+    EXPECT_TRUE(reports[0].mSuspended);
+    EXPECT_FALSE(reports[0].mMeetStopCondition);
+    EXPECT_FALSE(reports[0].mResult);
+    EXPECT_TRUE(mPolicy.requests().empty());
+}
+
+} // namespace
+} // namespace reconnecttest
