@@ -22,6 +22,7 @@ QlmEventHandler* EventLoopControl::getEventHandler(const QlmEventHandler::Worker
     std::lock_guard<std::mutex> lock(mMutexForEventHandler);
     if (mEventHandler == nullptr) {
         mEventHandler = new QlmEventHandler(worker);
+        mEventHandlerStopped = false;
     }
     return mEventHandler;
 }
@@ -34,25 +35,32 @@ bool EventLoopControl::withdrawEventHandler(QlmUtilEvent& utilEvent, TARQ_THREAD
         delete mEventHandler;
     }
     mEventHandler = nullptr;
+    mEventHandlerStopped = false;
     return withdrawn;
 }
 
 void EventLoopControl::setPreparedState(bool state)
 {
     vosk::log(mTexts.context, DLT_LOG_INFO, prefix("setPreparedState"), "_state:", state);
+    // Held across the change so that a stop (SIGTERM, say) and a late start of the owner never
+    // interleave: the start either comes first and is undone, or finds the handler stopped.
+    std::lock_guard<std::mutex> lock(mMutexForEventHandler);
+    if (state && mEventHandlerStopped) {
+        vosk::log(mTexts.context, DLT_LOG_WARN, prefix("setPreparedState"), "@@@ WARN. ",
+                  "The event handler has been stopped. The state stays false!");
+        return;
+    }
     if (mPrepared.exchange(state) == state) {
         vosk::log(mTexts.context, DLT_LOG_INFO, prefix("setPreparedState"),
                   "(smPrepared == _state) is true. Trying duplicated setting !");
     } else {
         PreparedStateSignal::announceChange();
     }
-    if (!state) {
-        std::lock_guard<std::mutex> lock(mMutexForEventHandler);
-        if (mEventHandler != nullptr) {
-            // A stopped handler no longer waits, so a loop that read the flag just before it
-            // was cleared still comes back to find it cleared.
-            mEventHandler->stop();
-        }
+    if (!state && mEventHandler != nullptr) {
+        // A stopped handler no longer waits, so a loop that read the flag just before it was
+        // cleared still comes back to find it cleared.
+        mEventHandler->stop();
+        mEventHandlerStopped = true;
     }
 }
 

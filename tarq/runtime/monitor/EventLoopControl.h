@@ -34,7 +34,9 @@ public:
     // the target; a handler that was never handed over is freed here.
     bool withdrawEventHandler(QlmUtilEvent& utilEvent, TARQ_THREAD_t thread);
 
-    // Logged under the owner's tag as its own setPreparedState and getPreparedState.
+    // Logged under the owner's tag as its own setPreparedState and getPreparedState. Clearing
+    // the flag stops the handler for good, so the flag cannot be set again until a new handler
+    // is created: a loop over a stopped handler would only spin.
     void setPreparedState(bool state);
     bool getPreparedState(const std::string& caller);
 
@@ -49,5 +51,6 @@ private:
     std::atomic<bool> mPrepared{false};
     // Guarded so that a stop from another thread never reaches a deleted handler.
     QlmEventHandler* mEventHandler = nullptr;
+    bool mEventHandlerStopped = false;
     std::mutex mMutexForEventHandler;
 };

@@ -88,16 +88,42 @@ TEST_F(EventLoopControlTest, WorkerThatThrowsDoesNotEndTheLoop)
     EXPECT_TRUE(mControl.withdrawEventHandler(mUtilEvent, THREAD_POLICY_MANAGER));
 }
 
-TEST_F(EventLoopControlTest, RepeatedStateIsLoggedAndClearingStopsTheHandlerEachTime)
+TEST_F(EventLoopControlTest, RepeatedStateIsLoggedAndClearingStopsTheHandler)
+{
+    registerHandler([](QlmEvent*) { return EVT_DONE_OK; });
+    mControl.setPreparedState(true);
+    mControl.setPreparedState(true);
+    EXPECT_EQ(mCapture.count("(smPrepared == _state) is true. Trying duplicated setting !"), 1U);
+    EXPECT_TRUE(mControl.getPreparedState("test"));
+
+    mControl.setPreparedState(false);
+    mControl.setPreparedState(false);
+    EXPECT_EQ(mCapture.count("(smPrepared == _state) is true. Trying duplicated setting !"), 2U);
+    EXPECT_EQ(mCapture.count("[EHDR][stop]"), 2U);
+    EXPECT_FALSE(mControl.getPreparedState("test"));
+    EXPECT_TRUE(mControl.withdrawEventHandler(mUtilEvent, THREAD_POLICY_MANAGER));
+}
+
+// An owner that finishes its start after a stop (SIGTERM during start-up) must not bring the
+// flag back: its loop would find the stopped handler's events and spin on them.
+TEST_F(EventLoopControlTest, FlagStaysClearedOnceTheHandlerWasStoppedUntilANewHandlerIsMade)
 {
     registerHandler([](QlmEvent*) { return EVT_DONE_OK; });
     mControl.setPreparedState(false);
     mControl.setPreparedState(true);
-    mControl.setPreparedState(true);
+    EXPECT_FALSE(mControl.getPreparedState("test"));
+    EXPECT_TRUE(mCapture.contains("[TEST][setPreparedState] @@@ WARN. The event handler has been stopped. "
+                                  "The state stays false!"));
+    EXPECT_TRUE(mUtilEvent.pushAndNotify(THREAD_POLICY_MANAGER, std::make_unique<EventAliveThread>(), false));
+    mControl.runLoop("loop_l");
+    EXPECT_TRUE(mCapture.contains("getPreparedState() is false! TestOwner exit!"));
+    EXPECT_TRUE(mControl.withdrawEventHandler(mUtilEvent, THREAD_POLICY_MANAGER));
 
-    EXPECT_EQ(mCapture.count("(smPrepared == _state) is true. Trying duplicated setting !"), 2U);
+    // The owner's next handler starts afresh.
+    registerHandler([](QlmEvent*) { return EVT_DONE_OK; });
+    mControl.setPreparedState(true);
     EXPECT_TRUE(mControl.getPreparedState("test"));
-    EXPECT_EQ(mCapture.count("[EHDR][stop]"), 1U);
+    mControl.setPreparedState(false);
     EXPECT_TRUE(mControl.withdrawEventHandler(mUtilEvent, THREAD_POLICY_MANAGER));
 }
 
