@@ -59,4 +59,14 @@ void BusClient::releaseName(const std::string& name)
     g_variant_unref(callBus("ReleaseName", g_variant_new("(s)", name.c_str()), G_VARIANT_TYPE("(u)")));
 }
 
+size_t BusClient::queuedOwnerCount(const std::string& name)
+{
+    GVariant* reply = callBus("ListQueuedOwners", g_variant_new("(s)", name.c_str()), G_VARIANT_TYPE("(as)"));
+    GVariant* owners = g_variant_get_child_value(reply, 0);
+    const size_t count = g_variant_n_children(owners);
+    g_variant_unref(owners);
+    g_variant_unref(reply);
+    return count;
+}
+
 } // namespace tarq::test

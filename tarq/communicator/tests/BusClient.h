@@ -18,6 +18,8 @@ public:
     // Takes the name without queueing; true when this connection is its primary owner.
     bool requestName(const std::string& name);
     void releaseName(const std::string& name);
+    // The primary owner and every connection queued for the name.
+    size_t queuedOwnerCount(const std::string& name);
 
 private:
     GVariant* callBus(const char* method, GVariant* parameters, const GVariantType* replyType);

@@ -262,6 +262,9 @@ TEST_F(TarqProcessTest, ReadyWaitsUntilTheBusNameCanBeOwned)
 
     ASSERT_TRUE(tarq->waitForLine("D-Bus service name is not registered. Wait count : 2")) << tarq->output();
     EXPECT_EQ(mNotify.count("READY=1"), 0U);
+    // The daemon gives up its queued request once it is told the name is taken; until the bus
+    // has seen that, a release would hand the name to the queued request instead.
+    ASSERT_TRUE(zorv::test::waitFor([&] { return rival.queuedOwnerCount(kBusName) == 1; })) << tarq->output();
 
     // The monitor's re-registration takes the name once it is free.
     rival.releaseName(kBusName);
