@@ -101,6 +101,7 @@ TEST(HandlerRoadScenarioTest, SecondListChangeWaitsForTheConfirmationOfTheFirst)
     scenario.mHarness.outgoing().setConfirmListNotices(false);
     scenario.mHarness.outgoing().take();
     QlmHandler& handler = scenario.mHandler;
+    plumex::LogCapture log;
     std::atomic<int> updates{0};
     std::thread policy([&] {
         std::lock_guard<std::mutex> lock(QlmUtil::mMutexForKnownDeviceList);
@@ -109,6 +110,7 @@ TEST(HandlerRoadScenarioTest, SecondListChangeWaitsForTheConfirmationOfTheFirst)
         handler.updateListAndNoticeToApp(DLIST_KNOWN, false);
         ++updates;
     });
+    ASSERT_TRUE(zorv::test::waitFor([&] { return log.contains("call.. mUtil.wait() for ListUpdateDone"); }));
     ASSERT_TRUE(zorv::test::waitFor([&] { return scenario.mHarness.outgoing().events().size() == 1; }));
     EXPECT_EQ(updates.load(), 1) << "the second update waits for the confirmation";
     scenario.mHarness.outgoing().confirmListNotice();
