@@ -16,6 +16,18 @@ endif()
 if(ZORV_BUILD_TESTS OR ZORV_BUILD_BENCH)
   find_package(GTest REQUIRED)
 endif()
+if(ZORV_BUILD_TESTS)
+  # GoogleTest and GoogleMock are parsed once per build directory, not once per test file:
+  # they are a large share of a test file's compile time. Every test program reuses this
+  # precompiled header, so it is made by a program: its flags (position-independent
+  # executable code among them) are the ones every test program gets.
+  add_executable(zorv_test_pch EXCLUDE_FROM_ALL ${CMAKE_CURRENT_LIST_DIR}/TestPrecompiledHeader.cpp)
+  target_link_libraries(zorv_test_pch PRIVATE zorv_testsupport GTest::gmock Threads::Threads)
+  # Every test program is compiled with -pthread (it defines _REENTRANT, which a shared header
+  # must agree on), whether or not one of its libraries asks for it.
+  target_compile_options(zorv_test_pch PRIVATE -pthread)
+  target_precompile_headers(zorv_test_pch PRIVATE <gtest/gtest.h> <gmock/gmock.h>)
+endif()
 
 function(zorv_add_gtest target)
   if(NOT ZORV_BUILD_TESTS)
@@ -27,6 +39,9 @@ function(zorv_add_gtest target)
   endif()
   add_executable(${target} ${ARG_SOURCES})
   target_link_libraries(${target} PRIVATE ${ARG_LIBS} zorv_testsupport GTest::gmock Threads::Threads)
+  target_precompile_headers(${target} REUSE_FROM zorv_test_pch)
+  # A program whose own definitions do not fit the shared header parses the header itself.
+  target_compile_options(${target} PRIVATE -pthread -Wno-error=invalid-pch)
   set(properties TIMEOUT 180)
   if(ARG_THREADED)
     list(APPEND properties LABELS threaded)
