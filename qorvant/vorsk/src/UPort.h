@@ -11,8 +11,8 @@ class UPort {
 public:
     UPort() = default;
     virtual ~UPort() = default;
-    UPort(const UPort&) = default;
-    UPort& operator=(const UPort&) = default;
+    UPort(const UPort&) = delete;
+    UPort& operator=(const UPort&) = delete;
 
     // Sets the port from a kernel device path; keeps the old value when the path is not one
     // of the head unit's ports.
@@ -21,7 +21,7 @@ public:
     static std::uint8_t CalcUsbPort(std::uint8_t topport, const char* devpath);
     static const char* GetBoardHostPath() { return kTrevanBoardUsbDevPath; }
 
-    std::uint8_t GetPort() const { return m_port; }
+    std::uint8_t GetPort() const { return m_port.load(); }
     void SetPort(std::uint8_t port) { m_port = port; }
 
     static constexpr const char* kTrevanBoardUsbDevPath = "/devices/platform/17300000.usb/xhci-hcd.4.auto";
@@ -35,7 +35,8 @@ public:
     static std::atomic<std::int32_t> m_max_current;
 
 private:
-    std::uint8_t m_port = 0;
+    // Set on the event thread, read by the port machines on the message thread.
+    std::atomic<std::uint8_t> m_port{0};
 };
 
 } // namespace qlm::usb

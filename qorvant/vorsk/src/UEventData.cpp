@@ -1,0 +1,183 @@
+#include "qorvant/vorsk/src/UEventData.h"
+
+#include "qorvant/vorsk/src/ULog.h"
+#include "qorvant/vorsk/src/UMisc.h"
+#include "qorvant/vorsk/src/UPort.h"
+
+#include <cstring>
+
+namespace qlm::usb {
+
+const char* const UEventData::kStringID[KEY_COUNT] = {
+    "ACTION=", "DEVPATH=", "SUBSYSTEM=", "DEVNAME=", "DEVTYPE=", "SEQNUM=",
+    "BUSNUM=", "PRODUCT=", "EVENT=",     "PORT_NUM=", "ENUMERATE=", "STATE=",
+};
+const char* const UEventData::kStringSubsystem[SUBSYSTEM_MAX] = {"none", "usb", "block", "hid",
+                                                                 "tty",  "net", "extcon", "udc"};
+const char* const UEventData::kStringAction[ACTION_MAX] = {"none", "add", "remove", "change", "online"};
+const char* const UEventData::kStringUsbDevType[USB_TYPE_MAX] = {"none", "usb_device", "usb_interface"};
+const char* const UEventData::kStringBlockDevType[BLOCK_TYPE_MAX] = {"none", "disk", "partition"};
+const char* const UEventData::kStringCustomEvent[CUSTOM_EVENT_MAX] = {"none", "overcurrent", "suspend"};
+const char* const UEventData::kStringEnumerate[ENUMERATE_MAX] = {"none", "FAIL"};
+const char* const UEventData::kStringExtconState[EXTCON_STATE_MAX] = {"none", "READY", "CONFIGURED",
+                                                                       "DISCONNECTED"};
+
+namespace {
+
+// Index 1.. of the table text equal to `value`; 0 when none.
+template <std::size_t N>
+int indexOf(const char* const (&table)[N], const std::string& value)
+{
+    for (std::size_t i = 1; i < N; ++i) {
+        if (value == table[i]) {
+            return static_cast<int>(i);
+        }
+    }
+    return 0;
+}
+
+} // namespace
+
+void UEventData::Clear()
+{
+    for (auto& value : m_value) {
+        value.reset();
+    }
+}
+
+void UEventData::SetValue(E_KEY key, const std::string& value)
+{
+    if (!m_value[key] && !value.empty()) {
+        m_value[key] = value;
+    }
+}
+
+const char* UEventData::ShortDevPath()
+{
+    const char* path = GetDevPath();
+    if (path == nullptr) {
+        return "";
+    }
+    for (const char* prefix : {UPort::kBoardUsb1DevPath, UPort::kBoardUsb2DevPath}) {
+        if (UString::IsParentString(prefix, path)) {
+            return path + std::strlen(prefix);
+        }
+    }
+    return path;
+}
+
+E_SUBSYSTEM UEventData::GetSubSystem()
+{
+    if (!m_value[KEY_SUBSYSTEM]) {
+        ULOG(kLogDetail, "there is no subsystem");
+        return SUBSYSTEM_NONE;
+    }
+    const int index = indexOf(kStringSubsystem, *m_value[KEY_SUBSYSTEM]);
+    if (index == 0) {
+        ULOG(kLogDetail, "unknown subsystem(%s)", m_value[KEY_SUBSYSTEM]->c_str());
+    }
+    return static_cast<E_SUBSYSTEM>(index);
+}
+
+const char* UEventData::GetDevPath()
+{
+    return m_value[KEY_DEVPATH] ? m_value[KEY_DEVPATH]->c_str() : nullptr;
+}
+
+const char* UEventData::GetDevName()
+{
+    return m_value[KEY_DEVNAME] ? m_value[KEY_DEVNAME]->c_str() : nullptr;
+}
+
+E_USB_TYPE UEventData::GetUsbDevType()
+{
+    if (!m_value[KEY_DEVTYPE]) {
+        ULOG(kLogDetail, "there is no usb devtype");
+        return USB_TYPE_NONE;
+    }
+    const int index = indexOf(kStringUsbDevType, *m_value[KEY_DEVTYPE]);
+    if (index == 0) {
+        ULOG(kLogDetail, "unknown usb devtype(%s)", m_value[KEY_DEVTYPE]->c_str());
+    }
+    return static_cast<E_USB_TYPE>(index);
+}
+
+E_BLOCK_TYPE UEventData::GetBlockDevType()
+{
+    if (!m_value[KEY_DEVTYPE]) {
+        ULOG(kLogDetail, "there is no block devtype");
+        return BLOCK_TYPE_NONE;
+    }
+    const int index = indexOf(kStringBlockDevType, *m_value[KEY_DEVTYPE]);
+    if (index == 0) {
+        ULOG(kLogDetail, "unknown block devtype(%s)", m_value[KEY_DEVTYPE]->c_str());
+    }
+    return static_cast<E_BLOCK_TYPE>(index);
+}
+
+void UEventData::GetProduct(std::uint16_t* vendor, std::uint16_t* product)
+{
+    if (!m_value[KEY_PRODUCT]) {
+        ULOG(kLogDetail, "there is no product");
+        return;
+    }
+    int numbers[3] = {0, 0, 0};
+    UString::GetHexNum(numbers, 3, m_value[KEY_PRODUCT]->c_str(), '/');
+    ULOG(kLogDetail, "product %x/%x/%x", numbers[0], numbers[1], numbers[2]);
+    if (vendor != nullptr) {
+        *vendor = static_cast<std::uint16_t>(numbers[0]);
+    }
+    if (product != nullptr) {
+        *product = static_cast<std::uint16_t>(numbers[1]);
+    }
+}
+
+E_CUSTOM_EVENT UEventData::GetCustomEvent()
+{
+    if (!m_value[KEY_EVENT]) {
+        ULOG(kLogDetail, "there is no event");
+        return CUSTOM_EVENT_NONE;
+    }
+    const int index = indexOf(kStringCustomEvent, *m_value[KEY_EVENT]);
+    if (index == 0) {
+        ULOG(kLogDetail, "unknown event(%s)", m_value[KEY_EVENT]->c_str());
+    }
+    return static_cast<E_CUSTOM_EVENT>(index);
+}
+
+std::uint8_t UEventData::GetCustomEventPort()
+{
+    if (!m_value[KEY_PORT_NUM]) {
+        ULOG(kLogDetail, "there is no event port");
+        return 0;
+    }
+    return static_cast<std::uint8_t>(UString::ConvertString2Int(m_value[KEY_PORT_NUM]->c_str()));
+}
+
+E_ENUMERATE UEventData::GetEnumerate()
+{
+    if (!m_value[KEY_ENUMERATE]) {
+        ULOG(kLogDetail, "there is no enumerate");
+        return ENUMERATE_NONE;
+    }
+    const int index = indexOf(kStringEnumerate, *m_value[KEY_ENUMERATE]);
+    if (index == 0) {
+        ULOG(kLogDetail, "unknown enumerate(%s)", m_value[KEY_ENUMERATE]->c_str());
+    }
+    return static_cast<E_ENUMERATE>(index);
+}
+
+E_EXTCON_STATE UEventData::GetExtconState()
+{
+    if (!m_value[KEY_STATE]) {
+        ULOG(kLogDetail, "there is no extcon state");
+        return EXTCON_STATE_NONE;
+    }
+    const int index = indexOf(kStringExtconState, *m_value[KEY_STATE]);
+    if (index == 0) {
+        ULOG(kLogDetail, "unknown extcon state(%s)", m_value[KEY_STATE]->c_str());
+    }
+    return static_cast<E_EXTCON_STATE>(index);
+}
+
+} // namespace qlm::usb
