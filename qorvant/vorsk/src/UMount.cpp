@@ -52,11 +52,14 @@ const TypeRule* findRule(const char* fstype)
     return nullptr;
 }
 
-bool isOwnDirectory(int fd)
+// A directory of this service; one that holds further components must not be writable by
+// others, so nobody can swap what lies below it. (The mount point itself may be: a mounted
+// file system's top directory is given to the media user.)
+bool isOwnDirectory(int fd, bool holdsComponents)
 {
     struct stat info {};
     return ::fstat(fd, &info) == 0 && S_ISDIR(info.st_mode) && info.st_uid == ::geteuid() &&
-           (info.st_mode & (S_IWGRP | S_IWOTH)) == 0;
+           (!holdsComponents || (info.st_mode & (S_IWGRP | S_IWOTH)) == 0);
 }
 
 // The components of `path` below the mount root; false when it is not below the root or a
@@ -120,7 +123,8 @@ bool UMount::CreatePath(const std::string& path)
         }
         return false;
     }
-    for (const std::string& component : components) {
+    for (std::size_t i = 0; i < components.size(); ++i) {
+        const std::string& component = components[i];
         if (::mkdirat(fd, component.c_str(), 0755) != 0 && errno != EEXIST) {
             ULOG(kLogFailure, "can't create dir %s: %s", component.c_str(), std::strerror(errno));
             ::close(fd);
@@ -128,7 +132,7 @@ bool UMount::CreatePath(const std::string& path)
         }
         const int next = ::openat(fd, component.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
         ::close(fd);
-        if (next < 0 || !isOwnDirectory(next)) {
+        if (next < 0 || !isOwnDirectory(next, i + 1 < components.size())) {
             ULOG(kLogFailure, "refused mount path component %s: a link, or not a private directory of ours",
                  component.c_str());
             if (next >= 0) {
