@@ -369,5 +369,106 @@ TEST_F(AttachTest, TreeLinksAndSimpleNodes)
     EXPECT_FALSE(tree->FindUsbNode(2, E_DEV_TYPE_UNKNOWN));
 }
 
+TEST_F(AttachTest, SuperfloppyFailureIsDeferredAndCancelledByAPartition)
+{
+    const std::string stick = addDevice("1", 0x0930, 0x6545, 1, "stick", "S1");
+    const std::string interface = addInterface(stick, 0x0930, 0x6545, 0, "08", 2);
+    const std::string disk = interface + "/host0/target0:0:0/0:0:0:0/block/sdd";
+    writeSys(disk + "/disk_partno", "0\n");
+    std::ofstream(mRoot.file("blkid.sdd")) << "TYPE=vfat\n";
+    mMountOps->failures[mRoot.file("dev") + "/sdd"] = EINVAL;
+    send("add", disk, {{"SUBSYSTEM", "block"}, {"DEVTYPE", "disk"}, {"DEVNAME", "sdd"}});
+    auto list = USingleton<UListItem>::GetInstance();
+    EXPECT_TRUE(list->FindItem(ITEM_MOUNT_ERROR, 1, false));
+    ASSERT_EQ(storagePackets().size(), 1u);  // attached; the error waits
+    for (int pass = 0; pass < 5; ++pass) {
+        list->ProcessItems();
+    }
+    auto packets = storagePackets();
+    ASSERT_EQ(packets.size(), 2u);
+    EXPECT_EQ(packets[1].cmd, E_CMD_POPUP);
+    EXPECT_EQ(packets[1].subCmd, E_SUB_CMD_MOUNT_EINVAL);
+
+    // A second try (a change of the disk): this time a partition shows up before the report.
+    mOutput->clear();
+    send("change", disk, {{"SUBSYSTEM", "block"}, {"DEVTYPE", "disk"}});
+    EXPECT_TRUE(list->FindItem(ITEM_MOUNT_ERROR, 1, false));
+    send("add", disk + "/sdd1", {{"SUBSYSTEM", "block"}, {"DEVTYPE", "partition"}, {"DEVNAME", "sdd1"}});
+    EXPECT_FALSE(list->FindItem(ITEM_MOUNT_ERROR, 1, false));
+}
+
+TEST_F(AttachTest, CdDriveAndPortsOfMtpPhones)
+{
+    const std::string drive = addDevice("1", 0x2166, 0x000C, 1, "CD", "C1");
+    const std::string interface = addInterface(drive, 0x2166, 0x000C, 0, "08", 2);
+    send("add", interface + "/host1/block/sr0", {{"SUBSYSTEM", "block"}, {"DEVTYPE", "disk"}, {"DEVNAME", "sr0"}});
+    ASSERT_EQ(mMountOps->mounts.size(), 1u);
+    EXPECT_EQ(mMountOps->mounts[0].target, mMount + "/CD/CDROM/PART1/");
+
+    // A phone classified MTP owns its port: its storage is not mounted and not announced.
+    mOutput->clear();
+    const std::string phone = addDevice("2", 0x1234, 0x0001, 1, "Phone", "P1");
+    const std::string mtp = addInterface(phone, 0x1234, 0x0001, 0, "ff", 3);
+    ASSERT_EQ(nodeMessages().size(), 1u);
+    EXPECT_EQ(nodeMessages()[0].devType, E_DEV_TYPE_MTP);
+    send("add", mtp + "/host2/block/sde", {{"SUBSYSTEM", "block"}, {"DEVTYPE", "disk"}, {"DEVNAME", "sde"}});
+    send("remove", mtp + "/host2/block/sde", {{"SUBSYSTEM", "block"}, {"DEVTYPE", "disk"}});
+    EXPECT_TRUE(storagePackets().empty());
+    EXPECT_EQ(mMountOps->mounts.size(), 1u);
+}
+
+TEST_F(AttachTest, HubControllerChargingCapability)
+{
+    struct Case {
+        const char* product;
+        const char* serial;
+        std::int32_t current;
+        std::int32_t section;
+        bool supported;
+    };
+    const Case cases[] = {
+        {"VeXXP1-3c", "0", 2, VOLTAGE_SECTION_NON_CRITICAL, false},
+        {"other text", "A953B", 1, VOLTAGE_SECTION_NON_CRITICAL_2_1, true},
+    };
+    writeSys(kHost + "/zq_hub_temperature", "1\n");
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.product);
+        UPort::m_max_current = 0;
+        USingleton<UListItem>::GetInstance()->DeleteItem(ITEM_VOLTAGE_SUPPLY, 0);
+        mOutput->clear();
+        const std::string controller = addDevice("4", 0x0424, 0x2530, 1, c.product, c.serial);
+        addInterface(controller, 0x0424, 0x2530, 0, "ff", 1);
+        EXPECT_EQ(UPort::m_max_current.load(), c.current);
+        const auto diag = diagPackets();
+        ASSERT_EQ(diag.size(), 1u);
+        EXPECT_EQ(diag[0].back(), c.supported ? 0 : 1);
+        const auto media = mOutput->sentTo(IPC_PEER_MEDIA);
+        ASSERT_EQ(media.size(), 1u);
+        EXPECT_EQ(recordFrom<UVoltagePkt>(media[0]).section, c.section);
+        send("remove", controller, {{"SUBSYSTEM", "usb"}, {"DEVTYPE", "usb_device"}});
+    }
+    // The same capability again changes nothing.
+    mOutput->clear();
+    plumex::LogCapture log;
+    const std::string again = addDevice("4", 0x0424, 0x2530, 1, "other text", "A953B");
+    addInterface(again, 0x0424, 0x2530, 0, "ff", 1);
+    EXPECT_TRUE(log.contains("max current is same"));
+    EXPECT_TRUE(mOutput->sent().empty());
+}
+
+TEST_F(AttachTest, OverCurrentReportedByTheHubStartsARecovery)
+{
+    writeSys(kHost + "/usb1/1-1/1-1:1.0/1-1-port1/overcurrent", "1\n");
+    const std::string phone = addDevice("1", 0x05AC, 0x12A8, 1, "iPhone", "X");
+    auto list = USingleton<UListItem>::GetInstance();
+    EXPECT_TRUE(list->FindItem(ITEM_OVER_CURRENT, 1, false));
+    const auto media = mOutput->sentTo(IPC_PEER_MEDIA);
+    ASSERT_EQ(media.size(), 1u);
+    EXPECT_EQ(recordFrom<st_usb_pkt>(media[0]).subCmd, E_SUB_CMD_OVER_CURRENT);
+
+    send("change", phone, {{"SUBSYSTEM", "usb"}, {"EVENT", "overcurrent"}, {"PORT_NUM", "2"}});
+    EXPECT_TRUE(list->FindItem(ITEM_OVER_CURRENT, 2, false));
+}
+
 } // namespace
 } // namespace qlm::usb::test
