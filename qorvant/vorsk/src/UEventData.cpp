@@ -22,22 +22,6 @@ const char* const UEventData::kStringEnumerate[ENUMERATE_MAX] = {"none", "FAIL"}
 const char* const UEventData::kStringExtconState[EXTCON_STATE_MAX] = {"none", "READY", "CONFIGURED",
                                                                        "DISCONNECTED"};
 
-namespace {
-
-// Index 1.. of the table text equal to `value`; 0 when none.
-template <std::size_t N>
-int indexOf(const char* const (&table)[N], const std::string& value)
-{
-    for (std::size_t i = 1; i < N; ++i) {
-        if (value == table[i]) {
-            return static_cast<int>(i);
-        }
-    }
-    return 0;
-}
-
-} // namespace
-
 void UEventData::Clear()
 {
     for (auto& value : m_value) {
@@ -68,15 +52,7 @@ const char* UEventData::ShortDevPath()
 
 E_SUBSYSTEM UEventData::GetSubSystem()
 {
-    if (!m_value[KEY_SUBSYSTEM]) {
-        ULOG(kLogDetail, "there is no subsystem");
-        return SUBSYSTEM_NONE;
-    }
-    const int index = indexOf(kStringSubsystem, *m_value[KEY_SUBSYSTEM]);
-    if (index == 0) {
-        ULOG(kLogDetail, "unknown subsystem(%s)", m_value[KEY_SUBSYSTEM]->c_str());
-    }
-    return static_cast<E_SUBSYSTEM>(index);
+    return static_cast<E_SUBSYSTEM>(Lookup(m_value[KEY_SUBSYSTEM], kStringSubsystem, "subsystem"));
 }
 
 const char* UEventData::GetDevPath()
@@ -91,28 +67,12 @@ const char* UEventData::GetDevName()
 
 E_USB_TYPE UEventData::GetUsbDevType()
 {
-    if (!m_value[KEY_DEVTYPE]) {
-        ULOG(kLogDetail, "there is no usb devtype");
-        return USB_TYPE_NONE;
-    }
-    const int index = indexOf(kStringUsbDevType, *m_value[KEY_DEVTYPE]);
-    if (index == 0) {
-        ULOG(kLogDetail, "unknown usb devtype(%s)", m_value[KEY_DEVTYPE]->c_str());
-    }
-    return static_cast<E_USB_TYPE>(index);
+    return static_cast<E_USB_TYPE>(Lookup(m_value[KEY_DEVTYPE], kStringUsbDevType, "usb devtype"));
 }
 
 E_BLOCK_TYPE UEventData::GetBlockDevType()
 {
-    if (!m_value[KEY_DEVTYPE]) {
-        ULOG(kLogDetail, "there is no block devtype");
-        return BLOCK_TYPE_NONE;
-    }
-    const int index = indexOf(kStringBlockDevType, *m_value[KEY_DEVTYPE]);
-    if (index == 0) {
-        ULOG(kLogDetail, "unknown block devtype(%s)", m_value[KEY_DEVTYPE]->c_str());
-    }
-    return static_cast<E_BLOCK_TYPE>(index);
+    return static_cast<E_BLOCK_TYPE>(Lookup(m_value[KEY_DEVTYPE], kStringBlockDevType, "block devtype"));
 }
 
 void UEventData::GetProduct(std::uint16_t* vendor, std::uint16_t* product)
@@ -134,15 +94,7 @@ void UEventData::GetProduct(std::uint16_t* vendor, std::uint16_t* product)
 
 E_CUSTOM_EVENT UEventData::GetCustomEvent()
 {
-    if (!m_value[KEY_EVENT]) {
-        ULOG(kLogDetail, "there is no event");
-        return CUSTOM_EVENT_NONE;
-    }
-    const int index = indexOf(kStringCustomEvent, *m_value[KEY_EVENT]);
-    if (index == 0) {
-        ULOG(kLogDetail, "unknown event(%s)", m_value[KEY_EVENT]->c_str());
-    }
-    return static_cast<E_CUSTOM_EVENT>(index);
+    return static_cast<E_CUSTOM_EVENT>(Lookup(m_value[KEY_EVENT], kStringCustomEvent, "event"));
 }
 
 std::uint8_t UEventData::GetCustomEventPort()
@@ -156,28 +108,12 @@ std::uint8_t UEventData::GetCustomEventPort()
 
 E_ENUMERATE UEventData::GetEnumerate()
 {
-    if (!m_value[KEY_ENUMERATE]) {
-        ULOG(kLogDetail, "there is no enumerate");
-        return ENUMERATE_NONE;
-    }
-    const int index = indexOf(kStringEnumerate, *m_value[KEY_ENUMERATE]);
-    if (index == 0) {
-        ULOG(kLogDetail, "unknown enumerate(%s)", m_value[KEY_ENUMERATE]->c_str());
-    }
-    return static_cast<E_ENUMERATE>(index);
+    return static_cast<E_ENUMERATE>(Lookup(m_value[KEY_ENUMERATE], kStringEnumerate, "enumerate"));
 }
 
 E_EXTCON_STATE UEventData::GetExtconState()
 {
-    if (!m_value[KEY_STATE]) {
-        ULOG(kLogDetail, "there is no extcon state");
-        return EXTCON_STATE_NONE;
-    }
-    const int index = indexOf(kStringExtconState, *m_value[KEY_STATE]);
-    if (index == 0) {
-        ULOG(kLogDetail, "unknown extcon state(%s)", m_value[KEY_STATE]->c_str());
-    }
-    return static_cast<E_EXTCON_STATE>(index);
+    return static_cast<E_EXTCON_STATE>(Lookup(m_value[KEY_STATE], kStringExtconState, "extcon state"));
 }
 
 } // namespace qlm::usb

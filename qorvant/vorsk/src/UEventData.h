@@ -1,7 +1,9 @@
 #pragma once
 
+#include "qorvant/vorsk/src/ULog.h"
 #include "qorvant/vorsk/src/UTypes.h"
 
+#include <cstddef>
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -57,6 +59,24 @@ public:
     const std::optional<std::string>& Value(E_KEY key) const { return m_value[key]; }
 
 protected:
+    // Index 1.. of the table text equal to the value; 0, with a log line, when the value is
+    // absent or not in the table.
+    template <std::size_t N>
+    static int Lookup(const std::optional<std::string>& value, const char* const (&table)[N], const char* what)
+    {
+        if (!value) {
+            ULOG(kLogDetail, "there is no %s", what);
+            return 0;
+        }
+        for (std::size_t i = 1; i < N; ++i) {
+            if (*value == table[i]) {
+                return static_cast<int>(i);
+            }
+        }
+        ULOG(kLogDetail, "unknown %s(%s)", what, value->c_str());
+        return 0;
+    }
+
     void Clear();
     // Stores a value unless the slot already holds one: the first record of a key counts.
     void SetValue(E_KEY key, const std::string& value);

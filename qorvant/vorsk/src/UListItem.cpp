@@ -75,47 +75,38 @@ void UListItem::AddUnique_l(E_ITEM kind, std::uint8_t port, bool unitsDigit, Mak
     mChanged.notify_all();
 }
 
-void UListItem::AddModeTimeoutItem(std::uint8_t port)
+template <typename MakeItem>
+void UListItem::AddTimed(E_ITEM kind, std::uint8_t port, MakeItem make)
 {
     std::lock_guard<std::mutex> lock(mMutex);
     if (mNotifier == nullptr) {
         ULOG(kLogFailure, "no mNotifier(%p)", static_cast<void*>(mNotifier));
         return;
     }
-    AddUnique_l(ITEM_MODE_TIMEOUT, port, true,
-                [&] { return std::make_unique<UItemTimeout>(ITEM_MODE_TIMEOUT, port, mNotifier); });
+    AddUnique_l(kind, port, true, make);
+}
+
+void UListItem::AddModeTimeoutItem(std::uint8_t port)
+{
+    AddTimed(ITEM_MODE_TIMEOUT, port,
+             [&] { return std::make_unique<UItemTimeout>(ITEM_MODE_TIMEOUT, port, mNotifier); });
 }
 
 void UListItem::AddEnumTimeoutItem(std::uint8_t port)
 {
-    std::lock_guard<std::mutex> lock(mMutex);
-    if (mNotifier == nullptr) {
-        ULOG(kLogFailure, "no mNotifier(%p)", static_cast<void*>(mNotifier));
-        return;
-    }
-    AddUnique_l(ITEM_ENUM_TIMEOUT, port, true,
-                [&] { return std::make_unique<UItemTimeout>(ITEM_ENUM_TIMEOUT, port, mNotifier); });
+    AddTimed(ITEM_ENUM_TIMEOUT, port,
+             [&] { return std::make_unique<UItemTimeout>(ITEM_ENUM_TIMEOUT, port, mNotifier); });
 }
 
 void UListItem::AddCpEnumTimeoutItem(std::uint8_t port)
 {
-    std::lock_guard<std::mutex> lock(mMutex);
-    if (mNotifier == nullptr) {
-        ULOG(kLogFailure, "no mNotifier(%p)", static_cast<void*>(mNotifier));
-        return;
-    }
-    AddUnique_l(ITEM_CP_ENUM_TIMEOUT, port, true,
-                [&] { return std::make_unique<UItemTimeout>(ITEM_CP_ENUM_TIMEOUT, port, mNotifier); });
+    AddTimed(ITEM_CP_ENUM_TIMEOUT, port,
+             [&] { return std::make_unique<UItemTimeout>(ITEM_CP_ENUM_TIMEOUT, port, mNotifier); });
 }
 
 void UListItem::AddCarplayCapaItem(std::uint8_t port)
 {
-    std::lock_guard<std::mutex> lock(mMutex);
-    if (mNotifier == nullptr) {
-        ULOG(kLogFailure, "no mNotifier(%p)", static_cast<void*>(mNotifier));
-        return;
-    }
-    AddUnique_l(ITEM_CARPLAY_CAPA, port, true, [&] { return std::make_unique<UItemCarplayCapa>(port, mNotifier); });
+    AddTimed(ITEM_CARPLAY_CAPA, port, [&] { return std::make_unique<UItemCarplayCapa>(port, mNotifier); });
 }
 
 void UListItem::AddMountErrorItem(std::uint8_t port, const st_storage_pkt* packet)

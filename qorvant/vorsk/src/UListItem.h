@@ -48,6 +48,9 @@ public:
     void DeleteAllItems();
 
 private:
+    // Adds the item that `make` builds unless the kind exists for the port; needs a notifier.
+    template <typename MakeItem>
+    void AddTimed(E_ITEM kind, std::uint8_t port, MakeItem make);
     template <typename MakeItem>
     void AddUnique_l(E_ITEM kind, std::uint8_t port, bool unitsDigit, MakeItem make);
     void Append_l(std::unique_ptr<UItem> item, const char* detail);

@@ -4,7 +4,11 @@
 #include "qorvant/vorsk/src/UMisc.h"
 #include "qorvant/vorsk/src/UNodeBlock.h"
 #include "qorvant/vorsk/src/UNodeUsb.h"
-#include "qorvant/vorsk/src/USimpleNodes.h"
+#include "qorvant/vorsk/src/UNodeExtcon.h"
+#include "qorvant/vorsk/src/UNodeHidraw.h"
+#include "qorvant/vorsk/src/UNodeNet.h"
+#include "qorvant/vorsk/src/UNodeTty.h"
+#include "qorvant/vorsk/src/UNodeUdc.h"
 
 #include <algorithm>
 

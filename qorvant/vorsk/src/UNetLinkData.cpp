@@ -72,17 +72,7 @@ bool UNetLinkData::ParseData(const char* text, std::size_t length)
 
 E_ACTION UNetLinkData::GetAction()
 {
-    if (!m_value[KEY_ACTION]) {
-        ULOG(kLogDetail, "there is no action");
-        return ACTION_NONE;
-    }
-    for (int i = 1; i < ACTION_MAX; ++i) {
-        if (*m_value[KEY_ACTION] == kStringAction[i]) {
-            return static_cast<E_ACTION>(i);
-        }
-    }
-    ULOG(kLogUnexpected, "unknown action(%s)", m_value[KEY_ACTION]->c_str());
-    return ACTION_NONE;
+    return static_cast<E_ACTION>(Lookup(m_value[KEY_ACTION], kStringAction, "action"));
 }
 
 void UNetLinkData::PrintData(bool summary)

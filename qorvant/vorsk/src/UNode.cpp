@@ -21,6 +21,15 @@ void UNode::ActionChange(UEventData* data)
     ULOG(kLogLife, "%p", static_cast<void*>(data));
 }
 
+bool UNode::HaveData(UEventData* data)
+{
+    if (data == nullptr) {
+        ULOG(kLogFailure, "event_data is null");
+        return false;
+    }
+    return true;
+}
+
 void UNode::PushNodeMessage(E_MSGID id, std::uint8_t port)
 {
     if (m_notifier == nullptr) {

@@ -35,6 +35,8 @@ public:
     void SetParent(const std::shared_ptr<UNode>& parent) { m_parent = parent; }
 
 protected:
+    // False, after an error line, when an action got no event data.
+    static bool HaveData(UEventData* data);
     // Pushes the twelve-byte node message {origin 3, id, port} to queue "USB".
     void PushNodeMessage(E_MSGID id, std::uint8_t port);
 

@@ -61,6 +61,20 @@ bool UNotifier::PassesCodingGate(E_USB_CODING& coding) const
     return coding >= USB_CODING_2;
 }
 
+bool UNotifier::PassesBothGates(unsigned int portIndex, const char* withheld) const
+{
+    E_USB_ADAPTION adaption = USB_ADAPTION_UNKNOWN;
+    E_USB_CODING coding = USB_CODING_0;
+    const bool portGate = PassesPortGate(portIndex, adaption);
+    const bool codingGate = PassesCodingGate(coding);
+    if (portGate && codingGate) {
+        return true;
+    }
+    ULOG(kLogNormal, "%s because of not active port%d adaption(%d) or invalid coding(%d)", withheld, portIndex,
+         adaption, coding);
+    return false;
+}
+
 void UNotifier::Push2USB(unsigned long type, unsigned int length, const char* data)
 {
     if (!CheckMessage(length, data)) {
@@ -82,14 +96,8 @@ void UNotifier::Push2TARQ(unsigned long type, unsigned int length, const char* d
         return;
     }
     const std::uint32_t id = messageId(data);
-    E_USB_ADAPTION adaption = USB_ADAPTION_UNKNOWN;
-    E_USB_CODING coding = USB_CODING_0;
     const bool scanNotice = id == MSGID_USB_SCAN_PREPARED || id == MSGID_USB_SCAN_FINISHED;
-    const bool portGate = PassesPortGate(messagePort(data), adaption);
-    const bool codingGate = PassesCodingGate(coding);
-    if (!scanNotice && !(portGate && codingGate)) {
-        ULOG(kLogNormal, "not send because of not active port%d adaption(%d) or invalid coding(%d)",
-             messagePort(data), adaption, coding);
+    if (!scanNotice && !PassesBothGates(messagePort(data), "not send")) {
         return;
     }
     mOutput->Push(UOutput::Queue::TARQ, type, length, data);
@@ -130,12 +138,7 @@ void UNotifier::Send(unsigned char port, E_VOLTAGE_SECTION section)
              static_cast<void*>(mOutput.get()));
         return;
     }
-    E_USB_ADAPTION adaption = USB_ADAPTION_UNKNOWN;
-    E_USB_CODING coding = USB_CODING_0;
-    const bool portGate = PassesPortGate(port, adaption);
-    if (!(portGate && PassesCodingGate(coding))) {
-        ULOG(kLogNormal, "not send because of not active port%d adaption(%d) or invalid coding(%d)", port, adaption,
-             coding);
+    if (!PassesBothGates(port, "not send")) {
         return;
     }
     ULOG(kLogNormal, "port:%d volt_section:%d", port, section);
@@ -161,12 +164,7 @@ void UNotifier::Send(const st_usb_pkt* packet)
              static_cast<void*>(mSetting.get()), static_cast<void*>(mOutput.get()));
         return;
     }
-    E_USB_ADAPTION adaption = USB_ADAPTION_UNKNOWN;
-    E_USB_CODING coding = USB_CODING_0;
-    const bool portGate = PassesPortGate(packet->port, adaption);
-    if (!(portGate && PassesCodingGate(coding))) {
-        ULOG(kLogNormal, "not send because of not active port%d adaption(%d) or invalid coding(%d)", packet->port,
-             adaption, coding);
+    if (!PassesBothGates(packet->port, "not send")) {
         return;
     }
     const unsigned short ids[] = {IPC_PEER_MEDIA, IPC_PEER_38};
@@ -182,14 +180,8 @@ void UNotifier::Send(const st_storage_pkt* packet)
     }
     std::vector<unsigned short> ids = {IPC_PEER_41, IPC_PEER_14, IPC_PEER_21, IPC_PEER_43, IPC_PEER_45,
                                        IPC_PEER_TESTIFACE};
-    E_USB_ADAPTION adaption = USB_ADAPTION_UNKNOWN;
-    E_USB_CODING coding = USB_CODING_0;
-    const bool portGate = PassesPortGate(packet->port, adaption);
-    if (portGate && PassesCodingGate(coding)) {
+    if (PassesBothGates(packet->port, "not send media,speech,navi")) {
         ids.insert(ids.end(), {IPC_PEER_MEDIA, IPC_PEER_38, IPC_PEER_25});
-    } else {
-        ULOG(kLogNormal, "not send media,speech,navi because of not active port%d adaption(%d) or invalid coding(%d)",
-             packet->port, adaption, coding);
     }
     ids.push_back(IPC_PEER_1006);
     SendList(ids.data(), static_cast<unsigned int>(ids.size()), sizeof *packet,

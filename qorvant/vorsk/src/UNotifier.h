@@ -46,6 +46,8 @@ private:
     bool CheckMessage(unsigned int length, const char* data) const;
     bool PassesPortGate(unsigned int portIndex, E_USB_ADAPTION& adaption) const;
     bool PassesCodingGate(E_USB_CODING& coding) const;
+    // Both gates; otherwise one line: `withheld` and why.
+    bool PassesBothGates(unsigned int portIndex, const char* withheld) const;
     void SendList(const unsigned short* ids, unsigned int count, unsigned int length, const char* data);
 
     std::shared_ptr<UOutput> mOutput;

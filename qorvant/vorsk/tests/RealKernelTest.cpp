@@ -11,6 +11,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <fstream>
 #include <linux/netlink.h>
 #include <sched.h>
@@ -41,6 +42,27 @@ int inChild(int namespaces, Body body)
     return WIFEXITED(status) ? WEXITSTATUS(status) : 100;
 }
 
+// The namespace's socket sees the whole machine's device events too (other tests attach loop
+// devices meanwhile): only the datagrams of the loopback interface and the forgery count.
+class LoopbackOnly : public UUeventSource {
+public:
+    int Open() override { return mSocket.Open(); }
+    Result Receive(char* buffer, std::size_t size, int timeoutMs, std::size_t& length) override
+    {
+        for (int attempt = 0; attempt < 100; ++attempt) {
+            const Result result = mSocket.Receive(buffer, size, timeoutMs, length);
+            const std::string header(buffer, strnlen(buffer, length));
+            if (result != Result::Datagram || header.find("@/devices/virtual/net/lo") != std::string::npos) {
+                return result;
+            }
+        }
+        return Result::Timeout;
+    }
+
+private:
+    UNetLinkSocket mSocket;
+};
+
 class RealKernelTest : public VorskTest {};
 
 TEST_F(RealKernelTest, UeventsComeFromTheKernelSocketAndForgeriesAreDropped)
@@ -50,7 +72,7 @@ TEST_F(RealKernelTest, UeventsComeFromTheKernelSocketAndForgeriesAreDropped)
         if (::mount("sysfs", "/sys", "sysfs", 0, nullptr) != 0) {
             return kSkip;
         }
-        UNetLinkSocket socket;
+        LoopbackOnly socket;
         if (socket.Open() != 0) {
             return 1;
         }
@@ -80,7 +102,7 @@ TEST_F(RealKernelTest, UeventsComeFromTheKernelSocketAndForgeriesAreDropped)
         // The same event through the service's loop makes a network node.
         auto output = std::make_shared<RecordingOutput>();
         UNotifier notifier(output);
-        UNetLink netlink(&notifier);
+        UNetLink netlink(&notifier, std::make_unique<LoopbackOnly>());
         if (netlink.InitNetlink() != 0) {
             return 5;
         }
