@@ -1,3 +1,4 @@
+#include "qorvant/vorsk/src/UDev.h"
 #include "qorvant/vorsk/src/UDevAccessor.h"
 #include "qorvant/vorsk/src/UListItem.h"
 #include "qorvant/vorsk/src/UListNode.h"
@@ -468,6 +469,38 @@ TEST_F(AttachTest, OverCurrentReportedByTheHubStartsARecovery)
 
     send("change", phone, {{"SUBSYSTEM", "usb"}, {"EVENT", "overcurrent"}, {"PORT_NUM", "2"}});
     EXPECT_TRUE(list->FindItem(ITEM_OVER_CURRENT, 2, false));
+}
+
+TEST_F(AttachTest, StartUpScanTakesOnlyDevicesOnUsb)
+{
+    auto tree = USingleton<UListNode>::GetInstance();
+    UDev scan(mNotifier.get());
+    UDevData internal;
+    internal.ParseParts("block", "/devices/platform/soc/11120000.mmc/mmc_host/mmc0/block/mmcblk0", "disk", "mmcblk0",
+                        "MAJOR=179\nDEVNAME=mmcblk0\nDEVTYPE=disk\n");
+    scan.ProcessDevData(internal);
+    EXPECT_EQ(tree->Size(), 0u);
+
+    const std::string phone = kHost + "/usb1/1-1/1-1.1";
+    writeSys(phone + "/bNumInterfaces", "1\n");
+    writeSys(phone + "/1-1.1:1.0/bInterfaceClass", "06\n");
+    writeSys(phone + "/1-1.1:1.0/bInterfaceNumber", "00\n");
+    writeSys(phone + "/1-1.1:1.0/bNumEndpoints", "03\n");
+    UDevData device;
+    device.ParseParts("usb", phone.c_str(), "usb_device", "1-1.1",
+                      "MAJOR=189\nDEVNAME=bus/usb/001/003\nDEVTYPE=usb_device\nPRODUCT=5ac/12a8/1101\nBUSNUM=001\n");
+    scan.ProcessDevData(device);
+    UDevData interface;
+    interface.ParseParts("usb", (phone + "/1-1.1:1.0").c_str(), "usb_interface", "1-1.1:1.0",
+                         "DEVTYPE=usb_interface\nPRODUCT=5ac/12a8/1101\nINTERFACE=6/1/1\n");
+    scan.ProcessDevData(interface);
+    ASSERT_EQ(nodeMessages().size(), 1u);
+    EXPECT_EQ(nodeMessages()[0].devType, E_DEV_TYPE_APPLE);
+
+    // The machine's own scan: whatever it finds, only devices on a USB bus enter the tree.
+    scan.ScanDevices();
+    EXPECT_TRUE(tree->FindNode(phone.c_str()));
+    EXPECT_FALSE(tree->FindNode("/devices/virtual/block/loop0"));
 }
 
 } // namespace
