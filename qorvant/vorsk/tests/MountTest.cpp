@@ -67,9 +67,11 @@ TEST_F(MountTest, MountPathWithAPlantedLinkOrForeignDirectoryIsRefused)
 
     std::filesystem::remove(mMount + "/USB");
     std::filesystem::create_directories(mMount + "/USB/PORT1");
-    ASSERT_EQ(::chown((mMount + "/USB/PORT1").c_str(), 4321, 4321), 0);
-    EXPECT_EQ(mMountSvc.Mount("/dev/sda1", target("USB/PORT1/PART1/").c_str(), "vfat"), EACCES);
-    ASSERT_EQ(::chown((mMount + "/USB/PORT1").c_str(), ::geteuid(), ::getegid()), 0);
+    if (::geteuid() == 0) {  // only root can hand a directory to someone else
+        ASSERT_EQ(::chown((mMount + "/USB/PORT1").c_str(), 4321, 4321), 0);
+        EXPECT_EQ(mMountSvc.Mount("/dev/sda1", target("USB/PORT1/PART1/").c_str(), "vfat"), EACCES);
+        ASSERT_EQ(::chown((mMount + "/USB/PORT1").c_str(), ::geteuid(), ::getegid()), 0);
+    }
     ::chmod((mMount + "/USB/PORT1").c_str(), 0777);
     EXPECT_EQ(mMountSvc.Mount("/dev/sda1", target("USB/PORT1/PART1/").c_str(), "vfat"), EACCES);
     ::chmod((mMount + "/USB/PORT1").c_str(), 0755);
