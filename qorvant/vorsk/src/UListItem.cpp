@@ -27,6 +27,10 @@ UListItem::~UListItem()
 void UListItem::SetNotifier(UNotifier* notifier)
 {
     std::lock_guard<std::mutex> lock(mMutex);
+    // Items send through the notifier they were made with: they go while it still lives.
+    if (notifier != mNotifier) {
+        mItems.clear();
+    }
     mNotifier = notifier;
 }
 

@@ -24,6 +24,8 @@ public:
     UListItem(const UListItem&) = delete;
     UListItem& operator=(const UListItem&) = delete;
 
+    // Items made with the previous notifier are deleted first: whoever owns a notifier sets
+    // another one (or null) before it lets the notifier go.
     void SetNotifier(UNotifier* notifier);
 
     void AddModeTimeoutItem(std::uint8_t port);

@@ -98,6 +98,11 @@ TEST_F(ConcurrencyTest, ItemsAddedAndDeletedWhileTheMonitorRuns)
     }
     done = true;
     monitor.join();
+    // Whatever ran meanwhile, the enumeration timeouts left in the list still fire.
+    for (int pass = 0; pass < 20; ++pass) {
+        list->ProcessItems();
+    }
+    EXPECT_EQ(list->Size(), 0u);
     EXPECT_FALSE(mOutput->pushed().empty());
 }
 

@@ -115,6 +115,11 @@ TEST_F(ListItemTest, DeletingByKindAndPort)
     run(40);
     EXPECT_EQ(mOutput->pushedIds(Queue::USB), std::vector<std::uint32_t>{MSGID_USB_MODE_TIMEOUT});
 
+    // The items of a notifier that is being replaced go while it still lives.
+    mList.AddEnumTimeoutItem(3);
+    mList.SetNotifier(nullptr);
+    EXPECT_EQ(mList.Size(), 0u);
+
     // Without a notifier nothing is added.
     UListItem bare;
     bare.AddModeTimeoutItem(1);
