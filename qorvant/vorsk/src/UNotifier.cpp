@@ -188,11 +188,16 @@ void UNotifier::Send(const st_storage_pkt* packet)
              reinterpret_cast<const char*>(packet));
 }
 
+void UNotifier::SendDiagnosis(unsigned char service, unsigned char id1, unsigned char id2, unsigned char value)
+{
+    const unsigned char packet[] = {kDiagHead[0], kDiagHead[1], service, id1, id2, value};
+    Send(IPC_PEER_DIAG, sizeof packet, reinterpret_cast<const char*>(packet));
+}
+
 void UNotifier::SendExternalOpticalStatus()
 {
-    const unsigned char packet[] = {kDiagHead[0], kDiagHead[1], 0x22, 0x51, 0xEC, 0xFF};
-    ULOG(kLogNormal, "status:%x", packet[5]);
-    Send(IPC_PEER_DIAG, sizeof packet, reinterpret_cast<const char*>(packet));
+    ULOG(kLogNormal, "status:%x", 0xFF);
+    SendDiagnosis(0x22, 0x51, 0xEC, 0xFF);
 }
 
 void UNotifier::SendExternalOpticalErrorCode()
@@ -204,9 +209,8 @@ void UNotifier::SendExternalOpticalErrorCode()
 
 void UNotifier::SendStatusCommunication(bool status)
 {
-    const unsigned char packet[] = {kDiagHead[0], kDiagHead[1], 0x22, 0x18, 0xE8, static_cast<unsigned char>(status)};
     ULOG(kLogNormal, "status:%d", status);
-    Send(IPC_PEER_DIAG, sizeof packet, reinterpret_cast<const char*>(packet));
+    SendDiagnosis(0x22, 0x18, 0xE8, static_cast<unsigned char>(status));
 }
 
 void UNotifier::SendDeviceState(const StDiagUsbDeviceStateData& state)
@@ -236,16 +240,14 @@ void UNotifier::SendDeviceState(const StDiagUsbDeviceStateData& state)
 void UNotifier::SendOverCurrent(bool overCurrent)
 {
     const unsigned char value = overCurrent ? 0xFF : 0x00;
-    const unsigned char packet[] = {kDiagHead[0], kDiagHead[1], 0x22, 0x24, 0x7C, value};
     ULOG(kLogNormal, "over_current:%x", value);
-    Send(IPC_PEER_DIAG, sizeof packet, reinterpret_cast<const char*>(packet));
+    SendDiagnosis(0x22, 0x24, 0x7C, value);
 }
 
 void UNotifier::SendFaultyCommunication(bool result)
 {
-    const unsigned char packet[] = {kDiagHead[0], kDiagHead[1], 0x19, 0x06, 0x65, static_cast<unsigned char>(result)};
     ULOG(kLogNormal, "result:%d", result);
-    Send(IPC_PEER_DIAG, sizeof packet, reinterpret_cast<const char*>(packet));
+    SendDiagnosis(0x19, 0x06, 0x65, static_cast<unsigned char>(result));
 }
 
 void UNotifier::SendSocketOpenCircuit(std::uint8_t port, bool result)
@@ -254,9 +256,8 @@ void UNotifier::SendSocketOpenCircuit(std::uint8_t port, bool result)
         return;
     }
     const unsigned char id = static_cast<unsigned char>(0x66 + 2 * (port - 1));
-    const unsigned char packet[] = {kDiagHead[0], kDiagHead[1], 0x19, 0x06, id, static_cast<unsigned char>(result)};
     ULOG(kLogNormal, "port:%x result:%d", port, result);
-    Send(IPC_PEER_DIAG, sizeof packet, reinterpret_cast<const char*>(packet));
+    SendDiagnosis(0x19, 0x06, id, static_cast<unsigned char>(result));
 }
 
 void UNotifier::SendSocketShortCircuit(std::uint8_t port, bool result)
@@ -266,24 +267,21 @@ void UNotifier::SendSocketShortCircuit(std::uint8_t port, bool result)
         return;
     }
     const unsigned char id = static_cast<unsigned char>(0x67 + 2 * (port - 1));
-    const unsigned char packet[] = {kDiagHead[0], kDiagHead[1], 0x19, 0x06, id, static_cast<unsigned char>(result)};
     ULOG(kLogNormal, "port:%x result:%d", port, result);
-    Send(IPC_PEER_DIAG, sizeof packet, reinterpret_cast<const char*>(packet));
+    SendDiagnosis(0x19, 0x06, id, static_cast<unsigned char>(result));
 }
 
 void UNotifier::SendDiagnosisTestResult(bool ok)
 {
-    const unsigned char packet[] = {kDiagHead[0], kDiagHead[1], 0x31, 0x80, 0xAA, static_cast<unsigned char>(ok ? 1 : 2)};
     ULOG(kLogNormal, "result:%d", ok);
-    Send(IPC_PEER_DIAG, sizeof packet, reinterpret_cast<const char*>(packet));
+    SendDiagnosis(0x31, 0x80, 0xAA, static_cast<unsigned char>(ok ? 1 : 2));
 }
 
 void UNotifier::SendDiagHubSupport(bool supported)
 {
     const unsigned char notSupported = supported ? 0 : 1;
-    const unsigned char packet[] = {kDiagHead[0], kDiagHead[1], 0x22, 0x80, 0xAA, notSupported};
     ULOG(kLogNormal, "not_support:%x", notSupported);
-    Send(IPC_PEER_DIAG, sizeof packet, reinterpret_cast<const char*>(packet));
+    SendDiagnosis(0x22, 0x80, 0xAA, notSupported);
 }
 
 void UNotifier::SendMountCheckResult(bool found, const char* mountPath)

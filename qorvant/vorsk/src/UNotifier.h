@@ -48,6 +48,8 @@ private:
     bool PassesCodingGate(E_USB_CODING& coding) const;
     // Both gates; otherwise one line: `withheld` and why.
     bool PassesBothGates(unsigned int portIndex, const char* withheld) const;
+    // A six-byte diagnosis packet: 01 60, the service byte, the two identifier bytes, the value.
+    void SendDiagnosis(unsigned char service, unsigned char id1, unsigned char id2, unsigned char value);
     void SendList(const unsigned short* ids, unsigned int count, unsigned int length, const char* data);
 
     std::shared_ptr<UOutput> mOutput;
