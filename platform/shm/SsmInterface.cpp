@@ -1,0 +1,291 @@
+#include "platform/shm/SsmInterface.h"
+
+#include "common/Settings.h"
+#include "platform/plumex/TraceLevels.h"
+#include "platform/plumex/plumex.h"
+
+#include <cerrno>
+#include <cstdint>
+#include <cstring>
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/mman.h>
+#include <sys/stat.h>
+#include <unistd.h>
+#include <vector>
+
+namespace {
+
+constexpr int kLogChannel = 1536;
+#define SSM_LOG(level, format, ...) \
+    zq_log_print(__FILE__, __func__, __LINE__, level, kLogChannel, 0, "[ssm] " format, ##__VA_ARGS__)
+
+constexpr std::uint32_t kMagic = 0x53534d31;  // "SSM1"
+
+struct Header {
+    std::uint32_t magic;
+    std::uint32_t size;
+    std::uint32_t notifyCount;
+    std::uint16_t notifyIds[ssm::kMaxNotifyIds];
+};
+
+const ssm::BlockInfo kBlocks[] = {
+    {ssmID::e_SSM_USB_CERT, "shm_usb_cert", 16, false},
+    {ssmID::e_SSM_USB_CERT_PERSIST, "shm_usb_cert_persist", 4, true},
+};
+
+std::string objectName(const ssm::BlockInfo& block)
+{
+    return zorv::setting("SSM_SHM_PREFIX", "/ssm.") + block.name;
+}
+
+std::string persistFile(const ssm::BlockInfo& block)
+{
+    return zorv::directorySetting("SSM_PERSIST_DIR", "/data/zorv/ssm/") + block.name;
+}
+
+// One mapped, locked block object; unlocks and unmaps when it goes.
+class MappedBlock {
+public:
+    MappedBlock(const ssm::BlockInfo& block, bool create) : mBlock(block)
+    {
+        const std::string name = objectName(block);
+        mFd = ::shm_open(name.c_str(), O_RDWR | (create ? O_CREAT : 0), 0600);
+        if (mFd < 0) {
+            return;
+        }
+        if (::flock(mFd, LOCK_EX) != 0) {
+            SSM_LOG(plumex::kTraceError, "@@@ ERR. flock %s: %s", name.c_str(), std::strerror(errno));
+            close();
+            return;
+        }
+        struct stat info {};
+        const std::size_t total = sizeof(Header) + block.size;
+        if (::fstat(mFd, &info) != 0) {
+            close();
+            return;
+        }
+        const bool fresh = info.st_size == 0;
+        if (fresh && ::ftruncate(mFd, static_cast<off_t>(total)) != 0) {
+            SSM_LOG(plumex::kTraceError, "@@@ ERR. ftruncate %s: %s", name.c_str(), std::strerror(errno));
+            close();
+            return;
+        }
+        if (!fresh && static_cast<std::size_t>(info.st_size) != total) {
+            SSM_LOG(plumex::kTraceError, "@@@ ERR. %s has size %lld, not %zu", name.c_str(),
+                    static_cast<long long>(info.st_size), total);
+            close();
+            return;
+        }
+        void* map = ::mmap(nullptr, total, PROT_READ | PROT_WRITE, MAP_SHARED, mFd, 0);
+        if (map == MAP_FAILED) {
+            close();
+            return;
+        }
+        mMap = static_cast<char*>(map);
+        if (fresh) {
+            header()->magic = kMagic;
+            header()->size = block.size;
+            header()->notifyCount = 0;
+        } else if (header()->magic != kMagic || header()->size != block.size) {
+            SSM_LOG(plumex::kTraceError, "@@@ ERR. %s has no valid header", name.c_str());
+            close();
+        }
+    }
+    ~MappedBlock() { close(); }
+    MappedBlock(const MappedBlock&) = delete;
+    MappedBlock& operator=(const MappedBlock&) = delete;
+
+    bool ok() const { return mMap != nullptr; }
+    Header* header() { return reinterpret_cast<Header*>(mMap); }
+    char* data() { return mMap + sizeof(Header); }
+
+private:
+    void close()
+    {
+        if (mMap != nullptr) {
+            ::munmap(mMap, sizeof(Header) + mBlock.size);
+            mMap = nullptr;
+        }
+        if (mFd >= 0) {
+            ::close(mFd);  // also drops the flock
+            mFd = -1;
+        }
+    }
+
+    const ssm::BlockInfo& mBlock;
+    int mFd = -1;
+    char* mMap = nullptr;
+};
+
+// Restores a missing persistent block from its file; true when the block exists afterwards.
+bool restorePersisted(const ssm::BlockInfo& block)
+{
+    std::vector<char> bytes(block.size);
+    const int fd = ::open(persistFile(block).c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) {
+        return false;
+    }
+    const ssize_t got = ::read(fd, bytes.data(), bytes.size());
+    ::close(fd);
+    if (got != static_cast<ssize_t>(block.size)) {
+        return false;
+    }
+    MappedBlock mapped(block, true);
+    if (!mapped.ok()) {
+        return false;
+    }
+    std::memcpy(mapped.data(), bytes.data(), block.size);
+    return true;
+}
+
+} // namespace
+
+namespace ssm {
+
+const BlockInfo* findBlock(ssmID::e_SsmID id)
+{
+    for (const BlockInfo& block : kBlocks) {
+        if (block.id == id) {
+            return &block;
+        }
+    }
+    return nullptr;
+}
+
+void removeBlock(ssmID::e_SsmID id)
+{
+    if (const BlockInfo* block = findBlock(id)) {
+        ::shm_unlink(objectName(*block).c_str());
+    }
+}
+
+} // namespace ssm
+
+ssmInterface::ssmInterface(std::shared_ptr<jorn::Interface> noticeSender)
+    : mNoticeSender(std::move(noticeSender))
+{
+}
+
+int ssmInterface::read_ssm(ssmID::e_SsmID id, void* buffer)
+{
+    const ssm::BlockInfo* block = ssm::findBlock(id);
+    if (block == nullptr || buffer == nullptr) {
+        SSM_LOG(plumex::kTraceError, "@@@ ERR. unknown block %d or no buffer", static_cast<int>(id));
+        return -1;
+    }
+    {
+        MappedBlock mapped(*block, false);
+        if (mapped.ok()) {
+            std::memcpy(buffer, mapped.data(), block->size);
+            return static_cast<int>(block->size);
+        }
+    }
+    if (block->persistent && restorePersisted(*block)) {
+        MappedBlock mapped(*block, false);
+        if (mapped.ok()) {
+            std::memcpy(buffer, mapped.data(), block->size);
+            return static_cast<int>(block->size);
+        }
+    }
+    return -1;
+}
+
+int ssmInterface::write_ssm(ssmID::e_SsmID id, const void* data, unsigned int length)
+{
+    const ssm::BlockInfo* block = ssm::findBlock(id);
+    if (block == nullptr || data == nullptr || length > (block != nullptr ? block->size : 0)) {
+        SSM_LOG(plumex::kTraceError, "@@@ ERR. unknown block %d, no data or length %u too large",
+                static_cast<int>(id), length);
+        return -1;
+    }
+    std::uint16_t ids[ssm::kMaxNotifyIds];
+    unsigned int count = 0;
+    {
+        MappedBlock mapped(*block, true);
+        if (!mapped.ok()) {
+            SSM_LOG(plumex::kTraceError, "@@@ ERR. cannot open %s", block->name);
+            return -1;
+        }
+        std::memcpy(mapped.data(), data, length);
+        count = mapped.header()->notifyCount;
+        std::memcpy(ids, mapped.header()->notifyIds, sizeof ids);
+    }
+    sendNotices(*block, ids, count);
+    return 0;
+}
+
+int ssmInterface::set_notify(ssmID::e_SsmID id, unsigned short ipcId)
+{
+    const ssm::BlockInfo* block = ssm::findBlock(id);
+    if (block == nullptr) {
+        return -1;
+    }
+    MappedBlock mapped(*block, false);
+    if (!mapped.ok()) {
+        return -1;
+    }
+    Header* header = mapped.header();
+    for (unsigned int i = 0; i < header->notifyCount; ++i) {
+        if (header->notifyIds[i] == ipcId) {
+            return 0;
+        }
+    }
+    if (header->notifyCount >= ssm::kMaxNotifyIds) {
+        SSM_LOG(plumex::kTraceError, "@@@ ERR. %s has no room for IPC id %u", block->name, ipcId);
+        return -1;
+    }
+    header->notifyIds[header->notifyCount++] = ipcId;
+    return 0;
+}
+
+int ssmInterface::sync_data(ssmID::e_SsmID id)
+{
+    const ssm::BlockInfo* block = ssm::findBlock(id);
+    if (block == nullptr || !block->persistent) {
+        return -1;
+    }
+    std::vector<char> bytes(block->size);
+    {
+        MappedBlock mapped(*block, false);
+        if (!mapped.ok()) {
+            return -1;
+        }
+        std::memcpy(bytes.data(), mapped.data(), block->size);
+    }
+    // Written beside the file and renamed over it, so a reader never sees half a copy.
+    const std::string target = persistFile(*block);
+    const std::string temporary = target + ".new";
+    const int fd = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+    if (fd < 0) {
+        SSM_LOG(plumex::kTraceError, "@@@ ERR. cannot write %s: %s", temporary.c_str(), std::strerror(errno));
+        return -1;
+    }
+    const bool written = ::write(fd, bytes.data(), bytes.size()) == static_cast<ssize_t>(bytes.size());
+    const bool flushed = ::fsync(fd) == 0;
+    ::close(fd);
+    if (!written || !flushed || ::rename(temporary.c_str(), target.c_str()) != 0) {
+        ::unlink(temporary.c_str());
+        return -1;
+    }
+    return 0;
+}
+
+void ssmInterface::sendNotices(const ssm::BlockInfo& block, const unsigned short* ids, unsigned int count)
+{
+    if (count == 0) {
+        return;
+    }
+    std::shared_ptr<jorn::Interface> sender = mNoticeSender;
+    if (!sender) {
+        sender = jorn::Interface::open(ssm::kNoticeSenderId);
+    }
+    if (!sender) {
+        SSM_LOG(plumex::kTraceError, "@@@ ERR. no IPC id %u for the notices of %s", ssm::kNoticeSenderId, block.name);
+        return;
+    }
+    sender->send_pkt(ids, count, static_cast<unsigned int>(std::strlen(block.name)), block.name);
+    if (!mNoticeSender) {
+        sender->flush();
+    }
+}

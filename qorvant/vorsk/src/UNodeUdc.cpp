@@ -1,0 +1,35 @@
+#include "qorvant/vorsk/src/UNodeUdc.h"
+
+#include "qorvant/vorsk/src/UEventData.h"
+#include "qorvant/vorsk/src/ULog.h"
+
+namespace qlm::usb {
+
+void UNodeUdc::ActionAdd(UEventData* data)
+{
+    if (!HaveData(data)) {
+        return;
+    }
+    data->PrintData(false);
+    PushNodeMessage(MSGID_USB_UDC_ADD, 0);
+}
+
+void UNodeUdc::ActionChange(UEventData* data)
+{
+    if (!HaveData(data)) {
+        return;
+    }
+    data->PrintData(false);
+    const E_CUSTOM_EVENT event = data->GetCustomEvent();
+    ULOG(kLogNormal, "state:%d", event);
+    if (event == CUSTOM_EVENT_SUSPEND) {
+        PushNodeMessage(MSGID_USB_UDC_CHANGE, 0);
+    }
+}
+
+void UNodeUdc::ActionRemove()
+{
+    PushNodeMessage(MSGID_USB_UDC_REMOVE, 0);
+}
+
+} // namespace qlm::usb

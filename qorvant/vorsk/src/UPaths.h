@@ -1,0 +1,20 @@
+#pragma once
+
+#include <string>
+
+namespace qlm::usb {
+
+// Every absolute path of the USB device service hangs off one of these roots, so that tests
+// and other boards can move them (environment settings, read on every call).
+class UPaths {
+public:
+    static std::string Sys();        // VORSK_SYS_ROOT, "/sys" (no trailing "/")
+    static std::string Dev();        // VORSK_DEV_ROOT, "/dev/"
+    static std::string MountRoot();  // VORSK_MOUNT_ROOT, "/tmp/"
+    static std::string Blkid();      // VORSK_BLKID, "/sbin/blkid"
+    static std::string Random();     // VORSK_RANDOM, "/dev/urandom"
+    static std::string DataDir();    // TARQ_DATA_DIR, "/data/zorv/qlm/"
+    static int BlkidTimeoutMs();     // VORSK_BLKID_TIMEOUT_MS, 5000
+};
+
+} // namespace qlm::usb

@@ -1,0 +1,321 @@
+#include "qorvant/vorsk/src/UDevAccessor.h"
+
+#include "qorvant/vorsk/src/UPort.h"
+#include "qorvant/vorsk/tests/FakeClock.h"
+#include "qorvant/vorsk/tests/VorskTest.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <libusb.h>
+#include <map>
+
+namespace qlm::usb::test {
+namespace {
+
+const std::string kHost = "/devices/platform/17300000.usb/xhci-hcd.4.auto";
+
+struct Transfer {
+    std::uint8_t requestType;
+    std::uint8_t request;
+    std::uint16_t value;
+    std::uint16_t index;
+    std::string data;  // what went out (host to device)
+    unsigned int timeoutMs;
+};
+
+// A scripted device: every control transfer is recorded and answered by the script.
+struct ScriptedDevice {
+    // Answers one transfer; may fill `in` (device to host). Default: the whole length.
+    std::function<int(const Transfer&, unsigned char* in, std::uint16_t length)> answer;
+    int resetResult = 0;
+    std::vector<Transfer> transfers;
+    int resets = 0;
+};
+
+class ScriptedBackend : public UUsbBackend {
+public:
+    std::unique_ptr<UUsbHandle> Open(std::uint16_t vid, std::uint16_t pid, std::uint8_t port) override;
+    std::map<std::tuple<std::uint16_t, std::uint16_t, std::uint8_t>, ScriptedDevice> devices;
+    int opens = 0;
+};
+
+class ScriptedHandle : public UUsbHandle {
+public:
+    explicit ScriptedHandle(ScriptedDevice& device) : mDevice(device) {}
+    int ControlTransfer(std::uint8_t requestType, std::uint8_t request, std::uint16_t value, std::uint16_t index,
+                        unsigned char* data, std::uint16_t length, unsigned int timeoutMs) override
+    {
+        Transfer transfer{requestType, request, value, index, "", timeoutMs};
+        if ((requestType & 0x80) == 0 && data != nullptr) {
+            transfer.data.assign(reinterpret_cast<const char*>(data), length);
+        }
+        mDevice.transfers.push_back(transfer);
+        return mDevice.answer ? mDevice.answer(transfer, data, length) : length;
+    }
+    int ResetDevice() override
+    {
+        ++mDevice.resets;
+        return mDevice.resetResult;
+    }
+
+private:
+    ScriptedDevice& mDevice;
+};
+
+std::unique_ptr<UUsbHandle> ScriptedBackend::Open(std::uint16_t vid, std::uint16_t pid, std::uint8_t port)
+{
+    ++opens;
+    const auto found = devices.find({vid, pid, port});
+    if (found == devices.end()) {
+        return nullptr;
+    }
+    return std::make_unique<ScriptedHandle>(found->second);
+}
+
+// Answers the protocol request with version 2 and accepts every other transfer whole.
+int aoaPhone(const Transfer& transfer, unsigned char* in, std::uint16_t length)
+{
+    if (transfer.request == 51) {
+        in[0] = 2;
+        in[1] = 0;
+        return 2;
+    }
+    return transfer.request == 53 ? 0 : length;
+}
+
+class AccessorTest : public VorskTest {
+protected:
+    void SetUp() override
+    {
+        UClock::Set(mClock);
+        mAccessor.SetBackend(mBackend);
+        std::ofstream(mRoot.file("random"), std::ios::binary) << std::string("\x01\x23\x45\x67\x89\xAB\xCD\xEF", 8);
+        ::setenv("VORSK_RANDOM", mRoot.file("random").c_str(), 1);
+        UPort::m_hub_max_port = 0;
+    }
+    void TearDown() override { UClock::Set(nullptr); }
+
+    ScriptedDevice& phone(std::uint16_t vid, std::uint16_t pid, std::uint8_t port)
+    {
+        return mBackend->devices[{vid, pid, port}];
+    }
+
+    std::shared_ptr<FakeClock> mClock = std::make_shared<FakeClock>();
+    std::shared_ptr<ScriptedBackend> mBackend = std::make_shared<ScriptedBackend>();
+    UDevAccessor mAccessor;
+};
+
+TEST_F(AccessorTest, AndroidAccessorySwitchSendsTheIdentityAndKeepsTheSerial)
+{
+    ScriptedDevice& device = phone(0x18D1, 0x4EE2, 1);
+    device.answer = aoaPhone;
+    EXPECT_EQ(mAccessor.StartAOAP(0x18D1, 0x4EE2, 1), 0);
+
+    ASSERT_EQ(device.transfers.size(), 8u);
+    EXPECT_EQ(device.transfers[0].requestType, 0xC0);
+    EXPECT_EQ(device.transfers[0].request, 51);
+    const std::vector<std::string> strings = {"Android", "Android Open Automotive Protocol",
+                                              "Android Open Automotive Protocol", "1.0", UDevAccessor::kAccessoryURI,
+                                              "0123456789ABCDEF"};
+    for (std::size_t i = 0; i < strings.size(); ++i) {
+        const Transfer& sent = device.transfers[i + 1];
+        EXPECT_EQ(sent.requestType, 0x40);
+        EXPECT_EQ(sent.request, 52);
+        EXPECT_EQ(sent.index, i);
+        EXPECT_EQ(sent.data, strings[i] + std::string(1, '\0'));
+    }
+    EXPECT_EQ(device.transfers[7].request, 53);
+    for (const Transfer& transfer : device.transfers) {
+        EXPECT_GT(transfer.timeoutMs, 0u);  // never wait without a limit
+        EXPECT_LE(transfer.timeoutMs, UDevAccessor::kControlTimeoutMs);
+    }
+
+    const std::string serialFile = std::string(getenv("TARQ_DATA_DIR")) + "qlm.accessory_serial";
+    std::ifstream in(serialFile);
+    std::string stored;
+    in >> stored;
+    EXPECT_EQ(stored, "0123456789ABCDEF");
+
+    // After a factory reset the next switch makes a new serial from fresh random bytes.
+    mAccessor.ClearAccessorySerial();
+    EXPECT_FALSE(std::filesystem::exists(serialFile));
+    std::ofstream(mRoot.file("random"), std::ios::binary) << std::string(8, '\xAA');
+    device.transfers.clear();
+    EXPECT_EQ(mAccessor.StartAOAP(0x18D1, 0x4EE2, 1), 0);
+    EXPECT_EQ(device.transfers[6].data, std::string("AAAAAAAAAAAAAAAA") + '\0');
+}
+
+TEST_F(AccessorTest, AccessorySwitchOutcomes)
+{
+    struct Case {
+        const char* what;
+        std::function<int(const Transfer&, unsigned char*, std::uint16_t)> answer;
+        int result;
+        std::size_t transfers;
+    };
+    int modelFailures = 0;
+    const std::vector<Case> cases = {
+        {"model string fails once: the sequence runs again",
+         [&](const Transfer& t, unsigned char* in, std::uint16_t length) {
+             if (t.request == 52 && t.index == 1 && modelFailures++ == 0) {
+                 return static_cast<int>(LIBUSB_ERROR_TIMEOUT);
+             }
+             return aoaPhone(t, in, length);
+         },
+         0, 1 + 2 + 6 + 1},
+        {"model string always fails",
+         [](const Transfer& t, unsigned char* in, std::uint16_t length) {
+             return t.request == 52 && t.index == 1 ? static_cast<int>(LIBUSB_ERROR_PIPE) : aoaPhone(t, in, length);
+         },
+         3, 1 + 2 + 2},
+        {"protocol times out twice", [](const Transfer&, unsigned char*, std::uint16_t) { return static_cast<int>(LIBUSB_ERROR_TIMEOUT); },
+         3, 2},
+        {"protocol version 0",
+         [](const Transfer& t, unsigned char* in, std::uint16_t length) {
+             in[0] = 0;
+             in[1] = 0;
+             return t.request == 51 ? 2 : static_cast<int>(length);
+         },
+         3, 1},
+        {"string cut short",
+         [](const Transfer& t, unsigned char* in, std::uint16_t length) {
+             return t.request == 52 ? length - 1 : aoaPhone(t, in, length);
+         },
+         3, 1 + 2},
+        {"start refused",
+         [](const Transfer& t, unsigned char* in, std::uint16_t length) {
+             return t.request == 53 ? static_cast<int>(LIBUSB_ERROR_TIMEOUT) : aoaPhone(t, in, length);
+         },
+         2, 8},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ScriptedDevice& device = phone(0x04E8, 0x6860, 2);
+        device.transfers.clear();
+        device.answer = c.answer;
+        EXPECT_EQ(mAccessor.StartAOAP(0x04E8, 0x6860, 2), c.result);
+        EXPECT_EQ(device.transfers.size(), c.transfers);
+    }
+
+    // Already an accessory: answered without opening anything.
+    const int opens = mBackend->opens;
+    EXPECT_EQ(mAccessor.StartAOAP(0x18D1, 0x2D01, 1), 1);
+    EXPECT_EQ(mAccessor.StartAOAP(0x18D1, 0x2D05, 1), 1);
+    EXPECT_EQ(mBackend->opens, opens);
+    EXPECT_EQ(mAccessor.StartAOAP(0x18D1, 0x2D02, 1), 3);  // not present
+    EXPECT_EQ(mBackend->opens, opens + 1);
+}
+
+TEST_F(AccessorTest, CapabilityQueriesAndCarLifeSwitch)
+{
+    ScriptedDevice& iphone = phone(0x05AC, 0x12A8, 1);
+    std::uint32_t capability = 1;
+    int failure = 0;
+    iphone.answer = [&](const Transfer&, unsigned char* in, std::uint16_t length) {
+        if (failure != 0) {
+            return failure;
+        }
+        std::memcpy(in, &capability, 4);
+        return static_cast<int>(length);
+    };
+    EXPECT_EQ(mAccessor.DiscernCPCapability(0x05AC, 0x12A8, 1), 1);
+    capability = 0;
+    EXPECT_EQ(mAccessor.DiscernCPCapability(0x05AC, 0x12A8, 1), 2);
+    failure = LIBUSB_ERROR_TIMEOUT;
+    EXPECT_EQ(mAccessor.DiscernCPCapability(0x05AC, 0x12A8, 1), 0);
+    EXPECT_EQ(mAccessor.DiscernCPCapability(0x05AC, 0x12A8, 2), 0);  // nothing on port 2
+    ASSERT_EQ(iphone.transfers.size(), 3u);
+    EXPECT_EQ(iphone.transfers[0].requestType, 0xC0);
+    EXPECT_EQ(iphone.transfers[0].request, 0x53);
+    EXPECT_EQ(iphone.transfers[0].timeoutMs, UDevAccessor::kControlTimeoutMs);
+
+    ScriptedDevice& android = phone(0x12D1, 0x107E, 2);
+    android.answer = aoaPhone;
+    EXPECT_EQ(mAccessor.DiscernAACapability(0x12D1, 0x107E, 2), 1);
+    EXPECT_EQ(mAccessor.StartCarLifeAOAP(0x12D1, 0x107E, 2), 0);
+    ASSERT_EQ(android.transfers.size(), 1u + 1u + 6u + 1u);
+    EXPECT_EQ(android.transfers[2].data, std::string("Baidu") + '\0');
+    EXPECT_EQ(android.transfers[7].data, std::string(UDevAccessor::kCarLifeAccessorySerialNumber) + '\0');
+    EXPECT_EQ(android.transfers[8].timeoutMs, UDevAccessor::kControlTimeoutMs);
+    android.answer = [](const Transfer&, unsigned char*, std::uint16_t) { return static_cast<int>(LIBUSB_ERROR_TIMEOUT); };
+    EXPECT_EQ(mAccessor.DiscernAACapability(0x12D1, 0x107E, 2), 2);
+    EXPECT_EQ(mAccessor.StartCarLifeAOAP(0x12D1, 0x107E, 2), -1);
+    EXPECT_EQ(mAccessor.StartMirrorLink(0x12D1, 0x107E, 2), LIBUSB_ERROR_TIMEOUT);
+    EXPECT_EQ(android.transfers.back().request, 0xF0);
+    EXPECT_EQ(android.transfers.back().value, 0x0101);
+    EXPECT_EQ(android.transfers.back().index, 0x1004);
+}
+
+TEST_F(AccessorTest, ResetsFollowTheHub)
+{
+    ScriptedDevice& device = phone(0x18D1, 0x4EE2, 1);
+    device.resetResult = LIBUSB_ERROR_NOT_FOUND;  // gone from the bus: counts as reset
+    EXPECT_EQ(mAccessor.StartAAPortReset(0x18D1, 0x4EE2, 1), 0);
+    EXPECT_EQ(device.resets, 1);
+    writeSys("/bus/usb/drivers/usb/unbind", "");
+    writeSys("/bus/usb/drivers/usb/bind", "");
+    EXPECT_EQ(mAccessor.StartMLPortReset(2), 0);
+    EXPECT_EQ(readSys("/bus/usb/drivers/usb/unbind"), "1-1.2\n");
+    EXPECT_EQ(readSys("/bus/usb/drivers/usb/bind"), "1-1.2\n");
+    EXPECT_EQ(mClock->elapsedMs(), 1000);
+
+    // With the head unit's hub every reset is hub off, one second, hub on.
+    UPort::m_hub_max_port = 2;
+    writeSys(kHost + "/port_sel", "");
+    writeSys(kHost + "/zq_hub_control", "");
+    EXPECT_EQ(mAccessor.StartCPPortReset(0x05AC, 0x12A8, 1), 0);
+    EXPECT_EQ(device.resets, 1);
+    EXPECT_EQ(readSys(kHost + "/zq_hub_control"), "4\n");
+    EXPECT_EQ(mClock->elapsedMs(), 2000);
+}
+
+TEST_F(AccessorTest, HubAttributes)
+{
+    writeSys(kHost + "/port_sel", "");
+    writeSys(kHost + "/zq_hub_control", "");
+    EXPECT_EQ(mAccessor.ControlZqHub(0, 1), -1);
+    EXPECT_EQ(mAccessor.ControlZqHub(5, 1), -1);
+    EXPECT_EQ(readSys(kHost + "/port_sel"), "");
+    EXPECT_EQ(mAccessor.ControlZqHub(UDevAccessor::HUB_DEVICE, 1), 0);
+    EXPECT_EQ(readSys(kHost + "/port_sel"), "1\n");
+    EXPECT_EQ(readSys(kHost + "/zq_hub_control"), "2\n");
+    EXPECT_EQ(mAccessor.StartEyePattern(2, true), 0);
+    EXPECT_EQ(readSys(kHost + "/testmode"), "4\n");
+
+    for (const auto& [status, expected] : std::vector<std::pair<std::string, int>>{{"0\n", 2}, {"1\n", 1}, {"5\n", 0}}) {
+        writeSys(kHost + "/zq_hub_port_status", status);
+        EXPECT_EQ(mAccessor.DiscernPortStatus(1), expected);
+    }
+
+    writeSys("/class/gpio/gpio70/value", "");
+    mAccessor.ResetHubPower();
+    EXPECT_EQ(readSys("/class/gpio/gpio70/value"), "0\n");
+    EXPECT_EQ(mClock->elapsedMs(), 500);
+}
+
+TEST_F(AccessorTest, RemovalStaysBelowTheBoardHost)
+{
+    const std::string device = kHost + "/usb1/1-1/1-1.2/1-1.2.3";
+    writeSys(device + "/remove", "");
+    writeSys(kHost + "/usb1/1-1/1-1.1/remove", "");
+    writeSys("/devices/platform/other/remove", "");
+    std::filesystem::create_directory_symlink(sysPath("/devices/platform/other"), sysPath(kHost + "/usb1/1-1/escape"));
+
+    EXPECT_EQ(mAccessor.StartRemoveUsb(32, nullptr), 0);
+    EXPECT_EQ(readSys(device + "/remove"), "1\n");
+    EXPECT_EQ(mAccessor.StartRemoveUsb(1, nullptr), 0);
+    EXPECT_EQ(mAccessor.StartRemoveUsb(0, nullptr), -1);
+    EXPECT_EQ(mAccessor.StartRemoveUsb(100, nullptr), -1);
+    for (const std::string& outside : {std::string("/devices/platform/other"), kHost + "/usb1/1-1/escape",
+                                       kHost + "/usb1/../../other", kHost}) {
+        SCOPED_TRACE(outside);
+        EXPECT_EQ(mAccessor.StartRemoveUsb(1, outside.c_str()), -1);
+    }
+    EXPECT_EQ(readSys("/devices/platform/other/remove"), "");
+}
+
+} // namespace
+} // namespace qlm::usb::test

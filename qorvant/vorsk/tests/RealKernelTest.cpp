@@ -1,0 +1,167 @@
+// The parts that talk to the kernel itself: the uevent netlink socket in a private network
+// namespace and a real ext4 file system on a loop device in a private mount namespace. Each
+// runs in a child process; a machine that forbids the namespaces skips with a message.
+#include "qorvant/vorsk/src/UMisc.h"
+#include "qorvant/vorsk/src/UMount.h"
+#include "qorvant/vorsk/src/UNetLink.h"
+#include "qorvant/vorsk/src/UNetLinkData.h"
+#include "qorvant/vorsk/src/UNotifier.h"
+
+#include "qorvant/vorsk/tests/VorskTest.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <fstream>
+#include <linux/netlink.h>
+#include <sched.h>
+#include <sstream>
+#include <sys/mount.h>
+#include <sys/socket.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+namespace qlm::usb::test {
+namespace {
+
+constexpr int kSkip = 77;
+
+// Runs `body` in a child in fresh namespaces; its exit status: 0 pass, kSkip, else failure.
+template <typename Body>
+int inChild(int namespaces, Body body)
+{
+    const pid_t child = ::fork();
+    if (child == 0) {
+        if (::unshare(namespaces) != 0 || ::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0) {
+            ::_exit(kSkip);
+        }
+        ::_exit(body());
+    }
+    int status = 0;
+    ::waitpid(child, &status, 0);
+    return WIFEXITED(status) ? WEXITSTATUS(status) : 100;
+}
+
+// The namespace's socket sees the whole machine's device events too (other tests attach loop
+// devices meanwhile): only the datagrams of the loopback interface and the forgery count.
+class LoopbackOnly : public UUeventSource {
+public:
+    int Open() override { return mSocket.Open(); }
+    Result Receive(char* buffer, std::size_t size, int timeoutMs, std::size_t& length) override
+    {
+        for (int attempt = 0; attempt < 100; ++attempt) {
+            const Result result = mSocket.Receive(buffer, size, timeoutMs, length);
+            const std::string header(buffer, strnlen(buffer, length));
+            if (result != Result::Datagram || header.find("@/devices/virtual/net/lo") != std::string::npos) {
+                return result;
+            }
+        }
+        return Result::Timeout;
+    }
+
+private:
+    UNetLinkSocket mSocket;
+};
+
+class RealKernelTest : public VorskTest {};
+
+TEST_F(RealKernelTest, UeventsComeFromTheKernelSocketAndForgeriesAreDropped)
+{
+    const int result = inChild(CLONE_NEWNET | CLONE_NEWNS, [&] {
+        // A sysfs of this network namespace, so its loopback device can be poked.
+        if (::mount("sysfs", "/sys", "sysfs", 0, nullptr) != 0) {
+            return kSkip;
+        }
+        LoopbackOnly socket;
+        if (socket.Open() != 0) {
+            return 1;
+        }
+        // A user-space process speaks on the uevent group: not the kernel, so dropped.
+        const int forger = ::socket(AF_NETLINK, SOCK_DGRAM, NETLINK_KOBJECT_UEVENT);
+        sockaddr_nl group{};
+        group.nl_family = AF_NETLINK;
+        group.nl_groups = 1;
+        const std::string forged = std::string("add@/devices/forged\0ACTION=add\0SUBSYSTEM=usb\0", 45);
+        if (::sendto(forger, forged.data(), forged.size(), 0, reinterpret_cast<sockaddr*>(&group), sizeof group) < 0) {
+            return kSkip;
+        }
+        char buffer[UNetLink::kBufferSize];
+        std::size_t length = 0;
+        if (socket.Receive(buffer, sizeof buffer, 10000, length) != UUeventSource::Result::Dropped) {
+            return 2;
+        }
+        std::ofstream("/sys/class/net/lo/uevent") << "add";
+        if (socket.Receive(buffer, sizeof buffer, 10000, length) != UUeventSource::Result::Datagram) {
+            return 3;
+        }
+        UNetLinkData data;
+        if (!data.ParseData(buffer, length) || data.GetAction() != ACTION_ADD ||
+            data.GetSubSystem() != SUBSYSTEM_NET || std::string(data.GetDevPath()) != "/devices/virtual/net/lo") {
+            return 4;
+        }
+        // The same event through the service's loop makes a network node.
+        auto output = std::make_shared<RecordingOutput>();
+        UNotifier notifier(output);
+        UNetLink netlink(&notifier, std::make_unique<LoopbackOnly>());
+        if (netlink.InitNetlink() != 0) {
+            return 5;
+        }
+        std::ofstream("/sys/class/net/lo/uevent") << "add";
+        for (int pass = 0; pass < 10 && output->pushed().empty(); ++pass) {
+            netlink.DriveNetLink();
+        }
+        return output->pushedIds(UOutput::Queue::USB) == std::vector<std::uint32_t>{MSGID_USB_NET_ADD} ? 0 : 6;
+    });
+    if (result == kSkip) {
+        GTEST_SKIP() << "this machine forbids a private network namespace with its own sysfs";
+    }
+    EXPECT_EQ(result, 0);
+}
+
+TEST_F(RealKernelTest, Ext4LoopImageIsMountedNosuidNodevAndUnmounted)
+{
+    const std::string image = mRoot.file("ext4.img");
+    std::ofstream(image).close();
+    ASSERT_EQ(::truncate(image.c_str(), 8 * 1024 * 1024), 0);
+    std::string output;
+    if (USpawn::RunCapture({"/sbin/mkfs.ext4", "-q", "-F", image}, 60000, output) != 0) {
+        GTEST_SKIP() << "mkfs.ext4 is not available";
+    }
+    const int result = inChild(CLONE_NEWNS, [&] {
+        std::string loop;
+        if (USpawn::RunCapture({"/sbin/losetup", "-f", "--show", image}, 60000, loop) != 0 || loop.empty()) {
+            return kSkip;
+        }
+        loop.erase(loop.find_last_not_of('\n') + 1);
+        UMount mount;
+        const std::string target = mMount + "/USB/PORT1/PART1/";
+        const int mounted = mount.Mount(loop.c_str(), target.c_str(), "ext4");
+        int verdict = 0;
+        if (mounted != 0) {
+            verdict = 10;
+        } else {
+            std::ifstream mounts("/proc/self/mounts");
+            std::stringstream all;
+            all << mounts.rdbuf();
+            const std::string table = all.str();
+            const std::size_t line = table.find(" " + mMount + "/USB/PORT1/PART1 ");
+            const std::string entry = line == std::string::npos ? "" : table.substr(line, table.find('\n', line) - line);
+            if (entry.find("ext4") == std::string::npos || entry.find("nosuid") == std::string::npos ||
+                entry.find("nodev") == std::string::npos || entry.find("noexec") == std::string::npos) {
+                verdict = 11;
+            } else if (mount.UnMount(target.c_str()) != 0 || ::access((mMount + "/USB").c_str(), F_OK) == 0) {
+                verdict = 12;
+            }
+        }
+        std::string ignored;
+        USpawn::RunCapture({"/sbin/losetup", "-d", loop}, 60000, ignored);
+        return verdict;
+    });
+    if (result == kSkip) {
+        GTEST_SKIP() << "this machine forbids a private mount namespace or loop devices";
+    }
+    EXPECT_EQ(result, 0);
+}
+
+} // namespace
+} // namespace qlm::usb::test

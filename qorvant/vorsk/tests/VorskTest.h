@@ -1,0 +1,74 @@
+#pragma once
+
+#include "qorvant/vorsk/src/UOutput.h"
+#include "testsupport/TempDir.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstring>
+
+#include <mutex>
+#include <string>
+#include <vector>
+
+namespace qlm::usb::test {
+
+// What the service pushed or sent, in order.
+struct Pushed {
+    UOutput::Queue queue;
+    unsigned long type;
+    std::string bytes;
+};
+struct Sent {
+    std::vector<unsigned short> ids;
+    std::string bytes;
+};
+
+// The notifier's output as the tests see it: every push and send recorded.
+class RecordingOutput : public UOutput {
+public:
+    void Push(Queue queue, unsigned long type, unsigned int length, const char* data) override;
+    void Send(const unsigned short* ids, unsigned int count, unsigned int length, const char* data) override;
+
+    std::vector<Pushed> pushed() const;
+    std::vector<Sent> sent() const;
+    // Message ids of the pushes to one queue, in order.
+    std::vector<std::uint32_t> pushedIds(Queue queue) const;
+    // Packets sent to one IPC id.
+    std::vector<std::string> sentTo(unsigned short id) const;
+    void clear();
+
+private:
+    mutable std::mutex mMutex;
+    std::vector<Pushed> mPushed;
+    std::vector<Sent> mSent;
+};
+
+// Every root the service reads or writes moved into a private directory: sysfs, /dev, the
+// mount root, the data directory and the shared-memory names.
+class VorskTest : public ::testing::Test {
+protected:
+    VorskTest();
+    ~VorskTest() override;
+
+    // Writes a file below the sysfs root (creating its directories).
+    void writeSys(const std::string& path, const std::string& content);
+    std::string readSys(const std::string& path) const;
+    std::string sysPath(const std::string& path) const { return mSys + path; }
+
+    zorv::test::TempDir mRoot;
+    std::string mSys;
+    std::string mMount;
+};
+
+template <typename Record>
+Record recordFrom(const std::string& bytes)
+{
+    Record record{};
+    EXPECT_EQ(bytes.size(), sizeof record);
+    std::memcpy(&record, bytes.data(), std::min(bytes.size(), sizeof record));
+    return record;
+}
+
+} // namespace qlm::usb::test
