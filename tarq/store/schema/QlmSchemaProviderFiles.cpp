@@ -53,9 +53,9 @@ bool writeAll(int fd, const char* data, std::size_t size)
     return true;
 }
 
-// Creates or empties a temporary copy, readable and writable by the daemon's user alone,
-// whatever the process's umask or an earlier file of that name allowed; a link in its place is
-// never followed. -1 when it cannot be opened so.
+// Creates or empties a temporary copy. A copy holds link keys and passphrases: readable and
+// writable by the daemon's user alone, whatever the process's umask or an earlier file of that
+// name allowed; a link in its place is never followed. -1 when it cannot be opened so.
 int openTemporary(const std::string& temporary)
 {
     const int fd =
