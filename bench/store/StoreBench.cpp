@@ -183,7 +183,7 @@ void BM_StoreKnownListAgainstBareTransaction(benchmark::State& state)
     state.counters["bare_transaction_ms"] = bareTransaction;
     state.counters["ratio"] = bareTransaction > 0 ? store / bareTransaction : 0;
 }
-BENCHMARK(BM_StoreKnownListAgainstBareTransaction)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_StoreKnownListAgainstBareTransaction)->Iterations(40)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 } // namespace
 

@@ -357,11 +357,13 @@ bool QlmSharedMemory::shmRead(void* _dest, void* _src, unsigned long _count)
 
 bool QlmSharedMemory::shmWrite(DevShmInfo& _info, const void* _srcBuf, unsigned long _size)
 {
-    return copyIntoObject_l(_info, _srcBuf, _size) && flushFile_l(_info);
+    bool changed = false;
+    return copyIntoObject_l(_info, _srcBuf, _size, changed) && (!changed || flushFile_l(_info));
 }
 
-bool QlmSharedMemory::copyIntoObject_l(DevShmInfo& _info, const void* _srcBuf, unsigned long _size)
+bool QlmSharedMemory::copyIntoObject_l(DevShmInfo& _info, const void* _srcBuf, unsigned long _size, bool& changed)
 {
+    changed = false;
     const char* const operation = "shmWrite";
     shmLog(DLT_LOG_INFO, operation, " _info.address:", addressValue(_info.address), ", _srcBuf:",
            addressValue(_srcBuf), ", _size:", _size);
@@ -392,7 +394,13 @@ bool QlmSharedMemory::copyIntoObject_l(DevShmInfo& _info, const void* _srcBuf, u
             return false;
         }
     }
-    std::memcpy(_info.address, _srcBuf, _size);
+    // Bytes that are already there are not written again, and then need no flush: the daemon's
+    // start rewrites the known-devices file with what it held, and a flush that has nothing to
+    // write still waits for the disk.
+    changed = std::memcmp(_info.address, _srcBuf, _size) != 0;
+    if (changed) {
+        std::memcpy(_info.address, _srcBuf, _size);
+    }
     _info.written_size = static_cast<int32_t>(_size);
     return true;
 }
@@ -451,10 +459,11 @@ bool QlmSharedMemory::shmLockWrite(DevShmInfo& _info, const void* _srcBuf, unsig
     if (!acquireSema_l(__func__)) {
         return false;
     }
-    const bool copied = copyIntoObject_l(_info, _srcBuf, _size);
+    bool changed = false;
+    const bool copied = copyIntoObject_l(_info, _srcBuf, _size, changed);
     releaseSema_l(__func__);
     // Readers see the copy at once through their mappings; they need not wait for the disk.
-    return copied && flushFile_l(_info);
+    return copied && (!changed || flushFile_l(_info));
 }
 
 bool QlmSharedMemory::shmSync(void* _addr, unsigned long _size)

@@ -58,9 +58,10 @@ private:
     // Takes the semaphore for one access (bounded wait); false when it was not taken.
     bool acquireSema_l(const char* operation);
     void releaseSema_l(const char* operation);
-    // The copy of shmWrite, and the flush that follows it for a regular file; shmLockWrite
-    // flushes only after it has given the semaphore back.
-    bool copyIntoObject_l(DevShmInfo& _info, const void* _srcBuf, unsigned long _size);
+    // The copy of shmWrite (`changed` tells whether any byte differed), and the flush that
+    // follows a change of a regular file; shmLockWrite flushes only after it has given the
+    // semaphore back.
+    bool copyIntoObject_l(DevShmInfo& _info, const void* _srcBuf, unsigned long _size, bool& changed);
     bool flushFile_l(DevShmInfo& _info);
     // Size of the object behind an open descriptor; false when it cannot be examined.
     bool objectSize_l(int fd, unsigned long& size, const char* operation);

@@ -338,6 +338,31 @@ TEST(StorageSharedMemoryObject, KnownDevicesFileIsFlushedAfterEachWrite)
     EXPECT_EQ(std::memcmp(stored.data(), image.data(), image.size()), 0);
 }
 
+// The start rewrites the file with what it already holds: nothing changes, so nothing is
+// flushed; the next real change is flushed again.
+TEST(StorageSharedMemoryObject, KnownDevicesFileRewrittenUnchangedIsNotFlushedAgain)
+{
+    QlmSharedMemory writer(false);
+    DevShmInfo info = knownFileInfo();
+    ASSERT_TRUE(writer.shmComposeDeviceInfoOnBoot(info, SHM_OPEN_RWCREATE));
+    std::vector<unsigned char> image(kKnownDevicesFileSize, 0x3c);
+    ASSERT_TRUE(writer.shmLockWrite(info, image.data(), image.size()));
+
+    plumex::LogCapture unchanged;
+    ASSERT_TRUE(writer.shmLockWrite(info, image.data(), image.size()));
+    EXPECT_EQ(unchanged.count("[DSHM][shmSync]"), 0u);
+    EXPECT_EQ(info.written_size, static_cast<int32_t>(image.size()));
+
+    image.back() = 0x3d;
+    plumex::LogCapture changed;
+    ASSERT_TRUE(writer.shmLockWrite(info, image.data(), image.size()));
+    EXPECT_EQ(changed.count("[DSHM][shmSync]"), 1u);
+    std::ifstream file(info.name, std::ios::binary);
+    std::vector<char> stored((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+    ASSERT_EQ(stored.size(), image.size());
+    EXPECT_EQ(std::memcmp(stored.data(), image.data(), image.size()), 0);
+}
+
 TEST(StorageSharedMemoryObject, ReaderRefusesEveryWriteInsteadOfFaultingOnItsReadOnlyMappings)
 {
     QlmSharedMemory writer(false);

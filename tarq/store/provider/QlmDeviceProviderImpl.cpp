@@ -110,15 +110,23 @@ bool QlmDeviceProviderImpl::beginIfAsked(bool transaction)
 
 bool QlmDeviceProviderImpl::finishWrite(bool succeeded)
 {
+    // The copy that recovery would restore must never bring back what was just removed or
+    // changed, so it follows every committed write. It is made from the pending change just
+    // before the commit, so that one sync of the directory serves both.
+    const bool copiedAhead = succeeded && mpDevice->doBackupBeforeCommit();
     const bool committed = succeeded && mpDevice->commit();
     if (!committed) {
         mpDevice->rollback();
+        if (copiedAhead) {
+            // The copy holds a change that never happened.
+            mpDevice->doBackup();
+        }
         implLog(DLT_LOG_ERROR, "commit", kErr, "==> Fail! rolled back, nothing changed");
         return false;
     }
-    // The copy that recovery would restore must never bring back what was just removed or
-    // changed, so it follows every committed write.
-    mpDevice->doBackup();
+    if (!copiedAhead) {
+        mpDevice->doBackup();
+    }
     return true;
 }
 

@@ -47,6 +47,9 @@ public:
     // Refreshes the "_bak" copy; true when a checked copy replaced it. A copy that cannot be
     // refreshed is removed rather than kept out of date.
     bool doBackup();
+    // The same inside a write transaction that is about to be committed: the copy holds the
+    // pending change, and the commit that follows makes its installation durable.
+    bool doBackupBeforeCommit();
     bool isDebug();
 
     // Table and column changes.
@@ -89,7 +92,11 @@ private:
     bool holdsStoreTables();
     bool copyDatabaseFile(const std::string& source, const std::string& destination);
     bool writeTemporaryCopy(const std::string& source, const std::string& temporary);
-    bool installCopy(const std::string& temporary, const std::string& destination);
+    bool writeTemporaryImage(const std::vector<unsigned char>& image, const std::string& temporary);
+    // Renames the complete copy into place; the directory is synced unless a commit that
+    // follows does it.
+    bool installCopy(const std::string& temporary, const std::string& destination, bool syncDirectoryNow = true);
+    bool refreshBackup(bool beforeCommit);
     void removeJournalFiles(const std::string& database);
 };
 

@@ -53,6 +53,20 @@ bool writeAll(int fd, const char* data, std::size_t size)
     return true;
 }
 
+// Creates or empties a temporary copy. A copy holds link keys and passphrases: readable and
+// writable by the daemon's user alone, whatever the process's umask or an earlier file of that
+// name allowed; a link in its place is never followed. -1 when it cannot be opened so.
+int openTemporary(const std::string& temporary)
+{
+    const int fd =
+        ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC, S_IRUSR | S_IWUSR);
+    if (fd >= 0 && ::fchmod(fd, S_IRUSR | S_IWUSR) != 0) {
+        ::close(fd);
+        return -1;
+    }
+    return fd;
+}
+
 } // namespace
 
 int QlmSchemaProvider::sizeFile(std::string path)
@@ -92,15 +106,13 @@ bool QlmSchemaProvider::writeTemporaryCopy(const std::string& source, const std:
         schemaLog(DLT_LOG_ERROR, "copyFile", kErr, "file open. _src:", source);
         return false;
     }
-    const int out = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, S_IRUSR | S_IWUSR);
+    const int out = openTemporary(temporary);
     if (out < 0) {
         schemaLog(DLT_LOG_ERROR, "copyFile", kErr, "file open. _dest:", temporary);
         ::close(in);
         return false;
     }
-    // The copy holds link keys and passphrases: readable by the daemon's user alone, whatever
-    // the process's umask or an earlier file of that name allowed.
-    bool copied = ::fchmod(out, S_IRUSR | S_IWUSR) == 0;
+    bool copied = true;
     char block[kCopyBlockSize];
     while (copied) {
         const ssize_t count = ::read(in, block, sizeof block);
@@ -123,14 +135,33 @@ bool QlmSchemaProvider::writeTemporaryCopy(const std::string& source, const std:
     return copied;
 }
 
-bool QlmSchemaProvider::installCopy(const std::string& temporary, const std::string& destination)
+bool QlmSchemaProvider::writeTemporaryImage(const std::vector<unsigned char>& image, const std::string& temporary)
+{
+    const int out = openTemporary(temporary);
+    if (out < 0) {
+        schemaLog(DLT_LOG_ERROR, "copyFile", kErr, "file open. _dest:", temporary);
+        return false;
+    }
+    bool written = writeAll(out, reinterpret_cast<const char*>(image.data()), image.size()) && ::fdatasync(out) == 0;
+    written = ::close(out) == 0 && written;
+    if (!written) {
+        schemaLog(DLT_LOG_ERROR, "copyFile", kErr, "copy failed. _dest:", temporary);
+        removeFile(temporary);
+    }
+    return written;
+}
+
+bool QlmSchemaProvider::installCopy(const std::string& temporary, const std::string& destination,
+                                    bool syncDirectoryNow)
 {
     if (::rename(temporary.c_str(), destination.c_str()) != 0) {
         schemaLog(DLT_LOG_ERROR, "copyFile", kErr, "rename failed. _dest:", destination);
         removeFile(temporary);
         return false;
     }
-    syncDirectory(destination);
+    if (syncDirectoryNow) {
+        syncDirectory(destination);
+    }
     return true;
 }
 
@@ -203,16 +234,33 @@ void QlmSchemaProvider::checkDatabaseRecovery()
 
 bool QlmSchemaProvider::doBackup()
 {
+    return refreshBackup(false);
+}
+
+bool QlmSchemaProvider::doBackupBeforeCommit()
+{
+    return refreshBackup(true);
+}
+
+bool QlmSchemaProvider::refreshBackup(bool beforeCommit)
+{
     schemaLog(DLT_LOG_INFO, "doBackup", "DB BACKUP!!! from:", mDbFullPathName, " to:", backupPath());
-    // While the database is open, the new copy is written from its committed pages; otherwise,
-    // or when that fails, the file is copied and checked. Either copy replaces the old one by a
-    // rename only once it is complete and on the disk.
+    // While the database is open, the new copy is written from the pages its connection sees;
+    // otherwise, or when that fails, the committed file is copied and checked. Either copy
+    // replaces the old one by a rename only once it is complete and on the disk. Before a
+    // commit, the rename is made durable by the commit itself: SQLite syncs the directory when
+    // it first syncs the rollback journal that it has just created in the same directory.
     const std::string temporary = backupPath() + ".tmp";
+    std::vector<unsigned char> image;
+    if (mDbOpen && mDbHelper) {
+        image = mDbHelper->imageOfDatabase();
+    }
     bool copied = false;
-    if (mDbOpen && mDbHelper && mDbHelper->writeCopy(temporary)) {
+    if (!image.empty() && writeTemporaryImage(image, temporary)) {
         removeJournalFiles(backupPath());
-        copied = installCopy(temporary, backupPath());
-    } else {
+        copied = installCopy(temporary, backupPath(), !beforeCommit);
+    } else if (!beforeCommit) {
+        // The file holds only what is committed: no copy of a pending change can come from it.
         copied = copyDatabaseFile(mDbFullPathName, backupPath());
     }
     if (!copied && existFile(backupPath())) {

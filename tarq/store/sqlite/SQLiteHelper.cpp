@@ -3,10 +3,7 @@
 #include "tarq/store/log/StoreLog.h"
 #include "tarq/store/sqlite/DatabaseFileCheck.h"
 
-#include <fcntl.h>
 #include <sqlite3.h>
-#include <sys/stat.h>
-#include <unistd.h>
 
 namespace tarq {
 
@@ -585,38 +582,22 @@ bool SQLiteHelper::checkIntegrity()
     return intact;
 }
 
-bool SQLiteHelper::writeCopy(const std::string& path)
+std::vector<unsigned char> SQLiteHelper::imageOfDatabase()
 {
+    std::vector<unsigned char> image;
     if (mDB == nullptr) {
-        return false;
+        return image;
     }
-    // The copy holds link keys and passphrases: the daemon's user alone, whatever the umask or
-    // an earlier file of that name allowed. A link in its place is never followed.
-    const int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC, S_IRUSR | S_IWUSR);
-    if (fd < 0) {
-        return false;
+    sqlite3_int64 size = 0;
+    unsigned char* bytes = sqlite3_serialize(mDB, "main", &size, 0);
+    if (bytes != nullptr && size > 0) {
+        image.assign(bytes, bytes + size);
     }
-    bool written = ::fchmod(fd, S_IRUSR | S_IWUSR) == 0;
-    sqlite3* copy = nullptr;
-    written = written &&
-              sqlite3_open_v2(path.c_str(), &copy, SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOFOLLOW, nullptr) == SQLITE_OK;
-    // The new file needs no journal and no sync of its own: nothing uses it before it is
-    // complete, and it is flushed once below.
-    written = written &&
-              sqlite3_exec(copy, "PRAGMA journal_mode=OFF; PRAGMA synchronous=OFF;", nullptr, nullptr, nullptr) ==
-                  SQLITE_OK;
-    if (written) {
-        sqlite3_backup* backup = sqlite3_backup_init(copy, "main", mDB, "main");
-        written = backup != nullptr && sqlite3_backup_step(backup, -1) == SQLITE_DONE;
-        written = sqlite3_backup_finish(backup) == SQLITE_OK && written;
+    sqlite3_free(bytes);
+    if (image.empty()) {
+        logSql(DLT_LOG_ERROR, "imageOfDatabase", kErr, "database not read, path:", mDbPath);
     }
-    written = sqlite3_close_v2(copy) == SQLITE_OK && written;
-    written = written && ::fdatasync(fd) == 0;
-    ::close(fd);
-    if (!written) {
-        logSql(DLT_LOG_ERROR, "writeCopy", kErr, "copy not written, path:", path);
-    }
-    return written;
+    return image;
 }
 
 } // namespace tarq

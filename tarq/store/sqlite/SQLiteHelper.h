@@ -84,11 +84,10 @@ public:
     // locked for the moment counts as intact.
     bool checkIntegrity();
 
-    // Writes the committed content of the open database, with SQLite's online backup, into a
-    // new file at `path` (readable by the daemon's user alone; whatever was there is replaced)
-    // and flushes it to the disk. False when that could not be done; the file may then hold
-    // anything and must not be used.
-    bool writeCopy(const std::string& path);
+    // The bytes that the open database's file holds, as this connection sees them: inside a
+    // transaction of its own, with the changes that are not yet committed. Empty when the
+    // database cannot be read.
+    std::vector<unsigned char> imageOfDatabase();
 
 private:
     int runInOwnTransaction(bool transaction, const std::function<int()>& statement);

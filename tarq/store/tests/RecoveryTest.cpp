@@ -1,6 +1,7 @@
 #include "tarq/store/QlmDeviceProvider.h"
 
 #include "platform/plumex/LogCapture.h"
+#include "tarq/store/sqlite/DatabaseFileCheck.h"
 #include "tarq/store/tests/StoreTestSupport.h"
 
 #include <cstdio>
@@ -25,6 +26,29 @@ TEST(StoreRecovery, ListWriteRefreshesTheBackup)
     EXPECT_EQ(0600u, test::fileMode(test::backupPath()));
     EXPECT_FALSE(test::fileExists(test::backupPath() + ".tmp"));
     EXPECT_EQ("3", test::RawDb(test::backupPath()).value("SELECT COUNT(*) FROM device"));
+}
+
+// The copy is taken from the write before its commit: a write that adds pages to the file and
+// one that frees pages each leave a copy that is a whole database holding their list.
+TEST(StoreRecovery, BackupIsWholeAfterWritesThatGrowAndShrinkTheDatabase)
+{
+    QlmDeviceProvider provider;
+    int previousSize = 0;
+    for (const int count : {1, 10, 2}) {
+        const std::list<DEVICE> stored = makeList("d", count, count);
+        ASSERT_TRUE(provider.setDeviceList(DLIST_KNOWN, stored));
+        EXPECT_TRUE(isIntactDatabaseFile(test::backupPath())) << count << " devices";
+        EXPECT_EQ(std::to_string(count), test::RawDb(test::backupPath()).value("SELECT COUNT(*) FROM device"));
+        EXPECT_EQ(std::to_string(count),
+                  test::RawDb(test::backupPath()).value("SELECT COUNT(DISTINCT seq_id) FROM attribute"));
+        struct stat status {};
+        ASSERT_EQ(0, ::stat(test::backupPath().c_str(), &status));
+        if (count == 10) {
+            EXPECT_GT(static_cast<int>(status.st_size), previousSize) << "the list of ten needs more pages";
+        }
+        previousSize = static_cast<int>(status.st_size);
+    }
+    EXPECT_FALSE(test::fileExists(test::backupPath() + ".tmp"));
 }
 
 TEST(StoreRecovery, MissingDatabaseIsRestoredFromTheBackup)
