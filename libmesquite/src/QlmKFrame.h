@@ -87,10 +87,14 @@ private:
     void ParsingMirrorlinkMsg(unsigned int length, char* data);
     void ParsingCarLifeMsg(unsigned int length, char* data);
     void ParsingHicarMsg(unsigned int length, char* data);
+    // Connect, disconnect and Bluetooth-connect results, alike from MirrorLink, CarLife and
+    // HiCar; false for any other id.
+    bool PontiloSession(int32_t id, unsigned int length, const char* data, bool dropDisconnectWithoutService);
     void PontiloConnect(unsigned int length, const char* data);
+    void PontiloUpnpDevice(unsigned int length, const char* data);
     void PontiloDisconnect(unsigned int length, const char* data, bool dropWithoutService);
     void PontiloBtAddress(unsigned int length, const char* data, E_MSGID msgId, const char* name);
-    void PontiloReady(uint32_t serviceCode, bool (QlmKInfo::*setAlive)(bool));
+    void PontiloReady(const char* name, uint32_t serviceCode, bool (QlmKInfo::*setAlive)(bool));
     void PontiloLastNavi(unsigned int length, const char* data, uint32_t technology);
     void PontiloIap2UsbSerial(unsigned int length, const char* data);
     void PushIap2UsbSerial(const Iap2UsbSerialPayload& packet);

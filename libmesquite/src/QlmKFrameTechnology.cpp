@@ -77,8 +77,7 @@ void QlmKFrame::ParsingAndroidAutoMsg(unsigned int length, char* data)
         break;
     }
     case PONTILO_HMI_READY:
-        KLOG_INFO("PONTILO_HMI_READY");
-        PontiloReady(kReadyAndroidAuto, &QlmKInfo::SetAAAlive);
+        PontiloReady("PONTILO_HMI_READY", kReadyAndroidAuto, &QlmKInfo::SetAAAlive);
         break;
     case SET_LAST_NAVI:
         PontiloLastNavi(length, data, kNaviAndroidAuto);
@@ -112,8 +111,7 @@ void QlmKFrame::ParsingCarplayMsg(unsigned int length, char* data)
         PontiloEmergencyCallResult(length, data);
         break;
     case PONTILO_HMI_READY:
-        KLOG_INFO("PONTILO_HMI_READY");
-        PontiloReady(kReadyCarplay, &QlmKInfo::SetCPAlive);
+        PontiloReady("PONTILO_HMI_READY", kReadyCarplay, &QlmKInfo::SetCPAlive);
         break;
     case SET_LAST_NAVI:
         PontiloLastNavi(length, data, kNaviCarplay);
@@ -130,19 +128,12 @@ void QlmKFrame::ParsingMirrorlinkMsg(unsigned int length, char* data)
     if (!readPacketId(length, data, "mlMsg", id)) {
         return;
     }
+    if (PontiloSession(id, length, data, false)) {
+        return;
+    }
     switch (id) {
-    case PONTILO_CONNECT:
-        PontiloConnect(length, data);
-        break;
-    case PONTILO_DISCONNECT:
-        PontiloDisconnect(length, data, false);
-        break;
-    case PONTILO_BT_CONNECT:
-        PontiloBtAddress(length, data, MSGID_K_BT_MAC, "PONTILO_BT_CONNECT");
-        break;
     case PONTILO_ML_READY_TO_CONNECT:
-        KLOG_INFO("PONTILO_ML_READY_TO_CONNECT");
-        PontiloReady(kReadyMirrorlink, &QlmKInfo::SetMLAlive);
+        PontiloReady("PONTILO_ML_READY_TO_CONNECT", kReadyMirrorlink, &QlmKInfo::SetMLAlive);
         break;
     case PONTILO_ACTIVATE_STATUS: {
         if (!holds(length, sizeof(PontiloActivateStatusPacket), id)) {
@@ -164,41 +155,15 @@ void QlmKFrame::ParsingCarLifeMsg(unsigned int length, char* data)
     if (!readPacketId(length, data, "clMsg", id)) {
         return;
     }
-    switch (id) {
-    case PONTILO_CONNECT:
-        PontiloConnect(length, data);
-        break;
-    case PONTILO_DISCONNECT:
-        PontiloDisconnect(length, data, true);
-        break;
-    case PONTILO_BT_CONNECT:
-        PontiloBtAddress(length, data, MSGID_K_BT_MAC, "PONTILO_BT_CONNECT");
-        break;
-    case PONTILO_RESPONSE_UPNP_DEVICE: {
-        if (!holds(length, sizeof(PontiloUpnpDevicePacket), id)) {
-            return;
-        }
-        auto packet = readRecord<PontiloUpnpDevicePacket>(data);
-        terminate(packet.wlanIp);
-        terminate(packet.upnpName);
-        terminate(packet.interfaceName);
-        terminate(packet.wifiMac);
-        KLOG_INFO("PONTILO_RESPONSE_UPNP_DEVICE mac:%s wLanIP:%s upnp_name:%s i-name:%s available:%d service:%d",
-                  packet.wifiMac, packet.wlanIp, packet.upnpName, packet.interfaceName, packet.available,
-                  packet.serviceType);
-        auto msg = makeMsg<WirelessCapabilityMsg>(MSG_ORIGIN_KFRAME, MSGID_K_WIRELESS_CAPABILITY);
-        msg.service = static_cast<uint32_t>(packet.serviceType);
-        copyText(msg.wlanIp, packet.wlanIp, sizeof(packet.wlanIp));
-        copyText(msg.name, packet.upnpName, sizeof(packet.upnpName));
-        copyText(msg.address, packet.wifiMac, sizeof(packet.wifiMac));
-        msg.available = packet.available;
-        msg.checkSuccess = 1;
-        PushTarq(msg);
-        break;
+    if (PontiloSession(id, length, data, true)) {
+        return;
     }
+    switch (id) {
+    case PONTILO_RESPONSE_UPNP_DEVICE:
+        PontiloUpnpDevice(length, data);
+        break;
     case PONTILO_HMI_READY:
-        KLOG_INFO("PONTILO_HMI_READY");
-        PontiloReady(kReadyCarlife, &QlmKInfo::SetCLAlive);
+        PontiloReady("PONTILO_HMI_READY", kReadyCarlife, &QlmKInfo::SetCLAlive);
         break;
     default:
         logUnknown(id);
@@ -212,22 +177,15 @@ void QlmKFrame::ParsingHicarMsg(unsigned int length, char* data)
     if (!readPacketId(length, data, "clMsg", id)) {
         return;
     }
+    if (PontiloSession(id, length, data, true)) {
+        return;
+    }
     switch (id) {
     case EMERGENCY_CALL_RESULT:
         PontiloEmergencyCallResult(length, data);
         break;
-    case PONTILO_CONNECT:
-        PontiloConnect(length, data);
-        break;
-    case PONTILO_DISCONNECT:
-        PontiloDisconnect(length, data, true);
-        break;
-    case PONTILO_BT_CONNECT:
-        PontiloBtAddress(length, data, MSGID_K_BT_MAC, "PONTILO_BT_CONNECT");
-        break;
     case PONTILO_HMI_READY:
-        KLOG_INFO("PONTILO_HMI_READY");
-        PontiloReady(kReadyHicar, &QlmKInfo::SetHCAlive);
+        PontiloReady("PONTILO_HMI_READY", kReadyHicar, &QlmKInfo::SetHCAlive);
         break;
     case PONTILO_BT_DISABLE:
         PontiloBtAddress(length, data, MSGID_K_BT_DISABLE, "PONTILO_BT_DISABLE");
@@ -236,6 +194,46 @@ void QlmKFrame::ParsingHicarMsg(unsigned int length, char* data)
         logUnknown(id);
         break;
     }
+}
+
+bool QlmKFrame::PontiloSession(int32_t id, unsigned int length, const char* data, bool dropDisconnectWithoutService)
+{
+    switch (id) {
+    case PONTILO_CONNECT:
+        PontiloConnect(length, data);
+        return true;
+    case PONTILO_DISCONNECT:
+        PontiloDisconnect(length, data, dropDisconnectWithoutService);
+        return true;
+    case PONTILO_BT_CONNECT:
+        PontiloBtAddress(length, data, MSGID_K_BT_MAC, "PONTILO_BT_CONNECT");
+        return true;
+    default:
+        return false;
+    }
+}
+
+void QlmKFrame::PontiloUpnpDevice(unsigned int length, const char* data)
+{
+    if (!holds(length, sizeof(PontiloUpnpDevicePacket), PONTILO_RESPONSE_UPNP_DEVICE)) {
+        return;
+    }
+    auto packet = readRecord<PontiloUpnpDevicePacket>(data);
+    terminate(packet.wlanIp);
+    terminate(packet.upnpName);
+    terminate(packet.interfaceName);
+    terminate(packet.wifiMac);
+    KLOG_INFO("PONTILO_RESPONSE_UPNP_DEVICE mac:%s wLanIP:%s upnp_name:%s i-name:%s available:%d service:%d",
+              packet.wifiMac, packet.wlanIp, packet.upnpName, packet.interfaceName, packet.available,
+              packet.serviceType);
+    auto msg = makeMsg<WirelessCapabilityMsg>(MSG_ORIGIN_KFRAME, MSGID_K_WIRELESS_CAPABILITY);
+    msg.service = static_cast<uint32_t>(packet.serviceType);
+    copyText(msg.wlanIp, packet.wlanIp, sizeof(packet.wlanIp));
+    copyText(msg.name, packet.upnpName, sizeof(packet.upnpName));
+    copyText(msg.address, packet.wifiMac, sizeof(packet.wifiMac));
+    msg.available = packet.available;
+    msg.checkSuccess = 1;
+    PushTarq(msg);
 }
 
 void QlmKFrame::PontiloConnect(unsigned int length, const char* data)
@@ -285,8 +283,9 @@ void QlmKFrame::PontiloBtAddress(unsigned int length, const char* data, E_MSGID 
     PushTarq(msg);
 }
 
-void QlmKFrame::PontiloReady(uint32_t serviceCode, bool (QlmKInfo::*setAlive)(bool))
+void QlmKFrame::PontiloReady(const char* name, uint32_t serviceCode, bool (QlmKInfo::*setAlive)(bool))
 {
+    KLOG_INFO("%s", name);
     PushTarqUint32(MSGID_K_REGISTER_SERVICE, serviceCode);
     (mInfo.*setAlive)(true);
     if (mInfo.IsPontiloAlive()) {
