@@ -36,9 +36,24 @@ enum E_BT_PACKET_ID : int32_t {
     WIFI_SWITCH_STATE = 2146,
     CHANGING_WIFI_MODE = 2156,
     AP_ACTIVATE_CHANGE_REQUESTED = 2163,
-    // Outbound, sent by the hub.
+    // Outbound to the Bluetooth service.
+    CONNECTSERVICE = 2002,
+    CONNECT_ABORT = 2003,
+    DISCONNECTSERVICE = 2004,
+    RECONNECTSUSPEND = 2005,
+    eSERVICE_REQUEST_GET_HEAD_ADDRESS = 2007,
+    REMOVE_DEVICE = 2008,
+    FACTORY_RESET = 2009,
+    ALLOW_BT_INCOMING_REQUEST = 2015,
     EMERGENCY_CALL_INDICATOR = 2017,
+    BT_KNOWN_DEVICES = 2018,
+    RECONNECTION_STATE = 2019,
+    BT_SETPRIORITIZEDDEVICE = 2020,
+    REQUEST_DISCOVERY = 2021,
+    CHECK_CAPABILITY = 2022,
+    REQUEST_REJECT_INCOMING_SERVICE = 2023,
     eSERVICE_INDICATE_PONTILO_STATE = 2126,
+    BT_RESPONSE_INCOMING_LIMIT_EXCEED = 2149,
 };
 
 // Size of the packet id in front of every payload.
@@ -271,14 +286,123 @@ struct ApActivatePayload {
 };
 static_assert(sizeof(ApActivatePayload) == 2);
 
-// Sent by the hub: 2111 to the projection technology processes.
-struct HeadUnitAddressPacket {
+// Outbound packets: built in a buffer of exactly their size, every byte not listed zero.
+
+// An address text of 18 bytes: 2111 from the hub to the projection technology processes,
+// 2020 and 2022 to the Bluetooth service.
+struct AddressText18Packet {
     int32_t id;
     char address[18];
 };
-static_assert(sizeof(HeadUnitAddressPacket) == 22);
+static_assert(sizeof(AddressText18Packet) == 22);
+using HeadUnitAddressPacket = AddressText18Packet;
 
-// Sent by the hub: 2126 to the Bluetooth service and 3112 to the Android Auto process.
+// An address text of 32 bytes: 2008 and 2023.
+struct AddressText32Packet {
+    int32_t id;
+    char address[32];
+};
+static_assert(sizeof(AddressText32Packet) == 36);
+
+// One flag byte: 2005 (1 suspend, 0 resume) and 2019 (isStart).
+struct BtFlagPacket {
+    int32_t id;
+    uint8_t flag;
+};
+static_assert(sizeof(BtFlagPacket) == 5);
+
+// 2002.
+struct ConnectServicePacket {
+    int32_t id;
+    char address[32];
+    uint8_t zero36[8];
+    int32_t serviceType;
+    uint8_t zero48[37];
+    uint8_t isReconnect;
+    uint8_t wirelessCarplay;  // 1 when the phone-manager adaptor selects wireless CarPlay
+    uint8_t zero87;
+};
+static_assert(sizeof(ConnectServicePacket) == 88);
+static_assert(offsetof(ConnectServicePacket, serviceType) == 44);
+static_assert(offsetof(ConnectServicePacket, isReconnect) == 85);
+static_assert(offsetof(ConnectServicePacket, wirelessCarplay) == 86);
+
+// 2003.
+struct ConnectAbortPacket {
+    int32_t id;
+    char address[32];
+    int32_t serviceType;
+};
+static_assert(sizeof(ConnectAbortPacket) == 40);
+static_assert(offsetof(ConnectAbortPacket, serviceType) == 36);
+
+// 2004.
+struct DisconnectServicePacket {
+    int32_t id;
+    char address[32];
+    uint8_t zero36[8];
+    int32_t serviceType;
+};
+static_assert(sizeof(DisconnectServicePacket) == 48);
+static_assert(offsetof(DisconnectServicePacket, serviceType) == 44);
+
+// 2015.
+struct AllowIncomingRequestPacket {
+    int32_t id;
+    char address[32];
+    int32_t serviceType;
+    uint8_t isAllow;
+    uint8_t zero41[3];
+};
+static_assert(sizeof(AllowIncomingRequestPacket) == 44);
+static_assert(offsetof(AllowIncomingRequestPacket, isAllow) == 40);
+
+// 2017 to the Bluetooth service, the CarPlay or the HiCar process.
+struct EmergencyCallIndicatorPacket {
+    int32_t id;
+    uint32_t isActive;
+    uint32_t serviceType;  // 0 to 10 emergency-call service types, 11 the hardware mute pin
+};
+static_assert(sizeof(EmergencyCallIndicatorPacket) == 12);
+
+// One device of 2018.
+struct BtKnownDevice {
+    char deviceId[5];
+    char name[32];
+    char address[18];
+    uint8_t linkKey[16];
+    // HFP, A2DP, PBAP, MAP, CarPlay wireless, CarPlay, MirrorLink wireless, MirrorLink,
+    // Android Auto wireless, Android Auto, CarLife wireless, CarLife, HiCar wireless, HiCar.
+    uint8_t serviceStates[14];
+};
+static_assert(sizeof(BtKnownDevice) == 85);
+static_assert(offsetof(BtKnownDevice, address) == 37);
+static_assert(offsetof(BtKnownDevice, linkKey) == 55);
+static_assert(offsetof(BtKnownDevice, serviceStates) == 71);
+
+// 2018, to IPC ids 8 and 38 in one multicast.
+constexpr int kMaxBtKnownDevices = 10;
+struct BtKnownDevicesPacket {
+    int32_t id;
+    int32_t count;  // 0 to 10
+    BtKnownDevice devices[kMaxBtKnownDevices];
+    uint8_t zero858[2];
+};
+static_assert(sizeof(BtKnownDevicesPacket) == 860);
+static_assert(offsetof(BtKnownDevicesPacket, devices) == 8);
+
+// 2021.
+struct RequestDiscoveryPacket {
+    int32_t id;
+    int32_t state;
+    uint8_t duration;
+    uint8_t zero9[3];
+    int32_t iteration;
+};
+static_assert(sizeof(RequestDiscoveryPacket) == 16);
+static_assert(offsetof(RequestDiscoveryPacket, iteration) == 12);
+
+// 2126 to the Bluetooth service and 3112 to the Android Auto process.
 struct WirelessActivationPacket {
     int32_t id;
     uint8_t carplay;
@@ -288,13 +412,14 @@ struct WirelessActivationPacket {
 };
 static_assert(sizeof(WirelessActivationPacket) == 8);
 
-// 2017 to the Bluetooth service.
-struct EmergencyCallIndicatorPacket {
+// 2149: the daemon's decision on an incoming connection beyond the limit.
+struct IncomingLimitDecisionPacket {
     int32_t id;
-    uint32_t isActive;
-    uint32_t serviceType;
+    uint8_t address[6];  // raw, as received in 2144
+    uint8_t decision;
 };
-static_assert(sizeof(EmergencyCallIndicatorPacket) == 12);
+static_assert(sizeof(IncomingLimitDecisionPacket) == 11);
+static_assert(offsetof(IncomingLimitDecisionPacket, decision) == 10);
 
 #pragma pack(pop)
 

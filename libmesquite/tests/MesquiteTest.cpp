@@ -89,6 +89,24 @@ TEST(Mesquite, EveryThreadGetsTheOneHubWithOneEndpoint)
     EXPECT_FALSE(second.isOpen());
 }
 
+TEST(Mesquite, DestroyingTheQueuesAndEndpointTwiceDoesNothingTheSecondTime)
+{
+    {
+        Mesquite hub;
+        ASSERT_NE(hub.getKFrame()->getInterface().get(), nullptr);
+        hub.DestroyMsgAndKFrame();
+        EXPECT_EQ(hub.getKFrame(), nullptr);
+        EXPECT_EQ(hub.getMessage(), nullptr);
+        hub.DestroyMsgAndKFrame();
+        EXPECT_EQ(hub.getKFrame(), nullptr);
+        // IPC id 12 is free again: a new endpoint opens it.
+        hub.CreateMsgAndKFrame();
+        EXPECT_NE(hub.getKFrame()->getInterface().get(), nullptr);
+    }
+    jorn::test::Peer after(IPC_PEER_QLM);
+    EXPECT_TRUE(after.isOpen());
+}
+
 TEST(Mesquite, PeersInOtherProcessesReachTheQueuesByTheirTransportId)
 {
     Mesquite* hub = Mesquite::getInstance();
