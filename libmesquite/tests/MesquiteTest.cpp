@@ -10,6 +10,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <csignal>
 #include <chrono>
 #include <cstring>
 #include <set>
@@ -142,6 +143,45 @@ TEST(Mesquite, PeersInOtherProcessesReachTheQueuesByTheirTransportId)
     item = next(QlmMessage::INDEX_USB);
     ASSERT_TRUE(item.has_value());
     EXPECT_EQ(item->type, IPC_PEER_POWER);
+}
+
+// The bytes of an internal message as the endpoint frame builds them (unset bytes zero).
+template <typename T>
+std::string messageHex(T msg)
+{
+    return hex(std::string(reinterpret_cast<const char*>(&msg), sizeof(T)));
+}
+
+TEST(Mesquite, AHubInAnotherProcessTranslatesPeerPacketsForItsFrames)
+{
+    ChildProcess host(MESQUITE_HUB_HOST);
+    ASSERT_TRUE(host.waitForLine("hub ready")) << host.output();
+    jorn::test::Peer bt(IPC_PEER_BT), vyn(IPC_PEER_VYN), diag(IPC_PEER_DIAG);
+
+    ASSERT_TRUE(bt.send(IPC_PEER_QLM, packet(BT_FACTORY_SETTING, BtResultPayload{1})));
+    auto factory = makeMsg<Int32Msg>(MSG_ORIGIN_KFRAME, MSGID_K_BT_FACTORY_SETTING);
+    factory.value = 1;
+    EXPECT_TRUE(host.waitForLine("TARQ 12 " + messageHex(factory))) << host.output();
+
+    const std::string request("\xE9\x03\x00\x00\x07", 5);
+    ASSERT_TRUE(vyn.send(IPC_PEER_QLM, request));
+    EXPECT_TRUE(host.waitForLine("APP 40 " + hex(request))) << host.output();
+
+    const std::string routine("\x83\x60\x31\x01\x6F\x03", 6);
+    ASSERT_TRUE(diag.send(IPC_PEER_QLM, routine));
+    const auto reply = diag.next();
+    ASSERT_TRUE(reply.has_value());
+    EXPECT_EQ(reply->source, IPC_PEER_QLM);
+    EXPECT_EQ(reply->bytes, std::string("\x01\x60\x31\x01\x6F\x01", 6));
+    EXPECT_TRUE(host.waitForLine("USB 59 " + hex(routine))) << host.output();
+    EXPECT_TRUE(host.waitForLine("TARQ 12 " + messageHex(makeMsg<EmptyMsg>(MSG_ORIGIN_KFRAME, MSGID_K_DIAG_RECONNECTION))))
+        << host.output();
+
+    host.sendSignal(SIGTERM);
+    const auto status = host.waitForExit();
+    ASSERT_TRUE(status.has_value());
+    EXPECT_TRUE(status->exited);
+    EXPECT_EQ(status->code, 0);
 }
 
 TEST(Mesquite, TheEndpointAnswersPeersFromIpcId12)
