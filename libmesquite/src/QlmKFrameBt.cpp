@@ -144,13 +144,15 @@ void QlmKFrame::ParsingBTTrustDevice(char* payload)
     KLOG_INFO("BT_TRUST_DEVICE");
     auto msg = makeMsg<TrustDeviceMsg>(MSG_ORIGIN_KFRAME, MSGID_K_BT_TRUST_DEVICE);
     msg.list = readRecord<Indicate_Update_BT_Trust_Device>(payload);
-    PushTarq(msg);
-
-    // The count comes from the peer; the packet holds 11 records.
+    // The count comes from the peer; the packet holds 11 records. The daemon gets the count
+    // that can be read, too.
     const int count = std::clamp<int32_t>(msg.list.count, 0, kMaxListRecords);
     if (count != msg.list.count) {
         KLOG_WARN("count:%d is out of range, %d records read", msg.list.count, count);
+        msg.list.count = count;
     }
+    PushTarq(msg);
+
     for (int i = 0; i < count; ++i) {
         const Trust_Device& record = msg.list.devices[i];
         if (record.disconnectionState == 0) {

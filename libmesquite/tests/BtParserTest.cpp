@@ -312,7 +312,9 @@ TEST_F(BtParserTest, TrustedDeviceCountsOutsideTheRecordsAreClamped)
         }
         deliver(IPC_PEER_BT, packet(BT_TRUST_DEVICE, list));
         const std::size_t read = count > 0 ? kMaxListRecords : 0;
-        EXPECT_EQ(tarq().size(), 1 + read);  // the list, then one link loss per record read
+        const auto t = tarq();
+        ASSERT_EQ(t.size(), 1 + read);  // the list, then one link loss per record read
+        EXPECT_EQ(t[0].as<TrustDeviceMsg>().list.count, static_cast<int32_t>(read));
         EXPECT_EQ(app().size(), read);
     }
 }
