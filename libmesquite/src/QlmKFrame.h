@@ -87,9 +87,11 @@ private:
     void ParsingMirrorlinkMsg(unsigned int length, char* data);
     void ParsingCarLifeMsg(unsigned int length, char* data);
     void ParsingHicarMsg(unsigned int length, char* data);
-    // Connect, disconnect and Bluetooth-connect results, alike from MirrorLink, CarLife and
-    // HiCar; false for any other id.
-    bool PontiloSession(int32_t id, unsigned int length, const char* data, bool dropDisconnectWithoutService);
+    // Reads the id of a MirrorLink, CarLife or HiCar packet and handles the connect,
+    // disconnect and Bluetooth-connect results, which the three send alike. True when the
+    // packet is left to the caller (any other id).
+    bool PontiloSession(unsigned int length, const char* data, const char* tag, bool dropDisconnectWithoutService,
+                        int32_t& id);
     void PontiloConnect(unsigned int length, const char* data);
     void PontiloUpnpDevice(unsigned int length, const char* data);
     void PontiloDisconnect(unsigned int length, const char* data, bool dropWithoutService);

@@ -125,10 +125,7 @@ void QlmKFrame::ParsingCarplayMsg(unsigned int length, char* data)
 void QlmKFrame::ParsingMirrorlinkMsg(unsigned int length, char* data)
 {
     int32_t id = 0;
-    if (!readPacketId(length, data, "mlMsg", id)) {
-        return;
-    }
-    if (PontiloSession(id, length, data, false)) {
+    if (!PontiloSession(length, data, "mlMsg", false, id)) {
         return;
     }
     switch (id) {
@@ -152,10 +149,7 @@ void QlmKFrame::ParsingMirrorlinkMsg(unsigned int length, char* data)
 void QlmKFrame::ParsingCarLifeMsg(unsigned int length, char* data)
 {
     int32_t id = 0;
-    if (!readPacketId(length, data, "clMsg", id)) {
-        return;
-    }
-    if (PontiloSession(id, length, data, true)) {
+    if (!PontiloSession(length, data, "clMsg", true, id)) {
         return;
     }
     switch (id) {
@@ -174,10 +168,7 @@ void QlmKFrame::ParsingCarLifeMsg(unsigned int length, char* data)
 void QlmKFrame::ParsingHicarMsg(unsigned int length, char* data)
 {
     int32_t id = 0;
-    if (!readPacketId(length, data, "clMsg", id)) {
-        return;
-    }
-    if (PontiloSession(id, length, data, true)) {
+    if (!PontiloSession(length, data, "clMsg", true, id)) {
         return;
     }
     switch (id) {
@@ -196,20 +187,24 @@ void QlmKFrame::ParsingHicarMsg(unsigned int length, char* data)
     }
 }
 
-bool QlmKFrame::PontiloSession(int32_t id, unsigned int length, const char* data, bool dropDisconnectWithoutService)
+bool QlmKFrame::PontiloSession(unsigned int length, const char* data, const char* tag,
+                               bool dropDisconnectWithoutService, int32_t& id)
 {
+    if (!readPacketId(length, data, tag, id)) {
+        return false;
+    }
     switch (id) {
     case PONTILO_CONNECT:
         PontiloConnect(length, data);
-        return true;
+        return false;
     case PONTILO_DISCONNECT:
         PontiloDisconnect(length, data, dropDisconnectWithoutService);
-        return true;
+        return false;
     case PONTILO_BT_CONNECT:
         PontiloBtAddress(length, data, MSGID_K_BT_MAC, "PONTILO_BT_CONNECT");
-        return true;
-    default:
         return false;
+    default:
+        return true;
     }
 }
 
