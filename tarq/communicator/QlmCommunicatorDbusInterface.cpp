@@ -213,11 +213,10 @@ struct DbusMethodHandlers {
     {
         auto* self = static_cast<QlmCommunicatorDbusInterface*>(_userData);
         logSender(_invocation, "gdbus_sendControlMode");
-        self->sendControlMode(callerOf(_invocation), _mode, _technology, static_cast<VOSK_FUNC_ITEM_e>(_item));
-        if (_item == FUNC_DIAG) {
-            returnDropped(_invocation, "A diagnostic control mode is not carried out");
-        } else {
+        if (self->sendControlMode(callerOf(_invocation), _mode, _technology, static_cast<VOSK_FUNC_ITEM_e>(_item))) {
             com_zorv_qlm_communicator_complete_send_control_mode(_object, _invocation);
+        } else {
+            returnDropped(_invocation, "The control mode is not carried out");
         }
         return TRUE;
     }

@@ -63,7 +63,9 @@ public:
     virtual void informMediumOpMode(std::shared_ptr<ClientId> _clientId, VOSK_MEDIUM_e _medium,
                                     VOSK_MEDIUM_FUNC_ITEM_e _item, VOSK_FUNC_MODE_e _mode,
                                     WIFI_MODE_TYPE_e _wifiType) = 0;
-    virtual void sendControlMode(std::shared_ptr<ClientId> _clientId, unsigned _mode, unsigned _technology,
+    // False when the control mode is not taken: a diagnostic one whose technology bits name no
+    // technology group, or one that could not be queued.
+    virtual bool sendControlMode(std::shared_ptr<ClientId> _clientId, unsigned _mode, unsigned _technology,
                                  VOSK_FUNC_ITEM_e _item) = 0;
     virtual void sendDeviceStatus(std::shared_ptr<ClientId> _clientId, TECHNOLOGY_e _technology,
                                   MEDIUM_STATE_e _mediumStatus, CONNECTION_e _sessionStatus,

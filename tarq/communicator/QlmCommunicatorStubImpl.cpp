@@ -1,8 +1,14 @@
 #include "tarq/communicator/QlmCommunicatorStubImpl.h"
 
 #include <utility>
+#include <vector>
 
+#include "tarq/handlers/diag/QlmDiagChecker.h"
+#include "tarq/handlers/permission/QlmPermission.h"
+#include "tarq/reconnect/medium/QlmCMC_BT.h"
+#include "tarq/reconnect/medium/QlmCMC_WLAN.h"
 #include "tarq/runtime/event/Events.h"
+#include "tarq/util/QlmReconnectInfo.h"
 
 DltContext QlmCommunicatorStubImpl::STUB;
 
@@ -217,6 +223,12 @@ void QlmCommunicatorStubImpl::informMediumOpMode(std::shared_ptr<ClientId>, VOSK
         vosk::log(&STUB, DLT_LOG_ERROR, tag(__func__), kErr, "Unknown Medium");
         return;
     }
+    // The medium controllers learn every report first: the reconnectors read them directly.
+    if (_medium == M_BT) {
+        QlmCMC_BT::setStatus(_item, _mode);
+    } else if (_medium == M_WLAN) {
+        QlmCMC_WLAN::setStatus(_item, _mode, _wifiType);
+    }
     if (_item != MF_BOOT) {
         if (_item > MF_AP_BAND) {
             vosk::log(&STUB, DLT_LOG_ERROR, tag(__func__), kErr, "Unexpected _item!");
@@ -233,19 +245,31 @@ void QlmCommunicatorStubImpl::informMediumOpMode(std::shared_ptr<ClientId>, VOSK
     post_l(THREAD_POLICY_MANAGER, new EventInformMediumOpMode(_medium, _item, _mode, _wifiType));
 }
 
-void QlmCommunicatorStubImpl::sendControlMode(std::shared_ptr<ClientId>, unsigned _mode, unsigned _technology,
+bool QlmCommunicatorStubImpl::sendControlMode(std::shared_ptr<ClientId>, unsigned _mode, unsigned _technology,
                                               VOSK_FUNC_ITEM_e _item)
 {
     vosk::log(&STUB, DLT_LOG_INFO, tag(__func__), "_mode:", _mode, ", _technology:", _technology,
               ", _item:", numberAnd(_item, getFuncItemName(_item)));
-    if (_item == FUNC_DIAG) {
-        // A diagnostic control mode is split by technology group through the diagnostic
-        // checker, which cannot do that yet: nothing is carried out.
-        vosk::log(&STUB, DLT_LOG_ERROR, tag(__func__), kErr,
-                  "The diagnostic checker cannot split the technologies yet; the control mode is dropped.");
-        return;
+    if (_item != FUNC_DIAG) {
+        return post_l(THREAD_POLICY_MANAGER, new EventControlMode(_mode, _technology, "", _item));
     }
-    post_l(THREAD_POLICY_MANAGER, new EventControlMode(_mode, _technology, "", _item));
+    // A diagnostic control mode is carried out per technology group, and only for the groups
+    // whose diagnostic state it changes.
+    QlmDiagChecker& checker = QlmDiagChecker::getInstance();
+    std::vector<uint32_t> groups;
+    if (!checker.getCmTechList(_technology, groups)) {
+        vosk::log(&STUB, DLT_LOG_ERROR, tag(__func__), kErr, "getCmTechList false.");
+        return false;
+    }
+    bool queued = true;
+    for (uint32_t group : groups) {
+        if (!checker.checkProcessControlModeOnDiag(_mode, group, _item)) {
+            vosk::log(&STUB, DLT_LOG_INFO, tag(__func__), "checkProcessControlModeOnDiag false. Skip group:", group);
+            continue;
+        }
+        queued = post_l(THREAD_POLICY_MANAGER, new EventControlMode(_mode, group, "", _item)) && queued;
+    }
+    return queued;
 }
 
 void QlmCommunicatorStubImpl::sendDeviceStatus(std::shared_ptr<ClientId>, TECHNOLOGY_e _technology,
@@ -378,6 +402,30 @@ void QlmCommunicatorStubImpl::doReconnectSuspend(bool _suspend, bool _hmiRequest
 {
     vosk::log(&STUB, DLT_LOG_INFO, tag(__func__), "_suspend:", _suspend, ", _hmiRequest:", _hmiRequest);
     post_l(THREAD_POLICY_MANAGER, new EventReconnectSuspend(_suspend, _hmiRequest, false, false));
+}
+
+void QlmCommunicatorStubImpl::permissionInfo(const QlmPermInfoMasterSub& _permInfo)
+{
+    vosk::log(&STUB, DLT_LOG_INFO, tag(__func__), "");
+    QlmPermission::getInstance()->updatePermissionInfo(_permInfo);
+    if (mPermissionInfoCallback) {
+        // Ends a boot reconnection's wait for the permissions, if one waits.
+        mPermissionInfoCallback(false);
+    }
+}
+
+void QlmCommunicatorStubImpl::sendSystemBootOn()
+{
+    vosk::log(&STUB, DLT_LOG_INFO, tag(__func__), "");
+    if (QlmPermission::getInstance()->isReadyOnSystemBootOn() || !mPermissionInfoCallback) {
+        QlmReconnectInfo record(RECACT_START_BOOT_ON);
+        record.mType = RECTYPE_ALL;
+        post_l(THREAD_POLICY_MANAGER, new EventActionToReconnector(record));
+        return;
+    }
+    vosk::log(&STUB, DLT_LOG_WARN, tag(__func__), kWarn,
+              "Permission info has not been updated, start waiting mechanism !!");
+    mPermissionInfoCallback(true);
 }
 
 void QlmCommunicatorStubImpl::sendBusSleepState(bool _sleep)
@@ -752,8 +800,8 @@ void QlmCommunicatorStubImpl::prepareCallbackForAdapter_l()
         return setDataConfirmation(std::move(_deviceId), _technology, _state);
     };
     cb.cbSendBusSleepState = [this](bool _sleep) { sendBusSleepState(_sleep); };
-    // The permission record and the system boot-on need the permission store, which the
-    // daemon does not have yet: those slots stay empty and the frame reports them as such.
+    cb.cbPermissionInfo = [this](const QlmPermInfoMasterSub& _info) { permissionInfo(_info); };
+    cb.cbSendSystemBootOn = [this] { sendSystemBootOn(); };
 }
 
 void QlmCommunicatorStubImpl::prepareFrame_l()

@@ -8,6 +8,7 @@
 
 #include "common/DeviceRecord.h"
 #include "tarq/communicator/AdapterCallbackType.h"
+#include "tarq/communicator/QlmPermInfoMasterSub.h"
 #include "tarq/communicator/QlmCommunicatorDbusInterface.h"
 #include "tarq/runtime/event/QlmUtilEvent.h"
 #include "tarq/runtime/log/VoskLogWrapper.h"
@@ -42,7 +43,7 @@ public:
                         std::list<WIFI_CREDENTIALS_s>& _wifiCredentialsList) override;
     void informMediumOpMode(std::shared_ptr<ClientId> _clientId, VOSK_MEDIUM_e _medium, VOSK_MEDIUM_FUNC_ITEM_e _item,
                             VOSK_FUNC_MODE_e _mode, WIFI_MODE_TYPE_e _wifiType) override;
-    void sendControlMode(std::shared_ptr<ClientId> _clientId, unsigned _mode, unsigned _technology,
+    bool sendControlMode(std::shared_ptr<ClientId> _clientId, unsigned _mode, unsigned _technology,
                          VOSK_FUNC_ITEM_e _item) override;
     void sendDeviceStatus(std::shared_ptr<ClientId> _clientId, TECHNOLOGY_e _technology, MEDIUM_STATE_e _mediumStatus,
                           CONNECTION_e _sessionStatus, const VOSK_USB_INFO_s& _usbInfo,
@@ -70,6 +71,8 @@ public:
     void informResultFromMedia(const MEDIA_REQUEST_e& _request, const std::string& _deviceId,
                                const VOSK_RESULT_e& _result);
     void doReconnectSuspend(bool _suspend, bool _hmiRequest);
+    void permissionInfo(const QlmPermInfoMasterSub& _permInfo);
+    void sendSystemBootOn();
     void sendBusSleepState(bool _sleep);
     bool checkBTMax(TECHNOLOGY_e _technology);
     bool setDataConfirmation(std::string _deviceId, TECHNOLOGY_e _technology, bool _state);

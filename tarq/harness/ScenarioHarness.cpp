@@ -6,6 +6,7 @@
 #include "common/DeviceText.h"
 #include "tarq/devices/lists/QlmKnownDeviceList.h"
 #include "tarq/policy/QlmPolicyManager.h"
+#include "tarq/runtime/event/EventReconnect.h"
 #include "tarq/runtime/event/QlmEvent.h"
 #include "tarq/runtime/event/QlmEventHandler.h"
 #include "tarq/runtime/event/QlmUtilEvent.h"
@@ -54,6 +55,22 @@ DEVICE makeDevice(const DeviceSpec& spec)
 ScenarioHarness::ScenarioHarness()
 {
     RequestTimers::getInstance().eraseAll();
+    QlmPolicyManager::setEventTap([this](QlmEvent& event, EVT_DONE_TYPE_e verdict) {
+        auto* reconnectAction = dynamic_cast<EventActionToReconnector*>(&event);
+        if (reconnectAction == nullptr || verdict == EVT_DONE_RETRY) {
+            return;
+        }
+        QlmReconnectInfo info;
+        reconnectAction->getReconnectInfo(info);
+        OutgoingEvent action;
+        action.group = event.getMessageGroup();
+        action.message = event.getMessage();
+        action.deviceId = info.mDeviceId;
+        action.technology = info.mTechnology;
+        action.request = info.mAction;
+        std::lock_guard<std::mutex> lock(mReconnectActionsMutex);
+        mReconnectActions.push_back(action);
+    });
     mPolicyThread = std::thread([this] {
         auto manager = std::make_unique<QlmPolicyManager>(nullptr);
         mPolicyConstructed = true;
@@ -69,6 +86,13 @@ ScenarioHarness::~ScenarioHarness()
     RequestTimers::getInstance().eraseAll();
     QlmPolicyManager::setPreparedState(false);
     mPolicyThread.join();
+    QlmPolicyManager::setEventTap(nullptr);
+}
+
+std::vector<OutgoingEvent> ScenarioHarness::reconnectActions() const
+{
+    std::lock_guard<std::mutex> lock(mReconnectActionsMutex);
+    return mReconnectActions;
 }
 
 bool ScenarioHarness::post(std::unique_ptr<QlmEvent> event)

@@ -3,6 +3,7 @@
 #include <atomic>
 #include <cstdint>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <thread>
 #include <utility>
@@ -50,6 +51,9 @@ public:
     bool drain();
 
     CommunicatorRecorder& outgoing() { return mRecorder; }
+    // The reconnect actions (700, 701) that "PolicyMgr" handled, in order, with their action in
+    // `request`; an action answered "retry" is recorded when it is finally handled.
+    std::vector<OutgoingEvent> reconnectActions() const;
 
     std::vector<RequestTimers::Armed> armedTimers() const;
     // The running timer of one timeout message that was started first; 0 when none runs.
@@ -65,6 +69,8 @@ public:
 
 private:
     CommunicatorRecorder mRecorder;
+    mutable std::mutex mReconnectActionsMutex;
+    std::vector<OutgoingEvent> mReconnectActions;
     std::thread mPolicyThread;
     std::atomic<bool> mPolicyConstructed{false};
 };

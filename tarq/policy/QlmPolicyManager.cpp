@@ -4,6 +4,7 @@
 #include <exception>
 #include <system_error>
 #include <thread>
+#include <utility>
 
 #include "tarq/reconnect/QlmReconnectManager.h"
 #include "tarq/runtime/monitor/QlmThreadMonitor.h"
@@ -13,6 +14,8 @@
 DltContext QlmPolicyManager::VOSK_PM;
 std::shared_ptr<QlmCommunicatorStubImpl> QlmPolicyManager::mStub;
 std::atomic<QlmEventHandler*> QlmPolicyManager::smEventHandler{nullptr};
+std::mutex QlmPolicyManager::mEventTapMutex;
+QlmPolicyManager::EventTap QlmPolicyManager::mEventTap;
 EventLoopControl QlmPolicyManager::mEventLoop({&VOSK_PM, "[PM]", "QlmPolicyManager",
                                                "getPreparedState() is false! QlmPolicyManager exit!", DLT_LOG_ERROR});
 
@@ -107,7 +110,18 @@ EVT_DONE_TYPE_e QlmPolicyManager::worker(QlmEvent* _pEvent)
                   " Drop this event!");
         verdict = EVT_DONE_NOT_OK;
     }
-    return boundBusyRetries_l(_pEvent, verdict);
+    verdict = boundBusyRetries_l(_pEvent, verdict);
+    std::lock_guard<std::mutex> tapLock(mEventTapMutex);
+    if (mEventTap) {
+        mEventTap(*_pEvent, verdict);
+    }
+    return verdict;
+}
+
+void QlmPolicyManager::setEventTap(EventTap _tap)
+{
+    std::lock_guard<std::mutex> lock(mEventTapMutex);
+    mEventTap = std::move(_tap);
 }
 
 EVT_DONE_TYPE_e QlmPolicyManager::dispatch_l(QlmEvent* _pEvent)

@@ -1,8 +1,10 @@
 #pragma once
 
 #include <atomic>
+#include <functional>
 #include <map>
 #include <memory>
+#include <mutex>
 #include <string>
 
 #include "common/VoskRequest.h"
@@ -43,6 +45,12 @@ public:
     // The thread's event handler (null before the first policy manager is built); its queues
     // can be looked at while the loop does not run.
     static QlmEventHandler* getEventHandler();
+
+    // Is told of every event the worker has handled, with its verdict, on "PolicyMgr" while
+    // the known-device-list lock is held: the scenario harness records the reconnect actions
+    // through it. Empty in the daemon.
+    using EventTap = std::function<void(QlmEvent&, EVT_DONE_TYPE_e)>;
+    static void setEventTap(EventTap _tap);
 
     // How often one event may be answered "retry" because the request list is busy before it
     // is given up (answered with a failure where someone waits for it).
@@ -85,4 +93,6 @@ private:
     // The prepared flag and the thread's event handler.
     static EventLoopControl mEventLoop;
     static std::atomic<QlmEventHandler*> smEventHandler;
+    static std::mutex mEventTapMutex;
+    static EventTap mEventTap;
 };

@@ -189,7 +189,8 @@ private:
     // Steps of the entries.
     EVT_DONE_TYPE_e dispatchAppReq_l(APP_REQUEST_e _request, const std::string& _deviceId, TECHNOLOGY_e _technology,
                                      const std::string& _deviceIdToReplace);
-    void endRequest_l(VOSK_RESULT_e _result, const char* _failureLog);
+    void endRequest_l(const std::string& _deviceId, TECHNOLOGY_e _technology, VOSK_RESULT_e _result,
+                      const char* _failureLog);
     void handleCoreActionComplete_l(CORE_INFO_e _coreInfo, VOSK_REQUEST_e _request, VOSK_RESULT_e _result,
                                     const std::string& _deviceId, TECHNOLOGY_e _technology, const std::string& _info1,
                                     const std::string& _info2, bool _booInfo);

@@ -78,7 +78,7 @@ EVT_DONE_TYPE_e QlmProcedure::handleAppReq(const APP_REQUEST_e& _request, const 
 
     if (_request != APPREQ_TECHNOLOGY_ABORT &&
         (!mUtil.isDeviceIdValid(_deviceId) || (!_deviceIdToReplace.empty() && !mUtil.isDeviceIdValid(_deviceIdToReplace)))) {
-        endRequest_l(VOSKRES_INVALID_DEVICE_ID, "sendEventRequestDone false!");
+        endRequest_l(_deviceId, _technology, VOSKRES_INVALID_DEVICE_ID, "sendEventRequestDone false!");
         return static_cast<EVT_DONE_TYPE_e>(3);
     }
     return dispatchAppReq_l(_request, _deviceId, _technology, _deviceIdToReplace);
@@ -95,16 +95,16 @@ EVT_DONE_TYPE_e QlmProcedure::dispatchAppReq_l(APP_REQUEST_e _request, const std
         if (known->getOngoingTelephonyDeviceCount() != 0) {
             kLog.warn(__func__, "TelephonyDevice with (connecting|disconnecting) state found. stop current request "
                                 "and response FAIL to HMI");
-            endRequest_l(VOSKRES_FAIL, "sendEventRequestDone() failed!");
+            endRequest_l(_deviceId, _technology, VOSKRES_FAIL, "sendEventRequestDone() failed!");
         } else if (known->isTechInDevIDStatusOn(_deviceId, _technology, static_cast<uint8_t>(SESSION_STATE_CONNECTED))) {
             kLog.warn(__func__, "Already connected!");
-            endRequest_l(VOSKRES_SUCCESS, "sendEventRequestDone() failed!");
+            endRequest_l(_deviceId, _technology, VOSKRES_SUCCESS, "sendEventRequestDone() failed!");
         } else {
             clearSwitchInfo_l();
             mHdlrList->checkWifiStartFromMdList(_deviceId, false);
             if (!BY_APP_HANDLER(onConnectTechnology, _deviceId, _technology, false, false, _deviceIdToReplace)) {
                 kLog.error(__func__, "mAppHdlr->connect() failed!");
-                endRequest_l(VOSKRES_FAIL, nullptr);
+                endRequest_l(_deviceId, _technology, VOSKRES_FAIL, nullptr);
             }
         }
         break;
@@ -113,16 +113,16 @@ EVT_DONE_TYPE_e QlmProcedure::dispatchAppReq_l(APP_REQUEST_e _request, const std
         clearSwitchInfo_l();
         if (!BY_APP_HANDLER(onDisconnectTechnology, APPREQ_DISCONN_LASTCONNECTED_OFF, _deviceId, _technology)) {
             kLog.error(__func__, "mAppHdlr->onDisconnectTechnology() failed!");
-            endRequest_l(VOSKRES_FAIL, nullptr);
+            endRequest_l(_deviceId, _technology, VOSKRES_FAIL, nullptr);
         }
         break;
     case APPREQ_TECHNOLOGY_ABORT:
         kLog.info(__func__, "case APP_REQUEST_e::APPREQ_TECHNOLOGY_ABORT:");
         if (BY_APP_HANDLER(onAbortBTService, _deviceId)) {
-            endRequest_l(VOSKRES_SUCCESS, nullptr);
+            endRequest_l(_deviceId, _technology, VOSKRES_SUCCESS, nullptr);
         } else {
             kLog.error(__func__, "mAppHdlr->onAbortBTService() failed!");
-            endRequest_l(VOSKRES_FAIL, nullptr);
+            endRequest_l(_deviceId, _technology, VOSKRES_FAIL, nullptr);
         }
         break;
     case APPREQ_DEVICE_DELETE:
@@ -130,27 +130,27 @@ EVT_DONE_TYPE_e QlmProcedure::dispatchAppReq_l(APP_REQUEST_e _request, const std
         clearSwitchInfo_l();
         if (!BY_APP_HANDLER(onRemoveDevice, _deviceId)) {
             kLog.error(__func__, "mAppHdlr->delete() failed!");
-            endRequest_l(VOSKRES_FAIL, nullptr);
+            endRequest_l(_deviceId, _technology, VOSKRES_FAIL, nullptr);
         }
         break;
     case APPREQ_DEVICE_REJECT: {
         kLog.info(__func__, "case APP_REQUEST_e::APPREQ_DEVICE_REJECT:");
         [[maybe_unused]] bool connecting = false;
         if (BY_APP_HANDLER(onRejectTechnologySelection, _deviceId, connecting)) {
-            endRequest_l(VOSKRES_SUCCESS, nullptr);
+            endRequest_l(_deviceId, _technology, VOSKRES_SUCCESS, nullptr);
         } else {
             kLog.error(__func__, "mAppHdlr->onRejectTechnologySelection() failed!");
-            endRequest_l(VOSKRES_FAIL, nullptr);
+            endRequest_l(_deviceId, _technology, VOSKRES_FAIL, nullptr);
         }
         break;
     }
     case APPREQ_PRIORITIZEDDEVICE_SET:
         kLog.info(__func__, "case APP_REQUEST_e::APPREQ_PRIORITIZEDDEVICE_SET: (deviceId:", _deviceId, ")");
         if (mHdlr->onPrioritize(_deviceId, DEV_PRIORITY_HIGHEST)) {
-            endRequest_l(VOSKRES_SUCCESS, nullptr);
+            endRequest_l(_deviceId, _technology, VOSKRES_SUCCESS, nullptr);
         } else {
             kLog.error(__func__, "mAppHdlr->onPrioritize() failed!");
-            endRequest_l(VOSKRES_FAIL, nullptr);
+            endRequest_l(_deviceId, _technology, VOSKRES_FAIL, nullptr);
         }
         break;
     default:
@@ -161,9 +161,12 @@ EVT_DONE_TYPE_e QlmProcedure::dispatchAppReq_l(APP_REQUEST_e _request, const std
 }
 
 // Ends the client request that this event has just queued.
-void QlmProcedure::endRequest_l(VOSK_RESULT_e _result, const char* _failureLog)
+void QlmProcedure::endRequest_l(const std::string& _deviceId, TECHNOLOGY_e _technology, VOSK_RESULT_e _result,
+                                const char* _failureLog)
 {
-    if (!mHdlr->sendEventRequestDone(_result) && _failureLog != nullptr) {
+    // By device and technology: the request queued behind other pending ones is the one that
+    // ends, not the first of its kind.
+    if (!mHdlr->sendEventRequestDone(_result, _deviceId, _technology) && _failureLog != nullptr) {
         kLog.error(__func__, _failureLog);
     }
 }

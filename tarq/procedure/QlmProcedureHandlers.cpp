@@ -3,6 +3,7 @@
 #include "tarq/handlers/base/QlmHandler.h"
 #include "tarq/procedure/ProcedurePartners.h"
 #include "tarq/procedure/QlmProcedure.h"
+#include "tarq/reconnect/medium/QlmCMC_WLAN.h"
 
 namespace {
 
@@ -35,6 +36,8 @@ void QlmProcedure::createHandlers_l(QlmEventHandler* _handler)
 #endif
 #ifdef TARQ_PROCEDURE_HAS_BLUETOOTH
     mBTHdlr = new QlmHandlerBluetooth(_handler);
+    // A serial-port channel of a wireless projection waits for the WLAN medium to boot.
+    QlmHandlerBluetooth::setFuncIsWLanBootedUp([] { return QlmCMC_WLAN::isBootedUp(); });
 #endif
 #ifdef TARQ_PROCEDURE_HAS_WLAN
     mWLanHdlr = new QlmHandlerWLan();

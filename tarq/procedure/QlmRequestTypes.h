@@ -43,7 +43,8 @@ enum CB_DONE_TYPE : uint32_t {
 // The operation mode of the policy thread.
 enum OP_MODE_e : uint32_t {
     OPMODE_RECONNECT = 0,
-    OPMODE_NORMAL = 1
+    OPMODE_NORMAL = 1,
+    OPMODE_CALL = 2
 };
 
 // The identity of a completed request. The caller of the request-done callbacks creates it;

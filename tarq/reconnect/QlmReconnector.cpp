@@ -8,9 +8,12 @@
 #include "tarq/devices/lists/QlmDiscoverdDeviceList.h"
 #include "tarq/devices/lists/QlmKnownDeviceList.h"
 #include "tarq/handlers/base/QlmHandler.h"
+#include "tarq/handlers/bluetooth/QlmHandlerBluetooth.h"
 #include "tarq/handlers/permission/QlmPermission.h"
 #include "tarq/handlers/reconnect/ReconnectorWakeUps.h"
 #include "tarq/reconnect/ReconnectWaitTime.h"
+#include "tarq/reconnect/medium/QlmCMC_BT.h"
+#include "tarq/reconnect/medium/QlmCMC_WLAN.h"
 #include "tarq/runtime/event/EventReconnect.h"
 #include "tarq/runtime/event/TarqThread.h"
 #include "tarq/runtime/log/VoskLogWrapper.h"
@@ -21,9 +24,6 @@ std::function<bool(std::string, std::string, std::string, TECHNOLOGY_e, bool)>
 std::atomic<uint32_t> QlmReconnector::smNextSequence{0};
 
 namespace {
-
-constexpr const char* kErr = "@@@ ERR. ";
-constexpr const char* kWarn = "@@@ WARN. ";
 
 // Set on "PolicyMgr" once, read by the reconnectors on "ReconnectMgr".
 std::mutex& capaCallbackMutex()
@@ -45,8 +45,9 @@ QlmReconnector::QlmReconnector(QLM_MSG_REC_e _msg) : mMsg(_msg)
     vosk::log(&QLM_RECONNECTOR, DLT_LOG_INFO, tag("QlmReconnector"), "constructor. _msg:", static_cast<int>(_msg));
     mKnownDeviceList = QlmKnownDeviceList::getInstance();
     if (mKnownDeviceList == nullptr) {
-        vosk::log(&QLM_RECONNECTOR, DLT_LOG_ERROR, tag("QlmReconnector"), kErr, "mKnownDeviceList is nullptr. exit(0) !");
-        std::exit(0);
+        // Without its lists the daemon cannot work; a status of 0 would hide the failure.
+        vosk::log(&QLM_RECONNECTOR, DLT_LOG_ERROR, tag("QlmReconnector"), kErr, "mKnownDeviceList is nullptr. exit(1) !");
+        std::exit(1);
     }
     mDiscoverdDeviceList = QlmDiscoverdDeviceList::getInstance();
     if (mDiscoverdDeviceList == nullptr) {
@@ -67,7 +68,10 @@ QlmReconnector::~QlmReconnector()
     vosk::log(&QLM_RECONNECTOR, DLT_LOG_INFO, tag("~QlmReconnector"), "destructor");
     // The slots go first: once this returns no wake-up can reach the object any more.
     ReconnectorWakeUps::setCallbackClear();
+    QlmHandlerBluetooth::setCallbackClear();
     QlmHandler::setCallbackClear();
+    mMediumCtrlBT.reset();
+    mMediumCtrlWLan.reset();
     for (Wait* wait : {&mResponseWait, &mIdleTimeWait, &mHFPWait, &mCheckCapaWait, &mSppWait}) {
         pthread_cond_destroy(&wait->cond);
     }
@@ -102,10 +106,30 @@ bool QlmReconnector::checkWirelessCondition(std::string)
 void QlmReconnector::prepare()
 {
     vosk::log(&QLM_RECONNECTOR, DLT_LOG_INFO, tag(__func__));
+    createMediumController();
     ReconnectorWakeUps::setCallbackOnReconnectorRequestDone(
         [this](VOSK_RESULT_e _result, uint32_t _sequence) { wakeUpOnResponse(_result, _sequence); });
     ReconnectorWakeUps::setCallbackOnWakeIdleTime([this]() { wakeUpIdleTime(); });
+    QlmHandlerBluetooth::setCallbackOnWakeHFPWait([this]() { wakeUpWaitHFP(); });
+    QlmHandlerBluetooth::setCallbackOnWakeSPPWait([this]() { wakeupWaitSpp(); });
+    QlmHandlerBluetooth::setCallbackOnSetSppInfo(
+        [this](std::string _deviceId, std::string _interfaceName, std::string _macAddress, TECHNOLOGY_e _technology,
+               bool _responseRequired) {
+            setSppInfo(std::move(_deviceId), std::move(_interfaceName), std::move(_macAddress), _technology,
+                       _responseRequired);
+        });
     QlmHandler::setCallbackOnWakeUpCheckCapaWait([this]() { wakeUpWaitCheckCapa(); });
+}
+
+void QlmReconnector::createMediumController()
+{
+    vosk::log(&QLM_RECONNECTOR, DLT_LOG_INFO, tag(__func__));
+    if (!mMediumCtrlBT) {
+        mMediumCtrlBT = std::make_unique<QlmCMC_BT>();
+    }
+    if (!mMediumCtrlWLan) {
+        mMediumCtrlWLan = std::make_unique<QlmCMC_WLAN>();
+    }
 }
 
 void QlmReconnector::setCheckReliabilityOnClientCallback(std::function<bool(TECHNOLOGY_e)> _callback)
@@ -129,6 +153,31 @@ void QlmReconnector::setSendCheckWirelessCapaToCoreCallback(
     }
     std::lock_guard<std::mutex> lock(capaCallbackMutex());
     mSendCheckWirelessCapaCallback = std::move(_callback);
+}
+
+std::function<bool(std::string, std::string, std::string, TECHNOLOGY_e, bool)>
+QlmReconnector::getSendCheckWirelessCapaCallback()
+{
+    std::lock_guard<std::mutex> lock(capaCallbackMutex());
+    return mSendCheckWirelessCapaCallback;
+}
+
+void QlmReconnector::recordDeviceId(const std::string& _deviceId)
+{
+    // Device ids are digit strings; an id that is no number is recorded as 0.
+    char* end = nullptr;
+    const unsigned long value = std::strtoul(_deviceId.c_str(), &end, 10);
+    if (_deviceId.empty() || end == nullptr || *end != '\0') {
+        vosk::log(&QLM_RECONNECTOR, DLT_LOG_WARN, tag(__func__), kWarn, "_deviceId is not a number:", _deviceId);
+        mUtil.setReconnectInfo(RECINFO_DEVICE_ID, 0U);
+        return;
+    }
+    mUtil.setReconnectInfo(RECINFO_DEVICE_ID, static_cast<unsigned int>(value));
+}
+
+void QlmReconnector::recordTechnology(TECHNOLOGY_e _technology)
+{
+    mUtil.setReconnectInfo(RECINFO_TECHNOLOGY, static_cast<unsigned int>(_technology));
 }
 
 unsigned int QlmReconnector::getTimerTime_l(TECHNOLOGY_e _technology)
@@ -404,4 +453,182 @@ bool QlmReconnector::checkWiredCondition(std::string _deviceId, TECHNOLOGY_e _te
     vosk::log(&QLM_RECONNECTOR, DLT_LOG_DEBUG, tag(__func__), "Tech Wired satisfies reconnect condition :",
               static_cast<int>(wired), getTechnologyName(wired));
     return true;
+}
+
+bool QlmReconnector::beginPontiloAttempt(const char* _method, const std::string& _deviceId, TECHNOLOGY_e _technology,
+                                         bool _isAppReq, bool _isDedicatedTechnology, const char* _invalidParamLine)
+{
+    vosk::log(&QLM_RECONNECTOR, DLT_LOG_INFO, tag(_method), "_deviceId:", _deviceId, ", _technology:",
+              static_cast<int>(_technology), getTechnologyName(_technology), ", _isAppReq:", _isAppReq,
+              ", _isDedicatedTechnology:", _isDedicatedTechnology);
+    if (!checkParamValidation(_deviceId, _technology)) {
+        vosk::log(&QLM_RECONNECTOR, DLT_LOG_ERROR, tag(_method), kErr, _invalidParamLine);
+        return false;
+    }
+    mDeviceId = _deviceId;
+    recordDeviceId(_deviceId);
+    return true;
+}
+
+bool QlmReconnector::connectPontiloAndHFP(std::string _deviceId, TECHNOLOGY_e _technology, bool _isAppReq)
+{
+    const char* method = __func__;
+    const std::string prefix = std::string("[RE_P][") + method + "] ";
+    vosk::log(&QLM_RECONNECTOR, DLT_LOG_INFO, prefix, "_deviceId:", _deviceId, ", _isAppReq:", _isAppReq,
+              ", _technology:", static_cast<int>(_technology), getTechnologyName(_technology));
+    if (!mMediumCtrlBT) {
+        vosk::log(&QLM_RECONNECTOR, DLT_LOG_ERROR, prefix, kErr, "mMediumCtrlBT is nullptr!");
+        return false;
+    }
+    if (!mMediumCtrlBT->checkFullyBootedUp() && mUtilDevice.isTechNeedBtOnPreCondition(_technology)) {
+        vosk::log(&QLM_RECONNECTOR, DLT_LOG_ERROR, prefix, kErr,
+                  "mMediumCtrlBT->checkFullyBootedUp() failed and isTechNeedBtOnPreCondition() is true! Return!");
+        return false;
+    }
+    const VOSK_RESULT_e result = connect(_technology, _isAppReq, false);
+    if (result == kResultWaitingForUser) {
+        vosk::log(&QLM_RECONNECTOR, DLT_LOG_INFO, prefix, "AA's FRX. Wait For User. Return!");
+        return true;
+    }
+    if (result != VOSKRES_SUCCESS) {
+        vosk::log(&QLM_RECONNECTOR, DLT_LOG_ERROR, prefix, kErr, "connect() failed! Return!");
+        return false;
+    }
+
+    TECHNOLOGY_e technology = _technology;
+    bool hfpConnected = false;
+    bool hasMacBT = false;
+    {
+        std::lock_guard<std::mutex> lock(QlmUtil::mMutexForKnownDeviceList);
+        if (technology == TECH_BCL_UNKNOWN_WIRELESS) {
+            TECHNOLOGY_e connected = TECH_MAX;
+            if (mKnownDeviceList->findCarLifeOnstatus(_deviceId, SESSION_STATE_CONNECTED, connected)) {
+                technology = connected;
+                vosk::log(&QLM_RECONNECTOR, DLT_LOG_INFO, prefix, "_technology was changed to ",
+                          static_cast<int>(technology), getTechnologyName(technology));
+            }
+        }
+        if (!mKnownDeviceList->isTechInDevIDStatusOn(_deviceId, technology, SESSION_STATE_CONNECTED)) {
+            vosk::log(&QLM_RECONNECTOR, DLT_LOG_ERROR, prefix, kErr, "_technology", getTechnologyName(technology),
+                      " was not connected! Return!");
+            return false;
+        }
+        hfpConnected = mKnownDeviceList->isTechInDevIDStatusOn(_deviceId, TECH_HFP, SESSION_STATE_CONNECTED);
+        std::string macBT;
+        hasMacBT = mKnownDeviceList->findMacBTWithDeviceId(_deviceId, macBT);
+    }
+    if (hfpConnected) {
+        vosk::log(&QLM_RECONNECTOR, DLT_LOG_INFO, prefix, "HFP was connected already! Return!");
+        return true;
+    }
+    if (!QlmCMC_BT::checkSwitchedOnUI()) {
+        // The projection session stands; only HFP is not tried.
+        vosk::log(&QLM_RECONNECTOR, DLT_LOG_WARN, prefix, kWarn, "mMediumCtrlBT->checkSwitchedOnUI() is false! Return!");
+        return true;
+    }
+    switch (technology) {
+    case TECH_ANDROIDAUTO_WIRED:
+        // The phone connects HFP by itself after a wired session; give it the time first.
+        if (waitHFPConnectAndCheckHFP_l(_deviceId)) {
+            vosk::log(&QLM_RECONNECTOR, DLT_LOG_INFO, prefix, "waitHFPConnectAndCheckHFP_l() is true. Return.");
+            return true;
+        }
+        vosk::log(&QLM_RECONNECTOR, DLT_LOG_INFO, prefix, "waitHFPConnectAndCheckHFP_l() is false!");
+        break;
+    case TECH_MIRRORLINK_WIRELESS:
+    case TECH_BCL_ANDROID_WIRELESS:
+    case TECH_BCL_ANDROID_WIRED:
+        if (!hasMacBT) {
+            vosk::log(&QLM_RECONNECTOR, DLT_LOG_WARN, prefix, kWarn, getTechnologyName(technology),
+                      " findMacBTWithDeviceId() failed! return!");
+            return true;
+        }
+        break;
+    case TECH_BCL_IOS_WIRELESS:
+    case TECH_BCL_IOS_WIRED:
+        vosk::log(&QLM_RECONNECTOR, DLT_LOG_INFO, prefix, "HFP connection is not supported in CarLife.IOS");
+        return true;
+    default:
+        vosk::log(&QLM_RECONNECTOR, DLT_LOG_WARN, prefix, kWarn, "Unexpected _technology!");
+        break;
+    }
+    vosk::log(&QLM_RECONNECTOR, DLT_LOG_INFO, prefix, "Try HFP outgoing");
+    if (connect(TECH_HFP, _isAppReq, false) != VOSKRES_SUCCESS) {
+        vosk::log(&QLM_RECONNECTOR, DLT_LOG_ERROR, prefix, kErr, "HFP outgoing failed!");
+    }
+    std::lock_guard<std::mutex> lock(QlmUtil::mMutexForKnownDeviceList);
+    return mKnownDeviceList->isTechInDevIDStatusOn(_deviceId, technology, SESSION_STATE_CONNECTED);
+}
+
+bool QlmReconnector::checkWirelessPrologue(const char* _method, const std::string& _deviceId, const char* _emptyIdLine)
+{
+    vosk::log(&QLM_RECONNECTOR, DLT_LOG_INFO, tag(_method), "_deviceId:", _deviceId);
+    if (_deviceId.empty()) {
+        vosk::log(&QLM_RECONNECTOR, DLT_LOG_ERROR, tag(_method), kErr, _emptyIdLine);
+        return false;
+    }
+    if (mUtil.getCountryCodeChangingState()) {
+        vosk::log(&QLM_RECONNECTOR, DLT_LOG_WARN, tag(_method), kWarn, "getCountryCodeChangingState() is true! Return!");
+        return false;
+    }
+    return true;
+}
+
+bool QlmReconnector::checkMediumControllers(const char* _method, const char* _missingBTLine,
+                                            const char* _missingWLanLine)
+{
+    if (!mMediumCtrlBT) {
+        vosk::log(&QLM_RECONNECTOR, DLT_LOG_ERROR, tag(_method), kErr, _missingBTLine);
+        return false;
+    }
+    if (!mMediumCtrlWLan) {
+        vosk::log(&QLM_RECONNECTOR, DLT_LOG_ERROR, tag(_method), kErr, _missingWLanLine);
+        return false;
+    }
+    return true;
+}
+
+bool QlmReconnector::checkWLanFullyBootedUp(const char* _method)
+{
+    if (!mMediumCtrlWLan->checkFullyBootedUp()) {
+        vosk::log(&QLM_RECONNECTOR, DLT_LOG_ERROR, tag(_method), kErr,
+                  "mMediumCtrlWLan->checkFullyBootedUp() failed! Return!");
+        return false;
+    }
+    return true;
+}
+
+void QlmReconnector::useClassContext(DltContext& _context, const char* _contextId, const char* _description,
+                                     const char* _tag)
+{
+    mTag = _tag;
+    vosk::VoskLogWrapper::instance(true)->registerContext(_context, _contextId, _description);
+    vosk::log(&QLM_RECONNECTOR, DLT_LOG_INFO, tag(_description), "constructor");
+}
+
+void QlmReconnector::releaseClassContext(DltContext& _context)
+{
+    vosk::log(&QLM_RECONNECTOR, DLT_LOG_INFO, tag("destructor"), "destructor");
+    vosk::VoskLogWrapper::instance(true)->unregisterContext(_context);
+}
+
+bool QlmReconnector::checkBTBootedAndSwitchedOn(const char* _method)
+{
+    if (!mMediumCtrlBT->checkFullyBootedUp()) {
+        vosk::log(&QLM_RECONNECTOR, DLT_LOG_ERROR, tag(_method), kErr,
+                  "mMediumCtrlBT->checkFullyBootedUp() failed! Return!");
+        return false;
+    }
+    if (!QlmCMC_BT::checkSwitchedOnUI()) {
+        vosk::log(&QLM_RECONNECTOR, DLT_LOG_WARN, tag(_method), kWarn,
+                  "mMediumCtrlBT->checkSwitchedOnUI() is false! Return!");
+        return false;
+    }
+    return true;
+}
+
+bool QlmReconnector::knownDeviceHas(const std::string& _deviceId, TECHNOLOGY_e _technology, uint8_t _bits)
+{
+    std::lock_guard<std::mutex> lock(QlmUtil::mMutexForKnownDeviceList);
+    return mKnownDeviceList->isTechInDevIDStatusOn(_deviceId, _technology, _bits);
 }

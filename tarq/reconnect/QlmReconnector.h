@@ -5,6 +5,7 @@
 #include <atomic>
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <string>
 
 #include "common/Technology.h"
@@ -17,6 +18,8 @@
 
 class QlmKnownDeviceList;
 class QlmDiscoverdDeviceList;
+class QlmCMC_BT;
+class QlmCMC_WLAN;
 
 // Serial-port information of a device, handed over by the Bluetooth handler during a wireless
 // reconnect and emptied by its consumer.
@@ -32,7 +35,9 @@ struct SppInfo {
 // prepares it (from then on the handlers' wake-ups reach it), runs one execute and replaces it
 // by the next one. The subclasses decide what to connect; this base gives them one connect
 // request to "PolicyMgr" with a bounded wait for its answer, the further bounded waits and
-// their wake-ups, the per-technology connect time-out and the parameter and wired checks.
+// their wake-ups, the per-technology connect time-out, the parameter and wired checks, the
+// medium controllers of Bluetooth and WLAN, and the connect of a projection technology with
+// HFP beside it.
 //
 // Every wait has a delivered mark, set by its wake-up under mMutexForWait and cleared when the
 // wait is armed, immediately before the request or the state test whose outcome it awaits; a
@@ -54,8 +59,10 @@ public:
     // overrides it. True when the device's HFP is connected afterwards.
     virtual bool executeLinkLoss(std::string _deviceId);
 
-    // Registers this object's wake-ups with the handlers.
+    // Creates the medium controllers and registers this object's wake-ups with the handlers.
     void prepare();
+    // Creates the controllers that are still missing.
+    void createMediumController();
     void setCheckReliabilityOnClientCallback(std::function<bool(TECHNOLOGY_e)> _callback);
     static void setSendCheckWirelessCapaToCoreCallback(
         std::function<bool(std::string, std::string, std::string, TECHNOLOGY_e, bool)> _callback);
@@ -78,6 +85,8 @@ public:
     static constexpr int kHfpWaitSec = 10;
     static constexpr int kSppWaitSec = 20;
     static constexpr int kCheckCapaWaitSec = 32;
+    static constexpr const char* kErr = "@@@ ERR. ";
+    static constexpr const char* kWarn = "@@@ WARN. ";
 
     static DltContext QLM_RECONNECTOR;
 
@@ -94,6 +103,34 @@ protected:
     bool waitHFPConnectAndCheckHFP_l(std::string _deviceId);
     bool checkParamValidation(std::string _deviceId, TECHNOLOGY_e _technology);
     bool checkWiredCondition(std::string _deviceId, TECHNOLOGY_e _technology);
+    // Connects a projection technology, then makes sure HFP is connected beside it. True when
+    // the projection technology is connected (or its phone waits for the user).
+    bool connectPontiloAndHFP(std::string _deviceId, TECHNOLOGY_e _technology, bool _isAppReq);
+    // The common start of a projection execute: logs the arguments, validates them (the error
+    // line given on failure), then keeps the device id and records it.
+    bool beginPontiloAttempt(const char* _method, const std::string& _deviceId, TECHNOLOGY_e _technology,
+                             bool _isAppReq, bool _isDedicatedTechnology, const char* _invalidParamLine);
+    // The start of every projection wireless condition: logs the id, refuses an empty one (with
+    // the class's error line) and any attempt while the Wi-Fi country code changes.
+    bool checkWirelessPrologue(const char* _method, const std::string& _deviceId, const char* _emptyIdLine);
+    // Both medium controllers exist, each missing one reported with its line.
+    bool checkMediumControllers(const char* _method, const char* _missingBTLine, const char* _missingWLanLine);
+    // Bluetooth has booted (asking it when the record does not show it) and is switched on in
+    // the user interface.
+    bool checkBTBootedAndSwitchedOn(const char* _method);
+    // The WLAN medium has booted (asking it when the record does not show it).
+    bool checkWLanFullyBootedUp(const char* _method);
+    // A subclass's own log context, and the tag its lines carry.
+    void useClassContext(DltContext& _context, const char* _contextId, const char* _description, const char* _tag);
+    void releaseClassContext(DltContext& _context);
+    // One look at the known list, under its lock: any of the bits set on the device's technology.
+    bool knownDeviceHas(const std::string& _deviceId, TECHNOLOGY_e _technology, uint8_t _bits);
+    // Records the device and technology of the attempt in the reconnect information.
+    void recordDeviceId(const std::string& _deviceId);
+    void recordTechnology(TECHNOLOGY_e _technology);
+    // The capability-request callback, read under its lock; empty when none was installed.
+    static std::function<bool(std::string, std::string, std::string, TECHNOLOGY_e, bool)>
+        getSendCheckWirelessCapaCallback();
 
     // Clears the mark: call immediately before the request or test whose outcome is awaited.
     void arm(Wait& _wait);
@@ -117,6 +154,8 @@ protected:
     Wait mCheckCapaWait;
     Wait mSppWait;
     pthread_mutex_t mMutexForWait;
+    std::unique_ptr<QlmCMC_BT> mMediumCtrlBT;
+    std::unique_ptr<QlmCMC_WLAN> mMediumCtrlWLan;
     QlmKnownDeviceList* mKnownDeviceList = nullptr;
     QlmDiscoverdDeviceList* mDiscoverdDeviceList = nullptr;
     std::string mDeviceId;

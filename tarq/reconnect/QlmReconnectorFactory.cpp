@@ -52,7 +52,7 @@ QlmReconnector* QlmReconnectorFactory::create(ReconnectorKind _kind, QLM_MSG_REC
         std::lock_guard<std::mutex> lock(makerMutex());
         maker = makerSlot();
     }
-    return maker ? maker(_kind, _msg) : nullptr;
+    return maker ? maker(_kind, _msg) : makeTechnologyReconnector(_kind, _msg);
 }
 
 void QlmReconnectorFactory::setMaker(Maker _maker)

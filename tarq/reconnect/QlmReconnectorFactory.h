@@ -13,14 +13,17 @@ enum class ReconnectorKind { None, CarPlay, AndroidAuto, MirrorLink, CarLife, Hi
 // The projection reconnector of a technology; None for a technology without one.
 ReconnectorKind reconnectorKindOf(TECHNOLOGY_e _technology);
 
-// Makes the reconnector of one attempt. The technology reconnectors register their maker
-// here, so that the reconnect manager depends only on the reconnector base; tests register
-// scripted reconnectors the same way.
+// The technology reconnector of a kind (CarPlay, Android Auto, ..., Bluetooth); null for None.
+QlmReconnector* makeTechnologyReconnector(ReconnectorKind _kind, QLM_MSG_REC_e _msg);
+
+// Makes the reconnector of one attempt: the technology reconnector of the kind, or what a
+// registered maker makes instead (tests register scripted reconnectors here).
 class QlmReconnectorFactory {
 public:
     using Maker = std::function<QlmReconnector*(ReconnectorKind, QLM_MSG_REC_e)>;
 
-    // A new reconnector owned by the caller; null when no maker is registered or it makes none.
+    // A new reconnector owned by the caller; null when the maker makes none.
     static QlmReconnector* create(ReconnectorKind _kind, QLM_MSG_REC_e _msg);
+    // Replaces the technology reconnectors; an empty maker restores them.
     static void setMaker(Maker _maker);
 };

@@ -6,6 +6,9 @@
 #include <algorithm>
 
 #include "tarq/communicator/QlmSyncher.h"
+#include "tarq/handlers/permission/QlmPermission.h"
+#include "tarq/reconnect/medium/QlmCMC_BT.h"
+#include "tarq/reconnect/medium/QlmCMC_WLAN.h"
 #include "tarq/communicator/tests/CommunicatorFixture.h"
 #include "tarq/runtime/event/Events.h"
 #include "testsupport/WaitFor.h"
@@ -386,8 +389,6 @@ TEST_F(CommunicatorClientsTest, FrameSideEntriesThroughTheCallbackTable)
 {
     mStub->prepareStub();
     const AdapterCallbackType& table = mStub->getAdapterCallback();
-    EXPECT_FALSE(table.cbPermissionInfo);
-    EXPECT_FALSE(table.cbSendSystemBootOn);
 
     EXPECT_FALSE(table.cbCheckBTMax(TECH_HFP));
     EXPECT_TRUE(mCapture.contains("(mCheckBTMaxCallback != nullptr) is false!"));
@@ -427,6 +428,129 @@ TEST_F(CommunicatorClientsTest, FrameSideEntriesThroughTheCallbackTable)
     settle();
     EXPECT_TRUE(mCapture.contains("eClientId->mSenderId:dummy, eClientName:Client_APP, eClientType:100"));
     EXPECT_TRUE(mCapture.contains("[STUB][sendNoticeToApp] @@@ ERR. mpAdapterFromTarq is nullptr !"));
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(CommunicatorClientsTest, ADiagnosticControlModeIsSplitIntoTheGroupsWhoseStateItChanges)
+{
+    InterfaceClient client(mBus.address());
+    const auto send = [&](unsigned mode, unsigned technology) {
+        std::string error;
+        const std::string reply =
+            client.call("sendControlMode", g_variant_new("(uuu)", mode, technology, unsigned(FUNC_DIAG)), &error);
+        return reply + error;
+    };
+    const auto controlModes = [&] {
+        settle();
+        std::vector<std::string> payloads;
+        for (const auto& event : mPolicy.taken()) {
+            if (event.message == CTRL_MSG_CONTROL_MODE) {
+                payloads.push_back(event.payload);
+            }
+        }
+        return payloads;
+    };
+    const std::string disable = std::to_string(DISABLE_TECHNOLOGY);
+    const std::string diag = std::to_string(FUNC_DIAG);
+
+    EXPECT_EQ(send(DISABLE_TECHNOLOGY, VOSK_CM_TECH_CARPLAY_WIRED), "()");
+    EXPECT_EQ(controlModes(), (std::vector<std::string>{disable + ",65540," + diag}));
+
+    // CarPlay wired is disabled already: only Android Auto wired goes on, as its own group.
+    EXPECT_EQ(send(DISABLE_TECHNOLOGY, VOSK_CM_TECH_CARPLAY_WIRED | VOSK_CM_TECH_ANDROIDAUTO_WIRED), "()");
+    EXPECT_EQ(controlModes(), (std::vector<std::string>{disable + ",65540," + diag, disable + ",65537," + diag}));
+
+    // Bits that name no group are refused as not carried out.
+    EXPECT_EQ(send(DISABLE_TECHNOLOGY, 0x2), "org.freedesktop.DBus.Error.NotSupported");
+    EXPECT_TRUE(mCapture.contains("[STUB][sendControlMode] @@@ ERR. getCmTechList false."));
+    EXPECT_EQ(controlModes().size(), 2u);
+}
+
+TEST_F(CommunicatorClientsTest, TheBootReconnectionWaitsForThePermissions)
+{
+    mStub->prepareStub();
+    const AdapterCallbackType& table = mStub->getAdapterCallback();
+    // The boot reconnections posted so far.
+    const auto bootReconnections = [&] {
+        settle();
+        std::size_t count = 0;
+        for (const auto& event : mPolicy.taken()) {
+            if (event.message == REC_MSG_ACTION_TO_RECONNECTOR) {
+                EXPECT_EQ(event.payload, std::to_string(RECACT_START_BOOT_ON) + "," + std::to_string(RECTYPE_ALL) +
+                                             ",," + std::to_string(TECH_MAX));
+                ++count;
+            }
+        }
+        return count;
+    };
+
+    // Nobody to wait with: the boot reconnection starts at once.
+    table.cbSendSystemBootOn();
+    EXPECT_EQ(bootReconnections(), 1u);
+
+    std::vector<bool> waits;
+    mStub->setPermissionInfoCallback([&](bool startWaiting) { waits.push_back(startWaiting); });
+    table.cbSendSystemBootOn();
+    EXPECT_EQ(bootReconnections(), 1u) << "no new one";
+    EXPECT_TRUE(mCapture.contains("@@@ WARN. Permission info has not been updated, start waiting mechanism !!"));
+    EXPECT_EQ(waits, std::vector<bool>{true});
+
+    // The record arrives: it is stored and ends the wait.
+    QlmPermInfoMasterSub record;
+    record.mLocationMaster = 1;
+    record.mMicrophoneMaster = 1;
+    const std::pair<TECHNOLOGY_e, int> items[] = {{TECH_HFP, PERM_TYPE_MIC},
+                                                  {TECH_CARPLAY_WIRED, PERM_TYPE_MIC},
+                                                  {TECH_CARPLAY_WIRED, PERM_TYPE_LOCATION},
+                                                  {TECH_BCL_ANDROID_WIRED, PERM_TYPE_MIC},
+                                                  {TECH_BCL_ANDROID_WIRED, PERM_TYPE_LOCATION},
+                                                  {TECH_HICAR_WIRED, PERM_TYPE_MIC},
+                                                  {TECH_HICAR_WIRED, PERM_TYPE_LOCATION}};
+    for (const auto& item : items) {
+        record.mSubs.push_back(QlmPermInfoSub{item.first, item.second, 1});
+    }
+    table.cbPermissionInfo(record);
+    EXPECT_EQ(waits, (std::vector<bool>{true, false}));
+    EXPECT_TRUE(QlmPermission::getInstance()->getLocationMasterSwitch());
+    bool carplayLocation = false;
+    EXPECT_TRUE(QlmPermission::getInstance()->getPermission(TECH_CARPLAY_WIRED, PERM_TYPE_LOCATION, carplayLocation));
+    EXPECT_TRUE(carplayLocation);
+
+    // With the permissions known, a later boot-on starts the reconnection at once.
+    table.cbSendSystemBootOn();
+    EXPECT_EQ(bootReconnections(), 2u);
+    EXPECT_EQ(waits.size(), 2u);
+}
+
+TEST_F(CommunicatorClientsTest, MediumReportsReachTheMediumControllersFirst)
+{
+    mStub->prepareStub();
+    const AdapterCallbackType& table = mStub->getAdapterCallback();
+    // The medium reports posted so far.
+    const auto posted = [&] {
+        settle();
+        return mPolicy.count(MSG_GRP_MEDIUM, QLM_COMM_MSG_INFORM_MEDIUM_OPMODE);
+    };
+
+    // An item out of range is still recorded by the WLAN controller, but not posted.
+    table.cbInformMediumOpMode(nullptr, M_WLAN, MF_MAX, FM_ON, WIFI_MODE_5GHZ);
+    EXPECT_EQ(posted(), 0u);
+    table.cbInformMediumOpMode(nullptr, M_WLAN, MF_BOOT, FM_ON, WIFI_MODE_5GHZ);
+    table.cbInformMediumOpMode(nullptr, M_WLAN, MF_AP_BAND, FM_ON, WIFI_MODE_5GHZ);
+    table.cbInformMediumOpMode(nullptr, M_WLAN, MF_AP_MODE, FM_ON, WIFI_MODE_5GHZ);
+    EXPECT_EQ(posted(), 3u);
+    EXPECT_TRUE(QlmCMC_WLAN::isBootedUp());
+    EXPECT_TRUE(QlmCMC_WLAN::checkAccessPointActive());
+
+    EXPECT_FALSE(QlmCMC_BT::isBootedUp());
+    table.cbInformMediumOpMode(nullptr, M_BT, MF_BOOT, FM_ON, WIFI_MODE_UNKNOWN);
+    table.cbInformMediumOpMode(nullptr, M_BT, MF_SWITCH, FM_OFF, WIFI_MODE_UNKNOWN);
+    EXPECT_EQ(posted(), 5u);
+    EXPECT_TRUE(QlmCMC_BT::isBootedUp());
+    EXPECT_FALSE(QlmCMC_BT::checkSwitchedOnUI());
 }
 
 } // namespace

@@ -63,6 +63,10 @@ QlmHandlerApp::~QlmHandlerApp()
 
 void QlmHandlerApp::setCallbackOnDataConfirmation(std::shared_ptr<QlmCommunicatorStubImpl> _stub)
 {
+    if (!_stub) {
+        error(__func__, "_stub is nullptr!");
+        return;
+    }
     _stub->setDataConfirmationCallback([this](std::string deviceId, TECHNOLOGY_e technology, bool state) {
         return onSetDataConfirmation(deviceId, technology, state);
     });
@@ -70,6 +74,10 @@ void QlmHandlerApp::setCallbackOnDataConfirmation(std::shared_ptr<QlmCommunicato
 
 void QlmHandlerApp::setCallbackInitTempNotAvailableOfAA(std::shared_ptr<QlmCommunicatorStubImpl> _stub)
 {
+    if (!_stub) {
+        error(__func__, "_stub is nullptr!");
+        return;
+    }
     _stub->setInitTempNotAvailableOfAACallback([this]() { onInitTempNotAvailableOfAA(); });
 }
 

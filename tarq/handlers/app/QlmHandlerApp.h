@@ -58,8 +58,12 @@ public:
     // ---- Disconnect, delete, abort and reject ----
     bool onDisconnectTechnology(APPREQ_TYPE _appReqType, std::string _deviceId, TECHNOLOGY_e _technology);
     bool onRemoveDevice(std::string _deviceId);
+    // The argument is the phone's Bluetooth address.
     bool onAbortBTService(std::string _deviceId);
     bool onRejectTechnologySelection(std::string _deviceId, bool& _connecting);
+    bool disconnectOnBT_l(
+        std::string _deviceId, TECHNOLOGY_e _technology, APPREQ_TYPE _appReqType, VOSK_REQUEST_e _btRequest);
+    bool updateDisconnectingTech_l(std::string _deviceId, TECHNOLOGY_e _technology, bool _isDisconnectIap2wdOnly);
 
     // ---- Registration, notices and settings ----
     void setCallbackOnDataConfirmation(std::shared_ptr<QlmCommunicatorStubImpl> _stub);

@@ -73,6 +73,10 @@ bool QlmHandler::disconnectOnWirelessCore_l(std::string deviceId, TECHNOLOGY_e t
         break;
     default:
         error(__func__, "Unknown Technology! technology: ", number(technology));
+        // A value beyond the technologies has no core to ask and no session to end.
+        if (technology >= TECH_MAX) {
+            return false;
+        }
         break;
     }
     if (!sendEventActionToCoreWireless(technology, VOSK_REQ_SESSION_DISCONNECT, deviceId, interfaceName, condition,

@@ -7,6 +7,8 @@
 #include "tarq/handlers/base/QlmHandler.h"
 #include "tarq/handlers/permission/QlmPermission.h"
 #include "tarq/reconnect/QlmReconnector.h"
+#include "tarq/reconnect/medium/QlmCMC_BT.h"
+#include "tarq/reconnect/medium/QlmCMC_WLAN.h"
 #include "tarq/runtime/event/EventReconnect.h"
 #include "tarq/runtime/timer/RequestTimers.h"
 
@@ -317,10 +319,22 @@ bool QlmHandler::checkMutualExclusiveConditionOnSameDevice_l(std::string deviceI
 bool QlmHandler::checkWirelessCondition_l(std::string deviceId, const TECHNOLOGY_e& technology)
 {
     info(__func__, "_deviceId:", deviceId, ", _technology:", text(technology));
-    if (mUtilDevice.isTechnologyCLWL(technology) &&
-        !mKnownDeviceList->isTechInDevIDStatusOn(deviceId, technology, SESSION_STATE_SUPPORTED) &&
-        !mDiscoveredDeviceList->isTechInDevIDStatusOn(deviceId, technology, SESSION_STATE_SUPPORTED)) {
-        warn(__func__, "CLWL Not supported. Return!");
+    // Before Bluetooth has booted, or while it restarts, nothing is known of its switch: the
+    // check passes.
+    const bool needsBluetooth = technology == TECH_CARPLAY_WIRELESS || technology == TECH_ANDROIDAUTO_WIRELESS;
+    if (needsBluetooth && !mUtil.getBtRestartWaitState() && QlmCMC_BT::isBootedUp() &&
+        !QlmCMC_BT::checkSwitchedOnUI()) {
+        warn(__func__, "QlmCMC_BT::checkSwitchedOnUI() is false! Return!");
+        return false;
+    }
+    if (mUtilDevice.isTechnologyCLWL(technology)) {
+        if (!mKnownDeviceList->isTechInDevIDStatusOn(deviceId, technology, SESSION_STATE_SUPPORTED) &&
+            !mDiscoveredDeviceList->isTechInDevIDStatusOn(deviceId, technology, SESSION_STATE_SUPPORTED)) {
+            warn(__func__, "CLWL Not supported. Return!");
+            return false;
+        }
+    } else if (QlmCMC_WLAN::isBootedUp() && !QlmCMC_WLAN::checkAccessPointActive()) {
+        warn(__func__, "QlmCMC_WLAN::checkAccessPointActive() is false! Return!");
         return false;
     }
     if (mUtil.getCountryCodeChangingState()) {

@@ -1,6 +1,7 @@
 // The Bluetooth application's answers to the actions the daemon asked of it: which pending
 // request an answer belongs to, disconnect, remove, abort, factory-reset and emergency-call
 // answers, and the continuation of a replace after a Bluetooth disconnect.
+#include "tarq/devices/lists/QlmDiscoverdDeviceList.h"
 #include "tarq/devices/lists/QlmKnownDeviceList.h"
 #include "tarq/handlers/bluetooth/BluetoothLog.h"
 #include "tarq/handlers/bluetooth/QlmHandlerBluetooth.h"
@@ -34,7 +35,11 @@ bool QlmHandlerBluetooth::onRequestDone(VOSK_REQUEST_e const& _request, VOSK_RES
 {
     info(__func__, "_request:", number(_request), ", _result:", number(_result), ", size:", _btDevList.size(),
          ", _macAddress:", _macAddress, ", _technology:", text(_technology));
-    handleTimer_l();
+    if (_request == VOSK_REQ_CONNECT_ABORT) {
+        return handleAbortDone_l(_macAddress);
+    }
+    std::string timedDeviceId;
+    handleTimer_l(timedDeviceId);
 
     std::string deviceId;
     TECHNOLOGY_e technology = TECH_MAX;
@@ -76,9 +81,7 @@ bool QlmHandlerBluetooth::onRequestDone(VOSK_REQUEST_e const& _request, VOSK_RES
         info(__func__, "BT MAC ADDRESS :", _macAddress);
         if (appReqType == APPREQ_MAX && coreReqType == COREREQTYPE_MAX) {
             error(__func__, "Both of appReqType and coreReqType is MAX! Return false!");
-            // The procedure recorded this answer against its own request; without an entry
-            // of ours nobody else would ever complete it.
-            answer(__func__, VOSKRES_FAIL);
+            failUnmatchedRequest_l(timedDeviceId, _macAddress);
             return false;
         }
         if (_result == VOSKRES_SUCCESS && coreReqType != COREREQTYPE_MAX) {
@@ -88,12 +91,6 @@ bool QlmHandlerBluetooth::onRequestDone(VOSK_REQUEST_e const& _request, VOSK_RES
         if (!handleConnectionDisconnectionDone_l(deviceId, _macAddress, technology, appReqType, _request, _result,
                                                  isReconnect, deviceIdForReplace, technologyForReplace)) {
             error(__func__, "handleConnectionDisconnectionDone_l() failed!");
-            return false;
-        }
-        return true;
-    case VOSK_REQ_CONNECT_ABORT:
-        if (!sendEventRequestDone(_result)) {
-            error(__func__, "sendEventRequestDone() failed!");
             return false;
         }
         return true;
@@ -122,13 +119,55 @@ bool QlmHandlerBluetooth::onRequestDone(VOSK_REQUEST_e const& _request, VOSK_RES
     }
 }
 
-void QlmHandlerBluetooth::handleTimer_l()
+void QlmHandlerBluetooth::handleTimer_l(std::string& _deviceId)
 {
     // Answers are taken in the order of the requests: the oldest wait is settled.
+    TECHNOLOGY_e technology = TECH_MAX;
+    if (!stopOldestBTTimer(_deviceId, technology)) {
+        warn(__func__, "mBTTimeoutList Empty! Return!");
+    }
+}
+
+// Bluetooth gave up a connect that the user aborted: the aborted connect ends as failed, once.
+// An abort answer without a recorded abort (nothing was connecting, or the connect's own answer
+// came first) ends nothing.
+bool QlmHandlerBluetooth::handleAbortDone_l(const std::string& _macAddress)
+{
     std::string deviceId;
     TECHNOLOGY_e technology = TECH_MAX;
-    if (!stopOldestBTTimer(deviceId, technology)) {
-        warn(__func__, "mBTTimeoutList Empty! Return!");
+    if (!mHdlrList.takeAppReqListBT(_macAddress, APPREQ_ABORT, deviceId, technology)) {
+        warn(__func__, "No abort waits for this answer.");
+        return true;
+    }
+    std::string connectDeviceId;
+    TECHNOLOGY_e connectTechnology = TECH_MAX;
+    if (mHdlrList.takeAppReqListBT(_macAddress, APPREQ_BT_CONN, connectDeviceId, connectTechnology)) {
+        // The connect's wait is the oldest Bluetooth wait: it ends with the connect.
+        std::string timedDeviceId;
+        handleTimer_l(timedDeviceId);
+    }
+    mKnownDeviceList->updateSessionState(deviceId, technology, SESSION_STATE_CONNECTING, false);
+    storeList(__func__, DLIST_KNOWN, true);
+    if (!sendEventRequestDone(VOSKRES_FAIL, deviceId, technology)) {
+        error(__func__, "sendEventRequestDone() failed!");
+        return false;
+    }
+    return true;
+}
+
+// An answer that matches no entry of ours still settled a wait, or was recorded by the
+// procedure against the request of the device at that address: that request would otherwise
+// never be answered, so it fails. Another device's request is left alone.
+void QlmHandlerBluetooth::failUnmatchedRequest_l(const std::string& _timedDeviceId, const std::string& _macAddress)
+{
+    std::string deviceId = _timedDeviceId;
+    if (deviceId.empty() && !mKnownDeviceList->findDeviceWithMacBT(_macAddress, deviceId) &&
+        !mDiscoveredDeviceList->findDeviceWithMacBT(_macAddress, deviceId)) {
+        warn(__func__, "No request waits for this answer.");
+        return;
+    }
+    if (!sendEventRequestDone(VOSKRES_FAIL, deviceId, TECH_MAX)) {
+        error(__func__, "sendEventRequestDone failed!");
     }
 }
 

@@ -103,7 +103,8 @@ bool QlmHandlerBluetooth::onSppConnected_l(const std::string& deviceId, const st
         if (mHdlrList.checkAppReqListBT(macAddress, APPREQ_DISCONN_RECOVERY)) {
             responseRequired = false;
         } else {
-            handleTimer_l();
+            std::string timedDeviceId;
+            handleTimer_l(timedDeviceId);
         }
     }
     if (mUtil.getWifiAPBandType() == static_cast<WIFI_MODE_TYPE_e>(1)) {

@@ -66,7 +66,10 @@ public:
     // ---- Request results ----
     bool onRequestDone(VOSK_REQUEST_e const& _request, VOSK_RESULT_e _result, std::list<DEVICE_BT> const& _btDevList,
                        std::string _macAddress, TECHNOLOGY_e _technology);
-    void handleTimer_l();
+    // Stops the oldest Bluetooth wait; _deviceId is the device it was for (empty when none).
+    void handleTimer_l(std::string& _deviceId);
+    void failUnmatchedRequest_l(const std::string& _timedDeviceId, const std::string& _macAddress);
+    bool handleAbortDone_l(const std::string& _macAddress);
     bool handleConnectionDisconnectionDone_l(std::string _deviceId, std::string _macAddress, TECHNOLOGY_e _technology,
                                              APPREQ_TYPE _appReqType, VOSK_REQUEST_e _request, VOSK_RESULT_e _result,
                                              bool _isReconnect, std::string _deviceIdForReplace,

@@ -235,6 +235,21 @@ bool QlmHandlerList::checkAppReqListBT(std::string _mac, APPREQ_TYPE _type)
     return false;
 }
 
+bool QlmHandlerList::takeAppReqListBT(const std::string& _mac, APPREQ_TYPE _type, std::string& _deviceId,
+                                      TECHNOLOGY_e& _technology)
+{
+    info(__func__, "_mac:", _mac, ", _type:", text(_type));
+    for (auto it = mAppReqListBT.begin(); it != mAppReqListBT.end(); ++it) {
+        if (it->mMacAddress == _mac && it->mAppReqType == _type) {
+            _deviceId = it->mDeviceId;
+            _technology = it->mTechnology;
+            mAppReqListBT.erase(it);
+            return true;
+        }
+    }
+    return false;
+}
+
 APPREQ_TYPE QlmHandlerList::checkAppReqListBT(std::string& _deviceId, TECHNOLOGY_e& _technology, std::string _mac,
                                               TECHNOLOGY_e& _technologyForReplace, std::string& _deviceIdForReplace,
                                               TECHNOLOGY_e& _technologyAppRequest, bool& _isReconnect,

@@ -43,6 +43,10 @@ public:
                          TECHNOLOGY_e _tech, bool _isReconnect, TECHNOLOGY_e _techAppReq,
                          std::string _newDeviceId, TECHNOLOGY_e _techForReplace);
     bool checkAppReqListBT(std::string _mac, APPREQ_TYPE _type);
+    // Removes the first entry of this address and kind; its device id and technology are
+    // written only when one was found.
+    bool takeAppReqListBT(const std::string& _mac, APPREQ_TYPE _type, std::string& _deviceId,
+                          TECHNOLOGY_e& _technology);
     APPREQ_TYPE checkAppReqListBT(std::string& _deviceId, TECHNOLOGY_e& _technology, std::string _mac,
                                   TECHNOLOGY_e& _technologyForReplace, std::string& _deviceIdForReplace,
                                   TECHNOLOGY_e& _technologyAppRequest, bool& _isReconnect,

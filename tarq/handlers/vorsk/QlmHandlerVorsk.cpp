@@ -7,7 +7,7 @@
 #include "common/VoskRequest.h"
 #include "tarq/devices/lists/QlmKnownDeviceList.h"
 #include "tarq/handlers/base/HandlerBaseTypes.h"
-#include "tarq/handlers/list/HandlerListLog.h"
+#include "tarq/handlers/vorsk/VorskLog.h"
 #include "tarq/runtime/event/EventCore.h"
 #include "tarq/runtime/event/TarqThread.h"
 #include "tarq/runtime/log/VoskLogWrapper.h"
@@ -20,43 +20,13 @@ namespace {
 // The Android Auto core's condition for a wireless session after a failed user switch.
 constexpr int kConnCondAAWirelessAfterUserSwitchFail = 10;
 
-// Log form of every QlmHandlerVorsk line: "[HD_V][operation] " and the values.
-std::string tag(const char* operation)
-{
-    return std::string("[HD_V][") + operation + "] ";
-}
-
-template <typename... Values>
-void info(const char* operation, const Values&... values)
-{
-    vosk::log(&QlmHandlerVorsk::TARQ_HDLR_VORSK, DLT_LOG_INFO, tag(operation), values...);
-}
-
-template <typename... Values>
-void debug(const char* operation, const Values&... values)
-{
-    vosk::log(&QlmHandlerVorsk::TARQ_HDLR_VORSK, DLT_LOG_DEBUG, tag(operation), values...);
-}
-
-template <typename... Values>
-void warn(const char* operation, const Values&... values)
-{
-    vosk::log(&QlmHandlerVorsk::TARQ_HDLR_VORSK, DLT_LOG_WARN, tag(operation), "@@@ WARN. ", values...);
-}
-
-template <typename... Values>
-void error(const char* operation, const Values&... values)
-{
-    vosk::log(&QlmHandlerVorsk::TARQ_HDLR_VORSK, DLT_LOG_ERROR, tag(operation), "@@@ ERR. ", values...);
-}
-
-using handler_list_log::number;
-
 } // namespace
+
+using namespace vorsk_log;
 
 QlmHandlerVorsk::QlmHandlerVorsk()
 {
-    vosk::VoskLogWrapper::instance(true)->registerContext(TARQ_HDLR_VORSK, "HD_V", "QlmHandlerVorsk");
+    vosk::VoskLogWrapper::instance(true)->registerContext(TARQ_HDLR_VORSK, "HD_U", "QlmHandlerVorsk");
     debug(__func__, "constructor");
 }
 
@@ -82,6 +52,7 @@ bool QlmHandlerVorsk::technologyOfModeChange(USB_SERVICE_REQUEST_e _request, TEC
 void QlmHandlerVorsk::retrieveUsbId_l(USB_INFO_s& _usbInfo)
 {
     _usbInfo.usbID = std::to_string(_usbInfo.vid) + std::to_string(_usbInfo.pid) + _usbInfo.serial;
+    info(__func__, "_usbInfo.usbId:", _usbInfo.usbID);
 }
 
 void QlmHandlerVorsk::onInformResult(USB_SERVICE_REQUEST_e _request, std::string _deviceId, VOSK_RESULT_e& _result,

@@ -5,6 +5,7 @@
 
 #include "common/DeviceEnums.h"
 #include "tarq/devices/lists/QlmKnownDeviceList.h"
+#include "tarq/handlers/wlan/WLanLog.h"
 #include "tarq/runtime/log/VoskLogWrapper.h"
 #include "tarq/util/QlmReconnectInfo.h"
 
@@ -14,33 +15,11 @@ std::mutex QlmHandlerWLan::mMutexForRegisterWakeup;
 
 namespace {
 
-// Log form of every QlmHandlerWLan line: "[HD_W][operation] " and the values.
-std::string tag(const char* operation)
-{
-    return std::string("[HD_W][") + operation + "] ";
-}
-
-template <typename... Values>
-void info(const char* operation, const Values&... values)
-{
-    vosk::log(&QlmHandlerWLan::TARQ_HANDLER_WLAN, DLT_LOG_INFO, tag(operation), values...);
-}
-
-template <typename... Values>
-void debug(const char* operation, const Values&... values)
-{
-    vosk::log(&QlmHandlerWLan::TARQ_HANDLER_WLAN, DLT_LOG_DEBUG, tag(operation), values...);
-}
-
-template <typename... Values>
-void error(const char* operation, const Values&... values)
-{
-    vosk::log(&QlmHandlerWLan::TARQ_HANDLER_WLAN, DLT_LOG_ERROR, tag(operation), "@@@ ERR. ", values...);
-}
-
-constexpr uint8_t kSessionConnected = 0x08;
+constexpr uint8_t kSessionConnected = SESSION_STATE_CONNECTED;
 
 } // namespace
+
+using namespace wlan_log;
 
 QlmHandlerWLan::QlmHandlerWLan()
 {
@@ -64,6 +43,28 @@ bool QlmHandlerWLan::setWakeupCallbackOnMLRegister(std::function<void(bool)> _ca
     }
     error(__func__, "callback register fail!");
     return false;
+}
+
+void QlmHandlerWLan::clearWakeupCallbackOnMLRegister()
+{
+    info(__func__, "[CLEAR_CB] clearWakeupCallbackOnMLRegister()");
+    std::lock_guard<std::mutex> lock(mMutexForRegisterWakeup);
+    cbRegisterWakeupFuncArr = nullptr;
+}
+
+bool QlmHandlerWLan::wakeUpOnMLRegister()
+{
+    // The callable runs under the slot's lock, so a withdrawal on the reconnect thread waits
+    // until it has finished and no callable runs twice.
+    std::lock_guard<std::mutex> lock(mMutexForRegisterWakeup);
+    if (!cbRegisterWakeupFuncArr) {
+        return false;
+    }
+    info(__func__, "wake up the MirrorLink wireless registration wait");
+    std::function<void(bool)> wakeUp;
+    wakeUp.swap(cbRegisterWakeupFuncArr);
+    wakeUp(true);
+    return true;
 }
 
 void QlmHandlerWLan::onWIFIInfo(std::list<WIFI_CREDENTIALS_s>& _credentials)

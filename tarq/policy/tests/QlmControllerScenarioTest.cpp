@@ -245,16 +245,16 @@ TEST_F(QlmControllerScenarioTest, FactoryResetClearsTheListsOnlyAfterBluetoothSu
         EXPECT_EQ(request, static_cast<int>(VOSK_REQ_FACTORY_RESET));
         EXPECT_EQ(QlmKnownDeviceList::getInstance()->mDevices.size(), 2u);
 
-        // What the Bluetooth handler does with Bluetooth's answer.
-        if (!c.bluetoothSucceeded) {
-            EXPECT_TRUE(controller().removeControl(CLEAR_DEVICE_LIST));
-        }
-        controller().processControlMode();
+        // Bluetooth's answer, through the Bluetooth handler.
+        const VOSK_RESULT_e answer = c.bluetoothSucceeded ? VOSKRES_SUCCESS : VOSKRES_FAIL;
+        mPolicy.post(new EventInformFromBT(BTINFO_ACTION_COMPLETE, {}, VOSK_REQ_FACTORY_RESET, answer, "", TECH_MAX));
+        mPolicy.pump();
 
         EXPECT_FALSE(controller().IsControlOnGoing());
         EXPECT_EQ(QlmKnownDeviceList::getInstance()->mDevices.size(), c.knownAfter);
         EXPECT_EQ(QlmDiscoverdDeviceList::getInstance()->mDevices.empty(), c.bluetoothSucceeded);
-        mPolicy.pump();
+        EXPECT_EQ(funcOpModeDone(), (std::vector<std::pair<int, int>>{{FUNC_FACTORY_RESET, answer}}));
+        EXPECT_TRUE(QlmUtil().getReconnectEnableSignal()) << "reconnection is allowed again";
     }
 }
 

@@ -25,6 +25,13 @@ public:
             _procedure.mReqList.push_back(_request);
         }
     }
+    // Marks a pending request with a result as a report does, without the handler work that
+    // follows a report.
+    static bool mark(QlmProcedure& _procedure, const std::string& _macOrId, VOSK_REQUEST_e _request,
+                     TECHNOLOGY_e _technology, VOSK_RESULT_e _result)
+    {
+        return _procedure.setResultToRequest_l(_macOrId, _request, _technology, _result);
+    }
     static void clear(QlmProcedure& _procedure)
     {
         for (QlmRequest* request : _procedure.mReqList) {

@@ -40,12 +40,12 @@ protected:
 
     void push(QlmRequest* _request, bool _front = false) { QlmProcedureTestPeer::push(*mProcedure, _request, _front); }
 
-    // A Bluetooth action-complete report for a session connect of a device address.
+    // A Bluetooth action-complete report for a session connect of a device address; the
+    // Bluetooth handler finishes the request it answers.
     void reportBluetoothConnect(const std::string& _address, TECHNOLOGY_e _technology, VOSK_RESULT_e _result)
     {
         mProcedure->handleBTInfo(BTINFO_ACTION_COMPLETE, std::list<DEVICE_BT>(), VOSK_REQ_SESSION_CONNECT, _result,
                                  _address, _technology);
-        mCommunicator.clear();
     }
 
     // The one answer posted to the applications: (request, result, device id, technology).
@@ -84,8 +84,9 @@ TEST_F(QlmProcedureCompletionTest, AStoredResultStandsUnlessTheFinishedWorkFaile
         SCOPED_TRACE(c.name);
         push(new QlmReqClient("2", TECH_ANDROIDAUTO_WIRED, APPREQ_TECHNOLOGY_START));
         if (c.marked) {
-            // Reported by Bluetooth address: the request of the device with that address.
-            reportBluetoothConnect("AA:BB:CC:DD:EE:02", TECH_ANDROIDAUTO_WIRED, c.mark);
+            // Marked by Bluetooth address: the request of the device with that address.
+            EXPECT_TRUE(QlmProcedureTestPeer::mark(*mProcedure, "AA:BB:CC:DD:EE:02", VOSK_REQ_SESSION_CONNECT,
+                                                   TECH_ANDROIDAUTO_WIRED, c.mark));
         }
 
         EXPECT_TRUE(mHandler->sendEventRequestDone(c.passed, "2", TECH_ANDROIDAUTO_WIRED));
@@ -116,15 +117,29 @@ TEST_F(QlmProcedureCompletionTest, AReportMarksOnlyTheRequestItBelongsTo)
 {
     push(new QlmReqClient("1", TECH_CARPLAY_WIRED, APPREQ_TECHNOLOGY_START));
     push(new QlmReqClient("2", TECH_ANDROIDAUTO_WIRED, APPREQ_TECHNOLOGY_START));
-    reportBluetoothConnect("AA:BB:CC:DD:EE:02", TECH_ANDROIDAUTO_WIRED, VOSKRES_FAIL);
-    // An address that belongs to no device marks nothing.
-    reportBluetoothConnect("AA:BB:CC:DD:EE:09", TECH_CARPLAY_WIRED, VOSKRES_FAIL);
+    // A failed core report for device 1 marks device 1's request; the core-engine handler
+    // first resets the phone's USB port, so the request stays pending.
+    mProcedure->handleCoreInfo(COREINFO_ACTION_COMPLETE, VOSK_REQ_SESSION_CONNECT, VOSKRES_FAIL, "1",
+                               TECH_CARPLAY_WIRED, "", "", false);
+    EXPECT_TRUE(tarq::test::appAnswers(mCommunicator).empty());
 
-    EXPECT_TRUE(mHandler->sendEventRequestDone(VOSKRES_SUCCESS, "1", TECH_CARPLAY_WIRED));
-    EXPECT_EQ(std::get<1>(onlyAnswer()), static_cast<int>(VOSKRES_SUCCESS));
+    // A Bluetooth failure for device 2's address: the Bluetooth handler has no request of its
+    // own for it, so device 2's request ends with the failure.
+    reportBluetoothConnect("AA:BB:CC:DD:EE:02", TECH_ANDROIDAUTO_WIRED, VOSKRES_FAIL);
+    EXPECT_EQ(onlyAnswer(), std::make_tuple(static_cast<int>(APPREQ_TECHNOLOGY_START),
+                                            static_cast<int>(VOSKRES_FAIL), std::string("2"),
+                                            static_cast<int>(TECH_ANDROIDAUTO_WIRED)));
     mCommunicator.clear();
-    EXPECT_TRUE(mHandler->sendEventRequestDone(VOSKRES_SUCCESS, "2", TECH_ANDROIDAUTO_WIRED));
-    EXPECT_EQ(std::get<1>(onlyAnswer()), static_cast<int>(VOSKRES_FAIL));
+    // An address that belongs to no device marks and ends nothing.
+    reportBluetoothConnect("AA:BB:CC:DD:EE:09", TECH_CARPLAY_WIRED, VOSKRES_FAIL);
+    EXPECT_TRUE(tarq::test::appAnswers(mCommunicator).empty());
+
+    // Device 1's work ends well after all: its request keeps the failure its report marked.
+    EXPECT_TRUE(mHandler->sendEventRequestDone(VOSKRES_SUCCESS, "1", TECH_CARPLAY_WIRED));
+    EXPECT_EQ(onlyAnswer(), std::make_tuple(static_cast<int>(APPREQ_TECHNOLOGY_START),
+                                            static_cast<int>(VOSKRES_FAIL), std::string("1"),
+                                            static_cast<int>(TECH_CARPLAY_WIRED)));
+    EXPECT_TRUE(tarq::test::pendingRequests(*mProcedure).empty());
 }
 
 TEST_F(QlmProcedureCompletionTest, AReconnectorRequestServingAnApplicationIsCompletedForTheReconnector)

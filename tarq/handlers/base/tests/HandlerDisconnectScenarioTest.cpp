@@ -111,3 +111,36 @@ TEST(HandlerDisconnectScenarioTest, DeleteOfAPhoneWithoutBluetoothKeepsItDiscove
 }
 
 } // namespace
+
+namespace {
+
+// A wireless technology without an address of its own is still disconnected; a value beyond
+// the technologies is refused and leaves no session wait behind.
+TEST(HandlerDisconnectScenarioTest, WirelessDisconnectOfATechnologyWithoutAddress)
+{
+    HandlerScenario scenario;
+    scenario.mHarness.addKnownDevice(
+        makeDevice(DeviceSpec{"1", "", "", 0, {{TECH_HICAR_WIRELESS, SESSION_STATE_SUPPORTED | SESSION_STATE_CONNECTED}}}));
+    struct Case {
+        TECHNOLOGY_e technology;
+        bool sent;
+    };
+    for (const Case& c : {Case{TECH_HICAR_WIRELESS, true}, Case{TECH_MAX, false}}) {
+        SCOPED_TRACE(c.technology);
+        scenario.mHarness.drain();
+        scenario.mHarness.outgoing().take();
+        EXPECT_EQ(scenario.inEvent([&](QlmHandler& h) {
+            return h.disconnectTechnology("1", c.technology, CONNCOND_NONE, VOSK_DISCONN_REASON_NONE);
+        }),
+                  c.sent);
+        scenario.mHarness.drain();
+        EXPECT_EQ(handlertest::ofMessage(scenario.mHarness.outgoing().take(), QLM_COMM_MSG_ACTION_TO_CORE_WIRELESS).size(),
+                  c.sent ? 1u : 0u);
+        EXPECT_EQ(scenario.mHarness.armedTimer(QLM_COMM_MSG_TIMEOUT_SESSION) != 0u, c.sent);
+        if (c.sent) {
+            ASSERT_TRUE(scenario.mHarness.fireTimer(scenario.mHarness.armedTimer(QLM_COMM_MSG_TIMEOUT_SESSION)));
+        }
+    }
+}
+
+} // namespace

@@ -6,7 +6,11 @@
 #include <string>
 #include <vector>
 
+#include "platform/plumex/LogCapture.h"
 #include "tarq/handlers/base/tests/HandlerScenarioSupport.h"
+#include "tarq/handlers/permission/QlmPermission.h"
+#include "tarq/reconnect/medium/QlmCMC_BT.h"
+#include "tarq/reconnect/medium/QlmCMC_WLAN.h"
 
 namespace {
 
@@ -65,5 +69,56 @@ TEST_P(ReconnectConditionTest, Decides)
 
 INSTANTIATE_TEST_SUITE_P(Cases, ReconnectConditionTest, ::testing::ValuesIn(kConditions),
                          [](const ::testing::TestParamInfo<ConditionCase>& info) { return std::string(info.param.name); });
+
+} // namespace
+
+namespace {
+
+// The radio side of a wireless reconnection: what the Bluetooth and WLAN media reported.
+TEST(WirelessRadioConditionTest, FollowsTheMediumReports)
+{
+    struct Case {
+        const char* name;
+        VOSK_FUNC_MODE_e btBoot;
+        VOSK_FUNC_MODE_e btSwitch;
+        VOSK_FUNC_MODE_e wlanBoot;
+        VOSK_FUNC_MODE_e accessPoint;
+        bool allowed;
+        const char* refusal;
+    };
+    const Case cases[] = {
+        {"nothing reported yet", FM_OFF, FM_OFF, FM_OFF, FM_OFF, true, nullptr},
+        {"Bluetooth switched off by the user", FM_ON, FM_OFF, FM_OFF, FM_OFF, false,
+         "QlmCMC_BT::checkSwitchedOnUI() is false! Return!"},
+        {"access point down", FM_ON, FM_ON, FM_ON, FM_OFF, false,
+         "QlmCMC_WLAN::checkAccessPointActive() is false! Return!"},
+        {"both media up", FM_ON, FM_ON_USER, FM_ON, FM_ON, true, nullptr},
+    };
+    HandlerScenario scenario;
+    scenario.mHarness.setClientsReady(PREPAREDITEM_USB, PREPAREDITEM_APP_CARPLAY);
+    scenario.mHarness.setClientsReady(PREPAREDITEM_CARPLAY, PREPAREDITEM_APP_CARPLAY);
+    scenario.mHarness.addKnownDevice(
+        makeDevice(DeviceSpec{"1", "AA:BB:CC:DD:EE:01", "", 0, {{TECH_CARPLAY_WIRELESS, kLast}}}));
+    QlmPermission& permission = *QlmPermission::getInstance();
+    permission.setLocationMasterSwitch(true);
+    permission.setMicMasterSwitch(true);
+    permission.setPermission(TECH_CARPLAY_WIRED, PERM_TYPE_LOCATION, true);
+    permission.setPermission(TECH_CARPLAY_WIRED, PERM_TYPE_MIC, true);
+    QlmCMC_WLAN::setStatus(MF_AP_BAND, FM_ON, WIFI_MODE_5GHZ);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        QlmCMC_BT::setStatus(MF_BOOT, c.btBoot);
+        QlmCMC_BT::setStatus(MF_SWITCH, c.btSwitch);
+        QlmCMC_WLAN::setStatus(MF_BOOT, c.wlanBoot, WIFI_MODE_5GHZ);
+        QlmCMC_WLAN::setStatus(MF_AP_MODE, c.accessPoint, WIFI_MODE_5GHZ);
+        plumex::LogCapture log;
+        TECHNOLOGY_e technology = TECH_CARPLAY_WIRELESS;
+        EXPECT_EQ(scenario.inEvent([&](QlmHandler& h) { return h.checkReconnectCondition("1", technology, true, true); }),
+                  c.allowed);
+        if (c.refusal != nullptr) {
+            EXPECT_TRUE(log.contains(c.refusal));
+        }
+    }
+}
 
 } // namespace

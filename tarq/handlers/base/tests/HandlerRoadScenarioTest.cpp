@@ -131,3 +131,35 @@ TEST(HandlerRoadScenarioTest, MediaListIsNoListToStore)
 }
 
 } // namespace
+
+namespace {
+
+// The reconnect requests a handler posts reach "PolicyMgr" as 700 (full reconnection) or 701
+// (one device), and the harness sees them as that thread handled them.
+TEST(HandlerRoadScenarioTest, ReconnectRequestsArePostedToThePolicyThread)
+{
+    HandlerScenario scenario;
+    struct Case {
+        RECONNECT_ACTION_e action;
+        int message;
+    };
+    const Case cases[] = {{RECACT_START_ONE_FROM_APP, REC_MSG_ACTION_TO_RECONNECTOR_ONCE},
+                          {RECACT_START_LAST_CONNECTED, REC_MSG_ACTION_TO_RECONNECTOR}};
+    for (const Case& c : cases) {
+        EXPECT_TRUE(scenario.inEvent([&](QlmHandler& h) {
+            return h.sendEventReconnectOneToReconnectManager("3", TECH_CARPLAY_WIRED, false, c.action, false);
+        }));
+    }
+    scenario.mHarness.drain();
+    std::vector<std::pair<int, int>> posted;
+    for (const OutgoingEvent& action : scenario.mHarness.reconnectActions()) {
+        if (action.deviceId == "3") {
+            EXPECT_EQ(action.technology, static_cast<int>(TECH_CARPLAY_WIRED));
+            posted.emplace_back(action.message, action.request);
+        }
+    }
+    EXPECT_EQ(posted, (std::vector<std::pair<int, int>>{{cases[0].message, cases[0].action},
+                                                        {cases[1].message, cases[1].action}}));
+}
+
+} // namespace

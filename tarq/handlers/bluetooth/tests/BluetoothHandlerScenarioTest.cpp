@@ -14,6 +14,7 @@
 #include "tarq/devices/lists/QlmKnownDeviceList.h"
 #include "tarq/handlers/base/tests/HandlerScenarioSupport.h"
 #include "tarq/handlers/bluetooth/QlmHandlerBluetooth.h"
+#include "tarq/handlers/list/QlmHandlerList.h"
 #include "tarq/runtime/event/MessageNumbers.h"
 
 namespace {
@@ -299,6 +300,44 @@ TEST(BluetoothHandlerScenarioTest, OutOfBandPairing)
     EXPECT_EQ(scenario.mHarness.knownSessionState("1", TECH_CARPLAY_WIRELESS),
               SESSION_STATE_SUPPORTED | SESSION_STATE_LAST_CONNECTED);
     EXPECT_FALSE(scenario.inEvent([](QlmHandlerBluetooth& h) { return h.onOobPaired("AA:BB:CC:DD:EE:55"); }));
+}
+
+} // namespace
+
+namespace {
+
+// The user aborted a Bluetooth connect: Bluetooth's answer to the abort ends that connect as
+// failed, once; an abort answer with no abort recorded ends nothing.
+TEST(BluetoothHandlerScenarioTest, AnAbortAnswerFailsTheAbortedConnectOnce)
+{
+    BluetoothScenario scenario;
+    scenario.mHarness.addKnownDevice(makeDevice(DeviceSpec{"1", kMac, "", 0, {{TECH_HFP, kConnecting}}}));
+    scenario.requestConnect("1", TECH_HFP, kMac);
+    const auto abortAnswer = [&] {
+        return scenario.inEvent([&](QlmHandlerBluetooth& h) {
+            return h.onRequestDone(VOSK_REQ_CONNECT_ABORT, VOSKRES_SUCCESS, {}, kMac, TECH_HFP);
+        });
+    };
+
+    EXPECT_TRUE(abortAnswer());
+    EXPECT_TRUE(scenario.completions().empty()) << "nothing was aborted";
+    EXPECT_NE(scenario.mHarness.armedTimer(QLM_COMM_MSG_TIMEOUT_BT), 0u) << "the connect still waits";
+
+    scenario.inEvent([&](QlmHandlerBluetooth&) {
+        QlmHandlerList().addAppReqListBT(APPREQ_ABORT, kMac, "1", TECH_HFP, false, TECH_HFP, "", TECH_MAX);
+        return true;
+    });
+    EXPECT_TRUE(abortAnswer());
+    EXPECT_TRUE(abortAnswer());
+
+    const auto completions = scenario.completions();
+    ASSERT_EQ(completions.size(), 1u);
+    EXPECT_EQ(completions[0].result, VOSKRES_FAIL);
+    EXPECT_EQ(completions[0].deviceId, "1");
+    EXPECT_EQ(completions[0].technology, TECH_HFP);
+    EXPECT_EQ(scenario.mHarness.armedTimer(QLM_COMM_MSG_TIMEOUT_BT), 0u);
+    EXPECT_EQ(scenario.mHarness.knownSessionState("1", TECH_HFP) & SESSION_STATE_CONNECTING, 0);
+    EXPECT_FALSE(scenario.inEvent([&](QlmHandlerBluetooth&) { return QlmHandlerList().checkAppReqListBT(kMac, APPREQ_BT_CONN); }));
 }
 
 } // namespace

@@ -1,0 +1,130 @@
+// Ending a technology (an application's stop, the controller's disconnect steps) and deleting
+// a device. The request stays open until Bluetooth or the core answers, unless it was settled
+// here.
+#include "tarq/devices/lists/QlmKnownDeviceList.h"
+#include "tarq/handlers/app/AppLog.h"
+#include "tarq/handlers/app/QlmHandlerApp.h"
+#include "tarq/handlers/order/QlmHandlerOrder.h"
+
+using namespace app_log;
+
+bool QlmHandlerApp::onDisconnectTechnology(APPREQ_TYPE _appReqType, std::string _deviceId, TECHNOLOGY_e _technology)
+{
+    info(__func__, "_request:", text(_appReqType), ", _deviceId:", _deviceId, ", _technology:", text(_technology));
+    TECHNOLOGY_e technologyToDisconnect = TECH_MAX;
+    bool isDisconnectIap2wdOnly = false;
+    if (_appReqType != APPREQ_DISCONN_FROM_CONTROLLER) {
+        mHdlrOrder->setOrderInfo(REQ_TYPE_DISCONNECT, _deviceId, _technology, "");
+    }
+    if (_technology == TECH_BCL_ANDROID_WIRED || _technology == TECH_BCL_IOS_WIRED) {
+        TECHNOLOGY_e available = _technology;
+        if (mKnownDeviceList->findAvailableCarLifeTech(_deviceId, available, true)) {
+            _technology = available;
+            info(__func__, "Changed of CL TechType : ", text(_technology));
+        }
+    }
+    if (_appReqType == APPREQ_DISCONN_RECOVERY_FROM_CONTROLLER) {
+        // Wired CarPlay whose own session is down while its wired iAP2 session is up: only the
+        // iAP2 session goes.
+        technologyToDisconnect = _technology;
+        isDisconnectIap2wdOnly = _technology == TECH_CARPLAY_WIRED
+            && !mKnownDeviceList->isTechInDevIDStatusOn(_deviceId, TECH_CARPLAY_WIRED,
+                static_cast<uint8_t>(SESSION_STATE_CONNECTED | SESSION_STATE_CONNECTING));
+    } else {
+        checkSelectedDeviceWireless_l(_deviceId, _technology, technologyToDisconnect, true);
+    }
+    // Wired HiCar without wired capability has no wireless stand-in: no core serves it.
+    if (technologyToDisconnect == TECH_MAX) {
+        error(__func__, "No technology to disconnect! Return!");
+        return false;
+    }
+    if (isBTTechnology(technologyToDisconnect)) {
+        const VOSK_REQUEST_e btRequest =
+            _appReqType == APPREQ_DEL ? VOSK_REQ_DEVICE_REMOVE : VOSK_REQ_SESSION_DISCONNECT;
+        if (!disconnectOnBT_l(_deviceId, technologyToDisconnect, APPREQ_BT_DISCONN_LASTCONNECTED_OFF, btRequest)) {
+            error(__func__, "disconnectOnBT_l failed!");
+            return false;
+        }
+    } else {
+        if (!disconnectTechnology(_deviceId, technologyToDisconnect, CONNCOND_NONE, VOSK_DISCONN_REASON_NONE)) {
+            error(__func__, "disconnectTechnology failed!");
+            return false;
+        }
+        mHdlrList.addAppReqList(_appReqType, _deviceId, "", TECH_MAX, TECH_MAX, false);
+    }
+    if (!updateDisconnectingTech_l(_deviceId, technologyToDisconnect, isDisconnectIap2wdOnly)) {
+        error(__func__, "updateDisconnectingTech_l() false!");
+    }
+    return true;
+}
+
+bool QlmHandlerApp::disconnectOnBT_l(
+    std::string _deviceId, TECHNOLOGY_e _technology, APPREQ_TYPE _appReqType, VOSK_REQUEST_e _btRequest)
+{
+    info(__func__, "_deviceId:", _deviceId, ", _technology:", text(_technology), ", _appReqType:", text(_appReqType),
+        ", _btRequest:", number(_btRequest));
+    return sendEventActionToBT(_appReqType, _btRequest, _deviceId, _technology, "", false);
+}
+
+bool QlmHandlerApp::updateDisconnectingTech_l(
+    std::string _deviceId, TECHNOLOGY_e _technology, bool _isDisconnectIap2wdOnly)
+{
+    info(__func__, "_deviceId:", _deviceId, ", _technology:", text(_technology), ", _isDisconnectIap2wdOnly:",
+        _isDisconnectIap2wdOnly);
+    if (!mKnownDeviceList->findDevice(_deviceId)) {
+        error(__func__, "findDevice(_deviceId) failed!");
+        return false;
+    }
+    if (!_isDisconnectIap2wdOnly) {
+        mKnownDeviceList->updateSessionState(_deviceId, _technology, SESSION_STATE_DISCONNECTING, true);
+        mKnownDeviceList->updateSessionState(_deviceId, _technology, SESSION_STATE_CONNECTING, false);
+        mKnownDeviceList->updateSessionState(_deviceId, _technology, SESSION_STATE_CONNECTED, false);
+    }
+    if (isBTTechnology(_technology)) {
+        mKnownDeviceList->updateSessionState(_deviceId, _technology, SESSION_STATE_LAST_CONNECTED, false);
+    }
+    if (_technology == TECH_CARPLAY_WIRED) {
+        mKnownDeviceList->updateIAP2SessionState(_deviceId, _technology, SESSION_STATE_CONNECTING, false);
+        mKnownDeviceList->updateIAP2SessionState(_deviceId, _technology, SESSION_STATE_CONNECTED, false);
+        mKnownDeviceList->updateIAP2SessionState(_deviceId, _technology, SESSION_STATE_DISCONNECTING, true);
+    }
+    if (!updateListAndNoticeToApp(DLIST_KNOWN, false)) {
+        error(__func__, "updateListAndNoticeToApp() failed!");
+        return false;
+    }
+    return true;
+}
+
+bool QlmHandlerApp::onRemoveDevice(std::string _deviceId)
+{
+    info(__func__, "_deviceId:", _deviceId);
+    TECHNOLOGY_e connectedTechnology = TECH_MAX;
+    if (mKnownDeviceList->getCoreTechnologyOnState(_deviceId, connectedTechnology, SESSION_STATE_CONNECTED)) {
+        // The session ends first; the delete goes on when its disconnect is done.
+        mHdlrList.addDeleteDisconnectList(connectedTechnology);
+        if (!onDisconnectTechnology(APPREQ_DEL, _deviceId, connectedTechnology)) {
+            error(__func__, "onDisconnectTechnology failed!");
+            return false;
+        }
+        return true;
+    }
+    debug(__func__, "Connected Core Technology NOT Found");
+    std::string macAddress;
+    if (mKnownDeviceList->findMacBTWithDeviceId(_deviceId, macAddress)) {
+        if (!sendEventActionToBT(APPREQ_DEL, VOSK_REQ_DEVICE_REMOVE, _deviceId, TECH_BT, macAddress, false)) {
+            error(__func__, "sendEventActionToBT failed!");
+            return false;
+        }
+        return true;
+    }
+    debug(__func__, "findMacBTWithDeviceId false");
+    if (!moveKnownDeviceToDiscoveredOnRemove(_deviceId)) {
+        error(__func__, "moveKnownDeviceToDiscoveredOnRemove failed!");
+        return false;
+    }
+    if (!sendEventRequestDone(VOSKRES_SUCCESS)) {
+        error(__func__, "sendEventRequestDone failed!");
+        return false;
+    }
+    return true;
+}

@@ -1,0 +1,167 @@
+// The road of one request through the application handler: an application asks for wired
+// CarPlay, the USB device service switches the phone, the core sets up the session and its
+// result completes the application's request. Everything enters as the stub posts it.
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "common/ClientRequests.h"
+#include "tarq/handlers/app/tests/AppScenarioSupport.h"
+#include "tarq/runtime/event/EventApp.h"
+#include "tarq/runtime/event/EventBT.h"
+#include "tarq/runtime/event/EventCore.h"
+#include "tarq/runtime/event/EventVorsk.h"
+
+namespace {
+
+using namespace apptest;
+using tarq::harness::OutgoingEvent;
+using tarq::harness::ScenarioHarness;
+
+class AppRoadScenarioTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        mHarness.setClientsReady(PREPAREDITEM_CARPLAY, PREPAREDITEM_APP_CARPLAY);
+        mHarness.addKnownDevice(makeDevice(phone("1", {{TECH_CARPLAY_WIRED, kSupported}})));
+        mHarness.drain();
+        mHarness.outgoing().take();
+    }
+
+    std::vector<OutgoingEvent> sent(int message)
+    {
+        mHarness.drain();
+        return handlertest::ofMessage(mHarness.outgoing().take(), message);
+    }
+
+    std::vector<OutgoingEvent> connectWiredCarPlay()
+    {
+        EXPECT_TRUE(mHarness.post(std::make_unique<EventActionFromApp>(APPREQ_TECHNOLOGY_START, "1",
+            TECH_CARPLAY_WIRED, "")));
+        mHarness.drain();
+        return mHarness.outgoing().take();
+    }
+
+    ScenarioHarness mHarness;
+};
+
+TEST_F(AppRoadScenarioTest, WiredCarPlayFromTheApplicationToTheCoresResult)
+{
+    // The application's connect: the mode request to the USB device service under its 25 s
+    // timer; the connecting marks of CarPlay and its iAP2 session are stored and noticed.
+    const auto first = connectWiredCarPlay();
+    ASSERT_EQ(first.size(), 2u);
+    EXPECT_EQ(first[0].message, QLM_COMM_MSG_ACTION_TO_VORSK);
+    EXPECT_EQ(first[0].request, USBREQ_CARPLAY_WIRED);
+    EXPECT_EQ(first[0].deviceId, "1");
+    EXPECT_EQ(first[1].message, QLM_COMM_MSG_NOTICE_TO_APP);
+    auto armed = mHarness.armedTimers();
+    ASSERT_EQ(armed.size(), 1u);
+    EXPECT_EQ(armed[0].message, QLM_COMM_MSG_TIMEOUT_USB);
+    EXPECT_EQ(armed[0].ms, 25000);
+    EXPECT_TRUE(mHarness.knownSessionState("1", TECH_CARPLAY_WIRED) & SESSION_STATE_CONNECTING);
+    EXPECT_TRUE(mHarness.knownSessionState("1", TECH_IAP2_WIRED) & SESSION_STATE_CONNECTING);
+
+    // The USB device service has switched the phone: the core's session connect goes out under
+    // the 20 s session timer.
+    USB_INFO_s usb;
+    usb.pnum = 1;
+    usb.serial = "SER1";
+    ASSERT_TRUE(mHarness.post(
+        std::make_unique<EventInformResultFromVorsk>(USBREQ_CARPLAY_WIRED, "1", VOSKRES_SUCCESS, usb)));
+    const auto toCore = sent(QLM_COMM_MSG_ACTION_TO_CORE);
+    ASSERT_EQ(toCore.size(), 1u);
+    EXPECT_EQ(toCore[0].technology, TECH_CARPLAY_WIRED);
+    EXPECT_EQ(toCore[0].request, VOSK_REQ_SESSION_CONNECT);
+    armed = mHarness.armedTimers();
+    ASSERT_EQ(armed.size(), 1u);
+    EXPECT_EQ(armed[0].message, QLM_COMM_MSG_TIMEOUT_SESSION);
+    EXPECT_EQ(armed[0].ms, 20000);
+
+    // The core reports the session: the application's request is answered once, with success.
+    ASSERT_TRUE(mHarness.post(std::make_unique<EventInformFromCore>(COREINFO_ACTION_COMPLETE,
+        VOSK_REQ_SESSION_CONNECT, VOSKRES_SUCCESS, "1", TECH_CARPLAY_WIRED, "", "", false)));
+    const auto done = sent(QLM_COMM_MSG_REQUEST_DONE_TO_APP);
+    ASSERT_EQ(done.size(), 1u);
+    EXPECT_EQ(done[0].result, VOSKRES_SUCCESS);
+    EXPECT_EQ(done[0].deviceId, "1");
+    EXPECT_TRUE(mHarness.armedTimers().empty());
+    const uint8_t state = mHarness.knownSessionState("1", TECH_CARPLAY_WIRED);
+    EXPECT_TRUE(state & SESSION_STATE_CONNECTED);
+    EXPECT_FALSE(state & SESSION_STATE_CONNECTING);
+}
+
+// The same connect left unanswered: the USB time-out fires through the seam and the
+// application gets 316, once.
+TEST_F(AppRoadScenarioTest, UnansweredModeRequestTimesOut)
+{
+    connectWiredCarPlay();
+    const auto key = mHarness.armedTimer(QLM_COMM_MSG_TIMEOUT_USB);
+    ASSERT_NE(key, 0u);
+    ASSERT_TRUE(mHarness.fireTimer(key));
+    const auto done = sent(QLM_COMM_MSG_REQUEST_DONE_TO_APP);
+    ASSERT_EQ(done.size(), 1u);
+    EXPECT_EQ(done[0].result, 316);
+    EXPECT_TRUE(mHarness.armedTimers().empty());
+}
+
+// The user aborts a Bluetooth connect that is being set up: the abort is answered at once,
+// and Bluetooth's answer to it ends the aborted connect as failed, once.
+TEST_F(AppRoadScenarioTest, AbortOfAPendingBluetoothConnect)
+{
+    mHarness.addKnownDevice(makeDevice(phone("2", {{TECH_HFP, kSupported}})));
+    ASSERT_TRUE(mHarness.post(std::make_unique<EventActionFromApp>(APPREQ_TECHNOLOGY_START, "2", TECH_HFP, "")));
+    const auto connect = sent(QLM_COMM_MSG_ACTION_TO_BT);
+    ASSERT_EQ(connect.size(), 1u);
+    EXPECT_EQ(connect[0].request, VOSK_REQ_SESSION_CONNECT);
+
+    ASSERT_TRUE(mHarness.post(std::make_unique<EventActionFromApp>(APPREQ_TECHNOLOGY_ABORT, macOf("2"), TECH_HFP, "")));
+    mHarness.drain();
+    const auto afterAbort = mHarness.outgoing().take();
+    const auto abort = handlertest::ofMessage(afterAbort, QLM_COMM_MSG_ACTION_TO_BT);
+    ASSERT_EQ(abort.size(), 1u);
+    EXPECT_EQ(abort[0].request, VOSK_REQ_CONNECT_ABORT);
+    EXPECT_EQ(abort[0].technology, TECH_HFP);
+    const auto abortDone = handlertest::ofMessage(afterAbort, QLM_COMM_MSG_REQUEST_DONE_TO_APP);
+    ASSERT_EQ(abortDone.size(), 1u);
+    EXPECT_EQ(abortDone[0].result, VOSKRES_SUCCESS);
+
+    ASSERT_TRUE(mHarness.post(std::make_unique<EventInformFromBT>(BTINFO_ACTION_COMPLETE, std::list<DEVICE_BT>{},
+        VOSK_REQ_CONNECT_ABORT, VOSKRES_SUCCESS, macOf("2"), TECH_HFP)));
+    const auto connectDone = sent(QLM_COMM_MSG_REQUEST_DONE_TO_APP);
+    ASSERT_EQ(connectDone.size(), 1u);
+    EXPECT_EQ(connectDone[0].result, VOSKRES_FAIL);
+    EXPECT_EQ(connectDone[0].deviceId, "2");
+    EXPECT_FALSE(mHarness.knownSessionState("2", TECH_HFP) & SESSION_STATE_CONNECTING);
+    EXPECT_TRUE(mHarness.armedTimers().empty());
+}
+
+// Requests the handler settles at once reach the application as one answer each.
+TEST_F(AppRoadScenarioTest, RequestsAnsweredAtOnce)
+{
+    struct Case {
+        const char* what;
+        APP_REQUEST_e request;
+        std::string deviceId;
+        TECHNOLOGY_e technology;
+        int result;
+    };
+    const Case cases[] = {
+        {"unsupported technology", APPREQ_TECHNOLOGY_START, "1", TECH_HFP, VOSKRES_FAIL},
+        {"invalid device id", APPREQ_TECHNOLOGY_START, "x1", TECH_CARPLAY_WIRED, 301},
+        {"abort of an unknown address", APPREQ_TECHNOLOGY_ABORT, "AA:BB:CC:DD:EE:09", TECH_HFP, VOSKRES_FAIL},
+        {"reject of a phone with nothing to do", APPREQ_DEVICE_REJECT, "1", TECH_MAX, VOSKRES_SUCCESS},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ASSERT_TRUE(mHarness.post(std::make_unique<EventActionFromApp>(c.request, c.deviceId, c.technology, "")));
+        const auto done = sent(QLM_COMM_MSG_REQUEST_DONE_TO_APP);
+        ASSERT_EQ(done.size(), 1u);
+        EXPECT_EQ(done[0].result, c.result);
+        EXPECT_TRUE(mHarness.armedTimers().empty());
+    }
+}
+
+} // namespace

@@ -1,0 +1,399 @@
+#include "tarq/reconnect/technology/QlmReconnectorBluetooth.h"
+
+#include <mutex>
+#include <vector>
+
+#include "tarq/devices/lists/QlmKnownDeviceList.h"
+#include "tarq/handlers/permission/QlmPermission.h"
+#include "tarq/reconnect/medium/QlmCMC_BT.h"
+#include "tarq/runtime/log/VoskLogWrapper.h"
+#include "tarq/util/QlmReconnectInfo.h"
+
+DltContext QlmReconnectorBluetooth::QLM_RECONNECTOR_BT = {};
+
+namespace {
+
+// Nothing connected yet in the walk of a request from Bluetooth.
+constexpr VOSK_RESULT_e kNoResultYet = static_cast<VOSK_RESULT_e>(900);
+
+bool has(uint8_t _state, uint8_t _bits)
+{
+    return (_state & _bits) != 0;
+}
+
+} // namespace
+
+QlmReconnectorBluetooth::QlmReconnectorBluetooth(QLM_MSG_REC_e _msg) : QlmReconnector(_msg)
+{
+    useClassContext(QLM_RECONNECTOR_BT, "RE_B", "QlmReconnectorBluetooth", "[RE_B]");
+}
+
+QlmReconnectorBluetooth::~QlmReconnectorBluetooth()
+{
+    releaseClassContext(QLM_RECONNECTOR_BT);
+}
+
+bool QlmReconnectorBluetooth::isDeviceKnown(const std::string& _deviceId)
+{
+    std::lock_guard<std::mutex> lock(QlmUtil::mMutexForKnownDeviceList);
+    return mKnownDeviceList->findDevice(_deviceId);
+}
+
+uint8_t QlmReconnectorBluetooth::sessionState(const std::string& _deviceId, TECHNOLOGY_e _technology)
+{
+    std::lock_guard<std::mutex> lock(QlmUtil::mMutexForKnownDeviceList);
+    _DeviceList_::Iterator position;
+    if (!mKnownDeviceList->findDevice(_deviceId, position)) {
+        return 0;
+    }
+    return position->mSessionState[_technology];
+}
+
+bool QlmReconnectorBluetooth::haltRequested()
+{
+    if (!mUtil.checkReconnectStopConditionBase(false)) {
+        return false;
+    }
+    vosk::log(&QLM_RECONNECTOR, DLT_LOG_INFO, tag(__func__), "halt the Reconnection");
+    return true;
+}
+
+bool QlmReconnectorBluetooth::execute(std::string _deviceId, TECHNOLOGY_e _technology, bool _dedicated, int _iterCount,
+                                      bool _reqFromBT, bool _exitTechListOnAnyOneFail)
+{
+    const char* method = __func__;
+    vosk::log(&QLM_RECONNECTOR, DLT_LOG_INFO, tag(method), "_deviceId:", _deviceId, ", _technology:",
+              static_cast<int>(_technology), getTechnologyName(_technology), ", _dedicated:", _dedicated,
+              ", _iterCount:", _iterCount, ", _reqFromBT:", _reqFromBT, ", _exitTechListOnAnyOneFail:",
+              _exitTechListOnAnyOneFail);
+    if (!isDeviceKnown(_deviceId)) {
+        vosk::log(&QLM_RECONNECTOR, DLT_LOG_ERROR, tag(method), kErr, "findDevice() failed!");
+        return false;
+    }
+    mDeviceId = _deviceId;
+    recordDeviceId(_deviceId);
+    if (!checkWirelessCondition("")) {
+        vosk::log(&QLM_RECONNECTOR, DLT_LOG_WARN, tag(method), kWarn, "checkWirelessCondition() failed! Return!");
+        return false;
+    }
+    if (mUtil.getReconnectInfo(RECINFO_ACTION) == static_cast<unsigned int>(RECACT_START_ONE_HFP_FOR_FRX) && _technology == TECH_HFP &&
+        waitHFPConnectAndCheckHFP_l(_deviceId)) {
+        vosk::log(&QLM_RECONNECTOR, DLT_LOG_INFO, tag(method),
+                  "waitHFPConnectAndCheckHFP_l() is true. Incoming HFP established after FRX finished(Agreed).");
+        return true;
+    }
+    if (_dedicated) {
+        recordTechnology(_technology);
+        return connect(_technology, false, false) == VOSKRES_SUCCESS;
+    }
+    recordTechnology(TECH_BT);
+    return connectTechList_l(_deviceId, _reqFromBT, _iterCount);
+}
+
+bool QlmReconnectorBluetooth::executeLinkLoss(std::string _deviceId)
+{
+    const char* method = __func__;
+    vosk::log(&QLM_RECONNECTOR, DLT_LOG_INFO, tag(method), "_deviceId:", _deviceId);
+    if (!isDeviceKnown(_deviceId)) {
+        vosk::log(&QLM_RECONNECTOR, DLT_LOG_ERROR, tag(method), kErr, "findDevice() failed!");
+        return false;
+    }
+    mDeviceId = _deviceId;
+    if (!checkWirelessCondition("")) {
+        vosk::log(&QLM_RECONNECTOR, DLT_LOG_ERROR, tag(method), kErr, "checkWirelessCondition() failed! Return!");
+        return false;
+    }
+    recordDeviceId(_deviceId);
+    recordTechnology(TECH_BT);
+    if (!connectTechList_l(_deviceId, false, 0)) {
+        return false;
+    }
+    // A link-loss reconnection that brought up only A2DP counts as failed.
+    std::lock_guard<std::mutex> lock(QlmUtil::mMutexForKnownDeviceList);
+    return mKnownDeviceList->isTechnologyConnected(_deviceId, TECH_HFP);
+}
+
+bool QlmReconnectorBluetooth::checkWirelessCondition(std::string _deviceId)
+{
+    const char* method = __func__;
+    vosk::log(&QLM_RECONNECTOR, DLT_LOG_INFO, tag(method), "_deviceId:", _deviceId);
+    if (!mMediumCtrlBT) {
+        vosk::log(&QLM_RECONNECTOR, DLT_LOG_ERROR, tag(method), kErr, "mMediumCtrlBT is nullptr! Return");
+        return false;
+    }
+    if (!mMediumCtrlBT->checkFullyBootedUp()) {
+        vosk::log(&QLM_RECONNECTOR, DLT_LOG_ERROR, tag(method), kErr, "checkFullyBootedUp() failed! Return");
+        return false;
+    }
+    if (!QlmCMC_BT::checkSwitchedOnUI()) {
+        vosk::log(&QLM_RECONNECTOR, DLT_LOG_ERROR, tag(method), kErr, "checkSwitchedOnUI() is false! Return");
+        return false;
+    }
+    return true;
+}
+
+bool QlmReconnectorBluetooth::connectTechList_l(const std::string& _deviceId, bool _reqFromBT, int _iterCount)
+{
+    const char* method = __func__;
+    vosk::log(&QLM_RECONNECTOR, DLT_LOG_INFO, tag(method), "_reqFromBT:", _reqFromBT, ", _iterCount:", _iterCount);
+    // A halt between the steps ends the order early and counts as success.
+    if (haltRequested()) {
+        return true;
+    }
+    if (_reqFromBT) {
+        return connectTechListOnReqFromBT_l(_deviceId);
+    }
+    if (haltRequested()) {
+        return true;
+    }
+    bool pontiloConnected = false;
+    {
+        std::lock_guard<std::mutex> lock(QlmUtil::mMutexForKnownDeviceList);
+        pontiloConnected = mKnownDeviceList->checkPontiloSessionConnectedAlready();
+    }
+    if (has(sessionState(_deviceId, TECH_CARPLAY_WIRELESS), SESSION_STATE_LAST_CONNECTED) && !pontiloConnected) {
+        if (!mCheckReliabilityOnClientCallback || !mCheckReliabilityOnClientCallback(TECH_CARPLAY_WIRELESS)) {
+            vosk::log(&QLM_RECONNECTOR, DLT_LOG_WARN, tag(method), kWarn,
+                      "checkReliabilityOnClient_l() is false! continue reconnection for BT technology");
+        } else if (!QlmPermission::getInstance()->checkReconnectCondition(TECH_CARPLAY_WIRELESS)) {
+            vosk::log(&QLM_RECONNECTOR, DLT_LOG_INFO, tag(method),
+                      "Skip trying CP.WL! continue reconnection for BT technology");
+        } else if (connect(TECH_CARPLAY_WIRELESS, false, true) == VOSKRES_SUCCESS) {
+            return true;
+        } else {
+            vosk::log(&QLM_RECONNECTOR, DLT_LOG_WARN, tag(method), kWarn,
+                      "Fail to connect Carplay Wireless. continue reconnection for BT technology");
+        }
+    }
+    TECHNOLOGY_e first = TECH_MAX;
+    if (!extractTechForFirstTry_l(_deviceId, _iterCount, first)) {
+        vosk::log(&QLM_RECONNECTOR, DLT_LOG_ERROR, tag(method), kErr, "extractTechForFirstTry_l() failed! Return!");
+        return false;
+    }
+    const VOSK_RESULT_e result = (first == TECH_HFP) ? connectTechListOnHfpFirst_l(_deviceId)
+                                                     : connectTechListOnA2dpFirst_l(_deviceId);
+    return result == VOSKRES_SUCCESS;
+}
+
+void QlmReconnectorBluetooth::pauseAfterFailure_l(VOSK_RESULT_e _failure)
+{
+    // Only a request that "PolicyMgr" carried out and refused calls for the idle pause.
+    if (_failure != kResultConnectFailed || mUtil.checkReconnectStopConditionBase(false)) {
+        return;
+    }
+    if (!waitForBtIdleTimeInFail_l()) {
+        vosk::log(&QLM_RECONNECTOR, DLT_LOG_ERROR, tag("pauseAfterFailure_l"), kErr,
+                  "waitForBtIdleTimeInFail_l() failed!");
+    }
+}
+
+VOSK_RESULT_e QlmReconnectorBluetooth::connectTechListOnHfpFirst_l(const std::string& _deviceId)
+{
+    const char* method = __func__;
+    vosk::log(&QLM_RECONNECTOR, DLT_LOG_INFO, tag(method));
+    const VOSK_RESULT_e hfp = connect(TECH_HFP, false, false);
+    if (hfp != VOSKRES_SUCCESS) {
+        vosk::log(&QLM_RECONNECTOR, DLT_LOG_INFO, tag(method), "connect(hfp) failed!");
+        pauseAfterFailure_l(hfp);
+        return VOSKRES_FAIL;
+    }
+    if (haltRequested()) {
+        return VOSKRES_SUCCESS;
+    }
+    if (checkBTCapacity_l(_deviceId, TECH_IAP2_WIRELESS) &&
+        connect(TECH_IAP2_WIRELESS, false, false) != VOSKRES_SUCCESS) {
+        vosk::log(&QLM_RECONNECTOR, DLT_LOG_INFO, tag(method), "connect(iap2) failed!");
+    }
+    if (haltRequested()) {
+        return VOSKRES_SUCCESS;
+    }
+    if (has(sessionState(_deviceId, TECH_A2DP_AVRCP), SESSION_STATE_LAST_CONNECTED) &&
+        checkBTCapacity_l(_deviceId, TECH_A2DP_AVRCP)) {
+        const VOSK_RESULT_e a2dp = connect(TECH_A2DP_AVRCP, false, false);
+        if (a2dp != VOSKRES_SUCCESS) {
+            vosk::log(&QLM_RECONNECTOR, DLT_LOG_INFO, tag(method), "connect(a2dp) failed!");
+            pauseAfterFailure_l(a2dp);
+        }
+    }
+    return VOSKRES_SUCCESS;
+}
+
+VOSK_RESULT_e QlmReconnectorBluetooth::connectTechListOnA2dpFirst_l(const std::string& _deviceId)
+{
+    const char* method = __func__;
+    vosk::log(&QLM_RECONNECTOR, DLT_LOG_INFO, tag(method));
+    const VOSK_RESULT_e a2dp = connect(TECH_A2DP_AVRCP, false, false);
+    if (a2dp != VOSKRES_SUCCESS) {
+        vosk::log(&QLM_RECONNECTOR, DLT_LOG_INFO, tag(method), "connect(a2dp) failed!");
+        pauseAfterFailure_l(a2dp);
+        return VOSKRES_FAIL;
+    }
+    if (haltRequested()) {
+        return VOSKRES_SUCCESS;
+    }
+    if (checkBTCapacity_l(_deviceId, TECH_IAP2_WIRELESS)) {
+        const VOSK_RESULT_e iap2 = connect(TECH_IAP2_WIRELESS, false, false);
+        if (iap2 != VOSKRES_SUCCESS) {
+            vosk::log(&QLM_RECONNECTOR, DLT_LOG_INFO, tag(method), "connect(iap2) failed!");
+            pauseAfterFailure_l(iap2);
+        }
+    }
+    return VOSKRES_SUCCESS;
+}
+
+bool QlmReconnectorBluetooth::connectTechListOnReqFromBT_l(const std::string& _deviceId)
+{
+    const char* method = __func__;
+    vosk::log(&QLM_RECONNECTOR, DLT_LOG_INFO, tag(method));
+    std::vector<TECHNOLOGY_e> techList;
+    for (TECHNOLOGY_e technology : {TECH_HFP, TECH_A2DP_AVRCP, TECH_IAP2_WIRELESS}) {
+        if (checkBTCapacity_l(_deviceId, technology)) {
+            techList.push_back(technology);
+        }
+    }
+    vosk::log(&QLM_RECONNECTOR, DLT_LOG_INFO, tag(method), "techList.size():", static_cast<unsigned>(techList.size()));
+    if (techList.empty()) {
+        vosk::log(&QLM_RECONNECTOR, DLT_LOG_WARN, tag(method), kWarn, "techList is empty!");
+        return false;
+    }
+    VOSK_RESULT_e last = kNoResultYet;
+    for (TECHNOLOGY_e technology : techList) {
+        // iAP2 over Bluetooth rides on an HFP or A2DP link.
+        if (technology == TECH_IAP2_WIRELESS &&
+            !has(sessionState(_deviceId, TECH_HFP), SESSION_STATE_CONNECTED) &&
+            !has(sessionState(_deviceId, TECH_A2DP_AVRCP), SESSION_STATE_CONNECTED)) {
+            break;
+        }
+        if (connect(technology, false, false) != VOSKRES_SUCCESS) {
+            vosk::log(&QLM_RECONNECTOR, DLT_LOG_ERROR, tag(method), kErr, "connect() failed! _tech:",
+                      static_cast<int>(technology), getTechnologyName(technology));
+            break;
+        }
+        last = VOSKRES_SUCCESS;
+    }
+    vosk::log(&QLM_RECONNECTOR, DLT_LOG_INFO, tag(method), "state(hfp):",
+              static_cast<unsigned>(sessionState(_deviceId, TECH_HFP)), ", state(a2dp):",
+              static_cast<unsigned>(sessionState(_deviceId, TECH_A2DP_AVRCP)), ", state(iap2wl):",
+              static_cast<unsigned>(sessionState(_deviceId, TECH_IAP2_WIRELESS)));
+    return last == VOSKRES_SUCCESS;
+}
+
+bool QlmReconnectorBluetooth::checkBTCapacity_l(const std::string& _deviceId, TECHNOLOGY_e _technology)
+{
+    const char* method = __func__;
+    vosk::log(&QLM_RECONNECTOR, DLT_LOG_INFO, tag(method), "_technology:", static_cast<int>(_technology),
+              getTechnologyName(_technology));
+    std::lock_guard<std::mutex> lock(QlmUtil::mMutexForKnownDeviceList);
+    _DeviceList_::Iterator position;
+    if (!mKnownDeviceList->findDevice(_deviceId, position)) {
+        vosk::log(&QLM_RECONNECTOR, DLT_LOG_ERROR, tag(method), kErr, "findDevice() failed!");
+        return false;
+    }
+    const uint8_t* state = position->mSessionState;
+    const auto refuse = [&](const char* _line) {
+        vosk::log(&QLM_RECONNECTOR, DLT_LOG_WARN, tag(method), kWarn, _line);
+        return false;
+    };
+    switch (_technology) {
+    case TECH_HFP:
+        if (!has(state[TECH_HFP], SESSION_STATE_SUPPORTED) || has(state[TECH_HFP], SESSION_STATE_CONNECTED)) {
+            return refuse("_technology is not-support or already connected! Return!");
+        }
+        if (mKnownDeviceList->getConnectedHFPCount() + mKnownDeviceList->getConnectedCarplayHicarCount() > 1) {
+            return refuse("HFP Capacity Full! Return!");
+        }
+        for (TECHNOLOGY_e pontilo : {TECH_CARPLAY_WIRELESS, TECH_CARPLAY_WIRED, TECH_HICAR_WIRELESS, TECH_HICAR_WIRED}) {
+            if (has(state[pontilo], SESSION_STATE_CONNECTED)) {
+                return refuse("CP/HC is connected on the same deviceId! Return!");
+            }
+        }
+        break;
+    case TECH_A2DP_AVRCP:
+        if (!has(state[TECH_A2DP_AVRCP], SESSION_STATE_SUPPORTED)) {
+            return refuse("_technology is not-support! Return!");
+        }
+        if (mKnownDeviceList->checkPontiloInActiveSession(position)) {
+            return refuse("checkPontiloInActiveSession() is true! Return!");
+        }
+        if (mKnownDeviceList->checkA2DPConnected()) {
+            return refuse("A2DP Capacity Full!");
+        }
+        break;
+    case TECH_IAP2_WIRELESS:
+        if (!has(state[TECH_IAP2_WIRELESS], SESSION_STATE_SUPPORTED) ||
+            has(state[TECH_IAP2_WIRELESS], SESSION_STATE_CONNECTED)) {
+            return refuse("_technology is not-support or already connected! Return!");
+        }
+        if (mKnownDeviceList->checkPontiloInActiveSession(position)) {
+            return refuse("checkPontiloInActiveSession() is true! Return!");
+        }
+        break;
+    default:
+        vosk::log(&QLM_RECONNECTOR, DLT_LOG_ERROR, tag(method), kErr, "Unexpected technology!");
+        return false;
+    }
+    vosk::log(&QLM_RECONNECTOR, DLT_LOG_INFO, tag(method), "technology:", getTechnologyName(_technology),
+              " is available. Go on ~");
+    return true;
+}
+
+bool QlmReconnectorBluetooth::checkA2DPCondition_l(const std::string& _deviceId, int _iterCount)
+{
+    const char* method = __func__;
+    const uint8_t hfp = sessionState(_deviceId, TECH_HFP);
+    const uint8_t a2dp = sessionState(_deviceId, TECH_A2DP_AVRCP);
+    vosk::log(&QLM_RECONNECTOR, DLT_LOG_INFO, tag(method), "_iterCount:", _iterCount);
+    vosk::log(&QLM_RECONNECTOR, DLT_LOG_INFO, tag(method), "hfpState:", static_cast<unsigned>(hfp), ", a2dpState:",
+              static_cast<unsigned>(a2dp));
+    if (!has(a2dp, SESSION_STATE_SUPPORTED) || has(a2dp, SESSION_STATE_CONNECTED)) {
+        vosk::log(&QLM_RECONNECTOR, DLT_LOG_INFO, tag(method), "Not support or already connected!");
+        return false;
+    }
+    // Not last connected: tried only in the second pass, beside a connected HFP.
+    const bool ok = has(a2dp, SESSION_STATE_LAST_CONNECTED) || (_iterCount == 2 && has(hfp, SESSION_STATE_CONNECTED));
+    vosk::log(&QLM_RECONNECTOR, DLT_LOG_INFO, tag(method), "A2DP try condition : ", ok ? "OK" : "NOT-OK");
+    return ok;
+}
+
+bool QlmReconnectorBluetooth::extractTechForFirstTry_l(const std::string& _deviceId, int _iterCount,
+                                                       TECHNOLOGY_e& _destTechnology)
+{
+    const char* method = __func__;
+    const uint8_t hfp = sessionState(_deviceId, TECH_HFP);
+    const uint8_t aawl = sessionState(_deviceId, TECH_ANDROIDAUTO_WIRELESS);
+    vosk::log(&QLM_RECONNECTOR, DLT_LOG_INFO, tag(method), "state(hfp):", static_cast<unsigned>(hfp),
+              ", state(a2dp):", static_cast<unsigned>(sessionState(_deviceId, TECH_A2DP_AVRCP)),
+              ", state(aawl):", static_cast<unsigned>(aawl), ", state(cpwd):",
+              static_cast<unsigned>(sessionState(_deviceId, TECH_CARPLAY_WIRED)), ", state(cpwl):",
+              static_cast<unsigned>(sessionState(_deviceId, TECH_CARPLAY_WIRELESS)), ", state(iap2wl):",
+              static_cast<unsigned>(sessionState(_deviceId, TECH_IAP2_WIRELESS)));
+    if ((has(hfp, SESSION_STATE_LAST_CONNECTED) || has(aawl, SESSION_STATE_LAST_CONNECTED)) &&
+        has(hfp, SESSION_STATE_SUPPORTED) && !has(hfp, SESSION_STATE_CONNECTED) &&
+        checkBTCapacity_l(_deviceId, TECH_HFP)) {
+        _destTechnology = TECH_HFP;
+    } else if (checkA2DPCondition_l(_deviceId, _iterCount) && checkBTCapacity_l(_deviceId, TECH_A2DP_AVRCP)) {
+        _destTechnology = TECH_A2DP_AVRCP;
+    }
+    vosk::log(&QLM_RECONNECTOR, DLT_LOG_INFO, tag(method), "_destTechnology:", static_cast<int>(_destTechnology),
+              getTechnologyName(_destTechnology));
+    return _destTechnology != TECH_MAX;
+}
+
+bool QlmReconnectorBluetooth::waitForBtIdleTimeInFail_l()
+{
+    const char* method = __func__;
+    if (!QlmCMC_BT::checkSwitchedOnUI()) {
+        vosk::log(&QLM_RECONNECTOR, DLT_LOG_ERROR, tag(method), kErr,
+                  "mMediumCtrlBT->checkSwitchedOnUI() is false! Return!");
+        return false;
+    }
+    vosk::log(&QLM_RECONNECTOR, DLT_LOG_INFO, tag(method), "Start to wait for idle time..");
+    arm(mIdleTimeWait);
+    if (waitFor(mIdleTimeWait, kIdleTimeWaitSec)) {
+        vosk::log(&QLM_RECONNECTOR, DLT_LOG_ERROR, tag(method), kErr,
+                  "Waked up before expiration of BT idle time. Something happened! Return!");
+        return false;
+    }
+    vosk::log(&QLM_RECONNECTOR, DLT_LOG_INFO, tag(method), "Timer expired for BT idle time. Normal opeation. Return!");
+    return true;
+}

@@ -1,0 +1,30 @@
+#include "tarq/reconnect/technology/QlmReconnectorHicar.h"
+
+#include "tarq/runtime/log/VoskLogWrapper.h"
+
+DltContext QlmReconnectorHicar::QLM_RECONNECTOR_HC = {};
+
+QlmReconnectorHicar::QlmReconnectorHicar(QLM_MSG_REC_e _msg) : QlmReconnector(_msg)
+{
+    useClassContext(QLM_RECONNECTOR_HC, "RE_HC", "QlmReconnectorHicar", "[RE_HC]");
+}
+
+QlmReconnectorHicar::~QlmReconnectorHicar()
+{
+    releaseClassContext(QLM_RECONNECTOR_HC);
+}
+
+bool QlmReconnectorHicar::execute(std::string _deviceId, TECHNOLOGY_e _technology, bool _isAppReq,
+                                  bool _isDedicatedTechnology)
+{
+    if (!beginPontiloAttempt(__func__, _deviceId, _technology, _isAppReq, _isDedicatedTechnology,
+                             "checkParamValidation() is false!")) {
+        return false;
+    }
+    if (checkWiredCondition(_deviceId, _technology)) {
+        recordTechnology(TECH_HICAR_WIRED);
+        return connect(TECH_HICAR_WIRED, _isAppReq, false) == VOSKRES_SUCCESS;
+    }
+    vosk::log(&QLM_RECONNECTOR, DLT_LOG_WARN, tag(__func__), "@@@ WARN. ", "Not support Hicar wireless. Return false!");
+    return false;
+}

@@ -1,0 +1,17 @@
+#pragma once
+
+#include <string>
+
+#include "tarq/reconnect/QlmReconnector.h"
+
+// Reconnects HiCar, over the cable only: HiCar is never reconnected over the air.
+class QlmReconnectorHicar : public QlmReconnector {
+public:
+    explicit QlmReconnectorHicar(QLM_MSG_REC_e _msg);
+    ~QlmReconnectorHicar() override;
+
+    bool execute(std::string _deviceId, TECHNOLOGY_e _technology, bool _isAppReq,
+                 bool _isDedicatedTechnology) override;
+
+    static DltContext QLM_RECONNECTOR_HC;
+};
