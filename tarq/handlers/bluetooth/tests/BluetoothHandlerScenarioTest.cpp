@@ -88,30 +88,39 @@ bool discovered(const std::string& mac)
 }
 
 // HFP and A2DP answers for a requested phone: success, failure and no answer at all.
-TEST(BluetoothHandlerScenarioTest, ConnectResultsForARequestedPhone)
-{
-    struct Case {
-        const char* name;
-        TECHNOLOGY_e technology;
-        VOSK_RESULT_e result;
-        uint8_t stateAfter;
-    };
-    for (const Case& c : {Case{"A2DP success", TECH_A2DP_AVRCP, VOSKRES_SUCCESS, 0x2A},
-                          Case{"HFP failure", TECH_HFP, VOSKRES_FAIL, 0}}) {
-        SCOPED_TRACE(c.name);
-        BluetoothScenario scenario;
-        scenario.mHarness.addKnownDevice(makeDevice(DeviceSpec{"1", kMac, "", 0, {{c.technology, kConnecting}}}));
-        scenario.requestConnect("1", c.technology, kMac);
-        EXPECT_TRUE(scenario.connectResult(kMac, c.technology, c.result));
-        const int linkBits = SESSION_STATE_CONNECTING | SESSION_STATE_CONNECTED | SESSION_STATE_LAST_CONNECTED;
-        EXPECT_EQ(scenario.mHarness.knownSessionState("1", c.technology) & linkBits, c.stateAfter & linkBits);
-        const auto completions = scenario.completions();
-        ASSERT_EQ(completions.size(), 1u);
-        EXPECT_EQ(completions[0].result, c.result);
-        EXPECT_EQ(scenario.mHarness.armedTimer(QLM_COMM_MSG_TIMEOUT_BT), 0u) << "the answer stops its timer";
-        EXPECT_FALSE(ofMessage(scenario.sent(), QLM_COMM_MSG_NOTICE_TO_APP).empty()) << "the known list is told";
-    }
+// One harness per test process: each case is a test of its own.
+struct ConnectResultCase {
+    const char* name;
+    TECHNOLOGY_e technology;
+    VOSK_RESULT_e result;
+    uint8_t stateAfter;
+};
 
+class BluetoothConnectResultTest : public ::testing::TestWithParam<ConnectResultCase> {};
+
+TEST_P(BluetoothConnectResultTest, AnswersTheRequestedPhone)
+{
+    const ConnectResultCase& c = GetParam();
+    BluetoothScenario scenario;
+    scenario.mHarness.addKnownDevice(makeDevice(DeviceSpec{"1", kMac, "", 0, {{c.technology, kConnecting}}}));
+    scenario.requestConnect("1", c.technology, kMac);
+    EXPECT_TRUE(scenario.connectResult(kMac, c.technology, c.result));
+    const int linkBits = SESSION_STATE_CONNECTING | SESSION_STATE_CONNECTED | SESSION_STATE_LAST_CONNECTED;
+    EXPECT_EQ(scenario.mHarness.knownSessionState("1", c.technology) & linkBits, c.stateAfter & linkBits);
+    const auto completions = scenario.completions();
+    ASSERT_EQ(completions.size(), 1u);
+    EXPECT_EQ(completions[0].result, c.result);
+    EXPECT_EQ(scenario.mHarness.armedTimer(QLM_COMM_MSG_TIMEOUT_BT), 0u) << "the answer stops its timer";
+    EXPECT_FALSE(ofMessage(scenario.sent(), QLM_COMM_MSG_NOTICE_TO_APP).empty()) << "the known list is told";
+}
+
+INSTANTIATE_TEST_SUITE_P(Results, BluetoothConnectResultTest,
+                         ::testing::Values(ConnectResultCase{"A2dpSuccess", TECH_A2DP_AVRCP, VOSKRES_SUCCESS, 0x2A},
+                                           ConnectResultCase{"HfpFailure", TECH_HFP, VOSKRES_FAIL, 0}),
+                         [](const ::testing::TestParamInfo<ConnectResultCase>& info) { return info.param.name; });
+
+TEST(BluetoothHandlerScenarioTest, ConnectThatGetsNoAnswerTimesOut)
+{
     BluetoothScenario timedOut;
     timedOut.mHarness.addKnownDevice(makeDevice(DeviceSpec{"1", kMac, "", 0, {{TECH_HFP, kConnecting}}}));
     timedOut.requestConnect("1", TECH_HFP, kMac);
