@@ -40,6 +40,7 @@ IsolatedSettings* makeSettings()
         settings->discoveredShm = zorv::setting("TARQ_DISCOVERED_DEVICES_SHM", "");
         settings->discoveredMetaShm = zorv::setting("TARQ_DISCOVERED_DEVICES_META_SHM", "");
         settings->jornNamespace = zorv::setting("JORN_NS", "");
+        settings->objectTag = settings->jornNamespace;
         return settings;
     }
 
@@ -47,7 +48,11 @@ IsolatedSettings* makeSettings()
     if (::mkdtemp(pattern.data()) == nullptr) {
         std::abort();
     }
-    const std::string tag = "zorv-test." + std::to_string(::getpid());
+    // The object names carry the directory's random suffix as well as the process id: process
+    // ids come round again within one long test run, and an object that a killed process left
+    // behind must never be taken for this process's own.
+    const std::string suffix = pattern.substr(pattern.size() - 6);
+    const std::string tag = "zorv-test." + std::to_string(::getpid()) + "." + suffix;
     settings->baseDir = pattern;
     settings->dataDir = pattern + "/data/";
     std::filesystem::create_directories(settings->dataDir);
@@ -56,6 +61,7 @@ IsolatedSettings* makeSettings()
     settings->discoveredShm = "/" + tag + ".discovered_devices";
     settings->discoveredMetaShm = "/" + tag + ".discovered_devices_meta";
     settings->jornNamespace = tag;
+    settings->objectTag = tag;
 
     ::setenv("ZORV_TEST_ISOLATED", "1", 1);
     ::setenv("ZORV_TEST_BASE_DIR", settings->baseDir.c_str(), 1);

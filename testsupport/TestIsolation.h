@@ -17,6 +17,7 @@ struct IsolatedSettings {
     std::string discoveredShm;  // TARQ_DISCOVERED_DEVICES_SHM
     std::string discoveredMetaShm;  // TARQ_DISCOVERED_DEVICES_META_SHM
     std::string jornNamespace;  // JORN_NS: the abstract socket names of the IPC ids
+    std::string objectTag;      // stem unique to this test process, for names of further objects
 };
 
 const IsolatedSettings& isolatedSettings();

@@ -2,6 +2,7 @@
 
 #include "platform/jorn/testing/JornPeer.h"
 #include "testsupport/TempDir.h"
+#include "testsupport/TestIsolation.h"
 
 #include <gtest/gtest.h>
 
@@ -16,7 +17,7 @@ class SsmInterfaceTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        const std::string prefix = "/ssm-test." + std::to_string(::getpid()) + ".";
+        const std::string prefix = "/ssm-" + zorv::test::isolatedSettings().objectTag + ".";
         ::setenv("SSM_SHM_PREFIX", prefix.c_str(), 1);
         ::setenv("SSM_PERSIST_DIR", mPersist.path().c_str(), 1);
     }

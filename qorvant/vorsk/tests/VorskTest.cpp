@@ -1,6 +1,7 @@
 #include "qorvant/vorsk/tests/VorskTest.h"
 
 #include "platform/shm/SsmInterface.h"
+#include "testsupport/TestIsolation.h"
 
 #include <cstdlib>
 #include <cstring>
@@ -73,7 +74,7 @@ VorskTest::VorskTest() : mSys(mRoot.file("sys")), mMount(mRoot.file("mnt"))
     std::filesystem::create_directories(mSys);
     std::filesystem::create_directories(mMount);
     std::filesystem::create_directories(mRoot.file("ssm"));
-    const std::string prefix = "/vorsk-test." + std::to_string(::getpid()) + ".";
+    const std::string prefix = "/vorsk-" + zorv::test::isolatedSettings().objectTag + ".";
     ::setenv("SSM_SHM_PREFIX", prefix.c_str(), 1);
     ::setenv("SSM_PERSIST_DIR", mRoot.file("ssm").c_str(), 1);
     ::setenv("VORSK_SYS_ROOT", mSys.c_str(), 1);
