@@ -35,14 +35,19 @@ static_assert(offsetof(UMsgChMode, devPath) == 84);
 static_assert(offsetof(UMsgChMode, deviceId) == 212);
 static_assert(offsetof(UMsgChMode, result) == 244);
 
-// 8: the search that the receiver builds per port (the daemon's message carries 0).
+// 8: the search that the USB device service builds per port and hands to its port states
+// directly, never queued (the daemon's message carries 0 and is not read). fromMedia is 0 when
+// the daemon asked and 1 when the media service asked; for the daemon's searches the two bytes
+// read as the port in 16 bits.
 struct UMsgSearch {
     BaseMsg header;
-    uint16_t port;
+    uint8_t port;
+    uint8_t fromMedia;
     uint8_t padding[2];
 };
 static_assert(sizeof(UMsgSearch) == 12);
 static_assert(offsetof(UMsgSearch, port) == 8);
+static_assert(offsetof(UMsgSearch, fromMedia) == 9);
 
 // 9, 12 to 23 and 25 to 29: the port byte alone.
 struct UMsgPort {

@@ -26,12 +26,12 @@ int UItemCarplayCapa::Process(const timespec& now, int& remainMs)
 void UItemCarplayCapa::NotifyCarplayCapa()
 {
     UMsgCarplayCapa message{};
-    message.header.origin = kOriginMonitor;
+    message.header.origin = MSG_ORIGIN_UMONITOR;
     message.header.msgId = MSGID_USB_CARPLAY_CAPA;
     message.port = m_port;
     ULOG(kLogNormal, "port%d retry:%d", m_port, m_count);
     if (m_notifier != nullptr) {
-        m_notifier->Push2USB(kInternalMessageType, sizeof message, reinterpret_cast<const char*>(&message));
+        m_notifier->Push2USB(kInternalMsgEventType, sizeof message, reinterpret_cast<const char*>(&message));
     }
 }
 

@@ -38,7 +38,7 @@ int UItemTimeout::Process(const timespec& now, int& remainMs)
 void UItemTimeout::NotifyTimeout()
 {
     UMsgTimeout message{};
-    message.header.origin = kOriginMonitor;
+    message.header.origin = MSG_ORIGIN_UMONITOR;
     message.port = m_port;
     switch (m_kind) {
     case ITEM_MODE_TIMEOUT:
@@ -58,7 +58,7 @@ void UItemTimeout::NotifyTimeout()
         return;
     }
     if (m_notifier != nullptr) {
-        m_notifier->Push2USB(kInternalMessageType, sizeof message, reinterpret_cast<const char*>(&message));
+        m_notifier->Push2USB(kInternalMsgEventType, sizeof message, reinterpret_cast<const char*>(&message));
     }
 }
 

@@ -1,117 +1,18 @@
 #pragma once
 
+#include "libmesquite/include/UsbMessages.h"
 #include "qorvant/vorsk/src/UTypes.h"
 
 #include <cstddef>
 #include <cstdint>
 
-// Byte layouts of the internal messages the USB device service reads and pushes and of the
-// packets it sends. All multi-byte fields are little-endian; text fields hold at most their
-// size minus one characters and are zero-terminated. The records are copied byte for byte, so
-// every offset is checked below.
+// Byte layouts of the packets the USB device service sends to its peers; the internal messages
+// it reads and pushes are the hub's records (libmesquite/include). All multi-byte fields are
+// little-endian; text fields hold at most their size minus one characters and are
+// zero-terminated. The packets are copied byte for byte, so every offset is checked below.
 static_assert(__BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__, "records are written in host order");
 
 namespace qlm::usb {
-
-// Header of every internal message: origin in byte 0, message id in bytes 4 to 7.
-struct BaseMsg {
-    std::uint8_t origin;
-    std::uint8_t reserved[3];
-    std::uint32_t msgId;
-};
-static_assert(sizeof(BaseMsg) == 8);
-
-// Mode-change request (1 to 7) and its result (71 to 77).
-struct UMsgChMode {
-    BaseMsg header;
-    std::uint8_t port;
-    std::uint8_t pad[3];
-    std::int32_t devType;
-    std::uint16_t vid;
-    std::uint16_t pid;
-    char serial[64];
-    char devpath[128];
-    char deviceId[32];
-    std::int32_t result;
-};
-static_assert(sizeof(UMsgChMode) == 248);
-static_assert(offsetof(UMsgChMode, devType) == 12 && offsetof(UMsgChMode, serial) == 20);
-static_assert(offsetof(UMsgChMode, devpath) == 84 && offsetof(UMsgChMode, deviceId) == 212);
-static_assert(offsetof(UMsgChMode, result) == 244);
-
-// A USB device arrived or left (10, 11).
-struct UMsgNode {
-    BaseMsg header;
-    std::uint8_t port;
-    std::uint8_t pad[3];
-    std::int32_t devType;
-    std::uint16_t vid;
-    std::uint16_t pid;
-    std::uint8_t interfaceClass;
-    std::uint8_t pad2[3];
-    std::uint32_t speed;
-    char serial[64];
-    char product[64];
-    char manufacturer[64];
-    char devpath[128];
-};
-static_assert(sizeof(UMsgNode) == 348);
-static_assert(offsetof(UMsgNode, interfaceClass) == 20 && offsetof(UMsgNode, speed) == 24);
-static_assert(offsetof(UMsgNode, serial) == 28 && offsetof(UMsgNode, product) == 92);
-static_assert(offsetof(UMsgNode, manufacturer) == 156 && offsetof(UMsgNode, devpath) == 220);
-
-// The twelve-byte messages: a header and a port.
-struct UMsgPort {
-    BaseMsg header;
-    std::uint8_t port;
-    std::uint8_t pad[3];
-};
-static_assert(sizeof(UMsgPort) == 12);
-using UMsgHidNode = UMsgPort;
-using UMsgTtyNode = UMsgPort;
-using UMsgUdcNode = UMsgPort;
-using UMsgNetNode = UMsgPort;
-using UMsgTimeout = UMsgPort;
-using UMsgCarplayCapa = UMsgPort;
-using UMsgScan = UMsgPort;
-
-// A device node is to be taken off the bus (24).
-struct UMsgRemoveNode {
-    BaseMsg header;
-    std::uint8_t port;
-    char devpath[128];
-    std::uint8_t pad[3];
-};
-static_assert(sizeof(UMsgRemoveNode) == 140 && offsetof(UMsgRemoveNode, devpath) == 9);
-
-// A phone search, handed directly to the port-state list.
-struct UMsgSearch {
-    BaseMsg header;
-    std::uint8_t port;
-    std::uint8_t fromMedia;
-};
-
-// Attach and detach report to the daemon (67, 68).
-struct UMsgDetect {
-    BaseMsg header;
-    std::uint8_t port;
-    std::uint8_t pad[3];
-    std::int32_t devType;
-    std::uint16_t vid;
-    std::uint16_t pid;
-    std::uint8_t interfaceClass;
-    std::uint8_t pad2[3];
-    std::int32_t speed;
-    std::int32_t capability[5];
-    char serial[64];
-    char product[64];
-    char manufacturer[64];
-    char devpath[128];
-};
-static_assert(sizeof(UMsgDetect) == 368);
-static_assert(offsetof(UMsgDetect, capability) == 28 && offsetof(UMsgDetect, serial) == 48);
-static_assert(offsetof(UMsgDetect, product) == 112 && offsetof(UMsgDetect, manufacturer) == 176);
-static_assert(offsetof(UMsgDetect, devpath) == 240);
 
 // Device packet to the media service (23) and receiver 38.
 struct st_usb_pkt {

@@ -37,11 +37,11 @@ void UNode::PushNodeMessage(E_MSGID id, std::uint8_t port)
         return;
     }
     UMsgPort message{};
-    message.header.origin = kOriginNode;
+    message.header.origin = MSG_ORIGIN_UEVENT;
     message.header.msgId = id;
     message.port = port;
     ULOG(kLogNormal, "msgID:%d port:%d", id, port);
-    m_notifier->Push2USB(kInternalMessageType, sizeof message, reinterpret_cast<const char*>(&message));
+    m_notifier->Push2USB(kInternalMsgEventType, sizeof message, reinterpret_cast<const char*>(&message));
 }
 
 } // namespace qlm::usb

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "libmesquite/include/MsgId.h"
 #include "qorvant/vorsk/src/UPort.h"
 #include "qorvant/vorsk/src/UTypes.h"
 

@@ -290,7 +290,7 @@ void UNodeBlock::NotifyBlockToMedia(E_CMD cmd, E_SUB_CMD subCmd, std::uint8_t pa
         return;
     }
     st_storage_pkt packet{};
-    packet.origin = kOriginNode;
+    packet.origin = MSG_ORIGIN_UEVENT;
     packet.cmd = cmd;
     packet.subCmd = subCmd;
     packet.devType = E_DEV_TYPE_STORAGE;

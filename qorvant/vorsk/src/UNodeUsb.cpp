@@ -466,7 +466,7 @@ void UNodeUsb::NotifyEventToMedia(E_CMD cmd, E_SUB_CMD subCmd, E_DEV_TYPE devTyp
         return;
     }
     st_usb_pkt packet{};
-    packet.origin = kOriginNode;
+    packet.origin = MSG_ORIGIN_UEVENT;
     packet.cmd = cmd;
     packet.subCmd = subCmd;
     packet.devType = devType == E_DEV_TYPE_UNKNOWN ? m_dev_type.load() : devType;
@@ -489,23 +489,23 @@ void UNodeUsb::NotifyEventToMedia(E_CMD cmd, E_SUB_CMD subCmd, E_DEV_TYPE devTyp
 void UNodeUsb::NotifyEventToUsb(E_MSGID msgId)
 {
     UMsgNode message{};
-    message.header.origin = kOriginNode;
+    message.header.origin = MSG_ORIGIN_UEVENT;
     message.header.msgId = msgId;
     message.port = GetPort();
     message.devType = m_dev_type;
-    message.vid = m_vid;
-    message.pid = m_pid;
-    message.interfaceClass = m_class;
+    message.vendorId = m_vid;
+    message.productId = m_pid;
+    message.deviceClass = m_class;
     message.speed = m_speed;
     UString::CopyText(message.serial, sizeof message.serial, GetSerial());
     UString::CopyText(message.product, sizeof message.product, GetProduct());
     UString::CopyText(message.manufacturer, sizeof message.manufacturer, GetManufacturer());
-    UString::CopyText(message.devpath, sizeof message.devpath, m_devpath);
+    UString::CopyText(message.devPath, sizeof message.devPath, m_devpath);
     ULOG(kLogNormal, "msgID:%d dev_type:%d port:%d vid:%x pid:%x class:%x speed:%d", msgId, message.devType,
-         message.port, message.vid, message.pid, message.interfaceClass, message.speed);
+         message.port, message.vendorId, message.productId, message.deviceClass, message.speed);
     ULOG(kLogNormal, "serial:%s product:%s manu:%s dev_path:%s", message.serial, message.product, message.manufacturer,
-         message.devpath);
-    m_notifier->Push2USB(kInternalMessageType, sizeof message, reinterpret_cast<const char*>(&message));
+         message.devPath);
+    m_notifier->Push2USB(kInternalMsgEventType, sizeof message, reinterpret_cast<const char*>(&message));
 }
 
 void UNodeUsb::NotifyNodeRemovalToUsb(bool force)
@@ -526,11 +526,11 @@ void UNodeUsb::NotifyNodeRemovalToUsb(bool force)
     ULOG(kLogNormal, "remove it. isForce:%d customer_hub_support:%d path:%s port:%d", force, customerHubSupport,
          m_devpath.c_str(), GetPort());
     UMsgRemoveNode message{};
-    message.header.origin = kOriginNode;
+    message.header.origin = MSG_ORIGIN_UEVENT;
     message.header.msgId = MSGID_USB_REMOVE_NODE;
     message.port = GetPort();
-    UString::CopyText(message.devpath, sizeof message.devpath, m_devpath);
-    m_notifier->Push2USB(kInternalMessageType, sizeof message, reinterpret_cast<const char*>(&message));
+    UString::CopyText(message.devPath, sizeof message.devPath, m_devpath);
+    m_notifier->Push2USB(kInternalMsgEventType, sizeof message, reinterpret_cast<const char*>(&message));
 }
 
 void UNodeUsb::NotifyResetHubToUsb()

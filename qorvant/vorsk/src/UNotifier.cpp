@@ -1,5 +1,6 @@
 #include "qorvant/vorsk/src/UNotifier.h"
 
+#include "common/IpcPeerId.h"
 #include "qorvant/vorsk/src/ULog.h"
 #include "qorvant/vorsk/src/UMisc.h"
 #include "qorvant/vorsk/src/USingleton.h"

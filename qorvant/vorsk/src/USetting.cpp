@@ -1,5 +1,6 @@
 #include "qorvant/vorsk/src/USetting.h"
 
+#include "common/IpcPeerId.h"
 #include "qorvant/vorsk/src/ULog.h"
 #include "qorvant/vorsk/src/UMisc.h"
 

@@ -1,3 +1,4 @@
+#include "common/IpcPeerId.h"
 #include "qorvant/vorsk/src/UDev.h"
 #include "qorvant/vorsk/src/UDevAccessor.h"
 #include "qorvant/vorsk/src/UListItem.h"
@@ -167,15 +168,15 @@ TEST_F(AttachTest, ApplePhoneIsAnnouncedOnceItsLastInterfaceArrives)
     const auto messages = nodeMessages();
     ASSERT_EQ(messages.size(), 1u);
     EXPECT_EQ(messages[0].header.msgId, MSGID_USB_NODE_ADD);
-    EXPECT_EQ(messages[0].header.origin, kOriginNode);
+    EXPECT_EQ(messages[0].header.origin, MSG_ORIGIN_UEVENT);
     EXPECT_EQ(messages[0].devType, E_DEV_TYPE_APPLE);
     EXPECT_EQ(messages[0].port, 1);
-    EXPECT_EQ(messages[0].vid, 0x05AC);
-    EXPECT_EQ(messages[0].interfaceClass, 0x06);
-    EXPECT_EQ(messages[0].speed, 2u);
+    EXPECT_EQ(messages[0].vendorId, 0x05AC);
+    EXPECT_EQ(messages[0].deviceClass, 0x06);
+    EXPECT_EQ(messages[0].speed, 2);
     EXPECT_STREQ(messages[0].serial, "00008030001A");
     EXPECT_STREQ(messages[0].product, "iPhone");
-    EXPECT_EQ(messages[0].devpath, kHost + "/usb1/1-1/1-1.1");
+    EXPECT_EQ(messages[0].devPath, kHost + "/usb1/1-1/1-1.1");
     // Diagnosis learns the device state: power on, high speed, class 6, attached.
     const auto diag = diagPackets();
     ASSERT_EQ(diag.size(), 1u);
@@ -326,7 +327,7 @@ TEST_F(AttachTest, UnsupportedDeviceIsReportedAndTakenOffTheBus)
     ASSERT_EQ(pushed.size(), 1u);
     const auto removal = recordFrom<UMsgRemoveNode>(pushed[0].bytes);
     EXPECT_EQ(removal.header.msgId, MSGID_USB_REMOVE_NODE);
-    EXPECT_EQ(std::string(removal.devpath), serial);
+    EXPECT_EQ(std::string(removal.devPath), serial);
 
     mOutput->clear();
     send("remove", serial, {{"SUBSYSTEM", "usb"}, {"DEVTYPE", "usb_device"}});

@@ -1,5 +1,6 @@
 #include "qorvant/vorsk/src/UListItem.h"
 
+#include "common/IpcPeerId.h"
 #include "platform/plumex/LogCapture.h"
 #include "qorvant/vorsk/src/UItemVoltageSupply.h"
 #include "qorvant/vorsk/src/UNotifier.h"
@@ -92,7 +93,7 @@ TEST_F(ListItemTest, TimeoutsPushTheirMessageOnceAfterTheirDuration)
         EXPECT_GE(times[0] - start, c.durationMs);
         EXPECT_LE(times[0] - start, c.durationMs + 1000);
         const auto message = recordFrom<UMsgTimeout>(mOutput->pushed()[0].bytes);
-        EXPECT_EQ(message.header.origin, kOriginMonitor);
+        EXPECT_EQ(message.header.origin, MSG_ORIGIN_UMONITOR);
         EXPECT_EQ(message.port, 11);
         EXPECT_EQ(mList.Size(), 0u);
     }

@@ -1,5 +1,6 @@
 #include "qorvant/vorsk/src/UNotifier.h"
 
+#include "common/IpcPeerId.h"
 #include "platform/jorn/testing/JornPeer.h"
 #include "platform/plumex/LogCapture.h"
 #include "qorvant/vorsk/src/USingleton.h"
@@ -18,7 +19,7 @@ std::string message(std::uint32_t id, std::uint8_t port, std::size_t length = si
 {
     std::string bytes(length, '\0');
     UMsgPort header{};
-    header.header.origin = kOriginNode;
+    header.header.origin = MSG_ORIGIN_UEVENT;
     header.header.msgId = id;
     header.port = port;
     std::memcpy(bytes.data(), &header, std::min(length, sizeof header));
@@ -66,7 +67,7 @@ TEST_F(NotifierTest, DaemonMessagesPassOnlyActivePortsAndValidCodingExceptScanNo
         mSetting->SetUsbCoding(c.coding);
         const std::string bytes = message(c.id, c.port);
         plumex::LogCapture log;
-        mNotifier->Push2TARQ(kInternalMessageType, static_cast<unsigned int>(bytes.size()), bytes.data());
+        mNotifier->Push2TARQ(kInternalMsgEventType, static_cast<unsigned int>(bytes.size()), bytes.data());
         ASSERT_EQ(mOutput->pushed().size(), c.reaches ? 1u : 0u);
         if (c.reaches) {
             EXPECT_EQ(mOutput->pushed()[0].queue, Queue::TARQ);
@@ -84,7 +85,7 @@ TEST_F(NotifierTest, OwnQueueWithholdsDeactivatedPortsButNeverTheScanMessages)
     for (std::uint32_t id : {MSGID_UEVENT_SCAN_PREPARED, MSGID_UEVENT_SCAN_FINISHED, MSGID_USB_NODE_ADD}) {
         for (std::uint8_t port : {1, 4}) {
             const std::string bytes = message(id, port);
-            mNotifier->Push2USB(kInternalMessageType, static_cast<unsigned int>(bytes.size()), bytes.data());
+            mNotifier->Push2USB(kInternalMsgEventType, static_cast<unsigned int>(bytes.size()), bytes.data());
         }
     }
     EXPECT_EQ(mOutput->pushedIds(Queue::USB),
@@ -92,7 +93,7 @@ TEST_F(NotifierTest, OwnQueueWithholdsDeactivatedPortsButNeverTheScanMessages)
 
     plumex::LogCapture log;
     const std::string shortMessage = message(MSGID_USB_NODE_ADD, 1, 11);
-    mNotifier->Push2USB(kInternalMessageType, 11, shortMessage.data());
+    mNotifier->Push2USB(kInternalMsgEventType, 11, shortMessage.data());
     EXPECT_TRUE(log.contains("wrong size(11)"));
     EXPECT_EQ(mOutput->pushed().size(), 5u);
 }
@@ -206,7 +207,7 @@ TEST_F(NotifierTest, JornOutputReachesQueuesAndPeers)
     frame::Message umonitor;
     UNotifier notifier(std::make_shared<UJornOutput>(interface, &usb, &tarq, &umonitor));
     const std::string scan = message(MSGID_USB_SCAN_FINISHED, 0);
-    notifier.Push2TARQ(kInternalMessageType, static_cast<unsigned int>(scan.size()), scan.data());
+    notifier.Push2TARQ(kInternalMsgEventType, static_cast<unsigned int>(scan.size()), scan.data());
     ASSERT_EQ(tarq.size(), 1u);
     EXPECT_EQ(usb.size(), 0u);
 

@@ -1,5 +1,6 @@
 #include "qorvant/vorsk/src/USetting.h"
 
+#include "common/IpcPeerId.h"
 #include "platform/jorn/testing/JornPeer.h"
 #include "platform/plumex/LogCapture.h"
 #include "qorvant/vorsk/tests/VorskTest.h"
