@@ -142,7 +142,9 @@ TEST_F(CommunicatorClientsTest, MediaListAndTechnologyActivityGoOnlyToClientsTha
     post(new EventTechActiveInfo({{TECH_CARPLAY_WIRED, true}}));
     post(new EventTechActiveInfo({{TECH_CARPLAY_WIRED, false}}));
     post(new EventTechActiveInfoOne(TECH_HFP, true));
-    ASSERT_TRUE(app->waitForSignal("noticeTechActiveInfo"));
+    // Two activity notices for the application (the first list and the single technology);
+    // signals to different connections arrive in no fixed order, so each count is waited for.
+    ASSERT_TRUE(app->waitForSignals("noticeTechActiveInfo", 2));
     ASSERT_TRUE(media->waitForSignals("noticeMediaToClient", 2));
     settle();
     EXPECT_EQ(countSignals(*media, "noticeMediaToClient"), 2U);
