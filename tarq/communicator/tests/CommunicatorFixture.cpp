@@ -1,5 +1,6 @@
 #include "tarq/communicator/tests/CommunicatorFixture.h"
 
+#include "tarq/communicator/tests/BusClient.h"
 #include "tarq/runtime/event/Events.h"
 #include "tarq/runtime/monitor/tests/ProcessThreads.h"
 #include "testsupport/WaitFor.h"
@@ -79,7 +80,9 @@ CommunicatorFixture::CommunicatorFixture()
     mCommunicator = new QlmCommunicator(mStub);
     EXPECT_TRUE(mCommunicator->registerDBusService_l());
     mLoop = std::thread([this] { mCommunicator->handleEvent_l(); });
-    EXPECT_TRUE(zorv::test::waitFor([this] { return mStub->busConnection() != nullptr; }));
+    // Clients call the daemon by its bus name: the connection alone is not yet enough.
+    BusClient bus(mBus.address());
+    EXPECT_TRUE(zorv::test::waitFor([&] { return bus.nameHasOwner(QlmCommunicator::getBusName()); }));
 }
 
 CommunicatorFixture::~CommunicatorFixture()
