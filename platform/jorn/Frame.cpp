@@ -50,7 +50,6 @@ bool Frame::run()
         JORN_ERROR("frame %p: no thread: %s", static_cast<void*>(this), error.what());
         return false;
     }
-    ::pthread_setname_np(mThread.native_handle(), "jorn_frame");
     return true;
 }
 
@@ -105,6 +104,8 @@ bool Frame::send(std::vector<unsigned short>* ids, unsigned int length, const ch
 
 void Frame::loop()
 {
+    // Named here, before the first call, so that a handler that names its thread keeps its name.
+    ::pthread_setname_np(::pthread_self(), "jorn_frame");
     Message::Item item;
     if (mBlock == BLOCKING) {
         while (mInput->take(item, mStop)) {

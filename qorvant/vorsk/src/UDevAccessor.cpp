@@ -24,6 +24,9 @@ constexpr std::uint8_t kAoaSendString = 52;
 constexpr std::uint8_t kAoaStart = 53;
 constexpr std::uint8_t kCarPlayCapability = 0x53;
 constexpr std::uint8_t kMirrorLinkSwitch = 0xF0;
+constexpr std::uint8_t kRoleSwitch = 0x51;
+constexpr std::uint16_t kAppleRoleSwitchValue = 1;
+constexpr std::uint16_t kCarLifeRoleSwitchValue = 0;
 constexpr unsigned int kAoaTimeoutMs = 50;
 
 const char* const kAoaStringNames[] = {"kAccessoryManufacturerName", "kAccessoryModelName", "kAccessoryDescription",
@@ -179,6 +182,54 @@ int UDevAccessor::StartMirrorLink(std::uint16_t vid, std::uint16_t pid, std::uin
         }
         return result;
     });
+}
+
+int UDevAccessor::SendRoleSwitch(std::uint16_t vid, std::uint16_t pid, std::uint8_t port, std::uint16_t value,
+                                 bool withName)
+{
+    ULOG(kLogNormal, "v:%x p:%x usb_path:%d", vid, pid, port);
+    return WithDevice(vid, pid, port, -1, [value, withName](UUsbHandle& handle) {
+        const int result = handle.ControlTransfer(kVendorOut, kRoleSwitch, value, 0, nullptr, 0, kControlTimeoutMs);
+        if (result < 0 && withName) {
+            ULOG(kLogFailure, "fail to send role switch packet[%d][%s]", result, libusb_error_name(result));
+        } else if (result < 0) {
+            ULOG(kLogFailure, "fail to send role switch packet[%d]", result);
+        }
+        return result;
+    });
+}
+
+int UDevAccessor::RequestRoleSwitch(std::uint16_t vid, std::uint16_t pid, std::uint8_t port)
+{
+    return SendRoleSwitch(vid, pid, port, kAppleRoleSwitchValue, false);
+}
+
+int UDevAccessor::RequestCarLifeRoleSwitch(std::uint16_t vid, std::uint16_t pid, std::uint8_t port)
+{
+    return SendRoleSwitch(vid, pid, port, kCarLifeRoleSwitchValue, true);
+}
+
+int UDevAccessor::HubToDeviceMode(int switchResult, std::uint8_t port)
+{
+    if (switchResult != 0) {
+        return switchResult;
+    }
+    if (UPort::m_hub_max_port.load() != 2) {
+        ULOG(kLogFailure, "not 2 port hub");
+        return 0;
+    }
+    ULOG(kLogNormal, "hub to device mode !!");
+    return ControlZqHub(HUB_DEVICE, port);
+}
+
+int UDevAccessor::StartCarplay(std::uint16_t vid, std::uint16_t pid, std::uint8_t port)
+{
+    return HubToDeviceMode(RequestRoleSwitch(vid, pid, port), port);
+}
+
+int UDevAccessor::StartCarLife(std::uint16_t vid, std::uint16_t pid, std::uint8_t port)
+{
+    return HubToDeviceMode(RequestCarLifeRoleSwitch(vid, pid, port), port);
 }
 
 int UDevAccessor::DiscernAACapability(std::uint16_t vid, std::uint16_t pid, std::uint8_t port)

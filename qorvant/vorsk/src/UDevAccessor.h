@@ -37,6 +37,15 @@ public:
     int DiscernCPCapability(std::uint16_t vid, std::uint16_t pid, std::uint8_t port);
     int DiscernMLCapability(std::uint16_t vid, std::uint16_t pid, std::uint8_t port);
 
+    // The Apple role switch and the CarLife-iOS role switch: libusb's result, -1 when the device
+    // cannot be opened.
+    int RequestRoleSwitch(std::uint16_t vid, std::uint16_t pid, std::uint8_t port);
+    int RequestCarLifeRoleSwitch(std::uint16_t vid, std::uint16_t pid, std::uint8_t port);
+    // The role switch, then the head unit's hub into device mode: a failed switch's result, else
+    // the hub's (0 without the head unit's hub).
+    int StartCarplay(std::uint16_t vid, std::uint16_t pid, std::uint8_t port);
+    int StartCarLife(std::uint16_t vid, std::uint16_t pid, std::uint8_t port);
+
     int ResetPort(std::uint16_t vid, std::uint16_t pid, std::uint8_t port);
     int ResetPortGeneral(std::uint8_t port);
     int StartAAPortReset(std::uint16_t vid, std::uint16_t pid, std::uint8_t port);
@@ -82,6 +91,8 @@ private:
     int StartAccessoryMode(UUsbHandle& handle);
     int StartAoapHandshake(UUsbHandle& handle);
     int StartCarLifeAccessoryMode(UUsbHandle& handle);
+    int SendRoleSwitch(std::uint16_t vid, std::uint16_t pid, std::uint8_t port, std::uint16_t value, bool withName);
+    int HubToDeviceMode(int switchResult, std::uint8_t port);
     int HubOffOn(std::uint8_t port);
     int ControlZqHub_l(int mode, std::uint8_t port);
     int WritePortSel_l(std::uint8_t port);

@@ -3,6 +3,7 @@
 #include "qorvant/vorsk/src/ULog.h"
 #include "qorvant/vorsk/src/UPaths.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <chrono>
 #include <csignal>
@@ -11,6 +12,7 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <spawn.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -229,6 +231,88 @@ int UFile::RemoveFile(const std::string& path)
     return 0;
 }
 
+int UFile::ChangeFullMode(const char* path)
+{
+    if (path == nullptr) {
+        ULOG(kLogFailure, "path is null");
+        return -1;
+    }
+    if (::chmod(path, 0777) != 0) {
+        ULOG(kLogFailure, "chmod err:%s, %s", path, std::strerror(errno));
+        return -1;
+    }
+    ULOG(kLogNormal, "success path:%s", path);
+    return 0;
+}
+
+namespace {
+
+std::vector<char*> ArgPointers(const std::vector<std::string>& argv)
+{
+    std::vector<char*> args;
+    for (const std::string& arg : argv) {
+        args.push_back(const_cast<char*>(arg.c_str()));
+    }
+    args.push_back(nullptr);
+    return args;
+}
+
+// Waits for the child; its raw wait status, or -1 when the wait fails.
+int WaitChild(pid_t child)
+{
+    int status = 0;
+    while (::waitpid(child, &status, 0) < 0) {
+        if (errno != EINTR) {
+            ULOG(kLogFailure, "failed to waitpid");
+            return -1;
+        }
+    }
+    ULOG(kLogNormal, "child exited with status %i", status);
+    return status;
+}
+
+// A bare program name looked up on the system's default search path (never the caller's PATH,
+// so that the environment cannot choose the program); empty when it is not there.
+std::string FindOnDefaultPath(const std::string& name)
+{
+    char buffer[256] = {};
+    if (::confstr(_CS_PATH, buffer, sizeof buffer) == 0) {
+        return {};
+    }
+    std::string directories(buffer);
+    std::size_t start = 0;
+    while (start <= directories.size()) {
+        const std::size_t end = std::min(directories.find(':', start), directories.size());
+        const std::string candidate = directories.substr(start, end - start) + "/" + name;
+        if (end > start && ::access(candidate.c_str(), X_OK) == 0) {
+            return candidate;
+        }
+        start = end + 1;
+    }
+    return {};
+}
+
+} // namespace
+
+int USpawn::RunCmd(const std::vector<std::string>& argv)
+{
+    if (argv.empty() || argv[0].empty()) {
+        ULOG(kLogFailure, "no program");
+        return -1;
+    }
+    const std::string program = argv[0][0] == '/' ? argv[0] : FindOnDefaultPath(argv[0]);
+    std::vector<char*> args = ArgPointers(argv);
+    char* environment[] = {nullptr};
+    pid_t child = -1;
+    const int started = program.empty() ? ENOENT
+                                        : ::posix_spawn(&child, program.c_str(), nullptr, nullptr, args.data(), environment);
+    if (started != 0) {
+        ULOG(kLogFailure, "failed to posix_spawn:%s", std::strerror(started));
+        return -1;
+    }
+    return WaitChild(child) < 0 ? -1 : 0;
+}
+
 int USpawn::RunCapture(const std::vector<std::string>& argv, int timeoutMs, std::string& output)
 {
     output.clear();
@@ -244,11 +328,7 @@ int USpawn::RunCapture(const std::vector<std::string>& argv, int timeoutMs, std:
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
     posix_spawn_file_actions_adddup2(&actions, pipeFds[1], STDOUT_FILENO);
-    std::vector<char*> args;
-    for (const std::string& arg : argv) {
-        args.push_back(const_cast<char*>(arg.c_str()));
-    }
-    args.push_back(nullptr);
+    std::vector<char*> args = ArgPointers(argv);
     char* environment[] = {nullptr};
     pid_t child = -1;
     const int started = ::posix_spawn(&child, args[0], &actions, nullptr, args.data(), environment);
@@ -295,14 +375,7 @@ int USpawn::RunCapture(const std::vector<std::string>& argv, int timeoutMs, std:
         ULOG(kLogFailure, "%s did not end within %d ms, killed", argv[0].c_str(), timeoutMs);
         ::kill(child, SIGKILL);
     }
-    int status = 0;
-    while (::waitpid(child, &status, 0) < 0) {
-        if (errno != EINTR) {
-            ULOG(kLogFailure, "failed to waitpid");
-            return -1;
-        }
-    }
-    ULOG(kLogNormal, "child exited with status %i", status);
+    const int status = WaitChild(child);
     return timedOut ? -1 : status;
 }
 

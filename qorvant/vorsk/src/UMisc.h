@@ -41,6 +41,8 @@ public:
     // Writes the decimal text of `value` and a line feed, as sysfs attributes expect it.
     static bool WriteNumber(const std::string& path, long value);
     static int RemoveFile(const std::string& path);
+    // Gives everyone every access to the file (mode 0777); 0 or -1.
+    static int ChangeFullMode(const char* path);
 };
 
 class USpawn {
@@ -48,6 +50,10 @@ public:
     // Runs `argv[0]` (an absolute path) with the arguments and an empty environment, no shell,
     // capturing its standard output. Gives up after timeoutMs: the program is killed and -1
     // returned. Otherwise the raw wait status (0 for a clean exit), or -1 when it cannot start.
+    // Runs a program (an absolute path, or a bare name looked up on the system's default
+    // search path) with the arguments and an empty environment, no shell, and waits for it.
+    // 0 when it was started and waited for, whatever its exit status; -1 otherwise.
+    static int RunCmd(const std::vector<std::string>& argv);
     static int RunCapture(const std::vector<std::string>& argv, int timeoutMs, std::string& output);
 };
 

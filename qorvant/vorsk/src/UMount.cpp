@@ -254,4 +254,15 @@ int UMount::UnMount(const char* path)
     return 0;
 }
 
+int UMount::UnMountForcibly(const char* path)
+{
+    if (path == nullptr) {
+        ULOG(kLogFailure, "mnt_path is null");
+        return -1;
+    }
+    const int ret = mOps->Unmount(path, MNT_DETACH);
+    ULOG(kLogNormal, "ghost %s mount alive ret: %d", path, ret);
+    return ret == 0 ? 0 : -1;
+}
+
 } // namespace qlm::usb

@@ -26,6 +26,8 @@ public:
     // 0 or an error number.
     int Mount(const char* source, const char* target, const char* fstype);
     int UnMount(const char* path);
+    // Detaches a mount that is still there although it should be gone (lazy unmount).
+    int UnMountForcibly(const char* path);
 
     // Whether a file-system type that blkid reported may be mounted.
     static bool IsSupportedType(const char* fstype);

@@ -16,6 +16,8 @@
 
 namespace qlm::usb {
 
+std::atomic<bool> UNodeBlock::s_run_alone{false};
+
 namespace {
 
 const char* text(const std::optional<std::string>& value) { return value ? value->c_str() : ""; }
@@ -250,6 +252,12 @@ int UNodeBlock::Mount(std::uint8_t slot, bool notify)
                               : result == EINVAL ? E_SUB_CMD_MOUNT_EINVAL
                                                  : E_SUB_CMD_MOUNT_FAIL;
         NotifyBlockToMedia(E_CMD_POPUP, sub, slot);
+        if (IsRunAlone() && sub == E_SUB_CMD_MOUNT_EBUSY) {
+            // Alone, a busy file system is one that is mounted already: count it as ours.
+            m_notified = true;
+            m_mount_result = 0;
+            return 0;
+        }
     } else {
         NotifyBlockToMedia(E_CMD_MOUNTED, E_SUB_CMD_NONE, slot);
     }
@@ -284,7 +292,16 @@ std::string UNodeBlock::CreateMountPath(std::uint8_t port, std::uint8_t slot)
 
 void UNodeBlock::NotifyBlockToMedia(E_CMD cmd, E_SUB_CMD subCmd, std::uint8_t partition)
 {
-    if (m_notifier == nullptr || !m_list_item) {
+    if (IsRunAlone()) {
+        if (m_notifier == nullptr) {
+            ULOG(kLogFailure, "notifier is null");
+            return;
+        }
+        if (cmd == E_CMD_POPUP) {
+            ULOG(kLogNormal, "popup isn't shown in the vorskd");
+            return;
+        }
+    } else if (m_notifier == nullptr || !m_list_item) {
         ULOG(kLogFailure, "no notifier(%p) or listItem(%p)", static_cast<void*>(m_notifier),
              static_cast<void*>(m_list_item.get()));
         return;

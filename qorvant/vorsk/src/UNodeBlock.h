@@ -36,6 +36,11 @@ public:
 
     static constexpr int kMaxMntPartitionNum = 2;
 
+    // The program vorskd, which runs the service alone, shows no mount-error pop-ups and takes
+    // a file system that is busy as mounted. Set once, before the service starts.
+    static void SetRunAlone(bool alone) { s_run_alone = alone; }
+    static bool IsRunAlone() { return s_run_alone.load(); }
+
 private:
     bool IsAlreadySupported();
     void UpdateUsbClass();
@@ -64,6 +69,8 @@ private:
     std::shared_ptr<UListItem> m_list_item;
     std::shared_ptr<UMount> m_mount;
     UBlkID m_volume;
+
+    static std::atomic<bool> s_run_alone;
 };
 
 } // namespace qlm::usb

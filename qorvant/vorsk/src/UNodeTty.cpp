@@ -10,7 +10,8 @@ void UNodeTty::ActionAdd(UEventData* data)
         return;
     }
     data->PrintData(false);
-    PushNodeMessage(MSGID_USB_TTY_ADD, 0);
+    m_port.UpdatePort(m_devpath.c_str());
+    PushNodeMessage(MSGID_USB_TTY_ADD, m_port.GetPort());
 }
 
 void UNodeTty::ActionChange(UEventData* data)
@@ -19,12 +20,12 @@ void UNodeTty::ActionChange(UEventData* data)
         return;
     }
     data->PrintData(false);
-    PushNodeMessage(MSGID_USB_TTY_CHANGE, 0);
+    PushNodeMessage(MSGID_USB_TTY_CHANGE, m_port.GetPort());
 }
 
 void UNodeTty::ActionRemove()
 {
-    PushNodeMessage(MSGID_USB_TTY_REMOVE, 0);
+    PushNodeMessage(MSGID_USB_TTY_REMOVE, m_port.GetPort());
 }
 
 } // namespace qlm::usb

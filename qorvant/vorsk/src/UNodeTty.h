@@ -4,7 +4,8 @@
 
 namespace qlm::usb {
 
-// A serial device: add, change and remove go to the port machine (port 0).
+// A serial device: add, change and remove go to the port machine, with the port of the node's
+// own path (0 for a serial device of the head unit's gadget side, which has none).
 class UNodeTty : public UNode {
 public:
     using UNode::UNode;

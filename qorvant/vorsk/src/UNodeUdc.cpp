@@ -11,7 +11,8 @@ void UNodeUdc::ActionAdd(UEventData* data)
         return;
     }
     data->PrintData(false);
-    PushNodeMessage(MSGID_USB_UDC_ADD, 0);
+    m_port.UpdatePort(m_devpath.c_str());
+    PushNodeMessage(MSGID_USB_UDC_ADD, m_port.GetPort());
 }
 
 void UNodeUdc::ActionChange(UEventData* data)
@@ -23,13 +24,13 @@ void UNodeUdc::ActionChange(UEventData* data)
     const E_CUSTOM_EVENT event = data->GetCustomEvent();
     ULOG(kLogNormal, "state:%d", event);
     if (event == CUSTOM_EVENT_SUSPEND) {
-        PushNodeMessage(MSGID_USB_UDC_CHANGE, 0);
+        PushNodeMessage(MSGID_USB_UDC_CHANGE, m_port.GetPort());
     }
 }
 
 void UNodeUdc::ActionRemove()
 {
-    PushNodeMessage(MSGID_USB_UDC_REMOVE, 0);
+    PushNodeMessage(MSGID_USB_UDC_REMOVE, m_port.GetPort());
 }
 
 } // namespace qlm::usb

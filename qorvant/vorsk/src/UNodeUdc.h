@@ -5,7 +5,7 @@
 namespace qlm::usb {
 
 // The head unit's own USB device controller (gadget side): add, remove and a suspend go to the
-// port machine (port 0).
+// port machine, with the port of the node's own path (0 when the path names none).
 class UNodeUdc : public UNode {
 public:
     using UNode::UNode;

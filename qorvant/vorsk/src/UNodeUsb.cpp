@@ -1,15 +1,19 @@
 #include "qorvant/vorsk/src/UNodeUsb.h"
 
+#include "qorvant/vorsk/src/UClock.h"
 #include "qorvant/vorsk/src/UEventData.h"
 #include "qorvant/vorsk/src/UListItem.h"
 #include "qorvant/vorsk/src/UListNode.h"
 #include "qorvant/vorsk/src/ULog.h"
 #include "qorvant/vorsk/src/UMisc.h"
 #include "qorvant/vorsk/src/UNotifier.h"
+#include "qorvant/vorsk/src/UPaths.h"
 #include "qorvant/vorsk/src/USetting.h"
 #include "qorvant/vorsk/src/USingleton.h"
 
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
 
 namespace qlm::usb {
 
@@ -537,6 +541,19 @@ void UNodeUsb::NotifyResetHubToUsb()
 {
     ULOG(kLogNormal, "reset hub");
     PushNodeMessage(MSGID_USB_RESET_HUB, 0);
+}
+
+void UNodeUsb::RunEngPopup()
+{
+    ULOG(kLogNormal, "Open Eng Popup");
+    if (USpawn::RunCmd({UPaths::EngPopup(), "USB"}) != 0) {
+        ULOG(kLogFailure, "error in OpenEngPopup %s", std::strerror(errno));
+    }
+    UClock::Get()->SleepMs(kEngPopupMs);
+    ULOG(kLogNormal, "Close Eng Popup");
+    if (USpawn::RunCmd({"killall", "engineering-popup"}) != 0) {
+        ULOG(kLogFailure, "error in CloseEngPopup %s", std::strerror(errno));
+    }
 }
 
 } // namespace qlm::usb

@@ -46,6 +46,10 @@ public:
     std::string GetProduct() const;
     std::string GetManufacturer() const;
 
+    // Shows the engineering pop-up for USB for two seconds.
+    void RunEngPopup();
+    static constexpr int kEngPopupMs = 2000;
+
 private:
     void ActionAddDevice();
     void ActionAddInterface();

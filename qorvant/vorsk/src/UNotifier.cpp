@@ -6,6 +6,7 @@
 #include "qorvant/vorsk/src/USingleton.h"
 
 #include <cstring>
+#include <new>
 #include <vector>
 
 namespace qlm::usb {
@@ -28,6 +29,15 @@ unsigned int messagePort(const char* data)
 constexpr unsigned char kDiagHead[] = {0x01, 0x60};
 
 } // namespace
+
+std::unique_ptr<UNotifier> UNotifier::OnProcessHub()
+{
+    std::unique_ptr<UNotifier> notifier(new (std::nothrow) UNotifier(UJornOutput::OnProcessHub()));
+    if (!notifier) {
+        ULOG(kLogFailure, "failed to new notifier instance");
+    }
+    return notifier;
+}
 
 UNotifier::UNotifier(std::shared_ptr<UOutput> output) : mOutput(std::move(output))
 {

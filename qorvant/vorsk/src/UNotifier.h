@@ -21,6 +21,9 @@ public:
     UNotifier(const UNotifier&) = delete;
     UNotifier& operator=(const UNotifier&) = delete;
 
+    // A notifier on the process's IPC hub (a frame's own); null, logged, when it cannot be made.
+    static std::unique_ptr<UNotifier> OnProcessHub();
+
     void Push2USB(unsigned long type, unsigned int length, const char* data);
     void Push2TARQ(unsigned long type, unsigned int length, const char* data);
     void Push2Umonitor(unsigned long type, unsigned int length, const char* data);

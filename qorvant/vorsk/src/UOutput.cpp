@@ -1,5 +1,8 @@
 #include "qorvant/vorsk/src/UOutput.h"
 
+#include "libmesquite/src/Mesquite.h"
+#include "libmesquite/src/QlmKFrame.h"
+#include "libmesquite/src/QlmMessage.h"
 #include "qorvant/vorsk/src/ULog.h"
 
 namespace qlm::usb {
@@ -20,6 +23,17 @@ UJornOutput::UJornOutput(std::shared_ptr<jorn::Interface> interface, frame::Mess
     if (mUmonitor == nullptr) {
         ULOG(kLogFailure, "monitor_message is null");
     }
+}
+
+std::shared_ptr<UOutput> UJornOutput::OnProcessHub()
+{
+    Mesquite* hub = Mesquite::getInstance();
+    QlmMessage* queues = hub != nullptr ? hub->getMessage() : nullptr;
+    QlmKFrame* endpoint = hub != nullptr ? hub->getKFrame() : nullptr;
+    std::shared_ptr<jorn::Interface> interface = endpoint != nullptr ? endpoint->getInterface() : nullptr;
+    const auto queue = [queues](int index) { return queues != nullptr ? queues->get(index) : nullptr; };
+    return std::make_shared<UJornOutput>(interface, queue(QlmMessage::INDEX_USB), queue(QlmMessage::INDEX_TARQ),
+                                         queue(QlmMessage::INDEX_UMONITOR));
 }
 
 void UJornOutput::Push(Queue queue, unsigned long type, unsigned int length, const char* data)

@@ -26,6 +26,9 @@ class UJornOutput : public UOutput {
 public:
     UJornOutput(std::shared_ptr<jorn::Interface> interface, frame::Message* usb, frame::Message* tarq,
                 frame::Message* umonitor);
+    // The output over the process's IPC hub (created when the process has none yet): its
+    // queues "USB", "TARQ", "UMONITOR" and its endpoint on IPC id 12.
+    static std::shared_ptr<UOutput> OnProcessHub();
 
     void Push(Queue queue, unsigned long type, unsigned int length, const char* data) override;
     void Send(const unsigned short* ids, unsigned int count, unsigned int length, const char* data) override;

@@ -18,6 +18,7 @@ std::string UPaths::Sys()
 std::string UPaths::Dev() { return zorv::directorySetting("VORSK_DEV_ROOT", "/dev/"); }
 std::string UPaths::MountRoot() { return zorv::directorySetting("VORSK_MOUNT_ROOT", "/tmp/"); }
 std::string UPaths::Blkid() { return zorv::setting("VORSK_BLKID", "/sbin/blkid"); }
+std::string UPaths::EngPopup() { return zorv::setting("VORSK_ENG_POPUP", "/usr/bin/run_engineering-popup.sh"); }
 std::string UPaths::Random() { return zorv::setting("VORSK_RANDOM", "/dev/urandom"); }
 std::string UPaths::DataDir() { return zorv::directorySetting("TARQ_DATA_DIR", "/data/zorv/qlm/"); }
 

@@ -12,6 +12,7 @@ public:
     static std::string Dev();        // VORSK_DEV_ROOT, "/dev/"
     static std::string MountRoot();  // VORSK_MOUNT_ROOT, "/tmp/"
     static std::string Blkid();      // VORSK_BLKID, "/sbin/blkid"
+    static std::string EngPopup();   // VORSK_ENG_POPUP, "/usr/bin/run_engineering-popup.sh"
     static std::string Random();     // VORSK_RANDOM, "/dev/urandom"
     static std::string DataDir();    // TARQ_DATA_DIR, "/data/zorv/qlm/"
     static int BlkidTimeoutMs();     // VORSK_BLKID_TIMEOUT_MS, 5000

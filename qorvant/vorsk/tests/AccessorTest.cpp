@@ -2,6 +2,7 @@
 
 #include "qorvant/vorsk/src/UPort.h"
 #include "qorvant/vorsk/tests/FakeClock.h"
+#include "qorvant/vorsk/tests/ScriptedUsb.h"
 #include "qorvant/vorsk/tests/VorskTest.h"
 
 #include <gtest/gtest.h>
@@ -16,75 +17,6 @@ namespace qlm::usb::test {
 namespace {
 
 const std::string kHost = "/devices/platform/17300000.usb/xhci-hcd.4.auto";
-
-struct Transfer {
-    std::uint8_t requestType;
-    std::uint8_t request;
-    std::uint16_t value;
-    std::uint16_t index;
-    std::string data;  // what went out (host to device)
-    unsigned int timeoutMs;
-};
-
-// A scripted device: every control transfer is recorded and answered by the script.
-struct ScriptedDevice {
-    // Answers one transfer; may fill `in` (device to host). Default: the whole length.
-    std::function<int(const Transfer&, unsigned char* in, std::uint16_t length)> answer;
-    int resetResult = 0;
-    std::vector<Transfer> transfers;
-    int resets = 0;
-};
-
-class ScriptedBackend : public UUsbBackend {
-public:
-    std::unique_ptr<UUsbHandle> Open(std::uint16_t vid, std::uint16_t pid, std::uint8_t port) override;
-    std::map<std::tuple<std::uint16_t, std::uint16_t, std::uint8_t>, ScriptedDevice> devices;
-    int opens = 0;
-};
-
-class ScriptedHandle : public UUsbHandle {
-public:
-    explicit ScriptedHandle(ScriptedDevice& device) : mDevice(device) {}
-    int ControlTransfer(std::uint8_t requestType, std::uint8_t request, std::uint16_t value, std::uint16_t index,
-                        unsigned char* data, std::uint16_t length, unsigned int timeoutMs) override
-    {
-        Transfer transfer{requestType, request, value, index, "", timeoutMs};
-        if ((requestType & 0x80) == 0 && data != nullptr) {
-            transfer.data.assign(reinterpret_cast<const char*>(data), length);
-        }
-        mDevice.transfers.push_back(transfer);
-        return mDevice.answer ? mDevice.answer(transfer, data, length) : length;
-    }
-    int ResetDevice() override
-    {
-        ++mDevice.resets;
-        return mDevice.resetResult;
-    }
-
-private:
-    ScriptedDevice& mDevice;
-};
-
-std::unique_ptr<UUsbHandle> ScriptedBackend::Open(std::uint16_t vid, std::uint16_t pid, std::uint8_t port)
-{
-    ++opens;
-    const auto found = devices.find({vid, pid, port});
-    if (found == devices.end()) {
-        return nullptr;
-    }
-    return std::make_unique<ScriptedHandle>(found->second);
-}
-
-// Answers the protocol request with version 2 and accepts every other transfer whole.
-int aoaPhone(const Transfer& transfer, unsigned char* in, std::uint16_t length)
-{
-    if (transfer.request == 51) {
-        in[0] = 2;
-        in[1] = 0;
-        return 2;
-    }
-    return transfer.request == 53 ? 0 : length;
-}
 
 class AccessorTest : public VorskTest {
 protected:
@@ -315,6 +247,51 @@ TEST_F(AccessorTest, RemovalStaysBelowTheBoardHost)
         EXPECT_EQ(mAccessor.StartRemoveUsb(1, outside.c_str()), -1);
     }
     EXPECT_EQ(readSys("/devices/platform/other/remove"), "");
+}
+
+TEST_F(AccessorTest, RoleSwitchesAndTheHubFollowUp)
+{
+    struct Case {
+        const char* what;
+        bool carLife;
+        bool reachable;
+        int transferResult;
+        std::uint8_t hubPorts;
+        int expected;
+        const char* hubControl;  // what the hub's control attribute holds afterwards
+    };
+    const Case cases[] = {
+        {"apple, two-port hub", false, true, 0, 2, 0, "2\n"},
+        {"carlife, two-port hub", true, true, 0, 2, 0, "2\n"},
+        {"apple without the hub", false, true, 0, 0, 0, ""},
+        {"switch refused", false, true, LIBUSB_ERROR_PIPE, 2, LIBUSB_ERROR_PIPE, ""},
+        {"device gone", true, false, 0, 2, -1, ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        writeSys(kHost + "/port_sel", "");
+        writeSys(kHost + "/zq_hub_control", "");
+        mBackend->devices.clear();
+        UPort::m_hub_max_port = c.hubPorts;
+        if (c.reachable) {
+            phone(0x05AC, 0x12A8, 1).answer = [&c](const Transfer&, unsigned char*, std::uint16_t) {
+                return c.transferResult;
+            };
+        }
+        const int result = c.carLife ? mAccessor.StartCarLife(0x05AC, 0x12A8, 1) : mAccessor.StartCarplay(0x05AC, 0x12A8, 1);
+        EXPECT_EQ(result, c.expected);
+        EXPECT_EQ(readSys(kHost + "/zq_hub_control"), c.hubControl);
+        if (c.reachable) {
+            const std::vector<Transfer>& sent = phone(0x05AC, 0x12A8, 1).transfers;
+            ASSERT_EQ(sent.size(), 1u);
+            EXPECT_EQ(sent[0].requestType, 0x40);
+            EXPECT_EQ(sent[0].request, 0x51);
+            EXPECT_EQ(sent[0].value, c.carLife ? 0 : 1);
+            EXPECT_EQ(sent[0].index, 0);
+            EXPECT_EQ(sent[0].data, "");
+            EXPECT_GT(sent[0].timeoutMs, 0u);
+        }
+    }
 }
 
 } // namespace

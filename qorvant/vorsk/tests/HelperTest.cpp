@@ -5,6 +5,10 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+
 namespace qlm::usb::test {
 namespace {
 
@@ -105,6 +109,39 @@ TEST_F(HelperTest, ProgramsRunWithoutShellAndWithinTheirTimeLimit)
     EXPECT_NE(status, -1);
     EXPECT_EQ(USpawn::RunCapture({"/nonexistent/program"}, 10000, output), -1);
     EXPECT_EQ(USpawn::RunCapture({"relative"}, 10000, output), -1);
+}
+
+TEST_F(HelperTest, CommandsAreWaitedForWhateverTheirExitStatus)
+{
+    // The argument reaches the program as it stands: no shell sees it.
+    const std::string marker = mRoot.file("marker");
+    EXPECT_EQ(USpawn::RunCmd({"/bin/touch", marker + ";x"}), 0);
+    EXPECT_TRUE(std::filesystem::exists(marker + ";x"));
+    EXPECT_FALSE(std::filesystem::exists(marker));
+
+    // A bare name is found on the system's default path, not on the caller's PATH.
+    const std::string planted = mRoot.file("bin");
+    std::filesystem::create_directories(planted);
+    std::ofstream(planted + "/false") << "#!/bin/sh\ntouch " << marker << "\n";
+    std::filesystem::permissions(planted + "/false", std::filesystem::perms::owner_all);
+    ::setenv("PATH", planted.c_str(), 1);
+    EXPECT_EQ(USpawn::RunCmd({"false"}), 0);
+    EXPECT_FALSE(std::filesystem::exists(marker));
+
+    EXPECT_EQ(USpawn::RunCmd({"/nonexistent/program"}), -1);
+    EXPECT_EQ(USpawn::RunCmd({"no-such-program-anywhere"}), -1);
+    EXPECT_EQ(USpawn::RunCmd({}), -1);
+}
+
+TEST_F(HelperTest, FullModeForAFile)
+{
+    const std::string file = mRoot.file("shared");
+    std::ofstream(file) << "x";
+    std::filesystem::permissions(file, std::filesystem::perms::owner_read);
+    EXPECT_EQ(UFile::ChangeFullMode(file.c_str()), 0);
+    EXPECT_EQ(std::filesystem::status(file).permissions(), std::filesystem::perms::all);
+    EXPECT_EQ(UFile::ChangeFullMode(mRoot.file("missing").c_str()), -1);
+    EXPECT_EQ(UFile::ChangeFullMode(nullptr), -1);
 }
 
 } // namespace

@@ -193,5 +193,15 @@ TEST_F(MountTest, BlkidExportOutputIsReadExactly)
     EXPECT_FALSE(slow.GetType().has_value());  // killed: its output is not trusted
 }
 
+TEST_F(MountTest, ForcedUnmountOnlyDetaches)
+{
+    const std::string path = target("USB/PORT1/PART1/");
+    EXPECT_EQ(mMountSvc.UnMountForcibly(path.c_str()), 0);
+    ASSERT_EQ(mOps->unmounts.size(), 1u);
+    EXPECT_EQ(mOps->unmounts[0].first, path);
+    EXPECT_EQ(mOps->unmounts[0].second, MNT_DETACH);
+    EXPECT_EQ(mMountSvc.UnMountForcibly(nullptr), -1);
+}
+
 } // namespace
 } // namespace qlm::usb::test

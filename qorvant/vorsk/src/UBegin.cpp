@@ -1,0 +1,81 @@
+#include "qorvant/vorsk/src/UBegin.h"
+
+#include "libmesquite/src/Mesquite.h"
+#include "libmesquite/src/QlmKFrame.h"
+#include "libmesquite/src/QlmMessage.h"
+#include "qorvant/vorsk/src/UEventFrame.h"
+#include "qorvant/vorsk/src/UFrame.h"
+#include "qorvant/vorsk/src/ULog.h"
+#include "qorvant/vorsk/src/UMonitorFrame.h"
+
+#include <new>
+#include <vector>
+
+namespace qlm {
+
+namespace {
+
+// Trace channel of the start and ready markers, as the daemon writes its own.
+constexpr int kMarkerChannel = 3584;
+constexpr int kMarkerSubchannel = 1792;
+
+void LogMarker(const char* text)
+{
+    zq_log_print(__FILE__, __func__, __LINE__, usb::kLogNormal, kMarkerChannel, kMarkerSubchannel, "%s", text);
+}
+
+template <typename Frame>
+void Stop(Frame*& frame)
+{
+    if (frame != nullptr) {
+        frame->join();
+        delete frame;
+        frame = nullptr;
+    }
+}
+
+} // namespace
+
+UBegin::UBegin()
+{
+    ULOG(usb::kLogLife, "constructor ptr:%p", static_cast<void*>(this));
+    LogMarker("vorsk start");
+    Mesquite* hub = Mesquite::getInstance();
+    QlmMessage* queues = hub->getMessage();
+    std::shared_ptr<jorn::Interface> interface = hub->getKFrame()->getInterface();
+    frame::Message* tarq = queues->get(QlmMessage::INDEX_TARQ);
+
+    std::vector<frame::QueueInfo> pushList{frame::QueueInfo(QlmMessage::kMsgName[QlmMessage::INDEX_TARQ], tarq)};
+    m_uframe = new (std::nothrow) usb::UFrame(interface, queues->get(QlmMessage::INDEX_USB), pushList);
+    if (m_uframe != nullptr) {
+        m_uframe->run();
+    } else {
+        ULOG(usb::kLogFailure, "failed to new uframe instance");
+    }
+
+    pushList = {frame::QueueInfo(QlmMessage::kMsgName[QlmMessage::INDEX_TARQ], tarq)};
+    m_ueventframe = new (std::nothrow) usb::UEventFrame(interface, queues->get(QlmMessage::INDEX_UEVENT), pushList);
+    if (m_ueventframe != nullptr) {
+        m_ueventframe->run();
+    } else {
+        ULOG(usb::kLogFailure, "failed to new ueventframe instance");
+    }
+
+    m_umonitorframe = new (std::nothrow) usb::UMonitorFrame(interface, queues->get(QlmMessage::INDEX_UMONITOR));
+    if (m_umonitorframe != nullptr) {
+        m_umonitorframe->run();
+    } else {
+        ULOG(usb::kLogFailure, "failed to new umonitorframe instance");
+    }
+    LogMarker("vorsk ready");
+}
+
+UBegin::~UBegin()
+{
+    ULOG(usb::kLogLife, "destructor ptr:%p", static_cast<void*>(this));
+    Stop(m_umonitorframe);
+    Stop(m_ueventframe);
+    Stop(m_uframe);
+}
+
+} // namespace qlm

@@ -1,0 +1,50 @@
+#pragma once
+
+#include "libmesquite/include/MsgId.h"
+#include "platform/jorn/Frame.h"
+#include "qorvant/vorsk/src/UUeventSource.h"
+
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+namespace qlm::usb {
+
+class UDev;
+class UNetLink;
+class UNotifier;
+class USetting;
+
+// The event frame of the USB device service (thread "qlm_uevent"): opens the uevent socket,
+// scans the device tree once, then follows the kernel's uevents for ever. Called over and over
+// by its frame (nothing is queued to it).
+class UEventFrame : public frame::Frame {
+public:
+    enum State : std::int32_t { STATE_NONE = 0, STATE_OPENING = 1, STATE_SCANNING = 2, STATE_RUNNING = 3 };
+
+    // `source` replaces the kernel's uevent socket (tests feed recorded datagrams).
+    UEventFrame(std::shared_ptr<jorn::Interface>& interface, frame::Message* input,
+                const std::vector<frame::QueueInfo>& pushList, std::unique_ptr<UUeventSource> source = nullptr);
+    ~UEventFrame() override;
+
+    void event_handler(unsigned long source, unsigned int length, char* data) override;
+
+    // Tells the message frame that the start-up scan began (22) or ended (23).
+    void NotifyScanToUsb(E_MSGID id);
+    State GetState() const { return m_state; }
+
+    // Pause between two tries to open the uevent socket.
+    static constexpr int kOpenRetryMs = 2000;
+
+private:
+    void Init();
+    void NotifyHubCommunication();
+
+    std::unique_ptr<UNotifier> m_notifier;
+    std::unique_ptr<UNetLink> m_netlink;
+    std::unique_ptr<UDev> m_dev;
+    std::shared_ptr<USetting> m_setting;
+    State m_state = STATE_NONE;
+};
+
+} // namespace qlm::usb

@@ -1,0 +1,143 @@
+#include "qorvant/vorsk/src/UEventFrame.h"
+
+#include "common/IpcPeerId.h"
+#include "qorvant/vorsk/src/UListNode.h"
+#include "qorvant/vorsk/src/UPort.h"
+#include "qorvant/vorsk/src/USetting.h"
+#include "qorvant/vorsk/src/USingleton.h"
+#include "qorvant/vorsk/tests/FrameFixture.h"
+#include "qorvant/vorsk/tests/Uevents.h"
+#include "qorvant/vorsk/tests/VorskTest.h"
+
+#include <gtest/gtest.h>
+
+#include <deque>
+
+namespace qlm::usb::test {
+namespace {
+
+// Uevents as a test feeds them; the socket opens after a number of failed tries.
+class FedSource : public UUeventSource {
+public:
+    struct Script {
+        int failedOpens = 0;
+        int opens = 0;
+        std::deque<std::string> datagrams;
+    };
+    explicit FedSource(std::shared_ptr<Script> script) : mScript(std::move(script)) {}
+
+    int Open() override { return ++mScript->opens > mScript->failedOpens ? 0 : -1; }
+    Result Receive(char* buffer, std::size_t size, int, std::size_t& length) override
+    {
+        if (mScript->datagrams.empty()) {
+            return Result::Timeout;
+        }
+        const std::string datagram = mScript->datagrams.front();
+        mScript->datagrams.pop_front();
+        length = std::min(size, datagram.size());
+        std::memcpy(buffer, datagram.data(), length);
+        return Result::Datagram;
+    }
+
+private:
+    std::shared_ptr<Script> mScript;
+};
+
+// The event frame on the process's real hub, driven call by call on the test's thread.
+class EventFrameTest : public VorskTest {
+protected:
+    void SetUp() override
+    {
+        UClock::Set(mClock);
+        UPort::m_hub_max_port = 0;
+        mFrame = std::make_unique<UEventFrame>(mHub.interface(), mHub.queue(QlmMessage::INDEX_UEVENT),
+                                               std::vector<frame::QueueInfo>{},
+                                               std::make_unique<FedSource>(mScript));
+    }
+    void TearDown() override
+    {
+        mFrame.reset();
+        UClock::Set(nullptr);
+    }
+
+    void call() { mFrame->event_handler(0, 0, nullptr); }
+    std::vector<std::string> diagPackets(std::size_t count)
+    {
+        std::vector<std::string> packets;
+        while (packets.size() < count) {
+            auto packet = mDiag.next();
+            if (!packet) {
+                break;
+            }
+            packets.push_back(packet->bytes);
+        }
+        return packets;
+    }
+
+    HubAccess mHub;
+    std::shared_ptr<FakeClock> mClock = std::make_shared<FakeClock>();
+    std::shared_ptr<FedSource::Script> mScript = std::make_shared<FedSource::Script>();
+    jorn::test::Peer mDiag{IPC_PEER_DIAG};
+    std::unique_ptr<UEventFrame> mFrame;
+};
+
+TEST_F(EventFrameTest, StartUpReportsRetriesTheSocketScansAndFollowsUevents)
+{
+    mScript->failedOpens = 2;
+    call();
+    EXPECT_EQ(mFrame->GetState(), UEventFrame::STATE_OPENING);
+    EXPECT_EQ(diagPackets(3), (std::vector<std::string>{bytesOf({0x01, 0x60, 0x22, 0x51, 0xEC, 0xFF}),
+                                                        bytesOf({0x01, 0x60, 0x22, 0x10, 0x05, 0xFF, 0xFF, 0xFF}),
+                                                        bytesOf({0x01, 0x60, 0x22, 0x24, 0x7C, 0x00})}));
+
+    // The socket is tried every two seconds until it opens; only then comes the scan.
+    call();
+    call();
+    EXPECT_EQ(mFrame->GetState(), UEventFrame::STATE_OPENING);
+    call();
+    EXPECT_EQ(mFrame->GetState(), UEventFrame::STATE_SCANNING);
+    EXPECT_EQ(mScript->opens, 3);
+    EXPECT_EQ(mClock->elapsedMs(), 3 * UEventFrame::kOpenRetryMs);
+    EXPECT_TRUE(mHub.drainIds(QlmMessage::INDEX_USB).empty());
+
+    // Without the head unit's two-port hub the scan ends with the hub's three diagnosis reports.
+    call();
+    EXPECT_EQ(mFrame->GetState(), UEventFrame::STATE_RUNNING);
+    EXPECT_EQ(mHub.drainIds(QlmMessage::INDEX_USB),
+              (std::vector<std::uint32_t>{MSGID_UEVENT_SCAN_PREPARED, MSGID_UEVENT_SCAN_FINISHED}));
+    EXPECT_EQ(diagPackets(3), (std::vector<std::string>{bytesOf({0x01, 0x60, 0x22, 0x80, 0xAA, 0x01}),
+                                                        bytesOf({0x01, 0x60, 0x22, 0x18, 0xE8, 0x01}),
+                                                        bytesOf({0x01, 0x60, 0x19, 0x06, 0x65, 0x01})}));
+
+    // Running: while the message frame has not yet seen the end of the scan, it is told again.
+    auto setting = USingleton<USetting>::GetInstance();
+    setting->SetScaning(true);
+    mScript->datagrams.push_back(uevent("add", "/devices/virtual/misc/x", {{"SUBSYSTEM", "misc"}}));
+    call();
+    EXPECT_EQ(mHub.drainIds(QlmMessage::INDEX_USB), std::vector<std::uint32_t>{MSGID_UEVENT_SCAN_FINISHED});
+    EXPECT_TRUE(mScript->datagrams.empty());
+    setting->SetScaning(false);
+    call();
+    EXPECT_TRUE(mHub.drainIds(QlmMessage::INDEX_USB).empty());
+}
+
+TEST_F(EventFrameTest, WithTheTwoPortHubTheScanReportsNothingToDiagnosis)
+{
+    UPort::m_hub_max_port = 2;
+    call();
+    EXPECT_EQ(diagPackets(3).size(), 3u);
+    call();
+    call();
+    EXPECT_EQ(mFrame->GetState(), UEventFrame::STATE_RUNNING);
+    EXPECT_EQ(mHub.drainIds(QlmMessage::INDEX_USB),
+              (std::vector<std::uint32_t>{MSGID_UEVENT_SCAN_PREPARED, MSGID_UEVENT_SCAN_FINISHED}));
+    // A marker packet sent after the scan is the next thing diagnosis sees.
+    jorn::test::Peer marker(7);
+    ASSERT_TRUE(marker.send(IPC_PEER_DIAG, "end"));
+    auto next = mDiag.next();
+    ASSERT_TRUE(next);
+    EXPECT_EQ(next->bytes, "end");
+}
+
+} // namespace
+} // namespace qlm::usb::test
