@@ -2,6 +2,10 @@
 
 #include "libmesquite/include/BaseMsg.h"
 #include "libmesquite/include/BtWifiPackets.h"
+#include "libmesquite/include/ServiceTypes.h"
+#include "common/DeviceRecord.h"
+
+#include <list>
 
 #include <cstddef>
 #include <cstdint>
@@ -146,8 +150,19 @@ struct ApplyPermissionMsg {
 static_assert(sizeof(ApplyPermissionMsg) == 16);
 static_assert(offsetof(ApplyPermissionMsg, dialogResult) == 12);
 
-// One device of the daemon's device-list message (131 bytes, no padding).
+// One device of the daemon's device-list message (131 bytes, no padding). The operations are
+// the daemon frame's, built with it (tarq/frame/AdapterDeviceList.cpp).
 struct AdapterDevice {
+    // All bytes zero.
+    AdapterDevice();
+    // Service type (4 CarPlay, 5 MirrorLink, 3 Android Auto, 6 CarLife, 10 HiCar, checked in
+    // this order) of the first projection technology connected on either link; 0 when none.
+    E_SERVICE_TYPE IsPntConnected() const;
+    // The same on the wireless links only.
+    E_SERVICE_TYPE IsWirelessPntConnected() const;
+    // Leading decimal digits of a text as a 16-bit value (wrapping); 0 for none or null.
+    static uint16_t ConvertStrTo16(const char* str);
+
     char mUniqueId[5];
     char mDeviceName[64];
     char mBtMacAddress[18];
@@ -172,8 +187,35 @@ static_assert(offsetof(AdapterDevice, mWlanMacAddress) == 87);
 static_assert(offsetof(AdapterDevice, mStateHfp) == 119);
 static_assert(offsetof(AdapterDevice, mStateHc) == 130);
 
-// 93 and 94: the list record is itself the message, pushed whole.
+// 93 and 94: the list record is itself the message, pushed whole. The operations are the
+// daemon frame's (tarq/frame/AdapterDeviceList.cpp); every query looks only at the first
+// mNumDevice devices, clamped to the capacity.
 struct AdapterDeviceList {
+    AdapterDeviceList(E_MSGID msgId, int maxNumDevice);
+    // The first devices of a DEVICE list, up to maxNumDevice (at most 30) or the first device
+    // without a unique id.
+    AdapterDeviceList(E_MSGID msgId, int maxNumDevice, std::list<DEVICE>* devList);
+    AdapterDeviceList(const AdapterDeviceList&) = default;
+    // Takes the counts and the devices of a received list; the header stays.
+    AdapterDeviceList& operator=(const AdapterDeviceList& other);
+
+    AdapterDevice* FindDeviceByDeviceId(const char* deviceId);
+    AdapterDevice* FindDeviceByBTMac(const char* btMacAddress);
+    const char* FindDeviceIdByBTMac(const char* btMacAddress);
+    const char* FindWirelessPntConectedDeviceId(E_SERVICE_TYPE type);
+    uint8_t GetBTStateByDeviceId(const char* deviceId, int type);
+    bool IsDeviceServiceConnected(const char* deviceId, E_SERVICE_TYPE type);
+    bool IsDeviceServiceDisConnected(const char* deviceId, E_SERVICE_TYPE type);
+    bool IsServiceConnected(E_SERVICE_TYPE type);
+    bool IsBTConnecting(const char* btMacAddress);
+    bool IsDeviceAAMLConnected(const char* btMacAddress);
+    E_SERVICE_TYPE IsNeedToDelayHwMutePin();
+    // mNumDevice within 0 and the capacity.
+    int count() const;
+    // The device with a Bluetooth address, for the address queries; null, logged, for a null
+    // or unknown address.
+    const AdapterDevice* findKnownByBTMac(const char* btMacAddress);
+
     BaseMsg header;
     int32_t mMaxNumDevice;
     int32_t mNumDevice;

@@ -120,4 +120,106 @@ static_assert(sizeof(PontiloDrivingStatusPacket) == 5);
 
 #pragma pack(pop)
 
+// Packets of the connection-manager family to the projection technology processes: a signed
+// 32-bit id, then the record below, built zeroed and sent with exactly the record's size.
+// Device ids are cut to 4 characters by every sender. 2126 is listed with the Bluetooth
+// packets (BtWifiPackets.h); 3003 and 3004 are the id alone.
+enum E_PONTILO_REQUEST_ID : int32_t {
+    eSERVICE_INDICATE_PONTILO_CONNECTED = 2125,
+    eSERVICE_REQUEST_PONTILO_CONNECT = 3000,
+    eSERVICE_REQUEST_PONTILO_DISCONNECT = 3001,
+    PONTILO_OCUCALL = 3002,
+    PONTILO_START_UPNP_DISCOVERY = 3003,
+    PONTILO_ABORT_UPNP_DISCOVERY = 3004,
+    eSERVICE_REQUEST_PONTILO_UPNP_DEVICE = 3005,
+    eSERVICE_INDICATE_PONTILO_DEVICE_INFO = 3108,
+    eSERVICE_INDICATE_PONTILO_CL_USB_DEVICE_INFO = 3111,
+    eSERVICE_INDICATE_PONTILO_CHANGE_DEVICEID = 3113,
+};
+
+// Lengths of the MirrorLink and CarLife forms of 3005 (PontiloUpnpDevicePacket).
+constexpr std::size_t kUpnpDeviceMirrorlinkLength = 66;
+constexpr std::size_t kUpnpDeviceCarlifeLength = 92;
+
+#pragma pack(push, 1)
+
+// 2125 and 2126.
+struct PontiloDeviceStatusPacket {
+    int32_t id;
+    int32_t status;  // eDevice_Status: 3 connecting, 4 connected, 5 disconnecting, 6 none
+};
+static_assert(sizeof(PontiloDeviceStatusPacket) == 8);
+
+// 3000.
+struct PontiloConnectRequestPacket {
+    int32_t id;
+    char deviceId[8];
+    int32_t serviceType;  // ePONTILO_Technology_Type
+    char interfaceName[8];
+    char wlanIp[16];
+    int32_t portNum;
+    char usbSerial[64];
+    char devPath[128];
+};
+static_assert(sizeof(PontiloConnectRequestPacket) == 236);
+static_assert(offsetof(PontiloConnectRequestPacket, serviceType) == 12);
+static_assert(offsetof(PontiloConnectRequestPacket, interfaceName) == 16);
+static_assert(offsetof(PontiloConnectRequestPacket, wlanIp) == 24);
+static_assert(offsetof(PontiloConnectRequestPacket, portNum) == 40);
+static_assert(offsetof(PontiloConnectRequestPacket, usbSerial) == 44);
+static_assert(offsetof(PontiloConnectRequestPacket, devPath) == 108);
+
+// 3001.
+struct PontiloDisconnectRequestPacket {
+    int32_t id;
+    char deviceId[8];
+    int32_t serviceType;
+};
+static_assert(sizeof(PontiloDisconnectRequestPacket) == 16);
+static_assert(offsetof(PontiloDisconnectRequestPacket, serviceType) == 12);
+
+// 3002.
+struct PontiloOcuCallPacket {
+    int32_t id;
+    uint8_t active;
+};
+static_assert(sizeof(PontiloOcuCallPacket) == 5);
+
+// 3108.
+struct PontiloDeviceInfoPacket {
+    int32_t id;
+    int32_t status;  // eDevice_Status
+    char btAddress[18];
+    char name[32];
+    uint8_t firstConnecting;
+    uint8_t wireless;
+    int32_t lastUsedNavi;  // ePONTILO_Navi_Type
+};
+static_assert(sizeof(PontiloDeviceInfoPacket) == 64);
+static_assert(offsetof(PontiloDeviceInfoPacket, btAddress) == 8);
+static_assert(offsetof(PontiloDeviceInfoPacket, name) == 26);
+static_assert(offsetof(PontiloDeviceInfoPacket, firstConnecting) == 58);
+static_assert(offsetof(PontiloDeviceInfoPacket, wireless) == 59);
+static_assert(offsetof(PontiloDeviceInfoPacket, lastUsedNavi) == 60);
+
+// 3111.
+struct PontiloClUsbDeviceInfoPacket {
+    int32_t id;
+    uint8_t busNumber;
+    uint8_t deviceNumber;
+    uint8_t port;  // 1 or 2
+};
+static_assert(sizeof(PontiloClUsbDeviceInfoPacket) == 7);
+
+// 3113.
+struct PontiloChangeDeviceIdPacket {
+    int32_t id;
+    char oldId[5];
+    char newId[5];
+};
+static_assert(sizeof(PontiloChangeDeviceIdPacket) == 14);
+static_assert(offsetof(PontiloChangeDeviceIdPacket, newId) == 9);
+
+#pragma pack(pop)
+
 } // namespace qlm

@@ -3,6 +3,10 @@
 #include <utility>
 #include <vector>
 
+#include "tarq/frame/QlmAdapterFromTarq.h"
+#include "tarq/frame/QlmAdapterToTarq.h"
+#include "tarq/frame/QlmFrameBegin.h"
+
 #include "tarq/handlers/diag/QlmDiagChecker.h"
 #include "tarq/handlers/permission/QlmPermission.h"
 #include "tarq/reconnect/medium/QlmCMC_BT.h"
@@ -60,6 +64,10 @@ QlmCommunicatorStubImpl::QlmCommunicatorStubImpl()
 QlmCommunicatorStubImpl::~QlmCommunicatorStubImpl()
 {
     vosk::log(&STUB, DLT_LOG_INFO, tag("~QlmCommunicatorStubImpl"), "destructor");
+    // The frames call into the inbound adapter and this stub: they stop before anything goes.
+    mpFrameBegin.reset();
+    mpAdapterToTarq.reset();
+    mpAdapterFromTarq.reset();
     vosk::VoskLogWrapper::instance(true)->unregisterContext(STUB);
 }
 
@@ -470,10 +478,12 @@ bool QlmCommunicatorStubImpl::setDataConfirmation(std::string _deviceId, TECHNOL
 // ---------------------------------------------------------------------------------------------
 // Outbound
 
-bool QlmCommunicatorStubImpl::adapterStep_l(const char* _operation, const char* _text)
+QlmAdapterFromTarq* QlmCommunicatorStubImpl::adapterFor_l(const char* _operation, const char* _text)
 {
-    vosk::log(&STUB, DLT_LOG_ERROR, tag(_operation), kErr, _text);
-    return false;
+    if (mpAdapterFromTarq == nullptr) {
+        vosk::log(&STUB, DLT_LOG_ERROR, tag(_operation), kErr, _text);
+    }
+    return mpAdapterFromTarq.get();
 }
 
 bool QlmCommunicatorStubImpl::checkNeedToUseAdapter_l(TECHNOLOGY_e _technology)
@@ -510,7 +520,12 @@ bool QlmCommunicatorStubImpl::sendAppRequestDoneToApp(std::string& _clientName, 
               ", appRequest:", static_cast<unsigned>(_request), ", result:", static_cast<unsigned>(_result),
               ", deviceId:", _deviceId, ", technology:", techText(_technology), ", errorHint:", _errorHint);
     if (isFrameClient(_clientId)) {
-        return adapterStep_l(__func__);
+        QlmAdapterFromTarq* adapter = adapterFor_l(__func__);
+        if (adapter == nullptr) {
+            return false;
+        }
+        adapter->sendAppRequestDoneToApp(_clientName, _request, _result, _deviceId, _technology, _errorHint);
+        return true;
     }
     return appRequestDone(_request, _result, _deviceId, _technology, makeClientIdSet(_clientId));
 }
@@ -522,8 +537,19 @@ bool QlmCommunicatorStubImpl::sendNoticeToApp(std::string& _clientName, std::sha
     vosk::log(&STUB, DLT_LOG_INFO, std::string("[STUB][sendNoticeToApp] "), "clientName:", _clientName,
               ", notice:", static_cast<unsigned>(_notice), ", info1:", _info1, ", info2:", _info2, ", info3:", _info3);
     if (isFrameClient(_clientId)) {
-        // The IPC side confirms a list notice as soon as the adapter has taken it.
-        return adapterStep_l(__func__);
+        QlmAdapterFromTarq* adapter = adapterFor_l("sendNoticeToApp");
+        if (adapter == nullptr) {
+            return false;
+        }
+        adapter->sendNoticeToApp(_clientName, _notice, nullptr, _info1, _info2, _info3);
+        if (isListNotice(_notice)) {
+            // The frame side reads the lists at once; it is confirmed here so that the list
+            // syncher never waits for it.
+            auto frameClient = std::make_shared<ClientId>();
+            frameClient->mSenderId = kFrameSenderId;
+            informFromApp(std::move(frameClient), APPINFO_DATA_CONFIRMATION, kFrameAppClientName, "");
+        }
+        return true;
     }
     // A D-Bus client reads the lists from the shared device lists and confirms a list notice
     // itself (informFromApp); the second text of a notice is a number.
@@ -536,7 +562,12 @@ bool QlmCommunicatorStubImpl::sendCheckFuncOpModeDone(std::string& _clientName, 
     vosk::log(&STUB, DLT_LOG_INFO, tag(__func__), "clientName:", _clientName,
               ", function:", numberAnd(_item, getFuncItemName(_item)), ", result:", static_cast<unsigned>(_result));
     if (isFrameClient(_clientId)) {
-        return adapterStep_l(__func__);
+        QlmAdapterFromTarq* adapter = adapterFor_l(__func__);
+        if (adapter == nullptr) {
+            return false;
+        }
+        adapter->sendCheckFuncOpModeDone(_item, _result);
+        return true;
     }
     return checkFuncOpModeDone(_item, _result, makeClientIdSet(_clientId));
 }
@@ -549,7 +580,12 @@ bool QlmCommunicatorStubImpl::sendNoticeToCore(const std::string& _coreName, std
               ", coreType:", static_cast<int>(_coreType), ", notice:", static_cast<unsigned>(_notice),
               ", info1:", _info1, ", info2:", _info2);
     if (checkNeedToUseAdapter_l(_coreType)) {
-        return adapterStep_l(__func__);
+        QlmAdapterFromTarq* adapter = adapterFor_l(__func__);
+        if (adapter == nullptr) {
+            return false;
+        }
+        adapter->sendNoticeToCore(_notice, _info1, _info2, _coreType);
+        return true;
     }
     return noticeToCore(_notice, _info1, _info2, makeClientIdSet(_coreId));
 }
@@ -564,11 +600,16 @@ bool QlmCommunicatorStubImpl::sendActionToCoreWireless(std::string& _clientName,
               ", action:", static_cast<unsigned>(_action), ", technology:", techText(_technology),
               ", deviceId:", _deviceId, ", macAddress:", _information, ", cond:", static_cast<unsigned>(_cond),
               ", reason:", static_cast<unsigned>(_reason));
-    if (checkNeedToUseAdapter_l(_technology)) {
-        return adapterStep_l(__func__);
+    // Every session request reaches the IPC side; CarPlay and Android Auto cores also hear it
+    // over D-Bus.
+    QlmAdapterFromTarq* adapter = adapterFor_l(__func__);
+    if (adapter != nullptr) {
+        adapter->sendActionToCoreWireless(_action, _technology, _deviceId, _sppNodePath, _information, _cond,
+                                          _reason);
     }
-    // CarPlay and Android Auto sessions are also reported to the IPC side.
-    adapterStep_l(__func__);
+    if (checkNeedToUseAdapter_l(_technology)) {
+        return adapter != nullptr;
+    }
     if (!mUtil.prepareMacAddress(_information)) {
         return false;
     }
@@ -607,10 +648,15 @@ bool QlmCommunicatorStubImpl::sendNoticeMediaToClient(std::string& _clientName, 
 }
 
 bool QlmCommunicatorStubImpl::sendNoticeMediaToClient(std::string& _clientName, std::shared_ptr<ClientId> _clientId,
-                                                      const MEDIA_DEVICE_s&)
+                                                      const MEDIA_DEVICE_s& _device)
 {
     vosk::log(&STUB, DLT_LOG_INFO, tag(__func__), "clientName:", _clientName, ", clientDbusId:", address(_clientId));
-    return adapterStep_l(__func__);
+    QlmAdapterFromTarq* adapter = adapterFor_l(__func__);
+    if (adapter == nullptr) {
+        return false;
+    }
+    adapter->noticeMediaOneToClient(_device.technology, _device.mediumState, _device.mediumData);
+    return true;
 }
 
 bool QlmCommunicatorStubImpl::sendTechActiveInfoToClient(std::string& _clientName, std::shared_ptr<ClientId> _clientId,
@@ -629,12 +675,17 @@ bool QlmCommunicatorStubImpl::sendTechActiveInfoToClient(std::string& _clientNam
 }
 
 bool QlmCommunicatorStubImpl::sendActionToVorsk(USB_SERVICE_REQUEST_e _request, std::string& _deviceId,
-                                                USB_INFO_s& _usbInfo, bool _roleSwitchDone, PORT_STATE_e)
+                                                USB_INFO_s& _usbInfo, bool _roleSwitchDone, PORT_STATE_e _portState)
 {
     vosk::log(&STUB, DLT_LOG_INFO, tag(__func__), "request:", static_cast<unsigned>(_request), ", deviceId:", _deviceId,
               ", vendorId:", _usbInfo.vid, ", productId:", _usbInfo.pid, ", portNum:", _usbInfo.pnum,
               ", serial:", _usbInfo.serial, ", devpath:", _usbInfo.devpath, ", roleSwitchDone:", _roleSwitchDone);
-    return adapterStep_l(__func__);
+    QlmAdapterFromTarq* adapter = adapterFor_l(__func__);
+    if (adapter == nullptr) {
+        return false;
+    }
+    adapter->sendActionToVorsk(_request, _deviceId, _usbInfo, _roleSwitchDone, _portState);
+    return true;
 }
 
 bool QlmCommunicatorStubImpl::sendCheckCapability(std::string& _clientName, std::shared_ptr<ClientId> _clientId,
@@ -654,7 +705,12 @@ bool QlmCommunicatorStubImpl::sendCheckCapability(std::string& _clientName, std:
         for (WIFI_CREDENTIALS_s& credential : _credentials) {
             mUtil.removeColonInMac(credential.mBssid);
         }
-        return adapterStep_l(__func__);
+        QlmAdapterFromTarq* adapter = adapterFor_l(__func__);
+        if (adapter == nullptr) {
+            return false;
+        }
+        adapter->checkCapabilityWireless(_deviceId, _technology, _sppNodePathOrWifiMac, _macBT, _credentials);
+        return true;
     }
     if (!mUtil.prepareMacAddress(_macBT) || _credentials.empty()) {
         return false;
@@ -683,33 +739,56 @@ bool QlmCommunicatorStubImpl::sendActionToCore(std::string& _clientName, std::sh
     if (!mUtil.prepareMacAddress(_btMacAddress)) {
         vosk::log(&STUB, DLT_LOG_WARN, tag(__func__), kWarn, "prepareMacAddress() failed!");
     }
-    if (checkNeedToUseAdapter_l(_technology)) {
-        return adapterStep_l(__func__);
+    // Every session request reaches the IPC side; CarPlay and Android Auto cores also hear it
+    // over D-Bus.
+    QlmAdapterFromTarq* adapter = adapterFor_l(__func__);
+    if (adapter != nullptr) {
+        adapter->sendActionToCore(_clientName, _action, _technology, _deviceId, _usbInfo, _cond, _reason);
     }
-    adapterStep_l(__func__);
+    if (checkNeedToUseAdapter_l(_technology)) {
+        return adapter != nullptr;
+    }
     return actionToCore(_action, _technology, _deviceId, _usbInfo.vid, _usbInfo.pid, _usbInfo.pnum, _usbInfo.serial,
                         _usbInfo.devpath, _btMacAddress, _cond, _reason, makeClientIdSet(_clientId));
 }
 
-bool QlmCommunicatorStubImpl::sendCheckFuncOpModeToMedium(std::string&, std::shared_ptr<ClientId>, VOSK_MEDIUM_e,
-                                                          VOSK_MEDIUM_FUNC_ITEM_e)
+bool QlmCommunicatorStubImpl::sendCheckFuncOpModeToMedium(std::string& _clientName, std::shared_ptr<ClientId>,
+                                                          VOSK_MEDIUM_e _medium, VOSK_MEDIUM_FUNC_ITEM_e _item)
 {
-    vosk::log(&STUB, DLT_LOG_INFO, tag(__func__), "");
-    return adapterStep_l(__func__);
+    vosk::log(&STUB, DLT_LOG_INFO, tag(__func__), "clientName:", _clientName, ", medium:", static_cast<unsigned>(_medium),
+              ", item:", static_cast<unsigned>(_item));
+    QlmAdapterFromTarq* adapter = adapterFor_l(__func__);
+    if (adapter == nullptr) {
+        return false;
+    }
+    adapter->sendCheckFuncOpModeToMedium(_medium, _item);
+    return true;
 }
 
-bool QlmCommunicatorStubImpl::sendActionToMedia(MEDIA_REQUEST_e, TECHNOLOGY_e, const MEDIUM_DATA_s&,
-                                                const std::string&)
+bool QlmCommunicatorStubImpl::sendActionToMedia(MEDIA_REQUEST_e _request, TECHNOLOGY_e _technology,
+                                                const MEDIUM_DATA_s& _data, const std::string& _deviceId)
 {
-    vosk::log(&STUB, DLT_LOG_INFO, tag(__func__), "");
-    return adapterStep_l(__func__);
+    vosk::log(&STUB, DLT_LOG_INFO, tag(__func__), "request:", static_cast<unsigned>(_request),
+              ", technology:", techText(_technology), ", deviceId:", _deviceId);
+    QlmAdapterFromTarq* adapter = adapterFor_l(__func__);
+    if (adapter == nullptr) {
+        return false;
+    }
+    adapter->sendActionToMedia(_request, _technology, _data, _deviceId);
+    return true;
 }
 
-bool QlmCommunicatorStubImpl::sendSessionStateToMedia(std::string&, std::shared_ptr<ClientId>, TECHNOLOGY_e, unsigned,
-                                                      CONNECTION_e, std::string&)
+bool QlmCommunicatorStubImpl::sendSessionStateToMedia(std::string& _clientName, std::shared_ptr<ClientId>,
+                                                      TECHNOLOGY_e _technology, unsigned _portNum,
+                                                      CONNECTION_e _state, std::string& _deviceName)
 {
-    vosk::log(&STUB, DLT_LOG_INFO, tag(__func__), "");
-    return adapterStep_l(__func__, "mpAdapterFromTarq is nullptr!");
+    vosk::log(&STUB, DLT_LOG_INFO, tag(__func__), "clientName:", _clientName, ", technology:", techText(_technology),
+              ", portNum:", _portNum, ", state:", static_cast<unsigned>(_state), ", deviceName:", _deviceName);
+    QlmAdapterFromTarq* adapter = adapterFor_l(__func__, "mpAdapterFromTarq is nullptr!");
+    if (adapter == nullptr) {
+        return false;
+    }
+    return adapter->sendSessionStateToMedia(_technology, _portNum, _state, _deviceName);
 }
 
 bool QlmCommunicatorStubImpl::sendActionToBT(std::string& _clientName, std::shared_ptr<ClientId>,
@@ -719,7 +798,14 @@ bool QlmCommunicatorStubImpl::sendActionToBT(std::string& _clientName, std::shar
     vosk::log(&STUB, DLT_LOG_INFO, tag(__func__), "clientName:", _clientName, ", macAddress:", _macAddress,
               ", technology:", static_cast<unsigned>(_technology), ", action:", static_cast<unsigned>(_action),
               ", isReconnect:", _isReconnect);
-    return adapterStep_l(__func__);
+    QlmAdapterFromTarq* adapter = adapterFor_l(__func__);
+    if (adapter == nullptr) {
+        return false;
+    }
+    // The Bluetooth service takes the address as 12 hexadecimal digits.
+    mUtil.removeColonInMac(_macAddress);
+    adapter->sendActionToBT(_clientName, _macAddress, _technology, _action, _isReconnect);
+    return true;
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -807,8 +893,16 @@ void QlmCommunicatorStubImpl::prepareCallbackForAdapter_l()
 void QlmCommunicatorStubImpl::prepareFrame_l()
 {
     vosk::log(&STUB, DLT_LOG_INFO, tag(__func__), "");
-    vosk::log(&STUB, DLT_LOG_ERROR, tag(__func__), kErr,
-              "The IPC frame adapter is not available: the daemon is reached over D-Bus only");
+    // The outbound adapter makes the process's hub; the frames then run on it.
+    if (mpAdapterFromTarq == nullptr) {
+        mpAdapterFromTarq = std::make_unique<QlmAdapterFromTarq>();
+    }
+    if (mpAdapterToTarq == nullptr) {
+        mpAdapterToTarq = std::make_unique<QlmAdapterToTarq>(&mAdapterCallback);
+    }
+    if (mpFrameBegin == nullptr) {
+        mpFrameBegin = std::make_unique<qlm::QlmFrameBegin>(mpAdapterToTarq.get());
+    }
 }
 
 void QlmCommunicatorStubImpl::setGetDevIDCallback(std::function<bool(TECHNOLOGY_e, std::string, std::string&)> _callback)

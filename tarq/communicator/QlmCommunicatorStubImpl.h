@@ -14,7 +14,12 @@
 #include "tarq/runtime/log/VoskLogWrapper.h"
 #include "tarq/util/QlmUtil.h"
 
+class QlmAdapterFromTarq;
+class QlmAdapterToTarq;
 class QlmEvent;
+namespace qlm {
+class QlmFrameBegin;
+}
 
 // The daemon's one object facing its clients. Inbound, every call (D-Bus or IPC frame) becomes
 // one event for the policy manager, or for the communicator for registrations and list
@@ -22,8 +27,8 @@ class QlmEvent;
 // it as a unicast D-Bus signal or through the IPC frame adapter. Made once by the daemon's
 // entry and shared with the communicator and the policy manager.
 //
-// The IPC frame adapter is not part of the daemon yet: every send that only it can carry is
-// refused with an error line and a false result.
+// prepareStub builds the IPC frame side (the outbound and inbound adapters and the frames);
+// before it, every send that only the frame side can carry is refused with an error line.
 class QlmCommunicatorStubImpl : public QlmCommunicatorDbusInterface {
 public:
     QlmCommunicatorStubImpl();
@@ -126,7 +131,8 @@ public:
 
     // ---- Preparation and the handlers' synchronous answers ----
     // Fills the frame callback table and starts the IPC frame side; called once by the
-    // daemon's entry after the policy manager reported prepared.
+    // daemon's entry after the policy manager reported prepared (the device-list storage the
+    // outbound adapter reads exists from then on).
     void prepareStub();
     const AdapterCallbackType& getAdapterCallback() const { return mAdapterCallback; }
 
@@ -150,8 +156,8 @@ private:
 
     // Posts with wake-up to the normal queue; an event that is not queued is dropped here.
     bool post_l(TARQ_THREAD_t _thread, QlmEvent* _event);
-    // The IPC frame adapter's part of an outbound operation; not available yet, so it fails.
-    bool adapterStep_l(const char* _operation, const char* _text = "mpAdapterFromTarq is nullptr !");
+    // The outbound adapter for an operation; null, after an error line, before prepareStub.
+    QlmAdapterFromTarq* adapterFor_l(const char* _operation, const char* _text = "mpAdapterFromTarq is nullptr !");
     static bool isFrameClient(const std::shared_ptr<ClientId>& _clientId);
     static std::string tag(const char* _method);
 
@@ -163,4 +169,9 @@ private:
     std::function<bool(std::string, TECHNOLOGY_e, bool)> mSetDataConfirmationCallback;
     std::function<void()> mInitTempNotAvailableOfAACallback;
     std::function<void(bool)> mPermissionInfoCallback;
+    // The IPC frame side, made once by prepareStub and kept for the life of the process; the
+    // frames stop first, before the adapters they call and the callbacks above go.
+    std::unique_ptr<QlmAdapterFromTarq> mpAdapterFromTarq;
+    std::unique_ptr<QlmAdapterToTarq> mpAdapterToTarq;
+    std::unique_ptr<qlm::QlmFrameBegin> mpFrameBegin;
 };

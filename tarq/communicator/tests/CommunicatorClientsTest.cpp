@@ -391,6 +391,15 @@ TEST_F(CommunicatorClientsTest, FrameSideEntriesThroughTheCallbackTable)
 {
     mStub->prepareStub();
     const AdapterCallbackType& table = mStub->getAdapterCallback();
+    // The frame side registers its application and media clients as it starts.
+    const auto registered = [&](int message) {
+        const std::vector<tarq::test::PostedEvent> events = mPolicy.taken();
+        return std::count_if(events.begin(), events.end(), [&](const tarq::test::PostedEvent& e) { return e.message == message; });
+    };
+    ASSERT_TRUE(zorv::test::waitFor([&] {
+        return registered(QLM_COMM_MSG_APP_REGISTERED) == 1 && registered(QLM_COMM_MSG_MEDIA_CLIENT_REGISTERED) == 1;
+    }));
+    const std::size_t startUpEvents = mPolicy.taken().size();
 
     EXPECT_FALSE(table.cbCheckBTMax(TECH_HFP));
     EXPECT_TRUE(mCapture.contains("(mCheckBTMaxCallback != nullptr) is false!"));
@@ -416,20 +425,23 @@ TEST_F(CommunicatorClientsTest, FrameSideEntriesThroughTheCallbackTable)
     table.cbInformMediumOpMode(nullptr, M_BT, MF_BOOT, FM_ON, static_cast<WIFI_MODE_TYPE_e>(5));
 
     std::vector<std::pair<int, std::string>> posted;
-    for (const auto& event : mPolicy.taken()) {
-        posted.emplace_back(event.message, event.payload);
+    const std::vector<tarq::test::PostedEvent> taken = mPolicy.taken();
+    for (auto event = taken.begin() + static_cast<long>(startUpEvents); event != taken.end(); ++event) {
+        posted.emplace_back(event->message, event->payload);
     }
     EXPECT_THAT(posted, ::testing::ElementsAre(::testing::Pair(800, "18945,66559,6"),
                                                ::testing::Pair(800, "9472,98305,7"), ::testing::Pair(301, ""),
                                                ::testing::Pair(1004, "")));
 
-    // The frame's application client registers as "dummy"; a notice to it cannot leave yet.
+    // The frame's application client registers as "dummy"; a notice to it goes through the
+    // outbound adapter.
     table.cbRegisterMe(CLIENT_APP, "Client_APP");
     settle();
     post(listNotice());
     settle();
     EXPECT_TRUE(mCapture.contains("eClientId->mSenderId:dummy, eClientName:Client_APP, eClientType:100"));
-    EXPECT_TRUE(mCapture.contains("[STUB][sendNoticeToApp] @@@ ERR. mpAdapterFromTarq is nullptr !"));
+    EXPECT_TRUE(mCapture.contains("[ADTX] sendNoticeToApp() clientName:Client_APP"));
+    EXPECT_FALSE(mCapture.contains("mpAdapterFromTarq is nullptr"));
 }
 
 } // namespace

@@ -13,6 +13,7 @@
 #include "tarq/communicator/QlmCommunicator.h"
 #include "tarq/communicator/QlmCommunicatorStubImpl.h"
 #include "tarq/communicator/tests/InterfaceClient.h"
+#include "tarq/frame/tests/PublishedDeviceLists.h"
 #include "tarq/runtime/event/QlmEventHandler.h"
 #include "tarq/runtime/event/QlmUtilEvent.h"
 #include "testsupport/PrivateDbus.h"
@@ -61,6 +62,8 @@ protected:
     zorv::test::PrivateDbus mBus;
     plumex::LogCapture mCapture;
     PolicyThreadRecorder mPolicy;
+    // The device lists the daemon publishes before its stub prepares the IPC frame side.
+    tarq::test::PublishedDeviceLists mDeviceLists;
     std::shared_ptr<QlmCommunicatorStubImpl> mStub;
     QlmCommunicator* mCommunicator = nullptr;
     std::thread mLoop;

@@ -301,11 +301,13 @@ TEST_F(TarqProcessTest, BootMarkersAreNotWrittenWhenTheirFileDoesNotExist)
     EXPECT_TRUE(tarq->running());
 }
 
-// A data directory that cannot be made is reported with the error number, and the daemon
-// still starts: a plain file where a parent should be, a name longer than the system allows.
+// A data directory that cannot be made is reported with the error number, and start-up goes
+// on until the IPC frame side needs the device lists published there: without them the daemon
+// ends with a failure status instead of running with a frame side that cannot read its lists.
+// Causes: a plain file where a parent should be, a name longer than the system allows.
 class UnmakeableDataDirectoryTest : public TarqProcessTest, public ::testing::WithParamInterface<bool> {};
 
-TEST_P(UnmakeableDataDirectoryTest, IsReportedAndStartUpGoesOn)
+TEST_P(UnmakeableDataDirectoryTest, IsReportedAndTheDaemonEndsWithoutItsDeviceListStorage)
 {
     zorv::test::TempDir base;
     std::string dataDir;
@@ -316,13 +318,15 @@ TEST_P(UnmakeableDataDirectoryTest, IsReportedAndStartUpGoesOn)
         dataDir = base.path() + "/" + std::string(256, 'q') + "/";
     }
     auto tarq = start(TARQ_PROGRAM, {"TARQ_DATA_DIR=" + dataDir});
-    ASSERT_TRUE(mNotify.waitFor("READY=1")) << tarq->output();
+    const auto status = tarq->waitForExit(30s);
+    ASSERT_TRUE(status.has_value()) << tarq->output();
+    EXPECT_TRUE(status->exited) << tarq->output();
+    EXPECT_EQ(status->code, 1) << tarq->output();
 
     EXPECT_EQ(tarq->countLines("Let's make QLM_PATH directory now"), 1U);
     EXPECT_EQ(tarq->countLines("@@@ ERR. makeTargetDirectories Error! errno:"), 1U) << tarq->output();
     EXPECT_EQ(tarq->countLines("makeTargetDirectories Error! errno:0"), 0U) << tarq->output();
-    BusClient client(mBus.address());
-    EXPECT_TRUE(client.nameHasOwner(kBusName));
+    EXPECT_EQ(tarq->countLines("@@@ ERR. mpShm->initialize() failed!"), 1U) << tarq->output();
 }
 
 INSTANTIATE_TEST_SUITE_P(Causes, UnmakeableDataDirectoryTest, ::testing::Bool(),

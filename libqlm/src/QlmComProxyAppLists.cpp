@@ -1,0 +1,164 @@
+// The application facade's device lists: on a list notice the list is read from the daemon's
+// known-devices file or discovered-device shared memory, handed to a callback and confirmed.
+#include "libqlm/src/ImplQlmComProxyApp.h"
+
+#include "common/DeviceText.h"
+#include "tarq/storage/DevShmMetaInfo.h"
+
+using qlml::kErr;
+using qlml::kWarn;
+
+namespace {
+
+std::string deviceIdOf(const DEVICE& device)
+{
+    return readBoundedText(device.mAttribute[ATTR_UNIQUE_ID]);
+}
+
+} // namespace
+
+bool QlmComProxyApp::ImplQlmComProxyApp::lazyInitialize(const std::string& ownerName)
+{
+    std::lock_guard<std::mutex> lock(mListMutex);
+    // A reader left by an earlier failed attempt goes before the next one is made.
+    mpQlmlShm = std::make_unique<QlmLibShm>();
+    const bool initialized = mpQlmlShm->initialize(ownerName);
+    if (!initialized) {
+        log(DLT_LOG_ERROR, "lazyInitialize", kErr, "mpQlmlShm->initialize() failed! Return!");
+    }
+    return initialized;
+}
+
+bool QlmComProxyApp::ImplQlmComProxyApp::handleUpdatedDeviceInfo_l(DEVICE_LIST_TYPE listType, unsigned value,
+                                                                   QlmCallBackApp* cb)
+{
+    log(DLT_LOG_INFO, __func__, "_listType:", static_cast<unsigned>(listType));
+    std::unique_lock<std::mutex> lock(mListMutex);
+    if (!processReceivedDeviceList_l(listType)) {
+        log(DLT_LOG_ERROR, __func__, kErr, "processReceivedDeviceList_l() failed!");
+    }
+    lock.unlock();
+    if (listType == DLIST_DISCOVERED) {
+        log(DLT_LOG_INFO, __func__, "calling.. _pCb->onRcvUpdateDiscoveredDevices() size:",
+            static_cast<unsigned long>(mDiscoveredDeviceList.size()));
+        cb->onRcvUpdateDiscoveredDevices(mDiscoveredDeviceList, static_cast<int>(value));
+    } else if (listType == DLIST_KNOWN) {
+        log(DLT_LOG_INFO, __func__, "calling.. _pCb->onRcvUpdateKnownDevices() size:",
+            static_cast<unsigned long>(mKnownDeviceList.size()));
+        cb->onRcvUpdateKnownDevices(mKnownDeviceList, static_cast<int>(value));
+    } else {
+        log(DLT_LOG_ERROR, __func__, kErr, "Unexpected device list type! Return!");
+        return false;
+    }
+    releaseDeviceListResource_l(listType);
+    responseUpdate_l();
+    return true;
+}
+
+bool QlmComProxyApp::ImplQlmComProxyApp::processReceivedDeviceList_l(DEVICE_LIST_TYPE listType)
+{
+    log(DLT_LOG_INFO, __func__, "_listType:", static_cast<unsigned>(listType));
+    return composeDeviceList_l(listType);
+}
+
+bool QlmComProxyApp::ImplQlmComProxyApp::composeDeviceList_l(DEVICE_LIST_TYPE listType)
+{
+    log(DLT_LOG_INFO, __func__, "_listType:", static_cast<unsigned>(listType));
+    if (!resetDeviceList_l(listType)) {
+        log(DLT_LOG_ERROR, __func__, kErr, "resetDeviceList_l() failed! Return!");
+        return false;
+    }
+    if (listType == DLIST_KNOWN) {
+        if (!composeKnownDeviceList_l()) {
+            log(DLT_LOG_ERROR, __func__, kErr, "composeKnownDeviceList_l() failed! Return!");
+            return false;
+        }
+    } else if (listType == DLIST_DISCOVERED) {
+        if (!composeDiscoveredDeviceList_l()) {
+            log(DLT_LOG_ERROR, __func__, kErr, "composeDiscoveredDeviceList_l() failed! Return!");
+            return false;
+        }
+    } else {
+        log(DLT_LOG_ERROR, __func__, kErr, "Unknown device list type. Return !");
+        return false;
+    }
+    return true;
+}
+
+bool QlmComProxyApp::ImplQlmComProxyApp::resetDeviceList_l(DEVICE_LIST_TYPE listType)
+{
+    log(DLT_LOG_INFO, __func__, "_listType:", static_cast<unsigned>(listType));
+    if (listType == DLIST_KNOWN) {
+        mKnownDeviceList.clear();
+        return true;
+    }
+    if (listType == DLIST_DISCOVERED) {
+        mDiscoveredDeviceList.clear();
+        return true;
+    }
+    log(DLT_LOG_ERROR, __func__, kErr, "Unknown device list type.");
+    return false;
+}
+
+bool QlmComProxyApp::ImplQlmComProxyApp::composeKnownDeviceList_l()
+{
+    log(DLT_LOG_INFO, __func__, "[ADTX] composeKnownDeviceList_l()");
+    mpDeviceArray = new DEVICE[kKnownDevicesSlots]();
+    const bool read = mpQlmlShm != nullptr &&
+                      mpQlmlShm->readData(mpDeviceArray, DLIST_KNOWN, static_cast<int>(kKnownDevicesFileSize));
+    if (read) {
+        changeArrayToList_l(DLIST_KNOWN, static_cast<unsigned>(kKnownDevicesSlots));
+    }
+    delete[] mpDeviceArray;
+    mpDeviceArray = nullptr;
+    return read;
+}
+
+bool QlmComProxyApp::ImplQlmComProxyApp::composeDiscoveredDeviceList_l()
+{
+    log(DLT_LOG_INFO, __func__, "[ADTX] composeDiscoveredDeviceList_l()");
+    const bool read = mpQlmlShm != nullptr && mpQlmlShm->readDiscoverdData(mDiscoveredDeviceList);
+    if (!read) {
+        log(DLT_LOG_ERROR, __func__, kErr, "readDiscoverdData() failed!");
+    }
+    return read;
+}
+
+void QlmComProxyApp::ImplQlmComProxyApp::changeArrayToList_l(DEVICE_LIST_TYPE listType, unsigned count)
+{
+    log(DLT_LOG_INFO, __func__, "_listType:", static_cast<unsigned>(listType), ", _count:", count, ")");
+    std::list<DEVICE>* target = nullptr;
+    if (listType == DLIST_KNOWN) {
+        target = &mKnownDeviceList;
+    } else if (listType == DLIST_DISCOVERED) {
+        target = &mDiscoveredDeviceList;
+    } else {
+        log(DLT_LOG_ERROR, __func__, kErr, "Unknown device list type! Return!");
+        return;
+    }
+    for (unsigned i = 0; i < count; ++i) {
+        if (deviceIdOf(mpDeviceArray[i]).empty()) {
+            log(DLT_LOG_WARN, __func__, kWarn, "mpDeviceArray[", i, "]'s deviceId is empty!");
+            continue;
+        }
+        target->push_back(mpDeviceArray[i]);
+    }
+    log(DLT_LOG_INFO, __func__, kWarn, "pDevList.size:", static_cast<unsigned long>(target->size()));
+}
+
+void QlmComProxyApp::ImplQlmComProxyApp::releaseDeviceListResource_l(DEVICE_LIST_TYPE listType)
+{
+    log(DLT_LOG_INFO, __func__, "_listType:", static_cast<unsigned>(listType));
+    if (listType != DLIST_KNOWN && listType != DLIST_DISCOVERED) {
+        log(DLT_LOG_ERROR, __func__, kErr, "Unknown listType. (_listType:", static_cast<unsigned>(listType), ")");
+        return;
+    }
+    delete[] mpDeviceArray;
+    mpDeviceArray = nullptr;
+}
+
+bool QlmComProxyApp::ImplQlmComProxyApp::responseUpdate_l()
+{
+    log(DLT_LOG_INFO, __func__);
+    return sendInformFromApp(APPINFO_DATA_CONFIRMATION, mClientName, "");
+}

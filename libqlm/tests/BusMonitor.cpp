@@ -1,0 +1,90 @@
+#include "libqlm/tests/BusMonitor.h"
+
+#include <algorithm>
+
+#include "testsupport/WaitFor.h"
+
+namespace qlml::test {
+
+GDBusConnection* connectToBus(const std::string& address)
+{
+    GError* error = nullptr;
+    GDBusConnection* connection = g_dbus_connection_new_for_address_sync(
+        address.c_str(),
+        static_cast<GDBusConnectionFlags>(G_DBUS_CONNECTION_FLAGS_AUTHENTICATION_CLIENT |
+                                          G_DBUS_CONNECTION_FLAGS_MESSAGE_BUS_CONNECTION),
+        nullptr, nullptr, &error);
+    if (connection == nullptr) {
+        g_printerr("connectToBus: %s\n", error != nullptr ? error->message : "no connection");
+        g_clear_error(&error);
+    }
+    return connection;
+}
+
+BusMonitor::BusMonitor(const std::string& address) : mConnection(connectToBus(address))
+{
+    if (mConnection == nullptr) {
+        return;
+    }
+    GError* error = nullptr;
+    g_dbus_connection_add_filter(mConnection, &BusMonitor::onMessage, this, nullptr);
+    const gchar* rules[] = {"type='method_call',interface='com.zorv.qlm_communicator'", nullptr};
+    GVariant* reply = g_dbus_connection_call_sync(
+        mConnection, "org.freedesktop.DBus", "/org/freedesktop/DBus", "org.freedesktop.DBus.Monitoring",
+        "BecomeMonitor", g_variant_new("(^asu)", rules, 0U), nullptr, G_DBUS_CALL_FLAGS_NONE, 10000, nullptr, &error);
+    if (reply == nullptr) {
+        g_printerr("BusMonitor: %s\n", error != nullptr ? error->message : "BecomeMonitor failed");
+        g_clear_error(&error);
+        return;
+    }
+    g_variant_unref(reply);
+}
+
+BusMonitor::~BusMonitor()
+{
+    if (mConnection != nullptr) {
+        g_dbus_connection_close_sync(mConnection, nullptr, nullptr);
+        g_object_unref(mConnection);
+    }
+}
+
+GDBusMessage* BusMonitor::onMessage(GDBusConnection*, GDBusMessage* message, gboolean incoming, gpointer self)
+{
+    if (!incoming || g_dbus_message_get_message_type(message) != G_DBUS_MESSAGE_TYPE_METHOD_CALL) {
+        return message;
+    }
+    // Monitored calls are consumed here: GDBus would answer a call that no object of this
+    // connection serves, and a monitor that sends anything is disconnected.
+    if (g_strcmp0(g_dbus_message_get_interface(message), "com.zorv.qlm_communicator") == 0) {
+        auto* monitor = static_cast<BusMonitor*>(self);
+        std::string seen = g_dbus_message_get_member(message);
+        GVariant* body = g_dbus_message_get_body(message);
+        if (body != nullptr) {
+            gchar* text = g_variant_print(body, FALSE);
+            seen += std::string(" ") + text;
+            g_free(text);
+        }
+        std::lock_guard<std::mutex> lock(monitor->mMutex);
+        monitor->mCalls.push_back(seen);
+    }
+    g_object_unref(message);
+    return nullptr;
+}
+
+bool BusMonitor::waitForCall(const SeenCall& call, std::chrono::milliseconds limit) const
+{
+    return zorv::test::waitFor(
+        [&] {
+            const std::vector<SeenCall> seen = calls();
+            return std::find(seen.begin(), seen.end(), call) != seen.end();
+        },
+        limit);
+}
+
+std::vector<SeenCall> BusMonitor::calls() const
+{
+    std::lock_guard<std::mutex> lock(mMutex);
+    return mCalls;
+}
+
+} // namespace qlml::test

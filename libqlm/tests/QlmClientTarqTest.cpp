@@ -1,0 +1,163 @@
+// The client library against the real daemon on a private system bus.
+#include <gio/gio.h>
+#include <gtest/gtest.h>
+
+#include <signal.h>
+
+#include <chrono>
+#include <fstream>
+#include <memory>
+#include <string>
+
+#include "QlmComProxyApp.h"
+#include "QlmComProxyController.h"
+#include "QlmLibUtil.h"
+#include "libqlm/tests/RecordingApp.h"
+#include "tarq/communicator/tests/BusClient.h"
+#include "testsupport/ChildProcess.h"
+#include "testsupport/PrivateDbus.h"
+#include "testsupport/TestIsolation.h"
+#include "testsupport/WaitFor.h"
+
+namespace {
+
+using namespace std::chrono_literals;
+using qlmtest::RecordingApp;
+using zorv::test::ChildProcess;
+
+constexpr const char* kBusName = "com.zorv.qlm_communicator";
+constexpr const char* kPath = "/com/zorv/qlm_communicator";
+
+// The callbacks live as long as the facades that keep a pointer to them: to the process's end.
+RecordingApp& recorder()
+{
+    static auto* const app = new RecordingApp();
+    return *app;
+}
+
+class QlmClientTarqTest : public ::testing::Test {
+protected:
+    QlmClientTarqTest() { std::ofstream(zorv::test::isolatedSettings().bootKpiFile) << ""; }
+
+    void startTarq()
+    {
+        mTarq = std::make_unique<ChildProcess>(TARQ_PROGRAM);
+        tarq::test::BusClient bus(mBus.address());
+        ASSERT_TRUE(zorv::test::waitFor([&] { return bus.nameHasOwner(kBusName); }, 30s)) << mTarq->output();
+    }
+
+    void killTarq()
+    {
+        mTarq->sendSignal(SIGKILL);
+        ASSERT_TRUE(mTarq->waitForExit(30s).has_value());
+    }
+
+    // The application facade, registered with the running daemon.
+    QlmComProxyApp* registeredApp()
+    {
+        QlmComProxyApp* app = QlmComProxyApp::getInstance(CLIENT_APP, "qlmtest", &recorder());
+        EXPECT_TRUE(app->doInitialize());
+        EXPECT_TRUE(recorder().waitFor("ready 1")) << mTarq->output();
+        return app;
+    }
+
+    zorv::test::PrivateDbus mBus;
+    std::unique_ptr<ChildProcess> mTarq;
+};
+
+TEST_F(QlmClientTarqTest, AnApplicationRegistersAndGetsTheAnswerToItsRequest)
+{
+    startTarq();
+    QlmComProxyApp* app = registeredApp();
+    ASSERT_TRUE(mTarq->waitForLine("qlmtest", 30s)) << mTarq->output();
+
+    ASSERT_TRUE(app->doServiceConnect("1234", TECH_CARPLAY_WIRED, ""));
+    const std::string answer = recorder().waitForPrefix("connect 1234 " + std::to_string(TECH_CARPLAY_WIRED) + " ");
+    EXPECT_FALSE(answer.empty()) << mTarq->output();
+    // The daemon has no such device: the answer is not success.
+    EXPECT_NE(answer, "connect 1234 " + std::to_string(TECH_CARPLAY_WIRED) + " 0");
+}
+
+// A connection that is not the daemon sends the daemon's signal straight to the client: the
+// client ignores it, while the daemon's own answer that follows it gets through.
+TEST_F(QlmClientTarqTest, ASignalFromAnotherConnectionIsIgnored)
+{
+    startTarq();
+    QlmComProxyApp* app = registeredApp();
+
+    GError* error = nullptr;
+    GDBusConnection* own = g_bus_get_sync(G_BUS_TYPE_SYSTEM, nullptr, &error);
+    ASSERT_NE(own, nullptr);
+    const std::string clientName = g_dbus_connection_get_unique_name(own);
+    GDBusConnection* impostor = g_dbus_connection_new_for_address_sync(
+        mBus.address().c_str(),
+        static_cast<GDBusConnectionFlags>(G_DBUS_CONNECTION_FLAGS_AUTHENTICATION_CLIENT |
+                                          G_DBUS_CONNECTION_FLAGS_MESSAGE_BUS_CONNECTION),
+        nullptr, nullptr, &error);
+    ASSERT_NE(impostor, nullptr) << (error != nullptr ? error->message : "");
+    ASSERT_TRUE(g_dbus_connection_emit_signal(impostor, clientName.c_str(), kPath, kBusName, "appRequestDone",
+                                              g_variant_new("(uusu)", 3u, 0u, "forged", 30u), &error));
+    ASSERT_TRUE(g_dbus_connection_flush_sync(impostor, nullptr, &error));
+
+    ASSERT_TRUE(app->doRemoveDevice("genuine"));
+    EXPECT_FALSE(recorder().waitForPrefix("remove genuine ").empty()) << mTarq->output();
+    EXPECT_TRUE(recorder().waitForPrefix("remove forged", 0ms).empty());
+
+    g_object_unref(impostor);
+    g_object_unref(own);
+}
+
+// The daemon killed and started again: the client hears that it is gone, then registers with
+// the new daemon on its own and hears that it is ready again.
+TEST_F(QlmClientTarqTest, TheClientRegistersAgainWithARestartedDaemon)
+{
+    startTarq();
+    QlmComProxyApp* app = registeredApp();
+
+    killTarq();
+    ASSERT_TRUE(recorder().waitFor("ready 0"));
+    EXPECT_FALSE(app->doRemoveDevice("while-gone"));
+
+    startTarq();
+    ASSERT_TRUE(recorder().waitFor("ready 1", 2)) << mTarq->output();
+    ASSERT_TRUE(mTarq->waitForLine("qlmtest", 30s)) << mTarq->output();
+    // Requests and their answers work again, on the subscriptions made for the new daemon.
+    ASSERT_TRUE(app->doRemoveDevice("after-restart"));
+    EXPECT_FALSE(recorder().waitForPrefix("remove after-restart ").empty()) << mTarq->output();
+}
+
+// A change of the known list reaches the application as the list read from the daemon's file,
+// and the application confirms it under the name it registered with.
+TEST_F(QlmClientTarqTest, TheChangedKnownListIsReadAndConfirmed)
+{
+    ChildProcess seed(SEED_PROGRAM, {"phone-1", std::to_string(TECH_CARPLAY_WIRELESS), "AA:BB:CC:DD:EE:01", "wlan0",
+                                     "192.168.1.20"});
+    const auto seeded = seed.waitForExit(30s);
+    ASSERT_TRUE(seeded.has_value() && seeded->exited && seeded->code == 0) << seed.output();
+    startTarq();
+    QlmComProxyApp* app = registeredApp();
+
+    ASSERT_TRUE(app->doSetPrioritizedDevice("phone-1"));
+    EXPECT_TRUE(recorder().waitFor("known phone-1 1")) << mTarq->output();
+    EXPECT_FALSE(recorder().waitForPrefix("prioritized ").empty()) << mTarq->output();
+    EXPECT_TRUE(mTarq->waitForLine("[handleRcvConfirmed] _clientName:[" + QlmLibUtil::getClientName() + ".qlmtest]", 30s))
+        << mTarq->output();
+}
+
+TEST_F(QlmClientTarqTest, TheControllerHandsAControlModeToTheDaemon)
+{
+    QlmComProxyController* controller = QlmComProxyController::getInstance();
+    EXPECT_EQ(QlmComProxyController::getInstance(), controller);
+    // Nothing is sent before the daemon was seen.
+    EXPECT_FALSE(controller->sendControlMode(1, 3, FUNC_DOOR));
+
+    startTarq();
+    ASSERT_TRUE(controller->doInitialize());
+    ASSERT_TRUE(zorv::test::waitFor([&] { return controller->checkProxyAvailable(); }, 30s));
+    // Registered under the controller's name, which holds the process name already.
+    EXPECT_TRUE(mTarq->waitForLine("[libqlm.controller." + QlmLibUtil::getClientName() + "]", 30s)) << mTarq->output();
+    ASSERT_TRUE(controller->sendControlMode(1, 3, FUNC_DOOR));
+    EXPECT_TRUE(mTarq->waitForLine("_mode:1, _technology:3, _item:5", 30s)) << mTarq->output();
+}
+
+} // namespace

@@ -1,0 +1,161 @@
+// The known and discovered lists of QlmAdapterFromTarq, rebuilt from the shared storage for
+// every list notice and sent to the phone-manager adaptor and the daemon frame.
+#include "tarq/frame/QlmAdapterFromTarq.h"
+
+#include <memory>
+
+#include "libfarrow/include/IntenalDevice.h"
+#include "libmesquite/include/AppMessages.h"
+#include "libmesquite/include/TarqMessages.h"
+#include "platform/jorn/Message.h"
+#include "tarq/frame/QlmConverter.h"
+#include "tarq/frame/QlmInfo.h"
+#include "tarq/frame/QlmLibShm.h"
+
+namespace {
+
+constexpr int kKnownSlots = 10;
+constexpr int kKnownBytes = kKnownSlots * static_cast<int>(sizeof(DEVICE));
+static_assert(kKnownBytes == 125680, "the known-devices file holds 10 records");
+
+std::string tag(const char* _function)
+{
+    return std::string("[ADTX][") + _function + "] ";
+}
+
+} // namespace
+
+bool QlmAdapterFromTarq::sendDeviceList_l(VOSK_NOTICE_e _notice)
+{
+    const bool known = _notice == UPDATED_KNOWN_LIST;
+    const DEVICE_LIST_TYPE type = known ? DLIST_KNOWN : DLIST_DISCOVERED;
+    if (!handleUpdatedDeviceInfo_l(type)) {
+        vosk::log(&ADTX, DLT_LOG_ERROR, tag(__func__), "@@@ ERR. handleUpdatedDeviceInfo_l() failed!");
+        return false;
+    }
+    std::list<DEVICE>& list = known ? mKnownDeviceList : mDiscoveredDeviceList;
+    int count = known ? 0 : static_cast<int>(list.size());
+    const qlm::E_BT_STATE btState = mInfo != nullptr ? mInfo->GetBtState() : qlm::E_BT_STATE_OFF;
+    std::unique_ptr<qlm::IntenalDevice[]> records(qlm::ConvertHmiDeviceList(&list, &count, known, btState));
+
+    auto msg = qlm::makeMsg<qlm::DeviceListRefMsg>(
+        qlm::MSG_ORIGIN_TARQ, known ? qlm::MSGID_APP_UPDATE_KNOWN_DEVICES : qlm::MSGID_APP_UPDATE_DISCOVERED_DEVICES);
+    msg.count = count;
+    msg.devices = records.get();
+    // The array belongs to the receiver once the message is queued; otherwise it is freed here.
+    if (mpAppQueue != nullptr &&
+        mpAppQueue->push(qlm::kInternalMsgEventType, sizeof(msg), reinterpret_cast<const char*>(&msg))) {
+        records.release();
+    }
+
+    const qlm::AdapterDeviceList frameList(known ? qlm::MSGID_TARQ_KNOWN_DEVICES : qlm::MSGID_TARQ_AVAILABLE_DEVICES,
+                                           known ? qlm::kMaxKnownAdapterDevices : qlm::kMaxAdapterDevices, &list);
+    push_l(mpTarqQueue, &frameList, sizeof(frameList));
+    return true;
+}
+
+bool QlmAdapterFromTarq::handleUpdatedDeviceInfo_l(DEVICE_LIST_TYPE _type)
+{
+    vosk::log(&ADTX, DLT_LOG_INFO, tag(__func__), "_type:", static_cast<unsigned>(_type));
+    if (_type != DLIST_KNOWN && _type != DLIST_DISCOVERED) {
+        vosk::log(&ADTX, DLT_LOG_ERROR, tag(__func__), "Unexpected _type! Return!");
+        return false;
+    }
+    if (!composeDeviceList_l(_type)) {
+        vosk::log(&ADTX, DLT_LOG_ERROR, tag(__func__), "@@@ ERR. composeDeviceList_l() failed!");
+        return false;
+    }
+    return true;
+}
+
+bool QlmAdapterFromTarq::composeDeviceList_l(DEVICE_LIST_TYPE _type)
+{
+    if (!resetDeviceList_l(_type)) {
+        vosk::log(&ADTX, DLT_LOG_ERROR, tag(__func__), "@@@ ERR. resetDeviceList_l() failed! Return!");
+        return false;
+    }
+    if (_type == DLIST_KNOWN) {
+        if (!composeKnownDeviceList_l()) {
+            vosk::log(&ADTX, DLT_LOG_ERROR, tag(__func__), "@@@ ERR. composeKnownDeviceList_l() failed! Return!");
+            return false;
+        }
+        return true;
+    }
+    if (!composeDiscoveredDeviceList_l()) {
+        vosk::log(&ADTX, DLT_LOG_ERROR, tag(__func__), "@@@ ERR. composeDiscoveredDeviceList_l() failed! Return!");
+        return false;
+    }
+    return true;
+}
+
+bool QlmAdapterFromTarq::resetDeviceList_l(DEVICE_LIST_TYPE _type)
+{
+    switch (_type) {
+    case DLIST_KNOWN:
+        mKnownDeviceList.clear();
+        return true;
+    case DLIST_DISCOVERED:
+        mDiscoveredDeviceList.clear();
+        return true;
+    default:
+        vosk::log(&ADTX, DLT_LOG_ERROR, tag(__func__), "@@@ ERR. Unexpected _type! Return!");
+        return false;
+    }
+}
+
+bool QlmAdapterFromTarq::composeKnownDeviceList_l()
+{
+    std::unique_ptr<DEVICE[]> array(new DEVICE[kKnownSlots]());
+    mpDeviceArray = array.get();
+    const bool read = mpShm->readData(mpDeviceArray, DLIST_KNOWN, kKnownBytes);
+    if (read) {
+        changeArrayToList_l(DLIST_KNOWN, kKnownSlots);
+    }
+    mpDeviceArray = nullptr;
+    return read;
+}
+
+bool QlmAdapterFromTarq::composeDiscoveredDeviceList_l()
+{
+    if (!mpShm->readDiscoverdData(mDiscoveredDeviceList)) {
+        vosk::log(&ADTX, DLT_LOG_ERROR, tag(__func__), "@@@ ERR. readDiscoverdData() failed!");
+        // A failed read leaves no half list behind.
+        mDiscoveredDeviceList.clear();
+        return false;
+    }
+    displayDeviceList_l(mDiscoveredDeviceList);
+    return true;
+}
+
+bool QlmAdapterFromTarq::changeArrayToList_l(DEVICE_LIST_TYPE _type, int _count)
+{
+    vosk::log(&ADTX, DLT_LOG_INFO, tag(__func__), "_type:", static_cast<unsigned>(_type), ", _count:", _count);
+    if (_type != DLIST_KNOWN || mpDeviceArray == nullptr) {
+        vosk::log(&ADTX, DLT_LOG_ERROR, tag(__func__), "@@@ ERR. Unexpected _type! Return!");
+        return false;
+    }
+    for (int slot = 0; slot < _count && slot < kKnownSlots; ++slot) {
+        const DEVICE& device = mpDeviceArray[slot];
+        if (getAttributeText(device, ATTR_UNIQUE_ID).empty()) {
+            vosk::log(&ADTX, DLT_LOG_DEBUG, tag(__func__), "@@@ WARN. mpDeviceArray[", slot,
+                      "]'s deviceId is empty!");
+            continue;
+        }
+        mKnownDeviceList.push_back(device);
+    }
+    vosk::log(&ADTX, DLT_LOG_INFO, tag(__func__), "pDevList.size():",
+              static_cast<unsigned long>(mKnownDeviceList.size()));
+    displayDeviceList_l(mKnownDeviceList);
+    return true;
+}
+
+void QlmAdapterFromTarq::displayDeviceList_l(const std::list<DEVICE>& _list)
+{
+    vosk::log(&ADTX, DLT_LOG_INFO, tag(__func__), "_list.size():", static_cast<unsigned long>(_list.size()));
+    int index = 0;
+    for (const DEVICE& device : _list) {
+        vosk::log(&ADTX, DLT_LOG_INFO, tag(__func__), "[", index, "] deviceId:",
+                  getAttributeText(device, ATTR_UNIQUE_ID));
+        ++index;
+    }
+}

@@ -1,0 +1,136 @@
+// The media service's side of QlmAdapterFromTarq: USB device records, session states and
+// media requests as packets to the media service and the other receivers of USB notices.
+#include "tarq/frame/QlmAdapterFromTarq.h"
+
+#include "common/IpcPeerId.h"
+#include "libmesquite/include/MediaPackets.h"
+#include "libmesquite/include/TarqMessages.h"
+#include "libmesquite/src/KLog.h"
+#include "qorvant/vorsk/src/UMessages.h"
+#include "tarq/frame/QlmConverter.h"
+
+namespace {
+
+constexpr const char* kTag = "[ADTX] ";
+constexpr unsigned short kUsbDevicePeers[] = {IPC_PEER_MEDIA, IPC_PEER_38};
+constexpr unsigned short kMediaPeers[] = {IPC_PEER_MEDIA};
+
+// A decimal text of the medium data as the packets carry it; 0 for an empty text or one
+// without leading digits.
+uint16_t decimal16(const std::string& _text)
+{
+    return qlm::AdapterDevice::ConvertStrTo16(_text.c_str());
+}
+
+template <std::size_t N>
+void copyAll(char (&_field)[N], const std::string& _text)
+{
+    qlm::copyText(_field, _text.c_str(), _text.size());
+}
+
+bool inRange(int32_t _value, int32_t _low, int32_t _high)
+{
+    return _value >= _low && _value <= _high;
+}
+
+} // namespace
+
+bool QlmAdapterFromTarq::noticeMediaOneToClient(TECHNOLOGY_e _technology, uint32_t _state, const MEDIUM_DATA_s& _data)
+{
+    vosk::log(&ADTX, DLT_LOG_INFO, kTag, "noticeMediaOneToClient() _technology:", static_cast<unsigned>(_technology),
+              getTechnologyName(_technology), ", _state:", _state, ", _data.serial:", _data.serial);
+    if (_state > MEDIUM_STATE_INSERTED) {
+        KLOG_INFO("unknown state:%d", static_cast<int>(_state));
+        return false;
+    }
+    switch (_technology) {
+    case TECH_CARPLAY_WIRED:
+    case TECH_BCL_IOS_WIRED:
+    case TECH_IPOD_WIRED:
+    case TECH_USB_MTP:
+        break;
+    case TECH_ANDROIDAUTO_WIRED:
+    case TECH_MIRRORLINK_WIRED:
+    case TECH_BCL_ANDROID_WIRED:
+        KLOG_INFO("already handled, technology:%d", static_cast<int>(_technology));
+        return false;
+    default:
+        KLOG_INFO("unknown technology:%d", static_cast<int>(_technology));
+        return false;
+    }
+    qlm::usb::st_usb_pkt packet{};
+    packet.origin = static_cast<uint8_t>(qlm::kMediaPacketKindUsbDevice);
+    packet.cmd = _state == MEDIUM_STATE_INSERTED ? qlm::kMediaCmdUsbAttached : qlm::kMediaCmdUsbDetached;
+    packet.devType = _technology == TECH_USB_MTP ? qlm::kMediaDevTypeMtp : qlm::kMediaDevTypeApple;
+    packet.port = static_cast<uint8_t>(_data.portNum);
+    packet.vid = decimal16(_data.vendorId);
+    packet.pid = decimal16(_data.productId);
+    copyAll(packet.serial, _data.serial);
+    copyAll(packet.product, _data.productName);
+    copyAll(packet.manufacturer, _data.manufacturer);
+    copyAll(packet.devpath, _data.devpath);
+    packet.interfaceClass = static_cast<uint8_t>(decimal16(_data.usbClass));
+    packet.speed = static_cast<uint8_t>(_data.speed);
+    KLOG_INFO("cmd:%d sub_cmd:%d dev_type:%d port:%d vid:%x pid:%x support:%d:%d:%d class:%x speed:%d", packet.cmd,
+              packet.subCmd, packet.devType, packet.port, packet.vid, packet.pid, packet.support[0],
+              packet.support[1], packet.support[2], packet.interfaceClass, packet.speed);
+    KLOG_INFO("serial:%s product:%s manu:%s dev_path:%s", packet.serial, packet.product, packet.manufacturer,
+              packet.devpath);
+    sendToList_l(kUsbDevicePeers, 2, &packet, sizeof(packet));
+    return true;
+}
+
+bool QlmAdapterFromTarq::sendSessionStateToMedia(TECHNOLOGY_e _technology, unsigned _portNum, CONNECTION_e _state,
+                                                 const std::string& _deviceName)
+{
+    vosk::log(&ADTX, DLT_LOG_INFO, kTag, "sendSessionStateToMedia() _technology:", static_cast<unsigned>(_technology),
+              getTechnologyName(_technology), ", _portNum:", _portNum, ", _state:", static_cast<unsigned>(_state),
+              ", _deviceName:", _deviceName);
+    qlm::MediaSessionStatePacket packet{};
+    packet.kind = qlm::kMediaPacketKindSession;
+    packet.cmd = qlm::kMediaCmdSessionState;
+    packet.devType = qlm::ConvertUsbDevType(_technology);
+    packet.port = static_cast<uint8_t>(_portNum);
+    packet.state = qlm::ConvertUsbConnectState(_state);
+    packet.technology = qlm::ConvertUsbTechnology(_technology);
+    if (!inRange(packet.devType, 1, 12) || !inRange(packet.state, 1, 4) || !inRange(packet.technology, 1, 5)) {
+        return false;
+    }
+    copyAll(packet.name, _deviceName);
+    KLOG_INFO("dev_type:%d port:%d state:%d tech:%d name:%s", packet.devType, packet.port, packet.state,
+              packet.technology, packet.name);
+    send_l(IPC_PEER_MEDIA, packet);
+    return true;
+}
+
+bool QlmAdapterFromTarq::sendActionToMedia(MEDIA_REQUEST_e _request, TECHNOLOGY_e _technology,
+                                           const MEDIUM_DATA_s& _data, const std::string& _deviceId)
+{
+    vosk::log(&ADTX, DLT_LOG_INFO, kTag, "sendActionToMedia() _request:", static_cast<unsigned>(_request),
+              ", _technology:", static_cast<unsigned>(_technology), getTechnologyName(_technology),
+              ", _data.serial:", _data.serial, ", _data.vid:", _data.vendorId, ", _data.pid:", _data.productId,
+              ", _deviceId:", _deviceId);
+    if (_technology != TECH_HICAR_WIRED) {
+        KLOG_INFO("unknown technology:%d", static_cast<int>(_technology));
+        return false;
+    }
+    if (_request != MEDIAREQ_RELEASE) {
+        KLOG_INFO("unknown Request:%d", static_cast<int>(_request));
+        return false;
+    }
+    qlm::MediaRequestPacket packet{};
+    packet.kind = qlm::kMediaPacketKindRequest;
+    packet.cmd = qlm::kMediaCmdRequest;
+    packet.devType = qlm::kMediaDevTypeMtp;
+    packet.port = static_cast<uint8_t>(_data.portNum);
+    packet.vid = decimal16(_data.vendorId);
+    packet.pid = decimal16(_data.productId);
+    copyAll(packet.deviceId, _deviceId);
+    copyAll(packet.serial, _data.serial);
+    copyAll(packet.devPath, _data.devpath);
+    KLOG_INFO("cmd:%d sub_cmd:%d dev_type:%d port:%d vid:%x pid:%x ", packet.cmd, packet.subCmd, packet.devType,
+              packet.port, packet.vid, packet.pid);
+    KLOG_INFO("serial:%s dev_path:%s", packet.serial, packet.devPath);
+    sendToList_l(kMediaPeers, 1, &packet, sizeof(packet));
+    return true;
+}

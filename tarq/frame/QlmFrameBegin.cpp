@@ -1,0 +1,55 @@
+#include "tarq/frame/QlmFrameBegin.h"
+
+#include "libfarrow/include/QlmAppBegin.h"
+#include "libmesquite/src/KLog.h"
+#include "libmesquite/src/Mesquite.h"
+#include "libmesquite/src/QlmKFrame.h"
+#include "libmesquite/src/QlmMessage.h"
+#include "tarq/frame/TarqFrame.h"
+
+#include <vector>
+
+namespace qlm {
+
+QlmFrameBegin::QlmFrameBegin(QlmAdapterToTarq* adapter)
+    : mpAdapterToTarq(adapter), frame(nullptr), appStarter(nullptr)
+{
+    KLOG_DEBUG("constructor ptr:%p", static_cast<void*>(this));
+
+    Mesquite* hub = Mesquite::getInstance();
+    QlmMessage* queues = hub->getMessage();
+    if (queues == nullptr || hub->getKFrame() == nullptr) {
+        KLOG_ERROR("the hub has no queues, the daemon frame is not started");
+    } else {
+        // The daemon frame answers the USB device service and the phone-manager adaptor.
+        const std::vector<frame::QueueInfo> pushList{
+            frame::QueueInfo(QlmMessage::kMsgName[QlmMessage::INDEX_USB], queues->get(QlmMessage::INDEX_USB)),
+            frame::QueueInfo(QlmMessage::kMsgName[QlmMessage::INDEX_APP], queues->get(QlmMessage::INDEX_APP)),
+        };
+        frame = new TarqFrame(hub->getKFrame()->getInterface(), queues->get(QlmMessage::INDEX_TARQ), pushList);
+        if (mpAdapterToTarq != nullptr) {
+            frame->setAdapterToTarq(mpAdapterToTarq);
+            frame->run();
+        } else {
+            KLOG_ERROR("mpAdapterToTarq is null");
+        }
+    }
+
+    KLOG_INFO("USB device service is not started here yet: the daemon runs without it");
+    appStarter = new QlmAppBegin();
+    KLOG_INFO("[PERF] Pontilo - start");
+}
+
+QlmFrameBegin::~QlmFrameBegin()
+{
+    KLOG_DEBUG("destructor ptr:%p", static_cast<void*>(this));
+    delete appStarter;
+    appStarter = nullptr;
+    if (frame != nullptr) {
+        frame->join();
+        delete frame;
+        frame = nullptr;
+    }
+}
+
+} // namespace qlm

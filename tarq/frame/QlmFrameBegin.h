@@ -1,0 +1,35 @@
+#pragma once
+
+class QlmAdapterToTarq;
+
+namespace qlm {
+
+class QlmAppBegin;
+class TarqFrame;
+
+// Starts, inside the daemon, everything that talks to the process's IPC hub: the daemon frame
+// on "TARQ" with the inbound adapter, then the phone-manager adaptor on "APP". Made once by the
+// D-Bus stub while it prepares itself; the destructor stops and frees what it made (the hub
+// itself lives until the process ends).
+//
+// The USB device service is not started here yet: its starter joins once that service is part
+// of the daemon, and the start-up says so in one log line.
+class QlmFrameBegin {
+public:
+    // A null adapter is logged; the frame is then made but never run, so "TARQ" stays unserved
+    // while the phone-manager adaptor runs.
+    explicit QlmFrameBegin(QlmAdapterToTarq* adapter);
+    virtual ~QlmFrameBegin();
+    QlmFrameBegin(const QlmFrameBegin&) = delete;
+    QlmFrameBegin& operator=(const QlmFrameBegin&) = delete;
+
+    // The daemon frame, for tests; null only when the hub has no queues.
+    TarqFrame* getFrame() const { return frame; }
+
+private:
+    QlmAdapterToTarq* mpAdapterToTarq;
+    TarqFrame* frame;
+    QlmAppBegin* appStarter;
+};
+
+} // namespace qlm

@@ -1,0 +1,209 @@
+#include "tarq/frame/QlmLibShm.h"
+
+#include <cerrno>
+#include <semaphore.h>
+
+#include "tarq/runtime/config/QlmConfig.h"
+#include "tarq/runtime/log/VoskLogWrapper.h"
+#include "tarq/storage/DevShmMetaInfo.h"
+#include "tarq/storage/DeviceListSemaphore.h"
+#include "tarq/storage/QlmSharedMemory.h"
+
+namespace {
+
+DltContext VOSK_LIBS;
+
+template <typename... Values>
+void libsLog(DltLogLevelType level, Values... values)
+{
+    vosk::log(&VOSK_LIBS, level, values...);
+}
+
+// Largest copy each list can give: the ten slots of the known-devices file, or every record
+// the discovered-device shared memory can hold.
+unsigned long largestListSize(DEVICE_LIST_TYPE listType)
+{
+    return listType == DLIST_KNOWN ? static_cast<unsigned long>(kKnownDevicesFileSize)
+                                   : static_cast<unsigned long>(kDiscoveredMaxCounts) * kDeviceRecordSize;
+}
+
+} // namespace
+
+class QlmLibShm::ImplQlmLibShm {
+public:
+    ImplQlmLibShm(QlmLibShm& owner, std::string semaName)
+        : mSemaName(std::move(semaName)), mpQlmlSema(nullptr), mOwner(owner)
+    {
+    }
+
+    // Opens the daemon's semaphore; a reader never creates it.
+    void openSemaphore()
+    {
+        sem_t* sema = sem_open(mSemaName.c_str(), 0);
+        if (sema == SEM_FAILED) {
+            libsLog(DLT_LOG_ERROR, "[QLMLIBSHM] @@@ ERR. sem_open() failed! (errno:", errno, ")");
+            return;
+        }
+        mpQlmlSema = sema;
+        libsLog(DLT_LOG_INFO, "[QLMLIBSHM] sem_open() successed ~");
+    }
+
+    // Only closes the semaphore: its name belongs to the daemon, and removing it here would
+    // leave the daemon and every other reader on different semaphores.
+    void closeSemaphore()
+    {
+        if (mpQlmlSema == nullptr) {
+            return;
+        }
+        if (sem_close(mpQlmlSema) != 0) {
+            libsLog(DLT_LOG_ERROR, "[QLMLIBSHM] @@@ ERR. sem_close() failed! (errno:", errno, ")");
+        }
+        mpQlmlSema = nullptr;
+    }
+
+    bool acquire()
+    {
+        const tarq::storage::SemaphoreWait wait = tarq::storage::waitDeviceListSemaphore(mpQlmlSema, false);
+        if (!wait.acquired) {
+            libsLog(DLT_LOG_ERROR, "[QLMLIBSHM] @@@ ERR. sem_wait() failed! errno:", wait.errnum);
+            return false;
+        }
+        libsLog(DLT_LOG_DEBUG, "[QLMLIBSHM] Acquied semaphore. Start to read ~ ");
+        return true;
+    }
+
+    void release()
+    {
+        if (sem_post(mpQlmlSema) != 0) {
+            libsLog(DLT_LOG_ERROR, "[QLMLIBSHM] @@@ ERR. sem_post() failed! errno:", errno);
+        } else {
+            libsLog(DLT_LOG_DEBUG, "[QLMLIBSHM] Released semaphore");
+        }
+    }
+
+    bool prepareForShm()
+    {
+        libsLog(DLT_LOG_INFO, "[QLMLIBSHM] prepareForShm_l()");
+        return compose(mOwner.mQlmlShmKnownDevInfo, "mQlmlShmKnownDevInfo") &&
+               compose(mOwner.mQlmlShmDiscoveredDevInfo, "mQlmlShmDiscoveredDevInfo") &&
+               compose(mOwner.mQlmlShmDiscoveredDevMetaInfo, "mQlmlShmDiscoveredDevMetaInfo");
+    }
+
+    std::string mSemaName;
+    sem_t* mpQlmlSema;
+
+private:
+    bool compose(DevShmInfo& info, const char* descriptorName)
+    {
+        if (!mOwner.mpSHM->shmComposeDeviceInfoOnBoot(info, SHM_OPEN_RD)) {
+            libsLog(DLT_LOG_ERROR, "[QLMLIBSHM] @@@ ERR. (!composShmDeviceInfo_l(", descriptorName,
+                    ")) is true! ");
+            return false;
+        }
+        libsLog(DLT_LOG_INFO, "[QLMLIBSHM] ", descriptorName, " is successfully composed ~ ");
+        return true;
+    }
+
+    QlmLibShm& mOwner;
+};
+
+QlmLibShm::QlmLibShm()
+    : mpSHM(nullptr),
+      mKnownDevicesPath(QlmConfig::mKNOWN_DEVICES_PATH),
+      mDiscoveredDevicesShm(QlmConfig::mDISCOVERED_DEVICES_SHM),
+      mDiscoveredDevicesMetaShm(QlmConfig::mDISCOVERED_DEVICES_META_SHM),
+      mpImpl(nullptr)
+{
+    mpImpl = new ImplQlmLibShm(*this, QlmConfig::mSEMAPHORE);
+    vosk::VoskLogWrapper::instance(true)->registerContext(VOSK_LIBS, "LIBS", "qlm_library_semaphore");
+    libsLog(DLT_LOG_INFO, "[QLMLIBSHM] QlmLibShm() constructor");
+    mpImpl->openSemaphore();
+}
+
+QlmLibShm::~QlmLibShm()
+{
+    libsLog(DLT_LOG_INFO, "[QLMLIBSHM] ~QlmLibShm() destructor");
+    mpImpl->closeSemaphore();
+    if (mpSHM != nullptr) {
+        if (!mpSHM->shmClose(mQlmlShmKnownDevInfo)) {
+            libsLog(DLT_LOG_ERROR, "[QLMLIBSHM] @@@ ERR. (!mShm->shmClose(mQlmlShmKnownDevInfo)) is true!");
+        }
+        if (!mpSHM->shmClose(mQlmlShmDiscoveredDevInfo)) {
+            libsLog(DLT_LOG_ERROR, "[QLMLIBSHM] @@@ ERR. (!mShm->shmClose(mQlmlShmDiscoveredDevInfo)) is true!");
+        }
+        if (!mpSHM->shmClose(mQlmlShmDiscoveredDevMetaInfo)) {
+            libsLog(DLT_LOG_ERROR,
+                    "[QLMLIBSHM] @@@ ERR. (!mShm->shmClose(mQlmlShmDiscoveredDevMetaInfo)) is true!");
+        }
+        delete mpSHM;
+        mpSHM = nullptr;
+    }
+    vosk::VoskLogWrapper::instance(true)->unregisterContext(VOSK_LIBS);
+    delete mpImpl;
+}
+
+bool QlmLibShm::initialize(std::string _name)
+{
+    libsLog(DLT_LOG_INFO, "[QLMLIBSHM][", _name, "] initialize()");
+    if (mpSHM != nullptr) {
+        // Mapped already: a second set-up would leak the first mappings.
+        libsLog(DLT_LOG_WARN, "[QLMLIBSHM] @@@ WARN. Already initialized.");
+        return true;
+    }
+    mQlmlShmKnownDevInfo = describeObject(mKnownDevicesPath, kKnownDevicesFileSize, DEV_SHM_KNOWN_DEVICES_FILE);
+    mQlmlShmDiscoveredDevInfo =
+        describeObject(mDiscoveredDevicesShm, kDiscoveredRecordsNominalSize, DEV_SHM_DISCOVERED_RECORDS);
+    mQlmlShmDiscoveredDevMetaInfo =
+        describeObject(mDiscoveredDevicesMetaShm, sizeof(DevShmMetaInfo), DEV_SHM_DISCOVERED_META);
+    mpSHM = new QlmSharedMemory(true);
+    const bool prepared = mpImpl->prepareForShm();
+    if (!prepared) {
+        libsLog(DLT_LOG_ERROR, "[QLMLIBSHM] @@@ ERR. prepareForShm_l() failed");
+    }
+    return prepared;
+}
+
+bool QlmLibShm::readData(DEVICE* _out, DEVICE_LIST_TYPE _listType, int _size)
+{
+    libsLog(DLT_LOG_INFO, "[QLMLIBSHM] readData() (_listType:", static_cast<unsigned>(_listType), ", _size:", _size,
+            ")");
+    if (mpImpl->mpQlmlSema == nullptr) {
+        libsLog(DLT_LOG_DEBUG, "[QLMLIBSHM] mpQlmlSema is null! Return!");
+        return false;
+    }
+    if (!mpImpl->acquire()) {
+        return false;
+    }
+    bool result = false;
+    DevShmInfo* pInfo = nullptr;
+    if (mpSHM == nullptr) {
+        libsLog(DLT_LOG_ERROR, "[QLMLIBSHM] mpSHM is null! Return!");
+    } else if (_listType != DLIST_KNOWN && _listType != DLIST_DISCOVERED) {
+        libsLog(DLT_LOG_ERROR, "[QLMLIBSHM] @@@ ERR. Unknown device list type. Return !");
+        libsLog(DLT_LOG_ERROR, "[QLMLIBSHM] pInfo is null! Return!");
+    } else if (_out == nullptr || _size <= 0 ||
+               static_cast<unsigned long>(_size) > largestListSize(_listType)) {
+        // A size beyond the list would copy past the objects and past the caller's buffer.
+        libsLog(DLT_LOG_ERROR, "[QLMLIBSHM] @@@ ERR. Invalid buffer or size. Return !");
+    } else {
+        pInfo = (_listType == DLIST_KNOWN) ? &mQlmlShmKnownDevInfo : &mQlmlShmDiscoveredDevInfo;
+        if (!mpSHM->shmRemap(*pInfo, static_cast<unsigned long>(_size))) {
+            libsLog(DLT_LOG_ERROR, "[QLMLIBSHM] @@@ ERR. (mpSHM->shmRemap((*pInfo), _size)) is false!");
+        } else {
+            result = mpSHM->shmRead(_out, pInfo->address, static_cast<unsigned long>(_size));
+        }
+    }
+    mpImpl->release();
+    return result;
+}
+
+bool QlmLibShm::readDiscoverdData(std::list<DEVICE>& _list)
+{
+    libsLog(DLT_LOG_INFO, "[QLMLIBSHM] readDiscoverdData()");
+    const bool result = mpSHM != nullptr &&
+                        mpSHM->shmReadDiscoverd(mQlmlShmDiscoveredDevMetaInfo, mQlmlShmDiscoveredDevInfo, _list);
+    if (!result) {
+        libsLog(DLT_LOG_ERROR, "[QLMLIBSHM] readDiscoverdData() failed!!");
+    }
+    return result;
+}

@@ -1,0 +1,262 @@
+#include "tarq/frame/QlmLibShm.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <cstring>
+#include <fcntl.h>
+#include <list>
+#include <memory>
+#include <ostream>
+#include <semaphore.h>
+#include <string>
+#include <sys/mman.h>
+#include <unistd.h>
+#include <vector>
+
+#include "common/DeviceText.h"
+#include "platform/plumex/LogCapture.h"
+#include "tarq/runtime/config/QlmConfig.h"
+#include "tarq/storage/DevShmMetaInfo.h"
+#include "tarq/frame/tests/DeviceListWriter.h"
+
+namespace {
+
+DEVICE makeDevice(const std::string& id, unsigned seed)
+{
+    DEVICE device {};
+    writeDeviceText(device.mAttribute[ATTR_UNIQUE_ID], id);
+    for (std::size_t i = 0; i < sizeof(device.mBtLinkKey); ++i) {
+        device.mBtLinkKey[i] = static_cast<uint8_t>(seed * 31 + i);
+    }
+    return device;
+}
+
+std::string idOf(const DEVICE& device)
+{
+    return readBoundedText(device.mAttribute[ATTR_UNIQUE_ID]);
+}
+
+int semaphoreValue()
+{
+    sem_t* sema = sem_open(QlmConfig::mSEMAPHORE.c_str(), 0);
+    if (sema == SEM_FAILED) {
+        return -1;
+    }
+    int value = -1;
+    sem_getvalue(sema, &value);
+    sem_close(sema);
+    return value;
+}
+
+class QlmLibShmTest : public ::testing::Test {
+protected:
+    void SetUp() override { ASSERT_TRUE(writer.composed); }
+
+    libshmtest::DeviceListWriter writer;
+};
+
+TEST_F(QlmLibShmTest, ReadsWhatTheDaemonPublished)
+{
+    const std::vector<DEVICE> known {makeDevice("known-0", 1), makeDevice("known-1", 2)};
+    ASSERT_TRUE(writer.writeKnownRecords(known));
+    ASSERT_TRUE(writer.writeDiscovered({"found-0", "", "found-2"}));
+
+    QlmLibShm reader;
+    ASSERT_TRUE(reader.initialize("QlmLibShmTest"));
+
+    std::vector<DEVICE> file(kKnownDevicesSlots);
+    ASSERT_TRUE(reader.readData(file.data(), DLIST_KNOWN, static_cast<int>(kKnownDevicesFileSize)));
+    EXPECT_EQ(std::memcmp(&file[0], &known[0], sizeof(DEVICE)), 0);
+    EXPECT_EQ(std::memcmp(&file[1], &known[1], sizeof(DEVICE)), 0);
+    EXPECT_EQ(idOf(file[2]), "");
+
+    std::vector<DEVICE> records(3);
+    ASSERT_TRUE(reader.readData(records.data(), DLIST_DISCOVERED, static_cast<int>(3 * sizeof(DEVICE))));
+    EXPECT_EQ(idOf(records[0]), "found-0");
+    EXPECT_EQ(idOf(records[2]), "found-2");
+
+    // Records without an id are left out; what was in the list stays in front.
+    std::list<DEVICE> list {makeDevice("earlier", 9)};
+    ASSERT_TRUE(reader.readDiscoverdData(list));
+    std::vector<std::string> ids;
+    for (const DEVICE& device : list) {
+        ids.push_back(idOf(device));
+    }
+    EXPECT_EQ(ids, (std::vector<std::string> {"earlier", "found-0", "found-2"}));
+
+    // An empty publication empties the caller's list.
+    ASSERT_TRUE(writer.writeDiscovered(std::vector<std::string> {}));
+    ASSERT_TRUE(reader.readDiscoverdData(list));
+    EXPECT_TRUE(list.empty());
+    EXPECT_EQ(semaphoreValue(), 1);
+}
+
+// A later change of the file is seen through the same reader.
+TEST_F(QlmLibShmTest, SeesTheLatestKnownList)
+{
+    ASSERT_TRUE(writer.writeKnown({"first"}));
+    QlmLibShm reader;
+    ASSERT_TRUE(reader.initialize("QlmLibShmTest"));
+    std::vector<DEVICE> file(kKnownDevicesSlots);
+    ASSERT_TRUE(reader.readData(file.data(), DLIST_KNOWN, static_cast<int>(kKnownDevicesFileSize)));
+    EXPECT_EQ(idOf(file[0]), "first");
+
+    ASSERT_TRUE(writer.writeKnown({"second", "first"}));
+    ASSERT_TRUE(reader.readData(file.data(), DLIST_KNOWN, static_cast<int>(kKnownDevicesFileSize)));
+    EXPECT_EQ(idOf(file[0]), "second");
+    EXPECT_EQ(idOf(file[1]), "first");
+}
+
+struct RefusedRead {
+    const char* label;
+    DEVICE_LIST_TYPE type;
+    long size;
+    const char* line;
+};
+
+std::ostream& operator<<(std::ostream& out, const RefusedRead& read)
+{
+    return out << read.label;
+}
+
+class QlmLibShmRefusedReadTest : public QlmLibShmTest, public ::testing::WithParamInterface<RefusedRead> {};
+
+// Every refused read leaves the caller's buffer untouched and the semaphore as it found it.
+TEST_P(QlmLibShmRefusedReadTest, FailsWithoutCopyingOrHoldingTheSemaphore)
+{
+    ASSERT_TRUE(writer.writeKnown({"known-0"}));
+    ASSERT_TRUE(writer.writeDiscovered({"found-0", "found-1"}));
+    QlmLibShm reader;
+    ASSERT_TRUE(reader.initialize("QlmLibShmTest"));
+
+    std::vector<DEVICE> buffer(kDiscoveredMaxCounts + 1);
+    std::vector<DEVICE> before = buffer;
+    plumex::LogCapture capture;
+    EXPECT_FALSE(reader.readData(buffer.data(), GetParam().type, static_cast<int>(GetParam().size)));
+    EXPECT_TRUE(capture.contains(GetParam().line)) << GetParam().line;
+    EXPECT_EQ(std::memcmp(buffer.data(), before.data(), buffer.size() * sizeof(DEVICE)), 0);
+    EXPECT_EQ(semaphoreValue(), 1);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, QlmLibShmRefusedReadTest,
+    ::testing::Values(
+        RefusedRead {"MediaList", DLIST_MEDIA, static_cast<long>(kKnownDevicesFileSize),
+                     "[QLMLIBSHM] @@@ ERR. Unknown device list type. Return !"},
+        RefusedRead {"ZeroSize", DLIST_KNOWN, 0, "[QLMLIBSHM] @@@ ERR. Invalid buffer or size. Return !"},
+        RefusedRead {"NegativeSize", DLIST_KNOWN, -1, "[QLMLIBSHM] @@@ ERR. Invalid buffer or size. Return !"},
+        RefusedRead {"BeyondTheKnownFile", DLIST_KNOWN, static_cast<long>(kKnownDevicesFileSize) + 1,
+                     "[QLMLIBSHM] @@@ ERR. Invalid buffer or size. Return !"},
+        RefusedRead {"BeyondTheLargestDiscoveredList", DLIST_DISCOVERED,
+                     static_cast<long>((kDiscoveredMaxCounts + 1) * sizeof(DEVICE)),
+                     "[QLMLIBSHM] @@@ ERR. Invalid buffer or size. Return !"},
+        RefusedRead {"BeyondTheRecordsObject", DLIST_DISCOVERED,
+                     static_cast<long>((kKnownDevicesSlots + 1) * sizeof(DEVICE)),
+                     "[QLMLIBSHM] @@@ ERR. (mpSHM->shmRemap((*pInfo), _size)) is false!"}),
+    [](const ::testing::TestParamInfo<RefusedRead>& info) { return std::string(info.param.label); });
+
+// A meta block that counts more records than the memory can hold is not believed: nothing is
+// read past the records and the caller's list stays as it was.
+TEST_F(QlmLibShmTest, DoesNotBelieveAnOversizedCount)
+{
+    ASSERT_TRUE(writer.writeDiscovered({"found-0"}));
+    QlmLibShm reader;
+    ASSERT_TRUE(reader.initialize("QlmLibShmTest"));
+
+    for (const uint32_t counts : {kDiscoveredMaxCounts + 1, 0xFFFFFFFFu, 2u}) {
+        writer.meta()->counts = counts;
+        writer.meta()->maxCounts = (counts == 2u) ? kDiscoveredMaxCounts : counts;
+        std::list<DEVICE> list {makeDevice("kept", 1)};
+        plumex::LogCapture capture;
+        EXPECT_FALSE(reader.readDiscoverdData(list)) << counts;
+        EXPECT_TRUE(capture.contains("[QLMLIBSHM] readDiscoverdData() failed!!"));
+        ASSERT_EQ(list.size(), 1u);
+        EXPECT_EQ(idOf(list.front()), "kept");
+    }
+    EXPECT_EQ(semaphoreValue(), 1);
+}
+
+// A holder that never gives the semaphore back makes a read fail after the bounded wait,
+// instead of hanging the client; the reader takes nothing it did not get.
+TEST_F(QlmLibShmTest, GivesUpWaitingForAHeldSemaphore)
+{
+    ASSERT_TRUE(writer.writeKnown({"known-0"}));
+    QlmLibShm reader;
+    ASSERT_TRUE(reader.initialize("QlmLibShmTest"));
+    ASSERT_EQ(setenv("TARQ_SEMAPHORE_TIMEOUT_MS", "20", 1), 0);
+
+    sem_t* holder = sem_open(QlmConfig::mSEMAPHORE.c_str(), 0);
+    ASSERT_NE(holder, SEM_FAILED);
+    ASSERT_EQ(sem_wait(holder), 0);
+    std::vector<DEVICE> file(kKnownDevicesSlots);
+    std::list<DEVICE> list;
+    {
+        plumex::LogCapture capture;
+        EXPECT_FALSE(reader.readData(file.data(), DLIST_KNOWN, static_cast<int>(kKnownDevicesFileSize)));
+        EXPECT_TRUE(capture.contains("[QLMLIBSHM] @@@ ERR. sem_wait() failed! errno:" + std::to_string(ETIMEDOUT)));
+        EXPECT_FALSE(reader.readDiscoverdData(list));
+    }
+    EXPECT_EQ(semaphoreValue(), 0);
+
+    ASSERT_EQ(sem_post(holder), 0);
+    sem_close(holder);
+    EXPECT_TRUE(reader.readData(file.data(), DLIST_KNOWN, static_cast<int>(kKnownDevicesFileSize)));
+    EXPECT_EQ(idOf(file[0]), "known-0");
+    EXPECT_EQ(semaphoreValue(), 1);
+}
+
+// Without the semaphore the objects still map, but no read of a list happens unguarded.
+TEST_F(QlmLibShmTest, WorksOnWithoutTheSemaphoreButReadsNothing)
+{
+    ASSERT_EQ(sem_unlink(QlmConfig::mSEMAPHORE.c_str()), 0);
+    plumex::LogCapture capture;
+    {
+        QlmLibShm reader;
+        EXPECT_TRUE(capture.contains("[QLMLIBSHM] @@@ ERR. sem_open() failed! (errno:" + std::to_string(ENOENT) + ")"));
+        EXPECT_TRUE(reader.initialize("QlmLibShmTest"));
+        std::vector<DEVICE> file(kKnownDevicesSlots);
+        EXPECT_FALSE(reader.readData(file.data(), DLIST_KNOWN, static_cast<int>(kKnownDevicesFileSize)));
+        EXPECT_TRUE(capture.contains("[QLMLIBSHM] mpQlmlSema is null! Return!"));
+        std::list<DEVICE> list;
+        EXPECT_FALSE(reader.readDiscoverdData(list));
+    }
+    EXPECT_FALSE(capture.contains("sem_close() failed"));
+}
+
+// The objects and the semaphore belong to the daemon: a client reader that ends leaves every
+// name in place, so the daemon and the other clients keep sharing one lock.
+TEST_F(QlmLibShmTest, AReaderThatEndsRemovesNoName)
+{
+    {
+        QlmLibShm reader;
+        ASSERT_TRUE(reader.initialize("QlmLibShmTest"));
+    }
+    sem_t* sema = sem_open(QlmConfig::mSEMAPHORE.c_str(), 0);
+    EXPECT_NE(sema, SEM_FAILED);
+    if (sema != SEM_FAILED) {
+        sem_close(sema);
+    }
+    for (const std::string& name : {QlmConfig::mDISCOVERED_DEVICES_SHM, QlmConfig::mDISCOVERED_DEVICES_META_SHM}) {
+        const int fd = shm_open(name.c_str(), O_RDONLY, 0);
+        EXPECT_GE(fd, 0) << name;
+        if (fd >= 0) {
+            close(fd);
+        }
+    }
+    EXPECT_EQ(access(QlmConfig::mKNOWN_DEVICES_PATH.c_str(), R_OK), 0);
+    EXPECT_EQ(semaphoreValue(), 1);
+}
+
+TEST(QlmLibShmWithoutDaemonTest, InitializeFailsWhenNothingWasPublished)
+{
+    plumex::LogCapture capture;
+    QlmLibShm reader;
+    EXPECT_FALSE(reader.initialize("QlmLibShmTest"));
+    EXPECT_TRUE(capture.contains("[QLMLIBSHM] @@@ ERR. (!composShmDeviceInfo_l(mQlmlShmKnownDevInfo)) is true! "));
+    EXPECT_TRUE(capture.contains("[QLMLIBSHM] @@@ ERR. prepareForShm_l() failed"));
+    std::list<DEVICE> list;
+    EXPECT_FALSE(reader.readDiscoverdData(list));
+}
+
+} // namespace
