@@ -140,10 +140,7 @@ bool Qlm_Client_Base::unsubscribe(const std::string& uri)
 
 int Qlm_Client_Base::sendGet(const std::string& uri, Poco::JSON::Object::Ptr& body)
 {
-    Poco::SharedPtr<kelp::BraxClient> client = restClient();
-    if (client.isNull()) {
-        throw std::invalid_argument("[Notification]Client not set. Must startQlmClient first!");
-    }
+    Poco::SharedPtr<kelp::BraxClient> client = requiredRestClient();
     kelp::BraxClientRequest request(kelp::BraxClientRequest::METHOD_GET, uri);
     kelp::BraxServerResponse response(request);
     client->send(request, response);
@@ -157,10 +154,7 @@ int Qlm_Client_Base::sendGet(const std::string& uri, Poco::JSON::Object::Ptr& bo
 
 int Qlm_Client_Base::sendPost(const std::string& uri, const Poco::JSON::Object& object, std::string& location)
 {
-    Poco::SharedPtr<kelp::BraxClient> client = restClient();
-    if (client.isNull()) {
-        throw std::invalid_argument("[Notification]Client not set. Must startQlmClient first!");
-    }
+    Poco::SharedPtr<kelp::BraxClient> client = requiredRestClient();
     KLOG_VERBOSE("[%s][%s] POST to host: %s, port: %d, path: %s, object: %s", kTagNotification, kTagClient,
                  client->getHost().c_str(), static_cast<int>(client->getPort()), uri.c_str(),
                  compactText(object).c_str());
@@ -177,10 +171,7 @@ int Qlm_Client_Base::sendPost(const std::string& uri, const Poco::JSON::Object& 
 
 int Qlm_Client_Base::sendDelete(const std::string& uri)
 {
-    Poco::SharedPtr<kelp::BraxClient> client = restClient();
-    if (client.isNull()) {
-        throw std::invalid_argument("[Notification]Client not set. Must startQlmClient first!");
-    }
+    Poco::SharedPtr<kelp::BraxClient> client = requiredRestClient();
     KLOG_VERBOSE("[%s][%s] DELETE to host: %s, port: %d, t_path: %s", kTagNotification, kTagClient,
                  client->getHost().c_str(), static_cast<int>(client->getPort()), uri.c_str());
     kelp::BraxClientRequest request(kelp::BraxClientRequest::METHOD_DELETE, uri);
@@ -226,6 +217,15 @@ Poco::SharedPtr<kelp::BraxClient> Qlm_Client_Base::restClient() const
 {
     std::lock_guard<std::mutex> guard(mClientsMutex);
     return mQlmClient;
+}
+
+Poco::SharedPtr<kelp::BraxClient> Qlm_Client_Base::requiredRestClient() const
+{
+    Poco::SharedPtr<kelp::BraxClient> client = restClient();
+    if (client.isNull()) {
+        throw std::invalid_argument("[Notification]Client not set. Must startQlmClient first!");
+    }
+    return client;
 }
 
 Poco::SharedPtr<kelp::WsSubscribeClient> Qlm_Client_Base::wsClient() const

@@ -47,6 +47,8 @@ protected:
     // The clients are set by the start thread and read by request and callback threads.
     Poco::SharedPtr<kelp::BraxClient> restClient() const;
     Poco::SharedPtr<kelp::WsSubscribeClient> wsClient() const;
+    // The REST client; throws std::invalid_argument while there is none.
+    Poco::SharedPtr<kelp::BraxClient> requiredRestClient() const;
     // Drops both clients; the subscription client's thread has ended when this returns.
     void stopClients();
 
