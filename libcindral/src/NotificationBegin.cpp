@@ -1,0 +1,44 @@
+#include "libcindral/src/NotificationBegin.h"
+
+#include "libcindral/src/NotificationFrame.h"
+#include "libcindral/src/client/QlmNotificationClient.h"
+#include "libmesquite/src/KLog.h"
+#include "libmesquite/src/Mesquite.h"
+#include "libmesquite/src/QlmKFrame.h"
+#include "libmesquite/src/QlmMessage.h"
+
+#include <new>
+#include <thread>
+#include <vector>
+
+namespace qlm {
+
+NotificationBegin::NotificationBegin()
+{
+    // The hub is made once even when another of its users starts at the same time.
+    Mesquite* hub = Mesquite::getInstance();
+    QlmMessage* messages = hub->getMessage();
+    frame::Message* queue = messages != nullptr ? messages->get(QlmMessage::INDEX_NOTIFICATION) : nullptr;
+    const std::vector<frame::QueueInfo> queues{
+        frame::QueueInfo(QlmMessage::kMsgName[QlmMessage::INDEX_NOTIFICATION], queue)};
+    QlmKFrame* endpoint = hub->getKFrame();
+    if (endpoint != nullptr) {
+        mFrame.reset(new (std::nothrow) NotificationFrame(endpoint->getInterface(), queue, queues));
+    }
+    if (mFrame == nullptr) {
+        KLOG_ERROR("failed to new frame instance");
+    } else {
+        mFrame->run();
+    }
+    std::thread([] { client::Qlm_Notification_Client::GetInstance().QlmNotification_Start(); }).detach();
+}
+
+NotificationBegin::~NotificationBegin()
+{
+    if (mFrame != nullptr) {
+        mFrame->join();
+        mFrame.reset();
+    }
+}
+
+} // namespace qlm
