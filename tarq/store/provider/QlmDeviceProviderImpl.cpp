@@ -11,6 +11,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <future>
 
 namespace tarq {
 
@@ -111,10 +112,14 @@ bool QlmDeviceProviderImpl::beginIfAsked(bool transaction)
 bool QlmDeviceProviderImpl::finishWrite(bool succeeded)
 {
     // The copy that recovery would restore must never bring back what was just removed or
-    // changed, so it follows every committed write. It is made from the pending change just
-    // before the commit, so that one sync of the directory serves both.
-    const bool copiedAhead = succeeded && mpDevice->doBackupBeforeCommit();
+    // changed, so it follows every committed write. It is made from the pending change and
+    // reaches the disk while the commit does, and before this write is reported done.
+    std::future<bool> copy;
+    if (succeeded) {
+        copy = mpDevice->startBackupBeforeCommit();
+    }
     const bool committed = succeeded && mpDevice->commit();
+    const bool copiedAhead = copy.valid() && copy.get();
     if (!committed) {
         mpDevice->rollback();
         if (copiedAhead) {

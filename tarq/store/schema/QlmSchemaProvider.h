@@ -3,6 +3,7 @@
 #include "tarq/store/schema/ProviderResult.h"
 #include "tarq/store/sqlite/SQLiteHelper.h"
 
+#include <future>
 #include <memory>
 #include <string>
 #include <vector>
@@ -48,8 +49,9 @@ public:
     // refreshed is removed rather than kept out of date.
     bool doBackup();
     // The same inside a write transaction that is about to be committed: the copy holds the
-    // pending change, and the commit that follows makes its installation durable.
-    bool doBackupBeforeCommit();
+    // pending change and is written on a thread of its own while the caller commits. The
+    // caller waits for the answer (true when the copy replaced the old one) before it returns.
+    std::future<bool> startBackupBeforeCommit();
     bool isDebug();
 
     // Table and column changes.
@@ -93,10 +95,11 @@ private:
     bool copyDatabaseFile(const std::string& source, const std::string& destination);
     bool writeTemporaryCopy(const std::string& source, const std::string& temporary);
     bool writeTemporaryImage(const std::vector<unsigned char>& image, const std::string& temporary);
-    // Renames the complete copy into place; the directory is synced unless a commit that
-    // follows does it.
-    bool installCopy(const std::string& temporary, const std::string& destination, bool syncDirectoryNow = true);
-    bool refreshBackup(bool beforeCommit);
+    // Renames the complete copy into place and syncs the directory.
+    bool installCopy(const std::string& temporary, const std::string& destination);
+    // Writes the image as the new "_bak" copy; false when the old one stays.
+    bool installBackupImage(const std::vector<unsigned char>& image);
+    void removeStaleBackup();
     void removeJournalFiles(const std::string& database);
 };
 

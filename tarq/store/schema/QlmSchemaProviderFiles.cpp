@@ -151,17 +151,14 @@ bool QlmSchemaProvider::writeTemporaryImage(const std::vector<unsigned char>& im
     return written;
 }
 
-bool QlmSchemaProvider::installCopy(const std::string& temporary, const std::string& destination,
-                                    bool syncDirectoryNow)
+bool QlmSchemaProvider::installCopy(const std::string& temporary, const std::string& destination)
 {
     if (::rename(temporary.c_str(), destination.c_str()) != 0) {
         schemaLog(DLT_LOG_ERROR, "copyFile", kErr, "rename failed. _dest:", destination);
         removeFile(temporary);
         return false;
     }
-    if (syncDirectoryNow) {
-        syncDirectory(destination);
-    }
+    syncDirectory(destination);
     return true;
 }
 
@@ -234,41 +231,64 @@ void QlmSchemaProvider::checkDatabaseRecovery()
 
 bool QlmSchemaProvider::doBackup()
 {
-    return refreshBackup(false);
-}
-
-bool QlmSchemaProvider::doBackupBeforeCommit()
-{
-    return refreshBackup(true);
-}
-
-bool QlmSchemaProvider::refreshBackup(bool beforeCommit)
-{
     schemaLog(DLT_LOG_INFO, "doBackup", "DB BACKUP!!! from:", mDbFullPathName, " to:", backupPath());
     // While the database is open, the new copy is written from the pages its connection sees;
-    // otherwise, or when that fails, the committed file is copied and checked. Either copy
-    // replaces the old one by a rename only once it is complete and on the disk. Before a
-    // commit, the rename is made durable by the commit itself: SQLite syncs the directory when
-    // it first syncs the rollback journal that it has just created in the same directory.
-    const std::string temporary = backupPath() + ".tmp";
+    // otherwise, or when that fails, the committed file is copied and checked.
     std::vector<unsigned char> image;
     if (mDbOpen && mDbHelper) {
         image = mDbHelper->imageOfDatabase();
     }
-    bool copied = false;
-    if (!image.empty() && writeTemporaryImage(image, temporary)) {
-        removeJournalFiles(backupPath());
-        copied = installCopy(temporary, backupPath(), !beforeCommit);
-    } else if (!beforeCommit) {
-        // The file holds only what is committed: no copy of a pending change can come from it.
-        copied = copyDatabaseFile(mDbFullPathName, backupPath());
-    }
-    if (!copied && existFile(backupPath())) {
-        // An out-of-date copy would bring back what the last write removed: better none.
-        removeFile(backupPath());
+    const bool copied =
+        (!image.empty() && installBackupImage(image)) || copyDatabaseFile(mDbFullPathName, backupPath());
+    if (!copied) {
+        removeStaleBackup();
     }
     mIsCheckedDbFile = false;
     return copied;
+}
+
+std::future<bool> QlmSchemaProvider::startBackupBeforeCommit()
+{
+    schemaLog(DLT_LOG_INFO, "doBackup", "DB BACKUP!!! from:", mDbFullPathName, " to:", backupPath());
+    mIsCheckedDbFile = false;
+    std::vector<unsigned char> image;
+    if (mDbOpen && mDbHelper) {
+        image = mDbHelper->imageOfDatabase();
+    }
+    if (image.empty()) {
+        // The file holds only what is committed: no copy of a pending change can come from it.
+        removeStaleBackup();
+        std::promise<bool> none;
+        none.set_value(false);
+        return none.get_future();
+    }
+    // The copy's own syncs run beside those of the commit instead of before them.
+    return std::async(std::launch::async, [this, image = std::move(image)] {
+        const bool copied = installBackupImage(image);
+        if (!copied) {
+            removeStaleBackup();
+        }
+        return copied;
+    });
+}
+
+bool QlmSchemaProvider::installBackupImage(const std::vector<unsigned char>& image)
+{
+    // The copy replaces the old one by a rename only once it is complete and on the disk.
+    const std::string temporary = backupPath() + ".tmp";
+    if (!writeTemporaryImage(image, temporary)) {
+        return false;
+    }
+    removeJournalFiles(backupPath());
+    return installCopy(temporary, backupPath());
+}
+
+void QlmSchemaProvider::removeStaleBackup()
+{
+    // An out-of-date copy would bring back what the last write removed: better none.
+    if (existFile(backupPath())) {
+        removeFile(backupPath());
+    }
 }
 
 } // namespace tarq
