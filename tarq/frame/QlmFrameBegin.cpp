@@ -5,14 +5,27 @@
 #include "libmesquite/src/Mesquite.h"
 #include "libmesquite/src/QlmKFrame.h"
 #include "libmesquite/src/QlmMessage.h"
+#include "qorvant/vorsk/src/UBegin.h"
 #include "tarq/frame/TarqFrame.h"
 
 #include <vector>
 
 namespace qlm {
 
+namespace {
+
+// The USB device service is started once per process and never stopped: its frames serve the
+// hub for as long as the process lives.
+UBegin* startUsbServiceOnce()
+{
+    static UBegin* service = new UBegin();
+    return service;
+}
+
+} // namespace
+
 QlmFrameBegin::QlmFrameBegin(QlmAdapterToTarq* adapter)
-    : mpAdapterToTarq(adapter), frame(nullptr), appStarter(nullptr)
+    : mpAdapterToTarq(adapter), frame(nullptr), appStarter(nullptr), usbStarter(nullptr)
 {
     KLOG_DEBUG("constructor ptr:%p", static_cast<void*>(this));
 
@@ -35,7 +48,7 @@ QlmFrameBegin::QlmFrameBegin(QlmAdapterToTarq* adapter)
         }
     }
 
-    KLOG_INFO("USB device service is not started here yet: the daemon runs without it");
+    usbStarter = startUsbServiceOnce();
     appStarter = new QlmAppBegin();
     KLOG_INFO("[PERF] Pontilo - start");
 }

@@ -6,14 +6,13 @@ namespace qlm {
 
 class QlmAppBegin;
 class TarqFrame;
+class UBegin;
 
 // Starts, inside the daemon, everything that talks to the process's IPC hub: the daemon frame
-// on "TARQ" with the inbound adapter, then the phone-manager adaptor on "APP". Made once by the
-// D-Bus stub while it prepares itself; the destructor stops and frees what it made (the hub
-// itself lives until the process ends).
-//
-// The USB device service is not started here yet: its starter joins once that service is part
-// of the daemon, and the start-up says so in one log line.
+// on "TARQ" with the inbound adapter, the USB device service, then the phone-manager adaptor on
+// "APP". Made once by the D-Bus stub while it prepares itself; the destructor stops and frees
+// the daemon frame and the adaptor. The hub and the USB device service live until the process
+// ends.
 class QlmFrameBegin {
 public:
     // A null adapter is logged; the frame is then made but never run, so "TARQ" stays unserved
@@ -30,6 +29,7 @@ private:
     QlmAdapterToTarq* mpAdapterToTarq;
     TarqFrame* frame;
     QlmAppBegin* appStarter;
+    UBegin* usbStarter;
 };
 
 } // namespace qlm

@@ -9,9 +9,14 @@
 #include "tarq/frame/QlmAdapterToTarq.h"
 #include "tarq/frame/TarqFrame.h"
 #include "tarq/frame/tests/RecordingCallbacks.h"
+#include "tarq/runtime/monitor/tests/ProcessThreads.h"
 #include "testsupport/WaitFor.h"
 
 #include <gtest/gtest.h>
+
+#include <algorithm>
+#include <string>
+#include <vector>
 
 namespace {
 
@@ -26,9 +31,16 @@ void pushDoor()
     tarqQueue()->push(qlm::kInternalMsgEventType, sizeof(door), reinterpret_cast<const char*>(&door));
 }
 
+bool hasControlMode(const frame_test::RecordingCallbacks& recorder)
+{
+    const std::vector<std::string> calls = recorder.calls();
+    return std::any_of(calls.begin(), calls.end(),
+                       [](const std::string& call) { return call.rfind("controlMode ", 0) == 0; });
+}
+
 // The start-up runs the daemon frame with the adapter, which registers the daemon's own
 // clients and asks the Bluetooth application for the head unit's address; the daemon frame
-// then serves "TARQ". The USB device service is not part of this start-up yet, and says so.
+// then serves "TARQ". The USB device service starts with it, once for the process.
 TEST(QlmFrameBegin, StartsTheDaemonFrameAndThePhoneManagerAdaptor)
 {
     jorn::test::Peer bluetooth(8);
@@ -38,18 +50,27 @@ TEST(QlmFrameBegin, StartsTheDaemonFrameAndThePhoneManagerAdaptor)
     plumex::LogCapture capture;
     {
         qlm::QlmFrameBegin begin(&adapter);
-        EXPECT_TRUE(capture.contains("USB device service is not started here yet"));
-        EXPECT_EQ(capture.count("USB device service"), 1u);
+        EXPECT_TRUE(capture.contains("vorsk ready"));
+        for (const char* name : {"qlm_uframe", "qlm_uevent", "qlm_umonitor"}) {
+            EXPECT_TRUE(zorv::test::waitFor([name] { return tarq::test::hasOwnThreadNamed(name); })) << name;
+        }
         EXPECT_TRUE(capture.contains("[PERF] Pontilo - start"));
         const auto packet = bluetooth.next();
         ASSERT_TRUE(packet);
         EXPECT_EQ(packet->bytes.size(), 4u);
-        EXPECT_EQ(recorder.take(), (std::vector<std::string>{"registerMe 100 Client_APP", "registerMe 302 Media"}));
+        // The registrations come first; the USB service's scan notices and the boot they may
+        // complete follow on the frame's thread.
+        const std::vector<std::string> first = recorder.take();
+        ASSERT_GE(first.size(), 2u);
+        EXPECT_EQ(std::vector<std::string>(first.begin(), first.begin() + 2),
+                  (std::vector<std::string>{"registerMe 100 Client_APP", "registerMe 302 Media"}));
 
         pushDoor();
-        EXPECT_TRUE(zorv::test::waitFor([&] { return recorder.count() == 1; }));
+        EXPECT_TRUE(zorv::test::waitFor([&] { return hasControlMode(recorder); }));
     }
-    EXPECT_EQ(recorder.take(), std::vector<std::string>{"controlMode noclient 0x400 0x18001 5"});
+    // The door's control mode, once (the USB scan may also have completed the system's boot).
+    const std::vector<std::string> calls = recorder.take();
+    EXPECT_EQ(std::count(calls.begin(), calls.end(), "controlMode noclient 0x400 0x18001 5"), 1) << calls.size();
 }
 
 TEST(QlmFrameBegin, WithoutAnAdapterTheDaemonQueueStaysUnserved)
@@ -65,7 +86,8 @@ TEST(QlmFrameBegin, WithoutAnAdapterTheDaemonQueueStaysUnserved)
         qlm::makeMsg<qlm::EmptyMsg>(qlm::MSG_ORIGIN_TARQ, qlm::MSGID_APP_INDICATE_SERVICES_READY);
     app->push(qlm::kInternalMsgEventType, sizeof(ready), reinterpret_cast<const char*>(&ready));
     EXPECT_TRUE(zorv::test::waitFor([&] { return app->size() == 0; }));
-    EXPECT_EQ(tarqQueue()->size(), 1u);
+    // Nothing takes the door's message (the USB service's scan notices may wait beside it).
+    EXPECT_GE(tarqQueue()->size(), 1u);
 }
 
 } // namespace
