@@ -15,6 +15,7 @@ std::mutex QlmHandlerList::mMutexCoreReqList;
 std::list<TIMED_DEVID_TECH> QlmHandlerList::mSessionTimeoutList;
 std::list<TIMED_DEVID_TECH> QlmHandlerList::mBTTimeoutList;
 std::list<USBREQ> QlmHandlerList::mUSBTimeoutList;
+std::list<USBREQ> QlmHandlerList::mAnsweredUsbReqList;
 std::list<MEDIAREQ> QlmHandlerList::mMediaTimeoutList;
 std::list<DEVID_TECH> QlmHandlerList::mAbnormalDisconnectReqList;
 
@@ -60,6 +61,7 @@ void QlmHandlerList::clearAllLists()
     mSessionTimeoutList.clear();
     mBTTimeoutList.clear();
     mUSBTimeoutList.clear();
+    mAnsweredUsbReqList.clear();
     mMediaTimeoutList.clear();
     mAbnormalDisconnectReqList.clear();
     mUsbPortReqList.clear();

@@ -92,6 +92,11 @@ public:
                              HandlerTimerKey* erasedKey = nullptr);
     bool checkUSBTimeoutListOnTimeout(HandlerTimerKey key, std::string& deviceId, USB_SERVICE_REQUEST_e& request);
 
+    // Mode changes whose result was acted on. The USB device service may report one mode change
+    // twice; the mark lets the repeat be told from an answer. Sending the same request again
+    // (addUSBTimeoutList) lifts the mark. False when the request was already marked.
+    bool addAnsweredUsbReqList(std::string deviceId, USB_SERVICE_REQUEST_e request);
+
     void addMediaTimeoutList(std::string deviceId, MEDIA_REQUEST_e request, HandlerTimerKey key);
     // The media client's answer retires its wait like every other answer.
     bool checkMediaTimeoutList(std::string deviceId, MEDIA_REQUEST_e request, HandlerTimerKey* erasedKey = nullptr);
@@ -198,6 +203,7 @@ private:
     static std::list<TIMED_DEVID_TECH> mSessionTimeoutList;
     static std::list<TIMED_DEVID_TECH> mBTTimeoutList;
     static std::list<USBREQ> mUSBTimeoutList;
+    static std::list<USBREQ> mAnsweredUsbReqList;
     static std::list<MEDIAREQ> mMediaTimeoutList;
     static std::list<DEVID_TECH> mAbnormalDisconnectReqList;
 

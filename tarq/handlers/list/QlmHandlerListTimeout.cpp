@@ -165,6 +165,20 @@ void QlmHandlerList::addUSBTimeoutList(std::string deviceId, USB_SERVICE_REQUEST
 {
     info(__func__, "_deviceId:", deviceId, ", _request:", number(request), ", _timerKey:", key);
     mUSBTimeoutList.push_back(USBREQ{0, deviceId, request, key});
+    mAnsweredUsbReqList.remove_if(
+        [&](const USBREQ& answered) { return answered.mDeviceId == deviceId && answered.mRequest == request; });
+}
+
+bool QlmHandlerList::addAnsweredUsbReqList(std::string deviceId, USB_SERVICE_REQUEST_e request)
+{
+    info(__func__, "_deviceId:", deviceId, ", _request:", number(request));
+    for (const USBREQ& answered : mAnsweredUsbReqList) {
+        if (answered.mDeviceId == deviceId && answered.mRequest == request) {
+            return false;
+        }
+    }
+    mAnsweredUsbReqList.push_back(USBREQ{0, deviceId, request, kNoHandlerTimer});
+    return true;
 }
 
 bool QlmHandlerList::checkUSBTimeoutList(std::string deviceId, USB_SERVICE_REQUEST_e request,

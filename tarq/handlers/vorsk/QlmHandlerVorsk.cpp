@@ -61,7 +61,14 @@ void QlmHandlerVorsk::onInformResult(USB_SERVICE_REQUEST_e _request, std::string
     info(__func__, "_request:", number(_request), ", _deviceId:", _deviceId, ", _result:", number(_result));
     mHdlrList.checkUSBTimeoutList(_deviceId, _request);
     TECHNOLOGY_e technology = TECH_MAX;
-    technologyOfModeChange(_request, technology);
+    const bool modeChange = technologyOfModeChange(_request, technology);
+    // The service reports some mode changes twice (CarLife iOS when the phone is switched and
+    // again when the gadget suspends or ends; HiCar after a failed enumeration). The request was
+    // answered by the first report, so a repeat must neither answer nor start anything again.
+    if (modeChange && !mHdlrList.addAnsweredUsbReqList(_deviceId, _request)) {
+        warn(__func__, "Repeated result of an answered request! Drop it.");
+        return;
+    }
     if (!mKnownDeviceList->findDevice(_deviceId)) {
         error(__func__, "Device was not found in both Known and Discovered!");
         // The request that waited for this answer must not hang until its client gives up.
