@@ -12,18 +12,6 @@
 
 namespace qlm {
 
-namespace {
-
-// The USB device service is started once per process and never stopped: its frames serve the
-// hub for as long as the process lives.
-UBegin* startUsbServiceOnce()
-{
-    static UBegin* service = new UBegin();
-    return service;
-}
-
-} // namespace
-
 QlmFrameBegin::QlmFrameBegin(QlmAdapterToTarq* adapter)
     : mpAdapterToTarq(adapter), frame(nullptr), appStarter(nullptr), usbStarter(nullptr)
 {
@@ -48,7 +36,7 @@ QlmFrameBegin::QlmFrameBegin(QlmAdapterToTarq* adapter)
         }
     }
 
-    usbStarter = startUsbServiceOnce();
+    usbStarter = new UBegin();
     appStarter = new QlmAppBegin();
     KLOG_INFO("[PERF] Pontilo - start");
 }
@@ -56,6 +44,10 @@ QlmFrameBegin::QlmFrameBegin(QlmAdapterToTarq* adapter)
 QlmFrameBegin::~QlmFrameBegin()
 {
     KLOG_DEBUG("destructor ptr:%p", static_cast<void*>(this));
+    // The USB device service goes first, so that nothing new reaches the daemon frame; its
+    // threads must not outlive what they use while the process goes on or ends.
+    delete usbStarter;
+    usbStarter = nullptr;
     delete appStarter;
     appStarter = nullptr;
     if (frame != nullptr) {

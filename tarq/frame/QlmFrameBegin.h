@@ -11,8 +11,7 @@ class UBegin;
 // Starts, inside the daemon, everything that talks to the process's IPC hub: the daemon frame
 // on "TARQ" with the inbound adapter, the USB device service, then the phone-manager adaptor on
 // "APP". Made once by the D-Bus stub while it prepares itself; the destructor stops and frees
-// the daemon frame and the adaptor. The hub and the USB device service live until the process
-// ends.
+// what it made (the hub itself lives until the process ends).
 class QlmFrameBegin {
 public:
     // A null adapter is logged; the frame is then made but never run, so "TARQ" stays unserved

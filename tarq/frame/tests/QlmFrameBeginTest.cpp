@@ -40,7 +40,7 @@ bool hasControlMode(const frame_test::RecordingCallbacks& recorder)
 
 // The start-up runs the daemon frame with the adapter, which registers the daemon's own
 // clients and asks the Bluetooth application for the head unit's address; the daemon frame
-// then serves "TARQ". The USB device service starts with it, once for the process.
+// then serves "TARQ". The USB device service starts with it and stops with it.
 TEST(QlmFrameBegin, StartsTheDaemonFrameAndThePhoneManagerAdaptor)
 {
     jorn::test::Peer bluetooth(8);
@@ -67,6 +67,9 @@ TEST(QlmFrameBegin, StartsTheDaemonFrameAndThePhoneManagerAdaptor)
 
         pushDoor();
         EXPECT_TRUE(zorv::test::waitFor([&] { return hasControlMode(recorder); }));
+    }
+    for (const char* name : {"qlm_uframe", "qlm_uevent", "qlm_umonitor"}) {
+        EXPECT_FALSE(tarq::test::hasOwnThreadNamed(name)) << name;
     }
     // The door's control mode, once (the USB scan may also have completed the system's boot).
     const std::vector<std::string> calls = recorder.take();

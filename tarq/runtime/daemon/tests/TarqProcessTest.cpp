@@ -198,7 +198,9 @@ class SigtermAtStartUpStepTest : public TarqProcessTest, public ::testing::WithP
 
 TEST_P(SigtermAtStartUpStepTest, EndsWithStatusZero)
 {
-    auto tarq = start(TARQ_PROGRAM, {}, "20");
+    // The probe period leaves the main thread's start-up (which also starts the IPC frames and
+    // the USB device service) well within seven probes on a loaded machine.
+    auto tarq = start(TARQ_PROGRAM);
     ASSERT_TRUE(tarq->waitForLine(GetParam())) << tarq->output();
 
     tarq->sendSignal(SIGTERM);
