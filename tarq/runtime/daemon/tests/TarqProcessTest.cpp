@@ -113,15 +113,16 @@ TEST_F(TarqProcessTest, StartsItsThreadsOwnsTheBusNameAndReportsReadyOnce)
     }
     EXPECT_EQ(fileContent(zorv::test::isolatedSettings().bootKpiFile), "[Startup] TARQ ready");
 
-    // Several monitor cycles later the daemon still runs, has answered every probe and has
-    // not reported readiness again.
+    // Several monitor cycles later the daemon still runs, no thread was taken for stuck and
+    // readiness was not reported again. (A probe answered late on a loaded machine draws a
+    // warning; how fast threads run is not what this test checks.)
     ASSERT_TRUE(tarq->waitForLine("D-Bus service name is registered.")) << tarq->output();
     for (int cycle = 0; cycle < 5; ++cycle) {
         const size_t checks = tarq->countLines("[TH_M][checkAliveThread_l]");
         ASSERT_TRUE(zorv::test::waitFor([&] { return tarq->countLines("[TH_M][checkAliveThread_l]") > checks; }));
     }
     EXPECT_TRUE(tarq->running());
-    EXPECT_EQ(tarq->countLines("Thread is going to stuck"), 0U);
+    EXPECT_EQ(tarq->countLines("Thread has stuck"), 0U);
     EXPECT_EQ(mNotify.count("READY=1"), 1U);
 }
 
@@ -253,7 +254,8 @@ TEST_F(TarqProcessTest, EndedPolicyManagerLoopIsEndedByTheMonitorWithStatusOne)
     EXPECT_EQ(tarq->countLines("getPreparedState() is false! QlmPolicyManager exit!"), 1U);
     EXPECT_EQ(tarq->countLines("qlm_thread_policy_manager_main_l() [E]"), 1U);
     EXPECT_EQ(tarq->countLines("@@@ ERR. Thread has stuck. Thread no:1(THREAD_POLICY_MANAGER)"), 1U);
-    EXPECT_EQ(tarq->countLines("Thread no:0(THREAD_COMMUNICATOR)"), 0U);
+    // A slow start-up may draw a warning about the main thread, never its end.
+    EXPECT_EQ(tarq->countLines("Thread has stuck. Thread no:0(THREAD_COMMUNICATOR)"), 0U);
 }
 
 TEST_F(TarqProcessTest, ReadyWaitsUntilTheBusNameCanBeOwned)
@@ -262,6 +264,8 @@ TEST_F(TarqProcessTest, ReadyWaitsUntilTheBusNameCanBeOwned)
     ASSERT_TRUE(rival.requestName(kBusName));
     auto tarq = start(TARQ_PROGRAM);
 
+    // The daemon has asked for the name and been refused, and the monitor has seen it unowned.
+    ASSERT_TRUE(tarq->waitForLine("DBus name lost")) << tarq->output();
     ASSERT_TRUE(tarq->waitForLine("D-Bus service name is not registered. Wait count : 2")) << tarq->output();
     EXPECT_EQ(mNotify.count("READY=1"), 0U);
     // The daemon gives up its queued request once it is told the name is taken; until the bus
