@@ -16,81 +16,81 @@ void logEntry(const char* _method)
 
 } // namespace
 
-ReconnectorWakeUps::RequestDoneCallback ReconnectorWakeUps::mCbOnReconnectorRequestDone;
-std::function<void()> ReconnectorWakeUps::mCbOnWakeIdleTime;
-std::function<void()> ReconnectorWakeUps::mCbOnWakeLinkLossTryRest;
-std::function<void()> ReconnectorWakeUps::mCbOnWakeWaitClient;
-std::mutex ReconnectorWakeUps::mMutexForReconnectorWakeUp;
+ReconnectorWakeUps::Slots& ReconnectorWakeUps::slots()
+{
+    static Slots* instance = new Slots();
+    return *instance;
+}
 
 void ReconnectorWakeUps::setCallbackOnReconnectorRequestDone(RequestDoneCallback _callback)
 {
     logEntry("setCallbackOnReconnectorRequestDone");
-    std::lock_guard<std::mutex> lock(mMutexForReconnectorWakeUp);
-    mCbOnReconnectorRequestDone = std::move(_callback);
+    std::lock_guard<std::mutex> lock(slots().mMutexForReconnectorWakeUp);
+    slots().mCbOnReconnectorRequestDone = std::move(_callback);
 }
 
 void ReconnectorWakeUps::setCallbackOnWakeIdleTime(std::function<void()> _callback)
 {
     logEntry("setCallbackOnWakeIdleTime");
-    std::lock_guard<std::mutex> lock(mMutexForReconnectorWakeUp);
-    mCbOnWakeIdleTime = std::move(_callback);
+    std::lock_guard<std::mutex> lock(slots().mMutexForReconnectorWakeUp);
+    slots().mCbOnWakeIdleTime = std::move(_callback);
 }
 
 void ReconnectorWakeUps::setCallbackOnWakeLinkLossTryRest(std::function<void()> _callback)
 {
     logEntry("setCallbackOnWakeLinkLossTryRest");
-    std::lock_guard<std::mutex> lock(mMutexForReconnectorWakeUp);
-    mCbOnWakeLinkLossTryRest = std::move(_callback);
+    std::lock_guard<std::mutex> lock(slots().mMutexForReconnectorWakeUp);
+    slots().mCbOnWakeLinkLossTryRest = std::move(_callback);
 }
 
 void ReconnectorWakeUps::setCallbackOnWakeWaitClient(std::function<void()> _callback)
 {
     logEntry("setCallbackOnWakeWaitClient");
-    std::lock_guard<std::mutex> lock(mMutexForReconnectorWakeUp);
-    mCbOnWakeWaitClient = std::move(_callback);
+    std::lock_guard<std::mutex> lock(slots().mMutexForReconnectorWakeUp);
+    slots().mCbOnWakeWaitClient = std::move(_callback);
 }
 
 void ReconnectorWakeUps::setCallbackClear()
 {
     logEntry("setCallbackClear");
-    std::lock_guard<std::mutex> lock(mMutexForReconnectorWakeUp);
-    mCbOnWakeIdleTime = nullptr;
-    mCbOnReconnectorRequestDone = nullptr;
+    std::lock_guard<std::mutex> lock(slots().mMutexForReconnectorWakeUp);
+    slots().mCbOnWakeIdleTime = nullptr;
+    slots().mCbOnReconnectorRequestDone = nullptr;
 }
 
 void ReconnectorWakeUps::clearManagerCallbacks()
 {
-    std::lock_guard<std::mutex> lock(mMutexForReconnectorWakeUp);
-    mCbOnWakeLinkLossTryRest = nullptr;
-    mCbOnWakeWaitClient = nullptr;
+    std::lock_guard<std::mutex> lock(slots().mMutexForReconnectorWakeUp);
+    slots().mCbOnWakeLinkLossTryRest = nullptr;
+    slots().mCbOnWakeWaitClient = nullptr;
 }
 
 bool ReconnectorWakeUps::callRequestDone(VOSK_RESULT_e _result, uint32_t _sequence)
 {
-    std::lock_guard<std::mutex> lock(mMutexForReconnectorWakeUp);
-    if (!mCbOnReconnectorRequestDone) {
+    std::lock_guard<std::mutex> lock(slots().mMutexForReconnectorWakeUp);
+    if (!slots().mCbOnReconnectorRequestDone) {
         return false;
     }
-    mCbOnReconnectorRequestDone(_result, _sequence);
+    slots().mCbOnReconnectorRequestDone(_result, _sequence);
     return true;
 }
 
 bool ReconnectorWakeUps::callWakeIdleTime()
 {
-    std::lock_guard<std::mutex> lock(mMutexForReconnectorWakeUp);
-    if (!mCbOnWakeIdleTime) {
+    std::lock_guard<std::mutex> lock(slots().mMutexForReconnectorWakeUp);
+    if (!slots().mCbOnWakeIdleTime) {
         return false;
     }
-    mCbOnWakeIdleTime();
+    slots().mCbOnWakeIdleTime();
     return true;
 }
 
 bool ReconnectorWakeUps::callWakeLinkLossTryRest()
 {
-    std::lock_guard<std::mutex> lock(mMutexForReconnectorWakeUp);
-    if (!mCbOnWakeLinkLossTryRest) {
+    std::lock_guard<std::mutex> lock(slots().mMutexForReconnectorWakeUp);
+    if (!slots().mCbOnWakeLinkLossTryRest) {
         return false;
     }
-    mCbOnWakeLinkLossTryRest();
+    slots().mCbOnWakeLinkLossTryRest();
     return true;
 }

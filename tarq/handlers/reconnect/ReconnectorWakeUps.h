@@ -32,9 +32,14 @@ public:
     static bool callWakeLinkLossTryRest();
 
 private:
-    static RequestDoneCallback mCbOnReconnectorRequestDone;
-    static std::function<void()> mCbOnWakeIdleTime;
-    static std::function<void()> mCbOnWakeLinkLossTryRest;
-    static std::function<void()> mCbOnWakeWaitClient;
-    static std::mutex mMutexForReconnectorWakeUp;
+    struct Slots {
+        RequestDoneCallback mCbOnReconnectorRequestDone;
+        std::function<void()> mCbOnWakeIdleTime;
+        std::function<void()> mCbOnWakeLinkLossTryRest;
+        std::function<void()> mCbOnWakeWaitClient;
+        std::mutex mMutexForReconnectorWakeUp;
+    };
+    // The slots live until the process ends: the reconnect thread is never joined and may
+    // still reach them while static objects are destroyed at exit.
+    static Slots& slots();
 };
