@@ -9,7 +9,7 @@
 namespace qlm::usb {
 
 UNetLink::UNetLink(UNotifier* notifier, std::unique_ptr<UUeventSource> source)
-    : m_source(source ? std::move(source) : std::make_unique<UNetLinkSocket>()), m_notifier(notifier)
+    : m_source(source ? std::move(source) : UUeventSource::MakeDefault()), m_notifier(notifier)
 {
     m_lists = USingleton<UListNode>::GetInstance();
     if (!m_lists) {

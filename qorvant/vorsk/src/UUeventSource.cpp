@@ -5,11 +5,36 @@
 #include <cerrno>
 #include <cstring>
 #include <linux/netlink.h>
+#include <mutex>
 #include <poll.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
 namespace qlm::usb {
+
+namespace {
+
+std::mutex gMakerMutex;
+UUeventSource::Maker gMaker;
+
+} // namespace
+
+std::unique_ptr<UUeventSource> UUeventSource::MakeDefault()
+{
+    std::unique_lock<std::mutex> lock(gMakerMutex);
+    if (!gMaker) {
+        return std::make_unique<UNetLinkSocket>();
+    }
+    const Maker maker = gMaker;
+    lock.unlock();
+    return maker();
+}
+
+void UUeventSource::SetDefaultMaker(Maker maker)
+{
+    std::lock_guard<std::mutex> lock(gMakerMutex);
+    gMaker = std::move(maker);
+}
 
 UNetLinkSocket::~UNetLinkSocket()
 {

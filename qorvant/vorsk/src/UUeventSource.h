@@ -1,6 +1,8 @@
 #pragma once
 
 #include <cstddef>
+#include <functional>
+#include <memory>
 
 namespace qlm::usb {
 
@@ -16,6 +18,13 @@ public:
     // Datagram: `length` bytes of one kernel datagram are in `buffer`. Dropped: something came
     // that was not a whole datagram from the kernel.
     virtual Result Receive(char* buffer, std::size_t size, int timeoutMs, std::size_t& length) = 0;
+
+    // The source of an event frame made without one: the kernel's socket, unless a program
+    // that runs the whole service (a test build of the daemon) installed a maker of its own
+    // before the service starts. An empty maker restores the kernel's socket.
+    using Maker = std::function<std::unique_ptr<UUeventSource>()>;
+    static std::unique_ptr<UUeventSource> MakeDefault();
+    static void SetDefaultMaker(Maker maker);
 };
 
 // The kernel's uevent netlink socket (multicast group 1). Only datagrams whose sender is the

@@ -15,6 +15,7 @@
 
 #include "platform/plumex/LogCapture.h"
 #include "qorvant/vorsk/tests/FakeClock.h"
+#include "qorvant/vorsk/tests/RecordedUsb.h"
 #include "qorvant/vorsk/tests/Uevents.h"
 #include "qorvant/vorsk/tests/VorskTest.h"
 
@@ -30,8 +31,6 @@
 namespace qlm::usb::test {
 
 using Queue = UOutput::Queue;
-
-const std::string kHost = "/devices/platform/17300000.usb/xhci-hcd.4.auto";
 
 struct MountCall {
     std::string source;
@@ -91,45 +90,23 @@ protected:
         mNetLink->ProcessDatagram(datagram.data(), datagram.size());
     }
 
-    // A USB device with its attributes; its interfaces follow with addInterface.
+    // A USB device with its attributes, announced; its interfaces follow with addInterface.
     std::string addDevice(const std::string& port, std::uint16_t vid, std::uint16_t pid, int interfaces,
                           const std::string& product, const std::string& serial, const std::string& speed = "480")
     {
-        const std::string path = kHost + "/usb1/1-1" + (port.empty() ? "" : "/1-1." + port);
-        writeSys(path + "/bNumInterfaces", " " + std::to_string(interfaces) + "\n");
-        writeSys(path + "/product", product + "\n");
-        writeSys(path + "/manufacturer", "maker\n");
-        if (!serial.empty()) {
-            writeSys(path + "/serial", serial + "\n");
-        }
-        writeSys(path + "/speed", speed + "\n");
-        writeSys(path + "/power/level", "on\n");
-        send("add", path, {{"SUBSYSTEM", "usb"}, {"DEVTYPE", "usb_device"}, {"PRODUCT", productValue(vid, pid)}});
-        return path;
+        return announce(recordDevice(sysWriter(), port, vid, pid, interfaces, product, serial, speed));
     }
 
     std::string addInterface(const std::string& device, std::uint16_t vid, std::uint16_t pid, int number,
                              const std::string& cls, int endpoints, const std::string& text = "")
     {
-        const std::string name = device.substr(device.rfind('/') + 1) + ":1." + std::to_string(number);
-        const std::string path = device + "/" + name;
-        writeSys(path + "/bInterfaceClass", cls + "\n");
-        writeSys(path + "/bInterfaceNumber", "0" + std::to_string(number) + "\n");
-        writeSys(path + "/bInterfaceProtocol", "00\n");
-        writeSys(path + "/bInterfaceSubClass", "06\n");
-        writeSys(path + "/bNumEndpoints", "0" + std::to_string(endpoints) + "\n");
-        if (!text.empty()) {
-            writeSys(path + "/interface", text + "\n");
-        }
-        send("add", path, {{"SUBSYSTEM", "usb"}, {"DEVTYPE", "usb_interface"}, {"PRODUCT", productValue(vid, pid)}});
-        return path;
+        return announce(recordInterface(sysWriter(), device, vid, pid, number, cls, endpoints, text));
     }
 
-    static std::string productValue(std::uint16_t vid, std::uint16_t pid)
+    std::string announce(const RecordedUsb& recorded)
     {
-        char text[32];
-        std::snprintf(text, sizeof text, "%x/%x/100", vid, pid);
-        return text;
+        mNetLink->ProcessDatagram(recorded.uevent.data(), recorded.uevent.size());
+        return recorded.path;
     }
 
     std::vector<UMsgNode> nodeMessages() const

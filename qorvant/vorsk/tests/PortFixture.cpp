@@ -131,12 +131,9 @@ std::string PortFixture::attachApple(const std::string& port, const std::string&
 
 void PortFixture::detach(const std::string& device, int interfaces)
 {
-    const std::string name = device.substr(device.rfind('/') + 1);
-    for (int number = 0; number < interfaces; ++number) {
-        send("remove", device + "/" + name + ":1." + std::to_string(number),
-             {{"SUBSYSTEM", "usb"}, {"DEVTYPE", "usb_interface"}});
+    for (const std::string& datagram : removalOf(device, interfaces)) {
+        mNetLink->ProcessDatagram(datagram.data(), datagram.size());
     }
-    send("remove", device, {{"SUBSYSTEM", "usb"}, {"DEVTYPE", "usb_device"}});
     pump();
 }
 

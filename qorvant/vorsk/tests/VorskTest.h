@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <functional>
 
 #include <mutex>
 #include <string>
@@ -56,6 +57,11 @@ protected:
     void writeSys(const std::string& path, const std::string& content);
     std::string readSys(const std::string& path) const;
     std::string sysPath(const std::string& path) const { return mSys + path; }
+    // writeSys as a callable.
+    std::function<void(const std::string&, const std::string&)> sysWriter()
+    {
+        return [this](const std::string& path, const std::string& content) { writeSys(path, content); };
+    }
 
     zorv::test::TempDir mRoot;
     std::string mSys;

@@ -1,0 +1,259 @@
+// The USB road end to end with the daemon running as a program: a recorded phone attach enters
+// the USB device service inside the daemon, reaches the daemon's USB handler and the
+// discovered list; a connect request makes the daemon ask the service for a mode change, the
+// phone answers the exact control transfers, returns in the new mode, and the result comes back
+// to the handler, which goes on to the session. The test plays the kernel (sysfs tree and
+// uevents), the Bluetooth application, the projection service and the CarLife service over jorn;
+// the phone itself is played inside the daemon build (UsbRoadsDaemonMain.cpp).
+#include "common/DeviceEnums.h"
+#include "common/IpcPeerId.h"
+#include "libfarrow/include/VynPackets.h"
+#include "libmesquite/include/BtWifiPackets.h"
+#include "libmesquite/include/ServiceTypes.h"
+#include "libmesquite/include/TechnologyPackets.h"
+#include "platform/jorn/testing/JornPeer.h"
+#include "qorvant/vorsk/src/UDevAccessor.h"
+#include "qorvant/vorsk/src/UMessages.h"
+#include "qorvant/vorsk/tests/RecordedUsb.h"
+#include "qorvant/vorsk/tests/VorskTest.h"
+#include "tarq/frame/QlmLibShm.h"
+#include "tarq/frame/tests/PeerPackets.h"
+#include "tarq/frame/tests/UsbRoadsPhone.h"
+#include "testsupport/ChildProcess.h"
+#include "testsupport/PrivateDbus.h"
+#include "testsupport/TestIsolation.h"
+#include "testsupport/WaitFor.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <list>
+#include <memory>
+#include <optional>
+#include <string>
+#include <sys/socket.h>
+#include <sys/un.h>
+#include <unistd.h>
+#include <vector>
+
+namespace {
+
+using namespace std::chrono_literals;
+using namespace qlm::usb::test;
+using namespace usbroads;
+using jorn::test::Peer;
+using tarq::test::nextFromDaemon;
+using tarq::test::peerPacket;
+using zorv::test::ChildProcess;
+
+constexpr auto kLimit = 30s;
+const char* const kSerial = "PIXEL1";
+
+class UsbRoadsTest : public VorskTest {
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(bluetooth.isOpen());
+        ASSERT_TRUE(projection.isOpen());
+        std::ofstream(zorv::test::isolatedSettings().bootKpiFile) << "";
+        // The head unit's hub has its ports connected; the accessory serial is drawn from here.
+        writeSys(kHost + "/zq_hub_port_status", "1\n");
+        std::ofstream(mRoot.file("random"), std::ios::binary) << std::string("\x01\x23\x45\x67\x89\xAB\xCD\xEF", 8);
+        ::setenv("VORSK_RANDOM", mRoot.file("random").c_str(), 1);
+
+        ueventPath = mRoot.file("uevents");
+        tarq = std::make_unique<ChildProcess>(TARQ_USB_ROADS_PROGRAM, std::vector<std::string>{ueventPath},
+                                              std::vector<std::string>{"PLUMEX_LOG_LEVEL=debug"});
+        ASSERT_TRUE(nextFromDaemon(bluetooth, qlm::eSERVICE_REQUEST_GET_HEAD_ADDRESS)) << tarq->output();
+        // The Bluetooth application is up and its radio on; the daemon waits for no medium.
+        qlm::BtSwitchStatePayload radio{};
+        radio.status = qlm::eBT_SWITCH_ON;
+        radio.flags = 0x02;  // functional
+        ASSERT_TRUE(bluetooth.send(IPC_PEER_QLM, peerPacket(qlm::BT_SWITCH_STATE, radio)));
+        // The projection service reports every permission at start-up, so that the daemon's boot
+        // does not wait for them.
+        qlm::QlmBraxUpdatePermission permissions{};
+        const qlm::QlmBraxPermissionInfo granted[] = {
+            {qlm::E_PERM_SERVICE_NONE, qlm::E_PERM_TYPE_MICROPHONE, 1},
+            {qlm::E_PERM_SERVICE_CARPLAY, qlm::E_PERM_TYPE_LOCATION, 1},
+            {qlm::E_PERM_SERVICE_CARPLAY, qlm::E_PERM_TYPE_MICROPHONE, 1},
+            {qlm::E_PERM_SERVICE_CARLIFE, qlm::E_PERM_TYPE_LOCATION, 1},
+            {qlm::E_PERM_SERVICE_CARLIFE, qlm::E_PERM_TYPE_MICROPHONE, 1},
+            {qlm::E_PERM_SERVICE_HICAR, qlm::E_PERM_TYPE_LOCATION, 1},
+            {qlm::E_PERM_SERVICE_HICAR, qlm::E_PERM_TYPE_MICROPHONE, 1},
+        };
+        permissions.mLocationService = 1;
+        permissions.mMicService = 1;
+        permissions.PermissionInfoSize = sizeof granted / sizeof granted[0];
+        std::copy(std::begin(granted), std::end(granted), permissions.mPermissionInfo);
+        ASSERT_TRUE(projection.send(IPC_PEER_QLM, peerPacket(qlm::E_UPDATE_PERMISSION_INITIAL, permissions)));
+        ASSERT_TRUE(tarq->waitForLine("_medium:0(M_BT), _item:0(MF_BOOT), _mode:1(FM_ON)", kLimit)) << tarq->output();
+        ASSERT_TRUE(tarq->waitForLine("[PERMISSION][updatePermissionInfo] locationMasterSwitch:1, micMasterSwitch:1",
+                                      kLimit))
+            << tarq->output();
+        ASSERT_TRUE(zorv::test::waitFor([&] { return std::filesystem::exists(ueventPath); }, kLimit))
+            << tarq->output();
+    }
+
+    // Hands one uevent to the daemon as the kernel would.
+    void kernelSends(const std::string& datagram)
+    {
+        sockaddr_un address{};
+        address.sun_family = AF_UNIX;
+        ASSERT_LT(ueventPath.size(), sizeof address.sun_path);
+        std::memcpy(address.sun_path, ueventPath.c_str(), ueventPath.size());
+        const int fd = ::socket(AF_UNIX, SOCK_DGRAM | SOCK_CLOEXEC, 0);
+        ASSERT_GE(fd, 0);
+        const ssize_t sent = ::sendto(fd, datagram.data(), datagram.size(), 0,
+                                      reinterpret_cast<sockaddr*>(&address), sizeof address);
+        const int error = errno;
+        ::close(fd);
+        ASSERT_EQ(sent, static_cast<ssize_t>(datagram.size())) << std::strerror(error);
+    }
+
+    // The device and its interfaces arrive, each with its sysfs attributes and its uevent.
+    std::string attach(std::uint16_t pid, const std::vector<std::string>& interfaceTexts)
+    {
+        const SysWriter write = sysWriter();
+        const RecordedUsb device = recordDevice(write, std::to_string(kPhonePort), kGoogle, pid,
+                                                static_cast<int>(interfaceTexts.size()), "Pixel", kSerial);
+        kernelSends(device.uevent);
+        for (std::size_t number = 0; number < interfaceTexts.size(); ++number) {
+            kernelSends(recordInterface(write, device.path, kGoogle, pid, static_cast<int>(number), "ff", 2,
+                                        interfaceTexts[number])
+                            .uevent);
+        }
+        return device.path;
+    }
+
+    // The discovered record of the phone, once the daemon published it.
+    std::optional<DEVICE> discoveredPhone()
+    {
+        std::optional<DEVICE> found;
+        zorv::test::waitFor(
+            [&] {
+                QlmLibShm reader;
+                std::list<DEVICE> devices;
+                if (!reader.initialize("UsbRoadsTest") || !reader.readDiscoverdData(devices)) {
+                    return false;
+                }
+                for (const DEVICE& device : devices) {
+                    if (std::string(device.mAttribute[ATTR_SERIAL]) == kSerial) {
+                        found = device;
+                    }
+                }
+                return found.has_value();
+            },
+            kLimit);
+        return found;
+    }
+
+    zorv::test::PrivateDbus bus;
+    Peer bluetooth{8};
+    Peer projection{40};
+    std::string ueventPath;
+    std::unique_ptr<ChildProcess> tarq;
+};
+
+TEST_F(UsbRoadsTest, AttachedPhoneIsSwitchedToCarLifeAndTheResultReachesTheUsbHandler)
+{
+    // The CarLife service is up: it registers as CarLife core and application.
+    Peer carLife(IPC_PEER_CARLIFE);
+    ASSERT_TRUE(carLife.isOpen());
+    const std::int32_t ready = qlm::PONTILO_HMI_READY;
+    ASSERT_TRUE(carLife.send(IPC_PEER_QLM, std::string(reinterpret_cast<const char*>(&ready), sizeof ready)));
+    ASSERT_TRUE(tarq->waitForLine("[ADRX] registerMe() _type:104, _name:CarlifeApp", kLimit)) << tarq->output();
+
+    // The phone attaches: the service asks it for its accessory protocol and reports it; the
+    // USB handler puts it into the discovered list as a wired CarLife phone.
+    const std::string phone = attach(kPhone, {""});
+    const Transfer protocolQuery{0xC0, 51, 0, 0, "", 0};
+    EXPECT_TRUE(tarq->waitForLine(transferLine(kGoogle, kPhone, protocolQuery), kLimit)) << tarq->output();
+    EXPECT_TRUE(tarq->waitForLine("[HD_U][onDetectorNotice] _detectType:0(DETECT_ADD), _technology:11(CL.A.WD), "
+                                  "_usbInfo.serial:" + std::string(kSerial), kLimit))
+        << tarq->output();
+    const std::optional<DEVICE> discovered = discoveredPhone();
+    ASSERT_TRUE(discovered) << tarq->output();
+    const std::string deviceId = discovered->mAttribute[ATTR_UNIQUE_ID];
+    ASSERT_FALSE(deviceId.empty());
+
+    // The projection service asks for CarLife on it: the daemon sends the mode change.
+    qlm::QlmBraxConnection connect{};
+    std::strncpy(connect.mDeviceId, deviceId.c_str(), sizeof connect.mDeviceId - 1);
+    connect.mServiceType = qlm::E_CONNECTION_SERVICETYPE_CL;
+    connect.mType = 0;
+    ASSERT_TRUE(projection.send(IPC_PEER_QLM, peerPacket(qlm::E_CONNECTION, connect)));
+    // The user allows location, then the microphone, as the projection service asks.
+    for (const auto type : {qlm::E_PERM_TYPE_LOCATION, qlm::E_PERM_TYPE_MICROPHONE}) {
+        const auto popup = nextFromDaemon(projection, qlm::E_APPLY_PERMISSION);
+        ASSERT_TRUE(popup) << tarq->output();
+        qlm::VynPacket<qlm::QlmBraxPermissionRequest> asked{};
+        ASSERT_EQ(popup->size(), sizeof asked);
+        std::memcpy(&asked, popup->data(), sizeof asked);
+        EXPECT_EQ(asked.payload.mService, qlm::E_PERM_SERVICE_CARLIFE);
+        EXPECT_EQ(asked.payload.mType, type);
+        const qlm::QlmBraxApplyPermission allowed{asked.payload.mService, asked.payload.mType, 1, 1, 1};
+        ASSERT_TRUE(projection.send(IPC_PEER_QLM, peerPacket(qlm::E_APPLY_PERMISSION, allowed)));
+    }
+
+    // The phone gets, after the query of the attach, the query again, the CarLife accessory
+    // identity and the start, in this order.
+    using Accessor = qlm::usb::UDevAccessor;
+    const std::vector<std::string> identity = {
+        Accessor::kCarLifeAccessoryManufacturerName, Accessor::kCarLifeAccessoryModelName,
+        Accessor::kCarLifeAccessoryDescription,      Accessor::kCarLifeAccessoryVersion,
+        Accessor::kCarLifeAccessoryURI,              Accessor::kCarLifeAccessorySerialNumber};
+    std::vector<Transfer> expected{protocolQuery, protocolQuery};
+    for (std::size_t index = 0; index < identity.size(); ++index) {
+        expected.push_back(Transfer{0x40, 52, 0, static_cast<std::uint16_t>(index), identity[index] + '\0', 0});
+    }
+    expected.push_back(Transfer{0x40, 53, 0, 0, "", 0});
+    std::vector<std::string> expectedLines;
+    for (const Transfer& transfer : expected) {
+        expectedLines.push_back(transferLine(kGoogle, kPhone, transfer));
+    }
+    ASSERT_TRUE(tarq->waitForLine(expectedLines.back(), kLimit)) << tarq->output();
+    std::vector<std::string> transfers;
+    for (const std::string& line : tarq->lines()) {
+        if (line.rfind(kTransferLinePrefix, 0) == 0) {
+            transfers.push_back(line);
+        }
+    }
+    EXPECT_EQ(transfers, expectedLines) << tarq->output();
+
+    // The phone leaves and comes back in accessory mode with the same serial: the CarLife
+    // service is told where it is (bus 1, device 9, port 1).
+    for (const std::string& datagram : removalOf(phone, 1)) {
+        kernelSends(datagram);
+    }
+    writeSys(phone + "/busnum", "1\n");
+    writeSys(phone + "/devnum", "9\n");
+    attach(kAccessory, {""});
+    const auto where = nextFromDaemon(carLife, qlm::usb::kCarLifeUsbInfoMsgId);
+    ASSERT_TRUE(where) << tarq->output();
+    const auto info = recordFrom<qlm::usb::UCarLifeUsbInfo>(*where);
+    EXPECT_EQ(info.busNumber, 1);
+    EXPECT_EQ(info.deviceNumber, 9);
+    EXPECT_EQ(info.port, kPhonePort);
+
+    // The result is the USB handler's: CarLife Android (request 3) of this device, success (0);
+    // the handler goes on to the CarLife session over the phone's USB network link.
+    EXPECT_TRUE(tarq->waitForLine("[HD_U][onInformResult] _request:3, _deviceId:" + deviceId + ", _result:0", kLimit))
+        << tarq->output();
+    const auto session = nextFromDaemon(carLife, qlm::eSERVICE_REQUEST_PONTILO_CONNECT);
+    ASSERT_TRUE(session) << tarq->output();
+    qlm::PontiloConnectRequestPacket request{};
+    ASSERT_EQ(session->size(), sizeof request);
+    std::memcpy(&request, session->data(), sizeof request);
+    EXPECT_EQ(std::string(request.deviceId), deviceId);
+    EXPECT_EQ(request.serviceType, qlm::ePONTILO_TECH_CARLIFE_ANDROID_WIRED);
+    EXPECT_STREQ(request.interfaceName, "usb0");
+    EXPECT_EQ(tarq->countLines("[HD_U][onInformResult]"), 1u) << "one mode change, one result";
+}
+
+} // namespace
+
