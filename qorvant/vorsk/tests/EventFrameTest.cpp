@@ -139,5 +139,25 @@ TEST_F(EventFrameTest, WithTheTwoPortHubTheScanReportsNothingToDiagnosis)
     EXPECT_EQ(next->bytes, "end");
 }
 
+// A program that runs the whole service (a test build of the daemon) installs the source that
+// the frames the service makes itself listen to.
+TEST_F(EventFrameTest, FrameMadeWithoutASourceListensToTheInstalledOne)
+{
+    auto installed = std::make_shared<FedSource::Script>();
+    UUeventSource::SetDefaultMaker([installed] { return std::make_unique<FedSource>(installed); });
+    UEventFrame frame(mHub.interface(), mHub.queue(QlmMessage::INDEX_UEVENT), {});
+    UUeventSource::SetDefaultMaker(nullptr);
+
+    for (int pass = 0; pass < 3; ++pass) {
+        frame.event_handler(0, 0, nullptr);
+    }
+    EXPECT_EQ(frame.GetState(), UEventFrame::STATE_RUNNING);
+    EXPECT_EQ(installed->opens, 1);
+    installed->datagrams.push_back(uevent("add", "/devices/virtual/misc/x", {{"SUBSYSTEM", "misc"}}));
+    frame.event_handler(0, 0, nullptr);
+    EXPECT_TRUE(installed->datagrams.empty());
+    EXPECT_EQ(mScript->opens, 0) << "the source given to the other frame is its own";
+}
+
 } // namespace
 } // namespace qlm::usb::test
