@@ -3,8 +3,9 @@
 // discovered list; a connect request makes the daemon ask the service for a mode change, the
 // phone answers the exact control transfers, returns in the new mode, and the result comes back
 // to the handler, which goes on to the session. The test plays the kernel (sysfs tree and
-// uevents), the Bluetooth application, the projection service and the CarLife service over jorn;
-// the phone itself is played inside the daemon build (UsbRoadsDaemonMain.cpp).
+// uevents), and over jorn the Bluetooth application, the projection service and the technology
+// services (the Android Auto core registers over D-Bus: UsbRoadsCoreMain.cpp); the phone itself
+// is played inside the daemon build (UsbRoadsDaemonMain.cpp).
 #include "common/DeviceEnums.h"
 #include "common/IpcPeerId.h"
 #include "libfarrow/include/VynPackets.h"
@@ -52,6 +53,8 @@ using zorv::test::ChildProcess;
 
 constexpr auto kLimit = 30s;
 const char* const kSerial = "PIXEL1";
+// The accessory protocol query: at the attach and again before a switch.
+const Transfer kProtocolQuery{0xC0, 51, 0, 0, "", 0};
 
 class UsbRoadsTest : public VorskTest {
 protected:
@@ -152,10 +155,96 @@ protected:
         return found;
     }
 
+    // The phone attaches: the service asks it for its accessory protocol and reports it; the
+    // USB handler puts it into the discovered list. Its device id; empty on failure.
+    std::string attachPhone(const std::string& technology)
+    {
+        phonePath = attach(kPhone, {""});
+        EXPECT_TRUE(tarq->waitForLine(transferLine(kGoogle, kPhone, kProtocolQuery), kLimit)) << tarq->output();
+        EXPECT_TRUE(tarq->waitForLine("[HD_U][onDetectorNotice] _detectType:0(DETECT_ADD), _technology:" + technology +
+                                          ", _usbInfo.serial:" + kSerial,
+                                      kLimit))
+            << tarq->output();
+        const std::optional<DEVICE> discovered = discoveredPhone();
+        EXPECT_TRUE(discovered) << tarq->output();
+        return discovered ? std::string(discovered->mAttribute[ATTR_UNIQUE_ID]) : std::string();
+    }
+
+    // The projection service asks for a technology on the phone.
+    void projectionConnects(const std::string& deviceId, std::uint8_t serviceType)
+    {
+        qlm::QlmBraxConnection connect{};
+        std::strncpy(connect.mDeviceId, deviceId.c_str(), sizeof connect.mDeviceId - 1);
+        connect.mServiceType = serviceType;
+        connect.mType = 0;
+        ASSERT_TRUE(projection.send(IPC_PEER_QLM, peerPacket(qlm::E_CONNECTION, connect)));
+    }
+
+    // Every control transfer the phone got is, after the query of the attach, the query again,
+    // the accessory identity and the start, in this order.
+    void expectAccessorySwitch(const std::vector<std::string>& identity)
+    {
+        std::vector<Transfer> expected{kProtocolQuery, kProtocolQuery};
+        for (std::size_t index = 0; index < identity.size(); ++index) {
+            expected.push_back(Transfer{0x40, 52, 0, static_cast<std::uint16_t>(index), identity[index] + '\0', 0});
+        }
+        expected.push_back(Transfer{0x40, 53, 0, 0, "", 0});
+        std::vector<std::string> expectedLines;
+        for (const Transfer& transfer : expected) {
+            expectedLines.push_back(transferLine(kGoogle, kPhone, transfer));
+        }
+        ASSERT_TRUE(tarq->waitForLine(expectedLines.back(), kLimit)) << tarq->output();
+        std::vector<std::string> transfers;
+        for (const std::string& line : tarq->lines()) {
+            if (line.rfind(kTransferLinePrefix, 0) == 0) {
+                transfers.push_back(line);
+            }
+        }
+        EXPECT_EQ(transfers, expectedLines) << tarq->output();
+    }
+
+    // The phone leaves and comes back in accessory mode with the same serial, as device 9 on bus 1.
+    void phoneReturnsAsAccessory(const std::vector<std::string>& interfaceTexts)
+    {
+        for (const std::string& datagram : removalOf(phonePath, 1)) {
+            kernelSends(datagram);
+        }
+        writeSys(phonePath + "/busnum", "1\n");
+        writeSys(phonePath + "/devnum", "9\n");
+        attach(kAccessory, interfaceTexts);
+    }
+
+    // The result is the USB handler's, success (0), and the handler goes on to the session: the
+    // technology's service is asked to connect the phone.
+    void expectResultAndSession(int request, const std::string& deviceId, Peer& service, int pontiloTechnology,
+                                const char* interfaceName)
+    {
+        EXPECT_TRUE(tarq->waitForLine("[HD_U][onInformResult] _request:" + std::to_string(request) +
+                                          ", _deviceId:" + deviceId + ", _result:0",
+                                      kLimit))
+            << tarq->output();
+        const auto session = nextFromDaemon(service, qlm::eSERVICE_REQUEST_PONTILO_CONNECT);
+        ASSERT_TRUE(session) << tarq->output();
+        qlm::PontiloConnectRequestPacket connect{};
+        ASSERT_EQ(session->size(), sizeof connect);
+        std::memcpy(&connect, session->data(), sizeof connect);
+        EXPECT_EQ(std::string(connect.deviceId), deviceId);
+        EXPECT_EQ(connect.serviceType, pontiloTechnology);
+        EXPECT_STREQ(connect.interfaceName, interfaceName);
+        EXPECT_EQ(tarq->countLines("[HD_U][onInformResult]"), 1u) << "one mode change, one result";
+    }
+
+    static void serviceReady(Peer& service)
+    {
+        const std::int32_t ready = qlm::PONTILO_HMI_READY;
+        ASSERT_TRUE(service.send(IPC_PEER_QLM, std::string(reinterpret_cast<const char*>(&ready), sizeof ready)));
+    }
+
     zorv::test::PrivateDbus bus;
     Peer bluetooth{8};
     Peer projection{40};
     std::string ueventPath;
+    std::string phonePath;
     std::unique_ptr<ChildProcess> tarq;
 };
 
@@ -164,29 +253,12 @@ TEST_F(UsbRoadsTest, AttachedPhoneIsSwitchedToCarLifeAndTheResultReachesTheUsbHa
     // The CarLife service is up: it registers as CarLife core and application.
     Peer carLife(IPC_PEER_CARLIFE);
     ASSERT_TRUE(carLife.isOpen());
-    const std::int32_t ready = qlm::PONTILO_HMI_READY;
-    ASSERT_TRUE(carLife.send(IPC_PEER_QLM, std::string(reinterpret_cast<const char*>(&ready), sizeof ready)));
+    serviceReady(carLife);
     ASSERT_TRUE(tarq->waitForLine("[ADRX] registerMe() _type:104, _name:CarlifeApp", kLimit)) << tarq->output();
 
-    // The phone attaches: the service asks it for its accessory protocol and reports it; the
-    // USB handler puts it into the discovered list as a wired CarLife phone.
-    const std::string phone = attach(kPhone, {""});
-    const Transfer protocolQuery{0xC0, 51, 0, 0, "", 0};
-    EXPECT_TRUE(tarq->waitForLine(transferLine(kGoogle, kPhone, protocolQuery), kLimit)) << tarq->output();
-    EXPECT_TRUE(tarq->waitForLine("[HD_U][onDetectorNotice] _detectType:0(DETECT_ADD), _technology:11(CL.A.WD), "
-                                  "_usbInfo.serial:" + std::string(kSerial), kLimit))
-        << tarq->output();
-    const std::optional<DEVICE> discovered = discoveredPhone();
-    ASSERT_TRUE(discovered) << tarq->output();
-    const std::string deviceId = discovered->mAttribute[ATTR_UNIQUE_ID];
+    const std::string deviceId = attachPhone("11(CL.A.WD)");
     ASSERT_FALSE(deviceId.empty());
-
-    // The projection service asks for CarLife on it: the daemon sends the mode change.
-    qlm::QlmBraxConnection connect{};
-    std::strncpy(connect.mDeviceId, deviceId.c_str(), sizeof connect.mDeviceId - 1);
-    connect.mServiceType = qlm::E_CONNECTION_SERVICETYPE_CL;
-    connect.mType = 0;
-    ASSERT_TRUE(projection.send(IPC_PEER_QLM, peerPacket(qlm::E_CONNECTION, connect)));
+    projectionConnects(deviceId, qlm::E_CONNECTION_SERVICETYPE_CL);
     // The user allows location, then the microphone, as the projection service asks.
     for (const auto type : {qlm::E_PERM_TYPE_LOCATION, qlm::E_PERM_TYPE_MICROPHONE}) {
         const auto popup = nextFromDaemon(projection, qlm::E_APPLY_PERMISSION);
@@ -200,39 +272,13 @@ TEST_F(UsbRoadsTest, AttachedPhoneIsSwitchedToCarLifeAndTheResultReachesTheUsbHa
         ASSERT_TRUE(projection.send(IPC_PEER_QLM, peerPacket(qlm::E_APPLY_PERMISSION, allowed)));
     }
 
-    // The phone gets, after the query of the attach, the query again, the CarLife accessory
-    // identity and the start, in this order.
     using Accessor = qlm::usb::UDevAccessor;
-    const std::vector<std::string> identity = {
-        Accessor::kCarLifeAccessoryManufacturerName, Accessor::kCarLifeAccessoryModelName,
-        Accessor::kCarLifeAccessoryDescription,      Accessor::kCarLifeAccessoryVersion,
-        Accessor::kCarLifeAccessoryURI,              Accessor::kCarLifeAccessorySerialNumber};
-    std::vector<Transfer> expected{protocolQuery, protocolQuery};
-    for (std::size_t index = 0; index < identity.size(); ++index) {
-        expected.push_back(Transfer{0x40, 52, 0, static_cast<std::uint16_t>(index), identity[index] + '\0', 0});
-    }
-    expected.push_back(Transfer{0x40, 53, 0, 0, "", 0});
-    std::vector<std::string> expectedLines;
-    for (const Transfer& transfer : expected) {
-        expectedLines.push_back(transferLine(kGoogle, kPhone, transfer));
-    }
-    ASSERT_TRUE(tarq->waitForLine(expectedLines.back(), kLimit)) << tarq->output();
-    std::vector<std::string> transfers;
-    for (const std::string& line : tarq->lines()) {
-        if (line.rfind(kTransferLinePrefix, 0) == 0) {
-            transfers.push_back(line);
-        }
-    }
-    EXPECT_EQ(transfers, expectedLines) << tarq->output();
+    expectAccessorySwitch({Accessor::kCarLifeAccessoryManufacturerName, Accessor::kCarLifeAccessoryModelName,
+                           Accessor::kCarLifeAccessoryDescription, Accessor::kCarLifeAccessoryVersion,
+                           Accessor::kCarLifeAccessoryURI, Accessor::kCarLifeAccessorySerialNumber});
 
-    // The phone leaves and comes back in accessory mode with the same serial: the CarLife
-    // service is told where it is (bus 1, device 9, port 1).
-    for (const std::string& datagram : removalOf(phone, 1)) {
-        kernelSends(datagram);
-    }
-    writeSys(phone + "/busnum", "1\n");
-    writeSys(phone + "/devnum", "9\n");
-    attach(kAccessory, {""});
+    // Back in accessory mode: the CarLife service is told where the phone is.
+    phoneReturnsAsAccessory({""});
     const auto where = nextFromDaemon(carLife, qlm::usb::kCarLifeUsbInfoMsgId);
     ASSERT_TRUE(where) << tarq->output();
     const auto info = recordFrom<qlm::usb::UCarLifeUsbInfo>(*where);
@@ -240,19 +286,32 @@ TEST_F(UsbRoadsTest, AttachedPhoneIsSwitchedToCarLifeAndTheResultReachesTheUsbHa
     EXPECT_EQ(info.deviceNumber, 9);
     EXPECT_EQ(info.port, kPhonePort);
 
-    // The result is the USB handler's: CarLife Android (request 3) of this device, success (0);
-    // the handler goes on to the CarLife session over the phone's USB network link.
-    EXPECT_TRUE(tarq->waitForLine("[HD_U][onInformResult] _request:3, _deviceId:" + deviceId + ", _result:0", kLimit))
-        << tarq->output();
-    const auto session = nextFromDaemon(carLife, qlm::eSERVICE_REQUEST_PONTILO_CONNECT);
-    ASSERT_TRUE(session) << tarq->output();
-    qlm::PontiloConnectRequestPacket request{};
-    ASSERT_EQ(session->size(), sizeof request);
-    std::memcpy(&request, session->data(), sizeof request);
-    EXPECT_EQ(std::string(request.deviceId), deviceId);
-    EXPECT_EQ(request.serviceType, qlm::ePONTILO_TECH_CARLIFE_ANDROID_WIRED);
-    EXPECT_STREQ(request.interfaceName, "usb0");
-    EXPECT_EQ(tarq->countLines("[HD_U][onInformResult]"), 1u) << "one mode change, one result";
+    // CarLife Android is request 3; its session runs over the phone's USB network link.
+    expectResultAndSession(3, deviceId, carLife, qlm::ePONTILO_TECH_CARLIFE_ANDROID_WIRED, "usb0");
+}
+
+TEST_F(UsbRoadsTest, AttachedPhoneIsSwitchedToAndroidAutoAndTheResultReachesTheUsbHandler)
+{
+    // The Android Auto service is up (its application over IPC, its core over D-Bus).
+    Peer androidAuto(IPC_PEER_ANDROIDAUTO);
+    ASSERT_TRUE(androidAuto.isOpen());
+    serviceReady(androidAuto);
+    ASSERT_TRUE(tarq->waitForLine("[ADRX] registerMe() _type:102, _name:AndroidAutoApp", kLimit)) << tarq->output();
+    ChildProcess core(TARQ_USB_ROADS_CORE_PROGRAM);
+    ASSERT_TRUE(core.waitForLine("core ready 1", kLimit)) << core.output() << tarq->output();
+
+    const std::string deviceId = attachPhone("11(CL.A.WD)");
+    ASSERT_FALSE(deviceId.empty());
+    projectionConnects(deviceId, qlm::E_CONNECTION_SERVICETYPE_AA);
+
+    using Accessor = qlm::usb::UDevAccessor;
+    expectAccessorySwitch({Accessor::kAccessoryManufacturerName, Accessor::kAccessoryModelName,
+                           Accessor::kAccessoryDescription, Accessor::kAccessoryVersion, Accessor::kAccessoryURI,
+                           "0123456789ABCDEF"});
+    phoneReturnsAsAccessory({"Android Accessory Interface", "ADB Interface"});
+
+    // Android Auto is request 0; its session needs no network interface.
+    expectResultAndSession(0, deviceId, androidAuto, qlm::ePONTILO_TECH_ANDROIDAUTO_WIRED, "");
 }
 
 } // namespace
