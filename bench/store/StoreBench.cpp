@@ -152,9 +152,9 @@ private:
 
 using Clock = std::chrono::steady_clock;
 
-
-
-// Both writes take turns, so that they meet the same load on the disk; the figures are medians.
+// Both writes take turns, so that they meet the same load on the disk, and they swap places
+// every round: a write that always followed the other's syncs would pay for the disk still
+// settling them. The figures are medians of many rounds, as the machine is shared.
 void BM_StoreKnownListAgainstBareTransaction(benchmark::State& state)
 {
     const std::list<DEVICE> list = tenDevices();
@@ -163,19 +163,26 @@ void BM_StoreKnownListAgainstBareTransaction(benchmark::State& state)
     BareStore bare(rowsOfStore(QlmConfig::mDB_PATH));
     std::vector<double> storeMs;
     std::vector<double> bareMs;
-    for (auto _ : state) {
-        auto start = Clock::now();
-        if (!provider.setDeviceList(DLIST_KNOWN, list)) {
-            state.SkipWithError("setDeviceList failed");
-            break;
-        }
+    const auto writeStore = [&] {
+        const auto start = Clock::now();
+        const bool written = provider.setDeviceList(DLIST_KNOWN, list);
         storeMs.push_back(zorv::bench::elapsedSince<std::milli>(start));
-        start = Clock::now();
-        if (!bare.write()) {
-            state.SkipWithError("COMMIT failed");
+        return written;
+    };
+    const auto writeBare = [&] {
+        const auto start = Clock::now();
+        const bool written = bare.write();
+        bareMs.push_back(zorv::bench::elapsedSince<std::milli>(start));
+        return written;
+    };
+    bool storeFirst = true;
+    for (auto _ : state) {
+        const bool written = storeFirst ? writeStore() && writeBare() : writeBare() && writeStore();
+        if (!written) {
+            state.SkipWithError("a write failed");
             break;
         }
-        bareMs.push_back(zorv::bench::elapsedSince<std::milli>(start));
+        storeFirst = !storeFirst;
     }
     const double store = zorv::bench::median(storeMs);
     const double bareTransaction = zorv::bench::median(bareMs);
@@ -183,7 +190,7 @@ void BM_StoreKnownListAgainstBareTransaction(benchmark::State& state)
     state.counters["bare_transaction_ms"] = bareTransaction;
     state.counters["ratio"] = bareTransaction > 0 ? store / bareTransaction : 0;
 }
-BENCHMARK(BM_StoreKnownListAgainstBareTransaction)->Iterations(40)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_StoreKnownListAgainstBareTransaction)->Iterations(100)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 } // namespace
 

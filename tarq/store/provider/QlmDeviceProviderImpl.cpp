@@ -41,6 +41,7 @@ QlmDeviceProviderImpl::QlmDeviceProviderImpl(bool readOnly)
                                                           "QlmDeviceProviderImpl");
     implLog(DLT_LOG_INFO, "QlmDeviceProviderImpl", "costructor, readOnly:", readOnly);
     std::lock_guard<std::recursive_mutex> lock(mMutex);
+    mpBackupWorker = std::make_unique<BackupWorker>();
     mpDevice = makeTable<Device>(readOnly);
     mpDeviceAttribute = makeTable<DeviceAttribute>(readOnly);
     mpDeviceSessionState = makeTable<DeviceSessionState>(readOnly);
@@ -59,6 +60,7 @@ QlmDeviceProviderImpl::~QlmDeviceProviderImpl()
     std::lock_guard<std::recursive_mutex> lock(mMutex);
     implLog(DLT_LOG_INFO, "~QlmDeviceProviderImpl", "destructor");
     vosk::VoskLogWrapper::instance(true)->unregisterContext(TARQ_DEVICE_IMPL);
+    mpBackupWorker.reset();
     mpDeviceLastUsedNavi.reset();
     mpDeviceDataConfirmation.reset();
     mpDeviceForceLastConnectedUpdateCounts.reset();
@@ -116,7 +118,7 @@ bool QlmDeviceProviderImpl::finishWrite(bool succeeded)
     // reaches the disk while the commit does, and before this write is reported done.
     std::future<bool> copy;
     if (succeeded) {
-        copy = mpDevice->startBackupBeforeCommit();
+        copy = mpDevice->startBackupBeforeCommit(*mpBackupWorker);
     }
     const bool committed = succeeded && mpDevice->commit();
     const bool copiedAhead = copy.valid() && copy.get();

@@ -10,6 +10,7 @@
 
 namespace tarq {
 
+class BackupWorker;
 class DeviceRowsTable;
 
 // The device store behind the provider fronts: eleven table objects, one per group of DEVICE
@@ -91,6 +92,8 @@ private:
     std::unique_ptr<DeviceForceLastConnectedUpdateCounts> mpDeviceForceLastConnectedUpdateCounts;
     std::unique_ptr<DeviceDataConfirmation> mpDeviceDataConfirmation;
     std::unique_ptr<DeviceLastUsedNavi> mpDeviceLastUsedNavi;
+    // Writes the backup copy beside each commit.
+    std::unique_ptr<BackupWorker> mpBackupWorker;
 };
 
 } // namespace tarq

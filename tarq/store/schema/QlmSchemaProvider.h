@@ -1,5 +1,6 @@
 #pragma once
 
+#include "tarq/store/schema/BackupWorker.h"
 #include "tarq/store/schema/ProviderResult.h"
 #include "tarq/store/sqlite/SQLiteHelper.h"
 
@@ -49,9 +50,9 @@ public:
     // refreshed is removed rather than kept out of date.
     bool doBackup();
     // The same inside a write transaction that is about to be committed: the copy holds the
-    // pending change and is written on a thread of its own while the caller commits. The
+    // pending change and is written on the worker's thread while the caller commits. The
     // caller waits for the answer (true when the copy replaced the old one) before it returns.
-    std::future<bool> startBackupBeforeCommit();
+    std::future<bool> startBackupBeforeCommit(BackupWorker& worker);
     bool isDebug();
 
     // Table and column changes.
@@ -94,11 +95,11 @@ private:
     bool holdsStoreTables();
     bool copyDatabaseFile(const std::string& source, const std::string& destination);
     bool writeTemporaryCopy(const std::string& source, const std::string& temporary);
-    bool writeTemporaryImage(const std::vector<unsigned char>& image, const std::string& temporary);
+    bool writeTemporaryImage(const DatabaseImage& image, const std::string& temporary);
     // Renames the complete copy into place and syncs the directory.
     bool installCopy(const std::string& temporary, const std::string& destination);
     // Writes the image as the new "_bak" copy; false when the old one stays.
-    bool installBackupImage(const std::vector<unsigned char>& image);
+    bool installBackupImage(const DatabaseImage& image);
     void removeStaleBackup();
     void removeJournalFiles(const std::string& database);
 };

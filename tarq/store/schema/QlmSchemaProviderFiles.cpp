@@ -135,7 +135,7 @@ bool QlmSchemaProvider::writeTemporaryCopy(const std::string& source, const std:
     return copied;
 }
 
-bool QlmSchemaProvider::writeTemporaryImage(const std::vector<unsigned char>& image, const std::string& temporary)
+bool QlmSchemaProvider::writeTemporaryImage(const DatabaseImage& image, const std::string& temporary)
 {
     const int out = openTemporary(temporary);
     if (out < 0) {
@@ -234,7 +234,7 @@ bool QlmSchemaProvider::doBackup()
     schemaLog(DLT_LOG_INFO, "doBackup", "DB BACKUP!!! from:", mDbFullPathName, " to:", backupPath());
     // While the database is open, the new copy is written from the pages its connection sees;
     // otherwise, or when that fails, the committed file is copied and checked.
-    std::vector<unsigned char> image;
+    DatabaseImage image;
     if (mDbOpen && mDbHelper) {
         image = mDbHelper->imageOfDatabase();
     }
@@ -247,11 +247,11 @@ bool QlmSchemaProvider::doBackup()
     return copied;
 }
 
-std::future<bool> QlmSchemaProvider::startBackupBeforeCommit()
+std::future<bool> QlmSchemaProvider::startBackupBeforeCommit(BackupWorker& worker)
 {
     schemaLog(DLT_LOG_INFO, "doBackup", "DB BACKUP!!! from:", mDbFullPathName, " to:", backupPath());
     mIsCheckedDbFile = false;
-    std::vector<unsigned char> image;
+    DatabaseImage image;
     if (mDbOpen && mDbHelper) {
         image = mDbHelper->imageOfDatabase();
     }
@@ -263,16 +263,16 @@ std::future<bool> QlmSchemaProvider::startBackupBeforeCommit()
         return none.get_future();
     }
     // The copy's own syncs run beside those of the commit instead of before them.
-    return std::async(std::launch::async, [this, image = std::move(image)] {
+    return worker.run(std::packaged_task<bool()>([this, image = std::move(image)] {
         const bool copied = installBackupImage(image);
         if (!copied) {
             removeStaleBackup();
         }
         return copied;
-    });
+    }));
 }
 
-bool QlmSchemaProvider::installBackupImage(const std::vector<unsigned char>& image)
+bool QlmSchemaProvider::installBackupImage(const DatabaseImage& image)
 {
     // The copy replaces the old one by a rename only once it is complete and on the disk.
     const std::string temporary = backupPath() + ".tmp";

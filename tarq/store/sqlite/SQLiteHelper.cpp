@@ -107,6 +107,8 @@ int SQLiteHelper::close()
         logSql(DLT_LOG_WARN, "close", kWarn, "mDB is nullptr.");
         return SQLITE_ERROR;
     }
+    // A connection with statements left open would only close once they are finalized.
+    mStatements.clear();
     const int rc = sqlite3_close_v2(mDB);
     if (rc != SQLITE_OK) {
         logSql(DLT_LOG_ERROR, "close", kErr, "sqite3 close fail, rc :", rc, ", path:", mDbPath);
@@ -245,26 +247,22 @@ bool SQLiteHelper::bindTexts(sqlite3_stmt* stmt, const std::vector<std::string>&
 
 int SQLiteHelper::stepComposed(const std::string& sql, const std::vector<std::string>& parameters)
 {
-    sqlite3_stmt* stmt = nullptr;
-    int rc = sqlite3_prepare_v2(mDB, sql.c_str(), -1, &stmt, nullptr);
-    if (rc != SQLITE_OK || stmt == nullptr) {
+    int rc = SQLITE_OK;
+    const StatementCache::Use stmt = mStatements.acquire(mDB, sql, rc);
+    if (!stmt) {
         logSql(DLT_LOG_ERROR, "executeSql", kErr, "execSQL Error : ", std::string(sqlite3_errmsg(mDB)));
-        sqlite3_finalize(stmt);
         return rc != SQLITE_OK ? rc : SQLITE_ERROR;
     }
-    if (!bindTexts(stmt, parameters)) {
-        sqlite3_finalize(stmt);
+    if (!bindTexts(stmt.get(), parameters)) {
         return SQLITE_MISUSE;
     }
     do {
-        rc = sqlite3_step(stmt);
+        rc = sqlite3_step(stmt.get());
     } while (rc == SQLITE_ROW);
     if (rc != SQLITE_DONE) {
         logSql(DLT_LOG_ERROR, "executeSql", kErr, "execSQL Error : ", std::string(sqlite3_errmsg(mDB)));
-        sqlite3_finalize(stmt);
         return rc;
     }
-    sqlite3_finalize(stmt);
     return SQLITE_OK;
 }
 
@@ -489,37 +487,37 @@ std::unique_ptr<SimpleCursor> SQLiteHelper::queryInternal(const std::string& sql
     if (mDB == nullptr) {
         return nullptr;
     }
-    sqlite3_stmt* stmt = nullptr;
-    if (sqlite3_prepare_v2(mDB, sql.c_str(), -1, &stmt, nullptr) != SQLITE_OK) {
+    int rc = SQLITE_OK;
+    const StatementCache::Use stmt = mStatements.acquire(mDB, sql, rc);
+    if (rc != SQLITE_OK) {
         logSql(DLT_LOG_ERROR, "queryInternal", kErr, "query : prepare is failed :",
                std::string(sqlite3_errmsg(mDB)));
-        sqlite3_finalize(stmt);
         return nullptr;
     }
-    if (stmt == nullptr) {
+    if (!stmt) {
         logSql(DLT_LOG_ERROR, "queryInternal", kErr, "query : stmt is nullptr.");
         return nullptr;
     }
-    if (!bindTexts(stmt, parameters)) {
-        sqlite3_finalize(stmt);
+    if (!bindTexts(stmt.get(), parameters)) {
         return nullptr;
     }
+    // A kept statement is compiled again by its first step when the schema changed since it
+    // was prepared ("SELECT *" may then have other columns): the columns are read after it.
+    rc = sqlite3_step(stmt.get());
     auto cursor = std::make_unique<SimpleCursor>();
-    const int columnCount = sqlite3_column_count(stmt);
+    const int columnCount = sqlite3_column_count(stmt.get());
     for (int i = 0; i < columnCount; ++i) {
-        const char* name = sqlite3_column_name(stmt, i);
+        const char* name = sqlite3_column_name(stmt.get(), i);
         cursor->insertColumn(name != nullptr ? name : "");
     }
-    int rc = sqlite3_step(stmt);
     while (rc == SQLITE_ROW) {
-        queryParseRow(cursor.get(), stmt, columnCount);
-        rc = sqlite3_step(stmt);
+        queryParseRow(cursor.get(), stmt.get(), columnCount);
+        rc = sqlite3_step(stmt.get());
     }
     if (rc != SQLITE_DONE) {
         logSql(DLT_LOG_ERROR, "queryInternal", kErr, "query : step is failed ",
                std::string(sqlite3_errmsg(mDB)));
     }
-    sqlite3_finalize(stmt);
     return cursor;
 }
 
@@ -582,18 +580,14 @@ bool SQLiteHelper::checkIntegrity()
     return intact;
 }
 
-std::vector<unsigned char> SQLiteHelper::imageOfDatabase()
+DatabaseImage SQLiteHelper::imageOfDatabase()
 {
-    std::vector<unsigned char> image;
     if (mDB == nullptr) {
-        return image;
+        return DatabaseImage();
     }
     sqlite3_int64 size = 0;
     unsigned char* bytes = sqlite3_serialize(mDB, "main", &size, 0);
-    if (bytes != nullptr && size > 0) {
-        image.assign(bytes, bytes + size);
-    }
-    sqlite3_free(bytes);
+    DatabaseImage image(bytes, size > 0 ? static_cast<std::size_t>(size) : 0);
     if (image.empty()) {
         logSql(DLT_LOG_ERROR, "imageOfDatabase", kErr, "database not read, path:", mDbPath);
     }

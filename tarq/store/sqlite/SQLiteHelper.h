@@ -1,7 +1,9 @@
 #pragma once
 
+#include "tarq/store/sqlite/DatabaseImage.h"
 #include "tarq/store/sqlite/SimpleCursor.h"
 #include "tarq/store/sqlite/SqlValue.h"
+#include "tarq/store/sqlite/StatementCache.h"
 #include "tarq/store/sqlite/WhereConditionType.h"
 
 #include <cstdint>
@@ -87,7 +89,7 @@ public:
     // The bytes that the open database's file holds, as this connection sees them: inside a
     // transaction of its own, with the changes that are not yet committed. Empty when the
     // database cannot be read.
-    std::vector<unsigned char> imageOfDatabase();
+    DatabaseImage imageOfDatabase();
 
 private:
     int runInOwnTransaction(bool transaction, const std::function<int()>& statement);
@@ -109,6 +111,8 @@ private:
 
     sqlite3* mDB;
     std::string mDbPath;
+    // Emptied whenever the connection closes.
+    StatementCache mStatements;
 };
 
 } // namespace tarq

@@ -5,6 +5,7 @@
 #include "tarq/store/tests/StoreTestSupport.h"
 #include "testsupport/TempDir.h"
 
+#include <filesystem>
 #include <gtest/gtest.h>
 #include <regex>
 #include <sqlite3.h>
@@ -220,6 +221,31 @@ TEST_F(StoreSqliteHelper, IntegrityProbeSeparatesDatabasesFromOtherFiles)
     EXPECT_FALSE(other.checkIntegrity());
 }
 
+TEST_F(StoreSqliteHelper, KeptStatementsHoldNoLockAndFollowSchemaChanges)
+{
+    ASSERT_EQ(0, helper.insert("t", {"name", "value"}, {"a", "1"}, false, nullptr));
+    ASSERT_TRUE(helper.query("t", {}, WHERE_CONDITION_NONE, {"name"}, {"a"}));
+    ASSERT_EQ(0, helper.deleteRecord("t", WHERE_CONDITION_NONE, {"name"}, {"none"}, false, false));
+
+    // Another connection takes the whole file at once: no statement of the helper still reads.
+    RawDb other(path);
+    ASSERT_TRUE(other.exec("PRAGMA busy_timeout = 0 ; BEGIN EXCLUSIVE ; COMMIT ;"));
+    // The table rebuilt in another shape is the one the same statement texts now reach.
+    ASSERT_TRUE(other.exec("DROP TABLE t ; CREATE TABLE t ([name] TEXT, [value] TEXT, [extra] TEXT) ;"));
+    ASSERT_EQ(0, helper.insert("t", {"name", "value"}, {"a", "2"}, false, nullptr));
+    auto cursor = helper.query("t", {}, WHERE_CONDITION_NONE, {"name"}, {"a"});
+    ASSERT_TRUE(cursor);
+    EXPECT_EQ(2, cursor->getColumnIndex("extra"));
+    std::vector<std::string> values;
+    ASSERT_TRUE(cursor->getValues("value", values));
+    EXPECT_EQ(std::vector<std::string>{"2"}, values);
+
+    // The helper's own connection drops a table that its kept statements name.
+    EXPECT_EQ(0, helper.executeSql("DROP TABLE t ;", true));
+    EXPECT_NE(0, helper.insert("t", {"name", "value"}, {"a", "3"}, false, nullptr));
+    EXPECT_FALSE(helper.isTableExist("t"));
+}
+
 TEST(StoreSqliteHelperClosed, EveryOperationFailsQuietlyWithoutAConnection)
 {
     plumex::LogCapture capture;
@@ -243,6 +269,35 @@ TEST(StoreSqliteHelperClosed, FailedOpenLeavesNoHandle)
     EXPECT_FALSE(helper.closeDatabase());
     EXPECT_TRUE(helper.openDatabase(dir.file("made.db"), SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE));
     EXPECT_TRUE(helper.closeDatabase());
+}
+
+// Whether this process holds the file open.
+bool openedByProcess(const std::string& path)
+{
+    for (const auto& entry : std::filesystem::directory_iterator("/proc/self/fd")) {
+        std::error_code ignored;
+        if (std::filesystem::read_symlink(entry.path(), ignored) == path) {
+            return true;
+        }
+    }
+    return false;
+}
+
+TEST(StoreSqliteHelperClosed, ClosedConnectionLeavesNoOpenFileNorStatementBehind)
+{
+    zorv::test::TempDir dir;
+    SQLiteHelper helper;
+    for (const std::string name : {"first.db", "second.db"}) {
+        const std::string path = dir.file(name);
+        ASSERT_TRUE(helper.openDatabase(path, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE));
+        ASSERT_EQ(0, helper.executeSql("CREATE TABLE t ([name] TEXT) ;", true));
+        ASSERT_EQ(0, helper.insert("t", {"name"}, {name}, false, nullptr));
+        ASSERT_TRUE(helper.query("t"));
+        ASSERT_TRUE(helper.closeDatabase());
+        EXPECT_FALSE(openedByProcess(path)) << name;
+        // Each database holds its own row only: no statement of the first reached the second.
+        EXPECT_EQ((std::vector<std::vector<std::string>>{{name}}), RawDb(path).rows("SELECT name FROM t")) << name;
+    }
 }
 
 } // namespace

@@ -1,0 +1,34 @@
+#pragma once
+
+#include <condition_variable>
+#include <deque>
+#include <future>
+#include <mutex>
+#include <thread>
+
+namespace tarq {
+
+// The thread that writes the "_bak" copy while the store commits: one thread for the life of
+// the store instead of one started and joined by every write. It starts with the first task;
+// the tasks it holds are finished before it goes.
+class BackupWorker {
+public:
+    BackupWorker() = default;
+    ~BackupWorker();
+    BackupWorker(const BackupWorker&) = delete;
+    BackupWorker& operator=(const BackupWorker&) = delete;
+
+    // Runs the task on the worker's thread; the future holds its answer.
+    std::future<bool> run(std::packaged_task<bool()> task);
+
+private:
+    void serve();
+
+    std::mutex mMutex;
+    std::condition_variable mWake;
+    std::deque<std::packaged_task<bool()>> mTasks;
+    bool mStopping = false;
+    std::thread mThread;
+};
+
+} // namespace tarq
