@@ -103,6 +103,9 @@ void runDaemon()
         vosk::log(&VOSK_ENTRY, DLT_LOG_ERROR, entryTag("main"), kErr, "SIGTERM handling could not be installed!");
         endProcess(1);
     }
+    // Set up the bus connection while the rest of start-up runs; the name is still asked for
+    // only once the D-Bus service is registered.
+    QlmCommunicator::connectBusAhead();
 
     QlmUtil util;
     if (access(QlmConfig::mQLM_PATH.c_str(), F_OK) == -1) {
