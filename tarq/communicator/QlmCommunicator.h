@@ -58,8 +58,8 @@ public:
 
     // Opens the process's system-bus connection on a short-lived thread of its own, so that its
     // set-up runs beside the rest of start-up; the name request of the "gMainLoop" thread then
-    // takes up the same connection (QlmCommunicatorBusConnection.cpp). Called once, by the
-    // thread that has blocked SIGTERM, before the other threads are started.
+    // takes up the same connection (QlmCommunicatorBusConnection.cpp). Called once at start-up,
+    // by the main thread once it blocks SIGTERM (the threads it starts inherit the mask).
     static void connectBusAhead();
 
     static DltContext COMM;

@@ -103,9 +103,6 @@ void runDaemon()
         vosk::log(&VOSK_ENTRY, DLT_LOG_ERROR, entryTag("main"), kErr, "SIGTERM handling could not be installed!");
         endProcess(1);
     }
-    // Set up the bus connection while the rest of start-up runs; the name is still asked for
-    // only once the D-Bus service is registered.
-    QlmCommunicator::connectBusAhead();
 
     QlmUtil util;
     if (access(QlmConfig::mQLM_PATH.c_str(), F_OK) == -1) {
@@ -120,6 +117,10 @@ void runDaemon()
     auto* communicator = new QlmCommunicator(gpQlmCommunicatorStubImpl);
     gpQlmCommunicator = communicator;
 
+    // The bus connection is set up while the threads and the IPC frames start (not earlier, so
+    // that it does not hold up the main thread's own set-up); the name is still asked for only
+    // once the D-Bus service is registered.
+    QlmCommunicator::connectBusAhead();
     createModuleWithThread_l();
     gpQlmCommunicatorStubImpl->prepareStub();
 
