@@ -268,6 +268,8 @@ bool QlmCommunicator::run_l(QlmCommunicator* _instance)
             mainLoop = loop;
             ownerId = g_bus_own_name(G_BUS_TYPE_SYSTEM, getBusName().c_str(), G_BUS_NAME_OWNER_FLAGS_NONE,
                                      onDBusAcquired_l, onDbusNameAcquired_l, onDBusNameLost_l, _instance, nullptr);
+            // The request holds the shared connection now (or sets up a new one).
+            releaseBusAhead_l();
             mOwnerDBusId = ownerId;
             setGMainLoopStarted_l(true);
             // Our own reference keeps the loop alive while it runs; exitLoop_l drops the other.

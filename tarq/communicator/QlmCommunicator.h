@@ -56,6 +56,12 @@ public:
     // The bus name that the daemon owns (TARQ_DBUS_NAME, default "com.zorv.qlm_communicator").
     static const std::string& getBusName();
 
+    // Opens the process's system-bus connection on a short-lived thread of its own, so that its
+    // set-up runs beside the rest of start-up; the name request of the "gMainLoop" thread then
+    // takes up the same connection (QlmCommunicatorBusConnection.cpp). Called once at start-up,
+    // by the main thread once it blocks SIGTERM (the threads it starts inherit the mask).
+    static void connectBusAhead();
+
     static DltContext COMM;
 
 private:
@@ -116,6 +122,8 @@ private:
     void notifyGMainLoopStart_l();
     static bool run_l(QlmCommunicator* _instance);
     static void exitLoop_l(const std::string& _caller);
+    // Drops the early connection's own reference once the name request holds one.
+    static void releaseBusAhead_l();
     // Gives up the bus-name request of a D-Bus thread whose loop has ended.
     static void giveUpBusName_l(guint _ownerId);
     static void setGMainLoopStarted_l(bool _state);

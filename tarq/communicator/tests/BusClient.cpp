@@ -69,4 +69,43 @@ size_t BusClient::queuedOwnerCount(const std::string& name)
     return count;
 }
 
+std::vector<std::string> BusClient::connectionsOfProcess(pid_t pid)
+{
+    GVariant* reply = callBus("ListNames", nullptr, G_VARIANT_TYPE("(as)"));
+    GVariant* names = g_variant_get_child_value(reply, 0);
+    std::vector<std::string> connections;
+    for (gsize index = 0; index < g_variant_n_children(names); ++index) {
+        const gchar* name = nullptr;
+        g_variant_get_child(names, index, "&s", &name);
+        if (name[0] != ':') {
+            continue;
+        }
+        guint32 owner = 0;
+        try {
+            GVariant* pidReply =
+                callBus("GetConnectionUnixProcessID", g_variant_new("(s)", name), G_VARIANT_TYPE("(u)"));
+            g_variant_get(pidReply, "(u)", &owner);
+            g_variant_unref(pidReply);
+        } catch (const std::runtime_error&) {
+            continue; // the connection left the bus meanwhile
+        }
+        if (owner == static_cast<guint32>(pid)) {
+            connections.emplace_back(name);
+        }
+    }
+    g_variant_unref(names);
+    g_variant_unref(reply);
+    return connections;
+}
+
+std::string BusClient::nameOwner(const std::string& name)
+{
+    GVariant* reply = callBus("GetNameOwner", g_variant_new("(s)", name.c_str()), G_VARIANT_TYPE("(s)"));
+    const gchar* owner = nullptr;
+    g_variant_get(reply, "(&s)", &owner);
+    const std::string result = owner;
+    g_variant_unref(reply);
+    return result;
+}
+
 } // namespace tarq::test

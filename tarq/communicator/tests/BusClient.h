@@ -2,7 +2,10 @@
 
 #include <gio/gio.h>
 
+#include <sys/types.h>
+
 #include <string>
+#include <vector>
 
 namespace tarq::test {
 
@@ -20,6 +23,9 @@ public:
     void releaseName(const std::string& name);
     // The primary owner and every connection queued for the name.
     size_t queuedOwnerCount(const std::string& name);
+    // The unique names of the connections of the given process.
+    std::vector<std::string> connectionsOfProcess(pid_t pid);
+    std::string nameOwner(const std::string& name);
 
 private:
     GVariant* callBus(const char* method, GVariant* parameters, const GVariantType* replyType);

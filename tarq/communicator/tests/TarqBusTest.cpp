@@ -290,6 +290,16 @@ TEST_F(TarqBusTest, AnotherUserIsRefusedByTheBusPolicy)
     EXPECT_TRUE(asRoot->countLines("(true,)") > 0) << asRoot->output();
 }
 
+// The connection that start-up opens early is the one that owns the name: the daemon keeps no
+// second connection on the bus.
+TEST_F(TarqBusTest, TheNameIsOwnedOnTheDaemonsOnlyBusConnection)
+{
+    BusClient bus(mBus.address());
+    const std::vector<std::string> connections = bus.connectionsOfProcess(mTarq->pid());
+    ASSERT_EQ(connections.size(), 1U) << mTarq->output();
+    EXPECT_EQ(connections.front(), bus.nameOwner(kBusName));
+}
+
 TEST_F(TarqBusTest, ABusThatGoesAwayDoesNotEndTheDaemon)
 {
     mBus.stop();

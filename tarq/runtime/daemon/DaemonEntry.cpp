@@ -117,6 +117,10 @@ void runDaemon()
     auto* communicator = new QlmCommunicator(gpQlmCommunicatorStubImpl);
     gpQlmCommunicator = communicator;
 
+    // The bus connection is set up while the threads and the IPC frames start (not earlier, so
+    // that it does not hold up the main thread's own set-up); the name is still asked for only
+    // once the D-Bus service is registered.
+    QlmCommunicator::connectBusAhead();
     createModuleWithThread_l();
     gpQlmCommunicatorStubImpl->prepareStub();
 

@@ -1,0 +1,88 @@
+// The system-bus connection opened ahead of the bus-name request. GIO keeps one shared
+// connection per bus type in a process: g_bus_own_name on the "gMainLoop" thread finds the one
+// opened here (or waits for its set-up to end) instead of setting up its own, so the name is
+// requested as soon as that thread runs. Nothing is exported and no name is asked for here.
+#include <pthread.h>
+
+#include <mutex>
+#include <system_error>
+#include <thread>
+
+#include "tarq/communicator/QlmCommunicator.h"
+
+namespace {
+
+constexpr const char* kWarn = "@@@ WARN. ";
+
+// The early connection until the name request has taken it up. Never destroyed: the
+// connecting thread may still reach it while the process ends.
+struct BusAhead {
+    std::mutex mutex;
+    GDBusConnection* connection = nullptr;
+    bool released = false;
+};
+
+BusAhead& busAhead()
+{
+    static BusAhead* const state = new BusAhead();
+    return *state;
+}
+
+std::string tag(const char* _method)
+{
+    return std::string("[COMM][") + _method + "] ";
+}
+
+void connectBus()
+{
+    GError* error = nullptr;
+    GDBusConnection* connection = g_bus_get_sync(G_BUS_TYPE_SYSTEM, nullptr, &error);
+    if (connection == nullptr) {
+        // The name request sets up a connection itself and reports its own failure.
+        vosk::log(&QlmCommunicator::COMM, DLT_LOG_WARN, tag("connectBusAhead"), kWarn,
+                  "g_bus_get_sync() failed: ", error != nullptr ? error->message : "unknown error");
+        g_clear_error(&error);
+        return;
+    }
+    // A closed bus connection must not end the daemon (see onDBusAcquired_l), from the moment
+    // the connection exists.
+    g_dbus_connection_set_exit_on_close(connection, FALSE);
+    BusAhead& ahead = busAhead();
+    std::unique_lock<std::mutex> lock(ahead.mutex);
+    if (!ahead.released) {
+        ahead.connection = connection;
+        return;
+    }
+    lock.unlock();
+    g_object_unref(connection);
+}
+
+} // namespace
+
+void QlmCommunicator::connectBusAhead()
+{
+    try {
+        std::thread connecting(connectBus);
+        pthread_setname_np(connecting.native_handle(), "BusConnect");
+        connecting.detach();
+    } catch (const std::system_error& ex) {
+        // Only the head start is lost: the name request connects by itself.
+        vosk::log(&COMM, DLT_LOG_WARN, tag(__func__), kWarn, "std::system_error execption occur! ",
+                  std::string(ex.what()));
+    }
+}
+
+void QlmCommunicator::releaseBusAhead_l()
+{
+    BusAhead& ahead = busAhead();
+    GDBusConnection* connection = nullptr;
+    {
+        std::lock_guard<std::mutex> lock(ahead.mutex);
+        ahead.released = true;
+        connection = ahead.connection;
+        ahead.connection = nullptr;
+    }
+    if (connection != nullptr) {
+        g_object_unref(connection);
+    }
+}
