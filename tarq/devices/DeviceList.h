@@ -2,6 +2,7 @@
 
 #include <array>
 #include <cstdint>
+#include <initializer_list>
 #include <list>
 #include <memory>
 #include <string>
@@ -271,6 +272,12 @@ private:
                            const std::string& key, std::string& foundId);
     bool findIdWithAttribute(const std::string& deviceId, ATTRIBUTE_e attribute, const char* operation,
                              const char* foundLabel, const char* emptyWarning, std::string& value);
+    // The record a session-state change works on, once the technology is found valid.
+    DEVICE* sessionTarget(const char* operation, bool validTechnology, const std::string& deviceId, DEVICE* target);
+    // Whether any of the session states is on for the technology of the device, after the
+    // query's line.
+    bool isTechnologyInState(const char* operation, const std::string& deviceId, TECHNOLOGY_e technology,
+                             std::initializer_list<SESSION_STATE_e> masks);
     // The record an attribute operation works on, after checking the index.
     DEVICE* attributeTarget(const char* operation, const std::string& deviceId, ATTRIBUTE_e attribute,
                             DEVICE* target);
