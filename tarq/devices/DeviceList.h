@@ -264,6 +264,10 @@ private:
     // The given target, or else the list's record with the id (nullptr, after
     // the lookup's own lines, when there is none).
     DEVICE* targetOrFind(const std::string& deviceId, DEVICE* target);
+    // targetOrFind for an operation on one index of the record (a technology, an attribute):
+    // nullptr, after the operation's error line, for an invalid index or no record.
+    DEVICE* checkedTarget(const char* operation, bool validIndex, const char* invalidError,
+                          const std::string& deviceId, DEVICE* target);
     DEVICE* findRecord(const std::string& deviceId);
     // findRecord that reports "findDevice() failed! Return!" for the operation.
     DEVICE* findOrReport(const char* operation, const std::string& deviceId);
@@ -272,8 +276,6 @@ private:
                            const std::string& key, std::string& foundId);
     bool findIdWithAttribute(const std::string& deviceId, ATTRIBUTE_e attribute, const char* operation,
                              const char* foundLabel, const char* emptyWarning, std::string& value);
-    // The record a session-state change works on, once the technology is found valid.
-    DEVICE* sessionTarget(const char* operation, bool validTechnology, const std::string& deviceId, DEVICE* target);
     // Whether any of the session states is on for the technology of the device, after the
     // query's line.
     bool isTechnologyInState(const char* operation, const std::string& deviceId, TECHNOLOGY_e technology,

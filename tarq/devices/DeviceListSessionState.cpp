@@ -12,28 +12,16 @@ bool isChangeableTechnology(TECHNOLOGY_e technology)
     return technology < TECH_MAX;
 }
 
-} // namespace
+constexpr const char* kTechnologyOverMax = "_technology is over TECH_MAX";
 
-DEVICE* _DeviceList_::sessionTarget(const char* operation, bool validTechnology, const std::string& deviceId,
-                                    DEVICE* target)
-{
-    if (!validTechnology) {
-        logError(operation, "_technology is over TECH_MAX");
-        return nullptr;
-    }
-    target = targetOrFind(deviceId, target);
-    if (target == nullptr) {
-        logError(operation, "findDevice() failed! Return!");
-    }
-    return target;
-}
+} // namespace
 
 bool _DeviceList_::updateSessionState(const std::string& deviceId, TECHNOLOGY_e technology, uint8_t bits, bool on,
                                       DEVICE* target)
 {
     logInfo(__func__, "_deviceId:", deviceId, ", _technology:", technologyText(technology), ", _state:", bits,
             on ? ", ON" : ", OFF", ", _targetDevice:", addressOf(target));
-    target = sessionTarget(__func__, isChangeableTechnology(technology), deviceId, target);
+    target = checkedTarget(__func__, isChangeableTechnology(technology), kTechnologyOverMax, deviceId, target);
     if (target == nullptr) {
         return false;
     }
@@ -61,7 +49,7 @@ bool _DeviceList_::overwriteSessionState(const std::string& deviceId, TECHNOLOGY
 {
     logInfo(__func__);
     // The spare slot after the last technology may be written here too.
-    target = sessionTarget(__func__, isTechnologyIndex(technology), deviceId, target);
+    target = checkedTarget(__func__, isTechnologyIndex(technology), kTechnologyOverMax, deviceId, target);
     if (target == nullptr) {
         return false;
     }
@@ -157,7 +145,7 @@ void _DeviceList_::updateLastConnectedOffExclusiveTech_l(const std::string& devi
 {
     logInfo(__func__, "_deviceId:", deviceId, ", _technology:", technologyText(technology), ", _targetDevice:",
             addressOf(target));
-    target = sessionTarget(__func__, isChangeableTechnology(technology), deviceId, target);
+    target = checkedTarget(__func__, isChangeableTechnology(technology), kTechnologyOverMax, deviceId, target);
     if (target == nullptr) {
         return;
     }
