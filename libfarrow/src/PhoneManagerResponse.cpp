@@ -215,14 +215,32 @@ bool PhoneManagerResponse::GuardAction(BaseMsg* msg)
     return true;
 }
 
-// The guard, the int32 result and its log line of the plain result handlers.
-bool PhoneManagerResponse::ReadResult(BaseMsg* msg, bool needsInfo, const char* handler, int32_t& result)
+// The plain result handlers: the guard, the int32 result logged under the handler's name and
+// passed on to the projection service; false when the guard stopped the message.
+bool PhoneManagerResponse::ForwardResult(BaseMsg* msg, bool needsInfo, const char* handler,
+                                         void (PhoneManagerAction::*toVyn)(int32_t))
 {
     if (!(needsInfo ? GuardInfoAction(msg) : GuardAction(msg))) {
         return false;
     }
-    result = recordOf<Int32Msg>(msg).value;
+    const int32_t result = recordOf<Int32Msg>(msg).value;
     klogPrint(__FILE__, handler, __LINE__, plumex::kTraceInfo, "result:%d", result);
+    (mPhoneManagerAction->*toVyn)(result);
+    return true;
+}
+
+// The guard and the device id of a message that names one device; false, logged under the
+// handler's name, for an empty id.
+bool PhoneManagerResponse::ReadDeviceId(BaseMsg* msg, const char* handler, std::string& id)
+{
+    if (!GuardInfoAction(msg)) {
+        return false;
+    }
+    id = textOf(recordOf<DeviceIdMsg>(msg).deviceId);
+    if (id.empty()) {
+        klogPrint(__FILE__, handler, __LINE__, plumex::kTraceError, "@@@ ERR. deviceID is empty");
+        return false;
+    }
     return true;
 }
 
@@ -332,39 +350,26 @@ void PhoneManagerResponse::ResponseConnectService(BaseMsg* msg)
 
 void PhoneManagerResponse::ResponseDisconnectService(BaseMsg* msg)
 {
-    int32_t result = 0;
-    if (!ReadResult(msg, true, __func__, result)) {
-        return;
+    if (ForwardResult(msg, true, __func__, &PhoneManagerAction::DisconnectServiceToVyn)) {
+        EndHmiRequest();
     }
-    mPhoneManagerAction->DisconnectServiceToVyn(result);
-    EndHmiRequest();
 }
 
 void PhoneManagerResponse::ResponseAbortConnectService(BaseMsg* msg)
 {
-    int32_t result = 0;
-    if (!ReadResult(msg, false, __func__, result)) {
-        return;
-    }
-    mPhoneManagerAction->AbortConnectToVyn(result);
+    ForwardResult(msg, false, __func__, &PhoneManagerAction::AbortConnectToVyn);
 }
 
 void PhoneManagerResponse::ResponseStartDiscovery(BaseMsg* msg)
 {
-    int32_t result = 0;
-    if (!ReadResult(msg, false, __func__, result)) {
-        return;
-    }
-    mPhoneManagerAction->StartDiscoveryToVyn(result);
+    ForwardResult(msg, false, __func__, &PhoneManagerAction::StartDiscoveryToVyn);
 }
 
 void PhoneManagerResponse::ResponseAbortDiscovery(BaseMsg* msg)
 {
-    int32_t result = 0;
-    if (!ReadResult(msg, true, __func__, result)) {
+    if (!ForwardResult(msg, true, __func__, &PhoneManagerAction::AbortDiscoveryToVyn)) {
         return;
     }
-    mPhoneManagerAction->AbortDiscoveryToVyn(result);
     const eDISCOVERY_STATE state = mPhoneManagerInfo->mDiscovery;
     if (state == E_DISCOVERY_START || state == E_DISCOVERY_RESUME) {
         KLOG_INFO("discovery state :%d", state);
@@ -392,20 +397,12 @@ void PhoneManagerResponse::ResponseRemoveDevice(BaseMsg* msg)
 
 void PhoneManagerResponse::ResponseFactorySettings(BaseMsg* msg)
 {
-    int32_t result = 0;
-    if (!ReadResult(msg, false, __func__, result)) {
-        return;
-    }
-    mPhoneManagerAction->FactorySettingToVyn(result);
+    ForwardResult(msg, false, __func__, &PhoneManagerAction::FactorySettingToVyn);
 }
 
 void PhoneManagerResponse::ResponseSetEmergencyCallIndicator(BaseMsg* msg)
 {
-    int32_t result = 0;
-    if (!ReadResult(msg, false, __func__, result)) {
-        return;
-    }
-    mPhoneManagerAction->SetEmergencyCallToVyn(result);
+    ForwardResult(msg, false, __func__, &PhoneManagerAction::SetEmergencyCallToVyn);
 }
 
 void PhoneManagerResponse::ResponseReconnectStatus(BaseMsg* msg)
@@ -471,12 +468,8 @@ void PhoneManagerResponse::IndicateIncomingServiceRequestLimitExceeded(BaseMsg* 
 
 void PhoneManagerResponse::IndicateIncomingAAWLConnectionRequest(BaseMsg* msg)
 {
-    if (!GuardInfoAction(msg)) {
-        return;
-    }
-    const std::string id = textOf(recordOf<DeviceIdMsg>(msg).deviceId);
-    if (id.empty()) {
-        KLOG_ERROR("deviceID is empty");
+    std::string id;
+    if (!ReadDeviceId(msg, __func__, id)) {
         return;
     }
     KLOG_INFO("id:%s", id.c_str());
@@ -486,12 +479,8 @@ void PhoneManagerResponse::IndicateIncomingAAWLConnectionRequest(BaseMsg* msg)
 
 void PhoneManagerResponse::IndicateAAConnected(BaseMsg* msg)
 {
-    if (!GuardInfoAction(msg)) {
-        return;
-    }
-    const std::string id = textOf(recordOf<DeviceIdMsg>(msg).deviceId);
-    if (id.empty()) {
-        KLOG_ERROR("deviceID is empty");
+    std::string id;
+    if (!ReadDeviceId(msg, __func__, id)) {
         return;
     }
     KLOG_INFO("deviceid:%s", id.c_str());

@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <functional>
 #include <map>
+#include <string>
 
 namespace qlm {
 
@@ -64,7 +65,9 @@ private:
     bool GuardInfoAction(BaseMsg* msg);
     bool GuardActionInfo(BaseMsg* msg);
     bool GuardAction(BaseMsg* msg);
-    bool ReadResult(BaseMsg* msg, bool needsInfo, const char* handler, int32_t& result);
+    bool ForwardResult(BaseMsg* msg, bool needsInfo, const char* handler,
+                       void (PhoneManagerAction::*toVyn)(int32_t));
+    bool ReadDeviceId(BaseMsg* msg, const char* handler, std::string& id);
     void IndicateSession(BaseMsg* msg, bool connect);
     void EndHmiRequest();
 

@@ -43,6 +43,9 @@ public:
     // Callbacks, registered once per pointer.
     bool addCallback(QlmCallBackApp* cb);
     std::list<QlmCallBackApp*> callbacks() const;
+    // The callbacks a signal goes to, after the line with their number (or, when there are
+    // none, the warning).
+    std::list<QlmCallBackApp*> callbacksToNotify(const char* operation, const char* emptyWarning) const;
 
     // Subscriptions of the four signals on the connection of the current appearance.
     bool subscribeOn(GDBusConnection* connection);

@@ -117,6 +117,18 @@ void QlmComProxyApp::handleSignal(GDBusConnection* _connection, const char* _sen
     }
 }
 
+std::list<QlmCallBackApp*> QlmComProxyApp::ImplQlmComProxyApp::callbacksToNotify(const char* operation,
+                                                                                 const char* emptyWarning) const
+{
+    std::list<QlmCallBackApp*> list = callbacks();
+    if (list.empty()) {
+        log(DLT_LOG_WARN, operation, kWarn, emptyWarning);
+    } else {
+        log(DLT_LOG_INFO, operation, "mCbList.size() : ", static_cast<unsigned long>(list.size()));
+    }
+    return list;
+}
+
 void QlmComProxyApp::ImplQlmComProxyApp::receiveAppRequestDone(const APP_REQUEST_e& appRequest,
                                                                const VOSK_RESULT_e& result,
                                                                const std::string& deviceId,
@@ -124,12 +136,7 @@ void QlmComProxyApp::ImplQlmComProxyApp::receiveAppRequestDone(const APP_REQUEST
 {
     log(DLT_LOG_INFO, __func__, "_appRequest:", static_cast<unsigned>(appRequest), ", _result:",
         static_cast<unsigned>(result), ", _deviceId:", deviceId, ", _technology:", static_cast<unsigned>(technology));
-    const std::list<QlmCallBackApp*> list = callbacks();
-    if (list.empty()) {
-        log(DLT_LOG_WARN, __func__, kWarn, "(mCbList.size() == 0) is true. Return!");
-        return;
-    }
-    log(DLT_LOG_INFO, __func__, "mCbList.size() : ", static_cast<unsigned long>(list.size()));
+    const std::list<QlmCallBackApp*> list = callbacksToNotify(__func__, "(mCbList.size() == 0) is true. Return!");
     const int code = static_cast<int>(result);
     for (QlmCallBackApp* cb : list) {
         switch (appRequest) {
@@ -160,12 +167,7 @@ void QlmComProxyApp::ImplQlmComProxyApp::receiveCheckFuncOpModeDone(const VOSK_F
 {
     log(DLT_LOG_INFO, __func__, "_function:", static_cast<unsigned>(function), ", _result:",
         static_cast<unsigned>(result));
-    const std::list<QlmCallBackApp*> list = callbacks();
-    if (list.empty()) {
-        log(DLT_LOG_WARN, __func__, kWarn, "mCbList is empty! Return!");
-        return;
-    }
-    log(DLT_LOG_INFO, __func__, "mCbList.size() : ", static_cast<unsigned long>(list.size()));
+    const std::list<QlmCallBackApp*> list = callbacksToNotify(__func__, "mCbList is empty! Return!");
     for (QlmCallBackApp* cb : list) {
         switch (function) {
         case FUNC_FACTORY_RESET:
@@ -185,12 +187,7 @@ void QlmComProxyApp::ImplQlmComProxyApp::receiveNoticeToApp(const uint32_t& noti
                                                             const uint32_t& info2)
 {
     log(DLT_LOG_INFO, __func__, "_notice:", notice, ", _info1:", info1, ", _info2:", info2);
-    const std::list<QlmCallBackApp*> list = callbacks();
-    if (list.empty()) {
-        log(DLT_LOG_WARN, __func__, kWarn, "mCbList is empty! Return!");
-        return;
-    }
-    log(DLT_LOG_INFO, __func__, "mCbList.size() : ", static_cast<unsigned long>(list.size()));
+    const std::list<QlmCallBackApp*> list = callbacksToNotify(__func__, "mCbList is empty! Return!");
     const auto technology = static_cast<TECHNOLOGY_e>(info2);
     for (QlmCallBackApp* cb : list) {
         switch (notice) {
@@ -223,12 +220,7 @@ void QlmComProxyApp::ImplQlmComProxyApp::receiveNoticeToApp(const uint32_t& noti
 void QlmComProxyApp::ImplQlmComProxyApp::receiveNoticeTechActiveInfo(std::vector<TECH_ACTIVE_INFO_s> infos)
 {
     log(DLT_LOG_INFO, __func__, "infos.size:", static_cast<unsigned long>(infos.size()));
-    const std::list<QlmCallBackApp*> list = callbacks();
-    if (list.empty()) {
-        log(DLT_LOG_WARN, __func__, kWarn, "mCbList is empty! Return!");
-        return;
-    }
-    log(DLT_LOG_INFO, __func__, "mCbList.size() : ", static_cast<unsigned long>(list.size()));
+    const std::list<QlmCallBackApp*> list = callbacksToNotify(__func__, "mCbList is empty! Return!");
     for (QlmCallBackApp* cb : list) {
         if (cb->onRcvTechActiveInfo(infos)) {
             log(DLT_LOG_INFO, __func__, "onRcvTechActiveInfo() success");

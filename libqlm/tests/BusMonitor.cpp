@@ -2,30 +2,13 @@
 
 #include <algorithm>
 
+#include "tarq/communicator/tests/BusThread.h"
 #include "testsupport/WaitFor.h"
 
 namespace qlml::test {
 
-GDBusConnection* connectToBus(const std::string& address)
+BusMonitor::BusMonitor(const std::string& address) : mConnection(tarq::test::connectToBus(address))
 {
-    GError* error = nullptr;
-    GDBusConnection* connection = g_dbus_connection_new_for_address_sync(
-        address.c_str(),
-        static_cast<GDBusConnectionFlags>(G_DBUS_CONNECTION_FLAGS_AUTHENTICATION_CLIENT |
-                                          G_DBUS_CONNECTION_FLAGS_MESSAGE_BUS_CONNECTION),
-        nullptr, nullptr, &error);
-    if (connection == nullptr) {
-        g_printerr("connectToBus: %s\n", error != nullptr ? error->message : "no connection");
-        g_clear_error(&error);
-    }
-    return connection;
-}
-
-BusMonitor::BusMonitor(const std::string& address) : mConnection(connectToBus(address))
-{
-    if (mConnection == nullptr) {
-        return;
-    }
     GError* error = nullptr;
     g_dbus_connection_add_filter(mConnection, &BusMonitor::onMessage, this, nullptr);
     const gchar* rules[] = {"type='method_call',interface='com.zorv.qlm_communicator'", nullptr};

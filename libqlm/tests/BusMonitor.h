@@ -9,10 +9,6 @@
 
 namespace qlml::test {
 
-// A connection of the test's own to a private bus, as a further process would have it; null
-// (with the reason printed) when the bus cannot be reached.
-GDBusConnection* connectToBus(const std::string& address);
-
 // One method call as the bus carried it: its member and its arguments as GVariant prints them
 // without type annotations, e.g. "informFromCore (7, 13, 900, '0042', 30, 'S1', true, '')".
 using SeenCall = std::string;

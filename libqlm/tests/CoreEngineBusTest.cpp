@@ -23,6 +23,7 @@
 #include "libqlm/tests/BusMonitor.h"
 #include "libqlm/tests/RecordingApp.h"
 #include "tarq/communicator/tests/BusClient.h"
+#include "tarq/communicator/tests/BusThread.h"
 #include "testsupport/ChildProcess.h"
 #include "testsupport/PrivateDbus.h"
 #include "testsupport/TestIsolation.h"
@@ -417,7 +418,7 @@ private:
 TEST_F(CoreSessionTest, ASignalFromAnotherConnectionImitatingTheDaemonIsIgnored)
 {
     SignalWitness witness("actionToCoreWireless");
-    GDBusConnection* imitator = qlml::test::connectToBus(mBus.address());
+    GDBusConnection* imitator = tarq::test::connectToBus(mBus.address());
     ASSERT_NE(imitator, nullptr);
     GError* error = nullptr;
     ASSERT_TRUE(g_dbus_connection_emit_signal(imitator, witness.uniqueName().c_str(), kPath, kBusName,

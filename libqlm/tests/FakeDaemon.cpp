@@ -5,6 +5,7 @@
 #include <stdexcept>
 
 #include "libqlm/QlmCommunicatorProxyGenerated.h"
+#include "tarq/communicator/tests/BusThread.h"
 
 namespace qlmtest {
 
@@ -45,15 +46,8 @@ void runOn(GMainContext* context, std::function<void()> work)
 FakeDaemon::FakeDaemon(const std::string& busAddress, int failedRegistrations)
     : mFailedRegistrations(failedRegistrations)
 {
+    mConnection = tarq::test::connectToBus(busAddress);
     GError* error = nullptr;
-    mConnection = g_dbus_connection_new_for_address_sync(
-        busAddress.c_str(),
-        static_cast<GDBusConnectionFlags>(G_DBUS_CONNECTION_FLAGS_AUTHENTICATION_CLIENT |
-                                          G_DBUS_CONNECTION_FLAGS_MESSAGE_BUS_CONNECTION),
-        nullptr, nullptr, &error);
-    if (mConnection == nullptr) {
-        throw std::runtime_error(error != nullptr ? error->message : "no connection");
-    }
     mContext = g_main_context_new();
     mLoop = g_main_loop_new(mContext, FALSE);
     // Method calls are dispatched on the context that is the thread default when the object

@@ -14,6 +14,7 @@
 #include "QlmLibUtil.h"
 #include "libqlm/tests/RecordingApp.h"
 #include "tarq/communicator/tests/BusClient.h"
+#include "tarq/communicator/tests/BusThread.h"
 #include "testsupport/ChildProcess.h"
 #include "testsupport/PrivateDbus.h"
 #include "testsupport/TestIsolation.h"
@@ -89,12 +90,7 @@ TEST_F(QlmClientTarqTest, ASignalFromAnotherConnectionIsIgnored)
     GDBusConnection* own = g_bus_get_sync(G_BUS_TYPE_SYSTEM, nullptr, &error);
     ASSERT_NE(own, nullptr);
     const std::string clientName = g_dbus_connection_get_unique_name(own);
-    GDBusConnection* impostor = g_dbus_connection_new_for_address_sync(
-        mBus.address().c_str(),
-        static_cast<GDBusConnectionFlags>(G_DBUS_CONNECTION_FLAGS_AUTHENTICATION_CLIENT |
-                                          G_DBUS_CONNECTION_FLAGS_MESSAGE_BUS_CONNECTION),
-        nullptr, nullptr, &error);
-    ASSERT_NE(impostor, nullptr) << (error != nullptr ? error->message : "");
+    GDBusConnection* impostor = tarq::test::connectToBus(mBus.address());
     ASSERT_TRUE(g_dbus_connection_emit_signal(impostor, clientName.c_str(), kPath, kBusName, "appRequestDone",
                                               g_variant_new("(uusu)", 3u, 0u, "forged", 30u), &error));
     ASSERT_TRUE(g_dbus_connection_flush_sync(impostor, nullptr, &error));

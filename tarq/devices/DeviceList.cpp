@@ -107,6 +107,20 @@ DEVICE* _DeviceList_::targetOrFind(const std::string& deviceId, DEVICE* target)
     return target != nullptr ? target : findRecord(deviceId);
 }
 
+DEVICE* _DeviceList_::checkedTarget(const char* operation, bool validIndex, const char* invalidError,
+                                    const std::string& deviceId, DEVICE* target)
+{
+    if (!validIndex) {
+        logError(operation, invalidError);
+        return nullptr;
+    }
+    target = targetOrFind(deviceId, target);
+    if (target == nullptr) {
+        logError(operation, "findDevice() failed! Return!");
+    }
+    return target;
+}
+
 bool _DeviceList_::findDevice(const std::string& deviceId)
 {
     logDebug(__func__, "_deviceId:", deviceId);

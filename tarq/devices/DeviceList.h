@@ -2,6 +2,7 @@
 
 #include <array>
 #include <cstdint>
+#include <initializer_list>
 #include <list>
 #include <memory>
 #include <string>
@@ -263,6 +264,10 @@ private:
     // The given target, or else the list's record with the id (nullptr, after
     // the lookup's own lines, when there is none).
     DEVICE* targetOrFind(const std::string& deviceId, DEVICE* target);
+    // targetOrFind for an operation on one index of the record (a technology, an attribute):
+    // nullptr, after the operation's error line, for an invalid index or no record.
+    DEVICE* checkedTarget(const char* operation, bool validIndex, const char* invalidError,
+                          const std::string& deviceId, DEVICE* target);
     DEVICE* findRecord(const std::string& deviceId);
     // findRecord that reports "findDevice() failed! Return!" for the operation.
     DEVICE* findOrReport(const char* operation, const std::string& deviceId);
@@ -271,6 +276,10 @@ private:
                            const std::string& key, std::string& foundId);
     bool findIdWithAttribute(const std::string& deviceId, ATTRIBUTE_e attribute, const char* operation,
                              const char* foundLabel, const char* emptyWarning, std::string& value);
+    // Whether any of the session states is on for the technology of the device, after the
+    // query's line.
+    bool isTechnologyInState(const char* operation, const std::string& deviceId, TECHNOLOGY_e technology,
+                             std::initializer_list<SESSION_STATE_e> masks);
     // The record an attribute operation works on, after checking the index.
     DEVICE* attributeTarget(const char* operation, const std::string& deviceId, ATTRIBUTE_e attribute,
                             DEVICE* target);

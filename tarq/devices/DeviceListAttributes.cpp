@@ -19,15 +19,7 @@ const ATTRIBUTE_e kNameAttributes[NAME_MAX] = {
 DEVICE* _DeviceList_::attributeTarget(const char* operation, const std::string& deviceId, ATTRIBUTE_e attribute,
                                      DEVICE* target)
 {
-    if (!isAttributeIndex(attribute)) {
-        logError(operation, "Unexpected _attribute! Return!");
-        return nullptr;
-    }
-    target = targetOrFind(deviceId, target);
-    if (target == nullptr) {
-        logError(operation, "findDevice() failed! Return!");
-    }
-    return target;
+    return checkedTarget(operation, isAttributeIndex(attribute), "Unexpected _attribute! Return!", deviceId, target);
 }
 
 bool _DeviceList_::clearAttribute(const std::string& deviceId, ATTRIBUTE_e attribute, DEVICE* target)

@@ -12,6 +12,8 @@ bool isChangeableTechnology(TECHNOLOGY_e technology)
     return technology < TECH_MAX;
 }
 
+constexpr const char* kTechnologyOverMax = "_technology is over TECH_MAX";
+
 } // namespace
 
 bool _DeviceList_::updateSessionState(const std::string& deviceId, TECHNOLOGY_e technology, uint8_t bits, bool on,
@@ -19,13 +21,8 @@ bool _DeviceList_::updateSessionState(const std::string& deviceId, TECHNOLOGY_e 
 {
     logInfo(__func__, "_deviceId:", deviceId, ", _technology:", technologyText(technology), ", _state:", bits,
             on ? ", ON" : ", OFF", ", _targetDevice:", addressOf(target));
-    if (!isChangeableTechnology(technology)) {
-        logError(__func__, "_technology is over TECH_MAX");
-        return false;
-    }
-    target = targetOrFind(deviceId, target);
+    target = checkedTarget(__func__, isChangeableTechnology(technology), kTechnologyOverMax, deviceId, target);
     if (target == nullptr) {
-        logError(__func__, "findDevice() failed! Return!");
         return false;
     }
     const std::string targetId = getAttributeText(*target, ATTR_UNIQUE_ID);
@@ -51,13 +48,9 @@ bool _DeviceList_::overwriteSessionState(const std::string& deviceId, TECHNOLOGY
                                          DEVICE* target)
 {
     logInfo(__func__);
-    if (!isTechnologyIndex(technology)) {
-        logError(__func__, "_technology is over TECH_MAX");
-        return false;
-    }
-    target = targetOrFind(deviceId, target);
+    // The spare slot after the last technology may be written here too.
+    target = checkedTarget(__func__, isTechnologyIndex(technology), kTechnologyOverMax, deviceId, target);
     if (target == nullptr) {
-        logError(__func__, "findDevice() failed! Return!");
         return false;
     }
     target->mSessionState[technology] = static_cast<uint8_t>(value & 0xFFu);
@@ -152,13 +145,8 @@ void _DeviceList_::updateLastConnectedOffExclusiveTech_l(const std::string& devi
 {
     logInfo(__func__, "_deviceId:", deviceId, ", _technology:", technologyText(technology), ", _targetDevice:",
             addressOf(target));
-    if (!isChangeableTechnology(technology)) {
-        logError(__func__, "_technology is over TECH_MAX");
-        return;
-    }
-    target = targetOrFind(deviceId, target);
+    target = checkedTarget(__func__, isChangeableTechnology(technology), kTechnologyOverMax, deviceId, target);
     if (target == nullptr) {
-        logError(__func__, "findDevice() failed! Return!");
         return;
     }
     auto clearLastConnected = [target](TECHNOLOGY_e exclusive) {
@@ -216,57 +204,62 @@ bool _DeviceList_::isTechInDevIDStatusOn(const std::string& deviceId, TECHNOLOGY
     return isTechInDevIDStatusOn(deviceId, technology, static_cast<uint8_t>(mask));
 }
 
+bool _DeviceList_::isTechnologyInState(const char* operation, const std::string& deviceId, TECHNOLOGY_e technology,
+                                       std::initializer_list<SESSION_STATE_e> masks)
+{
+    logInfo(operation, "_deviceId:", deviceId, ", _technology:", technologyText(technology));
+    // In order, up to the first state that is on: each check has its own line.
+    for (SESSION_STATE_e mask : masks) {
+        if (isTechInDevIDStatusOn(deviceId, technology, mask)) {
+            return true;
+        }
+    }
+    return false;
+}
+
 bool _DeviceList_::isTechnologySupported(const std::string& deviceId, TECHNOLOGY_e technology)
 {
-    logInfo(__func__, "_deviceId:", deviceId, ", _technology:", technologyText(technology));
-    return isTechInDevIDStatusOn(deviceId, technology, SESSION_STATE_SUPPORTED);
+    return isTechnologyInState(__func__, deviceId, technology, {SESSION_STATE_SUPPORTED});
 }
 
 bool _DeviceList_::isTechnologyConnected(const std::string& deviceId, TECHNOLOGY_e technology)
 {
-    logInfo(__func__, "_deviceId:", deviceId, ", _technology:", technologyText(technology));
-    return isTechInDevIDStatusOn(deviceId, technology, SESSION_STATE_CONNECTED);
+    return isTechnologyInState(__func__, deviceId, technology, {SESSION_STATE_CONNECTED});
 }
 
 bool _DeviceList_::isTechnologyConnecting(const std::string& deviceId, TECHNOLOGY_e technology)
 {
-    logInfo(__func__, "_deviceId:", deviceId, ", _technology:", technologyText(technology));
-    return isTechInDevIDStatusOn(deviceId, technology, SESSION_STATE_CONNECTING);
+    return isTechnologyInState(__func__, deviceId, technology, {SESSION_STATE_CONNECTING});
 }
 
 bool _DeviceList_::isTechnologyDisconnecting(const std::string& deviceId, TECHNOLOGY_e technology)
 {
-    logInfo(__func__, "_deviceId:", deviceId, ", _technology:", technologyText(technology));
-    return isTechInDevIDStatusOn(deviceId, technology, SESSION_STATE_DISCONNECTING);
+    return isTechnologyInState(__func__, deviceId, technology, {SESSION_STATE_DISCONNECTING});
 }
 
 bool _DeviceList_::isTechnologyLastConnected(const std::string& deviceId, TECHNOLOGY_e technology)
 {
-    logInfo(__func__, "_deviceId:", deviceId, ", _technology:", technologyText(technology));
-    return isTechInDevIDStatusOn(deviceId, technology, SESSION_STATE_LAST_CONNECTED);
+    return isTechnologyInState(__func__, deviceId, technology, {SESSION_STATE_LAST_CONNECTED});
 }
 
 bool _DeviceList_::isTechnologyTempNotAvailable(const std::string& deviceId, TECHNOLOGY_e technology)
 {
-    logInfo(__func__, "_deviceId:", deviceId, ", _technology:", technologyText(technology));
-    return isTechInDevIDStatusOn(deviceId, technology, SESSION_STATE_TEMP_NOT_AVAILABLE);
+    return isTechnologyInState(__func__, deviceId, technology, {SESSION_STATE_TEMP_NOT_AVAILABLE});
 }
 
 bool _DeviceList_::isTechnologyOnGoing(const std::string& deviceId, TECHNOLOGY_e technology)
 {
-    logInfo(__func__, "_deviceId:", deviceId, ", _technology:", technologyText(technology));
-    const bool onGoing = isTechInDevIDStatusOn(deviceId, technology, SESSION_STATE_CONNECTING) ||
-                         isTechInDevIDStatusOn(deviceId, technology, SESSION_STATE_CONNECTED) ||
-                         isTechInDevIDStatusOn(deviceId, technology, SESSION_STATE_DISCONNECTING);
+    const bool onGoing = isTechnologyInState(
+        __func__, deviceId, technology,
+        {SESSION_STATE_CONNECTING, SESSION_STATE_CONNECTED, SESSION_STATE_DISCONNECTING});
     logInfo(__func__, "OnGoing : ", onGoing ? "YES" : "NO");
     return onGoing;
 }
 
 bool _DeviceList_::isTechnologyInConnectingOrConnected(const std::string& deviceId, TECHNOLOGY_e technology)
 {
-    logInfo(__func__, "_deviceId:", deviceId, ", _technology:", technologyText(technology));
-    const bool result = isTechInDevIDStatusOn(deviceId, technology, SESSION_STATE_CONNECTING) ||
-                        isTechInDevIDStatusOn(deviceId, technology, SESSION_STATE_CONNECTED);
+    const bool result =
+        isTechnologyInState(__func__, deviceId, technology, {SESSION_STATE_CONNECTING, SESSION_STATE_CONNECTED});
     logInfo(__func__, "In connecting or connected ? ", result ? "YES" : "NO");
     return result;
 }

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "tarq/communicator/tests/BusClient.h"
+#include "tarq/communicator/tests/BusThread.h"
 #include "tarq/communicator/tests/InterfaceClient.h"
 #include "testsupport/ChildProcess.h"
 #include "testsupport/PrivateDbus.h"
@@ -23,6 +24,7 @@ namespace {
 
 using namespace std::chrono_literals;
 using tarq::test::BusClient;
+using tarq::test::connectToBus;
 using tarq::test::InterfaceClient;
 using zorv::test::ChildProcess;
 
@@ -217,15 +219,9 @@ TEST_F(TarqBusTest, HundredConcurrentRegistrationsGetOneReplyEach)
         int replies = 0;
         int accepted = 0;
     } tally;
-    GError* error = nullptr;
     GDBusConnection* connections[kConnections];
     for (int c = 0; c < kConnections; ++c) {
-        connections[c] = g_dbus_connection_new_for_address_sync(
-            mBus.address().c_str(),
-            static_cast<GDBusConnectionFlags>(G_DBUS_CONNECTION_FLAGS_AUTHENTICATION_CLIENT |
-                                              G_DBUS_CONNECTION_FLAGS_MESSAGE_BUS_CONNECTION),
-            nullptr, nullptr, &error);
-        ASSERT_NE(connections[c], nullptr);
+        connections[c] = connectToBus(mBus.address());
     }
     for (int c = 0; c < kConnections; ++c) {
         for (int i = 0; i < kCallsEach; ++i) {

@@ -10,6 +10,29 @@ constexpr unsigned int kActiveMask = SESSION_STATE_CONNECTING | SESSION_STATE_CO
 constexpr unsigned int kOngoingMask = SESSION_STATE_CONNECTING | SESSION_STATE_DISCONNECTING;
 constexpr unsigned int kDisconnectingMask = SESSION_STATE_DISCONNECTING;
 
+// Counts each device with an id once: at the first of `technologies` whose session state meets
+// `mask` and that `counts` takes (it writes the line of the found device, or of the pass-over).
+template <typename Technologies, typename Counts>
+uint8_t countDevicesInState(const std::list<DEVICE>& devices, ListLog& log, const char* operation,
+                            const Technologies& technologies, unsigned int mask, Counts counts)
+{
+    uint8_t count = 0;
+    for (const DEVICE& device : devices) {
+        const std::string deviceId = getAttributeText(device, ATTR_UNIQUE_ID);
+        if (deviceId.empty()) {
+            log.debug(operation, "This device is unavailable");
+            continue;
+        }
+        for (TECHNOLOGY_e technology : technologies) {
+            if ((device.mSessionState[technology] & mask) != 0 && counts(deviceId, technology)) {
+                ++count;
+                break;
+            }
+        }
+    }
+    return count;
+}
+
 } // namespace
 
 uint8_t QlmKnownDeviceList::getEffectiveDeviceCount_l()
@@ -93,27 +116,17 @@ uint8_t QlmKnownDeviceList::getConnectedCountOnTechnology(TECHNOLOGY_e _tech)
 uint8_t QlmKnownDeviceList::getTelephonyDeviceCountWithState(unsigned int _state)
 {
     mLog.info(__func__, "_state:", _state);
-    uint8_t count = 0;
-    for (const DEVICE& device : mDevices) {
-        const std::string deviceId = getAttributeText(device, ATTR_UNIQUE_ID);
-        if (deviceId.empty()) {
-            mLog.debug(__func__, "This device is unavailable");
-            continue;
-        }
-        for (TECHNOLOGY_e technology : mUpdateCountTechArray) {
-            if ((device.mSessionState[technology] & _state) == 0) {
-                continue;
-            }
+    const uint8_t count = countDevicesInState(
+        mDevices, mLog, __func__, mUpdateCountTechArray, _state,
+        [this, _state, operation = __func__](const std::string& deviceId, TECHNOLOGY_e technology) {
             if (technology == TECH_A2DP_AVRCP) {
-                mLog.debug(__func__, "A2DP Technology is not Telephony device");
-                continue;
+                mLog.debug(operation, "A2DP Technology is not Telephony device");
+                return false;
             }
-            mLog.info(__func__, "telephony device with (_state:", _state, ") is found.", " deviceId:", deviceId,
+            mLog.info(operation, "telephony device with (_state:", _state, ") is found.", " deviceId:", deviceId,
                       ", tech:", getTechnologyName(technology));
-            ++count;
-            break;
-        }
-    }
+            return true;
+        });
     mLog.info(__func__, "Number of telephony device with _state(", _state, ") is: ", static_cast<unsigned int>(count));
     return count;
 }
@@ -145,22 +158,13 @@ uint8_t QlmKnownDeviceList::getDisconnectingTelephonyDeviceCount()
 uint8_t QlmKnownDeviceList::getActivePontiloDeviceCount()
 {
     mLog.info(__func__);
-    uint8_t count = 0;
-    for (const DEVICE& device : mDevices) {
-        const std::string deviceId = getAttributeText(device, ATTR_UNIQUE_ID);
-        if (deviceId.empty()) {
-            mLog.debug(__func__, "This device is unavailable");
-            continue;
-        }
-        for (TECHNOLOGY_e technology : mPontiloTechArray) {
-            if ((device.mSessionState[technology] & kActiveMask) != 0) {
-                mLog.info(__func__, "Active Pon-Tilo device is found.", " deviceId:", deviceId,
-                          ", tech:", getTechnologyName(technology));
-                ++count;
-                break;
-            }
-        }
-    }
+    const uint8_t count = countDevicesInState(
+        mDevices, mLog, __func__, mPontiloTechArray, kActiveMask,
+        [this, operation = __func__](const std::string& deviceId, TECHNOLOGY_e technology) {
+            mLog.info(operation, "Active Pon-Tilo device is found.", " deviceId:", deviceId,
+                      ", tech:", getTechnologyName(technology));
+            return true;
+        });
     mLog.info(__func__, "Number of connected Pon-Tilo device : ", static_cast<unsigned int>(count));
     return count;
 }

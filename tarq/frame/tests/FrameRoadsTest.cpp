@@ -5,18 +5,13 @@
 #include "libmesquite/include/ServiceTypes.h"
 #include "libmesquite/include/TechnologyPackets.h"
 #include "platform/jorn/testing/JornPeer.h"
+#include "tarq/frame/tests/DaemonRoadsFixture.h"
 #include "tarq/frame/tests/PeerPackets.h"
-#include "testsupport/ChildProcess.h"
-#include "testsupport/PrivateDbus.h"
-#include "testsupport/TestIsolation.h"
-#include "testsupport/WaitFor.h"
 
 #include <gtest/gtest.h>
 
 #include <chrono>
 #include <cstring>
-#include <fstream>
-#include <memory>
 #include <string>
 
 namespace {
@@ -25,30 +20,16 @@ using namespace std::chrono_literals;
 using jorn::test::Peer;
 using tarq::test::nextFromDaemon;
 using tarq::test::peerPacket;
-using zorv::test::ChildProcess;
 
-class FrameRoadsTest : public ::testing::Test {
+class FrameRoadsTest : public tarq::test::DaemonRoadsFixture {
 protected:
     void SetUp() override
     {
-        ASSERT_TRUE(bluetooth.isOpen());
-        ASSERT_TRUE(projection.isOpen());
         ASSERT_TRUE(wifi.isOpen());
-        std::ofstream(zorv::test::isolatedSettings().bootKpiFile) << "";
-        tarq = std::make_unique<ChildProcess>(TARQ_PROGRAM, std::vector<std::string>{},
-                                              std::vector<std::string>{"PLUMEX_LOG_LEVEL=debug"});
-        // The daemon frame asks the Bluetooth application for the head unit's address once it
-        // serves the daemon's queue.
-        const auto request = nextFromDaemon(bluetooth, qlm::eSERVICE_REQUEST_GET_HEAD_ADDRESS);
-        ASSERT_TRUE(request) << tarq->output();
-        EXPECT_EQ(request->size(), 4u);
+        DaemonRoadsFixture::SetUp();
     }
 
-    zorv::test::PrivateDbus bus;
-    Peer bluetooth{8};
-    Peer projection{40};
     Peer wifi{51};
-    std::unique_ptr<ChildProcess> tarq;
 };
 
 TEST_F(FrameRoadsTest, ConnectRequestOfTheProjectionServiceReachesThePolicyThreadAndIsAnswered)

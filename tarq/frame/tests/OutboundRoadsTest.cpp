@@ -2,46 +2,19 @@
 // own on a private bus and the peers are played over jorn by the test.
 #include "libfarrow/include/VynPackets.h"
 #include "libmesquite/include/BtWifiPackets.h"
-#include "platform/jorn/testing/JornPeer.h"
+#include "tarq/frame/tests/DaemonRoadsFixture.h"
 #include "tarq/frame/tests/PeerPackets.h"
-#include "testsupport/ChildProcess.h"
-#include "testsupport/PrivateDbus.h"
-#include "testsupport/TestIsolation.h"
 
 #include <gtest/gtest.h>
 
-#include <chrono>
 #include <cstring>
-#include <fstream>
-#include <memory>
-#include <string>
 
 namespace {
 
-using namespace std::chrono_literals;
-using jorn::test::Peer;
 using tarq::test::nextFromDaemon;
 using tarq::test::peerPacket;
-using zorv::test::ChildProcess;
 
-class OutboundRoadsTest : public ::testing::Test {
-protected:
-    void SetUp() override
-    {
-        ASSERT_TRUE(bluetooth.isOpen());
-        ASSERT_TRUE(projection.isOpen());
-        std::ofstream(zorv::test::isolatedSettings().bootKpiFile) << "";
-        tarq = std::make_unique<ChildProcess>(TARQ_PROGRAM);
-        // The frame side runs once the Bluetooth application is asked for the head unit's
-        // address.
-        ASSERT_TRUE(nextFromDaemon(bluetooth, qlm::eSERVICE_REQUEST_GET_HEAD_ADDRESS)) << tarq->output();
-    }
-
-    zorv::test::PrivateDbus bus;
-    Peer bluetooth {8};
-    Peer projection {40};
-    std::unique_ptr<ChildProcess> tarq;
-};
+using OutboundRoadsTest = tarq::test::DaemonRoadsFixture;
 
 TEST_F(OutboundRoadsTest, TheResultOfARemovalComesBackToTheProjectionService)
 {

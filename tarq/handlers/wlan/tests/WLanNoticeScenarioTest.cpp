@@ -25,6 +25,22 @@ void disableCarLifeWireless()
     QlmDiagChecker::getInstance().checkProcessControlModeOnDiag(0x10, VOSK_CM_TECH_BCL_WIRELESS, FUNC_DIAG);
 }
 
+// Puts the phone of every case (deviceId, mac, states) on the known list, then checks the cases
+// in order, each with nothing sent before it and the lines it writes captured.
+template <typename Case, typename Check>
+void forEachKnownPhone(WLanScenario& scenario, const std::vector<Case>& cases, Check check)
+{
+    for (const Case& c : cases) {
+        scenario.mScenario.mHarness.addKnownDevice(knownWifiPhone(c.deviceId, c.mac, c.states));
+    }
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        scenario.forgetSent();
+        plumex::LogCapture capture;
+        check(c, capture);
+    }
+}
+
 TEST(WLanNoticeScenario, UnknownDeviceJoinsAndLeavesTheDiscoveredList)
 {
     WLanScenario scenario;
@@ -132,14 +148,7 @@ TEST(WLanNoticeScenario, KnownPhoneJoiningMarksTheMatchedTechnologyAvailable)
         {"nothing supported", "4", "AA:00:00:00:00:04", {}, TECH_BCL_UNKNOWN_WIRELESS, false},
     };
     WLanScenario scenario;
-    for (const auto& c : cases) {
-        scenario.mScenario.mHarness.addKnownDevice(knownWifiPhone(c.deviceId, c.mac, c.states));
-    }
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.what);
-        scenario.forgetSent();
-        plumex::LogCapture capture;
-
+    forEachKnownPhone(scenario, cases, [&scenario](const Case& c, const plumex::LogCapture& capture) {
         scenario.notice(DETECT_ADD, wifi(c.mac));
 
         EXPECT_TRUE(capture.contains(std::string("matchTechnology:") + std::to_string(c.matched)));
@@ -154,7 +163,7 @@ TEST(WLanNoticeScenario, KnownPhoneJoiningMarksTheMatchedTechnologyAvailable)
         }
         std::string discovered;
         EXPECT_FALSE(scenario.discoveredWithMac(c.mac, discovered)) << "a known phone gets no discovered entry";
-    }
+    });
 }
 
 // A MirrorLink wireless reconnect waiting for its device takes the first join; the next join
@@ -207,14 +216,7 @@ TEST(WLanNoticeScenario, LinkLossWindsDownTheSessionTheLinkCarried)
          "AA,CP,ML wireless are not ongoing state! Return!"},
     };
     WLanScenario scenario;
-    for (const auto& c : cases) {
-        scenario.mScenario.mHarness.addKnownDevice(knownWifiPhone(c.deviceId, c.mac, c.states));
-    }
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.what);
-        scenario.forgetSent();
-        plumex::LogCapture capture;
-
+    forEachKnownPhone(scenario, cases, [&scenario](const Case& c, const plumex::LogCapture& capture) {
         scenario.notice(DETECT_REMOVE, wifi(c.mac));
 
         EXPECT_TRUE(capture.contains(c.logText));
@@ -222,7 +224,7 @@ TEST(WLanNoticeScenario, LinkLossWindsDownTheSessionTheLinkCarried)
             EXPECT_EQ(scenario.sent(message).size(), message == c.coreMessage ? 1u : 0u) << message;
         }
         EXPECT_EQ(scenario.sent(QLM_COMM_MSG_NOTICE_TO_APP).size(), c.stored ? 1u : 0u);
-    }
+    });
     auto& harness = scenario.mScenario.mHarness;
     EXPECT_EQ(harness.knownSessionState("1", TECH_CARPLAY_WIRELESS), kConnected) << "the core decides";
     EXPECT_EQ(harness.knownSessionState("2", TECH_MIRRORLINK_WIRELESS),

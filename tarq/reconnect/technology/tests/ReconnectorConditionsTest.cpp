@@ -134,6 +134,13 @@ WirelessCheck wirelessCheckOf()
     };
 }
 
+// The changes of the world that most tables share.
+const auto noControllers = [](World& w) { w.controllers = false; };
+const auto noWLanController = [](World& w) { w.wlanController = false; };
+const auto bluetoothNotBooted = [](World& w) { w.btBoot = FM_OFF; };
+const auto bluetoothSwitchedOff = [](World& w) { w.btSwitch = FM_OFF; };
+const auto wlanNotBooted = [](World& w) { w.wlanBoot = FM_OFF; };
+
 struct Row {
     const char* name;
     std::function<void(World&)> change;
@@ -183,12 +190,11 @@ std::vector<Row> plus(std::vector<Row> _rows, const std::vector<Row>& _more)
 
 // MirrorLink and CarLife need both controllers and a booted WLAN, not the Bluetooth state.
 const std::vector<Row> kWLanOnlyMediumRows = {
-    {"no controllers", [](World& w) { w.controllers = false; }, false, "@@@ ERR. mMediumCtrlBT is nullptr!"},
-    {"no WLAN controller", [](World& w) { w.wlanController = false; }, false, "@@@ ERR. mMediumCtrlWLan is nullptr!"},
-    {"WLAN not booted", [](World& w) { w.wlanBoot = FM_OFF; }, false,
-     "@@@ ERR. mMediumCtrlWLan->checkFullyBootedUp() failed! Return!"},
-    {"Bluetooth not booted", [](World& w) { w.btBoot = FM_OFF; }, true, ""},
-    {"Bluetooth switched off", [](World& w) { w.btSwitch = FM_OFF; }, true, ""},
+    {"no controllers", noControllers, false, "@@@ ERR. mMediumCtrlBT is nullptr!"},
+    {"no WLAN controller", noWLanController, false, "@@@ ERR. mMediumCtrlWLan is nullptr!"},
+    {"WLAN not booted", wlanNotBooted, false, "@@@ ERR. mMediumCtrlWLan->checkFullyBootedUp() failed! Return!"},
+    {"Bluetooth not booted", bluetoothNotBooted, true, ""},
+    {"Bluetooth switched off", bluetoothSwitchedOff, true, ""},
 };
 
 TEST(ReconnectorConditionsTest, CarPlayWirelessNeedsBothMediaAndTheBluetoothSwitch)
@@ -197,15 +203,13 @@ TEST(ReconnectorConditionsTest, CarPlayWirelessNeedsBothMediaAndTheBluetoothSwit
              plus(commonRefusals("@@@ ERR. _deviceId is empty! Return!", "@@@ WARN. Device Wireless Not Support. Return!",
                                  TECH_CARPLAY_WIRELESS),
                   {
-                      {"no controllers", [](World& w) { w.controllers = false; }, false,
-                       "@@@ ERR. mMediumCtrlBT is nullptr! Return!"},
-                      {"no WLAN controller", [](World& w) { w.wlanController = false; }, false,
-                       "@@@ ERR. mMediumCtrlWLan is nullptr! Return!"},
-                      {"Bluetooth not booted", [](World& w) { w.btBoot = FM_OFF; }, false,
+                      {"no controllers", noControllers, false, "@@@ ERR. mMediumCtrlBT is nullptr! Return!"},
+                      {"no WLAN controller", noWLanController, false, "@@@ ERR. mMediumCtrlWLan is nullptr! Return!"},
+                      {"Bluetooth not booted", bluetoothNotBooted, false,
                        "@@@ ERR. mMediumCtrlBT->checkFullyBootedUp() failed! Return!"},
-                      {"Bluetooth booted but switched off", [](World& w) { w.btSwitch = FM_OFF; }, false,
+                      {"Bluetooth booted but switched off", bluetoothSwitchedOff, false,
                        "@@@ WARN. mMediumCtrlBT->checkSwitchedOnUI() is false! Return!"},
-                      {"WLAN not booted", [](World& w) { w.wlanBoot = FM_OFF; }, false,
+                      {"WLAN not booted", wlanNotBooted, false,
                        "@@@ ERR. mMediumCtrlWLan->checkFullyBootedUp() failed! Return!"},
                   }));
 }
@@ -250,9 +254,9 @@ TEST(ReconnectorConditionsTest, AndroidAutoWirelessLooksOnlyAtTheDevice)
              plus(commonRefusals("@@@ ERR. [AA]_deviceId.empty() is true!", "@@@ WARN. Device Wireless Not Support.",
                                  TECH_ANDROIDAUTO_WIRELESS),
                   {
-                      {"no controllers", [](World& w) { w.controllers = false; }, true, ""},
-                      {"Bluetooth not booted", [](World& w) { w.btBoot = FM_OFF; }, true, ""},
-                      {"WLAN not booted", [](World& w) { w.wlanBoot = FM_OFF; }, true, ""},
+                      {"no controllers", noControllers, true, ""},
+                      {"Bluetooth not booted", bluetoothNotBooted, true, ""},
+                      {"WLAN not booted", wlanNotBooted, true, ""},
                   }));
 }
 
@@ -262,13 +266,11 @@ TEST(ReconnectorConditionsTest, BluetoothNeedsItsMediumBootedAndSwitchedOn)
              {
                  {"empty device id is not tested", [](World& w) { w.deviceId.clear(); }, true, ""},
                  {"country code change does not matter", [](World& w) { w.countryCodeChanging = true; }, true, ""},
-                 {"no controllers", [](World& w) { w.controllers = false; }, false,
-                  "@@@ ERR. mMediumCtrlBT is nullptr! Return"},
-                 {"Bluetooth not booted", [](World& w) { w.btBoot = FM_OFF; }, false,
-                  "@@@ ERR. checkFullyBootedUp() failed! Return"},
-                 {"Bluetooth switched off", [](World& w) { w.btSwitch = FM_OFF; }, false,
+                 {"no controllers", noControllers, false, "@@@ ERR. mMediumCtrlBT is nullptr! Return"},
+                 {"Bluetooth not booted", bluetoothNotBooted, false, "@@@ ERR. checkFullyBootedUp() failed! Return"},
+                 {"Bluetooth switched off", bluetoothSwitchedOff, false,
                   "@@@ ERR. checkSwitchedOnUI() is false! Return"},
-                 {"WLAN not booted does not matter", [](World& w) { w.wlanBoot = FM_OFF; }, true, ""},
+                 {"WLAN not booted does not matter", wlanNotBooted, true, ""},
              });
 }
 
@@ -291,10 +293,10 @@ TEST(ReconnectorConditionsTest, AndroidAutoBluetoothStep)
              }),
              {
                  {"ready", nullptr, true, ""},
-                 {"no controllers", [](World& w) { w.controllers = false; }, false, "@@@ ERR. mMediumCtrlBT is nullptr!"},
-                 {"not booted", [](World& w) { w.btBoot = FM_OFF; }, false,
+                 {"no controllers", noControllers, false, "@@@ ERR. mMediumCtrlBT is nullptr!"},
+                 {"not booted", bluetoothNotBooted, false,
                   "@@@ ERR. mMediumCtrlBT->checkFullyBootedUp() failed! Return!"},
-                 {"switched off", [](World& w) { w.btSwitch = FM_OFF; }, false,
+                 {"switched off", bluetoothSwitchedOff, false,
                   "@@@ WARN. mMediumCtrlBT->checkSwitchedOnUI() is false! Return!"},
              },
              "checkBTConditionForWirelessConnection_l");
@@ -309,10 +311,8 @@ TEST(ReconnectorConditionsTest, AndroidAutoWLanStep)
              {
                  {"ready on 5 GHz", nullptr, true, ""},
                  {"ready on both bands", [](World& w) { w.apBand = w.utilBand = WIFI_MODE_DUAL_BAND; }, true, ""},
-                 {"no WLAN controller", [](World& w) { w.wlanController = false; }, false,
-                  "@@@ ERR. mMediumCtrlWLan is nullptr!"},
-                 {"not booted", [](World& w) { w.wlanBoot = FM_OFF; }, false,
-                  "@@@ ERR. mMediumCtrlWLan->checkFullyBootedUp() failed! Return!"},
+                 {"no WLAN controller", noWLanController, false, "@@@ ERR. mMediumCtrlWLan is nullptr!"},
+                 {"not booted", wlanNotBooted, false, "@@@ ERR. mMediumCtrlWLan->checkFullyBootedUp() failed! Return!"},
                  {"access point off", [](World& w) { w.apMode = FM_OFF; }, false,
                   "@@@ WARN. checkAccessPointActive() false! Return!"},
                  {"access point without band", [](World& w) { w.apBand = WIFI_MODE_NO_BAND; }, false,
@@ -467,6 +467,14 @@ struct BluetoothCase {
     TECHNOLOGY_e technology;
     bool expected;
     const char* line;
+
+    World world() const
+    {
+        World world;
+        world.known = states;
+        world.others = others;
+        return world;
+    }
 };
 
 TEST(ReconnectorConditionsTest, BluetoothCapacity)
@@ -504,10 +512,7 @@ TEST(ReconnectorConditionsTest, BluetoothCapacity)
     };
     for (const BluetoothCase& c : cases) {
         SCOPED_TRACE(c.name);
-        World world;
-        world.known = c.states;
-        world.others = c.others;
-        apply(world);
+        apply(c.world());
         plumex::LogCapture log;
         BluetoothConditions reconnector;
         EXPECT_EQ(reconnector.checkBTCapacity_l("P", c.technology), c.expected);
@@ -560,10 +565,7 @@ TEST(ReconnectorConditionsTest, BluetoothFirstTechnology)
     };
     for (const BluetoothCase& c : cases) {
         SCOPED_TRACE(c.name);
-        World world;
-        world.known = c.states;
-        world.others = c.others;
-        apply(world);
+        apply(c.world());
         BluetoothConditions reconnector;
         TECHNOLOGY_e chosen = TECH_MAX;
         EXPECT_EQ(reconnector.extractTechForFirstTry_l("P", 1, chosen), c.expected);
