@@ -26,7 +26,15 @@ if(ZORV_BUILD_TESTS)
   target_link_libraries(zorv_test_pch PRIVATE zorv_testsupport GTest::gmock Threads::Threads)
   # Every test program is compiled with -pthread (it defines _REENTRANT, which a shared header
   # must agree on), whether or not one of its libraries asks for it.
-  target_compile_options(zorv_test_pch PRIVATE -pthread)
+  set(ZORV_TEST_COMPILE_OPTIONS -pthread)
+  if(ZORV_TSAN)
+    # The ThreadSanitizer build optimises the product code as a release build; the test
+    # programs' own code, macro-heavy and the larger part of that build's time at -O2, is optimised
+    # less. -O1 still runs the flow analyses behind the optimiser's warnings, and the
+    # sanitizer instruments every access that remains.
+    list(APPEND ZORV_TEST_COMPILE_OPTIONS -O1)
+  endif()
+  target_compile_options(zorv_test_pch PRIVATE ${ZORV_TEST_COMPILE_OPTIONS})
   target_precompile_headers(zorv_test_pch PRIVATE <gtest/gtest.h> <gmock/gmock.h>)
 endif()
 
@@ -67,7 +75,7 @@ function(zorv_poco_test_pch lib)
   endif()
   add_executable(zorv_test_pch_poco EXCLUDE_FROM_ALL ${ZORV_TEST_PCH_SOURCE})
   target_link_libraries(zorv_test_pch_poco PRIVATE ${lib} zorv_testsupport GTest::gmock Threads::Threads)
-  target_compile_options(zorv_test_pch_poco PRIVATE -pthread)
+  target_compile_options(zorv_test_pch_poco PRIVATE ${ZORV_TEST_COMPILE_OPTIONS})
   target_precompile_headers(zorv_test_pch_poco PRIVATE <gtest/gtest.h> <gmock/gmock.h>)
 endfunction()
 
@@ -89,7 +97,7 @@ function(zorv_add_gtest target)
     target_precompile_headers(${target} REUSE_FROM zorv_test_pch)
   endif()
   # A program whose own definitions do not fit the shared header parses the header itself.
-  target_compile_options(${target} PRIVATE -pthread -Wno-error=invalid-pch)
+  target_compile_options(${target} PRIVATE ${ZORV_TEST_COMPILE_OPTIONS} -Wno-error=invalid-pch)
   # Every case starts the program anew: without position-independent linking the loader has
   # next to nothing to relocate, which is a large share of a sanitizer-built program's start.
   target_link_options(${target} PRIVATE -no-pie)
