@@ -21,13 +21,63 @@ if(ZORV_BUILD_TESTS)
   # they are a large share of a test file's compile time. Every test program reuses this
   # precompiled header, so it is made by a program: its flags (position-independent
   # executable code among them) are the ones every test program gets.
-  add_executable(zorv_test_pch EXCLUDE_FROM_ALL ${CMAKE_CURRENT_LIST_DIR}/TestPrecompiledHeader.cpp)
+  set(ZORV_TEST_PCH_SOURCE ${CMAKE_CURRENT_LIST_DIR}/TestPrecompiledHeader.cpp)
+  add_executable(zorv_test_pch EXCLUDE_FROM_ALL ${ZORV_TEST_PCH_SOURCE})
   target_link_libraries(zorv_test_pch PRIVATE zorv_testsupport GTest::gmock Threads::Threads)
   # Every test program is compiled with -pthread (it defines _REENTRANT, which a shared header
   # must agree on), whether or not one of its libraries asks for it.
-  target_compile_options(zorv_test_pch PRIVATE -pthread)
+  set(ZORV_TEST_COMPILE_OPTIONS -pthread)
+  if(ZORV_TSAN)
+    # The ThreadSanitizer build optimises the product code as a release build; the test
+    # programs' own code, macro-heavy and the larger part of that build's time at -O2, is optimised
+    # less. -O1 still runs the flow analyses behind the optimiser's warnings, and the
+    # sanitizer instruments every access that remains.
+    list(APPEND ZORV_TEST_COMPILE_OPTIONS -O1)
+  endif()
+  target_compile_options(zorv_test_pch PRIVATE ${ZORV_TEST_COMPILE_OPTIONS})
   target_precompile_headers(zorv_test_pch PRIVATE <gtest/gtest.h> <gmock/gmock.h>)
 endif()
+
+# The first of `libs` whose usage requirements bring in Poco, or "" when none does. Poco's
+# targets define feature macros (_XOPEN_SOURCE, _FILE_OFFSET_BITS and others) that change what
+# the C library headers declare, so a header precompiled without them cannot serve such a program.
+function(zorv_poco_user out)
+  set(${out} "" PARENT_SCOPE)
+  foreach(lib IN LISTS ARGN)
+    set(pending ${lib})
+    set(seen)
+    while(pending)
+      list(POP_FRONT pending item)
+      if(item MATCHES "^Poco::")
+        set(${out} ${lib} PARENT_SCOPE)
+        return()
+      endif()
+      if(item IN_LIST seen OR NOT TARGET ${item})
+        continue()
+      endif()
+      list(APPEND seen ${item})
+      get_target_property(deps ${item} INTERFACE_LINK_LIBRARIES)
+      if(deps)
+        # Generator expressions and the directory markers of cross-folder links carry no
+        # target of their own.
+        list(FILTER deps EXCLUDE REGEX "^(\\$<|::@)")
+        list(APPEND pending ${deps})
+      endif()
+    endwhile()
+  endforeach()
+endfunction()
+
+# The precompiled header for the programs that use Poco: made with Poco's definitions, through
+# the library `lib` that brings them in. Made once, by the first such program.
+function(zorv_poco_test_pch lib)
+  if(TARGET zorv_test_pch_poco)
+    return()
+  endif()
+  add_executable(zorv_test_pch_poco EXCLUDE_FROM_ALL ${ZORV_TEST_PCH_SOURCE})
+  target_link_libraries(zorv_test_pch_poco PRIVATE ${lib} zorv_testsupport GTest::gmock Threads::Threads)
+  target_compile_options(zorv_test_pch_poco PRIVATE ${ZORV_TEST_COMPILE_OPTIONS})
+  target_precompile_headers(zorv_test_pch_poco PRIVATE <gtest/gtest.h> <gmock/gmock.h>)
+endfunction()
 
 function(zorv_add_gtest target)
   if(NOT ZORV_BUILD_TESTS)
@@ -39,9 +89,18 @@ function(zorv_add_gtest target)
   endif()
   add_executable(${target} ${ARG_SOURCES})
   target_link_libraries(${target} PRIVATE ${ARG_LIBS} zorv_testsupport GTest::gmock Threads::Threads)
-  target_precompile_headers(${target} REUSE_FROM zorv_test_pch)
+  zorv_poco_user(poco_lib ${ARG_LIBS})
+  if(poco_lib)
+    zorv_poco_test_pch(${poco_lib})
+    target_precompile_headers(${target} REUSE_FROM zorv_test_pch_poco)
+  else()
+    target_precompile_headers(${target} REUSE_FROM zorv_test_pch)
+  endif()
   # A program whose own definitions do not fit the shared header parses the header itself.
-  target_compile_options(${target} PRIVATE -pthread -Wno-error=invalid-pch)
+  target_compile_options(${target} PRIVATE ${ZORV_TEST_COMPILE_OPTIONS} -Wno-error=invalid-pch)
+  # Every case starts the program anew: without position-independent linking the loader has
+  # next to nothing to relocate, which is a large share of a sanitizer-built program's start.
+  target_link_options(${target} PRIVATE -no-pie)
   set(properties TIMEOUT 180)
   if(ARG_THREADED)
     list(APPEND properties LABELS threaded)
