@@ -123,10 +123,14 @@ void BM_StartToBusNameOwned(benchmark::State& state)
         return;
     }
     setenv("TARQ_DBUS_NAME", kName, 1);
+    // Another build's daemon (e.g. a kept copy of an earlier one) can be measured in its place,
+    // side by side with this one in the same minutes.
+    const char* otherDaemon = std::getenv("BENCH_STARTUP_TARQ");
+    const std::string daemonProgram = otherDaemon != nullptr ? otherDaemon : TARQ_PROGRAM;
     std::vector<double> daemonMs;
     std::vector<double> minimalMs;
     for (auto _ : state) {
-        const double daemon = startToOwnedMs(watch, {TARQ_PROGRAM});
+        const double daemon = startToOwnedMs(watch, {daemonProgram});
         const double minimal = startToOwnedMs(watch, {MINIMAL_NAME_OWNER_PROGRAM, kName});
         if (daemon < 0 || minimal < 0) {
             state.SkipWithError("a program did not own its name in time");
