@@ -83,11 +83,14 @@ void VoskLogWrapper::registerContext(DltContext& context, const char* contextId,
 {
     std::lock_guard<std::mutex> lock(mMutexReg);
     const std::string id(contextId != nullptr ? contextId : "");
-    if (mAppRegistered) {
+    // Every object of the daemon registers its context, hundreds during start-up: the
+    // bookkeeping lines are put together only when debug lines are written.
+    const bool traced = mAppRegistered && isWritten(DLT_LOG_DEBUG);
+    if (traced) {
         log(&mContext, DLT_LOG_DEBUG, prefix("registerContext"), "contextid:", id);
     }
     if (std::find(mContexts.begin(), mContexts.end(), &context) != mContexts.end()) {
-        if (mAppRegistered) {
+        if (traced) {
             log(&mContext, DLT_LOG_DEBUG, prefix("registerContext"),
                 "@@@ WARN. Duplicated contextid:", id);
         }
