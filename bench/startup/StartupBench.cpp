@@ -2,6 +2,8 @@
 // minimal GDBus program that owns a name and nothing else, on the same private bus, taking
 // turns. The daemon's figure includes the two 5 ms pauses that its start-up prescribes (after
 // starting "PolicyMgr" and after starting "ReconnectMgr"); the ratio is taken without them.
+// BENCH_STARTUP_TARQ names another daemon program to measure instead of this build's, e.g. a
+// kept copy of an earlier build, for figures side by side.
 #include <benchmark/benchmark.h>
 
 #include <gio/gio.h>
