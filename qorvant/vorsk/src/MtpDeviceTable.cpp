@@ -1,13 +1,37 @@
 #include "qorvant/vorsk/src/MtpDeviceTable.h"
 
+#include <dlfcn.h>
 #include <libmtp.h>
+
+namespace {
+
+using SupportedDevicesList = int (*)(LIBMTP_device_entry_t**, int*);
+
+// libmtp is loaded the first time a device is looked up, not with the program: its device
+// table is large and full of relocated pointers, and loading it costs the daemon's start-up
+// more than anything it is asked before the first USB device arrives. The library stays loaded
+// for the life of the process, so the entries handed out stay valid.
+SupportedDevicesList supportedDevicesList()
+{
+    static const SupportedDevicesList function = []() -> SupportedDevicesList {
+        void* library = dlopen(VORSK_LIBMTP_SONAME, RTLD_NOW | RTLD_LOCAL);
+        if (library == nullptr) {
+            return nullptr;
+        }
+        return reinterpret_cast<SupportedDevicesList>(dlsym(library, "LIBMTP_Get_Supported_Devices_List"));
+    }();
+    return function;
+}
+
+} // namespace
 
 int get_vendor_product_flag(std::uint16_t vid, std::uint16_t pid, const char** vendorName, const char** productName,
                             std::uint32_t* flags)
 {
+    const SupportedDevicesList list = supportedDevicesList();
     LIBMTP_device_entry_t* entries = nullptr;
     int count = 0;
-    if (LIBMTP_Get_Supported_Devices_List(&entries, &count) != 0 || entries == nullptr) {
+    if (list == nullptr || list(&entries, &count) != 0 || entries == nullptr) {
         return -1;
     }
     for (int i = 0; i < count; ++i) {
