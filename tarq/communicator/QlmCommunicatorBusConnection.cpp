@@ -9,6 +9,7 @@
 #include <thread>
 
 #include "tarq/communicator/QlmCommunicator.h"
+#include "tarq/communicator/QlmCommunicatorGenerated.h"
 
 namespace {
 
@@ -47,6 +48,9 @@ void connectBus()
     // A closed bus connection must not end the daemon (see onDBusAcquired_l), from the moment
     // the connection exists.
     g_dbus_connection_set_exit_on_close(connection, FALSE);
+    // The interface's types are registered here too, off the path of the name request: the
+    // skeleton is made on "gMainLoop" before the name is asked for.
+    g_type_ensure(TYPE_COM_ZORV_QLM_COMMUNICATOR_SKELETON);
     BusAhead& ahead = busAhead();
     std::unique_lock<std::mutex> lock(ahead.mutex);
     if (!ahead.released) {
