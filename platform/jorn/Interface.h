@@ -74,7 +74,7 @@ private:
     bool sendOne(unsigned short to, unsigned int length, const char* data);
     Attempt attempt(unsigned short to, const char* data, std::size_t length, bool wait);
     void receiveLoop();
-    void receiveWaiting(std::vector<char>& buffer);
+    void receiveWaiting();
     void sendLoop();
     void stopThreads();
 
@@ -83,6 +83,9 @@ private:
     const int mSocket;
     const int mWake;  // eventfd that ends the receive thread
     frame::Message mReceived;
+    // Where the receive thread reads each packet. Left uninitialised: only the bytes a packet
+    // brings are read, so memory that no packet reaches is never touched.
+    const std::unique_ptr<char[]> mReceiveBuffer;
 
     // Orders every send of this interface; guards the fields below.
     std::mutex mSendMutex;
