@@ -4,7 +4,7 @@
 
 #include <chrono>
 #include <condition_variable>
-#include <deque>
+#include <list>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -90,7 +90,8 @@ private:
     // Orders every send of this interface; guards the fields below.
     std::mutex mSendMutex;
     std::condition_variable mOutboxChanged;
-    std::deque<Pending> mOutbox;
+    // A list, not a deque: it allocates nothing while empty, which it nearly always is.
+    std::list<Pending> mOutbox;
     std::chrono::steady_clock::time_point mLastProgress;
     bool mStopSending = false;
 
