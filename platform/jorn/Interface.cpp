@@ -79,7 +79,11 @@ std::shared_ptr<Interface> Interface::open(unsigned short id)
 }
 
 Interface::Interface(unsigned short id, std::string nameSpace, int socketFd, int wakeFd)
-    : mId(id), mNameSpace(std::move(nameSpace)), mSocket(socketFd), mWake(wakeFd)
+    : mId(id),
+      mNameSpace(std::move(nameSpace)),
+      mSocket(socketFd),
+      mWake(wakeFd),
+      mReceiveBuffer(new char[kMaxPacketSize])
 {
 }
 
@@ -249,7 +253,6 @@ void Interface::sendLoop()
 
 void Interface::receiveLoop()
 {
-    std::vector<char> buffer(kMaxPacketSize);
     pollfd fds[2] = {{mSocket, POLLIN, 0}, {mWake, POLLIN, 0}};
     while (true) {
         if (::poll(fds, 2, -1) < 0) {
@@ -262,16 +265,17 @@ void Interface::receiveLoop()
         if (fds[1].revents != 0) {
             return;
         }
-        receiveWaiting(buffer);
+        receiveWaiting();
     }
 }
 
-void Interface::receiveWaiting(std::vector<char>& buffer)
+void Interface::receiveWaiting()
 {
+    char* const buffer = mReceiveBuffer.get();
     while (true) {
         sockaddr_un from{};
         socklen_t fromLength = sizeof from;
-        const ssize_t size = ::recvfrom(mSocket, buffer.data(), buffer.size(), MSG_DONTWAIT | MSG_TRUNC,
+        const ssize_t size = ::recvfrom(mSocket, buffer, kMaxPacketSize, MSG_DONTWAIT | MSG_TRUNC,
                                         reinterpret_cast<sockaddr*>(&from), &fromLength);
         if (size < 0) {
             if (errno == EINTR) {
@@ -287,12 +291,12 @@ void Interface::receiveWaiting(std::vector<char>& buffer)
             JORN_WARN("IPC id %u: packet of %zd bytes from a socket without an IPC id dropped", mId, size);
             continue;
         }
-        if (static_cast<std::size_t>(size) > buffer.size()) {
+        if (static_cast<std::size_t>(size) > kMaxPacketSize) {
             JORN_WARN("IPC id %u: packet of %zd bytes from %u is larger than %u bytes; dropped", mId, size,
                       *sender, kMaxPacketSize);
             continue;
         }
-        mReceived.push(*sender, static_cast<unsigned int>(size), buffer.data());
+        mReceived.push(*sender, static_cast<unsigned int>(size), buffer);
     }
 }
 

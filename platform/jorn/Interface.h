@@ -4,7 +4,7 @@
 
 #include <chrono>
 #include <condition_variable>
-#include <deque>
+#include <list>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -74,7 +74,7 @@ private:
     bool sendOne(unsigned short to, unsigned int length, const char* data);
     Attempt attempt(unsigned short to, const char* data, std::size_t length, bool wait);
     void receiveLoop();
-    void receiveWaiting(std::vector<char>& buffer);
+    void receiveWaiting();
     void sendLoop();
     void stopThreads();
 
@@ -83,11 +83,15 @@ private:
     const int mSocket;
     const int mWake;  // eventfd that ends the receive thread
     frame::Message mReceived;
+    // Where the receive thread reads each packet. Left uninitialised: only the bytes a packet
+    // brings are read, so memory that no packet reaches is never touched.
+    const std::unique_ptr<char[]> mReceiveBuffer;
 
     // Orders every send of this interface; guards the fields below.
     std::mutex mSendMutex;
     std::condition_variable mOutboxChanged;
-    std::deque<Pending> mOutbox;
+    // A list, not a deque: it allocates nothing while empty, which it nearly always is.
+    std::list<Pending> mOutbox;
     std::chrono::steady_clock::time_point mLastProgress;
     bool mStopSending = false;
 

@@ -4,7 +4,7 @@
 #include <chrono>
 #include <condition_variable>
 #include <cstddef>
-#include <deque>
+#include <list>
 #include <mutex>
 #include <vector>
 
@@ -48,7 +48,9 @@ private:
 
     mutable std::mutex mMutex;
     std::condition_variable mChanged;
-    std::deque<Item> mItems;
+    // A list, not a deque: an empty queue allocates nothing, and a process makes many queues
+    // that stay empty for long.
+    std::list<Item> mItems;
 };
 
 } // namespace frame

@@ -44,10 +44,12 @@ std::string persistFile(const ssm::BlockInfo& block)
     return zorv::directorySetting("SSM_PERSIST_DIR", "/data/zorv/ssm/") + block.name;
 }
 
-// One mapped, locked block object; unlocks and unmaps when it goes.
-class MappedBlock {
+// One locked block object; unlocks when it goes. The object is read and written with
+// pread/pwrite rather than mapped: a block is a few bytes, and mapping it costs a page fault and
+// an unmap (with its TLB shootdown over every thread of the process) on each access.
+class LockedBlock {
 public:
-    MappedBlock(const ssm::BlockInfo& block, bool create) : mBlock(block)
+    LockedBlock(const ssm::BlockInfo& block, bool create) : mBlock(block)
     {
         const std::string name = objectName(block);
         mFd = ::shm_open(name.c_str(), O_RDWR | (create ? O_CREAT : 0), 0600);
@@ -77,36 +79,51 @@ public:
             close();
             return;
         }
-        void* map = ::mmap(nullptr, total, PROT_READ | PROT_WRITE, MAP_SHARED, mFd, 0);
-        if (map == MAP_FAILED) {
-            close();
-            return;
-        }
-        mMap = static_cast<char*>(map);
         if (fresh) {
-            header()->magic = kMagic;
-            header()->size = block.size;
-            header()->notifyCount = 0;
-        } else if (header()->magic != kMagic || header()->size != block.size) {
+            mHeader.magic = kMagic;
+            mHeader.size = block.size;
+            mHeader.notifyCount = 0;
+            if (!writeHeader()) {
+                close();
+            }
+        } else if (!whole(::pread(mFd, &mHeader, sizeof mHeader, 0), sizeof mHeader) || mHeader.magic != kMagic ||
+                   mHeader.size != block.size) {
             SSM_LOG(plumex::kTraceError, "@@@ ERR. %s has no valid header", name.c_str());
             close();
         }
     }
-    ~MappedBlock() { close(); }
-    MappedBlock(const MappedBlock&) = delete;
-    MappedBlock& operator=(const MappedBlock&) = delete;
+    ~LockedBlock() { close(); }
+    LockedBlock(const LockedBlock&) = delete;
+    LockedBlock& operator=(const LockedBlock&) = delete;
 
-    bool ok() const { return mMap != nullptr; }
-    Header* header() { return reinterpret_cast<Header*>(mMap); }
-    char* data() { return mMap + sizeof(Header); }
+    bool ok() const { return mFd >= 0; }
+    // The header as read (or made) on opening; writeHeader stores changes to it.
+    Header& header() { return mHeader; }
+    bool writeHeader() { return whole(::pwrite(mFd, &mHeader, sizeof mHeader, 0), sizeof mHeader); }
+    // The block's first `length` bytes (at most its size).
+    bool readData(void* buffer, std::size_t length)
+    {
+        return whole(::pread(mFd, buffer, length, sizeof(Header)), length);
+    }
+    bool writeData(const void* data, std::size_t length)
+    {
+        return whole(::pwrite(mFd, data, length, sizeof(Header)), length);
+    }
 
 private:
+    // The objects live in memory: a transfer moves every byte or fails.
+    bool whole(ssize_t transferred, std::size_t length) const
+    {
+        if (transferred == static_cast<ssize_t>(length)) {
+            return true;
+        }
+        SSM_LOG(plumex::kTraceError, "@@@ ERR. %s: %zd of %zu bytes transferred: %s", mBlock.name, transferred,
+                length, transferred < 0 ? std::strerror(errno) : "short");
+        return false;
+    }
+
     void close()
     {
-        if (mMap != nullptr) {
-            ::munmap(mMap, sizeof(Header) + mBlock.size);
-            mMap = nullptr;
-        }
         if (mFd >= 0) {
             ::close(mFd);  // also drops the flock
             mFd = -1;
@@ -115,7 +132,7 @@ private:
 
     const ssm::BlockInfo& mBlock;
     int mFd = -1;
-    char* mMap = nullptr;
+    Header mHeader{};
 };
 
 // Restores a missing persistent block from its file; true when the block exists afterwards.
@@ -131,12 +148,8 @@ bool restorePersisted(const ssm::BlockInfo& block)
     if (got != static_cast<ssize_t>(block.size)) {
         return false;
     }
-    MappedBlock mapped(block, true);
-    if (!mapped.ok()) {
-        return false;
-    }
-    std::memcpy(mapped.data(), bytes.data(), block.size);
-    return true;
+    LockedBlock locked(block, true);
+    return locked.ok() && locked.writeData(bytes.data(), block.size);
 }
 
 } // namespace
@@ -175,16 +188,14 @@ int ssmInterface::read_ssm(ssmID::e_SsmID id, void* buffer)
         return -1;
     }
     {
-        MappedBlock mapped(*block, false);
-        if (mapped.ok()) {
-            std::memcpy(buffer, mapped.data(), block->size);
+        LockedBlock locked(*block, false);
+        if (locked.ok() && locked.readData(buffer, block->size)) {
             return static_cast<int>(block->size);
         }
     }
     if (block->persistent && restorePersisted(*block)) {
-        MappedBlock mapped(*block, false);
-        if (mapped.ok()) {
-            std::memcpy(buffer, mapped.data(), block->size);
+        LockedBlock locked(*block, false);
+        if (locked.ok() && locked.readData(buffer, block->size)) {
             return static_cast<int>(block->size);
         }
     }
@@ -202,14 +213,16 @@ int ssmInterface::write_ssm(ssmID::e_SsmID id, const void* data, unsigned int le
     std::uint16_t ids[ssm::kMaxNotifyIds];
     unsigned int count = 0;
     {
-        MappedBlock mapped(*block, true);
-        if (!mapped.ok()) {
+        LockedBlock locked(*block, true);
+        if (!locked.ok()) {
             SSM_LOG(plumex::kTraceError, "@@@ ERR. cannot open %s", block->name);
             return -1;
         }
-        std::memcpy(mapped.data(), data, length);
-        count = mapped.header()->notifyCount;
-        std::memcpy(ids, mapped.header()->notifyIds, sizeof ids);
+        if (!locked.writeData(data, length)) {
+            return -1;
+        }
+        count = locked.header().notifyCount;
+        std::memcpy(ids, locked.header().notifyIds, sizeof ids);
     }
     sendNotices(*block, ids, count);
     return 0;
@@ -221,22 +234,22 @@ int ssmInterface::set_notify(ssmID::e_SsmID id, unsigned short ipcId)
     if (block == nullptr) {
         return -1;
     }
-    MappedBlock mapped(*block, false);
-    if (!mapped.ok()) {
+    LockedBlock locked(*block, false);
+    if (!locked.ok()) {
         return -1;
     }
-    Header* header = mapped.header();
-    for (unsigned int i = 0; i < header->notifyCount; ++i) {
-        if (header->notifyIds[i] == ipcId) {
+    Header& header = locked.header();
+    for (unsigned int i = 0; i < header.notifyCount; ++i) {
+        if (header.notifyIds[i] == ipcId) {
             return 0;
         }
     }
-    if (header->notifyCount >= ssm::kMaxNotifyIds) {
+    if (header.notifyCount >= ssm::kMaxNotifyIds) {
         SSM_LOG(plumex::kTraceError, "@@@ ERR. %s has no room for IPC id %u", block->name, ipcId);
         return -1;
     }
-    header->notifyIds[header->notifyCount++] = ipcId;
-    return 0;
+    header.notifyIds[header.notifyCount++] = ipcId;
+    return locked.writeHeader() ? 0 : -1;
 }
 
 int ssmInterface::sync_data(ssmID::e_SsmID id)
@@ -247,11 +260,10 @@ int ssmInterface::sync_data(ssmID::e_SsmID id)
     }
     std::vector<char> bytes(block->size);
     {
-        MappedBlock mapped(*block, false);
-        if (!mapped.ok()) {
+        LockedBlock locked(*block, false);
+        if (!locked.ok() || !locked.readData(bytes.data(), block->size)) {
             return -1;
         }
-        std::memcpy(bytes.data(), mapped.data(), block->size);
     }
     // Written beside the file and renamed over it, so a reader never sees half a copy.
     const std::string target = persistFile(*block);

@@ -128,6 +128,44 @@ TEST(JornInterface, ThePacketOfTheLargestSizeArrivesWholeAndALargerOneIsRefused)
     EXPECT_EQ(second->bytes, "");
 }
 
+TEST(JornInterface, EachPacketBringsExactlyItsOwnBytesWhateverCameBefore)
+{
+    // The receive thread reads every packet into the same buffer: a packet must never show
+    // bytes of a longer one before it, nor of one that was too large and dropped.
+    Peer receiver(325);
+    ASSERT_TRUE(receiver.isOpen());
+    RawSocket sender;
+    ASSERT_TRUE(sender.bindName(ownName(326)));
+    plumex::LogCapture log;
+
+    const struct {
+        std::size_t size;
+        bool delivered;
+    } cases[] = {
+        {jorn::kMaxPacketSize, true},     {1, true}, {jorn::kMaxPacketSize + 1, false},
+        {jorn::kMaxPacketSize - 1, true}, {0, true}, {4097, true},
+    };
+    std::vector<std::string> expected;
+    unsigned seed = 1;
+    for (const auto& packet : cases) {
+        const std::string bytes = pattern(packet.size, seed++);
+        ASSERT_TRUE(sender.sendTo(325, bytes)) << packet.size << " bytes";
+        if (packet.delivered) {
+            expected.push_back(bytes);
+        }
+    }
+
+    for (const std::string& bytes : expected) {
+        const auto packet = receiver.next();
+        ASSERT_TRUE(packet.has_value()) << bytes.size() << " bytes";
+        EXPECT_EQ(packet->source, 326);
+        EXPECT_TRUE(packet->bytes == bytes) << "expected " << bytes.size() << " bytes, got " << packet->bytes.size();
+    }
+    EXPECT_EQ(receiver.waiting(), 0u);
+    EXPECT_EQ(log.levelOf("packet of 65537 bytes from 326 is larger than 65536 bytes; dropped"),
+              plumex::kTraceWarning);
+}
+
 TEST(JornInterface, TheReceiverKnowsTheSenderFromTheTransportOnly)
 {
     Peer receiver(12);

@@ -1,15 +1,21 @@
 #include "platform/shm/SsmInterface.h"
 
 #include "platform/jorn/testing/JornPeer.h"
+#include "platform/plumex/LogCapture.h"
 #include "testsupport/TempDir.h"
 #include "testsupport/TestIsolation.h"
 
 #include <gtest/gtest.h>
 
 #include <array>
+#include <cstdint>
 #include <cstdlib>
+#include <cstring>
+#include <fcntl.h>
 #include <string>
+#include <sys/mman.h>
 #include <unistd.h>
+#include <vector>
 
 namespace {
 
@@ -17,8 +23,8 @@ class SsmInterfaceTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        const std::string prefix = "/ssm-" + zorv::test::isolatedSettings().objectTag + ".";
-        ::setenv("SSM_SHM_PREFIX", prefix.c_str(), 1);
+        mPrefix = "/ssm-" + zorv::test::isolatedSettings().objectTag + ".";
+        ::setenv("SSM_SHM_PREFIX", mPrefix.c_str(), 1);
         ::setenv("SSM_PERSIST_DIR", mPersist.path().c_str(), 1);
     }
     void TearDown() override
@@ -27,8 +33,44 @@ protected:
         ssm::removeBlock(ssmID::e_SSM_USB_CERT_PERSIST);
     }
 
+    // The whole object of a block as another process sees it.
+    std::vector<unsigned char> objectBytes(const char* blockName) const
+    {
+        const int fd = ::shm_open((mPrefix + blockName).c_str(), O_RDONLY, 0);
+        std::vector<unsigned char> bytes(256);
+        const ssize_t size = fd >= 0 ? ::read(fd, bytes.data(), bytes.size()) : -1;
+        bytes.resize(size > 0 ? static_cast<std::size_t>(size) : 0);
+        if (fd >= 0) {
+            ::close(fd);
+        }
+        return bytes;
+    }
+    // Overwrites part of a block's object, or sets its size, as a foreign writer would.
+    void spoil(const char* blockName, std::size_t offset, const void* bytes, std::size_t length) const
+    {
+        const int fd = ::shm_open((mPrefix + blockName).c_str(), O_RDWR, 0);
+        ASSERT_GE(fd, 0);
+        EXPECT_EQ(::pwrite(fd, bytes, length, static_cast<off_t>(offset)), static_cast<ssize_t>(length));
+        ::close(fd);
+    }
+    void resize(const char* blockName, off_t size) const
+    {
+        const int fd = ::shm_open((mPrefix + blockName).c_str(), O_RDWR, 0);
+        ASSERT_GE(fd, 0);
+        EXPECT_EQ(::ftruncate(fd, size), 0);
+        ::close(fd);
+    }
+
+    std::string mPrefix;
     zorv::test::TempDir mPersist;
 };
+
+std::uint32_t word(const std::vector<unsigned char>& bytes, std::size_t offset)
+{
+    std::uint32_t value = 0;
+    std::memcpy(&value, bytes.data() + offset, sizeof value);
+    return value;
+}
 
 TEST_F(SsmInterfaceTest, MissingBlockFailsUntilWrittenThenReadsBack)
 {
@@ -47,6 +89,46 @@ TEST_F(SsmInterfaceTest, MissingBlockFailsUntilWrittenThenReadsBack)
     std::array<char, 16> seen{};
     ASSERT_EQ(other.read_ssm(ssmID::e_SSM_USB_CERT, seen.data()), 16);
     EXPECT_EQ(seen, written);
+}
+
+TEST_F(SsmInterfaceTest, TheObjectHoldsTheHeaderThenTheBlockAndAForeignObjectIsRefused)
+{
+    ssmInterface ssm;
+    std::array<char, 16> written{};
+    for (std::size_t i = 0; i < written.size(); ++i) {
+        written[i] = static_cast<char>(i + 1);
+    }
+    ASSERT_EQ(ssm.write_ssm(ssmID::e_SSM_USB_CERT, written.data(), 16), 0);
+    ASSERT_EQ(ssm.set_notify(ssmID::e_SSM_USB_CERT, 12), 0);
+    ASSERT_EQ(ssm.set_notify(ssmID::e_SSM_USB_CERT, 42), 0);
+
+    // magic "SSM1", block size, count of registered ids, 16 id slots, then the block's bytes.
+    const std::vector<unsigned char> object = objectBytes("shm_usb_cert");
+    ASSERT_EQ(object.size(), 12u + 2u * ssm::kMaxNotifyIds + 16u);
+    EXPECT_EQ(word(object, 0), 0x53534d31u);
+    EXPECT_EQ(word(object, 4), 16u);
+    EXPECT_EQ(word(object, 8), 2u);
+    EXPECT_EQ(object[12] | object[13] << 8, 12);
+    EXPECT_EQ(object[14] | object[15] << 8, 42);
+    for (std::size_t i = 16; i < 44; ++i) {
+        EXPECT_EQ(object[i], 0u) << "byte " << i;
+    }
+    EXPECT_EQ(std::memcmp(object.data() + 44, written.data(), written.size()), 0);
+
+    // An object that is not one of this library's blocks is neither read nor written.
+    plumex::LogCapture log;
+    const std::uint32_t foreign = 0x12345678;
+    spoil("shm_usb_cert", 0, &foreign, sizeof foreign);
+    std::array<char, 16> buffer{};
+    EXPECT_EQ(ssm.read_ssm(ssmID::e_SSM_USB_CERT, buffer.data()), -1);
+    EXPECT_EQ(ssm.write_ssm(ssmID::e_SSM_USB_CERT, written.data(), 16), -1);
+    EXPECT_EQ(ssm.set_notify(ssmID::e_SSM_USB_CERT, 43), -1);
+    EXPECT_EQ(log.count("has no valid header"), 3u);
+    EXPECT_EQ(word(objectBytes("shm_usb_cert"), 8), 2u);
+
+    resize("shm_usb_cert", 10);
+    EXPECT_EQ(ssm.read_ssm(ssmID::e_SSM_USB_CERT, buffer.data()), -1);
+    EXPECT_TRUE(log.contains("has size 10, not 60"));
 }
 
 TEST_F(SsmInterfaceTest, RefusesUnknownBlocksAndOversizedWrites)
