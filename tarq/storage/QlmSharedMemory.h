@@ -41,6 +41,11 @@ public:
     bool shmSync(void* _addr, unsigned long _size);
     bool shmClose(DevShmInfo& _info);
 
+    // The known-devices file slot by slot. The write gives each slot the next record of the
+    // list (those beyond the last slot are left out) and zeroes the slots left over; the file
+    // ends up as shmLockWrite leaves it with the same image, without the image being built.
+    bool shmLockWriteKnownRecords(DevShmInfo& _info, const std::list<DEVICE>& _records);
+
     // The discovered-device list: publish, read and reset.
     bool shmWriteDiscoverd(DevShmInfo& metaInfo, DevShmInfo& dataInfo, std::list<DEVICE>* list);
     bool shmReadDiscoverd(DevShmInfo& metaInfo, DevShmInfo& dataInfo, std::list<DEVICE>& list);
@@ -62,7 +67,15 @@ private:
     // follows a change of a regular file; shmLockWrite flushes only after it has given the
     // semaphore back.
     bool copyIntoObject_l(DevShmInfo& _info, const void* _srcBuf, unsigned long _size, bool& changed);
+    bool copyKnownRecords_l(DevShmInfo& _info, const std::list<DEVICE>& _records, bool& changed);
+    // Gives the object and this process's mapping the length `_size` ahead of a copy;
+    // `_srcBuf` is only logged.
+    bool prepareCopy_l(DevShmInfo& _info, const void* _srcBuf, unsigned long _size);
     bool flushFile_l(DevShmInfo& _info);
+    // The frame of a write under the semaphore: take it; then give it back and flush what the
+    // copy changed.
+    bool beginLockedWrite_l();
+    bool endLockedWrite_l(DevShmInfo& _info, bool copied, bool changed);
     // Size of the object behind an open descriptor; false when it cannot be examined.
     bool objectSize_l(int fd, unsigned long& size, const char* operation);
     // Gives an object the daemon opened to create it the daemon's mode and group; false when
