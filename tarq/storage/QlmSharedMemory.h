@@ -45,6 +45,12 @@ public:
     // list (those beyond the last slot are left out) and zeroes the slots left over; the file
     // ends up as shmLockWrite leaves it with the same image, without the image being built.
     bool shmLockWriteKnownRecords(DevShmInfo& _info, const std::list<DEVICE>& _records);
+    // Makes the list entries that reads of up to `_count` records fill; called before a read
+    // takes the semaphore.
+    void shmReserveRecords(std::size_t _count);
+    // With the semaphore held by the caller: appends to `_list`, in slot order, each record of
+    // the mapped file that holds a device and marks its slot in `_held`.
+    bool shmReadKnownRecords(const DevShmInfo& _info, std::list<DEVICE>& _list, KnownSlots& _held);
 
     // The discovered-device list: publish, read and reset.
     bool shmWriteDiscoverd(DevShmInfo& metaInfo, DevShmInfo& dataInfo, std::list<DEVICE>* list);
@@ -90,7 +96,7 @@ private:
     unsigned int mSemaMode;
     unsigned int mSemaValue;
     bool mReadOnly;
-    // Entries for as many records as can be published, made before a read takes the semaphore
-    // and handed to the caller's list after it.
+    // Entries for as many records as a read can give, made before it takes the semaphore and
+    // handed to the caller's list after it.
     std::list<DEVICE> mSpareRecords;
 };

@@ -172,7 +172,7 @@ TEST_F(StorageKnownDevicesFile, ReadersRacingTheWriterSeeOnlyWholeImages)
 }
 
 // ---------------------------------------------------------------------------------------------
-// Slot-wise writes straight from the device records
+// Slot-wise writes and reads straight from the device records
 
 namespace {
 
@@ -298,5 +298,49 @@ TEST_F(StorageKnownDevicesFile, AReaderNeverWritesRecords)
 
     EXPECT_EQ(fileBytes(known.name), before);
     EXPECT_EQ(semaphoreValue(), 1);
+    reader.shmClose(readerKnown);
+}
+
+TEST_F(StorageKnownDevicesFile, SlotWiseReadTakesTheSlotsThatHoldADeviceInSlotOrder)
+{
+    std::list<DEVICE> slots;
+    const std::list<DEVICE> devices = makeDevices(3);
+    auto device = devices.begin();
+    for (std::size_t slot = 0; slot < kKnownDevicesSlots; ++slot) {
+        // Slots 0, 4 and 9 hold a device; slot 2 holds bytes but no id, which counts as empty.
+        const bool held = slot == 0 || slot == 4 || slot == 9;
+        DEVICE record = held ? *device++ : DEVICE {};
+        if (slot == 2) {
+            record = makeDevice("", 7);
+        }
+        slots.push_back(record);
+    }
+    ASSERT_TRUE(writer.shmLockWrite(known, tenSlotImage(slots).data(), kKnownDevicesFileSize));
+    QlmSharedMemory reader(true);
+    DevShmInfo readerKnown = knownFileInfo();
+    ASSERT_TRUE(reader.shmComposeDeviceInfoOnBoot(readerKnown, SHM_OPEN_RD));
+
+    std::list<DEVICE> list {makeDevice("earlier", 9)};
+    KnownSlots held;
+    held.set(1);
+    reader.shmReserveRecords(1);  // fewer entries than records: the read makes the rest
+    ASSERT_TRUE(reader.shmReadKnownRecords(readerKnown, list, held));
+
+    EXPECT_EQ(held, KnownSlots("1000010001"));
+    ASSERT_EQ(list.size(), 4u);
+    EXPECT_EQ(deviceId(list.front()), "earlier");
+    list.pop_front();
+    auto expected = devices.begin();
+    for (const DEVICE& record : list) {
+        EXPECT_TRUE(sameBytes(record, *expected)) << deviceId(*expected);
+        ++expected;
+    }
+
+    // A mapping that does not cover every slot is not read.
+    std::list<DEVICE> untouched;
+    DevShmInfo unmapped = knownFileInfo();
+    EXPECT_FALSE(reader.shmReadKnownRecords(unmapped, untouched, held));
+    EXPECT_TRUE(untouched.empty());
+    EXPECT_TRUE(held.none());
     reader.shmClose(readerKnown);
 }
