@@ -16,6 +16,7 @@
 #include "common/WifiCredentials.h"
 #include "libmesquite/include/BaseMsg.h"
 #include "tarq/runtime/log/VoskLogWrapper.h"
+#include "tarq/storage/DevShmMetaInfo.h"
 #include "tarq/util/VoskMedium.h"
 
 class QlmLibShm;
@@ -97,7 +98,8 @@ private:
     bool resetDeviceList_l(DEVICE_LIST_TYPE _type);
     bool composeKnownDeviceList_l();
     bool composeDiscoveredDeviceList_l();
-    bool changeArrayToList_l(DEVICE_LIST_TYPE _type, int _count);
+    // Takes the records read from the known-devices file; `_held` marks the slots they held.
+    void changeArrayToList_l(std::list<DEVICE>& _records, const KnownSlots& _held);
     void displayDeviceList_l(const std::list<DEVICE>& _list);
     // Sends one list notice (0 known, 1 discovered) to "APP" and "TARQ".
     bool sendDeviceList_l(VOSK_NOTICE_e _notice);
@@ -135,7 +137,6 @@ private:
     frame::Message* mpAppQueue = nullptr;
     std::shared_ptr<jorn::Interface> mpJornInterface;
     qlm::QlmInfo* mInfo = nullptr;
-    DEVICE* mpDeviceArray = nullptr;
     std::shared_ptr<QlmLibShm> mpShm;
     std::list<DEVICE> mKnownDeviceList;
     std::list<DEVICE> mDiscoveredDeviceList;

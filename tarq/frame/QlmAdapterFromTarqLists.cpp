@@ -14,9 +14,8 @@
 
 namespace {
 
-constexpr int kKnownSlots = 10;
-constexpr int kKnownBytes = kKnownSlots * static_cast<int>(sizeof(DEVICE));
-static_assert(kKnownBytes == 125680, "the known-devices file holds 10 records");
+constexpr int kKnownSlots = static_cast<int>(kKnownDevicesSlots);
+static_assert(kKnownSlots == 10, "the known-devices file holds 10 records");
 
 std::string tag(const char* _function)
 {
@@ -105,14 +104,13 @@ bool QlmAdapterFromTarq::resetDeviceList_l(DEVICE_LIST_TYPE _type)
 
 bool QlmAdapterFromTarq::composeKnownDeviceList_l()
 {
-    std::unique_ptr<DEVICE[]> array(new DEVICE[kKnownSlots]());
-    mpDeviceArray = array.get();
-    const bool read = mpShm->readData(mpDeviceArray, DLIST_KNOWN, kKnownBytes);
-    if (read) {
-        changeArrayToList_l(DLIST_KNOWN, kKnownSlots);
+    std::list<DEVICE> records;
+    KnownSlots held;
+    if (!mpShm->readKnownData(records, held)) {
+        return false;
     }
-    mpDeviceArray = nullptr;
-    return read;
+    changeArrayToList_l(records, held);
+    return true;
 }
 
 bool QlmAdapterFromTarq::composeDiscoveredDeviceList_l()
@@ -127,26 +125,20 @@ bool QlmAdapterFromTarq::composeDiscoveredDeviceList_l()
     return true;
 }
 
-bool QlmAdapterFromTarq::changeArrayToList_l(DEVICE_LIST_TYPE _type, int _count)
+void QlmAdapterFromTarq::changeArrayToList_l(std::list<DEVICE>& _records, const KnownSlots& _held)
 {
-    vosk::log(&ADTX, DLT_LOG_INFO, tag(__func__), "_type:", static_cast<unsigned>(_type), ", _count:", _count);
-    if (_type != DLIST_KNOWN || mpDeviceArray == nullptr) {
-        vosk::log(&ADTX, DLT_LOG_ERROR, tag(__func__), "@@@ ERR. Unexpected _type! Return!");
-        return false;
-    }
-    for (int slot = 0; slot < _count && slot < kKnownSlots; ++slot) {
-        const DEVICE& device = mpDeviceArray[slot];
-        if (getAttributeText(device, ATTR_UNIQUE_ID).empty()) {
+    vosk::log(&ADTX, DLT_LOG_INFO, tag(__func__), "_type:", static_cast<unsigned>(DLIST_KNOWN),
+              ", _count:", kKnownSlots);
+    for (int slot = 0; slot < kKnownSlots; ++slot) {
+        if (!_held.test(static_cast<std::size_t>(slot))) {
             vosk::log(&ADTX, DLT_LOG_DEBUG, tag(__func__), "@@@ WARN. mpDeviceArray[", slot,
                       "]'s deviceId is empty!");
-            continue;
         }
-        mKnownDeviceList.push_back(device);
     }
+    mKnownDeviceList.splice(mKnownDeviceList.end(), _records);
     vosk::log(&ADTX, DLT_LOG_INFO, tag(__func__), "pDevList.size():",
               static_cast<unsigned long>(mKnownDeviceList.size()));
     displayDeviceList_l(mKnownDeviceList);
-    return true;
 }
 
 void QlmAdapterFromTarq::displayDeviceList_l(const std::list<DEVICE>& _list)

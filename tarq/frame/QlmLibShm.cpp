@@ -163,7 +163,8 @@ bool QlmLibShm::initialize(std::string _name)
     return prepared;
 }
 
-bool QlmLibShm::readData(DEVICE* _out, DEVICE_LIST_TYPE _listType, int _size)
+template <typename Copy>
+bool QlmLibShm::readUnderSemaphore(DEVICE_LIST_TYPE _listType, int _size, bool _haveTarget, Copy&& copy)
 {
     libsLog(DLT_LOG_INFO, "[QLMLIBSHM] readData() (_listType:", static_cast<unsigned>(_listType), ", _size:", _size,
             ")");
@@ -181,8 +182,7 @@ bool QlmLibShm::readData(DEVICE* _out, DEVICE_LIST_TYPE _listType, int _size)
     } else if (_listType != DLIST_KNOWN && _listType != DLIST_DISCOVERED) {
         libsLog(DLT_LOG_ERROR, "[QLMLIBSHM] @@@ ERR. Unknown device list type. Return !");
         libsLog(DLT_LOG_ERROR, "[QLMLIBSHM] pInfo is null! Return!");
-    } else if (_out == nullptr || _size <= 0 ||
-               static_cast<unsigned long>(_size) > largestListSize(_listType)) {
+    } else if (!_haveTarget || _size <= 0 || static_cast<unsigned long>(_size) > largestListSize(_listType)) {
         // A size beyond the list would copy past the objects and past the caller's buffer.
         libsLog(DLT_LOG_ERROR, "[QLMLIBSHM] @@@ ERR. Invalid buffer or size. Return !");
     } else {
@@ -190,11 +190,32 @@ bool QlmLibShm::readData(DEVICE* _out, DEVICE_LIST_TYPE _listType, int _size)
         if (!mpSHM->shmRemap(*pInfo, static_cast<unsigned long>(_size))) {
             libsLog(DLT_LOG_ERROR, "[QLMLIBSHM] @@@ ERR. (mpSHM->shmRemap((*pInfo), _size)) is false!");
         } else {
-            result = mpSHM->shmRead(_out, pInfo->address, static_cast<unsigned long>(_size));
+            result = copy(*pInfo);
         }
     }
     mpImpl->release();
     return result;
+}
+
+bool QlmLibShm::readData(DEVICE* _out, DEVICE_LIST_TYPE _listType, int _size)
+{
+    return readUnderSemaphore(_listType, _size, _out != nullptr, [this, _out, _size](DevShmInfo& info) {
+        return mpSHM->shmRead(_out, info.address, static_cast<unsigned long>(_size));
+    });
+}
+
+bool QlmLibShm::readKnownData(std::list<DEVICE>& _list, KnownSlots& _held)
+{
+    _held.reset();
+    // Every entry the read may fill is made now: the daemon's writer never waits for an
+    // allocation of this reader.
+    if (mpSHM != nullptr) {
+        mpSHM->shmReserveRecords(kKnownDevicesSlots);
+    }
+    return readUnderSemaphore(DLIST_KNOWN, static_cast<int>(kKnownDevicesFileSize), true,
+                              [this, &_list, &_held](DevShmInfo& info) {
+                                  return mpSHM->shmReadKnownRecords(info, _list, _held);
+                              });
 }
 
 bool QlmLibShm::readDiscoverdData(std::list<DEVICE>& _list)

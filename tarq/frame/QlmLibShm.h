@@ -6,6 +6,7 @@
 #include "common/Device.h"
 #include "common/DeviceEnums.h"
 #include "tarq/storage/DevShmInfo.h"
+#include "tarq/storage/DevShmMetaInfo.h"
 
 class QlmSharedMemory;
 
@@ -27,11 +28,20 @@ public:
     // Copies `_size` bytes of the known (0) or discovered (1) records into `_out` under the
     // semaphore. `_size` must lie between 1 and the list's largest size.
     bool readData(DEVICE* _out, DEVICE_LIST_TYPE _listType, int _size);
+    // Appends to `_list`, in slot order, the records of the known-devices file that hold a
+    // device, copied under the semaphore straight from the file into entries made before it
+    // was taken; `_held` marks the slots they came from.
+    bool readKnownData(std::list<DEVICE>& _list, KnownSlots& _held);
     // Appends the discovered records that the meta block counts (empty ids skipped).
     bool readDiscoverdData(std::list<DEVICE>& _list);
 
 private:
     class ImplQlmLibShm;
+
+    // The checks, the semaphore and the mapping of a read of `_size` bytes of one list;
+    // `copy` takes the mapped object's descriptor and copies out of it.
+    template <typename Copy>
+    bool readUnderSemaphore(DEVICE_LIST_TYPE _listType, int _size, bool _haveTarget, Copy&& copy);
 
     QlmSharedMemory* mpSHM;
     std::string mKnownDevicesPath;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <bitset>
 #include <cstddef>
 #include <cstdint>
 
@@ -15,6 +16,9 @@ constexpr const char kDeviceStructureVersion[] = "0022";
 constexpr std::size_t kDeviceStructureVersionLength = 4;
 
 static_assert(kKnownDevicesFileSize == 125680, "the known-devices file is ten records");
+
+// The slots of the known-devices file that hold a device.
+using KnownSlots = std::bitset<kKnownDevicesSlots>;
 
 // State of the discovered records as the meta block reports it.
 enum SHMEM_STATUS_e : int32_t {

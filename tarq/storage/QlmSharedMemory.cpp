@@ -10,6 +10,7 @@
 #include "tarq/runtime/config/QlmConfig.h"
 #include "tarq/storage/DeviceListAccess.h"
 #include "tarq/storage/DeviceListSemaphore.h"
+#include "tarq/storage/ObjectCopy.h"
 #include "tarq/storage/SharedMemoryLog.h"
 
 DltContext VOSK_SHM;
@@ -364,6 +365,16 @@ bool QlmSharedMemory::shmWrite(DevShmInfo& _info, const void* _srcBuf, unsigned 
 bool QlmSharedMemory::copyIntoObject_l(DevShmInfo& _info, const void* _srcBuf, unsigned long _size, bool& changed)
 {
     changed = false;
+    if (!prepareCopy_l(_info, _srcBuf, _size)) {
+        return false;
+    }
+    changed = tarq::storage::copyIfDifferent(_info.address, _srcBuf, _size);
+    _info.written_size = static_cast<int32_t>(_size);
+    return true;
+}
+
+bool QlmSharedMemory::prepareCopy_l(DevShmInfo& _info, const void* _srcBuf, unsigned long _size)
+{
     const char* const operation = "shmWrite";
     shmLog(DLT_LOG_INFO, operation, " _info.address:", addressValue(_info.address), ", _srcBuf:",
            addressValue(_srcBuf), ", _size:", _size);
@@ -394,14 +405,6 @@ bool QlmSharedMemory::copyIntoObject_l(DevShmInfo& _info, const void* _srcBuf, u
             return false;
         }
     }
-    // Bytes that are already there are not written again, and then need no flush: the daemon's
-    // start rewrites the known-devices file with what it held, and a flush that has nothing to
-    // write still waits for the disk.
-    changed = std::memcmp(_info.address, _srcBuf, _size) != 0;
-    if (changed) {
-        std::memcpy(_info.address, _srcBuf, _size);
-    }
-    _info.written_size = static_cast<int32_t>(_size);
     return true;
 }
 
@@ -455,13 +458,24 @@ bool QlmSharedMemory::shmLockRead(void* _dest, void* _src, unsigned long _count)
 
 bool QlmSharedMemory::shmLockWrite(DevShmInfo& _info, const void* _srcBuf, unsigned long _size)
 {
-    shmLog(DLT_LOG_INFO, __func__);
-    if (!acquireSema_l(__func__)) {
+    if (!beginLockedWrite_l()) {
         return false;
     }
     bool changed = false;
     const bool copied = copyIntoObject_l(_info, _srcBuf, _size, changed);
-    releaseSema_l(__func__);
+    return endLockedWrite_l(_info, copied, changed);
+}
+
+bool QlmSharedMemory::beginLockedWrite_l()
+{
+    const char* const operation = "shmLockWrite";
+    shmLog(DLT_LOG_INFO, operation);
+    return acquireSema_l(operation);
+}
+
+bool QlmSharedMemory::endLockedWrite_l(DevShmInfo& _info, bool copied, bool changed)
+{
+    releaseSema_l("shmLockWrite");
     // Readers see the copy at once through their mappings; they need not wait for the disk.
     return copied && (!changed || flushFile_l(_info));
 }

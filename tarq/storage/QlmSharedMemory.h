@@ -41,6 +41,17 @@ public:
     bool shmSync(void* _addr, unsigned long _size);
     bool shmClose(DevShmInfo& _info);
 
+    // The known-devices file slot by slot. The write gives each slot the next record of the
+    // list (those beyond the last slot are left out) and zeroes the slots left over; the file
+    // ends up as shmLockWrite leaves it with the same image, without the image being built.
+    bool shmLockWriteKnownRecords(DevShmInfo& _info, const std::list<DEVICE>& _records);
+    // Makes the list entries that reads of up to `_count` records fill; called before a read
+    // takes the semaphore.
+    void shmReserveRecords(std::size_t _count);
+    // With the semaphore held by the caller: appends to `_list`, in slot order, each record of
+    // the mapped file that holds a device and marks its slot in `_held`.
+    bool shmReadKnownRecords(const DevShmInfo& _info, std::list<DEVICE>& _list, KnownSlots& _held);
+
     // The discovered-device list: publish, read and reset.
     bool shmWriteDiscoverd(DevShmInfo& metaInfo, DevShmInfo& dataInfo, std::list<DEVICE>* list);
     bool shmReadDiscoverd(DevShmInfo& metaInfo, DevShmInfo& dataInfo, std::list<DEVICE>& list);
@@ -62,7 +73,15 @@ private:
     // follows a change of a regular file; shmLockWrite flushes only after it has given the
     // semaphore back.
     bool copyIntoObject_l(DevShmInfo& _info, const void* _srcBuf, unsigned long _size, bool& changed);
+    bool copyKnownRecords_l(DevShmInfo& _info, const std::list<DEVICE>& _records, bool& changed);
+    // Gives the object and this process's mapping the length `_size` ahead of a copy;
+    // `_srcBuf` is only logged.
+    bool prepareCopy_l(DevShmInfo& _info, const void* _srcBuf, unsigned long _size);
     bool flushFile_l(DevShmInfo& _info);
+    // The frame of a write under the semaphore: take it; then give it back and flush what the
+    // copy changed.
+    bool beginLockedWrite_l();
+    bool endLockedWrite_l(DevShmInfo& _info, bool copied, bool changed);
     // Size of the object behind an open descriptor; false when it cannot be examined.
     bool objectSize_l(int fd, unsigned long& size, const char* operation);
     // Gives an object the daemon opened to create it the daemon's mode and group; false when
@@ -77,7 +96,7 @@ private:
     unsigned int mSemaMode;
     unsigned int mSemaValue;
     bool mReadOnly;
-    // Entries for as many records as can be published, made before a read takes the semaphore
-    // and handed to the caller's list after it.
+    // Entries for as many records as a read can give, made before it takes the semaphore and
+    // handed to the caller's list after it.
     std::list<DEVICE> mSpareRecords;
 };

@@ -5,37 +5,13 @@
 
 #include "tarq/storage/DevShmMetaInfo.h"
 #include "tarq/storage/SharedMemoryLog.h"
+#include "tarq/storage/SpareRecords.h"
 
+using tarq::storage::hasDeviceId;
 using tarq::storage::kErr;
 using tarq::storage::kWarn;
+using tarq::storage::makeSpareRecords;
 using tarq::storage::shmLog;
-
-namespace {
-
-bool hasDeviceId(const DEVICE& record)
-{
-    return record.mAttribute[ATTR_UNIQUE_ID][0] != '\0';
-}
-
-// The source of a spare list entry: the entry is made without writing its 12,568 bytes, since
-// the copy under the semaphore fills it whole before it is handed out; only the allocation is
-// paid ahead. A value-initialised entry would zero every byte once more than a read needs.
-struct UnfilledRecord {
-    operator DEVICE() const noexcept
-    {
-        DEVICE record;
-        return record;
-    }
-};
-
-void makeSpareRecords(std::list<DEVICE>& spares)
-{
-    while (spares.size() < kDiscoveredMaxCounts) {
-        spares.emplace_back(UnfilledRecord {});
-    }
-}
-
-} // namespace
 
 bool QlmSharedMemory::shmWriteDiscoverd(DevShmInfo& metaInfo, DevShmInfo& dataInfo, std::list<DEVICE>* list)
 {
@@ -139,7 +115,7 @@ bool QlmSharedMemory::readMetaBlock_l(DevShmInfo& metaInfo, DevShmInfo& dataInfo
 bool QlmSharedMemory::shmReadDiscoverd(DevShmInfo& metaInfo, DevShmInfo& dataInfo, std::list<DEVICE>& list)
 {
     shmLog(DLT_LOG_INFO, __func__);
-    makeSpareRecords(mSpareRecords);
+    makeSpareRecords(mSpareRecords, kDiscoveredMaxCounts);
     if (!acquireSema_l(__func__)) {
         return false;
     }
@@ -185,7 +161,7 @@ bool QlmSharedMemory::shmReadDiscoverd(DevShmInfo& metaInfo, DevShmInfo& dataInf
     list.splice(list.end(), read);
     // Made again while the caller still holds the entries just handed over, so that the memory
     // they come from stays with the process rather than being given back and faulted in anew.
-    makeSpareRecords(mSpareRecords);
+    makeSpareRecords(mSpareRecords, kDiscoveredMaxCounts);
     return true;
 }
 

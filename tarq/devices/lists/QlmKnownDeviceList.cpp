@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <cstring>
-#include <vector>
 
 #include "tarq/devices/DeviceListText.h"
 #include "tarq/runtime/config/QlmConfig.h"
@@ -172,27 +171,19 @@ void QlmKnownDeviceList::releaseSharedMemory_l()
 bool QlmKnownDeviceList::updateSharedMemoryWithDummy()
 {
     mLog.info(__func__);
-    std::vector<unsigned char> image(kKnownDevicesFileSize, 0);
     const std::size_t count = mDevices.size();
     if (count < kKnownDevicesSlots) {
         mLog.info(__func__,
                   "The number of added dummy data : ", static_cast<unsigned long>(kKnownDevicesSlots - count));
-    }
-    std::size_t slot = 0;
-    for (const DEVICE& device : mDevices) {
-        if (slot == kKnownDevicesSlots) {
-            mLog.warn(__func__,
-                      "Exceed Max number of Known list size. list size : ", static_cast<unsigned long>(count));
-            break;
-        }
-        std::memcpy(image.data() + slot * sizeof(DEVICE), &device, sizeof(DEVICE));
-        ++slot;
+    } else if (count > kKnownDevicesSlots) {
+        mLog.warn(__func__, "Exceed Max number of Known list size. list size : ", static_cast<unsigned long>(count));
     }
     if (mSharedMemory == nullptr) {
         mLog.error(__func__, "mSharedMemory is nullptr");
         return false;
     }
-    return mSharedMemory->shmLockWrite(mKnownDevInfo, image.data(), image.size());
+    // The records go straight into their slots: the file's image is never built in memory.
+    return mSharedMemory->shmLockWriteKnownRecords(mKnownDevInfo, mDevices);
 }
 
 bool QlmKnownDeviceList::composeDevicesListOnBoot_l()

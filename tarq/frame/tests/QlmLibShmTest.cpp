@@ -8,6 +8,7 @@
 #include <list>
 #include <memory>
 #include <ostream>
+#include <regex>
 #include <semaphore.h>
 #include <string>
 #include <sys/mman.h>
@@ -260,3 +261,127 @@ TEST(QlmLibShmWithoutDaemonTest, InitializeFailsWhenNothingWasPublished)
 }
 
 } // namespace
+
+// ---------------------------------------------------------------------------------------------
+// The known list read slot by slot into list entries
+
+namespace {
+
+std::vector<std::string> idsOf(const std::list<DEVICE>& list)
+{
+    std::vector<std::string> ids;
+    for (const DEVICE& device : list) {
+        ids.push_back(idOf(device));
+    }
+    return ids;
+}
+
+// A line with every number (addresses, sizes) masked, for comparing reads into other buffers.
+std::vector<std::string> maskedTexts(const plumex::LogCapture& capture)
+{
+    std::vector<std::string> masked;
+    for (const std::string& text : capture.texts()) {
+        masked.push_back(std::regex_replace(text, std::regex("[0-9]+"), "#"));
+    }
+    return masked;
+}
+
+} // namespace
+
+TEST_F(QlmLibShmTest, KnownReadKeepsTheSlotsThatHoldADeviceBehindWhatTheListHeld)
+{
+    const std::vector<DEVICE> known {makeDevice("known-0", 1), DEVICE {}, makeDevice("known-2", 3), DEVICE {},
+                                     DEVICE {},           DEVICE {}, DEVICE {},           DEVICE {},
+                                     DEVICE {},           makeDevice("known-9", 4)};
+    ASSERT_TRUE(writer.writeKnownRecords(known));
+    QlmLibShm reader;
+    ASSERT_TRUE(reader.initialize("QlmLibShmTest"));
+
+    std::list<DEVICE> list {makeDevice("earlier", 9)};
+    KnownSlots held;
+    ASSERT_TRUE(reader.readKnownData(list, held));
+
+    EXPECT_EQ(idsOf(list), (std::vector<std::string> {"earlier", "known-0", "known-2", "known-9"}));
+    EXPECT_EQ(std::memcmp(&*std::next(list.begin(), 2), &known[2], sizeof(DEVICE)), 0);
+    EXPECT_EQ(std::memcmp(&list.back(), &known[9], sizeof(DEVICE)), 0);
+    EXPECT_EQ(held, KnownSlots("1000000101"));
+    EXPECT_EQ(semaphoreValue(), 1);
+
+    // The next read sees the file as it is then; an empty file gives no record.
+    ASSERT_TRUE(writer.writeKnown({}));
+    std::list<DEVICE> empty;
+    ASSERT_TRUE(reader.readKnownData(empty, held));
+    EXPECT_TRUE(empty.empty());
+    EXPECT_TRUE(held.none());
+}
+
+TEST_F(QlmLibShmTest, KnownReadLogsAsTheReadOfTheWholeFile)
+{
+    ASSERT_TRUE(writer.writeKnown({"known-0", "", "known-2"}));
+    QlmLibShm reader;
+    ASSERT_TRUE(reader.initialize("QlmLibShmTest"));
+    std::vector<DEVICE> file(kKnownDevicesSlots);
+    plumex::LogCapture wholeFile;
+    ASSERT_TRUE(reader.readData(file.data(), DLIST_KNOWN, static_cast<int>(kKnownDevicesFileSize)));
+    const std::vector<std::string> expected = maskedTexts(wholeFile);
+
+    std::list<DEVICE> list;
+    KnownSlots held;
+    plumex::LogCapture slotWise;
+    ASSERT_TRUE(reader.readKnownData(list, held));
+
+    EXPECT_EQ(maskedTexts(slotWise), expected);
+}
+
+// A file cut short, a file that is gone and a semaphore held too long all fail the read: the
+// reader survives, the caller's list stays as it was and the semaphore is given back.
+TEST_F(QlmLibShmTest, KnownReadFailsWithoutTouchingTheList)
+{
+    ASSERT_TRUE(writer.writeKnown({"known-0", "known-1"}));
+    struct Case {
+        const char* name;
+        std::function<void()> breakIt;
+        std::function<void()> mendIt;
+        const char* line;
+    };
+    sem_t* holder = sem_open(QlmConfig::mSEMAPHORE.c_str(), 0);
+    ASSERT_NE(holder, SEM_FAILED);
+    const Case cases[] = {
+        {"short file", [] { ASSERT_EQ(truncate(QlmConfig::mKNOWN_DEVICES_PATH.c_str(), 60000), 0); },
+         [this] { ASSERT_TRUE(writer.writeKnown({"known-0", "known-1"})); },
+         "[QLMLIBSHM] @@@ ERR. (mpSHM->shmRemap((*pInfo), _size)) is false!"},
+        {"held semaphore",
+         [holder] {
+             ASSERT_EQ(setenv("TARQ_SEMAPHORE_TIMEOUT_MS", "20", 1), 0);
+             ASSERT_EQ(sem_wait(holder), 0);
+         },
+         [holder] { ASSERT_EQ(sem_post(holder), 0); },
+         "[QLMLIBSHM] @@@ ERR. sem_wait() failed! errno:"},
+    };
+    QlmLibShm reader;
+    ASSERT_TRUE(reader.initialize("QlmLibShmTest"));
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        c.breakIt();
+        std::list<DEVICE> list {makeDevice("kept", 1)};
+        KnownSlots held;
+        plumex::LogCapture capture;
+        EXPECT_FALSE(reader.readKnownData(list, held));
+        EXPECT_TRUE(capture.contains(c.line));
+        EXPECT_EQ(idsOf(list), (std::vector<std::string> {"kept"}));
+        EXPECT_TRUE(held.none());
+        c.mendIt();
+        EXPECT_EQ(semaphoreValue(), 1);
+    }
+    sem_close(holder);
+
+    // A reader that found no file reads nothing from it.
+    ASSERT_EQ(unlink(QlmConfig::mKNOWN_DEVICES_PATH.c_str()), 0);
+    QlmLibShm orphan;
+    EXPECT_FALSE(orphan.initialize("QlmLibShmTest"));
+    std::list<DEVICE> list;
+    KnownSlots held;
+    EXPECT_FALSE(orphan.readKnownData(list, held));
+    EXPECT_TRUE(list.empty());
+    EXPECT_EQ(semaphoreValue(), 1);
+}

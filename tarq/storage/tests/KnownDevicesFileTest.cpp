@@ -1,11 +1,15 @@
 // The ten-slot known-devices file: written by the daemon, read by client processes under the
 // semaphore with their own handle.
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
 #include <fstream>
 #include <gtest/gtest.h>
+#include <list>
+#include <regex>
 #include <semaphore.h>
+#include <string>
 #include <unistd.h>
 #include <vector>
 
@@ -165,4 +169,178 @@ TEST_F(StorageKnownDevicesFile, ReadersRacingTheWriterSeeOnlyWholeImages)
         EXPECT_EQ(code, 0) << "3: a read failed, 4: a torn image";
     }
     EXPECT_EQ(semaphoreValue(), 1);
+}
+
+// ---------------------------------------------------------------------------------------------
+// Slot-wise writes and reads straight from the device records
+
+namespace {
+
+// A log line with every number (addresses, sizes) masked, for comparing operations whose
+// buffers lie elsewhere.
+std::vector<std::string> maskedTexts(const plumex::LogCapture& capture)
+{
+    std::vector<std::string> masked;
+    for (const std::string& text : capture.texts()) {
+        masked.push_back(std::regex_replace(text, std::regex("[0-9]+"), "#"));
+    }
+    return masked;
+}
+
+std::list<DEVICE> firstRecords(std::list<DEVICE> devices, std::size_t count)
+{
+    devices.resize(std::min(devices.size(), count));
+    return devices;
+}
+
+// Every byte of the file set, so that each slot left without a record must be zeroed.
+void fillFile(DevShmInfo& known, unsigned char value)
+{
+    std::memset(known.address, value, kKnownDevicesFileSize);
+}
+
+} // namespace
+
+TEST_F(StorageKnownDevicesFile, RecordsWrittenSlotWiseGiveTheImageOfTheFirstTenRecords)
+{
+    for (const unsigned count : {0u, 1u, 3u, 10u, 12u}) {
+        SCOPED_TRACE(std::to_string(count) + " records");
+        fillFile(known, 0xa5);
+        const std::list<DEVICE> devices = makeDevices(count);
+
+        ASSERT_TRUE(writer.shmLockWriteKnownRecords(known, devices));
+
+        EXPECT_EQ(known.written_size, static_cast<int32_t>(kKnownDevicesFileSize));
+        EXPECT_EQ(fileBytes(known.name), tenSlotImage(firstRecords(devices, kKnownDevicesSlots)));
+    }
+}
+
+TEST_F(StorageKnownDevicesFile, RecordsWrittenSlotWiseLogAndFlushAsTheImageWrite)
+{
+    const std::list<DEVICE> devices = makeDevices(4);
+    const std::vector<unsigned char> image = tenSlotImage(devices);
+    fillFile(known, 0x11);
+    plumex::LogCapture imageWrite;
+    ASSERT_TRUE(writer.shmLockWrite(known, image.data(), image.size()));
+    const std::vector<std::string> imageLines = maskedTexts(imageWrite);
+    fillFile(known, 0x11);
+
+    plumex::LogCapture recordsWrite;
+    ASSERT_TRUE(writer.shmLockWriteKnownRecords(known, devices));
+
+    EXPECT_EQ(maskedTexts(recordsWrite), imageLines);
+    EXPECT_EQ(recordsWrite.count("[DSHM][shmSync]"), 1u);
+}
+
+// Nothing that is already in the file is written or flushed again; a change in any one slot,
+// down to its first or last byte, is.
+TEST_F(StorageKnownDevicesFile, RecordsWrittenSlotWiseFlushOnlyWhatChanged)
+{
+    const std::list<DEVICE> three = makeDevices(3);
+    ASSERT_TRUE(writer.shmLockWriteKnownRecords(known, three));
+    {
+        plumex::LogCapture again;
+        ASSERT_TRUE(writer.shmLockWriteKnownRecords(known, three));
+        EXPECT_EQ(again.count("[DSHM][shmSync]"), 0u);
+        EXPECT_EQ(known.written_size, static_cast<int32_t>(kKnownDevicesFileSize));
+    }
+
+    struct Change {
+        const char* name;
+        std::size_t offset;  // of the stray byte the write must clear
+    };
+    const Change strayBytes[] = {
+        {"first byte of an empty slot", 3 * sizeof(DEVICE)},
+        {"last byte of an empty slot", 4 * sizeof(DEVICE) - 1},
+        {"last byte of the file", kKnownDevicesFileSize - 1},
+    };
+    for (const Change& change : strayBytes) {
+        SCOPED_TRACE(change.name);
+        static_cast<unsigned char*>(known.address)[change.offset] = 0x01;
+        plumex::LogCapture capture;
+        ASSERT_TRUE(writer.shmLockWriteKnownRecords(known, three));
+        EXPECT_EQ(capture.count("[DSHM][shmSync]"), 1u);
+        EXPECT_EQ(fileBytes(known.name), tenSlotImage(three));
+    }
+
+    std::list<DEVICE> changed = three;
+    changed.back().mBtLinkKey[15] ^= 0xff;
+    plumex::LogCapture capture;
+    ASSERT_TRUE(writer.shmLockWriteKnownRecords(known, changed));
+    EXPECT_EQ(capture.count("[DSHM][shmSync]"), 1u);
+    EXPECT_EQ(fileBytes(known.name), tenSlotImage(changed));
+
+    // A record that goes leaves its slot zero.
+    const std::list<DEVICE> two = firstRecords(changed, 2);
+    ASSERT_TRUE(writer.shmLockWriteKnownRecords(known, two));
+    EXPECT_EQ(fileBytes(known.name), tenSlotImage(two));
+}
+
+TEST_F(StorageKnownDevicesFile, RecordsWrittenSlotWiseRestoreAShortenedFile)
+{
+    ASSERT_EQ(truncate(known.name.c_str(), 1000), 0);
+    const std::list<DEVICE> devices = makeDevices(2);
+
+    ASSERT_TRUE(writer.shmLockWriteKnownRecords(known, devices));
+
+    EXPECT_EQ(fileBytes(known.name), tenSlotImage(devices));
+    EXPECT_TRUE(readKnownInReaderProcess().ok);
+}
+
+TEST_F(StorageKnownDevicesFile, AReaderNeverWritesRecords)
+{
+    const std::vector<unsigned char> before = fileBytes(known.name);
+    QlmSharedMemory reader(true);
+    DevShmInfo readerKnown = knownFileInfo();
+    ASSERT_TRUE(reader.shmComposeDeviceInfoOnBoot(readerKnown, SHM_OPEN_RD));
+
+    EXPECT_FALSE(reader.shmLockWriteKnownRecords(readerKnown, makeDevices(2)));
+
+    EXPECT_EQ(fileBytes(known.name), before);
+    EXPECT_EQ(semaphoreValue(), 1);
+    reader.shmClose(readerKnown);
+}
+
+TEST_F(StorageKnownDevicesFile, SlotWiseReadTakesTheSlotsThatHoldADeviceInSlotOrder)
+{
+    std::list<DEVICE> slots;
+    const std::list<DEVICE> devices = makeDevices(3);
+    auto device = devices.begin();
+    for (std::size_t slot = 0; slot < kKnownDevicesSlots; ++slot) {
+        // Slots 0, 4 and 9 hold a device; slot 2 holds bytes but no id, which counts as empty.
+        const bool held = slot == 0 || slot == 4 || slot == 9;
+        DEVICE record = held ? *device++ : DEVICE {};
+        if (slot == 2) {
+            record = makeDevice("", 7);
+        }
+        slots.push_back(record);
+    }
+    ASSERT_TRUE(writer.shmLockWrite(known, tenSlotImage(slots).data(), kKnownDevicesFileSize));
+    QlmSharedMemory reader(true);
+    DevShmInfo readerKnown = knownFileInfo();
+    ASSERT_TRUE(reader.shmComposeDeviceInfoOnBoot(readerKnown, SHM_OPEN_RD));
+
+    std::list<DEVICE> list {makeDevice("earlier", 9)};
+    KnownSlots held;
+    held.set(1);
+    reader.shmReserveRecords(1);  // fewer entries than records: the read makes the rest
+    ASSERT_TRUE(reader.shmReadKnownRecords(readerKnown, list, held));
+
+    EXPECT_EQ(held, KnownSlots("1000010001"));
+    ASSERT_EQ(list.size(), 4u);
+    EXPECT_EQ(deviceId(list.front()), "earlier");
+    list.pop_front();
+    auto expected = devices.begin();
+    for (const DEVICE& record : list) {
+        EXPECT_TRUE(sameBytes(record, *expected)) << deviceId(*expected);
+        ++expected;
+    }
+
+    // A mapping that does not cover every slot is not read.
+    std::list<DEVICE> untouched;
+    DevShmInfo unmapped = knownFileInfo();
+    EXPECT_FALSE(reader.shmReadKnownRecords(unmapped, untouched, held));
+    EXPECT_TRUE(untouched.empty());
+    EXPECT_TRUE(held.none());
+    reader.shmClose(readerKnown);
 }

@@ -1,0 +1,35 @@
+#pragma once
+
+#include <cstddef>
+#include <list>
+
+#include "common/Device.h"
+
+// List entries that a reader makes before it takes the device-list semaphore, so that the copy
+// under the semaphore only fills them and the daemon's writer never waits for an allocation.
+namespace tarq::storage {
+
+inline bool hasDeviceId(const DEVICE& record)
+{
+    return record.mAttribute[ATTR_UNIQUE_ID][0] != '\0';
+}
+
+// The source of a spare list entry: the entry is made without writing its 12,568 bytes, since
+// the copy under the semaphore fills it whole before it is handed out; only the allocation is
+// paid ahead. A value-initialised entry would zero every byte once more than a read needs.
+struct UnfilledRecord {
+    operator DEVICE() const noexcept
+    {
+        DEVICE record;
+        return record;
+    }
+};
+
+inline void makeSpareRecords(std::list<DEVICE>& spares, std::size_t count)
+{
+    while (spares.size() < count) {
+        spares.emplace_back(UnfilledRecord {});
+    }
+}
+
+} // namespace tarq::storage
