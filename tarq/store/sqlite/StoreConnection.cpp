@@ -20,8 +20,11 @@ int openStoreConnection(const std::string& path, int flags, sqlite3** handle)
         // start-up reads the tables) come straight from the kernel's cache of the file through
         // the map, instead of being copied into freshly allocated cache lines. Writes still go
         // through the page cache and the journal as before, and SQLite reads whatever the map
-        // does not cover (e.g. a last page cut short) as before. A map that cannot be set up
-        // only costs that saving, so its outcome is not checked.
+        // does not cover (e.g. a last page cut short) as before. SQLite reads the map only
+        // inside a read transaction, after checking the file's size, so a file that another
+        // connection shortened is mapped anew; the store itself never shortens a database in
+        // place (its copies are renamed over it). A map that cannot be set up only costs the
+        // saving, so its outcome is not checked.
         sqlite3_exec(*handle, kMapDatabaseFile, nullptr, nullptr, nullptr);
     }
     return rc;
