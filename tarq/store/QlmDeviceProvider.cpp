@@ -2,6 +2,7 @@
 
 #include "tarq/store/log/StoreLog.h"
 #include "tarq/store/provider/QlmDeviceProviderImpl.h"
+#include "tarq/store/sqlite/StoreConnection.h"
 
 namespace tarq {
 
@@ -19,6 +20,9 @@ QlmDeviceProvider::QlmDeviceProvider()
 {
     vosk::VoskLogWrapper::instance(true)->registerContext(TARQ_DEVICE, "PROV", "QlmDeviceProvider");
     frontLog(DLT_LOG_INFO, "QlmDeviceProvider", "constructor");
+    // This front serves the process that owns the store, where SQLite serves the store alone
+    // and is not yet in use.
+    allocatePageCacheOnDemand();
     mpQlmDeviceProviderImpl = std::make_unique<QlmDeviceProviderImpl>(false);
 }
 

@@ -322,12 +322,15 @@ bool QlmDeviceProviderImpl::Device::parseDbToDeviceList(std::shared_ptr<SimpleCu
         return false;
     }
     for (const std::vector<std::string>& row : rows) {
-        DEVICE device;
+        // A record is large: it is read into its place in the list instead of being copied
+        // there, which would touch as much memory again.
+        DEVICE& device = deviceList.emplace_back();
         std::memset(&device, 0, sizeof device);
         int seqId = -1;
         if (parseRow(*cursor, row, device, seqId, false)) {
             seqIds.push_back(seqId);
-            deviceList.push_back(device);
+        } else {
+            deviceList.pop_back();
         }
     }
     return true;

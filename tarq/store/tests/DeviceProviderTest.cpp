@@ -44,6 +44,19 @@ TEST(StoreDeviceProvider, WrittenListReloadsByteIdenticalInOrder)
     EXPECT_EQ((std::vector<std::string>{"1", "2", "3"}), seqIds());
 }
 
+TEST(StoreDeviceProvider, RecordWithoutAUsableIdIsLeftOutAndTheOthersKeepTheirOwnRows)
+{
+    QlmDeviceProvider provider;
+    const std::list<DEVICE> written = makeList("dev-", 3, 1);
+    ASSERT_TRUE(provider.setDeviceList(DLIST_KNOWN, written));
+    ASSERT_TRUE(RawDb(test::databasePath()).exec("UPDATE device SET seq_id = -1 WHERE seq_id = 2 ;"));
+
+    std::list<DEVICE> read;
+    ASSERT_TRUE(provider.getDeviceList(DLIST_KNOWN, read));
+    const std::list<DEVICE> expected = {written.front(), written.back()};
+    EXPECT_TRUE(sameList(expected, read));
+}
+
 TEST(StoreDeviceProvider, StoredTextsFollowTheStoredFormat)
 {
     QlmDeviceProvider provider;
