@@ -2,7 +2,7 @@
 
 #include "tarq/store/log/StoreLog.h"
 #include "tarq/store/provider/QlmDeviceProviderImpl.h"
-#include "tarq/store/sqlite/StoreConnection.h"
+#include "tarq/store/sqlite/PageCacheSetting.h"
 
 namespace tarq {
 

@@ -1,7 +1,5 @@
 #include "tarq/store/sqlite/DatabaseFileCheck.h"
 
-#include "tarq/store/sqlite/StoreConnection.h"
-
 #include <cstdint>
 #include <cstring>
 #include <fcntl.h>
@@ -79,7 +77,7 @@ bool hasWholePages(const std::string& path)
 bool isIntactDatabaseFile(const std::string& path)
 {
     sqlite3* db = nullptr;
-    if (openStoreConnection(path, SQLITE_OPEN_READONLY, &db) != SQLITE_OK) {
+    if (sqlite3_open_v2(path.c_str(), &db, SQLITE_OPEN_READONLY, nullptr) != SQLITE_OK) {
         sqlite3_close_v2(db);
         return false;
     }

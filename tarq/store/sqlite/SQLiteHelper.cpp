@@ -2,7 +2,6 @@
 
 #include "tarq/store/log/StoreLog.h"
 #include "tarq/store/sqlite/DatabaseFileCheck.h"
-#include "tarq/store/sqlite/StoreConnection.h"
 
 #include <sqlite3.h>
 
@@ -72,7 +71,7 @@ int SQLiteHelper::open(int flags)
         close();
     }
     sqlite3* handle = nullptr;
-    const int rc = openStoreConnection(mDbPath, flags, &handle);
+    const int rc = sqlite3_open_v2(mDbPath.c_str(), &handle, flags, nullptr);
     if (rc != SQLITE_OK) {
         const std::string message = handle != nullptr ? sqlite3_errmsg(handle) : sqlite3_errstr(rc);
         logSql(DLT_LOG_ERROR, "open", kErr, "sqite3 open fail, rc :", rc, ", error:", message,

@@ -73,56 +73,6 @@ TEST_F(StoreSqliteHelper, OnlyTheLocalTimeMarkerBecomesTheTimeOfTheWrite)
     EXPECT_TRUE(std::regex_match(raw.value("SELECT value FROM t WHERE name = 'text'"), dateTime));
 }
 
-int storeFirstValue(void* target, int columns, char** values, char**)
-{
-    *static_cast<std::string*>(target) = columns > 0 && values[0] != nullptr ? values[0] : "";
-    return 0;
-}
-
-// The connection reads through a map of the file; another connection that shrinks the file
-// (and grows it again) must never leave it reading stale or vanished pages.
-TEST_F(StoreSqliteHelper, ReadsThroughTheFileMapFollowWhatOtherConnectionsDidToTheFile)
-{
-    std::string mapLimit;
-    ASSERT_EQ(0, helper.executeSql("PRAGMA mmap_size ;", &storeFirstValue, &mapLimit, false));
-    EXPECT_NE("0", mapLimit);
-
-    const std::string filler(600, 'f');
-    ASSERT_EQ(0, helper.transaction());
-    for (int i = 0; i < 200; ++i) {
-        ASSERT_EQ(0, helper.insert("t", {"name", "value"}, {"n" + std::to_string(i), filler}, false, nullptr));
-    }
-    ASSERT_EQ(0, helper.commit());
-    auto cursor = helper.query("t");
-    ASSERT_TRUE(cursor);
-    EXPECT_EQ(200u, cursor->size());
-    const auto grown = std::filesystem::file_size(path);
-
-    {
-        RawDb raw(path);
-        ASSERT_TRUE(raw.exec("DELETE FROM t WHERE id > 3 ;"));
-        ASSERT_TRUE(raw.exec("VACUUM ;"));
-    }
-    ASSERT_LT(std::filesystem::file_size(path), grown);
-    cursor = helper.query("t", {"name", "value"}, std::string(), {});
-    ASSERT_TRUE(cursor);
-    std::vector<std::string> names;
-    ASSERT_TRUE(cursor->getValues("name", names));
-    EXPECT_EQ((std::vector<std::string>{"n0", "n1", "n2"}), names);
-    std::vector<std::string> values;
-    ASSERT_TRUE(cursor->getValues("value", values));
-    EXPECT_EQ(std::vector<std::string>(3, filler), values);
-
-    {
-        RawDb raw(path);
-        ASSERT_TRUE(raw.exec("INSERT INTO t (name, value) SELECT name || 'x', value || value FROM t ;"));
-    }
-    cursor = helper.query("t", {"name"}, "WHERE value = ?", {filler + filler});
-    ASSERT_TRUE(cursor);
-    EXPECT_EQ(3u, cursor->size());
-    EXPECT_TRUE(helper.checkIntegrity());
-}
-
 struct MismatchCase {
     const char* name;
     std::function<int(SQLiteHelper&)> call;
