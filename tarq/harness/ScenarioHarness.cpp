@@ -10,6 +10,7 @@
 #include "tarq/runtime/event/QlmEvent.h"
 #include "tarq/runtime/event/QlmEventHandler.h"
 #include "tarq/runtime/event/QlmUtilEvent.h"
+#include "tarq/runtime/monitor/tests/ProcessThreads.h"
 #include "tarq/util/QlmUtil.h"
 
 namespace tarq::harness {
@@ -86,6 +87,13 @@ ScenarioHarness::~ScenarioHarness()
     RequestTimers::getInstance().eraseAll();
     QlmPolicyManager::setPreparedState(false);
     mPolicyThread.join();
+    // The policy manager's end stops its reconnect thread, which then ends on its own (it is
+    // detached). Its handler is the one the next scenario's reconnect manager would otherwise
+    // find still there, stopped, and never report prepared.
+    const auto deadline = std::chrono::steady_clock::now() + kDrainLimit;
+    while (tarq::test::hasOwnThreadNamed("ReconnectMgr") && std::chrono::steady_clock::now() < deadline) {
+        std::this_thread::sleep_for(kIdlePoll);
+    }
     QlmPolicyManager::setEventTap(nullptr);
 }
 
