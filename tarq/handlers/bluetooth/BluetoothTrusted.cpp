@@ -121,7 +121,7 @@ void QlmHandlerBluetooth::initializeDeviceWithTrustedBTInfo_l(DEVICE& _device, D
 {
     mKnownDeviceList->logDeviceInfoBT(_btInfo);
     std::memset(&_device, 0, sizeof(_device));
-    const auto write = [this, &_device](ATTRIBUTE_e attribute, const std::string& value) {
+    const auto write = [&_device](ATTRIBUTE_e attribute, const std::string& value) {
         if (!value.empty()) {
             mKnownDeviceList->overwriteAttribute("", attribute, value, &_device);
         }
