@@ -4,6 +4,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
+#include <memory>
 
 #include "tarq/communicator/QlmSyncher.h"
 #include "tarq/handlers/permission/QlmPermission.h"
@@ -40,7 +42,9 @@ class CommunicatorClientsTest : public CommunicatorFixture {
 protected:
     CommunicatorClientsTest()
     {
-        QlmSyncher::getInstance()->setReleaseStateCallback([this] { ++mReleases; });
+        // The base fixture ends the communicator's thread last, and that thread can still end a
+        // round while this object goes: the count lives as long as the callback.
+        QlmSyncher::getInstance()->setReleaseStateCallback([releases = mReleases] { ++*releases; });
     }
 
     void confirm(InterfaceClient& client, const std::string& name)
@@ -50,7 +54,7 @@ protected:
         EXPECT_EQ(error, "");
     }
 
-    std::atomic<int> mReleases{0};
+    const std::shared_ptr<std::atomic<int>> mReleases = std::make_shared<std::atomic<int>>(0);
 };
 
 TEST_F(CommunicatorClientsTest, ApplicationRequestCarriesItsSenderAndItsResultReachesOnlyThatClient)
@@ -169,17 +173,17 @@ TEST_F(CommunicatorClientsTest, ListNoticeRoundEndsOnceEveryClientConfirmedUnder
     // A confirmation in another client's name counts for nobody.
     confirm(*second, "first");
     settle();
-    EXPECT_EQ(mReleases, 0);
+    EXPECT_EQ(*mReleases, 0);
     EXPECT_TRUE(mCapture.contains("[SYNC][find_l] Not Found! (first)"));
 
     confirm(*second, "second");
     settle();
-    EXPECT_EQ(mReleases, 1);
+    EXPECT_EQ(*mReleases, 1);
     EXPECT_EQ(mCapture.count("All clients did send response. Erase mTimerID & Release state."), 1U);
     // A late confirmation ends nothing a second time.
     confirm(*second, "second");
     settle();
-    EXPECT_EQ(mReleases, 1);
+    EXPECT_EQ(*mReleases, 1);
 }
 
 TEST_F(CommunicatorClientsTest, KnownListForNewClientsOnlyGoesToEachClientOnce)
@@ -194,13 +198,13 @@ TEST_F(CommunicatorClientsTest, KnownListForNewClientsOnlyGoesToEachClientOnce)
     ASSERT_TRUE(second->waitForSignal("noticeToApp"));
     confirm(*second, "second");
     settle();
-    EXPECT_EQ(mReleases, 2);
+    EXPECT_EQ(*mReleases, 2);
 
     // Nobody is new: nothing is sent and the wait is released at once.
     post(newOnly());
     settle();
     EXPECT_TRUE(mCapture.contains("newClients is empty! Return!"));
-    EXPECT_EQ(mReleases, 3);
+    EXPECT_EQ(*mReleases, 3);
     EXPECT_EQ(countSignals(*first, "noticeToApp"), 1U);
     EXPECT_EQ(countSignals(*second, "noticeToApp"), 1U);
 }
@@ -217,7 +221,7 @@ TEST_F(CommunicatorClientsTest, ClientThatLeavesThreeRoundsUnconfirmedIsErased)
         // The round's timer fires: the time-out is handled on the communicator thread.
         QlmSyncher::timeOutCallback(QlmSyncher::kTimerSignal);
         settle();
-        EXPECT_EQ(mReleases, round);
+        EXPECT_EQ(*mReleases, round);
         EXPECT_TRUE(mCapture.contains("change state to SYNC_CS_EXPIRED : silent (Increased expired count:" +
                                       std::to_string(round) + ")"));
     }
@@ -239,13 +243,13 @@ TEST_F(CommunicatorClientsTest, ClientThatLeavesTheBusIsUnregisteredAndNoLongerA
     ASSERT_TRUE(leaving->waitForSignal("noticeToApp"));
     confirm(*staying, "staying");
     settle();
-    EXPECT_EQ(mReleases, 0);
+    EXPECT_EQ(*mReleases, 0);
 
     leaving.reset();
     EXPECT_TRUE(zorv::test::waitFor(
         [&] { return mCapture.contains("The client left the bus and is unregistered: " + leavingName); }));
     settle();
-    EXPECT_EQ(mReleases, 1);
+    EXPECT_EQ(*mReleases, 1);
 }
 
 TEST_F(CommunicatorClientsTest, CoreSlotHeldByALiveClientIsRefusedUntilItLeaves)
