@@ -1,7 +1,7 @@
 // Time from the start of a program to its name being owned on the bus: the daemon against a
 // minimal GDBus program that owns a name and nothing else, on the same private bus, taking
-// turns. The daemon's figure includes the two 5 ms pauses that its start-up prescribes (after
-// starting "PolicyMgr" and after starting "ReconnectMgr"); the ratio is taken without them.
+// turns. The daemon's figure includes the pauses that its start-up prescribes; the ratio is
+// taken without the one that delays the name (see kPrescribedPausesMs).
 // BENCH_STARTUP_TARQ names another daemon program to measure instead of this build's, e.g. a
 // kept copy of an earlier build, for figures side by side.
 #include <benchmark/benchmark.h>
@@ -28,7 +28,10 @@ namespace {
 using Clock = std::chrono::steady_clock;
 
 constexpr const char* kName = "com.zorv.qlm_communicator";
-constexpr double kPrescribedPausesMs = 10.0;
+// The daemon pauses twice for 5 ms while it starts its threads, as prescribed, but only one pause
+// lies on the way to the name: the policy manager's wait for its reconnect thread. The main
+// thread's wait for the policy manager passes while the manager is still being built.
+constexpr double kPrescribedPausesMs = 5.0;
 constexpr auto kLimit = std::chrono::seconds(20);
 
 // Watches the name's owner changes on the bus, from the measuring thread.

@@ -1,7 +1,8 @@
 #include "qorvant/vorsk/src/MtpDeviceTable.h"
 
-#include <dlfcn.h>
 #include <libmtp.h>
+
+#include "common/SharedLibraryFunction.h"
 
 namespace {
 
@@ -13,13 +14,8 @@ using SupportedDevicesList = int (*)(LIBMTP_device_entry_t**, int*);
 // for the life of the process, so the entries handed out stay valid.
 SupportedDevicesList supportedDevicesList()
 {
-    static const SupportedDevicesList function = []() -> SupportedDevicesList {
-        void* library = dlopen(VORSK_LIBMTP_SONAME, RTLD_NOW | RTLD_LOCAL);
-        if (library == nullptr) {
-            return nullptr;
-        }
-        return reinterpret_cast<SupportedDevicesList>(dlsym(library, "LIBMTP_Get_Supported_Devices_List"));
-    }();
+    static const SupportedDevicesList function = zorv::sharedLibraryFunction<SupportedDevicesList>(
+        VORSK_LIBMTP_SONAME, "LIBMTP_Get_Supported_Devices_List");
     return function;
 }
 

@@ -1,0 +1,9 @@
+#pragma once
+
+namespace tarq {
+
+// sd_notify(0, state) of libsystemd: what it returns, or -ELIBACC when the library cannot be
+// opened.
+int notifySystemd(const char* state);
+
+} // namespace tarq
