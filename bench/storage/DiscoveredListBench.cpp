@@ -41,7 +41,8 @@ bool readExactly(int fd, void* data, std::size_t length)
     return true;
 }
 
-// The client process: answers each order after one read under the semaphore.
+// The client process: answers each order after one read under the semaphore, made as the
+// client library makes it.
 [[noreturn]] void serveReads(int orders, int answers)
 {
     QlmSharedMemory reader(true);
@@ -54,11 +55,12 @@ bool readExactly(int fd, void* data, std::size_t length)
                        reader.shmComposeDeviceInfoOnBoot(meta, SHM_OPEN_RD) && sema != SEM_FAILED &&
                        reader.shmRemap(records, kBytes);
     std::vector<unsigned char> copy(kBytes);
+    std::list<DEVICE> list;
     char order = 0;
     while (ready && readExactly(orders, &order, 1)) {
         char ok = 0;
         if (order == 'R') {
-            std::list<DEVICE> list;
+            reader.shmGiveBackRecords(list);
             ok = (reader.shmReadDiscoverd(meta, records, list) && list.size() == kDevices) ? 1 : 0;
         } else if (sem_wait(sema) == 0) {
             std::memcpy(copy.data(), records.address, kBytes);
@@ -196,15 +198,18 @@ struct Reader {
     bool ready = false;
 };
 
+// The read as the client library makes it: the list it keeps is emptied through the reader
+// (QlmLibShm::recycleDeviceList), then filled by the read.
 void BM_ClientRead(benchmark::State& state)
 {
     Rig& r = rig();
     Reader client;
+    std::list<DEVICE> list;
     std::vector<unsigned char> copy(kBytes);
     compare(
         state, "shmReadDiscoverd_us",
         [&] {
-            std::list<DEVICE> list;
+            client.reader.shmGiveBackRecords(list);
             return client.ready && client.reader.shmReadDiscoverd(client.meta, client.records, list) &&
                    list.size() == kDevices;
         },

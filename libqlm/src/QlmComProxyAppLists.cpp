@@ -93,7 +93,12 @@ bool QlmComProxyApp::ImplQlmComProxyApp::resetDeviceList_l(DEVICE_LIST_TYPE list
         return true;
     }
     if (listType == DLIST_DISCOVERED) {
-        mDiscoveredDeviceList.clear();
+        // The entries go back to the reader, which fills them again in the read that follows.
+        if (mpQlmlShm != nullptr) {
+            mpQlmlShm->recycleDeviceList(mDiscoveredDeviceList);
+        } else {
+            mDiscoveredDeviceList.clear();
+        }
         return true;
     }
     log(DLT_LOG_ERROR, __func__, kErr, "Unknown device list type.");

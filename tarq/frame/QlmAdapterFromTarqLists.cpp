@@ -94,7 +94,8 @@ bool QlmAdapterFromTarq::resetDeviceList_l(DEVICE_LIST_TYPE _type)
         mKnownDeviceList.clear();
         return true;
     case DLIST_DISCOVERED:
-        mDiscoveredDeviceList.clear();
+        // The entries go back to the reader, which fills them again in the read that follows.
+        mpShm->recycleDeviceList(mDiscoveredDeviceList);
         return true;
     default:
         vosk::log(&ADTX, DLT_LOG_ERROR, tag(__func__), "@@@ ERR. Unexpected _type! Return!");

@@ -218,6 +218,15 @@ bool QlmLibShm::readKnownData(std::list<DEVICE>& _list, KnownSlots& _held)
                               });
 }
 
+void QlmLibShm::recycleDeviceList(std::list<DEVICE>& _list)
+{
+    if (mpSHM == nullptr) {
+        _list.clear();
+        return;
+    }
+    mpSHM->shmGiveBackRecords(_list);
+}
+
 bool QlmLibShm::readDiscoverdData(std::list<DEVICE>& _list)
 {
     libsLog(DLT_LOG_INFO, "[QLMLIBSHM] readDiscoverdData()");

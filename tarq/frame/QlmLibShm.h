@@ -34,6 +34,9 @@ public:
     bool readKnownData(std::list<DEVICE>& _list, KnownSlots& _held);
     // Appends the discovered records that the meta block counts (empty ids skipped).
     bool readDiscoverdData(std::list<DEVICE>& _list);
+    // Empties `_list` as clear() would, keeping its entries for the next read to fill: a
+    // caller that empties its list this way before each read neither makes nor frees entries.
+    void recycleDeviceList(std::list<DEVICE>& _list);
 
 private:
     class ImplQlmLibShm;

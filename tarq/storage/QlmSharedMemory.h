@@ -56,6 +56,9 @@ public:
     bool shmWriteDiscoverd(DevShmInfo& metaInfo, DevShmInfo& dataInfo, std::list<DEVICE>* list);
     bool shmReadDiscoverd(DevShmInfo& metaInfo, DevShmInfo& dataInfo, std::list<DEVICE>& list);
     bool shmResetMetaInfoCount(DevShmInfo& metaInfo);
+    // Empties `_records` as clear() would, but keeps its entries for the next reads to fill:
+    // a caller that gives its list back before each read makes no entry and frees none.
+    void shmGiveBackRecords(std::list<DEVICE>& _records);
 
     // Composition of the known-devices file after checking the stored record version.
     bool shmComposeDeviceInfoOnBoot(DevShmInfo& knownInfo, DevShmInfo& versionInfo, SHM_OPEN_MODE_TYPE mode);

@@ -12,6 +12,7 @@ using tarq::storage::kErr;
 using tarq::storage::kWarn;
 using tarq::storage::makeSpareRecords;
 using tarq::storage::shmLog;
+using tarq::storage::takeBackRecords;
 
 bool QlmSharedMemory::shmWriteDiscoverd(DevShmInfo& metaInfo, DevShmInfo& dataInfo, std::list<DEVICE>* list)
 {
@@ -109,9 +110,9 @@ bool QlmSharedMemory::readMetaBlock_l(DevShmInfo& metaInfo, DevShmInfo& dataInfo
 }
 
 // Under the semaphore, each record that the meta block counts is copied once, straight into a
-// list entry that this reader made before it took the semaphore: the daemon's writer never
-// waits for an allocation. The entries go to the caller's list once the semaphore is given
-// back; those not used stay for the next read.
+// list entry that this reader held before it took the semaphore (given back by its caller, or
+// made ahead): the daemon's writer never waits for an allocation. The entries go to the
+// caller's list once the semaphore is given back; those not used stay for the next read.
 bool QlmSharedMemory::shmReadDiscoverd(DevShmInfo& metaInfo, DevShmInfo& dataInfo, std::list<DEVICE>& list)
 {
     shmLog(DLT_LOG_INFO, __func__);
@@ -139,7 +140,9 @@ bool QlmSharedMemory::shmReadDiscoverd(DevShmInfo& metaInfo, DevShmInfo& dataInf
     }
     shmLog(DLT_LOG_INFO, __func__, "shmInfo.maxCounts:", meta.maxCounts, ", counts:", meta.counts, ", unitSize:",
            meta.unitSize, ", totalSize:", meta.totalSize, ", status:", meta.status, ")");
-    std::list<DEVICE> read;
+    // The spares before `filled` hold this read's records. There are as many spares as the
+    // largest list, and the meta block was checked to count no more.
+    auto filled = mSpareRecords.begin();
     if (meta.counts == 0) {
         shmLog(DLT_LOG_INFO, __func__, "List counts : 0");
     } else {
@@ -150,19 +153,27 @@ bool QlmSharedMemory::shmReadDiscoverd(DevShmInfo& metaInfo, DevShmInfo& dataInf
                 shmLog(DLT_LOG_WARN, __func__, kWarn, "data[", i, "]'s deviceId is empty!");
                 continue;
             }
-            std::memcpy(&mSpareRecords.front(), &records[i], kDeviceRecordSize);
-            read.splice(read.end(), mSpareRecords, mSpareRecords.begin());
+            std::memcpy(&*filled, &records[i], kDeviceRecordSize);
+            ++filled;
         }
     }
     releaseSema_l(__func__);
     if (meta.counts == 0) {
         list.clear();
     }
-    list.splice(list.end(), read);
+    list.splice(list.end(), mSpareRecords, mSpareRecords.begin(), filled);
     // Made again while the caller still holds the entries just handed over, so that the memory
     // they come from stays with the process rather than being given back and faulted in anew.
+    // A caller that gives its entries back keeps enough spares here, and nothing is made.
     makeSpareRecords(mSpareRecords, kDiscoveredMaxCounts);
     return true;
+}
+
+void QlmSharedMemory::shmGiveBackRecords(std::list<DEVICE>& _records)
+{
+    // Room for the entries a full read fills and for the spares that stay while its caller
+    // holds them.
+    takeBackRecords(mSpareRecords, _records, 2 * static_cast<std::size_t>(kDiscoveredMaxCounts));
 }
 
 bool QlmSharedMemory::shmResetMetaInfoCount(DevShmInfo& metaInfo)

@@ -32,4 +32,15 @@ inline void makeSpareRecords(std::list<DEVICE>& spares, std::size_t count)
     }
 }
 
+// Takes the entries of a list its owner is done with, leaving the list empty. They go ahead
+// of the spares already there, so the next read fills memory that is still warm from the last
+// one; beyond `limit` spares, entries are freed.
+inline void takeBackRecords(std::list<DEVICE>& spares, std::list<DEVICE>& records, std::size_t limit)
+{
+    spares.splice(spares.begin(), records);
+    while (spares.size() > limit) {
+        spares.pop_back();
+    }
+}
+
 } // namespace tarq::storage

@@ -93,6 +93,26 @@ TEST_F(QlmLibShmTest, ReadsWhatTheDaemonPublished)
     EXPECT_EQ(semaphoreValue(), 1);
 }
 
+// A list emptied through the reader is empty at once, and the read after it gives exactly
+// the records then published.
+TEST_F(QlmLibShmTest, RecycledListHoldsOnlyTheNextRead)
+{
+    ASSERT_TRUE(writer.writeDiscovered({"found-0", "found-1", "found-2"}));
+    QlmLibShm reader;
+    ASSERT_TRUE(reader.initialize("QlmLibShmTest"));
+    std::list<DEVICE> list;
+    ASSERT_TRUE(reader.readDiscoverdData(list));
+    ASSERT_EQ(list.size(), 3u);
+
+    ASSERT_TRUE(writer.writeDiscovered({"", "later-1"}));
+    reader.recycleDeviceList(list);
+    EXPECT_TRUE(list.empty());
+    ASSERT_TRUE(reader.readDiscoverdData(list));
+    ASSERT_EQ(list.size(), 1u);
+    EXPECT_EQ(idOf(list.front()), "later-1");
+    EXPECT_EQ(semaphoreValue(), 1);
+}
+
 // A later change of the file is seen through the same reader.
 TEST_F(QlmLibShmTest, SeesTheLatestKnownList)
 {

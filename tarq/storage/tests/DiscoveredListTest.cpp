@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 #include <memory>
 #include <semaphore.h>
+#include <set>
 #include <sys/mman.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -605,44 +606,90 @@ TEST_F(StorageDiscoveredList, LongestDeviceIdsCrossByteForByte)
     expectSameDevices(read.devices, devices);
 }
 
-// One reader keeps reading as the published list changes: every read appends exactly the
-// records published at that moment (without the one whose id is empty), whatever the reads
-// before it took.
-TEST_F(StorageDiscoveredList, RepeatedReadsOfOneReaderFollowThePublishedList)
-{
-    QlmSharedMemory reader(true);
-    DevShmInfo readerRecords = discoveredRecordsInfo();
-    DevShmInfo readerMeta = discoveredMetaInfo();
-    ASSERT_TRUE(publish(makeDevices(kDiscoveredMaxCounts, "full")));
-    ASSERT_TRUE(reader.shmComposeDeviceInfoOnBoot(readerRecords, SHM_OPEN_RD));
-    ASSERT_TRUE(reader.shmComposeDeviceInfoOnBoot(readerMeta, SHM_OPEN_RD));
+namespace {
 
+// Publication after publication, what each read of it yields: every record but the one whose
+// id is empty.
+struct ReadStep {
+    std::list<DEVICE> published;
+    std::list<DEVICE> expected;
+};
+
+std::vector<ReadStep> changingPublications()
+{
     std::list<DEVICE> withHole = makeDevices(3, "few");
     std::memset(std::next(withHole.begin())->mAttribute[ATTR_UNIQUE_ID], 0, DEVICE_TEXT_SIZE);
     std::list<DEVICE> withoutHole = withHole;
     withoutHole.erase(std::next(withoutHole.begin()));
-    const std::list<DEVICE> full = makeDevices(kDiscoveredMaxCounts, "again");
+    const std::list<DEVICE> full = makeDevices(kDiscoveredMaxCounts, "full");
+    const std::list<DEVICE> again = makeDevices(kDiscoveredMaxCounts, "again");
+    return {{full, full}, {withHole, withoutHole}, {again, again}, {{}, {}}};
+}
 
-    struct Step {
-        std::list<DEVICE> published;
-        std::list<DEVICE> expected;
-    };
-    const Step steps[] = {{makeDevices(kDiscoveredMaxCounts, "full"), makeDevices(kDiscoveredMaxCounts, "full")},
-                          {withHole, withoutHole},
-                          {full, full},
-                          {{}, {}}};
+// A reader in this process, composed once a full list is published.
+class StorageDiscoveredLocalReader : public StorageDiscoveredList {
+protected:
+    void SetUp() override
+    {
+        StorageDiscoveredList::SetUp();
+        ASSERT_TRUE(publish(makeDevices(kDiscoveredMaxCounts, "full")));
+        ASSERT_TRUE(reader.shmComposeDeviceInfoOnBoot(readerRecords, SHM_OPEN_RD));
+        ASSERT_TRUE(reader.shmComposeDeviceInfoOnBoot(readerMeta, SHM_OPEN_RD));
+    }
+
+    bool read(std::list<DEVICE>& list) { return reader.shmReadDiscoverd(readerMeta, readerRecords, list); }
+
+    QlmSharedMemory reader {true};
+    DevShmInfo readerRecords = discoveredRecordsInfo();
+    DevShmInfo readerMeta = discoveredMetaInfo();
+};
+
+} // namespace
+
+// One reader keeps reading as the published list changes: every read appends exactly the
+// records published at that moment, whatever the reads before it took.
+TEST_F(StorageDiscoveredLocalReader, RepeatedReadsFollowThePublishedList)
+{
     int round = 0;
-    for (const Step& step : steps) {
+    for (const ReadStep& step : changingPublications()) {
         SCOPED_TRACE(round++);
         ASSERT_TRUE(publish(step.published));
         std::list<DEVICE> list = makeDevices(1, "earlier");
-        ASSERT_TRUE(reader.shmReadDiscoverd(readerMeta, readerRecords, list));
+        ASSERT_TRUE(read(list));
         std::list<DEVICE> expected = step.expected;
         if (!step.published.empty()) {
             // A read appends to what the caller holds; only an empty list empties it.
             expected.push_front(makeDevices(1, "earlier").front());
         }
         expectSameDevices(std::vector<DEVICE>(list.begin(), list.end()), expected);
+    }
+    EXPECT_EQ(semaphoreValue(), 1);
+}
+
+// A caller that gives its list back before each read gets, in the entries of its first read,
+// exactly the records published at that moment: nothing of what an entry held before is
+// left, and no entry beyond the read ones.
+TEST_F(StorageDiscoveredLocalReader, EntriesGivenBackHoldExactlyTheRecordsOfEachRead)
+{
+    std::list<DEVICE> list;
+    std::set<const DEVICE*> firstEntries;
+    int round = 0;
+    for (const ReadStep& step : changingPublications()) {
+        SCOPED_TRACE(round);
+        ASSERT_TRUE(publish(step.published));
+        reader.shmGiveBackRecords(list);
+        ASSERT_TRUE(list.empty());
+        ASSERT_TRUE(read(list));
+        expectSameDevices(std::vector<DEVICE>(list.begin(), list.end()), step.expected);
+        for (const DEVICE& entry : list) {
+            if (round == 0) {
+                firstEntries.insert(&entry);
+            } else {
+                // The entries of the first read come back rather than new ones.
+                EXPECT_EQ(firstEntries.count(&entry), 1u);
+            }
+        }
+        ++round;
     }
     EXPECT_EQ(semaphoreValue(), 1);
 }
