@@ -23,6 +23,20 @@ namespace {
 
 constexpr const char* kErr = "@@@ ERR. ";
 constexpr auto kThreadStartPause = std::chrono::milliseconds(5);
+// How long the reconnect manager, once prepared, may take to appear in gReconnectManager.
+constexpr auto kPublishLimit = std::chrono::seconds(6);
+
+// The reconnect manager reports prepared from its constructor, a moment before its thread
+// stores it in gReconnectManager. Waiting for that store before this manager reports prepared
+// means that its destructor always finds the reconnect manager it has to stop; a stop right
+// after the start would otherwise leave the reconnect thread running.
+void waitUntilReconnectManagerIsPublished()
+{
+    const auto limit = std::chrono::steady_clock::now() + kPublishLimit;
+    while (gReconnectManager.load() == nullptr && std::chrono::steady_clock::now() < limit) {
+        std::this_thread::sleep_for(std::chrono::microseconds(100));
+    }
+}
 
 } // namespace
 
@@ -190,7 +204,9 @@ bool QlmPolicyManager::prepareReconnectManager_l()
     }
     std::this_thread::sleep_for(kThreadStartPause);
     const bool prepared = mUtil.checkThreadPrepared(QlmReconnectManager::getPreparedState, "PolicyManager");
-    if (!prepared) {
+    if (prepared) {
+        waitUntilReconnectManagerIsPublished();
+    } else {
         vosk::log(&VOSK_PM, DLT_LOG_ERROR, tag(__func__), kErr,
                   "checkThreadPrepared() for QlmReconnectManager failed! QlmPolicyManager Exit! Return! Good-Bye ~");
     }
