@@ -6,6 +6,7 @@
 #include <gio/gio.h>
 
 #include <chrono>
+#include <csignal>
 #include <memory>
 #include <string>
 #include <thread>
@@ -69,6 +70,17 @@ struct Setup {
         }
     }
 
+    // The daemon ends as it does in the car, on SIGTERM; the bus ends after it.
+    ~Setup()
+    {
+        if (caller != nullptr) {
+            g_object_unref(caller);
+        }
+        minimal.reset();
+        daemon->sendSignal(SIGTERM);
+        daemon->waitForExit();
+    }
+
     // One actionFromApp round trip; true when the answer came.
     bool call(const char* destination, const char* interface)
     {
@@ -88,9 +100,20 @@ struct Setup {
     GDBusConnection* caller = nullptr;
 };
 
+// Made by the first case that needs it and ended after the last case, so that neither the daemon
+// nor the bus outlives the run.
+std::unique_ptr<Setup>& sharedSetup()
+{
+    static std::unique_ptr<Setup> instance;
+    return instance;
+}
+
 Setup& setup()
 {
-    static Setup* const instance = new Setup();
+    std::unique_ptr<Setup>& instance = sharedSetup();
+    if (!instance) {
+        instance = std::make_unique<Setup>();
+    }
     return *instance;
 }
 
@@ -145,4 +168,14 @@ BENCHMARK(BM_RoundTripRatio)->UseRealTime();
 
 } // namespace
 
-BENCHMARK_MAIN();
+int main(int argc, char** argv)
+{
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv)) {
+        return 1;
+    }
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    sharedSetup().reset();
+    return 0;
+}
