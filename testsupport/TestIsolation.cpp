@@ -29,6 +29,32 @@ void removeOwnObjects()
     std::filesystem::remove_all(gSettings->baseDir, ignored);
 }
 
+// Removes the shared-memory objects and semaphores of test processes that have ended: their
+// temporary directory is gone. A daemon started by a test can make an object after its test
+// process cleaned up (the settings blocks of the USB service, made on first use), and a killed
+// test process cleans up nothing.
+void removeObjectsOfEndedTests(const std::string& tempDir)
+{
+    std::error_code ignored;
+    for (const auto& entry : std::filesystem::directory_iterator("/dev/shm", ignored)) {
+        const std::string name = entry.path().filename().string();
+        const std::string tagged = name.compare(0, 4, "sem.") == 0 ? name.substr(4) : name;
+        // zorv-test.<process id>.<suffix of the temporary directory>.<object>
+        if (tagged.compare(0, 10, "zorv-test.") != 0) {
+            continue;
+        }
+        const std::size_t suffixStart = tagged.find('.', 10);
+        const std::size_t suffixEnd = suffixStart == std::string::npos ? suffixStart : tagged.find('.', suffixStart + 1);
+        if (suffixEnd == std::string::npos) {
+            continue;
+        }
+        const std::string suffix = tagged.substr(suffixStart + 1, suffixEnd - suffixStart - 1);
+        if (!std::filesystem::exists(tempDir + "/zorv-test." + suffix, ignored)) {
+            std::filesystem::remove(entry.path(), ignored);
+        }
+    }
+}
+
 IsolatedSettings* makeSettings()
 {
     auto* settings = new IsolatedSettings();
@@ -40,11 +66,15 @@ IsolatedSettings* makeSettings()
         settings->discoveredShm = zorv::setting("TARQ_DISCOVERED_DEVICES_SHM", "");
         settings->discoveredMetaShm = zorv::setting("TARQ_DISCOVERED_DEVICES_META_SHM", "");
         settings->jornNamespace = zorv::setting("JORN_NS", "");
+        settings->ssmPrefix = zorv::setting("SSM_SHM_PREFIX", "");
+        settings->ssmPersistDir = zorv::setting("SSM_PERSIST_DIR", "");
         settings->objectTag = settings->jornNamespace;
         return settings;
     }
 
-    std::string pattern = zorv::setting("TMPDIR", "/tmp") + "/zorv-test.XXXXXX";
+    const std::string tempDir = zorv::setting("TMPDIR", "/tmp");
+    removeObjectsOfEndedTests(tempDir);
+    std::string pattern = tempDir + "/zorv-test.XXXXXX";
     if (::mkdtemp(pattern.data()) == nullptr) {
         std::abort();
     }
@@ -61,6 +91,8 @@ IsolatedSettings* makeSettings()
     settings->discoveredShm = "/" + tag + ".discovered_devices";
     settings->discoveredMetaShm = "/" + tag + ".discovered_devices_meta";
     settings->jornNamespace = tag;
+    settings->ssmPrefix = "/" + tag + ".ssm.";
+    settings->ssmPersistDir = pattern + "/ssm/";
     settings->objectTag = tag;
 
     ::setenv("ZORV_TEST_ISOLATED", "1", 1);
@@ -71,6 +103,8 @@ IsolatedSettings* makeSettings()
     ::setenv("TARQ_DISCOVERED_DEVICES_SHM", settings->discoveredShm.c_str(), 1);
     ::setenv("TARQ_DISCOVERED_DEVICES_META_SHM", settings->discoveredMetaShm.c_str(), 1);
     ::setenv("JORN_NS", settings->jornNamespace.c_str(), 1);
+    ::setenv("SSM_SHM_PREFIX", settings->ssmPrefix.c_str(), 1);
+    ::setenv("SSM_PERSIST_DIR", settings->ssmPersistDir.c_str(), 1);
     gOwner = ::getpid();
     std::atexit(removeOwnObjects);
     return settings;

@@ -17,6 +17,8 @@ struct IsolatedSettings {
     std::string discoveredShm;  // TARQ_DISCOVERED_DEVICES_SHM
     std::string discoveredMetaShm;  // TARQ_DISCOVERED_DEVICES_META_SHM
     std::string jornNamespace;  // JORN_NS: the abstract socket names of the IPC ids
+    std::string ssmPrefix;      // SSM_SHM_PREFIX: the settings blocks' shared-memory names
+    std::string ssmPersistDir;  // SSM_PERSIST_DIR, ends with "/", not created
     std::string objectTag;      // stem unique to this test process, for names of further objects
 };
 
