@@ -4,9 +4,7 @@
 
 #include <cstdlib>
 #include <filesystem>
-#include <semaphore.h>
 #include <string>
-#include <sys/mman.h>
 #include <unistd.h>
 
 namespace zorv::test {
@@ -15,19 +13,6 @@ namespace {
 
 IsolatedSettings* gSettings = nullptr;
 pid_t gOwner = 0;
-
-void removeOwnObjects()
-{
-    // Only the process that made the objects removes them: forked children exit too.
-    if (gSettings == nullptr || ::getpid() != gOwner) {
-        return;
-    }
-    ::sem_unlink(gSettings->semaphore.c_str());
-    ::shm_unlink(gSettings->discoveredShm.c_str());
-    ::shm_unlink(gSettings->discoveredMetaShm.c_str());
-    std::error_code ignored;
-    std::filesystem::remove_all(gSettings->baseDir, ignored);
-}
 
 // Removes the shared-memory objects and semaphores of test processes that have ended: their
 // temporary directory is gone. A daemon started by a test can make an object after its test
@@ -53,6 +38,18 @@ void removeObjectsOfEndedTests(const std::string& tempDir)
             std::filesystem::remove(entry.path(), ignored);
         }
     }
+}
+
+void removeOwnObjects()
+{
+    // Only the process that made the objects removes them: forked children exit too.
+    if (gSettings == nullptr || ::getpid() != gOwner) {
+        return;
+    }
+    std::error_code ignored;
+    std::filesystem::remove_all(gSettings->baseDir, ignored);
+    // With its directory gone, this process's objects are among those of ended test processes.
+    removeObjectsOfEndedTests(std::filesystem::path(gSettings->baseDir).parent_path().string());
 }
 
 IsolatedSettings* makeSettings()
