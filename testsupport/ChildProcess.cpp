@@ -1,10 +1,17 @@
 #include "testsupport/ChildProcess.h"
 
+#include <gtest/gtest.h>
+
+#include <algorithm>
 #include <cerrno>
 #include <csignal>
 #include <cstdlib>
 #include <fcntl.h>
+#include <iostream>
+#include <poll.h>
+#include <set>
 #include <stdexcept>
+#include <sys/ioctl.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -25,10 +32,64 @@ std::vector<char*> pointersTo(std::vector<std::string>& texts)
     return pointers;
 }
 
+// How many of its last output lines a started program shows when a check fails.
+constexpr std::size_t kTailLines = 40;
+
+// The started programs that live now, and those whose output was already shown for the
+// running test.
+struct LiveProcesses {
+    std::mutex mutex;
+    std::set<const ChildProcess*> all;
+    std::set<const ChildProcess*> shown;
+};
+
+LiveProcesses& liveProcesses()
+{
+    // Never destroyed: a process object may outlive the program's static objects.
+    static auto* live = new LiveProcesses();
+    return *live;
+}
+
+// Shows the output tails of the started programs at the first failing check of a test (a check
+// in a suite's set-up or tear-down included), each program once per test.
+class TailOnFailure : public ::testing::EmptyTestEventListener {
+public:
+    void OnTestStart(const ::testing::TestInfo&) override
+    {
+        std::lock_guard<std::mutex> lock(liveProcesses().mutex);
+        liveProcesses().shown.clear();
+    }
+
+    void OnTestPartResult(const ::testing::TestPartResult& result) override
+    {
+        if (!result.failed()) {
+            return;
+        }
+        LiveProcesses& live = liveProcesses();
+        std::lock_guard<std::mutex> lock(live.mutex);
+        for (const ChildProcess* process : live.all) {
+            if (live.shown.insert(process).second) {
+                process->printTail();
+            }
+        }
+    }
+};
+
+// Joins the test program's listeners when the first process starts (before any of its checks).
+void listenForFailures()
+{
+    static const bool installed = [] {
+        ::testing::UnitTest::GetInstance()->listeners().Append(new TailOnFailure());
+        return true;
+    }();
+    (void)installed;
+}
+
 } // namespace
 
 ChildProcess::ChildProcess(const std::string& program, const std::vector<std::string>& args,
                            const std::vector<std::string>& extraEnvironment)
+    : mProgram(program)
 {
     // Everything the child needs is built before fork: only async-signal-safe calls follow.
     std::vector<std::string> argStore;
@@ -74,10 +135,18 @@ ChildProcess::ChildProcess(const std::string& program, const std::vector<std::st
     ::close(pipeFds[1]);
     mOutputFd = pipeFds[0];
     mReader = std::thread([this] { readOutput(); });
+    listenForFailures();
+    std::lock_guard<std::mutex> lock(liveProcesses().mutex);
+    liveProcesses().all.insert(this);
 }
 
 ChildProcess::~ChildProcess()
 {
+    {
+        std::lock_guard<std::mutex> lock(liveProcesses().mutex);
+        liveProcesses().all.erase(this);
+        liveProcesses().shown.erase(this);
+    }
     if (running()) {
         ::kill(mPid, SIGKILL);
         reap(0);
@@ -94,11 +163,17 @@ void ChildProcess::readOutput()
 {
     char buffer[4096];
     for (;;) {
+        // Reading and keeping a chunk happen under the lock, so that output no longer in the
+        // pipe is always in mLines (see waitForExit).
+        pollfd readable{mOutputFd, POLLIN, 0};
+        if (::poll(&readable, 1, -1) < 0 && errno == EINTR) {
+            continue;
+        }
+        std::lock_guard<std::mutex> lock(mMutex);
         ssize_t got = ::read(mOutputFd, buffer, sizeof buffer);
         if (got < 0 && errno == EINTR) {
             continue;
         }
-        std::lock_guard<std::mutex> lock(mMutex);
         if (got <= 0) {
             if (!mPartial.empty()) {
                 mLines.push_back(mPartial);
@@ -204,11 +279,38 @@ std::optional<ExitStatus> ChildProcess::waitForExit(std::chrono::milliseconds li
         }
         std::this_thread::sleep_for(std::chrono::milliseconds(10));
     }
-    // The reader may still hold output that the process wrote just before it ended. A program
-    // that left a child of its own behind keeps the pipe open, so this wait is bounded.
+    // What the process wrote before it ended may still be in the pipe. A program that left a
+    // child of its own behind keeps the pipe open, so the wait ends once the pipe is empty
+    // rather than at its end.
     std::unique_lock<std::mutex> lock(mMutex);
-    mChanged.wait_for(lock, std::chrono::seconds(5), [this] { return mOutputEnded; });
+    mChanged.wait_for(lock, kEventLimit, [this] {
+        int unread = 0;
+        return mOutputEnded || (::ioctl(mOutputFd, FIONREAD, &unread) == 0 && unread == 0);
+    });
     return mExit;
+}
+
+void ChildProcess::printTail() const
+{
+    std::lock_guard<std::mutex> lock(mMutex);
+    const std::size_t shown = std::min(mLines.size(), kTailLines);
+    std::string text = "--- " + mProgram + " (process " + std::to_string(mPid) + "): ";
+    text += shown == mLines.size() ? "all " + std::to_string(shown) + " lines of its output"
+                                   : "the last " + std::to_string(shown) + " of its " +
+                                         std::to_string(mLines.size()) + " output lines";
+    text += mExit ? (mExit->exited ? ", ended with status " + std::to_string(mExit->code)
+                                   : ", ended by signal " + std::to_string(mExit->signal))
+                  : "";
+    text += " ---\n";
+    for (std::size_t i = mLines.size() - shown; i < mLines.size(); ++i) {
+        text += mLines[i];
+        text += '\n';
+    }
+    if (!mPartial.empty()) {
+        text += mPartial + "\n";
+    }
+    text += "--- end of " + mProgram + " ---\n";
+    std::cout << text << std::flush;
 }
 
 } // namespace zorv::test

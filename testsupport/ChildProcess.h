@@ -1,5 +1,7 @@
 #pragma once
 
+#include "testsupport/WaitFor.h"
+
 #include <chrono>
 #include <condition_variable>
 #include <mutex>
@@ -20,7 +22,9 @@ struct ExitStatus {
 
 // A program started by a test, with the test's environment plus some variables of its own.
 // Its standard output and error are collected line by line. A process still running when the
-// object goes is killed.
+// object goes is killed. When a check of the test fails while the object lives, the last lines
+// of the program's output are printed after the failure (once per test), so that a failure seen
+// once can be understood from the test's output alone.
 class ChildProcess {
 public:
     ChildProcess(const std::string& program, const std::vector<std::string>& args = {},
@@ -31,7 +35,7 @@ public:
 
     pid_t pid() const { return mPid; }
     // Waits until an output line holds the text.
-    bool waitForLine(const std::string& text, std::chrono::milliseconds limit = std::chrono::seconds(10));
+    bool waitForLine(const std::string& text, std::chrono::milliseconds limit = kEventLimit);
     // Number of output lines so far that hold the text.
     std::size_t countLines(const std::string& text) const;
     std::vector<std::string> lines() const;
@@ -42,7 +46,10 @@ public:
     bool running();
     // Waits for the end of the process and for the last of its output; empty when it still
     // runs at the limit.
-    std::optional<ExitStatus> waitForExit(std::chrono::milliseconds limit = std::chrono::seconds(10));
+    std::optional<ExitStatus> waitForExit(std::chrono::milliseconds limit = kEventLimit);
+
+    // Prints the last lines of the output, with the program's name, to standard output.
+    void printTail() const;
 
 private:
     void readOutput();
@@ -50,6 +57,7 @@ private:
     // countLines for a caller that holds mMutex.
     std::size_t countLinesLocked(const std::string& text) const;
 
+    std::string mProgram;
     pid_t mPid = -1;
     int mOutputFd = -1;
     std::thread mReader;

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "testsupport/TempDir.h"
+#include "testsupport/WaitFor.h"
 
 #include <chrono>
 #include <string>
@@ -19,7 +20,7 @@ public:
 
     const std::string& path() const { return mPath; }
     // Waits until a message holding the text has arrived; true when one has.
-    bool waitFor(const std::string& text, std::chrono::milliseconds limit = std::chrono::seconds(10));
+    bool waitFor(const std::string& text, std::chrono::milliseconds limit = kEventLimit);
     // Every message received so far (reads what is pending first).
     std::vector<std::string> messages();
     // Number of messages received so far that hold the text.

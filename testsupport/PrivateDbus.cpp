@@ -42,7 +42,7 @@ PrivateDbus::PrivateDbus()
     mDaemon = std::make_unique<ChildProcess>(
         "/usr/bin/dbus-daemon",
         std::vector<std::string>{"--config-file=" + config, "--nofork", "--nopidfile", "--print-address=1"});
-    if (!mDaemon->waitForLine(kAddressStart, std::chrono::seconds(20))) {
+    if (!mDaemon->waitForLine(kAddressStart)) {
         throw std::runtime_error("dbus-daemon did not print its address: " + mDaemon->output());
     }
     for (const std::string& line : mDaemon->lines()) {

@@ -5,10 +5,16 @@
 
 namespace zorv::test {
 
+// How long a test waits for an event that must come (a line, an exit, a state): a bound against
+// a hang only, far above what a small machine under full load takes, so that no test depends on
+// the machine's speed. A test that checks that something does not happen gives its own short
+// limit instead.
+constexpr std::chrono::seconds kEventLimit{120};
+
 // Polls a condition until it holds or the time limit passes; answers the last result.
-// Limits are generous: tests assert outcomes, never durations.
+// Tests assert outcomes, never durations.
 template <typename Predicate>
-bool waitFor(Predicate predicate, std::chrono::milliseconds limit = std::chrono::seconds(10),
+bool waitFor(Predicate predicate, std::chrono::milliseconds limit = kEventLimit,
              std::chrono::milliseconds poll = std::chrono::milliseconds(10))
 {
     const auto deadline = std::chrono::steady_clock::now() + limit;

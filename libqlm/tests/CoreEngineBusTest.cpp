@@ -31,7 +31,6 @@
 
 namespace {
 
-using namespace std::chrono_literals;
 using qlml::test::BusMonitor;
 using zorv::test::ChildProcess;
 using zorv::test::waitFor;
@@ -70,7 +69,7 @@ public:
 
     bool waitForEntry(const std::string& entry)
     {
-        return waitFor([&] { return contains(entry); }, 30s);
+        return waitFor([&] { return contains(entry); });
     }
     bool contains(const std::string& entry) const
     {
@@ -112,14 +111,14 @@ protected:
         std::ofstream(zorv::test::isolatedSettings().bootKpiFile) << "";
         mTarq = std::make_unique<ChildProcess>(TARQ_PROGRAM);
         tarq::test::BusClient bus(mBus.address());
-        ASSERT_TRUE(waitFor([&] { return bus.nameHasOwner(kBusName); }, 30s)) << mTarq->output();
+        ASSERT_TRUE(waitFor([&] { return bus.nameHasOwner(kBusName); })) << mTarq->output();
     }
 
     // A known phone that supports one technology, stored before the daemon starts.
     void seedKnownPhone(const std::string& deviceId, TECHNOLOGY_e technology, const std::string& btMac)
     {
         ChildProcess seed(SEED_PROGRAM, {deviceId, std::to_string(technology), btMac, "wlan0", "192.168.1.20"});
-        const auto status = seed.waitForExit(30s);
+        const auto status = seed.waitForExit();
         ASSERT_TRUE(status.has_value());
         ASSERT_TRUE(status->exited && status->code == 0) << seed.output();
     }
@@ -313,10 +312,10 @@ TEST_F(CoreEngineBusTest, ExampleCoreRegistersWithTheDaemonAndEndsOnSigterm)
 {
     startTarq();
     ChildProcess example(EXAMPLE_PROGRAM);
-    ASSERT_TRUE(example.waitForLine("daemon ready, registered", 30s)) << example.output();
-    EXPECT_TRUE(example.waitForLine("phone on wired CarPlay: ''", 30s)) << example.output();
+    ASSERT_TRUE(example.waitForLine("daemon ready, registered")) << example.output();
+    EXPECT_TRUE(example.waitForLine("phone on wired CarPlay: ''")) << example.output();
     example.sendSignal(SIGTERM);
-    const auto status = example.waitForExit(30s);
+    const auto status = example.waitForExit();
     ASSERT_TRUE(status.has_value());
     EXPECT_TRUE(status->exited && status->code == 0) << example.output();
 }
@@ -400,7 +399,7 @@ public:
     std::string uniqueName() const { return g_dbus_connection_get_unique_name(mConnection); }
     bool waitForCount(int count)
     {
-        return waitFor([&] { return mCount.load() >= count; }, 30s);
+        return waitFor([&] { return mCount.load() >= count; });
     }
 
 private:

@@ -241,7 +241,7 @@ TEST(CoreCredentialLogTest, NoLineHoldsAPasswordInClear)
         {"--gtest_filter=Signals/CoreSignalDispatchTest.TheCoreHearsWhatTheSignalAsksFor/"
          "capabilitycheckallrecordsthenthefirst"},
         {"PLUMEX_LOG_FILE=" + logFile});
-    const auto status = check.waitForExit(std::chrono::seconds(60));
+    const auto status = check.waitForExit();
     ASSERT_TRUE(status.has_value());
     ASSERT_TRUE(status->exited && status->code == 0) << check.output();
     std::ifstream file(logFile);

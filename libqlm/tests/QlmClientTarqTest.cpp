@@ -44,13 +44,13 @@ protected:
     {
         mTarq = std::make_unique<ChildProcess>(TARQ_PROGRAM);
         tarq::test::BusClient bus(mBus.address());
-        ASSERT_TRUE(zorv::test::waitFor([&] { return bus.nameHasOwner(kBusName); }, 30s)) << mTarq->output();
+        ASSERT_TRUE(zorv::test::waitFor([&] { return bus.nameHasOwner(kBusName); })) << mTarq->output();
     }
 
     void killTarq()
     {
         mTarq->sendSignal(SIGKILL);
-        ASSERT_TRUE(mTarq->waitForExit(30s).has_value());
+        ASSERT_TRUE(mTarq->waitForExit().has_value());
     }
 
     // The application facade, registered with the running daemon.
@@ -70,7 +70,7 @@ TEST_F(QlmClientTarqTest, AnApplicationRegistersAndGetsTheAnswerToItsRequest)
 {
     startTarq();
     QlmComProxyApp* app = registeredApp();
-    ASSERT_TRUE(mTarq->waitForLine("qlmtest", 30s)) << mTarq->output();
+    ASSERT_TRUE(mTarq->waitForLine("qlmtest")) << mTarq->output();
 
     ASSERT_TRUE(app->doServiceConnect("1234", TECH_CARPLAY_WIRED, ""));
     const std::string answer = recorder().waitForPrefix("connect 1234 " + std::to_string(TECH_CARPLAY_WIRED) + " ");
@@ -116,7 +116,7 @@ TEST_F(QlmClientTarqTest, TheClientRegistersAgainWithARestartedDaemon)
 
     startTarq();
     ASSERT_TRUE(recorder().waitFor("ready 1", 2)) << mTarq->output();
-    ASSERT_TRUE(mTarq->waitForLine("qlmtest", 30s)) << mTarq->output();
+    ASSERT_TRUE(mTarq->waitForLine("qlmtest")) << mTarq->output();
     // Requests and their answers work again, on the subscriptions made for the new daemon.
     ASSERT_TRUE(app->doRemoveDevice("after-restart"));
     EXPECT_FALSE(recorder().waitForPrefix("remove after-restart ").empty()) << mTarq->output();
@@ -128,7 +128,7 @@ TEST_F(QlmClientTarqTest, TheChangedKnownListIsReadAndConfirmed)
 {
     ChildProcess seed(SEED_PROGRAM, {"phone-1", std::to_string(TECH_CARPLAY_WIRELESS), "AA:BB:CC:DD:EE:01", "wlan0",
                                      "192.168.1.20"});
-    const auto seeded = seed.waitForExit(30s);
+    const auto seeded = seed.waitForExit();
     ASSERT_TRUE(seeded.has_value() && seeded->exited && seeded->code == 0) << seed.output();
     startTarq();
     QlmComProxyApp* app = registeredApp();
@@ -136,7 +136,7 @@ TEST_F(QlmClientTarqTest, TheChangedKnownListIsReadAndConfirmed)
     ASSERT_TRUE(app->doSetPrioritizedDevice("phone-1"));
     EXPECT_TRUE(recorder().waitFor("known phone-1 1")) << mTarq->output();
     EXPECT_FALSE(recorder().waitForPrefix("prioritized ").empty()) << mTarq->output();
-    EXPECT_TRUE(mTarq->waitForLine("[handleRcvConfirmed] _clientName:[" + QlmLibUtil::getClientName() + ".qlmtest]", 30s))
+    EXPECT_TRUE(mTarq->waitForLine("[handleRcvConfirmed] _clientName:[" + QlmLibUtil::getClientName() + ".qlmtest]"))
         << mTarq->output();
 }
 
@@ -149,11 +149,11 @@ TEST_F(QlmClientTarqTest, TheControllerHandsAControlModeToTheDaemon)
 
     startTarq();
     ASSERT_TRUE(controller->doInitialize());
-    ASSERT_TRUE(zorv::test::waitFor([&] { return controller->checkProxyAvailable(); }, 30s));
+    ASSERT_TRUE(zorv::test::waitFor([&] { return controller->checkProxyAvailable(); }));
     // Registered under the controller's name, which holds the process name already.
-    EXPECT_TRUE(mTarq->waitForLine("[libqlm.controller." + QlmLibUtil::getClientName() + "]", 30s)) << mTarq->output();
+    EXPECT_TRUE(mTarq->waitForLine("[libqlm.controller." + QlmLibUtil::getClientName() + "]")) << mTarq->output();
     ASSERT_TRUE(controller->sendControlMode(1, 3, FUNC_DOOR));
-    EXPECT_TRUE(mTarq->waitForLine("_mode:1, _technology:3, _item:5", 30s)) << mTarq->output();
+    EXPECT_TRUE(mTarq->waitForLine("_mode:1, _technology:3, _item:5")) << mTarq->output();
 }
 
 } // namespace

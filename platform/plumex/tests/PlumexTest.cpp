@@ -32,7 +32,7 @@ void runChildWritingToFile(const std::string& mode, const std::vector<std::strin
     std::vector<std::string> environment = settings;
     environment.push_back("PLUMEX_LOG_FILE=" + logFile);
     zorv::test::ChildProcess child(PLUMEX_TEST_WRITER, {mode}, environment);
-    const auto status = child.waitForExit(std::chrono::seconds(60));
+    const auto status = child.waitForExit();
     ASSERT_TRUE(status.has_value()) << child.output();
     ASSERT_TRUE(status->exited && status->code == 0) << child.output();
 

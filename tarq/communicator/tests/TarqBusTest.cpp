@@ -50,7 +50,7 @@ protected:
         std::ofstream(zorv::test::isolatedSettings().bootKpiFile) << "";
         mTarq = std::make_unique<ChildProcess>(TARQ_PROGRAM);
         BusClient bus(mBus.address());
-        EXPECT_TRUE(zorv::test::waitFor([&] { return bus.nameHasOwner(kBusName); }, 30s)) << mTarq->output();
+        EXPECT_TRUE(zorv::test::waitFor([&] { return bus.nameHasOwner(kBusName); })) << mTarq->output();
     }
 
     // Runs `gdbus call` on the daemon's interface, as the given user when one is named.
@@ -69,7 +69,7 @@ protected:
             asUser.insert(asUser.end(), argv.begin(), argv.end());
             call = std::make_unique<ChildProcess>("/usr/bin/setpriv", asUser);
         }
-        EXPECT_TRUE(call->waitForExit(30s).has_value());
+        EXPECT_TRUE(call->waitForExit().has_value());
         return call;
     }
 
@@ -272,7 +272,7 @@ TEST_F(TarqBusTest, ACoreThatLeavesTheBusFreesItsPlace)
     const std::string holderName = holder->uniqueName();
 
     holder.reset();
-    EXPECT_TRUE(mTarq->waitForLine("The client left the bus and is unregistered: " + holderName, 20s));
+    EXPECT_TRUE(mTarq->waitForLine("The client left the bus and is unregistered: " + holderName));
     EXPECT_TRUE(successor.registerMe(202, "aa-core"));
 }
 
@@ -299,7 +299,7 @@ TEST_F(TarqBusTest, TheNameIsOwnedOnTheDaemonsOnlyBusConnection)
 TEST_F(TarqBusTest, ABusThatGoesAwayDoesNotEndTheDaemon)
 {
     mBus.stop();
-    EXPECT_TRUE(mTarq->waitForLine("[COMM] DBus name lost. TID:", 20s)) << mTarq->output();
+    EXPECT_TRUE(mTarq->waitForLine("[COMM] DBus name lost. TID:")) << mTarq->output();
     // The closed connection is left to the name recovery; nothing ends the process.
     EXPECT_FALSE(mTarq->waitForExit(2s).has_value()) << mTarq->output();
     EXPECT_EQ(mTarq->countLines("TARQ received SIGTERM"), 0U);
@@ -310,7 +310,7 @@ TEST_F(TarqBusTest, SigtermEndsTheDaemonWithCodeZeroAndFreesTheName)
     InterfaceClient client(mBus.address());
     ASSERT_TRUE(client.registerMe(100, "app"));
     mTarq->sendSignal(SIGTERM);
-    const auto status = mTarq->waitForExit(30s);
+    const auto status = mTarq->waitForExit();
     ASSERT_TRUE(status.has_value());
     EXPECT_TRUE(status->exited);
     EXPECT_EQ(status->code, 0);

@@ -16,7 +16,6 @@
 
 namespace {
 
-using namespace std::chrono_literals;
 using jorn::test::Peer;
 using tarq::test::nextFromDaemon;
 using tarq::test::peerPacket;
@@ -40,9 +39,9 @@ TEST_F(FrameRoadsTest, ConnectRequestOfTheProjectionServiceReachesThePolicyThrea
     connect.mType = 0;
     ASSERT_TRUE(projection.send(12, peerPacket(qlm::E_CONNECTION, connect)));
 
-    EXPECT_TRUE(tarq->waitForLine("doServiceConnect()  _uniqueDeviceID:0001, _technology:7(AA.WD)", 30s))
+    EXPECT_TRUE(tarq->waitForLine("doServiceConnect()  _uniqueDeviceID:0001, _technology:7(AA.WD)"))
         << tarq->output();
-    EXPECT_TRUE(tarq->waitForLine("case QLM_COMM_MSG_ACTION_FROM_APP:", 30s)) << tarq->output();
+    EXPECT_TRUE(tarq->waitForLine("case QLM_COMM_MSG_ACTION_FROM_APP:")) << tarq->output();
     const auto answer = nextFromDaemon(projection, qlm::E_CONNECTION);
     ASSERT_TRUE(answer) << tarq->output();
     ASSERT_EQ(answer->size(), sizeof(qlm::VynPacket<qlm::QlmBraxConnection>));
@@ -58,16 +57,16 @@ TEST_F(FrameRoadsTest, BluetoothSwitchStateChangesTheMediumMode)
     state.flags = 0x02;  // functional
     ASSERT_TRUE(bluetooth.send(12, peerPacket(qlm::BT_SWITCH_STATE, state)));
 
-    EXPECT_TRUE(tarq->waitForLine("_medium:0(M_BT), _item:1(MF_SWITCH)", 30s)) << tarq->output();
-    EXPECT_TRUE(tarq->waitForLine("_medium:0(M_BT), _item:0(MF_BOOT), _mode:1(FM_ON)", 30s)) << tarq->output();
-    EXPECT_TRUE(tarq->waitForLine("case QLM_COMM_MSG_INFORM_MEDIUM_OPMODE:", 30s)) << tarq->output();
+    EXPECT_TRUE(tarq->waitForLine("_medium:0(M_BT), _item:1(MF_SWITCH)")) << tarq->output();
+    EXPECT_TRUE(tarq->waitForLine("_medium:0(M_BT), _item:0(MF_BOOT), _mode:1(FM_ON)")) << tarq->output();
+    EXPECT_TRUE(tarq->waitForLine("case QLM_COMM_MSG_INFORM_MEDIUM_OPMODE:")) << tarq->output();
 
     // The same state again changes nothing.
     const std::size_t before = tarq->countLines("_medium:0(M_BT), _item:1(MF_SWITCH)");
     ASSERT_TRUE(bluetooth.send(12, peerPacket(qlm::BT_SWITCH_STATE, state)));
     qlm::BtSwitchStatePayload off{};
     ASSERT_TRUE(bluetooth.send(12, peerPacket(qlm::BT_SWITCH_STATE, off)));
-    EXPECT_TRUE(tarq->waitForLine("_medium:0(M_BT), _item:1(MF_SWITCH), _mode:0(FM_OFF)", 30s)) << tarq->output();
+    EXPECT_TRUE(tarq->waitForLine("_medium:0(M_BT), _item:1(MF_SWITCH), _mode:0(FM_OFF)")) << tarq->output();
     EXPECT_EQ(tarq->countLines("_medium:0(M_BT), _item:1(MF_SWITCH)"), before + 1) << tarq->output();
 }
 
@@ -82,14 +81,14 @@ TEST_F(FrameRoadsTest, WifiDeviceListReachesTheDaemonAsDeviceNotices)
     std::strcpy(list.devices[0].interfaceName, "wlan0");
     list.devices[0].wlanMode = 2;
     ASSERT_TRUE(wifi.send(12, peerPacket(qlm::UPDATE_WLAN_DEVICE, list)));
-    EXPECT_TRUE(tarq->waitForLine("IsAdd:1 mac:021A2B3C4D5E ip:192.168.50.20 interfaceName:wlan0 mode:2", 30s))
+    EXPECT_TRUE(tarq->waitForLine("IsAdd:1 mac:021A2B3C4D5E ip:192.168.50.20 interfaceName:wlan0 mode:2"))
         << tarq->output();
-    EXPECT_TRUE(tarq->waitForLine("handleMsgGrpWiFi_l", 30s)) << tarq->output();
+    EXPECT_TRUE(tarq->waitForLine("handleMsgGrpWiFi_l")) << tarq->output();
 
     // An empty list takes the device away again.
     list.count = 0;
     ASSERT_TRUE(wifi.send(12, peerPacket(qlm::UPDATE_WLAN_DEVICE, list)));
-    EXPECT_TRUE(tarq->waitForLine("IsAdd:0 mac:021A2B3C4D5E", 30s)) << tarq->output();
+    EXPECT_TRUE(tarq->waitForLine("IsAdd:0 mac:021A2B3C4D5E")) << tarq->output();
 }
 
 TEST_F(FrameRoadsTest, ReadyCarPlayProcessIsRegisteredAsTheCarPlayApplication)
@@ -98,8 +97,8 @@ TEST_F(FrameRoadsTest, ReadyCarPlayProcessIsRegisteredAsTheCarPlayApplication)
     ASSERT_TRUE(carplay.isOpen());
     const int32_t ready = qlm::PONTILO_HMI_READY;
     ASSERT_TRUE(carplay.send(12, std::string(reinterpret_cast<const char*>(&ready), sizeof(ready))));
-    EXPECT_TRUE(tarq->waitForLine("[ADRX] registerMe() _type:101, _name:CarplayApp", 30s)) << tarq->output();
-    EXPECT_TRUE(tarq->waitForLine("type:101, name:CarplayApp", 30s)) << tarq->output();
+    EXPECT_TRUE(tarq->waitForLine("[ADRX] registerMe() _type:101, _name:CarplayApp")) << tarq->output();
+    EXPECT_TRUE(tarq->waitForLine("type:101, name:CarplayApp")) << tarq->output();
 }
 
 TEST_F(FrameRoadsTest, PacketsFromAnUnknownIpcIdAreLoggedAndDropped)
@@ -109,11 +108,11 @@ TEST_F(FrameRoadsTest, PacketsFromAnUnknownIpcIdAreLoggedAndDropped)
     qlm::BtSwitchStatePayload state{};
     state.status = qlm::eBT_SWITCH_ON;
     ASSERT_TRUE(stranger.send(12, peerPacket(qlm::BT_SWITCH_STATE, state)));
-    EXPECT_TRUE(tarq->waitForLine("callback for src:4d doesn't exist", 30s)) << tarq->output();
+    EXPECT_TRUE(tarq->waitForLine("callback for src:4d doesn't exist")) << tarq->output();
 
     // The daemon goes on serving its known peers.
     ASSERT_TRUE(bluetooth.send(12, peerPacket(qlm::BT_SWITCH_STATE, state)));
-    EXPECT_TRUE(tarq->waitForLine("_medium:0(M_BT), _item:1(MF_SWITCH)", 30s)) << tarq->output();
+    EXPECT_TRUE(tarq->waitForLine("_medium:0(M_BT), _item:1(MF_SWITCH)")) << tarq->output();
     EXPECT_EQ(tarq->countLines("_medium:0(M_BT), _item:1(MF_SWITCH)"), 1u) << tarq->output();
 }
 

@@ -43,7 +43,6 @@
 
 namespace {
 
-using namespace std::chrono_literals;
 using namespace qlm::usb::test;
 using namespace usbroads;
 using jorn::test::Peer;
@@ -51,7 +50,7 @@ using tarq::test::nextFromDaemon;
 using tarq::test::peerPacket;
 using zorv::test::ChildProcess;
 
-constexpr auto kLimit = 30s;
+constexpr auto kLimit = zorv::test::kEventLimit;
 const char* const kSerial = "PIXEL1";
 // The accessory protocol query: at the attach and again before a switch.
 const Transfer kProtocolQuery{0xC0, 51, 0, 0, "", 0};

@@ -20,7 +20,6 @@
 
 namespace {
 
-using namespace std::chrono_literals;
 using tarq::test::BusClient;
 using zorv::test::ChildProcess;
 
@@ -86,7 +85,7 @@ protected:
     std::unique_ptr<ChildProcess> runToExit(const char* program, int expectedStatus)
     {
         auto process = start(program);
-        const auto status = process->waitForExit(30s);
+        const auto status = process->waitForExit();
         EXPECT_TRUE(status.has_value()) << process->output();
         if (status.has_value()) {
             EXPECT_TRUE(status->exited) << process->output();
@@ -172,7 +171,7 @@ TEST_F(TarqProcessTest, SigtermEndsTheProcessWithStatusZero)
     ASSERT_TRUE(mNotify.waitFor("READY=1")) << tarq->output();
 
     tarq->sendSignal(SIGTERM);
-    const auto status = tarq->waitForExit(10s);
+    const auto status = tarq->waitForExit();
 
     ASSERT_TRUE(status.has_value());
     EXPECT_TRUE(status->exited);
@@ -186,7 +185,7 @@ TEST_F(TarqProcessTest, SigtermDuringStartUpStillEndsWithStatusZero)
     ASSERT_TRUE(tarq->waitForLine("[ENTRY][createModuleWithThread_l]")) << tarq->output();
 
     tarq->sendSignal(SIGTERM);
-    const auto status = tarq->waitForExit(10s);
+    const auto status = tarq->waitForExit();
 
     ASSERT_TRUE(status.has_value());
     EXPECT_TRUE(status->exited) << tarq->output();
@@ -205,7 +204,7 @@ TEST_P(SigtermAtStartUpStepTest, EndsWithStatusZero)
     ASSERT_TRUE(tarq->waitForLine(GetParam())) << tarq->output();
 
     tarq->sendSignal(SIGTERM);
-    const auto status = tarq->waitForExit(10s);
+    const auto status = tarq->waitForExit();
 
     ASSERT_TRUE(status.has_value()) << tarq->output();
     EXPECT_TRUE(status->exited) << tarq->output();
@@ -274,7 +273,7 @@ TEST_F(TarqProcessTest, ReadyWaitsUntilTheBusNameCanBeOwned)
 
     // The monitor's re-registration takes the name once it is free.
     rival.releaseName(kBusName);
-    ASSERT_TRUE(mNotify.waitFor("READY=1", 30s)) << tarq->output();
+    ASSERT_TRUE(mNotify.waitFor("READY=1")) << tarq->output();
     EXPECT_TRUE(rival.nameHasOwner(kBusName));
     EXPECT_GE(tarq->countLines("TARQ should re-register D-Bus service name"), 1U);
     EXPECT_TRUE(tarq->running());
@@ -287,7 +286,7 @@ TEST_F(TarqProcessTest, SecondSigtermRightAfterTheFirstIsHandledOnlyOnce)
 
     tarq->sendSignal(SIGTERM);
     tarq->sendSignal(SIGTERM);
-    const auto status = tarq->waitForExit(10s);
+    const auto status = tarq->waitForExit();
 
     ASSERT_TRUE(status.has_value());
     EXPECT_TRUE(status->exited) << tarq->output();
@@ -324,7 +323,7 @@ TEST_P(UnmakeableDataDirectoryTest, IsReportedAndTheDaemonEndsWithoutItsDeviceLi
         dataDir = base.path() + "/" + std::string(256, 'q') + "/";
     }
     auto tarq = start(TARQ_PROGRAM, {"TARQ_DATA_DIR=" + dataDir});
-    const auto status = tarq->waitForExit(30s);
+    const auto status = tarq->waitForExit();
     ASSERT_TRUE(status.has_value()) << tarq->output();
     EXPECT_TRUE(status->exited) << tarq->output();
     EXPECT_EQ(status->code, 1) << tarq->output();
