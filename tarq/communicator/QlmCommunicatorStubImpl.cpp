@@ -416,6 +416,7 @@ void QlmCommunicatorStubImpl::permissionInfo(const QlmPermInfoMasterSub& _permIn
 {
     vosk::log(&STUB, DLT_LOG_INFO, tag(__func__), "");
     QlmPermission::getInstance()->updatePermissionInfo(_permInfo);
+    std::lock_guard<std::mutex> lock(mPermissionInfoCallbackMutex);
     if (mPermissionInfoCallback) {
         // Ends a boot reconnection's wait for the permissions, if one waits.
         mPermissionInfoCallback(false);
@@ -425,15 +426,18 @@ void QlmCommunicatorStubImpl::permissionInfo(const QlmPermInfoMasterSub& _permIn
 void QlmCommunicatorStubImpl::sendSystemBootOn()
 {
     vosk::log(&STUB, DLT_LOG_INFO, tag(__func__), "");
-    if (QlmPermission::getInstance()->isReadyOnSystemBootOn() || !mPermissionInfoCallback) {
-        QlmReconnectInfo record(RECACT_START_BOOT_ON);
-        record.mType = RECTYPE_ALL;
-        post_l(THREAD_POLICY_MANAGER, new EventActionToReconnector(record));
-        return;
+    {
+        std::lock_guard<std::mutex> lock(mPermissionInfoCallbackMutex);
+        if (!QlmPermission::getInstance()->isReadyOnSystemBootOn() && mPermissionInfoCallback) {
+            vosk::log(&STUB, DLT_LOG_WARN, tag(__func__), kWarn,
+                      "Permission info has not been updated, start waiting mechanism !!");
+            mPermissionInfoCallback(true);
+            return;
+        }
     }
-    vosk::log(&STUB, DLT_LOG_WARN, tag(__func__), kWarn,
-              "Permission info has not been updated, start waiting mechanism !!");
-    mPermissionInfoCallback(true);
+    QlmReconnectInfo record(RECACT_START_BOOT_ON);
+    record.mType = RECTYPE_ALL;
+    post_l(THREAD_POLICY_MANAGER, new EventActionToReconnector(record));
 }
 
 void QlmCommunicatorStubImpl::sendBusSleepState(bool _sleep)
@@ -932,5 +936,6 @@ void QlmCommunicatorStubImpl::setInitTempNotAvailableOfAACallback(std::function<
 void QlmCommunicatorStubImpl::setPermissionInfoCallback(std::function<void(bool)> _callback)
 {
     vosk::log(&STUB, DLT_LOG_DEBUG, tag(__func__), "[SET_CB]");
+    std::lock_guard<std::mutex> lock(mPermissionInfoCallbackMutex);
     mPermissionInfoCallback = std::move(_callback);
 }

@@ -3,6 +3,7 @@
 #include <functional>
 #include <list>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <vector>
 
@@ -168,6 +169,9 @@ private:
     std::function<bool(TECHNOLOGY_e)> mCheckBTMaxCallback;
     std::function<bool(std::string, TECHNOLOGY_e, bool)> mSetDataConfirmationCallback;
     std::function<void()> mInitTempNotAvailableOfAACallback;
+    // Called on the communicator's thread and withdrawn on the policy manager's when the handler
+    // it reaches goes: the lock keeps a call from running into the handler's destruction.
+    std::mutex mPermissionInfoCallbackMutex;
     std::function<void(bool)> mPermissionInfoCallback;
     // The IPC frame side, made once by prepareStub and kept for the life of the process; the
     // frames stop first, before the adapters they call and the callbacks above go.

@@ -98,6 +98,7 @@ void QlmProcedure::registerCallback(std::shared_ptr<QlmCommunicatorStubImpl> _st
         });
     mHdlr->setCallbackOnSendWirelessCapa();
     mHdlr->setCallbackOnPermissionInfo(_stub);
+    mPermissionInfoStub = _stub;
 }
 
 void QlmProcedure::setOpMode(const OP_MODE_e& _mode)

@@ -213,6 +213,8 @@ private:
     QlmHandlerReconnect* mReconnectHdlr = nullptr;
     std::unique_ptr<QlmHandlerList> mHdlrList;
     QlmHandler* mHdlr = nullptr;
+    // The stub that calls mHdlr on permission information, until the procedure goes.
+    std::weak_ptr<QlmCommunicatorStubImpl> mPermissionInfoStub;
     QlmUtil mUtil;
     QlmUtilEvent mUtilEvent;
     QlmUtilDevice mUtilDevice;

@@ -1,5 +1,6 @@
 // The handlers that the procedure owns and the callbacks through which the stub and the other
 // threads reach them.
+#include "tarq/communicator/QlmCommunicatorStubImpl.h"
 #include "tarq/handlers/base/QlmHandler.h"
 #include "tarq/procedure/ProcedurePartners.h"
 #include "tarq/procedure/QlmProcedure.h"
@@ -104,4 +105,9 @@ void QlmProcedure::withdrawCallbacks_l()
         [](std::string, TECHNOLOGY_e, TARQ_REQUEST_TYPE_e, unsigned int) { return false; });
     mUtil.setRequestCleanOnReconnectTimeoutCallback(
         [](RECONNECTOR_REQUEST_e&, std::string&, TECHNOLOGY_e&) { return false; });
+    // The stub outlives the procedure (the policy manager's loop may end while the daemon runs
+    // on): permission information must not reach the handler that goes with it.
+    if (const auto stub = mPermissionInfoStub.lock()) {
+        stub->setPermissionInfoCallback(nullptr);
+    }
 }
