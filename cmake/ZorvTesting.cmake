@@ -1,9 +1,21 @@
 # zorv_add_gtest(<target> [THREADED] SOURCES <files...> [LIBS <libraries...>])
-# Builds one GoogleTest program and registers each of its cases as a ctest test of its own,
-# so every case runs in a process of its own (with its own data directory and object names).
+# Builds one GoogleTest program and registers it as one ctest test, named after the program:
+# its cases run one after the other in one process, which starts (sanitizer run-time, loader,
+# static objects, the leak check at its end) once, not once per case. Such cases share the
+# process's data directory and object names (see testsupport/TestIsolation.h), so each case
+# leaves them as it found them, or makes what it needs below a zorv::test::TempDir of its own.
+#
+# Cases that need a process as it starts, or that change what the process holds for good (a
+# singleton that cannot be reset, a dangling registration, signal dispositions), are named by
+# their fixture's source file: ZORV_ISOLATED_CASES("<pattern>") (testsupport/IsolatedCases.h).
+# Each of them runs in a process of its own, a ctest test named after the case (Fixture.Case);
+# the rest of the program still runs in its one process.
+#
+# Every run writes the cases' results to <build>/test-results/<target>.xml (GoogleTest's XML
+# report), so that the cases that ran and passed can be listed by name (scripts/test-cases).
 #
 # THREADED marks a program whose code runs on more than one thread (event loops, timers,
-# signal threads, locks shared between threads). Its cases get the ctest label "threaded", and
+# signal threads, locks shared between threads). Its tests get the ctest label "threaded", and
 # the program joins the target zorv_threaded_tests; the ThreadSanitizer mode
 # (`scripts/test --tsan`, run by CI) builds that target and runs the tests of that label only.
 # A component whose code is shared between threads joins by adding THREADED to its call.
@@ -98,16 +110,43 @@ function(zorv_add_gtest target)
   endif()
   # A program whose own definitions do not fit the shared header parses the header itself.
   target_compile_options(${target} PRIVATE ${ZORV_TEST_COMPILE_OPTIONS} -Wno-error=invalid-pch)
-  # Every case starts the program anew: without position-independent linking the loader has
-  # next to nothing to relocate, which is a large share of a sanitizer-built program's start.
+  # Isolated cases start the program anew each: without position-independent linking the loader
+  # has next to nothing to relocate, which is a large share of a sanitizer-built program's start.
   target_link_options(${target} PRIVATE -no-pie)
-  set(properties TIMEOUT 180)
+  set(labels)
   if(ARG_THREADED)
-    list(APPEND properties LABELS threaded)
+    set(labels LABELS threaded)
     add_dependencies(zorv_threaded_tests ${target})
   endif()
-  gtest_discover_tests(${target}
-    DISCOVERY_MODE PRE_TEST
-    DISCOVERY_TIMEOUT 60
-    PROPERTIES ${properties})
+
+  # The cases whose fixtures ask for processes of their own.
+  set(isolated)
+  foreach(source IN LISTS ARG_SOURCES)
+    get_filename_component(path ${source} ABSOLUTE)
+    if(EXISTS ${path})
+      file(STRINGS ${path} markers REGEX "^ZORV_ISOLATED_CASES\\(\"[^\"]+\"\\)")
+      foreach(marker IN LISTS markers)
+        string(REGEX REPLACE "^ZORV_ISOLATED_CASES\\(\"([^\"]+)\"\\).*" "\\1" pattern "${marker}")
+        list(APPEND isolated ${pattern})
+      endforeach()
+    endif()
+  endforeach()
+  set(shared_cases "*")
+  if(isolated)
+    list(JOIN isolated ":" isolated_cases)
+    set(shared_cases "-${isolated_cases}")
+    # Named as GoogleTest names them (the value's index, not the value), as in the XML reports.
+    gtest_discover_tests(${target}
+      TEST_FILTER ${isolated_cases}
+      NO_PRETTY_VALUES
+      DISCOVERY_MODE PRE_TEST
+      DISCOVERY_TIMEOUT 60
+      PROPERTIES TIMEOUT 180 ${labels})
+  endif()
+  # The program's limit covers all its cases, each of which may wait for a hung event up to
+  # zorv::test::kEventLimit before it fails.
+  add_test(NAME ${target}
+    COMMAND ${target} --gtest_filter=${shared_cases}
+            --gtest_output=xml:${CMAKE_BINARY_DIR}/test-results/${target}.xml)
+  set_tests_properties(${target} PROPERTIES TIMEOUT 1200 ${labels})
 endfunction()

@@ -2,6 +2,7 @@
 #include "libcindral/tests/NotificationManager.h"
 #include "platform/plumex/LogCapture.h"
 #include "platform/plumex/TraceLevels.h"
+#include "testsupport/IsolatedCases.h"
 #include "testsupport/WaitFor.h"
 
 #include <gtest/gtest.h>
@@ -36,6 +37,9 @@ Qlm_Notification_Client& startedClient()
     EXPECT_TRUE(client.QlmNotification_Start());
     return client;
 }
+
+// Its cases need what the process holds (singletons, data directory, shared memory) as a new process has it.
+ZORV_ISOLATED_CASES("NotificationClient.*");
 
 TEST(NotificationClient, ANotificationIsCreatedWatchedAndDeletedOnceTheUserDismissesIt)
 {

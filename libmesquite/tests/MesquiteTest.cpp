@@ -6,6 +6,7 @@
 #include "platform/jorn/testing/JornPeer.h"
 #include "platform/jorn/tools/ToolText.h"
 #include "testsupport/ChildProcess.h"
+#include "testsupport/IsolatedCases.h"
 
 #include <gtest/gtest.h>
 
@@ -63,6 +64,9 @@ int sendFrom(unsigned short from, const std::string& bytes)
     const auto status = sender.waitForExit();
     return status && status->exited ? status->code : -1;
 }
+
+// Its cases need what the process holds (singletons, data directory, shared memory) as a new process has it.
+ZORV_ISOLATED_CASES("Mesquite.*");
 
 TEST(Mesquite, EveryThreadGetsTheOneHubWithOneEndpoint)
 {

@@ -25,6 +25,7 @@
 #include "tarq/communicator/tests/BusClient.h"
 #include "tarq/communicator/tests/BusThread.h"
 #include "testsupport/ChildProcess.h"
+#include "testsupport/IsolatedCases.h"
 #include "testsupport/PrivateDbus.h"
 #include "testsupport/TestIsolation.h"
 #include "testsupport/WaitFor.h"
@@ -165,6 +166,9 @@ TEST(CoreEngineInstanceTest, OneFacadePerCoreTypeAndOneSharedByTheOthers)
     EXPECT_EQ(QlmComProxyCoreEngine::getInstance(CLIENT_APP, "b", &second), facades.back());
     EXPECT_EQ(QlmComProxyCoreEngine::getInstance(static_cast<CLIENT_TYPE_e>(999), "c", nullptr), facades.back());
 }
+
+// Its cases need what the process holds (singletons, data directory, shared memory) as a new process has it.
+ZORV_ISOLATED_CASES("CoreEngineBusTest.*");
 
 TEST_F(CoreEngineBusTest, ReportsAndRequestsGoOutAsTheDaemonTakesThem)
 {
@@ -365,6 +369,9 @@ protected:
     qlmtest::RecordingApp& mAppCallbacks = appRecorder();
     QlmComProxyApp* mApp = nullptr;
 };
+
+// Its cases need what the process holds (singletons, data directory, shared memory) as a new process has it.
+ZORV_ISOLATED_CASES("CoreSessionTest.*");
 
 TEST_F(CoreSessionTest, TheCoreAnswersTheDaemonsSessionAction)
 {

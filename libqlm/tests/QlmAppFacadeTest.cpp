@@ -13,6 +13,7 @@
 #include "libqlm/tests/FakeDaemon.h"
 #include "libqlm/tests/RecordingApp.h"
 #include "tarq/frame/tests/DeviceListWriter.h"
+#include "testsupport/IsolatedCases.h"
 #include "testsupport/PrivateDbus.h"
 
 namespace {
@@ -56,6 +57,9 @@ protected:
     libshmtest::DeviceListWriter mLists;
     std::unique_ptr<FakeDaemon> mDaemon;
 };
+
+// Its cases need what the process holds (singletons, data directory, shared memory) as a new process has it.
+ZORV_ISOLATED_CASES("QlmAppFacadeTest.*");
 
 TEST_F(QlmAppFacadeTest, RequestsReachTheDaemonAsTheInterfaceDefinesThem)
 {

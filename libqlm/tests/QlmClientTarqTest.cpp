@@ -16,6 +16,7 @@
 #include "tarq/communicator/tests/BusClient.h"
 #include "tarq/communicator/tests/BusThread.h"
 #include "testsupport/ChildProcess.h"
+#include "testsupport/IsolatedCases.h"
 #include "testsupport/PrivateDbus.h"
 #include "testsupport/TestIsolation.h"
 #include "testsupport/WaitFor.h"
@@ -65,6 +66,9 @@ protected:
     zorv::test::PrivateDbus mBus;
     std::unique_ptr<ChildProcess> mTarq;
 };
+
+// Its cases need what the process holds (singletons, data directory, shared memory) as a new process has it.
+ZORV_ISOLATED_CASES("QlmClientTarqTest.*");
 
 TEST_F(QlmClientTarqTest, AnApplicationRegistersAndGetsTheAnswerToItsRequest)
 {

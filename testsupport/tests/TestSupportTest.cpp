@@ -82,6 +82,33 @@ TEST(ChildProcessRun, ReportsTheEndingSignalAndPassesEnvironment)
     EXPECT_EQ(status->signal, SIGTERM);
 }
 
+TEST(ChildProcessRun, ItsOutputIsThereOnceTheExitIsSeenThoughAProcessItLeftHoldsThePipe)
+{
+    zorv::test::ChildProcess child("/bin/sh", {"-c", "sleep 3 & echo started; echo done"});
+    const auto status = child.waitForExit();
+    ASSERT_TRUE(status.has_value());
+    EXPECT_EQ(status->code, 0);
+    EXPECT_EQ(child.countLines("done"), 1u) << child.output();
+}
+
+TEST(ChildProcessRun, ItsTailNamesTheProgramAndHoldsTheLastLinesOnly)
+{
+    zorv::test::ChildProcess child("/bin/sh", {"-c", "seq 1 100; exit 4"});
+    ASSERT_TRUE(child.waitForExit().has_value());
+
+    testing::internal::CaptureStdout();
+    child.printTail();
+    const std::string tail = testing::internal::GetCapturedStdout();
+
+    EXPECT_NE(tail.find("/bin/sh (process " + std::to_string(child.pid()) +
+                        "): the last 40 of its 100 output lines, ended with status 4"),
+              std::string::npos)
+        << tail;
+    EXPECT_NE(tail.find("\n61\n"), std::string::npos) << tail;
+    EXPECT_NE(tail.find("\n100\n"), std::string::npos) << tail;
+    EXPECT_EQ(tail.find("\n60\n"), std::string::npos) << tail;
+}
+
 TEST(PrivateBus, AnswersOnTheSystemBusAddress)
 {
     zorv::test::PrivateDbus bus;
@@ -89,7 +116,7 @@ TEST(PrivateBus, AnswersOnTheSystemBusAddress)
     zorv::test::ChildProcess call("/usr/bin/dbus-send",
                                   {"--system", "--print-reply", "--dest=org.freedesktop.DBus",
                                    "/org/freedesktop/DBus", "org.freedesktop.DBus.GetId"});
-    const auto status = call.waitForExit(std::chrono::seconds(20));
+    const auto status = call.waitForExit();
     ASSERT_TRUE(status.has_value());
     EXPECT_EQ(status->code, 0) << call.output();
     EXPECT_TRUE(call.waitForLine("string \""));

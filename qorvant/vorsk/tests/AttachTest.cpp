@@ -1,9 +1,13 @@
 #include "qorvant/vorsk/tests/AttachFixture.h"
+#include "testsupport/IsolatedCases.h"
 
 namespace qlm::usb::test {
 namespace {
 
 using AttachTest = AttachFixture;
+
+// Its cases need what the process holds (singletons, data directory, shared memory) as a new process has it.
+ZORV_ISOLATED_CASES("AttachTest.*");
 
 TEST_F(AttachTest, ApplePhoneIsAnnouncedOnceItsLastInterfaceArrives)
 {

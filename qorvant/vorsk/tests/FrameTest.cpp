@@ -5,6 +5,7 @@
 #include "qorvant/vorsk/src/UPaths.h"
 #include "qorvant/vorsk/tests/AttachFixture.h"
 #include "qorvant/vorsk/tests/FrameFixture.h"
+#include "testsupport/IsolatedCases.h"
 
 #include <gtest/gtest.h>
 
@@ -70,6 +71,9 @@ protected:
     std::unique_ptr<UFrame> mFrame;
     std::shared_ptr<USetting> mSetting;
 };
+
+// Its cases need what the process holds (singletons, data directory, shared memory) as a new process has it.
+ZORV_ISOLATED_CASES("FrameTest.*");
 
 TEST_F(FrameTest, InternalMessagesWithoutHandlerOrTooShortAreDropped)
 {

@@ -1,4 +1,5 @@
 #include "qorvant/vorsk/tests/PortFixture.h"
+#include "testsupport/IsolatedCases.h"
 
 #include <gtest/gtest.h>
 
@@ -6,6 +7,9 @@ namespace qlm::usb::test {
 namespace {
 
 class ListPortStateTest : public PortFixture {};
+
+// Its cases need what the process holds (singletons, data directory, shared memory) as a new process has it.
+ZORV_ISOLATED_CASES("ListPortStateTest.*");
 
 TEST_F(ListPortStateTest, ModeRequestGoesToThePortOfItsDevicePath)
 {

@@ -5,6 +5,7 @@
 #include "platform/plumex/LogCapture.h"
 #include "qorvant/vorsk/src/USingleton.h"
 #include "qorvant/vorsk/tests/VorskTest.h"
+#include "testsupport/IsolatedCases.h"
 
 #include <gtest/gtest.h>
 
@@ -39,6 +40,9 @@ protected:
     std::unique_ptr<UNotifier> mNotifier;
     std::shared_ptr<USetting> mSetting;
 };
+
+// Its cases need what the process holds (singletons, data directory, shared memory) as a new process has it.
+ZORV_ISOLATED_CASES("NotifierTest.*");
 
 TEST_F(NotifierTest, DaemonMessagesPassOnlyActivePortsAndValidCodingExceptScanNotices)
 {

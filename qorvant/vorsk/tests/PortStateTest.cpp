@@ -1,6 +1,7 @@
 #include "qorvant/vorsk/tests/PortFixture.h"
 
 #include "qorvant/vorsk/src/UPaths.h"
+#include "testsupport/IsolatedCases.h"
 
 #include <gtest/gtest.h>
 
@@ -27,6 +28,9 @@ std::string readFile(const std::string& path)
 }
 
 class PortStateTest : public PortFixture {};
+
+// Its cases need what the process holds (singletons, data directory, shared memory) as a new process has it.
+ZORV_ISOLATED_CASES("PortStateTest.*");
 
 TEST_F(PortStateTest, AttachDecisionFollowsWhatThePhoneCanDo)
 {

@@ -7,6 +7,7 @@
 #include "qorvant/vorsk/tests/FrameFixture.h"
 #include "qorvant/vorsk/tests/VorskTest.h"
 #include "testsupport/ChildProcess.h"
+#include "testsupport/IsolatedCases.h"
 #include "testsupport/WaitFor.h"
 
 #include <gtest/gtest.h>
@@ -51,6 +52,9 @@ bool receives(jorn::test::Peer& peer, const std::string& bytes)
 }
 
 class StartTest : public VorskTest {};
+
+// Its cases need what the process holds (singletons, data directory, shared memory) as a new process has it.
+ZORV_ISOLATED_CASES("StartTest.*");
 
 TEST_F(StartTest, ServiceStartsItsThreeFramesScansAndStopsThemAgain)
 {

@@ -13,6 +13,7 @@
 #include "tarq/reconnect/medium/QlmCMC_WLAN.h"
 #include "tarq/communicator/tests/CommunicatorFixture.h"
 #include "tarq/runtime/event/Events.h"
+#include "testsupport/IsolatedCases.h"
 #include "testsupport/WaitFor.h"
 
 namespace {
@@ -56,6 +57,9 @@ protected:
 
     const std::shared_ptr<std::atomic<int>> mReleases = std::make_shared<std::atomic<int>>(0);
 };
+
+// Its cases need what the process holds (singletons, data directory, shared memory) as a new process has it.
+ZORV_ISOLATED_CASES("CommunicatorClientsTest.*");
 
 TEST_F(CommunicatorClientsTest, ApplicationRequestCarriesItsSenderAndItsResultReachesOnlyThatClient)
 {

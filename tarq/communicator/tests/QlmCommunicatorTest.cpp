@@ -22,6 +22,7 @@
 #include "tarq/runtime/monitor/tests/ThreadStartFailure.h"
 #include "tarq/util/QlmUtil.h"
 #include "tarq/util/device/QlmConfigUsbPort.h"
+#include "testsupport/IsolatedCases.h"
 #include "testsupport/NotifySocketListener.h"
 #include "testsupport/PrivateDbus.h"
 #include "testsupport/TestIsolation.h"
@@ -80,6 +81,9 @@ protected:
     QlmUtilEvent mUtilEvent;
     QlmUtil mUtil;
 };
+
+// Its cases need what the process holds (singletons, data directory, shared memory) as a new process has it.
+ZORV_ISOLATED_CASES("QlmCommunicatorTest.*");
 
 TEST_F(QlmCommunicatorTest, ConstructionPlacesTheReadyMarkerButNotifiesSystemdOnlyOnceTheNameIsOwned)
 {

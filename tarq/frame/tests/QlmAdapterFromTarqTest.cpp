@@ -32,6 +32,7 @@
 #include "tarq/frame/QlmInfo.h"
 #include "tarq/frame/tests/PublishedDeviceLists.h"
 #include "tarq/runtime/config/QlmConfig.h"
+#include "testsupport/IsolatedCases.h"
 
 namespace {
 
@@ -130,6 +131,9 @@ struct AppResponseCase {
     std::size_t length;
     bool endsHmiRequest;
 };
+
+// Its cases need what the process holds (singletons, data directory, shared memory) as a new process has it.
+ZORV_ISOLATED_CASES("AdapterTest.*");
 
 TEST_F(AdapterTest, AppRequestResultsBecomeTheirResponseMessages)
 {
@@ -753,6 +757,9 @@ TEST_F(AdapterTest, AListThatCannotBeReadSendsNothing)
     EXPECT_TRUE(capture.contains("composeKnownDeviceList_l() failed! Return!"));
     EXPECT_TRUE(queuesEmpty());
 }
+
+// Its cases need what the process holds (singletons, data directory, shared memory) as a new process has it.
+ZORV_ISOLATED_CASES("AdapterStartTest.*");
 
 TEST(AdapterStartTest, EndsTheProcessWhenTheStorageCannotBeRead)
 {

@@ -5,6 +5,7 @@
 #include "libmesquite/include/FrameEnums.h"
 #include "platform/plumex/LogCapture.h"
 #include "tarq/frame/QlmInfo.h"
+#include "testsupport/IsolatedCases.h"
 
 #include <functional>
 
@@ -30,6 +31,9 @@ std::function<std::string()> empty(E_MSGID id)
 {
     return [id] { return bytesOf(message<EmptyMsg>(id)); };
 }
+
+// Its cases need what the process holds (singletons, data directory, shared memory) as a new process has it.
+ZORV_ISOLATED_CASES("PeerHandlersTest.*");
 
 TEST_F(PeerHandlersTest, TechnologyAndMediaReportsReachTheStub)
 {

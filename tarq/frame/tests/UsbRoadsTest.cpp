@@ -21,6 +21,7 @@
 #include "tarq/frame/tests/PeerPackets.h"
 #include "tarq/frame/tests/UsbRoadsPhone.h"
 #include "testsupport/ChildProcess.h"
+#include "testsupport/IsolatedCases.h"
 #include "testsupport/PrivateDbus.h"
 #include "testsupport/TestIsolation.h"
 #include "testsupport/WaitFor.h"
@@ -246,6 +247,9 @@ protected:
     std::string phonePath;
     std::unique_ptr<ChildProcess> tarq;
 };
+
+// Its cases need what the process holds (singletons, data directory, shared memory) as a new process has it.
+ZORV_ISOLATED_CASES("UsbRoadsTest.*");
 
 TEST_F(UsbRoadsTest, AttachedPhoneIsSwitchedToCarLifeAndTheResultReachesTheUsbHandler)
 {

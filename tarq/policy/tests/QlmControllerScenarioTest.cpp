@@ -9,6 +9,7 @@
 #include "tarq/policy/QlmController.h"
 #include "tarq/runtime/event/Events.h"
 #include "tarq/util/QlmUtil.h"
+#include "testsupport/IsolatedCases.h"
 
 namespace {
 
@@ -63,6 +64,9 @@ protected:
     RecordingThread mCommunicator{THREAD_COMMUNICATOR};
     tarq::test::PolicyScenario mPolicy;
 };
+
+// Its cases need what the process holds (singletons, data directory, shared memory) as a new process has it.
+ZORV_ISOLATED_CASES("QlmControllerScenarioTest.*");
 
 TEST_F(QlmControllerScenarioTest, EmergencyCallBlocksEveryTechnologyUntilItEnds)
 {

@@ -12,6 +12,7 @@
 #include "tarq/handlers/list/QlmHandlerList.h"
 #include "tarq/runtime/event/Events.h"
 #include "tarq/util/QlmUtil.h"
+#include "testsupport/IsolatedCases.h"
 
 namespace {
 
@@ -64,6 +65,9 @@ protected:
     QlmProcedure* mProcedure = nullptr;
     std::unique_ptr<QlmHandler> mHandler;
 };
+
+// Its cases need what the process holds (singletons, data directory, shared memory) as a new process has it.
+ZORV_ISOLATED_CASES("QlmProcedureCompletionTest.*");
 
 TEST_F(QlmProcedureCompletionTest, AStoredResultStandsUnlessTheFinishedWorkFailed)
 {

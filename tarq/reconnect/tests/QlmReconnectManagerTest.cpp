@@ -18,6 +18,7 @@
 #include "tarq/runtime/event/EventReconnect.h"
 #include "tarq/runtime/event/QlmUtilEvent.h"
 #include "tarq/util/QlmUtil.h"
+#include "testsupport/IsolatedCases.h"
 #include "testsupport/WaitFor.h"
 
 namespace {
@@ -51,6 +52,9 @@ private:
     std::atomic<bool> mRunResult{true};
     std::thread mThread;
 };
+
+// Its cases need what the process holds (singletons, data directory, shared memory) as a new process has it.
+ZORV_ISOLATED_CASES("QlmReconnectManagerTest.*");
 
 TEST(QlmReconnectManagerTest, ReportsPreparedAndAnswersTheAliveProbe)
 {
@@ -234,6 +238,9 @@ struct ClientCase {
 };
 
 class ClientReliabilityTest : public ::testing::TestWithParam<ClientCase> {};
+
+// Its cases need what the process holds (singletons, data directory, shared memory) as a new process has it.
+ZORV_ISOLATED_CASES("Clients/ClientReliabilityTest.*");
 
 TEST_P(ClientReliabilityTest, StoresEachClientsReadinessAndWarnsOnRepeats)
 {

@@ -10,6 +10,7 @@
 #include "tarq/runtime/event/QlmUtilEvent.h"
 #include "tarq/reconnect/ReconnectWaitTime.h"
 #include "tarq/util/QlmUtil.h"
+#include "testsupport/IsolatedCases.h"
 #include "testsupport/WaitFor.h"
 
 namespace reconnecttest {
@@ -29,6 +30,9 @@ protected:
     PolicyStandIn mPolicy;
     ReconnectThread mReconnect;
 };
+
+// Its cases need what the process holds (singletons, data directory, shared memory) as a new process has it.
+ZORV_ISOLATED_CASES("ReconnectPass.*");
 
 TEST_F(ReconnectPass, ThreeFailingPassesCountUpAndTheThirdMeetsTheStopCondition)
 {

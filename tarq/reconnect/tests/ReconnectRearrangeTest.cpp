@@ -11,6 +11,7 @@
 #include "tarq/runtime/event/EventReconnect.h"
 #include "tarq/runtime/event/QlmUtilEvent.h"
 #include "tarq/util/QlmUtil.h"
+#include "testsupport/IsolatedCases.h"
 #include "testsupport/WaitFor.h"
 
 namespace reconnecttest {
@@ -65,6 +66,9 @@ protected:
     PolicyStandIn mPolicy{PolicyStandIn::Mode::ReconnectHandler};
     ReconnectThread mReconnect;
 };
+
+// Its cases need what the process holds (singletons, data directory, shared memory) as a new process has it.
+ZORV_ISOLATED_CASES("ReconnectRearrange.*");
 
 TEST_F(ReconnectRearrange, ALinkLossDuringAFullReconnectionRunsFirstThenTheFullOneGoesOnBehindItsPosition)
 {

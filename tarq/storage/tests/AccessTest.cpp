@@ -15,6 +15,7 @@
 #include "tarq/storage/QlmSharedMemory.h"
 #include "tarq/storage/QlmStorage.h"
 #include "tarq/storage/tests/StorageTestSupport.h"
+#include "testsupport/IsolatedCases.h"
 
 using namespace storagetest;
 
@@ -91,6 +92,9 @@ struct UnknownGroupCase : LabelledCase {
 class StorageAccessUnknownGroup : public ::testing::TestWithParam<UnknownGroupCase> {};
 
 } // namespace
+
+// Its cases need what the process holds (singletons, data directory, shared memory) as a new process has it.
+ZORV_ISOLATED_CASES("StorageAccess/StorageAccessUnknownGroup.*");
 
 TEST_P(StorageAccessUnknownGroup, IsReportedAndTheObjectsStayRestricted)
 {

@@ -15,6 +15,7 @@
 #include "tarq/runtime/config/QlmConfig.h"
 #include "tarq/storage/QlmSharedMemory.h"
 #include "tarq/storage/tests/StorageTestSupport.h"
+#include "testsupport/IsolatedCases.h"
 
 using namespace storagetest;
 
@@ -55,6 +56,9 @@ bool mapsMention(const std::string& name)
 class ObjectKinds : public ::testing::TestWithParam<ObjectCase> {};
 
 } // namespace
+
+// Its cases need what the process holds (singletons, data directory, shared memory) as a new process has it.
+ZORV_ISOLATED_CASES("StorageObjects/ObjectKinds.*");
 
 TEST_P(ObjectKinds, WriterCreatesObjectAtNominalSizeReadableByOwnerAndGroupOnly)
 {
@@ -130,6 +134,9 @@ TEST_P(ObjectKinds, ReaderMapsExistingObjectWithoutChangingItsSize)
 
 INSTANTIATE_TEST_SUITE_P(StorageObjects, ObjectKinds, ::testing::ValuesIn(kObjects),
                          CaseName());
+
+// Its cases need what the process holds (singletons, data directory, shared memory) as a new process has it.
+ZORV_ISOLATED_CASES("StorageSharedMemoryObject.*");
 
 TEST(StorageSharedMemoryObject, UndefinedObjectTypeIsRefused)
 {
@@ -445,6 +452,9 @@ const UncomposedCase kUncomposedCases[] = {
 class StorageUncomposed : public ::testing::TestWithParam<UncomposedCase> {};
 
 } // namespace
+
+// Its cases need what the process holds (singletons, data directory, shared memory) as a new process has it.
+ZORV_ISOLATED_CASES("StorageSharedMemoryObject/StorageUncomposed.*");
 
 // Calls in the wrong order, before anything was composed: each fails, creates nothing and
 // leaves the lock free.

@@ -11,8 +11,12 @@
 #include "tarq/runtime/config/QlmConfig.h"
 #include "tarq/storage/QlmStorageDb.h"
 #include "tarq/storage/tests/StorageTestSupport.h"
+#include "testsupport/IsolatedCases.h"
 
 using namespace storagetest;
+
+// Its cases need what the process holds (singletons, data directory, shared memory) as a new process has it.
+ZORV_ISOLATED_CASES("StorageFrontDb.*");
 
 TEST(StorageFrontDb, StoresTheKnownListOnlyWhenAskedAndReadsItBackWhole)
 {

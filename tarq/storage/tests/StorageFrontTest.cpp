@@ -18,6 +18,7 @@
 #include "tarq/storage/QlmStorageFile.h"
 #include "tarq/storage/QlmStorageShm.h"
 #include "tarq/storage/tests/StorageTestSupport.h"
+#include "testsupport/IsolatedCases.h"
 
 using namespace storagetest;
 
@@ -176,6 +177,9 @@ TEST(StorageFront, SecondStorageGoneAfterTheFirstReportsTheMissingName)
     EXPECT_TRUE(capture.contains("[DSTR][~QlmStorage] @@@ ERR. sem_unlink() failed! errno:2"));
     EXPECT_FALSE(capture.contains("sem_close() failed!"));
 }
+
+// Its cases need what the process holds (singletons, data directory, shared memory) as a new process has it.
+ZORV_ISOLATED_CASES("StorageFrontShm.*");
 
 TEST(StorageFrontShm, ComposesBothObjectsAndPublishesToReaderProcesses)
 {

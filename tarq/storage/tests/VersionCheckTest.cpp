@@ -11,6 +11,7 @@
 #include "tarq/runtime/config/QlmConfig.h"
 #include "tarq/storage/QlmSharedMemory.h"
 #include "tarq/storage/tests/StorageTestSupport.h"
+#include "testsupport/IsolatedCases.h"
 
 using namespace storagetest;
 
@@ -51,6 +52,9 @@ struct VersionCase : LabelledCase {
 class StorageVersionCheck : public ::testing::TestWithParam<VersionCase> {};
 
 } // namespace
+
+// Its cases need what the process holds (singletons, data directory, shared memory) as a new process has it.
+ZORV_ISOLATED_CASES("StorageVersion/StorageVersionCheck.*");
 
 TEST_P(StorageVersionCheck, StaleOrDamagedFileIsDiscardedAndTheVersionRenewed)
 {

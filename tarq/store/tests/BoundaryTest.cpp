@@ -3,6 +3,7 @@
 
 #include "common/DeviceText.h"
 #include "tarq/store/tests/StoreTestSupport.h"
+#include "testsupport/IsolatedCases.h"
 
 #include <cstdio>
 #include <cstring>
@@ -19,6 +20,9 @@ using test::makeDevice;
 using test::makeList;
 using test::RawDb;
 using test::sameList;
+
+// Its cases need what the process holds (singletons, data directory, shared memory) as a new process has it.
+ZORV_ISOLATED_CASES("StoreBoundary.*");
 
 // A peer may fill a 256-byte slot without its terminating zero. The store keeps what a record
 // can hold (255 characters), so the text it wrote is the text it finds and reads back.
@@ -51,6 +55,9 @@ TEST(StoreBoundary, UnterminatedTextSlotsAreStoredAsTheRecordHoldsThem)
     EXPECT_TRUE(provider.removeDevice(DLIST_KNOWN, id));
     EXPECT_FALSE(provider.findDevice(DLIST_KNOWN, id));
 }
+
+// Its cases need what the process holds (singletons, data directory, shared memory) as a new process has it.
+ZORV_ISOLATED_CASES("StoreLeftovers.*");
 
 // A run killed while copying leaves its temporary copies behind, with whatever content and
 // mode they had; the next copies replace them and never take their mode or content.
@@ -150,6 +157,9 @@ void PrintTo(const RefusedChange& value, std::ostream* out)
 
 class StoreRefusedChange : public ::testing::TestWithParam<RefusedChange> {
 };
+
+// Its cases need what the process holds (singletons, data directory, shared memory) as a new process has it.
+ZORV_ISOLATED_CASES("SingleDevice/StoreRefusedChange.*");
 
 TEST_P(StoreRefusedChange, LeavesTheStoredListAsItWas)
 {

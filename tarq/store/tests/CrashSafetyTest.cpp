@@ -1,6 +1,7 @@
 #include "tarq/store/QlmDeviceProvider.h"
 
 #include "tarq/store/tests/StoreTestSupport.h"
+#include "testsupport/IsolatedCases.h"
 
 #include <chrono>
 #include <cstdio>
@@ -45,6 +46,9 @@ int readsOldOrNewList(const std::list<DEVICE>& first, const std::list<DEVICE>& s
         return sameList(read, first) || sameList(read, second) ? 0 : 2;
     });
 }
+
+// Its cases need what the process holds (singletons, data directory, shared memory) as a new process has it.
+ZORV_ISOLATED_CASES("StoreCrashSafety.*");
 
 TEST(StoreCrashSafety, KilledWriterLeavesTheOldOrTheNewListWhole)
 {

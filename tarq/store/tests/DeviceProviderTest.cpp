@@ -2,6 +2,7 @@
 
 #include "platform/plumex/LogCapture.h"
 #include "tarq/store/tests/StoreTestSupport.h"
+#include "testsupport/IsolatedCases.h"
 
 #include <atomic>
 #include <chrono>
@@ -26,6 +27,9 @@ std::vector<std::string> seqIds()
     }
     return ids;
 }
+
+// Its cases need what the process holds (singletons, data directory, shared memory) as a new process has it.
+ZORV_ISOLATED_CASES("StoreDeviceProvider.*");
 
 TEST(StoreDeviceProvider, WrittenListReloadsByteIdenticalInOrder)
 {

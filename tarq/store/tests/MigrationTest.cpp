@@ -5,6 +5,7 @@
 #include "platform/plumex/LogCapture.h"
 #include "tarq/runtime/config/QlmConfig.h"
 #include "tarq/store/tests/StoreTestSupport.h"
+#include "testsupport/IsolatedCases.h"
 
 #include <csignal>
 #include <cstring>
@@ -33,6 +34,9 @@ std::string knownDevicesFile(const std::vector<std::pair<std::size_t, DEVICE>>& 
     }
     return bytes;
 }
+
+// Its cases need what the process holds (singletons, data directory, shared memory) as a new process has it.
+ZORV_ISOLATED_CASES("StoreMigration.*");
 
 TEST(StoreMigration, CurrentVersionFileMovesTheFileDevicesIntoTheDatabase)
 {
@@ -73,6 +77,9 @@ void PrintTo(const KeptListCase& value, std::ostream* out)
 }
 
 class StoreKeptList : public ::testing::TestWithParam<KeptListCase> {};
+
+// Its cases need what the process holds (singletons, data directory, shared memory) as a new process has it.
+ZORV_ISOLATED_CASES("FileStore/StoreKeptList.*");
 
 TEST_P(StoreKeptList, DatabaseAnswersTheKnownListRead)
 {
@@ -157,6 +164,9 @@ TEST(StoreMigration, VersionFileStaysUntilTheMigratedListIsCommitted)
     }
     EXPECT_EQ("2", test::RawDb(test::databasePath()).value("SELECT COUNT(*) FROM device"));
 }
+
+// Its cases need what the process holds (singletons, data directory, shared memory) as a new process has it.
+ZORV_ISOLATED_CASES("StoreReadOnlyProvider.*");
 
 TEST(StoreReadOnlyProvider, ReadsTheStoreWithoutMigratingOrChangingIt)
 {

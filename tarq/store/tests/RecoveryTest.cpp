@@ -3,6 +3,7 @@
 #include "platform/plumex/LogCapture.h"
 #include "tarq/store/sqlite/DatabaseFileCheck.h"
 #include "tarq/store/tests/StoreTestSupport.h"
+#include "testsupport/IsolatedCases.h"
 
 #include <cstdio>
 #include <functional>
@@ -17,6 +18,9 @@ namespace {
 using test::makeDevice;
 using test::makeList;
 using test::sameList;
+
+// Its cases need what the process holds (singletons, data directory, shared memory) as a new process has it.
+ZORV_ISOLATED_CASES("StoreRecovery.*");
 
 TEST(StoreRecovery, ListWriteRefreshesTheBackup)
 {
@@ -166,6 +170,9 @@ void PrintTo(const DamageCase& value, std::ostream* out)
 
 class StoreDamagedDatabase : public ::testing::TestWithParam<DamageCase> {};
 
+// Its cases need what the process holds (singletons, data directory, shared memory) as a new process has it.
+ZORV_ISOLATED_CASES("Damage/StoreDamagedDatabase.*");
+
 TEST_P(StoreDamagedDatabase, IsRecoveredLikeAMissingOne)
 {
     const std::list<DEVICE> stored = makeList("d", 2, 2);
@@ -251,6 +258,9 @@ void PrintTo(const ForgetCase& value, std::ostream* out)
 
 
 class StoreForgottenDevice : public ::testing::TestWithParam<ForgetCase> {};
+
+// Its cases need what the process holds (singletons, data directory, shared memory) as a new process has it.
+ZORV_ISOLATED_CASES("Forget/StoreForgottenDevice.*");
 
 TEST_P(StoreForgottenDevice, NeverComesBackFromTheBackup)
 {

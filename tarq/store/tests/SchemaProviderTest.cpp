@@ -4,6 +4,7 @@
 
 #include "platform/plumex/LogCapture.h"
 #include "tarq/store/tests/StoreTestSupport.h"
+#include "testsupport/IsolatedCases.h"
 #include "testsupport/TempDir.h"
 
 #include <cstdio>
@@ -46,6 +47,9 @@ public:
     }
 };
 
+// Its cases need what the process holds (singletons, data directory, shared memory) as a new process has it.
+ZORV_ISOLATED_CASES("StoreSchemaProvider.*");
+
 TEST(StoreSchemaProvider, FreshStartCreatesExactlyTheTablesWithTheirVersions)
 {
     QlmDeviceProvider provider;
@@ -81,6 +85,9 @@ TEST(StoreSchemaProvider, SecondStartChangesNothing)
 }
 
 class StoreDatabaseVersion : public ::testing::TestWithParam<const char*> {};
+
+// Its cases need what the process holds (singletons, data directory, shared memory) as a new process has it.
+ZORV_ISOLATED_CASES("Versions/StoreDatabaseVersion.*");
 
 TEST_P(StoreDatabaseVersion, OtherDatabaseVersionReplacesTheWholeDatabase)
 {
@@ -237,6 +244,9 @@ void PrintTo(const VersionChangeCase& value, std::ostream* out)
 
 class StoreVersionChange : public ::testing::TestWithParam<VersionChangeCase> {};
 
+// Its cases need what the process holds (singletons, data directory, shared memory) as a new process has it.
+ZORV_ISOLATED_CASES("Changes/StoreVersionChange.*");
+
 TEST_P(StoreVersionChange, StandsOrFallsWhole)
 {
     QlmDeviceProvider provider;
@@ -320,6 +330,9 @@ void PrintTo(const DebugCase& value, std::ostream* out)
 
 class StoreDebugSwitch : public ::testing::TestWithParam<DebugCase> {};
 
+// Its cases need what the process holds (singletons, data directory, shared memory) as a new process has it.
+ZORV_ISOLATED_CASES("Tables/StoreDebugSwitch.*");
+
 TEST_P(StoreDebugSwitch, IsReadOnceFromTheTarqTable)
 {
     ASSERT_EQ(0, test::runInChild([] { QlmDeviceProvider provider; return 0; }));
@@ -371,6 +384,9 @@ TEST(StoreSchemaFiles, HelpersWorkOnPlainFiles)
     EXPECT_TRUE(table.removeFile(dir.file("short")));
     EXPECT_FALSE(table.removeFile(dir.file("short")));
 }
+
+// Its cases need what the process holds (singletons, data directory, shared memory) as a new process has it.
+ZORV_ISOLATED_CASES("StoreSchemaState.*");
 
 TEST(StoreSchemaState, RecoveryLooksOnceUntilABackupIsMade)
 {

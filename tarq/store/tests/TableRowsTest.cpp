@@ -1,6 +1,7 @@
 #include "tarq/store/QlmDeviceProvider.h"
 
 #include "tarq/store/tests/StoreTestSupport.h"
+#include "testsupport/IsolatedCases.h"
 
 #include <cstring>
 #include <gtest/gtest.h>
@@ -49,6 +50,9 @@ void PrintTo(const StoredValueCase& value, std::ostream* out)
 }
 
 class StoreStoredValue : public StoreTableRows, public ::testing::WithParamInterface<StoredValueCase> {};
+
+// Its cases need what the process holds (singletons, data directory, shared memory) as a new process has it.
+ZORV_ISOLATED_CASES("Cells/StoreStoredValue.*");
 
 TEST_P(StoreStoredValue, IsReadBackAsTheStoreReadsNumbers)
 {
@@ -114,6 +118,9 @@ INSTANTIATE_TEST_SUITE_P(
                         },
                         41}),
     [](const ::testing::TestParamInfo<StoredValueCase>& info) { return std::string(info.param.name); });
+
+// Its cases need what the process holds (singletons, data directory, shared memory) as a new process has it.
+ZORV_ISOLATED_CASES("StoreTableRows.*");
 
 TEST_F(StoreTableRows, AttributeTextsAreCutAtTheSlotLimitAndLaterRowsWin)
 {

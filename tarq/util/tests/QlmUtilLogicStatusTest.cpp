@@ -9,6 +9,7 @@
 
 #include "platform/plumex/LogCapture.h"
 #include "platform/plumex/TraceLevels.h"
+#include "testsupport/IsolatedCases.h"
 #include "testsupport/WaitFor.h"
 
 namespace {
@@ -21,6 +22,9 @@ double secondsSince(steady_clock::time_point start)
 }
 
 constexpr const char* kTimedOut = "checkStateChangeAvailable_l false.";
+
+// Its cases need what the process holds (singletons, data directory, shared memory) as a new process has it.
+ZORV_ISOLATED_CASES("QlmUtilLogicStatus.*");
 
 TEST(QlmUtilLogicStatus, StartsReady)
 {

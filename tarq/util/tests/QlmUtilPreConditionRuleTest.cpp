@@ -8,6 +8,7 @@
 
 #include "platform/plumex/LogCapture.h"
 #include "tarq/util/tests/DiagCheckerStandIn.h"
+#include "testsupport/IsolatedCases.h"
 
 namespace {
 
@@ -86,6 +87,9 @@ class QlmUtilPreConditionRule : public RuleFixture, public ::testing::TestWithPa
 protected:
     void SetUp() override { setUpRule(GetParam()); }
 };
+
+// Its cases need what the process holds (singletons, data directory, shared memory) as a new process has it.
+ZORV_ISOLATED_CASES("QlmUtil/QlmUtilPreConditionRule.*");
 
 TEST_P(QlmUtilPreConditionRule, CoreLatchClosesWithTheLastRequiredReportInAnyOrder)
 {
@@ -192,6 +196,9 @@ class QlmUtilPreConditionMissing : public RuleFixture,
 protected:
     void SetUp() override { setUpRule(GetParam().rule); }
 };
+
+// Its cases need what the process holds (singletons, data directory, shared memory) as a new process has it.
+ZORV_ISOLATED_CASES("QlmUtil/QlmUtilPreConditionMissing.*");
 
 TEST_P(QlmUtilPreConditionMissing, EveryRequiredReportHoldsTheLatchOpen)
 {

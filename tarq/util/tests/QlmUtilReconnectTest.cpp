@@ -17,6 +17,7 @@
 #include "platform/plumex/LogCapture.h"
 #include "tarq/util/tests/LineCase.h"
 #include "platform/plumex/TraceLevels.h"
+#include "testsupport/IsolatedCases.h"
 
 namespace {
 
@@ -109,6 +110,9 @@ std::vector<LineCase> lineCases()
 
 class QlmUtilReconnectLine : public ::testing::TestWithParam<LineCase> {};
 
+// Its cases need what the process holds (singletons, data directory, shared memory) as a new process has it.
+ZORV_ISOLATED_CASES("QlmUtil/QlmUtilReconnectLine.*");
+
 TEST_P(QlmUtilReconnectLine, IsWrittenWholeAtItsLevel)
 {
     util_test::expectLineOf(GetParam());
@@ -131,6 +135,9 @@ void PrintTo(const CaseLine& c, std::ostream* os)
 }
 
 class PreConditionCaseLine : public ::testing::TestWithParam<CaseLine> {};
+
+// Its cases need what the process holds (singletons, data directory, shared memory) as a new process has it.
+ZORV_ISOLATED_CASES("QlmUtil/PreConditionCaseLine.*");
 
 TEST_P(PreConditionCaseLine, NamesTheItemAndSetsItsFlag)
 {
@@ -183,6 +190,9 @@ INSTANTIATE_TEST_SUITE_P(QlmUtil, PreConditionCaseLine,
         CaseLine{PREPAREDITEM_APP_IPOD, true, "case PREPAREDITEM_APP_IPOD:", nullptr}));
 
 // ---- Forwarding operations with empty slots ----
+
+// Its cases need what the process holds (singletons, data directory, shared memory) as a new process has it.
+ZORV_ISOLATED_CASES("QlmUtilReconnectSlots.*");
 
 TEST(QlmUtilReconnectSlots, EmptySlotsAreNeverCalledAndGiveTheirEmptyResults)
 {
@@ -322,6 +332,9 @@ void PrintTo(const StopCase& c, std::ostream* os)
 }
 
 class StopCondition : public ::testing::TestWithParam<StopCase> {};
+
+// Its cases need what the process holds (singletons, data directory, shared memory) as a new process has it.
+ZORV_ISOLATED_CASES("QlmUtil/StopCondition.*");
 
 TEST_P(StopCondition, FollowsTheEnableAndStartSignals)
 {
@@ -471,6 +484,9 @@ protected:
     std::vector<bool> usbCalls;
 };
 
+// Its cases need what the process holds (singletons, data directory, shared memory) as a new process has it.
+ZORV_ISOLATED_CASES("QlmUtilPreConditions.*");
+
 TEST_F(QlmUtilPreConditions, CoreLatchWaitsForEveryEnabledTechnologyAndTheUsbScan)
 {
     plumex::LogCapture capture;
@@ -540,6 +556,9 @@ void PrintTo(const AppItemCase& c, std::ostream* os)
 
 class AppPreCondition : public ::testing::TestWithParam<AppItemCase> {};
 
+// Its cases need what the process holds (singletons, data directory, shared memory) as a new process has it.
+ZORV_ISOLATED_CASES("QlmUtil/AppPreCondition.*");
+
 TEST_P(AppPreCondition, PassesTheApplicationClientTypeThroughTheCoreSlot)
 {
     QlmUtil util;
@@ -557,6 +576,9 @@ INSTANTIATE_TEST_SUITE_P(QlmUtil, AppPreCondition,
                       AppItemCase{PREPAREDITEM_APP_CARLIFE, CLIENT_APP_CARLIFE},
                       AppItemCase{PREPAREDITEM_APP_HICAR, CLIENT_APP_HICAR},
                       AppItemCase{PREPAREDITEM_APP_IPOD, CLIENT_APP_IPOD}));
+
+// Its cases need what the process holds (singletons, data directory, shared memory) as a new process has it.
+ZORV_ISOLATED_CASES("QlmUtilPreConditionsWithoutSlots.*");
 
 TEST(QlmUtilPreConditionsWithoutSlots, FlagIsSetAndTheRuleEvaluatedWhenTheSlotIsEmpty)
 {
@@ -626,6 +648,9 @@ private:
     bool mReleased = false;
     std::vector<std::string> mOrder;
 };
+
+// Its cases need what the process holds (singletons, data directory, shared memory) as a new process has it.
+ZORV_ISOLATED_CASES("QlmUtilReconnectThreads.*");
 
 TEST(QlmUtilReconnectThreads, EnableSignalSlotIsNotReplacedWhileAQueryRunsThroughIt)
 {

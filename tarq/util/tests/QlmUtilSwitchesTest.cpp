@@ -13,6 +13,7 @@
 #include "platform/plumex/LogCapture.h"
 #include "tarq/util/tests/LineCase.h"
 #include "platform/plumex/TraceLevels.h"
+#include "testsupport/IsolatedCases.h"
 
 namespace {
 
@@ -107,6 +108,9 @@ INSTANTIATE_TEST_SUITE_P(QlmUtil, BoolSwitchTest, ::testing::ValuesIn(boolSwitch
                              return std::string(info.param.name);
                          });
 
+// Its cases need what the process holds (singletons, data directory, shared memory) as a new process has it.
+ZORV_ISOLATED_CASES("QlmUtilSwitches.*");
+
 TEST(QlmUtilSwitches, ReorderModeGetterLogsAtDebug)
 {
     QlmUtil util;
@@ -182,6 +186,9 @@ void PrintTo(const ReadinessCase& c, std::ostream* os)
 }
 
 class ClientReadiness : public ::testing::TestWithParam<ReadinessCase> {};
+
+// Its cases need what the process holds (singletons, data directory, shared memory) as a new process has it.
+ZORV_ISOLATED_CASES("QlmUtil/ClientReadiness.*");
 
 TEST_P(ClientReadiness, NoClientIsReadyAtStart)
 {
@@ -368,6 +375,9 @@ std::vector<LineCase> lineCases()
 }
 
 class QlmUtilLine : public ::testing::TestWithParam<LineCase> {};
+
+// Its cases need what the process holds (singletons, data directory, shared memory) as a new process has it.
+ZORV_ISOLATED_CASES("QlmUtil/QlmUtilLine.*");
 
 TEST_P(QlmUtilLine, IsWrittenWholeAtItsLevel)
 {

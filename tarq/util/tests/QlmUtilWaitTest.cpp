@@ -16,6 +16,7 @@
 
 #include "platform/plumex/LogCapture.h"
 #include "platform/plumex/TraceLevels.h"
+#include "testsupport/IsolatedCases.h"
 #include "testsupport/WaitFor.h"
 
 namespace {
@@ -555,6 +556,9 @@ bool countingProbe(std::string name)
     const int call = ++gProbeCalls;
     return gProbeTrueFromCall > 0 && call >= gProbeTrueFromCall;
 }
+
+// Its cases need what the process holds (singletons, data directory, shared memory) as a new process has it.
+ZORV_ISOLATED_CASES("QlmUtilPrepared.*");
 
 TEST(QlmUtilPrepared, ProbeTrueAtOnceNeedsNoPolling)
 {

@@ -16,6 +16,7 @@
 #include "tarq/runtime/event/EventReconnect.h"
 #include "tarq/runtime/event/QlmEventHandler.h"
 #include "tarq/runtime/event/QlmUtilEvent.h"
+#include "testsupport/IsolatedCases.h"
 
 using liststest::fileMirrors;
 using liststest::idOf;
@@ -80,6 +81,9 @@ private:
 };
 
 } // namespace
+
+// Its cases need what the process holds (singletons, data directory, shared memory) as a new process has it.
+ZORV_ISOLATED_CASES("KnownDeviceListLifecycle.*");
 
 TEST(KnownDeviceListLifecycle, FirstStartWritesTenZeroSlots)
 {

@@ -7,6 +7,7 @@
 #include "platform/plumex/LogCapture.h"
 #include "tarq/devices/lists/QlmKnownDeviceList.h"
 #include "tarq/devices/lists/tests/ListTestSupport.h"
+#include "testsupport/IsolatedCases.h"
 
 using liststest::idOf;
 using liststest::idsOf;
@@ -54,6 +55,9 @@ DEVICE_BT trustedDevice()
 }
 
 } // namespace
+
+// Its cases need what the process holds (singletons, data directory, shared memory) as a new process has it.
+ZORV_ISOLATED_CASES("KnownDeviceListMerge.*");
 
 TEST(KnownDeviceListMerge, MergeFoldsTheSourceIntoTheDestinationInBothDirections)
 {

@@ -12,6 +12,7 @@
 #include "tarq/devices/lists/QlmKnownDeviceList.h"
 #include "tarq/devices/lists/tests/ListTestSupport.h"
 #include "tarq/util/QlmUtil.h"
+#include "testsupport/IsolatedCases.h"
 
 using liststest::fill;
 using liststest::idsOf;
@@ -37,6 +38,9 @@ std::vector<int> skipFlags(const std::list<DEVICE>& devices)
 }
 
 } // namespace
+
+// Its cases need what the process holds (singletons, data directory, shared memory) as a new process has it.
+ZORV_ISOLATED_CASES("KnownDeviceListQueries.*");
 
 TEST(KnownDeviceListQueries, WholeListQueries)
 {

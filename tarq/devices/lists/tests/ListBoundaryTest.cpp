@@ -30,6 +30,7 @@
 #include "tarq/runtime/config/QlmConfig.h"
 #include "tarq/storage/DevShmMetaInfo.h"
 #include "tarq/util/QlmUtil.h"
+#include "testsupport/IsolatedCases.h"
 
 using liststest::fileMirrors;
 using liststest::idOf;
@@ -90,6 +91,9 @@ void killClientHoldingTheSemaphore()
 }
 
 } // namespace
+
+// Its cases need what the process holds (singletons, data directory, shared memory) as a new process has it.
+ZORV_ISOLATED_CASES("ListBoundary.*");
 
 TEST(ListBoundary, ALeftoverKnownDevicesFileIsReplacedAtStart)
 {

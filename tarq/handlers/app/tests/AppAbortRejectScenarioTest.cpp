@@ -8,6 +8,7 @@
 
 #include "platform/plumex/LogCapture.h"
 #include "tarq/handlers/app/tests/AppScenarioSupport.h"
+#include "testsupport/IsolatedCases.h"
 
 namespace {
 
@@ -53,6 +54,9 @@ const AbortCase kAbortCases[] = {
 };
 
 class AppAbortTest : public ::testing::TestWithParam<AbortCase> {};
+
+// Its cases need what the process holds (singletons, data directory, shared memory) as a new process has it.
+ZORV_ISOLATED_CASES("Cases/AppAbortTest.*");
 
 // The address arrives as the application wrote it and is normalised; the marks and the link key
 // are gone and stored before the abort goes out; the key reaches no log line.
@@ -107,6 +111,9 @@ TEST(AppAbortOtherTest, UnknownOrEmptyAddressFails)
     EXPECT_TRUE(scenario.sent().empty());
     EXPECT_EQ(known(scenario, "1").mSessionState[TECH_HFP], kSupported | SESSION_STATE_CONNECTING);
 }
+
+// Its cases need what the process holds (singletons, data directory, shared memory) as a new process has it.
+ZORV_ISOLATED_CASES("AppRejectTest.*");
 
 // A phone whose Wi-Fi start came from the phone itself: the Android Auto core is asked to
 // connect wirelessly, once.

@@ -7,6 +7,7 @@
 
 #include "platform/plumex/LogCapture.h"
 #include "tarq/handlers/app/tests/AppScenarioSupport.h"
+#include "testsupport/IsolatedCases.h"
 
 namespace {
 
@@ -92,6 +93,9 @@ const ConnectCase kConnectCases[] = {
 };
 
 class AppConnectTest : public ::testing::TestWithParam<ConnectCase> {};
+
+// Its cases need what the process holds (singletons, data directory, shared memory) as a new process has it.
+ZORV_ISOLATED_CASES("Cases/AppConnectTest.*");
 
 TEST_P(AppConnectTest, FirstStepOfTheConnect)
 {
@@ -191,6 +195,9 @@ const FallbackCase kFallbackCases[] = {
 
 class AppWirelessFallbackTest : public ::testing::TestWithParam<FallbackCase> {};
 
+// Its cases need what the process holds (singletons, data directory, shared memory) as a new process has it.
+ZORV_ISOLATED_CASES("Cases/AppWirelessFallbackTest.*");
+
 TEST_P(AppWirelessFallbackTest, WiredOnlyWhereThePhoneOffersItNow)
 {
     const FallbackCase& c = GetParam();
@@ -206,6 +213,9 @@ TEST_P(AppWirelessFallbackTest, WiredOnlyWhereThePhoneOffersItNow)
 
 INSTANTIATE_TEST_SUITE_P(Cases, AppWirelessFallbackTest, ::testing::ValuesIn(kFallbackCases),
     [](const ::testing::TestParamInfo<FallbackCase>& info) { return std::string(info.param.name); });
+
+// Its cases need what the process holds (singletons, data directory, shared memory) as a new process has it.
+ZORV_ISOLATED_CASES("AppConnectCarLifeTest.*");
 
 // A wired CarLife request goes on with the CarLife technology the phone offers.
 TEST(AppConnectCarLifeTest, WiredCarLifeBecomesTheOfferedCarLife)

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "tarq/handlers/app/tests/AppScenarioSupport.h"
+#include "testsupport/IsolatedCases.h"
 
 namespace {
 
@@ -79,6 +80,9 @@ const DisconnectCase kDisconnectCases[] = {
 
 class AppDisconnectTest : public ::testing::TestWithParam<DisconnectCase> {};
 
+// Its cases need what the process holds (singletons, data directory, shared memory) as a new process has it.
+ZORV_ISOLATED_CASES("Cases/AppDisconnectTest.*");
+
 TEST_P(AppDisconnectTest, SentRecordedAndMarked)
 {
     const DisconnectCase& c = GetParam();
@@ -116,6 +120,9 @@ TEST_P(AppDisconnectTest, SentRecordedAndMarked)
 
 INSTANTIATE_TEST_SUITE_P(Cases, AppDisconnectTest, ::testing::ValuesIn(kDisconnectCases),
     [](const ::testing::TestParamInfo<DisconnectCase>& info) { return std::string(info.param.name); });
+
+// Its cases need what the process holds (singletons, data directory, shared memory) as a new process has it.
+ZORV_ISOLATED_CASES("AppDeleteTest.*");
 
 // A phone with neither a session nor a Bluetooth address leaves the known list at once; one
 // attached over USB stays visible in the discovered list. The request is answered once.

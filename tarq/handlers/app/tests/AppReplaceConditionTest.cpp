@@ -10,6 +10,7 @@
 
 #include "tarq/handlers/app/QlmHandlerApp.h"
 #include "tarq/harness/ScenarioHarness.h"
+#include "testsupport/IsolatedCases.h"
 
 namespace {
 
@@ -39,6 +40,9 @@ protected:
     tarq::harness::ScenarioHarness mHarness;
     QlmHandlerApp mApp;
 };
+
+// Its cases need what the process holds (singletons, data directory, shared memory) as a new process has it.
+ZORV_ISOLATED_CASES("Cases/AppReplaceConditionTest.*");
 
 TEST_P(AppReplaceConditionTest, DecidesTheReplacement)
 {

@@ -7,6 +7,7 @@
 
 #include "tarq/handlers/app/tests/AppScenarioSupport.h"
 #include "tarq/handlers/switch/QlmHandlerSwitch.h"
+#include "testsupport/IsolatedCases.h"
 
 namespace {
 
@@ -87,6 +88,9 @@ const ReplaceCase kReplaceCases[] = {
 
 class AppReplaceTest : public ::testing::TestWithParam<ReplaceCase> {};
 
+// Its cases need what the process holds (singletons, data directory, shared memory) as a new process has it.
+ZORV_ISOLATED_CASES("Cases/AppReplaceTest.*");
+
 TEST_P(AppReplaceTest, FirstStepStartsTheRestIsQueued)
 {
     const ReplaceCase& c = GetParam();
@@ -128,6 +132,9 @@ TEST_P(AppReplaceTest, FirstStepStartsTheRestIsQueued)
 
 INSTANTIATE_TEST_SUITE_P(Cases, AppReplaceTest, ::testing::ValuesIn(kReplaceCases),
     [](const ::testing::TestParamInfo<ReplaceCase>& info) { return std::string(info.param.name); });
+
+// Its cases need what the process holds (singletons, data directory, shared memory) as a new process has it.
+ZORV_ISOLATED_CASES("AppReplaceContinuationTest.*");
 
 // The queued connect of an A2DP replacement goes out only when the handler base takes the next
 // step, that is after the old stream's disconnect is done.

@@ -13,6 +13,7 @@
 #include "tarq/runtime/event/EventBT.h"
 #include "tarq/runtime/event/EventCore.h"
 #include "tarq/runtime/event/EventVorsk.h"
+#include "testsupport/IsolatedCases.h"
 
 namespace {
 
@@ -46,6 +47,9 @@ protected:
 
     ScenarioHarness mHarness;
 };
+
+// Its cases need what the process holds (singletons, data directory, shared memory) as a new process has it.
+ZORV_ISOLATED_CASES("AppRoadScenarioTest.*");
 
 TEST_F(AppRoadScenarioTest, WiredCarPlayFromTheApplicationToTheCoresResult)
 {

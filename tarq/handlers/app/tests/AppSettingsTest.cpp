@@ -10,6 +10,7 @@
 #include "tarq/handlers/app/QlmHandlerApp.h"
 #include "tarq/handlers/base/tests/HandlerScenarioSupport.h"
 #include "tarq/runtime/event/MessageNumbers.h"
+#include "testsupport/IsolatedCases.h"
 
 namespace {
 
@@ -47,6 +48,9 @@ protected:
     tarq::harness::ScenarioHarness mHarness;
     QlmHandlerApp mApp;
 };
+
+// Its cases need what the process holds (singletons, data directory, shared memory) as a new process has it.
+ZORV_ISOLATED_CASES("AppSettingsTest.*");
 
 TEST_F(AppSettingsTest, LastUsedNaviIsSetOnTheTechnologyAndItsTwinAndStored)
 {

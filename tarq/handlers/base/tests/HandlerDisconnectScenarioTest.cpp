@@ -9,6 +9,7 @@
 #include "tarq/devices/lists/QlmKnownDeviceList.h"
 #include "tarq/handlers/base/tests/HandlerScenarioSupport.h"
 #include "tarq/handlers/list/QlmHandlerList.h"
+#include "testsupport/IsolatedCases.h"
 
 namespace {
 
@@ -59,6 +60,9 @@ const AnswerCase kAnswerCases[] = {
 };
 
 class DisconnectAnswerTest : public ::testing::TestWithParam<AnswerCase> {};
+
+// Its cases need what the process holds (singletons, data directory, shared memory) as a new process has it.
+ZORV_ISOLATED_CASES("Cases/DisconnectAnswerTest.*");
 
 TEST_P(DisconnectAnswerTest, AnswerByCase)
 {

@@ -18,6 +18,7 @@
 #include "tarq/runtime/event/QlmEventHandler.h"
 #include "tarq/runtime/event/QlmUtilEvent.h"
 #include "tarq/runtime/timer/RequestTimers.h"
+#include "testsupport/IsolatedCases.h"
 
 namespace {
 
@@ -85,6 +86,9 @@ protected:
     QlmEventHandler* mCommunicator = nullptr;
     QlmHandler mHandler;
 };
+
+// Its cases need what the process holds (singletons, data directory, shared memory) as a new process has it.
+ZORV_ISOLATED_CASES("PolicySideTest.*");
 
 TEST_F(PolicySideTest, ReconnectRequestMessageAndTypeByAction)
 {

@@ -11,6 +11,7 @@
 #include "tarq/handlers/permission/QlmPermission.h"
 #include "tarq/reconnect/medium/QlmCMC_BT.h"
 #include "tarq/reconnect/medium/QlmCMC_WLAN.h"
+#include "testsupport/IsolatedCases.h"
 
 namespace {
 
@@ -53,6 +54,9 @@ const ConditionCase kConditions[] = {
 
 class ReconnectConditionTest : public ::testing::TestWithParam<ConditionCase> {};
 
+// Its cases need what the process holds (singletons, data directory, shared memory) as a new process has it.
+ZORV_ISOLATED_CASES("Cases/ReconnectConditionTest.*");
+
 TEST_P(ReconnectConditionTest, Decides)
 {
     const ConditionCase& c = GetParam();
@@ -73,6 +77,9 @@ INSTANTIATE_TEST_SUITE_P(Cases, ReconnectConditionTest, ::testing::ValuesIn(kCon
 } // namespace
 
 namespace {
+
+// Its cases need what the process holds (singletons, data directory, shared memory) as a new process has it.
+ZORV_ISOLATED_CASES("WirelessRadioConditionTest.*");
 
 // The radio side of a wireless reconnection: what the Bluetooth and WLAN media reported.
 TEST(WirelessRadioConditionTest, FollowsTheMediumReports)

@@ -8,6 +8,7 @@
 #include "tarq/handlers/base/tests/HandlerScenarioSupport.h"
 #include "tarq/handlers/list/QlmHandlerList.h"
 #include "tarq/runtime/event/MessageNumbers.h"
+#include "testsupport/IsolatedCases.h"
 
 namespace {
 
@@ -15,6 +16,9 @@ using handlertest::HandlerScenario;
 using handlertest::ofMessage;
 using tarq::harness::DeviceSpec;
 using tarq::harness::makeDevice;
+
+// Its cases need what the process holds (singletons, data directory, shared memory) as a new process has it.
+ZORV_ISOLATED_CASES("HandlerRecordScenarioTest.*");
 
 // One phone seen over Bluetooth (id 1) and over USB (id 2): the Bluetooth record goes, and a
 // Bluetooth request still pending under its id is answered under the id that stays.

@@ -8,6 +8,7 @@
 #include "tarq/handlers/base/tests/HandlerScenarioSupport.h"
 #include "tarq/handlers/list/QlmHandlerList.h"
 #include "tarq/runtime/event/MessageNumbers.h"
+#include "testsupport/IsolatedCases.h"
 #include "testsupport/WaitFor.h"
 
 namespace {
@@ -18,6 +19,9 @@ using tarq::harness::makeDevice;
 using tarq::harness::OutgoingEvent;
 
 constexpr uint8_t kSupported = SESSION_STATE_SUPPORTED;
+
+// Its cases need what the process holds (singletons, data directory, shared memory) as a new process has it.
+ZORV_ISOLATED_CASES("HandlerRoadScenarioTest.*");
 
 TEST(HandlerRoadScenarioTest, WiredCarPlayConnectFromModeChangeToResult)
 {

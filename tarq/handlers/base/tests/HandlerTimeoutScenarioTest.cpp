@@ -12,6 +12,7 @@
 #include "tarq/handlers/base/tests/HandlerScenarioSupport.h"
 #include "tarq/devices/lists/QlmKnownDeviceList.h"
 #include "tarq/handlers/list/QlmHandlerList.h"
+#include "testsupport/IsolatedCases.h"
 
 namespace {
 
@@ -47,6 +48,9 @@ USB_INFO_s usbOn(unsigned port, const std::string& serial)
 
 class TimeoutKindTest : public ::testing::TestWithParam<KindCase> {};
 
+// Its cases need what the process holds (singletons, data directory, shared memory) as a new process has it.
+ZORV_ISOLATED_CASES("EachKind/TimeoutKindTest.*");
+
 TEST_P(TimeoutKindTest, TimeoutAnswersOnlyItsOwnDeviceWhileTheOtherWaits)
 {
     const KindCase& c = GetParam();
@@ -72,6 +76,9 @@ TEST_P(TimeoutKindTest, TimeoutAnswersOnlyItsOwnDeviceWhileTheOtherWaits)
     EXPECT_TRUE(scenario.inEvent([&](QlmHandler&) { return c.pending("2"); })) << "the second request waits on";
     EXPECT_FALSE(scenario.inEvent([&](QlmHandler&) { return c.pending("1"); }));
 }
+
+// Its cases need what the process holds (singletons, data directory, shared memory) as a new process has it.
+ZORV_ISOLATED_CASES("HandlerTimeoutScenarioTest.*");
 
 // A fired timer whose request was answered first changes nothing.
 TEST(HandlerTimeoutScenarioTest, ExpiryAfterTheAnswerIsDropped)

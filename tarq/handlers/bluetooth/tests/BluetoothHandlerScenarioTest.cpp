@@ -16,6 +16,7 @@
 #include "tarq/handlers/bluetooth/QlmHandlerBluetooth.h"
 #include "tarq/handlers/list/QlmHandlerList.h"
 #include "tarq/runtime/event/MessageNumbers.h"
+#include "testsupport/IsolatedCases.h"
 
 namespace {
 
@@ -118,6 +119,9 @@ INSTANTIATE_TEST_SUITE_P(Results, BluetoothConnectResultTest,
                          ::testing::Values(ConnectResultCase{"A2dpSuccess", TECH_A2DP_AVRCP, VOSKRES_SUCCESS, 0x2A},
                                            ConnectResultCase{"HfpFailure", TECH_HFP, VOSKRES_FAIL, 0}),
                          [](const ::testing::TestParamInfo<ConnectResultCase>& info) { return info.param.name; });
+
+// Its cases need what the process holds (singletons, data directory, shared memory) as a new process has it.
+ZORV_ISOLATED_CASES("BluetoothHandlerScenarioTest.*");
 
 TEST(BluetoothHandlerScenarioTest, ConnectThatGetsNoAnswerTimesOut)
 {

@@ -10,6 +10,7 @@
 #include "tarq/handlers/list/QlmHandlerList.h"
 #include "tarq/runtime/event/EventCore.h"
 #include "tarq/runtime/event/MessageNumbers.h"
+#include "testsupport/IsolatedCases.h"
 #include "testsupport/WaitFor.h"
 
 namespace {
@@ -22,6 +23,9 @@ using tarq::harness::makeDevice;
 constexpr uint8_t kSupported = SESSION_STATE_SUPPORTED;
 constexpr uint8_t kConnected = SESSION_STATE_SUPPORTED | SESSION_STATE_CONNECTED | SESSION_STATE_LAST_CONNECTED;
 constexpr const char* kMac = "AA:BB:CC:DD:EE:01";
+
+// Its cases need what the process holds (singletons, data directory, shared memory) as a new process has it.
+ZORV_ISOLATED_CASES("CoreEngineCapabilityTest.*");
 
 // The first wireless CarPlay report "not available" of a phone with free Bluetooth slots has
 // the controller connect hands-free instead; later reports do not.
@@ -72,6 +76,9 @@ protected:
 
     CoreEngineScenario mScenario;
 };
+
+// Its cases need what the process holds (singletons, data directory, shared memory) as a new process has it.
+ZORV_ISOLATED_CASES("DisableBtGuardTest.*");
 
 TEST_F(DisableBtGuardTest, RequestMarksProfilesAndSendsDisconnectThenDisable)
 {
@@ -142,6 +149,9 @@ std::list<std::string> knownIds(CoreEngineScenario& scenario)
         return ids;
     });
 }
+
+// Its cases need what the process holds (singletons, data directory, shared memory) as a new process has it.
+ZORV_ISOLATED_CASES("CoreEngineMergeTest.*");
 
 // A phone known from USB (a serial, no address) and from Bluetooth (an address, no serial)
 // becomes one record holding both, whichever identity the core reports.

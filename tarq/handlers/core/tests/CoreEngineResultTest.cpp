@@ -8,6 +8,7 @@
 #include "tarq/handlers/core/tests/CoreEngineScenario.h"
 #include "tarq/handlers/list/QlmHandlerList.h"
 #include "tarq/runtime/event/MessageNumbers.h"
+#include "testsupport/IsolatedCases.h"
 
 namespace {
 
@@ -69,6 +70,9 @@ void PrintTo(const FailedWiredConnectCase& c, std::ostream* os)
 }
 
 class FailedWiredConnectTest : public ::testing::TestWithParam<FailedWiredConnectCase> {};
+
+// Its cases need what the process holds (singletons, data directory, shared memory) as a new process has it.
+ZORV_ISOLATED_CASES("Cases/FailedWiredConnectTest.*");
 
 // A plugged phone gets a port reset and its request stays open for the reset's end; an
 // unplugged one fails at once.

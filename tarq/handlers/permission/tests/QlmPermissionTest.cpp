@@ -5,6 +5,7 @@
 #include <string>
 
 #include "platform/plumex/LogCapture.h"
+#include "testsupport/IsolatedCases.h"
 
 namespace {
 
@@ -17,6 +18,9 @@ QlmPermInfoMasterSub grantedHfpAndCarPlay()
                     {TECH_CARPLAY_WIRED, PERM_TYPE_MIC, 1}};
     return record;
 }
+
+// Its cases need what the process holds (singletons, data directory, shared memory) as a new process has it.
+ZORV_ISOLATED_CASES("Permission.*");
 
 TEST(Permission, NewInstanceRefusesTheGatedFamiliesOnly)
 {

@@ -8,6 +8,7 @@
 #include "tarq/handlers/vorsk/QlmHandlerVorsk.h"
 #include "tarq/runtime/event/MessageNumbers.h"
 #include "tarq/util/device/QlmConfigUsbPort.h"
+#include "testsupport/IsolatedCases.h"
 
 namespace {
 
@@ -64,6 +65,9 @@ protected:
     QlmHandlerVorsk mVorsk;
     QlmHandlerList mList;
 };
+
+// Its cases need what the process holds (singletons, data directory, shared memory) as a new process has it.
+ZORV_ISOLATED_CASES("VorskResultTest.*");
 
 TEST_F(VorskResultTest, SuccessfulModeChangeAsksTheCoreForTheSessionOfThatTechnology)
 {

@@ -9,6 +9,7 @@
 
 #include "platform/plumex/LogCapture.h"
 #include "tarq/handlers/vorsk/tests/VorskScenario.h"
+#include "testsupport/IsolatedCases.h"
 
 namespace {
 
@@ -19,6 +20,9 @@ using vorsktest::VorskScenario;
 
 constexpr unsigned kPort = 1;
 const char* const kReconnectOneOf = "[HDLR][sendEventReconnectOneToReconnectManager] _deviceId:";
+
+// Its cases need what the process holds (singletons, data directory, shared memory) as a new process has it.
+ZORV_ISOLATED_CASES("VorskAttachScenario.*");
 
 TEST(VorskAttachScenario, NewDevicesEnterTheDiscoveredListAndTheMediaClientHearsOfMediaDevices)
 {

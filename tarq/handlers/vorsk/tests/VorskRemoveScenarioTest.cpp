@@ -7,6 +7,7 @@
 
 #include "platform/plumex/LogCapture.h"
 #include "tarq/handlers/vorsk/tests/VorskScenario.h"
+#include "testsupport/IsolatedCases.h"
 
 namespace {
 
@@ -17,6 +18,9 @@ using vorsktest::VorskScenario;
 
 constexpr unsigned kPort = 1;
 constexpr uint8_t kConnected = SESSION_STATE_SUPPORTED | SESSION_STATE_CONNECTED | SESSION_STATE_LAST_CONNECTED;
+
+// Its cases need what the process holds (singletons, data directory, shared memory) as a new process has it.
+ZORV_ISOLATED_CASES("VorskRemoveScenario.*");
 
 // The cable carries only the wired session: it is ended even when the same phone also has
 // wireless CarPlay connected (which comes first in technology order).

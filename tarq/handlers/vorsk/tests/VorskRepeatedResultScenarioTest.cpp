@@ -10,6 +10,7 @@
 
 #include "platform/plumex/LogCapture.h"
 #include "tarq/handlers/vorsk/tests/VorskScenario.h"
+#include "testsupport/IsolatedCases.h"
 
 namespace {
 
@@ -47,6 +48,9 @@ void answer(VorskScenario& scenario, USB_SERVICE_REQUEST_e request, const std::s
         std::make_unique<EventInformResultFromVorsk>(request, deviceId, result, info)));
     ASSERT_TRUE(scenario.mScenario.mHarness.drain());
 }
+
+// Its cases need what the process holds (singletons, data directory, shared memory) as a new process has it.
+ZORV_ISOLATED_CASES("VorskRepeatedResultScenario.*");
 
 TEST(VorskRepeatedResultScenario, OnlyTheFirstResultOfAModeChangeActs)
 {

@@ -8,6 +8,7 @@
 #include "platform/plumex/LogCapture.h"
 #include "tarq/handlers/base/tests/HandlerScenarioSupport.h"
 #include "tarq/handlers/wlan/QlmHandlerWLan.h"
+#include "testsupport/IsolatedCases.h"
 
 namespace {
 
@@ -25,6 +26,9 @@ protected:
     handlertest::HandlerScenario mScenario;
     QlmHandlerWLan mWLan;
 };
+
+// Its cases need what the process holds (singletons, data directory, shared memory) as a new process has it.
+ZORV_ISOLATED_CASES("WLanModeTest.*");
 
 TEST_F(WLanModeTest, ModeReportsSetTheSwitchStatusAndTheBand)
 {

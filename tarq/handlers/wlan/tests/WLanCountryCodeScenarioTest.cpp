@@ -9,6 +9,7 @@
 #include "platform/plumex/LogCapture.h"
 #include "tarq/handlers/wlan/tests/WLanScenario.h"
 #include "tarq/runtime/event/EventWifi.h"
+#include "testsupport/IsolatedCases.h"
 
 namespace {
 
@@ -52,6 +53,9 @@ void PrintTo(const CountryCodeCase& c, std::ostream* os)
 }
 
 class CountryCodeChangeTest : public ::testing::TestWithParam<CountryCodeCase> {};
+
+// Its cases need what the process holds (singletons, data directory, shared memory) as a new process has it.
+ZORV_ISOLATED_CASES("BandChanges/CountryCodeChangeTest.*");
 
 TEST_P(CountryCodeChangeTest, EndDecidesWhatIsReconnected)
 {
@@ -113,6 +117,9 @@ INSTANTIATE_TEST_SUITE_P(
         CountryCodeCase{"NoUsableBandAtTheEnd", TECH_CARPLAY_WIRELESS, true, WIFI_MODE_5GHZ, WIFI_MODE_NO_BAND,
                         "2(CCC_REC_ALL)", "(RECACT_START)", false}),
     [](const ::testing::TestParamInfo<CountryCodeCase>& info) { return std::string(info.param.name); });
+
+// Its cases need what the process holds (singletons, data directory, shared memory) as a new process has it.
+ZORV_ISOLATED_CASES("CountryCodeChangeScenario.*");
 
 TEST(CountryCodeChangeScenario, StartTakesTheWirelessSessionDownAndArmsTheGuard)
 {

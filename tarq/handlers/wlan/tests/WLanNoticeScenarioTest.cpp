@@ -9,6 +9,7 @@
 #include "tarq/handlers/diag/QlmDiagChecker.h"
 #include "tarq/handlers/wlan/tests/WLanScenario.h"
 #include "tarq/runtime/event/EventWifi.h"
+#include "testsupport/IsolatedCases.h"
 
 namespace {
 
@@ -40,6 +41,9 @@ void forEachKnownPhone(WLanScenario& scenario, const std::vector<Case>& cases, C
         check(c, capture);
     }
 }
+
+// Its cases need what the process holds (singletons, data directory, shared memory) as a new process has it.
+ZORV_ISOLATED_CASES("WLanNoticeScenario.*");
 
 TEST(WLanNoticeScenario, UnknownDeviceJoinsAndLeavesTheDiscoveredList)
 {

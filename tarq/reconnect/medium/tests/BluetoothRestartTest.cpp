@@ -8,6 +8,7 @@
 #include "tarq/reconnect/medium/QlmCMC_BT.h"
 #include "tarq/reconnect/medium/tests/MediumTestSupport.h"
 #include "tarq/runtime/event/MessageNumbers.h"
+#include "testsupport/IsolatedCases.h"
 
 using mediumtest::reportAsStub;
 using mediumtest::WaitBounds;
@@ -44,6 +45,9 @@ protected:
     RecordingThread mPolicy{THREAD_POLICY_MANAGER};
     plumex::LogCapture mLog;
 };
+
+// Its cases need what the process holds (singletons, data directory, shared memory) as a new process has it.
+ZORV_ISOLATED_CASES("BluetoothRestartTest.*");
 
 // Bluetooth boots again after the restart of a country-code change: the restart wait ends, and
 // only a switch that was on (not switched on by the user) is handed to the policy thread as the

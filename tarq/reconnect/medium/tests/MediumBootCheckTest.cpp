@@ -14,6 +14,7 @@
 #include "tarq/reconnect/medium/QlmCMC_WLAN.h"
 #include "tarq/reconnect/medium/tests/MediumTestSupport.h"
 #include "tarq/runtime/event/MessageNumbers.h"
+#include "testsupport/IsolatedCases.h"
 #include "testsupport/WaitFor.h"
 
 using mediumtest::reportAsStub;
@@ -62,6 +63,9 @@ protected:
     RecordingThread mCommunicator{THREAD_COMMUNICATOR};
     plumex::LogCapture mLog;
 };
+
+// Its cases need what the process holds (singletons, data directory, shared memory) as a new process has it.
+ZORV_ISOLATED_CASES("MediumBootCheckTest.*");
 
 // Already booted: the answer comes from the record, nothing is asked and nobody waits.
 TEST_F(MediumBootCheckTest, RecordedBootIsAnsweredWithoutAsking)

@@ -6,6 +6,7 @@
 #include "platform/plumex/TraceLevels.h"
 #include "tarq/reconnect/medium/QlmCMC_BT.h"
 #include "tarq/reconnect/medium/QlmCMC_WLAN.h"
+#include "testsupport/IsolatedCases.h"
 
 namespace {
 
@@ -15,6 +16,9 @@ std::string caseName(VOSK_FUNC_MODE_e _mode, long _band = -1)
 {
     return "mode " + std::to_string(_mode) + (_band < 0 ? "" : " band " + std::to_string(_band));
 }
+
+// Its cases need what the process holds (singletons, data directory, shared memory) as a new process has it.
+ZORV_ISOLATED_CASES("MediumStatusTest.*");
 
 // The plain queries of both controllers for every recorded mode. Booted means any report but
 // FM_OFF for both; the Bluetooth switch counts only FM_ON and FM_ON_USER, the WLAN switch

@@ -10,6 +10,7 @@
 #include "platform/plumex/LogCapture.h"
 #include "tarq/handlers/reconnect/ReconnectorWakeUps.h"
 #include "tarq/reconnect/technology/QlmReconnectorBluetooth.h"
+#include "testsupport/IsolatedCases.h"
 #include "testsupport/WaitFor.h"
 
 namespace reconnecttest {
@@ -128,6 +129,9 @@ void PrintTo(const Order& _order, std::ostream* _os)
 
 class BluetoothOrder : public ReconnectorFixture, public ::testing::WithParamInterface<Order> {};
 
+// Its cases need what the process holds (singletons, data directory, shared memory) as a new process has it.
+ZORV_ISOLATED_CASES("Orders/BluetoothOrder.*");
+
 TEST_P(BluetoothOrder, RequestsItsTechnologiesInOrder)
 {
     const Order& order = GetParam();
@@ -165,6 +169,9 @@ INSTANTIATE_TEST_SUITE_P(Orders, BluetoothOrder, ::testing::ValuesIn(kOrders),
                          [](const ::testing::TestParamInfo<Order>& _info) { return _info.param.name; });
 
 using BluetoothReconnector = ReconnectorFixture;
+
+// Its cases need what the process holds (singletons, data directory, shared memory) as a new process has it.
+ZORV_ISOLATED_CASES("BluetoothReconnector.*");
 
 TEST_F(BluetoothReconnector, LinkLossCountsOnlyWhenHfpEndsConnected)
 {

@@ -10,6 +10,7 @@
 #include "tarq/handlers/bluetooth/QlmHandlerBluetooth.h"
 #include "tarq/reconnect/QlmReconnectorFactory.h"
 #include "tarq/reconnect/technology/QlmReconnectorAndroidAuto.h"
+#include "testsupport/IsolatedCases.h"
 
 namespace reconnecttest {
 namespace {
@@ -130,6 +131,9 @@ void PrintTo(const Road& _road, std::ostream* _os)
 }
 
 class ProjectionRoad : public ReconnectorFixture, public ::testing::WithParamInterface<Road> {};
+
+// Its cases need what the process holds (singletons, data directory, shared memory) as a new process has it.
+ZORV_ISOLATED_CASES("Roads/ProjectionRoad.*");
 
 TEST_P(ProjectionRoad, RequestsTheTechnologiesOfItsRoadInOrder)
 {

@@ -15,6 +15,7 @@
 #include "tarq/runtime/event/EventMedium.h"
 #include "tarq/runtime/event/EventReconnect.h"
 #include "tarq/runtime/event/QlmUtilEvent.h"
+#include "testsupport/IsolatedCases.h"
 #include "testsupport/WaitFor.h"
 
 namespace reconnecttest {
@@ -144,6 +145,9 @@ protected:
     PolicyStandIn mPolicy{PolicyStandIn::Mode::ReconnectHandler};
     ReconnectThread mReconnect;
 };
+
+// Its cases need what the process holds (singletons, data directory, shared memory) as a new process has it.
+ZORV_ISOLATED_CASES("ReconnectEndToEnd.*");
 
 TEST_F(ReconnectEndToEnd, BootReconnectsTheKnownPhonesInListOrderOverTheirLastTechnologies)
 {

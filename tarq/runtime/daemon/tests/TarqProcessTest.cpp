@@ -12,6 +12,7 @@
 #include "tarq/communicator/tests/BusClient.h"
 #include "tarq/runtime/monitor/tests/ProcessThreads.h"
 #include "testsupport/ChildProcess.h"
+#include "testsupport/IsolatedCases.h"
 #include "testsupport/NotifySocketListener.h"
 #include "testsupport/PrivateDbus.h"
 #include "testsupport/TempDir.h"
@@ -97,6 +98,9 @@ protected:
     zorv::test::PrivateDbus mBus;
     zorv::test::NotifySocketListener mNotify;
 };
+
+// Its cases need what the process holds (singletons, data directory, shared memory) as a new process has it.
+ZORV_ISOLATED_CASES("TarqProcessTest.*");
 
 TEST_F(TarqProcessTest, StartsItsThreadsOwnsTheBusNameAndReportsReadyOnce)
 {

@@ -15,6 +15,7 @@
 #include "tarq/runtime/event/QlmEventHandler.h"
 #include "tarq/runtime/event/QlmUtilEvent.h"
 #include "tarq/util/QlmUtil.h"
+#include "testsupport/IsolatedCases.h"
 #include "testsupport/WaitFor.h"
 
 namespace {
@@ -80,6 +81,9 @@ void declareAllWaiting(QlmThreadMonitor* monitor)
     }
 }
 
+// Its cases need what the process holds (singletons, data directory, shared memory) as a new process has it.
+ZORV_ISOLATED_CASES("QlmThreadMonitorTest.*");
+
 TEST(QlmThreadMonitorTest, ThreadsThatAnswerEveryProbeAreNeverWarned)
 {
     QlmThreadMonitor* monitor = QlmThreadMonitor::getInstance();
@@ -120,6 +124,9 @@ TEST(QlmThreadMonitorTest, ProbeAnsweredAfterItsCheckWarnsOnceWithCountOne)
 // One silent thread is warned at six checks with rising counts and ends the process with
 // status 1 at the seventh; the threads that answer are never named.
 class SilentThreadTest : public ::testing::TestWithParam<int> {};
+
+// Its cases need what the process holds (singletons, data directory, shared memory) as a new process has it.
+ZORV_ISOLATED_CASES("EachThread/SilentThreadTest.*");
 
 TEST_P(SilentThreadTest, IsWarnedSixTimesThenEndsTheProcessWithStatusOne)
 {
@@ -298,6 +305,9 @@ struct TwoStuckCase {
 
 class TwoStuckThreadsTest : public ::testing::TestWithParam<TwoStuckCase> {};
 
+// Its cases need what the process holds (singletons, data directory, shared memory) as a new process has it.
+ZORV_ISOLATED_CASES("Pairs/TwoStuckThreadsTest.*");
+
 TEST_P(TwoStuckThreadsTest, TheLowerIndexIsNamed)
 {
     GTEST_FLAG_SET(death_test_style, "threadsafe");
@@ -437,6 +447,9 @@ struct ProbePeriodCase {
 };
 
 class ProbePeriodTest : public ::testing::TestWithParam<ProbePeriodCase> {};
+
+// Its cases need what the process holds (singletons, data directory, shared memory) as a new process has it.
+ZORV_ISOLATED_CASES("Values/ProbePeriodTest.*");
 
 TEST_P(ProbePeriodTest, ReadsTheSettingOrKeepsTenSeconds)
 {

@@ -16,6 +16,7 @@
 
 #include "platform/plumex/LogCapture.h"
 #include "tarq/runtime/timer/tests/ThreadName.h"
+#include "testsupport/IsolatedCases.h"
 #include "testsupport/WaitFor.h"
 
 namespace {
@@ -27,6 +28,9 @@ struct Received {
     std::vector<int> values;
     std::string threadName;
 };
+
+// Its cases need what the process holds (singletons, data directory, shared memory) as a new process has it.
+ZORV_ISOLATED_CASES("SignalDispatcher.*");
 
 TEST(SignalDispatcher, QueuedSignalReachesItsHandlerInTheReceivingThread) {
     SignalDispatcher& dispatcher = SignalDispatcher::getInstance();
