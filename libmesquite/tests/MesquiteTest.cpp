@@ -7,6 +7,7 @@
 #include "platform/jorn/tools/ToolText.h"
 #include "testsupport/ChildProcess.h"
 #include "testsupport/IsolatedCases.h"
+#include "testsupport/WaitFor.h"
 
 #include <gtest/gtest.h>
 
@@ -29,7 +30,7 @@ std::optional<frame::Message::Item> next(QlmMessage::Index index)
 {
     const std::atomic<bool> stop{false};
     frame::Message::Item item;
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    const auto deadline = std::chrono::steady_clock::now() + zorv::test::kEventLimit;
     if (!Mesquite::getInstance()->getMessage()->get(index)->take(item, stop, deadline)) {
         return std::nullopt;
     }

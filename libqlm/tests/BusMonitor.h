@@ -7,6 +7,8 @@
 #include <string>
 #include <vector>
 
+#include "testsupport/WaitFor.h"
+
 namespace qlml::test {
 
 // One method call as the bus carried it: its member and its arguments as GVariant prints them
@@ -23,7 +25,7 @@ public:
     BusMonitor& operator=(const BusMonitor&) = delete;
 
     // Waits until this very call has been seen.
-    bool waitForCall(const SeenCall& call, std::chrono::milliseconds limit = std::chrono::seconds(30)) const;
+    bool waitForCall(const SeenCall& call, std::chrono::milliseconds limit = zorv::test::kEventLimit) const;
     std::vector<SeenCall> calls() const;
 
 private:

@@ -6,6 +6,7 @@
 
 #include "libqlm/QlmCommunicatorProxyGenerated.h"
 #include "tarq/communicator/tests/BusThread.h"
+#include "testsupport/WaitFor.h"
 
 namespace qlmtest {
 
@@ -155,7 +156,7 @@ void FakeDaemon::emit(const char* signal, GVariant* parameters)
 bool FakeDaemon::waitForCall(const std::string& call, std::size_t count)
 {
     std::unique_lock<std::mutex> lock(mMutex);
-    return mChanged.wait_for(lock, std::chrono::seconds(30), [&] {
+    return mChanged.wait_for(lock, zorv::test::kEventLimit, [&] {
         return static_cast<std::size_t>(std::count(mCalls.begin(), mCalls.end(), call)) >= count;
     });
 }

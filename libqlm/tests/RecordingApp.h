@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "QlmCallBackApp.h"
+#include "testsupport/WaitFor.h"
 
 namespace qlmtest {
 
@@ -32,9 +33,9 @@ public:
 
     // Waits until `count` lines equal `line`.
     bool waitFor(const std::string& line, std::size_t count = 1,
-                 std::chrono::milliseconds limit = std::chrono::seconds(30));
+                 std::chrono::milliseconds limit = zorv::test::kEventLimit);
     // Waits for a line that begins with `prefix` and answers it; empty at the limit.
-    std::string waitForPrefix(const std::string& prefix, std::chrono::milliseconds limit = std::chrono::seconds(30));
+    std::string waitForPrefix(const std::string& prefix, std::chrono::milliseconds limit = zorv::test::kEventLimit);
     std::size_t count(const std::string& line) const;
     std::vector<std::string> lines() const;
 

@@ -1,4 +1,5 @@
 #include "tarq/communicator/tests/InterfaceClient.h"
+#include "testsupport/WaitFor.h"
 
 #include <chrono>
 
@@ -9,7 +10,7 @@ namespace {
 constexpr const char* kName = "com.zorv.qlm_communicator";
 constexpr const char* kPath = "/com/zorv/qlm_communicator";
 constexpr int kCallTimeoutMs = 10000;
-constexpr auto kSignalWait = std::chrono::seconds(10);
+constexpr auto kSignalWait = zorv::test::kEventLimit;
 
 } // namespace
 

@@ -247,7 +247,7 @@ TEST_F(TarqBusTest, HundredConcurrentRegistrationsGetOneReplyEach)
                 &tally);
         }
     }
-    const auto deadline = std::chrono::steady_clock::now() + 60s;
+    const auto deadline = std::chrono::steady_clock::now() + zorv::test::kEventLimit;
     while (tally.replies < kConnections * kCallsEach && std::chrono::steady_clock::now() < deadline) {
         g_main_context_iteration(context, FALSE);
         std::this_thread::sleep_for(1ms);
