@@ -79,6 +79,14 @@ void UEventFrame::event_handler(unsigned long /*source*/, unsigned int /*length*
     }
 }
 
+void UEventFrame::Stop()
+{
+    if (m_netlink) {
+        m_netlink->Interrupt();
+    }
+    join();
+}
+
 void UEventFrame::Init()
 {
     ULOG(kLogNormal, "Init");
