@@ -129,6 +129,23 @@ private:
     std::vector<Received> mReceived;
 };
 
+// A subscription client of the test server with its recorder.
+struct Subscriber {
+    explicit Subscriber(const TestServer& test) : client(kelp::WsSubscribeClientFactory::instance().get(test.option()))
+    {
+    }
+
+    bool subscribe(const std::string& uri, int interval = 0)
+    {
+        return client->subscribe(kelp::WsSubscribeCondition(uri, interval, 0, kelp::WsSubscribeCondition::NO_AUTH_TOKEN,
+                                                            false),
+                                 recorder.callback());
+    }
+
+    Recorder recorder;  // outlives the client, whose thread calls it
+    Poco::SharedPtr<kelp::WsSubscribeClient> client;
+};
+
 // The data object of a data message.
 inline Poco::JSON::Object::Ptr dataOf(const Recorder::Received& received)
 {
