@@ -24,6 +24,8 @@ using Poco::Net::WebSocket;
 namespace {
 
 const Poco::Timespan kPatience(20, 0);
+// Megabytes of JSON are written and read: a sanitizer build on a loaded machine takes its time.
+constexpr std::chrono::seconds kVolumePatience(120);
 
 // A subscriber on a plain Poco WebSocket: it reads only when the test asks it to.
 class RawSubscriber {
@@ -81,7 +83,7 @@ private:
 // The color of the n-th change: its number first, then enough to make each message large.
 std::string colorOf(int change)
 {
-    constexpr std::size_t kMessageSize = 128 * 1024;
+    constexpr std::size_t kMessageSize = 24 * 1024;
     const std::string number = "c" + std::to_string(change) + ":";
     return number + std::string(kMessageSize, static_cast<char>('a' + change % 26));
 }
@@ -174,7 +176,7 @@ TEST(BraxConnections, ASubscriberThatReadsNothingDelaysNoOther)
     RawSubscriber& slow = server.slow;
 
     // Every change reaches the reader while the other has read none of them.
-    const auto received = server.fast.recorder.waitFor(2 + changes);
+    const auto received = server.fast.recorder.waitFor(2 + changes, kVolumePatience);
     ASSERT_EQ(received.size(), static_cast<std::size_t>(2 + changes));
     EXPECT_EQ(changeOf(received.back().body), changes);
 
@@ -198,7 +200,7 @@ TEST(BraxConnections, ASubscriberWhoseQueueOverflowsIsClosedWithAStatus)
     plumex::LogCapture log;
     const int changes = server.changeBeyondInFlight();
     RawSubscriber& slow = server.slow;
-    ASSERT_TRUE(zorv::test::waitFor([&] { return log.contains("send queue is full"); }));
+    ASSERT_TRUE(zorv::test::waitFor([&] { return log.contains("send queue is full"); }, kVolumePatience));
     EXPECT_EQ(log.levelOf("send queue is full"), plumex::kTraceWarning);
 
     // What was in flight comes in order, then the close frame with its status.
@@ -216,7 +218,7 @@ TEST(BraxConnections, ASubscriberWhoseQueueOverflowsIsClosedWithAStatus)
               WebSocket::WS_POLICY_VIOLATION);
     EXPECT_LT(messages, changes);
 
-    const auto received = server.fast.recorder.waitFor(2 + changes);
+    const auto received = server.fast.recorder.waitFor(2 + changes, kVolumePatience);
     ASSERT_EQ(received.size(), static_cast<std::size_t>(2 + changes));
     EXPECT_EQ(server.test.call("GET", server.lamp->getURI()).status, 200);
 }

@@ -101,10 +101,10 @@ public:
     void onFail(kelp::WsSubscribeClient&, const kelp::WsClientMessage& message) { add("fail", message); }
 
     // Waits until `count` messages have come; returns them all.
-    std::vector<Received> waitFor(std::size_t count)
+    std::vector<Received> waitFor(std::size_t count, std::chrono::seconds limit = std::chrono::seconds(10))
     {
         std::unique_lock<std::mutex> lock(mMutex);
-        mChanged.wait_for(lock, std::chrono::seconds(10), [&] { return mReceived.size() >= count; });
+        mChanged.wait_for(lock, limit, [&] { return mReceived.size() >= count; });
         return mReceived;
     }
 
