@@ -11,6 +11,7 @@
 #include "tarq/communicator/QlmSyncher.h"
 #include "tarq/communicator/SystemdNotify.h"
 #include "tarq/runtime/event/EventGeneral.h"
+#include "tarq/runtime/event/EventMisc.h"
 #include "tarq/runtime/monitor/QlmThreadMonitor.h"
 #include "tarq/util/device/QlmConfigUsbPort.h"
 
@@ -347,6 +348,12 @@ void QlmCommunicator::setGMainLoopStartNotiFunc_l()
     vosk::log(&COMM, DLT_LOG_INFO, tag(__func__), "");
     std::lock_guard<std::mutex> lock(mMutexForNotiFunc);
     mGMainLoopStartNotiFunc = [this]() { notifyGMainLoopStart_l(); };
+}
+
+void QlmCommunicator::sendEventOpModeToPolicyManager_l(OP_MODE_e _mode)
+{
+    vosk::log(&COMM, DLT_LOG_INFO, tag(__func__), "_mode:", static_cast<unsigned>(_mode));
+    mUtilEvent.pushAndNotify(THREAD_POLICY_MANAGER, std::make_unique<EventOpModeToPolicyManager>(static_cast<int>(_mode)), false);
 }
 
 void QlmCommunicator::notifyGMainLoopStart_l()

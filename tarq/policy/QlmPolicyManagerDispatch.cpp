@@ -454,7 +454,12 @@ void QlmPolicyManager::handleMsgGrpTimer_l(QlmEvent* _pEvent)
     const std::string t = tag(__func__);
     logEntry(t);
     auto* event = dynamic_cast<EventRequestTimeout*>(_pEvent);
-    mQlmProcedure->handleTimeout(_pEvent->getMessage(), event != nullptr ? event->getTimerKey() : kNoHandlerTimer);
+    const HandlerTimerKey key = event != nullptr ? event->getTimerKey() : kNoHandlerTimer;
+    if (_pEvent->getMessage() == QlmController::kControlWaitMessage) {
+        QlmController::getInstance()->resumeOnWaitExpiry(key);
+        return;
+    }
+    mQlmProcedure->handleTimeout(_pEvent->getMessage(), key);
 }
 
 EVT_DONE_TYPE_e QlmPolicyManager::handleMsgGrpMisc_l(QlmEvent* _pEvent)

@@ -571,4 +571,19 @@ TEST_F(CommunicatorClientsTest, MediumReportsReachTheMediumControllersFirst)
     EXPECT_FALSE(QlmCMC_BT::checkSwitchedOnUI());
 }
 
+// An operation mode handed to "PolicyMgr" arrives there as one event with the mode.
+TEST_F(CommunicatorClientsTest, OperationModeIsHandedToThePolicyManager)
+{
+    mCommunicator->sendEventOpModeToPolicyManager_l(OPMODE_RECONNECT);
+    mCommunicator->sendEventOpModeToPolicyManager_l(OPMODE_NORMAL);
+    ASSERT_TRUE(zorv::test::waitFor([&] { return mPolicy.count(MSG_GRP_MISC, MISC_MSG_SET_OPMODE) == 2; }));
+    std::vector<std::string> modes;
+    for (const tarq::test::PostedEvent& event : mPolicy.taken()) {
+        if (event.message == MISC_MSG_SET_OPMODE) {
+            modes.push_back(event.payload);
+        }
+    }
+    EXPECT_EQ(modes, (std::vector<std::string>{"0", "1"}));
+}
+
 } // namespace

@@ -138,9 +138,17 @@ void QlmHandlerApp::checkSelectedDeviceWireless_l(
         _selectedTechnology = _technology;
         return;
     }
+    // A disconnect takes down the session that is connecting or connected on the technology
+    // itself, whatever the capability says.
+    if (_isDisconnect &&
+        mKnownDeviceList->isTechInDevIDStatusOn(_deviceId, _technology,
+                                                static_cast<uint8_t>(SESSION_STATE_CONNECTED | SESSION_STATE_CONNECTING))) {
+        _selectedTechnology = _technology;
+        return;
+    }
     if (checkWiredCapability_l(_deviceId, _technology)) {
         debug(__func__, "checkWiredCapability_l true. Wired Technology.");
-        if (!_isDisconnect || mKnownDeviceList->isTechnologyConnected(_deviceId, _technology)) {
+        if (!_isDisconnect) {
             _selectedTechnology = _technology;
             return;
         }

@@ -507,6 +507,12 @@ bool QlmHandlerReconnect::getFromTurnOnInBT_l()
     return mFromTurnOnInBT;
 }
 
+bool QlmHandlerReconnect::checkMaxDeviceSlotIsFull()
+{
+    vosk::log(&TARQ_HANDLER_RECONNECT, DLT_LOG_INFO, prefix(__func__));
+    return mKnownDeviceList->checkMaxTelephonyAndA2DPConnected_l();
+}
+
 void QlmHandlerReconnect::handleRequestDoneToReconnector(const VOSK_RESULT_e& _result, uint32_t _sequence)
 {
     vosk::log(&TARQ_HANDLER_RECONNECT, DLT_LOG_INFO, prefix(__func__), "_result:", static_cast<unsigned>(_result),

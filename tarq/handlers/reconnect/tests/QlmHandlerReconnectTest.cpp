@@ -316,4 +316,25 @@ TEST_F(HandlerReconnect, ClearAllForcesTheRunningOneAndEmptiesTheSuspendedQueue)
     EXPECT_TRUE(mPolicy->mSuspendedEventQueue.empty());
 }
 
+// The slots are full only with both telephony slots and the audio link taken.
+TEST_F(HandlerReconnect, DeviceSlotsAreFullWithTwoTelephonyLinksAndTheAudioLink)
+{
+    constexpr uint8_t kConnected = SESSION_STATE_SUPPORTED | SESSION_STATE_CONNECTED;
+    const auto phone = [](const char* id, uint8_t hfp, uint8_t a2dp) {
+        DEVICE device{};
+        setAttributeText(device, ATTR_UNIQUE_ID, id);
+        device.mSessionState[TECH_HFP] = hfp;
+        device.mSessionState[TECH_A2DP_AVRCP] = a2dp;
+        return device;
+    };
+    std::lock_guard<std::mutex> lock(QlmUtil::mMutexForKnownDeviceList);
+    QlmKnownDeviceList* known = QlmKnownDeviceList::getInstance();
+    EXPECT_FALSE(mHandler->checkMaxDeviceSlotIsFull());
+    known->add(phone("1", kConnected, SESSION_STATE_SUPPORTED));
+    known->add(phone("2", kConnected, SESSION_STATE_SUPPORTED));
+    EXPECT_FALSE(mHandler->checkMaxDeviceSlotIsFull()) << "the audio link is free";
+    known->updateSessionState("2", TECH_A2DP_AVRCP, SESSION_STATE_CONNECTED, true);
+    EXPECT_TRUE(mHandler->checkMaxDeviceSlotIsFull());
+}
+
 } // namespace
