@@ -9,7 +9,7 @@
 #include "platform/plumex/plumex.h"
 #include "tarq/communicator/QlmCommunicatorStubImpl.h"
 #include "tarq/communicator/QlmSyncher.h"
-#include "tarq/communicator/SystemdNotify.h"
+#include "common/SystemdNotify.h"
 #include "tarq/runtime/event/EventGeneral.h"
 #include "tarq/runtime/event/EventMisc.h"
 #include "tarq/runtime/monitor/QlmThreadMonitor.h"
@@ -412,7 +412,7 @@ void QlmCommunicator::notifyReady_l()
     if (mReadyNotified.exchange(true)) {
         return;
     }
-    const int result = tarq::notifySystemd("READY=1");
+    const int result = zorv::notifySystemd("READY=1");
     vosk::log(&COMM, DLT_LOG_INFO, tag(__func__), "[ENTRY] sd_notify result : ", result);
 }
 
