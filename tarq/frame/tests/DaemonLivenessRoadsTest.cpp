@@ -3,7 +3,7 @@
 // the Android Auto reset of a power return): the daemon answers the packet, goes on serving its
 // IPC peers and keeps answering its thread monitor. The daemon runs as a program of its own,
 // its peers are played over jorn.
-#include "libfarrow/include/VynPackets.h"
+#include "common/VynPackets.h"
 #include "libmesquite/include/BtWifiPackets.h"
 #include "libmesquite/include/ServiceTypes.h"
 #include "libmesquite/include/VehiclePackets.h"
