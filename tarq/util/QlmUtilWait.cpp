@@ -157,7 +157,7 @@ bool QlmUtil::timedWait(pthread_cond_t* _cond, pthread_mutex_t* _mutex, int _tim
 
 void QlmUtil::wakeup(pthread_cond_t* _cond, pthread_mutex_t* _mutex, bool* _signalDeliverState)
 {
-    vosk::log(&QLM_UTIL, DLT_LOG_INFO, tag(__func__), "_cond:",
+    vosk::log(&QLM_UTIL, DLT_LOG_DEBUG, tag(__func__), "_cond:",
               reinterpret_cast<unsigned long>(_cond), ", _mutex:",
               reinterpret_cast<unsigned long>(_mutex), ", TID:", getThreadId());
     pthread_mutex_lock(_mutex);
@@ -231,7 +231,7 @@ bool QlmUtil::wakeUpOldestWaiter(const pthread_cond_t* _cond)
 
 bool QlmUtil::checkThreadPrepared(PreparedProbe _func, std::string _name)
 {
-    vosk::log(&QLM_UTIL, DLT_LOG_INFO, tag(__func__), "");
+    vosk::log(&QLM_UTIL, DLT_LOG_DEBUG, tag(__func__), "");
     if (_func == nullptr) {
         vosk::log(&QLM_UTIL, DLT_LOG_ERROR, tag(__func__), "@@@ ERR. ", "(_func == NULL) is true!");
         return false;
@@ -241,7 +241,7 @@ bool QlmUtil::checkThreadPrepared(PreparedProbe _func, std::string _name)
 
 bool QlmUtil::checkWithTimeStamp_l(PreparedProbe _func, std::string _name)
 {
-    vosk::log(&QLM_UTIL, DLT_LOG_INFO, tag(__func__), "");
+    vosk::log(&QLM_UTIL, DLT_LOG_DEBUG, tag(__func__), "");
     if (_func == nullptr) {
         vosk::log(&QLM_UTIL, DLT_LOG_ERROR, tag(__func__), "@@@ ERR. ", "(_func == NULL) is true!");
         return false;
@@ -257,7 +257,7 @@ bool QlmUtil::checkWithTimeStamp_l(PreparedProbe _func, std::string _name)
         const unsigned int current = getClockTime();
         // Unsigned arithmetic keeps the difference right across the wrap.
         const unsigned int elapsedMsec = (current - begin) / 10U;
-        vosk::log(&QLM_UTIL, DLT_LOG_INFO, tag(__func__), "begin:", begin, ", current:", current,
+        vosk::log(&QLM_UTIL, DLT_LOG_DEBUG, tag(__func__), "begin:", begin, ", current:", current,
                   "elapsed_msec:", elapsedMsec, ", expire_msec:", kPreparedExpireMsec);
         if (elapsedMsec > kPreparedExpireMsec) {
             vosk::log(&QLM_UTIL, DLT_LOG_ERROR, tag(__func__), "@@@ ERR. ",
@@ -275,7 +275,7 @@ bool QlmUtil::checkWithTimeStamp_l(PreparedProbe _func, std::string _name)
 
 unsigned int QlmUtil::getClockTime()
 {
-    vosk::log(&QLM_UTIL, DLT_LOG_INFO, tag(__func__), "");
+    vosk::log(&QLM_UTIL, DLT_LOG_DEBUG, tag(__func__), "");
     timespec now{};
     if (clock_gettime(CLOCK_MONOTONIC, &now) != 0) {
         vosk::log(&QLM_UTIL, DLT_LOG_ERROR, tag(__func__), "@@@ ERR. ", "clock_gettime() failed!");
