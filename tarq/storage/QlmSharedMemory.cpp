@@ -55,7 +55,7 @@ QlmSharedMemory::QlmSharedMemory(bool readOnly)
 
 QlmSharedMemory::~QlmSharedMemory()
 {
-    shmLog(DLT_LOG_INFO, __func__, "destructor");
+    shmLog(DLT_LOG_DEBUG, __func__, "destructor");
     vosk::VoskLogWrapper::instance(true)->unregisterContext(VOSK_SHM);
     if (mpSema != nullptr) {
         if (sem_close(mpSema) != 0) {

@@ -35,7 +35,7 @@ QlmStorageShm::QlmStorageShm()
 
 QlmStorageShm::~QlmStorageShm()
 {
-    sshmLog(DLT_LOG_INFO, __func__, "destructor");
+    sshmLog(DLT_LOG_DEBUG, __func__, "destructor");
     mShm.reset();
     vosk::VoskLogWrapper::instance(true)->unregisterContext(VOSK_SSHM);
 }
@@ -93,7 +93,7 @@ bool QlmStorageShm::deleteDiscovered()
 
 bool QlmStorageShm::release(DEVICE_LIST_TYPE& _listType)
 {
-    sshmLog(DLT_LOG_INFO, __func__, "_listType:", _listType);
+    sshmLog(DLT_LOG_DEBUG, __func__, "_listType:", _listType);
     switch (_listType) {
     case DLIST_DISCOVERED:
         if (!mShm->shmClose(mDiscoveredDevInfo)) {

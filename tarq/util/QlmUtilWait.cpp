@@ -61,7 +61,7 @@ bool QlmUtil::timedWait(pthread_cond_t* _cond, pthread_mutex_t* _mutex, int _tim
     const auto condAddress = reinterpret_cast<unsigned long>(_cond);
     const auto mutexAddress = reinterpret_cast<unsigned long>(_mutex);
     if (_cond == nullptr || _mutex == nullptr) {
-        vosk::log(&QLM_UTIL, DLT_LOG_INFO, tag("wait"), "_cond:", condAddress, ", _mutex:",
+        vosk::log(&QLM_UTIL, DLT_LOG_DEBUG, tag("wait"), "_cond:", condAddress, ", _mutex:",
                   mutexAddress, ", _time_sec:", _time_sec, ", TID:", tid);
         vosk::log(&QLM_UTIL, DLT_LOG_ERROR, tag("wait"), "@@@ ERR. ",
                   "((_restrict_cond == NULL) || (_restrict_mutex == NULL)) is true!");
@@ -72,11 +72,11 @@ bool QlmUtil::timedWait(pthread_cond_t* _cond, pthread_mutex_t* _mutex, int _tim
     // The flag is only read under its owner's mutex, so the entry line is
     // written once the mutex is held.
     if (_signalDeliverState != nullptr) {
-        vosk::log(&QLM_UTIL, DLT_LOG_INFO, tag("wait"), "_cond:", condAddress, ", _mutex:",
+        vosk::log(&QLM_UTIL, DLT_LOG_DEBUG, tag("wait"), "_cond:", condAddress, ", _mutex:",
                   mutexAddress, ", _time_sec:", _time_sec, ", TID:", tid,
                   ", *_signalDeliverState:", *_signalDeliverState ? "true" : "false");
     } else {
-        vosk::log(&QLM_UTIL, DLT_LOG_INFO, tag("wait"), "_cond:", condAddress, ", _mutex:",
+        vosk::log(&QLM_UTIL, DLT_LOG_DEBUG, tag("wait"), "_cond:", condAddress, ", _mutex:",
                   mutexAddress, ", _time_sec:", _time_sec, ", TID:", tid);
     }
 
@@ -123,7 +123,7 @@ bool QlmUtil::timedWait(pthread_cond_t* _cond, pthread_mutex_t* _mutex, int _tim
             vosk::log(&QLM_UTIL, DLT_LOG_ERROR, tag("wait"), "@@@ ERR. ",
                       "clock_gettime() failed!");
         } else {
-            vosk::log(&QLM_UTIL, DLT_LOG_INFO, tag("wait"), "start to wait ~ (", _clock, ")");
+            vosk::log(&QLM_UTIL, DLT_LOG_DEBUG, tag("wait"), "start to wait ~ (", _clock, ")");
             int rc = 0;
             // A return without the predicate holding is spurious: wait on
             // until the predicate holds or the deadline has passed.
@@ -132,7 +132,7 @@ bool QlmUtil::timedWait(pthread_cond_t* _cond, pthread_mutex_t* _mutex, int _tim
                 signaled = holds();
             } while (!signaled && rc == 0);
             if (signaled) {
-                vosk::log(&QLM_UTIL, DLT_LOG_INFO, tag("wait"), "[UTIL] successful wait exit.");
+                vosk::log(&QLM_UTIL, DLT_LOG_DEBUG, tag("wait"), "[UTIL] successful wait exit.");
             } else if (rc == ETIMEDOUT) {
                 vosk::log(&QLM_UTIL, DLT_LOG_ERROR, tag("wait"), "@@@ ERR. ",
                           "(error == ETIMEDOUT) is true!");

@@ -19,7 +19,7 @@ QlmEventHandler::QlmEventHandler(Worker worker) : mWorker(std::move(worker)), mR
 }
 
 QlmEventHandler::~QlmEventHandler() {
-    vosk::log(&TARQ_EVT_HANDLER, DLT_LOG_INFO, "[EHDR][~QlmEventHandler] ", "");
+    vosk::log(&TARQ_EVT_HANDLER, DLT_LOG_DEBUG, "[EHDR][~QlmEventHandler] ", "");
     vosk::VoskLogWrapper::instance(true)->unregisterContext(TARQ_EVT_HANDLER);
     // The handler owns what was posted to it: nothing else can reach these
     // events once it is gone.
@@ -71,7 +71,7 @@ bool QlmEventHandler::waitForNextEvent() {
 void QlmEventHandler::run() {
     try {
         while (execute_l()) {
-            vosk::log(&TARQ_EVT_HANDLER, DLT_LOG_INFO, "[EHDR][run] ", "execute_l() is true.",
+            vosk::log(&TARQ_EVT_HANDLER, DLT_LOG_DEBUG, "[EHDR][run] ", "execute_l() is true.",
                       " mRetryEventQueue.size():", mRetryEventQueue.size());
             pauseBeforeRetry_l();
             std::lock_guard<std::mutex> lock(QlmEventQueue::mMutexForReconnectEvent);

@@ -94,7 +94,7 @@ bool QlmUtilEvent::setEnvForEventTransfer(TARQ_THREAD_t thread, QlmEventHandler*
 }
 
 bool QlmUtilEvent::clearEnvForEventTransfer(TARQ_THREAD_t thread) {
-    vosk::log(&QLM_UTIL_EVENT, DLT_LOG_INFO, "[UTIL][clearEnvForEventTransfer] ", "_target:", thread,
+    vosk::log(&QLM_UTIL_EVENT, DLT_LOG_DEBUG, "[UTIL][clearEnvForEventTransfer] ", "_target:", thread,
               getTarqThreadName(thread));
     std::lock_guard<std::mutex> lock(mMutex);
     QlmEventHandler** slot = findTarget_l(thread, "[UTIL][clearEnvForEventTransfer] ");
@@ -103,7 +103,7 @@ bool QlmUtilEvent::clearEnvForEventTransfer(TARQ_THREAD_t thread) {
     }
     delete *slot;
     *slot = nullptr;
-    vosk::log(&QLM_UTIL_EVENT, DLT_LOG_INFO, "[UTIL][clearEnvForEventTransfer] ",
+    vosk::log(&QLM_UTIL_EVENT, DLT_LOG_DEBUG, "[UTIL][clearEnvForEventTransfer] ",
               "mEvtHdlrCommunicator:", addressOf(mEvtHdlrCommunicator),
               ", mEvtHdlrPolicyManager:", addressOf(mEvtHdlrPolicyManager),
               ", mEvtHdlrReconnectManager:", addressOf(mEvtHdlrReconnectManager),
