@@ -9,6 +9,7 @@
 #include <fstream>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "QlmComProxyApp.h"
 #include "QlmComProxyController.h"
@@ -43,7 +44,9 @@ protected:
 
     void startTarq()
     {
-        mTarq = std::make_unique<ChildProcess>(TARQ_PROGRAM);
+        // Some steps the tests wait for are the daemon's detail lines.
+        mTarq = std::make_unique<ChildProcess>(TARQ_PROGRAM, std::vector<std::string>{},
+                                               std::vector<std::string>{"PLUMEX_LOG_LEVEL=debug"});
         tarq::test::BusClient bus(mBus.address());
         ASSERT_TRUE(zorv::test::waitFor([&] { return bus.nameHasOwner(kBusName); }, 30s)) << mTarq->output();
     }

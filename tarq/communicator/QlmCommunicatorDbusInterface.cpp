@@ -279,7 +279,7 @@ QlmCommunicatorDbusInterface::QlmCommunicatorDbusInterface()
 {
     vosk::VoskLogWrapper::instance(true)->registerContext(COMM_INTERFACE, "COMM_INTERFACE",
                                                           "vosk_communicator_interface");
-    vosk::log(&COMM_INTERFACE, DLT_LOG_INFO, tag("QlmCommunicatorDbusInterface"), "constructor");
+    vosk::log(&COMM_INTERFACE, DLT_LOG_DEBUG, tag("QlmCommunicatorDbusInterface"), "constructor");
 }
 
 QlmCommunicatorDbusInterface::~QlmCommunicatorDbusInterface()
@@ -375,7 +375,7 @@ bool QlmCommunicatorDbusInterface::isCoreClient(CLIENT_TYPE_e _type, const std::
 
 bool QlmCommunicatorDbusInterface::isValidClientId_l(std::string _clientId)
 {
-    vosk::log(&COMM_INTERFACE, DLT_LOG_INFO, tag(__func__), "");
+    vosk::log(&COMM_INTERFACE, DLT_LOG_DEBUG, tag(__func__), "");
     if (!_clientId.empty() && _clientId != "0") {
         return true;
     }
@@ -431,7 +431,7 @@ bool QlmCommunicatorDbusInterface::emitPerRecipient_l(const char* _emitter, cons
                                                       const ClientIdSetPtr& _recipients,
                                                       const std::function<GVariant*()>& _bodyFor)
 {
-    vosk::log(&COMM_INTERFACE, DLT_LOG_INFO, tag(_emitter), "");
+    vosk::log(&COMM_INTERFACE, DLT_LOG_DEBUG, tag(_emitter), "");
     return emit_l(_emitter, _signal, _recipients, nullptr, _bodyFor, RecipientTest::kValid);
 }
 

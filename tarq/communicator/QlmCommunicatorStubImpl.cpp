@@ -96,7 +96,7 @@ void QlmCommunicatorStubImpl::registerMe(std::shared_ptr<ClientId> _clientId, CL
 
 void QlmCommunicatorStubImpl::registerMeSimple(CLIENT_TYPE_e _type, std::string _name)
 {
-    vosk::log(&STUB, DLT_LOG_INFO, tag(__func__), "type:", static_cast<int>(_type), ", name:", _name);
+    vosk::log(&STUB, DLT_LOG_DEBUG, tag(__func__), "type:", static_cast<int>(_type), ", name:", _name);
     auto client = std::make_shared<ClientId>();
     client->mSenderId = kFrameSenderId;
     post_l(THREAD_COMMUNICATOR, new EventRegisterMe(client, _name, _type));
@@ -424,7 +424,7 @@ void QlmCommunicatorStubImpl::permissionInfo(const QlmPermInfoMasterSub& _permIn
 
 void QlmCommunicatorStubImpl::sendSystemBootOn()
 {
-    vosk::log(&STUB, DLT_LOG_INFO, tag(__func__), "");
+    vosk::log(&STUB, DLT_LOG_DEBUG, tag(__func__), "");
     if (QlmPermission::getInstance()->isReadyOnSystemBootOn() || !mPermissionInfoCallback) {
         QlmReconnectInfo record(RECACT_START_BOOT_ON);
         record.mType = RECTYPE_ALL;
@@ -819,14 +819,14 @@ void QlmCommunicatorStubImpl::prepareStub()
 
 void QlmCommunicatorStubImpl::prepareToUseAdapterAndFrame_l()
 {
-    vosk::log(&STUB, DLT_LOG_INFO, tag(__func__), "");
+    vosk::log(&STUB, DLT_LOG_DEBUG, tag(__func__), "");
     prepareCallbackForAdapter_l();
     prepareFrame_l();
 }
 
 void QlmCommunicatorStubImpl::prepareCallbackForAdapter_l()
 {
-    vosk::log(&STUB, DLT_LOG_INFO, tag(__func__), "");
+    vosk::log(&STUB, DLT_LOG_DEBUG, tag(__func__), "");
     AdapterCallbackType& cb = mAdapterCallback;
     cb.cbRegisterMe = [this](CLIENT_TYPE_e _type, std::string _name) { registerMeSimple(_type, std::move(_name)); };
     cb.cbActionFromApp = [this](std::shared_ptr<ClientId> _client, APP_REQUEST_e _action, std::string _deviceId,
@@ -892,7 +892,7 @@ void QlmCommunicatorStubImpl::prepareCallbackForAdapter_l()
 
 void QlmCommunicatorStubImpl::prepareFrame_l()
 {
-    vosk::log(&STUB, DLT_LOG_INFO, tag(__func__), "");
+    vosk::log(&STUB, DLT_LOG_DEBUG, tag(__func__), "");
     // The outbound adapter makes the process's hub; the frames then run on it.
     if (mpAdapterFromTarq == nullptr) {
         mpAdapterFromTarq = std::make_unique<QlmAdapterFromTarq>();

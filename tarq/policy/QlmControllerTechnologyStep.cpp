@@ -27,12 +27,12 @@ bool QlmController::isCovered_l(const QlmControllerTechnology& _record, uint32_t
 
 bool QlmController::IsPossibleToConnectWithTechnology(TECHNOLOGY_e _technology)
 {
-    kLog.info(__func__, "_technology:", _technology, getTechnologyName(_technology));
+    kLog.debug(__func__, "_technology:", _technology, getTechnologyName(_technology));
     for (const auto& record : mControlTechnologyList) {
         if (record->mTechnology == _technology) {
             const VOSK_CM_STATE_e state = record->mState.load();
-            kLog.info(__func__, "Technology is matched");
-            kLog.info(__func__, "Technology:", _technology, " is ", stateName(state));
+            kLog.debug(__func__, "Technology is matched");
+            kLog.debug(__func__, "Technology:", _technology, " is ", stateName(state));
             return state == VOSK_CM_STATE_ENABLED;
         }
     }

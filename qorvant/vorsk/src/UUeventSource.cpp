@@ -141,7 +141,7 @@ int UNetLinkSocket::Open()
         return -1;
     }
     m_socket = fd;
-    ULOG(kLogNormal, "fd(%d) max_fd(%d)", fd, fd + 1);
+    ULOG(kLogDetail, "fd(%d) max_fd(%d)", fd, fd + 1);
     return 0;
 }
 

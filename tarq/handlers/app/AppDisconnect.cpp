@@ -10,7 +10,7 @@ using namespace app_log;
 
 bool QlmHandlerApp::onDisconnectTechnology(APPREQ_TYPE _appReqType, std::string _deviceId, TECHNOLOGY_e _technology)
 {
-    info(__func__, "_request:", text(_appReqType), ", _deviceId:", _deviceId, ", _technology:", text(_technology));
+    debug(__func__, "_request:", text(_appReqType), ", _deviceId:", _deviceId, ", _technology:", text(_technology));
     TECHNOLOGY_e technologyToDisconnect = TECH_MAX;
     bool isDisconnectIap2wdOnly = false;
     if (_appReqType != APPREQ_DISCONN_FROM_CONTROLLER) {

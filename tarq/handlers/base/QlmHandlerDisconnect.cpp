@@ -42,7 +42,7 @@ bool QlmHandler::disconnectOnWiredCore_l(std::string deviceId, TECHNOLOGY_e tech
 bool QlmHandler::disconnectOnWirelessCore_l(std::string deviceId, TECHNOLOGY_e technology,
                                             CONNECT_CONDITION_e condition, VOSK_DISCONN_REASON_e reason)
 {
-    info(__func__, "_deviceId:", deviceId, ", _technology:", text(technology), ", _condition:", number(condition),
+    debug(__func__, "_deviceId:", deviceId, ", _technology:", text(technology), ", _condition:", number(condition),
          ", _reason:", number(reason));
     std::string interfaceName;
     std::string address;

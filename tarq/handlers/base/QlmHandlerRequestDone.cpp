@@ -75,7 +75,7 @@ bool QlmHandler::sendEventRequestDone(VOSK_RESULT_e result, const std::string& d
         if (mReqDoneCb[slot](result, reqInfo) != CB_DONE_OK) {
             continue;
         }
-        info(__func__, "mReqDoneCb[", slot, "] is done");
+        debug(__func__, "mReqDoneCb[", slot, "] is done");
         if (completedKind != nullptr) {
             *completedKind = kindOfSlot(slot);
         }
@@ -86,7 +86,7 @@ bool QlmHandler::sendEventRequestDone(VOSK_RESULT_e result, const std::string& d
             mHdlrList.clearConnectRequestedList();
             mHdlrList.clearAbnormalDisconnectOnCpwlAfterReqForCpwdList();
         } else {
-            info(__func__, "skip call .. clearConnectRequestedList()");
+            debug(__func__, "skip call .. clearConnectRequestedList()");
         }
         done = true;
         break;
@@ -102,7 +102,7 @@ bool QlmHandler::sendEventRequestDone(VOSK_RESULT_e result, const std::string& d
 
 bool QlmHandler::checkAndHandleAloneSpp(VOSK_RESULT_e result)
 {
-    info(__func__, "_result:", number(result));
+    debug(__func__, "_result:", number(result));
     if (result == VOSKRES_CONNECTION_LIMIT_EXCEEDED) {
         warn(__func__, "_result is CONNECTION_LIMIT_EXCEEDED, skip disconnect SPP/IAP2WL");
         return false;
@@ -110,7 +110,7 @@ bool QlmHandler::checkAndHandleAloneSpp(VOSK_RESULT_e result)
     if (mAloneSppSampleList.empty()) {
         mAloneSppTargetList.clear();
         if (!mKnownDeviceList->getDevicesOnIAP2WlOnlyConnected(mAloneSppSampleList) || mAloneSppSampleList.empty()) {
-            info(__func__, "getDevicesOnIAP2WlOnlyConnected() is false! Return!");
+            debug(__func__, "getDevicesOnIAP2WlOnlyConnected() is false! Return!");
             mAloneSppSampleList.clear();
             return false;
         }

@@ -42,7 +42,7 @@ RequestTimers::Key RequestTimers::start(int message, int signo, int ms, const st
                   owner, ", _msec:", ms);
         return 0;
     }
-    vosk::log(&QLM_REQUEST_TIMERS, DLT_LOG_INFO, tag(__func__), "_key:", key, ", _message:", message, ", _msec:", ms,
+    vosk::log(&QLM_REQUEST_TIMERS, DLT_LOG_DEBUG, tag(__func__), "_key:", key, ", _message:", message, ", _msec:", ms,
               ", _owner:", owner);
     mTimers.emplace(key, std::move(entry));
     return key;
