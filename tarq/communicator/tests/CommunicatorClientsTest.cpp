@@ -7,6 +7,7 @@
 #include <atomic>
 #include <functional>
 #include <memory>
+#include <mutex>
 
 #include "tarq/communicator/QlmSyncher.h"
 #include "tarq/handlers/permission/QlmPermission.h"
@@ -450,10 +451,17 @@ TEST_F(CommunicatorClientsTest, StringArgumentsLongerThanTheirFieldAreRefusedAnd
 TEST_F(CommunicatorClientsTest, TextsThatAreNotUtf8AreRepairedBeforeTheyGoOnTheBus)
 {
     // GLib reports a string argument that is not UTF-8 as a critical of its own.
-    std::atomic<int> criticals{0};
+    struct Criticals {
+        std::mutex mutex;
+        std::vector<std::string> messages;
+    } criticals;
     const guint handler = g_log_set_handler(
         "GLib", static_cast<GLogLevelFlags>(G_LOG_LEVEL_CRITICAL | G_LOG_FLAG_FATAL | G_LOG_FLAG_RECURSION),
-        [](const gchar*, GLogLevelFlags, const gchar*, gpointer _count) { ++*static_cast<std::atomic<int>*>(_count); },
+        [](const gchar*, GLogLevelFlags, const gchar* _message, gpointer _criticals) {
+            auto* seen = static_cast<Criticals*>(_criticals);
+            std::lock_guard<std::mutex> lock(seen->mutex);
+            seen->messages.emplace_back(_message != nullptr ? _message : "");
+        },
         &criticals);
     const std::string latin1Ssid = "caf\xe9-\xff";
     std::list<WIFI_CREDENTIALS_s> stored{{latin1Ssid, "pass", 6, 3, 7000, "192.168.1.1", "aa:bb:cc:dd:ee:ff"}};
@@ -469,7 +477,8 @@ TEST_F(CommunicatorClientsTest, TextsThatAreNotUtf8AreRepairedBeforeTheyGoOnTheB
     EXPECT_EQ(body.find("Invalid"), std::string::npos) << body;
     EXPECT_TRUE(mCapture.contains("is not valid UTF-8; its invalid bytes are sent as U+FFFD"));
     g_log_remove_handler("GLib", handler);
-    EXPECT_EQ(criticals.load(), 0);
+    std::lock_guard<std::mutex> lock(criticals.mutex);
+    EXPECT_THAT(criticals.messages, ::testing::IsEmpty());
 }
 
 TEST_F(CommunicatorClientsTest, FrameSideEntriesThroughTheCallbackTable)
