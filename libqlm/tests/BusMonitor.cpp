@@ -28,9 +28,13 @@ BusMonitor::BusMonitor(const std::string& address) : mConnection(tarq::test::con
 BusMonitor::~BusMonitor()
 {
     if (mConnection != nullptr) {
+        // Once the connection is closed, GDBus's thread runs the filter no more.
         g_dbus_connection_close_sync(mConnection, nullptr, nullptr);
         g_object_unref(mConnection);
     }
+    // The filter's last access to the calls was made under this lock: taking it here orders
+    // that access before the calls go, also for the thread sanitizer.
+    std::lock_guard<std::mutex> lock(mMutex);
 }
 
 GDBusMessage* BusMonitor::onMessage(GDBusConnection*, GDBusMessage* message, gboolean incoming, gpointer self)
