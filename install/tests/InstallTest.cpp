@@ -30,12 +30,15 @@ using zorv::test::ChildProcess;
 
 TEST(InstallTest, InstalledProgramsStartAndAClientBuildsAgainstLibqlm)
 {
+    // Staged (DESTDIR), as a package build installs: files that go to fixed system folders
+    // whatever the prefix, such as the bus policy, land in the stage too, never on this machine.
     zorv::test::TempDir prefixDir;
-    const std::string prefix = prefixDir.file("prefix");
+    const std::string stage = prefixDir.file("stage");
+    const std::string prefix = stage + "/opt/zorv";
     const std::string bin = prefix + "/" ZORV_INSTALL_BINDIR;
     const std::string lib = prefix + "/" ZORV_INSTALL_LIBDIR;
     std::string output;
-    ASSERT_TRUE(run(std::string(ZORV_CMAKE) + " --install " ZORV_BUILD_DIR " --prefix " + prefix, output));
+    ASSERT_TRUE(run("DESTDIR=" + stage + " " + ZORV_CMAKE + " --install " ZORV_BUILD_DIR " --prefix /opt/zorv", output));
 
     // Versioned names, and nothing the programs need is missing.
     for (const char* name : {"libqlm", "libmesquite", "libfarrow", "libvorsk", "libcindral"}) {

@@ -39,33 +39,6 @@ GDBusInterfaceInfo* interfaceInfo()
     return info;
 }
 
-// Runs a function on the fake daemon's own context and waits for it.
-void runOn(GMainContext* context, std::function<void()> work)
-{
-    std::mutex mutex;
-    std::condition_variable done;
-    bool finished = false;
-    struct Call {
-        std::function<void()>* work;
-        std::mutex* mutex;
-        std::condition_variable* done;
-        bool* finished;
-    } call{&work, &mutex, &done, &finished};
-    g_main_context_invoke(
-        context,
-        [](gpointer data) -> gboolean {
-            auto* c = static_cast<Call*>(data);
-            (*c->work)();
-            std::lock_guard<std::mutex> lock(*c->mutex);
-            *c->finished = true;
-            c->done->notify_all();
-            return G_SOURCE_REMOVE;
-        },
-        &call);
-    std::unique_lock<std::mutex> lock(mutex);
-    done.wait(lock, [&] { return finished; });
-}
-
 } // namespace
 
 FakeDaemon::FakeDaemon(const std::string& busAddress, int failedRegistrations)
@@ -99,7 +72,7 @@ FakeDaemon::FakeDaemon(const std::string& busAddress, int failedRegistrations)
 
 FakeDaemon::~FakeDaemon()
 {
-    runOn(mContext, [this] { g_main_loop_quit(mLoop); });
+    tarq::test::runInContext(mContext, [this] { g_main_loop_quit(mLoop); });
     mThread.join();
     g_dbus_connection_unregister_object(mConnection, mObjectId);
     g_dbus_connection_close_sync(mConnection, nullptr, nullptr);

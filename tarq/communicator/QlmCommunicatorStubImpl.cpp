@@ -64,6 +64,10 @@ QlmCommunicatorStubImpl::QlmCommunicatorStubImpl()
 QlmCommunicatorStubImpl::~QlmCommunicatorStubImpl()
 {
     vosk::log(&STUB, DLT_LOG_INFO, tag("~QlmCommunicatorStubImpl"), "destructor");
+    // No new call reaches this stub; a device-id query still running on a worker thread
+    // calls into it.
+    leaveBus();
+    waitForWorkers();
     // The frames call into the inbound adapter and this stub: they stop before anything goes.
     mpFrameBegin.reset();
     mpAdapterToTarq.reset();
@@ -187,13 +191,19 @@ void QlmCommunicatorStubImpl::actionFromCore(std::shared_ptr<ClientId>, CLIENT_T
         vosk::log(&STUB, DLT_LOG_INFO, tag(__func__), "case COREREQ_GET_DEVID:");
         const TECHNOLOGY_e technology = _coreInfo == "support_wireless" ? TECH_CARPLAY_WIRELESS : TECH_CARPLAY_WIRED;
         std::string deviceId;
-        if (!mGetDevIDCallback) {
+        // Runs on a worker thread while the policy manager may install the callback.
+        std::function<bool(TECHNOLOGY_e, std::string, std::string&)> getDevId;
+        {
+            std::lock_guard<std::mutex> slot(mCallbackSlotMutex);
+            getDevId = mGetDevIDCallback;
+        }
+        if (!getDevId) {
             vosk::log(&STUB, DLT_LOG_ERROR, tag(__func__), kErr, "(mGetDevIDCallback != nullptr) is false!");
         } else {
             bool found = false;
             {
                 std::lock_guard<std::mutex> lock(QlmUtil::mMutexForKnownDeviceList);
-                found = mGetDevIDCallback(technology, _strInfo, deviceId);
+                found = getDevId(technology, _strInfo, deviceId);
             }
             if (!found) {
                 vosk::log(&STUB, DLT_LOG_ERROR, tag(__func__), kErr, "mGetDevIDCallback false!");
@@ -908,6 +918,7 @@ void QlmCommunicatorStubImpl::prepareFrame_l()
 void QlmCommunicatorStubImpl::setGetDevIDCallback(std::function<bool(TECHNOLOGY_e, std::string, std::string&)> _callback)
 {
     vosk::log(&STUB, DLT_LOG_DEBUG, tag(__func__), "[SET_CB]");
+    std::lock_guard<std::mutex> slot(mCallbackSlotMutex);
     mGetDevIDCallback = std::move(_callback);
 }
 

@@ -3,6 +3,7 @@
 #include <functional>
 #include <list>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <vector>
 
@@ -171,6 +172,8 @@ private:
     QlmUtil mUtil;
     QlmUtilEvent mUtilEvent;
     AdapterCallbackType mAdapterCallback;
+    // Guards mGetDevIDCallback, which the device-id queries read on worker threads.
+    std::mutex mCallbackSlotMutex;
     std::function<bool(TECHNOLOGY_e, std::string, std::string&)> mGetDevIDCallback;
     std::function<bool(TECHNOLOGY_e)> mCheckBTMaxCallback;
     std::function<bool(std::string, TECHNOLOGY_e, bool)> mSetDataConfirmationCallback;

@@ -113,10 +113,12 @@ void QlmUtil::reportPreCondition(const char* _method, PREPARED_ITEM_t _item, boo
     const PreparedItemInfo* info = findPreparedItem(_item, _fromApp);
     bool& latch = _fromApp ? mReconnectPreConditionSetOnApp : mReconnectPreConditionSet;
     if (latch) {
-        // A client that registers late or again is still ready for its
-        // technology; only the rule and the reconnect manager are left alone.
+        // A client that registers late or again is still ready for its technology: the rule
+        // stays as it is, but a readiness wait of the reconnect manager that this client
+        // satisfies must end now rather than run out its bound.
         if (info != nullptr) {
             preparedFlag(_item).store(true);
+            passOnReadiness(_method, _item, info->client);
         }
         vosk::log(&QLM_UTIL, DLT_LOG_INFO, tag(_method),
                   "Already set pre-condition for reconnect. Return~");
@@ -129,22 +131,27 @@ void QlmUtil::reportPreCondition(const char* _method, PREPARED_ITEM_t _item, boo
 
     vosk::log(&QLM_UTIL, DLT_LOG_DEBUG, tag(_method), info->caseLine);
     preparedFlag(_item).store(true);
+    passOnReadiness(_method, _item, info->client);
+
+    latch = _fromApp ? evaluateAppPreCondition(_method) : evaluateCorePreCondition(_method);
+    if (latch) {
+        vosk::log(&QLM_UTIL, DLT_LOG_INFO, tag(_method),
+                  _fromApp ? "All app clients are registered." : "All core clients are registered.");
+    }
+}
+
+void QlmUtil::passOnReadiness(const char* _method, PREPARED_ITEM_t _item, CLIENT_TYPE_e _client)
+{
     const std::function<void(bool)> onUSB = copySlot(mSetReconnectPreConditionOnUSBCallback);
     const std::function<void(CLIENT_TYPE_e, bool)> onCore =
         copySlot(mSetReconnectPreConditionOnCoreCallback);
     if (_item == PREPAREDITEM_USB && onUSB) {
         onUSB(true);
     } else if (_item != PREPAREDITEM_USB && onCore) {
-        onCore(info->client, true);
+        onCore(_client, true);
     } else {
         vosk::log(&QLM_UTIL, DLT_LOG_ERROR, tag(_method), "@@@ ERR. ",
                   "Callback Not registered! type: ", _item);
-    }
-
-    latch = _fromApp ? evaluateAppPreCondition(_method) : evaluateCorePreCondition(_method);
-    if (latch) {
-        vosk::log(&QLM_UTIL, DLT_LOG_INFO, tag(_method),
-                  _fromApp ? "All app clients are registered." : "All core clients are registered.");
     }
 }
 

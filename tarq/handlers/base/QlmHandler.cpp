@@ -138,11 +138,11 @@ void QlmHandler::setCallbackClear()
 
 bool QlmHandler::wakeUpCheckCapaWait()
 {
+    // Called under the slot's lock: the reconnector behind it empties the slot under the same
+    // lock before it goes, so it cannot be destroyed while its wake-up runs.
+    std::lock_guard<std::mutex> lock(mMutex);
     std::function<void()> wakeUp;
-    {
-        std::lock_guard<std::mutex> lock(mMutex);
-        wakeUp.swap(mCbOnWakeUpCheckCapaWait);
-    }
+    wakeUp.swap(mCbOnWakeUpCheckCapaWait);
     if (!wakeUp) {
         warn(__func__, "mCbOnWakeUpCheckCapaWait is empty!");
         return false;

@@ -106,7 +106,9 @@ public:
     // Reconnect manager's thread; the slot is class-wide.
     static void setCallbackOnWakeUpCheckCapaWait(std::function<void()> _callback);
     static void setCallbackClear();
-    // Calls and empties the capability wake-up slot; false when it was empty.
+    // Calls and empties the capability wake-up slot; false when it was empty. The call runs
+    // under the lock of the slot (the callback must not take it), so setCallbackClear waits
+    // for a wake-up that is running.
     bool wakeUpCheckCapaWait();
     void setCallbackOnUpdateDone();
     // The controller's next control-mode step (QlmController::processControlMode), which the

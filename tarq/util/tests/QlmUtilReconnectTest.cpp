@@ -490,12 +490,14 @@ TEST_F(QlmUtilPreConditions, CoreLatchWaitsForEveryEnabledTechnologyAndTheUsbSca
                                        Pair(CLIENT_CORE_CARLIFE, true)));
     EXPECT_THAT(usbCalls, ElementsAre(true));
 
-    // After the latch: only the notice, the reconnect manager is not told again.
+    // After the latch the rule is left alone, but the reconnect manager is still told, so
+    // that a wait for this client or the scan ends.
     util.setReconnectPreConditionComponent(PREPAREDITEM_CARPLAY);
     util.setReconnectPreConditionComponent(PREPAREDITEM_USB);
     EXPECT_EQ(capture.count("Already set pre-condition for reconnect. Return~"), 2u);
-    EXPECT_EQ(coreCalls.size(), 5u);
-    EXPECT_EQ(usbCalls.size(), 1u);
+    ASSERT_EQ(coreCalls.size(), 6u);
+    EXPECT_THAT(coreCalls.back(), Pair(CLIENT_CORE_CARPLAY, true));
+    EXPECT_THAT(usbCalls, ElementsAre(true, true));
     EXPECT_EQ(capture.count("All core clients are registered."), 1u);
 }
 

@@ -4,9 +4,11 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <chrono>
 #include <functional>
 #include <ostream>
 #include <string>
+#include <thread>
 
 #include "platform/plumex/LogCapture.h"
 #include "tarq/handlers/base/tests/HandlerScenarioSupport.h"
@@ -121,6 +123,31 @@ TEST(HandlerTimeoutScenarioTest, AndroidAutoCapabilityTimeoutWakesTheWaitingReco
     EXPECT_FALSE(scenario.inEvent([&](QlmHandler&) {
         return QlmKnownDeviceList::getInstance()->isCheckCapabilityOnWirelessOngoing("1", TECH_ANDROIDAUTO_WIRELESS) != 0;
     }));
+}
+
+// The reconnector empties the slot as it goes: that must wait for a wake-up that is running,
+// or the wake-up would reach a destroyed reconnector.
+TEST(HandlerTimeoutScenarioTest, ClearingTheCapabilityWakeUpWaitsForARunningWakeUp)
+{
+    HandlerScenario scenario;
+    std::atomic<bool> cleared{false};
+    std::atomic<bool> clearedDuringWakeUp{false};
+    std::thread clearer;
+    QlmHandler::setCallbackOnWakeUpCheckCapaWait([&] {
+        clearer = std::thread([&] {
+            QlmHandler::setCallbackClear();
+            cleared = true;
+        });
+        // A clear that does not wait for this call ends at once; give it a moment to show.
+        for (int i = 0; i < 100 && !cleared; ++i) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(2));
+        }
+        clearedDuringWakeUp = cleared.load();
+    });
+    EXPECT_TRUE(scenario.inEvent([&](QlmHandler& h) { return h.wakeUpCheckCapaWait(); }));
+    clearer.join();
+    EXPECT_TRUE(cleared);
+    EXPECT_FALSE(clearedDuringWakeUp);
 }
 
 // A mode change held back while its port is reset keeps its device and goes out when the
