@@ -25,6 +25,7 @@
 #include "tarq/communicator/tests/BusClient.h"
 #include "tarq/communicator/tests/BusThread.h"
 #include "testsupport/ChildProcess.h"
+#include "testsupport/GlibHandOver.h"
 #include "testsupport/IsolatedCases.h"
 #include "testsupport/PrivateDbus.h"
 #include "testsupport/TestIsolation.h"
@@ -392,6 +393,7 @@ public:
     explicit SignalWitness(const char* member)
     {
         mConnection = g_bus_get_sync(G_BUS_TYPE_SYSTEM, nullptr, nullptr);
+        zorv::test::handOverToGlib();
         mId = g_dbus_connection_signal_subscribe(mConnection, nullptr, kBusName, member, kPath, nullptr,
                                                  G_DBUS_SIGNAL_FLAGS_NONE, &SignalWitness::onSignal, this, nullptr);
     }
@@ -413,6 +415,7 @@ private:
     static void onSignal(GDBusConnection*, const gchar*, const gchar*, const gchar*, const gchar*, GVariant*,
                          gpointer self)
     {
+        zorv::test::takeOverFromGlib();
         ++static_cast<SignalWitness*>(self)->mCount;
     }
 

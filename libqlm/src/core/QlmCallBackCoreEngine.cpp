@@ -14,7 +14,7 @@ void notImplemented(const char* operation)
 
 } // namespace
 
-class QlmCallBackCoreEngine::ImplQlmCallBackCoreEngine {
+class QLM_HIDDEN QlmCallBackCoreEngine::ImplQlmCallBackCoreEngine {
 public:
     virtual ~ImplQlmCallBackCoreEngine() = default;
 };
