@@ -9,7 +9,7 @@ GDBusInterfaceSkeleton* QlmCommunicatorDbusInterface::skeleton_ = nullptr;
 
 namespace {
 
-constexpr const char* kErr = "@@@ ERR. ";
+using vosk::kErr;
 constexpr const char* kNotSupported = "org.freedesktop.DBus.Error.NotSupported";
 constexpr const char* kAccessDenied = "org.freedesktop.DBus.Error.AccessDenied";
 

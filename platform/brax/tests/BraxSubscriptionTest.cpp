@@ -14,8 +14,6 @@ using namespace brax_test;
 
 namespace {
 
-const std::string kItems = "/shop/items/";
-
 struct Subscriber {
     explicit Subscriber(const TestServer& test) : client(kelp::WsSubscribeClientFactory::instance().get(test.option()))
     {

@@ -17,7 +17,7 @@ using tarq::harness::DeviceSpec;
 using tarq::harness::makeDevice;
 using tarq::harness::OutgoingEvent;
 
-constexpr uint8_t kSupported = SESSION_STATE_SUPPORTED;
+using handlertest::kSupported;
 
 TEST(HandlerRoadScenarioTest, WiredCarPlayConnectFromModeChangeToResult)
 {

@@ -19,8 +19,8 @@ using coreenginetest::ofMessage;
 using tarq::harness::DeviceSpec;
 using tarq::harness::makeDevice;
 
-constexpr uint8_t kSupported = SESSION_STATE_SUPPORTED;
-constexpr uint8_t kConnected = SESSION_STATE_SUPPORTED | SESSION_STATE_CONNECTED | SESSION_STATE_LAST_CONNECTED;
+using coreenginetest::kSupported;
+using coreenginetest::kConnected;
 constexpr const char* kMac = "AA:BB:CC:DD:EE:01";
 
 // The first wireless CarPlay report "not available" of a phone with free Bluetooth slots has
