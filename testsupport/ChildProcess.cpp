@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <fcntl.h>
 #include <stdexcept>
+#include <sys/socket.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -28,7 +29,7 @@ std::vector<char*> pointersTo(std::vector<std::string>& texts)
 } // namespace
 
 ChildProcess::ChildProcess(const std::string& program, const std::vector<std::string>& args,
-                           const std::vector<std::string>& extraEnvironment)
+                           const std::vector<std::string>& extraEnvironment, ChildInput input)
 {
     // Everything the child needs is built before fork: only async-signal-safe calls follow.
     std::vector<std::string> argStore;
@@ -57,6 +58,11 @@ ChildProcess::ChildProcess(const std::string& program, const std::vector<std::st
     if (::pipe2(pipeFds, O_CLOEXEC) != 0) {
         throw std::runtime_error("pipe failed");
     }
+    // A socket rather than a pipe, so that writing to a child that has gone raises no SIGPIPE.
+    int inputFds[2] = {-1, -1};
+    if (input == ChildInput::FromTest && ::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, inputFds) != 0) {
+        throw std::runtime_error("socketpair failed");
+    }
     mPid = ::fork();
     if (mPid < 0) {
         throw std::runtime_error("fork failed");
@@ -68,11 +74,19 @@ ChildProcess::ChildProcess(const std::string& program, const std::vector<std::st
         ::sigprocmask(SIG_SETMASK, &none, nullptr);
         ::dup2(pipeFds[1], STDOUT_FILENO);
         ::dup2(pipeFds[1], STDERR_FILENO);
+        if (inputFds[0] >= 0) {
+            ::dup2(inputFds[0], STDIN_FILENO);
+        }
         ::execve(argv[0], argv.data(), envp.data());
         ::_exit(127);
     }
     ::close(pipeFds[1]);
     mOutputFd = pipeFds[0];
+    if (inputFds[0] >= 0) {
+        ::close(inputFds[0]);
+        ::shutdown(inputFds[1], SHUT_RD);
+        mInputFd = inputFds[1];
+    }
     mReader = std::thread([this] { readOutput(); });
 }
 
@@ -87,6 +101,31 @@ ChildProcess::~ChildProcess()
     }
     if (mOutputFd >= 0) {
         ::close(mOutputFd);
+    }
+    closeInput();
+}
+
+bool ChildProcess::writeInput(const std::string& text)
+{
+    std::size_t written = 0;
+    while (mInputFd >= 0 && written < text.size()) {
+        const ssize_t sent = ::send(mInputFd, text.data() + written, text.size() - written, MSG_NOSIGNAL);
+        if (sent < 0 && errno == EINTR) {
+            continue;
+        }
+        if (sent < 0) {
+            return false;
+        }
+        written += static_cast<std::size_t>(sent);
+    }
+    return mInputFd >= 0;
+}
+
+void ChildProcess::closeInput()
+{
+    if (mInputFd >= 0) {
+        ::close(mInputFd);
+        mInputFd = -1;
     }
 }
 

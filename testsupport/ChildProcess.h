@@ -18,13 +18,16 @@ struct ExitStatus {
     int signal = 0;
 };
 
+// Where a child's standard input comes from: the test's own, or what the test writes to it.
+enum class ChildInput { Inherited, FromTest };
+
 // A program started by a test, with the test's environment plus some variables of its own.
 // Its standard output and error are collected line by line. A process still running when the
 // object goes is killed.
 class ChildProcess {
 public:
     ChildProcess(const std::string& program, const std::vector<std::string>& args = {},
-                 const std::vector<std::string>& extraEnvironment = {});
+                 const std::vector<std::string>& extraEnvironment = {}, ChildInput input = ChildInput::Inherited);
     ~ChildProcess();
     ChildProcess(const ChildProcess&) = delete;
     ChildProcess& operator=(const ChildProcess&) = delete;
@@ -37,6 +40,11 @@ public:
     std::vector<std::string> lines() const;
     // Everything written so far, for failure messages.
     std::string output() const;
+
+    // For ChildInput::FromTest: writes the text to the child's standard input (false when the
+    // child no longer reads it); closing it gives the child end of input.
+    bool writeInput(const std::string& text);
+    void closeInput();
 
     void sendSignal(int signal);
     bool running();
@@ -52,6 +60,7 @@ private:
 
     pid_t mPid = -1;
     int mOutputFd = -1;
+    int mInputFd = -1;
     std::thread mReader;
     mutable std::mutex mMutex;
     std::condition_variable mChanged;

@@ -65,6 +65,7 @@ IsolatedSettings* makeSettings()
         settings->jornNamespace = zorv::setting("JORN_NS", "");
         settings->ssmPrefix = zorv::setting("SSM_SHM_PREFIX", "");
         settings->ssmPersistDir = zorv::setting("SSM_PERSIST_DIR", "");
+        settings->ueventSocket = zorv::setting("VORSK_UEVENT_SOCKET", "");
         settings->objectTag = settings->jornNamespace;
         return settings;
     }
@@ -90,7 +91,9 @@ IsolatedSettings* makeSettings()
     settings->jornNamespace = tag;
     settings->ssmPrefix = "/" + tag + ".ssm.";
     settings->ssmPersistDir = pattern + "/ssm/";
+    settings->ueventSocket = pattern + "/uevents";
     settings->objectTag = tag;
+    std::filesystem::create_directories(pattern + "/mnt");
 
     ::setenv("ZORV_TEST_ISOLATED", "1", 1);
     ::setenv("ZORV_TEST_BASE_DIR", settings->baseDir.c_str(), 1);
@@ -102,6 +105,11 @@ IsolatedSettings* makeSettings()
     ::setenv("JORN_NS", settings->jornNamespace.c_str(), 1);
     ::setenv("SSM_SHM_PREFIX", settings->ssmPrefix.c_str(), 1);
     ::setenv("SSM_PERSIST_DIR", settings->ssmPersistDir.c_str(), 1);
+    ::setenv("VORSK_SYS_ROOT", (pattern + "/sys").c_str(), 1);
+    ::setenv("VORSK_DEV_ROOT", (pattern + "/dev/").c_str(), 1);
+    ::setenv("VORSK_MOUNT_ROOT", (pattern + "/mnt/").c_str(), 1);
+    ::setenv("VORSK_UEVENT_SOCKET", settings->ueventSocket.c_str(), 1);
+    ::setenv("VORSK_ENG_POPUP", (pattern + "/engineering-popup").c_str(), 1);
     gOwner = ::getpid();
     std::atexit(removeOwnObjects);
     return settings;

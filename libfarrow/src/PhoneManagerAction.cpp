@@ -570,7 +570,7 @@ void PhoneManagerAction::ReconnectConfigurationToVyn(E_AUTOMATIC_RECONNECT_CONFI
         return;
     }
     if (mPhoneManagerInfo->mAutomaticReconnectConfiguration == configuration) {
-        KLOG_INFO("Automatic reconnect configuration:%d is not changed", configuration);
+        KLOG_DEBUG("Automatic reconnect configuration:%d is not changed", configuration);
         return;
     }
     mPhoneManagerInfo->SetReconnectConfiguration(configuration);

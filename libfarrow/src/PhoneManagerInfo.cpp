@@ -709,7 +709,7 @@ bool PhoneManagerInfo::RemoveSelection(const char* deviceId, E_SELECTION selecti
     }
     auto it = mSelection.find(deviceId);
     if (it == mSelection.end()) {
-        KLOG_INFO("not found deviceid:%s", deviceId);
+        KLOG_DEBUG("not found deviceid:%s", deviceId);
         return false;
     }
     if (selection != E_SELECTION_NONE && selection != it->second) {

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "libfarrow/include/IntenalDevice.h"
-#include "libfarrow/include/VynPackets.h"
+#include "common/VynPackets.h"
 #include "libmesquite/include/ServiceTypes.h"
 
 #include <cstdint>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "libfarrow/include/VynPackets.h"
+#include "common/VynPackets.h"
 #include "libfarrow/src/PermissionPopupTimer.h"
 #include "libfarrow/src/PhoneManagerInfo.h"
 #include "libmesquite/include/ServiceTypes.h"

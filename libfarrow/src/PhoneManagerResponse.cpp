@@ -278,7 +278,7 @@ void PhoneManagerResponse::UpdateKnownDevices(BaseMsg* msg)
     PhoneManagerInfo& info = *mPhoneManagerInfo;
     PhoneManagerAction& action = *mPhoneManagerAction;
     if (!info.IsKnownDeviceChanged(count, list.devices)) {
-        KLOG_INFO("Known device list not changed. No need to update");
+        KLOG_DEBUG("Known device list not changed. No need to update");
         return;
     }
     KLOG_INFO("numDevices:%d", count);

@@ -2,7 +2,7 @@
 
 #include "libfarrow/include/IntenalDevice.h"
 #include "libfarrow/include/QlmAppBegin.h"
-#include "libfarrow/include/VynPackets.h"
+#include "common/VynPackets.h"
 #include "libmesquite/include/BaseMsg.h"
 #include "platform/jorn/testing/JornPeer.h"
 

@@ -17,6 +17,11 @@ namespace qlm {
 // packets forwarded to a queue carry the sender's IPC id instead.
 constexpr unsigned long kInternalMsgEventType = 12;
 
+// Event type of a packet that the hub's endpoint forwards unchanged to "APP" as a request of
+// the phone-manager adaptor's second requester (ParsingYvxMsg); no peer's packets take that
+// road, the adaptor accepts and ignores them.
+constexpr unsigned long kYvxEventType = 15;
+
 // Who sent a message; informational only, no receiver reads it.
 enum E_MSG_ORIGIN : uint8_t {
     MSG_ORIGIN_USB = 0,       // the USB device service's message frame

@@ -146,6 +146,11 @@ void QlmKFrame::ParsingVynMsg(unsigned int length, char* data)
     Forward("APP", IPC_PEER_VYN, length, data);
 }
 
+void QlmKFrame::ParsingYvxMsg(unsigned int length, char* data)
+{
+    Forward("APP", kYvxEventType, length, data);
+}
+
 void QlmKFrame::Forward(const char* queue, unsigned long source, unsigned int length, const char* data)
 {
     push(queue, source, length, data);

@@ -35,6 +35,10 @@ public:
     // The state cache, for readers on the frame's thread (and tests).
     const QlmKInfo& getInfo() const { return mInfo; }
 
+    // Pushes the packet unchanged to "APP" with event type kYvxEventType. No sender is routed
+    // here, so only a caller on the frame's thread reaches it.
+    void ParsingYvxMsg(unsigned int length, char* data);
+
 private:
     using SourceParser = void (QlmKFrame::*)(unsigned int length, char* data);
     using PayloadParser = void (QlmKFrame::*)(char* payload);

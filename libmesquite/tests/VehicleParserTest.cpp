@@ -324,5 +324,26 @@ TEST_F(VehicleParserTest, ProjectionServiceAndShmNoticesAreOnlyForwarded)
     EXPECT_TRUE(log.contains("callback for src:4d2 doesn't exist"));
 }
 
+TEST_F(VehicleParserTest, TheSecondRequesterRoadForwardsUnchangedAndNoSenderTakesIt)
+{
+    plumex::LogCapture log;
+    std::string request = bytesOf({0xE9, 0x03, 0, 0, 0, 0x7F});
+    mFrame->ParsingYvxMsg(static_cast<unsigned int>(request.size()), request.data());
+    mFrame->ParsingYvxMsg(0, request.data());
+    const auto a = app();
+    ASSERT_EQ(a.size(), 2u);
+    EXPECT_EQ(a[0].type, kYvxEventType);
+    EXPECT_EQ(a[0].bytes, bytesOf({0xE9, 0x03, 0, 0, 0, 0x7F}));
+    EXPECT_EQ(a[1].type, kYvxEventType);
+    EXPECT_EQ(a[1].bytes, "");
+
+    // A packet from IPC id 15 is not routed there.
+    deliver(kYvxEventType, request);
+    EXPECT_TRUE(app().empty());
+    EXPECT_TRUE(tarq().empty());
+    EXPECT_TRUE(usb().empty());
+    EXPECT_TRUE(log.contains("callback for src:f doesn't exist"));
+}
+
 } // namespace
 } // namespace mesquite::test

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "QlmExport.h"
+
 #include <list>
 #include <string>
 #include <vector>
@@ -12,7 +14,7 @@
 // The application's callbacks. Every operation has a default body that only logs that it is
 // not implemented; the application overrides what it needs. They are called on the library's
 // main-loop thread, one signal at a time, and must not block it for long.
-class QlmCallBackApp : public QlmCallBackAgent {
+class QLM_EXPORT QlmCallBackApp : public QlmCallBackAgent {
 public:
     QlmCallBackApp();
     ~QlmCallBackApp() override;

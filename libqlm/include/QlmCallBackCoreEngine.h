@@ -1,5 +1,7 @@
 #pragma once
 
+#include "QlmExport.h"
+
 #include <list>
 #include <memory>
 #include <string>
@@ -16,7 +18,7 @@
 // QlmComProxyCoreEngine::getInstance; the facade never owns it. Every operation is called on
 // the library's main-loop thread, one at a time; an operation that is not overridden writes one
 // warning line.
-class QlmCallBackCoreEngine : public QlmCallBackAgent {
+class QLM_EXPORT QlmCallBackCoreEngine : public QlmCallBackAgent {
 public:
     QlmCallBackCoreEngine();
     ~QlmCallBackCoreEngine() override;

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "QlmExport.h"
+
 #include <atomic>
 #include <functional>
 #include <memory>
@@ -25,7 +27,7 @@ class QlmCallBackAgent;
 // daemon's name appears the instance opens the proxy, lets the facade subscribe its signals and
 // registers with registerMe; when it vanishes the proxy and connection are dropped and the
 // client's callback agent hears onRcvTARQReady(false).
-class QlmComProxy {
+class QLM_EXPORT QlmComProxy {
 public:
     QlmComProxy(const CLIENT_TYPE_e& _clientType, const std::string& _clientName, QlmCallBackAgent* _cb);
     virtual ~QlmComProxy();

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "QlmExport.h"
+
 #include <string>
 
 #include "QlmCallBackApp.h"
@@ -11,7 +13,7 @@ typedef struct _GVariant GVariant;
 // prioritise, reject, suspend reconnection, Bluetooth pairing checks, error messages), and
 // the daemon's answers, notices and device lists handed to the registered callbacks.
 // One instance per application client type, kept for the life of the process.
-class QlmComProxyApp : public QlmComProxy {
+class QLM_EXPORT QlmComProxyApp : public QlmComProxy {
 public:
     // The process's facade of the type; registers the callback (once per pointer; never
     // removed). An unexpected type gets one shared fallback instance.

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "QlmExport.h"
+
 #include <string>
 
 #include "QlmComProxy.h"
@@ -7,7 +9,7 @@
 
 // Facade of the one client process that hands control modes to the daemon. It registers as
 // CLIENT_CM_CONTROLLER and receives no signals.
-class QlmComProxyController : public QlmComProxy {
+class QLM_EXPORT QlmComProxyController : public QlmComProxy {
 public:
     // The process's instance, named "libqlm.controller." and the process name.
     static QlmComProxyController* getInstance();

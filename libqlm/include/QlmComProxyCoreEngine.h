@@ -1,5 +1,7 @@
 #pragma once
 
+#include "QlmExport.h"
+
 #include <list>
 #include <memory>
 #include <string>
@@ -23,7 +25,7 @@ typedef struct _GVariant GVariant;
 // Use: getInstance(type, name, callback); doInitialize(); wait for onRcvTARQReady(true); then
 // report. Reports and requests return false while the daemon is not reachable and are not
 // sent later; true means only that the call was handed to the bus.
-class QlmComProxyCoreEngine : public QlmComProxy {
+class QLM_EXPORT QlmComProxyCoreEngine : public QlmComProxy {
 public:
     // The process's facade of a core client type (201 to 204; every other type shares one
     // instance). The first call for a type creates it with this name and callback; later calls

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "QlmExport.h"
+
 #include <cstdint>
 #include <string>
 
@@ -13,7 +15,7 @@ enum SERVICE_e : uint32_t {
     SERVICE_NONE = 0
 };
 
-class QlmLibUtil {
+class QLM_EXPORT QlmLibUtil {
 public:
     // Filter 0 takes the services 1, 4 and 7, filter 1 the services 2, 5 and 8.
     static bool isServiceMatched(DEV_FILTER_TYPE_e _filter, SERVICE_e _service);

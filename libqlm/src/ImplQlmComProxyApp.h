@@ -19,7 +19,7 @@
 // The log context of the application facade, shared by the files that implement it.
 extern DltContext QLMLIBAPP;
 
-class QlmComProxyApp::ImplQlmComProxyApp {
+class QLM_HIDDEN QlmComProxyApp::ImplQlmComProxyApp {
 public:
     static const std::string IMPL_CLASS_NAME;
 
@@ -36,8 +36,6 @@ public:
     // Requests.
     bool sendActionFromApp(APP_REQUEST_e action, const std::string& deviceId, TECHNOLOGY_e technology,
                            const std::string& deviceIdToReplace);
-    bool sendActionFromAppSync(APP_REQUEST_e action, const std::string& deviceId, TECHNOLOGY_e technology,
-                               const std::string& deviceIdToReplace);
     bool sendInformFromApp(APP_INFO_e info, const std::string& param1, const std::string& param2);
 
     // Callbacks, registered once per pointer.
@@ -53,6 +51,9 @@ public:
 
     // Device lists.
     bool lazyInitialize(const std::string& ownerName);
+    // The ids of the known phones paired over Bluetooth (their record holds a link key), as
+    // the daemon last published its known list; false when the list cannot be read.
+    bool readPairedIds(std::vector<std::string>& ids);
     bool handleUpdatedDeviceInfo_l(DEVICE_LIST_TYPE listType, unsigned value, QlmCallBackApp* cb);
     bool processReceivedDeviceList_l(DEVICE_LIST_TYPE listType);
     bool composeDeviceList_l(DEVICE_LIST_TYPE listType);

@@ -13,7 +13,7 @@ void notImplemented(const char* operation)
 
 } // namespace
 
-class QlmCallBackApp::ImplQlmCallBackApp {
+class QLM_HIDDEN QlmCallBackApp::ImplQlmCallBackApp {
 public:
     virtual ~ImplQlmCallBackApp() = default;
 };

@@ -52,7 +52,7 @@ void sleepMs(long ms)
 std::atomic<bool> QlmComProxy::mIsAppearedTARQService(false);
 std::atomic<int> QlmComProxy::mSignalNoForAgent(-1);
 
-class QlmComProxy::ImplQlmComProxy {
+class QLM_HIDDEN QlmComProxy::ImplQlmComProxy {
 public:
     ImplQlmComProxy(const CLIENT_TYPE_e& type, QlmComProxy* owner)
         : mClientType(type), mpOwner(owner), mQlmCallBackAgent(nullptr), mIsLazyInitialized(false),

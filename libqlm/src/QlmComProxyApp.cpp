@@ -1,6 +1,8 @@
 #include "libqlm/src/ImplQlmComProxyApp.h"
 
+#include <algorithm>
 #include <cstdlib>
+#include <vector>
 
 #include "QlmLibUtil.h"
 #include "libqlm/QlmCommunicatorProxyGenerated.h"
@@ -123,33 +125,6 @@ bool QlmComProxyApp::ImplQlmComProxyApp::sendActionFromApp(APP_REQUEST_e action,
         proxy.get(), action, QlmLibUtil::toValidUtf8(deviceId).c_str(), technology,
         QlmLibUtil::toValidUtf8(deviceIdToReplace).c_str(), nullptr, nullptr, nullptr);
     return true;
-}
-
-bool QlmComProxyApp::ImplQlmComProxyApp::sendActionFromAppSync(APP_REQUEST_e action, const std::string& deviceId,
-                                                               TECHNOLOGY_e technology,
-                                                               const std::string& deviceIdToReplace)
-{
-    log(DLT_LOG_INFO, __func__, "_action:", static_cast<unsigned>(action), ", _deviceId:", deviceId,
-        ", _technology:", static_cast<unsigned>(technology), ", _deviceIdToReplace:", deviceIdToReplace);
-    const QlmComProxy::ProxyHold proxy = mpOwner->holdProxy();
-    if (!proxy) {
-        log(DLT_LOG_ERROR, __func__, kErr, "checkProxyAvailable() failed! Return!");
-        return false;
-    }
-    gboolean result = FALSE;
-    GError* error = nullptr;
-    const gboolean processed = com_zorv_qlm_communicator_call_action_from_app_sync(
-        proxy.get(), action, QlmLibUtil::toValidUtf8(deviceId).c_str(), technology,
-        QlmLibUtil::toValidUtf8(deviceIdToReplace).c_str(), &result, nullptr, &error);
-    if (error != nullptr) {
-        g_error_free(error);
-    }
-    if (!processed) {
-        log(DLT_LOG_ERROR, __func__, kErr, "dbusProcessed is false! Return!");
-        return false;
-    }
-    log(DLT_LOG_INFO, __func__, "result:", result != FALSE);
-    return result != FALSE;
 }
 
 bool QlmComProxyApp::ImplQlmComProxyApp::sendInformFromApp(APP_INFO_e info, const std::string& param1,
@@ -300,16 +275,26 @@ bool QlmComProxyApp::doReconnectSuspend(bool _suspend)
     return mImplQlmComProxyApp->sendActionFromApp(APPREQ_SUSPEND, _suspend ? "true" : "false", TECH_MAX, "");
 }
 
+// The daemon does not answer these two over D-Bus (its reply to actionFromApp says only that
+// a request was queued): they are answered from the known list that it publishes for clients.
 bool QlmComProxyApp::checkPaired(std::string _deviceId)
 {
     mImplQlmComProxyApp->log(DLT_LOG_INFO, __func__, "_deviceId:", _deviceId);
-    return mImplQlmComProxyApp->sendActionFromAppSync(APPREQ_CHECK_BT_PAIRED, _deviceId, TECH_MAX, "");
+    std::vector<std::string> paired;
+    const bool answer = !_deviceId.empty() && mImplQlmComProxyApp->readPairedIds(paired) &&
+                        std::find(paired.begin(), paired.end(), _deviceId) != paired.end();
+    mImplQlmComProxyApp->log(DLT_LOG_INFO, __func__, "paired:", answer);
+    return answer;
 }
 
 bool QlmComProxyApp::checkMaxPaired()
 {
     mImplQlmComProxyApp->log(DLT_LOG_INFO, __func__);
-    return mImplQlmComProxyApp->sendActionFromAppSync(APPREQ_CHECK_BT_REACHED_MAX_PAIRED, "", TECH_MAX, "");
+    std::vector<std::string> paired;
+    const bool answer = mImplQlmComProxyApp->readPairedIds(paired) && paired.size() >= kKnownDevicesSlots;
+    mImplQlmComProxyApp->log(DLT_LOG_INFO, __func__, "paired devices:", static_cast<unsigned long>(paired.size()),
+                             ", full:", answer);
+    return answer;
 }
 
 bool QlmComProxyApp::doSetEmergencyCallIndicator(bool _active)

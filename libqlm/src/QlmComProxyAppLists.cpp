@@ -5,6 +5,11 @@
 #include "common/DeviceText.h"
 #include "tarq/storage/DevShmMetaInfo.h"
 
+#include <algorithm>
+#include <cstdint>
+#include <iterator>
+#include <vector>
+
 using qlml::kErr;
 using qlml::kWarn;
 
@@ -27,6 +32,39 @@ bool QlmComProxyApp::ImplQlmComProxyApp::lazyInitialize(const std::string& owner
         log(DLT_LOG_ERROR, "lazyInitialize", kErr, "mpQlmlShm->initialize() failed! Return!");
     }
     return initialized;
+}
+
+bool QlmComProxyApp::ImplQlmComProxyApp::readPairedIds(std::vector<std::string>& ids)
+{
+    ids.clear();
+    // Only while the daemon is there: a list it left behind when it went may be stale.
+    if (!mpOwner->holdProxy()) {
+        log(DLT_LOG_ERROR, __func__, kErr, "checkProxyAvailable() failed! Return!");
+        return false;
+    }
+    bool haveReader = false;
+    {
+        std::lock_guard<std::mutex> lock(mListMutex);
+        haveReader = mpQlmlShm != nullptr;
+    }
+    if (!haveReader && !lazyInitialize(mClientName)) {
+        return false;
+    }
+    std::vector<DEVICE> records(kKnownDevicesSlots);
+    std::lock_guard<std::mutex> lock(mListMutex);
+    if (!mpQlmlShm->readData(records.data(), DLIST_KNOWN, static_cast<int>(kKnownDevicesFileSize))) {
+        log(DLT_LOG_ERROR, __func__, kErr, "readData() failed! Return!");
+        return false;
+    }
+    for (const DEVICE& record : records) {
+        const bool hasKey = std::any_of(std::begin(record.mBtLinkKey), std::end(record.mBtLinkKey),
+                                        [](std::uint8_t byte) { return byte != 0; });
+        const std::string id = deviceIdOf(record);
+        if (hasKey && !id.empty()) {
+            ids.push_back(id);
+        }
+    }
+    return true;
 }
 
 bool QlmComProxyApp::ImplQlmComProxyApp::handleUpdatedDeviceInfo_l(DEVICE_LIST_TYPE listType, unsigned value,

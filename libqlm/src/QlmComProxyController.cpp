@@ -19,7 +19,7 @@ void registerControllerContext()
 
 } // namespace
 
-class QlmComProxyController::ImplQlmComProxyController {
+class QLM_HIDDEN QlmComProxyController::ImplQlmComProxyController {
 public:
     explicit ImplQlmComProxyController(std::string clientName) : mClientName(std::move(clientName)) {}
     virtual ~ImplQlmComProxyController() = default;

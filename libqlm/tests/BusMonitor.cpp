@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "tarq/communicator/tests/BusThread.h"
+#include "testsupport/GlibHandOver.h"
 #include "testsupport/WaitFor.h"
 
 namespace qlml::test {
@@ -10,6 +11,7 @@ namespace qlml::test {
 BusMonitor::BusMonitor(const std::string& address) : mConnection(tarq::test::connectToBus(address))
 {
     GError* error = nullptr;
+    zorv::test::handOverToGlib();
     g_dbus_connection_add_filter(mConnection, &BusMonitor::onMessage, this, nullptr);
     const gchar* rules[] = {"type='method_call',interface='com.zorv.qlm_communicator'", nullptr};
     GVariant* reply = g_dbus_connection_call_sync(
@@ -26,9 +28,13 @@ BusMonitor::BusMonitor(const std::string& address) : mConnection(tarq::test::con
 BusMonitor::~BusMonitor()
 {
     if (mConnection != nullptr) {
+        // Once the connection is closed, GDBus's thread runs the filter no more.
         g_dbus_connection_close_sync(mConnection, nullptr, nullptr);
         g_object_unref(mConnection);
     }
+    // The filter's last access to the calls was made under this lock: taking it here orders
+    // that access before the calls go, also for the thread sanitizer.
+    std::lock_guard<std::mutex> lock(mMutex);
 }
 
 GDBusMessage* BusMonitor::onMessage(GDBusConnection*, GDBusMessage* message, gboolean incoming, gpointer self)
@@ -39,6 +45,7 @@ GDBusMessage* BusMonitor::onMessage(GDBusConnection*, GDBusMessage* message, gbo
     // Monitored calls are consumed here: GDBus would answer a call that no object of this
     // connection serves, and a monitor that sends anything is disconnected.
     if (g_strcmp0(g_dbus_message_get_interface(message), "com.zorv.qlm_communicator") == 0) {
+        zorv::test::takeOverFromGlib();
         auto* monitor = static_cast<BusMonitor*>(self);
         std::string seen = g_dbus_message_get_member(message);
         GVariant* body = g_dbus_message_get_body(message);

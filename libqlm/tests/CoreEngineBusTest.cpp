@@ -25,6 +25,7 @@
 #include "tarq/communicator/tests/BusClient.h"
 #include "tarq/communicator/tests/BusThread.h"
 #include "testsupport/ChildProcess.h"
+#include "testsupport/GlibHandOver.h"
 #include "testsupport/PrivateDbus.h"
 #include "testsupport/TestIsolation.h"
 #include "testsupport/WaitFor.h"
@@ -386,6 +387,7 @@ public:
     explicit SignalWitness(const char* member)
     {
         mConnection = g_bus_get_sync(G_BUS_TYPE_SYSTEM, nullptr, nullptr);
+        zorv::test::handOverToGlib();
         mId = g_dbus_connection_signal_subscribe(mConnection, nullptr, kBusName, member, kPath, nullptr,
                                                  G_DBUS_SIGNAL_FLAGS_NONE, &SignalWitness::onSignal, this, nullptr);
     }
@@ -407,6 +409,7 @@ private:
     static void onSignal(GDBusConnection*, const gchar*, const gchar*, const gchar*, const gchar*, GVariant*,
                          gpointer self)
     {
+        zorv::test::takeOverFromGlib();
         ++static_cast<SignalWitness*>(self)->mCount;
     }
 

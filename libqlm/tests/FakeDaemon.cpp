@@ -4,7 +4,6 @@
 #include <chrono>
 #include <stdexcept>
 
-#include "libqlm/QlmCommunicatorProxyGenerated.h"
 #include "tarq/communicator/tests/BusThread.h"
 
 namespace qlmtest {
@@ -14,31 +13,30 @@ namespace {
 constexpr const char* kBusName = "com.zorv.qlm_communicator";
 constexpr const char* kPath = "/com/zorv/qlm_communicator";
 
-// Runs a function on the fake daemon's own context and waits for it.
-void runOn(GMainContext* context, std::function<void()> work)
+// The interface as the daemon describes it (QLM_INTERFACE_XML), read once: the stand-in serves
+// what the real daemon serves without reaching into the library's generated code.
+GDBusInterfaceInfo* interfaceInfo()
 {
-    std::mutex mutex;
-    std::condition_variable done;
-    bool finished = false;
-    struct Call {
-        std::function<void()>* work;
-        std::mutex* mutex;
-        std::condition_variable* done;
-        bool* finished;
-    } call{&work, &mutex, &done, &finished};
-    g_main_context_invoke(
-        context,
-        [](gpointer data) -> gboolean {
-            auto* c = static_cast<Call*>(data);
-            (*c->work)();
-            std::lock_guard<std::mutex> lock(*c->mutex);
-            *c->finished = true;
-            c->done->notify_all();
-            return G_SOURCE_REMOVE;
-        },
-        &call);
-    std::unique_lock<std::mutex> lock(mutex);
-    done.wait(lock, [&] { return finished; });
+    static GDBusInterfaceInfo* const info = [] {
+        gchar* xml = nullptr;
+        GError* error = nullptr;
+        if (!g_file_get_contents(QLM_INTERFACE_XML, &xml, nullptr, &error)) {
+            throw std::runtime_error(error->message);
+        }
+        GDBusNodeInfo* node = g_dbus_node_info_new_for_xml(xml, &error);
+        g_free(xml);
+        if (node == nullptr) {
+            throw std::runtime_error(error->message);
+        }
+        GDBusInterfaceInfo* found = g_dbus_node_info_lookup_interface(node, kBusName);
+        if (found == nullptr) {
+            throw std::runtime_error("the description has no interface " + std::string(kBusName));
+        }
+        g_dbus_interface_info_ref(found);
+        g_dbus_node_info_unref(node);
+        return found;
+    }();
+    return info;
 }
 
 } // namespace
@@ -54,7 +52,7 @@ FakeDaemon::FakeDaemon(const std::string& busAddress, int failedRegistrations)
     // is registered: the fake daemon's own.
     g_main_context_push_thread_default(mContext);
     static const GDBusInterfaceVTable vtable = {&FakeDaemon::onMethodCall, nullptr, nullptr, {nullptr}};
-    mObjectId = g_dbus_connection_register_object(mConnection, kPath, com_zorv_qlm_communicator_interface_info(),
+    mObjectId = g_dbus_connection_register_object(mConnection, kPath, interfaceInfo(),
                                                   &vtable, this, nullptr, &error);
     g_main_context_pop_thread_default(mContext);
     GVariant* reply =
@@ -74,7 +72,7 @@ FakeDaemon::FakeDaemon(const std::string& busAddress, int failedRegistrations)
 
 FakeDaemon::~FakeDaemon()
 {
-    runOn(mContext, [this] { g_main_loop_quit(mLoop); });
+    tarq::test::runInContext(mContext, [this] { g_main_loop_quit(mLoop); });
     mThread.join();
     g_dbus_connection_unregister_object(mConnection, mObjectId);
     g_dbus_connection_close_sync(mConnection, nullptr, nullptr);

@@ -70,15 +70,12 @@ TEST_F(QlmAppFacadeTest, RequestsReachTheDaemonAsTheInterfaceDefinesThem)
     EXPECT_TRUE(app->sendErrorMessage("message", "key"));
     // Texts go on the bus as valid UTF-8, whatever the caller passed.
     EXPECT_TRUE(app->doRemoveDevice(std::string("bad\xff", 4)));
-    // The synchronous checks answer what the daemon replied.
-    EXPECT_TRUE(app->checkMaxPaired());
-    EXPECT_TRUE(app->checkPaired("dev-a"));
     // Sends nothing.
     EXPECT_TRUE(app->doSetEmergencyCallIndicator(true));
 
     const std::string tech = std::to_string(TECH_CARPLAY_WIRED);
     const std::string none = std::to_string(TECH_MAX);
-    ASSERT_TRUE(mDaemon->waitForCall("actionFromApp 9 dev-a " + none + " "));
+    ASSERT_TRUE(mDaemon->waitForCall("actionFromApp 3 bad\xEF\xBF\xBD " + none + " "));
     std::vector<std::string> calls = mDaemon->calls();
     calls.erase(calls.begin());  // the registration
     EXPECT_EQ(calls, (std::vector<std::string> {
@@ -91,9 +88,34 @@ TEST_F(QlmAppFacadeTest, RequestsReachTheDaemonAsTheInterfaceDefinesThem)
                          "actionFromApp 7 false " + none + " ",
                          "informFromApp 1 message key",
                          "actionFromApp 3 bad\xEF\xBF\xBD " + none + " ",
-                         "actionFromApp 8  " + none + " ",
-                         "actionFromApp 9 dev-a " + none + " ",
                      }));
+}
+
+// The pairing checks answer from the known list that the daemon published: a phone is paired
+// when its record holds a link key, and the list is full with ten paired phones. The daemon
+// is asked nothing (its reply to a request says only that the request was queued).
+TEST_F(QlmAppFacadeTest, PairingChecksAnswerFromThePublishedKnownList)
+{
+    QlmComProxyApp* app = registeredApp();
+    std::vector<DEVICE> slots;
+    for (int i = 0; i < 10; ++i) {
+        slots.push_back(libshmtest::deviceWithId("phone-" + std::to_string(i)));
+        slots.back().mBtLinkKey[i] = 0x5A;
+    }
+    slots[1] = libshmtest::deviceWithId("phone-1");  // known over USB only: no link key
+    ASSERT_TRUE(mLists.writeKnownRecords(slots));
+    EXPECT_TRUE(app->checkPaired("phone-0"));
+    EXPECT_TRUE(app->checkPaired("phone-9"));
+    EXPECT_FALSE(app->checkPaired("phone-1"));
+    EXPECT_FALSE(app->checkPaired("stranger"));
+    EXPECT_FALSE(app->checkPaired(""));
+    EXPECT_FALSE(app->checkMaxPaired());
+
+    slots[1].mBtLinkKey[15] = 0x01;
+    ASSERT_TRUE(mLists.writeKnownRecords(slots));
+    EXPECT_TRUE(app->checkPaired("phone-1"));
+    EXPECT_TRUE(app->checkMaxPaired());
+    EXPECT_EQ(mDaemon->calls().size(), 1u);  // the registration only
 }
 
 // Every signal is decoded to its callback; values the facade does not serve, and signals of a

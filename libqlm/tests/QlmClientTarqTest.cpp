@@ -5,9 +5,11 @@
 #include <signal.h>
 
 #include <chrono>
+#include <cstdio>
 #include <fstream>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "QlmComProxyApp.h"
 #include "QlmComProxyController.h"
@@ -42,7 +44,9 @@ protected:
 
     void startTarq()
     {
-        mTarq = std::make_unique<ChildProcess>(TARQ_PROGRAM);
+        // Some steps the tests wait for are the daemon's detail lines.
+        mTarq = std::make_unique<ChildProcess>(TARQ_PROGRAM, std::vector<std::string>{},
+                                               std::vector<std::string>{"PLUMEX_LOG_LEVEL=debug"});
         tarq::test::BusClient bus(mBus.address());
         ASSERT_TRUE(zorv::test::waitFor([&] { return bus.nameHasOwner(kBusName); }, 30s)) << mTarq->output();
     }
@@ -62,6 +66,19 @@ protected:
         return app;
     }
 
+    // Phone "phone-<index>" known over Bluetooth before the daemon starts; paired when it has
+    // a link key (32 hexadecimal digits).
+    static void seedPhone(int index, const std::string& linkKey)
+    {
+        char mac[18];
+        std::snprintf(mac, sizeof mac, "AA:BB:CC:DD:EE:%02X", index);
+        ChildProcess seed(SEED_PROGRAM, {"phone-" + std::to_string(index), std::to_string(TECH_HFP), mac, "wlan0",
+                                         "192.168.1.20", linkKey});
+        const auto status = seed.waitForExit(30s);
+        ASSERT_TRUE(status.has_value() && status->exited && status->code == 0) << seed.output();
+    }
+    static constexpr const char* kLinkKey = "00112233445566778899aabbccddeeff";
+
     zorv::test::PrivateDbus mBus;
     std::unique_ptr<ChildProcess> mTarq;
 };
@@ -77,6 +94,29 @@ TEST_F(QlmClientTarqTest, AnApplicationRegistersAndGetsTheAnswerToItsRequest)
     EXPECT_FALSE(answer.empty()) << mTarq->output();
     // The daemon has no such device: the answer is not success.
     EXPECT_NE(answer, "connect 1234 " + std::to_string(TECH_CARPLAY_WIRED) + " 0");
+}
+
+// The pairing checks answer what the daemon's known list says: paired or not, full or not.
+TEST_F(QlmClientTarqTest, PairingChecksAnswerWhetherAPhoneIsPaired)
+{
+    seedPhone(0, kLinkKey);
+    seedPhone(1, "");  // known, but never paired over Bluetooth
+    startTarq();
+    QlmComProxyApp* app = registeredApp();
+    ASSERT_TRUE(zorv::test::waitFor([&] { return app->checkPaired("phone-0"); }, 30s)) << mTarq->output();
+    EXPECT_FALSE(app->checkPaired("phone-1"));
+    EXPECT_FALSE(app->checkPaired("unknown"));
+    EXPECT_FALSE(app->checkMaxPaired());
+}
+
+TEST_F(QlmClientTarqTest, PairingChecksAnswerWhetherTheKnownListIsFull)
+{
+    for (int i = 0; i < 10; ++i) {
+        seedPhone(i, kLinkKey);
+    }
+    startTarq();
+    QlmComProxyApp* app = registeredApp();
+    EXPECT_TRUE(zorv::test::waitFor([&] { return app->checkMaxPaired(); }, 30s)) << mTarq->output();
 }
 
 // A connection that is not the daemon sends the daemon's signal straight to the client: the

@@ -10,7 +10,6 @@
 #include <pthread.h>
 #include <sys/eventfd.h>
 #include <sys/socket.h>
-#include <sys/time.h>
 #include <system_error>
 #include <unistd.h>
 #include <utility>
@@ -19,8 +18,14 @@ namespace jorn {
 
 namespace {
 
-// The send thread gives a full receiver this long per try, then looks whether it is to stop.
-constexpr long kSendTryMicroseconds = 50 * 1000;
+// How long the send thread waits before it tries again a receiver that has room while this
+// socket's own send buffer is full (the kernel says nothing when that changes for one receiver).
+constexpr std::chrono::milliseconds kRetryPace{20};
+
+// The kernel charges every packet that waits in a receiver's queue to the sending socket until
+// it is read, so a receiver that reads nothing uses up the buffer that packets to every other
+// receiver need. The largest buffer the system allows keeps that for longest from happening.
+constexpr int kSendBufferWanted = 8 * 1024 * 1024;
 
 int openSocket(unsigned short id, const std::string& nameSpace)
 {
@@ -44,15 +49,29 @@ int openSocket(unsigned short id, const std::string& nameSpace)
         ::close(fd);
         return -1;
     }
-    timeval tryTime{};
-    tryTime.tv_usec = kSendTryMicroseconds;
-    ::setsockopt(fd, SOL_SOCKET, SO_SNDTIMEO, &tryTime, sizeof tryTime);
+    // The kernel caps the size at the system's limit; a refusal leaves its default.
+    ::setsockopt(fd, SOL_SOCKET, SO_SNDBUF, &kSendBufferWanted, sizeof kSendBufferWanted);
     return fd;
 }
 
 void nameThread(std::thread& thread, const char* name)
 {
     ::pthread_setname_np(thread.native_handle(), name);
+}
+
+void wake(int eventFd)
+{
+    const std::uint64_t one = 1;
+    if (::write(eventFd, &one, sizeof one) < 0 && errno != EAGAIN) {
+        JORN_ERROR("cannot wake a thread of the IPC library: %s", std::strerror(errno));
+    }
+}
+
+void clearWake(int eventFd)
+{
+    std::uint64_t count = 0;
+    while (::read(eventFd, &count, sizeof count) < 0 && errno == EINTR) {
+    }
 }
 
 } // namespace
@@ -64,13 +83,18 @@ std::shared_ptr<Interface> Interface::open(unsigned short id)
     if (socketFd < 0) {
         return nullptr;
     }
-    const int wakeFd = ::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
-    if (wakeFd < 0) {
+    const int receiveWake = ::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
+    const int sendWake = ::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
+    if (receiveWake < 0 || sendWake < 0) {
         JORN_ERROR("IPC id %u: no eventfd: %s", id, std::strerror(errno));
-        ::close(socketFd);
+        for (const int fd : {receiveWake, sendWake, socketFd}) {
+            if (fd >= 0) {
+                ::close(fd);
+            }
+        }
         return nullptr;
     }
-    std::shared_ptr<Interface> interface(new Interface(id, nameSpace, socketFd, wakeFd));
+    std::shared_ptr<Interface> interface(new Interface(id, nameSpace, socketFd, receiveWake, sendWake));
     if (!interface->startThreads()) {
         return nullptr;
     }
@@ -78,23 +102,33 @@ std::shared_ptr<Interface> Interface::open(unsigned short id)
     return interface;
 }
 
-Interface::Interface(unsigned short id, std::string nameSpace, int socketFd, int wakeFd)
+Interface::Interface(unsigned short id, std::string nameSpace, int socketFd, int receiveWake, int sendWake)
     : mId(id),
       mNameSpace(std::move(nameSpace)),
       mSocket(socketFd),
-      mWake(wakeFd),
+      mReceiveWake(receiveWake),
+      mSendWake(sendWake),
       mReceiveBuffer(new char[kMaxPacketSize])
 {
+    mReceived.setLimit(kReceiveQueueLimit.packets, kReceiveQueueLimit.bytes);
 }
 
 Interface::~Interface()
 {
     if (!flush()) {
         std::lock_guard<std::mutex> lock(mSendMutex);
-        JORN_ERROR("IPC id %u closes with %zu packets that no receiver took", mId, mOutbox.size());
+        for (const auto& [to, box] : mOutboxes) {
+            JORN_ERROR("IPC id %u closes with %zu packets that IPC id %u did not take", mId, box.packets.size(), to);
+        }
     }
     stopThreads();
-    ::close(mWake);
+    for (const auto& entry : mOutboxes) {
+        if (entry.second.probe >= 0) {
+            ::close(entry.second.probe);
+        }
+    }
+    ::close(mSendWake);
+    ::close(mReceiveWake);
     ::close(mSocket);
     JORN_LOG(plumex::kTraceDebug, "IPC id %u closed", mId);
 }
@@ -119,14 +153,11 @@ void Interface::stopThreads()
         std::lock_guard<std::mutex> lock(mSendMutex);
         mStopSending = true;
     }
-    mOutboxChanged.notify_all();
+    wake(mSendWake);
     if (mSender.joinable()) {
         mSender.join();
     }
-    const std::uint64_t one = 1;
-    if (::write(mWake, &one, sizeof one) < 0) {
-        JORN_ERROR("IPC id %u: cannot wake the receive thread: %s", mId, std::strerror(errno));
-    }
+    wake(mReceiveWake);
     if (mReceiver.joinable()) {
         mReceiver.join();
     }
@@ -160,10 +191,15 @@ bool Interface::send_pkt(const unsigned short* ids, unsigned int count, unsigned
 
 bool Interface::sendOne(unsigned short to, unsigned int length, const char* data)
 {
+    static const char kNothing = 0;
+    if (data == nullptr) {
+        data = &kNothing;
+    }
     std::lock_guard<std::mutex> lock(mSendMutex);
+    auto waiting = mOutboxes.find(to);
     // Behind packets that wait, a packet waits too, so each receiver sees the sending order.
-    if (mOutbox.empty()) {
-        switch (attempt(to, data, length, false)) {
+    if (waiting == mOutboxes.end()) {
+        switch (attempt(to, data, length)) {
         case Attempt::Sent:
             return true;
         case Attempt::NotOpen:
@@ -173,27 +209,36 @@ bool Interface::sendOne(unsigned short to, unsigned int length, const char* data
         case Attempt::Failed:
             return false;
         case Attempt::Busy:
-            mLastProgress = std::chrono::steady_clock::now();
             break;
         }
+        waiting = mOutboxes.emplace(to, Outbox{}).first;
+        mLastProgress = std::chrono::steady_clock::now();
+        wake(mSendWake);
     }
-    mOutbox.push_back(Pending{to, std::vector<char>(data, data + length)});
-    mOutboxChanged.notify_all();
+    Outbox& box = waiting->second;
+    if (box.packets.size() >= kSendQueueLimit.packets || length > kSendQueueLimit.bytes - box.bytes) {
+        if (box.dropped++ == 0) {
+            JORN_WARN("IPC id %u takes no packets: %zu packets (%zu bytes) from %u wait for it; packet of %u bytes "
+                      "dropped, and so are further ones until it reads",
+                      to, box.packets.size(), box.bytes, mId, length);
+        }
+        return false;
+    }
+    box.packets.emplace_back(data, data + length);
+    box.bytes += length;
     return true;
 }
 
-Interface::Attempt Interface::attempt(unsigned short to, const char* data, std::size_t length, bool wait)
+Interface::Attempt Interface::attempt(unsigned short to, const char* data, std::size_t length)
 {
     const auto address = endpointAddress(mNameSpace, to);
     if (!address) {
         JORN_ERROR("IPC id %u has no address in namespace \"%s\"", to, mNameSpace.c_str());
         return Attempt::Failed;
     }
-    static const char kNothing = 0;
-    const int flags = MSG_NOSIGNAL | (wait ? 0 : MSG_DONTWAIT);
     ssize_t sent;
     do {
-        sent = ::sendto(mSocket, data != nullptr ? data : &kNothing, length, flags,
+        sent = ::sendto(mSocket, data, length, MSG_NOSIGNAL | MSG_DONTWAIT,
                         reinterpret_cast<const sockaddr*>(&address->address), address->length);
     } while (sent < 0 && errno == EINTR);
     if (sent >= 0) {
@@ -215,7 +260,7 @@ Interface::Attempt Interface::attempt(unsigned short to, const char* data, std::
 bool Interface::flush(std::chrono::milliseconds linger)
 {
     std::unique_lock<std::mutex> lock(mSendMutex);
-    while (!mOutbox.empty()) {
+    while (!mOutboxes.empty()) {
         const auto giveUp = mLastProgress + linger;
         if (std::chrono::steady_clock::now() >= giveUp) {
             return false;
@@ -227,33 +272,115 @@ bool Interface::flush(std::chrono::milliseconds linger)
 
 void Interface::sendLoop()
 {
+    std::vector<pollfd> fds;
+    std::vector<unsigned short> polled;  // the receiver of each probe in fds, after the wake-up
     std::unique_lock<std::mutex> lock(mSendMutex);
-    while (true) {
-        mOutboxChanged.wait(lock, [this] { return mStopSending || !mOutbox.empty(); });
-        if (mStopSending) {
-            return;
+    while (!mStopSending) {
+        bool retryLater = false;
+        for (auto entry = mOutboxes.begin(); entry != mOutboxes.end();) {
+            if (sendWaiting_l(entry->first, entry->second)) {
+                retryLater = retryLater || entry->second.retryLater;
+                ++entry;
+            } else {
+                closeOutbox_l(entry->first, entry->second);
+                entry = mOutboxes.erase(entry);
+                mOutboxChanged.notify_all();
+            }
         }
-        // Only this thread removes packets, so the front stays while the lock is given up.
-        const Pending& front = mOutbox.front();
+        fds.assign(1, pollfd{mSendWake, POLLIN, 0});
+        polled.clear();
+        for (const auto& [to, box] : mOutboxes) {
+            if (box.probe >= 0 && !box.retryLater) {
+                fds.push_back(pollfd{box.probe, POLLOUT, 0});
+                polled.push_back(to);
+            }
+        }
         lock.unlock();
-        const Attempt result = attempt(front.to, front.bytes.data(), front.bytes.size(), true);
+        const int timeout = retryLater ? static_cast<int>(kRetryPace.count()) : -1;
+        if (::poll(fds.data(), fds.size(), timeout) < 0 && errno != EINTR) {
+            JORN_ERROR("IPC id %u: waiting to send failed: %s", mId, std::strerror(errno));
+        }
+        if (fds[0].revents != 0) {
+            clearWake(mSendWake);
+        }
         lock.lock();
+        // Only this thread removes outboxes, so every polled receiver still has one.
+        for (std::size_t i = 0; i < polled.size(); ++i) {
+            mOutboxes.find(polled[i])->second.roomReported = fds[i + 1].revents != 0;
+        }
+    }
+}
+
+bool Interface::sendWaiting_l(unsigned short to, Outbox& box)
+{
+    while (!box.packets.empty()) {
+        const std::vector<char>& front = box.packets.front();
+        const Attempt result = attempt(to, front.data(), front.size());
         if (result == Attempt::Busy) {
-            continue;
+            break;
         }
         if (result == Attempt::NotOpen) {
-            JORN_LOG(plumex::kTraceDebug, "IPC id %u closed; packet of %zu bytes from %u dropped", front.to,
-                     front.bytes.size(), mId);
+            JORN_LOG(plumex::kTraceDebug, "IPC id %u closed; %zu packets from %u dropped", to, box.packets.size(),
+                     mId);
+            return false;
         }
-        mOutbox.pop_front();
+        // A packet that failed otherwise is logged and left, so the next one can go.
+        box.bytes -= front.size();
+        box.packets.pop_front();
+        box.roomReported = false;
         mLastProgress = std::chrono::steady_clock::now();
         mOutboxChanged.notify_all();
+    }
+    if (box.packets.empty()) {
+        return false;
+    }
+    // The receiver's queue is full. When its probe had just said there was room, this socket's
+    // own send buffer is full instead (or the probe speaks for a socket that has gone since):
+    // the receiver is tried again after a pause, with a new probe.
+    box.retryLater = box.roomReported;
+    box.roomReported = false;
+    if (box.retryLater && box.probe >= 0) {
+        ::close(box.probe);
+        box.probe = -1;
+    }
+    if (box.probe < 0 && !box.retryLater) {
+        const auto address = endpointAddress(mNameSpace, to);
+        box.probe = ::socket(AF_UNIX, SOCK_DGRAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
+        if (box.probe >= 0 && ::connect(box.probe, reinterpret_cast<const sockaddr*>(&address->address),
+                                        address->length) != 0) {
+            const int error = errno;
+            ::close(box.probe);
+            box.probe = -1;
+            if (error == ECONNREFUSED || error == ENOENT) {
+                JORN_LOG(plumex::kTraceDebug, "IPC id %u closed; %zu packets from %u dropped", to,
+                         box.packets.size(), mId);
+                return false;
+            }
+        }
+        if (box.probe < 0) {
+            JORN_LOG(plumex::kTraceDebug, "IPC id %u: no probe for IPC id %u (%s); tried again after a pause", mId,
+                     to, std::strerror(errno));
+            box.retryLater = true;
+        }
+    }
+    return true;
+}
+
+void Interface::closeOutbox_l(unsigned short to, Outbox& box)
+{
+    if (box.probe >= 0) {
+        ::close(box.probe);
+        box.probe = -1;
+    }
+    if (box.dropped > 0) {
+        JORN_WARN("IPC id %u takes packets again; %zu packets from %u to it were dropped", to, box.dropped, mId);
+        box.dropped = 0;
     }
 }
 
 void Interface::receiveLoop()
 {
-    pollfd fds[2] = {{mSocket, POLLIN, 0}, {mWake, POLLIN, 0}};
+    pollfd fds[2] = {{mSocket, POLLIN, 0}, {mReceiveWake, POLLIN, 0}};
     while (true) {
         if (::poll(fds, 2, -1) < 0) {
             if (errno == EINTR) {
@@ -296,7 +423,18 @@ void Interface::receiveWaiting()
                       *sender, kMaxPacketSize);
             continue;
         }
-        mReceived.push(*sender, static_cast<unsigned int>(size), buffer);
+        if (!mReceived.push(*sender, static_cast<unsigned int>(size), buffer)) {
+            if (mReceiveDropped++ == 0) {
+                JORN_WARN("IPC id %u: %zu received packets wait to be read; packet of %zd bytes from %u dropped, "
+                          "and so are further ones until they are read",
+                          mId, mReceived.size(), size, *sender);
+            }
+            continue;
+        }
+        if (mReceiveDropped > 0) {
+            JORN_WARN("IPC id %u: received packets are read again; %zu packets were dropped", mId, mReceiveDropped);
+            mReceiveDropped = 0;
+        }
     }
 }
 

@@ -19,10 +19,21 @@ bool Message::push(unsigned long eventType, unsigned int length, const char* dat
     }
     {
         std::lock_guard<std::mutex> lock(mMutex);
+        if (mItems.size() >= mLimitEvents || mBytes > mLimitBytes || length > mLimitBytes - mBytes) {
+            return false;
+        }
         mItems.push_back(std::move(item));
+        mBytes += length;
     }
     mChanged.notify_all();
     return true;
+}
+
+void Message::setLimit(std::size_t events, std::size_t bytes)
+{
+    std::lock_guard<std::mutex> lock(mMutex);
+    mLimitEvents = events;
+    mLimitBytes = bytes;
 }
 
 std::size_t Message::size() const
@@ -59,6 +70,7 @@ bool Message::takeFront_l(Item& item)
     }
     item = std::move(mItems.front());
     mItems.pop_front();
+    mBytes -= item.length;
     return true;
 }
 

@@ -29,8 +29,12 @@ public:
     Message& operator=(const Message&) = delete;
 
     // Copies length bytes of data as one event of the given type. A null data pointer is
-    // refused unless length is 0. Never blocks for long: only the queue's lock is taken.
+    // refused unless length is 0, and so is an event beyond the queue's limit. Never blocks
+    // for long: only the queue's lock is taken.
     bool push(unsigned long eventType, unsigned int length, const char* data);
+
+    // Most events and bytes that may wait at once; without a call, the queue takes any number.
+    void setLimit(std::size_t events, std::size_t bytes);
 
     // Number of events waiting.
     std::size_t size() const;
@@ -51,6 +55,9 @@ private:
     // A list, not a deque: an empty queue allocates nothing, and a process makes many queues
     // that stay empty for long.
     std::list<Item> mItems;
+    std::size_t mBytes = 0;  // bytes of the waiting events
+    std::size_t mLimitEvents = static_cast<std::size_t>(-1);
+    std::size_t mLimitBytes = static_cast<std::size_t>(-1);
 };
 
 } // namespace frame

@@ -9,8 +9,9 @@
 #include "platform/plumex/plumex.h"
 #include "tarq/communicator/QlmCommunicatorStubImpl.h"
 #include "tarq/communicator/QlmSyncher.h"
-#include "tarq/communicator/SystemdNotify.h"
+#include "common/SystemdNotify.h"
 #include "tarq/runtime/event/EventGeneral.h"
+#include "tarq/runtime/event/EventMisc.h"
 #include "tarq/runtime/monitor/QlmThreadMonitor.h"
 #include "tarq/util/device/QlmConfigUsbPort.h"
 
@@ -123,13 +124,13 @@ QlmCommunicator::~QlmCommunicator()
 
 void QlmCommunicator::handleEvent_l()
 {
-    vosk::log(&COMM, DLT_LOG_INFO, tag(__func__), "");
+    vosk::log(&COMM, DLT_LOG_DEBUG, tag(__func__), "");
     mEventLoop.runLoop(__func__);
 }
 
 EVT_DONE_TYPE_e QlmCommunicator::worker(QlmEvent* _pEvent)
 {
-    vosk::log(&COMM, DLT_LOG_INFO, tag(__func__), "");
+    vosk::log(&COMM, DLT_LOG_DEBUG, tag(__func__), "");
     if (_pEvent == nullptr) {
         vosk::log(&COMM, DLT_LOG_ERROR, tag(__func__), kErr, "pEvent == nullptr");
         return EVT_DONE_INVALID;
@@ -167,7 +168,7 @@ EVT_DONE_TYPE_e QlmCommunicator::worker(QlmEvent* _pEvent)
 
 void QlmCommunicator::handleMsgGrpGeneral_l(QlmEvent* _pEvent)
 {
-    vosk::log(&COMM, DLT_LOG_INFO, tag(__func__), "");
+    vosk::log(&COMM, DLT_LOG_DEBUG, tag(__func__), "");
     const int message = _pEvent->getMessage();
     switch (message) {
     case 0:
@@ -197,7 +198,7 @@ void QlmCommunicator::handleMsgGrpGeneral_l(QlmEvent* _pEvent)
 
 bool QlmCommunicator::registerDBusService_l()
 {
-    vosk::log(&COMM, DLT_LOG_INFO, tag(__func__), "");
+    vosk::log(&COMM, DLT_LOG_DEBUG, tag(__func__), "");
     bool result = false;
     try {
         const auto it = mThreadMap.find(kThreadKey);
@@ -228,7 +229,7 @@ bool QlmCommunicator::registerDBusService_l()
 
 bool QlmCommunicator::gMainLoopStart_l()
 {
-    vosk::log(&COMM, DLT_LOG_INFO, tag(__func__), "");
+    vosk::log(&COMM, DLT_LOG_DEBUG, tag(__func__), "");
     mGMainLoopRestarting = false;
     try {
         std::lock_guard<std::mutex> lock(mGMainLoopMutex);
@@ -238,7 +239,7 @@ bool QlmCommunicator::gMainLoopStart_l()
         pthread_setname_np(gdbusThread.native_handle(), "gMainLoop");
         const auto handle = static_cast<uint64_t>(gdbusThread.native_handle());
         mThreadMap[kThreadKey] = handle;
-        vosk::log(&COMM, DLT_LOG_INFO, tag(__func__), "gdbusThread.native_handle : ", static_cast<unsigned long>(handle));
+        vosk::log(&COMM, DLT_LOG_DEBUG, tag(__func__), "gdbusThread.native_handle : ", static_cast<unsigned long>(handle));
         gdbusThread.detach();
     } catch (const std::system_error& ex) {
         vosk::log(&COMM, DLT_LOG_ERROR, tag(__func__), kErr, "std::system_error execption occur! ",
@@ -254,7 +255,7 @@ bool QlmCommunicator::run_l(QlmCommunicator* _instance)
         vosk::log(&COMM, DLT_LOG_ERROR, tag(__func__), kErr, "instance is nullptr! Return!");
         return false;
     }
-    vosk::log(&COMM, DLT_LOG_INFO, tag(__func__), "Start mainLoop thread TID:", mUtil.getThreadId());
+    vosk::log(&COMM, DLT_LOG_DEBUG, tag(__func__), "Start mainLoop thread TID:", mUtil.getThreadId());
     GMainLoop* loop = nullptr;
     guint ownerId = 0;
     {
@@ -328,7 +329,7 @@ void QlmCommunicator::exitLoop_l(const std::string& _caller)
 
 void QlmCommunicator::setGMainLoopStarted_l(bool _state)
 {
-    vosk::log(&COMM, DLT_LOG_INFO, tag(__func__), "_state:", _state);
+    vosk::log(&COMM, DLT_LOG_DEBUG, tag(__func__), "_state:", _state);
     if (mGMainLoopStarted == _state) {
         vosk::log(&COMM, DLT_LOG_WARN, tag(__func__), kWarn, "Duplicated setting!");
         return;
@@ -344,9 +345,15 @@ bool QlmCommunicator::getGMainLoopStarted_l()
 
 void QlmCommunicator::setGMainLoopStartNotiFunc_l()
 {
-    vosk::log(&COMM, DLT_LOG_INFO, tag(__func__), "");
+    vosk::log(&COMM, DLT_LOG_DEBUG, tag(__func__), "");
     std::lock_guard<std::mutex> lock(mMutexForNotiFunc);
     mGMainLoopStartNotiFunc = [this]() { notifyGMainLoopStart_l(); };
+}
+
+void QlmCommunicator::sendEventOpModeToPolicyManager_l(OP_MODE_e _mode)
+{
+    vosk::log(&COMM, DLT_LOG_INFO, tag(__func__), "_mode:", static_cast<unsigned>(_mode));
+    mUtilEvent.pushAndNotify(THREAD_POLICY_MANAGER, std::make_unique<EventOpModeToPolicyManager>(static_cast<int>(_mode)), false);
 }
 
 void QlmCommunicator::notifyGMainLoopStart_l()
@@ -371,7 +378,7 @@ void QlmCommunicator::onDBusAcquired_l(GDBusConnection* _connection, const gchar
 
 void QlmCommunicator::onDbusNameAcquired_l(GDBusConnection* _connection, const gchar* _name, gpointer _userData)
 {
-    vosk::log(&COMM, DLT_LOG_INFO, tag(__func__), "");
+    vosk::log(&COMM, DLT_LOG_DEBUG, tag(__func__), "");
     if (_name == nullptr || _userData == nullptr || _connection == nullptr) {
         vosk::log(&COMM, DLT_LOG_INFO, tag(__func__), "connection, name, user_data  nullptr:");
     }
@@ -405,7 +412,7 @@ void QlmCommunicator::notifyReady_l()
     if (mReadyNotified.exchange(true)) {
         return;
     }
-    const int result = tarq::notifySystemd("READY=1");
+    const int result = zorv::notifySystemd("READY=1");
     vosk::log(&COMM, DLT_LOG_INFO, tag(__func__), "[ENTRY] sd_notify result : ", result);
 }
 

@@ -22,6 +22,7 @@
 #include "tarq/runtime/event/QlmUtilEvent.h"
 #include "tarq/runtime/log/VoskLogWrapper.h"
 #include "tarq/runtime/monitor/EventLoopControl.h"
+#include "tarq/procedure/QlmRequestTypes.h"
 #include "tarq/util/QlmUtil.h"
 #include "tarq/util/VoskMedium.h"
 
@@ -61,6 +62,9 @@ public:
     // takes up the same connection (QlmCommunicatorBusConnection.cpp). Called once at start-up,
     // by the main thread once it blocks SIGTERM (the threads it starts inherit the mask).
     static void connectBusAhead();
+
+    // Hands an operation mode (OPMODE_NORMAL, OPMODE_RECONNECT) to "PolicyMgr".
+    void sendEventOpModeToPolicyManager_l(OP_MODE_e _mode);
 
     static DltContext COMM;
 

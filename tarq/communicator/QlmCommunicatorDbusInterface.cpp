@@ -2,6 +2,7 @@
 
 #include <utility>
 
+#include "tarq/communicator/BusText.h"
 #include "tarq/communicator/QlmCommunicatorGenerated.h"
 
 DltContext QlmCommunicatorDbusInterface::COMM_INTERFACE;
@@ -9,6 +10,9 @@ GDBusInterfaceSkeleton* QlmCommunicatorDbusInterface::skeleton_ = nullptr;
 
 namespace {
 
+using bustext::Argument;
+using bustext::argumentsFit;
+using bustext::utf8;
 using vosk::kErr;
 constexpr const char* kNotSupported = "org.freedesktop.DBus.Error.NotSupported";
 constexpr const char* kAccessDenied = "org.freedesktop.DBus.Error.AccessDenied";
@@ -30,23 +34,31 @@ GVariant* credentialsArray(const std::list<WIFI_CREDENTIALS_s>& _credentials)
     GVariantBuilder builder;
     g_variant_builder_init(&builder, G_VARIANT_TYPE("a(ssyuuss)"));
     for (const WIFI_CREDENTIALS_s& credential : _credentials) {
-        g_variant_builder_add(&builder, "(ssyuuss)", credential.mSsid.c_str(), credential.mPassword.c_str(),
+        g_variant_builder_add(&builder, "(ssyuuss)", utf8(credential.mSsid).c_str(),
+                              utf8(credential.mPassword).c_str(),
                               credential.mChannel, credential.mSecurityType, credential.mPort,
-                              credential.mIpAddress.c_str(), credential.mBssid.c_str());
+                              utf8(credential.mIpAddress).c_str(), utf8(credential.mBssid).c_str());
     }
     return g_variant_builder_end(&builder);
 }
 
 GVariant* mediumDataTuple(const MEDIUM_DATA_s& _data)
 {
-    return g_variant_new("(ussusssss)", _data.portNum, _data.uuid.c_str(), _data.devpath.c_str(),
-                         _data.portLocation, _data.vendorId.c_str(), _data.productId.c_str(),
-                         _data.usbClass.c_str(), _data.reserved1.c_str(), _data.reserved2.c_str());
+    return g_variant_new("(ussusssss)", _data.portNum, utf8(_data.uuid).c_str(), utf8(_data.devpath).c_str(),
+                         _data.portLocation, utf8(_data.vendorId).c_str(), utf8(_data.productId).c_str(),
+                         utf8(_data.usbClass).c_str(), utf8(_data.reserved1).c_str(), utf8(_data.reserved2).c_str());
 }
 
 void returnDropped(GDBusMethodInvocation* _invocation, const char* _what)
 {
     g_dbus_method_invocation_return_dbus_error(_invocation, kNotSupported, _what);
+}
+
+// Publishes a device-id query to the worker thread that runs it.
+std::mutex& queryHandOver()
+{
+    static std::mutex mutex;
+    return mutex;
 }
 
 // A device-id query of a core, run off the bus thread: it waits for the known-device list.
@@ -79,6 +91,9 @@ struct DbusMethodHandlers {
     {
         auto* self = static_cast<QlmCommunicatorDbusInterface*>(_userData);
         logSender(_invocation, "gdbus_registerMe");
+        if (!argumentsFit(_invocation, "gdbus_registerMe", {{"name", _name, bustext::kClientNameMaxLength}})) {
+            return TRUE;
+        }
         auto client = callerOf(_invocation);
         // The reply waits for the communicator's decision (completeRegistration).
         self->holdRegistration(client, _invocation);
@@ -92,6 +107,11 @@ struct DbusMethodHandlers {
     {
         auto* self = static_cast<QlmCommunicatorDbusInterface*>(_userData);
         logSender(_invocation, "gdbus_actionFromApp");
+        if (!argumentsFit(_invocation, "gdbus_actionFromApp",
+                          {{"deviceId", _deviceId, bustext::kDeviceIdMaxLength},
+                           {"deviceIdToReplace", _deviceIdToReplace, bustext::kDeviceIdMaxLength}})) {
+            return TRUE;
+        }
         const bool queued = self->actionFromApp(callerOf(_invocation), static_cast<APP_REQUEST_e>(_action),
                                                 text(_deviceId), static_cast<TECHNOLOGY_e>(_technology),
                                                 text(_deviceIdToReplace));
@@ -104,6 +124,11 @@ struct DbusMethodHandlers {
     {
         auto* self = static_cast<QlmCommunicatorDbusInterface*>(_userData);
         logSender(_invocation, "gdbus_informFromApp");
+        if (!argumentsFit(_invocation, "gdbus_informFromApp",
+                          {{"param1", _param1, bustext::kInfoMaxLength},
+                           {"param2", _param2, bustext::kInfoMaxLength}})) {
+            return TRUE;
+        }
         self->informFromApp(callerOf(_invocation), static_cast<APP_INFO_e>(_appInfo), text(_param1), text(_param2));
         if (_appInfo > APPINFO_LAST_USED_NAVI) {
             returnDropped(_invocation, "Unexpected AppInfo type");
@@ -120,6 +145,12 @@ struct DbusMethodHandlers {
     {
         auto* self = static_cast<QlmCommunicatorDbusInterface*>(_userData);
         logSender(_invocation, "gdbus_informFromCore");
+        if (!argumentsFit(_invocation, "gdbus_informFromCore",
+                          {{"deviceId", _deviceId, bustext::kDeviceIdMaxLength},
+                           {"strInfo1", _strInfo1, bustext::kInfoMaxLength},
+                           {"strInfo2", _strInfo2, bustext::kInfoMaxLength}})) {
+            return TRUE;
+        }
         self->informFromCore(callerOf(_invocation), static_cast<CORE_INFO_e>(_coreInfo),
                              static_cast<VOSK_REQUEST_e>(_request), static_cast<VOSK_RESULT_e>(_result),
                              text(_deviceId), static_cast<TECHNOLOGY_e>(_technology), text(_strInfo1),
@@ -132,7 +163,7 @@ struct DbusMethodHandlers {
                                        const std::string& _strResult,
                                        const std::list<WIFI_CREDENTIALS_s>& _credentials)
     {
-        com_zorv_qlm_communicator_complete_action_from_core(_object, _invocation, _strResult.c_str(),
+        com_zorv_qlm_communicator_complete_action_from_core(_object, _invocation, utf8(_strResult).c_str(),
                                                             credentialsArray(_credentials));
     }
 
@@ -142,6 +173,11 @@ struct DbusMethodHandlers {
     {
         auto* self = static_cast<QlmCommunicatorDbusInterface*>(_userData);
         logSender(_invocation, "gdbus_actionFromCore");
+        if (!argumentsFit(_invocation, "gdbus_actionFromCore",
+                          {{"coreInfo", _coreInfo, bustext::kInfoMaxLength},
+                           {"strInfo", _strInfo, bustext::kInfoMaxLength}})) {
+            return TRUE;
+        }
         auto client = callerOf(_invocation);
         const auto clientType = static_cast<CLIENT_TYPE_e>(_clientType);
         const auto request = static_cast<CORE_REQUEST_e>(_request);
@@ -169,17 +205,30 @@ struct DbusMethodHandlers {
                                          clientType, request, text(_coreInfo), _boolInfo != FALSE,
                                          text(_strInfo)};
             g_object_ref(_object);
+            self->workerStarts();
+            {
+                // GLib's hand-over of the task to its worker is invisible to the thread
+                // sanitizer; this lock, taken again by the worker, publishes the query.
+                std::lock_guard<std::mutex> handOver(queryHandOver());
+            }
             GTask* task = g_task_new(nullptr, nullptr, nullptr, nullptr);
             g_task_set_task_data(task, query, nullptr);
             g_task_run_in_thread(task, [](GTask*, gpointer, gpointer _data, GCancellable*) {
+                {
+                    // Pairs with the hand-over lock of the bus thread: the query was filled there.
+                    std::lock_guard<std::mutex> handOver(queryHandOver());
+                }
                 auto* call = static_cast<DevIdQuery*>(_data);
+                QlmCommunicatorDbusInterface* owner = call->self;
                 std::string result;
                 std::list<WIFI_CREDENTIALS_s> credentials;
-                call->self->actionFromCore(call->client, call->clientType, call->request, call->coreInfo,
-                                           call->boolInfo, call->strInfo, result, credentials);
+                owner->actionFromCore(call->client, call->clientType, call->request, call->coreInfo, call->boolInfo,
+                                      call->strInfo, result, credentials);
                 completeActionFromCore(call->object, call->invocation, result, credentials);
                 g_object_unref(call->object);
                 delete call;
+                // Last: the stub may go as soon as this returns.
+                owner->workerEnds();
             });
             g_object_unref(task);
             return TRUE;
@@ -234,12 +283,19 @@ struct DbusMethodHandlers {
         g_variant_get(_usbInfo, "(uuuuuuusssu)", &usbInfo.vid, &usbInfo.pid, &usbInfo.pnum, &usbInfo.usbHub,
                       &usbInfo.speed, &usbInfo.usbClass, &usbInfo.version, &serial, &devpath, &devName,
                       &usbInfo.devType);
+        const bool fit = argumentsFit(_invocation, "gdbus_sendDeviceStatus",
+                                      {{"serial", serial, bustext::kSerialMaxLength},
+                                       {"devpath", devpath, bustext::kDevpathMaxLength},
+                                       {"devName", devName, bustext::kInfoMaxLength}});
         usbInfo.serial = text(serial);
         usbInfo.devpath = text(devpath);
         usbInfo.devName = text(devName);
         g_free(serial);
         g_free(devpath);
         g_free(devName);
+        if (!fit) {
+            return TRUE;
+        }
         self->sendDeviceStatus(callerOf(_invocation), static_cast<TECHNOLOGY_e>(_technology),
                                static_cast<MEDIUM_STATE_e>(_mediumStatus), static_cast<CONNECTION_e>(_sessionStatus),
                                usbInfo, static_cast<VOSK_RESULT_e>(_result));
@@ -279,7 +335,7 @@ QlmCommunicatorDbusInterface::QlmCommunicatorDbusInterface()
 {
     vosk::VoskLogWrapper::instance(true)->registerContext(COMM_INTERFACE, "COMM_INTERFACE",
                                                           "vosk_communicator_interface");
-    vosk::log(&COMM_INTERFACE, DLT_LOG_INFO, tag("QlmCommunicatorDbusInterface"), "constructor");
+    vosk::log(&COMM_INTERFACE, DLT_LOG_DEBUG, tag("QlmCommunicatorDbusInterface"), "constructor");
 }
 
 QlmCommunicatorDbusInterface::~QlmCommunicatorDbusInterface()
@@ -352,6 +408,42 @@ void QlmCommunicatorDbusInterface::completeRegistration(const std::shared_ptr<Cl
     g_dbus_method_invocation_return_value(invocation, g_variant_new("(b)", _accepted ? TRUE : FALSE));
 }
 
+void QlmCommunicatorDbusInterface::leaveBus()
+{
+    GDBusConnection* connection = mConn.exchange(nullptr);
+    if (connection != nullptr && mNameWatch != 0) {
+        g_dbus_connection_signal_unsubscribe(connection, mNameWatch);
+    }
+    mNameWatch = 0;
+    // The skeleton is the latest preparation's; it serves this object only if its handlers
+    // were connected to it.
+    if (skeleton_ != nullptr && g_signal_handlers_disconnect_by_data(skeleton_, this) > 0) {
+        g_dbus_interface_skeleton_unexport(skeleton_);
+        g_object_unref(skeleton_);
+        skeleton_ = nullptr;
+    }
+}
+
+void QlmCommunicatorDbusInterface::workerStarts()
+{
+    std::lock_guard<std::mutex> lock(mWorkerMutex);
+    ++mWorkersRunning;
+}
+
+void QlmCommunicatorDbusInterface::workerEnds()
+{
+    std::lock_guard<std::mutex> lock(mWorkerMutex);
+    --mWorkersRunning;
+    // Under the lock: the waiter cannot return, and this object go, before the call is done.
+    mWorkerEnded.notify_all();
+}
+
+void QlmCommunicatorDbusInterface::waitForWorkers()
+{
+    std::unique_lock<std::mutex> lock(mWorkerMutex);
+    mWorkerEnded.wait(lock, [this] { return mWorkersRunning == 0; });
+}
+
 void QlmCommunicatorDbusInterface::setCoreClient(CLIENT_TYPE_e _type, const std::string& _senderId)
 {
     std::lock_guard<std::mutex> lock(mCoreClientMutex);
@@ -375,7 +467,7 @@ bool QlmCommunicatorDbusInterface::isCoreClient(CLIENT_TYPE_e _type, const std::
 
 bool QlmCommunicatorDbusInterface::isValidClientId_l(std::string _clientId)
 {
-    vosk::log(&COMM_INTERFACE, DLT_LOG_INFO, tag(__func__), "");
+    vosk::log(&COMM_INTERFACE, DLT_LOG_DEBUG, tag(__func__), "");
     if (!_clientId.empty() && _clientId != "0") {
         return true;
     }
@@ -431,7 +523,7 @@ bool QlmCommunicatorDbusInterface::emitPerRecipient_l(const char* _emitter, cons
                                                       const ClientIdSetPtr& _recipients,
                                                       const std::function<GVariant*()>& _bodyFor)
 {
-    vosk::log(&COMM_INTERFACE, DLT_LOG_INFO, tag(_emitter), "");
+    vosk::log(&COMM_INTERFACE, DLT_LOG_DEBUG, tag(_emitter), "");
     return emit_l(_emitter, _signal, _recipients, nullptr, _bodyFor, RecipientTest::kValid);
 }
 
@@ -446,7 +538,7 @@ bool QlmCommunicatorDbusInterface::appRequestDone(APP_REQUEST_e _request, VOSK_R
                                                   const ClientIdSetPtr& _recipients)
 {
     return emitPerRecipient_l(__func__, "appRequestDone", _recipients, [&] {
-        return g_variant_new("(uusu)", _request, _result, _deviceId.c_str(), _technology);
+        return g_variant_new("(uusu)", _request, _result, utf8(_deviceId).c_str(), _technology);
     });
 }
 
@@ -454,7 +546,7 @@ bool QlmCommunicatorDbusInterface::noticeToApp(VOSK_NOTICE_e _notice, const std:
                                                const ClientIdSetPtr& _recipients)
 {
     return emitPerRecipient_l(__func__, "noticeToApp", _recipients, [&] {
-        return g_variant_new("(usi)", _notice, _info1.c_str(), static_cast<gint32>(_info2));
+        return g_variant_new("(usi)", _notice, utf8(_info1).c_str(), static_cast<gint32>(_info2));
     });
 }
 
@@ -462,7 +554,7 @@ bool QlmCommunicatorDbusInterface::noticeToCore(VOSK_NOTICE_e _notice, const std
                                                 const std::string& _info2, const ClientIdSetPtr& _recipients)
 {
     return emitPerRecipient_l(__func__, "noticeToCore", _recipients, [&] {
-        return g_variant_new("(uss)", _notice, _info1.c_str(), _info2.c_str());
+        return g_variant_new("(uss)", _notice, utf8(_info1).c_str(), utf8(_info2).c_str());
     });
 }
 
@@ -474,8 +566,9 @@ bool QlmCommunicatorDbusInterface::actionToCore(VOSK_REQUEST_e _action, TECHNOLO
                                                 const ClientIdSetPtr& _recipients)
 {
     return emitPerRecipient_l(__func__, "actionToCore", _recipients, [&] {
-        return g_variant_new("(uusuuusssuu)", _action, _technology, _deviceId.c_str(), _vendorId, _productId, _portNum,
-                             _serial.c_str(), _devpath.c_str(), _macAddress.c_str(), _cond, _reason);
+        return g_variant_new("(uusuuusssuu)", _action, _technology, utf8(_deviceId).c_str(), _vendorId, _productId,
+                             _portNum, utf8(_serial).c_str(), utf8(_devpath).c_str(), utf8(_macAddress).c_str(), _cond,
+                             _reason);
     });
 }
 
@@ -486,8 +579,8 @@ bool QlmCommunicatorDbusInterface::actionToCoreWireless(VOSK_REQUEST_e _action, 
                                                         const ClientIdSetPtr& _recipients)
 {
     return emitPerRecipient_l(__func__, "actionToCoreWireless", _recipients, [&] {
-        return g_variant_new("(uusssuu)", _action, _technology, _deviceId.c_str(), _sppNodePath.c_str(),
-                             _information.c_str(), _cond, _reason);
+        return g_variant_new("(uusssuu)", _action, _technology, utf8(_deviceId).c_str(), utf8(_sppNodePath).c_str(),
+                             utf8(_information).c_str(), _cond, _reason);
     });
 }
 
@@ -498,8 +591,8 @@ bool QlmCommunicatorDbusInterface::checkWirelessCapability(const std::string& _d
 {
     vosk::log(&COMM_INTERFACE, DLT_LOG_INFO, tag(__func__), "wifiCredentialsList.size():",
               static_cast<unsigned long>(_wifiCredentialsList.size()));
-    GVariant* body = g_variant_new("(sus@a(ssyuuss))", _deviceId.c_str(), _technology, _sppNodePath.c_str(),
-                                   _macBT.c_str(), credentialsArray(_wifiCredentialsList));
+    GVariant* body = g_variant_new("(sus@a(ssyuuss))", utf8(_deviceId).c_str(), _technology, utf8(_sppNodePath).c_str(),
+                                   utf8(_macBT).c_str(), credentialsArray(_wifiCredentialsList));
     return emitOnce_l(__func__, "checkCapability", _recipients, body);
 }
 
@@ -507,14 +600,14 @@ bool QlmCommunicatorDbusInterface::coreRequestDone(CORE_REQUEST_e _request, VOSK
                                                    const std::string& _coreInfo, const ClientIdSetPtr& _recipients)
 {
     return emitPerRecipient_l(__func__, "coreRequestDone", _recipients, [&] {
-        return g_variant_new("(uus)", _request, _result, _coreInfo.c_str());
+        return g_variant_new("(uus)", _request, _result, utf8(_coreInfo).c_str());
     });
 }
 
 bool QlmCommunicatorDbusInterface::noticeToCoreLinkLoss(const std::string& _ip, const ClientIdSetPtr& _recipients)
 {
     return emitPerRecipient_l(__func__, "noticeToCoreLinkLoss", _recipients,
-                              [&] { return g_variant_new("(s)", _ip.c_str()); });
+                              [&] { return g_variant_new("(s)", utf8(_ip).c_str()); });
 }
 
 bool QlmCommunicatorDbusInterface::checkFuncOpMode(const char* _signalName, unsigned _first, unsigned _second,
@@ -545,9 +638,9 @@ bool QlmCommunicatorDbusInterface::noticeMediaToClient(const std::vector<MEDIA_D
     for (const MEDIA_DEVICE_s& device : _devices) {
         const MEDIUM_DATA_s& data = device.mediumData;
         g_variant_builder_add(&builder, "(uuussusssss)", static_cast<guint32>(device.technology), device.mediumState,
-                              data.portNum, data.uuid.c_str(), data.devpath.c_str(), data.portLocation,
-                              data.vendorId.c_str(), data.productId.c_str(), data.usbClass.c_str(),
-                              data.reserved1.c_str(), data.reserved2.c_str());
+                              data.portNum, utf8(data.uuid).c_str(), utf8(data.devpath).c_str(), data.portLocation,
+                              utf8(data.vendorId).c_str(), utf8(data.productId).c_str(), utf8(data.usbClass).c_str(),
+                              utf8(data.reserved1).c_str(), utf8(data.reserved2).c_str());
     }
     GVariant* body = g_variant_new("(@a(uuussusssss))", g_variant_builder_end(&builder));
     return emitOnce_l(__func__, "noticeMediaToClient", _recipients, body, RecipientTest::kNonEmpty);
@@ -587,8 +680,8 @@ bool QlmCommunicatorDbusInterface::actionToBT(unsigned _action, const std::strin
                                               const std::string& _actionInfo, const ClientIdSetPtr& _recipients)
 {
     vosk::log(&COMM_INTERFACE, DLT_LOG_INFO, tag(__func__), "");
-    GVariant* body = g_variant_new("(usuuss)", _action, _macAddress.c_str(), _infoType, _serviceType, _uuid.c_str(),
-                                   _actionInfo.c_str());
+    GVariant* body = g_variant_new("(usuuss)", _action, utf8(_macAddress).c_str(), _infoType, _serviceType,
+                                   utf8(_uuid).c_str(), utf8(_actionInfo).c_str());
     return emitOnce_l(__func__, "actionToBT", _recipients, body);
 }
 
@@ -597,7 +690,7 @@ bool QlmCommunicatorDbusInterface::noticeToBT(unsigned _noticeType, const std::s
                                               const std::string& _additionalInfo, const ClientIdSetPtr& _recipients)
 {
     vosk::log(&COMM_INTERFACE, DLT_LOG_INFO, tag(__func__), "");
-    GVariant* body = g_variant_new("(usuus)", _noticeType, _macAddress.c_str(), static_cast<guint32>(_technology),
-                                   _connectionStatus, _additionalInfo.c_str());
+    GVariant* body = g_variant_new("(usuus)", _noticeType, utf8(_macAddress).c_str(), static_cast<guint32>(_technology),
+                                   _connectionStatus, utf8(_additionalInfo).c_str());
     return emitOnce_l(__func__, "noticeToBT", _recipients, body);
 }

@@ -3,6 +3,7 @@
 #include <gio/gio.h>
 
 #include <atomic>
+#include <condition_variable>
 #include <functional>
 #include <list>
 #include <map>
@@ -132,7 +133,18 @@ public:
     // The bus connection of the latest preparation; null before the bus was acquired.
     GDBusConnection* busConnection() const { return mConn.load(); }
 
+protected:
+    // The derived stub calls both first in its destructor, in this order. leaveBus takes this
+    // object off the bus: no further method call or name change reaches it. waitForWorkers
+    // waits until no device-id query runs on a worker thread: a worker calls the stub's
+    // operations, which must not go before it ends.
+    void leaveBus();
+    void waitForWorkers();
+
 private:
+    // Bookkeeping of the device-id queries that run on GLib's worker threads.
+    void workerStarts();
+    void workerEnds();
     // How a recipient is accepted: a valid bus name, or only a non-empty one.
     enum class RecipientTest { kValid, kNonEmpty };
 
@@ -165,6 +177,10 @@ private:
 
     std::mutex mRegistrationMutex;
     std::map<const ClientId*, GDBusMethodInvocation*> mPendingRegistrations;
+
+    std::mutex mWorkerMutex;
+    std::condition_variable mWorkerEnded;
+    unsigned mWorkersRunning = 0;
 
     std::mutex mCoreClientMutex;
     std::map<CLIENT_TYPE_e, std::string> mCoreClients;

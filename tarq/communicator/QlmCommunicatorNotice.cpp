@@ -16,7 +16,7 @@ using communicator_log::tagOf;
 
 bool QlmCommunicator::processMessageNoticeToApp_l(QlmEvent* _pEvent)
 {
-    vosk::log(&COMM, DLT_LOG_INFO, tagOf(__func__), "");
+    vosk::log(&COMM, DLT_LOG_DEBUG, tagOf(__func__), "");
     int notice = 0;
     int technology = TECH_MAX;
     bool onlyNew = false;
@@ -41,7 +41,7 @@ bool QlmCommunicator::processMessageNoticeToApp_l(QlmEvent* _pEvent)
         return true;
     }
     if (isListNotice(notice)) {
-        vosk::log(&COMM, DLT_LOG_INFO, tagOf(__func__),
+        vosk::log(&COMM, DLT_LOG_DEBUG, tagOf(__func__),
                   "eNotice is known or discovered. Set timer to received confirm from client");
         // Armed before the first send, so that every confirmation finds the round running.
         mQlmSyncher->start(mAppList, false);
@@ -81,7 +81,7 @@ bool QlmCommunicator::sendKnownToNewClients_l(VOSK_NOTICE_e _notice, std::list<D
 
 bool QlmCommunicator::processMessageInformFromApp_l(QlmEvent* _pEvent)
 {
-    vosk::log(&COMM, DLT_LOG_INFO, tagOf(__func__), "");
+    vosk::log(&COMM, DLT_LOG_DEBUG, tagOf(__func__), "");
     auto* inform = dynamic_cast<EventInformFromApp*>(_pEvent);
     if (inform == nullptr) {
         vosk::log(&COMM, DLT_LOG_ERROR, tagOf(__func__), kErr, "pEvent is nullptr! return false");
@@ -93,7 +93,7 @@ bool QlmCommunicator::processMessageInformFromApp_l(QlmEvent* _pEvent)
     std::string param2;
     inform->getInformFromApp(clientId, appInfo, clientName, param2);
     const std::string sender = clientId != nullptr ? clientId->mSenderId : std::string();
-    vosk::log(&COMM, DLT_LOG_INFO, tagOf(__func__), "eClientId:", address(clientId), " mSenderId:", sender,
+    vosk::log(&COMM, DLT_LOG_DEBUG, tagOf(__func__), "eClientId:", address(clientId), " mSenderId:", sender,
               ", appInfo:", appInfo, ", clientName:", clientName);
     if (appInfo != APPINFO_DATA_CONFIRMATION) {
         vosk::log(&COMM, DLT_LOG_ERROR, tagOf(__func__), kErr, "Un-expected appInfo!");

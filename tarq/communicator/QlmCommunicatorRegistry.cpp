@@ -97,7 +97,7 @@ bool tellsReadyState(CLIENT_TYPE_e _type)
 
 bool QlmCommunicator::processMessageRegisterMe_l(QlmEvent* _pEvent)
 {
-    vosk::log(&COMM, DLT_LOG_INFO, tagOf(__func__), "");
+    vosk::log(&COMM, DLT_LOG_DEBUG, tagOf(__func__), "");
     std::shared_ptr<ClientId> clientId;
     std::string name = "default";
     CLIENT_TYPE_e type = kNoClientType;
@@ -115,7 +115,7 @@ bool QlmCommunicator::processMessageRegisterMe_l(QlmEvent* _pEvent)
         mStub->completeRegistration(clientId, false);
         return false;
     }
-    vosk::log(&COMM, DLT_LOG_INFO, tagOf(__func__), kind->logText);
+    vosk::log(&COMM, DLT_LOG_DEBUG, tagOf(__func__), kind->logText);
 
     bool accepted = true;
     switch (type) {
@@ -254,13 +254,13 @@ void QlmCommunicator::processMessageClientVanished_l(QlmEvent* _pEvent)
 
 void QlmCommunicator::notifyPolicyManagerOfAppRegistered_l()
 {
-    vosk::log(&COMM, DLT_LOG_INFO, tagOf(__func__), "");
+    vosk::log(&COMM, DLT_LOG_DEBUG, tagOf(__func__), "");
     mUtilEvent.pushAndNotify(THREAD_POLICY_MANAGER, std::make_unique<EventApp>(QLM_COMM_MSG_APP_REGISTERED), false);
 }
 
 void QlmCommunicator::notifyPolicyManagerOfMediaClientRegistered_l()
 {
-    vosk::log(&COMM, DLT_LOG_INFO, tagOf(__func__), "");
+    vosk::log(&COMM, DLT_LOG_DEBUG, tagOf(__func__), "");
     mUtilEvent.pushAndNotify(THREAD_POLICY_MANAGER, std::make_unique<EventApp>(QLM_COMM_MSG_MEDIA_CLIENT_REGISTERED),
                              false);
 }

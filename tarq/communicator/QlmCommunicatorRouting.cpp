@@ -16,7 +16,7 @@ using communicator_log::tagOf;
 
 void logEntry(const char* _method)
 {
-    vosk::log(&QlmCommunicator::COMM, DLT_LOG_INFO, tagOf(_method), "");
+    vosk::log(&QlmCommunicator::COMM, DLT_LOG_DEBUG, tagOf(_method), "");
 }
 
 void logUnexpectedMessage(const char* _method, int _message)
@@ -185,7 +185,7 @@ bool QlmCommunicator::processMessageRequestDoneToApp_l(QlmEvent* _pEvent)
         if (!concerns(client, requester)) {
             continue;
         }
-        vosk::log(&COMM, DLT_LOG_INFO, tagOf(__func__), "it->mName:", client.mName, ", it->mDBusId:",
+        vosk::log(&COMM, DLT_LOG_DEBUG, tagOf(__func__), "it->mName:", client.mName, ", it->mDBusId:",
                   address(client.mDBusId));
         mStub->sendAppRequestDoneToApp(client.mName, client.mDBusId, static_cast<APP_REQUEST_e>(request),
                                        static_cast<VOSK_RESULT_e>(result), deviceId,
@@ -431,13 +431,13 @@ bool QlmCommunicator::processMessageNoticeLinkLossToCore_l(QlmEvent* _pEvent)
 bool QlmCommunicator::processMessageActionToBT_l(QlmEvent* _pEvent, bool _forQVT)
 {
     logEntry(__func__);
-    vosk::log(&COMM, DLT_LOG_INFO, tagOf(__func__), "_forQVT:", _forQVT);
+    vosk::log(&COMM, DLT_LOG_DEBUG, tagOf(__func__), "_forQVT:", _forQVT);
     std::string macAddress;
     int technology = TECH_MAX;
     int request = 0;
     bool isReconnect = false;
     _pEvent->getActionToBT(macAddress, technology, request, isReconnect);
-    vosk::log(&COMM, DLT_LOG_INFO, tagOf(__func__), "eMacAddress:", macAddress, ", eTechnology:", technology,
+    vosk::log(&COMM, DLT_LOG_DEBUG, tagOf(__func__), "eMacAddress:", macAddress, ", eTechnology:", technology,
               ", eRequest:", request, ", eIsReconnect:", isReconnect);
     return mStub->sendActionToBT(mBTClient.mName, mBTClient.mDBusId, macAddress, static_cast<TECHNOLOGY_e>(technology),
                                  static_cast<VOSK_REQUEST_e>(request), isReconnect);

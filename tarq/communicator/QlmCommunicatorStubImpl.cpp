@@ -62,6 +62,10 @@ QlmCommunicatorStubImpl::QlmCommunicatorStubImpl()
 QlmCommunicatorStubImpl::~QlmCommunicatorStubImpl()
 {
     vosk::log(&STUB, DLT_LOG_INFO, tag("~QlmCommunicatorStubImpl"), "destructor");
+    // No new call reaches this stub; a device-id query still running on a worker thread
+    // calls into it.
+    leaveBus();
+    waitForWorkers();
     // The frames call into the inbound adapter and this stub: they stop before anything goes.
     mpFrameBegin.reset();
     mpAdapterToTarq.reset();
@@ -94,7 +98,7 @@ void QlmCommunicatorStubImpl::registerMe(std::shared_ptr<ClientId> _clientId, CL
 
 void QlmCommunicatorStubImpl::registerMeSimple(CLIENT_TYPE_e _type, std::string _name)
 {
-    vosk::log(&STUB, DLT_LOG_INFO, tag(__func__), "type:", static_cast<int>(_type), ", name:", _name);
+    vosk::log(&STUB, DLT_LOG_DEBUG, tag(__func__), "type:", static_cast<int>(_type), ", name:", _name);
     auto client = std::make_shared<ClientId>();
     client->mSenderId = kFrameSenderId;
     post_l(THREAD_COMMUNICATOR, new EventRegisterMe(client, _name, _type));
@@ -185,13 +189,19 @@ void QlmCommunicatorStubImpl::actionFromCore(std::shared_ptr<ClientId>, CLIENT_T
         vosk::log(&STUB, DLT_LOG_INFO, tag(__func__), "case COREREQ_GET_DEVID:");
         const TECHNOLOGY_e technology = _coreInfo == "support_wireless" ? TECH_CARPLAY_WIRELESS : TECH_CARPLAY_WIRED;
         std::string deviceId;
-        if (!mGetDevIDCallback) {
+        // Runs on a worker thread while the policy manager may install the callback.
+        std::function<bool(TECHNOLOGY_e, std::string, std::string&)> getDevId;
+        {
+            std::lock_guard<std::mutex> slot(mCallbackSlotMutex);
+            getDevId = mGetDevIDCallback;
+        }
+        if (!getDevId) {
             vosk::log(&STUB, DLT_LOG_ERROR, tag(__func__), kErr, "(mGetDevIDCallback != nullptr) is false!");
         } else {
             bool found = false;
             {
                 std::lock_guard<std::mutex> lock(QlmUtil::mMutexForKnownDeviceList);
-                found = mGetDevIDCallback(technology, _strInfo, deviceId);
+                found = getDevId(technology, _strInfo, deviceId);
             }
             if (!found) {
                 vosk::log(&STUB, DLT_LOG_ERROR, tag(__func__), kErr, "mGetDevIDCallback false!");
@@ -422,7 +432,7 @@ void QlmCommunicatorStubImpl::permissionInfo(const QlmPermInfoMasterSub& _permIn
 
 void QlmCommunicatorStubImpl::sendSystemBootOn()
 {
-    vosk::log(&STUB, DLT_LOG_INFO, tag(__func__), "");
+    vosk::log(&STUB, DLT_LOG_DEBUG, tag(__func__), "");
     if (QlmPermission::getInstance()->isReadyOnSystemBootOn() || !mPermissionInfoCallback) {
         QlmReconnectInfo record(RECACT_START_BOOT_ON);
         record.mType = RECTYPE_ALL;
@@ -817,14 +827,14 @@ void QlmCommunicatorStubImpl::prepareStub()
 
 void QlmCommunicatorStubImpl::prepareToUseAdapterAndFrame_l()
 {
-    vosk::log(&STUB, DLT_LOG_INFO, tag(__func__), "");
+    vosk::log(&STUB, DLT_LOG_DEBUG, tag(__func__), "");
     prepareCallbackForAdapter_l();
     prepareFrame_l();
 }
 
 void QlmCommunicatorStubImpl::prepareCallbackForAdapter_l()
 {
-    vosk::log(&STUB, DLT_LOG_INFO, tag(__func__), "");
+    vosk::log(&STUB, DLT_LOG_DEBUG, tag(__func__), "");
     AdapterCallbackType& cb = mAdapterCallback;
     cb.cbRegisterMe = [this](CLIENT_TYPE_e _type, std::string _name) { registerMeSimple(_type, std::move(_name)); };
     cb.cbActionFromApp = [this](std::shared_ptr<ClientId> _client, APP_REQUEST_e _action, std::string _deviceId,
@@ -890,7 +900,7 @@ void QlmCommunicatorStubImpl::prepareCallbackForAdapter_l()
 
 void QlmCommunicatorStubImpl::prepareFrame_l()
 {
-    vosk::log(&STUB, DLT_LOG_INFO, tag(__func__), "");
+    vosk::log(&STUB, DLT_LOG_DEBUG, tag(__func__), "");
     // The outbound adapter makes the process's hub; the frames then run on it.
     if (mpAdapterFromTarq == nullptr) {
         mpAdapterFromTarq = std::make_unique<QlmAdapterFromTarq>();
@@ -906,6 +916,7 @@ void QlmCommunicatorStubImpl::prepareFrame_l()
 void QlmCommunicatorStubImpl::setGetDevIDCallback(std::function<bool(TECHNOLOGY_e, std::string, std::string&)> _callback)
 {
     vosk::log(&STUB, DLT_LOG_DEBUG, tag(__func__), "[SET_CB]");
+    std::lock_guard<std::mutex> slot(mCallbackSlotMutex);
     mGetDevIDCallback = std::move(_callback);
 }
 

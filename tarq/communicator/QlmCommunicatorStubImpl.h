@@ -3,6 +3,7 @@
 #include <functional>
 #include <list>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <vector>
 
@@ -29,6 +30,13 @@ class QlmFrameBegin;
 //
 // prepareStub builds the IPC frame side (the outbound and inbound adapters and the frames);
 // before it, every send that only the frame side can carry is refused with an error line.
+//
+// Synchronous answers: checkBTMax, setDataConfirmation, the Android Auto reset of a bus
+// wake-up (sendBusSleepState(false)) and the device-id answer of actionFromCore call a
+// handler's callback at once on the caller's thread (the IPC frame's, or D-Bus's). The stub is
+// the one owner of QlmUtil::mMutexForKnownDeviceList on these paths: it holds that mutex for
+// the callback's run, and the callbacks run under it and never take it themselves. So these
+// operations are never called with that mutex held, i.e. never from "PolicyMgr".
 class QlmCommunicatorStubImpl : public QlmCommunicatorDbusInterface {
 public:
     QlmCommunicatorStubImpl();
@@ -164,6 +172,8 @@ private:
     QlmUtil mUtil;
     QlmUtilEvent mUtilEvent;
     AdapterCallbackType mAdapterCallback;
+    // Guards mGetDevIDCallback, which the device-id queries read on worker threads.
+    std::mutex mCallbackSlotMutex;
     std::function<bool(TECHNOLOGY_e, std::string, std::string&)> mGetDevIDCallback;
     std::function<bool(TECHNOLOGY_e)> mCheckBTMaxCallback;
     std::function<bool(std::string, TECHNOLOGY_e, bool)> mSetDataConfirmationCallback;

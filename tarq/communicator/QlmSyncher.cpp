@@ -60,13 +60,13 @@ void QlmSyncher::setCallbackOnTimeout_l()
 
 void QlmSyncher::setReleaseStateCallback(std::function<void()> _callback)
 {
-    vosk::log(&QLM_SYNCHER, DLT_LOG_INFO, tag(__func__), "");
+    vosk::log(&QLM_SYNCHER, DLT_LOG_DEBUG, tag(__func__), "");
     mReleaseStateCallback = std::move(_callback);
 }
 
 bool QlmSyncher::start(std::vector<QlmClientInfo>& _clients, bool _onlyNew)
 {
-    vosk::log(&QLM_SYNCHER, DLT_LOG_INFO, tag(__func__), "");
+    vosk::log(&QLM_SYNCHER, DLT_LOG_DEBUG, tag(__func__), "");
     if (_clients.empty()) {
         vosk::log(&QLM_SYNCHER, DLT_LOG_WARN, tag(__func__), kWarn, "_clients.empty() is true! Return!");
         return false;
@@ -91,7 +91,7 @@ bool QlmSyncher::start(std::vector<QlmClientInfo>& _clients, bool _onlyNew)
 
 void QlmSyncher::setClients_l(std::vector<QlmClientInfo>& _clients, bool _onlyNew)
 {
-    vosk::log(&QLM_SYNCHER, DLT_LOG_INFO, tag(__func__), "_onlyNew:", _onlyNew ? 1 : 0);
+    vosk::log(&QLM_SYNCHER, DLT_LOG_DEBUG, tag(__func__), "_onlyNew:", _onlyNew ? 1 : 0);
     if (_clients.empty()) {
         vosk::log(&QLM_SYNCHER, DLT_LOG_WARN, tag(__func__), kWarn, "_clients.empty() is true! Return!");
         return;
@@ -107,7 +107,7 @@ void QlmSyncher::setClients_l(std::vector<QlmClientInfo>& _clients, bool _onlyNe
 
 bool QlmSyncher::handleRcvConfirmed(const std::string& _senderId, const std::string& _clientName)
 {
-    vosk::log(&QLM_SYNCHER, DLT_LOG_INFO, tag(__func__), "_clientName:", _clientName);
+    vosk::log(&QLM_SYNCHER, DLT_LOG_DEBUG, tag(__func__), "_clientName:", _clientName);
     if (_clientName.empty()) {
         vosk::log(&QLM_SYNCHER, DLT_LOG_ERROR, tag(__func__), kErr, "_clientName.empty() is true! Return!");
         return false;
@@ -130,10 +130,10 @@ bool QlmSyncher::handleRcvConfirmed(const std::string& _senderId, const std::str
 bool QlmSyncher::endRoundIfAllAnswered_l()
 {
     if (std::any_of(pmClients->begin(), pmClients->end(), isNotified)) {
-        vosk::log(&QLM_SYNCHER, DLT_LOG_INFO, tag("handleRcvConfirmed"), "Not-all clients did send response. Wait others..");
+        vosk::log(&QLM_SYNCHER, DLT_LOG_DEBUG, tag("handleRcvConfirmed"), "Not-all clients did send response. Wait others..");
         return false;
     }
-    vosk::log(&QLM_SYNCHER, DLT_LOG_INFO, tag("handleRcvConfirmed"),
+    vosk::log(&QLM_SYNCHER, DLT_LOG_DEBUG, tag("handleRcvConfirmed"),
               "All clients did send response. Erase mTimerID & Release state.");
     eraseTimer_l();
     releaseState_l();
@@ -180,10 +180,10 @@ bool QlmSyncher::find_l(const std::string& _senderId, const std::string& _client
         return _client.mName == _clientName && _client.mSenderId == _senderId;
     });
     if (_out == pmClients->end()) {
-        vosk::log(&QLM_SYNCHER, DLT_LOG_INFO, tag(__func__), "Not Found! (", _clientName, ")");
+        vosk::log(&QLM_SYNCHER, DLT_LOG_DEBUG, tag(__func__), "Not Found! (", _clientName, ")");
         return false;
     }
-    vosk::log(&QLM_SYNCHER, DLT_LOG_INFO, tag(__func__), "Found! (", _clientName, ")");
+    vosk::log(&QLM_SYNCHER, DLT_LOG_DEBUG, tag(__func__), "Found! (", _clientName, ")");
     return true;
 }
 
@@ -263,7 +263,7 @@ void QlmSyncher::eraseTimer_l()
 
 bool QlmSyncher::setDetectState_l(SYNC_DETECT_STATE_e _state)
 {
-    vosk::log(&QLM_SYNCHER, DLT_LOG_INFO, tag(__func__), "_state:", static_cast<unsigned>(_state));
+    vosk::log(&QLM_SYNCHER, DLT_LOG_DEBUG, tag(__func__), "_state:", static_cast<unsigned>(_state));
     std::lock_guard<std::mutex> lock(mStateMutex);
     if (mDetectState == _state) {
         vosk::log(&QLM_SYNCHER, DLT_LOG_WARN, tag(__func__), kWarn, "Duplicated state setting. Return!");

@@ -43,11 +43,12 @@ _DeviceList_::_DeviceList_(DEVICE_LIST_TYPE type)
         mQlmStorage = std::make_unique<QlmStorageShm>();
         break;
     default:
-        logError(__func__, "Unexpected case. _type:", static_cast<uint32_t>(type));
+        // Only the media list comes here: it is never stored, at every start.
+        logDebug(__func__, "Unexpected case. _type:", static_cast<uint32_t>(type));
         break;
     }
     if (mQlmStorage == nullptr) {
-        logError(__func__, "(mQlmStorage == nullptr) is false! Create failed!");
+        logDebug(__func__, "(mQlmStorage == nullptr) is false! Create failed!");
     }
 
     setChildTypeName_l(type);
@@ -67,7 +68,7 @@ std::string _DeviceList_::linePrefix(const char* operation) const
 
 void _DeviceList_::setChildTypeName_l(DEVICE_LIST_TYPE type)
 {
-    logInfo(__func__, "_type:", static_cast<uint32_t>(type));
+    logDebug(__func__, "_type:", static_cast<uint32_t>(type));
     switch (static_cast<uint32_t>(type)) {
     case 0:
         mChildTypeName = "[K]";
@@ -125,7 +126,7 @@ bool _DeviceList_::findDevice(const std::string& deviceId)
 {
     logDebug(__func__, "_deviceId:", deviceId);
     if (deviceId.empty()) {
-        logError(__func__, "_deviceId is empty !!!");
+        logWarn(__func__, "_deviceId is empty !!!");
         return false;
     }
     for (const DEVICE& device : mDevices) {
@@ -134,7 +135,7 @@ bool _DeviceList_::findDevice(const std::string& deviceId)
             return true;
         }
     }
-    logInfo(__func__, "Device Not Found. _deviceId:", deviceId);
+    logDebug(__func__, "Device Not Found. _deviceId:", deviceId);
     return false;
 }
 
@@ -142,7 +143,7 @@ bool _DeviceList_::findDevice(const std::string& deviceId, Iterator& it)
 {
     logDebug(__func__, "return iterator. _deviceId:", deviceId);
     if (deviceId.empty()) {
-        logError(__func__, "_deviceId is empty !!!");
+        logWarn(__func__, "_deviceId is empty !!!");
         return false;
     }
     for (Iterator candidate = mDevices.begin(); candidate != mDevices.end(); ++candidate) {
@@ -152,7 +153,7 @@ bool _DeviceList_::findDevice(const std::string& deviceId, Iterator& it)
             return true;
         }
     }
-    logInfo(__func__, "Device Not Found. (iterator) _deviceId:", deviceId);
+    logDebug(__func__, "Device Not Found. (iterator) _deviceId:", deviceId);
     return false;
 }
 
@@ -187,14 +188,14 @@ bool _DeviceList_::findDeviceWithMacBT(const std::string& macAddress, std::strin
             return true;
         }
     }
-    logInfo(__func__, "Device was not found! _srcMacAddress:", macAddress);
+    logDebug(__func__, "Device was not found! _srcMacAddress:", macAddress);
     return false;
 }
 
 bool _DeviceList_::findIdWithAttribute(const std::string& deviceId, ATTRIBUTE_e attribute, const char* operation,
                                        const char* foundLabel, const char* emptyWarning, std::string& value)
 {
-    logInfo(operation, "_srcDeviceId:", deviceId);
+    logDebug(operation, "_srcDeviceId:", deviceId);
     if (deviceId.empty()) {
         logError(operation, "_srcDeviceId is empty! Return!");
         return false;
@@ -211,7 +212,7 @@ bool _DeviceList_::findIdWithAttribute(const std::string& deviceId, ATTRIBUTE_e 
         logInfo(operation, foundLabel, value);
         return true;
     }
-    logInfo(operation, "Device was not found!");
+    logDebug(operation, "Device was not found!");
     return false;
 }
 
@@ -393,7 +394,7 @@ void _DeviceList_::updateDevPath_l(Iterator& it, const USB_INFO_s& usbInfo)
 
 bool _DeviceList_::updateList(bool syncToFile)
 {
-    logInfo(__func__, "_syncToFile:", syncToFile);
+    logDebug(__func__, "_syncToFile:", syncToFile);
     if (mQlmStorage == nullptr) {
         // A list without a back end (the media list) keeps nothing: say so.
         logError(__func__, "mQlmStorage is null! Nothing stored.");
@@ -408,17 +409,17 @@ bool _DeviceList_::updateList(bool syncToFile)
 
 void _DeviceList_::logDeviceList()
 {
-    logInfo(__func__);
+    logDebug(__func__);
     unsigned long index = 1;
     for (const DEVICE& device : mDevices) {
-        logInfo(__func__, "Device list index = ", index, " deviceId: ", getAttributeText(device, ATTR_UNIQUE_ID));
+        logDebug(__func__, "Device list index = ", index, " deviceId: ", getAttributeText(device, ATTR_UNIQUE_ID));
         ++index;
     }
 }
 
 bool _DeviceList_::isPontiloTechnology(TECHNOLOGY_e technology)
 {
-    logInfo(__func__, "_technology:", technologyText(technology));
+    logDebug(__func__, "_technology:", technologyText(technology));
     if (technology >= TECH_CARPLAY_WIRELESS && technology <= TECH_HICAR_WIRED) {
         logDebug(__func__, "OK. This is Pontilo Technology ~");
         return true;

@@ -177,7 +177,7 @@ uint8_t _DeviceList_::isCheckCapabilityOnWirelessOngoing(const std::string& devi
 
 bool _DeviceList_::findAvailableCarLifeTech(const std::string& deviceId, TECHNOLOGY_e& technology, bool _isWired)
 {
-    logInfo(__func__, "_deviceId:", deviceId, ", _isWired:", _isWired);
+    logDebug(__func__, "_deviceId:", deviceId, ", _isWired:", _isWired);
     const DEVICE* device = findRecord(deviceId);
     if (device == nullptr) {
         logError(__func__, "failed! Return!");
@@ -259,7 +259,7 @@ void _DeviceList_::checkSupportedCLWLandChangeState_l(const DEVICE& source, DEVI
 
 void _DeviceList_::initTempNotAvailableOfAA()
 {
-    logInfo(__func__, "");
+    logDebug(__func__, "");
     for (DEVICE& device : mDevices) {
         if (device.mDisconnectReason[TECH_ANDROIDAUTO_WIRED] != DISCONN_REASON_NOT_CURRENTLY_SUPPORTED) {
             continue;

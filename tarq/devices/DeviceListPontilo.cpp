@@ -4,7 +4,7 @@
 bool _DeviceList_::getCoreTechnologyOnState(const std::string& deviceId, TECHNOLOGY_e& technology,
                                             SESSION_STATE_e mask)
 {
-    logInfo(__func__, "_deviceId:", deviceId, ", _state:", static_cast<uint8_t>(mask));
+    logDebug(__func__, "_deviceId:", deviceId, ", _state:", static_cast<uint8_t>(mask));
     const DEVICE* device = findRecord(deviceId);
     if (device == nullptr) {
         logError(__func__, "failed! Return!");

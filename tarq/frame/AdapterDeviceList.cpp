@@ -191,7 +191,7 @@ AdapterDeviceList::AdapterDeviceList(E_MSGID msgId, int maxNumDevice, std::list<
 
 AdapterDeviceList& AdapterDeviceList::operator=(const AdapterDeviceList& other)
 {
-    KLOG_INFO("Copy Assignment Operator mNumDevice:%d mMaxNumDevice:%d", other.mNumDevice, other.mMaxNumDevice);
+    KLOG_DEBUG("Copy Assignment Operator mNumDevice:%d mMaxNumDevice:%d", other.mNumDevice, other.mMaxNumDevice);
     if (this == &other) {
         return *this;
     }

@@ -58,7 +58,7 @@ void copyId(char (&_field)[N], const std::string& _text)
 QlmAdapterFromTarq::QlmAdapterFromTarq()
 {
     vosk::VoskLogWrapper::instance(true)->registerContext(ADTX, "ADTX", "QlmAdapterFromTarq");
-    vosk::log(&ADTX, DLT_LOG_INFO, kTag, "QlmAdapterFromTarq() constructor");
+    vosk::log(&ADTX, DLT_LOG_DEBUG, kTag, "QlmAdapterFromTarq() constructor");
 
     qlm::Mesquite* hub = qlm::Mesquite::getInstance();
     if (qlm::QlmMessage* queues = hub->getMessage()) {
@@ -206,7 +206,7 @@ bool QlmAdapterFromTarq::sendAppResponse_l(APP_REQUEST_e _appRequest, VOSK_RESUL
 bool QlmAdapterFromTarq::sendNoticeToApp(const std::string& _clientName, VOSK_NOTICE_e _notice, std::list<DEVICE>*,
                                          const std::string& _info1, const std::string& _info2, unsigned _info3)
 {
-    vosk::log(&ADTX, DLT_LOG_INFO, kTag, "sendNoticeToApp() clientName:", _clientName,
+    vosk::log(&ADTX, DLT_LOG_DEBUG, kTag, "sendNoticeToApp() clientName:", _clientName,
               ", notice:", static_cast<unsigned>(_notice), ", info1:", _info1, ", info2:", _info2, ", info3:", _info3);
     switch (static_cast<unsigned>(_notice)) {
     case UPDATED_KNOWN_LIST:

@@ -424,7 +424,7 @@ bool QlmAdapterFromTarq::sendActionToBT(const std::string& _clientName, const st
         qlm::BtFlagPacket packet{};
         packet.id = qlm::RECONNECTION_STATE;
         packet.flag = enable ? 0 : 1;
-        KLOG_INFO("RECONNECTION_STATE isStart:%d", packet.flag);
+        KLOG_DEBUG("RECONNECTION_STATE isStart:%d", packet.flag);
         send_l(IPC_PEER_BT, packet);
         auto msg = qlm::makeMsg<qlm::Uint8Msg>(qlm::MSG_ORIGIN_TARQ, qlm::MSGID_APP_RESPONSE_RECONNECT_STATUS);
         msg.value = packet.flag;

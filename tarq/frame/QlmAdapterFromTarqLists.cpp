@@ -55,7 +55,7 @@ bool QlmAdapterFromTarq::sendDeviceList_l(VOSK_NOTICE_e _notice)
 
 bool QlmAdapterFromTarq::handleUpdatedDeviceInfo_l(DEVICE_LIST_TYPE _type)
 {
-    vosk::log(&ADTX, DLT_LOG_INFO, tag(__func__), "_type:", static_cast<unsigned>(_type));
+    vosk::log(&ADTX, DLT_LOG_DEBUG, tag(__func__), "_type:", static_cast<unsigned>(_type));
     if (_type != DLIST_KNOWN && _type != DLIST_DISCOVERED) {
         vosk::log(&ADTX, DLT_LOG_ERROR, tag(__func__), "Unexpected _type! Return!");
         return false;
@@ -128,7 +128,7 @@ bool QlmAdapterFromTarq::composeDiscoveredDeviceList_l()
 
 void QlmAdapterFromTarq::changeArrayToList_l(std::list<DEVICE>& _records, const KnownSlots& _held)
 {
-    vosk::log(&ADTX, DLT_LOG_INFO, tag(__func__), "_type:", static_cast<unsigned>(DLIST_KNOWN),
+    vosk::log(&ADTX, DLT_LOG_DEBUG, tag(__func__), "_type:", static_cast<unsigned>(DLIST_KNOWN),
               ", _count:", kKnownSlots);
     for (int slot = 0; slot < kKnownSlots; ++slot) {
         if (!_held.test(static_cast<std::size_t>(slot))) {
@@ -137,14 +137,14 @@ void QlmAdapterFromTarq::changeArrayToList_l(std::list<DEVICE>& _records, const 
         }
     }
     mKnownDeviceList.splice(mKnownDeviceList.end(), _records);
-    vosk::log(&ADTX, DLT_LOG_INFO, tag(__func__), "pDevList.size():",
+    vosk::log(&ADTX, DLT_LOG_DEBUG, tag(__func__), "pDevList.size():",
               static_cast<unsigned long>(mKnownDeviceList.size()));
     displayDeviceList_l(mKnownDeviceList);
 }
 
 void QlmAdapterFromTarq::displayDeviceList_l(const std::list<DEVICE>& _list)
 {
-    vosk::log(&ADTX, DLT_LOG_INFO, tag(__func__), "_list.size():", static_cast<unsigned long>(_list.size()));
+    vosk::log(&ADTX, DLT_LOG_DEBUG, tag(__func__), "_list.size():", static_cast<unsigned long>(_list.size()));
     int index = 0;
     for (const DEVICE& device : _list) {
         vosk::log(&ADTX, DLT_LOG_INFO, tag(__func__), "[", index, "] deviceId:",

@@ -24,7 +24,7 @@ unsigned number(unsigned value)
 
 } // namespace
 
-#define ADRX_LOG(...) vosk::log(&ADRX, DLT_LOG_INFO, __VA_ARGS__)
+#define ADRX_LOG(...) vosk::log(&ADRX, DLT_LOG_DEBUG, __VA_ARGS__)
 
 void QlmAdapterToTarq::setMediumOpModeDelayForTest(unsigned microseconds)
 {

@@ -521,9 +521,9 @@ IntenalDevice* ConvertHmiDeviceList(std::list<DEVICE>* devList, int* num, bool i
     }
     int capacity = kKnownRecords;
     if (isKnown) {
-        KLOG_INFO("known pDevList:%p", static_cast<void*>(devList));
+        KLOG_DEBUG("known pDevList:%p", static_cast<void*>(devList));
     } else {
-        KLOG_INFO("discover pDevList:%p num:%d", static_cast<void*>(devList), *num);
+        KLOG_DEBUG("discover pDevList:%p num:%d", static_cast<void*>(devList), *num);
         capacity = *num > 0 ? *num : 0;
     }
     IntenalDevice* records = capacity > 0 ? new IntenalDevice[capacity] : nullptr;

@@ -45,7 +45,7 @@ public:
             return;
         }
         mpQlmlSema = sema;
-        libsLog(DLT_LOG_INFO, "[QLMLIBSHM] sem_open() successed ~");
+        libsLog(DLT_LOG_DEBUG, "[QLMLIBSHM] sem_open() successed ~");
     }
 
     // Only closes the semaphore: its name belongs to the daemon, and removing it here would
@@ -83,7 +83,7 @@ public:
 
     bool prepareForShm()
     {
-        libsLog(DLT_LOG_INFO, "[QLMLIBSHM] prepareForShm_l()");
+        libsLog(DLT_LOG_DEBUG, "[QLMLIBSHM] prepareForShm_l()");
         return compose(mOwner.mQlmlShmKnownDevInfo, "mQlmlShmKnownDevInfo") &&
                compose(mOwner.mQlmlShmDiscoveredDevInfo, "mQlmlShmDiscoveredDevInfo") &&
                compose(mOwner.mQlmlShmDiscoveredDevMetaInfo, "mQlmlShmDiscoveredDevMetaInfo");
@@ -100,7 +100,7 @@ private:
                     ")) is true! ");
             return false;
         }
-        libsLog(DLT_LOG_INFO, "[QLMLIBSHM] ", descriptorName, " is successfully composed ~ ");
+        libsLog(DLT_LOG_DEBUG, "[QLMLIBSHM] ", descriptorName, " is successfully composed ~ ");
         return true;
     }
 
@@ -116,7 +116,7 @@ QlmLibShm::QlmLibShm()
 {
     mpImpl = new ImplQlmLibShm(*this, QlmConfig::mSEMAPHORE);
     vosk::VoskLogWrapper::instance(true)->registerContext(VOSK_LIBS, "LIBS", "qlm_library_semaphore");
-    libsLog(DLT_LOG_INFO, "[QLMLIBSHM] QlmLibShm() constructor");
+    libsLog(DLT_LOG_DEBUG, "[QLMLIBSHM] QlmLibShm() constructor");
     mpImpl->openSemaphore();
 }
 
@@ -144,7 +144,7 @@ QlmLibShm::~QlmLibShm()
 
 bool QlmLibShm::initialize(std::string _name)
 {
-    libsLog(DLT_LOG_INFO, "[QLMLIBSHM][", _name, "] initialize()");
+    libsLog(DLT_LOG_DEBUG, "[QLMLIBSHM][", _name, "] initialize()");
     if (mpSHM != nullptr) {
         // Mapped already: a second set-up would leak the first mappings.
         libsLog(DLT_LOG_WARN, "[QLMLIBSHM] @@@ WARN. Already initialized.");
@@ -166,7 +166,7 @@ bool QlmLibShm::initialize(std::string _name)
 template <typename Copy>
 bool QlmLibShm::readUnderSemaphore(DEVICE_LIST_TYPE _listType, int _size, bool _haveTarget, Copy&& copy)
 {
-    libsLog(DLT_LOG_INFO, "[QLMLIBSHM] readData() (_listType:", static_cast<unsigned>(_listType), ", _size:", _size,
+    libsLog(DLT_LOG_DEBUG, "[QLMLIBSHM] readData() (_listType:", static_cast<unsigned>(_listType), ", _size:", _size,
             ")");
     if (mpImpl->mpQlmlSema == nullptr) {
         libsLog(DLT_LOG_DEBUG, "[QLMLIBSHM] mpQlmlSema is null! Return!");
@@ -229,7 +229,7 @@ void QlmLibShm::recycleDeviceList(std::list<DEVICE>& _list)
 
 bool QlmLibShm::readDiscoverdData(std::list<DEVICE>& _list)
 {
-    libsLog(DLT_LOG_INFO, "[QLMLIBSHM] readDiscoverdData()");
+    libsLog(DLT_LOG_DEBUG, "[QLMLIBSHM] readDiscoverdData()");
     const bool result = mpSHM != nullptr &&
                         mpSHM->shmReadDiscoverd(mQlmlShmDiscoveredDevMetaInfo, mQlmlShmDiscoveredDevInfo, _list);
     if (!result) {

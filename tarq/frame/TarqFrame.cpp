@@ -112,7 +112,7 @@ TarqFrame::~TarqFrame()
 
 void TarqFrame::setAdapterToTarq(QlmAdapterToTarq* adapter)
 {
-    KLOG_INFO("setAdapterToTarq");
+    KLOG_DEBUG("setAdapterToTarq");
     if (mAdapterToTarq != nullptr) {
         KLOG_ERROR("Adapter already exist");
         return;
@@ -125,7 +125,7 @@ void TarqFrame::setAdapterToTarq(QlmAdapterToTarq* adapter)
     mAdapterToTarq->doInitialize(CLIENT_APP, "Client_APP");
     mAdapterToTarq->doInitialize(CLIENT_MEDIA_CLIENT, "Media");
 
-    KLOG_INFO("eSERVICE_REQUEST_GET_HEAD_ADDRESS");
+    KLOG_DEBUG("eSERVICE_REQUEST_GET_HEAD_ADDRESS");
     const int32_t request = eSERVICE_REQUEST_GET_HEAD_ADDRESS;
     send(IPC_PEER_BT, sizeof(request), reinterpret_cast<const char*>(&request));
 }

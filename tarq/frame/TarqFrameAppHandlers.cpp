@@ -108,7 +108,7 @@ void TarqFrame::ParsingUsbScan(char* msg)
     }
     const BaseMsg header = readMsg<BaseMsg>(msg);
     const bool finished = header.msgId == MSGID_USB_SCAN_FINISHED;
-    KLOG_INFO("%s", finished ? "SCAN_FINISHED" : "SCAN_PREPARED");
+    KLOG_DEBUG("%s", finished ? "SCAN_FINISHED" : "SCAN_PREPARED");
     mAdapterToTarq->doNotiFromUSB(finished ? DETECT_SCAN_FINISHED : DETECT_SCAN_PREPARED, USB_INFO_s(), TECH_MAX);
     if (finished && mInfo->SetUsbScanDone(true)) {
         mAdapterToTarq->sendSystemBootOn();
@@ -154,11 +154,11 @@ void TarqFrame::ParsingAppConnect(char* msg)
     const std::string requestedReplaceId = fieldText(connect.replaceId);
     std::string replaceId;
     if (requestedReplaceId.empty()) {
-        KLOG_INFO("replaceId is empty. no need to check");
+        KLOG_DEBUG("replaceId is empty. no need to check");
     } else if (IsValidReplaceId(deviceId.c_str(), requestedReplaceId.c_str(), connect.serviceType)) {
         replaceId = requestedReplaceId.substr(0, 7);
     }
-    KLOG_INFO("CONNECTSERVICE id:%s type:%d replaceid:%s", deviceId.c_str(), connect.serviceType, replaceId.c_str());
+    KLOG_DEBUG("CONNECTSERVICE id:%s type:%d replaceid:%s", deviceId.c_str(), connect.serviceType, replaceId.c_str());
 
     if (mKnownDevices.IsDeviceServiceConnected(deviceId.c_str(), static_cast<E_SERVICE_TYPE>(connect.serviceType))) {
         KLOG_WARN("Already Connected, so response to hmi");

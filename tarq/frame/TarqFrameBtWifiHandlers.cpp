@@ -70,7 +70,7 @@ void TarqFrame::ParsingKBtState(char* msg)
         return;
     }
     const int32_t state = static_cast<int32_t>(readMsg<Uint32Msg>(msg).value);
-    KLOG_INFO("btState:%d", state);
+    KLOG_DEBUG("btState:%d", state);
     if (!mInfo->SetBtState(static_cast<E_BT_STATE>(state))) {
         return;
     }
@@ -86,7 +86,7 @@ void TarqFrame::ParsingKBtAlive(char* msg)
         return;
     }
     const uint8_t alive = readMsg<Uint8Msg>(msg).value;
-    KLOG_INFO("btAlive:%d", alive);
+    KLOG_DEBUG("btAlive:%d", alive);
     if (mInfo->SetBtAlive(alive != 0)) {
         mAdapterToTarq->sendInformMediumOpMode(M_BT, MF_BOOT, alive != 0 ? FM_ON : FM_OFF, WIFI_MODE_UNKNOWN);
     }

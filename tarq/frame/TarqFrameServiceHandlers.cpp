@@ -39,7 +39,7 @@ void TarqFrame::ParsingTarqKnownDevices(char* msg)
         KLOG_ERROR("no str(%p) or msgDevices(%p)", static_cast<void*>(msg), static_cast<void*>(msg));
         return;
     }
-    KLOG_INFO("KNOWNDEVICES ");
+    KLOG_DEBUG("KNOWNDEVICES ");
     mKnownDevices = *reinterpret_cast<const AdapterDeviceList*>(msg);
 }
 
@@ -49,7 +49,7 @@ void TarqFrame::ParsingTarqAvailableDevices(char* msg)
         KLOG_ERROR("no str(%p) or msgDevices(%p)", static_cast<void*>(msg), static_cast<void*>(msg));
         return;
     }
-    KLOG_INFO("AVAIABLEDEVICES");
+    KLOG_DEBUG("AVAIABLEDEVICES");
     mAvailableDevices = *reinterpret_cast<const AdapterDeviceList*>(msg);
 }
 
@@ -124,7 +124,7 @@ void TarqFrame::ParsingTarqRefreshDiscovered(char* msg)
     if (!ready(msg, "msgRefresh", true)) {
         return;
     }
-    KLOG_INFO("REFRESHDISCOVERED");
+    KLOG_DEBUG("REFRESHDISCOVERED");
     sendDiscoveredList();
 }
 

@@ -29,7 +29,9 @@ bool policyIdle()
     if (handler == nullptr) {
         return false;
     }
-    if (!handler->mEventQueue.empty() || !handler->mEmergencyEventQueue.empty()) {
+    // An event answered "retry" runs again after a pause: the scenario is not settled before.
+    if (!handler->mEventQueue.empty() || !handler->mEmergencyEventQueue.empty() ||
+        !handler->mRetryEventQueue.empty()) {
         return false;
     }
     std::unique_lock<std::mutex> lock(QlmUtil::mMutexForKnownDeviceList, std::try_to_lock);

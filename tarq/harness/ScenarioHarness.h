@@ -47,7 +47,8 @@ public:
 
     // Posts an inbound event to "PolicyMgr" as the stub does.
     bool post(std::unique_ptr<QlmEvent> event);
-    // Waits until "PolicyMgr" and the recorder are idle; false when they never became idle.
+    // Waits until "PolicyMgr" (its normal, emergency and retry queues) and the recorder are
+    // idle; false when they never became idle.
     bool drain();
 
     CommunicatorRecorder& outgoing() { return mRecorder; }

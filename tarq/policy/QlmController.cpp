@@ -7,6 +7,7 @@
 #include "tarq/runtime/event/EventController.h"
 #include "tarq/runtime/event/EventMisc.h"
 #include "tarq/runtime/event/EventReconnect.h"
+#include "tarq/runtime/timer/RequestTimers.h"
 
 namespace {
 
@@ -95,6 +96,7 @@ void QlmController::processControlMode()
 {
     std::unique_lock<std::mutex> lock(mMutex);
     mWaiting = false;
+    stopWaitTimer_l();
     if (!processPopProcessingControlMode_l()) {
         kLog.error(__func__, "Nothing to process Control mode !!!");
         kLog.info(__func__, "It's no need to process control mode !!");
@@ -124,6 +126,7 @@ void QlmController::processControlMode()
             if (mProcessingControlMode != nullptr && !mWaiting) {
                 mWaiting = true;
                 mWaitingSince = clockFunction()();
+                startWaitTimer_l();
             }
             return;
         }
@@ -145,6 +148,38 @@ bool QlmController::resumeOnWaitTimeout()
     mUtil.setNeedToSkipProcCtrlMode(false);
     processControlMode();
     return true;
+}
+
+bool QlmController::resumeOnWaitExpiry(uint64_t _timerKey)
+{
+    if (mProcessingControlMode == nullptr || !mWaiting || _timerKey == 0 || _timerKey != mWaitTimerKey) {
+        kLog.info(__func__, "Expiry of an ended wait. Drop it!");
+        return false;
+    }
+    kLog.warn(__func__, "The control mode waited too long for its action. Resume it!");
+    mWaitTimerKey = 0;
+    mUtil.setNeedToSkipProcCtrlMode(false);
+    processControlMode();
+    return true;
+}
+
+void QlmController::startWaitTimer_l()
+{
+    const auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(kControlWaitTimeout).count();
+    mWaitTimerKey = RequestTimers::getInstance().start(kControlWaitMessage, kSignalControlWait, static_cast<int>(ms),
+                                                       "QlmController");
+    if (mWaitTimerKey == 0) {
+        // The wait is then still ended by the next control mode's check.
+        kLog.error(__func__, "The wait's timer could not be started!");
+    }
+}
+
+void QlmController::stopWaitTimer_l()
+{
+    if (mWaitTimerKey != 0) {
+        RequestTimers::getInstance().erase(mWaitTimerKey);
+        mWaitTimerKey = 0;
+    }
 }
 
 bool QlmController::processPopProcessingControlMode_l()

@@ -45,6 +45,10 @@ public:
     // A control mode that has waited longer than kControlWaitTimeout for the action it started
     // is resumed as if the action had ended; answers whether it did so.
     bool resumeOnWaitTimeout();
+    // The expiry of the wait's own timer (started whenever the control mode stops to wait), so
+    // that a wait ends after kControlWaitTimeout also when no further control mode arrives. An
+    // expiry of a timer that was stopped, or of an earlier wait, changes nothing.
+    bool resumeOnWaitExpiry(uint64_t _timerKey);
     // Clears the bits in the control mode in processing; true when one of them was set.
     bool removeControl(uint32_t _control_mode);
     void addPostControl(VOSK_FUNC_ITEM_e _item);
@@ -55,6 +59,9 @@ public:
 
     // How long a control mode may wait for the action one of its steps started.
     static constexpr std::chrono::seconds kControlWaitTimeout{60};
+    // The message and signal of the wait's timer (beside the handlers' timer messages).
+    static constexpr int kControlWaitMessage = 1008;
+    static constexpr int kSignalControlWait = 47;
     // Tests read time through this clock.
     static void setClock(std::function<Clock::time_point()> _clock);
 
@@ -130,4 +137,9 @@ private:
     // When the control mode in processing stopped to wait for an action; unset while running.
     bool mWaiting = false;
     Clock::time_point mWaitingSince;
+    // The running timer of the wait; 0 when none runs.
+    uint64_t mWaitTimerKey = 0;
+
+    void startWaitTimer_l();
+    void stopWaitTimer_l();
 };

@@ -27,12 +27,12 @@ bool QlmController::isCovered_l(const QlmControllerTechnology& _record, uint32_t
 
 bool QlmController::IsPossibleToConnectWithTechnology(TECHNOLOGY_e _technology)
 {
-    kLog.info(__func__, "_technology:", _technology, getTechnologyName(_technology));
+    kLog.debug(__func__, "_technology:", _technology, getTechnologyName(_technology));
     for (const auto& record : mControlTechnologyList) {
         if (record->mTechnology == _technology) {
             const VOSK_CM_STATE_e state = record->mState.load();
-            kLog.info(__func__, "Technology is matched");
-            kLog.info(__func__, "Technology:", _technology, " is ", stateName(state));
+            kLog.debug(__func__, "Technology is matched");
+            kLog.debug(__func__, "Technology:", _technology, " is ", stateName(state));
             return state == VOSK_CM_STATE_ENABLED;
         }
     }
@@ -140,7 +140,8 @@ bool QlmController::findAndChangeTechnologyState_l(VOSK_CM_TECH_e _compareTech, 
 
 // Disables nest: the record is enabled again only when every disable has had its enable. An
 // enable without an outstanding disable changes nothing. The deactivated marks of the lists
-// follow the record's resulting state.
+// follow the request, not the record's resulting state: an enable clears them even while an
+// earlier disable still blocks the technology.
 void QlmController::changeRecordState_l(QlmControllerTechnology& _record, VOSK_CM_STATE_e _state,
                                         bool _needToUpdateDeactivated)
 {
@@ -157,7 +158,7 @@ void QlmController::changeRecordState_l(QlmControllerTechnology& _record, VOSK_C
         }
     }
     if (_needToUpdateDeactivated) {
-        const bool deactivated = _record.mState.load() == VOSK_CM_STATE_DISABLED;
+        const bool deactivated = _state == VOSK_CM_STATE_DISABLED;
         QlmKnownDeviceList::getInstance()->updateDeactivated(_record.mTechnology, deactivated);
         QlmDiscoverdDeviceList::getInstance()->updateDeactivated(_record.mTechnology, deactivated);
     }

@@ -48,7 +48,7 @@ std::string QlmPolicyManager::tag(const char* _method)
 QlmPolicyManager::QlmPolicyManager(std::shared_ptr<QlmCommunicatorStubImpl> _stub)
 {
     vosk::VoskLogWrapper::instance(true)->registerContext(VOSK_PM, "PM", "vosk_policy_manager");
-    vosk::log(&VOSK_PM, DLT_LOG_INFO, tag("QlmPolicyManager"), "constructor");
+    vosk::log(&VOSK_PM, DLT_LOG_DEBUG, tag("QlmPolicyManager"), "constructor");
     mStub = std::move(_stub);
 
     QlmEventHandler* handler = mEventLoop.getEventHandler([this](QlmEvent* _pEvent) { return worker(_pEvent); });
@@ -95,7 +95,7 @@ QlmPolicyManager::~QlmPolicyManager()
 
 bool QlmPolicyManager::run()
 {
-    vosk::log(&VOSK_PM, DLT_LOG_INFO, tag(__func__), "");
+    vosk::log(&VOSK_PM, DLT_LOG_DEBUG, tag(__func__), "");
     handler_l();
     return false;
 }
@@ -191,7 +191,7 @@ EVT_DONE_TYPE_e QlmPolicyManager::boundBusyRetries_l(QlmEvent* _pEvent, EVT_DONE
 
 bool QlmPolicyManager::prepareReconnectManager_l()
 {
-    vosk::log(&VOSK_PM, DLT_LOG_INFO, tag(__func__), "");
+    vosk::log(&VOSK_PM, DLT_LOG_DEBUG, tag(__func__), "");
     try {
         std::thread reconnectThread(&QlmPolicyManager::qlm_thread_reconnect_manager_main_l);
         pthread_setname_np(reconnectThread.native_handle(), "ReconnectMgr");
@@ -215,7 +215,7 @@ bool QlmPolicyManager::prepareReconnectManager_l()
 
 void QlmPolicyManager::qlm_thread_reconnect_manager_main_l()
 {
-    vosk::log(&VOSK_PM, DLT_LOG_INFO, tag(__func__), "");
+    vosk::log(&VOSK_PM, DLT_LOG_DEBUG, tag(__func__), "");
     auto* manager = new QlmReconnectManager();
     gReconnectManager = manager;
     if (!manager->run()) {

@@ -29,9 +29,9 @@ Event* castEvent(QlmEvent* _pEvent, const std::string& _tag, const char* _classN
     return event;
 }
 
-void logEntry(const std::string& _tag) { vosk::log(&QlmPolicyManager::VOSK_PM, DLT_LOG_INFO, _tag, ""); }
+void logEntry(const std::string& _tag) { vosk::log(&QlmPolicyManager::VOSK_PM, DLT_LOG_DEBUG, _tag, ""); }
 
-void logCase(const std::string& _tag, const char* _text) { vosk::log(&QlmPolicyManager::VOSK_PM, DLT_LOG_INFO, _tag, _text); }
+void logCase(const std::string& _tag, const char* _text) { vosk::log(&QlmPolicyManager::VOSK_PM, DLT_LOG_DEBUG, _tag, _text); }
 
 void logUnexpected(const std::string& _tag, int _message)
 {
@@ -40,7 +40,7 @@ void logUnexpected(const std::string& _tag, int _message)
 
 void logMessage(const std::string& _tag, QlmEvent* _pEvent)
 {
-    vosk::log(&QlmPolicyManager::VOSK_PM, DLT_LOG_INFO, _tag, "message:", _pEvent->getMessage(),
+    vosk::log(&QlmPolicyManager::VOSK_PM, DLT_LOG_DEBUG, _tag, "message:", _pEvent->getMessage(),
               getMessageName(_pEvent->getMessageGroup(), _pEvent->getMessage()));
 }
 
@@ -283,7 +283,7 @@ EVT_DONE_TYPE_e QlmPolicyManager::handleMsgGrpVorsk_l(QlmEvent* _pEvent)
 void QlmPolicyManager::handleUsbScanNotice_l(DEV_DETECT_e _notice)
 {
     const std::string t = tag(__func__);
-    vosk::log(&VOSK_PM, DLT_LOG_INFO, t, "_notice:", _notice);
+    vosk::log(&VOSK_PM, DLT_LOG_DEBUG, t, "_notice:", _notice);
     if (_notice == DETECT_SCAN_PREPARED) {
         logCase(t, "case DETECT_SCAN_PREPARED:");
         mQlmProcedure->setOpMode(OPMODE_RECONNECT);
@@ -454,7 +454,12 @@ void QlmPolicyManager::handleMsgGrpTimer_l(QlmEvent* _pEvent)
     const std::string t = tag(__func__);
     logEntry(t);
     auto* event = dynamic_cast<EventRequestTimeout*>(_pEvent);
-    mQlmProcedure->handleTimeout(_pEvent->getMessage(), event != nullptr ? event->getTimerKey() : kNoHandlerTimer);
+    const HandlerTimerKey key = event != nullptr ? event->getTimerKey() : kNoHandlerTimer;
+    if (_pEvent->getMessage() == QlmController::kControlWaitMessage) {
+        QlmController::getInstance()->resumeOnWaitExpiry(key);
+        return;
+    }
+    mQlmProcedure->handleTimeout(_pEvent->getMessage(), key);
 }
 
 EVT_DONE_TYPE_e QlmPolicyManager::handleMsgGrpMisc_l(QlmEvent* _pEvent)

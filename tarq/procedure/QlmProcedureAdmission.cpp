@@ -51,13 +51,13 @@ bool QlmProcedure::checkNeedToPostponeRequestOnReconnectMode_l(QlmRequest* _requ
 
 bool QlmProcedure::checkRequestExclusiveHandlingCondition_l(QlmRequest* _requestObj)
 {
-    kLog.info(__func__, "");
+    kLog.debug(__func__, "");
     if (_requestObj == nullptr) {
         kLog.error(__func__, "_requestObj is null! Return!");
         return false;
     }
     if (mReqList.empty()) {
-        kLog.info(__func__, "mReqList is empty. Return OK.");
+        kLog.debug(__func__, "mReqList is empty. Return OK.");
         return true;
     }
     const TARQ_REQUEST_TYPE_e type = _requestObj->getType();
@@ -116,13 +116,13 @@ bool QlmProcedure::checkRequestExclusiveHandlingCondition_l(QlmRequest* _request
 // must match too, so a START of another technology of the same phone waits its turn.
 REQ_ORDER_e QlmProcedure::checkNeedToAdjustRequestOrder_l(QlmRequest* _requestObj)
 {
-    kLog.info(__func__, "");
+    kLog.debug(__func__, "");
     if (_requestObj == nullptr) {
         kLog.error(__func__, "_requestObj is nullptr! Return!");
         return REQ_ORDER_INVALID;
     }
     if (mReqList.empty()) {
-        kLog.info(__func__, "mReqList is empty");
+        kLog.debug(__func__, "mReqList is empty");
         return REQ_ORDER_MID;
     }
     const APP_REQUEST_e code = appRequestOf(*_requestObj);
@@ -200,10 +200,10 @@ bool QlmProcedure::checkNeedToCheckSkipPontiloOn1stRoundInRequest_l(std::string 
 
 void QlmProcedure::checkNeedToResumeReconnect_l(APP_REQUEST_e _request)
 {
-    kLog.info(__func__, "_request:", _request, getAppRequestName(_request));
+    kLog.debug(__func__, "_request:", _request, getAppRequestName(_request));
     if (!isOneOf(_request, {APPREQ_TECHNOLOGY_START, APPREQ_TECHNOLOGY_STOP, APPREQ_TECHNOLOGY_ABORT,
                             APPREQ_DEVICE_DELETE, APPREQ_DEVICE_REJECT})) {
-        kLog.info(__func__, "_request need not checking resume reconnect. Return!");
+        kLog.debug(__func__, "_request need not checking resume reconnect. Return!");
         return;
     }
     if (!mReqList.empty()) {

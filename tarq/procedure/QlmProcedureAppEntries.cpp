@@ -53,7 +53,7 @@ EVT_DONE_TYPE_e QlmProcedure::handleAppReq(const APP_REQUEST_e& _request, const 
     }
     switch (checkNeedToAdjustRequestOrder_l(record.get())) {
     case REQ_ORDER_MID:
-        kLog.info(__func__, "Mid priority! Do mReqList.push_back");
+        kLog.debug(__func__, "Mid priority! Do mReqList.push_back");
         mReqList.push_back(record.release());
         break;
     case REQ_ORDER_LOW:
@@ -92,7 +92,7 @@ EVT_DONE_TYPE_e QlmProcedure::dispatchAppReq_l(APP_REQUEST_e _request, const std
     QlmKnownDeviceList* known = QlmKnownDeviceList::getInstance();
     switch (_request) {
     case APPREQ_TECHNOLOGY_START:
-        kLog.info(__func__, "case APP_REQUEST_e::APPREQ_TECHNOLOGY_START:");
+        kLog.debug(__func__, "case APP_REQUEST_e::APPREQ_TECHNOLOGY_START:");
         if (known->getOngoingTelephonyDeviceCount() != 0) {
             kLog.warn(__func__, "TelephonyDevice with (connecting|disconnecting) state found. stop current request "
                                 "and response FAIL to HMI");
@@ -110,7 +110,7 @@ EVT_DONE_TYPE_e QlmProcedure::dispatchAppReq_l(APP_REQUEST_e _request, const std
         }
         break;
     case APPREQ_TECHNOLOGY_STOP:
-        kLog.info(__func__, "case APP_REQUEST_e::APPREQ_TECHNOLOGY_STOP:");
+        kLog.debug(__func__, "case APP_REQUEST_e::APPREQ_TECHNOLOGY_STOP:");
         clearSwitchInfo_l();
         if (!BY_APP_HANDLER(onDisconnectTechnology, APPREQ_DISCONN_LASTCONNECTED_OFF, _deviceId, _technology)) {
             kLog.error(__func__, "mAppHdlr->onDisconnectTechnology() failed!");
@@ -118,7 +118,7 @@ EVT_DONE_TYPE_e QlmProcedure::dispatchAppReq_l(APP_REQUEST_e _request, const std
         }
         break;
     case APPREQ_TECHNOLOGY_ABORT:
-        kLog.info(__func__, "case APP_REQUEST_e::APPREQ_TECHNOLOGY_ABORT:");
+        kLog.debug(__func__, "case APP_REQUEST_e::APPREQ_TECHNOLOGY_ABORT:");
         if (BY_APP_HANDLER(onAbortBTService, _deviceId)) {
             endRequest_l(_deviceId, _technology, VOSKRES_SUCCESS, nullptr);
         } else {
@@ -127,7 +127,7 @@ EVT_DONE_TYPE_e QlmProcedure::dispatchAppReq_l(APP_REQUEST_e _request, const std
         }
         break;
     case APPREQ_DEVICE_DELETE:
-        kLog.info(__func__, "case APP_REQUEST_e::APPREQ_DEVICE_DELETE:");
+        kLog.debug(__func__, "case APP_REQUEST_e::APPREQ_DEVICE_DELETE:");
         clearSwitchInfo_l();
         if (!BY_APP_HANDLER(onRemoveDevice, _deviceId)) {
             kLog.error(__func__, "mAppHdlr->delete() failed!");
@@ -135,7 +135,7 @@ EVT_DONE_TYPE_e QlmProcedure::dispatchAppReq_l(APP_REQUEST_e _request, const std
         }
         break;
     case APPREQ_DEVICE_REJECT: {
-        kLog.info(__func__, "case APP_REQUEST_e::APPREQ_DEVICE_REJECT:");
+        kLog.debug(__func__, "case APP_REQUEST_e::APPREQ_DEVICE_REJECT:");
         [[maybe_unused]] bool connecting = false;
         if (BY_APP_HANDLER(onRejectTechnologySelection, _deviceId, connecting)) {
             endRequest_l(_deviceId, _technology, VOSKRES_SUCCESS, nullptr);
@@ -146,7 +146,7 @@ EVT_DONE_TYPE_e QlmProcedure::dispatchAppReq_l(APP_REQUEST_e _request, const std
         break;
     }
     case APPREQ_PRIORITIZEDDEVICE_SET:
-        kLog.info(__func__, "case APP_REQUEST_e::APPREQ_PRIORITIZEDDEVICE_SET: (deviceId:", _deviceId, ")");
+        kLog.debug(__func__, "case APP_REQUEST_e::APPREQ_PRIORITIZEDDEVICE_SET: (deviceId:", _deviceId, ")");
         if (mHdlr->onPrioritize(_deviceId, DEV_PRIORITY_HIGHEST)) {
             endRequest_l(_deviceId, _technology, VOSKRES_SUCCESS, nullptr);
         } else {
@@ -195,10 +195,10 @@ void QlmProcedure::handleAppInfo(APP_INFO_e _appInfo, const std::string& _info1,
 
 void QlmProcedure::handleRegisterAppNotice()
 {
-    kLog.info(__func__, "");
+    kLog.debug(__func__, "");
     BY_APP_HANDLER(onAppRegister);
 }
 
-void QlmProcedure::handleRegisterMediaAppNotice() { kLog.info(__func__, ""); }
+void QlmProcedure::handleRegisterMediaAppNotice() { kLog.debug(__func__, ""); }
 
 void QlmProcedure::enableMediaDeviceNotify() { kLog.debug(__func__, "enableMediaDeviceNotify()"); }

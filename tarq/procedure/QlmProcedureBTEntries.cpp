@@ -21,7 +21,7 @@ void QlmProcedure::handleBTInfo(const BT_INFO_e& _info, const std::list<DEVICE_B
     std::list<DEVICE_BT> devices = _btDevList;
     switch (_info) {
     case BTINFO_UPDATED_DISCOVERED_DEVICES:
-        kLog.info(__func__, "BT_INFO_e::BTINFO_UPDATED_DISCOVERED_DEVICES:");
+        kLog.debug(__func__, "BT_INFO_e::BTINFO_UPDATED_DISCOVERED_DEVICES:");
         BY_BT_HANDLER(onDiscovered, devices);
         break;
     case BTINFO_UPDATED_TRUSTED_DEVICES:

@@ -139,7 +139,7 @@ bool QlmProcedure::setResultToRequestFromReconnector_l(QlmRequest* _request, con
 void QlmProcedure::setFoundRequestApp_l(QlmReqInfo& _info, APP_REQUEST_e _request, const std::string& _deviceId,
                                         TECHNOLOGY_e _technology)
 {
-    kLog.info(__func__, "_request:", _request, getAppRequestName(_request), ", _deviceId:", _deviceId,
+    kLog.debug(__func__, "_request:", _request, getAppRequestName(_request), ", _deviceId:", _deviceId,
               ", _technology:", _technology);
     _info.mAppReq = _request;
     _info.mDeviceId = _deviceId;
@@ -158,12 +158,12 @@ void QlmProcedure::setFoundRequestReconnector_l(QlmReqInfo& _info, RECONNECTOR_R
 
 CB_DONE_TYPE QlmProcedure::sendEventAppRequestDoneToAppCb_l(VOSK_RESULT_e _result, QlmReqInfo& _info)
 {
-    kLog.info(__func__, "_result:", _result, ", mReqList.size():", mReqList.size());
+    kLog.debug(__func__, "_result:", _result, ", mReqList.size():", mReqList.size());
     if (mReqList.empty()) {
         return CB_DONE_NOT_FOUND;
     }
     const QlmRequest* front = mReqList.front();
-    kLog.info(__func__, "(*it)->getType():", front->getType());
+    kLog.debug(__func__, "(*it)->getType():", front->getType());
     RECONNECTOR_REQUEST_e frontReconnector = REC_REQ_MAX;
     front->getRequest(frontReconnector);
     if (front->getType() == REQ_TYPE_RECONNECTOR && frontReconnector == REC_REQ_START_FROM_APP) {
@@ -193,7 +193,7 @@ CB_DONE_TYPE QlmProcedure::sendEventAppRequestDoneToAppCb_l(VOSK_RESULT_e _resul
         appRequest != APPREQ_REQUEST_MAX && appRequest != APPREQ_TECHNOLOGY_ABORT &&
         appRequest != APPREQ_DEVICE_REJECT && appRequest != APPREQ_PRIORITIZEDDEVICE_SET;
     if (appRequest != APPREQ_REQUEST_MAX && !clearsRequestState) {
-        kLog.info(__func__, "No need to clearAppReqList");
+        kLog.debug(__func__, "No need to clearAppReqList");
     }
     if (clearsRequestState) {
         mHdlrList->clearAppReqList();
@@ -202,7 +202,7 @@ CB_DONE_TYPE QlmProcedure::sendEventAppRequestDoneToAppCb_l(VOSK_RESULT_e _resul
         logReqList_l();
     }
     if (!checkAndClearLastConnectedOnReplaceDone_l(appRequest, result)) {
-        kLog.info(__func__, "checkAndClearLastConnectedOnReplaceDone_l() is false!");
+        kLog.debug(__func__, "checkAndClearLastConnectedOnReplaceDone_l() is false!");
     }
     if (clearsRequestState) {
         clearSwitchInfo_l();

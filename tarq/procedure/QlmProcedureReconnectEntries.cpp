@@ -17,7 +17,7 @@ using procedure_log::kLog;
 
 EVT_DONE_TYPE_e QlmProcedure::handleActionToReconnector(QlmEvent* _pEvent)
 {
-    kLog.info(__func__, "");
+    kLog.debug(__func__, "");
     auto* event = dynamic_cast<EventActionToReconnector*>(_pEvent);
     if (event == nullptr) {
         kLog.error(__func__, "Casting failed! Return!");
@@ -35,7 +35,7 @@ EVT_DONE_TYPE_e QlmProcedure::handleActionToReconnector(QlmEvent* _pEvent)
 
 void QlmProcedure::handleReconnectDone(QlmEvent* _pEvent)
 {
-    kLog.info(__func__, "");
+    kLog.debug(__func__, "");
     auto* event = dynamic_cast<EventReconnectDoneFromReconnector*>(_pEvent);
     if (event == nullptr) {
         kLog.error(__func__, "Casting failed! Return!");
@@ -48,7 +48,7 @@ void QlmProcedure::handleReconnectDone(QlmEvent* _pEvent)
 
 EVT_DONE_TYPE_e QlmProcedure::handleReconnectSuspend(QlmEvent* _pEvent)
 {
-    kLog.info(__func__, "");
+    kLog.debug(__func__, "");
     auto* event = dynamic_cast<EventReconnectSuspend*>(_pEvent);
     if (event == nullptr) {
         kLog.error(__func__, "Casting failed! Return!");

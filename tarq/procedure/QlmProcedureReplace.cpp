@@ -21,7 +21,7 @@ bool isFinishedReplaceResult(VOSK_RESULT_e _result)
 bool QlmProcedure::checkAndClearLastConnectedOnReplaceDone_l(const APP_REQUEST_e& _request,
                                                              const VOSK_RESULT_e& _result)
 {
-    kLog.info(__func__, "");
+    kLog.debug(__func__, "");
     if (_request != APPREQ_TECHNOLOGY_START) {
         kLog.debug(__func__, "_request does not need to perform this process.");
         return false;
@@ -68,7 +68,7 @@ bool QlmProcedure::checkAndClearLastConnectedOnReplaceDone_l(const APP_REQUEST_e
 // CarPlay, its iAP2 session) lose a connecting mark; other work in progress keeps its marks.
 void QlmProcedure::checkAndClearOngoingState_l(const std::string& _deviceId, TECHNOLOGY_e _technology)
 {
-    kLog.info(__func__, "_deviceId:", _deviceId, ", _technology:", _technology);
+    kLog.debug(__func__, "_deviceId:", _deviceId, ", _technology:", _technology);
     QlmKnownDeviceList* known = QlmKnownDeviceList::getInstance();
     if (_deviceId.empty() || _technology >= TECH_MAX || !known->findDevice(_deviceId)) {
         return;
@@ -102,7 +102,7 @@ void QlmProcedure::checkAndClearOngoingState_l(const std::string& _deviceId, TEC
 
 void QlmProcedure::clearSwitchInfo_l()
 {
-    kLog.info(__func__, "");
+    kLog.debug(__func__, "");
     QlmHandlerSwitch* hdlrSwitch = QlmHandlerSwitch::getInstance();
     if (hdlrSwitch->isInReplace()) {
         mHdlr->restoreReplaceStateOfNextOnCurrentFail_l();

@@ -62,7 +62,7 @@ std::array<pthread_cond_t*, 12> QlmReconnectManager::waitConditions()
 QlmReconnectManager::QlmReconnectManager()
 {
     vosk::VoskLogWrapper::instance(true)->registerContext(QLM_RECONNECT_MANAGER, "RMGR", "QlmReconnectManager");
-    vosk::log(&QLM_RECONNECT_MANAGER, DLT_LOG_INFO, tag("QlmReconnectManager"), "constructor");
+    vosk::log(&QLM_RECONNECT_MANAGER, DLT_LOG_DEBUG, tag("QlmReconnectManager"), "constructor");
 
     QlmEventHandler* handler = mEventLoop.getEventHandler([this](QlmEvent* _pEvent) { return worker(_pEvent); });
 
@@ -127,21 +127,21 @@ QlmReconnectManager::~QlmReconnectManager()
 
 bool QlmReconnectManager::run()
 {
-    vosk::log(&QLM_RECONNECT_MANAGER, DLT_LOG_INFO, tag(__func__), "");
+    vosk::log(&QLM_RECONNECT_MANAGER, DLT_LOG_DEBUG, tag(__func__), "");
     handler_l();
     return false;
 }
 
 void QlmReconnectManager::handler_l()
 {
-    vosk::log(&QLM_RECONNECT_MANAGER, DLT_LOG_INFO, tag(__func__), "");
+    vosk::log(&QLM_RECONNECT_MANAGER, DLT_LOG_DEBUG, tag(__func__), "");
     mEventLoop.runLoop(__func__);
     vosk::log(&QLM_RECONNECT_MANAGER, DLT_LOG_ERROR, tag(__func__), kErr, "handler_l() [E]");
 }
 
 EVT_DONE_TYPE_e QlmReconnectManager::worker(QlmEvent* _pEvent)
 {
-    vosk::log(&QLM_RECONNECT_MANAGER, DLT_LOG_INFO, tag(__func__), "");
+    vosk::log(&QLM_RECONNECT_MANAGER, DLT_LOG_DEBUG, tag(__func__), "");
     if (_pEvent == nullptr) {
         vosk::log(&QLM_RECONNECT_MANAGER, DLT_LOG_ERROR, tag(__func__), kErr, "(_pEvent == nullptr) is true!");
         return EVT_DONE_UNEXPECTED;
@@ -170,7 +170,7 @@ void QlmReconnectManager::handleMsgGrpGeneral_l(QlmEvent* _pEvent)
 
 void QlmReconnectManager::registerFunctionsForExternalUse_l()
 {
-    vosk::log(&QLM_RECONNECT_MANAGER, DLT_LOG_INFO, tag(__func__), "");
+    vosk::log(&QLM_RECONNECT_MANAGER, DLT_LOG_DEBUG, tag(__func__), "");
     {
         std::unique_lock<std::shared_mutex> lock(mMutexForPublished);
         smPublished = this;
@@ -309,7 +309,7 @@ void QlmReconnectManager::setReconnectEnableSignal(bool _mode)
 bool QlmReconnectManager::getReconnectEnableSignal()
 {
     std::lock_guard<std::mutex> lock(mMutexForEnableSignal);
-    vosk::log(&QLM_RECONNECT_MANAGER, DLT_LOG_INFO, tag(__func__), "mReconnectEnableSignal:", mReconnectEnableSignal);
+    vosk::log(&QLM_RECONNECT_MANAGER, DLT_LOG_DEBUG, tag(__func__), "mReconnectEnableSignal:", mReconnectEnableSignal);
     return mReconnectEnableSignal;
 }
 
@@ -328,13 +328,13 @@ void QlmReconnectManager::setReconnectStartSignal(bool _mode)
 bool QlmReconnectManager::getReconnectStartSignal()
 {
     std::lock_guard<std::mutex> lock(mMutexForStartSignal);
-    vosk::log(&QLM_RECONNECT_MANAGER, DLT_LOG_INFO, tag(__func__), "mReconnectStartSignal:", mReconnectStartSignal);
+    vosk::log(&QLM_RECONNECT_MANAGER, DLT_LOG_DEBUG, tag(__func__), "mReconnectStartSignal:", mReconnectStartSignal);
     return mReconnectStartSignal;
 }
 
 void QlmReconnectManager::setReconnectObject(const QlmReconnectInfo& _info)
 {
-    vosk::log(&QLM_RECONNECT_MANAGER, DLT_LOG_INFO, tag(__func__), "");
+    vosk::log(&QLM_RECONNECT_MANAGER, DLT_LOG_DEBUG, tag(__func__), "");
     std::lock_guard<std::mutex> lock(mMutexForReconnectInfo);
     mReconnectInfo = _info;
     mUtil.logReconnectInfo(mReconnectInfo);
@@ -396,7 +396,7 @@ unsigned int QlmReconnectManager::getReconnectInfo(RECONNECT_INFO_e _type)
         vosk::log(&QLM_RECONNECT_MANAGER, DLT_LOG_ERROR, tag(__func__), kErr, "Unexpected _type !");
         break;
     }
-    vosk::log(&QLM_RECONNECT_MANAGER, DLT_LOG_INFO, tag(__func__), "_type:", static_cast<unsigned int>(_type),
+    vosk::log(&QLM_RECONNECT_MANAGER, DLT_LOG_DEBUG, tag(__func__), "_type:", static_cast<unsigned int>(_type),
               getReconnectInfoName(_type), ", value:", value);
     return value;
 }
@@ -408,7 +408,7 @@ void QlmReconnectManager::setReconnectInfo(RECONNECT_INFO_e _type, unsigned int 
 
 void QlmReconnectManager::setReconnectInfo_l(QlmReconnectInfo& _info, RECONNECT_INFO_e _type, unsigned int _value)
 {
-    vosk::log(&QLM_RECONNECT_MANAGER, DLT_LOG_INFO, tag("setReconnectInfo_l"), "_type:", static_cast<unsigned int>(_type),
+    vosk::log(&QLM_RECONNECT_MANAGER, DLT_LOG_DEBUG, tag("setReconnectInfo_l"), "_type:", static_cast<unsigned int>(_type),
               getReconnectInfoName(_type), ", _value:", _value);
     std::lock_guard<std::mutex> lock(mMutexForReconnectInfo);
     switch (_type) {

@@ -20,7 +20,7 @@ EVT_DONE_TYPE_e QlmReconnectManager::handleMsgGrpReconnect_l(QlmEvent* _pEvent)
     mCurrentMsg = static_cast<QLM_MSG_REC_e>(message);
     switch (message) {
     case REC_MSG_ACTION_TO_RECONNECTOR:
-        vosk::log(&QLM_RECONNECT_MANAGER, DLT_LOG_INFO, tag(__func__), "case QLM_COMM_MSG_ACTION_TO_RECONNECTOR:");
+        vosk::log(&QLM_RECONNECT_MANAGER, DLT_LOG_DEBUG, tag(__func__), "case QLM_COMM_MSG_ACTION_TO_RECONNECTOR:");
         return executeActionForReconnector_l(_pEvent);
     case REC_MSG_ACTION_TO_RECONNECTOR_ONCE:
         vosk::log(&QLM_RECONNECT_MANAGER, DLT_LOG_INFO, tag(__func__),
@@ -46,7 +46,7 @@ bool QlmReconnectManager::takeActionRecord_l(QlmEvent* _pEvent, QlmReconnectInfo
 
 EVT_DONE_TYPE_e QlmReconnectManager::executeActionForReconnector_l(QlmEvent* _pEvent)
 {
-    vosk::log(&QLM_RECONNECT_MANAGER, DLT_LOG_INFO, tag(__func__));
+    vosk::log(&QLM_RECONNECT_MANAGER, DLT_LOG_DEBUG, tag(__func__));
     QlmReconnectInfo info;
     if (!takeActionRecord_l(_pEvent, info)) {
         return EVT_DONE_NOT_OK;
@@ -85,7 +85,7 @@ EVT_DONE_TYPE_e QlmReconnectManager::executeActionForReconnector_l(QlmEvent* _pE
 
 bool QlmReconnectManager::checkTryAgainCondition_l(RECONNECT_ACTION_e _action)
 {
-    vosk::log(&QLM_RECONNECT_MANAGER, DLT_LOG_INFO, tag(__func__), "_action:", static_cast<unsigned>(_action),
+    vosk::log(&QLM_RECONNECT_MANAGER, DLT_LOG_DEBUG, tag(__func__), "_action:", static_cast<unsigned>(_action),
               getReconnectActionName(_action));
     if (_action >= RECACT_STOP) {
         vosk::log(&QLM_RECONNECT_MANAGER, DLT_LOG_ERROR, tag(__func__), kErr, "Unexpected _action!");
@@ -100,9 +100,9 @@ bool QlmReconnectManager::checkTryAgainCondition_l(RECONNECT_ACTION_e _action)
 
 bool QlmReconnectManager::checkTryAgainConditionOnStart_l(RECONNECT_ACTION_e _action)
 {
-    vosk::log(&QLM_RECONNECT_MANAGER, DLT_LOG_INFO, tag(__func__));
+    vosk::log(&QLM_RECONNECT_MANAGER, DLT_LOG_DEBUG, tag(__func__));
     const bool listWasEmpty = mActionList.empty();
-    vosk::log(&QLM_RECONNECT_MANAGER, DLT_LOG_INFO, tag(__func__),
+    vosk::log(&QLM_RECONNECT_MANAGER, DLT_LOG_DEBUG, tag(__func__),
               listWasEmpty ? "mActionList is empty." : "mActionList is not empty. Reconnect action is pending");
     const bool pending = !isPreviousConnectionDone_l() || mHdlrSwitch->isInReplace();
     if (!pending) {

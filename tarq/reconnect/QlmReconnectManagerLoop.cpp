@@ -34,7 +34,7 @@ bool QlmReconnectManager::isTechInState(const std::string& _deviceId, TECHNOLOGY
 bool QlmReconnectManager::initializeReconnList_l()
 {
     std::lock_guard<std::mutex> lock(QlmUtil::mMutexForKnownDeviceList);
-    vosk::log(&QLM_RECONNECT_MANAGER, DLT_LOG_INFO, tag(__func__), "mKnownDeviceList->mDevices.size():",
+    vosk::log(&QLM_RECONNECT_MANAGER, DLT_LOG_DEBUG, tag(__func__), "mKnownDeviceList->mDevices.size():",
               mKnownDeviceList->mDevices.size());
     mDevicesReconnList.clear();
     const unsigned int lastTriedPosition = getReconnectInfo(RECINFO_LAST_TRIED_POSITION);
@@ -91,9 +91,9 @@ void QlmReconnectManager::incReconnectTryCount_l()
 
 void QlmReconnectManager::reconnectLoop_l()
 {
-    vosk::log(&QLM_RECONNECT_MANAGER, DLT_LOG_INFO, tag(__func__));
+    vosk::log(&QLM_RECONNECT_MANAGER, DLT_LOG_DEBUG, tag(__func__));
     if (!prepare_l()) {
-        vosk::log(&QLM_RECONNECT_MANAGER, DLT_LOG_ERROR, tag(__func__), kErr, "prepare_l() failed! Finish reconnect!");
+        vosk::log(&QLM_RECONNECT_MANAGER, DLT_LOG_WARN, tag(__func__), kWarn, "prepare_l() failed! Finish reconnect!");
         sendReconnectDone_l(true, false);
         return;
     }

@@ -145,7 +145,7 @@ void QlmReconnector::setCheckReliabilityOnClientCallback(std::function<bool(TECH
 void QlmReconnector::setSendCheckWirelessCapaToCoreCallback(
     std::function<bool(std::string, std::string, std::string, TECHNOLOGY_e, bool)> _callback)
 {
-    vosk::log(&QLM_RECONNECTOR, DLT_LOG_INFO, "[RE_P][setSendCheckWirelessCapaToCoreCallback] ");
+    vosk::log(&QLM_RECONNECTOR, DLT_LOG_DEBUG, "[RE_P][setSendCheckWirelessCapaToCoreCallback] ");
     if (!_callback) {
         vosk::log(&QLM_RECONNECTOR, DLT_LOG_ERROR, "[RE_P][setSendCheckWirelessCapaToCoreCallback] ", kErr,
                   "_callback is null!");

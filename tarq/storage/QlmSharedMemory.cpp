@@ -44,18 +44,18 @@ QlmSharedMemory::QlmSharedMemory(bool readOnly)
         shmLog(DLT_LOG_ERROR, __func__, kErr, "[DSHM] sem_open() failed! (errno:", errno, ")");
     } else {
         mpSema = sema;
-        shmLog(DLT_LOG_INFO, __func__, "[DSHM] sem_open() successed ~");
+        shmLog(DLT_LOG_DEBUG, __func__, "[DSHM] sem_open() successed ~");
         int errnum = 0;
         if (!mReadOnly && !tarq::storage::restrictSemaphoreAccess(mSemaName, errnum)) {
             shmLog(DLT_LOG_ERROR, __func__, kErr, "Restricting the semaphore's access failed! errno:", errnum);
         }
     }
-    shmLog(DLT_LOG_INFO, __func__, "constructor");
+    shmLog(DLT_LOG_DEBUG, __func__, "constructor");
 }
 
 QlmSharedMemory::~QlmSharedMemory()
 {
-    shmLog(DLT_LOG_INFO, __func__, "destructor");
+    shmLog(DLT_LOG_DEBUG, __func__, "destructor");
     vosk::VoskLogWrapper::instance(true)->unregisterContext(VOSK_SHM);
     if (mpSema != nullptr) {
         if (sem_close(mpSema) != 0) {
@@ -72,7 +72,7 @@ QlmSharedMemory::~QlmSharedMemory()
 
 int QlmSharedMemory::sys_open_l(DevShmInfo& _info, int _flag, unsigned int _mode, int& errnum)
 {
-    shmLog(DLT_LOG_INFO, __func__, "_info.name:", _info.name, ", _flag:", _flag, ", _mode:", _mode);
+    shmLog(DLT_LOG_DEBUG, __func__, "_info.name:", _info.name, ", _flag:", _flag, ", _mode:", _mode);
     int fd = -1;
     errnum = 0;
     if (isRegularFileObject(_info.type)) {
@@ -111,7 +111,7 @@ bool QlmSharedMemory::restrictAccess_l(int fd, const char* operation)
 
 int QlmSharedMemory::open_l(DevShmInfo& _info, SHM_OPEN_MODE_TYPE _mode)
 {
-    shmLog(DLT_LOG_INFO, __func__, "_info.name:", _info.name, ", _mode:", static_cast<int>(_mode));
+    shmLog(DLT_LOG_DEBUG, __func__, "_info.name:", _info.name, ", _mode:", static_cast<int>(_mode));
     const unsigned int permission = tarq::storage::kDeviceListObjectMode;
     int errnum = 0;
     if (mReadOnly && _mode != SHM_OPEN_RD) {
@@ -145,7 +145,7 @@ int QlmSharedMemory::open_l(DevShmInfo& _info, SHM_OPEN_MODE_TYPE _mode)
 
 bool QlmSharedMemory::shmComposeDeviceInfoOnBoot(DevShmInfo& _info, SHM_OPEN_MODE_TYPE _mode)
 {
-    shmLog(DLT_LOG_INFO, __func__);
+    shmLog(DLT_LOG_DEBUG, __func__);
     _info.fd = open_l(_info, _mode);
     if (_info.fd < 0) {
         shmLog(DLT_LOG_ERROR, __func__, kErr, "open_l() failed! _info.fd:", _info.fd);
@@ -156,21 +156,21 @@ bool QlmSharedMemory::shmComposeDeviceInfoOnBoot(DevShmInfo& _info, SHM_OPEN_MOD
             shmLog(DLT_LOG_ERROR, __func__, kErr, "ftruncate() failed! errno:", errno);
             return false;
         }
-        shmLog(DLT_LOG_INFO, __func__, "ftruncate() successed ~ Do mremap..");
+        shmLog(DLT_LOG_DEBUG, __func__, "ftruncate() successed ~ Do mremap..");
     }
     _info.address = getMappedAddress_l(_info.fd, static_cast<unsigned long>(_info.size), _mode);
     if (_info.address == nullptr) {
         shmLog(DLT_LOG_ERROR, __func__, kErr, "getMappedAddress_l() failed!");
         return false;
     }
-    shmLog(DLT_LOG_INFO, __func__, "mapped address : ", addressValue(_info.address));
+    shmLog(DLT_LOG_DEBUG, __func__, "mapped address : ", addressValue(_info.address));
     _info.resized_size = static_cast<int32_t>(_info.size);
     return true;
 }
 
 void* QlmSharedMemory::getMappedAddress_l(int _fd, unsigned long _len, SHM_OPEN_MODE_TYPE _mode)
 {
-    shmLog(DLT_LOG_INFO, __func__, " _fd:", _fd, ", _len:", _len, ", _mode:", static_cast<int>(_mode));
+    shmLog(DLT_LOG_DEBUG, __func__, " _fd:", _fd, ", _len:", _len, ", _mode:", static_cast<int>(_mode));
     int protection = 0;
     if (_mode == SHM_OPEN_RWCREATE || _mode == SHM_OPEN_RW) {
         protection = PROT_READ | PROT_WRITE;
@@ -196,14 +196,14 @@ bool QlmSharedMemory::shmGetSize(DevShmInfo& _info, unsigned long& size)
         shmLog(DLT_LOG_ERROR, __func__, kErr, "fstat() failed! errno:", errno);
         return false;
     }
-    shmLog(DLT_LOG_INFO, __func__, "buffer.st_size:", static_cast<long>(buffer.st_size));
+    shmLog(DLT_LOG_DEBUG, __func__, "buffer.st_size:", static_cast<long>(buffer.st_size));
     size = static_cast<unsigned long>(buffer.st_size);
     return true;
 }
 
 bool QlmSharedMemory::isInvalidFileDescriptor(DevShmInfo& _info)
 {
-    shmLog(DLT_LOG_INFO, __func__);
+    shmLog(DLT_LOG_DEBUG, __func__);
     if (_info.fd < 0) {
         shmLog(DLT_LOG_ERROR, __func__, kErr, "invalid _info.fd");
         return true;
@@ -229,7 +229,7 @@ bool QlmSharedMemory::objectSize_l(int fd, unsigned long& size, const char* oper
 
 bool QlmSharedMemory::shmRemap(DevShmInfo& _info, unsigned long _new_size)
 {
-    shmLog(DLT_LOG_INFO, __func__, " _info.address:", addressValue(_info.address),
+    shmLog(DLT_LOG_DEBUG, __func__, " _info.address:", addressValue(_info.address),
            ", _info.resized_size:", _info.resized_size, ", _new_size:", _new_size);
     if (_new_size == 0) {
         // Nothing is remapped, so the descriptor keeps the length that is really mapped.
@@ -252,7 +252,7 @@ bool QlmSharedMemory::shmRemap(DevShmInfo& _info, unsigned long _new_size)
         shmLog(DLT_LOG_ERROR, __func__, kErr, "mremap() failed! (errno:", errno, ")");
         return false;
     }
-    shmLog(DLT_LOG_INFO, __func__, "mremap() successed. new address:", addressValue(address));
+    shmLog(DLT_LOG_DEBUG, __func__, "mremap() successed. new address:", addressValue(address));
     _info.resized_size = static_cast<int32_t>(_new_size);
     _info.address = address;
     return true;
@@ -260,7 +260,7 @@ bool QlmSharedMemory::shmRemap(DevShmInfo& _info, unsigned long _new_size)
 
 bool QlmSharedMemory::resize_l(DevShmInfo& _info, unsigned long _new_size, SHM_OPEN_MODE_TYPE _mode)
 {
-    shmLog(DLT_LOG_INFO, __func__, " _info.name:", _info.name, ", _info.address:", addressValue(_info.address),
+    shmLog(DLT_LOG_DEBUG, __func__, " _info.name:", _info.name, ", _info.address:", addressValue(_info.address),
            ", _new_size:", _new_size);
     if (_info.address == nullptr || _new_size == 0) {
         shmLog(DLT_LOG_ERROR, __func__, kErr,
@@ -272,7 +272,7 @@ bool QlmSharedMemory::resize_l(DevShmInfo& _info, unsigned long _new_size, SHM_O
         return false;
     }
     const unsigned long current = static_cast<unsigned long>(_info.resized_size);
-    shmLog(DLT_LOG_INFO, __func__, "(_new_size:", _new_size, ", _info.resized_size:", _info.resized_size);
+    shmLog(DLT_LOG_DEBUG, __func__, "(_new_size:", _new_size, ", _info.resized_size:", _info.resized_size);
     // The object may have been cut behind this process's back; a writer then restores its
     // length even though the mapping already has it, or the copy would fault past its end.
     unsigned long objectSize = 0;
@@ -284,14 +284,14 @@ bool QlmSharedMemory::resize_l(DevShmInfo& _info, unsigned long _new_size, SHM_O
                " Do nothing and Return ~");
         return true;
     }
-    shmLog(DLT_LOG_INFO, __func__, "Do ftruncate(optional) and mremap");
+    shmLog(DLT_LOG_DEBUG, __func__, "Do ftruncate(optional) and mremap");
     if (_mode != SHM_OPEN_RD) {
-        shmLog(DLT_LOG_INFO, __func__, "(_mode != SHM_OPEN_RD) is true. Do resizing before mremap.");
+        shmLog(DLT_LOG_DEBUG, __func__, "(_mode != SHM_OPEN_RD) is true. Do resizing before mremap.");
         if (ftruncate(_info.fd, static_cast<off_t>(_new_size)) != 0) {
             shmLog(DLT_LOG_ERROR, __func__, kErr, "ftruncate() failed! errno:", errno);
             return false;
         }
-        shmLog(DLT_LOG_INFO, __func__, "ftruncate() successed ~ Do mremap..");
+        shmLog(DLT_LOG_DEBUG, __func__, "ftruncate() successed ~ Do mremap..");
     }
     if (_new_size == current) {
         return true;
@@ -301,7 +301,7 @@ bool QlmSharedMemory::resize_l(DevShmInfo& _info, unsigned long _new_size, SHM_O
         shmLog(DLT_LOG_ERROR, __func__, kErr, "mremap() failed! errno:", errno);
         return false;
     }
-    shmLog(DLT_LOG_INFO, __func__, "mremap() successed. new address:", addressValue(address));
+    shmLog(DLT_LOG_DEBUG, __func__, "mremap() successed. new address:", addressValue(address));
     _info.resized_size = static_cast<int32_t>(_new_size);
     _info.address = address;
     return true;
@@ -309,7 +309,7 @@ bool QlmSharedMemory::resize_l(DevShmInfo& _info, unsigned long _new_size, SHM_O
 
 void* QlmSharedMemory::shmGetPtr(DevShmInfo& _info, unsigned long _sizeToAcceess, bool _readOnly)
 {
-    shmLog(DLT_LOG_INFO, __func__, "_info.address:", addressValue(_info.address), ", _sizeToAcceess:",
+    shmLog(DLT_LOG_DEBUG, __func__, "_info.address:", addressValue(_info.address), ", _sizeToAcceess:",
            _sizeToAcceess, ", _readOnly:", _readOnly);
     // A reader's mappings are read-only: a write through one would kill the reader.
     if (mReadOnly && !_readOnly) {
@@ -328,25 +328,25 @@ void* QlmSharedMemory::shmGetPtr(DevShmInfo& _info, unsigned long _sizeToAcceess
         return _info.address;
     }
     const SHM_OPEN_MODE_TYPE mode = _readOnly ? SHM_OPEN_RD : SHM_OPEN_RW;
-    shmLog(DLT_LOG_INFO, __func__, "resize from:", _info.resized_size, " to:", wanted, ", shmMode:",
+    shmLog(DLT_LOG_DEBUG, __func__, "resize from:", _info.resized_size, " to:", wanted, ", shmMode:",
            static_cast<int>(mode));
     if (!resize_l(_info, wanted, mode)) {
         shmLog(DLT_LOG_ERROR, __func__, kErr, "resize_l() failed!");
         return nullptr;
     }
-    shmLog(DLT_LOG_INFO, __func__, "resize_l() success!");
+    shmLog(DLT_LOG_DEBUG, __func__, "resize_l() success!");
     return _info.address;
 }
 
 bool QlmSharedMemory::shmEraseData(DevShmInfo& _info)
 {
-    shmLog(DLT_LOG_INFO, __func__);
+    shmLog(DLT_LOG_DEBUG, __func__);
     return resize_l(_info, 1, SHM_OPEN_RW);
 }
 
 bool QlmSharedMemory::shmRead(void* _dest, void* _src, unsigned long _count)
 {
-    shmLog(DLT_LOG_INFO, __func__, " _dest:", addressValue(_dest), ", _src:", addressValue(_src), ", _size:",
+    shmLog(DLT_LOG_DEBUG, __func__, " _dest:", addressValue(_dest), ", _src:", addressValue(_src), ", _size:",
            _count);
     if (_dest == nullptr || _src == nullptr || _count == 0) {
         shmLog(DLT_LOG_ERROR, __func__, kErr, "(_dest != nullptr && _src != nullptr && _count > 0 ) is false! ");
@@ -376,7 +376,7 @@ bool QlmSharedMemory::copyIntoObject_l(DevShmInfo& _info, const void* _srcBuf, u
 bool QlmSharedMemory::prepareCopy_l(DevShmInfo& _info, const void* _srcBuf, unsigned long _size)
 {
     const char* const operation = "shmWrite";
-    shmLog(DLT_LOG_INFO, operation, " _info.address:", addressValue(_info.address), ", _srcBuf:",
+    shmLog(DLT_LOG_DEBUG, operation, " _info.address:", addressValue(_info.address), ", _srcBuf:",
            addressValue(_srcBuf), ", _size:", _size);
     if (mReadOnly) {
         shmLog(DLT_LOG_ERROR, operation, kErr, kReaderNeverWrites);
@@ -391,7 +391,7 @@ bool QlmSharedMemory::prepareCopy_l(DevShmInfo& _info, const void* _srcBuf, unsi
     }
     // The copy needs both the object and this process's mapping to have the buffer's length.
     if (current == _size && static_cast<unsigned long>(_info.resized_size) == _size) {
-        shmLog(DLT_LOG_INFO, operation, "(currSize == _size) is true. Do memcpy()");
+        shmLog(DLT_LOG_DEBUG, operation, "(currSize == _size) is true. Do memcpy()");
         if (_info.address == nullptr) {
             _info.written_size = -1;
             return false;
@@ -425,14 +425,14 @@ bool QlmSharedMemory::acquireSema_l(const char* operation)
         shmLog(DLT_LOG_ERROR, operation, kErr, "mpSema is null!");
         return false;
     }
-    shmLog(DLT_LOG_INFO, operation, "Before acquisition of semaphore");
+    shmLog(DLT_LOG_DEBUG, operation, "Before acquisition of semaphore");
     const tarq::storage::SemaphoreWait wait = tarq::storage::waitDeviceListSemaphore(mpSema, !mReadOnly);
     tarq::storage::reportSemaphoreWait(
         wait, [operation](DltLogLevelType level, auto... values) { shmLog(level, operation, values...); });
     if (!wait.acquired) {
         return false;
     }
-    shmLog(DLT_LOG_INFO, operation, "Acquired semaphore. Start to write ~ ");
+    shmLog(DLT_LOG_DEBUG, operation, "Acquired semaphore. Start to write ~ ");
     return true;
 }
 
@@ -441,7 +441,7 @@ void QlmSharedMemory::releaseSema_l(const char* operation)
     if (sem_post(mpSema) != 0) {
         shmLog(DLT_LOG_ERROR, operation, kErr, "sem_post() failed! errno:", errno);
     } else {
-        shmLog(DLT_LOG_INFO, operation, "Released semaphore");
+        shmLog(DLT_LOG_DEBUG, operation, "Released semaphore");
     }
 }
 
@@ -469,7 +469,7 @@ bool QlmSharedMemory::shmLockWrite(DevShmInfo& _info, const void* _srcBuf, unsig
 bool QlmSharedMemory::beginLockedWrite_l()
 {
     const char* const operation = "shmLockWrite";
-    shmLog(DLT_LOG_INFO, operation);
+    shmLog(DLT_LOG_DEBUG, operation);
     return acquireSema_l(operation);
 }
 

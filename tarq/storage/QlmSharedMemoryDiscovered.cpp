@@ -16,7 +16,7 @@ using tarq::storage::takeBackRecords;
 
 bool QlmSharedMemory::shmWriteDiscoverd(DevShmInfo& metaInfo, DevShmInfo& dataInfo, std::list<DEVICE>* list)
 {
-    shmLog(DLT_LOG_INFO, __func__);
+    shmLog(DLT_LOG_DEBUG, __func__);
     metaInfo.written_size = -1;
     dataInfo.written_size = -1;
     if (list == nullptr) {
@@ -62,7 +62,7 @@ bool QlmSharedMemory::shmWriteDiscoverd(DevShmInfo& metaInfo, DevShmInfo& dataIn
     }
     meta->status = SHMEM_STATUS_DONE;
     dataInfo.written_size = static_cast<int32_t>(totalSize);
-    shmLog(DLT_LOG_INFO, __func__, "maxCounts:", kDiscoveredMaxCounts, ", counts:", counts, ", unitSize:",
+    shmLog(DLT_LOG_DEBUG, __func__, "maxCounts:", kDiscoveredMaxCounts, ", counts:", counts, ", unitSize:",
            kDeviceRecordSize, ", totalSize:", totalSize, ", status:", static_cast<int>(SHMEM_STATUS_DONE));
     releaseSema_l(__func__);
     return true;
@@ -115,7 +115,7 @@ bool QlmSharedMemory::readMetaBlock_l(DevShmInfo& metaInfo, DevShmInfo& dataInfo
 // caller's list once the semaphore is given back; those not used stay for the next read.
 bool QlmSharedMemory::shmReadDiscoverd(DevShmInfo& metaInfo, DevShmInfo& dataInfo, std::list<DEVICE>& list)
 {
-    shmLog(DLT_LOG_INFO, __func__);
+    shmLog(DLT_LOG_DEBUG, __func__);
     makeSpareRecords(mSpareRecords, kDiscoveredMaxCounts);
     if (!acquireSema_l(__func__)) {
         return false;
@@ -138,13 +138,13 @@ bool QlmSharedMemory::shmReadDiscoverd(DevShmInfo& metaInfo, DevShmInfo& dataInf
         shmLog(DLT_LOG_ERROR, __func__, kErr, failure);
         return false;
     }
-    shmLog(DLT_LOG_INFO, __func__, "shmInfo.maxCounts:", meta.maxCounts, ", counts:", meta.counts, ", unitSize:",
+    shmLog(DLT_LOG_DEBUG, __func__, "shmInfo.maxCounts:", meta.maxCounts, ", counts:", meta.counts, ", unitSize:",
            meta.unitSize, ", totalSize:", meta.totalSize, ", status:", meta.status, ")");
     // The spares before `filled` hold this read's records. There are as many spares as the
     // largest list, and the meta block was checked to count no more.
     auto filled = mSpareRecords.begin();
     if (meta.counts == 0) {
-        shmLog(DLT_LOG_INFO, __func__, "List counts : 0");
+        shmLog(DLT_LOG_DEBUG, __func__, "List counts : 0");
     } else {
         shmLog(DLT_LOG_INFO, __func__, "List counts : ", meta.counts);
         const auto* records = reinterpret_cast<const DEVICE*>(data);
@@ -178,7 +178,7 @@ void QlmSharedMemory::shmGiveBackRecords(std::list<DEVICE>& _records)
 
 bool QlmSharedMemory::shmResetMetaInfoCount(DevShmInfo& metaInfo)
 {
-    shmLog(DLT_LOG_INFO, __func__);
+    shmLog(DLT_LOG_DEBUG, __func__);
     auto* meta = static_cast<DevShmMetaInfo*>(shmGetPtr(metaInfo, sizeof(DevShmMetaInfo), false));
     if (meta == nullptr) {
         metaInfo.written_size = -1;
@@ -187,6 +187,6 @@ bool QlmSharedMemory::shmResetMetaInfoCount(DevShmInfo& metaInfo)
     }
     meta->counts = 0;
     meta->status = SHMEM_STATUS_DONE;
-    shmLog(DLT_LOG_INFO, __func__, "counts:", 0);
+    shmLog(DLT_LOG_DEBUG, __func__, "counts:", 0);
     return true;
 }

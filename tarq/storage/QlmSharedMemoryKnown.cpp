@@ -57,7 +57,7 @@ bool QlmSharedMemory::shmReadKnownRecords(const DevShmInfo& _info, std::list<DEV
 {
     const char* const operation = "shmRead";
     const void* firstEntry = mSpareRecords.empty() ? nullptr : &mSpareRecords.front();
-    shmLog(DLT_LOG_INFO, operation, " _dest:", addressValue(firstEntry), ", _src:", addressValue(_info.address),
+    shmLog(DLT_LOG_DEBUG, operation, " _dest:", addressValue(firstEntry), ", _src:", addressValue(_info.address),
            ", _size:", static_cast<unsigned long>(kKnownDevicesFileSize));
     _held.reset();
     // The mapping must cover every slot; a shorter one would be read past its end.

@@ -135,7 +135,7 @@ bool QlmStorage::doGetFileSize(int& _size)
 
 bool QlmStorage::doDelete(const DEVICE_LIST_TYPE& _listType)
 {
-    dstrLog(DLT_LOG_INFO, __func__, "_listType :", _listType);
+    dstrLog(DLT_LOG_DEBUG, __func__, "_listType :", _listType);
     switch (_listType) {
     case DLIST_KNOWN:
         return deleteKnown();
@@ -161,7 +161,7 @@ bool QlmStorage::semaAcquire()
     if (!wait.acquired) {
         return false;
     }
-    dstrLog(DLT_LOG_INFO, __func__, "Acquied success");
+    dstrLog(DLT_LOG_DEBUG, __func__, "Acquied success");
     return true;
 }
 
@@ -171,6 +171,6 @@ void QlmStorage::semaRelease()
     if (sem_post(mpSema) != 0) {
         dstrLog(DLT_LOG_ERROR, __func__, kErr, "sem_post() failed! errno:", errno);
     } else {
-        dstrLog(DLT_LOG_INFO, __func__, "Released success");
+        dstrLog(DLT_LOG_DEBUG, __func__, "Released success");
     }
 }

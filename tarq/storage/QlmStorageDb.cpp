@@ -21,7 +21,7 @@ void sdbLog(DltLogLevelType level, const char* operation, Values... values)
 QlmStorageDb::QlmStorageDb()
 {
     vosk::VoskLogWrapper::instance(true)->registerContext(VOSK_SDB, "SDB", "vosk_storage_db");
-    sdbLog(DLT_LOG_INFO, __func__, "constructor");
+    sdbLog(DLT_LOG_DEBUG, __func__, "constructor");
     mDeviceProvider = std::make_unique<tarq::QlmDeviceProvider>();
 }
 
@@ -34,7 +34,7 @@ QlmStorageDb::~QlmStorageDb()
 
 bool QlmStorageDb::writeKnown(std::list<DEVICE>& _deviceList, bool _syncToFile)
 {
-    sdbLog(DLT_LOG_INFO, __func__, "_syncToFile:", _syncToFile);
+    sdbLog(DLT_LOG_DEBUG, __func__, "_syncToFile:", _syncToFile);
     if (!_syncToFile) {
         // The database keeps its content until the next write that asks for it.
         return true;
@@ -44,7 +44,7 @@ bool QlmStorageDb::writeKnown(std::list<DEVICE>& _deviceList, bool _syncToFile)
 
 bool QlmStorageDb::readKnown(std::list<DEVICE>& _deviceList)
 {
-    sdbLog(DLT_LOG_INFO, __func__);
+    sdbLog(DLT_LOG_DEBUG, __func__);
     _deviceList.clear();
     return mDeviceProvider->getDeviceList(DLIST_KNOWN, _deviceList);
 }
@@ -64,7 +64,7 @@ bool QlmStorageDb::getFileSizeKnown(int& _size)
         return false;
     }
     _size = static_cast<int>(buffer.st_size);
-    sdbLog(DLT_LOG_INFO, __func__, "pathName:", pathName, " buffer.st_size:", static_cast<long>(buffer.st_size));
+    sdbLog(DLT_LOG_DEBUG, __func__, "pathName:", pathName, " buffer.st_size:", static_cast<long>(buffer.st_size));
     return true;
 }
 

@@ -27,7 +27,7 @@ QlmStorageShm::QlmStorageShm()
                                             DEV_SHM_DISCOVERED_META))
 {
     vosk::VoskLogWrapper::instance(true)->registerContext(VOSK_SSHM, "SSHM", "vosk_storage_shm");
-    sshmLog(DLT_LOG_INFO, __func__, "constructor");
+    sshmLog(DLT_LOG_DEBUG, __func__, "constructor");
     if (!composeDevShmInfoOnBoot_l()) {
         sshmLog(DLT_LOG_ERROR, __func__, kErr, "composeDevShmInfoOnBoot_l() failed!");
     }
@@ -35,14 +35,14 @@ QlmStorageShm::QlmStorageShm()
 
 QlmStorageShm::~QlmStorageShm()
 {
-    sshmLog(DLT_LOG_INFO, __func__, "destructor");
+    sshmLog(DLT_LOG_DEBUG, __func__, "destructor");
     mShm.reset();
     vosk::VoskLogWrapper::instance(true)->unregisterContext(VOSK_SSHM);
 }
 
 bool QlmStorageShm::composeDevShmInfoOnBoot_l()
 {
-    sshmLog(DLT_LOG_INFO, __func__);
+    sshmLog(DLT_LOG_DEBUG, __func__);
     mShm = std::make_unique<QlmSharedMemory>(false);
     if (!mShm->shmComposeDeviceInfoOnBoot(mDiscoveredDevInfo, SHM_OPEN_RWCREATE)) {
         sshmLog(DLT_LOG_ERROR, __func__, kErr, "shmComposeDeviceInfoOnBoot(DISCOVERD, RWCREATE) failed!");
@@ -60,25 +60,25 @@ bool QlmStorageShm::composeDevShmInfoOnBoot_l()
 
 bool QlmStorageShm::writeDiscovered(std::list<DEVICE>& _deviceList)
 {
-    sshmLog(DLT_LOG_INFO, __func__, "[S]");
+    sshmLog(DLT_LOG_DEBUG, __func__, "[S]");
     if (mDiscoveredDevInfo.address == nullptr || mDiscoveredDevMetaInfo.address == nullptr) {
         sshmLog(DLT_LOG_ERROR, __func__, kErr,
                 "mDiscoveredDevInfo.address or  mDiscoveredDevMetaInfo.address is nullptr! Return !");
         return false;
     }
-    sshmLog(DLT_LOG_INFO, __func__, "_deviceList.size():", static_cast<unsigned long>(_deviceList.size()));
+    sshmLog(DLT_LOG_DEBUG, __func__, "_deviceList.size():", static_cast<unsigned long>(_deviceList.size()));
     // The semaphore is taken inside: taking it here as well would wait on ourselves.
     const bool ok = mShm->shmWriteDiscoverd(mDiscoveredDevMetaInfo, mDiscoveredDevInfo, &_deviceList);
     if (!ok) {
         sshmLog(DLT_LOG_ERROR, __func__, kErr, "mShm->shmWriteDiscoverd() failed!");
     }
-    sshmLog(DLT_LOG_INFO, __func__, "[E]", " written size: ", mDiscoveredDevInfo.written_size, ", ret:", ok);
+    sshmLog(DLT_LOG_DEBUG, __func__, "[E]", " written size: ", mDiscoveredDevInfo.written_size, ", ret:", ok);
     return ok;
 }
 
 bool QlmStorageShm::deleteDiscovered()
 {
-    sshmLog(DLT_LOG_INFO, __func__);
+    sshmLog(DLT_LOG_DEBUG, __func__);
     if (!semaAcquire()) {
         sshmLog(DLT_LOG_ERROR, __func__, kErr, "semaAcquire() failed! Return!");
         return false;
@@ -93,7 +93,7 @@ bool QlmStorageShm::deleteDiscovered()
 
 bool QlmStorageShm::release(DEVICE_LIST_TYPE& _listType)
 {
-    sshmLog(DLT_LOG_INFO, __func__, "_listType:", _listType);
+    sshmLog(DLT_LOG_DEBUG, __func__, "_listType:", _listType);
     switch (_listType) {
     case DLIST_DISCOVERED:
         if (!mShm->shmClose(mDiscoveredDevInfo)) {

@@ -19,7 +19,7 @@ void frontLog(DltLogLevelType level, const char* operation, Values... values)
 QlmDeviceProvider::QlmDeviceProvider()
 {
     vosk::VoskLogWrapper::instance(true)->registerContext(TARQ_DEVICE, "PROV", "QlmDeviceProvider");
-    frontLog(DLT_LOG_INFO, "QlmDeviceProvider", "constructor");
+    frontLog(DLT_LOG_DEBUG, "QlmDeviceProvider", "constructor");
     // This front serves the process that owns the store, where SQLite serves the store alone
     // and is not yet in use.
     allocatePageCacheOnDemand();
@@ -49,7 +49,7 @@ bool QlmDeviceProvider::resetProvider()
 
 bool QlmDeviceProvider::setDeviceList(DEVICE_LIST_TYPE _listType, const std::list<DEVICE>& _deviceList)
 {
-    frontLog(DLT_LOG_INFO, "setDeviceList", "_listType:", _listType, ", _deviceList.size():",
+    frontLog(DLT_LOG_DEBUG, "setDeviceList", "_listType:", _listType, ", _deviceList.size():",
              static_cast<unsigned long>(_deviceList.size()));
     QlmDeviceProviderImpl* impl = implFor("setDeviceList");
     return impl != nullptr && impl->setDeviceList(_listType, _deviceList);
@@ -57,7 +57,7 @@ bool QlmDeviceProvider::setDeviceList(DEVICE_LIST_TYPE _listType, const std::lis
 
 bool QlmDeviceProvider::getDeviceList(DEVICE_LIST_TYPE _listType, std::list<DEVICE>& list)
 {
-    frontLog(DLT_LOG_INFO, "getDeviceList", "_listType:", _listType);
+    frontLog(DLT_LOG_DEBUG, "getDeviceList", "_listType:", _listType);
     QlmDeviceProviderImpl* impl = implFor("getDeviceList");
     return impl != nullptr && impl->getDeviceList(_listType, list);
 }

@@ -47,7 +47,7 @@ QlmUtil::QlmUtil(const QlmUtil&) : QlmUtil() {}
 
 QlmUtil::~QlmUtil()
 {
-    vosk::log(&QLM_UTIL, DLT_LOG_INFO, tag("~QlmUtil"), "destructor");
+    vosk::log(&QLM_UTIL, DLT_LOG_DEBUG, tag("~QlmUtil"), "destructor");
     vosk::VoskLogWrapper::instance(true)->unregisterContext(QLM_UTIL);
 }
 
@@ -167,7 +167,7 @@ void QlmUtil::setWifiAPBandType(WIFI_MODE_TYPE_e _wifiType)
 bool QlmUtil::getSuspendFromHMI()
 {
     return getItem(__func__, "mSuspendFromHMI:", mSuspendFromHMI, &mMutexForSuspendFromHMI,
-                   DLT_LOG_INFO);
+                   DLT_LOG_DEBUG);
 }
 
 void QlmUtil::setSuspendFromHMI(bool _mode)
@@ -203,7 +203,7 @@ void QlmUtil::setCountryCodeChangingState(bool _state)
 bool QlmUtil::getBtRestartWaitState()
 {
     return getItem(__func__, "mBtRestartWait:", mBtRestartWait, &mMutexForBtRestart,
-                   DLT_LOG_INFO);
+                   DLT_LOG_DEBUG);
 }
 
 void QlmUtil::setBtRestartWaitState(bool _state)

@@ -205,6 +205,8 @@ private:
     bool isCarLifeSupported();
     bool isHiCarSupported();
     void reportPreCondition(const char* _method, PREPARED_ITEM_t _item, bool _fromApp);
+    // Hands a registration to the reconnect manager, which wakes the waits it satisfies.
+    void passOnReadiness(const char* _method, PREPARED_ITEM_t _item, CLIENT_TYPE_e _client);
     bool evaluateCorePreCondition(const char* _method);
     bool evaluateAppPreCondition(const char* _method);
     template <typename Signature>

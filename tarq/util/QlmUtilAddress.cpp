@@ -17,7 +17,7 @@ constexpr unsigned int kAccessoryProductCount = 6;
 
 void QlmUtil::removeCharInString(std::string& _src, char _removeChar)
 {
-    vosk::log(&QLM_UTIL, DLT_LOG_INFO, tag(__func__), "_src:", _src, ", _removeChar:",
+    vosk::log(&QLM_UTIL, DLT_LOG_DEBUG, tag(__func__), "_src:", _src, ", _removeChar:",
               std::string(1, _removeChar));
     if (_src.empty()) {
         vosk::log(&QLM_UTIL, DLT_LOG_ERROR, tag(__func__), "@@@ ERR. ", "_src is empty! Return!");
@@ -27,13 +27,13 @@ void QlmUtil::removeCharInString(std::string& _src, char _removeChar)
          pos = _src.find(_removeChar, pos)) {
         _src.erase(pos, 1);
     }
-    vosk::log(&QLM_UTIL, DLT_LOG_INFO, tag(__func__), "removeCharInString. _dest: ", _src);
+    vosk::log(&QLM_UTIL, DLT_LOG_DEBUG, tag(__func__), "removeCharInString. _dest: ", _src);
 }
 
 void QlmUtil::removeColonInMac(std::string& _src)
 {
     if (_src.empty()) {
-        vosk::log(&QLM_UTIL, DLT_LOG_ERROR, tag(__func__), "@@@ ERR. ", "_src is empty! Return!");
+        vosk::log(&QLM_UTIL, DLT_LOG_DEBUG, tag(__func__), "_src is empty! Return!");
         return;
     }
     removeCharInString(_src, ':');
@@ -41,7 +41,7 @@ void QlmUtil::removeColonInMac(std::string& _src)
 
 void QlmUtil::addColonInMac(std::string& _mac)
 {
-    vosk::log(&QLM_UTIL, DLT_LOG_INFO, tag(__func__), "_mac:", _mac);
+    vosk::log(&QLM_UTIL, DLT_LOG_DEBUG, tag(__func__), "_mac:", _mac);
     if (_mac.empty()) {
         vosk::log(&QLM_UTIL, DLT_LOG_ERROR, tag(__func__), "@@@ ERR. ", "_mac is empty! Return!");
         return;
@@ -59,7 +59,7 @@ void QlmUtil::addColonInMac(std::string& _mac)
     }
     _mac = formatted;
     std::lock_guard<std::mutex> lock(mLog);
-    vosk::log(&QLM_UTIL, DLT_LOG_INFO, tag(__func__), "addColonInMac. _dest: ", _mac);
+    vosk::log(&QLM_UTIL, DLT_LOG_DEBUG, tag(__func__), "addColonInMac. _dest: ", _mac);
 }
 
 void QlmUtil::checkAndAddColon(std::string& _mac)
@@ -71,7 +71,7 @@ void QlmUtil::checkAndAddColon(std::string& _mac)
     if (_mac.find(':') == std::string::npos) {
         addColonInMac(_mac);
     }
-    vosk::log(&QLM_UTIL, DLT_LOG_INFO, tag(__func__), "Result of checkAndAddColon() : ", _mac);
+    vosk::log(&QLM_UTIL, DLT_LOG_DEBUG, tag(__func__), "Result of checkAndAddColon() : ", _mac);
 }
 
 void QlmUtil::capitalizeString(std::string& _str)
@@ -83,12 +83,12 @@ void QlmUtil::capitalizeString(std::string& _str)
     for (char& c : _str) {
         c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
     }
-    vosk::log(&QLM_UTIL, DLT_LOG_INFO, tag(__func__), "Result of capitalizeString() : ", _str);
+    vosk::log(&QLM_UTIL, DLT_LOG_DEBUG, tag(__func__), "Result of capitalizeString() : ", _str);
 }
 
 bool QlmUtil::prepareMacAddress(std::string& _mac)
 {
-    vosk::log(&QLM_UTIL, DLT_LOG_INFO, tag(__func__), "_mac:", _mac);
+    vosk::log(&QLM_UTIL, DLT_LOG_DEBUG, tag(__func__), "_mac:", _mac);
     if (_mac.empty()) {
         vosk::log(&QLM_UTIL, DLT_LOG_ERROR, tag(__func__), "@@@ ERR. ", "_mac is empty! Return!");
         return false;
@@ -114,7 +114,7 @@ bool QlmUtil::prepareUsbSerial(std::string& _serial)
 
 bool QlmUtil::isDeviceIdValid(std::string _deviceId)
 {
-    vosk::log(&QLM_UTIL, DLT_LOG_INFO, tag(__func__), "_deviceId:", _deviceId);
+    vosk::log(&QLM_UTIL, DLT_LOG_DEBUG, tag(__func__), "_deviceId:", _deviceId);
     if (_deviceId.empty()) {
         vosk::log(&QLM_UTIL, DLT_LOG_ERROR, tag(__func__), "@@@ ERR. ", "None DeviceID!");
         return false;

@@ -9,7 +9,7 @@ std::mutex QlmUtil::mLogicMutex;
 
 void QlmUtil::setLogicStatus(LOGIC_STATUS_TYPE _status)
 {
-    vosk::log(&QLM_UTIL, DLT_LOG_INFO, tag(__func__), "_status:", _status);
+    vosk::log(&QLM_UTIL, DLT_LOG_DEBUG, tag(__func__), "_status:", _status);
     if (_status == LSTATUS_READY) {
         resetLogicStatus_l();
         return;
@@ -36,20 +36,20 @@ void QlmUtil::setLogicStatus(LOGIC_STATUS_TYPE _status)
 LOGIC_STATUS_TYPE QlmUtil::getLogicStatus_l()
 {
     std::lock_guard<std::mutex> lock(mLogicMutex);
-    vosk::log(&QLM_UTIL, DLT_LOG_INFO, tag(__func__), "mLogicStatus:", mLogicStatus);
+    vosk::log(&QLM_UTIL, DLT_LOG_DEBUG, tag(__func__), "mLogicStatus:", mLogicStatus);
     return mLogicStatus;
 }
 
 void QlmUtil::resetLogicStatus_l()
 {
     std::lock_guard<std::mutex> lock(mLogicMutex);
-    vosk::log(&QLM_UTIL, DLT_LOG_INFO, tag(__func__), "mLogicStatus(current):", mLogicStatus);
+    vosk::log(&QLM_UTIL, DLT_LOG_DEBUG, tag(__func__), "mLogicStatus(current):", mLogicStatus);
     mLogicStatus = LSTATUS_READY;
 }
 
 bool QlmUtil::checkStateChangeAvailable_l()
 {
-    vosk::log(&QLM_UTIL, DLT_LOG_INFO, tag(__func__), "");
+    vosk::log(&QLM_UTIL, DLT_LOG_DEBUG, tag(__func__), "");
     clearDeviceStateSyncSignaled();
     if (getLogicStatus_l() != LSTATUS_READY) {
         vosk::log(&QLM_UTIL, DLT_LOG_INFO, tag(__func__),
@@ -62,9 +62,9 @@ bool QlmUtil::checkStateChangeAvailable_l()
 
 void QlmUtil::callbackOnListUpdateDone()
 {
-    vosk::log(&QLM_UTIL, DLT_LOG_INFO, tag(__func__), "");
+    vosk::log(&QLM_UTIL, DLT_LOG_DEBUG, tag(__func__), "");
     resetLogicStatus_l();
-    vosk::log(&QLM_UTIL, DLT_LOG_INFO, tag(__func__), "call.. wakeup() for ListUpdateDone");
+    vosk::log(&QLM_UTIL, DLT_LOG_DEBUG, tag(__func__), "call.. wakeup() for ListUpdateDone");
     // Sets the flag under the mutex, so a waiter that has not blocked yet
     // still sees the confirmation.
     wakeup(&mDeviceStateSyncCond, &mDeviceStateSyncMutex, &mDeviceStateSyncSignaled);
@@ -73,7 +73,7 @@ void QlmUtil::callbackOnListUpdateDone()
 void QlmUtil::clearDeviceStateSyncSignaled()
 {
     pthread_mutex_lock(&mDeviceStateSyncMutex);
-    vosk::log(&QLM_UTIL, DLT_LOG_INFO, tag(__func__), "mDeviceStateSyncSignaled:",
+    vosk::log(&QLM_UTIL, DLT_LOG_DEBUG, tag(__func__), "mDeviceStateSyncSignaled:",
               mDeviceStateSyncSignaled);
     mDeviceStateSyncSignaled = false;
     pthread_mutex_unlock(&mDeviceStateSyncMutex);

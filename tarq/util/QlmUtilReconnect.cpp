@@ -108,15 +108,17 @@ bool QlmUtil::isHiCarSupported()
 void QlmUtil::reportPreCondition(const char* _method, PREPARED_ITEM_t _item, bool _fromApp)
 {
     std::lock_guard<std::mutex> lock(mMutexForPreCondition);
-    vosk::log(&QLM_UTIL, DLT_LOG_INFO, tag(_method), "(_item:", _item, ")");
+    vosk::log(&QLM_UTIL, DLT_LOG_DEBUG, tag(_method), "(_item:", _item, ")");
 
     const PreparedItemInfo* info = findPreparedItem(_item, _fromApp);
     bool& latch = _fromApp ? mReconnectPreConditionSetOnApp : mReconnectPreConditionSet;
     if (latch) {
-        // A client that registers late or again is still ready for its
-        // technology; only the rule and the reconnect manager are left alone.
+        // A client that registers late or again is still ready for its technology: the rule
+        // stays as it is, but a readiness wait of the reconnect manager that this client
+        // satisfies must end now rather than run out its bound.
         if (info != nullptr) {
             preparedFlag(_item).store(true);
+            passOnReadiness(_method, _item, info->client);
         }
         vosk::log(&QLM_UTIL, DLT_LOG_INFO, tag(_method),
                   "Already set pre-condition for reconnect. Return~");
@@ -127,24 +129,29 @@ void QlmUtil::reportPreCondition(const char* _method, PREPARED_ITEM_t _item, boo
         return;
     }
 
-    vosk::log(&QLM_UTIL, DLT_LOG_INFO, tag(_method), info->caseLine);
+    vosk::log(&QLM_UTIL, DLT_LOG_DEBUG, tag(_method), info->caseLine);
     preparedFlag(_item).store(true);
+    passOnReadiness(_method, _item, info->client);
+
+    latch = _fromApp ? evaluateAppPreCondition(_method) : evaluateCorePreCondition(_method);
+    if (latch) {
+        vosk::log(&QLM_UTIL, DLT_LOG_INFO, tag(_method),
+                  _fromApp ? "All app clients are registered." : "All core clients are registered.");
+    }
+}
+
+void QlmUtil::passOnReadiness(const char* _method, PREPARED_ITEM_t _item, CLIENT_TYPE_e _client)
+{
     const std::function<void(bool)> onUSB = copySlot(mSetReconnectPreConditionOnUSBCallback);
     const std::function<void(CLIENT_TYPE_e, bool)> onCore =
         copySlot(mSetReconnectPreConditionOnCoreCallback);
     if (_item == PREPAREDITEM_USB && onUSB) {
         onUSB(true);
     } else if (_item != PREPAREDITEM_USB && onCore) {
-        onCore(info->client, true);
+        onCore(_client, true);
     } else {
         vosk::log(&QLM_UTIL, DLT_LOG_ERROR, tag(_method), "@@@ ERR. ",
                   "Callback Not registered! type: ", _item);
-    }
-
-    latch = _fromApp ? evaluateAppPreCondition(_method) : evaluateCorePreCondition(_method);
-    if (latch) {
-        vosk::log(&QLM_UTIL, DLT_LOG_INFO, tag(_method),
-                  _fromApp ? "All app clients are registered." : "All core clients are registered.");
     }
 }
 
@@ -165,10 +172,10 @@ bool QlmUtil::evaluateCorePreCondition(const char* _method)
                       "(mPreparedOnAA && mPreparedOnCP && mPreparedOnML && mPreparedOnUSB && "
                       "mPreparedOnCL) is true.");
         } else {
-            vosk::log(&QLM_UTIL, DLT_LOG_INFO, tag(_method),
+            vosk::log(&QLM_UTIL, DLT_LOG_DEBUG, tag(_method),
                       "(mPreparedOnAA && mPreparedOnCP && mPreparedOnML && mPreparedOnUSB && "
                       "mPreparedOnCL) is false yet!");
-            vosk::log(&QLM_UTIL, DLT_LOG_INFO, tag(_method), "mPreparedOnAA:", aa,
+            vosk::log(&QLM_UTIL, DLT_LOG_DEBUG, tag(_method), "mPreparedOnAA:", aa,
                       ", mPreparedOnCP:", cp, ",mPreparedOnML:", ml, ", mPreparedOnUSB:", usb,
                       ", mPreparedOnCL:", cl);
         }
@@ -185,7 +192,7 @@ bool QlmUtil::evaluateCorePreCondition(const char* _method)
 
     if (isHiCarSupported()) {
         latch = latch && hc;
-        vosk::log(&QLM_UTIL, DLT_LOG_INFO, tag(_method),
+        vosk::log(&QLM_UTIL, DLT_LOG_DEBUG, tag(_method),
                   hc ? "mPreparedOnHC is true." : "mPreparedOnHC is false yet!");
     }
     return latch;
@@ -251,7 +258,7 @@ template <typename Signature>
 void QlmUtil::setSlot(const char* _method, std::function<Signature>& _slot,
                       std::function<Signature>&& _callback)
 {
-    vosk::log(&QLM_UTIL, DLT_LOG_INFO, tag(_method), "");
+    vosk::log(&QLM_UTIL, DLT_LOG_DEBUG, tag(_method), "");
     if (!_callback) {
         vosk::log(&QLM_UTIL, DLT_LOG_ERROR, tag(_method), "@@@ ERR. ", "_callback is null!");
         return;
@@ -349,7 +356,7 @@ bool QlmUtil::getReconnectEnableSignal()
     // Held for the whole query, the call through the slot included: enable-signal queries
     // run one at a time and the slot is not replaced under a running one.
     std::lock_guard<std::mutex> lock(mMutexForGetReconnectEnableSignalCallback);
-    vosk::log(&QLM_UTIL, DLT_LOG_INFO, tag(__func__), "");
+    vosk::log(&QLM_UTIL, DLT_LOG_DEBUG, tag(__func__), "");
     if (!isSlotFilled(__func__, "mGetReconnectEnableSignalCallback",
                       static_cast<bool>(mGetReconnectEnableSignalCallback))) {
         return false;
@@ -365,7 +372,7 @@ bool QlmUtil::getReconnectEnableSignal()
 
 void QlmUtil::setReconnectStartSignal(bool _mode)
 {
-    vosk::log(&QLM_UTIL, DLT_LOG_INFO, tag(__func__), "(_mode:", _mode, ")");
+    vosk::log(&QLM_UTIL, DLT_LOG_DEBUG, tag(__func__), "(_mode:", _mode, ")");
     const std::function<void(bool)> callback = copySlot(mSetReconnectStartSignalCallback);
     if (!isSlotFilled(__func__, "mSetReconnectStartSignalCallback", static_cast<bool>(callback))) {
         return;
@@ -375,7 +382,7 @@ void QlmUtil::setReconnectStartSignal(bool _mode)
 
 bool QlmUtil::getReconnectStartSignal()
 {
-    vosk::log(&QLM_UTIL, DLT_LOG_INFO, tag(__func__), "");
+    vosk::log(&QLM_UTIL, DLT_LOG_DEBUG, tag(__func__), "");
     const std::function<bool()> callback = copySlot(mGetReconnectStartSignalCallback);
     if (!isSlotFilled(__func__, "mGetReconnectStartSignalCallback", static_cast<bool>(callback))) {
         return false;
@@ -431,7 +438,7 @@ void QlmUtil::cleanRequestOnReconnectTimeout()
 
 bool QlmUtil::checkReconnectStopConditionBase(bool _checkSuspendedState)
 {
-    vosk::log(&QLM_UTIL, DLT_LOG_INFO, tag(__func__), "_checkSuspendedState:",
+    vosk::log(&QLM_UTIL, DLT_LOG_DEBUG, tag(__func__), "_checkSuspendedState:",
               _checkSuspendedState);
     // An unanswered enable signal counts as reconnection disabled.
     if (!getReconnectEnableSignal()) {
@@ -485,7 +492,7 @@ void QlmUtil::fireWakeUp_l(VOSK_MEDIUM_e _medium)
 
 bool QlmUtil::wakeUpOnReconnectSuspend(VOSK_MEDIUM_e _medium)
 {
-    vosk::log(&QLM_UTIL, DLT_LOG_INFO, tag(__func__), "_medium:", _medium, getMediumName(_medium));
+    vosk::log(&QLM_UTIL, DLT_LOG_DEBUG, tag(__func__), "_medium:", _medium, getMediumName(_medium));
     std::lock_guard<std::mutex> lock(mMutexForMediumResponse);
     if (_medium == M_MAX) {
         for (VOSK_MEDIUM_e medium : {M_BT, M_WLAN, M_USB}) {
@@ -514,7 +521,7 @@ bool QlmUtil::wakeUpOnReconnectSuspend(VOSK_MEDIUM_e _medium)
 void QlmUtil::logReconnectInfo(const QlmReconnectInfo& _info)
 {
     std::lock_guard<std::mutex> lock(mLog);
-    vosk::log(&QLM_UTIL, DLT_LOG_INFO, tag(__func__), "mAction:", _info.mAction,
+    vosk::log(&QLM_UTIL, DLT_LOG_DEBUG, tag(__func__), "mAction:", _info.mAction,
               getReconnectActionName(_info.mAction), ", mType:", _info.mType,
               getReconnectTypeName(_info.mType), ", mItCount:", _info.mItCount,
               ", mLastPosition:", _info.mLastPosition, ", mPresetDeviceId:", _info.mPresetDeviceId,

@@ -61,7 +61,7 @@ bool QlmUtil::timedWait(pthread_cond_t* _cond, pthread_mutex_t* _mutex, int _tim
     const auto condAddress = reinterpret_cast<unsigned long>(_cond);
     const auto mutexAddress = reinterpret_cast<unsigned long>(_mutex);
     if (_cond == nullptr || _mutex == nullptr) {
-        vosk::log(&QLM_UTIL, DLT_LOG_INFO, tag("wait"), "_cond:", condAddress, ", _mutex:",
+        vosk::log(&QLM_UTIL, DLT_LOG_DEBUG, tag("wait"), "_cond:", condAddress, ", _mutex:",
                   mutexAddress, ", _time_sec:", _time_sec, ", TID:", tid);
         vosk::log(&QLM_UTIL, DLT_LOG_ERROR, tag("wait"), "@@@ ERR. ",
                   "((_restrict_cond == NULL) || (_restrict_mutex == NULL)) is true!");
@@ -72,11 +72,11 @@ bool QlmUtil::timedWait(pthread_cond_t* _cond, pthread_mutex_t* _mutex, int _tim
     // The flag is only read under its owner's mutex, so the entry line is
     // written once the mutex is held.
     if (_signalDeliverState != nullptr) {
-        vosk::log(&QLM_UTIL, DLT_LOG_INFO, tag("wait"), "_cond:", condAddress, ", _mutex:",
+        vosk::log(&QLM_UTIL, DLT_LOG_DEBUG, tag("wait"), "_cond:", condAddress, ", _mutex:",
                   mutexAddress, ", _time_sec:", _time_sec, ", TID:", tid,
                   ", *_signalDeliverState:", *_signalDeliverState ? "true" : "false");
     } else {
-        vosk::log(&QLM_UTIL, DLT_LOG_INFO, tag("wait"), "_cond:", condAddress, ", _mutex:",
+        vosk::log(&QLM_UTIL, DLT_LOG_DEBUG, tag("wait"), "_cond:", condAddress, ", _mutex:",
                   mutexAddress, ", _time_sec:", _time_sec, ", TID:", tid);
     }
 
@@ -123,7 +123,7 @@ bool QlmUtil::timedWait(pthread_cond_t* _cond, pthread_mutex_t* _mutex, int _tim
             vosk::log(&QLM_UTIL, DLT_LOG_ERROR, tag("wait"), "@@@ ERR. ",
                       "clock_gettime() failed!");
         } else {
-            vosk::log(&QLM_UTIL, DLT_LOG_INFO, tag("wait"), "start to wait ~ (", _clock, ")");
+            vosk::log(&QLM_UTIL, DLT_LOG_DEBUG, tag("wait"), "start to wait ~ (", _clock, ")");
             int rc = 0;
             // A return without the predicate holding is spurious: wait on
             // until the predicate holds or the deadline has passed.
@@ -132,7 +132,7 @@ bool QlmUtil::timedWait(pthread_cond_t* _cond, pthread_mutex_t* _mutex, int _tim
                 signaled = holds();
             } while (!signaled && rc == 0);
             if (signaled) {
-                vosk::log(&QLM_UTIL, DLT_LOG_INFO, tag("wait"), "[UTIL] successful wait exit.");
+                vosk::log(&QLM_UTIL, DLT_LOG_DEBUG, tag("wait"), "[UTIL] successful wait exit.");
             } else if (rc == ETIMEDOUT) {
                 vosk::log(&QLM_UTIL, DLT_LOG_ERROR, tag("wait"), "@@@ ERR. ",
                           "(error == ETIMEDOUT) is true!");
@@ -157,7 +157,7 @@ bool QlmUtil::timedWait(pthread_cond_t* _cond, pthread_mutex_t* _mutex, int _tim
 
 void QlmUtil::wakeup(pthread_cond_t* _cond, pthread_mutex_t* _mutex, bool* _signalDeliverState)
 {
-    vosk::log(&QLM_UTIL, DLT_LOG_INFO, tag(__func__), "_cond:",
+    vosk::log(&QLM_UTIL, DLT_LOG_DEBUG, tag(__func__), "_cond:",
               reinterpret_cast<unsigned long>(_cond), ", _mutex:",
               reinterpret_cast<unsigned long>(_mutex), ", TID:", getThreadId());
     pthread_mutex_lock(_mutex);
@@ -231,7 +231,7 @@ bool QlmUtil::wakeUpOldestWaiter(const pthread_cond_t* _cond)
 
 bool QlmUtil::checkThreadPrepared(PreparedProbe _func, std::string _name)
 {
-    vosk::log(&QLM_UTIL, DLT_LOG_INFO, tag(__func__), "");
+    vosk::log(&QLM_UTIL, DLT_LOG_DEBUG, tag(__func__), "");
     if (_func == nullptr) {
         vosk::log(&QLM_UTIL, DLT_LOG_ERROR, tag(__func__), "@@@ ERR. ", "(_func == NULL) is true!");
         return false;
@@ -241,7 +241,7 @@ bool QlmUtil::checkThreadPrepared(PreparedProbe _func, std::string _name)
 
 bool QlmUtil::checkWithTimeStamp_l(PreparedProbe _func, std::string _name)
 {
-    vosk::log(&QLM_UTIL, DLT_LOG_INFO, tag(__func__), "");
+    vosk::log(&QLM_UTIL, DLT_LOG_DEBUG, tag(__func__), "");
     if (_func == nullptr) {
         vosk::log(&QLM_UTIL, DLT_LOG_ERROR, tag(__func__), "@@@ ERR. ", "(_func == NULL) is true!");
         return false;
@@ -257,7 +257,7 @@ bool QlmUtil::checkWithTimeStamp_l(PreparedProbe _func, std::string _name)
         const unsigned int current = getClockTime();
         // Unsigned arithmetic keeps the difference right across the wrap.
         const unsigned int elapsedMsec = (current - begin) / 10U;
-        vosk::log(&QLM_UTIL, DLT_LOG_INFO, tag(__func__), "begin:", begin, ", current:", current,
+        vosk::log(&QLM_UTIL, DLT_LOG_DEBUG, tag(__func__), "begin:", begin, ", current:", current,
                   "elapsed_msec:", elapsedMsec, ", expire_msec:", kPreparedExpireMsec);
         if (elapsedMsec > kPreparedExpireMsec) {
             vosk::log(&QLM_UTIL, DLT_LOG_ERROR, tag(__func__), "@@@ ERR. ",
@@ -275,7 +275,7 @@ bool QlmUtil::checkWithTimeStamp_l(PreparedProbe _func, std::string _name)
 
 unsigned int QlmUtil::getClockTime()
 {
-    vosk::log(&QLM_UTIL, DLT_LOG_INFO, tag(__func__), "");
+    vosk::log(&QLM_UTIL, DLT_LOG_DEBUG, tag(__func__), "");
     timespec now{};
     if (clock_gettime(CLOCK_MONOTONIC, &now) != 0) {
         vosk::log(&QLM_UTIL, DLT_LOG_ERROR, tag(__func__), "@@@ ERR. ", "clock_gettime() failed!");

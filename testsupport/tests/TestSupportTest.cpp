@@ -24,6 +24,14 @@ TEST(TestIsolation, EveryProcessHasItsOwnSettings)
     EXPECT_NE(settings.semaphore.find(std::to_string(::getpid())), std::string::npos);
     EXPECT_STREQ(std::getenv("JORN_NS"), settings.jornNamespace.c_str());
     EXPECT_NE(settings.jornNamespace.find(std::to_string(::getpid())), std::string::npos);
+    // The USB device service of a daemon that a test starts looks only into this process's folder.
+    for (const char* name : {"VORSK_SYS_ROOT", "VORSK_DEV_ROOT", "VORSK_MOUNT_ROOT", "VORSK_UEVENT_SOCKET",
+                             "VORSK_ENG_POPUP"}) {
+        const char* value = std::getenv(name);
+        ASSERT_NE(value, nullptr) << name;
+        EXPECT_EQ(std::string(value).rfind(settings.baseDir + "/", 0), 0u) << name;
+    }
+    EXPECT_STREQ(std::getenv("VORSK_UEVENT_SOCKET"), settings.ueventSocket.c_str());
 }
 
 TEST(TestIsolation, ChildProcessesInheritTheParentsSettings)

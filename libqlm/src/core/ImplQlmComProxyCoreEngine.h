@@ -12,7 +12,7 @@
 
 // The state of one core-engine facade behind its public class, and the operations that the
 // public reports, queries and signal handler rest on.
-class QlmComProxyCoreEngine::ImplQlmComProxyCoreEngine {
+class QLM_HIDDEN QlmComProxyCoreEngine::ImplQlmComProxyCoreEngine {
 public:
     static const std::string IMPL_CLASS_NAME;
 

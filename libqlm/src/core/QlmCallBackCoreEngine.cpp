@@ -14,7 +14,7 @@ void notImplementedByCore(const char* operation)
 
 } // namespace
 
-class QlmCallBackCoreEngine::ImplQlmCallBackCoreEngine {
+class QLM_HIDDEN QlmCallBackCoreEngine::ImplQlmCallBackCoreEngine {
 public:
     virtual ~ImplQlmCallBackCoreEngine() = default;
 };

@@ -52,6 +52,20 @@ BraxElement* refMapFind(const std::string& id)
     return found == map.elements.end() ? nullptr : found->second;
 }
 
+BraxElement* refMapFindByURI(const std::string& uri)
+{
+    std::string path = uri;
+    if (path.size() > 1 && path.back() == '/') {
+        path.pop_back();  // one trailing "/" after the id, as a request may have it
+    }
+    const std::string id = path.substr(path.rfind('/') + 1);
+    RefMap& map = refMap();
+    std::lock_guard<std::mutex> guard(map.mutex);
+    const auto found = map.elements.find(id);
+    // Read under the registry's lock, while the element cannot be destroyed.
+    return found != map.elements.end() && found->second->getURI() == path ? found->second : nullptr;
+}
+
 BraxObject* refMapParentOf(const std::string& id)
 {
     RefMap& map = refMap();
@@ -102,9 +116,31 @@ BraxElement* BraxElement::fromJSON(const Poco::JSON::Object* body)
     return this;
 }
 
-BraxElement* BraxElement::findFromRefMap(const std::string& id)
+void BraxElement::toJSON(Poco::JSON::Object& object, const BraxQueryOption& option) const
 {
-    return detail::refMapFind(id);
+    toJSON(object, option, DEFAULT_DEPTH);
+}
+
+void BraxElement::toJSON(Poco::JSON::Object& object, const BraxQueryOption& option, int depth) const
+{
+    BraxObject::toJSON(object, option, depth);
+}
+
+Poco::JSON::Object BraxElement::getBraxConfiguration() const
+{
+    std::lock_guard<std::mutex> guard(mConfigurationMutex);
+    return mConfiguration;
+}
+
+void BraxElement::set(const std::string& key, const Poco::Dynamic::Var& value)
+{
+    std::lock_guard<std::mutex> guard(mConfigurationMutex);
+    mConfiguration.set(key, value);
+}
+
+BraxElement* BraxElement::findFromRefMap(const std::string& idOrUri)
+{
+    return idOrUri.find('/') == std::string::npos ? detail::refMapFind(idOrUri) : detail::refMapFindByURI(idOrUri);
 }
 
 } // namespace kelp

@@ -15,7 +15,10 @@ BraxObject::~BraxObject() = default;
 std::string BraxObject::getURI() const
 {
     const BraxObject* parent = getParent();
-    return (parent != nullptr ? parent->getURI() : std::string("/")) + getName() + "/";
+    const std::string above = parent != nullptr ? parent->getURI() : std::string("/");
+    // The service and resource of the empty name are served at "/".
+    const std::string name = getName();
+    return name.empty() ? above : above + name + "/";
 }
 
 void BraxObject::setName(const std::string& name)

@@ -10,7 +10,8 @@ namespace kelp {
 class BraxQueryOption;
 
 // A named node of a server's tree: service, resource or element. The URI of a service is
-// "/name/", of a resource "/service/name/", of an element "/service/resource/id".
+// "/name/", of a resource "/service/name/", of an element "/service/resource/id". A service
+// and a resource of the empty name have the URI of what is above them ("/").
 class BraxObject {
 public:
     static const std::string KEY_NAME;  // "name"

@@ -58,6 +58,11 @@ void BraxResponse::send(int status, const std::string& text)
     sendBody(status, "text/plain; charset=utf-8", text, "");
 }
 
+void BraxResponse::send(BraxResponse& response, int status, const std::string& text, std::size_t length)
+{
+    response.send(status, length == 0 ? text : text.substr(0, length));
+}
+
 void BraxResponse::sendError(int status, const std::string& text)
 {
     Poco::JSON::Object body;

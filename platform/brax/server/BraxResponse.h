@@ -4,6 +4,7 @@
 
 #include <Poco/JSON/Object.h>
 
+#include <cstddef>
 #include <string>
 #include <vector>
 
@@ -39,6 +40,8 @@ public:
     void sendCreated(const BraxElement* element);
     // Any status with a plain-text body.
     void send(int status, const std::string& text);
+    // The same for a hook's response: the first `length` bytes of the text, all of it for 0.
+    static void send(BraxResponse& response, int status, const std::string& text, std::size_t length);
     // Any status with {"errCode": status, "errMsg": text}.
     void sendError(int status, const std::string& text);
 

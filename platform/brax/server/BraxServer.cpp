@@ -6,7 +6,7 @@
 #include "platform/brax/server/RestHandler.h"
 #include "platform/brax/server/ServerCore.h"
 #include "platform/brax/server/WsService.h"
-#include "platform/brax/server/WsSessionHandler.h"
+#include "platform/brax/server/WsHandshakeHandler.h"
 
 #include <Poco/Net/HTTPRequestHandlerFactory.h>
 #include <Poco/Net/HTTPServer.h>
@@ -31,7 +31,7 @@ public:
     Poco::Net::HTTPRequestHandler* createRequestHandler(const Poco::Net::HTTPServerRequest& request) override
     {
         if (Poco::icompare(request.get("Upgrade", ""), "websocket") == 0) {
-            return new detail::WsSessionHandler(mCore);
+            return new detail::WsHandshakeHandler(mCore);
         }
         return new detail::RestHandler(mCore);
     }
@@ -64,6 +64,7 @@ Poco::Net::ServerSocket listenOn(unsigned short port, bool wildcard)
 const std::string BraxServer::KEY_SERVER_WILDCARD = "server.wildcard";
 const std::string BraxServer::KEY_MAX_BODY_SIZE = "server.maxBodySize";
 const std::string BraxServer::KEY_MAX_MESSAGE_SIZE = "server.maxMessageSize";
+const std::string BraxServer::KEY_MAX_SEND_QUEUE = "server.maxSendQueue";
 const std::string BraxServer::KEY_MAX_THREADS = "server.maxThreads";
 const std::string BraxServer::KEY_DUMP = "server.dump";
 
@@ -116,6 +117,7 @@ void BraxServer::start()
     }
     mCore->maxBodySize = static_cast<std::size_t>(mConfiguration->getUInt64(KEY_MAX_BODY_SIZE, 1048576));
     mCore->maxFrameSize = static_cast<std::size_t>(mConfiguration->getUInt64(KEY_MAX_MESSAGE_SIZE, 1048576));
+    mCore->maxSendQueue = static_cast<std::size_t>(mConfiguration->getUInt64(KEY_MAX_SEND_QUEUE, 4194304));
     mCore->dump = mConfiguration->getBool(KEY_DUMP, false);
     const int maxThreads = mConfiguration->getInt(KEY_MAX_THREADS, 32);
 
@@ -132,6 +134,7 @@ void BraxServer::start()
     params->setMaxThreads(maxThreads);
     params->setMaxQueued(maxThreads * 4);
     params->setKeepAlive(true);
+    mCore->startConnections();
     mThreads = std::make_unique<Poco::ThreadPool>(2, maxThreads);
     mServer = std::make_unique<Poco::Net::HTTPServer>(new HandlerFactory(*mCore), *mThreads, socket, params);
     mServer->start();
@@ -145,7 +148,7 @@ void BraxServer::stop(bool abortCurrent)
         return;
     }
     mStopped = true;
-    mCore->abortSessions();
+    mCore->stopConnections();
     mServer->stopAll(abortCurrent);
     mThreads->joinAll();
     mServer.reset();

@@ -22,15 +22,19 @@ class ServerCore;
 
 // A REST and WebSocket server for services on one TCP port. It listens on the loopback
 // address ("::1", or 127.0.0.1 where the machine has no IPv6 loopback) unless the
-// configuration's KEY_SERVER_WILDCARD is true. Requests and subscriptions are served on the
-// server's own threads; the hooks of the resources run there.
+// configuration's KEY_SERVER_WILDCARD is true. Requests are served on a pool of the server's
+// threads; after its handshake a WebSocket connection leaves that pool for one event loop that
+// serves every connection, and subscriptions and publications run on the publishing thread.
+// The hooks of the resources run on those threads.
 class BraxServer {
 public:
     // Configuration keys; init() sets them from "-brax-<key>=<value>" arguments.
     static const std::string KEY_SERVER_WILDCARD;   // "server.wildcard", false: listen on all addresses
     static const std::string KEY_MAX_BODY_SIZE;     // "server.maxBodySize", 1048576: larger bodies get 413
     static const std::string KEY_MAX_MESSAGE_SIZE;  // "server.maxMessageSize", 1048576: larger messages close
-    static const std::string KEY_MAX_THREADS;       // "server.maxThreads", 32: requests and connections at once
+    static const std::string KEY_MAX_SEND_QUEUE;    // "server.maxSendQueue", 4194304: bytes waiting for a
+                                                    // subscriber beyond which it is closed (1008)
+    static const std::string KEY_MAX_THREADS;       // "server.maxThreads", 32: requests at once
     static const std::string KEY_DUMP;              // "server.dump", false: log every request and its status
 
     // Port 0 takes a free port, see getPort().

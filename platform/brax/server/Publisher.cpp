@@ -51,6 +51,11 @@ void Publisher::add(const std::shared_ptr<WsSubscription>& subscription, bool in
     remove(subscription->session(), subscription->getURI());
     {
         std::lock_guard<std::mutex> guard(mMutex);
+        // Checked under the lock that removeSession takes after the connection was marked
+        // closing, so that no subscription outlives its connection.
+        if (!subscription->sessionOpen()) {
+            return;
+        }
         const auto now = std::chrono::steady_clock::now();
         mEntries.push_back({subscription, now + std::chrono::milliseconds(subscription->getInterval())});
     }
@@ -128,6 +133,11 @@ void Publisher::queueRemoved(WsResource* resource, const std::string& id, bool p
     queue({JobKind::Removed, resource, id, nullptr, nullptr, periodic});
 }
 
+void Publisher::queueTask(std::function<void()> task)
+{
+    queue({JobKind::Task, nullptr, "", nullptr, nullptr, false, std::move(task)});
+}
+
 void Publisher::queue(Job job)
 {
     {
@@ -192,6 +202,13 @@ void Publisher::execute(const Job& job)
         break;
     case JobKind::Initial:
         deliverCurrent(*job.subscription, false);
+        break;
+    case JobKind::Task:
+        try {
+            job.task();
+        } catch (const std::exception& e) {
+            BRAX_LOG(plumex::kTraceWarning, "WebSocket message failed: %s", e.what());
+        }
         break;
     case JobKind::Removed:
         for (const auto& subscription : select(job.resource, &job.id, job.periodic)) {

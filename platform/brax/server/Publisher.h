@@ -5,6 +5,7 @@
 #include <chrono>
 #include <condition_variable>
 #include <deque>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -22,7 +23,8 @@ class WsSession;
 
 // The subscriptions of one server and the thread that delivers to them. Every publication is
 // a job in one queue, run in order on the publishing thread; periodic subscriptions are
-// delivered there too when they are due.
+// delivered there too when they are due. Deliveries only queue messages on the subscribers'
+// connections, so a subscriber that reads nothing delays no other.
 class Publisher {
 public:
     Publisher();
@@ -35,7 +37,8 @@ public:
     void stop();
 
     // Adds the subscription, replacing one of the same session and URI, and queues its first
-    // delivery unless `initialData` is false.
+    // delivery unless `initialData` is false. A subscription of a connection that is closing
+    // is not added.
     void add(const std::shared_ptr<WsSubscription>& subscription, bool initialData);
     // Removes the subscription of the session and URI; false when there is none. No message
     // of the subscription is sent after the call.
@@ -48,9 +51,11 @@ public:
     void queueElement(WsResource* resource, const std::string& id, Poco::JSON::Object::Ptr snapshot);
     void queueList(WsResource* resource);
     void queueRemoved(WsResource* resource, const std::string& id, bool periodic);
+    // Runs the task on the publishing thread, in order with the publications.
+    void queueTask(std::function<void()> task);
 
 private:
-    enum class JobKind { Element, List, Initial, Removed };
+    enum class JobKind { Element, List, Initial, Removed, Task };
     struct Job {
         JobKind kind;
         WsResource* resource;
@@ -58,6 +63,7 @@ private:
         Poco::JSON::Object::Ptr snapshot;
         std::shared_ptr<WsSubscription> subscription;
         bool periodic = false;
+        std::function<void()> task{};
     };
     struct Entry {
         std::shared_ptr<WsSubscription> subscription;

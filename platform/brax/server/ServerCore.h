@@ -1,12 +1,14 @@
 #pragma once
 
-#include <atomic>
 #include <cstddef>
 #include <memory>
 #include <mutex>
-#include <set>
 #include <string>
 #include <vector>
+
+namespace Poco::Net {
+class WebSocket;
+}
 
 namespace kelp {
 class BraxResource;
@@ -16,7 +18,8 @@ class WsService;
 namespace kelp::detail {
 
 class Publisher;
-class WsSession;
+class WsLoop;
+class WsMessageHandler;
 
 // What the request handlers of one server share with it.
 class ServerCore {
@@ -29,33 +32,39 @@ public:
     };
 
     explicit ServerCore(const std::string& name);
+    ~ServerCore();
 
     const std::string& name() const;
     const std::shared_ptr<Publisher>& publisher() const;
 
     void addService(WsService* service);
-    // "/service/resource/" or "/service/resource/id"; anything else throws
+    // "/service/resource/" or "/service/resource/id"; with a service of the empty name also
+    // "/" and "/id", its resource of the empty name. Anything else throws
     // kelp::BraxNotFoundException.
     Target route(const std::string& path) const;
 
     // Limits and switches, fixed when the server starts.
     std::size_t maxBodySize = 0;
     std::size_t maxFrameSize = 0;
+    std::size_t maxSendQueue = 0;
     bool dump = false;
 
-    void addSession(const std::shared_ptr<WsSession>& session);
-    void removeSession(const std::shared_ptr<WsSession>& session);
-    // Wakes every connection's reader so that it ends.
-    void abortSessions();
-    bool stopping() const;
+    // The event loop of the WebSocket connections, with the limits above.
+    void startConnections();
+    // Closes every WebSocket connection; later ones are closed at once.
+    void stopConnections();
+    // Serves a connection whose handshake is done.
+    void adopt(const Poco::Net::WebSocket& socket);
 
 private:
+    WsService* findService(const std::string& name) const;
+
     std::string mName;
     std::shared_ptr<Publisher> mPublisher;
+    std::unique_ptr<WsMessageHandler> mMessages;
     mutable std::mutex mMutex;
     std::vector<WsService*> mServices;
-    std::set<std::shared_ptr<WsSession>> mSessions;
-    std::atomic<bool> mStopping{false};
+    std::unique_ptr<WsLoop> mLoop;  // set before the HTTP server starts, reset after it stopped
 };
 
 } // namespace kelp::detail

@@ -1,94 +1,150 @@
 #include "platform/brax/server/WsSession.h"
 
 #include "platform/brax/core/Log.h"
+#include "platform/brax/server/WsFrame.h"
 
-#include <poll.h>
 #include <sys/socket.h>
 
-#include <chrono>
+#include <cerrno>
 
 namespace kelp::detail {
 
-namespace {
-
-// How long a refused peer gets to take the close frame and close its side.
-constexpr std::chrono::milliseconds kDrainLimit(1000);
-constexpr int kDrainPollMillis = 100;
-
-} // namespace
-
-WsSession::WsSession(const Poco::Net::WebSocket& socket) : mSocket(socket) {}
-
-Poco::Net::WebSocket& WsSession::socket()
+WsSession::WsSession(const Poco::Net::WebSocket& socket, std::size_t maxQueuedBytes, std::function<void()> wake)
+    : mSocket(socket), mFd(mSocket.impl()->sockfd()), mMaxQueuedBytes(maxQueuedBytes), mWake(std::move(wake))
 {
-    return mSocket;
+    mSocket.setBlocking(false);
 }
 
-bool WsSession::isOpen() const
+WsSession::~WsSession()
 {
-    return mOpen.load();
+    shutdown();
 }
 
 bool WsSession::sendText(const std::string& text)
 {
-    return sendFrame(text, Poco::Net::WebSocket::FRAME_TEXT);
+    return queueFrame(ws::encodeFrame(ws::TEXT, text), false);
 }
 
-bool WsSession::sendFrame(const std::string& payload, int flags)
+bool WsSession::sendFrame(int opcode, const std::string& payload)
 {
-    std::lock_guard<std::mutex> guard(mSendMutex);
-    if (!mOpen.load()) {
+    return queueFrame(ws::encodeFrame(opcode, payload), false);
+}
+
+void WsSession::close(std::uint16_t status, const std::string& reason)
+{
+    queueFrame(ws::encodeFrame(ws::CLOSE, ws::closePayload(status, reason)), true);
+}
+
+bool WsSession::queueFrame(std::string frame, bool closing)
+{
+    std::lock_guard<std::mutex> guard(mMutex);
+    if (mClosing || mShut || mBroken) {
         return false;
     }
-    try {
-        const int sent = mSocket.sendFrame(payload.data(), static_cast<int>(payload.size()), flags);
-        if (sent == static_cast<int>(payload.size())) {
-            return true;
+    if (!closing && mQueuedBytes > 0 && mQueuedBytes + frame.size() > mMaxQueuedBytes) {
+        BRAX_LOG(plumex::kTraceWarning, "subscriber closed: its send queue is full (%zu bytes waiting)", mQueuedBytes);
+        // What the peer has not begun to receive is dropped, so that the close frame comes next.
+        while (mQueue.size() > (mHeadWritten > 0 ? 1u : 0u)) {
+            mQueuedBytes -= mQueue.back().size();
+            mQueue.pop_back();
         }
-    } catch (const Poco::Exception& e) {
-        BRAX_LOG(plumex::kTraceWarning, "send failed: %s", e.displayText().c_str());
+        frame = ws::encodeFrame(ws::CLOSE, ws::closePayload(ws::CLOSE_POLICY_VIOLATION, "send queue full"));
+        closing = true;
     }
-    mOpen = false;
-    abort();
-    return false;
+    const bool wasEmpty = mQueue.empty();
+    mQueuedBytes += frame.size();
+    mQueue.push_back(std::move(frame));
+    mClosing = closing;
+    if (wasEmpty) {
+        writeLocked();
+    }
+    // Once its queue is not empty the loop writes it when the socket takes more; it needs
+    // telling only when the queue begins, or when the connection is to end.
+    if ((wasEmpty && !mQueue.empty()) || mClosing || mBroken) {
+        mWake();
+    }
+    return !closing;
 }
 
-void WsSession::close(Poco::UInt16 status, const std::string& reason)
+int WsSession::fd() const
 {
-    std::lock_guard<std::mutex> guard(mSendMutex);
-    if (!mOpen.exchange(false)) {
-        return;
-    }
-    try {
-        mSocket.shutdown(status, reason);
-    } catch (const Poco::Exception&) {
-        // The peer is gone already; nothing is left to tell it.
-    }
+    return mFd;
 }
 
-void WsSession::closeUnread(Poco::UInt16 status, const std::string& reason)
+bool WsSession::isOpen() const
 {
-    close(status, reason);
-    const int fd = mSocket.impl()->sockfd();
-    const auto deadline = std::chrono::steady_clock::now() + kDrainLimit;
-    char sink[4096];
-    while (std::chrono::steady_clock::now() < deadline) {
-        pollfd readable{fd, POLLIN, 0};
-        if (::poll(&readable, 1, kDrainPollMillis) < 0) {
+    std::lock_guard<std::mutex> guard(mMutex);
+    return !mClosing && !mShut && !mBroken;
+}
+
+bool WsSession::isClosing() const
+{
+    std::lock_guard<std::mutex> guard(mMutex);
+    return mClosing;
+}
+
+std::uint64_t WsSession::written() const
+{
+    std::lock_guard<std::mutex> guard(mMutex);
+    return mWritten;
+}
+
+bool WsSession::isBroken() const
+{
+    std::lock_guard<std::mutex> guard(mMutex);
+    return mBroken;
+}
+
+bool WsSession::flush()
+{
+    std::lock_guard<std::mutex> guard(mMutex);
+    writeLocked();
+    return !mQueue.empty();
+}
+
+void WsSession::writeLocked()
+{
+    while (!mQueue.empty() && !mShut && !mBroken) {
+        const std::string& head = mQueue.front();
+        const ssize_t sent =
+            ::send(mFd, head.data() + mHeadWritten, head.size() - mHeadWritten, MSG_DONTWAIT | MSG_NOSIGNAL);
+        if (sent < 0) {
+            if (errno == EAGAIN || errno == EWOULDBLOCK) {
+                return;
+            }
+            if (errno == EINTR) {
+                continue;
+            }
+            mBroken = true;
             return;
         }
-        if ((readable.revents & (POLLIN | POLLHUP | POLLERR)) != 0 && ::recv(fd, sink, sizeof sink, MSG_DONTWAIT) <= 0) {
-            return;  // the peer closed its side
+        mHeadWritten += static_cast<std::size_t>(sent);
+        mWritten += static_cast<std::uint64_t>(sent);
+        if (mHeadWritten == head.size()) {
+            mQueuedBytes -= head.size();
+            mQueue.pop_front();
+            mHeadWritten = 0;
         }
+    }
+    if (mQueue.empty() && mClosing && !mWriteShut && !mShut) {
+        ::shutdown(mFd, SHUT_WR);
+        mWriteShut = true;
     }
 }
 
-void WsSession::abort()
+void WsSession::shutdown()
 {
+    std::lock_guard<std::mutex> guard(mMutex);
+    if (mShut) {
+        return;
+    }
+    mShut = true;
+    mQueue.clear();
+    mQueuedBytes = 0;
     try {
-        mSocket.shutdownReceive();
+        mSocket.close();
     } catch (const Poco::Exception&) {
-        // Already shut down.
+        // Closed already; nothing is left to release.
     }
 }
 

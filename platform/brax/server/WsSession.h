@@ -2,36 +2,70 @@
 
 #include <Poco/Net/WebSocket.h>
 
-#include <atomic>
+#include <cstddef>
+#include <cstdint>
+#include <deque>
+#include <functional>
 #include <mutex>
 #include <string>
 
 namespace kelp::detail {
 
-// The server side of one WebSocket connection. Messages are sent whole, one at a time, from
-// any thread; a failed send closes the connection, and its reader then ends it.
+// The server side of one WebSocket connection after its handshake. Any thread queues whole
+// messages; they go out without blocking: what the socket does not take at once waits in the
+// connection's own queue, which the server's event loop writes when the socket takes more. A
+// peer that lets its queue grow beyond the bound is closed with status 1008, so that it holds
+// no memory and delays no one else.
 class WsSession {
 public:
-    explicit WsSession(const Poco::Net::WebSocket& socket);
+    // `wake` asks the event loop to look at the connection (to write its queue, or to close
+    // it); it may be called with the connection's lock held and must not call back.
+    WsSession(const Poco::Net::WebSocket& socket, std::size_t maxQueuedBytes, std::function<void()> wake);
+    ~WsSession();
+    WsSession(const WsSession&) = delete;
+    WsSession& operator=(const WsSession&) = delete;
 
-    Poco::Net::WebSocket& socket();
-    bool isOpen() const;
-    // False when the connection is closed or the send failed.
+    // False when the connection is closing or closed, or the message overflowed its queue.
     bool sendText(const std::string& text);
-    bool sendFrame(const std::string& payload, int flags);
-    // Sends a close frame with the status and closes.
-    void close(Poco::UInt16 status, const std::string& reason);
-    // The same for a peer whose message was refused half-read: the rest of it, and the peer's
-    // close frame, are read and dropped for a short while first. Closing a socket with unread
-    // data resets the connection, and the peer could lose the close frame.
-    void closeUnread(Poco::UInt16 status, const std::string& reason);
-    // Wakes the reader at once (server stop).
-    void abort();
+    bool sendFrame(int opcode, const std::string& payload);
+    // Queues a close frame with the status; nothing is sent after it. The event loop closes
+    // the connection once the peer has read it, or after a short while.
+    void close(std::uint16_t status, const std::string& reason);
+
+    // Neither closing nor closed: messages are still sent.
+    bool isOpen() const;
+
+    // For the event loop.
+    int fd() const;
+    bool isClosing() const;
+    // Writes what the socket takes. True while output is left; after the close frame has
+    // gone out, the sending side of the socket is shut.
+    bool flush();
+    // Bytes handed to the socket so far.
+    std::uint64_t written() const;
+    // True when a send failed: the connection is gone.
+    bool isBroken() const;
+    // Drops what is queued and closes the socket; later sends do nothing.
+    void shutdown();
 
 private:
+    bool queueFrame(std::string frame, bool closing);
+    // Writes the queue's head; the caller holds mMutex.
+    void writeLocked();
+
     Poco::Net::WebSocket mSocket;
-    std::mutex mSendMutex;
-    std::atomic<bool> mOpen{true};
+    const int mFd;
+    const std::size_t mMaxQueuedBytes;
+    const std::function<void()> mWake;
+    mutable std::mutex mMutex;
+    std::deque<std::string> mQueue;
+    std::size_t mQueuedBytes = 0;
+    std::size_t mHeadWritten = 0;  // bytes of mQueue.front() already sent
+    std::uint64_t mWritten = 0;
+    bool mClosing = false;         // a close frame is queued or sent
+    bool mWriteShut = false;
+    bool mBroken = false;
+    bool mShut = false;
 };
 
 } // namespace kelp::detail

@@ -95,26 +95,9 @@ void WsSubscription::send(const Poco::JSON::Object& message)
         return;
     }
     ++mDeliveries;
-    if (!mOpen) {
-        mWaiting.push_back(text);
-    } else if (auto session = mSession.lock()) {
+    if (auto session = mSession.lock()) {
         session->sendText(text);
     }
-}
-
-void WsSubscription::open(const std::string& answer)
-{
-    std::lock_guard<std::mutex> guard(mMutex);
-    mOpen = true;
-    auto session = mSession.lock();
-    if (session == nullptr) {
-        return;
-    }
-    session->sendText(answer);
-    for (const std::string& text : mWaiting) {
-        session->sendText(text);
-    }
-    mWaiting.clear();
 }
 
 void WsSubscription::close()
@@ -132,6 +115,12 @@ unsigned long WsSubscription::deliveries() const
 const detail::WsSession* WsSubscription::session() const
 {
     return mSessionId;
+}
+
+bool WsSubscription::sessionOpen() const
+{
+    const std::shared_ptr<detail::WsSession> session = mSession.lock();
+    return session != nullptr && session->isOpen();
 }
 
 } // namespace kelp

@@ -17,7 +17,7 @@ class WsResource;
 namespace detail {
 class Publisher;
 class WsSession;
-class WsSessionHandler;
+class WsMessageHandler;
 } // namespace detail
 
 // One subscriber's subscription to an element ("/service/resource/id") or to a resource's
@@ -51,18 +51,17 @@ public:
 
 private:
     friend class detail::Publisher;
-    friend class detail::WsSessionHandler;
+    friend class detail::WsMessageHandler;
 
     void sendData(const Poco::Dynamic::Var& data);
     void sendError(int code, const std::string& text);
     void send(const Poco::JSON::Object& message);
-    // Sends the answer to the subscription and then what was published meanwhile; until then
-    // messages wait, so that the answer comes first.
-    void open(const std::string& answer);
     // No message is sent after close() has returned.
     void close();
     unsigned long deliveries() const;
     const detail::WsSession* session() const;
+    // True while the subscriber's connection takes messages.
+    bool sessionOpen() const;
 
     std::weak_ptr<detail::WsSession> mSession;
     const detail::WsSession* mSessionId;
@@ -73,9 +72,7 @@ private:
     int mDepth;
     int mInterval;
     mutable std::mutex mMutex;
-    bool mOpen = false;
     bool mClosed = false;
-    std::vector<std::string> mWaiting;
     unsigned long mDeliveries = 0;
 };
 

@@ -2,6 +2,7 @@
 
 #include "platform/brax/brax.h"
 #include "platform/brax/client/BraxClientConnectOption.h"
+#include "platform/brax/core/Json.h"
 #include "platform/brax/server/BraxServer.h"
 #include "platform/plumex/LogCapture.h"
 
@@ -83,6 +84,11 @@ TEST(BraxCore, ElementsAreFoundByIdAndReferencesByTheirUri)
     EXPECT_EQ(id.size(), 36u);  // a UUID
     EXPECT_EQ(lamp->getURI(), "/shop/items/" + id);
     EXPECT_EQ(kelp::BraxElement::findFromRefMap(id), lamp);
+    // By URI too, as references hold it; the URI must be the element's own.
+    EXPECT_EQ(kelp::BraxElement::findFromRefMap(lamp->getURI()), lamp);
+    EXPECT_EQ(kelp::BraxElement::findFromRefMap(lamp->getURI() + "/"), lamp);
+    EXPECT_EQ(kelp::BraxElement::findFromRefMap("/shop/chairs/" + id), nullptr);
+    EXPECT_EQ(kelp::BraxElement::findFromRefMap("/shop/items/"), nullptr);
 
     kelp::BraxElementRef ref(lamp->getURI());
     EXPECT_EQ(ref.getId(), id);
@@ -96,6 +102,7 @@ TEST(BraxCore, ElementsAreFoundByIdAndReferencesByTheirUri)
     lamp->setUUID("call-7");
     EXPECT_EQ(kelp::BraxElement::findFromRefMap("call-7"), lamp);
     EXPECT_EQ(kelp::BraxElement::findFromRefMap(id), nullptr);
+    EXPECT_EQ(kelp::BraxElement::findFromRefMap("/shop/items/call-7"), lamp);
     {
         brax_test::Item temporary(&resource);
         const std::string temporaryId = temporary.getId();
@@ -137,6 +144,24 @@ TEST(BraxCore, WritingAnElementHonoursDepthAndFieldSelection)
     body.set("id", "forged");
     lamp->kelp::BraxElement::fromJSON(&body);
     EXPECT_NE(lamp->getId(), "forged");
+
+    // Without a depth an element is written at the server's default depth.
+    const kelp::BraxElement& element = *lamp;
+    Poco::JSON::Object atDefault;
+    element.toJSON(atDefault, BraxQueryOption::NO_FILTER);
+    Poco::JSON::Object atOne;
+    lamp->toJSON(atOne, BraxQueryOption::NO_FILTER, kelp::BraxElement::DEFAULT_DEPTH);
+    EXPECT_EQ(kelp::detail::toJSONText(atDefault), kelp::detail::toJSONText(atOne));
+    EXPECT_TRUE(atDefault.has("color"));
+
+    // The owner's settings stay with the element and off its JSON.
+    lamp->set("retries", 3);
+    lamp->set("retries", 4);
+    EXPECT_EQ(lamp->getBraxConfiguration().getValue<int>("retries"), 4);
+    EXPECT_EQ(lamp->getBraxConfiguration().size(), 1u);
+    Poco::JSON::Object after;
+    element.toJSON(after, BraxQueryOption::NO_FILTER);
+    EXPECT_FALSE(after.has("retries"));
 }
 
 TEST(BraxCore, TerminationRequestEndsTheWait)

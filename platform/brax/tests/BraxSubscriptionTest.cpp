@@ -12,26 +12,6 @@
 
 using namespace brax_test;
 
-namespace {
-
-struct Subscriber {
-    explicit Subscriber(const TestServer& test) : client(kelp::WsSubscribeClientFactory::instance().get(test.option()))
-    {
-    }
-
-    bool subscribe(const std::string& uri, int interval = 0)
-    {
-        return client->subscribe(kelp::WsSubscribeCondition(uri, interval, 0, kelp::WsSubscribeCondition::NO_AUTH_TOKEN,
-                                                            false),
-                                 recorder.callback());
-    }
-
-    Recorder recorder;  // outlives the client, whose thread calls it
-    Poco::SharedPtr<kelp::WsSubscribeClient> client;
-};
-
-} // namespace
-
 TEST(BraxSubscription, ASubscriberReceivesTheAnswerTheStateAndEveryPublishedChange)
 {
     TestServer test;

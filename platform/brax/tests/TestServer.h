@@ -104,10 +104,10 @@ public:
     void onFail(kelp::WsSubscribeClient&, const kelp::WsClientMessage& message) { add("fail", message); }
 
     // Waits until `count` messages have come; returns them all.
-    std::vector<Received> waitFor(std::size_t count)
+    std::vector<Received> waitFor(std::size_t count, std::chrono::seconds limit = std::chrono::seconds(10))
     {
         std::unique_lock<std::mutex> lock(mMutex);
-        mChanged.wait_for(lock, std::chrono::seconds(10), [&] { return mReceived.size() >= count; });
+        mChanged.wait_for(lock, limit, [&] { return mReceived.size() >= count; });
         return mReceived;
     }
 
@@ -130,6 +130,23 @@ private:
     std::mutex mMutex;
     std::condition_variable mChanged;
     std::vector<Received> mReceived;
+};
+
+// A subscription client of the test server with its recorder.
+struct Subscriber {
+    explicit Subscriber(const TestServer& test) : client(kelp::WsSubscribeClientFactory::instance().get(test.option()))
+    {
+    }
+
+    bool subscribe(const std::string& uri, int interval = 0)
+    {
+        return client->subscribe(kelp::WsSubscribeCondition(uri, interval, 0, kelp::WsSubscribeCondition::NO_AUTH_TOKEN,
+                                                            false),
+                                 recorder.callback());
+    }
+
+    Recorder recorder;  // outlives the client, whose thread calls it
+    Poco::SharedPtr<kelp::WsSubscribeClient> client;
 };
 
 // The data object of a data message.

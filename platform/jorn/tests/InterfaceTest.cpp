@@ -3,12 +3,17 @@
 #include "platform/jorn/testing/JornPeer.h"
 #include "platform/plumex/LogCapture.h"
 #include "platform/plumex/TraceLevels.h"
+#include "testsupport/WaitFor.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <atomic>
 #include <cstring>
 #include <map>
 #include <string>
+#include <linux/sockios.h>
+#include <sys/ioctl.h>
 #include <sys/socket.h>
 #include <thread>
 #include <unistd.h>
@@ -18,6 +23,7 @@ namespace {
 
 using jorn::test::Packet;
 using jorn::test::Peer;
+using zorv::test::waitFor;
 
 // A plain socket of the test, bound to any abstract name or to none.
 class RawSocket {
@@ -39,6 +45,13 @@ public:
         const auto address = jorn::endpointAddress(jorn::endpointNamespace(), id);
         return ::sendto(mFd, bytes.data(), bytes.size(), 0, reinterpret_cast<const sockaddr*>(&address->address),
                         address->length) == static_cast<ssize_t>(bytes.size());
+    }
+
+    // Bytes this socket sent that their receiver has not read yet.
+    int unread() const
+    {
+        int bytes = -1;
+        return ::ioctl(mFd, SIOCOUTQ, &bytes) == 0 ? bytes : -1;
     }
 
     std::string receive()
@@ -282,4 +295,138 @@ TEST(JornInterface, AListSendReachesEveryOpenIdAndReportsTheMissingOne)
         EXPECT_EQ(packet->bytes, "list");
     }
     EXPECT_TRUE(sender->send_pkt(ids, 1, 4, "list"));
+}
+
+TEST(JornInterface, AReceiverThatReadsNothingDelaysOnlyItsOwnPackets)
+{
+    // 360 holds its id and reads nothing; 361 reads. The sender's packets to 360 fill the
+    // kernel's queue for 360 and then wait in the sender; its answers to 361 must not.
+    RawSocket stalled;
+    ASSERT_TRUE(stalled.bindName(ownName(360)));
+    Peer reader(361);
+    ASSERT_TRUE(reader.isOpen());
+    auto sender = jorn::Interface::open(362);
+    ASSERT_NE(sender, nullptr);
+
+    constexpr int kAnswers = 40;
+    constexpr int kStalledPerAnswer = 15;
+    for (int answer = 0; answer < kAnswers; ++answer) {
+        for (int i = 0; i < kStalledPerAnswer; ++i) {
+            const std::string bytes = std::to_string(answer * kStalledPerAnswer + i);
+            ASSERT_TRUE(sender->send_pkt(360, static_cast<unsigned int>(bytes.size()), bytes.data()));
+        }
+        const std::string bytes = "answer " + std::to_string(answer);
+        ASSERT_TRUE(sender->send_pkt(361, static_cast<unsigned int>(bytes.size()), bytes.data()));
+    }
+    for (int answer = 0; answer < kAnswers; ++answer) {
+        const auto packet = reader.next();
+        ASSERT_TRUE(packet.has_value()) << "answer " << answer << " of " << kAnswers << " did not arrive";
+        EXPECT_EQ(packet->bytes, "answer " + std::to_string(answer));
+    }
+    EXPECT_FALSE(sender->flush(std::chrono::milliseconds(20)));
+
+    // Once 360 reads, it gets every one of its packets, in order.
+    for (int i = 0; i < kAnswers * kStalledPerAnswer; ++i) {
+        ASSERT_EQ(stalled.receive(), std::to_string(i));
+    }
+    EXPECT_TRUE(sender->flush());
+}
+
+TEST(JornInterface, PacketsForAReceiverThatReadsNothingWaitUpToABoundAndTheDroppingIsLogged)
+{
+    // The bound counts packets, and bytes for large ones.
+    const struct {
+        std::size_t size;
+        const char* full;
+    } cases[] = {
+        {1, "IPC id 370 takes no packets: 4096 packets (4096 bytes) from 371 wait for it"},
+        {jorn::kMaxPacketSize, "IPC id 370 takes no packets: 256 packets (16777216 bytes) from 371 wait for it"},
+    };
+    for (const auto& bound : cases) {
+        SCOPED_TRACE(std::to_string(bound.size) + "-byte packets");
+        RawSocket stalled;
+        ASSERT_TRUE(stalled.bindName(ownName(370)));
+        auto sender = jorn::Interface::open(371);
+        ASSERT_NE(sender, nullptr);
+        plumex::LogCapture log;
+
+        // Numbered packets until the sender refuses one, then a few more refused ones.
+        std::size_t accepted = 0;
+        const std::size_t most = jorn::kSendQueueLimit.packets + 10000;
+        auto numbered = [&bound](std::size_t number) {
+            std::string bytes = pattern(bound.size, static_cast<unsigned>(number));
+            std::memcpy(bytes.data(), &number, std::min(sizeof number, bytes.size()));
+            return bytes;
+        };
+        while (accepted < most) {
+            const std::string bytes = numbered(accepted);
+            if (!sender->send_pkt(370, static_cast<unsigned int>(bytes.size()), bytes.data())) {
+                break;
+            }
+            ++accepted;
+        }
+        ASSERT_LT(accepted, most);
+        const std::string more = numbered(accepted);
+        for (int refused = 1; refused < 5; ++refused) {
+            EXPECT_FALSE(sender->send_pkt(370, static_cast<unsigned int>(more.size()), more.data()));
+        }
+        EXPECT_EQ(log.levelOf(bound.full), plumex::kTraceWarning) << log.texts().back();
+        EXPECT_EQ(log.count("IPC id 370 takes no packets"), 1u);
+
+        // What was taken arrives whole and in order; then the sender says how many it dropped.
+        for (std::size_t i = 0; i < accepted; ++i) {
+            ASSERT_TRUE(stalled.receive() == numbered(i)) << "packet " << i;
+        }
+        EXPECT_TRUE(waitFor(
+            [&] { return log.contains("IPC id 370 takes packets again; 5 packets from 371 to it were dropped"); }));
+        ASSERT_TRUE(sender->send_pkt(370, 1, "x"));
+        EXPECT_EQ(stalled.receive(), "x");
+    }
+}
+
+TEST(JornInterface, ReceivedPacketsThatNoFrameReadsWaitUpToABound)
+{
+    const struct {
+        std::size_t size;
+        std::size_t fits;
+    } cases[] = {
+        {1, jorn::kReceiveQueueLimit.packets},
+        {jorn::kMaxPacketSize, jorn::kReceiveQueueLimit.bytes / jorn::kMaxPacketSize},
+    };
+    for (const auto& bound : cases) {
+        SCOPED_TRACE(std::to_string(bound.size) + "-byte packets");
+        // No frame reads this id.
+        auto receiver = jorn::Interface::open(380);
+        ASSERT_NE(receiver, nullptr);
+        RawSocket sender;
+        ASSERT_TRUE(sender.bindName(ownName(381)));
+        plumex::LogCapture log;
+
+        constexpr std::size_t kDropped = 10;
+        for (std::size_t i = 0; i < bound.fits + kDropped; ++i) {
+            ASSERT_TRUE(sender.sendTo(380, pattern(bound.size, static_cast<unsigned>(i))));
+        }
+        const std::string full = "IPC id 380: " + std::to_string(bound.fits) +
+                                 " received packets wait to be read; packet of " + std::to_string(bound.size) +
+                                 " bytes from 381 dropped";
+        ASSERT_TRUE(waitFor([&] { return sender.unread() == 0; }));
+        EXPECT_TRUE(log.contains(full)) << receiver->received().size() << " packets wait";
+
+        // Once the frame reads, packets are taken again and the count of lost ones is logged.
+        const std::atomic<bool> stop{false};
+        frame::Message::Item item;
+        ASSERT_TRUE(receiver->received().take(item, stop));
+        EXPECT_TRUE(std::string(item.bytes.data(), item.length) == pattern(bound.size, 0));
+        ASSERT_TRUE(sender.sendTo(380, "after"));
+        ASSERT_TRUE(waitFor(
+            [&] { return log.contains("IPC id 380: received packets are read again; 10 packets were dropped"); }));
+        EXPECT_EQ(receiver->received().size(), bound.fits);
+        for (std::size_t i = 1; i < bound.fits; ++i) {
+            ASSERT_TRUE(receiver->received().take(item, stop));
+            ASSERT_TRUE(std::string(item.bytes.data(), item.length) == pattern(bound.size, static_cast<unsigned>(i)))
+                << "packet " << i;
+        }
+        ASSERT_TRUE(receiver->received().take(item, stop));
+        EXPECT_EQ(std::string(item.bytes.data(), item.length), "after");
+    }
 }

@@ -57,4 +57,16 @@ std::optional<std::string> fromHex(const std::string& text)
     return bytes;
 }
 
+std::string withoutSpace(const std::string& text)
+{
+    std::string kept;
+    kept.reserve(text.size());
+    for (const char c : text) {
+        if (c != ' ' && c != '\t' && c != '\n' && c != '\r') {
+            kept += c;
+        }
+    }
+    return kept;
+}
+
 } // namespace jorn::tools

@@ -16,4 +16,7 @@ std::string toHex(const std::string& bytes);
 // the text is not such a number of digits.
 std::optional<std::string> fromHex(const std::string& text);
 
+// The text without its spaces, tabs and line ends (hexadecimal from a file may be wrapped).
+std::string withoutSpace(const std::string& text);
+
 } // namespace jorn::tools

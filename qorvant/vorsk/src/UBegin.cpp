@@ -24,11 +24,16 @@ void LogMarker(const char* text)
     zq_log_print(__FILE__, __func__, __LINE__, usb::kLogNormal, kMarkerChannel, kMarkerSubchannel, "%s", text);
 }
 
+// The event and monitor frames sleep until they have work: their Stop wakes them.
+void Join(usb::UFrame& frame) { frame.join(); }
+void Join(usb::UEventFrame& frame) { frame.Stop(); }
+void Join(usb::UMonitorFrame& frame) { frame.Stop(); }
+
 template <typename Frame>
 void Stop(Frame*& frame)
 {
     if (frame != nullptr) {
-        frame->join();
+        Join(*frame);
         delete frame;
         frame = nullptr;
     }

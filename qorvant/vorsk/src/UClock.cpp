@@ -31,6 +31,12 @@ bool UClock::WaitUntil(std::unique_lock<std::mutex>& lock, std::condition_variab
     return !changed.wait_until(lock, until, woken);
 }
 
+void UClock::Wait(std::unique_lock<std::mutex>& lock, std::condition_variable& changed,
+                  const std::function<bool()>& woken)
+{
+    changed.wait(lock, woken);
+}
+
 std::shared_ptr<UClock> UClock::Get()
 {
     std::lock_guard<std::mutex> lock(gClockMutex);

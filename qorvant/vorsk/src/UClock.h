@@ -21,6 +21,9 @@ public:
     // `woken` answers true. True when the deadline was reached.
     virtual bool WaitUntil(std::unique_lock<std::mutex>& lock, std::condition_variable& changed,
                            const timespec& deadline, const std::function<bool()>& woken);
+    // Waits on `changed` (with `lock` held) until `woken` answers true, however long that takes.
+    virtual void Wait(std::unique_lock<std::mutex>& lock, std::condition_variable& changed,
+                      const std::function<bool()>& woken);
 
     static std::shared_ptr<UClock> Get();
     static void Set(std::shared_ptr<UClock> clock);

@@ -79,9 +79,17 @@ void UEventFrame::event_handler(unsigned long /*source*/, unsigned int /*length*
     }
 }
 
+void UEventFrame::Stop()
+{
+    if (m_netlink) {
+        m_netlink->Interrupt();
+    }
+    join();
+}
+
 void UEventFrame::Init()
 {
-    ULOG(kLogNormal, "Init");
+    ULOG(kLogDetail, "Init");
     pthread_setname_np(pthread_self(), "qlm_uevent");
     if (!m_notifier) {
         ULOG(kLogFailure, "notifier is null");
@@ -99,7 +107,7 @@ void UEventFrame::NotifyScanToUsb(E_MSGID id)
         return;
     }
     UMsgPort message = makeMsg<UMsgPort>(MSG_ORIGIN_UEVENT, id);
-    ULOG(kLogNormal, "msgID:%d", static_cast<int>(id));
+    ULOG(kLogDetail, "msgID:%d", static_cast<int>(id));
     m_notifier->Push2USB(kInternalMsgEventType, sizeof message, reinterpret_cast<const char*>(&message));
 }
 

@@ -29,6 +29,9 @@ public:
 
     void event_handler(unsigned long source, unsigned int length, char* data) override;
 
+    // Stops the frame's thread, which may be waiting for a uevent (use instead of join).
+    void Stop();
+
     // Tells the message frame that the start-up scan began (22) or ended (23).
     void NotifyScanToUsb(E_MSGID id);
     State GetState() const { return m_state; }

@@ -164,7 +164,7 @@ void UFrame::NotifyScanToTarq(E_MSGID id)
         return;
     }
     UMsgPort message = makeMsg<UMsgPort>(MSG_ORIGIN_USB, id);
-    ULOG(kLogNormal, "msgID:%d", static_cast<int>(id));
+    ULOG(kLogDetail, "msgID:%d", static_cast<int>(id));
     m_notifier->Push2TARQ(kInternalMsgEventType, sizeof message, reinterpret_cast<const char*>(&message));
 }
 

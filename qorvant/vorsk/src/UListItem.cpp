@@ -240,9 +240,22 @@ void UListItem::ProcessItems()
         }
     }
     mAdded = false;
-    if (clock->WaitUntil(lock, mChanged, UClock::AddMs(now, waitMs), [this] { return mAdded; })) {
+    const auto woken = [this] { return mAdded || mStopping; };
+    if (mItems.empty()) {
+        // Nothing is timed: the thread sleeps until there is work.
+        clock->Wait(lock, mChanged, woken);
+        return;
+    }
+    if (clock->WaitUntil(lock, mChanged, UClock::AddMs(now, waitMs), woken)) {
         ULOG(kLogDetail, "timeout minRemainMs:%d", waitMs);
     }
+}
+
+void UListItem::SetStopping(bool stopping)
+{
+    std::lock_guard<std::mutex> lock(mMutex);
+    mStopping = stopping;
+    mChanged.notify_all();
 }
 
 } // namespace qlm::usb

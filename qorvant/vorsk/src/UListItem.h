@@ -45,8 +45,11 @@ public:
     std::size_t Size() const;
 
     // One pass over the items, then a wait until the earliest item is due (at most 1000 ms)
-    // or an item is added.
+    // or an item is added; without items, until one is added. While stopping, no wait.
     void ProcessItems();
+    // Ends the wait of ProcessItems and keeps later ones from waiting while `stopping`: the
+    // monitor thread is being stopped.
+    void SetStopping(bool stopping);
     void DeleteAllItems();
 
 private:
@@ -63,6 +66,7 @@ private:
     mutable std::mutex mMutex;
     std::condition_variable mChanged;
     bool mAdded = false;
+    bool mStopping = false;
 };
 
 } // namespace qlm::usb

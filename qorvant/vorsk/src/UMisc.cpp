@@ -13,6 +13,7 @@
 #include <poll.h>
 #include <spawn.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -271,6 +272,35 @@ int WaitChild(pid_t child)
     return status;
 }
 
+// Whether the child ends (or has ended) before the deadline; it stays unreaped either way.
+bool ExitsBefore(pid_t child, std::chrono::steady_clock::time_point deadline)
+{
+    // A kernel without process descriptors (before 5.3) is asked again every 10 ms.
+    const int pidFd = static_cast<int>(::syscall(SYS_pidfd_open, child, 0));
+    bool exited = false;
+    for (;;) {
+        siginfo_t info{};
+        if (::waitid(P_PID, static_cast<id_t>(child), &info, WEXITED | WNOHANG | WNOWAIT) == 0 && info.si_pid == child) {
+            exited = true;
+            break;
+        }
+        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+        if (left.count() <= 0) {
+            break;
+        }
+        // The descriptor of a process becomes readable when it ends.
+        pollfd ended{pidFd, POLLIN, 0};
+        const int waitMs = pidFd >= 0 ? static_cast<int>(left.count()) : std::min(10, static_cast<int>(left.count()));
+        if (::poll(pidFd >= 0 ? &ended : nullptr, pidFd >= 0 ? 1 : 0, waitMs) < 0 && errno != EINTR) {
+            break;
+        }
+    }
+    if (pidFd >= 0) {
+        ::close(pidFd);
+    }
+    return exited;
+}
+
 // A bare program name looked up on the system's default search path (never the caller's PATH,
 // so that the environment cannot choose the program); empty when it is not there.
 std::string FindOnDefaultPath(const std::string& name)
@@ -371,6 +401,11 @@ int USpawn::RunCapture(const std::vector<std::string>& argv, int timeoutMs, std:
         }
     }
     ::close(pipeFds[0]);
+    // The end of the output is not the end of the program: it may close its output and go
+    // on, so its exit is awaited within the same limit.
+    if (!timedOut && !ExitsBefore(child, deadline)) {
+        timedOut = true;
+    }
     if (timedOut) {
         ULOG(kLogFailure, "%s did not end within %d ms, killed", argv[0].c_str(), timeoutMs);
         ::kill(child, SIGKILL);

@@ -47,13 +47,14 @@ public:
 
 class USpawn {
 public:
-    // Runs `argv[0]` (an absolute path) with the arguments and an empty environment, no shell,
-    // capturing its standard output. Gives up after timeoutMs: the program is killed and -1
-    // returned. Otherwise the raw wait status (0 for a clean exit), or -1 when it cannot start.
     // Runs a program (an absolute path, or a bare name looked up on the system's default
     // search path) with the arguments and an empty environment, no shell, and waits for it.
     // 0 when it was started and waited for, whatever its exit status; -1 otherwise.
     static int RunCmd(const std::vector<std::string>& argv);
+    // Runs `argv[0]` (an absolute path) with the arguments and an empty environment, no shell,
+    // capturing its standard output. timeoutMs bounds the whole run, the wait for the exit
+    // included: a program still there then is killed, reaped and -1 returned. Otherwise the
+    // raw wait status (0 for a clean exit), or -1 when it cannot start.
     static int RunCapture(const std::vector<std::string>& argv, int timeoutMs, std::string& output);
 };
 

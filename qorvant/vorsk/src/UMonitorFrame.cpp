@@ -34,6 +34,17 @@ UMonitorFrame::~UMonitorFrame()
     }
 }
 
+void UMonitorFrame::Stop()
+{
+    if (m_list_item) {
+        m_list_item->SetStopping(true);
+    }
+    join();
+    if (m_list_item) {
+        m_list_item->SetStopping(false);
+    }
+}
+
 void UMonitorFrame::event_handler(unsigned long /*source*/, unsigned int /*length*/, char* /*data*/)
 {
     if (!m_thread_named) {

@@ -17,6 +17,8 @@ public:
     ~UMonitorFrame() override;
 
     void event_handler(unsigned long source, unsigned int length, char* data) override;
+    // Stops the frame's thread, which may be waiting for an item (use instead of join).
+    void Stop();
 
 private:
     bool m_thread_named = false;

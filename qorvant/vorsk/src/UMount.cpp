@@ -6,6 +6,7 @@
 #include "qorvant/vorsk/src/UPaths.h"
 
 #include <cerrno>
+#include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
 #include <grp.h>
@@ -89,7 +90,81 @@ bool componentsBelowRoot(const std::string& path, std::vector<std::string>& comp
     return true;
 }
 
+// Where nobody but root (or this service's user) can swap what the folder holds: owned by
+// one of them and not writable by others, unless sticky (then others cannot rename or remove
+// what is not theirs).
+bool isSafeParent(const struct stat& info)
+{
+    return S_ISDIR(info.st_mode) && (info.st_uid == 0 || info.st_uid == ::geteuid()) &&
+           ((info.st_mode & (S_IWGRP | S_IWOTH)) == 0 || (info.st_mode & S_ISVTX) != 0);
+}
+
+// The service's own mount root, made when missing; its descriptor, or -1 with a log line that
+// says why the root was refused.
+int openMountRoot()
+{
+    const std::string parentPath = UPaths::MountParent();
+    const int parent = ::open(parentPath.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    struct stat info {};
+    if (parent < 0 || ::fstat(parent, &info) != 0 || !isSafeParent(info)) {
+        ULOG(kLogFailure, "mount root refused: %s is not a folder of root that only root may change (owner %d, mode %04o)",
+             parentPath.c_str(), parent < 0 ? -1 : static_cast<int>(info.st_uid),
+             parent < 0 ? 0u : static_cast<unsigned>(info.st_mode & 07777));
+        if (parent >= 0) {
+            ::close(parent);
+        }
+        return -1;
+    }
+    const std::string name = UPaths::MountRoot().substr(parentPath.size());
+    const std::string leaf = name.substr(0, name.size() - 1);
+    if (::mkdirat(parent, leaf.c_str(), 0755) != 0 && errno != EEXIST) {
+        ULOG(kLogFailure, "can't create dir %s: %s", leaf.c_str(), std::strerror(errno));
+        ::close(parent);
+        return -1;
+    }
+    const int root = ::openat(parent, leaf.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    ::close(parent);
+    if (root < 0 || !isOwnDirectory(root, true)) {
+        struct stat rootInfo {};
+        const bool known = root >= 0 && ::fstat(root, &rootInfo) == 0;
+        ULOG(kLogFailure, "mount root refused: %s is not a private folder of root (owner %d, mode %04o); "
+                          "nothing is mounted until it is removed",
+             UPaths::MountRoot().c_str(), known ? static_cast<int>(rootInfo.st_uid) : -1,
+             known ? static_cast<unsigned>(rootInfo.st_mode & 07777) : 0u);
+        if (root >= 0) {
+            ::close(root);
+        }
+        return -1;
+    }
+    return root;
+}
+
+// A user or group setting: a name, or a number.
+uid_t mediaUser()
+{
+    const std::string user = zorv::setting("VORSK_MEDIA_USER", "sint_sec_qorvant");
+    if (const passwd* entry = ::getpwnam(user.c_str())) {
+        return entry->pw_uid;
+    }
+    char* end = nullptr;
+    const unsigned long number = std::strtoul(user.c_str(), &end, 10);
+    return *end == '\0' && !user.empty() ? static_cast<uid_t>(number) : static_cast<uid_t>(-1);
+}
+
+gid_t mediaGroup()
+{
+    const std::string group = zorv::setting("VORSK_MEDIA_GROUP", "users");
+    if (const struct group* entry = ::getgrnam(group.c_str())) {
+        return entry->gr_gid;
+    }
+    char* end = nullptr;
+    const unsigned long number = std::strtoul(group.c_str(), &end, 10);
+    return *end == '\0' && !group.empty() ? static_cast<gid_t>(number) : static_cast<gid_t>(-1);
+}
+
 } // namespace
+
+UMount::~UMount() = default;
 
 UMount::UMount() : mOps(std::make_shared<USysMountOps>())
 {
@@ -113,14 +188,8 @@ bool UMount::CreatePath(const std::string& path)
         ULOG(kLogFailure, "%s is not below the mount root", path.c_str());
         return false;
     }
-    // The root itself must be a real directory of root or of this service.
-    int fd = ::open(UPaths::MountRoot().c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
-    struct stat info {};
-    if (fd < 0 || ::fstat(fd, &info) != 0 || (info.st_uid != 0 && info.st_uid != ::geteuid())) {
-        ULOG(kLogFailure, "mount root %s is not a directory of root", UPaths::MountRoot().c_str());
-        if (fd >= 0) {
-            ::close(fd);
-        }
+    int fd = openMountRoot();
+    if (fd < 0) {
         return false;
     }
     for (std::size_t i = 0; i < components.size(); ++i) {
@@ -184,24 +253,16 @@ bool UMount::IsRem()
 
 void UMount::GiveToMediaUser(const std::string& target)
 {
-    // Only the top directory of the file system: its content keeps its own owners, so no walk
-    // of a tree that the device brought runs on the event thread.
-    const std::string user = zorv::setting("VORSK_MEDIA_USER", "sint_sec_qorvant");
-    const std::string groupName = zorv::setting("VORSK_MEDIA_GROUP", "users");
+    const uid_t user = mediaUser();
+    const gid_t group = mediaGroup();
     ULOG(kLogNormal, "chmod_command:%s", target.c_str());
-    if (::chmod(target.c_str(), 0775) != 0) {
-        ULOG(kLogFailure, "error in chmod %d %s", errno, std::strerror(errno));
-    }
-    const passwd* owner = ::getpwnam(user.c_str());
-    const struct group* users = ::getgrnam(groupName.c_str());
     ULOG(kLogNormal, "chown_command:%s", target.c_str());
-    if (owner == nullptr || users == nullptr) {
+    if (user == static_cast<uid_t>(-1) || group == static_cast<gid_t>(-1)) {
         ULOG(kLogFailure, "error in chown %d %s", ENOENT, "no such user or group");
-        return;
     }
-    if (::lchown(target.c_str(), owner->pw_uid, users->gr_gid) != 0) {
-        ULOG(kLogFailure, "error in chown %d %s", errno, std::strerror(errno));
-    }
+    // A walk of the same mount point that still runs belongs to a file system that is gone.
+    mWalks.erase(target);
+    mWalks.emplace(target, std::make_unique<UPermissionWalk>(target, user, group));
 }
 
 int UMount::Mount(const char* source, const char* target, const char* fstype)
@@ -245,6 +306,8 @@ int UMount::UnMount(const char* path)
         ULOG(kLogFailure, "mnt_path is null");
         return -1;
     }
+    // The walk of this file system ends before it goes.
+    mWalks.erase(path);
     const int error = mOps->Unmount(path, MNT_FORCE | MNT_DETACH);
     if (error != 0) {
         ULOG(kLogFailure, "error in umount2 %d %s", error, std::strerror(error));
@@ -260,6 +323,7 @@ int UMount::UnMountForcibly(const char* path)
         ULOG(kLogFailure, "mnt_path is null");
         return -1;
     }
+    mWalks.erase(path);
     const int ret = mOps->Unmount(path, MNT_DETACH);
     ULOG(kLogNormal, "ghost %s mount alive ret: %d", path, ret);
     return ret == 0 ? 0 : -1;

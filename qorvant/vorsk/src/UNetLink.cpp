@@ -31,10 +31,16 @@ void UNetLink::DriveNetLink()
 {
     std::size_t length = 0;
     std::memset(m_buffer, 0, sizeof m_buffer);
-    if (m_source->Receive(m_buffer, kBufferSize, 1000, length) != UUeventSource::Result::Datagram) {
+    // Nothing else is due on this thread: it sleeps until the kernel speaks.
+    if (m_source->Receive(m_buffer, kBufferSize, -1, length) != UUeventSource::Result::Datagram) {
         return;
     }
     ProcessDatagram(m_buffer, length);
+}
+
+void UNetLink::Interrupt()
+{
+    m_source->Interrupt();
 }
 
 void UNetLink::ProcessDatagram(const char* bytes, std::size_t length)

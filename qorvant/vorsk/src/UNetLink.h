@@ -20,8 +20,10 @@ public:
     UNetLink& operator=(const UNetLink&) = delete;
 
     int InitNetlink();
-    // Waits up to one second for one datagram and handles it.
+    // Waits for one datagram and handles it; returns at once after Interrupt.
     void DriveNetLink();
+    // Ends the wait of DriveNetLink, now and from then on: its thread is being stopped.
+    void Interrupt();
     // Handles one datagram as if it had been received.
     void ProcessDatagram(const char* bytes, std::size_t length);
 

@@ -16,7 +16,8 @@ std::string UPaths::Sys()
 }
 
 std::string UPaths::Dev() { return zorv::directorySetting("VORSK_DEV_ROOT", "/dev/"); }
-std::string UPaths::MountRoot() { return zorv::directorySetting("VORSK_MOUNT_ROOT", "/tmp/"); }
+std::string UPaths::MountParent() { return zorv::directorySetting("VORSK_MOUNT_ROOT", "/tmp/"); }
+std::string UPaths::MountRoot() { return MountParent() + "vorsk/"; }
 std::string UPaths::Blkid() { return zorv::setting("VORSK_BLKID", "/sbin/blkid"); }
 std::string UPaths::EngPopup() { return zorv::setting("VORSK_ENG_POPUP", "/usr/bin/run_engineering-popup.sh"); }
 std::string UPaths::Random() { return zorv::setting("VORSK_RANDOM", "/dev/urandom"); }

@@ -10,7 +10,10 @@ class UPaths {
 public:
     static std::string Sys();        // VORSK_SYS_ROOT, "/sys" (no trailing "/")
     static std::string Dev();        // VORSK_DEV_ROOT, "/dev/"
-    static std::string MountRoot();  // VORSK_MOUNT_ROOT, "/tmp/"
+    // The folder the mount root is made in: VORSK_MOUNT_ROOT, "/tmp/".
+    static std::string MountParent();
+    // The service's own folder below it, which holds every mount point: MountParent() + "vorsk/".
+    static std::string MountRoot();
     static std::string Blkid();      // VORSK_BLKID, "/sbin/blkid"
     static std::string EngPopup();   // VORSK_ENG_POPUP, "/usr/bin/run_engineering-popup.sh"
     static std::string Random();     // VORSK_RANDOM, "/dev/urandom"

@@ -19,7 +19,7 @@ USetting::USetting()
 void USetting::RegisterNotify(ssmID::e_SsmID id, const char* name)
 {
     if (mSsm.set_notify(id, IPC_PEER_QLM) == 0) {
-        ULOG(kLogNormal, "succeed to set_notify %s", name);
+        ULOG(kLogDetail, "succeed to set_notify %s", name);
     } else {
         ULOG(kLogFailure, "failed to set_notify %s", name);
     }
@@ -28,7 +28,7 @@ void USetting::RegisterNotify(ssmID::e_SsmID id, const char* name)
 void USetting::SyncPersist()
 {
     if (mSsm.sync_data(ssmID::e_SSM_USB_CERT_PERSIST) == 0) {
-        ULOG(kLogNormal, "succeed to sync shm_usb_cert_persist");
+        ULOG(kLogDetail, "succeed to sync shm_usb_cert_persist");
     } else {
         ULOG(kLogFailure, "failed to sync shm_usb_cert_persist");
     }
@@ -46,7 +46,7 @@ void USetting::InitUsbCertSSm()
         if (mSsm.write_ssm(ssmID::e_SSM_USB_CERT, &defaults, sizeof defaults) < 0) {
             ULOG(kLogFailure, "failed to write shm_usb_cert");
         } else {
-            ULOG(kLogNormal, "succeed to write shm_usb_cert");
+            ULOG(kLogDetail, "succeed to write shm_usb_cert");
             RegisterNotify(ssmID::e_SSM_USB_CERT, "shm_usb_cert");
         }
     }
@@ -63,7 +63,7 @@ void USetting::InitUsbCertSSm()
         ULOG(kLogFailure, "failed to write shm_usb_cert_persist");
         return;
     }
-    ULOG(kLogNormal, "succeed to write shm_usb_cert_persist");
+    ULOG(kLogDetail, "succeed to write shm_usb_cert_persist");
     RegisterNotify(ssmID::e_SSM_USB_CERT_PERSIST, "shm_usb_cert_persist");
     SyncPersist();
 }
@@ -81,14 +81,14 @@ void USetting::SetUsbAdaption(std::uint8_t port, E_USB_ADAPTION adaption)
         ULOG(kLogFailure, "port is wrong(%d)", port);
         return;
     }
-    ULOG(kLogNormal, "usb_adaption of port%d is %d", port, adaption);
+    ULOG(kLogDetail, "usb_adaption of port%d is %d", port, adaption);
     std::lock_guard<std::mutex> lock(mMutex);
     m_adaption[port] = adaption;
 }
 
 void USetting::SetScaning(bool scanning)
 {
-    ULOG(kLogNormal, "scaning is %d", scanning);
+    ULOG(kLogDetail, "scaning is %d", scanning);
     std::lock_guard<std::mutex> lock(mMutex);
     m_scanning = scanning;
 }

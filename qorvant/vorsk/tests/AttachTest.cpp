@@ -246,6 +246,40 @@ TEST_F(AttachTest, SuperfloppyFailureIsDeferredAndCancelledByAPartition)
     EXPECT_FALSE(list->FindItem(ITEM_MOUNT_ERROR, 1, false));
 }
 
+// The kernel's DEVNAME names a node below /dev; a name that is a path, or leads out of the
+// device root, never reaches blkid or mount.
+TEST_F(AttachTest, ABlockDeviceNameThatIsAPathIsNeverOpenedOrMounted)
+{
+    const std::string stick = addDevice("1", 0x0930, 0x6545, 1, "stick", "S1");
+    const std::string interface = addInterface(stick, 0x0930, 0x6545, 0, "08", 2);
+    // blkid records every device it is asked about.
+    const std::string asked = mRoot.file("asked");
+    const std::string script = mRoot.file("blkid");
+    std::ofstream(script, std::ios::trunc) << "#!/bin/sh\necho \"$3\" >> " << asked << "\necho TYPE=vfat\n";
+    const char* names[] = {"/", "..", ".", "../sdz", "/etc/shadow", "sdz/../../x"};
+    int index = 0;
+    for (const char* name : names) {
+        SCOPED_TRACE(name);
+        const std::string disk = interface + "/host0/target0:0:0/0:0:0:0/block/sdx" + std::to_string(index++);
+        writeSys(disk + "/disk_partno", "0\n");
+        send("add", disk, {{"SUBSYSTEM", "block"}, {"DEVTYPE", "disk"}, {"DEVNAME", name}});
+        send("remove", disk, {{"SUBSYSTEM", "block"}, {"DEVTYPE", "disk"}});
+    }
+    EXPECT_TRUE(mMountOps->mounts.empty());
+    EXPECT_FALSE(std::filesystem::exists(asked));
+
+    // A plain name is a node of the device root.
+    const std::string disk = interface + "/host0/target0:0:0/0:0:0:0/block/sdy";
+    writeSys(disk + "/disk_partno", "0\n");
+    send("add", disk, {{"SUBSYSTEM", "block"}, {"DEVTYPE", "disk"}, {"DEVNAME", "sdy"}});
+    ASSERT_EQ(mMountOps->mounts.size(), 1u);
+    EXPECT_EQ(mMountOps->mounts[0].source, mRoot.file("dev") + "/sdy");
+    std::ifstream in(asked);
+    std::string line;
+    ASSERT_TRUE(std::getline(in, line));
+    EXPECT_EQ(line, mRoot.file("dev") + "/sdy");
+}
+
 TEST_F(AttachTest, RunAloneNoPopupAndABusyFileSystemCountsAsMounted)
 {
     UNodeBlock::SetRunAlone(true);

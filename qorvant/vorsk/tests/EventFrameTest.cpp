@@ -1,7 +1,10 @@
 #include "qorvant/vorsk/src/UEventFrame.h"
 
 #include "common/IpcPeerId.h"
+#include "common/Settings.h"
+#include "libmesquite/include/UsbMessages.h"
 #include "qorvant/vorsk/src/UListNode.h"
+#include "qorvant/vorsk/src/UNetLink.h"
 #include "qorvant/vorsk/src/UPort.h"
 #include "qorvant/vorsk/src/USetting.h"
 #include "qorvant/vorsk/src/USingleton.h"
@@ -12,6 +15,10 @@
 #include <gtest/gtest.h>
 
 #include <deque>
+#include <set>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/un.h>
 
 namespace qlm::usb::test {
 namespace {
@@ -23,12 +30,14 @@ public:
         int failedOpens = 0;
         int opens = 0;
         std::deque<std::string> datagrams;
+        std::vector<int> timeouts;  // of every Receive
     };
     explicit FedSource(std::shared_ptr<Script> script) : mScript(std::move(script)) {}
 
     int Open() override { return ++mScript->opens > mScript->failedOpens ? 0 : -1; }
-    Result Receive(char* buffer, std::size_t size, int, std::size_t& length) override
+    Result Receive(char* buffer, std::size_t size, int timeoutMs, std::size_t& length) override
     {
+        mScript->timeouts.push_back(timeoutMs);
         if (mScript->datagrams.empty()) {
             return Result::Timeout;
         }
@@ -119,6 +128,11 @@ TEST_F(EventFrameTest, StartUpReportsRetriesTheSocketScansAndFollowsUevents)
     setting->SetScaning(false);
     call();
     EXPECT_TRUE(mHub.drainIds(QlmMessage::INDEX_USB).empty());
+    // Nothing else is due on the thread: it waits for the next uevent without a time limit.
+    ASSERT_FALSE(mScript->timeouts.empty());
+    for (int timeout : mScript->timeouts) {
+        EXPECT_LT(timeout, 0);
+    }
 }
 
 TEST_F(EventFrameTest, WithTheTwoPortHubTheScanReportsNothingToDiagnosis)
@@ -157,6 +171,51 @@ TEST_F(EventFrameTest, FrameMadeWithoutASourceListensToTheInstalledOne)
     frame.event_handler(0, 0, nullptr);
     EXPECT_TRUE(installed->datagrams.empty());
     EXPECT_EQ(mScript->opens, 0) << "the source given to the other frame is its own";
+}
+
+// With VORSK_UEVENT_SOCKET the frame the service makes reads its uevents from that socket,
+// where a test plays the kernel: its thread sleeps there until a datagram comes, takes only
+// whole ones, and is woken to stop.
+TEST_F(EventFrameTest, UeventsFromTheSettingsSocketWholeOnlyAndTheSleepingThreadStops)
+{
+    const std::string path = mRoot.file("uevents");
+    const std::string before = zorv::setting("VORSK_UEVENT_SOCKET", "");
+    ::setenv("VORSK_UEVENT_SOCKET", path.c_str(), 1);
+    UEventFrame frame(mHub.interface(), mHub.queue(QlmMessage::INDEX_UEVENT), {});
+    ASSERT_TRUE(frame.run());
+    std::set<std::uint32_t> scan;
+    while (scan.size() < 2) {
+        const std::optional<std::string> message = mHub.next(QlmMessage::INDEX_USB);
+        ASSERT_TRUE(message);
+        scan.insert(recordFrom<UMsgPort>(*message).header.msgId);
+    }
+    struct stat info {};
+    ASSERT_EQ(::stat(path.c_str(), &info), 0);
+    EXPECT_TRUE(S_ISSOCK(info.st_mode));
+    EXPECT_EQ(info.st_mode & 0777, 0600u);
+
+    const int kernel = ::socket(AF_UNIX, SOCK_DGRAM | SOCK_CLOEXEC, 0);
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    std::memcpy(address.sun_path, path.c_str(), path.size());
+    const auto sendDatagram = [&](const std::string& bytes) {
+        return ::sendto(kernel, bytes.data(), bytes.size(), 0, reinterpret_cast<sockaddr*>(&address), sizeof address) ==
+               static_cast<ssize_t>(bytes.size());
+    };
+    // Longer than the service's buffer: cut, so dropped whole (its head alone is well-formed).
+    std::string cut = uevent("add", "/devices/virtual/net/cut0", {{"SUBSYSTEM", "net"}});
+    cut += "PAD=" + std::string(UNetLink::kBufferSize, 'x');
+    cut.push_back('\0');
+    ASSERT_TRUE(sendDatagram(cut));
+    ASSERT_TRUE(sendDatagram(uevent("add", "/devices/virtual/net/t0", {{"SUBSYSTEM", "net"}})));
+    const std::optional<std::string> added = mHub.next(QlmMessage::INDEX_USB);
+    ASSERT_TRUE(added);
+    EXPECT_EQ(recordFrom<UMsgPort>(*added).header.msgId, MSGID_USB_NET_ADD);
+    EXPECT_EQ(USingleton<UListNode>::GetInstance()->FindNode("/devices/virtual/net/cut0"), nullptr);
+    ::close(kernel);
+
+    frame.Stop();  // returns although no uevent comes
+    ::setenv("VORSK_UEVENT_SOCKET", before.c_str(), 1);
 }
 
 } // namespace

@@ -29,6 +29,8 @@ public:
         }
         return true;
     }
+    // Nothing is due, so simulated time has nothing to move to: returns at once.
+    void Wait(std::unique_lock<std::mutex>&, std::condition_variable&, const std::function<bool()>&) override {}
     void advance(long milliseconds)
     {
         std::lock_guard<std::mutex> lock(mMutex);

@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
+#include <csignal>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -109,6 +111,22 @@ TEST_F(HelperTest, ProgramsRunWithoutShellAndWithinTheirTimeLimit)
     EXPECT_NE(status, -1);
     EXPECT_EQ(USpawn::RunCapture({"/nonexistent/program"}, 10000, output), -1);
     EXPECT_EQ(USpawn::RunCapture({"relative"}, 10000, output), -1);
+}
+
+TEST_F(HelperTest, TheTimeLimitCoversAProgramThatClosesItsOutputAndGoesOn)
+{
+    // The program names its process, closes its output and stays: the wait for its exit is
+    // bounded as well, and it is killed and reaped.
+    const std::string pidFile = mRoot.file("pid");
+    std::string output;
+    EXPECT_EQ(USpawn::RunCapture({"/bin/sh", "-c", "echo $$ > " + pidFile + "; exec >&-; exec /bin/sleep 30"}, 300,
+                                 output),
+              -1);
+    std::ifstream in(pidFile);
+    pid_t pid = 0;
+    ASSERT_TRUE(in >> pid);
+    EXPECT_EQ(::kill(pid, 0), -1);  // neither running nor left as a zombie
+    EXPECT_EQ(errno, ESRCH);
 }
 
 TEST_F(HelperTest, CommandsAreWaitedForWhateverTheirExitStatus)

@@ -11,6 +11,7 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <thread>
 
 namespace qlm::usb::test {
 namespace {
@@ -240,6 +241,53 @@ TEST_F(ListItemTest, VoltageSectionFollowsTheHubTemperature)
     run(1);  // eleventh non-zero reading: back to non-critical, 3 A
     EXPECT_EQ(sections(), (std::vector<std::int32_t>{3, 2, 1}));
     EXPECT_EQ(UItemVoltageSupply::GetVoltageSection(), VOLTAGE_SECTION_NON_CRITICAL);
+}
+
+// Counts the monitor's waits with and without a deadline.
+class CountingClock : public FakeClock {
+public:
+    bool WaitUntil(std::unique_lock<std::mutex>& lock, std::condition_variable& changed, const timespec& deadline,
+                   const std::function<bool()>& woken) override
+    {
+        ++timed;
+        return FakeClock::WaitUntil(lock, changed, deadline, woken);
+    }
+    void Wait(std::unique_lock<std::mutex>& lock, std::condition_variable& changed,
+              const std::function<bool()>& woken) override
+    {
+        ++untimed;
+        FakeClock::Wait(lock, changed, woken);
+    }
+    int timed = 0;
+    int untimed = 0;
+};
+
+// At rest the monitor thread sleeps until an item comes; it wakes for nothing else, and a stop
+// ends the sleep.
+TEST_F(ListItemTest, WithoutItemsTheMonitorSleepsUntilAnItemComesOrItIsStopped)
+{
+    auto counting = std::make_shared<CountingClock>();
+    UClock::Set(counting);
+    mList.ProcessItems();
+    EXPECT_EQ(counting->untimed, 1);
+    EXPECT_EQ(counting->timed, 0);
+    mList.AddModeTimeoutItem(1);
+    mList.ProcessItems();
+    EXPECT_EQ(counting->timed, 1);  // an item is due later: a wait with its deadline
+    mList.DeleteAllItems();
+
+    // With the real clock: an item ends the sleep, and so does a stop.
+    UClock::Set(nullptr);
+    std::thread monitor([this] {
+        mList.ProcessItems();
+        mList.ProcessItems();
+    });
+    mList.AddModeTimeoutItem(3);
+    mList.SetStopping(true);
+    monitor.join();
+    mList.ProcessItems();  // while stopping, no wait at all
+    mList.SetStopping(false);
+    mList.DeleteAllItems();
 }
 
 } // namespace

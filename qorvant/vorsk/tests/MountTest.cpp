@@ -1,11 +1,15 @@
 #include "qorvant/vorsk/src/UBlkid.h"
 #include "qorvant/vorsk/src/UMount.h"
+#include "qorvant/vorsk/src/UPaths.h"
+
+#include "platform/plumex/LogCapture.h"
 
 #include "qorvant/vorsk/tests/VorskTest.h"
 
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <functional>
 #include <fstream>
 #include <sys/mount.h>
 #include <sys/stat.h>
@@ -87,6 +91,58 @@ TEST_F(MountTest, MountPathWithAPlantedLinkOrForeignDirectoryIsRefused)
     ASSERT_EQ(::lstat(target("USB/PORT1/PART1").c_str(), &info), 0);
     EXPECT_EQ(info.st_mode & 0777, 0755u);
     EXPECT_EQ(info.st_uid, ::geteuid());
+}
+
+TEST_F(MountTest, TheMountRootIsAPrivateFolderOfItsOwnInAParentNobodyElseCanChange)
+{
+    // A sticky folder that everybody may write, as "/tmp/" is, holds the service's own folder.
+    std::filesystem::remove_all(mMount);
+    ASSERT_EQ(::chmod(mMountParent.c_str(), 01777), 0);
+    EXPECT_EQ(UPaths::MountRoot(), mMountParent + "/vorsk/");
+    // Names squatted directly in the parent change nothing: mount points are never made there.
+    std::filesystem::create_directories(mMountParent + "/USB/PORT1");
+    EXPECT_FALSE(UMount::CreatePath(mMountParent + "/USB/PORT1/PART1/"));
+    EXPECT_EQ(mMountSvc.Mount("/dev/sda1", target("USB/PORT1/PART1/").c_str(), "vfat"), 0);
+    struct stat info {};
+    ASSERT_EQ(::lstat(mMount.c_str(), &info), 0);
+    EXPECT_EQ(info.st_mode & 07777, 0755u);
+    EXPECT_EQ(info.st_uid, ::geteuid());
+
+    // A root that others may write, that is a link or (when the test can make one) that is not
+    // root's is refused, with a line that says why, and nothing is mounted.
+    struct Case {
+        const char* what;
+        std::function<bool()> plant;  // false: cannot be set up here
+    };
+    const std::string elsewhere = mRoot.file("elsewhere");
+    std::filesystem::create_directories(elsewhere);
+    const Case cases[] = {
+        {"writable by all", [&] { return std::filesystem::create_directory(mMount) && ::chmod(mMount.c_str(), 01777) == 0; }},
+        {"writable by its group", [&] { return std::filesystem::create_directory(mMount) && ::chmod(mMount.c_str(), 0775) == 0; }},
+        {"a link", [&] { std::filesystem::create_directory_symlink(elsewhere, mMount); return true; }},
+        {"someone else's", [&] { return std::filesystem::create_directory(mMount) && ::chown(mMount.c_str(), 4321, 4321) == 0; }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::filesystem::remove_all(mMount);
+        if (!c.plant()) {
+            continue;
+        }
+        mOps->calls.clear();
+        plumex::LogCapture log;
+        EXPECT_EQ(mMountSvc.Mount("/dev/sda1", target("USB/PORT1/PART1/").c_str(), "vfat"), EACCES);
+        EXPECT_TRUE(mOps->calls.empty());
+        EXPECT_TRUE(log.contains("mount root refused: " + mMount + "/ is not a private folder of root"));
+    }
+    EXPECT_TRUE(std::filesystem::is_empty(elsewhere));
+
+    // A parent where others may replace the root (writable by all, not sticky) is refused too.
+    std::filesystem::remove_all(mMount);
+    ASSERT_EQ(::chmod(mMountParent.c_str(), 0777), 0);
+    plumex::LogCapture log;
+    EXPECT_EQ(mMountSvc.Mount("/dev/sda1", target("USB/PORT1/PART1/").c_str(), "vfat"), EACCES);
+    EXPECT_TRUE(log.contains("mount root refused: " + mMountParent + "/ is not a folder of root"));
+    EXPECT_FALSE(std::filesystem::exists(mMount));
 }
 
 TEST_F(MountTest, UnmountRemovesEmptyDirectoriesUpToTheRootOnly)

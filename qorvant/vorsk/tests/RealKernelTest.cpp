@@ -8,16 +8,19 @@
 #include "qorvant/vorsk/src/UNotifier.h"
 
 #include "qorvant/vorsk/tests/VorskTest.h"
+#include "testsupport/WaitFor.h"
 
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <linux/netlink.h>
 #include <sched.h>
 #include <sstream>
 #include <sys/mount.h>
 #include <sys/socket.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -63,9 +66,66 @@ private:
     UNetLinkSocket mSocket;
 };
 
-class RealKernelTest : public VorskTest {};
+bool ownedBy(const std::string& path, uid_t uid, gid_t gid, mode_t mode)
+{
+    struct stat info {};
+    return ::lstat(path.c_str(), &info) == 0 && info.st_uid == uid && info.st_gid == gid &&
+           (mode == 0 || (info.st_mode & 07777) == mode);
+}
 
-TEST_F(RealKernelTest, UeventsComeFromTheKernelSocketAndForgeriesAreDropped)
+class RealKernelTest : public VorskTest {
+protected:
+    // Fills the file system with a stranger's files, mounts it through the service and checks
+    // the mount and the media user's access; 0 when all holds.
+    int checkLoopImage(const std::string& loop, const std::string& outside)
+    {
+        const std::string staging = mRoot.file("staging");
+        std::filesystem::create_directories(staging);
+        if (::mount(loop.c_str(), staging.c_str(), "ext4", 0, nullptr) != 0) {
+            return 20;
+        }
+        std::filesystem::create_directories(staging + "/music/album");
+        std::ofstream(staging + "/music/album/song.mp3") << "tune";
+        std::filesystem::create_symlink(outside, staging + "/music/link");
+        for (const char* path : {"/music", "/music/album", "/music/album/song.mp3"}) {
+            if (::chown((staging + path).c_str(), 4321, 4321) != 0 || ::chmod((staging + path).c_str(), 0600) != 0) {
+                return 21;
+            }
+        }
+        ::umount(staging.c_str());
+
+        UMount mount;
+        const std::string target = mMount + "/USB/PORT1/PART1/";
+        if (mount.Mount(loop.c_str(), target.c_str(), "ext4") != 0) {
+            return 10;
+        }
+        std::ifstream mounts("/proc/self/mounts");
+        std::stringstream all;
+        all << mounts.rdbuf();
+        const std::string table = all.str();
+        const std::size_t line = table.find(" " + mMount + "/USB/PORT1/PART1 ");
+        const std::string entry = line == std::string::npos ? "" : table.substr(line, table.find('\n', line) - line);
+        if (entry.find("ext4") == std::string::npos || entry.find("nosuid") == std::string::npos ||
+            entry.find("nodev") == std::string::npos || entry.find("noexec") == std::string::npos) {
+            return 11;
+        }
+        const std::string song = target + "music/album/song.mp3";
+        if (!zorv::test::waitFor([&] { return ownedBy(song, 4500, 4501, 0775); }, std::chrono::seconds(60))) {
+            return 13;
+        }
+        if (!ownedBy(target, 4500, 4501, 0775) || !ownedBy(target + "music", 4500, 4501, 0775) ||
+            !ownedBy(target + "music/album", 4500, 4501, 0775) || !ownedBy(target + "music/link", 4500, 4501, 0) ||
+            !ownedBy(outside, ::geteuid(), ::getegid(), 0)) {
+            return 14;
+        }
+        if (mount.UnMount(target.c_str()) != 0 || ::access((mMount + "/USB").c_str(), F_OK) == 0) {
+            return 12;
+        }
+        return 0;
+    }
+};
+
+TEST_F(RealKernelTest, UeventsComeFromTheKernelSocketAndForgeriesAndCutDatagramsAreDropped)
 {
     const int result = inChild(CLONE_NEWNET | CLONE_NEWNS, [&] {
         // A sysfs of this network namespace, so its loopback device can be poked.
@@ -99,6 +159,12 @@ TEST_F(RealKernelTest, UeventsComeFromTheKernelSocketAndForgeriesAreDropped)
             data.GetSubSystem() != SUBSYSTEM_NET || std::string(data.GetDevPath()) != "/devices/virtual/net/lo") {
             return 4;
         }
+        // A datagram longer than the buffer comes cut (MSG_TRUNC): dropped, never half read.
+        std::ofstream("/sys/class/net/lo/uevent") << "add";
+        char small[16];
+        if (socket.Receive(small, sizeof small, 10000, length) != UUeventSource::Result::Dropped) {
+            return 7;
+        }
         // The same event through the service's loop makes a network node.
         auto output = std::make_shared<RecordingOutput>();
         UNotifier notifier(output);
@@ -118,7 +184,9 @@ TEST_F(RealKernelTest, UeventsComeFromTheKernelSocketAndForgeriesAreDropped)
     EXPECT_EQ(result, 0);
 }
 
-TEST_F(RealKernelTest, Ext4LoopImageIsMountedNosuidNodevAndUnmounted)
+// The stick's files belong to someone else and only their owner may read them: once mounted,
+// the media user owns them and may read them, and a link on the stick leads the walk nowhere.
+TEST_F(RealKernelTest, Ext4LoopImageIsMountedNosuidNodevHandedToTheMediaUserAndUnmounted)
 {
     const std::string image = mRoot.file("ext4.img");
     std::ofstream(image).close();
@@ -127,32 +195,17 @@ TEST_F(RealKernelTest, Ext4LoopImageIsMountedNosuidNodevAndUnmounted)
     if (USpawn::RunCapture({"/sbin/mkfs.ext4", "-q", "-F", image}, 60000, output) != 0) {
         GTEST_SKIP() << "mkfs.ext4 is not available";
     }
+    const std::string outside = mRoot.file("outside");
+    std::ofstream(outside) << "not the stick's";
+    ::setenv("VORSK_MEDIA_USER", "4500", 1);
+    ::setenv("VORSK_MEDIA_GROUP", "4501", 1);
     const int result = inChild(CLONE_NEWNS, [&] {
         std::string loop;
         if (USpawn::RunCapture({"/sbin/losetup", "-f", "--show", image}, 60000, loop) != 0 || loop.empty()) {
             return kSkip;
         }
         loop.erase(loop.find_last_not_of('\n') + 1);
-        UMount mount;
-        const std::string target = mMount + "/USB/PORT1/PART1/";
-        const int mounted = mount.Mount(loop.c_str(), target.c_str(), "ext4");
-        int verdict = 0;
-        if (mounted != 0) {
-            verdict = 10;
-        } else {
-            std::ifstream mounts("/proc/self/mounts");
-            std::stringstream all;
-            all << mounts.rdbuf();
-            const std::string table = all.str();
-            const std::size_t line = table.find(" " + mMount + "/USB/PORT1/PART1 ");
-            const std::string entry = line == std::string::npos ? "" : table.substr(line, table.find('\n', line) - line);
-            if (entry.find("ext4") == std::string::npos || entry.find("nosuid") == std::string::npos ||
-                entry.find("nodev") == std::string::npos || entry.find("noexec") == std::string::npos) {
-                verdict = 11;
-            } else if (mount.UnMount(target.c_str()) != 0 || ::access((mMount + "/USB").c_str(), F_OK) == 0) {
-                verdict = 12;
-            }
-        }
+        const int verdict = checkLoopImage(loop, outside);
         std::string ignored;
         USpawn::RunCapture({"/sbin/losetup", "-d", loop}, 60000, ignored);
         return verdict;

@@ -3,7 +3,6 @@
 #include "common/IpcPeerId.h"
 #include "libmesquite/include/UsbMessages.h"
 #include "platform/plumex/LogCapture.h"
-#include "qorvant/vorsk/src/UUeventSource.h"
 #include "qorvant/vorsk/tests/FrameFixture.h"
 #include "qorvant/vorsk/tests/VorskTest.h"
 #include "testsupport/ChildProcess.h"
@@ -54,10 +53,6 @@ class StartTest : public VorskTest {};
 
 TEST_F(StartTest, ServiceStartsItsThreeFramesScansAndStopsThemAgain)
 {
-    UNetLinkSocket probe;
-    if (probe.Open() != 0) {
-        GTEST_SKIP() << "this machine forbids the kernel's uevent socket";
-    }
     UClock::Set(std::make_shared<FakeClock>());
     HubAccess hub;
     std::set<std::uint32_t> notices;

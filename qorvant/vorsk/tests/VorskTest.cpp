@@ -69,7 +69,7 @@ void RecordingOutput::clear()
     mSent.clear();
 }
 
-VorskTest::VorskTest() : mSys(mRoot.file("sys")), mMount(mRoot.file("mnt"))
+VorskTest::VorskTest() : mSys(mRoot.file("sys")), mMountParent(mRoot.file("mnt")), mMount(mMountParent + "/vorsk")
 {
     std::filesystem::create_directories(mSys);
     std::filesystem::create_directories(mMount);
@@ -79,7 +79,7 @@ VorskTest::VorskTest() : mSys(mRoot.file("sys")), mMount(mRoot.file("mnt"))
     ::setenv("SSM_PERSIST_DIR", mRoot.file("ssm").c_str(), 1);
     ::setenv("VORSK_SYS_ROOT", mSys.c_str(), 1);
     ::setenv("VORSK_DEV_ROOT", mRoot.file("dev").c_str(), 1);
-    ::setenv("VORSK_MOUNT_ROOT", mMount.c_str(), 1);
+    ::setenv("VORSK_MOUNT_ROOT", mMountParent.c_str(), 1);
 }
 
 VorskTest::~VorskTest()

@@ -65,7 +65,8 @@ protected:
 
     zorv::test::TempDir mRoot;
     std::string mSys;
-    std::string mMount;
+    std::string mMountParent;  // VORSK_MOUNT_ROOT
+    std::string mMount;        // the service's mount root in it (made here already)
 };
 
 template <typename Record>

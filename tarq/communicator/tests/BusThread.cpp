@@ -1,6 +1,10 @@
 #include "tarq/communicator/tests/BusThread.h"
 
+#include <condition_variable>
+#include <mutex>
 #include <stdexcept>
+
+#include "testsupport/GlibHandOver.h"
 
 namespace tarq::test {
 
@@ -19,6 +23,31 @@ GDBusConnection* connectToBus(const std::string& address)
     }
     g_dbus_connection_set_exit_on_close(connection, FALSE);
     return connection;
+}
+
+void runInContext(GMainContext* context, const std::function<void()>& work)
+{
+    struct Call {
+        const std::function<void()>* work;
+        std::mutex mutex;
+        std::condition_variable done;
+        bool finished = false;
+    } call{&work, {}, {}, false};
+    zorv::test::handOverToGlib();
+    g_main_context_invoke(
+        context,
+        [](gpointer data) -> gboolean {
+            zorv::test::takeOverFromGlib();
+            auto* c = static_cast<Call*>(data);
+            (*c->work)();
+            std::lock_guard<std::mutex> lock(c->mutex);
+            c->finished = true;
+            c->done.notify_all();
+            return G_SOURCE_REMOVE;
+        },
+        &call);
+    std::unique_lock<std::mutex> lock(call.mutex);
+    call.done.wait(lock, [&] { return call.finished; });
 }
 
 ContextThread::ContextThread() : mContext(g_main_context_new()), mLoop(g_main_loop_new(mContext, FALSE))

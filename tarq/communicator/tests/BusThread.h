@@ -2,6 +2,7 @@
 
 #include <gio/gio.h>
 
+#include <functional>
 #include <string>
 #include <thread>
 
@@ -10,8 +11,12 @@ namespace tarq::test {
 // A connection of the test's own to a bus (closing it does not end the test program).
 GDBusConnection* connectToBus(const std::string& address);
 
+// Runs the work on the thread that runs the context's loop and waits until it is done; the
+// work sees everything the caller wrote before.
+void runInContext(GMainContext* context, const std::function<void()>& work);
+
 // A GLib main context of its own, run on a thread of its own until the object goes: what is
-// subscribed or registered while it is the thread default (inside `attach`) is served there.
+// subscribed or registered inside `attach` (which runs on that thread) is served there.
 class ContextThread {
 public:
     ContextThread();
@@ -19,13 +24,7 @@ public:
     ContextThread(const ContextThread&) = delete;
     ContextThread& operator=(const ContextThread&) = delete;
 
-    template <typename Setup>
-    void attach(Setup setup)
-    {
-        g_main_context_push_thread_default(mContext);
-        setup();
-        g_main_context_pop_thread_default(mContext);
-    }
+    void attach(const std::function<void()>& setup) { runInContext(mContext, setup); }
 
 private:
     GMainContext* mContext;

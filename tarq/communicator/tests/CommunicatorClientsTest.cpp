@@ -5,7 +5,9 @@
 
 #include <algorithm>
 #include <atomic>
+#include <functional>
 #include <memory>
+#include <mutex>
 
 #include "tarq/communicator/QlmSyncher.h"
 #include "tarq/handlers/permission/QlmPermission.h"
@@ -391,6 +393,94 @@ TEST_F(CommunicatorClientsTest, CallsTheDaemonDropsAreAnsweredNotSupported)
     EXPECT_EQ(mPolicy.count(MSG_GRP_CONTROLLER, CTRL_MSG_CONTROL_MODE), 1U);
 }
 
+TEST_F(CommunicatorClientsTest, StringArgumentsLongerThanTheirFieldAreRefusedAndLoggedCut)
+{
+    InterfaceClient client(mBus.address());
+    const std::string longName(65, 'n');
+    const std::string longId(256, 'd');
+    const std::string huge(1 << 20, 'x');
+    const std::string longSerial(64, 's');
+    struct Case {
+        const char* method;
+        const char* argument;
+        std::function<GVariant*()> parameters;
+    };
+    const Case cases[] = {
+        {"registerMe", "name", [&] { return g_variant_new("(us)", 100u, longName.c_str()); }},
+        {"actionFromApp", "deviceId", [&] { return g_variant_new("(usus)", 0u, longId.c_str(), 5u, ""); }},
+        {"actionFromApp", "deviceIdToReplace",
+         [&] { return g_variant_new("(usus)", 0u, "device-1", 5u, longId.c_str()); }},
+        {"informFromApp", "param1", [&] { return g_variant_new("(uss)", 0u, huge.c_str(), ""); }},
+        {"informFromApp", "param2", [&] { return g_variant_new("(uss)", 0u, "", huge.c_str()); }},
+        {"informFromCore", "deviceId",
+         [&] { return g_variant_new("(uuususbs)", 0u, 0u, 0u, longId.c_str(), 5u, "", FALSE, ""); }},
+        {"informFromCore", "strInfo1",
+         [&] { return g_variant_new("(uuususbs)", 0u, 0u, 0u, "", 5u, huge.c_str(), FALSE, ""); }},
+        {"informFromCore", "strInfo2",
+         [&] { return g_variant_new("(uuususbs)", 0u, 0u, 0u, "", 5u, "", FALSE, huge.c_str()); }},
+        {"actionFromCore", "coreInfo", [&] { return g_variant_new("(uusbs)", 201u, 1u, huge.c_str(), FALSE, ""); }},
+        {"actionFromCore", "strInfo", [&] { return g_variant_new("(uusbs)", 201u, 1u, "", FALSE, huge.c_str()); }},
+        {"sendDeviceStatus", "serial",
+         [&] {
+             return g_variant_new("(uuuu(uuuuuuusssu))", 5u, 1u, 2u, 0u, 1u, 2u, 3u, 4u, 5u, 6u, 7u,
+                                  longSerial.c_str(), "p", "n", 8u);
+         }},
+    };
+    for (const Case& c : cases) {
+        mCapture.clear();
+        std::string error;
+        EXPECT_EQ(client.call(c.method, c.parameters(), &error), "") << c.method << " " << c.argument;
+        EXPECT_EQ(error, "org.freedesktop.DBus.Error.InvalidArgs") << c.method << " " << c.argument;
+        EXPECT_TRUE(mCapture.contains(std::string("@@@ ERR. ") + c.argument + " is too long ("))
+            << c.method << " " << c.argument;
+        // The refused text is logged by its beginning only.
+        for (const std::string& text : mCapture.texts()) {
+            EXPECT_LT(text.size(), 512u) << c.method << " " << c.argument;
+        }
+    }
+    settle();
+    // Nothing of a refused call reached the daemon's core.
+    EXPECT_TRUE(mPolicy.taken().empty());
+
+    // At their limits the same arguments are taken.
+    EXPECT_TRUE(client.registerMe(CLIENT_APP, std::string(64, 'n')));
+    EXPECT_EQ(client.call("actionFromApp", g_variant_new("(usus)", 0u, std::string(255, 'd').c_str(), 5u, "")),
+              "(true,)");
+}
+
+TEST_F(CommunicatorClientsTest, TextsThatAreNotUtf8AreRepairedBeforeTheyGoOnTheBus)
+{
+    // GLib reports a string argument that is not UTF-8 as a critical of its own.
+    struct Criticals {
+        std::mutex mutex;
+        std::vector<std::string> messages;
+    } criticals;
+    const guint handler = g_log_set_handler(
+        "GLib", static_cast<GLogLevelFlags>(G_LOG_LEVEL_CRITICAL | G_LOG_FLAG_FATAL | G_LOG_FLAG_RECURSION),
+        [](const gchar*, GLogLevelFlags, const gchar* _message, gpointer _criticals) {
+            auto* seen = static_cast<Criticals*>(_criticals);
+            std::lock_guard<std::mutex> lock(seen->mutex);
+            seen->messages.emplace_back(_message != nullptr ? _message : "");
+        },
+        &criticals);
+    const std::string latin1Ssid = "caf\xe9-\xff";
+    std::list<WIFI_CREDENTIALS_s> stored{{latin1Ssid, "pass", 6, 3, 7000, "192.168.1.1", "aa:bb:cc:dd:ee:ff"}};
+    QlmUtil().setWifiCredentials(stored);
+    auto core = registeredClient(CLIENT_CORE_CARPLAY, "core");
+    const std::string reply = core->call("actionFromCore", g_variant_new("(uusbs)", 201u, 2u, "", FALSE, ""));
+    EXPECT_NE(reply.find("caf\xef\xbf\xbd-\xef\xbf\xbd"), std::string::npos) << reply;
+
+    post(new EventNoticeToCore(TECH_MAX, CHANGED_DEVICE_ID, latin1Ssid, "new"));
+    ASSERT_TRUE(core->waitForSignal("noticeToCore"));
+    const std::string body = core->signals().back().body;
+    EXPECT_NE(body.find("'caf\xef\xbf\xbd-\xef\xbf\xbd'"), std::string::npos) << body;
+    EXPECT_EQ(body.find("Invalid"), std::string::npos) << body;
+    EXPECT_TRUE(mCapture.contains("is not valid UTF-8; its invalid bytes are sent as U+FFFD"));
+    g_log_remove_handler("GLib", handler);
+    std::lock_guard<std::mutex> lock(criticals.mutex);
+    EXPECT_THAT(criticals.messages, ::testing::IsEmpty());
+}
+
 TEST_F(CommunicatorClientsTest, FrameSideEntriesThroughTheCallbackTable)
 {
     mStub->prepareStub();
@@ -569,6 +659,21 @@ TEST_F(CommunicatorClientsTest, MediumReportsReachTheMediumControllersFirst)
     EXPECT_EQ(posted(), 5u);
     EXPECT_TRUE(QlmCMC_BT::isBootedUp());
     EXPECT_FALSE(QlmCMC_BT::checkSwitchedOnUI());
+}
+
+// An operation mode handed to "PolicyMgr" arrives there as one event with the mode.
+TEST_F(CommunicatorClientsTest, OperationModeIsHandedToThePolicyManager)
+{
+    mCommunicator->sendEventOpModeToPolicyManager_l(OPMODE_RECONNECT);
+    mCommunicator->sendEventOpModeToPolicyManager_l(OPMODE_NORMAL);
+    ASSERT_TRUE(zorv::test::waitFor([&] { return mPolicy.count(MSG_GRP_MISC, MISC_MSG_SET_OPMODE) == 2; }));
+    std::vector<std::string> modes;
+    for (const tarq::test::PostedEvent& event : mPolicy.taken()) {
+        if (event.message == MISC_MSG_SET_OPMODE) {
+            modes.push_back(event.payload);
+        }
+    }
+    EXPECT_EQ(modes, (std::vector<std::string>{"0", "1"}));
 }
 
 } // namespace

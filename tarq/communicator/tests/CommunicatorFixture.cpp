@@ -25,6 +25,10 @@ std::string describe(QlmEvent* event)
                std::to_string(info.mTechnology);
     } else if (auto* ready = dynamic_cast<EventCheckClientReadyState*>(event)) {
         text = std::to_string(ready->getClientType());
+    } else if (auto* opMode = dynamic_cast<EventOpModeToPolicyManager*>(event)) {
+        int mode = -1;
+        opMode->getOpMode(mode);
+        text = std::to_string(mode);
     } else {
         int action = -1;
         int technology = -1;

@@ -2,6 +2,8 @@
 
 #include <chrono>
 
+#include "testsupport/GlibHandOver.h"
+
 namespace tarq::test {
 
 namespace {
@@ -17,15 +19,30 @@ InterfaceClient::InterfaceClient(const std::string& address) : mConnection(conne
 {
     mSignalThread.attach([this] {
         mSubscription = g_dbus_connection_signal_subscribe(mConnection, nullptr, kName, nullptr, kPath, nullptr,
-                                                           G_DBUS_SIGNAL_FLAGS_NONE, onSignal, this, nullptr);
+                                                           G_DBUS_SIGNAL_FLAGS_NONE, onSignal, this, onUnsubscribed);
     });
 }
 
 InterfaceClient::~InterfaceClient()
 {
     g_dbus_connection_signal_unsubscribe(mConnection, mSubscription);
+    {
+        // GLib lets go of the subscription once no signal callback can run any more; until
+        // then a callback may still be delivering on another thread.
+        std::unique_lock<std::mutex> lock(mMutex);
+        mArrived.wait_for(lock, kSignalWait, [this] { return mUnsubscribed; });
+    }
     disconnect();
     g_object_unref(mConnection);
+}
+
+void InterfaceClient::onUnsubscribed(gpointer self)
+{
+    zorv::test::takeOverFromGlib();
+    auto* client = static_cast<InterfaceClient*>(self);
+    std::lock_guard<std::mutex> lock(client->mMutex);
+    client->mUnsubscribed = true;
+    client->mArrived.notify_all();
 }
 
 void InterfaceClient::disconnect()
@@ -70,14 +87,16 @@ bool InterfaceClient::registerMe(unsigned type, const std::string& name)
 void InterfaceClient::onSignal(GDBusConnection*, const gchar*, const gchar*, const gchar*, const gchar* signal,
                                GVariant* parameters, gpointer self)
 {
+    zorv::test::takeOverFromGlib();
     auto* client = static_cast<InterfaceClient*>(self);
     gchar* printed = g_variant_print(parameters, TRUE);
     {
+        // Notified under the lock: the destructor may take it as soon as this call lets go.
         std::lock_guard<std::mutex> lock(client->mMutex);
         client->mSignals.push_back({signal, printed});
+        client->mArrived.notify_all();
     }
     g_free(printed);
-    client->mArrived.notify_all();
 }
 
 bool InterfaceClient::waitForSignal(const std::string& name)

@@ -47,12 +47,14 @@ public:
 private:
     static void onSignal(GDBusConnection*, const gchar*, const gchar*, const gchar*, const gchar* signal,
                          GVariant* parameters, gpointer self);
+    static void onUnsubscribed(gpointer self);
 
     GDBusConnection* mConnection = nullptr;
     guint mSubscription = 0;
     mutable std::mutex mMutex;
     std::condition_variable mArrived;
     std::vector<ReceivedSignal> mSignals;
+    bool mUnsubscribed = false;
     // Last: its thread has ended before the signals it fills go.
     ContextThread mSignalThread;
 };

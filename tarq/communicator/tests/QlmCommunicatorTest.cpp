@@ -7,14 +7,16 @@
 
 #include <atomic>
 #include <fstream>
-#include <memory>
 #include <iterator>
+#include <memory>
+#include <mutex>
 #include <string>
 #include <thread>
 
 #include "platform/plumex/LogCapture.h"
 #include "tarq/communicator/QlmCommunicatorStubImpl.h"
 #include "tarq/communicator/tests/BusClient.h"
+#include "tarq/communicator/tests/InterfaceClient.h"
 #include "tarq/runtime/event/EventGeneral.h"
 #include "tarq/runtime/event/EventMisc.h"
 #include "tarq/runtime/event/QlmUtilEvent.h"
@@ -241,6 +243,50 @@ TEST_F(QlmCommunicatorTest, DestroyedRightAfterRegistrationLeavesNoDBusThread)
     // its loop when the communicator went.
     create();
     ASSERT_TRUE(mCommunicator->registerDBusService_l());
+}
+
+// A device-id query of a core runs on a worker thread and waits for the device lists; the
+// daemon may end meanwhile. The stub it calls stays until the query is answered.
+TEST_F(QlmCommunicatorTest, TheStubOutlivesADeviceIdQueryThatStillRuns)
+{
+    std::atomic<bool> asked{false};
+    auto stub = std::make_shared<QlmCommunicatorStubImpl>();
+    stub->setGetDevIDCallback([&asked](TECHNOLOGY_e, std::string _mac, std::string& _deviceId) {
+        _deviceId = "id-of-" + _mac;
+        asked = true;
+        return true;
+    });
+    mCommunicator = new QlmCommunicator(std::move(stub));
+    ASSERT_TRUE(mCommunicator->registerDBusService_l());
+    std::thread loop([&] { mCommunicator->handleEvent_l(); });
+    BusClient bus(mBus.address());
+    ASSERT_TRUE(zorv::test::waitFor([&] { return bus.nameHasOwner(mBusName); }));
+    tarq::test::InterfaceClient core(mBus.address());
+
+    std::thread query;
+    std::thread replacer;
+    std::atomic<QlmCommunicator*> successor{nullptr};
+    {
+        // The policy manager is busy with the device lists.
+        std::lock_guard<std::mutex> lists(QlmUtil::mMutexForKnownDeviceList);
+        query = std::thread([&] {
+            // The answer may find the daemon's connection closed already; only its work counts.
+            core.call("actionFromCore", g_variant_new("(uusbs)", 201u, 1u, "", FALSE, "AA:BB"));
+        });
+        EXPECT_TRUE(zorv::test::waitFor([&] { return mCapture.contains("case COREREQ_GET_DEVID:"); }));
+        QlmCommunicator::setPreparedState(false);
+        loop.join();
+        delete mCommunicator;
+        mCommunicator = nullptr;
+        // The stub goes when a new communicator takes over with a stub of its own.
+        replacer = std::thread([&] { successor = new QlmCommunicator(std::make_shared<QlmCommunicatorStubImpl>()); });
+        // A stub that does not wait for the query is gone at once, and its successor in place.
+        EXPECT_FALSE(zorv::test::waitFor([&] { return successor.load() != nullptr; }, std::chrono::seconds(1)));
+    }
+    query.join();
+    replacer.join();
+    mCommunicator = successor;
+    EXPECT_TRUE(asked);
 }
 
 TEST_F(QlmCommunicatorTest, ClearingThePreparedFlagStopsAWaitingLoop)

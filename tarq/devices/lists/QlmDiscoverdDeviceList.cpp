@@ -32,7 +32,7 @@ bool contains(const TECHNOLOGY_e (&set)[N], TECHNOLOGY_e technology)
 QlmDiscoverdDeviceList* QlmDiscoverdDeviceList::getInstance()
 {
     static QlmDiscoverdDeviceList instance;
-    instance.mLog.info(__func__);
+    instance.mLog.debug(__func__);
     return &instance;
 }
 
@@ -40,7 +40,7 @@ QlmDiscoverdDeviceList::QlmDiscoverdDeviceList()
     : _DeviceList_(DLIST_DISCOVERED),
       mLog("LT_D", "QlmDiscoverdDeviceList", "[D_LIST]")
 {
-    mLog.info(__func__, "constructor");
+    mLog.debug(__func__, "constructor");
     resetDeviceList_l();
 }
 
@@ -127,12 +127,12 @@ bool QlmDiscoverdDeviceList::clear()
 
 bool QlmDiscoverdDeviceList::resetDeviceList_l()
 {
-    mLog.info(__func__);
+    mLog.debug(__func__);
     if (mQlmStorage == nullptr || !mQlmStorage->doDelete(DLIST_DISCOVERED)) {
         mLog.error(__func__, "(mQlmStorage->doDelete(mDeviceListType)) failed !");
         return false;
     }
-    mLog.info(__func__, "Good~ Prepared for using DiscoveredDevice list file.");
+    mLog.debug(__func__, "Good~ Prepared for using DiscoveredDevice list file.");
     logDeviceList();
     return true;
 }
@@ -219,7 +219,7 @@ bool QlmDiscoverdDeviceList::isKeptWithoutInquiry(const DEVICE& device)
 
 void QlmDiscoverdDeviceList::clearBTDevices(const std::list<DEVICE_BT>& _btDevList)
 {
-    mLog.info(__func__);
+    mLog.debug(__func__);
     for (Iterator device = mDevices.begin(); device != mDevices.end();) {
         const std::string deviceId = getAttributeText(*device, ATTR_UNIQUE_ID);
         if (deviceId.empty()) {

@@ -18,7 +18,7 @@ constexpr uint8_t kBootClearedBits[] = {SESSION_STATE_CONNECTING, SESSION_STATE_
 QlmKnownDeviceList* QlmKnownDeviceList::getInstance()
 {
     static QlmKnownDeviceList instance;
-    instance.mLog.info(__func__);
+    instance.mLog.debug(__func__);
     return &instance;
 }
 
@@ -26,9 +26,9 @@ QlmKnownDeviceList::QlmKnownDeviceList()
     : _DeviceList_(DLIST_KNOWN),
       mLog("LT_K", "QlmKnownDeviceList", "[K_LIST]"), mUtilEvent(), mMutex(), mKnownDevInfo(), mSharedMemory()
 {
-    mLog.info(__func__, "constructor");
+    mLog.debug(__func__, "constructor");
     if (!composeDevicesListOnBoot_l()) {
-        mLog.error(__func__, "composeDevicesListOnBoot_l() failed!");
+        mLog.warn(__func__, "composeDevicesListOnBoot_l() failed!");
     }
     initSharedMemory_l();
     // The file still holds what the previous run wrote; replace it at once so that no
@@ -134,13 +134,13 @@ bool QlmKnownDeviceList::extractDeviceIds_l(const char* operation, std::list<std
             out.push_back(deviceId);
         }
     }
-    mLog.info(operation, "Extracted _deviceList.size():", static_cast<unsigned long>(out.size()));
+    mLog.debug(operation, "Extracted _deviceList.size():", static_cast<unsigned long>(out.size()));
     return !out.empty();
 }
 
 void QlmKnownDeviceList::initSharedMemory_l()
 {
-    mLog.info(__func__);
+    mLog.debug(__func__);
     releaseSharedMemory_l();
     mSharedMemory = std::make_unique<QlmSharedMemory>(false);
     mKnownDevInfo = DevShmInfo{};
@@ -170,10 +170,10 @@ void QlmKnownDeviceList::releaseSharedMemory_l()
 
 bool QlmKnownDeviceList::updateSharedMemoryWithDummy()
 {
-    mLog.info(__func__);
+    mLog.debug(__func__);
     const std::size_t count = mDevices.size();
     if (count < kKnownDevicesSlots) {
-        mLog.info(__func__,
+        mLog.debug(__func__,
                   "The number of added dummy data : ", static_cast<unsigned long>(kKnownDevicesSlots - count));
     } else if (count > kKnownDevicesSlots) {
         mLog.warn(__func__, "Exceed Max number of Known list size. list size : ", static_cast<unsigned long>(count));
@@ -188,7 +188,7 @@ bool QlmKnownDeviceList::updateSharedMemoryWithDummy()
 
 bool QlmKnownDeviceList::composeDevicesListOnBoot_l()
 {
-    mLog.info(__func__);
+    mLog.debug(__func__);
     if (mQlmStorage == nullptr) {
         mLog.error(__func__, "mQlmStorage is nullptr");
         return false;
@@ -198,7 +198,7 @@ bool QlmKnownDeviceList::composeDevicesListOnBoot_l()
         mLog.error(__func__, "doGetFileSize() failed! Return!");
         return false;
     }
-    mLog.info(__func__, "doGetFileSize : ", size);
+    mLog.debug(__func__, "doGetFileSize : ", size);
     if (size == 0) {
         mLog.info(__func__, "Do create");
         return resetDeviceList_l();
@@ -207,7 +207,7 @@ bool QlmKnownDeviceList::composeDevicesListOnBoot_l()
         return false;
     }
     if (!mQlmStorage->doRead(mDevices)) {
-        mLog.error(__func__, "doRead() failed!");
+        mLog.warn(__func__, "doRead() failed!");
         return false;
     }
     resetConnectStateOnBoot_l();

@@ -115,7 +115,7 @@ uint8_t QlmKnownDeviceList::getConnectedCountOnTechnology(TECHNOLOGY_e _tech)
 
 uint8_t QlmKnownDeviceList::getTelephonyDeviceCountWithState(unsigned int _state)
 {
-    mLog.info(__func__, "_state:", _state);
+    mLog.debug(__func__, "_state:", _state);
     const uint8_t count = countDevicesInState(
         mDevices, mLog, __func__, mUpdateCountTechArray, _state,
         [this, _state, operation = __func__](const std::string& deviceId, TECHNOLOGY_e technology) {
@@ -127,7 +127,7 @@ uint8_t QlmKnownDeviceList::getTelephonyDeviceCountWithState(unsigned int _state
                       ", tech:", getTechnologyName(technology));
             return true;
         });
-    mLog.info(__func__, "Number of telephony device with _state(", _state, ") is: ", static_cast<unsigned int>(count));
+    mLog.debug(__func__, "Number of telephony device with _state(", _state, ") is: ", static_cast<unsigned int>(count));
     return count;
 }
 
@@ -145,7 +145,7 @@ uint8_t QlmKnownDeviceList::getActiveTelephonyDeviceCount()
 
 uint8_t QlmKnownDeviceList::getOngoingTelephonyDeviceCount()
 {
-    mLog.info(__func__);
+    mLog.debug(__func__);
     return getTelephonyDeviceCountWithState(kOngoingMask);
 }
 

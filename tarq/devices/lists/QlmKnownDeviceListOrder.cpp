@@ -60,7 +60,7 @@ bool QlmKnownDeviceList::getLastConnectedDevicePosition_l(std::string _deviceId,
 
 bool QlmKnownDeviceList::setPositionBehindConnected(std::string _deviceId)
 {
-    mLog.info(__func__, "_deviceId:", _deviceId);
+    mLog.debug(__func__, "_deviceId:", _deviceId);
     if (!mUtil.getReorderMode()) {
         mLog.warn(__func__, "mUtil.getReorderMode() is false! Return!");
         return false;

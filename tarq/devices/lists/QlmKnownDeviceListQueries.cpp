@@ -238,7 +238,7 @@ bool QlmKnownDeviceList::checkDeviceSessionConnected(Iterator _position)
 
 bool QlmKnownDeviceList::checkDeviceSessionConnectedWithID(std::string _deviceId)
 {
-    mLog.info(__func__, "_deviceId:", _deviceId);
+    mLog.debug(__func__, "_deviceId:", _deviceId);
     Iterator device;
     if (!findDevice(_deviceId, device)) {
         mLog.error(__func__, "Device NOT Found. _deviceId: ", _deviceId);
@@ -319,7 +319,7 @@ bool QlmKnownDeviceList::getDevicesOnTechnologyCondition(std::list<std::string>&
 
 bool QlmKnownDeviceList::getDevicesOnIAP2WlOnlyConnected(std::list<std::string>& _deviceList)
 {
-    mLog.info(__func__);
+    mLog.debug(__func__);
     return extractDeviceIds_l(__func__, _deviceList, [this](const DEVICE& device) {
         mLog.info("isIAP2WlOnlyConnected", "_deviceId:", getAttributeText(device, ATTR_UNIQUE_ID));
         return isIAP2WlOnlyConnected_l(device);
@@ -355,7 +355,7 @@ bool QlmKnownDeviceList::setSkipPontiloOnFirstRound(bool _isFirstRoundFinishOnRe
 bool QlmKnownDeviceList::setSkipPontiloOnFirstRound_l(bool _isFirstRoundFinishOnReconnect)
 {
     const char* operation = "setSkipPontiloOnFirstRound";
-    mLog.info(operation, "_isFirstRoundFinishOnReconnect = ", _isFirstRoundFinishOnReconnect);
+    mLog.debug(operation, "_isFirstRoundFinishOnReconnect = ", _isFirstRoundFinishOnReconnect);
     if (mDevices.empty()) {
         return false;
     }

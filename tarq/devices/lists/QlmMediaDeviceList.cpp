@@ -11,14 +11,14 @@
 QlmMediaDeviceList* QlmMediaDeviceList::getInstance()
 {
     static QlmMediaDeviceList instance;
-    instance.mLog.info(__func__);
+    instance.mLog.debug(__func__);
     return &instance;
 }
 
 QlmMediaDeviceList::QlmMediaDeviceList()
     : _DeviceList_(DLIST_MEDIA), mLog("LT_M", "QlmMediaDeviceList", "[M_LIST]")
 {
-    mLog.info(__func__, "constructor");
+    mLog.debug(__func__, "constructor");
 }
 
 QlmMediaDeviceList::~QlmMediaDeviceList()

@@ -7,6 +7,7 @@
 
 using devicetest::DeviceListTest;
 using devicetest::expectLines;
+using devicetest::kDebugLevel;
 using devicetest::kErrorLevel;
 using devicetest::kInfoLevel;
 using devicetest::kWarnLevel;
@@ -328,7 +329,7 @@ TEST_F(DeviceListTest, DeviceFlagLinesCarryTheirTextsAndLevels)
             {"[P_LIST][K][isCheckCapabilityOnWirelessOngoing] checkCapabilityOngoing : False", kInfoLevel},
             {"[P_LIST][K][isCheckCapabilityDoneOnWireless] @@@ ERR. findUuidTypeWithTechnology_l() failed! Return!",
              kErrorLevel},
-            {"[P_LIST][K][findAvailableCarLifeTech] _deviceId:phone, _isWired:1", kInfoLevel},
+            {"[P_LIST][K][findAvailableCarLifeTech] _deviceId:phone, _isWired:1", kDebugLevel},
             {"[P_LIST][K][findAvailableCarLifeTech] found TechType : 11(CL.A.WD)", kInfoLevel},
             {"[P_LIST][K][findAvailableCarLifeTech] @@@ WARN. Not found TechType", kWarnLevel},
             {"[P_LIST][K][findAvailableCarLifeTech] @@@ ERR. failed! Return!", kErrorLevel},
@@ -339,7 +340,7 @@ TEST_F(DeviceListTest, DeviceFlagLinesCarryTheirTextsAndLevels)
              "dest.state(CL.A.WL):0",
              kInfoLevel},
             {"[P_LIST][K][checkSupportedCLWLandChangeState_l] (After) dest.state(CL.A.WL):10", kInfoLevel},
-            {"[P_LIST][K][initTempNotAvailableOfAA] ", kInfoLevel},
+            {"[P_LIST][K][initTempNotAvailableOfAA] ", kDebugLevel},
             {"[P_LIST][K][initTempNotAvailableOfAA] Medium state is REMOVED state. update TEMPORARY_NOT_AVAILABLE "
              "as ON",
              kInfoLevel},

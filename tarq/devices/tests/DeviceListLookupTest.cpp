@@ -129,7 +129,7 @@ TEST_F(DeviceListTest, FindDeviceTakesTheFrontmostExactMatch)
     EXPECT_FALSE(list.findDevice("PHONE"));
     plumex::LogCapture capture;
     EXPECT_FALSE(list.findDevice(""));
-    EXPECT_TRUE(capture.contains("[P_LIST][K][findDevice] @@@ ERR. _deviceId is empty !!!"));
+    EXPECT_TRUE(capture.contains("[P_LIST][K][findDevice] @@@ WARN. _deviceId is empty !!!"));
     EXPECT_FALSE(list.getDevice(copy, "absent"));
     EXPECT_TRUE(capture.contains("findDevice false"));
 }
@@ -349,9 +349,9 @@ TEST_F(DeviceListTest, LookupLinesCarryTheirLevels)
     list.findDeviceIdWithKey(id, "");
     expectLines(capture,
                 {
-                    {"[P_LIST][K][findDevice] @@@ ERR. _deviceId is empty !!!", kErrorLevel},
+                    {"[P_LIST][K][findDevice] @@@ WARN. _deviceId is empty !!!", kWarnLevel},
                     {"[P_LIST][K][findDevice] Found. _deviceId:phone", kDebugLevel},
-                    {"[P_LIST][K][findDevice] Device Not Found. (iterator) _deviceId:absent", kInfoLevel},
+                    {"[P_LIST][K][findDevice] Device Not Found. (iterator) _deviceId:absent", kDebugLevel},
                     {"[P_LIST][K][getDevice] @@@ WARN. findDevice false", kWarnLevel},
                     {"[P_LIST][K][findDeviceWithMacBT] Found. _destDeviceId:phone, _srcMacAddress:AA:BB:CC:DD:EE:FF",
                      kInfoLevel},

@@ -123,7 +123,7 @@ TEST_F(DeviceListTest, ProjectionQueriesLogTheirLines)
         {
             {"[P_LIST][K][getInfoForPontiloOnState] _state:8", kInfoLevel},
             {"[P_LIST][K][getInfoForPontiloOnState] mDevices is empty! Return", kInfoLevel},
-            {"[P_LIST][K][getCoreTechnologyOnState] _deviceId:phone, _state:8", kInfoLevel},
+            {"[P_LIST][K][getCoreTechnologyOnState] _deviceId:phone, _state:8", kDebugLevel},
             {"[P_LIST][K][getCoreTechnologyOnState] Not Core Technology : 0(HFP)", kDebugLevel},
             {"[P_LIST][K][getCoreTechnologyOnState] Found Technology : 7(AA.WD)", kInfoLevel},
             {"[P_LIST][K][getCoreTechnologyOnState] Technology Not Found", kInfoLevel},

@@ -27,13 +27,14 @@ protected:
         ASSERT_TRUE(bluetooth.isOpen());
         ASSERT_TRUE(projection.isOpen());
         std::ofstream(zorv::test::isolatedSettings().bootKpiFile) << "";
-        tarq = std::make_unique<zorv::test::ChildProcess>(TARQ_PROGRAM, std::vector<std::string>{},
-                                                          std::vector<std::string>{"PLUMEX_LOG_LEVEL=debug"});
+        tarq = std::make_unique<zorv::test::ChildProcess>(TARQ_PROGRAM, std::vector<std::string>{}, environment);
         const auto request = nextFromDaemon(bluetooth, qlm::eSERVICE_REQUEST_GET_HEAD_ADDRESS);
         ASSERT_TRUE(request) << tarq->output();
         EXPECT_EQ(request->size(), 4u);
     }
 
+    // The daemon's settings; a fixture adds its own before SetUp.
+    std::vector<std::string> environment{"PLUMEX_LOG_LEVEL=debug"};
     zorv::test::PrivateDbus bus;
     jorn::test::Peer bluetooth{8};
     jorn::test::Peer projection{40};

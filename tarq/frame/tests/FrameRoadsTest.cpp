@@ -1,6 +1,6 @@
 // The daemon's inbound roads from its IPC peers, end to end: the daemon runs as a program of its
 // own on a private bus and the peers are played over jorn by the test.
-#include "libfarrow/include/VynPackets.h"
+#include "common/VynPackets.h"
 #include "libmesquite/include/BtWifiPackets.h"
 #include "libmesquite/include/ServiceTypes.h"
 #include "libmesquite/include/TechnologyPackets.h"

@@ -8,7 +8,7 @@
 // is played inside the daemon build (UsbRoadsDaemonMain.cpp).
 #include "common/DeviceEnums.h"
 #include "common/IpcPeerId.h"
-#include "libfarrow/include/VynPackets.h"
+#include "common/VynPackets.h"
 #include "libmesquite/include/BtWifiPackets.h"
 #include "libmesquite/include/ServiceTypes.h"
 #include "libmesquite/include/TechnologyPackets.h"

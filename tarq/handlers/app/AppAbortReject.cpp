@@ -65,7 +65,7 @@ bool QlmHandlerApp::onAbortBTService(std::string _deviceId)
 
 bool QlmHandlerApp::onRejectTechnologySelection(std::string _deviceId, bool& _connecting)
 {
-    info(__func__, "_deviceId:", _deviceId);
+    debug(__func__, "_deviceId:", _deviceId);
     if (mHdlrList.checkWifiStartFromMdList(_deviceId, false)) {
         std::string sppNodePath;
         std::string macAddress;

@@ -39,7 +39,7 @@ bool isAndroidAuto(TECHNOLOGY_e technology)
 bool QlmHandlerApp::onConnectTechnology(std::string _deviceId, TECHNOLOGY_e _technology, bool _isReconnect,
     bool _hmiConnectWithReconnect, std::string _deviceIdToReplace)
 {
-    info(__func__, "_deviceId:", _deviceId, ", _technology:", text(_technology), ", _isReconnect:", _isReconnect,
+    debug(__func__, "_deviceId:", _deviceId, ", _technology:", text(_technology), ", _isReconnect:", _isReconnect,
         ", _hmiConnectWithReconnect:", _hmiConnectWithReconnect, ", _deviceIdToReplace:", _deviceIdToReplace);
     mHdlrOrder->setOrderInfo(REQ_TYPE_CONNECT, _deviceId, _technology, _deviceIdToReplace);
     if (!isPossibleToConnectWithTechnology(_technology)) {
@@ -47,7 +47,7 @@ bool QlmHandlerApp::onConnectTechnology(std::string _deviceId, TECHNOLOGY_e _tec
         return false;
     }
     if (!_isReconnect && !isTechnologySupported_l(_deviceId, _technology)) {
-        info(__func__, "In case of not reconnection and unsupported technology.");
+        debug(__func__, "In case of not reconnection and unsupported technology.");
         return false;
     }
     if (mUtil.getUserSwitchStatus()) {
@@ -105,7 +105,7 @@ bool QlmHandlerApp::isTechSupportedDeviceInDiscovered_l(std::string _deviceId, T
 
 bool QlmHandlerApp::checkWiredCapability_l(std::string _deviceId, TECHNOLOGY_e _technology)
 {
-    info(__func__, "_deviceId:", _deviceId, ", _technology:", text(_technology));
+    debug(__func__, "_deviceId:", _deviceId, ", _technology:", text(_technology));
     if (!mUtilDevice.isTechnologyWired(_technology)) {
         error(__func__, "Not Wired Technology!");
         return false;
@@ -133,14 +133,22 @@ bool QlmHandlerApp::checkAvailableOnReconnectRequest_l(std::string _deviceId, TE
 void QlmHandlerApp::checkSelectedDeviceWireless_l(
     std::string _deviceId, TECHNOLOGY_e _technology, TECHNOLOGY_e& _selectedTechnology, bool _isDisconnect)
 {
-    info(__func__, "_deviceId:", _deviceId, ", _technology:", text(_technology), ", _isDisconnect:", _isDisconnect);
+    debug(__func__, "_deviceId:", _deviceId, ", _technology:", text(_technology), ", _isDisconnect:", _isDisconnect);
     if (!mUtilDevice.isTechnologyWired(_technology)) {
+        _selectedTechnology = _technology;
+        return;
+    }
+    // A disconnect takes down the session that is connecting or connected on the technology
+    // itself, whatever the capability says.
+    if (_isDisconnect &&
+        mKnownDeviceList->isTechInDevIDStatusOn(_deviceId, _technology,
+                                                static_cast<uint8_t>(SESSION_STATE_CONNECTED | SESSION_STATE_CONNECTING))) {
         _selectedTechnology = _technology;
         return;
     }
     if (checkWiredCapability_l(_deviceId, _technology)) {
         debug(__func__, "checkWiredCapability_l true. Wired Technology.");
-        if (!_isDisconnect || mKnownDeviceList->isTechnologyConnected(_deviceId, _technology)) {
+        if (!_isDisconnect) {
             _selectedTechnology = _technology;
             return;
         }

@@ -10,7 +10,7 @@ using namespace app_log;
 
 bool QlmHandlerApp::onDisconnectTechnology(APPREQ_TYPE _appReqType, std::string _deviceId, TECHNOLOGY_e _technology)
 {
-    info(__func__, "_request:", text(_appReqType), ", _deviceId:", _deviceId, ", _technology:", text(_technology));
+    debug(__func__, "_request:", text(_appReqType), ", _deviceId:", _deviceId, ", _technology:", text(_technology));
     TECHNOLOGY_e technologyToDisconnect = TECH_MAX;
     bool isDisconnectIap2wdOnly = false;
     if (_appReqType != APPREQ_DISCONN_FROM_CONTROLLER) {
@@ -126,5 +126,32 @@ bool QlmHandlerApp::onRemoveDevice(std::string _deviceId)
         error(__func__, "sendEventRequestDone failed!");
         return false;
     }
+    return true;
+}
+
+bool QlmHandlerApp::updateDeactivated_l(std::string _deviceId, TECHNOLOGY_e _technology, bool _onoff)
+{
+    return updateKnownMark_l(__func__, _deviceId, _technology, SESSION_STATE_DEACTIVATED, _onoff);
+}
+
+bool QlmHandlerApp::updateLastConnected_l(std::string _deviceId, TECHNOLOGY_e _technology, bool _onoff)
+{
+    return updateKnownMark_l(__func__, _deviceId, _technology, SESSION_STATE_LAST_CONNECTED, _onoff);
+}
+
+bool QlmHandlerApp::updateKnownMark_l(const char* _operation, const std::string& _deviceId, TECHNOLOGY_e _technology,
+                                      SESSION_STATE_e _mark, bool _onoff)
+{
+    info(_operation, "_deviceId:", _deviceId, ", _technology:", text(_technology), ", _onoff:", _onoff);
+    if (!mKnownDeviceList->findDevice(_deviceId)) {
+        error(_operation, "findDevice false!");
+        return false;
+    }
+    if (_technology == TECH_BT) {
+        mKnownDeviceList->updateSessionState(_deviceId, TECH_HFP, _mark, _onoff);
+        mKnownDeviceList->updateSessionState(_deviceId, TECH_A2DP_AVRCP, _mark, _onoff);
+        return true;
+    }
+    mKnownDeviceList->updateSessionState(_deviceId, _technology, _mark, _onoff);
     return true;
 }

@@ -174,13 +174,11 @@ void QlmHandlerApp::onUpdateLastUsedNavi(std::string const& _info)
 bool QlmHandlerApp::onSetDataConfirmation(std::string _deviceId, TECHNOLOGY_e _technology, bool _state)
 {
     debug(__func__, "_deviceId:", _deviceId, ", _technology:", text(_technology), ", _state:", _state);
-    std::lock_guard<std::mutex> lock(QlmUtil::mMutexForKnownDeviceList);
     return setDataConfirmation(_deviceId, _technology, _state);
 }
 
 void QlmHandlerApp::onInitTempNotAvailableOfAA()
 {
     debug(__func__, "");
-    std::lock_guard<std::mutex> lock(QlmUtil::mMutexForKnownDeviceList);
     mKnownDeviceList->initTempNotAvailableOfAA();
 }

@@ -18,7 +18,8 @@ class QlmCommunicatorStubImpl;
 // the device lists and the order and switch singletons. Everything runs on
 // "PolicyMgr" with QlmUtil::mMutexForKnownDeviceList held for the whole event,
 // except the data confirmation and the bus wake-up reset, which run on the
-// stub's calling thread and take that mutex themselves.
+// stub's calling thread under the same mutex, taken by the stub; they never
+// take it themselves.
 class QlmHandlerApp : public QlmHandler {
 public:
     QlmHandlerApp();
@@ -64,6 +65,10 @@ public:
     bool disconnectOnBT_l(
         std::string _deviceId, TECHNOLOGY_e _technology, APPREQ_TYPE _appReqType, VOSK_REQUEST_e _btRequest);
     bool updateDisconnectingTech_l(std::string _deviceId, TECHNOLOGY_e _technology, bool _isDisconnectIap2wdOnly);
+    // Set (true) or clear one mark of the phone's technology in the known list, on HFP and
+    // A2DP for TECH_BT; neither stored nor noticed. False when the phone is not known.
+    bool updateDeactivated_l(std::string _deviceId, TECHNOLOGY_e _technology, bool _onoff);
+    bool updateLastConnected_l(std::string _deviceId, TECHNOLOGY_e _technology, bool _onoff);
 
     // ---- Registration, notices and settings ----
     void setCallbackOnDataConfirmation(std::shared_ptr<QlmCommunicatorStubImpl> _stub);
@@ -72,10 +77,14 @@ public:
     void onReceiveErrorMessage(std::string const& _message, std::string const& _key);
     void onUpdateLastUsedNavi(std::string const& _info);
     bool parseAppInfo_l(const std::string& _info, std::vector<std::string>& _items);
-    // Stub's calling thread; takes the known-device-list mutex.
+    // Stub's calling thread, under the known-device-list mutex that the stub holds.
     bool onSetDataConfirmation(std::string _deviceId, TECHNOLOGY_e _technology, bool _state);
-    // Stub's calling thread; takes the known-device-list mutex.
+    // Stub's calling thread, under the known-device-list mutex that the stub holds.
     void onInitTempNotAvailableOfAA();
 
     static DltContext TARQ_HDLR_APP;
+
+private:
+    bool updateKnownMark_l(const char* _operation, const std::string& _deviceId, TECHNOLOGY_e _technology,
+                           SESSION_STATE_e _mark, bool _onoff);
 };

@@ -47,7 +47,7 @@ int QlmHandler::mEmergencyCallResendCount = 0;
 QlmHandler::QlmHandler() : mSyncher(nullptr)
 {
     vosk::VoskLogWrapper::instance(true)->registerContext(TARQ_HANDLER, "HDLR", "QlmHandler");
-    info("QlmHandler", "QlmHandler() constructor");
+    debug("QlmHandler", "QlmHandler() constructor");
     mKnownDeviceList = QlmKnownDeviceList::getInstance();
     mDiscoveredDeviceList = QlmDiscoverdDeviceList::getInstance();
     mMediaDeviceList = QlmMediaDeviceList::getInstance();
@@ -73,7 +73,7 @@ namespace {
 template <typename Slot>
 void setFunctionSlot(const char* operation, Slot& slot, Slot&& function)
 {
-    info(operation);
+    debug(operation);
     if (!function) {
         error(operation, "_function is nullptr!");
         return;
@@ -86,7 +86,7 @@ void setFunctionSlot(const char* operation, Slot& slot, Slot&& function)
 void QlmHandler::setCallbackOnRequestDone(REQ_DONE_CB_TO_TYPE type,
                                           std::function<CB_DONE_TYPE(VOSK_RESULT_e, QlmReqInfo&)> callback)
 {
-    info(__func__, "_type:", number(type));
+    debug(__func__, "_type:", number(type));
     if (type >= CB_TO_MAX || !callback) {
         error(__func__, "Unexpected _type or empty _callback! _type:", number(type));
         return;
@@ -138,11 +138,11 @@ void QlmHandler::setCallbackClear()
 
 bool QlmHandler::wakeUpCheckCapaWait()
 {
+    // Called under the slot's lock: the reconnector behind it empties the slot under the same
+    // lock before it goes, so it cannot be destroyed while its wake-up runs.
+    std::lock_guard<std::mutex> lock(mMutex);
     std::function<void()> wakeUp;
-    {
-        std::lock_guard<std::mutex> lock(mMutex);
-        wakeUp.swap(mCbOnWakeUpCheckCapaWait);
-    }
+    wakeUp.swap(mCbOnWakeUpCheckCapaWait);
     if (!wakeUp) {
         warn(__func__, "mCbOnWakeUpCheckCapaWait is empty!");
         return false;
@@ -154,7 +154,7 @@ bool QlmHandler::wakeUpCheckCapaWait()
 
 void QlmHandler::setCallbackOnUpdateDone()
 {
-    info(__func__);
+    debug(__func__);
     // The release only ends the wait of QlmUtil, which is class-wide: no handler is kept.
     mSyncher->setReleaseStateCallback([] { mUtil.callbackOnListUpdateDone(); });
 }
@@ -175,7 +175,7 @@ void QlmHandler::processControlMode()
 
 void QlmHandler::setCallbackOnDisableBtGuardExpiry(std::function<bool()> _callback)
 {
-    info(__func__);
+    debug(__func__);
     std::lock_guard<std::mutex> lock(mMutexForDisableBtGuardExpiry);
     mCbOnDisableBtGuardExpiry = std::move(_callback);
 }
@@ -198,7 +198,7 @@ bool QlmHandler::isPossibleToConnectWithTechnology(TECHNOLOGY_e technology)
 
 OP_MODE_e QlmHandler::getOpMode()
 {
-    info(__func__, "mOpMode:", number(mOpMode));
+    debug(__func__, "mOpMode:", number(mOpMode));
     return mOpMode;
 }
 

@@ -106,7 +106,9 @@ public:
     // Reconnect manager's thread; the slot is class-wide.
     static void setCallbackOnWakeUpCheckCapaWait(std::function<void()> _callback);
     static void setCallbackClear();
-    // Calls and empties the capability wake-up slot; false when it was empty.
+    // Calls and empties the capability wake-up slot; false when it was empty. The call runs
+    // under the lock of the slot (the callback must not take it), so setCallbackClear waits
+    // for a wake-up that is running.
     bool wakeUpCheckCapaWait();
     void setCallbackOnUpdateDone();
     // The controller's next control-mode step (QlmController::processControlMode), which the
@@ -150,7 +152,9 @@ public:
     // An answer arrived: take the pending entry and stop its timer. False when none was
     // pending.
     bool stopSessionTimer(const std::string& deviceId, TECHNOLOGY_e technology);
-    bool stopOldestBTTimer(std::string& deviceId, TECHNOLOGY_e& technology);
+    // Stops the Bluetooth wait of this device (the one of the same technology first); false,
+    // stopping nothing, when the device has none.
+    bool stopBTTimerOf(const std::string& deviceId, TECHNOLOGY_e technology);
     bool stopUSBTimer(const std::string& deviceId, USB_SERVICE_REQUEST_e request);
     bool stopMediaTimer(const std::string& deviceId, MEDIA_REQUEST_e request);
     // Removes every pending session wait with its timer.
@@ -301,8 +305,16 @@ public:
     // ---- Finishing a request and switching devices ----
     bool sendEventRequestDone(VOSK_RESULT_e result);
     // The same for the request of one device and technology: the callbacks complete the
-    // request that work belongs to; an empty id keeps "first request of the kind".
-    bool sendEventRequestDone(VOSK_RESULT_e result, const std::string& deviceId, TECHNOLOGY_e technology);
+    // request that work belongs to; an empty id keeps "first request of the kind". When the
+    // finishing handler knows the kind of request the work was started for (`kind`), only that
+    // kind's callback is asked, so a controller's work never answers a client's request of the
+    // same phone and technology, nor the reverse. `completedKind`, when given, receives the
+    // kind of the request that was completed (REQ_TYPE_MAX when none was).
+    bool sendEventRequestDone(VOSK_RESULT_e result, const std::string& deviceId, TECHNOLOGY_e technology,
+                              TARQ_REQUEST_TYPE_e kind = REQ_TYPE_MAX, TARQ_REQUEST_TYPE_e* completedKind = nullptr);
+    // Answers a request whose wait timed out; the controller, when it is the requester, goes on
+    // with its control mode. For the time-out paths that do not resume the controller otherwise.
+    bool answerTimeoutAndResumeController(const std::string& deviceId, TECHNOLOGY_e technology);
     bool handleSwitchDevice();
     bool connectOnReplaceDisconnectDone_l(std::string deviceIdToConnect, TECHNOLOGY_e technologyToConnect,
                                           bool isInReplace);

@@ -42,7 +42,7 @@ bool QlmHandler::disconnectOnWiredCore_l(std::string deviceId, TECHNOLOGY_e tech
 bool QlmHandler::disconnectOnWirelessCore_l(std::string deviceId, TECHNOLOGY_e technology,
                                             CONNECT_CONDITION_e condition, VOSK_DISCONN_REASON_e reason)
 {
-    info(__func__, "_deviceId:", deviceId, ", _technology:", text(technology), ", _condition:", number(condition),
+    debug(__func__, "_deviceId:", deviceId, ", _technology:", text(technology), ", _condition:", number(condition),
          ", _reason:", number(reason));
     std::string interfaceName;
     std::string address;
@@ -218,12 +218,15 @@ bool QlmHandler::handleTechDisconnectDoneByAppReq(std::string deviceId, TECHNOLO
 {
     debug(__func__, "_deviceId:", deviceId, ", _technology:", text(technology), ", _lastConnectedOff:",
           lastConnectedOff, ", _skipRequestDone:", skipRequestDone, ", _fromController:", fromController);
+    // The controller's disconnect completes the controller's request only, never a client's
+    // pending request of the same phone and technology.
+    const TARQ_REQUEST_TYPE_e kind = fromController ? REQ_TYPE_CONTROLLER : REQ_TYPE_MAX;
     const auto fail = [&]() {
         if (skipRequestDone) {
             return false;
         }
         error(__func__, "ret == false or checkRemoteRemoveReqList() => disconnected by usb detach.");
-        sendEventRequestDone(VOSKRES_FAIL, deviceId, technology);
+        sendEventRequestDone(VOSKRES_FAIL, deviceId, technology, kind);
         return true;
     };
     if (!mKnownDeviceList->findDevice(deviceId)) {
@@ -259,7 +262,7 @@ bool QlmHandler::handleTechDisconnectDoneByAppReq(std::string deviceId, TECHNOLO
     if (mHdlrList.checkRemoteRemoveReqList(deviceId, false)) {
         return fail();
     }
-    sendEventRequestDone(VOSKRES_SUCCESS, deviceId, technology);
+    sendEventRequestDone(VOSKRES_SUCCESS, deviceId, technology, kind);
     return true;
 }
 

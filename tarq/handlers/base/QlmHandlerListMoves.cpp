@@ -237,7 +237,7 @@ bool QlmHandler::cloneKnownDeviceToDiscoveredDevice(const std::string& srcDevice
 
 bool QlmHandler::isDeviceUsbAttached(std::string deviceId, DEVICE_LIST_TYPE listType)
 {
-    info(__func__, "_deviceId:", deviceId, ", _listType:", number(listType));
+    debug(__func__, "_deviceId:", deviceId, ", _listType:", number(listType));
     _DeviceList_* list = knownOrDiscovered(__func__, listType, mKnownDeviceList, mDiscoveredDeviceList);
     if (list == nullptr) {
         return false;
@@ -253,7 +253,7 @@ bool QlmHandler::isDeviceUsbAttached(std::string deviceId, DEVICE_LIST_TYPE list
 
 bool QlmHandler::moveKnownDeviceToDiscoveredOnRemove(const std::string& deviceId)
 {
-    info(__func__, "_deviceId:", deviceId);
+    debug(__func__, "_deviceId:", deviceId);
     if (isDeviceUsbAttached(deviceId, DLIST_KNOWN) && !cloneKnownDeviceToDiscoveredDevice(deviceId, true)) {
         error(__func__, "cloneKnownDeviceToDiscoveredDevice() USB device failed!");
         return false;

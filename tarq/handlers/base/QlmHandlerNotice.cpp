@@ -13,7 +13,7 @@ using namespace handler_log;
 
 bool QlmHandler::updateListAndNoticeToApp(DEVICE_LIST_TYPE listType, bool syncToFile)
 {
-    info(__func__, "_listType:", number(listType), ", _syncToFile:", syncToFile);
+    debug(__func__, "_listType:", number(listType), ", _syncToFile:", syncToFile);
     mUtil.setLogicStatus(LSTATUS_LIST_UPDATING);
     if (listType == DLIST_KNOWN) {
         mKnownDeviceList->updateList(syncToFile);
@@ -54,7 +54,7 @@ std::shared_ptr<std::list<DEVICE>> recordsOf(VOSK_NOTICE_e notice, QlmKnownDevic
 
 bool QlmHandler::sendEventNoticeToApp(VOSK_NOTICE_e notice, std::string info)
 {
-    handler_log::info(__func__, "_notice:", number(notice), ", _info:", info);
+    handler_log::debug(__func__, "_notice:", number(notice), ", _info:", info);
     auto records = recordsOf(notice, mKnownDeviceList, mDiscoveredDeviceList);
     return mUtilEvent.pushAndNotify(
         THREAD_COMMUNICATOR,

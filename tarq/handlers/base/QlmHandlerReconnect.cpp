@@ -124,7 +124,7 @@ bool QlmHandler::isTechConnectWithReconnector(TECHNOLOGY_e technology)
 
 void QlmHandler::setCallbackOnSendWirelessCapa()
 {
-    info(__func__);
+    debug(__func__);
     QlmReconnector::setSendCheckWirelessCapaToCoreCallback(
         [this](std::string deviceId, std::string interfaceName, std::string btMac, TECHNOLOGY_e technology,
                bool responseRequired) {
@@ -150,7 +150,7 @@ bool postBootReconnect(QlmUtilEvent& utilEvent)
 // information and the time-out comes first; only that one starts the boot reconnection.
 void QlmHandler::onPermissionInfo(bool startWaiting)
 {
-    info(__func__, "_startWaiting:", startWaiting);
+    debug(__func__, "_startWaiting:", startWaiting);
     std::lock_guard<std::mutex> lock(mMutexForPermissionInfo);
     if (startWaiting) {
         mPermissionInfoTimerKey =
@@ -176,7 +176,7 @@ void QlmHandler::onPermissionInfo(bool startWaiting)
 
 void QlmHandler::setCallbackOnPermissionInfo(std::shared_ptr<QlmCommunicatorStubImpl> stub)
 {
-    info(__func__);
+    debug(__func__);
     if (!stub) {
         error(__func__, "_stub is nullptr!");
         return;
@@ -354,7 +354,7 @@ bool QlmHandler::reconnectOnUsbAddedButNotProcessed()
     std::string deviceId;
     TECHNOLOGY_e technology = TECH_MAX;
     if (!mHdlrList.getUsbAddInReconnList(deviceId, technology)) {
-        info(__func__, "Usb Added In Reconnect Mode Device Not Found");
+        debug(__func__, "Usb Added In Reconnect Mode Device Not Found");
         return false;
     }
     if (mOpMode == OPMODE_RECONNECT) {

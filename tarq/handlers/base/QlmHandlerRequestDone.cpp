@@ -17,9 +17,40 @@ bool QlmHandler::sendEventRequestDone(VOSK_RESULT_e result)
     return sendEventRequestDone(result, "", TECH_MAX);
 }
 
-bool QlmHandler::sendEventRequestDone(VOSK_RESULT_e result, const std::string& deviceId, TECHNOLOGY_e technology)
+namespace {
+
+// The kind of request that each request-done callback slot completes.
+TARQ_REQUEST_TYPE_e kindOfSlot(unsigned slot)
 {
-    info(__func__, "_result:", number(result), ", _deviceId:", deviceId, ", _technology:", text(technology));
+    switch (slot) {
+    case REQ_DONE_CB_TO_APP: return REQ_TYPE_CLIENT;
+    case REQ_DONE_CB_TO_RECONNECTOR: return REQ_TYPE_RECONNECTOR;
+    case REQ_DONE_CB_TO_CONTROLLER: return REQ_TYPE_CONTROLLER;
+    default: return REQ_TYPE_MAX;
+    }
+}
+
+} // namespace
+
+bool QlmHandler::answerTimeoutAndResumeController(const std::string& deviceId, TECHNOLOGY_e technology)
+{
+    TARQ_REQUEST_TYPE_e completed = REQ_TYPE_MAX;
+    const bool done = sendEventRequestDone(VOSKRES_TIMEOUT, deviceId, technology, REQ_TYPE_MAX, &completed);
+    if (completed == REQ_TYPE_CONTROLLER) {
+        info(__func__, "The controller's request timed out. Resume the controller.");
+        processControlMode();
+    }
+    return done;
+}
+
+bool QlmHandler::sendEventRequestDone(VOSK_RESULT_e result, const std::string& deviceId, TECHNOLOGY_e technology,
+                                      TARQ_REQUEST_TYPE_e kind, TARQ_REQUEST_TYPE_e* completedKind)
+{
+    info(__func__, "_result:", number(result), ", _deviceId:", deviceId, ", _technology:", text(technology),
+         ", _kind:", number(kind));
+    if (completedKind != nullptr) {
+        *completedKind = REQ_TYPE_MAX;
+    }
     QlmReqInfo reqInfo;
     reqInfo.mDeviceId = deviceId;
     reqInfo.mTechnology = technology;
@@ -34,6 +65,9 @@ bool QlmHandler::sendEventRequestDone(VOSK_RESULT_e result, const std::string& d
     mKnownDeviceList->setSkipPontiloOnFirstRound(false);
     bool done = false;
     for (unsigned slot = 0; slot < CB_TO_MAX; ++slot) {
+        if (kind != REQ_TYPE_MAX && kindOfSlot(slot) != kind) {
+            continue;
+        }
         if (!mReqDoneCb[slot]) {
             error(__func__, "mReqDoneCb[", slot, "] was not registered!");
             continue;
@@ -41,7 +75,10 @@ bool QlmHandler::sendEventRequestDone(VOSK_RESULT_e result, const std::string& d
         if (mReqDoneCb[slot](result, reqInfo) != CB_DONE_OK) {
             continue;
         }
-        info(__func__, "mReqDoneCb[", slot, "] is done");
+        debug(__func__, "mReqDoneCb[", slot, "] is done");
+        if (completedKind != nullptr) {
+            *completedKind = kindOfSlot(slot);
+        }
         const bool connectRequest = reqInfo.mAppReq == APPREQ_TECHNOLOGY_START ||
                                     reqInfo.mReconnectorReq == REC_REQ_START ||
                                     reqInfo.mControllerReq == CON_REQ_START;
@@ -49,7 +86,7 @@ bool QlmHandler::sendEventRequestDone(VOSK_RESULT_e result, const std::string& d
             mHdlrList.clearConnectRequestedList();
             mHdlrList.clearAbnormalDisconnectOnCpwlAfterReqForCpwdList();
         } else {
-            info(__func__, "skip call .. clearConnectRequestedList()");
+            debug(__func__, "skip call .. clearConnectRequestedList()");
         }
         done = true;
         break;
@@ -65,7 +102,7 @@ bool QlmHandler::sendEventRequestDone(VOSK_RESULT_e result, const std::string& d
 
 bool QlmHandler::checkAndHandleAloneSpp(VOSK_RESULT_e result)
 {
-    info(__func__, "_result:", number(result));
+    debug(__func__, "_result:", number(result));
     if (result == VOSKRES_CONNECTION_LIMIT_EXCEEDED) {
         warn(__func__, "_result is CONNECTION_LIMIT_EXCEEDED, skip disconnect SPP/IAP2WL");
         return false;
@@ -73,7 +110,7 @@ bool QlmHandler::checkAndHandleAloneSpp(VOSK_RESULT_e result)
     if (mAloneSppSampleList.empty()) {
         mAloneSppTargetList.clear();
         if (!mKnownDeviceList->getDevicesOnIAP2WlOnlyConnected(mAloneSppSampleList) || mAloneSppSampleList.empty()) {
-            info(__func__, "getDevicesOnIAP2WlOnlyConnected() is false! Return!");
+            debug(__func__, "getDevicesOnIAP2WlOnlyConnected() is false! Return!");
             mAloneSppSampleList.clear();
             return false;
         }

@@ -2,7 +2,7 @@
 // pending entry it guarded; an expiry whose entry was already answered is dropped. A
 // time-out touches only the timed-out device's entries, and every path that took a pending
 // entry answers its request (VOSKRES_TIMEOUT) and lets the controller go on, also when the
-// device is gone.
+// device is gone and whenever the timed-out request was the controller's.
 #include "tarq/devices/lists/QlmDiscoverdDeviceList.h"
 #include "tarq/devices/lists/QlmKnownDeviceList.h"
 #include "tarq/handlers/base/HandlerLog.h"
@@ -111,10 +111,12 @@ bool QlmHandler::postHandleTimeOutForUSB_l(HandlerTimerKey key)
         mHdlrList.clearAAUserSwitchStatusAndList();
         return true;
     }
-    sendEventRequestDone(VOSKRES_TIMEOUT, deviceId, technology);
     if (deviceGone || type == PR_FACTORY_RESET || type == PR_DISCONN_FROM_CTRL) {
+        sendEventRequestDone(VOSKRES_TIMEOUT, deviceId, technology);
         processControlMode();
+        return true;
     }
+    answerTimeoutAndResumeController(deviceId, technology);
     return true;
 }
 
@@ -134,12 +136,18 @@ bool QlmHandler::postHandleTimeOutForMedia_l(HandlerTimerKey key)
     std::string mediaDeviceId = deviceId;
     const APPREQ_TYPE type = mHdlrList.checkAppReqListMedia(mediaDeviceId, technology, usbInfo, false);
     mHdlrList.checkAppReqList(deviceId);
-    if (type == APPREQTYPE_MEDIA_RELEASE_FOR_PONTILO && request == MEDIAREQ_RELEASE) {
-        sendEventRequestDone(VOSKRES_TIMEOUT, deviceId, technology);
-    }
-    if (!mUtil.isDeviceIdValid(deviceId) || !mKnownDeviceList->findDevice(deviceId)) {
+    const bool deviceGone = !mUtil.isDeviceIdValid(deviceId) || !mKnownDeviceList->findDevice(deviceId);
+    const bool answers = type == APPREQTYPE_MEDIA_RELEASE_FOR_PONTILO && request == MEDIAREQ_RELEASE;
+    if (deviceGone) {
         error(__func__, "deviceId is not valid or not known!");
+        if (answers) {
+            sendEventRequestDone(VOSKRES_TIMEOUT, deviceId, technology);
+        }
         processControlMode();
+        return true;
+    }
+    if (answers) {
+        answerTimeoutAndResumeController(deviceId, technology);
     }
     return true;
 }
@@ -351,7 +359,7 @@ bool QlmHandler::handleSessionTimeoutOnCheckCapability_l(std::string deviceId, T
         info(__func__, "MirrorLink capability Request Timeout.");
         updateOnMLWLCheckDone(deviceId, false);
     }
-    return sendEventRequestDone(VOSKRES_TIMEOUT, deviceId, technology);
+    return answerTimeoutAndResumeController(deviceId, technology);
 }
 
 // A connect that timed out: the session is taken down, and the connect request is answered

@@ -105,10 +105,10 @@ bool QlmHandler::stopSessionTimer(const std::string& deviceId, TECHNOLOGY_e tech
     return true;
 }
 
-bool QlmHandler::stopOldestBTTimer(std::string& deviceId, TECHNOLOGY_e& technology)
+bool QlmHandler::stopBTTimerOf(const std::string& deviceId, TECHNOLOGY_e technology)
 {
     HandlerTimerKey key = kNoHandlerTimer;
-    if (!mHdlrList.checkBTTimeoutList(deviceId, technology, &key)) {
+    if (!mHdlrList.takeBTTimeoutList(deviceId, technology, &key)) {
         return false;
     }
     BTTimerErase(key);

@@ -13,7 +13,7 @@ using namespace bt_log;
 
 bool QlmHandlerBluetooth::onDiscovered(std::list<DEVICE_BT> const& _btDevList)
 {
-    info(__func__, "size:", _btDevList.size());
+    debug(__func__, "size:", _btDevList.size());
     std::list<DEVICE_BT> report = _btDevList;
     // The stored discovered list has room for this many records; the rest is not taken over.
     if (report.size() > kDiscoveredMaxCounts) {

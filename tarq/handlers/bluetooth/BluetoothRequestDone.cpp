@@ -38,9 +38,6 @@ bool QlmHandlerBluetooth::onRequestDone(VOSK_REQUEST_e const& _request, VOSK_RES
     if (_request == VOSK_REQ_CONNECT_ABORT) {
         return handleAbortDone_l(_macAddress);
     }
-    std::string timedDeviceId;
-    handleTimer_l(timedDeviceId);
-
     std::string deviceId;
     TECHNOLOGY_e technology = TECH_MAX;
     TECHNOLOGY_e technologyForReplace = TECH_MAX;
@@ -50,6 +47,22 @@ bool QlmHandlerBluetooth::onRequestDone(VOSK_REQUEST_e const& _request, VOSK_RES
     const APPREQ_TYPE appReqType = mHdlrList.checkAppReqListBT(deviceId, technology, _macAddress, technologyForReplace,
                                                                deviceIdForReplace, technologyAppRequest, isReconnect,
                                                                true);
+    // The answer ends the wait of the request it answers, found by its address; an answer that
+    // belongs to no request of ours (an enable, the removal of an unknown phone) ends none.
+    if (appReqType != APPREQ_MAX) {
+        handleTimer_l(deviceId, technology);
+    } else if (_request == VOSK_REQ_EMERGENCY_CALL) {
+        // Sent for no phone: its wait carries no device id.
+        handleTimer_l("", TECH_BT);
+    } else if (_request == VOSK_REQ_CHECK_CAPABILITY) {
+        // A capability check keeps no request entry: its wait is the one of the phone at the
+        // answer's address.
+        std::string checkedDeviceId;
+        if (mKnownDeviceList->findDeviceWithMacBT(_macAddress, checkedDeviceId) ||
+            mDiscoveredDeviceList->findDeviceWithMacBT(_macAddress, checkedDeviceId)) {
+            handleTimer_l(checkedDeviceId, TECH_CARPLAY_WIRELESS);
+        }
+    }
     COREREQ_TYPE coreReqType = COREREQTYPE_MAX;
     CLIENT_TYPE_e clientType = kNoClient;
     if (appReqType == APPREQ_MAX) {
@@ -81,7 +94,7 @@ bool QlmHandlerBluetooth::onRequestDone(VOSK_REQUEST_e const& _request, VOSK_RES
         info(__func__, "BT MAC ADDRESS :", _macAddress);
         if (appReqType == APPREQ_MAX && coreReqType == COREREQTYPE_MAX) {
             error(__func__, "Both of appReqType and coreReqType is MAX! Return false!");
-            failUnmatchedRequest_l(timedDeviceId, _macAddress);
+            failUnmatchedRequest_l(_macAddress);
             return false;
         }
         if (_result == VOSKRES_SUCCESS && coreReqType != COREREQTYPE_MAX) {
@@ -119,12 +132,10 @@ bool QlmHandlerBluetooth::onRequestDone(VOSK_REQUEST_e const& _request, VOSK_RES
     }
 }
 
-void QlmHandlerBluetooth::handleTimer_l(std::string& _deviceId)
+void QlmHandlerBluetooth::handleTimer_l(const std::string& _deviceId, TECHNOLOGY_e _technology)
 {
-    // Answers are taken in the order of the requests: the oldest wait is settled.
-    TECHNOLOGY_e technology = TECH_MAX;
-    if (!stopOldestBTTimer(_deviceId, technology)) {
-        warn(__func__, "mBTTimeoutList Empty! Return!");
+    if (!stopBTTimerOf(_deviceId, _technology)) {
+        warn(__func__, "No Bluetooth wait of this device! Return!");
     }
 }
 
@@ -142,9 +153,8 @@ bool QlmHandlerBluetooth::handleAbortDone_l(const std::string& _macAddress)
     std::string connectDeviceId;
     TECHNOLOGY_e connectTechnology = TECH_MAX;
     if (mHdlrList.takeAppReqListBT(_macAddress, APPREQ_BT_CONN, connectDeviceId, connectTechnology)) {
-        // The connect's wait is the oldest Bluetooth wait: it ends with the connect.
-        std::string timedDeviceId;
-        handleTimer_l(timedDeviceId);
+        // The connect's wait ends with the connect.
+        handleTimer_l(connectDeviceId, connectTechnology);
     }
     mKnownDeviceList->updateSessionState(deviceId, technology, SESSION_STATE_CONNECTING, false);
     storeList(__func__, DLIST_KNOWN, true);
@@ -155,13 +165,13 @@ bool QlmHandlerBluetooth::handleAbortDone_l(const std::string& _macAddress)
     return true;
 }
 
-// An answer that matches no entry of ours still settled a wait, or was recorded by the
-// procedure against the request of the device at that address: that request would otherwise
-// never be answered, so it fails. Another device's request is left alone.
-void QlmHandlerBluetooth::failUnmatchedRequest_l(const std::string& _timedDeviceId, const std::string& _macAddress)
+// An answer that matches no entry of ours may still answer a request that the procedure
+// recorded for the device at that address: that request would otherwise never be answered, so
+// it fails. Another device's request and wait are left alone.
+void QlmHandlerBluetooth::failUnmatchedRequest_l(const std::string& _macAddress)
 {
-    std::string deviceId = _timedDeviceId;
-    if (deviceId.empty() && !mKnownDeviceList->findDeviceWithMacBT(_macAddress, deviceId) &&
+    std::string deviceId;
+    if (!mKnownDeviceList->findDeviceWithMacBT(_macAddress, deviceId) &&
         !mDiscoveredDeviceList->findDeviceWithMacBT(_macAddress, deviceId)) {
         warn(__func__, "No request waits for this answer.");
         return;

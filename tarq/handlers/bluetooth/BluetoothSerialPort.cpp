@@ -103,8 +103,7 @@ bool QlmHandlerBluetooth::onSppConnected_l(const std::string& deviceId, const st
         if (mHdlrList.checkAppReqListBT(macAddress, APPREQ_DISCONN_RECOVERY)) {
             responseRequired = false;
         } else {
-            std::string timedDeviceId;
-            handleTimer_l(timedDeviceId);
+            handleTimer_l(deviceId, TECH_SPP);
         }
     }
     if (mUtil.getWifiAPBandType() == static_cast<WIFI_MODE_TYPE_e>(1)) {

@@ -47,8 +47,7 @@ QlmHandlerBluetooth::~QlmHandlerBluetooth()
 
 bool QlmHandlerBluetooth::onCheckBTMax(TECHNOLOGY_e _technology)
 {
-    // Runs on the caller's thread while "PolicyMgr" may change the known list.
-    std::lock_guard<std::mutex> lock(QlmUtil::mMutexForKnownDeviceList);
+    // The stub holds the known-list mutex around this call (see QlmCommunicatorStubImpl).
     return checkBTMax(_technology);
 }
 

@@ -24,8 +24,9 @@ class QlmCommunicatorStubImpl;
 // serial-port channels of wireless projection and the Bluetooth medium's modes.
 //
 // One instance, owned by the procedure. Everything runs on "PolicyMgr" with
-// QlmUtil::mMutexForKnownDeviceList held by the caller, except onCheckBTMax (the caller's
-// thread; it takes the known-list lock itself) and the wake-up slot setters ("ReconnectMgr").
+// QlmUtil::mMutexForKnownDeviceList held by the caller, except onCheckBTMax (the stub's calling
+// thread, under the known-list mutex that the stub takes; it never takes it itself) and the
+// wake-up slot setters ("ReconnectMgr").
 // Lock order: the known-list mutex first, then mMutex.
 class QlmHandlerBluetooth : public QlmHandler {
 public:
@@ -66,9 +67,9 @@ public:
     // ---- Request results ----
     bool onRequestDone(VOSK_REQUEST_e const& _request, VOSK_RESULT_e _result, std::list<DEVICE_BT> const& _btDevList,
                        std::string _macAddress, TECHNOLOGY_e _technology);
-    // Stops the oldest Bluetooth wait; _deviceId is the device it was for (empty when none).
-    void handleTimer_l(std::string& _deviceId);
-    void failUnmatchedRequest_l(const std::string& _timedDeviceId, const std::string& _macAddress);
+    // Stops the Bluetooth wait that an answer for this device ends; another device's wait runs on.
+    void handleTimer_l(const std::string& _deviceId, TECHNOLOGY_e _technology);
+    void failUnmatchedRequest_l(const std::string& _macAddress);
     bool handleAbortDone_l(const std::string& _macAddress);
     bool handleConnectionDisconnectionDone_l(std::string _deviceId, std::string _macAddress, TECHNOLOGY_e _technology,
                                              APPREQ_TYPE _appReqType, VOSK_REQUEST_e _request, VOSK_RESULT_e _result,

@@ -54,9 +54,7 @@ bool QlmHandlerCoreEngine::onRcvCapability(std::string devIdOrMac, TECHNOLOGY_e 
         }
         onRequest = mHdlrList.checkCapaReqList(deviceId, technology, false);
         if (onRequest) {
-            std::string btDeviceId;
-            TECHNOLOGY_e btTechnology = TECH_MAX;
-            stopOldestBTTimer(btDeviceId, btTechnology);
+            stopBTTimerOf(deviceId, technology);
         }
         if (available) {
             mCapabilityOffPostponed = false;

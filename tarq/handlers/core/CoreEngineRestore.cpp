@@ -163,6 +163,13 @@ bool QlmHandlerCoreEngine::handleNotSupported_l(VOSK_RESULT_e result, std::strin
     return true;
 }
 
+bool QlmHandlerCoreEngine::isPontiloTechnology_l(TECHNOLOGY_e technology)
+{
+    const bool projection = technology >= TECH_CARPLAY_WIRELESS && technology <= TECH_BCL_IOS_WIRED;
+    debug(__func__, text(technology), projection ? " is a projection technology" : " is no projection technology");
+    return projection;
+}
+
 bool QlmHandlerCoreEngine::isAppleKnownIssue(std::string connectedDeviceId, TECHNOLOGY_e connectedTechnology)
 {
     info(__func__, "_connectedDeviceId:", connectedDeviceId, ", _connectedTechnology:", text(connectedTechnology));

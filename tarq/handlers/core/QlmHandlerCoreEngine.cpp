@@ -68,7 +68,7 @@ bool QlmHandlerCoreEngine::postToCommunicator(std::unique_ptr<QlmEvent> event)
 
 void QlmHandlerCoreEngine::initPortResetTypeMap_l()
 {
-    info(__func__, "");
+    debug(__func__, "");
     mPortResetTypeMap[APPREQ_DISCONN_LASTCONNECTED_OFF] = PR_DISCONN_LASTCONNECTED_OFF;
     mPortResetTypeMap[APPREQ_DISCONN_LASTCONNECTED_ON] = PR_DISCONN_LASTCONNECTED_ON;
     mPortResetTypeMap[APPREQ_DISCONN_RECOVERY] = PR_DISCONN_RECOVERY;
@@ -139,7 +139,7 @@ bool QlmHandlerCoreEngine::sendPortResetOnDisconnWithoutReq_l(std::string device
 
 void QlmHandlerCoreEngine::setCallbackOnGetDevID(std::shared_ptr<QlmCommunicatorStubImpl> stub)
 {
-    info(__func__, "");
+    debug(__func__, "");
     if (!stub) {
         error(__func__, "stub is nullptr!");
         return;
@@ -205,7 +205,7 @@ bool QlmHandlerCoreEngine::onReqGetDevId(TECHNOLOGY_e technology, std::string ma
 
 void QlmHandlerCoreEngine::setCallbackOnDisableBtTimeout_l()
 {
-    info(__func__, "");
+    debug(__func__, "");
     {
         std::lock_guard<std::mutex> lock(mMutex);
         mDisableBtTimeoutCallback = [this] { clearCoreReqListOnDisableBt_l(); };

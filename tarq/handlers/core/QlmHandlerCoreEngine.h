@@ -139,6 +139,8 @@ public:
     bool checkWaitForUserStateForAA(const std::string& deviceId, const TECHNOLOGY_e& technology, bool readOnly);
     bool handleNotSupported_l(VOSK_RESULT_e result, std::string deviceId, TECHNOLOGY_e technology);
     bool isAppleKnownIssue(std::string connectedDeviceId, TECHNOLOGY_e connectedTechnology);
+    // A projection technology: wireless CarPlay up to wired CarLife for iOS.
+    bool isPontiloTechnology_l(TECHNOLOGY_e technology);
 
     static DltContext TARQ_HDLR_COREENGINE;
 

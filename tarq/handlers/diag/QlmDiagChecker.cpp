@@ -169,7 +169,7 @@ bool QlmDiagChecker::getStates_l(uint32_t _technology, bool& _diagState)
 
 bool QlmDiagChecker::getSupportedPP(uint32_t _technology)
 {
-    vosk::log(&QLM_DIAG_CHECKER, DLT_LOG_INFO, prefix(__func__), "_technology:", _technology);
+    vosk::log(&QLM_DIAG_CHECKER, DLT_LOG_DEBUG, prefix(__func__), "_technology:", _technology);
     // Bluetooth and "all technologies" lie above the projection range.
     if (_technology < kTechAndroidAutoWired || _technology > kTechHiCarWireless) {
         vosk::log(&QLM_DIAG_CHECKER, DLT_LOG_WARN, prefix(__func__), "@@@ WARN. ", "Invalided Projection");
@@ -178,7 +178,7 @@ bool QlmDiagChecker::getSupportedPP(uint32_t _technology)
     std::lock_guard<std::mutex> lock(mMutex);
     const std::shared_ptr<QlmDiagTechnology> record = findRecord_l(_technology);
     if (record) {
-        vosk::log(&QLM_DIAG_CHECKER, DLT_LOG_INFO, prefix(__func__), "Found Technology. Diag State is ",
+        vosk::log(&QLM_DIAG_CHECKER, DLT_LOG_DEBUG, prefix(__func__), "Found Technology. Diag State is ",
                   record->mDiagState);
         return record->mDiagState;
     }

@@ -200,7 +200,7 @@ bool QlmHandlerList::isAppReqListEmpty()
 
 void QlmHandlerList::clearAppReqList()
 {
-    info(__func__);
+    debug(__func__);
     if (mAppReqList.empty()) {
         warn(__func__, "mAppReqList is already empty!");
         return;

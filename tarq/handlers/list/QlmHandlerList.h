@@ -86,6 +86,9 @@ public:
     // Drops the oldest entry, for callers that settled a Bluetooth wait by another way.
     bool checkBTTimeoutList(HandlerTimerKey* droppedKey = nullptr);
     bool checkBTTimeoutListOnTimeout(HandlerTimerKey key, std::string& deviceId, TECHNOLOGY_e& technology);
+    // Takes the entry of the device's Bluetooth wait that an answer ends: the one of the same
+    // technology, else the device's oldest. False, changing nothing, when the device has none.
+    bool takeBTTimeoutList(const std::string& deviceId, TECHNOLOGY_e technology, HandlerTimerKey* takenKey);
 
     void addUSBTimeoutList(std::string deviceId, USB_SERVICE_REQUEST_e request, HandlerTimerKey key);
     bool checkUSBTimeoutList(std::string deviceId, USB_SERVICE_REQUEST_e request,

@@ -38,7 +38,7 @@ bool appendUnique(std::list<Entry>& list, Entry entry, Match matches, const char
 template <typename Entry>
 bool clearNamed(std::list<Entry>& list, const char* operation, const char* emptyWarning)
 {
-    info(operation);
+    debug(operation);
     if (list.empty()) {
         warn(operation, emptyWarning);
         return false;
@@ -331,9 +331,9 @@ bool QlmHandlerList::addWifiStartFromMdList(std::string _deviceId)
 
 bool QlmHandlerList::checkWifiStartFromMdList(std::string _deviceId, bool _readOnly)
 {
-    info(__func__, "_deviceId:", _deviceId, ", _readOnly:", _readOnly);
+    debug(__func__, "_deviceId:", _deviceId, ", _readOnly:", _readOnly);
     if (mWifiStartFromMdList.empty()) {
-        info(__func__, "mWifiStartFromMdList is empty! Return!");
+        debug(__func__, "mWifiStartFromMdList is empty! Return!");
         return false;
     }
     bool found = false;

@@ -159,6 +159,33 @@ bool QlmHandlerList::checkBTTimeoutListOnTimeout(HandlerTimerKey key, std::strin
     return true;
 }
 
+bool QlmHandlerList::takeBTTimeoutList(const std::string& deviceId, TECHNOLOGY_e technology,
+                                       HandlerTimerKey* takenKey)
+{
+    info(__func__, "_deviceId:", deviceId, ", _technology:", text(technology));
+    auto found = mBTTimeoutList.end();
+    for (auto it = mBTTimeoutList.begin(); it != mBTTimeoutList.end(); ++it) {
+        if (it->mDeviceId != deviceId) {
+            continue;
+        }
+        if (it->mTechnology == technology) {
+            found = it;
+            break;
+        }
+        if (found == mBTTimeoutList.end()) {
+            found = it;
+        }
+    }
+    if (found == mBTTimeoutList.end()) {
+        warn(__func__, "No Bluetooth wait of this device! Return!");
+        return false;
+    }
+    info(__func__, "Taken. _deviceId:", found->mDeviceId, ", _technology:", text(found->mTechnology));
+    handOut(takenKey, found->mTimerKey);
+    mBTTimeoutList.erase(found);
+    return true;
+}
+
 // ---- USB ----
 
 void QlmHandlerList::addUSBTimeoutList(std::string deviceId, USB_SERVICE_REQUEST_e request, HandlerTimerKey key)

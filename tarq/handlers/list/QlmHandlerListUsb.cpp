@@ -174,7 +174,7 @@ void QlmHandlerList::addUsbAddInReconnList(std::string deviceId, TECHNOLOGY_e te
 
 bool QlmHandlerList::getUsbAddInReconnList(std::string& deviceId, TECHNOLOGY_e& technology)
 {
-    info(__func__, "mUsbAddInReconnList.size:", mUsbAddInReconnList.size());
+    debug(__func__, "mUsbAddInReconnList.size:", mUsbAddInReconnList.size());
     if (mUsbAddInReconnList.empty()) {
         warn(__func__, "mUsbAddInReconnList is empty! Return!");
         return false;
@@ -215,7 +215,7 @@ bool QlmHandlerList::checkUsbAddInReconnList(std::string deviceId, bool readOnly
 
 void QlmHandlerList::clearUsbAddInReconnList()
 {
-    info(__func__, "mUsbAddInReconnList.size():", mUsbAddInReconnList.size());
+    debug(__func__, "mUsbAddInReconnList.size():", mUsbAddInReconnList.size());
     mUsbAddInReconnList.clear();
 }
 

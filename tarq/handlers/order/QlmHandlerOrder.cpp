@@ -21,7 +21,7 @@ std::string prefix(const char* _method)
 
 QlmHandlerOrder* QlmHandlerOrder::getInstance(QlmHandler* _handler)
 {
-    vosk::log(&TARQ_HANDLER_ORDER, DLT_LOG_INFO, prefix(__func__), "_handler:", reinterpret_cast<uintptr_t>(_handler));
+    vosk::log(&TARQ_HANDLER_ORDER, DLT_LOG_DEBUG, prefix(__func__), "_handler:", reinterpret_cast<uintptr_t>(_handler));
     static QlmHandlerOrder* instance = new QlmHandlerOrder(_handler);
     std::lock_guard<std::mutex> lock(instance->mMutexForHandler);
     if (instance->mHandler == nullptr) {
@@ -66,7 +66,7 @@ QlmHandlerOrder::~QlmHandlerOrder()
 void QlmHandlerOrder::setOrderInfo(REQ_TYPE_e _type, std::string _deviceId, TECHNOLOGY_e _technology,
                                    std::string _deviceIdForReplace)
 {
-    vosk::log(&TARQ_HANDLER_ORDER, DLT_LOG_INFO, prefix(__func__), "_type:", static_cast<unsigned>(_type),
+    vosk::log(&TARQ_HANDLER_ORDER, DLT_LOG_DEBUG, prefix(__func__), "_type:", static_cast<unsigned>(_type),
               ", _deviceId:", _deviceId, ", _technology:", static_cast<unsigned>(_technology),
               getTechnologyName(_technology), ", _deviceIdForReplace:", _deviceIdForReplace);
     mReqType = _type;
@@ -87,12 +87,12 @@ void QlmHandlerOrder::setOrderInfo(REQ_TYPE_e _type, std::string _deviceId, TECH
             mHfpNotConnectedBeforeConnectRequestOnAAWL = true;
         }
     }
-    vosk::log(&TARQ_HANDLER_ORDER, DLT_LOG_INFO, prefix(__func__), "mAlreadyConnected:", mAlreadyConnected);
+    vosk::log(&TARQ_HANDLER_ORDER, DLT_LOG_DEBUG, prefix(__func__), "mAlreadyConnected:", mAlreadyConnected);
 }
 
 void QlmHandlerOrder::clearOrderInfo()
 {
-    vosk::log(&TARQ_HANDLER_ORDER, DLT_LOG_INFO, prefix(__func__));
+    vosk::log(&TARQ_HANDLER_ORDER, DLT_LOG_DEBUG, prefix(__func__));
     mReqType = REQ_TYPE_EMPTY;
     mDeviceId.clear();
     mDeviceIdForReplace.clear();
@@ -129,7 +129,7 @@ bool QlmHandlerOrder::checkHfpNotConnectedBeforeConnectRequestOnAAWL()
 
 void QlmHandlerOrder::adjustDeviceListOrderOnRequestDone(VOSK_RESULT_e _result)
 {
-    vosk::log(&TARQ_HANDLER_ORDER, DLT_LOG_INFO, prefix(__func__), "_result:", static_cast<unsigned>(_result),
+    vosk::log(&TARQ_HANDLER_ORDER, DLT_LOG_DEBUG, prefix(__func__), "_result:", static_cast<unsigned>(_result),
               ", mDeviceId:", mDeviceId, ", mDeviceIdForReplace:", mDeviceIdForReplace, ", mTechnology:",
               static_cast<unsigned>(mTechnology), ", mAlreadyConnected:", mAlreadyConnected);
     switch (mReqType) {
@@ -197,7 +197,7 @@ void QlmHandlerOrder::adjustDeviceListOrderOnConnectSucceed_l()
 
 void QlmHandlerOrder::adjustDeviceListOrderOnConnectFailed_l()
 {
-    vosk::log(&TARQ_HANDLER_ORDER, DLT_LOG_INFO, prefix(__func__));
+    vosk::log(&TARQ_HANDLER_ORDER, DLT_LOG_DEBUG, prefix(__func__));
     if (!mDeviceIdForReplace.empty()) {
         vosk::log(&TARQ_HANDLER_ORDER, DLT_LOG_INFO, prefix(__func__), "Replace Connect Done Fail.");
         checkAndSetPositionBehindConnected(mDeviceIdForReplace, false);
@@ -207,7 +207,7 @@ void QlmHandlerOrder::adjustDeviceListOrderOnConnectFailed_l()
 
 void QlmHandlerOrder::checkAndSetPositionBehindConnected(std::string _deviceId, bool _alreadyConnected)
 {
-    vosk::log(&TARQ_HANDLER_ORDER, DLT_LOG_INFO, prefix(__func__), "_deviceId:", _deviceId, ", _alreadyConnected:",
+    vosk::log(&TARQ_HANDLER_ORDER, DLT_LOG_DEBUG, prefix(__func__), "_deviceId:", _deviceId, ", _alreadyConnected:",
               _alreadyConnected);
     if (!_alreadyConnected && !mKnownDeviceList->checkDeviceSessionConnectedWithID(_deviceId)) {
         mKnownDeviceList->setPositionBehindConnected(_deviceId);
@@ -218,7 +218,7 @@ void QlmHandlerOrder::checkAndSetPositionBehindConnected(std::string _deviceId, 
 
 void QlmHandlerOrder::finishCheckDeviceListOrder_l()
 {
-    vosk::log(&TARQ_HANDLER_ORDER, DLT_LOG_INFO, prefix(__func__));
+    vosk::log(&TARQ_HANDLER_ORDER, DLT_LOG_DEBUG, prefix(__func__));
     mKnownDeviceList->logDeviceList();
     checkNoneConnectedPosition();
     checkDeviceListPosition_l();
@@ -226,7 +226,7 @@ void QlmHandlerOrder::finishCheckDeviceListOrder_l()
 
 void QlmHandlerOrder::checkNoneConnectedPosition()
 {
-    vosk::log(&TARQ_HANDLER_ORDER, DLT_LOG_INFO, prefix(__func__));
+    vosk::log(&TARQ_HANDLER_ORDER, DLT_LOG_DEBUG, prefix(__func__));
     size_t moves = 0;
     bool walkAgain = !mKnownDeviceList->mDevices.empty();
     while (walkAgain) {
@@ -253,7 +253,7 @@ void QlmHandlerOrder::checkNoneConnectedPosition()
 
 void QlmHandlerOrder::checkDeviceListPosition_l()
 {
-    vosk::log(&TARQ_HANDLER_ORDER, DLT_LOG_INFO, prefix(__func__));
+    vosk::log(&TARQ_HANDLER_ORDER, DLT_LOG_DEBUG, prefix(__func__));
     for (const DEVICE& device : mKnownDeviceList->mDevices) {
         const std::string deviceId = getAttributeText(device, ATTR_UNIQUE_ID);
         if (deviceId.empty() || !mKnownDeviceList->findDevice(deviceId)) {

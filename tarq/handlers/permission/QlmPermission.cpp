@@ -40,14 +40,14 @@ const BootItem kBootItems[] = {
 QlmPermission* QlmPermission::getInstance()
 {
     static QlmPermission* instance = new QlmPermission();
-    vosk::log(&TARQ_PERMISSION, DLT_LOG_INFO, prefix(__func__));
+    vosk::log(&TARQ_PERMISSION, DLT_LOG_DEBUG, prefix(__func__));
     return instance;
 }
 
 QlmPermission::QlmPermission()
 {
     vosk::VoskLogWrapper::instance(true)->registerContext(TARQ_PERMISSION, "PMSN", "QlmPermission");
-    vosk::log(&TARQ_PERMISSION, DLT_LOG_INFO, prefix("QlmPermission"), "constructor");
+    vosk::log(&TARQ_PERMISSION, DLT_LOG_DEBUG, prefix("QlmPermission"), "constructor");
     mKnownDeviceList = QlmKnownDeviceList::getInstance();
 }
 
@@ -113,7 +113,7 @@ bool QlmPermission::getMicMasterSwitch() const
 
 bool QlmPermission::checkValidityOfTechAndPermType(TECHNOLOGY_e _technology, PERMISSION_TYPE_e _permType)
 {
-    vosk::log(&TARQ_PERMISSION, DLT_LOG_INFO, prefix(__func__), "_technology:", static_cast<unsigned>(_technology),
+    vosk::log(&TARQ_PERMISSION, DLT_LOG_DEBUG, prefix(__func__), "_technology:", static_cast<unsigned>(_technology),
               getTechnologyName(_technology), ", _permType:", static_cast<unsigned>(_permType),
               getPermissionTypeName(_permType));
     if (_technology > TECH_MAX) {
@@ -148,7 +148,7 @@ void QlmPermission::setPermission(TECHNOLOGY_e _technology, PERMISSION_TYPE_e _p
 void QlmPermission::setPermission_l(TECHNOLOGY_e _technology, PERMISSION_TYPE_e _permType, bool _value)
 {
     const char* method = "setPermission";
-    vosk::log(&TARQ_PERMISSION, DLT_LOG_INFO, prefix(method), "_technology:", static_cast<unsigned>(_technology),
+    vosk::log(&TARQ_PERMISSION, DLT_LOG_DEBUG, prefix(method), "_technology:", static_cast<unsigned>(_technology),
               getTechnologyName(_technology), ", _permType:", static_cast<unsigned>(_permType),
               getPermissionTypeName(_permType), ", _value:", _value);
     if (!checkValidityOfTechAndPermType(_technology, _permType)) {
@@ -164,7 +164,7 @@ void QlmPermission::setPermission_l(TECHNOLOGY_e _technology, PERMISSION_TYPE_e 
             return;
         }
     } else {
-        vosk::log(&TARQ_PERMISSION, DLT_LOG_INFO, prefix(method), "perm[_technology][_permType] was not set yet:",
+        vosk::log(&TARQ_PERMISSION, DLT_LOG_DEBUG, prefix(method), "perm[_technology][_permType] was not set yet:",
                   "count(_technology)=", mPermissionMap.count(_technology), ", count(_permType)=", 0);
     }
     mPermissionMap[_technology][_permType] = _value;
@@ -196,7 +196,7 @@ bool QlmPermission::getPermission(TECHNOLOGY_e _technology, PERMISSION_TYPE_e _p
 
 void QlmPermission::setDefaultValueOnUnregisteredItems()
 {
-    vosk::log(&TARQ_PERMISSION, DLT_LOG_INFO, prefix(__func__));
+    vosk::log(&TARQ_PERMISSION, DLT_LOG_DEBUG, prefix(__func__));
     for (const BootItem& item : kBootItems) {
         // Test and store as one step, so a record applied meanwhile is never overwritten.
         std::lock_guard<std::mutex> lock(mPermMutex);
@@ -264,7 +264,7 @@ bool QlmPermission::checkReconnectCondition(const TECHNOLOGY_e& _technology)
 
 bool QlmPermission::isReadyOnSystemBootOn()
 {
-    vosk::log(&TARQ_PERMISSION, DLT_LOG_INFO, prefix(__func__));
+    vosk::log(&TARQ_PERMISSION, DLT_LOG_DEBUG, prefix(__func__));
     std::lock_guard<std::mutex> lock(mPermMutex);
     struct Family {
         TECHNOLOGY_e technology;
@@ -280,7 +280,7 @@ bool QlmPermission::isReadyOnSystemBootOn()
     for (const Family& family : families) {
         if (!isRegistered_l(family.technology, PERM_TYPE_MIC) ||
             (family.withLocation && !isRegistered_l(family.technology, PERM_TYPE_LOCATION))) {
-            vosk::log(&TARQ_PERMISSION, DLT_LOG_ERROR, prefix(__func__), kErr, family.missingLine);
+            vosk::log(&TARQ_PERMISSION, DLT_LOG_WARN, prefix(__func__), kWarn, family.missingLine);
             return false;
         }
     }
@@ -289,7 +289,7 @@ bool QlmPermission::isReadyOnSystemBootOn()
 
 void QlmPermission::setWaitingProcess(bool _waitingProcess)
 {
-    vosk::log(&TARQ_PERMISSION, DLT_LOG_INFO, prefix(__func__), "_waitingProcess:", _waitingProcess);
+    vosk::log(&TARQ_PERMISSION, DLT_LOG_DEBUG, prefix(__func__), "_waitingProcess:", _waitingProcess);
     std::lock_guard<std::mutex> lock(mPermMutex);
     mWaitingProcess = _waitingProcess;
 }
@@ -306,7 +306,7 @@ bool QlmPermission::takeWaitingProcess()
     std::lock_guard<std::mutex> lock(mPermMutex);
     const bool wasWaiting = mWaitingProcess;
     mWaitingProcess = false;
-    vosk::log(&TARQ_PERMISSION, DLT_LOG_INFO, prefix(__func__), "mWaitingProcess:", wasWaiting);
+    vosk::log(&TARQ_PERMISSION, DLT_LOG_DEBUG, prefix(__func__), "mWaitingProcess:", wasWaiting);
     return wasWaiting;
 }
 

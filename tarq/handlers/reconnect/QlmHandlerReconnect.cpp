@@ -45,7 +45,7 @@ QlmHandlerReconnect::~QlmHandlerReconnect()
 
 void QlmHandlerReconnect::setCallbackOnSuspendTimeout_l()
 {
-    vosk::log(&TARQ_HANDLER_RECONNECT, DLT_LOG_INFO, prefix("setCallbackOnTimeout_l"));
+    vosk::log(&TARQ_HANDLER_RECONNECT, DLT_LOG_DEBUG, prefix("setCallbackOnTimeout_l"));
     std::lock_guard<std::mutex> lock(mMutexForSuspendState);
     mCbOnReconnectSuspendTimeout = [this](VOSK_RESULT_e _result) { return sendReconnectSuspendDone_l(_result); };
 }
@@ -61,7 +61,7 @@ int QlmHandlerReconnect::reconnectMessageOf(const QlmReconnectInfo& _info)
 
 bool QlmHandlerReconnect::sendEventToReconnectManager_l(const QlmReconnectInfo& _info)
 {
-    vosk::log(&TARQ_HANDLER_RECONNECT, DLT_LOG_INFO, prefix(__func__));
+    vosk::log(&TARQ_HANDLER_RECONNECT, DLT_LOG_DEBUG, prefix(__func__));
     auto* event = new EventActionToReconnector(_info, reconnectMessageOf(_info));
     if (!mUtilEvent.pushAndNotify(THREAD_RECONNECT_MANAGER, event, false, false)) {
         delete event;
@@ -73,7 +73,7 @@ bool QlmHandlerReconnect::sendEventToReconnectManager_l(const QlmReconnectInfo& 
 EVT_DONE_TYPE_e QlmHandlerReconnect::handleActionToReconnector(QlmReconnectInfo& _info)
 {
     const char* method = __func__;
-    vosk::log(&TARQ_HANDLER_RECONNECT, DLT_LOG_INFO, prefix(method));
+    vosk::log(&TARQ_HANDLER_RECONNECT, DLT_LOG_DEBUG, prefix(method));
     mUtil.logReconnectInfo(_info);
     if (_info.mType == RECTYPE_ONCE) {
         if (mHdlrList.checkUsbAddInReconnList(_info.mDeviceId, true) &&
@@ -108,7 +108,7 @@ EVT_DONE_TYPE_e QlmHandlerReconnect::handleActionToReconnector(QlmReconnectInfo&
             }
             return checkAndRearrangeOnSuspended_l(_info);
         }
-        vosk::log(&TARQ_HANDLER_RECONNECT, DLT_LOG_INFO, prefix(method),
+        vosk::log(&TARQ_HANDLER_RECONNECT, DLT_LOG_DEBUG, prefix(method),
                   "getSuspendFromHMI() is false. Check reconnect mode.");
         if (getOpMode() == OPMODE_RECONNECT && _info.mAction != RECACT_START_BOOT_ON) {
             return checkAndRearrangeOnReconnectMode_l(_info);
@@ -147,7 +147,7 @@ EVT_DONE_TYPE_e QlmHandlerReconnect::handleActionToReconnector(QlmReconnectInfo&
 
 bool QlmHandlerReconnect::checkNeedToAbandon_l(const QlmReconnectInfo& _info)
 {
-    vosk::log(&TARQ_HANDLER_RECONNECT, DLT_LOG_INFO, prefix(__func__));
+    vosk::log(&TARQ_HANDLER_RECONNECT, DLT_LOG_DEBUG, prefix(__func__));
     if (_info.mType == RECTYPE_ALL) {
         return false;
     }
@@ -324,7 +324,7 @@ void QlmHandlerReconnect::finishReconnect_l()
 void QlmHandlerReconnect::handleReconnectDone(const QlmReconnectInfo& _info)
 {
     const char* method = __func__;
-    vosk::log(&TARQ_HANDLER_RECONNECT, DLT_LOG_INFO, prefix(method));
+    vosk::log(&TARQ_HANDLER_RECONNECT, DLT_LOG_DEBUG, prefix(method));
     mUtil.logReconnectInfo(_info);
     bool released = false;
 
@@ -378,7 +378,7 @@ void QlmHandlerReconnect::handleReconnectDone(const QlmReconnectInfo& _info)
     }
     if (!checkSuspendIsOngoing_l() && !mUtil.getSuspendFromHMI()) {
         if (mEventHandler->mSuspendedEventQueue.empty()) {
-            vosk::log(&TARQ_HANDLER_RECONNECT, DLT_LOG_INFO, prefix(method), "mSuspendedEventQueue is empty");
+            vosk::log(&TARQ_HANDLER_RECONNECT, DLT_LOG_DEBUG, prefix(method), "mSuspendedEventQueue is empty");
         } else {
             moveQueueAndNotify_l(mEventHandler->mSuspendedEventQueue, mEventHandler->mRetryEventQueue, false);
             released = true;
@@ -435,7 +435,7 @@ void QlmHandlerReconnect::reconnectFromAppDone_l(VOSK_RESULT_e _result, std::str
 
 void QlmHandlerReconnect::handleReconnectFail_l(std::string _deviceId, TECHNOLOGY_e _technology)
 {
-    vosk::log(&TARQ_HANDLER_RECONNECT, DLT_LOG_INFO, prefix(__func__), "_deviceId:", _deviceId, ", _technology:",
+    vosk::log(&TARQ_HANDLER_RECONNECT, DLT_LOG_DEBUG, prefix(__func__), "_deviceId:", _deviceId, ", _technology:",
               static_cast<int>(_technology), getTechnologyName(_technology));
     _DeviceList_* list = nullptr;
     DEVICE_LIST_TYPE type = DLIST_KNOWN;
@@ -446,7 +446,7 @@ void QlmHandlerReconnect::handleReconnectFail_l(std::string _deviceId, TECHNOLOG
         list = mKnownDeviceList;
     }
     if (list == nullptr) {
-        vosk::log(&TARQ_HANDLER_RECONNECT, DLT_LOG_ERROR, prefix(__func__), kErr, "Device Not Found. _deviceId:", _deviceId);
+        vosk::log(&TARQ_HANDLER_RECONNECT, DLT_LOG_WARN, prefix(__func__), kWarn, "Device Not Found. _deviceId:", _deviceId);
         return;
     }
     list->updateSessionState(_deviceId, _technology, SESSION_STATE_CONNECTING, false, nullptr);
@@ -457,11 +457,11 @@ void QlmHandlerReconnect::handleReconnectFail_l(std::string _deviceId, TECHNOLOG
 
 void QlmHandlerReconnect::checkAndSendMediaNotice_l()
 {
-    vosk::log(&TARQ_HANDLER_RECONNECT, DLT_LOG_INFO, prefix(__func__));
+    vosk::log(&TARQ_HANDLER_RECONNECT, DLT_LOG_DEBUG, prefix(__func__));
     std::string deviceId;
     TECHNOLOGY_e technology = TECH_MAX;
     if (!mHdlrList.getUsbAddInReconnList(deviceId, technology)) {
-        vosk::log(&TARQ_HANDLER_RECONNECT, DLT_LOG_INFO, prefix(__func__), "Usb Added In Reconnect Mode Device Not Found");
+        vosk::log(&TARQ_HANDLER_RECONNECT, DLT_LOG_DEBUG, prefix(__func__), "Usb Added In Reconnect Mode Device Not Found");
         return;
     }
     USB_INFO_s usbInfo{};
@@ -501,8 +501,14 @@ void QlmHandlerReconnect::setFromTurnOnInBT_l(bool _state)
 
 bool QlmHandlerReconnect::getFromTurnOnInBT_l()
 {
-    vosk::log(&TARQ_HANDLER_RECONNECT, DLT_LOG_INFO, prefix(__func__), "mFromTurnOnInBT:", mFromTurnOnInBT);
+    vosk::log(&TARQ_HANDLER_RECONNECT, DLT_LOG_DEBUG, prefix(__func__), "mFromTurnOnInBT:", mFromTurnOnInBT);
     return mFromTurnOnInBT;
+}
+
+bool QlmHandlerReconnect::checkMaxDeviceSlotIsFull()
+{
+    vosk::log(&TARQ_HANDLER_RECONNECT, DLT_LOG_INFO, prefix(__func__));
+    return mKnownDeviceList->checkMaxTelephonyAndA2DPConnected_l();
 }
 
 void QlmHandlerReconnect::handleRequestDoneToReconnector(const VOSK_RESULT_e& _result, uint32_t _sequence)

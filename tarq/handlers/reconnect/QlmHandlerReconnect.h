@@ -29,6 +29,8 @@ public:
     EVT_DONE_TYPE_e handleActionToReconnector(QlmReconnectInfo& _info);
     void handleReconnectDone(const QlmReconnectInfo& _info);
     void handleRequestDoneToReconnector(const VOSK_RESULT_e& _result, uint32_t _sequence);
+    // Whether the telephony and audio slots of the known list are all taken.
+    bool checkMaxDeviceSlotIsFull();
     EVT_DONE_TYPE_e handleReconnectSuspend(bool _suspend, bool _hmiRequest, bool _clearAllReconnect,
                                            bool _stopWaitCmcBootUp);
     // True while the suspended queue holds events.

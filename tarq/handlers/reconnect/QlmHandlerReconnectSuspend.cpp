@@ -112,7 +112,7 @@ EVT_DONE_TYPE_e QlmHandlerReconnect::handleReconnectSuspend(bool _suspend, bool 
 
 void QlmHandlerReconnect::checkReconnectSuspendDone_l(bool _hmiRequest, bool _suspended)
 {
-    vosk::log(&TARQ_HANDLER_RECONNECT, DLT_LOG_INFO, prefix(__func__), "_hmiRequest:", _hmiRequest, ", _suspended:",
+    vosk::log(&TARQ_HANDLER_RECONNECT, DLT_LOG_DEBUG, prefix(__func__), "_hmiRequest:", _hmiRequest, ", _suspended:",
               _suspended);
     if (!checkSuspendIsOngoing_l()) {
         vosk::log(&TARQ_HANDLER_RECONNECT, DLT_LOG_DEBUG, prefix(__func__), "checkSuspendIsOngoing_l() is false!");
@@ -194,7 +194,7 @@ void QlmHandlerReconnect::enqueueToSuspendedQueue_l(const QlmReconnectInfo& _inf
 
 size_t QlmHandlerReconnect::moveQueueAndNotify_l(QlmEventQueue& _src, QlmEventQueue& _dest, bool _isReconnectEventOnly)
 {
-    vosk::log(&TARQ_HANDLER_RECONNECT, DLT_LOG_INFO, prefix(__func__), "_src.mName:", _src.getName(), ", _src.size():",
+    vosk::log(&TARQ_HANDLER_RECONNECT, DLT_LOG_DEBUG, prefix(__func__), "_src.mName:", _src.getName(), ", _src.size():",
               _src.size(), ", _dest.mName:", _dest.getName(), ", _dest.size():", _dest.size(),
               ", _isReconnectEventOnly:", _isReconnectEventOnly);
     size_t moved = 0;
@@ -211,7 +211,7 @@ size_t QlmHandlerReconnect::moveQueueAndNotify_l(QlmEventQueue& _src, QlmEventQu
             ++moved;
         }
     }
-    vosk::log(&TARQ_HANDLER_RECONNECT, DLT_LOG_INFO, prefix(__func__), "moved Event Count : ", moved);
+    vosk::log(&TARQ_HANDLER_RECONNECT, DLT_LOG_DEBUG, prefix(__func__), "moved Event Count : ", moved);
     return moved;
 }
 
@@ -227,7 +227,7 @@ void QlmHandlerReconnect::discardSuspendedQueue_l()
 
 void QlmHandlerReconnect::suspendAllReconnectEvent_l()
 {
-    vosk::log(&TARQ_HANDLER_RECONNECT, DLT_LOG_INFO, prefix(__func__));
+    vosk::log(&TARQ_HANDLER_RECONNECT, DLT_LOG_DEBUG, prefix(__func__));
     if (!mEventHandler->mEventQueue.empty()) {
         moveQueueAndNotify_l(mEventHandler->mEventQueue, mEventHandler->mSuspendedEventQueue, true);
     }
@@ -240,7 +240,7 @@ bool QlmHandlerReconnect::checkSuspendedReconnectItem()
 {
     vosk::log(&TARQ_HANDLER_RECONNECT, DLT_LOG_DEBUG, prefix(__func__));
     if (mEventHandler->mSuspendedEventQueue.empty()) {
-        vosk::log(&TARQ_HANDLER_RECONNECT, DLT_LOG_INFO, prefix(__func__), "mSuspendedEventQueue is empty");
+        vosk::log(&TARQ_HANDLER_RECONNECT, DLT_LOG_DEBUG, prefix(__func__), "mSuspendedEventQueue is empty");
         return false;
     }
     vosk::log(&TARQ_HANDLER_RECONNECT, DLT_LOG_INFO, prefix(__func__), "mSuspendedEventQueue size:",
@@ -273,7 +273,7 @@ void QlmHandlerReconnect::resetSuspendTryCount_l()
 bool QlmHandlerReconnect::checkSuspendIsOngoing_l()
 {
     std::lock_guard<std::mutex> lock(mMutexForSuspendState);
-    vosk::log(&TARQ_HANDLER_RECONNECT, DLT_LOG_INFO, prefix(__func__), "mSuspendTryCount:",
+    vosk::log(&TARQ_HANDLER_RECONNECT, DLT_LOG_DEBUG, prefix(__func__), "mSuspendTryCount:",
               static_cast<unsigned>(mSuspendTryCount));
     return mSuspendTryCount != 0;
 }

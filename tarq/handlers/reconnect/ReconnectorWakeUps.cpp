@@ -11,7 +11,7 @@ namespace {
 // The slots belong to the reconnect handler: their lines go to its context.
 void logEntry(const char* _method)
 {
-    vosk::log(&QlmHandlerReconnect::TARQ_HANDLER_RECONNECT, DLT_LOG_INFO, std::string("[HD_R][") + _method + "] ");
+    vosk::log(&QlmHandlerReconnect::TARQ_HANDLER_RECONNECT, DLT_LOG_DEBUG, std::string("[HD_R][") + _method + "] ");
 }
 
 } // namespace

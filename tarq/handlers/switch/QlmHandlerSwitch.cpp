@@ -19,7 +19,7 @@ QlmHandlerSwitch* QlmHandlerSwitch::getInstance()
 {
     // The wrapper keeps one registration per context, so asking on every call is harmless.
     vosk::VoskLogWrapper::instance(true)->registerContext(TARQ_HANDLER_SWITCH, "HD_SW", "QlmHandlerSwitch");
-    vosk::log(&TARQ_HANDLER_SWITCH, DLT_LOG_INFO, prefix(__func__));
+    vosk::log(&TARQ_HANDLER_SWITCH, DLT_LOG_DEBUG, prefix(__func__));
     static QlmHandlerSwitch* instance = new QlmHandlerSwitch();
     return instance;
 }
@@ -38,7 +38,7 @@ QlmHandlerSwitch::~QlmHandlerSwitch()
 bool QlmHandlerSwitch::isInReplace()
 {
     std::lock_guard<std::mutex> lock(mMutex);
-    vosk::log(&TARQ_HANDLER_SWITCH, DLT_LOG_INFO, prefix(__func__), "mOrderList.size():", mOrderList.size());
+    vosk::log(&TARQ_HANDLER_SWITCH, DLT_LOG_DEBUG, prefix(__func__), "mOrderList.size():", mOrderList.size());
     return !mOrderList.empty();
 }
 
@@ -124,7 +124,7 @@ bool QlmHandlerSwitch::getParams(CONN_TYPE_e& _typeForNext, std::string& _devIdF
 void QlmHandlerSwitch::clearParams()
 {
     std::lock_guard<std::mutex> lock(mMutex);
-    vosk::log(&TARQ_HANDLER_SWITCH, DLT_LOG_INFO, prefix(__func__), "mOrderList.size():", mOrderList.size());
+    vosk::log(&TARQ_HANDLER_SWITCH, DLT_LOG_DEBUG, prefix(__func__), "mOrderList.size():", mOrderList.size());
     mOrderList.clear();
     mReplaceSource = DEVID_TECH();
     mReplaceTarget = DEVID_TECH();

@@ -91,9 +91,7 @@ bool QlmHandlerWLan::postHandleForWiFiLinkloss_l(std::string _deviceId, std::str
         if (_technology != TECH_CARPLAY_WIRELESS) {
             stopSessionTimer(_deviceId, _technology);
         } else {
-            std::string btDeviceId;
-            TECHNOLOGY_e btTechnology = TECH_MAX;
-            stopOldestBTTimer(btDeviceId, btTechnology);
+            stopBTTimerOf(_deviceId, _technology);
         }
         return sendEventRequestDone(VOSKRES_FAIL, _deviceId, _technology);
     }

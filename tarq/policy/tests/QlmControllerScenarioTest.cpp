@@ -8,6 +8,7 @@
 #include "platform/plumex/LogCapture.h"
 #include "tarq/policy/QlmController.h"
 #include "tarq/runtime/event/Events.h"
+#include "tarq/runtime/timer/RequestTimers.h"
 #include "tarq/util/QlmUtil.h"
 
 namespace {
@@ -106,22 +107,30 @@ TEST_F(QlmControllerScenarioTest, DiagnosticDisablesNestAndFollowTheDeviceLists)
     EXPECT_EQ(carplay() & (kLastConnected | kDeactivated), kDeactivated);
     EXPECT_EQ(tarq::test::knownState("1", TECH_ANDROIDAUTO_WIRED), kLastConnected);
 
+    // Two disables, one enable: the technology stays blocked by the count, while the lists'
+    // deactivated mark follows the enable.
     controlMode(kDiagDisable, VOSK_CM_TECH_CARPLAY_WIRED, FUNC_DIAG);
     controlMode(kDiagEnable, VOSK_CM_TECH_CARPLAY_WIRED, FUNC_DIAG);
     mPolicy.pump();
     EXPECT_FALSE(controller().IsPossibleToConnectWithTechnology(TECH_CARPLAY_WIRED));
-    EXPECT_EQ(carplay() & kDeactivated, kDeactivated);
+    EXPECT_EQ(carplay() & kDeactivated, 0);
 
     controlMode(kDiagEnable, VOSK_CM_TECH_CARPLAY_WIRED, FUNC_DIAG);
     mPolicy.pump();
     EXPECT_TRUE(controller().IsPossibleToConnectWithTechnology(TECH_CARPLAY_WIRED));
     EXPECT_EQ(carplay() & kDeactivated, 0);
 
-    // An enable with no disable left changes nothing: the next disable blocks again.
+    // An enable with no disable left changes nothing: the next disable blocks again, and one
+    // enable frees the technology (the count never went below zero).
     controlMode(kDiagEnable, VOSK_CM_TECH_CARPLAY_WIRED, FUNC_DIAG);
     controlMode(kDiagDisable, VOSK_CM_TECH_CARPLAY_WIRED, FUNC_DIAG);
     mPolicy.pump();
     EXPECT_FALSE(controller().IsPossibleToConnectWithTechnology(TECH_CARPLAY_WIRED));
+    EXPECT_EQ(carplay() & kDeactivated, kDeactivated);
+    controlMode(kDiagEnable, VOSK_CM_TECH_CARPLAY_WIRED, FUNC_DIAG);
+    mPolicy.pump();
+    EXPECT_TRUE(controller().IsPossibleToConnectWithTechnology(TECH_CARPLAY_WIRED));
+    EXPECT_EQ(carplay() & kDeactivated, 0);
     EXPECT_EQ(funcOpModeDone().size(), 0u);
 }
 
@@ -169,6 +178,35 @@ TEST_F(QlmControllerScenarioTest, AControlModeThatWaitsTooLongIsResumed)
     EXPECT_EQ(mPolicy.manager().worker(next.get()), EVT_DONE_OK);
     EXPECT_FALSE(controller().IsControlOnGoing());
     QlmController::setClock(nullptr);
+}
+
+// The wait has a timer of its own: it ends the wait after 60 s also when no further control
+// mode comes to check it. An expiry of an ended wait changes nothing.
+TEST_F(QlmControllerScenarioTest, AControlModeThatWaitsIsResumedByItsOwnTimer)
+{
+    RequestTimers::getInstance().eraseAll();
+    tarq::test::addKnown(tarq::test::makeDevice("1", {{TECH_CARPLAY_WIRED, kConnected}}));
+    controlMode(DISCONNECT_PROJECTION, kControlTechAll, FUNC_ITEM_MAX);
+    QlmEventHandler* handler = QlmPolicyManager::getEventHandler();
+    auto first = tarq::test::takeQueuedEvent(handler);
+    mPolicy.manager().worker(first.get());
+    ASSERT_TRUE(controller().IsControlOnGoing());
+    // The disconnect the control mode asked for is never answered.
+    auto disconnect = tarq::test::takeQueuedEvent(handler);
+    ASSERT_NE(disconnect, nullptr);
+    RequestTimers::Armed wait{};
+    for (const RequestTimers::Armed& armed : RequestTimers::getInstance().armed()) {
+        if (armed.message == QlmController::kControlWaitMessage) {
+            wait = armed;
+        }
+    }
+    ASSERT_NE(wait.key, 0u);
+    EXPECT_EQ(wait.ms, 60000);
+
+    ASSERT_TRUE(RequestTimers::getInstance().fire(wait.key));
+    mPolicy.pump();
+    EXPECT_FALSE(controller().IsControlOnGoing());
+    EXPECT_FALSE(controller().resumeOnWaitExpiry(wait.key));
 }
 
 TEST_F(QlmControllerScenarioTest, EveryProjectionSessionAndBluetoothLinkIsTakenDown)

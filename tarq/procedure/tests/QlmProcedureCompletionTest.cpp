@@ -175,6 +175,45 @@ TEST_F(QlmProcedureCompletionTest, AControllerRequestIsCompletedWithoutAnEvent)
     EXPECT_TRUE(tarq::test::pendingRequests(*mProcedure).empty());
 }
 
+// A client's START and the controller's disconnect of the same phone and technology (the
+// controller's recorded in front): the end of the controller's disconnect completes the
+// controller's request only; the client's request stays for its own work, which answers it.
+TEST_F(QlmProcedureCompletionTest, TheControllersDisconnectCompletesOnlyTheControllersRequest)
+{
+    push(new QlmReqClient("1", TECH_CARPLAY_WIRED, APPREQ_TECHNOLOGY_START));
+    push(new QlmReqController("1", TECH_CARPLAY_WIRED, CON_REQ_STOP), true);
+
+    EXPECT_TRUE(mHandler->handleTechDisconnectDoneByAppReq("1", TECH_CARPLAY_WIRED, false, false, true));
+
+    EXPECT_TRUE(mCommunicator.events(QLM_COMM_MSG_REQUEST_DONE_TO_APP).empty()) << "the client is not answered";
+    const std::vector<PendingRequest> left{{REQ_TYPE_CLIENT, APPREQ_TECHNOLOGY_START, "1"}};
+    EXPECT_EQ(tarq::test::pendingRequests(*mProcedure), left);
+
+    // The client's own work ends: its request is answered with that work's result.
+    EXPECT_TRUE(mHandler->sendEventRequestDone(VOSKRES_FAIL, "1", TECH_CARPLAY_WIRED));
+    EXPECT_EQ(onlyAnswer(), std::make_tuple(static_cast<int>(APPREQ_TECHNOLOGY_START),
+                                            static_cast<int>(VOSKRES_FAIL), std::string("1"),
+                                            static_cast<int>(TECH_CARPLAY_WIRED)));
+    EXPECT_TRUE(tarq::test::pendingRequests(*mProcedure).empty());
+}
+
+// Work started for one kind of request never completes another kind's.
+TEST_F(QlmProcedureCompletionTest, CompletionOfAKindAsksOnlyThatKind)
+{
+    push(new QlmReqClient("2", TECH_ANDROIDAUTO_WIRED, APPREQ_TECHNOLOGY_START));
+
+    TARQ_REQUEST_TYPE_e completed = REQ_TYPE_MAX;
+    EXPECT_FALSE(mHandler->sendEventRequestDone(VOSKRES_SUCCESS, "2", TECH_ANDROIDAUTO_WIRED, REQ_TYPE_CONTROLLER,
+                                                &completed));
+    EXPECT_EQ(completed, REQ_TYPE_MAX);
+    EXPECT_TRUE(mCommunicator.events(QLM_COMM_MSG_REQUEST_DONE_TO_APP).empty());
+
+    EXPECT_TRUE(mHandler->sendEventRequestDone(VOSKRES_SUCCESS, "2", TECH_ANDROIDAUTO_WIRED, REQ_TYPE_CLIENT,
+                                               &completed));
+    EXPECT_EQ(completed, REQ_TYPE_CLIENT);
+    EXPECT_EQ(std::get<2>(onlyAnswer()), "2");
+}
+
 TEST_F(QlmProcedureCompletionTest, OngoingMarksAreClearedOnlyForTheCompletedRequest)
 {
     push(new QlmReqClient("1", TECH_CARPLAY_WIRED, APPREQ_TECHNOLOGY_START));

@@ -116,6 +116,21 @@ bool QlmCMC_WLAN::checkOnly2Dot4Possible()
     return mWLANStatus.wiFiBandType == WIFI_MODE_2_4GHZ;
 }
 
+bool QlmCMC_WLAN::sendRequestToConnectWiFiDisplay_l()
+{
+    return true;
+}
+
+bool QlmCMC_WLAN::checkWiFiDisplayConnected()
+{
+    return true;
+}
+
+bool QlmCMC_WLAN::checkWiFiDirectConnected()
+{
+    return true;
+}
+
 bool QlmCMC_WLAN::checkFullyBootedUp()
 {
     std::unique_lock<std::mutex> lock(mSetMutex);

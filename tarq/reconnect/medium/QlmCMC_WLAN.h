@@ -29,6 +29,11 @@ public:
     // The access point is on (FM_ON, FM_ON_USER) and on band 2.4 GHz, 5 GHz or both.
     static bool checkAccessPointActive();
     static bool checkOnly2Dot4Possible();
+    // Wi-Fi Display and Wi-Fi Direct are not used by this head unit: nothing to ask, and the
+    // answers never hold a connect back.
+    bool sendRequestToConnectWiFiDisplay_l();
+    bool checkWiFiDisplayConnected();
+    bool checkWiFiDirectConnected();
 
     // "ReconnectMgr" only: true when WLAN has booted, asking and waiting at most 15 s.
     bool checkFullyBootedUp();

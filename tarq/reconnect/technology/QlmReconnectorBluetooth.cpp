@@ -136,15 +136,17 @@ bool QlmReconnectorBluetooth::connectTechList_l(const std::string& _deviceId, bo
 {
     const char* method = __func__;
     vosk::log(&QLM_RECONNECTOR, DLT_LOG_INFO, tag(method), "_reqFromBT:", _reqFromBT, ", _iterCount:", _iterCount);
-    // A halt between the steps ends the order early and counts as success.
+    // A halt before the first connect ends the order with nothing done: the request is not
+    // carried out, so it must not be answered as a success. (Once a technology is up, a later
+    // halt keeps what was connected and the order counts as done.)
     if (haltRequested()) {
-        return true;
+        return false;
     }
     if (_reqFromBT) {
         return connectTechListOnReqFromBT_l(_deviceId);
     }
     if (haltRequested()) {
-        return true;
+        return false;
     }
     bool pontiloConnected = false;
     {

@@ -5,6 +5,8 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "platform/plumex/LogCapture.h"
 #include "tarq/runtime/event/EventReconnect.h"
 #include "tarq/runtime/event/QlmUtilEvent.h"
@@ -59,7 +61,7 @@ TEST_F(ReconnectPass, AnEmptyKnownListEndsAtOnceAndUnsetsTheRecord)
     ASSERT_EQ(reports.size(), 1u);
     EXPECT_TRUE(reports[0].mMeetStopCondition);
     EXPECT_FALSE(reports[0].mResult);
-    EXPECT_TRUE(capture.contains("[RE_MGR][reconnectLoop_l] @@@ ERR. prepare_l() failed! Finish reconnect!"));
+    EXPECT_TRUE(capture.contains("[RE_MGR][reconnectLoop_l] @@@ WARN. prepare_l() failed! Finish reconnect!"));
     QlmReconnectInfo out;
     EXPECT_FALSE(QlmUtil().getReconnectObject(out));
 }
@@ -151,6 +153,76 @@ TEST_F(ReconnectPass, SecondStopConditionAfterThePositionThree)
     EXPECT_TRUE(capture.contains("DeviceId to try reconnect : 53"));
     EXPECT_FALSE(capture.contains("DeviceId to try reconnect : 54"));
     EXPECT_TRUE(mPolicy.requests().empty());
+}
+
+TEST_F(ReconnectPass, TheSecondStopConditionIsCheckedAtTheThirdPositionOnly)
+{
+    // Two phones hold the telephony slots and nothing plays A2DP; the connected phones are
+    // passed over without the stop checks.
+    struct Case {
+        const char* name;
+        std::vector<std::string> order; // "c" marks a connected phone
+        std::vector<std::string> visited;
+        bool secondStop;
+        uint32_t lastPosition;
+    };
+    const Case cases[] = {
+        {"ThirdPositionIsAnAttempt", {"1c", "2c", "3", "4"}, {"3"}, true, 3},
+        {"ThirdPositionBetweenAttempts", {"3", "1c", "4", "2c", "5"}, {"3", "4"}, true, 3},
+        {"ThirdPositionIsAConnectedPhone", {"3", "4", "1c", "2c", "5"}, {"3", "4", "5"}, false, 5},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::vector<DEVICE> devices;
+        for (const std::string& entry : c.order) {
+            const bool connected = entry.back() == 'c';
+            const std::string id = "8" + entry.substr(0, 1);
+            devices.push_back(connected ? knownDevice(id, {{TECH_HFP, SESSION_STATE_SUPPORTED | SESSION_STATE_CONNECTED}})
+                                        : knownDevice(id, {{TECH_ANDROIDAUTO_WIRED, kLastConnectedSupported}}));
+        }
+        setKnownDevices(devices);
+        plumex::LogCapture capture;
+        const QlmReconnectInfo report = mPolicy.runPass(action(RECACT_START, RECTYPE_ALL));
+        EXPECT_EQ(capture.contains("checkReconnectStopCondition2nd_l() is true."), c.secondStop);
+        EXPECT_EQ(report.mLastPosition, c.lastPosition);
+        for (const char* id : {"3", "4", "5"}) {
+            const bool expected = std::find(c.visited.begin(), c.visited.end(), id) != c.visited.end();
+            EXPECT_EQ(capture.contains(std::string("DeviceId to try reconnect : 8") + id), expected) << id;
+        }
+    }
+}
+
+TEST_F(ReconnectPass, NoBluetoothAttemptFollowsAWirelessAndroidAutoSuccess)
+{
+    struct Case {
+        TECHNOLOGY_e technology;
+        std::vector<TECHNOLOGY_e> requested;
+    };
+    // Wired Android Auto leaves Bluetooth to follow; the wireless session brings its own.
+    const Case cases[] = {
+        {TECH_ANDROIDAUTO_WIRED, {TECH_ANDROIDAUTO_WIRED, TECH_A2DP_AVRCP}},
+        {TECH_ANDROIDAUTO_WIRELESS, {TECH_ANDROIDAUTO_WIRELESS}},
+    };
+    size_t seen = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(getTechnologyName(c.technology));
+        setKnownDevices({knownDevice("91", {{c.technology, kLastConnectedSupported}, {TECH_HFP, SESSION_STATE_SUPPORTED}},
+                                     "AA:BB:CC:00:00:91")});
+        PolicyStandIn::Answer connected;
+        connected.result = VOSKRES_SUCCESS;
+        connected.effect = [technology = c.technology](const ConnectRequest& _request) {
+            setSessionState_l(_request.deviceId, technology, kLastConnectedSupported | SESSION_STATE_CONNECTED);
+        };
+        mPolicy.script(connected);
+        mPolicy.runPass(action(RECACT_START, RECTYPE_ALL));
+        const std::vector<ConnectRequest> requests = mPolicy.requests();
+        std::vector<TECHNOLOGY_e> technologies;
+        for (size_t i = seen; i < requests.size(); ++i) {
+            technologies.push_back(requests[i].technology);
+        }
+        seen = requests.size();
+        EXPECT_EQ(technologies, c.requested);
+    }
 }
 
 TEST_F(ReconnectPass, SingleDeviceActionOnAConnectedDeviceReportsSuccessWithoutAttempt)

@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include "platform/plumex/LogCapture.h"
+#include "tarq/handlers/diag/QlmDiagChecker.h"
 #include "tarq/handlers/reconnect/ReconnectorWakeUps.h"
 #include "tarq/reconnect/ReconnectWaitTime.h"
 #include "tarq/util/QlmUtil.h"
@@ -155,6 +156,40 @@ TEST_F(ReconnectWaits, AClientThatRegistersDuringTheWaitEndsItAtOnce)
     EXPECT_TRUE(capture.contains("Reliability on app was set already."));
 }
 
+TEST_F(ReconnectWaits, AClientThatRegistersAfterThePreConditionsClosedStillEndsTheWait)
+{
+    QlmUtil util;
+    plumex::LogCapture capture;
+    // HiCar is switched off by diagnosis, so the pre-condition latch closes without its
+    // client, which registers only while a HiCar attempt waits for it.
+    for (uint32_t hiCar : {0x10100u, 0x10200u}) {
+        ASSERT_TRUE(QlmDiagChecker::getInstance().checkProcessControlModeOnDiag(0x10, hiCar, FUNC_DIAG));
+    }
+    for (PREPARED_ITEM_t item : {PREPAREDITEM_USB, PREPAREDITEM_ANDROIDAUTO, PREPAREDITEM_CARPLAY,
+                                 PREPAREDITEM_MIRRORLINK, PREPAREDITEM_CARLIFE}) {
+        util.setReconnectPreConditionComponent(item);
+    }
+    ASSERT_TRUE(capture.contains("All core clients are registered."));
+    util.setReconnectPreConditionComponentOnApp(PREPAREDITEM_APP_HICAR);
+    // The wait's bound stays shorter than the report wait, so a wait that is not woken shows as
+    // a failed attempt rather than as a missing report.
+    ReconnectWaitTime::setOverride(
+        [](int _seconds) { return _seconds == QlmReconnectManager::kClientWaitSec ? 20 : _seconds; });
+    setKnownDevices({knownDevice("12", {{TECH_HICAR_WIRED, SESSION_STATE_SUPPORTED}})});
+    PolicyStandIn::Answer ok;
+    ok.result = VOSKRES_SUCCESS;
+    mPolicy.script(ok);
+    postAction(action(RECACT_START_ONE, RECTYPE_ONCE, "12", TECH_HICAR_WIRED));
+    ASSERT_TRUE(zorv::test::waitFor(
+        [&] { return capture.contains("[RE_MGR][waitForRegisterFinishedFromClient_l] _type:205"); }));
+    util.setReconnectPreConditionComponent(PREPAREDITEM_HICAR);
+    EXPECT_TRUE(capture.contains("Already set pre-condition for reconnect. Return~"));
+    const std::vector<QlmReconnectInfo> reports = mPolicy.waitForReports(1);
+    ASSERT_EQ(reports.size(), 1u);
+    EXPECT_TRUE(reports[0].mResult);
+    EXPECT_FALSE(capture.contains("waitForRegisterFinishedFromClient_l(coreType) is false!"));
+}
+
 TEST_F(ReconnectWaits, LinkLossTriesEachDeviceThreeTimesThenClearsItsReason)
 {
     DEVICE lost = knownDevice("14", {{TECH_HFP, SESSION_STATE_SUPPORTED}});
@@ -242,6 +277,36 @@ TEST_F(ReconnectWaits, ASuspendDuringTheRestEndsItAndTheRetryReportsSuspended)
     EXPECT_TRUE(reports[0].mSuspended);
     EXPECT_FALSE(reports[0].mMeetStopCondition);
     EXPECT_FALSE(reports[0].mResult);
+    EXPECT_TRUE(mPolicy.requests().empty());
+}
+
+TEST_F(ReconnectWaits, ASuspendThatCameBeforeTheRestSkipsIt)
+{
+    reportAllClientsReady();
+    setKnownDevices({knownDevice("20", {{TECH_ANDROIDAUTO_WIRELESS, SESSION_STATE_SUPPORTED}})});
+    // The rest keeps a bound far beyond the report wait: only skipping it ends the retry in time.
+    ReconnectWaitTime::setOverride(
+        [](int _seconds) { return _seconds == QlmReconnectManager::kWirelessRetryRestSec ? 600 : _seconds; });
+    plumex::LogCapture capture;
+    QlmReconnectInfo record = action(RECACT_START_WL_DISCON, RECTYPE_REPEAT, "20", TECH_ANDROIDAUTO_WIRELESS);
+    record.mItCount = 1; // a rest comes first
+    {
+        // The retry has passed its start checks and waits for the device list, which
+        // "PolicyMgr" holds while it suspends: the start signal goes off, and the rest's
+        // wake-up finds no rest to end.
+        std::lock_guard<std::mutex> lists(QlmUtil::mMutexForKnownDeviceList);
+        postAction(record);
+        ASSERT_TRUE(zorv::test::waitFor([&] { return capture.contains("[RE_MGR][checkTryAgainCondition_l] _action:4"); }));
+        QlmUtil().setReconnectStartSignal(false);
+        ReconnectorWakeUps::callWakeLinkLossTryRest();
+    }
+    const std::vector<QlmReconnectInfo> reports = mPolicy.waitForReports(1);
+    ASSERT_EQ(reports.size(), 1u);
+    EXPECT_TRUE(reports[0].mSuspended);
+    EXPECT_FALSE(reports[0].mMeetStopCondition);
+    EXPECT_FALSE(reports[0].mResult);
+    EXPECT_TRUE(capture.contains("Enter sleep for rest before next try!"));
+    EXPECT_FALSE(capture.contains("Reconnect try rest time passed! Go on ~"));
     EXPECT_TRUE(mPolicy.requests().empty());
 }
 

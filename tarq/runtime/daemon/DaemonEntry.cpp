@@ -43,7 +43,7 @@ void startNamedThread(void (*_body)(), const char* _name)
 
 void createModuleWithThread_l()
 {
-    vosk::log(&VOSK_ENTRY, DLT_LOG_INFO, tarq::entryTag(__func__), "");
+    vosk::log(&VOSK_ENTRY, DLT_LOG_DEBUG, tarq::entryTag(__func__), "");
     QlmUtil util;
     try {
         startNamedThread(qlm_thread_policy_manager_main_l, "PolicyMgr");
@@ -68,7 +68,7 @@ void createModuleWithThread_l()
 
 void qlm_thread_policy_manager_main_l()
 {
-    vosk::log(&VOSK_ENTRY, DLT_LOG_INFO, tarq::entryTag(__func__), "");
+    vosk::log(&VOSK_ENTRY, DLT_LOG_DEBUG, tarq::entryTag(__func__), "");
     auto* policyManager = new QlmPolicyManager(gpQlmCommunicatorStubImpl);
     gpPolicyManager = policyManager;
     if (!policyManager->run()) {
@@ -80,7 +80,7 @@ void qlm_thread_policy_manager_main_l()
 
 void qlm_thread_agent_monitor_main_l()
 {
-    vosk::log(&VOSK_ENTRY, DLT_LOG_INFO, tarq::entryTag(__func__), "");
+    vosk::log(&VOSK_ENTRY, DLT_LOG_DEBUG, tarq::entryTag(__func__), "");
     QlmThreadMonitor* monitor = QlmThreadMonitor::getInstance();
     gpThreadMonitor = monitor;
     monitor->run();

@@ -15,11 +15,11 @@ QlmEventHandler::QlmEventHandler(Worker worker) : mWorker(std::move(worker)), mR
     mRetryEventQueue.setName("[Retry]");
     mSuspendedEventQueue.setName("[Suspended]");
     vosk::VoskLogWrapper::instance(true)->registerContext(TARQ_EVT_HANDLER, "EHDR", "QlmEventHandler");
-    vosk::log(&TARQ_EVT_HANDLER, DLT_LOG_INFO, "[EHDR][QlmEventHandler] ", "");
+    vosk::log(&TARQ_EVT_HANDLER, DLT_LOG_DEBUG, "[EHDR][QlmEventHandler] ", "");
 }
 
 QlmEventHandler::~QlmEventHandler() {
-    vosk::log(&TARQ_EVT_HANDLER, DLT_LOG_INFO, "[EHDR][~QlmEventHandler] ", "");
+    vosk::log(&TARQ_EVT_HANDLER, DLT_LOG_DEBUG, "[EHDR][~QlmEventHandler] ", "");
     vosk::VoskLogWrapper::instance(true)->unregisterContext(TARQ_EVT_HANDLER);
     // The handler owns what was posted to it: nothing else can reach these
     // events once it is gone.
@@ -35,7 +35,7 @@ QlmEventHandler::~QlmEventHandler() {
 void QlmEventHandler::addEventToQueue(QlmEvent* event, bool emergency) {
     {
         std::lock_guard<std::mutex> lock(mMutex);
-        vosk::log(&TARQ_EVT_HANDLER, DLT_LOG_INFO, "[EHDR][addEventToQueue] ", "mEventQueue.size():",
+        vosk::log(&TARQ_EVT_HANDLER, DLT_LOG_DEBUG, "[EHDR][addEventToQueue] ", "mEventQueue.size():",
                   mEventQueue.size(), ", mEmergencyEventQueue.size():", mEmergencyEventQueue.size(),
                   ", mRetryEventQueue.size():", mRetryEventQueue.size(),
                   ", mSuspendedEventQueue.size():", mSuspendedEventQueue.size());
@@ -71,7 +71,7 @@ bool QlmEventHandler::waitForNextEvent() {
 void QlmEventHandler::run() {
     try {
         while (execute_l()) {
-            vosk::log(&TARQ_EVT_HANDLER, DLT_LOG_INFO, "[EHDR][run] ", "execute_l() is true.",
+            vosk::log(&TARQ_EVT_HANDLER, DLT_LOG_DEBUG, "[EHDR][run] ", "execute_l() is true.",
                       " mRetryEventQueue.size():", mRetryEventQueue.size());
             pauseBeforeRetry_l();
             std::lock_guard<std::mutex> lock(QlmEventQueue::mMutexForReconnectEvent);
@@ -93,7 +93,7 @@ bool QlmEventHandler::wakeup() {
 }
 
 void QlmEventHandler::stop() {
-    vosk::log(&TARQ_EVT_HANDLER, DLT_LOG_INFO, "[EHDR][stop] ", "");
+    vosk::log(&TARQ_EVT_HANDLER, DLT_LOG_DEBUG, "[EHDR][stop] ", "");
     setRunnable_l(false);
     wakeup();
 }
@@ -144,7 +144,7 @@ bool QlmEventHandler::execute_l() {
 }
 
 void QlmEventHandler::executeEmergencyQueue_l() {
-    vosk::log(&TARQ_EVT_HANDLER, DLT_LOG_INFO, "[EHDR][executeEmergencyQueue_l] ", "mEmergencyEventQueue.size():",
+    vosk::log(&TARQ_EVT_HANDLER, DLT_LOG_DEBUG, "[EHDR][executeEmergencyQueue_l] ", "mEmergencyEventQueue.size():",
               mEmergencyEventQueue.size());
     while (!mEmergencyEventQueue.empty()) {
         QlmEvent* event = mEmergencyEventQueue.front();
@@ -203,7 +203,7 @@ EVT_DONE_TYPE_e QlmEventHandler::callWorker_l(QlmEvent* event) {
 
 void QlmEventHandler::setRunnable_l(bool mode) {
     std::lock_guard<std::mutex> lock(mMutexForRunnable);
-    vosk::log(&TARQ_EVT_HANDLER, DLT_LOG_INFO, "[EHDR][setRunnable_l] ", "_mode:", static_cast<int>(mode));
+    vosk::log(&TARQ_EVT_HANDLER, DLT_LOG_DEBUG, "[EHDR][setRunnable_l] ", "_mode:", static_cast<int>(mode));
     if (mode == mRunnable) {
         vosk::log(&TARQ_EVT_HANDLER, DLT_LOG_INFO, "[EHDR][setRunnable_l] ", "Duplicated! Return!");
         return;
@@ -213,6 +213,6 @@ void QlmEventHandler::setRunnable_l(bool mode) {
 
 bool QlmEventHandler::getRunnable_l() {
     std::lock_guard<std::mutex> lock(mMutexForRunnable);
-    vosk::log(&TARQ_EVT_HANDLER, DLT_LOG_INFO, "[EHDR][getRunnable_l] ", "");
+    vosk::log(&TARQ_EVT_HANDLER, DLT_LOG_DEBUG, "[EHDR][getRunnable_l] ", "");
     return mRunnable;
 }

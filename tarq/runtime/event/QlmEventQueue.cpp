@@ -7,7 +7,7 @@ DltContext QlmEventQueue::QLM_EVENT_QUEUE;
 
 QlmEventQueue::QlmEventQueue() {
     vosk::VoskLogWrapper::instance(true)->registerContext(QLM_EVENT_QUEUE, "EVNQ", "QlmEventQueue");
-    vosk::log(&QLM_EVENT_QUEUE, DLT_LOG_INFO, "[EVNQ][QlmEventQueue] ", "constructor ");
+    vosk::log(&QLM_EVENT_QUEUE, DLT_LOG_DEBUG, "[EVNQ][QlmEventQueue] ", "constructor ");
 }
 
 QlmEventQueue::~QlmEventQueue() {

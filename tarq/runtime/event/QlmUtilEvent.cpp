@@ -28,7 +28,7 @@ QlmUtilEvent::~QlmUtilEvent() {
 }
 
 bool QlmUtilEvent::getTargetInfo_l(TARQ_THREAD_t thread, QlmEventHandler**& slot) {
-    vosk::log(&QLM_UTIL_EVENT, DLT_LOG_INFO, "[UTIL][getTargetInfo_l] ", "_target:", thread,
+    vosk::log(&QLM_UTIL_EVENT, DLT_LOG_DEBUG, "[UTIL][getTargetInfo_l] ", "_target:", thread,
               getTarqThreadName(thread));
     switch (thread) {
         case THREAD_COMMUNICATOR:
@@ -62,7 +62,7 @@ QlmEventHandler** QlmUtilEvent::findTarget_l(TARQ_THREAD_t thread, const char* p
 }
 
 bool QlmUtilEvent::setEnvForEventTransfer(TARQ_THREAD_t thread, QlmEventHandler* handler) {
-    vosk::log(&QLM_UTIL_EVENT, DLT_LOG_INFO, "[UTIL][setEnvForEventTransfer] ", "_target:", thread,
+    vosk::log(&QLM_UTIL_EVENT, DLT_LOG_DEBUG, "[UTIL][setEnvForEventTransfer] ", "_target:", thread,
               getTarqThreadName(thread), ", _handler:", addressOf(handler));
     std::lock_guard<std::mutex> lock(mMutex);
     if (handler == nullptr) {
@@ -72,17 +72,17 @@ bool QlmUtilEvent::setEnvForEventTransfer(TARQ_THREAD_t thread, QlmEventHandler*
     }
     switch (thread) {
         case THREAD_POLICY_MANAGER:
-            vosk::log(&QLM_UTIL_EVENT, DLT_LOG_INFO, "[UTIL][setEnvForEventTransfer] ",
+            vosk::log(&QLM_UTIL_EVENT, DLT_LOG_DEBUG, "[UTIL][setEnvForEventTransfer] ",
                       "case SENDTO_POLICYMANAGER:");
             mEvtHdlrPolicyManager = handler;
             return true;
         case THREAD_RECONNECT_MANAGER:
-            vosk::log(&QLM_UTIL_EVENT, DLT_LOG_INFO, "[UTIL][setEnvForEventTransfer] ",
+            vosk::log(&QLM_UTIL_EVENT, DLT_LOG_DEBUG, "[UTIL][setEnvForEventTransfer] ",
                       "case TARQTHREAD_RECONNECTMANAGER:");
             mEvtHdlrReconnectManager = handler;
             return true;
         case THREAD_COMMUNICATOR:
-            vosk::log(&QLM_UTIL_EVENT, DLT_LOG_INFO, "[UTIL][setEnvForEventTransfer] ",
+            vosk::log(&QLM_UTIL_EVENT, DLT_LOG_DEBUG, "[UTIL][setEnvForEventTransfer] ",
                       "case TARQTHREAD_COMMUNICATOR:");
             mEvtHdlrCommunicator = handler;
             return true;
@@ -94,7 +94,7 @@ bool QlmUtilEvent::setEnvForEventTransfer(TARQ_THREAD_t thread, QlmEventHandler*
 }
 
 bool QlmUtilEvent::clearEnvForEventTransfer(TARQ_THREAD_t thread) {
-    vosk::log(&QLM_UTIL_EVENT, DLT_LOG_INFO, "[UTIL][clearEnvForEventTransfer] ", "_target:", thread,
+    vosk::log(&QLM_UTIL_EVENT, DLT_LOG_DEBUG, "[UTIL][clearEnvForEventTransfer] ", "_target:", thread,
               getTarqThreadName(thread));
     std::lock_guard<std::mutex> lock(mMutex);
     QlmEventHandler** slot = findTarget_l(thread, "[UTIL][clearEnvForEventTransfer] ");
@@ -103,7 +103,7 @@ bool QlmUtilEvent::clearEnvForEventTransfer(TARQ_THREAD_t thread) {
     }
     delete *slot;
     *slot = nullptr;
-    vosk::log(&QLM_UTIL_EVENT, DLT_LOG_INFO, "[UTIL][clearEnvForEventTransfer] ",
+    vosk::log(&QLM_UTIL_EVENT, DLT_LOG_DEBUG, "[UTIL][clearEnvForEventTransfer] ",
               "mEvtHdlrCommunicator:", addressOf(mEvtHdlrCommunicator),
               ", mEvtHdlrPolicyManager:", addressOf(mEvtHdlrPolicyManager),
               ", mEvtHdlrReconnectManager:", addressOf(mEvtHdlrReconnectManager),
@@ -112,7 +112,7 @@ bool QlmUtilEvent::clearEnvForEventTransfer(TARQ_THREAD_t thread) {
 }
 
 bool QlmUtilEvent::pushAndNotify(TARQ_THREAD_t thread, QlmEvent* event, bool emergency, bool notifyOnly) {
-    vosk::log(&QLM_UTIL_EVENT, DLT_LOG_INFO, "[UTIL][pushAndNotify] ", "_target:", thread,
+    vosk::log(&QLM_UTIL_EVENT, DLT_LOG_DEBUG, "[UTIL][pushAndNotify] ", "_target:", thread,
               getTarqThreadName(thread), ", _emergency:", emergency, ", _notifyOnly:", notifyOnly);
     std::lock_guard<std::mutex> lock(mMutex);
     QlmEventHandler** slot = findTarget_l(thread, "[UTIL][pushAndNotify] ");
@@ -138,13 +138,13 @@ bool QlmUtilEvent::pushAndNotify(TARQ_THREAD_t thread, std::unique_ptr<QlmEvent>
 }
 
 bool QlmUtilEvent::push_l(QlmEvent* event, QlmEventHandler* handler, bool emergency) {
-    vosk::log(&QLM_UTIL_EVENT, DLT_LOG_INFO, "[UTIL][push_l] ", "");
+    vosk::log(&QLM_UTIL_EVENT, DLT_LOG_DEBUG, "[UTIL][push_l] ", "");
     if (event == nullptr) {
         vosk::log(&QLM_UTIL_EVENT, DLT_LOG_ERROR, "[UTIL][push_l] ", "@@@ ERR. ",
                   "(_event == nullptr) is true! Return!");
         return false;
     }
-    vosk::log(&QLM_UTIL_EVENT, DLT_LOG_INFO, "[UTIL][push_l] ", "_event.mMsgGrp:", event->getMessageGroup(),
+    vosk::log(&QLM_UTIL_EVENT, DLT_LOG_DEBUG, "[UTIL][push_l] ", "_event.mMsgGrp:", event->getMessageGroup(),
               ", _event.mMsg:", event->getMessage());
     if (handler == nullptr) {
         vosk::log(&QLM_UTIL_EVENT, DLT_LOG_ERROR, "[UTIL][push_l] ", "@@@ ERR. ",

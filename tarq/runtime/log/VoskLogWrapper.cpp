@@ -211,7 +211,7 @@ void VoskLogWrapper::placeMarker(const char* marker)
             "[RVC] failed to write place_marker, placeMarker()");
     }
     ::close(fd);
-    log(&mContext, DLT_LOG_INFO, prefix("placeMarker"), "file closed. name:", name);
+    log(&mContext, DLT_LOG_DEBUG, prefix("placeMarker"), "file closed. name:", name);
 }
 
 } // namespace vosk

@@ -41,7 +41,7 @@ bool EventLoopControl::withdrawEventHandler(QlmUtilEvent& utilEvent, TARQ_THREAD
 
 void EventLoopControl::setPreparedState(bool state)
 {
-    vosk::log(mTexts.context, DLT_LOG_INFO, prefix("setPreparedState"), "_state:", state);
+    vosk::log(mTexts.context, DLT_LOG_DEBUG, prefix("setPreparedState"), "_state:", state);
     // Held across the change so that a stop (SIGTERM, say) and a late start of the owner never
     // interleave: the start either comes first and is undone, or finds the handler stopped.
     std::lock_guard<std::mutex> lock(mMutexForEventHandler);
@@ -67,7 +67,7 @@ void EventLoopControl::setPreparedState(bool state)
 bool EventLoopControl::getPreparedState(const std::string& caller)
 {
     const bool prepared = mPrepared;
-    vosk::log(mTexts.context, DLT_LOG_INFO, prefix("getPreparedState"), "smPrepared:", prepared, ", caller:", caller);
+    vosk::log(mTexts.context, DLT_LOG_DEBUG, prefix("getPreparedState"), "smPrepared:", prepared, ", caller:", caller);
     return prepared;
 }
 
@@ -81,12 +81,12 @@ void EventLoopControl::runLoop(const char* method)
                           mTexts.notPreparedLine);
                 return;
             }
-            vosk::log(mTexts.context, DLT_LOG_INFO, prefix(method), "wait to receive msg..");
+            vosk::log(mTexts.context, DLT_LOG_DEBUG, prefix(method), "wait to receive msg..");
             // The handler is only withdrawn by the owner on this thread, after the loop.
             if (mEventHandler->waitForNextEvent()) {
                 continue;
             }
-            vosk::log(mTexts.context, DLT_LOG_INFO, prefix(method), "received msg. run event ~");
+            vosk::log(mTexts.context, DLT_LOG_DEBUG, prefix(method), "received msg. run event ~");
             mEventHandler->run();
         }
     } catch (const std::exception& ex) {

@@ -34,7 +34,7 @@ QlmThreadMonitor* QlmThreadMonitor::getInstance()
 {
     // Built once, safe against concurrent first calls, and never destroyed.
     static QlmThreadMonitor* const instance = new QlmThreadMonitor();
-    vosk::log(&QLMTHREADMONITOR, DLT_LOG_INFO, tag(__func__), "");
+    vosk::log(&QLMTHREADMONITOR, DLT_LOG_DEBUG, tag(__func__), "");
     return instance;
 }
 
@@ -42,7 +42,7 @@ QlmThreadMonitor::QlmThreadMonitor()
     : mDBusServiceWaitCount(0), mDBusServiceRegisteredRetryCount(0), mProbePeriod(readProbePeriod())
 {
     vosk::VoskLogWrapper::instance(true)->registerContext(QLMTHREADMONITOR, "TH_M", "QlmThreadMonitor");
-    vosk::log(&QLMTHREADMONITOR, DLT_LOG_INFO, tag("QlmThreadMonitor"), "");
+    vosk::log(&QLMTHREADMONITOR, DLT_LOG_DEBUG, tag("QlmThreadMonitor"), "");
     for (int i = 0; i < THREAD_MAX; ++i) {
         mAliveMissCount[i] = 0;
         mThreadId[i] = 0;
@@ -105,7 +105,7 @@ void QlmThreadMonitor::notifyWaitingThreadId(int _threadId, bool _isWaiting)
 
 void QlmThreadMonitor::run()
 {
-    vosk::log(&QLMTHREADMONITOR, DLT_LOG_INFO, tag("run"), "");
+    vosk::log(&QLMTHREADMONITOR, DLT_LOG_DEBUG, tag("run"), "");
     for (;;) {
         broadcastCheckEvent_l();
         std::this_thread::sleep_for(mProbePeriod);
@@ -115,7 +115,7 @@ void QlmThreadMonitor::run()
 
 void QlmThreadMonitor::broadcastCheckEvent_l()
 {
-    vosk::log(&QLMTHREADMONITOR, DLT_LOG_INFO, tag(__func__), "");
+    vosk::log(&QLMTHREADMONITOR, DLT_LOG_DEBUG, tag(__func__), "");
     std::lock_guard<std::mutex> lock(mMutex);
     for (int i = 0; i < THREAD_MAX; ++i) {
         if (mIsWaiting[i]) {
@@ -133,7 +133,7 @@ void QlmThreadMonitor::broadcastCheckEvent_l()
 
 void QlmThreadMonitor::checkAliveThread_l()
 {
-    vosk::log(&QLMTHREADMONITOR, DLT_LOG_INFO, tag(__func__), "");
+    vosk::log(&QLMTHREADMONITOR, DLT_LOG_DEBUG, tag(__func__), "");
     for (int i = 0; i < THREAD_MAX; ++i) {
         const int missed = mAliveMissCount[i];
         if (missed > kMaxMissCount) {
@@ -150,7 +150,7 @@ void QlmThreadMonitor::checkAliveThread_l()
     if (mUtil.getDBusServiceRegistered()) {
         // Only unowned checks in a row lead to a re-registration.
         mDBusServiceWaitCount = 0;
-        vosk::log(&QLMTHREADMONITOR, DLT_LOG_INFO, tag(__func__),
+        vosk::log(&QLMTHREADMONITOR, DLT_LOG_DEBUG, tag(__func__),
                   "D-Bus service name is registered. mDBusServiceRegisteredRetryCount : ",
                   mDBusServiceRegisteredRetryCount);
         return;

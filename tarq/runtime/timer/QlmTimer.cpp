@@ -51,14 +51,14 @@ QlmTimer::~QlmTimer() {
 }
 
 bool QlmTimer::start(Handler handler, int ms, timer_t* timer, int signo, std::string owner) {
-    vosk::log(&QLM_TIMER, DLT_LOG_INFO, "[QLMT][start] ", "_msec:", ms, ", _pTimerId:", addressOf(timer),
+    vosk::log(&QLM_TIMER, DLT_LOG_DEBUG, "[QLMT][start] ", "_msec:", ms, ", _pTimerId:", addressOf(timer),
               ", _signo:", signo, ", _owner:", owner);
     std::lock_guard<std::mutex> lock(mTimerMutex);
     return start_l(handler, Expiry(), ms, timer, signo, owner);
 }
 
 bool QlmTimer::startWithExpiry(Expiry expiry, int ms, timer_t* timer, int signo, std::string owner) {
-    vosk::log(&QLM_TIMER, DLT_LOG_INFO, "[QLMT][startWithExpiry] ", "_msec:", ms, ", _pTimerId:",
+    vosk::log(&QLM_TIMER, DLT_LOG_DEBUG, "[QLMT][startWithExpiry] ", "_msec:", ms, ", _pTimerId:",
               addressOf(timer), ", _signo:", signo, ", _owner:", owner);
     if (!expiry) {
         vosk::log(&QLM_TIMER, DLT_LOG_ERROR, "[QLMT][startWithExpiry] ", "@@@ ERR. ", "_expiry is empty! Return!");
@@ -111,7 +111,7 @@ bool QlmTimer::start_l(Handler handler, const Expiry& expiry, int ms, timer_t* t
 // that cannot be armed is deleted again, so a failed start leaves nothing
 // behind.
 bool QlmTimer::setTimer_l(Handler handler, int ms, timer_t* timer, int signo, uint32_t generation) {
-    vosk::log(&QLM_TIMER, DLT_LOG_INFO, "[QLMT][setTimer_l] ", "_msec:", ms, ", _pTimerId:", addressOf(timer),
+    vosk::log(&QLM_TIMER, DLT_LOG_DEBUG, "[QLMT][setTimer_l] ", "_msec:", ms, ", _pTimerId:", addressOf(timer),
               ", _signo:", signo);
     if (handler == nullptr || !installSignal_l(signo)) {
         vosk::log(&QLM_TIMER, DLT_LOG_ERROR, "[QLMT][setTimer_l] ", "@@@ ERR. ", "signal() failed!");
@@ -182,12 +182,12 @@ bool QlmTimer::isRegistered_l(const timer_t* timer) const {
 }
 
 bool QlmTimer::addTimerInfo_l(timer_t* timer, const std::string& owner, uint32_t generation, int signo) {
-    vosk::log(&QLM_TIMER, DLT_LOG_INFO, "[QLMT][addTimerInfo_l] ", "_pTimerId:", addressOf(timer), ", _owner:", owner);
+    vosk::log(&QLM_TIMER, DLT_LOG_DEBUG, "[QLMT][addTimerInfo_l] ", "_pTimerId:", addressOf(timer), ", _owner:", owner);
     if (timer == nullptr) {
         vosk::log(&QLM_TIMER, DLT_LOG_ERROR, "[QLMT][addTimerInfo_l] ", "@@@ ERR. ", "_pTimerId is nullptr! Return!");
         return false;
     }
-    vosk::log(&QLM_TIMER, DLT_LOG_INFO, "[QLMT][addTimerInfo_l] ", "*_pTimerId:", handleOf(*timer));
+    vosk::log(&QLM_TIMER, DLT_LOG_DEBUG, "[QLMT][addTimerInfo_l] ", "*_pTimerId:", handleOf(*timer));
     if (isRegistered_l(timer)) {
         vosk::log(&QLM_TIMER, DLT_LOG_ERROR, "[QLMT][addTimerInfo_l] ", "@@@ ERR. ",
                   "The same _pTimerId was already registered! Return!");
@@ -207,7 +207,7 @@ bool QlmTimer::removeTimerInfo_l(const timer_t& timer) {
     }
     for (auto it = mTimerInfoList.begin(); it != mTimerInfoList.end(); ++it) {
         if (it->mpTimerId == &timer) {
-            vosk::log(&QLM_TIMER, DLT_LOG_INFO, "[QLMT][removeTimerInfo_l] ", "Found. Remove this.",
+            vosk::log(&QLM_TIMER, DLT_LOG_DEBUG, "[QLMT][removeTimerInfo_l] ", "Found. Remove this.",
                       " it->mpTimerId:", addressOf(it->mpTimerId), ", Function:", it->mOwner);
             state().liveGenerations.erase(it->mGeneration);
             state().expiries.erase(it->mGeneration);
@@ -220,7 +220,7 @@ bool QlmTimer::removeTimerInfo_l(const timer_t& timer) {
 }
 
 bool QlmTimer::erase(timer_t& timer, bool log) {
-    vosk::log(&QLM_TIMER, DLT_LOG_INFO, "[QLMT][erase] ", "_timerId:", handleOf(timer), ", &_timerId:",
+    vosk::log(&QLM_TIMER, DLT_LOG_DEBUG, "[QLMT][erase] ", "_timerId:", handleOf(timer), ", &_timerId:",
               addressOf(&timer), ", _log:", log);
     std::lock_guard<std::mutex> lock(mTimerMutex);
     if (mTimerInfoList.empty()) {
@@ -243,17 +243,17 @@ bool QlmTimer::erase(timer_t& timer, bool log) {
 }
 
 void QlmTimer::logTimerIdInfo_l() {
-    vosk::log(&QLM_TIMER, DLT_LOG_INFO, "[QLMT][logTimerIdInfo_l] ", "mTimerInfoList.size():",
+    vosk::log(&QLM_TIMER, DLT_LOG_DEBUG, "[QLMT][logTimerIdInfo_l] ", "mTimerInfoList.size():",
               mTimerInfoList.size());
     for (const TIMER_INFO& info : mTimerInfoList) {
-        vosk::log(&QLM_TIMER, DLT_LOG_INFO, "[QLMT][logTimerIdInfo_l] ", "Function:", info.mOwner, ", mpTimerId:",
+        vosk::log(&QLM_TIMER, DLT_LOG_DEBUG, "[QLMT][logTimerIdInfo_l] ", "Function:", info.mOwner, ", mpTimerId:",
                   addressOf(info.mpTimerId), ", *mpTimerId:", handleOf(*info.mpTimerId), ", StartTime:",
                   info.mStartSeconds, ".", info.mStartRemainder);
     }
 }
 
 uint32_t QlmTimer::getClockTime_l() {
-    vosk::log(&QLM_TIMER, DLT_LOG_INFO, "[QLMT][getClockTime_l] ");
+    vosk::log(&QLM_TIMER, DLT_LOG_DEBUG, "[QLMT][getClockTime_l] ");
     timespec now{};
     if (clock_gettime(CLOCK_MONOTONIC, &now) != 0) {
         vosk::log(&QLM_TIMER, DLT_LOG_ERROR, "[QLMT][getClockTime_l] ", "@@@ ERR. ", " clock_gettime() failed!");

@@ -37,15 +37,21 @@ RequestTimers::Key RequestTimers::start(int message, int signo, int ms, const st
     const Key key = mNextKey++;
     Entry entry{Armed{key, message, signo, ms, owner}, std::make_unique<timer_t>()};
     *entry.handle = nullptr;
-    if (!mTimer.startWithExpiry([this, key] { expire(key); }, ms, entry.handle.get(), signo, owner)) {
+    if (mStartsRefused || !mTimer.startWithExpiry([this, key] { expire(key); }, ms, entry.handle.get(), signo, owner)) {
         vosk::log(&QLM_REQUEST_TIMERS, DLT_LOG_ERROR, tag(__func__), "@@@ ERR. ", "Timer not started! _owner:",
                   owner, ", _msec:", ms);
         return 0;
     }
-    vosk::log(&QLM_REQUEST_TIMERS, DLT_LOG_INFO, tag(__func__), "_key:", key, ", _message:", message, ", _msec:", ms,
+    vosk::log(&QLM_REQUEST_TIMERS, DLT_LOG_DEBUG, tag(__func__), "_key:", key, ", _message:", message, ", _msec:", ms,
               ", _owner:", owner);
     mTimers.emplace(key, std::move(entry));
     return key;
+}
+
+void RequestTimers::setStartsRefused(bool refused)
+{
+    std::lock_guard<std::mutex> lock(mMutex);
+    mStartsRefused = refused;
 }
 
 bool RequestTimers::erase(Key key)

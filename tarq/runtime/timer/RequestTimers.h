@@ -55,6 +55,9 @@ public:
     bool fire(Key key);
     // Stops every running timer (a fresh state for the next test scenario).
     void eraseAll();
+    // While set, every start fails as when the system cannot create a timer, so that tests
+    // reach the paths of a request whose guard cannot run.
+    void setStartsRefused(bool refused);
 
     RequestTimers(const RequestTimers&) = delete;
     RequestTimers& operator=(const RequestTimers&) = delete;
@@ -73,6 +76,7 @@ private:
     mutable std::mutex mMutex;
     std::map<Key, Entry> mTimers;
     Key mNextKey = 1;
+    bool mStartsRefused = false;
     QlmTimer mTimer;
     ExpiryCallback mCallback;
 

@@ -39,7 +39,7 @@ QlmDeviceProviderImpl::QlmDeviceProviderImpl(bool readOnly)
 {
     vosk::VoskLogWrapper::instance(true)->registerContext(TARQ_DEVICE_IMPL, "PROV",
                                                           "QlmDeviceProviderImpl");
-    implLog(DLT_LOG_INFO, "QlmDeviceProviderImpl", "costructor, readOnly:", readOnly);
+    implLog(DLT_LOG_DEBUG, "QlmDeviceProviderImpl", "costructor, readOnly:", readOnly);
     std::lock_guard<std::recursive_mutex> lock(mMutex);
     mpBackupWorker = std::make_unique<BackupWorker>();
     mpDevice = makeTable<Device>(readOnly);
@@ -229,7 +229,7 @@ bool QlmDeviceProviderImpl::setDeviceList(DEVICE_LIST_TYPE _listType,
                                           const std::list<DEVICE>& _deviceList)
 {
     std::lock_guard<std::recursive_mutex> lock(mMutex);
-    implLog(DLT_LOG_INFO, "setDeviceList", "_listType:", _listType, ", _deviceList.size():",
+    implLog(DLT_LOG_DEBUG, "setDeviceList", "_listType:", _listType, ", _deviceList.size():",
             count(_deviceList.size()));
     if (!isAvailableImpl() || !beginIfAsked(true)) {
         return false;
@@ -245,7 +245,7 @@ bool QlmDeviceProviderImpl::setDeviceList(DEVICE_LIST_TYPE _listType,
         added += result ? 1 : 0;
     }
     result = finishWrite(result);
-    implLog(DLT_LOG_INFO, "setDeviceList", "==> Added: counts:", count(result ? added : 0),
+    implLog(DLT_LOG_DEBUG, "setDeviceList", "==> Added: counts:", count(result ? added : 0),
             ", result:", result);
     logDeviceList(_deviceList);
     return result;
@@ -256,7 +256,7 @@ bool QlmDeviceProviderImpl::readStoredList(DEVICE_LIST_TYPE listType, std::list<
     ReadTransaction snapshot(*mpDevice);
     std::vector<int> seqIds;
     if (!mpDevice->getDeviceList(listType, list, seqIds)) {
-        implLog(DLT_LOG_INFO, "getDeviceList", "_deviceList.size():", count(list.size()),
+        implLog(DLT_LOG_DEBUG, "getDeviceList", "_deviceList.size():", count(list.size()),
                 "seqIdList.size():", count(seqIds.size()), ", result:", 0);
         return false;
     }
@@ -274,7 +274,7 @@ bool QlmDeviceProviderImpl::readStoredList(DEVICE_LIST_TYPE listType, std::list<
 bool QlmDeviceProviderImpl::getDeviceList(DEVICE_LIST_TYPE _listType, std::list<DEVICE>& list)
 {
     std::lock_guard<std::recursive_mutex> lock(mMutex);
-    implLog(DLT_LOG_INFO, "getDeviceList", "_listType:", _listType);
+    implLog(DLT_LOG_DEBUG, "getDeviceList", "_listType:", _listType);
     if (!isAvailableImpl()) {
         return false;
     }
@@ -302,7 +302,7 @@ bool QlmDeviceProviderImpl::getDeviceList(DEVICE_LIST_TYPE _listType, std::list<
 bool QlmDeviceProviderImpl::clearDeviceList(DEVICE_LIST_TYPE _listType, bool _transaction)
 {
     std::lock_guard<std::recursive_mutex> lock(mMutex);
-    implLog(DLT_LOG_INFO, "clearDeviceList", "_listType:", _listType, ", _transaction:", _transaction);
+    implLog(DLT_LOG_DEBUG, "clearDeviceList", "_listType:", _listType, ", _transaction:", _transaction);
     if (!isAvailableImpl() || !beginIfAsked(_transaction)) {
         return false;
     }

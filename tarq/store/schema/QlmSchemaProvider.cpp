@@ -5,6 +5,7 @@
 #include "tarq/store/log/StoreLog.h"
 #include "tarq/store/sqlite/DatabaseFileCheck.h"
 
+#include <cerrno>
 #include <cstdlib>
 #include <sqlite3.h>
 #include <sys/stat.h>
@@ -18,6 +19,14 @@ namespace {
 constexpr int kDatabaseVersion = 1;
 constexpr int kSchemaTableVersion = 1;
 constexpr const char* kSchemaTable = "schema";
+
+// Whether the file is there; a file that cannot be examined counts as there, so that opening
+// it reports why.
+bool databaseFileExists(const std::string& path)
+{
+    struct stat info {};
+    return ::stat(path.c_str(), &info) == 0 || errno != ENOENT;
+}
 
 } // namespace
 
@@ -40,10 +49,10 @@ QlmSchemaProvider::QlmSchemaProvider(std::string directory, std::string fileName
             mDbFullPathName = QlmConfig::mDB_PATH;
         }
     }
-    schemaLog(DLT_LOG_INFO, "QlmSchemaProvider", "constructor, mReadOnly:", mReadOnly);
+    schemaLog(DLT_LOG_DEBUG, "QlmSchemaProvider", "constructor, mReadOnly:", mReadOnly);
     if (!mDbHelper) {
         mDbHelper = std::make_unique<SQLiteHelper>();
-        schemaLog(DLT_LOG_INFO, "QlmSchemaProvider", "mDbHelper is created.");
+        schemaLog(DLT_LOG_DEBUG, "QlmSchemaProvider", "mDbHelper is created.");
     }
 }
 
@@ -143,7 +152,13 @@ void QlmSchemaProvider::createProvider()
         }
         return;
     }
-    if (openDatabase() != 0) {
+    if (!databaseFileExists(mDbFullPathName)) {
+        // The first start, or a file removed on purpose: nothing to open, a new database (or
+        // the backup's copy) takes its place.
+        schemaLog(DLT_LOG_INFO, "createProvider", "No database yet:", mDbFullPathName);
+        checkDatabaseRecovery();
+        createDatabase();
+    } else if (openDatabase() != 0) {
         checkDatabaseRecovery();
         createDatabase();
     } else if (!mDbHelper->checkIntegrity()) {
@@ -217,7 +232,7 @@ bool QlmSchemaProvider::resetProvider(bool _transaction, bool _sequenceReset)
 
 int QlmSchemaProvider::setSchemaVersion(std::string _name, int _version, bool _created)
 {
-    schemaLog(DLT_LOG_INFO, "setSchemaVersion", "_name:", _name, "_version:", _version,
+    schemaLog(DLT_LOG_DEBUG, "setSchemaVersion", "_name:", _name, "_version:", _version,
               "_created:", _created);
     if (!isAvailableSchema()) {
         schemaLog(DLT_LOG_ERROR, "setSchemaVersion", kErr, "isAvailableSchema() is false.");

@@ -219,7 +219,7 @@ void QlmSchemaProvider::checkDatabaseRecovery()
     if (mIsCheckedDbFile) {
         return;
     }
-    schemaLog(DLT_LOG_INFO, "checkDatabaseRecovery", "DB File check, mDbFileName:", mDbFileName,
+    schemaLog(DLT_LOG_DEBUG, "checkDatabaseRecovery", "DB File check, mDbFileName:", mDbFileName,
               "mDbFullPathName:", mDbFullPathName);
     if (sizeFile(backupPath()) != 0) {
         schemaLog(DLT_LOG_WARN, "checkDatabaseRecovery", kWarn, "DB RECOVERY!!! from:", backupPath(),
@@ -249,7 +249,7 @@ bool QlmSchemaProvider::doBackup()
 
 std::future<bool> QlmSchemaProvider::startBackupBeforeCommit(BackupWorker& worker)
 {
-    schemaLog(DLT_LOG_INFO, "doBackup", "DB BACKUP!!! from:", mDbFullPathName, " to:", backupPath());
+    schemaLog(DLT_LOG_DEBUG, "doBackup", "DB BACKUP!!! from:", mDbFullPathName, " to:", backupPath());
     mIsCheckedDbFile = false;
     DatabaseImage image;
     if (mDbOpen && mDbHelper) {

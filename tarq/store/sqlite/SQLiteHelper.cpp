@@ -55,7 +55,7 @@ void logSizeMismatch(const char* operation, std::size_t columns, std::size_t val
 SQLiteHelper::SQLiteHelper() : mDB(nullptr)
 {
     vosk::VoskLogWrapper::instance(true)->registerContext(TARQ_SQL_HELPER, "SQLH", "SQLiteHelper");
-    logSql(DLT_LOG_INFO, "SQLiteHelper", "costructor");
+    logSql(DLT_LOG_DEBUG, "SQLiteHelper", "costructor");
 }
 
 SQLiteHelper::~SQLiteHelper()
@@ -84,7 +84,7 @@ int SQLiteHelper::open(int flags)
     }
     mDB = handle;
     sqlite3_busy_timeout(mDB, kBusyTimeoutMs);
-    logSql(DLT_LOG_INFO, "open", "sqite3 open success, rc :", rc, ", path:", mDbPath);
+    logSql(DLT_LOG_DEBUG, "open", "sqite3 open success, rc :", rc, ", path:", mDbPath);
     return rc;
 }
 
@@ -97,7 +97,7 @@ bool SQLiteHelper::openDatabase(const std::string& path, int flags)
         logSql(DLT_LOG_ERROR, "openDatabase", kErr, "open fail, rc :", rc, ", path:", mDbPath);
         return false;
     }
-    logSql(DLT_LOG_INFO, "openDatabase", "open success, rc :", rc, ", path:", mDbPath);
+    logSql(DLT_LOG_DEBUG, "openDatabase", "open success, rc :", rc, ", path:", mDbPath);
     return true;
 }
 
@@ -443,7 +443,8 @@ bool SQLiteHelper::isTableExist(const std::string& table)
         return false;
     }
     if (cursor->size() == 0) {
-        logSql(DLT_LOG_ERROR, "isTableExist", kErr, "no item attr:name");
+        // No such table: the schema provider asks before it creates one.
+        logSql(DLT_LOG_DEBUG, "isTableExist", "no item attr:name");
         return false;
     }
     return cursor->findValue("name", table);

@@ -76,13 +76,13 @@ QlmUtilDevice::~QlmUtilDevice()
 
 void QlmUtilDevice::logTechnology(const char* _method, const char* _label, TECHNOLOGY_e _technology)
 {
-    vosk::log(&QLM_UTIL_DEVICE, DLT_LOG_INFO, prefix(_method), _label,
+    vosk::log(&QLM_UTIL_DEVICE, DLT_LOG_DEBUG, prefix(_method), _label,
               static_cast<unsigned int>(_technology), getTechnologyName(_technology));
 }
 
 void QlmUtilDevice::logVerdict(const char* _method, bool _verdict, const char* _yes, const char* _no)
 {
-    vosk::log(&QLM_UTIL_DEVICE, DLT_LOG_INFO, prefix(_method), _verdict ? _yes : _no);
+    vosk::log(&QLM_UTIL_DEVICE, DLT_LOG_DEBUG, prefix(_method), _verdict ? _yes : _no);
 }
 
 bool QlmUtilDevice::isTechnologyHfpOrA2DP(TECHNOLOGY_e _technology) const

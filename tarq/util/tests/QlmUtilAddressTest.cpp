@@ -14,6 +14,7 @@
 namespace {
 
 using plumex::kTraceError;
+using plumex::kTraceDebug;
 using plumex::kTraceInfo;
 
 struct TextCase {
@@ -178,12 +179,14 @@ TEST(QlmUtilAddress, EmptyTextsAreRefusedWithTheirErrorLines)
     for (const plumex::LogLine& line : capture.lines()) {
         errors += line.level == kTraceError ? 1 : 0;
     }
-    EXPECT_EQ(errors, 5);
+    EXPECT_EQ(errors, 4);
     EXPECT_TRUE(capture.contains("[UTIL][prepareMacAddress] @@@ ERR. _mac is empty! Return!"));
     EXPECT_TRUE(capture.contains("[UTIL][prepareUsbSerial] @@@ ERR. _serial is empty! Return!"));
     EXPECT_TRUE(capture.contains("[UTIL][isDeviceIdValid] @@@ ERR. None DeviceID!"));
     EXPECT_TRUE(capture.contains("[UTIL][capitalizeString] @@@ ERR. _str is empty! Return!"));
-    EXPECT_TRUE(capture.contains("[UTIL][removeColonInMac] @@@ ERR. _src is empty! Return!"));
+    // Messages that name no device (the reconnection state to the Bluetooth application) carry
+    // an empty address: nothing to remove, no failure.
+    EXPECT_EQ(capture.levelOf("[UTIL][removeColonInMac] _src is empty! Return!"), plumex::kTraceDebug);
 }
 
 // One call and one line it must write, whole, at its level.
@@ -269,31 +272,31 @@ void prepareSerial(QlmUtil& util)
 INSTANTIATE_TEST_SUITE_P(QlmUtil, AddressHelperLine,
     ::testing::Values(
         AddressLineCase{"RemoveEntry", removeColon, "[UTIL][removeCharInString] _src:a:b, _removeChar::",
-                 kTraceInfo},
+                 kTraceDebug},
         AddressLineCase{"RemoveResult", removeColon, "[UTIL][removeCharInString] removeCharInString. _dest: ab",
-                 kTraceInfo},
+                 kTraceDebug},
         AddressLineCase{"RemoveEmpty", removeFromEmpty,
                  "[UTIL][removeCharInString] @@@ ERR. _src is empty! Return!", kTraceError},
-        AddressLineCase{"AddColonEntry", addColon, "[UTIL][addColonInMac] _mac:a0b1c2d3e4f5", kTraceInfo},
+        AddressLineCase{"AddColonEntry", addColon, "[UTIL][addColonInMac] _mac:a0b1c2d3e4f5", kTraceDebug},
         AddressLineCase{"AddColonResult", addColon,
-                 "[UTIL][addColonInMac] addColonInMac. _dest: a0:b1:c2:d3:e4:f5", kTraceInfo},
+                 "[UTIL][addColonInMac] addColonInMac. _dest: a0:b1:c2:d3:e4:f5", kTraceDebug},
         AddressLineCase{"AddColonEmpty", addColonToEmpty,
                  "[UTIL][addColonInMac] @@@ ERR. _mac is empty! Return!", kTraceError},
         AddressLineCase{"CheckColonResult", checkColonPresent,
-                 "[UTIL][checkAndAddColon] Result of checkAndAddColon() : ab:cd", kTraceInfo},
+                 "[UTIL][checkAndAddColon] Result of checkAndAddColon() : ab:cd", kTraceDebug},
         AddressLineCase{"CheckColonEmpty", checkColonOnEmpty,
                  "[UTIL][checkAndAddColon] @@@ ERR. _mac is empty! Return!", kTraceError},
         AddressLineCase{"CapitalizeResult", capitalize,
-                 "[UTIL][capitalizeString] Result of capitalizeString() : AB1", kTraceInfo},
-        AddressLineCase{"PrepareMacEntry", prepareMac, "[UTIL][prepareMacAddress] _mac:a0 b1", kTraceInfo},
+                 "[UTIL][capitalizeString] Result of capitalizeString() : AB1", kTraceDebug},
+        AddressLineCase{"PrepareMacEntry", prepareMac, "[UTIL][prepareMacAddress] _mac:a0 b1", kTraceDebug},
         AddressLineCase{"PrepareMacColonStep", prepareMac,
-                 "[UTIL][checkAndAddColon] Result of checkAndAddColon() : A0:B1:", kTraceInfo},
+                 "[UTIL][checkAndAddColon] Result of checkAndAddColon() : A0:B1:", kTraceDebug},
         AddressLineCase{"PrepareSerialEntry", prepareSerial, "[UTIL][prepareUsbSerial] _serial:a-b",
                  kTraceInfo},
         AddressLineCase{"PrepareSerialResult", prepareSerial,
-                 "[UTIL][removeCharInString] removeCharInString. _dest: ab", kTraceInfo},
+                 "[UTIL][removeCharInString] removeCharInString. _dest: ab", kTraceDebug},
         AddressLineCase{"DeviceIdEntry", [](QlmUtil& util) { util.isDeviceIdValid("12"); },
-                 "[UTIL][isDeviceIdValid] _deviceId:12", kTraceInfo},
+                 "[UTIL][isDeviceIdValid] _deviceId:12", kTraceDebug},
         AddressLineCase{"DeviceIdRefused", [](QlmUtil& util) { util.isDeviceIdValid("1a"); },
                  "[UTIL][isDeviceIdValid] deviceId has non-digit character!", kTraceInfo},
         AddressLineCase{"AccessoryEntry",

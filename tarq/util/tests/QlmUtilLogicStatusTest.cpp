@@ -130,7 +130,9 @@ TEST(QlmUtilLogicStatus, LinesOfOneUpdateCycle)
     for (const plumex::LogLine& line : capture.lines()) {
         if (line.text.rfind("[UTIL][wakeup]", 0) != 0 && logicLines.size() < expected.size()) {
             logicLines.push_back(line.text);
-            EXPECT_EQ(line.level, plumex::kTraceInfo) << line.text;
+            // The change of state is what an operator reads; the steps around it are detail.
+            const bool change = line.text.find("Status changed to") != std::string::npos;
+            EXPECT_EQ(line.level, change ? plumex::kTraceInfo : plumex::kTraceDebug) << line.text;
         }
     }
     EXPECT_EQ(logicLines, expected);

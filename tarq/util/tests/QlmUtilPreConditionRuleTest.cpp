@@ -113,8 +113,8 @@ TEST_P(QlmUtilPreConditionRule, AppLatchIgnoresTheIpodClient)
     EXPECT_EQ(coreCalls.size(), items.size() + 1);
 }
 
-// A client that registers after its latch has closed is still ready for its technology;
-// only the rule and the reconnect manager are left alone.
+// A client that registers after its latch has closed is still ready for its technology and
+// is passed on to the reconnect manager, whose waits for it end; only the rule is left alone.
 TEST_P(QlmUtilPreConditionRule, LateClientIsStillMarkedReady)
 {
     for (PREPARED_ITEM_t item : requiredCoreItems()) {
@@ -129,7 +129,10 @@ TEST_P(QlmUtilPreConditionRule, LateClientIsStillMarkedReady)
     util.setReconnectPreConditionComponentOnApp(PREPAREDITEM_APP_CARLIFE);
     util.setReconnectPreConditionComponentOnApp(PREPAREDITEM_APP_IPOD);
     EXPECT_EQ(capture.count("Already set pre-condition for reconnect. Return~"), 3u);
-    EXPECT_EQ(coreCalls.size(), callsBefore);
+    ASSERT_EQ(coreCalls.size(), callsBefore + 3);
+    EXPECT_EQ(coreCalls[callsBefore], CLIENT_CORE_HICAR);
+    EXPECT_EQ(coreCalls[callsBefore + 1], CLIENT_APP_CARLIFE);
+    EXPECT_EQ(coreCalls[callsBefore + 2], CLIENT_APP_IPOD);
     EXPECT_TRUE(util.isHiCarClientReady(CLIENT_CATEGORY_CORE));
     EXPECT_TRUE(util.isCarLifeClientReady(CLIENT_CATEGORY_APP));
     EXPECT_FALSE(capture.contains("Unexpected item!"));

@@ -36,11 +36,11 @@ std::vector<LineCase> reconnectLineCases()
         {"SetEnableSignal", [](QlmUtil& u) { u.setReconnectEnableSignal(true); },
          "[UTIL][setReconnectEnableSignal] (_mode:1)", kTraceInfo},
         {"GetEnableSignal", [](QlmUtil& u) { u.getReconnectEnableSignal(); },
-         "[UTIL][getReconnectEnableSignal] ", kTraceInfo},
+         "[UTIL][getReconnectEnableSignal] ", kTraceDebug},
         {"SetStartSignal", [](QlmUtil& u) { u.setReconnectStartSignal(false); },
-         "[UTIL][setReconnectStartSignal] (_mode:0)", kTraceInfo},
+         "[UTIL][setReconnectStartSignal] (_mode:0)", kTraceDebug},
         {"GetStartSignal", [](QlmUtil& u) { u.getReconnectStartSignal(); },
-         "[UTIL][getReconnectStartSignal] ", kTraceInfo},
+         "[UTIL][getReconnectStartSignal] ", kTraceDebug},
         {"GetObject",
          [](QlmUtil& u) {
              QlmReconnectInfo record;
@@ -54,21 +54,21 @@ std::vector<LineCase> reconnectLineCases()
         {"CleanRequest", [](QlmUtil& u) { u.cleanRequestOnReconnectTimeout(); },
          "[UTIL][cleanRequestOnReconnectTimeout] ", kTraceInfo},
         {"StopCondition", [](QlmUtil& u) { u.checkReconnectStopConditionBase(true); },
-         "[UTIL][checkReconnectStopConditionBase] _checkSuspendedState:1", kTraceInfo},
+         "[UTIL][checkReconnectStopConditionBase] _checkSuspendedState:1", kTraceDebug},
         {"SetWakeUp", [](QlmUtil& u) { u.setWakeUpCallbackOnMediumResponse(M_WLAN, [] {}); },
          "[UTIL][setWakeUpCallbackOnMediumResponse] _medium:1", kTraceInfo},
         {"ClearWakeUp", [](QlmUtil& u) { u.clearWakeUpCallbackOnMediumResponse(M_USB); },
          "[UTIL][clearWakeUpCallbackOnMediumResponse] _medium:2", kTraceInfo},
         {"WakeOne", [](QlmUtil& u) { u.wakeUpOnReconnectSuspend(M_WLAN); },
-         "[UTIL][wakeUpOnReconnectSuspend] _medium:1(M_WLAN)", kTraceInfo},
+         "[UTIL][wakeUpOnReconnectSuspend] _medium:1(M_WLAN)", kTraceDebug},
         {"WakeAll", [](QlmUtil& u) { u.wakeUpOnReconnectSuspend(M_MAX); },
-         "[UTIL][wakeUpOnReconnectSuspend] _medium:3(M_MAX)", kTraceInfo},
+         "[UTIL][wakeUpOnReconnectSuspend] _medium:3(M_MAX)", kTraceDebug},
         {"WakeAllEmptySlot", [](QlmUtil& u) { u.wakeUpOnReconnectSuspend(M_MAX); },
          "[UTIL][wakeUpOnReconnectSuspend] mReconnectorWakeUpCbFuncArr[medium] was not "
          "registered. idx:2(M_USB)",
          kTraceDebug},
         {"WakeOutOfRange", [](QlmUtil& u) { u.wakeUpOnReconnectSuspend(static_cast<VOSK_MEDIUM_e>(5)); },
-         "[UTIL][wakeUpOnReconnectSuspend] _medium:5", kTraceInfo},
+         "[UTIL][wakeUpOnReconnectSuspend] _medium:5", kTraceDebug},
         {"WakeUpFired",
          [](QlmUtil& u) {
              u.setWakeUpCallbackOnMediumResponse(M_USB, [] {});
@@ -81,21 +81,21 @@ std::vector<LineCase> reconnectLineCases()
          "[UTIL][setWakeUpCallbackOnMediumResponse] @@@ ERR. callback register failed!",
          kTraceError},
         {"SlotSetter", [](QlmUtil& u) { u.setSetReconnectObjectFunc([](const QlmReconnectInfo&) {}); },
-         "[UTIL][setSetReconnectObjectFunc] ", kTraceInfo},
+         "[UTIL][setSetReconnectObjectFunc] ", kTraceDebug},
         {"SlotSetterEmpty", [](QlmUtil& u) { u.setSetReconnectEnableSignalCallback(nullptr); },
          "[UTIL][setSetReconnectEnableSignalCallback] @@@ ERR. _callback is null!", kTraceError},
         {"EnableSignalSetterEmpty",
          [](QlmUtil& u) { u.setGetReconnectEnableSignalCallback(nullptr); },
          "[UTIL][setGetReconnectEnableSignalCallback] @@@ ERR. _callback is null!", kTraceError},
         {"CoreReport", [](QlmUtil& u) { u.setReconnectPreConditionComponent(PREPAREDITEM_USB); },
-         "[UTIL][setReconnectPreConditionComponent] (_item:11)", kTraceInfo},
+         "[UTIL][setReconnectPreConditionComponent] (_item:11)", kTraceDebug},
         {"CoreReportWithoutSlot",
          [](QlmUtil& u) { u.setReconnectPreConditionComponent(PREPAREDITEM_USB); },
          "[UTIL][setReconnectPreConditionComponent] @@@ ERR. Callback Not registered! type: 11",
          kTraceError},
         {"AppReport",
          [](QlmUtil& u) { u.setReconnectPreConditionComponentOnApp(PREPAREDITEM_APP_IPOD); },
-         "[UTIL][setReconnectPreConditionComponentOnApp] (_item:10)", kTraceInfo},
+         "[UTIL][setReconnectPreConditionComponentOnApp] (_item:10)", kTraceDebug},
         {"AppReportUnexpected",
          [](QlmUtil& u) { u.setReconnectPreConditionComponentOnApp(PREPAREDITEM_HICAR); },
          "[UTIL][setReconnectPreConditionComponentOnApp] @@@ ERR. Unexpected item!", kTraceError},
@@ -490,12 +490,14 @@ TEST_F(QlmUtilPreConditions, CoreLatchWaitsForEveryEnabledTechnologyAndTheUsbSca
                                        Pair(CLIENT_CORE_CARLIFE, true)));
     EXPECT_THAT(usbCalls, ElementsAre(true));
 
-    // After the latch: only the notice, the reconnect manager is not told again.
+    // After the latch the rule is left alone, but the reconnect manager is still told, so
+    // that a wait for this client or the scan ends.
     util.setReconnectPreConditionComponent(PREPAREDITEM_CARPLAY);
     util.setReconnectPreConditionComponent(PREPAREDITEM_USB);
     EXPECT_EQ(capture.count("Already set pre-condition for reconnect. Return~"), 2u);
-    EXPECT_EQ(coreCalls.size(), 5u);
-    EXPECT_EQ(usbCalls.size(), 1u);
+    ASSERT_EQ(coreCalls.size(), 6u);
+    EXPECT_THAT(coreCalls.back(), Pair(CLIENT_CORE_CARPLAY, true));
+    EXPECT_THAT(usbCalls, ElementsAre(true, true));
     EXPECT_EQ(capture.count("All core clients are registered."), 1u);
 }
 

@@ -323,7 +323,7 @@ std::vector<LineCase> switchLineCases()
         {"SetBand", [](QlmUtil& u) { u.setWifiAPBandType(WIFI_MODE_2_4GHZ); },
          "[UTIL][setWifiAPBandType] _wifiType:1", kTraceInfo},
         {"GetSuspendFromHMI", [](QlmUtil& u) { u.getSuspendFromHMI(); },
-         "[UTIL][getSuspendFromHMI] mSuspendFromHMI:0", kTraceInfo},
+         "[UTIL][getSuspendFromHMI] mSuspendFromHMI:0", kTraceDebug},
         {"SetSuspendFromHMI", [](QlmUtil& u) { u.setSuspendFromHMI(true); },
          "[UTIL][setSuspendFromHMI] _mode:1", kTraceInfo},
         {"GetReorderMode", [](QlmUtil& u) { u.getReorderMode(); },
@@ -335,7 +335,7 @@ std::vector<LineCase> switchLineCases()
         {"SetCountryCode", [](QlmUtil& u) { u.setCountryCodeChangingState(true); },
          "[UTIL][setCountryCodeChangingState] _state:1", kTraceInfo},
         {"GetBtRestart", [](QlmUtil& u) { u.getBtRestartWaitState(); },
-         "[UTIL][getBtRestartWaitState] mBtRestartWait:0", kTraceInfo},
+         "[UTIL][getBtRestartWaitState] mBtRestartWait:0", kTraceDebug},
         {"SetBtRestart", [](QlmUtil& u) { u.setBtRestartWaitState(true); },
          "[UTIL][setBtRestartWaitState] _state:1", kTraceInfo},
         {"GetUsbPort", [](QlmUtil& u) { u.getPreConditionOnUSBPort(PORT_LOCATION_OTHER); },
@@ -398,7 +398,7 @@ TEST(QlmUtilSwitches, OnlyTheFirstConstructionInitialisesTheListUpdateWait)
                                        "[UTIL][~QlmUtil] destructor"));
     EXPECT_EQ(capture.levelOf("constructor"), kTraceDebug);
     EXPECT_EQ(capture.levelOf("Initialize pthread mutex"), kTraceDebug);
-    EXPECT_EQ(capture.levelOf("destructor"), kTraceInfo);
+    EXPECT_EQ(capture.levelOf("destructor"), kTraceDebug);
 }
 
 TEST(QlmUtilSwitches, AllObjectsShareTheSameState)

@@ -364,7 +364,7 @@ TEST(QlmUtilWait, EntryAndLeavingLines)
     const std::string noFlag = prefix + ", _time_sec:0, TID:" + tid;
     for (const std::string& line : {wakeupLine, flagSet, flagClear, noFlag}) {
         EXPECT_EQ(std::count(texts.begin(), texts.end(), line), 1) << line;
-        EXPECT_EQ(capture.levelOf(line), plumex::kTraceInfo) << line;
+        EXPECT_EQ(capture.levelOf(line), plumex::kTraceDebug) << line;
     }
     EXPECT_EQ(capture.count("[UTIL][wait] call.. pthread_mutex_unlock()"), 3u);
     EXPECT_EQ(capture.count("[UTIL][wait] QlmUtil::wait() [E]"), 3u);
@@ -604,7 +604,7 @@ TEST(QlmUtilPrepared, ProgressLineShowsTheElapsedTime)
                              ", current:" + std::to_string(current) +
                              "elapsed_msec:" + std::to_string(elapsed) + ", expire_msec:6000");
     EXPECT_EQ(elapsed, static_cast<unsigned int>(current - begin) / 10u);
-    EXPECT_EQ(capture.levelOf("elapsed_msec:"), plumex::kTraceInfo);
+    EXPECT_EQ(capture.levelOf("elapsed_msec:"), plumex::kTraceDebug);
 }
 
 TEST(QlmUtilPrepared, GivesUpAfterTheSixSecondLimit)

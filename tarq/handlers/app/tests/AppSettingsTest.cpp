@@ -2,10 +2,13 @@
 // data confirmation.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <mutex>
 #include <string>
+#include <vector>
 
 #include "platform/plumex/LogCapture.h"
+#include "tarq/communicator/QlmCommunicatorStubImpl.h"
 #include "tarq/devices/lists/QlmKnownDeviceList.h"
 #include "tarq/handlers/app/QlmHandlerApp.h"
 #include "tarq/handlers/base/tests/HandlerScenarioSupport.h"
@@ -137,19 +140,22 @@ TEST_F(AppSettingsTest, ErrorMessageGoesOutAsHintOnlyForAKnownKey)
     EXPECT_TRUE(ofMessage(mHarness.outgoing().take(), QLM_COMM_MSG_NOTICE_TO_APP).empty());
 }
 
-TEST_F(AppSettingsTest, DataConfirmationFromTheStubThreadSetsBothTwins)
+// The stub answers the frame's data confirmation at once on the frame's thread, holding the
+// known-list lock for the handler (which takes none itself).
+TEST_F(AppSettingsTest, DataConfirmationThroughTheStubSetsBothTwins)
 {
+    auto stub = std::make_shared<QlmCommunicatorStubImpl>();
+    mApp.setCallbackOnDataConfirmation(stub);
     mHarness.drain();
-    // The stub calls it on its own thread; the handler takes the list lock
-    // itself.
-    EXPECT_TRUE(mApp.onSetDataConfirmation("1", TECH_CARPLAY_WIRED, true));
+    EXPECT_TRUE(handlertest::callFromAnotherThread([&] { return stub->setDataConfirmation("1", TECH_CARPLAY_WIRED, true); }));
     const DEVICE device = known("1");
     EXPECT_EQ(device.mDataConfirmation[TECH_CARPLAY_WIRED], 1);
     EXPECT_EQ(device.mDataConfirmation[TECH_CARPLAY_WIRELESS], 1);
-    EXPECT_FALSE(mApp.onSetDataConfirmation("unknown", TECH_CARPLAY_WIRED, true));
+    EXPECT_FALSE(handlertest::callFromAnotherThread(
+        [&] { return stub->setDataConfirmation("unknown", TECH_CARPLAY_WIRED, true); }));
 }
 
-// The stub's bus wake-up: a wired Android Auto phone that was set aside
+// The stub's bus wake-up (the IPC frame's thread): a wired Android Auto phone that was set aside
 // (disconnect reason 7) gets its "temporarily not available" mark from its
 // medium state.
 TEST_F(AppSettingsTest, BusWakeUpResetsAndroidAutoMarksByMediumState)
@@ -164,14 +170,65 @@ TEST_F(AppSettingsTest, BusWakeUpResetsAndroidAutoMarksByMediumState)
     inserted.mMediumState[TECH_ANDROIDAUTO_WIRED] = 1;
     mHarness.addKnownDevice(removed);
     mHarness.addKnownDevice(inserted);
+    auto stub = std::make_shared<QlmCommunicatorStubImpl>();
+    mApp.setCallbackInitTempNotAvailableOfAA(stub);
     mHarness.drain();
 
-    mApp.onInitTempNotAvailableOfAA();
+    // The power return as the frame reports it: the reset runs at once, then the wake-up's
+    // control mode goes to "PolicyMgr".
+    handlertest::callFromAnotherThread([&] {
+        stub->sendBusSleepState(false);
+        return true;
+    });
 
     EXPECT_TRUE(known("2").mSessionState[TECH_ANDROIDAUTO_WIRED] & SESSION_STATE_TEMP_NOT_AVAILABLE);
     EXPECT_FALSE(known("3").mSessionState[TECH_ANDROIDAUTO_WIRED] & SESSION_STATE_TEMP_NOT_AVAILABLE);
     EXPECT_EQ(known("2").mDisconnectReason[TECH_ANDROIDAUTO_WIRED], 0);
     EXPECT_EQ(known("3").mDisconnectReason[TECH_ANDROIDAUTO_WIRED], 0);
+}
+
+// The two mark setters change one bit of the technology (HFP and A2DP for Bluetooth) in the
+// known list and nothing else; an unknown phone is refused.
+TEST_F(AppSettingsTest, MarkSettersChangeOneBitOfTheKnownPhone)
+{
+    mHarness.addKnownDevice(makeDevice(DeviceSpec{"2", "AA:BB:CC:DD:EE:02", "", 0,
+                                                  {{TECH_HFP, SESSION_STATE_SUPPORTED},
+                                                   {TECH_A2DP_AVRCP, SESSION_STATE_SUPPORTED},
+                                                   {TECH_CARPLAY_WIRED, SESSION_STATE_SUPPORTED}}}));
+    mHarness.outgoing().take();
+    struct Case {
+        bool lastConnected;  // else the deactivated mark
+        TECHNOLOGY_e technology;
+        std::vector<TECHNOLOGY_e> marked;
+    };
+    const Case cases[] = {
+        {false, TECH_CARPLAY_WIRED, {TECH_CARPLAY_WIRED}},
+        {true, TECH_CARPLAY_WIRED, {TECH_CARPLAY_WIRED}},
+        {false, TECH_BT, {TECH_HFP, TECH_A2DP_AVRCP}},
+        {true, TECH_BT, {TECH_HFP, TECH_A2DP_AVRCP}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.lastConnected ? "last connected " : "deactivated ") + std::to_string(c.technology));
+        const uint8_t mark = c.lastConnected ? SESSION_STATE_LAST_CONNECTED : SESSION_STATE_DEACTIVATED;
+        const auto set = [&](const std::string& id, bool on) {
+            return inEvent([&](QlmHandlerApp& app) {
+                return c.lastConnected ? app.updateLastConnected_l(id, c.technology, on)
+                                       : app.updateDeactivated_l(id, c.technology, on);
+            });
+        };
+        for (bool on : {true, false}) {
+            EXPECT_TRUE(set("2", on));
+            const DEVICE device = known("2");
+            for (TECHNOLOGY_e technology : {TECH_HFP, TECH_A2DP_AVRCP, TECH_CARPLAY_WIRED}) {
+                const bool marked = on && std::find(c.marked.begin(), c.marked.end(), technology) != c.marked.end();
+                EXPECT_EQ(device.mSessionState[technology], marked ? SESSION_STATE_SUPPORTED | mark : SESSION_STATE_SUPPORTED)
+                    << technology;
+            }
+        }
+        EXPECT_FALSE(set("unknown", true));
+    }
+    mHarness.drain();
+    EXPECT_TRUE(ofMessage(mHarness.outgoing().take(), QLM_COMM_MSG_NOTICE_TO_APP).empty()) << "nothing is noticed";
 }
 
 } // namespace

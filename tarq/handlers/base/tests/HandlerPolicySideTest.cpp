@@ -129,7 +129,7 @@ TEST_F(PolicySideTest, PermissionWaitStartsOneBootReconnection)
         mHandler.onPermissionInfo(true);
         const auto armed = RequestTimers::getInstance().armed();
         ASSERT_EQ(armed.size(), 1u);
-        EXPECT_EQ(armed[0].ms, QlmHandler::kPermissionInfoTimeoutMs);
+        EXPECT_EQ(armed[0].ms, 5000);
         EXPECT_TRUE(QlmPermission::getInstance()->getWaitingProcess());
         if (informationFirst) {
             mHandler.onPermissionInfo(false);

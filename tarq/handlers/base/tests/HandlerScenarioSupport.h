@@ -1,7 +1,13 @@
 #pragma once
 
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
 #include <functional>
+#include <future>
+#include <memory>
 #include <mutex>
+#include <thread>
 #include <string>
 #include <vector>
 
@@ -27,6 +33,24 @@ inline std::vector<tarq::harness::OutgoingEvent> ofMessage(const std::vector<tar
         }
     }
     return matching;
+}
+
+// Runs a call as the IPC frame or D-Bus thread makes it into the stub: on a thread of its
+// own, without the known-device-list lock. A call that never returns (a thread that locks
+// itself out) fails the test and ends the test process instead of hanging it.
+template <typename Call>
+auto callFromAnotherThread(Call call) -> decltype(call())
+{
+    using Result = decltype(call());
+    auto task = std::make_shared<std::packaged_task<Result()>>(std::move(call));
+    std::future<Result> result = task->get_future();
+    std::thread([task] { (*task)(); }).detach();
+    if (result.wait_for(std::chrono::seconds(30)) != std::future_status::ready) {
+        std::fprintf(stderr, "The call did not return: its thread is stuck.\n");
+        std::fflush(stderr);
+        std::_Exit(EXIT_FAILURE);
+    }
+    return result.get();
 }
 
 // One request completion as the application's request-done callback receives it.

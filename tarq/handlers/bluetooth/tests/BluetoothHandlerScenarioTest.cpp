@@ -10,12 +10,14 @@
 #include <vector>
 
 #include "platform/plumex/LogCapture.h"
+#include "tarq/communicator/QlmCommunicatorStubImpl.h"
 #include "tarq/devices/lists/QlmDiscoverdDeviceList.h"
 #include "tarq/devices/lists/QlmKnownDeviceList.h"
 #include "tarq/handlers/base/tests/HandlerScenarioSupport.h"
 #include "tarq/handlers/bluetooth/QlmHandlerBluetooth.h"
 #include "tarq/handlers/list/QlmHandlerList.h"
 #include "tarq/runtime/event/MessageNumbers.h"
+#include "tarq/runtime/timer/RequestTimers.h"
 
 namespace {
 
@@ -158,18 +160,72 @@ TEST(BluetoothHandlerScenarioTest, HfpSuccessConnectsAudioBeforeAnswering)
     EXPECT_EQ(completions[0].result, VOSKRES_SUCCESS);
 }
 
-// A result for a phone that no list holds still ends the request, with a failure.
-TEST(BluetoothHandlerScenarioTest, ResultForAnUnknownPhoneFailsTheRequest)
+// The IPC frame asks for the telephony slots on its own thread (a Bluetooth incoming
+// connection, a replace request): the stub holds the known-list lock for the handler's answer.
+TEST(BluetoothHandlerScenarioTest, TelephonySlotQuestionThroughTheStubIsAnswered)
+{
+    BluetoothScenario scenario;
+    scenario.mHarness.addKnownDevice(makeDevice(DeviceSpec{"1", kMac, "", 0, {{TECH_HFP, kConnected}}}));
+    scenario.mHarness.addKnownDevice(
+        makeDevice(DeviceSpec{"2", "AA:BB:CC:DD:EE:02", "", 0, {{TECH_HFP, kConnected}}}));
+    auto stub = std::make_shared<QlmCommunicatorStubImpl>();
+    scenario.mBluetooth.setCallbackOnCheckBTMax(stub);
+    scenario.mHarness.drain();
+    EXPECT_TRUE(handlertest::callFromAnotherThread([&] { return stub->checkBTMax(TECH_HFP); }))
+        << "two phones hold the telephony slots";
+    EXPECT_FALSE(handlertest::callFromAnotherThread([&] { return stub->checkBTMax(TECH_A2DP_AVRCP); }));
+}
+
+// Answers that belong to no timed request (a phone no list holds, the removal of an unknown
+// phone, an enable of incoming connections) leave another phone's wait and request alone; the
+// phone's own answer still ends them.
+TEST(BluetoothHandlerScenarioTest, AnswersOfNoRequestLeaveAnotherPhonesWaitRunning)
 {
     BluetoothScenario scenario;
     scenario.mHarness.addKnownDevice(makeDevice(DeviceSpec{"1", kMac, "", 0, {{TECH_HFP, kConnecting}}}));
     scenario.requestConnect("1", TECH_HFP, kMac);
+    const auto connectWait = scenario.mHarness.armedTimer(QLM_COMM_MSG_TIMEOUT_BT);
+    ASSERT_NE(connectWait, 0u);
+    EXPECT_EQ(scenario.mHarness.armedTimers()[0].ms, 40000);
+
     plumex::LogCapture log;
     EXPECT_FALSE(scenario.connectResult("AA:BB:CC:DD:EE:99", TECH_HFP, VOSKRES_SUCCESS));
     EXPECT_TRUE(log.contains("Both of appReqType and coreReqType is MAX! Return false!"));
+    EXPECT_TRUE(scenario.inEvent([&](QlmHandlerBluetooth& h) {
+        return !h.onRequestDone(VOSK_REQ_DEVICE_REMOVE, VOSKRES_SUCCESS, {}, "AA:BB:CC:DD:EE:98", TECH_BT);
+    }));
+    EXPECT_TRUE(scenario.inEvent([&](QlmHandlerBluetooth& h) {
+        return h.onRequestDone(VOSK_REQ_SESSION_ENABLE, VOSKRES_SUCCESS, {}, "", TECH_BT);
+    }));
+    EXPECT_TRUE(scenario.completions().empty());
+    EXPECT_TRUE(RequestTimers::getInstance().isArmed(connectWait)) << "the phone's 40 s wait runs on";
+
+    EXPECT_TRUE(scenario.connectResult(kMac, TECH_HFP, VOSKRES_FAIL));
     const auto completions = scenario.completions();
     ASSERT_EQ(completions.size(), 1u);
     EXPECT_EQ(completions[0].result, VOSKRES_FAIL);
+    EXPECT_FALSE(RequestTimers::getInstance().isArmed(connectWait));
+}
+
+// Two phones connect at once: each answer stops its own phone's wait, whatever the order.
+TEST(BluetoothHandlerScenarioTest, EachAnswerStopsItsOwnPhonesWait)
+{
+    const std::string otherMac = "AA:BB:CC:DD:EE:02";
+    BluetoothScenario scenario;
+    scenario.mHarness.addKnownDevice(makeDevice(DeviceSpec{"1", kMac, "", 0, {{TECH_HFP, kConnecting}}}));
+    scenario.mHarness.addKnownDevice(makeDevice(DeviceSpec{"2", otherMac, "", 0, {{TECH_HFP, kConnecting}}}));
+    scenario.requestConnect("1", TECH_HFP, kMac);
+    scenario.requestConnect("2", TECH_HFP, otherMac);
+    const auto armed = scenario.mHarness.armedTimers();
+    ASSERT_EQ(armed.size(), 2u);
+
+    EXPECT_TRUE(scenario.connectResult(otherMac, TECH_HFP, VOSKRES_FAIL));
+    EXPECT_TRUE(RequestTimers::getInstance().isArmed(armed[0].key)) << "the first phone still waits";
+    EXPECT_FALSE(RequestTimers::getInstance().isArmed(armed[1].key));
+    EXPECT_EQ(scenario.completions().size(), 1u);
+    EXPECT_EQ(scenario.mHarness.knownSessionState("2", TECH_HFP) & SESSION_STATE_CONNECTING, 0);
+    EXPECT_EQ(scenario.mHarness.knownSessionState("1", TECH_HFP) & SESSION_STATE_CONNECTING, SESSION_STATE_CONNECTING)
+        << "the first phone still connects";
 }
 
 // The user switches Bluetooth off: every profile state of the phone goes, the list is told.

@@ -109,7 +109,7 @@ TEST_F(DisableBtGuardTest, ExpiryAnswersTheCoreAndDropsTheMarks)
     ASSERT_TRUE(mScenario.mHarness.drain());
     mScenario.mHarness.outgoing().take();
 
-    QlmHandlerCoreEngine::timeOutCallbackOnDisableBT(QlmHandler::kSignalDisableBT);
+    QlmHandlerCoreEngine::timeOutCallbackOnDisableBT(43);
     ASSERT_TRUE(zorv::test::waitFor([&] {
         return !ofMessage(mScenario.mHarness.outgoing().events(), QLM_COMM_MSG_REQUEST_DONE_TO_CORE).empty();
     }));
@@ -128,7 +128,7 @@ TEST_F(DisableBtGuardTest, ExpiryOfAnotherSignalChangesNothing)
 {
     ASSERT_TRUE(request(kMac));
     plumex::LogCapture log;
-    QlmHandlerCoreEngine::timeOutCallbackOnDisableBT(QlmHandler::kSignalDisableBT + 1);
+    QlmHandlerCoreEngine::timeOutCallbackOnDisableBT(44);
     EXPECT_TRUE(log.contains("Unexpected _sigNum! Return!"));
     EXPECT_EQ(mScenario.inEvent([](QlmHandlerCoreEngine&) { return QlmHandlerList().checkCoreReqListWithDevID("1", true); }),
               COREREQTYPE_DISABLE_BT);
@@ -228,6 +228,18 @@ TEST(CoreEngineAnswerTest, WifiStartOfPhoneWithoutSerialPortIsStillAnswered)
     ASSERT_EQ(answers.size(), 1u);
     EXPECT_EQ(answers[0].deviceId, "1");
     EXPECT_EQ(answers[0].technology, TECH_ANDROIDAUTO_WIRELESS);
+}
+
+// The projection technologies are wireless CarPlay up to wired CarLife for iOS.
+TEST(CoreEngineValuesTest, ProjectionTechnologiesAreTheValuesFourToThirteen)
+{
+    CoreEngineScenario scenario;
+    for (int value = 0; value <= static_cast<int>(TECH_MAX); ++value) {
+        const auto technology = static_cast<TECHNOLOGY_e>(value);
+        EXPECT_EQ(scenario.inEvent([&](QlmHandlerCoreEngine& engine) { return engine.isPontiloTechnology_l(technology); }),
+                  value >= 4 && value <= 13)
+            << value;
+    }
 }
 
 } // namespace

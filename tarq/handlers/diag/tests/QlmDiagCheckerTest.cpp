@@ -48,11 +48,11 @@ TEST_P(SupportedPPTable, AnswersPerTechnologyWithItsLogLines)
     const std::vector<plumex::LogLine> lines = checkerLines(capture, "getSupportedPP");
     ASSERT_EQ(lines.size(), 2u);
     EXPECT_EQ(lines[0].text, "[QDGC][getSupportedPP] _technology:" + std::to_string(c.technology));
-    EXPECT_EQ(lines[0].level, plumex::kTraceInfo);
+    EXPECT_EQ(lines[0].level, plumex::kTraceDebug);
     switch (c.answer) {
     case Answer::Enabled:
         EXPECT_EQ(lines[1].text, "[QDGC][getSupportedPP] Found Technology. Diag State is 1");
-        EXPECT_EQ(lines[1].level, plumex::kTraceInfo);
+        EXPECT_EQ(lines[1].level, plumex::kTraceDebug);
         break;
     case Answer::Invalid:
         EXPECT_EQ(lines[1].text, "[QDGC][getSupportedPP] @@@ WARN. Invalided Projection");

@@ -26,7 +26,7 @@ TEST(Permission, NewInstanceRefusesTheGatedFamiliesOnly)
     EXPECT_FALSE(permission.getLocationMasterSwitch());
     EXPECT_FALSE(permission.getMicMasterSwitch());
     EXPECT_FALSE(permission.isReadyOnSystemBootOn());
-    EXPECT_TRUE(capture.contains("[PERMISSION][isReadyOnSystemBootOn] @@@ ERR. Permission info isn't ready for BT.HFP"));
+    EXPECT_TRUE(capture.contains("[PERMISSION][isReadyOnSystemBootOn] @@@ WARN. Permission info isn't ready for BT.HFP"));
 
     EXPECT_FALSE(permission.checkReconnectCondition(TECH_HFP));
     EXPECT_FALSE(permission.checkReconnectCondition(TECH_CARPLAY_WIRELESS));
@@ -151,11 +151,11 @@ TEST(Permission, ReadinessNamesTheFirstIncompleteFamily)
     plumex::LogCapture capture;
     permission.updatePermissionInfo(grantedHfpAndCarPlay());
     EXPECT_FALSE(permission.isReadyOnSystemBootOn());
-    EXPECT_TRUE(capture.contains("@@@ ERR. Permission info isn't ready for Hicar"));
+    EXPECT_TRUE(capture.contains("@@@ WARN. Permission info isn't ready for Hicar"));
     permission.setPermission(TECH_HICAR_WIRED, PERM_TYPE_MIC, true);
     permission.setPermission(TECH_HICAR_WIRED, PERM_TYPE_LOCATION, false);
     EXPECT_FALSE(permission.isReadyOnSystemBootOn());
-    EXPECT_TRUE(capture.contains("@@@ ERR. Permission info isn't ready for Carlife"));
+    EXPECT_TRUE(capture.contains("@@@ WARN. Permission info isn't ready for Carlife"));
 }
 
 TEST(Permission, WaitingFlagSurvivesResetAndIsTakenOnce)

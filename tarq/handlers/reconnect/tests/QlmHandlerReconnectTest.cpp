@@ -173,6 +173,53 @@ TEST_F(HandlerReconnect, AnotherLinkLossWaitsSilentlyBehindARunningLinkLoss)
     EXPECT_EQ(suspendsPosted(), 0u);
 }
 
+// A wireless retry runs for phone 3 over wireless Android Auto; a new wireless action comes.
+TEST_F(HandlerReconnect, ANewWirelessRetryWhileOneRuns)
+{
+    struct Case {
+        const char* name;
+        RECONNECT_ACTION_e action;
+        const char* deviceId;
+        TECHNOLOGY_e technology;
+        bool suspended;
+        // Expected: the answer, whether the running retry is suspended and forced to finish.
+        EVT_DONE_TYPE_e answer;
+        bool replaces;
+    };
+    const Case cases[] = {
+        // A failed connect of the same session replaces the retry that runs for it.
+        {"FailedConnectOfTheSameSession", RECACT_START_WL_CONN_FAILED, "3", TECH_ANDROIDAUTO_WIRELESS, false,
+         EVT_DONE_SUSPEND, true},
+        // Anything else waits, parked, until the running retry ends.
+        {"FailedConnectAlreadySuspended", RECACT_START_WL_CONN_FAILED, "3", TECH_ANDROIDAUTO_WIRELESS, true,
+         EVT_DONE_SUSPEND, false},
+        {"FailedConnectOfAnotherPhone", RECACT_START_WL_CONN_FAILED, "4", TECH_ANDROIDAUTO_WIRELESS, false,
+         EVT_DONE_SUSPEND, false},
+        {"FailedConnectOfAnotherTechnology", RECACT_START_WL_CONN_FAILED, "3", TECH_CARPLAY_WIRELESS, false,
+         EVT_DONE_SUSPEND, false},
+        {"AbnormalDisconnectOfTheSameSession", RECACT_START_WL_DISCON, "3", TECH_ANDROIDAUTO_WIRELESS, false,
+         EVT_DONE_SUSPEND, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        runningReconnection(RECTYPE_REPEAT, "3", TECH_ANDROIDAUTO_WIRELESS);
+        mSide.record.mAction = RECACT_START_WL_DISCON;
+        mSide.record.mForcedFinish = false;
+        const size_t suspendsBefore = suspendsPosted();
+        plumex::LogCapture capture;
+        QlmReconnectInfo info = record(c.action, RECTYPE_REPEAT, c.deviceId, c.technology);
+        info.mSuspended = c.suspended;
+        EXPECT_EQ(mHandler->handleActionToReconnector(info), c.answer);
+        EXPECT_EQ(mSide.record.mForcedFinish, c.replaces);
+        EXPECT_EQ(suspendsPosted() - suspendsBefore, c.replaces ? 1u : 0u);
+        EXPECT_EQ(capture.contains("Replace! This is retry reconnect and not suspended and the same retry reconnect "
+                                   "is running already."),
+                  c.replaces);
+        // Nothing starts while the retry runs.
+        EXPECT_TRUE(mReconnect->mEventQueue.empty());
+    }
+}
+
 TEST_F(HandlerReconnect, AFullReconnectionWithoutARunningObjectIsDropped)
 {
     plumex::LogCapture capture;
@@ -314,6 +361,27 @@ TEST_F(HandlerReconnect, ClearAllForcesTheRunningOneAndEmptiesTheSuspendedQueue)
     ended.mForcedFinish = true;
     mHandler->handleReconnectDone(ended);
     EXPECT_TRUE(mPolicy->mSuspendedEventQueue.empty());
+}
+
+// The slots are full only with both telephony slots and the audio link taken.
+TEST_F(HandlerReconnect, DeviceSlotsAreFullWithTwoTelephonyLinksAndTheAudioLink)
+{
+    constexpr uint8_t kConnected = SESSION_STATE_SUPPORTED | SESSION_STATE_CONNECTED;
+    const auto phone = [](const char* id, uint8_t hfp, uint8_t a2dp) {
+        DEVICE device{};
+        setAttributeText(device, ATTR_UNIQUE_ID, id);
+        device.mSessionState[TECH_HFP] = hfp;
+        device.mSessionState[TECH_A2DP_AVRCP] = a2dp;
+        return device;
+    };
+    std::lock_guard<std::mutex> lock(QlmUtil::mMutexForKnownDeviceList);
+    QlmKnownDeviceList* known = QlmKnownDeviceList::getInstance();
+    EXPECT_FALSE(mHandler->checkMaxDeviceSlotIsFull());
+    known->add(phone("1", kConnected, SESSION_STATE_SUPPORTED));
+    known->add(phone("2", kConnected, SESSION_STATE_SUPPORTED));
+    EXPECT_FALSE(mHandler->checkMaxDeviceSlotIsFull()) << "the audio link is free";
+    known->updateSessionState("2", TECH_A2DP_AVRCP, SESSION_STATE_CONNECTED, true);
+    EXPECT_TRUE(mHandler->checkMaxDeviceSlotIsFull());
 }
 
 } // namespace

@@ -124,6 +124,11 @@ TEST(CountryCodeChangeScenario, StartTakesTheWirelessSessionDownAndArmsTheGuard)
 
     EXPECT_TRUE(QlmUtil().getCountryCodeChangingState());
     EXPECT_NE(scenario.mScenario.mHarness.armedTimer(QLM_COMM_MSG_TIMEOUT_CCC), 0u);
+    for (const auto& armed : scenario.mScenario.mHarness.armedTimers()) {
+        if (armed.message == QLM_COMM_MSG_TIMEOUT_CCC) {
+            EXPECT_EQ(armed.ms, 15000);
+        }
+    }
     EXPECT_TRUE(capture.contains("[processActionFromController] _action:8"))
         << "the controller's disconnect of the session is posted";
 }

@@ -101,4 +101,13 @@ TEST(MediumStatusTest, RepeatedAndUnexpectedReports)
     EXPECT_FALSE(QlmCMC_WLAN::isBootedUp());
 }
 
+// Wi-Fi Display and Wi-Fi Direct are not used: their questions never hold a connect back.
+TEST(MediumStatusTest, WiFiDisplayAndDirectNeverHoldAConnectBack)
+{
+    QlmCMC_WLAN wlan;
+    EXPECT_TRUE(wlan.sendRequestToConnectWiFiDisplay_l());
+    EXPECT_TRUE(wlan.checkWiFiDisplayConnected());
+    EXPECT_TRUE(wlan.checkWiFiDirectConnected());
+}
+
 } // namespace

@@ -7,6 +7,8 @@
 #include <gmock/gmock.h>
 
 #include <atomic>
+#include <functional>
+#include <mutex>
 #include <thread>
 
 #include "common/DeviceText.h"
@@ -48,12 +50,26 @@ public:
         QlmUtilEvent().clearEnvForEventTransfer(THREAD_COMMUNICATOR);
     }
     int checks() const { return mChecks; }
+    // Runs on the communicator thread when Bluetooth is asked for its boot, before the answer.
+    void beforeBluetoothBoot(std::function<void()> _action)
+    {
+        std::lock_guard<std::mutex> lock(mMutex);
+        mBeforeBluetoothBoot = std::move(_action);
+    }
 
 private:
     EVT_DONE_TYPE_e onEvent(QlmEvent* _event)
     {
         if (dynamic_cast<EventCheckToBT*>(_event) != nullptr) {
             ++mChecks;
+            std::function<void()> before;
+            {
+                std::lock_guard<std::mutex> lock(mMutex);
+                before = mBeforeBluetoothBoot;
+            }
+            if (before) {
+                before();
+            }
             QlmCMC_BT::setStatus(MF_BOOT, FM_ON);
             QlmUtil().wakeUpOnReconnectSuspend(M_BT);
         } else if (dynamic_cast<EventCheckToWLan*>(_event) != nullptr) {
@@ -65,6 +81,8 @@ private:
     }
 
     QlmEventHandler* mHandler;
+    std::mutex mMutex;
+    std::function<void()> mBeforeBluetoothBoot;
     std::atomic<bool> mRunning{true};
     std::atomic<int> mChecks{0};
     std::thread mThread;
@@ -196,6 +214,20 @@ TEST_F(ReconnectEndToEnd, ALostWirelessCarPlaySessionIsRestoredOverTheAir)
     EXPECT_TRUE(state("51", TECH_CARPLAY_WIRELESS) & C);
     // Bluetooth and WLAN were both asked for their boot.
     EXPECT_EQ(mMedia.checks(), 2);
+}
+
+TEST_F(ReconnectEndToEnd, AnApplicationRequestHaltedDuringTheBluetoothBootCheckIsNotDone)
+{
+    setKnownDevices({knownDevice("61", {{TECH_HFP, S | LC}, {TECH_A2DP_AVRCP, S | LC}}, "00:00:00:00:00:61")});
+    // Reconnection is switched off while the reconnector waits for the Bluetooth boot.
+    mMedia.beforeBluetoothBoot([] { QlmUtil().setReconnectEnableSignal(false); });
+    mPolicy.post(std::make_unique<EventActionToReconnector>(
+        action(RECACT_START_ONE_FROM_APP, RECTYPE_ONCE, "61", TECH_BT)));
+    const QlmReconnectInfo report = waitForTheEndOf(RECACT_START_ONE_FROM_APP);
+
+    EXPECT_EQ(mMedia.checks(), 1);
+    EXPECT_TRUE(mPolicy.requests().empty());
+    EXPECT_FALSE(report.mResult);
 }
 
 } // namespace

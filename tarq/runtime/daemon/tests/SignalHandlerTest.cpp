@@ -5,6 +5,7 @@
 
 #include <signal.h>
 
+#include <cstdlib>
 #include <memory>
 #include <ostream>
 #include <string>
@@ -54,6 +55,8 @@ INSTANTIATE_TEST_SUITE_P(
 // Before "PolicyMgr" has built its policy manager only the communicator's loop is stopped.
 TEST(SignalHandlerTest, FirstSigtermStopsTheCommunicatorsLoopAndEndsWithStatusZero)
 {
+    // The loop's state is a detail line.
+    ::setenv("PLUMEX_LOG_LEVEL", "debug", 1);
     GTEST_FLAG_SET(death_test_style, "threadsafe");
     EXPECT_EXIT(
         {

@@ -293,21 +293,21 @@ TEST_F(EventHandlerTest, LinesOfAPassHaveTheirTextsAndLevels) {
     } cases[] = {
         {"[EHDR][addEventToQueue] mEventQueue.size():0, mEmergencyEventQueue.size():0, "
          "mRetryEventQueue.size():0, mSuspendedEventQueue.size():0",
-         plumex::kTraceInfo},
+         plumex::kTraceDebug},
         {"[EHDR][addEventToQueue] mEventQueue.size():3, mEmergencyEventQueue.size():1, "
          "mRetryEventQueue.size():0, mSuspendedEventQueue.size():0",
-         plumex::kTraceInfo},
-        {"[EHDR][executeEmergencyQueue_l] mEmergencyEventQueue.size():2", plumex::kTraceInfo},
+         plumex::kTraceDebug},
+        {"[EHDR][executeEmergencyQueue_l] mEmergencyEventQueue.size():2", plumex::kTraceDebug},
         {"[EHDR][executeEmergencyQueue_l] @@@ ERR. mEmergencyEventQueue.front() is nullptr! Pop this and try "
          "next! Before pop, mEmergencyEventQueue.size():2",
          plumex::kTraceError},
-        {"[EHDR][getRunnable_l] ", plumex::kTraceInfo},
+        {"[EHDR][getRunnable_l] ", plumex::kTraceDebug},
         {"[EHDR][execute_l] @@@ WARN. mRetryEventQueue.push_back(pEvent)", plumex::kTraceWarning},
         {"[EHDR][execute_l] @@@ WARN. mSuspendedEventQueue.push_back(pEvent)", plumex::kTraceWarning},
         {"[EHDR][execute_l] @@@ ERR. mEventQueue.front() is nullptr! Pop this and try next! Before pop, "
          "mEventQueue.size():1",
          plumex::kTraceError},
-        {"[EHDR][run] execute_l() is true. mRetryEventQueue.size():1", plumex::kTraceInfo},
+        {"[EHDR][run] execute_l() is true. mRetryEventQueue.size():1", plumex::kTraceDebug},
     };
     for (const auto& c : cases) {
         EXPECT_EQ(capture.levelOf(c.text), c.level) << c.text;
@@ -351,7 +351,7 @@ TEST_F(EventHandlerTest, SecondStopChangesNothing) {
     mHandler.stop();
     EXPECT_EQ(capture.count("[EHDR][setRunnable_l] Duplicated! Return!"), 1u);
     EXPECT_EQ(capture.count("[EHDR][setRunnable_l] _mode:0"), 2u);
-    EXPECT_EQ(capture.levelOf("[EHDR][stop] "), plumex::kTraceInfo);
+    EXPECT_EQ(capture.levelOf("[EHDR][stop] "), plumex::kTraceDebug);
     EXPECT_EQ(capture.levelOf("Duplicated! Return!"), plumex::kTraceInfo);
 }
 

@@ -164,19 +164,19 @@ TEST_F(UtilEventTest, LinesHaveTheirTextsAndLevels) {
         } cases[] = {
             {"[UTIL][QlmUtilEvent] constructor", plumex::kTraceDebug},
             {"[UTIL][setEnvForEventTransfer] _target:2(THREAD_RECONNECT_MANAGER), _handler:" + address,
-             plumex::kTraceInfo},
-            {"[UTIL][setEnvForEventTransfer] case TARQTHREAD_RECONNECTMANAGER:", plumex::kTraceInfo},
+             plumex::kTraceDebug},
+            {"[UTIL][setEnvForEventTransfer] case TARQTHREAD_RECONNECTMANAGER:", plumex::kTraceDebug},
             {"[UTIL][pushAndNotify] _target:2(THREAD_RECONNECT_MANAGER), _emergency:1, _notifyOnly:0",
-             plumex::kTraceInfo},
-            {"[UTIL][getTargetInfo_l] _target:2(THREAD_RECONNECT_MANAGER)", plumex::kTraceInfo},
-            {"[UTIL][push_l] _event.mMsgGrp:0, _event.mMsg:7", plumex::kTraceInfo},
+             plumex::kTraceDebug},
+            {"[UTIL][getTargetInfo_l] _target:2(THREAD_RECONNECT_MANAGER)", plumex::kTraceDebug},
+            {"[UTIL][push_l] _event.mMsgGrp:0, _event.mMsg:7", plumex::kTraceDebug},
             {"[UTIL][pushAndNotify] _target:0(THREAD_COMMUNICATOR), _emergency:0, _notifyOnly:1",
-             plumex::kTraceInfo},
+             plumex::kTraceDebug},
             {"[UTIL][pushAndNotify] @@@ WARN. *eventHandler is nullptr! Return!", plumex::kTraceWarning},
-            {"[UTIL][clearEnvForEventTransfer] _target:2(THREAD_RECONNECT_MANAGER)", plumex::kTraceInfo},
+            {"[UTIL][clearEnvForEventTransfer] _target:2(THREAD_RECONNECT_MANAGER)", plumex::kTraceDebug},
             {"[UTIL][clearEnvForEventTransfer] mEvtHdlrCommunicator:0, mEvtHdlrPolicyManager:0, "
              "mEvtHdlrReconnectManager:0, mEvtHdlrVorsk:0",
-             plumex::kTraceInfo},
+             plumex::kTraceDebug},
         };
         for (const auto& c : cases) {
             EXPECT_EQ(capture.levelOf(c.text), c.level) << c.text;

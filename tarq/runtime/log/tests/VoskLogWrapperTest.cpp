@@ -215,7 +215,7 @@ TEST_F(BootMarker, FailedWriteIsReportedTwiceAndTheFileStillClosed)
     EXPECT_EQ(lines[2].level, 160);
     EXPECT_EQ(lines[2].channel, 2816);
     EXPECT_EQ(lines[3].text, "[QLMLOG][placeMarker] file closed. name:[Startup] TARQ start");
-    EXPECT_EQ(lines[3].level, 128);
+    EXPECT_EQ(lines[3].level, 64);
 }
 
 TEST_F(BootMarker, MarkersOverwriteTheStartOfAnExistingFile)

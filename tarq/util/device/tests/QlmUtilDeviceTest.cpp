@@ -139,7 +139,7 @@ TEST_P(TechnologyTable, PredicatesAnswerAndLogTheTechnologyAndTheirVerdict)
         }
         EXPECT_EQ(classTexts(mCapture), expected);
         for (const plumex::LogLine& line : classLines(mCapture)) {
-            EXPECT_EQ(line.level, plumex::kTraceInfo) << line.text;
+            EXPECT_EQ(line.level, plumex::kTraceDebug) << line.text;
         }
     }
 }

@@ -5,13 +5,73 @@
 #include <cstddef>
 #include <cstdint>
 
-// Phone-manager packets between the projection service (IPC id 40) and the connection-manager
-// family (IPC id 12): a signed 32-bit interface id, then the payload record below; the packet
-// length counts both. Records are packed and every size and offset is pinned, because the
-// projection service reads and writes them at fixed offsets.
+// Packets of the projection service (IPC id 40): a signed 32-bit interface id, then the payload
+// record of that id; the packet length counts both. One id space serves the projection
+// technologies' processes (0 to 48, records in VynTechnologyPackets.h and
+// VynNavigationPackets.h), MirrorLink (300 to 314) and the connection-manager family (IPC id 12,
+// 1000 to 1024, records below); the Bluetooth application has ids of its own
+// (VynBtAppPackets.h). Records are packed and every size and offset is pinned, because every
+// peer reads and writes them at fixed offsets.
 namespace qlm {
 
 enum E_VYN_INTERFACE_ID : int32_t {
+    // Projection technologies (Android Auto 2, CarPlay 9, CarLife 1013, HiCar 1020).
+    E_CALL_STATE_TRANSITIONS = 0,
+    E_CALLS = 1,
+    E_KEYEVENTS = 3,
+    E_PLAYBACK_META_INFO = 4,
+    E_PLAYBACK_STATE = 5,
+    E_RESOLUTION = 6,
+    E_SCREEN_OWNER = 7,
+    E_SCREEN_OWNER_TARGETAPP = 8,
+    E_GUIDANCE_ACTIVE_STS = 9,
+    E_SPEECH_ACTIVE_STS = 10,
+    E_VIDEO_AVAILABLE = 11,
+    E_TOUCH_PANEL_STATES = 12,
+    E_AVAILABLE_KEYS = 13,
+    E_PROXIMITY_SENSOR = 22,
+    E_PTTKEY_EVENT = 23,
+    E_USER_SWITCH_LABEL = 24,
+    E_DEVICE_BATTERY_LOW = 25,
+    E_COVER_PATH = 26,
+    E_CLIENT_AVAILABLE_INFO = 27,
+    E_PHONE_INSTANCES = 28,
+    E_PHONE_INSTANCE_BATTERY_LEVEL = 29,
+    E_OEM_ICON_PRESENT = 30,
+    E_TEMP_SCREEN_OVERLAY = 32,
+    E_RENDERING_SURFACE_ID = 33,
+    E_TURN_BY_TURN = 34,
+    E_ASR_GRANT_EVENT = 35,
+    E_TURN_BY_TURN_MANEUVER = 36,
+    E_MEDIAAUDIOSTARTREQUEST = 37,
+    E_START_PREVIOUS_MEDIA_SOURCE = 38,
+    E_SPEECH_CONTROLLER_AVAILABLE = 39,
+    E_STOP_REQUEST = 40,
+    E_TURN_BY_TURN_DESTINATION = 41,
+    E_TURN_BY_TURN_LANE_GUIDANCE = 42,
+    E_PERMISSIONMANAGER_INIT = 43,
+    E_PERMISSIONMANAGER_UPDATE = 44,
+    E_PERMISSIONMANAGER_LOCATION_ICON = 45,
+    E_REQUEST_DTMF = 46,
+    E_RESPONSE_DTMF = 47,
+    E_LAST_USED_NAV_DEVICE = 48,
+    // MirrorLink (24).
+    E_UPDATE_APPS_LIST = 300,
+    E_INVOKE_NOTIFICATION_ACTION = 301,
+    E_UPDATE_NOTIFICATIONS = 302,
+    E_GET_CLIENT_CAPABILITIES = 303,
+    E_REQUEST_CLIENTCAPABILITIES = 304,
+    E_RESPONSE_CLIENTCAPABILITIES = 305,
+    E_UPDATE_DEVICE_STATUS = 306,
+    E_REQUEST_LAUNCH_APP = 307,
+    E_RESPONSE_LAUNCH_APP = 308,
+    E_RESPONSE_TERMINATE_APP = 309,
+    E_REQUEST_TERMINATE_APP = 310,
+    E_UPDATE_APP_STATUS = 311,
+    E_REQUEST_IS_NOTIFICATION_ENABLE = 312,
+    E_UPDATE_ACCESS_MODE = 313,
+    E_UPDATE_UNCERTIFIED_CONTENT = 314,
+    // The connection-manager family (12).
     E_CONNECTION_NOTIFICATION = 1000,
     E_CONNECTION = 1001,
     E_DEVICE_REMOVAL = 1002,
@@ -19,6 +79,7 @@ enum E_VYN_INTERFACE_ID : int32_t {
     E_DISCOVERED_DEVICES = 1004,
     E_DISCOVERY = 1005,
     E_FACTORY_RESET = 1006,
+    E_BT_PROPERTY = 1007,
     E_DIAG = 1009,
     E_EMERGENCY_CALL = 1011,
     E_COLLECT_FACTORY_RESET = 1012,
@@ -33,6 +94,7 @@ enum E_VYN_INTERFACE_ID : int32_t {
     E_ACCEPT_TRANSFER_DATA = 1021,
     E_UPDATE_PERMISSION = 1022,          // the permission record after a change
     E_UPDATE_PERMISSION_INITIAL = 1023,  // the permission record at start-up
+    E_INIT_PERMISSION = E_UPDATE_PERMISSION_INITIAL,
     E_APPLY_PERMISSION = 1024,
 };
 
@@ -339,3 +401,7 @@ static_assert(sizeof(QlmBraxPermissionRequest) == 3);
 #pragma pack(pop)
 
 } // namespace qlm
+
+#include "common/VynBtAppPackets.h"
+#include "common/VynNavigationPackets.h"
+#include "common/VynTechnologyPackets.h"

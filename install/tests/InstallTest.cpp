@@ -1,0 +1,92 @@
+// The build installed into a temporary prefix works from there: the installed programs start
+// (every shared library they need is installed, found through their run path), libqlm shows
+// only its interface, and a client builds against it with pkg-config and runs.
+#include "testsupport/ChildProcess.h"
+#include "testsupport/PrivateDbus.h"
+#include "testsupport/TempDir.h"
+
+#include <gtest/gtest.h>
+
+#include <csignal>
+#include <string>
+#include <vector>
+
+namespace {
+
+using namespace std::chrono_literals;
+using zorv::test::ChildProcess;
+
+// Runs a command through the shell and waits for it; its output, or a failure with it.
+::testing::AssertionResult run(const std::string& command, std::string& output)
+{
+    ChildProcess process("/bin/sh", {"-c", command});
+    const auto status = process.waitForExit(300s);
+    output = process.output();
+    if (!status || !status->exited || status->code != 0) {
+        return ::testing::AssertionFailure() << command << " failed:\n" << output;
+    }
+    return ::testing::AssertionSuccess();
+}
+
+TEST(InstallTest, InstalledProgramsStartAndAClientBuildsAgainstLibqlm)
+{
+    // Staged (DESTDIR), as a package build installs: files that go to fixed system folders
+    // whatever the prefix, such as the bus policy, land in the stage too, never on this machine.
+    zorv::test::TempDir prefixDir;
+    const std::string stage = prefixDir.file("stage");
+    const std::string prefix = stage + "/opt/zorv";
+    const std::string bin = prefix + "/" ZORV_INSTALL_BINDIR;
+    const std::string lib = prefix + "/" ZORV_INSTALL_LIBDIR;
+    std::string output;
+    ASSERT_TRUE(run("DESTDIR=" + stage + " " + ZORV_CMAKE + " --install " ZORV_BUILD_DIR " --prefix /opt/zorv", output));
+
+    // Versioned names, and nothing the programs need is missing.
+    for (const char* name : {"libqlm", "libmesquite", "libfarrow", "libvorsk", "libcindral"}) {
+        ASSERT_TRUE(run("test -f " + lib + "/" + name + ".so.1.0.0 && test -L " + lib + "/" + name + ".so.1", output))
+            << name;
+    }
+    for (const char* program : {"tarq", "vorskd"}) {
+        ASSERT_TRUE(run("env -u LD_LIBRARY_PATH ldd " + bin + "/" + program, output));
+        EXPECT_EQ(output.find("not found"), std::string::npos) << output;
+        EXPECT_NE(output.find("libmesquite.so.1 => " + prefix + "/"), std::string::npos) << output;
+    }
+
+    // The installed daemon and USB service start (a private bus, this test's settings).
+    {
+        zorv::test::PrivateDbus bus;
+        ChildProcess tarq(bin + "/tarq", {}, {"DBUS_SYSTEM_BUS_ADDRESS=" + bus.address(), "PLUMEX_LOG_LEVEL=debug"});
+        EXPECT_TRUE(tarq.waitForLine("TARQ is starting. version:", 60s)) << tarq.output();
+        EXPECT_TRUE(tarq.waitForLine("vorsk ready", 60s)) << tarq.output();
+        tarq.sendSignal(SIGTERM);
+        const auto ended = tarq.waitForExit(60s);
+        ASSERT_TRUE(ended.has_value()) << tarq.output();
+    }
+    {
+        ChildProcess vorskd(bin + "/vorskd", {}, {"PLUMEX_LOG_LEVEL=debug"});
+        EXPECT_TRUE(vorskd.waitForLine("vorsk ready", 60s)) << vorskd.output();
+        vorskd.sendSignal(SIGTERM);
+        ASSERT_TRUE(vorskd.waitForExit(60s).has_value()) << vorskd.output();
+    }
+
+    // libqlm exports its interface only: none of the code it carries inside.
+    ASSERT_TRUE(run("nm -D -C --defined-only " + lib + "/libqlm.so.1", output));
+    for (const char* inside : {"qlml::", "qlm::", "tarq::", "vosk::", "QlmLibShm", "QlmAgent", "RegisterBackoff",
+                               "QlmTimer", "com_zorv_qlm_communicator"}) {
+        EXPECT_EQ(output.find(inside), std::string::npos) << inside << " is exported";
+    }
+    for (const char* outside : {"QlmComProxyApp::getInstance", "QlmComProxyCoreEngine::getInstance",
+                                "QlmComProxyController::getInstance", "QlmComProxy::setSignalNoForRecovery",
+                                "typeinfo for QlmCallBackApp", "QlmLibUtil::getClientName"}) {
+        EXPECT_NE(output.find(outside), std::string::npos) << outside << " is not exported";
+    }
+
+    // A client program: built with the flags pkg-config gives, run against the installed library.
+    const std::string client = prefixDir.file("client");
+    ASSERT_TRUE(run("export PKG_CONFIG_PATH=" + lib + "/pkgconfig; " ZORV_CXX " -std=c++17 " ZORV_CLIENT_FLAGS " " ZORV_CLIENT_SOURCE
+                    " -o " + client + " $(pkg-config --cflags --libs libqlm) -Wl,-rpath," + lib,
+                    output));
+    ASSERT_TRUE(run(client, output));
+    EXPECT_NE(output.find("client facade"), std::string::npos) << output;
+}
+
+} // namespace

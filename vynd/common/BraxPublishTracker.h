@@ -1,0 +1,30 @@
+#pragma once
+
+#include <string>
+#include <vector>
+
+// Mix-in for a resource that changes many of its elements in one go: between startUpdate and
+// the matching endUpdate its changes are collected, and the outermost endUpdate publishes them
+// as one batch (the whole resource first, then the single elements in the order reported,
+// repeats kept). Outside an update every change is published at once. Not locked: one thread
+// at a time drives a resource's updates.
+class BraxPublishTracker {
+public:
+    virtual ~BraxPublishTracker() = default;
+
+    virtual void startUpdate();
+    // An endUpdate without an open update does nothing.
+    virtual void endUpdate();
+    // The whole resource changed.
+    virtual void addPublish();
+    virtual void addPublish(const std::string& uri);
+    virtual void addPublish(const std::vector<std::string>& uris);
+
+    virtual void publishResource() = 0;
+    virtual void publishElementList(const std::vector<std::string>& uris) = 0;
+
+private:
+    int mDepth = 0;
+    bool mWholeResource = false;
+    std::vector<std::string> mPending;
+};

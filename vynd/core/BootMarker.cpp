@@ -1,0 +1,42 @@
+#include "vynd/core/BootMarker.h"
+
+#include "common/Settings.h"
+#include "vynd/common/VynLog.h"
+
+#include <cstring>
+#include <fcntl.h>
+#include <string>
+#include <unistd.h>
+
+namespace vyn::core {
+namespace {
+
+constexpr std::size_t kMarkerBufferSize = 50;
+constexpr int kMarkerLogChannel = 3584;
+
+const std::string& bootKpiFile()
+{
+    static const std::string path = zorv::setting("VYND_BOOT_KPI_FILE", "/debug/bootkpi/kpi_values");
+    return path;
+}
+
+} // namespace
+
+void place_marker(const char* text)
+{
+    char marker[kMarkerBufferSize] = {};
+    if (text != nullptr) {
+        std::strncpy(marker, text, kMarkerBufferSize - 1);
+    }
+    const int fd = ::open(bootKpiFile().c_str(), O_WRONLY | O_APPEND | O_CLOEXEC);
+    if (fd < 0) {
+        return;
+    }
+    if (::write(fd, marker, std::strlen(marker)) < 0) {
+        zq_log_print(__FILE__, __func__, __LINE__, kLogError, kMarkerLogChannel, 0,
+                     "[VYN][Manager] failed to write place_marker");
+    }
+    ::close(fd);
+}
+
+} // namespace vyn::core

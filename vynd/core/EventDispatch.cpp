@@ -1,0 +1,76 @@
+#include "vynd/core/EventDispatch.h"
+
+#include "vynd/common/VynLog.h"
+
+#include <array>
+#include <exception>
+#include <mutex>
+
+namespace vyn::core {
+namespace {
+
+struct HandlerTable {
+    std::mutex mutex;
+    std::array<QueueHandler, kQueueTypeCount> handlers;
+};
+
+HandlerTable& handlerTable()
+{
+    static HandlerTable table;
+    return table;
+}
+
+bool isQueueType(int32_t type)
+{
+    return type >= 0 && type < kQueueTypeCount;
+}
+
+} // namespace
+
+bool setQueueHandler(int32_t type, QueueHandler handler)
+{
+    if (!isQueueType(type)) {
+        VYN_LOG(kLogError, "[VYN][Manager] no queue type %d, handler refused", type);
+        return false;
+    }
+    HandlerTable& table = handlerTable();
+    std::lock_guard<std::mutex> lock(table.mutex);
+    table.handlers[static_cast<std::size_t>(type)] = std::move(handler);
+    return true;
+}
+
+void dispatchQueueMsg(const QueueMsg& msg)
+{
+    if (msg.flag || !isQueueType(msg.type)) {
+        return;
+    }
+    QueueHandler handler;
+    {
+        HandlerTable& table = handlerTable();
+        std::lock_guard<std::mutex> lock(table.mutex);
+        handler = table.handlers[static_cast<std::size_t>(msg.type)];
+    }
+    if (!handler) {
+        VYN_LOG(kLogError, "[VYN][Manager] no handler for queue type %d, subtype %d dropped", msg.type, msg.subtype);
+        return;
+    }
+    try {
+        const eTechnology technology = msg.technology;
+        handler(msg.subtype, msg.data, technology);
+    } catch (const std::exception& error) {
+        VYN_LOG(kLogError, "[VYN][Manager] Exception occurred - %s", error.what());
+    } catch (...) {
+        VYN_LOG(kLogError, "[VYN][Manager] Unknown exception occurred");
+    }
+}
+
+void runEventLoop(const std::function<bool(QueueMsg&)>& take)
+{
+    // One record, reused: it holds a 4 KiB payload.
+    QueueMsg msg;
+    while (take(msg)) {
+        dispatchQueueMsg(msg);
+    }
+}
+
+} // namespace vyn::core

@@ -1,0 +1,60 @@
+#include "vynd/core/VynManager.h"
+
+#include "vynd/common/Queue.h"
+#include "vynd/common/VynLog.h"
+#include "vynd/core/EventDispatch.h"
+#include "vynd/jorn/IpcFrame.h"
+
+#include <stdexcept>
+#include <sys/prctl.h>
+
+namespace vyn::core {
+
+VynManager& VynManager::getInstance()
+{
+    static VynManager manager;
+    return manager;
+}
+
+VynManager::VynManager()
+{
+    // The endpoint and its bridges exist before any thread that could ask for them.
+    CIpcFrame* frame = CIpcFrame::create(CIpcFrame::kOwnId);
+    if (frame->getInterface() == nullptr) {
+        throw std::runtime_error("IPC id 40 cannot be opened: another process holds it");
+    }
+    frame->createServiceModule();
+    if (!frame->run()) {
+        throw std::runtime_error("the IPC endpoint of id 40 does not run");
+    }
+
+    mThread = std::thread([this] {
+        RunEvent();
+        managerEnded();
+    });
+    mThread.detach();
+}
+
+VynManager::~VynManager() = default;
+
+void VynManager::RunEvent()
+{
+    prctl(PR_SET_NAME, "vynManagerThread", 0, 0, 0);
+    runEventLoop([](QueueMsg& msg) { return QUEUE()->QueueGet(0, msg); });
+}
+
+void VynManager::managerEnded()
+{
+    VYN_LOG(kLogError, "[VYN][Manager] manager thread ended: queued work is no longer handled");
+    std::lock_guard<std::mutex> lock(mEndMutex);
+    mManagerEnded = true;
+    mEndChanged.notify_all();
+}
+
+bool VynManager::waitForManagerEnd(std::chrono::milliseconds limit)
+{
+    std::unique_lock<std::mutex> lock(mEndMutex);
+    return mEndChanged.wait_for(lock, limit, [this] { return mManagerEnded; });
+}
+
+} // namespace vyn::core

@@ -1,0 +1,41 @@
+#pragma once
+
+#include <chrono>
+#include <condition_variable>
+#include <mutex>
+#include <thread>
+
+namespace vyn::core {
+
+// The process's manager: made once by start-up on the main thread, before any thread of the
+// service runs. Making it opens and runs the IPC endpoint (id 40) with its bridges and starts
+// the manager thread "vynManagerThread", which runs every queued record's handler, one at a
+// time, in queue order. Throws std::runtime_error when the endpoint cannot be opened or run.
+class VynManager {
+public:
+    static VynManager& getInstance();
+    virtual ~VynManager();
+    VynManager(const VynManager&) = delete;
+    VynManager& operator=(const VynManager&) = delete;
+
+    // Body of the manager thread: names it, then dispatches the queue's records until taking
+    // one fails.
+    static void RunEvent();
+
+    // Waits at most `limit` for the manager thread to end; true once it has. Queued work is no
+    // longer done then, so the process must not pass for alive.
+    bool waitForManagerEnd(std::chrono::milliseconds limit);
+
+private:
+    VynManager();
+    void managerEnded();
+
+    // Holds the manager thread only between its start and its detach.
+    std::thread mThread;
+
+    std::mutex mEndMutex;
+    std::condition_variable mEndChanged;
+    bool mManagerEnded = false;
+};
+
+} // namespace vyn::core

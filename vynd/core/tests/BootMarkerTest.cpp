@@ -1,0 +1,48 @@
+#include "vynd/core/BootMarker.h"
+
+#include "testsupport/TempDir.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <string>
+
+namespace vyn::core {
+namespace {
+
+std::string contentOf(const std::string& path)
+{
+    std::ifstream in(path);
+    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+// The marker file's setting is read once per process, and every case runs in a process of its own.
+class BootMarkerTest : public ::testing::Test {
+protected:
+    BootMarkerTest() { ::setenv("VYND_BOOT_KPI_FILE", mPath.c_str(), 1); }
+
+    zorv::test::TempDir mDir;
+    std::string mPath = mDir.file("kpi_values");
+};
+
+TEST_F(BootMarkerTest, MarkersFollowEachOtherAndAreCutTo49Characters)
+{
+    std::ofstream(mPath) << "";
+    const std::string sixty(60, 'm');
+    place_marker("[Startup] vynd start\n");
+    place_marker(sixty.c_str());
+
+    EXPECT_EQ(contentOf(mPath), "[Startup] vynd start\n" + sixty.substr(0, 49));
+}
+
+TEST_F(BootMarkerTest, AMissingFileIsNotCreated)
+{
+    place_marker("[Startup] vynd start\n");
+    EXPECT_FALSE(std::filesystem::exists(mPath));
+}
+
+} // namespace
+} // namespace vyn::core

@@ -1,0 +1,20 @@
+#pragma once
+
+#include "vynd/jorn/TechnologyBridge.h"
+
+namespace vyn {
+
+// The sends that the technologies carrying the phone's calls (CarPlay, HiCar) add.
+class CPhoneBridge : public CTechnologyBridge {
+public:
+    void sendCallStateTransitions(const stCallStateRransitions& transition);
+    void sendRequestDTMF(const stRequestSendDTMFTones& tones);
+    // Only the microphone mute state is set; every other byte of the record is zero.
+    void sendBraxPhoneInstances(const unsigned int& micMuteState);
+    void sendOemIconPresent(const bool& present);
+
+protected:
+    using CTechnologyBridge::CTechnologyBridge;
+};
+
+} // namespace vyn

@@ -1,0 +1,16 @@
+#pragma once
+
+#include "vynd/jorn/TechnologyBridge.h"
+
+#include <vector>
+
+namespace vyn {
+
+// The receive tables of the technology bridges.
+std::vector<ReceiveRoute> androidAutoRoutes();
+std::vector<ReceiveRoute> carPlayRoutes();
+std::vector<ReceiveRoute> carLifeRoutes();
+std::vector<ReceiveRoute> hiCarRoutes();
+std::vector<ReceiveRoute> mirrorLinkRoutes();
+
+} // namespace vyn

@@ -1,0 +1,57 @@
+// The projection service: opens IPC id 40, bridges its peers and runs their queued events on
+// the manager thread; the main thread then only feeds the systemd watchdog.
+#include "common/SystemdNotify.h"
+#include "platform/brax/brax.h"
+#include "vynd/common/VynLog.h"
+#include "vynd/core/BootMarker.h"
+#include "vynd/core/VynManager.h"
+
+#include <chrono>
+#include <cstdlib>
+#include <exception>
+
+namespace {
+
+// Channel and subchannel of the start and ready lines, which the boot-time measurement reads.
+constexpr int kStartupLogChannel = 3584;
+constexpr int kStartupLogSubchannel = 1792;
+
+constexpr std::chrono::seconds kWatchdogPeriod{1};
+
+} // namespace
+
+int main()
+{
+    using vyn::core::place_marker;
+    using vyn::core::VynManager;
+
+    zq_log_print(__FILE__, __func__, __LINE__, vyn::kLogInfo, kStartupLogChannel, kStartupLogSubchannel,
+                 "[VYN][Manager] vynd start\n");
+    place_marker("[Startup] vynd start\n");
+    VYN_LOG(vyn::kLogInfo, "[VYN][Manager] main start version %s", VYND_SOURCE_REVISION);
+
+    VynManager* manager = nullptr;
+    try {
+        brax_log_id(vyn::kLogChannel, vyn::kLogSubchannel);
+        manager = &VynManager::getInstance();
+        zq_log_print(__FILE__, __func__, __LINE__, vyn::kLogInfo, kStartupLogChannel, kStartupLogSubchannel,
+                     "[VYN][Manager] vynd ready\n");
+        place_marker("[Startup] vynd ready\n");
+        zorv::notifySystemd("READY=1");
+    } catch (const std::exception& error) {
+        VYN_LOG(vyn::kLogError, "[VYN][Manager] %s", error.what());
+        return EXIT_FAILURE;
+    } catch (...) {
+        VYN_LOG(vyn::kLogError, "[VYN][Manager] Unknow excpetion occur!");
+        return EXIT_FAILURE;
+    }
+
+    // The watchdog is fed only while queued work is still done: a manager thread that ended
+    // leaves a process that only looks alive.
+    do {
+        zorv::notifySystemd("WATCHDOG=1");
+    } while (!manager->waitForManagerEnd(kWatchdogPeriod));
+    VYN_LOG(vyn::kLogError, "[VYN][Manager] vynd stops: the manager thread ended");
+    // The bridges and the endpoint's thread are still in use: no destructors run.
+    std::_Exit(EXIT_FAILURE);
+}
