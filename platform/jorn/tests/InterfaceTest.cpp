@@ -409,8 +409,10 @@ TEST(JornInterface, ReceivedPacketsThatNoFrameReadsWaitUpToABound)
         const std::string full = "IPC id 380: " + std::to_string(bound.fits) +
                                  " received packets wait to be read; packet of " + std::to_string(bound.size) +
                                  " bytes from 381 dropped";
+        // The socket is empty once the stand-in has read the last packet, which it then drops
+        // and logs: the line is waited for, not looked up at that moment.
         ASSERT_TRUE(waitFor([&] { return sender.unread() == 0; }));
-        EXPECT_TRUE(log.contains(full)) << receiver->received().size() << " packets wait";
+        EXPECT_TRUE(waitFor([&] { return log.contains(full); })) << receiver->received().size() << " packets wait";
 
         // Once the frame reads, packets are taken again and the count of lost ones is logged.
         const std::atomic<bool> stop{false};
