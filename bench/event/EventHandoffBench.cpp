@@ -8,18 +8,16 @@
 #include <thread>
 #include <vector>
 
+#include "bench/event/BenchClock.h"
 #include "bench/Median.h"
 #include "tarq/runtime/event/EventGeneral.h"
 #include "tarq/runtime/event/QlmEventHandler.h"
 #include "tarq/runtime/event/QlmUtilEvent.h"
 
+using bench_event::kFailed;
+using bench_event::now;
+
 namespace {
-
-using Clock = std::chrono::steady_clock;
-
-constexpr long kFailed = -1;
-
-long now() { return Clock::now().time_since_epoch().count(); }
 
 // A daemon event-loop thread: its handler is the target of the reconnect
 // manager's thread, and its worker notes when it starts.

@@ -9,15 +9,15 @@
 #include <mutex>
 #include <thread>
 
+#include "bench/event/BenchClock.h"
 #include "tarq/runtime/timer/QlmTimer.h"
+
+using bench_event::kFailed;
+using bench_event::now;
 
 namespace {
 
-using Clock = std::chrono::steady_clock;
-
 constexpr long kOneMillisecondNs = 1000000;
-
-long now() { return Clock::now().time_since_epoch().count(); }
 
 QlmTimer* gTimer = nullptr;
 timer_t gTimerId = nullptr;
@@ -36,8 +36,6 @@ void onExpiry(int) {
     gExpired = expired;
     gExpiredCond.notify_one();
 }
-
-constexpr long kFailed = -1;
 
 // Nanoseconds from the start of a 1 ms QlmTimer to its callback, less the
 // millisecond; kFailed when the timer cannot be started.

@@ -2,6 +2,7 @@
 
 #include "common/IpcPeerId.h"
 #include "libmesquite/include/AppMessages.h"
+#include "libmesquite/include/BaseMsg.h"
 #include "libmesquite/src/Mesquite.h"
 #include "libmesquite/src/QlmKFrame.h"
 #include "libmesquite/src/QlmMessage.h"
@@ -26,8 +27,8 @@ std::vector<int32_t> idsOf(const std::vector<Out>& outs)
 QlmBraxConnection connection(const char* id, uint8_t serviceType, uint8_t type, const char* replaceId)
 {
     QlmBraxConnection con{};
-    std::strncpy(con.mDeviceId, id, sizeof(con.mDeviceId) - 1);
-    std::strncpy(con.mReplaceDeviceId, replaceId, sizeof(con.mReplaceDeviceId) - 1);
+    copyText(con.mDeviceId, id, sizeof(con.mDeviceId));
+    copyText(con.mReplaceDeviceId, replaceId, sizeof(con.mReplaceDeviceId));
     con.mServiceType = serviceType;
     con.mType = type;
     return con;

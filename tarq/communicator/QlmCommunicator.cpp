@@ -33,8 +33,8 @@ std::atomic<bool> QlmCommunicator::mReadyNotified{false};
 
 namespace {
 
-constexpr const char* kErr = "@@@ ERR. ";
-constexpr const char* kWarn = "@@@ WARN. ";
+using vosk::kErr;
+using vosk::kWarn;
 constexpr const char* kThreadKey = "GDBUS_THREAD";
 // Trace values of the daemon's start and ready lines.
 constexpr int kReadyTraceLevel = 128;

@@ -13,7 +13,7 @@
 
 namespace {
 
-constexpr const char* kWarn = "@@@ WARN. ";
+using vosk::kWarn;
 
 // The early connection until the name request has taken it up. Never destroyed: the
 // connecting thread may still reach it while the process ends.

@@ -13,8 +13,7 @@ namespace {
 using bustext::Argument;
 using bustext::argumentsFit;
 using bustext::utf8;
-
-constexpr const char* kErr = "@@@ ERR. ";
+using vosk::kErr;
 constexpr const char* kNotSupported = "org.freedesktop.DBus.Error.NotSupported";
 constexpr const char* kAccessDenied = "org.freedesktop.DBus.Error.AccessDenied";
 

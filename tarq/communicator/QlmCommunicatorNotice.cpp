@@ -1,4 +1,5 @@
 // Notices to the application clients and their confirmation of the list notices.
+#include "tarq/communicator/CommunicatorLog.h"
 #include "tarq/communicator/QlmCommunicator.h"
 #include "tarq/communicator/QlmCommunicatorStubImpl.h"
 #include "tarq/communicator/QlmSyncher.h"
@@ -6,18 +7,10 @@
 
 namespace {
 
-constexpr const char* kErr = "@@@ ERR. ";
-constexpr const char* kWarn = "@@@ WARN. ";
-
-std::string tagOf(const char* _method)
-{
-    return std::string("[COMM][") + _method + "] ";
-}
-
-unsigned long address(const std::shared_ptr<ClientId>& _clientId)
-{
-    return reinterpret_cast<unsigned long>(_clientId.get());
-}
+using vosk::kErr;
+using vosk::kWarn;
+using communicator_log::address;
+using communicator_log::tagOf;
 
 } // namespace
 

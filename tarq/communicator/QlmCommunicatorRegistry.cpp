@@ -2,6 +2,7 @@
 // and the choice of the core client for a technology. Main thread only.
 #include <algorithm>
 
+#include "tarq/communicator/CommunicatorLog.h"
 #include "tarq/communicator/QlmCommunicator.h"
 #include "tarq/communicator/QlmCommunicatorStubImpl.h"
 #include "tarq/communicator/QlmSyncher.h"
@@ -9,16 +10,13 @@
 
 namespace {
 
-constexpr const char* kErr = "@@@ ERR. ";
-constexpr const char* kWarn = "@@@ WARN. ";
-constexpr CLIENT_TYPE_e kNoClientType = static_cast<CLIENT_TYPE_e>(901);
+using vosk::kErr;
+using vosk::kWarn;
+using communicator_log::kNoClientType;
 // How long the main thread waits for the bus to say whether a client is still connected.
 constexpr int kNameCheckTimeoutMs = 1000;
 
-std::string tagOf(const char* _method)
-{
-    return std::string("[COMM][") + _method + "] ";
-}
+using communicator_log::tagOf;
 
 struct ClientKind {
     CLIENT_TYPE_e type;

@@ -1,5 +1,6 @@
 // Outgoing messages: each event of groups 1, 2, 3, 6, 9 and 10 is handed to the clients it is
 // addressed to, through the stub. A missing addressee is logged and the message dropped.
+#include "tarq/communicator/CommunicatorLog.h"
 #include "tarq/communicator/QlmCommunicator.h"
 #include "tarq/communicator/QlmCommunicatorStubImpl.h"
 #include "tarq/communicator/QlmSyncher.h"
@@ -7,14 +8,11 @@
 
 namespace {
 
-constexpr const char* kErr = "@@@ ERR. ";
-constexpr const char* kWarn = "@@@ WARN. ";
-constexpr CLIENT_TYPE_e kNoClientType = static_cast<CLIENT_TYPE_e>(901);
-
-std::string tagOf(const char* _method)
-{
-    return std::string("[COMM][") + _method + "] ";
-}
+using vosk::kErr;
+using vosk::kWarn;
+using communicator_log::address;
+using communicator_log::kNoClientType;
+using communicator_log::tagOf;
 
 void logEntry(const char* _method)
 {
@@ -24,11 +22,6 @@ void logEntry(const char* _method)
 void logUnexpectedMessage(const char* _method, int _message)
 {
     vosk::log(&QlmCommunicator::COMM, DLT_LOG_ERROR, tagOf(_method), kErr, "Unexpected message. message:", _message);
-}
-
-unsigned long address(const std::shared_ptr<ClientId>& _clientId)
-{
-    return reinterpret_cast<unsigned long>(_clientId.get());
 }
 
 // Whether an application client is the one an addressed message concerns: every client when the

@@ -1,3 +1,4 @@
+#include "tarq/communicator/CommunicatorLog.h"
 #include "tarq/communicator/QlmCommunicatorStubImpl.h"
 
 #include <utility>
@@ -18,8 +19,8 @@ DltContext QlmCommunicatorStubImpl::STUB;
 
 namespace {
 
-constexpr const char* kErr = "@@@ ERR. ";
-constexpr const char* kWarn = "@@@ WARN. ";
+using vosk::kErr;
+using vosk::kWarn;
 // Shown in place of a Wi-Fi password: neither the password nor its length reaches the log.
 constexpr const char* kPasswordMask = "****";
 // The control modes of the vehicle bus going to sleep and waking up.
@@ -43,10 +44,7 @@ std::string numberAnd(unsigned _value, const char* _name)
     return std::to_string(_value) + _name;
 }
 
-unsigned long address(const std::shared_ptr<ClientId>& _clientId)
-{
-    return reinterpret_cast<unsigned long>(_clientId.get());
-}
+using communicator_log::address;
 
 } // namespace
 

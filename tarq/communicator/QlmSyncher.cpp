@@ -13,8 +13,8 @@ std::function<void()> QlmSyncher::mTimeoutCallback;
 
 namespace {
 
-constexpr const char* kErr = "@@@ ERR. ";
-constexpr const char* kWarn = "@@@ WARN. ";
+using vosk::kErr;
+using vosk::kWarn;
 
 bool isNotified(const QlmClientInfo& _client)
 {

@@ -37,7 +37,7 @@ void copyField(char (&field)[N], const char (&source)[N])
     copyText(field, source, N);
 }
 
-uint8_t state(const DEVICE& device, TECHNOLOGY_e technology)
+uint8_t stateByte(const DEVICE& device, TECHNOLOGY_e technology)
 {
     return device.mSessionState[technology];
 }
@@ -154,34 +154,34 @@ AdapterDeviceList::AdapterDeviceList(E_MSGID msgId, int maxNumDevice, std::list<
             const std::string btMac = getAttributeText(source, ATTR_BT_MAC);
             KLOG_INFO("[dev%d] uniqueID:%s wlanmac:%s btmac:%s hfp:%x a2dp:%x cpwl:%x cp:%x mlwl:%x ml:%x aawl:%x "
                       "aa:%x clwla:%x cla:%x clwli:%x cli:%x clwlu:%x hcwl:%x hc:%x",
-                      index, uniqueId.c_str(), wlanMac.c_str(), btMac.c_str(), state(source, TECH_HFP),
-                      state(source, TECH_A2DP_AVRCP), state(source, TECH_CARPLAY_WIRELESS),
-                      state(source, TECH_CARPLAY_WIRED), state(source, TECH_MIRRORLINK_WIRELESS),
-                      state(source, TECH_MIRRORLINK_WIRED), state(source, TECH_ANDROIDAUTO_WIRELESS),
-                      state(source, TECH_ANDROIDAUTO_WIRED), state(source, TECH_BCL_ANDROID_WIRELESS),
-                      state(source, TECH_BCL_ANDROID_WIRED), state(source, TECH_BCL_IOS_WIRELESS),
-                      state(source, TECH_BCL_IOS_WIRED), state(source, TECH_BCL_UNKNOWN_WIRELESS),
-                      state(source, TECH_HICAR_WIRELESS), state(source, TECH_HICAR_WIRED));
+                      index, uniqueId.c_str(), wlanMac.c_str(), btMac.c_str(), stateByte(source, TECH_HFP),
+                      stateByte(source, TECH_A2DP_AVRCP), stateByte(source, TECH_CARPLAY_WIRELESS),
+                      stateByte(source, TECH_CARPLAY_WIRED), stateByte(source, TECH_MIRRORLINK_WIRELESS),
+                      stateByte(source, TECH_MIRRORLINK_WIRED), stateByte(source, TECH_ANDROIDAUTO_WIRELESS),
+                      stateByte(source, TECH_ANDROIDAUTO_WIRED), stateByte(source, TECH_BCL_ANDROID_WIRELESS),
+                      stateByte(source, TECH_BCL_ANDROID_WIRED), stateByte(source, TECH_BCL_IOS_WIRELESS),
+                      stateByte(source, TECH_BCL_IOS_WIRED), stateByte(source, TECH_BCL_UNKNOWN_WIRELESS),
+                      stateByte(source, TECH_HICAR_WIRELESS), stateByte(source, TECH_HICAR_WIRED));
             AdapterDevice& device = devices[index];
             copyField(device.mUniqueId, uniqueId);
             copyField(device.mDeviceName, ConvertDeviceName(source));
             copyField(device.mBtMacAddress, btMac);
             copyField(device.mWlanMacAddress, wlanMac);
-            device.mStateHfp = state(source, TECH_HFP);
-            device.mStateA2dp = state(source, TECH_A2DP_AVRCP);
-            device.mStateCpWl = state(source, TECH_CARPLAY_WIRELESS);
-            device.mStateCp = state(source, TECH_CARPLAY_WIRED);
-            device.mStateMlWl = state(source, TECH_MIRRORLINK_WIRELESS);
-            device.mStateMl = state(source, TECH_MIRRORLINK_WIRED);
-            device.mStateAaWl = state(source, TECH_ANDROIDAUTO_WIRELESS);
-            device.mStateAa = state(source, TECH_ANDROIDAUTO_WIRED);
-            device.mStateClWl = static_cast<uint8_t>(state(source, TECH_BCL_ANDROID_WIRELESS) |
-                                                     state(source, TECH_BCL_IOS_WIRELESS) |
-                                                     state(source, TECH_BCL_UNKNOWN_WIRELESS));
+            device.mStateHfp = stateByte(source, TECH_HFP);
+            device.mStateA2dp = stateByte(source, TECH_A2DP_AVRCP);
+            device.mStateCpWl = stateByte(source, TECH_CARPLAY_WIRELESS);
+            device.mStateCp = stateByte(source, TECH_CARPLAY_WIRED);
+            device.mStateMlWl = stateByte(source, TECH_MIRRORLINK_WIRELESS);
+            device.mStateMl = stateByte(source, TECH_MIRRORLINK_WIRED);
+            device.mStateAaWl = stateByte(source, TECH_ANDROIDAUTO_WIRELESS);
+            device.mStateAa = stateByte(source, TECH_ANDROIDAUTO_WIRED);
+            device.mStateClWl = static_cast<uint8_t>(stateByte(source, TECH_BCL_ANDROID_WIRELESS) |
+                                                     stateByte(source, TECH_BCL_IOS_WIRELESS) |
+                                                     stateByte(source, TECH_BCL_UNKNOWN_WIRELESS));
             device.mStateCl =
-                static_cast<uint8_t>(state(source, TECH_BCL_ANDROID_WIRED) | state(source, TECH_BCL_IOS_WIRED));
-            device.mStateHcWl = state(source, TECH_HICAR_WIRELESS);
-            device.mStateHc = state(source, TECH_HICAR_WIRED);
+                static_cast<uint8_t>(stateByte(source, TECH_BCL_ANDROID_WIRED) | stateByte(source, TECH_BCL_IOS_WIRED));
+            device.mStateHcWl = stateByte(source, TECH_HICAR_WIRELESS);
+            device.mStateHc = stateByte(source, TECH_HICAR_WIRED);
             ++index;
         }
     }

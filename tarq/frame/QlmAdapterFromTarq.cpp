@@ -11,6 +11,7 @@
 #include "libmesquite/src/QlmMessage.h"
 #include "platform/jorn/Interface.h"
 #include "platform/jorn/Message.h"
+#include "tarq/frame/AdapterFromTarqText.h"
 #include "tarq/frame/QlmConverter.h"
 #include "tarq/frame/QlmInfo.h"
 #include "tarq/frame/QlmLibShm.h"
@@ -19,7 +20,8 @@ DltContext QlmAdapterFromTarq::ADTX;
 
 namespace {
 
-constexpr const char* kTag = "[ADTX] ";
+using adapter_from_tarq::kTag;
+
 // Result field of message 36 when the user must not be disturbed while driving.
 constexpr int32_t kResultDriving = 4;
 // Daemon results whose error hint reaches the user interface.

@@ -10,12 +10,15 @@
 #include "libmesquite/include/TechnologyPackets.h"
 #include "libmesquite/src/KLog.h"
 #include "platform/plumex/plumex.h"
+#include "tarq/frame/AdapterFromTarqText.h"
 #include "tarq/frame/QlmConverter.h"
 #include "tarq/frame/QlmInfo.h"
 
 namespace {
 
-constexpr const char* kTag = "[ADTX] ";
+using adapter_from_tarq::copyAll;
+using adapter_from_tarq::kTag;
+
 // Device ids reach the technology processes with at most this many characters.
 constexpr std::size_t kPeerIdLength = 4;
 // Interface name of every wired session over the phone's USB network link.
@@ -66,12 +69,6 @@ template <std::size_t N>
 void copyCut(char (&_field)[N], const std::string& _text, std::size_t _limit)
 {
     qlm::copyText(_field, _text.c_str(), _limit);
-}
-
-template <std::size_t N>
-void copyAll(char (&_field)[N], const std::string& _text)
-{
-    qlm::copyText(_field, _text.c_str(), _text.size());
 }
 
 // The colon form of an address of exactly 12 hexadecimal digits; empty for anything else.

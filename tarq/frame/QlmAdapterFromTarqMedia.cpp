@@ -7,11 +7,14 @@
 #include "libmesquite/include/TarqMessages.h"
 #include "libmesquite/src/KLog.h"
 #include "qorvant/vorsk/src/UMessages.h"
+#include "tarq/frame/AdapterFromTarqText.h"
 #include "tarq/frame/QlmConverter.h"
 
 namespace {
 
-constexpr const char* kTag = "[ADTX] ";
+using adapter_from_tarq::copyAll;
+using adapter_from_tarq::kTag;
+
 constexpr unsigned short kUsbDevicePeers[] = {IPC_PEER_MEDIA, IPC_PEER_38};
 constexpr unsigned short kMediaPeers[] = {IPC_PEER_MEDIA};
 
@@ -20,12 +23,6 @@ constexpr unsigned short kMediaPeers[] = {IPC_PEER_MEDIA};
 uint16_t decimal16(const std::string& _text)
 {
     return qlm::AdapterDevice::ConvertStrTo16(_text.c_str());
-}
-
-template <std::size_t N>
-void copyAll(char (&_field)[N], const std::string& _text)
-{
-    qlm::copyText(_field, _text.c_str(), _text.size());
 }
 
 bool inRange(int32_t _value, int32_t _low, int32_t _high)

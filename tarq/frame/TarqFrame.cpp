@@ -18,13 +18,6 @@
 
 namespace qlm {
 
-namespace {
-
-constexpr uint8_t kConnected = SESSION_STATE_CONNECTED;
-constexpr uint8_t kConnecting = SESSION_STATE_CONNECTING;
-
-} // namespace
-
 TarqFrame::TarqFrame(std::shared_ptr<jorn::Interface>& interface, frame::Message* input,
                      const std::vector<frame::QueueInfo>& pushList)
     : frame::Frame(interface, frame::BLOCKING, input, pushList),
@@ -175,7 +168,7 @@ bool TarqFrame::IsDeviceConnected(const AdapterDevice* device) const
                               device->mStateMlWl, device->mStateMl,   device->mStateAaWl, device->mStateAa,
                               device->mStateClWl, device->mStateCl,   device->mStateHcWl, device->mStateHc};
     for (uint8_t state : states) {
-        if ((state & kConnected) != 0) {
+        if ((state & SESSION_STATE_CONNECTED) != 0) {
             return true;
         }
     }
@@ -188,7 +181,7 @@ bool TarqFrame::IsDeviceConnWithTelephony(const AdapterDevice* device) const
         KLOG_INFO("device is null");
         return false;
     }
-    if ((device->mStateHfp & kConnected) != 0) {
+    if ((device->mStateHfp & SESSION_STATE_CONNECTED) != 0) {
         return true;
     }
     // A projection session holds (or is taking) a telephony slot; audio alone does not.
@@ -196,7 +189,7 @@ bool TarqFrame::IsDeviceConnWithTelephony(const AdapterDevice* device) const
                                   device->mStateAaWl, device->mStateAa, device->mStateClWl, device->mStateCl,
                                   device->mStateHcWl, device->mStateHc};
     for (uint8_t state : projection) {
-        if ((state & (kConnecting | kConnected)) != 0) {
+        if ((state & (SESSION_STATE_CONNECTING | SESSION_STATE_CONNECTED)) != 0) {
             return true;
         }
     }

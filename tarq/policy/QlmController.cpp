@@ -3,7 +3,7 @@
 #include "common/DeviceEnums.h"
 #include "tarq/devices/lists/QlmKnownDeviceList.h"
 #include "tarq/handlers/base/QlmHandler.h"
-#include "tarq/procedure/PrefixedLog.h"
+#include "tarq/policy/ControllerLog.h"
 #include "tarq/runtime/event/EventController.h"
 #include "tarq/runtime/event/EventMisc.h"
 #include "tarq/runtime/event/EventReconnect.h"
@@ -11,7 +11,7 @@
 
 namespace {
 
-const PrefixedLog kLog(QlmController::TARQ_CONTROLLER, "QLMC");
+using controller_log::kLog;
 
 std::function<QlmController::Clock::time_point()>& clockFunction()
 {

@@ -6,12 +6,12 @@
 #include "tarq/devices/lists/QlmDiscoverdDeviceList.h"
 #include "tarq/devices/lists/QlmKnownDeviceList.h"
 #include "tarq/handlers/base/QlmHandler.h"
+#include "tarq/policy/ControllerLog.h"
 #include "tarq/policy/QlmController.h"
-#include "tarq/procedure/PrefixedLog.h"
 
 namespace {
 
-const PrefixedLog kLog(QlmController::TARQ_CONTROLLER, "QLMC");
+using controller_log::kLog;
 
 } // namespace
 

@@ -4,13 +4,13 @@
 #include "common/DeviceText.h"
 #include "common/VoskRequest.h"
 #include "tarq/devices/lists/QlmKnownDeviceList.h"
+#include "tarq/policy/ControllerLog.h"
 #include "tarq/policy/QlmController.h"
-#include "tarq/procedure/PrefixedLog.h"
 #include "tarq/runtime/event/EventBT.h"
 
 namespace {
 
-const PrefixedLog kLog(QlmController::TARQ_CONTROLLER, "QLMC");
+using controller_log::kLog;
 
 constexpr uint8_t kSessionOngoing = SESSION_STATE_CONNECTING | SESSION_STATE_CONNECTED;
 

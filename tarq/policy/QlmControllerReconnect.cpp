@@ -1,12 +1,12 @@
 // The controller's reordering and reconnection steps.
 #include "tarq/policy/QlmController.h"
-#include "tarq/procedure/PrefixedLog.h"
+#include "tarq/policy/ControllerLog.h"
 #include "tarq/runtime/event/EventMisc.h"
 #include "tarq/runtime/event/EventReconnect.h"
 
 namespace {
 
-const PrefixedLog kLog(QlmController::TARQ_CONTROLLER, "QLMC");
+using controller_log::kLog;
 
 } // namespace
 

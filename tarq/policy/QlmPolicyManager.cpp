@@ -21,7 +21,7 @@ EventLoopControl QlmPolicyManager::mEventLoop({&VOSK_PM, "[PM]", "QlmPolicyManag
 
 namespace {
 
-constexpr const char* kErr = "@@@ ERR. ";
+using vosk::kErr;
 constexpr auto kThreadStartPause = std::chrono::milliseconds(5);
 // How long the reconnect manager, once prepared, may take to appear in gReconnectManager.
 constexpr auto kPublishLimit = std::chrono::seconds(6);

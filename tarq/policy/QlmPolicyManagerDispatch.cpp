@@ -16,7 +16,7 @@
 
 namespace {
 
-constexpr const char* kErr = "@@@ ERR. ";
+using vosk::kErr;
 
 template <typename Event>
 Event* castEvent(QlmEvent* _pEvent, const std::string& _tag, const char* _className)

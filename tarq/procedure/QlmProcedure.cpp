@@ -2,14 +2,14 @@
 
 #include "tarq/handlers/base/QlmHandler.h"
 #include "tarq/handlers/list/QlmHandlerList.h"
-#include "tarq/procedure/PrefixedLog.h"
+#include "tarq/procedure/ProcedureLog.h"
 
 DltContext QlmProcedure::TARQ_PROCEDURE;
 QlmProcedure* QlmProcedure::instance = nullptr;
 
 namespace {
 
-const PrefixedLog kLog(QlmProcedure::TARQ_PROCEDURE, "P_ZX");
+using procedure_log::kLog;
 
 } // namespace
 

@@ -1,12 +1,13 @@
 // Admission and ordering of new requests, and the queries over the request list that the
 // handlers make while a request runs.
+#include "tarq/procedure/ProcedureLog.h"
 #include "tarq/procedure/ProcedurePartners.h"
 #include "tarq/procedure/QlmProcedure.h"
 #include "tarq/runtime/event/EventReconnect.h"
 
 namespace {
 
-const PrefixedLog kLog(QlmProcedure::TARQ_PROCEDURE, "P_ZX");
+using procedure_log::kLog;
 
 APP_REQUEST_e appRequestOf(const QlmRequest& _request)
 {

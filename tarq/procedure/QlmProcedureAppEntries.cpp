@@ -3,13 +3,14 @@
 #include "tarq/devices/lists/QlmKnownDeviceList.h"
 #include "tarq/handlers/base/QlmHandler.h"
 #include "tarq/handlers/list/QlmHandlerList.h"
+#include "tarq/procedure/ProcedureLog.h"
 #include "tarq/procedure/ProcedurePartners.h"
 #include "tarq/procedure/QlmProcedure.h"
 #include "tarq/runtime/event/EventApp.h"
 
 namespace {
 
-const PrefixedLog kLog(QlmProcedure::TARQ_PROCEDURE, "P_ZX");
+using procedure_log::kLog;
 
 bool isServedAppRequest(APP_REQUEST_e _request)
 {

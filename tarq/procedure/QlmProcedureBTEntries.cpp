@@ -2,12 +2,13 @@
 // prioritise request and the state of the serial-port channels.
 #include "common/DeviceBt.h"
 #include "tarq/devices/lists/DevPriorityType.h"
+#include "tarq/procedure/ProcedureLog.h"
 #include "tarq/procedure/ProcedurePartners.h"
 #include "tarq/procedure/QlmProcedure.h"
 
 namespace {
 
-const PrefixedLog kLog(QlmProcedure::TARQ_PROCEDURE, "P_ZX");
+using procedure_log::kLog;
 
 } // namespace
 

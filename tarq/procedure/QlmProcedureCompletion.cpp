@@ -4,14 +4,14 @@
 #include "tarq/devices/lists/QlmKnownDeviceList.h"
 #include "tarq/handlers/base/QlmHandler.h"
 #include "tarq/handlers/list/QlmHandlerList.h"
-#include "tarq/procedure/PrefixedLog.h"
+#include "tarq/procedure/ProcedureLog.h"
 #include "tarq/procedure/QlmProcedure.h"
 #include "tarq/runtime/event/EventApp.h"
 #include "tarq/runtime/event/EventReconnect.h"
 
 namespace {
 
-const PrefixedLog kLog(QlmProcedure::TARQ_PROCEDURE, "P_ZX");
+using procedure_log::kLog;
 
 // The result a finished request is answered with: a stored result stands, except that a
 // failure reported when the work ends overrides an earlier success.

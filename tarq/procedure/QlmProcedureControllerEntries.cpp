@@ -5,12 +5,13 @@
 #include "tarq/handlers/list/QlmHandlerList.h"
 #include "tarq/handlers/switch/QlmHandlerSwitch.h"
 #include "tarq/policy/QlmController.h"
+#include "tarq/procedure/ProcedureLog.h"
 #include "tarq/procedure/ProcedurePartners.h"
 #include "tarq/procedure/QlmProcedure.h"
 
 namespace {
 
-const PrefixedLog kLog(QlmProcedure::TARQ_PROCEDURE, "P_ZX");
+using procedure_log::kLog;
 
 } // namespace
 

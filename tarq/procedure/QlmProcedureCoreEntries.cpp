@@ -3,12 +3,13 @@
 #include "tarq/devices/lists/QlmKnownDeviceList.h"
 #include "tarq/handlers/base/QlmHandler.h"
 #include "tarq/handlers/list/QlmHandlerList.h"
+#include "tarq/procedure/ProcedureLog.h"
 #include "tarq/procedure/ProcedurePartners.h"
 #include "tarq/procedure/QlmProcedure.h"
 
 namespace {
 
-const PrefixedLog kLog(QlmProcedure::TARQ_PROCEDURE, "P_ZX");
+using procedure_log::kLog;
 
 // The client value of the Android Auto wait for the user's consent: no client type.
 constexpr CLIENT_TYPE_e kNoClient = static_cast<CLIENT_TYPE_e>(901);

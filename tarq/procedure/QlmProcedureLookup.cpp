@@ -1,12 +1,12 @@
 // Lookups over the request list, the removal of a finished reconnector or controller request,
 // and the conversions of a core's report into the client request it answers.
 #include "tarq/handlers/list/QlmHandlerList.h"
-#include "tarq/procedure/PrefixedLog.h"
+#include "tarq/procedure/ProcedureLog.h"
 #include "tarq/procedure/QlmProcedure.h"
 
 namespace {
 
-const PrefixedLog kLog(QlmProcedure::TARQ_PROCEDURE, "P_ZX");
+using procedure_log::kLog;
 
 } // namespace
 

@@ -1,6 +1,7 @@
 // The entries of Wi-Fi, the media operation modes, the USB device service, the media client
 // and the handlers' timers.
 #include "tarq/handlers/base/QlmHandler.h"
+#include "tarq/procedure/ProcedureLog.h"
 #include "tarq/procedure/ProcedurePartners.h"
 #include "tarq/procedure/QlmProcedure.h"
 #include "tarq/util/VoskMedium.h"
@@ -8,7 +9,7 @@
 
 namespace {
 
-const PrefixedLog kLog(QlmProcedure::TARQ_PROCEDURE, "P_ZX");
+using procedure_log::kLog;
 
 } // namespace
 

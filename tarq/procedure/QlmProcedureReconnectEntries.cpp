@@ -3,6 +3,7 @@
 #include "tarq/devices/lists/QlmKnownDeviceList.h"
 #include "tarq/handlers/base/QlmHandler.h"
 #include "tarq/handlers/list/QlmHandlerList.h"
+#include "tarq/procedure/ProcedureLog.h"
 #include "tarq/procedure/ProcedurePartners.h"
 #include "tarq/procedure/QlmProcedure.h"
 #include "tarq/runtime/event/EventMisc.h"
@@ -10,7 +11,7 @@
 
 namespace {
 
-const PrefixedLog kLog(QlmProcedure::TARQ_PROCEDURE, "P_ZX");
+using procedure_log::kLog;
 
 } // namespace
 

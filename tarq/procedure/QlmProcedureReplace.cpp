@@ -3,12 +3,12 @@
 #include "tarq/devices/lists/QlmKnownDeviceList.h"
 #include "tarq/handlers/base/QlmHandler.h"
 #include "tarq/handlers/switch/QlmHandlerSwitch.h"
-#include "tarq/procedure/PrefixedLog.h"
+#include "tarq/procedure/ProcedureLog.h"
 #include "tarq/procedure/QlmProcedure.h"
 
 namespace {
 
-const PrefixedLog kLog(QlmProcedure::TARQ_PROCEDURE, "P_ZX");
+using procedure_log::kLog;
 
 bool isFinishedReplaceResult(VOSK_RESULT_e _result)
 {

@@ -36,8 +36,8 @@ std::atomic<QlmReconnectManager*> gReconnectManager{nullptr};
 
 namespace {
 
-constexpr const char* kErr = "@@@ ERR. ";
-constexpr const char* kWarn = "@@@ WARN. ";
+using vosk::kErr;
+using vosk::kWarn;
 
 // A device id travels through the single-field accessors as the number its digits spell.
 unsigned int deviceIdAsNumber(const std::string& _deviceId)

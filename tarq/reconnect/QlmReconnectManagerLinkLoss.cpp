@@ -10,8 +10,8 @@
 
 namespace {
 
-constexpr const char* kErr = "@@@ ERR. ";
-constexpr const char* kWarn = "@@@ WARN. ";
+using vosk::kErr;
+using vosk::kWarn;
 constexpr uint8_t kLinkLossReason = 2;
 
 } // namespace

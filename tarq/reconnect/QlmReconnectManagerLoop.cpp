@@ -12,8 +12,8 @@
 
 namespace {
 
-constexpr const char* kErr = "@@@ ERR. ";
-constexpr const char* kWarn = "@@@ WARN. ";
+using vosk::kErr;
+using vosk::kWarn;
 
 // How a walk over the reconnect list ended.
 enum class WalkEnd { Completed, Halted, FirstStop, SecondStop, PresetDone, Suspended };

@@ -7,8 +7,8 @@
 
 namespace {
 
-constexpr const char* kErr = "@@@ ERR. ";
-constexpr const char* kWarn = "@@@ WARN. ";
+using vosk::kErr;
+using vosk::kWarn;
 
 struct ClientPair {
     CLIENT_TYPE_e core;

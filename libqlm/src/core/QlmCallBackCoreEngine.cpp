@@ -7,7 +7,7 @@ namespace {
 DltContext QLMCBCORE;
 
 // The one line of an operation that the core did not override.
-void notImplemented(const char* operation)
+void notImplementedByCore(const char* operation)
 {
     vosk::log(&QLMCBCORE, DLT_LOG_WARN, std::string("[CBCORE] ") + qlml::kWarn + operation + " not implemented");
 }
@@ -33,88 +33,88 @@ QlmCallBackCoreEngine::~QlmCallBackCoreEngine()
 void QlmCallBackCoreEngine::onRcvFindTechnology(const unsigned&, const unsigned&, const unsigned&, const std::string&,
                                                 const std::string&)
 {
-    notImplemented(__func__);
+    notImplementedByCore(__func__);
 }
 
 void QlmCallBackCoreEngine::onRcvReqConnect(const TECHNOLOGY_e&, const std::string&, const unsigned&, const unsigned&,
                                             const unsigned&, const std::string&, const std::string&,
                                             const std::string&, const CONNECT_CONDITION_e&)
 {
-    notImplemented(__func__);
+    notImplementedByCore(__func__);
 }
 
 void QlmCallBackCoreEngine::onRcvReqConnectWireless(const std::string&, const TECHNOLOGY_e&, const std::string&,
                                                     const std::string&, const CONNECT_CONDITION_e&)
 {
-    notImplemented(__func__);
+    notImplementedByCore(__func__);
 }
 
 void QlmCallBackCoreEngine::onRcvReqDisconnect(const TECHNOLOGY_e&, const std::string&, const unsigned&,
                                                const unsigned&, const unsigned&, const std::string&,
                                                const std::string&, const VOSK_DISCONN_REASON_e&)
 {
-    notImplemented(__func__);
+    notImplementedByCore(__func__);
 }
 
 void QlmCallBackCoreEngine::onRcvReqDisconnectWireless(const TECHNOLOGY_e&, const std::string&, const std::string&,
                                                        const VOSK_DISCONN_REASON_e&)
 {
-    notImplemented(__func__);
+    notImplementedByCore(__func__);
 }
 
 void QlmCallBackCoreEngine::onRcvReqDone(const CORE_REQUEST_e&, const VOSK_RESULT_e&, const std::string&)
 {
-    notImplemented(__func__);
+    notImplementedByCore(__func__);
 }
 
 void QlmCallBackCoreEngine::onRcvReqCheckCapability(const TECHNOLOGY_e&, const std::string&, const unsigned&,
                                                     const unsigned&)
 {
-    notImplemented(__func__);
+    notImplementedByCore(__func__);
 }
 
 void QlmCallBackCoreEngine::onRcvReqCheckCapabilityWireless(const std::string&, const TECHNOLOGY_e&,
                                                             const std::string&, const std::string&,
                                                             const WIFI_CREDENTIALS_s&)
 {
-    notImplemented(__func__);
+    notImplementedByCore(__func__);
 }
 
 void QlmCallBackCoreEngine::onRcvReqCheckCapabilityWirelessEx(const std::string&, const TECHNOLOGY_e&,
                                                               const std::string&, const std::string&,
                                                               const std::list<WIFI_CREDENTIALS_s>&)
 {
-    notImplemented(__func__);
+    notImplementedByCore(__func__);
 }
 
 void QlmCallBackCoreEngine::onRcvInfoLinkLoss(const std::string&)
 {
-    notImplemented(__func__);
+    notImplementedByCore(__func__);
 }
 
 void QlmCallBackCoreEngine::onRcvInfoLinkLossIP(const std::string&)
 {
-    notImplemented(__func__);
+    notImplementedByCore(__func__);
 }
 
 void QlmCallBackCoreEngine::onRcvChangedDeviceID(const std::string&, const std::string&)
 {
-    notImplemented(__func__);
+    notImplementedByCore(__func__);
 }
 
 void QlmCallBackCoreEngine::onRcvOriginalDeviceInfo(const std::string&, const TECHNOLOGY_e&, const unsigned&,
                                                     const unsigned&)
 {
-    notImplemented(__func__);
+    notImplementedByCore(__func__);
 }
 
 void QlmCallBackCoreEngine::onRcvDeviceStatusChanged(const DEVICE_STATE_e&, const std::string&)
 {
-    notImplemented(__func__);
+    notImplementedByCore(__func__);
 }
 
 void QlmCallBackCoreEngine::onRcvNotice(const VOSK_NOTICE_e&, const std::string&, const TECHNOLOGY_e&,
                                         const std::string&)
 {
-    notImplemented(__func__);
+    notImplementedByCore(__func__);
 }

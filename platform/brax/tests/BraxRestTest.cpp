@@ -19,12 +19,6 @@
 
 using namespace brax_test;
 
-namespace {
-
-const std::string kItems = "/shop/items/";
-
-} // namespace
-
 TEST(BraxRest, CreateReadUpdateDeleteFollowTheWireFormat)
 {
     TestServer test;

@@ -12,12 +12,6 @@
 
 using namespace brax_test;
 
-namespace {
-
-const std::string kItems = "/shop/items/";
-
-} // namespace
-
 TEST(BraxSubscription, ASubscriberReceivesTheAnswerTheStateAndEveryPublishedChange)
 {
     TestServer test;

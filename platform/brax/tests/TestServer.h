@@ -23,6 +23,9 @@
 
 namespace brax_test {
 
+// The path of the test server's items resource.
+inline const std::string kItems = "/shop/items/";
+
 struct Answer {
     int status = 0;
     std::string body;

@@ -13,9 +13,8 @@ using namespace bt_log;
 
 namespace {
 
-// The Android Auto user switch goes on over Wi-Fi: connect condition and reason of its event.
+// The Android Auto user switch goes on over Wi-Fi: connect condition of its event.
 constexpr int kConditionUserSwitchOnWireless = 9;
-constexpr int kReasonNotSupported = 6;
 
 } // namespace
 
@@ -297,7 +296,7 @@ bool QlmHandlerBluetooth::requestDoneOnAASpp_l(std::string _macAddr, VOSK_RESULT
             mHdlrList.clearAAUserSwitchStatusAndList();
             sendEventActionToCoreWireless(TECH_ANDROIDAUTO_WIRELESS, VOSK_REQ_SESSION_CONNECT, deviceId, "",
                                           static_cast<CONNECT_CONDITION_e>(kConditionUserSwitchOnWireless),
-                                          static_cast<VOSK_DISCONN_REASON_e>(kReasonNotSupported), "");
+                                          VOSK_DISCONN_REASON_NOT_SUPPORTED, "");
             return true;
         }
         return answer(__func__, _result);

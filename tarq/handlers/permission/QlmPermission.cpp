@@ -12,8 +12,8 @@ std::mutex QlmPermission::mPermMutex;
 
 namespace {
 
-constexpr const char* kWarn = "@@@ WARN. ";
-constexpr const char* kErr = "@@@ ERR. ";
+using vosk::kWarn;
+using vosk::kErr;
 
 std::string prefix(const char* _method)
 {

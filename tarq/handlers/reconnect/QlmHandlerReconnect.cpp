@@ -4,6 +4,7 @@
 
 #include "tarq/devices/lists/QlmDiscoverdDeviceList.h"
 #include "tarq/devices/lists/QlmKnownDeviceList.h"
+#include "tarq/handlers/reconnect/ReconnectHandlerLog.h"
 #include "tarq/handlers/reconnect/ReconnectorWakeUps.h"
 #include "tarq/handlers/switch/QlmHandlerSwitch.h"
 #include "tarq/runtime/event/EventApp.h"
@@ -18,13 +19,10 @@ std::mutex QlmHandlerReconnect::mMutexForSuspendState;
 
 namespace {
 
-constexpr const char* kErr = "@@@ ERR. ";
-constexpr const char* kWarn = "@@@ WARN. ";
+using vosk::kErr;
+using vosk::kWarn;
 
-std::string prefix(const char* _method)
-{
-    return std::string("[HD_R][") + _method + "] ";
-}
+using reconnect_handler_log::prefix;
 
 } // namespace
 

@@ -1,6 +1,7 @@
 // Suspending and resuming the reconnection: the suspend guard, the try counter, the answer
 // to the user interface and the moves of the policy thread's suspended queue.
 #include "tarq/handlers/reconnect/QlmHandlerReconnect.h"
+#include "tarq/handlers/reconnect/ReconnectHandlerLog.h"
 #include "tarq/handlers/reconnect/ReconnectorWakeUps.h"
 #include "tarq/runtime/event/EventApp.h"
 #include "tarq/runtime/event/EventReconnect.h"
@@ -8,13 +9,10 @@
 
 namespace {
 
-constexpr const char* kErr = "@@@ ERR. ";
-constexpr const char* kWarn = "@@@ WARN. ";
+using vosk::kErr;
+using vosk::kWarn;
 
-std::string prefix(const char* _method)
-{
-    return std::string("[HD_R][") + _method + "] ";
-}
+using reconnect_handler_log::prefix;
 
 bool isReconnectAction(const QlmEvent* _event)
 {

@@ -15,8 +15,8 @@ QlmCMC_BT::BT_STATUS_s QlmCMC_BT::mBTStatus;
 
 namespace {
 
-constexpr const char* kErr = "@@@ ERR. ";
-constexpr const char* kWarn = "@@@ WARN. ";
+using vosk::kErr;
+using vosk::kWarn;
 
 std::string btTag(const char* _method)
 {

@@ -18,7 +18,7 @@ QlmCMC_WLAN::WLAN_STATUS_s QlmCMC_WLAN::mWLANStatus;
 
 namespace {
 
-constexpr const char* kErr = "@@@ ERR. ";
+using vosk::kErr;
 
 std::string wlanTag(const char* _method)
 {

@@ -18,8 +18,6 @@
 namespace reconnecttest {
 namespace {
 
-constexpr uint8_t kLastConnectedSupported = SESSION_STATE_LAST_CONNECTED | SESSION_STATE_SUPPORTED;
-
 class ReconnectPass : public ::testing::Test {
 protected:
     ReconnectPass()

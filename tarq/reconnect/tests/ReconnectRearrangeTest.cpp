@@ -17,8 +17,6 @@
 namespace reconnecttest {
 namespace {
 
-constexpr uint8_t kLastConnectedSupported = SESSION_STATE_LAST_CONNECTED | SESSION_STATE_SUPPORTED;
-
 // The user interface's answers arrive on the communicator thread; nobody runs it here.
 class CommunicatorQueue {
 public:

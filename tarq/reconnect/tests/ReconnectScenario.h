@@ -23,6 +23,9 @@
 
 namespace reconnecttest {
 
+// The state of a technology the phone supports and last connected with.
+constexpr uint8_t kLastConnectedSupported = SESSION_STATE_LAST_CONNECTED | SESSION_STATE_SUPPORTED;
+
 // One connect request (704) as the policy side received it.
 struct ConnectRequest {
     int request = 0;

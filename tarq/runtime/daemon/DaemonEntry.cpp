@@ -22,8 +22,8 @@
 
 namespace {
 
-constexpr const char* kErr = "@@@ ERR. ";
-constexpr const char* kWarn = "@@@ WARN. ";
+using vosk::kErr;
+using vosk::kWarn;
 constexpr const char* kVersion = "180525";
 constexpr auto kThreadStartPause = std::chrono::milliseconds(5);
 // Trace values of the daemon's start and ready lines.

@@ -10,7 +10,7 @@
 
 namespace {
 
-constexpr const char* kErr = "@@@ ERR. ";
+using vosk::kErr;
 
 } // namespace
 

@@ -70,6 +70,10 @@ private:
     std::list<DltContext*> mContexts;
 };
 
+// The markers that begin the text of error and warning lines; log readers search for them.
+inline constexpr char kErr[] = "@@@ ERR. ";
+inline constexpr char kWarn[] = "@@@ WARN. ";
+
 // Whether a line of this level would be written; callers that build a prefix of their own ask
 // first, so that a dropped line costs nothing.
 inline bool isWritten(DltLogLevelType level)

@@ -6,7 +6,7 @@
 
 namespace {
 
-constexpr const char* kErr = "@@@ ERR. ";
+using vosk::kErr;
 
 } // namespace
 

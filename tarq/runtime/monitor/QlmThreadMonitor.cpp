@@ -13,8 +13,8 @@ std::mutex QlmThreadMonitor::mMutex;
 
 namespace {
 
-constexpr const char* kErr = "@@@ ERR. ";
-constexpr const char* kWarn = "@@@ WARN. ";
+using vosk::kErr;
+using vosk::kWarn;
 constexpr long kDefaultProbePeriodMs = 10000;
 
 } // namespace

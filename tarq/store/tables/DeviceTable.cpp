@@ -16,7 +16,7 @@ const std::string kDeviceTableSchema = composeColumnList(
 namespace {
 
 constexpr const char* kTable = "device";
-constexpr int kTableVersion = 2;
+constexpr int kDeviceTableVersion = 2;
 constexpr const char* kSkipColumn = "device_skip_pnt_on_first_round";
 
 // The link key as sixteen decimal byte values joined by ",".
@@ -77,7 +77,7 @@ QlmDeviceProviderImpl::Device::~Device()
 
 void QlmDeviceProviderImpl::Device::createProvider()
 {
-    prepareTable(kTable, kDeviceTableSchema, kTableVersion);
+    prepareTable(kTable, kDeviceTableSchema, kDeviceTableVersion);
 }
 
 bool QlmDeviceProviderImpl::Device::addNewColumnsForMigration(const std::string& table,

@@ -6,7 +6,7 @@
 
 namespace {
 
-std::string prefix(const char* _method)
+std::string configPrefix(const char* _method)
 {
     return std::string("[CONF][") + _method + "] ";
 }
@@ -19,7 +19,7 @@ DltContext QLM_CONFIG = {};
 
 PORT_LOCATION_e getPortLocation(int _portNum)
 {
-    vosk::log(&QLM_CONFIG, DLT_LOG_INFO, prefix(__func__), "_portNum:", _portNum);
+    vosk::log(&QLM_CONFIG, DLT_LOG_INFO, configPrefix(__func__), "_portNum:", _portNum);
     PORT_LOCATION_e location = PORT_LOCATION_OTHER;
     switch (_portNum) {
     case 1:
@@ -30,16 +30,16 @@ PORT_LOCATION_e getPortLocation(int _portNum)
         break;
     default:
         // Not refused: a device behind a hub or on an unknown port still gets a location.
-        vosk::log(&QLM_CONFIG, DLT_LOG_ERROR, prefix(__func__), "@@@ ERR. ", "Unexpected port & hub!");
+        vosk::log(&QLM_CONFIG, DLT_LOG_ERROR, configPrefix(__func__), "@@@ ERR. ", "Unexpected port & hub!");
         break;
     }
-    vosk::log(&QLM_CONFIG, DLT_LOG_INFO, prefix(__func__), "port location: ", static_cast<unsigned int>(location));
+    vosk::log(&QLM_CONFIG, DLT_LOG_INFO, configPrefix(__func__), "port location: ", static_cast<unsigned int>(location));
     return location;
 }
 
 bool checkHighestPriorityOnPort(const MEDIUM_DATA_s& _data)
 {
-    vosk::log(&QLM_CONFIG, DLT_LOG_INFO, prefix(__func__));
+    vosk::log(&QLM_CONFIG, DLT_LOG_INFO, configPrefix(__func__));
     return _data.portLocation == 0;
 }
 

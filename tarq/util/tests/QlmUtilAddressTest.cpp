@@ -190,19 +190,19 @@ TEST(QlmUtilAddress, EmptyTextsAreRefusedWithTheirErrorLines)
 }
 
 // One call and one line it must write, whole, at its level.
-struct LineCase {
+struct AddressLineCase {
     const char* name;
     std::function<void(QlmUtil&)> call;
     const char* line;
     int level;
 };
 
-void PrintTo(const LineCase& c, std::ostream* os)
+void PrintTo(const AddressLineCase& c, std::ostream* os)
 {
     *os << c.name;
 }
 
-class AddressHelperLine : public ::testing::TestWithParam<LineCase> {};
+class AddressHelperLine : public ::testing::TestWithParam<AddressLineCase> {};
 
 TEST_P(AddressHelperLine, IsWrittenWholeAtItsLevel)
 {
@@ -271,44 +271,44 @@ void prepareSerial(QlmUtil& util)
 
 INSTANTIATE_TEST_SUITE_P(QlmUtil, AddressHelperLine,
     ::testing::Values(
-        LineCase{"RemoveEntry", removeColon, "[UTIL][removeCharInString] _src:a:b, _removeChar::",
+        AddressLineCase{"RemoveEntry", removeColon, "[UTIL][removeCharInString] _src:a:b, _removeChar::",
                  kTraceDebug},
-        LineCase{"RemoveResult", removeColon, "[UTIL][removeCharInString] removeCharInString. _dest: ab",
+        AddressLineCase{"RemoveResult", removeColon, "[UTIL][removeCharInString] removeCharInString. _dest: ab",
                  kTraceDebug},
-        LineCase{"RemoveEmpty", removeFromEmpty,
+        AddressLineCase{"RemoveEmpty", removeFromEmpty,
                  "[UTIL][removeCharInString] @@@ ERR. _src is empty! Return!", kTraceError},
-        LineCase{"AddColonEntry", addColon, "[UTIL][addColonInMac] _mac:a0b1c2d3e4f5", kTraceDebug},
-        LineCase{"AddColonResult", addColon,
+        AddressLineCase{"AddColonEntry", addColon, "[UTIL][addColonInMac] _mac:a0b1c2d3e4f5", kTraceDebug},
+        AddressLineCase{"AddColonResult", addColon,
                  "[UTIL][addColonInMac] addColonInMac. _dest: a0:b1:c2:d3:e4:f5", kTraceDebug},
-        LineCase{"AddColonEmpty", addColonToEmpty,
+        AddressLineCase{"AddColonEmpty", addColonToEmpty,
                  "[UTIL][addColonInMac] @@@ ERR. _mac is empty! Return!", kTraceError},
-        LineCase{"CheckColonResult", checkColonPresent,
+        AddressLineCase{"CheckColonResult", checkColonPresent,
                  "[UTIL][checkAndAddColon] Result of checkAndAddColon() : ab:cd", kTraceDebug},
-        LineCase{"CheckColonEmpty", checkColonOnEmpty,
+        AddressLineCase{"CheckColonEmpty", checkColonOnEmpty,
                  "[UTIL][checkAndAddColon] @@@ ERR. _mac is empty! Return!", kTraceError},
-        LineCase{"CapitalizeResult", capitalize,
+        AddressLineCase{"CapitalizeResult", capitalize,
                  "[UTIL][capitalizeString] Result of capitalizeString() : AB1", kTraceDebug},
-        LineCase{"PrepareMacEntry", prepareMac, "[UTIL][prepareMacAddress] _mac:a0 b1", kTraceDebug},
-        LineCase{"PrepareMacColonStep", prepareMac,
+        AddressLineCase{"PrepareMacEntry", prepareMac, "[UTIL][prepareMacAddress] _mac:a0 b1", kTraceDebug},
+        AddressLineCase{"PrepareMacColonStep", prepareMac,
                  "[UTIL][checkAndAddColon] Result of checkAndAddColon() : A0:B1:", kTraceDebug},
-        LineCase{"PrepareSerialEntry", prepareSerial, "[UTIL][prepareUsbSerial] _serial:a-b",
+        AddressLineCase{"PrepareSerialEntry", prepareSerial, "[UTIL][prepareUsbSerial] _serial:a-b",
                  kTraceInfo},
-        LineCase{"PrepareSerialResult", prepareSerial,
+        AddressLineCase{"PrepareSerialResult", prepareSerial,
                  "[UTIL][removeCharInString] removeCharInString. _dest: ab", kTraceDebug},
-        LineCase{"DeviceIdEntry", [](QlmUtil& util) { util.isDeviceIdValid("12"); },
+        AddressLineCase{"DeviceIdEntry", [](QlmUtil& util) { util.isDeviceIdValid("12"); },
                  "[UTIL][isDeviceIdValid] _deviceId:12", kTraceDebug},
-        LineCase{"DeviceIdRefused", [](QlmUtil& util) { util.isDeviceIdValid("1a"); },
+        AddressLineCase{"DeviceIdRefused", [](QlmUtil& util) { util.isDeviceIdValid("1a"); },
                  "[UTIL][isDeviceIdValid] deviceId has non-digit character!", kTraceInfo},
-        LineCase{"AccessoryEntry",
+        AddressLineCase{"AccessoryEntry",
                  [](QlmUtil& util) { util.checkIdForAndroidAuto(0x18D1, 0x2D00); },
                  "[UTIL][checkIdForAndroidAuto] _vid:6353, _pid:11520", kTraceInfo},
-        LineCase{"AccessoryTrue",
+        AddressLineCase{"AccessoryTrue",
                  [](QlmUtil& util) { util.checkIdForAndroidAuto(0x18D1, 0x2D05); },
                  "[UTIL][checkIdForAndroidAuto] checkIdForAndroidAuto is true.", kTraceInfo},
-        LineCase{"AccessoryFalse",
+        AddressLineCase{"AccessoryFalse",
                  [](QlmUtil& util) { util.checkIdForAndroidAuto(0x18D1, 0x2D06); },
                  "[UTIL][checkIdForAndroidAuto] checkIdForAndroidAuto is false.", kTraceInfo}),
-    [](const ::testing::TestParamInfo<LineCase>& info) { return std::string(info.param.name); });
+    [](const ::testing::TestParamInfo<AddressLineCase>& info) { return std::string(info.param.name); });
 
 TEST(QlmUtilAddress, AllDigitIdIsAcceptedWithoutTheRefusalLine)
 {

@@ -9,6 +9,7 @@
 
 #include "platform/plumex/LogCapture.h"
 #include "platform/plumex/TraceLevels.h"
+#include "tarq/util/tests/SecondsSince.h"
 #include "testsupport/IsolatedCases.h"
 #include "testsupport/WaitFor.h"
 
@@ -16,10 +17,7 @@ namespace {
 
 using std::chrono::steady_clock;
 
-double secondsSince(steady_clock::time_point start)
-{
-    return std::chrono::duration<double>(steady_clock::now() - start).count();
-}
+using util_test::secondsSince;
 
 constexpr const char* kTimedOut = "checkStateChangeAvailable_l false.";
 

@@ -31,7 +31,7 @@ using plumex::kTraceInfo;
 
 // ---- Lines of the reconnect operations ----
 
-std::vector<LineCase> lineCases()
+std::vector<LineCase> reconnectLineCases()
 {
     return {
         {"SetEnableSignal", [](QlmUtil& u) { u.setReconnectEnableSignal(true); },
@@ -118,7 +118,7 @@ TEST_P(QlmUtilReconnectLine, IsWrittenWholeAtItsLevel)
     util_test::expectLineOf(GetParam());
 }
 
-INSTANTIATE_TEST_SUITE_P(QlmUtil, QlmUtilReconnectLine, ::testing::ValuesIn(lineCases()),
+INSTANTIATE_TEST_SUITE_P(QlmUtil, QlmUtilReconnectLine, ::testing::ValuesIn(reconnectLineCases()),
                          util_test::lineCaseName);
 
 struct CaseLine {

@@ -302,7 +302,7 @@ TEST(QlmUtilSwitches, ThreadIdIsTheKernelIdOfTheCaller)
 }
 
 // Lines of the switches, modes and status, each written whole at its level.
-std::vector<LineCase> lineCases()
+std::vector<LineCase> switchLineCases()
 {
     const CLIENT_CATEGORY_e both = CLIENT_CATEGORY_BOTH;
     return {
@@ -384,7 +384,7 @@ TEST_P(QlmUtilLine, IsWrittenWholeAtItsLevel)
     util_test::expectLineOf(GetParam());
 }
 
-INSTANTIATE_TEST_SUITE_P(QlmUtil, QlmUtilLine, ::testing::ValuesIn(lineCases()),
+INSTANTIATE_TEST_SUITE_P(QlmUtil, QlmUtilLine, ::testing::ValuesIn(switchLineCases()),
                          util_test::lineCaseName);
 
 TEST(QlmUtilSwitches, OnlyTheFirstConstructionInitialisesTheListUpdateWait)

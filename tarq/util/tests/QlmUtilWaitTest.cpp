@@ -16,6 +16,7 @@
 
 #include "platform/plumex/LogCapture.h"
 #include "platform/plumex/TraceLevels.h"
+#include "tarq/util/tests/SecondsSince.h"
 #include "testsupport/IsolatedCases.h"
 #include "testsupport/WaitFor.h"
 
@@ -52,10 +53,7 @@ struct WaitObjects {
     bool flag = false;
 };
 
-double secondsSince(steady_clock::time_point start)
-{
-    return std::chrono::duration<double>(steady_clock::now() - start).count();
-}
+using util_test::secondsSince;
 
 bool waiterBlocked(const plumex::LogCapture& capture)
 {

@@ -9,16 +9,11 @@
 #include "tarq/devices/lists/QlmKnownDeviceList.h"
 #include "tarq/devices/lists/tests/ListTestSupport.h"
 
-using liststest::fill;
-using liststest::makeDevice;
 using liststest::Record;
-
-namespace {
-
-constexpr uint8_t kConnected = SESSION_STATE_CONNECTED;
-constexpr uint8_t kSupported = SESSION_STATE_SUPPORTED;
-
-} // namespace
+using liststest::fill;
+using liststest::kConnected;
+using liststest::kSupported;
+using liststest::makeDevice;
 
 TEST(KnownDeviceListCounts, EachCountTakesADeviceOnce)
 {

@@ -11,6 +11,10 @@
 
 using liststest::idOf;
 using liststest::idsOf;
+using liststest::kConnected;
+using liststest::kLast;
+using liststest::kSupported;
+using liststest::kTempNotAvailable;
 using liststest::makeDevice;
 using liststest::sameBytes;
 
@@ -18,10 +22,6 @@ namespace {
 
 using Ids = std::vector<std::string>;
 
-constexpr uint8_t kSupported = SESSION_STATE_SUPPORTED;
-constexpr uint8_t kConnected = SESSION_STATE_CONNECTED;
-constexpr uint8_t kLast = SESSION_STATE_LAST_CONNECTED;
-constexpr uint8_t kTempNotAvailable = SESSION_STATE_TEMP_NOT_AVAILABLE;
 
 // A phone seen over Bluetooth: address, link key, HFP.
 DEVICE bluetoothRecord(const std::string& id)

@@ -14,19 +14,18 @@
 #include "tarq/util/QlmUtil.h"
 #include "testsupport/IsolatedCases.h"
 
-using liststest::fill;
-using liststest::idsOf;
-using liststest::makeDevice;
 using liststest::Record;
 using liststest::ReorderMode;
+using liststest::fill;
+using liststest::idsOf;
+using liststest::kConnected;
+using liststest::kConnecting;
+using liststest::kDisconnecting;
+using liststest::kLast;
+using liststest::kSupported;
+using liststest::makeDevice;
 
 namespace {
-
-constexpr uint8_t kSupported = SESSION_STATE_SUPPORTED;
-constexpr uint8_t kConnected = SESSION_STATE_CONNECTED;
-constexpr uint8_t kConnecting = SESSION_STATE_CONNECTING;
-constexpr uint8_t kDisconnecting = SESSION_STATE_DISCONNECTING;
-constexpr uint8_t kLast = SESSION_STATE_LAST_CONNECTED;
 
 std::vector<int> skipFlags(const std::list<DEVICE>& devices)
 {

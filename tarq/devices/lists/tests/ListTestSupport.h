@@ -14,6 +14,14 @@
 
 namespace liststest {
 
+// Session-state flags by the short names of the tests' tables.
+constexpr uint8_t kSupported = SESSION_STATE_SUPPORTED;
+constexpr uint8_t kConnected = SESSION_STATE_CONNECTED;
+constexpr uint8_t kConnecting = SESSION_STATE_CONNECTING;
+constexpr uint8_t kDisconnecting = SESSION_STATE_DISCONNECTING;
+constexpr uint8_t kLast = SESSION_STATE_LAST_CONNECTED;
+constexpr uint8_t kTempNotAvailable = SESSION_STATE_TEMP_NOT_AVAILABLE;
+
 // A zero-filled record with its device id set.
 DEVICE makeDevice(const std::string& id);
 // The same with session-state bytes per technology.

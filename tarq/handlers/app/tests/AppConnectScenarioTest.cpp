@@ -13,8 +13,6 @@ namespace {
 
 using namespace apptest;
 
-constexpr int kConnect = VOSK_REQ_SESSION_CONNECT;
-
 struct ConnectCase {
     const char* name;
     std::vector<DeviceSpec> known;

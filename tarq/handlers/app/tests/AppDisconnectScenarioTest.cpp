@@ -13,7 +13,6 @@ namespace {
 using namespace apptest;
 
 constexpr uint8_t kDisconnecting = SESSION_STATE_SUPPORTED | SESSION_STATE_DISCONNECTING;
-constexpr int kDisconnect = VOSK_REQ_SESSION_DISCONNECT;
 constexpr int kRemove = VOSK_REQ_DEVICE_REMOVE;
 
 // APPREQ_MAX as the request kind stands for the delete of the phone.

@@ -13,9 +13,6 @@ namespace {
 
 using namespace apptest;
 
-constexpr int kConnect = VOSK_REQ_SESSION_CONNECT;
-constexpr int kDisconnect = VOSK_REQ_SESSION_DISCONNECT;
-
 struct Step {
     CONN_TYPE_e type;
     std::string deviceId;

@@ -17,6 +17,10 @@ namespace apptest {
 using tarq::harness::DeviceSpec;
 using tarq::harness::makeDevice;
 
+// The session requests of the scenario tables.
+constexpr int kConnect = VOSK_REQ_SESSION_CONNECT;
+constexpr int kDisconnect = VOSK_REQ_SESSION_DISCONNECT;
+
 // Bluetooth addresses of the scenario phones: phone "n" has "AA:BB:CC:DD:EE:0n".
 inline std::string macOf(const std::string& deviceId)
 {

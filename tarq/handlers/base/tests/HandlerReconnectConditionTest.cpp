@@ -19,7 +19,7 @@ using handlertest::HandlerScenario;
 using tarq::harness::DeviceSpec;
 using tarq::harness::makeDevice;
 
-constexpr uint8_t kSupported = SESSION_STATE_SUPPORTED;
+using handlertest::kSupported;
 constexpr uint8_t kLast = SESSION_STATE_SUPPORTED | SESSION_STATE_LAST_CONNECTED;
 
 struct ConditionCase {

@@ -18,7 +18,7 @@ using tarq::harness::DeviceSpec;
 using tarq::harness::makeDevice;
 using tarq::harness::OutgoingEvent;
 
-constexpr uint8_t kSupported = SESSION_STATE_SUPPORTED;
+using handlertest::kSupported;
 
 // Its cases need what the process holds (singletons, data directory, shared memory) as a new process has it.
 ZORV_ISOLATED_CASES("HandlerRoadScenarioTest.*");

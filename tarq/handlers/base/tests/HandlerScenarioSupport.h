@@ -19,6 +19,9 @@
 
 namespace handlertest {
 
+// The session state of a technology the phone supports.
+constexpr uint8_t kSupported = SESSION_STATE_SUPPORTED;
+
 // The recorded events of one message number.
 inline std::vector<tarq::harness::OutgoingEvent> ofMessage(const std::vector<tarq::harness::OutgoingEvent>& events,
                                                            int message)

@@ -20,8 +20,8 @@ using coreenginetest::ofMessage;
 using tarq::harness::DeviceSpec;
 using tarq::harness::makeDevice;
 
-constexpr uint8_t kSupported = SESSION_STATE_SUPPORTED;
-constexpr uint8_t kConnected = SESSION_STATE_SUPPORTED | SESSION_STATE_CONNECTED | SESSION_STATE_LAST_CONNECTED;
+using coreenginetest::kSupported;
+using coreenginetest::kConnected;
 constexpr const char* kMac = "AA:BB:CC:DD:EE:01";
 
 // Its cases need what the process holds (singletons, data directory, shared memory) as a new process has it.

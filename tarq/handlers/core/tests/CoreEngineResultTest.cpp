@@ -17,9 +17,9 @@ using coreenginetest::ofMessage;
 using tarq::harness::DeviceSpec;
 using tarq::harness::makeDevice;
 
-constexpr uint8_t kSupported = SESSION_STATE_SUPPORTED;
+using coreenginetest::kSupported;
 constexpr uint8_t kConnecting = SESSION_STATE_SUPPORTED | SESSION_STATE_CONNECTING;
-constexpr uint8_t kConnected = SESSION_STATE_SUPPORTED | SESSION_STATE_CONNECTED | SESSION_STATE_LAST_CONNECTED;
+using coreenginetest::kConnected;
 
 PORT_RESET_TYPE takePortReset(CoreEngineScenario& scenario, const std::string& serial, std::string& deviceId)
 {

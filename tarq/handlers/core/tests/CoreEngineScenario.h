@@ -18,6 +18,10 @@ namespace coreenginetest {
 using handlertest::Completion;
 using handlertest::ofMessage;
 
+// Session states of the scenario tables.
+constexpr uint8_t kSupported = SESSION_STATE_SUPPORTED;
+constexpr uint8_t kConnected = SESSION_STATE_SUPPORTED | SESSION_STATE_CONNECTED | SESSION_STATE_LAST_CONNECTED;
+
 // The decision core of the daemon (real "PolicyMgr" with the procedure and its core-engine
 // handler) with the application's completions recorded. Core reports are posted as the stub
 // posts them; `inEvent` runs a core-engine operation as "PolicyMgr" runs an event.

@@ -6,6 +6,7 @@
 
 #include "tarq/handlers/base/tests/HandlerScenarioSupport.h"
 #include "tarq/handlers/vorsk/QlmHandlerVorsk.h"
+#include "tarq/handlers/vorsk/tests/VorskScenario.h"
 #include "tarq/runtime/event/MessageNumbers.h"
 #include "tarq/util/device/QlmConfigUsbPort.h"
 #include "testsupport/IsolatedCases.h"
@@ -17,14 +18,14 @@ using handlertest::ofMessage;
 using tarq::harness::DeviceSpec;
 using tarq::harness::makeDevice;
 
-constexpr unsigned kPort = 2;
+using vorsktest::kPort2;
 
 class VorskResultTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
         mScenario.mHarness.addKnownDevice(makeDevice(
-            DeviceSpec{"1", "", "SER1", kPort,
+            DeviceSpec{"1", "", "SER1", kPort2,
                        {{TECH_CARPLAY_WIRED, SESSION_STATE_SUPPORTED | SESSION_STATE_CONNECTING}}}));
         mScenario.mHarness.outgoing().take();
     }
@@ -32,7 +33,7 @@ protected:
     static USB_INFO_s usbInfo()
     {
         USB_INFO_s info;
-        info.pnum = kPort;
+        info.pnum = kPort2;
         info.vid = 1452;
         info.pid = 4776;
         info.serial = "SER1";
@@ -52,7 +53,7 @@ protected:
     bool portUnderReset()
     {
         return mScenario.inEvent([&](QlmHandler&) {
-            return QlmUtil().getPreConditionOnUSBPort(QlmConfig::getPortLocation(static_cast<int>(kPort)));
+            return QlmUtil().getPreConditionOnUSBPort(QlmConfig::getPortLocation(static_cast<int>(kPort2)));
         });
     }
 
@@ -124,8 +125,8 @@ TEST_F(VorskResultTest, AnswersThatCannotBeActedOnStillFailTheRequest)
 TEST_F(VorskResultTest, FailedPortResetDropsTheHeldRequestAndReopensThePort)
 {
     mScenario.inEvent([&](QlmHandler&) {
-        QlmUtil().setPreConditionOnUSBPort(QlmConfig::getPortLocation(static_cast<int>(kPort)), true);
-        mList.addUsbPortReqList(kPort, USBREQ_CARPLAY_WIRED, "1");
+        QlmUtil().setPreConditionOnUSBPort(QlmConfig::getPortLocation(static_cast<int>(kPort2)), true);
+        mList.addUsbPortReqList(kPort2, USBREQ_CARPLAY_WIRED, "1");
     });
 
     answer(USBREQ_PORT_RESET, "1", VOSKRES_FAIL);
@@ -133,7 +134,7 @@ TEST_F(VorskResultTest, FailedPortResetDropsTheHeldRequestAndReopensThePort)
     EXPECT_FALSE(portUnderReset());
     EXPECT_TRUE(sent(QLM_COMM_MSG_ACTION_TO_VORSK).empty()) << "the held request is dropped, not sent";
     USB_SERVICE_REQUEST_e held = USBREQ_MAX;
-    EXPECT_FALSE(mScenario.inEvent([&](QlmHandler&) { return mList.checkUsbPortReqList(kPort, held); }));
+    EXPECT_FALSE(mScenario.inEvent([&](QlmHandler&) { return mList.checkUsbPortReqList(kPort2, held); }));
     const auto done = mScenario.completions();
     ASSERT_EQ(done.size(), 1u);
     EXPECT_EQ(done[0].result, VOSKRES_FAIL);
@@ -142,9 +143,9 @@ TEST_F(VorskResultTest, FailedPortResetDropsTheHeldRequestAndReopensThePort)
 TEST_F(VorskResultTest, ReturnedPortReleasesOneHeldRequestPerCall)
 {
     mScenario.inEvent([&](QlmHandler&) {
-        QlmUtil().setPreConditionOnUSBPort(QlmConfig::getPortLocation(static_cast<int>(kPort)), true);
-        mList.addUsbPortReqList(kPort, USBREQ_CARPLAY_WIRED, "1");
-        mList.addUsbPortReqList(kPort, USBREQ_ANDROIDAUTO_WIRED, "1");
+        QlmUtil().setPreConditionOnUSBPort(QlmConfig::getPortLocation(static_cast<int>(kPort2)), true);
+        mList.addUsbPortReqList(kPort2, USBREQ_CARPLAY_WIRED, "1");
+        mList.addUsbPortReqList(kPort2, USBREQ_ANDROIDAUTO_WIRED, "1");
     });
 
     mScenario.inEvent([&](QlmHandler&) { mVorsk.handleUnfinishedUsbRequest_l(usbInfo(), "1", false); });
@@ -155,7 +156,7 @@ TEST_F(VorskResultTest, ReturnedPortReleasesOneHeldRequestPerCall)
     ASSERT_EQ(toVorsk.size(), 1u);
     EXPECT_EQ(toVorsk[0].request, static_cast<int>(USBREQ_CARPLAY_WIRED));
     USB_SERVICE_REQUEST_e held = USBREQ_MAX;
-    EXPECT_TRUE(mScenario.inEvent([&](QlmHandler&) { return mList.checkUsbPortReqList(kPort, held); }));
+    EXPECT_TRUE(mScenario.inEvent([&](QlmHandler&) { return mList.checkUsbPortReqList(kPort2, held); }));
     EXPECT_EQ(held, USBREQ_ANDROIDAUTO_WIRED);
 }
 

@@ -18,7 +18,7 @@ using tarq::harness::makeDevice;
 using vorsktest::usbInfo;
 using vorsktest::VorskScenario;
 
-constexpr unsigned kPort = 1;
+using vorsktest::kPort1;
 const char* const kReconnectOneOf = "[HDLR][sendEventReconnectOneToReconnectManager] _deviceId:";
 
 // Its cases need what the process holds (singletons, data directory, shared memory) as a new process has it.
@@ -51,7 +51,7 @@ TEST(VorskAttachScenario, NewDevicesEnterTheDiscoveredListAndTheMediaClientHears
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
         scenario.forgetSent();
-        const USB_INFO_s info = usbInfo(c.reportedSerial, kPort, c.devType);
+        const USB_INFO_s info = usbInfo(c.reportedSerial, kPort1, c.devType);
         EXPECT_TRUE(scenario.notice(DETECT_ADD, c.technology, info));
 
         std::string deviceId;
@@ -86,7 +86,7 @@ TEST(VorskAttachScenario, AttachNoticeReachesTheHandlerThroughTheDaemon)
     auto& harness = scenario.mScenario.mHarness;
 
     ASSERT_TRUE(harness.post(
-        std::make_unique<EventNotifyFromVorsk>(DETECT_ADD, TECH_ANDROIDAUTO_WIRED, usbInfo("MTP-9", kPort, 6))));
+        std::make_unique<EventNotifyFromVorsk>(DETECT_ADD, TECH_ANDROIDAUTO_WIRED, usbInfo("MTP-9", kPort1, 6))));
     ASSERT_TRUE(harness.drain());
 
     std::string deviceId;
@@ -100,7 +100,7 @@ TEST(VorskAttachScenario, CallModeAttachReconnectsNothing)
 {
     VorskScenario scenario;
     scenario.mScenario.mHarness.addKnownDevice(makeDevice(DeviceSpec{
-        "8", "", "CALL8", kPort,
+        "8", "", "CALL8", kPort1,
         {{TECH_CARPLAY_WIRED, SESSION_STATE_SUPPORTED | SESSION_STATE_LAST_CONNECTED | SESSION_STATE_TEMP_NOT_AVAILABLE}}}));
     scenario.inEvent([&] {
         scenario.mVorsk.setOpMode(OPMODE_CALL);
@@ -109,7 +109,7 @@ TEST(VorskAttachScenario, CallModeAttachReconnectsNothing)
     scenario.forgetSent();
     plumex::LogCapture capture;
 
-    EXPECT_TRUE(scenario.notice(DETECT_ADD, TECH_CARPLAY_WIRED, usbInfo("CALL8", kPort)));
+    EXPECT_TRUE(scenario.notice(DETECT_ADD, TECH_CARPLAY_WIRED, usbInfo("CALL8", kPort1)));
 
     EXPECT_FALSE(scenario.mScenario.mHarness.knownSessionState("8", TECH_CARPLAY_WIRED) &
                  SESSION_STATE_TEMP_NOT_AVAILABLE);
@@ -121,25 +121,25 @@ TEST(VorskAttachScenario, CallModeAttachReconnectsNothing)
 TEST(VorskAttachScenario, IPodOnlyReachesTheMediaClientAndAnEmptySerialNothing)
 {
     VorskScenario scenario;
-    EXPECT_FALSE(scenario.notice(DETECT_ADD, TECH_IPOD_WIRED, usbInfo("IPOD1", kPort)));
-    EXPECT_FALSE(scenario.notice(DETECT_ADD, TECH_CARPLAY_WIRED, usbInfo("", kPort)));
+    EXPECT_FALSE(scenario.notice(DETECT_ADD, TECH_IPOD_WIRED, usbInfo("IPOD1", kPort1)));
+    EXPECT_FALSE(scenario.notice(DETECT_ADD, TECH_CARPLAY_WIRED, usbInfo("", kPort1)));
     std::string deviceId;
     EXPECT_FALSE(scenario.discoveredHasSerial("IPOD1", deviceId));
     EXPECT_EQ(scenario.mediaNotices(), 1u);
     EXPECT_TRUE(scenario.sent(QLM_COMM_MSG_NOTICE_TO_APP).empty()) << "no list changed";
 
-    EXPECT_FALSE(scenario.notice(DETECT_REMOVE, TECH_IPOD_WIRED, usbInfo("IPOD1", kPort)));
+    EXPECT_FALSE(scenario.notice(DETECT_REMOVE, TECH_IPOD_WIRED, usbInfo("IPOD1", kPort1)));
     EXPECT_EQ(scenario.mediaNotices(), 2u) << "the removal is told too";
 }
 
 TEST(VorskAttachScenario, SecondAttachOfAnAvailableDiscoveredPhoneChangesNothing)
 {
     VorskScenario scenario;
-    ASSERT_TRUE(scenario.notice(DETECT_ADD, TECH_CARPLAY_WIRED, usbInfo("TWICE", kPort)));
+    ASSERT_TRUE(scenario.notice(DETECT_ADD, TECH_CARPLAY_WIRED, usbInfo("TWICE", kPort1)));
     scenario.forgetSent();
     plumex::LogCapture capture;
 
-    EXPECT_TRUE(scenario.notice(DETECT_ADD, TECH_CARPLAY_WIRED, usbInfo("TWICE", kPort)));
+    EXPECT_TRUE(scenario.notice(DETECT_ADD, TECH_CARPLAY_WIRED, usbInfo("TWICE", kPort1)));
 
     EXPECT_TRUE(capture.contains("Already exists in mDiscoveredDeviceList! Return!"));
     EXPECT_TRUE(scenario.sent(QLM_COMM_MSG_NOTICE_TO_APP).empty());
@@ -153,7 +153,7 @@ TEST(VorskAttachScenario, KnownPhoneInTheNormalModeBecomesAvailableAndIsReconnec
 {
     VorskScenario scenario;
     scenario.mScenario.mHarness.addKnownDevice(makeDevice(DeviceSpec{
-        "3", "", "KNOWN3", kPort,
+        "3", "", "KNOWN3", kPort1,
         {{TECH_CARPLAY_WIRED, SESSION_STATE_SUPPORTED | SESSION_STATE_TEMP_NOT_AVAILABLE | SESSION_STATE_LAST_CONNECTED},
          {TECH_BCL_IOS_WIRED, SESSION_STATE_SUPPORTED | SESSION_STATE_TEMP_NOT_AVAILABLE}}}));
     scenario.scanFinished();
@@ -161,7 +161,7 @@ TEST(VorskAttachScenario, KnownPhoneInTheNormalModeBecomesAvailableAndIsReconnec
     scenario.forgetSent();
     plumex::LogCapture capture;
 
-    EXPECT_TRUE(scenario.notice(DETECT_ADD, TECH_CARPLAY_WIRED, usbInfo("KNOWN3", kPort)));
+    EXPECT_TRUE(scenario.notice(DETECT_ADD, TECH_CARPLAY_WIRED, usbInfo("KNOWN3", kPort1)));
 
     auto& harness = scenario.mScenario.mHarness;
     EXPECT_FALSE(harness.knownSessionState("3", TECH_CARPLAY_WIRED) & SESSION_STATE_TEMP_NOT_AVAILABLE);
@@ -191,7 +191,7 @@ TEST(VorskAttachScenario, KnownPhoneInTheReconnectModeIsQueuedOnlyWhenItWasLastC
     VorskScenario scenario;
     for (const auto& c : cases) {
         scenario.mScenario.mHarness.addKnownDevice(
-            makeDevice(DeviceSpec{c.deviceId, "", c.serial, kPort, {{TECH_CARPLAY_WIRED, c.carPlayState}}}));
+            makeDevice(DeviceSpec{c.deviceId, "", c.serial, kPort1, {{TECH_CARPLAY_WIRED, c.carPlayState}}}));
     }
     scenario.inEvent([&] {
         scenario.mVorsk.setOpMode(OPMODE_RECONNECT);
@@ -202,7 +202,7 @@ TEST(VorskAttachScenario, KnownPhoneInTheReconnectModeIsQueuedOnlyWhenItWasLastC
         scenario.forgetSent();
         plumex::LogCapture capture;
 
-        EXPECT_TRUE(scenario.notice(DETECT_ADD, TECH_CARPLAY_WIRED, usbInfo(c.serial, kPort)));
+        EXPECT_TRUE(scenario.notice(DETECT_ADD, TECH_CARPLAY_WIRED, usbInfo(c.serial, kPort1)));
 
         EXPECT_EQ(scenario.inEvent([&] { return scenario.mList.checkUsbAddInReconnList(c.deviceId, true); }),
                   c.queued);
@@ -232,7 +232,7 @@ TEST(VorskAttachScenario, AndroidAutoNotCurrentlySupportedByKindOfAttach)
     VorskScenario scenario;
     for (const auto& c : cases) {
         scenario.mScenario.mHarness.addKnownDevice(makeDevice(
-            DeviceSpec{c.deviceId, "", c.serial, kPort,
+            DeviceSpec{c.deviceId, "", c.serial, kPort1,
                        {{TECH_ANDROIDAUTO_WIRED, SESSION_STATE_SUPPORTED | SESSION_STATE_TEMP_NOT_AVAILABLE}}}));
     }
     for (const auto& c : cases) {
@@ -240,7 +240,7 @@ TEST(VorskAttachScenario, AndroidAutoNotCurrentlySupportedByKindOfAttach)
         scenario.inEvent([&] {
             QlmKnownDeviceList::getInstance()->overwriteDisconnectReason(c.deviceId, TECH_ANDROIDAUTO_WIRED, 7);
             // The flag is the one a port-reset completion gives the add.
-            return scenario.mVorsk.addPhone_l(TECH_ANDROIDAUTO_WIRED, usbInfo(c.serial, kPort), c.isConnectFail);
+            return scenario.mVorsk.addPhone_l(TECH_ANDROIDAUTO_WIRED, usbInfo(c.serial, kPort1), c.isConnectFail);
         });
         scenario.mScenario.mHarness.drain();
         EXPECT_EQ(scenario.inEvent([&] {

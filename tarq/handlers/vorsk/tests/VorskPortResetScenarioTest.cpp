@@ -15,15 +15,15 @@ using tarq::harness::makeDevice;
 using vorsktest::usbInfo;
 using vorsktest::VorskScenario;
 
-constexpr unsigned kPort = 2;
+using vorsktest::kPort2;
 
 // A known phone whose port is reset (the reset request went out); returns its USB record.
 USB_INFO_s resetPortOfKnownPhone(VorskScenario& scenario, const std::string& deviceId, const std::string& serial,
                                  PORT_RESET_TYPE type)
 {
     scenario.mScenario.mHarness.addKnownDevice(
-        makeDevice(DeviceSpec{deviceId, "", serial, kPort, {{TECH_CARPLAY_WIRED, SESSION_STATE_SUPPORTED}}}));
-    const USB_INFO_s info = usbInfo(serial, kPort);
+        makeDevice(DeviceSpec{deviceId, "", serial, kPort2, {{TECH_CARPLAY_WIRED, SESSION_STATE_SUPPORTED}}}));
+    const USB_INFO_s info = usbInfo(serial, kPort2);
     scenario.inEvent([&] {
         scenario.mList.addPortResetList(type, serial, deviceId, TECH_CARPLAY_WIRED, "");
         return scenario.mVorsk.sendEventActionToVorsk(USBREQ_PORT_RESET, deviceId, info, true, kPortStateDefault);
@@ -36,7 +36,7 @@ TEST(VorskPortResetScenario, ModeChangeHeldOnTheResettingPortGoesOutWhenThePhone
 {
     VorskScenario scenario;
     const USB_INFO_s info = resetPortOfKnownPhone(scenario, "1", "PR1", PR_ERR_DISCONN);
-    ASSERT_TRUE(scenario.portUnderReset(kPort));
+    ASSERT_TRUE(scenario.portUnderReset(kPort2));
     scenario.inEvent([&] { return scenario.mVorsk.sendEventModeChangeToVorsk(TECH_CARPLAY_WIRED, "1", info); });
     ASSERT_EQ(scenario.sent(QLM_COMM_MSG_ACTION_TO_VORSK).size(), 1u) << "only the reset went out";
 
@@ -48,7 +48,7 @@ TEST(VorskPortResetScenario, ModeChangeHeldOnTheResettingPortGoesOutWhenThePhone
 
     EXPECT_TRUE(scenario.notice(DETECT_ADD, TECH_CARPLAY_WIRED, info));
 
-    EXPECT_FALSE(scenario.portUnderReset(kPort));
+    EXPECT_FALSE(scenario.portUnderReset(kPort2));
     const auto toVorsk = scenario.sent(QLM_COMM_MSG_ACTION_TO_VORSK);
     ASSERT_EQ(toVorsk.size(), 1u);
     EXPECT_EQ(toVorsk[0].request, static_cast<int>(USBREQ_CARPLAY_WIRED));
@@ -78,7 +78,7 @@ TEST(VorskPortResetScenario, PhoneThatNeverReturnsEndsItsRequestWhenTheWaitExpir
     ASSERT_EQ(done.size(), 1u);
     EXPECT_EQ(done[0].result, VOSKRES_TIMEOUT);
     EXPECT_EQ(done[0].deviceId, "1");
-    EXPECT_FALSE(scenario.portUnderReset(kPort));
+    EXPECT_FALSE(scenario.portUnderReset(kPort2));
 }
 
 TEST(VorskPortResetScenario, CompletionByKindOfReset)
@@ -111,7 +111,7 @@ TEST(VorskPortResetScenario, CompletionByKindOfReset)
         scenario.notice(c.detect, TECH_CARPLAY_WIRED, info);
 
         EXPECT_TRUE(capture.contains(c.logText));
-        EXPECT_FALSE(scenario.portUnderReset(kPort)) << "the port is open again in every case";
+        EXPECT_FALSE(scenario.portUnderReset(kPort2)) << "the port is open again in every case";
         const auto done = scenario.completions();
         ASSERT_EQ(done.size() - before, c.completions.size());
         for (size_t i = 0; i < c.completions.size(); ++i) {

@@ -16,7 +16,7 @@ using tarq::harness::makeDevice;
 using vorsktest::usbInfo;
 using vorsktest::VorskScenario;
 
-constexpr unsigned kPort = 1;
+using vorsktest::kPort1;
 constexpr uint8_t kConnected = SESSION_STATE_SUPPORTED | SESSION_STATE_CONNECTED | SESSION_STATE_LAST_CONNECTED;
 
 // Its cases need what the process holds (singletons, data directory, shared memory) as a new process has it.
@@ -39,7 +39,7 @@ TEST(VorskRemoveScenario, UnplugDuringAWiredCarPlaySessionEndsThatSession)
     VorskScenario scenario;
     auto& harness = scenario.mScenario.mHarness;
     for (const auto& c : cases) {
-        DeviceSpec spec{c.deviceId, "", c.serial, kPort,
+        DeviceSpec spec{c.deviceId, "", c.serial, kPort1,
                         {{TECH_CARPLAY_WIRED, kConnected},
                          {TECH_IAP2_WIRED, SESSION_STATE_CONNECTED},
                          {TECH_BCL_IOS_WIRED, SESSION_STATE_SUPPORTED}}};
@@ -52,7 +52,7 @@ TEST(VorskRemoveScenario, UnplugDuringAWiredCarPlaySessionEndsThatSession)
         SCOPED_TRACE(c.what);
         scenario.forgetSent();
 
-        EXPECT_TRUE(scenario.notice(DETECT_REMOVE, TECH_CARPLAY_WIRED, usbInfo(c.serial, kPort)));
+        EXPECT_TRUE(scenario.notice(DETECT_REMOVE, TECH_CARPLAY_WIRED, usbInfo(c.serial, kPort1)));
 
         const auto toCore = scenario.sent(QLM_COMM_MSG_ACTION_TO_CORE);
         ASSERT_EQ(toCore.size(), 1u);
@@ -79,18 +79,18 @@ TEST(VorskRemoveScenario, DetachByWhatThePhoneWasDoing)
     VorskScenario scenario;
     auto& harness = scenario.mScenario.mHarness;
     harness.addKnownDevice(makeDevice(DeviceSpec{
-        "3", "", "CONN3", kPort, {{TECH_CARPLAY_WIRED, SESSION_STATE_SUPPORTED | SESSION_STATE_CONNECTING}}}));
-    harness.addKnownDevice(makeDevice(DeviceSpec{"4", "AABBCCDDEE04", "IAP4", kPort,
+        "3", "", "CONN3", kPort1, {{TECH_CARPLAY_WIRED, SESSION_STATE_SUPPORTED | SESSION_STATE_CONNECTING}}}));
+    harness.addKnownDevice(makeDevice(DeviceSpec{"4", "AABBCCDDEE04", "IAP4", kPort1,
                                                  {{TECH_CARPLAY_WIRED, SESSION_STATE_SUPPORTED},
                                                   {TECH_IAP2_WIRED, SESSION_STATE_CONNECTED}}}));
-    ASSERT_TRUE(scenario.notice(DETECT_ADD, TECH_CARPLAY_WIRED, usbInfo("NEW5", kPort)));
+    ASSERT_TRUE(scenario.notice(DETECT_ADD, TECH_CARPLAY_WIRED, usbInfo("NEW5", kPort1)));
     std::string newId;
     ASSERT_TRUE(scenario.discoveredHasSerial("NEW5", newId));
 
     {
         SCOPED_TRACE("connecting, connect not yet sent to the core");
         scenario.forgetSent();
-        EXPECT_TRUE(scenario.notice(DETECT_REMOVE, TECH_CARPLAY_WIRED, usbInfo("CONN3", kPort)));
+        EXPECT_TRUE(scenario.notice(DETECT_REMOVE, TECH_CARPLAY_WIRED, usbInfo("CONN3", kPort1)));
         EXPECT_TRUE(scenario.sent(QLM_COMM_MSG_ACTION_TO_CORE).empty());
         EXPECT_EQ(harness.knownSessionState("3", TECH_CARPLAY_WIRED) &
                       (SESSION_STATE_CONNECTING | SESSION_STATE_DISCONNECTING),
@@ -104,7 +104,7 @@ TEST(VorskRemoveScenario, DetachByWhatThePhoneWasDoing)
     {
         SCOPED_TRACE("wired iAP2 alone");
         scenario.forgetSent();
-        EXPECT_TRUE(scenario.notice(DETECT_REMOVE, TECH_CARPLAY_WIRED, usbInfo("IAP4", kPort)));
+        EXPECT_TRUE(scenario.notice(DETECT_REMOVE, TECH_CARPLAY_WIRED, usbInfo("IAP4", kPort1)));
         const auto toCore = scenario.sent(QLM_COMM_MSG_ACTION_TO_CORE);
         ASSERT_EQ(toCore.size(), 1u);
         EXPECT_EQ(toCore[0].request, static_cast<int>(VOSK_REQ_SESSION_DISCONNECT));
@@ -116,7 +116,7 @@ TEST(VorskRemoveScenario, DetachByWhatThePhoneWasDoing)
     {
         SCOPED_TRACE("discovered only");
         scenario.forgetSent();
-        EXPECT_TRUE(scenario.notice(DETECT_REMOVE, TECH_CARPLAY_WIRED, usbInfo("NEW5", kPort)));
+        EXPECT_TRUE(scenario.notice(DETECT_REMOVE, TECH_CARPLAY_WIRED, usbInfo("NEW5", kPort1)));
         std::string gone;
         EXPECT_FALSE(scenario.discoveredHasSerial("NEW5", gone));
         EXPECT_FALSE(scenario.sent(QLM_COMM_MSG_NOTICE_TO_APP).empty()) << "the discovered list is announced";
@@ -126,7 +126,7 @@ TEST(VorskRemoveScenario, DetachByWhatThePhoneWasDoing)
         SCOPED_TRACE("in neither list");
         scenario.forgetSent();
         plumex::LogCapture capture;
-        EXPECT_FALSE(scenario.notice(DETECT_REMOVE, TECH_CARPLAY_WIRED, usbInfo("NOBODY", kPort)));
+        EXPECT_FALSE(scenario.notice(DETECT_REMOVE, TECH_CARPLAY_WIRED, usbInfo("NOBODY", kPort1)));
         EXPECT_TRUE(capture.contains("(!foundInDiscovered && !foundInKnown) is true! Return!"));
         EXPECT_TRUE(scenario.mScenario.mHarness.outgoing().events().empty());
     }
@@ -140,7 +140,7 @@ TEST(VorskRemoveScenario, RemovalStopsNoOtherPhonesPortResetWait)
     harness.addKnownDevice(
         makeDevice(DeviceSpec{"6", "", "RESET6", 2, {{TECH_CARPLAY_WIRED, SESSION_STATE_SUPPORTED}}}));
     harness.addKnownDevice(
-        makeDevice(DeviceSpec{"7", "", "GONE7", kPort, {{TECH_CARPLAY_WIRED, SESSION_STATE_SUPPORTED}}}));
+        makeDevice(DeviceSpec{"7", "", "GONE7", kPort1, {{TECH_CARPLAY_WIRED, SESSION_STATE_SUPPORTED}}}));
     scenario.inEvent([&] {
         scenario.mList.addPortResetList(PR_ERR_DISCONN, "RESET6", "6", TECH_CARPLAY_WIRED, "");
         return scenario.mVorsk.startPortResetWait("6");
@@ -148,7 +148,7 @@ TEST(VorskRemoveScenario, RemovalStopsNoOtherPhonesPortResetWait)
     const auto waitOf6 = harness.armedTimer(QLM_COMM_MSG_TIMEOUT_USB);
     ASSERT_NE(waitOf6, 0u);
 
-    EXPECT_TRUE(scenario.notice(DETECT_REMOVE, TECH_CARPLAY_WIRED, usbInfo("GONE7", kPort)));
+    EXPECT_TRUE(scenario.notice(DETECT_REMOVE, TECH_CARPLAY_WIRED, usbInfo("GONE7", kPort1)));
 
     EXPECT_EQ(harness.armedTimer(QLM_COMM_MSG_TIMEOUT_USB), waitOf6);
 }

@@ -19,7 +19,7 @@ using tarq::harness::makeDevice;
 using vorsktest::usbInfo;
 using vorsktest::VorskScenario;
 
-constexpr unsigned kPort = 1;
+using vorsktest::kPort1;
 const char* const kRepeatDropped = "[HD_U][onInformResult] @@@ WARN. Repeated result of an answered request! Drop it.";
 
 size_t armedTimers(VorskScenario& scenario, int message)
@@ -32,9 +32,9 @@ size_t armedTimers(VorskScenario& scenario, int message)
 // A known phone whose wired technology is connecting and whose mode change went out.
 USB_INFO_s requestModeChange(VorskScenario& scenario, const std::string& deviceId, TECHNOLOGY_e technology)
 {
-    const USB_INFO_s info = usbInfo("SER" + deviceId, kPort);
+    const USB_INFO_s info = usbInfo("SER" + deviceId, kPort1);
     scenario.mScenario.mHarness.addKnownDevice(makeDevice(
-        DeviceSpec{deviceId, "", info.serial, kPort, {{technology, SESSION_STATE_SUPPORTED | SESSION_STATE_CONNECTING}}}));
+        DeviceSpec{deviceId, "", info.serial, kPort1, {{technology, SESSION_STATE_SUPPORTED | SESSION_STATE_CONNECTING}}}));
     scenario.inEvent([&] { return scenario.mVorsk.sendEventModeChangeToVorsk(technology, deviceId, info); });
     scenario.mScenario.mHarness.drain();
     return info;

@@ -19,6 +19,10 @@ namespace vorsktest {
 using handlertest::Completion;
 using handlertest::ofMessage;
 
+// The USB ports the scenarios plug phones into.
+constexpr unsigned kPort1 = 1;
+constexpr unsigned kPort2 = 2;
+
 // One phone as the USB device service reports it.
 inline USB_INFO_s usbInfo(const std::string& serial, unsigned port, uint32_t devType = 0)
 {

@@ -16,7 +16,7 @@ namespace {
 using wlantest::knownWifiPhone;
 using wlantest::WLanScenario;
 
-constexpr uint8_t kConnected = SESSION_STATE_SUPPORTED | SESSION_STATE_CONNECTED | SESSION_STATE_LAST_CONNECTED;
+using wlantest::kConnected;
 const char* const kReconnectPost = "[HDLR][sendEventReconnectOneToReconnectManager] ";
 
 // The access point as the Wi-Fi service reports it: off, or on with a band.

@@ -17,7 +17,7 @@ using wlantest::knownWifiPhone;
 using wlantest::wifi;
 using wlantest::WLanScenario;
 
-constexpr uint8_t kConnected = SESSION_STATE_SUPPORTED | SESSION_STATE_CONNECTED | SESSION_STATE_LAST_CONNECTED;
+using wlantest::kConnected;
 constexpr uint8_t kConnecting = SESSION_STATE_SUPPORTED | SESSION_STATE_CONNECTING;
 const char* const kMac = "11:22:33:44:55:66";
 

@@ -18,6 +18,9 @@ namespace wlantest {
 using handlertest::Completion;
 using handlertest::ofMessage;
 
+// The session state of a phone connected over the technology.
+constexpr uint8_t kConnected = SESSION_STATE_SUPPORTED | SESSION_STATE_CONNECTED | SESSION_STATE_LAST_CONNECTED;
+
 inline DEVICE_WIFI wifi(const std::string& mac, const std::string& ip = "192.168.1.5")
 {
     DEVICE_WIFI device;

@@ -19,7 +19,7 @@ namespace {
 using ::testing::ElementsAreArray;
 
 
-PolicyStandIn::Answer ok(TECHNOLOGY_e _technology)
+PolicyStandIn::Answer okAnswer(TECHNOLOGY_e _technology)
 {
     PolicyStandIn::Answer answer;
     answer.result = VOSKRES_SUCCESS;
@@ -60,66 +60,66 @@ struct Order {
     const char* line; // a line the attempt writes; empty for none
 };
 
-std::vector<DEVICE> phone(std::initializer_list<std::pair<TECHNOLOGY_e, uint8_t>> _states)
+std::vector<DEVICE> bluetoothPhone(std::initializer_list<std::pair<TECHNOLOGY_e, uint8_t>> _states)
 {
     return {knownDevice("21", _states)};
 }
 
 const std::vector<DEVICE> kCarPlayWirelessPhone =
-    phone({{TECH_CARPLAY_WIRELESS, S | LC}, {TECH_HFP, S | LC}, {TECH_A2DP_AVRCP, S | LC}});
+    bluetoothPhone({{TECH_CARPLAY_WIRELESS, S | LC}, {TECH_HFP, S | LC}, {TECH_A2DP_AVRCP, S | LC}});
 const std::vector<DEVICE> kHfpFirstPhone =
-    phone({{TECH_HFP, S | LC}, {TECH_A2DP_AVRCP, S | LC}, {TECH_IAP2_WIRELESS, S}});
-const std::vector<DEVICE> kA2dpFirstPhone = phone({{TECH_HFP, S}, {TECH_A2DP_AVRCP, S | LC}, {TECH_IAP2_WIRELESS, S}});
-const std::vector<DEVICE> kUnusedPhone = phone({{TECH_HFP, S}, {TECH_A2DP_AVRCP, S}, {TECH_IAP2_WIRELESS, S}});
+    bluetoothPhone({{TECH_HFP, S | LC}, {TECH_A2DP_AVRCP, S | LC}, {TECH_IAP2_WIRELESS, S}});
+const std::vector<DEVICE> kA2dpFirstPhone = bluetoothPhone({{TECH_HFP, S}, {TECH_A2DP_AVRCP, S | LC}, {TECH_IAP2_WIRELESS, S}});
+const std::vector<DEVICE> kUnusedPhone = bluetoothPhone({{TECH_HFP, S}, {TECH_A2DP_AVRCP, S}, {TECH_IAP2_WIRELESS, S}});
 
 const Order kOrders[] = {
     {"WirelessCarPlayFirstWhenLastConnected", kCarPlayWirelessPhone, false, TECH_MAX, 1, false, false, true, true,
-     {ok(TECH_CARPLAY_WIRELESS)}, {TECH_CARPLAY_WIRELESS}, true, false, ", _needToCheckSkipPontiloOn1stRound:1"},
+     {okAnswer(TECH_CARPLAY_WIRELESS)}, {TECH_CARPLAY_WIRELESS}, true, false, ", _needToCheckSkipPontiloOn1stRound:1"},
     {"WirelessCarPlaySkippedWithoutPermission", kCarPlayWirelessPhone, false, TECH_MAX, 1, false, false, true, false,
-     {ok(TECH_HFP), ok(TECH_A2DP_AVRCP)}, {TECH_HFP, TECH_A2DP_AVRCP}, true, false,
+     {okAnswer(TECH_HFP), okAnswer(TECH_A2DP_AVRCP)}, {TECH_HFP, TECH_A2DP_AVRCP}, true, false,
      "Skip trying CP.WL! continue reconnection for BT technology"},
     {"WirelessCarPlaySkippedForAnUnreadyClient", kCarPlayWirelessPhone, false, TECH_MAX, 1, false, false, false, true,
-     {ok(TECH_HFP), ok(TECH_A2DP_AVRCP)}, {TECH_HFP, TECH_A2DP_AVRCP}, true, false,
+     {okAnswer(TECH_HFP), okAnswer(TECH_A2DP_AVRCP)}, {TECH_HFP, TECH_A2DP_AVRCP}, true, false,
      "checkReliabilityOnClient_l() is false! continue reconnection for BT technology"},
     {"WirelessCarPlayFailureFallsBackToBluetooth", kCarPlayWirelessPhone, false, TECH_MAX, 1, false, false, true, true,
-     {refused(), ok(TECH_HFP), ok(TECH_A2DP_AVRCP)}, {TECH_CARPLAY_WIRELESS, TECH_HFP, TECH_A2DP_AVRCP}, true, false,
+     {refused(), okAnswer(TECH_HFP), okAnswer(TECH_A2DP_AVRCP)}, {TECH_CARPLAY_WIRELESS, TECH_HFP, TECH_A2DP_AVRCP}, true, false,
      "Fail to connect Carplay Wireless. continue reconnection for BT technology"},
     {"HfpFirstThenIap2ThenA2dpWhoseRefusalPauses", kHfpFirstPhone, false, TECH_MAX, 1, false, false, true, true,
-     {ok(TECH_HFP), ok(TECH_IAP2_WIRELESS), refused()}, {TECH_HFP, TECH_IAP2_WIRELESS, TECH_A2DP_AVRCP}, true, true,
+     {okAnswer(TECH_HFP), okAnswer(TECH_IAP2_WIRELESS), refused()}, {TECH_HFP, TECH_IAP2_WIRELESS, TECH_A2DP_AVRCP}, true, true,
      "connect(a2dp) failed!"},
     {"HfpFirstIgnoresExitOnAnyFail", kHfpFirstPhone, false, TECH_MAX, 1, false, true, true, true,
-     {ok(TECH_HFP), ok(TECH_IAP2_WIRELESS), refused()}, {TECH_HFP, TECH_IAP2_WIRELESS, TECH_A2DP_AVRCP}, true, true,
+     {okAnswer(TECH_HFP), okAnswer(TECH_IAP2_WIRELESS), refused()}, {TECH_HFP, TECH_IAP2_WIRELESS, TECH_A2DP_AVRCP}, true, true,
      "connect(a2dp) failed!"},
     {"RefusedHfpPausesAndEndsTheOrder", kHfpFirstPhone, false, TECH_MAX, 1, false, false, true, true, {refused()},
      {TECH_HFP}, false, true, "connect(hfp) failed!"},
     {"HfpTimeOutEndsTheOrderWithoutPause", kHfpFirstPhone, false, TECH_MAX, 1, false, false, true, true, {silent()},
      {TECH_HFP}, false, false, "connect(hfp) failed!"},
     {"A2dpFirstNeverAsksForHfp", kA2dpFirstPhone, false, TECH_MAX, 1, false, false, true, true,
-     {ok(TECH_A2DP_AVRCP), ok(TECH_IAP2_WIRELESS)}, {TECH_A2DP_AVRCP, TECH_IAP2_WIRELESS}, true, false, ""},
+     {okAnswer(TECH_A2DP_AVRCP), okAnswer(TECH_IAP2_WIRELESS)}, {TECH_A2DP_AVRCP, TECH_IAP2_WIRELESS}, true, false, ""},
     {"A2dpFirstPausesAfterARefusedIap2", kA2dpFirstPhone, false, TECH_MAX, 1, false, false, true, true,
-     {ok(TECH_A2DP_AVRCP), refused()}, {TECH_A2DP_AVRCP, TECH_IAP2_WIRELESS}, true, true, "connect(iap2) failed!"},
-    {"SecondPassTriesA2dpBesideAConnectedHfp", phone({{TECH_HFP, S | C}, {TECH_A2DP_AVRCP, S}}), false, TECH_MAX, 2,
-     false, false, true, true, {ok(TECH_A2DP_AVRCP)}, {TECH_A2DP_AVRCP}, true, false, "A2DP try condition : OK"},
-    {"FirstPassLeavesANeverUsedA2dp", phone({{TECH_HFP, S | C}, {TECH_A2DP_AVRCP, S}}), false, TECH_MAX, 1, false,
+     {okAnswer(TECH_A2DP_AVRCP), refused()}, {TECH_A2DP_AVRCP, TECH_IAP2_WIRELESS}, true, true, "connect(iap2) failed!"},
+    {"SecondPassTriesA2dpBesideAConnectedHfp", bluetoothPhone({{TECH_HFP, S | C}, {TECH_A2DP_AVRCP, S}}), false, TECH_MAX, 2,
+     false, false, true, true, {okAnswer(TECH_A2DP_AVRCP)}, {TECH_A2DP_AVRCP}, true, false, "A2DP try condition : OK"},
+    {"FirstPassLeavesANeverUsedA2dp", bluetoothPhone({{TECH_HFP, S | C}, {TECH_A2DP_AVRCP, S}}), false, TECH_MAX, 1, false,
      false, true, true, {}, {}, false, false, "@@@ ERR. extractTechForFirstTry_l() failed! Return!"},
     {"HfpCapacityFullGoesOnWithA2dp",
      {knownDevice("21", {{TECH_HFP, S | LC}, {TECH_A2DP_AVRCP, S | LC}}), knownDevice("22", {{TECH_HFP, S | C}}),
       knownDevice("23", {{TECH_CARPLAY_WIRED, S | C}})},
-     false, TECH_MAX, 1, false, false, true, true, {ok(TECH_A2DP_AVRCP)}, {TECH_A2DP_AVRCP}, true, false,
+     false, TECH_MAX, 1, false, false, true, true, {okAnswer(TECH_A2DP_AVRCP)}, {TECH_A2DP_AVRCP}, true, false,
      "@@@ WARN. HFP Capacity Full! Return!"},
     {"RequestFromBluetoothWalksHfpA2dpIap2", kUnusedPhone, false, TECH_BT, 0, true, false, true, true,
-     {ok(TECH_HFP), ok(TECH_A2DP_AVRCP), ok(TECH_IAP2_WIRELESS)}, {TECH_HFP, TECH_A2DP_AVRCP, TECH_IAP2_WIRELESS}, true,
+     {okAnswer(TECH_HFP), okAnswer(TECH_A2DP_AVRCP), okAnswer(TECH_IAP2_WIRELESS)}, {TECH_HFP, TECH_A2DP_AVRCP, TECH_IAP2_WIRELESS}, true,
      false, "techList.size():3"},
     {"RequestFromBluetoothStopsAtTheFirstFailure", kUnusedPhone, false, TECH_BT, 0, true, false, true, true,
-     {ok(TECH_HFP), refused()}, {TECH_HFP, TECH_A2DP_AVRCP}, true, false, "@@@ ERR. connect() failed! _tech:1(A2DP.AVRCP)"},
-    {"RequestFromBluetoothIap2AloneNeedsALink", phone({{TECH_IAP2_WIRELESS, S}}), false, TECH_BT, 0, true, false, true,
+     {okAnswer(TECH_HFP), refused()}, {TECH_HFP, TECH_A2DP_AVRCP}, true, false, "@@@ ERR. connect() failed! _tech:1(A2DP.AVRCP)"},
+    {"RequestFromBluetoothIap2AloneNeedsALink", bluetoothPhone({{TECH_IAP2_WIRELESS, S}}), false, TECH_BT, 0, true, false, true,
      true, {}, {}, false, false, "techList.size():1"},
-    {"RequestFromBluetoothIap2BesideAConnectedHfp", phone({{TECH_HFP, S | C}, {TECH_IAP2_WIRELESS, S}}), false, TECH_BT,
-     0, true, false, true, true, {ok(TECH_IAP2_WIRELESS)}, {TECH_IAP2_WIRELESS}, true, false, ""},
-    {"RequestFromBluetoothWithNothingToTry", phone({{TECH_HFP, S | C}}), false, TECH_BT, 0, true, false, true, true, {},
+    {"RequestFromBluetoothIap2BesideAConnectedHfp", bluetoothPhone({{TECH_HFP, S | C}, {TECH_IAP2_WIRELESS, S}}), false, TECH_BT,
+     0, true, false, true, true, {okAnswer(TECH_IAP2_WIRELESS)}, {TECH_IAP2_WIRELESS}, true, false, ""},
+    {"RequestFromBluetoothWithNothingToTry", bluetoothPhone({{TECH_HFP, S | C}}), false, TECH_BT, 0, true, false, true, true, {},
      {}, false, false, "@@@ WARN. techList is empty!"},
     {"DedicatedTechnologyAlone", kHfpFirstPhone, true, TECH_A2DP_AVRCP, 0, false, true, true, true,
-     {ok(TECH_A2DP_AVRCP)}, {TECH_A2DP_AVRCP}, true, false, ""},
+     {okAnswer(TECH_A2DP_AVRCP)}, {TECH_A2DP_AVRCP}, true, false, ""},
 };
 
 void PrintTo(const Order& _order, std::ostream* _os)
@@ -182,10 +182,10 @@ TEST_F(BluetoothReconnector, LinkLossCountsOnlyWhenHfpEndsConnected)
         bool result;
     };
     const Case cases[] = {
-        {kHfpFirstPhone, {ok(TECH_HFP), ok(TECH_IAP2_WIRELESS), ok(TECH_A2DP_AVRCP)},
+        {kHfpFirstPhone, {okAnswer(TECH_HFP), okAnswer(TECH_IAP2_WIRELESS), okAnswer(TECH_A2DP_AVRCP)},
          {TECH_HFP, TECH_IAP2_WIRELESS, TECH_A2DP_AVRCP}, true},
         // Only A2DP comes back: the link is not restored.
-        {kA2dpFirstPhone, {ok(TECH_A2DP_AVRCP), ok(TECH_IAP2_WIRELESS)}, {TECH_A2DP_AVRCP, TECH_IAP2_WIRELESS}, false},
+        {kA2dpFirstPhone, {okAnswer(TECH_A2DP_AVRCP), okAnswer(TECH_IAP2_WIRELESS)}, {TECH_A2DP_AVRCP, TECH_IAP2_WIRELESS}, false},
         {kHfpFirstPhone, {refused()}, {TECH_HFP}, false},
     };
     reportRadios({});
@@ -229,15 +229,15 @@ TEST_F(BluetoothReconnector, AnHfpThePhoneBroughtUpAfterItsUserAgreedNeedsNoRequ
     reportRadios({});
     QlmUtil().setReconnectInfo(RECINFO_ACTION, RECACT_START_ONE_HFP_FOR_FRX);
     plumex::LogCapture capture;
-    setKnownDevices(phone({{TECH_HFP, S | C}}));
+    setKnownDevices(bluetoothPhone({{TECH_HFP, S | C}}));
     auto reconnector = make<QlmReconnectorBluetooth>();
     EXPECT_TRUE(reconnector->execute("21", TECH_HFP, true, 0, false, true));
     EXPECT_TRUE(mPolicy.requests().empty());
     EXPECT_TRUE(capture.contains("Incoming HFP established after FRX finished(Agreed)."));
 
     // Without the phone's own HFP the dedicated request follows.
-    setKnownDevices(phone({{TECH_HFP, S}}));
-    mPolicy.script(ok(TECH_HFP));
+    setKnownDevices(bluetoothPhone({{TECH_HFP, S}}));
+    mPolicy.script(okAnswer(TECH_HFP));
     EXPECT_TRUE(reconnector->execute("21", TECH_HFP, true, 0, false, true));
     EXPECT_THAT(requested(), ElementsAreArray({TECH_HFP}));
 }
@@ -246,7 +246,7 @@ TEST_F(BluetoothReconnector, AHaltBetweenTheStepsEndsTheOrderAsSuccess)
 {
     setKnownDevices(kHfpFirstPhone);
     reportRadios({});
-    PolicyStandIn::Answer hfpThenHalt = ok(TECH_HFP);
+    PolicyStandIn::Answer hfpThenHalt = okAnswer(TECH_HFP);
     hfpThenHalt.effect = [](const ConnectRequest& _request) {
         setSessionState_l(_request.deviceId, TECH_HFP, S | C);
         QlmUtil().setReconnectEnableSignal(false);

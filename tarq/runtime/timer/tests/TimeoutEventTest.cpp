@@ -21,11 +21,11 @@ namespace {
 // signal thread, the handler erases its timer and posts the timeout to the
 // policy manager as an emergency event, which that thread runs at once, even
 // while it pauses before a retried event.
-QlmTimer* gTimer = nullptr;
-timer_t gTimerId = nullptr;
+QlmTimer* gTimeoutTimer = nullptr;
+timer_t gTimeoutTimerId = nullptr;
 
 void timeOutCallback(int) {
-    gTimer->erase(gTimerId, true);
+    gTimeoutTimer->erase(gTimeoutTimerId, true);
     QlmUtilEvent utilEvent;
     utilEvent.pushAndNotify(THREAD_POLICY_MANAGER,
                             std::make_unique<EventTimeoutToPolicyManager>(QLM_COMM_MSG_TIMEOUT_SESSION), true);
@@ -39,7 +39,7 @@ public:
 TEST(TimeoutEvent, ExpiryDuringTheRetryPauseRunsAtOnceAsAnEmergency) {
     plumex::LogCapture capture;
     QlmTimer timer;
-    gTimer = &timer;
+    gTimeoutTimer = &timer;
     QlmUtilEvent utilEvent;
 
     std::mutex mutex;
@@ -63,7 +63,7 @@ TEST(TimeoutEvent, ExpiryDuringTheRetryPauseRunsAtOnceAsAnEmergency) {
 
     std::thread starter([&] {
         EXPECT_TRUE(zorv::test::waitFor([&] { return capture.contains("execute_l() is true."); }));
-        EXPECT_TRUE(timer.start(timeOutCallback, 0, &gTimerId, 35, "setCoreTimer"));
+        EXPECT_TRUE(timer.start(timeOutCallback, 0, &gTimeoutTimerId, 35, "setCoreTimer"));
     });
     handler->run();
     starter.join();
@@ -76,7 +76,7 @@ TEST(TimeoutEvent, ExpiryDuringTheRetryPauseRunsAtOnceAsAnEmergency) {
         EXPECT_EQ(ran.back(), std::make_pair(static_cast<int>(MSG_GRP_APP), 100));
         EXPECT_EQ(retriesWaitingAtTimeout, 1u) << "the timeout waited for the end of the pause";
     }
-    EXPECT_EQ(gTimerId, nullptr);
+    EXPECT_EQ(gTimeoutTimerId, nullptr);
     EXPECT_TRUE(handler->mRetryEventQueue.empty());
     EXPECT_TRUE(handler->mEmergencyEventQueue.empty());
     EXPECT_TRUE(utilEvent.clearEnvForEventTransfer(THREAD_POLICY_MANAGER));

@@ -1,0 +1,13 @@
+#pragma once
+
+#include <string>
+
+namespace reconnect_handler_log {
+
+// "[HD_R][<method>] ", the start of every line of the reconnect handler.
+inline std::string prefix(const char* _method)
+{
+    return std::string("[HD_R][") + _method + "] ";
+}
+
+} // namespace reconnect_handler_log
