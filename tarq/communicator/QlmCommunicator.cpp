@@ -118,9 +118,6 @@ QlmCommunicator::~QlmCommunicator()
     if (ownerId != 0) {
         g_bus_unown_name(ownerId);
     }
-    // The stub is let go with its communicator, not at static destruction: its IPC frames run
-    // threads that use other process-wide objects, which are gone by then.
-    mStub.reset();
     vosk::VoskLogWrapper::instance(true)->unregisterContext(COMM);
     vosk::VoskLogWrapper::instance(true)->unregisterContext(QlmConfig::QLM_CONFIG);
 }
