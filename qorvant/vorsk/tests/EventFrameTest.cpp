@@ -171,6 +171,10 @@ TEST_F(EventFrameTest, FrameMadeWithoutASourceListensToTheInstalledOne)
     frame.event_handler(0, 0, nullptr);
     EXPECT_TRUE(installed->datagrams.empty());
     EXPECT_EQ(mScript->opens, 0) << "the source given to the other frame is its own";
+    // The hub's queues belong to the process: the scan's notices are taken here, not left to
+    // the next case.
+    EXPECT_EQ(mHub.drainIds(QlmMessage::INDEX_USB),
+              (std::vector<std::uint32_t>{MSGID_UEVENT_SCAN_PREPARED, MSGID_UEVENT_SCAN_FINISHED}));
 }
 
 // With VORSK_UEVENT_SOCKET the frame the service makes reads its uevents from that socket,

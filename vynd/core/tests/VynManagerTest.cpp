@@ -4,6 +4,7 @@
 
 #include "common/VynPackets.h"
 #include "platform/jorn/testing/JornPeer.h"
+#include "testsupport/IsolatedCases.h"
 
 #include <gtest/gtest.h>
 
@@ -13,6 +14,10 @@
 #include <stdexcept>
 #include <string>
 #include <sys/prctl.h>
+
+// The manager is made once per process: a case that sees its start-up fail needs a process
+// where no earlier case made it.
+ZORV_ISOLATED_CASES("VynManagerTest.StartUpFailsWhenTheIpcIdIsTaken");
 
 namespace vyn::core {
 namespace {

@@ -5,6 +5,7 @@
 #include "vynd/jorn/Pontilo.h"
 
 #include "platform/jorn/testing/JornPeer.h"
+#include "testsupport/IsolatedCases.h"
 
 #include <gtest/gtest.h>
 
@@ -12,6 +13,10 @@
 #include <cstring>
 #include <functional>
 #include <string>
+
+// The IPC frame is made once per process, by the first send that finds its endpoint: a case
+// that checks none is made needs a process where no earlier case sent.
+ZORV_ISOLATED_CASES("SendTest.WithoutTheEndpointNothingIsSentAndNoneIsMade");
 
 namespace vyn {
 namespace {
