@@ -432,7 +432,8 @@ void Interface::receiveWaiting()
             continue;
         }
         if (mReceiveDropped > 0) {
-            JORN_WARN("IPC id %u: received packets are read again; %zu packets were dropped", mId, mReceiveDropped);
+            JORN_WARN("IPC id %u: received packets are read again; %zu packets were dropped", mId,
+                      mReceiveDropped.load());
             mReceiveDropped = 0;
         }
     }

@@ -2,6 +2,7 @@
 
 #include "platform/jorn/Message.h"
 
+#include <atomic>
 #include <chrono>
 #include <condition_variable>
 #include <cstddef>
@@ -75,6 +76,9 @@ public:
     // The packets received so far, in arrival order, each with its sender's id as event type.
     // Read by the frame that opened the id.
     frame::Message& received() { return mReceived; }
+    // Received packets dropped since received() was last full: the count that the line logged
+    // once it takes packets again gives.
+    std::size_t receivedDropped() const { return mReceiveDropped.load(); }
 
 private:
     enum class Attempt { Sent, Busy, NotOpen, Failed };
@@ -111,8 +115,8 @@ private:
     const int mReceiveWake;  // eventfd that ends the receive thread
     const int mSendWake;     // eventfd that wakes the send thread: a new outbox, or stop
     frame::Message mReceived;
-    // Packets refused since the receive queue was last full.
-    std::size_t mReceiveDropped = 0;
+    // Packets refused since the receive queue was last full (written by the receive thread).
+    std::atomic<std::size_t> mReceiveDropped{0};
     // Where the receive thread reads each packet. Left uninitialised: only the bytes a packet
     // brings are read, so memory that no packet reaches is never touched.
     const std::unique_ptr<char[]> mReceiveBuffer;

@@ -409,10 +409,11 @@ TEST(JornInterface, ReceivedPacketsThatNoFrameReadsWaitUpToABound)
         const std::string full = "IPC id 380: " + std::to_string(bound.fits) +
                                  " received packets wait to be read; packet of " + std::to_string(bound.size) +
                                  " bytes from 381 dropped";
-        // The socket is empty once the stand-in has read the last packet, which it then drops
-        // and logs: the line is waited for, not looked up at that moment.
-        ASSERT_TRUE(waitFor([&] { return sender.unread() == 0; }));
-        EXPECT_TRUE(waitFor([&] { return log.contains(full); })) << receiver->received().size() << " packets wait";
+        // The socket is empty as soon as the stand-in has read the last packet; it drops it a
+        // moment later, so the count of dropped packets is what the test waits for.
+        ASSERT_TRUE(waitFor([&] { return receiver->receivedDropped() == kDropped; }))
+            << receiver->receivedDropped() << " dropped, " << sender.unread() << " bytes unread";
+        EXPECT_TRUE(log.contains(full)) << receiver->received().size() << " packets wait";
 
         // Once the frame reads, packets are taken again and the count of lost ones is logged.
         const std::atomic<bool> stop{false};
