@@ -1,4 +1,4 @@
-// The shared library from a process that links it alone: the C test program.
+// The shared library from processes that link it alone: the C test program and the example.
 #include "service/organizer/libtamber/tests/ProfileFixtureWriter.h"
 
 #include "testsupport/ChildProcess.h"
@@ -38,6 +38,30 @@ TEST(ClientProgramTest, CProgramUsesTheWholeInterface)
     writer.writeActiveIndex(0);
 
     EXPECT_THAT(runToEnd(TAMBER_C_CLIENT_TEST, dir.path()), Contains("all checks passed"));
+}
+
+TEST(ClientProgramTest, ExamplePrintsTheSamplePhone)
+{
+    zorv::test::TempDir dir;
+    ProfileFixtureWriter writer(dir.path());
+    writer.writeBase(0, pixelBase());
+    writer.writePhonebook(0, annPhonebook());
+
+    const std::vector<std::string> lines = runToEnd(TAMBER_EXAMPLE, dir.path());
+    EXPECT_THAT(lines, Contains("profile count 1"));
+    EXPECT_THAT(lines, Contains("file version 0x22"));
+    EXPECT_THAT(lines, Contains("first name Ann"));
+    EXPECT_THAT(lines, Contains("profile index 0"));
+}
+
+TEST(ClientProgramTest, ExampleOverAnEmptyDirectory)
+{
+    zorv::test::TempDir dir;
+    const std::vector<std::string> lines = runToEnd(TAMBER_EXAMPLE, dir.path());
+    EXPECT_THAT(lines, Contains("active index -1"));
+    EXPECT_THAT(lines, Contains("file version 0xFFFFFFFF"));
+    EXPECT_THAT(lines, Contains("profile count 0"));
+    EXPECT_THAT(lines, Contains("missed count -1"));
 }
 
 } // namespace
