@@ -78,7 +78,8 @@ void endTexts(orglib_callstack_t& calls)
     endTexts(calls.received.entries);
 }
 
-// A missing file is no error: a slot without a phone has none.
+// A missing file is no error: a slot without a phone has none. Opened without waiting, so that
+// a named pipe in place of a file cannot hold up the caller; its size is then refused.
 int openSlotFile(const char* function, const char* name, int slot)
 {
     char path[tamber::kFileNameBufferSize];
@@ -87,7 +88,7 @@ int openSlotFile(const char* function, const char* name, int slot)
                       "orgLib file name too long, name[%s] slot[%d]\n", name, slot);
         return -1;
     }
-    return ::open(path, O_RDONLY | O_CLOEXEC);
+    return ::open(path, O_RDONLY | O_CLOEXEC | O_NONBLOCK);
 }
 
 // The file's size, with the file positioned at its start again; -1 when it cannot be taken.

@@ -8,6 +8,7 @@
 
 #include <cstring>
 #include <filesystem>
+#include <sys/stat.h>
 
 namespace tamber::test {
 namespace {
@@ -212,6 +213,18 @@ TEST_F(LoaderTest, FilesOfAnotherSizeAreSkipped)
         EXPECT_EQ(get_phonebook_count(0), c.kind == FileKind::Base ? 0 : 1);
         release_data_profile();
     }
+}
+
+// Something other than a file under a file's name: a named pipe that no one writes to does not
+// hold the loader up.
+TEST_F(LoaderTest, NamedPipeInPlaceOfAFileIsRefused)
+{
+    ASSERT_EQ(::mkfifo(mWriter.path(FileKind::Base, 0).c_str(), 0600), 0);
+    ASSERT_EQ(::mkfifo(mWriter.path(FileKind::ActiveIndex, -1).c_str(), 0600), 0);
+    load_profile_from_file();
+    EXPECT_EQ(orglib_data_profile[0], nullptr);
+    EXPECT_EQ(mLog.levelOf("BT#ORGLIB:load_profile_from_file:orgLib size[-1] != st_size[72]\n"), 192);
+    EXPECT_EQ(get_profile_actived_index(), -1);
 }
 
 // Texts that fill their field: the last byte of every text field is made the terminator, so
