@@ -227,6 +227,31 @@ TEST_F(LoaderTest, NamedPipeInPlaceOfAFileIsRefused)
     EXPECT_EQ(get_profile_actived_index(), -1);
 }
 
+// A file that delivers fewer bytes than its size says (a sysfs attribute: 4096 bytes by its
+// size, a few by reading) is not taken: the phonebook read before stays.
+TEST_F(LoaderTest, FileReadShortOfItsSizeIsNotTaken)
+{
+    const char* shortFile = "/sys/devices/system/cpu/online";
+    if (!std::filesystem::exists(shortFile)) {
+        GTEST_SKIP() << shortFile << " is not there to read short";
+    }
+    mWriter.writeBase(0, pixelBase());
+    mWriter.writePhonebook(0, annPhonebook());
+    load_profile_from_file();
+    ASSERT_STREQ(get_first_name(0, 0), "Ann");
+
+    mWriter.remove(FileKind::PhonebookData, 0);
+    std::filesystem::create_symlink(shortFile, mWriter.path(FileKind::PhonebookData, 0));
+    mLog.clear();
+    load_profile_from_file();
+    EXPECT_EQ(get_phonebook_count(0), 1);
+    EXPECT_STREQ(get_first_name(0, 0), "Ann");
+    const std::vector<std::string> errors = errorLines();
+    ASSERT_EQ(errors.size(), 1u);
+    EXPECT_THAT(errors[0], HasSubstr("BT#ORGLIB:load_profile_from_file:orgLib read["));
+    EXPECT_THAT(errors[0], HasSubstr("] != size[4096]"));
+}
+
 // Texts that fill their field: the last byte of every text field is made the terminator, so
 // that no text runs into the next field or past the image (AddressSanitizer watches the ends).
 TEST_F(LoaderTest, TextsWithoutTerminatorEndInsideTheirField)
