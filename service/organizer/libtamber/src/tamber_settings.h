@@ -1,0 +1,23 @@
+#pragma once
+
+#include <cstddef>
+#include <string>
+
+// Where the profile files lie and the phrase they are scrambled with. Read from the environment
+// each time they are needed, so that a process may point the library elsewhere between loads.
+namespace tamber {
+
+constexpr const char* kDefaultProfileDir = "/zorv/bt/";
+constexpr std::size_t kFileNameBufferSize = 128;
+
+// TAMBER_PROFILE_DIR, always ending with "/".
+std::string profileDirectory();
+// TAMBER_KEY_PHRASE; secret: never logged.
+std::string keyPhrase();
+
+// "<directory><name>_<slot>", or "<directory><name>" for a negative slot, into a buffer of
+// kFileNameBufferSize characters. False when it does not fit: a name cut short could be the
+// name of another file.
+bool formatProfileFileName(char (&buffer)[kFileNameBufferSize], const char* name, int slot);
+
+} // namespace tamber
