@@ -73,6 +73,11 @@ void DebugPrintAssert(int, OSStatus status, const char* assertion, const char* f
         std::vsnprintf(message, sizeof message, format, args);
         va_end(args);
     }
+    // The report is one line, whether or not the message ends its own.
+    const size_t length = std::strlen(message);
+    if (length > 0 && message[length - 1] == '\n') {
+        message[length - 1] = '\0';
+    }
     LogPrintF(&gLogCategory_DebugAssert, function, kLogLevelError,
               "### Assertion failed: %s, %s:%d, %s: %s (status %d)\n", assertion == nullptr ? "" : assertion,
               file == nullptr ? "" : file, line, function == nullptr ? "" : function, message, static_cast<int>(status));

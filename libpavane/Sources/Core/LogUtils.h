@@ -12,6 +12,9 @@
 extern LogCategory gLogCategory_CarPlayReceiver;
 extern LogCategory gLogCategory_PavaneSupport;
 
+// The framework's level between verbose and information: details of modes and handles.
+constexpr int kLogLevelModes = 40;
+
 // The output adapter: the AirPlay logger's output enters here and goes on to the head unit's
 // trace service, one record per line.
 class ILogUtils {

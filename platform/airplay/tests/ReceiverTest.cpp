@@ -1,7 +1,7 @@
 #include "platform/airplay/AirPlayReceiver.h"
 #include "platform/airplay/testing/Phone.h"
 
-#include "testsupport/ChildProcess.h"
+#include "platform/airplay/testing/PhoneTool.h"
 
 #include <gtest/gtest.h>
 
@@ -180,15 +180,7 @@ TEST_F(AirPlayReceiverStandIn, ToolPlaysThePhoneOverTheControlSocket)
     const std::string socket = "airplay-test-" + std::to_string(::getpid());
     ASSERT_TRUE(airplay::testing::startControlSocket(socket));
     auto tool = [&](const std::vector<std::string>& words) {
-        std::vector<std::string> args{"--socket", socket};
-        args.insert(args.end(), words.begin(), words.end());
-        zorv::test::ChildProcess child(AIRPLAY_PHONE_TOOL, args);
-        const auto status = child.waitForExit();
-        std::string out;
-        for (const std::string& line : child.lines()) {
-            out += (out.empty() ? "" : "|") + line;
-        }
-        return (status && status->exited ? std::to_string(status->code) : std::string("?")) + " " + out;
+        return airplay::testing::runPhoneTool(AIRPLAY_PHONE_TOOL, socket, words);
     };
     EXPECT_EQ(tool({"session", "start", "64", "a0:b1:c2:d3:e4:f5"}), "0 ok");
     EXPECT_EQ(tool({"controller", "add", "phone", "11:22:33:44:55:66", "p2p0", "900.1"}), "0 ok");
