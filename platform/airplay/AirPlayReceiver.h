@@ -3,6 +3,7 @@
 #include "platform/airplay/AirPlayModes.h"
 #include "platform/airplay/CFTypes.h"
 #include "platform/airplay/Dispatch.h"
+#include "platform/airplay/InfoArray.h"
 
 #include <cstddef>
 #include <cstdint>

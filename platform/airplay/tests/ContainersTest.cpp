@@ -1,4 +1,5 @@
 #include "platform/airplay/CFTypes.h"
+#include "platform/airplay/InfoArray.h"
 #include "platform/airplay/RunLoop.h"
 
 #include "testsupport/TempDir.h"
@@ -118,6 +119,34 @@ TEST(AirPlayContainers, DataFromFile)
     CFRelease(data);
     EXPECT_EQ(CFDataCreateWithFilePath(dir.file("missing").c_str(), &error), nullptr);
     EXPECT_EQ(error, kNotFoundErr);
+}
+
+int64_t numberIn(CFDictionaryRef dictionary, const char* key)
+{
+    int64_t value = -1;
+    CFNumberGetValue(static_cast<CFNumberRef>(CFDictionaryGetValue(dictionary, CFSTR(key))), kCFNumberSInt64Type, &value);
+    return value;
+}
+
+TEST(AirPlayInfoArrays, BuildersAppendOneEntryEach)
+{
+    CFMutableArrayRef array = CFArrayCreateMutable(nullptr, 0, &kCFTypeArrayCallBacks);
+    EXPECT_EQ(AirPlayInfoArrayAddAudioFormat(array, 100, CFSTR("media"), 0, 0x40000), kNoErr);
+    EXPECT_EQ(AirPlayInfoArrayAddAudioLatency(array, 101, CFSTR("default"), 0, 0, 0, 10, 20), kNoErr);
+    EXPECT_EQ(AirPlayInfoArrayAddScreenDisplay(array, CFSTR("uuid-1"), 8, 1, 60, 1280, 720, 300, 170), kNoErr);
+    const uint8_t descriptor[] = {0x05, 0x0d};
+    EXPECT_EQ(AirPlayInfoArrayAddHIDDevice(array, 3, "Touch Screen", 1, 2, 0, descriptor, 2, nullptr), kNoErr);
+    EXPECT_EQ(AirPlayInfoArrayAddScreenDisplay(array, nullptr, 8, 1, 60, 1, 1, 1, 1), kParamErr);
+    EXPECT_EQ(AirPlayInfoArrayAddAudioFormat(nullptr, 100, CFSTR("media"), 0, 0), kParamErr);
+    ASSERT_EQ(CFArrayGetCount(array), 4);
+    auto entry = [&](CFIndex i) { return static_cast<CFDictionaryRef>(CFArrayGetValueAtIndex(array, i)); };
+    EXPECT_EQ(numberIn(entry(0), "outputFormats"), 0x40000);
+    EXPECT_EQ(numberIn(entry(1), "outputLatencyMicros"), 20);
+    EXPECT_EQ(numberIn(entry(2), "widthPixels"), 1280);
+    EXPECT_EQ(textOf(CFDictionaryGetValue(entry(3), CFSTR("name"))), "Touch Screen");
+    EXPECT_EQ(CFDataGetLength(static_cast<CFDataRef>(CFDictionaryGetValue(entry(3), CFSTR("hidDescriptor")))), 2);
+    EXPECT_EQ(CFDictionaryGetValue(entry(3), CFSTR("displayUUID")), nullptr) << "no display ID given";
+    CFRelease(array);
 }
 
 TEST(AirPlayRunLoop, RunsPerformedWorkUntilStopped)
