@@ -45,6 +45,18 @@ uint64_t UpTicks()
     return airplay::currentClock()->upTicks();
 }
 
+void SleepForUpTicks(uint64_t ticks)
+{
+    std::shared_ptr<airplay::Clock> clock = airplay::currentClock();
+    std::mutex mutex;
+    std::condition_variable never;
+    std::unique_lock<std::mutex> lock(mutex);
+    const uint64_t deadline = clock->upTicks() + ticks;
+    while (clock->upTicks() < deadline) {
+        clock->waitUntil(never, lock, deadline);
+    }
+}
+
 uint64_t UpTicksPerSecond()
 {
     return airplay::kTicksPerSecond;

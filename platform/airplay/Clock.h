@@ -39,6 +39,9 @@ void setClock(std::shared_ptr<Clock> clock);
 } // namespace airplay
 
 // Up-ticks of the clock in use (nanoseconds).
+// Sleeps the calling thread for `ticks` of the clock in use (a manual clock must be advanced
+// past the deadline).
+void SleepForUpTicks(uint64_t ticks);
 uint64_t UpTicks();
 uint64_t UpTicksPerSecond();
 uint64_t UpTicksToMilliseconds(uint64_t ticks);

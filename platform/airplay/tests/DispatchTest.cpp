@@ -7,6 +7,7 @@
 
 #include <atomic>
 #include <mutex>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -140,6 +141,24 @@ TEST(AirPlayClock, TimedWaitEndsWhenTheManualClockPassesItsDeadline)
     late.join();
     EXPECT_EQ(result.load(), 1);
     EXPECT_EQ(UpTicksToMilliseconds(2 * airplay::kTicksPerSecond), 2000u);
+}
+
+TEST(AirPlayClock, SleepEndsOnlyAtItsDeadline)
+{
+    ScopedManualClock clock;
+    std::atomic<bool> woke{false};
+    std::thread sleeper([&] {
+        SleepForUpTicks(airplay::kTicksPerSecond);
+        woke = true;
+    });
+    ASSERT_TRUE(zorv::test::waitFor([&] { return clock->waiters() == 1; }));
+    clock->advanceMilliseconds(600);
+    // Woken early, the sleeper waits again for the rest.
+    ASSERT_TRUE(zorv::test::waitFor([&] { return clock->waiters() == 1; }));
+    EXPECT_FALSE(woke.load());
+    clock->advanceMilliseconds(400);
+    sleeper.join();
+    EXPECT_TRUE(woke.load());
 }
 
 } // namespace
