@@ -1,6 +1,7 @@
 #include "platform/airplay/CFObject.h"
 
 #include <cmath>
+#include <cstdlib>
 #include <cstring>
 #include <fstream>
 #include <iterator>
@@ -433,4 +434,34 @@ void CFDictionaryGetKeysAndValues(CFDictionaryRef dictionary, const void** keys,
             values[i] = dictionary->mEntries[i].second;
         }
     }
+}
+
+uint8_t* CFDictionaryCopyData(CFDictionaryRef dictionary, const void* key, size_t* outLength, OSStatus* outErr)
+{
+    OSStatus ignored;
+    OSStatus& err = outErr == nullptr ? ignored : *outErr;
+    if (outLength != nullptr) {
+        *outLength = 0;
+    }
+    const void* value = CFDictionaryGetValue(dictionary, key);
+    if (value == nullptr) {
+        err = kNotFoundErr;
+        return nullptr;
+    }
+    if (CFGetTypeID(value) != CFDataGetTypeID()) {
+        err = kUnsupportedDataErr;
+        return nullptr;
+    }
+    const auto* data = static_cast<CFDataRef>(value);
+    auto* copy = static_cast<uint8_t*>(std::malloc(data->mBytes.empty() ? 1 : data->mBytes.size()));
+    if (copy == nullptr) {
+        err = kNoMemoryErr;
+        return nullptr;
+    }
+    std::memcpy(copy, data->mBytes.data(), data->mBytes.size());
+    if (outLength != nullptr) {
+        *outLength = data->mBytes.size();
+    }
+    err = kNoErr;
+    return copy;
 }

@@ -102,6 +102,10 @@ CFIndex CFDictionaryGetCount(CFDictionaryRef dictionary);
 // Keys and values in insertion order.
 void CFDictionaryGetKeysAndValues(CFDictionaryRef dictionary, const void** keys, const void** values);
 
+// A malloc'ed copy (free() it) of the data stored under `key`, its length in `outLength`.
+// A missing key gives null and kNotFoundErr, a value that is not data kUnsupportedDataErr.
+uint8_t* CFDictionaryCopyData(CFDictionaryRef dictionary, const void* key, size_t* outLength, OSStatus* outErr);
+
 // INI text: "[section]" lines open sections, "key = value" lines add string values, lines
 // starting with '#' or ';' are comments. The result maps each section name to a dictionary of
 // its values; values before the first section land in the section "". A line that is neither

@@ -168,6 +168,46 @@ char* UUIDtoCString(const uint8_t uuid[16], int, char* buffer)
     return buffer;
 }
 
+char* SourceVersionToCString(uint32_t version, char* buffer)
+{
+    const unsigned major = version / 10000;
+    const unsigned minor = (version / 100) % 100;
+    const unsigned revision = version % 100;
+    if (revision != 0) {
+        std::snprintf(buffer, 32, "%u.%u.%u", major, minor, revision);
+    } else if (minor != 0) {
+        std::snprintf(buffer, 32, "%u.%u", major, minor);
+    } else {
+        std::snprintf(buffer, 32, "%u", major);
+    }
+    return buffer;
+}
+
+uint32_t TextToSourceVersion(const char* text)
+{
+    unsigned parts[3] = {0, 0, 0};
+    int count = 0;
+    const char* p = text == nullptr ? "" : text;
+    while (count < 3) {
+        if (*p < '0' || *p > '9') {
+            return 0;
+        }
+        unsigned value = 0;
+        while (*p >= '0' && *p <= '9' && value < 100000) {
+            value = value * 10 + static_cast<unsigned>(*p++ - '0');
+        }
+        parts[count++] = value;
+        if (*p != '.') {
+            break;
+        }
+        ++p;
+    }
+    if (*p != '\0' || parts[0] >= 100000 || parts[1] >= 100 || parts[2] >= 100) {
+        return 0;
+    }
+    return parts[0] * 10000 + parts[1] * 100 + parts[2];
+}
+
 const char* AirPlaySourceVersionString()
 {
     return "320.17.7";

@@ -33,6 +33,14 @@ void UUIDGet(uint8_t uuid[16]);
 // `flags` is reserved (0).
 char* UUIDtoCString(const uint8_t uuid[16], int flags, char* buffer);
 
+// Source versions as numbers: major * 10000 + minor * 100 + revision (320.17.7 is 3201707).
+// The text drops a revision of 0, and a minor of 0 with it ("320.17", "320"). `buffer` holds
+// 32 bytes at least.
+char* SourceVersionToCString(uint32_t version, char* buffer);
+// The number of a "major[.minor[.revision]]" text (minor and revision below 100); 0 for a text
+// of another form.
+uint32_t TextToSourceVersion(const char* text);
+
 // The source version of the stand-in, as the real library reports its own ("320.17.7").
 const char* AirPlaySourceVersionString();
 

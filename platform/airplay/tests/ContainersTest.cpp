@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <fstream>
 #include <string>
 #include <thread>
@@ -100,6 +101,30 @@ TEST(AirPlayContainers, IniTextBecomesSectionsOfStrings)
     const std::string broken = "[audio]\nno value here\n";
     EXPECT_EQ(CFDictionaryCreateWithINIBytes(broken.data(), broken.size(), &error), nullptr);
     EXPECT_EQ(error, kFormatErr);
+}
+
+TEST(AirPlayContainers, DataCopiedOutOfADictionary)
+{
+    CFMutableDictionaryRef message =
+        CFDictionaryCreateMutable(nullptr, 0, &kCFTypeDictionaryKeyCallBacks, &kCFTypeDictionaryValueCallBacks);
+    const uint8_t bytes[] = {1, 2, 3};
+    CFDataRef data = CFDataCreate(nullptr, bytes, 3);
+    CFDictionarySetValue(message, CFSTR("data"), data);
+    CFDictionarySetValue(message, CFSTR("text"), CFSTR("x"));
+    CFRelease(data);
+    size_t length = 0;
+    OSStatus err = kUnknownErr;
+    uint8_t* copy = CFDictionaryCopyData(message, CFSTR("data"), &length, &err);
+    ASSERT_NE(copy, nullptr);
+    EXPECT_EQ(err, kNoErr);
+    EXPECT_EQ(length, 3u);
+    EXPECT_EQ(copy[2], 3);
+    std::free(copy);
+    EXPECT_EQ(CFDictionaryCopyData(message, CFSTR("none"), &length, &err), nullptr);
+    EXPECT_EQ(err, kNotFoundErr);
+    EXPECT_EQ(CFDictionaryCopyData(message, CFSTR("text"), &length, &err), nullptr);
+    EXPECT_EQ(err, kUnsupportedDataErr);
+    CFRelease(message);
 }
 
 TEST(AirPlayContainers, DataFromFile)

@@ -63,6 +63,24 @@ TEST(AirPlayUtilities, UuidsAreRandomVersionFourTexts)
     EXPECT_EQ(text[14], '4');
 }
 
+TEST(AirPlayUtilities, SourceVersions)
+{
+    const struct {
+        const char* text;
+        uint32_t number;
+        const char* back;
+    } kCases[] = {{"320.17.7", 3201707, "320.17.7"}, {"320.17", 3201700, "320.17"}, {"900", 9000000, "900"},
+                  {"1.0.5", 10005, "1.0.5"},          {"1.100", 0, nullptr},         {"abc", 0, nullptr},
+                  {"1.2.3.4", 0, nullptr},            {"", 0, nullptr}};
+    for (const auto& c : kCases) {
+        EXPECT_EQ(TextToSourceVersion(c.text), c.number) << c.text;
+        if (c.back != nullptr) {
+            char buffer[32];
+            EXPECT_STREQ(SourceVersionToCString(c.number, buffer), c.back);
+        }
+    }
+}
+
 TEST(AirPlayUtilities, StatusTexts)
 {
     char buffer[64];
