@@ -1,5 +1,7 @@
 #include "libpavane/Sources/Core/CarPlayECNR.h"
 #include "libpavane/Sources/Core/CarPlayHUProperty.h"
+#include "libpavane/tests/FrameworkLogRoute.h"
+#include "platform/plumex/LogCapture.h"
 
 #include <gtest/gtest.h>
 
@@ -36,6 +38,33 @@ TEST(HUProperty, BuiltRecordIsConfiguredAndWireless)
     EXPECT_EQ(record.getDeviceID(), "device-1");
     EXPECT_EQ(record.getVehicleInformation(), nullptr);
     EXPECT_EQ(record.getAudioConfig()->getMainHighMedia(), nullptr) << "wired-only audio has no high media";
+}
+
+TEST(HUProperty, IdentifiersAreLoggedSecured)
+{
+    pavanetest::FrameworkLogRoute route;
+    plumex::LogCapture capture;
+    LogControl("PavaneSupport:level=50");
+    CarPlayHUProperty record = property();
+    record.setBluetoothIDs("11:22:33:44:55:66");
+    record.setDeviceID("aa:bb:cc:dd:ee:ff");
+    EXPECT_TRUE(capture.contains("setBluetoothIDs: Bluetooth ID = " + LogFactory::getSecuredString("11:22:33:44:55:66")));
+    EXPECT_TRUE(capture.contains("setDeviceID: Device ID = " + LogFactory::getSecuredString("aa:bb:cc:dd:ee:ff")));
+    EXPECT_FALSE(capture.contains("11:22:33:44:55:66"));
+    EXPECT_FALSE(capture.contains("aa:bb:cc:dd:ee:ff"));
+    LogControl("PavaneSupport:level=30");
+}
+
+TEST(AudioConfig, WirelessFormHasHighMedia)
+{
+    CarPlayAudioConfig wireless(params("compat"), params("default"), params("media"), params("telephony"),
+                                params("speech"), params("alert"), params("alt-compat"), params("alt-default"),
+                                params("high"));
+    ASSERT_NE(wireless.getMainHighMedia(), nullptr);
+    EXPECT_EQ(wireless.getMainHighMedia()->getOutputDevice(), "high");
+    EXPECT_EQ(wireless.getAltDefault()->getInputDevice(), "alt-default-in");
+    EXPECT_FALSE(wireless.isHDVoice());
+    EXPECT_EQ(wireless.getMicType(), 0u);
 }
 
 TEST(HUProperty, TriStates)
