@@ -51,6 +51,7 @@ static_assert(offsetof(CarConfig, videoValues) == 168 && offsetof(CarConfig, dev
 struct TrustPhoneInfo {
     std::uint32_t idLength;
     std::uint8_t id[128];
+    std::uint32_t nameLength;
     char name[256];
     std::uint32_t btMacLength;
     char btMac[20];
