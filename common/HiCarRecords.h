@@ -102,3 +102,13 @@ struct HiCar_CallData {
     std::string numberMarktype;
     std::int32_t releaseCause = -1;
 };
+
+// The engine's connection state as the HiCar service sees it.
+enum HiCar_ConnectState : std::int32_t {
+    HICAR_CONNECT_STATE_BOOT = 0,
+    HICAR_CONNECT_STATE_DISCONNECTED_WITHOUT_DEVICE = 1,
+    HICAR_CONNECT_STATE_DISCONNECTED_WITH_DEVICE = 2,  // a HiCar phone on USB, not connected
+    HICAR_CONNECT_STATE_CONNECTING = 3,
+    HICAR_CONNECT_STATE_CONNECTED = 4,
+    HICAR_CONNECT_STATE_DISCONNECTING = 5,
+};
