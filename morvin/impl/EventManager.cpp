@@ -10,6 +10,9 @@ std::atomic<bool> CEventManager::mExit{false};
 
 namespace {
 
+// The manager whose loop runs on this thread, if any.
+thread_local const CEventManager* tlLoopOf = nullptr;
+
 // Held while a timer thread posts and while the manager goes, so that a timer never posts to
 // a manager that is being destroyed.
 std::mutex gTimerPostMutex;
@@ -36,15 +39,6 @@ CEventManager::~CEventManager()
         mpEventManager.compare_exchange_strong(self, nullptr);
     }
     Release();
-    // A manager released without having been started has loop threads to reap only if it ran.
-    if (mLoopThread.joinable()) {
-        mLoopThread.join();
-    }
-    if (mCompletionThread.joinable()) {
-        mCompletionThread.join();
-    }
-    deleteAll(mPriorityQueue, mPriorityMutex);
-    deleteAll(mNormalQueue, mNormalMutex);
 }
 
 CEventManager* CEventManager::getEventManager()
@@ -63,16 +57,17 @@ void CEventManager::Initialize()
 
 void CEventManager::Release()
 {
-    if (mExit.exchange(true)) {
-        return;
-    }
-    // The loop threads end within one cycle of the stop request; they are joined rather than
-    // polled for, so that none of them still runs when the manager is destroyed.
-    if (mLoopThread.joinable() && mLoopThread.get_id() != std::this_thread::get_id()) {
-        mLoopThread.join();
-    }
-    if (mCompletionThread.joinable() && mCompletionThread.get_id() != std::this_thread::get_id()) {
-        mCompletionThread.join();
+    mExit = true;
+    // The loop threads end within one cycle of the stop request. They are joined (rather than
+    // polled for) so that none still runs when the manager goes; a Release from a handler on
+    // one of them leaves the joining to the destructor.
+    if (tlLoopOf != this) {
+        if (mLoopThread.joinable()) {
+            mLoopThread.join();
+        }
+        if (mCompletionThread.joinable()) {
+            mCompletionThread.join();
+        }
     }
     deleteAll(mPriorityQueue, mPriorityMutex);
     deleteAll(mNormalQueue, mNormalMutex);
@@ -184,6 +179,7 @@ void CEventManager::unregisterEventListener(unsigned eventId)
 
 void CEventManager::eventLoop()
 {
+    tlLoopOf = this;
     const std::shared_ptr<CEngineClock> clock = CEngineClock::get();
     while (!mExit && getEventManager() != nullptr) {
         clock->sleepMicros(kCycleMicros);
@@ -241,6 +237,7 @@ void CEventManager::DispatchEvent(CEvent& event)
 
 void CEventManager::eventCompleted()
 {
+    tlLoopOf = this;
     const std::shared_ptr<CEngineClock> clock = CEngineClock::get();
     while (!mExit && getEventManager() != nullptr) {
         clock->sleepMicros(kCycleMicros);

@@ -168,7 +168,7 @@ TEST_F(UsbLink, SwitchSendsTheMessageToThePhoneAndRecordsItsIdentity)
          [](const Transfer&) { return kUsbErrorTimeout; }, kUsbErrorTimeout, {"SERIAL-A"}},
         {"a short transfer fails", "", 0, [](const Transfer& t) { return static_cast<int>(t.data.size()) - 1; }, -1,
          {"SERIAL-B"}},
-        {"interface refused", "SERIAL-A", -3, nullptr, -3, {}},
+        {"interface refused", "SERIAL-A", -3, nullptr, -1, {}},
     };
     start();
     auto a = mBus->attach(0x12D1, 0x107E, "SERIAL-A");

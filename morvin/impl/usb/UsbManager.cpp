@@ -231,7 +231,7 @@ int HicarUsbManager::switchDevice(CUsbHandle& handle, std::vector<std::uint8_t>&
     int result = handle.claimInterface(0);
     if (result != 0) {
         MLOG(kLogFailure, "Request to access fail:%s", CUsbBackend::errorName(result));
-        return result;
+        return -1;
     }
     if (mExit) {
         MLOG(kLogFailure, "The usb context has been released.");
