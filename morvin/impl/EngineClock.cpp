@@ -1,0 +1,44 @@
+#include "morvin/impl/EngineClock.h"
+
+#include <chrono>
+#include <mutex>
+#include <thread>
+
+namespace morvin {
+
+namespace {
+
+std::mutex gClockMutex;
+std::shared_ptr<CEngineClock> gClock;
+
+} // namespace
+
+void CEngineClock::sleepMicros(unsigned microseconds)
+{
+    std::this_thread::sleep_for(std::chrono::microseconds(microseconds));
+}
+
+void CEngineClock::startTimer(unsigned delayMicros, std::function<void()> expire)
+{
+    std::thread([delayMicros, expire = std::move(expire)] {
+        std::this_thread::sleep_for(std::chrono::microseconds(delayMicros));
+        expire();
+    }).detach();
+}
+
+std::shared_ptr<CEngineClock> CEngineClock::get()
+{
+    std::lock_guard<std::mutex> lock(gClockMutex);
+    if (!gClock) {
+        gClock = std::make_shared<CEngineClock>();
+    }
+    return gClock;
+}
+
+void CEngineClock::set(std::shared_ptr<CEngineClock> clock)
+{
+    std::lock_guard<std::mutex> lock(gClockMutex);
+    gClock = std::move(clock);
+}
+
+} // namespace morvin

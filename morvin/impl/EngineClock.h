@@ -1,0 +1,25 @@
+#pragma once
+
+#include <functional>
+#include <memory>
+
+namespace morvin {
+
+// The engine's one seam for time: the event loops' cycle sleeps and the one-shot timers. Tests
+// install a clock of their own that fires timers when the test says so, so that no test waits
+// the engine's real delays.
+class CEngineClock {
+public:
+    virtual ~CEngineClock() = default;
+
+    virtual void sleepMicros(unsigned microseconds);
+    // Calls `expire` once, on a thread of its own, after the delay. Timers are not cancelled.
+    virtual void startTimer(unsigned delayMicros, std::function<void()> expire);
+
+    // The clock in use (the real one unless a test set its own).
+    static std::shared_ptr<CEngineClock> get();
+    // Null restores the real clock.
+    static void set(std::shared_ptr<CEngineClock> clock);
+};
+
+} // namespace morvin

@@ -1,0 +1,91 @@
+#pragma once
+
+#include "morvin/impl/Event.h"
+
+#include <atomic>
+#include <deque>
+#include <map>
+#include <mutex>
+#include <thread>
+#include <vector>
+
+namespace morvin {
+
+// The engine's event loop. Producers on any thread post events to a normal or a priority
+// queue; the event-loop thread dispatches, every 5 ms cycle, at most one normal event and then
+// every waiting priority event to the sink of the event's group. Events that carry the
+// completion flag are then reported, one per 5 ms cycle, to the listener registered for their
+// id on the completion thread. At most one manager runs in a process at a time.
+class CEventManager {
+public:
+    struct EventSink_t {
+        unsigned groupId;
+        IEventSink* sink;
+    };
+
+    static constexpr unsigned kCycleMicros = 5000;
+
+    CEventManager() = default;
+    virtual ~CEventManager();
+    CEventManager(const CEventManager&) = delete;
+    CEventManager& operator=(const CEventManager&) = delete;
+
+    // The running manager, or null. Producers ask for it first and post nothing without one.
+    static CEventManager* getEventManager();
+
+    void Initialize();
+    // Stops both loop threads and deletes the events still queued. Timers that expire later
+    // post nothing.
+    void Release();
+
+    // The event must have been allocated with new; the manager owns it from here on (an event
+    // refused during a stop is deleted at once).
+    void postEvent(CEvent& event);
+    void postPriorityEvent(CEvent& event);
+    virtual void startTimer(unsigned delayMicros, unsigned eventId);
+
+    void advise(unsigned groupId, IEventSink* sink);
+    void unAdvise(unsigned groupId);
+    void registerEventListener(unsigned eventId, IEventListenerIF* listener);
+    void unregisterEventListener(unsigned eventId);
+
+    // Builds an event and posts it to the running manager; false when there is none.
+    static bool post(unsigned eventId, unsigned parameter, bool completion, bool priority = false);
+
+protected:
+    virtual void CreateStateMachine() = 0;
+    virtual void ProcessPriorityEvent();
+    virtual void DispatchEvent(CEvent& event);
+
+private:
+    void eventLoop();
+    void eventCompleted();
+    static void eventDelayThread(FWTimer_t timer);
+    static void deleteAll(std::deque<CEvent*>& queue, std::mutex& mutex);
+
+    std::mutex mPriorityMutex;
+    std::deque<CEvent*> mPriorityQueue;
+    std::mutex mNormalMutex;
+    std::deque<CEvent*> mNormalQueue;
+    std::vector<EventSink_t> mSinks;
+    std::mutex mCompletionMutex;
+    std::deque<unsigned> mCompletions;
+    std::mutex mListenerMutex;
+    std::map<unsigned, IEventListenerIF*> mListeners;
+    std::thread mLoopThread;
+    std::thread mCompletionThread;
+
+    static std::atomic<CEventManager*> mpEventManager;
+    static std::atomic<bool> mExit;
+};
+
+// Base of the classes that post events (the states): forwards to the running manager.
+class CEventSender {
+public:
+    virtual ~CEventSender() = default;
+    void postEvent(CEvent& event);
+    void postPriorityEvent(CEvent& event);
+    void startTimer(unsigned delayMicros, unsigned eventId);
+};
+
+} // namespace morvin

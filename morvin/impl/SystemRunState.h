@@ -1,0 +1,100 @@
+#pragma once
+
+#include "common/HiCarRecords.h"
+
+#include <cstdint>
+#include <deque>
+#include <functional>
+#include <mutex>
+
+namespace morvin {
+
+// A value that several threads read and write, with its own lock.
+class GuardedValue {
+public:
+    explicit GuardedValue(std::int32_t initial = 0) : mValue(initial) {}
+    std::int32_t get() const
+    {
+        std::lock_guard<std::mutex> lock(mMutex);
+        return mValue;
+    }
+    void set(std::int32_t value)
+    {
+        std::lock_guard<std::mutex> lock(mMutex);
+        mValue = value;
+    }
+
+private:
+    mutable std::mutex mMutex;
+    std::int32_t mValue;
+};
+
+enum HiCar_DeviceProjection : std::int32_t { HICAR_PROJECTION_START = 0, HICAR_PROJECTION_PAUSE = 1,
+                                             HICAR_PROJECTION_RESUME = 2, HICAR_PROJECTION_STOP = 3 };
+
+// The situation of the head unit and the phone that the engine's threads share: driving mode,
+// audio sources, projection, voice, call and microphone states, mute, the phone's media and
+// call records and the connection states waiting to be reported.
+class HicarSystemRunState {
+public:
+    struct SensorData {
+        float accelerationX, accelerationY, accelerationZ;
+        float gyroscopeX, gyroscopeY, gyroscopeZ;
+        std::int32_t speed;
+    };
+
+    static HicarSystemRunState& getInstance();
+
+    // Subscribes the day/night, drive-mode and surface-id properties.
+    void subcribPropertyChanged();
+    int UpdateAudioSource(std::int32_t source);
+    void setDriveringMode(bool driving);
+    void setNaviStatus(int status);
+    void setSystemMuteState(bool mute);
+    bool isScreenProjectionAvailable();
+    // Clears what belongs to one phone session (on every disconnection).
+    void resetAllState();
+
+    static void dayNightEntityValueChanged(unsigned id, int value);
+    static void driveModeEntityValueChanged(unsigned id, int value);
+    static void surfaceIdChanged(unsigned id, int value);
+
+    // The media and call records are written by the SDK's threads and read, for a notice, on
+    // the completion thread; both go through their lock. The media record's icon buffers are
+    // valid while `visit` runs, so a reader that keeps icon bytes copies them there.
+    void updateMediaData(const std::function<void(HiCar_MediaData&)>& change);
+    void visitMediaData(const std::function<void(const HiCar_MediaData&)>& visit);
+    void updateCallData(const std::function<void(HiCar_CallData&)>& change);
+    HiCar_CallData getCallData();
+
+    // Connection states waiting to be reported, oldest first.
+    void pushConnectState(std::int32_t state);
+    // The oldest waiting state; false when none waits.
+    bool popConnectState(std::int32_t& state);
+
+    GuardedValue standBy;
+    GuardedValue drivingMode;
+    GuardedValue previousAudioSource;
+    GuardedValue currentAudioSource;
+    GuardedValue projectionState;
+    GuardedValue voiceState;
+    GuardedValue callState;
+    GuardedValue micChannel;
+
+    bool getMute();
+
+private:
+    HicarSystemRunState() = default;
+    static void freeIcons(HiCar_MediaData& media);
+
+    std::mutex mMuteMutex;
+    bool mMute = false;
+    std::mutex mMediaMutex;
+    HiCar_MediaData mMedia;
+    std::mutex mCallMutex;
+    HiCar_CallData mCall;
+    std::mutex mConnectStateMutex;
+    std::deque<std::int32_t> mConnectStates;
+};
+
+} // namespace morvin

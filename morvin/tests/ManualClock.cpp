@@ -1,0 +1,61 @@
+#include "morvin/tests/ManualClock.h"
+
+#include <chrono>
+
+namespace morvin::test {
+
+void ManualClock::sleepMicros(unsigned microseconds)
+{
+    std::this_thread::sleep_for(std::chrono::microseconds(microseconds));
+    std::lock_guard<std::mutex> lock(mMutex);
+    ++mCycles[std::this_thread::get_id()];
+}
+
+void ManualClock::startTimer(unsigned delayMicros, std::function<void()> expire)
+{
+    std::lock_guard<std::mutex> lock(mMutex);
+    mPending.push_back({delayMicros, std::move(expire)});
+    mDelays.push_back(delayMicros);
+}
+
+int ManualClock::cyclesOfThisThread()
+{
+    std::lock_guard<std::mutex> lock(mMutex);
+    return mCycles[std::this_thread::get_id()];
+}
+
+std::size_t ManualClock::pendingTimers()
+{
+    std::lock_guard<std::mutex> lock(mMutex);
+    return mPending.size();
+}
+
+std::vector<unsigned> ManualClock::timerDelays()
+{
+    std::lock_guard<std::mutex> lock(mMutex);
+    return mDelays;
+}
+
+void ManualClock::fireTimers()
+{
+    std::vector<Timer> due;
+    {
+        std::lock_guard<std::mutex> lock(mMutex);
+        due.swap(mPending);
+    }
+    for (Timer& timer : due) {
+        timer.expire();
+    }
+}
+
+ManualClockScope::ManualClockScope() : mClock(std::make_shared<ManualClock>())
+{
+    CEngineClock::set(mClock);
+}
+
+ManualClockScope::~ManualClockScope()
+{
+    CEngineClock::set(nullptr);
+}
+
+} // namespace morvin::test

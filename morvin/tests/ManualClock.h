@@ -1,0 +1,51 @@
+#pragma once
+
+#include "morvin/impl/EngineClock.h"
+
+#include <cstddef>
+#include <functional>
+#include <map>
+#include <mutex>
+#include <thread>
+#include <vector>
+
+namespace morvin::test {
+
+// The engine's clock in a test: loop cycles really sleep (they are short) and are counted per
+// thread; timers wait until the test fires them.
+class ManualClock : public CEngineClock {
+public:
+    void sleepMicros(unsigned microseconds) override;
+    void startTimer(unsigned delayMicros, std::function<void()> expire) override;
+
+    // Cycle sleeps the calling thread has made so far.
+    int cyclesOfThisThread();
+    std::size_t pendingTimers();
+    // Delays of the timers started so far, fired or not, in start order.
+    std::vector<unsigned> timerDelays();
+    // Fires every pending timer on the calling thread, oldest first.
+    void fireTimers();
+
+private:
+    struct Timer {
+        unsigned delayMicros;
+        std::function<void()> expire;
+    };
+    std::mutex mMutex;
+    std::map<std::thread::id, int> mCycles;
+    std::vector<Timer> mPending;
+    std::vector<unsigned> mDelays;
+};
+
+// Installs a manual clock for the life of the object.
+class ManualClockScope {
+public:
+    ManualClockScope();
+    ~ManualClockScope();
+    ManualClock& clock() { return *mClock; }
+
+private:
+    std::shared_ptr<ManualClock> mClock;
+};
+
+} // namespace morvin::test
