@@ -83,6 +83,23 @@ void readBigEndian(const char* function, const uint8_t* data, int dataLen, int s
 
 } // namespace
 
+int iap2::checkMacTextArguments(const char* function, const char* text, const void* output)
+{
+    if (text == nullptr) {
+        IAP2_LOG_FAILURE(function, "stringValue is NULL");
+        return kIAP2BadArgumentErr;
+    }
+    if (*text == '\0') {
+        IAP2_LOG_FAILURE(function, "Error stringValue is not present");
+        return kIAP2BadArgumentErr;
+    }
+    if (output == nullptr) {
+        IAP2_LOG_FAILURE(function, "bytesData is NULL");
+        return kIAP2BadArgumentErr;
+    }
+    return 0;
+}
+
 extern "C" {
 
 void* iAP2_malloc(size_t size)
@@ -165,17 +182,9 @@ uint32_t getUint32FromBytes_C(const uint8_t* data, int dataLen, int startIdx, in
 int changeStringToByteArrayForBtMacAddr(uint8_t bytes[6], const char* text)
 {
     static const char* const kFunction = "changeStringToByteArrayForBtMacAddr";
-    if (text == nullptr) {
-        IAP2_LOG_FAILURE(kFunction, "stringValue is NULL");
-        return kIAP2BadArgumentErr;
-    }
-    if (*text == '\0') {
-        IAP2_LOG_FAILURE(kFunction, "Error stringValue is not present");
-        return kIAP2BadArgumentErr;
-    }
-    if (bytes == nullptr) {
-        IAP2_LOG_FAILURE(kFunction, "bytesData is NULL");
-        return kIAP2BadArgumentErr;
+    const int status = iap2::checkMacTextArguments(kFunction, text, bytes);
+    if (status != 0) {
+        return status;
     }
     const std::size_t textLength = std::strlen(text);
     IAP2_LOGD("MacAddress: [%s], size : [%zu]", text, textLength);

@@ -33,3 +33,10 @@ void run_system_cmd(const char* command);
 #ifdef __cplusplus
 }
 #endif
+
+#ifdef __cplusplus
+namespace iap2 {
+// The argument checks of the MAC-text parsers, logged under the caller's name; 0 or -6705.
+int checkMacTextArguments(const char* function, const char* text, const void* output);
+} // namespace iap2
+#endif
