@@ -14,32 +14,42 @@
 
 namespace {
 
-// Runs until asked to stop; remembers the system name it ran under.
+// Runs until asked to stop; reads its system name when asked, which the test does only after
+// start() has returned (start() names the thread after creating it).
 class Worker : public iAP2Thread {
 public:
     explicit Worker(const char* name) : iAP2Thread(name) {}
     ~Worker() override { stop(); }
     void run() override
     {
-        char name[32] = {};
-        pthread_getname_np(pthread_self(), name, sizeof(name));
-        {
-            std::lock_guard<std::mutex> lock(mutex);
-            systemName = name;
-        }
         started = true;
         while (!getStopVal()) {
+            if (nameAsked && !nameRead) {
+                char name[32] = {};
+                pthread_getname_np(pthread_self(), name, sizeof(name));
+                {
+                    std::lock_guard<std::mutex> lock(mutex);
+                    systemName = name;
+                }
+                nameRead = true;
+            }
             std::this_thread::sleep_for(std::chrono::milliseconds(1));
         }
     }
     std::string nameSeen()
     {
+        nameRead = false;
+        nameAsked = true;
+        EXPECT_TRUE(zorv::test::waitFor([&] { return nameRead.load(); }));
+        nameAsked = false;
         std::lock_guard<std::mutex> lock(mutex);
         return systemName;
     }
     std::atomic<bool> started{false};
 
 private:
+    std::atomic<bool> nameAsked{false};
+    std::atomic<bool> nameRead{false};
     std::mutex mutex;
     std::string systemName;
 };

@@ -55,15 +55,16 @@ const char* getCurrentTimeString(void)
 {
     thread_local char text[16];
     timespec now{};
-    long hours = 0, minutes = 0, seconds = 0, millis = 0;
+    unsigned long hours = 0, minutes = 0, seconds = 0, millis = 0;
     const bool clockRead = clock_gettime(CLOCK_MONOTONIC, &now) == 0;
     if (clockRead) {
-        hours = (now.tv_sec % 86400) / 3600;
-        minutes = (now.tv_sec % 3600) / 60;
-        seconds = now.tv_sec % 60;
-        millis = now.tv_nsec / 1000000;
+        const auto wholeSeconds = static_cast<unsigned long>(now.tv_sec);
+        hours = (wholeSeconds % 86400) / 3600;
+        minutes = (wholeSeconds % 3600) / 60;
+        seconds = wholeSeconds % 60;
+        millis = (static_cast<unsigned long>(now.tv_nsec) % 1000000000) / 1000000;
     }
-    std::snprintf(text, sizeof(text), "%02ld:%02ld:%02ld:%03ld", hours % 100, minutes, seconds, millis);
+    std::snprintf(text, sizeof(text), "%02lu:%02lu:%02lu:%03lu", hours, minutes, seconds, millis);
     if (!clockRead) {
         // The line carries the zero time just written; asking for the time again would recurse.
         logPrint(IAP2_LOG_ERROR, "IAP2", __FILE__, __LINE__, "Can't get current time");

@@ -206,7 +206,7 @@ void printDataByHexa(const char* title, const uint8_t* data, int length)
     }
     IAP2_LOGE("[%s] dataLen[%d]", title, length);
     for (int row = 0; row < length; row += 16) {
-        char hex[16];
+        char hex[32];
         std::snprintf(hex, sizeof(hex), "   [%04d] ", row);
         std::string line = hex;
         for (int i = row; i < length && i < row + 16; ++i) {
