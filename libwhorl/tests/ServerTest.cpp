@@ -1,10 +1,15 @@
 #include "libwhorl/tests/WhorlTestClient.h"
 
 #include "libwhorl/Sources/Whorl.h"
+#include "testsupport/IsolatedCases.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
+#include <csignal>
+#include <dirent.h>
+#include <sys/syscall.h>
 #include <cstring>
 #include <thread>
 #include <fstream>
@@ -293,6 +298,67 @@ TEST_F(SocketFile, UnknownGroupRegularFileSymlinkAndLiveSocketAreRefused)
         EXPECT_TRUE(log.contains("is served by another process"));
         EXPECT_TRUE(serverListens(path));
     }
+}
+
+} // namespace
+} // namespace whorl::test
+
+namespace whorl::test {
+namespace {
+
+// The case installs a signal handler, which stays with the process.
+ZORV_ISOLATED_CASES("ServerSignals.*");
+
+void ignoreSignal(int) {}
+
+pid_t threadNamed(const std::string& name)
+{
+    DIR* tasks = opendir("/proc/self/task");
+    pid_t found = -1;
+    while (dirent* entry = readdir(tasks)) {
+        std::ifstream comm(std::string("/proc/self/task/") + entry->d_name + "/comm");
+        std::string line;
+        if (std::getline(comm, line) && line == name) {
+            found = static_cast<pid_t>(std::atoi(entry->d_name));
+        }
+    }
+    closedir(tasks);
+    return found;
+}
+
+TEST(ServerSignals, SignalsDuringWaitsAndReadsNeitherEndTheThreadNorBreakTheFraming)
+{
+    struct sigaction action {};
+    action.sa_handler = ignoreSignal;  // no SA_RESTART: waits and reads see EINTR
+    sigemptyset(&action.sa_mask);
+    ASSERT_EQ(sigaction(SIGUSR1, &action, nullptr), 0);
+
+    SwitchUnderTest server;
+    auto app = server.application(AM_CARPLAY);
+    auto device = server.device(USB_PORT1);
+    pid_t whorlThread = -1;
+    ASSERT_TRUE(zorv::test::waitFor([&] { return (whorlThread = threadNamed("Whorl")) > 0; }));
+    const auto interrupt = [&] {
+        for (int i = 0; i < 20; ++i) {
+            syscall(SYS_tgkill, getpid(), whorlThread, SIGUSR1);
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
+    };
+    const std::vector<uint8_t> whole = message(22041, AM_NONE, USB_PORT1, std::string(3000, 'q'));
+    for (std::size_t at = 0; at < whole.size(); at += 500) {
+        interrupt();
+        ASSERT_TRUE(device->sendBytes(std::vector<uint8_t>(whole.begin() + static_cast<long>(at),
+                                                           whole.begin() + static_cast<long>(std::min(at + 500, whole.size())))));
+    }
+    interrupt();
+    auto received = app->receive();
+    ASSERT_TRUE(received);
+    EXPECT_EQ(*received, whole);
+    ASSERT_TRUE(device->send(22041, AM_NONE, USB_PORT1, "still here"));
+    auto next = app->receive();
+    ASSERT_TRUE(next);
+    EXPECT_EQ(bodyOf(*next), "still here");
+    EXPECT_FALSE(server.log.contains("select failed"));
 }
 
 } // namespace
