@@ -78,9 +78,11 @@ TEST(Iap2List, InsertFindDeleteAndSentinels)
     EXPECT_EQ(listDeleteNodeWithData(head, tail, &a), 0);
     EXPECT_EQ(listGetNodeCount(head, tail), 1u);
     // Data from the allocator is released with the list when asked.
-    EXPECT_EQ(queuePut(head, tail, iAP2_malloc(8)), 1);
+    void* kept = iAP2_malloc(8);
+    EXPECT_EQ(queuePut(head, tail, kept), 1);
     listClearAllNode(head, tail, 0);
     EXPECT_EQ(listGetNodeCount(head, tail), 0u);
+    iAP2_free(kept);  // not the list's to release
     EXPECT_EQ(queuePut(head, tail, iAP2_malloc(8)), 1);
     listFinalNode(head, tail, 1);
     EXPECT_EQ(listGetNodeCount(nullptr, nullptr), 0u);
