@@ -1,0 +1,155 @@
+#include "libtundra/Sources/UTILS/iAP2Mutex.h"
+#include "libtundra/Sources/UTILS/iAP2Thread.h"
+
+#include "platform/plumex/LogCapture.h"
+#include "testsupport/WaitFor.h"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <chrono>
+#include <pthread.h>
+#include <string>
+#include <thread>
+
+namespace {
+
+// Runs until asked to stop; reads its system name when asked, which the test does only after
+// start() has returned (start() names the thread after creating it).
+class Worker : public iAP2Thread {
+public:
+    explicit Worker(const char* name) : iAP2Thread(name) {}
+    ~Worker() override { stop(); }
+    void run() override
+    {
+        started = true;
+        while (!getStopVal()) {
+            if (nameAsked && !nameRead) {
+                char name[32] = {};
+                pthread_getname_np(pthread_self(), name, sizeof(name));
+                {
+                    std::lock_guard<std::mutex> lock(mutex);
+                    systemName = name;
+                }
+                nameRead = true;
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
+    }
+    std::string nameSeen()
+    {
+        nameRead = false;
+        nameAsked = true;
+        EXPECT_TRUE(zorv::test::waitFor([&] { return nameRead.load(); }));
+        nameAsked = false;
+        std::lock_guard<std::mutex> lock(mutex);
+        return systemName;
+    }
+    std::atomic<bool> started{false};
+
+private:
+    std::atomic<bool> nameAsked{false};
+    std::atomic<bool> nameRead{false};
+    std::mutex mutex;
+    std::string systemName;
+};
+
+class Finisher : public iAP2Thread {
+public:
+    Finisher() : iAP2Thread("finisher") {}
+    ~Finisher() override { join(); }
+    void run() override {}
+};
+
+TEST(Iap2Thread, OperationsBeforeStartAnswerNotRunning)
+{
+    Worker worker("idle");
+    EXPECT_TRUE(worker.getStopVal());
+    EXPECT_EQ(worker.stop(), iAP2Thread::kNotRunning);
+    EXPECT_EQ(worker.join(), iAP2Thread::kNotRunning);
+    EXPECT_EQ(worker.detach(), iAP2Thread::kNotRunning);
+    EXPECT_EQ(worker.cancel(), iAP2Thread::kNotRunning);
+    EXPECT_FALSE(worker.isRunning());
+}
+
+TEST(Iap2Thread, StateTable)
+{
+    plumex::LogCapture capture;
+    Worker worker("worker");
+    // step, result, running, stop flag afterwards
+    EXPECT_EQ(worker.start(), iAP2Thread::kDone);
+    EXPECT_TRUE(worker.isRunning());
+    EXPECT_FALSE(worker.getStopVal());
+    EXPECT_EQ(worker.start(), iAP2Thread::kDone);
+    EXPECT_TRUE(capture.contains("worker:start: reject, already running"));
+    ASSERT_TRUE(zorv::test::waitFor([&] { return worker.started.load(); }));
+    EXPECT_EQ(worker.nameSeen(), "worker");
+    EXPECT_EQ(worker.stop(), iAP2Thread::kDone);
+    EXPECT_FALSE(worker.isRunning());
+    EXPECT_TRUE(worker.getStopVal());
+    // Joined objects start again.
+    worker.started = false;
+    EXPECT_EQ(worker.start(), iAP2Thread::kDone);
+    EXPECT_EQ(worker.stop(), iAP2Thread::kDone);
+}
+
+TEST(Iap2Thread, StopRightAfterStartIsSeenByRun)
+{
+    Worker worker("quick");
+    ASSERT_EQ(worker.start(), iAP2Thread::kDone);
+    EXPECT_EQ(worker.stop(), iAP2Thread::kDone);
+}
+
+TEST(Iap2Thread, RunReturningSetsTheStopFlagButKeepsRunning)
+{
+    Finisher finisher;
+    ASSERT_EQ(finisher.start(), iAP2Thread::kDone);
+    ASSERT_TRUE(zorv::test::waitFor([&] { return finisher.getStopVal(); }));
+    EXPECT_TRUE(finisher.isRunning());
+    EXPECT_EQ(finisher.join(), iAP2Thread::kDone);
+    EXPECT_FALSE(finisher.isRunning());
+}
+
+TEST(Iap2Thread, JoinAfterDetachWarnsAndAnswersDone)
+{
+    plumex::LogCapture capture;
+    Finisher finisher;
+    ASSERT_EQ(finisher.start(), iAP2Thread::kDone);
+    EXPECT_EQ(finisher.detach(), iAP2Thread::kDone);
+    EXPECT_EQ(finisher.join(), iAP2Thread::kDone);
+    EXPECT_TRUE(capture.contains("join: thread detached!!"));
+    EXPECT_TRUE(finisher.isRunning());
+    // The object must outlive its detached thread.
+    ASSERT_TRUE(zorv::test::waitFor([&] { return finisher.getStopVal(); }));
+}
+
+TEST(Iap2Thread, Names)
+{
+    plumex::LogCapture capture;
+    Worker unnamed(nullptr);
+    ASSERT_EQ(unnamed.start(), iAP2Thread::kDone);
+    ASSERT_TRUE(zorv::test::waitFor([&] { return unnamed.started.load(); }));
+    EXPECT_EQ(unnamed.nameSeen(), "iAP2.noname");
+    unnamed.stop();
+
+    Worker longName("a-name-of-twenty-ch");
+    EXPECT_EQ(longName.start(), iAP2Thread::kDone);
+    EXPECT_TRUE(capture.contains("a-name-of-twenty-ch:setiAP2ThreadName: pthread_setname_np fail"));
+    ASSERT_TRUE(zorv::test::waitFor([&] { return longName.started.load(); }));
+    EXPECT_NE(longName.nameSeen(), "a-name-of-twenty-ch");
+}
+
+TEST(Iap2Mutex, TrylockFailsWhileHeldElsewhere)
+{
+    iAP2Mutex mutex;
+    mutex.iAP2Lock();
+    bool acquired = true;
+    std::thread other([&] { acquired = mutex.trylock(); });
+    other.join();
+    EXPECT_FALSE(acquired);
+    mutex.unlock();
+    EXPECT_TRUE(mutex.trylock());
+    mutex.unlock();
+}
+
+} // namespace

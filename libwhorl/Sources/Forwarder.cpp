@@ -1,0 +1,169 @@
+#include "libwhorl/Sources/Forwarder.h"
+
+#include "libtundra/Sources/LOG/iAP2Log.h"
+#include "libtundra/Sources/UTILS/iAP2Marshal.h"
+#include "libtundra/Sources/UTILS/iAP2Status.h"
+#include "libwhorl/Sources/iAp2IpcHeader.h"
+
+#include <cerrno>
+#include <cstring>
+#include <sys/socket.h>
+
+namespace whorl {
+
+namespace {
+
+// MSG_NOSIGNAL: a peer that went away gives EPIPE, never a SIGPIPE that ends the host.
+constexpr int kSendFlags = MSG_DONTWAIT | MSG_NOSIGNAL;
+
+ssize_t sendSome(int fd, const uint8_t* data, std::size_t length)
+{
+    ssize_t sent = 0;
+    do {
+        sent = send(fd, data, length, kSendFlags);
+    } while (sent < 0 && errno == EINTR);
+    return sent;
+}
+
+} // namespace
+
+Forwarder::Forwarder(ClientManager* clientManager, std::size_t outboxLimit)
+    : mClientManager(clientManager), mOutboxLimit(outboxLimit)
+{
+}
+
+void Forwarder::sendMsg(int inFd, const uint8_t* data, uint32_t length, int* error)
+{
+    IAP2_LOGD(" sendMsg inFd : %u", static_cast<unsigned>(inFd));
+    int result = 0;
+    if (inFd <= 0) {
+        result = kIAP2BadSocketErr;
+    } else if (hasPendingOutput(inFd)) {
+        Outbox& outbox = mOutboxes[inFd];
+        outbox.messages.emplace_back(data, data + length);
+        outbox.bytes += length;
+        if (outbox.bytes > mOutboxLimit) {
+            IAP2_LOGE("    ERROR : outbox of fd[%d] holds %zu bytes, more than %zu; disconnecting", inFd,
+                      outbox.bytes, mOutboxLimit);
+            mFailedClients.insert(inFd);
+        }
+    } else {
+        errno = 0;
+        const ssize_t sent = sendSome(inFd, data, length);
+        if (sent < 0) {
+            IAP2_LOGE("    ERROR : socket send failed. sockFd[%d] error[%d][%s]", inFd, errno, strerror(errno));
+            result = kIAP2SendFailedErr;
+            if (errno != EAGAIN && errno != EWOULDBLOCK) {
+                mFailedClients.insert(inFd);
+            }
+        } else if (static_cast<uint32_t>(sent) < length) {
+            IAP2_LOGD("    partial send fd[%d] sent[%zd] of [%u]; the rest waits for the socket", inFd, sent, length);
+            Outbox& outbox = mOutboxes[inFd];
+            outbox.messages.emplace_back(data, data + length);
+            outbox.sentOfFirst = static_cast<std::size_t>(sent);
+            outbox.bytes = length - static_cast<std::size_t>(sent);
+        }
+    }
+    if (result != 0) {
+        IAP2_LOGE("fail to send() data : %d", result);
+    }
+    if (error != nullptr) {
+        *error = result;
+    }
+}
+
+void Forwarder::broadcastMsg(int32_t clientType, const uint8_t* data, uint32_t length, int* error)
+{
+    IAP2_LOGD(" mClientManager->getClientSize() : %u", static_cast<unsigned>(mClientManager->getClientSize()));
+    for (int index = 0; static_cast<std::size_t>(index) < mClientManager->getClientSize(); ++index) {
+        ClientInfo client{};
+        if (!mClientManager->getClientInfoFromIndex(index, &client) || client.clientType != clientType) {
+            continue;
+        }
+        IAP2_LOGD(" clientInfo.clientType: %u,  srcFd : %u", static_cast<unsigned>(client.clientType),
+                  static_cast<unsigned>(client.srcFd));
+        sendMsg(client.srcFd, data, length, error);
+    }
+}
+
+std::vector<uint8_t> Forwarder::readyNotice(bool flag)
+{
+    std::vector<uint8_t> notice(kReadyNoticeSize, 0);
+    MarshalIo mio{};
+    iAp2MarshalInit(&mio, notice.data(), notice.size(), kHeaderSize);
+    iAp2MarshalPutUint32(&mio, flag ? 1 : 0);
+    iAp2IpcHeader header{};
+    header.cmd = kEvtiAP2dReady;
+    header.totalLength = iAp2MarshalGetUsedSize(&mio);
+    header.devicePath = CP_NONE;
+    std::memcpy(notice.data(), &header, sizeof(header));
+    return notice;
+}
+
+void Forwarder::sendiAP2dReady(int fd, bool flag)
+{
+    IAP2_LOGI("sendiAP2dReady() bisReadyiAP2d [%u]", flag ? 1u : 0u);
+    const std::vector<uint8_t> notice = readyNotice(flag);
+    int error = 0;
+    sendMsg(fd, notice.data(), static_cast<uint32_t>(notice.size()), &error);
+    if (error != 0) {
+        IAP2_LOG_ERRNO(IAP2_LOG_WARNING, __func__);
+    }
+}
+
+void Forwarder::sendiAP2dReadyToApp(bool flag)
+{
+    IAP2_LOGI("sendiAP2dReadyToApp() bisReadyiAP2d [%u]", flag ? 1u : 0u);
+    const std::vector<uint8_t> notice = readyNotice(flag);
+    int error = 0;
+    broadcastMsg(APPLICATION_TYPE, notice.data(), static_cast<uint32_t>(notice.size()), &error);
+}
+
+bool Forwarder::flushOutbox(int fd)
+{
+    auto found = mOutboxes.find(fd);
+    if (found == mOutboxes.end()) {
+        return true;
+    }
+    Outbox& outbox = found->second;
+    while (!outbox.messages.empty()) {
+        const std::vector<uint8_t>& first = outbox.messages.front();
+        const ssize_t sent = sendSome(fd, first.data() + outbox.sentOfFirst, first.size() - outbox.sentOfFirst);
+        if (sent < 0) {
+            if (errno == EAGAIN || errno == EWOULDBLOCK) {
+                return true;
+            }
+            IAP2_LOGE("    ERROR : socket send failed. sockFd[%d] error[%d][%s]", fd, errno, strerror(errno));
+            return false;
+        }
+        outbox.sentOfFirst += static_cast<std::size_t>(sent);
+        outbox.bytes -= static_cast<std::size_t>(sent);
+        if (outbox.sentOfFirst < first.size()) {
+            return true;
+        }
+        outbox.messages.pop_front();
+        outbox.sentOfFirst = 0;
+    }
+    mOutboxes.erase(found);
+    return true;
+}
+
+bool Forwarder::hasPendingOutput(int fd) const
+{
+    return mOutboxes.count(fd) != 0;
+}
+
+void Forwarder::forget(int fd)
+{
+    mOutboxes.erase(fd);
+    mFailedClients.erase(fd);
+}
+
+std::set<int> Forwarder::takeFailedClients()
+{
+    std::set<int> failed;
+    failed.swap(mFailedClients);
+    return failed;
+}
+
+} // namespace whorl

@@ -1,0 +1,53 @@
+#pragma once
+
+#include "libwhorl/Sources/ClientManager.h"
+
+#include <cstddef>
+#include <cstdint>
+#include <deque>
+#include <functional>
+#include <map>
+#include <set>
+#include <vector>
+
+namespace whorl {
+
+// Sends messages to clients without ever blocking the server thread. A message that a client's
+// socket takes only in part is finished from that client's outbox when the socket becomes
+// writable, and later messages to that client queue behind it, so a client never sees a cut
+// message followed by the next one. A client whose outbox passes its limit is marked for
+// disconnection. A send that cannot start at all drops that copy.
+class Forwarder {
+public:
+    Forwarder(ClientManager* clientManager, std::size_t outboxLimit);
+
+    void sendMsg(int inFd, const uint8_t* data, uint32_t length, int* error);
+    void broadcastMsg(int32_t clientType, const uint8_t* data, uint32_t length, int* error);
+    void sendiAP2dReady(int fd, bool flag);
+    void sendiAP2dReadyToApp(bool flag);
+
+    // Called by the server thread: writes what the outbox of fd holds; false when the
+    // connection failed.
+    bool flushOutbox(int fd);
+    bool hasPendingOutput(int fd) const;
+    // Forgets everything pending for a closed connection.
+    void forget(int fd);
+    // Clients whose outbox overflowed or whose send failed for good, since the last call.
+    std::set<int> takeFailedClients();
+
+private:
+    struct Outbox {
+        std::deque<std::vector<uint8_t>> messages;
+        std::size_t sentOfFirst = 0;
+        std::size_t bytes = 0;
+    };
+    // Builds the 76-byte ready notice.
+    std::vector<uint8_t> readyNotice(bool flag);
+
+    ClientManager* mClientManager;
+    std::size_t mOutboxLimit;
+    std::map<int, Outbox> mOutboxes;
+    std::set<int> mFailedClients;
+};
+
+} // namespace whorl

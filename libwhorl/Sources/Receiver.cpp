@@ -1,0 +1,467 @@
+#include "libwhorl/Sources/Receiver.h"
+
+#include "libtundra/Sources/LOG/iAP2Log.h"
+#include "libtundra/Sources/UTILS/iAP2Status.h"
+#include "libtundra/Sources/UTILS/iAP2Utils.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+#include <grp.h>
+#include <sys/epoll.h>
+#include <sys/eventfd.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/un.h>
+#include <unistd.h>
+#include <vector>
+
+namespace whorl {
+
+namespace {
+
+constexpr int kListenBacklog = 50;
+constexpr int kWaitMillis = 250;
+constexpr mode_t kSocketMode = 0660;
+// Whole messages taken from one client in one pass, so that a client that floods the socket
+// cannot starve the others; what is left is read in the next pass.
+constexpr int kMessagesPerPass = 16;
+constexpr int kAcceptsPerPass = 16;
+constexpr int kEventsPerWait = 64;
+
+bool groupId(const std::string& group, gid_t& gid)
+{
+    char* end = nullptr;
+    const unsigned long number = std::strtoul(group.c_str(), &end, 10);
+    if (end != nullptr && *end == '\0' && !group.empty()) {
+        gid = static_cast<gid_t>(number);
+        return true;
+    }
+    long suggested = sysconf(_SC_GETGR_R_SIZE_MAX);
+    std::vector<char> buffer(suggested > 0 ? static_cast<std::size_t>(suggested) : 16384);
+    struct group entry {};
+    struct group* found = nullptr;
+    int error = 0;
+    while ((error = getgrnam_r(group.c_str(), &entry, buffer.data(), buffer.size(), &found)) == ERANGE &&
+           buffer.size() < (1u << 20)) {
+        buffer.resize(buffer.size() * 2);
+    }
+    if (error != 0 || found == nullptr) {
+        return false;
+    }
+    gid = found->gr_gid;
+    return true;
+}
+
+} // namespace
+
+Receiver::Receiver(ClientManager* clientManager, Forwarder* forwarder, WhorlSettings settings)
+    : mClientManager(clientManager), mForwarder(forwarder), mSettings(std::move(settings))
+{
+}
+
+Receiver::~Receiver()
+{
+    stopReceiveMsg();
+}
+
+void Receiver::startReceiveMsg()
+{
+    if (mThread.joinable()) {
+        return;
+    }
+    mStopRequested = false;
+    std::unique_lock<std::mutex> lock(mStartMutex);
+    mThreadStarted = false;
+    mWakeFd = eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
+    try {
+        mThread = std::thread([this] {
+            setiAP2ThreadName("Whorl");
+            receiveMsg();
+        });
+    } catch (const std::system_error&) {
+        IAP2_LOGE("%s: iAP2 Receiver thread cannot created!!\n", __func__);
+        return;
+    }
+    IAP2_LOGD("Wait cond signal .... ");
+    mStartCondition.wait(lock, [this] { return mThreadStarted; });
+    IAP2_LOGD("Recive cond sigal");
+}
+
+void Receiver::stopReceiveMsg()
+{
+    IAP2_LOGD("%s", __func__);
+    mStopRequested = true;
+    if (mWakeFd >= 0) {
+        const uint64_t one = 1;
+        // The wait ends at once instead of at its next time-out.
+        if (write(mWakeFd, &one, sizeof(one)) < 0) {
+            IAP2_LOGW("    wake of the server thread failed error[%d][%s]", errno, strerror(errno));
+        }
+    }
+    if (mThread.joinable()) {
+        mThread.join();
+    }
+    closeAll();
+    if (mWakeFd >= 0) {
+        close(mWakeFd);
+        mWakeFd = -1;
+    }
+}
+
+void Receiver::closeAll()
+{
+    for (auto& entry : mConnections) {
+        if (close(entry.first) != 0) {
+            IAP2_LOGE("    ERROR : fail to close  mSockFdVector[%d]=>[%d] error[%d][%s]", 0, entry.first, errno,
+                      strerror(errno));
+        }
+        mForwarder->forget(entry.first);
+        if (entry.second.message != nullptr) {
+            iAP2_free(entry.second.message);
+        }
+    }
+    if (!mConnections.empty()) {
+        IAP2_LOGD("Receiver::terminate end ");
+    }
+    mConnections.clear();
+    if (mServerSockFd >= 0) {
+        close(mServerSockFd);
+        mServerSockFd = -1;
+    }
+    if (mEpollFd >= 0) {
+        close(mEpollFd);
+        mEpollFd = -1;
+    }
+}
+
+void Receiver::setReuseAddressOption(int fd)
+{
+    const int on = 1;
+    if (setsockopt(fd, SOL_SOCKET, SO_REUSEADDR, &on, sizeof(on)) != 0) {
+        IAP2_LOGE("    sockFd[%d] Error no[%d][%s]", fd, errno, strerror(errno));
+    }
+}
+
+void Receiver::setLingerOption(int fd)
+{
+    const linger option{1, 0};
+    if (setsockopt(fd, SOL_SOCKET, SO_LINGER, &option, sizeof(option)) != 0) {
+        IAP2_LOGE("    sockFd[%d] Error no[%d][%s]", fd, errno, strerror(errno));
+    }
+}
+
+bool Receiver::clearSocketPath()
+{
+    const char* path = mSettings.socketPath.c_str();
+    struct stat status {};
+    if (lstat(path, &status) != 0) {
+        return errno == ENOENT;
+    }
+    if (!S_ISSOCK(status.st_mode)) {
+        IAP2_LOGE("    ERROR : %s exists and is not a socket; it is left in place and the server does not start", path);
+        return false;
+    }
+    // A socket that still takes connections belongs to a running server.
+    const int probe = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    std::memcpy(address.sun_path, path, mSettings.socketPath.size());
+    const bool live = probe >= 0 && connect(probe, reinterpret_cast<sockaddr*>(&address), sizeof(address)) == 0;
+    if (probe >= 0) {
+        close(probe);
+    }
+    if (live) {
+        IAP2_LOGE("    ERROR : %s is served by another process; the server does not start", path);
+        return false;
+    }
+    if (unlink(path) != 0 && errno != ENOENT) {
+        IAP2_LOGE("    ERROR : stale socket %s cannot be removed error[%d][%s]", path, errno, strerror(errno));
+        return false;
+    }
+    return true;
+}
+
+bool Receiver::applySocketAccess()
+{
+    const char* path = mSettings.socketPath.c_str();
+    // Nobody can connect before listen(), so the file is never reachable with other rights.
+    if (chmod(path, kSocketMode) != 0) {
+        IAP2_LOGE("    ERROR : socket mode of %s cannot be set error[%d][%s]", path, errno, strerror(errno));
+        return false;
+    }
+    if (mSettings.socketGroup.empty()) {
+        return true;
+    }
+    gid_t gid = 0;
+    if (!groupId(mSettings.socketGroup, gid)) {
+        IAP2_LOGE("    ERROR : socket group [%s] is unknown", mSettings.socketGroup.c_str());
+        return false;
+    }
+    if (chown(path, static_cast<uid_t>(-1), gid) != 0) {
+        IAP2_LOGE("    ERROR : socket group of %s cannot be set error[%d][%s]", path, errno, strerror(errno));
+        return false;
+    }
+    return true;
+}
+
+int Receiver::listenClient()
+{
+    IAP2_LOGD("listenClient()");
+    const std::string& path = mSettings.socketPath;
+    sockaddr_un address{};
+    if (path.empty() || path.size() >= sizeof(address.sun_path)) {
+        IAP2_LOGE("    ERROR : socket path [%s] does not fit a socket address", path.c_str());
+        return kIAP2BadSocketErr;
+    }
+    if (!clearSocketPath()) {
+        return kIAP2BadSocketErr;
+    }
+    mServerSockFd = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
+    if (mServerSockFd < 0) {
+        IAP2_LOGE("    ERROR : socket open failed. mServerSockFd[%d] error[%d][%s]", mServerSockFd, errno,
+                  strerror(errno));
+        return kIAP2BadSocketErr;
+    }
+    setReuseAddressOption(mServerSockFd);
+    setLingerOption(mServerSockFd);
+    IAP2_LOGD("SOCKET_FILE_PATH : %s, MAX_CLIENT[%d]", path.c_str(), kListenBacklog);
+    address.sun_family = AF_UNIX;
+    std::memcpy(address.sun_path, path.c_str(), path.size());
+    if (bind(mServerSockFd, reinterpret_cast<sockaddr*>(&address), sizeof(address)) != 0) {
+        IAP2_LOGE("    ERROR : socket bind failed. mServerSockFd[%d] error[%d][%s]", mServerSockFd, errno,
+                  strerror(errno));
+        return kIAP2BadSocketErr;
+    }
+    if (!applySocketAccess()) {
+        unlink(path.c_str());
+        return kIAP2BadSocketErr;
+    }
+    if (listen(mServerSockFd, kListenBacklog) != 0) {
+        IAP2_LOGE("    ERROR : socket listen failed. mServerSockFd[%d] error[%d][%s]", mServerSockFd, errno,
+                  strerror(errno));
+        return kIAP2BadSocketErr;
+    }
+    mEpollFd = epoll_create1(EPOLL_CLOEXEC);
+    epoll_event listening{};
+    listening.events = EPOLLIN;
+    listening.data.fd = mServerSockFd;
+    epoll_event wake{};
+    wake.events = EPOLLIN;
+    wake.data.fd = mWakeFd;
+    if (mEpollFd < 0 || epoll_ctl(mEpollFd, EPOLL_CTL_ADD, mServerSockFd, &listening) != 0 ||
+        epoll_ctl(mEpollFd, EPOLL_CTL_ADD, mWakeFd, &wake) != 0) {
+        IAP2_LOGE("    ERROR : readiness wait cannot be set up error[%d][%s]", errno, strerror(errno));
+        return kIAP2BadSocketErr;
+    }
+    IAP2_LOGD("    mServerSockFd[%d]", mServerSockFd);
+    return 0;
+}
+
+void Receiver::receiveMsg()
+{
+    {
+        std::lock_guard<std::mutex> lock(mStartMutex);
+        mThreadStarted = true;
+    }
+    mStartCondition.notify_all();
+    if (listenClient() != 0) {
+        IAP2_LOGE("    ERROR : listenClient failed");
+        return;
+    }
+    IAP2_LOGI("%s: iAP2 Receiver thread started!!\n", __func__);
+    epoll_event events[kEventsPerWait];
+    while (!mStopRequested) {
+        const int count = epoll_wait(mEpollFd, events, kEventsPerWait, kWaitMillis);
+        if (count < 0) {
+            if (errno == EINTR) {
+                continue;  // a signal is no reason to stop serving
+            }
+            IAP2_LOGE("    ERROR : select failed. error[%d][%s]", errno, strerror(errno));
+            return;
+        }
+        serveReadyClients(events, count);
+    }
+}
+
+void Receiver::serveReadyClients(const epoll_event* events, int count)
+{
+    // Clients in descending descriptor order, then the listening socket.
+    std::vector<std::pair<int, uint32_t>> ready;
+    bool listening = false;
+    for (int i = 0; i < count; ++i) {
+        if (events[i].data.fd == mServerSockFd) {
+            listening = true;
+        } else if (events[i].data.fd != mWakeFd) {
+            ready.emplace_back(events[i].data.fd, events[i].events);
+        }
+    }
+    std::sort(ready.begin(), ready.end(), [](const auto& a, const auto& b) { return a.first > b.first; });
+    for (const auto& [fd, flags] : ready) {
+        auto found = mConnections.find(fd);
+        if (found == mConnections.end()) {
+            continue;  // closed earlier in this pass
+        }
+        int errnum = 0;
+        if ((flags & EPOLLOUT) != 0 && !mForwarder->flushOutbox(fd)) {
+            closeClient(fd, errno);
+            continue;
+        }
+        if ((flags & (EPOLLIN | EPOLLHUP | EPOLLERR)) != 0 && !readFrom(fd, found->second, errnum)) {
+            closeClient(fd, errnum);
+        }
+    }
+    for (int fd : mForwarder->takeFailedClients()) {
+        if (mConnections.count(fd) != 0) {
+            closeClient(fd, 0);
+        }
+    }
+    updateWritableInterest();
+    if (listening) {
+        acceptClients();
+    }
+}
+
+void Receiver::acceptClients()
+{
+    for (int i = 0; i < kAcceptsPerPass; ++i) {
+        const int client = accept4(mServerSockFd, nullptr, nullptr, SOCK_CLOEXEC | SOCK_NONBLOCK);
+        if (client < 0) {
+            if (errno != EAGAIN && errno != EWOULDBLOCK && errno != EINTR) {
+                IAP2_LOGE("    ERROR : socket accept failed mServerSockFd[%d] error[%d][%s]", mServerSockFd, errno,
+                          strerror(errno));
+            }
+            return;
+        }
+        epoll_event interest{};
+        interest.events = EPOLLIN;
+        interest.data.fd = client;
+        if (epoll_ctl(mEpollFd, EPOLL_CTL_ADD, client, &interest) != 0) {
+            IAP2_LOGE("    ERROR : client fd[%d] cannot be watched error[%d][%s]", client, errno, strerror(errno));
+            close(client);
+            continue;
+        }
+        mConnections[client] = Connection{};
+        IAP2_LOGI("    added new client. clientSockFd[%d] mSockFdVector size[%zu]", client, mConnections.size() + 1);
+    }
+}
+
+ssize_t Receiver::receiveSome(int fd, uint8_t* into, std::size_t length)
+{
+    ssize_t received = 0;
+    do {
+        received = recv(fd, into, length, MSG_DONTWAIT);
+    } while (received < 0 && errno == EINTR);
+    return received;
+}
+
+bool Receiver::takeHeader(int fd, Connection& connection)
+{
+    const uint32_t totalLength = connection.header.totalLength;
+    if (totalLength > mSettings.maxMessageBytes) {
+        IAP2_LOGE("    ERROR : fd[%d] announces totalLength[%u] above the limit[%zu]; disconnecting", fd, totalLength,
+                  mSettings.maxMessageBytes);
+        return false;
+    }
+    // A message shorter than its header is taken as a header-only message.
+    connection.messageSize = std::max<std::size_t>(totalLength, kHeaderSize);
+    connection.message = static_cast<uint8_t*>(iAP2_malloc(connection.messageSize));
+    if (connection.message == nullptr) {
+        IAP2_LOGE("    ERROR : pRxData is NULL");
+        return false;
+    }
+    std::memcpy(connection.message, &connection.header, kHeaderSize);
+    connection.messageBytes = kHeaderSize;
+    return true;
+}
+
+bool Receiver::readFrom(int fd, Connection& connection, int& errnum)
+{
+    for (int handled = 0; handled < kMessagesPerPass;) {
+        const bool inHeader = connection.headerBytes < kHeaderSize;
+        uint8_t* into = inHeader ? reinterpret_cast<uint8_t*>(&connection.header) + connection.headerBytes
+                                 : connection.message + connection.messageBytes;
+        const std::size_t missing =
+            inHeader ? kHeaderSize - connection.headerBytes : connection.messageSize - connection.messageBytes;
+        if (missing > 0) {
+            const ssize_t received = receiveSome(fd, into, missing);
+            if (received < 0) {
+                if (errno == EAGAIN || errno == EWOULDBLOCK) {
+                    return true;
+                }
+                errnum = errno;
+                return false;
+            }
+            if (received == 0) {
+                errnum = 0;
+                return false;
+            }
+            if (inHeader) {
+                connection.headerBytes += static_cast<std::size_t>(received);
+                if (connection.headerBytes < kHeaderSize) {
+                    continue;
+                }
+                if (!takeHeader(fd, connection)) {
+                    errnum = 0;
+                    return false;
+                }
+            } else {
+                connection.messageBytes += static_cast<std::size_t>(received);
+            }
+        }
+        if (connection.message != nullptr && connection.messageBytes == connection.messageSize) {
+            dispatch(fd, connection);
+            ++handled;
+        }
+    }
+    return true;
+}
+
+void Receiver::dispatch(int fd, Connection& connection)
+{
+    const iAp2IpcHeader& header = connection.header;
+    const int result = handleClientCommand(fd, header.cmd, header.appPrivate, header.devicePath, connection.message,
+                                           static_cast<uint32_t>(connection.messageSize));
+    if (result != 0) {
+        IAP2_LOGE("    ERROR : handleClientCmd() result[%d]", result);
+    }
+    iAP2_free(connection.message);
+    connection = Connection{};
+}
+
+void Receiver::closeClient(int fd, int errnum)
+{
+    IAP2_LOGI("    ==> close fd[%d] error[%d][%s]", fd, errnum, strerror(errnum));
+    auto found = mConnections.find(fd);
+    if (found != mConnections.end()) {
+        if (found->second.message != nullptr) {
+            iAP2_free(found->second.message);
+        }
+        mConnections.erase(found);
+    }
+    epoll_ctl(mEpollFd, EPOLL_CTL_DEL, fd, nullptr);
+    mClientManager->deregisterClient(fd);
+    mForwarder->forget(fd);
+    if (close(fd) != 0) {
+        IAP2_LOGE("    ERROR : socket close failed. fd[%d] error[%d][%s]", fd, errno, strerror(errno));
+    }
+}
+
+void Receiver::updateWritableInterest()
+{
+    for (auto& [fd, connection] : mConnections) {
+        const bool pending = mForwarder->hasPendingOutput(fd);
+        if (pending == connection.watchingWritable) {
+            continue;
+        }
+        epoll_event interest{};
+        interest.events = EPOLLIN | (pending ? EPOLLOUT : 0u);
+        interest.data.fd = fd;
+        if (epoll_ctl(mEpollFd, EPOLL_CTL_MOD, fd, &interest) == 0) {
+            connection.watchingWritable = pending;
+        }
+    }
+}
+
+} // namespace whorl

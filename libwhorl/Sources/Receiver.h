@@ -1,0 +1,96 @@
+#pragma once
+
+#include "libwhorl/Sources/ClientManager.h"
+#include "libwhorl/Sources/Forwarder.h"
+#include "libwhorl/Sources/WhorlSettings.h"
+#include "libwhorl/Sources/iAp2IpcHeader.h"
+
+#include <atomic>
+#include <condition_variable>
+#include <cstdint>
+#include <map>
+#include <mutex>
+#include <thread>
+
+struct epoll_event;
+
+namespace whorl {
+
+// The server thread "Whorl": listens on the socket, accepts clients, reassembles each client's
+// messages from non-blocking reads, routes every whole message and completes partial sends when
+// sockets become writable. One slow or stalled client never holds up the others.
+class Receiver {
+public:
+    Receiver(ClientManager* clientManager, Forwarder* forwarder, WhorlSettings settings);
+    ~Receiver();
+    Receiver(const Receiver&) = delete;
+    Receiver& operator=(const Receiver&) = delete;
+
+    // Returns once the server thread runs (not when the socket is ready).
+    void startReceiveMsg();
+    void stopReceiveMsg();
+    // 0, or -6755 when the listening socket cannot be set up.
+    int listenClient();
+    void receiveMsg();
+    // Routes one whole message; 0 or a status code.
+    int handleClientCommand(int fd, uint32_t cmd, iAp2AppPrivate appPrivate, int32_t devicePath,
+                            const uint8_t* data, uint32_t length);
+    void setReuseAddressOption(int fd);
+    void setLingerOption(int fd);
+
+private:
+    // A client's message under reassembly.
+    struct Connection {
+        iAp2IpcHeader header{};
+        std::size_t headerBytes = 0;
+        uint8_t* message = nullptr;  // from iAP2_malloc, once the header is whole
+        std::size_t messageSize = 0;
+        std::size_t messageBytes = 0;
+        bool watchingWritable = false;
+    };
+
+    // The socket path holds nothing, or a stale socket that is removed; anything else is refused.
+    bool clearSocketPath();
+    bool applySocketAccess();
+    void serveReadyClients(const ::epoll_event* events, int count);
+    void acceptClients();
+    // Reads what the socket holds and routes each whole message; false when the connection
+    // must close (errnum tells why, 0 for a close by the peer or a refused message).
+    bool readFrom(int fd, Connection& connection, int& errnum);
+    // Reads into the part of the message still missing; answers the byte count, 0 at the
+    // peer's close, -1 with errno on a failure other than EINTR.
+    ssize_t receiveSome(int fd, uint8_t* into, std::size_t length);
+    bool takeHeader(int fd, Connection& connection);
+    void dispatch(int fd, Connection& connection);
+    void closeClient(int fd, int errnum);
+    void updateWritableInterest();
+    void closeAll();
+
+    // Routing helpers; each updates the call's status.
+    using AfterLookup = void (*)(int32_t path, int device);
+    bool sendTo(int target, const uint8_t* data, uint32_t length, int& status);
+    void sendToDeviceAtPath(int32_t path, const uint8_t* data, uint32_t length, int& status, const char* notSentLine,
+                            AfterLookup afterLookup);
+    bool sendToPairedPeer(int fd, const uint8_t* data, uint32_t length, int& status);
+    void sendToAllApplications(const uint8_t* data, uint32_t length, int& status);
+    void logRoutingFailure(int line);
+
+    ClientManager* mClientManager;
+    Forwarder* mForwarder;
+    WhorlSettings mSettings;
+
+    std::thread mThread;
+    std::atomic<bool> mStopRequested{false};
+    int mServerSockFd = -1;
+    int mEpollFd = -1;
+    int mWakeFd = -1;
+    bool bisReadyiAP2d = false;
+    std::mutex mStartMutex;
+    std::condition_variable mStartCondition;
+    bool mThreadStarted = false;
+    std::map<int, Connection> mConnections;
+    uint32_t mCmdRepeatCount = 0;
+    uint32_t _beforecmd = 0;
+};
+
+} // namespace whorl

@@ -1,0 +1,91 @@
+#pragma once
+
+// The wire vocabulary of the iAP2 IPC socket: the 72-byte header in front of every message (host
+// byte order), the client kinds, application modes and connection paths, and the message ids the
+// switch acts on.
+
+#include <cstddef>
+#include <cstdint>
+
+namespace whorl {
+
+struct iAp2AppPrivate {
+    uint8_t clientPrivate[40];  // meaning agreed between the clients; forwarded unread
+    int32_t appMode;
+    uint8_t clientPrivateTail[12];
+};
+static_assert(sizeof(iAp2AppPrivate) == 56, "private block of the header");
+static_assert(offsetof(iAp2AppPrivate, appMode) == 40, "appMode inside the private block");
+
+struct iAp2IpcHeader {
+    uint32_t cmd;
+    uint32_t reserved;
+    iAp2AppPrivate appPrivate;
+    uint32_t totalLength;  // header included
+    int32_t devicePath;
+};
+static_assert(sizeof(iAp2IpcHeader) == 72, "every message starts with 72 header bytes");
+static_assert(offsetof(iAp2IpcHeader, appPrivate) == 8, "header layout");
+static_assert(offsetof(iAp2IpcHeader, totalLength) == 64, "header layout");
+static_assert(offsetof(iAp2IpcHeader, devicePath) == 68, "header layout");
+
+constexpr uint32_t kHeaderSize = sizeof(iAp2IpcHeader);
+// The ready notice: a header and one u32 slot with the ready flag.
+constexpr uint32_t kReadyNoticeSize = kHeaderSize + 4;
+
+enum ClientType : int32_t {
+    APPLICATION_TYPE = 1,
+    DEVICE_TYPE = 2,
+};
+
+enum AppMode : int32_t {
+    AM_NONE = 0,
+    AM_CARPLAY = 1,
+    AM_IPOD = 2,
+    AM_EA = 3,
+};
+
+enum ConnectionPath : int32_t {
+    CP_NONE = 0,
+    USB_PORT1 = 1,
+    USB_PORT2 = 2,
+    iAP2_WIRED_IPOD1 = 3,
+    iAP2_WIRED_IPOD2 = 4,
+    iAP2_BT = 20,
+    iAP2_BT2 = 21,
+    iAP2_WIFI = 30,
+    iAP2_BT_IPOD1 = 40,
+    iAP2_BT_IPOD2 = 41,
+    iAP2_CONTROL = 100,
+    iAP2_MAX = 255,
+};
+
+// Message ids the switch treats by name; the ranges are in the routing.
+enum MessageId : uint32_t {
+    kCmdIdentificationSelect = 11003,
+    kCmdToPairedDevice = 11004,
+    kCmdRegisterApp = 11005,
+    kCmdNoAction = 11006,
+    kCmdDisableBluetooth = 11009,
+    kCmdControlPathMsg = 11011,
+    kCmdControlPathMsg2 = 11012,
+    kCmdNotUseCarPlay = 11013,
+    kCmdiAP2ConfigData = 11014,
+    kEvtDeviceAppMode = 21004,
+    kEvtRegisterDevice = 21008,
+    kEvtiAP2dReady = 21009,
+    kEvtToCarPlayApp = 21011,
+    kEvtLinkLossInformation = 21012,
+    kEvtWiFiConfigurationInfoSend = 21015,
+    kEvtToPairedApp = 21999,
+    kDataToAllAppsAndControl = 22046,
+};
+
+// Display names of the registry's log lines.
+const char* clientTypeName(int32_t type);
+const char* appModeName(int32_t mode);
+const char* devicePathName(int32_t path);
+// Enumerator names of the router's log lines.
+const char* routerPathName(int32_t path);
+
+} // namespace whorl

@@ -1,0 +1,365 @@
+#include "libwhorl/tests/WhorlTestClient.h"
+
+#include "libwhorl/Sources/Whorl.h"
+#include "testsupport/IsolatedCases.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <atomic>
+#include <csignal>
+#include <dirent.h>
+#include <sys/syscall.h>
+#include <cstring>
+#include <thread>
+#include <fstream>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/un.h>
+#include <unistd.h>
+
+namespace whorl::test {
+namespace {
+
+std::vector<uint8_t> headerAnnouncing(uint32_t cmd, uint32_t totalLength)
+{
+    std::vector<uint8_t> bytes = message(cmd, AM_NONE, USB_PORT1);
+    std::memcpy(bytes.data() + 64, &totalLength, sizeof(totalLength));
+    return bytes;
+}
+
+TEST(Server, TenDevicesMakeOneReadyNoticeForEachApplication)
+{
+    SwitchUnderTest server;
+    auto carplay = server.application(AM_CARPLAY);
+    auto ipod = server.application(AM_IPOD);
+    std::vector<std::unique_ptr<WhorlTestClient>> devices;
+    for (int32_t path : {1, 2, 3, 4, 20, 21, 30, 40, 41, 100}) {
+        devices.push_back(server.device(path));
+    }
+    devices.push_back(server.device(USB_PORT1));  // the eleventh sends no second notice
+    for (auto* app : {carplay.get(), ipod.get()}) {
+        auto notice = app->receive();
+        ASSERT_TRUE(notice);
+        EXPECT_EQ(notice->size(), kReadyNoticeSize);
+        EXPECT_EQ(cmdOf(*notice), kEvtiAP2dReady);
+        EXPECT_EQ((*notice)[72], 1);
+    }
+    // A device in mode 1 pairs with the first CarPlay application (and its notice goes to every
+    // application); a later CarPlay application is matched at once and gets the ready notice
+    // with the current flag.
+    ASSERT_TRUE(devices[0]->send(21004, AM_CARPLAY, USB_PORT1, "mode"));
+    for (auto* app : {carplay.get(), ipod.get()}) {
+        auto forwarded = app->receive();
+        ASSERT_TRUE(forwarded);
+        EXPECT_EQ(bodyOf(*forwarded), "mode");
+    }
+    auto late = server.application(AM_CARPLAY);
+    auto notice = late->receive();
+    ASSERT_TRUE(notice);
+    EXPECT_EQ((*notice)[72], 1);
+    // Nothing more reached the first applications: the next thing they read is this.
+    ASSERT_TRUE(devices[1]->send(22041, AM_NONE, USB_PORT2, "after"));
+    for (auto* app : {carplay.get(), ipod.get()}) {
+        auto next = app->receive();
+        ASSERT_TRUE(next);
+        EXPECT_EQ(bodyOf(*next), "after");
+    }
+}
+
+TEST(Server, HeaderOnlyMessagesAndShortTotalLength)
+{
+    SwitchUnderTest server;
+    auto app = server.application(AM_CARPLAY);
+    auto device = server.device(USB_PORT1);
+    ASSERT_TRUE(device->sendBytes(headerAnnouncing(22041, 10)));
+    auto received = app->receive();
+    ASSERT_TRUE(received);
+    EXPECT_EQ(received->size(), kHeaderSize);
+}
+
+TEST(Server, PeerClosingInTheMiddleOfABodyIsDroppedAndOthersAreServed)
+{
+    SwitchUnderTest server;
+    auto app = server.application(AM_CARPLAY);
+    auto device = server.device(USB_PORT1);
+    auto leaving = server.device(USB_PORT2);
+    std::vector<uint8_t> partial = headerAnnouncing(22041, 1000);
+    partial.resize(partial.size() + 100, 0x5A);
+    ASSERT_TRUE(leaving->sendBytes(partial));
+    leaving->close();
+    ASSERT_TRUE(server.waitForLog("Client Deregistered"));
+    ASSERT_TRUE(device->send(22041, AM_NONE, USB_PORT1, "still served"));
+    auto received = app->receive();
+    ASSERT_TRUE(received);
+    EXPECT_EQ(bodyOf(*received), "still served");
+}
+
+TEST(Server, OversizedTotalLengthDisconnectsOnlyItsSender)
+{
+    SwitchUnderTest server(4096);
+    auto app = server.application(AM_CARPLAY);
+    auto device = server.device(USB_PORT1);
+    auto liar = server.device(USB_PORT2);
+    ASSERT_TRUE(liar->sendBytes(headerAnnouncing(22041, 0xFFFFFFFFu)));
+    EXPECT_TRUE(liar->waitForClose());
+    EXPECT_TRUE(server.log.contains("announces totalLength[4294967295] above the limit[4096]"));
+    // At the limit a message is still taken.
+    const std::string body(4096 - kHeaderSize, 'b');
+    ASSERT_TRUE(device->send(22041, AM_NONE, USB_PORT1, body));
+    auto received = app->receive();
+    ASSERT_TRUE(received);
+    EXPECT_EQ(bodyOf(*received), body);
+}
+
+TEST(Server, AClientThatNeverReadsIsDroppedWhileOthersGetEverythingWhole)
+{
+    constexpr std::size_t kBody = 64 * 1024;
+    SwitchUnderTest server(kHeaderSize + kBody);
+    auto reader = server.application(AM_CARPLAY);
+    auto stalled = server.connect(4096);
+    server.registerAs(*stalled, kCmdRegisterApp, AM_IPOD, CP_NONE);
+    auto device = server.device(USB_PORT1);
+    constexpr int kMessages = 40;
+    // The sender keeps at most a few messages ahead of the reader, whose socket therefore never
+    // fills: only the stalled client's does.
+    constexpr int kWindow = 2;
+    std::atomic<int> read{0};
+    std::thread sender([&] {
+        for (int i = 0; i < kMessages; ++i) {
+            ASSERT_TRUE(zorv::test::waitFor([&] { return read.load() >= i - kWindow; }));
+            std::string body(kBody, static_cast<char>('a' + i % 26));
+            std::memcpy(body.data(), &i, sizeof(i));
+            ASSERT_TRUE(device->send(22041, AM_NONE, USB_PORT1, body));
+        }
+    });
+    for (int i = 0; i < kMessages; ++i) {
+        auto received = reader->receive();
+        ASSERT_TRUE(received) << i;
+        const std::string body = bodyOf(*received);
+        ASSERT_EQ(body.size(), kBody);
+        int index = -1;
+        std::memcpy(&index, body.data(), sizeof(index));
+        ASSERT_EQ(index, i);
+        ASSERT_EQ(body.back(), static_cast<char>('a' + i % 26));
+        read = i + 1;
+    }
+    sender.join();
+    // The stalled client's outbox overflowed: it was disconnected. It finds whole messages in
+    // order, at most the one cut by the disconnection last, then the end.
+    EXPECT_TRUE(server.waitForLog("more than"));
+    int expected = 0;
+    while (auto received = stalled->receive()) {
+        ASSERT_EQ(received->size(), kHeaderSize + kBody);
+        int index = -1;
+        std::memcpy(&index, received->data() + kHeaderSize, sizeof(index));
+        EXPECT_EQ(index, expected++);
+    }
+    EXPECT_TRUE(stalled->waitForClose());
+    EXPECT_LT(expected, kMessages);
+}
+
+TEST(Server, PartialSendsAreCompletedWhenTheClientReads)
+{
+    SwitchUnderTest server;
+    auto device = server.device(USB_PORT1);
+    auto slow = server.connect(4096);
+    server.registerAs(*slow, kCmdRegisterApp, AM_CARPLAY, CP_NONE);
+    constexpr int kMessages = 12;
+    std::vector<std::string> bodies;
+    for (int i = 0; i < kMessages; ++i) {
+        bodies.emplace_back(64 * 1024, static_cast<char>('A' + i));
+        ASSERT_TRUE(device->send(22041, AM_NONE, USB_PORT1, bodies.back()));
+    }
+    ASSERT_TRUE(device->send(22041, AM_NONE, USB_PORT1, "end"));
+    for (int i = 0; i < kMessages; ++i) {
+        auto received = slow->receive();
+        ASSERT_TRUE(received) << i;
+        ASSERT_EQ(bodyOf(*received), bodies[static_cast<std::size_t>(i)]) << i;
+    }
+    auto last = slow->receive();
+    ASSERT_TRUE(last);
+    EXPECT_EQ(bodyOf(*last), "end");
+    EXPECT_TRUE(server.log.contains("the rest waits for the socket"));
+}
+
+TEST(Server, StopClosesConnectedClients)
+{
+    SwitchUnderTest server;
+    auto app = server.application(AM_CARPLAY);
+    auto idle = server.connect();
+    server.stop();
+    EXPECT_TRUE(app->waitForClose());
+    EXPECT_TRUE(idle->waitForClose());
+}
+
+class SocketFile : public ::testing::Test {
+protected:
+    WhorlSettings settings()
+    {
+        WhorlSettings s;
+        s.socketPath = dir.file("iAp2Socket");
+        return s;
+    }
+    bool serverListens(const std::string& path)
+    {
+        const int fd = socket(AF_UNIX, SOCK_STREAM, 0);
+        sockaddr_un address{};
+        address.sun_family = AF_UNIX;
+        std::strncpy(address.sun_path, path.c_str(), sizeof(address.sun_path) - 1);
+        const bool ok = connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof(address)) == 0;
+        close(fd);
+        return ok;
+    }
+    zorv::test::TempDir dir;
+    plumex::LogCapture log;
+};
+
+TEST_F(SocketFile, CreatedWithMode0660UnderAnyMaskAndAStaleSocketIsReplaced)
+{
+    const mode_t old = umask(0);
+    {
+        // A stale socket of an earlier run.
+        const int stale = socket(AF_UNIX, SOCK_STREAM, 0);
+        sockaddr_un address{};
+        address.sun_family = AF_UNIX;
+        std::strncpy(address.sun_path, settings().socketPath.c_str(), sizeof(address.sun_path) - 1);
+        ASSERT_EQ(bind(stale, reinterpret_cast<sockaddr*>(&address), sizeof(address)), 0);
+        close(stale);
+        Whorl server(settings());
+        server.start();
+        ASSERT_TRUE(zorv::test::waitFor([&] { return serverListens(settings().socketPath); }));
+        struct stat status {};
+        ASSERT_EQ(stat(settings().socketPath.c_str(), &status), 0);
+        EXPECT_EQ(status.st_mode & 0777, 0660u);
+        EXPECT_EQ(umask(0), 0u);  // the process's mask was left alone
+    }
+    umask(old);
+}
+
+TEST_F(SocketFile, GroupSettingByNumber)
+{
+    WhorlSettings s = settings();
+    s.socketGroup = std::to_string(getegid());
+    Whorl server(s);
+    server.start();
+    ASSERT_TRUE(zorv::test::waitFor([&] { return serverListens(s.socketPath); }));
+    struct stat status {};
+    ASSERT_EQ(stat(s.socketPath.c_str(), &status), 0);
+    EXPECT_EQ(status.st_gid, getegid());
+}
+
+TEST_F(SocketFile, UnknownGroupRegularFileSymlinkAndLiveSocketAreRefused)
+{
+    const std::string path = settings().socketPath;
+    {
+        WhorlSettings s = settings();
+        s.socketGroup = "no-such-group-for-whorl";
+        Whorl server(s);
+        server.start();
+        ASSERT_TRUE(zorv::test::waitFor([&] { return log.contains("listenClient failed"); }));
+        EXPECT_TRUE(log.contains("socket group [no-such-group-for-whorl] is unknown"));
+        EXPECT_NE(access(path.c_str(), F_OK), 0);
+    }
+    log.clear();
+    {
+        std::ofstream(path) << "keep me";
+        Whorl server(settings());
+        server.start();
+        ASSERT_TRUE(zorv::test::waitFor([&] { return log.contains("listenClient failed"); }));
+        EXPECT_TRUE(log.contains("exists and is not a socket"));
+        std::ifstream kept(path);
+        std::string content;
+        std::getline(kept, content);
+        EXPECT_EQ(content, "keep me");
+    }
+    log.clear();
+    {
+        unlink(path.c_str());
+        const std::string target = dir.file("target");
+        std::ofstream(target) << "x";
+        ASSERT_EQ(symlink(target.c_str(), path.c_str()), 0);
+        Whorl server(settings());
+        server.start();
+        ASSERT_TRUE(zorv::test::waitFor([&] { return log.contains("listenClient failed"); }));
+        struct stat status {};
+        EXPECT_EQ(lstat(path.c_str(), &status), 0);
+        EXPECT_TRUE(S_ISLNK(status.st_mode));
+        unlink(path.c_str());
+    }
+    log.clear();
+    {
+        Whorl first(settings());
+        first.start();
+        ASSERT_TRUE(zorv::test::waitFor([&] { return serverListens(path); }));
+        Whorl second(settings());
+        second.start();
+        ASSERT_TRUE(zorv::test::waitFor([&] { return log.contains("listenClient failed"); }));
+        EXPECT_TRUE(log.contains("is served by another process"));
+        EXPECT_TRUE(serverListens(path));
+    }
+}
+
+} // namespace
+} // namespace whorl::test
+
+namespace whorl::test {
+namespace {
+
+// The case installs a signal handler, which stays with the process.
+ZORV_ISOLATED_CASES("ServerSignals.*");
+
+void ignoreSignal(int) {}
+
+pid_t threadNamed(const std::string& name)
+{
+    DIR* tasks = opendir("/proc/self/task");
+    pid_t found = -1;
+    while (dirent* entry = readdir(tasks)) {
+        std::ifstream comm(std::string("/proc/self/task/") + entry->d_name + "/comm");
+        std::string line;
+        if (std::getline(comm, line) && line == name) {
+            found = static_cast<pid_t>(std::atoi(entry->d_name));
+        }
+    }
+    closedir(tasks);
+    return found;
+}
+
+TEST(ServerSignals, SignalsDuringWaitsAndReadsNeitherEndTheThreadNorBreakTheFraming)
+{
+    struct sigaction action {};
+    action.sa_handler = ignoreSignal;  // no SA_RESTART: waits and reads see EINTR
+    sigemptyset(&action.sa_mask);
+    ASSERT_EQ(sigaction(SIGUSR1, &action, nullptr), 0);
+
+    SwitchUnderTest server;
+    auto app = server.application(AM_CARPLAY);
+    auto device = server.device(USB_PORT1);
+    pid_t whorlThread = -1;
+    ASSERT_TRUE(zorv::test::waitFor([&] { return (whorlThread = threadNamed("Whorl")) > 0; }));
+    const auto interrupt = [&] {
+        for (int i = 0; i < 20; ++i) {
+            syscall(SYS_tgkill, getpid(), whorlThread, SIGUSR1);
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
+    };
+    const std::vector<uint8_t> whole = message(22041, AM_NONE, USB_PORT1, std::string(3000, 'q'));
+    for (std::size_t at = 0; at < whole.size(); at += 500) {
+        interrupt();
+        ASSERT_TRUE(device->sendBytes(std::vector<uint8_t>(whole.begin() + static_cast<long>(at),
+                                                           whole.begin() + static_cast<long>(std::min(at + 500, whole.size())))));
+    }
+    interrupt();
+    auto received = app->receive();
+    ASSERT_TRUE(received);
+    EXPECT_EQ(*received, whole);
+    ASSERT_TRUE(device->send(22041, AM_NONE, USB_PORT1, "still here"));
+    auto next = app->receive();
+    ASSERT_TRUE(next);
+    EXPECT_EQ(bodyOf(*next), "still here");
+    EXPECT_FALSE(server.log.contains("select failed"));
+}
+
+} // namespace
+} // namespace whorl::test

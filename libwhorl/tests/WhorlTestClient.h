@@ -1,0 +1,81 @@
+#pragma once
+
+#include "libwhorl/Sources/iAp2IpcHeader.h"
+#include "testsupport/WaitFor.h"
+
+#include <chrono>
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace whorl::test {
+
+// A whole message: header fields and body.
+std::vector<uint8_t> message(uint32_t cmd, int32_t appMode, int32_t devicePath, const std::string& body = "");
+uint32_t cmdOf(const std::vector<uint8_t>& message);
+std::string bodyOf(const std::vector<uint8_t>& message);
+
+// A device endpoint or application on the switch's socket.
+class WhorlTestClient {
+public:
+    // Connects, waiting until the server listens. A receive buffer size above 0 is set before
+    // connecting.
+    explicit WhorlTestClient(const std::string& socketPath, int receiveBuffer = 0);
+    ~WhorlTestClient();
+    WhorlTestClient(const WhorlTestClient&) = delete;
+    WhorlTestClient& operator=(const WhorlTestClient&) = delete;
+
+    bool connected() const { return mFd >= 0; }
+    bool sendBytes(const std::vector<uint8_t>& bytes);
+    bool send(uint32_t cmd, int32_t appMode, int32_t devicePath, const std::string& body = "");
+    // The next whole message; empty when none comes within the limit or the server closed.
+    std::optional<std::vector<uint8_t>> receive(std::chrono::milliseconds limit = zorv::test::kEventLimit);
+    // Messages before the first one whose body is the text.
+    std::optional<std::vector<std::vector<uint8_t>>> receiveUntilBody(const std::string& body);
+    // True once the server has closed the connection (what is still buffered is read away).
+    bool waitForClose();
+    void close();
+
+private:
+    bool readExactly(uint8_t* into, std::size_t length, std::chrono::steady_clock::time_point deadline);
+
+    int mFd = -1;
+    bool mClosedByPeer = false;
+};
+
+} // namespace whorl::test
+
+#include "libwhorl/Sources/Whorl.h"
+#include "platform/plumex/LogCapture.h"
+#include "testsupport/TempDir.h"
+
+#include <memory>
+
+namespace whorl::test {
+
+// A switch in this process on a socket of its own temporary directory, with its log captured.
+class SwitchUnderTest {
+public:
+    explicit SwitchUnderTest(std::size_t maxMessageBytes = WhorlSettings().maxMessageBytes);
+    ~SwitchUnderTest();
+
+    const std::string& socketPath() const { return mSettings.socketPath; }
+    std::unique_ptr<WhorlTestClient> connect(int receiveBuffer = 0);
+    // Each returns once the switch has registered the client.
+    std::unique_ptr<WhorlTestClient> application(int32_t appMode);
+    std::unique_ptr<WhorlTestClient> device(int32_t devicePath);
+    void registerAs(WhorlTestClient& client, uint32_t cmd, int32_t appMode, int32_t devicePath);
+    // Waits until the log holds the text this many times.
+    bool waitForLog(const std::string& text, std::size_t times = 1);
+    void stop() { mWhorl.stop(); }
+
+    plumex::LogCapture log;
+
+private:
+    zorv::test::TempDir mDir;
+    WhorlSettings mSettings;
+    Whorl mWhorl;
+};
+
+} // namespace whorl::test
