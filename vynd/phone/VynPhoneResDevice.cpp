@@ -160,29 +160,11 @@ std::string VynPhoneResDevice::getElementUuid(const qlm::QlmBraxDevice& record) 
     return device != nullptr ? device->getId() : std::string();
 }
 
-std::string VynPhoneResDevice::getElementUri(const std::string& uniqueDeviceId) const
-{
-    kelp::Util::ScopedReadLock reading(mLock);
-    for (const VynPhoneElementDevice* device : mDevices) {
-        if (device->m_uniqueDeviceId == uniqueDeviceId) {
-            return device->getURI();
-        }
-    }
-    return {};
-}
-
 std::string VynPhoneResDevice::getUniqueDeviceId(const std::string& id) const
 {
     kelp::Util::ScopedReadLock reading(mLock);
     const VynPhoneElementDevice* device = find_l(id);
     return device != nullptr ? device->m_uniqueDeviceId : std::string();
-}
-
-std::string VynPhoneResDevice::getDeviceName(const std::string& id) const
-{
-    kelp::Util::ScopedReadLock reading(mLock);
-    const VynPhoneElementDevice* device = find_l(id);
-    return device != nullptr ? device->getName() : std::string();
 }
 
 bool VynPhoneResDevice::getAudioQualityInfoDisplayed(const std::string& id) const

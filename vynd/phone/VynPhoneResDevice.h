@@ -31,9 +31,7 @@ public:
 
     std::string getElementUri(const qlm::QlmBraxDevice& record) const;
     std::string getElementUuid(const qlm::QlmBraxDevice& record) const;
-    std::string getElementUri(const std::string& uniqueDeviceId) const;
     std::string getUniqueDeviceId(const std::string& id) const;
-    std::string getDeviceName(const std::string& id) const;
     bool getAudioQualityInfoDisplayed(const std::string& id) const;
     void setAudioQualityInfoDisplayed(const std::string& id);
 

@@ -202,23 +202,6 @@ std::vector<std::string> VynPhoneResService::getElementUris(const std::string& d
     return uris;
 }
 
-uint8_t VynPhoneResService::getConnectionState(const std::string& id, uint8_t index) const
-{
-    kelp::Util::ScopedReadLock reading(mLock);
-    const auto found = mElements.find(id);
-    if (found == mElements.end() || found->second == nullptr || index >= found->second->m_history.size()) {
-        return VynPhoneElementService::kDisconnected;
-    }
-    return index == 0 ? found->second->m_connectionState : found->second->m_history[index];
-}
-
-uint8_t VynPhoneResService::getConnectionType(const std::string& id) const
-{
-    kelp::Util::ScopedReadLock reading(mLock);
-    const auto found = mElements.find(id);
-    return found != mElements.end() && found->second != nullptr ? found->second->m_type : kServiceTypeAll;
-}
-
 ElementMap<VynPhoneElementService> VynPhoneResService::copyElements() const
 {
     kelp::Util::ScopedReadLock reading(mLock);

@@ -39,8 +39,6 @@ public:
     std::vector<std::string> destroyElement(const qlm::QlmBraxDevice& record, uint8_t type = 15);
     bool isServiceExisted(const std::string& deviceId, uint8_t type) const;
     std::vector<std::string> getElementUris(const std::string& deviceUri, uint8_t type) const;
-    uint8_t getConnectionState(const std::string& id, uint8_t index = 0) const;
-    uint8_t getConnectionType(const std::string& id) const;
     // A copy of the element map; only the manager thread changes it, and only it reads the copy.
     ElementMap<VynPhoneElementService> copyElements() const;
     void clearElements();
