@@ -5,6 +5,7 @@
 #include "vynd/common/VynLog.h"
 #include "vynd/core/BootMarker.h"
 #include "vynd/core/VynManager.h"
+#include "vynd/phone/PcmServer.h"
 
 #include <chrono>
 #include <cstdlib>
@@ -33,6 +34,8 @@ int main()
     VynManager* manager = nullptr;
     try {
         brax_log_id(vyn::kLogChannel, vyn::kLogSubchannel);
+        // The phone-connection server takes its queued records from the first one on.
+        vyn::core::CPcmServer::getInstance();
         manager = &VynManager::getInstance();
         zq_log_print(__FILE__, __func__, __LINE__, vyn::kLogInfo, kStartupLogChannel, kStartupLogSubchannel,
                      "[VYN][Manager] vynd ready\n");

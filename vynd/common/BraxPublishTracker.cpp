@@ -2,51 +2,56 @@
 
 void BraxPublishTracker::startUpdate()
 {
+    std::lock_guard<std::mutex> guard(mMutex);
     ++mDepth;
 }
 
 void BraxPublishTracker::endUpdate()
 {
-    if (mDepth == 0) {
-        return;
-    }
-    if (--mDepth > 0) {
-        return;
-    }
-    if (mWholeResource) {
+    bool wholeResource = false;
+    std::vector<std::string> uris;
+    {
+        std::lock_guard<std::mutex> guard(mMutex);
+        if (mDepth == 0 || --mDepth > 0) {
+            return;
+        }
+        wholeResource = mWholeResource;
         mWholeResource = false;
+        uris.swap(mPending);
+    }
+    if (wholeResource) {
         publishResource();
     }
-    if (!mPending.empty()) {
-        std::vector<std::string> uris;
-        uris.swap(mPending);
+    if (!uris.empty()) {
         publishElementList(uris);
     }
 }
 
 void BraxPublishTracker::addPublish()
 {
-    if (mDepth == 0) {
-        publishResource();
-    } else {
-        mWholeResource = true;
+    {
+        std::lock_guard<std::mutex> guard(mMutex);
+        if (mDepth > 0) {
+            mWholeResource = true;
+            return;
+        }
     }
+    publishResource();
 }
 
 void BraxPublishTracker::addPublish(const std::string& uri)
 {
-    if (mDepth == 0) {
-        publishElementList({uri});
-    } else {
-        mPending.push_back(uri);
-    }
+    addPublish(std::vector<std::string>{uri});
 }
 
 void BraxPublishTracker::addPublish(const std::vector<std::string>& uris)
 {
-    if (mDepth == 0) {
-        publishElementList(uris);
-    } else {
-        mPending.insert(mPending.end(), uris.begin(), uris.end());
+    {
+        std::lock_guard<std::mutex> guard(mMutex);
+        if (mDepth > 0) {
+            mPending.insert(mPending.end(), uris.begin(), uris.end());
+            return;
+        }
     }
+    publishElementList(uris);
 }

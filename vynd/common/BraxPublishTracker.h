@@ -1,13 +1,18 @@
 #pragma once
 
+#include <mutex>
 #include <string>
 #include <vector>
 
 // Mix-in for a resource that changes many of its elements in one go: between startUpdate and
 // the matching endUpdate its changes are collected, and the outermost endUpdate publishes them
 // as one batch (the whole resource first, then the single elements in the order reported,
-// repeats kept). Outside an update every change is published at once. Not locked: one thread
-// at a time drives a resource's updates.
+// repeats kept). Outside an update every change is published at once.
+//
+// The manager thread opens and closes the batches, while a server thread that answers a write
+// of the user interface may report a change at the same time: the tracker's state is guarded,
+// and the publications themselves run outside that guard, so that a resource may take its own
+// lock in them.
 class BraxPublishTracker {
 public:
     virtual ~BraxPublishTracker() = default;
@@ -24,6 +29,7 @@ public:
     virtual void publishElementList(const std::vector<std::string>& uris) = 0;
 
 private:
+    std::mutex mMutex;
     int mDepth = 0;
     bool mWholeResource = false;
     std::vector<std::string> mPending;

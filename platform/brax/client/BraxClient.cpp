@@ -1,6 +1,7 @@
 #include "platform/brax/client/BraxClient.h"
 
 #include "platform/brax/client/BraxClientRequest.h"
+#include "platform/brax/core/Addressing.h"
 #include "platform/brax/core/BoundedRead.h"
 #include "platform/brax/core/BraxException.h"
 #include "platform/brax/core/Log.h"
@@ -121,7 +122,8 @@ std::unique_ptr<Poco::Net::HTTPClientSession> BraxClient::takeSession(bool& reus
 
 std::unique_ptr<Poco::Net::HTTPClientSession> BraxClient::openSession() const
 {
-    auto session = std::make_unique<Poco::Net::HTTPClientSession>(getHost(), getPort());
+    auto session = std::make_unique<Poco::Net::HTTPClientSession>(detail::connectHost(getHost()),
+                                                                  detail::mappedPort(getPort()));
     session->setKeepAlive(mOption.isKeepAlive());
     session->setTimeout(kAnswerTimeout);
     return session;

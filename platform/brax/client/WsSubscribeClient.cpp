@@ -2,6 +2,7 @@
 
 #include "platform/brax/client/WsClientMessageCallback.h"
 #include "platform/brax/client/WsSubscribeCondition.h"
+#include "platform/brax/core/Addressing.h"
 #include "platform/brax/core/BraxException.h"
 #include "platform/brax/core/Json.h"
 #include "platform/brax/core/Log.h"
@@ -149,7 +150,7 @@ std::shared_ptr<Poco::Net::WebSocket> WsSubscribeClient::connection()
     }
     std::shared_ptr<Poco::Net::WebSocket> socket;
     try {
-        Poco::Net::HTTPClientSession session(mHost, mPort);
+        Poco::Net::HTTPClientSession session(detail::connectHost(mHost), detail::mappedPort(mPort));
         session.setTimeout(kConnectTimeout);
         Poco::Net::HTTPRequest request(Poco::Net::HTTPRequest::HTTP_GET, "/", Poco::Net::HTTPMessage::HTTP_1_1);
         Poco::Net::HTTPResponse response;

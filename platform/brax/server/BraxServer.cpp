@@ -1,5 +1,6 @@
 #include "platform/brax/server/BraxServer.h"
 
+#include "platform/brax/core/Addressing.h"
 #include "platform/brax/core/BraxException.h"
 #include "platform/brax/core/Log.h"
 #include "platform/brax/server/Publisher.h"
@@ -121,6 +122,8 @@ void BraxServer::start()
     mCore->dump = mConfiguration->getBool(KEY_DUMP, false);
     const int maxThreads = mConfiguration->getInt(KEY_MAX_THREADS, 32);
 
+    // A port moved by BRAX_PORT_MAP is the port served; getPort() tells it.
+    mPort = detail::mappedPort(mPort);
     Poco::Net::ServerSocket socket;
     try {
         socket = listenOn(mPort, mConfiguration->getBool(KEY_SERVER_WILDCARD, false));

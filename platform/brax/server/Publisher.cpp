@@ -2,6 +2,7 @@
 
 #include "platform/brax/core/Json.h"
 #include "platform/brax/core/Log.h"
+#include "platform/brax/server/DeliveryRound.h"
 #include "platform/brax/server/WsResource.h"
 #include "platform/brax/server/WsSubscription.h"
 
@@ -190,16 +191,20 @@ void Publisher::run()
 void Publisher::execute(const Job& job)
 {
     switch (job.kind) {
-    case JobKind::Element:
+    case JobKind::Element: {
+        const DeliveryRound round;
         for (const auto& subscription : select(job.resource, &job.id, false)) {
             deliverElement(*subscription, job.snapshot);
         }
         break;
-    case JobKind::List:
+    }
+    case JobKind::List: {
+        const DeliveryRound round;
         for (const auto& subscription : select(job.resource, nullptr, false)) {
             deliverCurrent(*subscription, true);
         }
         break;
+    }
     case JobKind::Initial:
         deliverCurrent(*job.subscription, false);
         break;

@@ -2,6 +2,7 @@
 
 #include "platform/brax/core/BraxElement.h"
 #include "platform/brax/core/Json.h"
+#include "platform/brax/server/DeliveryRound.h"
 #include "platform/brax/server/WsSession.h"
 #include "platform/brax/wire/WireNames.h"
 
@@ -59,22 +60,39 @@ WsResource* WsSubscription::getResource() const
 void WsSubscription::sendElement(const BraxElement* element)
 {
     if (element != nullptr) {
-        sendData(detail::elementToJSON(*element, mOption, mDepth));
+        sendDataOnce([&] { return Poco::Dynamic::Var(detail::elementToJSON(*element, mOption, mDepth)); });
     }
 }
 
 void WsSubscription::sendList(const std::vector<BraxElement*>& list)
 {
-    sendData(detail::listToJSON(list, mOption, mDepth));
+    sendDataOnce([&] { return Poco::Dynamic::Var(detail::listToJSON(list, mOption, mDepth)); });
 }
 
-void WsSubscription::sendData(const Poco::Dynamic::Var& data)
+void WsSubscription::sendDataOnce(const std::function<Poco::Dynamic::Var()>& data)
+{
+    const std::string key = mUri + "\n" + std::to_string(mDepth);
+    if (const std::string* text = detail::DeliveryRound::find(key)) {
+        sendText(*text);
+        return;
+    }
+    const std::string text = detail::toJSONText(dataMessage(data()));
+    detail::DeliveryRound::keep(key, text);
+    sendText(text);
+}
+
+Poco::JSON::Object WsSubscription::dataMessage(const Poco::Dynamic::Var& data) const
 {
     Poco::JSON::Object message;
     message.set(wire::FIELD_TYPE, wire::TYPE_DATA);
     message.set(wire::FIELD_URI, mUri);
     message.set(wire::FIELD_DATA, data);
-    send(message);
+    return message;
+}
+
+void WsSubscription::sendData(const Poco::Dynamic::Var& data)
+{
+    send(dataMessage(data));
 }
 
 void WsSubscription::sendError(int code, const std::string& text)
@@ -89,7 +107,11 @@ void WsSubscription::sendError(int code, const std::string& text)
 
 void WsSubscription::send(const Poco::JSON::Object& message)
 {
-    const std::string text = detail::toJSONText(message);
+    sendText(detail::toJSONText(message));
+}
+
+void WsSubscription::sendText(const std::string& text)
+{
     std::lock_guard<std::mutex> guard(mMutex);
     if (mClosed) {
         return;

@@ -5,6 +5,7 @@
 #include <Poco/Dynamic/Var.h>
 #include <Poco/JSON/Object.h>
 
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -54,6 +55,11 @@ private:
     friend class detail::WsMessageHandler;
 
     void sendData(const Poco::Dynamic::Var& data);
+    // A data message made by `data`, or its text from an earlier subscription of the same
+    // URI and depth in the same delivery round.
+    void sendDataOnce(const std::function<Poco::Dynamic::Var()>& data);
+    Poco::JSON::Object dataMessage(const Poco::Dynamic::Var& data) const;
+    void sendText(const std::string& text);
     void sendError(int code, const std::string& text);
     void send(const Poco::JSON::Object& message);
     // No message is sent after close() has returned.

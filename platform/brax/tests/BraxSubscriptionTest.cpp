@@ -239,3 +239,37 @@ TEST(BraxSubscription, ConcurrentSubscribersAllReceiveEveryChange)
         EXPECT_EQ(dataOf(received.back())->getValue<std::string>("color"), "c" + std::to_string(kChanges));
     }
 }
+
+// One publication is written once per subscribed URI and depth: subscribers of the same URI
+// share it, subscribers with another field selection get their own.
+TEST(BraxSubscription, SubscribersOfOnePublicationGetTheMessageOfTheirOwnQuery)
+{
+    TestServer test;
+    const Item* lamp = test.resource.create("Lamp", "red", 3);
+    struct Case {
+        std::string uri;
+        int depth;
+        bool hasColor;
+        bool hasSize;
+    };
+    const std::vector<Case> cases{{lamp->getURI(), 0, true, true},
+                                  {lamp->getURI(), 0, true, true},
+                                  {lamp->getURI() + "?$fields=size", 0, false, true},
+                                  {lamp->getURI() + "?$fields=color", 0, true, false}};
+    std::vector<std::unique_ptr<Subscriber>> subscribers;
+    for (const Case& c : cases) {
+        subscribers.push_back(std::make_unique<Subscriber>(test));
+        ASSERT_TRUE(subscribers.back()->client->subscribe(
+            kelp::WsSubscribeCondition(c.uri, 0, c.depth, kelp::WsSubscribeCondition::NO_AUTH_TOKEN, true),
+            subscribers.back()->recorder.callback()));
+        ASSERT_EQ(subscribers.back()->recorder.waitFor(1).size(), 1u);
+    }
+    test.resource.recolor(lamp->getId(), "blue");
+    for (std::size_t i = 0; i < cases.size(); ++i) {
+        const auto received = subscribers[i]->recorder.waitFor(2);
+        ASSERT_EQ(received.size(), 2u) << i;
+        EXPECT_EQ(received[1].uri, cases[i].uri) << i;
+        EXPECT_EQ(dataOf(received[1])->has("color"), cases[i].hasColor) << i;
+        EXPECT_EQ(dataOf(received[1])->has("size"), cases[i].hasSize) << i;
+    }
+}

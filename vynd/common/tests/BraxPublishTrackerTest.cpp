@@ -2,8 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <functional>
+#include <mutex>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -98,6 +101,42 @@ TEST(BraxPublishTrackerTest, PendingChangesAreDroppedWithTheTracker)
         published = resource.published;
     }
     EXPECT_TRUE(published.empty());
+}
+
+// Publications may come from a server thread while the manager thread runs batches: no change
+// is lost or published twice, and each publication sees the tracker's state whole.
+class CountingResource : public BraxPublishTracker {
+public:
+    void publishResource() override {}
+    void publishElementList(const std::vector<std::string>& uris) override
+    {
+        std::lock_guard<std::mutex> guard(mutex);
+        published += uris.size();
+    }
+    std::mutex mutex;
+    std::size_t published = 0;
+};
+
+TEST(BraxPublishTrackerTest, ChangesFromAnotherThreadDuringBatchesAreEachPublishedOnce)
+{
+    constexpr int kChanges = 2000;
+    CountingResource resource;
+    std::atomic<bool> writerDone{false};
+    std::thread writer([&] {
+        for (int i = 0; i < kChanges; ++i) {
+            resource.addPublish(std::string("w"));
+        }
+        writerDone = true;
+    });
+    int managerChanges = 0;
+    while (!writerDone) {
+        resource.startUpdate();
+        resource.addPublish(std::string("m"));
+        ++managerChanges;
+        resource.endUpdate();
+    }
+    writer.join();
+    EXPECT_EQ(resource.published, static_cast<std::size_t>(kChanges + managerChanges));
 }
 
 } // namespace

@@ -1,0 +1,86 @@
+#include "platform/brax/core/Addressing.h"
+#include "platform/brax/tests/TestServer.h"
+
+#include <Poco/Net/ServerSocket.h>
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+
+using namespace brax_test;
+
+namespace {
+
+// Sets BRAX_PORT_MAP for one case and takes it away again. The setting is read on the thread
+// that starts a server or connects a client, here the test's own, so no other thread of the
+// program reads the environment while it changes.
+class PortMapSetting {
+public:
+    explicit PortMapSetting(const std::string& map) { ::setenv("BRAX_PORT_MAP", map.c_str(), 1); }
+    ~PortMapSetting() { ::unsetenv("BRAX_PORT_MAP"); }
+};
+
+// A port that nothing listens on right now.
+unsigned short freePort()
+{
+    Poco::Net::ServerSocket probe(Poco::Net::SocketAddress("127.0.0.1", 0));
+    const unsigned short port = probe.address().port();
+    probe.close();
+    return port;
+}
+
+} // namespace
+
+TEST(BraxAddressing, PortMapMovesListedPortsOnly)
+{
+    const PortMapSetting map(" 49531=1234 ,80=8080,bad,7=,=9,70000=5,6=0,5=6=7");
+    struct Case {
+        unsigned short port;
+        unsigned short mapped;
+    };
+    const Case cases[] = {{49531, 1234}, {80, 8080}, {81, 81}, {7, 7}, {6, 6}, {5, 5}, {0, 0}};
+    for (const Case& c : cases) {
+        EXPECT_EQ(kelp::detail::mappedPort(c.port), c.mapped) << c.port;
+    }
+}
+
+TEST(BraxAddressing, WithoutAMapEveryPortStays)
+{
+    EXPECT_EQ(kelp::detail::mappedPort(49531), 49531);
+}
+
+TEST(BraxAddressing, ServersAndClientsOfAMappedPortMeetOnTheTargetPort)
+{
+    const unsigned short target = freePort();
+    const PortMapSetting map("41=" + std::to_string(target));
+    ItemResource resource;
+    kelp::WsService service("shop");
+    kelp::BraxServer server("mapped_server", 41);
+    service.addResource(&resource);
+    server.addService(service);
+    server.start();
+    EXPECT_EQ(server.getPort(), target);
+    resource.create("Lamp", "red");
+
+    // The client names the specified port, and the loopback host the code uses.
+    auto client = kelp::BraxClientFactory::instance().get(
+        kelp::BraxClientConnectOption(41, "::1", false, false, kelp::BraxClientConnectOption::DEFAULT_USER, false));
+    EXPECT_EQ(TestServer::callWith(*client, "GET", kItems).status, 200);
+
+    Recorder recorder;
+    auto subscriber = kelp::WsSubscribeClientFactory::instance().get(41, "::1", false, "");
+    ASSERT_TRUE(subscriber->subscribe(
+        kelp::WsSubscribeCondition(kItems, 0, 0, kelp::WsSubscribeCondition::NO_AUTH_TOKEN, false),
+        recorder.callback()));
+    const auto received = recorder.waitFor(2);
+    ASSERT_EQ(received.size(), 2u);
+    EXPECT_EQ(received[1].handler, "data");
+    server.stop(true);
+}
+
+TEST(BraxAddressing, TheIpv6LoopbackFallsBackToIpv4WhereTheMachineLacksIt)
+{
+    EXPECT_EQ(kelp::detail::connectHost("::1"), kelp::detail::hasIpv6Loopback() ? "::1" : "127.0.0.1");
+    EXPECT_EQ(kelp::detail::connectHost("127.0.0.1"), "127.0.0.1");
+    EXPECT_EQ(kelp::detail::connectHost("localhost"), "localhost");
+}

@@ -1,0 +1,252 @@
+#include "vynd/phone/PcmServer.h"
+
+#include "platform/brax/brax.h"
+#include "vynd/common/QueueMsg.h"
+#include "vynd/common/VynLog.h"
+#include "vynd/core/EventDispatch.h"
+#include "vynd/jorn/Pontilo.h"
+#include "vynd/phone/VynBraxPhoneService.h"
+#include "vynd/phone/VynPhoneResProperty.h"
+
+#include <cstring>
+#include <exception>
+
+namespace vyn::core {
+
+namespace {
+
+const char* const kServerName = "phoneconnectionmanager_server";
+const char* const kServerArguments[] = {"vyn_management", "-brax-log_level=DEBUG", "-brax-server.dump=true"};
+
+// The record of a payload; the queue's copy is not aligned for it.
+template <typename T>
+T recordOf(const char* payload)
+{
+    T record;
+    std::memcpy(&record, payload, sizeof(record));
+    return record;
+}
+
+// The Bluetooth start state that stops the server when no physical transport is there.
+constexpr uint32_t kStateDiagnosisNotAllowed = 7;
+constexpr uint32_t kStateOn = 1;
+
+// Whether a projection technology has a physical transport. The technology parameters answer
+// this once they exist; until then there is none, as with no technology parameters at all.
+bool isPhysicalTransportAvailable()
+{
+    return false;
+}
+
+} // namespace
+
+CPcmServer& CPcmServer::getInstance()
+{
+    static CPcmServer server;
+    return server;
+}
+
+CPcmServer::CPcmServer() : m_server(makeServer())
+{
+    regCallackFunction();
+    setQueueHandler(kQueuePhoneConnectionServer, [](int32_t subtype, const char* payload, const eTechnology& technology) {
+        CPcmServer::getInstance().msgHandler(static_cast<ePcmMsgType>(subtype), payload, technology);
+    });
+}
+
+CPcmServer::~CPcmServer() = default;
+
+std::unique_ptr<kelp::BraxServer> CPcmServer::makeServer()
+{
+    auto server = std::make_unique<kelp::BraxServer>(kServerName, kPort);
+    server->init(static_cast<int>(std::size(kServerArguments)), kServerArguments);
+    server->getConfiguration().setBool(kelp::BraxServer::KEY_SERVER_WILDCARD, false);
+    server->addService(VynBraxPhoneService::getInstance());
+    return server;
+}
+
+void CPcmServer::regCallackFunction()
+{
+    m_callbacks[eBtProperty] = &CPcmServer::updateProperty;
+    m_callbacks[eKnownDevices] = &CPcmServer::parseKnownDevices;
+    m_callbacks[eDiscoveredDevices] = &CPcmServer::parseDiscoveredDevices;
+    m_callbacks[eQlmDiag] = &CPcmServer::updateQlmDiag;
+    m_callbacks[eReconnectStatus] = &CPcmServer::updateReconnectStatus;
+    m_callbacks[eFriendlyName] = &CPcmServer::updateFriendName;
+    m_callbacks[eStartState] = &CPcmServer::updateStartState;
+    m_callbacks[eResponseName] = &CPcmServer::updateResponseName;
+    m_callbacks[eResponseState] = &CPcmServer::updateResponseState;
+    m_callbacks[eResponseVisible] = &CPcmServer::updateResponseVisible;
+    m_callbacks[eServiceType] = &CPcmServer::updateServiceType;
+    m_callbacks[eOobPairingRequest] = &CPcmServer::updateBtStateOobPairingRequest;
+    m_callbacks[eStatePtt] = &CPcmServer::updateStatePtt;
+    m_callbacks[eVisibilityDiag] = &CPcmServer::updateVisibilityDiag;
+    m_callbacks[eMergeDeviceId] = &CPcmServer::updateMergeDeviceId;
+}
+
+void CPcmServer::startServer()
+{
+    if (m_isStarted) {
+        return;
+    }
+    try {
+        if (m_serverStopped) {
+            m_server = makeServer();
+            m_serverStopped = false;
+        }
+        m_server->start();
+        CPontilo::getInstance()->sendKnownDeviceList();
+        m_isStarted = true;
+        VYN_LOG(kLogInfo, "[VYN][PCM] PCM started\n");
+    } catch (const std::exception& error) {
+        VYN_LOG(kLogError, "[VYN][PCM][exception] : %s \n", error.what());
+    } catch (...) {
+        VYN_LOG(kLogError, "[VYN][PCM] Unknow excpetion occur!");
+    }
+}
+
+void CPcmServer::stopServer()
+{
+    if (!m_isStarted) {
+        return;
+    }
+    try {
+        // The server's own threads end here; the manager thread waits for nothing else.
+        m_server->stop(true);
+        m_serverStopped = true;
+        brax_done(0);
+        m_isStarted = false;
+        VYN_LOG(kLogInfo, "[VYN][PCM] PCM stoped\n");
+    } catch (const std::exception& error) {
+        VYN_LOG(kLogError, "[VYN][PCM][exception] : %s \n", error.what());
+    } catch (...) {
+        VYN_LOG(kLogError, "[VYN][PCM] Unknow excpetion occur!");
+    }
+}
+
+void CPcmServer::msgHandler(ePcmMsgType subtype, const char* payload, const eTechnology& technology)
+{
+    if (subtype < 0 || subtype >= ePcmMsgTypeCount) {
+        return;
+    }
+    if (!m_isStarted && subtype != eStartState) {
+        VYN_LOG(kLogError, "[VYN][Pcm] ignored handle request %d", subtype);
+        return;
+    }
+    VYN_LOG(kLogVerbose, "[VYN][Server] eJORN_MSGTYPE = %d", subtype);
+    const Handler handler = m_callbacks[subtype];
+    if (handler == nullptr) {
+        VYN_LOG(kLogVerbose, "[VYN][Pcm] no handler for request %d", subtype);
+        return;
+    }
+    (this->*handler)(payload, technology);
+}
+
+void CPcmServer::updateProperty(const char*, const eTechnology&) {}
+
+void CPcmServer::updateQlmDiag(const char* payload, const eTechnology&)
+{
+    if (payload != nullptr) {
+        VynPhoneResProperty::getInstance().handleQlmDiag(recordOf<qlm::QlmBraxDiag>(payload));
+    }
+}
+
+void CPcmServer::updateReconnectStatus(const char* payload, const eTechnology&)
+{
+    if (payload == nullptr) {
+        return;
+    }
+    const auto status = recordOf<qlm::QlmBraxAutomaticReconnectStatus>(payload);
+    VYN_LOG(kLogInfo, "[VYN][Pcm] mReconnectStatus:%d, mIsResponse:%d", status.mReconnectStatus, status.mFromHmi);
+    VynPhoneResProperty::getInstance().handleAutoReconnectStatus(status);
+}
+
+void CPcmServer::updateFriendName(const char* payload, const eTechnology&)
+{
+    if (payload != nullptr) {
+        VynPhoneResProperty::getInstance().handleFriendlyName(recordOf<vynbtapp::FriendlyNameBluetooth_>(payload));
+    }
+}
+
+void CPcmServer::updateStartState(const char* payload, const eTechnology&)
+{
+    if (payload == nullptr) {
+        return;
+    }
+    const auto record = recordOf<vynbtapp::StateBluetooth>(payload);
+    const auto state = static_cast<uint32_t>(record.mBtState);
+    VYN_LOG(kLogInfo, "[VYN][pnto] Receive BT state %d", static_cast<int>(state));
+    if (state == kStateDiagnosisNotAllowed && !isPhysicalTransportAvailable()) {
+        stopServer();
+        return;
+    }
+    if (state != kStateOn) {
+        startServer();
+    }
+    const bool publish = m_isStarted;
+    VynPhoneResProperty::getInstance().handleBtState(record, publish);
+}
+
+void CPcmServer::updateResponseName(const char* payload, const eTechnology&)
+{
+    if (payload == nullptr) {
+        return;
+    }
+    const auto name = recordOf<vynbtapp::FriendlyNameBluetooth_>(payload);
+    VYN_LOG(kLogInfo, "[VYN][Pcm] nameFriend: %s",
+            std::string(name.mFriendlyName, strnlen(name.mFriendlyName, sizeof(name.mFriendlyName))).c_str());
+    VynPhoneResProperty::getInstance().handleFriendlyNameReponse(name);
+}
+
+void CPcmServer::updateResponseState(const char* payload, const eTechnology&)
+{
+    if (payload == nullptr) {
+        return;
+    }
+    const auto state = recordOf<vynbtapp::StateBluetooth>(payload);
+    VYN_LOG(kLogInfo, "[VYN][Pcm] StateBluetooth: %d", state.mBtState);
+    VynPhoneResProperty::getInstance().handleStateReponse(state);
+}
+
+void CPcmServer::updateResponseVisible(const char* payload, const eTechnology&)
+{
+    if (payload == nullptr) {
+        return;
+    }
+    const auto mode = recordOf<vynbtapp::DiscoveryModeBluetooth>(payload);
+    VYN_LOG(kLogInfo, "[VYN][Pcm] discovery accessMode: %d", mode.mAccessMode);
+    VynPhoneResProperty::getInstance().handleChangeVisibleReponse(mode);
+}
+
+void CPcmServer::updateServiceType(const char* payload, const eTechnology&)
+{
+    if (payload != nullptr) {
+        VynPhoneResProperty::getInstance().handleUpdateServiceType(recordOf<vynbtapp::btSupportedServices_>(payload));
+    }
+}
+
+void CPcmServer::updateBtStateOobPairingRequest(const char* payload, const eTechnology&)
+{
+    if (payload != nullptr) {
+        const bool publish = m_isStarted;
+        VynPhoneResProperty::getInstance().handleBtStateOobPairingRequest(recordOf<vynbtapp::StateBluetooth>(payload),
+                                                                          publish);
+    }
+}
+
+void CPcmServer::updateStatePtt(const char* payload, const eTechnology&)
+{
+    if (payload != nullptr) {
+        VynPhoneResProperty::getInstance().handleStatePtt();
+    }
+}
+
+void CPcmServer::updateVisibilityDiag(const char* payload, const eTechnology&)
+{
+    if (payload != nullptr) {
+        VynPhoneResProperty::getInstance().handleChangeVisibleReponse(
+            recordOf<vynbtapp::DiscoveryModeBluetooth>(payload));
+    }
+}
+
+} // namespace vyn::core

@@ -1,0 +1,106 @@
+#pragma once
+
+#include "common/VynPackets.h"
+#include "platform/brax/server/BraxServer.h"
+#include "vynd/phone/VynPhoneElementDevList.h"
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace vyn::core {
+
+// Subtypes of the phone-connection server's queued records (queue type 2).
+enum ePcmMsgType : int32_t {
+    eDiscovery = 0,
+    eConnection = 1,
+    eConnectionNotification = 2,
+    eDeviceRemoval = 3,
+    eBtProperty = 4,
+    eBtAuthentication = 5,
+    eKnownDevices = 6,
+    eDiscoveredDevices = 7,
+    eQlmDiag = 8,
+    eReconnectStatus = 9,
+    eFriendlyName = 10,
+    eStartState = 11,
+    eResponseName = 12,
+    eResponseState = 13,
+    eResponseVisible = 14,
+    eServiceType = 15,
+    eOobPairingRequest = 16,
+    eStatePtt = 17,
+    eVisibilityDiag = 18,
+    eMergeDeviceId = 19,
+    ePcmMsgTypeCount = 20,
+};
+
+// The phone-connection server: the REST and WebSocket server "phoneconnectionmanager_server"
+// (port 49531) with the service "phoneconnectionmanager", and the handler of the queued
+// records that the connection manager (IPC id 12) and the Bluetooth application (IPC id 8)
+// send for it. It serves only once the Bluetooth application reported its start state (or a
+// diagnosis enabled a projection technology); before that every record but the start state is
+// dropped. Everything here runs on the manager thread.
+class CPcmServer {
+public:
+    static constexpr unsigned short kPort = 49531;
+
+    // Made by start-up before the manager thread runs; installs the queue handler.
+    static CPcmServer& getInstance();
+    virtual ~CPcmServer();
+    CPcmServer(const CPcmServer&) = delete;
+    CPcmServer& operator=(const CPcmServer&) = delete;
+
+    void startServer();
+    // Stops serving without waiting for anything else; a later start serves again.
+    void stopServer();
+    bool isStarted() const { return m_isStarted; }
+
+    void msgHandler(ePcmMsgType subtype, const char* payload, const eTechnology& technology);
+
+    // Bookkeeping of the connection manager's lists into device, service and list elements.
+    void parseKnownDevices(const char* payload, const eTechnology& technology);
+    void parseDiscoveredDevices(const char* payload, const eTechnology& technology);
+    void updateMergeDeviceId(const char* payload, const eTechnology& technology);
+    void updateServiceState(const char* uniqueDeviceId, const qlm::QlmBraxDevice* recent,
+                            const qlm::QlmBraxDevice* stored);
+
+private:
+    using Handler = void (CPcmServer::*)(const char*, const eTechnology&);
+
+    CPcmServer();
+    void regCallackFunction();
+    std::unique_ptr<kelp::BraxServer> makeServer();
+
+    void updateProperty(const char* payload, const eTechnology& technology);
+    void updateQlmDiag(const char* payload, const eTechnology& technology);
+    void updateReconnectStatus(const char* payload, const eTechnology& technology);
+    void updateFriendName(const char* payload, const eTechnology& technology);
+    void updateStartState(const char* payload, const eTechnology& technology);
+    void updateResponseName(const char* payload, const eTechnology& technology);
+    void updateResponseState(const char* payload, const eTechnology& technology);
+    void updateResponseVisible(const char* payload, const eTechnology& technology);
+    void updateServiceType(const char* payload, const eTechnology& technology);
+    void updateBtStateOobPairingRequest(const char* payload, const eTechnology& technology);
+    void updateStatePtt(const char* payload, const eTechnology& technology);
+    void updateVisibilityDiag(const char* payload, const eTechnology& technology);
+
+    template <typename List, typename Lookup>
+    void takeInRecords(const List& list, Lookup storedRecordOf);
+    template <typename List>
+    void updateDeviceListElement(const List& list, eDevListType type);
+    void updateServicePropertyOfDeviceElement();
+    std::vector<std::string> destroyServiceElements(const qlm::QlmBraxDevice& record);
+    std::vector<std::string> destroyServiceElement(const qlm::QlmBraxDevice& record, uint8_t type);
+
+    Handler m_callbacks[ePcmMsgTypeCount] = {};
+    qlm::QlmBraxKnownDevices m_knownDevices{};
+    qlm::QlmBraxDiscoveredDevices m_discoveredDevices{};
+    bool m_isStarted = false;
+    // A stopped server is not started again: a start after a stop makes a new one.
+    bool m_serverStopped = false;
+    std::unique_ptr<kelp::BraxServer> m_server;
+};
+
+} // namespace vyn::core

@@ -1,0 +1,24 @@
+#include "vynd/phone/VynBraxPhoneService.h"
+
+#include "vynd/phone/VynPhoneResDevList.h"
+#include "vynd/phone/VynPhoneResDevice.h"
+#include "vynd/phone/VynPhoneResProperty.h"
+#include "vynd/phone/VynPhoneResService.h"
+
+namespace vyn {
+
+VynBraxPhoneService& VynBraxPhoneService::getInstance()
+{
+    static VynBraxPhoneService service;
+    return service;
+}
+
+VynBraxPhoneService::VynBraxPhoneService() : kelp::WsService("phoneconnectionmanager")
+{
+    addResource(&VynPhoneResDevList::getInstance());
+    addResource(&VynPhoneResDevice::getInstance());
+    addResource(&VynPhoneResProperty::getInstance());
+    addResource(&VynPhoneResService::getInstance());
+}
+
+} // namespace vyn

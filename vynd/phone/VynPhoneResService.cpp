@@ -1,0 +1,322 @@
+#include "vynd/phone/VynPhoneResService.h"
+
+#include "vynd/common/VynLog.h"
+#include "vynd/phone/DeviceRecord.h"
+#include "vynd/phone/VynPhoneResDevice.h"
+
+namespace vyn {
+
+VynPhoneResService& VynPhoneResService::getInstance()
+{
+    static VynPhoneResService resource;
+    return resource;
+}
+
+VynPhoneResService::VynPhoneResService() : ServerOwnedResource("services") {}
+
+VynPhoneResService::~VynPhoneResService()
+{
+    clearElements();
+}
+
+ElementOrder<VynPhoneElementService> VynPhoneResService::attributeOrder(const std::string& member)
+{
+    using S = VynPhoneElementService;
+    if (member == "m_connectionState") {
+        return [](const S& a, const S& b) { return a.m_connectionState < b.m_connectionState; };
+    }
+    if (member == "m_lastConnected") {
+        return [](const S& a, const S& b) { return a.m_lastConnected < b.m_lastConnected; };
+    }
+    if (member == "m_temporaryNotAvailable") {
+        return [](const S& a, const S& b) { return a.m_temporaryNotAvailable < b.m_temporaryNotAvailable; };
+    }
+    if (member == "m_type") {
+        return [](const S& a, const S& b) { return a.m_type < b.m_type; };
+    }
+    return {};
+}
+
+void VynPhoneResService::startUpdate()
+{
+    {
+        std::lock_guard<std::mutex> guard(mWaitMutex);
+        if (mBatchDepth++ == 0) {
+            mWaitDeadline = std::chrono::steady_clock::now() + kPublicationWait;
+        }
+    }
+    BraxPublishTracker::startUpdate();
+}
+
+void VynPhoneResService::endUpdate()
+{
+    {
+        std::lock_guard<std::mutex> guard(mWaitMutex);
+        if (mBatchDepth > 0) {
+            --mBatchDepth;
+        }
+    }
+    BraxPublishTracker::endUpdate();
+}
+
+void VynPhoneResService::publishListAndWait()
+{
+    std::unique_lock<std::mutex> lock(mWaitMutex);
+    const unsigned long before = mListPublications;
+    const auto deadline =
+        mBatchDepth > 0 ? mWaitDeadline : std::chrono::steady_clock::now() + kPublicationWait;
+    lock.unlock();
+    publishList();
+    lock.lock();
+    try {
+        mListPublished.wait_until(lock, deadline, [&] { return mListPublications != before; });
+    } catch (const std::system_error& error) {
+        VYN_LOG(kLogError, "[VYN][Server] : %s", error.what());
+    }
+}
+
+std::string VynPhoneResService::createElement(const qlm::QlmBraxDevice& record, uint8_t type)
+{
+    if (type >= kServiceTypeCount) {
+        return {};
+    }
+    VynPhoneResDevice& devices = VynPhoneResDevice::getInstance();
+    const std::string deviceUri = devices.getElementUri(record);
+    const std::string deviceId = devices.getElementUuid(record);
+    if (deviceUri.empty() || isServiceExisted(deviceId, type)) {
+        return {};
+    }
+    auto* service = new VynPhoneElementService(this);
+    service->setName("Service-" + service->getId());
+    service->setType(type);
+    service->convertFromJornData(record);
+    service->m_device = kelp::BraxElementRef(deviceUri);
+    const std::string id = service->getId();
+    {
+        kelp::Util::ScopedWriteLock writing(mLock);
+        addElement(service);
+    }
+    VYN_LOG(kLogVerbose, "[VYN][Server] Create service element %s, type %d, for device %s success", id.c_str(), type,
+            uniqueIdOf(record).c_str());
+    addPublish();
+    // A selected service, and hands-free, reach the subscribers before the list goes on.
+    if (type == record.mFirstOffered || type == record.mSecondOffered || type == kServiceTypeHfp) {
+        publishListAndWait();
+    }
+    return id;
+}
+
+std::string VynPhoneResService::updateElement(const qlm::QlmBraxDevice& key, uint8_t type,
+                                              const qlm::QlmBraxDevice& recent)
+{
+    VynPhoneResDevice& devices = VynPhoneResDevice::getInstance();
+    const std::string deviceUri = devices.getElementUri(key);
+    if (deviceUri.empty()) {
+        return {};
+    }
+    // Read before this resource's lock is taken: no lock of the devices is asked for under it.
+    const bool audioQualityShown = devices.getAudioQualityInfoDisplayed(devices.getElementUuid(key));
+    const bool a2dpFirstConnected = type == kServiceTypeA2dp &&
+                                    (serviceState(recent, kServiceTypeA2dp) & kServiceConnected) != 0 &&
+                                    !audioQualityShown && (recent.mFlags & qlm::kDeviceFlagFirstA2dp) == 0;
+    std::string changedId;
+    {
+        kelp::Util::ScopedWriteLock writing(mLock);
+        for (auto& [id, service] : mElements) {
+            if (service == nullptr || service->m_type != type || service->m_device.getURI() != deviceUri) {
+                continue;
+            }
+            if (type < kServiceTypeCount && serviceState(key, type) == serviceState(recent, type)) {
+                auto& history = service->m_history;
+                history = {history[0], history[0], history[1], history[2]};
+            } else {
+                service->convertFromJornData(recent);
+                changedId = service->getId();
+            }
+            if (a2dpFirstConnected) {
+                service->m_audioQualityInfoDisplayed = true;
+            }
+        }
+    }
+    if (!changedId.empty()) {
+        VYN_LOG(kLogVerbose, "[VYN][Server] publishElement %s", changedId.c_str());
+        addPublish(changedId);
+    }
+    return changedId;
+}
+
+std::vector<std::string> VynPhoneResService::destroyElement(const qlm::QlmBraxDevice& record, uint8_t type)
+{
+    const std::string deviceUri = VynPhoneResDevice::getInstance().getElementUri(record);
+    if (deviceUri.empty()) {
+        return {};
+    }
+    std::vector<VynPhoneElementService*> removed;
+    {
+        kelp::Util::ScopedWriteLock writing(mLock);
+        for (auto entry = mElements.begin(); entry != mElements.end();) {
+            VynPhoneElementService* service = entry->second;
+            if (service != nullptr && service->m_device.getURI() == deviceUri &&
+                (type == kServiceTypeAll || service->m_type == type)) {
+                removed.push_back(service);
+                entry = mElements.erase(entry);
+            } else {
+                ++entry;
+            }
+        }
+    }
+    // Out of the map, so no reader reaches them any more: deleted outside the lock.
+    std::vector<std::string> ids;
+    for (VynPhoneElementService* service : removed) {
+        VYN_LOG(kLogVerbose, "[VYN][Server] Deleting element %s", service->getURI().c_str());
+        ids.push_back(service->getId());
+        delete service;
+    }
+    if (!ids.empty()) {
+        addPublish();
+    }
+    return ids;
+}
+
+bool VynPhoneResService::isServiceExisted(const std::string& deviceId, uint8_t type) const
+{
+    kelp::Util::ScopedReadLock reading(mLock);
+    for (const auto& [id, service] : mElements) {
+        if (service != nullptr && service->m_type == type && service->m_device.getId() == deviceId) {
+            return true;
+        }
+    }
+    return false;
+}
+
+std::vector<std::string> VynPhoneResService::getElementUris(const std::string& deviceUri, uint8_t type) const
+{
+    kelp::Util::ScopedReadLock reading(mLock);
+    std::vector<std::string> uris;
+    for (const auto& [id, service] : mElements) {
+        if (service != nullptr && service->m_device.getURI() == deviceUri &&
+            (type == kServiceTypeAll || service->m_type == type)) {
+            uris.push_back(service->getURI());
+        }
+    }
+    return uris;
+}
+
+ElementMap<VynPhoneElementService> VynPhoneResService::copyElements() const
+{
+    kelp::Util::ScopedReadLock reading(mLock);
+    return mElements;
+}
+
+void VynPhoneResService::clearElements()
+{
+    ElementMap<VynPhoneElementService> elements;
+    {
+        kelp::Util::ScopedWriteLock writing(mLock);
+        elements.swap(mElements);
+    }
+    for (auto& [id, service] : elements) {
+        delete service;
+    }
+}
+
+void VynPhoneResService::publishResource()
+{
+    publishList();
+}
+
+void VynPhoneResService::publishElementList(const std::vector<std::string>& ids)
+{
+    kelp::Util::ScopedReadLock reading(mLock);
+    for (const std::string& id : ids) {
+        const auto found = mElements.find(id);
+        if (found != mElements.end() && found->second != nullptr) {
+            publishElement(found->second);
+        }
+    }
+}
+
+void VynPhoneResService::addElement(kelp::BraxElement* element)
+{
+    auto* service = dynamic_cast<VynPhoneElementService*>(element);
+    if (service == nullptr) {
+        VYN_LOG(kLogError, "[VYN][Server] Error: element is null");
+        return;
+    }
+    mElements[service->getId()] = service;
+}
+
+kelp::BraxElement* VynPhoneResService::getElement(const std::string& id) const
+{
+    return getElementCommon<VynPhoneElementService>(id, mElements);
+}
+
+void VynPhoneResService::onReadElement(const std::string& id, kelp::BraxRequest& request,
+                                       kelp::BraxResponse& response)
+{
+    readElementCommon<VynPhoneElementService>(id, request, response, mLock, mElements);
+}
+
+void VynPhoneResService::onReadElementList(kelp::BraxRequest& request, kelp::BraxResponse& response)
+{
+    readElementListCommon<VynPhoneResService, VynPhoneElementService>(request, response, mLock, mElements);
+}
+
+void VynPhoneResService::onUpdateElement(const std::string& id, kelp::BraxRequest& request,
+                                         kelp::BraxResponse& response)
+{
+    bool audioQualityShown = false;
+    std::string deviceId;
+    {
+        kelp::Util::ScopedWriteLock writing(mLock);
+        const auto found = mElements.find(id);
+        if (found == mElements.end() || found->second == nullptr) {
+            throw kelp::BraxNotFoundException();
+        }
+        VynPhoneElementService* service = found->second;
+        service->fromJSON(request.getBodyAsJSON().get());
+        audioQualityShown = service->m_audioQualityInfoDisplayed;
+        deviceId = service->m_device.getId();
+    }
+    {
+        kelp::Util::ScopedReadLock reading(mLock);
+        const auto found = mElements.find(id);
+        if (found != mElements.end() && found->second != nullptr) {
+            response.sendOk(found->second);
+        }
+    }
+    addPublish(id);
+    if (audioQualityShown) {
+        VynPhoneResDevice::getInstance().setAudioQualityInfoDisplayed(deviceId);
+    }
+}
+
+void VynPhoneResService::onPublishElement(kelp::WsSubscription* subscription)
+{
+    publicElementCommon<VynPhoneElementService>(subscription, mLock, mElements);
+}
+
+void VynPhoneResService::onPublishList(kelp::WsSubscription* subscription, bool deliverEmpty)
+{
+    publishElementListCommon<VynPhoneResService, VynPhoneElementService>(subscription, deliverEmpty, mLock,
+                                                                         mElements);
+    {
+        std::lock_guard<std::mutex> guard(mWaitMutex);
+        ++mListPublications;
+    }
+    mListPublished.notify_all();
+}
+
+bool VynPhoneResService::refToJSON(const std::string& id, Poco::JSON::Object& object,
+                                   const kelp::BraxQueryOption& option, int depth)
+{
+    kelp::Util::ScopedReadLock reading(mLock);
+    const auto found = mElements.find(id);
+    if (found == mElements.end() || found->second == nullptr) {
+        return false;
+    }
+    found->second->toJSON(object, option, depth);
+    return true;
+}
+
+} // namespace vyn

@@ -1,0 +1,76 @@
+#pragma once
+
+#include "common/VynPackets.h"
+#include "platform/brax/util/ReadWriteLock.h"
+#include "vynd/resources/ServerOwnedResource.h"
+#include "vynd/common/BraxPublishTracker.h"
+#include "vynd/phone/VynPhoneElementService.h"
+#include "vynd/resources/ResourceCommon.h"
+
+#include <chrono>
+#include <condition_variable>
+#include <cstdint>
+#include <mutex>
+#include <string>
+#include <vector>
+
+namespace vyn {
+
+// The collection "services": one element per usable service of each phone. The manager
+// thread makes, changes and removes them from the device records; changes are published
+// through the tracker.
+class VynPhoneResService : public ServerOwnedResource, public BraxPublishTracker {
+public:
+    // Longest time that the new services of one device list wait for their list to be
+    // published to the subscribers.
+    static constexpr std::chrono::seconds kPublicationWait{1};
+
+    static VynPhoneResService& getInstance();
+    ~VynPhoneResService() override;
+
+    static ElementOrder<VynPhoneElementService> attributeOrder(const std::string& member);
+
+    // The new element's id; empty when none was made (type 15, no device element, or the
+    // service exists).
+    std::string createElement(const qlm::QlmBraxDevice& record, uint8_t type);
+    // The id of the element whose state changed; empty when none did.
+    std::string updateElement(const qlm::QlmBraxDevice& key, uint8_t type, const qlm::QlmBraxDevice& recent);
+    // The ids of the removed elements of that type (15: of every type) of the record's device.
+    std::vector<std::string> destroyElement(const qlm::QlmBraxDevice& record, uint8_t type = 15);
+    bool isServiceExisted(const std::string& deviceId, uint8_t type) const;
+    std::vector<std::string> getElementUris(const std::string& deviceUri, uint8_t type) const;
+    // A copy of the element map; only the manager thread changes it, and only it reads the copy.
+    ElementMap<VynPhoneElementService> copyElements() const;
+    void clearElements();
+
+    void startUpdate() override;
+    void endUpdate() override;
+    void publishResource() override;
+    void publishElementList(const std::vector<std::string>& ids) override;
+
+    void addElement(kelp::BraxElement* element) override;
+    kelp::BraxElement* getElement(const std::string& id) const override;
+    void onReadElement(const std::string& id, kelp::BraxRequest& request, kelp::BraxResponse& response) override;
+    void onReadElementList(kelp::BraxRequest& request, kelp::BraxResponse& response) override;
+    void onUpdateElement(const std::string& id, kelp::BraxRequest& request, kelp::BraxResponse& response) override;
+    void onPublishElement(kelp::WsSubscription* subscription) override;
+    void onPublishList(kelp::WsSubscription* subscription, bool deliverEmpty) override;
+    bool refToJSON(const std::string& id, Poco::JSON::Object& object, const kelp::BraxQueryOption& option,
+                   int depth) override;
+
+private:
+    VynPhoneResService();
+    // Publishes the list and waits until it has been delivered, or the wait budget is spent.
+    void publishListAndWait();
+
+    mutable kelp::Util::TimedReadWriteLock mLock;
+    ElementMap<VynPhoneElementService> mElements;
+
+    std::mutex mWaitMutex;
+    std::condition_variable mListPublished;
+    unsigned long mListPublications = 0;
+    int mBatchDepth = 0;
+    std::chrono::steady_clock::time_point mWaitDeadline;
+};
+
+} // namespace vyn

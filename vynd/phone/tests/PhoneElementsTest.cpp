@@ -1,0 +1,317 @@
+// The elements of the phone-connection service and the notices of the properties resource, in
+// process: no server serves them and no IPC endpoint is open, so publications and requests to
+// the peers go nowhere; what is checked is what the elements hold and write.
+#include "vynd/phone/VynPhoneElementDevList.h"
+#include "vynd/phone/VynPhoneElementDevice.h"
+#include "vynd/phone/VynPhoneElementProperty.h"
+#include "vynd/phone/VynPhoneElementService.h"
+#include "vynd/phone/VynPhoneResProperty.h"
+
+#include "platform/brax/core/BraxException.h"
+#include "platform/brax/core/BraxQueryOption.h"
+#include "platform/brax/core/Json.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <functional>
+#include <string>
+#include <vector>
+
+namespace vyn {
+namespace {
+
+Poco::JSON::Object::Ptr jsonOf(const kelp::BraxElement& element, int depth = 1)
+{
+    Poco::JSON::Object::Ptr object = new Poco::JSON::Object();
+    element.toJSON(*object, kelp::BraxQueryOption::NO_FILTER, depth);
+    return object;
+}
+
+std::vector<std::string> wordsOf(const Poco::JSON::Object::Ptr& object, const std::string& key)
+{
+    std::vector<std::string> words;
+    const Poco::JSON::Array::Ptr array = object->getArray(key);
+    for (std::size_t i = 0; array && i < array->size(); ++i) {
+        words.push_back(array->getElement<std::string>(static_cast<unsigned>(i)));
+    }
+    return words;
+}
+
+// Applies a body; the status the server would answer: 200 or 400.
+int write(kelp::BraxElement& element, const std::string& body)
+{
+    try {
+        element.fromJSON(kelp::detail::parseJSONObject(body, "body").get());
+        return 200;
+    } catch (const kelp::BraxBadRequestException&) {
+        return 400;
+    }
+}
+
+TEST(PhonePropertyNotices, NoticesSetTheStateModeAndServiceTypes)
+{
+    VynPhoneResProperty& resource = VynPhoneResProperty::getInstance();
+    const auto state = [&] { return jsonOf(*resource.findByName("okta"))->getValue<std::string>("bluetoothState"); };
+    const auto mode = [&] {
+        return jsonOf(*resource.findByName("okta"))->getValue<std::string>("bluetoothDiscoverableMode");
+    };
+    const auto startState = [&](int32_t value) {
+        vynbtapp::StateBluetooth record{value};
+        resource.handleBtState(record, true);
+    };
+    const auto visible = [&](int32_t access) { resource.handleChangeVisibleReponse({access}); };
+
+    struct Step {
+        const char* name;
+        std::function<void()> notice;
+        const char* state;
+        const char* mode;
+    };
+    const std::vector<Step> steps{
+        {"start state 0", [&] { startState(0); }, "notFunctional", "nonDiscoverable"},
+        {"start state 5", [&] { startState(5); }, "off", "nonDiscoverable"},
+        {"start state 13", [&] { startState(13); }, "offEmergencyCall", "nonDiscoverable"},
+        {"start state 7", [&] { startState(7); }, "diagnosisNotAllowed", "nonDiscoverable"},
+        {"start state 1", [&] { startState(1); }, "switchingOn", "nonDiscoverable"},
+        {"start state 0x20", [&] { startState(0x20); }, "on", "nonDiscoverable"},
+        {"state answer 11", [&] { resource.handleStateReponse({11}); }, "switchingOff", "nonDiscoverable"},
+        {"push-to-talk while switching off", [&] { resource.handleStatePtt(); }, "switchingOff", "nonDiscoverable"},
+        {"state answer 2", [&] { resource.handleStateReponse({2}); }, "off", "nonDiscoverable"},
+        {"push-to-talk while off", [&] { resource.handleStatePtt(); }, "externalSwitchOnRequested", "nonDiscoverable"},
+        {"state answer 0x10", [&] { resource.handleStateReponse({0x10}); }, "on", "nonDiscoverable"},
+        {"push-to-talk while on", [&] { resource.handleStatePtt(); }, "on", "limitedDiscoverable"},
+        {"visibility 2", [&] { visible(2); }, "on", "nonDiscoverable"},
+        {"visibility 19", [&] { visible(19); }, "on", "generalDiscoverable"},
+        {"visibility 1", [&] { visible(1); }, "on", "generalDiscoverable"},
+        {"pairing request", [&] { resource.handleBtStateOobPairingRequest({0}, true); }, "externalOobPairingRequest",
+         "generalDiscoverable"},
+    };
+    for (const Step& step : steps) {
+        step.notice();
+        EXPECT_EQ(state(), step.state) << step.name;
+        EXPECT_EQ(mode(), step.mode) << step.name;
+    }
+
+    // Each diagnosis notice tells the whole set: a second one lists the same types once.
+    const qlm::QlmBraxDiag diag{1, 2, 1, 0, 1};
+    const std::vector<std::string> projection{"androidAutoWired", "androidAutoWireless", "carplayWired", "hiCarWired",
+                                              "hiCarWireless"};
+    std::vector<std::string> expected = projection;
+    vynbtapp::btSupportedServices_ services{};
+    std::memset(&services, 1, sizeof(services));
+    resource.handleUpdateServiceType(services);
+    for (const char* word : {"hfp", "a2dp", "addressbook", "serialPort", "messaging"}) {
+        expected.emplace_back(word);
+    }
+    for (int notice = 0; notice < 2; ++notice) {
+        resource.handleQlmDiag(diag);
+        EXPECT_EQ(wordsOf(jsonOf(*resource.findByName("okta")), "supportedServicesTypes"), expected) << notice;
+    }
+    std::memset(&services, 0, sizeof(services));
+    resource.handleUpdateServiceType(services);
+    EXPECT_EQ(wordsOf(jsonOf(*resource.findByName("okta")), "supportedServicesTypes"), projection);
+
+    // A name of the full width, without a terminator, is taken whole.
+    vynbtapp::FriendlyNameBluetooth_ name{};
+    std::memset(name.mFriendlyName, 'n', sizeof(name.mFriendlyName));
+    resource.handleFriendlyNameReponse(name);
+    EXPECT_EQ(jsonOf(*resource.findByName("okta"))->getValue<std::string>("friendlyName"), std::string(44, 'n'));
+}
+
+TEST(PhonePropertyElement, WritesAreCheckedWholeBeforeAnyIsApplied)
+{
+    struct Case {
+        std::string body;
+        int status;
+        const char* state;  // afterwards
+        const char* mode;
+        const char* reconnect;
+    };
+    const std::vector<Case> cases{
+        {R"({"bluetoothState":"on"})", 200, "switchingOn", "nonDiscoverable", "active"},
+        {R"({"bluetoothState":"off"})", 200, "switchingOff", "nonDiscoverable", "active"},
+        {R"({"bluetoothState":"offEmergencyCall"})", 200, "switchingOff", "nonDiscoverable", "active"},
+        {R"({"bluetoothState":"On"})", 400, "switchingOff", "nonDiscoverable", "active"},
+        {R"({"bluetoothState":1})", 400, "switchingOff", "nonDiscoverable", "active"},
+        {R"({"bluetoothState":"on","friendlyName":5})", 400, "switchingOff", "nonDiscoverable", "active"},
+        {R"({"name":"x","bluetoothState":"on"})", 400, "switchingOff", "nonDiscoverable", "active"},
+        {R"({"bluetoothDiscoverableMode":"limitedDiscoverable"})", 200, "switchingOff", "limitedDiscoverable",
+         "active"},
+        {R"({"bluetoothDiscoverableMode":"visible"})", 400, "switchingOff", "limitedDiscoverable", "active"},
+        {R"({"automaticReconnectStatus":"suspended","discoveryDuration":30})", 200, "switchingOff",
+         "limitedDiscoverable", "suspended"},
+        {R"({"automaticReconnectStatus":"inactive","factoryResetStatus":"on"})", 400, "switchingOff",
+         "limitedDiscoverable", "suspended"},
+        {R"({"factoryResetStatus":"active","singleDeviceCoexMode":"x"})", 200, "switchingOff", "limitedDiscoverable",
+         "suspended"},
+        {R"({"bluetoothLimitedDiscoverableTimer":"30"})", 400, "switchingOff", "limitedDiscoverable", "suspended"},
+        {R"({"bluetoothLimitedDiscoverableTimer":30})", 200, "switchingOff", "limitedDiscoverable", "suspended"},
+    };
+    VynPhoneElementProperty okta(nullptr, VynPhoneElementProperty::kStateOff, 0);
+    for (const Case& c : cases) {
+        EXPECT_EQ(write(okta, c.body), c.status) << c.body;
+        const auto json = jsonOf(okta);
+        EXPECT_EQ(json->getValue<std::string>("bluetoothState"), c.state) << c.body;
+        EXPECT_EQ(json->getValue<std::string>("bluetoothDiscoverableMode"), c.mode) << c.body;
+        EXPECT_EQ(json->getValue<std::string>("automaticReconnectStatus"), c.reconnect) << c.body;
+        EXPECT_EQ(json->getValue<int>("discoveryDuration"), 10) << c.body;
+        EXPECT_EQ(json->getValue<std::string>("factoryResetStatus"), "inactive") << c.body;
+    }
+    EXPECT_EQ(okta.m_limitedDiscoverableTimer, 30);
+    EXPECT_EQ(write(okta, std::string(R"({"friendlyName":")") + std::string(50, 'f') + "\"}"), 200);
+    EXPECT_EQ(okta.m_friendlyName, std::string(50, 'f'));
+
+    // A negative depth writes the base keys only.
+    Poco::JSON::Object base;
+    okta.toJSON(base, kelp::BraxQueryOption::NO_FILTER, -1);
+    EXPECT_EQ(base.size(), 3u);
+}
+
+qlm::QlmBraxDevice recordWith(uint8_t type, uint8_t state)
+{
+    qlm::QlmBraxDevice record{};
+    std::strcpy(record.mDeviceId, "C3");
+    std::strcpy(record.mDeviceName, "Phone");
+    reinterpret_cast<uint8_t*>(&record.mStateHFP)[type] = state;
+    return record;
+}
+
+TEST(PhoneServiceElement, StateBitsGiveTheConnectionStateAndFlags)
+{
+    struct Case {
+        uint8_t bits;
+        const char* state;
+        bool lastConnected;
+        bool notAvailable;
+    };
+    const Case cases[] = {
+        {0x04, "connecting", false, false},    {0x0C, "connecting", false, false}, {0x08, "connected", false, false},
+        {0x10, "disconnecting", false, false}, {0x02, "disconnected", false, false}, {0x21, "disconnected", true, true},
+    };
+    for (const Case& c : cases) {
+        VynPhoneElementService service(nullptr);
+        service.setType(3);
+        service.convertFromJornData(recordWith(3, c.bits));
+        const auto json = jsonOf(service);
+        EXPECT_EQ(json->getValue<std::string>("connectionState"), c.state) << int(c.bits);
+        EXPECT_EQ(json->getValue<bool>("lastConnected"), c.lastConnected) << int(c.bits);
+        EXPECT_EQ(json->getValue<bool>("temporaryNotAvailable"), c.notAvailable) << int(c.bits);
+        EXPECT_EQ(json->getValue<std::string>("name"), "carplayWireless");
+    }
+
+    // The flags each type shows.
+    struct Shown {
+        uint8_t type;
+        bool audioQuality;
+        bool notAvailable;
+    };
+    for (const Shown& s : {Shown{0, false, false}, Shown{1, true, false}, Shown{2, false, true}, Shown{10, false, false},
+                           Shown{12, false, false}, Shown{14, false, true}}) {
+        VynPhoneElementService service(nullptr);
+        service.setType(s.type);
+        const auto json = jsonOf(service);
+        EXPECT_EQ(json->has("audioQualityInfoDisplayed"), s.audioQuality) << int(s.type);
+        EXPECT_EQ(json->has("temporaryNotAvailable"), s.notAvailable) << int(s.type);
+    }
+
+    // The history keeps the states of the last four records.
+    VynPhoneElementService service(nullptr);
+    service.setType(1);
+    for (uint8_t bits : {0x08, 0x04, 0x10}) {
+        service.convertFromJornData(recordWith(1, bits));
+    }
+    EXPECT_EQ(service.m_history, (std::array<uint8_t, 4>{2, 0, 1, 3}));
+}
+
+TEST(PhoneServiceElement, WritesAreCheckedWholeBeforeAnyIsApplied)
+{
+    VynPhoneElementService service(nullptr);
+    service.setType(1);
+    struct Case {
+        std::string body;
+        int status;
+        bool audioQuality;
+        const char* consent;
+    };
+    const std::vector<Case> cases{
+        {R"({"audioQualityInfoDisplayed":false})", 200, false, "rejected"},
+        {R"({"audioQualityInfoDisplayed":"true"})", 400, false, "rejected"},
+        {R"({"audioQualityInfoDisplayed":true,"dataTransferConsentState":"Accepted"})", 400, false, "rejected"},
+        {R"({"dataTransferConsentState":true})", 400, false, "rejected"},
+        {R"({"audioQualityInfoDisplayed":true,"dataTransferConsentState":"accepted"})", 200, true, "accepted"},
+        {R"({"audioQualityInfoDisplayed":false})", 200, true, "accepted"},
+        {R"({"audioQualityInfoDisplayed":5})", 400, true, "accepted"},
+        {R"({"name":"x"})", 400, true, "accepted"},
+        {R"({"dataTransferConsentState":"rejected"})", 200, true, "rejected"},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(write(service, c.body), c.status) << c.body;
+        const auto json = jsonOf(service);
+        EXPECT_EQ(json->getValue<bool>("audioQualityInfoDisplayed"), c.audioQuality) << c.body;
+        EXPECT_EQ(json->getValue<std::string>("dataTransferConsentState"), c.consent) << c.body;
+    }
+}
+
+TEST(PhoneDeviceElement, RecordsChangeWhatTheyShow)
+{
+    VynPhoneElementDevice device(nullptr);
+    qlm::QlmBraxDevice record = recordWith(0, 0x02);
+    record.mDeviceName[0] = '\0';
+    std::strcpy(record.mBtMac, "aa:bb");
+    record.mFlags = qlm::kDeviceFlagForeground;
+    EXPECT_TRUE(device.convertFromJornData(record));
+    EXPECT_EQ(device.getName(), "Device-empty");
+    EXPECT_TRUE(device.match(record));
+    const auto json = jsonOf(device);
+    EXPECT_TRUE(json->getValue<bool>("foregroundPhone"));
+    EXPECT_EQ(json->getValue<std::string>("bluetoothDeviceAddress"), "aa:bb");
+    EXPECT_FALSE(json->has("services"));
+    EXPECT_FALSE(json->has("serviceSelectionList"));
+
+    // Service states and the first-A2DP flag are not the device's.
+    qlm::QlmBraxDevice states = record;
+    states.mStateA2DP = 0x0A;
+    states.mFlags |= qlm::kDeviceFlagFirstA2dp;
+    EXPECT_FALSE(device.convertFromJornData(states));
+    qlm::QlmBraxDevice selection = states;
+    selection.mFirstOffered = 3;
+    EXPECT_TRUE(device.convertFromJornData(selection));
+
+    // A refused write sends nothing and changes nothing; a write keeps the reported value.
+    EXPECT_EQ(write(device, R"({"foregroundPhone":"true"})"), 400);
+    EXPECT_EQ(write(device, R"({"foregroundPhone":null})"), 400);
+    EXPECT_EQ(write(device, R"({"foregroundPhone":false})"), 200);
+    EXPECT_TRUE(jsonOf(device)->getValue<bool>("foregroundPhone"));
+}
+
+TEST(PhoneDeviceListElement, ReferencesFollowTheListAndWritesAreCheckedWhole)
+{
+    VynPhoneElementDevList list(nullptr);
+    list.setType(eDevListKnown);
+    EXPECT_EQ(list.getName(), "known");
+    bool changed = false;
+    list.updateDevicesProperty({"/p/devices/a", "/p/devices/b"}, changed);
+    EXPECT_TRUE(changed);
+    list.updateDevicesProperty({"/p/devices/a", "/p/devices/b"}, changed);
+    EXPECT_FALSE(changed);
+    list.updateDevicesProperty({"/p/devices/b", "/p/devices/a"}, changed);
+    EXPECT_TRUE(changed);
+
+    const auto uris = [&] {
+        std::vector<std::string> result;
+        for (const auto& reference : list.m_devices) {
+            result.push_back(reference.getURI());
+        }
+        return result;
+    };
+    EXPECT_EQ(write(list, R"({"devices":"/p/devices/a"})"), 400);
+    EXPECT_EQ(write(list, R"({"devices":["/p/devices/c", 5]})"), 400);
+    EXPECT_EQ(uris(), (std::vector<std::string>{"/p/devices/b", "/p/devices/a"}));
+    EXPECT_EQ(write(list, R"({"devices":["/p/devices/c", ""],"type":"discovered"})"), 200);
+    EXPECT_EQ(uris(), std::vector<std::string>{"/p/devices/c"});
+    EXPECT_EQ(jsonOf(list)->getValue<std::string>("type"), "known");
+}
+
+} // namespace
+} // namespace vyn

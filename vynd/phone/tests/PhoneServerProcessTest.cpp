@@ -1,0 +1,480 @@
+// The phone-connection server of a running `vynd`, seen from outside: the Bluetooth
+// application (IPC id 8) and the connection manager (IPC id 12) are played by the test, the
+// user interface by REST and WebSocket clients on the server's port (moved by BRAX_PORT_MAP).
+#include "platform/brax/core/Addressing.h"
+#include "platform/brax/tests/TestServer.h"
+#include "platform/jorn/testing/JornPeer.h"
+#include "testsupport/ChildProcess.h"
+#include "testsupport/WaitFor.h"
+
+#include <Poco/Net/ServerSocket.h>
+#include <Poco/Net/StreamSocket.h>
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <cstdlib>
+#include <cstring>
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace {
+
+using namespace std::chrono_literals;
+using brax_test::Answer;
+using zorv::test::ChildProcess;
+
+const std::string kProperties = "/phoneconnectionmanager/properties/";
+const std::string kDevices = "/phoneconnectionmanager/devices/";
+const std::string kServices = "/phoneconnectionmanager/services/";
+const std::string kDeviceLists = "/phoneconnectionmanager/deviceLists/";
+
+// Service-state bits of a device record.
+constexpr uint8_t kSupported = 0x02;
+constexpr uint8_t kConnected = 0x08;
+constexpr uint8_t kDeactivated = 0x40;
+
+// Service types.
+constexpr int kHfp = 0;
+constexpr int kA2dp = 1;
+constexpr int kCarPlayWireless = 3;
+constexpr int kMessaging = 10;
+
+std::string packet(int32_t id, const std::string& payload)
+{
+    std::string bytes(4, '\0');
+    std::memcpy(bytes.data(), &id, 4);
+    return bytes + payload;
+}
+
+// One 169-byte device record of the connection manager.
+struct Phone {
+    std::string id;
+    std::string name;
+    std::map<int, uint8_t> states;  // service type to state bits
+    uint8_t firstSelection = 15;
+    uint8_t flags = 0;
+
+    std::string record() const
+    {
+        std::string bytes(169, '\0');
+        const auto put = [&](std::size_t offset, const std::string& text) { bytes.replace(offset, text.size(), text); };
+        put(0, id);
+        put(5, name);
+        put(69, "00:11:22:33:44:" + id.substr(0, 2));
+        put(87, "5a020c");
+        put(104, "0a0b");
+        for (const auto& [type, state] : states) {
+            bytes[151 + static_cast<std::size_t>(type)] = static_cast<char>(state);
+        }
+        bytes[166] = static_cast<char>(firstSelection);
+        bytes[167] = 15;
+        bytes[168] = static_cast<char>(flags);
+        return bytes;
+    }
+};
+
+std::string deviceList(int32_t id, std::size_t slots, const std::vector<Phone>& phones)
+{
+    std::string payload(1 + 169 * slots, '\0');
+    payload[0] = static_cast<char>(phones.size());
+    for (std::size_t i = 0; i < phones.size(); ++i) {
+        payload.replace(1 + 169 * i, 169, phones[i].record());
+    }
+    return packet(id, payload);
+}
+
+std::string knownList(const std::vector<Phone>& phones)
+{
+    return deviceList(1003, 10, phones);
+}
+
+std::string discoveredList(const std::vector<Phone>& phones)
+{
+    return deviceList(1004, 24, phones);
+}
+
+std::string startState(int32_t state)
+{
+    std::string payload(4, '\0');
+    std::memcpy(payload.data(), &state, 4);
+    return packet(9, payload);
+}
+
+int32_t idOf(const std::string& bytes)
+{
+    int32_t id = -1;
+    if (bytes.size() >= 4) {
+        std::memcpy(&id, bytes.data(), 4);
+    }
+    return id;
+}
+
+unsigned short freePort()
+{
+    Poco::Net::ServerSocket probe(Poco::Net::SocketAddress("127.0.0.1", 0));
+    const unsigned short port = probe.address().port();
+    probe.close();
+    return port;
+}
+
+const Phone kPixel{"A1", "Pixel", {{kHfp, kSupported}, {kA2dp, kSupported | kConnected}, {kCarPlayWireless, kSupported}},
+                   kCarPlayWireless, 0};
+const Phone kGalaxy{"B2", "Galaxy", {{kHfp, kSupported}, {kMessaging, kSupported}}, 15, 0};
+
+// One `vynd` for the fixture; the test holds IPC ids 8 and 12.
+class PhoneServerProcessTest : public ::testing::Test {
+protected:
+    static void SetUpTestSuite()
+    {
+        sPort = freePort();
+        // The clients of the test and the service both read the map.
+        ::setenv("BRAX_PORT_MAP", ("49531=" + std::to_string(sPort)).c_str(), 1);
+        sBluetooth = new jorn::test::Peer(8);
+        sDaemon = new jorn::test::Peer(12);
+        sVynd = new ChildProcess(VYND_PROGRAM, {}, {"PLUMEX_LOG_LEVEL=all"});
+        sReady = sVynd->waitForLine("[VYN][Manager] vynd ready", 60s);
+    }
+
+    static void TearDownTestSuite()
+    {
+        delete sVynd;
+        delete sDaemon;
+        delete sBluetooth;
+        ::unsetenv("BRAX_PORT_MAP");
+    }
+
+    void SetUp() override
+    {
+        ASSERT_TRUE(sReady) << sVynd->output();
+        ASSERT_TRUE(sBluetooth->isOpen() && sDaemon->isOpen());
+    }
+
+    static Answer call(const std::string& method, const std::string& uri, const std::string& body = "")
+    {
+        auto client = kelp::BraxClientFactory::instance().get(option());
+        return brax_test::TestServer::callWith(*client, method, uri, body);
+    }
+
+    static kelp::BraxClientConnectOption option()
+    {
+        return kelp::BraxClientConnectOption(49531, "::1", false, false, kelp::BraxClientConnectOption::DEFAULT_USER,
+                                             false);
+    }
+
+    // The loopback address the server listens on.
+    static std::string loopback() { return kelp::detail::connectHost("::1"); }
+
+    static bool portOpen()
+    {
+        try {
+            Poco::Net::StreamSocket socket;
+            socket.connect(Poco::Net::SocketAddress(loopback(), sPort), Poco::Timespan(2, 0));
+            return true;
+        } catch (const Poco::Exception&) {
+            return false;
+        }
+    }
+
+    // The data array of a list read.
+    static Poco::JSON::Array::Ptr listOf(const std::string& uri)
+    {
+        const Answer answer = call("GET", uri);
+        if (answer.status != 200) {
+            return new Poco::JSON::Array();
+        }
+        return answer.json()->getArray("data");
+    }
+
+    static std::vector<std::string> namesOf(const std::string& uri)
+    {
+        std::vector<std::string> names;
+        const auto list = listOf(uri);
+        for (std::size_t i = 0; i < list->size(); ++i) {
+            names.push_back(list->getObject(static_cast<unsigned>(i))->getValue<std::string>("name"));
+        }
+        return names;
+    }
+
+    static Poco::JSON::Object::Ptr okta() { return listOf(kProperties)->getObject(0); }
+
+    static Poco::JSON::Object::Ptr knownListElement()
+    {
+        return listOf(kDeviceLists + "?type=known")->getObject(0);
+    }
+
+    static std::string deviceUri(const std::string& name)
+    {
+        const auto list = listOf(kDevices + "?$search=" + name);
+        return list->size() == 1 ? list->getObject(0)->getValue<std::string>("uri") : std::string();
+    }
+
+    // Sends the records as the connection manager and waits until the service handled them:
+    // the service takes its queued records in order, and the marker start state is one of them.
+    static void sendAsDaemon(const std::string& bytes)
+    {
+        ASSERT_TRUE(sDaemon->send(40, bytes));
+        handled();
+    }
+
+    // A record of the connection manager that changes nothing, started or not: its line tells
+    // that every record sent before it was handled.
+    static void handled()
+    {
+        const auto marks = [] {
+            return sVynd->countLines("[VYN][Server] eJORN_MSGTYPE = 4") +
+                   sVynd->countLines("[VYN][Pcm] ignored handle request 4");
+        };
+        const std::size_t before = marks();
+        ASSERT_TRUE(sDaemon->send(40, packet(1007, std::string(68, '\0'))));
+        ASSERT_TRUE(zorv::test::waitFor([&] { return marks() > before; })) << sVynd->output();
+    }
+
+    // Forgets what the peers received so far.
+    static void drain()
+    {
+        while (sBluetooth->next(0ms)) {
+        }
+        while (sDaemon->next(0ms)) {
+        }
+    }
+
+    static inline unsigned short sPort = 0;
+    static inline jorn::test::Peer* sBluetooth = nullptr;
+    static inline jorn::test::Peer* sDaemon = nullptr;
+    static inline ChildProcess* sVynd = nullptr;
+    static inline bool sReady = false;
+};
+
+// The cases build on each other: the server starts in the first and serves in the others.
+TEST_F(PhoneServerProcessTest, A_StartsAndStopsWithTheBluetoothStartState)
+{
+    EXPECT_FALSE(portOpen());
+    ASSERT_TRUE(sDaemon->send(40, knownList({kPixel})));
+    ASSERT_TRUE(sVynd->waitForLine("[VYN][Pcm] ignored handle request 6")) << sVynd->output();
+
+    struct Step {
+        int32_t state;
+        bool serving;
+        bool listRequested;  // the known-device list is asked for (again)
+        const char* shown;   // "bluetoothState" afterwards, when serving
+    };
+    const Step steps[] = {
+        {1, false, false, nullptr},
+        {0x20, true, true, "on"},
+        {0x20, true, false, "on"},
+        {0, true, false, "notFunctional"},
+        {13, true, false, "offEmergencyCall"},
+        {7, false, false, nullptr},
+        {7, false, false, nullptr},
+        {5, true, true, "off"},
+        {0x20, true, false, "on"},
+    };
+    for (const Step& step : steps) {
+        const std::string label = "state " + std::to_string(step.state);
+        ASSERT_TRUE(sBluetooth->send(40, startState(step.state))) << label;
+        ASSERT_TRUE(sVynd->waitForLine("[VYN][pnto] Receive BT state " + std::to_string(step.state))) << label;
+        ASSERT_TRUE(zorv::test::waitFor([&] { return portOpen() == step.serving; })) << label << sVynd->output();
+        if (step.listRequested) {
+            const auto request = sDaemon->next();
+            ASSERT_TRUE(request.has_value()) << label;
+            EXPECT_EQ(request->bytes.size(), 1695u) << label;
+            EXPECT_EQ(idOf(request->bytes), 1003) << label;
+            EXPECT_EQ(request->bytes.find_first_not_of('\0', 4), std::string::npos) << label;
+        }
+        if (step.shown != nullptr) {
+            EXPECT_EQ(okta()->getValue<std::string>("bluetoothState"), step.shown) << label;
+        }
+        handled();
+        EXPECT_EQ(sDaemon->waiting(), 0u) << label;
+    }
+    EXPECT_EQ(sVynd->countLines("[VYN][PCM] PCM stoped"), 1u);
+}
+
+TEST_F(PhoneServerProcessTest, B_ListsBecomeDeviceServiceAndListElements)
+{
+    brax_test::Recorder recorder;
+    auto subscriber = kelp::WsSubscribeClientFactory::instance().get(option());
+    ASSERT_TRUE(subscriber->subscribe(
+        kelp::WsSubscribeCondition(kDevices, 0, 0, kelp::WsSubscribeCondition::NO_AUTH_TOKEN, true),
+        recorder.callback()));
+    ASSERT_EQ(recorder.waitFor(1).size(), 1u);
+
+    // A new phone: one device, its supported services, the known list; one publication.
+    sendAsDaemon(knownList({kPixel}));
+    EXPECT_EQ(namesOf(kDevices), std::vector<std::string>{"Pixel"});
+    EXPECT_EQ(namesOf(kServices + "?$sort=m_type"), (std::vector<std::string>{"hfp", "a2dp", "carplayWireless"}));
+    const auto known = knownListElement();
+    ASSERT_TRUE(known->has("devices"));
+    EXPECT_EQ(known->getArray("devices")->getObject(0)->getValue<std::string>("uri"), deviceUri("Pixel"));
+    const auto pixel = listOf(kDevices)->getObject(0);
+    EXPECT_EQ(pixel->getArray("serviceSelectionList")->size(), 1u);
+    EXPECT_EQ(pixel->getArray("services")->size(), 3u);
+
+    // The same list again changes and publishes nothing: the next list the subscriber
+    // receives is the one with the second phone.
+    sendAsDaemon(knownList({kPixel}));
+    sendAsDaemon(discoveredList({kGalaxy}));
+    const auto received = recorder.waitFor(3);
+    ASSERT_EQ(received.size(), 3u);
+    const auto first = received[1].body->getArray(kelp::WsClientMessage::FIELD_DATA);
+    const auto second = received[2].body->getArray(kelp::WsClientMessage::FIELD_DATA);
+    ASSERT_EQ(first->size(), 1u);
+    EXPECT_EQ(first->getObject(0)->getValue<std::string>("name"), "Pixel");
+    EXPECT_EQ(second->size(), 2u);
+    EXPECT_EQ(listOf(kDeviceLists + "?type=discovered")->getObject(0)->getArray("devices")->size(), 1u);
+    sendAsDaemon(discoveredList({}));
+
+    // A renamed phone keeps its element.
+    Phone renamed = kPixel;
+    renamed.name = "Pixel 8";
+    sendAsDaemon(knownList({renamed}));
+    EXPECT_EQ(namesOf(kDevices), std::vector<std::string>{"Pixel 8"});
+
+    // A service that is deactivated and idle goes; one that is no longer supported too.
+    Phone reduced = renamed;
+    reduced.states[kCarPlayWireless] = kSupported | kDeactivated;
+    reduced.states[kHfp] = 0;
+    sendAsDaemon(knownList({reduced}));
+    EXPECT_EQ(namesOf(kServices + "?$sort=m_type"), std::vector<std::string>{"a2dp"});
+
+    // A phone that leaves the known list while it is discovered keeps its device element.
+    sendAsDaemon(discoveredList({reduced}));
+    sendAsDaemon(knownList({}));
+    EXPECT_EQ(namesOf(kDevices), std::vector<std::string>{"Pixel 8"});
+    EXPECT_FALSE(knownListElement()->has("devices"));
+    // It goes when it leaves the discovered list too.
+    sendAsDaemon(discoveredList({}));
+    EXPECT_TRUE(namesOf(kDevices).empty());
+    EXPECT_TRUE(namesOf(kServices).empty());
+}
+
+TEST_F(PhoneServerProcessTest, C_AMergeRemovesThePhoneWithItsServices)
+{
+    sendAsDaemon(knownList({kPixel, kGalaxy}));
+    ASSERT_EQ(namesOf(kDevices).size(), 2u);
+    ASSERT_EQ(namesOf(kServices).size(), 5u);
+
+    std::string merge("A1\0\0\0B2\0\0\0", 10);
+    sendAsDaemon(packet(1019, merge));
+    EXPECT_EQ(namesOf(kDevices), std::vector<std::string>{"Galaxy"});
+    EXPECT_EQ(namesOf(kServices + "?$sort=m_type"), (std::vector<std::string>{"hfp", "messaging"}));
+
+    // Ids that are not both known change nothing.
+    sendAsDaemon(packet(1019, std::string("B2\0\0\0ZZ\0\0\0", 10)));
+    EXPECT_EQ(sVynd->countLines("remainDevice or removeDevice is null!"), 1u);
+    EXPECT_EQ(namesOf(kDevices), std::vector<std::string>{"Galaxy"});
+}
+
+TEST_F(PhoneServerProcessTest, D_WritesSendTheirRequestsAndRefusedBodiesSendNothing)
+{
+    sendAsDaemon(knownList({kGalaxy}));
+    const std::string galaxy = deviceUri("Galaxy");
+    ASSERT_FALSE(galaxy.empty());
+
+    struct Write {
+        std::string uri;
+        std::string body;
+        int status;
+        // Packets expected, in order: (peer, id, size); and a byte check of the last one.
+        std::vector<std::tuple<unsigned short, int32_t, std::size_t>> packets;
+        std::string lastPayload;
+    };
+    const std::string properties = kProperties + okta()->getValue<std::string>("id");
+    const std::string messaging = listOf(kServices + "?type=messaging")->getObject(0)->getValue<std::string>("uri");
+    const std::vector<Write> writes{
+        {galaxy, R"({"foregroundPhone":false})", 200, {{8, 16, 23}, {12, 1013, 9}}, std::string("0\0\0\0\0", 5)},
+        {galaxy, R"({"foregroundPhone":true})", 200, {{8, 16, 23}, {12, 1013, 9}}, std::string("B2\0\0\0", 5)},
+        {galaxy, R"({"foregroundPhone":"true"})", 400, {}, ""},
+        {galaxy, R"({"name":"x","foregroundPhone":true})", 400, {}, ""},
+        {properties, R"({"bluetoothState":"on"})", 200, {{8, 7, 8}}, std::string("\x01\0\0\0", 4)},
+        {properties, R"({"bluetoothState":"on","friendlyName":5})", 400, {}, ""},
+        {properties, R"({"bluetoothState":"ON"})", 400, {}, ""},
+        {properties, R"({"friendlyName":"Car","bluetoothDiscoverableMode":"limitedDiscoverable"})", 200,
+         {{8, 5, 48}, {8, 3, 8}}, std::string("\x01\0\0\0", 4)},
+        {properties, R"({"automaticReconnectStatus":"suspended","factoryResetStatus":"on"})", 400, {}, ""},
+        {properties, R"({"automaticReconnectStatus":"suspended"})", 200, {{12, 1016, 6}}, std::string("\x02\0", 2)},
+        {messaging, R"({"dataTransferConsentState":"accepted"})", 200, {{12, 1021, 12}},
+         std::string("B2\0\0\0\x07\x01\0", 8)},
+        {messaging, R"({"audioQualityInfoDisplayed":true,"dataTransferConsentState":"Accepted"})", 400, {}, ""},
+    };
+    for (const Write& write : writes) {
+        const std::string label = write.uri + " " + write.body;
+        drain();
+        EXPECT_EQ(call("PUT", write.uri, write.body).status, write.status) << label;
+        std::string last;
+        for (const auto& [peerId, id, size] : write.packets) {
+            jorn::test::Peer* peer = peerId == 8 ? sBluetooth : sDaemon;
+            const auto received = peer->next();
+            ASSERT_TRUE(received.has_value()) << label;
+            EXPECT_EQ(idOf(received->bytes), id) << label;
+            EXPECT_EQ(received->bytes.size(), size) << label;
+            last = received->bytes.substr(4);
+        }
+        if (!write.packets.empty()) {
+            EXPECT_EQ(last, write.lastPayload) << label;
+        }
+        // Nothing else was sent: the next packets the peers receive are those of a probe.
+        ASSERT_EQ(call("PUT", galaxy, R"({"foregroundPhone":false})").status, 200);
+        const auto probeBluetooth = sBluetooth->next();
+        const auto probeDaemon = sDaemon->next();
+        ASSERT_TRUE(probeBluetooth && probeDaemon) << label;
+        EXPECT_EQ(idOf(probeBluetooth->bytes), 16) << label;
+        EXPECT_EQ(idOf(probeDaemon->bytes), 1013) << label;
+    }
+    EXPECT_EQ(okta()->getValue<std::string>("bluetoothState"), "switchingOn");
+    EXPECT_EQ(okta()->getValue<std::string>("friendlyName"), "Car");
+    EXPECT_EQ(okta()->getValue<std::string>("automaticReconnectStatus"), "suspended");
+    const auto service = call("GET", messaging).json();
+    EXPECT_EQ(service->getValue<std::string>("dataTransferConsentState"), "accepted");
+    // The foreground flag holds what the connection manager reported, not what was written.
+    EXPECT_FALSE(call("GET", galaxy).json()->getValue<bool>("foregroundPhone"));
+}
+
+TEST_F(PhoneServerProcessTest, E_RefusedVerbsAndReads)
+{
+    sendAsDaemon(knownList({kGalaxy}));
+    const std::string galaxy = deviceUri("Galaxy");
+    struct Verb {
+        std::string method;
+        std::string uri;
+        int status;
+    };
+    const std::vector<Verb> verbs{
+        {"POST", kDevices, 403},     {"DELETE", galaxy, 403},      {"PUT", kServices, 403},
+        {"DELETE", kDeviceLists, 403}, {"POST", kProperties, 403}, {"DELETE", kProperties, 403},
+        {"GET", kDevices + "nosuchid", 404}, {"GET", galaxy + "?foregroundPhone=true", 400},
+        {"PUT", kDeviceLists + "nosuchid", 404},
+    };
+    for (const Verb& verb : verbs) {
+        EXPECT_EQ(call(verb.method, verb.uri, verb.method == "GET" || verb.method == "DELETE" ? "" : "{}").status,
+                  verb.status)
+            << verb.method << " " << verb.uri;
+    }
+    EXPECT_EQ(sVynd->countLines("onDeleteElement braxforbidden!!!"), 1u);
+    EXPECT_EQ(sVynd->countLines("onDeleteElementList braxforbidden!!!"), 2u);
+    EXPECT_EQ(sVynd->countLines("onCreateElement braxforbidden!!!"), 2u);
+    EXPECT_EQ(namesOf(kDevices), std::vector<std::string>{"Galaxy"});
+    EXPECT_EQ(namesOf(kDeviceLists + "?$sort=-m_type"), (std::vector<std::string>{"discovered", "known"}));
+    EXPECT_EQ(namesOf(kDeviceLists + "?$sort=m_type"), (std::vector<std::string>{"known", "discovered"}));
+}
+
+TEST_F(PhoneServerProcessTest, F_AForeignWebSocketClientReceivesTheDevices)
+{
+    sendAsDaemon(knownList({kGalaxy}));
+    const std::string host = loopback() == "::1" ? "[::1]" : loopback();
+    const std::string url = "ws://" + host + ":" + std::to_string(sPort) + "/";
+    ChildProcess subscriber("/usr/bin/python3", {WS_LIST_SUBSCRIBER, url, kDevices});
+    ASSERT_TRUE(subscriber.waitForLine("READY")) << subscriber.output();
+    ASSERT_TRUE(sDaemon->send(40, knownList({kGalaxy, kPixel})));
+    const auto exit = subscriber.waitForExit();
+    ASSERT_TRUE(exit.has_value()) << subscriber.output();
+    EXPECT_EQ(exit->code, 0) << subscriber.output();
+    EXPECT_EQ(subscriber.countLines("ANSWER "), 1u) << subscriber.output();
+    EXPECT_EQ(subscriber.countLines("Galaxy"), 2u) << subscriber.output();
+    EXPECT_EQ(subscriber.countLines("Pixel"), 1u) << subscriber.output();
+}
+
+} // namespace

@@ -1,0 +1,32 @@
+#include "vynd/resources/ServerOwnedResource.h"
+
+#include "vynd/resources/ResourceCommon.h"
+
+namespace vyn {
+
+void ServerOwnedResource::onCreateElement(kelp::BraxRequest&, kelp::BraxResponse&)
+{
+    refuseVerb("onCreateElement");
+}
+
+void ServerOwnedResource::onCreateElement(const std::string&, kelp::BraxRequest&, kelp::BraxResponse&)
+{
+    refuseVerb("onCreateElement");
+}
+
+void ServerOwnedResource::onDeleteElement(const std::string&, kelp::BraxRequest&, kelp::BraxResponse&)
+{
+    refuseVerb("onDeleteElement");
+}
+
+void ServerOwnedResource::onUpdateElementList(kelp::BraxRequest&, kelp::BraxResponse&)
+{
+    refuseVerb("onUpdateElementList");
+}
+
+void ServerOwnedResource::onDeleteElementList(kelp::BraxRequest&, kelp::BraxResponse&)
+{
+    refuseVerb("onDeleteElementList");
+}
+
+} // namespace vyn

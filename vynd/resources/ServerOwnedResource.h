@@ -1,0 +1,23 @@
+#pragma once
+
+#include "platform/brax/server/WsResource.h"
+
+#include <string>
+
+namespace vyn {
+
+// A resource whose elements the projection service alone makes and removes: the user
+// interface may read them and, where a resource allows it, update one, but a create, a delete
+// and a write of the whole list are refused (logged, answered forbidden, nothing changes).
+class ServerOwnedResource : public kelp::WsResource {
+public:
+    using kelp::WsResource::WsResource;
+
+    void onCreateElement(kelp::BraxRequest& request, kelp::BraxResponse& response) override;
+    void onCreateElement(const std::string& id, kelp::BraxRequest& request, kelp::BraxResponse& response) override;
+    void onDeleteElement(const std::string& id, kelp::BraxRequest& request, kelp::BraxResponse& response) override;
+    void onUpdateElementList(kelp::BraxRequest& request, kelp::BraxResponse& response) override;
+    void onDeleteElementList(kelp::BraxRequest& request, kelp::BraxResponse& response) override;
+};
+
+} // namespace vyn
