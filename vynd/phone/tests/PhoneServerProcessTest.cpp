@@ -285,7 +285,12 @@ TEST_F(PhoneServerProcessTest, A_StartsAndStopsWithTheBluetoothStartState)
             EXPECT_EQ(request->bytes.find_first_not_of('\0', 4), std::string::npos) << label;
         }
         if (step.shown != nullptr) {
-            EXPECT_EQ(okta()->getValue<std::string>("bluetoothState"), step.shown) << label;
+            // The state's line comes before the properties element takes it from the queue.
+            std::string shown;
+            EXPECT_TRUE(zorv::test::waitFor([&] {
+                shown = okta()->getValue<std::string>("bluetoothState");
+                return shown == step.shown;
+            })) << label << ": " << shown;
         }
         handled();
         EXPECT_EQ(sDaemon->waiting(), 0u) << label;
