@@ -95,6 +95,11 @@ CommunicatorFixture::~CommunicatorFixture()
     mLoop.join();
     delete mCommunicator;
     EXPECT_TRUE(zorv::test::waitFor([] { return !tarq::test::hasOwnThreadNamed("gMainLoop"); }));
+    // The stub this fixture made ends here, with the IPC frame threads a case may have started,
+    // while the device lists, the policy recorder, the log capture and the bus they use still exist.
+    QlmCommunicator::releaseStub();
+    mStub.reset();
+    EXPECT_FALSE(tarq::test::hasOwnThreadNamed("qlm_sframe")) << "an IPC frame thread outlives the fixture";
 }
 
 std::unique_ptr<InterfaceClient> CommunicatorFixture::registeredClient(unsigned type, const std::string& name)
