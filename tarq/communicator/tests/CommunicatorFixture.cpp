@@ -1,6 +1,7 @@
 #include "tarq/communicator/tests/CommunicatorFixture.h"
 
 #include "tarq/communicator/tests/BusClient.h"
+#include "tarq/reconnect/medium/QlmCMC_BT.h"
 #include "tarq/runtime/event/Events.h"
 #include "tarq/runtime/monitor/tests/ProcessThreads.h"
 #include "testsupport/WaitFor.h"
@@ -80,6 +81,9 @@ std::size_t PolicyThreadRecorder::count(int group, int message)
 
 CommunicatorFixture::CommunicatorFixture()
 {
+    // The Bluetooth medium controller's state is process-wide, and cases report its boot: each
+    // case starts from Bluetooth not booted up.
+    QlmCMC_BT::setStatus(MF_BOOT, FM_OFF);
     mStub = std::make_shared<QlmCommunicatorStubImpl>();
     mCommunicator = new QlmCommunicator(mStub);
     EXPECT_TRUE(mCommunicator->registerDBusService_l());
