@@ -122,6 +122,12 @@ QlmCommunicator::~QlmCommunicator()
     vosk::VoskLogWrapper::instance(true)->unregisterContext(QlmConfig::QLM_CONFIG);
 }
 
+void QlmCommunicator::releaseStub()
+{
+    vosk::log(&COMM, DLT_LOG_INFO, tag(__func__), "");
+    mStub.reset();
+}
+
 void QlmCommunicator::handleEvent_l()
 {
     vosk::log(&COMM, DLT_LOG_DEBUG, tag(__func__), "");

@@ -63,6 +63,15 @@ public:
     // by the main thread once it blocks SIGTERM (the threads it starts inherit the mask).
     static void connectBusAhead();
 
+    // Lets the stub go. The stub outlives its communicator, so that a device-id query still
+    // running can finish, and stays until a successor communicator takes over with a stub of its
+    // own; the daemon keeps it until the process ends (it ends without static destructors). An
+    // owner that ends its use of the communicator for good (a test that made it) calls this once
+    // the communicator is deleted and its "gMainLoop" thread has ended, so that the stub and the
+    // IPC frame threads it may run end before what they use: at static destruction they would
+    // run on objects already gone. The stub waits here for a query still under way.
+    static void releaseStub();
+
     // Hands an operation mode (OPMODE_NORMAL, OPMODE_RECONNECT) to "PolicyMgr".
     void sendEventOpModeToPolicyManager_l(OP_MODE_e _mode);
 

@@ -1,11 +1,15 @@
 #include "vynd/core/VynManager.h"
 
+#include "common/Settings.h"
 #include "vynd/common/Queue.h"
 #include "vynd/common/VynLog.h"
 #include "vynd/core/EventDispatch.h"
 #include "vynd/jorn/IpcFrame.h"
 
+#include <cerrno>
+#include <cstdlib>
 #include <stdexcept>
+#include <string>
 #include <sys/prctl.h>
 
 namespace vyn::core {
@@ -40,7 +44,22 @@ VynManager::~VynManager() = default;
 void VynManager::RunEvent()
 {
     prctl(PR_SET_NAME, "vynManagerThread", 0, 0, 0);
-    runEventLoop([](QueueMsg& msg) { return QUEUE()->QueueGet(0, msg); });
+    const unsigned long limit = recordLimit();
+    unsigned long taken = 0;
+    runEventLoop([&](QueueMsg& msg) { return (limit == 0 || taken++ < limit) && QUEUE()->QueueGet(0, msg); });
+}
+
+unsigned long VynManager::recordLimit()
+{
+    const std::string text = zorv::setting("VYND_MANAGER_RECORD_LIMIT", "0");
+    char* end = nullptr;
+    errno = 0;
+    const unsigned long limit = std::strtoul(text.c_str(), &end, 10);
+    if (errno != 0 || end == text.c_str() || *end != '\0' || text[0] == '-') {
+        VYN_LOG(kLogError, "[VYN][Manager] VYND_MANAGER_RECORD_LIMIT is not a number: %s", text.c_str());
+        return 0;
+    }
+    return limit;
 }
 
 void VynManager::managerEnded()

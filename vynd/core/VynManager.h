@@ -19,7 +19,8 @@ public:
     VynManager& operator=(const VynManager&) = delete;
 
     // Body of the manager thread: names it, then dispatches the queue's records until taking
-    // one fails.
+    // one fails, or until it has taken VYND_MANAGER_RECORD_LIMIT records when that setting is
+    // a number above 0 (tests end the thread that way to see the process stop).
     static void RunEvent();
 
     // Waits at most `limit` for the manager thread to end; true once it has. Queued work is no
@@ -28,6 +29,8 @@ public:
 
 private:
     VynManager();
+    // VYND_MANAGER_RECORD_LIMIT; 0 (no limit) when unset or not a number.
+    static unsigned long recordLimit();
     void managerEnded();
 
     // Holds the manager thread only between its start and its detach.

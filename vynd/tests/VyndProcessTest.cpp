@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <cstring>
 #include <fstream>
@@ -191,6 +192,58 @@ TEST_F(VyndProcessTest, ASecondServiceInTheSameIdSpaceEndsWithoutReadiness)
     EXPECT_EQ(secondNotify.count("READY=1"), 0U);
     EXPECT_EQ(second.countLines("[VYN][Manager] IPC id 40 cannot be opened"), 1U) << second.output();
     EXPECT_TRUE(sVynd->running());
+}
+
+// Where vynd is built with its throw tracer, an exception thrown at start-up first logs the
+// program's frames on its way, then goes on as thrown: start-up catches it and ends with a
+// failure, not with an abort.
+TEST_F(VyndProcessTest, AStartUpExceptionIsTracedAndThenCaughtAsThrown)
+{
+#if !VYND_THROW_TRACER_BUILT
+    GTEST_SKIP() << "this build of vynd has no throw tracer";
+#endif
+    const std::string noMarkerFile = zorv::test::isolatedSettings().baseDir + "/traced_kpi_values";
+    ChildProcess second(VYND_PROGRAM, {}, {"VYND_BOOT_KPI_FILE=" + noMarkerFile, "PLUMEX_LOG_LEVEL=verbose"});
+    const auto status = second.waitForExit(60s);
+
+    ASSERT_TRUE(status.has_value()) << second.output();
+    EXPECT_TRUE(status->exited) << second.output();
+    EXPECT_EQ(status->code, 1);
+    const std::vector<std::string> lines = second.lines();
+    const auto caught = std::find_if(lines.begin(), lines.end(), [](const std::string& line) {
+        return line.find("[VYN][Manager] IPC id 40 cannot be opened") != std::string::npos;
+    });
+    ASSERT_NE(caught, lines.end()) << second.output();
+    const auto traced = std::find_if(lines.begin(), caught, [](const std::string& line) {
+        return line.find("[VYN][1] ") != std::string::npos && line.find("vynd") != std::string::npos;
+    });
+    EXPECT_NE(traced, caught) << "no frame of the program logged before the catch\n" << second.output();
+    EXPECT_TRUE(sVynd->running());
+}
+
+// A manager thread that ends leaves no service that only looks alive: the process stops with a
+// failure instead of feeding the watchdog on. The thread is ended through its record limit.
+TEST(VyndManagerEndTest, AManagerThreadThatEndsStopsTheProcessWithAFailure)
+{
+    const std::string ownIdSpace = zorv::test::isolatedSettings().jornNamespace + "-manager-end";
+    const std::string noMarkerFile = zorv::test::isolatedSettings().baseDir + "/manager_end_kpi_values";
+    NotifySocketListener notify;
+    ChildProcess vynd(VYND_PROGRAM, {},
+                      {"VYND_BOOT_KPI_FILE=" + noMarkerFile, "JORN_NS=" + ownIdSpace, "VYND_MANAGER_RECORD_LIMIT=1"});
+    ASSERT_TRUE(notify.waitFor("WATCHDOG=1", 60s)) << vynd.output();
+    EXPECT_TRUE(vynd.running());
+
+    // One record from CarPlay: the manager thread takes it and ends.
+    ChildProcess carPlay(JORN_SEND_PROGRAM, {"--as", "9", "40", hexOf(packetOf(7, 3))}, {"JORN_NS=" + ownIdSpace});
+    const auto sent = carPlay.waitForExit(30s);
+    ASSERT_TRUE(sent.has_value() && sent->exited && sent->code == 0) << carPlay.output();
+
+    const auto status = vynd.waitForExit(60s);
+    ASSERT_TRUE(status.has_value()) << vynd.output();
+    EXPECT_TRUE(status->exited);
+    EXPECT_EQ(status->code, 1);
+    EXPECT_EQ(vynd.countLines("[VYN][Manager] manager thread ended"), 1U) << vynd.output();
+    EXPECT_EQ(vynd.countLines("[VYN][Manager] vynd stops: the manager thread ended"), 1U) << vynd.output();
 }
 
 // Without the marker file the service starts all the same, and no file is made.

@@ -1,6 +1,7 @@
 #include "tarq/communicator/tests/CommunicatorFixture.h"
 
 #include "tarq/communicator/tests/BusClient.h"
+#include "tarq/reconnect/medium/QlmCMC_BT.h"
 #include "tarq/runtime/event/Events.h"
 #include "tarq/runtime/monitor/tests/ProcessThreads.h"
 #include "testsupport/WaitFor.h"
@@ -80,6 +81,9 @@ std::size_t PolicyThreadRecorder::count(int group, int message)
 
 CommunicatorFixture::CommunicatorFixture()
 {
+    // The Bluetooth medium controller's state is process-wide, and cases report its boot: each
+    // case starts from Bluetooth not booted up.
+    QlmCMC_BT::setStatus(MF_BOOT, FM_OFF);
     mStub = std::make_shared<QlmCommunicatorStubImpl>();
     mCommunicator = new QlmCommunicator(mStub);
     EXPECT_TRUE(mCommunicator->registerDBusService_l());
@@ -95,6 +99,11 @@ CommunicatorFixture::~CommunicatorFixture()
     mLoop.join();
     delete mCommunicator;
     EXPECT_TRUE(zorv::test::waitFor([] { return !tarq::test::hasOwnThreadNamed("gMainLoop"); }));
+    // The stub this fixture made ends here, with the IPC frame threads a case may have started,
+    // while the device lists, the policy recorder, the log capture and the bus they use still exist.
+    QlmCommunicator::releaseStub();
+    mStub.reset();
+    EXPECT_FALSE(tarq::test::hasOwnThreadNamed("qlm_sframe")) << "an IPC frame thread outlives the fixture";
 }
 
 std::unique_ptr<InterfaceClient> CommunicatorFixture::registeredClient(unsigned type, const std::string& name)

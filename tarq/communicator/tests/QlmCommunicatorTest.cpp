@@ -54,6 +54,8 @@ protected:
         delete mCommunicator;
         // The D-Bus thread ends once its loop has been stopped.
         EXPECT_TRUE(zorv::test::waitFor([] { return !tarq::test::hasOwnThreadNamed("gMainLoop"); }));
+        // The stubs this fixture made end with it, while its bus still runs.
+        QlmCommunicator::releaseStub();
     }
 
     void create()

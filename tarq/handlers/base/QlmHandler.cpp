@@ -20,7 +20,6 @@ QlmHandlerOrder* QlmHandler::mHdlrOrder = nullptr;
 QlmHandlerSwitch* QlmHandler::mHdlrSwitch = nullptr;
 QlmUtil QlmHandler::mUtil;
 QlmTimer QlmHandler::mTimer;
-timer_t QlmHandler::mTimerIDForDisableBT = nullptr;
 timer_t QlmHandler::mTimerIDForReconnect = nullptr;
 
 std::array<std::function<CB_DONE_TYPE(VOSK_RESULT_e, QlmReqInfo&)>, CB_TO_MAX> QlmHandler::mReqDoneCb;
@@ -40,6 +39,7 @@ OP_MODE_e QlmHandler::mOpMode = OPMODE_NORMAL;
 std::mutex QlmHandler::mMutex;
 
 HandlerTimerKey QlmHandler::mCCCTimerKey = kNoHandlerTimer;
+HandlerTimerKey QlmHandler::mDisableBtGuardKey = kNoHandlerTimer;
 HandlerTimerKey QlmHandler::mPermissionInfoTimerKey = kNoHandlerTimer;
 std::mutex QlmHandler::mMutexForPermissionInfo;
 int QlmHandler::mEmergencyCallResendCount = 0;

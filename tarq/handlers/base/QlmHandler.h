@@ -364,10 +364,8 @@ protected:
     static QlmHandlerOrder* mHdlrOrder;
     static QlmHandlerSwitch* mHdlrSwitch;
     static QlmUtil mUtil;
-    // The timers with handlers of their own: the Bluetooth-disable guard of the core-engine
-    // handler and the reconnect-suspend guard of the reconnect handler.
+    // The reconnect-suspend guard of the reconnect handler, a timer with a handler of its own.
     static QlmTimer mTimer;
-    static timer_t mTimerIDForDisableBT;
     static timer_t mTimerIDForReconnect;
 
     static std::array<std::function<CB_DONE_TYPE(VOSK_RESULT_e, QlmReqInfo&)>, CB_TO_MAX> mReqDoneCb;
@@ -388,6 +386,9 @@ protected:
 
     // The country-code and permission waits have one timer each.
     static HandlerTimerKey mCCCTimerKey;
+    // The Bluetooth-disable guard of the core-engine handler: one request timer covers the
+    // disable requests under way, and a new request restarts it.
+    static HandlerTimerKey mDisableBtGuardKey;
     static HandlerTimerKey mPermissionInfoTimerKey;
     static std::mutex mMutexForPermissionInfo;
     // The walk over the phones that hold iAP2 wireless alone, one disconnect per ended request.

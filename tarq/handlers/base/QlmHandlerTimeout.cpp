@@ -46,6 +46,11 @@ bool QlmHandler::postHandleForTimeout(int message, HandlerTimerKey key)
         return postHandleTimeOutForMedia_l(key);
     case kDisableBtGuardMessage: {
         debug(__func__, "case kDisableBtGuardMessage:");
+        if (key != mDisableBtGuardKey) {
+            warn(__func__, "Expiry of a stopped timer. Drop it!");
+            return false;
+        }
+        mDisableBtGuardKey = kNoHandlerTimer;
         std::function<bool()> expiry;
         {
             std::lock_guard<std::mutex> lock(mMutexForDisableBtGuardExpiry);

@@ -21,6 +21,9 @@ int signalOf(QLM_MSG_TIMER_e message)
     case QLM_COMM_MSG_TIMEOUT_PERMISSION: return QlmHandler::kSignalPermissionInfo;
     case QLM_COMM_MSG_TIMEOUT_MEDIA: return QlmHandler::kSignalMedia;
     }
+    if (message == QlmHandler::kDisableBtGuardMessage) {
+        return QlmHandler::kSignalDisableBT;
+    }
     return 0;
 }
 

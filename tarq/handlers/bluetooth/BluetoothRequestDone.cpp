@@ -74,7 +74,8 @@ bool QlmHandlerBluetooth::onRequestDone(VOSK_REQUEST_e const& _request, VOSK_RES
         coreReqType = mHdlrList.checkCoreReqListWithMacAddr(coreDeviceId, clientType, _macAddress);
         if (coreReqType == COREREQTYPE_DISABLE_BT) {
             info(__func__, "Response for disableBT");
-            mTimer.erase(mTimerIDForDisableBT, true);
+            TimerErase(mDisableBtGuardKey);
+            mDisableBtGuardKey = kNoHandlerTimer;
         } else {
             warn(__func__, "Unexpected coreReqType:", number(coreReqType));
         }

@@ -45,10 +45,11 @@ bool QlmHandlerCoreEngine::onReqDisableBT(std::string macAddress, CLIENT_TYPE_e 
     }
     mHdlrList.addCoreReqList(COREREQTYPE_DISABLE_BT, deviceId, macAddress, clientType);
     // One guard covers the disable requests under way; a new request restarts it.
-    mTimer.erase(mTimerIDForDisableBT, false);
-    if (!mTimer.start(&QlmHandlerCoreEngine::timeOutCallbackOnDisableBT, kDisableBTTimeoutMs, &mTimerIDForDisableBT,
-                      kSignalDisableBT, "onReqDisableBT")) {
-        error(__func__, "mTimer.start() failed!");
+    TimerErase(mDisableBtGuardKey);
+    mDisableBtGuardKey = startRequestTimer(static_cast<QLM_MSG_TIMER_e>(kDisableBtGuardMessage), kDisableBTTimeoutMs,
+                                           "onReqDisableBT");
+    if (mDisableBtGuardKey == kNoHandlerTimer) {
+        error(__func__, "startRequestTimer() failed!");
     }
     bool changed = false;
     for (TECHNOLOGY_e technology : {TECH_HFP, TECH_A2DP_AVRCP}) {

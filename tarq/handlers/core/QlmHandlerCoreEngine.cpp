@@ -4,7 +4,6 @@
 
 #include "tarq/communicator/QlmCommunicatorStubImpl.h"
 #include "tarq/devices/lists/QlmKnownDeviceList.h"
-#include "tarq/handlers/base/EventRequestTimeout.h"
 #include "tarq/handlers/core/CoreEngineLog.h"
 #include "tarq/runtime/event/EventBT.h"
 #include "tarq/util/device/QlmConfigUsbPort.h"
@@ -212,25 +211,6 @@ void QlmHandlerCoreEngine::setCallbackOnDisableBtTimeout_l()
         mDisableBtTimeoutOwner = this;
     }
     setCallbackOnDisableBtGuardExpiry([] { return handleDisableBtGuardExpiry_l(); });
-}
-
-void QlmHandlerCoreEngine::timeOutCallbackOnDisableBT(int signum)
-{
-    info(__func__, "_sigNum:", signum);
-    if (signum != kSignalDisableBT) {
-        error(__func__, "Unexpected _sigNum! Return!");
-        return;
-    }
-    mTimer.erase(mTimerIDForDisableBT, true);
-    // The roll-back changes the known list and the core request list: it runs on "PolicyMgr"
-    // under the known-device-list mutex, like every other handler time-out.
-    QlmUtilEvent utilEvent;
-    if (!utilEvent.pushAndNotify(THREAD_POLICY_MANAGER,
-                                 std::make_unique<EventRequestTimeout>(
-                                     static_cast<QLM_MSG_TIMER_e>(kDisableBtGuardMessage), kNoHandlerTimer),
-                                 true)) {
-        error(__func__, "pushAndNotify() failed!");
-    }
 }
 
 bool QlmHandlerCoreEngine::handleDisableBtGuardExpiry_l()

@@ -122,10 +122,9 @@ public:
     void handleCheckClientReadyState(CLIENT_TYPE_e clientType);
 
     // ---- Bluetooth-disable guard ----
-    // Signal handler of the guard timer: erases the timer and posts the expiry to
-    // "PolicyMgr"; it changes no list itself.
-    static void timeOutCallbackOnDisableBT(int signum);
-    // The expiry on "PolicyMgr" (known-device-list mutex held): runs the registered callback.
+    // The guard is a request timer (message kDisableBtGuardMessage); its expiry comes to
+    // "PolicyMgr" as every request time-out does. There (known-device-list mutex held) this
+    // runs the registered callback.
     static bool handleDisableBtGuardExpiry_l();
     // Takes the Bluetooth-disable entries off the core request list, answers their cores
     // with a failure and drops the disconnecting marks they set.

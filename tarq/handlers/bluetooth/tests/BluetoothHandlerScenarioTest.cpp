@@ -317,6 +317,27 @@ TEST(BluetoothHandlerScenarioTest, TrustedPhoneOnAFullKnownList)
     EXPECT_TRUE(scenario.completions().empty());
 }
 
+// Hands-free is up for wireless Android Auto but its serial port is not: the wait for the
+// port runs twenty seconds on the Bluetooth timers' signal, and its expiry answers the request.
+TEST(BluetoothHandlerScenarioTest, AndroidAutoWaitsTwentySecondsForTheSerialPort)
+{
+    BluetoothScenario scenario;
+    scenario.mHarness.addKnownDevice(
+        makeDevice(DeviceSpec{"1", kMac, "", 0, {{TECH_HFP, kConnected}, {TECH_SPP, kSupported}}}));
+    ASSERT_TRUE(scenario.inEvent([](QlmHandlerBluetooth& h) { return h.requestDoneOnAASpp_l(kMac, VOSKRES_SUCCESS); }));
+    const auto armed = scenario.mHarness.armedTimers();
+    ASSERT_EQ(armed.size(), 1u);
+    EXPECT_EQ(armed[0].message, QLM_COMM_MSG_TIMEOUT_BT);
+    EXPECT_EQ(armed[0].signo, 38);
+    EXPECT_EQ(armed[0].ms, 20000);
+
+    ASSERT_TRUE(scenario.mHarness.fireTimer(armed[0].key));
+    EXPECT_TRUE(scenario.mHarness.armedTimers().empty());
+    const auto completions = scenario.completions();
+    ASSERT_EQ(completions.size(), 1u);
+    EXPECT_EQ(completions[0].result, VOSKRES_TIMEOUT);
+}
+
 // Serial-port channels of wireless CarPlay and Android Auto.
 TEST(BluetoothHandlerScenarioTest, SerialPortConnectAndDisconnect)
 {

@@ -2,16 +2,18 @@
 #include <gtest/gtest.h>
 
 #include <list>
+#include <memory>
 #include <string>
 
 #include "platform/plumex/LogCapture.h"
 #include "tarq/devices/lists/QlmKnownDeviceList.h"
+#include "tarq/handlers/base/EventRequestTimeout.h"
 #include "tarq/handlers/core/tests/CoreEngineScenario.h"
 #include "tarq/handlers/list/QlmHandlerList.h"
 #include "tarq/runtime/event/EventCore.h"
 #include "tarq/runtime/event/MessageNumbers.h"
+#include "tarq/runtime/timer/RequestTimers.h"
 #include "testsupport/IsolatedCases.h"
-#include "testsupport/WaitFor.h"
 
 namespace {
 
@@ -116,11 +118,7 @@ TEST_F(DisableBtGuardTest, ExpiryAnswersTheCoreAndDropsTheMarks)
     ASSERT_TRUE(mScenario.mHarness.drain());
     mScenario.mHarness.outgoing().take();
 
-    QlmHandlerCoreEngine::timeOutCallbackOnDisableBT(43);
-    ASSERT_TRUE(zorv::test::waitFor([&] {
-        return !ofMessage(mScenario.mHarness.outgoing().events(), QLM_COMM_MSG_REQUEST_DONE_TO_CORE).empty();
-    }));
-    ASSERT_TRUE(mScenario.mHarness.drain());
+    ASSERT_TRUE(mScenario.mHarness.fireTimer(mScenario.mHarness.armedTimer(QlmHandler::kDisableBtGuardMessage)));
     const auto answers = ofMessage(mScenario.mHarness.outgoing().take(), QLM_COMM_MSG_REQUEST_DONE_TO_CORE);
     ASSERT_EQ(answers.size(), 1u);
     EXPECT_EQ(answers[0].result, VOSKRES_FAIL);
@@ -131,14 +129,34 @@ TEST_F(DisableBtGuardTest, ExpiryAnswersTheCoreAndDropsTheMarks)
               COREREQTYPE_DISABLE_BT);
 }
 
-TEST_F(DisableBtGuardTest, ExpiryOfAnotherSignalChangesNothing)
+// The guard runs ten seconds on its own real-time signal; a second phone's request restarts
+// it, and the expiry of the guard it replaced changes nothing.
+TEST_F(DisableBtGuardTest, GuardRunsTenSecondsOnItsSignalAndARestartDropsTheOldExpiry)
 {
+    mScenario.mHarness.addKnownDevice(makeDevice(DeviceSpec{"2", "AA:BB:CC:DD:EE:02", "", 0, {{TECH_HFP, kConnected}}}));
     ASSERT_TRUE(request(kMac));
+    auto armed = mScenario.mHarness.armedTimers();
+    ASSERT_EQ(armed.size(), 1u);
+    EXPECT_EQ(armed[0].message, 1007);
+    EXPECT_EQ(armed[0].signo, 43);
+    EXPECT_EQ(armed[0].ms, 10000);
+    const RequestTimers::Key first = armed[0].key;
+
+    ASSERT_TRUE(request("AA:BB:CC:DD:EE:02"));
+    armed = mScenario.mHarness.armedTimers();
+    ASSERT_EQ(armed.size(), 1u);
+    EXPECT_NE(armed[0].key, first);
+    EXPECT_EQ(armed[0].ms, 10000);
+
     plumex::LogCapture log;
-    QlmHandlerCoreEngine::timeOutCallbackOnDisableBT(44);
-    EXPECT_TRUE(log.contains("Unexpected _sigNum! Return!"));
+    ASSERT_TRUE(mScenario.mHarness.post(std::make_unique<EventRequestTimeout>(
+        static_cast<QLM_MSG_TIMER_e>(QlmHandler::kDisableBtGuardMessage), first)));
+    ASSERT_TRUE(mScenario.mHarness.drain());
+    EXPECT_TRUE(log.contains("Expiry of a stopped timer. Drop it!"));
     EXPECT_EQ(mScenario.inEvent([](QlmHandlerCoreEngine&) { return QlmHandlerList().checkCoreReqListWithDevID("1", true); }),
               COREREQTYPE_DISABLE_BT);
+    EXPECT_TRUE(ofMessage(mScenario.mHarness.outgoing().take(), QLM_COMM_MSG_REQUEST_DONE_TO_CORE).empty());
+    EXPECT_TRUE(RequestTimers::getInstance().isArmed(armed[0].key));
 }
 
 std::list<std::string> knownIds(CoreEngineScenario& scenario)
