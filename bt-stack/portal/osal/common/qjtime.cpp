@@ -95,9 +95,10 @@ void engine(uint32_t now, uint32_t* pNext)
             continue;
         }
         if (t.periodic) {
-            // A late periodic timer fires once and goes on from now; it does not catch up.
+            // A periodic timer keeps its phase; one that is a whole period late fires once and
+            // goes on a period from now: it never fires again at once to catch up.
             const uint32_t following = t.expiry + t.timeout;
-            t.expiry = static_cast<int32_t>(following - now) > 0 ? following : now;
+            t.expiry = static_cast<int32_t>(following - now) > 0 ? following : now + t.timeout;
         } else {
             t.active = FALSE;
         }
