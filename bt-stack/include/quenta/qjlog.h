@@ -58,6 +58,9 @@ QJ_API uint16_t QJLOG_SetAbortLevel(uint16_t level);
 QJ_API uint8_t QJLOG_SetOutputMask(uint8_t mask);
 QJ_API void QJLOG_SetStyleMask(uint32_t mask);
 
+// The stack kit's debug output: (a value it ignores, the kit's debug level, file, line, text).
+QJ_API void qjlog_XlogOutput(uint32_t unused, uint32_t kitLevel, const char* file, uint32_t line, const char* text);
+
 QJ_API void QJPRINTF(const char* format, ...) __attribute__((format(printf, 1, 2)));
 QJ_API void QJPRINTFEXT(const char* format, ...) __attribute__((format(printf, 1, 2)));
 QJ_API void QJPRINTFMASKED(uint8_t outputMask, const char* format, ...) __attribute__((format(printf, 2, 3)));

@@ -309,8 +309,7 @@ bool quenta::reportSoftCheck(bool ok, uint8_t module, const char* file, const ch
 
 extern "C" {
 
-// The stack kit's debug output: (ignored value, kit debug level, file, line, text).
-QJ_API void qjlog_XlogOutput(uint32_t, uint32_t kitLevel, const char* file, uint32_t line, const char* text)
+void qjlog_XlogOutput(uint32_t, uint32_t kitLevel, const char* file, uint32_t line, const char* text)
 {
     const uint32_t level = kitLevel == 2 ? 7 : (kitLevel == 3 ? 3 : 8);
     QJLOG_Log(level, kModStackKit, file, "", line, "%s", text);

@@ -142,7 +142,7 @@ using namespace quenta;
 
 extern "C" {
 
-QJ_API const QJQ_vtbl_t _QJQ_vtbl = {ringq::vtblWrite,      ringq::vtblRead,  ringq::vtblWriteReady,
+const QJQ_vtbl_t _QJQ_vtbl = {ringq::vtblWrite,      ringq::vtblRead,  ringq::vtblWriteReady,
                                      ringq::vtblReadReady,  ringq::vtblFlush, ringq::vtblPeek};
 
 Boolean QJQCreate(QJQ_t* pQ, uint8_t* pBuf, uint32_t size, QJQ_AccessFlags_t flags)

@@ -16,7 +16,7 @@
 #include <cstring>
 
 extern "C" {
-QJ_API uint32_t qjosal_BadPtrSentry = QJOSAL_MEM_HEADER_PATTERN;
+uint32_t qjosal_BadPtrSentry = QJOSAL_MEM_HEADER_PATTERN;
 }
 
 namespace quenta::heap {

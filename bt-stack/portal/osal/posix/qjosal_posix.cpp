@@ -18,11 +18,11 @@
 #include <sys/prctl.h>
 
 extern "C" {
-QJ_API const pthread_mutex_t rMutexInit = PTHREAD_RECURSIVE_MUTEX_INITIALIZER_NP;
-QJ_API const pthread_mutex_t fMutexInit = PTHREAD_MUTEX_INITIALIZER;
-QJ_API QJOSAL_Stats_t QJOSALStats = {};
-QJ_API const int _fail_ = 0;
-QJ_API const uintptr_t QJOSALPortInfo = 0;
+const pthread_mutex_t rMutexInit = PTHREAD_RECURSIVE_MUTEX_INITIALIZER_NP;
+const pthread_mutex_t fMutexInit = PTHREAD_MUTEX_INITIALIZER;
+QJOSAL_Stats_t QJOSALStats = {};
+const int _fail_ = 0;
+const uintptr_t QJOSALPortInfo = 0;
 }
 
 namespace quenta::osalport {
