@@ -678,11 +678,9 @@ Boolean QJOSAL_QPost(QJOSAL_QHandle_t handle, void* message)
     if (pQ == nullptr) {
         return FALSE;
     }
-    uint32_t written = 0;
-    {
-        osalcmn::Critical critical;
-        written = QJQWrite(&pQ->q, reinterpret_cast<const uint8_t*>(&message), sizeof message);
-    }
+    // The queue's own writer semaphore serialises posts; taking it inside the critical section
+    // would order the two locks against every path that holds the OSAL mutex and allocates.
+    const uint32_t written = QJQWrite(&pQ->q, reinterpret_cast<const uint8_t*>(&message), sizeof message);
     if (written != sizeof message) {
         return FALSE;
     }

@@ -34,7 +34,31 @@ struct PortMutex {
     pthread_mutex_t mutex;          // recursive: the holder may pend again
     pthread_mutex_t conditionMutex; // guards timed waiters
     pthread_cond_t condition;       // signalled at every post
+    // The holder and its number of holds: a post by any other thread is refused before it
+    // reaches the mutex, and a deletion by the holder releases every hold.
+    std::atomic<pthread_t> owner;
+    uint32_t depth;
 };
+
+bool heldByCaller(const PortMutex* pMutex)
+{
+    return pthread_equal(pMutex->owner.load(), pthread_self()) != 0;
+}
+
+void noteTaken(PortMutex* pMutex)
+{
+    if (pMutex->depth++ == 0) {
+        pMutex->owner.store(pthread_self());
+    }
+}
+
+void releaseOnce(PortMutex* pMutex)
+{
+    if (--pMutex->depth == 0) {
+        pMutex->owner.store(pthread_t{});
+    }
+    pthread_mutex_unlock(&pMutex->mutex);
+}
 
 struct CntSemSlot {
     osal::ObjHeader hdr;
@@ -371,6 +395,8 @@ void* QJOSAL_OSPortMutexCreate(void)
     }
     pMutex->mutex = rMutexInit;
     pMutex->conditionMutex = fMutexInit;
+    pMutex->owner.store(pthread_t{});
+    pMutex->depth = 0;
     clock::initCondition(&pMutex->condition);
     return pMutex;
 }
@@ -382,7 +408,10 @@ Boolean QJOSAL_OSPortMutexDelete(void* pPortMutex)
     if (pMutex == nullptr) {
         return FALSE;
     }
-    QJ_CHECK(kModule, pthread_mutex_unlock(&pMutex->mutex) == 0, "EOK == pthread_mutex_unlock( &pMutex->mutex )");
+    QJ_CHECK(kModule, osalport::heldByCaller(pMutex), "EOK == pthread_mutex_unlock( &pMutex->mutex )");
+    while (osalport::heldByCaller(pMutex)) {
+        osalport::releaseOnce(pMutex);
+    }
     pthread_mutex_lock(&pMutex->conditionMutex);
     pthread_cond_broadcast(&pMutex->condition);
     pthread_mutex_unlock(&pMutex->conditionMutex);
@@ -400,7 +429,11 @@ Boolean QJOSAL_OsPortMutexPend(void* pPortMutex, uint32_t timeoutMs)
         return FALSE;
     }
     if (timeoutMs == QJOSAL_INFINITE) {
-        return pthread_mutex_lock(&pMutex->mutex) == 0 ? TRUE : FALSE;
+        if (pthread_mutex_lock(&pMutex->mutex) != 0) {
+            return FALSE;
+        }
+        osalport::noteTaken(pMutex);
+        return TRUE;
     }
     pthread_mutex_lock(&pMutex->conditionMutex);
     bool taken = pthread_mutex_trylock(&pMutex->mutex) == 0;
@@ -418,6 +451,9 @@ Boolean QJOSAL_OsPortMutexPend(void* pPortMutex, uint32_t timeoutMs)
         }
     }
     pthread_mutex_unlock(&pMutex->conditionMutex);
+    if (taken) {
+        osalport::noteTaken(pMutex);
+    }
     return taken ? TRUE : FALSE;
 }
 
@@ -427,11 +463,14 @@ Boolean QJOSAL_OsPortMutexPost(void* pPortMutex)
     if (pMutex == nullptr) {
         return FALSE;
     }
+    if (!osalport::heldByCaller(pMutex)) {
+        return FALSE;
+    }
     pthread_mutex_lock(&pMutex->conditionMutex);
-    const bool released = pthread_mutex_unlock(&pMutex->mutex) == 0;
+    osalport::releaseOnce(pMutex);
     pthread_cond_signal(&pMutex->condition);
     pthread_mutex_unlock(&pMutex->conditionMutex);
-    return released ? TRUE : FALSE;
+    return TRUE;
 }
 
 Boolean QJOSAL_CntSemaCreate(uint32_t initialCount, uint32_t maxCount, QJOSAL_CntSemaHandle_t* pId)

@@ -181,9 +181,9 @@ TEST_F(JobQueue, CancelWithWaitTellsThatTheJobStillRuns)
 
 TEST_F(JobQueue, ThreadsLiveFromTheFirstStartToTheLastStop)
 {
-    const auto names = threadNames();
+    // Each thread names itself as it starts.
     for (const char* name : {"JobQ1", "JobQ2", "JobQ3", "JobQ4", "JobQ5"}) {
-        EXPECT_EQ(names.count(name), 1u) << name;
+        EXPECT_TRUE(waitFor([name] { return threadNames().count(name) == 1; })) << name;
     }
     ASSERT_EQ(QJJOBQ_Init(), 0u);
     ASSERT_EQ(QJJOBQ_Init(), 0u);

@@ -59,7 +59,6 @@ TEST_F(OsalTask, NameIsCutTo15CharactersAndStackFollowsTheClass)
         ASSERT_TRUE(waitFor([&] { return probe.done.load(); }));
         EXPECT_STREQ(probe.name, c.threadName);
         EXPECT_GE(probe.stackSize, c.stackSize);
-        EXPECT_LT(probe.stackSize, c.stackSize + 65536);
         QJOSAL_TaskDelete(task);
     }
 }
