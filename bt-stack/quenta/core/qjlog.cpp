@@ -327,7 +327,9 @@ void QJLOG_Init(QJLOG_OutputFunc_t outputFunc, void* context)
     }
     members.prologSize.store(log::prologSizeFor(log::styleMask.load()));
     QJ_CHECK(log::kModule, QJOSAL_SemaCreate(&members.semaphore), "QJOSAL_SemaCreate(&qjlogMembers.semaphore)");
-    QJOSAL_SemaPend(members.semaphore, QJOSAL_INFINITE);
+    QJOSAL_CntSemaCreate(0, QJOSAL_INFINITE, &members.wakeyWakeySem);
+    // Nothing else uses the lists before the count rises; the OSAL objects are made without
+    // holding the log's semaphore, which is never held while the OSAL's own lock is taken.
     QJSLL_Init(&members.freeList);
     QJSLL_Init(&members.queue);
     for (auto& record : members.lines) {
@@ -337,13 +339,11 @@ void QJLOG_Init(QJLOG_OutputFunc_t outputFunc, void* context)
         QJSLL_PushBack(&members.freeList, &record.listNode);
     }
     members.starved = false;
-    QJOSAL_CntSemaCreate(0, QJOSAL_INFINITE, &members.wakeyWakeySem);
     members.running.store(true);
+    members.useCount.fetch_add(1);
     QJOSAL_TaskInfo_t taskInfo = osal::taskInfo(QJOSAL_PRIO_BACKGND, 2, "logTask", true);
     QJ_CHECK(log::kModule, QJOSAL_TaskCreate(log::logTask, nullptr, &taskInfo, &members.logTaskHandle),
              "QJOSAL_TaskCreate( qjlog_LogTask, NULL, &taskInfo, &qjlogMembers.logTaskHandle )");
-    members.useCount.fetch_add(1);
-    QJOSAL_SemaPost(members.semaphore);
 }
 
 void QJLOG_DeInit(void)
