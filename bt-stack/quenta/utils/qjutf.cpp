@@ -2,26 +2,14 @@
 
 #include <quenta/qjutf.h>
 
+#include "quenta/utils/qjhexdigit.h"
+
 #include <cstring>
 
 namespace quenta::utf {
 namespace {
 
 constexpr uint16_t kMaxLength = 65534;
-
-int hexValue(uint8_t c)
-{
-    if (c >= '0' && c <= '9') {
-        return c - '0';
-    }
-    if (c >= 'a' && c <= 'f') {
-        return c - 'a' + 10;
-    }
-    if (c >= 'A' && c <= 'F') {
-        return c - 'A' + 10;
-    }
-    return -1;
-}
 
 int base64Value(uint8_t c)
 {
@@ -70,8 +58,8 @@ public:
                     in_ += 3; // soft line break
                     continue;
                 }
-                const int high = hexValue(in_[1]);
-                const int low = high < 0 ? -1 : hexValue(in_[2]);
+                const int high = hexDigitValue(in_[1]);
+                const int low = high < 0 ? -1 : hexDigitValue(in_[2]);
                 if (low < 0) {
                     return kError;
                 }
@@ -100,7 +88,7 @@ public:
             }
             uint32_t value = 0;
             for (int i = 0; i < 4; ++i) {
-                const int v = hexValue(in_[i]);
+                const int v = hexDigitValue(in_[i]);
                 if (v < 0) {
                     return kError;
                 }

@@ -3,6 +3,7 @@
 #include <quenta/qjutils.h>
 
 #include "quenta/core/qjcheck.h"
+#include "quenta/utils/qjhexdigit.h"
 
 #include <cstdio>
 #include <cstring>
@@ -12,20 +13,6 @@ namespace quenta::utils {
 namespace {
 
 constexpr uint8_t kModule = kModUtils;
-
-int hexDigit(char c)
-{
-    if (c >= '0' && c <= '9') {
-        return c - '0';
-    }
-    if (c >= 'a' && c <= 'f') {
-        return c - 'a' + 10;
-    }
-    if (c >= 'A' && c <= 'F') {
-        return c - 'A' + 10;
-    }
-    return -1;
-}
 
 bool oneOf(uint32_t value, std::initializer_list<uint32_t> values)
 {
@@ -180,8 +167,8 @@ uint64_t QJUTILS_AsciiTo64Bit(const char* text, uint32_t len)
 uint64_t QJUTILS_AsciiHexTo64Bit(const char* text, uint32_t len)
 {
     uint64_t value = 0;
-    for (uint32_t i = 0; text != nullptr && i < len && utils::hexDigit(text[i]) >= 0; ++i) {
-        value = (value << 4) | static_cast<uint64_t>(utils::hexDigit(text[i]));
+    for (uint32_t i = 0; text != nullptr && i < len && hexDigitValue(static_cast<uint8_t>(text[i])) >= 0; ++i) {
+        value = (value << 4) | static_cast<uint64_t>(hexDigitValue(static_cast<uint8_t>(text[i])));
     }
     return value;
 }
