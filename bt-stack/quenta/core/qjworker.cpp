@@ -142,9 +142,11 @@ QJSTATUS_t addInvoke(Lane& lane, QJWORKERModuleElement_t* module, QJWORKER_Invok
     invoke->pOwner = module;
     invoke->state = kPending;
     QJSLL_PushBack(&lane.invokes, &invoke->listNode);
-    // With both job records taken, the job already waiting on the lane runs this invoke too.
-    QJJOBQ_QueueJob(&lane.allocator, 0, pollEvents, &lane);
     unlock();
+    // Queued after the lock is released, so that the lane's thread, woken at once, does not
+    // find it held. With both job records taken, the job already waiting on the lane runs
+    // this invoke too; a job that finds the lane empty does nothing.
+    QJJOBQ_QueueJob(&lane.allocator, 0, pollEvents, &lane);
     if (pInvokeId != nullptr) {
         *pInvokeId = invoke;
     }

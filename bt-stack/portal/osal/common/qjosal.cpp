@@ -110,17 +110,13 @@ __attribute__((noinline)) Boolean probeStackGrowsUp()
     return p2 > p1 ? TRUE : FALSE;
 }
 
-// The task running on the calling thread, or NULL for a thread the OSAL did not create.
+// The task whose function runs on this thread; NULL on a thread the OSAL did not create. Each
+// pend records its task for the deadlock report, so the lookup must cost nothing.
+thread_local TaskSlot* runningTask = nullptr;
+
 TaskSlot* currentTask()
 {
-    Locked lock;
-    for (QJDLL_Node_t* node = QJDLL_Begin(&cmn.usedTasks); node != QJDLL_End(&cmn.usedTasks); node = node->pNext) {
-        TaskSlot* slot = slotOf(node);
-        if (slot->pOsPortHandle != nullptr && QJOSAL_OSPortIsCurrentTask(slot->pOsPortHandle)) {
-            return slot;
-        }
-    }
-    return nullptr;
+    return runningTask;
 }
 
 void releaseSlot(TaskSlot* slot)
@@ -149,7 +145,9 @@ void taskEntry(void* arg)
         func = slot->func;
         funcArg = slot->arg;
     }
+    runningTask = slot;
     func(funcArg);
+    runningTask = nullptr;
     bool beingStopped = false;
     {
         Locked lock;
@@ -576,7 +574,7 @@ Boolean _QJOSAL_SemaPend(QJOSAL_SemaHandle_t handle, uint32_t timeoutMs, const c
         QJ_FAIL(kModule);
         return FALSE;
     }
-    osalcmn::TaskSlot* task = osal::portInitialised() ? osalcmn::currentTask() : nullptr;
+    osalcmn::TaskSlot* task = osalcmn::currentTask();
     osalcmn::WaiterEntry waiter{};
     waiter.file = file;
     waiter.line = line;

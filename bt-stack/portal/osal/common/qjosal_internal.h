@@ -24,9 +24,8 @@ struct ObjHeader {
 constexpr uint32_t kStackSizes[] = {8192, 16384, 32768, 98304, 196608};
 constexpr uint32_t kMinThreadStack = 131072;
 
-// The OSAL's recursive lock over its tables, and whether the port is initialised.
+// The OSAL's recursive lock over its tables.
 pthread_mutex_t& osalMutex();
-bool portInitialised();
 // Milliseconds of the clock at port initialisation.
 uint64_t startTimeMs();
 

@@ -166,14 +166,6 @@ pthread_mutex_t& osalMutex()
     return port.osalMutex;
 }
 
-bool portInitialised()
-{
-    pthread_mutex_lock(&port.osalMutex);
-    const bool initialised = port.useCount > 0;
-    pthread_mutex_unlock(&port.osalMutex);
-    return initialised;
-}
-
 uint64_t startTimeMs()
 {
     return port.startTime.load();
@@ -538,10 +530,11 @@ Boolean QJOSAL_CntSemaSignal(QJOSAL_CntSemaHandle_t handle, uint32_t numSignals)
         numSignals = pSem->maxCount > pSem->count ? pSem->maxCount - pSem->count : 0;
     }
     pSem->count += numSignals;
+    pthread_mutex_unlock(&pSem->mutex);
+    // Signalled after the unlock, so that a woken waiter does not run into the held mutex.
     for (uint32_t i = 0; i < numSignals; ++i) {
         pthread_cond_signal(&pSem->condition);
     }
-    pthread_mutex_unlock(&pSem->mutex);
     return TRUE;
 }
 

@@ -143,6 +143,8 @@ TEST_F(Log, StarvationAndOverrunDropLinesAndSayWhereTheGapIs)
 {
     QJLOG_DeInit();
     QJLOG_SetStyleMask(0);
+    // The library's own threads log their start at the debug level: kept out of the counts.
+    QJLOG_SetLogLevel(6);
     GatedOutput gated;
     QJLOG_Init(&GatedOutput::output, &gated);
     QJLOG_Log(6, 1, "a.c", "f", 1, "%s", "BLOCK-A");
@@ -210,7 +212,9 @@ TEST_F(Log, SevereLineEndsTheProcessAfterItsReport)
             QJLOG_Log(2, 1, "/dir/file.c", "f", 77, "bad %s", "thing");
         },
         testing::KilledBySignal(SIGABRT),
-        "Severe Error! File: file.c, Line 77 \\*\\*\n\\*\\* Error message: bad thing\n=== PROGRAM ABORTED ===");
+        // The log task may write a line of its own in between (the log file's directory may be
+        // missing on the machine).
+        "Severe Error! File: file.c, Line 77 \\*\\*\n\\*\\* Error message: bad thing\n(.|\n)*=== PROGRAM ABORTED ===");
 }
 
 } // namespace
