@@ -530,11 +530,10 @@ Boolean QJOSAL_CntSemaSignal(QJOSAL_CntSemaHandle_t handle, uint32_t numSignals)
         numSignals = pSem->maxCount > pSem->count ? pSem->maxCount - pSem->count : 0;
     }
     pSem->count += numSignals;
-    pthread_mutex_unlock(&pSem->mutex);
-    // Signalled after the unlock, so that a woken waiter does not run into the held mutex.
     for (uint32_t i = 0; i < numSignals; ++i) {
         pthread_cond_signal(&pSem->condition);
     }
+    pthread_mutex_unlock(&pSem->mutex);
     return TRUE;
 }
 
