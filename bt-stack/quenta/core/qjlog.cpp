@@ -17,6 +17,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <sched.h>
 
 namespace quenta::log {
 namespace {
@@ -57,6 +58,7 @@ struct Members {
     QJSLL_t queue{};
     std::atomic<uint32_t> prologSize{0};
     std::atomic<int> useCount{0};
+    std::atomic<int> inFlight{0}; // callers between their look at the count and their line queued
     std::atomic<bool> running{false};
     bool starved = false;
     std::atomic<uint32_t> warnings{0};
@@ -357,6 +359,10 @@ void QJLOG_DeInit(void)
     if (left > 0) {
         return;
     }
+    // A line that another thread is queuing at this moment still finds the log's objects.
+    while (members.inFlight.load() > 0) {
+        sched_yield();
+    }
     QJ_CHECK(log::kModule, members.logTaskHandle != nullptr, "qjlogMembers.logTaskHandle");
     // The log task is asked to end and joined; lines still queued are not written.
     osal::stopTask(members.logTaskHandle, log::wakeLogTask, nullptr);
@@ -371,6 +377,12 @@ void QJLOG_Log(uint32_t level, uint8_t module, const char* file, const char* fun
                const char* format, ...)
 {
     const auto level16 = static_cast<uint16_t>(level);
+    struct InFlight {
+        InFlight() { members.inFlight.fetch_add(1); }
+        ~InFlight() { members.inFlight.fetch_sub(1); }
+        InFlight(const InFlight&) = delete;
+        InFlight& operator=(const InFlight&) = delete;
+    } inFlight;
     va_list args;
     va_start(args, format);
     if (members.useCount.load() == 0) {
