@@ -1,0 +1,52 @@
+#pragma once
+
+// Stateless helpers of the library: file names, wrap-safe time comparison, number and
+// hexadecimal text, bounded formatting, byte order, bit positions and range scaling.
+
+#include <stdarg.h>
+
+#include <quenta/qjtypes.h>
+
+QJ_EXTERN_C_BEGIN
+
+// The part of `path` after its last '/' or '\'; the path itself when it has no separator, is
+// empty, or its only separator is its first character.
+QJ_API const char* QJUTILS_RemoveFilePath(const char* path);
+// TRUE when t1 lies before t2 on the wrapping 32-bit millisecond clock.
+QJ_API Boolean QJUTILS_Time1LessThanTime2(uint32_t t1, uint32_t t2);
+
+QJ_EXTERN_C_END
+
+QJ_EXTERN_C_BEGIN
+
+// The library's device address: six address bytes, least significant first, then the type.
+typedef struct {
+    uint8_t addr[7];
+} bdAddr;
+
+// Status codes of the stack kit, of its OBEX layer and of L2CAP, as the library's statuses.
+QJ_API QJSTATUS_t QJUTILS_ConvertBlueSdkStatus(uint32_t status);
+QJ_API QJSTATUS_t QJUTILS_ConvertObStatus(uint32_t status);
+QJ_API QJSTATUS_t QJUTILS_ConvertL2CapStatus(uint16_t status);
+
+QJ_API Boolean QJUTILS_addrcmp(const bdAddr* a, const bdAddr* b);
+QJ_API Boolean QJUTILS_iszeroaddr(const bdAddr* a);
+QJ_API Boolean QJUTILS_ValidBdAddress(const bdAddr* a);
+QJ_API uint8_t QJUTILS_UuidLen(uint8_t type);
+QJ_API uint8_t QJUTILS_PrepareEncryptionKeyLen(uint32_t securityMode);
+
+QJ_API uint64_t QJUTILS_AsciiTo64Bit(const char* text, uint32_t len);
+QJ_API uint64_t QJUTILS_AsciiHexTo64Bit(const char* text, uint32_t len);
+QJ_API uint32_t QJUTILS_64BitToAsciiHex(uint64_t value, char* out);
+QJ_API void QJUTILS_128BitToAsciiHex(uint64_t low, uint64_t high, char* out);
+QJ_API int QJUTILS_vsnprintf(char* buf, size_t size, const char* format, va_list args);
+QJ_API int QJUTILS_snprintf(char* buf, size_t size, const char* format, ...) __attribute__((format(printf, 3, 4)));
+QJ_API const uint8_t* QJUTILS_LocateSubstring(const uint8_t* haystack, uint32_t haystackLen, const uint8_t* needle,
+                                              uint32_t needleLen);
+QJ_API void QJUTILS_StoreBE16(uint8_t* dest, uint16_t value);
+QJ_API void QJUTILS_StoreBE32(uint8_t* dest, uint32_t value);
+QJ_API uint8_t QJUTILS_BitPos(uint32_t value);
+QJ_API uint8_t QJUTILS_BitPosFirst(uint32_t value);
+QJ_API uint32_t QJUTILS_RangeConversion(int32_t inMin, int32_t inMax, int32_t outMin, int32_t outMax, int32_t value);
+
+QJ_EXTERN_C_END

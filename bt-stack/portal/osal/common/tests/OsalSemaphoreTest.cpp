@@ -1,0 +1,275 @@
+// Binary and counting semaphores, message queues and the deadlock hunt of the OSAL.
+
+#include <quenta/qjosal.h>
+
+#include "bt-stack/testing/RuntimeFixture.h"
+
+#include <atomic>
+#include <future>
+#include <thread>
+
+namespace quenta::test {
+namespace {
+
+using zorv::test::waitFor;
+
+class OsalSemaphore : public RuntimeFixture {
+protected:
+    void SetUp() override
+    {
+        RuntimeFixture::SetUp();
+        ASSERT_TRUE(QJOSAL_SemaCreate(&sema_));
+    }
+    void TearDown() override
+    {
+        QJOSAL_SemaDelete(sema_);
+        RuntimeFixture::TearDown();
+    }
+
+    // Runs `pend` on another thread and waits for its answer, moving the manual clock on by
+    // `advanceMs` once the thread has started to wait.
+    static Boolean onOtherThread(std::function<Boolean()> pend, uint64_t advanceMs = 0)
+    {
+        std::atomic<bool> started{false};
+        auto answer = std::async(std::launch::async, [&] {
+            started = true;
+            return pend();
+        });
+        EXPECT_TRUE(waitFor([&] { return started.load(); }));
+        if (advanceMs > 0) {
+            QJCLOCK_Advance(advanceMs);
+        }
+        EXPECT_EQ(answer.wait_for(zorv::test::kEventLimit), std::future_status::ready);
+        return answer.get();
+    }
+
+    QJOSAL_SemaHandle_t sema_ = nullptr;
+};
+
+TEST_F(OsalSemaphore, HolderPendsAgainAtOnceAndPostsAsOftenAsItPended)
+{
+    EXPECT_TRUE(QJOSAL_SemaPend(sema_, 0));
+    EXPECT_TRUE(QJOSAL_SemaPend(sema_, 0));
+    EXPECT_TRUE(QJOSAL_SemaPend(sema_, QJOSAL_INFINITE));
+    EXPECT_TRUE(QJOSAL_SemaPost(sema_));
+    EXPECT_TRUE(QJOSAL_SemaPost(sema_));
+    // Still held once: another thread cannot take it.
+    EXPECT_FALSE(onOtherThread([this] { return QJOSAL_SemaPend(sema_, 0); }));
+    EXPECT_TRUE(QJOSAL_SemaPost(sema_));
+    EXPECT_FALSE(QJOSAL_SemaPost(sema_)) << "a post without a hold fails";
+}
+
+TEST_F(OsalSemaphore, ForeignPostFailsAndLeavesTheHolderOwner)
+{
+    ASSERT_TRUE(QJOSAL_SemaPend(sema_, QJOSAL_INFINITE));
+    EXPECT_FALSE(onOtherThread([this] { return QJOSAL_SemaPost(sema_); }));
+    EXPECT_FALSE(onOtherThread([this] { return QJOSAL_SemaPend(sema_, 0); }));
+    EXPECT_TRUE(QJOSAL_SemaPost(sema_));
+}
+
+TEST_F(OsalSemaphore, TimeoutsAgainstAHolderOnAnotherThread)
+{
+    ASSERT_TRUE(QJOSAL_SemaPend(sema_, QJOSAL_INFINITE));
+    struct Case {
+        const char* name;
+        uint32_t timeoutMs;
+        uint64_t advanceMs;
+    };
+    const Case cases[] = {
+        {"timeout 0 is one attempt", 0, 0},
+        {"a timed pend ends when the clock passes its deadline", 250, 250},
+        {"65536 ms is a real limit, not infinite", 65536, 65536},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_FALSE(onOtherThread([this, &c] { return QJOSAL_SemaPend(sema_, c.timeoutMs); }, c.advanceMs));
+    }
+    // An infinite pend waits for the post.
+    std::atomic<bool> taken{false};
+    std::thread waiter([&] {
+        taken = QJOSAL_SemaPend(sema_, QJOSAL_INFINITE) != 0;
+        QJOSAL_SemaPost(sema_);
+    });
+    QJCLOCK_Advance(100000);
+    EXPECT_FALSE(taken.load());
+    EXPECT_TRUE(QJOSAL_SemaPost(sema_));
+    waiter.join();
+    EXPECT_TRUE(taken.load());
+}
+
+TEST_F(OsalSemaphore, TimedPendTakesTheSemaphoreWhenTheHolderPosts)
+{
+    std::promise<void> release;
+    std::atomic<bool> held{false};
+    std::thread holder([&] {
+        QJOSAL_SemaPend(sema_, QJOSAL_INFINITE);
+        held = true;
+        release.get_future().wait();
+        QJOSAL_SemaPost(sema_);
+    });
+    ASSERT_TRUE(waitFor([&] { return held.load(); }));
+    auto pend = std::async(std::launch::async, [this] {
+        const Boolean taken = QJOSAL_SemaPend(sema_, 1000);
+        return taken && QJOSAL_SemaPost(sema_);
+    });
+    release.set_value();
+    EXPECT_TRUE(pend.get());
+    holder.join();
+}
+
+TEST_F(OsalSemaphore, CountingSemaphoresCountAsTheirMaximumAllows)
+{
+    struct Case {
+        const char* name;
+        uint32_t initial;
+        uint32_t maximum;
+        uint32_t signals;
+        uint32_t takes;
+    };
+    const Case cases[] = {
+        {"no maximum counts without limit", 0, QJOSAL_INFINITE, 70000, 70000},
+        {"signals beyond the maximum are dropped", 1, 3, 5, 3},
+        {"the initial count counts", 2, 2, 0, 2},
+        {"zero signals change nothing", 0, 5, 0, 0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        QJOSAL_CntSemaHandle_t sem = nullptr;
+        ASSERT_TRUE(QJOSAL_CntSemaCreate(c.initial, c.maximum, &sem));
+        EXPECT_TRUE(QJOSAL_CntSemaSignal(sem, c.signals));
+        uint32_t taken = 0;
+        while (QJOSAL_CntSemaWait(sem, 0)) {
+            ++taken;
+        }
+        EXPECT_EQ(taken, c.takes);
+        EXPECT_TRUE(QJOSAL_CntSemaDelete(sem));
+    }
+}
+
+TEST_F(OsalSemaphore, CountingWaitEndsAtItsLimitOrWithASignal)
+{
+    QJOSAL_CntSemaHandle_t sem = nullptr;
+    ASSERT_TRUE(QJOSAL_CntSemaCreate(0, QJOSAL_INFINITE, &sem));
+    EXPECT_FALSE(onOtherThread([sem] { return QJOSAL_CntSemaWait(sem, 300); }, 300));
+    auto waiting = std::async(std::launch::async, [sem] { return QJOSAL_CntSemaWait(sem, QJOSAL_INFINITE); });
+    QJOSAL_CntSemaSignal(sem, 1);
+    EXPECT_TRUE(waiting.get());
+    QJOSAL_CntSemaDelete(sem);
+}
+
+TEST_F(OsalSemaphore, MessageQueueCarriesPointersInOrderAndRefusesWhenFull)
+{
+    void* slots[3] = {};
+    QJOSAL_QHandle_t q = nullptr;
+    ASSERT_TRUE(QJOSAL_QCreate(3, slots, &q));
+    int a = 1, b = 2, c = 3, d = 4;
+    EXPECT_TRUE(QJOSAL_QPost(q, &a));
+    EXPECT_TRUE(QJOSAL_QPost(q, &b));
+    EXPECT_TRUE(QJOSAL_QPost(q, &c));
+    EXPECT_FALSE(QJOSAL_QPost(q, &d));
+    EXPECT_EQ(QJOSAL_QPendingMessages(q), 3);
+    void* out = nullptr;
+    EXPECT_TRUE(QJOSAL_QPend(q, QJOSAL_INFINITE, &out));
+    EXPECT_EQ(out, &a);
+    EXPECT_TRUE(QJOSAL_QAccept(q, &out));
+    EXPECT_EQ(out, &b);
+    EXPECT_TRUE(QJOSAL_QPend(q, 0, &out));
+    EXPECT_EQ(out, &c);
+    EXPECT_FALSE(QJOSAL_QPend(q, 0, &out));
+    EXPECT_TRUE(QJOSAL_QDelete(q));
+}
+
+TEST_F(OsalSemaphore, TablesRunOutAndAFailedCreateLeavesNothing)
+{
+    QJLOG_SetAbortLevel(1);
+    QJOSAL_Stats_t before{};
+    QJOSAL_GetStats(&before);
+    std::vector<QJOSAL_SemaHandle_t> made;
+    QJOSAL_SemaHandle_t handle = nullptr;
+    while (QJOSAL_SemaCreate(&handle)) {
+        made.push_back(handle);
+    }
+    EXPECT_EQ(handle, nullptr);
+    EXPECT_EQ(before.numMutexes + made.size(), QJOSAL_MAX_MUTEXES);
+    EXPECT_TRUE(logged("Assert failed: (QJOSALStats.numMutexes < QJOSAL_MAX_MUTEXES)"));
+    for (auto h : made) {
+        QJOSAL_SemaDelete(h);
+    }
+    QJOSAL_CntSemaHandle_t sem = reinterpret_cast<QJOSAL_CntSemaHandle_t>(1);
+    std::vector<QJOSAL_CntSemaHandle_t> sems;
+    while (QJOSAL_CntSemaCreate(0, 1, &sem)) {
+        sems.push_back(sem);
+    }
+    EXPECT_EQ(sem, nullptr);
+    EXPECT_EQ(before.numSems + sems.size(), QJOSAL_MAX_CNTSEMS);
+    for (auto s : sems) {
+        QJOSAL_CntSemaDelete(s);
+    }
+    void* slots[QJOSAL_MAX_MESSAGES + 1] = {};
+    QJOSAL_QHandle_t q = reinterpret_cast<QJOSAL_QHandle_t>(1);
+    EXPECT_FALSE(QJOSAL_QCreate(QJOSAL_MAX_MESSAGES + 1, slots, &q));
+    EXPECT_EQ(q, nullptr);
+    QJOSAL_Stats_t after{};
+    QJOSAL_GetStats(&after);
+    EXPECT_EQ(after.numMutexes, before.numMutexes);
+    EXPECT_EQ(after.numSems, before.numSems);
+    EXPECT_EQ(after.numQueues, before.numQueues);
+}
+
+std::atomic<uint32_t> deadlockEvent{0};
+std::atomic<uint32_t> deadlockFid{0};
+
+void onDeadlock(uint32_t event, uint32_t, uint32_t fid, void* param)
+{
+    EXPECT_EQ(param, nullptr);
+    deadlockFid = fid;
+    deadlockEvent = event;
+}
+
+struct Crossing {
+    QJOSAL_SemaHandle_t owned;
+    QJOSAL_SemaHandle_t wanted;
+    std::atomic<bool> holding{false};
+};
+
+void crossingTask(void* arg)
+{
+    auto* c = static_cast<Crossing*>(arg);
+    QJOSAL_SemaPend(c->owned, QJOSAL_INFINITE);
+    c->holding = true;
+    QJOSAL_SemaPend(c->wanted, QJOSAL_INFINITE);
+    QJOSAL_SemaPost(c->wanted);
+    QJOSAL_SemaPost(c->owned);
+}
+
+TEST_F(OsalSemaphore, DeadlockHuntReportsTheBlockedTaskAndTellsTheCallback)
+{
+    QJOSAL_SemaHandle_t owned = nullptr;
+    ASSERT_TRUE(QJOSAL_SemaCreate(&owned));
+    ASSERT_TRUE(QJOSAL_SemaPend(sema_, QJOSAL_INFINITE));
+    Crossing crossing{owned, sema_};
+    QJOSAL_TaskInfo_t info{QJOSAL_PRIO_MEDIUM, 0, "crossing", 0};
+    QJOSAL_TaskHandle_t task = nullptr;
+    ASSERT_TRUE(QJOSAL_TaskCreate(crossingTask, &crossing, &info, &task));
+    ASSERT_TRUE(waitFor([&] { return crossing.holding.load(); }));
+    QJOSAL_SetDeadlockCallback(onDeadlock);
+    deadlockEvent = 0;
+    // The task is listed as a waiter once it is inside its pend; the hunt then names it.
+    ASSERT_TRUE(waitFor([&] {
+        log_.clear();
+        QJOSAL_HuntForDeadlocks();
+        return !log_.matching("Task crossing waiting for mutex").empty();
+    }));
+    EXPECT_EQ(deadlockEvent.load(), QUENTA_EVENT_INTERNAL_ERROR);
+    EXPECT_EQ(deadlockFid.load(), QUENTA_FID_NONE);
+    EXPECT_FALSE(log_.matching("possibly owns mutex").empty());
+    EXPECT_FALSE(log_.matching("--- Mutex information printed to logger...").empty());
+    EXPECT_FALSE(log_.matching("Tasks waiting for mutex").empty());
+    QJOSAL_SetDeadlockCallback(nullptr);
+    QJOSAL_SemaPost(sema_);
+    QJOSAL_TaskDelete(task);
+    QJOSAL_SemaDelete(owned);
+}
+
+} // namespace
+} // namespace quenta::test

@@ -1,0 +1,219 @@
+// The event queue to the application: 160 event records and one shared 64000-byte buffer for
+// their parameter records; one invoke on the event lane per queued event delivers the oldest.
+
+#include <quenta/qjeventq.h>
+#include <quenta/qjosal.h>
+#include <quenta/qjq.h>
+#include <quenta/qjsll.h>
+#include <quenta/qjworker.h>
+
+#include "portal/osal/posix/qjclock_internal.h"
+#include "quenta/core/qjcheck.h"
+
+#include <atomic>
+
+static_assert(sizeof(QJEVENTQ_Event_t) == 40, "an event record takes 40 bytes");
+
+namespace quenta::eventq {
+namespace {
+
+constexpr uint8_t kModule = kModEventQ;
+constexpr uint32_t kDrainPollMs = 1000;
+constexpr int kDrainRetries = 11;
+
+struct Element {
+    QJSLL_Node_t listNode;
+    QJEVENTQ_Event_t event;
+};
+
+struct EventQueue {
+    std::atomic<bool> initialised{false};
+    Boolean overflow = FALSE;
+    QJWORKER_ModuleHandle_t module = nullptr;
+    QJSLL_t used{};
+    QJSLL_t free{};
+    Element elements[EVENTQ_NUM_EVENTS]{};
+    alignas(4) uint8_t shared[EVENTQ_TOTAL_SHARED_EVENT_SIZE]{};
+    QJQ_t ring{};
+    QJOSAL_SemaHandle_t sema = nullptr;
+    QJEVENTQ_Consumer_t consumer = nullptr;
+    Boolean consumerRunning = FALSE;
+};
+
+EventQueue q;
+
+void lock()
+{
+    QJOSAL_SemaPend(q.sema, QJOSAL_INFINITE);
+}
+
+void unlock()
+{
+    QJOSAL_SemaPost(q.sema);
+}
+
+// A full queue drops the event: the application hears of it through one internal-error event
+// after the next delivery, so the loss is a warning, not the end of the process.
+QJSTATUS_t addEvent(const QJEVENTQ_Event_t* pEvent, QJEVENTQ_Event_t** ppStored, bool tryOnly)
+{
+    if (ppStored != nullptr) {
+        *ppStored = nullptr;
+    }
+    if (!QJ_CHECK(kModule, q.initialised.load() && pEvent != nullptr, "initialized && (pEvent != NULL)")) {
+        return QJSTATUS_ERROR;
+    }
+    lock();
+    auto* element = reinterpret_cast<Element*>(QJSLL_PopFront(&q.free));
+    if (element == nullptr) {
+        if (!tryOnly) {
+            QJ_SOFT_CHECK(kModule, false, "pElement != NULL");
+            q.overflow = TRUE;
+        }
+        unlock();
+        return QJSTATUS_NO_MEMORY;
+    }
+    element->event = *pEvent;
+    element->event.param = nullptr;
+    if (pEvent->length != 0 && pEvent->param != nullptr) {
+        uint8_t* copy = nullptr;
+        if (QJQMsgWriteUnsafe(&q.ring, static_cast<const uint8_t*>(pEvent->param), pEvent->length, &copy) !=
+            pEvent->length) {
+            QJSLL_PushBack(&q.free, &element->listNode);
+            QJ_SOFT_CHECK(kModule, false, "QJQMsgWriteUnsafe( &eventQ.sharedQ, ... ) == pEvent->length");
+            q.overflow = TRUE;
+            unlock();
+            return QJSTATUS_NO_MEMORY;
+        }
+        element->event.param = copy;
+    }
+    QJSLL_PushBack(&q.used, &element->listNode);
+    if (ppStored != nullptr) {
+        *ppStored = &element->event;
+    }
+    unlock();
+    return QJSTATUS_OK;
+}
+
+// The handler of the event queue's module, on the event lane: delivers the oldest event.
+void deliver(const QJWORKER_InvokeView_t*)
+{
+    lock();
+    auto* element = reinterpret_cast<Element*>(QJSLL_PopFront(&q.used));
+    if (element == nullptr) {
+        unlock();
+        return;
+    }
+    q.consumerRunning = TRUE;
+    const QJEVENTQ_Consumer_t consumer = q.consumer;
+    unlock();
+
+    const QJEVENTQ_Event_t& e = element->event;
+    consumer(e.event, e.service, e.fid, e.param);
+    if (e.completion != nullptr) {
+        e.completion(e.event, e.service, e.fid, e.param, e.context);
+    }
+
+    lock();
+    q.consumerRunning = FALSE;
+    if (e.param != nullptr) {
+        QJQMsgSetRdIdxFromPtrUnsafe(&q.ring, static_cast<const uint8_t*>(e.param), e.length);
+    }
+    QJSLL_PushBack(&q.free, &element->listNode);
+    if (q.overflow) {
+        q.overflow = FALSE;
+        QJEVENTQ_Event_t lost{};
+        lost.event = QUENTA_EVENT_INTERNAL_ERROR;
+        lost.fid = QUENTA_FID_NONE;
+        QJWORKER_InvokeId_t invokeId = nullptr;
+        QJWORKER_InvokeWithEventQ(&invokeId, &lost);
+    }
+    unlock();
+}
+
+} // namespace
+} // namespace quenta::eventq
+
+using namespace quenta;
+using eventq::q;
+
+extern "C" {
+
+QJSTATUS_t QJEVENTQ_Init(QJEVENTQ_Consumer_t consumer)
+{
+    using eventq::kModule;
+    if (q.initialised.load() || consumer == nullptr) {
+        return QJSTATUS_OK;
+    }
+    q.overflow = FALSE;
+    q.consumerRunning = FALSE;
+    QJ_CHECK(kModule, QJQCreate(&q.ring, q.shared, sizeof q.shared, QJQ_NoFlags),
+             "QJQCreate( &eventQ.sharedQ, eventQ.sharedBuffer, EVENTQ_TOTAL_SHARED_EVENT_SIZE, QJQ_NoFlags )");
+    QJSLL_Init(&q.used);
+    QJSLL_Init(&q.free);
+    for (auto& element : q.elements) {
+        QJSLL_NodeInit(&element.listNode);
+        QJSLL_PushBack(&q.free, &element.listNode);
+    }
+    if (!QJ_CHECK(kModule, QJOSAL_SemaCreate(&q.sema), "QJOSAL_SemaCreate( &eventQ.sema )")) {
+        return QJSTATUS_ERROR;
+    }
+    q.consumer = consumer;
+    const QJSTATUS_t status = QJWORKER_RegisterModule(QJWORKER_MODULE_ID_EVENTQ, &q.module, eventq::deliver);
+    if (!QJ_CHECK(kModule, status == QJSTATUS_OK, "status == QJSTATUS_OK")) {
+        QJOSAL_SemaDelete(q.sema);
+        q.sema = nullptr;
+        return status;
+    }
+    q.initialised.store(true);
+    return QJSTATUS_OK;
+}
+
+QJSTATUS_t QJEVENTQ_DeInit(void)
+{
+    using eventq::kModule;
+    if (!q.initialised.load()) {
+        return QJSTATUS_OK;
+    }
+    for (int retry = 1;; ++retry) {
+        eventq::lock();
+        const uint32_t queued = QJSLL_Size(&q.used);
+        const bool running = q.consumerRunning != FALSE;
+        eventq::unlock();
+        if (queued == 0 && !running) {
+            break;
+        }
+        clock::pause(eventq::kDrainPollMs);
+        QJLOG_Log(4, kModule, __FILE__, __func__, __LINE__, "Eventqueue busy during deinit, queue size %d, retry count %d",
+                  static_cast<int>(queued), retry);
+        if (retry == eventq::kDrainRetries) {
+            QJLOG_Log(4, kModule, __FILE__, __func__, __LINE__, "Max waiting time for deinit reached.");
+            return QJSTATUS_ERROR;
+        }
+    }
+    QJSTATUS_t result = QJSTATUS_OK;
+    if (!QJ_CHECK(kModule, QJWORKER_DeRegister(q.module) == QJSTATUS_OK, "QJWORKER_DeRegister( eventQ.module )")) {
+        result = QJSTATUS_ERROR;
+    }
+    q.module = nullptr;
+    if (!QJ_CHECK(kModule, QJOSAL_SemaDelete(q.sema), "QJOSAL_SemaDelete( eventQ.sema )")) {
+        result = QJSTATUS_ERROR;
+    }
+    q.sema = nullptr;
+    if (!QJ_CHECK(kModule, QJQDestroy(&q.ring), "QJQDestroy( &eventQ.sharedQ )")) {
+        result = QJSTATUS_ERROR;
+    }
+    q.initialised.store(false);
+    return result;
+}
+
+QJSTATUS_t QJEVENTQ_AddEvent(const QJEVENTQ_Event_t* pEvent, QJEVENTQ_Event_t** ppStored)
+{
+    return eventq::addEvent(pEvent, ppStored, false);
+}
+
+QJSTATUS_t QJEVENTQ_TryAddEvent(const QJEVENTQ_Event_t* pEvent, QJEVENTQ_Event_t** ppStored)
+{
+    return eventq::addEvent(pEvent, ppStored, true);
+}
+
+} // extern "C"

@@ -1,0 +1,252 @@
+// Stateless helpers of the library.
+
+#include <quenta/qjutils.h>
+
+#include "quenta/core/qjcheck.h"
+#include "quenta/utils/qjhexdigit.h"
+
+#include <cstdio>
+#include <cstring>
+#include <initializer_list>
+
+namespace quenta::utils {
+namespace {
+
+constexpr uint8_t kModule = kModUtils;
+
+bool oneOf(uint32_t value, std::initializer_list<uint32_t> values)
+{
+    for (uint32_t v : values) {
+        if (v == value) {
+            return true;
+        }
+    }
+    return false;
+}
+
+} // namespace
+} // namespace quenta::utils
+
+using namespace quenta;
+
+extern "C" {
+
+const char* QJUTILS_RemoveFilePath(const char* path)
+{
+    if (path == nullptr || path[0] == '\0') {
+        return path;
+    }
+    const char* last = nullptr;
+    for (const char* p = path; *p != '\0'; ++p) {
+        if (*p == '/' || *p == '\\') {
+            last = p;
+        }
+    }
+    if (last == nullptr || last == path) {
+        return path;
+    }
+    return last + 1;
+}
+
+Boolean QJUTILS_Time1LessThanTime2(uint32_t t1, uint32_t t2)
+{
+    return static_cast<uint32_t>(t1 - t2) >= 0x80000000u ? TRUE : FALSE;
+}
+
+QJSTATUS_t QJUTILS_ConvertBlueSdkStatus(uint32_t status)
+{
+    using utils::oneOf;
+    if (oneOf(status, {0, 2})) {
+        return QJSTATUS_OK;
+    }
+    if (oneOf(status, {5, 11})) {
+        return QJSTATUS_BUSY;
+    }
+    if (status == 16) {
+        return QJSTATUS_REMOTE_TIMEOUT;
+    }
+    if (status == 17) {
+        return QJSTATUS_NO_CONNECTION;
+    }
+    if (status == 23) {
+        return QJSTATUS_NOT_SUPPORTED;
+    }
+    if (!oneOf(status, {1, 12, 13, 14, 15, 18, 19, 20, 21, 22, 24, 25, 34})) {
+        QJLOG_Log(4, utils::kModule, __FILE__, __func__, __LINE__, "Unknown status converted %d", static_cast<int>(status));
+    }
+    return QJSTATUS_ERROR;
+}
+
+QJSTATUS_t QJUTILS_ConvertObStatus(uint32_t status)
+{
+    using utils::oneOf;
+    if (oneOf(status, {0, 1, 2})) {
+        return QJSTATUS_OK;
+    }
+    if (oneOf(status, {3, 4})) {
+        return QJSTATUS_NO_CONNECTION;
+    }
+    if (oneOf(status, {5, 6, 11})) {
+        return QJSTATUS_BUSY;
+    }
+    if (status == 13) {
+        return QJSTATUS_NOT_FOUND;
+    }
+    if (status == 18) {
+        return QJSTATUS_INVALID_PARAMETER;
+    }
+    QJLOG_Log(4, utils::kModule, __FILE__, __func__, __LINE__, "Unknown status:%d", static_cast<int>(status));
+    return QJSTATUS_ERROR;
+}
+
+QJSTATUS_t QJUTILS_ConvertL2CapStatus(uint16_t status)
+{
+    using utils::oneOf;
+    if (oneOf(status, {0, 1})) {
+        return QJSTATUS_OK;
+    }
+    if (status == 2) {
+        return QJSTATUS_REMOTE_TIMEOUT;
+    }
+    if (status == 3) {
+        return QJSTATUS_NO_CONNECTION;
+    }
+    if (oneOf(status, {4, 5, 67, 129, 130, 131})) {
+        return QJSTATUS_NOT_ALLOWED;
+    }
+    if (oneOf(status, {66, 68})) {
+        return QJSTATUS_NOT_SUPPORTED;
+    }
+    return QJSTATUS_ERROR;
+}
+
+Boolean QJUTILS_addrcmp(const bdAddr* a, const bdAddr* b)
+{
+    return a != nullptr && b != nullptr && memcmp(a->addr, b->addr, sizeof a->addr) == 0 ? TRUE : FALSE;
+}
+
+Boolean QJUTILS_iszeroaddr(const bdAddr* a)
+{
+    static const uint8_t zero[6] = {};
+    return a != nullptr && memcmp(a->addr, zero, sizeof zero) == 0 ? TRUE : FALSE;
+}
+
+Boolean QJUTILS_ValidBdAddress(const bdAddr* a)
+{
+    return a != nullptr && !QJUTILS_iszeroaddr(a) ? TRUE : FALSE;
+}
+
+uint8_t QJUTILS_UuidLen(uint8_t type)
+{
+    switch (type) {
+    case 0x19:
+        return 2;
+    case 0x1A:
+        return 4;
+    case 0x1C:
+        return 16;
+    default:
+        return 0;
+    }
+}
+
+uint8_t QJUTILS_PrepareEncryptionKeyLen(uint32_t securityMode)
+{
+    return (securityMode & 0x808u) != 0 ? 16 : 7;
+}
+
+uint64_t QJUTILS_AsciiTo64Bit(const char* text, uint32_t len)
+{
+    uint64_t value = 0;
+    for (uint32_t i = 0; text != nullptr && i < len && text[i] >= '0' && text[i] <= '9'; ++i) {
+        value = value * 10 + static_cast<uint64_t>(text[i] - '0');
+    }
+    return value;
+}
+
+uint64_t QJUTILS_AsciiHexTo64Bit(const char* text, uint32_t len)
+{
+    uint64_t value = 0;
+    for (uint32_t i = 0; text != nullptr && i < len && hexDigitValue(static_cast<uint8_t>(text[i])) >= 0; ++i) {
+        value = (value << 4) | static_cast<uint64_t>(hexDigitValue(static_cast<uint8_t>(text[i])));
+    }
+    return value;
+}
+
+uint32_t QJUTILS_64BitToAsciiHex(uint64_t value, char* out)
+{
+    return static_cast<uint32_t>(sprintf(out, "%llX", static_cast<unsigned long long>(value)));
+}
+
+void QJUTILS_128BitToAsciiHex(uint64_t low, uint64_t high, char* out)
+{
+    if (high == 0) {
+        QJUTILS_64BitToAsciiHex(low, out);
+        return;
+    }
+    sprintf(out, "%llX%016llX", static_cast<unsigned long long>(high), static_cast<unsigned long long>(low));
+}
+
+int QJUTILS_vsnprintf(char* buf, size_t size, const char* format, va_list args)
+{
+    const int n = vsnprintf(buf, size, format, args);
+    if (size == 0 || n < 0) {
+        return n;
+    }
+    return static_cast<size_t>(n) >= size ? -1 : n;
+}
+
+int QJUTILS_snprintf(char* buf, size_t size, const char* format, ...)
+{
+    va_list args;
+    va_start(args, format);
+    const int n = QJUTILS_vsnprintf(buf, size, format, args);
+    va_end(args);
+    return n;
+}
+
+const uint8_t* QJUTILS_LocateSubstring(const uint8_t* haystack, uint32_t haystackLen, const uint8_t* needle,
+                                       uint32_t needleLen)
+{
+    if (haystack == nullptr || needle == nullptr || haystackLen == 0 || needleLen == 0 || needleLen > haystackLen) {
+        return nullptr;
+    }
+    for (uint32_t i = 0; i + needleLen <= haystackLen; ++i) {
+        if (memcmp(haystack + i, needle, needleLen) == 0) {
+            return haystack + i;
+        }
+    }
+    return nullptr;
+}
+
+void QJUTILS_StoreBE16(uint8_t* dest, uint16_t value)
+{
+    dest[0] = static_cast<uint8_t>(value >> 8);
+    dest[1] = static_cast<uint8_t>(value);
+}
+
+void QJUTILS_StoreBE32(uint8_t* dest, uint32_t value)
+{
+    QJUTILS_StoreBE16(dest, static_cast<uint16_t>(value >> 16));
+    QJUTILS_StoreBE16(dest + 2, static_cast<uint16_t>(value));
+}
+
+uint8_t QJUTILS_BitPos(uint32_t value)
+{
+    return value == 0 ? 0 : static_cast<uint8_t>(32 - __builtin_clz(value));
+}
+
+uint8_t QJUTILS_BitPosFirst(uint32_t value)
+{
+    return value == 0 ? 0 : static_cast<uint8_t>(__builtin_ctz(value) + 1);
+}
+
+uint32_t QJUTILS_RangeConversion(int32_t inMin, int32_t inMax, int32_t outMin, int32_t outMax, int32_t value)
+{
+    const float scaled = static_cast<float>(value - inMin) * static_cast<float>(outMax - outMin) /
+                             static_cast<float>(inMax - inMin) +
+                         static_cast<float>(outMin);
+    return static_cast<uint32_t>(scaled + 0.5f);
+}
+
+} // extern "C"

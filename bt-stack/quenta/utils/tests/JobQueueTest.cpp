@@ -1,0 +1,200 @@
+// The job queues on the manual clock.
+
+#include <quenta/qjjobqueue.h>
+
+#include "bt-stack/testing/RuntimeFixture.h"
+#include "bt-stack/testing/ThreadNames.h"
+
+#include <future>
+#include <mutex>
+
+namespace quenta::test {
+namespace {
+
+using zorv::test::waitFor;
+
+// What the jobs of a case did, in order.
+struct Journal {
+    std::mutex mutex;
+    std::vector<std::string> entries;
+
+    void add(const std::string& entry)
+    {
+        std::lock_guard<std::mutex> lock(mutex);
+        entries.push_back(entry);
+    }
+    std::vector<std::string> read()
+    {
+        std::lock_guard<std::mutex> lock(mutex);
+        return entries;
+    }
+    bool waitForCount(size_t n)
+    {
+        return waitFor([&] { return read().size() >= n; });
+    }
+};
+
+Journal journal;
+
+struct Named {
+    const char* name;
+    int reruns; // answers TRUE this many times
+};
+
+Boolean writeName(void* param)
+{
+    auto* named = static_cast<Named*>(param);
+    journal.add(named->name);
+    if (named->reruns > 0) {
+        --named->reruns;
+        return TRUE;
+    }
+    return FALSE;
+}
+
+// A job that holds its queue's thread until released.
+struct Gate {
+    std::promise<void> release;
+    std::shared_future<void> opened = release.get_future().share();
+    std::atomic<bool> inside{false};
+};
+
+Boolean waitAtGate(void* param)
+{
+    auto* gate = static_cast<Gate*>(param);
+    gate->inside = true;
+    gate->opened.wait();
+    return FALSE;
+}
+
+class JobQueue : public RuntimeFixture {
+protected:
+    void SetUp() override
+    {
+        RuntimeFixture::SetUp();
+        journal.entries.clear();
+        ASSERT_EQ(QJJOBQ_Init(), 0u);
+    }
+    void TearDown() override
+    {
+        QJJOBQ_DeInit();
+        RuntimeFixture::TearDown();
+    }
+};
+
+TEST_F(JobQueue, DelayedJobsRunByDueTimeAndTiesInQueuingOrder)
+{
+    Named late{"late", 0}, early{"early", 0}, tieA{"tieA", 0}, tieB{"tieB", 0}, now{"now", 0};
+    ASSERT_NE(QJJOBQ_QueueGlobalJob(4, 100, writeName, &late), QJJOBQ_ID_INVALID);
+    ASSERT_NE(QJJOBQ_QueueGlobalJob(4, 50, writeName, &early), QJJOBQ_ID_INVALID);
+    ASSERT_NE(QJJOBQ_QueueGlobalJob(4, 70, writeName, &tieA), QJJOBQ_ID_INVALID);
+    ASSERT_NE(QJJOBQ_QueueGlobalJob(4, 70, writeName, &tieB), QJJOBQ_ID_INVALID);
+    ASSERT_NE(QJJOBQ_QueueGlobalJob(4, 0, writeName, &now), QJJOBQ_ID_INVALID);
+    ASSERT_TRUE(journal.waitForCount(1));
+    QJCLOCK_Advance(50);
+    ASSERT_TRUE(journal.waitForCount(2));
+    QJCLOCK_Advance(20);
+    ASSERT_TRUE(journal.waitForCount(4));
+    QJCLOCK_Advance(30);
+    ASSERT_TRUE(journal.waitForCount(5));
+    EXPECT_EQ(journal.read(), (std::vector<std::string>{"now", "early", "tieA", "tieB", "late"}));
+}
+
+TEST_F(JobQueue, JobAnsweringTrueRunsAgainBehindTheIncomingJobs)
+{
+    Gate gate;
+    Named again{"again", 2}, other{"other", 0};
+    QJJOBQ_QueueGlobalJob(2, 0, waitAtGate, &gate);
+    ASSERT_TRUE(waitFor([&] { return gate.inside.load(); }));
+    QJJOBQ_QueueGlobalJob(2, 0, writeName, &again);
+    QJJOBQ_QueueGlobalJob(2, 0, writeName, &other);
+    gate.release.set_value();
+    ASSERT_TRUE(journal.waitForCount(4));
+    EXPECT_EQ(journal.read(), (std::vector<std::string>{"again", "other", "again", "again"}));
+}
+
+TEST_F(JobQueue, ReRunIsDroppedWhenItsAllocatorHasNoFreeJob)
+{
+    QJJOBQ_Allocator_t alloc;
+    QJJOBQ_Job_t jobs[1];
+    ASSERT_EQ(QJJOBQ_InitAllocator(&alloc, 1, jobs, 1), 0u);
+    struct Context {
+        QJJOBQ_Allocator_t* alloc;
+        Named next{"next", 0};
+    } context{&alloc};
+    auto takeTheLastJob = [](void* param) -> Boolean {
+        auto* c = static_cast<Context*>(param);
+        journal.add("first");
+        QJJOBQ_QueueJob(c->alloc, 0, writeName, &c->next); // takes the only record
+        return TRUE;
+    };
+    ASSERT_NE(QJJOBQ_QueueJob(&alloc, 0, takeTheLastJob, &context), QJJOBQ_ID_INVALID);
+    ASSERT_TRUE(journal.waitForCount(2));
+    Named marker{"marker", 0};
+    QJJOBQ_QueueGlobalJob(1, 0, writeName, &marker);
+    ASSERT_TRUE(journal.waitForCount(3));
+    EXPECT_EQ(journal.read(), (std::vector<std::string>{"first", "next", "marker"}));
+    EXPECT_EQ(QJJOBQ_DeInitAllocator(&alloc, TRUE), 0u);
+    EXPECT_EQ(QJJOBQ_QueueJob(&alloc, 0, writeName, &marker), QJJOBQ_ID_INVALID);
+}
+
+TEST_F(JobQueue, TwentySixthWaitingGlobalJobIsRefused)
+{
+    Gate gate;
+    QJJOBQ_QueueGlobalJob(0, 0, waitAtGate, &gate);
+    ASSERT_TRUE(waitFor([&] { return gate.inside.load(); }));
+    Named waiting{"waiting", 0};
+    for (int i = 0; i < 25; ++i) {
+        ASSERT_NE(QJJOBQ_QueueGlobalJob(0, 0, writeName, &waiting), QJJOBQ_ID_INVALID) << i;
+    }
+    EXPECT_EQ(QJJOBQ_QueueGlobalJob(0, 0, writeName, &waiting), QJJOBQ_ID_INVALID);
+    EXPECT_TRUE(logged("Out of global jobs for jobqueue!"));
+    EXPECT_EQ(QJJOBQ_QueueGlobalJob(5, 0, writeName, &waiting), QJJOBQ_ID_INVALID);
+    gate.release.set_value();
+    EXPECT_TRUE(journal.waitForCount(25));
+}
+
+TEST_F(JobQueue, CancelledDelayedJobNeverRunsAndTheTimerServesTheNext)
+{
+    Named cancelled{"cancelled", 0}, kept{"kept", 0};
+    QJJOBQ_JobId_t first = QJJOBQ_QueueGlobalJob(3, 10, writeName, &cancelled);
+    QJJOBQ_QueueGlobalJob(3, 20, writeName, &kept);
+    EXPECT_TRUE(QJJOBQ_IsPending(first));
+    EXPECT_EQ(QJJOBQ_CancelJob(first, FALSE), 0u);
+    EXPECT_FALSE(QJJOBQ_IsPending(first));
+    QJCLOCK_Advance(20);
+    ASSERT_TRUE(journal.waitForCount(1));
+    EXPECT_EQ(journal.read(), (std::vector<std::string>{"kept"}));
+    EXPECT_EQ(QJJOBQ_CancelJob(QJJOBQ_ID_INVALID, FALSE), 1u);
+}
+
+TEST_F(JobQueue, CancelWithWaitTellsThatTheJobStillRuns)
+{
+    Gate gate;
+    QJJOBQ_JobId_t job = QJJOBQ_QueueGlobalJob(4, 0, waitAtGate, &gate);
+    ASSERT_TRUE(waitFor([&] { return gate.inside.load(); }));
+    EXPECT_EQ(QJJOBQ_CancelJob(job, FALSE), 0u);
+    EXPECT_EQ(QJJOBQ_CancelJob(job, TRUE), 1u) << "still running after 200 ms";
+    gate.release.set_value();
+    EXPECT_TRUE(waitFor([&] { return QJJOBQ_CancelJob(job, TRUE) == 0; }));
+}
+
+TEST_F(JobQueue, ThreadsLiveFromTheFirstStartToTheLastStop)
+{
+    // Each thread names itself as it starts.
+    for (const char* name : {"JobQ1", "JobQ2", "JobQ3", "JobQ4", "JobQ5"}) {
+        EXPECT_TRUE(waitFor([name] { return threadNames().count(name) == 1; })) << name;
+    }
+    ASSERT_EQ(QJJOBQ_Init(), 0u);
+    ASSERT_EQ(QJJOBQ_Init(), 0u);
+    QJJOBQ_DeInit();
+    QJJOBQ_DeInit();
+    EXPECT_EQ(threadNames().count("JobQ5"), 1u);
+    QJJOBQ_DeInit();
+    EXPECT_EQ(threadNames().count("JobQ1"), 0u) << "the last stop joined the threads";
+    EXPECT_EQ(threadNames().count("JobQ5"), 0u);
+    ASSERT_EQ(QJJOBQ_Init(), 0u) << "for the fixture's stop";
+}
+
+} // namespace
+} // namespace quenta::test
