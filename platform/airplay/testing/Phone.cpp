@@ -1,6 +1,7 @@
 #include "platform/airplay/testing/Phone.h"
 
 #include "platform/airplay/ReceiverObjects.h"
+#include "platform/airplay/SessionStreams.h"
 #include "platform/airplay/Utilities.h"
 
 #include <cstring>
@@ -73,6 +74,7 @@ void announce(AirPlayReceiverServerRef server, CarPlayControlClientEvent event, 
 void dropSession(PhoneState& state)
 {
     if (state.session != nullptr) {
+        tearDownSessionStreams(state.session);
         CFRelease(state.session);
         state.session = nullptr;
     }
@@ -152,6 +154,8 @@ OSStatus Phone::endSession()
     if (session == nullptr) {
         return kStateErr;
     }
+    // The streams end before the session does.
+    tearDownSessionStreams(session);
     const AirPlayReceiverSessionDelegate delegate = delegateOf(session);
     if (delegate.finalize_f != nullptr) {
         runOn(session->queue, [&] { delegate.finalize_f(session, delegate.context); });

@@ -1,4 +1,5 @@
 #include "platform/airplay/testing/Phone.h"
+#include "platform/airplay/testing/StreamCommands.h"
 
 #include <cstdlib>
 #include <sstream>
@@ -97,6 +98,9 @@ std::string Phone::execute(const std::string& line)
     if (arg(0) == "reset" && words.size() == 1) {
         reset();
         return answer(kNoErr);
+    }
+    if (std::optional<std::string> reply = executeStreamCommand(words)) {
+        return *reply;
     }
     return "error unknown command: " + line;
 }
