@@ -5,6 +5,7 @@
 #include "vynd/common/VynLog.h"
 #include "vynd/core/BootMarker.h"
 #include "vynd/core/VynManager.h"
+#include "vynd/hmi/HandlerHmi.h"
 #include "vynd/phone/PcmServer.h"
 
 #include <chrono>
@@ -36,6 +37,8 @@ int main()
         brax_log_id(vyn::kLogChannel, vyn::kLogSubchannel);
         // The phone-connection server takes its queued records from the first one on.
         vyn::core::CPcmServer::getInstance();
+        // The user interface's queued requests, likewise.
+        vyn::core::CHandlerHmi::getInstance();
         manager = &VynManager::getInstance();
         zq_log_print(__FILE__, __func__, __LINE__, vyn::kLogInfo, kStartupLogChannel, kStartupLogSubchannel,
                      "[VYN][Manager] vynd ready\n");

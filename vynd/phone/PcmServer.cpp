@@ -6,6 +6,7 @@
 #include "vynd/core/EventDispatch.h"
 #include "vynd/jorn/Pontilo.h"
 #include "vynd/phone/VynBraxPhoneService.h"
+#include "vynd/phone/VynPhoneResConnection.h"
 #include "vynd/phone/VynPhoneResProperty.h"
 
 #include <cstring>
@@ -67,6 +68,7 @@ std::unique_ptr<kelp::BraxServer> CPcmServer::makeServer()
 
 void CPcmServer::regCallackFunction()
 {
+    m_callbacks[eConnection] = &CPcmServer::updateConnection;
     m_callbacks[eBtProperty] = &CPcmServer::updateProperty;
     m_callbacks[eKnownDevices] = &CPcmServer::parseKnownDevices;
     m_callbacks[eDiscoveredDevices] = &CPcmServer::parseDiscoveredDevices;
@@ -143,6 +145,13 @@ void CPcmServer::msgHandler(ePcmMsgType subtype, const char* payload, const eTec
 }
 
 void CPcmServer::updateProperty(const char*, const eTechnology&) {}
+
+void CPcmServer::updateConnection(const char* payload, const eTechnology&)
+{
+    if (payload != nullptr) {
+        VynPhoneResConnection::getInstance().updateElement(recordOf<qlm::QlmBraxConnection>(payload));
+    }
+}
 
 void CPcmServer::updateQlmDiag(const char* payload, const eTechnology&)
 {

@@ -74,6 +74,7 @@ private:
     std::unique_ptr<kelp::BraxServer> makeServer();
 
     void updateProperty(const char* payload, const eTechnology& technology);
+    void updateConnection(const char* payload, const eTechnology& technology);
     void updateQlmDiag(const char* payload, const eTechnology& technology);
     void updateReconnectStatus(const char* payload, const eTechnology& technology);
     void updateFriendName(const char* payload, const eTechnology& technology);

@@ -1,5 +1,6 @@
 #include "vynd/phone/VynBraxPhoneService.h"
 
+#include "vynd/phone/VynPhoneResConnection.h"
 #include "vynd/phone/VynPhoneResDevList.h"
 #include "vynd/phone/VynPhoneResDevice.h"
 #include "vynd/phone/VynPhoneResProperty.h"
@@ -19,6 +20,7 @@ VynBraxPhoneService::VynBraxPhoneService() : kelp::WsService("phoneconnectionman
     addResource(&VynPhoneResDevice::getInstance());
     addResource(&VynPhoneResProperty::getInstance());
     addResource(&VynPhoneResService::getInstance());
+    addResource(&VynPhoneResConnection::getInstance());
 }
 
 } // namespace vyn

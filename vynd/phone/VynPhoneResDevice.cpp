@@ -167,6 +167,13 @@ std::string VynPhoneResDevice::getUniqueDeviceId(const std::string& id) const
     return device != nullptr ? device->m_uniqueDeviceId : std::string();
 }
 
+std::string VynPhoneResDevice::getDeviceName(const std::string& id) const
+{
+    kelp::Util::ScopedReadLock reading(mLock);
+    const VynPhoneElementDevice* device = find_l(id);
+    return device != nullptr ? device->getName() : std::string();
+}
+
 bool VynPhoneResDevice::getAudioQualityInfoDisplayed(const std::string& id) const
 {
     kelp::Util::ScopedReadLock reading(mLock);

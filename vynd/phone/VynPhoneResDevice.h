@@ -32,6 +32,8 @@ public:
     std::string getElementUri(const qlm::QlmBraxDevice& record) const;
     std::string getElementUuid(const qlm::QlmBraxDevice& record) const;
     std::string getUniqueDeviceId(const std::string& id) const;
+    // The name of the device element with that id; empty when there is none.
+    std::string getDeviceName(const std::string& id) const;
     bool getAudioQualityInfoDisplayed(const std::string& id) const;
     void setAudioQualityInfoDisplayed(const std::string& id);
 

@@ -16,6 +16,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <map>
+#include <sstream>
 #include <memory>
 #include <string>
 #include <vector>
@@ -30,6 +31,7 @@ const std::string kProperties = "/phoneconnectionmanager/properties/";
 const std::string kDevices = "/phoneconnectionmanager/devices/";
 const std::string kServices = "/phoneconnectionmanager/services/";
 const std::string kDeviceLists = "/phoneconnectionmanager/deviceLists/";
+const std::string kConnections = "/phoneconnectionmanager/connections/";
 
 // Service-state bits of a device record.
 constexpr uint8_t kSupported = 0x02;
@@ -480,6 +482,111 @@ TEST_F(PhoneServerProcessTest, F_AForeignWebSocketClientReceivesTheDevices)
     EXPECT_EQ(subscriber.countLines("ANSWER "), 1u) << subscriber.output();
     EXPECT_EQ(subscriber.countLines("Galaxy"), 2u) << subscriber.output();
     EXPECT_EQ(subscriber.countLines("Pixel"), 1u) << subscriber.output();
+}
+
+
+// Everything the subscriber received so far, as one text.
+std::string receivedText(brax_test::Recorder& recorder)
+{
+    std::ostringstream text;
+    for (const auto& received : recorder.waitFor(0, 0s)) {
+        if (received.body) {
+            received.body->stringify(text);
+        }
+    }
+    return text.str();
+}
+
+// The connection manager's answer to a connection request of the phone `id`.
+std::string connectionAnswer(const std::string& id, uint8_t errorCode, const std::string& message)
+{
+    std::string record(268, '\0');
+    record.replace(0, id.size(), id);
+    record.replace(10, message.size(), message);
+    record[266] = static_cast<char>(errorCode);
+    return packet(1001, record);
+}
+
+TEST_F(PhoneServerProcessTest, G_AConnectionRequestIsSentOnceAndEmptiedAfterItsAnswer)
+{
+    sendAsDaemon(knownList({kGalaxy}));
+    const std::string galaxy = deviceUri("Galaxy");
+    ASSERT_FALSE(galaxy.empty());
+    drain();
+    const std::string device = R"("device":")" + galaxy + R"(")";
+    // Refused bodies: answered 400, nothing kept, nothing sent (the next packet of the daemon
+    // is the accepted request's).
+    const std::vector<std::string> refused{
+        R"({"type":"connect"})",
+        R"({"device":"","type":"connect"})",
+        R"({"device":"/phoneconnectionmanager/devices/nosuchid","type":"connect"})",
+        "{" + device + R"(,"serviceType":"HFP","type":"connect"})",
+        "{" + device + R"(,"serviceType":2,"type":"connect"})",
+        "{" + device + R"(,"type":"pair"})",
+        "{" + device + R"(})",
+        "{" + device + R"(,"name":"x","type":"connect"})",
+        "{" + device + R"(,"deviceToReplace":"/phoneconnectionmanager/devices/nosuchid","type":"connect"})",
+    };
+    for (const std::string& body : refused) {
+        EXPECT_EQ(call("POST", kConnections, body).status, 400) << body;
+        EXPECT_TRUE(listOf(kConnections)->size() == 0) << body;
+    }
+    const Answer created = call("POST", kConnections, "{" + device + R"(,"serviceType":"carplay","type":"connect"})");
+    ASSERT_EQ(created.status, 201) << created.body;
+    const auto request = sDaemon->next();
+    ASSERT_TRUE(request.has_value());
+    EXPECT_EQ(idOf(request->bytes), 1001);
+    ASSERT_EQ(request->bytes.size(), 272u);
+    EXPECT_EQ(request->bytes.substr(4, 10), std::string("B2\0\0\0\0\0\0\0\0", 10));
+    EXPECT_EQ(request->bytes[4 + 265], 2);
+    EXPECT_EQ(static_cast<uint8_t>(request->bytes[4 + 266]), 0);
+    EXPECT_EQ(request->bytes[4 + 267], 0);
+    const Answer second = call("POST", kConnections, "{" + device + R"(,"type":"connect"})");
+    EXPECT_EQ(second.status, 400);
+    EXPECT_NE(second.body.find("Only one connection at a time allowed"), std::string::npos) << second.body;
+    const std::string element = created.json()->getValue<std::string>("uri");
+
+    // The answer first: the element keeps it until the user interface subscribes.
+    sendAsDaemon(connectionAnswer("B2", 12, "timed out"));
+    ASSERT_EQ(listOf(kConnections)->size(), 1u);
+    {
+        brax_test::Recorder recorder;
+        auto subscriber = kelp::WsSubscribeClientFactory::instance().get(option());
+        ASSERT_TRUE(subscriber->subscribe(
+            kelp::WsSubscribeCondition(element, 0, 0, kelp::WsSubscribeCondition::NO_AUTH_TOKEN, false),
+            recorder.callback()));
+        EXPECT_TRUE(zorv::test::waitFor(
+            [&] { return receivedText(recorder).find("errorServiceConnectionTimeout") != std::string::npos; }))
+            << receivedText(recorder);
+        EXPECT_TRUE(zorv::test::waitFor([&] { return listOf(kConnections)->size() == 0; }));
+    }
+
+    // The subscription first: the answer empties the collection.
+    const Answer next = call("POST", kConnections, "{" + device + R"(,"serviceType":"remoteParking","type":"disconnect"})");
+    ASSERT_EQ(next.status, 201) << next.body;
+    const auto disconnect = sDaemon->next();
+    ASSERT_TRUE(disconnect.has_value());
+    EXPECT_EQ(static_cast<uint8_t>(disconnect->bytes[4 + 265]), 0xFF);
+    EXPECT_EQ(disconnect->bytes[4 + 267], 1);
+    brax_test::Recorder recorder;
+    auto subscriber = kelp::WsSubscribeClientFactory::instance().get(option());
+    ASSERT_TRUE(subscriber->subscribe(kelp::WsSubscribeCondition(next.json()->getValue<std::string>("uri"), 0, 0,
+                                                                 kelp::WsSubscribeCondition::NO_AUTH_TOKEN, false),
+                                      recorder.callback()));
+    ASSERT_TRUE(zorv::test::waitFor([&] { return sVynd->countLines("[VYN][Server] HMI subscribed element") == 2; }));
+    // An abort over the disconnect is answered and published, and sent nowhere.
+    EXPECT_EQ(call("PUT", next.json()->getValue<std::string>("uri"), "{" + device + R"(,"type":"abort"})").status,
+              200);
+    EXPECT_TRUE(sVynd->waitForLine("[VYN][Server] Ignore Abort request"));
+    sendAsDaemon(connectionAnswer("B2", 0xFF, ""));
+    EXPECT_TRUE(zorv::test::waitFor([&] { return listOf(kConnections)->size() == 0; }));
+    EXPECT_TRUE(zorv::test::waitFor([&] { return receivedText(recorder).find("\"errorMessage\":\"\"") != std::string::npos; }))
+        << receivedText(recorder);
+    EXPECT_EQ(receivedText(recorder).find("errorReason"), std::string::npos) << receivedText(recorder);
+    // An answer with no request pending is dropped.
+    sendAsDaemon(connectionAnswer("B2", 2, ""));
+    EXPECT_EQ(sVynd->countLines("HandleJORN_UpdateElement FAIL"), 1u);
+    EXPECT_EQ(sDaemon->waiting(), 0u);
 }
 
 } // namespace

@@ -1,0 +1,270 @@
+#include "vynd/phone/VynPhoneResConnection.h"
+
+#include "vynd/common/VynLog.h"
+#include "vynd/hmi/HandlerHmi.h"
+
+#include <memory>
+#include <thread>
+#include <vector>
+
+namespace vyn {
+
+namespace {
+
+constexpr int kStatusBadRequest = 400;
+const char* const kOnlyOneConnection = "Only one connection at a time allowed";
+
+void forwardConnection(const qlm::QlmBraxConnection& record)
+{
+    const core::eHmiMsgType type = core::eHmiConnection;
+    const eTechnology technology = technologyNone;
+    core::CHandlerHmi::getInstance().msgHandler(type, &record, technology);
+}
+
+// Applies a body to the element and builds its record; a refusal undoes the body whole, so
+// that a request answered 400 changes nothing and sends nothing.
+qlm::QlmBraxConnection applyRequest(VynPhoneElementConnection& element, const Poco::JSON::Object* body)
+{
+    const VynPhoneElementConnection::Request before = element.request();
+    qlm::QlmBraxConnection record{};
+    try {
+        element.fromJSON(body);
+        if (!element.convertToJornData(record)) {
+            throw kelp::BraxBadRequestException();
+        }
+    } catch (...) {
+        element.restore(before);
+        throw;
+    }
+    return record;
+}
+
+} // namespace
+
+VynPhoneResConnection& VynPhoneResConnection::getInstance()
+{
+    static VynPhoneResConnection resource;
+    return resource;
+}
+
+VynPhoneResConnection::VynPhoneResConnection() : kelp::WsResource("connections") {}
+
+VynPhoneResConnection::~VynPhoneResConnection()
+{
+    for (auto& [id, element] : mElements) {
+        delete element;
+    }
+}
+
+ElementOrder<VynPhoneElementConnection> VynPhoneResConnection::attributeOrder(const std::string& member)
+{
+    using E = VynPhoneElementConnection;
+    if (member == "m_errorReason") {
+        return [](const E& a, const E& b) { return a.m_errorReason < b.m_errorReason; };
+    }
+    if (member == "m_type") {
+        return [](const E& a, const E& b) { return a.m_type < b.m_type; };
+    }
+    return {};
+}
+
+void VynPhoneResConnection::addElement(kelp::BraxElement* element)
+{
+    auto* connection = dynamic_cast<VynPhoneElementConnection*>(element);
+    if (connection == nullptr) {
+        VYN_LOG(kLogError, "[VYN][Server] element is null");
+        return;
+    }
+    VynPhoneElementConnection*& slot = mElements[connection->getId()];
+    if (slot != connection) {
+        delete slot;
+    }
+    slot = connection;
+    publishList();
+}
+
+kelp::BraxElement* VynPhoneResConnection::getElement(const std::string& id) const
+{
+    return getElementCommon(id, mElements);
+}
+
+void VynPhoneResConnection::onReadElement(const std::string& id, kelp::BraxRequest& request,
+                                          kelp::BraxResponse& response)
+{
+    readElementCommon(id, request, response, mLock, mElements);
+}
+
+void VynPhoneResConnection::onReadElementList(kelp::BraxRequest& request, kelp::BraxResponse& response)
+{
+    readElementListCommon<VynPhoneResConnection>(request, response, mLock, mElements);
+}
+
+void VynPhoneResConnection::onCreateElement(kelp::BraxRequest& request, kelp::BraxResponse& response)
+{
+    kelp::Util::ScopedWriteLock writing(mLock);
+    if (!mElements.empty()) {
+        VYN_LOG(kLogError, "[VYN][Server] %s", kOnlyOneConnection);
+        response.send(kStatusBadRequest, kOnlyOneConnection);
+        return;
+    }
+    auto element = std::make_unique<VynPhoneElementConnection>(this);
+    element->setName("Connection");
+    const qlm::QlmBraxConnection record = applyRequest(*element, request.getBodyAsJSON().get());
+    VynPhoneElementConnection* stored = element.release();
+    addElement(stored);
+    response.sendCreated(stored);
+    VYN_LOG(kLogInfo, "[VYN][Server] Create new Pontilo connection element %s", stored->getId().c_str());
+    forwardConnection(record);
+}
+
+void VynPhoneResConnection::onCreateElement(const std::string&, kelp::BraxRequest&, kelp::BraxResponse&)
+{
+    refuseVerb("onCreateElement");
+}
+
+void VynPhoneResConnection::onUpdateElement(const std::string& id, kelp::BraxRequest& request,
+                                            kelp::BraxResponse& response)
+{
+    qlm::QlmBraxConnection record{};
+    bool forward = true;
+    {
+        kelp::Util::ScopedWriteLock writing(mLock);
+        auto* element = dynamic_cast<VynPhoneElementConnection*>(getElement(id));
+        if (element == nullptr) {
+            throw kelp::BraxNotFoundException();
+        }
+        const uint8_t previousType = element->m_type;
+        record = applyRequest(*element, request.getBodyAsJSON().get());
+        response.sendOk(element);
+        // An abort cannot overtake a disconnect that is already under way.
+        if (previousType == 1 && element->m_type == 2) {
+            VYN_LOG(kLogInfo, "[VYN][Server] Ignore Abort request");
+            forward = false;
+        }
+        publishElement(element);
+    }
+    if (forward) {
+        forwardConnection(record);
+    }
+}
+
+void VynPhoneResConnection::onUpdateElementList(kelp::BraxRequest& request, kelp::BraxResponse& response)
+{
+    const Poco::JSON::Object::Ptr body = request.getBodyAsJSON();
+    kelp::Util::ScopedWriteLock writing(mLock);
+    const std::vector<VynPhoneElementConnection*> selected = selectElements(mElements, request.getQueryOption());
+    std::vector<VynPhoneElementConnection::Request> before;
+    std::vector<qlm::QlmBraxConnection> records;
+    try {
+        for (VynPhoneElementConnection* element : selected) {
+            before.push_back(element->request());
+            records.push_back(applyRequest(*element, body.get()));
+        }
+    } catch (...) {
+        // Every element goes back to its state before the request, not only the refused one.
+        for (std::size_t i = 0; i < records.size(); ++i) {
+            selected[i]->restore(before[i]);
+        }
+        throw;
+    }
+    for (std::size_t i = 0; i < selected.size(); ++i) {
+        publishElement(selected[i]);
+        forwardConnection(records[i]);
+    }
+    response.sendOk();
+}
+
+void VynPhoneResConnection::onDeleteElement(const std::string&, kelp::BraxRequest&, kelp::BraxResponse&)
+{
+    refuseVerb("onDeleteElement");
+}
+
+void VynPhoneResConnection::onDeleteElementList(kelp::BraxRequest&, kelp::BraxResponse&)
+{
+    refuseVerb("onDeleteElementList");
+}
+
+bool VynPhoneResConnection::takeCompletedPair_l()
+{
+    if (!m_hmiSubscribed || !m_resultReceived) {
+        return false;
+    }
+    m_hmiSubscribed = false;
+    m_resultReceived = false;
+    VYN_LOG(kLogInfo, "[VYN][Server] Clear connection");
+    return true;
+}
+
+void VynPhoneResConnection::updateElement(const qlm::QlmBraxConnection& record)
+{
+    bool completed = false;
+    {
+        kelp::Util::ScopedWriteLock writing(mLock);
+        if (mElements.size() != 1) {
+            VYN_LOG(kLogError,
+                    "[VYN][Server] VYNPhoneResConnection::HandleJORN_UpdateElement FAIL: Only one connectionObject at "
+                    "a time allowed");
+            return;
+        }
+        VYN_LOG(kLogInfo, "[VYN][Server] VYNPhoneResConnection:: element size: %lu",
+                static_cast<unsigned long>(mElements.size()));
+        VynPhoneElementConnection* element = mElements.begin()->second;
+        element->convertFromJornData(record);
+        m_resultReceived = true;
+        VYN_LOG(kLogInfo, "[VYN][Server][VYN][Server] publishElement %s", element->getId().c_str());
+        completed = takeCompletedPair_l();
+    }
+    if (completed) {
+        clearElements();
+    }
+}
+
+void VynPhoneResConnection::onPublishElement(kelp::WsSubscription* subscription)
+{
+    if (subscription == nullptr) {
+        return;
+    }
+    bool completed = false;
+    {
+        // The write lock: the flags are tested and reset by the manager thread too.
+        kelp::Util::ScopedWriteLock writing(mLock);
+        auto* element = dynamic_cast<VynPhoneElementConnection*>(getElement(subscription->getElementId()));
+        if (element == nullptr) {
+            return;
+        }
+        subscription->sendElement(element);
+        m_hmiSubscribed = true;
+        VYN_LOG(kLogInfo, "[VYN][Server] HMI subscribed element %s", element->getId().c_str());
+        completed = takeCompletedPair_l();
+    }
+    if (completed) {
+        // The publishing thread must not wait for the clearing, which publishes itself.
+        std::thread([this] { clearElements(); }).detach();
+    }
+}
+
+void VynPhoneResConnection::onPublishList(kelp::WsSubscription* subscription, bool deliverEmpty)
+{
+    publishElementListCommon<VynPhoneResConnection>(subscription, deliverEmpty, mLock, mElements);
+}
+
+void VynPhoneResConnection::clearElements()
+{
+    {
+        kelp::Util::ScopedReadLock reading(mLock);
+        for (auto& [id, element] : mElements) {
+            publishElement(element);
+        }
+    }
+    ElementMap<VynPhoneElementConnection> removed;
+    {
+        kelp::Util::ScopedWriteLock writing(mLock);
+        removed.swap(mElements);
+    }
+    for (auto& [id, element] : removed) {
+        delete element;
+    }
+    publishList();
+}
+
+} // namespace vyn
