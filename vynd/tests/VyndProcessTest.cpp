@@ -122,7 +122,10 @@ TEST_F(VyndProcessTest, WritesTheStartAndReadyMarkers)
 
 TEST_F(VyndProcessTest, NamesTheManagerThreadAndTheIpcThreadOnItsFirstPacket)
 {
-    EXPECT_EQ(sThreadsAtReady->count(kManagerThread), 1U);
+    // The manager thread names itself as it starts, which may be just after the ready notice.
+    EXPECT_LE(sThreadsAtReady->count(kManagerThread), 1U);
+    EXPECT_TRUE(zorv::test::waitFor(
+        [] { return tarq::test::threadNames(sVynd->pid()).count(kManagerThread) == 1U; }));
     EXPECT_EQ(sThreadsAtReady->count(kJornThread), 0U);
 
     waitForPacketsHandled();
