@@ -37,12 +37,26 @@ QJ_API uint8_t QJUTILS_PrepareEncryptionKeyLen(uint32_t securityMode);
 
 QJ_API uint64_t QJUTILS_AsciiTo64Bit(const char* text, uint32_t len);
 QJ_API uint64_t QJUTILS_AsciiHexTo64Bit(const char* text, uint32_t len);
+QJ_API unsigned __int128 QJUTILS_AsciiHexTo128Bit(const char* text, uint32_t len);
+// Decimal text of the value, zero-terminated; answers the digit count plus one (0 without a buffer).
+QJ_API uint8_t QJUTILS_IntToAscii(uint32_t value, char* out);
+// The value of the leading decimal digits, in wrapping 32-bit arithmetic.
+QJ_API uint32_t QJUTILS_AsciiToInt(const char* text);
 QJ_API uint32_t QJUTILS_64BitToAsciiHex(uint64_t value, char* out);
 QJ_API void QJUTILS_128BitToAsciiHex(uint64_t low, uint64_t high, char* out);
 QJ_API int QJUTILS_vsnprintf(char* buf, size_t size, const char* format, va_list args);
 QJ_API int QJUTILS_snprintf(char* buf, size_t size, const char* format, ...) __attribute__((format(printf, 3, 4)));
 QJ_API const uint8_t* QJUTILS_LocateSubstring(const uint8_t* haystack, uint32_t haystackLen, const uint8_t* needle,
                                               uint32_t needleLen);
+// GOEP strings are zero-terminated big-endian UTF-16, as OBEX carries them. The created strings
+// come from the tracked heap; the caller frees them with QJOSAL_Free.
+QJ_API uint8_t* QJUTILS_CreateGoepStrFromUtf8(const char* utf8);
+QJ_API char* QJUTILS_CreateUtf8FromGoepStr(const uint8_t* goep);
+// A 128-bit handle (low half first) as upper-case hexadecimal GOEP text of 33 units (66 bytes),
+// and back from the first 32 units of such a text.
+#define QJUTILS_GOEP_HANDLE_BYTES 66u
+QJ_API void QJUTILS_HandleToGoepHandle(uint8_t* goepOut, const uint64_t handle128[2]);
+QJ_API void QJUTILS_GoepHandleToHandle(uint64_t handle128Out[2], const uint8_t* goep);
 QJ_API void QJUTILS_StoreBE16(uint8_t* dest, uint16_t value);
 QJ_API void QJUTILS_StoreBE32(uint8_t* dest, uint32_t value);
 QJ_API uint8_t QJUTILS_BitPos(uint32_t value);

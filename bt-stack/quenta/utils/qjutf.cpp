@@ -2,7 +2,10 @@
 
 #include <quenta/qjutf.h>
 
+#include "quenta/utils/qjgsm.h"
 #include "quenta/utils/qjhexdigit.h"
+
+#include <atomic>
 
 #include <cstring>
 
@@ -168,7 +171,10 @@ private:
     uint16_t written_ = 0;
 };
 
-enum class Charset { kPlain, kUtf8, kUtf7, kUcs2, kUnknown };
+enum class Charset { kPlain, kUtf8, kUtf7, kUcs2, kGsm, kUnknown };
+
+// The one converter an application may register for the character sets not built in.
+std::atomic<QJUTF_ConvertCb_t> registeredConverter{nullptr};
 
 Charset charsetOf(const char* name)
 {
@@ -183,6 +189,9 @@ Charset charsetOf(const char* name)
     }
     if (strcmp(name, "UCS2") == 0 || strcmp(name, "UTF-16") == 0) {
         return Charset::kUcs2;
+    }
+    if (strcmp(name, "GSM") == 0) {
+        return Charset::kGsm;
     }
     return Charset::kUnknown;
 }
@@ -260,6 +269,16 @@ Boolean convertUtf7(Units& units, Output& out)
     return out.full() || r == Units::kEnd ? TRUE : FALSE;
 }
 
+Boolean convertGsm(Units& units, Output& out)
+{
+    uint16_t unit = 0;
+    Units::Result r = Units::kEnd;
+    while (!out.full() && (r = units.next(unit)) == Units::kUnit) {
+        out.put(gsm::kAlphabet[unit & 0x7F]);
+    }
+    return out.full() || r == Units::kEnd ? TRUE : FALSE;
+}
+
 Boolean convertPlain(Units& units, Output& out, bool ucs2)
 {
     uint16_t unit = 0;
@@ -292,6 +311,20 @@ size_t encodeUtf8(uint32_t cp, uint8_t* out)
     }
     out[0] = static_cast<uint8_t>(n == 1 ? cp : (kLead[n] | cp));
     return n;
+}
+
+// Whether a conversion of the 16-bit text into `out` may start: an output must be given, and the
+// text must start with a valid character; when it does not, the output becomes an empty string.
+bool mayConvert(const uint16_t* utf16, uint8_t* out, uint16_t outMax)
+{
+    if (out == nullptr || outMax == 0) {
+        return false;
+    }
+    if (utf16 == nullptr || !QJUTF_GetNextChar(utf16, nullptr, nullptr)) {
+        out[0] = 0;
+        return false;
+    }
+    return true;
 }
 
 template <typename Char>
@@ -375,13 +408,109 @@ Boolean QJUTF_Convert(const char* charset, uint8_t encoding, const uint8_t* inpu
         }
         result = utf::convertPlain(units, output, encoding == QJUTF_ENCODING_NONE);
         break;
-    default:
-        // Without a registered converter, an unknown character set is taken as ASCII.
+    case utf::Charset::kGsm:
+        result = utf::convertGsm(units, output);
+        break;
+    case utf::Charset::kUnknown:
+        if (const QJUTF_ConvertCb_t converter = utf::registeredConverter.load()) {
+            const int answer = converter(charset, encoding, input, out, outMax);
+            if (answer == 0 || answer == 7) {
+                return TRUE;
+            }
+            if (answer != 5) {
+                out[0] = 0;
+                return FALSE;
+            }
+        }
+        // Without a converter, or when it asks for it, the text is taken as ASCII.
+        result = utf::convertPlain(units, output, false);
+        break;
+    case utf::Charset::kPlain:
         result = utf::convertPlain(units, output, false);
         break;
     }
     output.terminate();
     return result;
+}
+
+void QJUTF_RegisterConverter(QJUTF_ConvertCb_t cb)
+{
+    utf::registeredConverter.store(cb);
+}
+
+Boolean QJUTF_ConvertNbo(const uint8_t* text8, uint16_t* out, uint16_t outMax)
+{
+    if (out == nullptr || outMax == 0) {
+        return FALSE;
+    }
+    if (text8 == nullptr) {
+        out[0] = 0;
+        return FALSE;
+    }
+    uint16_t n = 0;
+    while (n < outMax && text8[n] != 0) {
+        // Big-endian whatever the machine: the byte goes into the unit's second byte.
+        auto* bytes = reinterpret_cast<uint8_t*>(out + n);
+        bytes[0] = 0;
+        bytes[1] = text8[n];
+        ++n;
+    }
+    out[n < outMax ? n : outMax - 1] = 0;
+    return TRUE;
+}
+
+Boolean QJUTF_ConvertGsm(const uint16_t* utf16, uint8_t* out, uint16_t outMax)
+{
+    if (!utf::mayConvert(utf16, out, outMax)) {
+        return FALSE;
+    }
+    uint32_t cp = 0;
+    uint8_t count = 0;
+    uint16_t written = 0;
+    while (written + 1 < outMax && *utf16 != 0 && QJUTF_GetNextChar(utf16, &cp, &count)) {
+        if (cp < 256 && gsm::kReverse.code[cp] != gsm::kNoCode) {
+            out[written++] = gsm::kReverse.code[cp];
+        }
+        utf16 += count;
+    }
+    out[written] = 0;
+    return TRUE;
+}
+
+void QJUTF_StoreBEString16(uint8_t* out, const uint16_t* text16, uint16_t maxBytes)
+{
+    if (out == nullptr || text16 == nullptr) {
+        return;
+    }
+    for (uint32_t i = 0; 2 * i + 1 < maxBytes; ++i) {
+        const uint16_t unit = text16[i];
+        out[2 * i] = static_cast<uint8_t>(unit >> 8);
+        out[2 * i + 1] = static_cast<uint8_t>(unit);
+        if (unit == 0) {
+            return;
+        }
+    }
+}
+
+uint16_t QJUTF_LoadBEString16(uint16_t* out16, const uint8_t* goep, uint16_t maxUnits)
+{
+    if (goep == nullptr) {
+        return 0;
+    }
+    uint16_t n = 0;
+    for (;;) {
+        if (out16 != nullptr && n >= maxUnits) {
+            return n;
+        }
+        const uint16_t unit = static_cast<uint16_t>(goep[2 * n] << 8 | goep[2 * n + 1]);
+        if (out16 != nullptr) {
+            out16[n] = unit;
+        }
+        ++n;
+        if (unit == 0 || n == 0xFFFF) {
+            return n;
+        }
+    }
 }
 
 Boolean QJUTF_GetNextChar(const uint16_t* text16, uint32_t* pCodePoint, uint8_t* pUnitCount)
@@ -411,15 +540,11 @@ Boolean QJUTF_GetNextChar(const uint16_t* text16, uint32_t* pCodePoint, uint8_t*
 
 Boolean QJUTF_Convert8(const uint16_t* utf16, uint8_t* utf8Out, uint16_t outMax)
 {
-    if (utf8Out == nullptr || outMax == 0) {
+    if (!utf::mayConvert(utf16, utf8Out, outMax)) {
         return FALSE;
     }
     uint32_t cp = 0;
     uint8_t count = 0;
-    if (utf16 == nullptr || !QJUTF_GetNextChar(utf16, &cp, &count)) {
-        utf8Out[0] = 0;
-        return FALSE;
-    }
     size_t written = 0;
     while (*utf16 != 0 && QJUTF_GetNextChar(utf16, &cp, &count)) {
         const size_t n = utf::utf8Length(cp);

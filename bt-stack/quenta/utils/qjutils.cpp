@@ -1,5 +1,7 @@
 // Stateless helpers of the library.
 
+#include <quenta/qjosal_heap.h>
+#include <quenta/qjutf.h>
 #include <quenta/qjutils.h>
 
 #include "quenta/core/qjcheck.h"
@@ -171,6 +173,114 @@ uint64_t QJUTILS_AsciiHexTo64Bit(const char* text, uint32_t len)
         value = (value << 4) | static_cast<uint64_t>(hexDigitValue(static_cast<uint8_t>(text[i])));
     }
     return value;
+}
+
+unsigned __int128 QJUTILS_AsciiHexTo128Bit(const char* text, uint32_t len)
+{
+    unsigned __int128 value = 0;
+    for (uint32_t i = 0; text != nullptr && i < len && hexDigitValue(static_cast<uint8_t>(text[i])) >= 0; ++i) {
+        value = (value << 4) | static_cast<unsigned __int128>(hexDigitValue(static_cast<uint8_t>(text[i])));
+    }
+    return value;
+}
+
+uint8_t QJUTILS_IntToAscii(uint32_t value, char* out)
+{
+    if (out == nullptr) {
+        QJLOG_Log(4, utils::kModule, __FILE__, __func__, __LINE__, "OS_Itoa called with null buffer");
+        return 0;
+    }
+    return static_cast<uint8_t>(sprintf(out, "%u", value) + 1);
+}
+
+uint32_t QJUTILS_AsciiToInt(const char* text)
+{
+    if (text == nullptr) {
+        QJLOG_Log(4, utils::kModule, __FILE__, __func__, __LINE__, "OS_Atoi called with null string");
+        return 0;
+    }
+    uint32_t value = 0;
+    for (; *text >= '0' && *text <= '9'; ++text) {
+        value = value * 10u + static_cast<uint32_t>(*text - '0');
+    }
+    return value;
+}
+
+uint8_t* QJUTILS_CreateGoepStrFromUtf8(const char* utf8)
+{
+    if (utf8 == nullptr) {
+        return nullptr;
+    }
+    const uint32_t units = QJUTF_Length8(reinterpret_cast<const uint8_t*>(utf8)) + 1u;
+    auto* goep = static_cast<uint8_t*>(QJOSAL_Malloc(2 * units));
+    if (goep == nullptr) {
+        return nullptr;
+    }
+    // Converted in place: storing unit i big-endian rewrites only the two bytes it was read from.
+    auto* text16 = reinterpret_cast<uint16_t*>(goep);
+    QJ_SOFT_CHECK(utils::kModule,
+                  QJUTF_Convert(QJUTF_CHARSET_UTF8, QJUTF_ENCODING_NONE, reinterpret_cast<const uint8_t*>(utf8),
+                                text16, static_cast<uint16_t>(units)),
+                  "QJUTF_Convert( QJUTF_CHARSET_UTF8, QJUTF_ENCODING_NONE, utf8, pGoep, len )");
+    // The byte count of a long text does not fit the store's 16-bit maximum: stored in parts.
+    constexpr uint32_t kPartUnits = 0x7FFF;
+    for (uint32_t done = 0; done < units; done += kPartUnits) {
+        const uint32_t part = units - done < kPartUnits ? units - done : kPartUnits;
+        QJUTF_StoreBEString16(goep + 2 * done, text16 + done, static_cast<uint16_t>(2 * part));
+    }
+    return goep;
+}
+
+char* QJUTILS_CreateUtf8FromGoepStr(const uint8_t* goep)
+{
+    if (goep == nullptr) {
+        return nullptr;
+    }
+    const uint16_t units = QJUTF_LoadBEString16(nullptr, goep, 0);
+    auto* text16 = static_cast<uint16_t*>(QJOSAL_Malloc(2u * units));
+    if (text16 == nullptr) {
+        return nullptr;
+    }
+    QJUTF_LoadBEString16(text16, goep, units);
+    text16[units - 1] = 0;
+    // Two bytes per unit, within the 16-bit maximum of the conversion.
+    const uint32_t bytes = 2u * units < 0xFFFFu ? 2u * units : 0xFFFFu;
+    auto* utf8 = static_cast<char*>(QJOSAL_Malloc(bytes));
+    if (utf8 != nullptr) {
+        QJ_SOFT_CHECK(utils::kModule,
+                      QJUTF_Convert8(text16, reinterpret_cast<uint8_t*>(utf8), static_cast<uint16_t>(bytes)),
+                      "QJUTF_Convert8( pUtf16, pUtf8, len )");
+    }
+    QJOSAL_Free(text16);
+    return utf8;
+}
+
+void QJUTILS_HandleToGoepHandle(uint8_t* goepOut, const uint64_t handle128[2])
+{
+    char text[33] = {};
+    QJUTILS_128BitToAsciiHex(handle128[0], handle128[1], text);
+    uint16_t units[33] = {};
+    for (size_t i = 0; text[i] != '\0'; ++i) {
+        units[i] = static_cast<uint8_t>(text[i]);
+    }
+    // The whole field is written: the units after the terminator are zero too.
+    for (size_t i = 0; i < 33; ++i) {
+        QJUTILS_StoreBE16(goepOut + 2 * i, units[i]);
+    }
+}
+
+void QJUTILS_GoepHandleToHandle(uint64_t handle128Out[2], const uint8_t* goep)
+{
+    char text[32];
+    uint32_t len = 0;
+    // The low byte of each unit; the text ends at its terminator or after 32 units.
+    while (len < 32 && (goep[2 * len] != 0 || goep[2 * len + 1] != 0)) {
+        text[len] = static_cast<char>(goep[2 * len + 1]);
+        ++len;
+    }
+    const unsigned __int128 value = QJUTILS_AsciiHexTo128Bit(text, len);
+    handle128Out[0] = static_cast<uint64_t>(value);
+    handle128Out[1] = static_cast<uint64_t>(value >> 64);
 }
 
 uint32_t QJUTILS_64BitToAsciiHex(uint64_t value, char* out)

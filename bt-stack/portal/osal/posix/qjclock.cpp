@@ -76,6 +76,15 @@ int waitUntil(pthread_cond_t* condition, pthread_mutex_t* mutex, uint64_t deadli
     return rc;
 }
 
+timespec sleepBefore(uint64_t remainingMs)
+{
+    const uint64_t us = manualClock.load() ? kManualPollUs : remainingMs * 1000u;
+    timespec ts{};
+    ts.tv_sec = static_cast<time_t>(us / 1000000u);
+    ts.tv_nsec = static_cast<long>((us % 1000000u) * 1000u);
+    return ts;
+}
+
 void pause(uint32_t ms)
 {
     if (manualClock.load()) {

@@ -15,7 +15,10 @@
 #include <cstdlib>
 #include <cstring>
 #include <sched.h>
+#include <linux/futex.h>
 #include <sys/prctl.h>
+#include <sys/syscall.h>
+#include <unistd.h>
 
 extern "C" {
 const pthread_mutex_t rMutexInit = PTHREAD_RECURSIVE_MUTEX_INITIALIZER_NP;
@@ -60,13 +63,54 @@ void releaseOnce(PortMutex* pMutex)
     pthread_mutex_unlock(&pMutex->mutex);
 }
 
+// A counting semaphore on a futex word: taking a unit that is there and signalling a consumer
+// that is not blocked cost no system call. Only a thread that finds no unit sleeps, counted in
+// `waiters`; a signal wakes at most as many sleepers as it adds units.
 struct CntSemSlot {
     osal::ObjHeader hdr;
     uint32_t maxCount;
-    uint32_t count;
-    pthread_mutex_t mutex;
-    pthread_cond_t condition;
+    std::atomic<uint32_t> count;
+    std::atomic<uint32_t> waiters;
+
+    void reset(uint32_t initialCount, uint32_t maximum)
+    {
+        hdr = osal::ObjHeader{};
+        maxCount = maximum;
+        count.store(initialCount);
+        waiters.store(0);
+    }
 };
+
+bool takeUnit(CntSemSlot* pSem)
+{
+    uint32_t c = pSem->count.load();
+    while (c > 0) {
+        if (pSem->count.compare_exchange_weak(c, c - 1)) {
+            return true;
+        }
+    }
+    return false;
+}
+
+// Sleeps while the count is 0, at most `timeout` when given. The waiter counts itself before the
+// kernel looks at the count, and a signaller raises the count before it looks at the waiters:
+// either the signaller sees the waiter and wakes it, or the kernel sees the raised count and
+// does not put the waiter to sleep. Waking is no promise of a unit: the caller tries again.
+void sleepWhileEmpty(CntSemSlot* pSem, const timespec* timeout)
+{
+    pSem->waiters.fetch_add(1);
+    syscall(SYS_futex, &pSem->count, FUTEX_WAIT_PRIVATE, 0u, timeout, nullptr, 0);
+    pSem->waiters.fetch_sub(1);
+}
+
+void wakeSleepers(CntSemSlot* pSem, uint32_t most)
+{
+    const uint32_t sleeping = pSem->waiters.load();
+    if (sleeping > 0 && most > 0) {
+        const uint32_t n = std::min({most, sleeping, static_cast<uint32_t>(INT32_MAX)});
+        syscall(SYS_futex, &pSem->count, FUTEX_WAKE_PRIVATE, static_cast<int>(n), nullptr, nullptr, 0);
+    }
+}
 
 struct PortTaskSlot {
     osal::ObjHeader hdr;
@@ -177,12 +221,9 @@ Boolean cntSemaWaitForever(QJOSAL_CntSemaHandle_t handle)
     if (pSem == nullptr) {
         return FALSE;
     }
-    pthread_mutex_lock(&pSem->mutex);
-    while (pSem->count == 0) {
-        pthread_cond_wait(&pSem->condition, &pSem->mutex);
+    while (!osalport::takeUnit(pSem)) {
+        osalport::sleepWhileEmpty(pSem, nullptr);
     }
-    --pSem->count;
-    pthread_mutex_unlock(&pSem->mutex);
     return TRUE;
 }
 
@@ -193,24 +234,17 @@ Boolean cntSemaWaitFor(QJOSAL_CntSemaHandle_t handle, uint32_t timeoutMs)
         return FALSE;
     }
     const uint64_t deadline = clock::nowMs() + timeoutMs;
-    pthread_mutex_lock(&pSem->mutex);
-    Boolean taken = FALSE;
     for (;;) {
-        if (pSem->count > 0) {
-            --pSem->count;
-            taken = TRUE;
-            break;
+        if (osalport::takeUnit(pSem)) {
+            return TRUE;
         }
-        const int rc = clock::waitUntil(&pSem->condition, &pSem->mutex, deadline);
-        if (rc != 0) {
-            if (rc != ETIMEDOUT) {
-                QJLOG_Log(3, osalport::kModule, __FILE__, __func__, __LINE__, "Error waiting for semaphore");
-            }
-            break;
+        const uint64_t now = clock::nowMs();
+        if (now >= deadline) {
+            return FALSE;
         }
+        const timespec sleep = clock::sleepBefore(deadline - now);
+        osalport::sleepWhileEmpty(pSem, &sleep);
     }
-    pthread_mutex_unlock(&pSem->mutex);
-    return taken;
 }
 
 } // namespace quenta::osal
@@ -245,7 +279,7 @@ Boolean QJOSAL_OSPortInit(void)
     pthread_mutex_unlock(&port.osalMutex);
     QJOSALStats = QJOSAL_Stats_t{};
     for (auto& slot : port.sems) {
-        slot = osalport::CntSemSlot{};
+        slot.reset(0, 0);
     }
     for (auto& slot : port.tasks) {
         slot = osalport::PortTaskSlot{};
@@ -487,13 +521,9 @@ Boolean QJOSAL_CntSemaCreate(uint32_t initialCount, uint32_t maxCount, QJOSAL_Cn
     if (!QJ_CHECK(kModule, pSem != nullptr, "pSem != NULL")) {
         return FALSE;
     }
-    *pSem = osalport::CntSemSlot{};
+    pSem->reset(initialCount, maxCount);
     pSem->hdr.id = static_cast<uint16_t>(index + 1);
     pSem->hdr.check = osal::kCheckCntSem;
-    pSem->mutex = fMutexInit;
-    clock::initCondition(&pSem->condition);
-    pSem->maxCount = maxCount;
-    pSem->count = initialCount;
     osal::countUp(QJOSALStats.numSems, QJOSALStats.peakSems);
     *pId = pSem;
     return TRUE;
@@ -507,12 +537,8 @@ Boolean QJOSAL_CntSemaDelete(QJOSAL_CntSemaHandle_t handle)
     if (pSem == nullptr) {
         return FALSE;
     }
-    pthread_mutex_lock(&pSem->mutex);
-    pthread_cond_broadcast(&pSem->condition);
-    pthread_mutex_unlock(&pSem->mutex);
-    pthread_cond_destroy(&pSem->condition);
-    pthread_mutex_destroy(&pSem->mutex);
     pSem->hdr = osal::ObjHeader{};
+    osalport::wakeSleepers(pSem, UINT32_MAX);
     if (QJ_CHECK(kModule, QJOSALStats.numSems > 0, "QJOSALStats.numSems > 0")) {
         --QJOSALStats.numSems;
     }
@@ -525,15 +551,15 @@ Boolean QJOSAL_CntSemaSignal(QJOSAL_CntSemaHandle_t handle, uint32_t numSignals)
     if (pSem == nullptr) {
         return FALSE;
     }
-    pthread_mutex_lock(&pSem->mutex);
-    if (pSem->maxCount != QJOSAL_INFINITE && pSem->count + numSignals > pSem->maxCount) {
-        numSignals = pSem->maxCount > pSem->count ? pSem->maxCount - pSem->count : 0;
-    }
-    pSem->count += numSignals;
-    for (uint32_t i = 0; i < numSignals; ++i) {
-        pthread_cond_signal(&pSem->condition);
-    }
-    pthread_mutex_unlock(&pSem->mutex);
+    uint32_t c = pSem->count.load();
+    uint32_t added = 0;
+    do {
+        added = numSignals;
+        if (pSem->maxCount != QJOSAL_INFINITE && c + added > pSem->maxCount) {
+            added = pSem->maxCount > c ? pSem->maxCount - c : 0;
+        }
+    } while (added > 0 && !pSem->count.compare_exchange_weak(c, c + added));
+    osalport::wakeSleepers(pSem, added);
     return TRUE;
 }
 

@@ -1,9 +1,13 @@
 // Status, number and text helpers, and G.711 companding.
 
 #include <quenta/lin2log.h>
+#include <quenta/qjosal_heap.h>
 #include <quenta/qjutils.h>
 
 #include "bt-stack/testing/RuntimeFixture.h"
+
+#include <cstring>
+#include <string>
 
 namespace quenta::test {
 namespace {
@@ -139,6 +143,108 @@ TEST_F(Conversion, G711FollowsTheStandardsSegments)
     uint8_t same[4] = {};
     EXPECT_EQ(aLaw2Linear(same, 2, reinterpret_cast<int16_t*>(same), 2), 0u);
     EXPECT_TRUE(logged("Assert failed: ((void *)linBuf != (void *)alawBuf)"));
+}
+
+TEST_F(Conversion, DecimalAndLongHexadecimalText)
+{
+    struct Itoa {
+        uint32_t value;
+        const char* text;
+        uint8_t result;
+    };
+    for (const Itoa& c : {Itoa{0, "0", 2}, Itoa{7, "7", 2}, Itoa{4294967295u, "4294967295", 11}}) {
+        char out[12] = {};
+        EXPECT_EQ(QJUTILS_IntToAscii(c.value, out), c.result);
+        EXPECT_STREQ(out, c.text);
+    }
+    EXPECT_EQ(QJUTILS_IntToAscii(1, nullptr), 0);
+    EXPECT_TRUE(logged("OS_Itoa called with null buffer"));
+    struct Atoi {
+        const char* text;
+        uint32_t value;
+    };
+    for (const Atoi& c : {Atoi{"123abc", 123}, Atoi{"-5", 0}, Atoi{" 5", 0}, Atoi{"", 0},
+                          Atoi{"4294967296", 0}, Atoi{"4294967297", 1}}) {
+        EXPECT_EQ(QJUTILS_AsciiToInt(c.text), c.value) << c.text;
+    }
+    EXPECT_EQ(QJUTILS_AsciiToInt(nullptr), 0u);
+    EXPECT_TRUE(logged("OS_Atoi called with null string"));
+
+    struct Hex {
+        const char* text;
+        uint32_t len;
+        uint64_t high;
+        uint64_t low;
+    };
+    const Hex hex[] = {
+        {"", 0, 0, 0},
+        {"fF", 0, 0, 0},
+        {"1fG2", 4, 0, 0x1F},
+        {"123456789ABCDEF0fedcba9876543210", 32, 0x123456789ABCDEF0u, 0xFEDCBA9876543210u},
+        {"AB123456789ABCDEF0fedcba9876543210", 34, 0x123456789ABCDEF0u, 0xFEDCBA9876543210u},
+        {"123456789ABCDEF0fedcba9876543210", 17, 0x1u, 0x23456789ABCDEF0Fu},
+    };
+    for (const Hex& c : hex) {
+        const unsigned __int128 value = QJUTILS_AsciiHexTo128Bit(c.text, c.len);
+        EXPECT_EQ(static_cast<uint64_t>(value >> 64), c.high) << c.text;
+        EXPECT_EQ(static_cast<uint64_t>(value), c.low) << c.text;
+    }
+}
+
+TEST_F(Conversion, GoepStringsAndHandles)
+{
+    uint8_t* goep = QJUTILS_CreateGoepStrFromUtf8("a\xC3\xA4\xE2\x82\xAC");
+    ASSERT_NE(goep, nullptr);
+    EXPECT_EQ(std::string(reinterpret_cast<char*>(goep), 8), std::string("\0a\0\xE4\x20\xAC\0\0", 8));
+    char* utf8 = QJUTILS_CreateUtf8FromGoepStr(goep);
+    ASSERT_NE(utf8, nullptr);
+    EXPECT_STREQ(utf8, "a\xC3\xA4\xE2\x82\xAC");
+    EXPECT_TRUE(QJOSAL_Free(utf8));
+    EXPECT_TRUE(QJOSAL_Free(goep));
+    const uint8_t euros[] = {0x20, 0xAC, 0x20, 0xAC, 0x20, 0xAC, 0, 0};
+    utf8 = QJUTILS_CreateUtf8FromGoepStr(euros);
+    ASSERT_NE(utf8, nullptr);
+    EXPECT_STREQ(utf8, "\xE2\x82\xAC\xE2\x82\xAC") << "two bytes per unit: the third euro sign does not fit";
+    EXPECT_TRUE(QJOSAL_Free(utf8));
+    EXPECT_EQ(QJUTILS_CreateGoepStrFromUtf8(nullptr), nullptr);
+    EXPECT_EQ(QJUTILS_CreateUtf8FromGoepStr(nullptr), nullptr);
+
+    // A text longer than 32767 bytes keeps every character and its terminator.
+    std::string longText(40000, 'x');
+    longText.back() = 'y';
+    goep = QJUTILS_CreateGoepStrFromUtf8(longText.c_str());
+    ASSERT_NE(goep, nullptr);
+    EXPECT_EQ(goep[2 * 39999 + 1], 'y');
+    EXPECT_EQ(goep[2 * 40000], 0);
+    EXPECT_EQ(goep[2 * 40000 + 1], 0);
+    utf8 = QJUTILS_CreateUtf8FromGoepStr(goep);
+    ASSERT_NE(utf8, nullptr);
+    EXPECT_EQ(std::string(utf8), longText);
+    QJOSAL_Free(utf8);
+    QJOSAL_Free(goep);
+
+    struct Handle {
+        uint64_t low;
+        uint64_t high;
+        const char* text;
+    };
+    for (const Handle& c : {Handle{0, 0, "0"}, Handle{0x20000000000001ABu, 0, "20000000000001AB"},
+                            Handle{1, 0xFEDCBA9876543210u, "FEDCBA98765432100000000000000001"}}) {
+        SCOPED_TRACE(c.text);
+        uint8_t field[QJUTILS_GOEP_HANDLE_BYTES];
+        memset(field, 0xEE, sizeof field);
+        const uint64_t handle[2] = {c.low, c.high};
+        QJUTILS_HandleToGoepHandle(field, handle);
+        std::string expected(QJUTILS_GOEP_HANDLE_BYTES, '\0');
+        for (size_t i = 0; c.text[i] != '\0'; ++i) {
+            expected[2 * i + 1] = c.text[i];
+        }
+        EXPECT_EQ(std::string(reinterpret_cast<char*>(field), sizeof field), expected) << "the whole field is written";
+        uint64_t back[2] = {9, 9};
+        QJUTILS_GoepHandleToHandle(back, field);
+        EXPECT_EQ(back[0], c.low);
+        EXPECT_EQ(back[1], c.high);
+    }
 }
 
 } // namespace

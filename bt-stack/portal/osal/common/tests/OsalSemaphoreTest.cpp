@@ -7,6 +7,7 @@
 #include <atomic>
 #include <future>
 #include <thread>
+#include <vector>
 
 namespace quenta::test {
 namespace {
@@ -154,6 +155,38 @@ TEST_F(OsalSemaphore, CountingWaitEndsAtItsLimitOrWithASignal)
     auto waiting = std::async(std::launch::async, [sem] { return QJOSAL_CntSemaWait(sem, QJOSAL_INFINITE); });
     QJOSAL_CntSemaSignal(sem, 1);
     EXPECT_TRUE(waiting.get());
+    QJOSAL_CntSemaDelete(sem);
+}
+
+// Signals wake only as many blocked waiters as they add units, after releasing the semaphore's
+// lock: every waiter must still get its unit, however the signals and the waits interleave.
+TEST_F(OsalSemaphore, CountingSignalsReachEveryBlockedWaiter)
+{
+    QJOSAL_CntSemaHandle_t sem = nullptr;
+    ASSERT_TRUE(QJOSAL_CntSemaCreate(0, QJOSAL_INFINITE, &sem));
+    constexpr int kWaiters = 3;
+    std::atomic<int> returned{0};
+    std::vector<std::thread> waiters;
+    for (int i = 0; i < kWaiters; ++i) {
+        waiters.emplace_back([&] {
+            EXPECT_TRUE(QJOSAL_CntSemaWait(sem, QJOSAL_INFINITE));
+            ++returned;
+        });
+    }
+    EXPECT_TRUE(QJOSAL_CntSemaSignal(sem, 2));
+    EXPECT_TRUE(waitFor([&] { return returned.load() == 2; }));
+    EXPECT_FALSE(QJOSAL_CntSemaWait(sem, 0)) << "both units went to waiters";
+    EXPECT_TRUE(QJOSAL_CntSemaSignal(sem, 1));
+    EXPECT_TRUE(waitFor([&] { return returned.load() == kWaiters; }));
+    for (auto& t : waiters) {
+        t.join();
+    }
+    // One at a time, each signal racing with a waiter that may not have blocked yet.
+    for (int round = 0; round < 200; ++round) {
+        std::thread waiter([sem] { EXPECT_TRUE(QJOSAL_CntSemaWait(sem, QJOSAL_INFINITE)); });
+        QJOSAL_CntSemaSignal(sem, 1);
+        waiter.join();
+    }
     QJOSAL_CntSemaDelete(sem);
 }
 
