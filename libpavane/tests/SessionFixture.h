@@ -1,6 +1,7 @@
 #pragma once
 
 #include "libpavane/Sources/Core/CarPlayServerCallbacks.h"
+#include "libpavane/Sources/Core/IAP2overCarPlayManager.h"
 #include "libpavane/tests/ContextManagerFixture.h"
 #include "libpavane/tests/RecordingListeners.h"
 #include "platform/iap2service/LinkController.h"
@@ -52,6 +53,9 @@ protected:
         delegate.sessionCreated_f = CarPlayServerCallbacks::handleSessionCreated;
         delegate.sessionFailed_f = CarPlayServerCallbacks::handleSessionFailed;
         AirPlayReceiverServerSetDelegate(mServer, &delegate);
+        // The transport exists from the first server start on; made here so that its set-up
+        // calls are not counted against a case.
+        IAP2overCarPlayTransport::getInstance();
         IAP2::clearRecordedCalls();
     }
 
