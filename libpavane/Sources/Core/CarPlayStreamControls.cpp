@@ -147,7 +147,7 @@ void CarPlayStreamControls::handleAudioStreamStarted(void* session, void* stream
 void CarPlayStreamControls::handleAudioStreamStopped(void* session, void* stream, void*, int32_t streamType,
                                                      const char* audioType, bool input)
 {
-    CPLOG(kLogLevelInfo, "%s called(%s, %s)\n", streamName(streamType), audioType != nullptr ? audioType : "Not Audio");
+    CPLOG(kLogLevelInfo, "%s called(%s, %s)\n", "handleAudioStreamStopped", streamName(streamType), audioType != nullptr ? audioType : "Not Audio");
     if (auto listener = CarPlayContextManager::getInstance()->getAudioStreamListener()) {
         listener->onAudioStreamStopped(session, stream, toCarPlayStreamType(streamType), toCarPlayAudioType(audioType),
                                        input);
