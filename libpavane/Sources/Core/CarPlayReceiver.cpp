@@ -241,8 +241,12 @@ int CarPlayReceiver::stop()
                 waitedMs += kStopStepNs / airplay::kTicksPerMillisecond;
             }
         }
+        // A thread that failed before its run loop has ended already; a stop sent then would
+        // be kept by the loop and end the next start's run at once.
         CFRunLoopRef loop = mRunLoop.exchange(nullptr);
-        CFRunLoopStop(loop != nullptr ? loop : CFRunLoopGetMain());
+        if (mThreadRunning.load()) {
+            CFRunLoopStop(loop != nullptr ? loop : CFRunLoopGetMain());
+        }
         mCarPlayThread.join();
         status = kNoErr;
     } catch (OSStatusError& error) {
