@@ -230,7 +230,14 @@ TEST_F(SessionDelegate, LinkControllerCallbacks)
         IAP2::registeredMonitor()->iAP2ControlSessionStateFunc(c.path, c.state);
         EXPECT_EQ(!IAP2::recordedCalls().empty(), c.stops);
     }
+    // Reports the framework only logs, with the path by its name.
     IAP2::clearRecordedCalls();
+    IAP2::registeredMonitor()->LaunchDevice(iAP2_WIFI, 2);
+    CarPlayWorkingInfo info{7};
+    IAP2::registeredMonitor()->CarPlayWorkingStateFunc(static_cast<ConnectionPath>(99), &info);
+    EXPECT_TRUE(mCapture.contains("LaunchDevice: connPath[iAP2_WIFI], DeviceLaunchMode[2]"));
+    EXPECT_TRUE(mCapture.contains("CarPlayWorkingStateFunc: connPath[?], CarPlayWorkingInfo[7]"));
+    EXPECT_TRUE(IAP2::recordedCalls().empty());
     IAP2::registeredMonitor()->StartCarPlay(iAP2_WIFI);
     EXPECT_EQ(IAP2::recordedCalls(),
               (std::vector<std::string>{"carPlaySupport(1, 30)", "iAP2LinkCtrlRunLoopAttached()"}));

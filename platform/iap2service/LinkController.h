@@ -29,6 +29,14 @@ typedef int32_t ConnectionMode;
 typedef int32_t ConnectionCarPlaySupport;
 typedef int32_t HUiPodSupportStatus;
 typedef int32_t IAP2ControlSessionState;
+typedef int32_t DeviceLaunchMode;
+typedef int32_t ConnectionIap2Support;
+typedef int32_t WIRELESSCARPLAYUPDATESTATUS;
+
+// What the link controller reports of a running CarPlay link; the first field is its state.
+struct CarPlayWorkingInfo {
+    int32_t state;
+};
 
 namespace IAP2 {
 
@@ -43,13 +51,25 @@ private:
     std::vector<uint8_t> mBytes;
 };
 
-// What the link controller calls back.
+// What the link controller calls back, in its slot order.
 class IDeviceMonitor {
 public:
     virtual ~IDeviceMonitor() = default;
     virtual int SendDataToDevice(ByteArray& bytes, bool flag, ConnectionPath path) = 0;
+    virtual int CarPlayOnOff(bool on, ConnectionPath path) = 0;
+    virtual void USBModeChange(ConnectionMode mode, ConnectionPath path) = 0;
     virtual void StartCarPlay(ConnectionPath path) = 0;
+    virtual void LaunchDevice(ConnectionPath path, DeviceLaunchMode mode) = 0;
+    virtual void CarPlayWorkingStateFunc(ConnectionPath path, CarPlayWorkingInfo* info) = 0;
+    virtual void iAP2Support(ConnectionIap2Support support, ConnectionPath path) = 0;
+    virtual void TerminateDaemon(ConnectionPath path) = 0;
+    virtual void DeleteLinkContoller(void* controller, ConnectionPath path) = 0;
+    virtual void iAP2DisableBluetooth(ConnectionPath path, unsigned char flag, std::string& deviceID,
+                                      unsigned int value) = 0;
     virtual void iAP2ControlSessionStateFunc(ConnectionPath path, IAP2ControlSessionState state) = 0;
+    virtual void WirelessCarPlayStatusFunc(ConnectionPath path, WIRELESSCARPLAYUPDATESTATUS status) = 0;
+    virtual void NotUseCarPlay(ConnectionPath path) = 0;
+    virtual void sendBTMacAddress(ConnectionPath path, const std::string& address) = 0;
 };
 
 class LinkController {

@@ -101,6 +101,68 @@ void IAP2overCarPlayTransport::iAP2DataReceive(unsigned char* bytes, unsigned lo
     mLinkController.processInBoundTraffic(bytes, static_cast<int>(length));
 }
 
+// Reports of the link controller that the framework only logs.
+
+int IAP2overCarPlayTransport::CarPlayOnOff(bool, ConnectionPath)
+{
+    CPLOG(kLogLevelInfo, "IAP2overCarPlayTransport::%s\n", "CarPlayOnOff");
+    return 0;
+}
+
+void IAP2overCarPlayTransport::USBModeChange(ConnectionMode, ConnectionPath)
+{
+    CPLOG(kLogLevelInfo, "IAP2overCarPlayTransport::%s\n", "USBModeChange");
+}
+
+void IAP2overCarPlayTransport::LaunchDevice(ConnectionPath path, DeviceLaunchMode mode)
+{
+    CPLOG(kLogLevelInfo, "IAP2overCarPlayTransport::%s: connPath[%s], DeviceLaunchMode[%d]", "LaunchDevice",
+          pathName(path), static_cast<int>(mode));
+}
+
+void IAP2overCarPlayTransport::CarPlayWorkingStateFunc(ConnectionPath path, CarPlayWorkingInfo* info)
+{
+    CPLOG(kLogLevelInfo, "IAP2overCarPlayTransport::%s: connPath[%s], CarPlayWorkingInfo[%d]",
+          "CarPlayWorkingStateFunc", pathName(path), info != nullptr ? static_cast<int>(info->state) : 0);
+}
+
+void IAP2overCarPlayTransport::iAP2Support(ConnectionIap2Support support, ConnectionPath path)
+{
+    CPLOG(kLogLevelInfo, "IAP2overCarPlayTransport::%s: connPath[%s], iAP2SupportValue[%d]\n", "iAP2Support",
+          pathName(path), static_cast<int>(support));
+}
+
+void IAP2overCarPlayTransport::TerminateDaemon(ConnectionPath)
+{
+    CPLOG(kLogLevelInfo, "IAP2overCarPlayTransport::%s\n", "TerminateDaemon");
+}
+
+void IAP2overCarPlayTransport::DeleteLinkContoller(void*, ConnectionPath)
+{
+    CPLOG(kLogLevelInfo, "IAP2overCarPlayTransport::%s\n", "DeleteLinkContoller");
+}
+
+void IAP2overCarPlayTransport::iAP2DisableBluetooth(ConnectionPath, unsigned char, std::string&, unsigned int)
+{
+    CPLOG(kLogLevelInfo, "IAP2overCarPlayTransport::%s\n", "iAP2DisableBluetooth");
+}
+
+void IAP2overCarPlayTransport::WirelessCarPlayStatusFunc(ConnectionPath path, WIRELESSCARPLAYUPDATESTATUS status)
+{
+    CPLOG(kLogLevelInfo, "IAP2overCarPlayTransport::%s: connPath[%s], eWirelessCarPlayStatus[%d]",
+          "WirelessCarPlayStatusFunc", pathName(path), static_cast<int>(status));
+}
+
+void IAP2overCarPlayTransport::NotUseCarPlay(ConnectionPath)
+{
+    CPLOG(kLogLevelInfo, "IAP2overCarPlayTransport::%s\n", "NotUseCarPlay");
+}
+
+void IAP2overCarPlayTransport::sendBTMacAddress(ConnectionPath, const std::string&)
+{
+    CPLOG(kLogLevelInfo, "IAP2overCarPlayTransport::%s\n", "sendBTMacAddress");
+}
+
 void IAP2overCarPlayTransport::iAP2ControlSessionStateFunc(ConnectionPath path, IAP2ControlSessionState state)
 {
     CPLOG(kLogLevelInfo, "IAP2overCarPlayTransport::%s: connPath[%s], iap2ControlSessionState[%d]",

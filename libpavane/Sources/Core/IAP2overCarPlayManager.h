@@ -21,8 +21,21 @@ public:
     void iAP2DataReceive(unsigned char* bytes, unsigned long length);
 
     int SendDataToDevice(IAP2::ByteArray& bytes, bool flag, ConnectionPath path) override;
+    int CarPlayOnOff(bool on, ConnectionPath path) override;
+    void USBModeChange(ConnectionMode mode, ConnectionPath path) override;
     void StartCarPlay(ConnectionPath path) override;
+    void LaunchDevice(ConnectionPath path, DeviceLaunchMode mode) override;
+    void CarPlayWorkingStateFunc(ConnectionPath path, CarPlayWorkingInfo* info) override;
+    void iAP2Support(ConnectionIap2Support support, ConnectionPath path) override;
+    void TerminateDaemon(ConnectionPath path) override;
+    void DeleteLinkContoller(void* controller, ConnectionPath path) override;
+    void iAP2DisableBluetooth(ConnectionPath path, unsigned char flag, std::string& deviceID,
+                              unsigned int value) override;
+    // States 0, 2, 3 and 5 on the Wi-Fi path end the link.
     void iAP2ControlSessionStateFunc(ConnectionPath path, IAP2ControlSessionState state) override;
+    void WirelessCarPlayStatusFunc(ConnectionPath path, WIRELESSCARPLAYUPDATESTATUS status) override;
+    void NotUseCarPlay(ConnectionPath path) override;
+    void sendBTMacAddress(ConnectionPath path, const std::string& address) override;
 
     // "CP_NONE" ... "iAP2_MAX", "?" for any other value.
     static const char* pathName(int32_t path);
