@@ -114,6 +114,22 @@ TEST_F(Receiver, StartAndStopSequences)
                                                          "onServerStopped"}));
 }
 
+TEST_F(Receiver, ThreadThatFailsIsJoinedAndTheNextStartRuns)
+{
+    Phone::setStatus("CarPlayControlClientCreateWithServer", kNoMemoryErr);
+    ASSERT_EQ(mReceiver->start(), 0) << "start does not wait for the thread";
+    ASSERT_TRUE(zorv::test::waitFor([this] { return !mReceiver->isThreadRunning(); }));
+    EXPECT_TRUE(mCapture.contains("CarPlayControlClientCreateWithServer failed"));
+    EXPECT_EQ(mManager->getAirPlayServer(), nullptr) << "the server was let go";
+    EXPECT_EQ(mReceiver->stop(), 0) << "the ended thread is joined";
+
+    // No stop was left behind for the run loop: the next thread runs it until its own stop.
+    Phone::setStatus("CarPlayControlClientCreateWithServer", kNoErr);
+    ASSERT_EQ(startAndWait(), 0);
+    EXPECT_TRUE(mReceiver->isThreadRunning());
+    EXPECT_EQ(mReceiver->stop(), 0);
+}
+
 TEST_F(Receiver, StopDisconnectsTheControllerFiveTimesThenWaitsForTheSessionEnd)
 {
     ASSERT_EQ(startAndWait(), 0);

@@ -13,6 +13,7 @@
 #include <memory>
 #include <mutex>
 #include <string>
+#include <system_error>
 #include <thread>
 
 // The public face of the framework for the head unit's CarPlay host process: one receiver per
