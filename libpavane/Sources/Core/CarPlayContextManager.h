@@ -125,6 +125,10 @@ public:
     std::condition_variable& getPendingRespCond() { return mPendingRespCond; }
     CarPlayStreamType getPendingRespStreamType() const { return mPendingRespStreamType.load(); }
     void setPendingRespStreamType(CarPlayStreamType type) { mPendingRespStreamType.store(type); }
+    // Whether the host posted the held stream's device as ready (or not allowed); the waiting
+    // side re-checks it, so that neither a spurious wake-up nor an early post is lost.
+    bool isPendingRespAnswered() const { return mPendingRespReady.load(); }
+    void setPendingRespAnswered(bool answered) { mPendingRespReady.store(answered); }
     bool isReleaseScreenStopPending() const { return mReleaseScreenStopPending.load(); }
     void setReleaseScreenStopPending(bool pending) { mReleaseScreenStopPending.store(pending); }
     bool isPendingScreenStop() const { return mPendingScreenStop.load(); }
@@ -191,7 +195,8 @@ private:
 
     std::mutex mPendingRespMutex;
     std::condition_variable mPendingRespCond;
-    std::atomic<CarPlayStreamType> mPendingRespStreamType{static_cast<CarPlayStreamType>(0)};
+    std::atomic<CarPlayStreamType> mPendingRespStreamType{kCarPlayStreamType_Invalid};
+    std::atomic<bool> mPendingRespReady{false};
     std::atomic<bool> mReleaseScreenStopPending{false};
     std::atomic<bool> mPendingScreenStop{false};
     std::mutex mPendingScreenStopRespMutex;

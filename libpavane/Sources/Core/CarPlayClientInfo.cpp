@@ -1,0 +1,171 @@
+#include "libpavane/Sources/Core/CarPlayClientInfo.h"
+
+#include "libpavane/Sources/Core/CFText.h"
+#include "libpavane/Sources/Core/CarPlayContextManager.h"
+#include "libpavane/Sources/Core/OSStatusError.h"
+#include "platform/airplay/Utilities.h"
+
+namespace {
+
+// Runs `read` on a retained session under the framework's error convention.
+template <typename Value, typename Read>
+Value readSession(const char* function, int* outStatus, Read read)
+{
+    std::shared_ptr<CarPlayContextManager> manager = CarPlayContextManager::getInstance();
+    AirPlayReceiverSessionRef session = manager->getAirPlaySession();
+    OSStatus status = kUnknownErr;
+    Value value{};
+    try {
+        if (session == nullptr) {
+            PAVANE_RAISE(kStateErr, "airPlaySession is null");
+        }
+        value = read(session);
+        status = kNoErr;
+    } catch (OSStatusError& error) {
+        error.report(&gLogCategory_CarPlayReceiver, __FILE__, function, status);
+        value = Value{};
+    }
+    manager->releaseAirPlaySessionNullSafe(session);
+    if (outStatus != nullptr) {
+        *outStatus = status;
+    }
+    return value;
+}
+
+// A session property as text ("" when missing) or as a number (0 when missing).
+std::string sessionText(AirPlayReceiverSessionRef session, const char* key)
+{
+    OSStatus status = kNoErr;
+    CFTypeRef value = AirPlayReceiverSessionCopyProperty(session, 0, CFSTR(key), nullptr, &status);
+    std::string text = textOf(value);
+    CFReleaseNullSafe(value);
+    return text;
+}
+
+uint64_t sessionNumber(AirPlayReceiverSessionRef session, const char* key)
+{
+    OSStatus status = kNoErr;
+    CFTypeRef value = AirPlayReceiverSessionCopyProperty(session, 0, CFSTR(key), nullptr, &status);
+    int64_t number = 0;
+    if (value != nullptr && CFGetTypeID(value) == CFNumberGetTypeID()) {
+        CFNumberGetValue(static_cast<CFNumberRef>(value), kCFNumberSInt64Type, &number);
+    }
+    CFReleaseNullSafe(value);
+    return static_cast<uint64_t>(number);
+}
+
+} // namespace
+
+std::string CarPlayClientInfo::getAirPlaySourceVersion(int* outStatus)
+{
+    std::shared_ptr<CarPlayContextManager> manager = CarPlayContextManager::getInstance();
+    AirPlayReceiverServerRef server = manager->getAirPlayServer();
+    OSStatus status = kUnknownErr;
+    std::string text;
+    try {
+        if (server == nullptr) {
+            PAVANE_RAISE(kStateErr, "airPlayServer is null");
+        }
+        OSStatus copied = kNoErr;
+        CFTypeRef value = AirPlayReceiverServerCopyProperty(server, 0, CFSTR("sourceVersion"), nullptr, &copied);
+        if (copied != kNoErr) {
+            CFReleaseNullSafe(value);
+            PAVANE_RAISE(copied, "AirPlayReceiverServerCopyProperty failed");
+        }
+        if (value == nullptr || CFGetTypeID(value) != CFStringGetTypeID()) {
+            CFReleaseNullSafe(value);
+            PAVANE_RAISE(kUnsupportedDataErr, "CFCopyCString failed");
+        }
+        text = textOf(value);
+        CFRelease(value);
+        CPLOG(kLogLevelModes, "AirPlay source version is %s.\n", text.c_str());
+        status = kNoErr;
+    } catch (OSStatusError& error) {
+        error.report(&gLogCategory_CarPlayReceiver, __FILE__, "getAirPlaySourceVersion", status);
+    }
+    CFReleaseNullSafe(server);
+    if (outStatus != nullptr) {
+        *outStatus = status;
+    }
+    return text;
+}
+
+std::string CarPlayClientInfo::getName(int* status)
+{
+    return readSession<std::string>("getName", status, [](AirPlayReceiverSessionRef session) {
+        const std::string name = sessionText(session, "connectionName");
+        if (name.empty()) {
+            PAVANE_RAISE(kEndingErr, "airPlaySession->connection == nullptr");
+        }
+        CPLOG(kLogLevelModes, "Client Name is %s\n", LogFactory::getSecuredString(name).c_str());
+        return name;
+    });
+}
+
+std::string CarPlayClientInfo::getOSBuildVersion(int* status)
+{
+    return readSession<std::string>("getOSBuildVersion", status, [](AirPlayReceiverSessionRef session) {
+        const std::string version = sessionText(session, "clientOSBuildVersion");
+        if (version.empty()) {
+            PAVANE_RAISE(kParamErr, "clientOSBuildVersion is invalid");
+        }
+        CPLOG(kLogLevelModes, "Client OS Build Version is %s.\n", version.c_str());
+        return version;
+    });
+}
+
+uint64_t CarPlayClientInfo::getSessionID(int* status)
+{
+    return readSession<uint64_t>("getSessionID", status, [](AirPlayReceiverSessionRef session) {
+        const uint64_t id = sessionNumber(session, "sessionID");
+        CPLOG(kLogLevelModes, "Client Session ID is 0x%016llx.\n", static_cast<unsigned long long>(id));
+        return id;
+    });
+}
+
+uint64_t CarPlayClientInfo::getDeviceID(int* status)
+{
+    return readSession<uint64_t>("getDeviceID", status, [](AirPlayReceiverSessionRef session) {
+        const uint64_t id = sessionNumber(session, "deviceID");
+        CPLOG(kLogLevelModes, "Client Device ID is 0x%012llx.\n", static_cast<unsigned long long>(id));
+        return id;
+    });
+}
+
+std::string CarPlayClientInfo::getInterfaceMACAddress(int* status)
+{
+    return readSession<std::string>("getInterfaceMACAddress", status, [](AirPlayReceiverSessionRef session) {
+        uint8_t address[6] = {};
+        const OSStatus read = AirPlayReceiverSessionGetPeerInterfaceMACAddress(session, address);
+        if (read != kNoErr) {
+            PAVANE_RAISE(read, "AirPlayReceiverSessionGetPeerInterfaceMACAddress failed");
+        }
+        char buffer[18];
+        const std::string text = HardwareAddressToCString(address, sizeof address, buffer);
+        CPLOG(kLogLevelModes, "Client Interface MAC Address is %s.\n", LogFactory::getSecuredString(text).c_str());
+        return text;
+    });
+}
+
+std::string CarPlayClientInfo::getSourceVersion(int* status)
+{
+    return readSession<std::string>("getSourceVersion", status, [](AirPlayReceiverSessionRef session) {
+        char buffer[32];
+        const std::string text =
+            SourceVersionToCString(TextToSourceVersion(sessionText(session, "sourceVersion").c_str()), buffer);
+        CPLOG(kLogLevelModes, "Client Source version is %s.\n", text.c_str());
+        return text;
+    });
+}
+
+std::string CarPlayClientInfo::getModel(int* status)
+{
+    return readSession<std::string>("getModel", status, [](AirPlayReceiverSessionRef) {
+        const std::string model = CarPlayContextManager::getInstance()->getClientModel();
+        if (model.empty()) {
+            PAVANE_RAISE(kParamErr, "clientModel is empty");
+        }
+        CPLOG(kLogLevelModes, "Client Model is %s.\n", model.c_str());
+        return model;
+    });
+}

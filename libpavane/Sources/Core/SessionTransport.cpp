@@ -1,0 +1,43 @@
+#include "libpavane/Sources/Core/SessionTransport.h"
+
+const char* transportTypeName(int32_t type)
+{
+    switch (type) {
+    case kAirPlayTransportType_Ethernet:
+        return "Enet";
+    case kAirPlayTransportType_WiFi:
+        return "WiFi";
+    case kAirPlayTransportType_USB:
+        return "USB";
+    case kAirPlayTransportType_Direct:
+        return "Direct";
+    case kAirPlayTransportType_BTLE:
+        return "BTLE";
+    case kAirPlayTransportType_WiFiDirect:
+        return "WFD";
+    default:
+        return "?";
+    }
+}
+
+bool isWirelessTransport(int32_t type)
+{
+    return type == kAirPlayTransportType_WiFi || type == kAirPlayTransportType_WiFiDirect;
+}
+
+OSStatus copySessionTransportType(AirPlayReceiverSessionRef session, int32_t* type)
+{
+    OSStatus status = kUnknownErr;
+    CFTypeRef value = AirPlayReceiverSessionCopyProperty(session, 0, CFSTR("transportType"), nullptr, &status);
+    if (status != kNoErr) {
+        CFReleaseNullSafe(value);
+        return status;
+    }
+    if (value == nullptr || CFGetTypeID(value) != CFNumberGetTypeID() ||
+        !CFNumberGetValue(static_cast<CFNumberRef>(value), kCFNumberSInt32Type, type)) {
+        CFReleaseNullSafe(value);
+        return kUnknownErr;
+    }
+    CFRelease(value);
+    return kNoErr;
+}
