@@ -92,7 +92,7 @@ void CarPlayStreamControls::handleAudioStreamStarted(void* session, void* stream
         CPLOG(kLogLevelInfo, "### %s Audio Stream started called : %s(0x%4x) type\n", name,
               audioType != nullptr ? audioType : "Not Audio", static_cast<unsigned>(type));
         auto description = std::make_shared<CarPlayAudioStreamDescription>(
-            static_cast<uint32_t>(format->mSampleRate), format->mBytesPerPacket, format->mFramesPerPacket,
+            format->mSampleRate, format->mBytesPerPacket, format->mFramesPerPacket,
             format->mBytesPerFrame, format->mChannelsPerFrame, format->mBitsPerChannel);
         const CarPlayStreamType carPlayType = toCarPlayStreamType(streamType);
         // The pending type is set before the host hears of the stream, and the host is called

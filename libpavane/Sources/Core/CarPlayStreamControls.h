@@ -1,7 +1,7 @@
 #pragma once
 
 #include "libpavane/Sources/Core/CarPlayStreamTypes.h"
-#include "platform/airplay/AudioFormat.h"
+#include "platform/airplay/Streams.h"
 
 #include <cstdint>
 

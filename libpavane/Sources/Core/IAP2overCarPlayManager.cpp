@@ -2,8 +2,14 @@
 
 #include "libpavane/Sources/Core/CarPlayContextManager.h"
 #include "libpavane/Sources/Core/OSStatusError.h"
+#include "libtundra/Sources/LOG/iAP2Log.h"
 
 #include <cstdlib>
+
+namespace {
+// The module number under which the CarPlay framework starts and ends the iAP2 utilities' log.
+constexpr int kIap2LogModule = 3;
+} // namespace
 
 std::shared_ptr<IAP2overCarPlayTransport> IAP2overCarPlayTransport::sInstance;
 std::once_flag IAP2overCarPlayTransport::sOnceFlag;
@@ -16,6 +22,7 @@ std::shared_ptr<IAP2overCarPlayTransport> IAP2overCarPlayTransport::getInstance(
 
 IAP2overCarPlayTransport::IAP2overCarPlayTransport()
 {
+    iAP2initExternelLog(kIap2LogModule);
     CPLOG(kLogLevelInfo, "IAP2overCarPlayTransport::%s\n", "IAP2overCarPlayTransport");
     mLinkController.initLinkController(iAP2_WIFI, static_cast<IAP2::IDeviceMonitor*>(this), 3);
 }
@@ -23,6 +30,7 @@ IAP2overCarPlayTransport::IAP2overCarPlayTransport()
 IAP2overCarPlayTransport::~IAP2overCarPlayTransport()
 {
     CPLOG(kLogLevelInfo, "IAP2overCarPlayTransport::%s\n", "~IAP2overCarPlayTransport");
+    iAP2TerminateExternelLog(kIap2LogModule);
 }
 
 const char* IAP2overCarPlayTransport::pathName(int32_t path)
