@@ -96,13 +96,21 @@ void StandIn::setEventQueue(ICinemoEventQueue* queue)
     }
 }
 
-bool StandIn::postEvent(uint32_t code, uint32_t param1, uint32_t param2)
+bool StandIn::postEvent(const CinemoEvent& event)
 {
     std::lock_guard<std::mutex> hold(mMutex);
     if (mQueue == nullptr) {
         return false;
     }
-    return mQueue->Post(CinemoEvent{code, param1, param2, 0}) == CinemoNoError;
+    return mQueue->Post(event) == CinemoNoError;
+}
+
+bool StandIn::postEvent(uint32_t code, uint32_t param)
+{
+    CinemoEvent event{};
+    event.code = code;
+    event.param = param;
+    return postEvent(event);
 }
 
 } // namespace mediasdk

@@ -41,7 +41,8 @@ public:
 
     void setEventQueue(ICinemoEventQueue* queue);
     // Posts an engine event to the player's queue; false when there is none.
-    bool postEvent(uint32_t code, uint32_t param1 = 0, uint32_t param2 = 0);
+    bool postEvent(const CinemoEvent& event);
+    bool postEvent(uint32_t code, uint32_t param = 0);
 
 private:
     StandIn() = default;

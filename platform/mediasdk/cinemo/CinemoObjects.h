@@ -2,6 +2,7 @@
 
 #include "platform/mediasdk/cinemo/CinemoBase.h"
 
+#include <cstddef>
 #include <cstdint>
 
 // Item names of the metapool that describes the vehicle to a phone.
@@ -62,14 +63,19 @@ public:
     virtual CinemoError Get(const char* name, ICinemoURL** out) = 0;
 };
 
-// One event of an event queue.
+// One event of an event queue: its code, its parameter and, for the picture position (49), two
+// rectangles (left, top, right, bottom).
 struct CinemoEvent {
     uint32_t code;
-    uint32_t param1;
-    uint32_t param2;
-    uint32_t reserved;
+    uint32_t param;
+    uint8_t reserved8[4];
+    int16_t first[4];
+    int16_t second[4];
+    uint8_t reserved[8];
 };
-static_assert(sizeof(CinemoEvent) == 16);
+static_assert(sizeof(CinemoEvent) == 36);
+static_assert(offsetof(CinemoEvent, first) == 12);
+static_assert(offsetof(CinemoEvent, second) == 20);
 
 constexpr uint32_t kCinemoWaitForever = 0xFFFFFFFFU;
 
@@ -111,12 +117,21 @@ public:
     virtual CinemoError GetItem(int32_t index, ICinemoPlaylistItem** out) = 0;
 };
 
-// One line that the SDK logs through the configuration's log callback.
+// One line that the SDK logs through the configuration's log callback. Level -1 and 0 are
+// verbose, 1 to 5 information to fatal; texts may be null.
 struct CinemoLogItem {
     int32_t level;
+    int64_t seconds;
+    uint32_t nanoseconds;
+    int32_t zone;
+    uint32_t thread;
+    const char* instance;
+    const char* module;
+    const char* file;
+    int32_t line;
     const char* text;
 };
-using CinemoLogCallback = void (*)(void* context, const CinemoLogItem* item);
+using CinemoLogCallback = void (*)(void* context, const CinemoLogItem& item);
 
 class ICinemoConfig : public ICinemoObject {
 public:

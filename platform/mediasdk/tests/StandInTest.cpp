@@ -68,12 +68,11 @@ TEST_F(MediaSdkStandIn, EngineEventsReachThePlayersQueue)
 
     CinemoEvent event{};
     EXPECT_NE(queue->Read(&event, 0), CinemoNoError) << "nothing posted";
-    std::thread engine([] { mediasdk::StandIn::instance().postEvent(4110, 1, 2); });
+    std::thread engine([] { mediasdk::StandIn::instance().postEvent(4110, 1); });
     ASSERT_EQ(queue->Read(&event, kCinemoWaitForever), CinemoNoError);
     engine.join();
     EXPECT_EQ(event.code, 4110U);
-    EXPECT_EQ(event.param1, 1U);
-    EXPECT_EQ(event.param2, 2U);
+    EXPECT_EQ(event.param, 1U);
 }
 
 } // namespace

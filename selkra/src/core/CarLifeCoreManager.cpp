@@ -1,5 +1,6 @@
 #include "selkra/src/core/CarLifeCoreManager.h"
 
+#include "selkra/src/core/CCarLifeCore.h"
 #include "selkra/src/jorn/CarLifeJORNFromQLM.h"
 #include "selkra/src/utils/Log.h"
 
@@ -26,6 +27,10 @@ void CarLifeCoreManager::setSessionCore(CarLifeSessionControl* core)
 void CarLifeCoreManager::runService()
 {
     MANAGER_LOG(plumex::kTraceInfo, "[CARLIFE] %s Enter", __func__);
+    CCarLifeCore* core = CCarLifeCore::getInstance();
+    core->init();
+    core->start("CarLifeCore");
+    mCore = core;
     MANAGER_LOG(plumex::kTraceInfo, "[CARLIFE] %s Exit", __func__);
 }
 

@@ -15,7 +15,6 @@ namespace {
 
 constexpr const char* kQlmLog = "selkra/src/jorn/CarLifeJORNFromQLM";
 constexpr std::size_t kDeviceIdMax = 4;
-constexpr const char* kNoBtAddress = "02:00:00:00:00:00";
 constexpr std::size_t kBtAddressText = 17;
 
 #define QLM_LOG(level, ...) CARLIFE_LOG(kQlmLog, level, __VA_ARGS__)
@@ -107,6 +106,7 @@ void CarLifeJORNFromQLM::reset()
     std::lock_guard<std::mutex> hold(mMutex);
     mConnectRequest = {};
     mDisconnectRequest = {};
+    mHasNextConnectRequest = false;
 }
 
 void CarLifeJORNFromQLM::receive_message(const char* packet, unsigned int length)
@@ -167,7 +167,12 @@ void CarLifeJORNFromQLM::connectRequest(const qlm::PontiloConnectRequestPacket& 
 {
     {
         std::lock_guard<std::mutex> hold(mMutex);
-        mConnectRequest = request;
+        if (CarLifeCoreManager::getInstance()->getConnState() == 1) {
+            mNextConnectRequest = request;
+            mHasNextConnectRequest = true;
+        } else {
+            mConnectRequest = request;
+        }
     }
     const std::string deviceId = fieldText(request.deviceId, sizeof(request.deviceId));
     const std::string interfaceName = fieldText(request.interfaceName, sizeof(request.interfaceName));
@@ -193,6 +198,7 @@ void CarLifeJORNFromQLM::disconnectRequest(const qlm::PontiloDisconnectRequestPa
     {
         std::lock_guard<std::mutex> hold(mMutex);
         mDisconnectRequest = request;
+        mHasNextConnectRequest = false;
     }
     CarLifeCoreManager::getInstance()->disconnectCarLife();
 }
@@ -298,6 +304,10 @@ void CarLifeJORNFromQLM::notifyDisconnected()
         }
         mConnectRequest = {};
         mDisconnectRequest = {};
+        if (mHasNextConnectRequest) {
+            mConnectRequest = mNextConnectRequest;
+            mHasNextConnectRequest = false;
+        }
     }
     if (send) {
         mSender.sendRecord(record);

@@ -13,6 +13,9 @@
 // and the engine's threads read them.
 class CarLifeJORNFromQLM {
 public:
+    // The address a phone gives when it does not tell its Bluetooth address.
+    static constexpr const char* kNoBtAddress = "02:00:00:00:00:00";
+
     static CarLifeJORNFromQLM* getInstance();
 
     void setJornInterface(jorn::Interface* interface);
@@ -45,6 +48,10 @@ private:
     std::mutex mMutex;  // the stored requests
     qlm::PontiloConnectRequestPacket mConnectRequest{};
     qlm::PontiloDisconnectRequestPacket mDisconnectRequest{};
+    // A connect request that came while the previous session was torn down: it becomes the
+    // last connect request once that session's end is reported.
+    qlm::PontiloConnectRequestPacket mNextConnectRequest{};
+    bool mHasNextConnectRequest = false;
     std::mutex mCapabilityMutex;  // one capability record filled and sent at a time
     qlm::PontiloUpnpDevicePacket mCapability{};
 };
