@@ -5,37 +5,16 @@
 #include "testsupport/WaitFor.h"
 
 #include <atomic>
-#include <cstring>
-#include <mutex>
 #include <thread>
 #include <gtest/gtest.h>
-#include <string>
 
 namespace {
 
-// Counts its runs and remembers the name the system gave its thread.
+// Counts its runs.
 class CountingThread : public Thread {
 public:
-    void run() override
-    {
-        char name[32] = {};
-        pthread_getname_np(pthread_self(), name, sizeof(name));
-        {
-            std::lock_guard<std::mutex> hold(mNameMutex);
-            mName = name;
-        }
-        ++runs;
-    }
-    std::string name()
-    {
-        std::lock_guard<std::mutex> hold(mNameMutex);
-        return mName;
-    }
+    void run() override { ++runs; }
     std::atomic<int> runs{0};
-
-private:
-    std::mutex mNameMutex;
-    std::string mName;
 };
 
 // Runs until released, so that a second start finds it running.
@@ -57,6 +36,9 @@ TEST(CarLifeThread, StartTwiceWithoutJoinWarnsAndStartsNothing)
     plumex::LogCapture log;
     BlockedThread thread;
     ASSERT_EQ(thread.start("CarLifeCore"), THREAD_OK);
+    char name[32] = {};
+    pthread_getname_np(thread.self(), name, sizeof(name));
+    EXPECT_STREQ(name, "CarLifeCore");
     EXPECT_EQ(thread.start("again"), THREAD_OK);
     EXPECT_EQ(log.levelOf("[CARLIFE] reject, (again) is already running"), plumex::kTraceWarning);
     thread.release = true;
@@ -72,7 +54,6 @@ TEST(CarLifeThread, JoinClearsRunningAndAllowsANewStart)
     EXPECT_TRUE(thread.isRunning());
     ASSERT_TRUE(zorv::test::waitFor([&] { return thread.runs.load() == 1; }));
     EXPECT_TRUE(thread.isRunning()) << "returning from run() does not clear the flag";
-    EXPECT_EQ(thread.name(), "CarLifeCore");
     ASSERT_EQ(thread.join(), THREAD_OK);
     EXPECT_FALSE(thread.isRunning());
     EXPECT_EQ(thread.self(), pthread_t{});
@@ -104,11 +85,14 @@ TEST(CarLifeThread, DetachedThreadStillCountsAsRunning)
 
 TEST(CarLifeThread, NameTooLongForTheSystemStillStarts)
 {
-    CountingThread thread;
+    BlockedThread thread;
     ASSERT_EQ(thread.start("a-name-longer-than-fifteen"), THREAD_OK);
+    char name[64] = {};
+    pthread_getname_np(thread.self(), name, sizeof(name));
+    EXPECT_STRNE(name, "a-name-longer-than-fifteen");
+    thread.release = true;
     ASSERT_EQ(thread.join(), THREAD_OK);
     EXPECT_EQ(thread.runs.load(), 1);
-    EXPECT_NE(thread.name(), "a-name-longer-than-fifteen");
 }
 
 } // namespace
