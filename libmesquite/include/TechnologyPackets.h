@@ -90,6 +90,13 @@ static_assert(offsetof(PontiloUpnpDevicePacket, available) == 65);
 static_assert(offsetof(PontiloUpnpDevicePacket, serviceType) == 68);
 static_assert(offsetof(PontiloUpnpDevicePacket, wifiMac) == 72);
 
+// 3107: the CarLife service's form, the id and 48 zero bytes (the hub reads nothing of it).
+struct PontiloHmiReadyPacket {
+    int32_t id;
+    uint8_t reserved[48];
+};
+static_assert(sizeof(PontiloHmiReadyPacket) == 52);
+
 // 3109.
 struct PontiloActivateStatusPacket {
     int32_t id;

@@ -1,0 +1,509 @@
+#include "selkra/src/core/CCarLifeCore.h"
+
+#include "common/Settings.h"
+#include "selkra/src/core/CCarLifeCallbacks.h"
+#include "selkra/src/headunit/CHeadUnit.h"
+#include "selkra/src/jorn/CarLifeJORNFromQLM.h"
+#include "selkra/src/utils/Clock.h"
+#include "selkra/src/utils/Log.h"
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <unistd.h>
+
+namespace {
+
+constexpr const char* kCoreLog = "selkra/src/core/CCarLifeCore";
+
+#define CORE_LOG(level, ...) CARLIFE_LOG(kCoreLog, level, __VA_ARGS__)
+#define CORE_TRACE(what) CORE_LOG(plumex::kTraceInfo, "[CARLIFE] %s " what, __func__)
+
+constexpr unsigned int kConnectionWaitMs = 5000;
+constexpr unsigned int kSurfaceCheckMs = 100;
+constexpr int kSurfaceChecks = 50;
+constexpr unsigned int kDisconnectCheckMs = 100;
+constexpr int kDisconnectChecks = 5;
+constexpr unsigned int kWrongStatePauseMs = 1000;
+constexpr uint32_t kExitCharacter = 'x';
+
+void pause(unsigned int specifiedMs)
+{
+    usleep(selkra::clock().waitMs(specifiedMs) * 1000U);
+}
+
+int systemLevelOf(int itemLevel)
+{
+    switch (itemLevel) {
+    case 1:
+    case 2:
+        return plumex::kTraceInfo;
+    case 3:
+        return plumex::kTraceWarning;
+    case 4:
+        return plumex::kTraceError;
+    case 5:
+        return plumex::kTraceFatal;
+    default:
+        return plumex::kTraceVerbose;
+    }
+}
+
+} // namespace
+
+Timer CCarLifeCore::m_objTimer;
+timer_t CCarLifeCore::m_tTimerForCarLifeAppInstallationCheck{};
+
+CCarLifeCore* CCarLifeCore::getInstance()
+{
+    static CCarLifeCore* instance = new CCarLifeCore();
+    return instance;
+}
+
+bool CCarLifeCore::init()
+{
+    CORE_TRACE("Enter");
+    // Set before the thread starts, so that a finalize right after its start is not undone.
+    mRunning = true;
+    mSession = std::make_unique<CCarLifeSession>();
+    CinemoError result = CinemoCreateConfig(mConfig.put());
+    if (result != CinemoNoError) {
+        CORE_LOG(plumex::kTraceError, "[CARLIFE] CinemoCreateConfig returned %s\n", CinemoErrorToString(result));
+        return false;
+    }
+    const std::string logFile = zorv::setting("SELKRA_ENGINE_LOG_FILE", "/tmp/cprojection.1");
+    result = mConfig->SetLog(6, 2, logFile.c_str(), &CCarLifeCore::SetLogCallback, nullptr);
+    if (result != CinemoNoError) {
+        CORE_LOG(plumex::kTraceError, "[CARLIFE] SetLog returned %s\n", CinemoErrorToString(result));
+    }
+    result = CinemoCreateLogger(mLogger.put(), "[CARLIFE]");
+    if (result != CinemoNoError) {
+        CORE_LOG(plumex::kTraceError, "[CARLIFE] CinemoCreateLogger() ERR:%s\n", CinemoErrorToString(result));
+        return false;
+    }
+    const std::string plugins = zorv::setting("SELKRA_ENGINE_PLUGIN_DIR", "/zorv/app_rw/lib64/cinemo");
+    result = mConfig->SetPluginDirectory(plugins.c_str());
+    if (result != CinemoNoError) {
+        CORE_LOG(plumex::kTraceError, "[CARLIFE] SetPluginDirectory returned %s\n", CinemoErrorToString(result));
+        return false;
+    }
+    CHeadUnit::get_instance()->readBorardId();
+    std::string authPath;
+    CHeadUnit::get_instance()->getAppleAuthPath(authPath);
+    CORE_LOG(plumex::kTraceInfo, "[CARLIFE] CINEMO_OPTION_APPLEAUTH_URL : %s ------------------------------------\n",
+             authPath.c_str());
+    result = mConfig->SetOption(CINEMO_OPTION_APPLEAUTH_URL, authPath.c_str());
+    if (result != CinemoNoError) {
+        CORE_LOG(plumex::kTraceError, "[CARLIFE]  returned %s\n", CinemoErrorToString(result));
+        return false;
+    }
+    CORE_TRACE("Exit");
+    return true;
+}
+
+void CCarLifeCore::run()
+{
+    CORE_LOG(plumex::kTraceInfo, "[CARLIFE] +++++ +++++ CCarLifeCore::run thread start +++++ +++++");
+    while (mRunning.load()) {
+        if (getConnState() != 2) {
+            if (!waitForConnection(selkra::clock().waitMs(kConnectionWaitMs))) {
+                CORE_LOG(plumex::kTraceInfo, "[CARLIFE] waiting for a new connection");
+                continue;
+            }
+        }
+        const auto readyToSetUp = [this] {
+            const int state = getConnState();
+            if (state == 2) {
+                return true;
+            }
+            if (state != 0) {
+                CORE_LOG(plumex::kTraceError, "[CARLIFE] Wrong connection state : %d\n", state);
+                pause(kWrongStatePauseMs);
+            }
+            return false;
+        };
+        if (!mRunning.load() || !readyToSetUp()) {
+            continue;
+        }
+        if (mSurfaceId.load() == kNoSurface) {
+            CORE_LOG(plumex::kTraceInfo, "[CARLIFE] waiting for a new surfaceID - timeout: 5 seconds");
+            for (int check = 0; check < kSurfaceChecks && mSurfaceId.load() == kNoSurface; ++check) {
+                pause(kSurfaceCheckMs);
+            }
+            if (mSurfaceId.load() != kNoSurface) {
+                CORE_LOG(plumex::kTraceInfo, "[CARLIFE] received a new surfaceID: %d", mSurfaceId.load());
+            }
+        } else {
+            CORE_LOG(plumex::kTraceInfo, "[CARLIFE] Already received a new surfaceID: %d", mSurfaceId.load());
+        }
+        if (!readyToSetUp()) {
+            continue;
+        }
+        if (initCinemoCarLife()) {
+            listenCinemoEvent();
+        }
+        shutdownCinemoCarLife();
+        waitForDisconnect();
+        notifyDisconnected();
+        mSession->resetCarLifeState();
+        startPendingRequest();
+    }
+    CORE_LOG(plumex::kTraceInfo, "[CARLIFE] +++++ +++++ CCarLifeCore::run thread end +++++ +++++");
+}
+
+void CCarLifeCore::finalize()
+{
+    mRunning = false;
+    notifyConnection();
+    if (getConnState() > 0) {
+        onEndCarLifeSession();
+    }
+    if (isRunning()) {
+        join();
+    }
+    mSession.reset();
+    mConfig.reset();
+}
+
+void CCarLifeCore::reqConnect(const stSessionInfo_t* info)
+{
+    CORE_TRACE("Enter");
+    switch (getConnState()) {
+    case 0:
+        beginRequest(*info);
+        break;
+    case 2:
+        mSession->setSessionInfo(info);
+        CORE_LOG(plumex::kTraceWarning,
+                 "[CARLIFE] CarLife Device is already connected! Need to check whether the same device");
+        break;
+    default: {
+        // The previous session is being torn down: the request starts once that is over,
+        // so the daemon is never left without an answer.
+        CORE_LOG(plumex::kTraceInfo, "[CARLIFE] request kept until the previous session has ended");
+        std::lock_guard<std::mutex> hold(mRequestMutex);
+        mPendingRequest = *info;
+        mRequestPending = true;
+        break;
+    }
+    }
+    CORE_TRACE("Exit");
+}
+
+void CCarLifeCore::beginRequest(const stSessionInfo_t& info)
+{
+    mSession->setSessionInfo(&info);
+    mSession->mDeviceType = info.deviceType == CARLIFE_DEVICE_IOS ? CARLIFE_DEVICE_IOS : CARLIFE_DEVICE_ANDROID;
+    mSession->mConnState = 2;
+    {
+        std::lock_guard<std::mutex> hold(mRequestMutex);
+        mPhoneBtAddress.clear();
+    }
+    notifyConnection();
+}
+
+void CCarLifeCore::startPendingRequest()
+{
+    stSessionInfo_t request{};
+    {
+        std::lock_guard<std::mutex> hold(mRequestMutex);
+        if (!mRequestPending) {
+            return;
+        }
+        mRequestPending = false;
+        request = mPendingRequest;
+    }
+    CORE_LOG(plumex::kTraceInfo, "[CARLIFE] starting the request kept during the tear-down");
+    beginRequest(request);
+}
+
+bool CCarLifeCore::stopSession()
+{
+    CORE_TRACE("Enter");
+    mStopRequested = true;
+    bool ended = false;
+    switch (getConnState()) {
+    case 2:
+        onEndCarLifeSession();
+        ended = true;
+        break;
+    case 1:
+        CORE_LOG(plumex::kTraceInfo, "[CARLIFE] already disconnected");
+        notifyConnection();
+        break;
+    default:
+        break;
+    }
+    {
+        // A request kept for after the tear-down is withdrawn by the daemon's stop.
+        std::lock_guard<std::mutex> hold(mRequestMutex);
+        mRequestPending = false;
+    }
+    mPendingNaviState = -1;
+    CORE_TRACE("Exit");
+    return ended;
+}
+
+int CCarLifeCore::getConnState() const
+{
+    return mSession ? mSession->mConnState.load() : 0;
+}
+
+int CCarLifeCore::getDeviceType() const
+{
+    return mSession ? mSession->mDeviceType.load() : 0;
+}
+
+void CCarLifeCore::sendTouchEvent(int x, int y, int action)
+{
+    // Touches reach the phone through the engine's input module, which this service does not
+    // make yet.
+    CORE_LOG(plumex::kTraceDebug, "[CARLIFE] touch (%d, %d) action %d not sent: no input module", x, y, action);
+}
+
+void CCarLifeCore::sendMultiTouchEvent(int x1, int y1, int x2, int y2, int action)
+{
+    CORE_LOG(plumex::kTraceDebug, "[CARLIFE] touch (%d, %d) (%d, %d) action %d not sent: no input module", x1, y1, x2,
+             y2, action);
+}
+
+std::string CCarLifeCore::getMntPath() const
+{
+    return mSession ? mSession->getMntPath() : std::string();
+}
+
+const CinemoCarLifeCallbacks* CCarLifeCore::engineCallbacks() const
+{
+    return &CCarLifeCallbacks::record();
+}
+
+void CCarLifeCore::notifyConnection()
+{
+    AutoLock hold(mConnectionLock);
+    mWakePending = true;
+    mConnectionSignal.NotifyOne();
+}
+
+bool CCarLifeCore::waitForConnection(unsigned int ms)
+{
+    AutoLock hold(mConnectionLock);
+    // The deadline is kept across spurious wake-ups; a wake-up that came before the wait counts.
+    const uint64_t deadline = selkra::clock().nowMicros() + uint64_t{ms} * 1000U;
+    while (!mWakePending) {
+        const uint64_t now = selkra::clock().nowMicros();
+        if (now >= deadline) {
+            return false;
+        }
+        mConnectionSignal.WaitFor(hold, static_cast<unsigned int>((deadline - now + 999U) / 1000U));
+    }
+    mWakePending = false;
+    return true;
+}
+
+bool CCarLifeCore::initCinemoCarLife()
+{
+    CORE_TRACE("Enter");
+    stSessionInfo_t info{};
+    mSession->getSessionInfo(&info);
+    const bool iPhone = mSession->mDeviceType.load() == CARLIFE_DEVICE_IOS;
+    CinemoError result = CinemoNoError;
+    {
+        std::lock_guard<std::mutex> hold(mQueueMutex);
+        result = CinemoCreateEventQueue(mEventQueue.put());
+    }
+    if (result != CinemoNoError) {
+        CORE_LOG(plumex::kTraceError, "[CARLIFE] CinemoCreateEventQueue returned %s\n", CinemoErrorToString(result));
+        return false;
+    }
+    mCarLife.reset();
+    mCarLife = std::make_unique<CCinemoCarLife>(this);
+    result = CinemoCreateCarLife(mCarLife->mEngine.put());
+    if (result != CinemoNoError) {
+        CORE_LOG(plumex::kTraceError, "[CARLIFE] CinemoCreateCarLife returned %s\n", CinemoErrorToString(result));
+        return false;
+    }
+    if (!mCarLife->initCinemoCarLife(iPhone, info.usbPort)) {
+        CORE_LOG(plumex::kTraceError, "[CARLIFE] initCinemoCarLife failed");
+        return false;
+    }
+    if (!mCarLife->initCinemoPlayer(mSurfaceId.load(), mWindowWidth.load(), mWindowHeight.load(), mEventQueue.get())) {
+        CORE_LOG(plumex::kTraceError, "[CARLIFE] initCinemoPlayer failed");
+        return false;
+    }
+    CORE_TRACE("Exit");
+    return true;
+}
+
+void CCarLifeCore::listenCinemoEvent()
+{
+    CORE_TRACE("Enter");
+    ICinemoEventQueue* queue = mEventQueue.get();
+    for (;;) {
+        CinemoEvent event{};
+        const CinemoError result = queue->Read(&event, kCinemoWaitForever);
+        if (result != CinemoNoError) {
+            CORE_LOG(plumex::kTraceError, "[CARLIFE] ICinemoEvetQueue::Read() returned %s\n",
+                     CinemoErrorToString(result));
+            event.code = 0;
+        }
+        switch (event.code) {
+        case CINEMO_EC_VIDEO_STATUS:
+            mSession->setStatus(MD_STATUS_VIDEO_ACTIVE, event.param != 0);
+            continue;
+        case CINEMO_EC_WINDOW_CHAR:
+            if (event.param != kExitCharacter) {
+                continue;
+            }
+            CORE_LOG(plumex::kTraceInfo, "[CARLIFE] CINEMO_EC_WINDOW_CHAR: x\n");
+            break;
+        case CINEMO_EC_ERROR:
+            if (event.param == CinemoErrorAuthentication) {
+                CORE_LOG(plumex::kTraceError, "[CARLIFE] Baidu CarLife Authentication Failed!\n");
+            }
+            break;
+        case CINEMO_EC_END_4110:
+        case CINEMO_EC_END_20:
+        case CINEMO_EC_END_26:
+            break;
+        default:
+            continue;
+        }
+        break;
+    }
+    CORE_TRACE("Exit");
+}
+
+void CCarLifeCore::shutdownCinemoCarLife()
+{
+    CORE_TRACE("Enter");
+    m_objTimer.erase(m_tTimerForCarLifeAppInstallationCheck, true);
+    {
+        std::lock_guard<std::mutex> hold(mQueueMutex);
+        mEventQueue.reset();
+    }
+    if (mCarLife) {
+        mCarLife->shutdown();
+        mCarLife.reset();
+    }
+    mSurfaceId = kNoSurface;
+    CORE_TRACE("Exit");
+}
+
+void CCarLifeCore::waitForDisconnect()
+{
+    stSessionInfo_t info{};
+    mSession->getSessionInfo(&info);
+    int countTimer = 0;
+    for (;;) {
+        if (mStopRequested.load()) {
+            break;
+        }
+        if (info.connectionType == CARLIFE_CONN_WIRELESS) {
+            CORE_LOG(plumex::kTraceInfo, "[CARLIFE] Do not wait WIRELESS case");
+            break;
+        }
+        if (waitForConnection(selkra::clock().waitMs(kDisconnectCheckMs)) || ++countTimer >= kDisconnectChecks) {
+            break;
+        }
+    }
+    CORE_LOG(plumex::kTraceInfo, "[CARLIFE] connection state: %d, countTimer = %d", getConnState(), countTimer);
+}
+
+void CCarLifeCore::notifyDisconnected()
+{
+    mStopRequested = false;
+    CORE_LOG(plumex::kTraceInfo, "[CARLIFE] connection state: %d", getConnState());
+    CarLifeJORNFromQLM::getInstance()->notifyDisconnected();
+    mSession->mConnState = 0;
+}
+
+void CCarLifeCore::onBeginCarLifeSession()
+{
+    CORE_TRACE("Enter");
+    notifyConnectionResult();
+    mSessionReady = true;
+    mPendingNaviState = -1;
+    CORE_TRACE("Exit");
+}
+
+void CCarLifeCore::notifyConnectionResult()
+{
+    stSessionInfo_t info{};
+    mSession->getSessionInfo(&info);
+    const bool iPhone = info.deviceType == CARLIFE_DEVICE_IOS;
+    qlm::ePONTILO_Technology_Type code;
+    if (info.connectionType == CARLIFE_CONN_WIRELESS) {
+        code = iPhone ? qlm::ePONTILO_TECH_CARLIFE_IOS_WIRELESS : qlm::ePONTILO_TECH_CARLIFE_ANDROID_WIRELESS;
+    } else {
+        code = iPhone ? qlm::ePONTILO_TECH_CARLIFE_IOS_WIRED : qlm::ePONTILO_TECH_CARLIFE_ANDROID_WIRED;
+    }
+    CarLifeJORNFromQLM::getInstance()->notifyConnected(true, code);
+    std::string address;
+    {
+        std::lock_guard<std::mutex> hold(mRequestMutex);
+        address = mPhoneBtAddress.empty() ? CarLifeJORNFromQLM::kNoBtAddress : mPhoneBtAddress;
+    }
+    CarLifeJORNFromQLM::getInstance()->requestBtConnect(address.c_str());
+}
+
+void CCarLifeCore::onEndCarLifeSession()
+{
+    AutoLock hold(mSessionLock);
+    CORE_TRACE("Enter");
+    bool posted = false;
+    {
+        std::lock_guard<std::mutex> queueHold(mQueueMutex);
+        if (mEventQueue && getConnState() == 2) {
+            CORE_LOG(plumex::kTraceInfo, "[CARLIFE] send exit");
+            CinemoEvent exit{};
+            exit.code = CINEMO_EC_WINDOW_CHAR;
+            exit.param = kExitCharacter;
+            mEventQueue->Post(exit);
+            posted = true;
+        }
+    }
+    if (posted) {
+        mSession->mConnState = 1;
+        CORE_LOG(plumex::kTraceInfo, "[CARLIFE] connection state: %d", getConnState());
+    } else {
+        CORE_LOG(plumex::kTraceInfo, "[CARLIFE] Event Queue is NULL");
+    }
+    mSessionReady = false;
+    mVideoInitialised = false;
+    mSpeechActive = false;
+    CORE_TRACE("Exit");
+}
+
+void CCarLifeCore::OnDeviceInfo(const char* os, const char* btAddress)
+{
+    CORE_LOG(plumex::kTraceInfo, "[CARLIFE] phone os: %s, bt address: %s", os == nullptr ? "<NULL>" : os,
+             btAddress == nullptr ? "<NULL>" : btAddress);
+    std::lock_guard<std::mutex> hold(mRequestMutex);
+    mPhoneBtAddress = btAddress == nullptr ? "" : btAddress;
+}
+
+void CCarLifeCore::SetLogCallback(void*, const CinemoLogItem& item)
+{
+    char buffer[1024] = {};
+    CinemoLogFormat(buffer, sizeof(buffer), item);
+    CORE_LOG(systemLevelOf(item.level), "[CARLIFE] %s", buffer);
+}
+
+int CCarLifeCore::CinemoLogFormat(char* buffer, int size, const CinemoLogItem& item)
+{
+    const int64_t seconds = item.seconds;
+    const char* name = item.instance != nullptr ? item.instance : (item.module != nullptr ? item.module : "");
+    return snprintf(buffer, static_cast<std::size_t>(size), "[CinemoLog] %c%d %02d:%02d:%02d.%03d Z%d T%04u %s %s:%d  %s\n",
+                    item.level >= 0 ? 'L' : 'V', std::abs(item.level), static_cast<int>((seconds / 3600) % 24),
+                    static_cast<int>((seconds / 60) % 60), static_cast<int>(seconds % 60),
+                    static_cast<int>(item.nanoseconds / 1000000U), item.zone, item.thread, name,
+                    item.file != nullptr ? item.file : "", item.line, item.text != nullptr ? item.text : "");
+}
+
+void CCarLifeCore::timeOutCallback(int)
+{
+    CORE_LOG(plumex::kTraceWarning, "[CARLIFE] CarLife App has not been installed on mobile device yet!");
+}
+
+#undef CORE_TRACE
+#undef CORE_LOG

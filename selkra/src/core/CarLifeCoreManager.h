@@ -1,0 +1,69 @@
+#pragma once
+
+#include "common/VynTechnologyPackets.h"
+#include "selkra/src/core/CarLifeSessionControl.h"
+
+#include <cstdint>
+#include <string>
+
+// Touch actions handed to the session core.
+enum E_CARLIFE_TOUCH_ACTION_T : int32_t {
+    CARLIFE_TOUCH_DOWN = 6,
+    CARLIFE_TOUCH_UP = 7,
+    CARLIFE_TOUCH_MOVE = 8,
+    CARLIFE_TOUCH_A_DOWN = 9,
+    CARLIFE_TOUCH_B_DOWN = 10,
+    CARLIFE_TOUCH_B_UP = 11,
+    CARLIFE_TOUCH_A_UP = 12,
+};
+
+// The single entry through which the IPC adapters act on the CarLife session: it turns the
+// daemon's connect requests into session requests for the session core, keeps the USB numbers
+// of the phone to use and translates the head unit's touch records.
+class CarLifeCoreManager {
+public:
+    static CarLifeCoreManager* getInstance();
+
+    // Starts the session core (when one is attached) under the thread name "CarLifeCore".
+    void runService();
+    // The session core the requests go to; null until one is attached.
+    void setSessionCore(CarLifeSessionControl* core);
+    void initState();
+
+    void connectCarLife(bool iOS);
+    void connectCarLifeWireless(const char* ip);
+    void disconnectCarLife();
+    void setConnectedUsbInfo(unsigned char bus, unsigned char device, unsigned char port);
+    void requestBTConnect(const char* mac);
+    bool checkUPNPDevice(const std::string& ip, const std::string& mac, std::string& name);
+    // The session core's connection state; 0 when there is none.
+    int getConnState() const;
+
+    // One touch-panel record of the head unit; false only for a negative position. Touch ids
+    // beyond the table (0 to 5) are dropped.
+    bool touch_handler(const vyn::stTouchPanelStates* touch);
+    void touch_handler_reset();
+    // `action` in the head unit's numbering: 0 down, 1 move, 2 up.
+    void sendTouchEvent(int action, int x, int y);
+    void sendMultiTouchEvent(E_CARLIFE_TOUCH_ACTION_T action, int x1, int y1, int x2, int y2);
+
+private:
+    CarLifeCoreManager() = default;
+
+    CarLifeSessionControl* mCore = nullptr;
+    uint8_t mUsbBus = 0;
+    uint8_t mUsbDevice = 0;
+    uint8_t mUsbPort = 0;
+
+    static constexpr int kTouchSlots = 6;
+    struct TouchSlot {
+        int32_t x = 0;
+        int32_t y = 0;
+        int32_t id = 0;
+    };
+    TouchSlot mTouchTable[kTouchSlots];
+    int32_t mTotalTouchCount = 0;
+    int32_t mTotalFingerCount = 0;
+    bool mIosTouchDownPending = false;
+    uint64_t mIosTouchDownMicros = 0;
+};

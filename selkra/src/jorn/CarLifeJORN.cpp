@@ -1,0 +1,67 @@
+#include "selkra/src/jorn/CarLifeJORN.h"
+
+#include "common/IpcPeerId.h"
+#include "selkra/src/core/CarLifeCoreManager.h"
+#include "selkra/src/jorn/CarLifeJORNFromQLM.h"
+#include "selkra/src/utils/Log.h"
+
+namespace {
+constexpr const char* kEndpointLog = "selkra/src/jorn/CarLifeJORN";
+
+#define ENDPOINT_LOG(level, ...) CARLIFE_LOG(kEndpointLog, level, __VA_ARGS__)
+} // namespace
+
+CarLifeJORN::CarLifeJORN(unsigned short id) : frame::Frame(id, nullptr) {}
+
+CarLifeJORN::~CarLifeJORN()
+{
+    join();
+}
+
+bool CarLifeJORN::create_service_module()
+{
+    jorn::Interface* interface = getInterface().get();
+    if (interface == nullptr) {
+        ENDPOINT_LOG(plumex::kTraceError, "[CARLIFE] ERROR: cannot get interface");
+        return false;
+    }
+    CarLifeCoreManager::getInstance()->runService();
+    mFromQlm = CarLifeJORNFromQLM::getInstance();
+    mFromQlm->setJornInterface(interface);
+    return true;
+}
+
+void CarLifeJORN::event_handler(unsigned long source, unsigned int length, char* data)
+{
+    if (data == nullptr) {
+        ENDPOINT_LOG(plumex::kTraceError, "[CARLIFE] ERROR: message is NULL");
+        return;
+    }
+    // The Bluetooth, projection, Wi-Fi, CAN and diagnostic peers' messages are not handled by
+    // this service yet: their packets are announced and dropped.
+    switch (source) {
+    case IPC_PEER_QLM:
+        mFromQlm->receive_message(data, length);
+        break;
+    case IPC_PEER_BT:
+        ENDPOINT_LOG(plumex::kTraceInfo, "[CARLIFE] received message from BT");
+        break;
+    case IPC_PEER_VYN:
+        break;
+    case IPC_PEER_WIFI:
+        ENDPOINT_LOG(plumex::kTraceInfo, "[CARLIFE] received message from WLAN");
+        break;
+    case IPC_PEER_CAN:
+        ENDPOINT_LOG(plumex::kTraceInfo, "[CARLIFE] received message from CAN MCU");
+        break;
+    case IPC_PEER_DIAG:
+        ENDPOINT_LOG(plumex::kTraceInfo, "[CARLIFE] received message from DIAG MCU");
+        break;
+    default:
+        ENDPOINT_LOG(plumex::kTraceInfo, "[CARLIFE] Recevied data from PID(%llu). Not handle !",
+                     static_cast<unsigned long long>(source));
+        break;
+    }
+}
+
+#undef ENDPOINT_LOG

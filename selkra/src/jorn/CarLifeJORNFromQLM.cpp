@@ -1,0 +1,367 @@
+#include "selkra/src/jorn/CarLifeJORNFromQLM.h"
+
+#include "common/IpcPeerId.h"
+#include "libmesquite/include/BtWifiPackets.h"
+#include "selkra/src/core/CarLifeCoreManager.h"
+#include "selkra/src/headunit/CHeadUnit.h"
+#include "selkra/src/utils/Log.h"
+
+#include <algorithm>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+
+namespace {
+
+constexpr const char* kQlmLog = "selkra/src/jorn/CarLifeJORNFromQLM";
+constexpr std::size_t kDeviceIdMax = 4;
+constexpr std::size_t kBtAddressText = 17;
+
+#define QLM_LOG(level, ...) CARLIFE_LOG(kQlmLog, level, __VA_ARGS__)
+
+// The least length of each packet the adapter reads, its id included.
+struct PacketLength {
+    int32_t id;
+    unsigned int length;
+};
+constexpr PacketLength kPacketLengths[] = {
+    {qlm::BT_RESPONSE_GET_HEAD_ADDRESS, sizeof(qlm::AddressText18Packet)},
+    {qlm::eSERVICE_REQUEST_PONTILO_CONNECT, sizeof(qlm::PontiloConnectRequestPacket)},
+    {qlm::eSERVICE_REQUEST_PONTILO_DISCONNECT, sizeof(qlm::PontiloDisconnectRequestPacket)},
+    {qlm::eSERVICE_REQUEST_PONTILO_UPNP_DEVICE, sizeof(qlm::PontiloUpnpDevicePacket)},
+    {qlm::eSERVICE_INDICATE_PONTILO_DEVICE_INFO, sizeof(qlm::PontiloDeviceInfoPacket)},
+    {qlm::eSERVICE_INDICATE_PONTILO_CL_USB_DEVICE_INFO, sizeof(qlm::PontiloClUsbDeviceInfoPacket)},
+    {qlm::eSERVICE_INDICATE_PONTILO_CHANGE_DEVICEID, sizeof(qlm::PontiloChangeDeviceIdPacket)},
+};
+
+unsigned int leastLength(int32_t id)
+{
+    for (const PacketLength& entry : kPacketLengths) {
+        if (entry.id == id) {
+            return entry.length;
+        }
+    }
+    return sizeof(int32_t);
+}
+
+template <typename Record>
+Record recordOf(const char* packet)
+{
+    Record record{};
+    memcpy(&record, packet, sizeof(Record));
+    return record;
+}
+
+// Copies at most `max` characters of a text field that need not be terminated.
+void copyText(char* to, std::size_t toSize, const char* from, std::size_t fromSize, std::size_t max)
+{
+    memset(to, 0, toSize);
+    const std::size_t length = strnlen(from, std::min(fromSize, max));
+    memcpy(to, from, std::min(length, toSize - 1));
+}
+
+std::string fieldText(const char* field, std::size_t size)
+{
+    return std::string(field, strnlen(field, size));
+}
+
+const char* deviceStatusText(int32_t status)
+{
+    static const char* const texts[] = {
+        "[CARLIFE] eSTATUS_NOT_SUPPORTED", "[CARLIFE] eSTATUS_TEMP_NOT_AVAIABLE", "[CARLIFE] eSTATUS_SUPPORTED",
+        "[CARLIFE] eSTATUS_CONNECTING",    "[CARLIFE] eSTATUS_CONNECTED",         "[CARLIFE] eSTATUS_DISCONNECTING",
+        "[CARLIFE] eSTATUS_DISCONNECTED",  "[CARLIFE] eSTATUS_CONNECT",
+    };
+    if (status < 0 || status >= static_cast<int32_t>(sizeof(texts) / sizeof(texts[0]))) {
+        return "[CARLIFE] Unknown status";
+    }
+    return texts[status];
+}
+
+} // namespace
+
+CarLifeJORNFromQLM* CarLifeJORNFromQLM::getInstance()
+{
+    static CarLifeJORNFromQLM* instance = new CarLifeJORNFromQLM();
+    return instance;
+}
+
+CarLifeJORNFromQLM::CarLifeJORNFromQLM() : mSender(IPC_PEER_QLM, "[CARLIFE] Send CarLife -> TARQ (interface id: %d)")
+{
+    mCapability.serviceType = qlm::ePONTILO_TECH_CARLIFE_UNKNOWN_WIRELESS;
+}
+
+void CarLifeJORNFromQLM::setJornInterface(jorn::Interface* interface)
+{
+    mSender.setJornInterface(interface);
+}
+
+void CarLifeJORNFromQLM::send_message(int id, const void* payload, unsigned int length)
+{
+    mSender.send_message(id, payload, length);
+}
+
+void CarLifeJORNFromQLM::reset()
+{
+    std::lock_guard<std::mutex> hold(mMutex);
+    mConnectRequest = {};
+    mDisconnectRequest = {};
+    mHasNextConnectRequest = false;
+}
+
+void CarLifeJORNFromQLM::receive_message(const char* packet, unsigned int length)
+{
+    if (packet == nullptr || length < sizeof(int32_t)) {
+        QLM_LOG(plumex::kTraceError, "[CARLIFE] packet of %u bytes without a message id dropped", length);
+        return;
+    }
+    int32_t id = 0;
+    memcpy(&id, packet, sizeof(id));
+    QLM_LOG(plumex::kTraceVerbose, "[CARLIFE] interfaceID = %d", id);
+    const unsigned int least = leastLength(id);
+    if (length < least) {
+        QLM_LOG(plumex::kTraceError, "[CARLIFE] message %d of %u bytes is shorter than its %u bytes; dropped", id,
+                length, least);
+        return;
+    }
+    switch (id) {
+    case qlm::BT_RESPONSE_GET_HEAD_ADDRESS:
+        checkBTaddr(recordOf<qlm::AddressText18Packet>(packet).address);
+        break;
+    case qlm::eSERVICE_INDICATE_PONTILO_CONNECTED:
+        QLM_LOG(plumex::kTraceInfo, "[CARLIFE] eSERVICE_INDICATE_PONTILO_CONNECTED");
+        break;
+    case qlm::eSERVICE_INDICATE_PONTILO_STATE:
+        QLM_LOG(plumex::kTraceInfo, "[CARLIFE] eSERVICE_INDICATE_PONTILO_STATE");
+        break;
+    case qlm::eSERVICE_REQUEST_PONTILO_CONNECT:
+        connectRequest(recordOf<qlm::PontiloConnectRequestPacket>(packet));
+        break;
+    case qlm::eSERVICE_REQUEST_PONTILO_DISCONNECT:
+        disconnectRequest(recordOf<qlm::PontiloDisconnectRequestPacket>(packet));
+        break;
+    case qlm::eSERVICE_REQUEST_PONTILO_UPNP_DEVICE:
+        upnpDeviceRequest(recordOf<qlm::PontiloUpnpDevicePacket>(packet));
+        break;
+    case qlm::eSERVICE_INDICATE_PONTILO_DEVICE_INFO:
+        QLM_LOG(plumex::kTraceInfo, "[CARLIFE] eSERVICE_INDICATE_PONTILO_DEVICE_INFO");
+        getDeviceInfo(recordOf<qlm::PontiloDeviceInfoPacket>(packet));
+        break;
+    case qlm::eSERVICE_INDICATE_PONTILO_CL_USB_DEVICE_INFO: {
+        QLM_LOG(plumex::kTraceInfo, "[CARLIFE] eSERVICE_INDICATE_PONTILO_CL_USB_DEVICE_INFO");
+        const auto usb = recordOf<qlm::PontiloClUsbDeviceInfoPacket>(packet);
+        CarLifeCoreManager::getInstance()->setConnectedUsbInfo(usb.busNumber, usb.deviceNumber, usb.port);
+        break;
+    }
+    case qlm::eSERVICE_INDICATE_PONTILO_CHANGE_DEVICEID:
+        QLM_LOG(plumex::kTraceInfo, "[CARLIFE] eSERVICE_INDICATE_PONTILO_CHANGE_DEVICEID");
+        changeDeviceID(recordOf<qlm::PontiloChangeDeviceIdPacket>(packet));
+        break;
+    default:
+        QLM_LOG(plumex::kTraceInfo, "[CARLIFE] Undefined interfaceid : %d", id);
+        break;
+    }
+}
+
+void CarLifeJORNFromQLM::connectRequest(const qlm::PontiloConnectRequestPacket& request)
+{
+    {
+        std::lock_guard<std::mutex> hold(mMutex);
+        if (CarLifeCoreManager::getInstance()->getConnState() == 1) {
+            mNextConnectRequest = request;
+            mHasNextConnectRequest = true;
+        } else {
+            mConnectRequest = request;
+        }
+    }
+    const std::string deviceId = fieldText(request.deviceId, sizeof(request.deviceId));
+    const std::string interfaceName = fieldText(request.interfaceName, sizeof(request.interfaceName));
+    const std::string ip = fieldText(request.wlanIp, sizeof(request.wlanIp));
+    QLM_LOG(plumex::kTraceInfo,
+            "[CARLIFE] eSERVICE_REQUEST_PONTILO_CONNECT> ID(%s), service type(%d), interface name(%s), ip address(%s)",
+            deviceId.c_str(), request.serviceType, interfaceName.c_str(), ip.c_str());
+    switch (request.serviceType) {
+    case qlm::ePONTILO_TECH_CARLIFE_ANDROID_WIRELESS:
+    case qlm::ePONTILO_TECH_CARLIFE_IOS_WIRELESS:
+    case qlm::ePONTILO_TECH_CARLIFE_UNKNOWN_WIRELESS:
+        CarLifeCoreManager::getInstance()->connectCarLifeWireless(ip.c_str());
+        break;
+    default:
+        CarLifeCoreManager::getInstance()->connectCarLife(request.serviceType == qlm::ePONTILO_TECH_CARLIFE_IOS_WIRED);
+        break;
+    }
+}
+
+void CarLifeJORNFromQLM::disconnectRequest(const qlm::PontiloDisconnectRequestPacket& request)
+{
+    QLM_LOG(plumex::kTraceInfo, "[CARLIFE] eSERVICE_REQUEST_PONTILO_DISCONNECT");
+    {
+        std::lock_guard<std::mutex> hold(mMutex);
+        mDisconnectRequest = request;
+        mHasNextConnectRequest = false;
+    }
+    CarLifeCoreManager::getInstance()->disconnectCarLife();
+}
+
+void CarLifeJORNFromQLM::upnpDeviceRequest(const qlm::PontiloUpnpDevicePacket& request)
+{
+    const std::string deviceId = fieldText(request.deviceId, sizeof(request.deviceId));
+    const std::string ip = fieldText(request.wlanIp, sizeof(request.wlanIp));
+    const std::string mac = fieldText(request.wifiMac, sizeof(request.wifiMac));
+    QLM_LOG(plumex::kTraceInfo, "[CARLIFE] eSERVICE_REQUEST_PONTILO_UPNP_DEVICE");
+    QLM_LOG(plumex::kTraceDebug, "[CARLIFE] PONTILO_UPNP_DEVICE id:%s wLanIP:%s wifiMacAdrr:%s", deviceId.c_str(),
+            ip.c_str(), mac.c_str());
+    if (ip.empty() || mac.empty()) {
+        return;
+    }
+    std::string name;
+    if (CarLifeCoreManager::getInstance()->checkUPNPDevice(ip, mac, name)) {
+        notifyCapability(true, ip.c_str(), mac.c_str(), name.c_str());
+    }
+}
+
+void CarLifeJORNFromQLM::getDeviceInfo(const qlm::PontiloDeviceInfoPacket& info)
+{
+    const std::string mac = fieldText(info.btAddress, sizeof(info.btAddress));
+    const std::string name = fieldText(info.name, sizeof(info.name));
+    QLM_LOG(plumex::kTraceInfo, "[CARLIFE] macaddr:%s, devName:%s\n", mac.c_str(), name.c_str());
+    QLM_LOG(plumex::kTraceInfo, "%s", deviceStatusText(info.status));
+}
+
+void CarLifeJORNFromQLM::changeDeviceID(const qlm::PontiloChangeDeviceIdPacket& change)
+{
+    if (CarLifeCoreManager::getInstance()->getConnState() == 0) {
+        QLM_LOG(plumex::kTraceInfo, "[CARLIFE] not running -------------------------------");
+        return;
+    }
+    const std::string oldId = fieldText(change.oldId, sizeof(change.oldId));
+    const std::string newId = fieldText(change.newId, sizeof(change.newId));
+    QLM_LOG(plumex::kTraceInfo, "[CARLIFE] oldUniqueQorvantID = %s, newUniqueQorvantID = %s", oldId.c_str(),
+            newId.c_str());
+    std::lock_guard<std::mutex> hold(mMutex);
+    copyText(mConnectRequest.deviceId, sizeof(mConnectRequest.deviceId), change.newId, sizeof(change.newId),
+             kDeviceIdMax);
+}
+
+void CarLifeJORNFromQLM::checkBTaddr(const char* address)
+{
+    const std::string text = fieldText(address, sizeof(qlm::AddressText18Packet::address));
+    QLM_LOG(plumex::kTraceInfo, "[CARLIFE] HUMacAddress rawdata %s", text.c_str());
+    bool allZero = true;
+    for (std::size_t i = 0; i < kBtAddressText && i < text.size(); ++i) {
+        if (text[i] != '0' && text[i] != ':') {
+            allZero = false;
+        }
+    }
+    if (!allZero) {
+        CHeadUnit::get_instance()->setHuBtAddress(text.c_str());
+    }
+}
+
+void CarLifeJORNFromQLM::notifyConnected(bool connected, qlm::ePONTILO_Technology_Type type)
+{
+    qlm::PontiloConnectPacket record{};
+    record.id = qlm::PONTILO_CONNECT;
+    {
+        std::lock_guard<std::mutex> hold(mMutex);
+        copyText(record.deviceId, sizeof(record.deviceId), mConnectRequest.deviceId, sizeof(mConnectRequest.deviceId),
+                 kDeviceIdMax);
+        mConnectRequest.serviceType = type;
+    }
+    QLM_LOG(plumex::kTraceInfo, "[CARLIFE] Result = %d, iMsg->uniqueQorvantID = %s", connected ? 1 : 0,
+            record.deviceId);
+    record.serviceType = type;
+    record.result = connected ? 0 : 1;
+    mSender.sendRecord(record);
+}
+
+void CarLifeJORNFromQLM::notifyDisconnected()
+{
+    qlm::PontiloDisconnectPacket record{};
+    record.id = qlm::PONTILO_DISCONNECT;
+    bool send = false;
+    {
+        std::lock_guard<std::mutex> hold(mMutex);
+        if (mConnectRequest.serviceType <= 7) {
+            QLM_LOG(plumex::kTraceInfo, "[CARLIFE] connected serviceType: %d", mConnectRequest.serviceType);
+        } else {
+            QLM_LOG(plumex::kTraceInfo, "[CARLIFE] disconnect serviceType: %d", mDisconnectRequest.serviceType);
+            if (mDisconnectRequest.serviceType != 0) {
+                copyText(record.deviceId, sizeof(record.deviceId), mDisconnectRequest.deviceId,
+                         sizeof(mDisconnectRequest.deviceId), kDeviceIdMax);
+                record.result = 0;
+                QLM_LOG(plumex::kTraceInfo,
+                        "[CARLIFE] disconnecting by Manager or UnPlugging: uniqueQorvantID = %s", record.deviceId);
+            } else {
+                copyText(record.deviceId, sizeof(record.deviceId), mConnectRequest.deviceId,
+                         sizeof(mConnectRequest.deviceId), kDeviceIdMax);
+                record.result = 8;
+                QLM_LOG(plumex::kTraceInfo, "[CARLIFE] disconnecting by phone: uniqueQorvantID = %s",
+                        record.deviceId);
+            }
+            record.serviceType = mConnectRequest.serviceType;
+            send = true;
+        }
+        mConnectRequest = {};
+        mDisconnectRequest = {};
+        if (mHasNextConnectRequest) {
+            mConnectRequest = mNextConnectRequest;
+            mHasNextConnectRequest = false;
+        }
+    }
+    if (send) {
+        mSender.sendRecord(record);
+        CarLifeCoreManager::getInstance()->initState();
+    }
+}
+
+void CarLifeJORNFromQLM::notifyReadyToConnect()
+{
+    qlm::PontiloHmiReadyPacket record{};
+    record.id = qlm::PONTILO_HMI_READY;
+    mSender.sendRecord(record);
+}
+
+void CarLifeJORNFromQLM::requestBtConnect(const char* mac)
+{
+    const std::string text = mac == nullptr ? std::string() : std::string(mac, strnlen(mac, kBtAddressText));
+    if (text == kNoBtAddress) {
+        QLM_LOG(plumex::kTraceInfo, "[CARLIFE] the phone did not send the bt mac address(%s)", text.c_str());
+    }
+    qlm::PontiloBtAddressPacket record{};
+    record.id = qlm::PONTILO_BT_CONNECT;
+    {
+        std::lock_guard<std::mutex> hold(mMutex);
+        copyText(record.deviceId, sizeof(record.deviceId), mConnectRequest.deviceId, sizeof(mConnectRequest.deviceId),
+                 kDeviceIdMax);
+    }
+    for (std::size_t i = 0; i < sizeof(record.address); ++i) {
+        const std::size_t at = i * 3;
+        const std::string pair = at + 2 <= text.size() ? text.substr(at, 2) : std::string();
+        record.address[i] = static_cast<uint8_t>(std::strtoul(pair.c_str(), nullptr, 16));
+    }
+    QLM_LOG(plumex::kTraceInfo, "[CARLIFE] uniqueQorvantID = %s, BT MAC ADDR: %02X:%02X:%02X:%02X:%02X:%02X",
+            record.deviceId, record.address[0], record.address[1], record.address[2], record.address[3],
+            record.address[4], record.address[5]);
+    mSender.sendRecord(record);
+}
+
+void CarLifeJORNFromQLM::notifyCapability(bool available, const char* ip, const char* mac, const char* name)
+{
+    std::lock_guard<std::mutex> hold(mCapabilityMutex);
+    mCapability.id = qlm::PONTILO_RESPONSE_UPNP_DEVICE;
+    mCapability.available = available ? 1 : 0;
+    mCapability.serviceType = qlm::ePONTILO_TECH_CARLIFE_UNKNOWN_WIRELESS;
+    const auto fill = [](char* field, std::size_t size, const char* text, std::size_t max) {
+        memset(field, 0, size);
+        if (text != nullptr) {
+            memcpy(field, text, strnlen(text, max));
+        }
+    };
+    fill(mCapability.wlanIp, sizeof(mCapability.wlanIp), ip, 15);
+    fill(mCapability.wifiMac, sizeof(mCapability.wifiMac), mac, 17);
+    fill(mCapability.upnpName, sizeof(mCapability.upnpName), name, 31);
+    mSender.sendRecord(mCapability);
+}
+
+#undef QLM_LOG

@@ -1,0 +1,57 @@
+#pragma once
+
+#include "libmesquite/include/ServiceTypes.h"
+#include "libmesquite/include/TechnologyPackets.h"
+#include "selkra/src/jorn/CarLifePacketSender.h"
+
+#include <mutex>
+
+// The service's side of its conversation with the connection-manager daemon: session requests
+// and device facts in, session results and Bluetooth and capability requests out. It keeps the
+// daemon's last connect and disconnect requests, because the results name their device id and
+// service type. Its state is guarded: the frame thread writes the requests, the session core's
+// and the engine's threads read them.
+class CarLifeJORNFromQLM {
+public:
+    // The address a phone gives when it does not tell its Bluetooth address.
+    static constexpr const char* kNoBtAddress = "02:00:00:00:00:00";
+
+    static CarLifeJORNFromQLM* getInstance();
+
+    void setJornInterface(jorn::Interface* interface);
+    void send_message(int id, const void* payload, unsigned int length);
+
+    // One packet from the daemon, `length` bytes with the id. A packet shorter than its
+    // message's record is dropped with a log line.
+    void receive_message(const char* packet, unsigned int length);
+
+    void notifyConnected(bool connected, qlm::ePONTILO_Technology_Type type);
+    void notifyDisconnected();
+    void notifyReadyToConnect();
+    void requestBtConnect(const char* mac);
+    void notifyCapability(bool available, const char* ip, const char* mac, const char* name);
+
+    // Forgets both stored requests (a new process's state), for tests.
+    void reset();
+
+private:
+    CarLifeJORNFromQLM();
+
+    void connectRequest(const qlm::PontiloConnectRequestPacket& request);
+    void disconnectRequest(const qlm::PontiloDisconnectRequestPacket& request);
+    void upnpDeviceRequest(const qlm::PontiloUpnpDevicePacket& request);
+    void changeDeviceID(const qlm::PontiloChangeDeviceIdPacket& change);
+    void getDeviceInfo(const qlm::PontiloDeviceInfoPacket& info);
+    void checkBTaddr(const char* address);
+
+    CarLifePacketSender mSender;
+    std::mutex mMutex;  // the stored requests
+    qlm::PontiloConnectRequestPacket mConnectRequest{};
+    qlm::PontiloDisconnectRequestPacket mDisconnectRequest{};
+    // A connect request that came while the previous session was torn down: it becomes the
+    // last connect request once that session's end is reported.
+    qlm::PontiloConnectRequestPacket mNextConnectRequest{};
+    bool mHasNextConnectRequest = false;
+    std::mutex mCapabilityMutex;  // one capability record filled and sent at a time
+    qlm::PontiloUpnpDevicePacket mCapability{};
+};

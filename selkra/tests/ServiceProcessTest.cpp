@@ -1,0 +1,69 @@
+#include "libmesquite/include/TechnologyPackets.h"
+#include "platform/jorn/testing/JornPeer.h"
+#include "testsupport/ChildProcess.h"
+#include "testsupport/WaitFor.h"
+
+#include "selkra/tests/PacketBytes.h"
+
+#include <array>
+#include <cstring>
+#include <gtest/gtest.h>
+#include <string>
+
+namespace {
+
+// selkra as a process in this test process's IPC namespace, the daemon played by a peer on 12.
+class CarLifeServiceProcess : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(mDaemon.isOpen());
+        // The endpoint is open once a packet to it is taken.
+        ASSERT_TRUE(zorv::test::waitFor([&] { return mDaemon.send(1013, bytesOf(int32_t{2125})); }));
+        ASSERT_TRUE(mService.waitForLine("[CARLIFE] eSERVICE_INDICATE_PONTILO_CONNECTED"));
+    }
+    jorn::test::Peer mDaemon{12};
+    zorv::test::ChildProcess mService{SELKRA_PROGRAM, {}, {"PLUMEX_LOG_LEVEL=verbose"}};
+};
+
+TEST_F(CarLifeServiceProcess, SecondInstanceExitsWithFailure)
+{
+    zorv::test::ChildProcess second(SELKRA_PROGRAM);
+    const auto status = second.waitForExit();
+    ASSERT_TRUE(status.has_value());
+    EXPECT_TRUE(status->exited);
+    EXPECT_NE(status->code, 0);
+    EXPECT_EQ(second.countLines("[CARLIFE] ERROR: cannot get interface"), 1U);
+    EXPECT_TRUE(mService.running());
+}
+
+TEST_F(CarLifeServiceProcess, DaemonPacketsAreCheckedAndDispatched)
+{
+    qlm::PontiloClUsbDeviceInfoPacket usb{qlm::eSERVICE_INDICATE_PONTILO_CL_USB_DEVICE_INFO, 1, 5, 2};
+    ASSERT_TRUE(mDaemon.send(1013, bytesOf(usb, sizeof(usb) - 1)));
+    EXPECT_TRUE(mService.waitForLine("[CARLIFE] message 3111 of 6 bytes is shorter than its 7 bytes; dropped"));
+    ASSERT_TRUE(mDaemon.send(1013, bytesOf(usb)));
+    EXPECT_TRUE(mService.waitForLine("[CARLIFE] usb bus(1), device(5), port(2)"));
+
+    qlm::PontiloConnectRequestPacket request{};
+    request.id = qlm::eSERVICE_REQUEST_PONTILO_CONNECT;
+    strcpy(request.deviceId, "D1");
+    request.serviceType = 9;
+    strcpy(request.interfaceName, "usb0");
+    ASSERT_TRUE(mDaemon.send(1013, bytesOf(request)));
+    EXPECT_TRUE(mService.waitForLine(
+        "[CARLIFE] eSERVICE_REQUEST_PONTILO_CONNECT> ID(D1), service type(9), interface name(usb0), ip address()"));
+    EXPECT_TRUE(mService.waitForLine("[CARLIFE] connecting AOAP"));
+}
+
+TEST_F(CarLifeServiceProcess, PacketsFromPeersWithoutAnAdapterAreOnlyLogged)
+{
+    jorn::test::Peer stranger{2};
+    ASSERT_TRUE(stranger.send(1013, bytesOf(int32_t{1})));
+    EXPECT_TRUE(mService.waitForLine("[CARLIFE] Recevied data from PID(2). Not handle !"));
+    jorn::test::Peer bluetooth{8};
+    ASSERT_TRUE(bluetooth.send(1013, bytesOf(int32_t{1})));
+    EXPECT_TRUE(mService.waitForLine("[CARLIFE] received message from BT"));
+}
+
+} // namespace

@@ -1,0 +1,241 @@
+#include "selkra/src/core/CCarLifeCore.h"
+
+#include "platform/jorn/testing/JornPeer.h"
+#include "platform/mediasdk/StandIn.h"
+#include "platform/plumex/LogCapture.h"
+#include "selkra/src/core/CarLifeCoreManager.h"
+#include "selkra/src/jorn/CarLifeJORNFromQLM.h"
+#include "selkra/src/utils/Clock.h"
+#include "selkra/tests/PacketBytes.h"
+#include "testsupport/WaitFor.h"
+
+#include <algorithm>
+#include <cstring>
+#include <gtest/gtest.h>
+
+namespace {
+
+// Every wait of the service a tenth as long.
+class TenthWaits : public selkra::Clock {
+public:
+    unsigned int waitMs(unsigned int specifiedMs) const override { return std::max(1U, specifiedMs / 10); }
+};
+
+bool recorded(const std::string& name, const std::string& args)
+{
+    const auto calls = mediasdk::StandIn::instance().calls();
+    return std::any_of(calls.begin(), calls.end(),
+                       [&](const mediasdk::Call& call) { return call.name == name && call.args == args; });
+}
+
+std::size_t countOf(const std::string& name)
+{
+    const auto names = mediasdk::StandIn::instance().callNames();
+    return static_cast<std::size_t>(std::count(names.begin(), names.end(), name));
+}
+
+// The session core on its thread with the engine stand-in, the daemon played by a peer on 12.
+class CarLifeSessionCore : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        selkra::setClock(&mClock);
+        mediasdk::StandIn::instance().reset();
+        ASSERT_TRUE(mDaemon.isOpen());
+        ASSERT_NE(mEndpoint, nullptr);
+        mAdapter->reset();
+        mAdapter->setJornInterface(mEndpoint.get());
+        ASSERT_TRUE(mCore->init());
+        ASSERT_EQ(mCore->start("CarLifeCore"), THREAD_OK);
+        CarLifeCoreManager::getInstance()->setSessionCore(mCore);
+        CarLifeCoreManager::getInstance()->initState();
+    }
+    void TearDown() override
+    {
+        mCore->finalize();
+        CarLifeCoreManager::getInstance()->setSessionCore(nullptr);
+        mAdapter->setJornInterface(nullptr);
+        mAdapter->reset();
+        mediasdk::StandIn::instance().reset();
+        selkra::setClock(nullptr);
+    }
+
+    void receive(const std::string& bytes)
+    {
+        mAdapter->receive_message(bytes.data(), static_cast<unsigned int>(bytes.size()));
+    }
+    void requestSession(const char* id, int32_t type, const char* ip = "")
+    {
+        qlm::PontiloConnectRequestPacket request{};
+        request.id = qlm::eSERVICE_REQUEST_PONTILO_CONNECT;
+        strncpy(request.deviceId, id, sizeof(request.deviceId) - 1);
+        request.serviceType = type;
+        strncpy(request.wlanIp, ip, sizeof(request.wlanIp) - 1);
+        mCore->setSurfaceID(1300);
+        receive(bytesOf(request));
+    }
+    // Waits until the engine set-up has opened the player (count-th time).
+    bool engineSetUp(std::size_t count = 1)
+    {
+        return zorv::test::waitFor([&] { return countOf("Player.Open") >= count; });
+    }
+    const CinemoCarLifeCallbacks& callbacks() { return *mediasdk::StandIn::instance().callbacks(); }
+    void* context() { return mediasdk::StandIn::instance().callbackContext(); }
+    template <typename Record>
+    Record nextFromService(int32_t expectedId)
+    {
+        auto packet = mDaemon.next(std::chrono::milliseconds(zorv::test::kEventLimit));
+        EXPECT_TRUE(packet.has_value());
+        if (!packet) {
+            return Record{};
+        }
+        const auto record = recordFrom<Record>(packet->bytes);
+        EXPECT_EQ(record.id, expectedId);
+        return record;
+    }
+    bool idle()
+    {
+        return zorv::test::waitFor([&] { return mCore->getConnState() == 0; });
+    }
+
+    TenthWaits mClock;
+    jorn::test::Peer mDaemon{12};
+    std::shared_ptr<jorn::Interface> mEndpoint = jorn::Interface::open(1013);
+    CarLifeJORNFromQLM* mAdapter = CarLifeJORNFromQLM::getInstance();
+    CCarLifeCore* mCore = CCarLifeCore::getInstance();
+};
+
+TEST_F(CarLifeSessionCore, WiredSessionEndedByThePhone)
+{
+    receive(bytesOf(qlm::PontiloClUsbDeviceInfoPacket{qlm::eSERVICE_INDICATE_PONTILO_CL_USB_DEVICE_INFO, 1, 5, 2}));
+    requestSession("D1", 9);
+    ASSERT_TRUE(engineSetUp());
+    EXPECT_TRUE(recorded("CarLife.Connect", "aoap://usb:///dev/bus/usb/001/005"));
+    EXPECT_TRUE(recorded("URL.SetURLParameter", "ivi-app-id=1300"));
+
+    CinemoCarLifeDeviceInfo info{};
+    info.os = "Android";
+    info.bt_address = "A4:5E:60:0B:1C:FF";
+    info.token = "secret-token";
+    plumex::LogCapture log;
+    callbacks().onDeviceInfo(context(), info);
+    EXPECT_FALSE(log.contains("secret-token"));
+    callbacks().onBeginSession(context());
+    const auto connected = nextFromService<qlm::PontiloConnectPacket>(qlm::PONTILO_CONNECT);
+    EXPECT_STREQ(connected.deviceId, "D1");
+    EXPECT_EQ(connected.serviceType, 9);
+    EXPECT_EQ(connected.result, 0);
+    const auto bt = nextFromService<qlm::PontiloBtAddressPacket>(qlm::PONTILO_BT_CONNECT);
+    const uint8_t address[] = {0xA4, 0x5E, 0x60, 0x0B, 0x1C, 0xFF};
+    EXPECT_EQ(memcmp(bt.address, address, sizeof(address)), 0);
+    EXPECT_TRUE(mCore->isSessionReady());
+
+    // A device-id change during the session names the end.
+    receive(bytesOf(qlm::PontiloChangeDeviceIdPacket{qlm::eSERVICE_INDICATE_PONTILO_CHANGE_DEVICEID, "D1", "D7"}));
+    callbacks().onEndSession(context());
+    const auto ended = nextFromService<qlm::PontiloDisconnectPacket>(qlm::PONTILO_DISCONNECT);
+    EXPECT_STREQ(ended.deviceId, "D7");
+    EXPECT_EQ(ended.serviceType, 9);
+    EXPECT_EQ(ended.result, 8);
+    ASSERT_TRUE(idle());
+    EXPECT_FALSE(mCore->isSessionReady());
+    EXPECT_EQ(mCore->getSurfaceID(), CCarLifeCore::kNoSurface);
+
+    // Tear-down: the engine's objects go, metapool before engine, the player is kept.
+    const auto names = mediasdk::StandIn::instance().callNames();
+    EXPECT_EQ(std::count(names.begin(), names.end(), "CarLife.Connect"), 1);
+}
+
+TEST_F(CarLifeSessionCore, WirelessSessionEndedByTheDaemonWithoutAPhoneAddress)
+{
+    requestSession("D2", 10, "192.168.43.20");
+    ASSERT_TRUE(engineSetUp());
+    EXPECT_TRUE(recorded("CarLife.Connect", "ip://192.168.43.20"));
+    callbacks().onBeginSession(context());
+    EXPECT_EQ(nextFromService<qlm::PontiloConnectPacket>(qlm::PONTILO_CONNECT).serviceType, 8);
+    const auto bt = nextFromService<qlm::PontiloBtAddressPacket>(qlm::PONTILO_BT_CONNECT);
+    const uint8_t placeholder[] = {0x02, 0, 0, 0, 0, 0};
+    EXPECT_EQ(memcmp(bt.address, placeholder, sizeof(placeholder)), 0);
+
+    receive(bytesOf(qlm::PontiloDisconnectRequestPacket{qlm::eSERVICE_REQUEST_PONTILO_DISCONNECT, "D2", 10}));
+    const auto ended = nextFromService<qlm::PontiloDisconnectPacket>(qlm::PONTILO_DISCONNECT);
+    EXPECT_STREQ(ended.deviceId, "D2");
+    EXPECT_EQ(ended.result, 0);
+    EXPECT_TRUE(idle());
+}
+
+TEST_F(CarLifeSessionCore, EngineEventsThatEndTheSession)
+{
+    struct Case {
+        uint32_t code;
+        uint32_t param;
+        bool ends;
+        bool authenticationLine;
+    };
+    const Case cases[] = {
+        {15, 121, true, true}, {15, 3, true, false},  {20, 0, true, false},   {26, 0, true, false},
+        {4110, 0, true, false}, {4098, 'x', true, false}, {4098, 'y', false, false}, {24, 1, false, false},
+    };
+    std::size_t sessions = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.code);
+        requestSession("D3", 9);
+        ASSERT_TRUE(engineSetUp(++sessions));
+        plumex::LogCapture log;
+        ASSERT_TRUE(mediasdk::StandIn::instance().postEvent(c.code, c.param));
+        if (!c.ends) {
+            // The loop read on: a video status after it is taken.
+            ASSERT_TRUE(mediasdk::StandIn::instance().postEvent(24, 1));
+            EXPECT_TRUE(zorv::test::waitFor([&] { return mCore->session()->getStatus(MD_STATUS_VIDEO_ACTIVE); }));
+            EXPECT_EQ(mCore->getConnState(), 2);
+            callbacks().onEndSession(context());
+        }
+        EXPECT_EQ(nextFromService<qlm::PontiloDisconnectPacket>(qlm::PONTILO_DISCONNECT).result, 8);
+        ASSERT_TRUE(idle());
+        EXPECT_EQ(log.contains("[CARLIFE] Baidu CarLife Authentication Failed!"), c.authenticationLine);
+    }
+}
+
+TEST_F(CarLifeSessionCore, AuthenticationFailureAtSetUpEndsTheAttempt)
+{
+    mediasdk::StandIn::instance().failCall("Player.Open", CinemoErrorAuthentication);
+    plumex::LogCapture log;
+    requestSession("D4", 9);
+    EXPECT_EQ(nextFromService<qlm::PontiloDisconnectPacket>(qlm::PONTILO_DISCONNECT).result, 8);
+    EXPECT_TRUE(log.contains("[CARLIFE] initCinemoPlayer failed"));
+    EXPECT_TRUE(idle());
+}
+
+TEST_F(CarLifeSessionCore, RequestDuringTearDownStartsOnceIdle)
+{
+    requestSession("D5", 9);
+    ASSERT_TRUE(engineSetUp());
+    callbacks().onEndSession(context());
+    ASSERT_EQ(mCore->getConnState(), 1) << "the end is being torn down";
+    requestSession("D6", 9);
+    EXPECT_EQ(nextFromService<qlm::PontiloDisconnectPacket>(qlm::PONTILO_DISCONNECT).result, 8);
+    ASSERT_TRUE(engineSetUp(2)) << "the kept request started a new session";
+    EXPECT_EQ(mCore->getConnState(), 2);
+    callbacks().onBeginSession(context());
+    EXPECT_STREQ(nextFromService<qlm::PontiloConnectPacket>(qlm::PONTILO_CONNECT).deviceId, "D6");
+}
+
+TEST_F(CarLifeSessionCore, SecondRequestDuringASessionOnlyWarns)
+{
+    requestSession("D1", 9);
+    ASSERT_TRUE(engineSetUp());
+    plumex::LogCapture log;
+    requestSession("D1", 9);
+    EXPECT_TRUE(log.contains("[CARLIFE] CarLife Device is already connected! Need to check whether the same device"));
+    EXPECT_EQ(countOf("CinemoCreateCarLife"), 1U);
+}
+
+TEST_F(CarLifeSessionCore, WakeUpBeforeTheWaitIsNotLost)
+{
+    mCore->finalize();  // nobody else waits
+    mCore->notifyConnection();
+    EXPECT_TRUE(mCore->waitForConnection(0)) << "the wake-up came before the wait";
+    EXPECT_FALSE(mCore->waitForConnection(0));
+}
+
+} // namespace
