@@ -234,6 +234,16 @@ void SimResource::onPublishList(kelp::WsSubscription* subscription, bool sendEmp
     }
 }
 
+void SimResource::doSubscribeResource(kelp::WsSubscription& subscription)
+{
+    mLog.add("SUBSCRIBE", subscription.getURI(), "");
+}
+
+void SimResource::doSubscribeElement(const std::string&, kelp::WsSubscription& subscription)
+{
+    mLog.add("SUBSCRIBE", subscription.getURI(), "");
+}
+
 void SimResource::create(const Poco::JSON::Object& body, kelp::BraxResponse& response)
 {
     std::lock_guard<std::recursive_mutex> guard(mMutex);

@@ -3,7 +3,8 @@
 // A resource of a simulated head-unit service: elements that are free JSON objects, created by
 // POST, read by GET (an element's read answers {"data": [element]}, the form the head unit's
 // services give), changed by PUT (the change is published to the element's and the list's
-// subscribers) and removed by DELETE. Every request is written to the request log. A service
+// subscribers) and removed by DELETE. Every request and subscription is written to the request
+// log. A service
 // with rules of its own overrides `create` or `createAt`; a test that needs an odd answer sets
 // an interceptor.
 
@@ -75,6 +76,9 @@ public:
     void onDeleteElement(const std::string& id, kelp::BraxRequest& request, kelp::BraxResponse& response) override;
     void onPublishElement(kelp::WsSubscription* subscription) override;
     void onPublishList(kelp::WsSubscription* subscription, bool sendEmpty) override;
+    // Subscriptions are written to the log too ("SUBSCRIBE <uri>").
+    void doSubscribeResource(kelp::WsSubscription& subscription) override;
+    void doSubscribeElement(const std::string& id, kelp::WsSubscription& subscription) override;
 
 protected:
     // POST on the resource: by default a new element named by the body's "name" (or the

@@ -121,6 +121,7 @@ TEST_F(HeadUnitSimTest, RegistryAnswersByNameAndPublishesAvailability)
     DataRecorder recorder;
     auto client = subscribe(SimPorts::REGISTRY, "/?name=guidance", recorder);
     ASSERT_TRUE(zorv::test::waitFor([&] { return recorder.data().size() == 1; }));
+    EXPECT_EQ(1u, sSim->log.count({"SUBSCRIBE /?name=guidance"}));
     EXPECT_EQ(200, callSim(SimPorts::REGISTRY, "PUT", "/guidance", R"({"uri": "http://[::1]:49501/guidance"})").status);
     ASSERT_TRUE(zorv::test::waitFor([&] { return recorder.data().size() == 2; }));
     const auto published = recorder.data()[1].extract<Poco::JSON::Array::Ptr>();
