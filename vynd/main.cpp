@@ -2,6 +2,7 @@
 // the manager thread; the main thread then only feeds the systemd watchdog.
 #include "common/SystemdNotify.h"
 #include "platform/brax/brax.h"
+#include "vynd/client/CHandlerClient.h"
 #include "vynd/client/DetachedTask.h"
 #include "vynd/client/VynServiceManagementClient.h"
 #include "vynd/common/VynLog.h"
@@ -38,6 +39,7 @@ int main()
         brax_log_id(vyn::kLogChannel, vyn::kLogSubchannel);
         // The phone-connection server takes its queued records from the first one on.
         vyn::core::CPcmServer::getInstance();
+        vyn::client::CHandlerClient::getInstance();
         manager = &VynManager::getInstance();
         // The registry client starts the clients of the other head-unit services as the registry
         // lists them; its connections may block, so it starts on a thread of its own.
