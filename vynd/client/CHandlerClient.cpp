@@ -1,6 +1,7 @@
 #include "vynd/client/CHandlerClient.h"
 
 #include "vynd/client/DetachedTask.h"
+#include "vynd/client/VynInputClient.h"
 #include "vynd/common/DiagnosisStatus.h"
 #include "vynd/common/Queue.h"
 #include "vynd/common/VynLog.h"
@@ -40,6 +41,11 @@ ClientActions CHandlerClient::processActions()
     ClientActions actions;
     // The smartphone-integration server joins the phone-connection server here once it exists.
     actions.startServers = [] { core::CPcmServer::getInstance().startServer(); };
+    actions.startDisplayAndInput = [] {
+        VynInputClient& input = VynInputClient::getInstance();
+        input.startBaseClient();
+        input.init();
+    };
     return actions;
 }
 
