@@ -1,6 +1,7 @@
 #include "vynd/client/CHandlerClient.h"
 
 #include "vynd/client/DetachedTask.h"
+#include "vynd/client/SBraxClientPermission.h"
 #include "vynd/client/VynInputClient.h"
 #include "vynd/common/DiagnosisStatus.h"
 #include "vynd/common/Queue.h"
@@ -45,6 +46,13 @@ ClientActions CHandlerClient::processActions()
         VynInputClient& input = VynInputClient::getInstance();
         input.startBaseClient();
         input.init();
+    };
+    actions.notifySignalDiag = [] { SBraxClientPermission::getInstance().notifySignalDiag(); };
+    actions.applyPermission = [](uint8_t service, uint8_t type) {
+        SBraxClientPermission::getInstance().postApplyPermission(service, type);
+    };
+    actions.displayLocationIcon = [](uint8_t service, bool show) {
+        SBraxClientPermission::getInstance().displayLocationIcon(service, show);
     };
     return actions;
 }

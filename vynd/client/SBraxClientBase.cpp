@@ -51,11 +51,6 @@ Poco::SharedPtr<Client> startLogged(const std::function<Poco::SharedPtr<Client>(
     return nullptr;
 }
 
-std::string valueText(const Poco::Dynamic::Var& value)
-{
-    return value.isString() ? value.extract<std::string>() : value.convert<std::string>();
-}
-
 } // namespace
 
 SBraxClientBase::~SBraxClientBase() = default;
@@ -204,11 +199,11 @@ void SBraxClientBase::onFail(kelp::WsSubscribeClient&, const kelp::WsClientMessa
     }
     if (body->has(kelp::WsClientMessage::FIELD_ERR_CODE)) {
         VYN_LOG(kLogError, "[VYN][Client]Error code: %s",
-                valueText(body->get(kelp::WsClientMessage::FIELD_ERR_CODE)).c_str());
+                textOf(body->get(kelp::WsClientMessage::FIELD_ERR_CODE)).c_str());
     }
     if (body->has(kelp::WsClientMessage::FIELD_ERR_MSG)) {
         VYN_LOG(kLogError, "[VYN][Client]Error message: %s",
-                valueText(body->get(kelp::WsClientMessage::FIELD_ERR_MSG)).c_str());
+                textOf(body->get(kelp::WsClientMessage::FIELD_ERR_MSG)).c_str());
     }
 }
 
@@ -227,6 +222,23 @@ Poco::JSON::Object::Ptr SBraxClientBase::dataObject(const Poco::JSON::Object::Pt
         }
     }
     return nullptr;
+}
+
+void SBraxClientBase::stopConnections()
+{
+    Poco::SharedPtr<kelp::WsSubscribeClient> subscription;
+    Poco::SharedPtr<kelp::BraxClient> rest;
+    {
+        std::lock_guard<std::mutex> guard(mClientsMutex);
+        subscription.swap(mWsClient);
+        rest.swap(mBraxClient);
+    }
+    // Released here, outside the lock: the subscription client joins its thread.
+}
+
+std::string SBraxClientBase::textOf(const Poco::Dynamic::Var& value)
+{
+    return value.isString() ? value.extract<std::string>() : value.convert<std::string>();
 }
 
 Poco::SharedPtr<kelp::BraxClient> SBraxClientBase::braxClient() const

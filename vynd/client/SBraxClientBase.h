@@ -55,9 +55,16 @@ public:
     virtual void onData(kelp::WsSubscribeClient& client, const kelp::WsClientMessage& message) = 0;
 
 protected:
+    // Releases both connections; the subscription client's thread has ended when it returns, so
+    // no handler runs afterwards. Every concrete client calls it first thing in its destructor:
+    // the base's own release would come after the concrete part is gone.
+    void stopConnections();
+
     // The "data" member of a body as an object, or the first object of an array; null
     // otherwise.
     static Poco::JSON::Object::Ptr dataObject(const Poco::JSON::Object::Ptr& body);
+    // A JSON value as text: a string as it is, another value converted.
+    static std::string textOf(const Poco::Dynamic::Var& value);
 
 private:
     Poco::SharedPtr<kelp::BraxClient> braxClient() const;

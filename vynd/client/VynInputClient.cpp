@@ -20,14 +20,6 @@ const std::string VynInputClient::C_INPUT_TARGET_PATH = "/input/inputTargets";
 const std::string VynInputClient::C_KEY_INPUTTYPESELECTOR = "inputTypeSelector";
 const std::string VynInputClient::C_KEY_ADVANCED_STATE = "advancedState";
 const std::string VynInputClient::C_KEY_INPUT_SUBSCRIBE_QUERY = "?$fields=advancedState";
-const std::vector<std::pair<uint8_t, std::string>> VynInputClient::C_PAIR_SELECTOR_TYPE = {
-    {0, "key"}, {1, "proximity"}, {2, "rotaryencoder"}, {3, "slider"}, {4, "touch"}, {5, "handwrite"}};
-const std::vector<std::pair<uint8_t, std::string>> VynInputClient::C_PAIR_TOUCH_ACTION = {
-    {0, "start"},      {1, "move"},      {2, "end"},        {3, "cancel"},    {4, "hoverStart"}, {5, "hoverMove"},
-    {6, "hoverEnd"},   {7, "mouseStart"}, {8, "mouseMove"}, {9, "mouseEnd"},  {10, "forceMode"}, {11, "hoveringMode"}};
-const std::vector<std::pair<uint8_t, std::string>> VynInputClient::C_PAIR_SKIPKEY_STATE = {
-    {0, "pressedStrong"}, {0, "pressedNormal"}, {1, "noState"}};
-
 namespace {
 
 constexpr uint8_t kSkipForwardKey = 23;
@@ -39,30 +31,27 @@ constexpr std::size_t kMaxTouches = 5;
 // parameters.
 constexpr int32_t kTouchTargetSubtype = 33;
 
-const std::string* wordOf(const std::vector<std::pair<uint8_t, std::string>>& table, uint8_t value)
+template <std::size_t N>
+const char* wordOf(const std::array<VynInputClient::WordRow, N>& table, uint8_t value)
 {
     for (const auto& row : table) {
         if (row.first == value) {
-            return &row.second;
+            return row.second;
         }
     }
     return nullptr;
 }
 
-bool valueOf(const std::vector<std::pair<uint8_t, std::string>>& table, const std::string& word, uint8_t& value)
+template <std::size_t N>
+bool valueOf(const std::array<VynInputClient::WordRow, N>& table, const std::string& word, uint8_t& value)
 {
     for (const auto& row : table) {
-        if (row.second == word) {
+        if (word == row.second) {
             value = row.first;
             return true;
         }
     }
     return false;
-}
-
-std::string textOf(const Poco::Dynamic::Var& value)
-{
-    return value.isString() ? value.extract<std::string>() : value.convert<std::string>();
 }
 
 // Reads up to five numbers of an array into `fields`; answers how many were stored.
@@ -133,6 +122,12 @@ InputSink VynInputClient::processSink()
 VynInputClient::VynInputClient(InputSink sink) : mSink(std::move(sink)) {}
 
 VynInputClient::~VynInputClient()
+{
+    removeTargets();
+    stopConnections();
+}
+
+void VynInputClient::removeTargets()
 {
     std::lock_guard<std::mutex> guard(mMutex);
     try {
@@ -215,10 +210,10 @@ void VynInputClient::postTouchTarget()
 std::string VynInputClient::_createInputTargetElement(const std::string& name, eTypeSelector selector)
 {
     try {
-        const std::string* word = wordOf(C_PAIR_SELECTOR_TYPE, selector);
+        const char* word = wordOf(C_PAIR_SELECTOR_TYPE, selector);
         Poco::JSON::Object body;
         body.set(FIELD_NAME, name);
-        body.set(C_KEY_INPUTTYPESELECTOR, word != nullptr ? *word : std::string());
+        body.set(C_KEY_INPUTTYPESELECTOR, std::string(word != nullptr ? word : ""));
         std::string uri;
         const int32_t status = sendPost(C_INPUT_TARGET_PATH, body, uri);
         if (!uri.empty() && (status == 200 || status == 201)) {

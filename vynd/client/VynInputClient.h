@@ -9,6 +9,7 @@
 
 #include "common/VynTechnologyPackets.h"
 
+#include <array>
 #include <cstdint>
 #include <functional>
 #include <mutex>
@@ -34,9 +35,16 @@ public:
     static const std::string C_KEY_INPUTTYPESELECTOR;      // "inputTypeSelector"
     static const std::string C_KEY_ADVANCED_STATE;         // "advancedState"
     static const std::string C_KEY_INPUT_SUBSCRIBE_QUERY;  // "?$fields=advancedState"
-    static const std::vector<std::pair<uint8_t, std::string>> C_PAIR_SELECTOR_TYPE;
-    static const std::vector<std::pair<uint8_t, std::string>> C_PAIR_TOUCH_ACTION;
-    static const std::vector<std::pair<uint8_t, std::string>> C_PAIR_SKIPKEY_STATE;
+    // Word tables: (value, word); a lookup takes the first row of the word. Plain arrays: the
+    // subscription thread may still read them while the process ends.
+    using WordRow = std::pair<uint8_t, const char*>;
+    static constexpr std::array<WordRow, 6> C_PAIR_SELECTOR_TYPE{
+        {{0, "key"}, {1, "proximity"}, {2, "rotaryencoder"}, {3, "slider"}, {4, "touch"}, {5, "handwrite"}}};
+    static constexpr std::array<WordRow, 12> C_PAIR_TOUCH_ACTION{
+        {{0, "start"}, {1, "move"}, {2, "end"}, {3, "cancel"}, {4, "hoverStart"}, {5, "hoverMove"}, {6, "hoverEnd"},
+         {7, "mouseStart"}, {8, "mouseMove"}, {9, "mouseEnd"}, {10, "forceMode"}, {11, "hoveringMode"}}};
+    static constexpr std::array<WordRow, 3> C_PAIR_SKIPKEY_STATE{
+        {{0, "pressedStrong"}, {0, "pressedNormal"}, {1, "noState"}}};
     // The size of each URI field of the touch-target message to the projection server.
     static constexpr std::size_t kUriFieldSize = 512;
 
@@ -66,6 +74,8 @@ private:
     bool _subscribeElement(const std::string& uri, Handler handler);
     void onSkipData(const kelp::WsClientMessage& message, uint8_t keycode, const char* direction, int32_t& lastState);
     void postTouchTarget();
+    // Ends the subscriptions and deletes the targets at the service.
+    void removeTargets();
     static InputSink processSink();
 
     InputSink mSink;

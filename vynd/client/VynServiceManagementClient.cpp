@@ -1,6 +1,7 @@
 #include "vynd/client/VynServiceManagementClient.h"
 
 #include "vynd/client/DetachedTask.h"
+#include "vynd/client/SBraxClientPermission.h"
 #include "vynd/common/VynLog.h"
 
 #include "platform/brax/core/BraxException.h"
@@ -58,11 +59,20 @@ VynServiceManagementClient::VynServiceManagementClient(std::array<Starter, 7> st
     }
 }
 
+VynServiceManagementClient::~VynServiceManagementClient()
+{
+    stopConnections();
+}
+
 std::array<VynServiceManagementClient::Starter, 7> VynServiceManagementClient::processStarters()
 {
-    // The speech, guidance, factory-reset, notification and call-services clients are not
-    // part of this build: their names are only logged.
-    return {nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr};
+    // The speech, guidance, factory-reset, notification, call-services and data-collection
+    // clients are not part of this build: their names are only logged. The permission client
+    // waits for the diagnosis coding, so it starts on a thread of its own.
+    const Starter permission = [] {
+        startDetached("permission client start", [] { SBraxClientPermission::getInstance().start(); });
+    };
+    return {nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, permission};
 }
 
 void VynServiceManagementClient::start()

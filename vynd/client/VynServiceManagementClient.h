@@ -34,6 +34,7 @@ public:
     // services, data collection, permission.
     VynServiceManagementClient();
     explicit VynServiceManagementClient(std::array<Starter, 7> starters);
+    ~VynServiceManagementClient() override;
 
     // Connects to the registry on "::1" and subscribes the query of the seven services.
     void start();

@@ -1,5 +1,6 @@
 #include "vynd/testing/HeadUnitSim.h"
 
+#include "platform/brax/core/BraxException.h"
 #include "platform/brax/server/BraxResponse.h"
 
 namespace vyn::testing {
@@ -78,6 +79,16 @@ void SimPermissions::create(const Poco::JSON::Object& body, kelp::BraxResponse& 
     addLocked(application, attributes, "");
     // The permission service answers a registration with 200, as it answers an update.
     response.sendOk();
+}
+
+void SimPermissions::createAt(const std::string& id, const Poco::JSON::Object&, kelp::BraxResponse& response)
+{
+    std::lock_guard<std::recursive_mutex> guard(mMutex);
+    const SimElement* element = findLocked(id);
+    if (element == nullptr) {
+        throw kelp::BraxNotFoundException();
+    }
+    response.sendOk(element);
 }
 
 void SimRenderingSurfaces::create(const Poco::JSON::Object& body, kelp::BraxResponse& response)

@@ -55,13 +55,14 @@ private:
 
 // Permissions: one element per application; "registerPermission" adds (or replaces) the
 // application's element, "unregisterPermission" removes it. The Bluetooth application "bt" is
-// always there.
+// always there. An action on an element ("applyPermission", "startUseLocation") is answered 200.
 class SimPermissions : public SimResource {
 public:
     explicit SimPermissions(RequestLog& log);
 
 protected:
     void create(const Poco::JSON::Object& body, kelp::BraxResponse& response) override;
+    void createAt(const std::string& id, const Poco::JSON::Object& body, kelp::BraxResponse& response) override;
 };
 
 // Rendering surfaces: each new surface gets the next "internalIdentifier", from 1.

@@ -20,6 +20,7 @@ using vyn::testing::SimPorts;
 
 class PlainClient : public vyn::client::SBraxClientBase {
 public:
+    ~PlainClient() override { stopConnections(); }
     void onData(kelp::WsSubscribeClient&, const kelp::WsClientMessage&) override { ++dataMessages; }
     std::atomic<int> dataMessages{0};
 };

@@ -135,21 +135,20 @@ protected:
     void SetUp() override { sharedSim(); }
     void TearDown() override { sharedSim().inputTargets.setInterceptor(nullptr); }
 
-    // Clients live until the process ends, as the process's own: the subscription thread may
-    // still call them.
     VynInputClient& makeClient(Sent& sent)
     {
-        static std::vector<std::unique_ptr<VynInputClient>>& kept = *new std::vector<std::unique_ptr<VynInputClient>>();
-        kept.push_back(std::make_unique<VynInputClient>(sent.sink()));
-        kept.back()->startBaseClient();
-        return *kept.back();
+        mClient = std::make_unique<VynInputClient>(sent.sink());
+        mClient->startBaseClient();
+        return *mClient;
     }
+
+    std::unique_ptr<VynInputClient> mClient;
 };
 
 TEST_F(InputClientTest, RegistersThreeTargetsOnceAndFollowsTheirStates)
 {
     vyn::testing::HeadUnitSim& sim = sharedSim();
-    static Sent& sent = *new Sent();
+    Sent sent;
     VynInputClient& client = makeClient(sent);
     client.init();
     const std::vector<std::string> post{"POST /input/inputTargets"};
@@ -204,7 +203,7 @@ TEST_F(InputClientTest, FailedTouchTargetStillHandsOverAnEmptyUri)
             response.sendError(400, "refused");
             return true;
         });
-    static Sent& sent = *new Sent();
+    Sent sent;
     VynInputClient& client = makeClient(sent);
     client.init();
     EXPECT_EQ(3u, log.count("[VYN][Client][VynInputClient][Error] Creating new inputTargets element failed: 400"));

@@ -127,10 +127,8 @@ TEST(RegistryClient, AnswersStartEachClientOnce)
 TEST(RegistryClient, SubscribesTheRegistryAndStartsTheListedServices)
 {
     vyn::testing::HeadUnitSim& sim = sharedSim();
-    // Both live until the process ends, as the process's own client does: the library's
-    // subscription thread may still hand them an answer after the case.
-    static Starts& starts = *new Starts();
-    static VynServiceManagementClient& client = *new VynServiceManagementClient(starts.starters());
+    Starts starts;
+    VynServiceManagementClient client(starts.starters());
     client.start();
     EXPECT_TRUE(sim.log.waitFor({"SUBSCRIBE " + client.query()}));
     sim.listAll();

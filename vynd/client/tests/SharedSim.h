@@ -1,8 +1,8 @@
 #pragma once
 
 // One simulation of the head unit's services for the whole test program, on free ports; the
-// port map moves every client of the process to it. Made on first use, never removed: the
-// clients' singletons keep their connections until the process ends.
+// port map moves every client of the process to it. Made on first use; stopped at exit, after
+// every client of a case is gone and before the libraries' own statics.
 
 #include "vynd/testing/HeadUnitSim.h"
 
@@ -16,12 +16,10 @@ namespace vyn::client::test {
 
 inline vyn::testing::HeadUnitSim& sharedSim()
 {
-    static vyn::testing::HeadUnitSim* sim = [] {
-        auto* made = new vyn::testing::HeadUnitSim(true);
-        ::setenv("BRAX_PORT_MAP", made->portMap().c_str(), 1);
-        return made;
-    }();
-    return *sim;
+    static vyn::testing::HeadUnitSim sim(true);
+    static const bool moved = ::setenv("BRAX_PORT_MAP", sim.portMap().c_str(), 1) == 0;
+    (void)moved;
+    return sim;
 }
 
 // A subscription message as the library hands it to a client.

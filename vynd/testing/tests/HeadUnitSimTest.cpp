@@ -177,7 +177,7 @@ TEST_F(HeadUnitSimTest, PermissionsRegisterAndUnregisterApplications)
     ASSERT_FALSE(carplay.empty());
     const SimAnswer apply = callSim(SimPorts::PERMISSION, "POST", path + carplay,
                                     R"({"action": "applyPermission", "type": "mic"})");
-    EXPECT_EQ(201, apply.status);
+    EXPECT_EQ(200, apply.status);
     EXPECT_TRUE(sSim->log.waitFor({"POST " + path + carplay, "applyPermission"}));
     EXPECT_EQ(200, callSim(SimPorts::PERMISSION, "POST", path,
                            R"({"action": "unregisterPermission", "targetApplicationName": "Carplay"})")
