@@ -2,6 +2,7 @@
 
 #include "vynd/client/DetachedTask.h"
 #include "vynd/client/SBraxClientPermission.h"
+#include "vynd/client/SClientDisplayManagement.h"
 #include "vynd/client/VynInputClient.h"
 #include "vynd/common/DiagnosisStatus.h"
 #include "vynd/common/Queue.h"
@@ -43,6 +44,8 @@ ClientActions CHandlerClient::processActions()
     // The smartphone-integration server joins the phone-connection server here once it exists.
     actions.startServers = [] { core::CPcmServer::getInstance().startServer(); };
     actions.startDisplayAndInput = [] {
+        SClientDisplayManagement::getInstance().startBraxClient(SBraxClientBase::LOCAL_HOST,
+                                                                SClientDisplayManagement::DISPLAY_PORT_NUM);
         VynInputClient& input = VynInputClient::getInstance();
         input.startBaseClient();
         input.init();

@@ -236,6 +236,23 @@ void SBraxClientBase::stopConnections()
     // Released here, outside the lock: the subscription client joins its thread.
 }
 
+Poco::JSON::Object::Ptr SBraxClientBase::answerDataObject(const Poco::JSON::Object::Ptr& response)
+{
+    if (response.isNull() || !response->has(FIELD_DATA)) {
+        VYN_LOG(kLogError, "No data object in response");
+        return nullptr;
+    }
+    if (response->isObject(FIELD_DATA)) {
+        return response->getObject(FIELD_DATA);
+    }
+    if (response->isArray(FIELD_DATA)) {
+        const Poco::JSON::Array::Ptr array = response->getArray(FIELD_DATA);
+        return array->size() == 0 ? nullptr : array->getObject(0);
+    }
+    VYN_LOG(kLogError, "Format unknown");
+    return nullptr;
+}
+
 std::string SBraxClientBase::textOf(const Poco::Dynamic::Var& value)
 {
     return value.isString() ? value.extract<std::string>() : value.convert<std::string>();

@@ -63,6 +63,10 @@ protected:
     // The "data" member of a body as an object, or the first object of an array; null
     // otherwise.
     static Poco::JSON::Object::Ptr dataObject(const Poco::JSON::Object::Ptr& body);
+    // The object under "data" of a REST answer, or the first object of its array; null when
+    // there is none. An answer without "data" logs "No data object in response", a "data" of
+    // another kind "Format unknown"; an empty array gives null without a log.
+    static Poco::JSON::Object::Ptr answerDataObject(const Poco::JSON::Object::Ptr& response);
     // A JSON value as text: a string as it is, another value converted.
     static std::string textOf(const Poco::Dynamic::Var& value);
 

@@ -238,25 +238,12 @@ std::string VynInputClient::_extractVirtualElement(const std::string& uri)
         if (sendGet(uri, response) != 200) {
             return "";
         }
-        if (response.isNull() || !response->has(FIELD_DATA)) {
-            VYN_LOG(kLogError, "No data object in response");
-            return "";
-        }
-        Poco::JSON::Object::Ptr object;
-        if (response->isObject(FIELD_DATA)) {
-            object = response->getObject(FIELD_DATA);
-        } else if (response->isArray(FIELD_DATA)) {
-            const Poco::JSON::Array::Ptr array = response->getArray(FIELD_DATA);
-            if (array->size() == 0) {
-                return "";
-            }
-            object = array->getObject(0);
-        } else {
-            VYN_LOG(kLogError, "Format unknown");
+        const Poco::JSON::Object::Ptr object = answerDataObject(response);
+        if (object.isNull()) {
             return "";
         }
         std::string stateUri;
-        if (!object.isNull() && object->isObject("inputStateClass")) {
+        if (object->isObject("inputStateClass")) {
             const Poco::JSON::Object::Ptr stateClass = object->getObject("inputStateClass");
             if (stateClass->has(FIELD_URI)) {
                 stateUri = textOf(stateClass->get(FIELD_URI));
