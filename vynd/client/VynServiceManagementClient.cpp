@@ -2,6 +2,7 @@
 
 #include "vynd/client/DetachedTask.h"
 #include "vynd/client/SBraxClientPermission.h"
+#include "vynd/client/SClientDataCollection.h"
 #include "vynd/common/VynLog.h"
 
 #include "platform/brax/core/BraxException.h"
@@ -66,13 +67,14 @@ VynServiceManagementClient::~VynServiceManagementClient()
 
 std::array<VynServiceManagementClient::Starter, 7> VynServiceManagementClient::processStarters()
 {
-    // The speech, guidance, factory-reset, notification, call-services and data-collection
-    // clients are not part of this build: their names are only logged. The permission client
-    // waits for the diagnosis coding, so it starts on a thread of its own.
+    // The speech, guidance, factory-reset, notification and call-services clients are not part
+    // of this build: their names are only logged. The permission client waits for the diagnosis
+    // coding, so it starts on a thread of its own.
     const Starter permission = [] {
         startDetached("permission client start", [] { SBraxClientPermission::getInstance().start(); });
     };
-    return {nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, permission};
+    const Starter dataCollection = [] { SClientDataCollection::getInstance().start(); };
+    return {nullptr, nullptr, nullptr, nullptr, nullptr, dataCollection, permission};
 }
 
 void VynServiceManagementClient::start()
