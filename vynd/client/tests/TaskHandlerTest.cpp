@@ -1,6 +1,7 @@
 // The client task handler as a table of queued tasks and what each one does.
 
 #include "vynd/client/CHandlerClient.h"
+#include "vynd/client/DetachedTask.h"
 
 #include "vynd/common/Queue.h"
 #include "platform/plumex/LogCapture.h"
@@ -11,6 +12,7 @@
 #include <atomic>
 #include <condition_variable>
 #include <mutex>
+#include <stdexcept>
 #include <string>
 #include <tuple>
 #include <vector>
@@ -163,6 +165,22 @@ TEST(TaskHandler, ClientStartsNeverOverlap)
     }
     EXPECT_EQ(1, mostActive);
     drainQueue();
+}
+
+} // namespace
+
+namespace {
+
+// Client work on a detached thread that throws is logged there; the process goes on.
+TEST(DetachedClientWork, FailuresAreLoggedNotFatal)
+{
+    plumex::LogCapture log;
+    vyn::client::startDetached("standard", [] { throw std::runtime_error("boom"); });
+    vyn::client::startDetached("other", [] { throw 7; });
+    EXPECT_TRUE(zorv::test::waitFor([&] {
+        return log.contains("[VYN][Client] standard [exception] : boom") &&
+               log.contains("[VYN][Client] other Unknow excpetion occur!");
+    }));
 }
 
 } // namespace
