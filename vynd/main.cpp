@@ -2,6 +2,9 @@
 // the manager thread; the main thread then only feeds the systemd watchdog.
 #include "common/SystemdNotify.h"
 #include "platform/brax/brax.h"
+#include "vynd/client/CHandlerClient.h"
+#include "vynd/client/DetachedTask.h"
+#include "vynd/client/VynServiceManagementClient.h"
 #include "vynd/common/VynLog.h"
 #include "vynd/core/BootMarker.h"
 #include "vynd/core/VynManager.h"
@@ -39,7 +42,13 @@ int main()
         vyn::core::CPcmServer::getInstance();
         // The user interface's queued requests, likewise.
         vyn::core::CHandlerHmi::getInstance();
+        // The client tasks (diagnosis coding, factory reset, notifications), likewise.
+        vyn::client::CHandlerClient::getInstance();
         manager = &VynManager::getInstance();
+        // The registry client starts the clients of the other head-unit services as the registry
+        // lists them; its connections may block, so it starts on a thread of its own.
+        vyn::client::startDetached("registry client start",
+                                   [] { vyn::client::VynServiceManagementClient::getInstance().start(); });
         zq_log_print(__FILE__, __func__, __LINE__, vyn::kLogInfo, kStartupLogChannel, kStartupLogSubchannel,
                      "[VYN][Manager] vynd ready\n");
         place_marker("[Startup] vynd ready\n");

@@ -1,0 +1,13 @@
+#pragma once
+
+#include <functional>
+#include <string>
+
+namespace vyn::client {
+
+// Runs `work` on a new detached thread of its own, for client work that may block on a REST
+// request. Whatever the work throws is caught and logged with `what` on that thread: a failed
+// client call never ends the process.
+void startDetached(const std::string& what, std::function<void()> work);
+
+} // namespace vyn::client

@@ -1,0 +1,561 @@
+#include "vynd/client/SBraxClientPermission.h"
+
+#include "vynd/common/VynLog.h"
+#include "vynd/jorn/CarLife.h"
+#include "vynd/jorn/CarPlay.h"
+#include "vynd/jorn/HiCar.h"
+#include "vynd/jorn/Pontilo.h"
+
+#include "common/Settings.h"
+#include "platform/brax/core/BraxException.h"
+
+#include <Poco/Exception.h>
+#include <Poco/JSON/Array.h>
+
+#include <exception>
+#include <fstream>
+
+namespace vyn::client {
+
+const std::string SBraxClientPermission::PERMISSION_SERVICE_RESOURCE_PATH = "/PermissionManagement/permissions/";
+
+namespace {
+
+const char* const kApplicationNames[] = {"bt", "Carplay", "BaiduCarlife", "HUAWEI HiCar"};
+constexpr uint8_t kLocation = 0;
+constexpr uint8_t kMicrophone = 1;
+
+bool boolOf(const Poco::Dynamic::Var& value)
+{
+    if (value.isString()) {
+        return value.extract<std::string>() == "true";
+    }
+    return value.convert<bool>();
+}
+
+// Logs the exception being handled, with the operation's texts; inside a catch block only.
+void logFailure(const char* braxText, const char* otherText, const char* unknownText)
+{
+    try {
+        throw;
+    } catch (const kelp::BraxClientException& error) {
+        VYN_LOG(kLogError, braxText, error.displayText().c_str());
+    } catch (const Poco::Exception& error) {
+        VYN_LOG(kLogError, otherText, error.displayText().c_str());
+    } catch (const std::exception& error) {
+        VYN_LOG(kLogError, otherText, error.what());
+    } catch (...) {
+        VYN_LOG(kLogError, "%s", unknownText);
+    }
+}
+
+CIpcService* technologyBridge(uint8_t service)
+{
+    switch (service) {
+    case 1:
+        return CCarplay::getInstance();
+    case 2:
+        return CCarlife::getInstance();
+    case 3:
+        return CHicar::getInstance();
+    default:
+        return nullptr;
+    }
+}
+
+PermissionPeers processPeers()
+{
+    PermissionPeers peers;
+    peers.isEnabled = [](uint8_t service) {
+        CIpcService* bridge = technologyBridge(service);
+        return bridge != nullptr && bridge->mIsEnabled.load();
+    };
+    peers.initToDaemon = [](const qlm::QlmBraxUpdatePermission& record) {
+        CPontilo::getInstance()->sendInitPermissiontoQLM(record);
+    };
+    peers.updateToDaemon = [](const qlm::QlmBraxUpdatePermission& record) {
+        CPontilo::getInstance()->sendUpdatePermissiontoQLM(record);
+    };
+    peers.applyToDaemon = [](const qlm::QlmBraxApplyPermission& record) {
+        CPontilo::getInstance()->sendApplyPermissionQLM(record);
+    };
+    peers.initToTechnology = [](uint8_t service, const qlm::QlmBraxUpdatePermission& record) {
+        if (CIpcService* bridge = technologyBridge(service)) {
+            bridge->sendInitPermissiontoPontilo(record);
+        }
+    };
+    peers.updateToTechnology = [](uint8_t service, const qlm::QlmBraxUpdatePermission& record) {
+        if (CIpcService* bridge = technologyBridge(service)) {
+            bridge->sendUpdatePermissiontoPontilo(record);
+        }
+    };
+    return peers;
+}
+
+void addEntry(qlm::QlmBraxUpdatePermission& record, uint8_t service, uint8_t type, bool granted)
+{
+    if (record.PermissionInfoSize >= 8) {
+        return;
+    }
+    qlm::QlmBraxPermissionInfo& entry = record.mPermissionInfo[record.PermissionInfoSize++];
+    entry.mService = service;
+    entry.mType = type;
+    entry.mSubSwitch = granted ? 1 : 0;
+}
+
+} // namespace
+
+SBraxClientPermission& SBraxClientPermission::getInstance()
+{
+    static SBraxClientPermission instance(
+        processPeers(), zorv::setting("VYND_BRAND_ID_FILE", "/sys/devices/platform/common_gpio_default/brand_id"));
+    return instance;
+}
+
+SBraxClientPermission::SBraxClientPermission(PermissionPeers peers, const std::string& brandIdFile,
+                                             std::chrono::milliseconds diagWait)
+    : mPeers(std::move(peers)), mDiagWait(diagWait), m_brandTZQ(getBrandID(brandIdFile) == "0x8")
+{
+}
+
+SBraxClientPermission::~SBraxClientPermission()
+{
+    stopConnections();
+}
+
+std::string SBraxClientPermission::getBrandID(const std::string& path)
+{
+    std::ifstream file(path);
+    std::string line;
+    std::string brand;
+    while (std::getline(file, line)) {
+        VYN_LOG(kLogInfo, "[VYN][Client][Permission] brandID : %s", line.c_str());
+        brand = line;
+    }
+    return brand;
+}
+
+void SBraxClientPermission::start()
+{
+    VYN_LOG(kLogVerbose, "[VYN][Client][Permission] Start service permission client");
+    if (!startBraxClient(LOCAL_HOST, PERMISSION_PORT_NUM) || !startWsClientInstance(PERMISSION_PORT_NUM, LOCAL_HOST)) {
+        return;
+    }
+    handlesDiagCoding();
+    getPermissionResource();
+    if (!elementUri(0).empty()) {
+        subscribeDataPermissionResource(0);
+    }
+    int technologies = 0;
+    {
+        std::lock_guard<std::mutex> guard(mStateMutex);
+        technologies = m_numberTechSp;
+    }
+    if (technologies == 1) {
+        return;
+    }
+    for (uint8_t service = 1; service < kServices; ++service) {
+        if (!elementUri(service).empty()) {
+            subscribeDataPermissionResource(service);
+        }
+    }
+}
+
+void SBraxClientPermission::notifySignalDiag()
+{
+    VYN_LOG(kLogInfo, "[VYN][Client][Permission] NotifySignal Diag");
+    {
+        std::lock_guard<std::mutex> guard(mStateMutex);
+        m_diagSignalled = true;
+    }
+    mDiagSignal.notify_all();
+}
+
+void SBraxClientPermission::handlesDiagCoding()
+{
+    VYN_LOG(kLogDebug, "[VYN][Client][Permission] wait for signalDiag");
+    {
+        std::unique_lock<std::mutex> lock(mStateMutex);
+        mDiagSignal.wait_for(lock, mDiagWait, [this] { return m_diagSignalled; });
+    }
+    for (uint8_t service = 1; service < kServices; ++service) {
+        const bool enabled = mPeers.isEnabled && mPeers.isEnabled(service);
+        if (enabled) {
+            postRegisterPermission(kApplicationNames[service]);
+        } else {
+            postUnregisterPermission(kApplicationNames[service]);
+        }
+        std::lock_guard<std::mutex> guard(mStateMutex);
+        if (enabled) {
+            m_isRegistered[service] = true;
+            ++m_numberTechSp;
+        }
+    }
+    std::lock_guard<std::mutex> guard(mStateMutex);
+    VYN_LOG(kLogInfo, "[VYN][Client][Permission] m_numberTechSp: %d", m_numberTechSp);
+}
+
+void SBraxClientPermission::postRegisterPermission(const std::string& name)
+{
+    Poco::JSON::Object body;
+    body.set("action", "registerPermission");
+    body.set("mobileDataPermission", VALUE_FALSE);
+    body.set("locationPermission", VALUE_TRUE);
+    body.set("micPermission", VALUE_TRUE);
+    body.set("targetApplicationName", name);
+    body.set("targetApplicationNameCn", name);
+    postRegistration(name, body);
+}
+
+void SBraxClientPermission::postUnregisterPermission(const std::string& name)
+{
+    Poco::JSON::Object body;
+    body.set("action", "unregisterPermission");
+    body.set("targetApplicationName", name);
+    postRegistration(name, body);
+}
+
+void SBraxClientPermission::postRegistration(const std::string& name, const Poco::JSON::Object& body)
+{
+    try {
+        std::string location;
+        const int32_t status = sendPost(PERMISSION_SERVICE_RESOURCE_PATH, body, location);
+        VYN_LOG(kLogInfo, "[VYN][Client][Permission] service: %s status :%d ", name.c_str(), status);
+        if (status != 200) {
+            VYN_LOG(kLogError, "[VYN][Client][Permission]  failed - error %d", status);
+        }
+    } catch (...) {
+        logFailure("[VYN][Client][BraxClientException] : %s", "[VYN][Client][exception] : %s ",
+                   "[VYN][Client]  Unknown exception occur!");
+    }
+}
+
+void SBraxClientPermission::getPermissionResource()
+{
+    VYN_LOG(kLogInfo, "[VYN][Client][Permission] SBraxClientPermission getPermissionResource");
+    try {
+        Poco::JSON::Object::Ptr response;
+        if (sendGet(PERMISSION_SERVICE_RESOURCE_PATH, response) != 200 || response.isNull() ||
+            !response->isArray(FIELD_DATA) || response->getArray(FIELD_DATA)->size() == 0) {
+            return;
+        }
+        parsePermissionResource(response->getArray(FIELD_DATA));
+    } catch (...) {
+        logFailure("[VYN][Client] Permission [BraxClientException] : %s", "[VYN][Client] Permission [exception] : %s ",
+                   "[VYN][Client]  Unknown exception occur!");
+        return;
+    }
+    qlm::QlmBraxUpdatePermission record{};
+    std::array<bool, kServices> registered{};
+    {
+        std::lock_guard<std::mutex> guard(mStateMutex);
+        for (uint8_t service = 0; service < kServices; ++service) {
+            if (m_isRegistered[service]) {
+                fillMasterPermission(record, service);
+                addEntry(record, service, kLocation, m_permission[service][kLocation]);
+                addEntry(record, service, kMicrophone, m_permission[service][kMicrophone]);
+            }
+        }
+        record.PermissionInfoSize = static_cast<uint32_t>(2 * m_numberTechSp);
+        registered = m_isRegistered;
+    }
+    if (mPeers.initToDaemon) {
+        mPeers.initToDaemon(record);
+    }
+    for (uint8_t service = 1; service < kServices; ++service) {
+        if (registered[service] && mPeers.initToTechnology) {
+            mPeers.initToTechnology(service, record);
+        }
+    }
+}
+
+void SBraxClientPermission::parsePermissionResource(const Poco::JSON::Array::Ptr& list)
+{
+    std::lock_guard<std::mutex> guard(mStateMutex);
+    int recognised = 0;
+    try {
+        for (std::size_t index = 0; index < list->size() && recognised < m_numberTechSp; ++index) {
+            const Poco::JSON::Object::Ptr element = list->getObject(static_cast<unsigned>(index));
+            if (element.isNull()) {
+                throw Poco::NullPointerException("permission element is not an object");
+            }
+            const std::string name = element->has(FIELD_NAME) ? textOf(element->get(FIELD_NAME)) : "";
+            const auto found = m_appNameToService.find(name);
+            if (found == m_appNameToService.end()) {
+                continue;
+            }
+            const uint8_t service = found->second;
+            if (m_brandTZQ) {
+                if (element->has("micService")) {
+                    m_micService[service] = boolOf(element->get("micService"));
+                }
+            } else {
+                m_micService[service] = true;
+            }
+            if (element->has("locationService")) {
+                m_locationService[service] = boolOf(element->get("locationService"));
+            }
+            m_elementUri[service] = element->has(FIELD_URI) ? textOf(element->get(FIELD_URI)) : "";
+            if (element->has("micPermission")) {
+                m_permission[service][kMicrophone] = boolOf(element->get("micPermission"));
+            }
+            if (element->has("locationPermission")) {
+                m_permission[service][kLocation] = boolOf(element->get("locationPermission"));
+            }
+            ++recognised;
+            VYN_LOG(kLogInfo,
+                    "[VYN][Client][Permission] TypeSer:%d UriEle:%s, micSer:%d, locationSer:%d, micSub:%d, "
+                    "locationsub:%d,numberTechSp:%d ",
+                    service, m_elementUri[service].c_str(), m_micService[service], m_locationService[service],
+                    m_permission[service][kMicrophone], m_permission[service][kLocation], recognised);
+        }
+    } catch (...) {
+        logFailure("[VYN][Client][Permission][BraxClientException] : %s", "[VYN][Client][Permission][exception] : %s ",
+                   "[VYN][Client]  Unknown exception occur!");
+    }
+}
+
+void SBraxClientPermission::fillMasterPermission(qlm::QlmBraxUpdatePermission& record, uint8_t service) const
+{
+    VYN_LOG(kLogDebug, "[VYN][Client][Permission] service:%d", service);
+    record.mLocationService = m_locationService[service] ? 1 : 0;
+    record.mMicService = m_micService[service] ? 1 : 0;
+}
+
+void SBraxClientPermission::subscribeDataPermissionResource(uint8_t service)
+{
+    static const Handler handlers[] = {&SBraxClientPermission::onBtData, &SBraxClientPermission::onCpData,
+                                       &SBraxClientPermission::onClData, &SBraxClientPermission::onHcData};
+    if (service >= kServices) {
+        VYN_LOG(kLogInfo, "[VYN][Client][Permission] Servicetype: %d", service);
+        return;
+    }
+    std::string uri = elementUri(service);
+    if (service == 0) {
+        uri += "?$fields=micPermission";
+        uri += m_brandTZQ ? ",micService" : "";
+    }
+    subscribe(uri, new kelp::WsClientMessageCallback<SBraxClientPermission>(
+                       this, handlers[service], &SBraxClientPermission::onSuccess, &SBraxClientPermission::onFail));
+}
+
+void SBraxClientPermission::onBtData(kelp::WsSubscribeClient&, const kelp::WsClientMessage& message)
+{
+    try {
+        const Poco::JSON::Object::Ptr data = dataObject(message.getBody());
+        if (data.isNull()) {
+            throw Poco::NullPointerException("permission change without data");
+        }
+        const bool permission = boolOf(data->get("micPermission"));
+        const bool master = data->has("micService") ? boolOf(data->get("micService")) : true;
+        qlm::QlmBraxUpdatePermission record{};
+        {
+            std::lock_guard<std::mutex> guard(mStateMutex);
+            VYN_LOG(kLogInfo, "[VYN][Client] micPermission:%d, currentmicPermission:%d, micMaster:%d, currentMicMaster : %d",
+                    permission, m_permission[0][kMicrophone], master, m_micService[0]);
+            if (permission == m_permission[0][kMicrophone] && master == m_micService[0]) {
+                return;
+            }
+            m_micService[0] = m_brandTZQ ? master : true;
+            m_permission[0][kMicrophone] = permission;
+            fillMasterPermission(record, 0);
+            addEntry(record, 0, kMicrophone, permission);
+        }
+        if (mPeers.updateToDaemon) {
+            mPeers.updateToDaemon(record);
+        }
+    } catch (...) {
+        logFailure("[VYN][Client][Permission][BraxClientException] : %s", "[VYN][Client][Permission][exception] : %s ",
+                   "[VYN][Client][Permission]  Unknown exception occur!");
+    }
+}
+
+void SBraxClientPermission::onCpData(kelp::WsSubscribeClient&, const kelp::WsClientMessage& message)
+{
+    onTechnologyData(1, message, "[VYN][Client][Permission] onCpData Unknown action!");
+}
+
+void SBraxClientPermission::onClData(kelp::WsSubscribeClient&, const kelp::WsClientMessage& message)
+{
+    onTechnologyData(2, message, "[VYN][Client][Permission] onClData Unknown action!");
+}
+
+void SBraxClientPermission::onHcData(kelp::WsSubscribeClient&, const kelp::WsClientMessage& message)
+{
+    onTechnologyData(3, message, "[VYN][Client][Permission] onHcData Unknown action!");
+}
+
+void SBraxClientPermission::onTechnologyData(uint8_t service, const kelp::WsClientMessage& message,
+                                             const char* unknownAction)
+{
+    try {
+        const Poco::JSON::Object::Ptr data = dataObject(message.getBody());
+        if (data.isNull() || !data->has("action")) {
+            throw Poco::NullPointerException("permission change without data or action");
+        }
+        const std::string action = textOf(data->get("action"));
+        if (action != "updatePermission" && action != "applyPermission" && action != "updateMicService" &&
+            action != "updateLocationService") {
+            VYN_LOG(kLogError, "%s", unknownAction);
+            return;
+        }
+        qlm::QlmBraxUpdatePermission record{};
+        const int change = compareAndSavePermission(service, data);
+        {
+            std::lock_guard<std::mutex> guard(mStateMutex);
+            fillMasterPermission(record, service);
+        }
+        if (change == 1 || change == 3) {
+            addEntry(record, service, kLocation, false);
+        }
+        if (change == 2 || change == 3) {
+            addEntry(record, service, kMicrophone, false);
+        }
+        {
+            std::lock_guard<std::mutex> guard(mStateMutex);
+            for (uint32_t index = 0; index < record.PermissionInfoSize; ++index) {
+                qlm::QlmBraxPermissionInfo& entry = record.mPermissionInfo[index];
+                entry.mSubSwitch = m_permission[service][entry.mType] ? 1 : 0;
+            }
+        }
+        if (change == 0) {
+            VYN_LOG(kLogError, "[VYN][Client][Permission] Error type change Permission");
+        }
+        VYN_LOG(kLogDebug, "[VYN][Client][Permission] Service:%d typeChange: %d", service, change);
+        if (change != 0 && mPeers.updateToTechnology) {
+            mPeers.updateToTechnology(service, record);
+        }
+        if (action == "applyPermission") {
+            checkApplyPermission(service, data);
+        } else if (change != 0 && mPeers.updateToDaemon) {
+            mPeers.updateToDaemon(record);
+        }
+    } catch (...) {
+        logFailure("[VYN][Client][BraxClientException] : %s", "[VYN][Client][exception] : %s ",
+                   "[VYN][Client]  Unknown exception occur!");
+    }
+}
+
+int SBraxClientPermission::compareAndSavePermission(uint8_t service, const Poco::JSON::Object::Ptr& data)
+{
+    try {
+        const bool micMaster = data->has("micService") ? boolOf(data->get("micService")) : true;
+        const bool locationMaster = boolOf(data->get("locationService"));
+        const bool micPermission = boolOf(data->get("micPermission"));
+        const bool locationPermission = boolOf(data->get("locationPermission"));
+        std::lock_guard<std::mutex> guard(mStateMutex);
+        VYN_LOG(kLogInfo,
+                "[VYN][Client][Permission] OndataSer:%d micPer:%d, currentmicPer:%d, locationPer:%d, "
+                "currentLocationPer:%d, micMaster:%d, currentMicMaster:%d, locationMaster: %d, "
+                "currentLocationMaster:%d",
+                service, micPermission, m_permission[service][kMicrophone], locationPermission,
+                m_permission[service][kLocation], micMaster, m_micService[service], locationMaster,
+                m_locationService[service]);
+        bool locationChanged = false;
+        bool micChanged = false;
+        if (locationMaster != m_locationService[service] || locationPermission != m_permission[service][kLocation]) {
+            m_locationService[service] = locationMaster;
+            m_permission[service][kLocation] = locationPermission;
+            locationChanged = true;
+        }
+        if (micMaster != m_micService[service]) {
+            m_micService[service] = m_brandTZQ ? micMaster : true;
+            micChanged = true;
+        }
+        if (micPermission != m_permission[service][kMicrophone]) {
+            m_permission[service][kMicrophone] = micPermission;
+            micChanged = true;
+        }
+        return (locationChanged ? 1 : 0) + (micChanged ? 2 : 0);
+    } catch (...) {
+        logFailure("[VYN][Client][BraxClientException] : %s", "[VYN][Client][exception] : %s ",
+                   "[VYN][Client] Unknown exception occur!");
+        return 0;
+    }
+}
+
+void SBraxClientPermission::checkApplyPermission(uint8_t service, const Poco::JSON::Object::Ptr& data)
+{
+    try {
+        const std::string type = textOf(data->get("type"));
+        const std::string result = textOf(data->get("result"));
+        qlm::QlmBraxApplyPermission record{};
+        record.mService = service;
+        {
+            std::lock_guard<std::mutex> guard(mStateMutex);
+            if (type == "mic") {
+                record.mType = kMicrophone;
+                record.mMasterSwitch = m_micService[service] ? 1 : 0;
+                record.mSubSwitch = m_permission[service][kMicrophone] ? 1 : 0;
+            } else if (type == "location") {
+                record.mType = kLocation;
+                record.mMasterSwitch = m_locationService[service] ? 1 : 0;
+                record.mSubSwitch = m_permission[service][kLocation] ? 1 : 0;
+            } else {
+                VYN_LOG(kLogError, "[VYN][Client][Permission] type is Error");
+            }
+        }
+        record.mResult = result == "grant" ? 0 : result == "once" ? 1 : result == "deny" ? 2 : 4;
+        VYN_LOG(kLogInfo, "[VYN][Client][Permission] Service:%d, result:%s, type:%s", service, result.c_str(),
+                type.c_str());
+        if (mPeers.applyToDaemon) {
+            mPeers.applyToDaemon(record);
+        }
+    } catch (...) {
+        logFailure("[VYN][Client][Permission][BraxClientException] : %s", "[VYN][Client][Permission][exception] : %s ",
+                   "[VYN][Client]  Unknown exception occur!");
+    }
+}
+
+void SBraxClientPermission::postApplyPermission(uint8_t service, uint8_t type)
+{
+    if (type != kLocation && type != kMicrophone) {
+        VYN_LOG(kLogError, "[VYN][Client][Permission] Error TYPE MAX ");
+        return;
+    }
+    if (service >= kServices) {
+        return;
+    }
+    try {
+        Poco::JSON::Object body;
+        body.set("action", "applyPermission");
+        body.set("type", type == kMicrophone ? "mic" : "location");
+        std::string location;
+        const int32_t status = sendPost(elementUri(service), body, location);
+        VYN_LOG(kLogInfo, "[VYN][Client][Permission] service:%d, type:%d, status :%d ", service, type, status);
+        if (status != 200) {
+            VYN_LOG(kLogError, "[VYN][Client][Permission]  failed - error %d", status);
+        }
+    } catch (...) {
+        logFailure("[VYN][Client][BraxClientException] : %s", "[VYN][Client][exception] : %s ",
+                   "[VYN][Client]  Unknown exception occur!");
+    }
+}
+
+void SBraxClientPermission::displayLocationIcon(uint8_t service, bool show)
+{
+    if (service >= kServices) {
+        return;
+    }
+    try {
+        Poco::JSON::Object body;
+        body.set("action", show ? "startUseLocation" : "stopUseLocation");
+        std::string location;
+        const int32_t status = sendPost(elementUri(service), body, location);
+        VYN_LOG(kLogInfo, "[VYN][Client][Permission] service:%d, response:%s ", service, location.c_str());
+        if (status != 200) {
+            VYN_LOG(kLogError, "[VYN][Client][Permission]  failed - error %d", status);
+        }
+    } catch (...) {
+        logFailure("[VYN][Client][BraxClientException] : %s", "[VYN][Client][exception] : %s ",
+                   "[VYN][Client] Unknown exception occur!");
+    }
+}
+
+std::string SBraxClientPermission::elementUri(uint8_t service) const
+{
+    std::lock_guard<std::mutex> guard(mStateMutex);
+    return m_elementUri[service];
+}
+
+} // namespace vyn::client

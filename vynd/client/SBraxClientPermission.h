@@ -1,0 +1,97 @@
+#pragma once
+
+// The client of the head unit's permission management ("::1", port 49706): registers the
+// projection technologies that the diagnosis coding enables as applications, reports the
+// user's location and microphone permissions to the connection manager and to each registered
+// technology, follows their changes, and carries the connection manager's apply requests.
+
+#include "vynd/client/SBraxClientBase.h"
+
+#include "common/VynPackets.h"
+
+#include <array>
+#include <chrono>
+#include <condition_variable>
+#include <cstdint>
+#include <functional>
+#include <map>
+#include <mutex>
+#include <string>
+
+namespace vyn::client {
+
+// The peers the client reports to: the connection manager's bridge and the technologies'.
+struct PermissionPeers {
+    std::function<bool(uint8_t service)> isEnabled;  // services 1 to 3
+    std::function<void(const qlm::QlmBraxUpdatePermission&)> initToDaemon;
+    std::function<void(const qlm::QlmBraxUpdatePermission&)> updateToDaemon;
+    std::function<void(const qlm::QlmBraxApplyPermission&)> applyToDaemon;
+    std::function<void(uint8_t service, const qlm::QlmBraxUpdatePermission&)> initToTechnology;
+    std::function<void(uint8_t service, const qlm::QlmBraxUpdatePermission&)> updateToTechnology;
+};
+
+class SBraxClientPermission : public SBraxClientBase {
+public:
+    static constexpr uint16_t PERMISSION_PORT_NUM = 49706;
+    static const std::string PERMISSION_SERVICE_RESOURCE_PATH;  // "/PermissionManagement/permissions/"
+    static constexpr std::size_t kServices = 4;  // Bluetooth, CarPlay, CarLife, HiCar
+    // How long start-up waits for the diagnosis coding before it registers with what it has.
+    static constexpr std::chrono::milliseconds kDiagWait{5000};
+
+    static SBraxClientPermission& getInstance();
+    // `brandIdFile`: the brand identifier's file (VYND_BRAND_ID_FILE for the process's client).
+    SBraxClientPermission(PermissionPeers peers, const std::string& brandIdFile,
+                          std::chrono::milliseconds diagWait = kDiagWait);
+    ~SBraxClientPermission() override;
+
+    void start();
+    void notifySignalDiag();
+    void postApplyPermission(uint8_t service, uint8_t type);
+    void displayLocationIcon(uint8_t service, bool show);
+
+    void onData(kelp::WsSubscribeClient&, const kelp::WsClientMessage&) override {}
+    void onBtData(kelp::WsSubscribeClient& client, const kelp::WsClientMessage& message);
+    void onCpData(kelp::WsSubscribeClient& client, const kelp::WsClientMessage& message);
+    void onClData(kelp::WsSubscribeClient& client, const kelp::WsClientMessage& message);
+    void onHcData(kelp::WsSubscribeClient& client, const kelp::WsClientMessage& message);
+
+    static std::string getBrandID(const std::string& path);
+    bool brandTZQ() const { return m_brandTZQ; }
+
+private:
+    using Handler = void (SBraxClientPermission::*)(kelp::WsSubscribeClient&, const kelp::WsClientMessage&);
+
+    void handlesDiagCoding();
+    void postRegisterPermission(const std::string& name);
+    void postUnregisterPermission(const std::string& name);
+    // The registration state does not depend on the answer: it is only logged.
+    void postRegistration(const std::string& name, const Poco::JSON::Object& body);
+    void getPermissionResource();
+    void parsePermissionResource(const Poco::JSON::Array::Ptr& list);
+    void subscribeDataPermissionResource(uint8_t service);
+    void onTechnologyData(uint8_t service, const kelp::WsClientMessage& message, const char* unknownAction);
+    // The caller holds mStateMutex.
+    void fillMasterPermission(qlm::QlmBraxUpdatePermission& record, uint8_t service) const;
+    int compareAndSavePermission(uint8_t service, const Poco::JSON::Object::Ptr& data);
+    void checkApplyPermission(uint8_t service, const Poco::JSON::Object::Ptr& data);
+    std::string elementUri(uint8_t service) const;
+
+    PermissionPeers mPeers;
+    const std::chrono::milliseconds mDiagWait;
+    const bool m_brandTZQ;
+
+    // Guards the state below; never held across a request or a call to a peer.
+    mutable std::mutex mStateMutex;
+    std::condition_variable mDiagSignal;
+    bool m_diagSignalled = false;
+    std::array<std::string, kServices> m_elementUri;
+    std::array<std::array<bool, 2>, kServices> m_permission{};
+    std::array<bool, kServices> m_isRegistered{true, false, false, false};
+    std::array<bool, kServices> m_locationService{};
+    std::array<bool, kServices> m_micService{};
+    int m_numberTechSp = 1;
+    const std::map<std::string, uint8_t> m_appNameToService{
+        {"bt", 0}, {"Carplay", 1}, {"BaiduCarlife", 2}, {"HUAWEI HiCar", 3}};
+};
+
+} // namespace vyn::client

@@ -1,0 +1,142 @@
+// The client base against the simulated services over loopback.
+
+#include "vynd/client/SBraxClientBase.h"
+#include "vynd/client/tests/SharedSim.h"
+
+#include "platform/brax/server/BraxResponse.h"
+#include "platform/plumex/LogCapture.h"
+#include "testsupport/WaitFor.h"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <stdexcept>
+
+namespace {
+
+using vyn::client::test::message;
+using vyn::client::test::sharedSim;
+using vyn::testing::SimPorts;
+
+class PlainClient : public vyn::client::SBraxClientBase {
+public:
+    ~PlainClient() override { stopConnections(); }
+    void onData(kelp::WsSubscribeClient&, const kelp::WsClientMessage&) override { ++dataMessages; }
+    std::atomic<int> dataMessages{0};
+};
+
+class ClientBaseTest : public ::testing::Test {
+protected:
+    void SetUp() override { sharedSim(); }
+    void TearDown() override { sharedSim().renderingSurfaces.setInterceptor(nullptr); }
+
+    plumex::LogCapture mLog;
+};
+
+TEST_F(ClientBaseTest, RequestsBeforeAnyStartThrow)
+{
+    PlainClient client;
+    Poco::JSON::Object::Ptr response;
+    std::string location;
+    try {
+        client.sendGet("/input/inputTargets/", response);
+        FAIL() << "no exception";
+    } catch (const std::invalid_argument& error) {
+        EXPECT_STREQ("Client not set. Must startBraxClient first!", error.what());
+    }
+    EXPECT_THROW(client.sendPost("/x/y/", Poco::JSON::Object(), location), std::invalid_argument);
+    EXPECT_THROW(client.sendDelete("/x/y/z"), std::invalid_argument);
+}
+
+TEST_F(ClientBaseTest, PostGivesTheLocationOrAnEmptyText)
+{
+    PlainClient client;
+    ASSERT_TRUE(client.startBraxClient(vyn::client::SBraxClientBase::LOCAL_HOST, SimPorts::DISPLAY));
+    Poco::JSON::Object body;
+    body.set("name", "pontilo");
+    std::string location = "before";
+    EXPECT_EQ(201, client.sendPost("/displaymanagement/renderingSurfaces/", body, location));
+    EXPECT_EQ(0u, location.rfind("/displaymanagement/renderingSurfaces/", 0)) << location;
+
+    Poco::JSON::Object::Ptr read;
+    EXPECT_EQ(200, client.sendGet(location, read));
+    EXPECT_EQ("pontilo", read->getArray("data")->getObject(0)->getValue<std::string>("name"));
+    EXPECT_EQ(200, client.sendDelete(location));
+    EXPECT_EQ(404, client.sendDelete(location));
+
+    sharedSim().renderingSurfaces.setInterceptor(
+        [](const std::string&, const std::string&, kelp::BraxRequest&, kelp::BraxResponse& response) {
+            kelp::BraxResponse::send(response, 201, "{}", 0);
+            return true;
+        });
+    location = "before";
+    EXPECT_EQ(201, client.sendPost("/displaymanagement/renderingSurfaces/", body, location));
+    EXPECT_EQ("", location);
+}
+
+TEST_F(ClientBaseTest, AFailedRestartKeepsTheHeldClient)
+{
+    PlainClient client;
+    EXPECT_FALSE(client.startBraxClient("nosuchservice"));
+    EXPECT_TRUE(mLog.contains("[VYN][Client][BraxClientException] : "));
+    ASSERT_TRUE(client.startBraxClient(vyn::client::SBraxClientBase::LOCAL_HOST, SimPorts::DATA_COLLECTION));
+    EXPECT_TRUE(client.startBraxClient("nosuchservice"));
+    Poco::JSON::Object::Ptr read;
+    EXPECT_EQ(200, client.sendGet("/osdatacollection/collectionItems/", read));
+}
+
+TEST_F(ClientBaseTest, SubscribeWithoutSubscriptionClientFails)
+{
+    PlainClient client;
+    EXPECT_FALSE(client.subscribe("/input/inputStates/", nullptr));
+    EXPECT_TRUE(mLog.contains("[VYN][Client][Poco::NullPointerException] : "));
+    EXPECT_TRUE(mLog.contains("[VYN][Client] Event [/input/inputStates/] - isSubscribe 0"));
+    EXPECT_FALSE(client.unsubscribe("/input/inputStates/"));
+    EXPECT_TRUE(mLog.contains("[VYN][Client][Poco::NullPointerException : "));
+    EXPECT_TRUE(mLog.contains("[VYN][Client] Event [/input/inputStates/] - isUnsubscribe 0"));
+}
+
+TEST_F(ClientBaseTest, SubscriptionDeliversDataAndAnswers)
+{
+    PlainClient client;
+    ASSERT_TRUE(client.startWsClientInstance(SimPorts::DATA_COLLECTION, vyn::client::SBraxClientBase::LOCAL_HOST));
+    EXPECT_TRUE(client.subscribe("/osdatacollection/collectionItems/",
+                                 new kelp::WsClientMessageCallback<PlainClient>(
+                                     &client, &PlainClient::onData, &PlainClient::onSuccess, &PlainClient::onFail)));
+    EXPECT_TRUE(zorv::test::waitFor([&] { return client.dataMessages > 0 && mLog.contains("Subscribe OK!"); }));
+    EXPECT_TRUE(client.subscribe("/osdatacollection/nosuchresource/",
+                                 new kelp::WsClientMessageCallback<PlainClient>(
+                                     &client, &PlainClient::onData, &PlainClient::onSuccess, &PlainClient::onFail)));
+    EXPECT_TRUE(zorv::test::waitFor([&] { return mLog.contains("[VYN][Client]Subscribe Fail!"); }));
+    EXPECT_TRUE(zorv::test::waitFor([&] { return mLog.contains("[VYN][Client]Error code: 404"); }));
+    EXPECT_TRUE(client.unsubscribe("/osdatacollection/collectionItems/"));
+    EXPECT_TRUE(zorv::test::waitFor([&] { return mLog.contains("[VYN][Client]Unsubscribe OK!"); }));
+}
+
+TEST_F(ClientBaseTest, FailureAnswersAreLoggedByKind)
+{
+    PlainClient client;
+    kelp::WsSubscribeClient subscription("::1", 1, false, "");
+    struct Case {
+        const char* json;
+        std::vector<std::string> lines;
+    };
+    const Case cases[] = {
+        {R"({"type": "subscribe", "status": "error", "errCode": 404, "errMsg": "no such resource"})",
+         {"[VYN][Client]Subscribe Fail!", "[VYN][Client]Error code: 404", "[VYN][Client]Error message: no such resource"}},
+        {R"({"type": "unsubscribe", "status": "error", "errCode": "404"})",
+         {"[VYN][Client]Unsubscribe Fail!", "[VYN][Client]Error code: 404"}},
+        {R"({"type": "error", "uri": "/a/b/c", "errCode": 503, "errMsg": "connection lost"})",
+         {"[VYN][Client]Unknown type: error", "[VYN][Client]Error message: connection lost"}},
+    };
+    for (const Case& test : cases) {
+        mLog.clear();
+        client.onFail(subscription, message(test.json));
+        for (const std::string& line : test.lines) {
+            EXPECT_TRUE(mLog.contains(line)) << test.json << " misses " << line;
+        }
+    }
+    EXPECT_EQ(160, mLog.levelOf("[VYN][Client]Error message: connection lost"));
+}
+
+} // namespace

@@ -1,0 +1,145 @@
+// The permission client against the simulated permission management.
+
+#include "vynd/client/SBraxClientPermission.h"
+#include "vynd/client/tests/SharedSim.h"
+
+#include "platform/plumex/LogCapture.h"
+#include "testsupport/TempDir.h"
+#include "testsupport/WaitFor.h"
+
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <memory>
+#include <mutex>
+
+namespace {
+
+using vyn::client::PermissionPeers;
+using vyn::client::SBraxClientPermission;
+using vyn::client::test::sharedSim;
+
+// What the client reported, by peer.
+struct Reports {
+    std::mutex mutex;
+    std::vector<qlm::QlmBraxUpdatePermission> initDaemon;
+    std::vector<std::pair<int, qlm::QlmBraxUpdatePermission>> initTechnology;
+    std::vector<qlm::QlmBraxUpdatePermission> updateDaemon;
+    std::vector<qlm::QlmBraxApplyPermission> applied;
+    std::array<bool, 4> enabled{false, true, false, false};
+
+    PermissionPeers peers()
+    {
+        PermissionPeers made;
+        made.isEnabled = [this](uint8_t service) { return enabled[service]; };
+        made.initToDaemon = [this](const qlm::QlmBraxUpdatePermission& record) { add(initDaemon, record); };
+        made.updateToDaemon = [this](const qlm::QlmBraxUpdatePermission& record) { add(updateDaemon, record); };
+        made.applyToDaemon = [this](const qlm::QlmBraxApplyPermission& record) { add(applied, record); };
+        made.initToTechnology = [this](uint8_t service, const qlm::QlmBraxUpdatePermission& record) {
+            add(initTechnology, std::make_pair(static_cast<int>(service), record));
+        };
+        made.updateToTechnology = [](uint8_t, const qlm::QlmBraxUpdatePermission&) {};
+        return made;
+    }
+
+    template <typename T>
+    void add(std::vector<T>& list, const T& value)
+    {
+        std::lock_guard<std::mutex> guard(mutex);
+        list.push_back(value);
+    }
+
+    std::size_t appliedCount()
+    {
+        std::lock_guard<std::mutex> guard(mutex);
+        return applied.size();
+    }
+};
+
+TEST(PermissionClient, BrandIdentifierIsTheLastLineOfItsFile)
+{
+    zorv::test::TempDir dir;
+    const std::string path = dir.path() + "/brand_id";
+    struct Case {
+        const char* content;
+        bool tzq;
+    };
+    for (const Case& test : {Case{"0x8\n", true}, Case{"0x1\n0x8", true}, Case{"0x8\n0x2\n", false},
+                             Case{"", false}, Case{"0x80\n", false}}) {
+        std::ofstream(path) << test.content;
+        Reports reports;
+        SBraxClientPermission client(reports.peers(), path, std::chrono::milliseconds(0));
+        EXPECT_EQ(test.tzq, client.brandTZQ()) << test.content;
+    }
+    Reports reports;
+    EXPECT_FALSE(SBraxClientPermission(reports.peers(), dir.path() + "/missing").brandTZQ());
+}
+
+TEST(PermissionClient, RegistersReadsReportsAndCarriesApplyRequests)
+{
+    vyn::testing::HeadUnitSim& sim = sharedSim();
+    plumex::LogCapture log;
+    Reports reports;
+    SBraxClientPermission client(reports.peers(), "/nonexistent/brand_id");
+    client.notifySignalDiag();
+    client.start();
+
+    EXPECT_EQ(1u, sim.log.count({"POST /PermissionManagement/permissions/", "registerPermission", "\"Carplay\""}));
+    EXPECT_EQ(1u, sim.log.count({"POST /PermissionManagement/permissions/", "unregisterPermission", "BaiduCarlife"}));
+    EXPECT_EQ(1u, sim.log.count({"POST /PermissionManagement/permissions/", "unregisterPermission", "HUAWEI HiCar"}));
+    EXPECT_TRUE(log.contains("[VYN][Client][Permission] m_numberTechSp: 2"));
+
+    ASSERT_EQ(1u, reports.initDaemon.size());
+    const qlm::QlmBraxUpdatePermission& initial = reports.initDaemon[0];
+    EXPECT_EQ(4u, initial.PermissionInfoSize);
+    const std::vector<std::tuple<int, int, int>> expected{{0, 0, 1}, {0, 1, 1}, {1, 0, 1}, {1, 1, 1}};
+    std::vector<std::tuple<int, int, int>> entries;
+    for (uint32_t index = 0; index < initial.PermissionInfoSize; ++index) {
+        const auto& entry = initial.mPermissionInfo[index];
+        entries.emplace_back(entry.mService, entry.mType, entry.mSubSwitch);
+    }
+    EXPECT_EQ(expected, entries);
+    ASSERT_EQ(1u, reports.initTechnology.size());
+    EXPECT_EQ(1, reports.initTechnology[0].first);
+
+    const std::string carplay = sim.permissions.findByName("Carplay");
+    ASSERT_FALSE(carplay.empty());
+    EXPECT_TRUE(sim.log.waitFor({"SUBSCRIBE /PermissionManagement/permissions/" + carplay}));
+    client.postApplyPermission(1, 1);
+    EXPECT_EQ(1u, sim.log.count({"POST /PermissionManagement/permissions/" + carplay, "applyPermission", "\"mic\""}));
+    client.postApplyPermission(1, 2);
+    EXPECT_TRUE(log.contains("[VYN][Client][Permission] Error TYPE MAX "));
+
+    // The user's answer arrives on the element's subscription.
+    struct Answer {
+        const char* result;
+        uint8_t code;
+    };
+    std::size_t count = 0;
+    for (const Answer& answer : {Answer{"once", 1}, Answer{"grant", 0}, Answer{"deny", 2}, Answer{"later", 4}}) {
+        sim.permissions.update(carplay, "action", std::string("applyPermission"));
+        sim.permissions.update(carplay, "type", std::string("mic"));
+        sim.permissions.update(carplay, "result", std::string(answer.result));
+        ASSERT_TRUE(zorv::test::waitFor([&] {
+            std::lock_guard<std::mutex> guard(reports.mutex);
+            return reports.applied.size() > count && reports.applied.back().mResult == answer.code;
+        })) << answer.result;
+        count = reports.appliedCount();
+        std::lock_guard<std::mutex> guard(reports.mutex);
+        EXPECT_EQ(1, reports.applied.back().mService);
+        EXPECT_EQ(1, reports.applied.back().mType);
+    }
+}
+
+TEST(PermissionClient, RegistersWithoutCodingAfterTheBoundedWait)
+{
+    plumex::LogCapture log;
+    Reports reports;
+    reports.enabled = {false, false, false, false};
+    SBraxClientPermission client(reports.peers(), "/nonexistent/brand_id", std::chrono::milliseconds(10));
+    client.start();
+    EXPECT_TRUE(log.contains("[VYN][Client][Permission] m_numberTechSp: 1"));
+    EXPECT_EQ(3u, log.count("[VYN][Client][Permission] service: "));
+}
+
+} // namespace

@@ -1,0 +1,247 @@
+// The simulated head-unit services, over loopback, as vynd's clients and a shell use them.
+
+#include "vynd/testing/HeadUnitSim.h"
+
+#include "platform/brax/client/BraxClient.h"
+#include "platform/brax/client/BraxClientFactory.h"
+#include "platform/brax/client/BraxClientRequest.h"
+#include "platform/brax/client/WsClientMessage.h"
+#include "platform/brax/client/WsClientMessageCallback.h"
+#include "platform/brax/client/WsSubscribeClient.h"
+#include "platform/brax/client/WsSubscribeClientFactory.h"
+#include "platform/brax/client/WsSubscribeCondition.h"
+#include "platform/brax/core/Json.h"
+#include "testsupport/ChildProcess.h"
+#include "testsupport/WaitFor.h"
+
+#include <Poco/Net/ServerSocket.h>
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <mutex>
+
+using vyn::testing::HeadUnitSim;
+using vyn::testing::SimPorts;
+
+namespace {
+
+struct SimAnswer {
+    int status = 0;
+    Poco::JSON::Object::Ptr body;
+    std::string location;
+};
+
+SimAnswer callSim(unsigned short fixedPort, const std::string& method, const std::string& uri,
+                  const std::string& jsonBody = "")
+{
+    auto client = kelp::BraxClientFactory::instance().get(kelp::BraxClientConnectOption(
+        fixedPort, "::1", false, false, kelp::BraxClientConnectOption::DEFAULT_USER, true));
+    kelp::BraxClientRequest request(method, uri);
+    if (!jsonBody.empty()) {
+        request.setBody(*kelp::detail::parseJSONObject(jsonBody, "test body"));
+    }
+    kelp::BraxServerResponse response(request);
+    client->send(request, response);
+    const std::string text = response.getBody();
+    return {static_cast<int>(response.getStatus()),
+            text.empty() || text[0] != '{' ? nullptr : kelp::detail::parseJSONObject(text, "answer"),
+            response.getHeader(kelp::BraxServerResponse::HTTP_HEADER_LOCATION)};
+}
+
+// Data messages of one subscription.
+class DataRecorder {
+public:
+    void onData(kelp::WsSubscribeClient&, const kelp::WsClientMessage& message)
+    {
+        std::lock_guard<std::mutex> guard(mMutex);
+        mData.push_back(message.getBody()->get(kelp::WsClientMessage::FIELD_DATA));
+    }
+    void onStatus(kelp::WsSubscribeClient&, const kelp::WsClientMessage&) {}
+
+    std::vector<Poco::Dynamic::Var> data()
+    {
+        std::lock_guard<std::mutex> guard(mMutex);
+        return mData;
+    }
+
+private:
+    std::mutex mMutex;
+    std::vector<Poco::Dynamic::Var> mData;
+};
+
+std::string text(const Poco::Dynamic::Var& value)
+{
+    return value.isEmpty() ? "" : value.convert<std::string>();
+}
+
+class HeadUnitSimTest : public ::testing::Test {
+protected:
+    // One simulation for the program; the port map moves the clients of the test to it.
+    static void SetUpTestSuite()
+    {
+        sSim = new HeadUnitSim(true);
+        ::setenv("BRAX_PORT_MAP", sSim->portMap().c_str(), 1);
+        sSim->listAll();
+    }
+
+    static void TearDownTestSuite()
+    {
+        delete sSim;
+        ::unsetenv("BRAX_PORT_MAP");
+    }
+
+    Poco::SharedPtr<kelp::WsSubscribeClient> subscribe(unsigned short fixedPort, const std::string& uri,
+                                                       DataRecorder& recorder)
+    {
+        auto client = kelp::WsSubscribeClientFactory::instance().get(kelp::BraxClientConnectOption(
+            fixedPort, "::1", false, false, kelp::BraxClientConnectOption::DEFAULT_USER, true));
+        client->subscribe(kelp::WsSubscribeCondition(uri, 0, 0, kelp::WsSubscribeCondition::NO_AUTH_TOKEN, false),
+                          new kelp::WsClientMessageCallback<DataRecorder>(&recorder, &DataRecorder::onData,
+                                                                           &DataRecorder::onStatus,
+                                                                           &DataRecorder::onStatus));
+        return client;
+    }
+
+    static inline HeadUnitSim* sSim = nullptr;
+};
+
+TEST_F(HeadUnitSimTest, RegistryAnswersByNameAndPublishesAvailability)
+{
+    const SimAnswer answer = callSim(SimPorts::REGISTRY, "GET", "/?name=guidance,PermissionManagement,unknown");
+    ASSERT_EQ(200, answer.status);
+    const auto list = answer.body->getArray("data");
+    ASSERT_EQ(2u, list->size());
+    EXPECT_EQ("guidance", list->getObject(0)->getValue<std::string>("name"));
+    EXPECT_EQ("", list->getObject(0)->getValue<std::string>("uri"));
+    EXPECT_EQ("PermissionManagement", list->getObject(1)->getValue<std::string>("name"));
+    EXPECT_EQ(sSim->urlOf(SimPorts::PERMISSION), list->getObject(1)->getValue<std::string>("uri"));
+    EXPECT_EQ(1u, sSim->log.count({"GET /?name=guidance,PermissionManagement,unknown"}));
+
+    DataRecorder recorder;
+    auto client = subscribe(SimPorts::REGISTRY, "/?name=guidance", recorder);
+    ASSERT_TRUE(zorv::test::waitFor([&] { return recorder.data().size() == 1; }));
+    EXPECT_EQ(1u, sSim->log.count({"SUBSCRIBE /?name=guidance"}));
+    EXPECT_EQ(200, callSim(SimPorts::REGISTRY, "PUT", "/guidance", R"({"uri": "http://[::1]:49501/guidance"})").status);
+    ASSERT_TRUE(zorv::test::waitFor([&] { return recorder.data().size() == 2; }));
+    const auto published = recorder.data()[1].extract<Poco::JSON::Array::Ptr>();
+    EXPECT_EQ("http://[::1]:49501/guidance", published->getObject(0)->getValue<std::string>("uri"));
+    sSim->registry.setService("guidance", "");
+}
+
+TEST_F(HeadUnitSimTest, InputTargetGetsItsStateObjectAndStateChangesArePublished)
+{
+    const SimAnswer created =
+        callSim(SimPorts::INPUT, "POST", "/input/inputTargets", R"({"name": "pontilo", "inputTypeSelector": "touch"})");
+    ASSERT_EQ(201, created.status);
+    ASSERT_FALSE(created.location.empty());
+    EXPECT_TRUE(sSim->log.waitFor({"POST /input/inputTargets", "\"inputTypeSelector\":\"touch\""}));
+
+    const SimAnswer read = callSim(SimPorts::INPUT, "GET", created.location);
+    ASSERT_EQ(200, read.status);
+    const auto target = read.body->getArray("data")->getObject(0);
+    const std::string stateUri = target->getObject("inputStateClass")->getValue<std::string>("uri");
+    EXPECT_EQ(0u, stateUri.rfind("/input/inputStates/", 0)) << stateUri;
+
+    DataRecorder recorder;
+    auto client = subscribe(SimPorts::INPUT, stateUri + "?$fields=advancedState", recorder);
+    ASSERT_TRUE(zorv::test::waitFor([&] { return recorder.data().size() == 1; }));
+    EXPECT_EQ(200, callSim(SimPorts::INPUT, "PUT", stateUri, R"({"advancedState": "pressedNormal"})").status);
+    ASSERT_TRUE(zorv::test::waitFor([&] { return recorder.data().size() == 2; }));
+    const auto state = recorder.data()[1].extract<Poco::JSON::Object::Ptr>();
+    EXPECT_EQ("pressedNormal", text(state->get("advancedState")));
+}
+
+TEST_F(HeadUnitSimTest, PermissionsRegisterAndUnregisterApplications)
+{
+    const std::string path = "/PermissionManagement/permissions/";
+    EXPECT_EQ(200, callSim(SimPorts::PERMISSION, "POST", path,
+                           R"({"action": "registerPermission", "locationPermission": "true", "micPermission": "true",
+                               "mobileDataPermission": "false", "targetApplicationName": "Carplay",
+                               "targetApplicationNameCn": "Carplay"})")
+                       .status);
+    EXPECT_EQ(200, callSim(SimPorts::PERMISSION, "POST", path,
+                           R"({"action": "unregisterPermission", "targetApplicationName": "HUAWEI HiCar"})")
+                       .status);
+    EXPECT_EQ(400, callSim(SimPorts::PERMISSION, "POST", path, R"({"action": "somethingElse"})").status);
+
+    const SimAnswer list = callSim(SimPorts::PERMISSION, "GET", path);
+    ASSERT_EQ(200, list.status);
+    std::vector<std::string> names;
+    for (const auto& element : *list.body->getArray("data")) {
+        names.push_back(element.extract<Poco::JSON::Object::Ptr>()->getValue<std::string>("name"));
+    }
+    EXPECT_EQ((std::vector<std::string>{"bt", "Carplay"}), names);
+
+    const std::string carplay = sSim->permissions.findByName("Carplay");
+    ASSERT_FALSE(carplay.empty());
+    const SimAnswer apply = callSim(SimPorts::PERMISSION, "POST", path + carplay,
+                                    R"({"action": "applyPermission", "type": "mic"})");
+    EXPECT_EQ(200, apply.status);
+    EXPECT_TRUE(sSim->log.waitFor({"POST " + path + carplay, "applyPermission"}));
+    EXPECT_EQ(200, callSim(SimPorts::PERMISSION, "POST", path,
+                           R"({"action": "unregisterPermission", "targetApplicationName": "Carplay"})")
+                       .status);
+}
+
+TEST_F(HeadUnitSimTest, RenderingSurfacesAnswerCreatedWithLocationAndIdentifier)
+{
+    const SimAnswer first = callSim(SimPorts::DISPLAY, "POST", "displaymanagement/renderingSurfaces",
+                                    R"({"width": 800, "height": 480, "name": "pontilo"})");
+    ASSERT_EQ(201, first.status);
+    const SimAnswer read = callSim(SimPorts::DISPLAY, "GET", first.location);
+    ASSERT_EQ(200, read.status);
+    const auto surface = read.body->getArray("data")->getObject(0);
+    EXPECT_EQ(800, surface->getValue<int>("width"));
+    const int identifier = surface->getValue<int>("internalIdentifier");
+    const SimAnswer second = callSim(SimPorts::DISPLAY, "POST", "/displaymanagement/renderingSurfaces/",
+                                     R"({"width": 800, "height": 480, "name": "pontilo"})");
+    EXPECT_EQ(identifier + 1, second.body->getValue<int>("internalIdentifier"));
+}
+
+TEST_F(HeadUnitSimTest, DataCollectionOffersTheOnlineItemAndTakesRecords)
+{
+    const SimAnswer list = callSim(SimPorts::DATA_COLLECTION, "GET", "/osdatacollection/collectionItems/");
+    ASSERT_EQ(200, list.status);
+    const auto item = list.body->getArray("data")->getObject(0);
+    EXPECT_EQ("datacollection_online", item->getValue<std::string>("name"));
+    const std::string uri = item->getValue<std::string>("uri");
+    const SimAnswer posted = callSim(SimPorts::DATA_COLLECTION, "POST", uri, R"({"dataType": "others"})");
+    EXPECT_EQ(201, posted.status);
+    EXPECT_EQ(1u, sSim->log.count({"POST " + uri, "\"dataType\":\"others\""}));
+}
+
+unsigned short freeLoopbackPort()
+{
+    Poco::Net::ServerSocket probe(Poco::Net::SocketAddress("127.0.0.1", 0));
+    const unsigned short port = probe.address().port();
+    probe.close();
+    return port;
+}
+
+// The program, moved off its fixed ports, prints what a shell sends it.
+TEST(HeadUnitSimProgram, PrintsEveryRequestAsOneLine)
+{
+    std::string map;
+    std::string registryPort;
+    for (unsigned short fixed : {SimPorts::REGISTRY, SimPorts::INPUT, SimPorts::PERMISSION, SimPorts::DISPLAY,
+                                 SimPorts::DATA_COLLECTION}) {
+        const std::string port = std::to_string(freeLoopbackPort());
+        registryPort = registryPort.empty() ? port : registryPort;
+        map += (map.empty() ? "" : ",") + std::to_string(fixed) + "=" + port;
+    }
+    zorv::test::ChildProcess sim(HEADUNIT_SIM_PROGRAM, {}, {"BRAX_PORT_MAP=" + map});
+    ASSERT_TRUE(sim.waitForLine("headunit-sim ready: " + map));
+
+    auto client = kelp::BraxClientFactory::instance().get(kelp::BraxClientConnectOption(
+        static_cast<unsigned short>(std::stoi(registryPort)), "::1", false, false,
+        kelp::BraxClientConnectOption::DEFAULT_USER, true));
+    kelp::BraxClientRequest request("GET", "/?name=osdatacollection");
+    kelp::BraxServerResponse response(request);
+    client->send(request, response);
+    EXPECT_EQ(200, static_cast<int>(response.getStatus()));
+    EXPECT_NE(std::string::npos, response.getBody().find("\"osdatacollection\""));
+    EXPECT_TRUE(sim.waitForLine("GET /?name=osdatacollection"));
+}
+
+} // namespace
