@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstddef>
 #include <cstdlib>
 #include <cstring>
 #include <grp.h>
@@ -27,6 +28,10 @@ constexpr mode_t kSocketMode = 0660;
 // Whole messages taken from one client in one pass, so that a client that floods the socket
 // cannot starve the others; what is left is read in the next pass.
 constexpr int kMessagesPerPass = 16;
+// What one read may take: many messages of the usual sizes, so that a busy client costs a few
+// calls per pass instead of two per message. A longer message grows its client's inbox for as
+// long as it is under reassembly.
+constexpr std::size_t kInboxBytes = 64 * 1024;
 constexpr int kAcceptsPerPass = 16;
 constexpr int kEventsPerWait = 64;
 
@@ -118,14 +123,12 @@ void Receiver::closeAll()
                       strerror(errno));
         }
         mForwarder->forget(entry.first);
-        if (entry.second.message != nullptr) {
-            iAP2_free(entry.second.message);
-        }
     }
     if (!mConnections.empty()) {
         IAP2_LOGD("Receiver::terminate end ");
     }
     mConnections.clear();
+    mBacklogged.clear();
     if (mServerSockFd >= 0) {
         close(mServerSockFd);
         mServerSockFd = -1;
@@ -273,7 +276,8 @@ void Receiver::receiveMsg()
     IAP2_LOGI("%s: iAP2 Receiver thread started!!\n", __func__);
     epoll_event events[kEventsPerWait];
     while (!mStopRequested) {
-        const int count = epoll_wait(mEpollFd, events, kEventsPerWait, kWaitMillis);
+        // A backlogged client is served again at once, after whatever else is ready.
+        const int count = epoll_wait(mEpollFd, events, kEventsPerWait, mBacklogged.empty() ? kWaitMillis : 0);
         if (count < 0) {
             if (errno == EINTR) {
                 continue;  // a signal is no reason to stop serving
@@ -295,6 +299,16 @@ void Receiver::serveReadyClients(const epoll_event* events, int count)
             listening = true;
         } else if (events[i].data.fd != mWakeFd) {
             ready.emplace_back(events[i].data.fd, events[i].events);
+        }
+    }
+    std::set<int> backlogged;
+    backlogged.swap(mBacklogged);
+    for (int fd : backlogged) {
+        auto same = std::find_if(ready.begin(), ready.end(), [fd](const auto& entry) { return entry.first == fd; });
+        if (same == ready.end()) {
+            ready.emplace_back(fd, EPOLLIN);
+        } else {
+            same->second |= EPOLLIN;
         }
     }
     std::sort(ready.begin(), ready.end(), [](const auto& a, const auto& b) { return a.first > b.first; });
@@ -356,90 +370,111 @@ ssize_t Receiver::receiveSome(int fd, uint8_t* into, std::size_t length)
     return received;
 }
 
-bool Receiver::takeHeader(int fd, Connection& connection)
+bool Receiver::routeWhole(int fd, Connection& connection, int& handled)
 {
-    const uint32_t totalLength = connection.header.totalLength;
-    if (totalLength > mSettings.maxMessageBytes) {
-        IAP2_LOGE("    ERROR : fd[%d] announces totalLength[%u] above the limit[%zu]; disconnecting", fd, totalLength,
-                  mSettings.maxMessageBytes);
-        return false;
+    while (handled < kMessagesPerPass && connection.end - connection.start >= kHeaderSize) {
+        const uint8_t* message = connection.inbox.data() + connection.start;
+        uint32_t totalLength = 0;
+        std::memcpy(&totalLength, message + offsetof(iAp2IpcHeader, totalLength), sizeof(totalLength));
+        if (totalLength > mSettings.maxMessageBytes) {
+            IAP2_LOGE("    ERROR : fd[%d] announces totalLength[%u] above the limit[%zu]; disconnecting", fd,
+                      totalLength, mSettings.maxMessageBytes);
+            return false;
+        }
+        // A message shorter than its header is taken as a header-only message.
+        const std::size_t size = std::max<std::size_t>(totalLength, kHeaderSize);
+        if (connection.end - connection.start < size) {
+            break;
+        }
+        dispatch(fd, message, size);
+        connection.start += size;
+        ++handled;
     }
-    // A message shorter than its header is taken as a header-only message.
-    connection.messageSize = std::max<std::size_t>(totalLength, kHeaderSize);
-    connection.message = static_cast<uint8_t*>(iAP2_malloc(connection.messageSize));
-    if (connection.message == nullptr) {
-        IAP2_LOGE("    ERROR : pRxData is NULL");
-        return false;
+    if (connection.start == connection.end) {
+        connection.start = 0;
+        connection.end = 0;
+        if (connection.inbox.size() > kInboxBytes) {
+            std::vector<uint8_t>().swap(connection.inbox);  // a long message's room is given back
+        }
     }
-    std::memcpy(connection.message, &connection.header, kHeaderSize);
-    connection.messageBytes = kHeaderSize;
     return true;
+}
+
+std::size_t Receiver::prepareInbox(Connection& connection)
+{
+    // What is left is at most one message under reassembly: it moves to the front.
+    if (connection.start > 0) {
+        std::memmove(connection.inbox.data(), connection.inbox.data() + connection.start,
+                     connection.end - connection.start);
+        connection.end -= connection.start;
+        connection.start = 0;
+    }
+    std::size_t wanted = kInboxBytes;
+    if (connection.end >= kHeaderSize) {
+        // routeWhole has checked this length against the limit.
+        uint32_t totalLength = 0;
+        std::memcpy(&totalLength, connection.inbox.data() + offsetof(iAp2IpcHeader, totalLength),
+                    sizeof(totalLength));
+        wanted = std::max<std::size_t>(wanted, totalLength);
+    }
+    if (connection.inbox.size() < wanted) {
+        connection.inbox.resize(wanted);
+    }
+    return connection.inbox.size() - connection.end;
 }
 
 bool Receiver::readFrom(int fd, Connection& connection, int& errnum)
 {
-    for (int handled = 0; handled < kMessagesPerPass;) {
-        const bool inHeader = connection.headerBytes < kHeaderSize;
-        uint8_t* into = inHeader ? reinterpret_cast<uint8_t*>(&connection.header) + connection.headerBytes
-                                 : connection.message + connection.messageBytes;
-        const std::size_t missing =
-            inHeader ? kHeaderSize - connection.headerBytes : connection.messageSize - connection.messageBytes;
-        if (missing > 0) {
-            const ssize_t received = receiveSome(fd, into, missing);
-            if (received < 0) {
-                if (errno == EAGAIN || errno == EWOULDBLOCK) {
-                    return true;
-                }
-                errnum = errno;
-                return false;
-            }
-            if (received == 0) {
-                errnum = 0;
-                return false;
-            }
-            if (inHeader) {
-                connection.headerBytes += static_cast<std::size_t>(received);
-                if (connection.headerBytes < kHeaderSize) {
-                    continue;
-                }
-                if (!takeHeader(fd, connection)) {
-                    errnum = 0;
-                    return false;
-                }
-            } else {
-                connection.messageBytes += static_cast<std::size_t>(received);
-            }
+    int handled = 0;
+    bool drained = false;
+    for (;;) {
+        if (!routeWhole(fd, connection, handled)) {
+            errnum = 0;
+            return false;
         }
-        if (connection.message != nullptr && connection.messageBytes == connection.messageSize) {
-            dispatch(fd, connection);
-            ++handled;
+        if (handled == kMessagesPerPass) {
+            mBacklogged.insert(fd);
+            return true;
         }
+        if (drained) {
+            return true;
+        }
+        const std::size_t room = prepareInbox(connection);
+        const ssize_t received = receiveSome(fd, connection.inbox.data() + connection.end, room);
+        if (received < 0) {
+            if (errno == EAGAIN || errno == EWOULDBLOCK) {
+                return true;
+            }
+            errnum = errno;
+            return false;
+        }
+        if (received == 0) {
+            errnum = 0;
+            return false;
+        }
+        connection.end += static_cast<std::size_t>(received);
+        // A read that did not fill the room took all the socket held; anything that arrives
+        // later makes the socket ready again.
+        drained = static_cast<std::size_t>(received) < room;
     }
-    return true;
 }
 
-void Receiver::dispatch(int fd, Connection& connection)
+void Receiver::dispatch(int fd, const uint8_t* message, std::size_t size)
 {
-    const iAp2IpcHeader& header = connection.header;
-    const int result = handleClientCommand(fd, header.cmd, header.appPrivate, header.devicePath, connection.message,
-                                           static_cast<uint32_t>(connection.messageSize));
+    iAp2IpcHeader header{};
+    std::memcpy(&header, message, kHeaderSize);
+    const int result = handleClientCommand(fd, header.cmd, header.appPrivate, header.devicePath, message,
+                                           static_cast<uint32_t>(size));
     if (result != 0) {
         IAP2_LOGE("    ERROR : handleClientCmd() result[%d]", result);
     }
-    iAP2_free(connection.message);
-    connection = Connection{};
 }
 
 void Receiver::closeClient(int fd, int errnum)
 {
     IAP2_LOGI("    ==> close fd[%d] error[%d][%s]", fd, errnum, strerror(errnum));
-    auto found = mConnections.find(fd);
-    if (found != mConnections.end()) {
-        if (found->second.message != nullptr) {
-            iAP2_free(found->second.message);
-        }
-        mConnections.erase(found);
-    }
+    mConnections.erase(fd);
+    mBacklogged.erase(fd);
     epoll_ctl(mEpollFd, EPOLL_CTL_DEL, fd, nullptr);
     mClientManager->deregisterClient(fd);
     mForwarder->forget(fd);

@@ -10,7 +10,9 @@
 #include <cstdint>
 #include <map>
 #include <mutex>
+#include <set>
 #include <thread>
+#include <vector>
 
 struct epoll_event;
 
@@ -39,13 +41,12 @@ public:
     void setLingerOption(int fd);
 
 private:
-    // A client's message under reassembly.
+    // What a client sent and the switch has not routed yet: whole messages and the start of the
+    // next one, read with as few calls as the socket allows.
     struct Connection {
-        iAp2IpcHeader header{};
-        std::size_t headerBytes = 0;
-        uint8_t* message = nullptr;  // from iAP2_malloc, once the header is whole
-        std::size_t messageSize = 0;
-        std::size_t messageBytes = 0;
+        std::vector<uint8_t> inbox;
+        std::size_t start = 0;  // first byte not yet routed
+        std::size_t end = 0;    // one past the last byte read
         bool watchingWritable = false;
     };
 
@@ -54,14 +55,19 @@ private:
     bool applySocketAccess();
     void serveReadyClients(const ::epoll_event* events, int count);
     void acceptClients();
-    // Reads what the socket holds and routes each whole message; false when the connection
-    // must close (errnum tells why, 0 for a close by the peer or a refused message).
+    // Routes the whole messages the inbox holds and reads what the socket holds, up to the
+    // per-pass bound; false when the connection must close (errnum tells why, 0 for a close by
+    // the peer or a refused message).
     bool readFrom(int fd, Connection& connection, int& errnum);
-    // Reads into the part of the message still missing; answers the byte count, 0 at the
-    // peer's close, -1 with errno on a failure other than EINTR.
+    // Routes whole messages from the inbox until the pass has handled its bound; false when a
+    // header announces more than the limit.
+    bool routeWhole(int fd, Connection& connection, int& handled);
+    // Makes room at the inbox's end for the rest of the message under reassembly and answers
+    // the room.
+    std::size_t prepareInbox(Connection& connection);
+    // Answers the byte count, 0 at the peer's close, -1 with errno on a failure other than EINTR.
     ssize_t receiveSome(int fd, uint8_t* into, std::size_t length);
-    bool takeHeader(int fd, Connection& connection);
-    void dispatch(int fd, Connection& connection);
+    void dispatch(int fd, const uint8_t* message, std::size_t size);
     void closeClient(int fd, int errnum);
     void updateWritableInterest();
     void closeAll();
@@ -89,6 +95,9 @@ private:
     std::condition_variable mStartCondition;
     bool mThreadStarted = false;
     std::map<int, Connection> mConnections;
+    // Clients that stopped at the per-pass bound with whole messages still in their inbox: the
+    // socket may hold nothing more, so no readiness would bring them back.
+    std::set<int> mBacklogged;
     uint32_t mCmdRepeatCount = 0;
     uint32_t _beforecmd = 0;
 };

@@ -78,6 +78,44 @@ TEST(Server, HeaderOnlyMessagesAndShortTotalLength)
     EXPECT_EQ(received->size(), kHeaderSize);
 }
 
+TEST(Server, BurstsInOneWriteAreRoutedWholeAndInOrderAlsoWhenTheSenderLeavesAtOnce)
+{
+    SwitchUnderTest server;
+    auto app = server.application(AM_CARPLAY);
+    auto device = server.device(USB_PORT1);
+    // Far more messages than one pass takes from a client, of sizes around the header's and one
+    // longer than a read takes, then nothing more: the rest must be routed without new input.
+    const auto burstOf = [](std::size_t count, std::size_t longOne, std::vector<std::string>& bodies) {
+        std::vector<uint8_t> burst;
+        for (std::size_t i = 0; i < count; ++i) {
+            const std::size_t size = i == longOne ? 300 * 1024 : (i * 37) % 200;
+            bodies.emplace_back(size, static_cast<char>('a' + i % 26));
+            if (!bodies.back().empty()) {
+                bodies.back().front() = static_cast<char>(i);
+            }
+            const std::vector<uint8_t> one = message(22041, AM_NONE, USB_PORT1, bodies.back());
+            burst.insert(burst.end(), one.begin(), one.end());
+        }
+        return burst;
+    };
+    for (const bool leave : {false, true}) {
+        std::vector<std::string> bodies;
+        const std::vector<uint8_t> burst = burstOf(100, leave ? 100 : 50, bodies);
+        std::thread sender([&] {
+            EXPECT_TRUE(device->sendBytes(burst));
+            if (leave) {
+                device->close();
+            }
+        });
+        for (std::size_t i = 0; i < bodies.size(); ++i) {
+            auto received = app->receive();
+            ASSERT_TRUE(received) << leave << " " << i;
+            ASSERT_EQ(bodyOf(*received), bodies[i]) << leave << " " << i;
+        }
+        sender.join();
+    }
+}
+
 TEST(Server, PeerClosingInTheMiddleOfABodyIsDroppedAndOthersAreServed)
 {
     SwitchUnderTest server;

@@ -77,6 +77,11 @@ void logPrint(int level, const char* tag, const char* file, int line, const char
     if (level < gThreshold.load(std::memory_order_relaxed) || level > 90) {
         return;
     }
+    // A line the trace library would drop is not assembled: hot paths log at levels that a
+    // head unit in the car does not keep.
+    if (zq_log_is_enabled(traceLevel(level)) == 0) {
+        return;
+    }
     char text[kLineSize] = {};
     const char* time = getCurrentTimeString();
     int prefix = file != nullptr
