@@ -9,6 +9,7 @@
 
 #include <Poco/JSON/Array.h>
 
+#include <algorithm>
 #include <cstring>
 #include <functional>
 #include <optional>
@@ -159,6 +160,39 @@ std::string VynPhoneElementProperty::getBluetoothDiscoveryModeNon()
     return "nonDiscoverable";
 }
 
+std::optional<std::string> VynPhoneElementProperty::countdownWord(int32_t timer, int64_t elapsedSeconds)
+{
+    constexpr int64_t kStep = 1000;
+    constexpr int64_t kLimitedAt = 1900;
+    if (timer <= 0 || elapsedSeconds <= 0) {
+        return std::nullopt;
+    }
+    const int64_t start = timer;
+    // The count-down ends at the first step k with start - kStep * k <= k (a remainder of
+    // exactly 0 meets that too); never before the first step.
+    const int64_t lastStep = std::max<int64_t>(1, (start + kStep) / (kStep + 1));
+    const int64_t steps = std::min(elapsedSeconds, lastStep);
+    if (steps == lastStep && start == kStep * lastStep) {
+        return getBluetoothDiscoveryModeNon();
+    }
+    const int64_t limitedStep = (start - kLimitedAt) / kStep;
+    if (start - kLimitedAt >= kStep && (start - kLimitedAt) % kStep == 0 && limitedStep <= steps) {
+        return getBluetoothDiscoveryModeLimit();
+    }
+    return std::nullopt;
+}
+
+std::string VynPhoneElementProperty::shownDiscoveryMode() const
+{
+    if (m_limitedDiscoverableTimer > 0) {
+        const auto elapsed = std::chrono::duration_cast<std::chrono::seconds>(m_clock() - m_countdownStart);
+        if (auto word = countdownWord(m_limitedDiscoverableTimer, elapsed.count())) {
+            return *word;
+        }
+    }
+    return getBluetoothDiscoveryMode();
+}
+
 int32_t VynPhoneElementProperty::getDiscoveryDuration() const
 {
     return m_discoveryDuration;
@@ -249,7 +283,7 @@ void VynPhoneElementProperty::toJSON(Poco::JSON::Object& object, const kelp::Bra
     if (!state.empty()) {
         put(KEY_BLUETOOTHSTATE, state);
     }
-    put(KEY_BLUETOOTHDISCOVERABLEMODE, getBluetoothDiscoveryMode());
+    put(KEY_BLUETOOTHDISCOVERABLEMODE, shownDiscoveryMode());
     put(KEY_BLUETOOTHLIMITEDDISCOVERABLETIMER, m_limitedDiscoverableTimer);
     put(KEY_DISCOVERYDURATION, m_discoveryDuration);
     put(KEY_FACTORYRESETSTATUS, getFactoryResetStatus());
@@ -329,7 +363,10 @@ kelp::BraxElement* VynPhoneElementProperty::fromJSON(const Poco::JSON::Object* b
     }
     if (const auto timer = integerOf(*body, KEY_BLUETOOTHLIMITEDDISCOVERABLETIMER,
                                      "fromJSON BraxBadRequest KEY_BLUETOOTHLIMITEDDISCOVERABLETIMER !!!")) {
-        changes.push_back([this, timer = *timer] { m_limitedDiscoverableTimer = timer; });
+        changes.push_back([this, timer = *timer] {
+            m_limitedDiscoverableTimer = timer;
+            m_countdownStart = m_clock();
+        });
     }
     if (const auto word = stringOf(*body, KEY_AUTOMATICRECONNECTSTATUS,
                                    "fromJSON BraxBadRequest KEY_AUTOMATICRECONNECTSTATUS 0!!!")) {

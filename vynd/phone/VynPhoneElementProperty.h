@@ -3,7 +3,10 @@
 #include "common/VynPackets.h"
 #include "platform/brax/core/BraxElement.h"
 
+#include <chrono>
 #include <cstdint>
+#include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -48,6 +51,20 @@ public:
 
     VynPhoneElementProperty(kelp::BraxObject* parent, int32_t bluetoothState, uint8_t discoverableMode);
 
+    using Clock = std::function<std::chrono::steady_clock::time_point()>;
+
+    // The limited-discoverable count-down. A positive timer counts down in steps of 1000, one
+    // step per second, from the moment it was written: a step that leaves exactly 1900 shows
+    // "limitedDiscoverable"; one that leaves exactly 0 shows "nonDiscoverable" and ends the
+    // count-down, which also ends once the remainder is no longer above the steps taken. The
+    // count-down is never run in a serialisation (that would hold the lock and the client for
+    // seconds): its state is computed from the whole seconds elapsed since the write, so it
+    // changes neither the timer nor the mode held. Answers the word shown after `elapsedSeconds`,
+    // or nothing while the count-down has shown none (the held mode is shown).
+    static std::optional<std::string> countdownWord(int32_t timer, int64_t elapsedSeconds);
+    // The time source of the count-down; the monotonic clock unless a test puts its own.
+    void setClock(Clock clock) { m_clock = std::move(clock); }
+
     // The state code of a state that the Bluetooth application reports.
     static int32_t stateOfReport(int32_t reported);
 
@@ -79,8 +96,16 @@ public:
     std::vector<uint8_t> m_supportedServiceTypes;
     std::vector<std::string> m_supportedBtServices;
     int32_t m_limitedDiscoverableTimer = 0;
+    // When the timer was last written: the start of its count-down.
+    std::chrono::steady_clock::time_point m_countdownStart;
 
     static const int32_t m_discoveryDuration;
+
+private:
+    // The mode word that toJSON writes: the count-down's word, when it has shown one.
+    std::string shownDiscoveryMode() const;
+
+    Clock m_clock = [] { return std::chrono::steady_clock::now(); };
 };
 
 } // namespace vyn

@@ -13,6 +13,7 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cstring>
 #include <functional>
 #include <string>
@@ -166,6 +167,63 @@ TEST(PhonePropertyElement, WritesAreCheckedWholeBeforeAnyIsApplied)
     Poco::JSON::Object base;
     okta.toJSON(base, kelp::BraxQueryOption::NO_FILTER, -1);
     EXPECT_EQ(base.size(), 3u);
+}
+
+// The mode shown while a limited-discoverable timer counts down, by whole seconds elapsed since
+// the timer was written, on a clock that the test moves.
+TEST(PhonePropertyElement, DiscoverableModeFollowsTheTimerCountdown)
+{
+    struct Case {
+        int32_t timer;
+        int64_t seconds;
+        const char* mode;
+    };
+    const Case cases[] = {
+        {0, 5, "generalDiscoverable"},      // no count-down
+        {-3000, 5, "generalDiscoverable"},  // no count-down
+        {3000, 0, "generalDiscoverable"},   // no step taken yet
+        {3000, 2, "generalDiscoverable"},   // 1000 left
+        {3000, 3, "nonDiscoverable"},       // 0 left: ends
+        {3000, 60, "nonDiscoverable"},      // stays at its end word
+        {1000, 1, "nonDiscoverable"},
+        {2900, 0, "generalDiscoverable"},
+        {2900, 1, "limitedDiscoverable"},   // 1900 left
+        {2900, 9, "limitedDiscoverable"},   // ended on a negative remainder
+        {4900, 2, "generalDiscoverable"},   // 2900 left
+        {4900, 3, "limitedDiscoverable"},   // 1900 left
+        {500, 1, "generalDiscoverable"},    // ends on the first step without a word
+        {1001000, 999, "generalDiscoverable"},
+        {1001000, 5000, "generalDiscoverable"},  // ends with 1000 left, not above the 1000 steps
+        {1900, 1, "generalDiscoverable"},   // 1900 only counts after a step
+    };
+    for (const Case& c : cases) {
+        std::chrono::steady_clock::time_point now{std::chrono::hours(1)};
+        VynPhoneElementProperty okta(nullptr, VynPhoneElementProperty::kStateOn,
+                                     VynPhoneElementProperty::kModeGeneralDiscoverable);
+        okta.setClock([&now] { return now; });
+        ASSERT_EQ(write(okta, R"({"bluetoothLimitedDiscoverableTimer":)" + std::to_string(c.timer) + "}"), 200);
+        now += std::chrono::seconds(c.seconds) + std::chrono::milliseconds(999);
+        const auto json = jsonOf(okta);
+        EXPECT_EQ(json->getValue<std::string>("bluetoothDiscoverableMode"), c.mode) << c.timer << " " << c.seconds;
+        // The count-down changes neither the timer nor the mode held.
+        EXPECT_EQ(json->getValue<int32_t>("bluetoothLimitedDiscoverableTimer"), c.timer);
+        EXPECT_EQ(okta.m_discoverableMode, VynPhoneElementProperty::kModeGeneralDiscoverable);
+    }
+
+    // Writing the timer again starts its count-down again.
+    std::chrono::steady_clock::time_point now{};
+    VynPhoneElementProperty okta(nullptr, VynPhoneElementProperty::kStateOn,
+                                 VynPhoneElementProperty::kModeGeneralDiscoverable);
+    okta.setClock([&now] { return now; });
+    const auto mode = [&] { return jsonOf(okta)->getValue<std::string>("bluetoothDiscoverableMode"); };
+    ASSERT_EQ(write(okta, R"({"bluetoothLimitedDiscoverableTimer":1000})"), 200);
+    now += std::chrono::seconds(1);
+    EXPECT_EQ(mode(), "nonDiscoverable");
+    ASSERT_EQ(write(okta, R"({"bluetoothLimitedDiscoverableTimer":1000})"), 200);
+    EXPECT_EQ(mode(), "generalDiscoverable");
+    ASSERT_EQ(write(okta, R"({"bluetoothLimitedDiscoverableTimer":0})"), 200);
+    now += std::chrono::seconds(5);
+    EXPECT_EQ(mode(), "generalDiscoverable");
 }
 
 qlm::QlmBraxDevice recordWith(uint8_t type, uint8_t state)
