@@ -1,6 +1,7 @@
 #include "platform/airplay/testing/ManualClock.h"
 
 #include <algorithm>
+#include <vector>
 
 namespace airplay::testing {
 
@@ -15,21 +16,27 @@ uint64_t ManualClock::upTicks()
 std::cv_status ManualClock::waitUntil(std::condition_variable& cond, std::unique_lock<std::mutex>& lock,
                                       uint64_t deadline)
 {
+    std::list<Waiter>::iterator self;
     {
         std::lock_guard<std::mutex> guard(mMutex);
         if (mNow >= deadline) {
             return std::cv_status::timeout;
         }
-        mWaiters.push_back({&cond, lock.mutex()});
+        self = mWaiters.insert(mWaiters.end(), Waiter{&cond, lock.mutex()});
     }
     cond.wait(lock);
-    std::lock_guard<std::mutex> guard(mMutex);
-    const auto self = std::find_if(mWaiters.begin(), mWaiters.end(),
-                                   [&](const Waiter& w) { return w.cond == &cond && w.mutex == lock.mutex(); });
-    if (self != mWaiters.end()) {
+    // An advance() may be about to notify this waiter: it needs the caller's mutex, so the
+    // waiter lets it go while it waits for that notification to end, then leaves the list.
+    lock.unlock();
+    uint64_t now;
+    {
+        std::unique_lock<std::mutex> guard(mMutex);
+        mNotified.wait(guard, [&] { return self->notifying == 0; });
         mWaiters.erase(self);
+        now = mNow;
     }
-    return mNow >= deadline ? std::cv_status::timeout : std::cv_status::no_timeout;
+    lock.lock();
+    return now >= deadline ? std::cv_status::timeout : std::cv_status::no_timeout;
 }
 
 uint64_t ManualClock::schedule(uint64_t deadline, std::function<void()> action)
@@ -75,14 +82,26 @@ void ManualClock::advance(uint64_t ticks)
         }
         action();
     }
-    std::vector<Waiter> waiters;
+    std::vector<Waiter*> waiters;
     {
         std::lock_guard<std::mutex> lock(mMutex);
-        waiters = mWaiters;
+        for (Waiter& waiter : mWaiters) {
+            ++waiter.notifying;
+            waiters.push_back(&waiter);
+        }
     }
-    for (const Waiter& waiter : waiters) {
-        std::lock_guard<std::mutex> lock(*waiter.mutex);
-        waiter.cond->notify_all();
+    // The waiter's own mutex is held while notifying, so a waiter that has registered but not
+    // yet begun to wait cannot miss the notification.
+    for (Waiter* waiter : waiters) {
+        {
+            std::lock_guard<std::mutex> lock(*waiter->mutex);
+            waiter->cond->notify_all();
+        }
+        {
+            std::lock_guard<std::mutex> lock(mMutex);
+            --waiter->notifying;
+        }
+        mNotified.notify_all();
     }
 }
 

@@ -3,9 +3,9 @@
 #include "platform/airplay/Clock.h"
 
 #include <cstddef>
+#include <list>
 #include <map>
 #include <utility>
-#include <vector>
 
 namespace airplay::testing {
 
@@ -33,13 +33,17 @@ private:
     struct Waiter {
         std::condition_variable* cond;
         std::mutex* mutex;
+        // advance() calls notifying this waiter now: until they are done, the waiter's mutex and
+        // condition (which live in its caller) must stay, so the waiter does not leave before.
+        int notifying = 0;
     };
 
     mutable std::mutex mMutex;
     uint64_t mNow;
     uint64_t mLastId = 0;
     std::map<std::pair<uint64_t, uint64_t>, std::function<void()>> mTimers;
-    std::vector<Waiter> mWaiters;
+    std::list<Waiter> mWaiters;  // a list: advance() keeps pointers to its entries
+    std::condition_variable mNotified;  // a notification of a waiter has ended
 };
 
 // Puts a fresh ManualClock in place for the life of the object and the monotonic clock back
