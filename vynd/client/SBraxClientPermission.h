@@ -87,8 +87,10 @@ private:
     std::array<std::string, kServices> m_elementUri;
     std::array<std::array<bool, 2>, kServices> m_permission{};
     std::array<bool, kServices> m_isRegistered{true, false, false, false};
-    std::array<bool, kServices> m_locationService{};
-    std::array<bool, kServices> m_micService{};
+    // Both master switches are on until the service reports them; a brand that does not follow
+    // the microphone switch keeps it on for good.
+    std::array<bool, kServices> m_locationService{true, true, true, true};
+    std::array<bool, kServices> m_micService{true, true, true, true};
     int m_numberTechSp = 1;
     const std::map<std::string, uint8_t> m_appNameToService{
         {"bt", 0}, {"Carplay", 1}, {"BaiduCarlife", 2}, {"HUAWEI HiCar", 3}};
