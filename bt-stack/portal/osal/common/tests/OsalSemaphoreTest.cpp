@@ -5,6 +5,7 @@
 #include "bt-stack/testing/RuntimeFixture.h"
 
 #include <atomic>
+#include <chrono>
 #include <future>
 #include <thread>
 #include <vector>
@@ -27,18 +28,17 @@ protected:
         RuntimeFixture::TearDown();
     }
 
-    // Runs `pend` on another thread and waits for its answer, moving the manual clock on by
-    // `advanceMs` once the thread has started to wait.
+    // Runs `pend` on another thread and waits for its answer. With `advanceMs`, the manual
+    // clock moves on by that much, and again by that much until the pend has ended: the thread
+    // takes its deadline from the clock as it starts to wait, which may come after a move.
     static Boolean onOtherThread(std::function<Boolean()> pend, uint64_t advanceMs = 0)
     {
-        std::atomic<bool> started{false};
-        auto answer = std::async(std::launch::async, [&] {
-            started = true;
-            return pend();
-        });
-        EXPECT_TRUE(waitFor([&] { return started.load(); }));
+        auto answer = std::async(std::launch::async, [&] { return pend(); });
         if (advanceMs > 0) {
-            QJCLOCK_Advance(advanceMs);
+            EXPECT_TRUE(waitFor([&] {
+                QJCLOCK_Advance(advanceMs);
+                return answer.wait_for(std::chrono::milliseconds(1)) == std::future_status::ready;
+            }));
         }
         EXPECT_EQ(answer.wait_for(zorv::test::kEventLimit), std::future_status::ready);
         return answer.get();
