@@ -78,15 +78,17 @@ bool Timer::setTimer_l(Handler handler, int msec, timer_t* timerId, int signo)
         CARLIFE_LOG(kTimerLog, plumex::kTraceError, "[CARLIFE] [Timer] @@@ ERR. timer_create() failed! ret: %d", ret);
         return false;
     }
+    // The handler is in place before the timer runs: a short timer's first signal would
+    // otherwise meet the default action, which ends the process.
+    if (signal(signo, handler) == SIG_ERR) {
+        CARLIFE_LOG(kTimerLog, plumex::kTraceError, "[CARLIFE] [Timer] @@@ ERR. signal() failed!");
+        timer_delete(*timerId);
+        return false;
+    }
     ret = timer_settime(*timerId, 0, &timing, nullptr);
     if (ret != 0) {
         CARLIFE_LOG(kTimerLog, plumex::kTraceError, "[CARLIFE] [Timer] @@@ ERR. timer_settime() failed! ret: %d", ret);
         // A timer that never runs is of no use to anyone: it goes again at once.
-        timer_delete(*timerId);
-        return false;
-    }
-    if (signal(signo, handler) == SIG_ERR) {
-        CARLIFE_LOG(kTimerLog, plumex::kTraceError, "[CARLIFE] [Timer] @@@ ERR. signal() failed!");
         timer_delete(*timerId);
         return false;
     }
