@@ -7,6 +7,8 @@
 #include "vynd/jorn/Pontilo.h"
 #include "vynd/phone/VynBraxPhoneService.h"
 #include "vynd/phone/VynPhoneResConnection.h"
+#include "vynd/phone/VynPhoneResDevRemoval.h"
+#include "vynd/phone/VynPhoneResDiscovery.h"
 #include "vynd/phone/VynPhoneResProperty.h"
 
 #include <cstring>
@@ -68,7 +70,9 @@ std::unique_ptr<kelp::BraxServer> CPcmServer::makeServer()
 
 void CPcmServer::regCallackFunction()
 {
+    m_callbacks[eDiscovery] = &CPcmServer::updateDiscovery;
     m_callbacks[eConnection] = &CPcmServer::updateConnection;
+    m_callbacks[eDeviceRemoval] = &CPcmServer::updateDevRemoval;
     m_callbacks[eBtProperty] = &CPcmServer::updateProperty;
     m_callbacks[eKnownDevices] = &CPcmServer::parseKnownDevices;
     m_callbacks[eDiscoveredDevices] = &CPcmServer::parseDiscoveredDevices;
@@ -144,6 +148,18 @@ void CPcmServer::msgHandler(ePcmMsgType subtype, const char* payload, const eTec
     (this->*handler)(payload, technology);
 }
 
+void CPcmServer::updateDiscovery(const char* payload, const eTechnology&)
+{
+    if (payload == nullptr) {
+        return;
+    }
+    const auto discovery = recordOf<qlm::QlmBraxDiscovery>(payload);
+    VYN_LOG(kLogInfo, "[VYN][Pcm] errorCode:%d infiniteIterations:%d remainingIterations:%d state:%d mStateConfig:%d",
+            discovery.mErrorCode, discovery.mInfiniteIterations & 0x01,
+            static_cast<int>(discovery.mRemainingIterations), discovery.mState, discovery.mStateConfig);
+    VynPhoneResDiscovery::getInstance().updateElement(discovery, "");
+}
+
 void CPcmServer::updateProperty(const char*, const eTechnology&) {}
 
 void CPcmServer::updateConnection(const char* payload, const eTechnology&)
@@ -151,6 +167,18 @@ void CPcmServer::updateConnection(const char* payload, const eTechnology&)
     if (payload != nullptr) {
         VynPhoneResConnection::getInstance().updateElement(recordOf<qlm::QlmBraxConnection>(payload));
     }
+}
+
+void CPcmServer::updateDevRemoval(const char* payload, const eTechnology&)
+{
+    if (payload == nullptr) {
+        return;
+    }
+    const auto removal = recordOf<qlm::QlmBraxDeviceRemoval>(payload);
+    VYN_LOG(kLogInfo, "[VYN][Pcm] uniqueDeviceID:%s errorCode:%d",
+            std::string(removal.mDeviceId, strnlen(removal.mDeviceId, sizeof(removal.mDeviceId))).c_str(),
+            removal.mErrorCode);
+    VynPhoneResDevRemoval::getInstance().updateElement(removal);
 }
 
 void CPcmServer::updateQlmDiag(const char* payload, const eTechnology&)

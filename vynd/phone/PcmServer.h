@@ -73,8 +73,10 @@ private:
     void regCallackFunction();
     std::unique_ptr<kelp::BraxServer> makeServer();
 
+    void updateDiscovery(const char* payload, const eTechnology& technology);
     void updateProperty(const char* payload, const eTechnology& technology);
     void updateConnection(const char* payload, const eTechnology& technology);
+    void updateDevRemoval(const char* payload, const eTechnology& technology);
     void updateQlmDiag(const char* payload, const eTechnology& technology);
     void updateReconnectStatus(const char* payload, const eTechnology& technology);
     void updateFriendName(const char* payload, const eTechnology& technology);

@@ -2,7 +2,9 @@
 
 #include "vynd/phone/VynPhoneResConnection.h"
 #include "vynd/phone/VynPhoneResDevList.h"
+#include "vynd/phone/VynPhoneResDevRemoval.h"
 #include "vynd/phone/VynPhoneResDevice.h"
+#include "vynd/phone/VynPhoneResDiscovery.h"
 #include "vynd/phone/VynPhoneResProperty.h"
 #include "vynd/phone/VynPhoneResService.h"
 
@@ -21,6 +23,8 @@ VynBraxPhoneService::VynBraxPhoneService() : kelp::WsService("phoneconnectionman
     addResource(&VynPhoneResProperty::getInstance());
     addResource(&VynPhoneResService::getInstance());
     addResource(&VynPhoneResConnection::getInstance());
+    addResource(&VynPhoneResDevRemoval::getInstance());
+    addResource(&VynPhoneResDiscovery::getInstance());
 }
 
 } // namespace vyn

@@ -26,24 +26,11 @@ bool connectionTextOf(const Poco::JSON::Object& body, const std::string& key, st
     return true;
 }
 
-// The unique id of the device element a reference leads to, when it fits a record's 5-byte
-// field with its closing zero. An empty reference has the empty id.
+// The unique id of the device element a reference leads to, in a record's 5-byte field. An
+// empty reference has the empty id.
 bool uniqueIdOfReference(const kelp::BraxElementRef& reference, char (&field)[5])
 {
-    if (reference.getURI().empty()) {
-        return true;
-    }
-    const std::string id = VynPhoneResDevice::getInstance().getUniqueDeviceId(reference.getId());
-    if (id.empty()) {
-        VYN_LOG(kLogError, "[VYN][Server] no device element at %s", reference.getURI().c_str());
-        return false;
-    }
-    if (id.size() >= sizeof(field)) {
-        VYN_LOG(kLogError, "[VYN][Server] unique device id %s does not fit the connection record", id.c_str());
-        return false;
-    }
-    std::memcpy(field, id.c_str(), id.size() + 1);
-    return true;
+    return reference.getURI().empty() || VynPhoneResDevice::getInstance().copyUniqueDeviceId(reference, field);
 }
 
 std::string textOfField(const char* field, std::size_t size)

@@ -2,6 +2,7 @@
 
 #include "vynd/common/VynLog.h"
 #include "vynd/hmi/HandlerHmi.h"
+#include "vynd/phone/ElementFiling.h"
 
 #include <memory>
 #include <thread>
@@ -70,17 +71,9 @@ ElementOrder<VynPhoneElementConnection> VynPhoneResConnection::attributeOrder(co
 
 void VynPhoneResConnection::addElement(kelp::BraxElement* element)
 {
-    auto* connection = dynamic_cast<VynPhoneElementConnection*>(element);
-    if (connection == nullptr) {
-        VYN_LOG(kLogError, "[VYN][Server] element is null");
-        return;
+    if (fileElement(mElements, element, "[VYN][Server] element is null")) {
+        publishList();
     }
-    VynPhoneElementConnection*& slot = mElements[connection->getId()];
-    if (slot != connection) {
-        delete slot;
-    }
-    slot = connection;
-    publishList();
 }
 
 kelp::BraxElement* VynPhoneResConnection::getElement(const std::string& id) const

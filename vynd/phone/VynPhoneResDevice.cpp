@@ -4,6 +4,7 @@
 #include "vynd/resources/ResourceCommon.h"
 
 #include <algorithm>
+#include <cstring>
 
 namespace vyn {
 
@@ -34,6 +35,19 @@ VynPhoneElementDevice* VynPhoneResDevice::find_l(const std::string& id) const
 {
     for (VynPhoneElementDevice* device : mDevices) {
         if (device->getId() == id) {
+            return device;
+        }
+    }
+    return nullptr;
+}
+
+VynPhoneElementDevice* VynPhoneResDevice::findByUniqueDeviceId_l(const std::string& uniqueDeviceId) const
+{
+    if (uniqueDeviceId.empty()) {
+        return nullptr;
+    }
+    for (VynPhoneElementDevice* device : mDevices) {
+        if (device->m_uniqueDeviceId == uniqueDeviceId) {
             return device;
         }
     }
@@ -165,6 +179,49 @@ std::string VynPhoneResDevice::getUniqueDeviceId(const std::string& id) const
     kelp::Util::ScopedReadLock reading(mLock);
     const VynPhoneElementDevice* device = find_l(id);
     return device != nullptr ? device->m_uniqueDeviceId : std::string();
+}
+
+bool VynPhoneResDevice::copyUniqueDeviceId(const kelp::BraxElementRef& reference, char (&field)[5]) const
+{
+    const std::string id = getUniqueDeviceId(reference.getId());
+    if (id.empty()) {
+        VYN_LOG(kLogError, "[VYN][Server] no device element at %s", reference.getURI().c_str());
+        return false;
+    }
+    if (id.size() >= sizeof(field)) {
+        VYN_LOG(kLogError, "[VYN][Server] unique device id %s does not fit its record", id.c_str());
+        return false;
+    }
+    std::memcpy(field, id.c_str(), id.size() + 1);
+    return true;
+}
+
+std::string VynPhoneResDevice::getUriByUniqueDeviceId(const std::string& uniqueDeviceId) const
+{
+    kelp::Util::ScopedReadLock reading(mLock);
+    const VynPhoneElementDevice* device = findByUniqueDeviceId_l(uniqueDeviceId);
+    return device != nullptr ? device->getURI() : std::string();
+}
+
+std::string VynPhoneResDevice::getNameByUniqueDeviceId(const std::string& uniqueDeviceId) const
+{
+    kelp::Util::ScopedReadLock reading(mLock);
+    const VynPhoneElementDevice* device = findByUniqueDeviceId_l(uniqueDeviceId);
+    return device != nullptr ? device->getName() : std::string();
+}
+
+std::string VynPhoneResDevice::getUriByBtAddress(const std::string& address) const
+{
+    if (address.empty()) {
+        return {};
+    }
+    kelp::Util::ScopedReadLock reading(mLock);
+    for (const VynPhoneElementDevice* device : mDevices) {
+        if (device->m_bluetoothDeviceAddress == address) {
+            return device->getURI();
+        }
+    }
+    return {};
 }
 
 std::string VynPhoneResDevice::getDeviceName(const std::string& id) const

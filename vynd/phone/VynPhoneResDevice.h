@@ -32,6 +32,15 @@ public:
     std::string getElementUri(const qlm::QlmBraxDevice& record) const;
     std::string getElementUuid(const qlm::QlmBraxDevice& record) const;
     std::string getUniqueDeviceId(const std::string& id) const;
+    // Copies the unique id of the device element that the reference leads to, with its closing
+    // zero, into a record's 5-byte field. False, with a log line, when the reference leads to no
+    // device element or the id does not fit: a request must never name a phone by a cut id.
+    bool copyUniqueDeviceId(const kelp::BraxElementRef& reference, char (&field)[5]) const;
+    // URI and name of the device element with that unique device id; empty when there is none.
+    std::string getUriByUniqueDeviceId(const std::string& uniqueDeviceId) const;
+    std::string getNameByUniqueDeviceId(const std::string& uniqueDeviceId) const;
+    // URI of the device element with that Bluetooth address; empty when there is none.
+    std::string getUriByBtAddress(const std::string& address) const;
     // The name of the device element with that id; empty when there is none.
     std::string getDeviceName(const std::string& id) const;
     bool getAudioQualityInfoDisplayed(const std::string& id) const;
@@ -54,6 +63,7 @@ private:
     VynPhoneResDevice();
     VynPhoneElementDevice* find_l(const qlm::QlmBraxDevice& record) const;
     VynPhoneElementDevice* find_l(const std::string& id) const;
+    VynPhoneElementDevice* findByUniqueDeviceId_l(const std::string& uniqueDeviceId) const;
     std::vector<VynPhoneElementDevice*> select_l(const kelp::BraxQueryOption& option) const;
 
     mutable kelp::Util::TimedReadWriteLock mLock;

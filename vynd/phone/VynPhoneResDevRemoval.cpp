@@ -1,0 +1,250 @@
+#include "vynd/phone/VynPhoneResDevRemoval.h"
+
+#include "vynd/common/VynLog.h"
+#include "vynd/hmi/HandlerHmi.h"
+#include "vynd/phone/ElementFiling.h"
+
+#include <Poco/Exception.h>
+
+#include <memory>
+#include <vector>
+
+namespace vyn {
+
+namespace {
+
+constexpr int kRemovalStatusBadRequest = 400;
+constexpr int kStatusInternalError = 500;
+const char* const kOnlyOneRemoval = "Only one devRemovalObject at a time allowed";
+
+void forwardRemoval(const qlm::QlmBraxDeviceRemoval& record)
+{
+    const core::eHmiMsgType type = core::eHmiDeviceRemoval;
+    const eTechnology technology = technologyNone;
+    core::CHandlerHmi::getInstance().msgHandler(type, &record, technology);
+}
+
+// The record of a body applied to the element. A body that names no phone the connection
+// manager knows by a whole id is a bad request.
+qlm::QlmBraxDeviceRemoval requestOf(VynPhoneElementDevRemoval& element, const Poco::JSON::Object* body)
+{
+    element.fromJSON(body);
+    qlm::QlmBraxDeviceRemoval record{};
+    if (!element.convertToJornData(record)) {
+        throw kelp::BraxBadRequestException("no device to remove");
+    }
+    return record;
+}
+
+// Logs the failure of a request and ends it with an answer: the library's own exceptions keep
+// their status, anything else is a failure of the service (500). Called inside a catch block.
+[[noreturn]] void answerFailure()
+{
+    try {
+        throw;
+    } catch (const Poco::NullPointerException& error) {
+        VYN_LOG(kLogError, "[VYN][Server][Poco::NullPointerException] : %s", error.displayText().c_str());
+        throw kelp::BraxException(error.displayText(), kStatusInternalError);
+    } catch (const kelp::BraxException& error) {
+        VYN_LOG(kLogError, "[VYN][Server][kelp::BraxException]: %s ", error.what());
+        throw;
+    } catch (const std::exception& error) {
+        VYN_LOG(kLogError, "[VYN][Server][exception]: %s ", error.what());
+        throw kelp::BraxException(error.what(), kStatusInternalError);
+    } catch (...) {
+        VYN_LOG(kLogError, "[VYN][Server] Unknow excpetion occur!");
+        throw kelp::BraxException("unknown failure", kStatusInternalError);
+    }
+}
+
+// A refused body changes no element and sends no request, not even for the elements that took
+// it before the refusal.
+void restoreDevices(const std::vector<VynPhoneElementDevRemoval*>& elements,
+                    const std::vector<kelp::BraxElementRef>& devices)
+{
+    for (std::size_t i = 0; i < devices.size(); ++i) {
+        elements[i]->m_device = devices[i];
+    }
+}
+
+} // namespace
+
+VynPhoneResDevRemoval& VynPhoneResDevRemoval::getInstance()
+{
+    static VynPhoneResDevRemoval resource;
+    return resource;
+}
+
+VynPhoneResDevRemoval::VynPhoneResDevRemoval() : kelp::WsResource("deviceRemovals") {}
+
+VynPhoneResDevRemoval::~VynPhoneResDevRemoval()
+{
+    for (auto& [id, element] : mElements) {
+        delete element;
+    }
+}
+
+ElementOrder<VynPhoneElementDevRemoval> VynPhoneResDevRemoval::attributeOrder(const std::string& member)
+{
+    using E = VynPhoneElementDevRemoval;
+    if (member == "m_errorReason") {
+        return [](const E& a, const E& b) { return a.m_errorReason < b.m_errorReason; };
+    }
+    return {};
+}
+
+void VynPhoneResDevRemoval::addElement(kelp::BraxElement* element)
+{
+    if (fileElement(mElements, element, "[VYN][Server] Error: element is null")) {
+        publishList();
+    }
+}
+
+kelp::BraxElement* VynPhoneResDevRemoval::getElement(const std::string& id) const
+{
+    return getElementCommon(id, mElements);
+}
+
+void VynPhoneResDevRemoval::onReadElement(const std::string& id, kelp::BraxRequest& request,
+                                          kelp::BraxResponse& response)
+{
+    readElementCommon(id, request, response, mLock, mElements);
+}
+
+void VynPhoneResDevRemoval::onReadElementList(kelp::BraxRequest& request, kelp::BraxResponse& response)
+{
+    readElementListCommon<VynPhoneResDevRemoval>(request, response, mLock, mElements);
+}
+
+void VynPhoneResDevRemoval::onCreateElement(kelp::BraxRequest& request, kelp::BraxResponse& response)
+{
+    kelp::Util::ScopedWriteLock writing(mLock);
+    if (!mElements.empty()) {
+        VYN_LOG(kLogError, "[VYN][Server] %s", kOnlyOneRemoval);
+        response.send(kRemovalStatusBadRequest, kOnlyOneRemoval);
+        return;
+    }
+    try {
+        auto element = std::make_unique<VynPhoneElementDevRemoval>(this);
+        element->setName("DevRemoval");
+        const qlm::QlmBraxDeviceRemoval record = requestOf(*element, request.getBodyAsJSON().get());
+        VynPhoneElementDevRemoval* stored = element.release();
+        addElement(stored);
+        response.sendCreated(stored);
+        VYN_LOG(kLogInfo, "[VYN][Server] Create new device removal %s", stored->getId().c_str());
+        forwardRemoval(record);
+    } catch (...) {
+        answerFailure();
+    }
+}
+
+void VynPhoneResDevRemoval::onCreateElement(const std::string&, kelp::BraxRequest&, kelp::BraxResponse&)
+{
+    refuseVerb("onCreateElement");
+}
+
+void VynPhoneResDevRemoval::onUpdateElement(const std::string&, kelp::BraxRequest&, kelp::BraxResponse&)
+{
+    refuseVerb("onUpdateElement");
+}
+
+void VynPhoneResDevRemoval::onUpdateElementList(kelp::BraxRequest& request, kelp::BraxResponse& response)
+{
+    const Poco::JSON::Object::Ptr body = request.getBodyAsJSON();
+    kelp::Util::ScopedWriteLock writing(mLock);
+    const std::vector<VynPhoneElementDevRemoval*> selected = selectElements(mElements, request.getQueryOption());
+    std::vector<kelp::BraxElementRef> before;
+    std::vector<qlm::QlmBraxDeviceRemoval> records;
+    try {
+        for (VynPhoneElementDevRemoval* element : selected) {
+            before.push_back(element->m_device);
+            records.push_back(requestOf(*element, body.get()));
+        }
+    } catch (const kelp::BraxException& error) {
+        restoreDevices(selected, before);
+        VYN_LOG(kLogError, "[VYN][Server][kelp::BraxException]: %s ", error.what());
+        throw kelp::BraxBadRequestException(error.message());
+    } catch (...) {
+        restoreDevices(selected, before);
+        answerFailure();
+    }
+    for (std::size_t i = 0; i < selected.size(); ++i) {
+        publishElement(selected[i]);
+        forwardRemoval(records[i]);
+    }
+    response.sendOk();
+}
+
+void VynPhoneResDevRemoval::onDeleteElement(const std::string&, kelp::BraxRequest&, kelp::BraxResponse&)
+{
+    refuseVerb("onDeleteElement");
+}
+
+void VynPhoneResDevRemoval::onDeleteElementList(kelp::BraxRequest&, kelp::BraxResponse&)
+{
+    refuseVerb("onDeleteElementList");
+}
+
+void VynPhoneResDevRemoval::updateElement(const qlm::QlmBraxDeviceRemoval& record)
+{
+    kelp::Util::ScopedWriteLock writing(mLock);
+    for (auto& [id, element] : mElements) {
+        element->convertFromJornData(record);
+        m_resultReceived = true;
+        VYN_LOG(kLogInfo, "[VYN][Server]update element from jorn");
+    }
+    clearWhenCompleted_l();
+}
+
+void VynPhoneResDevRemoval::onPublishElement(kelp::WsSubscription* subscription)
+{
+    if (subscription == nullptr) {
+        return;
+    }
+    // The write lock: the flags are tested and reset by the manager thread too.
+    kelp::Util::ScopedWriteLock writing(mLock);
+    auto* element = dynamic_cast<VynPhoneElementDevRemoval*>(getElement(subscription->getElementId()));
+    if (element == nullptr) {
+        return;
+    }
+    subscription->sendElement(element);
+    VYN_LOG(kLogInfo, "[VYN][Server] HMI subscribed element %s", element->getId().c_str());
+    m_elementSubscribed = true;
+    clearWhenCompleted_l();
+}
+
+void VynPhoneResDevRemoval::onPublishList(kelp::WsSubscription* subscription, bool deliverEmpty)
+{
+    publishElementListCommon<VynPhoneResDevRemoval>(subscription, deliverEmpty, mLock, mElements);
+}
+
+void VynPhoneResDevRemoval::clearWhenCompleted_l()
+{
+    if (!m_elementSubscribed || !m_resultReceived) {
+        return;
+    }
+    VYN_LOG(kLogInfo, "[VYN][Server] Clear device removal");
+    clear_l();
+    m_elementSubscribed = false;
+    m_resultReceived = false;
+}
+
+void VynPhoneResDevRemoval::clearElements()
+{
+    kelp::Util::ScopedWriteLock writing(mLock);
+    clear_l();
+}
+
+void VynPhoneResDevRemoval::clear_l()
+{
+    // A publication keeps the element's last state: the subscriber receives the result even
+    // though the element is gone when the publication runs.
+    for (auto& [id, element] : mElements) {
+        publishElement(element);
+        delete element;
+    }
+    mElements.clear();
+    publishList();
+}
+
+} // namespace vyn

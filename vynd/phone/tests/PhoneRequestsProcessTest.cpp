@@ -1,0 +1,317 @@
+// Requests of the user interface to the connection manager and the Bluetooth application, and
+// what they answer, through the phone-connection server of a running `vynd`: device removals,
+// discoveries, Bluetooth authentications and connection notifications.
+#include "vynd/phone/tests/PhoneServerFixture.h"
+
+namespace {
+
+using namespace phone_test;
+
+const std::string kRemovals = "/phoneconnectionmanager/deviceRemovals/";
+const std::string kDiscoveries = "/phoneconnectionmanager/discoveries/";
+
+// A phone whose unique device id fills its whole 5-byte field: no request may name it by a
+// cut id.
+const Phone kLongId{"C3C3C", "Nokia", {{kHfp, kSupported}}, 15, 0};
+
+// The connection manager's answer to a removal of the phone `id`.
+std::string removalAnswer(const std::string& id, uint8_t errorCode)
+{
+    std::string record(6, '\0');
+    record.replace(0, id.size(), id);
+    record[5] = static_cast<char>(errorCode);
+    return packet(1002, record);
+}
+
+// A report of the connection manager's phone search.
+std::string discoveryReport(uint8_t errorCode, uint32_t remaining, uint8_t state, uint8_t config, uint8_t infinite)
+{
+    std::string record(12, '\0');
+    record[0] = static_cast<char>(errorCode);
+    std::memcpy(record.data() + 4, &remaining, 4);
+    record[8] = static_cast<char>(state);
+    record[9] = static_cast<char>(config);
+    record[10] = static_cast<char>(infinite);
+    return packet(1005, record);
+}
+
+std::string textOf(const Poco::Dynamic::Var& value)
+{
+    std::ostringstream text;
+    Poco::JSON::Stringifier::stringify(value, text);
+    return text.str();
+}
+
+// A server started by the Bluetooth application, with Galaxy and a phone of a long id known.
+class PhoneRequestsProcessTest : public PhoneServerProcessTest {
+protected:
+    static void SetUpTestSuite()
+    {
+        PhoneServerProcessTest::SetUpTestSuite();
+        if (!sReady) {
+            return;
+        }
+        sReady = sBluetooth->send(40, startState(0x20)) && sVynd->waitForLine("[VYN][PCM] PCM started");
+    }
+
+    void SetUp() override
+    {
+        PhoneServerProcessTest::SetUp();
+        sendAsDaemon(knownList({kGalaxy, kLongId}));
+        galaxy = deviceUri("Galaxy");
+        ASSERT_FALSE(galaxy.empty());
+        drain();
+    }
+
+    // The next packet of the peer; proves that nothing was sent before it when the caller
+    // expects the packet of its last request.
+    static std::string nextPacket(jorn::test::Peer& peer)
+    {
+        const auto received = peer.next();
+        return received ? received->bytes : std::string();
+    }
+
+    // A subscriber of the user interface on our client library.
+    struct Subscriber {
+        brax_test::Recorder recorder;
+        Poco::SharedPtr<kelp::WsSubscribeClient> client;
+    };
+
+    static std::unique_ptr<Subscriber> subscribe(const std::string& uri, bool list)
+    {
+        auto subscriber = std::make_unique<Subscriber>();
+        subscriber->client = kelp::WsSubscribeClientFactory::instance().get(option());
+        if (!subscriber->client->subscribe(
+                kelp::WsSubscribeCondition(uri, 0, 0, kelp::WsSubscribeCondition::NO_AUTH_TOKEN, list),
+                subscriber->recorder.callback())) {
+            return nullptr;
+        }
+        return subscriber;
+    }
+
+    std::string galaxy;
+};
+
+TEST_F(PhoneRequestsProcessTest, ARemovalNamesAKnownPhoneByItsWholeIdOrIsRefused)
+{
+    const std::string body = R"({"device":")" + galaxy + R"("})";
+    // Refused: answered 400, nothing kept, nothing sent.
+    const std::vector<std::string> refused{
+        R"({})",
+        R"({"device":""})",
+        R"({"device":5})",
+        R"({"device":null})",
+        R"({"device":"/phoneconnectionmanager/devices/nosuchid"})",
+        R"({"device":")" + deviceUri("Nokia") + R"("})",
+        R"({"name":"x","device":")" + galaxy + R"("})",
+    };
+    for (const std::string& refusedBody : refused) {
+        EXPECT_EQ(call("POST", kRemovals, refusedBody).status, 400) << refusedBody;
+        EXPECT_EQ(listOf(kRemovals)->size(), 0u) << refusedBody;
+    }
+    const Answer created = call("POST", kRemovals, body);
+    ASSERT_EQ(created.status, 201) << created.body;
+    EXPECT_FALSE(created.json()->has("errorReason"));
+    EXPECT_EQ(created.json()->getObject("device")->getValue<std::string>("name"), "Galaxy");
+    const std::string request = nextPacket(*sDaemon);
+    EXPECT_EQ(idOf(request), 1002);
+    EXPECT_EQ(request.substr(4), std::string("B2\0\0\0\0", 6));
+
+    // One removal at a time.
+    const Answer second = call("POST", kRemovals, body);
+    EXPECT_EQ(second.status, 400);
+    EXPECT_NE(second.body.find("Only one devRemovalObject at a time allowed"), std::string::npos) << second.body;
+
+    // A write of the collection sends the request again; a refused one sends nothing.
+    EXPECT_EQ(call("PUT", kRemovals, R"({"device":5})").status, 400);
+    EXPECT_EQ(call("PUT", kRemovals, R"({"device":")" + deviceUri("Nokia") + R"("})").status, 400);
+    EXPECT_EQ(call("PUT", kRemovals, body).status, 200);
+    EXPECT_EQ(nextPacket(*sDaemon).substr(4), std::string("B2\0\0\0\0", 6));
+
+    const std::string element = created.json()->getValue<std::string>("uri");
+    struct Verb {
+        std::string method;
+        std::string uri;
+    };
+    for (const Verb& verb : std::vector<Verb>{{"PUT", element}, {"DELETE", element}, {"POST", element},
+                                              {"DELETE", kRemovals}}) {
+        EXPECT_EQ(call(verb.method, verb.uri, verb.method == "DELETE" ? "" : body).status, 403)
+            << verb.method << " " << verb.uri;
+    }
+
+    // The answer empties the collection once the removal has been subscribed.
+    const auto subscriber = subscribe(element, false);
+    ASSERT_NE(subscriber, nullptr);
+    sendAsDaemon(removalAnswer("B2", 0xFF));
+    EXPECT_TRUE(zorv::test::waitFor([&] { return listOf(kRemovals)->size() == 0; }));
+    EXPECT_EQ(sDaemon->waiting(), 0u);
+}
+
+TEST_F(PhoneRequestsProcessTest, TheAnswerReachesTheSubscriberInEitherOrder)
+{
+    struct Case {
+        uint8_t errorCode;
+        bool answerFirst;
+        const char* shown;  // "errorReason" of the final element; null: left out
+    };
+    const Case cases[] = {
+        {0xFF, true, nullptr},
+        {1, true, "errorInvalidDeviceID"},
+        {0, true, "errorGeneral"},
+        {0xFF, false, nullptr},
+        {1, false, "errorInvalidDeviceID"},
+        {0, false, "errorGeneral"},
+    };
+    for (const Case& c : cases) {
+        const std::string label =
+            "error " + std::to_string(c.errorCode) + (c.answerFirst ? ", answer first" : ", subscription first");
+        const Answer created = call("POST", kRemovals, R"({"device":")" + galaxy + R"("})");
+        ASSERT_EQ(created.status, 201) << label << created.body;
+        ASSERT_EQ(idOf(nextPacket(*sDaemon)), 1002) << label;
+        const std::string element = created.json()->getValue<std::string>("uri");
+        std::unique_ptr<Subscriber> subscriber;
+        if (c.answerFirst) {
+            sendAsDaemon(removalAnswer("B2", c.errorCode));
+            // Kept with its answer until the user interface has seen it.
+            ASSERT_EQ(listOf(kRemovals)->size(), 1u) << label;
+            subscriber = subscribe(element, false);
+            ASSERT_NE(subscriber, nullptr) << label;
+        } else {
+            const std::size_t subscribed = sVynd->countLines("[VYN][Server] HMI subscribed element");
+            subscriber = subscribe(element, false);
+            ASSERT_NE(subscriber, nullptr) << label;
+            ASSERT_TRUE(zorv::test::waitFor(
+                [&] { return sVynd->countLines("[VYN][Server] HMI subscribed element") > subscribed; }))
+                << label;
+            sendAsDaemon(removalAnswer("B2", c.errorCode));
+        }
+        EXPECT_TRUE(zorv::test::waitFor([&] { return listOf(kRemovals)->size() == 0; })) << label;
+        // The last element the subscriber receives carries the answer.
+        Poco::JSON::Object::Ptr last;
+        EXPECT_TRUE(zorv::test::waitFor([&] {
+            for (const auto& received : subscriber->recorder.received()) {
+                if (received.handler == "data" && received.body &&
+                    received.body->has(kelp::WsClientMessage::FIELD_DATA)) {
+                    last = received.body->getObject(kelp::WsClientMessage::FIELD_DATA);
+                }
+            }
+            return last && (c.shown == nullptr || last->has("errorReason"));
+        })) << label << receivedText(subscriber->recorder);
+        ASSERT_TRUE(last) << label;
+        EXPECT_EQ(last->has("errorReason"), c.shown != nullptr) << label;
+        if (c.shown != nullptr && last->has("errorReason")) {
+            EXPECT_EQ(last->getValue<std::string>("errorReason"), c.shown) << label;
+        }
+        EXPECT_TRUE(last->has("device")) << label;
+    }
+    // An answer without a removal pending changes nothing.
+    sendAsDaemon(removalAnswer("B2", 1));
+    EXPECT_EQ(listOf(kRemovals)->size(), 0u);
+    EXPECT_EQ(sDaemon->waiting(), 0u);
+}
+
+TEST_F(PhoneRequestsProcessTest, DiscoveryWritesGoToTheConnectionManagerWhichSetsTheState)
+{
+    const auto list = listOf(kDiscoveries);
+    ASSERT_EQ(list->size(), 1u);
+    const auto fresh = list->getObject(0);
+    const std::string element = fresh->getValue<std::string>("uri");
+    EXPECT_EQ(fresh->getValue<std::string>("name"), "Discovery" + fresh->getValue<std::string>("id"));
+    EXPECT_EQ(fresh->getValue<std::string>("state"), "inactive");
+    EXPECT_TRUE(fresh->getValue<bool>("infiniteIterations"));
+    for (const char* absent : {"errorReason", "remainingIterations", "stateConfiguration"}) {
+        EXPECT_FALSE(fresh->has(absent)) << absent;
+    }
+
+    // A subscriber sees the connection manager's reports, not the user interface's writes.
+    const auto subscriber = subscribe(element, false);
+    ASSERT_NE(subscriber, nullptr);
+    ASSERT_EQ(subscriber->recorder.waitFor(2).size(), 2u);
+
+    struct Write {
+        std::string body;
+        int status;
+        std::string record;  // payload sent to the connection manager; empty: none
+    };
+    const std::vector<Write> writes{
+        {R"({"state":"active","remainingIterations":3,"infiniteIterations":false})", 200,
+         std::string("\xff\0\0\0\x03\0\0\0\0\0\0\0", 12)},
+        {R"({"remainingIterations":256})", 400, ""},
+        {R"({"remainingIterations":-1})", 400, ""},
+        {R"({"remainingIterations":"3"})", 400, ""},
+        {R"({"remainingIterations":2.5})", 400, ""},
+        {R"({"infiniteIterations":true,"state":"ACTIVE"})", 400, ""},
+        {R"({"infiniteIterations":"true"})", 400, ""},
+        {R"({"state":null})", 400, ""},
+        {R"({"name":"x","state":"inactive"})", 400, ""},
+        {R"({"state":"suspended","infiniteIterations":true,"remainingIterations":255})", 200,
+         std::string("\xff\0\0\0\xff\0\0\0\x02\0\x01\0", 12)},
+    };
+    for (const Write& write : writes) {
+        const Answer answer = call("PUT", element, write.body);
+        EXPECT_EQ(answer.status, write.status) << write.body << answer.body;
+        if (write.record.empty()) {
+            continue;
+        }
+        // The packet of this write is the next one: the refused writes before it sent nothing.
+        const std::string sent = nextPacket(*sDaemon);
+        EXPECT_EQ(idOf(sent), 1005) << write.body;
+        EXPECT_EQ(sent.size(), 16u) << write.body;
+        EXPECT_EQ(sent.substr(4), write.record) << write.body;
+    }
+    // A refused write changed nothing.
+    const auto written = call("GET", element).json();
+    EXPECT_EQ(written->getValue<std::string>("state"), "suspended");
+    EXPECT_EQ(written->getValue<int>("remainingIterations"), 255);
+
+    struct Report {
+        std::string record;
+        std::map<std::string, std::string> shown;  // key to JSON text; "" for a key left out
+    };
+    const std::vector<Report> reports{
+        {discoveryReport(2, 5, 1, 3, 1),
+         {{"state", R"("inactive")"}, {"stateConfiguration", R"(["active","inactive"])"},
+          {"errorReason", R"("errorEmergencyCallActive")"}, {"infiniteIterations", "true"},
+          {"remainingIterations", "5"}}},
+        {discoveryReport(255, 0, 0, 7, 0),
+         {{"state", R"("active")"}, {"stateConfiguration", ""}, {"errorReason", ""}, {"infiniteIterations", "false"},
+          {"remainingIterations", "0"}}},
+        {discoveryReport(1, 0xFFFFFFFF, 2, 2, 0xFE),
+         {{"state", R"("suspended")"}, {"stateConfiguration", R"(["inactive"])"},
+          {"errorReason", R"("errorHardwareFailure")"}, {"infiniteIterations", "false"}, {"remainingIterations", ""}}},
+        {discoveryReport(0, 1, 9, 1, 1),
+         {{"state", ""}, {"stateConfiguration", R"(["active"])"}, {"errorReason", R"("errorGeneral")"}}},
+    };
+    std::size_t received = 2;
+    for (const Report& report : reports) {
+        sendAsDaemon(report.record);
+        const auto messages = subscriber->recorder.waitFor(++received);
+        ASSERT_EQ(messages.size(), received) << receivedText(subscriber->recorder);
+        const auto published = messages.back().body->getObject(kelp::WsClientMessage::FIELD_DATA);
+        ASSERT_TRUE(published);
+        for (const auto& [key, text] : report.shown) {
+            EXPECT_EQ(published->has(key) ? textOf(published->get(key)) : "", text) << key;
+        }
+    }
+
+    struct Verb {
+        std::string method;
+        std::string uri;
+        int status;
+    };
+    const std::vector<Verb> verbs{{"POST", kDiscoveries, 403},
+                                  {"PUT", kDiscoveries, 403},
+                                  {"DELETE", kDiscoveries, 403},
+                                  {"DELETE", element, 403},
+                                  {"POST", element, 403},
+                                  {"PUT", kDiscoveries + "nosuchid", 404}};
+    for (const Verb& verb : verbs) {
+        EXPECT_EQ(call(verb.method, verb.uri, verb.method == "DELETE" ? "" : R"({"state":"active"})").status,
+                  verb.status)
+            << verb.method << " " << verb.uri;
+    }
+    EXPECT_EQ(listOf(kDiscoveries)->size(), 1u);
+    EXPECT_EQ(sDaemon->waiting(), 0u);
+}
+
+} // namespace
