@@ -6,6 +6,7 @@
 #include "vynd/core/EventDispatch.h"
 #include "vynd/jorn/Pontilo.h"
 #include "vynd/phone/VynBraxPhoneService.h"
+#include "vynd/phone/VynPhoneResBtAuthen.h"
 #include "vynd/phone/VynPhoneResConnection.h"
 #include "vynd/phone/VynPhoneResDevRemoval.h"
 #include "vynd/phone/VynPhoneResDiscovery.h"
@@ -74,6 +75,7 @@ void CPcmServer::regCallackFunction()
     m_callbacks[eConnection] = &CPcmServer::updateConnection;
     m_callbacks[eDeviceRemoval] = &CPcmServer::updateDevRemoval;
     m_callbacks[eBtProperty] = &CPcmServer::updateProperty;
+    m_callbacks[eBtAuthentication] = &CPcmServer::updateBtAuthen;
     m_callbacks[eKnownDevices] = &CPcmServer::parseKnownDevices;
     m_callbacks[eDiscoveredDevices] = &CPcmServer::parseDiscoveredDevices;
     m_callbacks[eQlmDiag] = &CPcmServer::updateQlmDiag;
@@ -161,6 +163,13 @@ void CPcmServer::updateDiscovery(const char* payload, const eTechnology&)
 }
 
 void CPcmServer::updateProperty(const char*, const eTechnology&) {}
+
+void CPcmServer::updateBtAuthen(const char* payload, const eTechnology&)
+{
+    if (payload != nullptr) {
+        VynPhoneResBtAuthen::getInstance().handlePhoneBtAuthen(recordOf<vynbtapp::authentication_>(payload));
+    }
+}
 
 void CPcmServer::updateConnection(const char* payload, const eTechnology&)
 {

@@ -74,6 +74,7 @@ private:
     std::unique_ptr<kelp::BraxServer> makeServer();
 
     void updateDiscovery(const char* payload, const eTechnology& technology);
+    void updateBtAuthen(const char* payload, const eTechnology& technology);
     void updateProperty(const char* payload, const eTechnology& technology);
     void updateConnection(const char* payload, const eTechnology& technology);
     void updateDevRemoval(const char* payload, const eTechnology& technology);

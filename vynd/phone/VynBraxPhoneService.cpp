@@ -1,5 +1,6 @@
 #include "vynd/phone/VynBraxPhoneService.h"
 
+#include "vynd/phone/VynPhoneResBtAuthen.h"
 #include "vynd/phone/VynPhoneResConnection.h"
 #include "vynd/phone/VynPhoneResDevList.h"
 #include "vynd/phone/VynPhoneResDevRemoval.h"
@@ -18,6 +19,7 @@ VynBraxPhoneService& VynBraxPhoneService::getInstance()
 
 VynBraxPhoneService::VynBraxPhoneService() : kelp::WsService("phoneconnectionmanager")
 {
+    addResource(&VynPhoneResBtAuthen::getInstance());
     addResource(&VynPhoneResDevList::getInstance());
     addResource(&VynPhoneResDevice::getInstance());
     addResource(&VynPhoneResProperty::getInstance());

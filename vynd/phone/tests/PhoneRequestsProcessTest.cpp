@@ -9,6 +9,36 @@ using namespace phone_test;
 
 const std::string kRemovals = "/phoneconnectionmanager/deviceRemovals/";
 const std::string kDiscoveries = "/phoneconnectionmanager/discoveries/";
+const std::string kAuthentications = "/phoneconnectionmanager/bluetoothAuthentications/";
+const std::string kGalaxyAddress = "00:11:22:33:44:B2";
+
+// Pairing steps of the Bluetooth application.
+constexpr int32_t kNoPasskey = 0;
+constexpr int32_t kWaitForKey = 1;
+constexpr int32_t kWrongKey = 4;
+constexpr int32_t kTimeout = 5;
+constexpr int32_t kShowAndConfirm = 7;
+
+// One pairing step of the Bluetooth application.
+std::string pairingStep(int32_t state, const std::string& passKey, const std::string& address, const std::string& name)
+{
+    std::string record(300, '\0');
+    std::memcpy(record.data(), &state, 4);
+    record.replace(8, passKey.size(), passKey);
+    record.replace(32, address.size(), address);
+    record.replace(50, name.size(), name);
+    return packet(1, record);
+}
+
+// The answer the Bluetooth application receives for a pass key.
+std::string pairingAnswer(int32_t state, const std::string& passKey, int32_t authenticationState)
+{
+    std::string record(300, '\0');
+    std::memcpy(record.data(), &state, 4);
+    record.replace(8, passKey.size(), passKey);
+    std::memcpy(record.data() + 28, &authenticationState, 4);
+    return record;
+}
 
 // A phone whose unique device id fills its whole 5-byte field: no request may name it by a
 // cut id.
@@ -312,6 +342,148 @@ TEST_F(PhoneRequestsProcessTest, DiscoveryWritesGoToTheConnectionManagerWhichSet
     }
     EXPECT_EQ(listOf(kDiscoveries)->size(), 1u);
     EXPECT_EQ(sDaemon->waiting(), 0u);
+}
+
+TEST_F(PhoneRequestsProcessTest, PairingStepsAreShownAndAnsweredAndThePassKeyNeverLogged)
+{
+    // The collection as JSON text; empty when it cannot be read.
+    const auto authenticationText = [] {
+        const Answer answer = call("GET", kAuthentications);
+        return answer.status == 200 ? answer.body : std::string();
+    };
+    const auto stepAndWait = [&](const std::string& step) {
+        const std::string before = authenticationText();
+        EXPECT_TRUE(sBluetooth->send(40, step));
+        EXPECT_TRUE(zorv::test::waitFor([&] { return authenticationText() != before; })) << before;
+    };
+    const auto element = [] {
+        const auto list = listOf(kAuthentications);
+        return list->size() == 1 ? list->getObject(0) : Poco::JSON::Object::Ptr();
+    };
+
+    stepAndWait(pairingStep(kShowAndConfirm, "123456", kGalaxyAddress, "Galaxy"));
+    auto shown = element();
+    ASSERT_TRUE(shown);
+    const std::string uri = shown->getValue<std::string>("uri");
+    EXPECT_EQ(shown->getValue<std::string>("name"), "Galaxy");
+    EXPECT_EQ(shown->getValue<std::string>("passkey"), "123456");
+    EXPECT_EQ(shown->getValue<std::string>("passkeyState"), "sspShowAndConfirm");
+    EXPECT_EQ(shown->getObject("device")->getValue<std::string>("uri"), galaxy);
+    EXPECT_FALSE(shown->has("authenticationState"));
+    EXPECT_FALSE(shown->has("errorReason"));
+
+    // Refused answers: nothing sent, nothing changed.
+    struct Refused {
+        std::string body;
+        const char* logLine;
+    };
+    const std::vector<Refused> refused{
+        {R"({"passkey":"123456"})", "fromJSON BraxBadRequest KEY_AUTHENTICATIONSTATE 0!!!"},
+        {R"({"authenticationState":1})", "fromJSON BraxBadRequest KEY_AUTHENTICATIONSTATE 1!!!"},
+        {R"({"authenticationState":"yes"})", "fromJSON BraxBadRequest KEY_AUTHENTICATIONSTATE 2!!!"},
+        {R"({"authenticationState":"accept","passkey":5})", "fromJSON BraxBadRequest KEY_PASSKEY !!!"},
+        {R"({"name":"x","authenticationState":"accept"})", nullptr},
+    };
+    for (const Refused& r : refused) {
+        const std::size_t lines = r.logLine != nullptr ? sVynd->countLines(r.logLine) : 0;
+        EXPECT_EQ(call("PUT", uri, r.body).status, 400) << r.body;
+        if (r.logLine != nullptr) {
+            EXPECT_EQ(sVynd->countLines(r.logLine), lines + 1) << r.body;
+        }
+        EXPECT_FALSE(element()->has("authenticationState")) << r.body;
+    }
+    const Answer accepted = call("PUT", uri, R"({"authenticationState":"accept"})");
+    ASSERT_EQ(accepted.status, 200) << accepted.body;
+    EXPECT_EQ(accepted.json()->getValue<std::string>("authenticationState"), "accept");
+    // The answer is the next packet of the Bluetooth application: the refusals sent nothing.
+    const std::string answer = nextPacket(*sBluetooth);
+    EXPECT_EQ(idOf(answer), 2);
+    EXPECT_EQ(answer.size(), 304u);
+    EXPECT_EQ(answer.substr(4), pairingAnswer(kShowAndConfirm, "123456", 1));
+    // The pass key is shown, never logged.
+    EXPECT_EQ(sVynd->countLines("123456"), 0u);
+    EXPECT_EQ(sVynd->countLines("Authentication pass key: ******, length = 6"), 1u);
+
+    struct Step {
+        std::string step;        // a pairing step; empty: the body is written instead
+        std::string body;
+        std::string answer;      // the answer the Bluetooth application receives; empty: none
+        bool sameElement;
+        const char* passkeyState;
+        const char* authenticationState;  // null: left out
+        const char* errorReason;          // null: left out
+        bool device;
+    };
+    const std::vector<Step> steps{
+        // The same pairing again: the same element waits for the user once more.
+        {pairingStep(kTimeout, "123456", kGalaxyAddress, "Galaxy"), "", "", true, "noPasskeyRequired", nullptr,
+         "errorPairingTimeout", true},
+        {pairingStep(kWrongKey, "123456", kGalaxyAddress, "Galaxy 2"), "", "", true, "noPasskeyRequired", nullptr,
+         "errorPairingWrongPasskey", true},
+        // A pairing without a pass key replaces it.
+        {pairingStep(kNoPasskey, "", kGalaxyAddress, "Galaxy"), "", "", false, "noPasskeyRequired", nullptr, nullptr,
+         true},
+        {"", R"({"authenticationState":"reject"})", pairingAnswer(kNoPasskey, "", 0), true, "noPasskeyRequired",
+         "reject", "errorPairingWrongPasskey", true},
+        // Another phone, unknown to the connection manager, replaces it too.
+        {pairingStep(kShowAndConfirm, "654321", "00:11:22:33:44:FF", "Stranger"), "", "", false,
+         "sspShowAndConfirm", nullptr, nullptr, false},
+        // A rejection is shown as one, whatever the step.
+        {"", R"({"authenticationState":"reject"})", pairingAnswer(kShowAndConfirm, "654321", 0), true,
+         "sspShowAndConfirm", "reject", "errorPairingWrongPasskey", false},
+        {pairingStep(kWaitForKey, "000000", kGalaxyAddress, "Galaxy"), "", "", false, "waitingForPasskey", nullptr,
+         nullptr, true},
+        // An entered pass key is answered with its first 16 characters.
+        {"", R"({"authenticationState":"accept","passkey":"12345678901234567890"})",
+         pairingAnswer(kWaitForKey, "1234567890123456", 1), true, "waitingForPasskey", "", nullptr, true},
+    };
+    std::string current = uri;
+    for (const Step& step : steps) {
+        const std::string label = step.step.empty() ? step.body : "step " + std::to_string(idOf(step.step));
+        if (!step.step.empty()) {
+            stepAndWait(step.step);
+        } else {
+            EXPECT_EQ(call("PUT", current, step.body).status, 200) << label;
+        }
+        if (!step.answer.empty()) {
+            const std::string sent = nextPacket(*sBluetooth);
+            EXPECT_EQ(idOf(sent), 2) << label;
+            EXPECT_EQ(sent.substr(4), step.answer) << label;
+        }
+        shown = element();
+        ASSERT_TRUE(shown) << label;
+        EXPECT_EQ(shown->getValue<std::string>("uri") == current, step.sameElement) << label;
+        current = shown->getValue<std::string>("uri");
+        EXPECT_EQ(shown->getValue<std::string>("passkeyState"), step.passkeyState) << label;
+        EXPECT_EQ(shown->has("authenticationState"), step.authenticationState != nullptr) << label;
+        if (step.authenticationState != nullptr && shown->has("authenticationState")) {
+            EXPECT_EQ(shown->getValue<std::string>("authenticationState"), step.authenticationState) << label;
+        }
+        EXPECT_EQ(shown->has("errorReason"), step.errorReason != nullptr) << label;
+        if (step.errorReason != nullptr && shown->has("errorReason")) {
+            EXPECT_EQ(shown->getValue<std::string>("errorReason"), step.errorReason) << label;
+        }
+        EXPECT_EQ(shown->has("device"), step.device) << label;
+    }
+    EXPECT_EQ(listOf(kAuthentications + "?$search=3456789")->size(), 1u);
+    EXPECT_EQ(listOf(kAuthentications + "?$search=999")->size(), 0u);
+
+    struct Verb {
+        std::string method;
+        std::string uri;
+        int status;
+    };
+    for (const Verb& verb : std::vector<Verb>{{"POST", kAuthentications, 403},
+                                              {"PUT", kAuthentications, 403},
+                                              {"DELETE", current, 403},
+                                              {"DELETE", kAuthentications, 403},
+                                              {"PUT", kAuthentications + "nosuchid", 404}}) {
+        EXPECT_EQ(call(verb.method, verb.uri,
+                       verb.method == "DELETE" ? "" : R"({"authenticationState":"accept"})").status,
+                  verb.status)
+            << verb.method << " " << verb.uri;
+    }
+    EXPECT_EQ(sBluetooth->waiting(), 0u);
 }
 
 } // namespace
