@@ -7,6 +7,7 @@
 #include "vynd/jorn/Pontilo.h"
 #include "vynd/phone/VynBraxPhoneService.h"
 #include "vynd/phone/VynPhoneResBtAuthen.h"
+#include "vynd/phone/VynPhoneResConnNoti.h"
 #include "vynd/phone/VynPhoneResConnection.h"
 #include "vynd/phone/VynPhoneResDevRemoval.h"
 #include "vynd/phone/VynPhoneResDiscovery.h"
@@ -73,6 +74,7 @@ void CPcmServer::regCallackFunction()
 {
     m_callbacks[eDiscovery] = &CPcmServer::updateDiscovery;
     m_callbacks[eConnection] = &CPcmServer::updateConnection;
+    m_callbacks[eConnectionNotification] = &CPcmServer::updateConnNoti;
     m_callbacks[eDeviceRemoval] = &CPcmServer::updateDevRemoval;
     m_callbacks[eBtProperty] = &CPcmServer::updateProperty;
     m_callbacks[eBtAuthentication] = &CPcmServer::updateBtAuthen;
@@ -176,6 +178,19 @@ void CPcmServer::updateConnection(const char* payload, const eTechnology&)
     if (payload != nullptr) {
         VynPhoneResConnection::getInstance().updateElement(recordOf<qlm::QlmBraxConnection>(payload));
     }
+}
+
+void CPcmServer::updateConnNoti(const char* payload, const eTechnology&)
+{
+    if (payload == nullptr) {
+        return;
+    }
+    const auto notification = recordOf<qlm::QlmBraxConnectionNotification>(payload);
+    VYN_LOG(kLogInfo, "[VYN][Pcm] uniqueDeviceID:%s serviceType:%d type:%d",
+            std::string(notification.mDeviceId, strnlen(notification.mDeviceId, sizeof(notification.mDeviceId)))
+                .c_str(),
+            notification.mServiceType, notification.mType);
+    VynPhoneResConnNoti::getInstance().updateElement(notification);
 }
 
 void CPcmServer::updateDevRemoval(const char* payload, const eTechnology&)

@@ -77,6 +77,7 @@ private:
     void updateBtAuthen(const char* payload, const eTechnology& technology);
     void updateProperty(const char* payload, const eTechnology& technology);
     void updateConnection(const char* payload, const eTechnology& technology);
+    void updateConnNoti(const char* payload, const eTechnology& technology);
     void updateDevRemoval(const char* payload, const eTechnology& technology);
     void updateQlmDiag(const char* payload, const eTechnology& technology);
     void updateReconnectStatus(const char* payload, const eTechnology& technology);

@@ -1,6 +1,7 @@
 #include "vynd/phone/VynBraxPhoneService.h"
 
 #include "vynd/phone/VynPhoneResBtAuthen.h"
+#include "vynd/phone/VynPhoneResConnNoti.h"
 #include "vynd/phone/VynPhoneResConnection.h"
 #include "vynd/phone/VynPhoneResDevList.h"
 #include "vynd/phone/VynPhoneResDevRemoval.h"
@@ -20,13 +21,14 @@ VynBraxPhoneService& VynBraxPhoneService::getInstance()
 VynBraxPhoneService::VynBraxPhoneService() : kelp::WsService("phoneconnectionmanager")
 {
     addResource(&VynPhoneResBtAuthen::getInstance());
+    addResource(&VynPhoneResConnNoti::getInstance());
+    addResource(&VynPhoneResConnection::getInstance());
     addResource(&VynPhoneResDevList::getInstance());
+    addResource(&VynPhoneResDevRemoval::getInstance());
     addResource(&VynPhoneResDevice::getInstance());
+    addResource(&VynPhoneResDiscovery::getInstance());
     addResource(&VynPhoneResProperty::getInstance());
     addResource(&VynPhoneResService::getInstance());
-    addResource(&VynPhoneResConnection::getInstance());
-    addResource(&VynPhoneResDevRemoval::getInstance());
-    addResource(&VynPhoneResDiscovery::getInstance());
 }
 
 } // namespace vyn

@@ -202,6 +202,15 @@ std::vector<std::string> VynPhoneResService::getElementUris(const std::string& d
     return uris;
 }
 
+std::string VynPhoneResService::getUriOfServiceByDeviceAndType(const std::string& deviceUri, uint8_t type) const
+{
+    if (deviceUri.empty() || type == kServiceTypeAll) {
+        return {};
+    }
+    const std::vector<std::string> uris = getElementUris(deviceUri, type);
+    return uris.empty() ? std::string() : uris.front();
+}
+
 ElementMap<VynPhoneElementService> VynPhoneResService::copyElements() const
 {
     kelp::Util::ScopedReadLock reading(mLock);

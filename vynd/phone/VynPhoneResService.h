@@ -39,6 +39,8 @@ public:
     std::vector<std::string> destroyElement(const qlm::QlmBraxDevice& record, uint8_t type = 15);
     bool isServiceExisted(const std::string& deviceId, uint8_t type) const;
     std::vector<std::string> getElementUris(const std::string& deviceUri, uint8_t type) const;
+    // URI of the device's service of exactly that type; empty when it has none.
+    std::string getUriOfServiceByDeviceAndType(const std::string& deviceUri, uint8_t type) const;
     // A copy of the element map; only the manager thread changes it, and only it reads the copy.
     ElementMap<VynPhoneElementService> copyElements() const;
     void clearElements();

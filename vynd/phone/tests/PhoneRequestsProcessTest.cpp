@@ -11,6 +11,18 @@ const std::string kRemovals = "/phoneconnectionmanager/deviceRemovals/";
 const std::string kDiscoveries = "/phoneconnectionmanager/discoveries/";
 const std::string kAuthentications = "/phoneconnectionmanager/bluetoothAuthentications/";
 const std::string kGalaxyAddress = "00:11:22:33:44:B2";
+const std::string kNotifications = "/phoneconnectionmanager/connectionNotifications/";
+
+// A connection event of the connection manager for the phone `id`.
+std::string connectionNotice(const std::string& id, uint8_t serviceType, uint8_t type)
+{
+    std::string record(262, '\0');
+    record.replace(0, id.size(), id);
+    record.replace(5, 4, "hint");
+    record[260] = static_cast<char>(serviceType);
+    record[261] = static_cast<char>(type);
+    return packet(1000, record);
+}
 
 // Pairing steps of the Bluetooth application.
 constexpr int32_t kNoPasskey = 0;
@@ -207,11 +219,10 @@ TEST_F(PhoneRequestsProcessTest, TheAnswerReachesTheSubscriberInEitherOrder)
             subscriber = subscribe(element, false);
             ASSERT_NE(subscriber, nullptr) << label;
         } else {
-            const std::size_t subscribed = sVynd->countLines("[VYN][Server] HMI subscribed element");
             subscriber = subscribe(element, false);
             ASSERT_NE(subscriber, nullptr) << label;
-            ASSERT_TRUE(zorv::test::waitFor(
-                [&] { return sVynd->countLines("[VYN][Server] HMI subscribed element") > subscribed; }))
+            ASSERT_TRUE(sVynd->waitForLine("[VYN][Server] HMI subscribed element " +
+                                           created.json()->getValue<std::string>("id")))
                 << label;
             sendAsDaemon(removalAnswer("B2", c.errorCode));
         }
@@ -388,7 +399,7 @@ TEST_F(PhoneRequestsProcessTest, PairingStepsAreShownAndAnsweredAndThePassKeyNev
         const std::size_t lines = r.logLine != nullptr ? sVynd->countLines(r.logLine) : 0;
         EXPECT_EQ(call("PUT", uri, r.body).status, 400) << r.body;
         if (r.logLine != nullptr) {
-            EXPECT_EQ(sVynd->countLines(r.logLine), lines + 1) << r.body;
+            EXPECT_TRUE(zorv::test::waitFor([&] { return sVynd->countLines(r.logLine) == lines + 1; })) << r.body;
         }
         EXPECT_FALSE(element()->has("authenticationState")) << r.body;
     }
@@ -400,7 +411,8 @@ TEST_F(PhoneRequestsProcessTest, PairingStepsAreShownAndAnsweredAndThePassKeyNev
     EXPECT_EQ(idOf(answer), 2);
     EXPECT_EQ(answer.size(), 304u);
     EXPECT_EQ(answer.substr(4), pairingAnswer(kShowAndConfirm, "123456", 1));
-    // The pass key is shown, never logged.
+    // The pass key is shown, never logged: no line up to the answer's carries it.
+    ASSERT_TRUE(sVynd->waitForLine("[VYN][Jorn] send response authen invalid: 0"));
     EXPECT_EQ(sVynd->countLines("123456"), 0u);
     EXPECT_EQ(sVynd->countLines("Authentication pass key: ******, length = 6"), 1u);
 
@@ -484,6 +496,88 @@ TEST_F(PhoneRequestsProcessTest, PairingStepsAreShownAndAnsweredAndThePassKeyNev
             << verb.method << " " << verb.uri;
     }
     EXPECT_EQ(sBluetooth->waiting(), 0u);
+}
+
+TEST_F(PhoneRequestsProcessTest, EachConnectionEventIsPublishedAsOneElementThenAnEmptyList)
+{
+    // Galaxy's service of a type (the other phone has an HFP service too).
+    const auto serviceOfGalaxy = [&](const std::string& type) {
+        const auto services = listOf(kServices + "?type=" + type);
+        for (std::size_t i = 0; i < services->size(); ++i) {
+            const auto service = services->getObject(static_cast<unsigned>(i));
+            if (service->getObject("device")->getValue<std::string>("uri") == galaxy) {
+                return service->getValue<std::string>("uri");
+            }
+        }
+        return std::string();
+    };
+    const std::string hfp = serviceOfGalaxy("hfp");
+    const std::string messaging = serviceOfGalaxy("messaging");
+    ASSERT_FALSE(hfp.empty() || messaging.empty());
+
+    // One subscriber on our client library, one on a WebSocket client that is not.
+    const auto subscriber = subscribe(kNotifications, true);
+    ASSERT_NE(subscriber, nullptr);
+    ASSERT_EQ(subscriber->recorder.waitFor(1).size(), 1u);
+    const std::string host = loopback() == "::1" ? "[::1]" : loopback();
+    ChildProcess foreign("/usr/bin/python3", {WS_SUBSCRIBER, "ws://" + host + ":" + std::to_string(sPort) + "/",
+                                              kNotifications, "2"});
+    ASSERT_TRUE(foreign.waitForLine("READY")) << foreign.output();
+
+    struct Event {
+        std::string notice;
+        const char* type;  // null: left out
+        std::string device;
+        std::string service;
+    };
+    const std::vector<Event> events{
+        {connectionNotice("B2", kHfp, 0), "linkLoss", galaxy, hfp},
+        {connectionNotice("B2", kMessaging, 3), "connectionLimitExceeded", galaxy, messaging},
+        {connectionNotice("B2", kHfp, 1), "userInitViaExtDevice", galaxy, hfp},
+        // A service the phone does not have, a hint without a word, a phone nobody knows.
+        {connectionNotice("B2", kCarPlayWireless, 2), "otherReason", galaxy, ""},
+        {connectionNotice("B2", kHfp, 4), nullptr, galaxy, hfp},
+        {connectionNotice("ZZ", kHfp, 0), "linkLoss", "", ""},
+    };
+    std::size_t received = 1;
+    for (const Event& event : events) {
+        const std::string label = std::string(event.type != nullptr ? event.type : "no type") + " " + event.device;
+        sendAsDaemon(event.notice);
+        received += 2;
+        const auto messages = subscriber->recorder.waitFor(received);
+        ASSERT_EQ(messages.size(), received) << label << receivedText(subscriber->recorder);
+        const auto first = messages[received - 2].body->getArray(kelp::WsClientMessage::FIELD_DATA);
+        const auto second = messages[received - 1].body->getArray(kelp::WsClientMessage::FIELD_DATA);
+        ASSERT_TRUE(first && second) << label;
+        ASSERT_EQ(first->size(), 1u) << label;
+        EXPECT_EQ(second->size(), 0u) << label;
+        const auto element = first->getObject(0);
+        EXPECT_EQ(element->has("type"), event.type != nullptr) << label;
+        if (event.type != nullptr && element->has("type")) {
+            EXPECT_EQ(element->getValue<std::string>("type"), event.type) << label;
+        }
+        const auto uriOf = [&](const std::string& key) {
+            return element->has(key) ? element->getObject(key)->getValue<std::string>("uri") : std::string();
+        };
+        EXPECT_EQ(uriOf("device"), event.device) << label;
+        EXPECT_EQ(uriOf("service"), event.service) << label;
+        EXPECT_EQ(element->getValue<std::string>("name"), event.device.empty() ? "" : "Galaxy") << label;
+        EXPECT_EQ(listOf(kNotifications)->size(), 0u) << label;
+    }
+
+    const auto exit = foreign.waitForExit();
+    ASSERT_TRUE(exit.has_value()) << foreign.output();
+    EXPECT_EQ(exit->code, 0) << foreign.output();
+    EXPECT_EQ(foreign.countLines("\"type\":\"linkLoss\""), 1u) << foreign.output();
+    EXPECT_EQ(foreign.countLines("\"data\":[]"), 1u) << foreign.output();
+
+    const std::string any = kNotifications + "anyid";
+    for (const auto& [method, uri] : std::vector<std::pair<std::string, std::string>>{
+             {"POST", kNotifications}, {"PUT", kNotifications}, {"DELETE", kNotifications}, {"POST", any},
+             {"PUT", any}, {"DELETE", any}}) {
+        EXPECT_EQ(call(method, uri, method == "DELETE" ? "" : "{}").status, 403) << method << " " << uri;
+    }
+    EXPECT_EQ(call("GET", any).status, 404);
 }
 
 } // namespace
