@@ -32,6 +32,12 @@ T recordOf(const char* payload)
     return record;
 }
 
+// A 5-byte unique device id of a record, to its first zero.
+std::string textOfId(const char (&id)[5])
+{
+    return std::string(id, strnlen(id, sizeof(id)));
+}
+
 // The Bluetooth start state that stops the server when no physical transport is there.
 constexpr uint32_t kStateDiagnosisNotAllowed = 7;
 constexpr uint32_t kStateOn = 1;
@@ -175,9 +181,14 @@ void CPcmServer::updateBtAuthen(const char* payload, const eTechnology&)
 
 void CPcmServer::updateConnection(const char* payload, const eTechnology&)
 {
-    if (payload != nullptr) {
-        VynPhoneResConnection::getInstance().updateElement(recordOf<qlm::QlmBraxConnection>(payload));
+    if (payload == nullptr) {
+        return;
     }
+    const auto connection = recordOf<qlm::QlmBraxConnection>(payload);
+    VYN_LOG(kLogInfo, "[VYN][Pcm] uniqueDeviceID:%s replaceUniqueDeviceID:%s serviceType:%d errorCode:%d type:%d",
+            textOfId(connection.mDeviceId).c_str(), textOfId(connection.mReplaceDeviceId).c_str(),
+            connection.mServiceType, connection.mErrorCode, connection.mType);
+    VynPhoneResConnection::getInstance().updateElement(connection);
 }
 
 void CPcmServer::updateConnNoti(const char* payload, const eTechnology&)
@@ -187,8 +198,7 @@ void CPcmServer::updateConnNoti(const char* payload, const eTechnology&)
     }
     const auto notification = recordOf<qlm::QlmBraxConnectionNotification>(payload);
     VYN_LOG(kLogInfo, "[VYN][Pcm] uniqueDeviceID:%s serviceType:%d type:%d",
-            std::string(notification.mDeviceId, strnlen(notification.mDeviceId, sizeof(notification.mDeviceId)))
-                .c_str(),
+            textOfId(notification.mDeviceId).c_str(),
             notification.mServiceType, notification.mType);
     VynPhoneResConnNoti::getInstance().updateElement(notification);
 }
@@ -200,7 +210,7 @@ void CPcmServer::updateDevRemoval(const char* payload, const eTechnology&)
     }
     const auto removal = recordOf<qlm::QlmBraxDeviceRemoval>(payload);
     VYN_LOG(kLogInfo, "[VYN][Pcm] uniqueDeviceID:%s errorCode:%d",
-            std::string(removal.mDeviceId, strnlen(removal.mDeviceId, sizeof(removal.mDeviceId))).c_str(),
+            textOfId(removal.mDeviceId).c_str(),
             removal.mErrorCode);
     VynPhoneResDevRemoval::getInstance().updateElement(removal);
 }
