@@ -1,8 +1,10 @@
 // The elements of the phone-connection service and the notices of the properties resource, in
 // process: no server serves them and no IPC endpoint is open, so publications and requests to
 // the peers go nowhere; what is checked is what the elements hold and write.
+#include "vynd/phone/VynPhoneElementBtAuthen.h"
 #include "vynd/phone/VynPhoneElementDevList.h"
 #include "vynd/phone/VynPhoneElementDevice.h"
+#include "vynd/phone/VynPhoneElementDiscovery.h"
 #include "vynd/phone/VynPhoneElementProperty.h"
 #include "vynd/phone/VynPhoneElementService.h"
 #include "vynd/phone/VynPhoneResProperty.h"
@@ -369,6 +371,94 @@ TEST(PhoneDeviceListElement, ReferencesFollowTheListAndWritesAreCheckedWhole)
     EXPECT_EQ(write(list, R"({"devices":["/p/devices/c", ""],"type":"discovered"})"), 200);
     EXPECT_EQ(uris(), std::vector<std::string>{"/p/devices/c"});
     EXPECT_EQ(jsonOf(list)->getValue<std::string>("type"), "known");
+}
+
+// What a pairing shows for each step and answer: the words derive from the element's own
+// values only.
+TEST(PhoneAuthenticationElement, StepAndAnswerGiveTheShownWords)
+{
+    using E = VynPhoneElementBtAuthen;
+    struct Case {
+        int32_t step;
+        int32_t answer;
+        const char* passkeyState;
+        const char* authenticationState;  // null: left out
+        const char* errorReason;          // null: left out
+    };
+    const Case cases[] = {
+        {E::SHOWANDCONFIRM, E::kPending, "sspShowAndConfirm", nullptr, nullptr},
+        {E::SHOWANDCONFIRM, E::kAccepted, "sspShowAndConfirm", "accept", nullptr},
+        {E::SHOWANDCONFIRM, E::kRejected, "sspShowAndConfirm", "reject", "errorPairingWrongPasskey"},
+        {E::DISPLAYKEY, E::kAccepted, "displayPasskey", "accept", nullptr},
+        {E::WAITFORKEY, E::kAccepted, "waitingForPasskey", "", nullptr},
+        {E::NOPASSKEY, E::kRejected, "noPasskeyRequired", "reject", "errorPairingWrongPasskey"},
+        {E::NOPASSKEY, E::kAccepted, "noPasskeyRequired", "", nullptr},
+        {E::ERRORKEY, E::kAccepted, "noPasskeyRequired", nullptr, "errorPairingTimeout"},
+        {E::TIMEOUT, E::kPending, "noPasskeyRequired", nullptr, "errorPairingTimeout"},
+        {E::WRONGKEY, E::kPending, "noPasskeyRequired", nullptr, "errorPairingWrongPasskey"},
+        {E::SHOWONLY, E::kPending, "sspShowOnly", nullptr, nullptr},
+        {E::SSPJUST, E::kAccepted, "sspJustWorks", "", nullptr},
+        {42, E::kPending, "", nullptr, nullptr},
+    };
+    for (const Case& c : cases) {
+        const std::string label = "step " + std::to_string(c.step) + " answer " + std::to_string(c.answer);
+        E element(nullptr, c.step, "123456", 0, "00:11:22:33:44:55", "Phone");
+        element.m_authenticationState = c.answer;
+        const auto json = jsonOf(element);
+        EXPECT_EQ(json->getValue<std::string>("passkeyState"), c.passkeyState) << label;
+        EXPECT_EQ(json->getValue<std::string>("passkey"), "123456") << label;
+        EXPECT_EQ(json->has("authenticationState"), c.authenticationState != nullptr) << label;
+        if (c.authenticationState != nullptr && json->has("authenticationState")) {
+            EXPECT_EQ(json->getValue<std::string>("authenticationState"), c.authenticationState) << label;
+        }
+        EXPECT_EQ(json->has("errorReason"), c.errorReason != nullptr) << label;
+        if (c.errorReason != nullptr && json->has("errorReason")) {
+            EXPECT_EQ(json->getValue<std::string>("errorReason"), c.errorReason) << label;
+        }
+    }
+    EXPECT_EQ(E::maskedPassKey("123456"), "******");
+}
+
+// The connection manager's search record and the element, both ways.
+TEST(PhoneDiscoveryElement, RecordsAndWritesConvertBothWays)
+{
+    struct Case {
+        qlm::QlmBraxDiscovery record;
+        std::vector<std::string> configuration;
+        uint8_t configurationBack;  // byte 9 of the record made from the element again
+    };
+    const Case cases[] = {
+        {{2, {}, 5, 1, 3, 1, 0}, {"active", "inactive"}, 3},
+        {{255, {}, 0, 0, 1, 0, 0}, {"active"}, 1},
+        {{1, {}, 0xFFFFFFFF, 2, 2, 0xFE, 0}, {"inactive"}, 2},
+        {{0, {}, 7, 0, 7, 0, 0}, {}, 0},
+        {{0, {}, 7, 0, 0, 0, 0}, {}, 0},
+    };
+    for (const Case& c : cases) {
+        const std::string label = "state " + std::to_string(c.record.mState) + " configuration " +
+                                  std::to_string(c.record.mStateConfig);
+        VynPhoneElementDiscovery element(nullptr);
+        element.convertFromJornData(c.record);
+        EXPECT_EQ(wordsOf(jsonOf(element), "stateConfiguration"), c.configuration) << label;
+        qlm::QlmBraxDiscovery back{};
+        element.convertToJornData(back);
+        EXPECT_EQ(back.mErrorCode, c.record.mErrorCode) << label;
+        EXPECT_EQ(back.mRemainingIterations, c.record.mRemainingIterations) << label;
+        EXPECT_EQ(back.mState, c.record.mState) << label;
+        EXPECT_EQ(back.mStateConfig, c.configurationBack) << label;
+        EXPECT_EQ(back.mInfiniteIterations, c.record.mInfiniteIterations & 0x01) << label;
+    }
+
+    // A refused write leaves every attribute as it was, the ones before the refusal included.
+    VynPhoneElementDiscovery element(nullptr);
+    EXPECT_EQ(write(element, R"({"infiniteIterations":false,"remainingIterations":7,"state":"on"})"), 400);
+    EXPECT_EQ(write(element, R"({"infiniteIterations":false,"remainingIterations":true})"), 400);
+    EXPECT_TRUE(element.m_infiniteIterations);
+    EXPECT_EQ(element.m_remainingIterations, VynPhoneElementDiscovery::kIterationsNotSet);
+    EXPECT_EQ(write(element, R"({"infiniteIterations":false,"remainingIterations":0,"state":"suspended"})"), 200);
+    EXPECT_FALSE(element.m_infiniteIterations);
+    EXPECT_EQ(element.m_remainingIterations, 0);
+    EXPECT_EQ(element.m_state, 2);
 }
 
 } // namespace
