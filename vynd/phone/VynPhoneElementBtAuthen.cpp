@@ -25,8 +25,6 @@ const std::string VynPhoneElementBtAuthen::KEY_ERROR_REASON = "errorReason";
 const std::string VynPhoneElementBtAuthen::KEY_PASSKEY = "passkey";
 const std::string VynPhoneElementBtAuthen::KEY_PASSKEY_STATE = "passkeyState";
 
-VynPhoneElementBtAuthen::VynPhoneElementBtAuthen(kelp::BraxObject* parent) : kelp::BraxElement(parent) {}
-
 VynPhoneElementBtAuthen::VynPhoneElementBtAuthen(kelp::BraxObject* parent, int32_t passKeyState,
                                                  const std::string& passKey, int32_t secondValue,
                                                  const std::string& address, const std::string& name)

@@ -41,7 +41,6 @@ public:
     static const std::string KEY_PASSKEY;
     static const std::string KEY_PASSKEY_STATE;
 
-    explicit VynPhoneElementBtAuthen(kelp::BraxObject* parent);
     VynPhoneElementBtAuthen(kelp::BraxObject* parent, int32_t passKeyState, const std::string& passKey,
                             int32_t secondValue, const std::string& address, const std::string& name);
 

@@ -11,8 +11,6 @@ const std::string VynPhoneElementConnNoti::KEY_TYPE = "type";
 const WordTable<uint8_t> VynPhoneElementConnNoti::TYPE_STRINGS{
     {0, "linkLoss"}, {1, "userInitViaExtDevice"}, {2, "otherReason"}, {3, "connectionLimitExceeded"}};
 
-VynPhoneElementConnNoti::VynPhoneElementConnNoti(kelp::BraxObject* parent) : kelp::BraxElement(parent) {}
-
 VynPhoneElementConnNoti::VynPhoneElementConnNoti(kelp::BraxObject* parent, const kelp::BraxElementRef& device,
                                                  const kelp::BraxElementRef& service, uint8_t type)
     : kelp::BraxElement(parent), m_device(device), m_service(service), m_type(type)

@@ -21,7 +21,6 @@ public:
     static const std::string KEY_TYPE;
     static const WordTable<uint8_t> TYPE_STRINGS;
 
-    explicit VynPhoneElementConnNoti(kelp::BraxObject* parent);
     VynPhoneElementConnNoti(kelp::BraxObject* parent, const kelp::BraxElementRef& device,
                             const kelp::BraxElementRef& service, uint8_t type);
 

@@ -17,12 +17,6 @@ const WordTable<uint8_t> VynPhoneElementDevRemoval::ERROR_CODE_STRINGS{{0, "erro
 
 VynPhoneElementDevRemoval::VynPhoneElementDevRemoval(kelp::BraxObject* parent) : kelp::BraxElement(parent) {}
 
-VynPhoneElementDevRemoval::VynPhoneElementDevRemoval(kelp::BraxObject* parent, const kelp::BraxElementRef& device,
-                                                     uint8_t errorReason)
-    : kelp::BraxElement(parent), m_device(device), m_errorReason(errorReason)
-{
-}
-
 bool VynPhoneElementDevRemoval::convertToJornData(qlm::QlmBraxDeviceRemoval& record) const
 {
     // A removal without a phone would reach the connection manager as an all-zero request.

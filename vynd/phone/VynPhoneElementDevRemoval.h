@@ -21,7 +21,6 @@ public:
     static const WordTable<uint8_t> ERROR_CODE_STRINGS;
 
     explicit VynPhoneElementDevRemoval(kelp::BraxObject* parent);
-    VynPhoneElementDevRemoval(kelp::BraxObject* parent, const kelp::BraxElementRef& device, uint8_t errorReason);
 
     // Fills a zeroed record; false, with a log line, when the device reference is empty, does not
     // lead to a device element, or its unique id does not fit the record.

@@ -42,7 +42,7 @@ VynPhoneResBtAuthen::VynPhoneResBtAuthen() : kelp::WsResource("bluetoothAuthenti
 
 VynPhoneResBtAuthen::~VynPhoneResBtAuthen()
 {
-    removeElement();
+    clearElements();
 }
 
 void VynPhoneResBtAuthen::handlePhoneBtAuthen(const vynbtapp::authentication_& record)
@@ -96,25 +96,10 @@ VynPhoneElementBtAuthen* VynPhoneResBtAuthen::findAuthenElementByAddress(const s
     return nullptr;
 }
 
-VynPhoneElementBtAuthen* VynPhoneResBtAuthen::findByName(const std::string& name) const
-{
-    for (const auto& [id, element] : mElements) {
-        if (element->getName() == name) {
-            return element;
-        }
-    }
-    return nullptr;
-}
-
 void VynPhoneResBtAuthen::clearElements()
 {
     kelp::Util::ScopedWriteLock writing(mLock);
     clear_l();
-}
-
-void VynPhoneResBtAuthen::removeElement()
-{
-    clearElements();
 }
 
 void VynPhoneResBtAuthen::clear_l()

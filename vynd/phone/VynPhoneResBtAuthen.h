@@ -23,11 +23,8 @@ public:
     // The first element of that address and pass key; none when either is empty. The caller
     // holds the lock.
     VynPhoneElementBtAuthen* findAuthenElementByAddress(const std::string& address, const std::string& passKey) const;
-    // The first element of that name, or none. The caller holds the lock.
-    VynPhoneElementBtAuthen* findByName(const std::string& name) const;
     // Deletes every element; publishes nothing.
     void clearElements();
-    void removeElement();
 
     void addElement(kelp::BraxElement* element) override;
     kelp::BraxElement* getElement(const std::string& id) const override;

@@ -67,12 +67,6 @@ kelp::BraxElement* VynPhoneResConnNoti::getElement(const std::string& id) const
     return found != mElements.end() ? found->second.get() : nullptr;
 }
 
-void VynPhoneResConnNoti::clearElements()
-{
-    kelp::Util::ScopedWriteLock writing(mLock);
-    mElements.clear();
-}
-
 ElementMap<VynPhoneElementConnNoti> VynPhoneResConnNoti::view_l() const
 {
     ElementMap<Element> view;

@@ -36,8 +36,6 @@ public:
     // Files the element; publishes nothing. The caller holds the write lock.
     void addElement(kelp::BraxElement* element) override;
     kelp::BraxElement* getElement(const std::string& id) const override;
-    // Removes every element; publishes nothing.
-    void clearElements();
 
     void onReadElement(const std::string& id, kelp::BraxRequest& request, kelp::BraxResponse& response) override;
     void onReadElementList(kelp::BraxRequest& request, kelp::BraxResponse& response) override;

@@ -229,12 +229,6 @@ void VynPhoneResDevRemoval::clearWhenCompleted_l()
     m_resultReceived = false;
 }
 
-void VynPhoneResDevRemoval::clearElements()
-{
-    kelp::Util::ScopedWriteLock writing(mLock);
-    clear_l();
-}
-
 void VynPhoneResDevRemoval::clear_l()
 {
     // A publication keeps the element's last state: the subscriber receives the result even

@@ -22,9 +22,6 @@ public:
 
     // The connection manager's answer, on the manager thread.
     void updateElement(const qlm::QlmBraxDeviceRemoval& record);
-    // Publishes every element with its last state, removes them all, publishes the empty list.
-    void clearElements();
-
     void addElement(kelp::BraxElement* element) override;
     kelp::BraxElement* getElement(const std::string& id) const override;
     void onReadElement(const std::string& id, kelp::BraxRequest& request, kelp::BraxResponse& response) override;
@@ -43,6 +40,7 @@ private:
     // When the answer is in and a subscriber has been served: resets both flags and empties the
     // collection, once per removal. Under the write lock.
     void clearWhenCompleted_l();
+    // Publishes every element with its last state, removes them all, publishes the empty list.
     void clear_l();
 
     mutable kelp::Util::TimedReadWriteLock mLock;
