@@ -1,0 +1,28 @@
+#pragma once
+
+#include "platform/mediasdk/carlife/CinemoCarLife.h"
+
+// Subscribes to the phone's turn-by-turn data and starts it, through the engine's navigation
+// interface. One per session.
+class CCinemoCarLifeNavi {
+public:
+    CCinemoCarLifeNavi();
+    CCinemoCarLifeNavi(const CCinemoCarLifeNavi&) = delete;
+    CCinemoCarLifeNavi& operator=(const CCinemoCarLifeNavi&) = delete;
+
+    void subscribeTBT();
+    // Reach the phone only after subscribeTBT, and not after shutdown.
+    void SendNavStart();
+    void SendNavStop();
+    void shutdown();
+
+    bool m_isSubscribed = false;
+    CinemoAutoPtr<ICinemoCarLifeNavigation> mNavigation;
+
+private:
+    void setOneEntrySubscription();
+
+    CinemoCarLifeNavDataSubscription mSubscription{};
+    // Turn-by-turn guidance, supported.
+    CinemoCarLifeNavModule mEntry{};
+};
