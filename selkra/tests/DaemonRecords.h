@@ -1,9 +1,11 @@
 #pragma once
 
+#include "libmesquite/include/TechnologyPackets.h"
 #include "platform/jorn/testing/JornPeer.h"
 #include "selkra/tests/PacketBytes.h"
 #include "testsupport/WaitFor.h"
 
+#include <cstring>
 #include <gtest/gtest.h>
 
 // The next record the service sent to the daemon's peer, checked to carry `expectedId`; a
@@ -19,4 +21,15 @@ Record nextRecordFrom(jorn::test::Peer& daemon, int32_t expectedId)
     const auto record = recordFrom<Record>(packet->bytes);
     EXPECT_EQ(record.id, expectedId);
     return record;
+}
+
+// The daemon's connect request for the phone `id` by service type (and the phone's IP address).
+inline qlm::PontiloConnectRequestPacket connectRequest(const char* id, int32_t type, const char* ip = "")
+{
+    qlm::PontiloConnectRequestPacket request{};
+    request.id = qlm::eSERVICE_REQUEST_PONTILO_CONNECT;
+    strncpy(request.deviceId, id, sizeof(request.deviceId) - 1);
+    request.serviceType = type;
+    strncpy(request.wlanIp, ip, sizeof(request.wlanIp) - 1);
+    return request;
 }

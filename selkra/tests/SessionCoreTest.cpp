@@ -68,13 +68,8 @@ protected:
     }
     void requestSession(const char* id, int32_t type, const char* ip = "")
     {
-        qlm::PontiloConnectRequestPacket request{};
-        request.id = qlm::eSERVICE_REQUEST_PONTILO_CONNECT;
-        strncpy(request.deviceId, id, sizeof(request.deviceId) - 1);
-        request.serviceType = type;
-        strncpy(request.wlanIp, ip, sizeof(request.wlanIp) - 1);
         mCore->setSurfaceID(1300);
-        receive(bytesOf(request));
+        receive(bytesOf(connectRequest(id, type, ip)));
     }
     // Waits until the engine set-up has opened the player (count-th time).
     bool engineSetUp(std::size_t count = 1)

@@ -37,12 +37,7 @@ protected:
     }
     void requestSession(const char* id, int32_t type, const char* ip = "")
     {
-        qlm::PontiloConnectRequestPacket request{};
-        request.id = qlm::eSERVICE_REQUEST_PONTILO_CONNECT;
-        strncpy(request.deviceId, id, sizeof(request.deviceId) - 1);
-        request.serviceType = type;
-        strncpy(request.wlanIp, ip, sizeof(request.wlanIp) - 1);
-        ASSERT_TRUE(mDaemon.send(1013, bytesOf(request)));
+        ASSERT_TRUE(mDaemon.send(1013, bytesOf(connectRequest(id, type, ip))));
     }
     // Starts a wired Android session and waits until the engine was asked to connect (count-th).
     void startWiredSession(const char* id, int connects = 1)

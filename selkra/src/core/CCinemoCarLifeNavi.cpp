@@ -29,23 +29,22 @@ void CCinemoCarLifeNavi::subscribeTBT()
 
 void CCinemoCarLifeNavi::SendNavStart()
 {
-    if (!m_isSubscribed) {
-        CARLIFE_LOG(kNaviLog, plumex::kTraceInfo, "[CARLIFE] TBT is not subscribed, m_isSubscribed = %d", 0);
-        return;
-    }
-    if (mNavigation) {
-        mNavigation->Start(mSubscription);
-    }
+    sendSubscribed(&ICinemoCarLifeNavigation::Start);
 }
 
 void CCinemoCarLifeNavi::SendNavStop()
+{
+    sendSubscribed(&ICinemoCarLifeNavigation::Stop);
+}
+
+void CCinemoCarLifeNavi::sendSubscribed(NavigationCall call)
 {
     if (!m_isSubscribed) {
         CARLIFE_LOG(kNaviLog, plumex::kTraceInfo, "[CARLIFE] TBT is not subscribed, m_isSubscribed = %d", 0);
         return;
     }
     if (mNavigation) {
-        mNavigation->Stop(mSubscription);
+        (mNavigation.get()->*call)(mSubscription);
     }
 }
 

@@ -20,7 +20,11 @@ public:
     CinemoAutoPtr<ICinemoCarLifeNavigation> mNavigation;
 
 private:
+    using NavigationCall = CinemoError (ICinemoCarLifeNavigation::*)(const CinemoCarLifeNavDataSubscription&);
+
     void setOneEntrySubscription();
+    // Passes the subscription to the start or stop operation once subscribed.
+    void sendSubscribed(NavigationCall call);
 
     CinemoCarLifeNavDataSubscription mSubscription{};
     // Turn-by-turn guidance, supported.
