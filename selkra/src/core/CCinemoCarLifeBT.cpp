@@ -21,6 +21,14 @@ constexpr std::size_t kPassKeyLength = 6;
 // The key that brings the phone's call screen forward on some call-state changes.
 constexpr int kCallScreenKey = 29;
 
+// The first `most` characters of `text`, terminated; `to` holds most + 1 bytes.
+void copyCut(char* to, const char* text, std::size_t most)
+{
+    const std::size_t length = strnlen(text, most);
+    std::memcpy(to, text, length);
+    to[length] = '\0';
+}
+
 const char* addressOrNull(const char* text)
 {
     return text == nullptr ? "<NULL>" : text;
@@ -42,14 +50,12 @@ void CCinemoCarLifeBT::setBtAddress(const char* address)
     if (address == nullptr || std::strncmp(address, "unknown", 7) == 0) {
         address = kUnknownAddress;
     }
-    std::strncpy(mPhoneAddress, address, kAddressLength);
-    mPhoneAddress[kAddressLength] = '\0';
+    copyCut(mPhoneAddress, address, kAddressLength);
 }
 
 void CCinemoCarLifeBT::setPassKey(const char* passKey)
 {
-    std::strncpy(mPassKey, passKey == nullptr ? "" : passKey, kPassKeyLength);
-    mPassKey[kPassKeyLength] = '\0';
+    copyCut(mPassKey, passKey == nullptr ? "" : passKey, kPassKeyLength);
 }
 
 void CCinemoCarLifeBT::sendPairInfo(int32_t status)
