@@ -24,7 +24,7 @@ Record nextRecordFrom(jorn::test::Peer& daemon, int32_t expectedId)
 }
 
 // The daemon's connect request for the phone `id` by service type (and the phone's IP address).
-inline qlm::PontiloConnectRequestPacket connectRequest(const char* id, int32_t type, const char* ip = "")
+inline qlm::PontiloConnectRequestPacket daemonConnectRequest(const char* id, int32_t type, const char* ip = "")
 {
     qlm::PontiloConnectRequestPacket request{};
     request.id = qlm::eSERVICE_REQUEST_PONTILO_CONNECT;

@@ -69,7 +69,7 @@ protected:
     void requestSession(const char* id, int32_t type, const char* ip = "")
     {
         mCore->setSurfaceID(1300);
-        receive(bytesOf(connectRequest(id, type, ip)));
+        receive(bytesOf(daemonConnectRequest(id, type, ip)));
     }
     // Waits until the engine set-up has opened the player (count-th time).
     bool engineSetUp(std::size_t count = 1)

@@ -37,7 +37,7 @@ protected:
     }
     void requestSession(const char* id, int32_t type, const char* ip = "")
     {
-        ASSERT_TRUE(mDaemon.send(1013, bytesOf(connectRequest(id, type, ip))));
+        ASSERT_TRUE(mDaemon.send(1013, bytesOf(daemonConnectRequest(id, type, ip))));
     }
     // Starts a wired Android session and waits until the engine was asked to connect (count-th).
     void startWiredSession(const char* id, int connects = 1)
