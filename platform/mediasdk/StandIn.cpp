@@ -1,10 +1,16 @@
 #include "platform/mediasdk/StandIn.h"
 
+#include "platform/mediasdk/control/ControlSocket.h"
+
+#include <algorithm>
+
 namespace mediasdk {
 
 StandIn& StandIn::instance()
 {
     static StandIn* standIn = new StandIn();
+    // A process started with MEDIASDK_CONTROL_SOCKET lets a test or a shell play the phone.
+    startControlSocketFromEnvironment();
     return *standIn;
 }
 
@@ -12,6 +18,7 @@ CinemoError StandIn::record(const std::string& name, const std::string& args)
 {
     std::lock_guard<std::mutex> hold(mMutex);
     mCalls.push_back(Call{name, args});
+    mRecorded.notify_all();
     const auto failure = mFailures.find(name);
     return failure == mFailures.end() ? CinemoNoError : failure->second;
 }
@@ -30,6 +37,15 @@ std::vector<std::string> StandIn::callNames() const
         names.push_back(call.name);
     }
     return names;
+}
+
+bool StandIn::waitForCalls(const std::string& name, std::size_t count, std::chrono::milliseconds timeout) const
+{
+    std::unique_lock<std::mutex> hold(mMutex);
+    return mRecorded.wait_for(hold, timeout, [&] {
+        return static_cast<std::size_t>(std::count_if(mCalls.begin(), mCalls.end(),
+                                                      [&](const Call& call) { return call.name == name; })) >= count;
+    });
 }
 
 void StandIn::reset()

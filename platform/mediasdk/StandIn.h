@@ -2,6 +2,8 @@
 
 #include "platform/mediasdk/carlife/CinemoCarLife.h"
 
+#include <chrono>
+#include <condition_variable>
 #include <map>
 #include <mutex>
 #include <string>
@@ -28,6 +30,8 @@ public:
     std::vector<Call> calls() const;
     // The names of the calls, in order.
     std::vector<std::string> callNames() const;
+    // Waits until `count` calls of that name are recorded; false when `timeout` passed first.
+    bool waitForCalls(const std::string& name, std::size_t count, std::chrono::milliseconds timeout) const;
     // Forgets the calls, the failures, the callbacks and the queue.
     void reset();
 
@@ -48,6 +52,7 @@ private:
     StandIn() = default;
 
     mutable std::mutex mMutex;
+    mutable std::condition_variable mRecorded;
     std::vector<Call> mCalls;
     std::map<std::string, CinemoError> mFailures;
     CinemoCarLifeCallbacks mCallbacks{};

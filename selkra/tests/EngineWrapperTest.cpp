@@ -1,6 +1,7 @@
 #include "selkra/src/core/CCinemoCarLife.h"
 
 #include "platform/mediasdk/StandIn.h"
+#include "selkra/tests/StandInCalls.h"
 #include "platform/plumex/LogCapture.h"
 #include "selkra/src/headunit/CHeadUnit.h"
 #include "selkra/src/utils/Clock.h"
@@ -23,18 +24,6 @@ public:
     int micState = 1;
     CinemoCarLifeCallbacks callbacks{};
 };
-
-// The calls of one name, as "args" texts.
-std::vector<std::string> argsOf(const std::string& name)
-{
-    std::vector<std::string> args;
-    for (const mediasdk::Call& call : mediasdk::StandIn::instance().calls()) {
-        if (call.name == name) {
-            args.push_back(call.args);
-        }
-    }
-    return args;
-}
 
 bool called(const std::string& name)
 {

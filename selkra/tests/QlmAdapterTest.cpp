@@ -171,6 +171,41 @@ TEST_F(CarLifeQlmAdapter, SessionEndIsReportedWithTheRequestersIdAndReason)
     }
 }
 
+TEST_F(CarLifeQlmAdapter, RequestDuringATearDownNamesTheNextSession)
+{
+    struct Case {
+        const char* name;
+        bool beforeTheEndIsReported;
+    };
+    const Case cases[] = {
+        {"request before the end is reported", true},
+        {"request after the end is reported, while the service still tears down", false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        receive(connectRequest("D1", 9));
+        mAdapter->notifyConnected(true, qlm::ePONTILO_TECH_CARLIFE_ANDROID_WIRED);
+        EXPECT_STREQ(recordFrom<qlm::PontiloConnectPacket>(nextPacket(qlm::PONTILO_CONNECT)).deviceId, "D1");
+        mSession.connState = 1;
+        if (c.beforeTheEndIsReported) {
+            receive(connectRequest("D2", 9));
+        }
+        mAdapter->notifyDisconnected();
+        EXPECT_STREQ(recordFrom<qlm::PontiloDisconnectPacket>(nextPacket(qlm::PONTILO_DISCONNECT)).deviceId, "D1");
+        if (!c.beforeTheEndIsReported) {
+            receive(connectRequest("D2", 9));
+        }
+        // The kept request's session begins and ends under its own id.
+        mSession.connState = 2;
+        mAdapter->notifyConnected(true, qlm::ePONTILO_TECH_CARLIFE_ANDROID_WIRED);
+        EXPECT_STREQ(recordFrom<qlm::PontiloConnectPacket>(nextPacket(qlm::PONTILO_CONNECT)).deviceId, "D2");
+        mSession.connState = 1;
+        mAdapter->notifyDisconnected();
+        EXPECT_STREQ(recordFrom<qlm::PontiloDisconnectPacket>(nextPacket(qlm::PONTILO_DISCONNECT)).deviceId, "D2");
+        mSession.connState = 0;
+    }
+}
+
 TEST_F(CarLifeQlmAdapter, SessionEndWithoutAConnectRequestSendsNothing)
 {
     qlm::PontiloClUsbDeviceInfoPacket usb{qlm::eSERVICE_INDICATE_PONTILO_CL_USB_DEVICE_INFO, 1, 5, 2};

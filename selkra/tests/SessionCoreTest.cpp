@@ -6,7 +6,9 @@
 #include "selkra/src/core/CarLifeCoreManager.h"
 #include "selkra/src/jorn/CarLifeJORNFromQLM.h"
 #include "selkra/src/utils/Clock.h"
+#include "selkra/tests/DaemonRecords.h"
 #include "selkra/tests/PacketBytes.h"
+#include "selkra/tests/StandInCalls.h"
 #include "testsupport/WaitFor.h"
 
 #include <algorithm>
@@ -66,13 +68,8 @@ protected:
     }
     void requestSession(const char* id, int32_t type, const char* ip = "")
     {
-        qlm::PontiloConnectRequestPacket request{};
-        request.id = qlm::eSERVICE_REQUEST_PONTILO_CONNECT;
-        strncpy(request.deviceId, id, sizeof(request.deviceId) - 1);
-        request.serviceType = type;
-        strncpy(request.wlanIp, ip, sizeof(request.wlanIp) - 1);
         mCore->setSurfaceID(1300);
-        receive(bytesOf(request));
+        receive(bytesOf(daemonConnectRequest(id, type, ip)));
     }
     // Waits until the engine set-up has opened the player (count-th time).
     bool engineSetUp(std::size_t count = 1)
@@ -84,14 +81,7 @@ protected:
     template <typename Record>
     Record nextFromService(int32_t expectedId)
     {
-        auto packet = mDaemon.next(std::chrono::milliseconds(zorv::test::kEventLimit));
-        EXPECT_TRUE(packet.has_value());
-        if (!packet) {
-            return Record{};
-        }
-        const auto record = recordFrom<Record>(packet->bytes);
-        EXPECT_EQ(record.id, expectedId);
-        return record;
+        return nextRecordFrom<Record>(mDaemon, expectedId);
     }
     bool idle()
     {
@@ -228,6 +218,70 @@ TEST_F(CarLifeSessionCore, SecondRequestDuringASessionOnlyWarns)
     requestSession("D1", 9);
     EXPECT_TRUE(log.contains("[CARLIFE] CarLife Device is already connected! Need to check whether the same device"));
     EXPECT_EQ(countOf("CinemoCreateCarLife"), 1U);
+}
+
+TEST_F(CarLifeSessionCore, ModulesAreMadeAtSetUpAndServeTheSession)
+{
+    requestSession("D1", 9);
+    ASSERT_TRUE(mediasdk::StandIn::instance().waitForCalls("CarLife.QueryInterface", 3, zorv::test::kEventLimit));
+    EXPECT_EQ(argsOf("CarLife.QueryInterface"), (std::vector<std::string>{"iid=1", "iid=2", "iid=3"}));
+    callbacks().onBeginSession(context());
+    EXPECT_EQ(argsOf("CarLifeNavigation.Subscribe"), std::vector<std::string>{"length=8 module=0 supported=1"});
+    mCore->sendTouchEvent(100, 200, 1);
+    mCore->sendMultiTouchEvent(1, 2, 3, 4, 5);
+    EXPECT_EQ(callsStartingWith({"CarLifeInput."}),
+              (std::vector<std::string>{"CarLifeInput.SendTouch action=1 x=100 y=200",
+                                        "CarLifeInput.SendMultiTouch action=5 x1=1 y1=2 x2=3 y2=4"}));
+    // A hands-free request of the phone is answered through the session's Bluetooth module.
+    callbacks().onBTHFPRequest(context(), CinemoCarlifeBTHFPRequest{3, nullptr, 0});
+    EXPECT_EQ(argsOf("CarLifeBluetooth.SendBTHFPResponse"), std::vector<std::string>{"status=1 command=3 value=0"});
+
+    callbacks().onEndSession(context());
+    ASSERT_TRUE(idle());
+    EXPECT_EQ(mCore->bluetooth(), nullptr);
+    EXPECT_EQ(mCore->input(), nullptr);
+    mediasdk::StandIn::instance().reset();
+    mCore->sendTouchEvent(100, 200, 1);
+    EXPECT_TRUE(callsStartingWith({"CarLifeInput."}).empty()) << "no module outside a session";
+}
+
+TEST_F(CarLifeSessionCore, FailedInterfaceQueryEndsTheSetUp)
+{
+    mediasdk::StandIn::instance().failCall("CarLife.QueryInterface", CinemoErrorNoInterface);
+    plumex::LogCapture log;
+    requestSession("D4", 9);
+    EXPECT_EQ(nextFromService<qlm::PontiloDisconnectPacket>(qlm::PONTILO_DISCONNECT).result, 8);
+    EXPECT_TRUE(log.contains("[CARLIFE] QueryInterface returned CinemoErrorNoInterface"));
+    EXPECT_EQ(countOf("CarLife.QueryInterface"), 1U) << "the set-up stops at the first failed query";
+    EXPECT_TRUE(idle());
+}
+
+TEST(CarLifePicturePosition, PictureIsCentredInItsWindow)
+{
+    struct Case {
+        int16_t picture[4];
+        int16_t window[4];
+        int32_t offsetX, offsetY, width, height;
+    };
+    const Case cases[] = {
+        {{0, 0, 800, 480}, {0, 0, 1000, 480}, 100, 0, 800, 480},
+        {{10, 20, 810, 500}, {0, 0, 1355, 666}, 277, 93, 800, 480},
+        {{0, 0, 1001, 481}, {0, 0, 1000, 480}, 0, 0, 1001, 481},  // -1 / 2 truncates towards zero
+        {{0, 0, 1004, 484}, {0, 0, 1000, 480}, -2, -2, 1004, 484},
+        {{-100, -100, 100, 100}, {-32768, 0, 32767, 0}, 32667, -100, 200, 200},
+    };
+    for (const Case& c : cases) {
+        CinemoEvent event{};
+        event.code = CINEMO_EC_PICTURE_POSITION;
+        std::copy(std::begin(c.picture), std::end(c.picture), event.first);
+        std::copy(std::begin(c.window), std::end(c.window), event.second);
+        CCinemoCarLifeInput input;
+        CCarLifeCore::placePicture(event, input);
+        EXPECT_EQ(input.mOffsetX, c.offsetX);
+        EXPECT_EQ(input.mOffsetY, c.offsetY);
+        EXPECT_EQ(input.mPictureWidth, c.width);
+        EXPECT_EQ(input.mPictureHeight, c.height);
+    }
 }
 
 TEST_F(CarLifeSessionCore, WakeUpBeforeTheWaitIsNotLost)

@@ -2,6 +2,7 @@
 
 #include "platform/mediasdk/cinemo/CinemoObjects.h"
 
+#include <cstddef>
 #include <cstdint>
 
 // The media SDK's CarLife engine as its callers use it.
@@ -105,41 +106,97 @@ struct CinemoCarLifeSensorSubscription {
 
 // What the engine reports, on its own threads, with the registered context first.
 struct CinemoCarLifeCallbacks {
-    void (*onConnectStatus)(void*, int32_t);
-    void (*onBeginSession)(void*);
-    void (*onEndSession)(void*);
-    void (*onDeviceInfo)(void*, const CinemoCarLifeDeviceInfo&);
-    void (*onVideoEncoderEvent)(void*, int32_t, uint32_t, uint32_t, uint32_t);
-    void (*onScreenEvent)(void*, int32_t);
-    void (*onFocusEvent)(void*, int32_t);
-    void (*onNotification)(void*, int32_t);
-    void (*onTelephoneStateChanged)(void*, int32_t);
-    void (*onGoToDesktop)(void*);
-    void (*onGoToForegroundResponse)(void*);
-    void (*onRequestGoToForeground)(void*);
-    void (*onModuleStatus)(void*, const CinemoCarLifeModuleStatus&);
-    void (*OnFocusAreaStatus)(void*, uint32_t);
-    void (*reserved14)(void*);
-    void (*onAudioUIActionSound)(void*);
-    void (*onAudioPlaybackStart)(void*, int32_t);
-    void (*onAudioPlaybackStop)(void*, int32_t);
-    void (*onAudioVoiceSessionStatus)(void*, int32_t);
-    void (*onBTHFPRequest)(void*, const CinemoCarlifeBTHFPRequest&);
-    void (*onBTStartAutopair)(void*, const CinemoCarLifeBTAutoPair&);
-    void (*onBTHFPStatusRequest)(void*, int32_t);
-    void (*onBTIdentifyResult)(void*, const CinemoCarLifeBTIdentifyResult&);
-    void (*onBTHFPCallStatusCover)(void*, const CinemoCarLifeBTHFPCallStatusCover&);
-    void (*onBTOOBInfo)(void*, const CinemoCarLifeBTPairInfo&);
-    void (*onMediaInfo)(void*, const CinemoCarLifeMediaInfo&);
-    void (*onMediaProgress)(void*, int32_t);
-    void (*onNavSubscribeDone)(void*, const CinemoCarLifeNavDataSubscription&);
-    void (*onNavNextTurnInfo)(void*, const CinemoCarLifeNextTurnInfo&);
-    void (*onNavGuideInfo)(void*, const CinemoCarLifeGuideInfo&);
-    void (*onSensorSubscribe)(void*, const CinemoCarLifeSensorSubscription&);
-    void (*onSensorStart)(void*, const CinemoCarLifeSensorSubscription&);
-    void (*onSensorStop)(void*, const CinemoCarLifeSensorSubscription&);
+    int32_t (*onConnectStatus)(void*, int32_t);
+    int32_t (*onBeginSession)(void*);
+    int32_t (*onEndSession)(void*);
+    int32_t (*onDeviceInfo)(void*, const CinemoCarLifeDeviceInfo&);
+    int32_t (*onVideoEncoderEvent)(void*, int32_t, uint32_t, uint32_t, uint32_t);
+    int32_t (*onScreenEvent)(void*, int32_t);
+    int32_t (*onFocusEvent)(void*, int32_t);
+    int32_t (*onNotification)(void*, int32_t);
+    int32_t (*onTelephoneStateChanged)(void*, int32_t);
+    int32_t (*onGoToDesktop)(void*);
+    int32_t (*onGoToForegroundResponse)(void*);
+    int32_t (*onRequestGoToForeground)(void*);
+    int32_t (*onModuleStatus)(void*, const CinemoCarLifeModuleStatus&);
+    int32_t (*OnFocusAreaStatus)(void*, uint32_t);
+    int32_t (*reserved14)(void*);
+    int32_t (*onAudioUIActionSound)(void*);
+    int32_t (*onAudioPlaybackStart)(void*, int32_t);
+    int32_t (*onAudioPlaybackStop)(void*, int32_t);
+    int32_t (*onAudioVoiceSessionStatus)(void*, int32_t);
+    int32_t (*onBTHFPRequest)(void*, const CinemoCarlifeBTHFPRequest&);
+    int32_t (*onBTStartAutopair)(void*, const CinemoCarLifeBTAutoPair&);
+    int32_t (*onBTHFPStatusRequest)(void*, int32_t);
+    int32_t (*onBTIdentifyResult)(void*, const CinemoCarLifeBTIdentifyResult&);
+    int32_t (*onBTHFPCallStatusCover)(void*, const CinemoCarLifeBTHFPCallStatusCover&);
+    int32_t (*onBTOOBInfo)(void*, const CinemoCarLifeBTPairInfo&);
+    int32_t (*onMediaInfo)(void*, const CinemoCarLifeMediaInfo&);
+    int32_t (*onMediaProgress)(void*, int32_t);
+    int32_t (*onNavSubscribeDone)(void*, const CinemoCarLifeNavDataSubscription&);
+    int32_t (*onNavNextTurnInfo)(void*, const CinemoCarLifeNextTurnInfo&);
+    int32_t (*onNavGuideInfo)(void*, const CinemoCarLifeGuideInfo&);
+    int32_t (*onSensorSubscribe)(void*, const CinemoCarLifeSensorSubscription&);
+    int32_t (*onSensorStart)(void*, const CinemoCarLifeSensorSubscription&);
+    int32_t (*onSensorStop)(void*, const CinemoCarLifeSensorSubscription&);
 };
 static_assert(sizeof(CinemoCarLifeCallbacks) == 264);
+
+// What the head unit sends to the phone through the engine's Bluetooth interface; pointers are
+// terminated texts that the caller keeps alive for the call.
+struct CinemoCarLifeBTHFPIndication {
+    int32_t type;  // 1 new call, 2 and 3 call states, 4 no call active
+    uint8_t reserved4[20];
+    const char* address;
+};
+static_assert(sizeof(CinemoCarLifeBTHFPIndication) == 32);
+static_assert(offsetof(CinemoCarLifeBTHFPIndication, address) == 24);
+
+struct CinemoCarLifeBTHFPConnection {
+    int32_t status;
+    const char* address;
+    const char* name;
+};
+static_assert(sizeof(CinemoCarLifeBTHFPConnection) == 24);
+static_assert(offsetof(CinemoCarLifeBTHFPConnection, address) == 8);
+
+struct CinemoCarLifeBTHFPResponse {
+    int32_t status;
+    int32_t command;
+    int32_t value;
+};
+static_assert(sizeof(CinemoCarLifeBTHFPResponse) == 12);
+
+struct CinemoCarLifeBTHFPStatusResponse {
+    int32_t mute;
+    int32_t type;
+};
+static_assert(sizeof(CinemoCarLifeBTHFPStatusResponse) == 8);
+static_assert(sizeof(CinemoCarLifeBTPairInfo) == 56);
+
+class ICinemoCarLifeBluetooth : public ICinemoObject {
+public:
+    virtual CinemoError SendBTPairInfo(const CinemoCarLifeBTPairInfo& info) = 0;
+    virtual CinemoError SendBTHFPIndication(const CinemoCarLifeBTHFPIndication& indication) = 0;
+    virtual CinemoError SendBTHFPConnectionStatus(const CinemoCarLifeBTHFPConnection& status) = 0;
+    virtual CinemoError SendBTHFPResponse(const CinemoCarLifeBTHFPResponse& response) = 0;
+    virtual CinemoError SendBTHFPStatusResponse(const CinemoCarLifeBTHFPStatusResponse& response) = 0;
+    virtual CinemoError SendBTStartIdentifyReq(const char* address) = 0;
+};
+
+class ICinemoCarLifeInput : public ICinemoObject {
+public:
+    virtual CinemoError SendTouch(uint32_t action, uint32_t x, uint32_t y) = 0;
+    virtual CinemoError SendMultiTouch(uint32_t action, uint32_t x1, uint32_t y1, uint32_t x2, uint32_t y2) = 0;
+    virtual CinemoError SendKey(int32_t code) = 0;
+};
+
+class ICinemoCarLifeNavigation : public ICinemoObject {
+public:
+    virtual CinemoError Subscribe(const CinemoCarLifeNavDataSubscription& subscription) = 0;
+    virtual CinemoError Start(const CinemoCarLifeNavDataSubscription& subscription) = 0;
+    virtual CinemoError Stop(const CinemoCarLifeNavDataSubscription& subscription) = 0;
+};
 
 class ICinemoCarLife : public ICinemoObject {
 public:

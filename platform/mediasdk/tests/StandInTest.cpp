@@ -46,7 +46,10 @@ TEST_F(MediaSdkStandIn, RegisteredCallbacksReachTheirContext)
     ASSERT_EQ(CinemoCreateCarLife(engine.put()), CinemoNoError);
     static int begun = 0;
     CinemoCarLifeCallbacks callbacks{};
-    callbacks.onBeginSession = [](void* context) { begun = *static_cast<int*>(context); };
+    callbacks.onBeginSession = [](void* context) {
+        begun = *static_cast<int*>(context);
+        return 0;
+    };
     int context = 7;
     ASSERT_EQ(engine->RegisterCallbacks(&callbacks, &context), CinemoNoError);
     const CinemoCarLifeCallbacks* registered = mediasdk::StandIn::instance().callbacks();

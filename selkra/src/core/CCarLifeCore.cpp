@@ -145,8 +145,6 @@ void CCarLifeCore::run()
         shutdownCinemoCarLife();
         waitForDisconnect();
         notifyDisconnected();
-        mSession->resetCarLifeState();
-        startPendingRequest();
     }
     CORE_LOG(plumex::kTraceInfo, "[CARLIFE] +++++ +++++ CCarLifeCore::run thread end +++++ +++++");
 }
@@ -168,6 +166,9 @@ void CCarLifeCore::finalize()
 void CCarLifeCore::reqConnect(const stSessionInfo_t* info)
 {
     CORE_TRACE("Enter");
+    // Under the request lock, so that the end of the previous session (state 0 and the reset)
+    // happens wholly before or wholly after this request.
+    std::lock_guard<std::mutex> requestHold(mRequestMutex);
     switch (getConnState()) {
     case 0:
         beginRequest(*info);
@@ -181,7 +182,6 @@ void CCarLifeCore::reqConnect(const stSessionInfo_t* info)
         // The previous session is being torn down: the request starts once that is over,
         // so the daemon is never left without an answer.
         CORE_LOG(plumex::kTraceInfo, "[CARLIFE] request kept until the previous session has ended");
-        std::lock_guard<std::mutex> hold(mRequestMutex);
         mPendingRequest = *info;
         mRequestPending = true;
         break;
@@ -195,26 +195,17 @@ void CCarLifeCore::beginRequest(const stSessionInfo_t& info)
     mSession->setSessionInfo(&info);
     mSession->mDeviceType = info.deviceType == CARLIFE_DEVICE_IOS ? CARLIFE_DEVICE_IOS : CARLIFE_DEVICE_ANDROID;
     mSession->mConnState = 2;
-    {
-        std::lock_guard<std::mutex> hold(mRequestMutex);
-        mPhoneBtAddress.clear();
-    }
     notifyConnection();
 }
 
 void CCarLifeCore::startPendingRequest()
 {
-    stSessionInfo_t request{};
-    {
-        std::lock_guard<std::mutex> hold(mRequestMutex);
-        if (!mRequestPending) {
-            return;
-        }
-        mRequestPending = false;
-        request = mPendingRequest;
+    if (!mRequestPending) {
+        return;
     }
+    mRequestPending = false;
     CORE_LOG(plumex::kTraceInfo, "[CARLIFE] starting the request kept during the tear-down");
-    beginRequest(request);
+    beginRequest(mPendingRequest);
 }
 
 bool CCarLifeCore::stopSession()
@@ -256,15 +247,19 @@ int CCarLifeCore::getDeviceType() const
 
 void CCarLifeCore::sendTouchEvent(int x, int y, int action)
 {
-    // Touches reach the phone through the engine's input module, which this service does not
-    // make yet.
-    CORE_LOG(plumex::kTraceDebug, "[CARLIFE] touch (%d, %d) action %d not sent: no input module", x, y, action);
+    const auto modulesHeld = lockModules();
+    if (mInput) {
+        mInput->onTouchEvent(static_cast<unsigned>(action), static_cast<unsigned>(x), static_cast<unsigned>(y));
+    }
 }
 
 void CCarLifeCore::sendMultiTouchEvent(int x1, int y1, int x2, int y2, int action)
 {
-    CORE_LOG(plumex::kTraceDebug, "[CARLIFE] touch (%d, %d) (%d, %d) action %d not sent: no input module", x1, y1, x2,
-             y2, action);
+    const auto modulesHeld = lockModules();
+    if (mInput) {
+        mInput->onMultiTouchEvent(static_cast<unsigned>(action), static_cast<unsigned>(x1), static_cast<unsigned>(y1),
+                                  static_cast<unsigned>(x2), static_cast<unsigned>(y2));
+    }
 }
 
 std::string CCarLifeCore::getMntPath() const
@@ -330,8 +325,51 @@ bool CCarLifeCore::initCinemoCarLife()
         CORE_LOG(plumex::kTraceError, "[CARLIFE] initCinemoPlayer failed");
         return false;
     }
+    if (!initModules()) {
+        return false;
+    }
     CORE_TRACE("Exit");
     return true;
+}
+
+bool CCarLifeCore::initModules()
+{
+    const auto modulesHeld = lockModules();
+    const auto queried = [](CinemoError result) {
+        if (result != CinemoNoError) {
+            CORE_LOG(plumex::kTraceError, "[CARLIFE] QueryInterface returned %s\n", CinemoErrorToString(result));
+            return false;
+        }
+        return true;
+    };
+    // The objects made before a failed query stay until the tear-down.
+    mBluetooth = std::make_unique<CCinemoCarLifeBT>(this);
+    if (!queried(mCarLife->mEngine.QueryInterface(mBluetooth->mBluetooth, CINEMO_IID_CARLIFE_BLUETOOTH))) {
+        return false;
+    }
+    mInput = std::make_unique<CCinemoCarLifeInput>();
+    if (!queried(mCarLife->mEngine.QueryInterface(mInput->mInput, CINEMO_IID_CARLIFE_INPUT))) {
+        return false;
+    }
+    mNavi = std::make_unique<CCinemoCarLifeNavi>();
+    return queried(mCarLife->mEngine.QueryInterface(mNavi->mNavigation, CINEMO_IID_CARLIFE_NAVIGATION));
+}
+
+void CCarLifeCore::shutdownModules()
+{
+    const auto modulesHeld = lockModules();
+    if (mBluetooth) {
+        mBluetooth->shutdown();
+        mBluetooth.reset();
+    }
+    if (mInput) {
+        mInput->shutdown();
+        mInput.reset();
+    }
+    if (mNavi) {
+        mNavi->shutdown();
+        mNavi.reset();
+    }
 }
 
 void CCarLifeCore::listenCinemoEvent()
@@ -347,6 +385,13 @@ void CCarLifeCore::listenCinemoEvent()
             event.code = 0;
         }
         switch (event.code) {
+        case CINEMO_EC_PICTURE_POSITION: {
+            const auto modulesHeld = lockModules();
+            if (mInput) {
+                placePicture(event, *mInput);
+            }
+            continue;
+        }
         case CINEMO_EC_VIDEO_STATUS:
             mSession->setStatus(MD_STATUS_VIDEO_ACTIVE, event.param != 0);
             continue;
@@ -373,6 +418,19 @@ void CCarLifeCore::listenCinemoEvent()
     CORE_TRACE("Exit");
 }
 
+void CCarLifeCore::placePicture(const CinemoEvent& event, CCinemoCarLifeInput& input)
+{
+    // The picture is centred in the window.
+    const int32_t pictureWidth = int32_t{event.first[2]} - int32_t{event.first[0]};
+    const int32_t pictureHeight = int32_t{event.first[3]} - int32_t{event.first[1]};
+    const int32_t windowWidth = int32_t{event.second[2]} - int32_t{event.second[0]};
+    const int32_t windowHeight = int32_t{event.second[3]} - int32_t{event.second[1]};
+    input.mOffsetX = (windowWidth - pictureWidth) / 2;
+    input.mOffsetY = (windowHeight - pictureHeight) / 2;
+    input.mPictureWidth = pictureWidth;
+    input.mPictureHeight = pictureHeight;
+}
+
 void CCarLifeCore::shutdownCinemoCarLife()
 {
     CORE_TRACE("Enter");
@@ -381,6 +439,7 @@ void CCarLifeCore::shutdownCinemoCarLife()
         std::lock_guard<std::mutex> hold(mQueueMutex);
         mEventQueue.reset();
     }
+    shutdownModules();
     if (mCarLife) {
         mCarLife->shutdown();
         mCarLife.reset();
@@ -414,7 +473,12 @@ void CCarLifeCore::notifyDisconnected()
     mStopRequested = false;
     CORE_LOG(plumex::kTraceInfo, "[CARLIFE] connection state: %d", getConnState());
     CarLifeJORNFromQLM::getInstance()->notifyDisconnected();
+    // The daemon may answer the end with a new request at once: it waits until the session is
+    // idle and reset, or starts right after, never in between (where the reset would undo it).
+    std::lock_guard<std::mutex> requestHold(mRequestMutex);
     mSession->mConnState = 0;
+    mSession->resetCarLifeState();
+    startPendingRequest();
 }
 
 void CCarLifeCore::onBeginCarLifeSession()
@@ -422,6 +486,12 @@ void CCarLifeCore::onBeginCarLifeSession()
     CORE_TRACE("Enter");
     notifyConnectionResult();
     mSessionReady = true;
+    {
+        const auto modulesHeld = lockModules();
+        if (mNavi) {
+            mNavi->subscribeTBT();
+        }
+    }
     mPendingNaviState = -1;
     CORE_TRACE("Exit");
 }
@@ -440,10 +510,12 @@ void CCarLifeCore::notifyConnectionResult()
     CarLifeJORNFromQLM::getInstance()->notifyConnected(true, code);
     std::string address;
     {
-        std::lock_guard<std::mutex> hold(mRequestMutex);
-        address = mPhoneBtAddress.empty() ? CarLifeJORNFromQLM::kNoBtAddress : mPhoneBtAddress;
+        const auto modulesHeld = lockModules();
+        address = mBluetooth ? mBluetooth->getBtAddress() : "";
     }
-    CarLifeJORNFromQLM::getInstance()->requestBtConnect(address.c_str());
+    // A phone that has not told its address yet is reported with the placeholder.
+    CarLifeJORNFromQLM::getInstance()->requestBtConnect(address.empty() ? CarLifeJORNFromQLM::kNoBtAddress
+                                                                        : address.c_str());
 }
 
 void CCarLifeCore::onEndCarLifeSession()
@@ -455,6 +527,9 @@ void CCarLifeCore::onEndCarLifeSession()
         std::lock_guard<std::mutex> queueHold(mQueueMutex);
         if (mEventQueue && getConnState() == 2) {
             CORE_LOG(plumex::kTraceInfo, "[CARLIFE] send exit");
+            // The state changes before the exit is posted: once posted, the loop may tear down
+            // and return the state to 0 at any moment, which a later 1 would undo for good.
+            mSession->mConnState = 1;
             CinemoEvent exit{};
             exit.code = CINEMO_EC_WINDOW_CHAR;
             exit.param = kExitCharacter;
@@ -463,7 +538,8 @@ void CCarLifeCore::onEndCarLifeSession()
         }
     }
     if (posted) {
-        mSession->mConnState = 1;
+        onStopVRSession();
+        onStopMic();
         CORE_LOG(plumex::kTraceInfo, "[CARLIFE] connection state: %d", getConnState());
     } else {
         CORE_LOG(plumex::kTraceInfo, "[CARLIFE] Event Queue is NULL");
@@ -478,8 +554,10 @@ void CCarLifeCore::OnDeviceInfo(const char* os, const char* btAddress)
 {
     CORE_LOG(plumex::kTraceInfo, "[CARLIFE] phone os: %s, bt address: %s", os == nullptr ? "<NULL>" : os,
              btAddress == nullptr ? "<NULL>" : btAddress);
-    std::lock_guard<std::mutex> hold(mRequestMutex);
-    mPhoneBtAddress = btAddress == nullptr ? "" : btAddress;
+    const auto modulesHeld = lockModules();
+    if (mBluetooth) {
+        mBluetooth->setBtAddress(btAddress);
+    }
 }
 
 void CCarLifeCore::SetLogCallback(void*, const CinemoLogItem& item)

@@ -107,6 +107,7 @@ void CarLifeJORNFromQLM::reset()
     mConnectRequest = {};
     mDisconnectRequest = {};
     mHasNextConnectRequest = false;
+    mEndReported = false;
 }
 
 void CarLifeJORNFromQLM::receive_message(const char* packet, unsigned int length)
@@ -167,11 +168,12 @@ void CarLifeJORNFromQLM::connectRequest(const qlm::PontiloConnectRequestPacket& 
 {
     {
         std::lock_guard<std::mutex> hold(mMutex);
-        if (CarLifeCoreManager::getInstance()->getConnState() == 1) {
+        if (CarLifeCoreManager::getInstance()->getConnState() == 1 && !mEndReported) {
             mNextConnectRequest = request;
             mHasNextConnectRequest = true;
         } else {
             mConnectRequest = request;
+            mEndReported = false;
         }
     }
     const std::string deviceId = fieldText(request.deviceId, sizeof(request.deviceId));
@@ -304,6 +306,8 @@ void CarLifeJORNFromQLM::notifyDisconnected()
         }
         mConnectRequest = {};
         mDisconnectRequest = {};
+        // A kept request is the next session's, whose end is still to come.
+        mEndReported = !mHasNextConnectRequest;
         if (mHasNextConnectRequest) {
             mConnectRequest = mNextConnectRequest;
             mHasNextConnectRequest = false;

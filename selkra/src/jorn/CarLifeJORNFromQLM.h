@@ -52,6 +52,9 @@ private:
     // last connect request once that session's end is reported.
     qlm::PontiloConnectRequestPacket mNextConnectRequest{};
     bool mHasNextConnectRequest = false;
+    // The ended session's disconnection is reported already while the service still tears
+    // down: a request now is the last connect request, not the next one.
+    bool mEndReported = false;
     std::mutex mCapabilityMutex;  // one capability record filled and sent at a time
     qlm::PontiloUpnpDevicePacket mCapability{};
 };

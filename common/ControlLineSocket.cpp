@@ -1,0 +1,142 @@
+#include "common/ControlLineSocket.h"
+
+#include <cerrno>
+#include <cstddef>
+#include <cstring>
+#include <sys/socket.h>
+#include <sys/un.h>
+#include <unistd.h>
+
+namespace zorv {
+namespace {
+
+// Longest command line taken: a record given in JSON fits easily.
+constexpr std::size_t kMaxControlLine = 65536;
+
+// The address of an abstract socket: a zero byte, then the name; false when it does not fit.
+bool abstractAddress(const std::string& name, sockaddr_un* address, socklen_t* length)
+{
+    *address = sockaddr_un{};
+    address->sun_family = AF_UNIX;
+    if (name.empty() || name.size() >= sizeof(address->sun_path) - 1) {
+        return false;
+    }
+    std::memcpy(address->sun_path + 1, name.data(), name.size());
+    *length = static_cast<socklen_t>(offsetof(sockaddr_un, sun_path) + 1 + name.size());
+    return true;
+}
+
+void sendAll(int fd, const std::string& text)
+{
+    std::size_t sent = 0;
+    while (sent < text.size()) {
+        const ssize_t done = ::send(fd, text.data() + sent, text.size() - sent, MSG_NOSIGNAL);
+        if (done < 0 && errno == EINTR) {
+            continue;
+        }
+        if (done <= 0) {
+            return;
+        }
+        sent += static_cast<std::size_t>(done);
+    }
+}
+
+// Everything the peer sends until it closes, or until `stopAt` is seen (when given).
+std::string receive(int fd, char stopAt, std::size_t limit)
+{
+    std::string text;
+    char buffer[1024];
+    while (text.size() < limit && (stopAt == '\0' || text.find(stopAt) == std::string::npos)) {
+        const ssize_t got = ::recv(fd, buffer, sizeof buffer, 0);
+        if (got < 0 && errno == EINTR) {
+            continue;
+        }
+        if (got <= 0) {
+            break;
+        }
+        text.append(buffer, static_cast<std::size_t>(got));
+    }
+    return text;
+}
+
+} // namespace
+
+ControlLineSocket::~ControlLineSocket()
+{
+    stop();
+}
+
+bool ControlLineSocket::start(const std::string& name, Handler handler)
+{
+    std::lock_guard<std::mutex> hold(mMutex);
+    sockaddr_un address{};
+    socklen_t length = 0;
+    if (mFd >= 0 || !abstractAddress(name, &address, &length)) {
+        return false;
+    }
+    const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    if (fd < 0) {
+        return false;
+    }
+    if (::bind(fd, reinterpret_cast<sockaddr*>(&address), length) != 0 || ::listen(fd, 16) != 0) {
+        ::close(fd);
+        return false;
+    }
+    mFd = fd;
+    mHandler = std::move(handler);
+    mAcceptor = std::thread(&ControlLineSocket::acceptLines, this);
+    return true;
+}
+
+void ControlLineSocket::stop()
+{
+    std::lock_guard<std::mutex> hold(mMutex);
+    if (mFd < 0) {
+        return;
+    }
+    ::shutdown(mFd, SHUT_RDWR);
+    mAcceptor.join();
+    ::close(mFd);
+    mFd = -1;
+}
+
+void ControlLineSocket::acceptLines()
+{
+    for (;;) {
+        const int client = ::accept4(mFd, nullptr, nullptr, SOCK_CLOEXEC);
+        if (client < 0) {
+            if (errno == EINTR || errno == ECONNABORTED) {
+                continue;
+            }
+            return;  // shut down
+        }
+        const std::string line = receive(client, '\n', kMaxControlLine);
+        sendAll(client, mHandler(line.substr(0, line.find('\n'))) + "\n");
+        ::close(client);
+    }
+}
+
+std::optional<std::string> sendControlLine(const std::string& name, const std::string& line)
+{
+    sockaddr_un address{};
+    socklen_t length = 0;
+    if (!abstractAddress(name, &address, &length)) {
+        return std::nullopt;
+    }
+    const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    if (fd < 0) {
+        return std::nullopt;
+    }
+    const std::string request = line + "\n";
+    if (::connect(fd, reinterpret_cast<sockaddr*>(&address), length) != 0 ||
+        ::send(fd, request.data(), request.size(), MSG_NOSIGNAL) != static_cast<ssize_t>(request.size())) {
+        ::close(fd);
+        return std::nullopt;
+    }
+    // The stand-in closes the connection after its answer.
+    std::string answer = receive(fd, '\0', SIZE_MAX);
+    ::close(fd);
+    return answer;
+}
+
+} // namespace zorv

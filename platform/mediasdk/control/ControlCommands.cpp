@@ -1,0 +1,141 @@
+#include "platform/mediasdk/StandIn.h"
+#include "platform/mediasdk/carlife/CarLifeCallbackFiring.h"
+#include "platform/mediasdk/control/ControlSocket.h"
+
+#include <chrono>
+#include <sstream>
+#include <string>
+#include <vector>
+
+namespace mediasdk {
+namespace {
+
+// How long `wait` waits at most unless the command says otherwise: a bound for a test that
+// waits for a call, not a duration of the system.
+constexpr long kDefaultWaitMs = 10000;
+
+bool readNumber(const std::string& word, long* value)
+{
+    try {
+        std::size_t used = 0;
+        *value = std::stol(word, &used, 0);
+        return used == word.size();
+    } catch (const std::exception&) {
+        return false;
+    }
+}
+
+std::vector<std::string> wordsOf(const std::string& text)
+{
+    std::istringstream stream(text);
+    std::vector<std::string> words;
+    for (std::string word; stream >> word;) {
+        words.push_back(word);
+    }
+    return words;
+}
+
+std::string listCalls()
+{
+    std::string answer = "ok";
+    for (const Call& call : StandIn::instance().calls()) {
+        answer += "\n" + call.name + (call.args.empty() ? "" : " " + call.args);
+    }
+    return answer;
+}
+
+std::string waitForCalls(const std::vector<std::string>& words)
+{
+    long count = 1;
+    long timeoutMs = kDefaultWaitMs;
+    if (words.size() < 2 || words.size() > 4 || (words.size() > 2 && !readNumber(words[2], &count)) ||
+        (words.size() > 3 && !readNumber(words[3], &timeoutMs)) || count < 1 || timeoutMs < 0) {
+        return "error usage: wait <call> [<count> [<timeout-ms>]]";
+    }
+    return StandIn::instance().waitForCalls(words[1], static_cast<std::size_t>(count),
+                                            std::chrono::milliseconds(timeoutMs))
+               ? "ok"
+               : "error timeout";
+}
+
+std::string failCall(const std::vector<std::string>& words)
+{
+    long code = 0;
+    if (words.size() != 3 || !readNumber(words[2], &code)) {
+        return "error usage: fail <call> <code>";
+    }
+    StandIn::instance().failCall(words[1], static_cast<CinemoError>(code));
+    return "ok";
+}
+
+std::string postEvent(const std::vector<std::string>& words)
+{
+    std::vector<long> numbers;
+    for (std::size_t index = 1; index < words.size(); ++index) {
+        long number = 0;
+        if (!readNumber(words[index], &number)) {
+            return "error not a number: " + words[index];
+        }
+        numbers.push_back(number);
+    }
+    if (numbers.empty() || (numbers.size() > 2 && numbers.size() != 10)) {
+        return "error usage: event <code> [<param> [<left> <top> <right> <bottom> <left> <top> <right> <bottom>]]";
+    }
+    CinemoEvent event{};
+    event.code = static_cast<uint32_t>(numbers[0]);
+    event.param = numbers.size() > 1 ? static_cast<uint32_t>(numbers[1]) : 0U;
+    for (std::size_t side = 0; numbers.size() == 10 && side < 4; ++side) {
+        event.first[side] = static_cast<int16_t>(numbers[2 + side]);
+        event.second[side] = static_cast<int16_t>(numbers[6 + side]);
+    }
+    return StandIn::instance().postEvent(event) ? "ok" : "error no event queue";
+}
+
+std::string fireCallback(const std::string& line, const std::vector<std::string>& words)
+{
+    if (words.size() < 2) {
+        return "error usage: callback <name> [<json>]";
+    }
+    // The record is the rest of the line after the name, blanks included.
+    const std::size_t nameAt = line.find(words[1]);
+    const std::string json = line.substr(nameAt + words[1].size());
+    int32_t answer = 0;
+    std::string error;
+    if (!fireCarLifeCallback(words[1], json, &answer, &error)) {
+        return "error " + error;
+    }
+    return "ok " + std::to_string(answer);
+}
+
+} // namespace
+
+std::string executeControlCommand(const std::string& line)
+{
+    const std::vector<std::string> words = wordsOf(line);
+    if (words.empty()) {
+        return "error empty command";
+    }
+    const std::string& command = words[0];
+    if (command == "calls" && words.size() == 1) {
+        return listCalls();
+    }
+    if (command == "wait") {
+        return waitForCalls(words);
+    }
+    if (command == "fail") {
+        return failCall(words);
+    }
+    if (command == "event") {
+        return postEvent(words);
+    }
+    if (command == "callback") {
+        return fireCallback(line, words);
+    }
+    if (command == "reset" && words.size() == 1) {
+        StandIn::instance().reset();
+        return "ok";
+    }
+    return "error unknown command: " + line;
+}
+
+} // namespace mediasdk

@@ -1,0 +1,37 @@
+// mediasdk-control [--socket NAME] COMMAND...
+// Plays the phone and the engine of the media-SDK stand-in in a running process: sends one
+// command line to its control socket and prints the answer (commands: platform/mediasdk/README.md).
+// Exit status 0 when the answer is "ok", 1 when it is an error, 2 when no process answers.
+
+#include "platform/mediasdk/control/ControlClient.h"
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+
+int main(int argc, char** argv)
+{
+    const char* fromEnvironment = std::getenv("MEDIASDK_CONTROL_SOCKET");
+    std::string name = fromEnvironment != nullptr && *fromEnvironment != '\0' ? fromEnvironment : "mediasdk";
+    int first = 1;
+    if (argc > 2 && std::strcmp(argv[1], "--socket") == 0) {
+        name = argv[2];
+        first = 3;
+    }
+    if (first >= argc) {
+        std::fprintf(stderr, "usage: mediasdk-control [--socket NAME] COMMAND...\n");
+        return 2;
+    }
+    std::string line;
+    for (int at = first; at < argc; ++at) {
+        line += (at == first ? "" : " ") + std::string(argv[at]);
+    }
+    const auto answer = mediasdk::sendControlCommand(name, line);
+    if (!answer) {
+        std::fprintf(stderr, "mediasdk-control: no process listens on \"%s\"\n", name.c_str());
+        return 2;
+    }
+    std::printf("%s\n", answer->c_str());
+    return answer->compare(0, 2, "ok") == 0 ? 0 : 1;
+}

@@ -1,0 +1,197 @@
+#include "libmesquite/include/TechnologyPackets.h"
+#include "platform/jorn/testing/JornPeer.h"
+#include "platform/mediasdk/control/ControlClient.h"
+#include "testsupport/ChildProcess.h"
+#include "testsupport/WaitFor.h"
+
+#include "selkra/tests/DaemonRecords.h"
+#include "selkra/tests/PacketBytes.h"
+
+#include <cstring>
+#include <gtest/gtest.h>
+#include <string>
+#include <unistd.h>
+
+namespace {
+
+// selkra as a process, the daemon played by a peer on 12 and the phone and the engine through
+// the media-SDK stand-in's control socket; every wait of the service a hundredth as long.
+class CarLifeSessionProcess : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(mDaemon.isOpen());
+        ASSERT_TRUE(zorv::test::waitFor([&] { return mediasdk::sendControlCommand(mSocket, "calls").has_value(); }));
+        ASSERT_TRUE(zorv::test::waitFor([&] { return mDaemon.send(1013, bytesOf(int32_t{2125})); }));
+        ASSERT_TRUE(mService.waitForLine("[CARLIFE] eSERVICE_INDICATE_PONTILO_CONNECTED"));
+    }
+
+    std::string control(const std::string& line)
+    {
+        return mediasdk::sendControlCommand(mSocket, line).value_or("no answer");
+    }
+    void sendUsbDevice()
+    {
+        ASSERT_TRUE(mDaemon.send(
+            1013, bytesOf(qlm::PontiloClUsbDeviceInfoPacket{qlm::eSERVICE_INDICATE_PONTILO_CL_USB_DEVICE_INFO, 1, 5, 2})));
+    }
+    void requestSession(const char* id, int32_t type, const char* ip = "")
+    {
+        ASSERT_TRUE(mDaemon.send(1013, bytesOf(daemonConnectRequest(id, type, ip))));
+    }
+    // Starts a wired Android session and waits until the engine was asked to connect (count-th).
+    void startWiredSession(const char* id, int connects = 1)
+    {
+        sendUsbDevice();
+        requestSession(id, 9);
+        ASSERT_EQ(control("wait CarLife.Connect " + std::to_string(connects)), "ok");
+    }
+    template <typename Record>
+    Record nextFromService(int32_t expectedId)
+    {
+        return nextRecordFrom<Record>(mDaemon, expectedId);
+    }
+
+    std::string mSocket = "selkra-test-" + std::to_string(::getpid()) + "-" +
+                          ::testing::UnitTest::GetInstance()->current_test_info()->name();
+    jorn::test::Peer mDaemon{12};
+    zorv::test::ChildProcess mService{SELKRA_PROGRAM,
+                                      {},
+                                      {"PLUMEX_LOG_LEVEL=verbose", "MEDIASDK_CONTROL_SOCKET=" + mSocket,
+                                       "SELKRA_WAIT_DIVISOR=100",
+                                       // The iPhone set-up's lock, of this test alone.
+                                       "IAP_SEMAPHORE_KEY=" + std::to_string(0x5E100000 + ::getpid() % 0x10000)}};
+};
+
+TEST_F(CarLifeSessionProcess, ConnectRequestsByServiceType)
+{
+    struct Case {
+        int32_t type;
+        const char* ip;
+        const char* url;      // null: the engine is not asked to connect
+        const char* refusal;  // the line of a request that connects nothing
+        bool attempted;       // a session was set up and ends with a disconnection
+    };
+    const Case cases[] = {
+        {9, "", "aoap://usb:///dev/bus/usb/001/005", nullptr, true},
+        {10, "192.168.43.20", "ip://192.168.43.20", nullptr, true},
+        {8, "10.0.0.7", "ip://10.0.0.7", nullptr, true},
+        {10, "0.0.0.0", nullptr, "[CARLIFE] there is no available phone", false},
+        // The iPhone's identification is not built yet: its session is refused at set-up.
+        {11, "", nullptr, "[CARLIFE] iAP set-up is not available", true},
+    };
+    int connects = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::to_string(c.type) + " " + c.ip);
+        sendUsbDevice();
+        requestSession("D1", c.type, c.ip);
+        if (c.url != nullptr) {
+            ASSERT_EQ(control("wait CarLife.Connect " + std::to_string(++connects)), "ok");
+            const std::string calls = control("calls");
+            EXPECT_NE(calls.rfind(std::string("CarLife.Connect ") + c.url), std::string::npos);
+            ASSERT_EQ(control("callback onEndSession"), "ok 0");
+        } else {
+            EXPECT_TRUE(mService.waitForLine(c.refusal));
+        }
+        if (c.attempted) {
+            EXPECT_EQ(nextFromService<qlm::PontiloDisconnectPacket>(qlm::PONTILO_DISCONNECT).result, 8);
+        }
+    }
+    EXPECT_EQ(control("wait CarLife.Connect 4 0"), "error timeout");
+}
+
+TEST_F(CarLifeSessionProcess, SessionBeginsAndIsEndedByThePhone)
+{
+    struct Case {
+        const char* deviceInfo;  // null: the phone does not tell
+        uint8_t address[6];
+    };
+    const Case cases[] = {
+        {R"({"os": "Android", "bt_address": "A4:5E:60:0B:1C:FF", "token": "t0k3n"})",
+         {0xA4, 0x5E, 0x60, 0x0B, 0x1C, 0xFF}},
+        {nullptr, {0x02, 0, 0, 0, 0, 0}},
+        {R"({"os": "Android", "bt_address": "unknown"})", {0x02, 0, 0, 0, 0, 0}},
+    };
+    int sessions = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.deviceInfo == nullptr ? "no device info" : c.deviceInfo);
+        startWiredSession("D1", ++sessions);
+        ASSERT_EQ(control("wait CarLife.QueryInterface " + std::to_string(3 * sessions)), "ok");
+        if (c.deviceInfo != nullptr) {
+            ASSERT_EQ(control(std::string("callback onDeviceInfo ") + c.deviceInfo), "ok 0");
+        }
+        ASSERT_EQ(control("callback onBeginSession"), "ok 0");
+        const auto connected = nextFromService<qlm::PontiloConnectPacket>(qlm::PONTILO_CONNECT);
+        EXPECT_STREQ(connected.deviceId, "D1");
+        EXPECT_EQ(connected.serviceType, 9);
+        EXPECT_EQ(connected.result, 0);
+        const auto bt = nextFromService<qlm::PontiloBtAddressPacket>(qlm::PONTILO_BT_CONNECT);
+        EXPECT_EQ(memcmp(bt.address, c.address, sizeof(c.address)), 0);
+
+        ASSERT_EQ(control("callback onEndSession"), "ok 0");
+        const auto ended = nextFromService<qlm::PontiloDisconnectPacket>(qlm::PONTILO_DISCONNECT);
+        EXPECT_STREQ(ended.deviceId, "D1");
+        EXPECT_EQ(ended.serviceType, 9);
+        EXPECT_EQ(ended.result, 8);
+    }
+    EXPECT_EQ(mService.countLines("t0k3n"), 0U);
+}
+
+TEST_F(CarLifeSessionProcess, DaemonEndsTheSessionUnderTheChangedDeviceId)
+{
+    // Out of a session a device-id change is ignored.
+    ASSERT_TRUE(mDaemon.send(
+        1013, bytesOf(qlm::PontiloChangeDeviceIdPacket{qlm::eSERVICE_INDICATE_PONTILO_CHANGE_DEVICEID, "D0", "D9"})));
+    EXPECT_TRUE(mService.waitForLine("[CARLIFE] not running -------------------------------"));
+
+    startWiredSession("D1");
+    ASSERT_EQ(control("callback onBeginSession"), "ok 0");
+    EXPECT_STREQ(nextFromService<qlm::PontiloConnectPacket>(qlm::PONTILO_CONNECT).deviceId, "D1");
+    nextFromService<qlm::PontiloBtAddressPacket>(qlm::PONTILO_BT_CONNECT);
+    ASSERT_TRUE(mDaemon.send(
+        1013, bytesOf(qlm::PontiloChangeDeviceIdPacket{qlm::eSERVICE_INDICATE_PONTILO_CHANGE_DEVICEID, "D1", "D7"})));
+    ASSERT_TRUE(mService.waitForLine("[CARLIFE] oldUniqueQorvantID = D1, newUniqueQorvantID = D7"));
+    ASSERT_TRUE(mDaemon.send(
+        1013, bytesOf(qlm::PontiloDisconnectRequestPacket{qlm::eSERVICE_REQUEST_PONTILO_DISCONNECT, "D7", 9})));
+    const auto ended = nextFromService<qlm::PontiloDisconnectPacket>(qlm::PONTILO_DISCONNECT);
+    EXPECT_STREQ(ended.deviceId, "D7");
+    EXPECT_EQ(ended.serviceType, 9);
+    EXPECT_EQ(ended.result, 0);
+}
+
+TEST_F(CarLifeSessionProcess, EngineEventsByCode)
+{
+    struct Case {
+        const char* event;
+        bool authenticationLine;
+    };
+    const Case cases[] = {
+        {"event 15 121", true}, {"event 15 3", false}, {"event 20", false},
+        {"event 26", false},    {"event 4110", false}, {"event 4098 120", false},
+    };
+    int sessions = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.event);
+        startWiredSession("D2", ++sessions);
+        ASSERT_EQ(control("wait Player.Open " + std::to_string(sessions)), "ok");
+        // Events that do not end the session are read past.
+        ASSERT_EQ(control("event 4098 121"), "ok");
+        ASSERT_EQ(control("event 24 1"), "ok");
+        ASSERT_EQ(control(c.event), "ok");
+        EXPECT_EQ(nextFromService<qlm::PontiloDisconnectPacket>(qlm::PONTILO_DISCONNECT).result, 8);
+    }
+    EXPECT_EQ(mService.countLines("[CARLIFE] Baidu CarLife Authentication Failed!"), 1U);
+}
+
+TEST_F(CarLifeSessionProcess, AuthenticationFailureOfTheEngineEndsTheAttempt)
+{
+    ASSERT_EQ(control("fail Player.Open 121"), "ok");
+    startWiredSession("D3");
+    EXPECT_EQ(nextFromService<qlm::PontiloDisconnectPacket>(qlm::PONTILO_DISCONNECT).result, 8);
+    EXPECT_TRUE(mService.waitForLine("[CARLIFE] initCinemoPlayer failed"));
+    ASSERT_EQ(control("fail Player.Open 0"), "ok");
+    startWiredSession("D3", 2);
+    ASSERT_EQ(control("wait Player.Open 2"), "ok");
+}
+
+} // namespace
