@@ -1,0 +1,200 @@
+#include "platform/btapp/BtAppServices.h"
+#include "platform/btapp/StandIn.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+#include <fcntl.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <sys/un.h>
+#include <unistd.h>
+
+namespace {
+
+sockaddr_un localAddress(const char* path)
+{
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    std::strncpy(address.sun_path, path, sizeof(address.sun_path) - 1);
+    return address;
+}
+
+} // namespace
+
+SockSv::SockSv() : listenFd(-1), connectionFd(-1), name{} {}
+
+namespace {
+
+// A listening socket at the path (an old socket file there is replaced); -1 on failure.
+int listenAt(const char* path)
+{
+    const sockaddr_un address = localAddress(path);
+    const int server = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    if (server < 0) {
+        return -1;
+    }
+    unlink(path);
+    if (bind(server, reinterpret_cast<const sockaddr*>(&address), sizeof(address)) != 0 || listen(server, 1) != 0) {
+        ::close(server);
+        return -1;
+    }
+    return server;
+}
+
+} // namespace
+
+// The server listens from its construction, so a client may connect before Accept is called.
+SockSv::SockSv(const char* socketName) : SockSv()
+{
+    std::strncpy(name, socketName == nullptr ? "" : socketName, sizeof(name) - 1);
+    listenFd = listenAt(name);
+}
+
+int SockSv::Accept()
+{
+    btapp::StandIn::instance().record("SockSv::Accept", name);
+    if (listenFd < 0) {
+        listenFd = listenAt(name);
+    }
+    if (listenFd < 0) {
+        return -1;
+    }
+    const int connection = accept4(listenFd, nullptr, nullptr, SOCK_CLOEXEC);
+    if (connection >= 0) {
+        connectionFd = connection;
+    }
+    return connection;
+}
+
+int SockSv::Recv(void* buffer, int length, int flags)
+{
+    const ssize_t got = recv(connectionFd, buffer, static_cast<size_t>(length), flags);
+    return static_cast<int>(got);
+}
+
+int SockSv::Send(const void* data, int length, int flags)
+{
+    int limit = 0;
+    if (btapp::StandIn::instance().nextSendLimit(&limit)) {
+        if (limit <= 0) {
+            errno = EAGAIN;
+            return -1;
+        }
+        length = std::min(length, limit);
+    }
+    const ssize_t sent = send(connectionFd, data, static_cast<size_t>(length), flags | MSG_NOSIGNAL);
+    return static_cast<int>(sent);
+}
+
+void SockSv::Close()
+{
+    btapp::StandIn::instance().record("SockSv::Close", name);
+    // Shutting the listening socket down wakes an accept that waits on it.
+    if (listenFd >= 0) {
+        shutdown(listenFd, SHUT_RDWR);
+        ::close(listenFd);
+        unlink(name);
+        listenFd = -1;
+    }
+    if (connectionFd >= 0) {
+        shutdown(connectionFd, SHUT_RDWR);
+        ::close(connectionFd);
+        connectionFd = -1;
+    }
+}
+
+SockCli::SockCli(const char* path)
+{
+    std::strncpy(mPath, path == nullptr ? "" : path, sizeof(mPath) - 1);
+}
+
+SockCli::~SockCli()
+{
+    if (mFd >= 0) {
+        ::close(mFd);
+    }
+}
+
+int SockCli::Connect()
+{
+    const sockaddr_un address = localAddress(mPath);
+    mFd = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    if (mFd < 0) {
+        return -1;
+    }
+    if (connect(mFd, reinterpret_cast<const sockaddr*>(&address), sizeof(address)) != 0) {
+        ::close(mFd);
+        mFd = -1;
+        return -1;
+    }
+    return mFd;
+}
+
+int SockCli::Send(const void* data, int length, int flags)
+{
+    if (mFd < 0) {
+        return -1;
+    }
+    return static_cast<int>(send(mFd, data, static_cast<size_t>(length), flags | MSG_NOSIGNAL));
+}
+
+SockCliThread::SockCliThread(const char* path, ReadCallback onRead, void* context, bool)
+    : SockCli(path), mOnRead(onRead), mContext(context)
+{
+}
+
+SockCliThread::~SockCliThread()
+{
+    if (mStarted) {
+        const char stop = 1;
+        (void)!write(mWakeFd[1], &stop, 1);
+        pthread_join(mThread, nullptr);
+    }
+    for (int fd : mWakeFd) {
+        if (fd >= 0) {
+            ::close(fd);
+        }
+    }
+}
+
+int SockCliThread::Create(const char* name)
+{
+    if (mFd < 0 || pipe2(mWakeFd, O_CLOEXEC) != 0) {
+        return -1;
+    }
+    if (pthread_create(&mThread, nullptr, &SockCliThread::readLoop, this) != 0) {
+        return -1;
+    }
+    char shortName[16] = {};
+    std::strncpy(shortName, name == nullptr ? "" : name, sizeof(shortName) - 1);
+    pthread_setname_np(mThread, shortName);
+    mStarted = true;
+    return 0;
+}
+
+void* SockCliThread::readLoop(void* self)
+{
+    auto* client = static_cast<SockCliThread*>(self);
+    unsigned char block[4096];
+    for (;;) {
+        pollfd watched[2] = {{client->mFd, POLLIN, 0}, {client->mWakeFd[0], POLLIN, 0}};
+        if (poll(watched, 2, -1) < 0) {
+            if (errno == EINTR) {
+                continue;
+            }
+            break;
+        }
+        if (watched[1].revents != 0) {
+            break;
+        }
+        const ssize_t got = recv(client->mFd, block, sizeof(block), 0);
+        if (got <= 0) {
+            break;
+        }
+        if (client->mOnRead != nullptr) {
+            client->mOnRead(client->mContext, block, static_cast<int>(got));
+        }
+    }
+    return nullptr;
+}
