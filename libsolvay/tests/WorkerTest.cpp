@@ -1,4 +1,5 @@
 #include "libsolvay/tests/SolvayTestSupport.h"
+#include "libsolvay/thread/BluetoothIAP.h"
 #include "libsolvay/thread/Iap2MountManager.h"
 #include "platform/jorn/testing/JornPeer.h"
 #include "platform/plumex/LogCapture.h"
@@ -206,6 +207,36 @@ TEST_F(SolvayWorker, AStatusThePhoneCannotGiveOnAnIncomingLinkReportsTheUnknownS
     plumex::LogCapture log;
     solvay_handle_cpwl_status(kPhoneAddress);
     EXPECT_TRUE(log.contains("IAP not ready"));
+}
+
+TEST_F(SolvayWorker, TheSessionObjectReadsThePhonesNameAndSupport)
+{
+    startSession(0);
+    st_iap2work* slot = solvay_find_service_id(3);
+    IapPhone::instance().setText(kUrl, CINEMO_METANAME_VFS_NAME, std::string(600, 'n'));
+    IapPhone::instance().setInteger(kUrl, CINEMO_METANAME_VFS_IAP2_WIRELESS_CARPLAY_STATUS, 2);
+    char name[512];
+    std::memset(name, 'x', sizeof(name));
+    pthread_mutex_lock(&slot->mutex);
+    ASSERT_NE(slot->iap, nullptr);
+    slot->iap->GetAppleDeviceName(name);
+    slot->iap->RequestCarPlayWiressSupport();
+    const uint32_t support = slot->iap->GetWCPSupport();
+    IapPhone::instance().failInteger(kUrl, CINEMO_METANAME_VFS_IAP2_WIRELESS_CARPLAY_STATUS, 9);
+    slot->iap->RequestCarPlayWiressSupport();
+    const uint32_t kept = slot->iap->GetWCPSupport();
+    pthread_mutex_unlock(&slot->mutex);
+    EXPECT_EQ(std::string(name), std::string(511, 'n'));
+    EXPECT_EQ(support, 2U);
+    EXPECT_EQ(kept, 2U) << "a status that cannot be read leaves the support";
+
+    // The application's status query now reports the known support, with the outgoing direction.
+    while (mDaemon.next(300ms).has_value()) {
+    }
+    solvay_handle_cpwl_status(kPhoneAddress);
+    const auto packet = mDaemon.next();
+    ASSERT_TRUE(packet.has_value());
+    EXPECT_EQ(hex(packet->bytes), "5f080000" "ffeeddccbbaa" "0000" "02000000" "00" "000000");
 }
 
 TEST_F(SolvayWorker, CredentialsReachThePhoneWhicheverComesFirst)
