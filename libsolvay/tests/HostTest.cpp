@@ -4,6 +4,7 @@
 #include "testsupport/IsolatedCases.h"
 #include "testsupport/WaitFor.h"
 
+#include <cstdio>
 #include <cstring>
 #include <gtest/gtest.h>
 #include <string>
@@ -47,7 +48,7 @@ TEST(SolvayHost, APhonesSerialAndWirelessCarplaySupportReachTheDaemon)
         relay = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
         sockaddr_un address{};
         address.sun_family = AF_UNIX;
-        std::strncpy(address.sun_path, relayPath.c_str(), sizeof(address.sun_path) - 1);
+        std::snprintf(address.sun_path, sizeof(address.sun_path), "%s", relayPath.c_str());
         if (connect(relay, reinterpret_cast<const sockaddr*>(&address), sizeof(address)) == 0) {
             return true;
         }

@@ -6,6 +6,7 @@
 #include "testsupport/WaitFor.h"
 
 #include <condition_variable>
+#include <cstdio>
 #include <cstring>
 #include <gtest/gtest.h>
 #include <mutex>
@@ -26,7 +27,7 @@ int connectTo(const std::string& path)
     const int fd = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
     sockaddr_un address{};
     address.sun_family = AF_UNIX;
-    std::strncpy(address.sun_path, path.c_str(), sizeof(address.sun_path) - 1);
+    std::snprintf(address.sun_path, sizeof(address.sun_path), "%s", path.c_str());
     if (connect(fd, reinterpret_cast<const sockaddr*>(&address), sizeof(address)) != 0) {
         close(fd);
         return -1;
@@ -39,7 +40,7 @@ int listenAt(const std::string& path)
     const int fd = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
     sockaddr_un address{};
     address.sun_family = AF_UNIX;
-    std::strncpy(address.sun_path, path.c_str(), sizeof(address.sun_path) - 1);
+    std::snprintf(address.sun_path, sizeof(address.sun_path), "%s", path.c_str());
     unlink(path.c_str());
     if (bind(fd, reinterpret_cast<const sockaddr*>(&address), sizeof(address)) != 0 || listen(fd, 4) != 0) {
         close(fd);
@@ -367,7 +368,7 @@ TEST_F(SolvayWorker, ASessionIsRefusedWithoutAProxyOrWithAProxyOfAnotherUser)
             const int fd = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
             sockaddr_un address{};
             address.sun_family = AF_UNIX;
-            std::strncpy(address.sun_path, path.c_str(), sizeof(address.sun_path) - 1);
+            std::snprintf(address.sun_path, sizeof(address.sun_path), "%s", path.c_str());
             unlink(path.c_str());
             if (bind(fd, reinterpret_cast<const sockaddr*>(&address), sizeof(address)) != 0 || setuid(65534) != 0 ||
                 listen(fd, 4) != 0) {

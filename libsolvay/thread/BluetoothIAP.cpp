@@ -5,6 +5,7 @@
 #include "libsolvay/thread/Identification.h"
 #include "libsolvay/util/LogModules.h"
 
+#include <cstdio>
 #include <cstring>
 #include <string>
 
@@ -164,8 +165,7 @@ void BluetoothIAP::GetAppleDeviceName(char* name)
         SPP_LOG("GetText Error : %s ", CinemoErrorToString(result));
         return;
     }
-    std::strncpy(name, text->Text(), kAppleNameSize - 1);
-    name[kAppleNameSize - 1] = '\0';
+    std::snprintf(name, kAppleNameSize, "%s", text->Text());
     SPP_LOG("GetText success = %s", name);
     text->Release();
 }

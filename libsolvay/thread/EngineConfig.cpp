@@ -2,6 +2,7 @@
 #include "libsolvay/util/LogModules.h"
 
 #include <cstdlib>
+#include <cstdio>
 #include <cstring>
 #include <string>
 
@@ -73,7 +74,7 @@ extern "C" void iap2work_get_cp_path(const char* hardwareVersion, char* out)
             path = "i2c:////dev/i2c-19:17:1020";
         }
     }
-    std::strncpy(out, path, kCpPathSize - 1);
+    std::snprintf(out, kCpPathSize, "%s", path);
     SPP_LOG("cp_path : %s", out);
 }
 

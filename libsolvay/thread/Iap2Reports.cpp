@@ -4,6 +4,7 @@
 #include "libsolvay/util/LogModules.h"
 #include "libsolvay/util/TextHelpers.h"
 
+#include <cstdio>
 #include <cstring>
 
 // The two reports to the connection-manager daemon, written with the records its IPC hub parses.
@@ -28,8 +29,7 @@ static_assert(offsetof(Iap2UsbSerialPacket, payload) == 4);
 
 void copyText(char* field, std::size_t size, const char* text)
 {
-    std::strncpy(field, text == nullptr ? "" : text, size - 1);
-    field[size - 1] = '\0';
+    std::snprintf(field, size, "%s", text == nullptr ? "" : text);
 }
 
 } // namespace

@@ -191,13 +191,14 @@ void iap2work_terminate(st_iap2work* w)
 
 void iap2work_accessory_wifi_configuration_information(st_iap2work* w)
 {
-    if (w->wifi == nullptr) {
-        SPP_ERROR("id=%d,fail,p_wifi_cred=%p", w->serviceId, static_cast<void*>(w->wifi));
-        return;
-    }
     st_solvay_wifi* shared = get_solvay_get_wifi();
     CinemoError result = 0;
     pthread_mutex_lock(&w->mutex);
+    if (w->wifi == nullptr) {
+        pthread_mutex_unlock(&w->mutex);
+        SPP_ERROR("id=%d,fail,p_wifi_cred=%p", w->serviceId, static_cast<void*>(nullptr));
+        return;
+    }
     w->wifi = shared;
     const SolvayWifiValues values = solvay_wifi_snapshot(shared);
     if (w->iap != nullptr && w->iap->engine() != nullptr) {

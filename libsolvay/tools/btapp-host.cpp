@@ -8,6 +8,7 @@
 #include "platform/btapp/StandIn.h"
 #include "platform/mediasdk/iap/IapPhone.h"
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -57,7 +58,7 @@ st_iap2work_param parameters(const std::string& hardwareVersion)
     std::strcpy(p.accessoryName, "Zorv Head Unit");
     std::strcpy(p.modelIdentifier, "ZQ9");
     std::strcpy(p.firmwareVersion, "1.0.0");
-    std::strncpy(p.hardwareVersion, hardwareVersion.c_str(), sizeof(p.hardwareVersion) - 1);
+    std::snprintf(p.hardwareVersion, sizeof(p.hardwareVersion), "%s", hardwareVersion.c_str());
     std::strcpy(p.serialNumber, "ZQ0000001");
     std::strcpy(p.currentLanguage, "en");
     std::strcpy(p.supportedLanguages, "en de fr");
@@ -152,8 +153,8 @@ std::string run(const std::string& line)
         unsigned int channel = 0;
         words >> ssid >> passphrase >> security >> channel;
         unsigned char record[120] = {};
-        std::strncpy(reinterpret_cast<char*>(record), ssid.c_str(), 32);
-        std::strncpy(reinterpret_cast<char*>(record + 33), passphrase.c_str(), 66);
+        std::memcpy(record, ssid.data(), std::min<std::size_t>(ssid.size(), 32));
+        std::memcpy(record + 33, passphrase.data(), std::min<std::size_t>(passphrase.size(), 66));
         std::memcpy(record + 100, &security, 4);
         std::memcpy(record + 104, &channel, 4);
         PLUGIN(solvay_handle_wifi_credential_information)(record,

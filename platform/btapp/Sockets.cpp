@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdio>
 #include <cstring>
 #include <fcntl.h>
 #include <poll.h>
@@ -16,7 +17,7 @@ sockaddr_un localAddress(const char* path)
 {
     sockaddr_un address{};
     address.sun_family = AF_UNIX;
-    std::strncpy(address.sun_path, path, sizeof(address.sun_path) - 1);
+    std::snprintf(address.sun_path, sizeof(address.sun_path), "%s", path);
     return address;
 }
 
@@ -42,34 +43,47 @@ int listenAt(const char* path)
     return server;
 }
 
+// The descriptors are read and replaced by the application's threads and the plug-in's at once
+// (a Close while a receive waits), so every access is one whole, ordered read or write.
+int loadFd(const int& fd)
+{
+    return __atomic_load_n(&fd, __ATOMIC_ACQUIRE);
+}
+
+void storeFd(int& fd, int value)
+{
+    __atomic_store_n(&fd, value, __ATOMIC_RELEASE);
+}
+
 } // namespace
 
 // The server listens from its construction, so a client may connect before Accept is called.
 SockSv::SockSv(const char* socketName) : SockSv()
 {
-    std::strncpy(name, socketName == nullptr ? "" : socketName, sizeof(name) - 1);
-    listenFd = listenAt(name);
+    std::snprintf(name, sizeof(name), "%s", socketName == nullptr ? "" : socketName);
+    storeFd(listenFd, listenAt(name));
 }
 
 int SockSv::Accept()
 {
     btapp::StandIn::instance().record("SockSv::Accept", name);
-    if (listenFd < 0) {
-        listenFd = listenAt(name);
+    if (loadFd(listenFd) < 0) {
+        storeFd(listenFd, listenAt(name));
     }
-    if (listenFd < 0) {
+    const int server = loadFd(listenFd);
+    if (server < 0) {
         return -1;
     }
-    const int connection = accept4(listenFd, nullptr, nullptr, SOCK_CLOEXEC);
+    const int connection = accept4(server, nullptr, nullptr, SOCK_CLOEXEC);
     if (connection >= 0) {
-        connectionFd = connection;
+        storeFd(connectionFd, connection);
     }
     return connection;
 }
 
 int SockSv::Recv(void* buffer, int length, int flags)
 {
-    const ssize_t got = recv(connectionFd, buffer, static_cast<size_t>(length), flags);
+    const ssize_t got = recv(loadFd(connectionFd), buffer, static_cast<size_t>(length), flags);
     return static_cast<int>(got);
 }
 
@@ -83,7 +97,7 @@ int SockSv::Send(const void* data, int length, int flags)
         }
         length = std::min(length, limit);
     }
-    const ssize_t sent = send(connectionFd, data, static_cast<size_t>(length), flags | MSG_NOSIGNAL);
+    const ssize_t sent = send(loadFd(connectionFd), data, static_cast<size_t>(length), flags | MSG_NOSIGNAL);
     return static_cast<int>(sent);
 }
 
@@ -91,22 +105,22 @@ void SockSv::Close()
 {
     btapp::StandIn::instance().record("SockSv::Close", name);
     // Shutting the listening socket down wakes an accept that waits on it.
-    if (listenFd >= 0) {
-        shutdown(listenFd, SHUT_RDWR);
-        ::close(listenFd);
+    const int server = __atomic_exchange_n(&listenFd, -1, __ATOMIC_ACQ_REL);
+    if (server >= 0) {
+        shutdown(server, SHUT_RDWR);
+        ::close(server);
         unlink(name);
-        listenFd = -1;
     }
-    if (connectionFd >= 0) {
-        shutdown(connectionFd, SHUT_RDWR);
-        ::close(connectionFd);
-        connectionFd = -1;
+    const int connection = __atomic_exchange_n(&connectionFd, -1, __ATOMIC_ACQ_REL);
+    if (connection >= 0) {
+        shutdown(connection, SHUT_RDWR);
+        ::close(connection);
     }
 }
 
 SockCli::SockCli(const char* path)
 {
-    std::strncpy(mPath, path == nullptr ? "" : path, sizeof(mPath) - 1);
+    std::snprintf(mPath, sizeof(mPath), "%s", path == nullptr ? "" : path);
 }
 
 SockCli::~SockCli()
@@ -167,7 +181,7 @@ int SockCliThread::Create(const char* name)
         return -1;
     }
     char shortName[16] = {};
-    std::strncpy(shortName, name == nullptr ? "" : name, sizeof(shortName) - 1);
+    std::snprintf(shortName, sizeof(shortName), "%s", name == nullptr ? "" : name);
     pthread_setname_np(mThread, shortName);
     mStarted = true;
     return 0;

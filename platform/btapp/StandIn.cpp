@@ -5,6 +5,7 @@
 
 #include <chrono>
 #include <cstdlib>
+#include <cstdio>
 #include <cstring>
 #include <dlfcn.h>
 #include <memory>
@@ -271,7 +272,7 @@ void btsett_get_manufacturer_for_iap(char* out)
 {
     StandIn::instance().runActionOf("btsett_get_manufacturer_for_iap");
     const std::string text = StandIn::instance().manufacturer();
-    std::strncpy(out, text.c_str(), 63);
+    std::snprintf(out, 64, "%s", text.c_str());
 }
 
 usualwork_timer* timer_alloc(int work, int size, int repeat)
@@ -307,14 +308,14 @@ void thread_construct(thread_record* record, void* (*entry)(void*), void* argume
 
 int thread_create(thread_record* record, const char* name)
 {
-    std::strncpy(record->name, name == nullptr ? "" : name, sizeof(record->name) - 1);
+    std::snprintf(record->name, sizeof(record->name), "%s", name == nullptr ? "" : name);
     StandIn::instance().record("thread_create", record->name);
     const int result = pthread_create(&record->handle, nullptr, record->entry, record->argument);
     if (result != 0) {
         return -result;
     }
     char shortName[16] = {};
-    std::strncpy(shortName, record->name, sizeof(shortName) - 1);
+    std::snprintf(shortName, sizeof(shortName), "%s", record->name);
     pthread_setname_np(record->handle, shortName);
     if (record->detached != 0) {
         pthread_detach(record->handle);

@@ -5,6 +5,7 @@
 #include <cstring>
 #include <dlfcn.h>
 #include <memory>
+#include <mutex>
 #include <pthread.h>
 #include <string>
 #include <thread>
@@ -130,7 +131,10 @@ public:
         if (created != 0) {
             return CinemoErrorNotAvailable;
         }
-        mLink = link;
+        {
+            std::lock_guard<std::mutex> hold(mLinkLock);
+            mLink = link;
+        }
         link->token = IapPhone::instance().opened(link->url, flags, params);
         link->transport.send_by_cinemo(link->transport.handle, kIap2Detect, sizeof(kIap2Detect));
         // The reader ends when the accessory's side of the link closes; it holds the link itself.
@@ -142,13 +146,17 @@ public:
 
     CinemoError Shutdown() override
     {
-        if (!mLink) {
+        std::shared_ptr<Link> ended;
+        {
+            std::lock_guard<std::mutex> hold(mLinkLock);
+            ended.swap(mLink);
+        }
+        if (!ended) {
             return CinemoNoError;
         }
-        StandIn::instance().record("IAP.Shutdown", mLink->url);
-        IapPhone::instance().closed(mLink->url);
-        mLink->transport.delete_transport(mLink->transport.handle);
-        mLink.reset();
+        StandIn::instance().record("IAP.Shutdown", ended->url);
+        IapPhone::instance().closed(ended->url);
+        ended->transport.delete_transport(ended->transport.handle);
         return CinemoNoError;
     }
 
@@ -156,8 +164,9 @@ public:
     {
         const CinemoError result = StandIn::instance().record(
             "IAP.EAPSessionStatus", std::to_string(session) + " status=" + std::to_string(status));
-        if (mLink && result == CinemoNoError) {
-            IapPhone::instance().eapStatusReported(mLink->url, session, status);
+        const std::shared_ptr<Link> current = link();
+        if (current && result == CinemoNoError) {
+            IapPhone::instance().eapStatusReported(current->url, session, status);
         }
         return result;
     }
@@ -169,10 +178,11 @@ public:
         if (result != CinemoNoError) {
             return result;
         }
-        if (!mLink) {
+        const std::shared_ptr<Link> current = link();
+        if (!current) {
             return CinemoErrorNotAvailable;
         }
-        IapPhone::instance().eapSent(mLink->url, session, data, length);
+        IapPhone::instance().eapSent(current->url, session, data, length);
         return CinemoNoError;
     }
 
@@ -184,7 +194,8 @@ public:
             return result;
         }
         std::string packet;
-        if (!mLink || !IapPhone::instance().eapReceive(mLink->url, session, &packet)) {
+        const std::shared_ptr<Link> current = link();
+        if (!current || !IapPhone::instance().eapReceive(current->url, session, &packet)) {
             return CinemoErrorNotFound;
         }
         *out = new Buffer(packet);
@@ -197,13 +208,22 @@ public:
             "IAP.AccessoryWiFiConfigurationInformation",
             "ssid=" + shown(record.ssid) + " security=" + std::to_string(record.securityType) +
                 " channel=" + std::to_string(record.channel));
-        if (mLink && result == CinemoNoError) {
-            IapPhone::instance().wifiAnswered(mLink->url, record);
+        const std::shared_ptr<Link> current = link();
+        if (current && result == CinemoNoError) {
+            IapPhone::instance().wifiAnswered(current->url, record);
         }
         return result;
     }
 
 private:
+    // The link as the calling thread sees it: the engine is called from several threads.
+    std::shared_ptr<Link> link()
+    {
+        std::lock_guard<std::mutex> hold(mLinkLock);
+        return mLink;
+    }
+
+    std::mutex mLinkLock;
     std::shared_ptr<Link> mLink;
 };
 
