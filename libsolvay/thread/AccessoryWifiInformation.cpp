@@ -63,7 +63,7 @@ CinemoError AccessoryWifiInformation::RequestAccessoryWiFiConfigurationInformati
 
 CinemoError AccessoryWifiInformation::WiFiInformation(const CinemoIAPWiFiInfo&)
 {
-    SPP_LOG("");
+    SPP_LOG("%s", "");
     return 0;
 }
 

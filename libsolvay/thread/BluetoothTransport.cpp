@@ -154,7 +154,7 @@ int32_t audio_delete(void* handle)
         return kTransportFailed;
     }
     st_iap2work* w = slotOf(handle);
-    SPP_LOG("");
+    SPP_LOG("%s", "");
     pthread_mutex_lock(&w->audioMutex);
     pthread_cond_signal(&w->audioCondition);
     pthread_mutex_unlock(&w->audioMutex);

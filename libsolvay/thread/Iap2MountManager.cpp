@@ -51,7 +51,7 @@ void iap2mm_construct(st_iap2mm* mm)
     releaseRef(mm->path);
     mm->lastMountRequest[0] = 0;
     mm->lastMountRequest[1] = 0;
-    SPP_LOG("");
+    SPP_LOG("%s", "");
 }
 
 bool iap2mm_is_mounted(st_iap2mm* mm)

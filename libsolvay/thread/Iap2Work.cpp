@@ -46,9 +46,9 @@ void iap2work_construct(st_iap2work* w)
 {
     std::memset(&w->param, 0, sizeof(w->param));
     std::memset(w->uuid, 0, sizeof(w->uuid));
-    w->transportAbort = 0;
-    w->carplayWirelessEvent = 0;
-    w->sppDirection = 0;
+    solvay_store<uint8_t>(w->transportAbort, 0);
+    solvay_store<uint8_t>(w->carplayWirelessEvent, 0);
+    solvay_store<uint32_t>(w->sppDirection, 0);
     w->wifi = nullptr;
     w->serviceId = -1;
     w->unjoined = false;
@@ -60,6 +60,8 @@ void iap2work_construct_param(st_iap2work* w, int id, const char* name)
 {
     iap2work_construct(w);
     w->serviceId = id;
+    // The socket of the slot's earlier service lets its descriptors go first.
+    w->socket.Close();
     w->socket = SockSv(name);
 }
 

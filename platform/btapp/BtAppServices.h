@@ -60,10 +60,15 @@ public:
     int Accept();
     int Recv(void* buffer, int length, int flags);
     int Send(const void* data, int length, int flags);
+    // Ends a pending Accept and the connection: both sockets are shut down at once, which wakes
+    // every thread that waits on them; their descriptors are closed by the next Close or Accept,
+    // so that no thread still in a call on them meets a descriptor number used again.
     void Close();
 
     int listenFd;
     int connectionFd;
+    int retiredListenFd;
+    int retiredConnectionFd;
     char name[108];
 };
 

@@ -23,7 +23,7 @@ sockaddr_un localAddress(const char* path)
 
 } // namespace
 
-SockSv::SockSv() : listenFd(-1), connectionFd(-1), name{} {}
+SockSv::SockSv() : listenFd(-1), connectionFd(-1), retiredListenFd(-1), retiredConnectionFd(-1), name{} {}
 
 namespace {
 
@@ -64,9 +64,23 @@ SockSv::SockSv(const char* socketName) : SockSv()
     storeFd(listenFd, listenAt(name));
 }
 
+namespace {
+
+void closeRetired(int& fd)
+{
+    const int retired = __atomic_exchange_n(&fd, -1, __ATOMIC_ACQ_REL);
+    if (retired >= 0) {
+        ::close(retired);
+    }
+}
+
+} // namespace
+
 int SockSv::Accept()
 {
     btapp::StandIn::instance().record("SockSv::Accept", name);
+    closeRetired(retiredListenFd);
+    closeRetired(retiredConnectionFd);
     if (loadFd(listenFd) < 0) {
         storeFd(listenFd, listenAt(name));
     }
@@ -104,17 +118,19 @@ int SockSv::Send(const void* data, int length, int flags)
 void SockSv::Close()
 {
     btapp::StandIn::instance().record("SockSv::Close", name);
+    closeRetired(retiredListenFd);
+    closeRetired(retiredConnectionFd);
     // Shutting the listening socket down wakes an accept that waits on it.
     const int server = __atomic_exchange_n(&listenFd, -1, __ATOMIC_ACQ_REL);
     if (server >= 0) {
         shutdown(server, SHUT_RDWR);
-        ::close(server);
         unlink(name);
+        storeFd(retiredListenFd, server);
     }
     const int connection = __atomic_exchange_n(&connectionFd, -1, __ATOMIC_ACQ_REL);
     if (connection >= 0) {
         shutdown(connection, SHUT_RDWR);
-        ::close(connection);
+        storeFd(retiredConnectionFd, connection);
     }
 }
 

@@ -2,6 +2,8 @@
 #include "platform/mediasdk/iap/CinemoIAP.h"
 #include "platform/mediasdk/iap/IapPhone.h"
 
+#include <chrono>
+#include <condition_variable>
 #include <cstring>
 #include <dlfcn.h>
 #include <memory>
@@ -30,6 +32,8 @@ std::string shown(const char* value)
 constexpr uint8_t kIap2Detect[] = {0xFF, 0x55, 0x02, 0x00, 0xEE, 0x10};
 constexpr const char* kTransportOption = CINEMO_OPTION_IAP_TRANSPORT_LIBRARIES "=";
 constexpr const char* kIapScheme = "iap://";
+// How long a shutdown waits for the link's reader to return from the transport.
+constexpr std::chrono::seconds kReaderEndLimit{2};
 
 // The transport named by the last configuration that set it: "library:function".
 std::string transportOption()
@@ -64,6 +68,10 @@ struct Link {
     std::string url;
     uint64_t token = 0;
     ctli_transport transport{};
+    std::thread reader;
+    std::mutex lock;
+    std::condition_variable changed;
+    bool ended = false;
 };
 
 void readLink(std::shared_ptr<Link> link)
@@ -77,6 +85,11 @@ void readLink(std::shared_ptr<Link> link)
         IapPhone::instance().relayed(link->url, block, static_cast<std::size_t>(got));
     }
     IapPhone::instance().linkEnded(link->url, link->token);
+    {
+        std::lock_guard<std::mutex> hold(link->lock);
+        link->ended = true;
+    }
+    link->changed.notify_all();
 }
 
 class Buffer : public CinemoRefCounted<ICinemoBuffer> {
@@ -138,9 +151,8 @@ public:
         link->token = IapPhone::instance().opened(link->url, flags, params);
         link->transport.send_by_cinemo(link->transport.handle, kIap2Detect, sizeof(kIap2Detect));
         // The reader ends when the accessory's side of the link closes; it holds the link itself.
-        std::thread reader(readLink, link);
-        pthread_setname_np(reader.native_handle(), "iap-link");
-        reader.detach();
+        link->reader = std::thread(readLink, link);
+        pthread_setname_np(link->reader.native_handle(), "iap-link");
         return CinemoNoError;
     }
 
@@ -156,6 +168,19 @@ public:
         }
         StandIn::instance().record("IAP.Shutdown", ended->url);
         IapPhone::instance().closed(ended->url);
+        // A reader still waiting in the transport returns once the accessory closes the link;
+        // it is joined when it has, else left to end on its own.
+        ended->transport.abort(ended->transport.handle);
+        bool finished = false;
+        {
+            std::unique_lock<std::mutex> hold(ended->lock);
+            finished = ended->changed.wait_for(hold, kReaderEndLimit, [&] { return ended->ended; });
+        }
+        if (finished) {
+            ended->reader.join();
+        } else {
+            ended->reader.detach();
+        }
         ended->transport.delete_transport(ended->transport.handle);
         return CinemoNoError;
     }
