@@ -197,6 +197,13 @@ TEST_F(SolvayMountManager, ABusyPortMovesTheNextServerToTheNextPort)
     iap_mount_retry_count = 4;
     EXPECT_EQ(iap2mm_create(&iap2mm), kIap2mmAlreadyCreated);
     EXPECT_EQ(iap_mount_retry_count, 0) << "an existing server resets the retries";
+
+    // The first port is a setting.
+    iap2mm_construct(&iap2mm);
+    ::setenv("SOLVAY_DDP_PORT_BASE", "53000", 1);
+    EXPECT_EQ(iap2mm_create(&iap2mm), 0);
+    ::unsetenv("SOLVAY_DDP_PORT_BASE");
+    EXPECT_EQ(mediasdk::StandIn::instance().calls().back().args, "cinemo-ddp-volume:ddp://@:53003");
 }
 
 TEST_F(SolvayMountManager, MountAndDismountAnnounceThePathOnce)

@@ -1,13 +1,20 @@
 #include "libsolvay/thread/Iap2MountManager.h"
 
+#include "common/Settings.h"
 #include "libsolvay/util/LogModules.h"
 
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 
 namespace {
 
-constexpr int kDdpBasePort = 52000;
+// The media server's first port (setting SOLVAY_DDP_PORT_BASE, default 52000); a busy port
+// moves the next attempt one port on.
+int ddpBasePort()
+{
+    return static_cast<int>(std::strtol(zorv::setting("SOLVAY_DDP_PORT_BASE", "52000").c_str(), nullptr, 10));
+}
 constexpr CinemoError kDdpPortInUse = 66;
 constexpr int kMountRetryWork = 1138;
 constexpr int kMountRetryLimit = 9;
@@ -79,7 +86,7 @@ int iap2mm_create(st_iap2mm* mm)
             result = -2;
         } else {
             char url[20];
-            std::snprintf(url, sizeof(url), "ddp://@:%d", kDdpBasePort + cinemo_ddp_addr_port_base);
+            std::snprintf(url, sizeof(url), "ddp://@:%d", ddpBasePort() + cinemo_ddp_addr_port_base);
             sdkResult = mm->ddp->Open(url);
             if (sdkResult != CinemoNoError) {
                 result = -3;
