@@ -19,6 +19,7 @@ std::string text(const char* value)
 
 class Metapool : public CinemoRefCounted<ICinemoMetapool> {
 public:
+    using ICinemoMetapool::AddItem;
     CinemoError AddItem(const char* name, int32_t type) override
     {
         return StandIn::instance().record("Metapool.AddItem", text(name) + " type=" + std::to_string(type));

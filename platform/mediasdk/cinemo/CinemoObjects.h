@@ -46,6 +46,10 @@
 class ICinemoMetapool : public ICinemoObject {
 public:
     virtual CinemoError AddItem(const char* name, int32_t type) = 0;
+    // The iAP engine's form: an item of a meta type under a list or component index; an
+    // integer's value is passed by its address, a text's or bytes' as the pointer itself.
+    virtual CinemoError AddItem(const char* name, uint32_t type, int32_t reserved1, int32_t reserved2, uint32_t index,
+                                const void* value, uint64_t size, int32_t flags);
     virtual CinemoError SetText(const char* name, const char* value) = 0;
     virtual CinemoError SetInteger(const char* name, int64_t value) = 0;
 };

@@ -1,0 +1,76 @@
+#pragma once
+
+#include "libsolvay/thread/SolvayApi.h"
+#include "platform/btapp/StandIn.h"
+#include "platform/mediasdk/StandIn.h"
+#include "platform/mediasdk/iap/IapPhone.h"
+#include "testsupport/TestIsolation.h"
+#include "testsupport/WaitFor.h"
+
+#include <cstdlib>
+#include <gtest/gtest.h>
+#include <string>
+#include <sys/ipc.h>
+#include <sys/sem.h>
+#include <unistd.h>
+
+namespace solvay::test {
+
+// The library's settings for a test process: a semaphore key of its own, short waits, the
+// proxy socket in the process's temporary folder.
+inline int isolatedSemaphoreKey()
+{
+    return static_cast<int>(0x5f100000 | (static_cast<unsigned>(getpid()) & 0xFFFFF));
+}
+
+inline void isolateSettings()
+{
+    ::setenv("IAP_SEMAPHORE_KEY", std::to_string(isolatedSemaphoreKey()).c_str(), 1);
+    ::setenv("SOLVAY_WAIT_DIVISOR", "1000", 1);
+    ::setenv("SOLVAY_TESSAR_PROXY", (zorv::test::isolatedSettings().baseDir + "/tessarproxy").c_str(), 1);
+}
+
+inline void removeSemaphore()
+{
+    const int semid = semget(isolatedSemaphoreKey(), 1, 0);
+    if (semid >= 0) {
+        semctl(semid, 0, IPC_RMID);
+    }
+}
+
+// A fresh library and fresh stand-ins for every case; the slots a case registered are ended
+// and freed after it.
+class SolvayFixture : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        isolateSettings();
+        btapp::StandIn::instance().reset();
+        mediasdk::StandIn::instance().reset();
+        mediasdk::IapPhone::instance().reset();
+        solvay_construct();
+        // The credentials outlive sessions; each case starts without any.
+        const unsigned char none[120] = {};
+        solvay_handle_wifi_credential_information(none, sizeof(none));
+    }
+    void TearDown() override
+    {
+        // A slot is freed once its worker has ended (a slow one may outlast terminate's joins).
+        for (int id : {0, 1, 2, 3, 4, 5, 7, 9}) {
+            solvay_terminate(id);
+            EXPECT_TRUE(zorv::test::waitFor(
+                [id] { return solvay_find_service_id(id) == nullptr || solvay_remove_service_id(id) == 0; }));
+        }
+        btapp::StandIn::instance().reset();
+        mediasdk::StandIn::instance().reset();
+        mediasdk::IapPhone::instance().reset();
+        removeSemaphore();
+    }
+    // A socket path of this process for a slot.
+    static std::string socketPath(const std::string& name)
+    {
+        return zorv::test::isolatedSettings().baseDir + "/" + name;
+    }
+};
+
+} // namespace solvay::test

@@ -1,0 +1,36 @@
+#pragma once
+
+#include "platform/mediasdk/iap/CinemoIAP.h"
+
+#include <cstdint>
+#include <mutex>
+#include <string>
+
+namespace wcp {
+
+// Answers the phone's request for the head unit's Wi-Fi access point with the credentials the
+// Bluetooth application supplied. The worker replaces the values on its thread while the
+// engine's thread may be answering a request, so both happen under the object's lock.
+class AccessoryWifiInformation : public ICinemoIAPWiFiInfoSharing {
+public:
+    AccessoryWifiInformation(ICinemoIAP* engine, bool wireless_event, const std::string& ssid,
+                             const std::string& passphrase, uint8_t security_type, uint8_t channel);
+    ~AccessoryWifiInformation() override = default;
+
+    CinemoError WiFiInformation(const CinemoIAPWiFiInfo& info) override;
+    CinemoError RequestAccessoryWiFiConfigurationInformation() override;
+
+    void set_wifi_info(const std::string& ssid, const std::string& passphrase, uint8_t security_type,
+                       uint8_t channel);
+
+private:
+    ICinemoIAP* mEngine;
+    std::string mSsid;
+    std::string mPassphrase;
+    uint8_t mSecurityType;
+    uint8_t mChannel;
+    bool mWirelessEvent;
+    std::mutex mLock;
+};
+
+} // namespace wcp
