@@ -13,8 +13,6 @@
 
 namespace stackkit {
 
-void forgetCalls();
-
 namespace {
 
 struct PendingWork {
@@ -96,6 +94,7 @@ void EVM_Deinit(void)
 void STACKKIT_Reset(void)
 {
     forgetCalls();
+    resetSecurity();
     std::lock_guard<std::mutex> lock(workMutex);
     pending.clear();
     evmInitResult = TRUE;

@@ -5,5 +5,9 @@
 namespace stackkit {
 
 void recordCall(const char* name);
+void forgetCalls();
+
+// Puts the scripted controller security abilities back to their defaults.
+void resetSecurity();
 
 } // namespace stackkit

@@ -20,4 +20,8 @@ KIT_API void STACKKIT_PostWork(STACKKIT_Work work, void* context);
 // Starts the kit's own one-shot timer through the host; on expiry the kit posts `work`.
 KIT_API BOOL STACKKIT_StartTimer(U32 durationMs, STACKKIT_Work work, void* context);
 
+// What the kit reports of the controller: secure-connections mode (1 on, the default) and the
+// largest encryption key size (16 by default).
+KIT_API void STACKKIT_SetSecurity(U8 secureConnections, U8 maxKeySize);
+
 KIT_EXTERN_C_END
