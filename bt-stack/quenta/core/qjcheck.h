@@ -10,6 +10,7 @@ namespace quenta {
 enum ModuleId : uint8_t {
     kModOsApi = 1,
     kModOsLib = 2,
+    kModUart = 19,
     kModHwal = 23,
     kModOsalPosix = 32,
     kModOsal = 33,
