@@ -10,6 +10,9 @@ QJ_API uint8_t linear2alaw_sample(int16_t pcm);
 QJ_API int16_t alaw2linear_sample(uint8_t code);
 QJ_API uint8_t linear2ulaw_sample(int16_t pcm);
 QJ_API int16_t ulaw2linear_sample(uint8_t code);
+// One code of a law to the other through the standard's conversion tables.
+QJ_API uint8_t alaw2ulaw(uint8_t code);
+QJ_API uint8_t ulaw2alaw(uint8_t code);
 
 // Convert min(pcmCount, codeCount) samples; answer that number.
 QJ_API uint32_t linear2aLaw(const int16_t* linBuf, uint32_t pcmCount, uint8_t* alawBuf, uint32_t codeCount);

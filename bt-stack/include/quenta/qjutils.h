@@ -34,6 +34,18 @@ QJ_API Boolean QJUTILS_iszeroaddr(const bdAddr* a);
 QJ_API Boolean QJUTILS_ValidBdAddress(const bdAddr* a);
 QJ_API uint8_t QJUTILS_UuidLen(uint8_t type);
 QJ_API uint8_t QJUTILS_PrepareEncryptionKeyLen(uint32_t securityMode);
+// The service type bit of a 16-bit service class UUID; QUENTA_SERVICE_NOT_SPECIFIED for others.
+QJ_API uint32_t QJUTILS_ProfileToService(uint16_t uuid);
+// Length of the run of UUID data elements at the start of an SDP search pattern, up to a zero
+// byte or `maxLen`; 0 when an element there is no UUID or runs past `maxLen`.
+QJ_API uint16_t QJUTILS_PatternLength(const uint8_t* pattern, uint16_t maxLen);
+// Offset of the value of the first UUID element of the pattern equal to `uuid` (of SDP element
+// type `uuidType`); -1 when none is, or a zero byte or an element that is no UUID comes first.
+QJ_API int32_t QJUTILS_PatternFind(const uint8_t* uuid, uint8_t uuidType, const uint8_t* pattern,
+                                   uint16_t patternLen);
+// Whether the controller can meet a security requirement: one asking for secure connections with
+// full-size keys needs a controller that has both.
+QJ_API Boolean QJUTILS_ValidSecurityMode(uint32_t securityMode);
 
 QJ_API uint64_t QJUTILS_AsciiTo64Bit(const char* text, uint32_t len);
 QJ_API uint64_t QJUTILS_AsciiHexTo64Bit(const char* text, uint32_t len);

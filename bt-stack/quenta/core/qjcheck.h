@@ -8,6 +8,9 @@ namespace quenta {
 
 // Log module ids: every line of a module carries its id.
 enum ModuleId : uint8_t {
+    kModOsApi = 1,
+    kModOsLib = 2,
+    kModUart = 19,
     kModHwal = 23,
     kModOsalPosix = 32,
     kModOsal = 33,

@@ -6,6 +6,8 @@
 
 #include "bt-stack/testing/RuntimeFixture.h"
 
+#include <algorithm>
+#include <cstdlib>
 #include <cstring>
 #include <string>
 
@@ -143,6 +145,42 @@ TEST_F(Conversion, G711FollowsTheStandardsSegments)
     uint8_t same[4] = {};
     EXPECT_EQ(aLaw2Linear(same, 2, reinterpret_cast<int16_t*>(same), 2), 0u);
     EXPECT_TRUE(logged("Assert failed: ((void *)linBuf != (void *)alawBuf)"));
+}
+
+TEST_F(Conversion, G711CodeConversionFollowsTheStandardsTables)
+{
+    struct Case {
+        uint8_t alaw;
+        uint8_t ulaw;
+    };
+    // Ends of the range, the zeros, and the places where the tables leave plain re-encoding.
+    const Case toUlaw[] = {{0xD5, 0xFE}, {0x55, 0x7E}, {0xAA, 0x80}, {0x2A, 0x00},
+                           {0x85, 0xAF}, {0x84, 0xAE}, {0xF9, 0xCF}, {0xF8, 0xCF}};
+    for (const Case& c : toUlaw) {
+        EXPECT_EQ(alaw2ulaw(c.alaw), c.ulaw) << std::hex << int(c.alaw);
+    }
+    const Case toAlaw[] = {{0xD5, 0xFF}, {0x55, 0x7F}, {0xD5, 0xFE}, {0xAA, 0x80},
+                           {0x2A, 0x00}, {0xF8, 0xCF}, {0x84, 0xAE}, {0x9A, 0xAF}};
+    for (const Case& c : toAlaw) {
+        EXPECT_EQ(ulaw2alaw(c.ulaw), c.alaw) << std::hex << int(c.ulaw);
+    }
+    for (int code = 0; code < 256; ++code) {
+        SCOPED_TRACE(code);
+        const auto a = static_cast<uint8_t>(code);
+        const uint8_t u = alaw2ulaw(a);
+        const int fromA = alaw2linear_sample(a);
+        const int viaU = ulaw2linear_sample(u);
+        EXPECT_EQ(fromA < 0, viaU < 0) << "sign kept";
+        // A converted code lands on a level next to the source value: within one step of the
+        // coarser law at that magnitude.
+        EXPECT_LE(std::abs(viaU - fromA), std::max(16, std::abs(fromA) / 8));
+        // A-law through mu-law and back comes home, or to the neighbour that shares its mu-law level.
+        const uint8_t back = ulaw2alaw(u);
+        EXPECT_TRUE(back == a || alaw2ulaw(back) == u);
+        const int fromU = ulaw2linear_sample(a);
+        const int viaA = alaw2linear_sample(ulaw2alaw(a));
+        EXPECT_LE(std::abs(viaA - fromU), std::max(16, std::abs(fromU) / 8));
+    }
 }
 
 TEST_F(Conversion, DecimalAndLongHexadecimalText)

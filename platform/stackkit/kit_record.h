@@ -1,0 +1,13 @@
+#pragma once
+
+// The stand-in's record of the host's calls into the kit.
+
+namespace stackkit {
+
+void recordCall(const char* name);
+void forgetCalls();
+
+// Puts the scripted controller security abilities back to their defaults.
+void resetSecurity();
+
+} // namespace stackkit
