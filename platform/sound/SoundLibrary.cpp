@@ -7,19 +7,67 @@
 #include <cstdlib>
 #include <cstring>
 #include <map>
+#include <memory>
 #include <mutex>
+#include <thread>
+#include <chrono>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 namespace {
 
+// The pace of a device: a sound card plays and captures in real time, the "null" PCM under the
+// stand-in's devices does not. A playback device takes frames up to its buffer ahead of real
+// time; a capture device gives a period once real time has produced it.
+class Pace {
+public:
+    Pace(uint32_t rate, uint32_t leadFrames) : mRate(rate), mLeadFrames(leadFrames) {}
+
+    // Accounts `frames` played and waits while the device is more than its buffer ahead.
+    void played(uint64_t frames) { waitFor(mFrames += frames, mLeadFrames); }
+    // Waits until `frames` more can have been captured, and accounts them.
+    void capture(uint64_t frames) { waitFor(mFrames += frames, 0); }
+
+private:
+    void waitFor(uint64_t frames, uint64_t lead)
+    {
+        using namespace std::chrono;
+        const auto now = steady_clock::now();
+        if (!mStarted) {
+            mStarted = true;
+            mStart = now;
+        }
+        if (frames <= lead) {
+            return;
+        }
+        const auto due = mStart + microseconds((frames - lead) * 1000000 / mRate);
+        if (due > now) {
+            std::this_thread::sleep_until(due);
+        }
+    }
+
+    const uint32_t mRate;
+    const uint32_t mLeadFrames;
+    bool mStarted = false;
+    std::chrono::steady_clock::time_point mStart;
+    uint64_t mFrames = 0;
+};
+
 struct Device {
     snd_pcm_t* pcm = nullptr;
     int file = -1; // playback: the file the device appends to (ALSA leaves it open)
     uint32_t frameBytes = 0;
     uint32_t periodFrames = 0;
+    std::shared_ptr<Pace> pace; // null: as fast as the caller goes
 };
+
+// PLATFORM_SOUND_REALTIME: "0" lets the devices run as fast as they are fed (benchmarks).
+bool realTime()
+{
+    const char* value = std::getenv("PLATFORM_SOUND_REALTIME");
+    return value == nullptr || std::string(value) != "0";
+}
 
 struct Script {
     std::string name;
@@ -327,7 +375,11 @@ snd_pcm_t* sl_open_pcm(uint32_t appId, SlPcmParams* params, int mode, uint32_t b
         int file = -1;
         pcm = openDevice(appId, *params, mode, bufferFrames, periodFrames, file);
         if (pcm != nullptr) {
-            s.devices[appId] = Device{pcm, file, params->channels * (params->bitsPerSample / 8), periodFrames};
+            snd_pcm_uframes_t buffer = 0, period = 0;
+            snd_pcm_get_params(pcm, &buffer, &period);
+            s.devices[appId] =
+                Device{pcm, file, params->channels * (params->bitsPerSample / 8), static_cast<uint32_t>(period),
+                       realTime() ? std::make_shared<Pace>(params->sampleRate, static_cast<uint32_t>(buffer)) : nullptr};
         }
     }
     call.result = pcm != nullptr ? 0 : -1;
@@ -376,6 +428,9 @@ int sl_playback(uint32_t appId, const void* buffer, uint32_t* bytes)
             played += static_cast<uint32_t>(written) * device.frameBytes;
             frames -= static_cast<snd_pcm_uframes_t>(written);
         }
+        if (device.pace) {
+            device.pace->played(played / device.frameBytes);
+        }
     }
     if (bytes != nullptr) {
         *bytes = played;
@@ -399,6 +454,9 @@ int sl_capture(uint32_t appId, void* buffer, uint32_t* bytes)
     if (deviceForTransfer(s, "sl_capture", appId, buffer != nullptr && bytes != nullptr, device, result)) {
         // The devices leave what they have no data for untouched: silence, not stale bytes.
         std::memset(buffer, 0, static_cast<std::size_t>(device.periodFrames) * device.frameBytes);
+        if (device.pace) {
+            device.pace->capture(device.periodFrames);
+        }
         const snd_pcm_sframes_t read = snd_pcm_readi(device.pcm, buffer, device.periodFrames);
         if (read < 0) {
             result = static_cast<int>(read);

@@ -6,6 +6,8 @@
 #include "testsupport/TempDir.h"
 #include "testsupport/WaitFor.h"
 
+#include "morvin/impl/media/ecnr/tests/FreeLoopbackPort.h"
+
 #include <gtest/gtest.h>
 
 #include <arpa/inet.h>
@@ -51,20 +53,6 @@ TEST(SseRingbuffer, HoldsWhatItWasMadeForAndNoMore)
     EXPECT_EQ(destroyRingbuffer(&ring), -1);
 }
 
-// A free loopback port for the link of this process.
-uint16_t freePort()
-{
-    const int fd = socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address);
-    socklen_t length = sizeof address;
-    getsockname(fd, reinterpret_cast<sockaddr*>(&address), &length);
-    close(fd);
-    return ntohs(address.sin_port);
-}
-
 int connectTo(uint16_t port)
 {
     const int fd = socket(AF_INET, SOCK_STREAM, 0);
@@ -91,7 +79,7 @@ class SseDebugLink : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        mBase = freePort();
+        mBase = ssetest::freeLoopbackPort();
         ::setenv("SSE_DEBUG_PORT_BASE", std::to_string(mBase).c_str(), 1);
         ::setenv("SSE_DATASET_DIR", mData.file("data").c_str(), 1);
         ::setenv("SSE_DATASET_DEFAULT_DIR", mData.file("ro").c_str(), 1);
