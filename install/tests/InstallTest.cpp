@@ -41,7 +41,26 @@ TEST(InstallTest, InstalledProgramsStartAndAClientBuildsAgainstLibqlm)
     ASSERT_TRUE(run("DESTDIR=" + stage + " " + ZORV_CMAKE + " --install " ZORV_BUILD_DIR " --prefix /opt/zorv", output));
 
     // Versioned names, and nothing the programs need is missing.
-    for (const char* name : {"libqlm", "libmesquite", "libfarrow", "libvorsk", "libcindral", "libtamber", "libpavane", "libairplay", "libmorvin", "libtundra", "libwhorl", "libquenta", "libiap2service", "libsolvay"}) {
+    for (const char* name : {
+             "libqlm",
+             "libmesquite",
+             "libfarrow",
+             "libvorsk",
+             "libcindral",
+             "libtamber",
+             "libpavane",
+             "libairplay",
+             "libmorvin",
+             "libtundra",
+             "libwhorl",
+             "libquenta",
+             "libiap2service",
+             "libsolvay",
+             "libplatformsound",
+             "libplatformsse",
+             "libmorvinsse",
+             "libbramble",
+         }) {
         ASSERT_TRUE(run("test -f " + lib + "/" + name + ".so.1.0.0 && test -L " + lib + "/" + name + ".so.1", output))
             << name;
     }

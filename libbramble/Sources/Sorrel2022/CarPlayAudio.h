@@ -1,0 +1,144 @@
+#pragma once
+
+#include "libbramble/Sources/Sorrel2022/DebugUtils.h"
+#include "libbramble/Sources/Sorrel2022/NuanceECNR.h"
+#include "libbramble/Sources/Sorrel2022/ThreadDebugTracer.h"
+#include "platform/airplay/Streams.h"
+#include "platform/sound/SoundLibrary.h"
+
+#include <atomic>
+#include <condition_variable>
+#include <fstream>
+#include <future>
+#include <memory>
+#include <mutex>
+#include <vector>
+
+// The engine of one AirPlay audio stream: what the library tells of the stream (callbacks,
+// format, types, input), its echo canceller, its PCM devices and buffers and its playback and
+// capture tasks. It runs the stream's life: initialise, prepare (echo cancellation and device
+// formats, then the devices), start (playback, which starts capture), stop or drain, destroy.
+//
+// Media streams (the main stream of audio type "media" and the main high-quality stream) share
+// one playback device (application id 160) that the platform audio control opens at session
+// start; every other stream opens devices of its own through the sound manager.
+class CarPlayAudio {
+public:
+    CarPlayAudio();
+    ~CarPlayAudio();
+    CarPlayAudio(const CarPlayAudio&) = delete;
+    CarPlayAudio& operator=(const CarPlayAudio&) = delete;
+
+    // The stream's engine, or null for a null stream.
+    static CarPlayAudio* getInstanceInAudioStream(AudioStreamRef stream);
+
+    OSStatus initialize();
+    void setAudioFormat(const AudioStreamBasicDescription& format);
+    void setAudioType(const char* text);
+    OSStatus prepare(AudioStreamRef stream);
+    OSStatus start(AudioStreamRef stream);
+    void stop(AudioStreamRef stream, bool drain);
+    void reportDeviceError(OSStatus status);
+
+    // The shared media playback device: opened at session start (rate 0: from the head unit's
+    // output format), closed at its end. `session` is not read.
+    static OSStatus openMediaDevice(void* session, uint32_t sampleRate);
+    static void closeMediaDevice(void* session);
+
+    // The audio type text ("" when none).
+    std::string audioType() const;
+    bool isOnSharedMediaDevice() const;
+    static const char* streamName(uint32_t streamType);
+
+    // Stream properties and callbacks, plain stores before prepare.
+    AudioStreamInputCallback_f mInputCallback = nullptr;
+    void* mInputContext = nullptr;
+    AudioStreamOutputCallback_f mOutputCallback = nullptr;
+    void* mOutputContext = nullptr;
+    std::atomic<bool> mIsInputPrepared{false};
+    std::atomic<bool> mIsOutputPrepared{false};
+    bool mIsInputEnabled = false;
+    std::atomic<bool> mIsStopped{false};
+    std::atomic<bool> mIsMuted{false};
+    AudioStreamBasicDescription mFormat{};
+    uint32_t mPreferredLatency = 0;
+    uint32_t mStreamType = 0;
+    int32_t mThreadPriority = 0;
+    double mVocoderSampleRate = 0;
+
+    // Device side, read by the tests and the platform controls.
+    uint32_t mInputAppID = kNoAppID;
+    uint32_t mOutputAppID = kNoAppID;
+    snd_pcm_t* mInputPCMHandle = nullptr;
+    snd_pcm_t* mOutputPCMHandle = nullptr;
+    SlPcmParams mInputPCMParams{};
+    SlPcmParams mOutputPCMParams{};
+    std::vector<uint8_t> mInputBuffer;
+    std::vector<uint8_t> mOutputBuffer;
+    NuanceECNR mECNR;
+
+    static constexpr uint32_t kNoAppID = 1000;
+    static constexpr uint32_t kMediaAppID = 160;
+
+    // Application id of the capture (`input`) or playback device of this stream; kNoAppID and a
+    // non-zero status when the stream may not have one.
+    uint32_t getCurrentAudioSMServiceAppID(bool input, OSStatus& status);
+    // Frames available on `pcm` (at most `maximum` when above 0); the up-ticks of the reading and
+    // the delay in frames. Throws OSStatusError when the status cannot be read.
+    static long getAvailDelayWithTimestamp(snd_pcm_t* pcm, uint64_t* hostTime, long* delay, long maximum);
+    static OSStatus convertStereoToMono(void* buffer, uint32_t frames, uint32_t bitsPerChannel);
+
+private:
+    // A task of the stream (playback or capture) with the signal its end gives, so that the
+    // stopping thread waits through the clock seam.
+    struct Task {
+        std::future<void> future;
+        std::shared_ptr<struct TaskEnd> end;
+    };
+
+    OSStatus initAudioDevice();
+    OSStatus setupAudio(AudioStreamRef stream);
+    OSStatus setupAudioDevice();
+    OSStatus prepareAudio(AudioStreamRef stream);
+    OSStatus checkAudioDeviceAvailable();
+    void stopAudio(AudioStreamRef stream, bool drain);
+    void drainAudio(AudioStreamRef stream, bool drain);
+    // Ends the task after its flag was cleared: waits up to 3 seconds, logs, and then waits on
+    // until it has ended, since its device is closed next.
+    void endTask(Task& task, std::atomic<bool>& prepared, ThreadDebugTracer& tracer,
+                 std::atomic<uint32_t>& loopCount, const char* which);
+    Task launch(void (CarPlayAudio::*body)(AudioStreamRef), AudioStreamRef stream);
+    bool usesPhoneLoop() const;
+
+    void audioOutputThread(AudioStreamRef stream);
+    void phoneAudioOutputThread(AudioStreamRef stream);
+    void audioInputThread(AudioStreamRef stream);
+    void outputLoopStart(AudioStreamRef stream, const char* threadName, std::ofstream& log, PCMDumpUtils& dump);
+    void outputLoopEnd(AudioStreamRef stream, std::ofstream& log, PCMDumpUtils& dump);
+    // Recovers the playback device after a failed status read: one more underrun, then a pause.
+    void recoverOutput(snd_pcm_t* pcm, long error, int32_t step, const char* function, uint32_t& underruns);
+    static void releaseStream(AudioStreamRef stream);
+
+    std::ofstream startLogInterval(bool input);
+    void printLogInterval(std::ofstream& log, uint32_t rate, uint64_t& previousHostTime, uint64_t hostTime,
+                          uint32_t& previousSampleTime, uint32_t sampleTime, long avail, long delay,
+                          uint64_t ecnrTime);
+    static void stopLogInterval(std::ofstream& log);
+    std::shared_ptr<const DebugValues> debugValues() const;
+
+    CFStringRef mAudioType = nullptr;
+    Task mInputTask;
+    Task mOutputTask;
+    std::mutex mMutex;
+    std::shared_ptr<DebugUtils> mDebugUtils;
+    ThreadDebugTracer mOutputTracer;
+    ThreadDebugTracer mInputTracer;
+    std::atomic<uint32_t> mOutputLoopCount{0};
+    std::atomic<uint32_t> mInputLoopCount{0};
+
+    static std::mutex sOpenMutex;
+    static bool sIsMediaInitialized;
+    static snd_pcm_t* sMediaPCMHandle;
+    static SlPcmParams sMediaPcm;
+    static std::atomic<bool> sReopenMediaDevice;
+};

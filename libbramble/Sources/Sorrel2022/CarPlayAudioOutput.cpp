@@ -1,0 +1,336 @@
+// The playback loops of a started stream: the media loop pulls the phone's audio in step with
+// the device; the phone loop plays the downlink that the echo canceller processed.
+#include "libbramble/Sources/Sorrel2022/AudioStatus.h"
+#include "libbramble/Sources/Sorrel2022/CarPlayAudio.h"
+#include "libbramble/Sources/Sorrel2022/SorrelLog.h"
+#include "platform/airplay/Clock.h"
+#include "platform/airplay/Utilities.h"
+
+#include <algorithm>
+#include <climits>
+#include <cstring>
+#include <sys/prctl.h>
+#include <thread>
+
+namespace {
+
+constexpr const char* kOutputSource = "Sources/Sorrel2022/CarPlayAudio";
+constexpr uint64_t kBackOffTicks = 10 * airplay::kTicksPerMillisecond;
+constexpr uint64_t kPollTicks = airplay::kTicksPerMillisecond;
+constexpr int kOutputWaitMs = 20;
+
+uint32_t outputFrames(uint32_t rate, uint32_t milliseconds)
+{
+    return static_cast<uint32_t>(static_cast<uint64_t>(rate) * milliseconds * 1000 / 1000000);
+}
+
+// Ends a loop silently when its stream is being stopped.
+void checkOutputPrepared(const std::atomic<bool>& prepared)
+{
+    if (!prepared) {
+        throw OSStatusError(__LINE__, kNoErr, 1, "%s", "mIsOutputPrepared == false");
+    }
+}
+
+} // namespace
+
+void CarPlayAudio::outputLoopStart(AudioStreamRef stream, const char* threadName, std::ofstream& log,
+                                   PCMDumpUtils& dump)
+{
+    if (stream != nullptr) {
+        CFRetain(stream);
+    }
+    mOutputTracer = ThreadDebugTracer::kThreadStart;
+    mOutputLoopCount = 0;
+    if (prctl(PR_SET_NAME, threadName, 0, 0, 0) != 0) {
+        AUDIOLOG(kLogLevelWarning, "%s: failed to set thread name\n", threadName);
+    }
+    SetCurrentThreadPriority(1);
+    AUDIOLOG(kLogLevelInfo, "%s: started, inStream = %p\n", threadName, static_cast<void*>(stream));
+    AUDIOLOG(kLogLevelInfo, "%s: sampleRate = %d\n", threadName, mOutputPCMParams.sampleRate);
+    log = startLogInterval(false);
+    const auto values = debugValues();
+    if (values->debug) {
+        const std::string type = mAudioType != nullptr ? audioType() : "AltAudio";
+        dump.startPCMDump(type + "_out_" + std::to_string(mOutputPCMParams.sampleRate / 1000) + "kHz_" +
+                              std::to_string(mOutputPCMParams.channels) + "CH",
+                          values->dumpFileLocation, values->pcmDump);
+    }
+    if (mIsInputEnabled) {
+        mInputTask = launch(&CarPlayAudio::audioInputThread, stream);
+        if (!mInputTask.future.valid()) PAVANE_RAISE(kNotPreparedErr, "mInputFuture.valid() == false");
+    }
+}
+
+void CarPlayAudio::outputLoopEnd(AudioStreamRef stream, std::ofstream& log, PCMDumpUtils& dump)
+{
+    dump.stopPCMDump();
+    stopLogInterval(log);
+    releaseStream(stream);
+}
+
+void CarPlayAudio::recoverOutput(snd_pcm_t* pcm, long error, int32_t step, const char* function,
+                                 uint32_t& underruns)
+{
+    checkOutputPrepared(mIsOutputPrepared);
+    mOutputTracer = step;
+    const int recovered = snd_pcm_recover(pcm, static_cast<int>(error), 1);
+    AUDIOLOG(kLogLevelError, "%s: ALSA output avail error %d -> %d (%u)\n", function, static_cast<int>(error), recovered,
+             mOutputLoopCount.load());
+    ++underruns;
+    SleepForUpTicks(kBackOffTicks);
+}
+
+void CarPlayAudio::releaseStream(AudioStreamRef stream)
+{
+    if (stream == nullptr) {
+        return;
+    }
+    // The last reference finalizes the stream, whose engine then waits for this very thread;
+    // and another holder may let go between a look at the count and the release. So the
+    // release always happens on a thread of its own.
+    if (CFGetRetainCount(stream) == 1) {
+        AUDIOLOG(kLogLevelWarning, "%s: late stream finalize (%p)\n", "releaseStream", static_cast<void*>(stream));
+    }
+    std::thread([stream] { CFRelease(stream); }).detach();
+}
+
+void CarPlayAudio::audioOutputThread(AudioStreamRef stream)
+{
+    uint64_t previousHostTime = UpTicks();
+    uint32_t previousSampleTime = 0;
+    uint32_t sampleTime = 0;
+    uint32_t underruns = 0;
+    bool prefill = true;
+    bool timedOut = false;
+    long minDelay = LONG_MAX;
+    long maxDelay = LONG_MIN;
+    std::ofstream log;
+    PCMDumpUtils dump;
+    OSStatus status = kNoErr;
+    try {
+        outputLoopStart(stream, "CPAudioOut", log, dump);
+        snd_pcm_t* pcm = mOutputPCMHandle;
+        const uint32_t rate = mOutputPCMParams.sampleRate;
+        const uint32_t bytesPerFrame = mFormat.mBytesPerFrame;
+        const long maxFrames = static_cast<long>(outputFrames(rate, 40));
+        const bool media = mStreamType == kAirPlayStreamType_MainAudio || mStreamType == kAirPlayStreamType_MainHighAudio;
+        while (mIsOutputPrepared) {
+            if (prefill) {
+                mOutputTracer = ThreadDebugTracer::kGetAvail1;
+                const long avail = getAvailDelayWithTimestamp(pcm, nullptr, nullptr, maxFrames);
+                if (avail < 0) {
+                    recoverOutput(pcm, avail, ThreadDebugTracer::kPcmRecover1, "audioOutputThread", underruns);
+                    continue;
+                }
+                AUDIOLOG(kLogLevelInfo, "%s: first stream's buffer state (avail = %d)\n", "audioOutputThread",
+                         static_cast<int>(avail));
+                const long frames = avail > 0 ? avail : maxFrames;
+                uint32_t bytes = static_cast<uint32_t>(frames) * bytesPerFrame;
+                std::fill(mOutputBuffer.begin(), mOutputBuffer.end(), 0);
+                checkOutputPrepared(mIsOutputPrepared);
+                mOutputTracer = ThreadDebugTracer::kPlayback1;
+                const int result = sl_playback(mOutputAppID, mOutputBuffer.data(), &bytes);
+                ++mOutputLoopCount;
+                if (result == kSlTimeout) {
+                    if (media) {
+                        AUDIOLOG(kLogLevelError, "%s: first sl_playback timeout error (Media,%u)\n",
+                                 "audioOutputThread", mOutputLoopCount.load());
+                        sReopenMediaDevice = true;
+                    } else {
+                        AUDIOLOG(kLogLevelError, "%s: first sl_playback timeout error (Other,%u)\n",
+                                 "audioOutputThread", mOutputLoopCount.load());
+                    }
+                    break;
+                }
+                if (result != 0) {
+                    AUDIOLOG(kLogLevelError, "%s: first sl_playback return error %d (%u)\n", "audioOutputThread",
+                             result, mOutputLoopCount.load());
+                    SleepForUpTicks(kBackOffTicks);
+                    continue;
+                }
+                AUDIOLOG(kLogLevelInfo, "%s: first stream's buffer is filled (avail = %d)\n", "audioOutputThread",
+                         static_cast<int>(avail));
+                checkOutputPrepared(mIsOutputPrepared);
+                prefill = false;
+            }
+
+            mOutputTracer = ThreadDebugTracer::kPcmWait2;
+            const uint64_t waitStart = UpTicks();
+            const int ready = snd_pcm_wait(pcm, kOutputWaitMs);
+            checkOutputPrepared(mIsOutputPrepared);
+            if (ready < 0) {
+                mOutputTracer = ThreadDebugTracer::kPcmRecover2;
+                const int recovered = snd_pcm_recover(pcm, ready, 1);
+                AUDIOLOG(kLogLevelError, "### ALSA output wait error %d -> %d (%u)\n", ready, recovered,
+                         mOutputLoopCount.load());
+                ++underruns;
+                SleepForUpTicks(kBackOffTicks);
+                prefill = true;
+                continue;
+            }
+            if (ready == 0) {
+                AUDIOLOG(kLogLevelError, "### ALSA output wait timeout (%u)\n", mOutputLoopCount.load());
+                if (timedOut) {
+                    SleepForUpTicks(kBackOffTicks);
+                }
+                timedOut = true;
+                continue;
+            }
+            if (timedOut) {
+                AUDIOLOG(kLogLevelInfo, "ALSA output waited %lu ms after timeout (%u)\n",
+                         static_cast<unsigned long>(UpTicksToMilliseconds(UpTicks() - waitStart)),
+                         mOutputLoopCount.load());
+                checkOutputPrepared(mIsOutputPrepared);
+            }
+
+            mOutputTracer = ThreadDebugTracer::kGetAvail2;
+            uint64_t hostTime = 0;
+            long delay = 0;
+            const long avail = getAvailDelayWithTimestamp(pcm, &hostTime, &delay, maxFrames);
+            if (avail < 0) {
+                recoverOutput(pcm, avail, ThreadDebugTracer::kPcmRecover3, "audioOutputThread", underruns);
+                prefill = true;
+                continue;
+            }
+            minDelay = std::min(minDelay, delay);
+            maxDelay = std::max(maxDelay, delay);
+            const long frames = std::min(avail, maxFrames);
+            if (frames == 0) {
+                AUDIOLOG(kLogLevelVerbose, "%s: avail(%d). Maybe snd_pcm_wait() return timeout! (%u)\n",
+                         "audioOutputThread", static_cast<int>(avail), mOutputLoopCount.load());
+                timedOut = false;
+                continue;
+            }
+
+            uint32_t bytes = static_cast<uint32_t>(frames) * bytesPerFrame;
+            mOutputTracer = ThreadDebugTracer::kOutputCallback;
+            if (mOutputCallback != nullptr) {
+                const uint64_t playTime =
+                    hostTime + (rate == 0 ? 0 : static_cast<uint64_t>(delay) * airplay::kTicksPerSecond / rate);
+                mOutputCallback(sampleTime, playTime, mOutputBuffer.data(), bytes, mOutputContext);
+            }
+            if (mIsMuted) {
+                std::fill(mOutputBuffer.begin(), mOutputBuffer.end(), 0);
+            }
+            checkOutputPrepared(mIsOutputPrepared);
+            mOutputTracer = ThreadDebugTracer::kPlayback2;
+            const uint32_t pulled = bytes;
+            const int result = sl_playback(mOutputAppID, mOutputBuffer.data(), &bytes);
+            ++mOutputLoopCount;
+            if (result == kSlTimeout) {
+                if (media) {
+                    AUDIOLOG(kLogLevelError, "%s: sl_playback timeout error (Media,%u)\n", "audioOutputThread",
+                             mOutputLoopCount.load());
+                    sReopenMediaDevice = true;
+                } else {
+                    AUDIOLOG(kLogLevelError, "%s: sl_playback timeout error (Other,%u)\n", "audioOutputThread",
+                             mOutputLoopCount.load());
+                }
+                break;
+            }
+            if (result != 0) {
+                AUDIOLOG(kLogLevelError, "%s: sl_playback return error %d (%u)\n", "audioOutputThread", result,
+                         mOutputLoopCount.load());
+                ++underruns;
+                prefill = true;
+            }
+            dump.writePCMDump(mOutputBuffer.data(), pulled);
+            printLogInterval(log, rate, previousHostTime, hostTime, previousSampleTime, sampleTime, avail, delay, 0);
+            sampleTime += static_cast<uint32_t>(frames);
+            timedOut = false;
+        }
+    } catch (OSStatusError& error) {
+        error.report(&gLogCategory_SorrelAudio, kOutputSource, "audioOutputThread", status);
+    }
+    AUDIOLOG(kLogLevelInfo, "%s: exit (inStream=%p, underrun=%u, delay=%ld/%ld)\n", "audioOutputThread",
+             static_cast<void*>(stream), underruns, minDelay, maxDelay);
+    outputLoopEnd(stream, log, dump);
+}
+
+void CarPlayAudio::phoneAudioOutputThread(AudioStreamRef stream)
+{
+    uint64_t previousHostTime = UpTicks();
+    uint32_t previousSampleTime = 0;
+    uint32_t sampleTime = 0;
+    uint32_t underruns = 0;
+    bool prefill = true;
+    std::ofstream log;
+    PCMDumpUtils dump;
+    OSStatus status = kNoErr;
+    try {
+        outputLoopStart(stream, "PhoneAudioOut", log, dump);
+        snd_pcm_t* pcm = mOutputPCMHandle;
+        const uint32_t rate = mOutputPCMParams.sampleRate;
+        const uint32_t sampleBytes = mOutputPCMParams.bitsPerSample / 8;
+        const long maxFrames = static_cast<long>(outputFrames(rate, 40));
+        const uint32_t stepFrames = outputFrames(rate, 10);
+        while (mIsOutputPrepared) {
+            while (!mECNR.isProcessed()) {
+                SleepForUpTicks(kPollTicks);
+                checkOutputPrepared(mIsOutputPrepared);
+            }
+            if (prefill) {
+                checkOutputPrepared(mIsOutputPrepared);
+                mOutputTracer = ThreadDebugTracer::kGetAvail1;
+                const long avail = getAvailDelayWithTimestamp(pcm, nullptr, nullptr, maxFrames);
+                if (avail < 0) {
+                    recoverOutput(pcm, avail, ThreadDebugTracer::kPcmRecover1, "phoneAudioOutputThread", underruns);
+                    continue;
+                }
+                AUDIOLOG(kLogLevelInfo, "%s: first stream's buffer state (avail = %d)\n", "phoneAudioOutputThread",
+                         static_cast<int>(avail));
+                const long frames = avail > 0 ? avail : maxFrames;
+                mOutputTracer = ThreadDebugTracer::kEcnrExtractRecvOut;
+                const size_t asked = std::min(mOutputBuffer.size(), static_cast<size_t>(frames) * sampleBytes);
+                uint32_t bytes = static_cast<uint32_t>(mECNR.extractRecvOutBuffer(mOutputBuffer.data(), asked));
+                checkOutputPrepared(mIsOutputPrepared);
+                mOutputTracer = ThreadDebugTracer::kPlayback1;
+                const int result = sl_playback(mOutputAppID, mOutputBuffer.data(), &bytes);
+                ++mOutputLoopCount;
+                if (result != 0) {
+                    AUDIOLOG(kLogLevelError, "%s: first sl_playback return error %d (%u)\n", "phoneAudioOutputThread",
+                             result, mOutputLoopCount.load());
+                    SleepForUpTicks(kBackOffTicks);
+                    continue;
+                }
+                AUDIOLOG(kLogLevelInfo, "%s: first stream's buffer is filled (avail = %d)\n", "phoneAudioOutputThread",
+                         static_cast<int>(avail));
+                prefill = false;
+            }
+
+            mOutputTracer = ThreadDebugTracer::kEcnrExtractRecvOut;
+            const size_t asked = std::min(mOutputBuffer.size(), static_cast<size_t>(stepFrames) * sampleBytes);
+            uint32_t bytes = static_cast<uint32_t>(mECNR.extractRecvOutBuffer(mOutputBuffer.data(), asked));
+            uint64_t hostTime = 0;
+            if (bytes == 0) {
+                SleepForUpTicks(kPollTicks);
+            } else {
+                hostTime = UpTicks();
+                sampleTime += stepFrames;
+                if (mIsMuted) {
+                    std::fill(mOutputBuffer.begin(), mOutputBuffer.end(), 0);
+                }
+                checkOutputPrepared(mIsOutputPrepared);
+                mOutputTracer = ThreadDebugTracer::kPlayback2;
+                const int result = sl_playback(mOutputAppID, mOutputBuffer.data(), &bytes);
+                ++mOutputLoopCount;
+                if (result != 0) {
+                    AUDIOLOG(kLogLevelError, "%s: sl_playback() return error %d (%u)\n", "phoneAudioOutputThread",
+                             result, mOutputLoopCount.load());
+                    ++underruns;
+                    mECNR.resetBuffer();
+                    SleepForUpTicks(kBackOffTicks);
+                    prefill = true;
+                }
+            }
+            dump.writePCMDump(mOutputBuffer.data(), bytes);
+            printLogInterval(log, rate, previousHostTime, hostTime, previousSampleTime, sampleTime, 0, 0, 0);
+        }
+    } catch (OSStatusError& error) {
+        error.report(&gLogCategory_SorrelAudio, kOutputSource, "phoneAudioOutputThread", status);
+    }
+    AUDIOLOG(kLogLevelInfo, "%s: exit (inStream=%p, underrun=%u)\n", "phoneAudioOutputThread",
+             static_cast<void*>(stream), underruns);
+    outputLoopEnd(stream, log, dump);
+}

@@ -1,0 +1,5 @@
+#include "libbramble/Sources/Sorrel2022/SorrelLog.h"
+
+LogCategory gLogCategory_SorrelAudio = AIRPLAY_LOG_CATEGORY_INIT("SorrelAudio", kLogLevelVerbose);
+LogCategory gLogCategory_CarPlayMediaDebug = AIRPLAY_LOG_CATEGORY_INIT("CarPlayMediaDebug", kLogLevelVerbose);
+LogCategory gLogCategory_PCMDumpUtils = AIRPLAY_LOG_CATEGORY_INIT("PCMDumpUtils", kLogLevelVerbose);

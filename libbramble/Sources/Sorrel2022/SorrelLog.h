@@ -1,0 +1,14 @@
+#pragma once
+
+#include "libpavane/Sources/Core/LogUtils.h"
+#include "libpavane/Sources/Core/OSStatusError.h"
+
+// The media plug-in's log categories, exported like the framework's.
+extern LogCategory gLogCategory_SorrelAudio;       // "SorrelAudio": the audio side
+extern LogCategory gLogCategory_CarPlayMediaDebug; // "CarPlayMediaDebug": the debug configuration
+extern LogCategory gLogCategory_PCMDumpUtils;      // "PCMDumpUtils": dump files
+
+// The level at which the debug configuration is reported: always written once the category is.
+constexpr int kLogLevelDebugConfig = 254;
+
+#define AUDIOLOG(level, ...) ILogUtils::printULog(&gLogCategory_SorrelAudio, (level), __VA_ARGS__)

@@ -1,0 +1,480 @@
+#include "platform/sound/SoundLibrary.h"
+#include "platform/sound/SoundStandIn.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <condition_variable>
+#include <cstdlib>
+#include <cstring>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <thread>
+#include <chrono>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace {
+
+// The pace of a device: a sound card plays and captures in real time, the "null" PCM under the
+// stand-in's devices does not. A playback device takes frames up to its buffer ahead of real
+// time; a capture device gives a period once real time has produced it.
+class Pace {
+public:
+    Pace(uint32_t rate, uint32_t leadFrames) : mRate(rate), mLeadFrames(leadFrames) {}
+
+    // Accounts `frames` played and waits while the device is more than its buffer ahead.
+    void played(uint64_t frames) { waitFor(mFrames += frames, mLeadFrames); }
+    // Waits until `frames` more can have been captured, and accounts them.
+    void capture(uint64_t frames) { waitFor(mFrames += frames, 0); }
+
+private:
+    void waitFor(uint64_t frames, uint64_t lead)
+    {
+        using namespace std::chrono;
+        const auto now = steady_clock::now();
+        if (!mStarted) {
+            mStarted = true;
+            mStart = now;
+        }
+        if (frames <= lead) {
+            return;
+        }
+        const auto due = mStart + microseconds((frames - lead) * 1000000 / mRate);
+        if (due > now) {
+            std::this_thread::sleep_until(due);
+        }
+    }
+
+    const uint32_t mRate;
+    const uint32_t mLeadFrames;
+    bool mStarted = false;
+    std::chrono::steady_clock::time_point mStart;
+    uint64_t mFrames = 0;
+};
+
+struct Device {
+    snd_pcm_t* pcm = nullptr;
+    int file = -1; // playback: the file the device appends to (ALSA leaves it open)
+    uint32_t frameBytes = 0;
+    uint32_t periodFrames = 0;
+    std::shared_ptr<Pace> pace; // null: as fast as the caller goes
+};
+
+// PLATFORM_SOUND_REALTIME: "0" lets the devices run as fast as they are fed (benchmarks).
+bool realTime()
+{
+    const char* value = std::getenv("PLATFORM_SOUND_REALTIME");
+    return value == nullptr || std::string(value) != "0";
+}
+
+struct Script {
+    std::string name;
+    uint32_t appId;
+    int result;
+    int times;
+};
+
+struct SoundState {
+    std::mutex mutex;
+    std::condition_variable called;
+    std::vector<sound::testing::Call> calls;
+    std::vector<Script> scripts;
+    std::map<uint32_t, Device> devices;
+};
+
+SoundState& state()
+{
+    static SoundState* instance = new SoundState; // outlives every plug-in thread at exit
+    return *instance;
+}
+
+// Records the call and answers the scripted result, if one applies (under the state's lock).
+bool takeScript(SoundState& s, const std::string& name, uint32_t appId, int& result)
+{
+    for (auto it = s.scripts.begin(); it != s.scripts.end(); ++it) {
+        if (it->name == name && (it->appId == sound::testing::kAnyApp || it->appId == appId)) {
+            result = it->result;
+            if (it->times > 0 && --it->times == 0) {
+                s.scripts.erase(it);
+            }
+            return true;
+        }
+    }
+    return false;
+}
+
+void record(SoundState& s, sound::testing::Call call)
+{
+    s.calls.push_back(std::move(call));
+    s.called.notify_all();
+}
+
+void closeFile(int& fd)
+{
+    if (fd >= 0) {
+        ::close(fd);
+        fd = -1;
+    }
+}
+
+// Closing the device writes out what it still holds; then its file can go.
+void closeDevice(Device& device)
+{
+    snd_pcm_close(device.pcm);
+    closeFile(device.file);
+}
+
+bool plainPath(const std::string& path)
+{
+    return path.find_first_of("\"\\\n") == std::string::npos;
+}
+
+bool fileExists(const std::string& path)
+{
+    struct stat st{};
+    return ::stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode);
+}
+
+// The device as an ALSA configuration of its own, so that nothing of the machine's ALSA set-up
+// (sound cards, ~/.asoundrc) is involved. Playback goes to a descriptor opened for appending:
+// the file then holds every frame played by every device of the id, in order, also across
+// reopens (given a path, ALSA would truncate the file or pick a new name).
+std::string deviceConfiguration(uint32_t appId, int mode, int playbackFile)
+{
+    if (mode == kSlModePlayback) {
+        return "pcm.standin { type file slave.pcm { type null } format raw file " + std::to_string(playbackFile) +
+               " }";
+    }
+    const std::string input = sound::testing::captureFile(appId);
+    if (!fileExists(input)) {
+        return "pcm.standin { type null }";
+    }
+    return "pcm.standin { type file slave.pcm { type null } format raw file \"/dev/null\" infile \"" + input +
+           "\" }";
+}
+
+snd_pcm_format_t sampleFormat(uint32_t bits)
+{
+    switch (bits) {
+    case 8:
+        return SND_PCM_FORMAT_S8;
+    case 16:
+        return SND_PCM_FORMAT_S16_LE;
+    case 24:
+        return SND_PCM_FORMAT_S24_LE;
+    case 32:
+        return SND_PCM_FORMAT_S32_LE;
+    default:
+        return SND_PCM_FORMAT_UNKNOWN;
+    }
+}
+
+snd_pcm_t* openDevice(uint32_t appId, const SlPcmParams& params, int mode, uint32_t bufferFrames,
+                      uint32_t periodFrames, int& playbackFile)
+{
+    playbackFile = -1;
+    const snd_pcm_format_t format = sampleFormat(params.bitsPerSample);
+    if (format == SND_PCM_FORMAT_UNKNOWN || params.channels == 0 || params.sampleRate == 0 ||
+        !plainPath(sound::testing::directory())) {
+        return nullptr;
+    }
+    ::mkdir(sound::testing::directory().c_str(), 0755);
+    if (mode == kSlModePlayback) {
+        playbackFile = ::open(sound::testing::playbackFile(appId).c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC,
+                              0644);
+        if (playbackFile < 0) {
+            return nullptr;
+        }
+    }
+    snd_config_t* top = nullptr;
+    if (snd_config_top(&top) < 0) {
+        closeFile(playbackFile);
+        return nullptr;
+    }
+    snd_input_t* input = nullptr;
+    const std::string text = deviceConfiguration(appId, mode, playbackFile);
+    snd_pcm_t* pcm = nullptr;
+    if (snd_input_buffer_open(&input, text.c_str(), static_cast<ssize_t>(text.size())) == 0) {
+        const int loaded = snd_config_load(top, input);
+        snd_input_close(input);
+        if (loaded == 0 &&
+            snd_pcm_open_lconf(&pcm, "standin",
+                               mode == kSlModePlayback ? SND_PCM_STREAM_PLAYBACK : SND_PCM_STREAM_CAPTURE, 0,
+                               top) < 0) {
+            pcm = nullptr;
+        }
+    }
+    snd_config_delete(top);
+    if (pcm == nullptr) {
+        closeFile(playbackFile);
+        return nullptr;
+    }
+    snd_pcm_hw_params_t* hw = nullptr;
+    snd_pcm_hw_params_alloca(&hw);
+    snd_pcm_uframes_t buffer = bufferFrames;
+    snd_pcm_uframes_t period = periodFrames;
+    unsigned rate = params.sampleRate;
+    const bool configured = snd_pcm_hw_params_any(pcm, hw) >= 0 &&
+                            snd_pcm_hw_params_set_access(pcm, hw, SND_PCM_ACCESS_RW_INTERLEAVED) >= 0 &&
+                            snd_pcm_hw_params_set_format(pcm, hw, format) >= 0 &&
+                            snd_pcm_hw_params_set_channels(pcm, hw, params.channels) >= 0 &&
+                            snd_pcm_hw_params_set_rate_near(pcm, hw, &rate, nullptr) >= 0 &&
+                            snd_pcm_hw_params_set_buffer_size_near(pcm, hw, &buffer) >= 0 &&
+                            snd_pcm_hw_params_set_period_size_near(pcm, hw, &period, nullptr) >= 0 &&
+                            snd_pcm_hw_params(pcm, hw) >= 0;
+    if (!configured) {
+        snd_pcm_close(pcm);
+        closeFile(playbackFile);
+        return nullptr;
+    }
+    return pcm;
+}
+
+// The device that a playback or capture call works on; false (with `result` set) when a script
+// answers the call or there is nothing to work on. The device is used outside the lock: the
+// caller closes a device only after its last transfer.
+bool deviceForTransfer(SoundState& s, const std::string& name, uint32_t appId, bool argumentsValid, Device& device,
+                       int& result)
+{
+    std::lock_guard<std::mutex> lock(s.mutex);
+    if (takeScript(s, name, appId, result)) {
+        return false;
+    }
+    auto it = s.devices.find(appId);
+    if (it == s.devices.end() || !argumentsValid || it->second.frameBytes == 0) {
+        result = -ENODEV;
+        return false;
+    }
+    device = it->second;
+    return true;
+}
+
+} // namespace
+
+namespace sound::testing {
+
+std::vector<Call> calls()
+{
+    SoundState& s = state();
+    std::lock_guard<std::mutex> lock(s.mutex);
+    return s.calls;
+}
+
+std::vector<Call> callsOf(const std::string& name, uint32_t appId)
+{
+    std::vector<Call> out;
+    for (const Call& call : calls()) {
+        if (call.name == name && (appId == kAnyApp || call.appId == appId)) {
+            out.push_back(call);
+        }
+    }
+    return out;
+}
+
+bool waitForCalls(const std::string& name, std::size_t count, uint32_t appId, std::chrono::milliseconds limit)
+{
+    SoundState& s = state();
+    std::unique_lock<std::mutex> lock(s.mutex);
+    return s.called.wait_for(lock, limit, [&] {
+        return static_cast<std::size_t>(std::count_if(s.calls.begin(), s.calls.end(), [&](const Call& call) {
+                   return call.name == name && (appId == kAnyApp || call.appId == appId);
+               })) >= count;
+    });
+}
+
+void script(const std::string& name, int result, uint32_t appId, int times)
+{
+    SoundState& s = state();
+    std::lock_guard<std::mutex> lock(s.mutex);
+    s.scripts.push_back(Script{name, appId, result, times});
+}
+
+void reset()
+{
+    SoundState& s = state();
+    std::lock_guard<std::mutex> lock(s.mutex);
+    s.calls.clear();
+    s.scripts.clear();
+    for (auto& entry : s.devices) {
+        closeDevice(entry.second);
+    }
+    s.devices.clear();
+}
+
+std::string directory()
+{
+    const char* value = std::getenv("PLATFORM_SOUND_DIR");
+    std::string dir = value != nullptr && *value != '\0' ? value : "/tmp/platform-sound/";
+    if (dir.back() != '/') {
+        dir += '/';
+    }
+    return dir;
+}
+
+std::string playbackFile(uint32_t appId)
+{
+    return directory() + "playback-" + std::to_string(appId) + ".raw";
+}
+
+std::string captureFile(uint32_t appId)
+{
+    return directory() + "capture-" + std::to_string(appId) + ".raw";
+}
+
+} // namespace sound::testing
+
+extern "C" {
+
+int sm_init_service(void)
+{
+    SoundState& s = state();
+    std::lock_guard<std::mutex> lock(s.mutex);
+    int result = 0;
+    takeScript(s, "sm_init_service", 0, result);
+    sound::testing::Call call;
+    call.name = "sm_init_service";
+    call.result = result;
+    record(s, call);
+    return result;
+}
+
+int sm_request_service(uint32_t appId)
+{
+    SoundState& s = state();
+    std::lock_guard<std::mutex> lock(s.mutex);
+    int result = 0;
+    takeScript(s, "sm_request_service", appId, result);
+    sound::testing::Call call;
+    call.name = "sm_request_service";
+    call.appId = appId;
+    call.result = result;
+    record(s, call);
+    return result;
+}
+
+snd_pcm_t* sl_open_pcm(uint32_t appId, SlPcmParams* params, int mode, uint32_t bufferFrames, uint32_t periodFrames)
+{
+    SoundState& s = state();
+    std::lock_guard<std::mutex> lock(s.mutex);
+    sound::testing::Call call;
+    call.name = "sl_open_pcm";
+    call.appId = appId;
+    if (params != nullptr) {
+        call.params = *params;
+    }
+    call.mode = mode;
+    call.bufferFrames = bufferFrames;
+    call.periodFrames = periodFrames;
+    int scripted = 0;
+    snd_pcm_t* pcm = nullptr;
+    const bool valid = params != nullptr && (mode == kSlModePlayback || mode == kSlModeCapture);
+    if (!(takeScript(s, "sl_open_pcm", appId, scripted) && scripted != 0) && valid &&
+        s.devices.count(appId) == 0) {
+        int file = -1;
+        pcm = openDevice(appId, *params, mode, bufferFrames, periodFrames, file);
+        if (pcm != nullptr) {
+            snd_pcm_uframes_t buffer = 0, period = 0;
+            snd_pcm_get_params(pcm, &buffer, &period);
+            s.devices[appId] =
+                Device{pcm, file, params->channels * (params->bitsPerSample / 8), static_cast<uint32_t>(period),
+                       realTime() ? std::make_shared<Pace>(params->sampleRate, static_cast<uint32_t>(buffer)) : nullptr};
+        }
+    }
+    call.result = pcm != nullptr ? 0 : -1;
+    record(s, call);
+    return pcm;
+}
+
+int sl_close_pcm(uint32_t appId)
+{
+    SoundState& s = state();
+    std::lock_guard<std::mutex> lock(s.mutex);
+    int result = 0;
+    if (!takeScript(s, "sl_close_pcm", appId, result)) {
+        auto it = s.devices.find(appId);
+        if (it == s.devices.end()) {
+            result = -ENODEV;
+        } else {
+            closeDevice(it->second);
+            s.devices.erase(it);
+        }
+    }
+    sound::testing::Call call;
+    call.name = "sl_close_pcm";
+    call.appId = appId;
+    call.result = result;
+    record(s, call);
+    return result;
+}
+
+int sl_playback(uint32_t appId, const void* buffer, uint32_t* bytes)
+{
+    SoundState& s = state();
+    Device device;
+    int result = 0;
+    const uint32_t asked = bytes != nullptr ? *bytes : 0;
+    uint32_t played = 0;
+    if (deviceForTransfer(s, "sl_playback", appId, buffer != nullptr && bytes != nullptr, device, result)) {
+        const auto* data = static_cast<const uint8_t*>(buffer);
+        snd_pcm_uframes_t frames = asked / device.frameBytes;
+        while (frames > 0) {
+            const snd_pcm_sframes_t written = snd_pcm_writei(device.pcm, data + played, frames);
+            if (written < 0) {
+                result = static_cast<int>(written);
+                break;
+            }
+            played += static_cast<uint32_t>(written) * device.frameBytes;
+            frames -= static_cast<snd_pcm_uframes_t>(written);
+        }
+        if (device.pace) {
+            device.pace->played(played / device.frameBytes);
+        }
+    }
+    if (bytes != nullptr) {
+        *bytes = played;
+    }
+    std::lock_guard<std::mutex> lock(s.mutex);
+    sound::testing::Call call;
+    call.name = "sl_playback";
+    call.appId = appId;
+    call.bytes = asked;
+    call.result = result;
+    record(s, call);
+    return result;
+}
+
+int sl_capture(uint32_t appId, void* buffer, uint32_t* bytes)
+{
+    SoundState& s = state();
+    Device device;
+    int result = 0;
+    uint32_t captured = 0;
+    if (deviceForTransfer(s, "sl_capture", appId, buffer != nullptr && bytes != nullptr, device, result)) {
+        // The devices leave what they have no data for untouched: silence, not stale bytes.
+        std::memset(buffer, 0, static_cast<std::size_t>(device.periodFrames) * device.frameBytes);
+        if (device.pace) {
+            device.pace->capture(device.periodFrames);
+        }
+        const snd_pcm_sframes_t read = snd_pcm_readi(device.pcm, buffer, device.periodFrames);
+        if (read < 0) {
+            result = static_cast<int>(read);
+        } else {
+            captured = static_cast<uint32_t>(read) * device.frameBytes;
+        }
+    }
+    if (bytes != nullptr) {
+        *bytes = captured;
+    }
+    std::lock_guard<std::mutex> lock(s.mutex);
+    sound::testing::Call call;
+    call.name = "sl_capture";
+    call.appId = appId;
+    call.bytes = captured;
+    call.result = result;
+    record(s, call);
+    return result;
+}
+
+} // extern "C"

@@ -1,0 +1,52 @@
+#pragma once
+
+#include "platform/sound/SoundLibrary.h"
+
+#include <chrono>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+// The test side of the sound stand-in: what the process called, scripted answers, and the
+// files behind the devices. Every device is an ALSA "file" PCM over "null": what a playback
+// device of application id N plays is appended to "<dir>/playback-N.raw"; a capture device of
+// id N reads "<dir>/capture-N.raw" (silence when the file is missing or used up). <dir> is the
+// setting PLATFORM_SOUND_DIR (default "/tmp/platform-sound/"), read at each open.
+
+namespace sound::testing {
+
+// One call into the stand-in with its arguments (unused ones zero) and its answer.
+struct Call {
+    std::string name;
+    uint32_t appId = 0;
+    SlPcmParams params{};
+    int mode = 0;
+    uint32_t bufferFrames = 0;
+    uint32_t periodFrames = 0;
+    uint32_t bytes = 0; // sl_playback: bytes asked for; sl_capture: bytes read
+    int result = 0;     // sl_open_pcm: 0 for a handle, -1 for null
+};
+
+constexpr uint32_t kAnyApp = 0xFFFFFFFF;
+
+std::vector<Call> calls();
+// The calls of one name (and of one application id unless kAnyApp).
+std::vector<Call> callsOf(const std::string& name, uint32_t appId = kAnyApp);
+// Waits until at least `count` calls of `name` (for `appId`) were made; false after `limit`.
+bool waitForCalls(const std::string& name, std::size_t count, uint32_t appId = kAnyApp,
+                  std::chrono::milliseconds limit = std::chrono::seconds(120));
+
+// The next `times` calls of `name` for `appId` (kAnyApp: any id) answer `result` without doing
+// their work; `times` < 0 means every later call. sl_open_pcm then answers null for any
+// non-zero result; sl_playback and sl_capture answer it with 0 bytes.
+void script(const std::string& name, int result, uint32_t appId = kAnyApp, int times = -1);
+
+// Forgets the calls and the scripts; closes every device still open.
+void reset();
+
+// "<dir>/playback-<id>.raw" and "<dir>/capture-<id>.raw" of the current setting.
+std::string directory();
+std::string playbackFile(uint32_t appId);
+std::string captureFile(uint32_t appId);
+
+} // namespace sound::testing

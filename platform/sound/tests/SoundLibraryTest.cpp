@@ -1,0 +1,153 @@
+#include "platform/sound/SoundStandIn.h"
+#include "testsupport/TempDir.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <fstream>
+#include <iterator>
+#include <vector>
+
+namespace {
+
+std::vector<uint8_t> readFile(const std::string& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    return std::vector<uint8_t>(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+SlPcmParams pcmParams(uint32_t rate, uint32_t channels)
+{
+    SlPcmParams params{};
+    params.sampleRate = rate;
+    params.channels = channels;
+    params.bitsPerSample = 16;
+    return params;
+}
+
+class SoundLibraryTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        ::setenv("PLATFORM_SOUND_DIR", mDir.path().c_str(), 1);
+        sound::testing::reset();
+    }
+    void TearDown() override { sound::testing::reset(); }
+
+    zorv::test::TempDir mDir;
+};
+
+TEST_F(SoundLibraryTest, OpenRecordsItsArgumentsAndGivesAConfiguredDevice)
+{
+    struct Case {
+        uint32_t appId;
+        int mode;
+        uint32_t rate, channels, buffer, period;
+    };
+    const Case cases[] = {
+        {160, kSlModePlayback, 48000, 2, 1920, 480},
+        {161, kSlModePlayback, 24000, 1, 960, 240},
+        {167, kSlModeCapture, 24000, 8, 2112, 264},
+        {168, kSlModeCapture, 16000, 1, 1280, 160},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.appId);
+        SlPcmParams params = pcmParams(c.rate, c.channels);
+        snd_pcm_t* pcm = sl_open_pcm(c.appId, &params, c.mode, c.buffer, c.period);
+        ASSERT_NE(pcm, nullptr);
+        snd_pcm_uframes_t buffer = 0, period = 0;
+        ASSERT_EQ(snd_pcm_get_params(pcm, &buffer, &period), 0);
+        EXPECT_EQ(buffer, c.buffer);
+        EXPECT_EQ(period, c.period);
+        EXPECT_EQ(snd_pcm_stream(pcm), c.mode == kSlModePlayback ? SND_PCM_STREAM_PLAYBACK : SND_PCM_STREAM_CAPTURE);
+        const auto opens = sound::testing::callsOf("sl_open_pcm", c.appId);
+        ASSERT_EQ(opens.size(), 1u);
+        EXPECT_EQ(opens[0].params.sampleRate, c.rate);
+        EXPECT_EQ(opens[0].params.channels, c.channels);
+        EXPECT_EQ(opens[0].params.bitsPerSample, 16u);
+        EXPECT_EQ(opens[0].mode, c.mode);
+        EXPECT_EQ(opens[0].bufferFrames, c.buffer);
+        EXPECT_EQ(opens[0].periodFrames, c.period);
+        // One device per id.
+        EXPECT_EQ(sl_open_pcm(c.appId, &params, c.mode, c.buffer, c.period), nullptr);
+        EXPECT_EQ(sl_close_pcm(c.appId), 0);
+    }
+    EXPECT_LT(sl_close_pcm(160), 0);
+}
+
+TEST_F(SoundLibraryTest, PlaybackAppendsEveryFrameToTheFileOfTheIdAcrossReopens)
+{
+    SlPcmParams params = pcmParams(48000, 2);
+    std::vector<uint8_t> played;
+    for (int round = 0; round < 2; ++round) {
+        ASSERT_NE(sl_open_pcm(160, &params, kSlModePlayback, 1920, 480), nullptr);
+        for (int chunk = 0; chunk < 5; ++chunk) {
+            std::vector<uint8_t> data(4 * 300);
+            for (std::size_t i = 0; i < data.size(); ++i) {
+                data[i] = static_cast<uint8_t>(i * 7 + chunk + round * 50);
+            }
+            uint32_t bytes = static_cast<uint32_t>(data.size());
+            ASSERT_EQ(sl_playback(160, data.data(), &bytes), 0);
+            EXPECT_EQ(bytes, data.size());
+            played.insert(played.end(), data.begin(), data.end());
+        }
+        ASSERT_EQ(sl_close_pcm(160), 0);
+    }
+    EXPECT_EQ(readFile(sound::testing::playbackFile(160)), played);
+}
+
+TEST_F(SoundLibraryTest, CaptureReadsOnePeriodOfTheFileThenSilence)
+{
+    std::vector<uint8_t> input(8 * 2 * 264 + 100);
+    for (std::size_t i = 0; i < input.size(); ++i) {
+        input[i] = static_cast<uint8_t>(i % 251 + 1);
+    }
+    std::ofstream(sound::testing::captureFile(167), std::ios::binary)
+        .write(reinterpret_cast<const char*>(input.data()), static_cast<std::streamsize>(input.size()));
+    SlPcmParams params = pcmParams(24000, 8);
+    ASSERT_NE(sl_open_pcm(167, &params, kSlModeCapture, 2112, 264), nullptr);
+    std::vector<uint8_t> buffer(33792, 0xEE);
+    uint32_t bytes = 0;
+    ASSERT_EQ(sl_capture(167, buffer.data(), &bytes), 0);
+    ASSERT_EQ(bytes, 4224u);
+    EXPECT_TRUE(std::equal(input.begin(), input.begin() + 4224, buffer.begin()));
+    sl_close_pcm(167);
+
+    // Without a file the device captures silence.
+    ASSERT_NE(sl_open_pcm(168, &params, kSlModeCapture, 2112, 264), nullptr);
+    std::fill(buffer.begin(), buffer.end(), 0xEE);
+    ASSERT_EQ(sl_capture(168, buffer.data(), &bytes), 0);
+    ASSERT_EQ(bytes, 4224u);
+    EXPECT_TRUE(std::all_of(buffer.begin(), buffer.begin() + 4224, [](uint8_t b) { return b == 0; }));
+}
+
+TEST_F(SoundLibraryTest, ScriptedAnswersReplaceTheWorkForTheirCount)
+{
+    sound::testing::script("sm_request_service", 5, 161, 1);
+    sound::testing::script("sl_playback", kSlTimeout, 160, 1);
+    sound::testing::script("sl_open_pcm", -1, 164);
+    EXPECT_EQ(sm_request_service(161), 5);
+    EXPECT_EQ(sm_request_service(161), 0);
+    EXPECT_EQ(sm_request_service(160), 0);
+
+    SlPcmParams params = pcmParams(48000, 2);
+    ASSERT_NE(sl_open_pcm(160, &params, kSlModePlayback, 1920, 480), nullptr);
+    std::vector<uint8_t> data(400, 1);
+    uint32_t bytes = 400;
+    EXPECT_EQ(sl_playback(160, data.data(), &bytes), kSlTimeout);
+    EXPECT_EQ(bytes, 0u);
+    bytes = 400;
+    EXPECT_EQ(sl_playback(160, data.data(), &bytes), 0);
+    EXPECT_EQ(bytes, 400u);
+    EXPECT_EQ(sl_open_pcm(164, &params, kSlModePlayback, 1920, 480), nullptr);
+    EXPECT_EQ(sl_open_pcm(164, &params, kSlModePlayback, 1920, 480), nullptr);
+
+    const auto plays = sound::testing::callsOf("sl_playback", 160);
+    ASSERT_EQ(plays.size(), 2u);
+    EXPECT_EQ(plays[0].result, kSlTimeout);
+    EXPECT_EQ(plays[0].bytes, 400u);
+    EXPECT_EQ(sl_close_pcm(160), 0);
+    EXPECT_EQ(readFile(sound::testing::playbackFile(160)).size(), 400u);
+}
+
+} // namespace
