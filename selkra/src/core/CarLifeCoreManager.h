@@ -3,6 +3,7 @@
 #include "common/VynTechnologyPackets.h"
 #include "selkra/src/core/CarLifeSessionControl.h"
 
+#include <atomic>
 #include <cstdint>
 #include <string>
 
@@ -51,9 +52,10 @@ private:
     CarLifeCoreManager() = default;
 
     CarLifeSessionControl* mCore = nullptr;
-    uint8_t mUsbBus = 0;
-    uint8_t mUsbDevice = 0;
-    uint8_t mUsbPort = 0;
+    // Written by the IPC thread (the daemon's USB data) and cleared by the session thread at an end.
+    std::atomic<uint8_t> mUsbBus{0};
+    std::atomic<uint8_t> mUsbDevice{0};
+    std::atomic<uint8_t> mUsbPort{0};
 
     static constexpr int kTouchSlots = 6;
     struct TouchSlot {

@@ -314,8 +314,10 @@ void CarLifeJORNFromQLM::notifyDisconnected()
         }
     }
     if (send) {
-        mSender.sendRecord(record);
+        // The ended session's USB data is cleared before the daemon hears of the end: the daemon
+        // may answer at once with the next phone's USB data, which a later clear would wipe.
         CarLifeCoreManager::getInstance()->initState();
+        mSender.sendRecord(record);
     }
 }
 

@@ -359,6 +359,11 @@ void* QJOSAL_OSPortTaskCreate(QJOSAL_TaskFunc_t pTaskFunc, void* arg, const QJOS
         *pTaskSlot = osalport::PortTaskSlot{};
         return nullptr;
     }
+    // Named by its creator as well as by itself, so that the name is there when the creator goes
+    // on: a thread listing made right after the start sees every thread under its own name.
+    char threadName[16] = {};
+    std::strncpy(threadName, pTaskSlot->info.name, sizeof threadName - 1);
+    pthread_setname_np(pTaskSlot->hThread, threadName);
     osal::countUp(QJOSALStats.numTasks, QJOSALStats.peakTasks);
     if (pStackAddr != nullptr) {
         *pStackAddr = nullptr;
