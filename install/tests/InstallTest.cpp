@@ -41,7 +41,7 @@ TEST(InstallTest, InstalledProgramsStartAndAClientBuildsAgainstLibqlm)
     ASSERT_TRUE(run("DESTDIR=" + stage + " " + ZORV_CMAKE + " --install " ZORV_BUILD_DIR " --prefix /opt/zorv", output));
 
     // Versioned names, and nothing the programs need is missing.
-    for (const char* name : {"libqlm", "libmesquite", "libfarrow", "libvorsk", "libcindral", "libtamber", "libpavane", "libairplay", "libmorvin", "libtundra", "libwhorl", "libquenta", "libiap2service"}) {
+    for (const char* name : {"libqlm", "libmesquite", "libfarrow", "libvorsk", "libcindral", "libtamber", "libpavane", "libairplay", "libmorvin", "libgollan", "libhesper", "libtundra", "libwhorl", "libquenta", "libiap2service"}) {
         ASSERT_TRUE(run("test -f " + lib + "/" + name + ".so.1.0.0 && test -L " + lib + "/" + name + ".so.1", output))
             << name;
     }
