@@ -257,6 +257,7 @@ const Scenario kScenarios[] = {
          CEventManager::postWithValue(HICAR_EV_AUDIO_FOCUS_RESPONSE, 263, 1, false, "req-1");
          t.post(HICAR_TEST_EV_COMMON);
          CEventManager::postWithValue(HICAR_EV_MIC_STATE_CHANGED, 267, 1, true);
+         t.post(HICAR_TEST_EV_COMMON);
          t.post(HICAR_EV_AUDIO_PROMPT_STOPPED);
      },
      4, {}, {}, {}, {"audioFocusResponse(req-1,1,263)", "onMicStateChanged(267,1)", "onAudioPromptClose()"}},

@@ -37,23 +37,6 @@ HandlerState& handler()
 
 std::atomic<bool> gDrivingMode{false};
 
-int registerCallbacks(const GpsDataCallbacks* callbacks)
-{
-    std::lock_guard<std::mutex> lock(handler().mutex);
-    if (callbacks != nullptr) {
-        handler().callbacks = std::make_unique<GpsDataCallbacks>(*callbacks);
-    }
-    return 0;
-}
-
-int unregisterCallbacks()
-{
-    MLOG(morvin::kLogNormal, "[%s] -----begin-----", __func__);
-    std::lock_guard<std::mutex> lock(handler().mutex);
-    handler().callbacks.reset();
-    return 0;
-}
-
 int getParams(std::int32_t* first, std::int32_t* second, std::int32_t* third)
 {
     if (first != nullptr) {
@@ -89,6 +72,23 @@ void deliveryThread()
 }
 
 } // namespace
+
+int registerCallbacks(const GpsDataCallbacks* callbacks)
+{
+    std::lock_guard<std::mutex> lock(handler().mutex);
+    if (callbacks != nullptr) {
+        handler().callbacks = std::make_unique<GpsDataCallbacks>(*callbacks);
+    }
+    return 0;
+}
+
+int unregisterCallbacks()
+{
+    MLOG(morvin::kLogNormal, "[%s] -----begin-----", __func__);
+    std::lock_guard<std::mutex> lock(handler().mutex);
+    handler().callbacks.reset();
+    return 0;
+}
 
 void deliverRound(std::int64_t nowMs)
 {
