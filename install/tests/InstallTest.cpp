@@ -51,6 +51,8 @@ TEST(InstallTest, InstalledProgramsStartAndAClientBuildsAgainstLibqlm)
              "libpavane",
              "libairplay",
              "libmorvin",
+             "libgollan",
+             "libhesper",
              "libtundra",
              "libwhorl",
              "libquenta",

@@ -237,6 +237,28 @@ void CHiCarDeviceManager::setCurrentDevice(std::unique_ptr<HiCar_TrustPhoneInfo>
     mCurrentDevice = std::move(phone);
 }
 
+std::unique_ptr<HiCar_TrustPhoneInfo> CHiCarDeviceManager::takeCurrentDevice()
+{
+    std::lock_guard<std::mutex> lock(mMutex);
+    return std::move(mCurrentDevice);
+}
+
+bool CHiCarDeviceManager::hasCurrentDevice()
+{
+    std::lock_guard<std::mutex> lock(mMutex);
+    return mCurrentDevice != nullptr;
+}
+
+bool CHiCarDeviceManager::getCurrentDisconnectReason(std::uint8_t& reason)
+{
+    std::lock_guard<std::mutex> lock(mMutex);
+    if (!mCurrentDevice) {
+        return false;
+    }
+    reason = mCurrentDevice->disconnectReason;
+    return true;
+}
+
 bool CHiCarDeviceManager::needFactory()
 {
     std::lock_guard<std::mutex> lock(mMutex);

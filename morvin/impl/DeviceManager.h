@@ -46,6 +46,11 @@ public:
 
     // The phone connected now (the connection states set and clear it).
     void setCurrentDevice(std::unique_ptr<HiCar_TrustPhoneInfo> phone);
+    // Hands the current phone's record over and leaves none.
+    std::unique_ptr<HiCar_TrustPhoneInfo> takeCurrentDevice();
+    bool hasCurrentDevice();
+    // The current phone's disconnect reason; false without a current phone.
+    bool getCurrentDisconnectReason(std::uint8_t& reason);
 
     std::string filePath() const { return mDirectory + kFileName; }
 

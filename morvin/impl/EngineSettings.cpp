@@ -25,3 +25,12 @@ std::string mdnsInstanceName()
 }
 
 } // namespace morvin
+
+namespace morvin {
+
+std::string hicarResourceDirectory()
+{
+    return zorv::directorySetting("HICAR_RES_DIR", "/zorv/app_rw/tolvane/hicar/res/");
+}
+
+} // namespace morvin

@@ -14,5 +14,7 @@ std::string ncmInterfaceName();
 std::string sysRoot();
 // HICAR_MDNS_INSTANCE: the instance name under which the head unit announces itself on the link.
 std::string mdnsInstanceName();
+// HICAR_RES_DIR: the HiCar resource folder, ending with "/" (the car logo).
+std::string hicarResourceDirectory();
 
 } // namespace morvin

@@ -104,11 +104,19 @@ void CEventManager::postPriorityEvent(CEvent& event)
 
 bool CEventManager::post(unsigned eventId, unsigned parameter, bool completion, bool priority)
 {
+    return postWithValue(eventId, parameter, 0, priority, std::string(), completion);
+}
+
+bool CEventManager::postWithValue(unsigned eventId, unsigned parameter, std::int32_t value, bool priority,
+                                  const std::string& payload, bool completion)
+{
     CEventManager* manager = getEventManager();
     if (manager == nullptr) {
         return false;
     }
     CEvent* event = new CEvent(eventId, parameter, completion);
+    event->setValue(value);
+    event->setPayload(payload);
     if (priority) {
         manager->postPriorityEvent(*event);
     } else {

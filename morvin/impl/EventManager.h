@@ -51,6 +51,9 @@ public:
 
     // Builds an event and posts it to the running manager; false when there is none.
     static bool post(unsigned eventId, unsigned parameter, bool completion, bool priority = false);
+    // The same with the event's value and payload set.
+    static bool postWithValue(unsigned eventId, unsigned parameter, std::int32_t value, bool priority,
+                              const std::string& payload = std::string(), bool completion = false);
 
 protected:
     virtual void CreateStateMachine() = 0;

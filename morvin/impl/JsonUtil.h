@@ -1,6 +1,8 @@
 #pragma once
 
 #include "common/HiCarRecords.h"
+#include "morvin/API/HiCarTypes.h"
+#include "morvin/impl/SystemRunState.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -23,6 +25,20 @@ public:
     // terminated text. 0 done; 1 for a null text; -1 for a text that is not such a document
     // (the list is then left as it was).
     int parseDevicesInfo(TrustedList& list, const char* text, char*& factory);
+
+    // Documents for the phone, each a new terminated text (released with delete[]).
+    int generalVRContent(bool start, HiCar_WakeType wakeType, char*& out);
+    void generalControlCapabilityContent(char*& out);
+    void generalVirtualModem(char*& out);
+    // The sensor values go under the member kSensorValuesKey.
+    int generalSensorContent(const HicarSystemRunState::SensorData& data, std::int64_t timestamp, char*& out);
+    static constexpr const char* kSensorValuesKey = "sensorValues";
+
+    // The phone's documents, read into the run state's records.
+    int phaseMediaData(const char* text, std::size_t length);
+    int phaseCallData(const char* text);
+    // The "callState" number, or -1.
+    int phaseCallState(const char* text);
 
     static std::string uint2string(const std::uint8_t* bytes, std::size_t length);
     static std::string parseString(const std::uint8_t* bytes, std::size_t length);

@@ -2,6 +2,7 @@
 
 #include "morvin/impl/EngineEvents.h"
 #include "morvin/impl/EventManager.h"
+#include "morvin/impl/GPSImpl.h"
 #include "morvin/impl/MorvinLog.h"
 #include "morvin/impl/PropertyPool.h"
 
@@ -50,6 +51,7 @@ int HicarSystemRunState::UpdateAudioSource(std::int32_t source)
 void HicarSystemRunState::setDriveringMode(bool driving)
 {
     drivingMode.set(driving ? 1 : 0);
+    HiCarGPSImpl::getInstance().setDrivingMode(driving);
     CPropertyPool::getInstance().SetProperty(HICAR_PROP_DRIVE_MODE_ENTITY, driving ? 1 : 0);
 }
 

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "common/HiCarRecords.h"
+#include "morvin/API/HiCarTypes.h"
 
 #include <cstdint>
 #include <deque>
@@ -28,9 +29,6 @@ private:
     mutable std::mutex mMutex;
     std::int32_t mValue;
 };
-
-enum HiCar_DeviceProjection : std::int32_t { HICAR_PROJECTION_START = 0, HICAR_PROJECTION_PAUSE = 1,
-                                             HICAR_PROJECTION_RESUME = 2, HICAR_PROJECTION_STOP = 3 };
 
 // The situation of the head unit and the phone that the engine's threads share: driving mode,
 // audio sources, projection, voice, call and microphone states, mute, the phone's media and

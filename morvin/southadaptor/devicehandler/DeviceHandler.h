@@ -1,0 +1,31 @@
+#pragma once
+
+#include <cstdint>
+#include <mutex>
+
+// The DMSDP device plug-in that the HiCar SDK loads to learn what kind of device the head unit
+// is. Its answers are fixed.
+
+extern "C" {
+
+// The listener the SDK registers: two 8-byte words, kept but never called.
+struct HesperListenerRecord {
+    std::uint64_t words[2];
+};
+
+struct HesperListenerSlot {
+    HesperListenerRecord record;
+    std::mutex mutex;
+};
+
+__attribute__((visibility("default"))) extern HesperListenerSlot g_listener;
+
+// 0 done; -13 for an invalid argument.
+__attribute__((visibility("default"))) int DMSDPGetState(std::int32_t* state);
+__attribute__((visibility("default"))) int DMSDPGetDeviceType(std::int32_t* type);
+__attribute__((visibility("default"))) int DMSDPGetDeviceServiceCapability(std::int32_t* first, std::int32_t* second);
+__attribute__((visibility("default"))) int HesperRegisterListener(const HesperListenerRecord* listener);
+// Accepts a property record whose 8-byte word at offset 16 is set; writes nothing.
+__attribute__((visibility("default"))) int DMSDPGetDeviceCustomProps(const void* properties);
+
+} // extern "C"

@@ -1,0 +1,47 @@
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+// The GPS handler plug-in that the HiCar SDK obtains with DMSDPGetGpsHandler: it keeps the
+// latest sentence of each of four slots and delivers them to the SDK's callbacks from its own
+// thread, each slot at its own rate.
+
+// Four text slots of 256 bytes: location (GGA then RMC), driving, motion sensors, head unit.
+struct gpsDataForHiCar_t {
+    static constexpr std::size_t kSlotSize = 256;
+    char slots[4][kSlotSize];
+};
+static_assert(sizeof(gpsDataForHiCar_t) == 1024);
+
+// The flag bit of each slot.
+constexpr unsigned kGpsSlotLocation = 0x1;
+constexpr unsigned kGpsSlotDriving = 0x10;
+constexpr unsigned kGpsSlotSensor = 0x100;
+constexpr unsigned kGpsSlotHeadUnit = 0x1000;
+
+extern "C" {
+
+// The SDK's receivers of the four slots: callback n receives slot n (text, length).
+struct GpsDataCallbacks {
+    void (*onSlot[4])(const char* text, std::uint32_t length);
+};
+
+// The handler's operations as the SDK calls them.
+struct GpsHandlerOps {
+    int (*registerGPSDataCallback)(const GpsDataCallbacks* callbacks);
+    int (*unRegisterGPSDataCallback)();
+    int (*getGPSParams)(std::int32_t* first, std::int32_t* second, std::int32_t* third);
+    int (*reserved[3])();
+};
+
+// Fills the table and starts a delivery thread: 0; -2 for a null table; -10 when the thread
+// cannot start.
+__attribute__((visibility("default"))) int DMSDPGetGpsHandler(GpsHandlerOps* ops);
+
+} // extern "C"
+
+// The engine's side: new sentences for the slots whose flag bits are set (flags 0 empties all).
+__attribute__((visibility("default"))) void gpsDataChanged(const gpsDataForHiCar_t& data, unsigned flags);
+__attribute__((visibility("default"))) void setCurrentDrivingMode(bool driving);
+__attribute__((visibility("default"))) bool getCurrentDrivingMode();

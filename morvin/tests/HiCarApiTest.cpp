@@ -1,0 +1,225 @@
+#include "morvin/API/kastrel_api.h"
+#include "morvin/impl/EngineEvents.h"
+#include "morvin/impl/EventManager.h"
+#include "morvin/impl/SdkWrapper.h"
+#include "morvin/tests/EngineRig.h"
+#include "testsupport/IsolatedCases.h"
+#include "testsupport/WaitFor.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <functional>
+
+namespace morvin::test {
+namespace {
+
+using hicarsdk::Phone;
+using hicarsdk::SdkCall;
+
+// The engine starts once per process and cannot be started again.
+ZORV_ISOLATED_CASES("HiCarApi.*");
+
+class HiCarApi : public ::testing::Test {
+protected:
+    void TearDown() override { api().hiCarEngineRelease(); }
+
+    static kastrel_api& api() { return *kastrel_api::getInstance(); }
+    int init(std::int32_t flag = 1)
+    {
+        HiCar_SystemConfigInfo config;
+        config.connectionFlag = flag;
+        return api().hiCarEngineInit(config);
+    }
+    // The listener's lines that report connection states and disconnect reasons.
+    std::vector<std::string> stateLines()
+    {
+        std::vector<std::string> lines;
+        for (const std::string& line : rig.listener.log.lines()) {
+            if (line.rfind("HiCarConnectStateChanged", 0) == 0 || line.rfind("HiCarDisconnectReason", 0) == 0) {
+                lines.push_back(line);
+            }
+        }
+        return lines;
+    }
+    bool waitForStates(const std::vector<std::string>& expected)
+    {
+        return zorv::test::waitFor([&] { return stateLines() == expected; });
+    }
+    // From engine start to a connected phone, as the HiCar service and the phone go.
+    void connectPhone()
+    {
+        ASSERT_EQ(init(), 0);
+        ASSERT_TRUE(waitForStates({call("HiCarConnectStateChanged", {1})}));
+        rig.bus->attach(0x12D1, 0x107E, "PHONE-1");
+        ASSERT_TRUE(waitForStates({call("HiCarConnectStateChanged", {1}), call("HiCarConnectStateChanged", {2})}));
+        ASSERT_EQ(api().hiCarEngineStartConnection("PHONE-1"), 0);
+        Phone::setTrustedPhones({Phone::trustedPhone("P1", "Mate", "AA:BB:CC:DD:EE:FF", true)});
+        ASSERT_TRUE(Phone::deviceChange(101));
+        ASSERT_TRUE(waitForStates({call("HiCarConnectStateChanged", {1}), call("HiCarConnectStateChanged", {2}),
+                                   call("HiCarConnectStateChanged", {3}), call("HiCarConnectStateChanged", {3}),
+                                   call("HiCarConnectStateChanged", {4})}));
+        rig.listener.log.clear();
+        rig.media->log.clear();
+    }
+
+    EngineRig rig;
+};
+
+TEST_F(HiCarApi, InitStartsTheEngineOnce)
+{
+    EXPECT_EQ(init(), 0);
+    CarConfig config{};
+    EXPECT_TRUE(Phone::initialised(config));
+    EXPECT_EQ(std::string(config.dayNight, config.dayNightLength), "night");
+    EXPECT_EQ(init(), -1);
+    EXPECT_EQ(Phone::callsOf("HiCarInit").size(), 1u);
+    EXPECT_EQ(api().hiCarEngineGetEngineVersion(), "1.0");
+}
+
+TEST_F(HiCarApi, InitWithoutTheHiCarFunctionStartsNothing)
+{
+    EXPECT_EQ(init(0), 0);
+    EXPECT_EQ(init(1), -1);
+    EXPECT_TRUE(Phone::calls().empty());
+    // Nothing runs: operations that post or set properties do nothing and still answer 0.
+    EXPECT_EQ(api().hiCarEngineChangeDayNightState(HICAR_DAY), 0);
+    EXPECT_EQ(CPropertyPool::getInstance().GetPropertyValueInt(HICAR_PROP_DAY_NIGHT_ENTITY), 0);
+    EXPECT_EQ(api().hiCarEngineStartConnection("PHONE-1"), 1);
+    EXPECT_EQ(api().hiCarEngineGetEngineVersion(), "1.0");
+}
+
+// Operations while no phone is connected.
+TEST_F(HiCarApi, OperationsWithoutAConnectedPhone)
+{
+    ASSERT_EQ(init(), 0);
+    ASSERT_TRUE(waitForStates({call("HiCarConnectStateChanged", {1})}));
+    Phone::reset();
+    HiCar_KeyEventDetails key;
+    struct Row {
+        const char* name;
+        std::function<int()> operation;
+        int result;
+    };
+    const Row rows[] = {
+        {"start connection without a phone", [] { return api().hiCarEngineStartConnection("PHONE-1"); }, 1},
+        {"connection type", [] { return api().hiCarEngineGetConnectionType(); }, 1},
+        {"hard key", [&] { return api().hiCarEngineHardKey(key); }, 1},
+        {"playback control", [] { return api().hiCarEngineAudioPlaybackControl(true); }, 1},
+        {"voice recognition", [] { return api().hiCarEngineChangeVRState(true, HICAR_WAKE_BUTTON); }, 1},
+        {"SDK version", [] { return api().hiCarEngineGetHiCarSDKVersion().empty() ? 1 : 0; }, 1},
+        {"mute", [] { return api().hiCarEngineChangeSystemMuteState(true); }, 0},
+    };
+    for (const Row& row : rows) {
+        EXPECT_EQ(row.operation(), row.result) << row.name;
+    }
+    EXPECT_TRUE(Phone::calls().empty());
+    EXPECT_TRUE(HicarSystemRunState::getInstance().getMute());
+    EXPECT_TRUE(rig.media->log.lines().empty());  // a mute while not connected does not reach the audio part
+}
+
+TEST_F(HiCarApi, AudioSourceChanges)
+{
+    connectPhone();
+    struct Row {
+        int source;
+        int focus;
+        int audioEntity;
+        std::vector<std::string> media;  // the audio part's calls, the focus change event's included
+    };
+    const Row rows[] = {
+        {5, 0, 1, {}},
+        {1, 0, 0, {"audioFocusChange(-1)"}},
+        {1, 1, 0, {"setAudioFocus(1)", "audioFocusChange(1)"}},
+        {1, 2, 0, {}},
+        {1, -1, 0, {"setAudioFocus(-1)", "audioFocusChange(-1)"}},
+    };
+    for (const Row& row : rows) {
+        rig.media->log.clear();
+        EXPECT_EQ(api().hiCarEngineAudioSourceChanged(static_cast<HiCar_AudioSource>(row.source),
+                                                      static_cast<HiCar_AudioFocus>(row.focus)),
+                  0);
+        // A marker behind the call's events on the same queue: they have been handled when it is.
+        CEventManager::postWithValue(HICAR_EV_AUDIO_FOCUS_RESPONSE, 0, 0, true, "marker");
+        ASSERT_TRUE(zorv::test::waitFor([&] {
+            const auto lines = rig.media->log.lines();
+            return !lines.empty() && lines.back() == "audioFocusResponse(marker,0,0)";
+        }));
+        std::vector<std::string> lines = rig.media->log.lines();
+        lines.pop_back();
+        EXPECT_EQ(lines, row.media) << row.source << "/" << row.focus;
+        EXPECT_EQ(CPropertyPool::getInstance().GetPropertyValueInt(HICAR_PROP_AUDIO_ENTITY), row.audioEntity);
+    }
+}
+
+TEST_F(HiCarApi, OperationsWithAConnectedPhone)
+{
+    connectPhone();
+    Phone::reset();
+    Phone::setConnectionType(3);
+    EXPECT_EQ(api().hiCarEngineGetConnectionType(), 1);
+    EXPECT_EQ(api().hiCarEngineGetHiCarSDKVersion(), "HiCarSDK 1.0.0");
+    EXPECT_EQ(api().hiCarEngineAudioPlaybackControl(true), 0);
+    const std::vector<SdkCall> keys = Phone::callsOf("HiCarPostEvent");
+    ASSERT_EQ(keys.size(), 2u);
+    for (std::size_t i = 0; i < keys.size(); ++i) {
+        const std::string& object = keys[i].data;
+        ASSERT_EQ(object.size(), HicarSdkWrapper::kRemoteObjectSize);
+        EXPECT_EQ(object[12], 1);                               // kind: key
+        EXPECT_EQ(object[16], static_cast<char>(i));           // press, then release
+        EXPECT_EQ(static_cast<unsigned char>(object[22]), 126); // play
+    }
+    EXPECT_EQ(api().hiCarEngineChangeSystemMuteState(true), 0);
+    EXPECT_EQ(rig.media->log.lines(), std::vector<std::string>{"setMuteState()"});
+    EXPECT_EQ(api().hiCarEngineGetCurrentDeviceBtMacAddress(), "AA:BB:CC:DD:EE:FF");
+}
+
+// The road of a phone from attach to a connected session and back, as the HiCar service
+// hears it.
+TEST_F(HiCarApi, PhoneConnectsAndDisconnects)
+{
+    connectPhone();
+    // The configuration's day and night (night) goes to the phone once the session settled.
+    api().hiCarEngineChangeDayNightState(HICAR_NIGHT);
+    Phone::reset();
+    rig.clock.clock().fireTimers();
+    ASSERT_TRUE(zorv::test::waitFor([] { return !Phone::callsOf("HiCarSendData").empty(); }));
+    EXPECT_EQ(Phone::callsOf("HiCarSendData").front(), (SdkCall{"HiCarSendData", 501, "{\"dayNightMode\":\"night\"}"}));
+
+    ASSERT_TRUE(Phone::data(521, "{\"isSupportAbility\":1}"));
+    EXPECT_EQ(Phone::callsOf("HiCarSendData").back(), (SdkCall{"HiCarSendData", 521, "{\"isSupportAbility\":-1}"}));
+
+    ASSERT_TRUE(Phone::deviceChange(106));
+    EXPECT_TRUE(waitForStates({call("HiCarConnectStateChanged", {5}), call("HiCarDisconnectReason", {6}),
+                               call("HiCarConnectStateChanged", {2})}));
+    EXPECT_EQ(api().hiCarEngineStartConnection("PHONE-1"), 0);  // the attached phone can connect again
+}
+
+TEST_F(HiCarApi, NativeDisconnectWithoutAReasonFromThePhone)
+{
+    connectPhone();
+    EXPECT_EQ(api().hiCarEngineDisconnect(static_cast<HiCar_DisconnectReason>(3)), 0);
+    EXPECT_TRUE(waitForStates({call("HiCarConnectStateChanged", {5}), call("HiCarDisconnectReason", {3}),
+                               call("HiCarConnectStateChanged", {2})}));
+    EXPECT_EQ(Phone::callsOf("HiCarDisconnectDevice"), (std::vector<SdkCall>{{"HiCarDisconnectDevice", 0, "P1"}}));
+}
+
+TEST_F(HiCarApi, DrivingSpeedText)
+{
+    ASSERT_EQ(init(), 0);
+    struct Row {
+        const char* text;
+        std::int32_t speed;
+    };
+    const Row rows[] = {{"80.9", 80}, {"-3.5", -3}, {"fast", 0}, {"", 0}, {"1e20", 0}};
+    for (const Row& row : rows) {
+        HiCar_DrivingData data;
+        data.fields[HiCar_DrivingData::kSpeed] = row.text;
+        EXPECT_EQ(api().hiCarEngineChangeDriving(data), 0);
+        std::lock_guard<std::mutex> lock(HicarSdkWrapper::mSensorMutex);
+        EXPECT_EQ(HicarSdkWrapper::mCurrentSensorData.speed, row.speed) << row.text;
+    }
+}
+
+} // namespace
+} // namespace morvin::test
