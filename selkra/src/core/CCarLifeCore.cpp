@@ -472,6 +472,14 @@ void CCarLifeCore::notifyDisconnected()
 {
     mStopRequested = false;
     CORE_LOG(plumex::kTraceInfo, "[CARLIFE] connection state: %d", getConnState());
+    {
+        // Tearing down from here on: a request that answers the end below is kept and started
+        // once the session is reset, not taken for the ended session's own.
+        std::lock_guard<std::mutex> requestHold(mRequestMutex);
+        if (mSession->mConnState == 2) {
+            mSession->mConnState = 1;
+        }
+    }
     CarLifeJORNFromQLM::getInstance()->notifyDisconnected();
     // The daemon may answer the end with a new request at once: it waits until the session is
     // idle and reset, or starts right after, never in between (where the reset would undo it).
