@@ -10,6 +10,7 @@
 #include "vynd/core/VynManager.h"
 #include "vynd/hmi/HandlerHmi.h"
 #include "vynd/phone/PcmServer.h"
+#include "vynd/resources/VynServer.h"
 
 #include <chrono>
 #include <cstdlib>
@@ -40,6 +41,9 @@ int main()
         brax_log_id(vyn::kLogChannel, vyn::kLogSubchannel);
         // The phone-connection server takes its queued records from the first one on.
         vyn::core::CPcmServer::getInstance();
+        // The smartphone-integration server serves from the start and takes the projection
+        // records and, behind the phone-connection server, its device lists.
+        vyn::core::CVynServer::getInstance();
         // The user interface's queued requests, likewise.
         vyn::core::CHandlerHmi::getInstance();
         // The client tasks (diagnosis coding, factory reset, notifications), likewise.

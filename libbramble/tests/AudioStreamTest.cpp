@@ -8,7 +8,7 @@
 #include "testsupport/TempDir.h"
 #include "testsupport/WaitFor.h"
 
-#include "morvin/impl/media/ecnr/tests/FreeLoopbackPort.h"
+#include "testsupport/FreePort.h"
 
 #include <gtest/gtest.h>
 
@@ -93,7 +93,7 @@ protected:
     {
         SessionFixture::SetUp();
         airplay::setClock(nullptr);
-        static const uint16_t port = ssetest::freeLoopbackPort();
+        static const uint16_t port = zorv::test::freeLoopbackPort();
         ::setenv("SSE_DEBUG_PORT_BASE", std::to_string(port).c_str(), 1);
         ::setenv("PLATFORM_SOUND_DIR", mDir.file("sound").c_str(), 1);
         ::setenv("SSE_DATASET_DIR", mDir.path().c_str(), 1);

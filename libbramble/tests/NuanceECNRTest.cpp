@@ -5,7 +5,7 @@
 #include "testsupport/TempDir.h"
 #include "testsupport/WaitFor.h"
 
-#include "morvin/impl/media/ecnr/tests/FreeLoopbackPort.h"
+#include "testsupport/FreePort.h"
 
 #include <gtest/gtest.h>
 
@@ -48,7 +48,7 @@ class NuanceECNRTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        static const uint16_t port = ssetest::freeLoopbackPort();
+        static const uint16_t port = zorv::test::freeLoopbackPort();
         ::setenv("SSE_DEBUG_PORT_BASE", std::to_string(port).c_str(), 1);
         ::setenv("SSE_DATASET_DIR", mDir.path().c_str(), 1);
         ::setenv("SSE_DATASET_DEFAULT_DIR", mDir.file("none").c_str(), 1);

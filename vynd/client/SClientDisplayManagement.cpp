@@ -27,6 +27,11 @@ SClientDisplayManagement& SClientDisplayManagement::getInstance()
 
 SClientDisplayManagement::SClientDisplayManagement(SurfaceSink sink) : mSink(std::move(sink)) {}
 
+void SClientDisplayManagement::setSink(SurfaceSink sink)
+{
+    mSink = std::move(sink);
+}
+
 SClientDisplayManagement::~SClientDisplayManagement()
 {
     stopConnections();

@@ -28,6 +28,8 @@ public:
 
     static SClientDisplayManagement& getInstance();
     explicit SClientDisplayManagement(SurfaceSink sink);
+    // Where the surfaces go from now on; set once, when the projection server starts.
+    void setSink(SurfaceSink sink);
     ~SClientDisplayManagement() override;
 
     void createElementRenderingSurface(const int& width, const int& height, const eTechnology& technology);

@@ -1,5 +1,7 @@
 #include "vynd/client/VynInputClient.h"
 
+#include "vynd/hmi/HandlerHmi.h"
+
 #include "vynd/common/Queue.h"
 #include "vynd/common/VynLog.h"
 #include "vynd/jorn/IpcFrame.h"
@@ -94,15 +96,14 @@ VynInputClient& VynInputClient::getInstance()
 
 InputSink VynInputClient::processSink()
 {
-    // The projection server names the current session's technology once it exists; until then
-    // there is no session to send to.
+    // Input goes to the current session's technology, which the projection server names.
     const auto bridge = [](eTechnology technology) -> CIpcService* {
         CIpcFrame* frame = CIpcFrame::instance();
         return frame != nullptr ? frame->getJornInstance(technology) : nullptr;
     };
     InputSink sink;
     sink.sendTouchPanelStates = [bridge](const stTouchPanelStates& states, eTechnology& technology) {
-        technology = technologyNone;
+        technology = core::sessionTechnology();
         CIpcService* service = bridge(technology);
         if (service != nullptr) {
             service->sendTouchPanelStates(&states);
@@ -110,7 +111,7 @@ InputSink VynInputClient::processSink()
         return service != nullptr;
     };
     sink.sendKeyEvent = [bridge](const stKeyEvent& event) {
-        CIpcService* service = bridge(technologyNone);
+        CIpcService* service = bridge(core::sessionTechnology());
         if (service != nullptr) {
             service->sendKeyEvent(event);
         }

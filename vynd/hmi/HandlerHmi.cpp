@@ -10,17 +10,30 @@
 #include "vynd/jorn/Pontilo.h"
 
 #include <cstring>
+#include <mutex>
 
 namespace vyn::core {
 
 namespace {
 
-// The technology of the current session. The service keeps no session yet, so there is none
-// and key events are dropped.
-eTechnology sessionTechnology()
+std::mutex& hooksMutex()
 {
-    return technologyNone;
+    static std::mutex mutex;
+    return mutex;
 }
+
+SessionHooks& installedHooks()
+{
+    static SessionHooks hooks;
+    return hooks;
+}
+
+SessionHooks sessionHooks()
+{
+    const std::lock_guard<std::mutex> lock(hooksMutex());
+    return installedHooks();
+}
+
 
 bool isPayloadMissing(const void* payload)
 {
@@ -37,6 +50,18 @@ constexpr uint8_t kLastProjectionServiceType = 6;
 constexpr uint8_t kConnectionTypeConnect = 0;
 
 } // namespace
+
+void setSessionHooks(SessionHooks hooks)
+{
+    const std::lock_guard<std::mutex> lock(hooksMutex());
+    installedHooks() = std::move(hooks);
+}
+
+eTechnology sessionTechnology()
+{
+    const SessionHooks hooks = sessionHooks();
+    return hooks.currentTechnology ? hooks.currentTechnology() : technologyNone;
+}
 
 CHandlerHmi& CHandlerHmi::getInstance()
 {
@@ -120,8 +145,11 @@ void CHandlerHmi::handleConnection(const void* payload, const eTechnology&)
     if (connection->mType == kConnectionTypeConnect && connection->mServiceType >= kFirstProjectionServiceType &&
         connection->mServiceType <= kLastProjectionServiceType) {
         // A projection technology is about to connect: the session that it opens replaces
-        // the current one. The service keeps no session yet, so there is none to switch.
+        // the current one.
         VYN_LOG(kLogInfo, "[VYN][Jorn] session switching for service type %d", connection->mServiceType);
+        if (const SessionHooks hooks = sessionHooks(); hooks.updateSessionSwitching) {
+            hooks.updateSessionSwitching();
+        }
     }
     CPontilo::getInstance()->sendConnection(connection);
 }
@@ -137,9 +165,15 @@ void CHandlerHmi::handleDevRemoval(const void* payload, const eTechnology&)
 
 void CHandlerHmi::handleAvailableKeys(const void* payload, const eTechnology&)
 {
-    // The keys come from a technology-parameters element, which the service does not keep
-    // yet: no technology is named, so no bridge is chosen.
-    isPayloadMissing(payload);
+    if (isPayloadMissing(payload)) {
+        return;
+    }
+    AvailableKeys keys;
+    std::memcpy(&keys, payload, sizeof(keys));
+    // Every state is accepted: the key table has none.
+    if (CIpcService* bridge = keyEventBridge(keys.technology, 0)) {
+        bridge->sendAvailableKeys(keys.keys);
+    }
 }
 
 void CHandlerHmi::handleKeyEvent(const void* payload, const eTechnology&)

@@ -3,6 +3,7 @@
 #include "common/VynTechnologyPackets.h"
 
 #include <cstdint>
+#include <functional>
 
 namespace vyn {
 class CIpcService;
@@ -29,6 +30,24 @@ enum eHmiMsgType : int32_t {
     eHmiApps = 51,
     eHmiMsgTypeCount = 53,
 };
+
+// Payload of an available-keys request: the technology whose process gets the table, and
+// entry k set to 1 for each available key k.
+struct AvailableKeys {
+    eTechnology technology;
+    unsigned char keys[kAvailableKeyCount];
+};
+
+// What the handler asks of the projection server, which installs it when it starts: the
+// technology of the current session (none until then), and the mark that a session is about
+// to be replaced by one the user connects.
+struct SessionHooks {
+    std::function<eTechnology()> currentTechnology;
+    std::function<void()> updateSessionSwitching;
+};
+void setSessionHooks(SessionHooks hooks);
+// The technology of the current session; none while no projection server answers.
+eTechnology sessionTechnology();
 
 // Turns the user interface's requests into packets: phone-connection requests to the
 // connection manager, key events to the bridge of the session's technology. Called directly on

@@ -1,6 +1,7 @@
 #include "platform/jorn/testing/JornPeer.h"
 #include "tarq/runtime/monitor/tests/ProcessThreads.h"
 #include "testsupport/ChildProcess.h"
+#include "testsupport/FreePort.h"
 #include "testsupport/NotifySocketListener.h"
 #include "testsupport/TestIsolation.h"
 #include "testsupport/WaitFor.h"
@@ -18,6 +19,14 @@
 #include <vector>
 
 namespace {
+
+// The fixed ports of the service's two servers, moved to free ones: processes of parallel tests
+// never meet on them.
+std::string movedServerPorts()
+{
+    return "BRAX_PORT_MAP=49531=" + std::to_string(zorv::test::freeLoopbackPort()) +
+           ",49533=" + std::to_string(zorv::test::freeLoopbackPort());
+}
 
 using namespace std::chrono_literals;
 using zorv::test::ChildProcess;
@@ -69,7 +78,7 @@ protected:
         sMarkerFile = new std::string(zorv::test::isolatedSettings().baseDir + "/vynd_kpi_values");
         std::ofstream(*sMarkerFile) << "";
         sNotify = new NotifySocketListener();
-        sVynd = new ChildProcess(VYND_PROGRAM, {}, {"VYND_BOOT_KPI_FILE=" + *sMarkerFile});
+        sVynd = new ChildProcess(VYND_PROGRAM, {}, {movedServerPorts(), "VYND_BOOT_KPI_FILE=" + *sMarkerFile});
         sReady = sNotify->waitFor("READY=1", 60s);
         if (sReady) {
             sThreadsAtReady = new std::multiset<std::string>(tarq::test::threadNames(sVynd->pid()));
@@ -186,7 +195,7 @@ TEST_F(VyndProcessTest, AKnownDeviceListOfTwelveLogsTenDevices)
 TEST_F(VyndProcessTest, ASecondServiceInTheSameIdSpaceEndsWithoutReadiness)
 {
     NotifySocketListener secondNotify;
-    ChildProcess second(VYND_PROGRAM, {}, {"VYND_BOOT_KPI_FILE=" + *sMarkerFile});
+    ChildProcess second(VYND_PROGRAM, {}, {movedServerPorts(), "VYND_BOOT_KPI_FILE=" + *sMarkerFile});
     const auto status = second.waitForExit(60s);
 
     ASSERT_TRUE(status.has_value()) << second.output();
@@ -206,7 +215,7 @@ TEST_F(VyndProcessTest, AStartUpExceptionIsTracedAndThenCaughtAsThrown)
     GTEST_SKIP() << "this build of vynd has no throw tracer";
 #endif
     const std::string noMarkerFile = zorv::test::isolatedSettings().baseDir + "/traced_kpi_values";
-    ChildProcess second(VYND_PROGRAM, {}, {"VYND_BOOT_KPI_FILE=" + noMarkerFile, "PLUMEX_LOG_LEVEL=verbose"});
+    ChildProcess second(VYND_PROGRAM, {}, {movedServerPorts(), "VYND_BOOT_KPI_FILE=" + noMarkerFile, "PLUMEX_LOG_LEVEL=verbose"});
     const auto status = second.waitForExit(60s);
 
     ASSERT_TRUE(status.has_value()) << second.output();
@@ -232,7 +241,7 @@ TEST(VyndManagerEndTest, AManagerThreadThatEndsStopsTheProcessWithAFailure)
     const std::string noMarkerFile = zorv::test::isolatedSettings().baseDir + "/manager_end_kpi_values";
     NotifySocketListener notify;
     ChildProcess vynd(VYND_PROGRAM, {},
-                      {"VYND_BOOT_KPI_FILE=" + noMarkerFile, "JORN_NS=" + ownIdSpace, "VYND_MANAGER_RECORD_LIMIT=1"});
+                      {movedServerPorts(), "VYND_BOOT_KPI_FILE=" + noMarkerFile, "JORN_NS=" + ownIdSpace, "VYND_MANAGER_RECORD_LIMIT=1"});
     ASSERT_TRUE(notify.waitFor("WATCHDOG=1", 60s)) << vynd.output();
     EXPECT_TRUE(vynd.running());
 
@@ -255,7 +264,7 @@ TEST(VyndWithoutMarkerFileTest, StartsAndWritesNoMarker)
     const std::string markerFile = zorv::test::isolatedSettings().baseDir + "/absent_kpi_values";
     const std::string ownIdSpace = zorv::test::isolatedSettings().jornNamespace + "-absent";
     NotifySocketListener notify;
-    ChildProcess vynd(VYND_PROGRAM, {}, {"VYND_BOOT_KPI_FILE=" + markerFile, "JORN_NS=" + ownIdSpace});
+    ChildProcess vynd(VYND_PROGRAM, {}, {movedServerPorts(), "VYND_BOOT_KPI_FILE=" + markerFile, "JORN_NS=" + ownIdSpace});
 
     ASSERT_TRUE(notify.waitFor("READY=1", 60s)) << vynd.output();
     EXPECT_FALSE(std::ifstream(markerFile).good());

@@ -7,9 +7,9 @@
 #include "platform/brax/tests/TestServer.h"
 #include "platform/jorn/testing/JornPeer.h"
 #include "testsupport/ChildProcess.h"
+#include "testsupport/FreePort.h"
 #include "testsupport/WaitFor.h"
 
-#include <Poco/Net/ServerSocket.h>
 #include <Poco/Net/StreamSocket.h>
 
 #include <gtest/gtest.h>
@@ -116,14 +116,6 @@ inline int32_t idOf(const std::string& bytes)
     return id;
 }
 
-inline unsigned short freePort()
-{
-    Poco::Net::ServerSocket probe(Poco::Net::SocketAddress("127.0.0.1", 0));
-    const unsigned short port = probe.address().port();
-    probe.close();
-    return port;
-}
-
 inline const Phone kPixel{"A1", "Pixel", {{kHfp, kSupported}, {kA2dp, kSupported | kConnected}, {kCarPlayWireless, kSupported}},
                    kCarPlayWireless, 0};
 inline const Phone kGalaxy{"B2", "Galaxy", {{kHfp, kSupported}, {kMessaging, kSupported}}, 15, 0};
@@ -133,9 +125,9 @@ class PhoneServerProcessTest : public ::testing::Test {
 protected:
     static void SetUpTestSuite()
     {
-        sPort = freePort();
+        sPort = zorv::test::freeLoopbackPort();
         // The clients of the test and the service both read the map.
-        ::setenv("BRAX_PORT_MAP", ("49531=" + std::to_string(sPort)).c_str(), 1);
+        ::setenv("BRAX_PORT_MAP", ("49531=" + std::to_string(sPort) + ",49533=" + std::to_string(zorv::test::freeLoopbackPort())).c_str(), 1);
         sBluetooth = new jorn::test::Peer(8);
         sDaemon = new jorn::test::Peer(12);
         sVynd = new ChildProcess(VYND_PROGRAM, {}, {"PLUMEX_LOG_LEVEL=all"});

@@ -5,9 +5,9 @@
 
 #include "platform/jorn/testing/JornPeer.h"
 #include "testsupport/ChildProcess.h"
+#include "testsupport/FreePort.h"
 #include "testsupport/WaitFor.h"
 
-#include <Poco/Net/ServerSocket.h>
 
 #include <gtest/gtest.h>
 
@@ -19,14 +19,6 @@ namespace {
 
 using namespace std::chrono_literals;
 using zorv::test::ChildProcess;
-
-unsigned short freePort()
-{
-    Poco::Net::ServerSocket probe(Poco::Net::SocketAddress("127.0.0.1", 0));
-    const unsigned short port = probe.address().port();
-    probe.close();
-    return port;
-}
 
 std::string packet(int32_t id, const std::string& payload)
 {
@@ -63,7 +55,8 @@ TEST(VyndClientsProcess, CodingRegistersInputTargetsAndPermissionsOnce)
     jorn::test::Peer carplay(9);
     ASSERT_TRUE(daemon.isOpen() && carplay.isOpen());
     ChildProcess vynd(VYND_PROGRAM, {},
-                      {"PLUMEX_LOG_LEVEL=all", "BRAX_PORT_MAP=" + sim.portMap() + ",49531=" + std::to_string(freePort()),
+                      {"PLUMEX_LOG_LEVEL=all", "BRAX_PORT_MAP=" + sim.portMap() + ",49531=" + std::to_string(zorv::test::freeLoopbackPort()) +
+                                                 ",49533=" + std::to_string(zorv::test::freeLoopbackPort()),
                        "VYND_BRAND_ID_FILE=/nonexistent/brand_id"});
     ASSERT_TRUE(vynd.waitForLine("[VYN][Manager] vynd ready", 60s));
     EXPECT_TRUE(sim.log.waitFor({"SUBSCRIBE /?name=speechactivationcontroller,guidance,factoryresetcontroller,"

@@ -6,7 +6,7 @@
 #include "testsupport/TempDir.h"
 #include "testsupport/WaitFor.h"
 
-#include "morvin/impl/media/ecnr/tests/FreeLoopbackPort.h"
+#include "testsupport/FreePort.h"
 
 #include <gtest/gtest.h>
 
@@ -79,7 +79,7 @@ class SseDebugLink : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        mBase = ssetest::freeLoopbackPort();
+        mBase = zorv::test::freeLoopbackPort();
         ::setenv("SSE_DEBUG_PORT_BASE", std::to_string(mBase).c_str(), 1);
         ::setenv("SSE_DATASET_DIR", mData.file("data").c_str(), 1);
         ::setenv("SSE_DATASET_DEFAULT_DIR", mData.file("ro").c_str(), 1);

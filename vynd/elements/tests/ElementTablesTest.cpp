@@ -1,0 +1,206 @@
+// The resolution, key-event, playback-item and technology-parameters elements: their JSON form
+// and the writes of the user interface, with what reaches the technology processes.
+#include "vynd/elements/VynElementKeyEvent.h"
+#include "vynd/elements/VynElementPlaybackItem.h"
+#include "vynd/elements/VynElementResolution.h"
+#include "vynd/elements/VynElementTechParams.h"
+#include "vynd/jorn/IpcFrame.h"
+
+#include "platform/brax/core/BraxException.h"
+#include "platform/brax/core/BraxQueryOption.h"
+#include "platform/jorn/testing/JornPeer.h"
+
+#include <Poco/JSON/Parser.h>
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <sstream>
+#include <string>
+
+namespace vyn {
+namespace {
+
+Poco::JSON::Object::Ptr parseBody(const std::string& text)
+{
+    return Poco::JSON::Parser().parse(text).extract<Poco::JSON::Object::Ptr>();
+}
+
+std::string attributesOf(const kelp::BraxElement& element, const std::string& query = "")
+{
+    Poco::JSON::Object object;
+    element.toJSON(object, kelp::BraxQueryOption::fromQuery(query), 0);
+    object.remove("uri");
+    object.remove("id");
+    object.remove("name");
+    std::ostringstream out;
+    object.stringify(out);
+    return out.str();
+}
+
+TEST(ElementTablesTest, ResolutionWritesAndRecords)
+{
+    struct Case {
+        const char* body;
+        bool refused;
+        const char* written;
+    };
+    const Case cases[] = {
+        {R"({"canvasWidthInPx":1920,"canvasHeightInPx":720})", false, R"({"canvasHeightInPx":720,"canvasWidthInPx":1920})"},
+        {R"({"canvasWidthInPx":1920,"canvasHeightInPx":"720"})", true, "{}"},
+        {R"({"visibleHeight":true})", false, R"({"visibleHeight":1})"},
+        {R"({"unknown":5})", false, "{}"},
+        {R"({"visibleHeight":null})", true, "{}"},
+        {R"({"visibleHeight":1,"name":"x"})", true, "{}"},
+    };
+    for (const Case& c : cases) {
+        VynElementResolution element(nullptr);
+        const auto body = parseBody(c.body);
+        if (c.refused) {
+            EXPECT_THROW(element.fromJSON(body.get()), kelp::BraxBadRequestException) << c.body;
+        } else {
+            element.fromJSON(body.get());
+        }
+        EXPECT_EQ(attributesOf(element), c.written) << c.body;
+    }
+
+    stResolution report{};
+    report.canvasOffsetX = 1;
+    report.canvasOffsetY = 2;
+    report.canvasWidthInPx = 800;
+    report.canvasHeightInPx = 480;
+    report.codecHeightInPx = 720;
+    report.codecWidthInPx = 1280;
+    report.visibleWidth = 99;
+    VynElementResolution reported(nullptr);
+    reported.convertFromJornData(report);
+    EXPECT_EQ(attributesOf(reported), R"({"canvasHeightInPx":480,"canvasOffsetX":1,"canvasOffsetY":2,)"
+                                      R"("canvasWidthInPx":800,"codecHeightInPx":720,"codecWidthInPx":1280})");
+    stResolution record{};
+    std::memset(record.reserved0, 0x5A, sizeof(record.reserved0));
+    VynElementResolution(nullptr).convertToJornData(record);
+    EXPECT_EQ(record.reserved0[39], 0x5A);
+    EXPECT_EQ(record.visibleOffsetY, -1);
+    EXPECT_TRUE(reported.match(kelp::BraxQueryOption::fromQuery("visibleWidth=-1")));
+}
+
+TEST(ElementTablesTest, KeyEventWrites)
+{
+    struct Case {
+        const char* body;
+        bool refused;
+        const char* written;
+        const char* name;
+    };
+    const Case cases[] = {
+        {R"({"keyId":"home","state":"pressed"})", false, R"({"keyId":"home","state":"pressed"})", "home"},
+        {R"({"state":"released"})", false, R"({"state":"released"})", ""},
+        {R"({"keyId":"home"})", true, "{}", ""},
+        {R"({"keyId":"Home","state":"pressed"})", true, "{}", ""},
+        {R"({"keyId":"home","state":"down"})", true, "{}", ""},
+        {R"({"keyId":10,"state":"pressed"})", true, "{}", ""},
+    };
+    for (const Case& c : cases) {
+        VynElementKeyEvent element(nullptr);
+        const auto body = parseBody(c.body);
+        if (c.refused) {
+            EXPECT_THROW(element.fromJSON(body.get()), kelp::BraxBadRequestException) << c.body;
+        } else {
+            element.fromJSON(body.get());
+        }
+        EXPECT_EQ(attributesOf(element), c.written) << c.body;
+        EXPECT_EQ(element.getName(), c.name) << c.body;
+    }
+    VynElementKeyEvent skip(nullptr, 23, keyPressed);
+    stKeyEvent record{};
+    skip.convertToJornData(record);
+    EXPECT_EQ(record.keycode, 23);
+    EXPECT_EQ(attributesOf(skip), R"({"state":"pressed"})");
+}
+
+TEST(ElementTablesTest, PlaybackItemFollowsTheSendingTechnology)
+{
+    stPlaybackMetaInfo hicar{};
+    std::strcpy(hicar.title, "Song");
+    std::strcpy(hicar.cover, "/hicar.png");
+    hicar.duration = 1000;
+    stPlaybackMetaInfo carplay = hicar;
+    std::strcpy(carplay.cover, "/carplay.png");
+    VynElementPlaybackItem item(nullptr);
+    EXPECT_EQ(attributesOf(item), R"({"album":"","artist":"","cover":"","currentPlayPosition":-1,"duration":-1,)"
+                                  R"("genre":"","title":""})");
+    item.convertFromJornData(stPlaybackState{500, 2, 0});
+    item.convertFromJornData(hicar, huaweiHiCar);
+    item.convertFromJornData(carplay, appleCarPlay);
+    EXPECT_EQ(item.m_cover, "/hicar.png");
+    EXPECT_EQ(item.m_currentPlayPosition, 500);
+    item.convertFromJornData(carplay, androidAuto);
+    EXPECT_EQ(item.m_currentPlayPosition, 0);
+    item.convertFromJornData(stPlaybackMetaInfo{}, technologyNone);
+    EXPECT_EQ(item.m_title, "Song");
+    EXPECT_TRUE(item.match(kelp::BraxQueryOption::fromQuery("cover=other")));
+}
+
+class TechParamsWriteTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        CIpcFrame::create()->createServiceModule();
+        ASSERT_TRUE(carplay.isOpen());
+    }
+    jorn::test::Peer carplay{9};
+};
+
+TEST_F(TechParamsWriteTest, WritesAndWhatTheySend)
+{
+    VynElementResolution first(nullptr, -1, -1, -1, -1, -1, 800, -1, -1, 480, -1, -1, -1, -1);
+    VynElementResolution second(nullptr);
+    VynElementTechParams element(nullptr);
+    element.m_technology = appleCarPlay;
+    EXPECT_EQ(attributesOf(element), R"({"notificationsEnabled":false,"oemIconPresentCarPlay":false,"technology":"appleCarPlay"})");
+
+    EXPECT_THROW(element.fromJSON(parseBody(R"({"iconHeight":"100","oemIconPresentCarPlay":true})").get()),
+                 kelp::BraxBadRequestException);
+    EXPECT_EQ(element.m_iconHeight, -1);
+    element.fromJSON(parseBody(R"({"iconHeight":100,"availableKeys":"x"})").get());
+    EXPECT_EQ(attributesOf(element, "$fields=iconHeight"), R"({"iconHeight":100})");
+
+    element.fromJSON(parseBody(R"({"requestedResolutions":[")" + first.getURI() + R"(",")" + second.getURI() +
+                               R"("]})")
+                         .get());
+    const auto sent = carplay.next();
+    ASSERT_TRUE(sent.has_value());
+    int32_t id = 0;
+    int32_t width = 0;
+    std::memcpy(&id, sent->bytes.data(), 4);
+    std::memcpy(&width, sent->bytes.data() + 4 + 60, 4);
+    EXPECT_EQ(id, 6);
+    EXPECT_EQ(width, 800);
+    EXPECT_THROW(element.fromJSON(parseBody(R"({"requestedResolutions":"x"})").get()), kelp::BraxBadRequestException);
+
+    element.m_physicalTransport = {1, 0, 7};
+    EXPECT_EQ(attributesOf(element, "$fields=physicalTransport"), R"({"physicalTransport":["wireless","wired"]})");
+}
+
+TEST(ElementTablesTest, CapabilitiesRecordCountsWhatItHolds)
+{
+    VynElementKeyEvent play(nullptr, 0, keyPressed);
+    VynElementKeyEvent home(nullptr, 10, keyPressed);
+    VynElementTechParams element(nullptr);
+    element.m_availableKeys = {kelp::BraxElementRef(play.getURI()), kelp::BraxElementRef("/x/keyEvents/gone"),
+                               kelp::BraxElementRef(home.getURI())};
+    stMlReqClientCapabilities record{};
+    element.convertToJornData(record);
+    EXPECT_EQ(record.availableKeyCount, 3);
+    EXPECT_EQ(record.availableKeys[1], 0);
+    EXPECT_EQ(record.availableKeys[2], 10);
+
+    element.m_availableKeys.assign(30, kelp::BraxElementRef(home.getURI()));
+    element.m_requestedResolutions.assign(12, kelp::BraxElementRef("/x/resolutions/gone"));
+    stMlReqClientCapabilities full{};
+    element.convertToJornData(full);
+    EXPECT_EQ(full.availableKeyCount, 25);
+    EXPECT_EQ(full.requestedResolutionCount, 10);
+}
+
+} // namespace
+} // namespace vyn

@@ -1,0 +1,75 @@
+#include "vynd/resources/VynResKeyEvent.h"
+
+#include "platform/brax/core/BraxException.h"
+#include "platform/brax/server/BraxRequest.h"
+#include "platform/brax/server/BraxResponse.h"
+#include "vynd/common/VynLog.h"
+#include "vynd/hmi/HandlerHmi.h"
+#include "vynd/resources/CollectionCapacity.h"
+
+#include <memory>
+
+namespace vyn {
+
+VynResKeyEvent& VynResKeyEvent::getInstance()
+{
+    static VynResKeyEvent resource;
+    return resource;
+}
+
+VynResKeyEvent::VynResKeyEvent() : ElementCollection("keyEvents"), mCapacity(collectionCapacity()) {}
+
+ElementOrder<VynElementKeyEvent> VynResKeyEvent::attributeOrder(const std::string&)
+{
+    return {};
+}
+
+void VynResKeyEvent::setCapacity(std::size_t capacity)
+{
+    const kelp::Util::ScopedWriteLock writing(mLock);
+    mCapacity = capacity;
+}
+
+void VynResKeyEvent::onCreateElement(kelp::BraxRequest& request, kelp::BraxResponse& response)
+{
+    auto element = std::make_unique<VynElementKeyEvent>(this);
+    element->setName("KeyEvent-" + element->getId());
+    element->fromJSON(request.getBodyAsJSON().get());
+    stKeyEvent record{};
+    element->convertToJornData(record);
+    {
+        const kelp::Util::ScopedWriteLock writing(mLock);
+        if (mElements.size() >= mCapacity) {
+            VYN_LOG(kLogError, "[VYN][Server] keyEvents are full: %lu", static_cast<unsigned long>(mElements.size()));
+            throw kelp::BraxBadRequestException("too many key events");
+        }
+        VynElementKeyEvent* stored = element.release();
+        addElement(stored);
+        response.sendCreated(stored);
+    }
+    core::CHandlerHmi::getInstance().msgHandler(core::eHmiKeyEventCreate, &record, technologyNone);
+}
+
+void VynResKeyEvent::onCreateElement(const std::string&, kelp::BraxRequest& request, kelp::BraxResponse& response)
+{
+    onCreateElement(request, response);
+}
+
+void VynResKeyEvent::onUpdateElement(const std::string& id, kelp::BraxRequest& request, kelp::BraxResponse& response)
+{
+    stKeyEvent record{};
+    {
+        const kelp::Util::ScopedWriteLock writing(mLock);
+        auto* element = dynamic_cast<VynElementKeyEvent*>(getElement(id));
+        if (element == nullptr) {
+            throw kelp::BraxNotFoundException();
+        }
+        element->fromJSON(request.getBodyAsJSON().get());
+        response.sendOk(element);
+        publishElement(element);
+        element->convertToJornData(record);
+    }
+    core::CHandlerHmi::getInstance().msgHandler(core::eHmiKeyEventUpdate, &record, technologyNone);
+}
+
+} // namespace vyn

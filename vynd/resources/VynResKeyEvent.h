@@ -1,0 +1,29 @@
+#pragma once
+
+#include "vynd/elements/VynElementKeyEvent.h"
+#include "vynd/resources/ElementCollection.h"
+
+#include <cstddef>
+#include <string>
+
+namespace vyn {
+
+// The collection "keyEvents": keys that the user interface creates or updates; each write is
+// sent to the current session's technology. Creations are capped: beyond the cap a post is a
+// bad request.
+class VynResKeyEvent : public ElementCollection<VynResKeyEvent, VynElementKeyEvent> {
+public:
+    static VynResKeyEvent& getInstance();
+    static ElementOrder<VynElementKeyEvent> attributeOrder(const std::string& member);
+    void setCapacity(std::size_t capacity);
+
+    void onCreateElement(kelp::BraxRequest& request, kelp::BraxResponse& response) override;
+    void onCreateElement(const std::string& id, kelp::BraxRequest& request, kelp::BraxResponse& response) override;
+    void onUpdateElement(const std::string& id, kelp::BraxRequest& request, kelp::BraxResponse& response) override;
+
+private:
+    VynResKeyEvent();
+    std::size_t mCapacity;
+};
+
+} // namespace vyn

@@ -1,0 +1,118 @@
+#pragma once
+
+#include "common/VynTechnologyPackets.h"
+#include "platform/brax/server/BraxServer.h"
+#include "platform/brax/util/ReadWriteLock.h"
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace vyn::core {
+
+// Subtypes of the smartphone-integration server's queued records (queue type 1).
+enum eVynMsgType : int32_t {
+    eScreenOwnerType = 0,
+    eAvailableResolution = 1,
+    eVideoAvailable = 2,
+    ePlaybackMetaInfo = 3,
+    ePlaybackCoverPath = 4,
+    ePlaybackState = 5,
+    eRouteGuidanceState = 6,
+    eTechParamDiag = 8,
+    eWifiSignalBad = 10,
+    eBatteryLevelLow = 11,
+    eDeviceLocked = 12,
+    eUpdateAppsList = 13,
+    eSpeechActive = 14,
+    eNotifications = 15,
+    eCallData = 16,
+    ePhoneData = 17,
+    eBatteryLevel = 18,
+    eGetClientCapabilities = 19,
+    eClientCapabilities = 20,
+    eLaunchApp = 21,
+    eAppStatus = 22,
+    eAccessMode = 23,
+    eCertifyContent = 24,
+    eMediaAudioStartRequest = 25,
+    eStartPreviousMediaSource = 26,
+    ePermissionRequest = 27,
+    eSessionState = 28,
+    eStopRequest = 29,
+    eDtmfResponse = 30,
+    eLastUseNav = 31,
+    ePhoneServices = 32,
+    eClientInputTechParams = 33,
+    eSasObject = 34,
+    eVynMsgTypeCount = 35,
+};
+
+// The smartphone-integration server: the REST and WebSocket server
+// "smartphoneintegration_server" (port 49533) with the service "smartphoneintegration", the
+// handler of the records queued for it, and the projection session life cycle with its
+// rendering-surface handshake. Its handlers run on the manager thread.
+class CVynServer {
+public:
+    static constexpr unsigned short kPort = 49533;
+    static const std::string URI_SERVICE_NAME;  // "/phoneconnectionmanager/services/"
+
+    static CVynServer& getInstance();
+    ~CVynServer();
+    CVynServer(const CVynServer&) = delete;
+    CVynServer& operator=(const CVynServer&) = delete;
+
+    void msgHandler(eVynMsgType type, const char* data, const eTechnology& technology);
+    eTechnology getCurrentTechnology() const;
+
+    void updateElementPhoneService(const std::string& serviceUuid, eTechnology technology);
+    void startSession(const std::string& serviceUuid);
+    void endSession(const std::string& serviceUuid);
+    void updateSessionSwitching();
+    void createNewRenderingSurface(eTechnology technology);
+    void saveNewRenderingSurface(const std::string& location, const stRenderingSurfaceID& id,
+                                 const eTechnology& technology);
+    void sendRenderingSurfaceId(eTechnology technology, const stRenderingSurfaceID& id);
+
+private:
+    using Handler = void (CVynServer::*)(const char*, const eTechnology&);
+
+    CVynServer();
+    void regCallackFunction();
+
+    void updateScreenOwnerType(const char* data, const eTechnology& technology);
+    void updateAvailableResolution(const char* data, const eTechnology& technology);
+    void updateVideoAvailable(const char* data, const eTechnology& technology);
+    void updateCurrentPlaybackMetaInfo(const char* data, const eTechnology& technology);
+    void updateCurrentPlaybackCoverPath(const char* data, const eTechnology& technology);
+    void updateCurrentPlaybackState(const char* data, const eTechnology& technology);
+    void updateRouteGuidaceState(const char* data, const eTechnology& technology);
+    void updateTechParamDiag(const char* data, const eTechnology& technology);
+    void updateWifiSignalBad(const char* data, const eTechnology& technology);
+    void updateBatteryLevelLow(const char* data, const eTechnology& technology);
+    void updateDeviceLocked(const char* data, const eTechnology& technology);
+    void updateSpeechActive(const char* data, const eTechnology& technology);
+    void getClientCapabilities(const char* data, const eTechnology& technology);
+    void updateClientCapabilities(const char* data, const eTechnology& technology);
+    void changeAccessMode(const char* data, const eTechnology& technology);
+    void changeCertifyContent(const char* data, const eTechnology& technology);
+    void updateMediaAudioStartRequest(const char* data, const eTechnology& technology);
+    void startPreviousMediaSource(const char* data, const eTechnology& technology);
+    void handlePermissionRequest(const char* data, const eTechnology& technology);
+    void createNewRenderingSurfaceID(const char* data, const eTechnology& technology);
+    void handleStopRequest(const char* data, const eTechnology& technology);
+    void updateLastUseNav(const char* data, const eTechnology& technology);
+    void updatePhoneServices(const char* data, const eTechnology& technology);
+    void handleClientInputUpdateTechParams(const char* data, const eTechnology& technology);
+    void updateSasObject(const char* data, const eTechnology& technology);
+    // Reports whose resources come with later work (applications, notifications, calls,
+    // phone instances, DTMF tones): logged only.
+    void logOnly(const char* data, const eTechnology& technology);
+
+    mutable kelp::Util::TimedReadWriteLock m_lock;
+    std::unique_ptr<kelp::BraxServer> m_server;
+    Handler m_callbacks[eVynMsgTypeCount] = {};
+};
+
+} // namespace vyn::core

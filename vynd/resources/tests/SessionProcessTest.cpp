@@ -1,0 +1,285 @@
+// The smartphone-integration server of a running `vynd`, seen from outside: the connection
+// manager (12), the Bluetooth application (8) and the CarPlay process (9) are played by the
+// test, the head unit's display management by the simulated services, and the user interface
+// by REST clients on the server's port (moved by BRAX_PORT_MAP). The cases build on each other.
+#include "vynd/testing/HeadUnitSim.h"
+
+#include "platform/brax/client/BraxClientFactory.h"
+#include "platform/brax/tests/TestServer.h"
+#include "platform/jorn/testing/JornPeer.h"
+#include "testsupport/ChildProcess.h"
+#include "testsupport/FreePort.h"
+#include "testsupport/WaitFor.h"
+
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <cstring>
+#include <map>
+#include <optional>
+#include <sstream>
+#include <string>
+#include <vector>
+
+namespace {
+
+using namespace std::chrono_literals;
+using brax_test::Answer;
+using zorv::test::ChildProcess;
+
+const std::string kTechParams = "/smartphoneintegration/staticTechnologyParameters/";
+const std::string kResolutions = "/smartphoneintegration/resolutions/";
+const std::string kSessions = "/smartphoneintegration/smartphoneIntegrationSessions/";
+const std::string kPlaybackItems = "/smartphoneintegration/playbackItems/";
+const std::string kKeyEvents = "/smartphoneintegration/keyEvents/";
+
+constexpr uint8_t kSupported = 0x02;
+constexpr uint8_t kConnecting = 0x04;
+constexpr int kCarPlayWired = 2;
+
+std::string packet(int32_t id, const std::string& payload)
+{
+    std::string bytes(4, '\0');
+    std::memcpy(bytes.data(), &id, 4);
+    return bytes + payload;
+}
+
+int32_t idOf(const std::string& bytes)
+{
+    int32_t id = -1;
+    if (bytes.size() >= 4) {
+        std::memcpy(&id, bytes.data(), 4);
+    }
+    return id;
+}
+
+int32_t intAt(const std::string& bytes, std::size_t offset)
+{
+    int32_t value = 0;
+    std::memcpy(&value, bytes.data() + offset, 4);
+    return value;
+}
+
+// A known-device list of the connection manager with one phone "A1" and its CarPlay wired state.
+std::string knownList(uint8_t carplayState)
+{
+    std::string record(169, '\0');
+    record.replace(0, 2, "A1");
+    record.replace(5, 6, "iPhone");
+    record[151 + kCarPlayWired] = static_cast<char>(carplayState);
+    record[166] = 15;
+    record[167] = 15;
+    std::string payload(1 + 169 * 10, '\0');
+    payload[0] = 1;
+    payload.replace(1, 169, record);
+    return packet(1003, payload);
+}
+
+class SessionProcessTest : public ::testing::Test {
+protected:
+    static void SetUpTestSuite()
+    {
+        sSim = new vyn::testing::HeadUnitSim(true);
+        sSim->listAll();
+        sPort = zorv::test::freeLoopbackPort();
+        const std::string map = sSim->portMap() + ",49531=" + std::to_string(zorv::test::freeLoopbackPort()) +
+                                ",49533=" + std::to_string(sPort);
+        ::setenv("BRAX_PORT_MAP", map.c_str(), 1);
+        sDaemon = new jorn::test::Peer(12);
+        sBluetooth = new jorn::test::Peer(8);
+        sCarplay = new jorn::test::Peer(9);
+        sVynd = new ChildProcess(VYND_PROGRAM, {},
+                                 {"PLUMEX_LOG_LEVEL=all", "BRAX_PORT_MAP=" + map,
+                                  "VYND_BRAND_ID_FILE=/nonexistent/brand_id"});
+        sReady = sVynd->waitForLine("[VYN][Manager] vynd ready", 60s);
+    }
+
+    static void TearDownTestSuite()
+    {
+        delete sVynd;
+        delete sCarplay;
+        delete sBluetooth;
+        delete sDaemon;
+        delete sSim;
+        ::unsetenv("BRAX_PORT_MAP");
+    }
+
+    void SetUp() override
+    {
+        ASSERT_TRUE(sReady) << sVynd->output();
+        ASSERT_TRUE(sDaemon->isOpen() && sBluetooth->isOpen() && sCarplay->isOpen());
+    }
+
+    static Answer call(const std::string& method, const std::string& uri, const std::string& body = "")
+    {
+        auto client = kelp::BraxClientFactory::instance().get(kelp::BraxClientConnectOption(
+            49533, "::1", false, false, kelp::BraxClientConnectOption::DEFAULT_USER, false));
+        return brax_test::TestServer::callWith(*client, method, uri, body);
+    }
+
+    static Poco::JSON::Array::Ptr listOf(const std::string& uri)
+    {
+        const Answer answer = call("GET", uri);
+        if (answer.status != 200) {
+            return new Poco::JSON::Array();
+        }
+        return answer.json()->getArray("data");
+    }
+
+    static std::vector<std::string> namesOf(const std::string& uri)
+    {
+        std::vector<std::string> names;
+        const auto list = listOf(uri);
+        for (std::size_t i = 0; i < list->size(); ++i) {
+            names.push_back(list->getObject(static_cast<unsigned>(i))->getValue<std::string>("name"));
+        }
+        return names;
+    }
+
+    static std::string uriOf(const std::string& listUri, const std::string& name)
+    {
+        const auto list = listOf(listUri);
+        for (std::size_t i = 0; i < list->size(); ++i) {
+            const auto element = list->getObject(static_cast<unsigned>(i));
+            if (element->getValue<std::string>("name") == name) {
+                return element->getValue<std::string>("uri");
+            }
+        }
+        return {};
+    }
+
+    // The CarPlay packets of these ids that arrive until the marker, a packet the test has the
+    // service send last: a touch-free overlay reset of the session cannot be used here, so
+    // the marker is the answer to a screen-owner report of CarPlay (owner native, target
+    // native main entry), which the service hands back unchanged.
+    static std::vector<std::string> carplayPacketsUntilMarker()
+    {
+        const std::string marker = packet(7, std::string("\x01\x05\x00", 3));
+        EXPECT_TRUE(sCarplay->send(40, marker));
+        std::vector<std::string> packets;
+        while (auto received = sCarplay->next(zorv::test::kEventLimit)) {
+            if (received->bytes.substr(0, 7) == marker) {
+                break;
+            }
+            packets.push_back(received->bytes);
+        }
+        return packets;
+    }
+
+    static std::optional<std::string> nextCarplay(int32_t id)
+    {
+        const auto deadline = std::chrono::steady_clock::now() + zorv::test::kEventLimit;
+        while (std::chrono::steady_clock::now() < deadline) {
+            auto received = sCarplay->next(10s);
+            if (received && idOf(received->bytes) == id) {
+                return received->bytes;
+            }
+        }
+        return std::nullopt;
+    }
+
+    static inline vyn::testing::HeadUnitSim* sSim = nullptr;
+    static inline unsigned short sPort = 0;
+    static inline jorn::test::Peer* sDaemon = nullptr;
+    static inline jorn::test::Peer* sBluetooth = nullptr;
+    static inline jorn::test::Peer* sCarplay = nullptr;
+    static inline ChildProcess* sVynd = nullptr;
+    static inline bool sReady = false;
+};
+
+TEST_F(SessionProcessTest, A_CodingMakesTheTechnologyParameters)
+{
+    ASSERT_TRUE(sDaemon->send(40, packet(1009, std::string("\x01\x02\x00\x03\x00", 5))));
+    ASSERT_TRUE(zorv::test::waitFor([] { return listOf(kTechParams)->size() == 3; })) << sVynd->output();
+    EXPECT_EQ(namesOf(kTechParams + "?$sort=m_technology"),
+              (std::vector<std::string>{"androidAuto", "appleCarPlay", "baiduCarlife"}));
+    EXPECT_EQ(namesOf(kTechParams + "?$sort=-m_technology"),
+              (std::vector<std::string>{"baiduCarlife", "appleCarPlay", "androidAuto"}));
+    const std::map<std::string, std::string> transports{
+        {"androidAuto", R"(["wired","wireless"])"}, {"appleCarPlay", R"(["wired"])"}, {"baiduCarlife", ""}};
+    const auto list = listOf(kTechParams);
+    for (std::size_t i = 0; i < list->size(); ++i) {
+        const auto element = list->getObject(static_cast<unsigned>(i));
+        std::string shown;
+        if (element->has("physicalTransport")) {
+            std::ostringstream out;
+            element->getArray("physicalTransport")->stringify(out);
+            shown = out.str();
+        }
+        EXPECT_EQ(shown, transports.at(element->getValue<std::string>("name")));
+    }
+}
+
+TEST_F(SessionProcessTest, B_RequestedResolutionGoesToTheTechnology)
+{
+    const Answer created = call("POST", kResolutions, R"({"canvasWidthInPx":800,"canvasHeightInPx":480})");
+    ASSERT_EQ(created.status, 201) << created.body;
+    EXPECT_EQ(call("POST", kResolutions, R"({"canvasWidthInPx":"800"})").status, 400);
+    const std::string resolution = created.json()->getValue<std::string>("uri");
+    const std::string carplay = uriOf(kTechParams, "appleCarPlay");
+    const Answer put = call("PUT", carplay, R"({"requestedResolutions":[")" + resolution + R"("]})");
+    ASSERT_EQ(put.status, 200) << put.body;
+    const auto sent = nextCarplay(6);
+    ASSERT_TRUE(sent.has_value());
+    EXPECT_EQ(intAt(*sent, 4 + 60), 800);
+    EXPECT_EQ(intAt(*sent, 4 + 72), 480);
+}
+
+TEST_F(SessionProcessTest, C_ConnectingCarPlayStartsOneSessionWithItsSurface)
+{
+    std::string state(4, '\0');
+    state[0] = 2;
+    ASSERT_TRUE(sBluetooth->send(40, packet(9, state)));
+    ASSERT_TRUE(sVynd->waitForLine("[VYN][PCM] PCM started")) << sVynd->output();
+    ASSERT_TRUE(sDaemon->send(40, knownList(kSupported)));
+    ASSERT_TRUE(sDaemon->send(40, knownList(kSupported | kConnecting)));
+    ASSERT_TRUE(zorv::test::waitFor([] { return namesOf(kSessions).size() == 1; })) << sVynd->output();
+    EXPECT_EQ(namesOf(kSessions), (std::vector<std::string>{"Session-applecarplay"}));
+    EXPECT_EQ(listOf(kPlaybackItems)->size(), 1u);
+    EXPECT_TRUE(sSim->log.waitFor({"POST", "renderingSurfaces", "800", "480"})) << sVynd->output();
+
+    // The connection manager's session start completes the handshake: the surface id goes to
+    // CarPlay once.
+    ASSERT_TRUE(sDaemon->send(40, packet(1018, std::string("A1\0\0\0\x02\x00", 7))));
+    const auto surface = nextCarplay(33);
+    ASSERT_TRUE(surface.has_value()) << sVynd->output();
+    EXPECT_EQ(surface->substr(4, 2), std::string("1\0", 2));
+    for (const std::string& received : carplayPacketsUntilMarker()) {
+        EXPECT_NE(idOf(received), 33);
+    }
+}
+
+TEST_F(SessionProcessTest, D_SessionWritesGoToCarPlay)
+{
+    const std::string session = uriOf(kSessions, "Session-applecarplay");
+    ASSERT_FALSE(session.empty());
+    ASSERT_EQ(call("PUT", session, R"({"screenOwner":"phone","temporaryScreenOverlay":"highPrio"})").status, 200);
+    EXPECT_EQ(carplayPacketsUntilMarker(), (std::vector<std::string>{packet(32, std::string("\x02\x00\x02", 3))}));
+    EXPECT_EQ(call("PUT", session, R"({"screenOwner":"Phone"})").status, 400);
+    EXPECT_TRUE(carplayPacketsUntilMarker().empty());
+
+    ASSERT_TRUE(sCarplay->send(40, packet(7, std::string("\x02\x00\x00", 3))));
+    EXPECT_TRUE(zorv::test::waitFor(
+        [&] { return call("GET", session).json()->getValue<std::string>("screenOwner") == "phone"; }));
+}
+
+TEST_F(SessionProcessTest, E_KeyEventsGoToCarPlay)
+{
+    const Answer created = call("POST", kKeyEvents, R"({"keyId":"home","state":"pressed"})");
+    ASSERT_EQ(created.status, 201) << created.body;
+    const auto key = nextCarplay(3);
+    ASSERT_TRUE(key.has_value());
+    EXPECT_EQ(static_cast<uint8_t>((*key)[4]), 10);
+    EXPECT_EQ(intAt(*key, 8), 0);
+    EXPECT_EQ(call("POST", kKeyEvents, R"({"keyId":"home"})").status, 400);
+}
+
+TEST_F(SessionProcessTest, F_DisconnectedCarPlayEndsTheSession)
+{
+    ASSERT_TRUE(sDaemon->send(40, knownList(kSupported)));
+    ASSERT_TRUE(zorv::test::waitFor([] { return listOf(kSessions)->size() == 0; })) << sVynd->output();
+    EXPECT_EQ(listOf(kPlaybackItems)->size(), 0u);
+}
+
+} // namespace
