@@ -6,7 +6,7 @@
 #include "selkra/src/core/CarLifeCoreManager.h"
 #include "selkra/src/jorn/CarLifeJORNFromQLM.h"
 #include "selkra/src/utils/Clock.h"
-#include "selkra/tests/PacketBytes.h"
+#include "testsupport/PacketBytes.h"
 #include "testsupport/WaitFor.h"
 
 #include <algorithm>
