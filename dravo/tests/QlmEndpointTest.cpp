@@ -1,5 +1,6 @@
 #include "dravo/src/JORNservice/HC_qorvant.h"
 #include "dravo/src/JORNservice/HC_service.h"
+#include "dravo/tests/RunningFrame.h"
 #include "dravo/tests/engine/EngineDouble.h"
 #include "libmesquite/include/BtWifiPackets.h"
 #include "libmesquite/include/ServiceTypes.h"
@@ -39,7 +40,7 @@ HiCar_TrustPhoneInfo trustedPhone(const std::string& serial, const std::string& 
 // The service's endpoint runs in this process on the engine double; the daemon is a peer on 12.
 class QlmEndpointTest : public ::testing::Test {
 protected:
-    static void SetUpTestSuite() { ASSERT_TRUE(CIPCframe::GetInstance()->run()); }
+    static void SetUpTestSuite() { ASSERT_TRUE(dravo::test::runServiceFrame()); }
 
     void SetUp() override
     {
