@@ -2,7 +2,7 @@
 
 #include "libmesquite/include/TechnologyPackets.h"
 #include "platform/jorn/testing/JornPeer.h"
-#include "selkra/tests/PacketBytes.h"
+#include "testsupport/PacketBytes.h"
 #include "testsupport/WaitFor.h"
 
 #include <cstring>

@@ -7,7 +7,7 @@
 #include "selkra/src/headunit/CHeadUnit.h"
 #include "selkra/tests/RecordingSession.h"
 
-#include "selkra/tests/PacketBytes.h"
+#include "testsupport/PacketBytes.h"
 
 #include <array>
 #include <cstring>

@@ -3,7 +3,7 @@
 #include "testsupport/ChildProcess.h"
 #include "testsupport/WaitFor.h"
 
-#include "selkra/tests/PacketBytes.h"
+#include "testsupport/PacketBytes.h"
 
 #include <array>
 #include <cstring>

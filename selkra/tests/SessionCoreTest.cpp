@@ -7,8 +7,8 @@
 #include "selkra/src/jorn/CarLifeJORNFromQLM.h"
 #include "selkra/src/utils/Clock.h"
 #include "selkra/tests/DaemonRecords.h"
-#include "selkra/tests/PacketBytes.h"
 #include "selkra/tests/StandInCalls.h"
+#include "testsupport/PacketBytes.h"
 #include "testsupport/WaitFor.h"
 
 #include <algorithm>

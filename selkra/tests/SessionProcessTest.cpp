@@ -5,7 +5,7 @@
 #include "testsupport/WaitFor.h"
 
 #include "selkra/tests/DaemonRecords.h"
-#include "selkra/tests/PacketBytes.h"
+#include "testsupport/PacketBytes.h"
 
 #include <cstring>
 #include <gtest/gtest.h>

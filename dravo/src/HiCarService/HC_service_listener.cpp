@@ -1,0 +1,59 @@
+#include "dravo/src/HiCarService/HC_service_listener.h"
+
+#include "dravo/src/DravoLog.h"
+#include "dravo/src/JORNservice/HC_hmi.h"
+
+#include <mutex>
+
+CHiCarServiceListener* CHiCarServiceListener::s_instance = nullptr;
+
+CHiCarServiceListener* CHiCarServiceListener::GetInstance()
+{
+    static std::once_flag once;
+    std::call_once(once, [] { s_instance = new CHiCarServiceListener(); });
+    return s_instance;
+}
+
+void CHiCarServiceListener::HiCarNcmIPInfoNotify(std::string ip, unsigned short port)
+{
+    // The firewall request to the network service comes with the network endpoint.
+    HC_LOG(plumex::kTraceInfo, "[HC] ip:%s, port:%d\n", ip.c_str(), port);
+}
+
+void CHiCarServiceListener::HiCarConnectStateChanged(HiCar_ConnectState state)
+{
+    HC_LOG(plumex::kTraceInfo,
+           "[HC] state:%d ( 0:unk, 1,2:disconnected, 3:connecting, 4:connected, 5:disconnecting\n", state);
+    CIPChmi::GetInstance()->hiCarConnectionedNotification(state);
+}
+
+void CHiCarServiceListener::HiCarDisconnectReason(HiCar_DisconnectReason reason)
+{
+    HC_LOG(plumex::kTraceInfo,
+           "[HC] reason:%d ( 0:unk, 1:byHMI, 2:poweroff, 3:sleep, 4:restar, 5:error, 6:usb_disc, 7: byPhone\n",
+           reason);
+    CIPChmi::GetInstance()->hiCarDisConnectionedNotification(reason);
+}
+
+void CHiCarServiceListener::HiCarProjectionStateChanged(HiCar_DeviceProjection state)
+{
+    HC_LOG(plumex::kTraceInfo, "[HC] state:%d ( 0:start, 1:pause, 2:resume, 3:stop\n", state);
+    CIPChmi::GetInstance()->projectionStatusNotification(state);
+}
+
+// The call, navigation and voice notices reach the projection service with those features;
+// until then they are logged.
+void CHiCarServiceListener::HiCarCallStateChanged(HiCar_CallState state)
+{
+    HC_LOG(plumex::kTraceInfo, "[HC] state:%d ( 0:idle, 1:ring, 2:offhook, 3:vr_call 4: voip call\n", state);
+}
+
+void CHiCarServiceListener::HiCarNaviStateChanged(HiCar_NavFocus state)
+{
+    HC_LOG(plumex::kTraceInfo, "[HC] state:%d ( 0:hicar, 1:hicarStop, 2:native, 3:nativeStop\n", state);
+}
+
+void CHiCarServiceListener::HiCarVoiceStateChanged(HiCar_VoiceState state)
+{
+    HC_LOG(plumex::kTraceInfo, "[HC] state:%d ( 0:idle 1: wakeup)\n", state);
+}

@@ -1,0 +1,22 @@
+#pragma once
+
+#include "morvin/API/HiCar_CarListener.h"
+
+// Receives the engine's notices on the engine's threads and hands each to the endpoint that
+// acts on it. It has no state of its own.
+class CHiCarServiceListener : public HiCar_CarListener {
+public:
+    static CHiCarServiceListener* GetInstance();
+
+    void HiCarNcmIPInfoNotify(std::string ip, unsigned short port) override;
+    void HiCarConnectStateChanged(HiCar_ConnectState state) override;
+    void HiCarDisconnectReason(HiCar_DisconnectReason reason) override;
+    void HiCarProjectionStateChanged(HiCar_DeviceProjection state) override;
+    void HiCarCallStateChanged(HiCar_CallState state) override;
+    void HiCarNaviStateChanged(HiCar_NavFocus state) override;
+    void HiCarVoiceStateChanged(HiCar_VoiceState state) override;
+
+private:
+    CHiCarServiceListener() = default;
+    static CHiCarServiceListener* s_instance;
+};

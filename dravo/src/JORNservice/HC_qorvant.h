@@ -1,0 +1,62 @@
+#pragma once
+
+#include "dravo/src/JORNservice/HC_service.h"
+#include "libmesquite/include/TechnologyPackets.h"
+
+#include <cstdint>
+#include <mutex>
+
+struct HiCar_TrustPhoneInfo;
+
+// Where the daemon's current request stands.
+enum eConnectionReqResp : std::int32_t {
+    E_REQ_NONE = 0,
+    E_REQ_CONNECT = 1,
+    E_RESP_CONNECTED = 2,
+    E_REQ_DISCONNECT = 3,
+    E_RESP_DISCONNECTED = 4,
+};
+
+// The connection-manager daemon's endpoint (IPC id 12): it takes the daemon's connect and
+// disconnect requests to the engine and answers with the session's results, the phone's
+// Bluetooth address and the service's readiness. The request, the phone's address and the
+// request state are shared by the receive thread and the engine's notice threads, so they are
+// guarded by one mutex, which is never held across an engine call.
+class CIPCqorvant : public CIPCService {
+public:
+    static CIPCqorvant* GetInstance();
+    void receive_message(char* data, unsigned int length) override;
+
+    // Answers of the session, called when the engine reports them.
+    void connectedNotification(bool success);
+    void disconnectedNotification(int result);
+    void hmiReadyNotification();
+    void sendLatUsedNavi(int type);
+
+    eConnectionReqResp getDeviceConnectionReqSts() const;
+
+    void send_message(char* buf, int length);
+
+private:
+    CIPCqorvant() = default;
+
+    void reqConnection(const char* payload);
+    void reqDisConnection(const char* payload);
+    void changeDeviceID(const char* payload);
+    void emergnecyCall(const char* payload);
+    void ecallResponse();
+    void devBTmacAddrNotification();
+    void reqBtHFPdisconnect();
+    // The name of the trusted phone with the USB serial, at most 31 characters; empty when
+    // no trusted phone has it.
+    std::string getDeviceName(const std::string& serial);
+    // Sends one record as a packet of the daemon's fixed length, the rest zero-filled.
+    void sendRecord(const void* record, std::size_t size);
+
+    static CIPCqorvant* s_qlmInstance;
+
+    mutable std::mutex mMutex;
+    qlm::PontiloConnectRequestPacket mRequest{};
+    std::uint8_t mBtAddress[6] = {};
+    eConnectionReqResp mState = E_REQ_NONE;
+};

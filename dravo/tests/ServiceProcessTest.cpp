@@ -1,0 +1,93 @@
+#include "platform/jorn/testing/JornPeer.h"
+#include "testsupport/ChildProcess.h"
+#include "testsupport/NotifySocketListener.h"
+#include "testsupport/PacketBytes.h"
+#include "testsupport/TempDir.h"
+#include "testsupport/WaitFor.h"
+
+#include <cstdint>
+#include <fstream>
+#include <gtest/gtest.h>
+#include <sstream>
+#include <string>
+
+namespace {
+
+using zorv::test::ChildProcess;
+
+std::string contentOf(const std::string& path)
+{
+    std::ifstream in(path);
+    std::ostringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
+
+// dravo on the engine double, in this test program's IPC id space, with an existing boot-marker
+// file, a shortened watchdog period and its notices going to a listener of the fixture.
+class HiCarServiceProcess : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        std::ofstream(mMarkerFile) << "";
+        ASSERT_TRUE(mNotify.waitFor("READY=1")) << mService.output();
+    }
+
+    zorv::test::TempDir mDir;
+    const std::string mMarkerFile = mDir.path() + "/kpi_values";
+    zorv::test::NotifySocketListener mNotify;
+    ChildProcess mService{DRAVO_PROGRAM,
+                          {},
+                          {"DRAVO_BOOT_KPI_FILE=" + mMarkerFile, "DRAVO_WATCHDOG_PERIOD_MS=10",
+                           "PLUMEX_LOG_LEVEL=verbose"}};
+};
+
+TEST_F(HiCarServiceProcess, ReportsReadyAfterBothMarkersThenFeedsTheWatchdog)
+{
+    ASSERT_TRUE(zorv::test::waitFor([&] { return mNotify.count("WATCHDOG=1") >= 3; }));
+    const auto messages = mNotify.messages();
+    EXPECT_EQ(messages.front(), "READY=1");
+    EXPECT_EQ(mNotify.count("READY=1"), 1U);
+    EXPECT_EQ(contentOf(mMarkerFile), "[Startup] HiCar start[Startup] HiCar ready");
+    EXPECT_TRUE(mService.running());
+}
+
+TEST_F(HiCarServiceProcess, SecondInstanceWithoutItsIdExitsWithFailureAndIsNeverReady)
+{
+    zorv::test::NotifySocketListener secondNotify;
+    ChildProcess second(DRAVO_PROGRAM, {}, {"DRAVO_BOOT_KPI_FILE=" + mMarkerFile});
+    const auto status = second.waitForExit();
+    ASSERT_TRUE(status.has_value());
+    EXPECT_TRUE(status->exited);
+    EXPECT_NE(status->code, 0);
+    EXPECT_EQ(second.countLines("[HC] cannot open IPC id 1020; HiCar service ends"), 1U);
+    EXPECT_EQ(secondNotify.count("READY=1"), 0U);
+    EXPECT_TRUE(mService.running());
+}
+
+TEST_F(HiCarServiceProcess, PacketsGoToTheirSendersEndpoint)
+{
+    struct Case {
+        unsigned short source;
+        std::string line;  // empty: dropped without a line
+    };
+    const Case cases[] = {
+        {57, ""},
+        {26, "[HC]event_handler unknown :26"},
+        {2, "[HC]event_handler unknown :2"},
+        {63, "[Power] message of 4 bytes is not handled"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.source);
+        jorn::test::Peer peer{c.source};
+        ASSERT_TRUE(peer.send(1020, bytesOf(int32_t{1})));
+        if (!c.line.empty()) {
+            EXPECT_TRUE(mService.waitForLine(c.line));
+        }
+    }
+    // Packets are handled in arrival order: once the last one is seen, the CAN gateway's was
+    // handled too, without a line.
+    EXPECT_EQ(mService.countLines(":57"), 0U);
+}
+
+} // namespace
