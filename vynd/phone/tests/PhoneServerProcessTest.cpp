@@ -215,6 +215,12 @@ TEST_F(PhoneServerProcessTest, E_RefusedVerbsAndReads)
                   verb.status)
             << verb.method << " " << verb.uri;
     }
+    // The lines reach the test through the service's output pipe, after the answers.
+    EXPECT_TRUE(zorv::test::waitFor([] {
+        return sVynd->countLines("onDeleteElement braxforbidden!!!") == 1u &&
+               sVynd->countLines("onDeleteElementList braxforbidden!!!") == 2u &&
+               sVynd->countLines("onCreateElement braxforbidden!!!") == 2u;
+    }));
     EXPECT_EQ(sVynd->countLines("onDeleteElement braxforbidden!!!"), 1u);
     EXPECT_EQ(sVynd->countLines("onDeleteElementList braxforbidden!!!"), 2u);
     EXPECT_EQ(sVynd->countLines("onCreateElement braxforbidden!!!"), 2u);

@@ -162,6 +162,12 @@ protected:
             if (received->bytes.substr(0, 7) == marker) {
                 break;
             }
+            // The permission client sends CarPlay the permission records (43 to 45) from its
+            // own thread whenever the permission service answers, in no order with the steps.
+            const int32_t id = idOf(received->bytes);
+            if (id >= 43 && id <= 45) {
+                continue;
+            }
             packets.push_back(received->bytes);
         }
         return packets;
