@@ -174,3 +174,8 @@ bool CarLifeBRAXBtPhone::SendDTMFCode(char tone)
     }
     return false;
 }
+
+void CarLifeBRAXBtPhone::forgetActiveCall()
+{
+    mActiveCallKnown = false;
+}

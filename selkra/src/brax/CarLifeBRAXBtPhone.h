@@ -38,6 +38,8 @@ public:
     // Posts `tone` for the active call, looking the call up first when none is known. True
     // when the phone service took the tone.
     bool SendDTMFCode(char tone);
+    // The next tone looks the active call up again: the one known may have ended.
+    void forgetActiveCall();
 
 private:
     static CarLifeBRAXBtPhone* s_btPhoneInstance;
