@@ -7,12 +7,14 @@
 #include "selkra/src/jorn/CarLifeJORNFromQLM.h"
 #include "selkra/src/utils/Clock.h"
 #include "selkra/tests/DaemonRecords.h"
+#include "selkra/tests/PhoneServiceDouble.h"
 #include "selkra/tests/StandInCalls.h"
 #include "testsupport/PacketBytes.h"
 #include "testsupport/WaitFor.h"
 
 #include <algorithm>
 #include <cstring>
+#include <functional>
 #include <gtest/gtest.h>
 
 namespace {
@@ -36,11 +38,20 @@ std::size_t countOf(const std::string& name)
     return static_cast<std::size_t>(std::count(names.begin(), names.end(), name));
 }
 
+// The phone service of every session of this program: the session core takes its client at
+// the first session begin, once per process.
+selkra::test::PhoneServiceDouble& phoneService()
+{
+    static selkra::test::PhoneServiceDouble phone;
+    return phone;
+}
+
 // The session core on its thread with the engine stand-in, the daemon played by a peer on 12.
 class CarLifeSessionCore : public ::testing::Test {
 protected:
     void SetUp() override
     {
+        phoneService();
         selkra::setClock(&mClock);
         mediasdk::StandIn::instance().reset();
         ASSERT_TRUE(mDaemon.isOpen());
@@ -243,6 +254,50 @@ TEST_F(CarLifeSessionCore, ModulesAreMadeAtSetUpAndServeTheSession)
     mediasdk::StandIn::instance().reset();
     mCore->sendTouchEvent(100, 200, 1);
     EXPECT_TRUE(callsStartingWith({"CarLifeInput."}).empty()) << "no module outside a session";
+}
+
+TEST_F(CarLifeSessionCore, DtmfRequestsOfThePhoneReachThePhoneService)
+{
+    requestSession("D1", 9);
+    ASSERT_TRUE(engineSetUp());
+    callbacks().onBeginSession(context());
+    phoneService().log.clear();
+    phoneService().setCalls(200, R"({"data": [{"callState": "active", "uri": "/phone/calls/3"}]})");
+    const CinemoCarlifeBTHFPRequest dtmf{5, nullptr, '#'};
+
+    struct Step {
+        const char* what;
+        std::function<void()> act;
+        const char* logged;
+        int level;
+        std::size_t gets;   // calls lookups so far
+        std::size_t posts;  // tones posted so far
+    };
+    const Step steps[] = {
+        {"below the DTMF set", [&] { mCore->onHandleDTMFCode('"'); }, "[CARLIFE] DTMF code is wrong", 192, 0, 0},
+        {"first tone looks the call up", [&] { callbacks().onBTHFPRequest(context(), dtmf); }, "[CARLIFE] DTMF code: #",
+         128, 1, 1},
+        {"next tone goes to the known call", [&] { mCore->onHandleDTMFCode('9'); }, "[CARLIFE] DTMF code: 9", 128, 1,
+         2},
+        {"another telephone state keeps it", [&] { callbacks().onTelephoneStateChanged(context(), 1); },
+         "[CARLIFE] Telephony state: 1", 128, 1, 2},
+        {"state 2 drops it", [&] { callbacks().onTelephoneStateChanged(context(), 2); },
+         "[CARLIFE] Telephony state: 2", 128, 1, 2},
+        {"so the next tone looks it up again", [&] { mCore->onHandleDTMFCode('*'); }, "[CARLIFE] DTMF code: *", 128,
+         2, 3},
+    };
+    for (const Step& step : steps) {
+        SCOPED_TRACE(step.what);
+        plumex::LogCapture log;
+        step.act();
+        EXPECT_EQ(step.level, log.levelOf(step.logged));
+        EXPECT_EQ(step.gets, phoneService().log.count({"GET /phone/calls/"}));
+        EXPECT_EQ(step.posts, phoneService().log.count({"POST /phone/dtmfTones/", R"("call":"/phone/calls/3")"}));
+    }
+    EXPECT_EQ(1u, phoneService().log.count({"POST /phone/dtmfTones/", R"("tone":"#")"}));
+
+    callbacks().onEndSession(context());
+    ASSERT_TRUE(idle());
 }
 
 TEST_F(CarLifeSessionCore, FailedInterfaceQueryEndsTheSetUp)

@@ -1,5 +1,7 @@
 #include "selkra/src/core/CCarLifeCore.h"
 
+#include "selkra/src/brax/CarLifeBRAXBtPhone.h"
+
 #include "common/Settings.h"
 #include "selkra/src/core/CCarLifeCallbacks.h"
 #include "selkra/src/headunit/CHeadUnit.h"
@@ -492,6 +494,9 @@ void CCarLifeCore::notifyDisconnected()
 void CCarLifeCore::onBeginCarLifeSession()
 {
     CORE_TRACE("Enter");
+    if (mBraxBtPhone.load() == nullptr) {
+        mBraxBtPhone = CarLifeBRAXBtPhone::getInstance();
+    }
     notifyConnectionResult();
     mSessionReady = true;
     {

@@ -19,6 +19,8 @@
 #include <mutex>
 #include <string>
 
+class CarLifeBRAXBtPhone;
+
 // The engine's event codes that the session loop acts on.
 enum CinemoEngineEvent : uint32_t {
     CINEMO_EC_ERROR = 15,
@@ -155,6 +157,8 @@ private:
     std::atomic<int> mWindowHeight{666};
     std::atomic<int> mMicState{0};
     std::atomic<int> mPendingNaviState{-1};
+    // The phone-service client: taken at the first session begin and kept for the process.
+    std::atomic<CarLifeBRAXBtPhone*> mBraxBtPhone{nullptr};
 
     CinemoAutoPtr<ICinemoConfig> mConfig;
     CinemoAutoPtr<ICinemoLogger> mLogger;

@@ -1,5 +1,6 @@
 #include "selkra/src/core/CCarLifeCore.h"
 
+#include "selkra/src/brax/CarLifeBRAXBtPhone.h"
 #include "selkra/src/utils/Log.h"
 
 // The session core's handlers of what the phone reports through the engine's callbacks. Until
@@ -9,6 +10,10 @@
 namespace {
 
 constexpr const char* kHandlerLog = "selkra/src/core/CCarLifeCoreHandlers";
+// At this telephone state the phone's call may have changed: the next tone looks it up again.
+constexpr int32_t kTelephoneStateCallChanged = 2;
+// '#': the lowest character of the DTMF set ('#', '*', digits, 'A' to 'D').
+constexpr char kLowestDtmfCode = '#';
 
 void reached(const char* handler, int value)
 {
@@ -29,7 +34,16 @@ void CCarLifeCore::onCarLifeFocusEvent(int32_t state)
 
 void CCarLifeCore::onTelephoneState(int32_t state)
 {
-    reached(__func__, state);
+    CARLIFE_LOG(kHandlerLog, plumex::kTraceInfo, "[CARLIFE] Telephony state: %d", state);
+    if (state != kTelephoneStateCallChanged) {
+        return;
+    }
+    CarLifeBRAXBtPhone* phone = mBraxBtPhone.load();
+    if (phone == nullptr) {
+        CARLIFE_LOG(kHandlerLog, plumex::kTraceError, "[CARLIFE] m_pBraxBtPhone is not ready.");
+        return;
+    }
+    phone->forgetActiveCall();
 }
 
 void CCarLifeCore::onGotoDesktop()
@@ -89,7 +103,17 @@ void CCarLifeCore::onPhoneState(int32_t state)
 
 void CCarLifeCore::onHandleDTMFCode(char code)
 {
-    reached(__func__, code);
+    if (code < kLowestDtmfCode) {
+        CARLIFE_LOG(kHandlerLog, plumex::kTraceError, "[CARLIFE] DTMF code is wrong");
+        return;
+    }
+    CARLIFE_LOG(kHandlerLog, plumex::kTraceInfo, "[CARLIFE] DTMF code: %c", code);
+    CarLifeBRAXBtPhone* phone = mBraxBtPhone.load();
+    if (phone == nullptr) {
+        CARLIFE_LOG(kHandlerLog, plumex::kTraceError, "[CARLIFE] m_pBraxBtPhone is not ready.");
+        return;
+    }
+    phone->SendDTMFCode(code);
 }
 
 void CCarLifeCore::onBTIdentifyResult(int32_t status)
