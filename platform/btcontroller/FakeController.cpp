@@ -74,7 +74,10 @@ bool packetComplete(const Bytes &p, size_t &total) {
 FakeController::FakeController(FakeControllerOptions options)
     : options_(std::move(options)), model_(options_.identity) {
   masterFd_ = posix_openpt(O_RDWR | O_NOCTTY | O_CLOEXEC);
-  if (masterFd_ < 0 || grantpt(masterFd_) != 0 || unlockpt(masterFd_) != 0) {
+  // Non-blocking, so a host that stops reading cannot hold the reader in a write when the
+  // controller is destroyed.
+  if (masterFd_ < 0 || grantpt(masterFd_) != 0 || unlockpt(masterFd_) != 0 ||
+      fcntl(masterFd_, F_SETFL, fcntl(masterFd_, F_GETFL) | O_NONBLOCK) != 0) {
     fail("posix_openpt");
   }
   char name[128];
@@ -134,10 +137,7 @@ void FakeController::setSilent(bool silent) {
   silent_ = silent;
 }
 
-void FakeController::send(const Bytes &bytes) {
-  std::unique_lock<std::mutex> lock(mutex_);
-  writeToHost(bytes, lock);
-}
+void FakeController::send(const Bytes &bytes) { writeToHost(bytes); }
 
 bool FakeController::waitForCommand(uint16_t opcode, std::chrono::milliseconds timeout,
                                     int occurrence) {
@@ -201,38 +201,61 @@ void FakeController::readLoop() {
 }
 
 void FakeController::consume(const uint8_t *data, size_t size) {
-  std::unique_lock<std::mutex> lock(mutex_);
-  pending_.insert(pending_.end(), data, data + size);
-  size_t total = 0;
-  while (!pending_.empty() && packetComplete(pending_, total)) {
-    const Bytes packet(pending_.begin(), pending_.begin() + static_cast<std::ptrdiff_t>(total));
-    pending_.erase(pending_.begin(), pending_.begin() + static_cast<std::ptrdiff_t>(total));
-    record('>', packet);
-    if (packet[0] == kIndicatorCommand) {
-      HciCommand command;
-      command.opcode = static_cast<uint16_t>(packet[1] | packet[2] << 8);
-      command.params.assign(packet.begin() + 4, packet.end());
-      commands_.push_back(command);
-      if (!silent_) {
-        const Bytes reply = model_.answer(command);
-        if (!reply.empty()) {
-          writeToHost(reply, lock);
+  std::vector<Bytes> replies;
+  {
+    std::lock_guard<std::mutex> lock(mutex_);
+    pending_.insert(pending_.end(), data, data + size);
+    size_t total = 0;
+    while (!pending_.empty() && packetComplete(pending_, total)) {
+      const Bytes packet(pending_.begin(), pending_.begin() + static_cast<std::ptrdiff_t>(total));
+      pending_.erase(pending_.begin(), pending_.begin() + static_cast<std::ptrdiff_t>(total));
+      record('>', packet);
+      if (packet[0] == kIndicatorCommand) {
+        HciCommand command;
+        command.opcode = static_cast<uint16_t>(packet[1] | packet[2] << 8);
+        command.params.assign(packet.begin() + 4, packet.end());
+        commands_.push_back(command);
+        if (!silent_) {
+          Bytes reply = model_.answer(command);
+          if (!reply.empty()) {
+            replies.push_back(std::move(reply));
+          }
         }
+      } else if (packet[0] == kIndicatorAcl) {
+        acl_.push_back(packet);
       }
-    } else if (packet[0] == kIndicatorAcl) {
-      acl_.push_back(packet);
     }
     changed_.notify_all();
   }
+  for (const Bytes &reply : replies) {
+    writeToHost(reply);
+  }
 }
 
-void FakeController::writeToHost(const Bytes &bytes, std::unique_lock<std::mutex> &) {
-  record('<', bytes);
+// Writes without holding mutex_, so a host that reads slowly (or never) does not keep tests
+// from looking at what arrived; writeMutex_ keeps the transcript in the order of the line.
+void FakeController::writeToHost(const Bytes &bytes) {
+  std::lock_guard<std::mutex> writing(writeMutex_);
+  {
+    std::lock_guard<std::mutex> lock(mutex_);
+    record('<', bytes);
+  }
   size_t done = 0;
   while (done < bytes.size()) {
     const ssize_t n = write(masterFd_, bytes.data() + done, bytes.size() - done);
+    if (n < 0 && errno == EAGAIN) {
+      // The host has not read what it got yet: wait for room, or for the controller's end.
+      pollfd fds[2] = {{masterFd_, POLLOUT, 0}, {wakePipe_[0], POLLIN, 0}};
+      if (poll(fds, 2, -1) < 0 && errno != EINTR) {
+        return;
+      }
+      if (fds[1].revents != 0) {
+        return;
+      }
+      continue;
+    }
     if (n < 0) {
-      if (errno == EINTR || errno == EAGAIN) {
+      if (errno == EINTR) {
         continue;
       }
       return;

@@ -9,6 +9,7 @@
 #include <cstdlib>
 #include <fcntl.h>
 #include <fstream>
+#include <memory>
 #include <poll.h>
 #include <sstream>
 #include <termios.h>
@@ -174,6 +175,21 @@ TEST(FakeControllerTest, PacketsSplitAcrossWritesAreJoinedAndAclIsKept) {
   ASSERT_TRUE(controller.waitForAcl(1, kEventLimit));
   EXPECT_EQ(controller.aclPackets()[0], (Bytes{0x02, 0x40, 0x20, 0x03, 0x00, 0xAA, 0xBB, 0xCC}));
   EXPECT_EQ(host.event()[0], kIndicatorEvent);
+}
+
+TEST(FakeControllerTest, EndsWhileAHostThatNeverReadsHasFilledTheLine)
+{
+  auto controller = std::make_unique<FakeController>();
+  HostPort host(controller->devicePath());
+  // A thousand name reads ask for about 250 KB of answers, far more than the line holds, so
+  // the controller is bound to be stuck writing when it is destroyed.
+  Bytes commands;
+  for (int i = 0; i < 1000; ++i) {
+    commands.insert(commands.end(), {kIndicatorCommand, 0x14, 0x0C, 0x00});
+  }
+  host.write(commands);
+  ASSERT_TRUE(controller->waitForCommand(kOpReadLocalName, kEventLimit, 200));
+  controller.reset();
 }
 
 TEST(FakeControllerTest, TranscriptHoldsEveryByteWithTheLineSpeedOfItsMoment) {

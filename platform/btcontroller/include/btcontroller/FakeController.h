@@ -53,7 +53,7 @@ private:
   void readLoop();
   void consume(const uint8_t *data, size_t size);
   void handlePacket(const Bytes &packet);
-  void writeToHost(const Bytes &bytes, std::unique_lock<std::mutex> &lock);
+  void writeToHost(const Bytes &bytes);
   void record(char direction, const Bytes &bytes);
 
   FakeControllerOptions options_;
@@ -62,6 +62,7 @@ private:
   int wakePipe_[2] = {-1, -1};
   std::string devicePath_;
 
+  std::mutex writeMutex_;
   mutable std::mutex mutex_;
   std::condition_variable changed_;
   ControllerModel model_;
