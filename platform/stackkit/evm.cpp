@@ -95,6 +95,7 @@ void STACKKIT_Reset(void)
 {
     forgetCalls();
     resetSecurity();
+    resetTransport();
     std::lock_guard<std::mutex> lock(workMutex);
     pending.clear();
     evmInitResult = TRUE;

@@ -10,4 +10,7 @@ void forgetCalls();
 // Puts the scripted controller security abilities back to their defaults.
 void resetSecurity();
 
+// Forgets the registered transport, the receive-buffer pool and what the transport handed over.
+void resetTransport();
+
 } // namespace stackkit

@@ -3,6 +3,7 @@
 // The test side of the stack-kit stand-in: what a test uses to script the kit and to see what the
 // host did with it. Every call the host makes into the kit is recorded by name.
 
+#include <stackkit/hci.h>
 #include <stackkit/kit_types.h>
 
 KIT_EXTERN_C_BEGIN
@@ -23,5 +24,19 @@ KIT_API BOOL STACKKIT_StartTimer(U32 durationMs, STACKKIT_Work work, void* conte
 // What the kit reports of the controller: secure-connections mode (1 on, the default) and the
 // largest encryption key size (16 by default).
 KIT_API void STACKKIT_SetSecurity(U8 secureConnections, U8 maxKeySize);
+
+// The kit's receive-buffer pool holds `count` buffers (8 by default); while all are in use,
+// RXBUFF_Alloc answers BT_STATUS_NO_RESOURCES.
+KIT_API void STACKKIT_SetRxBufferCount(U16 count);
+// Takes the oldest packet the transport handed over (HciBufferInd): its buffer type and up to
+// `capacity` bytes into `data`; returns its length, 0 when none is waiting. Its buffer goes back to
+// the pool, and a transport that found the pool empty is told in the next stack pass.
+KIT_API U16 STACKKIT_TakeReceived(U8* type, U8* data, U16 capacity);
+// Hands a packet to the registered transport as the kit would; BT_STATUS_FAILED without one.
+KIT_API BtStatus STACKKIT_SendPacket(HciPacket* packet);
+// How often the transport reported this packet sent.
+KIT_API U32 STACKKIT_SentCount(const HciPacket* packet);
+// The reason of the last HciTransportError, -1 when none came since the last reset.
+KIT_API int STACKKIT_LastTransportError(void);
 
 KIT_EXTERN_C_END

@@ -1,0 +1,132 @@
+#include "btcontroller/ControllerModel.h"
+
+#include <algorithm>
+
+namespace btcontroller {
+
+namespace {
+
+constexpr size_t kLocalNameLength = 248;
+
+void appendLe16(Bytes &out, uint16_t value) {
+  out.push_back(static_cast<uint8_t>(value & 0xFF));
+  out.push_back(static_cast<uint8_t>(value >> 8));
+}
+
+}  // namespace
+
+Bytes eventPacket(uint8_t code, const Bytes &params) {
+  Bytes out{kIndicatorEvent, code, static_cast<uint8_t>(params.size())};
+  out.insert(out.end(), params.begin(), params.end());
+  return out;
+}
+
+Bytes commandCompleteEvent(uint16_t opcode, const Bytes &returnParams) {
+  Bytes params{1};  // one more command may be sent
+  appendLe16(params, opcode);
+  params.insert(params.end(), returnParams.begin(), returnParams.end());
+  return eventPacket(kEventCommandComplete, params);
+}
+
+Bytes commandStatusEvent(uint16_t opcode, uint8_t status) {
+  Bytes params{status, 1};
+  appendLe16(params, opcode);
+  return eventPacket(kEventCommandStatus, params);
+}
+
+ControllerModel::ControllerModel(ControllerIdentity identity) : identity_(identity) {}
+
+void ControllerModel::setFault(uint16_t opcode, Fault fault) { faults_[opcode] = fault; }
+
+void ControllerModel::clearFaults() { faults_.clear(); }
+
+Fault ControllerModel::takeFault(uint16_t opcode) {
+  auto it = faults_.find(opcode);
+  if (it == faults_.end()) {
+    return Fault{};
+  }
+  Fault fault = it->second;
+  if (fault.times > 0 && --it->second.times == 0) {
+    faults_.erase(it);
+  }
+  return fault;
+}
+
+Bytes ControllerModel::returnData(const HciCommand &command) {
+  const Bytes &p = command.params;
+  switch (command.opcode) {
+  case kOpReadLocalVersion:
+    // HCI and LMP version 5.0, manufacturer 15, revisions of our own.
+    return {0x00, 0x09, 0x00, 0x01, 0x09, 0x0F, 0x00, 0x10, 0x22};
+  case kOpReadLocalFeatures: {
+    Bytes out{0x00};
+    out.insert(out.end(), identity_.features.begin(), identity_.features.end());
+    return out;
+  }
+  case kOpReadBufferSize:
+    // ACL 1021 bytes x 8, SCO 64 bytes x 1.
+    return {0x00, 0xFD, 0x03, 0x40, 0x08, 0x00, 0x01, 0x00};
+  case kOpReadBdAddr: {
+    Bytes out{0x00};
+    out.insert(out.end(), identity_.address.begin(), identity_.address.end());
+    return out;
+  }
+  case kOpReadLocalName: {
+    Bytes out{0x00};
+    const char name[] = "bt-fake-controller";
+    out.insert(out.end(), name, name + sizeof(name) - 1);
+    out.resize(1 + kLocalNameLength, 0);
+    return out;
+  }
+  case kOpWriteBdAddr:
+    if (p.size() != identity_.address.size()) {
+      return {0x12};  // invalid command parameters
+    }
+    std::copy(p.begin(), p.end(), identity_.address.begin());
+    return {0x00};
+  case kOpWriteLocalFeatures:
+    if (p.size() != identity_.features.size()) {
+      return {0x12};
+    }
+    std::copy(p.begin(), p.end(), identity_.features.begin());
+    return {0x00};
+  case kOpUpdateBaudRate:
+    if (p.size() != 6) {
+      return {0x12};
+    }
+    requestedBaudRate_ = static_cast<uint32_t>(p[2]) | static_cast<uint32_t>(p[3]) << 8 |
+                         static_cast<uint32_t>(p[4]) << 16 | static_cast<uint32_t>(p[5]) << 24;
+    return {0x00};
+  case kOpReadVerboseVersion:
+    // Status, chip id, target id, build base and build number.
+    return {0x00, 0x2D, 0x01, 0x10, 0x00, 0x42, 0x01};
+  default:
+    // Every other command (standard set-up commands, the vendor PCM, wideband, A2DP and patch
+    // records) succeeds with the status alone.
+    return {0x00};
+  }
+}
+
+Bytes ControllerModel::answer(const HciCommand &command) {
+  const Fault fault = takeFault(command.opcode);
+  switch (fault.answer) {
+  case Answer::Ignore:
+    return {};
+  case Answer::CommandStatus:
+    return commandStatusEvent(command.opcode, fault.status);
+  case Answer::Error:
+    return commandCompleteEvent(command.opcode, {fault.status});
+  case Answer::ShortEvent:
+    return commandCompleteEvent(command.opcode, {});
+  case Answer::BadIndicator: {
+    Bytes out = commandCompleteEvent(command.opcode, returnData(command));
+    out[0] = fault.indicator;
+    return out;
+  }
+  case Answer::Normal:
+    break;
+  }
+  return commandCompleteEvent(command.opcode, returnData(command));
+}
+
+}  // namespace btcontroller

@@ -1,0 +1,90 @@
+// What the fake controller answers to each HCI command: the standard commands of the Bluetooth
+// Core specification a host sends at start-up and the maker's vendor commands of the bring-up
+// (speed change, minidriver download and patch records, address, features, version data, PCM
+// routing, wideband speech, A2DP hint). Faults a test sets change the answer of one opcode.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <map>
+#include <vector>
+
+namespace btcontroller {
+
+using Bytes = std::vector<uint8_t>;
+
+constexpr uint8_t kIndicatorCommand = 0x01;
+constexpr uint8_t kIndicatorAcl = 0x02;
+constexpr uint8_t kIndicatorSco = 0x03;
+constexpr uint8_t kIndicatorEvent = 0x04;
+constexpr uint8_t kEventCommandComplete = 0x0E;
+constexpr uint8_t kEventCommandStatus = 0x0F;
+constexpr uint8_t kStatusUnknownCommand = 0x01;
+
+constexpr uint16_t kOpReset = 0x0C03;
+constexpr uint16_t kOpReadLocalVersion = 0x1001;
+constexpr uint16_t kOpReadLocalFeatures = 0x1003;
+constexpr uint16_t kOpReadBufferSize = 0x1005;
+constexpr uint16_t kOpReadBdAddr = 0x1009;
+constexpr uint16_t kOpReadLocalName = 0x0C14;
+constexpr uint16_t kOpWriteBdAddr = 0xFC01;
+constexpr uint16_t kOpWriteLocalFeatures = 0xFC0B;
+constexpr uint16_t kOpUpdateBaudRate = 0xFC18;
+constexpr uint16_t kOpReadVerboseVersion = 0xFC79;
+
+enum class Answer {
+  Normal,         // the controller's own answer
+  Ignore,         // nothing at all
+  CommandStatus,  // Command Status with `status` instead of Command Complete
+  Error,          // Command Complete carrying `status` and no return data
+  BadIndicator,   // the normal answer behind `indicator` in place of the event indicator
+  ShortEvent,     // Command Complete cut after the opcode: no status, no return data
+};
+
+struct Fault {
+  Answer answer = Answer::Normal;
+  uint8_t status = kStatusUnknownCommand;
+  uint8_t indicator = 0x07;
+  int times = -1;  // how many commands of the opcode it hits; -1 for all of them
+};
+
+struct HciCommand {
+  uint16_t opcode = 0;
+  Bytes params;
+};
+
+struct ControllerIdentity {
+  // Address in the order it goes over the wire (least significant byte first).
+  std::array<uint8_t, 6> address{{0x66, 0x55, 0x44, 0x33, 0x22, 0x11}};
+  // LMP features as Read Local Supported Features returns them; byte 5 bit 1 is sniff subrating.
+  std::array<uint8_t, 8> features{{0xBF, 0xFE, 0xCF, 0xFE, 0xDB, 0xFF, 0x7B, 0x87}};
+};
+
+class ControllerModel {
+public:
+  explicit ControllerModel(ControllerIdentity identity);
+
+  void setFault(uint16_t opcode, Fault fault);
+  void clearFaults();
+
+  // The bytes the controller writes back for one command, indicators included; empty when it
+  // stays silent.
+  Bytes answer(const HciCommand &command);
+
+  const ControllerIdentity &identity() const { return identity_; }
+  uint32_t requestedBaudRate() const { return requestedBaudRate_; }
+
+private:
+  Bytes returnData(const HciCommand &command);
+  Fault takeFault(uint16_t opcode);
+
+  ControllerIdentity identity_;
+  std::map<uint16_t, Fault> faults_;
+  uint32_t requestedBaudRate_ = 0;
+};
+
+Bytes commandCompleteEvent(uint16_t opcode, const Bytes &returnParams);
+Bytes commandStatusEvent(uint16_t opcode, uint8_t status);
+Bytes eventPacket(uint8_t code, const Bytes &params);
+
+}  // namespace btcontroller

@@ -1,0 +1,243 @@
+// The transport side of the kit's HCI layer: the registered transport, the receive-buffer pool
+// and what the transport handed over, kept for the kit's own use and for the tests.
+
+#include "kit_record.h"
+
+#include <stackkit/hci.h>
+#include <stackkit/kit_control.h>
+
+#include <cstdint>
+#include <cstring>
+#include <deque>
+#include <mutex>
+#include <vector>
+
+namespace stackkit {
+
+namespace {
+
+constexpr U16 kDefaultRxBuffers = 8;
+
+struct TransportState {
+    std::mutex mutex;
+    const TranEntry* transport = nullptr;
+    U16 rxBufferLimit = kDefaultRxBuffers;
+    U16 rxBuffersInUse = 0;
+    // The types whose allocation found the pool used up, told when buffers come back.
+    U8 starvedTypes = 0;
+    std::deque<HciBuffer*> received;
+    std::vector<HciPacket*> sent;
+    int lastError = -1;
+};
+
+TransportState& state()
+{
+    static TransportState s;
+    return s;
+}
+
+void tellBuffersAvailable(void* context)
+{
+    const U8 types = static_cast<U8>(reinterpret_cast<uintptr_t>(context));
+    const TranEntry* transport = nullptr;
+    {
+        std::lock_guard<std::mutex> lock(state().mutex);
+        transport = state().transport;
+    }
+    if (transport == nullptr || transport->buffAvail == nullptr) {
+        return;
+    }
+    for (U8 type : {HCI_BUFTYPE_EVENT, HCI_BUFTYPE_ACL_DATA, HCI_BUFTYPE_SCO_DATA}) {
+        if ((types & type) != 0) {
+            transport->buffAvail(type);
+        }
+    }
+}
+
+} // namespace
+
+void resetTransport()
+{
+    TransportState& s = state();
+    std::lock_guard<std::mutex> lock(s.mutex);
+    for (HciBuffer* buffer : s.received) {
+        delete[] buffer->buffer;
+        delete buffer;
+    }
+    s.received.clear();
+    s.sent.clear();
+    s.transport = nullptr;
+    s.rxBufferLimit = kDefaultRxBuffers;
+    s.rxBuffersInUse = 0;
+    s.starvedTypes = 0;
+    s.lastError = -1;
+}
+
+} // namespace stackkit
+
+using namespace stackkit;
+
+extern "C" {
+
+void InitializeListHead(ListEntry* head)
+{
+    head->Flink = head;
+    head->Blink = head;
+}
+
+BOOL IsListEmpty(const ListEntry* head)
+{
+    return head->Flink == head ? TRUE : FALSE;
+}
+
+void InsertTailList(ListEntry* head, ListEntry* entry)
+{
+    entry->Flink = head;
+    entry->Blink = head->Blink;
+    head->Blink->Flink = entry;
+    head->Blink = entry;
+}
+
+ListEntry* RemoveHeadList(ListEntry* head)
+{
+    ListEntry* first = head->Flink;
+    head->Flink = first->Flink;
+    first->Flink->Blink = head;
+    first->Flink = first;
+    first->Blink = first;
+    return first;
+}
+
+BOOL IsListCircular(const ListEntry* head)
+{
+    const ListEntry* entry = head;
+    do {
+        if (entry->Flink == nullptr || entry->Flink->Blink != entry) {
+            return FALSE;
+        }
+        entry = entry->Flink;
+    } while (entry != head);
+    return TRUE;
+}
+
+void HCI_RegisterTransport(const TranEntry* entry)
+{
+    recordCall("HCI_RegisterTransport");
+    std::lock_guard<std::mutex> lock(state().mutex);
+    state().transport = entry;
+}
+
+BtStatus RXBUFF_Alloc(RxBuffHandle* buffer, U16 len, U8 type)
+{
+    recordCall("RXBUFF_Alloc");
+    TransportState& s = state();
+    std::lock_guard<std::mutex> lock(s.mutex);
+    if (s.rxBuffersInUse >= s.rxBufferLimit) {
+        s.starvedTypes = static_cast<U8>(s.starvedTypes | type);
+        return BT_STATUS_NO_RESOURCES;
+    }
+    ++s.rxBuffersInUse;
+    *buffer = new HciBuffer{};
+    (*buffer)->type = type;
+    (*buffer)->len = len;
+    (*buffer)->buffer = new U8[len == 0 ? 1 : len]();
+    return BT_STATUS_SUCCESS;
+}
+
+void RXBUFF_Free(RxBuffHandle buffer)
+{
+    recordCall("RXBUFF_Free");
+    TransportState& s = state();
+    U8 starved = 0;
+    {
+        std::lock_guard<std::mutex> lock(s.mutex);
+        delete[] buffer->buffer;
+        delete buffer;
+        --s.rxBuffersInUse;
+        std::swap(starved, s.starvedTypes);
+    }
+    if (starved != 0) {
+        // The transport's buffAvail runs in a stack pass, as every kit callback does.
+        STACKKIT_PostWork(tellBuffersAvailable, reinterpret_cast<void*>(static_cast<uintptr_t>(starved)));
+    }
+}
+
+void HciBufferInd(HciBuffer* buffer, BtStatus status)
+{
+    recordCall("HciBufferInd");
+    if (status != BT_STATUS_SUCCESS) {
+        RXBUFF_Free(buffer);
+        return;
+    }
+    std::lock_guard<std::mutex> lock(state().mutex);
+    state().received.push_back(buffer);
+}
+
+void HciPacketSent(HciPacket* packet)
+{
+    recordCall("HciPacketSent");
+    std::lock_guard<std::mutex> lock(state().mutex);
+    state().sent.push_back(packet);
+}
+
+void HciTransportError(U8 reason)
+{
+    recordCall("HciTransportError");
+    std::lock_guard<std::mutex> lock(state().mutex);
+    state().lastError = reason;
+}
+
+void STACKKIT_SetRxBufferCount(U16 count)
+{
+    std::lock_guard<std::mutex> lock(state().mutex);
+    state().rxBufferLimit = count;
+}
+
+U16 STACKKIT_TakeReceived(U8* type, U8* data, U16 capacity)
+{
+    HciBuffer* buffer = nullptr;
+    {
+        std::lock_guard<std::mutex> lock(state().mutex);
+        if (state().received.empty()) {
+            return 0;
+        }
+        buffer = state().received.front();
+        state().received.pop_front();
+    }
+    const U16 length = buffer->len;
+    *type = buffer->type;
+    std::memcpy(data, buffer->buffer, length < capacity ? length : capacity);
+    RXBUFF_Free(buffer);
+    return length;
+}
+
+BtStatus STACKKIT_SendPacket(HciPacket* packet)
+{
+    const TranEntry* transport = nullptr;
+    {
+        std::lock_guard<std::mutex> lock(state().mutex);
+        transport = state().transport;
+    }
+    if (transport == nullptr) {
+        return BT_STATUS_FAILED;
+    }
+    return transport->sendData(packet);
+}
+
+U32 STACKKIT_SentCount(const HciPacket* packet)
+{
+    std::lock_guard<std::mutex> lock(state().mutex);
+    U32 count = 0;
+    for (const HciPacket* sent : state().sent) {
+        count += sent == packet ? 1 : 0;
+    }
+    return count;
+}
+
+int STACKKIT_LastTransportError(void)
+{
+    std::lock_guard<std::mutex> lock(state().mutex);
+    return state().lastError;
+}
+
+} // extern "C"
