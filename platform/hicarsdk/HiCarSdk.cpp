@@ -210,6 +210,7 @@ int HiCarInit(const CarConfig* config, const HiCarLogTable* log)
     std::int32_t port = 0;
     Phone::usbLink(ip, port);
     hicarsdk::TransportDrivers::startUsb(ip, port);
+    hicarsdk::startControlSocketFromEnvironment();
     return config != nullptr ? 0 : -1;
 }
 

@@ -58,6 +58,16 @@ public:
     static void usbLink(std::string& ip, std::int32_t& port);
     // The handle the SDK reports to the engine.
     static void* handle();
+
+    // One command line of the control socket (commands: README.md beside this file); the
+    // answer starts with "ok" or "error".
+    static std::string execute(const std::string& line);
+    // False when the socket runs already or the name is taken.
+    static bool startControlSocket(const std::string& name);
+    static void stopControlSocket();
 };
+
+// Started by HiCarInit when HICARSDK_PHONE_SOCKET names a socket, once per process.
+void startControlSocketFromEnvironment();
 
 } // namespace hicarsdk
