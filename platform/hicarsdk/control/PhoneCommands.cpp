@@ -67,6 +67,15 @@ std::string listSentData()
     return answer;
 }
 
+std::string listLines(const std::vector<std::string>& lines)
+{
+    std::string answer = "ok";
+    for (const std::string& line : lines) {
+        answer += "\n" + line;
+    }
+    return answer;
+}
+
 std::string setTrusted(const Words& words)
 {
     // trusted <id> <name> <bt-mac> <connected 0|1>, repeated; "trusted" alone empties the list.
@@ -144,6 +153,20 @@ std::string Phone::execute(const std::string& line)
         }
         return delivered(videoFrame(restOf(line, words, 2), static_cast<std::uint64_t>(numbers[0])));
     }
+    if (command == "secure-write" && words.words.size() >= 2) {
+        // secure-write <name> [<bytes, to the end of the line>]
+        const auto result = writeSecureFile(words.words[1], restOf(line, words, 2));
+        return result ? "ok " + std::to_string(*result) : delivered(false);
+    }
+    if (command == "secure-read" && words.words.size() == 2) {
+        std::string bytes;
+        const auto result = readSecureFile(words.words[1], bytes);
+        return result ? "ok " + std::to_string(*result) + (bytes.empty() ? "" : " " + bytes) : delivered(false);
+    }
+    if (command == "secure-remove" && words.words.size() == 2) {
+        const auto result = removeSecureFile(words.words[1]);
+        return result ? "ok " + std::to_string(*result) : delivered(false);
+    }
     if (command == "trusted") {
         return setTrusted(words);
     }
@@ -152,6 +175,12 @@ std::string Phone::execute(const std::string& line)
     }
     if (command == "sent" && words.words.size() == 1) {
         return listSentData();
+    }
+    if (command == "sentences" && words.words.size() == 1) {
+        return listLines(sentences());
+    }
+    if (command == "plugin" && words.words.size() == 1) {
+        return listLines(devicePluginAnswers());
     }
     if (command == "reset" && words.words.size() == 1) {
         reset();

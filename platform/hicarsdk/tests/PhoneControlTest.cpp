@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <map>
 #include <mutex>
 #include <string>
 #include <unistd.h>
@@ -21,6 +23,9 @@ void heard(const std::string& line)
     std::lock_guard<std::mutex> lock(gEngineMutex);
     gEngineCalls.push_back(line);
 }
+
+// The engine's secure files, by name.
+std::map<std::string, std::string> gSecureFiles;
 
 std::vector<std::string> takeEngineCalls()
 {
@@ -47,6 +52,28 @@ HiCarListener engineTable()
                             const void*) {
         heard("video " + std::to_string(timestamp) + " " + std::string(reinterpret_cast<const char*>(data), size));
         return std::int32_t{0};
+    };
+    table.getSecureFileSize = [](const char* name) {
+        std::lock_guard<std::mutex> lock(gEngineMutex);
+        const auto file = gSecureFiles.find(name);
+        return file == gSecureFiles.end() ? std::int32_t{-1} : static_cast<std::int32_t>(file->second.size());
+    };
+    table.readSecureFile = [](const char* name, std::uint32_t nameLength, std::uint8_t* buffer, std::uint32_t length) {
+        std::lock_guard<std::mutex> lock(gEngineMutex);
+        const std::string& bytes = gSecureFiles[std::string(name, nameLength)];
+        const std::size_t count = std::min<std::size_t>(bytes.size(), length);
+        std::copy_n(bytes.begin(), count, buffer);
+        return static_cast<std::int32_t>(count);
+    };
+    table.writeSecureFile = [](const char* name, std::uint32_t nameLength, const std::uint8_t* data,
+                               std::uint32_t length) {
+        std::lock_guard<std::mutex> lock(gEngineMutex);
+        gSecureFiles[std::string(name, nameLength)] = std::string(reinterpret_cast<const char*>(data), length);
+        return std::int32_t{0};
+    };
+    table.removeSecureFile = [](const char* name) {
+        std::lock_guard<std::mutex> lock(gEngineMutex);
+        return gSecureFiles.erase(name) == 1 ? std::int32_t{0} : std::int32_t{-1};
     };
     return table;
 }
@@ -96,6 +123,27 @@ TEST_F(HiCarPhoneControl, ThePhonesReportsReachTheEngineAsTyped)
         SCOPED_TRACE(row.command);
         EXPECT_EQ(send(row.command), row.answer);
         EXPECT_EQ(takeEngineCalls(), row.engine);
+    }
+}
+
+TEST_F(HiCarPhoneControl, SecureFilesGoThroughTheEnginesFunctions)
+{
+    struct Row {
+        const char* command;
+        const char* answer;
+    };
+    const Row rows[] = {
+        {"secure-write key abc def", "ok 0\n"},
+        {"secure-read key", "ok 7 abc def\n"},
+        {"secure-write empty", "ok 0\n"},
+        {"secure-read empty", "ok 0\n"},
+        {"secure-read absent", "ok -1\n"},
+        {"secure-remove key", "ok 0\n"},
+        {"secure-remove key", "ok -1\n"},
+        {"secure-read", "error unknown command: secure-read\n"},
+    };
+    for (const Row& row : rows) {
+        EXPECT_EQ(send(row.command), row.answer) << row.command;
     }
 }
 
