@@ -26,6 +26,16 @@ void CEngineClock::startTimer(unsigned delayMicros, std::function<void()> expire
     }).detach();
 }
 
+void CEngineClock::startLoop(std::function<unsigned()> round)
+{
+    std::thread([round = std::move(round)] {
+        for (;;) {
+            // A sleep that a signal cuts short is resumed by sleep_for itself.
+            std::this_thread::sleep_for(std::chrono::microseconds(round()));
+        }
+    }).detach();
+}
+
 std::shared_ptr<CEngineClock> CEngineClock::get()
 {
     std::lock_guard<std::mutex> lock(gClockMutex);

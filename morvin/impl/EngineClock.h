@@ -15,6 +15,9 @@ public:
     virtual void sleepMicros(unsigned microseconds);
     // Calls `expire` once, on a thread of its own, after the delay. Timers are not cancelled.
     virtual void startTimer(unsigned delayMicros, std::function<void()> expire);
+    // Runs `round` for the life of the process on a detached thread of its own, waiting the
+    // microseconds each round returns before the next one.
+    virtual void startLoop(std::function<unsigned()> round);
 
     // The clock in use (the real one unless a test set its own).
     static std::shared_ptr<CEngineClock> get();

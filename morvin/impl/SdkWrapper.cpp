@@ -10,6 +10,7 @@
 #include "morvin/impl/SystemConfig.h"
 #include "platform/hicarsdk/HiCarSdk.h"
 
+#include <chrono>
 #include <cstring>
 #include <memory>
 #include <vector>
@@ -20,6 +21,7 @@ std::atomic<std::int32_t> HicarSdkWrapper::mDrivingModeCount{3};
 std::atomic<bool> HicarSdkWrapper::mSensorExit{true};
 std::mutex HicarSdkWrapper::mSensorMutex;
 HicarSystemRunState::SensorData HicarSdkWrapper::mCurrentSensorData{};
+HicarSystemRunState::SensorData HicarSdkWrapper::mPreSensorData{};
 std::atomic<void*> HicarSdkWrapper::mHiCarHandle{nullptr};
 
 namespace {
@@ -67,7 +69,75 @@ int HicarSdkWrapper::initHicar()
     MLOG(kLogNormal, "HiCarRegisterListener ret:%d", listenerResult);
     const std::int32_t started = 1;
     HiCarPostEvent(handle(), HICAR_EVENT_START, &started, sizeof started);
+    startLoops();
     return 0;
+}
+
+void HicarSdkWrapper::startLoops()
+{
+    std::shared_ptr<CEngineClock> clock = CEngineClock::get();
+    std::lock_guard<std::mutex> lock(mLoopsMutex);
+    if (mLoopsClock == clock) {
+        return;
+    }
+    mLoopsClock = clock;
+    clock->startLoop([this] { return sensorLoopRound(); });
+    clock->startLoop([this] { return driveLoopRound(); });
+}
+
+unsigned HicarSdkWrapper::sensorLoopRound()
+{
+    if (mSensorExit) {
+        return kSensorIdleMicros;
+    }
+    std::lock_guard<std::mutex> lock(mSensorMutex);
+    const HicarSystemRunState::SensorData current = mCurrentSensorData;
+    if (isSensorDataChanged(current, mPreSensorData)) {
+        changeSensorData(current);
+    }
+    return current.speed > kSensorFastAboveSpeed ? kSensorFastMicros : kSensorSlowMicros;
+}
+
+bool HicarSdkWrapper::isSensorDataChanged(const HicarSystemRunState::SensorData& current,
+                                          const HicarSystemRunState::SensorData& previous)
+{
+    // Bit for bit: the phone is told of any change, a zero's sign included.
+    const bool changed = std::memcmp(&current, &previous, sizeof current) != 0;
+    MLOG(kLogDetail, "speed %d previous %d changed %d", current.speed, previous.speed, changed);
+    if (changed) {
+        mPreSensorData = current;
+    }
+    return changed;
+}
+
+int HicarSdkWrapper::changeSensorData(const HicarSystemRunState::SensorData& data)
+{
+    if (handle() == nullptr) {
+        MLOG(kLogFailure, "hicar handle null");
+        return 0;
+    }
+    const auto now = std::chrono::duration_cast<std::chrono::milliseconds>(
+        std::chrono::system_clock::now().time_since_epoch());
+    char* text = nullptr;
+    JsonUtil::getInstance().generalSensorContent(data, now.count(), text);
+    const std::unique_ptr<char[]> owned(text);
+    if (text == nullptr) {
+        return 0;
+    }
+    return HiCarSendData(handle(), kDataSensor, text, static_cast<std::uint32_t>(std::strlen(text)));
+}
+
+unsigned HicarSdkWrapper::driveLoopRound()
+{
+    if (mDrivingModeCount <= 2) {
+        if (handle() != nullptr) {
+            // The phone's words are the other way round: 0 is driving.
+            const bool driving = HicarSystemRunState::getInstance().drivingMode.get() == 1;
+            sendText(kDataDrivingMode, driving ? "{\"drivingMode\":0}" : "{\"drivingMode\":1}");
+        }
+        ++mDrivingModeCount;
+    }
+    return kDriveRoundMicros;
 }
 
 void HicarSdkWrapper::releaseHicar()

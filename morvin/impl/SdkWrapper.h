@@ -2,10 +2,12 @@
 
 #include "common/HiCarRecords.h"
 #include "morvin/API/HiCarTypes.h"
+#include "morvin/impl/EngineClock.h"
 #include "morvin/impl/SystemRunState.h"
 
 #include <atomic>
 #include <cstdint>
+#include <memory>
 #include <mutex>
 #include <string>
 
@@ -47,6 +49,22 @@ public:
     int changeDrivingMode(int state);
     int changeDayNightState(int state);
     int requestMediaData();
+    // Sends the sensor record to the phone as a sensor document; 0 without a handle.
+    int changeSensorData(const HicarSystemRunState::SensorData& data);
+    // True when the records differ in any bit; the current one then becomes the last sent.
+    static bool isSensorDataChanged(const HicarSystemRunState::SensorData& current,
+                                    const HicarSystemRunState::SensorData& previous);
+    // One round of each background loop; each returns the microseconds to wait before the next.
+    // The sensor loop sends a changed record every second, every half second above 80 km/h,
+    // once the phone has asked for sensor data; the drive loop sends the driving mode after
+    // each change, three times a second apart.
+    unsigned sensorLoopRound();
+    unsigned driveLoopRound();
+    static constexpr unsigned kSensorIdleMicros = 100000;
+    static constexpr unsigned kSensorSlowMicros = 1000000;
+    static constexpr unsigned kSensorFastMicros = 500000;
+    static constexpr std::int32_t kSensorFastAboveSpeed = 80;
+    static constexpr unsigned kDriveRoundMicros = 1000000;
     std::string getEngineVersion();
     void disconnectDevice();
     void enableReconnectFlag() { mReconnect = true; }
@@ -62,13 +80,20 @@ public:
     static std::atomic<bool> mSensorExit;
     static std::mutex mSensorMutex;
     static HicarSystemRunState::SensorData mCurrentSensorData;
+    // The record last sent, guarded by the sensor mutex.
+    static HicarSystemRunState::SensorData mPreSensorData;
 
 private:
     HicarSdkWrapper() = default;
     int sendText(int dataType, const std::string& text);
+    void startLoops();
 
     static std::atomic<void*> mHiCarHandle;
     std::atomic<bool> mReconnect{false};
+    // The clock the loops were started on: one pair of loops per clock, however often the
+    // SDK is started again.
+    std::mutex mLoopsMutex;
+    std::shared_ptr<CEngineClock> mLoopsClock;
 };
 
 } // namespace morvin

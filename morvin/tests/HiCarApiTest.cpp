@@ -221,5 +221,74 @@ TEST_F(HiCarApi, DrivingSpeedText)
     }
 }
 
+TEST_F(HiCarApi, SensorLoopSendsChangedRecordsOnceThePhoneAsks)
+{
+    ASSERT_EQ(init(), 0);
+    ASSERT_EQ(rig.clock.clock().loopCount(), 2u);  // the sensor loop, then the drive loop
+    struct Row {
+        const char* step;
+        std::function<void()> input;
+        std::int32_t speed;
+        float accelerationX;
+        bool sent;
+        unsigned waitMicros;
+    };
+    auto none = [] {};
+    auto phoneAsks = [] { ASSERT_TRUE(Phone::data(510, "{}")); };
+    auto sessionEnds = [] { HicarSdkWrapper::getInstance().releaseResource(); };
+    const Row rows[] = {
+        {"before the phone asks nothing is sent", none, 100, 1.5F, false, HicarSdkWrapper::kSensorIdleMicros},
+        {"the phone's request sends the record", phoneAsks, 100, 1.5F, true, HicarSdkWrapper::kSensorFastMicros},
+        {"an identical record is not sent", none, 100, 1.5F, false, HicarSdkWrapper::kSensorFastMicros},
+        {"80 km/h is the slow period", none, 80, 1.5F, true, HicarSdkWrapper::kSensorSlowMicros},
+        {"81 km/h is the fast period", none, 81, 0.0F, true, HicarSdkWrapper::kSensorFastMicros},
+        {"a zero's sign is a change", none, 81, -0.0F, true, HicarSdkWrapper::kSensorFastMicros},
+        {"the session's end stops sending", sessionEnds, 20, 2.0F, false, HicarSdkWrapper::kSensorIdleMicros},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.step);
+        {
+            std::lock_guard<std::mutex> lock(HicarSdkWrapper::mSensorMutex);
+            HicarSdkWrapper::mCurrentSensorData.speed = row.speed;
+            HicarSdkWrapper::mCurrentSensorData.accelerationX = row.accelerationX;
+        }
+        row.input();
+        const std::size_t before = Phone::callsOf("HiCarSendData").size();
+        EXPECT_EQ(rig.clock.clock().runLoopRound(0), row.waitMicros);
+        const std::vector<SdkCall> sent = Phone::callsOf("HiCarSendData");
+        ASSERT_EQ(sent.size(), before + (row.sent ? 1 : 0));
+        if (row.sent) {
+            EXPECT_EQ(sent.back().type, HicarSdkWrapper::kDataSensor);
+            EXPECT_NE(sent.back().data.find("\"service\":\"sensorData\""), std::string::npos) << sent.back().data;
+        }
+    }
+}
+
+TEST_F(HiCarApi, DriveLoopSendsEachDrivingModeThreeTimes)
+{
+    ASSERT_EQ(init(), 0);
+    struct Row {
+        std::int32_t drivingFlag;
+        const char* text;
+    };
+    // The phone's words are the other way round: 0 means driving.
+    const Row rows[] = {{1, "{\"drivingMode\":0}"}, {0, "{\"drivingMode\":1}"}};
+    EXPECT_EQ(rig.clock.clock().runLoopRound(1), HicarSdkWrapper::kDriveRoundMicros);
+    EXPECT_TRUE(Phone::callsOf("HiCarSendData").empty());  // nothing before a change
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.text);
+        const std::size_t before = Phone::callsOf("HiCarSendData").size();
+        HicarSystemRunState::getInstance().drivingMode.set(row.drivingFlag);
+        HicarSdkWrapper::getInstance().changeDrivingMode(row.drivingFlag);
+        for (int round = 0; round < 4; ++round) {
+            EXPECT_EQ(rig.clock.clock().runLoopRound(1), HicarSdkWrapper::kDriveRoundMicros);
+        }
+        const SdkCall mode{"HiCarSendData", HicarSdkWrapper::kDataDrivingMode, row.text};
+        const std::vector<SdkCall> sent = Phone::callsOf("HiCarSendData");
+        EXPECT_EQ(std::vector<SdkCall>(sent.begin() + static_cast<std::ptrdiff_t>(before), sent.end()),
+                  (std::vector<SdkCall>{mode, mode, mode}));
+    }
+}
+
 } // namespace
 } // namespace morvin::test

@@ -48,6 +48,28 @@ void ManualClock::fireTimers()
     }
 }
 
+void ManualClock::startLoop(std::function<unsigned()> round)
+{
+    std::lock_guard<std::mutex> lock(mMutex);
+    mLoops.push_back(std::move(round));
+}
+
+std::size_t ManualClock::loopCount()
+{
+    std::lock_guard<std::mutex> lock(mMutex);
+    return mLoops.size();
+}
+
+unsigned ManualClock::runLoopRound(std::size_t index)
+{
+    std::function<unsigned()> round;
+    {
+        std::lock_guard<std::mutex> lock(mMutex);
+        round = mLoops.at(index);
+    }
+    return round();
+}
+
 ManualClockScope::ManualClockScope() : mClock(std::make_shared<ManualClock>())
 {
     CEngineClock::set(mClock);

@@ -17,6 +17,8 @@ class ManualClock : public CEngineClock {
 public:
     void sleepMicros(unsigned microseconds) override;
     void startTimer(unsigned delayMicros, std::function<void()> expire) override;
+    // Loops run a round only when the test says so.
+    void startLoop(std::function<unsigned()> round) override;
 
     // Cycle sleeps the calling thread has made so far.
     int cyclesOfThisThread();
@@ -25,6 +27,9 @@ public:
     std::vector<unsigned> timerDelays();
     // Fires every pending timer on the calling thread, oldest first.
     void fireTimers();
+    std::size_t loopCount();
+    // Runs one round of the loop started `index`-th, on the calling thread; returns its wait.
+    unsigned runLoopRound(std::size_t index);
 
 private:
     struct Timer {
@@ -35,6 +40,7 @@ private:
     std::map<std::thread::id, int> mCycles;
     std::vector<Timer> mPending;
     std::vector<unsigned> mDelays;
+    std::vector<std::function<unsigned()>> mLoops;
 };
 
 // Installs a manual clock for the life of the object.

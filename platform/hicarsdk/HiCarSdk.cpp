@@ -164,6 +164,45 @@ bool Phone::videoFrame(const std::string& bytes, std::uint64_t timestamp)
     return true;
 }
 
+std::optional<std::int32_t> Phone::writeSecureFile(const std::string& name, const std::string& bytes)
+{
+    const std::optional<HiCarListener> table = listenerTable();
+    if (!table || table->writeSecureFile == nullptr) {
+        return std::nullopt;
+    }
+    return table->writeSecureFile(name.c_str(), static_cast<std::uint32_t>(name.size()),
+                                  reinterpret_cast<const std::uint8_t*>(bytes.data()),
+                                  static_cast<std::uint32_t>(bytes.size()));
+}
+
+std::optional<std::int32_t> Phone::readSecureFile(const std::string& name, std::string& bytes)
+{
+    const std::optional<HiCarListener> table = listenerTable();
+    if (!table || table->getSecureFileSize == nullptr || table->readSecureFile == nullptr) {
+        return std::nullopt;
+    }
+    // As the SDK does: the size first, then a buffer of that size.
+    const std::int32_t size = table->getSecureFileSize(name.c_str());
+    if (size < 0) {
+        return size;
+    }
+    bytes.assign(static_cast<std::size_t>(size), '\0');
+    const std::int32_t result =
+        table->readSecureFile(name.c_str(), static_cast<std::uint32_t>(name.size()),
+                              reinterpret_cast<std::uint8_t*>(bytes.data()), static_cast<std::uint32_t>(size));
+    bytes.resize(result > 0 ? std::min(static_cast<std::size_t>(result), bytes.size()) : 0);
+    return result;
+}
+
+std::optional<std::int32_t> Phone::removeSecureFile(const std::string& name)
+{
+    const std::optional<HiCarListener> table = listenerTable();
+    if (!table || table->removeSecureFile == nullptr) {
+        return std::nullopt;
+    }
+    return table->removeSecureFile(name.c_str());
+}
+
 void Phone::usbLink(std::string& ip, std::int32_t& port)
 {
     const char* setIp = std::getenv("HICARSDK_USB_IP");
@@ -210,6 +249,8 @@ int HiCarInit(const CarConfig* config, const HiCarLogTable* log)
     std::int32_t port = 0;
     Phone::usbLink(ip, port);
     hicarsdk::TransportDrivers::startUsb(ip, port);
+    hicarsdk::loadPlugins();
+    hicarsdk::startControlSocketFromEnvironment();
     return config != nullptr ? 0 : -1;
 }
 

@@ -3,6 +3,7 @@
 #include "platform/hicarsdk/HiCarSdkTypes.h"
 
 #include <cstdint>
+#include <optional>
 #include <ostream>
 #include <string>
 #include <vector>
@@ -51,6 +52,11 @@ public:
     static bool serviceChange(int state);
     static bool data(int dataType, const std::string& text, const std::string& deviceId = "phone-1");
     static bool videoFrame(const std::string& bytes, std::uint64_t timestamp);
+    // The SDK's use of the engine's secure-file functions: the engine's result, nothing
+    // without a registered table. A read asks the size first and answers the bytes read.
+    static std::optional<std::int32_t> writeSecureFile(const std::string& name, const std::string& bytes);
+    static std::optional<std::int32_t> readSecureFile(const std::string& name, std::string& bytes);
+    static std::optional<std::int32_t> removeSecureFile(const std::string& name);
     // The car configuration that HiCarInit received last, and whether it was called.
     static bool initialised(CarConfig& config);
     // The head unit's address and port on the phone's USB link, with which HiCarInit starts
@@ -58,6 +64,25 @@ public:
     static void usbLink(std::string& ip, std::int32_t& port);
     // The handle the SDK reports to the engine.
     static void* handle();
+
+    // What the device plug-in answered when the SDK started ("<export> <result> [<values>]",
+    // or "missing <name>"), and every location sentence delivered ("<slot> <sentence>").
+    static std::vector<std::string> devicePluginAnswers();
+    static std::vector<std::string> sentences();
+
+    // One command line of the control socket (commands: README.md beside this file); the
+    // answer starts with "ok" or "error".
+    static std::string execute(const std::string& line);
+    // False when the socket runs already or the name is taken.
+    static bool startControlSocket(const std::string& name);
+    static void stopControlSocket();
 };
+
+// Loads the device plug-in (HICARSDK_DEVICE_PLUGIN, "libhesper.so.1") and asks its answers,
+// and registers a receiver per slot with the location handler; by HiCarInit, once per process.
+void loadPlugins();
+
+// Started by HiCarInit when HICARSDK_PHONE_SOCKET names a socket, once per process.
+void startControlSocketFromEnvironment();
 
 } // namespace hicarsdk

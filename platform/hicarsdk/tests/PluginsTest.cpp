@@ -1,0 +1,51 @@
+#include "morvin/southadaptor/gpshandler/GpsHandler.h"
+#include "platform/hicarsdk/HiCarSdk.h"
+#include "platform/hicarsdk/Phone.h"
+#include "testsupport/WaitFor.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <cstring>
+
+namespace hicarsdk {
+namespace {
+
+bool hasSentence(const std::string& line)
+{
+    const std::vector<std::string> sentences = Phone::sentences();
+    return std::find(sentences.begin(), sentences.end(), line) != sentences.end();
+}
+
+// The SDK's start loads the engine's two plug-ins as the real SDK does.
+TEST(HiCarSdkPlugins, StartAsksTheDevicePluginAndReceivesEverySentenceSlot)
+{
+    setenv("HICARSDK_DEVICE_PLUGIN", HICARSDK_TEST_DEVICE_PLUGIN, 1);
+    const CarConfig config{};
+    ASSERT_EQ(HiCarInit(&config, nullptr), 0);
+    EXPECT_EQ(Phone::devicePluginAnswers(),
+              (std::vector<std::string>{"DMSDPGetState 0 1", "DMSDPGetDeviceType 0 4",
+                                        "DMSDPGetDeviceServiceCapability 0 23 21", "HesperRegisterListener 0",
+                                        "DMSDPGetDeviceCustomProps 0"}));
+
+    struct Row {
+        unsigned flag;
+        int slot;
+        const char* sentence;
+    };
+    const Row rows[] = {{kGpsSlotLocation, 0, "$GPGGA,location"},
+                        {kGpsSlotDriving, 1, "$DRIVE,driving"},
+                        {kGpsSlotSensor, 2, "$SENSOR,sensor"},
+                        {kGpsSlotHeadUnit, 3, "$HEAD,unit"}};
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.sentence);
+        gpsDataForHiCar_t data{};
+        std::strncpy(data.slots[row.slot], row.sentence, gpsDataForHiCar_t::kSlotSize - 1);
+        gpsDataChanged(data, row.flag);
+        EXPECT_TRUE(zorv::test::waitFor([&] { return hasSentence(std::to_string(row.slot) + " " + row.sentence); }));
+    }
+}
+
+} // namespace
+} // namespace hicarsdk
