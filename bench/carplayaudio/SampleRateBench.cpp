@@ -4,7 +4,7 @@
 // block, their ratio and the goal: the converter takes at most 1.2 times the bare calls.
 #include <benchmark/benchmark.h>
 
-#include "bench/Median.h"
+#include "bench/GoalRatio.h"
 #include "libbramble/Sources/Sorrel2022/SampleRateConverter.h"
 
 #include <samplerate.h>
@@ -86,15 +86,10 @@ void BM_UpConversionOfTenMillisecondBlocks(benchmark::State& state)
     }
     src_delete(bare);
     benchmark::DoNotOptimize(sink);
-    const double converterMedian = zorv::bench::median(converterUs);
-    const double bareMedian = zorv::bench::median(bareUs);
-    const double ratio = bareMedian > 0 ? converterMedian / bareMedian : 0;
-    state.counters["converter_us_per_block"] = converterMedian;
-    state.counters["src_process_us_per_block"] = bareMedian;
-    state.counters["ratio"] = ratio;
-    state.counters["goal_ratio_max"] = kGoalRatio;
-    state.SetLabel(ratio <= kGoalRatio ? "goal met: at most 1.2x libsamplerate's own calls"
-                                       : "goal MISSED: more than 1.2x libsamplerate's own calls");
+    zorv::bench::reportAgainstBare(state, {"converter_us_per_block", converterUs},
+                                   {"src_process_us_per_block", bareUs}, kGoalRatio,
+                                   "at most 1.2x libsamplerate's own calls",
+                                   "more than 1.2x libsamplerate's own calls");
 }
 BENCHMARK(BM_UpConversionOfTenMillisecondBlocks)->UseRealTime()->Unit(benchmark::kMicrosecond);
 

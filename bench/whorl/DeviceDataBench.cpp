@@ -6,7 +6,7 @@
 // the bare relay.
 #include <benchmark/benchmark.h>
 
-#include "bench/Median.h"
+#include "bench/GoalRatio.h"
 #include "libwhorl/Sources/Whorl.h"
 #include "libwhorl/Sources/iAp2IpcHeader.h"
 #include "testsupport/TempDir.h"
@@ -420,15 +420,9 @@ void BM_DeviceDataToApplication(benchmark::State& state)
             return;
         }
     }
-    const double switchMedian = zorv::bench::median(switchUs);
-    const double bareMedian = zorv::bench::median(bareUs);
-    const double ratio = bareMedian > 0 ? switchMedian / bareMedian : 0;
-    state.counters["switch_us_per_msg"] = switchMedian;
-    state.counters["bare_relay_us_per_msg"] = bareMedian;
-    state.counters["ratio"] = ratio;
-    state.counters["goal_ratio_max"] = kGoalRatio;
-    state.SetLabel(ratio <= kGoalRatio ? "goal met: the switch takes at most 2x the bare relay"
-                                       : "goal MISSED: the switch takes more than 2x the bare relay");
+    zorv::bench::reportAgainstBare(state, {"switch_us_per_msg", switchUs}, {"bare_relay_us_per_msg", bareUs},
+                                   kGoalRatio, "the switch takes at most 2x the bare relay",
+                                   "the switch takes more than 2x the bare relay");
 }
 BENCHMARK(BM_DeviceDataToApplication)->UseRealTime()->Unit(benchmark::kMicrosecond);
 

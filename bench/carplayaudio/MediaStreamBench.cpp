@@ -1,0 +1,237 @@
+// A 48 kHz stereo media stream of a wireless session through the plug-in's stream functions and
+// its engine into the sound stand-in's device (run as fast as it is fed), against a bare loop
+// writing the same frames, period by period, to an ALSA "null" PCM of the same buffer and
+// period behind the same raw file the stand-in's device writes. Each side plays 10 s of audio,
+// timed from the first frame handed over until the device has taken the last; opening and
+// closing (the stream's set-up and tear-down, the bare device's open and close) are costs per
+// stream, not per frame, and stay outside. The two take turns in one run. The figures are the
+// medians per frame, their ratio and the goal: the stream takes at most 1.5 times the bare loop.
+#include <benchmark/benchmark.h>
+
+#include "bench/GoalRatio.h"
+#include "libbramble/Sources/Sorrel2022/CarPlayAudio.h"
+#include "libpavane/Sources/Core/CarPlayContextManager.h"
+#include "libpavane/tests/HeadUnitProperty.h"
+#include "platform/airplay/SessionStreams.h"
+#include "platform/airplay/StreamPlugin.h"
+#include "platform/airplay/testing/Phone.h"
+#include "platform/sound/SoundStandIn.h"
+
+#include <alsa/asoundlib.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <thread>
+#include <vector>
+
+namespace {
+
+using StreamBenchClock = std::chrono::steady_clock;
+
+constexpr uint32_t kMediaRate = 48000;
+constexpr uint32_t kMediaChannels = 2;
+constexpr uint32_t kFrameBytes = kMediaChannels * 2;
+constexpr uint32_t kMediaAppId = 160;
+constexpr snd_pcm_uframes_t kBufferFrames = 1920;
+constexpr snd_pcm_uframes_t kPeriodFrames = 480;
+constexpr size_t kPeriodsPerSample = 1000; // 10 s of audio
+constexpr size_t kPhoneAudioBytes = 64 * 1024; // what the phone may have waiting
+constexpr double kStreamGoalRatio = 1.5;
+
+const std::filesystem::path& soundDirectory()
+{
+    static const std::filesystem::path directory =
+        std::filesystem::temp_directory_path() / ("bench-carplay-stream-" + std::to_string(::getpid()));
+    return directory;
+}
+
+// The devices run as fast as they are fed, into a folder of the benchmark's own; no debug file.
+struct MediaStreamBenchSettings {
+    MediaStreamBenchSettings()
+    {
+        setenv("AIRPLAY_LOG_CONTROL", ".*:level=error", 0);
+        setenv("PLATFORM_SOUND_REALTIME", "0", 1);
+        setenv("PLATFORM_SOUND_DIR", soundDirectory().c_str(), 1);
+        setenv("BRAMBLE_DEBUG_CONFIG", (soundDirectory() / "carplay.conf").c_str(), 1);
+    }
+};
+__attribute__((init_priority(101))) MediaStreamBenchSettings gStreamSettings;
+
+// The phone's audio: a pattern that never holds a zero byte, then the silence the output
+// callback hands out for want of more. The bare loop writes these same bytes.
+std::vector<uint8_t> mediaFrames()
+{
+    std::vector<uint8_t> frames(kPeriodsPerSample * kPeriodFrames * kFrameBytes, 0);
+    for (size_t i = 0; i < kPhoneAudioBytes; ++i) {
+        frames[i] = static_cast<uint8_t>(i % 251 + 1);
+    }
+    return frames;
+}
+
+// An ALSA "null" PCM behind a "file" PCM writing raw frames to `path`: the device the sound
+// stand-in gives the plug-in, so that the two sides differ only by the stream and its engine.
+snd_pcm_t* openNullPcm(const std::string& path)
+{
+    const std::string text = "pcm.bare { type file slave.pcm { type null } format raw file \"" + path + "\" }";
+    snd_config_t* top = nullptr;
+    snd_input_t* input = nullptr;
+    snd_pcm_t* pcm = nullptr;
+    if (snd_config_top(&top) < 0) {
+        return nullptr;
+    }
+    if (snd_input_buffer_open(&input, text.c_str(), static_cast<ssize_t>(text.size())) == 0) {
+        if (snd_config_load(top, input) == 0) {
+            snd_pcm_open_lconf(&pcm, "bare", SND_PCM_STREAM_PLAYBACK, 0, top);
+        }
+        snd_input_close(input);
+    }
+    snd_config_delete(top);
+    if (pcm == nullptr) {
+        return nullptr;
+    }
+    snd_pcm_hw_params_t* params = nullptr;
+    snd_pcm_hw_params_alloca(&params);
+    snd_pcm_uframes_t buffer = kBufferFrames;
+    snd_pcm_uframes_t period = kPeriodFrames;
+    if (snd_pcm_hw_params_any(pcm, params) < 0 ||
+        snd_pcm_hw_params_set_access(pcm, params, SND_PCM_ACCESS_RW_INTERLEAVED) < 0 ||
+        snd_pcm_hw_params_set_format(pcm, params, SND_PCM_FORMAT_S16_LE) < 0 ||
+        snd_pcm_hw_params_set_channels(pcm, params, kMediaChannels) < 0 ||
+        snd_pcm_hw_params_set_rate(pcm, params, kMediaRate, 0) < 0 ||
+        snd_pcm_hw_params_set_buffer_size_near(pcm, params, &buffer) < 0 ||
+        snd_pcm_hw_params_set_period_size_near(pcm, params, &period, nullptr) < 0 ||
+        snd_pcm_hw_params(pcm, params) < 0) {
+        snd_pcm_close(pcm);
+        return nullptr;
+    }
+    return pcm;
+}
+
+// The bare form: every period written as it comes, until the device has taken them all. Returns
+// the time that took in nanoseconds, or a negative number when the device did not open.
+double bareLoop(const std::vector<uint8_t>& frames)
+{
+    const std::filesystem::path file = soundDirectory() / "bare.raw";
+    snd_pcm_t* pcm = openNullPcm(file.string());
+    if (pcm == nullptr) {
+        return -1;
+    }
+    const auto start = StreamBenchClock::now();
+    for (size_t period = 0; period < kPeriodsPerSample; ++period) {
+        snd_pcm_writei(pcm, frames.data() + period * kPeriodFrames * kFrameBytes, kPeriodFrames);
+    }
+    snd_pcm_drain(pcm);
+    const double elapsed = zorv::bench::elapsedSince<std::nano>(start);
+    snd_pcm_close(pcm);
+    std::filesystem::remove(file);
+    return elapsed;
+}
+
+// A configured head unit in a wireless session of the stand-in's phone, its media stream driven
+// by the plug-in.
+class MediaSession {
+public:
+    MediaSession()
+    {
+        static const airplay::AudioStreamFunctions functions{
+            &AudioStreamInitialize,       &AudioStreamFinalize,   &AudioStreamSetInputCallback,
+            &AudioStreamSetOutputCallback, &AudioStreamSetFormat, &AudioStreamSetDelegateContext,
+            &_AudioStreamCopyProperty,    &_AudioStreamSetProperty, &AudioStreamPrepare,
+            &AudioStreamStart,            &AudioStreamStop};
+        airplay::testing::setAudioStreamFunctions(&functions);
+        mManager = CarPlayContextManager::getInstance();
+        mManager->setHUProperty(pavanetest::makeHeadUnit());
+        mOk = AirPlayReceiverServerCreate(&mServer) == kNoErr &&
+              airplay::testing::Phone::startSession(kAirPlayTransportType_WiFi) == kNoErr;
+        mSession = airplay::testing::Phone::session();
+        mManager->setAirPlaySession(mSession);
+        mManager->setWirelessSession(true);
+    }
+    ~MediaSession()
+    {
+        mManager->setAirPlaySession(nullptr);
+        mManager->setWirelessSession(false);
+        mManager->setHUProperty(nullptr);
+        airplay::testing::Phone::reset();
+        if (mServer != nullptr) {
+            CFRelease(mServer);
+        }
+        airplay::testing::setAudioStreamFunctions(nullptr);
+    }
+    bool ok() const { return mOk; }
+
+    // Plays the frames through the stream; the time in nanoseconds from its start until the
+    // device has taken them all, or a negative number when the stream did not play.
+    double play(const std::vector<uint8_t>& frames)
+    {
+        airplay::AudioStreamSetup setup;
+        setup.audioType = "media";
+        setup.format = airplay::linearPCMFormat(kMediaRate, kMediaChannels);
+        if (airplay::setUpAudioStream(mSession, setup) != kNoErr ||
+            airplay::sendAudio(mSession, setup.streamType, frames.data(), kPhoneAudioBytes) != kNoErr) {
+            return -1;
+        }
+        const auto start = StreamBenchClock::now();
+        if (airplay::startAudioStream(mSession, setup.streamType) != kNoErr) {
+            return -1;
+        }
+        const std::string file = sound::testing::playbackFile(kMediaAppId);
+        const auto giveUp = start + std::chrono::minutes(1);
+        std::error_code error;
+        while (std::filesystem::file_size(file, error) < frames.size()) {
+            if (StreamBenchClock::now() > giveUp) {
+                airplay::tearDownAudioStream(mSession, setup.streamType);
+                return -1;
+            }
+            std::this_thread::sleep_for(std::chrono::microseconds(50));
+        }
+        const double elapsed = zorv::bench::elapsedSince<std::nano>(start);
+        return airplay::tearDownAudioStream(mSession, setup.streamType) == kNoErr ? elapsed : -1;
+    }
+
+    // Closes the shared media device and forgets what it played, for the next sample.
+    static void clear()
+    {
+        CarPlayAudio::closeMediaDevice(nullptr);
+        sound::testing::reset();
+        std::filesystem::remove(sound::testing::playbackFile(kMediaAppId));
+    }
+
+private:
+    std::shared_ptr<CarPlayContextManager> mManager;
+    AirPlayReceiverServerRef mServer = nullptr;
+    AirPlayReceiverSessionRef mSession = nullptr;
+    bool mOk = false;
+};
+
+void BM_MediaStreamAgainstBareNullPcm(benchmark::State& state)
+{
+    std::filesystem::create_directories(soundDirectory());
+    const std::vector<uint8_t> frames = mediaFrames();
+    const double framesPerSample = static_cast<double>(frames.size() / kFrameBytes);
+    MediaSession session;
+    if (!session.ok()) {
+        state.SkipWithError("the phone's session could not be opened");
+        return;
+    }
+    std::vector<double> streamNs, bareNs;
+    for (auto _ : state) {
+        const double stream = session.play(frames);
+        MediaSession::clear();
+        const double bare = bareLoop(frames);
+        if (stream < 0 || bare < 0) {
+            state.SkipWithError(stream < 0 ? "the media stream did not play" : "the null PCM could not be opened");
+            break;
+        }
+        streamNs.push_back(stream / framesPerSample);
+        bareNs.push_back(bare / framesPerSample);
+    }
+    std::filesystem::remove_all(soundDirectory());
+    zorv::bench::reportAgainstBare(state, {"stream_ns_per_frame", streamNs}, {"null_pcm_ns_per_frame", bareNs},
+                                   kStreamGoalRatio, "at most 1.5x a bare loop on a null PCM",
+                                   "more than 1.5x a bare loop on a null PCM");
+}
+BENCHMARK(BM_MediaStreamAgainstBareNullPcm)->UseRealTime()->Unit(benchmark::kMillisecond)->Iterations(31);
+
+} // namespace

@@ -1,0 +1,179 @@
+#include "morvin/impl/media/ecnr/tests/FreeLoopbackPort.h"
+#include "platform/airplay/testing/PhoneTool.h"
+#include "testsupport/ChildProcess.h"
+#include "testsupport/TempDir.h"
+#include "testsupport/WaitFor.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+namespace {
+
+using airplay::testing::runPhoneTool;
+using zorv::test::ChildInput;
+using zorv::test::ChildProcess;
+
+std::vector<uint8_t> fileBytes(const std::string& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    return std::vector<uint8_t>(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+std::string hexOf(const std::vector<uint8_t>& bytes)
+{
+    static const char digits[] = "0123456789abcdef";
+    std::string text;
+    for (uint8_t byte : bytes) {
+        text += digits[byte >> 4];
+        text += digits[byte & 15];
+    }
+    return text;
+}
+
+std::vector<uint8_t> bytesOf(const std::string& hex)
+{
+    std::vector<uint8_t> bytes;
+    for (size_t i = 0; i + 1 < hex.size(); i += 2) {
+        bytes.push_back(static_cast<uint8_t>(std::stoi(hex.substr(i, 2), nullptr, 16)));
+    }
+    return bytes;
+}
+
+bool connectsOnLoopback(uint16_t port)
+{
+    const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    address.sin_port = htons(port);
+    const bool connected = ::connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0;
+    ::close(fd);
+    return connected;
+}
+
+// A number in an "ok name=value ..." answer of the phone tool.
+uint64_t counter(const std::string& answer, const std::string& name)
+{
+    const size_t at = answer.find(" " + name + "=");
+    return at == std::string::npos ? 0 : std::stoull(answer.substr(at + name.size() + 2));
+}
+
+// The host program loading the media plug-in, with the phone played by the stand-in's tool in
+// processes of their own: the audio of a wireless session as a head unit hears it. The devices
+// keep a sound card's pace; the test waits for the audio itself.
+class HostAudio : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        for (const char* name :
+             {"RTK52V_HF_CARPLAY_TEL-WB.scd", "RTK52V_HF_CARPLAY_FT-SWB.scd", "RTK52V_VR_CARPLAY_SIRI-SWB.scd"}) {
+            std::ofstream(mDir.file(name)) << "dataset";
+        }
+        std::filesystem::create_directories(mDir.file("sound"));
+        mHost = std::make_unique<ChildProcess>(
+            CARPLAY_HOST_TOOL, std::vector<std::string>{},
+            std::vector<std::string>{"AIRPLAY_PHONE_SOCKET=" + mSocket, "LD_LIBRARY_PATH=" BRAMBLE_LIBRARY_DIR,
+                                     "AIRPLAY_LOG_CONTROL=SorrelAudio:level=info,SorrelAudio:output=console",
+                                     "PLATFORM_SOUND_DIR=" + mDir.file("sound"),
+                                     "SSE_DEBUG_PORT_BASE=" + std::to_string(mCallDebugPort - 1),
+                                     "SSE_DATASET_DIR=" + mDir.path(), "SSE_DATASET_DEFAULT_DIR=" + mDir.file("none"),
+                                     "BRAMBLE_DEBUG_CONFIG=" + mDir.file("carplay.conf")},
+            ChildInput::FromTest);
+        ASSERT_TRUE(mHost->waitForLine("ready"));
+        ASSERT_TRUE(mHost->writeInput("start\n"));
+        ASSERT_TRUE(mHost->waitForLine("onServerStarted"));
+        ASSERT_EQ(phone({"session", "start", "64"}), "0 ok");
+        ASSERT_TRUE(mHost->waitForLine("onSessionStarted"));
+    }
+
+    void TearDown() override
+    {
+        if (HasFailure()) {
+            mHost->printTail();
+        }
+        EXPECT_EQ(phone({"session", "end"}), "0 ok");
+        EXPECT_TRUE(mHost->waitForLine("onSessionFinalized"));
+        mHost->closeInput();
+        const auto status = mHost->waitForExit();
+        ASSERT_TRUE(status.has_value());
+        EXPECT_TRUE(status->exited);
+        EXPECT_EQ(status->code, 0);
+    }
+
+    std::string phone(const std::vector<std::string>& words) { return runPhoneTool(AIRPLAY_PHONE_TOOL, mSocket, words); }
+    std::string soundFile(const std::string& name) { return mDir.file("sound/" + name); }
+
+    // A call's echo canceller listens one above the debug port base.
+    const uint16_t mCallDebugPort = ssetest::freeLoopbackPort();
+    zorv::test::TempDir mDir;
+    std::string mSocket = "bramble-host-audio-" + std::to_string(::getpid());
+    std::unique_ptr<ChildProcess> mHost;
+};
+
+TEST_F(HostAudio, MediaOfAWirelessSessionPlaysExactlyThePhonesAudio)
+{
+    std::vector<uint8_t> audio(48000 * 4 / 20); // 50 ms of stereo, never a zero byte
+    for (size_t i = 0; i < audio.size(); ++i) {
+        audio[i] = static_cast<uint8_t>(i % 251 + 1);
+    }
+    ASSERT_EQ(phone({"audio", "setup", "100", "media", "0"}), "0 ok");
+    ASSERT_EQ(phone({"audio", "send", "100", hexOf(audio)}), "0 ok");
+    ASSERT_EQ(phone({"audio", "start", "100"}), "0 ok");
+    const std::string played = soundFile("playback-160.raw");
+    ASSERT_TRUE(zorv::test::waitFor([&] { return fileBytes(played).size() >= 2 * audio.size(); }));
+    ASSERT_EQ(phone({"audio", "teardown", "100"}), "0 ok");
+
+    const std::vector<uint8_t> file = fileBytes(played);
+    const auto first = std::find_if(file.begin(), file.end(), [](uint8_t b) { return b != 0; });
+    ASSERT_GE(static_cast<size_t>(file.end() - first), audio.size());
+    EXPECT_EQ((first - file.begin()) % 4, 0) << "the silence before is whole frames";
+    EXPECT_TRUE(std::equal(audio.begin(), audio.end(), first));
+    EXPECT_TRUE(std::all_of(first + static_cast<long>(audio.size()), file.end(), [](uint8_t b) { return b == 0; }));
+}
+
+TEST_F(HostAudio, ACallOpensItsDevicesAndTheMicrophoneReachesThePhone)
+{
+    // 8 microphones, a constant of its own on each; the phone hears microphone 0.
+    std::vector<int16_t> mic(24000 * 8 * 5);
+    for (size_t i = 0; i < mic.size(); ++i) {
+        mic[i] = static_cast<int16_t>(1000 + i % 8);
+    }
+    std::ofstream(soundFile("capture-167.raw"), std::ios::binary)
+        .write(reinterpret_cast<const char*>(mic.data()), static_cast<std::streamsize>(mic.size() * 2));
+
+    ASSERT_EQ(phone({"audio", "setup", "100", "telephony", "1", "16000", "1"}), "0 ok");
+    // The devices as the engine opened them: capture 167 and playback 161, both at 24000 Hz.
+    for (const char* line :
+         {"[Input] Yes, my app id is 167", "[Input] Buffer size will set 2112, Period size will set 264",
+          "[Output] Yes, my app id is 161", "[Output] Buffer size will set 960, Period size will set 240"}) {
+        EXPECT_TRUE(mHost->waitForLine(line)) << line;
+    }
+    ASSERT_EQ(phone({"audio", "start", "100"}), "0 ok");
+    for (const char* line : {"audioInputThread: sampleRate = 24000", "PhoneAudioOut: sampleRate = 24000"}) {
+        EXPECT_TRUE(mHost->waitForLine(line)) << line;
+    }
+    ASSERT_TRUE(zorv::test::waitFor(
+        [&] { return counter(phone({"audio", "counters", "100"}), "captured") >= 16000 * 2 / 5; }));
+    const std::string captured = phone({"audio", "captured", "100"});
+    ASSERT_EQ(captured.rfind("0 ok ", 0), 0u) << captured;
+    const std::vector<uint8_t> bytes = bytesOf(captured.substr(5));
+    ASSERT_GE(bytes.size(), 2u);
+    int16_t last = 0;
+    std::memcpy(&last, bytes.data() + bytes.size() - 2, 2);
+    EXPECT_NEAR(last, 1000, 2) << "microphone 0, cleaned and at the stream's rate";
+    // A debugging tool reaches the canceller's debug link on loopback.
+    EXPECT_TRUE(zorv::test::waitFor([&] { return connectsOnLoopback(mCallDebugPort); }));
+    // The phone's downlink plays on the call's device.
+    ASSERT_TRUE(zorv::test::waitFor([&] { return fileBytes(soundFile("playback-161.raw")).size() >= 4800; }));
+    ASSERT_EQ(phone({"audio", "teardown", "100"}), "0 ok");
+}
+
+} // namespace
