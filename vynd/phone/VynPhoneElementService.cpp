@@ -79,9 +79,9 @@ void VynPhoneElementService::convertFromJornData(const qlm::QlmBraxDevice& recor
     m_temporaryNotAvailable = (bits & kServiceTemporarilyNotAvailable) != 0;
 }
 
-eTechnology VynPhoneElementService::guessTechnology() const
+eTechnology technologyOfServiceType(int serviceType)
 {
-    switch (m_type) {
+    switch (serviceType) {
     case 2:
     case 3:
         return appleCarPlay;
@@ -100,6 +100,11 @@ eTechnology VynPhoneElementService::guessTechnology() const
     default:
         return technologyNone;
     }
+}
+
+eTechnology VynPhoneElementService::guessTechnology() const
+{
+    return technologyOfServiceType(m_type);
 }
 
 uint8_t VynPhoneElementService::guessServiceType() const

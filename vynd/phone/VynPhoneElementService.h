@@ -61,4 +61,8 @@ public:
     std::array<uint8_t, 4> m_history{kDisconnected, kDisconnected, kDisconnected, kDisconnected};
 };
 
+// The projection technology that a phone service type stands for (wired and wireless alike);
+// none for the other service types.
+eTechnology technologyOfServiceType(int serviceType);
+
 } // namespace vyn

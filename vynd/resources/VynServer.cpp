@@ -14,6 +14,7 @@
 #include "vynd/hmi/HandlerHmi.h"
 #include "vynd/jorn/IpcFrame.h"
 #include "vynd/jorn/IpcService.h"
+#include "vynd/phone/VynPhoneElementService.h"
 #include "vynd/resources/PhoneServiceLookup.h"
 #include "vynd/resources/PhoneServicesWatch.h"
 #include "vynd/resources/VynBraxService.h"
@@ -51,30 +52,6 @@ T recordOf(const char* data)
 std::string textOf(const char* data, std::size_t size)
 {
     return std::string(data, strnlen(data, size));
-}
-
-// The technology of a session-state report's service type; none for the others.
-eTechnology technologyOfServiceType(uint8_t serviceType)
-{
-    switch (serviceType) {
-    case 2:
-    case 3:
-        return appleCarPlay;
-    case 4:
-    case 5:
-        return androidAuto;
-    case 6:
-    case 7:
-        return mirrorlink;
-    case 8:
-    case 9:
-        return baiduCarlife;
-    case 13:
-    case 14:
-        return huaweiHiCar;
-    default:
-        return technologyNone;
-    }
 }
 
 const char* resolutionName(eTechnology technology)
