@@ -1,6 +1,6 @@
-#include "morvin/impl/media/ecnr/tests/FreeLoopbackPort.h"
 #include "platform/airplay/testing/PhoneTool.h"
 #include "testsupport/ChildProcess.h"
+#include "testsupport/FreePort.h"
 #include "testsupport/TempDir.h"
 #include "testsupport/WaitFor.h"
 
@@ -112,7 +112,7 @@ protected:
     std::string soundFile(const std::string& name) { return mDir.file("sound/" + name); }
 
     // A call's echo canceller listens one above the debug port base.
-    const uint16_t mCallDebugPort = ssetest::freeLoopbackPort();
+    const uint16_t mCallDebugPort = zorv::test::freeLoopbackPort();
     zorv::test::TempDir mDir;
     std::string mSocket = "bramble-host-audio-" + std::to_string(::getpid());
     std::unique_ptr<ChildProcess> mHost;
