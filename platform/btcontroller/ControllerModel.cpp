@@ -72,10 +72,10 @@ Bytes ControllerModel::returnData(const HciCommand &command) {
     return out;
   }
   case kOpReadLocalName: {
-    Bytes out{0x00};
+    // Status, then the name padded with zeros to the field's length.
+    Bytes out(1 + kLocalNameLength, 0);
     const char name[] = "bt-fake-controller";
-    out.insert(out.end(), name, name + sizeof(name) - 1);
-    out.resize(1 + kLocalNameLength, 0);
+    std::copy(name, name + sizeof(name) - 1, out.begin() + 1);
     return out;
   }
   case kOpWriteBdAddr:
