@@ -62,10 +62,15 @@ void askDevicePlugin()
     using GetTwo = decltype(&DMSDPGetDeviceServiceCapability);
     for (const char* ask : {"DMSDPGetState", "DMSDPGetDeviceType"}) {
         const auto function = symbolOf<GetOne>(library, ask);
+        if (function == nullptr) {
+            noteAnswer(std::string("missing ") + ask);
+            continue;
+        }
+        // The call comes first: the operands of one expression are evaluated in no set order,
+        // and the value is the call's output.
         std::int32_t value = 0;
-        noteAnswer(function == nullptr ? std::string("missing ") + ask
-                                       : std::string(ask) + " " + std::to_string(function(&value)) + " " +
-                                             std::to_string(value));
+        const int result = function(&value);
+        noteAnswer(std::string(ask) + " " + std::to_string(result) + " " + std::to_string(value));
     }
     if (const auto capability = symbolOf<GetTwo>(library, "DMSDPGetDeviceServiceCapability")) {
         std::int32_t first = 0;
