@@ -7,7 +7,9 @@
 #include "libmesquite/include/ServiceTypes.h"
 #include "libmesquite/include/TechnologyPackets.h"
 #include "platform/jorn/testing/JornPeer.h"
+#include "platform/plumex/LogCapture.h"
 #include "testsupport/PacketBytes.h"
+#include "testsupport/WaitFor.h"
 
 #include <cstring>
 #include <functional>
@@ -133,7 +135,10 @@ TEST_F(HiCarSessionTest, DeviceIdChangesOnlyDuringASession)
     EXPECT_EQ(std::string(nextDisconnect().deviceId, 4), "D020");
 
     connectPhone("D020");
+    // The change reaches the service on its IPC thread; the phone's end is fired once it is taken.
+    plumex::LogCapture log;
     ASSERT_TRUE(mDaemon.send(1020, bytesOf(change)));
+    ASSERT_TRUE(zorv::test::waitFor([&] { return log.contains("[QLM] device id D020 -> D021"); }));
     fire([](HiCar_CarListener* l) { l->HiCarDisconnectReason(static_cast<HiCar_DisconnectReason>(7)); });
     EXPECT_EQ(std::string(nextDisconnect().deviceId, 4), "D021");
 }
