@@ -9,12 +9,23 @@ namespace {
 
 constexpr unsigned int kSemaLockWaitMs = 3000;
 
+using zorv::iap::SemaphoreCreate;
+using zorv::iap::SemaphoreStep;
+
+// A take or give ends in one line under the caller's name: the lookup's or the operation's
+// failure, or the step's success.
+bool reportStep(const char* function, int line, SemaphoreStep step, const char* lookupFailed, const char* done)
+{
+    const char* text = step == SemaphoreStep::LookupFailed      ? lookupFailed
+                       : step == SemaphoreStep::OperationFailed ? "semop failed"
+                                                                : done;
+    solvay_log(SOLVAY_LOG_CONN, kSolvayLevelDefault, __FILE__, line, function, "%s", text);
+    return step == SemaphoreStep::Done;
+}
+
 } // namespace
 
 #define SEMA_LOG(...) SOLVAY_LOG(SOLVAY_LOG_CONN, kSolvayLevelDefault, __VA_ARGS__)
-
-using zorv::iap::SemaphoreCreate;
-using zorv::iap::SemaphoreStep;
 
 CSema_iAP::CSema_iAP() : mMode(zorv::iap::semaphoreMode())
 {
@@ -52,35 +63,15 @@ bool CSema_iAP::createSemaphore(int key)
 bool CSema_iAP::lockSemaphore(int key)
 {
     SEMA_LOG("SEMA LOCK");
-    switch (zorv::iap::lockSemaphore(key, mMode, solvay_wait_ms(kSemaLockWaitMs))) {
-    case SemaphoreStep::LookupFailed:
-        SEMA_LOG("semget  failed");
-        return false;
-    case SemaphoreStep::OperationFailed:
-        SEMA_LOG("semop failed");
-        return false;
-    case SemaphoreStep::Done:
-        break;
-    }
-    SEMA_LOG("SEMA LOCKED !");
-    return true;
+    return reportStep(__func__, __LINE__, zorv::iap::lockSemaphore(key, mMode, solvay_wait_ms(kSemaLockWaitMs)),
+                      "semget  failed", "SEMA LOCKED !");
 }
 
 bool CSema_iAP::unlockSemaphore(int key)
 {
     SEMA_LOG("SEMA UNLOCK");
-    switch (zorv::iap::unlockSemaphore(key, mMode)) {
-    case SemaphoreStep::LookupFailed:
-        SEMA_LOG("semget failed");
-        return false;
-    case SemaphoreStep::OperationFailed:
-        SEMA_LOG("semop failed");
-        return false;
-    case SemaphoreStep::Done:
-        break;
-    }
-    SEMA_LOG("SEMA UNLOCKED !");
-    return true;
+    return reportStep(__func__, __LINE__, zorv::iap::unlockSemaphore(key, mMode), "semget failed",
+                      "SEMA UNLOCKED !");
 }
 
 #undef SEMA_LOG

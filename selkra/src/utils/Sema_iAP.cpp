@@ -15,10 +15,27 @@ constexpr unsigned int kLockWaitMs = 3000;
 
 #define SEMA_LOG(...) CARLIFE_LOG(kSemaLog, plumex::kTraceInfo, __VA_ARGS__)
 
-} // namespace
-
 using zorv::iap::SemaphoreCreate;
 using zorv::iap::SemaphoreStep;
+
+// A take or give ends in one line under the caller's name: the lookup's or the operation's
+// failure with the set and the error, or the step's success.
+bool reportStep(const char* function, int line, SemaphoreStep step, int semid, const char* lookupFailed,
+                const char* done)
+{
+    const int error = errno;
+    if (step == SemaphoreStep::Done) {
+        zq_log_print(kSemaLog, function, line, plumex::kTraceInfo, ::selkra::kLogContext, 0, "[CARLIFE] [APPLE] %s\n",
+                     done);
+        return true;
+    }
+    zq_log_print(kSemaLog, function, line, plumex::kTraceInfo, ::selkra::kLogContext, 0,
+                 "[CARLIFE] [APPLE] %s semid[%d], errno[%d][%s]\n",
+                 step == SemaphoreStep::LookupFailed ? lookupFailed : "semop failed", semid, error, strerror(error));
+    return false;
+}
+
+} // namespace
 
 CSema_iAP::CSema_iAP(mode_t mode) : mMode(mode)
 {
@@ -68,36 +85,16 @@ bool CSema_iAP::lockSemaphore(int key)
 {
     SEMA_LOG("[CARLIFE] [APPLE] SEMA LOCK\n");
     int semid = -1;
-    switch (zorv::iap::lockSemaphore(key, mMode, selkra::clock().waitMs(kLockWaitMs), &semid)) {
-    case SemaphoreStep::LookupFailed:
-        SEMA_LOG("[CARLIFE] [APPLE] semget  failed semid[%d], errno[%d][%s]\n", semid, errno, strerror(errno));
-        return false;
-    case SemaphoreStep::OperationFailed:
-        SEMA_LOG("[CARLIFE] [APPLE] semop failed semid[%d], errno[%d][%s]\n", semid, errno, strerror(errno));
-        return false;
-    case SemaphoreStep::Done:
-        break;
-    }
-    SEMA_LOG("[CARLIFE] [APPLE] SEMA LOCKED !\n");
-    return true;
+    const SemaphoreStep step = zorv::iap::lockSemaphore(key, mMode, selkra::clock().waitMs(kLockWaitMs), &semid);
+    return reportStep(__func__, __LINE__, step, semid, "semget  failed", "SEMA LOCKED !");
 }
 
 bool CSema_iAP::unlockSemaphore(int key)
 {
     SEMA_LOG("[CARLIFE] [APPLE] SEMA UNLOCK\n");
     int semid = -1;
-    switch (zorv::iap::unlockSemaphore(key, mMode, &semid)) {
-    case SemaphoreStep::LookupFailed:
-        SEMA_LOG("[CARLIFE] [APPLE] semget failed semid[%d], errno[%d][%s]\n", semid, errno, strerror(errno));
-        return false;
-    case SemaphoreStep::OperationFailed:
-        SEMA_LOG("[CARLIFE] [APPLE] semop failed semid[%d], errno[%d][%s]\n", semid, errno, strerror(errno));
-        return false;
-    case SemaphoreStep::Done:
-        break;
-    }
-    SEMA_LOG("[CARLIFE] [APPLE] SEMA UNLOCKED !\n");
-    return true;
+    const SemaphoreStep step = zorv::iap::unlockSemaphore(key, mMode, &semid);
+    return reportStep(__func__, __LINE__, step, semid, "semget failed", "SEMA UNLOCKED !");
 }
 
 #undef SEMA_LOG
