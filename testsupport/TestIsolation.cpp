@@ -2,6 +2,8 @@
 
 #include "common/Settings.h"
 
+#include <cerrno>
+#include <csignal>
 #include <cstdlib>
 #include <filesystem>
 #include <string>
@@ -14,11 +16,13 @@ namespace {
 IsolatedSettings* gSettings = nullptr;
 pid_t gOwner = 0;
 
-// Removes the shared-memory objects and semaphores of test processes that have ended: their
-// temporary directory is gone. A daemon started by a test can make an object after its test
-// process cleaned up (the settings blocks of the USB service, made on first use), and a killed
-// test process cleans up nothing.
-void removeObjectsOfEndedTests(const std::string& tempDir)
+// Removes the shared-memory objects and semaphores of test processes that have ended, and those
+// named with `ownTag`. A daemon started by a test can make an object after its test process
+// cleaned up (the settings blocks of the USB service, made on first use), and a killed test
+// process cleans up nothing. Whether a process has ended is told by its id, not by its temporary
+// directory: test runs with other temporary folders may run on the same machine at the same time.
+// A process id that came round again only keeps an ended test's objects a little longer.
+void removeObjectsOfEndedTests(const std::string& ownTag)
 {
     std::error_code ignored;
     for (const auto& entry : std::filesystem::directory_iterator("/dev/shm", ignored)) {
@@ -33,8 +37,10 @@ void removeObjectsOfEndedTests(const std::string& tempDir)
         if (suffixEnd == std::string::npos) {
             continue;
         }
-        const std::string suffix = tagged.substr(suffixStart + 1, suffixEnd - suffixStart - 1);
-        if (!std::filesystem::exists(tempDir + "/zorv-test." + suffix, ignored)) {
+        const bool own = !ownTag.empty() && tagged.compare(0, suffixEnd, ownTag) == 0;
+        const long pid = std::strtol(tagged.c_str() + 10, nullptr, 10);
+        const bool ended = pid > 0 && ::kill(static_cast<pid_t>(pid), 0) != 0 && errno == ESRCH;
+        if (own || ended) {
             std::filesystem::remove(entry.path(), ignored);
         }
     }
@@ -48,8 +54,7 @@ void removeOwnObjects()
     }
     std::error_code ignored;
     std::filesystem::remove_all(gSettings->baseDir, ignored);
-    // With its directory gone, this process's objects are among those of ended test processes.
-    removeObjectsOfEndedTests(std::filesystem::path(gSettings->baseDir).parent_path().string());
+    removeObjectsOfEndedTests(gSettings->objectTag);
 }
 
 IsolatedSettings* makeSettings()
@@ -71,7 +76,7 @@ IsolatedSettings* makeSettings()
     }
 
     const std::string tempDir = zorv::setting("TMPDIR", "/tmp");
-    removeObjectsOfEndedTests(tempDir);
+    removeObjectsOfEndedTests("");
     std::string pattern = tempDir + "/zorv-test.XXXXXX";
     if (::mkdtemp(pattern.data()) == nullptr) {
         std::abort();

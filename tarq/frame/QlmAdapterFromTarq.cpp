@@ -15,6 +15,7 @@
 #include "tarq/frame/QlmConverter.h"
 #include "tarq/frame/QlmInfo.h"
 #include "tarq/frame/QlmLibShm.h"
+#include "tarq/runtime/monitor/ProcessEnd.h"
 
 DltContext QlmAdapterFromTarq::ADTX;
 
@@ -74,8 +75,10 @@ QlmAdapterFromTarq::QlmAdapterFromTarq()
     mpShm = std::make_shared<QlmLibShm>();
     if (!mpShm->initialize("QlmAdapterFromTarq")) {
         // Without the storage reader no list reaches the frame side: the daemon must not run on.
+        // The process ends at once: the other threads are still running, so the static objects
+        // they use must not be destroyed under them.
         vosk::log(&ADTX, DLT_LOG_ERROR, kTag, "@@@ ERR. mpShm->initialize() failed! exit(1)");
-        std::exit(EXIT_FAILURE);
+        tarq::endProcess(EXIT_FAILURE);
     }
 }
 

@@ -9,9 +9,12 @@
 #include <csignal>
 #include <cstdlib>
 #include <cstring>
+#include <fcntl.h>
 #include <filesystem>
+#include <sys/mman.h>
 #include <sys/socket.h>
 #include <sys/un.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 TEST(TestIsolation, EveryProcessHasItsOwnSettings)
@@ -40,6 +43,35 @@ TEST(TestIsolation, ChildProcessesInheritTheParentsSettings)
     ASSERT_TRUE(child.waitForExit().has_value());
     const auto& settings = zorv::test::isolatedSettings();
     EXPECT_TRUE(child.waitForLine("dir=" + settings.dataDir + " sem=" + settings.semaphore));
+}
+
+// A test process that starts removes the objects of test processes that have ended, whatever
+// temporary folder they or it use, and leaves those of processes that still run.
+TEST(TestIsolation, AStartingTestProcessRemovesTheObjectsOfEndedTestProcessesOnly)
+{
+    const pid_t ended = ::fork();
+    ASSERT_GE(ended, 0);
+    if (ended == 0) {
+        ::_exit(0);
+    }
+    ASSERT_EQ(::waitpid(ended, nullptr, 0), ended);
+    zorv::test::ChildProcess running("/bin/sleep", {"120"});
+    const std::string endedObject = "/zorv-test." + std::to_string(ended) + ".Ended0.block";
+    const std::string runningObject = "/zorv-test." + std::to_string(running.pid()) + ".Runnin.block";
+    for (const std::string& name : {endedObject, runningObject}) {
+        const int fd = ::shm_open(name.c_str(), O_CREAT | O_RDWR, 0600);
+        ASSERT_GE(fd, 0) << name;
+        ::close(fd);
+    }
+
+    zorv::test::TempDir otherTemporaryFolder;
+    zorv::test::ChildProcess starting("/usr/bin/env", {"-u", "ZORV_TEST_ISOLATED", "TMPDIR=" + otherTemporaryFolder.path(),
+                                                       "/proc/" + std::to_string(::getpid()) + "/exe",
+                                                       "--gtest_filter=NoCase"});
+    ASSERT_TRUE(starting.waitForExit().has_value());
+    EXPECT_FALSE(std::filesystem::exists("/dev/shm" + endedObject));
+    EXPECT_TRUE(std::filesystem::exists("/dev/shm" + runningObject));
+    ::shm_unlink(runningObject.c_str());
 }
 
 TEST(TempDirectory, IsRemovedWithItsContents)

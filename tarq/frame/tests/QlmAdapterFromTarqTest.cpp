@@ -1,8 +1,11 @@
 #include "tarq/frame/QlmAdapterFromTarq.h"
 
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <list>
 #include <map>
@@ -761,10 +764,17 @@ TEST_F(AdapterTest, AListThatCannotBeReadSendsNothing)
 // Its cases need what the process holds (singletons, data directory, shared memory) as a new process has it.
 ZORV_ISOLATED_CASES("AdapterStartTest.*");
 
-TEST(AdapterStartTest, EndsTheProcessWhenTheStorageCannotBeRead)
+TEST(AdapterStartTest, EndsTheProcessAtOnceWhenTheStorageCannotBeRead)
 {
-    // No storage has been published in this process.
-    EXPECT_EXIT(QlmAdapterFromTarq(), ::testing::ExitedWithCode(EXIT_FAILURE), "");
+    // No storage has been published in this process. The daemon's other threads are still
+    // running when this happens, so the process ends without destroying the static objects they
+    // use: no exit handler runs.
+    EXPECT_EXIT(
+        {
+            std::atexit([] { std::fputs("exit handlers ran\n", stderr); });
+            QlmAdapterFromTarq adapter;
+        },
+        ::testing::ExitedWithCode(EXIT_FAILURE), ::testing::Not(::testing::HasSubstr("exit handlers ran")));
 }
 
 } // namespace

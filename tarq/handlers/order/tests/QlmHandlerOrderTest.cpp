@@ -38,7 +38,13 @@ protected:
         mOrder = QlmHandlerOrder::getInstance(&mHandler);
         mOrder->clearOrderInfo();
     }
-    ~HandlerOrder() override { QlmUtilEvent().clearEnvForEventTransfer(THREAD_COMMUNICATOR); }
+    ~HandlerOrder() override
+    {
+        QlmUtilEvent().clearEnvForEventTransfer(THREAD_COMMUNICATOR);
+        // No communicator confirms the list notices here: the next case starts as if the
+        // clients had, instead of waiting for the confirmation the previous one never got.
+        QlmUtil().resetLogicStatus_l();
+    }
 
     void fill(const std::vector<Entry>& _entries)
     {
