@@ -39,6 +39,13 @@ if(ZORV_BUILD_TESTS)
   # Every test program is compiled with -pthread (it defines _REENTRANT, which a shared header
   # must agree on), whether or not one of its libraries asks for it.
   set(ZORV_TEST_COMPILE_OPTIONS -pthread)
+  if(ZORV_SANITIZE)
+    # The tests' own code is checked by AddressSanitizer alone. UndefinedBehaviorSanitizer's
+    # checks stay on the system's code, which every test runs; on the macro-heavy test code they
+    # cost a quarter of its compile time, and test code is most of what the sanitizer build
+    # compiles.
+    list(APPEND ZORV_TEST_COMPILE_OPTIONS -fno-sanitize=undefined)
+  endif()
   if(ZORV_TSAN)
     # The ThreadSanitizer build optimises the product code as a release build; the test
     # programs' own code, macro-heavy and the larger part of that build's time at -O2, is optimised
