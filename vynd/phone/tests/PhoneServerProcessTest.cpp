@@ -334,6 +334,7 @@ TEST_F(PhoneServerProcessTest, G_AConnectionRequestIsSentOnceAndEmptiedAfterItsA
     EXPECT_EQ(receivedText(recorder).find("errorReason"), std::string::npos) << receivedText(recorder);
     // An answer with no request pending is dropped.
     sendAsDaemon(connectionAnswer("B2", 2, ""));
+    EXPECT_TRUE(sVynd->waitForLine("HandleJORN_UpdateElement FAIL"));
     EXPECT_EQ(sVynd->countLines("HandleJORN_UpdateElement FAIL"), 1u);
     EXPECT_EQ(sDaemon->waiting(), 0u);
 }
