@@ -45,18 +45,6 @@ public:
     // The caller holds the lock.
     kelp::BraxElement* getElement(const std::string& id) const override { return getElementCommon<E>(id, mElements); }
 
-    bool isElementExist() const
-    {
-        const NavReadGuard reading(mLock);
-        return !mElements.empty();
-    }
-
-    std::size_t size() const
-    {
-        const NavReadGuard reading(mLock);
-        return mElements.size();
-    }
-
     void onReadElement(const std::string& id, kelp::BraxRequest& request, kelp::BraxResponse& response) override
     {
         const NavReadGuard reading(mLock);

@@ -18,18 +18,6 @@ const std::string kDestDestination = "destination";
 
 VynNavElementDestination::VynNavElementDestination(kelp::BraxObject* parent) : kelp::BraxElement(parent) {}
 
-VynNavElementDestination::VynNavElementDestination(kelp::BraxObject* parent, double distance,
-                                                   const std::string& distanceUnit,
-                                                   const kelp::BraxElementRef& destination,
-                                                   const std::string& remainingTravelTime)
-    : kelp::BraxElement(parent),
-      m_distance(distance),
-      m_distanceUnit(distanceUnit),
-      m_remainingTravelTime(remainingTravelTime),
-      m_destination(destination)
-{
-}
-
 std::string VynNavElementDestination::convertDistanceUnit(unsigned int code)
 {
     return distanceUnitWord(code);

@@ -15,8 +15,6 @@ namespace vyn {
 class VynNavElementDestination : public kelp::BraxElement {
 public:
     explicit VynNavElementDestination(kelp::BraxObject* parent);
-    VynNavElementDestination(kelp::BraxObject* parent, double distance, const std::string& distanceUnit,
-                             const kelp::BraxElementRef& destination, const std::string& remainingTravelTime);
 
     static std::string convertDistanceUnit(unsigned int code);
 

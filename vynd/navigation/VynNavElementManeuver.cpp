@@ -51,31 +51,6 @@ bool takeDistance(double& member, double value)
 
 VynNavElementManeuver::VynNavElementManeuver(kelp::BraxObject* parent) : kelp::BraxElement(parent) {}
 
-VynNavElementManeuver::VynNavElementManeuver(kelp::BraxObject* parent, double& approachingDistanceInPercent,
-                                             int32_t& directionType, double& distance, std::string& distanceUnit,
-                                             const kelp::BraxElementRef& followUp, std::string& formattedLine,
-                                             int32_t& mainType, std::string& mainTypeIcon,
-                                             std::vector<int32_t>& sideStreets, std::string& stage,
-                                             std::string& turnToStreetName, std::string& turnToStreetNameLong,
-                                             std::string& type, std::vector<kelp::BraxElementRef> lanes)
-    : kelp::BraxElement(parent),
-      m_approachingDistanceInPercent(approachingDistanceInPercent),
-      m_directionType(directionType),
-      m_distance(distance),
-      m_distanceUnit(distanceUnit),
-      m_formattedLine(formattedLine),
-      m_mainType(mainType),
-      m_mainTypeIcon(mainTypeIcon),
-      m_sideStreets(sideStreets),
-      m_stage(stage),
-      m_turnToStreetName(turnToStreetName),
-      m_turnToStreetNameLong(turnToStreetNameLong),
-      m_type(type),
-      m_lanes(std::move(lanes)),
-      m_followUp(followUp)
-{
-}
-
 std::string VynNavElementManeuver::convertStage(unsigned int code) const
 {
     return stageWord(code, m_stage);
@@ -141,7 +116,7 @@ bool VynNavElementManeuver::convertFromJornManeuerDataUpdate(const stCarPlayMane
 
 std::string VynNavElementManeuver::followUpUri() const
 {
-    const kelp::Util::ScopedWriteLock reading(m_lock);
+    const kelp::Util::ScopedWriteLock copying(m_lock);
     return m_followUp.getURI();
 }
 

@@ -17,12 +17,6 @@ namespace vyn {
 class VynNavElementManeuver : public kelp::BraxElement {
 public:
     explicit VynNavElementManeuver(kelp::BraxObject* parent);
-    VynNavElementManeuver(kelp::BraxObject* parent, double& approachingDistanceInPercent, int32_t& directionType,
-                          double& distance, std::string& distanceUnit, const kelp::BraxElementRef& followUp,
-                          std::string& formattedLine, int32_t& mainType, std::string& mainTypeIcon,
-                          std::vector<int32_t>& sideStreets, std::string& stage, std::string& turnToStreetName,
-                          std::string& turnToStreetNameLong, std::string& type,
-                          std::vector<kelp::BraxElementRef> lanes);
 
     // The stage word of a code; any other code keeps the element's stage.
     std::string convertStage(unsigned int code) const;

@@ -40,12 +40,6 @@ ElementOrder<VynNavElementDestination> VynNavResDestination::attributeOrder(cons
 
 void VynNavResDestination::addElement(kelp::BraxElement*) {}
 
-VynNavElementDestination* VynNavResDestination::getElement() const
-{
-    const NavReadGuard reading(mLock);
-    return first_l();
-}
-
 VynNavElementDestination* VynNavResDestination::create_l(const std::string& name)
 {
     auto* destination = new VynNavElementDestination(this);

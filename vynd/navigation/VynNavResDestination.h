@@ -15,9 +15,6 @@ public:
 
     // A destination is held by the handlers only; a library call files nothing.
     void addElement(kelp::BraxElement* element) override;
-    using NavResource::getElement;
-    // The held destination, or null. Read on the navigation server's thread.
-    VynNavElementDestination* getElement() const;
 
     // Android Auto: the distance and remaining time of the held destination; nothing without one.
     void handleDestination(const stDestinationsAA& record);

@@ -34,12 +34,6 @@ ElementOrder<VynNavElementDrivingContext> VynNavResDrivingContext::attributeOrde
 
 void VynNavResDrivingContext::addElement(kelp::BraxElement*) {}
 
-VynNavElementDrivingContext* VynNavResDrivingContext::getElement() const
-{
-    const NavReadGuard reading(mLock);
-    return first_l();
-}
-
 VynNavElementDrivingContext* VynNavResDrivingContext::create_l(eTechnology technology)
 {
     auto* context = new VynNavElementDrivingContext(this);

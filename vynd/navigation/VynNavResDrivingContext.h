@@ -15,9 +15,6 @@ public:
 
     // A driving context is held by the handlers only; a library call files nothing.
     void addElement(kelp::BraxElement* element) override;
-    using NavResource::getElement;
-    // The held driving context, or null. Read on the navigation server's thread.
-    VynNavElementDrivingContext* getElement() const;
 
     // Android Auto reports active guidance: a context is made when there is none.
     void handleAaCreateDrivingContext();
