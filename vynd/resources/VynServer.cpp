@@ -14,6 +14,8 @@
 #include "vynd/hmi/HandlerHmi.h"
 #include "vynd/jorn/IpcFrame.h"
 #include "vynd/jorn/IpcService.h"
+#include "vynd/navigation/SimpleNavServer.h"
+#include "vynd/navigation/VynNavService.h"
 #include "vynd/phone/VynPhoneElementService.h"
 #include "vynd/resources/PhoneServiceLookup.h"
 #include "vynd/resources/PhoneServicesWatch.h"
@@ -87,6 +89,8 @@ CVynServer::CVynServer()
     m_server->init(static_cast<int>(std::size(kServerArguments)), kServerArguments);
     m_server->getConfiguration().setBool(kelp::BraxServer::KEY_SERVER_WILDCARD, false);
     m_server->addService(VynBraxService::getInstance());
+    m_server->addService(VynNavService::getInstance());
+    CSimpleNavServer::getInstance();
     try {
         m_server->start();
     } catch (const std::exception& error) {
@@ -464,6 +468,7 @@ void CVynServer::endSession(const std::string& serviceUuid)
         return;
     }
     VynResPlaybackItem::getInstance().clearElements();
+    CSimpleNavServer::getInstance().clearSessionElements();
 }
 
 void CVynServer::updateSessionSwitching()

@@ -1,0 +1,247 @@
+// The navigation service of a running `vynd`, seen from outside: the connection manager (12)
+// sends the coding, the Android Auto (2), CarPlay (9) and CarLife (1013) processes send their
+// turn-by-turn packets, and the user interface reads the five resources over REST (the
+// server's port moved by BRAX_PORT_MAP) and subscribes with a WebSocket client that is not
+// built on our library. The cases build on each other.
+#include "vynd/navigation/tests/NavTestRecords.h"
+
+#include "platform/brax/client/BraxClientFactory.h"
+#include "platform/brax/tests/TestServer.h"
+#include "platform/jorn/testing/JornPeer.h"
+#include "testsupport/ChildProcess.h"
+#include "testsupport/FreePort.h"
+#include "testsupport/WaitFor.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <vector>
+
+namespace {
+
+using namespace std::chrono_literals;
+using namespace nav_test;
+using zorv::test::ChildProcess;
+
+constexpr int32_t kGuidanceState = 9;
+constexpr int32_t kTurnByTurn = 34;
+constexpr int32_t kTurnByTurnManeuver = 36;
+
+std::string packet(int32_t id, const std::string& payload)
+{
+    std::string bytes(4, '\0');
+    std::memcpy(bytes.data(), &id, 4);
+    return bytes + payload;
+}
+
+class NavigationProcessTest : public ::testing::Test {
+protected:
+    static void SetUpTestSuite()
+    {
+        sPort = zorv::test::freeLoopbackPort();
+        const std::string map =
+            "49531=" + std::to_string(zorv::test::freeLoopbackPort()) + ",49533=" + std::to_string(sPort);
+        ::setenv("BRAX_PORT_MAP", map.c_str(), 1);
+        sDaemon = new jorn::test::Peer(12);
+        sAndroidAuto = new jorn::test::Peer(2);
+        sCarPlay = new jorn::test::Peer(9);
+        sCarLife = new jorn::test::Peer(1013);
+        sVynd = new ChildProcess(VYND_PROGRAM, {},
+                                 {"BRAX_PORT_MAP=" + map, "VYND_BRAND_ID_FILE=/nonexistent/brand_id"});
+        sReady = sVynd->waitForLine("[VYN][Manager] vynd ready", 60s);
+    }
+
+    static void TearDownTestSuite()
+    {
+        delete sVynd;
+        delete sCarLife;
+        delete sCarPlay;
+        delete sAndroidAuto;
+        delete sDaemon;
+        ::unsetenv("BRAX_PORT_MAP");
+    }
+
+    void SetUp() override
+    {
+        ASSERT_TRUE(sReady) << sVynd->output();
+        ASSERT_TRUE(sDaemon->isOpen() && sAndroidAuto->isOpen() && sCarPlay->isOpen() && sCarLife->isOpen());
+    }
+
+    static brax_test::Answer call(const std::string& method, const std::string& uri, const std::string& body = "")
+    {
+        auto client = kelp::BraxClientFactory::instance().get(kelp::BraxClientConnectOption(
+            49533, "::1", false, false, kelp::BraxClientConnectOption::DEFAULT_USER, false));
+        return brax_test::TestServer::callWith(*client, method, uri, body);
+    }
+
+    static std::string read(const std::string& uri, const std::string& path)
+    {
+        const brax_test::Answer answer = call("GET", uri);
+        if (answer.status != 200) {
+            return "status " + std::to_string(answer.status);
+        }
+        if (uri.back() == '/' || uri.find("/?") != std::string::npos) {
+            return valueAt(answer.json()->getArray("data"), path);
+        }
+        return valueAt(answer.json(), path);
+    }
+
+    static bool send(jorn::test::Peer* peer, int32_t id, const Record& record)
+    {
+        return peer->send(40, packet(id, record.bytes));
+    }
+
+    static bool becomes(const std::string& uri, const std::string& path, const std::string& expected)
+    {
+        return zorv::test::waitFor([&] { return read(uri, path) == expected; });
+    }
+
+    static inline unsigned short sPort = 0;
+    static inline jorn::test::Peer* sDaemon = nullptr;
+    static inline jorn::test::Peer* sAndroidAuto = nullptr;
+    static inline jorn::test::Peer* sCarPlay = nullptr;
+    static inline jorn::test::Peer* sCarLife = nullptr;
+    static inline ChildProcess* sVynd = nullptr;
+    static inline bool sReady = false;
+};
+
+TEST_F(NavigationProcessTest, A_CodingEnablesTheThreeTechnologies)
+{
+    ASSERT_TRUE(sDaemon->send(40, packet(1009, std::string("\x01\x02\x00\x03\x00", 5))));
+    EXPECT_TRUE(becomes("/smartphoneintegration/staticTechnologyParameters/", "#", "3")) << sVynd->output();
+}
+
+TEST_F(NavigationProcessTest, B_AndroidAutoGuidanceManeuverAndEnd)
+{
+    ASSERT_TRUE(send(sAndroidAuto, kGuidanceState, guidance(1, 1)));
+    ASSERT_TRUE(becomes(kContexts, "#", "1")) << sVynd->output();
+    EXPECT_EQ(read(kContexts, "0.name"), "drivingContext");
+    EXPECT_EQ(read(kContexts, "0.isRouteGuidanceActive"), "true");
+    EXPECT_EQ(read(kContexts, "0.technology"), "androidAuto");
+    EXPECT_EQ(read(kContexts, "0.currentRoadName"), "");
+
+    AaManeuver maneuver;
+    LaneInput first;
+    first.pairs = {{3, 0}, {0, 1}};
+    first.left = true;
+    maneuver.lanes = {first, LaneInput{}};
+    ASSERT_TRUE(send(sAndroidAuto, kTurnByTurnManeuver, aaManeuver(maneuver)));
+    ASSERT_TRUE(becomes(kManeuvers, "#", "1")) << sVynd->output();
+    EXPECT_EQ(read(kManeuvers, "0.stage"), "instruction");
+    EXPECT_EQ(read(kLanes + "?$sort=name", "#"), "2");
+    EXPECT_EQ(read(kLanes, "0.name"), "lanes-0-0");
+    EXPECT_EQ(read(kLanes, "1.name"), "lanes-0-0");
+    EXPECT_EQ(read(kDirections + "?$sort=name", "0.type"), "straight");
+    EXPECT_EQ(read(kDirections + "?$sort=name", "0.recommendation"), "recommended");
+    EXPECT_EQ(read(kDirections + "?$sort=name", "1.type"), "left");
+    EXPECT_EQ(read(kDirections + "?$sort=name", "1.recommendation"), "possible");
+    EXPECT_EQ(read(kDestinations, "0.name"), "Home");
+
+    ASSERT_TRUE(send(sAndroidAuto, kGuidanceState, guidance(0, 1)));
+    ASSERT_TRUE(becomes(kContexts, "#", "0")) << sVynd->output();
+    for (const std::string& list : kLists) {
+        EXPECT_EQ(read(list, "#"), "0") << list;
+    }
+}
+
+TEST_F(NavigationProcessTest, C_CarPlayManeuversFollowTheCurrentList)
+{
+    ChildProcess subscriber("/usr/bin/python3",
+                            {WS_SUBSCRIBER, "ws://[::1]:" + std::to_string(sPort) + "/", kManeuvers});
+    ASSERT_TRUE(subscriber.waitForLine("READY")) << subscriber.output();
+
+    for (uint16_t index : {4, 5, 6}) {
+        CpManeuver update;
+        update.index = index;
+        ASSERT_TRUE(send(sCarPlay, kTurnByTurnManeuver, cpManeuver(update)));
+    }
+    CpRoute route;
+    route.indexes = {5, 6};
+    ASSERT_TRUE(send(sCarPlay, kTurnByTurn, cpRoute(route)));
+    ASSERT_TRUE(becomes(kManeuvers, "#", "2")) << sVynd->output();
+    const std::string sorted = kManeuvers + "?$sort=name";
+    EXPECT_EQ(read(sorted, "0.name"), "maneuvers5");
+    EXPECT_EQ(read(sorted, "1.name"), "maneuvers6");
+    EXPECT_EQ(read(sorted, "0.stage"), "prepare");
+    EXPECT_EQ(read(sorted, "0.approachingDistanceInPercent"), "<none>");
+    EXPECT_EQ(read(sorted, "0.followUp.name"), "maneuvers6");
+    EXPECT_EQ(read(kContexts, "0.nextManeuver.name"), "maneuvers5");
+    ASSERT_TRUE(subscriber.waitForLine("maneuvers6")) << subscriber.output();
+
+    // The current maneuver comes nearer: the farthest one is now 6.
+    route.distance = 120;
+    ASSERT_TRUE(send(sCarPlay, kTurnByTurn, cpRoute(route)));
+    ASSERT_TRUE(becomes(sorted, "0.distance", "120")) << sVynd->output();
+    EXPECT_EQ(read(kManeuvers + "?$sort=-m_distance", "0.name"), "maneuvers6");
+    EXPECT_EQ(read(kManeuvers + "?$sort=m_distance", "0.name"), "maneuvers5");
+    ASSERT_TRUE(subscriber.waitForLine("\"distance\":120")) << subscriber.output();
+
+    CpRoute end;
+    end.routeGuidanceState = 0;
+    ASSERT_TRUE(send(sCarPlay, kTurnByTurn, cpRoute(end)));
+    ASSERT_TRUE(becomes(kManeuvers, "#", "0")) << sVynd->output();
+    for (const std::string& list : kLists) {
+        EXPECT_EQ(read(list, "#"), "0") << list;
+    }
+    EXPECT_TRUE(subscriber.waitForLine("\"data\":[]")) << subscriber.output();
+}
+
+TEST_F(NavigationProcessTest, D_FaultyRecordsLeaveVyndAnswering)
+{
+    CpManeuver update;
+    update.index = 5;
+    ASSERT_TRUE(send(sCarPlay, kTurnByTurnManeuver, cpManeuver(update)));
+    CpRoute repeated;
+    repeated.indexes = {5, 5};
+    ASSERT_TRUE(send(sCarPlay, kTurnByTurn, cpRoute(repeated)));
+    CpRoute thirty;
+    thirty.indexes = std::vector<uint16_t>(20, 5);
+    thirty.count = 30;
+    ASSERT_TRUE(send(sCarPlay, kTurnByTurn, cpRoute(thirty)));
+    AaManeuver negative;
+    negative.laneCount = -3;
+    negative.lanes = {LaneInput{}};
+    ASSERT_TRUE(send(sAndroidAuto, kTurnByTurnManeuver, aaManeuver(negative)));
+    ASSERT_TRUE(becomes(kManeuvers + "?$sort=name", "0.name", "maneuvers")) << sVynd->output();
+    EXPECT_EQ(read(kManeuvers, "#"), "1");
+    EXPECT_EQ(read(kLanes, "#"), "0");
+    EXPECT_EQ(read(kManeuvers, "0.followUp"), "<none>");
+    EXPECT_TRUE(sVynd->running());
+}
+
+TEST_F(NavigationProcessTest, E_WritesAreRefusedAndUnknownIdsNotFound)
+{
+    const std::string id = read(kManeuvers, "0.id");
+    ASSERT_NE(id, "<none>");
+    for (const std::string& list : kLists) {
+        EXPECT_EQ(call("POST", list, "{}").status, 403) << list;
+        EXPECT_EQ(call("PUT", list + id, "{}").status, 403) << list;
+        EXPECT_EQ(call("DELETE", list + id).status, 403) << list;
+        EXPECT_EQ(call("GET", list + "no-such-element").status, 404) << list;
+    }
+    EXPECT_EQ(call("GET", kManeuvers + id).status, 200);
+}
+
+TEST_F(NavigationProcessTest, F_CarLifeTurnByTurn)
+{
+    ASSERT_TRUE(send(sCarLife, kGuidanceState, guidance(1, 1, baiduCarlife)));
+    ASSERT_TRUE(becomes(kContexts, "0.technology", "baiduCarlife")) << sVynd->output();
+    ASSERT_TRUE(send(sCarLife, kTurnByTurn, clTurnByTurn({})));
+    ASSERT_TRUE(becomes(kContexts, "0.currentRoadName", "Bridge Road")) << sVynd->output();
+    EXPECT_EQ(read(kContexts, "0.nextManeuver.distanceUnit"), "m");
+    EXPECT_EQ(read(kContexts, "0.destination"), "<none>");
+    EXPECT_EQ(read(kManeuvers, "0.type"), "turn");
+}
+
+TEST_F(NavigationProcessTest, G_TheServiceStaysCleanUnderTheSanitizers)
+{
+    // A sanitizer build of vynd reports what it finds on its output and, for memory errors,
+    // ends the process.
+    EXPECT_TRUE(sVynd->running());
+    EXPECT_EQ(sVynd->countLines("Sanitizer"), 0u) << sVynd->output();
+    EXPECT_EQ(sVynd->countLines("runtime error"), 0u) << sVynd->output();
+}
+
+} // namespace
