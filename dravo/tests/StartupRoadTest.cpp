@@ -1,21 +1,16 @@
-#include "common/ControlLineSocket.h"
 #include "common/VynPackets.h"
 #include "common/VynTechnologyPackets.h"
 #include "libmesquite/include/BtWifiPackets.h"
 #include "libmesquite/include/ServiceTypes.h"
 #include "libmesquite/include/TechnologyPackets.h"
 #include "platform/jorn/testing/JornPeer.h"
-#include "platform/shm/SsmInterface.h"
-#include "testsupport/ChildProcess.h"
-#include "testsupport/NotifySocketListener.h"
 #include "dravo/tests/PeerPackets.h"
+#include "dravo/tests/SuiteProcess.h"
 #include "testsupport/PacketBytes.h"
-#include "testsupport/TestIsolation.h"
 #include "testsupport/WaitFor.h"
 
 #include <cstring>
 #include <gtest/gtest.h>
-#include <memory>
 #include <string>
 
 namespace {
@@ -23,7 +18,7 @@ namespace {
 using dravo::test::diagPacket;
 using dravo::test::resolutionPacket;
 
-using zorv::test::ChildProcess;
+using dravo::test::SuiteProcess;
 
 // dravo on the engine double, from its start to a connected phone, its peers played here and
 // the engine through the double's control socket. One process serves the whole road.
@@ -31,28 +26,13 @@ class StartupRoadTest : public ::testing::Test {
 protected:
     static void SetUpTestSuite()
     {
-        sNotify = new zorv::test::NotifySocketListener();
-        sService = new ChildProcess(DRAVO_PROGRAM, {},
-                                    {"DRAVO_ENGINE_DOUBLE_SOCKET=" + engineSocket(), "DRAVO_WATCHDOG_PERIOD_MS=60000",
-                                     "DRAVO_BRAND_TABLE=Platform X,Alpha", "DRAVO_CAR_ID=ABCDE-1234-ABCDEFGHIJKL",
-                                     "PLUMEX_LOG_LEVEL=verbose"});
-        ASSERT_TRUE(sNotify->waitFor("READY=1")) << sService->output();
+        sProcess.start(DRAVO_PROGRAM, {"DRAVO_ENGINE_DOUBLE_SOCKET=" + engineSocket(), "DRAVO_BRAND_TABLE=Platform X,Alpha",
+                                       "DRAVO_CAR_ID=ABCDE-1234-ABCDEFGHIJKL", "PLUMEX_LOG_LEVEL=verbose"});
     }
-    static void TearDownTestSuite()
-    {
-        delete sService;
-        delete sNotify;
-    }
+    static void TearDownTestSuite() { sProcess.stop(); }
 
-    static std::string engineSocket() { return "dravo-engine-" + zorv::test::isolatedSettings().objectTag; }
-
-    static std::string engine(const std::string& line)
-    {
-        const auto answer = zorv::sendControlLine(engineSocket(), line);
-        EXPECT_TRUE(answer.has_value());
-        EXPECT_EQ(answer.value_or("").rfind("ok", 0), 0u) << line << ": " << answer.value_or("");
-        return answer.value_or("");
-    }
+    static std::string engineSocket() { return SuiteProcess::socketName("dravo-engine"); }
+    static std::string engine(const std::string& line) { return SuiteProcess::control(engineSocket(), line); }
 
     // Waits for an engine call that begins with the text; answers the whole call.
     static std::string waitForCall(const std::string& prefix)
@@ -70,19 +50,10 @@ protected:
         return found;
     }
 
-    static std::string versionBlock()
-    {
-        char bytes[41] = {};
-        ssmInterface ssm;
-        return ssm.read_ssm(ssmID::e_SSM_HICAR_VERSION, bytes) == 40 ? std::string(bytes) : "(unreadable)";
-    }
-
-    static zorv::test::NotifySocketListener* sNotify;
-    static ChildProcess* sService;
+    static SuiteProcess sProcess;
 };
 
-zorv::test::NotifySocketListener* StartupRoadTest::sNotify = nullptr;
-ChildProcess* StartupRoadTest::sService = nullptr;
+SuiteProcess StartupRoadTest::sProcess;
 
 TEST_F(StartupRoadTest, EngineStartsOnceTheCodingCameThenReadinessThenAPhoneConnects)
 {
@@ -91,11 +62,11 @@ TEST_F(StartupRoadTest, EngineStartsOnceTheCodingCameThenReadinessThenAPhoneConn
     jorn::test::Peer network{26};
     jorn::test::Peer hmi{40};
     jorn::test::Peer diag{59};
-    EXPECT_EQ(versionBlock(), "1.0.0.302");
+    EXPECT_EQ(SuiteProcess::versionBlock(), "1.0.0.302");
 
     // A display record before the coding is kept: started now, HiCar would stay off.
     ASSERT_TRUE(hmi.send(1020, resolutionPacket(2240, 1260)));
-    ASSERT_TRUE(sService->waitForLine("[HMI] display record kept until the HiCar function configuration comes"));
+    ASSERT_TRUE(sProcess.service().waitForLine("[HMI] display record kept until the HiCar function configuration comes"));
     EXPECT_EQ(engine("calls").find("hiCarEngineInit"), std::string::npos);
 
     ASSERT_TRUE(bt.send(1020, bytesOf(int32_t{qlm::BT_RESPONSE_GET_HEAD_ADDRESS}) + "\x11\x22\x33\x44\x55\x66"));
@@ -119,7 +90,7 @@ TEST_F(StartupRoadTest, EngineStartsOnceTheCodingCameThenReadinessThenAPhoneConn
     EXPECT_EQ(daemon.waiting(), 0u);
     EXPECT_NE(waitForCall("hiCarEngineInit(").find("video=1280x720,dayNight=1,dpi=117"), std::string::npos);
     EXPECT_EQ(engine("calls").rfind("ok\nhiCarEngineRegisterListener(listener)\n", 0), 0u);
-    EXPECT_EQ(versionBlock(), "11.2.1.300");
+    EXPECT_EQ(SuiteProcess::versionBlock(), "11.2.1.300");
 
     // The daemon asks for the phone; the engine connects it on its two notice threads.
     engine("trusted SER-7 Phone-seven");
