@@ -94,6 +94,11 @@ HiCar_CarListener* EngineDouble::listener() const
 
 int EngineDouble::record(const std::string& operation, const std::string& arguments)
 {
+    if (!mRecording) {
+        std::lock_guard<std::mutex> lock(mMutex);
+        const auto result = mResults.find(operation);
+        return result == mResults.end() ? 0 : result->second;
+    }
     const std::string call = operation + "(" + arguments + ")";
     zq_log_print(__FILE__, __func__, __LINE__, plumex::kTraceInfo, 0, 0, "[engine double] %s", call.c_str());
     std::lock_guard<std::mutex> lock(mMutex);
@@ -186,6 +191,10 @@ int EngineDouble::hiCarEngineChangeProjectionState(bool isShow)
 
 int EngineDouble::hiCarEngineTouch(HiCar_TouchEventDetails& touch)
 {
+    ++mTouchCalls;
+    if (!mRecording) {
+        return record("hiCarEngineTouch", "");
+    }
     std::ostringstream out;
     out << "action=" << touch.action << ",count=" << int(touch.pointerCount);
     for (unsigned i = 0; i < touch.pointerCount && i < HiCar_TouchEventDetails::kMaxPointers; ++i) {
