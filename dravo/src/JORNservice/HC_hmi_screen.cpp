@@ -84,12 +84,14 @@ void CIPChmi::setScreenInfo(const char* payload)
 {
     vyn::stResolution resolution{};
     std::memcpy(&resolution, payload, sizeof(resolution));
+    // Started without the function configuration, the engine would take HiCar as off until the
+    // process restarts: the record waits for the configuration instead. Both arrive on the
+    // receive thread, so the configuration cannot come between this question and the wait.
+    const bool configured = CIPCdiag::GetInstance()->hasHiCarFunctionConfig();
     {
         std::lock_guard<std::mutex> lock(mMutex);
         mResolution = resolution;
-        // Started without the function configuration, the engine would take HiCar as off until
-        // the process restarts: the record waits for the configuration instead.
-        mEngineStartPending = !CIPCdiag::GetInstance()->hasHiCarFunctionConfig();
+        mEngineStartPending = !configured;
         if (mEngineStartPending) {
             HC_LOG(plumex::kTraceInfo, "[HMI] display record kept until the HiCar function configuration comes\n");
             return;
