@@ -13,6 +13,7 @@ enum IpcPeerId : unsigned short {
     IPC_PEER_MEDIA = 23,
     IPC_PEER_MIRRORLINK = 24,
     IPC_PEER_25 = 25,
+    IPC_PEER_NETWORK = 26,  // the network service: firewall rules for the projection links
     IPC_PEER_38 = 38,
     IPC_PEER_VYN = 40,
     IPC_PEER_41 = 41,

@@ -2,6 +2,7 @@
 
 #include "common/Settings.h"
 
+#include <algorithm>
 #include <cstdlib>
 
 namespace dravo {
@@ -20,6 +21,33 @@ std::chrono::milliseconds watchdogPeriod()
     const long value = std::strtol(text.c_str(), &end, 10);
     // A setting that is not a positive number keeps the head unit's period.
     return std::chrono::milliseconds(end != text.c_str() && *end == '\0' && value > 0 ? value : kDefaultMs);
+}
+
+const std::string& carId()
+{
+    static const std::string id = zorv::setting("DRAVO_CAR_ID", "QWTMZ-1987-PLOKNUBYVRCX");
+    return id;
+}
+
+const std::array<std::string, kBrandRows>& brandTable()
+{
+    static const std::array<std::string, kBrandRows> table = [] {
+        constexpr std::size_t kBrandLimit = 19;
+        std::array<std::string, kBrandRows> rows;
+        rows[0] = "Platform";
+        for (std::size_t i = 1; i < kBrandRows; ++i) {
+            rows[i] = "Brand " + std::to_string(i);
+        }
+        const std::string text = zorv::setting("DRAVO_BRAND_TABLE", "");
+        std::size_t start = 0;
+        for (std::size_t row = 0; row < kBrandRows && !text.empty() && start <= text.size(); ++row) {
+            const std::size_t end = std::min(text.find(',', start), text.size());
+            rows[row] = text.substr(start, std::min(end - start, kBrandLimit));
+            start = end + 1;
+        }
+        return rows;
+    }();
+    return table;
 }
 
 } // namespace dravo

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <array>
 #include <chrono>
 #include <string>
 
@@ -11,5 +12,16 @@ const std::string& bootKpiFile();
 // Time between two systemd watchdog notices: DRAVO_WATCHDOG_PERIOD_MS, default 5000. Tests
 // shorten it so that they see several notices without waiting the real period.
 std::chrono::milliseconds watchdogPeriod();
+
+// The car identifier handed to the HiCar engine: DRAVO_CAR_ID, default "QWTMZ-1987-PLOKNUBYVRCX"
+// (five letters, four digits, twelve letters, separated by dashes).
+const std::string& carId();
+
+// The brand texts that the vehicle coding indexes (row 0 the car maker's platform, then its
+// brands): DRAVO_BRAND_TABLE, up to 15 comma-separated texts of at most 19 characters each;
+// rows that the setting does not give keep neutral placeholders ("Platform", "Brand 1" to
+// "Brand 14").
+constexpr std::size_t kBrandRows = 15;
+const std::array<std::string, kBrandRows>& brandTable();
 
 } // namespace dravo

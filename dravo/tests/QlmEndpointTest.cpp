@@ -7,6 +7,7 @@
 #include "libmesquite/include/TechnologyPackets.h"
 #include "platform/jorn/testing/JornPeer.h"
 #include "testsupport/PacketBytes.h"
+#include "testsupport/WaitFor.h"
 
 #include <cstring>
 #include <gtest/gtest.h>
@@ -134,7 +135,9 @@ TEST_F(QlmEndpointTest, DisconnectWithoutASessionIsAnsweredAtOnceWithTheLastRequ
     EXPECT_EQ(std::string(answer.deviceId, 4), "D003");
     EXPECT_EQ(answer.serviceType, qlm::ePONTILO_TECH_HICAR_WIRED);
     EXPECT_EQ(answer.result, 0);
-    EXPECT_EQ(CIPCqorvant::GetInstance()->getDeviceConnectionReqSts(), E_RESP_DISCONNECTED);
+    // The state follows the answer's send on the service's IPC thread.
+    EXPECT_TRUE(zorv::test::waitFor(
+        [] { return CIPCqorvant::GetInstance()->getDeviceConnectionReqSts() == E_RESP_DISCONNECTED; }));
     EXPECT_TRUE(EngineDouble::instance().calls().empty());
 }
 

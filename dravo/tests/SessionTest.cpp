@@ -73,6 +73,11 @@ protected:
             EXPECT_EQ(recordFrom<int32_t>(packet->bytes), id);
         }
         ASSERT_TRUE(CIPChmi::GetInstance()->getHCsessionStatus());
+        // The connected phone's stream parameters went back to the projection service.
+        std::string packet;
+        while (packet.size() != 96 || recordFrom<int32_t>(packet) != qlm::E_RESOLUTION) {
+            packet = nextToHmi();
+        }
     }
 
     qlm::PontiloDisconnectPacket nextDisconnect()

@@ -36,6 +36,13 @@ void CEngineClock::startLoop(std::function<unsigned()> round)
     }).detach();
 }
 
+std::int64_t CEngineClock::monotonicMillis()
+{
+    return std::chrono::duration_cast<std::chrono::milliseconds>(
+               std::chrono::steady_clock::now().time_since_epoch())
+        .count();
+}
+
 std::shared_ptr<CEngineClock> CEngineClock::get()
 {
     std::lock_guard<std::mutex> lock(gClockMutex);

@@ -1,11 +1,13 @@
 #pragma once
 
+#include <cstdint>
 #include <functional>
 #include <memory>
 
 namespace morvin {
 
-// The engine's one seam for time: the event loops' cycle sleeps and the one-shot timers. Tests
+// The engine's one seam for time: the event loops' cycle sleeps, the one-shot timers, the round
+// loops and the monotonic time they read (the location plug-in's delivery among them). Tests
 // install a clock of their own that fires timers when the test says so, so that no test waits
 // the engine's real delays.
 class CEngineClock {
@@ -18,6 +20,8 @@ public:
     // Runs `round` for the life of the process on a detached thread of its own, waiting the
     // microseconds each round returns before the next one.
     virtual void startLoop(std::function<unsigned()> round);
+    // The monotonic time in milliseconds, as the loops' rounds read it.
+    virtual std::int64_t monotonicMillis();
 
     // The clock in use (the real one unless a test set its own).
     static std::shared_ptr<CEngineClock> get();

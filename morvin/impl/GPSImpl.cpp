@@ -1,5 +1,6 @@
 #include "morvin/impl/GPSImpl.h"
 
+#include "morvin/impl/EngineClock.h"
 #include "morvin/impl/SystemConfig.h"
 #include "morvin/southadaptor/gpshandler/GpsHandler.h"
 
@@ -29,6 +30,14 @@ void deliver(int slot, unsigned flag, const std::string& sentence)
     std::strncpy(data.slots[slot], sentence.c_str(), gpsDataForHiCar_t::kSlotSize - 1);
     gpsDataChanged(data, flag);
 }
+
+// The location plug-in's deliveries run on the engine's clock, taken when the SDK obtains the
+// handler, so that a test's clock steps them.
+[[maybe_unused]] const bool gDeliveryOnEngineClock = [] {
+    gollan::setDeliveryClock({[](std::function<unsigned()> round) { CEngineClock::get()->startLoop(std::move(round)); },
+                              [] { return CEngineClock::get()->monotonicMillis(); }});
+    return true;
+}();
 
 } // namespace
 

@@ -62,8 +62,11 @@ int HiCarApiImpl::hiCarEngineInit(HiCar_SystemConfigInfo& config)
         MLOG(kLogNormal, "width = %d, height = %d, screenWidth = %d, screenHeight = %d, gop = %d, dayNightInfo = %d",
              config.width, config.height, config.screenWidth, config.screenHeight, config.gop, config.dayNightInfo);
         setSystemConfig(config);
-        mEventManager.Initialize();
+        // The notices are registered before the loop starts: the machine's first state change
+        // (boot to "no phone") is posted as soon as it runs, and a notice posted before its
+        // registration would never reach the listener.
         registerEventListener();
+        mEventManager.Initialize();
         initEngine();
     }
     mInitialised = true;

@@ -221,10 +221,16 @@ TEST_F(HiCarApi, DrivingSpeedText)
     }
 }
 
+// The engine clock's loops in their start order.
+constexpr std::size_t kSensorLoop = 1;
+constexpr std::size_t kDriveLoop = 2;
+
 TEST_F(HiCarApi, SensorLoopSendsChangedRecordsOnceThePhoneAsks)
 {
     ASSERT_EQ(init(), 0);
-    ASSERT_EQ(rig.clock.clock().loopCount(), 2u);  // the sensor loop, then the drive loop
+    // The SDK's start takes the location plug-in's delivery loop, then come the sensor and the
+    // drive loop.
+    ASSERT_EQ(rig.clock.clock().loopCount(), 3u);
     struct Row {
         const char* step;
         std::function<void()> input;
@@ -254,7 +260,7 @@ TEST_F(HiCarApi, SensorLoopSendsChangedRecordsOnceThePhoneAsks)
         }
         row.input();
         const std::size_t before = Phone::callsOf("HiCarSendData").size();
-        EXPECT_EQ(rig.clock.clock().runLoopRound(0), row.waitMicros);
+        EXPECT_EQ(rig.clock.clock().runLoopRound(kSensorLoop), row.waitMicros);
         const std::vector<SdkCall> sent = Phone::callsOf("HiCarSendData");
         ASSERT_EQ(sent.size(), before + (row.sent ? 1 : 0));
         if (row.sent) {
@@ -273,7 +279,7 @@ TEST_F(HiCarApi, DriveLoopSendsEachDrivingModeThreeTimes)
     };
     // The phone's words are the other way round: 0 means driving.
     const Row rows[] = {{1, "{\"drivingMode\":0}"}, {0, "{\"drivingMode\":1}"}};
-    EXPECT_EQ(rig.clock.clock().runLoopRound(1), HicarSdkWrapper::kDriveRoundMicros);
+    EXPECT_EQ(rig.clock.clock().runLoopRound(kDriveLoop), HicarSdkWrapper::kDriveRoundMicros);
     EXPECT_TRUE(Phone::callsOf("HiCarSendData").empty());  // nothing before a change
     for (const Row& row : rows) {
         SCOPED_TRACE(row.text);
@@ -281,7 +287,7 @@ TEST_F(HiCarApi, DriveLoopSendsEachDrivingModeThreeTimes)
         HicarSystemRunState::getInstance().drivingMode.set(row.drivingFlag);
         HicarSdkWrapper::getInstance().changeDrivingMode(row.drivingFlag);
         for (int round = 0; round < 4; ++round) {
-            EXPECT_EQ(rig.clock.clock().runLoopRound(1), HicarSdkWrapper::kDriveRoundMicros);
+            EXPECT_EQ(rig.clock.clock().runLoopRound(kDriveLoop), HicarSdkWrapper::kDriveRoundMicros);
         }
         const SdkCall mode{"HiCarSendData", HicarSdkWrapper::kDataDrivingMode, row.text};
         const std::vector<SdkCall> sent = Phone::callsOf("HiCarSendData");

@@ -70,6 +70,18 @@ unsigned ManualClock::runLoopRound(std::size_t index)
     return round();
 }
 
+std::int64_t ManualClock::monotonicMillis()
+{
+    std::lock_guard<std::mutex> lock(mMutex);
+    return mNowMs;
+}
+
+void ManualClock::advanceMillis(std::int64_t milliseconds)
+{
+    std::lock_guard<std::mutex> lock(mMutex);
+    mNowMs += milliseconds;
+}
+
 ManualClockScope::ManualClockScope() : mClock(std::make_shared<ManualClock>())
 {
     CEngineClock::set(mClock);

@@ -3,6 +3,7 @@
 #include "morvin/impl/EngineClock.h"
 
 #include <cstddef>
+#include <cstdint>
 #include <functional>
 #include <map>
 #include <mutex>
@@ -30,6 +31,10 @@ public:
     std::size_t loopCount();
     // Runs one round of the loop started `index`-th, on the calling thread; returns its wait.
     unsigned runLoopRound(std::size_t index);
+    // The monotonic time moves only when the test advances it; it starts well past zero, as a
+    // system's does.
+    std::int64_t monotonicMillis() override;
+    void advanceMillis(std::int64_t milliseconds);
 
 private:
     struct Timer {
@@ -41,6 +46,7 @@ private:
     std::vector<Timer> mPending;
     std::vector<unsigned> mDelays;
     std::vector<std::function<unsigned()>> mLoops;
+    std::int64_t mNowMs = 1000000;
 };
 
 // Installs a manual clock for the life of the object.

@@ -5,6 +5,7 @@
 #include "morvin/southadaptor/devicehandler/DeviceHandler.h"
 #include "morvin/southadaptor/gpshandler/GpsDelivery.h"
 #include "morvin/southadaptor/gpshandler/GpsHandler.h"
+#include "morvin/tests/ManualClock.h"
 #include "testsupport/TempDir.h"
 
 #include <gtest/gtest.h>
@@ -134,15 +135,44 @@ TEST(LocationSentences, DeliveryPerSlotAndFlag)
     gollan::resetHandler();
 }
 
-TEST(LocationSentences, HandlerTable)
+TEST(LocationSentences, HandlerTableAndItsTickOnTheEngineClock)
 {
+    ManualClockScope scope;
+    ManualClock& clock = scope.clock();
     EXPECT_EQ(DMSDPGetGpsHandler(nullptr), -2);
+    EXPECT_EQ(clock.loopCount(), 0u);
     GpsHandlerOps ops{};
     ASSERT_EQ(DMSDPGetGpsHandler(&ops), 0);
+    ASSERT_EQ(clock.loopCount(), 1u);
     std::int32_t params[3] = {};
     EXPECT_EQ(ops.getGPSParams(&params[0], &params[1], &params[2]), 0);
     EXPECT_EQ((std::vector<int>{params[0], params[1], params[2]}), (std::vector<int>{1, 10, 40}));
     EXPECT_EQ(ops.reserved[0](), 0);
+
+    // One second of 10 ms ticks: the sensor slot goes every 30 ms, driving every 100 ms,
+    // location and head unit every 980 ms, each first at the first tick after it is filled.
+    gollan::resetHandler();
+    for (auto& delivered : gDelivered) {
+        delivered.clear();
+    }
+    const GpsDataCallbacks callbacks{{slot0, slot1, slot2, slot3}};
+    ASSERT_EQ(ops.registerGPSDataCallback(&callbacks), 0);
+    gpsDataForHiCar_t data{};
+    for (int slot = 0; slot < 4; ++slot) {
+        std::snprintf(data.slots[slot], sizeof data.slots[slot], "$T%d*", slot);
+    }
+    gpsDataChanged(data, kGpsSlotLocation | kGpsSlotDriving | kGpsSlotSensor | kGpsSlotHeadUnit);
+    EXPECT_EQ(clock.runLoopRound(0), 10000u);  // the loop waits a tick before its first round
+    for (int tick = 1; tick <= 100; ++tick) {
+        clock.advanceMillis(10);
+        EXPECT_EQ(clock.runLoopRound(0), 10000u);
+    }
+    ASSERT_EQ(ops.unRegisterGPSDataCallback(), 0);
+    EXPECT_EQ(gDelivered[2].size(), 34u);
+    EXPECT_EQ(gDelivered[1].size(), 10u);
+    EXPECT_EQ(gDelivered[0].size(), 2u);
+    EXPECT_EQ(gDelivered[3], (std::vector<std::string>{"$T3*", "$T3*"}));
+    gollan::resetHandler();
 }
 
 TEST(DevicePlugin, FixedAnswers)

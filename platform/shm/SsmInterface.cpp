@@ -27,11 +27,13 @@ struct Header {
     std::uint32_t size;
     std::uint32_t notifyCount;
     std::uint16_t notifyIds[ssm::kMaxNotifyIds];
+    std::uint32_t written;  // 1 once the block's bytes were written, 0 while only registered
 };
 
 const ssm::BlockInfo kBlocks[] = {
     {ssmID::e_SSM_USB_CERT, "shm_usb_cert", 16, false},
     {ssmID::e_SSM_USB_CERT_PERSIST, "shm_usb_cert_persist", 4, true},
+    {ssmID::e_SSM_HICAR_VERSION, "shm_hicar_version", 40, true},
 };
 
 std::string objectName(const ssm::BlockInfo& block)
@@ -54,6 +56,7 @@ public:
         const std::string name = objectName(block);
         mFd = ::shm_open(name.c_str(), O_RDWR | (create ? O_CREAT : 0), 0600);
         if (mFd < 0) {
+            mMissing = errno == ENOENT;
             return;
         }
         if (::flock(mFd, LOCK_EX) != 0) {
@@ -83,6 +86,7 @@ public:
             mHeader.magic = kMagic;
             mHeader.size = block.size;
             mHeader.notifyCount = 0;
+            mHeader.written = 0;
             if (!writeHeader()) {
                 close();
             }
@@ -97,6 +101,9 @@ public:
     LockedBlock& operator=(const LockedBlock&) = delete;
 
     bool ok() const { return mFd >= 0; }
+    // The block's object does not exist (nobody registered for it or wrote it).
+    bool missing() const { return mMissing; }
+    bool written() const { return ok() && mHeader.written != 0; }
     // The header as read (or made) on opening; writeHeader stores changes to it.
     Header& header() { return mHeader; }
     bool writeHeader() { return whole(::pwrite(mFd, &mHeader, sizeof mHeader, 0), sizeof mHeader); }
@@ -105,9 +112,17 @@ public:
     {
         return whole(::pread(mFd, buffer, length, sizeof(Header)), length);
     }
+    // Writes the block's first `length` bytes and marks the block as written.
     bool writeData(const void* data, std::size_t length)
     {
-        return whole(::pwrite(mFd, data, length, sizeof(Header)), length);
+        if (!whole(::pwrite(mFd, data, length, sizeof(Header)), length)) {
+            return false;
+        }
+        if (mHeader.written == 0) {
+            mHeader.written = 1;
+            return writeHeader();
+        }
+        return true;
     }
 
 private:
@@ -132,6 +147,7 @@ private:
 
     const ssm::BlockInfo& mBlock;
     int mFd = -1;
+    bool mMissing = false;
     Header mHeader{};
 };
 
@@ -154,11 +170,11 @@ bool restorePersisted(const ssm::BlockInfo& block)
 
 } // namespace
 
-namespace ssm {
+namespace shm {
 
-const BlockInfo* findBlock(ssmID::e_SsmID id)
+const ssm::BlockInfo* get_table_index(ssmID::e_SsmID id)
 {
-    for (const BlockInfo& block : kBlocks) {
+    for (const ssm::BlockInfo& block : kBlocks) {
         if (block.id == id) {
             return &block;
         }
@@ -166,9 +182,13 @@ const BlockInfo* findBlock(ssmID::e_SsmID id)
     return nullptr;
 }
 
+} // namespace shm
+
+namespace ssm {
+
 void removeBlock(ssmID::e_SsmID id)
 {
-    if (const BlockInfo* block = findBlock(id)) {
+    if (const BlockInfo* block = shm::get_table_index(id)) {
         ::shm_unlink(objectName(*block).c_str());
     }
 }
@@ -182,29 +202,29 @@ ssmInterface::ssmInterface(std::shared_ptr<jorn::Interface> noticeSender)
 
 int ssmInterface::read_ssm(ssmID::e_SsmID id, void* buffer)
 {
-    const ssm::BlockInfo* block = ssm::findBlock(id);
+    const ssm::BlockInfo* block = shm::get_table_index(id);
     if (block == nullptr || buffer == nullptr) {
         SSM_LOG(plumex::kTraceError, "@@@ ERR. unknown block %d or no buffer", static_cast<int>(id));
         return -1;
     }
-    {
+    const auto readWritten = [&](bool& neverWritten) {
         LockedBlock locked(*block, false);
-        if (locked.ok() && locked.readData(buffer, block->size)) {
-            return static_cast<int>(block->size);
-        }
+        neverWritten = locked.missing() || (locked.ok() && !locked.written());
+        return locked.written() && locked.readData(buffer, block->size);
+    };
+    bool neverWritten = false;
+    if (readWritten(neverWritten)) {
+        return static_cast<int>(block->size);
     }
-    if (block->persistent && restorePersisted(*block)) {
-        LockedBlock locked(*block, false);
-        if (locked.ok() && locked.readData(buffer, block->size)) {
-            return static_cast<int>(block->size);
-        }
+    if (neverWritten && block->persistent && restorePersisted(*block) && readWritten(neverWritten)) {
+        return static_cast<int>(block->size);
     }
-    return -1;
+    return neverWritten ? ssm::kNeverWritten : -1;
 }
 
 int ssmInterface::write_ssm(ssmID::e_SsmID id, const void* data, unsigned int length)
 {
-    const ssm::BlockInfo* block = ssm::findBlock(id);
+    const ssm::BlockInfo* block = shm::get_table_index(id);
     if (block == nullptr || data == nullptr || length > (block != nullptr ? block->size : 0)) {
         SSM_LOG(plumex::kTraceError, "@@@ ERR. unknown block %d, no data or length %u too large",
                 static_cast<int>(id), length);
@@ -230,11 +250,12 @@ int ssmInterface::write_ssm(ssmID::e_SsmID id, const void* data, unsigned int le
 
 int ssmInterface::set_notify(ssmID::e_SsmID id, unsigned short ipcId)
 {
-    const ssm::BlockInfo* block = ssm::findBlock(id);
+    const ssm::BlockInfo* block = shm::get_table_index(id);
     if (block == nullptr) {
         return -1;
     }
-    LockedBlock locked(*block, false);
+    // Registration may come before the block's first write: the object is made then.
+    LockedBlock locked(*block, true);
     if (!locked.ok()) {
         return -1;
     }
@@ -254,14 +275,14 @@ int ssmInterface::set_notify(ssmID::e_SsmID id, unsigned short ipcId)
 
 int ssmInterface::sync_data(ssmID::e_SsmID id)
 {
-    const ssm::BlockInfo* block = ssm::findBlock(id);
+    const ssm::BlockInfo* block = shm::get_table_index(id);
     if (block == nullptr || !block->persistent) {
         return -1;
     }
     std::vector<char> bytes(block->size);
     {
         LockedBlock locked(*block, false);
-        if (!locked.ok() || !locked.readData(bytes.data(), block->size)) {
+        if (!locked.written() || !locked.readData(bytes.data(), block->size)) {
             return -1;
         }
     }

@@ -2,7 +2,10 @@
 
 #include "dravo/src/DravoLog.h"
 #include "dravo/src/JORNservice/HC_hmi.h"
+#include "dravo/src/JORNservice/HC_network.h"
 
+#include <algorithm>
+#include <cstdlib>
 #include <mutex>
 
 CHiCarServiceListener* CHiCarServiceListener::s_instance = nullptr;
@@ -16,8 +19,20 @@ CHiCarServiceListener* CHiCarServiceListener::GetInstance()
 
 void CHiCarServiceListener::HiCarNcmIPInfoNotify(std::string ip, unsigned short port)
 {
-    // The firewall request to the network service comes with the network endpoint.
     HC_LOG(plumex::kTraceInfo, "[HC] ip:%s, port:%d\n", ip.c_str(), port);
+    // Each dotted part gives its low byte, in text order; missing parts stay 0, parts after the
+    // fourth are not used.
+    unsigned char address[4] = {};
+    std::size_t start = 0;
+    for (int part = 0; part < 4 && start <= ip.size(); ++part) {
+        const std::size_t end = std::min(ip.find('.', start), ip.size());
+        const std::string digits = ip.substr(start, end - start);
+        address[part] = static_cast<unsigned char>(std::strtol(digits.c_str(), nullptr, 10) & 0xff);
+        HC_LOG(plumex::kTraceVerbose, "[HC] ip[%d]:%s(%d)\n", part, digits.c_str(), address[part]);
+        start = end + 1;
+    }
+    HC_LOG(plumex::kTraceInfo, "[HC] -------------------");
+    CIPCNetwork::GetInstance()->sendfirewall_rule(address, port);
 }
 
 void CHiCarServiceListener::HiCarConnectStateChanged(HiCar_ConnectState state)

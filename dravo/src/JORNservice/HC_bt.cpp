@@ -1,8 +1,11 @@
 #include "dravo/src/JORNservice/HC_bt.h"
 
 #include "dravo/src/DravoLog.h"
+#include "libmesquite/include/BtWifiPackets.h"
 
-#include <mutex>
+#include <cstdint>
+#include <cstdio>
+#include <cstring>
 
 CIPCbt* CIPCbt::s_btInstance = nullptr;
 
@@ -13,7 +16,43 @@ CIPCbt* CIPCbt::GetInstance()
     return s_btInstance;
 }
 
-void CIPCbt::receive_message(char* /*data*/, unsigned int length)
+void CIPCbt::receive_message(char* data, unsigned int length)
 {
-    HC_LOG(plumex::kTraceVerbose, "[BT] message of %u bytes is not handled\n", length);
+    if (data == nullptr || length <= 3) {
+        return;
+    }
+    int32_t id = 0;
+    std::memcpy(&id, data, sizeof(id));
+    HC_LOG(plumex::kTraceInfo, "[BT]===receive_message=== %d\n", id);
+    if (id != qlm::BT_RESPONSE_GET_HEAD_ADDRESS) {
+        return;
+    }
+    constexpr unsigned int kPacketSize = sizeof(id) + sizeof(qlm::BtHeadAddressPayload);
+    if (length < kPacketSize) {
+        HC_LOG(plumex::kTraceWarning, "[BT] message %d of %u bytes is shorter than its %u bytes; dropped\n", id, length,
+               kPacketSize);
+        return;
+    }
+    set_HU_btaddr(data + sizeof(id));
+}
+
+void CIPCbt::set_HU_btaddr(const char* bytes)
+{
+    const auto* address = reinterpret_cast<const std::uint8_t*>(bytes);
+    if (address[0] == 0) {
+        return;
+    }
+    char text[18] = {};
+    std::snprintf(text, sizeof(text), "%02X:%02X:%02X:%02X:%02X:%02X", address[5], address[4], address[3],
+                  address[2], address[1], address[0]);
+    std::lock_guard<std::mutex> lock(mMutex);
+    mAddress = text;
+    HC_LOG(plumex::kTraceInfo, "[BT]macAddr:%s\n", mAddress.c_str());
+}
+
+std::string CIPCbt::getBTmacAddress() const
+{
+    std::lock_guard<std::mutex> lock(mMutex);
+    HC_LOG(plumex::kTraceInfo, "[BT]macAddr:%s\n", mAddress.c_str());
+    return mAddress;
 }

@@ -6,6 +6,7 @@
 #include "dravo/src/HiCarService/HC_service_listener.h"
 #include "dravo/src/HiCarService/HC_service_provider.h"
 #include "dravo/src/JORNservice/HC_qorvant.h"
+#include "dravo/src/JORNservice/HC_xpm.h"
 
 #include <cstring>
 
@@ -69,6 +70,31 @@ void CIPChmi::receive_message(char* data, unsigned int length)
         return false;
     };
     switch (id) {
+    case qlm::E_KEYEVENTS:
+        if (holds(sizeof(vyn::stKeyEvent))) {
+            button_event(payload);
+        }
+        break;
+    case qlm::E_RESOLUTION:
+        if (holds(sizeof(vyn::stResolution))) {
+            setScreenInfo(payload);
+        }
+        break;
+    case qlm::E_TOUCH_PANEL_STATES:
+        if (holds(sizeof(vyn::stTouchPanelStates))) {
+            touch_event(payload);
+        }
+        break;
+    case qlm::E_AVAILABLE_KEYS:
+        if (holds(vyn::kAvailableKeyCount)) {
+            setAvailableKeys(payload);
+        }
+        break;
+    case qlm::E_RENDERING_SURFACE_ID:
+        if (holds(sizeof(vyn::stRenderingSurfaceID))) {
+            setSurfaceId(payload);
+        }
+        break;
     case qlm::E_SCREEN_OWNER_TARGETAPP:
         HC_LOG(plumex::kTraceInfo, "[HMI]===receive_message=== E_SCREEN_OWNER_TARGETAPP\n");
         [[fallthrough]];
@@ -111,6 +137,7 @@ void CIPChmi::initHiCar()
     HC_LOG(plumex::kTraceInfo, "[HMI] initHiCar provider:%p, listener:%p\n", static_cast<void*>(provider),
            static_cast<void*>(listener));
     provider->hiCarEngineRegisterListener(listener);
+    CIPCxpm::GetInstance()->writeHiCarProtocolVer(provider->hiCarEngineGetHiCarSDKVersion());
 }
 
 void CIPChmi::hiCarConnectionedNotification(HiCar_ConnectState state)
@@ -123,6 +150,8 @@ void CIPChmi::hiCarConnectionedNotification(HiCar_ConnectState state)
         return;
     }
     HC_LOG(plumex::kTraceInfo, "[HMI] hiCarEngineChangeProjectionState \n");
+    sendSurfaceId();
+    updateStreamParameters();
     std::lock_guard<std::mutex> lock(mMutex);
     mSessionActive = true;
 }

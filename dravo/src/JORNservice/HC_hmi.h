@@ -1,5 +1,6 @@
 #pragma once
 
+#include "common/VynTechnologyPackets.h"
 #include "dravo/src/JORNservice/HC_service.h"
 #include "morvin/API/HiCarTypes.h"
 
@@ -33,8 +34,29 @@ public:
     // Ends the phone's call; the call operations come with the call handling.
     void hangup_call() {}
 
+    // The kept surface id to the engine, and the kept display record back to the projection
+    // service with the codec size set to the canvas; both when a phone has connected.
+    void sendSurfaceId();
+    void updateStreamParameters();
+    // The diagnostic gateway reported the HiCar function configuration: an engine start that
+    // waited for it runs now with the kept display record.
+    void functionConfigArrived();
+
 private:
     CIPChmi() = default;
+
+    // Screen configuration, engine start and input (the projection service's display, touch
+    // and key records).
+    void setScreenInfo(const char* payload);
+    void startEngine(const vyn::stResolution& resolution);
+    void setSurfaceId(const char* payload);
+    void touch_event(const char* payload);
+    bool touch_handler(const vyn::stTouchPanelStates& touch);
+    void touch_handler_reset();
+    // Sets the touch state's action and pointer count and hands the state to the engine.
+    void sendTouch(std::int32_t action, std::uint8_t count);
+    void button_event(const char* payload);
+    void setAvailableKeys(const char* payload);
 
     void changeScreenOwner(const char* payload);
     void changeOverlayStatus(const char* payload);
@@ -50,4 +72,9 @@ private:
     bool mSessionActive = false;
     bool mSpeechControllerAlive = false;
     std::uint8_t mPermissions[4] = {};  // master location, master microphone, location, microphone
+    vyn::stResolution mResolution{};
+    bool mEngineStartPending = false;  // a display record waits for the function configuration
+    std::int32_t mSurfaceId = 0;
+    // Touch state and key handling run on the receive thread only.
+    HiCar_TouchEventDetails mTouch{};
 };

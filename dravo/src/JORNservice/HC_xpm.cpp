@@ -1,8 +1,16 @@
 #include "dravo/src/JORNservice/HC_xpm.h"
 
 #include "dravo/src/DravoLog.h"
+#include "dravo/src/JORNservice/HC_shm.h"
 
-#include <mutex>
+#include <cstring>
+
+namespace {
+
+// The HiCar protocol version that the service speaks, until the engine's SDK names its own.
+constexpr char kProtocolVersion[] = "1.0.0.302";
+
+} // namespace
 
 CIPCxpm* CIPCxpm::s_xpmInstance = nullptr;
 
@@ -13,7 +21,36 @@ CIPCxpm* CIPCxpm::GetInstance()
     return s_xpmInstance;
 }
 
-void CIPCxpm::receive_message(char* /*data*/, unsigned int length)
+CIPCxpm::CIPCxpm()
 {
-    HC_LOG(plumex::kTraceVerbose, "[XPM] message of %u bytes is not handled\n", length);
+    CShardMemory::GetInstance();
+    writeHiCarProtocolVer(kProtocolVersion);
+}
+
+void CIPCxpm::receive_message(char* data, unsigned int length)
+{
+    if (data == nullptr || length <= 3) {
+        return;
+    }
+    int32_t word = 0;
+    std::memcpy(&word, data, sizeof(word));
+    // The notice's text ends at its terminator or at the packet's end.
+    const std::string name(data, strnlen(data, length));
+    HC_LOG(plumex::kTraceInfo, "[XPM]===receive_message=== %d\n", word);
+    HC_LOG(plumex::kTraceInfo, "[HC]event_handler PID_XPM str:%s\n", name.c_str());
+    if (name == shm::get_table_index(ssmID::e_SSM_HICAR_VERSION)->name) {
+        CShardMemory::GetInstance()->update_lsm_data();
+    }
+}
+
+void CIPCxpm::writeHiCarProtocolVer(const std::string& version)
+{
+    HC_LOG(plumex::kTraceInfo, "[HC]ver:%s\n", version.c_str());
+    {
+        std::lock_guard<std::mutex> lock(mMutex);
+        if (!version.empty()) {
+            mVersion = version;
+        }
+    }
+    CShardMemory::GetInstance()->write_shm(version);
 }

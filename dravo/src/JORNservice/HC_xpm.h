@@ -2,13 +2,23 @@
 
 #include "dravo/src/JORNservice/HC_service.h"
 
-// The engineering menu's endpoint (IPC id 6003); it sends nothing.
+#include <mutex>
+#include <string>
+
+// The engineering menu's endpoint (IPC id 6003): it publishes the HiCar protocol version in
+// shared memory and re-reads the entry when the menu reports a change of it. It sends nothing.
 class CIPCxpm : public CIPCService {
 public:
     static CIPCxpm* GetInstance();
+    // A change notice: the changed entry's name as text, terminated or not.
     void receive_message(char* data, unsigned int length) override;
 
+    void writeHiCarProtocolVer(const std::string& version);
+
 private:
-    CIPCxpm() = default;
+    CIPCxpm();
     static CIPCxpm* s_xpmInstance;
+
+    std::mutex mMutex;
+    std::string mVersion;
 };

@@ -1,5 +1,8 @@
 #include "dravo/tests/engine/EngineDouble.h"
 
+#include "common/Settings.h"
+#include "dravo/tests/engine/EngineDoubleControl.h"
+
 #include "platform/plumex/TraceLevels.h"
 #include "platform/plumex/plumex.h"
 
@@ -23,6 +26,13 @@ std::string numbers(std::initializer_list<long long> values)
     }
     return out.str();
 }
+
+// Started at load where the setting names a socket, so that a dravo built on the double is
+// played from its first instruction on.
+[[maybe_unused]] const bool gControlStarted = [] {
+    const std::string name = zorv::setting("DRAVO_ENGINE_DOUBLE_SOCKET", "");
+    return !name.empty() && startEngineDoubleControl(name);
+}();
 
 } // namespace
 
@@ -84,6 +94,11 @@ HiCar_CarListener* EngineDouble::listener() const
 
 int EngineDouble::record(const std::string& operation, const std::string& arguments)
 {
+    if (!mRecording) {
+        std::lock_guard<std::mutex> lock(mMutex);
+        const auto result = mResults.find(operation);
+        return result == mResults.end() ? 0 : result->second;
+    }
     const std::string call = operation + "(" + arguments + ")";
     zq_log_print(__FILE__, __func__, __LINE__, plumex::kTraceInfo, 0, 0, "[engine double] %s", call.c_str());
     std::lock_guard<std::mutex> lock(mMutex);
@@ -106,7 +121,8 @@ int EngineDouble::hiCarEngineInit(HiCar_SystemConfigInfo& c)
     std::ostringstream out;
     out << "flag=" << c.connectionFlag << ",carId=" << c.carId << ",brand=" << c.brand << ",btMac=" << c.btMac
         << ",model=" << c.modelId << ",screen=" << c.screenWidth << "x" << c.screenHeight << ",video=" << c.width
-        << "x" << c.height << ",dayNight=" << c.dayNightInfo;
+        << "x" << c.height << ",dayNight=" << c.dayNightInfo << ",dpi=" << c.videoValue7 << ",gop=" << c.gop
+        << ",device=" << c.deviceInfo[0] << "/" << c.deviceInfo[1] << "/" << c.deviceInfo[2] << "/" << c.deviceInfo[3];
     return record("hiCarEngineInit", out.str());
 }
 
@@ -175,6 +191,10 @@ int EngineDouble::hiCarEngineChangeProjectionState(bool isShow)
 
 int EngineDouble::hiCarEngineTouch(HiCar_TouchEventDetails& touch)
 {
+    ++mTouchCalls;
+    if (!mRecording) {
+        return record("hiCarEngineTouch", "");
+    }
     std::ostringstream out;
     out << "action=" << touch.action << ",count=" << int(touch.pointerCount);
     for (unsigned i = 0; i < touch.pointerCount && i < HiCar_TouchEventDetails::kMaxPointers; ++i) {

@@ -2,7 +2,9 @@
 
 #include "morvin/API/kastrel_api.h"
 
+#include <atomic>
 #include <chrono>
+#include <cstdint>
 #include <condition_variable>
 #include <map>
 #include <mutex>
@@ -30,6 +32,10 @@ public:
     // The trusted phones that hiCarEngineGetHistoryDeviceList hands out.
     void setTrustedPhones(std::vector<HiCar_TrustPhoneInfo> phones);
     HiCar_CarListener* listener() const;
+    // Touch calls so far, recorded or not. A benchmark turns the recording of calls off, so that
+    // it measures the service rather than the double's bookkeeping.
+    std::uint64_t touchCalls() const { return mTouchCalls; }
+    void setRecording(bool recording) { mRecording = recording; }
 
     int hiCarEngineInit(HiCar_SystemConfigInfo& config) override;
     int hiCarEngineRegisterListener(HiCar_CarListener* listener) override;
@@ -77,6 +83,8 @@ private:
     std::map<std::string, std::string> mTexts;
     std::vector<HiCar_TrustPhoneInfo> mPhones;
     HiCar_CarListener* mListener = nullptr;
+    std::atomic<std::uint64_t> mTouchCalls{0};
+    std::atomic<bool> mRecording{true};
 };
 
 } // namespace dravo::test

@@ -8,7 +8,7 @@ namespace gollan {
 
 // One delivery round at monotonic time `nowMs`: each slot goes to its callback when it holds a
 // sentence and its period has passed since its last delivery (sensors 24 ms, driving 94 ms,
-// location and head unit 979 ms). The delivery thread runs a round every 10 ms.
+// location and head unit 979 ms). Each delivery loop runs a round every 10 ms.
 void deliverRound(std::int64_t nowMs);
 
 // Entries 0 and 1 of the handler's table: keep a copy of the SDK's callbacks (null changes

@@ -56,6 +56,8 @@ int noop()
     return 0;
 }
 
+constexpr unsigned kRoundMicros = 10000;
+
 std::int64_t monotonicMs()
 {
     return std::chrono::duration_cast<std::chrono::milliseconds>(
@@ -63,15 +65,34 @@ std::int64_t monotonicMs()
         .count();
 }
 
-void deliveryThread()
+std::mutex gClockMutex;
+DeliveryClock gClock;
+
+DeliveryClock deliveryClock()
 {
-    for (;;) {
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
-        deliverRound(monotonicMs());
+    std::lock_guard<std::mutex> lock(gClockMutex);
+    if (gClock.startLoop && gClock.nowMs) {
+        return gClock;
     }
+    DeliveryClock own;
+    own.startLoop = [](std::function<unsigned()> round) {
+        std::thread([round = std::move(round)] {
+            for (;;) {
+                std::this_thread::sleep_for(std::chrono::microseconds(round()));
+            }
+        }).detach();
+    };
+    own.nowMs = monotonicMs;
+    return own;
 }
 
 } // namespace
+
+void setDeliveryClock(DeliveryClock clock)
+{
+    std::lock_guard<std::mutex> lock(gClockMutex);
+    gClock = std::move(clock);
+}
 
 int registerCallbacks(const GpsDataCallbacks* callbacks)
 {
@@ -124,8 +145,17 @@ int DMSDPGetGpsHandler(GpsHandlerOps* ops)
         return -2;
     }
     MLOG(morvin::kLogNormal, "[%s] -----begin-----", __func__);
+    const gollan::DeliveryClock clock = gollan::deliveryClock();
     try {
-        std::thread(gollan::deliveryThread).detach();
+        // The loop waits a tick before its first round, as it does between rounds.
+        auto first = std::make_shared<bool>(true);
+        clock.startLoop([nowMs = clock.nowMs, first] {
+            if (!*first) {
+                gollan::deliverRound(nowMs());
+            }
+            *first = false;
+            return gollan::kRoundMicros;
+        });
     } catch (const std::system_error&) {
         return -10;
     }

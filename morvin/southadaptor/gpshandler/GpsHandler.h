@@ -2,6 +2,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 
 // The GPS handler plug-in that the HiCar SDK obtains with DMSDPGetGpsHandler: it keeps the
 // latest sentence of each of four slots and delivers them to the SDK's callbacks from its own
@@ -35,11 +36,25 @@ struct GpsHandlerOps {
     int (*reserved[3])();
 };
 
-// Fills the table and starts a delivery thread: 0; -2 for a null table; -10 when the thread
-// cannot start.
+// Fills the table and starts a delivery loop, a round every 10 ms: 0; -2 for a null table;
+// -10 when the loop's thread cannot start.
 __attribute__((visibility("default"))) int DMSDPGetGpsHandler(GpsHandlerOps* ops);
 
 } // extern "C"
+
+namespace gollan {
+
+// The clock of the delivery rounds: how a round loop runs (each round answers the microseconds
+// to wait before the next) and the monotonic time in milliseconds that a round reads. The
+// engine hands its own clock, which tests step; without one the plug-in runs each loop on a
+// thread of its own with the system's monotonic clock.
+struct DeliveryClock {
+    std::function<void(std::function<unsigned()> round)> startLoop;
+    std::function<std::int64_t()> nowMs;
+};
+__attribute__((visibility("default"))) void setDeliveryClock(DeliveryClock clock);
+
+} // namespace gollan
 
 // The engine's side: new sentences for the slots whose flag bits are set (flags 0 empties all).
 __attribute__((visibility("default"))) void gpsDataChanged(const gpsDataForHiCar_t& data, unsigned flags);

@@ -31,6 +31,7 @@ protected:
     {
         ssm::removeBlock(ssmID::e_SSM_USB_CERT);
         ssm::removeBlock(ssmID::e_SSM_USB_CERT_PERSIST);
+        ssm::removeBlock(ssmID::e_SSM_HICAR_VERSION);
     }
 
     // The whole object of a block as another process sees it.
@@ -72,12 +73,15 @@ std::uint32_t word(const std::vector<unsigned char>& bytes, std::size_t offset)
     return value;
 }
 
-TEST_F(SsmInterfaceTest, MissingBlockFailsUntilWrittenThenReadsBack)
+TEST_F(SsmInterfaceTest, BlockNeverWrittenReadsAsSuchEvenAfterRegistrationThenReadsBack)
 {
     ssmInterface ssm;
     std::array<char, 16> buffer{};
-    EXPECT_EQ(ssm.read_ssm(ssmID::e_SSM_USB_CERT, buffer.data()), -1);
-    EXPECT_EQ(ssm.set_notify(ssmID::e_SSM_USB_CERT, 12), -1);
+    EXPECT_EQ(ssm.read_ssm(ssmID::e_SSM_USB_CERT, buffer.data()), ssm::kNeverWritten);
+    // A reader registers for a block's notices before its writer ever wrote it.
+    EXPECT_EQ(ssm.set_notify(ssmID::e_SSM_USB_CERT, 12), 0);
+    EXPECT_EQ(ssm.read_ssm(ssmID::e_SSM_USB_CERT, buffer.data()), ssm::kNeverWritten);
+    EXPECT_EQ(ssm.sync_data(ssmID::e_SSM_USB_CERT_PERSIST), -1);
 
     const std::array<char, 16> written{1, 0, 0, 0, 0, 0, 0, 0, 1, 0, 0, 0, 0, 0, 0, 0};
     ASSERT_EQ(ssm.write_ssm(ssmID::e_SSM_USB_CERT, written.data(), 16), 0);
@@ -102,9 +106,10 @@ TEST_F(SsmInterfaceTest, TheObjectHoldsTheHeaderThenTheBlockAndAForeignObjectIsR
     ASSERT_EQ(ssm.set_notify(ssmID::e_SSM_USB_CERT, 12), 0);
     ASSERT_EQ(ssm.set_notify(ssmID::e_SSM_USB_CERT, 42), 0);
 
-    // magic "SSM1", block size, count of registered ids, 16 id slots, then the block's bytes.
+    // magic "SSM1", block size, count of registered ids, 16 id slots, the written flag, then the
+    // block's bytes.
     const std::vector<unsigned char> object = objectBytes("shm_usb_cert");
-    ASSERT_EQ(object.size(), 12u + 2u * ssm::kMaxNotifyIds + 16u);
+    ASSERT_EQ(object.size(), 12u + 2u * ssm::kMaxNotifyIds + 4u + 16u);
     EXPECT_EQ(word(object, 0), 0x53534d31u);
     EXPECT_EQ(word(object, 4), 16u);
     EXPECT_EQ(word(object, 8), 2u);
@@ -113,7 +118,8 @@ TEST_F(SsmInterfaceTest, TheObjectHoldsTheHeaderThenTheBlockAndAForeignObjectIsR
     for (std::size_t i = 16; i < 44; ++i) {
         EXPECT_EQ(object[i], 0u) << "byte " << i;
     }
-    EXPECT_EQ(std::memcmp(object.data() + 44, written.data(), written.size()), 0);
+    EXPECT_EQ(word(object, 44), 1u);
+    EXPECT_EQ(std::memcmp(object.data() + 48, written.data(), written.size()), 0);
 
     // An object that is not one of this library's blocks is neither read nor written.
     plumex::LogCapture log;
@@ -128,7 +134,7 @@ TEST_F(SsmInterfaceTest, TheObjectHoldsTheHeaderThenTheBlockAndAForeignObjectIsR
 
     resize("shm_usb_cert", 10);
     EXPECT_EQ(ssm.read_ssm(ssmID::e_SSM_USB_CERT, buffer.data()), -1);
-    EXPECT_TRUE(log.contains("has size 10, not 60"));
+    EXPECT_TRUE(log.contains("has size 10, not 64"));
 }
 
 TEST_F(SsmInterfaceTest, RefusesUnknownBlocksAndOversizedWrites)
@@ -180,7 +186,30 @@ TEST_F(SsmInterfaceTest, SyncedPersistentBlockSurvivesTheLossOfSharedMemory)
     ASSERT_EQ(ssm.write_ssm(ssmID::e_SSM_USB_CERT, value, 4), 0);
     ssm::removeBlock(ssmID::e_SSM_USB_CERT);
     char cert[16] = {};
-    EXPECT_EQ(ssm.read_ssm(ssmID::e_SSM_USB_CERT, cert), -1);
+    EXPECT_EQ(ssm.read_ssm(ssmID::e_SSM_USB_CERT, cert), ssm::kNeverWritten);
+}
+
+TEST_F(SsmInterfaceTest, TableIndexNamesEachBlock)
+{
+    struct Row {
+        ssmID::e_SsmID id;
+        const char* name;
+        unsigned int size;
+        bool persistent;
+    };
+    const Row rows[] = {
+        {ssmID::e_SSM_USB_CERT, "shm_usb_cert", 16, false},
+        {ssmID::e_SSM_USB_CERT_PERSIST, "shm_usb_cert_persist", 4, true},
+        {ssmID::e_SSM_HICAR_VERSION, "shm_hicar_version", 40, true},
+    };
+    for (const Row& row : rows) {
+        const ssm::BlockInfo* block = shm::get_table_index(row.id);
+        ASSERT_NE(block, nullptr) << row.name;
+        EXPECT_STREQ(block->name, row.name);
+        EXPECT_EQ(block->size, row.size);
+        EXPECT_EQ(block->persistent, row.persistent);
+    }
+    EXPECT_EQ(shm::get_table_index(static_cast<ssmID::e_SsmID>(365)), nullptr);
 }
 
 } // namespace

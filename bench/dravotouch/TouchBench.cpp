@@ -1,0 +1,134 @@
+#include <benchmark/benchmark.h>
+
+#include "bench/GoalRatio.h"
+#include "common/VynPackets.h"
+#include "common/VynTechnologyPackets.h"
+#include "dravo/tests/RunningFrame.h"
+#include "dravo/tests/engine/EngineDouble.h"
+#include "platform/jorn/Frame.h"
+#include "platform/jorn/Interface.h"
+#include "platform/shm/SsmInterface.h"
+
+#include <atomic>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <thread>
+#include <unistd.h>
+#include <vector>
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+constexpr unsigned short kProjectionService = 40;
+constexpr unsigned short kBareEndpoint = 4021;
+constexpr int kPacketsPerSample = 1000;
+constexpr double kGoalRatio = 2.0;
+
+// The service in an IPC id space and with shared memory of its own, logging at the level of a
+// head unit in the car (warnings and errors). Set before any static object logs its first line.
+struct TouchBenchSettings {
+    TouchBenchSettings()
+    {
+        const std::string tag = "bench-dravo-touch-" + std::to_string(getpid());
+        setenv("PLUMEX_LOG_LEVEL", "warning", 0);
+        setenv("JORN_NS", tag.c_str(), 1);
+        setenv("SSM_SHM_PREFIX", ("/" + tag + ".").c_str(), 1);
+        char folder[] = "/tmp/bench-dravo-touch-XXXXXX";
+        if (mkdtemp(folder) != nullptr) {
+            persist = folder;
+            setenv("SSM_PERSIST_DIR", (persist + "/").c_str(), 1);
+        }
+    }
+    ~TouchBenchSettings()
+    {
+        ssm::removeBlock(ssmID::e_SSM_HICAR_VERSION);
+        if (!persist.empty()) {
+            std::remove((persist + "/shm_hicar_version").c_str());
+            rmdir(persist.c_str());
+        }
+    }
+    std::string persist;
+};
+__attribute__((init_priority(101))) TouchBenchSettings gSettings;
+
+// A finger moving on the projected screen: one engine touch per packet.
+std::string touchPacket()
+{
+    vyn::stTouchPanelStates record{};
+    record.totalTouchCount = 1;
+    record.totalFingerCount = 1;
+    record.touchesClientX[0] = 640;
+    record.touchesClientY[0] = 360;
+    record.touchIds[0] = 1;
+    record.touchActions[0] = 1;
+    std::string packet(sizeof(int32_t) + sizeof(record), '\0');
+    const int32_t id = qlm::E_TOUCH_PANEL_STATES;
+    std::memcpy(packet.data(), &id, sizeof(id));
+    std::memcpy(packet.data() + sizeof(id), &record, sizeof(record));
+    return packet;
+}
+
+// The bare counterpart: a jorn endpoint that copies every packet it receives and counts it.
+class BareEndpoint : public frame::Frame {
+public:
+    BareEndpoint() : frame::Frame(kBareEndpoint, nullptr) {}
+    ~BareEndpoint() override { join(); }
+
+    void event_handler(unsigned long, unsigned int length, char* data) override
+    {
+        mCopy.assign(data, data + length);
+        ++mCount;
+    }
+    std::uint64_t count() const { return mCount; }
+
+private:
+    std::vector<char> mCopy;
+    std::atomic<std::uint64_t> mCount{0};
+};
+
+// Sends one sample's packets and answers the microseconds per packet until the last arrived.
+template <typename Arrived>
+double sample(jorn::Interface& sender, unsigned short to, const std::string& packet, Arrived arrived)
+{
+    const auto start = Clock::now();
+    for (int i = 0; i < kPacketsPerSample; ++i) {
+        sender.send_pkt(to, static_cast<unsigned int>(packet.size()), packet.data());
+    }
+    while (!arrived()) {
+        std::this_thread::yield();
+    }
+    return zorv::bench::elapsedSince<std::micro>(start) / kPacketsPerSample;
+}
+
+void BM_TouchToEngine(benchmark::State& state)
+{
+    auto& engine = dravo::test::EngineDouble::instance();
+    engine.setRecording(false);
+    BareEndpoint bare;
+    const auto sender = jorn::Interface::open(kProjectionService);
+    if (!dravo::test::runServiceFrame() || !bare.run() || !sender) {
+        state.SkipWithError("the service's endpoint, the bare endpoint or the sender could not be opened");
+        return;
+    }
+    const std::string packet = touchPacket();
+    std::vector<double> serviceUs;
+    std::vector<double> bareUs;
+    for (auto _ : state) {
+        const std::uint64_t touches = engine.touchCalls() + kPacketsPerSample;
+        serviceUs.push_back(sample(*sender, 1020, packet, [&] { return engine.touchCalls() >= touches; }));
+        const std::uint64_t copies = bare.count() + kPacketsPerSample;
+        bareUs.push_back(sample(*sender, kBareEndpoint, packet, [&] { return bare.count() >= copies; }));
+    }
+    zorv::bench::reportAgainstBare(state, {"service_us_per_touch", serviceUs}, {"bare_copy_us_per_packet", bareUs},
+                                   kGoalRatio, "a touch reaches the engine in at most 2x a bare endpoint's copy",
+                                   "a touch takes more than 2x a bare endpoint's copy to reach the engine");
+}
+BENCHMARK(BM_TouchToEngine)->UseRealTime()->Unit(benchmark::kMicrosecond)->Iterations(30);
+
+} // namespace
+
+BENCHMARK_MAIN();
