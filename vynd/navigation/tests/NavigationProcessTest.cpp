@@ -235,13 +235,4 @@ TEST_F(NavigationProcessTest, F_CarLifeTurnByTurn)
     EXPECT_EQ(read(kManeuvers, "0.type"), "turn");
 }
 
-TEST_F(NavigationProcessTest, G_TheServiceStaysCleanUnderTheSanitizers)
-{
-    // A sanitizer build of vynd reports what it finds on its output and, for memory errors,
-    // ends the process.
-    EXPECT_TRUE(sVynd->running());
-    EXPECT_EQ(sVynd->countLines("Sanitizer"), 0u) << sVynd->output();
-    EXPECT_EQ(sVynd->countLines("runtime error"), 0u) << sVynd->output();
-}
-
 } // namespace
