@@ -211,6 +211,82 @@ std::string VynPhoneResService::getUriOfServiceByDeviceAndType(const std::string
     return uris.empty() ? std::string() : uris.front();
 }
 
+namespace {
+
+constexpr uint8_t kNoServiceType = 15;
+
+const VynPhoneElementService* findService(const ElementMap<VynPhoneElementService>& services, const std::string& id)
+{
+    const auto found = services.find(id);
+    return found != services.end() ? found->second : nullptr;
+}
+
+} // namespace
+
+uint8_t VynPhoneResService::getConnectionState(const std::string& id) const
+{
+    return getConnectionState(id, 0);
+}
+
+uint8_t VynPhoneResService::getConnectionState(const std::string& id, const unsigned char& index) const
+{
+    kelp::Util::ScopedReadLock reading(mLock);
+    const VynPhoneElementService* service = findService(mElements, id);
+    if (service == nullptr || index >= service->m_history.size()) {
+        return VynPhoneElementService::kDisconnected;
+    }
+    return service->m_history[index];
+}
+
+uint8_t VynPhoneResService::getConnectionType(const std::string& id) const
+{
+    kelp::Util::ScopedReadLock reading(mLock);
+    const VynPhoneElementService* service = findService(mElements, id);
+    return service != nullptr ? service->m_type : kNoServiceType;
+}
+
+eTechnology VynPhoneResService::getTechnologyByService(const std::string& id) const
+{
+    kelp::Util::ScopedReadLock reading(mLock);
+    const VynPhoneElementService* service = findService(mElements, id);
+    return service != nullptr ? service->guessTechnology() : technologyNone;
+}
+
+kelp::BraxElementRef VynPhoneResService::getDeviceByEleService(const std::string& id) const
+{
+    kelp::Util::ScopedReadLock reading(mLock);
+    const VynPhoneElementService* service = findService(mElements, id);
+    return service != nullptr ? service->m_device : kelp::BraxElementRef();
+}
+
+std::string VynPhoneResService::getDeviceUriByServiceUuid(const std::string& id) const
+{
+    return getDeviceByEleService(id).getURI();
+}
+
+uint8_t VynPhoneResService::getConnStateOnSameTech(const std::string& id, unsigned char index) const
+{
+    kelp::Util::ScopedReadLock reading(mLock);
+    const VynPhoneElementService* service = findService(mElements, id);
+    uint8_t state = VynPhoneElementService::kDisconnected;
+    if (service == nullptr || index >= service->m_history.size()) {
+        return state;
+    }
+    const eTechnology technology = service->guessTechnology();
+    if (technology == technologyNone) {
+        return state;
+    }
+    for (const auto& [otherId, other] : mElements) {
+        if (other->m_device.getId() == service->m_device.getId() && other->guessTechnology() == technology &&
+            other->m_history[index] != VynPhoneElementService::kDisconnected) {
+            state = other->m_history[index];
+            VYN_LOG(kLogVerbose, "[VYN][Server] Get connection state of service %s cache[%d]=%d", otherId.c_str(),
+                    index, state);
+        }
+    }
+    return state;
+}
+
 ElementMap<VynPhoneElementService> VynPhoneResService::copyElements() const
 {
     kelp::Util::ScopedReadLock reading(mLock);

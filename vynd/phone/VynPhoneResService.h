@@ -41,6 +41,18 @@ public:
     std::vector<std::string> getElementUris(const std::string& deviceUri, uint8_t type) const;
     // URI of the device's service of exactly that type; empty when it has none.
     std::string getUriOfServiceByDeviceAndType(const std::string& deviceUri, uint8_t type) const;
+    // What the session life cycle reads of one service; an unknown service is disconnected (3),
+    // of type 15, of technology 5 and of no device.
+    uint8_t getConnectionState(const std::string& id) const;
+    // Entry `index` of the service's state history (0 the latest, 1 to 3 the ones before).
+    uint8_t getConnectionState(const std::string& id, const unsigned char& index) const;
+    uint8_t getConnectionType(const std::string& id) const;
+    eTechnology getTechnologyByService(const std::string& id) const;
+    kelp::BraxElementRef getDeviceByEleService(const std::string& id) const;
+    std::string getDeviceUriByServiceUuid(const std::string& id) const;
+    // The state of the service's technology on its phone: history entry `index` of the last
+    // service of the same phone and technology whose entry is not disconnected; 3 when none.
+    uint8_t getConnStateOnSameTech(const std::string& id, unsigned char index) const;
     // A copy of the element map; only the manager thread changes it, and only it reads the copy.
     ElementMap<VynPhoneElementService> copyElements() const;
     void clearElements();
