@@ -46,6 +46,19 @@ public:
     {
         publishElementListCommon<R, E>(subscription, deliverEmpty, mLock, mElements);
     }
+    // Another element that refers to one of these is written with it under this resource's
+    // lock, so that the element cannot go while it is written.
+    bool refToJSON(const std::string& id, Poco::JSON::Object& object, const kelp::BraxQueryOption& option,
+                   int depth) override
+    {
+        const kelp::Util::ScopedReadLock reading(mLock);
+        const E* element = dynamic_cast<const E*>(getElementCommon<E>(id, mElements));
+        if (element == nullptr) {
+            return false;
+        }
+        element->toJSON(object, option, depth);
+        return true;
+    }
 
     // Removes every element and publishes the empty list.
     void clearElements()

@@ -23,8 +23,9 @@ public:
 
 private:
     VynResPlaybackItem();
+    // False when the reference names no item.
     template <typename Change>
-    void change(const kelp::BraxElementRef& item, Change apply);
+    bool change(const kelp::BraxElementRef& item, Change apply);
 };
 
 } // namespace vyn

@@ -17,6 +17,7 @@
 #include "vynd/phone/PcmServer.h"
 #include "vynd/phone/VynPhoneElementService.h"
 #include "vynd/resources/VynBraxService.h"
+#include "vynd/resources/VynResKeyEvent.h"
 #include "vynd/resources/VynResPlaybackItem.h"
 #include "vynd/resources/VynResResolution.h"
 #include "vynd/resources/VynResSession.h"
@@ -95,7 +96,13 @@ CVynServer::CVynServer()
     }
     regCallackFunction();
     setElementServices({[] { return VynResSession::getInstance().getTechnology(); },
-                        [](const std::vector<std::string>& uris) { VynResResolution::getInstance().clearElements(uris); }});
+                        [](const std::vector<std::string>& uris) { VynResResolution::getInstance().clearElements(uris); },
+                        [](const kelp::BraxElementRef& reference, stResolution& record) {
+                            return VynResResolution::getInstance().getResolutionByElementRef(reference, record);
+                        },
+                        [](const kelp::BraxElementRef& reference) {
+                            return VynResKeyEvent::getInstance().keyCodeOf(reference);
+                        }});
     setSessionHooks({[] { return VynResSession::getInstance().getTechnology(); },
                      [] { CVynServer::getInstance().updateSessionSwitching(); }});
     client::SClientDisplayManagement::getInstance().setSink(
@@ -470,6 +477,7 @@ void CVynServer::endSession(const std::string& serviceUuid)
         VYN_LOG(kLogInfo, "[VYN][Server][VYN] No session associated to service: %s", serviceUuid.c_str());
         return;
     }
+    // What belonged to the ended session goes with it, each collection's emptied list published.
     VynResPlaybackItem::getInstance().clearElements();
 }
 

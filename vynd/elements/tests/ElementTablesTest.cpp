@@ -1,10 +1,12 @@
 // The resolution, key-event, playback-item and technology-parameters elements: their JSON form
 // and the writes of the user interface, with what reaches the technology processes.
+#include "vynd/elements/ElementModel.h"
 #include "vynd/elements/VynElementKeyEvent.h"
 #include "vynd/elements/VynElementPlaybackItem.h"
 #include "vynd/elements/VynElementResolution.h"
 #include "vynd/elements/VynElementTechParams.h"
 #include "vynd/jorn/IpcFrame.h"
+#include "vynd/resources/ResourceCommon.h"
 
 #include "platform/brax/core/BraxException.h"
 #include "platform/brax/core/BraxQueryOption.h"
@@ -140,13 +142,33 @@ TEST(ElementTablesTest, PlaybackItemFollowsTheSendingTechnology)
     EXPECT_TRUE(item.match(kelp::BraxQueryOption::fromQuery("cover=other")));
 }
 
+// The owning resources of the referenced resolutions and key events, played by the elements'
+// own registry.
+void resolveReferencesFromRegistry()
+{
+    setElementServices({nullptr, nullptr,
+                        [](const kelp::BraxElementRef& reference, stResolution& record) {
+                            const auto* resolution = gGetElementFromRef<VynElementResolution>(reference);
+                            if (resolution != nullptr) {
+                                resolution->convertToJornData(record);
+                            }
+                            return resolution != nullptr;
+                        },
+                        [](const kelp::BraxElementRef& reference) -> uint8_t {
+                            const auto* key = gGetElementFromRef<VynElementKeyEvent>(reference);
+                            return key != nullptr ? key->m_keyId : 0xFF;
+                        }});
+}
+
 class TechParamsWriteTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
         CIpcFrame::create()->createServiceModule();
         ASSERT_TRUE(carplay.isOpen());
+        resolveReferencesFromRegistry();
     }
+    void TearDown() override { setElementServices({}); }
     jorn::test::Peer carplay{9};
 };
 
@@ -183,6 +205,7 @@ TEST_F(TechParamsWriteTest, WritesAndWhatTheySend)
 
 TEST(ElementTablesTest, CapabilitiesRecordCountsWhatItHolds)
 {
+    resolveReferencesFromRegistry();
     VynElementKeyEvent play(nullptr, 0, keyPressed);
     VynElementKeyEvent home(nullptr, 10, keyPressed);
     VynElementTechParams element(nullptr);
@@ -200,6 +223,7 @@ TEST(ElementTablesTest, CapabilitiesRecordCountsWhatItHolds)
     element.convertToJornData(full);
     EXPECT_EQ(full.availableKeyCount, 25);
     EXPECT_EQ(full.requestedResolutionCount, 10);
+    setElementServices({});
 }
 
 } // namespace
