@@ -6,18 +6,7 @@
 
 namespace vyn {
 
-VynPhoneResService& VynPhoneResService::getInstance()
-{
-    static VynPhoneResService resource;
-    return resource;
-}
-
-VynPhoneResService::VynPhoneResService() : ServerOwnedResource("services") {}
-
-VynPhoneResService::~VynPhoneResService()
-{
-    clearElements();
-}
+VynPhoneResService::VynPhoneResService() : ElementCollection("services", "[VYN][Server] Error: element is null") {}
 
 ElementOrder<VynPhoneElementService> VynPhoneResService::attributeOrder(const std::string& member)
 {
@@ -293,18 +282,6 @@ ElementMap<VynPhoneElementService> VynPhoneResService::copyElements() const
     return mElements;
 }
 
-void VynPhoneResService::clearElements()
-{
-    ElementMap<VynPhoneElementService> elements;
-    {
-        kelp::Util::ScopedWriteLock writing(mLock);
-        elements.swap(mElements);
-    }
-    for (auto& [id, service] : elements) {
-        delete service;
-    }
-}
-
 void VynPhoneResService::publishResource()
 {
     publishList();
@@ -323,28 +300,7 @@ void VynPhoneResService::publishElementList(const std::vector<std::string>& ids)
 
 void VynPhoneResService::addElement(kelp::BraxElement* element)
 {
-    auto* service = dynamic_cast<VynPhoneElementService*>(element);
-    if (service == nullptr) {
-        VYN_LOG(kLogError, "[VYN][Server] Error: element is null");
-        return;
-    }
-    mElements[service->getId()] = service;
-}
-
-kelp::BraxElement* VynPhoneResService::getElement(const std::string& id) const
-{
-    return getElementCommon<VynPhoneElementService>(id, mElements);
-}
-
-void VynPhoneResService::onReadElement(const std::string& id, kelp::BraxRequest& request,
-                                       kelp::BraxResponse& response)
-{
-    readElementCommon<VynPhoneElementService>(id, request, response, mLock, mElements);
-}
-
-void VynPhoneResService::onReadElementList(kelp::BraxRequest& request, kelp::BraxResponse& response)
-{
-    readElementListCommon<VynPhoneResService, VynPhoneElementService>(request, response, mLock, mElements);
+    fileElement_l(element);
 }
 
 void VynPhoneResService::onUpdateElement(const std::string& id, kelp::BraxRequest& request,
@@ -376,11 +332,6 @@ void VynPhoneResService::onUpdateElement(const std::string& id, kelp::BraxReques
     }
 }
 
-void VynPhoneResService::onPublishElement(kelp::WsSubscription* subscription)
-{
-    publicElementCommon<VynPhoneElementService>(subscription, mLock, mElements);
-}
-
 void VynPhoneResService::onPublishList(kelp::WsSubscription* subscription, bool deliverEmpty)
 {
     publishElementListCommon<VynPhoneResService, VynPhoneElementService>(subscription, deliverEmpty, mLock,
@@ -390,18 +341,6 @@ void VynPhoneResService::onPublishList(kelp::WsSubscription* subscription, bool 
         ++mListPublications;
     }
     mListPublished.notify_all();
-}
-
-bool VynPhoneResService::refToJSON(const std::string& id, Poco::JSON::Object& object,
-                                   const kelp::BraxQueryOption& option, int depth)
-{
-    kelp::Util::ScopedReadLock reading(mLock);
-    const auto found = mElements.find(id);
-    if (found == mElements.end() || found->second == nullptr) {
-        return false;
-    }
-    found->second->toJSON(object, option, depth);
-    return true;
 }
 
 } // namespace vyn

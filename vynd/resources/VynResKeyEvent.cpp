@@ -17,12 +17,6 @@ constexpr eKeycode kNoKey = 0xFF;
 
 } // namespace
 
-VynResKeyEvent& VynResKeyEvent::getInstance()
-{
-    static VynResKeyEvent resource;
-    return resource;
-}
-
 VynResKeyEvent::VynResKeyEvent() : ElementCollection("keyEvents"), mCapacity(collectionCapacity()) {}
 
 ElementOrder<VynElementKeyEvent> VynResKeyEvent::attributeOrder(const std::string& member)

@@ -13,7 +13,6 @@ namespace vyn {
 // bad request.
 class VynResKeyEvent : public ElementCollection<VynResKeyEvent, VynElementKeyEvent> {
 public:
-    static VynResKeyEvent& getInstance();
     static ElementOrder<VynElementKeyEvent> attributeOrder(const std::string& member);
     void setCapacity(std::size_t capacity);
     // The key code of the referenced key event; 0xFF when the reference names none.
@@ -25,6 +24,8 @@ public:
     void onUpdateElementList(kelp::BraxRequest& request, kelp::BraxResponse& response) override;
 
 private:
+    friend class ElementCollection<VynResKeyEvent, VynElementKeyEvent>;
+
     VynResKeyEvent();
     std::size_t mCapacity;
 };

@@ -16,12 +16,6 @@ ElementOrder<VynElementPlaybackItem> orderBy(T VynElementPlaybackItem::*member)
 
 } // namespace
 
-VynResPlaybackItem& VynResPlaybackItem::getInstance()
-{
-    static VynResPlaybackItem resource;
-    return resource;
-}
-
 VynResPlaybackItem::VynResPlaybackItem() : ElementCollection("playbackItems") {}
 
 ElementOrder<VynElementPlaybackItem> VynResPlaybackItem::attributeOrder(const std::string& member)

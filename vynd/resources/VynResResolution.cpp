@@ -20,12 +20,6 @@ ElementOrder<VynElementResolution> orderBy(int VynElementResolution::*member)
 
 } // namespace
 
-VynResResolution& VynResResolution::getInstance()
-{
-    static VynResResolution resource;
-    return resource;
-}
-
 VynResResolution::VynResResolution() : ElementCollection("resolutions"), mCapacity(collectionCapacity()) {}
 
 ElementOrder<VynElementResolution> VynResResolution::attributeOrder(const std::string& member)

@@ -13,7 +13,6 @@ namespace vyn {
 // the user interface posts. Posts are capped: beyond the cap a post is a bad request.
 class VynResResolution : public ElementCollection<VynResResolution, VynElementResolution> {
 public:
-    static VynResResolution& getInstance();
     static ElementOrder<VynElementResolution> attributeOrder(const std::string& member);
 
     // The reference of the element of that name with the report's geometry, made when there is
@@ -32,6 +31,8 @@ public:
     void onUpdateElementList(kelp::BraxRequest& request, kelp::BraxResponse& response) override;
 
 private:
+    friend class ElementCollection<VynResResolution, VynElementResolution>;
+
     VynResResolution();
     std::string checkResolutionExisted_l(const stResolution& record, const std::string& name) const;
 

@@ -32,12 +32,6 @@ const std::map<eTechnology, std::string> VynResSession::TECH_NAME{{androidAuto, 
                                                                   {baiduCarlife, "baiducarlife"},
                                                                   {huaweiHiCar, "huaweiHiCar"}};
 
-VynResSession& VynResSession::getInstance()
-{
-    static VynResSession resource;
-    return resource;
-}
-
 VynResSession::VynResSession() : ElementCollection("smartphoneIntegrationSessions") {}
 
 ElementOrder<VynElementSession> VynResSession::attributeOrder(const std::string& member)

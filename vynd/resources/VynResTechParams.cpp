@@ -35,12 +35,6 @@ ElementOrder<VynElementTechParams> orderBy(T VynElementTechParams::*member)
 
 } // namespace
 
-VynResTechParams& VynResTechParams::getInstance()
-{
-    static VynResTechParams resource;
-    return resource;
-}
-
 VynResTechParams::VynResTechParams() : ElementCollection("staticTechnologyParameters") {}
 
 ElementOrder<VynElementTechParams> VynResTechParams::attributeOrder(const std::string& member)
