@@ -131,6 +131,22 @@ std::vector<Row> carplayRows()
          true, {}},
         {"beyond the table", core::eVynMsgTypeCount, appleCarPlay, bytes({1}), kCarPlaySessionList,
          "screenOwner", "\"native\"", false, {}},
+        // Reports that the speech client and the telephony resources take: the session's
+        // screen state is not theirs.
+        {"speech active", core::eSpeechActive, appleCarPlay, bytes({1}), kCarPlaySessionList, "screenOwner",
+         "\"native\"", false, {}},
+        {"speech permission", core::ePermissionRequest, appleCarPlay, std::string(12, '\0'), kCarPlaySessionList,
+         "screenOwner", "\"native\"", false, {}},
+        {"speech stop", core::eStopRequest, appleCarPlay, bytes({1}), kCarPlaySessionList, "screenOwner",
+         "\"native\"", false, {}},
+        {"call", core::eCallData, appleCarPlay, std::string(320, '\0'), kCarPlaySessionList, "screenOwner",
+         "\"native\"", false, {}},
+        {"phone instance", core::ePhoneData, appleCarPlay, std::string(140, '\0'), kCarPlaySessionList,
+         "screenOwner", "\"native\"", false, {}},
+        {"battery level", core::eBatteryLevel, appleCarPlay, std::string(4, '\0'), kCarPlaySessionList,
+         "screenOwner", "\"native\"", false, {}},
+        {"DTMF answer", core::eDtmfResponse, appleCarPlay, std::string(4, '\0'), kCarPlaySessionList,
+         "screenOwner", "\"native\"", false, {}},
     };
 }
 
