@@ -242,10 +242,17 @@ TEST_F(SessionProcessTest, C_ConnectingCarPlayStartsOneSessionWithItsSurface)
                             {WS_SUBSCRIBER, "ws://" + host + ":" + std::to_string(sPort) + "/", kSessions, "1"});
     ASSERT_TRUE(subscriber.waitForLine("READY")) << subscriber.output();
 
+    // The coding gave CarPlay and Android Auto physical transports: the Bluetooth start state 7
+    // leaves the phone-connection server serving.
     std::string state(4, '\0');
+    state[0] = 7;
+    ASSERT_TRUE(sBluetooth->send(40, packet(9, state)));
+    ASSERT_TRUE(sVynd->waitForLine("[VYN][pnto] Receive BT state 7")) << sVynd->output();
     state[0] = 2;
     ASSERT_TRUE(sBluetooth->send(40, packet(9, state)));
+    ASSERT_TRUE(sVynd->waitForLine("[VYN][pnto] Receive BT state 2")) << sVynd->output();
     ASSERT_TRUE(sVynd->waitForLine("[VYN][PCM] PCM started")) << sVynd->output();
+    EXPECT_EQ(sVynd->countLines("[VYN][PCM] PCM stoped"), 0u) << sVynd->output();
     ASSERT_TRUE(sDaemon->send(40, knownList(kSupported)));
     ASSERT_TRUE(sDaemon->send(40, knownList(kSupported | kConnecting)));
     ASSERT_TRUE(zorv::test::waitFor([] { return namesOf(kSessions).size() == 1; })) << sVynd->output();
