@@ -160,6 +160,65 @@ void resolveReferencesFromRegistry()
                         }});
 }
 
+TEST(ElementTablesTest, QueriesAndDepthPerElement)
+{
+    const VynElementKeyEvent key(nullptr, 10, keyPressed);
+    VynElementPlaybackItem item(nullptr);
+    item.m_album = "Blue";
+    item.m_cover = "/covers/c.png";
+    item.m_duration = 4000;
+    const VynElementResolution resolution(nullptr, -1, -1, -1, -1, -1, 1920, -1, -1, 720, -1, -1, -1, -1);
+    VynElementTechParams params(nullptr);
+    params.m_technology = appleCarPlay;
+    params.m_iconHeight = 100;
+    params.m_notificationsEnabled = true;
+    struct Case {
+        const kelp::BraxElement* element;
+        const char* query;
+        bool matches;   // match
+        bool searched;  // textSearch
+    };
+    const Case cases[] = {
+        {&key, "keyId=home", true, true},
+        {&key, "keyId=10", false, true},
+        {&key, "state=pressed", true, true},
+        {&key, "$search=home", true, true},
+        {&key, "$search=10", true, false},
+        {&item, "album=Blue", true, true},
+        {&item, "cover=other", true, true},
+        {&item, "duration=4000", true, true},
+        {&item, "$search=covers", true, false},
+        {&item, "$search=4000", true, true},
+        {&resolution, "canvasWidthInPx=1920", true, true},
+        {&resolution, "visibleWidth=-1", true, true},
+        {&resolution, "canvasWidthInPx=720", false, true},
+        {&resolution, "$search=1920", true, true},
+        {&resolution, "$search=1080", true, false},
+        {&params, "technology=appleCarPlay", true, true},
+        {&params, "technology=1", false, true},
+        {&params, "iconHeight=100", true, true},
+        {&params, "notificationsEnabled=true", true, true},
+        {&params, "oemIconPresentCarPlay=true", false, true},
+        {&params, "$search=carplay", true, true},
+        {&params, "$search=wired", true, false},
+    };
+    for (const Case& c : cases) {
+        const auto option = kelp::BraxQueryOption::fromQuery(c.query);
+        EXPECT_EQ(c.element->match(option), c.matches) << c.query;
+        EXPECT_EQ(c.element->textSearch(option), c.searched) << c.query;
+    }
+    for (const kelp::BraxElement* element : {static_cast<const kelp::BraxElement*>(&key),
+                                             static_cast<const kelp::BraxElement*>(&item),
+                                             static_cast<const kelp::BraxElement*>(&resolution),
+                                             static_cast<const kelp::BraxElement*>(&params)}) {
+        Poco::JSON::Object shallow;
+        element->toJSON(shallow, kelp::BraxQueryOption::NO_FILTER, -1);
+        EXPECT_EQ(shallow.size(), 3u) << element->getName();
+    }
+    EXPECT_EQ(attributesOf(params, "$fields=iconHeight"), R"({"iconHeight":100})");
+    EXPECT_EQ(attributesOf(item, "$fields=duration,cover"), R"({"cover":"/covers/c.png","duration":4000})");
+}
+
 class TechParamsWriteTest : public ::testing::Test {
 protected:
     void SetUp() override
