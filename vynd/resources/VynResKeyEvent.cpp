@@ -8,6 +8,7 @@
 #include "vynd/resources/CollectionCapacity.h"
 
 #include <memory>
+#include <vector>
 
 namespace vyn {
 
@@ -84,15 +85,23 @@ void VynResKeyEvent::onUpdateElement(const std::string& id, kelp::BraxRequest& r
 void VynResKeyEvent::onUpdateElementList(kelp::BraxRequest& request, kelp::BraxResponse& response)
 {
     const Poco::JSON::Object::Ptr body = request.getBodyAsJSON();
-    const kelp::Util::ScopedWriteLock writing(mLock);
-    for (VynElementKeyEvent* element : selectElements(mElements, request.getQueryOption())) {
-        element->fromJSON(body.get());
-        publishElement(element);
-        stKeyEvent record{};
-        element->convertToJornData(record);
+    std::vector<stKeyEvent> records;
+    {
+        const kelp::Util::ScopedWriteLock writing(mLock);
+        for (VynElementKeyEvent* element : selectElements(mElements, request.getQueryOption())) {
+            element->fromJSON(body.get());
+            publishElement(element);
+            stKeyEvent record{};
+            element->convertToJornData(record);
+            records.push_back(record);
+        }
+        response.sendOk();
+    }
+    // Sent after the lock, like a single update: the sending reads the session, whose own
+    // writes read the technology parameters, which read these key events.
+    for (const stKeyEvent& record : records) {
         core::CHandlerHmi::getInstance().msgHandler(core::eHmiKeyEventUpdate, &record, technologyNone);
     }
-    response.sendOk();
 }
 
 } // namespace vyn
