@@ -18,7 +18,6 @@ class VynResSession : public ElementCollection<VynResSession, VynElementSession>
 public:
     static const std::map<eTechnology, std::string> TECH_NAME;
 
-    static VynResSession& getInstance();
     static ElementOrder<VynElementSession> attributeOrder(const std::string& member);
 
     void createElement(eTechnology technology, const std::string& serviceUuid, const std::string& serviceUri);
@@ -63,6 +62,8 @@ public:
     void onDeleteElement(const std::string& id, kelp::BraxRequest& request, kelp::BraxResponse& response) override;
 
 private:
+    friend class ElementCollection<VynResSession, VynElementSession>;
+
     VynResSession();
     VynElementSession* getElementByTechnology_l(eTechnology technology) const;
     VynElementSession* getElement_l() const;

@@ -16,10 +16,10 @@
 #include "vynd/jorn/IpcService.h"
 #include "vynd/navigation/SimpleNavServer.h"
 #include "vynd/navigation/VynNavService.h"
+#include "vynd/phone/PcmServer.h"
 #include "vynd/phone/VynPhoneElementService.h"
-#include "vynd/resources/PhoneServiceLookup.h"
-#include "vynd/resources/PhoneServicesWatch.h"
 #include "vynd/resources/VynBraxService.h"
+#include "vynd/resources/VynResKeyEvent.h"
 #include "vynd/resources/VynResPlaybackItem.h"
 #include "vynd/resources/VynResResolution.h"
 #include "vynd/resources/VynResSession.h"
@@ -100,7 +100,13 @@ CVynServer::CVynServer()
     }
     regCallackFunction();
     setElementServices({[] { return VynResSession::getInstance().getTechnology(); },
-                        [](const std::vector<std::string>& uris) { VynResResolution::getInstance().clearElements(uris); }});
+                        [](const std::vector<std::string>& uris) { VynResResolution::getInstance().clearElements(uris); },
+                        [](const kelp::BraxElementRef& reference, stResolution& record) {
+                            return VynResResolution::getInstance().getResolutionByElementRef(reference, record);
+                        },
+                        [](const kelp::BraxElementRef& reference) {
+                            return VynResKeyEvent::getInstance().keyCodeOf(reference);
+                        }});
     setSessionHooks({[] { return VynResSession::getInstance().getTechnology(); },
                      [] { CVynServer::getInstance().updateSessionSwitching(); }});
     client::SClientDisplayManagement::getInstance().setSink(
@@ -110,7 +116,14 @@ CVynServer::CVynServer()
     setQueueHandler(kQueueProjectionServer, [](int32_t subtype, const char* payload, const eTechnology& technology) {
         CVynServer::getInstance().msgHandler(static_cast<eVynMsgType>(subtype), payload, technology);
     });
-    watchPhoneServices();
+    CPcmServer::getInstance().setProjectionSessions(
+        {[](const std::string& serviceId) { CVynServer::getInstance().endSession(serviceId); },
+         [](const std::vector<std::string>& serviceIds) {
+             CVynServer::getInstance().msgHandler(ePhoneServices, reinterpret_cast<const char*>(&serviceIds),
+                                                  technologyNone);
+         },
+         [] { VynResSession::getInstance().setMergeDevice(true); },
+         [] { return VynResTechParams::getInstance().isPhysicalTransportAvailable(); }});
 }
 
 CVynServer::~CVynServer()
@@ -376,7 +389,7 @@ void CVynServer::updatePhoneServices(const char* data, const eTechnology&)
 {
     const auto& services = *reinterpret_cast<const std::vector<std::string>*>(data);
     for (std::size_t i = 0; i < services.size(); ++i) {
-        const eTechnology technology = phoneservice::technologyOf(services[i]);
+        const eTechnology technology = CPcmServer::getInstance().getTechByService(services[i]);
         VYN_LOG(kLogInfo, "[VYN][Server] Update service %s:%lu tech:%d", services[i].c_str(),
                 static_cast<unsigned long>(i), technology);
         updateElementPhoneService(services[i], technology);
@@ -416,10 +429,11 @@ void CVynServer::logOnly(const char*, const eTechnology& technology)
 
 void CVynServer::updateElementPhoneService(const std::string& serviceUuid, eTechnology technology)
 {
-    const uint8_t lastServiceState = phoneservice::connectionState(serviceUuid, 1);
-    const uint8_t currentServiceState = phoneservice::connectionState(serviceUuid, 0);
-    const uint8_t lastTechState = phoneservice::connStateOnSameTech(serviceUuid, 1);
-    const uint8_t currentTechState = phoneservice::connStateOnSameTech(serviceUuid, 0);
+    const CPcmServer& phones = CPcmServer::getInstance();
+    const uint8_t lastServiceState = phones.getConnStateWithCache(serviceUuid, 1);
+    const uint8_t currentServiceState = phones.getConnStateWithCache(serviceUuid, 0);
+    const uint8_t lastTechState = phones.getConnStateOnSameTech(serviceUuid, 1);
+    const uint8_t currentTechState = phones.getConnStateOnSameTech(serviceUuid, 0);
     VYN_LOG(kLogInfo,
             "[VYN][Server] Connection state of service: %s, lastServiceState: %d, currentServiceState: %d, "
             "lastTechState: %d, currentTechState: %d",
@@ -456,7 +470,7 @@ void CVynServer::updateElementPhoneService(const std::string& serviceUuid, eTech
 void CVynServer::startSession(const std::string& serviceUuid)
 {
     VYN_LOG(kLogInfo, "[VYN][Server] Start new Session for service: %s", serviceUuid.c_str());
-    const eTechnology technology = phoneservice::technologyOf(serviceUuid);
+    const eTechnology technology = CPcmServer::getInstance().getTechByService(serviceUuid);
     VynResSession::getInstance().createElement(technology, serviceUuid, URI_SERVICE_NAME + serviceUuid);
 }
 
@@ -467,6 +481,7 @@ void CVynServer::endSession(const std::string& serviceUuid)
         VYN_LOG(kLogInfo, "[VYN][Server][VYN] No session associated to service: %s", serviceUuid.c_str());
         return;
     }
+    // What belonged to the ended session goes with it, each collection's emptied list published.
     VynResPlaybackItem::getInstance().clearElements();
     CSimpleNavServer::getInstance().clearSessionElements();
 }
