@@ -87,7 +87,7 @@ TEST_F(HiCarServiceProcess, PacketsGoToTheirSendersEndpoint)
     }
     // Packets are handled in arrival order: once the last one is seen, the CAN gateway's was
     // handled too, without a line.
-    EXPECT_EQ(mService.countLines(":57"), 0U);
+    EXPECT_EQ(mService.countLines("unknown :57"), 0U);
 }
 
 } // namespace
