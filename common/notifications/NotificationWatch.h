@@ -10,6 +10,7 @@
 // ended with the URI the watch was subscribed with, and a notification that was deleted is no
 // longer kept, so nothing deletes it a second time.
 
+#include "platform/brax/client/WsClientMessageCallback.h"
 #include "platform/brax/util/ReadWriteLock.h"
 
 #include <Poco/JSON/Object.h>
@@ -67,6 +68,18 @@ public:
         std::function<bool(const std::string& uri)> subscribe;
         std::function<bool(const std::string& uri)> unsubscribe;
     };
+
+    // A client's own subscriptions, its data going to its onData and the answers to its
+    // onSuccess and onFail.
+    template <typename Client>
+    static Subscriptions subscriptionsOf(Client* client)
+    {
+        return {[client](const std::string& uri) {
+                    return client->subscribe(uri, new kelp::WsClientMessageCallback<Client>(
+                                                      client, &Client::onData, &Client::onSuccess, &Client::onFail));
+                },
+                [client](const std::string& uri) { return client->unsubscribe(uri); }};
+    }
 
     enum class Watched { NoLocation, Subscribed, Refused };
 

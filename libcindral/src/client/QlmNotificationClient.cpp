@@ -84,12 +84,7 @@ Qlm_Notification_Client& Qlm_Notification_Client::GetInstance()
 }
 
 Qlm_Notification_Client::Qlm_Notification_Client()
-    : mWatch({[this](const std::string& uri) {
-                  return subscribe(uri, new kelp::WsClientMessageCallback<Qlm_Notification_Client>(
-                                            this, &Qlm_Notification_Client::onData,
-                                            &Qlm_Notification_Client::onSuccess, &Qlm_Notification_Client::onFail));
-              },
-              [this](const std::string& uri) { return unsubscribe(uri); }})
+    : mWatch(zorv::notifications::NotificationWatch::subscriptionsOf(this))
 {
 }
 
