@@ -163,9 +163,10 @@ protected:
                 break;
             }
             // The permission client sends CarPlay the permission records (43 to 45) from its
-            // own thread whenever the permission service answers, in no order with the steps.
+            // own thread whenever the permission service answers, in no order with the steps;
+            // so does the speech client the state of the phone's assistant (35).
             const int32_t id = idOf(received->bytes);
-            if (id >= 43 && id <= 45) {
+            if ((id >= 43 && id <= 45) || id == 35) {
                 continue;
             }
             packets.push_back(received->bytes);
