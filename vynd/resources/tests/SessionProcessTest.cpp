@@ -2,6 +2,7 @@
 // manager (12), the Bluetooth application (8) and the CarPlay process (9) are played by the
 // test, the head unit's display management by the simulated services, and the user interface
 // by REST clients on the server's port (moved by BRAX_PORT_MAP). The cases build on each other.
+#include "vynd/testing/DaemonRecords.h"
 #include "vynd/testing/HeadUnitSim.h"
 
 #include "platform/brax/client/BraxClientFactory.h"
@@ -64,16 +65,7 @@ int32_t intAt(const std::string& bytes, std::size_t offset)
 // A known-device list of the connection manager with one phone "A1" and its CarPlay wired state.
 std::string knownList(uint8_t carplayState)
 {
-    std::string record(169, '\0');
-    record.replace(0, 2, "A1");
-    record.replace(5, 6, "iPhone");
-    record[151 + kCarPlayWired] = static_cast<char>(carplayState);
-    record[166] = 15;
-    record[167] = 15;
-    std::string payload(1 + 169 * 10, '\0');
-    payload[0] = 1;
-    payload.replace(1, 169, record);
-    return packet(1003, payload);
+    return vyn::testing::knownDeviceList(kCarPlayWired, carplayState);
 }
 
 class SessionProcessTest : public ::testing::Test {

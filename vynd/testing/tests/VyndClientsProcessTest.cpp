@@ -1,6 +1,7 @@
 // A running vynd with the simulated head-unit services: the test plays the connection manager
 // (IPC id 12) and the CarPlay process (IPC id 9).
 
+#include "vynd/testing/DaemonRecords.h"
 #include "vynd/testing/HeadUnitSim.h"
 
 #include "platform/jorn/testing/JornPeer.h"
@@ -20,12 +21,7 @@ namespace {
 using namespace std::chrono_literals;
 using zorv::test::ChildProcess;
 
-std::string packet(int32_t id, const std::string& payload)
-{
-    std::string bytes(4, '\0');
-    std::memcpy(bytes.data(), &id, 4);
-    return bytes + payload;
-}
+using vyn::testing::packet;
 
 int32_t idOf(const jorn::test::Packet& received)
 {
@@ -98,22 +94,6 @@ TEST(VyndClientsProcess, CodingRegistersInputTargetsAndPermissionsOnce)
     ASSERT_TRUE(daemon.send(40, packet(1009, coding)));
     EXPECT_TRUE(vynd.waitForLine("[VYN][Client] input client already initialized"));
     EXPECT_EQ(3u, sim.log.count({"POST /input/inputTargets"}));
-}
-
-// A known-device list of the connection manager with one phone "A1" and the state of one of
-// its services (by service type: 2 CarPlay wired, 13 HiCar wired).
-std::string knownList(int serviceType, uint8_t state)
-{
-    std::string record(169, '\0');
-    record.replace(0, 2, "A1");
-    record.replace(5, 6, "iPhone");
-    record[151 + serviceType] = static_cast<char>(state);
-    record[166] = 15;
-    record[167] = 15;
-    std::string payload(1 + 169 * 10, '\0');
-    payload[0] = 1;
-    payload.replace(1, 169, record);
-    return packet(1003, payload);
 }
 
 std::optional<std::string> nextOfPeer(jorn::test::Peer& peer, int32_t id)
@@ -210,8 +190,8 @@ TEST(VyndClientsProcess, HeadUnitServicesReachThePhonesAndTheDaemon)
     // own guidance ends it.
     ASSERT_TRUE(bluetooth.send(40, packet(9, std::string("\x02\x00\x00\x00", 4))));
     ASSERT_TRUE(vynd.waitForLine("[VYN][PCM] PCM started"));
-    ASSERT_TRUE(daemon.send(40, knownList(2, kSupported)));
-    ASSERT_TRUE(daemon.send(40, knownList(2, kSupported | kConnecting)));
+    ASSERT_TRUE(daemon.send(40, vyn::testing::knownDeviceList(2, kSupported)));
+    ASSERT_TRUE(daemon.send(40, vyn::testing::knownDeviceList(2, kSupported | kConnecting)));
     ASSERT_TRUE(vynd.waitForLine("[VYN][Server] Start new Session for service: "));
     const std::string context = sim.drivingContexts.findByName("drivingContext");
     const std::string contextUri = "/guidance/drivingContexts/" + context;
@@ -236,12 +216,12 @@ TEST(VyndClientsProcess, HeadUnitServicesReachThePhonesAndTheDaemon)
     EXPECT_TRUE(sim.log.waitFor({"POST /speechactivationcontroller/speechAssistants ", R"("name":"siri")"}));
     ASSERT_TRUE(zorv::test::waitFor([&] { return !sim.speechAssistants.findByName("siri").empty(); }));
     const std::string siri = sim.speechAssistants.findByName("siri");
-    ASSERT_TRUE(daemon.send(40, knownList(2, kSupported)));
+    ASSERT_TRUE(daemon.send(40, vyn::testing::knownDeviceList(2, kSupported)));
     EXPECT_TRUE(sim.log.waitFor({"DELETE /speechactivationcontroller/speechAssistants/" + siri}));
 
     // A breakdown call in a HiCar session: the phone hangs up all its calls, the daemon is told.
-    ASSERT_TRUE(daemon.send(40, knownList(13, kSupported)));
-    ASSERT_TRUE(daemon.send(40, knownList(13, kSupported | kConnecting)));
+    ASSERT_TRUE(daemon.send(40, vyn::testing::knownDeviceList(13, kSupported)));
+    ASSERT_TRUE(daemon.send(40, vyn::testing::knownDeviceList(13, kSupported | kConnecting)));
     ASSERT_TRUE(zorv::test::waitFor([&] { return vynd.countLines("[VYN][Server] Start new Session for service: ") == 2; }));
     sim.calls.update(call, "serviceType", std::string("breakdownCall"));
     const auto hangUp = nextOfPeer(hicar, 0);
