@@ -6,6 +6,7 @@
 #include "platform/brax/client/BraxClient.h"
 #include "platform/brax/client/BraxClientFactory.h"
 #include "platform/brax/client/BraxClientRequest.h"
+#include "platform/brax/server/BraxResponse.h"
 #include "platform/plumex/LogCapture.h"
 #include "testsupport/WaitFor.h"
 
@@ -119,6 +120,42 @@ TEST(NotificationClient, ADismissalOfAnUnknownNotificationStillEndsItsWatchAndDe
     client.onData(subscription, message(R"({"type": "data"})"));
     EXPECT_TRUE(log.contains("[VYN][Client][exception] : "));
     EXPECT_TRUE(client.notificationUris().empty());
+}
+
+TEST(NotificationClient, OnlyCreatedNotificationsAreWatched)
+{
+    vyn::testing::HeadUnitSim& sim = sharedSim();
+    struct Case {
+        int status;
+        std::string logged;
+    };
+    const Case cases[] = {
+        {200, ""},  // created, but without a location there is nothing to watch
+        {204, "[VYN][Client][VynNotificationClient] Create Notification failed - error 204"},
+        {400, "[VYN][Client][VynNotificationClient] Create Notification failed - error 400"},
+    };
+    VynNotificationClient client;
+    client.start();
+    for (const Case& test : cases) {
+        plumex::LogCapture log;
+        sim.notifications.setInterceptor([&test](const std::string& method, const std::string&, kelp::BraxRequest&,
+                                                 kelp::BraxResponse& response) {
+            if (method != "POST") {
+                return false;
+            }
+            response.send(test.status, "");
+            return true;
+        });
+        client.hanldeJronUpdateWlanNoti(notice("WlanOff"));
+        sim.notifications.setInterceptor(nullptr);
+        if (!test.logged.empty()) {
+            EXPECT_TRUE(log.contains(test.logged)) << test.status;
+        } else {
+            EXPECT_FALSE(log.contains("Create Notification failed")) << test.status;
+        }
+        EXPECT_FALSE(log.contains("isSubscribe")) << test.status;
+        EXPECT_TRUE(client.notificationUris().empty());
+    }
 }
 
 } // namespace

@@ -3,6 +3,7 @@
 #include "vynd/client/VynSpeechClient.h"
 #include "vynd/client/tests/SharedSim.h"
 
+#include "platform/brax/server/BraxResponse.h"
 #include "platform/plumex/LogCapture.h"
 #include "testsupport/WaitFor.h"
 
@@ -307,6 +308,28 @@ TEST_F(SpeechClientTest, PushToTalkEventsOfItsAssistantReachThePhone)
     }
     EXPECT_TRUE(log.contains("[VYN][Client] SpeechClient eKeyState same with previous state"));
     sim.speechEvents.remove(event);
+    endSession();
+}
+
+// The controller cannot show the registered assistant: its state cannot be followed, the
+// session's link gets an empty state, and the session's end still withdraws the assistant.
+TEST_F(SpeechClientTest, AnAssistantWhoseStateIsUnknownIsStillWithdrawn)
+{
+    sim.speechAssistants.setInterceptor([](const std::string& method, const std::string& id, kelp::BraxRequest&,
+                                           kelp::BraxResponse& response) {
+        if (method == "GET" && !id.empty()) {
+            response.sendError(404, "not shown");
+            return true;
+        }
+        return false;
+    });
+    client->startSpeechClientInSession(vyn::appleCarPlay);
+    ASSERT_TRUE(zorv::test::waitFor([&] { return phones.links.size() == 1; }));
+    sim.speechAssistants.setInterceptor(nullptr);
+    EXPECT_EQ(std::vector<std::string>{""}, phones.links.values());
+    EXPECT_TRUE(log.contains("[VYN][Client] SpeechClient Cannot get url of speechassistantstate  " +
+                             client->speechAssistantUri()));
+    EXPECT_TRUE(log.contains("[VYN][Client] Event [?$fields=activationState] - isSubscribe"));
     endSession();
 }
 

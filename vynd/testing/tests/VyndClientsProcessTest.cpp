@@ -192,7 +192,8 @@ TEST(VyndClientsProcess, HeadUnitServicesReachThePhonesAndTheDaemon)
     ASSERT_TRUE(vynd.waitForLine("[VYN][PCM] PCM started"));
     ASSERT_TRUE(daemon.send(40, vyn::testing::knownDeviceList(2, kSupported)));
     ASSERT_TRUE(daemon.send(40, vyn::testing::knownDeviceList(2, kSupported | kConnecting)));
-    ASSERT_TRUE(vynd.waitForLine("[VYN][Server] Start new Session for service: "));
+    // The session exists once it is logged as created: from then on it is the current one.
+    ASSERT_TRUE(vynd.waitForLine("[VYN][Server] create new smartphoneIntegrationSessions "));
     const std::string context = sim.drivingContexts.findByName("drivingContext");
     const std::string contextUri = "/guidance/drivingContexts/" + context;
     ASSERT_TRUE(sim.log.waitFor({"SUBSCRIBE " + contextUri}));
@@ -222,7 +223,8 @@ TEST(VyndClientsProcess, HeadUnitServicesReachThePhonesAndTheDaemon)
     // A breakdown call in a HiCar session: the phone hangs up all its calls, the daemon is told.
     ASSERT_TRUE(daemon.send(40, vyn::testing::knownDeviceList(13, kSupported)));
     ASSERT_TRUE(daemon.send(40, vyn::testing::knownDeviceList(13, kSupported | kConnecting)));
-    ASSERT_TRUE(zorv::test::waitFor([&] { return vynd.countLines("[VYN][Server] Start new Session for service: ") == 2; }));
+    ASSERT_TRUE(zorv::test::waitFor(
+        [&] { return vynd.countLines("[VYN][Server] create new smartphoneIntegrationSessions ") == 2; }));
     sim.calls.update(call, "serviceType", std::string("breakdownCall"));
     const auto hangUp = nextOfPeer(hicar, 0);
     ASSERT_TRUE(hangUp.has_value()) << vynd.output();
