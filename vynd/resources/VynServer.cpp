@@ -526,16 +526,15 @@ void CVynServer::createNewRenderingSurfaceID(const char* data, const eTechnology
         return;
     }
     VynResSession& sessions = VynResSession::getInstance();
-    {
-        const kelp::Util::ScopedWriteLock writing(m_lock);
-        createNewRenderingSurface(technology);
-        if (sessions.isRenderingReady()) {
-            sendRenderingSurfaceId(technology, VynResTechParams::getInstance().getRenderingSurfaceId(technology));
-        } else {
-            sessions.setRenderingReady(true);
-        }
+    const kelp::Util::ScopedWriteLock writing(m_lock);
+    createNewRenderingSurface(technology);
+    if (sessions.isRenderingReady()) {
+        sendRenderingSurfaceId(technology, VynResTechParams::getInstance().getRenderingSurfaceId(technology));
+    } else {
+        sessions.setRenderingReady(true);
     }
-    // The session start runs on the speech client's worker, after any stop asked before it.
+    // These take no lock of the server and never wait for a request: the session start runs on
+    // the speech client's worker, after any stop asked before it.
     client::VynSpeechClient& speech = client::VynSpeechClient::getInstance();
     speech.startSpeechClientInSession(technology);
     speech.updateSpeechSttTechnologies(technology);
