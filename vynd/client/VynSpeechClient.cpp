@@ -413,22 +413,21 @@ void VynSpeechClient::onDataSpeechAssistantsResource(kelp::WsSubscribeClient&, c
             if (!native && !webapp) {
                 continue;
             }
+            {
+                // A location is learned once and never replaced.
+                std::lock_guard<std::mutex> guard(mMutex);
+                if (!(native ? m_locationOfNativelElement : m_locationOfWaElement).empty()) {
+                    continue;
+                }
+            }
             const Poco::JSON::Object::Ptr state = assistant->getObject(speechAssistantsKey::KEY_SPEECH_ASSISTANT_STATE);
             if (state.isNull()) {
                 throw Poco::NullPointerException("speech assistant without its state");
             }
             const std::string location = textOf(state->get(FIELD_URI)) + kSpeechStateQuery;
-            bool learned = false;
             {
                 std::lock_guard<std::mutex> guard(mMutex);
-                std::string& known = native ? m_locationOfNativelElement : m_locationOfWaElement;
-                if (known.empty()) {
-                    known = location;
-                    learned = true;
-                }
-            }
-            if (!learned) {
-                continue;
+                (native ? m_locationOfNativelElement : m_locationOfWaElement) = location;
             }
             VYN_LOG(kLogInfo,
                     native ? "[VYN][Client] SpeechClient set m_locationOfNativelElement ONLY 1 times = %s"

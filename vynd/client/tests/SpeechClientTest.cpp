@@ -333,4 +333,44 @@ TEST_F(SpeechClientTest, AnAssistantWhoseStateIsUnknownIsStillWithdrawn)
     endSession();
 }
 
+TEST(SpeechClient, AssistantListsAsATable)
+{
+    struct Case {
+        const char* name;
+        std::vector<const char*> messages;
+        std::vector<std::string> logged;
+        std::vector<std::string> notLogged;
+    };
+    const Case cases[] = {
+        {"native without its state ends the message",
+         {R"({"type": "data", "data": [{"type": "native"}, {"type": "webapp", "speechAssistantState": {"uri": "/w"}}]})"},
+         {"[VYN][Client] SpeechClient [Poco Exception] : "},
+         {"m_locationOfWaElement"}},
+        {"a known location is not looked at again",
+         {R"({"type": "data", "data": [{"type": "native", "speechAssistantState": {"uri": "/n"}}]})",
+          R"({"type": "data", "data": [{"type": "native"}, {"type": "webapp", "speechAssistantState": {"uri": "/w"}}]})"},
+         {"m_locationOfNativelElement ONLY 1 times = /n?$fields=activationState",
+          "m_locationOfWaElement ONLY 1 times = /w?$fields=activationState"},
+         {"SpeechClient [Poco Exception]"}},
+        {"other types are passed over", {R"({"type": "data", "data": [{"type": "bluetoothHFP"}]})"}, {}, {"SpeechClient [Poco Exception]"}},
+        {"no list", {R"({"type": "data"})"}, {"[VYN][Client] SpeechClient arrayElementsInSac = nulptr "}, {}},
+    };
+    for (const Case& test : cases) {
+        SCOPED_TRACE(test.name);
+        plumex::LogCapture log;
+        SpeechPhones phones;
+        VynSpeechClient client(phones.peers());
+        kelp::WsSubscribeClient subscription("::1", 1, false, "");
+        for (const char* json : test.messages) {
+            client.onDataSpeechAssistantsResource(subscription, vyn::client::test::message(json));
+        }
+        for (const std::string& text : test.logged) {
+            EXPECT_TRUE(log.contains(text)) << text;
+        }
+        for (const std::string& text : test.notLogged) {
+            EXPECT_FALSE(log.contains(text)) << text;
+        }
+    }
+}
+
 } // namespace
