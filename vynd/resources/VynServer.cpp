@@ -6,7 +6,9 @@
 #include "vynd/client/SBraxClientBase.h"
 #include "vynd/client/SClientDataCollection.h"
 #include "vynd/client/SClientDisplayManagement.h"
+#include "vynd/client/VynGuidanceClient.h"
 #include "vynd/client/VynInputClient.h"
+#include "vynd/client/VynSpeechClient.h"
 #include "vynd/common/QueueMsg.h"
 #include "vynd/common/VynLog.h"
 #include "vynd/core/EventDispatch.h"
@@ -285,8 +287,8 @@ void CVynServer::updateRouteGuidaceState(const char* data, const eTechnology& te
     VynResSession::getInstance().updateGuidance(active, technology);
     VYN_LOG(kLogInfo, "[VYN][Service] Update Element Guidance successful");
     if (active) {
-        // The guidance client comes later; the head unit's own guidance is not stopped yet.
         VYN_LOG(kLogInfo, "[VYN][Server] Stop NaviteGuidance");
+        client::VynGuidanceClient::getInstance().stopNativeGuidance();
     }
 }
 
@@ -319,8 +321,9 @@ void CVynServer::updateDeviceLocked(const char* data, const eTechnology& technol
 
 void CVynServer::updateSpeechActive(const char* data, const eTechnology& technology)
 {
-    // The speech client comes later: the phone's speech state is only logged.
     VYN_LOG(kLogInfo, "[VYN][Server] isActive:%d tech:%d", static_cast<int>(data[0] != 0), technology);
+    // The speech client runs the request on its own worker.
+    client::VynSpeechClient::getInstance().sendIsActiveToSas(data[0] != 0);
 }
 
 void CVynServer::getClientCapabilities(const char*, const eTechnology& technology)
@@ -370,12 +373,17 @@ void CVynServer::startPreviousMediaSource(const char* data, const eTechnology& t
 
 void CVynServer::handlePermissionRequest(const char* data, const eTechnology&)
 {
-    VYN_LOG(kLogInfo, "[VYN][Server] permission: %d", recordOf<stAsrGrantEvent>(data).permission);
+    const int32_t permission = recordOf<stAsrGrantEvent>(data).permission;
+    VYN_LOG(kLogInfo, "[VYN][Server] permission: %d", permission);
+    if (permission == 0) {
+        client::VynSpeechClient::getInstance().sendRequestPermissionToSas();
+    }
 }
 
 void CVynServer::handleStopRequest(const char* data, const eTechnology&)
 {
     VYN_LOG(kLogInfo, "[VYN][Server] stop request %d", static_cast<int>(data[0]));
+    client::VynSpeechClient::getInstance().sendRequestStopToSas(data[0] != 0);
 }
 
 void CVynServer::updateLastUseNav(const char* data, const eTechnology& technology)
@@ -460,6 +468,9 @@ void CVynServer::updateElementPhoneService(const std::string& serviceUuid, eTech
                               [technology] { client::SClientDataCollection::getInstance().sendDataExitToDCU(technology); });
         if (sessions.isSwitching()) {
             sessions.setIsSwitching(false);
+        } else {
+            // During a switch the next session's start withdraws the phone's assistant.
+            client::VynSpeechClient::getInstance().stopSpeechClientInSession();
         }
     }
     if (currentServiceState == kConnected) {
@@ -542,6 +553,12 @@ void CVynServer::createNewRenderingSurfaceID(const char* data, const eTechnology
     } else {
         sessions.setRenderingReady(true);
     }
+    // These take no lock of the server and never wait for a request: the session start runs on
+    // the speech client's worker, after any stop asked before it.
+    client::VynSpeechClient& speech = client::VynSpeechClient::getInstance();
+    speech.startSpeechClientInSession(technology);
+    speech.updateSpeechSttTechnologies(technology);
+    client::VynGuidanceClient::getInstance().updateGuidanceState(technology);
 }
 
 void CVynServer::saveNewRenderingSurface(const std::string& location, const stRenderingSurfaceID& id,

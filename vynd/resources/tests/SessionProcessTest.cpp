@@ -3,6 +3,7 @@
 // test, the head unit's display management by the simulated services, and the user interface
 // by REST clients on the server's port (moved by BRAX_PORT_MAP) and by a WebSocket subscriber
 // that is not built on our library (python3-websocket). The cases build on each other.
+#include "vynd/testing/DaemonRecords.h"
 #include "vynd/testing/HeadUnitSim.h"
 
 #include "platform/brax/client/BraxClientFactory.h"
@@ -66,16 +67,7 @@ int32_t intAt(const std::string& bytes, std::size_t offset)
 // A known-device list of the connection manager with one phone "A1" and its CarPlay wired state.
 std::string knownList(uint8_t carplayState)
 {
-    std::string record(169, '\0');
-    record.replace(0, 2, "A1");
-    record.replace(5, 6, "iPhone");
-    record[151 + kCarPlayWired] = static_cast<char>(carplayState);
-    record[166] = 15;
-    record[167] = 15;
-    std::string payload(1 + 169 * 10, '\0');
-    payload[0] = 1;
-    payload.replace(1, 169, record);
-    return packet(1003, payload);
+    return vyn::testing::knownDeviceList(kCarPlayWired, carplayState);
 }
 
 class SessionProcessTest : public ::testing::Test {
@@ -165,9 +157,10 @@ protected:
                 break;
             }
             // The permission client sends CarPlay the permission records (43 to 45) from its
-            // own thread whenever the permission service answers, in no order with the steps.
+            // own thread whenever the permission service answers, in no order with the steps;
+            // so does the speech client the state of the phone's assistant (35).
             const int32_t id = idOf(received->bytes);
-            if (id >= 43 && id <= 45) {
+            if ((id >= 43 && id <= 45) || id == 35) {
                 continue;
             }
             packets.push_back(received->bytes);
