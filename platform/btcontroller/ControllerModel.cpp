@@ -45,6 +45,10 @@ Fault ControllerModel::takeFault(uint16_t opcode) {
   if (it == faults_.end()) {
     return Fault{};
   }
+  if (it->second.skip > 0) {
+    --it->second.skip;
+    return Fault{};
+  }
   Fault fault = it->second;
   if (fault.times > 0 && --it->second.times == 0) {
     faults_.erase(it);
@@ -61,6 +65,17 @@ Bytes ControllerModel::returnData(const HciCommand &command) {
   case kOpReadLocalFeatures: {
     Bytes out{0x00};
     out.insert(out.end(), identity_.features.begin(), identity_.features.end());
+    return out;
+  }
+  case kOpReadLocalExtFeatures: {
+    // Status, the page asked for, the highest page, its 8 bytes (page 0 is the LMP features).
+    const uint8_t page = p.empty() ? 0 : p[0];
+    Bytes out{0x00, page, 0x01};
+    const auto &bytes = page == 0 ? identity_.features : identity_.extendedFeatures;
+    if (page > 1) {
+      return {0x12};
+    }
+    out.insert(out.end(), bytes.begin(), bytes.end());
     return out;
   }
   case kOpReadBufferSize:

@@ -120,10 +120,11 @@ void FakeController::setFault(uint16_t opcode, Fault fault) {
   model_.setFault(opcode, fault);
 }
 
-void FakeController::ignoreResets(int count) {
+void FakeController::ignoreResets(int count, int after) {
   Fault fault;
   fault.answer = Answer::Ignore;
   fault.times = count;
+  fault.skip = after;
   setFault(kOpReset, fault);
 }
 
@@ -157,6 +158,11 @@ bool FakeController::waitForAcl(size_t count, std::chrono::milliseconds timeout)
 std::vector<HciCommand> FakeController::commands() const {
   std::lock_guard<std::mutex> lock(mutex_);
   return commands_;
+}
+
+bool FakeController::lastCommandUnanswered() const {
+  std::lock_guard<std::mutex> lock(mutex_);
+  return lastUnanswered_;
 }
 
 std::vector<Bytes> FakeController::aclPackets() const {
@@ -215,10 +221,12 @@ void FakeController::consume(const uint8_t *data, size_t size) {
         command.opcode = static_cast<uint16_t>(packet[1] | packet[2] << 8);
         command.params.assign(packet.begin() + 4, packet.end());
         commands_.push_back(command);
+        lastUnanswered_ = true;
         if (!silent_) {
           Bytes reply = model_.answer(command);
           if (!reply.empty()) {
             replies.push_back(std::move(reply));
+            lastUnanswered_ = false;
           }
         }
       } else if (packet[0] == kIndicatorAcl) {

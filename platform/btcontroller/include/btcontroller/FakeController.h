@@ -30,7 +30,8 @@ public:
   const std::string &devicePath() const { return devicePath_; }
 
   void setFault(uint16_t opcode, Fault fault);
-  void ignoreResets(int count);
+  // The `count` resets after the first `after` ones get no answer.
+  void ignoreResets(int count, int after = 0);
   void clearFaults();
   // A silent controller reads and records everything but answers nothing.
   void setSilent(bool silent);
@@ -44,6 +45,8 @@ public:
   bool waitForAcl(size_t count, std::chrono::milliseconds timeout);
 
   std::vector<HciCommand> commands() const;
+  // Whether the last command that arrived got no answer: the host is waiting in vain.
+  bool lastCommandUnanswered() const;
   std::vector<Bytes> aclPackets() const;
   std::string transcript() const;
   ControllerIdentity identity() const;
@@ -67,6 +70,7 @@ private:
   std::condition_variable changed_;
   ControllerModel model_;
   bool silent_ = false;
+  bool lastUnanswered_ = false;
   Bytes pending_;
   std::vector<HciCommand> commands_;
   std::vector<Bytes> acl_;

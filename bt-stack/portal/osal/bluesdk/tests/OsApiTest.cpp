@@ -35,6 +35,7 @@ protected:
     {
         RuntimeFixture::SetUp();
         STACKKIT_Reset();
+        STACKKIT_SetRadioPresent(FALSE);
     }
     void TearDown() override
     {
