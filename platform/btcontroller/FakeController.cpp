@@ -138,6 +138,23 @@ void FakeController::setSilent(bool silent) {
   silent_ = silent;
 }
 
+void FakeController::holdAnswers(uint16_t opcode) {
+  std::lock_guard<std::mutex> lock(mutex_);
+  heldOpcodes_.push_back(opcode);
+}
+
+void FakeController::releaseAnswers() {
+  std::vector<Bytes> held;
+  {
+    std::lock_guard<std::mutex> lock(mutex_);
+    heldOpcodes_.clear();
+    held.swap(held_);
+  }
+  for (const Bytes &reply : held) {
+    writeToHost(reply);
+  }
+}
+
 void FakeController::send(const Bytes &bytes) { writeToHost(bytes); }
 
 bool FakeController::waitForCommand(uint16_t opcode, std::chrono::milliseconds timeout,
@@ -224,7 +241,11 @@ void FakeController::consume(const uint8_t *data, size_t size) {
         lastUnanswered_ = true;
         if (!silent_) {
           Bytes reply = model_.answer(command);
-          if (!reply.empty()) {
+          const bool hold = std::find(heldOpcodes_.begin(), heldOpcodes_.end(), command.opcode) !=
+                            heldOpcodes_.end();
+          if (!reply.empty() && hold) {
+            held_.push_back(std::move(reply));
+          } else if (!reply.empty()) {
             replies.push_back(std::move(reply));
             lastUnanswered_ = false;
           }

@@ -223,13 +223,14 @@ void stopHci(U8 errCode, U8 eventType)
     }
     hci.outstanding = false;
     hci.current = Command{};
-    for (Command& command : dropped) {
-        abandon(command);
-    }
     hci.scanChangePending = false;
     UARTTRAN_Shutdown();
     hci.packetOnLine = false;
+    // The handlers hear why the HCI stopped before the commands it takes with it end.
     reportSimple(eventType, errCode);
+    for (Command& command : dropped) {
+        abandon(command);
+    }
 }
 
 // The standard initialisation, one command after the other.
@@ -375,7 +376,10 @@ void hciTransportFailed(U8 reason)
                 return;
             }
             const U8 why = static_cast<U8>(reinterpret_cast<uintptr_t>(context));
-            stopHci(why, hci.initialising ? BTEVENT_HCI_INIT_ERROR : BTEVENT_HCI_FATAL_ERROR);
+            const bool initialising = hci.initialising;
+            stopHci(why, initialising ? BTEVENT_HCI_INIT_ERROR : BTEVENT_HCI_FATAL_ERROR);
+            // The transport is down: for the host the HCI is de-initialised.
+            reportSimple(BTEVENT_HCI_DEINITIALIZED, why);
         },
         reinterpret_cast<void*>(static_cast<uintptr_t>(reason)));
 }
@@ -429,6 +433,17 @@ BtStatus TRAN_Shutdown(void)
 {
     recordCall("TRAN_Shutdown");
     return UARTTRAN_Shutdown() == 0 ? BT_STATUS_SUCCESS : BT_STATUS_FAILED;
+}
+
+void STACKKIT_ReportEvent(U8 type, U8 errCode)
+{
+    const uintptr_t packed = static_cast<uintptr_t>(type) | static_cast<uintptr_t>(errCode) << 8;
+    STACKKIT_PostWork(
+        [](void* context) {
+            const auto value = reinterpret_cast<uintptr_t>(context);
+            reportSimple(static_cast<U8>(value & 0xFF), static_cast<U8>(value >> 8));
+        },
+        reinterpret_cast<void*>(packed));
 }
 
 BtStatus ME_RegisterGlobalHandler(BtHandler* handler)
@@ -506,7 +521,8 @@ BtStatus ME_SetLocalDeviceName(const U8* name, U8 length)
     const size_t used = std::min<size_t>(length, kLocalNameLength);
     std::copy(name, name + used, params.begin());
     queueCommand(kOpWriteLocalName, std::move(params), nullptr, localNameWritten);
-    return BT_STATUS_PENDING;
+    // The name is the kit's at once; BTEVENT_LOCAL_NAME_CHANGE follows when the controller has it.
+    return BT_STATUS_SUCCESS;
 }
 
 BtStatus ME_SetClassOfDevice(U32 classOfDevice)

@@ -3,6 +3,7 @@
 
 #include <quenta/qjeventq.h>
 #include <quenta/qjosal.h>
+#include <quenta/qjosal_heap.h>
 #include <quenta/qjq.h>
 #include <quenta/qjsll.h>
 #include <quenta/qjworker.h>
@@ -11,6 +12,8 @@
 #include "quenta/core/qjcheck.h"
 
 #include <atomic>
+#include <cstddef>
+#include <cstring>
 
 static_assert(sizeof(QJEVENTQ_Event_t) == 40, "an event record takes 40 bytes");
 
@@ -20,6 +23,8 @@ namespace {
 constexpr uint8_t kModule = kModEventQ;
 constexpr uint32_t kDrainPollMs = 1000;
 constexpr int kDrainRetries = 11;
+// Records up to this size are copied for delivery on the event lane's stack.
+constexpr size_t kAlignedCopyBytes = 1024;
 
 struct Element {
     QJSLL_Node_t listNode;
@@ -108,9 +113,25 @@ void deliver(const QJWORKER_InvokeView_t*)
     unlock();
 
     const QJEVENTQ_Event_t& e = element->event;
-    consumer(e.event, e.service, e.fid, e.param);
+    // The shared buffer keeps records 4-byte aligned; the consumer reads them as the structures
+    // they are (pointers among their fields), so it gets an aligned copy.
+    alignas(std::max_align_t) uint8_t local[kAlignedCopyBytes];
+    void* param = e.param;
+    void* heapCopy = nullptr;
+    if (e.param != nullptr && e.length > 0) {
+        param = e.length <= sizeof local ? static_cast<void*>(local) : (heapCopy = QJOSAL_Malloc(e.length));
+        if (param != nullptr) {
+            memcpy(param, e.param, e.length);
+        } else {
+            param = e.param;
+        }
+    }
+    consumer(e.event, e.service, e.fid, param);
     if (e.completion != nullptr) {
-        e.completion(e.event, e.service, e.fid, e.param, e.context);
+        e.completion(e.event, e.service, e.fid, param, e.context);
+    }
+    if (heapCopy != nullptr) {
+        QJOSAL_Free(heapCopy);
     }
 
     lock();

@@ -6,6 +6,7 @@
 
 #include "btcontroller/ControllerModel.h"
 
+#include <algorithm>
 #include <chrono>
 #include <condition_variable>
 #include <mutex>
@@ -35,6 +36,9 @@ public:
   void clearFaults();
   // A silent controller reads and records everything but answers nothing.
   void setSilent(bool silent);
+  // Keeps the answers to commands with `opcode` back until releaseAnswers(), which sends them.
+  void holdAnswers(uint16_t opcode);
+  void releaseAnswers();
 
   // Writes bytes to the host as the controller would (events, ACL data, broken input).
   void send(const Bytes &bytes);
@@ -71,6 +75,8 @@ private:
   ControllerModel model_;
   bool silent_ = false;
   bool lastUnanswered_ = false;
+  std::vector<uint16_t> heldOpcodes_;
+  std::vector<Bytes> held_;
   Bytes pending_;
   std::vector<HciCommand> commands_;
   std::vector<Bytes> acl_;

@@ -44,6 +44,10 @@ KIT_API U32 STACKKIT_SentCount(const HciPacket* packet);
 // The reason of the last HciTransportError, -1 when none came since the last reset.
 KIT_API int STACKKIT_LastTransportError(void);
 
+// Reports a global event to the registered handlers in the next stack pass, as the kit's own
+// layers would (for example BTEVENT_HCI_INITIALIZED of a controller that started again).
+KIT_API void STACKKIT_ReportEvent(U8 type, U8 errCode);
+
 // What the host gave the kit: the security I/O capabilities, the SCO audio settings, and the
 // Device ID record (FALSE when none is registered).
 KIT_API U32 STACKKIT_IoCapabilities(void);
