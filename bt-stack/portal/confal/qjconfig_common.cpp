@@ -25,7 +25,7 @@ const char* setting(const char* name, const char* fallback)
 
 extern "C" {
 
-uint32_t QJCONFIG_GetStr(QJCONFIG_OPT_t key, const char** out)
+QJ_API uint32_t QJCONFIG_GetStr(QJCONFIG_OPT_t key, const char** out)
 {
     const char* text = nullptr;
     switch (key) {
@@ -51,7 +51,7 @@ uint32_t QJCONFIG_GetStr(QJCONFIG_OPT_t key, const char** out)
     return QJCONFIG_STATUS_OK;
 }
 
-uint32_t QJCONFIG_GetU32(QJCONFIG_OPT_t key, uint32_t* out)
+QJ_API uint32_t QJCONFIG_GetU32(QJCONFIG_OPT_t key, uint32_t* out)
 {
     uint32_t value = 0;
     switch (key) {
@@ -75,27 +75,27 @@ uint32_t QJCONFIG_GetU32(QJCONFIG_OPT_t key, uint32_t* out)
     return QJCONFIG_STATUS_OK;
 }
 
-uint32_t QJCONFIG_GetBool(QJCONFIG_OPT_t, Boolean*)
+QJ_API uint32_t QJCONFIG_GetBool(QJCONFIG_OPT_t, Boolean*)
 {
     return QJCONFIG_STATUS_NOT_FOUND;
 }
 
-Boolean QJCONFP_ParseOptions(void)
+QJ_API Boolean QJCONFP_ParseOptions(void)
 {
     return TRUE;
 }
 
-Boolean QJCONFP_AddConfigFlags(void)
+QJ_API Boolean QJCONFP_AddConfigFlags(void)
 {
     return TRUE;
 }
 
-const char* QJCONFP_GetOptionString(void)
+QJ_API const char* QJCONFP_GetOptionString(void)
 {
     return nullptr;
 }
 
-QJSTATUS_t QJCONFIG_COMMON_Str_to_U32(const char* text, uint32_t* out)
+QJ_API QJSTATUS_t QJCONFIG_COMMON_Str_to_U32(const char* text, uint32_t* out)
 {
     if (text == nullptr) {
         return QJSTATUS_INVALID_PARAMETER;
@@ -111,7 +111,7 @@ QJSTATUS_t QJCONFIG_COMMON_Str_to_U32(const char* text, uint32_t* out)
     return QJSTATUS_OK;
 }
 
-QJSTATUS_t QJCONFIG_COMMON_TransportStr_to_TransportNum(const char* text, uint32_t* out)
+QJ_API QJSTATUS_t QJCONFIG_COMMON_TransportStr_to_TransportNum(const char* text, uint32_t* out)
 {
     uint32_t number = 0;
     if (text != nullptr && strncmp(text, "UART", 4) == 0) {
@@ -128,7 +128,7 @@ QJSTATUS_t QJCONFIG_COMMON_TransportStr_to_TransportNum(const char* text, uint32
     return QJSTATUS_OK;
 }
 
-QJSTATUS_t QJCONFIG_COMMON_TransportStr_to_blueSDKRadio(const char* text, uint32_t* out)
+QJ_API QJSTATUS_t QJCONFIG_COMMON_TransportStr_to_blueSDKRadio(const char* text, uint32_t* out)
 {
     return QJCONFIG_COMMON_TransportStr_to_TransportNum(text, out);
 }

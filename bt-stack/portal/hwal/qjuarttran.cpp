@@ -15,6 +15,7 @@
 
 #include "quenta/core/qjcheck.h"
 
+#include <atomic>
 #include <cstring>
 
 namespace quenta::uarttran {
@@ -75,10 +76,11 @@ QJJOBQ_Allocator_t rxAllocator;
 QJJOBQ_Job_t rxJob[1];
 QJJOBQ_Allocator_t txAllocator;
 QJJOBQ_Job_t txJob[1];
-bool running = false;
-bool reading = false;
-bool transmitting = false;
-int initCount = 0;
+// Read by the jobs and the port's threads before they take the hardware lock.
+std::atomic<bool> running{false};
+std::atomic<bool> reading{false};
+std::atomic<bool> transmitting{false};
+std::atomic<int> initCount{0};
 
 Boolean uartReadData(void*);
 Boolean uartTransmitData(void*);
@@ -486,9 +488,9 @@ void tearDown()
 
 extern "C" {
 
-U32 UARTTRAN_Init(TranCallback callback)
+QJ_API U32 UARTTRAN_Init(TranCallback callback)
 {
-    if (initCount++ == 0) {
+    if (initCount.fetch_add(1) == 0) {
         setUp();
     }
     uaxprt.tranCallback = callback;
@@ -496,7 +498,7 @@ U32 UARTTRAN_Init(TranCallback callback)
     return UART_Init(uartEventHandler);
 }
 
-U32 UARTTRAN_Shutdown(void)
+QJ_API U32 UARTTRAN_Shutdown(void)
 {
     if (initCount == 1) {
         tearDown();
@@ -507,17 +509,17 @@ U32 UARTTRAN_Shutdown(void)
     return UART_Shutdown();
 }
 
-uint32_t QJUARTTRAN_Init(TranCallback callback)
+QJ_API uint32_t QJUARTTRAN_Init(TranCallback callback)
 {
     return UARTTRAN_Init(callback);
 }
 
-uint32_t QJUARTTRAN_Shutdown(void)
+QJ_API uint32_t QJUARTTRAN_Shutdown(void)
 {
     return UARTTRAN_Shutdown();
 }
 
-BtStatus QJUARTTRAN_SendData(HciPacket* packet)
+QJ_API BtStatus QJUARTTRAN_SendData(HciPacket* packet)
 {
     if (packet->flags & HCI_BUFTYPE_COMMAND) {
         const U16 opcode = static_cast<U16>(packet->header[0] | packet->header[1] << 8);
@@ -541,7 +543,7 @@ BtStatus QJUARTTRAN_SendData(HciPacket* packet)
     return BT_STATUS_PENDING;
 }
 
-void QJUARTTRAN_BufferAvailable(U8)
+QJ_API void QJUARTTRAN_BufferAvailable(U8)
 {
     OS_StopHardware();
     const bool waiting = uaxprt.rxState == kRxWaitBuffer;

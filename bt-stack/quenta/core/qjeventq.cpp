@@ -14,6 +14,7 @@
 #include <atomic>
 #include <cstddef>
 #include <cstring>
+#include <ctime>
 
 static_assert(sizeof(QJEVENTQ_Event_t) == 40, "an event record takes 40 bytes");
 
@@ -195,15 +196,32 @@ QJSTATUS_t QJEVENTQ_DeInit(void)
     if (!q.initialised.load()) {
         return QJSTATUS_OK;
     }
+    // The drain waits on the library's clock: up to a second per retry, looking every
+    // millisecond whether the lane has delivered everything.
+    const uint64_t start = clock::nowMs();
     for (int retry = 1;; ++retry) {
+        const uint64_t until = start + static_cast<uint64_t>(retry) * eventq::kDrainPollMs;
+        uint32_t queued = 0;
+        for (;;) {
+            eventq::lock();
+            queued = QJSLL_Size(&q.used);
+            const bool running = q.consumerRunning != FALSE;
+            eventq::unlock();
+            if (queued == 0 && !running) {
+                break;
+            }
+            if (clock::nowMs() >= until) {
+                break;
+            }
+            const timespec poll = clock::sleepBefore(1);
+            nanosleep(&poll, nullptr);
+        }
         eventq::lock();
-        const uint32_t queued = QJSLL_Size(&q.used);
-        const bool running = q.consumerRunning != FALSE;
+        const bool drained = QJSLL_Size(&q.used) == 0 && q.consumerRunning == FALSE;
         eventq::unlock();
-        if (queued == 0 && !running) {
+        if (drained) {
             break;
         }
-        clock::pause(eventq::kDrainPollMs);
         QJLOG_Log(4, kModule, __FILE__, __func__, __LINE__, "Eventqueue busy during deinit, queue size %d, retry count %d",
                   static_cast<int>(queued), retry);
         if (retry == eventq::kDrainRetries) {

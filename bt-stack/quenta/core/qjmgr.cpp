@@ -216,12 +216,12 @@ QJSTATUS_t workerDeInit()
     if (!m.worker) {
         return QJSTATUS_OK;
     }
-    if (m.module != nullptr) {
-        QJWORKER_DeRegister(m.module);
-        m.module = nullptr;
-    }
+    // The worker's stop runs what is still queued (copies of the kit's last events) on this
+    // thread, and then removes the manager's module.
     m.worker = false;
-    return QJWORKER_DeInit();
+    const QJSTATUS_t result = QJWORKER_DeInit();
+    m.module = nullptr;
+    return result;
 }
 
 void stateTimer(uint32_t context, uint32_t)
@@ -762,10 +762,15 @@ void QJMGRINT_StartWorkerWithParam(uint32_t code, void* param)
     action->code = code;
     action->param = param;
     QJWORKER_InvokeId_t invokeId = nullptr;
-    if (!QJ_CHECK(manager::kModule, QJWORKER_InvokeFromModule(m.module, &invokeId, action) == QJSTATUS_OK,
-                  "QJSTATUS_OK == QJWORKER_InvokeFromModule( qjmgr.module, &invokeId, pAction )")) {
-        manager::freeAction(action);
+    if (QJWORKER_InvokeFromModule(m.module, &invokeId, action) == QJSTATUS_OK) {
+        return;
     }
+    // While the library stops, work that comes too late for the worker is dropped.
+    const uint32_t state = m.state.load();
+    if (state != QJMGR_STATE_DEINIT && state != QJMGR_STATE_IDLE) {
+        QJ_FAIL(manager::kModule);
+    }
+    manager::freeAction(action);
 }
 
 void QJMGRINT_StartWorker(uint32_t code)

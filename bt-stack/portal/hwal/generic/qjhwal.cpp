@@ -168,7 +168,7 @@ using namespace quenta::hwal;
 
 extern "C" {
 
-QJSTATUS_t QJHWAL_Init(const uint8_t* bdAddr)
+QJ_API QJSTATUS_t QJHWAL_Init(const uint8_t* bdAddr)
 {
     if (layer.initCount++ > 0) {
         return QJSTATUS_OK;
@@ -200,17 +200,17 @@ QJSTATUS_t QJHWAL_Init(const uint8_t* bdAddr)
     return QJSTATUS_OK;
 }
 
-QJSTATUS_t QJHWAL_Start(void)
+QJ_API QJSTATUS_t QJHWAL_Start(void)
 {
     return QJSTATUS_OK;
 }
 
-QJSTATUS_t QJHWAL_Stop(void)
+QJ_API QJSTATUS_t QJHWAL_Stop(void)
 {
     return QJSTATUS_OK;
 }
 
-QJSTATUS_t QJHWAL_DeInit(void)
+QJ_API QJSTATUS_t QJHWAL_DeInit(void)
 {
     if (layer.initCount <= 0 || --layer.initCount > 0) {
         return QJSTATUS_OK;
@@ -222,44 +222,44 @@ QJSTATUS_t QJHWAL_DeInit(void)
     return QJSTATUS_OK;
 }
 
-void QJHWAL_SetUartSniffer(QJHWAL_Sniffer_t sniffer)
+QJ_API void QJHWAL_SetUartSniffer(QJHWAL_Sniffer_t sniffer)
 {
     layer.sniffer = sniffer;
 }
 
-uint8_t QJHWAL_GetCustomControllerData(const uint8_t** out)
+QJ_API uint8_t QJHWAL_GetCustomControllerData(const uint8_t** out)
 {
     return QJRADIO_GetCustomControllerData(out);
 }
 
-uint32_t QJHWAL_InitScoCodecHandler(QUENTA_ServiceId serviceId, const pcmSettings* settings)
+QJ_API uint32_t QJHWAL_InitScoCodecHandler(QUENTA_ServiceId serviceId, const pcmSettings* settings)
 {
     const uint32_t result = QJRADIO_InitScoCodecHandler(serviceId, settings);
     CMGR_SetAudioDefaultParms(5);
     return result;
 }
 
-void QJHWAL_DeinitScoCodecHandler(QUENTA_ServiceId serviceId)
+QJ_API void QJHWAL_DeinitScoCodecHandler(QUENTA_ServiceId serviceId)
 {
     QJRADIO_DeinitScoCodecHandler(serviceId);
 }
 
-void QJHWAL_BeforeScoAudioAccepted(QUENTA_ServiceId serviceId)
+QJ_API void QJHWAL_BeforeScoAudioAccepted(QUENTA_ServiceId serviceId)
 {
     QJRADIO_BeforeScoAudioAccepted(serviceId);
 }
 
-void QJHWAL_ScoAudioConnected(QUENTA_ServiceId)
+QJ_API void QJHWAL_ScoAudioConnected(QUENTA_ServiceId)
 {
     QJRADIO_ScoAudioConnected();
 }
 
-void QJHWAL_ScoAudioDisconnected(void)
+QJ_API void QJHWAL_ScoAudioDisconnected(void)
 {
     QJRADIO_ScoAudioDisconnected();
 }
 
-uint32_t QJHWAL_ScoCodecChanged(uint8_t codec, uint8_t channel, QJHWAL_CodecChangeComplete_t completeCb,
+QJ_API uint32_t QJHWAL_ScoCodecChanged(uint8_t codec, uint8_t channel, QJHWAL_CodecChangeComplete_t completeCb,
                                 void* userParams)
 {
     {
@@ -276,7 +276,7 @@ uint32_t QJHWAL_ScoCodecChanged(uint8_t codec, uint8_t channel, QJHWAL_CodecChan
     return 0;
 }
 
-void QJHWAL_A2dpOpened(const sbcConfig* config)
+QJ_API void QJHWAL_A2dpOpened(const sbcConfig* config)
 {
     if (config == nullptr) {
         return;
@@ -288,17 +288,17 @@ void QJHWAL_A2dpOpened(const sbcConfig* config)
     QJRADIO_A2dpOpened(config);
 }
 
-void QJHWAL_A2dpClosed(void)
+QJ_API void QJHWAL_A2dpClosed(void)
 {
     QJRADIO_A2dpClosed();
 }
 
-void QJHWAL_A2dpAudioConnected(uint16_t hciHandle)
+QJ_API void QJHWAL_A2dpAudioConnected(uint16_t hciHandle)
 {
     QJRADIO_A2dpAudioConnected(hciHandle);
 }
 
-void QJHWAL_A2dpAudioDisconnected(uint16_t hciHandle)
+QJ_API void QJHWAL_A2dpAudioDisconnected(uint16_t hciHandle)
 {
     QJRADIO_A2dpAudioDisconnected(hciHandle);
 }

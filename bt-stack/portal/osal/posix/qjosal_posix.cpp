@@ -36,12 +36,25 @@ constexpr uint8_t kModule = kModOsalPosix;
 struct PortMutex {
     pthread_mutex_t mutex;          // recursive: the holder may pend again
     pthread_mutex_t conditionMutex; // guards timed waiters
-    pthread_cond_t condition;       // signalled at every post
+    pthread_cond_t condition;       // signalled at a post while a timed waiter waits
+    std::atomic<uint32_t> timedWaiters;
     // The holder and its number of holds: a post by any other thread is refused before it
     // reaches the mutex, and a deletion by the holder releases every hold.
     std::atomic<pthread_t> owner;
     uint32_t depth;
 };
+
+// How often a waiter for a lock tries it again before it sleeps.
+constexpr uint32_t kLockSpins = 200;
+
+inline void cpuRelax()
+{
+#if defined(__x86_64__) || defined(__i386__)
+    __builtin_ia32_pause();
+#elif defined(__aarch64__)
+    asm volatile("yield");
+#endif
+}
 
 bool heldByCaller(const PortMutex* pMutex)
 {
@@ -362,7 +375,8 @@ void* QJOSAL_OSPortTaskCreate(QJOSAL_TaskFunc_t pTaskFunc, void* arg, const QJOS
     // Named by its creator as well as by itself, so that the name is there when the creator goes
     // on: a thread listing made right after the start sees every thread under its own name.
     char threadName[16] = {};
-    std::strncpy(threadName, pTaskSlot->info.name, sizeof threadName - 1);
+    static_assert(sizeof pTaskSlot->info.name >= sizeof threadName - 1, "a task name fills a thread name");
+    std::memcpy(threadName, pTaskSlot->info.name, sizeof threadName - 1);
     pthread_setname_np(pTaskSlot->hThread, threadName);
     osal::countUp(QJOSALStats.numTasks, QJOSALStats.peakTasks);
     if (pStackAddr != nullptr) {
@@ -428,6 +442,7 @@ void* QJOSAL_OSPortMutexCreate(void)
     pMutex->conditionMutex = fMutexInit;
     pMutex->owner.store(pthread_t{});
     pMutex->depth = 0;
+    pMutex->timedWaiters.store(0);
     clock::initCondition(&pMutex->condition);
     return pMutex;
 }
@@ -453,6 +468,16 @@ Boolean QJOSAL_OSPortMutexDelete(void* pPortMutex)
     return TRUE;
 }
 
+Boolean QJOSAL_OsPortMutexTryPend(void* pPortMutex)
+{
+    auto* pMutex = static_cast<osalport::PortMutex*>(pPortMutex);
+    if (pMutex == nullptr || pthread_mutex_trylock(&pMutex->mutex) != 0) {
+        return FALSE;
+    }
+    osalport::noteTaken(pMutex);
+    return TRUE;
+}
+
 Boolean QJOSAL_OsPortMutexPend(void* pPortMutex, uint32_t timeoutMs)
 {
     auto* pMutex = static_cast<osalport::PortMutex*>(pPortMutex);
@@ -460,6 +485,15 @@ Boolean QJOSAL_OsPortMutexPend(void* pPortMutex, uint32_t timeoutMs)
         return FALSE;
     }
     if (timeoutMs == QJOSAL_INFINITE) {
+        // The library's locks are held for a few hundred instructions: a waiter that spins a
+        // little is usually let in without either thread sleeping.
+        for (uint32_t spin = 0; spin < osalport::kLockSpins; ++spin) {
+            if (pthread_mutex_trylock(&pMutex->mutex) == 0) {
+                osalport::noteTaken(pMutex);
+                return TRUE;
+            }
+            osalport::cpuRelax();
+        }
         if (pthread_mutex_lock(&pMutex->mutex) != 0) {
             return FALSE;
         }
@@ -467,6 +501,7 @@ Boolean QJOSAL_OsPortMutexPend(void* pPortMutex, uint32_t timeoutMs)
         return TRUE;
     }
     pthread_mutex_lock(&pMutex->conditionMutex);
+    pMutex->timedWaiters.fetch_add(1);
     bool taken = pthread_mutex_trylock(&pMutex->mutex) == 0;
     if (!taken) {
         const uint64_t deadline = clock::nowMs() + timeoutMs;
@@ -481,6 +516,7 @@ Boolean QJOSAL_OsPortMutexPend(void* pPortMutex, uint32_t timeoutMs)
             }
         }
     }
+    pMutex->timedWaiters.fetch_sub(1);
     pthread_mutex_unlock(&pMutex->conditionMutex);
     if (taken) {
         osalport::noteTaken(pMutex);
@@ -497,10 +533,15 @@ Boolean QJOSAL_OsPortMutexPost(void* pPortMutex)
     if (!osalport::heldByCaller(pMutex)) {
         return FALSE;
     }
-    pthread_mutex_lock(&pMutex->conditionMutex);
     osalport::releaseOnce(pMutex);
-    pthread_cond_signal(&pMutex->condition);
-    pthread_mutex_unlock(&pMutex->conditionMutex);
+    // A timed waiter counts itself (a read-modify-write) before it tries the mutex, and this
+    // read-modify-write of the count comes after the release: either the waiter's try finds the
+    // mutex free, or it is woken here.
+    if (pMutex->timedWaiters.fetch_add(0) > 0) {
+        pthread_mutex_lock(&pMutex->conditionMutex);
+        pthread_cond_broadcast(&pMutex->condition);
+        pthread_mutex_unlock(&pMutex->conditionMutex);
+    }
     return TRUE;
 }
 

@@ -98,12 +98,12 @@ uint8_t pcmTimeSlot = 0;
 
 extern "C" {
 
-uint32_t BcmHciCmdReset(void)
+QJ_API uint32_t BcmHciCmdReset(void)
 {
     return simpleMiniCmd(kOpReset, 0, nullptr);
 }
 
-uint32_t BcmResetWithRetry(uint32_t attempts)
+QJ_API uint32_t BcmResetWithRetry(uint32_t attempts)
 {
     uint32_t result = 1;
     for (uint32_t attempt = 1; attempt <= attempts; ++attempt) {
@@ -124,7 +124,7 @@ uint32_t BcmResetWithRetry(uint32_t attempts)
     return result;
 }
 
-uint8_t* BcmCmdPatchFileOpen(const char* path, uint32_t* size)
+QJ_API uint8_t* BcmCmdPatchFileOpen(const char* path, uint32_t* size)
 {
     FILE* file = path != nullptr ? fopen(path, "rb") : nullptr;
     if (file == nullptr) {
@@ -153,7 +153,7 @@ uint8_t* BcmCmdPatchFileOpen(const char* path, uint32_t* size)
     return buffer;
 }
 
-uint32_t BcmCmdPatch(const uint8_t* patch, uint32_t size, uint32_t delayMs)
+QJ_API uint32_t BcmCmdPatch(const uint8_t* patch, uint32_t size, uint32_t delayMs)
 {
     // A record that claims more bytes than the file holds is found before anything is sent, so
     // that the controller never gets part of a broken patch.
@@ -187,7 +187,7 @@ uint32_t BcmCmdPatch(const uint8_t* patch, uint32_t size, uint32_t delayMs)
     return 0;
 }
 
-uint32_t BcmCmdUpdateBaudRate(uint32_t bitsPerSecond)
+QJ_API uint32_t BcmCmdUpdateBaudRate(uint32_t bitsPerSecond)
 {
     const uint8_t params[6] = {0,
                                0,
@@ -203,7 +203,7 @@ uint32_t BcmCmdUpdateBaudRate(uint32_t bitsPerSecond)
     return 0;
 }
 
-uint32_t BcmCmdWriteBdAddr(const uint8_t* address)
+QJ_API uint32_t BcmCmdWriteBdAddr(const uint8_t* address)
 {
     if (simpleMiniCmd(kOpWriteBdAddr, 6, address) != 0) {
         RADIO_LOG(3, "Failed to set BD addr.");
@@ -212,7 +212,7 @@ uint32_t BcmCmdWriteBdAddr(const uint8_t* address)
     return 0;
 }
 
-uint8_t BcmGetCustomData(uint8_t* buffer)
+QJ_API uint8_t BcmGetCustomData(uint8_t* buffer)
 {
     if (QJHCI_SimpleCmdEx(kOpReadVerboseVersion, 0, nullptr, kVerboseVersionLength, buffer) != 0 || buffer[3] != 0) {
         RADIO_LOG(4, "Failed to read verbose version info.");
@@ -221,7 +221,7 @@ uint8_t BcmGetCustomData(uint8_t* buffer)
     return kVerboseVersionLength;
 }
 
-uint32_t BcmCmdDisableSniffSubrate(void)
+QJ_API uint32_t BcmCmdDisableSniffSubrate(void)
 {
     uint8_t answer[kLocalFeaturesLength] = {};
     if (QJHCI_SimpleCmdEx(kOpReadLocalFeatures, 0, nullptr, kLocalFeaturesLength, answer) != 0 || answer[3] != 0) {
@@ -238,7 +238,7 @@ uint32_t BcmCmdDisableSniffSubrate(void)
     return 0;
 }
 
-uint32_t BcmCmd_SimpleBlockingCmd(uint16_t opcode, uint8_t length, const uint8_t* params)
+QJ_API uint32_t BcmCmd_SimpleBlockingCmd(uint16_t opcode, uint8_t length, const uint8_t* params)
 {
     auto* wait = new BlockingWait;
     const BtStatus status = sendKitCommand(opcode, params, length, blockingCommandEnded, wait);
@@ -261,32 +261,32 @@ uint32_t BcmCmd_SimpleBlockingCmd(uint16_t opcode, uint8_t length, const uint8_t
     return succeeded ? 0 : 1;
 }
 
-uint32_t BcmCmdWriteScoPcmInt(const uint8_t* pcmBlock)
+QJ_API uint32_t BcmCmdWriteScoPcmInt(const uint8_t* pcmBlock)
 {
     return pcmCommand("BcmCmdWriteScoPcmInt", kOpWriteScoPcmInt, pcmBlock + QJHWAL_PCM_SCO_NB, 5,
                       "Failed to set SCO PCM init.");
 }
 
-uint32_t BcmCmdWritePcmDataFormat(const uint8_t* pcmBlock)
+QJ_API uint32_t BcmCmdWritePcmDataFormat(const uint8_t* pcmBlock)
 {
     return pcmCommand("BcmCmdWritePcmDataFormat", kOpWritePcmDataFormat, pcmBlock + QJHWAL_PCM_DATA_FORMAT, 5,
                       "Failed to set PCM data format.");
 }
 
-uint32_t BcmCmdWriteI2sPcmInterfaceParam(const uint8_t* pcmBlock)
+QJ_API uint32_t BcmCmdWriteI2sPcmInterfaceParam(const uint8_t* pcmBlock)
 {
     return pcmCommand("BcmCmdWriteI2sPcmInterfaceParam", kOpWriteI2sPcmInterface, pcmBlock + QJHWAL_PCM_I2S_NB, 4,
                       "Failed to set I2S PCM param.");
 }
 
-uint32_t BcmCmdWriteScoTimeSlot(uint8_t slot)
+QJ_API uint32_t BcmCmdWriteScoTimeSlot(uint8_t slot)
 {
     RADIO_LOG(7, "Sending BcmCmdWriteScoTimeSlot %d timeSlot %x", slot, kOpWriteScoTimeSlot);
     pcmTimeSlot = slot;
     return nonWaitingCommand(kOpWriteScoTimeSlot, &pcmTimeSlot, "BcmCmdWriteScoTimeSlot");
 }
 
-uint32_t BcmCmdWritePcmClockControl(uint8_t mode)
+QJ_API uint32_t BcmCmdWritePcmClockControl(uint8_t mode)
 {
     pcmClockMode = mode != 0 ? 1 : 0;
     RADIO_LOG(7, "Sending BcmCmdWritePcmClockControl %d synchronous %x", pcmClockMode, kOpPcmClockControl);

@@ -148,7 +148,7 @@ uint32_t bringUp(const uint8_t* bdAddr)
 
 extern "C" {
 
-uint32_t QJRADIO_Init(const QJUART_Operations_t* transport, const uint8_t* bdAddr)
+QJ_API uint32_t QJRADIO_Init(const QJUART_Operations_t* transport, const uint8_t* bdAddr)
 {
     radio.transport = transport;
     radio.customControllerDataLength = 0;
@@ -158,9 +158,9 @@ uint32_t QJRADIO_Init(const QJUART_Operations_t* transport, const uint8_t* bdAdd
     return bringUp(bdAddr);
 }
 
-void QJRADIO_Deinit(const QJUART_Operations_t*) {}
+QJ_API void QJRADIO_Deinit(const QJUART_Operations_t*) {}
 
-uint8_t QJRADIO_GetCustomControllerData(const uint8_t** out)
+QJ_API uint8_t QJRADIO_GetCustomControllerData(const uint8_t** out)
 {
     if (radio.customControllerDataLength == 0) {
         return 0;
@@ -171,7 +171,7 @@ uint8_t QJRADIO_GetCustomControllerData(const uint8_t** out)
     return static_cast<uint8_t>(radio.customControllerDataLength - 3);
 }
 
-uint32_t QJRADIO_InitScoCodecHandler(QUENTA_ServiceId serviceId, const pcmSettings* settings)
+QJ_API uint32_t QJRADIO_InitScoCodecHandler(QUENTA_ServiceId serviceId, const pcmSettings* settings)
 {
     if (settings == nullptr) {
         return 1;
@@ -223,7 +223,7 @@ uint32_t QJRADIO_InitScoCodecHandler(QUENTA_ServiceId serviceId, const pcmSettin
     return 0;
 }
 
-void QJRADIO_DeinitScoCodecHandler(QUENTA_ServiceId serviceId)
+QJ_API void QJRADIO_DeinitScoCodecHandler(QUENTA_ServiceId serviceId)
 {
     if (radio.scoHandlerCount == 1) {
         QJRADIO_DeinitScoCodecHandlerWbs();
@@ -239,7 +239,7 @@ void QJRADIO_DeinitScoCodecHandler(QUENTA_ServiceId serviceId)
     }
 }
 
-void QJRADIO_BeforeScoAudioAccepted(QUENTA_ServiceId serviceId)
+QJ_API void QJRADIO_BeforeScoAudioAccepted(QUENTA_ServiceId serviceId)
 {
     const ScoChannelConfig* found = nullptr;
     for (const auto* record : radio.scoChannels) {
@@ -257,7 +257,7 @@ void QJRADIO_BeforeScoAudioAccepted(QUENTA_ServiceId serviceId)
     QJRADIO_BeforeScoAudioAcceptedWbs(serviceId);
 }
 
-void QJRADIO_ScoAudioDisconnected(void)
+QJ_API void QJRADIO_ScoAudioDisconnected(void)
 {
     CmgrAudioParms parms{};
     CMGR_GetAudioCustomParms(&parms);

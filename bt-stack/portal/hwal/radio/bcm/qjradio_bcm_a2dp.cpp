@@ -44,21 +44,21 @@ void sendHint(const char* function, uint16_t hciHandle, uint8_t started)
 
 extern "C" {
 
-void QJRADIO_A2dpOpened(const sbcConfig* config)
+QJ_API void QJRADIO_A2dpOpened(const sbcConfig* config)
 {
     if (config != nullptr) {
         a2dpHint = config->hint;
     }
 }
 
-void QJRADIO_A2dpClosed(void) {}
+QJ_API void QJRADIO_A2dpClosed(void) {}
 
-void QJRADIO_A2dpAudioConnected(uint16_t hciHandle)
+QJ_API void QJRADIO_A2dpAudioConnected(uint16_t hciHandle)
 {
     sendHint(__func__, hciHandle, 1);
 }
 
-void QJRADIO_A2dpAudioDisconnected(uint16_t hciHandle)
+QJ_API void QJRADIO_A2dpAudioDisconnected(uint16_t hciHandle)
 {
     sendHint(__func__, hciHandle, 0);
 }

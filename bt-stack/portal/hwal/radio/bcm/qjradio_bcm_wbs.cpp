@@ -260,7 +260,7 @@ Boolean wbs_sco_codec_changed_job(void*)
 
 extern "C" {
 
-void QJRADIO_InitScoCodecHandlerWbs(const uint8_t* pcmBlock)
+QJ_API void QJRADIO_InitScoCodecHandlerWbs(const uint8_t* pcmBlock)
 {
     WBS_LOG(6, "%s", __func__);
     if (wbs.running) {
@@ -279,7 +279,7 @@ void QJRADIO_InitScoCodecHandlerWbs(const uint8_t* pcmBlock)
     wbs.running = true;
 }
 
-void QJRADIO_DeinitScoCodecHandlerWbs(void)
+QJ_API void QJRADIO_DeinitScoCodecHandlerWbs(void)
 {
     if (!wbs.running) {
         WBS_LOG(7, "Already de-initialized, skipping...");
@@ -299,9 +299,9 @@ void QJRADIO_DeinitScoCodecHandlerWbs(void)
     }
 }
 
-void QJRADIO_BeforeScoAudioAcceptedWbs(QUENTA_ServiceId) {}
+QJ_API void QJRADIO_BeforeScoAudioAcceptedWbs(QUENTA_ServiceId) {}
 
-void QJRADIO_ScoCodecChanged(uint8_t codec, uint8_t channel, QJRADIO_CodecChangeComplete_t completeCb)
+QJ_API void QJRADIO_ScoCodecChanged(uint8_t codec, uint8_t channel, QJRADIO_CodecChangeComplete_t completeCb)
 {
     WBS_LOG(6, "%s - codec id: %s, wbs_state: %d, worker state: %d", __func__, codecName(codec),
             static_cast<int>(wbs.state), static_cast<int>(wbs.step));
@@ -325,7 +325,7 @@ void QJRADIO_ScoCodecChanged(uint8_t codec, uint8_t channel, QJRADIO_CodecChange
     }
 }
 
-void QJRADIO_ScoAudioConnected(void)
+QJ_API void QJRADIO_ScoAudioConnected(void)
 {
     WBS_LOG(6, "%s wbs_state=%d; wbs_worker_job_state=%d", __func__, static_cast<int>(wbs.state),
             static_cast<int>(wbs.step));

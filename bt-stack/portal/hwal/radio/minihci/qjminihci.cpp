@@ -48,13 +48,13 @@ using namespace quenta::minihci;
 
 extern "C" {
 
-uint32_t QJHCI_Init(const QJUART_Operations_t* transport)
+QJ_API uint32_t QJHCI_Init(const QJUART_Operations_t* transport)
 {
     port = transport;
     return transport == nullptr ? 1 : 0;
 }
 
-uint32_t QJHCI_SendCmd(uint16_t opcode, uint8_t length, const uint8_t* params)
+QJ_API uint32_t QJHCI_SendCmd(uint16_t opcode, uint8_t length, const uint8_t* params)
 {
     if (port == nullptr) {
         return 1;
@@ -82,7 +82,7 @@ uint32_t QJHCI_SendCmd(uint16_t opcode, uint8_t length, const uint8_t* params)
     return 0;
 }
 
-uint32_t QJHCI_ReceiveEvent(uint8_t maxLength, uint8_t* eventCode, uint8_t* paramLength, uint8_t* params)
+QJ_API uint32_t QJHCI_ReceiveEvent(uint8_t maxLength, uint8_t* eventCode, uint8_t* paramLength, uint8_t* params)
 {
     if (port == nullptr) {
         return 1;
@@ -115,7 +115,7 @@ uint32_t QJHCI_ReceiveEvent(uint8_t maxLength, uint8_t* eventCode, uint8_t* para
     return 0;
 }
 
-uint32_t QJHCI_ReceiveCmdComplete(uint16_t opcode, uint8_t length, uint8_t* params)
+QJ_API uint32_t QJHCI_ReceiveCmdComplete(uint16_t opcode, uint8_t length, uint8_t* params)
 {
     QJ_CHECK(kModule, length >= 3, "length >= 3");
     uint8_t received[255];
@@ -136,7 +136,7 @@ uint32_t QJHCI_ReceiveCmdComplete(uint16_t opcode, uint8_t length, uint8_t* para
     }
 }
 
-int32_t QJHCI_SimpleCmd(uint16_t opcode, uint8_t length, const uint8_t* params)
+QJ_API int32_t QJHCI_SimpleCmd(uint16_t opcode, uint8_t length, const uint8_t* params)
 {
     uint8_t complete[4] = {};
     if (QJHCI_SendCmd(opcode, length, params) != 0 || QJHCI_ReceiveCmdComplete(opcode, sizeof complete, complete) != 0) {
@@ -145,7 +145,7 @@ int32_t QJHCI_SimpleCmd(uint16_t opcode, uint8_t length, const uint8_t* params)
     return complete[3];
 }
 
-uint32_t QJHCI_SimpleCmdEx(uint16_t opcode, uint8_t length, const uint8_t* params, uint8_t expectedLength,
+QJ_API uint32_t QJHCI_SimpleCmdEx(uint16_t opcode, uint8_t length, const uint8_t* params, uint8_t expectedLength,
                            uint8_t* out)
 {
     if (QJHCI_SendCmd(opcode, length, params) != 0) {
