@@ -14,6 +14,7 @@
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
+#include <ctime>
 #include <sched.h>
 #include <linux/futex.h>
 #include <sys/prctl.h>
@@ -33,17 +34,6 @@ namespace {
 
 constexpr uint8_t kModule = kModOsalPosix;
 
-struct PortMutex {
-    pthread_mutex_t mutex;          // recursive: the holder may pend again
-    pthread_mutex_t conditionMutex; // guards timed waiters
-    pthread_cond_t condition;       // signalled at a post while a timed waiter waits
-    std::atomic<uint32_t> timedWaiters;
-    // The holder and its number of holds: a post by any other thread is refused before it
-    // reaches the mutex, and a deletion by the holder releases every hold.
-    std::atomic<pthread_t> owner;
-    uint32_t depth;
-};
-
 // How often a waiter for a lock tries it again before it sleeps.
 constexpr uint32_t kLockSpins = 200;
 
@@ -55,6 +45,17 @@ inline void cpuRelax()
     asm volatile("yield");
 #endif
 }
+
+struct PortMutex {
+    pthread_mutex_t mutex;          // recursive: the holder may pend again
+    pthread_mutex_t conditionMutex; // guards timed waiters
+    pthread_cond_t condition;       // signalled at a post while a timed waiter waits
+    std::atomic<uint32_t> timedWaiters;
+    // The holder and its number of holds: a post by any other thread is refused before it
+    // reaches the mutex, and a deletion by the holder releases every hold.
+    std::atomic<pthread_t> owner;
+    uint32_t depth;
+};
 
 bool heldByCaller(const PortMutex* pMutex)
 {
@@ -114,6 +115,31 @@ void sleepWhileEmpty(CntSemSlot* pSem, const timespec* timeout)
     pSem->waiters.fetch_add(1);
     syscall(SYS_futex, &pSem->count, FUTEX_WAIT_PRIVATE, 0u, timeout, nullptr, 0);
     pSem->waiters.fetch_sub(1);
+}
+
+// How long a waiter for a unit looks for one before it sleeps, in microseconds of the system's
+// clock (not the library's, which tests stop: this is processor time, not a wait).
+constexpr uint64_t kUnitSpinUs = 20;
+
+uint64_t monotonicUs()
+{
+    timespec ts{};
+    clock_gettime(CLOCK_MONOTONIC, &ts);
+    return static_cast<uint64_t>(ts.tv_sec) * 1000000u + static_cast<uint64_t>(ts.tv_nsec) / 1000u;
+}
+
+bool spinForUnit(CntSemSlot* pSem)
+{
+    const uint64_t until = monotonicUs() + kUnitSpinUs;
+    for (uint32_t round = 0;; ++round) {
+        if (pSem->count.load(std::memory_order_relaxed) > 0 && takeUnit(pSem)) {
+            return true;
+        }
+        cpuRelax();
+        if ((round & 31u) == 31u && monotonicUs() >= until) {
+            return false;
+        }
+    }
 }
 
 void wakeSleepers(CntSemSlot* pSem, uint32_t most)
@@ -233,6 +259,12 @@ Boolean cntSemaWaitForever(QJOSAL_CntSemaHandle_t handle)
     auto* pSem = osalport::semFromHandle(handle);
     if (pSem == nullptr) {
         return FALSE;
+    }
+    // A thread that has just finished its work usually gets the next unit within a few
+    // microseconds (an event lane fed by a running producer): it looks for it a little while
+    // before it goes to sleep, as a lock waiter does.
+    if (osalport::spinForUnit(pSem)) {
+        return TRUE;
     }
     while (!osalport::takeUnit(pSem)) {
         osalport::sleepWhileEmpty(pSem, nullptr);
