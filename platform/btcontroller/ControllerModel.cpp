@@ -112,6 +112,18 @@ Bytes ControllerModel::returnData(const HciCommand &command) {
     requestedBaudRate_ = static_cast<uint32_t>(p[2]) | static_cast<uint32_t>(p[3]) << 8 |
                          static_cast<uint32_t>(p[4]) << 16 | static_cast<uint32_t>(p[5]) << 24;
     return {0x00};
+  case kOpReadLocalOobData:
+  case kOpReadLocalOobExtData: {
+    // Status, then C and R for P-192 (and for P-256 in the extended form): bytes of our own.
+    const size_t values = command.opcode == kOpReadLocalOobData ? 2 : 4;
+    Bytes out{0x00};
+    for (size_t v = 0; v < values; ++v) {
+      for (uint8_t i = 0; i < 16; ++i) {
+        out.push_back(static_cast<uint8_t>(0x10 * (v + 1) + i));
+      }
+    }
+    return out;
+  }
   case kOpReadVerboseVersion:
     // Status, chip id, target id, build base and build number.
     return {0x00, 0x2D, 0x01, 0x10, 0x00, 0x42, 0x01};

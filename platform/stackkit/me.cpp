@@ -12,6 +12,7 @@
 #include <stackkit/kit_control.h>
 #include <stackkit/me.h>
 #include <stackkit/options.h>
+#include <stackkit/security.h>
 #include <stackkit/osapi.h>
 
 #include <algorithm>
@@ -35,6 +36,8 @@ constexpr U16 kOpReadLocalVersion = 0x1001;
 constexpr U16 kOpReadLocalFeatures = 0x1003;
 constexpr U16 kOpReadBufferSize = 0x1005;
 constexpr U16 kOpReadBdAddr = 0x1009;
+constexpr U16 kOpReadLocalOobData = 0x0C57;
+constexpr U16 kOpReadLocalOobExtData = 0x0C7D;
 constexpr size_t kLocalNameLength = 248;
 constexpr U8 kHciUnspecifiedError = 0x1F;
 // Command Complete parameters: number of commands, opcode, status, then the return values.
@@ -318,6 +321,36 @@ void scanEnableWritten(U8 event, const U8* params, U8 length)
 
 void ignoreCompletion(U8, const U8*, U8) {}
 
+// Read Local OOB (Extended) Data: the values follow the status, C then R (P-192, then P-256).
+void reportOob(U8 type, size_t values, U8 event, const U8* params, U8 length)
+{
+    OobData data{};
+    BtEvent read{};
+    read.eType = type;
+    read.errCode = statusOf(event, params, length);
+    if (read.errCode == BEC_NO_ERROR && length < kReturnValues + values * 16) {
+        read.errCode = kHciUnspecifiedError;
+    }
+    if (read.errCode == BEC_NO_ERROR) {
+        U8* fields[] = {data.hashC192, data.randR192, data.hashC256, data.randR256};
+        for (size_t i = 0; i < values; ++i) {
+            std::memcpy(fields[i], params + kReturnValues + i * 16, 16);
+        }
+    }
+    read.p.oob = &data;
+    report(read);
+}
+
+void localOobRead(U8 event, const U8* params, U8 length)
+{
+    reportOob(BTEVENT_LOCAL_OOB_DATA, 2, event, params, length);
+}
+
+void localOobExtRead(U8 event, const U8* params, U8 length)
+{
+    reportOob(BTEVENT_LOCAL_OOB_EXT_DATA, 4, event, params, length);
+}
+
 void shutDownRadio(void*)
 {
     if (hci.running.load()) {
@@ -444,6 +477,31 @@ void STACKKIT_ReportEvent(U8 type, U8 errCode)
             reportSimple(static_cast<U8>(value & 0xFF), static_cast<U8>(value >> 8));
         },
         reinterpret_cast<void*>(packed));
+}
+
+BtStatus SEC_GetLocalOobExtData(void)
+{
+    recordCall("SEC_GetLocalOobExtData");
+    StackLock lock;
+    if (hci.initState != 1) {
+        return BT_STATUS_FAILED;
+    }
+    if (SEC_GetSecureConnectionMode() != 1) {
+        return BT_STATUS_NOT_SUPPORTED;
+    }
+    queueCommand(kOpReadLocalOobExtData, {}, nullptr, localOobExtRead);
+    return BT_STATUS_PENDING;
+}
+
+BtStatus SEC_GetLocalOobData(void)
+{
+    recordCall("SEC_GetLocalOobData");
+    StackLock lock;
+    if (hci.initState != 1) {
+        return BT_STATUS_FAILED;
+    }
+    queueCommand(kOpReadLocalOobData, {}, nullptr, localOobRead);
+    return BT_STATUS_PENDING;
 }
 
 BtStatus ME_RegisterGlobalHandler(BtHandler* handler)

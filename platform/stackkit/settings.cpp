@@ -8,6 +8,7 @@
 #include <stackkit/me.h>
 #include <stackkit/osapi.h>
 
+#include <cstring>
 #include <mutex>
 
 namespace stackkit {
@@ -28,6 +29,10 @@ struct Settings {
     bool didReady = false;
     bool didRegistered = false;
     DidRecord did{};
+    BOOL secureConnRequired = FALSE;
+    bool oobReceived = false;
+    BOOL oobExtended = FALSE;
+    OobData oob{};
 };
 
 Settings& settings()
@@ -55,6 +60,10 @@ void resetSettings()
     s.didReady = false;
     s.didRegistered = false;
     s.did = DidRecord{};
+    s.secureConnRequired = FALSE;
+    s.oobReceived = false;
+    s.oobExtended = FALSE;
+    s.oob = OobData{};
 }
 
 } // namespace stackkit
@@ -101,6 +110,59 @@ BtStatus SEC_SetRequiredPinLenForMode4Level3(U8 length)
     std::lock_guard<std::mutex> lock(settings().mutex);
     settings().pinLength = length;
     return BT_STATUS_SUCCESS;
+}
+
+BtStatus SEC_SetSecureConnRequirements(BOOL required)
+{
+    recordCall("SEC_SetSecureConnRequirements");
+    std::lock_guard<std::mutex> lock(settings().mutex);
+    settings().secureConnRequired = required;
+    return BT_STATUS_SUCCESS;
+}
+
+BtStatus SEC_OobExtDataReceived(const BD_ADDR*, const U8* hashC192, const U8* randR192, const U8* hashC256,
+                                const U8* randR256, U32)
+{
+    recordCall("SEC_OobExtDataReceived");
+    std::lock_guard<std::mutex> lock(settings().mutex);
+    Settings& s = settings();
+    s.oobReceived = true;
+    s.oobExtended = TRUE;
+    std::memcpy(s.oob.hashC192, hashC192, 16);
+    std::memcpy(s.oob.randR192, randR192, 16);
+    std::memcpy(s.oob.hashC256, hashC256, 16);
+    std::memcpy(s.oob.randR256, randR256, 16);
+    return BT_STATUS_SUCCESS;
+}
+
+BtStatus SEC_OobDataReceived(const BD_ADDR*, const U8* hashC192, const U8* randR192)
+{
+    recordCall("SEC_OobDataReceived");
+    std::lock_guard<std::mutex> lock(settings().mutex);
+    Settings& s = settings();
+    s.oobReceived = true;
+    s.oobExtended = FALSE;
+    s.oob = OobData{};
+    std::memcpy(s.oob.hashC192, hashC192, 16);
+    std::memcpy(s.oob.randR192, randR192, 16);
+    return BT_STATUS_SUCCESS;
+}
+
+BOOL STACKKIT_OobReceived(BOOL* extended, OobData* data)
+{
+    std::lock_guard<std::mutex> lock(settings().mutex);
+    if (!settings().oobReceived) {
+        return FALSE;
+    }
+    *extended = settings().oobExtended;
+    *data = settings().oob;
+    return TRUE;
+}
+
+BOOL STACKKIT_SecureConnRequired(void)
+{
+    std::lock_guard<std::mutex> lock(settings().mutex);
+    return settings().secureConnRequired;
 }
 
 BtStatus CMGR_RegisterHandler(CmgrHandler* handler, CmgrCallback callback)

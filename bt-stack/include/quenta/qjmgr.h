@@ -53,6 +53,14 @@ QJ_API void QJMGRINT_StartWorkerDelayedWithParam(uint32_t code, uint32_t delayMs
 QJ_API QJSTATUS_t QJMGR_SetLocalName(const char* name);
 QJ_API QJSTATUS_t QJMGR_DiscoverableConnectable(uint32_t state, uint8_t access, const char* name);
 QJ_API QJSTATUS_t QJMGR_ReadLocalBdAddr(bdAddr* out);
+// Security options: 0 authentication required, 1 bonding, 2 secure connections only, 3 a stored
+// key may be replaced by a new pairing.
+QJ_API QJSTATUS_t QJMGR_Security(uint32_t option, const Boolean* value);
+// The values come as QUENTA_EVENT_OOB_DATA.
+QJ_API QJSTATUS_t QJMGR_RequestOOBData(void);
+QJ_API QJSTATUS_t QJMGR_SubmitOOBData(const bdAddr* address, const QUENTA_OobData_t* data, uint32_t value);
+// Any HCI command, through the manager's command record; the kit's status.
+QJ_API uint32_t QJMGR_Send_HCIcommand_for_EXT(uint16_t opcode, uint8_t event, uint8_t length, const uint8_t* params);
 QJ_API const QUENTA_LocalInfo_t* QJMGR_ReadLocalInfo(Boolean step, uint8_t page);
 QJ_API QJSTATUS_t QJMGRDEV_Init(void);
 QJ_API QJSTATUS_t QJMGRDEV_InitDID(void);

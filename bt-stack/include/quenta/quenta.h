@@ -17,10 +17,12 @@ QJ_EXTERN_C_BEGIN
 #define QUENTA_EVENT_STACK_FAILURE 1u
 #define QUENTA_EVENT_ACCESS_CHANGED 3u
 #define QUENTA_EVENT_LOCAL_NAME_CHANGED 4u
+#define QUENTA_EVENT_OOB_DATA 25u
 
 // Function ids of the calls whose ends are events.
 #define QUENTA_FID_INIT 0u
 #define QUENTA_FID_DEINIT 1u
+#define QUENTA_FID_REQUEST_OOB_DATA 8u
 #define QUENTA_FID_SET_LOCAL_NAME 241u
 #define QUENTA_FID_DISCOVERABLE_CONNECTABLE 242u
 
@@ -88,6 +90,17 @@ typedef struct {
     uint32_t result;
     const char* name;
 } QUENTA_LocalNameChanged_t;
+
+// Out-of-band pairing values: those of the local controller in QUENTA_EVENT_OOB_DATA, and those
+// of a remote device given to the library.
+typedef struct {
+    Boolean p192Present;
+    Boolean p256Present;
+    uint8_t hashC192[16];
+    uint8_t randR192[16];
+    uint8_t hashC256[16];
+    uint8_t randR256[16];
+} QUENTA_OobData_t;
 
 // What the library read of the local controller at its start.
 typedef struct {

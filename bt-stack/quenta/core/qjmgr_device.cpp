@@ -32,6 +32,8 @@ struct AccessRequest {
 };
 
 struct Device {
+    // Security option 3, which the pairing reads.
+    Boolean replaceStoredKey = TRUE;
     bool namePending = false;
     uint32_t nameFid = 0;
     char* newName = nullptr;
@@ -66,9 +68,6 @@ void readPage(uint8_t page)
 void localInfoFailed(const char* why)
 {
     MGR_LOG(3, "%s", why);
-    if (QJMGRINT_CurrentState() != QJMGR_STATE_INIT_LOCALINFO) {
-        return; // the start has ended already (a transport failure took the controller)
-    }
     stopStateTimer();
     {
         Locked locked;
@@ -215,6 +214,10 @@ void handleDeviceEvent(const StackEvent& event)
 
 void localInfoAnswer(const StackEvent& event)
 {
+    // The same commands sent by the application later are not part of the reading.
+    if (QJMGRINT_CurrentState() != QJMGR_STATE_INIT_LOCALINFO) {
+        return;
+    }
     QUENTA_LocalInfo_t& info = localInfo();
     const bool completed = event.completingEvent == HCE_COMMAND_COMPLETE && event.errCode == BEC_NO_ERROR &&
                            event.resultLength >= 4 && event.result[3] == 0;
@@ -326,6 +329,102 @@ QJSTATUS_t QJMGR_DiscoverableConnectable(uint32_t state, uint8_t access, const c
         return QJSTATUS_NOT_ALLOWED;
     }
     return QJMGRDEV_DiscoverableConnectable(state, access, name);
+}
+
+QJSTATUS_t QJMGR_Security(uint32_t option, const Boolean* value)
+{
+    using namespace quenta::manager;
+    if (!QJMGR_IsStateActive()) {
+        return QJSTATUS_NOT_ALLOWED;
+    }
+    if (value == nullptr) {
+        return QJSTATUS_INVALID_PARAMETER;
+    }
+    OS_LockStack();
+    QJSTATUS_t status = QJSTATUS_OK;
+    switch (option) {
+    case 0:
+        SEC_SetAuthRequirements(*value);
+        break;
+    case 1:
+        SEC_SetBondingMode(*value ? 4 : 16);
+        break;
+    case 2:
+        if (SEC_GetSecureConnectionMode() != 1) {
+            status = QJSTATUS_NOT_SUPPORTED;
+        } else {
+            SEC_SetSecureConnRequirements(*value);
+        }
+        break;
+    case 3: {
+        Locked locked;
+        device.replaceStoredKey = *value ? TRUE : FALSE;
+        break;
+    }
+    default:
+        status = QJSTATUS_INVALID_PARAMETER;
+        break;
+    }
+    OS_UnlockStack();
+    return status;
+}
+
+QJSTATUS_t QJMGR_RequestOOBData(void)
+{
+    if (!QJMGR_IsStateActive()) {
+        return QJSTATUS_NOT_ALLOWED;
+    }
+    OS_LockStack();
+    BtStatus status = SEC_GetLocalOobExtData();
+    if (status == BT_STATUS_NOT_SUPPORTED) {
+        status = SEC_GetLocalOobData();
+    }
+    OS_UnlockStack();
+    return QJUTILS_ConvertBlueSdkStatus(status);
+}
+
+QJSTATUS_t QJMGR_SubmitOOBData(const bdAddr* address, const QUENTA_OobData_t* data, uint32_t value)
+{
+    using namespace quenta::manager;
+    if (!QJMGR_IsStateActive()) {
+        return QJSTATUS_NOT_ALLOWED;
+    }
+    if (address == nullptr || data == nullptr) {
+        return QJSTATUS_INVALID_PARAMETER;
+    }
+    if (!data->p192Present && !data->p256Present) {
+        MGR_LOG(4, "P-192 OOB data and P-256 OOB data are not available.");
+        return QJSTATUS_INVALID_PARAMETER;
+    }
+    BD_ADDR remote{};
+    memcpy(remote.addr, address->addr, sizeof remote.addr);
+    OS_LockStack();
+    BtStatus status = BT_STATUS_SUCCESS;
+    const char* call = nullptr;
+    if (SEC_GetSecureConnectionMode() == 1) {
+        status = SEC_OobExtDataReceived(&remote, data->hashC192, data->randR192, data->hashC256, data->randR256, value);
+        call = "SEC_OobExtDataReceived";
+    } else if (data->p256Present) {
+        OS_UnlockStack();
+        MGR_LOG(4, "Secure connection is not supported but P-256 OOB data are available.");
+        return QJSTATUS_NOT_SUPPORTED;
+    } else {
+        status = SEC_OobDataReceived(&remote, data->hashC192, data->randR192);
+        call = "SEC_OobDataReceived";
+    }
+    OS_UnlockStack();
+    if (status != BT_STATUS_SUCCESS && status != BT_STATUS_PENDING) {
+        MGR_LOG(4, "%s returned %d", call, status);
+    }
+    return QJUTILS_ConvertBlueSdkStatus(status);
+}
+
+uint32_t QJMGR_Send_HCIcommand_for_EXT(uint16_t opcode, uint8_t, uint8_t length, const uint8_t* params)
+{
+    using namespace quenta::manager;
+    const BtStatus status = sendOwnCommand(opcode, params, length, false);
+    MGR_LOG(7, "QJMGR_Sedn_HCIcommand_for_EXT()status %d", status);
+    return status;
 }
 
 QJSTATUS_t QJMGR_ReadLocalBdAddr(bdAddr* out)

@@ -27,6 +27,12 @@ StackEvent* copyEvent(const BtEvent* event)
     if (event->eType == BTEVENT_ACCESSIBLE_CHANGE) {
         copy->accessMode = event->p.aMode;
     }
+    if ((event->eType == BTEVENT_LOCAL_OOB_DATA || event->eType == BTEVENT_LOCAL_OOB_EXT_DATA) &&
+        event->p.oob != nullptr) {
+        static_assert(sizeof(OobData) <= sizeof copy->result, "the values fit the copy");
+        memcpy(copy->result, event->p.oob, sizeof(OobData));
+        copy->resultLength = sizeof(OobData);
+    }
     if (event->eType == BTEVENT_COMMAND_COMPLETE && event->p.meToken != nullptr) {
         const MeCommandToken* token = event->p.meToken;
         copy->ownCommand = isOwnCommand(token);
@@ -38,6 +44,26 @@ StackEvent* copyEvent(const BtEvent* event)
         }
     }
     return copy;
+}
+
+void localOobData(const StackEvent& event)
+{
+    if (event.errCode != BEC_NO_ERROR) {
+        raise(QUENTA_EVENT_OOB_DATA, QUENTA_FID_REQUEST_OOB_DATA, nullptr, 0);
+        return;
+    }
+    OobData values{};
+    memcpy(&values, event.result, sizeof values);
+    QUENTA_OobData_t record{};
+    record.p192Present = TRUE;
+    memcpy(record.hashC192, values.hashC192, 16);
+    memcpy(record.randR192, values.randR192, 16);
+    if (event.type == BTEVENT_LOCAL_OOB_EXT_DATA) {
+        record.p256Present = TRUE;
+        memcpy(record.hashC256, values.hashC256, 16);
+        memcpy(record.randR256, values.randR256, 16);
+    }
+    raise(QUENTA_EVENT_OOB_DATA, QUENTA_FID_REQUEST_OOB_DATA, &record, sizeof record);
 }
 
 void hciLifeCycle(const StackEvent& event)
@@ -119,6 +145,10 @@ void handleStackEvent(const StackEvent& event)
     case BTEVENT_HCI_FATAL_ERROR:
     case BTEVENT_HCI_DEINITIALIZED:
         hciLifeCycle(event);
+        break;
+    case BTEVENT_LOCAL_OOB_DATA:
+    case BTEVENT_LOCAL_OOB_EXT_DATA:
+        localOobData(event);
         break;
     case 106:
         break;

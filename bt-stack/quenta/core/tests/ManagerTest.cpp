@@ -36,6 +36,8 @@ struct Event {
     uint32_t result;
     std::string name;
     uint8_t mode;
+    bool hasRecord;
+    QUENTA_OobData_t oob;
 };
 
 std::mutex recordMutex;
@@ -44,7 +46,7 @@ std::vector<std::string> logLines;
 
 void onEvent(uint32_t event, uint32_t service, uint32_t fid, void* param)
 {
-    Event e{event, service, fid, std::this_thread::get_id(), 0, 0, "", 0};
+    Event e{event, service, fid, std::this_thread::get_id(), 0, 0, "", 0, param != nullptr, {}};
     if (event == QUENTA_EVENT_FUNCTION_COMPLETE && param != nullptr) {
         e.status = static_cast<const QUENTA_FunctionComplete_t*>(param)->status;
     } else if (event == QUENTA_EVENT_LOCAL_NAME_CHANGED && param != nullptr) {
@@ -53,6 +55,8 @@ void onEvent(uint32_t event, uint32_t service, uint32_t fid, void* param)
         e.name = changed->name != nullptr ? changed->name : "";
     } else if (event == QUENTA_EVENT_ACCESS_CHANGED && param != nullptr) {
         e.mode = static_cast<const QUENTA_AccessChanged_t*>(param)->mode;
+    } else if (event == QUENTA_EVENT_OOB_DATA && param != nullptr) {
+        e.oob = *static_cast<const QUENTA_OobData_t*>(param);
     }
     std::lock_guard<std::mutex> lock(recordMutex);
     events.push_back(e);
@@ -374,6 +378,85 @@ TEST_F(Manager, AccessibilityRequestsAreAppliedInOrder)
         }
         return false;
     }));
+}
+
+Bytes sixteen(uint8_t first)
+{
+    Bytes out;
+    for (uint8_t i = 0; i < 16; ++i) {
+        out.push_back(static_cast<uint8_t>(first + i));
+    }
+    return out;
+}
+
+TEST_F(Manager, SecurityOptionsAndOutOfBandData)
+{
+    const Boolean on = TRUE;
+    EXPECT_EQ(QJMGR_Security(2, &on), QJSTATUS_NOT_ALLOWED) << "before ACTIVE";
+    startToActive();
+    EXPECT_EQ(QJMGR_Security(2, &on), QJSTATUS_OK);
+    EXPECT_TRUE(STACKKIT_SecureConnRequired());
+    EXPECT_EQ(QJMGR_Security(4, &on), QJSTATUS_INVALID_PARAMETER);
+    EXPECT_EQ(QJMGR_Security(0, nullptr), QJSTATUS_INVALID_PARAMETER);
+
+    // The controller's values, P-192 and P-256 with secure connections.
+    ASSERT_EQ(QJMGR_RequestOOBData(), QJSTATUS_OK);
+    ASSERT_TRUE(waitFor([] { return eventsOf(QUENTA_EVENT_OOB_DATA).size() == 1; }));
+    Event read = eventsOf(QUENTA_EVENT_OOB_DATA).at(0);
+    EXPECT_EQ(read.fid, QUENTA_FID_REQUEST_OOB_DATA);
+    ASSERT_TRUE(read.hasRecord);
+    EXPECT_TRUE(read.oob.p192Present);
+    EXPECT_TRUE(read.oob.p256Present);
+    EXPECT_EQ(Bytes(read.oob.hashC192, read.oob.hashC192 + 16), sixteen(0x10));
+    EXPECT_EQ(Bytes(read.oob.randR256, read.oob.randR256 + 16), sixteen(0x40));
+
+    // A controller that refuses the read: the event comes without a record.
+    btcontroller::Fault refused;
+    refused.answer = btcontroller::Answer::Error;
+    refused.status = 0x0C;
+    refused.times = 1;
+    controller_->setFault(0x0C7D, refused);
+    ASSERT_EQ(QJMGR_RequestOOBData(), QJSTATUS_OK);
+    ASSERT_TRUE(waitFor([] { return eventsOf(QUENTA_EVENT_OOB_DATA).size() == 2; }));
+    EXPECT_FALSE(eventsOf(QUENTA_EVENT_OOB_DATA).at(1).hasRecord);
+
+    // Without secure connections: the P-192 read, and P-256 values are refused.
+    STACKKIT_SetSecurity(0, 16);
+    EXPECT_EQ(QJMGR_Security(2, &on), QJSTATUS_NOT_SUPPORTED);
+    ASSERT_EQ(QJMGR_RequestOOBData(), QJSTATUS_OK);
+    ASSERT_TRUE(waitFor([] { return eventsOf(QUENTA_EVENT_OOB_DATA).size() == 3; }));
+    read = eventsOf(QUENTA_EVENT_OOB_DATA).at(2);
+    EXPECT_TRUE(read.oob.p192Present);
+    EXPECT_FALSE(read.oob.p256Present);
+    EXPECT_EQ(sent(0x0C57).size(), 1u);
+
+    const bdAddr remote{{1, 2, 3, 4, 5, 6, 0x20}};
+    QUENTA_OobData_t values{};
+    EXPECT_EQ(QJMGR_SubmitOOBData(&remote, &values, 0), QJSTATUS_INVALID_PARAMETER);
+    EXPECT_TRUE(waitFor([] { return logHas("P-192 OOB data and P-256 OOB data are not available."); }));
+    values.p256Present = TRUE;
+    EXPECT_EQ(QJMGR_SubmitOOBData(&remote, &values, 0), QJSTATUS_NOT_SUPPORTED);
+    values.p256Present = FALSE;
+    values.p192Present = TRUE;
+    values.hashC192[0] = 0xAB;
+    EXPECT_EQ(QJMGR_SubmitOOBData(&remote, &values, 0), QJSTATUS_OK);
+    BOOL extended = TRUE;
+    OobData given{};
+    ASSERT_TRUE(STACKKIT_OobReceived(&extended, &given));
+    EXPECT_FALSE(extended);
+    EXPECT_EQ(given.hashC192[0], 0xAB);
+    STACKKIT_SetSecurity(1, 16);
+    values.p256Present = TRUE;
+    values.randR256[15] = 0xCD;
+    EXPECT_EQ(QJMGR_SubmitOOBData(&remote, &values, 0), QJSTATUS_OK);
+    ASSERT_TRUE(STACKKIT_OobReceived(&extended, &given));
+    EXPECT_TRUE(extended);
+    EXPECT_EQ(given.randR256[15], 0xCD);
+
+    // An HCI command of the application's own goes to the controller.
+    const uint8_t page[1] = {0};
+    EXPECT_EQ(QJMGR_Send_HCIcommand_for_EXT(0x1004, 0x0E, 1, page), BT_STATUS_PENDING);
+    ASSERT_TRUE(waitFor([&] { return sent(0x1004).size() == 2; }));
 }
 
 TEST_F(Manager, TheDeviceIdRecordIsPublishedOnlyWithAVendor)

@@ -32,6 +32,8 @@ constexpr uint16_t kOpWriteBdAddr = 0xFC01;
 constexpr uint16_t kOpWriteLocalFeatures = 0xFC0B;
 constexpr uint16_t kOpUpdateBaudRate = 0xFC18;
 constexpr uint16_t kOpReadVerboseVersion = 0xFC79;
+constexpr uint16_t kOpReadLocalOobData = 0x0C57;
+constexpr uint16_t kOpReadLocalOobExtData = 0x0C7D;
 
 enum class Answer {
   Normal,         // the controller's own answer

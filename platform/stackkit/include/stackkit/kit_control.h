@@ -54,5 +54,9 @@ KIT_API U32 STACKKIT_IoCapabilities(void);
 KIT_API U8 STACKKIT_AudioDefaultParms(void);
 KIT_API U16 STACKKIT_AudioVoiceSettings(void);
 KIT_API BOOL STACKKIT_DidRecord(DidRecord* record);
+// The remote out-of-band values the host gave last (FALSE when none): whether they came in the
+// extended form, and the values.
+KIT_API BOOL STACKKIT_OobReceived(BOOL* extended, OobData* data);
+KIT_API BOOL STACKKIT_SecureConnRequired(void);
 
 KIT_EXTERN_C_END

@@ -18,6 +18,8 @@ KIT_EXTERN_C_BEGIN
 #define BTEVENT_HCI_DEINITIALIZED 104
 #define BTEVENT_COMMAND_COMPLETE 206
 #define BTEVENT_LOCAL_NAME_CHANGE 213
+#define BTEVENT_LOCAL_OOB_DATA 229
+#define BTEVENT_LOCAL_OOB_EXT_DATA 234
 
 // HCI event codes a completed command can end with.
 #define HCE_COMMAND_COMPLETE 0x0E
@@ -57,12 +59,21 @@ typedef struct MeCommandToken {
     void* context;
 } MeCommandToken;
 
+// Out-of-band pairing values of the local controller (P-256 ones only in the extended form).
+typedef struct OobData {
+    U8 hashC192[16];
+    U8 randR192[16];
+    U8 hashC256[16];
+    U8 randR256[16];
+} OobData;
+
 typedef struct BtEvent {
     U8 eType;
     U8 errCode;
     union {
         MeCommandToken* meToken; // BTEVENT_COMMAND_COMPLETE
         U8 aMode;                // BTEVENT_ACCESSIBLE_CHANGE
+        const OobData* oob;      // BTEVENT_LOCAL_OOB_DATA, BTEVENT_LOCAL_OOB_EXT_DATA
     } p;
 } BtEvent;
 
@@ -116,6 +127,16 @@ KIT_API BtStatus SEC_SetBondingMode(U32 mode);
 KIT_API BtStatus SEC_SetAuthRequirements(U32 requirements);
 KIT_API BtStatus SEC_SetAuthorizeRequirements(U32 requirements);
 KIT_API BtStatus SEC_SetRequiredPinLenForMode4Level3(U8 length);
+KIT_API BtStatus SEC_SetSecureConnRequirements(BOOL required);
+// Reads the local out-of-band values: BT_STATUS_PENDING, then BTEVENT_LOCAL_OOB_EXT_DATA
+// (BTEVENT_LOCAL_OOB_DATA for the P-192 form); the extended form answers BT_STATUS_NOT_SUPPORTED
+// on a controller without secure connections.
+KIT_API BtStatus SEC_GetLocalOobExtData(void);
+KIT_API BtStatus SEC_GetLocalOobData(void);
+// The remote device's out-of-band values for its next pairing.
+KIT_API BtStatus SEC_OobExtDataReceived(const BD_ADDR* address, const U8* hashC192, const U8* randR192,
+                                        const U8* hashC256, const U8* randR256, U32 value);
+KIT_API BtStatus SEC_OobDataReceived(const BD_ADDR* address, const U8* hashC192, const U8* randR192);
 
 // The connection manager's global handler and its audio settings.
 typedef struct CmgrHandler CmgrHandler;
