@@ -15,6 +15,7 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
@@ -313,6 +314,31 @@ TEST_F(Manager, AShortVersionAnswerFailsTheStartWithoutAnAssertion)
 
     forgetEvents();
     startToActive();
+}
+
+std::atomic<int> extendedLines{0};
+
+void onExtendedLogLine(const char*, uint32_t, void*, uint32_t, uint32_t, uint32_t, const char*, const char*, uint32_t)
+{
+    ++extendedLines;
+}
+
+TEST_F(Manager, LinesGoToOneLogHandlerAtATime)
+{
+    startToActive();
+    QUENTAUTILS_SetExtLogHandler(onExtendedLogLine);
+    forgetEvents();
+    extendedLines = 0;
+    EXPECT_EQ(QUENTA_SetLocalName("ext"), QJSTATUS_OK);
+    ASSERT_TRUE(waitFor([] { return extendedLines.load() > 0; }));
+    EXPECT_FALSE(logHas(">> QUENTA_SetLocalName( localName = ext )")) << "the handler set before is not called";
+    ASSERT_TRUE(waitFor([] { return eventsOf(QUENTA_EVENT_LOCAL_NAME_CHANGED).size() == 1; }));
+
+    QUENTAUTILS_SetLogHandler(onLogLine);
+    const int before = extendedLines.load();
+    EXPECT_EQ(QUENTA_SetLocalName("plain"), QJSTATUS_OK);
+    ASSERT_TRUE(waitFor([] { return logHas(">> QUENTA_SetLocalName( localName = plain )"); }));
+    EXPECT_EQ(extendedLines.load(), before);
 }
 
 TEST_F(Manager, TheHciStartingAgainWhileActiveIsAStackFailure)
