@@ -77,9 +77,10 @@ TEST_F(CarLifeSessionProcess, ConnectRequestsByServiceType)
         {10, "192.168.43.20", "ip://192.168.43.20", nullptr, true},
         {8, "10.0.0.7", "ip://10.0.0.7", nullptr, true},
         {10, "0.0.0.0", nullptr, "[CARLIFE] there is no available phone", false},
-        // The iPhone's identification is not built yet: its session is refused at set-up.
-        {11, "", nullptr, "[CARLIFE] iAP set-up is not available", true},
+        // An iPhone's CarLife is reached over the native accessory session the phone lists.
+        {11, "", "/dev/carlife-neap", nullptr, true},
     };
+    ASSERT_EQ(control("neap entry 0 com.example.carlife.accessory 1 /dev/carlife-neap"), "ok");
     int connects = 0;
     for (const Case& c : cases) {
         SCOPED_TRACE(std::to_string(c.type) + " " + c.ip);
@@ -97,7 +98,7 @@ TEST_F(CarLifeSessionProcess, ConnectRequestsByServiceType)
             EXPECT_EQ(nextFromService<qlm::PontiloDisconnectPacket>(qlm::PONTILO_DISCONNECT).result, 8);
         }
     }
-    EXPECT_EQ(control("wait CarLife.Connect 4 0"), "error timeout");
+    EXPECT_EQ(control("wait CarLife.Connect 5 0"), "error timeout");
 }
 
 TEST_F(CarLifeSessionProcess, SessionBeginsAndIsEndedByThePhone)
