@@ -2,6 +2,7 @@
 #include "platform/mediasdk/iap/CinemoIAP.h"
 #include "platform/mediasdk/iap/IapPhone.h"
 #include "platform/mediasdk/iap/NativeSessions.h"
+#include "platform/mediasdk/iap/TextValue.h"
 
 #include <chrono>
 #include <condition_variable>
@@ -23,6 +24,7 @@ namespace {
 
 using mediasdk::IapPhone;
 using mediasdk::StandIn;
+using mediasdk::TextValue;
 
 std::string shown(const char* value)
 {
@@ -103,15 +105,6 @@ public:
 
 private:
     std::string mBytes;
-};
-
-class TextValue : public CinemoRefCounted<ICinemoString> {
-public:
-    explicit TextValue(std::string text) : mText(std::move(text)) {}
-    const char* Text() override { return mText.c_str(); }
-
-private:
-    std::string mText;
 };
 
 class Engine : public CinemoRefCounted<ICinemoIAP> {

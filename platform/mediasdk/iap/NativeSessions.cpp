@@ -1,19 +1,11 @@
 #include "platform/mediasdk/iap/NativeSessions.h"
+#include "platform/mediasdk/iap/TextValue.h"
 
 #include <exception>
 #include <memory>
 
 namespace mediasdk {
 namespace {
-
-class EntryText : public CinemoRefCounted<ICinemoString> {
-public:
-    explicit EntryText(std::string text) : mText(std::move(text)) {}
-    const char* Text() override { return mText.c_str(); }
-
-private:
-    std::string mText;
-};
 
 // A root: the listing as it stood when the root was made.
 class Root : public CinemoRefCounted<ICinemoVFSItem> {
@@ -29,9 +21,9 @@ public:
         }
         const std::string wanted = name;
         if (wanted == CINEMO_METANAME_VFS_NAME) {
-            *out = new EntryText(entry->name);
+            *out = new TextValue(entry->name);
         } else if (wanted == CINEMO_METANAME_VFS_PATH && !entry->path.empty()) {
-            *out = new EntryText(entry->path);
+            *out = new TextValue(entry->path);
         } else {
             return CinemoErrorNotFound;
         }
