@@ -10,6 +10,7 @@
 #include "selkra/src/jorn/CarLifeJORNFromVYN.h"
 #include "selkra/src/utils/Clock.h"
 #include "selkra/tests/DaemonRecords.h"
+#include "selkra/tests/FileContents.h"
 #include "selkra/tests/HeadUnitServices.h"
 #include "selkra/tests/StandInCalls.h"
 #include "testsupport/PacketBytes.h"
@@ -21,9 +22,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
-#include <fstream>
 #include <gtest/gtest.h>
-#include <sstream>
 #include <sys/stat.h>
 #include <thread>
 #include <unistd.h>
@@ -60,14 +59,6 @@ std::vector<int32_t> idsOf(const std::vector<Sent>& sent)
         ids.push_back(packet.id);
     }
     return ids;
-}
-
-std::string fileText(const std::string& path)
-{
-    std::ifstream file(path, std::ios::binary);
-    std::stringstream text;
-    text << file.rdbuf();
-    return text.str();
 }
 
 bool exists(const std::string& path)
@@ -252,7 +243,7 @@ TEST_F(CarLifeSessionFeatures, MediaItemsBecomeRecordsAndOneCoverArtFile)
         if (step.sent.size() == 3) {
             EXPECT_EQ(sent[2].payload.size(), 127U);
             EXPECT_EQ(std::string(sent[2].payload.c_str()), prefix + step.file);
-            EXPECT_EQ(fileText(mCoverDir.file(step.file)), step.art);
+            EXPECT_EQ(fileContents(mCoverDir.file(step.file)), step.art);
             struct stat info {};
             ASSERT_EQ(stat(mCoverDir.file(step.file).c_str(), &info), 0);
             EXPECT_EQ(info.st_mode & 0777, 0644U);

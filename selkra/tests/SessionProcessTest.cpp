@@ -8,6 +8,8 @@
 #include "testsupport/PacketBytes.h"
 
 #include <cstring>
+#include "selkra/tests/HeadUnitServices.h"
+
 #include <gtest/gtest.h>
 #include <string>
 #include <unistd.h>
@@ -55,6 +57,8 @@ protected:
     std::string mSocket = "selkra-test-" + std::to_string(::getpid()) + "-" +
                           ::testing::UnitTest::GetInstance()->current_test_info()->name();
     jorn::test::Peer mDaemon{12};
+    // The audio management and phone service the started service reaches: this program's doubles.
+    bool mServices = (selkra::test::audioService(), selkra::test::phoneService(), true);
     zorv::test::ChildProcess mService{SELKRA_PROGRAM,
                                       {},
                                       {"PLUMEX_LOG_LEVEL=verbose", "MEDIASDK_CONTROL_SOCKET=" + mSocket,
