@@ -28,10 +28,11 @@ constexpr unsigned char kPlaybackMode = 9;
 constexpr uint8_t kManeuverValid = 1;
 constexpr uint32_t kMetresPerKilometre = 1000;
 
+// At most `max` characters into a zero-filled field of more than `max` bytes.
 void copyText(char* to, std::size_t max, const char* from)
 {
     if (from != nullptr) {
-        strncpy(to, from, max);
+        memcpy(to, from, strnlen(from, max));
     }
 }
 
