@@ -15,6 +15,7 @@
 
 #include <Poco/JSON/Object.h>
 
+#include <ostream>
 #include <string>
 
 namespace selkra::test {
@@ -33,7 +34,8 @@ constexpr const char* kMicSource = "07944a49-863c-52db-8c01-0995e3b50002";
 
 class AudioManagementDouble {
 public:
-    AudioManagementDouble()
+    // `echo` receives every request line as it comes (a shell's view), or nothing.
+    explicit AudioManagementDouble(std::ostream* echo = nullptr) : log(echo)
     {
         const char* argv[] = {"audio-double"};
         mServer.init(1, argv);

@@ -160,17 +160,17 @@ CarLifeCoreManager& core()
 
 } // namespace
 
-CarLifeBRAXAudio* CarLifeBRAXAudio::s_audioInstance = nullptr;
 std::atomic<int> CarLifeBRAXAudio::s_postIdentifier{0};
 
 CarLifeBRAXAudio* CarLifeBRAXAudio::getInstance()
 {
-    if (s_audioInstance == nullptr) {
+    // Made once even when the first uses meet on several threads.
+    static CarLifeBRAXAudio* const instance = [] {
         const std::string host = zorv::setting("SELKRA_AUDIO_HOST", "::1");
         const unsigned long port = std::strtoul(zorv::setting("SELKRA_AUDIO_PORT", "49253").c_str(), nullptr, 10);
-        s_audioInstance = new CarLifeBRAXAudio(host, static_cast<unsigned short>(port));
-    }
-    return s_audioInstance;
+        return new CarLifeBRAXAudio(host, static_cast<unsigned short>(port));
+    }();
+    return instance;
 }
 
 CarLifeBRAXAudio::CarLifeBRAXAudio(const std::string& host, unsigned short port)

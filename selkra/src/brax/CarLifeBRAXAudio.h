@@ -58,7 +58,7 @@ struct stAudioInfo {
 class CarLifeBRAXAudio {
 public:
     // The process's client of the audio management at SELKRA_AUDIO_HOST, SELKRA_AUDIO_PORT,
-    // made on the first call (the service's start-up, on its main thread; no lock).
+    // made on the first call (the service's start-up, on its main thread).
     static CarLifeBRAXAudio* getInstance();
 
     // Never fails: without a reachable service every query answers "stopped" and every request
@@ -143,6 +143,5 @@ private:
     std::atomic<bool> mIsUerMute{false};
     std::atomic<bool> mSubscriptionsPlaced{false};
 
-    static CarLifeBRAXAudio* s_audioInstance;
     static std::atomic<int> s_postIdentifier;
 };
