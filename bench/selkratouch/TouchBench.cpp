@@ -115,7 +115,7 @@ struct Service {
         manager->setSurfaceID(1300);
         manager->setConnectedUsbInfo(1, 5, 2);
         manager->connectCarLife(false);
-        ready = ready && mediasdk::StandIn::instance().waitForCalls("CarLife.QueryInterface", 3, zorv::test::kEventLimit);
+        ready = ready && mediasdk::StandIn::instance().waitForCalls("CarLife.QueryInterface", 4, zorv::test::kEventLimit);
         const CinemoCarLifeCallbacks* callbacks = mediasdk::StandIn::instance().callbacks();
         void* context = mediasdk::StandIn::instance().callbackContext();
         ready = ready && callbacks != nullptr;

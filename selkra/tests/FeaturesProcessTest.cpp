@@ -99,7 +99,7 @@ TEST_F(CarLifeFeaturesProcess, ProjectionAudioAndPhoneServicesInASession)
     ASSERT_TRUE(mDaemon.send(
         1013, bytesOf(qlm::PontiloClUsbDeviceInfoPacket{qlm::eSERVICE_INDICATE_PONTILO_CL_USB_DEVICE_INFO, 1, 5, 2})));
     ASSERT_TRUE(mDaemon.send(1013, bytesOf(daemonConnectRequest("D1", 9))));
-    ASSERT_EQ(control("wait CarLife.QueryInterface 3"), "ok");
+    ASSERT_EQ(control("wait CarLife.QueryInterface 4"), "ok");
     EXPECT_NE(control("calls").find("URL.SetURLParameter ivi-app-id=1300"), std::string::npos);
     ASSERT_EQ(control("callback onBeginSession"), "ok 0");
     EXPECT_EQ(nextIdToDaemon(), qlm::PONTILO_CONNECT) << "no second ready notice came before";

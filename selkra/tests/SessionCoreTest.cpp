@@ -230,8 +230,8 @@ TEST_F(CarLifeSessionCore, SecondRequestDuringASessionOnlyWarns)
 TEST_F(CarLifeSessionCore, ModulesAreMadeAtSetUpAndServeTheSession)
 {
     requestSession("D1", 9);
-    ASSERT_TRUE(mediasdk::StandIn::instance().waitForCalls("CarLife.QueryInterface", 3, zorv::test::kEventLimit));
-    EXPECT_EQ(argsOf("CarLife.QueryInterface"), (std::vector<std::string>{"iid=1", "iid=2", "iid=3"}));
+    ASSERT_TRUE(mediasdk::StandIn::instance().waitForCalls("CarLife.QueryInterface", 4, zorv::test::kEventLimit));
+    EXPECT_EQ(argsOf("CarLife.QueryInterface"), (std::vector<std::string>{"iid=1", "iid=2", "iid=3", "iid=4"}));
     callbacks().onBeginSession(context());
     EXPECT_EQ(argsOf("CarLifeNavigation.Subscribe"), std::vector<std::string>{"length=8 module=0 supported=1"});
     // A video of the window's own size: touches reach the phone where they were made.

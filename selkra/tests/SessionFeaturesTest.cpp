@@ -6,6 +6,7 @@
 #include "platform/plumex/LogCapture.h"
 #include "selkra/src/brax/CarLifeBRAXAudio.h"
 #include "selkra/src/core/CarLifeCoreManager.h"
+#include "selkra/src/headunit/CHeadUnit.h"
 #include "selkra/src/jorn/CarLifeJORNFromQLM.h"
 #include "selkra/src/jorn/CarLifeJORNFromVYN.h"
 #include "selkra/src/utils/Clock.h"
@@ -94,7 +95,7 @@ protected:
         mCore->setSurfaceID(1300);
         receive(bytesOf(daemonConnectRequest("D1", 9)));
         ASSERT_TRUE(zorv::test::waitFor([&] { return countOf("Player.Open") >= 1; }));
-        ASSERT_TRUE(mediasdk::StandIn::instance().waitForCalls("CarLife.QueryInterface", 3, zorv::test::kEventLimit));
+        ASSERT_TRUE(mediasdk::StandIn::instance().waitForCalls("CarLife.QueryInterface", 4, zorv::test::kEventLimit));
     }
     void TearDown() override
     {
@@ -650,9 +651,6 @@ TEST_F(CarLifeSessionFeatures, BluetoothPhoneAndSensorReports)
         {"device info of an iPhone", [&] { callbacks().onDeviceInfo(context(), iPhone); }, "[CARLIFE] device type = 2"},
         {"pairing ready", [&] { mCore->onBTOOBInfo("A4:5E:60:0B:1C:FF", 1); },
          "[CARLIFE] Bluetooth adapter has already disconnected existing connection"},
-        {"sensor start", [&] { mCore->onSensorStartStop(true); }, "[CARLIFE] m_pCarLifeSensor is NULL. --------"},
-        {"location permission", [&] { CarLifeCoreManager::getInstance()->setLocationPermission(true); },
-         "[CARLIFE] Set location permission 1"},
     };
     for (const Step& step : steps) {
         SCOPED_TRACE(step.what);
@@ -662,10 +660,113 @@ TEST_F(CarLifeSessionFeatures, BluetoothPhoneAndSensorReports)
     }
     EXPECT_EQ(mCore->session()->mDeviceType.load(), CARLIFE_DEVICE_IOS);
     EXPECT_EQ(mCore->session()->mPhoneState.load(), 1);
-    EXPECT_TRUE(mCore->getLocationPermission());
     // The phone's address matched: the pairing is answered through the Bluetooth module.
     EXPECT_FALSE(argsOf("CarLifeBluetooth.SendBTPairInfo").empty());
+}
+
+TEST_F(CarLifeSessionFeatures, SensorSubscriptionsAndTheLocationPermission)
+{
+    // Before the session is ready the permission is only kept.
     CarLifeCoreManager::getInstance()->setLocationPermission(false);
+    begin();
+    const CinemoCarLifeSensorSubscription empty{nullptr, 0};
+    const CinemoCarLifeSensorEntry asked[] = {{2, 1, 500}, {0, 2, 100}, {9, 1, 10}};
+    struct Step {
+        const char* what;
+        std::function<void()> act;
+        std::vector<std::string> replies;
+        std::vector<Sent> projection;
+    };
+    const Step steps[] = {
+        {"empty subscription without permission", [&] { callbacks().onSensorSubscribe(context(), empty); },
+         {"count=2 0:4:0 1:3:500"}, {}},
+        {"permission given", [&] { CarLifeCoreManager::getInstance()->setLocationPermission(true); },
+         {"count=2 0:2:500 1:3:500"}, {}},
+        {"permission given again", [&] { CarLifeCoreManager::getInstance()->setLocationPermission(true); }, {}, {}},
+        {"the phone's own modules", [&] { callbacks().onSensorSubscribe(context(), {asked, 3}); },
+         {"count=3 2:4:500 0:2:100 9:4:10"}, {}},
+        {"sensor start", [&] { callbacks().onSensorStart(context(), empty); }, {}, {{45, std::string(1, '\1')}}},
+        {"sensor stop", [&] { callbacks().onSensorStop(context(), empty); }, {}, {{45, std::string(1, '\0')}}},
+        {"stop again", [&] { callbacks().onSensorStop(context(), empty); }, {}, {}},
+        {"permission withdrawn", [&] { CarLifeCoreManager::getInstance()->setLocationPermission(false); },
+         {"count=2 0:4:0 1:3:500"}, {{45, std::string(1, '\0')}}},
+    };
+    for (const Step& step : steps) {
+        SCOPED_TRACE(step.what);
+        step.act();
+        std::vector<std::string> replies;
+        for (const std::string& call : engineCalls({"CarLifeSensor.SendSubscriptionReply"})) {
+            replies.push_back(call.substr(std::strlen("CarLifeSensor.SendSubscriptionReply ")));
+        }
+        EXPECT_EQ(replies, step.replies);
+        const auto sent = sentToProjection();
+        ASSERT_EQ(sent.size(), step.projection.size());
+        for (std::size_t index = 0; index < sent.size(); ++index) {
+            EXPECT_EQ(sent[index].id, step.projection[index].id);
+            EXPECT_EQ(sent[index].payload, step.projection[index].payload);
+        }
+    }
+}
+
+TEST_F(CarLifeSessionFeatures, SensorSenderSendsSpeedAndValidPositions)
+{
+    begin();
+    const CinemoCarLifeSensorEntry gps[] = {{0, 2, 500}};
+    callbacks().onSensorSubscribe(context(), {gps, 1});
+    struct Case {
+        float latitude, longitude, altitude;
+        const char* gps;  // the GPS record's arguments; null: none is sent
+    };
+    // No position yet: the head-unit data take no fix of zeros, so this comes first.
+    CHeadUnit::get_instance()->init();
+    const Case cases[] = {
+        {0.0F, 0.0F, 0.0F, nullptr},
+        {31.5F, 121.5F, -250.0F, "antenna=1 latitude=31500000 longitude=121500000 height=0 speed=1000 heading=900 "
+                                 "used=5 visible=10"},
+        {90.2F, 10.0F, 5.0F, nullptr},
+        {10.0F, -180.2F, 5.0F, nullptr},
+        {90.0F, 180.0F, 5.0F, "antenna=1 latitude=90000000 longitude=180000000 height=50 speed=1000 heading=900 "
+                              "used=5 visible=10"},
+        // The float nearest to 90.1 lies just below the double 90.1.
+        {90.1F, 0.5F, 5.0F, "antenna=1 latitude=90099998 longitude=500000 height=50 speed=1000 heading=900 "
+                            "used=5 visible=10"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::to_string(c.latitude) + " " + std::to_string(c.longitude));
+        SENSOR_INFO_T info{};
+        info.latitude = c.latitude;
+        info.longitude = c.longitude;
+        info.altitude = c.altitude;
+        info.heading = 90.0F;
+        info.speed = 10.0F;
+        CHeadUnit::get_instance()->setSensorInfo(&info);
+        CHeadUnit::get_instance()->setSensorSpeed(36);
+        engineCalls({});
+        const std::size_t speeds = argsOf("CarLifeSensor.SendVehicleSpeed").size();
+        mCore->onSensorStartStop(true);
+        ASSERT_TRUE(mediasdk::StandIn::instance().waitForCalls("CarLifeSensor.SendVehicleSpeed", speeds + 2,
+                                                               zorv::test::kEventLimit));
+        mCore->onSensorStartStop(false);
+        std::vector<std::string> sent;
+        std::vector<std::string> sentSpeeds;
+        for (const std::string& call : engineCalls({"CarLifeSensor."})) {
+            if (call.rfind("CarLifeSensor.SendGPSInfo ", 0) == 0) {
+                sent.push_back(call.substr(std::strlen("CarLifeSensor.SendGPSInfo ")));
+            } else if (call.rfind("CarLifeSensor.SendVehicleSpeed ", 0) == 0) {
+                sentSpeeds.push_back(call.substr(std::strlen("CarLifeSensor.SendVehicleSpeed ")));
+            }
+        }
+        ASSERT_GE(sentSpeeds.size(), 2U);
+        EXPECT_EQ(sentSpeeds[0], "speed=36");
+        if (c.gps == nullptr) {
+            EXPECT_TRUE(sent.empty());
+        } else {
+            ASSERT_FALSE(sent.empty());
+            EXPECT_EQ(sent[0], c.gps);
+        }
+        sentToProjection();
+    }
+    CHeadUnit::get_instance()->init();
 }
 
 } // namespace

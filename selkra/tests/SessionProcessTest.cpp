@@ -121,7 +121,7 @@ TEST_F(CarLifeSessionProcess, SessionBeginsAndIsEndedByThePhone)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.deviceInfo == nullptr ? "no device info" : c.deviceInfo);
         startWiredSession("D1", ++sessions);
-        ASSERT_EQ(control("wait CarLife.QueryInterface " + std::to_string(3 * sessions)), "ok");
+        ASSERT_EQ(control("wait CarLife.QueryInterface " + std::to_string(4 * sessions)), "ok");
         if (c.deviceInfo != nullptr) {
             ASSERT_EQ(control(std::string("callback onDeviceInfo ") + c.deviceInfo), "ok 0");
         }

@@ -344,7 +344,11 @@ bool CCarLifeCore::initModules()
         return false;
     }
     mNavi = std::make_unique<CCinemoCarLifeNavi>();
-    return queried(mCarLife->mEngine.QueryInterface(mNavi->mNavigation, CINEMO_IID_CARLIFE_NAVIGATION));
+    if (!queried(mCarLife->mEngine.QueryInterface(mNavi->mNavigation, CINEMO_IID_CARLIFE_NAVIGATION))) {
+        return false;
+    }
+    mSensor = std::make_unique<CCinemoCarLifeSensor>();
+    return queried(mCarLife->mEngine.QueryInterface(mSensor->mSensor, CINEMO_IID_CARLIFE_SENSOR));
 }
 
 void CCarLifeCore::shutdownModules()
@@ -361,6 +365,11 @@ void CCarLifeCore::shutdownModules()
     if (mNavi) {
         mNavi->shutdown();
         mNavi.reset();
+    }
+    if (mSensor) {
+        onSensorStartStop(false);
+        mSensor->shutdown();
+        mSensor.reset();
     }
     if (mCarLife) {
         mCarLife->shutdown();

@@ -7,6 +7,7 @@
 #include "selkra/src/core/CCinemoCarLifeBT.h"
 #include "selkra/src/core/CCinemoCarLifeInput.h"
 #include "selkra/src/core/CCinemoCarLifeNavi.h"
+#include "selkra/src/core/CCinemoCarLifeSensor.h"
 #include "selkra/src/core/CarLifeCallbackTarget.h"
 #include "selkra/src/core/CarLifeEngineOwner.h"
 #include "selkra/src/core/CarLifeSessionControl.h"
@@ -162,7 +163,7 @@ private:
     // mRequestMutex.
     void startPendingRequest();
     void beginRequest(const stSessionInfo_t& info);
-    // Makes the Bluetooth, input and navigation modules and gives each its engine interface.
+    // Makes the Bluetooth, input, navigation and sensor modules and gives each its engine interface.
     bool initModules();
     void shutdownModules();
     // Stops sensor subscribing, a running voice session and the microphone.
@@ -198,6 +199,7 @@ private:
     std::unique_ptr<CCinemoCarLifeBT> mBluetooth;
     std::unique_ptr<CCinemoCarLifeInput> mInput;
     std::unique_ptr<CCinemoCarLifeNavi> mNavi;
+    std::unique_ptr<CCinemoCarLifeSensor> mSensor;
     std::unique_ptr<CCarLifeSession> mSession;
     Lock mSessionLock;
     Lock mConnectionLock;

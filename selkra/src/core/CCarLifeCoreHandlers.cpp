@@ -234,23 +234,54 @@ void CCarLifeCore::stopSensorSubscribe()
     }
 }
 
-// The vehicle's sensor data reach the phone through the sensor module, which this service does
-// not have: the phone's subscriptions and its start and stop find no module.
 void CCarLifeCore::onSubscribeSensor(const CinemoCarLifeSensorSubscription& subscription)
 {
-    HANDLER_LOG("[CARLIFE] m_pCarLifeSensor is NULL. -------- (%u entries)", static_cast<unsigned>(subscription.count));
+    const auto modulesHeld = lockModules();
+    if (mSensor) {
+        mSensor->CheckSensorSubscription(subscription, mLocationPermission.load());
+    }
 }
 
-void CCarLifeCore::onSensorStartStop(bool)
+void CCarLifeCore::onSensorStartStop(bool start)
 {
-    HANDLER_LOG("[CARLIFE] m_pCarLifeSensor is NULL. --------");
+    const auto modulesHeld = lockModules();
+    if (!mSensor) {
+        HANDLER_LOG("[CARLIFE] m_pCarLifeSensor is NULL. --------");
+        return;
+    }
+    // The vehicle-data client, which would be told that location data are wanted, is not part of
+    // this service: the sender sends what the head-unit data hold.
+    if (start) {
+        startSensorSubscribe();
+        mSensor->startSendSensorInfo();
+        if (mLocationPermission.load()) {
+            CarLifeJORNFromVYN::getInstance()->updatePermissionStatus(true);
+        }
+    } else if (mSensor->stopSendSensorInfo()) {
+        stopSensorSubscribe();
+        CarLifeJORNFromVYN::getInstance()->updatePermissionStatus(false);
+    }
 }
 
 void CCarLifeCore::setLocationPermission(bool allowed)
 {
-    // Without a sensor module the permission is only kept for the phone's next subscription.
-    HANDLER_LOG("[CARLIFE] Set location permission %d", allowed);
-    mLocationPermission = allowed;
+    const auto modulesHeld = lockModules();
+    if (!mSensor || getConnState() != 2 || !mSessionReady.load()) {
+        HANDLER_LOG("[CARLIFE] Set location permission %d", allowed);
+        mLocationPermission = allowed;
+        return;
+    }
+    const CinemoCarLifeSensorSubscription empty{nullptr, 0};
+    if (!mLocationPermission.load() && allowed) {
+        HANDLER_LOG("[CARLIFE] Change location permission from off to on");
+        mLocationPermission = true;
+        mSensor->CheckSensorSubscription(empty, true);
+    } else if (mLocationPermission.load() && !allowed) {
+        HANDLER_LOG("[CARLIFE] Change location permission from on to off");
+        mLocationPermission = false;
+        mSensor->CheckSensorSubscription(empty, false);
+        CarLifeJORNFromVYN::getInstance()->updatePermissionStatus(false);
+    }
 }
 
 void CCarLifeCore::terminateAllSession()
