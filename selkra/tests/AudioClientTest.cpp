@@ -211,7 +211,7 @@ TEST_F(CarLifeAudioClient, FadeHandshakeOnTheMainSource)
         if (c.posted != nullptr) {
             EXPECT_TRUE(posted(std::string("POST /audiomanagement/sources/") + audio::kMainSource,
                                std::string("\"") + c.posted + "\""));
-            ASSERT_TRUE(zorv::test::waitFor([&] { return mSession.calls.size() == c.coreCalls.size(); }));
+            ASSERT_TRUE(zorv::test::waitFor([&] { return mSession.callCount() == c.coreCalls.size(); }));
         }
         EXPECT_EQ(mSession.takeCalls(), c.coreCalls);
         EXPECT_EQ(posts().size(), c.posted != nullptr ? 1U : 0U);

@@ -72,6 +72,11 @@ public:
     bool isNaviActivated() const override { return naviActive; }
     bool isSpeechActive() const override { return speechActive; }
 
+    std::size_t callCount()
+    {
+        std::lock_guard<std::mutex> hold(mMutex);
+        return calls.size();
+    }
     // The requests other than sessions and touches, in order, taken.
     std::vector<std::string> takeCalls()
     {

@@ -194,8 +194,10 @@ CarLifeBRAXAudio::CarLifeBRAXAudio(const std::string& host, unsigned short port)
 
 CarLifeBRAXAudio::~CarLifeBRAXAudio()
 {
-    if (mThreadStarted) {
-        pthread_join(mAudioThread, nullptr);
+    // The thread is detached; a client that ends (in tests) waits until it has left this object.
+    {
+        std::unique_lock<std::mutex> hold(mThreadMutex);
+        mThreadDone.wait(hold, [this] { return !mThreadStarted || mSubscriptionsPlaced.load(); });
     }
     for (const std::string& uri : {kConnectionsPath, kSourcesPath}) {
         try {
@@ -231,22 +233,35 @@ void CarLifeBRAXAudio::initAudio()
 
 void CarLifeBRAXAudio::CreateThread()
 {
-    // Joinable, so that a client that ends (in tests) never leaves the thread on a freed object.
-    const int created = pthread_create(&mAudioThread, nullptr, &CarLifeBRAXAudio::DataThread, this);
-    if (created != 0) {
-        AUDIO_ERROR("[CARLIFE] pthread_create failed");
-        return;
+    pthread_attr_t attributes;
+    if (pthread_attr_init(&attributes) != 0) {
+        AUDIO_ERROR("[CARLIFE] pthread_attr_init error");
     }
-    mThreadStarted = true;
-    pthread_setname_np(mAudioThread, "braxAudioThread");
+    if (pthread_attr_setdetachstate(&attributes, PTHREAD_CREATE_DETACHED) != 0) {
+        AUDIO_ERROR("[CARLIFE] pthread_attr_setdetachstate error");
+    }
+    {
+        std::lock_guard<std::mutex> hold(mThreadMutex);
+        mThreadStarted = pthread_create(&mAudioThread, &attributes, &CarLifeBRAXAudio::DataThread, this) == 0;
+    }
+    if (!mThreadStarted) {
+        AUDIO_ERROR("[CARLIFE] pthread_create failed");
+    }
+    if (pthread_attr_destroy(&attributes) != 0) {
+        AUDIO_ERROR("[CARLIFE] pthread_attr_destroy error");
+    }
 }
 
 void* CarLifeBRAXAudio::DataThread(void* self)
 {
+    // Named from inside: a detached thread may be gone before its creator could name it.
+    pthread_setname_np(pthread_self(), "braxAudioThread");
     auto* audio = static_cast<CarLifeBRAXAudio*>(self);
     audio->AudioConnectionInit();
     audio->AudioSourceInit();
+    std::lock_guard<std::mutex> hold(audio->mThreadMutex);
     audio->mSubscriptionsPlaced = true;
+    audio->mThreadDone.notify_all();
     return nullptr;
 }
 

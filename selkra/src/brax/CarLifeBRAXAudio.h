@@ -11,6 +11,8 @@
 #include <Poco/SharedPtr.h>
 
 #include <atomic>
+#include <condition_variable>
+#include <mutex>
 #include <functional>
 #include <map>
 #include <memory>
@@ -64,7 +66,7 @@ public:
     // Never fails: without a reachable service every query answers "stopped" and every request
     // is dropped with a log line. The subscriptions are placed on the thread "braxAudioThread".
     CarLifeBRAXAudio(const std::string& host, unsigned short port);
-    // Unsubscribes and waits for the subscription thread.
+    // Waits until the subscription thread is done with the object, then unsubscribes.
     ~CarLifeBRAXAudio();
     CarLifeBRAXAudio(const CarLifeBRAXAudio&) = delete;
     CarLifeBRAXAudio& operator=(const CarLifeBRAXAudio&) = delete;
@@ -134,7 +136,9 @@ private:
     };
 
     pthread_t mAudioThread{};
-    bool mThreadStarted = false;
+    std::mutex mThreadMutex;
+    std::condition_variable mThreadDone;
+    bool mThreadStarted = false;  // under mThreadMutex
     std::unique_ptr<kelp::BraxClient> mBraxClient;
     Poco::SharedPtr<kelp::WsSubscribeClient> mWsClient;
     std::map<std::string, std::pair<std::string, eAudioType>> mConnectionMap;

@@ -5,7 +5,6 @@
 
 #include <cfloat>
 #include <cmath>
-#include <ctime>
 
 namespace {
 
@@ -29,13 +28,6 @@ bool nearZero(float value)
 {
     const float magnitude = std::fabs(value);
     return magnitude <= 2 * FLT_EPSILON * magnitude || magnitude < FLT_MIN;
-}
-
-uint64_t monotonicMicros()
-{
-    timespec now{};
-    clock_gettime(CLOCK_MONOTONIC, &now);
-    return static_cast<uint64_t>(now.tv_sec) * 1000000U + static_cast<uint64_t>(now.tv_nsec) / 1000U;
 }
 
 } // namespace
@@ -82,7 +74,7 @@ void CSensorSenderThread::run()
         mSignal.WaitFor(hold, selkra::clock().waitMs(kSendPeriodMs));
         CHeadUnit::get_instance()->getSensorInfo(&mSensorInfo);
         const int speed = CHeadUnit::get_instance()->getSensorSpeed();
-        const uint64_t time = monotonicMicros();
+        const uint64_t time = selkra::clock().nowMicros();
         if (mGps.load()) {
             const int validity = checkGpsValidity();
             if (validity == 0) {
