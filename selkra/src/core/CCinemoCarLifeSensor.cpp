@@ -46,6 +46,12 @@ CSensorSenderThread::~CSensorSenderThread()
     }
 }
 
+int CSensorSenderThread::startSending(const char* name)
+{
+    mRunning = true;
+    return start(name);
+}
+
 void CSensorSenderThread::SetSensorFlag(bool gps)
 {
     mGps = gps;
@@ -68,7 +74,6 @@ int CSensorSenderThread::checkGpsValidity() const
 void CSensorSenderThread::run()
 {
     AutoLock hold(mLock);
-    mRunning = true;
     while (mRunning.load()) {
         // Nothing signals the wait: every pass waits the full period.
         mSignal.WaitFor(hold, selkra::clock().waitMs(kSendPeriodMs));
@@ -190,7 +195,7 @@ void CCinemoCarLifeSensor::startSendSensorInfo()
     mSender = new CSensorSenderThread(mSensor.get());
     mSender->SetSensorFlag(mSupported[slotOf(kModuleGps)]);
     // "CarLife_SendSensor" is longer than a thread name may be: it is cut to its first 15.
-    mSender->start("CarLife_SendSen");
+    mSender->startSending("CarLife_SendSen");
 }
 
 bool CCinemoCarLifeSensor::stopSendSensorInfo()

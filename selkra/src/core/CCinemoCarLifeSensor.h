@@ -20,6 +20,8 @@ public:
     CSensorSenderThread(const CSensorSenderThread&) = delete;
     CSensorSenderThread& operator=(const CSensorSenderThread&) = delete;
 
+    // Starts the thread as running, so that a stop that comes before its first pass holds.
+    int startSending(const char* name);
     void SetSensorFlag(bool gps);
     // Ends the loop after its current pass; the thread is not woken.
     void stopThread() { mRunning = false; }
