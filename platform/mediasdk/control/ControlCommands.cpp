@@ -1,6 +1,7 @@
 #include "platform/mediasdk/StandIn.h"
 #include "platform/mediasdk/carlife/CarLifeCallbackFiring.h"
 #include "platform/mediasdk/control/ControlSocket.h"
+#include "platform/mediasdk/iap/NativeSessions.h"
 
 #include <chrono>
 #include <sstream>
@@ -131,8 +132,12 @@ std::string executeControlCommand(const std::string& line)
     if (command == "callback") {
         return fireCallback(line, words);
     }
+    if (command == "neap") {
+        return executeNativeSessionCommand(words);
+    }
     if (command == "reset" && words.size() == 1) {
         StandIn::instance().reset();
+        NativeSessions::instance().reset();
         return "ok";
     }
     return "error unknown command: " + line;
