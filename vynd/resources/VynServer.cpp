@@ -107,6 +107,7 @@ CVynServer::CVynServer()
         CVynServer::getInstance().msgHandler(static_cast<eVynMsgType>(subtype), payload, technology);
     });
     watchPhoneServices();
+    installNotificationHooks();
 }
 
 CVynServer::~CVynServer()
@@ -135,16 +136,16 @@ void CVynServer::regCallackFunction()
     m_callbacks[eWifiSignalBad] = &CVynServer::updateWifiSignalBad;
     m_callbacks[eBatteryLevelLow] = &CVynServer::updateBatteryLevelLow;
     m_callbacks[eDeviceLocked] = &CVynServer::updateDeviceLocked;
-    m_callbacks[eUpdateAppsList] = &CVynServer::logOnly;
+    m_callbacks[eUpdateAppsList] = &CVynServer::updateUpdateAppsList;
     m_callbacks[eSpeechActive] = &CVynServer::updateSpeechActive;
-    m_callbacks[eNotifications] = &CVynServer::logOnly;
-    m_callbacks[eCallData] = &CVynServer::logOnly;
-    m_callbacks[ePhoneData] = &CVynServer::logOnly;
-    m_callbacks[eBatteryLevel] = &CVynServer::logOnly;
+    m_callbacks[eNotifications] = &CVynServer::updateNotifications;
+    m_callbacks[eCallData] = &CVynServer::receiveCallData;
+    m_callbacks[ePhoneData] = &CVynServer::receivePhoneData;
+    m_callbacks[eBatteryLevel] = &CVynServer::updateBatteryLevel;
     m_callbacks[eGetClientCapabilities] = &CVynServer::getClientCapabilities;
     m_callbacks[eClientCapabilities] = &CVynServer::updateClientCapabilities;
-    m_callbacks[eLaunchApp] = &CVynServer::logOnly;
-    m_callbacks[eAppStatus] = &CVynServer::logOnly;
+    m_callbacks[eLaunchApp] = &CVynServer::updateLaunchApp;
+    m_callbacks[eAppStatus] = &CVynServer::updateAppStatus;
     m_callbacks[eAccessMode] = &CVynServer::changeAccessMode;
     m_callbacks[eCertifyContent] = &CVynServer::changeCertifyContent;
     m_callbacks[eMediaAudioStartRequest] = &CVynServer::updateMediaAudioStartRequest;
@@ -152,7 +153,7 @@ void CVynServer::regCallackFunction()
     m_callbacks[ePermissionRequest] = &CVynServer::handlePermissionRequest;
     m_callbacks[eSessionState] = &CVynServer::createNewRenderingSurfaceID;
     m_callbacks[eStopRequest] = &CVynServer::handleStopRequest;
-    m_callbacks[eDtmfResponse] = &CVynServer::logOnly;
+    m_callbacks[eDtmfResponse] = &CVynServer::handleDTMFResponse;
     m_callbacks[eLastUseNav] = &CVynServer::updateLastUseNav;
     m_callbacks[ePhoneServices] = &CVynServer::updatePhoneServices;
     m_callbacks[eClientInputTechParams] = &CVynServer::handleClientInputUpdateTechParams;
@@ -403,11 +404,6 @@ void CVynServer::updateSasObject(const char* data, const eTechnology&)
                                                        client::SBraxClientBase::LOCAL_HOST);
 }
 
-void CVynServer::logOnly(const char*, const eTechnology& technology)
-{
-    VYN_LOG(kLogVerbose, "[VYN][Server] report of tech %d is not handled", technology);
-}
-
 // Session life cycle.
 
 void CVynServer::updateElementPhoneService(const std::string& serviceUuid, eTechnology technology)
@@ -454,6 +450,7 @@ void CVynServer::startSession(const std::string& serviceUuid)
     VYN_LOG(kLogInfo, "[VYN][Server] Start new Session for service: %s", serviceUuid.c_str());
     const eTechnology technology = phoneservice::technologyOf(serviceUuid);
     VynResSession::getInstance().createElement(technology, serviceUuid, URI_SERVICE_NAME + serviceUuid);
+    updateElementPhoneInstance(serviceUuid);
 }
 
 void CVynServer::endSession(const std::string& serviceUuid)
@@ -464,6 +461,7 @@ void CVynServer::endSession(const std::string& serviceUuid)
         return;
     }
     VynResPlaybackItem::getInstance().clearElements();
+    endTelephony();
 }
 
 void CVynServer::updateSessionSwitching()

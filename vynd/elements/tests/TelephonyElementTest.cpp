@@ -12,7 +12,7 @@
 #include "vynd/elements/VynElementPhoneInstance.h"
 #include "vynd/hmi/NotificationInvoke.h"
 #include "vynd/jorn/IpcFrame.h"
-#include "vynd/jorn/IpcService.h"
+#include "vynd/jorn/testing/PacketsUntilMarker.h"
 
 #include "platform/brax/core/BraxException.h"
 #include "platform/brax/core/BraxQueryOption.h"
@@ -434,21 +434,6 @@ protected:
         ASSERT_TRUE(carplay.isOpen() && hicar.isOpen());
     }
 
-    // The packets that reach a peer, ended by a marker that proves nothing else came before.
-    static std::vector<std::string> packetsUntilMarker(jorn::test::Peer& peer, eTechnology technology)
-    {
-        const stScreenOwnerType marker{9, 9, 9};
-        CIpcFrame::instance()->getJornInstance(technology)->sendScreenOwner(&marker);
-        std::vector<std::string> packets;
-        while (auto packet = peer.next()) {
-            if (packet->bytes == std::string("\x07\0\0\0\x09\x09\x09", 7)) {
-                break;
-            }
-            packets.push_back(packet->bytes);
-        }
-        return packets;
-    }
-
     jorn::test::Peer carplay{9};
     jorn::test::Peer hicar{1020};
 };
@@ -495,8 +480,8 @@ TEST_F(PhoneInstanceWriteTest, MuteRequestsGoToThePhoneOfTheSession)
             phone.fromJSON(body.get(), c.technology);
         }
         EXPECT_EQ(phone.m_micMuteStateOnOff, c.muted) << c.body;
-        EXPECT_EQ(packetsUntilMarker(carplay, appleCarPlay), c.carplay) << c.body << c.technology;
-        EXPECT_EQ(packetsUntilMarker(hicar, huaweiHiCar), c.hicar) << c.body << c.technology;
+        EXPECT_EQ(test::packetsUntilMarker(carplay, appleCarPlay), c.carplay) << c.body << c.technology;
+        EXPECT_EQ(test::packetsUntilMarker(hicar, huaweiHiCar), c.hicar) << c.body << c.technology;
     }
 }
 
