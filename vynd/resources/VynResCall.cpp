@@ -3,6 +3,7 @@
 #include "vynd/common/VynLog.h"
 #include "vynd/resources/MemberOrder.h"
 #include "vynd/resources/CollectionCapacity.h"
+#include "vynd/resources/ListAsItIs.h"
 #include "vynd/resources/VynResConferCall.h"
 #include "vynd/resources/VynResPhoneInstance.h"
 
@@ -60,7 +61,6 @@ void VynResCall::setCapacity(std::size_t capacity)
 
 bool VynResCall::updateCallElement(const std::string& id, const stCalls& record)
 {
-    std::unique_ptr<VynElementCall> ended;
     {
         const kelp::Util::ScopedWriteLock writing(mLock);
         auto* call = dynamic_cast<VynElementCall*>(getElement(id));
@@ -68,18 +68,26 @@ bool VynResCall::updateCallElement(const std::string& id, const stCalls& record)
             return false;
         }
         call->convertDataFromJorn(record);
-        if (record.callState == callDisconnected) {
-            ended.reset(detach_l(call->getId()));
-        }
     }
-    if (!ended) {
+    if (record.callState != callDisconnected) {
         publishStored(id);
         return true;
     }
-    // The publication keeps the call's last state for its subscribers; the call is out of the
-    // collection already, so nothing finds it while it goes.
-    publishElement(ended.get());
-    const std::string uri = ended->getURI();
+    // A call that ends reaches its subscribers, and the list's, in its last state before it
+    // goes; only the manager thread changes calls, so it is still there.
+    std::string uri;
+    {
+        const kelp::Util::ScopedReadLock reading(mLock);
+        kelp::BraxElement* call = getElement(id);
+        publishElement(call);
+        publishListAsItIs<VynResCall, VynElementCall>(*this, mElements);
+        uri = call->getURI();
+    }
+    std::unique_ptr<VynElementCall> ended;
+    {
+        const kelp::Util::ScopedWriteLock writing(mLock);
+        ended.reset(detach_l(id));
+    }
     if (!uri.empty()) {
         VYN_LOG(kLogInfo, "[VYN][Server] call uri : %s", uri.c_str());
         VynResPhoneInstance::getInstance().deleteCall(uri);

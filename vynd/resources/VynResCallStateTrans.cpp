@@ -6,6 +6,7 @@
 #include "vynd/resources/MemberOrder.h"
 #include "vynd/elements/ElementModel.h"
 #include "vynd/jorn/PhoneBridge.h"
+#include "vynd/resources/ListAsItIs.h"
 
 #include <map>
 #include <memory>
@@ -40,10 +41,10 @@ void VynResCallStateTrans::onCreateElement(kelp::BraxRequest& request, kelp::Bra
     {
         const kelp::Util::ScopedWriteLock writing(mLock);
         VynElementCallStateTrans* stored = element.release();
-        addElement(stored);
+        mElements[stored->getId()] = stored;
         response.sendCreated(stored);
-        // The transition goes again before the send: its subscribers keep its last state.
-        publishElement(stored);
+        // The transition is removed right after the send: its list is published as it is now.
+        publishListAsItIs<VynResCallStateTrans, VynElementCallStateTrans>(*this, mElements);
         record = stored->convertToDataJorn();
     }
     // Every operation, hang up included, ends or declines only the call it names.

@@ -7,6 +7,7 @@
 #include "vynd/resources/MemberOrder.h"
 #include "vynd/elements/TelephonyTypes.h"
 #include "vynd/resources/CollectionCapacity.h"
+#include "vynd/resources/ListAsItIs.h"
 #include "vynd/resources/VynResApp.h"
 #include "vynd/resources/VynResNotiAct.h"
 
@@ -144,6 +145,7 @@ void VynResNoti::onUpdateElement(const std::string& id, kelp::BraxRequest& reque
         response.sendOk(found->second);
         // The answered notification goes next: its subscribers keep this state.
         publishElement(found->second);
+        publishListAsItIs<VynResNoti, VynElementNoti>(*this, mElements);
     }
     deleteElement(id);
 }

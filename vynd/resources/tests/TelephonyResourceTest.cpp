@@ -279,13 +279,22 @@ TEST_F(TelephonyResourceTest, AnEndingCallReachesItsSubscriberBeforeItGoes)
     reportCall(2, 0, "ABC-1");
     Watcher watcher;
     ASSERT_TRUE(watcher.subscribe(kCalls + "abc-1"));
-    ASSERT_TRUE(zorv::test::waitFor([&] { return watcher.data().size() == 1; }));
+    Watcher listWatcher;
+    ASSERT_TRUE(listWatcher.subscribe(kCalls + "?$fields=callState"));
+    ASSERT_TRUE(zorv::test::waitFor([&] { return watcher.data().size() == 1 && listWatcher.data().size() == 1; }));
     reportCall(0, 0, "ABC-1");
     ASSERT_TRUE(zorv::test::waitFor([&] { return watcher.data().size() == 2; }));
     const auto last = watcher.data().back().extract<Poco::JSON::Object::Ptr>();
     EXPECT_EQ(last->getValue<std::string>("callState"), "disconnected");
     EXPECT_EQ(last->getValue<std::string>("ActivePhoneNumber"), "+4912345");
     EXPECT_EQ(call("GET", kCalls + "abc-1").status, 404);
+    ASSERT_TRUE(zorv::test::waitFor([&] { return listWatcher.data().size() == 3; }));
+    const auto lists = listWatcher.data();
+    const auto ending = lists[1].extract<Poco::JSON::Array::Ptr>();
+    ASSERT_EQ(ending->size(), 1u);
+    EXPECT_EQ(ending->getObject(0)->getValue<std::string>("callState"), "disconnected");
+    EXPECT_FALSE(ending->getObject(0)->has("ActivePhoneNumber"));
+    EXPECT_EQ(lists[2].extract<Poco::JSON::Array::Ptr>()->size(), 0u);
 }
 
 TEST_F(TelephonyResourceTest, PhoneInstanceLinksCallsBatteryAndMute)
@@ -368,7 +377,14 @@ TEST_F(TelephonyResourceTest, CallCommandsAndTonesGoToHiCar)
     EXPECT_EQ(textAt(sent[0], 4 + 12, 40), "");
     EXPECT_EQ(textAt(sent[0], 4 + 52, 128), "123");
     EXPECT_EQ(listOf(kTransitions)->size(), 0u);
-    ASSERT_TRUE(zorv::test::waitFor([&] { return !watcher.data().empty(); }));
+    // The list's subscriber sees the transition before it goes.
+    ASSERT_TRUE(zorv::test::waitFor([&] { return watcher.data().size() == 2; }));
+    const auto published = watcher.data();
+    const auto withTransition = published[0].extract<Poco::JSON::Array::Ptr>();
+    ASSERT_EQ(withTransition->size(), 1u);
+    EXPECT_EQ(withTransition->getObject(0)->getValue<std::string>("operation"), "dial");
+    EXPECT_EQ(withTransition->getObject(0)->getValue<std::string>("phoneNumber"), "123");
+    EXPECT_EQ(published[1].extract<Poco::JSON::Array::Ptr>()->size(), 0u);
 
     const std::vector<std::string> refused = {
         R"({"operation":"hangup"})",
@@ -570,7 +586,9 @@ TEST_F(TelephonyResourceTest, NotificationsWithTheirActions)
     const std::string markRead = actions->getObject(2)->getValue<std::string>("uri");
     Watcher watcher;
     ASSERT_TRUE(watcher.subscribe(helloUri));
-    ASSERT_TRUE(zorv::test::waitFor([&] { return watcher.data().size() == 1; }));
+    Watcher listWatcher;
+    ASSERT_TRUE(listWatcher.subscribe(kNotifications + "?$sort=m_notificationId"));
+    ASSERT_TRUE(zorv::test::waitFor([&] { return watcher.data().size() == 1 && listWatcher.data().size() == 1; }));
     EXPECT_EQ(call("PUT", helloUri, R"({"selectedActionID":3})").status, 400);
 
     // The invoke record that selecting an action makes: the notification's id and the action.
@@ -588,6 +606,12 @@ TEST_F(TelephonyResourceTest, NotificationsWithTheirActions)
                   "uri"),
               markRead);
     EXPECT_EQ(listOf(kNotifications)->size(), 1u);
+    ASSERT_TRUE(zorv::test::waitFor([&] { return listWatcher.data().size() >= 3; }));
+    const auto lists = listWatcher.data();
+    const auto answeredList = lists[1].extract<Poco::JSON::Array::Ptr>();
+    ASSERT_EQ(answeredList->size(), 2u);
+    EXPECT_EQ(answeredList->getObject(0)->getObject("selectedActionID")->getValue<std::string>("uri"), markRead);
+    EXPECT_EQ(lists.back().extract<Poco::JSON::Array::Ptr>()->size(), 1u);
     EXPECT_EQ(call("GET", markRead).status, 404);
     EXPECT_EQ(call("GET", close).status, 200);
     EXPECT_EQ(call("PUT", helloUri, "{}").status, 404);
