@@ -110,16 +110,21 @@ void VynResCall::createNewCallElement(const stCalls& record)
     call->setName("Call-" + recordText(record.activePhoneNumber));
     call->convertDataFromJorn(record);
     VynResPhoneInstance& phone = VynResPhoneInstance::getInstance();
-    if (phone.isHasElement()) {
-        const std::string instance = phone.getUriOfElement();
-        if (!instance.empty()) {
-            call->m_callCarryingInstance = kelp::BraxElementRef(instance);
-            phone.updateCallRefOfElement(call->getURI());
-        }
+    const std::string instance = phone.isHasElement() ? phone.getUriOfElement() : std::string();
+    if (!instance.empty()) {
+        call->m_callCarryingInstance = kelp::BraxElementRef(instance);
     }
-    const kelp::Util::ScopedWriteLock writing(mLock);
-    VYN_LOG(kLogVerbose, "[VYN][Server] Add new call element: %s ", call->getURI().c_str());
-    addElement(call.release());
+    const std::string uri = call->getURI();
+    {
+        const kelp::Util::ScopedWriteLock writing(mLock);
+        VYN_LOG(kLogVerbose, "[VYN][Server] Add new call element: %s ", uri.c_str());
+        addElement(call.release());
+    }
+    // The phone instance learns of the call once it is stored, so that its publication shows
+    // the call; no lock of this collection is held then.
+    if (!instance.empty()) {
+        phone.updateCallRefOfElement(uri);
+    }
 }
 
 std::vector<kelp::BraxElementRef> VynResCall::getCallsBraxElementRef() const
