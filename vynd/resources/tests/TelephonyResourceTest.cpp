@@ -198,11 +198,24 @@ struct Watcher {
     {
     }
 
+    // Subscribes and waits for the server's answer: the subscription takes every publication
+    // made after it.
     bool subscribe(const std::string& uri)
     {
+        const std::size_t before = answers();
         return client->subscribe(
-            kelp::WsSubscribeCondition(uri, 0, 0, kelp::WsSubscribeCondition::NO_AUTH_TOKEN, false),
-            recorder.callback());
+                   kelp::WsSubscribeCondition(uri, 0, 0, kelp::WsSubscribeCondition::NO_AUTH_TOKEN, false),
+                   recorder.callback()) &&
+               zorv::test::waitFor([&] { return answers() > before; });
+    }
+
+    std::size_t answers()
+    {
+        std::size_t count = 0;
+        for (const auto& received : recorder.received()) {
+            count += received.type == kelp::WsClientMessage::TYPE_SUBSCRIBE ? 1 : 0;
+        }
+        return count;
     }
 
     // The data messages received so far.
@@ -378,8 +391,9 @@ TEST_F(TelephonyResourceTest, CallCommandsAndTonesGoToHiCar)
     EXPECT_EQ(textAt(sent[0], 4 + 52, 128), "123");
     EXPECT_EQ(listOf(kTransitions)->size(), 0u);
     // The list's subscriber sees the transition before it goes.
-    ASSERT_TRUE(zorv::test::waitFor([&] { return watcher.data().size() == 2; }));
+    ASSERT_TRUE(zorv::test::waitFor([&] { return watcher.data().size() >= 2; }));
     const auto published = watcher.data();
+    ASSERT_EQ(published.size(), 2u);
     const auto withTransition = published[0].extract<Poco::JSON::Array::Ptr>();
     ASSERT_EQ(withTransition->size(), 1u);
     EXPECT_EQ(withTransition->getObject(0)->getValue<std::string>("operation"), "dial");
