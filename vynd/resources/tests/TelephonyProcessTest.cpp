@@ -147,7 +147,8 @@ protected:
     // A request made with curl.
     static Reply curl(const std::string& method, const std::string& path, const std::string& body = "")
     {
-        std::vector<std::string> args{"-s", "-X", method, "-w", "\nSTATUS %{http_code}"};
+        // The status line ends with a newline, so that it is a whole line when curl ends.
+        std::vector<std::string> args{"-s", "-X", method, "-w", "\nSTATUS %{http_code}\n"};
         if (!body.empty()) {
             args.insert(args.end(), {"-d", body});
         }
@@ -161,6 +162,11 @@ protected:
             } else {
                 reply.body += line;
             }
+        }
+        if (reply.status == 0) {
+            const auto ended = request.waitForExit();
+            ADD_FAILURE() << "curl " << method << " " << path << " gave no status (exit "
+                          << (ended ? ended->code : -1) << "): " << request.output();
         }
         return reply;
     }
