@@ -57,6 +57,8 @@ public:
     void changeCertifyContent(bool flag);
     void setRenderingSurfaceExist(eTechnology technology);
     void updateSpeechAssistant(const std::string& uri, unsigned port, const std::string& host);
+    void updatePhoneInstanceOfCurrentSession(const std::string& uri);
+    void updateAppsList(const std::vector<std::string>& uris);
 
     void onUpdateElement(const std::string& id, kelp::BraxRequest& request, kelp::BraxResponse& response) override;
     void onDeleteElement(const std::string& id, kelp::BraxRequest& request, kelp::BraxResponse& response) override;

@@ -126,6 +126,7 @@ CVynServer::CVynServer()
          },
          [] { VynResSession::getInstance().setMergeDevice(true); },
          [] { return VynResTechParams::getInstance().isPhysicalTransportAvailable(); }});
+    installNotificationHooks();
 }
 
 CVynServer::~CVynServer()
@@ -154,16 +155,16 @@ void CVynServer::regCallackFunction()
     m_callbacks[eWifiSignalBad] = &CVynServer::updateWifiSignalBad;
     m_callbacks[eBatteryLevelLow] = &CVynServer::updateBatteryLevelLow;
     m_callbacks[eDeviceLocked] = &CVynServer::updateDeviceLocked;
-    m_callbacks[eUpdateAppsList] = &CVynServer::logOnly;
+    m_callbacks[eUpdateAppsList] = &CVynServer::updateUpdateAppsList;
     m_callbacks[eSpeechActive] = &CVynServer::updateSpeechActive;
-    m_callbacks[eNotifications] = &CVynServer::logOnly;
-    m_callbacks[eCallData] = &CVynServer::logOnly;
-    m_callbacks[ePhoneData] = &CVynServer::logOnly;
-    m_callbacks[eBatteryLevel] = &CVynServer::logOnly;
+    m_callbacks[eNotifications] = &CVynServer::updateNotifications;
+    m_callbacks[eCallData] = &CVynServer::receiveCallData;
+    m_callbacks[ePhoneData] = &CVynServer::receivePhoneData;
+    m_callbacks[eBatteryLevel] = &CVynServer::updateBatteryLevel;
     m_callbacks[eGetClientCapabilities] = &CVynServer::getClientCapabilities;
     m_callbacks[eClientCapabilities] = &CVynServer::updateClientCapabilities;
-    m_callbacks[eLaunchApp] = &CVynServer::logOnly;
-    m_callbacks[eAppStatus] = &CVynServer::logOnly;
+    m_callbacks[eLaunchApp] = &CVynServer::updateLaunchApp;
+    m_callbacks[eAppStatus] = &CVynServer::updateAppStatus;
     m_callbacks[eAccessMode] = &CVynServer::changeAccessMode;
     m_callbacks[eCertifyContent] = &CVynServer::changeCertifyContent;
     m_callbacks[eMediaAudioStartRequest] = &CVynServer::updateMediaAudioStartRequest;
@@ -171,7 +172,7 @@ void CVynServer::regCallackFunction()
     m_callbacks[ePermissionRequest] = &CVynServer::handlePermissionRequest;
     m_callbacks[eSessionState] = &CVynServer::createNewRenderingSurfaceID;
     m_callbacks[eStopRequest] = &CVynServer::handleStopRequest;
-    m_callbacks[eDtmfResponse] = &CVynServer::logOnly;
+    m_callbacks[eDtmfResponse] = &CVynServer::handleDTMFResponse;
     m_callbacks[eLastUseNav] = &CVynServer::updateLastUseNav;
     m_callbacks[ePhoneServices] = &CVynServer::updatePhoneServices;
     m_callbacks[eClientInputTechParams] = &CVynServer::handleClientInputUpdateTechParams;
@@ -428,11 +429,6 @@ void CVynServer::updateSasObject(const char* data, const eTechnology&)
                                                        client::SBraxClientBase::LOCAL_HOST);
 }
 
-void CVynServer::logOnly(const char*, const eTechnology& technology)
-{
-    VYN_LOG(kLogVerbose, "[VYN][Server] report of tech %d is not handled", technology);
-}
-
 // Session life cycle.
 
 void CVynServer::updateElementPhoneService(const std::string& serviceUuid, eTechnology technology)
@@ -483,6 +479,7 @@ void CVynServer::startSession(const std::string& serviceUuid)
     VYN_LOG(kLogInfo, "[VYN][Server] Start new Session for service: %s", serviceUuid.c_str());
     const eTechnology technology = CPcmServer::getInstance().getTechByService(serviceUuid);
     VynResSession::getInstance().createElement(technology, serviceUuid, URI_SERVICE_NAME + serviceUuid);
+    updateElementPhoneInstance(serviceUuid);
 }
 
 void CVynServer::endSession(const std::string& serviceUuid)
@@ -495,6 +492,7 @@ void CVynServer::endSession(const std::string& serviceUuid)
     // What belonged to the ended session goes with it, each collection's emptied list published.
     VynResPlaybackItem::getInstance().clearElements();
     CSimpleNavServer::getInstance().clearSessionElements();
+    endTelephony();
 }
 
 void CVynServer::updateSessionSwitching()
