@@ -21,6 +21,8 @@ struct Step {
     std::vector<std::string> sessions;
     std::size_t playbackItems;
     std::size_t surfaceRequests;  // in this scenario
+    // What CarPlay receives: 33 the surface id; at the start report 10 and 9, the head unit's
+    // speech and guidance states.
     std::vector<int32_t> carplayIds;
     bool renderingReady;
 };
@@ -77,7 +79,7 @@ const Scenario kScenarios[] = {
      {
          {"phone known, CarPlay supported", known({{"A1", {{kCarPlayWired, S}}}}), kNoSession, 0, 0, {}, false},
          {"CarPlay connecting", knownThenSurface({{"A1", {{kCarPlayWired, SC}}}}), kCarPlaySession, 1, 1, {}, true},
-         {"session start reported", sessionState(kCarPlayWired), kCarPlaySession, 1, 1, {33}, false},
+         {"session start reported", sessionState(kCarPlayWired), kCarPlaySession, 1, 1, {33, 10, 9}, false},
          {"CarPlay connected", known({{"A1", {{kCarPlayWired, SD}}}}), kCarPlaySession, 1, 1, {}, false},
          {"CarPlay disconnected", known({{"A1", {{kCarPlayWired, S}}}}), kNoSession, 0, 1, {}, false},
      }},
@@ -85,7 +87,7 @@ const Scenario kScenarios[] = {
      {
          {"phone known", known({{"A1", {{kCarPlayWired, S}}}}), kNoSession, 0, 0, {}, false},
          {"CarPlay connecting", known({{"A1", {{kCarPlayWired, SC}}}}), kCarPlaySession, 1, 1, {}, false},
-         {"session start reported", sessionState(kCarPlayWired), kCarPlaySession, 1, 1, {}, true},
+         {"session start reported", sessionState(kCarPlayWired), kCarPlaySession, 1, 1, {10, 9}, true},
          {"surface arrives", releaseSurface(), kCarPlaySession, 1, 1, {33}, false},
          {"CarPlay disconnected", known({{"A1", {{kCarPlayWired, S}}}}), kNoSession, 0, 1, {}, false},
      }},
@@ -93,7 +95,7 @@ const Scenario kScenarios[] = {
      {
          {"wired connecting", knownThenSurface({{"A1", {{kCarPlayWired, SC}, {kCarPlayWireless, S}}}}),
           kCarPlaySession, 1, 1, {}, true},
-         {"session start reported", sessionState(kCarPlayWired), kCarPlaySession, 1, 1, {33}, false},
+         {"session start reported", sessionState(kCarPlayWired), kCarPlaySession, 1, 1, {33, 10, 9}, false},
          {"wired connected", known({{"A1", {{kCarPlayWired, SD}, {kCarPlayWireless, S}}}}), kCarPlaySession, 1, 1,
           {}, false},
          {"wireless connecting", known({{"A1", {{kCarPlayWired, SD}, {kCarPlayWireless, SC}}}}), kCarPlaySession, 1,
@@ -108,7 +110,7 @@ const Scenario kScenarios[] = {
      {
          {"first seen connecting", knownThenSurface({{"A1", {{kCarPlayWired, SC}}}, {"B2", {{kCarPlayWireless, S}}}}),
           kCarPlaySession, 1, 1, {}, true},
-         {"session start reported", sessionState(kCarPlayWired), kCarPlaySession, 1, 1, {33}, false},
+         {"session start reported", sessionState(kCarPlayWired), kCarPlaySession, 1, 1, {33, 10, 9}, false},
          {"A1 is B2", merge("A1", "B2"), kCarPlaySession, 1, 1, {}, false},
          {"B2 wireless connecting", known({{"B2", {{kCarPlayWireless, SC}}}}), kCarPlaySession, 1, 1, {}, false},
          {"B2 wireless connected", known({{"B2", {{kCarPlayWireless, SD}}}}), kCarPlaySession, 1, 1, {}, false},
