@@ -284,13 +284,15 @@ TEST_F(SpeechClientTest, PushToTalkEventsOfItsAssistantReachThePhone)
         const char* name;
         std::string assistant;
         std::vector<Key> keys;
+        const char* line;  // the line an event that sends nothing leaves, waited for
     };
+    const char* const kSameState = "[VYN][Client] SpeechClient eKeyState same with previous state";
     const Step steps[] = {
-        {"PTT_BUTTON_RELEASED", mine, {}},  // the key starts released
-        {"PTT_BUTTON_PRESSED", other, {}},
-        {"PTT_BUTTON_PRESSED", mine, {{vyn::appleCarPlay, 0}}},
-        {"PTT_BUTTON_PRESSED", mine, {{vyn::appleCarPlay, 0}}},
-        {"PTT_BUTTON_RELEASED", mine, {{vyn::appleCarPlay, 0}, {vyn::appleCarPlay, 1}}},
+        {"PTT_BUTTON_RELEASED", mine, {}, nullptr},  // the key starts released
+        {"PTT_BUTTON_PRESSED", other, {}, nullptr},
+        {"PTT_BUTTON_PRESSED", mine, {{vyn::appleCarPlay, 0}}, nullptr},
+        {"PTT_BUTTON_PRESSED", mine, {{vyn::appleCarPlay, 0}}, kSameState},
+        {"PTT_BUTTON_RELEASED", mine, {{vyn::appleCarPlay, 0}, {vyn::appleCarPlay, 1}}, nullptr},
     };
     // The controller keeps one event at a time.
     std::string event;
@@ -304,9 +306,12 @@ TEST_F(SpeechClientTest, PushToTalkEventsOfItsAssistantReachThePhone)
         Poco::JSON::Object attributes;
         attributes.set("speechAssistant", assistant);
         event = sim.speechEvents.add(step.name, attributes)->getId();
+        if (step.line != nullptr) {
+            // The event is taken before the controller drops it for the next one.
+            EXPECT_TRUE(zorv::test::waitFor([&] { return log.contains(step.line); }));
+        }
         ASSERT_TRUE(zorv::test::waitFor([&] { return phones.keys.values() == step.keys; }));
     }
-    EXPECT_TRUE(log.contains("[VYN][Client] SpeechClient eKeyState same with previous state"));
     sim.speechEvents.remove(event);
     endSession();
 }
