@@ -234,7 +234,7 @@ TEST_F(PhoneServerProcessTest, F_AForeignWebSocketClientReceivesTheDevices)
     sendAsDaemon(knownList({kGalaxy}));
     const std::string host = loopback() == "::1" ? "[::1]" : loopback();
     const std::string url = "ws://" + host + ":" + std::to_string(sPort) + "/";
-    ChildProcess subscriber("/usr/bin/python3", {WS_LIST_SUBSCRIBER, url, kDevices});
+    ChildProcess subscriber("/usr/bin/python3", {WS_SUBSCRIBER, url, kDevices, "2", "1"});
     ASSERT_TRUE(subscriber.waitForLine("READY")) << subscriber.output();
     ASSERT_TRUE(sDaemon->send(40, knownList({kGalaxy, kPixel})));
     const auto exit = subscriber.waitForExit();

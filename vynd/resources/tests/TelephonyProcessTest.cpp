@@ -254,7 +254,7 @@ TEST_F(TelephonyProcessTest, A_CarPlayCallIsShownAndEnds)
     EXPECT_EQ(shown->getValue<std::string>("callType"), "voice");
 
     ChildProcess subscriber("/usr/bin/python3",
-                            {TELEPHONY_WS_WATCH, "ws://[::1]:" + std::to_string(sPort) + "/",
+                            {WS_SUBSCRIBER, "ws://[::1]:" + std::to_string(sPort) + "/",
                              "/smartphoneintegration/calls/abc-1"});
     ASSERT_TRUE(subscriber.waitForLine(R"("status":"ok")")) << subscriber.output();
     ASSERT_TRUE(subscriber.waitForLine(R"("callState":"ringing")")) << subscriber.output();
@@ -334,7 +334,7 @@ TEST_F(TelephonyProcessTest, E_NotificationActionsAreReachedOneByOne)
 {
     EXPECT_EQ(curl("GET", "notificationActions/").status, 403);
     ChildProcess subscriber("/usr/bin/python3",
-                            {TELEPHONY_WS_WATCH, "ws://[::1]:" + std::to_string(sPort) + "/",
+                            {WS_SUBSCRIBER, "ws://[::1]:" + std::to_string(sPort) + "/",
                              "/smartphoneintegration/notificationActions/"});
     EXPECT_TRUE(subscriber.waitForLine("403:HTTP_FORBIDDEN")) << subscriber.output();
 
