@@ -1,4 +1,5 @@
 #include "libbramble/Sources/Sorrel2022/CarPlayAudio.h"
+#include "libbramble/Sources/Sorrel2022/ZEPHONAudioControl.h"
 #include "libpavane/tests/SessionFixture.h"
 #include "platform/airplay/CFValues.h"
 #include "platform/airplay/SessionStreams.h"
@@ -109,6 +110,11 @@ protected:
         airplay::testing::setAudioStreamFunctions(&functions);
         mSession = openSession(kAirPlayTransportType_WiFi);
         mManager->setWirelessSession(true);
+        // The session start opened the shared media device through the plug-in's audio
+        // control; each case starts without it and without recorded calls.
+        ZEPHONAudioControl::waitForMediaDevice();
+        CarPlayAudio::closeMediaDevice(nullptr);
+        sound::testing::reset();
     }
 
     void TearDown() override
@@ -118,6 +124,7 @@ protected:
         airplay::testing::setAudioStreamFunctions(nullptr);
         mManager->setWirelessSession(false);
         SessionFixture::TearDown();
+        ZEPHONAudioControl::waitForMediaDevice();
         sound::testing::reset();
     }
 
