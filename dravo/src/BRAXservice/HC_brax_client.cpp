@@ -95,7 +95,11 @@ void HCBraxClientFrame::stop()
         mStopping = true;
     }
     mStopCond.notify_all();
-    notifyAnswered();
+    {
+        std::lock_guard<std::mutex> lock(mAnswerMutex);
+        mAnswered = true;
+    }
+    mAnswerCond.notify_all();
     {
         std::unique_lock<std::mutex> lock(mStopMutex);
         mStopCond.wait(lock, [this] { return !mThreadRunning; });
@@ -130,6 +134,7 @@ bool HCBraxClientFrame::sendSubscription(const std::string& path,
     {
         std::lock_guard<std::mutex> lock(mAnswerMutex);
         mAnswered = false;
+        mAwaitedUri = path;
     }
     if (mWSsubscribe.isNull()) {
         HC_LOG(plumex::kTraceError, "%s %s is NULL \n", mTags.subscription, mTags.subscriptionClient);
@@ -153,7 +158,7 @@ void HCBraxClientFrame::onSuccess(kelp::WsSubscribeClient& /*client*/, const kel
     } else {
         HC_LOG(plumex::kTraceInfo, "%s unknown type:%s \n", mTags.answers, type.c_str());
     }
-    notifyAnswered();
+    notifyAnswered(message.getURI());
 }
 
 void HCBraxClientFrame::onFail(kelp::WsSubscribeClient& /*client*/, const kelp::WsClientMessage& message)
@@ -178,14 +183,16 @@ void HCBraxClientFrame::onFail(kelp::WsSubscribeClient& /*client*/, const kelp::
         }
     }
     // A failure without a readable body still ends the wait for it.
-    notifyAnswered();
+    notifyAnswered(message.getURI());
 }
 
-void HCBraxClientFrame::notifyAnswered()
+void HCBraxClientFrame::notifyAnswered(const std::string& uri)
 {
     std::lock_guard<std::mutex> lock(mAnswerMutex);
-    mAnswered = true;
-    mAnswerCond.notify_all();
+    if (uri == mAwaitedUri) {
+        mAnswered = true;
+        mAnswerCond.notify_all();
+    }
 }
 
 bool HCBraxClientFrame::waitForAnswer()

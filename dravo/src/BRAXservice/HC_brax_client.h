@@ -90,7 +90,9 @@ protected:
     // Waits for the answer to the last subscription sent, at most the answer bound; false when
     // none came in time.
     bool waitForAnswer();
-    void notifyAnswered();
+    // An answer for the URI came: it ends the wait when it answers the subscription waited for,
+    // so that a late answer to an earlier one never lets the next go out early.
+    void notifyAnswered(const std::string& uri);
 
     // POSTs the object to the path; true when the service answered 200.
     bool PostMessage(const std::string& path, const Poco::JSON::Object& object);
@@ -116,6 +118,7 @@ private:
     std::mutex mAnswerMutex;
     std::condition_variable mAnswerCond;
     bool mAnswered = false;
+    std::string mAwaitedUri;
     // The connection thread runs detached, as the process's clients live until it ends; the
     // destruction of a client waits for its end instead of joining it.
     std::mutex mStopMutex;
