@@ -47,7 +47,7 @@ bool HCBraxClientFrame::guarded(const char* tag, const std::function<void()>& st
     return false;
 }
 
-bool HCBraxClientFrame::lookUp(const char* serviceName, std::string& host, unsigned short& port)
+void HCBraxClientFrame::lookUp(const char* serviceName, std::string& host, unsigned short& port)
 {
     const Poco::SharedPtr<kelp::BraxClient> found = kelp::BraxClientFactory::instance().get(
         serviceName, 0, kelp::BraxClientConnectOption::DEFAULT_HOST, false, kelp::BraxClientConnectOption::DEFAULT_USER);
@@ -56,7 +56,6 @@ bool HCBraxClientFrame::lookUp(const char* serviceName, std::string& host, unsig
     }
     host = found->getHost();
     port = found->getPort();
-    return true;
 }
 
 void HCBraxClientFrame::CreateThread(const char* name, std::function<void()> body)
@@ -96,10 +95,10 @@ void HCBraxClientFrame::stop()
     }
     mStopCond.notify_all();
     {
+        // Under the answer's mutex, so that a wait that has just looked at the flags still hears it.
         std::lock_guard<std::mutex> lock(mAnswerMutex);
-        mAnswered = true;
+        mAnswerCond.notify_all();
     }
-    mAnswerCond.notify_all();
     {
         std::unique_lock<std::mutex> lock(mStopMutex);
         mStopCond.wait(lock, [this] { return !mThreadRunning; });
@@ -198,8 +197,9 @@ void HCBraxClientFrame::notifyAnswered(const std::string& uri)
 bool HCBraxClientFrame::waitForAnswer()
 {
     std::unique_lock<std::mutex> lock(mAnswerMutex);
-    const bool answered =
-        dravo::clock()->waitFor(mAnswerCond, lock, dravo::braxAnswerWait(), [this] { return mAnswered; });
+    // The client's destruction ends the wait too, whenever it comes.
+    const bool answered = dravo::clock()->waitFor(mAnswerCond, lock, dravo::braxAnswerWait(),
+                                                  [this] { return mAnswered || mStopping; });
     if (!answered) {
         HC_LOG(plumex::kTraceWarning, "%s no answer to the subscription in %lld ms; going on\n", mTags.subscription,
                static_cast<long long>(dravo::braxAnswerWait().count()));

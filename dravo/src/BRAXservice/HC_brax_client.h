@@ -56,9 +56,8 @@ protected:
         unsigned short port = 0;
         Client* client = nullptr;
         guarded(tags.creation, [&] {
-            if (lookUp(serviceName, host, port)) {
-                client = new Client(host, port);
-            }
+            lookUp(serviceName, host, port);
+            client = new Client(host, port);
         });
         return client;
     }
@@ -112,7 +111,8 @@ protected:
     Poco::SharedPtr<kelp::WsSubscribeClient> mWSsubscribe;
 
 private:
-    static bool lookUp(const char* serviceName, std::string& host, unsigned short& port);
+    // The host and port of the named service; throws when it cannot be found.
+    static void lookUp(const char* serviceName, std::string& host, unsigned short& port);
     bool sendSubscription(const std::string& path, const Poco::SharedPtr<kelp::AbsWsSubscribeMessageCallback>& callback);
 
     std::mutex mAnswerMutex;
