@@ -6,6 +6,7 @@
 #include "dravo/src/HiCarService/HC_service_listener.h"
 #include "dravo/src/HiCarService/HC_service_provider.h"
 #include "dravo/src/JORNservice/HC_qorvant.h"
+#include "dravo/src/JORNservice/HC_sensor.h"
 #include "dravo/src/JORNservice/HC_xpm.h"
 
 #include <cstring>
@@ -152,8 +153,14 @@ void CIPChmi::hiCarConnectionedNotification(HiCar_ConnectState state)
     HC_LOG(plumex::kTraceInfo, "[HMI] hiCarEngineChangeProjectionState \n");
     sendSurfaceId();
     updateStreamParameters();
-    std::lock_guard<std::mutex> lock(mMutex);
-    mSessionActive = true;
+    {
+        std::lock_guard<std::mutex> lock(mMutex);
+        mSessionActive = true;
+    }
+    CHCSensorService* sensors = CHCSensorService::GetInstance();
+    sensors->sendDayNight();
+    sensors->sendDrivingMode();
+    sensors->startSensorService();
 }
 
 void CIPChmi::hiCarDisConnectionedNotification(HiCar_DisconnectReason reason)
@@ -180,6 +187,7 @@ void CIPChmi::hiCarDisConnectionedNotification(HiCar_DisconnectReason reason)
         }
     }
     CHiCarServiceProvider::GetInstance()->hiCarEngineChangeProjectionState(false);
+    CHCSensorService::GetInstance()->stopSensorService();
     {
         std::lock_guard<std::mutex> lock(mMutex);
         mSessionActive = false;

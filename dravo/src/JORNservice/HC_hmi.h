@@ -33,6 +33,8 @@ public:
     bool getHCsessionStatus() const;
     // Ends the phone's call; the call operations come with the call handling.
     void hangup_call() {}
+    // The four permission bytes as one value, master location in the lowest byte.
+    std::uint32_t getPermissionSwtich() const;
 
     // The kept surface id to the engine, and the kept display record back to the projection
     // service with the codec size set to the canvas; both when a phone has connected.

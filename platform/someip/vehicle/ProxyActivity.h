@@ -15,6 +15,8 @@
 template <typename Proxy>
 class ProxyActivity {
 public:
+    using ProxyType = Proxy;
+
     explicit ProxyActivity(IVYNSomeipServiceCB* sink) : mSink(sink) {}
     virtual ~ProxyActivity() = default;
     ProxyActivity(const ProxyActivity&) = delete;
