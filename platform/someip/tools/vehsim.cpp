@@ -139,7 +139,11 @@ bool command(const std::string& line, vehsim::VehicleSimulator& simulator, Repla
         return true;
     }
     const std::string& verb = words[0];
-    const auto service = words.size() > 1 ? vehicle::serviceNamed(words[1]) : std::nullopt;
+    // 0 is no service of the vehicle.
+    std::uint16_t service = 0;
+    if (words.size() > 1) {
+        service = vehicle::serviceNamed(words[1]).value_or(0);
+    }
     const auto fail = [](const std::string& why) {
         std::printf("error %s\n", why.c_str());
         std::fflush(stdout);
@@ -148,10 +152,10 @@ bool command(const std::string& line, vehsim::VehicleSimulator& simulator, Repla
     if (verb == "quit") {
         return false;
     }
-    if ((verb == "offer" || verb == "withdraw") && words.size() == 2 && service) {
-        verb == "offer" ? simulator.offer(*service) : simulator.withdraw(*service);
-    } else if (verb == "deny" && words.size() == 3 && service && (words[2] == "on" || words[2] == "off")) {
-        simulator.deny(*service, words[2] == "on");
+    if ((verb == "offer" || verb == "withdraw") && words.size() == 2 && service != 0) {
+        verb == "offer" ? simulator.offer(service) : simulator.withdraw(service);
+    } else if (verb == "deny" && words.size() == 3 && service != 0 && (words[2] == "on" || words[2] == "off")) {
+        simulator.deny(service, words[2] == "on");
     } else if (verb == "play" && words.size() >= 2) {
         bool fast = false;
         bool loop = false;
