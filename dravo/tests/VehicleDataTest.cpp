@@ -62,16 +62,10 @@ protected:
         }
     }
 
-    // The engine reports the session's end; the service thread sees the stop at the end of its
-    // pause and ends.
+    // The engine reports the session's end, which ends the service thread's pause and the thread.
     static void endSession()
     {
-        plumex::LogCapture log;
         fire([](HiCar_CarListener* l) { l->HiCarDisconnectReason(static_cast<HiCar_DisconnectReason>(5)); });
-        if (sClock->waiters() == 1) {
-            sClock->advance(1000ms);
-            ASSERT_TRUE(zorv::test::waitFor([&] { return log.contains("[sensor] ServiceThread exit"); }));
-        }
         ASSERT_TRUE(zorv::test::waitFor([] { return sClock->waiters() == 0; }));
     }
 
@@ -314,16 +308,64 @@ TEST_F(VehicleDataTest, ASessionSendsDayNightAndDrivingModeThenEveryPeriodItsCyc
                                                      "hiCarEngineChangeGyroscope()"}));
     EXPECT_EQ(nextCycle().size(), 3U);
 
-    // The end of the session ends the thread at the end of its pause, without a cycle.
+    // The end of the session ends the thread at once, without a cycle and without a step of the
+    // clock.
     plumex::LogCapture log;
     EngineDouble::instance().clearCalls();
     fire([](HiCar_CarListener* l) { l->HiCarDisconnectReason(static_cast<HiCar_DisconnectReason>(5)); });
-    sClock->advance(1000ms);
     ASSERT_TRUE(zorv::test::waitFor([&] { return log.contains("[sensor] ServiceThread exit"); }));
     EXPECT_EQ(sClock->waiters(), 0U);
     for (const auto& call : EngineDouble::instance().calls()) {
         EXPECT_NE(call, "hiCarEngineChangeGyroscope()");
     }
+}
+
+// The projection service's initial permission record: master switches on, the HiCar app's
+// location as given, its microphone on.
+std::string permissionPacket(std::uint8_t location)
+{
+    qlm::QlmBraxUpdatePermission record{};
+    record.mLocationService = 1;
+    record.mMicService = 1;
+    record.PermissionInfoSize = 2;
+    record.mPermissionInfo[0] = {3, 0, location};
+    record.mPermissionInfo[1] = {3, 1, 1};
+    return bytesOf(int32_t{qlm::E_PERMISSIONMANAGER_INIT}) + bytesOf(record);
+}
+
+TEST_F(VehicleDataTest, ThePositionGoesOutOnlyWithLocationPermissionASessionAndAGgaTime)
+{
+    CHCSensorService* sensors = CHCSensorService::GetInstance();
+    CSomeipPositioningCB* sink = CSomeipPositioningCB::GetInstance();
+    sensors->setGear(AUTOGEAR_D);
+    sensors->setGNSSData(HiCar_Location_GPGGA());
+    sink->callbackDRPositioning(position(97503, 1, 2));
+    const auto grant = [&](std::uint8_t location) {
+        ASSERT_TRUE(mHmi.send(1020, permissionPacket(location)));
+        ASSERT_TRUE(zorv::test::waitFor([&] {
+            return ((CIPChmi::GetInstance()->getPermissionSwtich() >> 16) & 0xff) == location;
+        }));
+    };
+    const std::vector<std::string> withoutPosition = {"hiCarEngineChangeDriving(D,0)", "hiCarEngineChangeAcceleration()",
+                                                      "hiCarEngineChangeGyroscope()"};
+    grant(0);
+    connectSession();
+    EXPECT_EQ(nextCycle(), withoutPosition);
+    // Permitted, but no GGA time has come: the RMC record alone is not sent.
+    grant(1);
+    EXPECT_EQ(nextCycle(), withoutPosition);
+    sink->callbackGnss(position(8130, 3, 4));
+    EXPECT_EQ(nextCycle(), (std::vector<std::string>{"hiCarEngineChangeDriving(D,0)",
+                                                     "hiCarEngineChangeLocation(021530.000,270503.000)",
+                                                     "hiCarEngineChangeAcceleration()", "hiCarEngineChangeGyroscope()"}));
+    // Withdrawn during the session: the position stops at the next cycle, the rest goes on.
+    grant(0);
+    EXPECT_EQ(nextCycle(), withoutPosition);
+    // Without a session nothing is sent, permission or not.
+    grant(1);
+    endSession();
+    EXPECT_EQ(sensorCalls([&] { sensors->sendGnss(); }), std::vector<std::string>{});
+    grant(0);
 }
 
 TEST_F(VehicleDataTest, AStartRightAfterAStopKeepsTheOneServiceThread)
@@ -336,14 +378,25 @@ TEST_F(VehicleDataTest, AStartRightAfterAStopKeepsTheOneServiceThread)
         sensors->stopSensorService();
         sensors->startSensorService();
     }
-    // Whatever the old thread saw of the stops, one thread sends one cycle a period.
+    // The thread pauses again without a cycle when it saw a stop that the next start took back;
+    // that new pause may begin after the first step of the clock.
+    EngineDouble::instance().clearCalls();
+    for (int step = 0; step < 2 && !EngineDouble::instance().waitForCall("hiCarEngineChangeGyroscope", 200ms); ++step) {
+        ASSERT_TRUE(zorv::test::waitFor([] { return sClock->waiters() == 1; }));
+        sClock->advance(1000ms);
+    }
+    ASSERT_TRUE(EngineDouble::instance().waitForCall("hiCarEngineChangeGyroscope"));
+    ASSERT_TRUE(zorv::test::waitFor([] { return sClock->waiters() == 1; }));
+    // Whatever the thread saw of the stops, one thread sends one cycle a period.
     for (int cycle = 0; cycle < 3; ++cycle) {
         const auto calls = nextCycle();
         EXPECT_EQ(std::count(calls.begin(), calls.end(), "hiCarEngineChangeGyroscope()"), 1) << cycle;
     }
-    EXPECT_FALSE(log.contains("[sensor] ServiceThread exit"));
+    // One thread ends with the session; a thread that had left during the stops was followed
+    // by the next.
+    const std::size_t exits = log.count("[sensor] ServiceThread exit");
     endSession();
-    EXPECT_EQ(log.count("[sensor] ServiceThread exit"), 1U);
+    EXPECT_EQ(log.count("[sensor] ServiceThread exit"), exits + 1);
     // After the end a start makes a thread again.
     connectSession();
     EXPECT_EQ(nextCycle().size(), 3U);

@@ -100,21 +100,29 @@ void CHCSensorService::startSensorService()
 
 void CHCSensorService::stopSensorService()
 {
-    std::lock_guard<std::mutex> lock(mDataLock);
-    mIsStopped = true;
+    {
+        std::lock_guard<std::mutex> lock(mDataLock);
+        mIsStopped = true;
+    }
+    // The service thread ends now rather than at the end of its pause.
+    mPauseCond.notify_all();
 }
 
 void* CHCSensorService::ServiceThread(void* instance)
 {
     auto* self = static_cast<CHCSensorService*>(instance);
     std::unique_lock<std::mutex> lock(self->mDataLock);
+    bool cycleDue = true;
     while (!self->mIsStopped) {
-        lock.unlock();
-        self->serviceCycle();
-        lock.lock();
-        // A full period whatever happens meanwhile: a stop is seen at its end, and a start that
-        // came before it keeps this thread and its pace.
-        dravo::clock()->waitFor(self->mPauseCond, lock, kServicePeriod, [] { return false; });
+        if (cycleDue) {
+            lock.unlock();
+            self->serviceCycle();
+            lock.lock();
+        }
+        // A stop ends the pause. When a start took the stop back before this thread could
+        // leave, the thread goes on as the one service thread at its pace: its next cycle comes
+        // after a whole pause.
+        cycleDue = !dravo::clock()->waitFor(self->mPauseCond, lock, kServicePeriod, [self] { return self->mIsStopped; });
     }
     self->mServiceThreadRuns = false;
     lock.unlock();

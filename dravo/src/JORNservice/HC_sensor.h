@@ -26,7 +26,7 @@ public:
     static CHCSensorService* GetInstance();
 
     // Starts the service thread and the SOME/IP search; nothing while a service thread runs.
-    // A start that follows a stop before the running thread has seen it keeps that thread, so
+    // A start that follows a stop before the running thread has left keeps that thread, so
     // that there is never more than one.
     void startSensorService();
     void stopSensorService();
@@ -74,7 +74,7 @@ private:
     static CHCSensorService* s_Instance;
 
     mutable std::mutex mDataLock;
-    std::condition_variable mPauseCond;  // the service thread's pause
+    std::condition_variable mPauseCond;  // the service thread's pause, which a stop ends
     bool mIsStopped = true;
     bool mServiceThreadRuns = false;
     bool mIsSomeipStarted = false;
