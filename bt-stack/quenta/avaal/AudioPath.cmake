@@ -1,0 +1,10 @@
+# The audio path of libquenta: PCM utilities, PCM queues, the PCM stream layer, the PCM buffer
+# manager, the audio adaptation layer with its codec registry and SBC codec adapter, and the WAV
+# functions. Included by the library's CMakeLists.txt; paths are relative to bt-stack/.
+target_sources(quenta PRIVATE
+  quenta/utils/qjpcmutils.cpp
+)
+
+zorv_add_gtest(quenta_pcmutils_tests THREADED
+  SOURCES quenta/utils/tests/PcmUtilsTest.cpp
+  LIBS quenta)
