@@ -2,9 +2,14 @@
 # manager, the audio adaptation layer with its codec registry and SBC codec adapter, and the WAV
 # functions. Included by the library's CMakeLists.txt; paths are relative to bt-stack/.
 target_sources(quenta PRIVATE
+  quenta/avaal/wav.cpp
   quenta/utils/qjpcmutils.cpp
 )
 
 zorv_add_gtest(quenta_pcmutils_tests THREADED
   SOURCES quenta/utils/tests/PcmUtilsTest.cpp
   LIBS quenta)
+
+zorv_add_gtest(quenta_wav_tests THREADED
+  SOURCES quenta/avaal/tests/WavTest.cpp
+  LIBS quenta zorv_testsupport)

@@ -112,10 +112,8 @@ void setProperties(QJPCMUTIL_RateMonitor_t* pMon, uint32_t wordsPerSec, uint32_t
 }
 
 } // namespace
-} // namespace quenta::pcmutils
 
-using namespace quenta::pcmutils;
-
+// C linkage inside the namespace: the exported names, with the helpers above in reach.
 extern "C" {
 
 void QJPCMUTIL_OverlapAndAdd(const int16_t* pFadeOut, const int16_t* pFadeIn, int16_t* pOut, uint32_t count)
@@ -433,3 +431,5 @@ void QJPCMUTIL_RateMonitorResetActivityWatchdog(QJPCMUTIL_RateMonitor_t* pMon)
 }
 
 } // extern "C"
+
+} // namespace quenta::pcmutils
