@@ -2,6 +2,7 @@
 # manager, the audio adaptation layer with its codec registry and SBC codec adapter, and the WAV
 # functions. Included by the library's CMakeLists.txt; paths are relative to bt-stack/.
 target_sources(quenta PRIVATE
+  quenta/avaal/qjpcm_q.cpp
   quenta/avaal/wav.cpp
   quenta/utils/qjpcmutils.cpp
 )
@@ -12,4 +13,8 @@ zorv_add_gtest(quenta_pcmutils_tests THREADED
 
 zorv_add_gtest(quenta_wav_tests THREADED
   SOURCES quenta/avaal/tests/WavTest.cpp
+  LIBS quenta zorv_testsupport)
+
+zorv_add_gtest(quenta_pcmq_tests THREADED
+  SOURCES quenta/avaal/tests/PcmQueueTest.cpp
   LIBS quenta zorv_testsupport)
