@@ -26,3 +26,12 @@
 #define QUENTA_SERVICE_HID 0x100000u
 #define QUENTA_SERVICE_HID_HOST 0x200000u
 #define QUENTA_SERVICE_UNKNOWN 0x80000000u
+
+#include <stdint.h>
+
+// A service instance: the instance number its module gave it, and its service type. Passed by
+// value; 8 bytes.
+typedef struct {
+    uint8_t id;
+    uint32_t service;
+} QUENTA_ServiceId;

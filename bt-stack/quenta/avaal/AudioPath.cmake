@@ -2,7 +2,11 @@
 # manager, the audio adaptation layer with its codec registry and SBC codec adapter, and the WAV
 # functions. Included by the library's CMakeLists.txt; paths are relative to bt-stack/.
 target_sources(quenta PRIVATE
+  quenta/avaal/qjpcm.cpp
   quenta/avaal/qjpcm_q.cpp
+  quenta/avaal/qjpcmbuf.cpp
+  quenta/avaal/qjpcmbuf_tobt.cpp
+  quenta/avaal/qjpcmbuf_tohw.cpp
   quenta/avaal/wav.cpp
   quenta/utils/qjpcmutils.cpp
 )
@@ -18,3 +22,11 @@ zorv_add_gtest(quenta_wav_tests THREADED
 zorv_add_gtest(quenta_pcmq_tests THREADED
   SOURCES quenta/avaal/tests/PcmQueueTest.cpp
   LIBS quenta zorv_testsupport)
+
+zorv_add_gtest(quenta_pcm_stream_tests THREADED
+  SOURCES quenta/avaal/tests/PcmStreamTest.cpp
+  LIBS quenta)
+
+zorv_add_gtest(quenta_pcmbuf_tests THREADED
+  SOURCES quenta/avaal/tests/PcmBufferManagerTest.cpp
+  LIBS quenta)
