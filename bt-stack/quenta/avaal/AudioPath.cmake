@@ -2,7 +2,10 @@
 # manager, the audio adaptation layer with its codec registry and SBC codec adapter, and the WAV
 # functions. Included by the library's CMakeLists.txt; paths are relative to bt-stack/.
 target_sources(quenta PRIVATE
+  quenta/avaal/qjavcodecs.cpp
+  quenta/avaal/qjavsbc.cpp
   quenta/avaal/qjpcm.cpp
+  quenta/avaal/qjpcm_avaal.cpp
   quenta/avaal/qjpcm_q.cpp
   quenta/avaal/qjpcmbuf.cpp
   quenta/avaal/qjpcmbuf_tobt.cpp
@@ -10,6 +13,8 @@ target_sources(quenta PRIVATE
   quenta/avaal/wav.cpp
   quenta/utils/qjpcmutils.cpp
 )
+# The stack kit's SBC codec, built into the library with the rest of the kit, is Debian's libsbc.
+target_link_libraries(quenta PRIVATE PkgConfig::STACKKIT_SBC)
 
 zorv_add_gtest(quenta_pcmutils_tests THREADED
   SOURCES quenta/utils/tests/PcmUtilsTest.cpp
@@ -30,3 +35,9 @@ zorv_add_gtest(quenta_pcm_stream_tests THREADED
 zorv_add_gtest(quenta_pcmbuf_tests THREADED
   SOURCES quenta/avaal/tests/PcmBufferManagerTest.cpp
   LIBS quenta)
+
+zorv_add_gtest(quenta_avaal_tests THREADED
+  SOURCES
+    quenta/avaal/tests/AdaptationLayerTest.cpp
+    quenta/avaal/tests/SbcCodecTest.cpp
+  LIBS quenta PkgConfig::STACKKIT_SBC)

@@ -9,8 +9,11 @@
 #include <quenta/qjsll.h>
 
 #include "quenta/avaal/qjaudiolog.h"
+#include "quenta/avaal/qjpcm_internal.h"
 #include "quenta/core/qjcheck.h"
 
+#include <chrono>
+#include <condition_variable>
 #include <cstring>
 #include <mutex>
 
@@ -34,6 +37,8 @@ struct QJPCM_Stream_t {
     QJJOBQ_Job_t deleteJobs[1];
     uint16_t volume;
     QJPCM_VolumeCb_t volumeCb;
+    // Set once the open job has had the owner's answer (or found the stream closed before).
+    uint16_t answered;
 };
 
 struct PcmDirection {
@@ -79,6 +84,19 @@ public:
     Lock(const Lock&) = delete;
     Lock& operator=(const Lock&) = delete;
 };
+
+// Wakes the codecs that wait for the owner's answer to an open.
+std::mutex answerMutex;
+std::condition_variable answerCondition;
+
+void markAnswered(QJPCM_Stream_t* s)
+{
+    {
+        std::lock_guard<std::mutex> lock(answerMutex);
+        __atomic_store_n(&s->answered, 1, __ATOMIC_RELEASE);
+    }
+    answerCondition.notify_all();
+}
 
 bool initialized()
 {
@@ -274,6 +292,7 @@ Boolean openJob(void* param)
             close(s, dir);
         }
     }
+    markAnswered(s);
     QJOSAL_Free(record);
     return FALSE;
 }
@@ -428,9 +447,19 @@ void closeAllAtDeInit(PcmDirection* dir, const char* warning)
 
 } // namespace
 
+bool waitForOwnersAnswer(QJPCM_StreamId_t stream)
+{
+    // The owner answers on the job queue within moments; the bound only keeps a codec from
+    // hanging when the queues have stopped.
+    constexpr std::chrono::seconds kBound{2};
+    std::unique_lock<std::mutex> lock(answerMutex);
+    answerCondition.wait_for(lock, kBound, [&] { return __atomic_load_n(&stream->answered, __ATOMIC_ACQUIRE) != 0; });
+    return selfOf(stream) == stream && isActive(stream);
+}
+
 extern "C" {
 
-QJSTATUS_t QJPCM_Init(void)
+QJ_API QJSTATUS_t QJPCM_Init(void)
 {
     QJA_LOG(6, kModule, ">> QJPCM_Init()");
     if (initialized()) {
@@ -445,7 +474,7 @@ QJSTATUS_t QJPCM_Init(void)
     return QJSTATUS_OK;
 }
 
-QJSTATUS_t QJPCM_DeInit(void)
+QJ_API QJSTATUS_t QJPCM_DeInit(void)
 {
     QJA_LOG(6, kModule, ">> QJPCM_DeInit()");
     if (!initialized()) {
@@ -460,7 +489,7 @@ QJSTATUS_t QJPCM_DeInit(void)
     return QJSTATUS_OK;
 }
 
-QJSTATUS_t QJPCM_RegisterEventCallbacks(uint32_t pcmSource, const QJPCM_EventCallbacks_t* pCallbacks, void* context)
+QJ_API QJSTATUS_t QJPCM_RegisterEventCallbacks(uint32_t pcmSource, const QJPCM_EventCallbacks_t* pCallbacks, void* context)
 {
     if (!QJ_CHECK(kModule, pcmSource <= QJPCM_ALL, "pcmSource <= QJPCM_ALL")) {
         return QJSTATUS_ERROR;
@@ -478,35 +507,35 @@ QJSTATUS_t QJPCM_RegisterEventCallbacks(uint32_t pcmSource, const QJPCM_EventCal
     return QJSTATUS_OK;
 }
 
-QJPCM_StreamProps_t* QJPCM_GetStreamProperties(QJPCM_StreamId_t stream)
+QJ_API QJPCM_StreamProps_t* QJPCM_GetStreamProperties(QJPCM_StreamId_t stream)
 {
     QJA_LOG(6, kModule, ">> QJPCM_GetStreamProperties()");
     return streamValid(stream) ? &stream->props : nullptr;
 }
 
-QJPCM_StreamId_t QJPCMPriv_OpenBtToHw(uint64_t ownerHandle, uint32_t pcmSource, uint32_t nCh, uint32_t fs,
+QJ_API QJPCM_StreamId_t QJPCMPriv_OpenBtToHw(uint64_t ownerHandle, uint32_t pcmSource, uint32_t nCh, uint32_t fs,
                                       uint32_t bitsPerSample, uint32_t passThrough)
 {
     return open(&qjpcm.btToHw, ownerHandle, pcmSource, nCh, fs, bitsPerSample, passThrough);
 }
 
-QJPCM_StreamId_t QJPCMPriv_OpenHwToBt(uint64_t ownerHandle, uint32_t pcmSource, uint32_t nCh, uint32_t fs,
+QJ_API QJPCM_StreamId_t QJPCMPriv_OpenHwToBt(uint64_t ownerHandle, uint32_t pcmSource, uint32_t nCh, uint32_t fs,
                                       uint32_t bitsPerSample, uint32_t passThrough)
 {
     return open(&qjpcm.hwToBt, ownerHandle, pcmSource, nCh, fs, bitsPerSample, passThrough);
 }
 
-QJSTATUS_t QJPCMPriv_CloseBtToHw(QJPCM_StreamId_t stream)
+QJ_API QJSTATUS_t QJPCMPriv_CloseBtToHw(QJPCM_StreamId_t stream)
 {
     return close(stream, &qjpcm.btToHw);
 }
 
-QJSTATUS_t QJPCMPriv_CloseHwToBt(QJPCM_StreamId_t stream)
+QJ_API QJSTATUS_t QJPCMPriv_CloseHwToBt(QJPCM_StreamId_t stream)
 {
     return close(stream, &qjpcm.hwToBt);
 }
 
-QJSTATUS_t QJPCMPriv_WriteBtToHw(QJPCM_StreamId_t s, QJPCM_PcmBuffer_t* pBufs)
+QJ_API QJSTATUS_t QJPCMPriv_WriteBtToHw(QJPCM_StreamId_t s, QJPCM_PcmBuffer_t* pBufs)
 {
     if (pBufs == nullptr || !dataReady(s, &qjpcm.btToHw)) {
         return QJSTATUS_ERROR;
@@ -534,7 +563,7 @@ QJSTATUS_t QJPCMPriv_WriteBtToHw(QJPCM_StreamId_t s, QJPCM_PcmBuffer_t* pBufs)
     return QJSTATUS_OK;
 }
 
-QJSTATUS_t QJPCMPriv_WriteBtToHwInterleaved(QJPCM_StreamId_t s, QJPCM_PcmBuffer_t* pBuf)
+QJ_API QJSTATUS_t QJPCMPriv_WriteBtToHwInterleaved(QJPCM_StreamId_t s, QJPCM_PcmBuffer_t* pBuf)
 {
     if (pBuf == nullptr || !dataReady(s, &qjpcm.btToHw)) {
         return QJSTATUS_ERROR;
@@ -559,7 +588,7 @@ QJSTATUS_t QJPCMPriv_WriteBtToHwInterleaved(QJPCM_StreamId_t s, QJPCM_PcmBuffer_
     return QJSTATUS_OK;
 }
 
-QJSTATUS_t QJPCMPriv_ReadHwToBt(QJPCM_StreamId_t s, QJPCM_PcmBuffer_t* pBufs, uint32_t nBufs)
+QJ_API QJSTATUS_t QJPCMPriv_ReadHwToBt(QJPCM_StreamId_t s, QJPCM_PcmBuffer_t* pBufs, uint32_t nBufs)
 {
     if (pBufs == nullptr || !dataReady(s, &qjpcm.hwToBt)) {
         return QJSTATUS_ERROR;
@@ -572,7 +601,7 @@ QJSTATUS_t QJPCMPriv_ReadHwToBt(QJPCM_StreamId_t s, QJPCM_PcmBuffer_t* pBufs, ui
     return QJSTATUS_OK;
 }
 
-QJSTATUS_t QJPCMPriv_SetBtToHwVolume(QJPCM_StreamId_t s, float volume)
+QJ_API QJSTATUS_t QJPCMPriv_SetBtToHwVolume(QJPCM_StreamId_t s, float volume)
 {
     if (!streamValid(s) || s->pDir != &qjpcm.btToHw) {
         return QJSTATUS_ERROR;
@@ -590,7 +619,7 @@ QJSTATUS_t QJPCMPriv_SetBtToHwVolume(QJPCM_StreamId_t s, float volume)
     return QJSTATUS_OK;
 }
 
-float QJPCMPriv_GetBtToHwVolume(QJPCM_StreamId_t s)
+QJ_API float QJPCMPriv_GetBtToHwVolume(QJPCM_StreamId_t s)
 {
     if (!streamValid(s) || s->pDir != &qjpcm.btToHw) {
         return -1.0f;
@@ -598,7 +627,7 @@ float QJPCMPriv_GetBtToHwVolume(QJPCM_StreamId_t s)
     return static_cast<float>(__atomic_load_n(&s->volume, __ATOMIC_RELAXED)) / 1024.0f;
 }
 
-void QJPCMPriv_ScaleVolume(uint16_t volume, QJPCM_PcmBuffer_t* pBufs, uint32_t count)
+QJ_API void QJPCMPriv_ScaleVolume(uint16_t volume, QJPCM_PcmBuffer_t* pBufs, uint32_t count)
 {
     if (pBufs == nullptr) {
         return;
@@ -614,17 +643,17 @@ void QJPCMPriv_ScaleVolume(uint16_t volume, QJPCM_PcmBuffer_t* pBufs, uint32_t c
     }
 }
 
-uint32_t QJPCMPriv_DataTypeToBytes(uint32_t bits)
+QJ_API uint32_t QJPCMPriv_DataTypeToBytes(uint32_t bits)
 {
     return bits == 16 ? 2 : bits == 32 ? 4 : 0;
 }
 
-Boolean QJPCMPriv_Interleave16(const QJPCM_PcmBuffer_t* pSrc, uint32_t nCh, QJPCM_PcmBuffer_t* pDest)
+QJ_API Boolean QJPCMPriv_Interleave16(const QJPCM_PcmBuffer_t* pSrc, uint32_t nCh, QJPCM_PcmBuffer_t* pDest)
 {
     return pSrc != nullptr && pDest != nullptr ? convertLayout(pSrc, pDest, nCh, pSrc[0].nSamps, true) : FALSE;
 }
 
-Boolean QJPCMPriv_Deinterleave16(const QJPCM_PcmBuffer_t* pSrc, QJPCM_PcmBuffer_t* pDest, uint32_t nCh)
+QJ_API Boolean QJPCMPriv_Deinterleave16(const QJPCM_PcmBuffer_t* pSrc, QJPCM_PcmBuffer_t* pDest, uint32_t nCh)
 {
     return pSrc != nullptr && pDest != nullptr ? convertLayout(pDest, pSrc, nCh, pDest[0].nSamps, false) : FALSE;
 }

@@ -605,7 +605,7 @@ bool allocate(QJPCMQ_t* pQ)
 
 extern "C" {
 
-Boolean QJPCMQ_GetCreationDefaults(QJPCMQ_InitParams_t* pParams)
+QJ_API Boolean QJPCMQ_GetCreationDefaults(QJPCMQ_InitParams_t* pParams)
 {
     if (pParams == nullptr) {
         return FALSE;
@@ -628,7 +628,7 @@ Boolean QJPCMQ_GetCreationDefaults(QJPCMQ_InitParams_t* pParams)
     return TRUE;
 }
 
-Boolean QJPCMQ_Create(QJPCMQ_t* pQ, const QJPCMQ_InitParams_t* pParams)
+QJ_API Boolean QJPCMQ_Create(QJPCMQ_t* pQ, const QJPCMQ_InitParams_t* pParams)
 {
     if (pQ == nullptr) {
         return FALSE;
@@ -708,7 +708,7 @@ Boolean QJPCMQ_Create(QJPCMQ_t* pQ, const QJPCMQ_InitParams_t* pParams)
     return TRUE;
 }
 
-void QJPCMQ_Delete(QJPCMQ_t* pQ)
+QJ_API void QJPCMQ_Delete(QJPCMQ_t* pQ)
 {
     if (pQ == nullptr) {
         return;
@@ -730,12 +730,12 @@ void QJPCMQ_Delete(QJPCMQ_t* pQ)
     }
 }
 
-uint32_t QJPCMQ_GetState(QJPCMQ_t* pQ)
+QJ_API uint32_t QJPCMQ_GetState(QJPCMQ_t* pQ)
 {
     return valid(pQ) ? pQ->state : 0;
 }
 
-uint32_t QJPCMQ_SetState(QJPCMQ_t* pQ, uint32_t state)
+QJ_API uint32_t QJPCMQ_SetState(QJPCMQ_t* pQ, uint32_t state)
 {
     if (!valid(pQ) || state > 1) {
         return kInvalidState;
@@ -748,32 +748,32 @@ uint32_t QJPCMQ_SetState(QJPCMQ_t* pQ, uint32_t state)
     return previous;
 }
 
-uint32_t QJPCMQ_GetSizeInFrames(QJPCMQ_t* pQ)
+QJ_API uint32_t QJPCMQ_GetSizeInFrames(QJPCMQ_t* pQ)
 {
     return valid(pQ) ? pQ->nBufSizeFrames : 0;
 }
 
-uint32_t QJPCMQ_GetNumChannels(QJPCMQ_t* pQ)
+QJ_API uint32_t QJPCMQ_GetNumChannels(QJPCMQ_t* pQ)
 {
     return valid(pQ) ? pQ->nCh : 0;
 }
 
-uint32_t QJPCMQ_GetSampleRateHz(QJPCMQ_t* pQ)
+QJ_API uint32_t QJPCMQ_GetSampleRateHz(QJPCMQ_t* pQ)
 {
     return valid(pQ) ? pQ->fs : 0;
 }
 
-uint16_t QJPCMQ_HandlesUnderflows(QJPCMQ_t* pQ)
+QJ_API uint16_t QJPCMQ_HandlesUnderflows(QJPCMQ_t* pQ)
 {
     return valid(pQ) ? pQ->handleUnderflows : 0;
 }
 
-uint16_t QJPCMQ_HandlesOverflows(QJPCMQ_t* pQ)
+QJ_API uint16_t QJPCMQ_HandlesOverflows(QJPCMQ_t* pQ)
 {
     return valid(pQ) ? pQ->handleOverflows : 0;
 }
 
-Boolean QJPCMQ_SetMode(QJPCMQ_t* pQ, uint16_t handleUnderflows, uint16_t handleOverflows)
+QJ_API Boolean QJPCMQ_SetMode(QJPCMQ_t* pQ, uint16_t handleUnderflows, uint16_t handleOverflows)
 {
     if (!valid(pQ)) {
         return FALSE;
@@ -783,7 +783,7 @@ Boolean QJPCMQ_SetMode(QJPCMQ_t* pQ, uint16_t handleUnderflows, uint16_t handleO
     return TRUE;
 }
 
-void QJPCMQ_SetEvtCallback(QJPCMQ_t* pQ, QJPCMQ_EvtCallback_t callback, uintptr_t context)
+QJ_API void QJPCMQ_SetEvtCallback(QJPCMQ_t* pQ, QJPCMQ_EvtCallback_t callback, uintptr_t context)
 {
     if (!valid(pQ)) {
         return;
@@ -792,7 +792,7 @@ void QJPCMQ_SetEvtCallback(QJPCMQ_t* pQ, QJPCMQ_EvtCallback_t callback, uintptr_
     pQ->evtContext = context;
 }
 
-uint32_t QJPCMQ_WriteFramesInterleaved(QJPCMQ_t* pQ, const int16_t* pFrames, uint32_t frames)
+QJ_API uint32_t QJPCMQ_WriteFramesInterleaved(QJPCMQ_t* pQ, const int16_t* pFrames, uint32_t frames)
 {
     if (!valid(pQ) || pFrames == nullptr || frames == 0) {
         return 0;
@@ -803,7 +803,7 @@ uint32_t QJPCMQ_WriteFramesInterleaved(QJPCMQ_t* pQ, const int16_t* pFrames, uin
     });
 }
 
-uint32_t QJPCMQ_WriteSampsInterleaved(QJPCMQ_t* pQ, const int16_t* pSamples, uint32_t samples)
+QJ_API uint32_t QJPCMQ_WriteSampsInterleaved(QJPCMQ_t* pQ, const int16_t* pSamples, uint32_t samples)
 {
     if (!valid(pQ)) {
         return 0;
@@ -811,7 +811,7 @@ uint32_t QJPCMQ_WriteSampsInterleaved(QJPCMQ_t* pQ, const int16_t* pSamples, uin
     return QJPCMQ_WriteFramesInterleaved(pQ, pSamples, framesOfSamples(pQ, samples)) * pQ->nCh;
 }
 
-uint32_t QJPCMQ_WriteFrames(QJPCMQ_t* pQ, const int16_t* const* ppBufs, uint32_t nBufs, uint32_t frames)
+QJ_API uint32_t QJPCMQ_WriteFrames(QJPCMQ_t* pQ, const int16_t* const* ppBufs, uint32_t nBufs, uint32_t frames)
 {
     if (!valid(pQ) || ppBufs == nullptr || nBufs == 0 || ppBufs[0] == nullptr || frames == 0) {
         return 0;
@@ -833,7 +833,7 @@ uint32_t QJPCMQ_WriteFrames(QJPCMQ_t* pQ, const int16_t* const* ppBufs, uint32_t
     });
 }
 
-uint32_t QJPCMQ_WriteSampleBuffers(QJPCMQ_t* pQ, const QJPCM_PcmBuffer_t* pBufPtrArray, uint32_t nBufs)
+QJ_API uint32_t QJPCMQ_WriteSampleBuffers(QJPCMQ_t* pQ, const QJPCM_PcmBuffer_t* pBufPtrArray, uint32_t nBufs)
 {
     if (!valid(pQ) || pBufPtrArray == nullptr || nBufs == 0 || pBufPtrArray[0].pSampBuf == nullptr ||
         pBufPtrArray[0].nSamps == 0) {
@@ -852,7 +852,7 @@ uint32_t QJPCMQ_WriteSampleBuffers(QJPCMQ_t* pQ, const QJPCM_PcmBuffer_t* pBufPt
     return QJPCMQ_WriteFrames(pQ, bufs, used, frames);
 }
 
-uint32_t QJPCMQ_ReadFramesInterleaved(QJPCMQ_t* pQ, int16_t* pFrames, uint32_t frames)
+QJ_API uint32_t QJPCMQ_ReadFramesInterleaved(QJPCMQ_t* pQ, int16_t* pFrames, uint32_t frames)
 {
     if (!valid(pQ) || pFrames == nullptr || frames == 0) {
         return 0;
@@ -869,7 +869,7 @@ uint32_t QJPCMQ_ReadFramesInterleaved(QJPCMQ_t* pQ, int16_t* pFrames, uint32_t f
     return delivered;
 }
 
-uint32_t QJPCMQ_ReadSampsInterleaved(QJPCMQ_t* pQ, int16_t* pSamples, uint32_t samples)
+QJ_API uint32_t QJPCMQ_ReadSampsInterleaved(QJPCMQ_t* pQ, int16_t* pSamples, uint32_t samples)
 {
     if (!valid(pQ)) {
         return 0;
@@ -877,7 +877,7 @@ uint32_t QJPCMQ_ReadSampsInterleaved(QJPCMQ_t* pQ, int16_t* pSamples, uint32_t s
     return QJPCMQ_ReadFramesInterleaved(pQ, pSamples, framesOfSamples(pQ, samples)) * pQ->nCh;
 }
 
-uint32_t QJPCMQ_ReadFrames(QJPCMQ_t* pQ, int16_t* const* ppBufs, uint32_t nBufs, uint32_t frames)
+QJ_API uint32_t QJPCMQ_ReadFrames(QJPCMQ_t* pQ, int16_t* const* ppBufs, uint32_t nBufs, uint32_t frames)
 {
     if (!valid(pQ) || ppBufs == nullptr || nBufs == 0 || frames == 0) {
         return 0;
@@ -911,7 +911,7 @@ uint32_t QJPCMQ_ReadFrames(QJPCMQ_t* pQ, int16_t* const* ppBufs, uint32_t nBufs,
     return delivered;
 }
 
-uint32_t QJPCMQ_ReadSampleBuffers(QJPCMQ_t* pQ, QJPCM_PcmBuffer_t* pBufPtrArray, uint32_t nBufs)
+QJ_API uint32_t QJPCMQ_ReadSampleBuffers(QJPCMQ_t* pQ, QJPCM_PcmBuffer_t* pBufPtrArray, uint32_t nBufs)
 {
     if (!valid(pQ) || pBufPtrArray == nullptr || nBufs == 0) {
         return 0;
@@ -935,27 +935,43 @@ uint32_t QJPCMQ_ReadSampleBuffers(QJPCMQ_t* pQ, QJPCM_PcmBuffer_t* pBufPtrArray,
     return delivered;
 }
 
-uint32_t QJPCMQ_GetWriteFramesReady(QJPCMQ_t* pQ)
+QJ_API uint32_t QJPCMQ_GetWriteFramesReady(QJPCMQ_t* pQ)
 {
-    return valid(pQ) ? pQ->nBufSizeFrames - pQ->nCount : 0;
+    if (!valid(pQ)) {
+        return 0;
+    }
+    Lock lock(pQ);
+    return pQ->nBufSizeFrames - pQ->nCount;
 }
 
-uint32_t QJPCMQ_GetWriteSampsReady(QJPCMQ_t* pQ)
+QJ_API uint32_t QJPCMQ_GetWriteSampsReady(QJPCMQ_t* pQ)
 {
-    return valid(pQ) ? (pQ->nBufSizeFrames - pQ->nCount) * pQ->nCh : 0;
+    if (!valid(pQ)) {
+        return 0;
+    }
+    Lock lock(pQ);
+    return (pQ->nBufSizeFrames - pQ->nCount) * pQ->nCh;
 }
 
-uint32_t QJPCMQ_GetReadFramesReady(QJPCMQ_t* pQ)
+QJ_API uint32_t QJPCMQ_GetReadFramesReady(QJPCMQ_t* pQ)
 {
-    return valid(pQ) ? readable(pQ) : 0;
+    if (!valid(pQ)) {
+        return 0;
+    }
+    Lock lock(pQ);
+    return readable(pQ);
 }
 
-uint32_t QJPCMQ_GetReadSampsReady(QJPCMQ_t* pQ)
+QJ_API uint32_t QJPCMQ_GetReadSampsReady(QJPCMQ_t* pQ)
 {
-    return valid(pQ) ? readable(pQ) * pQ->nCh : 0;
+    if (!valid(pQ)) {
+        return 0;
+    }
+    Lock lock(pQ);
+    return readable(pQ) * pQ->nCh;
 }
 
-void QJPCMQ_StartLatencyCheck(QJPCMQ_t* pQ, uint32_t delayMs)
+QJ_API void QJPCMQ_StartLatencyCheck(QJPCMQ_t* pQ, uint32_t delayMs)
 {
     if (!valid(pQ)) {
         return;
@@ -964,7 +980,7 @@ void QJPCMQ_StartLatencyCheck(QJPCMQ_t* pQ, uint32_t delayMs)
     armLatencyCheck(pQ, laterFrames(pQ, delayMs));
 }
 
-Boolean QJPCMQ_SetTargetVolume(QJPCMQ_t* pQ, uint32_t rampMs, float volume)
+QJ_API Boolean QJPCMQ_SetTargetVolume(QJPCMQ_t* pQ, uint32_t rampMs, float volume)
 {
     if (!valid(pQ)) {
         return FALSE;

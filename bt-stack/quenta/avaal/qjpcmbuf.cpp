@@ -177,7 +177,10 @@ void qjpcmbuf_VolumeCb(uintptr_t stream, uint16_t volume)
     } else if (v >= 0.95f) {
         v = 1.0f;
     }
-    qjpcm_buf.btToHw.volume = v;
+    {
+        std::lock_guard<std::recursive_mutex> lock(ctrlMutex());
+        qjpcm_buf.btToHw.volume = v;
+    }
     QJPCMQ_SetTargetVolume(&s->queue, 10, v);
 }
 
@@ -220,9 +223,11 @@ uint32_t handleOpen(Direction* dir, uint64_t ownerHandle, const QJPCM_EventParam
         return 1;
     }
     QJPCMBUF_StreamSetup_t setup;
+    float volume = 1.0f;
     {
         std::lock_guard<std::recursive_mutex> lock(ctrlMutex());
         setup = qjpcm_buf.setups[source];
+        volume = dir->volume;
     }
     s->qjpcmStream = params->stream;
     s->eventSource = source;
@@ -242,7 +247,7 @@ uint32_t handleOpen(Direction* dir, uint64_t ownerHandle, const QJPCM_EventParam
     if (setup.latencyCheck != 0) {
         q.latencyDelayMs = 10000;
     }
-    traits.queueParams(setup, source, dir->volume, &q);
+    traits.queueParams(setup, source, volume, &q);
     if (!QJ_CHECK(traits.module, QJPCMQ_Create(&s->queue, &q), "QJPCMQ_Create()")) {
         QJA_LOG(3, traits.module, "qjpcmbuf_InitNewWrToHwStream Failed");
         destroyNow(s);
@@ -299,7 +304,7 @@ namespace quenta::pcmbuf {
 
 extern "C" {
 
-QJSTATUS_t QJPCMBUF_InitEx(QJPCMBUF_VolumeHook_t volumeHook, void* context)
+QJ_API QJSTATUS_t QJPCMBUF_InitEx(QJPCMBUF_VolumeHook_t volumeHook, void* context)
 {
     QJA_LOG(6, kModule, ">> QJPCMBUF_InitEx()");
     QJOSAL_Init();
@@ -331,12 +336,12 @@ QJSTATUS_t QJPCMBUF_InitEx(QJPCMBUF_VolumeHook_t volumeHook, void* context)
     return status;
 }
 
-QJSTATUS_t QJPCMBUF_Init(void)
+QJ_API QJSTATUS_t QJPCMBUF_Init(void)
 {
     return QJPCMBUF_InitEx(nullptr, nullptr);
 }
 
-QJSTATUS_t QJPCMBUF_DeInit(void)
+QJ_API QJSTATUS_t QJPCMBUF_DeInit(void)
 {
     QJA_LOG(6, kModule, ">> QJPCMBUF_DeInit()");
     QJSTATUS_t status = QJSTATUS_OK;
@@ -356,7 +361,7 @@ QJSTATUS_t QJPCMBUF_DeInit(void)
     return status;
 }
 
-QJSTATUS_t QJPCMBUF_GetDefaults(QJPCMBUF_StreamSetup_t* pSetup)
+QJ_API QJSTATUS_t QJPCMBUF_GetDefaults(QJPCMBUF_StreamSetup_t* pSetup)
 {
     if (pSetup == nullptr) {
         return QJSTATUS_ERROR;
@@ -365,7 +370,7 @@ QJSTATUS_t QJPCMBUF_GetDefaults(QJPCMBUF_StreamSetup_t* pSetup)
     return QJSTATUS_OK;
 }
 
-QJSTATUS_t QJPCMBUF_SetupStreamParams(uint32_t pcmSource, const QJPCMBUF_StreamSetup_t* pSetup, void* context)
+QJ_API QJSTATUS_t QJPCMBUF_SetupStreamParams(uint32_t pcmSource, const QJPCMBUF_StreamSetup_t* pSetup, void* context)
 {
     QJ_CHECK(kModule, qjpcm_buf.qjpcmbuf_init > 0, "qjpcmbuf_init > 0");
     QJA_LOG(6, kModule, ">> QJPCMBUF_SetupStreamParams(pcmSource=%s)", pcmSource == QJPCM_SOURCE_SCO ? "SCO" : "ALL");
@@ -385,7 +390,7 @@ QJSTATUS_t QJPCMBUF_SetupStreamParams(uint32_t pcmSource, const QJPCMBUF_StreamS
     return QJSTATUS_OK;
 }
 
-QJSTATUS_t QJPCMBUF_Destroy(QJPCMBUF_Handle_t stream)
+QJ_API QJSTATUS_t QJPCMBUF_Destroy(QJPCMBUF_Handle_t stream)
 {
     QJA_LOG(6, kModule, ">> QJPCMBUF_Destroy()");
     std::lock_guard<std::recursive_mutex> lock(ctrlMutex());
@@ -407,13 +412,13 @@ QJSTATUS_t QJPCMBUF_Destroy(QJPCMBUF_Handle_t stream)
     return QJSTATUS_OK;
 }
 
-QJPCM_StreamId_t QJPCMBUF_GetQjpcmId(QJPCMBUF_Handle_t stream)
+QJ_API QJPCM_StreamId_t QJPCMBUF_GetQjpcmId(QJPCMBUF_Handle_t stream)
 {
     JitBuf* s = validStream(stream);
     return s != nullptr ? s->qjpcmStream : nullptr;
 }
 
-QJSTATUS_t QJPCMBUF_GetWriteSampsReady(QJPCMBUF_Handle_t stream, uint32_t* pCount)
+QJ_API QJSTATUS_t QJPCMBUF_GetWriteSampsReady(QJPCMBUF_Handle_t stream, uint32_t* pCount)
 {
     if (pCount == nullptr) {
         return QJSTATUS_ERROR;
@@ -423,7 +428,7 @@ QJSTATUS_t QJPCMBUF_GetWriteSampsReady(QJPCMBUF_Handle_t stream, uint32_t* pCoun
     return s != nullptr ? QJSTATUS_OK : QJSTATUS_ERROR;
 }
 
-QJSTATUS_t QJPCMBUF_GetReadSampsReady(QJPCMBUF_Handle_t stream, uint32_t* pCount)
+QJ_API QJSTATUS_t QJPCMBUF_GetReadSampsReady(QJPCMBUF_Handle_t stream, uint32_t* pCount)
 {
     if (pCount == nullptr) {
         return QJSTATUS_ERROR;

@@ -76,7 +76,7 @@ void qjpcmbuf_WriteToBtCb(uintptr_t stream, QJPCM_PcmBuffer_t* pData, uint32_t n
 
 extern "C" {
 
-uint32_t QJPCMBUF_Write(QJPCMBUF_Handle_t stream, const int16_t* const* ppBufs, uint32_t nBufs, uint32_t* pFrames)
+QJ_API uint32_t QJPCMBUF_Write(QJPCMBUF_Handle_t stream, const int16_t* const* ppBufs, uint32_t nBufs, uint32_t* pFrames)
 {
     uint32_t result = kInvalid;
     if (ppBufs == nullptr || nBufs == 0) {
@@ -91,14 +91,14 @@ uint32_t QJPCMBUF_Write(QJPCMBUF_Handle_t stream, const int16_t* const* ppBufs, 
     return writeResult(*pFrames, asked);
 }
 
-uint32_t QJPCMBUF_WriteStereo(QJPCMBUF_Handle_t stream, const int16_t* pLeft, const int16_t* pRight,
+QJ_API uint32_t QJPCMBUF_WriteStereo(QJPCMBUF_Handle_t stream, const int16_t* pLeft, const int16_t* pRight,
                               uint32_t* pFrames)
 {
     const int16_t* bufs[2] = {pLeft, pRight};
     return QJPCMBUF_Write(stream, pLeft != nullptr ? bufs : nullptr, pRight != nullptr ? 2 : 1, pFrames);
 }
 
-uint32_t QJPCMBUF_WriteInterleaved(QJPCMBUF_Handle_t stream, const int16_t* pSamples, uint32_t* pCount)
+QJ_API uint32_t QJPCMBUF_WriteInterleaved(QJPCMBUF_Handle_t stream, const int16_t* pSamples, uint32_t* pCount)
 {
     uint32_t result = kInvalid;
     if (pSamples == nullptr) {

@@ -66,7 +66,7 @@ void qjpcmbuf_WriteToHwCb(uintptr_t stream, QJPCM_PcmBuffer_t* pData, uint32_t n
 
 extern "C" {
 
-uint32_t QJPCMBUF_Read(QJPCMBUF_Handle_t stream, int16_t* const* ppBufs, uint32_t nBufs, uint32_t* pFrames)
+QJ_API uint32_t QJPCMBUF_Read(QJPCMBUF_Handle_t stream, int16_t* const* ppBufs, uint32_t nBufs, uint32_t* pFrames)
 {
     JitBuf* s = validStream(stream);
     if (s == nullptr || s->pMgr != &qjpcm_buf.btToHw || ppBufs == nullptr || pFrames == nullptr || nBufs == 0) {
@@ -77,13 +77,13 @@ uint32_t QJPCMBUF_Read(QJPCMBUF_Handle_t stream, int16_t* const* ppBufs, uint32_
     return readResult(s, *pFrames == asked);
 }
 
-uint32_t QJPCMBUF_ReadStereo(QJPCMBUF_Handle_t stream, int16_t* pLeft, int16_t* pRight, uint32_t* pFrames)
+QJ_API uint32_t QJPCMBUF_ReadStereo(QJPCMBUF_Handle_t stream, int16_t* pLeft, int16_t* pRight, uint32_t* pFrames)
 {
     int16_t* bufs[2] = {pLeft, pRight};
     return QJPCMBUF_Read(stream, pLeft != nullptr ? bufs : nullptr, pRight != nullptr ? 2 : 1, pFrames);
 }
 
-uint32_t QJPCMBUF_ReadInterleaved(QJPCMBUF_Handle_t stream, int16_t* pSamples, uint32_t* pCount)
+QJ_API uint32_t QJPCMBUF_ReadInterleaved(QJPCMBUF_Handle_t stream, int16_t* pSamples, uint32_t* pCount)
 {
     JitBuf* s = validStream(stream);
     if (s == nullptr || s->pMgr != &qjpcm_buf.btToHw || pSamples == nullptr || pCount == nullptr) {

@@ -98,7 +98,7 @@ bool readSample(WavStream_t* pStream, int16_t* pSample)
 // C linkage inside the namespace: the exported names, with the helpers above in reach.
 extern "C" {
 
-void WavGetHeader(uint8_t header[WAV_HEADER_SIZE], const char* path)
+QJ_API void WavGetHeader(uint8_t header[WAV_HEADER_SIZE], const char* path)
 {
     memset(header, 0, WAV_HEADER_SIZE);
     FILE* file = fopen(path, "rb");
@@ -109,7 +109,7 @@ void WavGetHeader(uint8_t header[WAV_HEADER_SIZE], const char* path)
     fclose(file);
 }
 
-void WavWriteHeader(FILE* file, uint16_t channels, uint32_t sampleRate, uint32_t bitsPerSample, uint32_t frames)
+QJ_API void WavWriteHeader(FILE* file, uint16_t channels, uint32_t sampleRate, uint32_t bitsPerSample, uint32_t frames)
 {
     if (file == nullptr) {
         return;
@@ -120,7 +120,7 @@ void WavWriteHeader(FILE* file, uint16_t channels, uint32_t sampleRate, uint32_t
     fwrite(header, 1, sizeof(header), file);
 }
 
-void WavWriteChangeProps(WavStream_t* pStream, uint32_t channels, uint32_t sampleRate, uint32_t bitsPerSample)
+QJ_API void WavWriteChangeProps(WavStream_t* pStream, uint32_t channels, uint32_t sampleRate, uint32_t bitsPerSample)
 {
     if (pStream->file == nullptr) {
         return;
@@ -130,7 +130,7 @@ void WavWriteChangeProps(WavStream_t* pStream, uint32_t channels, uint32_t sampl
     pStream->bitsPerSample = bitsPerSample;
 }
 
-Boolean WavWriteStart(WavStream_t* pStream, uint32_t channels, uint32_t sampleRate, uint32_t bitsPerSample,
+QJ_API Boolean WavWriteStart(WavStream_t* pStream, uint32_t channels, uint32_t sampleRate, uint32_t bitsPerSample,
                       const char* path)
 {
     memset(pStream, 0, sizeof(*pStream));
@@ -145,7 +145,7 @@ Boolean WavWriteStart(WavStream_t* pStream, uint32_t channels, uint32_t sampleRa
     return TRUE;
 }
 
-uint32_t WavWrite16(WavStream_t* pStream, const int16_t* pSamples, uint32_t count)
+QJ_API uint32_t WavWrite16(WavStream_t* pStream, const int16_t* pSamples, uint32_t count)
 {
     if (pStream->file == nullptr || !supportedBits(pStream->bitsPerSample)) {
         return 0;
@@ -170,7 +170,7 @@ uint32_t WavWrite16(WavStream_t* pStream, const int16_t* pSamples, uint32_t coun
     return count;
 }
 
-int WavWriteFinish(WavStream_t* pStream)
+QJ_API int WavWriteFinish(WavStream_t* pStream)
 {
     if (pStream->file == nullptr) {
         return 0;
@@ -184,17 +184,17 @@ int WavWriteFinish(WavStream_t* pStream)
     return result;
 }
 
-Boolean WavWriteIsOpen(const WavStream_t* pStream)
+QJ_API Boolean WavWriteIsOpen(const WavStream_t* pStream)
 {
     return pStream->file != nullptr ? TRUE : FALSE;
 }
 
-Boolean WavReadIsOpen(const WavStream_t* pStream)
+QJ_API Boolean WavReadIsOpen(const WavStream_t* pStream)
 {
     return WavWriteIsOpen(pStream);
 }
 
-Boolean WavReadStart(WavStream_t* pStream, const char* path)
+QJ_API Boolean WavReadStart(WavStream_t* pStream, const char* path)
 {
     memset(pStream, 0, sizeof(*pStream));
     pStream->file = fopen(path, "rb");
@@ -219,7 +219,7 @@ Boolean WavReadStart(WavStream_t* pStream, const char* path)
     return TRUE;
 }
 
-uint32_t WavRead16(WavStream_t* pStream, int16_t* pSamples, uint32_t count)
+QJ_API uint32_t WavRead16(WavStream_t* pStream, int16_t* pSamples, uint32_t count)
 {
     if (pStream->file == nullptr) {
         return 0;
@@ -246,14 +246,14 @@ uint32_t WavRead16(WavStream_t* pStream, int16_t* pSamples, uint32_t count)
     return stored;
 }
 
-void WavReadFinish(WavStream_t* pStream)
+QJ_API void WavReadFinish(WavStream_t* pStream)
 {
     if (pStream->file != nullptr) {
         closeStream(pStream);
     }
 }
 
-Boolean WAV_CreateWaveFile16(WavFile16_t* pFile, const char* path, uint16_t channels, uint32_t sampleRate)
+QJ_API Boolean WAV_CreateWaveFile16(WavFile16_t* pFile, const char* path, uint16_t channels, uint32_t sampleRate)
 {
     pFile->dataBytes = 0;
     pFile->file = fopen(path, "wb");
@@ -270,7 +270,7 @@ Boolean WAV_CreateWaveFile16(WavFile16_t* pFile, const char* path, uint16_t chan
     return TRUE;
 }
 
-uint32_t WAV_WriteWaveFile16(WavFile16_t* pFile, const void* pData, uint32_t bytes)
+QJ_API uint32_t WAV_WriteWaveFile16(WavFile16_t* pFile, const void* pData, uint32_t bytes)
 {
     if (pFile == nullptr || pFile->file == nullptr) {
         return 0;
@@ -283,7 +283,7 @@ uint32_t WAV_WriteWaveFile16(WavFile16_t* pFile, const void* pData, uint32_t byt
     return written;
 }
 
-void WAV_CompleteWaveFile16(WavFile16_t* pFile)
+QJ_API void WAV_CompleteWaveFile16(WavFile16_t* pFile)
 {
     if (pFile == nullptr || pFile->file == nullptr) {
         return;

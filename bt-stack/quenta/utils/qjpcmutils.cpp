@@ -116,7 +116,7 @@ void setProperties(QJPCMUTIL_RateMonitor_t* pMon, uint32_t wordsPerSec, uint32_t
 // C linkage inside the namespace: the exported names, with the helpers above in reach.
 extern "C" {
 
-void QJPCMUTIL_OverlapAndAdd(const int16_t* pFadeOut, const int16_t* pFadeIn, int16_t* pOut, uint32_t count)
+QJ_API void QJPCMUTIL_OverlapAndAdd(const int16_t* pFadeOut, const int16_t* pFadeIn, int16_t* pOut, uint32_t count)
 {
     uint32_t step = 0;
     if (!rampCount(count, &step)) {
@@ -130,17 +130,17 @@ void QJPCMUTIL_OverlapAndAdd(const int16_t* pFadeOut, const int16_t* pFadeIn, in
     }
 }
 
-void QJPCMUTIL_FadeOut(const int16_t* pIn, int16_t* pOut, uint32_t count)
+QJ_API void QJPCMUTIL_FadeOut(const int16_t* pIn, int16_t* pOut, uint32_t count)
 {
     fade(pIn, pOut, count, false);
 }
 
-void QJPCMUTIL_FadeIn(const int16_t* pIn, int16_t* pOut, uint32_t count)
+QJ_API void QJPCMUTIL_FadeIn(const int16_t* pIn, int16_t* pOut, uint32_t count)
 {
     fade(pIn, pOut, count, true);
 }
 
-void QJPCMUTIL_ScaleVolume(uint16_t curGainQ10, uint16_t targetGainQ10, const int16_t* pIn, int16_t* pOut,
+QJ_API void QJPCMUTIL_ScaleVolume(uint16_t curGainQ10, uint16_t targetGainQ10, const int16_t* pIn, int16_t* pOut,
                            uint32_t count)
 {
     if (curGainQ10 == 1024 && targetGainQ10 == 1024) {
@@ -166,7 +166,7 @@ void QJPCMUTIL_ScaleVolume(uint16_t curGainQ10, uint16_t targetGainQ10, const in
     }
 }
 
-int32_t QJLOG2(uint64_t value)
+QJ_API int32_t QJLOG2(uint64_t value)
 {
     if (value == 0) {
         return -1;
@@ -181,7 +181,7 @@ int32_t QJLOG2(uint64_t value)
     return position;
 }
 
-int32_t QJCEIL(float value)
+QJ_API int32_t QJCEIL(float value)
 {
     if (std::isnan(value)) {
         return 0;
@@ -190,7 +190,7 @@ int32_t QJCEIL(float value)
     return value - static_cast<float>(t) > 0.0f ? t + 1 : t;
 }
 
-void QJPCMUTIL_InterleaveMonoToStereo16(const int16_t* pMono, int16_t* pStereo, uint32_t frames)
+QJ_API void QJPCMUTIL_InterleaveMonoToStereo16(const int16_t* pMono, int16_t* pStereo, uint32_t frames)
 {
     // From the last frame down, so the stereo output may lie over the mono input.
     for (uint32_t k = frames; k-- > 0;) {
@@ -200,14 +200,14 @@ void QJPCMUTIL_InterleaveMonoToStereo16(const int16_t* pMono, int16_t* pStereo, 
     }
 }
 
-void QJPCMUTIL_DeInterleaveStereoToMono16(const int16_t* pStereo, int16_t* pMono, uint32_t frames)
+QJ_API void QJPCMUTIL_DeInterleaveStereoToMono16(const int16_t* pStereo, int16_t* pMono, uint32_t frames)
 {
     for (uint32_t k = frames; k-- > 0;) {
         pMono[k] = static_cast<int16_t>((pStereo[2 * k] + pStereo[2 * k + 1]) / 2);
     }
 }
 
-void QJPCMUTIL_DeInterleaveStereoToMono16Clipped(const int16_t* pStereo, int16_t* pMono, uint32_t frames,
+QJ_API void QJPCMUTIL_DeInterleaveStereoToMono16Clipped(const int16_t* pStereo, int16_t* pMono, uint32_t frames,
                                                  int16_t average, int16_t clip)
 {
     for (uint32_t k = 0; k < frames; ++k) {
@@ -222,14 +222,14 @@ void QJPCMUTIL_DeInterleaveStereoToMono16Clipped(const int16_t* pStereo, int16_t
     }
 }
 
-void QJPCMUTIL_DeInterleaveStereoCh0ToMono16(const int16_t* pStereo, int16_t* pMono, uint32_t frames)
+QJ_API void QJPCMUTIL_DeInterleaveStereoCh0ToMono16(const int16_t* pStereo, int16_t* pMono, uint32_t frames)
 {
     for (uint32_t k = 0; k < frames; ++k) {
         pMono[k] = pStereo[2 * k];
     }
 }
 
-void QJPCMUTIL_InterleaveStereoToStereo16(const int16_t* pLeft, const int16_t* pRight, int16_t* pStereo,
+QJ_API void QJPCMUTIL_InterleaveStereoToStereo16(const int16_t* pLeft, const int16_t* pRight, int16_t* pStereo,
                                           int32_t samples)
 {
     if (!stereoSplitArgsValid(samples, pLeft, pRight, pStereo)) {
@@ -243,7 +243,7 @@ void QJPCMUTIL_InterleaveStereoToStereo16(const int16_t* pLeft, const int16_t* p
     }
 }
 
-void QJPCMUTIL_DeinterleaveStereoToStereo16(const int16_t* pStereo, int16_t* pLeft, int16_t* pRight,
+QJ_API void QJPCMUTIL_DeinterleaveStereoToStereo16(const int16_t* pStereo, int16_t* pLeft, int16_t* pRight,
                                             int32_t samples)
 {
     if (!stereoSplitArgsValid(samples, pLeft, pRight, pStereo)) {
@@ -257,7 +257,7 @@ void QJPCMUTIL_DeinterleaveStereoToStereo16(const int16_t* pStereo, int16_t* pLe
     }
 }
 
-void QJPCMUTIL_EndianSwapperInit(QJPCMUTIL_EndianSwapper_t* pState)
+QJ_API void QJPCMUTIL_EndianSwapperInit(QJPCMUTIL_EndianSwapper_t* pState)
 {
     if (pState == nullptr) {
         return;
@@ -266,7 +266,7 @@ void QJPCMUTIL_EndianSwapperInit(QJPCMUTIL_EndianSwapper_t* pState)
     pState->energyBudget = kEnergyBudget;
 }
 
-void QJPCMUTIL_EndianCheckAndFix(QJPCMUTIL_EndianSwapper_t* pState, uint8_t* pOut, const uint8_t* pIn,
+QJ_API void QJPCMUTIL_EndianCheckAndFix(QJPCMUTIL_EndianSwapper_t* pState, uint8_t* pOut, const uint8_t* pIn,
                                  uint32_t dataLen)
 {
     if (!QJ_CHECK(kModule, (dataLen & 1u) == 0, "(dataLen & 1) == 0") ||
@@ -308,7 +308,7 @@ void QJPCMUTIL_EndianCheckAndFix(QJPCMUTIL_EndianSwapper_t* pState, uint8_t* pOu
     }
 }
 
-void QJPCMUTIL_RateMonitorInit(QJPCMUTIL_RateMonitor_t* pMon, uint32_t initialBlocks, uint32_t wordsPerSec,
+QJ_API void QJPCMUTIL_RateMonitorInit(QJPCMUTIL_RateMonitor_t* pMon, uint32_t initialBlocks, uint32_t wordsPerSec,
                                uint32_t wordsPerBlock, uint32_t windowMs, QJOSAL_SemaHandle_t mutexId)
 {
     if (pMon == nullptr) {
@@ -335,7 +335,7 @@ void QJPCMUTIL_RateMonitorInit(QJPCMUTIL_RateMonitor_t* pMon, uint32_t initialBl
     QJPCMUTIL_RateMonitorChangeProperties(pMon, wordsPerSec, wordsPerBlock);
 }
 
-void QJPCMUTIL_RateMonitorChangeProperties(QJPCMUTIL_RateMonitor_t* pMon, uint32_t wordsPerSec, uint32_t wordsPerBlock)
+QJ_API void QJPCMUTIL_RateMonitorChangeProperties(QJPCMUTIL_RateMonitor_t* pMon, uint32_t wordsPerSec, uint32_t wordsPerBlock)
 {
     if (pMon == nullptr || !QJ_CHECK(kModule, wordsPerBlock != 0, "wordsPerBlock != 0")) {
         return;
@@ -344,7 +344,7 @@ void QJPCMUTIL_RateMonitorChangeProperties(QJPCMUTIL_RateMonitor_t* pMon, uint32
     setProperties(pMon, wordsPerSec, wordsPerBlock);
 }
 
-uint32_t QJPCMUTIL_RateMonitorPoll(QJPCMUTIL_RateMonitor_t* pMon, uint32_t nowMs)
+QJ_API uint32_t QJPCMUTIL_RateMonitorPoll(QJPCMUTIL_RateMonitor_t* pMon, uint32_t nowMs)
 {
     if (pMon == nullptr || pMon->wordsPerBlock == 0) {
         return 0;
@@ -388,7 +388,7 @@ uint32_t QJPCMUTIL_RateMonitorPoll(QJPCMUTIL_RateMonitor_t* pMon, uint32_t nowMs
     return grant(pMon, available);
 }
 
-uint32_t QJPCMUTIL_RateMonitorIncBlocksSent(QJPCMUTIL_RateMonitor_t* pMon, int32_t blocks)
+QJ_API uint32_t QJPCMUTIL_RateMonitorIncBlocksSent(QJPCMUTIL_RateMonitor_t* pMon, int32_t blocks)
 {
     if (pMon == nullptr) {
         return 0;
@@ -408,7 +408,7 @@ uint32_t QJPCMUTIL_RateMonitorIncBlocksSent(QJPCMUTIL_RateMonitor_t* pMon, int32
     return pMon->disabled != 0 ? 0 : result;
 }
 
-float QJPCMUTIL_RateMonitorGetBlockPeriodMs(QJPCMUTIL_RateMonitor_t* pMon)
+QJ_API float QJPCMUTIL_RateMonitorGetBlockPeriodMs(QJPCMUTIL_RateMonitor_t* pMon)
 {
     if (pMon == nullptr || pMon->wordsPerMsQ16 == 0) {
         return 0.0f;
@@ -416,7 +416,7 @@ float QJPCMUTIL_RateMonitorGetBlockPeriodMs(QJPCMUTIL_RateMonitor_t* pMon)
     return 65536.0f / static_cast<float>(pMon->wordsPerMsQ16) * static_cast<float>(pMon->wordsPerBlock);
 }
 
-void QJPCMUTIL_RateMonitorResetActivityWatchdog(QJPCMUTIL_RateMonitor_t* pMon)
+QJ_API void QJPCMUTIL_RateMonitorResetActivityWatchdog(QJPCMUTIL_RateMonitor_t* pMon)
 {
     if (pMon == nullptr) {
         return;

@@ -4,9 +4,9 @@
 #include <quenta/qjjobqueue.h>
 #include <quenta/qjpcm.h>
 
+#include "bt-stack/quenta/avaal/tests/AudioPathFixture.h"
 #include "bt-stack/testing/RuntimeFixture.h"
 
-#include <future>
 
 namespace quenta::test {
 namespace {
@@ -14,100 +14,16 @@ namespace {
 using zorv::test::waitFor;
 using Samples = std::vector<int16_t>;
 
-// The owner of the audio hardware: records every call the layer makes.
-struct Owner {
-    std::mutex mutex;
-    struct Event {
-        uint32_t code;
-        uint64_t ownerHandle;
-        uint32_t evtSrc;
-        QJPCM_StreamId_t stream;
-        uint32_t nCh, fs, passThrough, bits;
-        uintptr_t handle; // close events: the handle field
-    };
-    std::vector<Event> events;
-    std::vector<std::vector<Samples>> writes; // per call, per descriptor
-    std::vector<std::pair<uintptr_t, uint16_t>> volumes;
-    uint32_t answer = 0;
-    uintptr_t nextHandle = 0x1000;
-
-    static Owner* self;
-
-    static uint32_t onEvent(uint64_t ownerHandle, void* context, uint32_t code, void* record)
-    {
-        EXPECT_EQ(context, self);
-        std::lock_guard<std::mutex> lock(self->mutex);
-        Event e{code, ownerHandle, 0, nullptr, 0, 0, 0, 0, 0};
-        if (code == QJPCMEVT_WR_TO_HW_STREAM_OPEN || code == QJPCMEVT_WR_TO_BT_STREAM_OPEN) {
-            auto* p = static_cast<QJPCM_EventParams_t*>(record);
-            e = Event{code, ownerHandle, p->evtSrc, p->stream, p->nCh, p->fs, p->passThrough, p->bitsPerSample, 0};
-            *p->pAppHandle = self->nextHandle++;
-        } else {
-            auto* d = static_cast<QJPCM_EventData_t*>(record);
-            e.evtSrc = d->evtSrc;
-            e.stream = d->stream;
-            e.handle = d->handle;
-        }
-        self->events.push_back(e);
-        return self->answer;
-    }
-    static void onWrite(uintptr_t, QJPCM_PcmBuffer_t* bufs, uint32_t n)
-    {
-        std::lock_guard<std::mutex> lock(self->mutex);
-        std::vector<Samples> call;
-        for (uint32_t i = 0; i < n; ++i) {
-            call.emplace_back(bufs[i].pSampBuf, bufs[i].pSampBuf + bufs[i].nSamps);
-        }
-        self->writes.push_back(call);
-    }
-    static void onRead(uintptr_t, QJPCM_PcmBuffer_t* bufs, uint32_t n)
-    {
-        for (uint32_t i = 0; i < n; ++i) {
-            std::fill(bufs[i].pSampBuf, bufs[i].pSampBuf + bufs[i].nSamps, static_cast<int16_t>(i + 1));
-        }
-    }
-    static void onVolume(uintptr_t handle, uint16_t volume)
-    {
-        std::lock_guard<std::mutex> lock(self->mutex);
-        self->volumes.emplace_back(handle, volume);
-    }
-
-    size_t eventCount()
-    {
-        std::lock_guard<std::mutex> lock(mutex);
-        return events.size();
-    }
-    Event event(size_t i)
-    {
-        std::lock_guard<std::mutex> lock(mutex);
-        return events.at(i);
-    }
-};
-Owner* Owner::self = nullptr;
-
-// Holds the low-priority job queue until released, so an open job waits.
-struct Gate {
-    std::promise<void> release;
-    std::shared_future<void> opened = release.get_future().share();
-    std::atomic<bool> inside{false};
-    static Boolean hold(void* param)
-    {
-        auto* gate = static_cast<Gate*>(param);
-        gate->inside = true;
-        gate->opened.wait();
-        return FALSE;
-    }
-};
+using Owner = PcmOwner;
 
 class PcmStream : public RuntimeFixture {
 protected:
     void SetUp() override
     {
         RuntimeFixture::SetUp();
-        Owner::self = &owner_;
         ASSERT_EQ(QJJOBQ_Init(), 0u);
         ASSERT_EQ(QJPCM_Init(), QJSTATUS_OK);
-        callbacks_ = QJPCM_EventCallbacks_t{&Owner::onEvent, &Owner::onWrite, &Owner::onRead, &Owner::onVolume, 0, 0};
+        callbacks_ = owner_.callbacks();
     }
     void TearDown() override
     {
@@ -182,9 +98,8 @@ TEST_F(PcmStream, PoolsHoldNineAndThreeStreams)
 TEST_F(PcmStream, OpenIsAnnouncedOnTheJobQueueAndDataWaitsForTheOwner)
 {
     registerOwner();
-    Gate gate;
-    QJJOBQ_QueueGlobalJob(QJJOBQPRIO_LOW, 0, &Gate::hold, &gate);
-    ASSERT_TRUE(waitFor([&] { return gate.inside.load(); }));
+    JobGate gate;
+    ASSERT_TRUE(gate.close(QJJOBQPRIO_LOW)) << "the open job waits behind it";
     QJPCM_StreamId_t s = QJPCMPriv_OpenBtToHw(0x0000000400000002ull, 1, 2, 44100, 16, 9);
     ASSERT_NE(s, nullptr);
     EXPECT_EQ(QJPCMPriv_SetBtToHwVolume(s, 0.5f), QJSTATUS_OK) << "volume works at once";
