@@ -77,6 +77,14 @@ std::recursive_mutex& dataMutex()
     static std::recursive_mutex mutex;
     return mutex;
 }
+// Guards the decoder records, their PCM records and the payload being decoded. The ring and the
+// descriptor lists stay under the data lock, so a payload arriving in the stack kit's context
+// never waits for a decoding call.
+std::recursive_mutex& decodeMutex()
+{
+    static std::recursive_mutex mutex;
+    return mutex;
+}
 using Lock = std::lock_guard<std::recursive_mutex>;
 
 uint32_t rateOf(uint8_t code)
@@ -129,6 +137,7 @@ void qjavsbc_Delete(QJAVCODECS_Handle_t handle)
     auto* s = static_cast<Instance*>(handle);
     QJJOBQ_DeInitAllocator(&s->jobAlloc, FALSE);
     {
+        Lock decoding(decodeMutex());
         Lock lock(dataMutex());
         QJQDestroy(&s->dataq);
     }
@@ -138,6 +147,7 @@ void qjavsbc_Delete(QJAVCODECS_Handle_t handle)
 void qjavsbc_Start(QJAVCODECS_Handle_t handle, QJAVAAL_CodecConfig_t)
 {
     auto* s = static_cast<Instance*>(handle);
+    Lock decoding(decodeMutex());
     Lock lock(dataMutex());
     memset(&s->decoder, 0, sizeof(s->decoder));
     SBC_InitDecoder(&s->decoder);
@@ -150,7 +160,7 @@ void qjavsbc_Start(QJAVCODECS_Handle_t handle, QJAVAAL_CodecConfig_t)
 void qjavsbc_Stop(QJAVCODECS_Handle_t handle)
 {
     auto* s = static_cast<Instance*>(handle);
-    Lock lock(dataMutex());
+    Lock decoding(decodeMutex());
     s->lastChannels = 0;
     s->lastRate = 0;
 }
@@ -197,8 +207,9 @@ Boolean qjavsbc_DataJob(void* param)
 {
     auto* s = static_cast<Instance*>(param);
     for (;;) {
-        std::unique_lock<std::recursive_mutex> lock(dataMutex());
+        std::unique_lock<std::recursive_mutex> lock(decodeMutex());
         if (s->current == nullptr) {
+            Lock data(dataMutex());
             s->current = reinterpret_cast<Packet*>(QJSLL_PopFront(&s->readyPackets));
             if (s->current == nullptr) {
                 return FALSE;
@@ -216,6 +227,7 @@ Boolean qjavsbc_DataJob(void* param)
             QJ_CHECK(kModule, guardIntact(s, QJAVAAL_PCMBUF_SIZE), "pPcmBuf[QJAVAAL_PCMBUF_SIZE] == 0xCD");
             if (result == SBC_STATUS_SUCCESS) {
                 if (p->readOffset >= p->length) {
+                    Lock data(dataMutex());
                     releaseCurrent(s);
                 }
                 haveDelivery = true;
@@ -228,6 +240,7 @@ Boolean qjavsbc_DataJob(void* param)
                 QJA_LOG(4, kModule, "SBC Decoder returned error code %d", result);
             }
             p->readOffset = p->length;
+            Lock data(dataMutex());
             releaseCurrent(s);
             // After an error with nothing left to decode, PCM already decoded still goes out.
             haveDelivery = s->pcm.dataLen > 0 && QJSLL_IsEmpty(&s->readyPackets);

@@ -10,6 +10,8 @@
 
 #include <algorithm>
 #include <cstring>
+#include <mutex>
+#include <new>
 #include <string>
 
 namespace quenta::pcmq {
@@ -27,18 +29,24 @@ bool valid(const QJPCMQ_t* pQ)
     return pQ != nullptr && pQ->validMark == QJPCMQ_VALID_MARK;
 }
 
+// The queue's lock is a recursive mutex of its own (the started event is raised with it held, and
+// its callback may call the queue again). Every 10 ms block takes it twice, so it is not one of
+// the OSAL's semaphores, whose deadlock-hunt bookkeeping takes the process-wide critical section
+// on every take.
+std::recursive_mutex* mutexOf(const QJPCMQ_t* pQ)
+{
+    return static_cast<std::recursive_mutex*>(pQ->mutex);
+}
+
 class Lock {
 public:
-    explicit Lock(QJPCMQ_t* pQ) : sema_(pQ->mutex)
-    {
-        QJ_CHECK(kModule, QJOSAL_SemaPend(sema_, QJOSAL_INFINITE), "QJOSAL_SemaPend(pQ->mutex)");
-    }
-    ~Lock() { QJ_CHECK(kModule, QJOSAL_SemaPost(sema_), "QJOSAL_SemaPost(pQ->mutex)"); }
+    explicit Lock(QJPCMQ_t* pQ) : mutex_(mutexOf(pQ)) { mutex_->lock(); }
+    ~Lock() { mutex_->unlock(); }
     Lock(const Lock&) = delete;
     Lock& operator=(const Lock&) = delete;
 
 private:
-    QJOSAL_SemaHandle_t sema_;
+    std::recursive_mutex* mutex_;
 };
 
 void raise(QJPCMQ_t* pQ, uint32_t code)
@@ -86,7 +94,11 @@ uint32_t readable(const QJPCMQ_t* pQ)
 
 uint32_t wrapAdd(const QJPCMQ_t* pQ, uint32_t index, uint32_t by)
 {
-    return static_cast<uint32_t>((static_cast<uint64_t>(index) + by) % pQ->nBufSizeFrames);
+    uint64_t next = static_cast<uint64_t>(index) + by;
+    while (next >= pQ->nBufSizeFrames) {
+        next -= pQ->nBufSizeFrames;
+    }
+    return static_cast<uint32_t>(next);
 }
 
 uint32_t wrapSub(const QJPCMQ_t* pQ, uint32_t index, uint32_t by)
@@ -685,8 +697,11 @@ QJ_API Boolean QJPCMQ_Create(QJPCMQ_t* pQ, const QJPCMQ_InitParams_t* pParams)
         return FALSE;
     }
 
-    bool ok = QJ_CHECK(kModule, QJOSAL_SemaCreate(&pQ->mutex), "QJOSAL_SemaCreate(&pQ->mutex)") &&
-              QJ_CHECK(kModule, QJOSAL_SemaPend(pQ->mutex, QJOSAL_INFINITE), "QJOSAL_SemaPend(pQ->mutex)");
+    pQ->mutex = new (std::nothrow) std::recursive_mutex;
+    bool ok = QJ_CHECK(kModule, pQ->mutex != nullptr, "pQ->mutex != NULL");
+    if (ok) {
+        mutexOf(pQ)->lock();
+    }
     ok = ok && allocate(pQ);
     if (pParams->dumpReads != 0) {
         pQ->rdDump = openDump(pQ->name, "_Rd.raw");
@@ -698,7 +713,7 @@ QJ_API Boolean QJPCMQ_Create(QJPCMQ_t* pQ, const QJPCMQ_InitParams_t* pParams)
         pQ->validMark = QJPCMQ_VALID_MARK;
     }
     if (pQ->mutex != nullptr) {
-        QJOSAL_SemaPost(pQ->mutex);
+        mutexOf(pQ)->unlock();
     }
     if (!ok) {
         return FALSE;
@@ -715,7 +730,7 @@ QJ_API void QJPCMQ_Delete(QJPCMQ_t* pQ)
     }
     pQ->validMark = 0;
     if (pQ->mutex != nullptr) {
-        QJOSAL_SemaPend(pQ->mutex, QJOSAL_INFINITE);
+        mutexOf(pQ)->lock();
     }
     freeStorage(pQ);
     for (FILE** file : {&pQ->rdDump, &pQ->wrDump}) {
@@ -725,7 +740,8 @@ QJ_API void QJPCMQ_Delete(QJPCMQ_t* pQ)
         }
     }
     if (pQ->mutex != nullptr) {
-        QJ_CHECK(kModule, QJOSAL_SemaDelete(pQ->mutex), "QJOSAL_SemaDelete(pQ->mutex)");
+        mutexOf(pQ)->unlock();
+        delete mutexOf(pQ);
         pQ->mutex = nullptr;
     }
 }

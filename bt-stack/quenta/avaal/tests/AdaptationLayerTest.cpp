@@ -43,7 +43,7 @@ std::vector<uint16_t> Media::encodedLengths;
 
 // An external codec of the application: counts what the layer asks of it.
 struct External {
-    static int created, deleted, played;
+    static std::atomic<int> created, deleted, played;
     static QJAVCODECS_Handle_t create(uint32_t codec)
     {
         ++created;
@@ -58,9 +58,9 @@ struct External {
         return length;
     }
 };
-int External::created = 0;
-int External::deleted = 0;
-int External::played = 0;
+std::atomic<int> External::created{0};
+std::atomic<int> External::deleted{0};
+std::atomic<int> External::played{0};
 
 constexpr QUENTA_ServiceId kOwner{2, 4};
 

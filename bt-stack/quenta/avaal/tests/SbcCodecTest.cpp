@@ -4,11 +4,10 @@
 #include <quenta/qjavsbc.h>
 
 #include "bt-stack/quenta/avaal/tests/AudioPathFixture.h"
+#include "bt-stack/quenta/avaal/tests/LibsbcStreams.h"
 
-#include <sbc/sbc.h>
 #include <stackkit/kit_control.h>
 
-#include <cmath>
 
 namespace quenta::test {
 namespace {
@@ -19,68 +18,16 @@ using Samples = std::vector<int16_t>;
 
 constexpr QUENTA_ServiceId kSbcOwner{1, 4};
 
-// A stereo tone of `frames` SBC frames (16 blocks, 8 subbands, joint stereo, bitpool 35).
-Samples tone(uint32_t rate, size_t pcmFrames, double hz)
-{
-    Samples s(pcmFrames * 2);
-    for (size_t i = 0; i < pcmFrames; ++i) {
-        const double t = static_cast<double>(i) / rate;
-        s[2 * i] = static_cast<int16_t>(12000 * std::sin(2 * M_PI * hz * t));
-        s[2 * i + 1] = static_cast<int16_t>(9000 * std::sin(2 * M_PI * hz * 1.5 * t));
-    }
-    return s;
-}
-
-void setUp(sbc_t* sbc, uint8_t freq, uint8_t bitpool)
-{
-    sbc_init(sbc, 0);
-    sbc->frequency = freq;
-    sbc->mode = SBC_MODE_JOINT_STEREO;
-    sbc->subbands = SBC_SB_8;
-    sbc->blocks = SBC_BLK_16;
-    sbc->allocation = SBC_AM_LOUDNESS;
-    sbc->bitpool = bitpool;
-    sbc->endian = SBC_LE;
-}
+using libsbc::tone;
 
 Bytes encodeWithLibsbc(uint8_t freq, const Samples& pcm, uint8_t bitpool, size_t* frameLen)
 {
-    sbc_t sbc;
-    setUp(&sbc, freq, bitpool);
-    const size_t code = sbc_get_codesize(&sbc);
-    *frameLen = sbc_get_frame_length(&sbc);
-    Bytes out;
-    const auto* in = reinterpret_cast<const uint8_t*>(pcm.data());
-    for (size_t at = 0; at + code <= pcm.size() * 2; at += code) {
-        uint8_t frame[512];
-        ssize_t written = 0;
-        EXPECT_GT(sbc_encode(&sbc, in + at, code, frame, sizeof(frame), &written), 0);
-        out.insert(out.end(), frame, frame + written);
-    }
-    sbc_finish(&sbc);
-    return out;
+    return libsbc::encode(freq, pcm, bitpool, frameLen);
 }
 
 Samples decodeWithLibsbc(const Bytes& stream)
 {
-    sbc_t sbc;
-    sbc_init(&sbc, 0);
-    sbc.endian = SBC_LE;
-    Samples out;
-    size_t at = 0;
-    while (at < stream.size()) {
-        int16_t pcm[2048];
-        size_t written = 0;
-        const ssize_t used = sbc_decode(&sbc, stream.data() + at, stream.size() - at, pcm, sizeof(pcm), &written);
-        EXPECT_GT(used, 0);
-        if (used <= 0) {
-            break;
-        }
-        at += static_cast<size_t>(used);
-        out.insert(out.end(), pcm, pcm + written / 2);
-    }
-    sbc_finish(&sbc);
-    return out;
+    return libsbc::decode(stream);
 }
 
 // Media payloads of up to `perPayload` frames: the payload header (frame count), then the frames.
