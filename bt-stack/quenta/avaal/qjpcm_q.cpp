@@ -484,8 +484,11 @@ uint32_t beforeWrite(QJPCMQ_t* pQ, uint32_t count)
     if (pQ->resizeTarget != 0) {
         resize(pQ, false);
     }
-    if (pQ->handleOverflows == 0 || count <= pQ->maxChunk) {
-        return 0;
+    {
+        Lock lock(pQ);
+        if (pQ->handleOverflows == 0 || count <= pQ->maxChunk) {
+            return 0;
+        }
     }
     if (count <= pQ->nBufSizeFrames) {
         Lock lock(pQ);
@@ -512,14 +515,16 @@ uint32_t moveChunks(QJPCMQ_t* pQ, uint32_t count, uint32_t done, const uint16_t*
 {
     uint32_t chunk = 0;
     uint32_t moved = 0;
+    bool repairing = false;
     do {
-        chunk = std::min(count - done, pQ->maxChunk);
         {
             Lock lock(pQ);
+            chunk = std::min(count - done, pQ->maxChunk);
             moved = step(done, chunk);
+            repairing = *repairs != 0;
         }
         done += moved;
-    } while (done < count && moved > 0 && (*repairs != 0 || moved == chunk));
+    } while (done < count && moved > 0 && (repairing || moved == chunk));
     *whole = moved == chunk;
     return done;
 }
@@ -794,6 +799,8 @@ QJ_API Boolean QJPCMQ_SetMode(QJPCMQ_t* pQ, uint16_t handleUnderflows, uint16_t 
     if (!valid(pQ)) {
         return FALSE;
     }
+    // The buffer manager switches repair off from its close event while the reader reads.
+    Lock lock(pQ);
     pQ->handleUnderflows = handleUnderflows;
     pQ->handleOverflows = handleOverflows;
     return TRUE;

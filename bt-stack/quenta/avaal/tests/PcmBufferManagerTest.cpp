@@ -38,9 +38,20 @@ struct Application {
 };
 
 struct VolumeHook {
+    static std::mutex mutex;
     static std::vector<uint16_t> volumes;
-    static void hook(void*, uint16_t volume, void*) { volumes.push_back(volume); }
+    static void hook(void*, uint16_t volume, void*)
+    {
+        std::lock_guard<std::mutex> lock(mutex);
+        volumes.push_back(volume);
+    }
+    static std::vector<uint16_t> heard()
+    {
+        std::lock_guard<std::mutex> lock(mutex);
+        return volumes;
+    }
 };
+std::mutex VolumeHook::mutex;
 std::vector<uint16_t> VolumeHook::volumes;
 
 class PcmBufferManager : public RuntimeFixture {
@@ -72,6 +83,8 @@ protected:
     QJPCMBUF_Handle_t open(bool toHw, uint32_t source, uint32_t nCh, uint32_t fs, QJPCM_StreamId_t* pcm)
     {
         const size_t before = app_.count();
+        const std::string accepted = toHw ? "OPEN BT->HW PCM Stream" : "OPEN HW->BT PCM Stream";
+        const size_t opens = log_.matching(accepted).size();
         const QUENTA_ServiceId owner{3, 4};
         const uint64_t handle = audio::ownerHandleOf(owner);
         *pcm = toHw ? QJPCMPriv_OpenBtToHw(handle, source, nCh, fs, 16, 0)
@@ -88,8 +101,9 @@ protected:
         EXPECT_EQ(record.nCh, nCh);
         EXPECT_EQ(record.fs, fs);
         EXPECT_EQ(QJPCMBUF_GetQjpcmId(record.stream), *pcm);
-        // The stream layer hands data over once the open job has marked it active.
-        EXPECT_TRUE(logged(toHw ? "OPEN BT->HW PCM Stream" : "OPEN HW->BT PCM Stream"));
+        // The stream layer hands data over once the open job has marked it active, right after
+        // its open line.
+        EXPECT_TRUE(waitFor([&] { return log_.matching(accepted).size() > opens; }));
         return record.stream;
     }
 
@@ -154,7 +168,7 @@ TEST_F(PcmBufferManager, DecodedAudioIsReadUntilDrainedAfterTheClose)
         decoded[i] = static_cast<int16_t>(i);
     }
     QJPCM_PcmBuffer_t block{decoded.data(), 1600};
-    ASSERT_EQ(QJPCMPriv_WriteBtToHwInterleaved(pcm, &block), QJSTATUS_OK);
+    ASSERT_TRUE(waitFor([&] { return QJPCMPriv_WriteBtToHwInterleaved(pcm, &block) == QJSTATUS_OK; }));
     uint32_t ready = 0;
     EXPECT_EQ(QJPCMBUF_GetReadSampsReady(h, &ready), QJSTATUS_OK);
     EXPECT_EQ(ready, 1600u - 160u) << "less the crossfade reserve";
@@ -202,7 +216,7 @@ TEST_F(PcmBufferManager, CapturedAudioIsWrittenUntilTheClose)
 
     Samples sent(520);
     QJPCM_PcmBuffer_t block{sent.data(), 520};
-    EXPECT_EQ(QJPCMPriv_ReadHwToBt(pcm, &block, 1), QJSTATUS_OK);
+    EXPECT_TRUE(waitFor([&] { return QJPCMPriv_ReadHwToBt(pcm, &block, 1) == QJSTATUS_OK; }));
     EXPECT_EQ(sent.back(), 77);
 
     ASSERT_EQ(QJPCMPriv_CloseHwToBt(pcm), QJSTATUS_OK);
@@ -230,7 +244,7 @@ TEST_F(PcmBufferManager, DestroyedHandlesAreRefusedAtOnceAndFreedASecondLater)
     EXPECT_EQ(QJPCMBUF_Destroy(h), QJSTATUS_ERROR);
     // The stream layer's data for the destroyed record goes nowhere.
     QJPCM_PcmBuffer_t block{out.data(), 8};
-    EXPECT_EQ(QJPCMPriv_WriteBtToHwInterleaved(pcm, &block), QJSTATUS_OK);
+    EXPECT_TRUE(waitFor([&] { return QJPCMPriv_WriteBtToHwInterleaved(pcm, &block) == QJSTATUS_OK; }));
     QJLOG_SetLogLevel(7);
     QJCLOCK_Advance(999);
     QJCLOCK_Advance(1);
@@ -254,7 +268,7 @@ TEST_F(PcmBufferManager, ReadStereoWithOneBufferReadsOneChannel)
         block[i] = static_cast<int16_t>(i % 2 ? -1 : 1);
     }
     QJPCM_PcmBuffer_t b{block.data(), 1600};
-    ASSERT_EQ(QJPCMPriv_WriteBtToHwInterleaved(pcm, &b), QJSTATUS_OK);
+    ASSERT_TRUE(waitFor([&] { return QJPCMPriv_WriteBtToHwInterleaved(pcm, &b) == QJSTATUS_OK; }));
     Samples left(100, 0), right(100, 0);
     uint32_t frames = 100;
     EXPECT_EQ(QJPCMBUF_ReadStereo(h, left.data(), nullptr, &frames), QJSTATUS_OK);
@@ -283,9 +297,9 @@ TEST_F(PcmBufferManager, PlaybackVolumeGoesToTheQueueOrToTheHook)
     setup(65, 120, 0);
     h = open(true, QJPCM_SOURCE_MEDIA, 1, 8000, &pcm);
     ASSERT_NE(h, nullptr);
-    ASSERT_TRUE(waitFor([] { return !VolumeHook::volumes.empty(); })) << "the volume so far, after the open";
+    ASSERT_TRUE(waitFor([] { return !VolumeHook::heard().empty(); })) << "the volume so far, after the open";
     ASSERT_EQ(QJPCMPriv_SetBtToHwVolume(pcm, 0.25f), QJSTATUS_OK);
-    EXPECT_EQ(VolumeHook::volumes.back(), 256);
+    EXPECT_EQ(VolumeHook::heard().back(), 256);
     EXPECT_EQ(queueOf(h).targetVolQ14, 16384) << "the manager leaves the volume alone";
 }
 

@@ -94,7 +94,8 @@ private:
         if (code == QJPCMEVT_WR_TO_HW_STREAM_OPEN || code == QJPCMEVT_WR_TO_BT_STREAM_OPEN) {
             auto* p = static_cast<QJPCM_EventParams_t*>(record);
             e = Event{code, ownerHandle, p->evtSrc, p->stream, p->nCh, p->fs, p->passThrough, p->bitsPerSample, 0};
-            *p->pAppHandle = kFirstHandle + self->streams.size();
+            // The codecs read the handle without a lock while the open is under way.
+            __atomic_store_n(p->pAppHandle, kFirstHandle + self->streams.size(), __ATOMIC_RELEASE);
             self->streams.push_back(Stream{p->fs, p->nCh, {}});
         } else {
             auto* d = static_cast<QJPCM_EventData_t*>(record);

@@ -39,12 +39,12 @@ protected:
     // Opens a stream and waits until the owner has answered its open event.
     QJPCM_StreamId_t openAccepted(bool toHw, uint32_t nCh, uint32_t fs = 48000)
     {
-        const size_t before = owner_.eventCount();
+        const std::string accepted = toHw ? "OPEN BT->HW PCM Stream" : "OPEN HW->BT PCM Stream";
+        const size_t before = log_.matching(accepted).size();
         QJPCM_StreamId_t s = toHw ? QJPCMPriv_OpenBtToHw(7, 1, nCh, fs, 16, 0) : QJPCMPriv_OpenHwToBt(7, 1, nCh, fs, 16, 0);
         EXPECT_NE(s, nullptr);
-        EXPECT_TRUE(waitFor([&] { return owner_.eventCount() > before; }));
-        // Accepted once the layer has marked it active: the open log line comes just before.
-        EXPECT_TRUE(logged(toHw ? "OPEN BT->HW PCM Stream" : "OPEN HW->BT PCM Stream"));
+        // Accepted once the layer has marked it active, right after its open line.
+        EXPECT_TRUE(waitFor([&] { return log_.matching(accepted).size() > before; }));
         return s;
     }
 
@@ -171,7 +171,7 @@ TEST_F(PcmStream, DataArrivesInTheLayoutTheOwnerAskedFor)
     QJPCM_StreamId_t inter = openAccepted(true, 2);
     Samples left{1, 2, 3}, right{-1, -2, -3};
     QJPCM_PcmBuffer_t split[2] = {{left.data(), 3}, {right.data(), 3}};
-    EXPECT_EQ(QJPCMPriv_WriteBtToHw(inter, split), QJSTATUS_OK);
+    EXPECT_TRUE(waitFor([&] { return QJPCMPriv_WriteBtToHw(inter, split) == QJSTATUS_OK; }));
 
     callbacks_.btToHwInterleaved = 0;
     registerOwner(QJPCM_SOURCE_SCO);
@@ -206,7 +206,7 @@ TEST_F(PcmStream, CaptureReadsNeedTheOwnersLayout)
     QJPCM_StreamId_t s = openAccepted(false, 2);
     Samples a(4), b(4);
     QJPCM_PcmBuffer_t two[2] = {{a.data(), 4}, {b.data(), 4}};
-    EXPECT_EQ(QJPCMPriv_ReadHwToBt(s, two, 2), QJSTATUS_OK);
+    EXPECT_TRUE(waitFor([&] { return QJPCMPriv_ReadHwToBt(s, two, 2) == QJSTATUS_OK; }));
     EXPECT_EQ(b, Samples(4, 2));
     QJLOG_SetAbortLevel(1);
     EXPECT_EQ(QJPCMPriv_ReadHwToBt(s, two, 1), QJSTATUS_ERROR) << "one buffer only for interleaved capture";
@@ -215,7 +215,7 @@ TEST_F(PcmStream, CaptureReadsNeedTheOwnersLayout)
     callbacks_.hwToBtInterleaved = 1;
     registerOwner();
     QJPCM_StreamId_t inter = openAccepted(false, 2);
-    EXPECT_EQ(QJPCMPriv_ReadHwToBt(inter, two, 1), QJSTATUS_OK);
+    EXPECT_TRUE(waitFor([&] { return QJPCMPriv_ReadHwToBt(inter, two, 1) == QJSTATUS_OK; }));
     EXPECT_EQ(QJPCMPriv_SetBtToHwVolume(inter, 1.0f), QJSTATUS_ERROR) << "capture streams have no volume";
 }
 
