@@ -59,11 +59,11 @@ if(ZORV_BUILD_TESTS)
     list(APPEND ZORV_TEST_COMPILE_OPTIONS -fno-sanitize=undefined)
   endif()
   if(ZORV_TSAN)
-    # The ThreadSanitizer build optimises the product code as a release build; the test
-    # programs' own code, macro-heavy and the larger part of that build's time at -O2, is optimised
-    # less. -O1 still runs the flow analyses behind the optimiser's warnings, and the
-    # sanitizer instruments every access that remains.
-    list(APPEND ZORV_TEST_COMPILE_OPTIONS -O1)
+    # The ThreadSanitizer build optimises the system's code as a release build, so that the
+    # optimiser's warnings are errors there; the test programs' own code, macro-heavy and most of
+    # that build's time, is not optimised (a fifth less time than at -O1). The sanitizer
+    # instruments every access of both.
+    list(APPEND ZORV_TEST_COMPILE_OPTIONS -O0)
   endif()
   target_compile_options(zorv_test_pch PRIVATE ${ZORV_TEST_COMPILE_OPTIONS})
   target_precompile_headers(zorv_test_pch PRIVATE ${ZORV_TEST_PCH_HEADERS})

@@ -151,6 +151,8 @@ enum E_AUTOMATIC_RECONNECT_CONFIGURATION_TAG : uint8_t {
 };
 
 enum E_FACTORYRESET_STATE_TAG : uint8_t {
+    E_FACTORYRESET_STATE_IDLE = 0,
+    E_FACTORYRESET_STATE_RESET_REQUEST = 1,
     E_FACTORYRESET_STATE_REQUESTED = 2,
     E_FACTORYRESET_STATE_DONE = 3,
     E_FACTORYRESET_STATE_FAILED = 4,
@@ -253,6 +255,7 @@ struct QlmBraxPermissionInfo {
     uint8_t mType;     // E_PERM_TYPE_TAG
     uint8_t mSubSwitch;
 };
+static_assert(sizeof(QlmBraxPermissionInfo) == 3);
 
 struct QlmBraxUpdatePermission {
     uint8_t mLocationService;
@@ -262,6 +265,8 @@ struct QlmBraxUpdatePermission {
     QlmBraxPermissionInfo mPermissionInfo[8];
 };
 static_assert(sizeof(QlmBraxUpdatePermission) == 32);
+static_assert(offsetof(QlmBraxUpdatePermission, PermissionInfoSize) == 4);
+static_assert(offsetof(QlmBraxUpdatePermission, mPermissionInfo) == 8);
 
 struct QlmBraxApplyPermission {
     uint8_t mService;  // E_PERM_SERVICE_TAG

@@ -22,6 +22,15 @@ namespace zorv::test {
 
 namespace {
 
+// The first line of a report of AddressSanitizer, LeakSanitizer, ThreadSanitizer or
+// UndefinedBehaviorSanitizer.
+bool isSanitizerReport(const std::string& line)
+{
+    return line.find("ERROR: AddressSanitizer") != std::string::npos ||
+           line.find("ERROR: LeakSanitizer") != std::string::npos ||
+           line.find("WARNING: ThreadSanitizer") != std::string::npos || line.find(": runtime error: ") != std::string::npos;
+}
+
 // The null-terminated array that execve takes; the texts stay owned by the caller's vector.
 std::vector<char*> pointersTo(std::vector<std::string>& texts)
 {
@@ -172,6 +181,13 @@ ChildProcess::~ChildProcess()
         ::close(mOutputFd);
     }
     closeInput();
+    // A sanitizer in the program does not end the test that started it (a thread sanitizer's
+    // report lets the program run on, and nothing may look at its status): its report fails the
+    // test here.
+    if (!mSanitizerReport.empty()) {
+        ADD_FAILURE() << mProgram << " reported a fault: " << mSanitizerReport;
+        printTail();
+    }
 }
 
 bool ChildProcess::writeInput(const std::string& text)
@@ -227,6 +243,9 @@ void ChildProcess::readOutput()
         while ((end = mPartial.find('\n')) != std::string::npos) {
             mLines.push_back(mPartial.substr(0, end));
             mPartial.erase(0, end + 1);
+            if (mSanitizerReport.empty() && isSanitizerReport(mLines.back())) {
+                mSanitizerReport = mLines.back();
+            }
         }
         mChanged.notify_all();
     }

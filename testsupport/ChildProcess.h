@@ -74,6 +74,8 @@ private:
     std::condition_variable mChanged;
     std::vector<std::string> mLines;
     std::string mPartial;
+    // The first line of a sanitizer's report in the output, if one came.
+    std::string mSanitizerReport;
     bool mOutputEnded = false;
     std::optional<ExitStatus> mExit;
 };

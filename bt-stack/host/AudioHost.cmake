@@ -1,14 +1,10 @@
-# The host's audio side (bt-stack/host/AudioPump): the program quenta-audio, which loads libquenta
-# at run time, and its test against the linked library. Included by bt-stack/CMakeLists.txt.
+# The host's audio side (bt-stack/host/AudioPump), which quenta-host links, and its test against
+# the linked library. Included by bt-stack/CMakeLists.txt.
 pkg_check_modules(QUENTA_HOST_ALSA REQUIRED IMPORTED_TARGET alsa)
 add_library(quenta_audio_pump STATIC host/AudioPump.cpp)
 target_include_directories(quenta_audio_pump PUBLIC ${CMAKE_SOURCE_DIR} ${CMAKE_CURRENT_SOURCE_DIR}/include
   $<TARGET_PROPERTY:stackkit,INTERFACE_INCLUDE_DIRECTORIES>)
 target_link_libraries(quenta_audio_pump PUBLIC PkgConfig::QUENTA_HOST_ALSA Threads::Threads ${CMAKE_DL_LIBS})
-
-add_executable(quenta-audio host/quenta_audio.cpp)
-target_link_libraries(quenta-audio PRIVATE quenta_audio_pump)
-add_dependencies(quenta-audio quenta)
 
 zorv_add_gtest(quenta_audio_pump_tests THREADED
   SOURCES host/tests/AudioPumpTest.cpp

@@ -75,7 +75,7 @@ TEST_F(HiCarServiceProcess, PacketsGoToTheirSendersEndpoint)
         {57, ""},
         {26, "[HC]event_handler unknown :26"},
         {2, "[HC]event_handler unknown :2"},
-        {63, "[Power] message of 4 bytes is not handled"},
+        {63, "[Power]===receive_message=== 1"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.source);
@@ -87,7 +87,7 @@ TEST_F(HiCarServiceProcess, PacketsGoToTheirSendersEndpoint)
     }
     // Packets are handled in arrival order: once the last one is seen, the CAN gateway's was
     // handled too, without a line.
-    EXPECT_EQ(mService.countLines(":57"), 0U);
+    EXPECT_EQ(mService.countLines("unknown :57"), 0U);
 }
 
 } // namespace

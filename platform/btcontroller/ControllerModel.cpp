@@ -45,6 +45,10 @@ Fault ControllerModel::takeFault(uint16_t opcode) {
   if (it == faults_.end()) {
     return Fault{};
   }
+  if (it->second.skip > 0) {
+    --it->second.skip;
+    return Fault{};
+  }
   Fault fault = it->second;
   if (fault.times > 0 && --it->second.times == 0) {
     faults_.erase(it);
@@ -61,6 +65,17 @@ Bytes ControllerModel::returnData(const HciCommand &command) {
   case kOpReadLocalFeatures: {
     Bytes out{0x00};
     out.insert(out.end(), identity_.features.begin(), identity_.features.end());
+    return out;
+  }
+  case kOpReadLocalExtFeatures: {
+    // Status, the page asked for, the highest page, its 8 bytes (page 0 is the LMP features).
+    const uint8_t page = p.empty() ? 0 : p[0];
+    Bytes out{0x00, page, 0x01};
+    const auto &bytes = page == 0 ? identity_.features : identity_.extendedFeatures;
+    if (page > 1) {
+      return {0x12};
+    }
+    out.insert(out.end(), bytes.begin(), bytes.end());
     return out;
   }
   case kOpReadBufferSize:
@@ -97,6 +112,18 @@ Bytes ControllerModel::returnData(const HciCommand &command) {
     requestedBaudRate_ = static_cast<uint32_t>(p[2]) | static_cast<uint32_t>(p[3]) << 8 |
                          static_cast<uint32_t>(p[4]) << 16 | static_cast<uint32_t>(p[5]) << 24;
     return {0x00};
+  case kOpReadLocalOobData:
+  case kOpReadLocalOobExtData: {
+    // Status, then C and R for P-192 (and for P-256 in the extended form): bytes of our own.
+    const size_t values = command.opcode == kOpReadLocalOobData ? 2 : 4;
+    Bytes out{0x00};
+    for (size_t v = 0; v < values; ++v) {
+      for (uint8_t i = 0; i < 16; ++i) {
+        out.push_back(static_cast<uint8_t>(0x10 * (v + 1) + i));
+      }
+    }
+    return out;
+  }
   case kOpReadVerboseVersion:
     // Status, chip id, target id, build base and build number.
     return {0x00, 0x2D, 0x01, 0x10, 0x00, 0x42, 0x01};

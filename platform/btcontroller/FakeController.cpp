@@ -120,10 +120,11 @@ void FakeController::setFault(uint16_t opcode, Fault fault) {
   model_.setFault(opcode, fault);
 }
 
-void FakeController::ignoreResets(int count) {
+void FakeController::ignoreResets(int count, int after) {
   Fault fault;
   fault.answer = Answer::Ignore;
   fault.times = count;
+  fault.skip = after;
   setFault(kOpReset, fault);
 }
 
@@ -135,6 +136,23 @@ void FakeController::clearFaults() {
 void FakeController::setSilent(bool silent) {
   std::lock_guard<std::mutex> lock(mutex_);
   silent_ = silent;
+}
+
+void FakeController::holdAnswers(uint16_t opcode) {
+  std::lock_guard<std::mutex> lock(mutex_);
+  heldOpcodes_.push_back(opcode);
+}
+
+void FakeController::releaseAnswers() {
+  std::vector<Bytes> held;
+  {
+    std::lock_guard<std::mutex> lock(mutex_);
+    heldOpcodes_.clear();
+    held.swap(held_);
+  }
+  for (const Bytes &reply : held) {
+    writeToHost(reply);
+  }
 }
 
 void FakeController::send(const Bytes &bytes) { writeToHost(bytes); }
@@ -157,6 +175,11 @@ bool FakeController::waitForAcl(size_t count, std::chrono::milliseconds timeout)
 std::vector<HciCommand> FakeController::commands() const {
   std::lock_guard<std::mutex> lock(mutex_);
   return commands_;
+}
+
+bool FakeController::lastCommandUnanswered() const {
+  std::lock_guard<std::mutex> lock(mutex_);
+  return lastUnanswered_;
 }
 
 std::vector<Bytes> FakeController::aclPackets() const {
@@ -215,10 +238,16 @@ void FakeController::consume(const uint8_t *data, size_t size) {
         command.opcode = static_cast<uint16_t>(packet[1] | packet[2] << 8);
         command.params.assign(packet.begin() + 4, packet.end());
         commands_.push_back(command);
+        lastUnanswered_ = true;
         if (!silent_) {
           Bytes reply = model_.answer(command);
-          if (!reply.empty()) {
+          const bool hold = std::find(heldOpcodes_.begin(), heldOpcodes_.end(), command.opcode) !=
+                            heldOpcodes_.end();
+          if (!reply.empty() && hold) {
+            held_.push_back(std::move(reply));
+          } else if (!reply.empty()) {
             replies.push_back(std::move(reply));
+            lastUnanswered_ = false;
           }
         }
       } else if (packet[0] == kIndicatorAcl) {

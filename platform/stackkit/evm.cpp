@@ -1,6 +1,9 @@
 // The kit's event manager: work the kit has pending runs only inside EVM_Process, under the stack
-// lock, on whatever thread the host gives it.
+// lock, on whatever thread the host gives it. Its timers share the host's one timer, which is
+// always set for the earliest of them; an expiry only asks for a pass, and the timer functions
+// run there.
 
+#include "hci_layer.h"
 #include "kit_record.h"
 
 #include <stackkit/evm.h>
@@ -23,8 +26,13 @@ struct PendingWork {
 std::mutex workMutex;
 std::deque<PendingWork> pending;
 BOOL evmInitResult = TRUE;
-STACKKIT_Work timerWork = nullptr;
-void* timerContext = nullptr;
+BOOL radioPresent = TRUE;
+// Started timers, earliest first; under workMutex.
+ListEntry timers = {&timers, &timers};
+
+// The test API's timer: the host's timer itself, with the test's work.
+STACKKIT_Work testTimerWork = nullptr;
+void* testTimerContext = nullptr;
 
 void postWork(STACKKIT_Work work, void* context)
 {
@@ -35,20 +43,89 @@ void postWork(STACKKIT_Work work, void* context)
     OS_NotifyEvm();
 }
 
-// The kit's timer function: it runs outside the stack lock, so it only hands its work on.
+U32 dueTime(const EvmTimer* timer)
+{
+    return timer->startTime + timer->time;
+}
+
+// The clock wraps: the signed difference tells which comes first.
+bool before(U32 a, U32 b)
+{
+    return static_cast<int32_t>(a - b) < 0;
+}
+
+bool listed(const EvmTimer* timer)
+{
+    for (const ListEntry* e = timers.Flink; e != &timers; e = e->Flink) {
+        if (e == &timer->node) {
+            return true;
+        }
+    }
+    return false;
+}
+
+void kitTimerFired();
+
+// Sets the host's timer for the earliest timer, or cancels it; under workMutex.
+void programHostTimer()
+{
+    if (IsListEmpty(&timers)) {
+        OS_CancelTimer();
+        return;
+    }
+    const auto* first = reinterpret_cast<const EvmTimer*>(timers.Flink);
+    const U32 now = OS_GetSystemTime();
+    const U32 due = dueTime(first);
+    OS_StartTimer(before(now, due) ? due - now : 0, kitTimerFired);
+}
+
+void runExpiredTimers(void*)
+{
+    for (;;) {
+        EvmTimer* expired = nullptr;
+        {
+            std::lock_guard<std::mutex> lock(workMutex);
+            if (!IsListEmpty(&timers)) {
+                auto* first = reinterpret_cast<EvmTimer*>(timers.Flink);
+                if (!before(OS_GetSystemTime(), dueTime(first))) {
+                    RemoveEntryList(&first->node);
+                    expired = first;
+                }
+            }
+            if (expired == nullptr) {
+                programHostTimer();
+                return;
+            }
+        }
+        expired->func(expired);
+    }
+}
+
+// The kit's timer function: it runs outside the stack lock, so it only asks for a pass.
 void kitTimerFired()
+{
+    recordCall("timer fired");
+    postWork(runExpiredTimers, nullptr);
+}
+
+void testTimerFired()
 {
     recordCall("timer fired");
     STACKKIT_Work work = nullptr;
     void* context = nullptr;
     {
         std::lock_guard<std::mutex> lock(workMutex);
-        std::swap(work, timerWork);
-        std::swap(context, timerContext);
+        std::swap(work, testTimerWork);
+        std::swap(context, testTimerContext);
     }
     if (work != nullptr) {
         postWork(work, context);
     }
+}
+
+void startRadio(void*)
+{
+    TRAN_Init();
 }
 
 } // namespace
@@ -61,8 +138,19 @@ extern "C" {
 BOOL EVM_Init(void)
 {
     recordCall("EVM_Init");
-    std::lock_guard<std::mutex> lock(workMutex);
-    return evmInitResult;
+    BOOL result = FALSE;
+    BOOL radio = FALSE;
+    {
+        std::lock_guard<std::mutex> lock(workMutex);
+        result = evmInitResult;
+        radio = radioPresent;
+    }
+    // The radio starts in the first pass, which the host holds back until it is ready for the
+    // kit's events.
+    if (result && radio) {
+        postWork(startRadio, nullptr);
+    }
+    return result;
 }
 
 void EVM_Process(void)
@@ -89,24 +177,61 @@ void EVM_Deinit(void)
     recordCall("EVM_Deinit");
     std::lock_guard<std::mutex> lock(workMutex);
     pending.clear();
+    InitializeListHead(&timers);
+}
+
+void EvmStartTimer(EvmTimer* timer, U32 ms)
+{
+    std::lock_guard<std::mutex> lock(workMutex);
+    if (listed(timer)) {
+        RemoveEntryList(&timer->node);
+    }
+    timer->time = ms;
+    timer->startTime = OS_GetSystemTime();
+    ListEntry* e = timers.Flink;
+    while (e != &timers && !before(dueTime(timer), dueTime(reinterpret_cast<EvmTimer*>(e)))) {
+        e = e->Flink;
+    }
+    // Inserted in front of the first timer that is due later.
+    InsertTailList(e, &timer->node);
+    programHostTimer();
+}
+
+void EvmCancelTimer(EvmTimer* timer)
+{
+    std::lock_guard<std::mutex> lock(workMutex);
+    if (listed(timer)) {
+        RemoveEntryList(&timer->node);
+        programHostTimer();
+    }
 }
 
 void STACKKIT_Reset(void)
 {
     forgetCalls();
     resetSecurity();
+    resetSettings();
+    resetHciLayer();
     resetTransport();
     std::lock_guard<std::mutex> lock(workMutex);
     pending.clear();
+    InitializeListHead(&timers);
     evmInitResult = TRUE;
-    timerWork = nullptr;
-    timerContext = nullptr;
+    radioPresent = TRUE;
+    testTimerWork = nullptr;
+    testTimerContext = nullptr;
 }
 
 void STACKKIT_SetEvmInitResult(BOOL result)
 {
     std::lock_guard<std::mutex> lock(workMutex);
     evmInitResult = result;
+}
+
+void STACKKIT_SetRadioPresent(BOOL present)
+{
+    std::lock_guard<std::mutex> lock(workMutex);
+    radioPresent = present;
 }
 
 void STACKKIT_PostWork(STACKKIT_Work work, void* context)
@@ -118,10 +243,10 @@ BOOL STACKKIT_StartTimer(U32 durationMs, STACKKIT_Work work, void* context)
 {
     {
         std::lock_guard<std::mutex> lock(workMutex);
-        timerWork = work;
-        timerContext = context;
+        testTimerWork = work;
+        testTimerContext = context;
     }
-    return OS_StartTimer(durationMs, kitTimerFired);
+    return OS_StartTimer(durationMs, testTimerFired);
 }
 
 } // extern "C"

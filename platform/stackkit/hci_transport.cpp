@@ -1,6 +1,7 @@
 // The transport side of the kit's HCI layer: the registered transport, the receive-buffer pool
 // and what the transport handed over, kept for the kit's own use and for the tests.
 
+#include "hci_layer.h"
 #include "kit_record.h"
 
 #include <stackkit/hci.h>
@@ -56,6 +57,23 @@ void tellBuffersAvailable(void* context)
 
 } // namespace
 
+HciBuffer* takeReceived()
+{
+    std::lock_guard<std::mutex> lock(state().mutex);
+    if (state().received.empty()) {
+        return nullptr;
+    }
+    HciBuffer* buffer = state().received.front();
+    state().received.pop_front();
+    return buffer;
+}
+
+const TranEntry* registeredTransport()
+{
+    std::lock_guard<std::mutex> lock(state().mutex);
+    return state().transport;
+}
+
 void resetTransport()
 {
     TransportState& s = state();
@@ -96,6 +114,14 @@ void InsertTailList(ListEntry* head, ListEntry* entry)
     entry->Blink = head->Blink;
     head->Blink->Flink = entry;
     head->Blink = entry;
+}
+
+void RemoveEntryList(ListEntry* entry)
+{
+    entry->Blink->Flink = entry->Flink;
+    entry->Flink->Blink = entry->Blink;
+    entry->Flink = entry;
+    entry->Blink = entry;
 }
 
 ListEntry* RemoveHeadList(ListEntry* head)
@@ -169,22 +195,33 @@ void HciBufferInd(HciBuffer* buffer, BtStatus status)
         RXBUFF_Free(buffer);
         return;
     }
-    std::lock_guard<std::mutex> lock(state().mutex);
-    state().received.push_back(buffer);
+    {
+        std::lock_guard<std::mutex> lock(state().mutex);
+        state().received.push_back(buffer);
+    }
+    if (hciRunning()) {
+        STACKKIT_PostWork(hciPacketsArrived, nullptr);
+    }
 }
 
 void HciPacketSent(HciPacket* packet)
 {
     recordCall("HciPacketSent");
-    std::lock_guard<std::mutex> lock(state().mutex);
-    state().sent.push_back(packet);
+    {
+        std::lock_guard<std::mutex> lock(state().mutex);
+        state().sent.push_back(packet);
+    }
+    hciPacketSent(packet);
 }
 
 void HciTransportError(U8 reason)
 {
     recordCall("HciTransportError");
-    std::lock_guard<std::mutex> lock(state().mutex);
-    state().lastError = reason;
+    {
+        std::lock_guard<std::mutex> lock(state().mutex);
+        state().lastError = reason;
+    }
+    hciTransportFailed(reason);
 }
 
 void STACKKIT_SetRxBufferCount(U16 count)
@@ -195,14 +232,9 @@ void STACKKIT_SetRxBufferCount(U16 count)
 
 U16 STACKKIT_TakeReceived(U8* type, U8* data, U16 capacity)
 {
-    HciBuffer* buffer = nullptr;
-    {
-        std::lock_guard<std::mutex> lock(state().mutex);
-        if (state().received.empty()) {
-            return 0;
-        }
-        buffer = state().received.front();
-        state().received.pop_front();
+    HciBuffer* buffer = takeReceived();
+    if (buffer == nullptr) {
+        return 0;
     }
     const U16 length = buffer->len;
     *type = buffer->type;

@@ -111,8 +111,11 @@ TEST_F(CarLifeEngineWrapper, SetUpFailuresEndTheSetUp)
     }
     plumex::LogCapture log;
     mOwner.mntPath = "iap://usb:///dev/bus/usb/001/005";
+    mediasdk::StandIn::instance().failCall("CinemoCreateIAP", 7);
+    const std::size_t connects = argsOf("CarLife.Connect").size();
     EXPECT_FALSE(mWrapper.initCinemoCarLife(true, 1)) << "an iPhone needs the iAP set-up";
-    EXPECT_TRUE(log.contains("[CARLIFE] cannot connect NEAP: CinemoErrorNoInterface"));
+    EXPECT_TRUE(log.contains("[CARLIFE] cannot connect NEAP: CinemoErrorUnknown"));
+    EXPECT_EQ(argsOf("CarLife.Connect").size(), connects);
 }
 
 TEST_F(CarLifeEngineWrapper, PlayerSetUpSetsOptionsWindowAndOpensItemOne)

@@ -15,13 +15,15 @@
 #include <atomic>
 #include <cstdlib>
 #include <mutex>
+#include <ostream>
 #include <string>
 
 namespace selkra::test {
 
 class PhoneServiceDouble {
 public:
-    PhoneServiceDouble()
+    // `echo` receives every request line as it comes (a shell's view), or nothing.
+    explicit PhoneServiceDouble(std::ostream* echo = nullptr) : log(echo)
     {
         const char* argv[] = {"phone-double"};
         mServer.init(1, argv);

@@ -2,7 +2,10 @@
 
 #include "selkra/src/core/CarLifeSessionControl.h"
 
+#include <atomic>
+#include <cstring>
 #include <mutex>
+#include <string>
 #include <vector>
 
 // A session core that records what the core manager asks of it.
@@ -36,6 +39,53 @@ public:
         touches.push_back(Touch{x1, y1, x2, y2, action, true});
     }
 
+    Lock& sessionLock() override { return lock; }
+    void setSurfaceID(int id) override { note("setSurfaceID(" + std::to_string(id) + ")"); }
+    void setScreenInfo(const char* resolution) override
+    {
+        int32_t width = 0;
+        int32_t height = 0;
+        memcpy(&width, resolution + 60, sizeof(width));
+        memcpy(&height, resolution + 72, sizeof(height));
+        note("setScreenInfo(" + std::to_string(width) + "x" + std::to_string(height) + ")");
+    }
+    void startVideo(bool show) override { note(std::string("startVideo(") + (show ? "1" : "0") + ")"); }
+    void changeToMusicTab() override { note("changeToMusicTab"); }
+    void changeToPhoneTab() override { note("changeToPhoneTab"); }
+    void setAudioPlayback(bool mute) override { note(std::string("setAudioPlayback(") + (mute ? "1" : "0") + ")"); }
+    void checkKeyEvent(int key) override { note("checkKeyEvent(" + std::to_string(key) + ")"); }
+    void reqStopNavigation() override { note("reqStopNavigation"); }
+    void reqStopSpeech() override { note("reqStopSpeech"); }
+    bool reqEventPttKey(bool pressed) override
+    {
+        note(std::string("reqEventPttKey(") + (pressed ? "1" : "0") + ")");
+        return false;
+    }
+    void setLocationPermission(bool allowed) override
+    {
+        note(std::string("setLocationPermission(") + (allowed ? "1" : "0") + ")");
+    }
+    void setMicPermission(bool allowed) override
+    {
+        note(std::string("setMicPermission(") + (allowed ? "1" : "0") + ")");
+    }
+    bool isNaviActivated() const override { return naviActive; }
+    bool isSpeechActive() const override { return speechActive; }
+
+    std::size_t callCount()
+    {
+        std::lock_guard<std::mutex> hold(mMutex);
+        return calls.size();
+    }
+    // The requests other than sessions and touches, in order, taken.
+    std::vector<std::string> takeCalls()
+    {
+        std::lock_guard<std::mutex> hold(mMutex);
+        auto taken = calls;
+        calls.clear();
+        return taken;
+    }
+
     std::vector<stSessionInfo_t> takeRequests()
     {
         std::lock_guard<std::mutex> hold(mMutex);
@@ -46,10 +96,20 @@ public:
 
     std::vector<stSessionInfo_t> requests;
     int stops = 0;
-    int connState = 0;
+    std::atomic<int> connState{0};
     int deviceType = 0;
     std::vector<Touch> touches;
+    std::vector<std::string> calls;
+    std::atomic<bool> naviActive{false};
+    std::atomic<bool> speechActive{false};
+    Lock lock;
 
 private:
+    void note(const std::string& call)
+    {
+        std::lock_guard<std::mutex> hold(mMutex);
+        calls.push_back(call);
+    }
+
     std::mutex mMutex;
 };

@@ -7,6 +7,8 @@
 
 #include <array>
 #include <cstring>
+#include "selkra/tests/HeadUnitServices.h"
+
 #include <gtest/gtest.h>
 #include <string>
 
@@ -23,6 +25,8 @@ protected:
         ASSERT_TRUE(mService.waitForLine("[CARLIFE] eSERVICE_INDICATE_PONTILO_CONNECTED"));
     }
     jorn::test::Peer mDaemon{12};
+    // The audio management and phone service the started service reaches: this program's doubles.
+    bool mServices = (selkra::test::audioService(), selkra::test::phoneService(), true);
     zorv::test::ChildProcess mService{SELKRA_PROGRAM, {}, {"PLUMEX_LOG_LEVEL=verbose"}};
 };
 

@@ -7,7 +7,7 @@
 #include "selkra/src/jorn/CarLifeJORNFromQLM.h"
 #include "selkra/src/utils/Clock.h"
 #include "selkra/tests/DaemonRecords.h"
-#include "selkra/tests/PhoneServiceDouble.h"
+#include "selkra/tests/HeadUnitServices.h"
 #include "selkra/tests/StandInCalls.h"
 #include "testsupport/PacketBytes.h"
 #include "testsupport/WaitFor.h"
@@ -38,13 +38,8 @@ std::size_t countOf(const std::string& name)
     return static_cast<std::size_t>(std::count(names.begin(), names.end(), name));
 }
 
-// The phone service of every session of this program: the session core takes its client at
-// the first session begin, once per process.
-selkra::test::PhoneServiceDouble& phoneService()
-{
-    static selkra::test::PhoneServiceDouble phone;
-    return phone;
-}
+using selkra::test::audioService;
+using selkra::test::phoneService;
 
 // The session core on its thread with the engine stand-in, the daemon played by a peer on 12.
 class CarLifeSessionCore : public ::testing::Test {
@@ -52,6 +47,7 @@ protected:
     void SetUp() override
     {
         phoneService();
+        audioService();
         selkra::setClock(&mClock);
         mediasdk::StandIn::instance().reset();
         ASSERT_TRUE(mDaemon.isOpen());
@@ -234,10 +230,13 @@ TEST_F(CarLifeSessionCore, SecondRequestDuringASessionOnlyWarns)
 TEST_F(CarLifeSessionCore, ModulesAreMadeAtSetUpAndServeTheSession)
 {
     requestSession("D1", 9);
-    ASSERT_TRUE(mediasdk::StandIn::instance().waitForCalls("CarLife.QueryInterface", 3, zorv::test::kEventLimit));
-    EXPECT_EQ(argsOf("CarLife.QueryInterface"), (std::vector<std::string>{"iid=1", "iid=2", "iid=3"}));
+    ASSERT_TRUE(mediasdk::StandIn::instance().waitForCalls("CarLife.QueryInterface", 4, zorv::test::kEventLimit));
+    EXPECT_EQ(argsOf("CarLife.QueryInterface"), (std::vector<std::string>{"iid=1", "iid=2", "iid=3", "iid=4"}));
     callbacks().onBeginSession(context());
     EXPECT_EQ(argsOf("CarLifeNavigation.Subscribe"), std::vector<std::string>{"length=8 module=0 supported=1"});
+    // A video of the window's own size: touches reach the phone where they were made.
+    mCore->onVideoInitDone(static_cast<uint32_t>(mCore->getWindowWidth()),
+                           static_cast<uint32_t>(mCore->getWindowHeight()), 30);
     mCore->sendTouchEvent(100, 200, 1);
     mCore->sendMultiTouchEvent(1, 2, 3, 4, 5);
     EXPECT_EQ(callsStartingWith({"CarLifeInput."}),

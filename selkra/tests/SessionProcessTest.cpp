@@ -8,6 +8,8 @@
 #include "testsupport/PacketBytes.h"
 
 #include <cstring>
+#include "selkra/tests/HeadUnitServices.h"
+
 #include <gtest/gtest.h>
 #include <string>
 #include <unistd.h>
@@ -55,6 +57,8 @@ protected:
     std::string mSocket = "selkra-test-" + std::to_string(::getpid()) + "-" +
                           ::testing::UnitTest::GetInstance()->current_test_info()->name();
     jorn::test::Peer mDaemon{12};
+    // The audio management and phone service the started service reaches: this program's doubles.
+    bool mServices = (selkra::test::audioService(), selkra::test::phoneService(), true);
     zorv::test::ChildProcess mService{SELKRA_PROGRAM,
                                       {},
                                       {"PLUMEX_LOG_LEVEL=verbose", "MEDIASDK_CONTROL_SOCKET=" + mSocket,
@@ -77,9 +81,10 @@ TEST_F(CarLifeSessionProcess, ConnectRequestsByServiceType)
         {10, "192.168.43.20", "ip://192.168.43.20", nullptr, true},
         {8, "10.0.0.7", "ip://10.0.0.7", nullptr, true},
         {10, "0.0.0.0", nullptr, "[CARLIFE] there is no available phone", false},
-        // The iPhone's identification is not built yet: its session is refused at set-up.
-        {11, "", nullptr, "[CARLIFE] iAP set-up is not available", true},
+        // An iPhone's CarLife is reached over the native accessory session the phone lists.
+        {11, "", "/dev/carlife-neap", nullptr, true},
     };
+    ASSERT_EQ(control("neap entry 0 com.example.carlife.accessory 1 /dev/carlife-neap"), "ok");
     int connects = 0;
     for (const Case& c : cases) {
         SCOPED_TRACE(std::to_string(c.type) + " " + c.ip);
@@ -97,7 +102,7 @@ TEST_F(CarLifeSessionProcess, ConnectRequestsByServiceType)
             EXPECT_EQ(nextFromService<qlm::PontiloDisconnectPacket>(qlm::PONTILO_DISCONNECT).result, 8);
         }
     }
-    EXPECT_EQ(control("wait CarLife.Connect 4 0"), "error timeout");
+    EXPECT_EQ(control("wait CarLife.Connect 5 0"), "error timeout");
 }
 
 TEST_F(CarLifeSessionProcess, SessionBeginsAndIsEndedByThePhone)
@@ -116,7 +121,7 @@ TEST_F(CarLifeSessionProcess, SessionBeginsAndIsEndedByThePhone)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.deviceInfo == nullptr ? "no device info" : c.deviceInfo);
         startWiredSession("D1", ++sessions);
-        ASSERT_EQ(control("wait CarLife.QueryInterface " + std::to_string(3 * sessions)), "ok");
+        ASSERT_EQ(control("wait CarLife.QueryInterface " + std::to_string(4 * sessions)), "ok");
         if (c.deviceInfo != nullptr) {
             ASSERT_EQ(control(std::string("callback onDeviceInfo ") + c.deviceInfo), "ok 0");
         }

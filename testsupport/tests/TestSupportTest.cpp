@@ -4,6 +4,7 @@
 #include "testsupport/TempDir.h"
 #include "testsupport/TestIsolation.h"
 
+#include <gtest/gtest-spi.h>
 #include <gtest/gtest.h>
 
 #include <csignal>
@@ -129,6 +130,24 @@ TEST(ChildProcessRun, ItsOutputIsThereOnceTheExitIsSeenThoughAProcessItLeftHolds
     ASSERT_TRUE(status.has_value());
     EXPECT_EQ(status->code, 0);
     EXPECT_EQ(child.countLines("done"), 1u) << child.output();
+}
+
+// A sanitizer's report in a program's output fails the test that started it, though the program
+// ran on or nothing looked at how it ended.
+TEST(ChildProcessRun, ASanitizerReportInItsOutputFailsTheTest)
+{
+    EXPECT_NONFATAL_FAILURE(
+        {
+            zorv::test::ChildProcess child("/bin/sh", {"-c", "echo '==7==WARNING: ThreadSanitizer: data race (pid=7)'"});
+            child.waitForExit();
+        },
+        "reported a fault: ==7==WARNING: ThreadSanitizer: data race");
+    EXPECT_NONFATAL_FAILURE(
+        {
+            zorv::test::ChildProcess child("/bin/sh", {"-c", "echo 'Packet.cpp:12:5: runtime error: load of misaligned address'"});
+            child.waitForExit();
+        },
+        "runtime error: load of misaligned address");
 }
 
 TEST(ChildProcessRun, ItsTailNamesTheProgramAndHoldsTheLastLinesOnly)

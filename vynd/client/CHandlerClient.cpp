@@ -3,6 +3,8 @@
 #include "vynd/client/DetachedTask.h"
 #include "vynd/client/SBraxClientPermission.h"
 #include "vynd/client/SClientDisplayManagement.h"
+#include "vynd/client/VynFactoryResetClient.h"
+#include "vynd/client/VynNotificationClient.h"
 #include "vynd/client/VynInputClient.h"
 #include "vynd/common/DiagnosisStatus.h"
 #include "vynd/common/Queue.h"
@@ -57,6 +59,15 @@ ClientActions CHandlerClient::processActions()
     actions.displayLocationIcon = [](uint8_t service, bool show) {
         SBraxClientPermission::getInstance().displayLocationIcon(service, show);
     };
+    actions.collectFactoryReset = [](bool isFactoryDefault) {
+        VynFactoryResetClient::getInstance().handleCollectFactoryReset(isFactoryDefault);
+    };
+    actions.factoryResetState = [](qlm::E_FACTORYRESET_STATE_TAG state, bool isFactoryDefault) {
+        VynFactoryResetClient::getInstance().postStateToResettableObject(state, isFactoryDefault);
+    };
+    actions.wlanNotification = [](const qlm::QlmBraxNotifications& notification) {
+        VynNotificationClient::getInstance().hanldeJronUpdateWlanNoti(notification);
+    };
     return actions;
 }
 
@@ -88,12 +99,22 @@ void CHandlerClient::CollectFactoryReset(const char* payload)
     // The connection manager's collected reply: byte 18, low bit, is the factory-default state.
     const bool factoryDefault = (static_cast<uint8_t>(payload[18]) & 1U) != 0;
     VYN_LOG(kLogInfo, "[VYN][CHandlerClient] Responsed mIsFactoryDefault: %d", factoryDefault ? 1 : 0);
+    if (mActions.collectFactoryReset) {
+        startDetached("factory reset collect answer",
+                      [collect = mActions.collectFactoryReset, factoryDefault] { collect(factoryDefault); });
+    }
 }
 
 void CHandlerClient::FactoryReset(const char* payload)
 {
-    VYN_LOG(kLogInfo, "[VYN][CHandlerClient] qlm::E_FACTORYRESET_STATE e_state: %d",
-            static_cast<int>(static_cast<uint8_t>(payload[0])));
+    const auto state = static_cast<qlm::E_FACTORYRESET_STATE_TAG>(static_cast<uint8_t>(payload[0]));
+    VYN_LOG(kLogInfo, "[VYN][CHandlerClient] qlm::E_FACTORYRESET_STATE e_state: %d", static_cast<int>(state));
+    if (mActions.factoryResetState) {
+        // Only a reset that ended well leaves the data in its factory-default state.
+        startDetached("factory reset state", [post = mActions.factoryResetState, state] {
+            post(state, state == qlm::E_FACTORYRESET_STATE_DONE);
+        });
+    }
 }
 
 void CHandlerClient::HandleDiag(const char* payload)
@@ -133,6 +154,10 @@ void CHandlerClient::WlanNotification(const char* payload)
             fieldText(notification.mName, sizeof(notification.mName)).c_str(), notification.mDismissed,
             fieldText(notification.mHeadline, sizeof(notification.mHeadline)).c_str(), notification.mIconRefId,
             notification.mPriority, notification.mTextIdHmi);
+    if (mActions.wlanNotification) {
+        startDetached("wlan notification",
+                      [notify = mActions.wlanNotification, notification] { notify(notification); });
+    }
 }
 
 void CHandlerClient::handleApplyPermission(const char* payload)

@@ -39,6 +39,10 @@ struct ClientActions {
     std::function<void()> notifySignalDiag;
     std::function<void(uint8_t service, uint8_t type)> applyPermission;
     std::function<void(uint8_t service, bool show)> displayLocationIcon;
+    // These three run on a detached thread each, with their own copy of the record.
+    std::function<void(bool isFactoryDefault)> collectFactoryReset;
+    std::function<void(qlm::E_FACTORYRESET_STATE_TAG state, bool isFactoryDefault)> factoryResetState;
+    std::function<void(const qlm::QlmBraxNotifications&)> wlanNotification;
 };
 
 class CHandlerClient {

@@ -54,6 +54,9 @@ public:
     virtual void onFail(kelp::WsSubscribeClient& client, const kelp::WsClientMessage& message);
     virtual void onData(kelp::WsSubscribeClient& client, const kelp::WsClientMessage& message) = 0;
 
+    // A JSON value as text: a string as it is, another value converted.
+    static std::string textOf(const Poco::Dynamic::Var& value);
+
 protected:
     // Releases both connections; the subscription client's thread has ended when it returns, so
     // no handler runs afterwards. Every concrete client calls it first thing in its destructor:
@@ -67,8 +70,6 @@ protected:
     // there is none. An answer without "data" logs "No data object in response", a "data" of
     // another kind "Format unknown"; an empty array gives null without a log.
     static Poco::JSON::Object::Ptr answerDataObject(const Poco::JSON::Object::Ptr& response);
-    // A JSON value as text: a string as it is, another value converted.
-    static std::string textOf(const Poco::Dynamic::Var& value);
 
 private:
     Poco::SharedPtr<kelp::BraxClient> braxClient() const;

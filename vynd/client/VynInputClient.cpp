@@ -33,29 +33,6 @@ constexpr std::size_t kMaxTouches = 5;
 // parameters.
 constexpr int32_t kTouchTargetSubtype = 33;
 
-template <std::size_t N>
-const char* wordOf(const std::array<VynInputClient::WordRow, N>& table, uint8_t value)
-{
-    for (const auto& row : table) {
-        if (row.first == value) {
-            return row.second;
-        }
-    }
-    return nullptr;
-}
-
-template <std::size_t N>
-bool valueOf(const std::array<VynInputClient::WordRow, N>& table, const std::string& word, uint8_t& value)
-{
-    for (const auto& row : table) {
-        if (word == row.second) {
-            value = row.first;
-            return true;
-        }
-    }
-    return false;
-}
-
 // Reads up to five numbers of an array into `fields`; answers how many were stored.
 std::size_t readIntegers(const Poco::JSON::Object::Ptr& data, const char* key, int32_t* fields)
 {

@@ -6,6 +6,7 @@
 // touch target's URI to the projection server.
 
 #include "vynd/client/SBraxClientBase.h"
+#include "vynd/client/WordRows.h"
 
 #include "common/VynTechnologyPackets.h"
 
@@ -35,9 +36,7 @@ public:
     static const std::string C_KEY_INPUTTYPESELECTOR;      // "inputTypeSelector"
     static const std::string C_KEY_ADVANCED_STATE;         // "advancedState"
     static const std::string C_KEY_INPUT_SUBSCRIBE_QUERY;  // "?$fields=advancedState"
-    // Word tables: (value, word); a lookup takes the first row of the word. Plain arrays: the
-    // subscription thread may still read them while the process ends.
-    using WordRow = std::pair<uint8_t, const char*>;
+    // Word tables; a lookup takes the first row of the word.
     static constexpr std::array<WordRow, 6> C_PAIR_SELECTOR_TYPE{
         {{0, "key"}, {1, "proximity"}, {2, "rotaryencoder"}, {3, "slider"}, {4, "touch"}, {5, "handwrite"}}};
     static constexpr std::array<WordRow, 12> C_PAIR_TOUCH_ACTION{

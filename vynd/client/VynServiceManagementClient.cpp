@@ -3,6 +3,11 @@
 #include "vynd/client/DetachedTask.h"
 #include "vynd/client/SBraxClientPermission.h"
 #include "vynd/client/SClientDataCollection.h"
+#include "vynd/client/VynCallservicesClient.h"
+#include "vynd/client/VynFactoryResetClient.h"
+#include "vynd/client/VynGuidanceClient.h"
+#include "vynd/client/VynNotificationClient.h"
+#include "vynd/client/VynSpeechClient.h"
 #include "vynd/common/VynLog.h"
 
 #include "platform/brax/core/BraxException.h"
@@ -67,14 +72,26 @@ VynServiceManagementClient::~VynServiceManagementClient()
 
 std::array<VynServiceManagementClient::Starter, 7> VynServiceManagementClient::processStarters()
 {
-    // The speech, guidance, factory-reset, notification and call-services clients are not part
-    // of this build: their names are only logged. The permission client waits for the diagnosis
-    // coding, so it starts on a thread of its own.
+    const Starter speech = [] {
+        VynSpeechClient& client = VynSpeechClient::getInstance();
+        client.startBaseClient();
+        client.subscribeSpeechAssistantsElement();
+        client.informSpeechControllerAvailable(true);
+    };
+    const Starter guidance = [] { VynGuidanceClient::getInstance().start(); };
+    const Starter factoryReset = [] { VynFactoryResetClient::getInstance().startFactoryReset(); };
+    const Starter notification = [] { VynNotificationClient::getInstance().start(); };
+    const Starter callServices = [] {
+        VynCallservicesClient& client = VynCallservicesClient::getInstance();
+        client.startBaseClient();
+        client.subscribeServiceCallResource();
+    };
+    const Starter dataCollection = [] { SClientDataCollection::getInstance().start(); };
+    // The permission client waits for the diagnosis coding, so it starts on a thread of its own.
     const Starter permission = [] {
         startDetached("permission client start", [] { SBraxClientPermission::getInstance().start(); });
     };
-    const Starter dataCollection = [] { SClientDataCollection::getInstance().start(); };
-    return {nullptr, nullptr, nullptr, nullptr, nullptr, dataCollection, permission};
+    return {speech, guidance, factoryReset, notification, callServices, dataCollection, permission};
 }
 
 void VynServiceManagementClient::start()

@@ -178,4 +178,24 @@ void dropResolutionElements(const std::vector<std::string>& uris)
     }
 }
 
+bool resolutionRecordOf(const kelp::BraxElementRef& reference, stResolution& record)
+{
+    std::function<bool(const kelp::BraxElementRef&, stResolution&)> fill;
+    {
+        const std::lock_guard<std::mutex> lock(servicesMutex());
+        fill = installedServices().resolutionRecord;
+    }
+    return fill && fill(reference, record);
+}
+
+uint8_t keyCodeOf(const kelp::BraxElementRef& reference)
+{
+    std::function<uint8_t(const kelp::BraxElementRef&)> code;
+    {
+        const std::lock_guard<std::mutex> lock(servicesMutex());
+        code = installedServices().keyCode;
+    }
+    return code ? code(reference) : 0xFF;
+}
+
 } // namespace vyn

@@ -62,9 +62,17 @@ struct ElementServices {
     std::function<eTechnology()> currentTechnology;
     // Removes resolution elements by URI, in order, and publishes their list once.
     std::function<void(const std::vector<std::string>&)> dropResolutions;
+    // Fills a record from the referenced resolution, read under its resource's lock; false
+    // when the reference names none.
+    std::function<bool(const kelp::BraxElementRef&, stResolution&)> resolutionRecord;
+    // The key code of the referenced key event, read under its resource's lock; 0xFF when the
+    // reference names none.
+    std::function<uint8_t(const kelp::BraxElementRef&)> keyCode;
 };
 void setElementServices(ElementServices services);
 eTechnology currentSessionTechnology();
 void dropResolutionElements(const std::vector<std::string>& uris);
+bool resolutionRecordOf(const kelp::BraxElementRef& reference, stResolution& record);
+uint8_t keyCodeOf(const kelp::BraxElementRef& reference);
 
 } // namespace vyn

@@ -6,11 +6,9 @@
 #include "vynd/common/VynLog.h"
 #include "vynd/elements/ElementModel.h"
 #include "vynd/elements/VynElementKeyEvent.h"
-#include "vynd/elements/VynElementResolution.h"
 #include "vynd/hmi/HandlerHmi.h"
 #include "vynd/jorn/IpcService.h"
 #include "vynd/jorn/CarPlay.h"
-#include "vynd/resources/ResourceCommon.h"
 
 #include <Poco/JSON/Array.h>
 
@@ -72,8 +70,9 @@ void VynElementTechParams::convertToJornData(stMlReqClientCapabilities& record) 
     const std::size_t keys = std::min(m_availableKeys.size(), kAvailableKeyCount);
     record.availableKeyCount = static_cast<uint8_t>(keys);
     for (std::size_t i = 0; i < keys; ++i) {
-        if (const auto* key = gGetElementFromRef<VynElementKeyEvent>(m_availableKeys[i])) {
-            record.availableKeys[i] = key->m_keyId;
+        const uint8_t key = keyCodeOf(m_availableKeys[i]);
+        if (key != 0xFF) {
+            record.availableKeys[i] = key;
         } else {
             VYN_LOG(kLogVerbose, "[VYN][Server] ERROR: can not find keyEvent element");
         }
@@ -93,9 +92,7 @@ void VynElementTechParams::convertToJornData(stMlReqClientCapabilities& record) 
         std::min(m_requestedResolutions.size(), static_cast<std::size_t>(kMaxRequestedResolutions));
     record.requestedResolutionCount = static_cast<uint8_t>(resolutions);
     for (std::size_t i = 0; i < resolutions; ++i) {
-        if (const auto* resolution = gGetElementFromRef<VynElementResolution>(m_requestedResolutions[i])) {
-            resolution->convertToJornData(record.requestedResolutions[i]);
-        } else {
+        if (!resolutionRecordOf(m_requestedResolutions[i], record.requestedResolutions[i])) {
             VYN_LOG(kLogVerbose, "[VYN][Server] ERROR: can not find keyEvent element");
         }
     }
@@ -240,13 +237,10 @@ kelp::BraxElement* VynElementTechParams::fromJSON(const Poco::JSON::Object* body
     }
     if (hasResolutions) {
         m_requestedResolutions = resolutions;
-        const auto* first =
-            resolutions.empty() ? nullptr : gGetElementFromRef<VynElementResolution>(resolutions.front());
         // The technologies that take key events take resolutions too.
         CIpcService* bridge = core::CHandlerHmi::keyEventBridge(m_technology, keyPressed);
-        if (first != nullptr && bridge != nullptr) {
-            stResolution record{};
-            first->convertToJornData(record);
+        stResolution record{};
+        if (!resolutions.empty() && bridge != nullptr && resolutionRecordOf(resolutions.front(), record)) {
             bridge->sendResolution(&record);
         }
     }

@@ -3,6 +3,7 @@
 #include "vynd/common/QueueMsg.h"
 #include "vynd/common/VynLog.h"
 #include "vynd/core/EventDispatch.h"
+#include "vynd/hmi/NotificationInvoke.h"
 #include "vynd/jorn/AndroidAuto.h"
 #include "vynd/jorn/CarLife.h"
 #include "vynd/jorn/CarPlay.h"
@@ -11,6 +12,7 @@
 
 #include <cstring>
 #include <mutex>
+#include <string>
 
 namespace vyn::core {
 
@@ -221,10 +223,13 @@ void CHandlerHmi::handleInvokeNotification(const void* payload, const eTechnolog
     if (isPayloadMissing(payload)) {
         return;
     }
-    // The notification's selected action is known once the service keeps notifications; until
-    // then it has no action to name.
-    VYN_LOG(kLogInfo, "[VYN][Jorn] notiElementUuid is %s, refActElementUuid is %s", static_cast<const char*>(payload),
-            "");
+    // MirrorLink, the only phone with notifications, has no bridge: the record is built and
+    // logged, and nothing is sent.
+    const std::string notification = static_cast<const char*>(payload);
+    std::string action;
+    invokeNotiActionOf(notification, action);
+    VYN_LOG(kLogInfo, "[VYN][Jorn] notiElementUuid is %s, refActElementUuid is %s", notification.c_str(),
+            action.c_str());
 }
 
 void CHandlerHmi::handleUnhandledEvents(const void*, const eTechnology&)

@@ -37,6 +37,18 @@ void CCarplay::sendProximitySensorStates(const stProximitySensor* states)
             states->isApproximated ? 1 : 0, states->proximityArea);
 }
 
+CPhoneBridge* CPhoneBridge::ofTechnology(eTechnology technology)
+{
+    switch (technology) {
+    case appleCarPlay:
+        return CCarplay::getInstance();
+    case huaweiHiCar:
+        return CHicar::getInstance();
+    default:
+        return nullptr;
+    }
+}
+
 CCarlife::CCarlife() : CTechnologyBridge("CL", 1013, baiduCarlife, carLifeRoutes(), UnknownIdLine::Loud, 2) {}
 
 CCarlife* CCarlife::getInstance()

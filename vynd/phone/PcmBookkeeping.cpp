@@ -173,6 +173,8 @@ void CPcmServer::updateServiceState(const char* uniqueDeviceId, const qlm::QlmBr
         return;
     }
     VynPhoneResService& services = VynPhoneResService::getInstance();
+    // The services made or changed here go to the projection sessions together.
+    std::vector<std::string> changed;
     if (stored == nullptr) {
         for (uint8_t type = 0; type < kServiceTypeCount; ++type) {
             const uint8_t state = serviceState(*recent, type);
@@ -180,30 +182,53 @@ void CPcmServer::updateServiceState(const char* uniqueDeviceId, const qlm::QlmBr
                 (state & kServiceDeactivated) == 0) {
                 VYN_LOG(kLogVerbose, "[VYN][Server][Pcm] new device%s create the service%d element", uniqueDeviceId,
                         type);
-                services.createElement(*recent, type);
+                // A phone first seen while its projection service already connects starts
+                // its session now: no later list reports that step again.
+                const std::string created = services.createElement(*recent, type);
+                if (!created.empty()) {
+                    changed.push_back(created);
+                }
             }
         }
-        return;
-    }
-    if (recent == nullptr) {
+    } else if (recent == nullptr) {
         VYN_LOG(kLogVerbose, "[VYN][Server][Pcm] device%s destroy all services", uniqueDeviceId);
-        destroyServiceElements(*stored);
+        endSessions(destroyServiceElements(*stored));
+        return;
+    } else {
+        for (uint8_t type = 0; type < kServiceTypeCount; ++type) {
+            const uint8_t state = serviceState(*recent, type);
+            std::string created;
+            if ((state & kServiceSupported) != 0 && (state & kServiceDeactivated) == 0) {
+                VYN_LOG(kLogVerbose, "[VYN][Server][Pcm] device%s create the service%d element", uniqueDeviceId,
+                        type);
+                created = services.createElement(*recent, type);
+            } else if ((state & kServiceSupported) == 0 ||
+                       (state & (kServiceConnecting | kServiceConnected | kServiceDisconnecting)) == 0) {
+                VYN_LOG(kLogVerbose, "[VYN][Server][Pcm] device%s destroy the service%d element", uniqueDeviceId,
+                        type);
+                const std::vector<std::string> destroyed = destroyServiceElement(*stored, type);
+                if (technologyOfServiceType(type) != technologyNone) {
+                    endSessions(destroyed);
+                }
+            }
+            const std::string id = created.empty() ? services.updateElement(*stored, type, *recent) : created;
+            if (!id.empty()) {
+                changed.push_back(id);
+            }
+        }
+    }
+    if (!changed.empty() && m_sessions.updatePhoneServices) {
+        m_sessions.updatePhoneServices(changed);
+    }
+}
+
+void CPcmServer::endSessions(const std::vector<std::string>& serviceIds) const
+{
+    if (!m_sessions.endSession) {
         return;
     }
-    for (uint8_t type = 0; type < kServiceTypeCount; ++type) {
-        const uint8_t state = serviceState(*recent, type);
-        std::string created;
-        if ((state & kServiceSupported) != 0 && (state & kServiceDeactivated) == 0) {
-            VYN_LOG(kLogVerbose, "[VYN][Server][Pcm] device%s create the service%d element", uniqueDeviceId, type);
-            created = services.createElement(*recent, type);
-        } else if ((state & kServiceSupported) == 0 ||
-                   (state & (kServiceConnecting | kServiceConnected | kServiceDisconnecting)) == 0) {
-            VYN_LOG(kLogVerbose, "[VYN][Server][Pcm] device%s destroy the service%d element", uniqueDeviceId, type);
-            destroyServiceElement(*stored, type);
-        }
-        if (created.empty()) {
-            services.updateElement(*stored, type, *recent);
-        }
+    for (const std::string& id : serviceIds) {
+        m_sessions.endSession(id);
     }
 }
 
@@ -240,6 +265,9 @@ void CPcmServer::updateMergeDeviceId(const char* payload, const eTechnology&)
         destroyServiceElements(record);
         VynPhoneResDevice::getInstance().destroyElement(record);
     }
+    if (m_sessions.markDevicesMerged) {
+        m_sessions.markDevicesMerged();
+    }
     const int count = m_knownDevices.mNumDevices;
     std::memmove(&m_knownDevices.mDevices[removed], &m_knownDevices.mDevices[removed + 1],
                  sizeof(qlm::QlmBraxDevice) * static_cast<std::size_t>(count - removed - 1));
@@ -250,6 +278,41 @@ void CPcmServer::updateMergeDeviceId(const char* payload, const eTechnology&)
 void CPcmServer::updateServicePropertyOfDeviceElement()
 {
     VynPhoneResDevice::getInstance().updateElement(VynPhoneResService::getInstance().copyElements());
+}
+
+uint8_t CPcmServer::getConnStateOnSameTech(const std::string& serviceId, unsigned char index) const
+{
+    return VynPhoneResService::getInstance().getConnStateOnSameTech(serviceId, index);
+}
+
+uint8_t CPcmServer::getConnState(const std::string& serviceId) const
+{
+    return VynPhoneResService::getInstance().getConnectionState(serviceId);
+}
+
+uint8_t CPcmServer::getConnStateWithCache(const std::string& serviceId, const int& cached) const
+{
+    return VynPhoneResService::getInstance().getConnectionState(serviceId, static_cast<unsigned char>(cached & 0xFF));
+}
+
+uint8_t CPcmServer::getConnType(const std::string& serviceId) const
+{
+    return VynPhoneResService::getInstance().getConnectionType(serviceId);
+}
+
+eTechnology CPcmServer::getTechByService(const std::string& serviceId) const
+{
+    return VynPhoneResService::getInstance().getTechnologyByService(serviceId);
+}
+
+kelp::BraxElementRef CPcmServer::getDeviceByService(const std::string& serviceId) const
+{
+    return VynPhoneResService::getInstance().getDeviceByEleService(serviceId);
+}
+
+std::string CPcmServer::getDeviceUriByServiceUuid(const std::string& serviceId) const
+{
+    return VynPhoneResService::getInstance().getDeviceUriByServiceUuid(serviceId);
 }
 
 std::vector<std::string> CPcmServer::destroyServiceElements(const qlm::QlmBraxDevice& record)

@@ -15,6 +15,7 @@
 
 #include <cstring>
 #include <exception>
+#include <utility>
 
 namespace vyn::core {
 
@@ -41,13 +42,6 @@ std::string textOfId(const char (&id)[5])
 // The Bluetooth start state that stops the server when no physical transport is there.
 constexpr uint32_t kStateDiagnosisNotAllowed = 7;
 constexpr uint32_t kStateOn = 1;
-
-// Whether a projection technology has a physical transport. The technology parameters answer
-// this once they exist; until then there is none, as with no technology parameters at all.
-bool isPhysicalTransportAvailable()
-{
-    return false;
-}
 
 } // namespace
 
@@ -156,6 +150,16 @@ void CPcmServer::msgHandler(ePcmMsgType subtype, const char* payload, const eTec
         return;
     }
     (this->*handler)(payload, technology);
+}
+
+void CPcmServer::setProjectionSessions(ProjectionSessions sessions)
+{
+    m_sessions = std::move(sessions);
+}
+
+bool CPcmServer::isPhysicalTransportAvailable() const
+{
+    return m_sessions.isPhysicalTransportAvailable && m_sessions.isPhysicalTransportAvailable();
 }
 
 void CPcmServer::updateDiscovery(const char* payload, const eTechnology&)

@@ -5,6 +5,7 @@
 #include "vynd/phone/VynPhoneElementDevList.h"
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -36,6 +37,21 @@ enum ePcmMsgType : int32_t {
     ePcmMsgTypeCount = 20,
 };
 
+// What the phone-connection server's bookkeeping hands to the projection sessions of the
+// smartphone-integration server, which installs it when it starts: until then no session
+// exists to end or start, and no technology has a physical transport.
+struct ProjectionSessions {
+    // Ends the session bound to the phone service, if any.
+    std::function<void(const std::string& serviceId)> endSession;
+    // The phone services that were made or whose state changed in one list step, in order.
+    std::function<void(const std::vector<std::string>& serviceIds)> updatePhoneServices;
+    // Two device records turned out to be one phone: the next connected service of a
+    // technology takes that technology's session over.
+    std::function<void()> markDevicesMerged;
+    // Whether any enabled projection technology has a physical transport.
+    std::function<bool()> isPhysicalTransportAvailable;
+};
+
 // The phone-connection server: the REST and WebSocket server "phoneconnectionmanager_server"
 // (port 49531) with the service "phoneconnectionmanager", and the handler of the queued
 // records that the connection manager (IPC id 12) and the Bluetooth application (IPC id 8)
@@ -58,6 +74,17 @@ public:
     bool isStarted() const { return m_isStarted; }
 
     void msgHandler(ePcmMsgType subtype, const char* payload, const eTechnology& technology);
+    void setProjectionSessions(ProjectionSessions sessions);
+
+    // What the session life cycle reads of the phone services (the services resource's
+    // answers, unchanged).
+    uint8_t getConnStateOnSameTech(const std::string& serviceId, unsigned char index) const;
+    uint8_t getConnState(const std::string& serviceId) const;
+    uint8_t getConnStateWithCache(const std::string& serviceId, const int& cached) const;
+    uint8_t getConnType(const std::string& serviceId) const;
+    eTechnology getTechByService(const std::string& serviceId) const;
+    kelp::BraxElementRef getDeviceByService(const std::string& serviceId) const;
+    std::string getDeviceUriByServiceUuid(const std::string& serviceId) const;
 
     // Bookkeeping of the connection manager's lists into device, service and list elements.
     void parseKnownDevices(const char* payload, const eTechnology& technology);
@@ -98,6 +125,8 @@ private:
     void updateServicePropertyOfDeviceElement();
     std::vector<std::string> destroyServiceElements(const qlm::QlmBraxDevice& record);
     std::vector<std::string> destroyServiceElement(const qlm::QlmBraxDevice& record, uint8_t type);
+    void endSessions(const std::vector<std::string>& serviceIds) const;
+    bool isPhysicalTransportAvailable() const;
 
     Handler m_callbacks[ePcmMsgTypeCount] = {};
     qlm::QlmBraxKnownDevices m_knownDevices{};
@@ -106,6 +135,7 @@ private:
     // A stopped server is not started again: a start after a stop makes a new one.
     bool m_serverStopped = false;
     std::unique_ptr<kelp::BraxServer> m_server;
+    ProjectionSessions m_sessions;
 };
 
 } // namespace vyn::core

@@ -1,7 +1,6 @@
 #include "vynd/phone/VynPhoneResBtAuthen.h"
 
 #include "vynd/common/VynLog.h"
-#include "vynd/phone/ElementFiling.h"
 #include "vynd/phone/VynPhoneResDevice.h"
 
 #include <cstring>
@@ -32,18 +31,7 @@ bool takeChanged(T& value, const T& recent)
 
 } // namespace
 
-VynPhoneResBtAuthen& VynPhoneResBtAuthen::getInstance()
-{
-    static VynPhoneResBtAuthen resource;
-    return resource;
-}
-
-VynPhoneResBtAuthen::VynPhoneResBtAuthen() : kelp::WsResource("bluetoothAuthentications") {}
-
-VynPhoneResBtAuthen::~VynPhoneResBtAuthen()
-{
-    clearElements();
-}
+VynPhoneResBtAuthen::VynPhoneResBtAuthen() : ElementCollection("bluetoothAuthentications") {}
 
 void VynPhoneResBtAuthen::handlePhoneBtAuthen(const vynbtapp::authentication_& record)
 {
@@ -110,41 +98,6 @@ void VynPhoneResBtAuthen::clear_l()
     mElements.clear();
 }
 
-void VynPhoneResBtAuthen::addElement(kelp::BraxElement* element)
-{
-    if (fileElement(mElements, element, "[VYN][Server] element is null")) {
-        publishList();
-    }
-}
-
-kelp::BraxElement* VynPhoneResBtAuthen::getElement(const std::string& id) const
-{
-    return getElementCommon(id, mElements);
-}
-
-void VynPhoneResBtAuthen::onReadElement(const std::string& id, kelp::BraxRequest& request,
-                                        kelp::BraxResponse& response)
-{
-    readElementCommon(id, request, response, mLock, mElements);
-}
-
-// The pairing in progress is one element: lists are never sorted.
-void VynPhoneResBtAuthen::onReadElementList(kelp::BraxRequest& request, kelp::BraxResponse& response)
-{
-    kelp::Util::ScopedReadLock reading(mLock);
-    response.sendOk(selectElements(mElements, request.getQueryOption()), nullptr);
-}
-
-void VynPhoneResBtAuthen::onCreateElement(kelp::BraxRequest&, kelp::BraxResponse&)
-{
-    refuseVerb("onCreateElement");
-}
-
-void VynPhoneResBtAuthen::onCreateElement(const std::string&, kelp::BraxRequest&, kelp::BraxResponse&)
-{
-    refuseVerb("onCreateElement");
-}
-
 void VynPhoneResBtAuthen::onUpdateElement(const std::string& id, kelp::BraxRequest& request,
                                           kelp::BraxResponse& response)
 {
@@ -156,39 +109,6 @@ void VynPhoneResBtAuthen::onUpdateElement(const std::string& id, kelp::BraxReque
     element->fromJSON(request.getBodyAsJSON().get());
     response.sendOk(element);
     publishElement(element);
-}
-
-void VynPhoneResBtAuthen::onUpdateElementList(kelp::BraxRequest&, kelp::BraxResponse&)
-{
-    refuseVerb("onUpdateElementList");
-}
-
-void VynPhoneResBtAuthen::onDeleteElement(const std::string&, kelp::BraxRequest&, kelp::BraxResponse&)
-{
-    refuseVerb("onDeleteElement");
-}
-
-void VynPhoneResBtAuthen::onDeleteElementList(kelp::BraxRequest&, kelp::BraxResponse&)
-{
-    refuseVerb("onDeleteElementList");
-}
-
-void VynPhoneResBtAuthen::onPublishElement(kelp::WsSubscription* subscription)
-{
-    publicElementCommon(subscription, mLock, mElements);
-}
-
-void VynPhoneResBtAuthen::onPublishList(kelp::WsSubscription* subscription, bool deliverEmpty)
-{
-    if (subscription == nullptr) {
-        return;
-    }
-    const kelp::BraxQueryOption option = subscription->getQueryOption();
-    kelp::Util::ScopedReadLock reading(mLock);
-    const std::vector<VynPhoneElementBtAuthen*> selected = selectElements(mElements, option);
-    if (deliverEmpty || !selected.empty()) {
-        subscription->sendList(selected);
-    }
 }
 
 } // namespace vyn

@@ -15,7 +15,7 @@ VynPhoneResConnNoti& VynPhoneResConnNoti::getInstance()
     return resource;
 }
 
-VynPhoneResConnNoti::VynPhoneResConnNoti() : kelp::WsResource("connectionNotifications") {}
+VynPhoneResConnNoti::VynPhoneResConnNoti() : ServerOwnedResource("connectionNotifications") {}
 
 VynPhoneResConnNoti::~VynPhoneResConnNoti() = default;
 
@@ -132,36 +132,6 @@ void VynPhoneResConnNoti::onReadElementList(kelp::BraxRequest& request, kelp::Br
     std::vector<Element*> selected = selectElements(view_l(), option);
     sortElements<VynPhoneResConnNoti, Element>(selected, option.getSort());
     response.sendOk(selected, nullptr);
-}
-
-void VynPhoneResConnNoti::onCreateElement(kelp::BraxRequest&, kelp::BraxResponse&)
-{
-    refuseVerb("onCreateElement");
-}
-
-void VynPhoneResConnNoti::onCreateElement(const std::string&, kelp::BraxRequest&, kelp::BraxResponse&)
-{
-    refuseVerb("onCreateElement");
-}
-
-void VynPhoneResConnNoti::onUpdateElement(const std::string&, kelp::BraxRequest&, kelp::BraxResponse&)
-{
-    refuseVerb("onUpdateElement");
-}
-
-void VynPhoneResConnNoti::onUpdateElementList(kelp::BraxRequest&, kelp::BraxResponse&)
-{
-    refuseVerb("onUpdateElementList");
-}
-
-void VynPhoneResConnNoti::onDeleteElement(const std::string&, kelp::BraxRequest&, kelp::BraxResponse&)
-{
-    refuseVerb("onDeleteElement");
-}
-
-void VynPhoneResConnNoti::onDeleteElementList(kelp::BraxRequest&, kelp::BraxResponse&)
-{
-    refuseVerb("onDeleteElementList");
 }
 
 void VynPhoneResConnNoti::onPublishElement(kelp::WsSubscription* subscription)

@@ -1,10 +1,10 @@
 #pragma once
 
 #include "common/VynPackets.h"
-#include "platform/brax/server/WsResource.h"
 #include "platform/brax/util/ReadWriteLock.h"
 #include "vynd/phone/VynPhoneElementConnNoti.h"
 #include "vynd/resources/ResourceCommon.h"
+#include "vynd/resources/ServerOwnedResource.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -24,7 +24,7 @@ namespace vyn {
 // collection would find the event gone already. Each publication therefore keeps the collection
 // as it was when it was requested, and each list subscriber is given these states in order: the
 // first list it receives after an event holds the event, the next one is empty.
-class VynPhoneResConnNoti : public kelp::WsResource {
+class VynPhoneResConnNoti : public ServerOwnedResource {
 public:
     static VynPhoneResConnNoti& getInstance();
     ~VynPhoneResConnNoti() override;
@@ -39,12 +39,6 @@ public:
 
     void onReadElement(const std::string& id, kelp::BraxRequest& request, kelp::BraxResponse& response) override;
     void onReadElementList(kelp::BraxRequest& request, kelp::BraxResponse& response) override;
-    void onCreateElement(kelp::BraxRequest& request, kelp::BraxResponse& response) override;
-    void onCreateElement(const std::string& id, kelp::BraxRequest& request, kelp::BraxResponse& response) override;
-    void onUpdateElement(const std::string& id, kelp::BraxRequest& request, kelp::BraxResponse& response) override;
-    void onUpdateElementList(kelp::BraxRequest& request, kelp::BraxResponse& response) override;
-    void onDeleteElement(const std::string& id, kelp::BraxRequest& request, kelp::BraxResponse& response) override;
-    void onDeleteElementList(kelp::BraxRequest& request, kelp::BraxResponse& response) override;
     void onPublishElement(kelp::WsSubscription* subscription) override;
     void onPublishList(kelp::WsSubscription* subscription, bool deliverEmpty) override;
     // Notes where in the sequence of publications a new list subscriber starts.

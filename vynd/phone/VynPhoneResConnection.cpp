@@ -2,7 +2,6 @@
 
 #include "vynd/common/VynLog.h"
 #include "vynd/hmi/HandlerHmi.h"
-#include "vynd/phone/ElementFiling.h"
 
 #include <memory>
 #include <thread>
@@ -42,20 +41,7 @@ qlm::QlmBraxConnection applyRequest(VynPhoneElementConnection& element, const Po
 
 } // namespace
 
-VynPhoneResConnection& VynPhoneResConnection::getInstance()
-{
-    static VynPhoneResConnection resource;
-    return resource;
-}
-
-VynPhoneResConnection::VynPhoneResConnection() : kelp::WsResource("connections") {}
-
-VynPhoneResConnection::~VynPhoneResConnection()
-{
-    for (auto& [id, element] : mElements) {
-        delete element;
-    }
-}
+VynPhoneResConnection::VynPhoneResConnection() : ElementCollection("connections") {}
 
 ElementOrder<VynPhoneElementConnection> VynPhoneResConnection::attributeOrder(const std::string& member)
 {
@@ -67,29 +53,6 @@ ElementOrder<VynPhoneElementConnection> VynPhoneResConnection::attributeOrder(co
         return [](const E& a, const E& b) { return a.m_type < b.m_type; };
     }
     return {};
-}
-
-void VynPhoneResConnection::addElement(kelp::BraxElement* element)
-{
-    if (fileElement(mElements, element, "[VYN][Server] element is null")) {
-        publishList();
-    }
-}
-
-kelp::BraxElement* VynPhoneResConnection::getElement(const std::string& id) const
-{
-    return getElementCommon(id, mElements);
-}
-
-void VynPhoneResConnection::onReadElement(const std::string& id, kelp::BraxRequest& request,
-                                          kelp::BraxResponse& response)
-{
-    readElementCommon(id, request, response, mLock, mElements);
-}
-
-void VynPhoneResConnection::onReadElementList(kelp::BraxRequest& request, kelp::BraxResponse& response)
-{
-    readElementListCommon<VynPhoneResConnection>(request, response, mLock, mElements);
 }
 
 void VynPhoneResConnection::onCreateElement(kelp::BraxRequest& request, kelp::BraxResponse& response)
@@ -108,11 +71,6 @@ void VynPhoneResConnection::onCreateElement(kelp::BraxRequest& request, kelp::Br
     response.sendCreated(stored);
     VYN_LOG(kLogInfo, "[VYN][Server] Create new Pontilo connection element %s", stored->getId().c_str());
     forwardConnection(record);
-}
-
-void VynPhoneResConnection::onCreateElement(const std::string&, kelp::BraxRequest&, kelp::BraxResponse&)
-{
-    refuseVerb("onCreateElement");
 }
 
 void VynPhoneResConnection::onUpdateElement(const std::string& id, kelp::BraxRequest& request,
@@ -165,16 +123,6 @@ void VynPhoneResConnection::onUpdateElementList(kelp::BraxRequest& request, kelp
         forwardConnection(records[i]);
     }
     response.sendOk();
-}
-
-void VynPhoneResConnection::onDeleteElement(const std::string&, kelp::BraxRequest&, kelp::BraxResponse&)
-{
-    refuseVerb("onDeleteElement");
-}
-
-void VynPhoneResConnection::onDeleteElementList(kelp::BraxRequest&, kelp::BraxResponse&)
-{
-    refuseVerb("onDeleteElementList");
 }
 
 bool VynPhoneResConnection::takeCompletedPair_l()
@@ -234,11 +182,6 @@ void VynPhoneResConnection::onPublishElement(kelp::WsSubscription* subscription)
         // The publishing thread must not wait for the clearing, which publishes itself.
         std::thread([this] { clearElements(); }).detach();
     }
-}
-
-void VynPhoneResConnection::onPublishList(kelp::WsSubscription* subscription, bool deliverEmpty)
-{
-    publishElementListCommon<VynPhoneResConnection>(subscription, deliverEmpty, mLock, mElements);
 }
 
 void VynPhoneResConnection::clearElements()

@@ -1,9 +1,7 @@
 #pragma once
 
-#include "platform/brax/server/WsResource.h"
-#include "platform/brax/util/ReadWriteLock.h"
 #include "vynd/phone/VynPhoneElementConnection.h"
-#include "vynd/resources/ResourceCommon.h"
+#include "vynd/resources/ElementCollection.h"
 
 #include <string>
 
@@ -14,11 +12,8 @@ namespace vyn {
 // answer is written into the element, which is published once more to its subscriber and then
 // removed. The answer and the subscription may come in either order; the second of the two
 // empties the collection.
-class VynPhoneResConnection : public kelp::WsResource {
+class VynPhoneResConnection : public ElementCollection<VynPhoneResConnection, VynPhoneElementConnection> {
 public:
-    static VynPhoneResConnection& getInstance();
-    ~VynPhoneResConnection() override;
-
     static ElementOrder<VynPhoneElementConnection> attributeOrder(const std::string& member);
 
     // The connection manager's answer, on the manager thread.
@@ -26,27 +21,19 @@ public:
     // Publishes every element with its last state, then removes them all.
     void clearElements();
 
-    void addElement(kelp::BraxElement* element) override;
-    kelp::BraxElement* getElement(const std::string& id) const override;
-    void onReadElement(const std::string& id, kelp::BraxRequest& request, kelp::BraxResponse& response) override;
-    void onReadElementList(kelp::BraxRequest& request, kelp::BraxResponse& response) override;
     void onCreateElement(kelp::BraxRequest& request, kelp::BraxResponse& response) override;
-    void onCreateElement(const std::string& id, kelp::BraxRequest& request, kelp::BraxResponse& response) override;
     void onUpdateElement(const std::string& id, kelp::BraxRequest& request, kelp::BraxResponse& response) override;
     void onUpdateElementList(kelp::BraxRequest& request, kelp::BraxResponse& response) override;
-    void onDeleteElement(const std::string& id, kelp::BraxRequest& request, kelp::BraxResponse& response) override;
-    void onDeleteElementList(kelp::BraxRequest& request, kelp::BraxResponse& response) override;
     void onPublishElement(kelp::WsSubscription* subscription) override;
-    void onPublishList(kelp::WsSubscription* subscription, bool deliverEmpty) override;
 
 private:
+    friend class ElementCollection<VynPhoneResConnection, VynPhoneElementConnection>;
+
     VynPhoneResConnection();
     // Whether the answer is in and a subscriber has been served; when both are, resets the two
     // flags and returns true: the caller then empties the collection. Under the write lock.
     bool takeCompletedPair_l();
 
-    mutable kelp::Util::TimedReadWriteLock mLock;
-    ElementMap<VynPhoneElementConnection> mElements;
     bool m_hmiSubscribed = false;
     bool m_resultReceived = false;
 };

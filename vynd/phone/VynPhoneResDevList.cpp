@@ -4,13 +4,7 @@
 
 namespace vyn {
 
-VynPhoneResDevList& VynPhoneResDevList::getInstance()
-{
-    static VynPhoneResDevList resource;
-    return resource;
-}
-
-VynPhoneResDevList::VynPhoneResDevList() : ServerOwnedResource("deviceLists")
+VynPhoneResDevList::VynPhoneResDevList() : ElementCollection("deviceLists")
 {
     VYN_LOG(kLogVerbose, "[VYN][Server] create 2 elements for this reource with type = know, discovered");
     auto* known = new VynPhoneElementDevList(this);
@@ -20,11 +14,6 @@ VynPhoneResDevList::VynPhoneResDevList() : ServerOwnedResource("deviceLists")
     kelp::Util::ScopedWriteLock writing(mLock);
     addElement(known);
     addElement(discovered);
-}
-
-VynPhoneResDevList::~VynPhoneResDevList()
-{
-    clearElements();
 }
 
 ElementOrder<VynPhoneElementDevList> VynPhoneResDevList::attributeOrder(const std::string& member)
@@ -63,45 +52,6 @@ void VynPhoneResDevList::updateElement(const std::vector<std::string>& uris, eDe
     }
 }
 
-void VynPhoneResDevList::clearElements()
-{
-    ElementMap<VynPhoneElementDevList> elements;
-    {
-        kelp::Util::ScopedWriteLock writing(mLock);
-        elements.swap(mElements);
-    }
-    for (auto& [id, element] : elements) {
-        delete element;
-    }
-}
-
-void VynPhoneResDevList::addElement(kelp::BraxElement* element)
-{
-    auto* list = dynamic_cast<VynPhoneElementDevList*>(element);
-    if (list == nullptr) {
-        VYN_LOG(kLogError, "[VYN][Server] element is null");
-        return;
-    }
-    mElements[list->getId()] = list;
-    publishList();
-}
-
-kelp::BraxElement* VynPhoneResDevList::getElement(const std::string& id) const
-{
-    return getElementCommon<VynPhoneElementDevList>(id, mElements);
-}
-
-void VynPhoneResDevList::onReadElement(const std::string& id, kelp::BraxRequest& request,
-                                       kelp::BraxResponse& response)
-{
-    readElementCommon<VynPhoneElementDevList>(id, request, response, mLock, mElements);
-}
-
-void VynPhoneResDevList::onReadElementList(kelp::BraxRequest& request, kelp::BraxResponse& response)
-{
-    readElementListCommon<VynPhoneResDevList, VynPhoneElementDevList>(request, response, mLock, mElements);
-}
-
 void VynPhoneResDevList::onUpdateElement(const std::string& id, kelp::BraxRequest& request,
                                          kelp::BraxResponse& response)
 {
@@ -117,16 +67,6 @@ void VynPhoneResDevList::onUpdateElement(const std::string& id, kelp::BraxReques
     }
     // The user interface's handler has nothing to do with a written list.
     VYN_LOG(kLogInfo, "[VYN][Jorn] Received unhandled event");
-}
-
-void VynPhoneResDevList::onPublishElement(kelp::WsSubscription* subscription)
-{
-    publicElementCommon<VynPhoneElementDevList>(subscription, mLock, mElements);
-}
-
-void VynPhoneResDevList::onPublishList(kelp::WsSubscription* subscription, bool deliverEmpty)
-{
-    publishElementListCommon<VynPhoneResDevList, VynPhoneElementDevList>(subscription, deliverEmpty, mLock, mElements);
 }
 
 } // namespace vyn

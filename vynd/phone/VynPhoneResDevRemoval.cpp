@@ -2,7 +2,6 @@
 
 #include "vynd/common/VynLog.h"
 #include "vynd/hmi/HandlerHmi.h"
-#include "vynd/phone/ElementFiling.h"
 
 #include <Poco/Exception.h>
 
@@ -69,20 +68,7 @@ void restoreDevices(const std::vector<VynPhoneElementDevRemoval*>& elements,
 
 } // namespace
 
-VynPhoneResDevRemoval& VynPhoneResDevRemoval::getInstance()
-{
-    static VynPhoneResDevRemoval resource;
-    return resource;
-}
-
-VynPhoneResDevRemoval::VynPhoneResDevRemoval() : kelp::WsResource("deviceRemovals") {}
-
-VynPhoneResDevRemoval::~VynPhoneResDevRemoval()
-{
-    for (auto& [id, element] : mElements) {
-        delete element;
-    }
-}
+VynPhoneResDevRemoval::VynPhoneResDevRemoval() : ElementCollection("deviceRemovals", "[VYN][Server] Error: element is null") {}
 
 ElementOrder<VynPhoneElementDevRemoval> VynPhoneResDevRemoval::attributeOrder(const std::string& member)
 {
@@ -91,29 +77,6 @@ ElementOrder<VynPhoneElementDevRemoval> VynPhoneResDevRemoval::attributeOrder(co
         return [](const E& a, const E& b) { return a.m_errorReason < b.m_errorReason; };
     }
     return {};
-}
-
-void VynPhoneResDevRemoval::addElement(kelp::BraxElement* element)
-{
-    if (fileElement(mElements, element, "[VYN][Server] Error: element is null")) {
-        publishList();
-    }
-}
-
-kelp::BraxElement* VynPhoneResDevRemoval::getElement(const std::string& id) const
-{
-    return getElementCommon(id, mElements);
-}
-
-void VynPhoneResDevRemoval::onReadElement(const std::string& id, kelp::BraxRequest& request,
-                                          kelp::BraxResponse& response)
-{
-    readElementCommon(id, request, response, mLock, mElements);
-}
-
-void VynPhoneResDevRemoval::onReadElementList(kelp::BraxRequest& request, kelp::BraxResponse& response)
-{
-    readElementListCommon<VynPhoneResDevRemoval>(request, response, mLock, mElements);
 }
 
 void VynPhoneResDevRemoval::onCreateElement(kelp::BraxRequest& request, kelp::BraxResponse& response)
@@ -136,16 +99,6 @@ void VynPhoneResDevRemoval::onCreateElement(kelp::BraxRequest& request, kelp::Br
     } catch (...) {
         answerFailure();
     }
-}
-
-void VynPhoneResDevRemoval::onCreateElement(const std::string&, kelp::BraxRequest&, kelp::BraxResponse&)
-{
-    refuseVerb("onCreateElement");
-}
-
-void VynPhoneResDevRemoval::onUpdateElement(const std::string&, kelp::BraxRequest&, kelp::BraxResponse&)
-{
-    refuseVerb("onUpdateElement");
 }
 
 void VynPhoneResDevRemoval::onUpdateElementList(kelp::BraxRequest& request, kelp::BraxResponse& response)
@@ -175,16 +128,6 @@ void VynPhoneResDevRemoval::onUpdateElementList(kelp::BraxRequest& request, kelp
     response.sendOk();
 }
 
-void VynPhoneResDevRemoval::onDeleteElement(const std::string&, kelp::BraxRequest&, kelp::BraxResponse&)
-{
-    refuseVerb("onDeleteElement");
-}
-
-void VynPhoneResDevRemoval::onDeleteElementList(kelp::BraxRequest&, kelp::BraxResponse&)
-{
-    refuseVerb("onDeleteElementList");
-}
-
 void VynPhoneResDevRemoval::updateElement(const qlm::QlmBraxDeviceRemoval& record)
 {
     kelp::Util::ScopedWriteLock writing(mLock);
@@ -211,11 +154,6 @@ void VynPhoneResDevRemoval::onPublishElement(kelp::WsSubscription* subscription)
     VYN_LOG(kLogInfo, "[VYN][Server] HMI subscribed element %s", element->getId().c_str());
     m_elementSubscribed = true;
     clearWhenCompleted_l();
-}
-
-void VynPhoneResDevRemoval::onPublishList(kelp::WsSubscription* subscription, bool deliverEmpty)
-{
-    publishElementListCommon<VynPhoneResDevRemoval>(subscription, deliverEmpty, mLock, mElements);
 }
 
 void VynPhoneResDevRemoval::clearWhenCompleted_l()

@@ -1,9 +1,7 @@
 #pragma once
 
-#include "platform/brax/server/WsResource.h"
-#include "platform/brax/util/ReadWriteLock.h"
 #include "vynd/phone/VynPhoneElementDevRemoval.h"
-#include "vynd/resources/ResourceCommon.h"
+#include "vynd/resources/ElementCollection.h"
 
 #include <string>
 
@@ -13,29 +11,19 @@ namespace vyn {
 // phone. The request goes to the connection manager; its answer is written into the element,
 // which is published once more to its subscriber and then removed. The answer and the
 // subscription may come in either order; the second of the two empties the collection.
-class VynPhoneResDevRemoval : public kelp::WsResource {
+class VynPhoneResDevRemoval : public ElementCollection<VynPhoneResDevRemoval, VynPhoneElementDevRemoval> {
 public:
-    static VynPhoneResDevRemoval& getInstance();
-    ~VynPhoneResDevRemoval() override;
-
     static ElementOrder<VynPhoneElementDevRemoval> attributeOrder(const std::string& member);
 
     // The connection manager's answer, on the manager thread.
     void updateElement(const qlm::QlmBraxDeviceRemoval& record);
-    void addElement(kelp::BraxElement* element) override;
-    kelp::BraxElement* getElement(const std::string& id) const override;
-    void onReadElement(const std::string& id, kelp::BraxRequest& request, kelp::BraxResponse& response) override;
-    void onReadElementList(kelp::BraxRequest& request, kelp::BraxResponse& response) override;
     void onCreateElement(kelp::BraxRequest& request, kelp::BraxResponse& response) override;
-    void onCreateElement(const std::string& id, kelp::BraxRequest& request, kelp::BraxResponse& response) override;
-    void onUpdateElement(const std::string& id, kelp::BraxRequest& request, kelp::BraxResponse& response) override;
     void onUpdateElementList(kelp::BraxRequest& request, kelp::BraxResponse& response) override;
-    void onDeleteElement(const std::string& id, kelp::BraxRequest& request, kelp::BraxResponse& response) override;
-    void onDeleteElementList(kelp::BraxRequest& request, kelp::BraxResponse& response) override;
     void onPublishElement(kelp::WsSubscription* subscription) override;
-    void onPublishList(kelp::WsSubscription* subscription, bool deliverEmpty) override;
 
 private:
+    friend class ElementCollection<VynPhoneResDevRemoval, VynPhoneElementDevRemoval>;
+
     VynPhoneResDevRemoval();
     // When the answer is in and a subscriber has been served: resets both flags and empties the
     // collection, once per removal. Under the write lock.
@@ -43,8 +31,6 @@ private:
     // Publishes every element with its last state, removes them all, publishes the empty list.
     void clear_l();
 
-    mutable kelp::Util::TimedReadWriteLock mLock;
-    ElementMap<VynPhoneElementDevRemoval> mElements;
     bool m_elementSubscribed = false;
     bool m_resultReceived = false;
 };

@@ -2,28 +2,16 @@
 
 #include "vynd/common/VynLog.h"
 #include "vynd/hmi/HandlerHmi.h"
-#include "vynd/phone/ElementFiling.h"
 
 namespace vyn {
 
-VynPhoneResDiscovery& VynPhoneResDiscovery::getInstance()
-{
-    static VynPhoneResDiscovery resource;
-    return resource;
-}
-
-VynPhoneResDiscovery::VynPhoneResDiscovery() : kelp::WsResource("discoveries")
+VynPhoneResDiscovery::VynPhoneResDiscovery() : ElementCollection("discoveries", "[VYN][Server] Error: element is null")
 {
     auto* element = new VynPhoneElementDiscovery(this);
     element->setName("Discovery" + element->getId());
     element->m_state = VynPhoneElementDiscovery::kStateInactive;
     kelp::Util::ScopedWriteLock writing(mLock);
     addElement(element);
-}
-
-VynPhoneResDiscovery::~VynPhoneResDiscovery()
-{
-    clearElements();
 }
 
 ElementOrder<VynPhoneElementDiscovery> VynPhoneResDiscovery::attributeOrder(const std::string& member)
@@ -66,38 +54,6 @@ void VynPhoneResDiscovery::updateElement(const qlm::QlmBraxDiscovery& record, co
     }
 }
 
-void VynPhoneResDiscovery::clearElements()
-{
-    kelp::Util::ScopedWriteLock writing(mLock);
-    for (auto& [id, element] : mElements) {
-        delete element;
-    }
-    mElements.clear();
-}
-
-void VynPhoneResDiscovery::addElement(kelp::BraxElement* element)
-{
-    if (fileElement(mElements, element, "[VYN][Server] Error: element is null")) {
-        publishList();
-    }
-}
-
-kelp::BraxElement* VynPhoneResDiscovery::getElement(const std::string& id) const
-{
-    return getElementCommon(id, mElements);
-}
-
-void VynPhoneResDiscovery::onReadElement(const std::string& id, kelp::BraxRequest& request,
-                                         kelp::BraxResponse& response)
-{
-    readElementCommon(id, request, response, mLock, mElements);
-}
-
-void VynPhoneResDiscovery::onReadElementList(kelp::BraxRequest& request, kelp::BraxResponse& response)
-{
-    readElementListCommon<VynPhoneResDiscovery>(request, response, mLock, mElements);
-}
-
 void VynPhoneResDiscovery::onUpdateElement(const std::string& id, kelp::BraxRequest& request,
                                            kelp::BraxResponse& response)
 {
@@ -124,36 +80,6 @@ void VynPhoneResDiscovery::onCreateElement(kelp::BraxRequest&, kelp::BraxRespons
     // left without an answer.
     VYN_LOG(kLogError, "[VYN][Server] HMI will not create new element, Initially, VYN will create a element ");
     throw kelp::BraxForbiddenException();
-}
-
-void VynPhoneResDiscovery::onCreateElement(const std::string&, kelp::BraxRequest&, kelp::BraxResponse&)
-{
-    refuseVerb("onCreateElement");
-}
-
-void VynPhoneResDiscovery::onDeleteElement(const std::string&, kelp::BraxRequest&, kelp::BraxResponse&)
-{
-    refuseVerb("onDeleteElement");
-}
-
-void VynPhoneResDiscovery::onUpdateElementList(kelp::BraxRequest&, kelp::BraxResponse&)
-{
-    refuseVerb("onUpdateElementList");
-}
-
-void VynPhoneResDiscovery::onDeleteElementList(kelp::BraxRequest&, kelp::BraxResponse&)
-{
-    refuseVerb("onDeleteElementList");
-}
-
-void VynPhoneResDiscovery::onPublishElement(kelp::WsSubscription* subscription)
-{
-    publicElementCommon(subscription, mLock, mElements);
-}
-
-void VynPhoneResDiscovery::onPublishList(kelp::WsSubscription* subscription, bool deliverEmpty)
-{
-    publishElementListCommon<VynPhoneResDiscovery>(subscription, deliverEmpty, mLock, mElements);
 }
 
 } // namespace vyn

@@ -27,43 +27,12 @@ const std::map<uint8_t, std::string> VynPhoneResProperty::s_mapServicesName{
     {13, "hiCarWired"},        {14, "hiCarWireless"},
 };
 
-VynPhoneResProperty& VynPhoneResProperty::getInstance()
-{
-    static VynPhoneResProperty resource;
-    return resource;
-}
-
-VynPhoneResProperty::VynPhoneResProperty() : ServerOwnedResource("properties")
+VynPhoneResProperty::VynPhoneResProperty() : ElementCollection("properties")
 {
     auto* okta = new VynPhoneElementProperty(this, VynPhoneElementProperty::kStateOff,
                                              VynPhoneElementProperty::kModeNonDiscoverable);
     kelp::Util::ScopedWriteLock writing(mLock);
     addElement(okta);
-}
-
-VynPhoneResProperty::~VynPhoneResProperty()
-{
-    clearElements();
-}
-
-ElementOrder<VynPhoneElementProperty> VynPhoneResProperty::attributeOrder(const std::string&)
-{
-    return {};
-}
-
-void VynPhoneResProperty::addElement(kelp::BraxElement* element)
-{
-    auto* property = dynamic_cast<VynPhoneElementProperty*>(element);
-    if (property == nullptr) {
-        return;
-    }
-    mElements[property->getId()] = property;
-    publishList();
-}
-
-kelp::BraxElement* VynPhoneResProperty::getElement(const std::string& id) const
-{
-    return getElementCommon<VynPhoneElementProperty>(id, mElements);
 }
 
 VynPhoneElementProperty* VynPhoneResProperty::findByName(const std::string& name) const
@@ -87,30 +56,6 @@ VynPhoneElementProperty* VynPhoneResProperty::okta_l() const
     return nullptr;
 }
 
-void VynPhoneResProperty::clearElements()
-{
-    ElementMap<VynPhoneElementProperty> elements;
-    {
-        kelp::Util::ScopedWriteLock writing(mLock);
-        elements.swap(mElements);
-    }
-    for (auto& [id, element] : elements) {
-        delete element;
-    }
-}
-
-void VynPhoneResProperty::onReadElement(const std::string& id, kelp::BraxRequest& request,
-                                        kelp::BraxResponse& response)
-{
-    readElementCommon<VynPhoneElementProperty>(id, request, response, mLock, mElements);
-}
-
-void VynPhoneResProperty::onReadElementList(kelp::BraxRequest& request, kelp::BraxResponse& response)
-{
-    kelp::Util::ScopedReadLock reading(mLock);
-    response.sendOk(selectElements(mElements, request.getQueryOption()), nullptr);
-}
-
 void VynPhoneResProperty::onUpdateElement(const std::string& id, kelp::BraxRequest& request,
                                           kelp::BraxResponse& response)
 {
@@ -123,24 +68,6 @@ void VynPhoneResProperty::onUpdateElement(const std::string& id, kelp::BraxReque
     response.sendOk(property);
     VYN_LOG(kLogInfo, "publish with URI() %s", property->getURI().c_str());
     publishElement(property);
-}
-
-void VynPhoneResProperty::onPublishElement(kelp::WsSubscription* subscription)
-{
-    publicElementCommon<VynPhoneElementProperty>(subscription, mLock, mElements);
-}
-
-void VynPhoneResProperty::onPublishList(kelp::WsSubscription* subscription, bool force)
-{
-    if (subscription == nullptr) {
-        return;
-    }
-    const kelp::BraxQueryOption option = subscription->getQueryOption();
-    kelp::Util::ScopedReadLock reading(mLock);
-    const auto selected = selectElements(mElements, option);
-    if (force || !selected.empty()) {
-        subscription->sendList(selected);
-    }
 }
 
 void VynPhoneResProperty::setState_l(int32_t code, bool publish)

@@ -1,10 +1,8 @@
 #pragma once
 
 #include "common/VynPackets.h"
-#include "platform/brax/util/ReadWriteLock.h"
-#include "vynd/resources/ServerOwnedResource.h"
 #include "vynd/phone/VynPhoneElementProperty.h"
-#include "vynd/resources/ResourceCommon.h"
+#include "vynd/resources/ElementCollection.h"
 
 #include <cstdint>
 #include <map>
@@ -15,27 +13,15 @@ namespace vyn {
 // The collection "properties": the head unit's Bluetooth properties as the one element
 // "okta", changed by the notices of the Bluetooth application and the connection manager
 // that the phone-connection server passes on, and by writes of the user interface.
-class VynPhoneResProperty : public ServerOwnedResource {
+class VynPhoneResProperty : public ElementCollection<VynPhoneResProperty, VynPhoneElementProperty> {
 public:
     // Words of the projection service types in "supportedServicesTypes".
     static const std::map<uint8_t, std::string> s_mapServicesName;
 
-    static VynPhoneResProperty& getInstance();
-    ~VynPhoneResProperty() override;
-
-    static ElementOrder<VynPhoneElementProperty> attributeOrder(const std::string& member);
-
-    void addElement(kelp::BraxElement* element) override;
-    kelp::BraxElement* getElement(const std::string& id) const override;
     // The first element in id order with that name, under the read lock.
     VynPhoneElementProperty* findByName(const std::string& name) const;
-    void clearElements();
 
-    void onReadElement(const std::string& id, kelp::BraxRequest& request, kelp::BraxResponse& response) override;
-    void onReadElementList(kelp::BraxRequest& request, kelp::BraxResponse& response) override;
     void onUpdateElement(const std::string& id, kelp::BraxRequest& request, kelp::BraxResponse& response) override;
-    void onPublishElement(kelp::WsSubscription* subscription) override;
-    void onPublishList(kelp::WsSubscription* subscription, bool force) override;
 
     // Notices of the Bluetooth application and the connection manager.
     void handleBtState(const vynbtapp::StateBluetooth& state, const bool& publish);
@@ -50,14 +36,14 @@ public:
     void handleQlmDiag(const qlm::QlmBraxDiag& diag);
 
 private:
+    friend class ElementCollection<VynPhoneResProperty, VynPhoneElementProperty>;
+
     VynPhoneResProperty();
     // "okta", looked up under the lock the caller holds.
     VynPhoneElementProperty* okta_l() const;
     // Sets the state code, or files a new element when "okta" is missing.
     void setState_l(int32_t code, bool publish);
 
-    mutable kelp::Util::TimedReadWriteLock mLock;
-    ElementMap<VynPhoneElementProperty> mElements;
 };
 
 } // namespace vyn

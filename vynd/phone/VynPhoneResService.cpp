@@ -6,18 +6,7 @@
 
 namespace vyn {
 
-VynPhoneResService& VynPhoneResService::getInstance()
-{
-    static VynPhoneResService resource;
-    return resource;
-}
-
-VynPhoneResService::VynPhoneResService() : ServerOwnedResource("services") {}
-
-VynPhoneResService::~VynPhoneResService()
-{
-    clearElements();
-}
+VynPhoneResService::VynPhoneResService() : ElementCollection("services", "[VYN][Server] Error: element is null") {}
 
 ElementOrder<VynPhoneElementService> VynPhoneResService::attributeOrder(const std::string& member)
 {
@@ -211,22 +200,86 @@ std::string VynPhoneResService::getUriOfServiceByDeviceAndType(const std::string
     return uris.empty() ? std::string() : uris.front();
 }
 
+namespace {
+
+constexpr uint8_t kNoServiceType = 15;
+
+const VynPhoneElementService* findService(const ElementMap<VynPhoneElementService>& services, const std::string& id)
+{
+    const auto found = services.find(id);
+    return found != services.end() ? found->second : nullptr;
+}
+
+} // namespace
+
+uint8_t VynPhoneResService::getConnectionState(const std::string& id) const
+{
+    return getConnectionState(id, 0);
+}
+
+uint8_t VynPhoneResService::getConnectionState(const std::string& id, const unsigned char& index) const
+{
+    kelp::Util::ScopedReadLock reading(mLock);
+    const VynPhoneElementService* service = findService(mElements, id);
+    if (service == nullptr || index >= service->m_history.size()) {
+        return VynPhoneElementService::kDisconnected;
+    }
+    return service->m_history[index];
+}
+
+uint8_t VynPhoneResService::getConnectionType(const std::string& id) const
+{
+    kelp::Util::ScopedReadLock reading(mLock);
+    const VynPhoneElementService* service = findService(mElements, id);
+    return service != nullptr ? service->m_type : kNoServiceType;
+}
+
+eTechnology VynPhoneResService::getTechnologyByService(const std::string& id) const
+{
+    kelp::Util::ScopedReadLock reading(mLock);
+    const VynPhoneElementService* service = findService(mElements, id);
+    return service != nullptr ? service->guessTechnology() : technologyNone;
+}
+
+kelp::BraxElementRef VynPhoneResService::getDeviceByEleService(const std::string& id) const
+{
+    kelp::Util::ScopedReadLock reading(mLock);
+    const VynPhoneElementService* service = findService(mElements, id);
+    return service != nullptr ? service->m_device : kelp::BraxElementRef();
+}
+
+std::string VynPhoneResService::getDeviceUriByServiceUuid(const std::string& id) const
+{
+    return getDeviceByEleService(id).getURI();
+}
+
+uint8_t VynPhoneResService::getConnStateOnSameTech(const std::string& id, unsigned char index) const
+{
+    kelp::Util::ScopedReadLock reading(mLock);
+    const VynPhoneElementService* service = findService(mElements, id);
+    uint8_t state = VynPhoneElementService::kDisconnected;
+    if (service == nullptr || index >= service->m_history.size()) {
+        return state;
+    }
+    const eTechnology technology = service->guessTechnology();
+    if (technology == technologyNone) {
+        return state;
+    }
+    for (const auto& [otherId, other] : mElements) {
+        if (other->m_device.getId() == service->m_device.getId() && other->guessTechnology() == technology &&
+            other->m_history[index] != VynPhoneElementService::kDisconnected) {
+            state = other->m_history[index];
+            VYN_LOG(kLogVerbose, "[VYN][Server] Get connection state of service %s cache[%d]=%d", otherId.c_str(),
+                    index, state);
+        }
+    }
+    return state;
+}
+
 ElementMap<VynPhoneElementService> VynPhoneResService::copyElements() const
 {
     kelp::Util::ScopedReadLock reading(mLock);
     return mElements;
-}
-
-void VynPhoneResService::clearElements()
-{
-    ElementMap<VynPhoneElementService> elements;
-    {
-        kelp::Util::ScopedWriteLock writing(mLock);
-        elements.swap(mElements);
-    }
-    for (auto& [id, service] : elements) {
-        delete service;
-    }
 }
 
 void VynPhoneResService::publishResource()
@@ -247,28 +300,7 @@ void VynPhoneResService::publishElementList(const std::vector<std::string>& ids)
 
 void VynPhoneResService::addElement(kelp::BraxElement* element)
 {
-    auto* service = dynamic_cast<VynPhoneElementService*>(element);
-    if (service == nullptr) {
-        VYN_LOG(kLogError, "[VYN][Server] Error: element is null");
-        return;
-    }
-    mElements[service->getId()] = service;
-}
-
-kelp::BraxElement* VynPhoneResService::getElement(const std::string& id) const
-{
-    return getElementCommon<VynPhoneElementService>(id, mElements);
-}
-
-void VynPhoneResService::onReadElement(const std::string& id, kelp::BraxRequest& request,
-                                       kelp::BraxResponse& response)
-{
-    readElementCommon<VynPhoneElementService>(id, request, response, mLock, mElements);
-}
-
-void VynPhoneResService::onReadElementList(kelp::BraxRequest& request, kelp::BraxResponse& response)
-{
-    readElementListCommon<VynPhoneResService, VynPhoneElementService>(request, response, mLock, mElements);
+    fileElement_l(element);
 }
 
 void VynPhoneResService::onUpdateElement(const std::string& id, kelp::BraxRequest& request,
@@ -300,11 +332,6 @@ void VynPhoneResService::onUpdateElement(const std::string& id, kelp::BraxReques
     }
 }
 
-void VynPhoneResService::onPublishElement(kelp::WsSubscription* subscription)
-{
-    publicElementCommon<VynPhoneElementService>(subscription, mLock, mElements);
-}
-
 void VynPhoneResService::onPublishList(kelp::WsSubscription* subscription, bool deliverEmpty)
 {
     publishElementListCommon<VynPhoneResService, VynPhoneElementService>(subscription, deliverEmpty, mLock,
@@ -314,18 +341,6 @@ void VynPhoneResService::onPublishList(kelp::WsSubscription* subscription, bool 
         ++mListPublications;
     }
     mListPublished.notify_all();
-}
-
-bool VynPhoneResService::refToJSON(const std::string& id, Poco::JSON::Object& object,
-                                   const kelp::BraxQueryOption& option, int depth)
-{
-    kelp::Util::ScopedReadLock reading(mLock);
-    const auto found = mElements.find(id);
-    if (found == mElements.end() || found->second == nullptr) {
-        return false;
-    }
-    found->second->toJSON(object, option, depth);
-    return true;
 }
 
 } // namespace vyn

@@ -1,11 +1,9 @@
 #pragma once
 
 #include "common/VynPackets.h"
-#include "platform/brax/util/ReadWriteLock.h"
-#include "vynd/resources/ServerOwnedResource.h"
 #include "vynd/common/BraxPublishTracker.h"
 #include "vynd/phone/VynPhoneElementService.h"
-#include "vynd/resources/ResourceCommon.h"
+#include "vynd/resources/ElementCollection.h"
 
 #include <chrono>
 #include <condition_variable>
@@ -19,14 +17,13 @@ namespace vyn {
 // The collection "services": one element per usable service of each phone. The manager
 // thread makes, changes and removes them from the device records; changes are published
 // through the tracker.
-class VynPhoneResService : public ServerOwnedResource, public BraxPublishTracker {
+class VynPhoneResService : public ElementCollection<VynPhoneResService, VynPhoneElementService>,
+                           public BraxPublishTracker {
 public:
     // Longest time that the new services of one device list wait for their list to be
     // published to the subscribers.
     static constexpr std::chrono::seconds kPublicationWait{1};
 
-    static VynPhoneResService& getInstance();
-    ~VynPhoneResService() override;
 
     static ElementOrder<VynPhoneElementService> attributeOrder(const std::string& member);
 
@@ -41,32 +38,38 @@ public:
     std::vector<std::string> getElementUris(const std::string& deviceUri, uint8_t type) const;
     // URI of the device's service of exactly that type; empty when it has none.
     std::string getUriOfServiceByDeviceAndType(const std::string& deviceUri, uint8_t type) const;
+    // What the session life cycle reads of one service; an unknown service is disconnected (3),
+    // of type 15, of technology 5 and of no device.
+    uint8_t getConnectionState(const std::string& id) const;
+    // Entry `index` of the service's state history (0 the latest, 1 to 3 the ones before).
+    uint8_t getConnectionState(const std::string& id, const unsigned char& index) const;
+    uint8_t getConnectionType(const std::string& id) const;
+    eTechnology getTechnologyByService(const std::string& id) const;
+    kelp::BraxElementRef getDeviceByEleService(const std::string& id) const;
+    std::string getDeviceUriByServiceUuid(const std::string& id) const;
+    // The state of the service's technology on its phone: history entry `index` of the last
+    // service of the same phone and technology whose entry is not disconnected; 3 when none.
+    uint8_t getConnStateOnSameTech(const std::string& id, unsigned char index) const;
     // A copy of the element map; only the manager thread changes it, and only it reads the copy.
     ElementMap<VynPhoneElementService> copyElements() const;
-    void clearElements();
 
     void startUpdate() override;
     void endUpdate() override;
     void publishResource() override;
     void publishElementList(const std::vector<std::string>& ids) override;
 
+    // Files the element without publishing: the list goes out when its batch ends.
     void addElement(kelp::BraxElement* element) override;
-    kelp::BraxElement* getElement(const std::string& id) const override;
-    void onReadElement(const std::string& id, kelp::BraxRequest& request, kelp::BraxResponse& response) override;
-    void onReadElementList(kelp::BraxRequest& request, kelp::BraxResponse& response) override;
     void onUpdateElement(const std::string& id, kelp::BraxRequest& request, kelp::BraxResponse& response) override;
-    void onPublishElement(kelp::WsSubscription* subscription) override;
     void onPublishList(kelp::WsSubscription* subscription, bool deliverEmpty) override;
-    bool refToJSON(const std::string& id, Poco::JSON::Object& object, const kelp::BraxQueryOption& option,
-                   int depth) override;
 
 private:
+    friend class ElementCollection<VynPhoneResService, VynPhoneElementService>;
+
     VynPhoneResService();
     // Publishes the list and waits until it has been delivered, or the wait budget is spent.
     void publishListAndWait();
 
-    mutable kelp::Util::TimedReadWriteLock mLock;
-    ElementMap<VynPhoneElementService> mElements;
 
     std::mutex mWaitMutex;
     std::condition_variable mListPublished;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "vynd/common/VynLog.h"
 #include "vynd/resources/ResourceCommon.h"
 #include "vynd/resources/ServerOwnedResource.h"
 
@@ -11,21 +12,28 @@
 
 namespace vyn {
 
-// A resource of the service "smartphoneintegration" that owns elements of one class E in its
-// map under its lock, and serves reads, list reads and publications the shared way. R is the
-// resource, which gives the sort orders of its attributes (R::attributeOrder).
+// A resource of the projection service's REST and WebSocket services that owns elements of one
+// class E in its map under its lock: the one instance of the resource R, made on first use,
+// reads, list reads and publications served the shared way, and every write refused unless R
+// serves it. R gives the sort orders of its attributes (R::attributeOrder; none by default) and
+// befriends this class, which constructs it.
 template <typename R, typename E>
 class ElementCollection : public ServerOwnedResource {
 public:
-    using ServerOwnedResource::ServerOwnedResource;
+    static R& getInstance()
+    {
+        static R resource;
+        return resource;
+    }
 
     ~ElementCollection() override { removeAll(); }
 
-    // Stores an element of the class; anything else is dropped. The caller holds the lock.
+    static ElementOrder<E> attributeOrder(const std::string&) { return {}; }
+
+    // Files an element of the class and publishes the list. The caller holds the write lock.
     void addElement(kelp::BraxElement* element) override
     {
-        if (auto* own = dynamic_cast<E*>(element)) {
-            mElements[own->getId()] = own;
+        if (fileElement_l(element)) {
             publishList();
         }
     }
@@ -46,6 +54,19 @@ public:
     {
         publishElementListCommon<R, E>(subscription, deliverEmpty, mLock, mElements);
     }
+    // Another element that refers to one of these is written with it under this resource's
+    // lock, so that the element cannot go while it is written.
+    bool refToJSON(const std::string& id, Poco::JSON::Object& object, const kelp::BraxQueryOption& option,
+                   int depth) override
+    {
+        const kelp::Util::ScopedReadLock reading(mLock);
+        const E* element = dynamic_cast<const E*>(getElementCommon<E>(id, mElements));
+        if (element == nullptr) {
+            return false;
+        }
+        element->toJSON(object, option, depth);
+        return true;
+    }
 
     // Removes every element and publishes the empty list.
     void clearElements()
@@ -61,6 +82,30 @@ public:
     }
 
 protected:
+    // `refusal`: the log line for an element that is not of the class.
+    explicit ElementCollection(const std::string& name, const char* refusal = "[VYN][Server] element is null")
+        : ServerOwnedResource(name), mRefusal(refusal)
+    {
+    }
+
+    // Files an element of the class under its id; an element filed under the same id before is
+    // deleted, since the resource owns its elements. False, with the refusal line, for a null
+    // element or one of another class. The caller holds the write lock.
+    bool fileElement_l(kelp::BraxElement* element)
+    {
+        auto* typed = dynamic_cast<E*>(element);
+        if (typed == nullptr) {
+            VYN_LOG(kLogError, "%s", mRefusal);
+            return false;
+        }
+        E*& slot = mElements[typed->getId()];
+        if (slot != typed) {
+            delete slot;
+        }
+        slot = typed;
+        return true;
+    }
+
     // Takes the element out of the map before deleting it, so that no reader finds it while
     // it goes. The caller holds the write lock.
     void removeElement_l(const std::string& id)
@@ -74,6 +119,7 @@ protected:
         delete element;
     }
 
+    // Deletes every element; publishes nothing.
     void removeAll()
     {
         ElementMap<E> elements;
@@ -88,6 +134,9 @@ protected:
 
     mutable kelp::Util::TimedReadWriteLock mLock;
     ElementMap<E> mElements;
+
+private:
+    const char* mRefusal;
 };
 
 } // namespace vyn

@@ -14,6 +14,11 @@ void ServerOwnedResource::onCreateElement(const std::string&, kelp::BraxRequest&
     refuseVerb("onCreateElement");
 }
 
+void ServerOwnedResource::onUpdateElement(const std::string&, kelp::BraxRequest&, kelp::BraxResponse&)
+{
+    refuseVerb("onUpdateElement");
+}
+
 void ServerOwnedResource::onDeleteElement(const std::string&, kelp::BraxRequest&, kelp::BraxResponse&)
 {
     refuseVerb("onDeleteElement");

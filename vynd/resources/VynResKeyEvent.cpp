@@ -8,20 +8,34 @@
 #include "vynd/resources/CollectionCapacity.h"
 
 #include <memory>
+#include <vector>
 
 namespace vyn {
 
-VynResKeyEvent& VynResKeyEvent::getInstance()
-{
-    static VynResKeyEvent resource;
-    return resource;
-}
+namespace {
+
+constexpr eKeycode kNoKey = 0xFF;
+
+} // namespace
 
 VynResKeyEvent::VynResKeyEvent() : ElementCollection("keyEvents"), mCapacity(collectionCapacity()) {}
 
-ElementOrder<VynElementKeyEvent> VynResKeyEvent::attributeOrder(const std::string&)
+ElementOrder<VynElementKeyEvent> VynResKeyEvent::attributeOrder(const std::string& member)
 {
+    if (member == "m_keyId") {
+        return [](const VynElementKeyEvent& a, const VynElementKeyEvent& b) { return a.m_keyId < b.m_keyId; };
+    }
+    if (member == "m_state") {
+        return [](const VynElementKeyEvent& a, const VynElementKeyEvent& b) { return a.m_state < b.m_state; };
+    }
     return {};
+}
+
+eKeycode VynResKeyEvent::keyCodeOf(const kelp::BraxElementRef& reference) const
+{
+    const kelp::Util::ScopedReadLock reading(mLock);
+    const auto found = mElements.find(reference.getId());
+    return found != mElements.end() ? found->second->m_keyId : kNoKey;
 }
 
 void VynResKeyEvent::setCapacity(std::size_t capacity)
@@ -50,10 +64,6 @@ void VynResKeyEvent::onCreateElement(kelp::BraxRequest& request, kelp::BraxRespo
     core::CHandlerHmi::getInstance().msgHandler(core::eHmiKeyEventCreate, &record, technologyNone);
 }
 
-void VynResKeyEvent::onCreateElement(const std::string&, kelp::BraxRequest& request, kelp::BraxResponse& response)
-{
-    onCreateElement(request, response);
-}
 
 void VynResKeyEvent::onUpdateElement(const std::string& id, kelp::BraxRequest& request, kelp::BraxResponse& response)
 {
@@ -70,6 +80,28 @@ void VynResKeyEvent::onUpdateElement(const std::string& id, kelp::BraxRequest& r
         element->convertToJornData(record);
     }
     core::CHandlerHmi::getInstance().msgHandler(core::eHmiKeyEventUpdate, &record, technologyNone);
+}
+
+void VynResKeyEvent::onUpdateElementList(kelp::BraxRequest& request, kelp::BraxResponse& response)
+{
+    const Poco::JSON::Object::Ptr body = request.getBodyAsJSON();
+    std::vector<stKeyEvent> records;
+    {
+        const kelp::Util::ScopedWriteLock writing(mLock);
+        for (VynElementKeyEvent* element : selectElements(mElements, request.getQueryOption())) {
+            element->fromJSON(body.get());
+            publishElement(element);
+            stKeyEvent record{};
+            element->convertToJornData(record);
+            records.push_back(record);
+        }
+        response.sendOk();
+    }
+    // Sent after the lock, like a single update: the sending reads the session, whose own
+    // writes read the technology parameters, which read these key events.
+    for (const stKeyEvent& record : records) {
+        core::CHandlerHmi::getInstance().msgHandler(core::eHmiKeyEventUpdate, &record, technologyNone);
+    }
 }
 
 } // namespace vyn

@@ -13,15 +13,19 @@ namespace vyn {
 // bad request.
 class VynResKeyEvent : public ElementCollection<VynResKeyEvent, VynElementKeyEvent> {
 public:
-    static VynResKeyEvent& getInstance();
     static ElementOrder<VynElementKeyEvent> attributeOrder(const std::string& member);
     void setCapacity(std::size_t capacity);
+    // The key code of the referenced key event; 0xFF when the reference names none.
+    eKeycode keyCodeOf(const kelp::BraxElementRef& reference) const;
 
     void onCreateElement(kelp::BraxRequest& request, kelp::BraxResponse& response) override;
-    void onCreateElement(const std::string& id, kelp::BraxRequest& request, kelp::BraxResponse& response) override;
     void onUpdateElement(const std::string& id, kelp::BraxRequest& request, kelp::BraxResponse& response) override;
+    // Applies the body to every key event that the query accepts and sends each, in id order.
+    void onUpdateElementList(kelp::BraxRequest& request, kelp::BraxResponse& response) override;
 
 private:
+    friend class ElementCollection<VynResKeyEvent, VynElementKeyEvent>;
+
     VynResKeyEvent();
     std::size_t mCapacity;
 };

@@ -11,7 +11,6 @@ namespace vyn {
 // playback reports; the user interface only reads it.
 class VynResPlaybackItem : public ElementCollection<VynResPlaybackItem, VynElementPlaybackItem> {
 public:
-    static VynResPlaybackItem& getInstance();
     static ElementOrder<VynElementPlaybackItem> attributeOrder(const std::string& member);
 
     // The URI of a new, empty item.
@@ -22,9 +21,12 @@ public:
     void updatePlaybackState(const kelp::BraxElementRef& item, const stPlaybackState& record);
 
 private:
+    friend class ElementCollection<VynResPlaybackItem, VynElementPlaybackItem>;
+
     VynResPlaybackItem();
+    // False when the reference names no item.
     template <typename Change>
-    void change(const kelp::BraxElementRef& item, Change apply);
+    bool change(const kelp::BraxElementRef& item, Change apply);
 };
 
 } // namespace vyn

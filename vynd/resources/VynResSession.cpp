@@ -6,7 +6,7 @@
 #include "platform/brax/server/BraxResponse.h"
 #include "vynd/common/VynLog.h"
 #include "vynd/hmi/HandlerHmi.h"
-#include "vynd/resources/PhoneServiceLookup.h"
+#include "vynd/phone/PcmServer.h"
 #include "vynd/resources/VynResPlaybackItem.h"
 #include "vynd/resources/VynResTechParams.h"
 
@@ -31,12 +31,6 @@ const std::map<eTechnology, std::string> VynResSession::TECH_NAME{{androidAuto, 
                                                                   {mirrorlink, "mirrorlink"},
                                                                   {baiduCarlife, "baiducarlife"},
                                                                   {huaweiHiCar, "huaweiHiCar"}};
-
-VynResSession& VynResSession::getInstance()
-{
-    static VynResSession resource;
-    return resource;
-}
 
 VynResSession::VynResSession() : ElementCollection("smartphoneIntegrationSessions") {}
 
@@ -115,10 +109,11 @@ void VynResSession::createElement(eTechnology technology, const std::string& ser
 
 bool VynResSession::updateElement(eTechnology technology, const std::string& serviceUuid)
 {
-    const std::string device = phoneservice::deviceOf(serviceUuid);
+    const core::CPcmServer& phones = core::CPcmServer::getInstance();
+    const std::string device = phones.getDeviceByService(serviceUuid).getId();
     const kelp::Util::ScopedWriteLock writing(mLock);
     for (const auto& [id, element] : mElements) {
-        const std::string elementDevice = phoneservice::deviceOf(element->m_serviceUuid);
+        const std::string elementDevice = phones.getDeviceByService(element->m_serviceUuid).getId();
         VYN_LOG(kLogVerbose, "[VYN][Server][VYN]  isMergeDevice: %d, tech: %d, t_tech: %d",
                 static_cast<int>(mMergeDevice), element->m_technology, technology);
         if (element->m_technology == technology && ((!device.empty() && device == elementDevice) || mMergeDevice)) {

@@ -18,7 +18,6 @@ class VynResSession : public ElementCollection<VynResSession, VynElementSession>
 public:
     static const std::map<eTechnology, std::string> TECH_NAME;
 
-    static VynResSession& getInstance();
     static ElementOrder<VynElementSession> attributeOrder(const std::string& member);
 
     void createElement(eTechnology technology, const std::string& serviceUuid, const std::string& serviceUri);
@@ -58,11 +57,15 @@ public:
     void changeCertifyContent(bool flag);
     void setRenderingSurfaceExist(eTechnology technology);
     void updateSpeechAssistant(const std::string& uri, unsigned port, const std::string& host);
+    void updatePhoneInstanceOfCurrentSession(const std::string& uri);
+    void updateAppsList(const std::vector<std::string>& uris);
 
     void onUpdateElement(const std::string& id, kelp::BraxRequest& request, kelp::BraxResponse& response) override;
     void onDeleteElement(const std::string& id, kelp::BraxRequest& request, kelp::BraxResponse& response) override;
 
 private:
+    friend class ElementCollection<VynResSession, VynElementSession>;
+
     VynResSession();
     VynElementSession* getElementByTechnology_l(eTechnology technology) const;
     VynElementSession* getElement_l() const;

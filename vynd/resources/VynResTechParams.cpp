@@ -4,8 +4,8 @@
 #include "platform/brax/server/BraxRequest.h"
 #include "platform/brax/server/BraxResponse.h"
 #include "vynd/common/VynLog.h"
-#include "vynd/elements/VynElementKeyEvent.h"
 #include "vynd/hmi/HandlerHmi.h"
+#include "vynd/resources/VynResKeyEvent.h"
 
 #include <cstring>
 #include <map>
@@ -34,12 +34,6 @@ ElementOrder<VynElementTechParams> orderBy(T VynElementTechParams::*member)
 }
 
 } // namespace
-
-VynResTechParams& VynResTechParams::getInstance()
-{
-    static VynResTechParams resource;
-    return resource;
-}
 
 VynResTechParams::VynResTechParams() : ElementCollection("staticTechnologyParameters") {}
 
@@ -217,12 +211,12 @@ void VynResTechParams::onUpdateElement(const std::string& id, kelp::BraxRequest&
         publishElement(element);
         keys.technology = element->m_technology;
         for (const kelp::BraxElementRef& reference : element->m_availableKeys) {
-            const auto* key = gGetElementFromRef<VynElementKeyEvent>(reference);
-            if (key == nullptr || key->m_keyId >= kAvailableKeyCount) {
+            const eKeycode key = VynResKeyEvent::getInstance().keyCodeOf(reference);
+            if (key >= kAvailableKeyCount) {
                 VYN_LOG(kLogError, "[VYN][Jorn] can not find keyEvent element %s", reference.getURI().c_str());
                 continue;
             }
-            keys.keys[key->m_keyId] = 1;
+            keys.keys[key] = 1;
         }
     }
     core::CHandlerHmi::getInstance().msgHandler(core::eHmiAvailableKeys, &keys, technologyNone);

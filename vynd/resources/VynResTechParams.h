@@ -14,7 +14,6 @@ namespace vyn {
 // head unit's capabilities into them.
 class VynResTechParams : public ElementCollection<VynResTechParams, VynElementTechParams> {
 public:
-    static VynResTechParams& getInstance();
     static ElementOrder<VynElementTechParams> attributeOrder(const std::string& member);
 
     // Makes, changes or removes the elements of the technologies after a diagnosis status.
@@ -33,6 +32,8 @@ public:
     void onUpdateElement(const std::string& id, kelp::BraxRequest& request, kelp::BraxResponse& response) override;
 
 private:
+    friend class ElementCollection<VynResTechParams, VynElementTechParams>;
+
     VynResTechParams();
     VynElementTechParams* find_l(eTechnology technology) const;
 };

@@ -6,7 +6,9 @@
 #include "vynd/client/SBraxClientBase.h"
 #include "vynd/client/SClientDataCollection.h"
 #include "vynd/client/SClientDisplayManagement.h"
+#include "vynd/client/VynGuidanceClient.h"
 #include "vynd/client/VynInputClient.h"
+#include "vynd/client/VynSpeechClient.h"
 #include "vynd/common/QueueMsg.h"
 #include "vynd/common/VynLog.h"
 #include "vynd/core/EventDispatch.h"
@@ -16,10 +18,10 @@
 #include "vynd/jorn/IpcService.h"
 #include "vynd/navigation/SimpleNavServer.h"
 #include "vynd/navigation/VynNavService.h"
+#include "vynd/phone/PcmServer.h"
 #include "vynd/phone/VynPhoneElementService.h"
-#include "vynd/resources/PhoneServiceLookup.h"
-#include "vynd/resources/PhoneServicesWatch.h"
 #include "vynd/resources/VynBraxService.h"
+#include "vynd/resources/VynResKeyEvent.h"
 #include "vynd/resources/VynResPlaybackItem.h"
 #include "vynd/resources/VynResResolution.h"
 #include "vynd/resources/VynResSession.h"
@@ -100,7 +102,13 @@ CVynServer::CVynServer()
     }
     regCallackFunction();
     setElementServices({[] { return VynResSession::getInstance().getTechnology(); },
-                        [](const std::vector<std::string>& uris) { VynResResolution::getInstance().clearElements(uris); }});
+                        [](const std::vector<std::string>& uris) { VynResResolution::getInstance().clearElements(uris); },
+                        [](const kelp::BraxElementRef& reference, stResolution& record) {
+                            return VynResResolution::getInstance().getResolutionByElementRef(reference, record);
+                        },
+                        [](const kelp::BraxElementRef& reference) {
+                            return VynResKeyEvent::getInstance().keyCodeOf(reference);
+                        }});
     setSessionHooks({[] { return VynResSession::getInstance().getTechnology(); },
                      [] { CVynServer::getInstance().updateSessionSwitching(); }});
     client::SClientDisplayManagement::getInstance().setSink(
@@ -110,7 +118,15 @@ CVynServer::CVynServer()
     setQueueHandler(kQueueProjectionServer, [](int32_t subtype, const char* payload, const eTechnology& technology) {
         CVynServer::getInstance().msgHandler(static_cast<eVynMsgType>(subtype), payload, technology);
     });
-    watchPhoneServices();
+    CPcmServer::getInstance().setProjectionSessions(
+        {[](const std::string& serviceId) { CVynServer::getInstance().endSession(serviceId); },
+         [](const std::vector<std::string>& serviceIds) {
+             CVynServer::getInstance().msgHandler(ePhoneServices, reinterpret_cast<const char*>(&serviceIds),
+                                                  technologyNone);
+         },
+         [] { VynResSession::getInstance().setMergeDevice(true); },
+         [] { return VynResTechParams::getInstance().isPhysicalTransportAvailable(); }});
+    installNotificationHooks();
 }
 
 CVynServer::~CVynServer()
@@ -139,16 +155,16 @@ void CVynServer::regCallackFunction()
     m_callbacks[eWifiSignalBad] = &CVynServer::updateWifiSignalBad;
     m_callbacks[eBatteryLevelLow] = &CVynServer::updateBatteryLevelLow;
     m_callbacks[eDeviceLocked] = &CVynServer::updateDeviceLocked;
-    m_callbacks[eUpdateAppsList] = &CVynServer::logOnly;
+    m_callbacks[eUpdateAppsList] = &CVynServer::updateUpdateAppsList;
     m_callbacks[eSpeechActive] = &CVynServer::updateSpeechActive;
-    m_callbacks[eNotifications] = &CVynServer::logOnly;
-    m_callbacks[eCallData] = &CVynServer::logOnly;
-    m_callbacks[ePhoneData] = &CVynServer::logOnly;
-    m_callbacks[eBatteryLevel] = &CVynServer::logOnly;
+    m_callbacks[eNotifications] = &CVynServer::updateNotifications;
+    m_callbacks[eCallData] = &CVynServer::receiveCallData;
+    m_callbacks[ePhoneData] = &CVynServer::receivePhoneData;
+    m_callbacks[eBatteryLevel] = &CVynServer::updateBatteryLevel;
     m_callbacks[eGetClientCapabilities] = &CVynServer::getClientCapabilities;
     m_callbacks[eClientCapabilities] = &CVynServer::updateClientCapabilities;
-    m_callbacks[eLaunchApp] = &CVynServer::logOnly;
-    m_callbacks[eAppStatus] = &CVynServer::logOnly;
+    m_callbacks[eLaunchApp] = &CVynServer::updateLaunchApp;
+    m_callbacks[eAppStatus] = &CVynServer::updateAppStatus;
     m_callbacks[eAccessMode] = &CVynServer::changeAccessMode;
     m_callbacks[eCertifyContent] = &CVynServer::changeCertifyContent;
     m_callbacks[eMediaAudioStartRequest] = &CVynServer::updateMediaAudioStartRequest;
@@ -156,7 +172,7 @@ void CVynServer::regCallackFunction()
     m_callbacks[ePermissionRequest] = &CVynServer::handlePermissionRequest;
     m_callbacks[eSessionState] = &CVynServer::createNewRenderingSurfaceID;
     m_callbacks[eStopRequest] = &CVynServer::handleStopRequest;
-    m_callbacks[eDtmfResponse] = &CVynServer::logOnly;
+    m_callbacks[eDtmfResponse] = &CVynServer::handleDTMFResponse;
     m_callbacks[eLastUseNav] = &CVynServer::updateLastUseNav;
     m_callbacks[ePhoneServices] = &CVynServer::updatePhoneServices;
     m_callbacks[eClientInputTechParams] = &CVynServer::handleClientInputUpdateTechParams;
@@ -272,8 +288,8 @@ void CVynServer::updateRouteGuidaceState(const char* data, const eTechnology& te
     VynResSession::getInstance().updateGuidance(active, technology);
     VYN_LOG(kLogInfo, "[VYN][Service] Update Element Guidance successful");
     if (active) {
-        // The guidance client comes later; the head unit's own guidance is not stopped yet.
         VYN_LOG(kLogInfo, "[VYN][Server] Stop NaviteGuidance");
+        client::VynGuidanceClient::getInstance().stopNativeGuidance();
     }
 }
 
@@ -306,8 +322,9 @@ void CVynServer::updateDeviceLocked(const char* data, const eTechnology& technol
 
 void CVynServer::updateSpeechActive(const char* data, const eTechnology& technology)
 {
-    // The speech client comes later: the phone's speech state is only logged.
     VYN_LOG(kLogInfo, "[VYN][Server] isActive:%d tech:%d", static_cast<int>(data[0] != 0), technology);
+    // The speech client runs the request on its own worker.
+    client::VynSpeechClient::getInstance().sendIsActiveToSas(data[0] != 0);
 }
 
 void CVynServer::getClientCapabilities(const char*, const eTechnology& technology)
@@ -357,12 +374,17 @@ void CVynServer::startPreviousMediaSource(const char* data, const eTechnology& t
 
 void CVynServer::handlePermissionRequest(const char* data, const eTechnology&)
 {
-    VYN_LOG(kLogInfo, "[VYN][Server] permission: %d", recordOf<stAsrGrantEvent>(data).permission);
+    const int32_t permission = recordOf<stAsrGrantEvent>(data).permission;
+    VYN_LOG(kLogInfo, "[VYN][Server] permission: %d", permission);
+    if (permission == 0) {
+        client::VynSpeechClient::getInstance().sendRequestPermissionToSas();
+    }
 }
 
 void CVynServer::handleStopRequest(const char* data, const eTechnology&)
 {
     VYN_LOG(kLogInfo, "[VYN][Server] stop request %d", static_cast<int>(data[0]));
+    client::VynSpeechClient::getInstance().sendRequestStopToSas(data[0] != 0);
 }
 
 void CVynServer::updateLastUseNav(const char* data, const eTechnology& technology)
@@ -376,7 +398,7 @@ void CVynServer::updatePhoneServices(const char* data, const eTechnology&)
 {
     const auto& services = *reinterpret_cast<const std::vector<std::string>*>(data);
     for (std::size_t i = 0; i < services.size(); ++i) {
-        const eTechnology technology = phoneservice::technologyOf(services[i]);
+        const eTechnology technology = CPcmServer::getInstance().getTechByService(services[i]);
         VYN_LOG(kLogInfo, "[VYN][Server] Update service %s:%lu tech:%d", services[i].c_str(),
                 static_cast<unsigned long>(i), technology);
         updateElementPhoneService(services[i], technology);
@@ -407,19 +429,15 @@ void CVynServer::updateSasObject(const char* data, const eTechnology&)
                                                        client::SBraxClientBase::LOCAL_HOST);
 }
 
-void CVynServer::logOnly(const char*, const eTechnology& technology)
-{
-    VYN_LOG(kLogVerbose, "[VYN][Server] report of tech %d is not handled", technology);
-}
-
 // Session life cycle.
 
 void CVynServer::updateElementPhoneService(const std::string& serviceUuid, eTechnology technology)
 {
-    const uint8_t lastServiceState = phoneservice::connectionState(serviceUuid, 1);
-    const uint8_t currentServiceState = phoneservice::connectionState(serviceUuid, 0);
-    const uint8_t lastTechState = phoneservice::connStateOnSameTech(serviceUuid, 1);
-    const uint8_t currentTechState = phoneservice::connStateOnSameTech(serviceUuid, 0);
+    const CPcmServer& phones = CPcmServer::getInstance();
+    const uint8_t lastServiceState = phones.getConnStateWithCache(serviceUuid, 1);
+    const uint8_t currentServiceState = phones.getConnStateWithCache(serviceUuid, 0);
+    const uint8_t lastTechState = phones.getConnStateOnSameTech(serviceUuid, 1);
+    const uint8_t currentTechState = phones.getConnStateOnSameTech(serviceUuid, 0);
     VYN_LOG(kLogInfo,
             "[VYN][Server] Connection state of service: %s, lastServiceState: %d, currentServiceState: %d, "
             "lastTechState: %d, currentTechState: %d",
@@ -446,6 +464,9 @@ void CVynServer::updateElementPhoneService(const std::string& serviceUuid, eTech
                               [technology] { client::SClientDataCollection::getInstance().sendDataExitToDCU(technology); });
         if (sessions.isSwitching()) {
             sessions.setIsSwitching(false);
+        } else {
+            // During a switch the next session's start withdraws the phone's assistant.
+            client::VynSpeechClient::getInstance().stopSpeechClientInSession();
         }
     }
     if (currentServiceState == kConnected) {
@@ -456,8 +477,9 @@ void CVynServer::updateElementPhoneService(const std::string& serviceUuid, eTech
 void CVynServer::startSession(const std::string& serviceUuid)
 {
     VYN_LOG(kLogInfo, "[VYN][Server] Start new Session for service: %s", serviceUuid.c_str());
-    const eTechnology technology = phoneservice::technologyOf(serviceUuid);
+    const eTechnology technology = CPcmServer::getInstance().getTechByService(serviceUuid);
     VynResSession::getInstance().createElement(technology, serviceUuid, URI_SERVICE_NAME + serviceUuid);
+    updateElementPhoneInstance(serviceUuid);
 }
 
 void CVynServer::endSession(const std::string& serviceUuid)
@@ -467,8 +489,10 @@ void CVynServer::endSession(const std::string& serviceUuid)
         VYN_LOG(kLogInfo, "[VYN][Server][VYN] No session associated to service: %s", serviceUuid.c_str());
         return;
     }
+    // What belonged to the ended session goes with it, each collection's emptied list published.
     VynResPlaybackItem::getInstance().clearElements();
     CSimpleNavServer::getInstance().clearSessionElements();
+    endTelephony();
 }
 
 void CVynServer::updateSessionSwitching()
@@ -527,6 +551,12 @@ void CVynServer::createNewRenderingSurfaceID(const char* data, const eTechnology
     } else {
         sessions.setRenderingReady(true);
     }
+    // These take no lock of the server and never wait for a request: the session start runs on
+    // the speech client's worker, after any stop asked before it.
+    client::VynSpeechClient& speech = client::VynSpeechClient::getInstance();
+    speech.startSpeechClientInSession(technology);
+    speech.updateSpeechSttTechnologies(technology);
+    client::VynGuidanceClient::getInstance().updateGuidanceState(technology);
 }
 
 void CVynServer::saveNewRenderingSurface(const std::string& location, const stRenderingSurfaceID& id,

@@ -106,9 +106,20 @@ private:
     void updatePhoneServices(const char* data, const eTechnology& technology);
     void handleClientInputUpdateTechParams(const char* data, const eTechnology& technology);
     void updateSasObject(const char* data, const eTechnology& technology);
-    // Reports whose resources come with later work (applications, notifications, calls,
-    // phone instances, DTMF tones): logged only.
-    void logOnly(const char* data, const eTechnology& technology);
+    // The telephony of the projected phone: its applications, notifications, calls, phone
+    // instance and DTMF answers.
+    void updateUpdateAppsList(const char* data, const eTechnology& technology);
+    void updateNotifications(const char* data, const eTechnology& technology);
+    void receiveCallData(const char* data, const eTechnology& technology);
+    void receivePhoneData(const char* data, const eTechnology& technology);
+    void updateBatteryLevel(const char* data, const eTechnology& technology);
+    void updateLaunchApp(const char* data, const eTechnology& technology);
+    void updateAppStatus(const char* data, const eTechnology& technology);
+    void handleDTMFResponse(const char* data, const eTechnology& technology);
+    void updateElementPhoneInstance(const std::string& serviceUuid);
+    // Empties the telephony collections of a session that ended.
+    void endTelephony();
+    void installNotificationHooks();
 
     mutable kelp::Util::TimedReadWriteLock m_lock;
     std::unique_ptr<kelp::BraxServer> m_server;

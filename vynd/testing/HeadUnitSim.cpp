@@ -1,6 +1,8 @@
 #include "vynd/testing/HeadUnitSim.h"
 
 #include "platform/brax/core/BraxException.h"
+#include "platform/brax/core/BraxQueryOption.h"
+#include "platform/brax/server/BraxRequest.h"
 #include "platform/brax/server/BraxResponse.h"
 
 namespace vyn::testing {
@@ -9,6 +11,7 @@ namespace {
 
 const std::string kAction = "action";
 const std::string kTargetApplication = "targetApplicationName";
+const std::string kStateKey = "speechAssistantState";
 
 } // namespace
 
@@ -101,6 +104,64 @@ void SimRenderingSurfaces::create(const Poco::JSON::Object& body, kelp::BraxResp
     response.sendCreated(surface);
 }
 
+void SimStateElements::createAt(const std::string& id, const Poco::JSON::Object& body, kelp::BraxResponse& response)
+{
+    std::lock_guard<std::recursive_mutex> guard(mMutex);
+    SimElement* element = findLocked(id);
+    if (element == nullptr) {
+        throw kelp::BraxNotFoundException();
+    }
+    element->fromJSON(&body);
+    response.sendOk(element);
+    publishElement(element);
+    publishList();
+}
+
+SimSpeechAssistants::SimSpeechAssistants(RequestLog& log, SimResource& states)
+    : SimResource("speechAssistants", log), mStates(states)
+{
+}
+
+std::string SimSpeechAssistants::stateOf(const std::string& assistantId) const
+{
+    const Poco::JSON::Object::Ptr assistant = snapshot(assistantId);
+    if (assistant.isNull() || !assistant->isObject(kStateKey)) {
+        return "";
+    }
+    const std::string uri = assistant->getObject(kStateKey)->getValue<std::string>(kelp::BraxObject::KEY_URI);
+    return uri.substr(uri.rfind('/') + 1);
+}
+
+void SimSpeechAssistants::create(const Poco::JSON::Object& body, kelp::BraxResponse& response)
+{
+    const std::string name =
+        body.has(kelp::BraxObject::KEY_NAME) ? body.get(kelp::BraxObject::KEY_NAME).convert<std::string>() : "";
+    response.sendCreated(addAssistant(name, body));
+}
+
+void SimSpeechAssistants::onDeleteElement(const std::string& id, kelp::BraxRequest& request,
+                                          kelp::BraxResponse& response)
+{
+    const std::string state = stateOf(id);
+    SimResource::onDeleteElement(id, request, response);
+    if (!state.empty() && request.getQueryOption().getFields().empty()) {
+        mStates.remove(state);
+    }
+}
+
+SimElement* SimSpeechAssistants::addAssistant(const std::string& name, const Poco::JSON::Object& attributes)
+{
+    Poco::JSON::Object initial;
+    initial.set("activationState", std::string("notActive"));
+    const SimElement* state = mStates.add(name, initial);
+    std::lock_guard<std::recursive_mutex> guard(mMutex);
+    SimElement* assistant = addLocked(name, attributes, "");
+    Poco::JSON::Object::Ptr stateClass = new Poco::JSON::Object();
+    stateClass->set(kelp::BraxObject::KEY_URI, state->getURI());
+    assistant->attributes().set(kStateKey, stateClass);
+    return assistant;
+}
+
 struct HeadUnitSim::Server {
     Server(const std::string& serviceName, unsigned short port) : service(serviceName), server(serviceName, port) {}
 
@@ -120,6 +181,25 @@ HeadUnitSim::HeadUnitSim(bool freePorts, std::ostream* echo) : log(echo)
     addServer("PermissionManagement", SimPorts::PERMISSION, freePorts, {&permissions});
     addServer("displaymanagement", SimPorts::DISPLAY, freePorts, {&renderingSurfaces});
     addServer("osdatacollection", SimPorts::DATA_COLLECTION, freePorts, {&collectionItems});
+
+    drivingContexts.add("drivingContext", Poco::JSON::Object());
+    Poco::JSON::Object idle;
+    idle.set("serviceType", std::string("idle"));
+    calls.add("call", idle);
+    addServer("speechactivationcontroller", SimPorts::SPEECH, freePorts,
+              {&speechAssistants, &speechAssistantStates, &speechEvents});
+    addServer("guidance", SimPorts::GUIDANCE, freePorts, {&drivingContexts});
+    addServer("callservices", SimPorts::CALL_SERVICES, freePorts, {&calls});
+    addServer("factoryresetcontroller", SimPorts::FACTORY_RESET, freePorts, {&resettables});
+    addServer("notificationmanager", SimPorts::NOTIFICATION, freePorts, {&notifications});
+    // The head unit's own assistants; made once their service is served, so that the URIs of
+    // their states are whole.
+    for (const char* type : {"native", "webapp"}) {
+        Poco::JSON::Object attributes;
+        attributes.set("type", std::string(type));
+        attributes.set("isClientReady", std::string("true"));
+        speechAssistants.addAssistant(type, attributes);
+    }
 }
 
 HeadUnitSim::~HeadUnitSim()
@@ -169,10 +249,11 @@ std::string HeadUnitSim::urlOf(unsigned short fixedPort) const
 
 void HeadUnitSim::listAll()
 {
-    for (const char* name : {"speechactivationcontroller", "guidance", "factoryresetcontroller",
-                             "notificationmanager", "callservices"}) {
-        registry.setService(name, "");
-    }
+    registry.setService("speechactivationcontroller", urlOf(SimPorts::SPEECH));
+    registry.setService("guidance", urlOf(SimPorts::GUIDANCE));
+    registry.setService("factoryresetcontroller", urlOf(SimPorts::FACTORY_RESET));
+    registry.setService("notificationmanager", urlOf(SimPorts::NOTIFICATION));
+    registry.setService("callservices", urlOf(SimPorts::CALL_SERVICES));
     registry.setService("osdatacollection", urlOf(SimPorts::DATA_COLLECTION));
     registry.setService("PermissionManagement", urlOf(SimPorts::PERMISSION));
 }

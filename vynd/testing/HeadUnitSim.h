@@ -1,7 +1,9 @@
 #pragma once
 
 // The head unit's services that vynd uses as a client, simulated on loopback: the service
-// registry, input, permission management, display management and data collection. Each keeps
+// registry, input, permission management, display management, data collection, speech
+// activation, guidance, call services, the factory-reset controller and the notification
+// manager. Each keeps
 // its fixed port (moved through BRAX_PORT_MAP like every brax server) unless the caller asks for
 // free ports, writes every request it receives to one request log, and lets a plain PUT change
 // any of its elements, which is then published to the element's subscribers.
@@ -26,6 +28,13 @@ struct SimPorts {
     static constexpr unsigned short PERMISSION = 49706;
     static constexpr unsigned short DISPLAY = 49600;
     static constexpr unsigned short DATA_COLLECTION = 30001;
+    static constexpr unsigned short SPEECH = 49670;
+    static constexpr unsigned short GUIDANCE = 49501;
+    static constexpr unsigned short CALL_SERVICES = 49521;
+    static constexpr unsigned short NOTIFICATION = 49550;
+    // The controller is reached by its name through the registry; this is only where the
+    // simulation serves it.
+    static constexpr unsigned short FACTORY_RESET = 49580;
 };
 
 // The registry: one element per service, its id the service's name, its "uri" where the service
@@ -77,6 +86,38 @@ private:
     int mNextIdentifier = 1;
 };
 
+// Elements whose state a client sets with a POST on the element ({"state": ...} on a
+// resettable, {"activationState": ...} on a speech assistant's state): the body is applied,
+// published and answered 200.
+class SimStateElements : public SimResource {
+public:
+    using SimResource::SimResource;
+
+protected:
+    void createAt(const std::string& id, const Poco::JSON::Object& body, kelp::BraxResponse& response) override;
+};
+
+// Speech assistants: the head unit's own two ("native" and "webapp") and those that clients
+// register. Each has a state element of its own, named in its "speechAssistantState"
+// {"uri": ...}; deleting an assistant deletes its state.
+class SimSpeechAssistants : public SimResource {
+public:
+    SimSpeechAssistants(RequestLog& log, SimResource& states);
+
+    // Adds an assistant with a new state element ("activationState" "notActive").
+    SimElement* addAssistant(const std::string& name, const Poco::JSON::Object& attributes);
+    // The id of an assistant's state element, or "".
+    std::string stateOf(const std::string& assistantId) const;
+
+    void onDeleteElement(const std::string& id, kelp::BraxRequest& request, kelp::BraxResponse& response) override;
+
+protected:
+    void create(const Poco::JSON::Object& body, kelp::BraxResponse& response) override;
+
+private:
+    SimResource& mStates;
+};
+
 class HeadUnitSim {
 public:
     // `freePorts`: every service on a free port (tests), see portMap(). `echo`: where the
@@ -90,8 +131,7 @@ public:
     std::string portMap() const;
     // The URL the registry gives for a service of this simulation.
     std::string urlOf(unsigned short fixedPort) const;
-    // Lists every service that vynd asks for in the registry: the five simulated ones at
-    // their addresses, the others unavailable.
+    // Lists every service that vynd asks for in the registry at its address.
     void listAll();
 
     RequestLog log;  // first: the resources below write to it
@@ -101,6 +141,13 @@ public:
     SimPermissions permissions{log};
     SimRenderingSurfaces renderingSurfaces{log};
     SimResource collectionItems{"collectionItems", log};
+    SimStateElements speechAssistantStates{"speechAssistantStates", log};
+    SimSpeechAssistants speechAssistants{log, speechAssistantStates};
+    SimResource speechEvents{"speechEvents", log};
+    SimResource drivingContexts{"drivingContexts", log};
+    SimResource calls{"calls", log};
+    SimStateElements resettables{"resettables", log};
+    SimResource notifications{"notifications", log};
 
 private:
     struct Server;

@@ -209,11 +209,22 @@ void SimResource::onDeleteElement(const std::string& id, kelp::BraxRequest& requ
         return;
     }
     std::lock_guard<std::recursive_mutex> guard(mMutex);
-    if (findLocked(id) == nullptr) {
+    SimElement* element = findLocked(id);
+    if (element == nullptr) {
         throw kelp::BraxNotFoundException();
     }
-    removeLocked(id);
-    response.sendOk();
+    const std::vector<std::string>& fields = request.getQueryOption().getFields();
+    if (fields.empty()) {
+        removeLocked(id);
+        response.sendOk();
+        return;
+    }
+    for (const std::string& field : fields) {
+        element->attributes().remove(field);
+    }
+    response.sendOk(element);
+    publishElement(element);
+    publishList();
 }
 
 void SimResource::onPublishElement(kelp::WsSubscription* subscription)

@@ -4,8 +4,8 @@
 // POST, read by GET (an element's read answers {"data": [element]}, the form the head unit's
 // services give), changed by PUT (the change is published to the element's and the list's
 // subscribers) and removed by DELETE. Every request and subscription is written to the request
-// log. A service
-// with rules of its own overrides `create` or `createAt`; a test that needs an odd answer sets
+// log. A DELETE of an element with a field selection ("?$fields=activeRoute") removes only those
+// attributes and publishes the element. A service with rules of its own overrides `create` or `createAt`; a test that needs an odd answer sets
 // an interceptor.
 
 #include "vynd/testing/RequestLog.h"

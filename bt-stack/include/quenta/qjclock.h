@@ -3,7 +3,7 @@
 // The one clock of the library. QJOSAL_Time, the timer task and every timed wait read it. A test
 // switches it to a manual clock that moves only when told: timed waits then end when the clock
 // is advanced past their deadline, and the library's fixed pauses (the waits of the severe-error
-// path, the polls of the stops) move the manual clock on by their length instead of sleeping.
+// path, the polls of the stops) move the manual clock on by their length and sleep only a millisecond.
 
 #include <quenta/qjtypes.h>
 

@@ -23,6 +23,8 @@ QJ_API int QJOSAL_OSPortTranslatePrio(uint32_t prio);
 QJ_API void* QJOSAL_OSPortMutexCreate(void);
 QJ_API Boolean QJOSAL_OSPortMutexDelete(void* pPortMutex);
 QJ_API Boolean QJOSAL_OsPortMutexPend(void* pPortMutex, uint32_t timeoutMs);
+// Takes the mutex only when that needs no wait.
+QJ_API Boolean QJOSAL_OsPortMutexTryPend(void* pPortMutex);
 QJ_API Boolean QJOSAL_OsPortMutexPost(void* pPortMutex);
 
 QJ_EXTERN_C_END

@@ -3,6 +3,7 @@
 
 #include <quenta/qjeventq.h>
 #include <quenta/qjosal.h>
+#include <quenta/qjosal_heap.h>
 #include <quenta/qjq.h>
 #include <quenta/qjsll.h>
 #include <quenta/qjworker.h>
@@ -11,6 +12,9 @@
 #include "quenta/core/qjcheck.h"
 
 #include <atomic>
+#include <cstddef>
+#include <cstring>
+#include <ctime>
 
 static_assert(sizeof(QJEVENTQ_Event_t) == 40, "an event record takes 40 bytes");
 
@@ -20,6 +24,8 @@ namespace {
 constexpr uint8_t kModule = kModEventQ;
 constexpr uint32_t kDrainPollMs = 1000;
 constexpr int kDrainRetries = 11;
+// Records up to this size are copied for delivery on the event lane's stack.
+constexpr size_t kAlignedCopyBytes = 1024;
 
 struct Element {
     QJSLL_Node_t listNode;
@@ -108,9 +114,25 @@ void deliver(const QJWORKER_InvokeView_t*)
     unlock();
 
     const QJEVENTQ_Event_t& e = element->event;
-    consumer(e.event, e.service, e.fid, e.param);
+    // The shared buffer keeps records 4-byte aligned; the consumer reads them as the structures
+    // they are (pointers among their fields), so it gets an aligned copy.
+    alignas(std::max_align_t) uint8_t local[kAlignedCopyBytes];
+    void* param = e.param;
+    void* heapCopy = nullptr;
+    if (e.param != nullptr && e.length > 0) {
+        param = e.length <= sizeof local ? static_cast<void*>(local) : (heapCopy = QJOSAL_Malloc(e.length));
+        if (param != nullptr) {
+            memcpy(param, e.param, e.length);
+        } else {
+            param = e.param;
+        }
+    }
+    consumer(e.event, e.service, e.fid, param);
     if (e.completion != nullptr) {
-        e.completion(e.event, e.service, e.fid, e.param, e.context);
+        e.completion(e.event, e.service, e.fid, param, e.context);
+    }
+    if (heapCopy != nullptr) {
+        QJOSAL_Free(heapCopy);
     }
 
     lock();
@@ -174,15 +196,32 @@ QJSTATUS_t QJEVENTQ_DeInit(void)
     if (!q.initialised.load()) {
         return QJSTATUS_OK;
     }
+    // The drain waits on the library's clock: up to a second per retry, looking every
+    // millisecond whether the lane has delivered everything.
+    const uint64_t start = clock::nowMs();
     for (int retry = 1;; ++retry) {
+        const uint64_t until = start + static_cast<uint64_t>(retry) * eventq::kDrainPollMs;
+        uint32_t queued = 0;
+        for (;;) {
+            eventq::lock();
+            queued = QJSLL_Size(&q.used);
+            const bool running = q.consumerRunning != FALSE;
+            eventq::unlock();
+            if (queued == 0 && !running) {
+                break;
+            }
+            if (clock::nowMs() >= until) {
+                break;
+            }
+            const timespec poll = clock::sleepBefore(1);
+            nanosleep(&poll, nullptr);
+        }
         eventq::lock();
-        const uint32_t queued = QJSLL_Size(&q.used);
-        const bool running = q.consumerRunning != FALSE;
+        const bool drained = QJSLL_Size(&q.used) == 0 && q.consumerRunning == FALSE;
         eventq::unlock();
-        if (queued == 0 && !running) {
+        if (drained) {
             break;
         }
-        clock::pause(eventq::kDrainPollMs);
         QJLOG_Log(4, kModule, __FILE__, __func__, __LINE__, "Eventqueue busy during deinit, queue size %d, retry count %d",
                   static_cast<int>(queued), retry);
         if (retry == eventq::kDrainRetries) {

@@ -9,6 +9,7 @@
 #include "quenta/core/qjcheck.h"
 
 #include <atomic>
+#include <initializer_list>
 #include <cstring>
 
 namespace quenta::worker {

@@ -7,7 +7,6 @@
 #include "platform/brax/client/WsClientMessageCallback.h"
 #include "platform/brax/core/BraxException.h"
 
-#include <algorithm>
 #include <cstdlib>
 #include <exception>
 
@@ -44,8 +43,6 @@ const std::vector<std::pair<int, std::string>> Qlm_Notification_Client::m_pairsT
 };
 
 namespace {
-
-constexpr const char* kDismissedQuery = "?$fields=dismissed";
 
 std::string endpointHost()
 {
@@ -86,7 +83,10 @@ Qlm_Notification_Client& Qlm_Notification_Client::GetInstance()
     return instance;
 }
 
-Qlm_Notification_Client::Qlm_Notification_Client() : mLock(kelp::Util::TimedReadWriteLock::DEFAULT_TIME_MILLIS) {}
+Qlm_Notification_Client::Qlm_Notification_Client()
+    : mWatch(zorv::notifications::NotificationWatch::subscriptionsOf(this))
+{
+}
 
 Qlm_Notification_Client::~Qlm_Notification_Client()
 {
@@ -105,19 +105,16 @@ bool Qlm_Notification_Client::QlmNotification_Start()
 
 Poco::JSON::Object Qlm_Notification_Client::toJSON(const QlmBraxNotifications& record)
 {
-    Poco::JSON::Object object;
-    object.set(KEY_NAME, fieldText(record.name));
-    object.set(KEY_DISMISSABLE, record.dismissable != 0);
-    object.set(KEY_DISMISSED, record.dismissed != 0);
-    // The notification manager shows the text of the HMI text id; headline and text stay empty.
-    object.set(KEY_HEADLINE, std::string());
-    object.set(KEY_ICONREFID, record.iconRefID);
-    object.set(KEY_PRIORITY, record.priority);
-    object.set(KEY_TEXTIIDHMI, record.textIdHmi);
-    object.set(KEY_TEXT, std::string());
-    object.set(KEY_TIMESTAMP, record.timestamp);
-    object.set(KEY_TRIGGERACTION, record.triggerAction != 0);
-    return object;
+    zorv::notifications::Notice notice;
+    notice.name = fieldText(record.name);
+    notice.dismissable = record.dismissable != 0;
+    notice.dismissed = record.dismissed != 0;
+    notice.iconRefID = record.iconRefID;
+    notice.priority = record.priority;
+    notice.textIdHmi = record.textIdHmi;
+    notice.timestamp = record.timestamp;
+    notice.triggerAction = record.triggerAction != 0;
+    return zorv::notifications::notificationBody(notice);
 }
 
 void Qlm_Notification_Client::hanldeJronUpdateWlanNoti(const QlmBraxNotifications& record)
@@ -130,7 +127,7 @@ void Qlm_Notification_Client::hanldeJronUpdateWlanNoti(const QlmBraxNotification
         KLOG_INFO("[%s][%s] json head : %s, text : %s", kTagClient, kTagNotification,
                   object.getValue<std::string>(KEY_HEADLINE).c_str(), object.getValue<std::string>(KEY_TEXT).c_str());
         logRecord(record);
-        if (status == 200 || status == 201) {
+        if (zorv::notifications::isCreated(status)) {
             KLOG_INFO("[%s][%s] Created Notification at location: %s", kTagClient, kTagNotification, location.c_str());
             subscribeNotification(location);
         } else {
@@ -145,20 +142,16 @@ void Qlm_Notification_Client::hanldeJronUpdateWlanNoti(const QlmBraxNotification
 
 void Qlm_Notification_Client::subscribeNotification(std::string& uri)
 {
-    if (uri.empty()) {
-        return;
-    }
     try {
-        uri += kDismissedQuery;
-        Poco::SharedPtr<kelp::AbsWsSubscribeMessageCallback> callback =
-            new kelp::WsClientMessageCallback<Qlm_Notification_Client>(
-                this, &Qlm_Notification_Client::onData, &Qlm_Notification_Client::onSuccess,
-                &Qlm_Notification_Client::onFail);
-        if (subscribe(uri, callback)) {
-            addElementUri(uri);
+        switch (mWatch.watch(uri)) {
+        case zorv::notifications::NotificationWatch::Watched::NoLocation:
+            break;
+        case zorv::notifications::NotificationWatch::Watched::Subscribed:
             KLOG_VERBOSE("[%s][%s] Subscribed to %s\n", kTagClient, kTagNotification, uri.c_str());
-        } else {
+            break;
+        case zorv::notifications::NotificationWatch::Watched::Refused:
             KLOG_WARN("[%s][%s] Can not subscribe to %s\n", kTagClient, kTagNotification, uri.c_str());
+            break;
         }
     } catch (const kelp::BraxClientException& e) {
         KLOG_VERBOSE("[%s][%s][BraxException] : %s\n", kTagClient, kTagNotification, e.what());
@@ -173,12 +166,11 @@ void Qlm_Notification_Client::unsubscribeNotification(const std::string& uri)
         return;
     }
     try {
-        if (!unsubscribe(uri)) {
+        if (!mWatch.unwatch(uri)) {
             KLOG_WARN("[%s][%s][Error] Can not unsubscribe to %s\n", kTagClient, kTagNotification, uri.c_str());
             return;
         }
         KLOG_VERBOSE("[%s][%s] unSubscribed to %s\n", kTagClient, kTagNotification, uri.c_str());
-        removeElementUri(uri);
     } catch (const kelp::BraxClientException& e) {
         KLOG_WARN("[%s][%s][BraxException] : %s\n", kTagClient, kTagNotification, e.what());
     } catch (const std::exception& e) {
@@ -188,46 +180,35 @@ void Qlm_Notification_Client::unsubscribeNotification(const std::string& uri)
 
 void Qlm_Notification_Client::addElementUri(const std::string& uri)
 {
-    kelp::Util::ScopedWriteLock guard(mLock);
-    if (std::find(mElementUris.begin(), mElementUris.end(), uri) == mElementUris.end()) {
-        mElementUris.push_back(uri);
-    }
+    mWatch.keep(uri);
 }
 
 void Qlm_Notification_Client::removeElementUri(const std::string& uri)
 {
-    kelp::Util::ScopedWriteLock guard(mLock);
-    const auto found = std::find(mElementUris.begin(), mElementUris.end(), uri);
-    if (found != mElementUris.end()) {
-        mElementUris.erase(found);
-    }
+    mWatch.forget(uri);
 }
 
 std::vector<std::string> Qlm_Notification_Client::elementUris()
 {
-    kelp::Util::ScopedReadLock guard(mLock);
-    return mElementUris;
+    return mWatch.watchUris();
 }
 
 void Qlm_Notification_Client::onData(kelp::WsSubscribeClient&, const kelp::WsClientMessage& message)
 {
     KLOG_VERBOSE("[%s][%s] Received data from %s\n", kTagClient, kTagNotification, message.getURI().c_str());
     try {
-        const Poco::JSON::Object::Ptr body = message.getBody();
-        const Poco::JSON::Object::Ptr data =
-            body.isNull() ? Poco::JSON::Object::Ptr() : body->getObject(kelp::WsClientMessage::FIELD_DATA);
-        if (data.isNull()) {
+        const std::optional<zorv::notifications::Change> change = zorv::notifications::changeOf(message);
+        if (!change) {
             KLOG_WARN("[%s][%s] no data object from %s\n", kTagClient, kTagNotification, message.getURI().c_str());
             return;
         }
-        const std::string uri = data->getValue<std::string>("uri");
-        if (!data->has(KEY_DISMISSED) || !data->get(KEY_DISMISSED).convert<bool>()) {
+        if (!change->dismissed) {
             return;
         }
-        // The watch was opened, and listed, under the URI with its query; the element itself
-        // is deleted under its own URI.
-        unsubscribeNotification(message.getURI().empty() ? uri : message.getURI());
+        const std::string& uri = change->uri;
+        unsubscribeNotification(mWatch.watchUriOf(uri, message.getURI()));
         const int status = sendDelete(uri);
+        mWatch.forget(uri);
         if (status == 200) {
             KLOG(plumex::kTraceWarning, "[%s][%s] Delete %s successful\n", kTagClient, kTagNotification, uri.c_str());
         } else {

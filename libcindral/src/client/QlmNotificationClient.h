@@ -1,8 +1,8 @@
 #pragma once
 
+#include "common/notifications/NotificationWatch.h"
 #include "libcindral/include/QlmBraxNotifications.h"
 #include "libcindral/src/client/QlmClientBase.h"
-#include "platform/brax/util/ReadWriteLock.h"
 
 #include <cstdint>
 #include <string>
@@ -61,8 +61,7 @@ public:
 private:
     Qlm_Notification_Client();
 
-    kelp::Util::TimedReadWriteLock mLock;
-    std::vector<std::string> mElementUris;
+    zorv::notifications::NotificationWatch mWatch;
 };
 
 } // namespace qlm::client

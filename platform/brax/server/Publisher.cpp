@@ -129,6 +129,18 @@ void Publisher::queueList(WsResource* resource)
     queue({JobKind::List, resource, "", nullptr, nullptr});
 }
 
+void Publisher::queueListSnapshot(WsResource* resource,
+                                  const std::function<std::vector<BraxElement*>(const WsSubscription&)>& choose)
+{
+    Job job{JobKind::ListSnapshot, resource, "", nullptr, nullptr};
+    for (const auto& subscription : select(resource, nullptr, false)) {
+        job.lists.emplace_back(subscription, Poco::Dynamic::Var(listToJSON(choose(*subscription),
+                                                                           subscription->getQueryOption(),
+                                                                           subscription->getDepth())));
+    }
+    queue(std::move(job));
+}
+
 void Publisher::queueRemoved(WsResource* resource, const std::string& id, bool periodic)
 {
     queue({JobKind::Removed, resource, id, nullptr, nullptr, periodic});
@@ -205,6 +217,11 @@ void Publisher::execute(const Job& job)
         }
         break;
     }
+    case JobKind::ListSnapshot:
+        for (const auto& [subscription, list] : job.lists) {
+            subscription->sendData(list);
+        }
+        break;
     case JobKind::Initial:
         deliverCurrent(*job.subscription, false);
         break;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <Poco/Dynamic/Var.h>
 #include <Poco/JSON/Object.h>
 
 #include <chrono>
@@ -13,6 +14,7 @@
 #include <vector>
 
 namespace kelp {
+class BraxElement;
 class WsResource;
 class WsSubscription;
 } // namespace kelp
@@ -50,12 +52,16 @@ public:
     bool hasElementSubscribers(const WsResource* resource, const std::string& id);
     void queueElement(WsResource* resource, const std::string& id, Poco::JSON::Object::Ptr snapshot);
     void queueList(WsResource* resource);
+    // Writes the list of each list subscription of the resource now, as `select` gives it, and
+    // queues their delivery.
+    void queueListSnapshot(WsResource* resource,
+                           const std::function<std::vector<BraxElement*>(const WsSubscription&)>& select);
     void queueRemoved(WsResource* resource, const std::string& id, bool periodic);
     // Runs the task on the publishing thread, in order with the publications.
     void queueTask(std::function<void()> task);
 
 private:
-    enum class JobKind { Element, List, Initial, Removed, Task };
+    enum class JobKind { Element, List, ListSnapshot, Initial, Removed, Task };
     struct Job {
         JobKind kind;
         WsResource* resource;
@@ -64,6 +70,8 @@ private:
         std::shared_ptr<WsSubscription> subscription;
         bool periodic = false;
         std::function<void()> task{};
+        // ListSnapshot: each subscription with the list written for it when it was queued.
+        std::vector<std::pair<std::shared_ptr<WsSubscription>, Poco::Dynamic::Var>> lists{};
     };
     struct Entry {
         std::shared_ptr<WsSubscription> subscription;

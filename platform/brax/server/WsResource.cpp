@@ -44,6 +44,13 @@ void WsResource::publishList()
     }
 }
 
+void WsResource::publishListNow(const ListSelection& select)
+{
+    if (const std::shared_ptr<detail::Publisher> target = publisher()) {
+        target->queueListSnapshot(this, select);
+    }
+}
+
 void WsResource::publishOnChangeSubscribingElementRemoved(const std::string& id)
 {
     if (const std::shared_ptr<detail::Publisher> target = publisher()) {

@@ -2,8 +2,10 @@
 
 #include "platform/brax/server/BraxResource.h"
 
+#include <functional>
 #include <memory>
 #include <string>
+#include <vector>
 
 namespace kelp {
 
@@ -21,11 +23,19 @@ class Publisher;
 // publication runs.
 class WsResource : public BraxResource {
 public:
+    // The elements of the list for one list subscription, in the order it delivers them.
+    using ListSelection = std::function<std::vector<BraxElement*>(const WsSubscription&)>;
+
     explicit WsResource(const std::string& name, BraxObject* parent = nullptr);
     ~WsResource() override;
 
     void publishElement(BraxElement* element);
     void publishList();
+    // Publishes the list as it is at the call: `select` gives each list subscription its
+    // elements at once, on the caller's thread (which holds what guards them), and they are
+    // written at once; the subscribers receive them in order with the other publications, also
+    // when the elements are gone by then.
+    void publishListNow(const ListSelection& select);
     // Ends the element's on-change (periodic) subscriptions, after what is queued for them:
     // each subscriber receives an error message with code 404.
     void publishOnChangeSubscribingElementRemoved(const std::string& id);

@@ -42,6 +42,27 @@ TEST(BraxSubscription, ASubscriberReceivesTheAnswerTheStateAndEveryPublishedChan
     EXPECT_EQ(threads.count(std::this_thread::get_id()), 0u);
 }
 
+TEST(BraxSubscription, AListPublishedAsItIsKeepsAnElementDeletedRightAfter)
+{
+    TestServer test;
+    const Item* lamp = test.resource.create("Lamp", "red");
+    test.resource.create("Desk", "oak");
+    const std::string id = lamp->getId();
+    Subscriber subscriber(test);
+    ASSERT_TRUE(subscriber.subscribe(kItems + "?color=red&$fields=color"));
+    ASSERT_EQ(subscriber.recorder.waitFor(2).size(), 2u);
+
+    test.resource.publishListNowAndRemove(id);
+
+    const auto received = subscriber.recorder.waitFor(4);
+    ASSERT_EQ(received.size(), 4u);
+    const Poco::JSON::Array::Ptr kept = received[2].body->getArray(kelp::WsClientMessage::FIELD_DATA);
+    ASSERT_EQ(kept->size(), 1u);
+    EXPECT_EQ(kept->getObject(0)->getValue<std::string>("color"), "red");
+    EXPECT_FALSE(kept->getObject(0)->has("size"));
+    EXPECT_EQ(received[3].body->getArray(kelp::WsClientMessage::FIELD_DATA)->size(), 0u);
+}
+
 TEST(BraxSubscription, ASubscriberReceivesTheLastStateOfAnElementDeletedRightAfter)
 {
     TestServer test;

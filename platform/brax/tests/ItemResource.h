@@ -138,6 +138,18 @@ public:
         removeLocked(id);
     }
 
+    // Publishes the list as it is and removes an element at once, as a command that is answered
+    // and dropped does.
+    void publishListNowAndRemove(const std::string& id)
+    {
+        kelp::Util::ScopedWriteLock guard(lock);
+        publishListNow([this](const kelp::WsSubscription& subscription) {
+            const std::vector<Item*> list = collect(subscription.getQueryOption());
+            return std::vector<kelp::BraxElement*>(list.begin(), list.end());
+        });
+        removeLocked(id);
+    }
+
     void removeLocked(const std::string& id)
     {
         publishPeriodicSubscribingElementRemoved(id);

@@ -106,11 +106,37 @@ public:
     }
 };
 
+class CarLifeSensor : public CinemoRefCounted<ICinemoCarLifeSensor> {
+public:
+    CinemoError SendGPSInfo(const CinemoCarLifeGPSInfo& info) override
+    {
+        return StandIn::instance().record(
+            "CarLifeSensor.SendGPSInfo",
+            "antenna=" + std::to_string(info.antennaState) + " latitude=" + std::to_string(info.latitude) +
+                " longitude=" + std::to_string(info.longitude) + " height=" + std::to_string(info.height) +
+                " speed=" + std::to_string(info.speed) + " heading=" + std::to_string(info.heading) +
+                " used=" + std::to_string(info.satsUsed) + " visible=" + std::to_string(info.satsVisible));
+    }
+    CinemoError SendVehicleSpeed(int32_t speed, uint64_t) override
+    {
+        return StandIn::instance().record("CarLifeSensor.SendVehicleSpeed", "speed=" + std::to_string(speed));
+    }
+    CinemoError SendSubscriptionReply(const CinemoCarLifeSensorEntry* entries, uint32_t count) override
+    {
+        std::string args = "count=" + std::to_string(count);
+        for (uint32_t index = 0; entries != nullptr && index < count; ++index) {
+            args += " " + std::to_string(entries[index].module) + ":" + std::to_string(entries[index].supported) + ":" +
+                    std::to_string(entries[index].frequency);
+        }
+        return StandIn::instance().record("CarLifeSensor.SendSubscriptionReply", args);
+    }
+};
+
 // The engine records every call; what the phone does comes from the test through the stand-in's
 // registered callback record.
 class CarLifeEngine : public CinemoRefCounted<ICinemoCarLife> {
 public:
-    // The Bluetooth, input and navigation interfaces; each query gives a new object.
+    // The Bluetooth, input, navigation and sensor interfaces; each query gives a new object.
     CinemoError QueryInterface(void** out, CinemoInterfaceId id) override
     {
         *out = nullptr;
@@ -127,6 +153,9 @@ public:
             break;
         case CINEMO_IID_CARLIFE_NAVIGATION:
             *out = static_cast<ICinemoCarLifeNavigation*>(new CarLifeNavigation());
+            break;
+        case CINEMO_IID_CARLIFE_SENSOR:
+            *out = static_cast<ICinemoCarLifeSensor*>(new CarLifeSensor());
             break;
         default:
             result = CinemoErrorNoInterface;

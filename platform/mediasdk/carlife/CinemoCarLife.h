@@ -191,6 +191,33 @@ public:
     virtual CinemoError SendKey(int32_t code) = 0;
 };
 
+// A GPS fix for the phone: antenna state, position (degrees x 1e6), height (m x 10), speed (cm/s),
+// heading (degrees x 10), satellites used and visible, and the monotonic time in microseconds.
+struct CinemoCarLifeGPSInfo {
+    uint32_t antennaState;
+    int32_t latitude;
+    int32_t longitude;
+    int32_t height;
+    uint32_t speed;
+    int32_t heading;
+    uint32_t reserved24;
+    uint32_t satsUsed;
+    uint32_t satsVisible;
+    uint32_t reserved36;
+    uint64_t time;
+};
+static_assert(sizeof(CinemoCarLifeGPSInfo) == 48);
+static_assert(offsetof(CinemoCarLifeGPSInfo, time) == 40);
+
+class ICinemoCarLifeSensor : public ICinemoObject {
+public:
+    virtual CinemoError SendGPSInfo(const CinemoCarLifeGPSInfo& info) = 0;
+    // The vehicle speed in km/h at the monotonic time in microseconds.
+    virtual CinemoError SendVehicleSpeed(int32_t speed, uint64_t time) = 0;
+    // The answer to the phone's sensor subscription.
+    virtual CinemoError SendSubscriptionReply(const CinemoCarLifeSensorEntry* entries, uint32_t count) = 0;
+};
+
 class ICinemoCarLifeNavigation : public ICinemoObject {
 public:
     virtual CinemoError Subscribe(const CinemoCarLifeNavDataSubscription& subscription) = 0;

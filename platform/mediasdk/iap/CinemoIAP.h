@@ -58,8 +58,8 @@ constexpr uint32_t kCinemoMetaBytes = 6;
 // Further result codes of the iAP engine.
 constexpr CinemoError CinemoErrorPortInUse = 66;
 constexpr CinemoError CinemoErrorNotAvailable = 118;
-constexpr CinemoError CinemoErrorNotFound = 2;
 constexpr CinemoError CinemoErrorStopped = 9;
+constexpr CinemoError CinemoErrorTimeout = 10;
 
 // A text handed out by the SDK: a metadata value, a DDP server's path.
 class ICinemoString : public ICinemoObject {
@@ -116,9 +116,10 @@ public:
 
 constexpr int32_t CINEMO_IAP_EAP_SESSION_STATUS_OK = 0;
 
-// The engine's open parameters: all zero but the three interfaces.
+// The engine's open parameters: all zero but the interfaces and, for a USB link, its options.
 struct CinemoIAPOpenParams {
-    uint8_t reserved0[16];
+    uint8_t reserved0[8];
+    const char* options;
     ICinemoMetapool* identification;
     uint8_t reserved24[8];
     ICinemoIAPEAPAnnounce* eapAnnounce;
@@ -127,9 +128,18 @@ struct CinemoIAPOpenParams {
     uint8_t reserved96[72];
 };
 static_assert(sizeof(CinemoIAPOpenParams) == 168);
+static_assert(offsetof(CinemoIAPOpenParams, options) == 8);
 static_assert(offsetof(CinemoIAPOpenParams, identification) == 16);
 static_assert(offsetof(CinemoIAPOpenParams, eapAnnounce) == 32);
 static_assert(offsetof(CinemoIAPOpenParams, wifiSharing) == 88);
+
+// The engine's link options, set once the link is open.
+struct CinemoIAPOptions {
+    uint8_t switches[14];
+    uint16_t value;
+};
+static_assert(sizeof(CinemoIAPOptions) == 16);
+static_assert(offsetof(CinemoIAPOptions, value) == 14);
 
 class ICinemoIAP : public ICinemoObject {
 public:
@@ -141,6 +151,9 @@ public:
     // The next packet the phone sent on the session.
     virtual CinemoError EAPReceive(unsigned short session_id, ICinemoBuffer** out) = 0;
     virtual CinemoError AccessoryWiFiConfigurationInformation(const AccessoryWifiConfigRecord& record) = 0;
+    // Asks the phone to launch the application of that bundle identifier.
+    virtual CinemoError RequestAppLaunch(const char* bundleId, int32_t flags) = 0;
+    virtual CinemoError SetOptions(const CinemoIAPOptions& options) = 0;
 };
 
 // The attributes of an opened VFS item; bit 0x200 of the type: the item can be watched.
@@ -149,6 +162,9 @@ struct CinemoVFSAttributes {
     uint32_t type;
     uint32_t reserved[15];
 };
+
+// The index with which an item's own properties are read; entries are read by their index.
+constexpr int32_t kCinemoVFSItemSelf = -1;
 
 class ICinemoVFSItem : public ICinemoObject {
 public:
@@ -163,6 +179,11 @@ public:
                              ICinemoVFSItem** out) = 0;
     // Waits for the next change of the opened item: 0 with the new item, non-zero when watching ends.
     virtual CinemoError WaitForChange(ICinemoVFSItem** out, uint32_t flags) = 0;
+    // The listing of a session's entries: `index` is the entry to start at (in) and the first
+    // one listed (out); the root answers VFS_INDEX and VFS_COUNT and each entry's properties.
+    virtual CinemoError Open(const char* url, uint32_t flags, uint32_t* index, ICinemoVFSItem** root) = 0;
+    // Waits for the listing to change: a new root, or an error when `timeoutMs` passed first.
+    virtual CinemoError Watch(ICinemoVFSItem** root, uint32_t timeoutMs) = 0;
     virtual CinemoError Stop() = 0;
     virtual CinemoError Close() = 0;
 };

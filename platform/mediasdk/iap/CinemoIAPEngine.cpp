@@ -1,6 +1,8 @@
 #include "platform/mediasdk/StandIn.h"
 #include "platform/mediasdk/iap/CinemoIAP.h"
 #include "platform/mediasdk/iap/IapPhone.h"
+#include "platform/mediasdk/iap/NativeSessions.h"
+#include "platform/mediasdk/iap/TextValue.h"
 
 #include <chrono>
 #include <condition_variable>
@@ -22,6 +24,7 @@ namespace {
 
 using mediasdk::IapPhone;
 using mediasdk::StandIn;
+using mediasdk::TextValue;
 
 std::string shown(const char* value)
 {
@@ -32,6 +35,8 @@ std::string shown(const char* value)
 constexpr uint8_t kIap2Detect[] = {0xFF, 0x55, 0x02, 0x00, 0xEE, 0x10};
 constexpr const char* kTransportOption = CINEMO_OPTION_IAP_TRANSPORT_LIBRARIES "=";
 constexpr const char* kIapScheme = "iap://";
+// A phone on the head unit's USB port: the engine speaks to it itself, without a transport.
+constexpr const char* kUsbScheme = "iap://usb:";
 // How long a shutdown waits for the link's reader to return from the transport.
 constexpr std::chrono::seconds kReaderEndLimit{2};
 
@@ -102,15 +107,6 @@ private:
     std::string mBytes;
 };
 
-class TextValue : public CinemoRefCounted<ICinemoString> {
-public:
-    explicit TextValue(std::string text) : mText(std::move(text)) {}
-    const char* Text() override { return mText.c_str(); }
-
-private:
-    std::string mText;
-};
-
 class Engine : public CinemoRefCounted<ICinemoIAP> {
 public:
     ~Engine() override { Shutdown(); }
@@ -123,11 +119,15 @@ public:
         char shownFlags[16];
         std::snprintf(shownFlags, sizeof(shownFlags), "0x%X", flags);
         const bool identified = params != nullptr && params->identification != nullptr;
-        const CinemoError result =
-            StandIn::instance().record("IAP.Open", shown(url) + " flags=" + shownFlags +
-                                                       " identification=" + (identified ? "1" : "0"));
+        const bool options = params != nullptr && params->options != nullptr;
+        const CinemoError result = StandIn::instance().record(
+            "IAP.Open", shown(url) + " flags=" + shownFlags + " identification=" + (identified ? "1" : "0") +
+                            (options ? " options=" + std::string(params->options) : ""));
         if (result != CinemoNoError || url == nullptr || std::strncmp(url, kIapScheme, std::strlen(kIapScheme)) != 0) {
             return result != CinemoNoError ? result : CinemoErrorInvalidArgument;
+        }
+        if (std::strncmp(url, kUsbScheme, std::strlen(kUsbScheme)) == 0) {
+            return CinemoNoError;
         }
         const std::string option = transportOption();
         const ctli_create_transport create = loadTransport(option);
@@ -240,6 +240,20 @@ public:
         return result;
     }
 
+    CinemoError RequestAppLaunch(const char* bundleId, int32_t flags) override
+    {
+        return StandIn::instance().record("IAP.RequestAppLaunch", shown(bundleId) + " flags=" + std::to_string(flags));
+    }
+
+    CinemoError SetOptions(const CinemoIAPOptions& options) override
+    {
+        std::string bytes;
+        for (uint8_t value : options.switches) {
+            bytes += std::to_string(value) + ",";
+        }
+        return StandIn::instance().record("IAP.SetOptions", bytes + std::to_string(options.value));
+    }
+
 private:
     // The link as the calling thread sees it: the engine is called from several threads.
     std::shared_ptr<Link> link()
@@ -316,6 +330,29 @@ public:
         return CinemoNoError;
     }
 
+    CinemoError Open(const char* url, uint32_t flags, uint32_t* index, ICinemoVFSItem** root) override
+    {
+        *root = nullptr;
+        const CinemoError result = StandIn::instance().record(
+            "VFS.Open", shown(url) + " flags=" + std::to_string(flags) +
+                            " index=" + (index == nullptr ? std::string("<null>") : std::to_string(*index)));
+        if (result != CinemoNoError) {
+            return result;
+        }
+        *root = mediasdk::NativeSessions::instance().openRoot(&mListingSeen);
+        return CinemoNoError;
+    }
+
+    CinemoError Watch(ICinemoVFSItem** root, uint32_t timeoutMs) override
+    {
+        *root = nullptr;
+        const CinemoError result = StandIn::instance().record("VFS.Watch", "timeout=" + std::to_string(timeoutMs));
+        if (result != CinemoNoError) {
+            return result;
+        }
+        return mediasdk::NativeSessions::instance().watch(&mListingSeen, std::chrono::milliseconds(timeoutMs), root);
+    }
+
     CinemoError Stop() override
     {
         IapPhone::instance().stopWatching(&mStopped);
@@ -332,6 +369,7 @@ private:
     std::string mUrl;
     uint64_t mSeen = 0;
     bool mStopped = false;
+    uint64_t mListingSeen = 0;
 };
 
 class Ddp : public CinemoRefCounted<ICinemoDDP> {

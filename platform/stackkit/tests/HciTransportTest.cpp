@@ -43,6 +43,7 @@ protected:
     {
         RuntimeFixture::SetUp();
         STACKKIT_Reset();
+        STACKKIT_SetRadioPresent(FALSE);
         transportRecord = &record;
     }
     void TearDown() override

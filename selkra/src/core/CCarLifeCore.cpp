@@ -1,11 +1,13 @@
 #include "selkra/src/core/CCarLifeCore.h"
 
+#include "selkra/src/brax/CarLifeBRAXAudio.h"
 #include "selkra/src/brax/CarLifeBRAXBtPhone.h"
 
 #include "common/Settings.h"
 #include "selkra/src/core/CCarLifeCallbacks.h"
 #include "selkra/src/headunit/CHeadUnit.h"
 #include "selkra/src/jorn/CarLifeJORNFromQLM.h"
+#include "selkra/src/jorn/CarLifeJORNFromVYN.h"
 #include "selkra/src/utils/Clock.h"
 #include "selkra/src/utils/Log.h"
 
@@ -31,7 +33,7 @@ constexpr uint32_t kExitCharacter = 'x';
 
 void pause(unsigned int specifiedMs)
 {
-    usleep(selkra::clock().waitMs(specifiedMs) * 1000U);
+    selkra::clock().sleepMs(specifiedMs);
 }
 
 int systemLevelOf(int itemLevel)
@@ -145,6 +147,7 @@ void CCarLifeCore::run()
             listenCinemoEvent();
         }
         shutdownCinemoCarLife();
+        CarLifeJORNFromVYN::getInstance()->notifyVideoAvailable(false);
         waitForDisconnect();
         notifyDisconnected();
     }
@@ -247,23 +250,6 @@ int CCarLifeCore::getDeviceType() const
     return mSession ? mSession->mDeviceType.load() : 0;
 }
 
-void CCarLifeCore::sendTouchEvent(int x, int y, int action)
-{
-    const auto modulesHeld = lockModules();
-    if (mInput) {
-        mInput->onTouchEvent(static_cast<unsigned>(action), static_cast<unsigned>(x), static_cast<unsigned>(y));
-    }
-}
-
-void CCarLifeCore::sendMultiTouchEvent(int x1, int y1, int x2, int y2, int action)
-{
-    const auto modulesHeld = lockModules();
-    if (mInput) {
-        mInput->onMultiTouchEvent(static_cast<unsigned>(action), static_cast<unsigned>(x1), static_cast<unsigned>(y1),
-                                  static_cast<unsigned>(x2), static_cast<unsigned>(y2));
-    }
-}
-
 std::string CCarLifeCore::getMntPath() const
 {
     return mSession ? mSession->getMntPath() : std::string();
@@ -312,9 +298,13 @@ bool CCarLifeCore::initCinemoCarLife()
         CORE_LOG(plumex::kTraceError, "[CARLIFE] CinemoCreateEventQueue returned %s\n", CinemoErrorToString(result));
         return false;
     }
-    mCarLife.reset();
-    mCarLife = std::make_unique<CCinemoCarLife>(this);
-    result = CinemoCreateCarLife(mCarLife->mEngine.put());
+    {
+        // The engine's threads use the wrapper under the module lock.
+        const auto modulesHeld = lockModules();
+        mCarLife.reset();
+        mCarLife = std::make_unique<CCinemoCarLife>(this);
+        result = CinemoCreateCarLife(mCarLife->mEngine.put());
+    }
     if (result != CinemoNoError) {
         CORE_LOG(plumex::kTraceError, "[CARLIFE] CinemoCreateCarLife returned %s\n", CinemoErrorToString(result));
         return false;
@@ -354,7 +344,11 @@ bool CCarLifeCore::initModules()
         return false;
     }
     mNavi = std::make_unique<CCinemoCarLifeNavi>();
-    return queried(mCarLife->mEngine.QueryInterface(mNavi->mNavigation, CINEMO_IID_CARLIFE_NAVIGATION));
+    if (!queried(mCarLife->mEngine.QueryInterface(mNavi->mNavigation, CINEMO_IID_CARLIFE_NAVIGATION))) {
+        return false;
+    }
+    mSensor = std::make_unique<CCinemoCarLifeSensor>();
+    return queried(mCarLife->mEngine.QueryInterface(mSensor->mSensor, CINEMO_IID_CARLIFE_SENSOR));
 }
 
 void CCarLifeCore::shutdownModules()
@@ -371,6 +365,15 @@ void CCarLifeCore::shutdownModules()
     if (mNavi) {
         mNavi->shutdown();
         mNavi.reset();
+    }
+    if (mSensor) {
+        onSensorStartStop(false);
+        mSensor->shutdown();
+        mSensor.reset();
+    }
+    if (mCarLife) {
+        mCarLife->shutdown();
+        mCarLife.reset();
     }
 }
 
@@ -437,16 +440,15 @@ void CCarLifeCore::shutdownCinemoCarLife()
 {
     CORE_TRACE("Enter");
     m_objTimer.erase(m_tTimerForCarLifeAppInstallationCheck, true);
+    terminateAllSession();
     {
         std::lock_guard<std::mutex> hold(mQueueMutex);
         mEventQueue.reset();
     }
     shutdownModules();
-    if (mCarLife) {
-        mCarLife->shutdown();
-        mCarLife.reset();
-    }
     mSurfaceId = kNoSurface;
+    mLastMediaSource[0] = '\0';
+    mLastCoverArtSize = 0;
     CORE_TRACE("Exit");
 }
 
@@ -497,6 +499,9 @@ void CCarLifeCore::onBeginCarLifeSession()
     if (mBraxBtPhone.load() == nullptr) {
         mBraxBtPhone = CarLifeBRAXBtPhone::getInstance();
     }
+    if (mHasResolution.load()) {
+        CarLifeJORNFromVYN::getInstance()->updateAvailableResolution(&mResolution);
+    }
     notifyConnectionResult();
     mSessionReady = true;
     {
@@ -505,7 +510,11 @@ void CCarLifeCore::onBeginCarLifeSession()
             mNavi->subscribeTBT();
         }
     }
-    mPendingNaviState = -1;
+    CarLifeBRAXAudio::getInstance()->initReqSencConnToAudioMgnt();
+    const int pending = mPendingNaviState.exchange(-1);
+    if (pending >= 0) {
+        onNavStatus(pending != 0 ? 1 : 0);
+    }
     CORE_TRACE("Exit");
 }
 
@@ -553,6 +562,7 @@ void CCarLifeCore::onEndCarLifeSession()
     if (posted) {
         onStopVRSession();
         onStopMic();
+        CarLifeBRAXAudio::getInstance()->deinitReqSencConnToAudioMgnt();
         CORE_LOG(plumex::kTraceInfo, "[CARLIFE] connection state: %d", getConnState());
     } else {
         CORE_LOG(plumex::kTraceInfo, "[CARLIFE] Event Queue is NULL");
@@ -567,9 +577,51 @@ void CCarLifeCore::OnDeviceInfo(const char* os, const char* btAddress)
 {
     CORE_LOG(plumex::kTraceInfo, "[CARLIFE] phone os: %s, bt address: %s", os == nullptr ? "<NULL>" : os,
              btAddress == nullptr ? "<NULL>" : btAddress);
+    mSession->mDeviceType = os != nullptr && strncmp(os, "iOS", 3) == 0 ? CARLIFE_DEVICE_IOS : CARLIFE_DEVICE_ANDROID;
+    CORE_LOG(plumex::kTraceInfo, "[CARLIFE] device type = %d", mSession->mDeviceType.load());
     const auto modulesHeld = lockModules();
     if (mBluetooth) {
         mBluetooth->setBtAddress(btAddress);
+    }
+}
+
+void CCarLifeCore::sendModuleStatus(CINEMO_CARLIFE_MODULE_ID id, int status)
+{
+    const auto modulesHeld = lockModules();
+    if (mCarLife) {
+        mCarLife->sendModuleStatus(id, status);
+    }
+}
+
+void CCarLifeCore::setVideoEncoderStatus(bool start)
+{
+    const auto modulesHeld = lockModules();
+    if (mCarLife) {
+        mCarLife->SetVideoEncoderStatus(start);
+    }
+}
+
+void CCarLifeCore::sendGoToForeground()
+{
+    const auto modulesHeld = lockModules();
+    if (mCarLife) {
+        mCarLife->onSendGoToForeground();
+    }
+}
+
+void CCarLifeCore::sendLaunchCommand(CINEMO_CARLIFE_LAUNCH_MODE mode)
+{
+    const auto modulesHeld = lockModules();
+    if (mCarLife) {
+        mCarLife->sendLaunchCommand(mode);
+    }
+}
+
+void CCarLifeCore::sendKey(int key)
+{
+    const auto modulesHeld = lockModules();
+    if (mInput) {
+        mInput->onKeyEvent(key);
     }
 }
 

@@ -1,11 +1,13 @@
 #pragma once
 
+#include "common/VynTechnologyPackets.h"
 #include "platform/mediasdk/carlife/CinemoCarLife.h"
 #include "selkra/src/core/CCarLifeSession.h"
 #include "selkra/src/core/CCinemoCarLife.h"
 #include "selkra/src/core/CCinemoCarLifeBT.h"
 #include "selkra/src/core/CCinemoCarLifeInput.h"
 #include "selkra/src/core/CCinemoCarLifeNavi.h"
+#include "selkra/src/core/CCinemoCarLifeSensor.h"
 #include "selkra/src/core/CarLifeCallbackTarget.h"
 #include "selkra/src/core/CarLifeEngineOwner.h"
 #include "selkra/src/core/CarLifeSessionControl.h"
@@ -15,6 +17,7 @@
 #include "selkra/src/utils/Timer.h"
 
 #include <atomic>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -52,8 +55,24 @@ public:
     void stopCarLifeSession() override { stopSession(); }
     int getConnState() const override;
     int getDeviceType() const override;
+    // Scaled from the window to the phone's video size; dropped outside a ready session.
     void sendTouchEvent(int x, int y, int action) override;
     void sendMultiTouchEvent(int x1, int y1, int x2, int y2, int action) override;
+    Lock& sessionLock() override { return mSessionLock; }
+    void setSurfaceID(int id) override { mSurfaceId = id; }
+    void setScreenInfo(const char* resolution) override;
+    void startVideo(bool show) override;
+    void changeToMusicTab() override;
+    void changeToPhoneTab() override;
+    void setAudioPlayback(bool mute) override;
+    void checkKeyEvent(int key) override;
+    void reqStopNavigation() override;
+    void reqStopSpeech() override;
+    bool reqEventPttKey(bool pressed) override;
+    void setLocationPermission(bool allowed) override;
+    void setMicPermission(bool allowed) override;
+    bool isNaviActivated() const override;
+    bool isSpeechActive() const override { return mSpeechActive.load(); }
 
     // True when a running session was ended.
     bool stopSession();
@@ -83,7 +102,7 @@ public:
     void OnDeviceInfo(const char* os, const char* btAddress) override;
 
     // The handlers of the phone's media, navigation, screen, voice, microphone, phone and sensor
-    // reports; they only log until the service's media, screen and voice handling is built.
+    // reports, on the engine's threads.
     void onVideoInitDone(uint32_t width, uint32_t height, uint32_t framerate) override;
     void onCarLifeFocusEvent(int32_t state) override;
     void onTelephoneState(int32_t state) override;
@@ -107,9 +126,19 @@ public:
     void onSubscribeSensor(const CinemoCarLifeSensorSubscription& subscription) override;
     void onSensorStartStop(bool start) override;
 
-    void setSurfaceID(int id) { mSurfaceId = id; }
     int getSurfaceID() const { return mSurfaceId.load(); }
     bool isSessionReady() const { return mSessionReady.load(); }
+    bool getLocationPermission() const { return mLocationPermission.load(); }
+    // The CarLife window on the head unit's screen, from the first screen record.
+    int getWindowWidth() const { return mWindowWidth.load(); }
+    int getWindowHeight() const { return mWindowHeight.load(); }
+
+    // The number of the cover-art file after `current`: 1 to 9999999, then 0 again.
+    static uint32_t nextCoverArtNumber(uint32_t current);
+
+    // Ask the phone to start or stop its voice recognition; false outside a ready session.
+    bool startVRSession();
+    bool stopVRSession();
 
     // The picture's place in its window from event 49 (the picture's rectangle, then the
     // window's), kept in the input module to convert touches.
@@ -134,14 +163,43 @@ private:
     // mRequestMutex.
     void startPendingRequest();
     void beginRequest(const stSessionInfo_t& info);
-    // Makes the Bluetooth, input and navigation modules and gives each its engine interface.
+    // Makes the Bluetooth, input, navigation and sensor modules and gives each its engine interface.
     bool initModules();
     void shutdownModules();
+    // Stops sensor subscribing, a running voice session and the microphone.
+    void terminateAllSession();
+    void startSensorSubscribe();
+    void stopSensorSubscribe();
+    // The commands to the phone go through the engine wrapper of the running session; none
+    // outside one.
+    void sendModuleStatus(CINEMO_CARLIFE_MODULE_ID id, int status);
+    void setVideoEncoderStatus(bool start);
+    void sendGoToForeground();
+    void sendLaunchCommand(CINEMO_CARLIFE_LAUNCH_MODE mode);
+    // A CarLife key to the phone through the input module of the running session.
+    void sendKey(int key);
+    // From the window to the phone's video, in 32-bit unsigned arithmetic; a window side of 0
+    // gives 0.
+    struct TouchScale {
+        uint32_t videoWidth, videoHeight, windowWidth, windowHeight;
+        uint32_t x(int value) const
+        {
+            return windowWidth == 0 ? 0 : static_cast<uint32_t>(value) * videoWidth / windowWidth;
+        }
+        uint32_t y(int value) const
+        {
+            return windowHeight == 0 ? 0 : static_cast<uint32_t>(value) * videoHeight / windowHeight;
+        }
+    };
+    // Passes a touch to the input module with the scale of now, inside a ready session only.
+    void sendScaledTouch(const std::function<void(CCinemoCarLifeInput&, const TouchScale&)>& send);
+    void writeCoverArt(const CinemoCarLifeMediaInfo& info, char* address, std::size_t size);
 
     std::recursive_mutex mModuleMutex;  // guards the three modules' lifetime
     std::unique_ptr<CCinemoCarLifeBT> mBluetooth;
     std::unique_ptr<CCinemoCarLifeInput> mInput;
     std::unique_ptr<CCinemoCarLifeNavi> mNavi;
+    std::unique_ptr<CCinemoCarLifeSensor> mSensor;
     std::unique_ptr<CCarLifeSession> mSession;
     Lock mSessionLock;
     Lock mConnectionLock;
@@ -150,6 +208,9 @@ private:
     std::atomic<bool> mSessionReady{false};
     std::atomic<bool> mRunning{false};
     std::atomic<bool> mVideoInitialised{false};
+    std::atomic<bool> mVideoWanted{true};
+    std::atomic<bool> mReadyToConnectSent{false};
+    std::atomic<bool> mLocationPermission{false};
     std::atomic<bool> mSpeechActive{false};
     std::atomic<bool> mStopRequested{false};
     std::atomic<int> mSurfaceId{kNoSurface};
@@ -157,6 +218,15 @@ private:
     std::atomic<int> mWindowHeight{666};
     std::atomic<int> mMicState{0};
     std::atomic<int> mPendingNaviState{-1};
+    // The first screen record of the projection service, kept for the process.
+    std::atomic<bool> mHasResolution{false};
+    vyn::stResolution mResolution{};
+    // The last media item, written only by the media-info callback (the tear-down empties the
+    // source and the size between sessions, when no callback comes).
+    char mLastMediaSource[256] = {};
+    char mLastMediaTitle[256] = {};
+    uint32_t mLastCoverArtSize = 0;
+    uint32_t mCoverArtCounter = 0;
     // The phone-service client: taken at the first session begin and kept for the process.
     std::atomic<CarLifeBRAXBtPhone*> mBraxBtPhone{nullptr};
 

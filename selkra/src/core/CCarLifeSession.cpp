@@ -76,25 +76,30 @@ void CCarLifeSession::setMediaInfo(const char* title, const char* artist, const 
                                    const char* coverArt)
 {
     SESSION_TRACE("Enter");
-    mMediaInfo = NATIVE_MEDIA{};
-    mMediaInfo.playing = true;
-    mMediaInfo.duration = durationMs;
-    copyBounded(mMediaInfo.title, sizeof(mMediaInfo.title), title);
-    copyBounded(mMediaInfo.artist, sizeof(mMediaInfo.artist), artist);
-    copyBounded(mMediaInfo.album, sizeof(mMediaInfo.album), album);
-    copyBounded(mMediaInfo.coverArt, sizeof(mMediaInfo.coverArt), coverArt);
+    {
+        std::lock_guard<std::mutex> hold(mMediaMutex);
+        mMediaInfo = NATIVE_MEDIA{};
+        mMediaInfo.playing = true;
+        mMediaInfo.duration = durationMs;
+        copyBounded(mMediaInfo.title, sizeof(mMediaInfo.title), title);
+        copyBounded(mMediaInfo.artist, sizeof(mMediaInfo.artist), artist);
+        copyBounded(mMediaInfo.album, sizeof(mMediaInfo.album), album);
+        copyBounded(mMediaInfo.coverArt, sizeof(mMediaInfo.coverArt), coverArt);
+    }
     setStatus(MD_STATUS_MEDIA_INFO, true);
     SESSION_TRACE("Exit");
 }
 
 void CCarLifeSession::setPlayTimeInfo(int position)
 {
+    std::lock_guard<std::mutex> hold(mMediaMutex);
     mMediaInfo.position = position;
 }
 
 void CCarLifeSession::setIsPlaying(bool playing)
 {
     SESSION_TRACE("Enter");
+    std::lock_guard<std::mutex> hold(mMediaMutex);
     mMediaInfo.playing = playing;
     SESSION_TRACE("Exit");
 }
@@ -103,12 +108,14 @@ bool CCarLifeSession::getIsPlaying() const
 {
     SESSION_TRACE("Enter");
     SESSION_TRACE("Exit");
+    std::lock_guard<std::mutex> hold(mMediaMutex);
     return mMediaInfo.playing;
 }
 
 void CCarLifeSession::getMediaInfo(NATIVE_MEDIA* out) const
 {
     SESSION_TRACE("Enter");
+    std::lock_guard<std::mutex> hold(mMediaMutex);
     *out = mMediaInfo;
     SESSION_TRACE("Exit");
 }

@@ -4,6 +4,7 @@
 
 #include <atomic>
 #include <cstdint>
+#include <mutex>
 #include <string>
 
 // The phone's current media item.
@@ -71,6 +72,8 @@ public:
 
 private:
     stSessionInfo_t mSessionInfo{};
+    // The engine reports the item, its progress and its play state on threads of its own.
+    mutable std::mutex mMediaMutex;
     NATIVE_MEDIA mMediaInfo{};
     std::atomic<bool> mStatus[kStatusCount] = {};
 };

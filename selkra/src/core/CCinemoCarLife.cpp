@@ -93,7 +93,8 @@ bool CCinemoCarLife::initCinemoCarLife(bool apple, unsigned char otgPort)
             return false;
         }
     }
-    const CinemoError result = mEngine->Connect(url.c_str());
+    // An iPhone's CarLife runs over its native accessory session, not over the USB device.
+    const CinemoError result = mEngine->Connect(mApple ? mNativeSession->Text() : url.c_str());
     if (result != CinemoNoError) {
         WRAPPER_LOG(plumex::kTraceError, "[CARLIFE] returned %s", CinemoErrorToString(result));
         return false;
@@ -156,14 +157,6 @@ void CCinemoCarLife::makeCapabilityMetaPool()
     mMetapool->SetInteger(CINEMO_METANAME_CARLIFE_FEATURE_FOCUS_UI, 0);
     mMetapool->SetInteger(CINEMO_METANAME_CARLIFE_FEATURE_MEDIA_SAMPLERATE, 0);
     mMetapool->SetInteger(CINEMO_METANAME_CARLIFE_FEATURE_AUDIO_TRANSMISSION, 0);
-}
-
-CinemoError CCinemoCarLife::setupAppleDevice(const char*, unsigned char)
-{
-    // The iAP identification of an iPhone is not part of this service yet: an iPhone's
-    // connection is refused rather than started without it.
-    WRAPPER_LOG(plumex::kTraceError, "[CARLIFE] iAP set-up is not available");
-    return CinemoErrorNoInterface;
 }
 
 bool CCinemoCarLife::initCinemoPlayer(int appId, int width, int height, ICinemoEventQueue* queue)
@@ -274,8 +267,12 @@ void CCinemoCarLife::SetVideoEncoderStatus(bool start)
 
 void CCinemoCarLife::onSendGoToForeground()
 {
-    // An iPhone is brought forward through the iAP link, which this service does not set up yet.
-    if (!mApple && mEngine) {
+    // An iPhone is asked through the iAP link to launch CarLife again.
+    if (mApple) {
+        if (mIap) {
+            mIap->RequestAppLaunch(bundleId().c_str(), 0);
+        }
+    } else if (mEngine) {
         mEngine->GoToForeground();
     }
 }
@@ -308,6 +305,14 @@ void CCinemoCarLife::shutdown()
     WRAPPER_LOG(plumex::kTraceInfo, "[CARLIFE] Player is not released");
     mPlaylist.reset();
     WRAPPER_LOG(plumex::kTraceInfo, "[CARLIFE] Player List release : success");
+    if (mApple) {
+        mIap.reset();
+        WRAPPER_LOG(plumex::kTraceInfo, "[CARLIFE] iAP release : success");
+        mVfs.reset();
+        WRAPPER_LOG(plumex::kTraceInfo, "[CARLIFE] iAP VFS release : success");
+        mNativeSession.reset();
+        WRAPPER_LOG(plumex::kTraceInfo, "[CARLIFE] iAP NEAP release : success");
+    }
 }
 
 #undef WRAPPER_LOG

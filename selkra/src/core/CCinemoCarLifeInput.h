@@ -5,6 +5,16 @@
 
 #include <cstdint>
 
+// The CarLife keys that the head unit sends to the phone.
+enum E_CARLIFE_KEY : int {
+    CARLIFE_KEY_PREVIOUS_TRACK = 15,
+    CARLIFE_KEY_NEXT_TRACK = 16,
+    CARLIFE_KEY_MEDIA_PLAY = 31,
+    CARLIFE_KEY_MEDIA_PAUSE = 32,
+    CARLIFE_KEY_VR_START = 33,
+    CARLIFE_KEY_VR_STOP = 34,
+};
+
 // Passes the head unit's touches and keys to the phone through the engine's input interface.
 // One per session; the session core keeps the picture geometry here to convert touch positions.
 class CCinemoCarLifeInput {

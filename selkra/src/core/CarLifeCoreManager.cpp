@@ -66,7 +66,7 @@ void CarLifeCoreManager::connectCarLife(bool iOS)
         info.connectionType = CARLIFE_CONN_AOAP;
     }
     if (mCore != nullptr) {
-        mCore->reqConnect(&info);
+        mCore.load()->reqConnect(&info);
     }
 }
 
@@ -83,7 +83,7 @@ void CarLifeCoreManager::connectCarLifeWireless(const char* ip)
     }
     strncpy(info.ipAddress, ip, kIpAddressMax);
     if (mCore != nullptr) {
-        mCore->reqConnect(&info);
+        mCore.load()->reqConnect(&info);
     }
 }
 
@@ -91,7 +91,7 @@ void CarLifeCoreManager::disconnectCarLife()
 {
     MANAGER_LOG(plumex::kTraceInfo, "[CARLIFE] disconnect");
     if (mCore != nullptr) {
-        mCore->stopCarLifeSession();
+        mCore.load()->stopCarLifeSession();
     }
     MANAGER_LOG(plumex::kTraceInfo, "[CARLIFE] notify disconnect status");
 }
@@ -123,7 +123,7 @@ bool CarLifeCoreManager::checkUPNPDevice(const std::string& ip, const std::strin
 
 int CarLifeCoreManager::getConnState() const
 {
-    return mCore == nullptr ? 0 : mCore->getConnState();
+    return mCore == nullptr ? 0 : mCore.load()->getConnState();
 }
 
 void CarLifeCoreManager::touch_handler_reset()
@@ -140,7 +140,7 @@ void CarLifeCoreManager::touch_handler_reset()
 void CarLifeCoreManager::sendTouchEvent(int action, int x, int y)
 {
     MANAGER_LOG(plumex::kTraceInfo, "[CARLIFE] touch event: action(%d), x(%d), y(%d)", action, x, y);
-    const bool iOS = mCore != nullptr && mCore->getDeviceType() == CARLIFE_DEVICE_IOS;
+    const bool iOS = mCore != nullptr && mCore.load()->getDeviceType() == CARLIFE_DEVICE_IOS;
     switch (action) {
     case kHeadUnitDown:
         if (iOS) {
@@ -148,7 +148,7 @@ void CarLifeCoreManager::sendTouchEvent(int action, int x, int y)
             mIosTouchDownMicros = selkra::clock().nowMicros();
         }
         if (mCore != nullptr) {
-            mCore->sendTouchEvent(x, y, CARLIFE_TOUCH_DOWN);
+            mCore.load()->sendTouchEvent(x, y, CARLIFE_TOUCH_DOWN);
         }
         break;
     case kHeadUnitMove:
@@ -164,13 +164,13 @@ void CarLifeCoreManager::sendTouchEvent(int action, int x, int y)
         }
         mIosTouchDownPending = false;
         if (mCore != nullptr) {
-            mCore->sendTouchEvent(x, y, CARLIFE_TOUCH_MOVE);
+            mCore.load()->sendTouchEvent(x, y, CARLIFE_TOUCH_MOVE);
         }
         break;
     case kHeadUnitUp:
         mIosTouchDownPending = false;
         if (mCore != nullptr) {
-            mCore->sendTouchEvent(x, y, CARLIFE_TOUCH_UP);
+            mCore.load()->sendTouchEvent(x, y, CARLIFE_TOUCH_UP);
         }
         break;
     default:
@@ -187,7 +187,7 @@ void CarLifeCoreManager::sendMultiTouchEvent(E_CARLIFE_TOUCH_ACTION_T action, in
                 x1, y1, x2, y2);
     if (action >= CARLIFE_TOUCH_MOVE && action <= CARLIFE_TOUCH_A_UP) {
         if (mCore != nullptr) {
-            mCore->sendMultiTouchEvent(x1, y1, x2, y2, action);
+            mCore.load()->sendMultiTouchEvent(x1, y1, x2, y2, action);
         }
     } else {
         MANAGER_LOG(plumex::kTraceError, "[CARLIFE] this action is not supported");
@@ -297,6 +297,115 @@ bool CarLifeCoreManager::touch_handler(const vyn::stTouchPanelStates* touch)
     }
     MANAGER_LOG(plumex::kTraceInfo, "[CARLIFE] %s Exit", __func__);
     return true;
+}
+
+
+Lock* CarLifeCoreManager::sessionLock()
+{
+    CarLifeSessionControl* core = mCore.load();
+    return core == nullptr ? nullptr : &core->sessionLock();
+}
+
+void CarLifeCoreManager::setSurfaceID(int id)
+{
+    MANAGER_LOG(plumex::kTraceInfo, "[CARLIFE] Surface ID: %u", static_cast<unsigned>(id));
+    if (CarLifeSessionControl* core = mCore.load()) {
+        core->setSurfaceID(id);
+    }
+}
+
+void CarLifeCoreManager::setResolution(const char* resolution)
+{
+    if (CarLifeSessionControl* core = mCore.load()) {
+        core->setScreenInfo(resolution);
+    }
+}
+
+void CarLifeCoreManager::showScreen(bool show, E_CARLIFE_TARGET_APP_T target)
+{
+    CarLifeSessionControl* core = mCore.load();
+    if (core == nullptr) {
+        return;
+    }
+    if (show) {
+        switch (target) {
+        case CARLIFE_TARGET_APP_MUSIC:
+            core->changeToMusicTab();
+            break;
+        case CARLIFE_TARGET_APP_PHONE:
+            core->changeToPhoneTab();
+            break;
+        case CARLIFE_TARGET_APP_NAVI:
+            MANAGER_LOG(plumex::kTraceError, "[CARLIFE] not support app: %d", target);
+            break;
+        default:
+            break;
+        }
+    }
+    core->startVideo(show);
+}
+
+void CarLifeCoreManager::setAudioMute(bool mute)
+{
+    if (CarLifeSessionControl* core = mCore.load()) {
+        core->setAudioPlayback(mute);
+    }
+}
+
+void CarLifeCoreManager::eventKey(int code)
+{
+    if (CarLifeSessionControl* core = mCore.load()) {
+        core->checkKeyEvent(code);
+    }
+}
+
+void CarLifeCoreManager::setNativeNaviStatus(bool active)
+{
+    CarLifeSessionControl* core = mCore.load();
+    if (active && core != nullptr) {
+        core->reqStopNavigation();
+    }
+}
+
+void CarLifeCoreManager::setNativeSpeechStatus(bool active)
+{
+    CarLifeSessionControl* core = mCore.load();
+    if (active && core != nullptr) {
+        core->reqStopSpeech();
+    }
+}
+
+void CarLifeCoreManager::eventPttKey(bool pressed)
+{
+    if (CarLifeSessionControl* core = mCore.load()) {
+        core->reqEventPttKey(pressed);
+    }
+}
+
+void CarLifeCoreManager::setLocationPermission(bool allowed)
+{
+    if (CarLifeSessionControl* core = mCore.load()) {
+        core->setLocationPermission(allowed);
+    }
+}
+
+void CarLifeCoreManager::setMicPermission(bool allowed)
+{
+    if (CarLifeSessionControl* core = mCore.load()) {
+        core->setMicPermission(allowed);
+    }
+}
+
+bool CarLifeCoreManager::isNaviActivated() const
+{
+    CarLifeSessionControl* core = mCore.load();
+    return core != nullptr && core->isNaviActivated();
+}
+
+bool CarLifeCoreManager::isSpeechActive() const
+{
+    CarLifeSessionControl* core = mCore.load();
+    return core != nullptr && core->isSpeechActive();
 }
 
 #undef MANAGER_LOG

@@ -2,6 +2,7 @@
 
 #include "common/VynTechnologyPackets.h"
 #include "selkra/src/core/CarLifeSessionControl.h"
+#include "selkra/src/utils/Lock.h"
 
 #include <atomic>
 #include <cstdint>
@@ -16,6 +17,14 @@ enum E_CARLIFE_TOUCH_ACTION_T : int32_t {
     CARLIFE_TOUCH_B_DOWN = 10,
     CARLIFE_TOUCH_B_UP = 11,
     CARLIFE_TOUCH_A_UP = 12,
+};
+
+// The phone screen to show with the picture.
+enum E_CARLIFE_TARGET_APP_T : int32_t {
+    CARLIFE_TARGET_APP_NONE = 0,
+    CARLIFE_TARGET_APP_MUSIC = 1,
+    CARLIFE_TARGET_APP_NAVI = 2,
+    CARLIFE_TARGET_APP_PHONE = 3,
 };
 
 // The single entry through which the IPC adapters act on the CarLife session: it turns the
@@ -48,10 +57,29 @@ public:
     void sendTouchEvent(int action, int x, int y);
     void sendMultiTouchEvent(E_CARLIFE_TOUCH_ACTION_T action, int x1, int y1, int x2, int y2);
 
+    // The session core's session lock; null while no session core is attached.
+    Lock* sessionLock();
+    // Screen, input, speech and permission requests of the projection service; without a
+    // session core they do nothing.
+    void setSurfaceID(int id);
+    void setResolution(const char* resolution);
+    void showScreen(bool show, E_CARLIFE_TARGET_APP_T target);
+    void setAudioMute(bool mute);
+    void eventKey(int code);
+    void setNativeNaviStatus(bool active);
+    void setNativeSpeechStatus(bool active);
+    void eventPttKey(bool pressed);
+    void setLocationPermission(bool allowed);
+    void setMicPermission(bool allowed);
+    // False without a session core.
+    bool isNaviActivated() const;
+    bool isSpeechActive() const;
+
 private:
     CarLifeCoreManager() = default;
 
-    CarLifeSessionControl* mCore = nullptr;
+    // Attached at start-up and read by the IPC and audio-management threads.
+    std::atomic<CarLifeSessionControl*> mCore{nullptr};
     // Written by the IPC thread (the daemon's USB data) and cleared by the session thread at an end.
     std::atomic<uint8_t> mUsbBus{0};
     std::atomic<uint8_t> mUsbDevice{0};

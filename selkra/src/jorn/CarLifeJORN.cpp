@@ -3,6 +3,8 @@
 #include "common/IpcPeerId.h"
 #include "selkra/src/core/CarLifeCoreManager.h"
 #include "selkra/src/jorn/CarLifeJORNFromQLM.h"
+#include "selkra/src/jorn/CarLifeJORNFromVYN.h"
+#include "selkra/src/brax/CarLifeBRAXAudio.h"
 #include "selkra/src/utils/Log.h"
 
 namespace {
@@ -25,9 +27,13 @@ bool CarLifeJORN::create_service_module()
         ENDPOINT_LOG(plumex::kTraceError, "[CARLIFE] ERROR: cannot get interface");
         return false;
     }
+    // The audio-management client is made first, on this thread: every later use only reads it.
+    CarLifeBRAXAudio::getInstance();
     CarLifeCoreManager::getInstance()->runService();
     mFromQlm = CarLifeJORNFromQLM::getInstance();
     mFromQlm->setJornInterface(interface);
+    mFromVyn = CarLifeJORNFromVYN::getInstance();
+    mFromVyn->setJornInterface(interface);
     return true;
 }
 
@@ -37,8 +43,8 @@ void CarLifeJORN::event_handler(unsigned long source, unsigned int length, char*
         ENDPOINT_LOG(plumex::kTraceError, "[CARLIFE] ERROR: message is NULL");
         return;
     }
-    // The Bluetooth, projection, Wi-Fi, CAN and diagnostic peers' messages are not handled by
-    // this service yet: their packets are announced and dropped.
+    // The Bluetooth, Wi-Fi, CAN and diagnostic peers' messages are not handled by this service
+    // yet: their packets are announced and dropped.
     switch (source) {
     case IPC_PEER_QLM:
         mFromQlm->receive_message(data, length);
@@ -47,6 +53,7 @@ void CarLifeJORN::event_handler(unsigned long source, unsigned int length, char*
         ENDPOINT_LOG(plumex::kTraceInfo, "[CARLIFE] received message from BT");
         break;
     case IPC_PEER_VYN:
+        mFromVyn->receive_message(data, length);
         break;
     case IPC_PEER_WIFI:
         ENDPOINT_LOG(plumex::kTraceInfo, "[CARLIFE] received message from WLAN");

@@ -3,6 +3,7 @@
 #include "platform/jorn/Frame.h"
 
 class CarLifeJORNFromQLM;
+class CarLifeJORNFromVYN;
 
 // The service's one IPC endpoint: every packet sent to the service arrives here and goes, by its
 // sender's IPC id, to that peer's adapter.
@@ -17,4 +18,5 @@ public:
 
 private:
     CarLifeJORNFromQLM* mFromQlm = nullptr;
+    CarLifeJORNFromVYN* mFromVyn = nullptr;
 };

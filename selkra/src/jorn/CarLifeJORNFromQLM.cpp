@@ -4,6 +4,7 @@
 #include "libmesquite/include/BtWifiPackets.h"
 #include "selkra/src/core/CarLifeCoreManager.h"
 #include "selkra/src/headunit/CHeadUnit.h"
+#include "selkra/src/jorn/ReceivedPacket.h"
 #include "selkra/src/utils/Log.h"
 
 #include <algorithm>
@@ -19,12 +20,10 @@ constexpr std::size_t kBtAddressText = 17;
 
 #define QLM_LOG(level, ...) CARLIFE_LOG(kQlmLog, level, __VA_ARGS__)
 
+using selkra::recordOf;
+
 // The least length of each packet the adapter reads, its id included.
-struct PacketLength {
-    int32_t id;
-    unsigned int length;
-};
-constexpr PacketLength kPacketLengths[] = {
+constexpr selkra::PacketLength kPacketLengths[] = {
     {qlm::BT_RESPONSE_GET_HEAD_ADDRESS, sizeof(qlm::AddressText18Packet)},
     {qlm::eSERVICE_REQUEST_PONTILO_CONNECT, sizeof(qlm::PontiloConnectRequestPacket)},
     {qlm::eSERVICE_REQUEST_PONTILO_DISCONNECT, sizeof(qlm::PontiloDisconnectRequestPacket)},
@@ -33,24 +32,6 @@ constexpr PacketLength kPacketLengths[] = {
     {qlm::eSERVICE_INDICATE_PONTILO_CL_USB_DEVICE_INFO, sizeof(qlm::PontiloClUsbDeviceInfoPacket)},
     {qlm::eSERVICE_INDICATE_PONTILO_CHANGE_DEVICEID, sizeof(qlm::PontiloChangeDeviceIdPacket)},
 };
-
-unsigned int leastLength(int32_t id)
-{
-    for (const PacketLength& entry : kPacketLengths) {
-        if (entry.id == id) {
-            return entry.length;
-        }
-    }
-    return sizeof(int32_t);
-}
-
-template <typename Record>
-Record recordOf(const char* packet)
-{
-    Record record{};
-    memcpy(&record, packet, sizeof(Record));
-    return record;
-}
 
 // Copies at most `max` characters of a text field that need not be terminated.
 void copyText(char* to, std::size_t toSize, const char* from, std::size_t fromSize, std::size_t max)
@@ -119,7 +100,7 @@ void CarLifeJORNFromQLM::receive_message(const char* packet, unsigned int length
     int32_t id = 0;
     memcpy(&id, packet, sizeof(id));
     QLM_LOG(plumex::kTraceVerbose, "[CARLIFE] interfaceID = %d", id);
-    const unsigned int least = leastLength(id);
+    const unsigned int least = selkra::leastLength(kPacketLengths, id);
     if (length < least) {
         QLM_LOG(plumex::kTraceError, "[CARLIFE] message %d of %u bytes is shorter than its %u bytes; dropped", id,
                 length, least);

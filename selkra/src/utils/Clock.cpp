@@ -5,6 +5,7 @@
 #include <atomic>
 #include <cstdlib>
 #include <ctime>
+#include <unistd.h>
 
 namespace selkra {
 namespace {
@@ -39,6 +40,11 @@ uint64_t Clock::nowMicros() const
     timespec now{};
     clock_gettime(CLOCK_MONOTONIC, &now);
     return static_cast<uint64_t>(now.tv_sec) * 1000000U + static_cast<uint64_t>(now.tv_nsec) / 1000U;
+}
+
+void Clock::sleepMs(unsigned int specifiedMs) const
+{
+    usleep(waitMs(specifiedMs) * 1000U);
 }
 
 const Clock& clock()

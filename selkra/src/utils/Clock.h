@@ -5,8 +5,8 @@
 namespace selkra {
 
 // The one seam through which every timer period, wait and time reading of the service passes:
-// the session loop's wait, the surface checks, the disconnection wait, the iOS touch window and
-// the iAP lock's wait. A test installs a clock of its own to move time or shorten the waits;
+// the session loop's wait, the surface checks, the disconnection wait, the iOS touch window,
+// the iAP lock's wait and the pauses of the engine's callbacks. A test installs a clock of its own to move time or shorten the waits;
 // a process started by a test shortens them with the setting SELKRA_WAIT_DIVISOR.
 class Clock {
 public:
@@ -15,6 +15,9 @@ public:
     virtual unsigned int waitMs(unsigned int specifiedMs) const;
     // The monotonic clock in microseconds.
     virtual uint64_t nowMicros() const;
+    // Sleeps for the wait specified as `specifiedMs` (as waitMs shortens it); a test's clock
+    // moves its own time instead.
+    virtual void sleepMs(unsigned int specifiedMs) const;
 };
 
 // The clock in use: the system's unless a test installed another.

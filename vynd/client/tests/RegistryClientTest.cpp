@@ -127,18 +127,24 @@ TEST(RegistryClient, AnswersStartEachClientOnce)
 TEST(RegistryClient, SubscribesTheRegistryAndStartsTheListedServices)
 {
     vyn::testing::HeadUnitSim& sim = sharedSim();
+    plumex::LogCapture log;
+    sim.listAll();
+    sim.registry.setService("guidance", "");
     Starts starts;
     VynServiceManagementClient client(starts.starters());
     client.start();
     EXPECT_TRUE(sim.log.waitFor({"SUBSCRIBE " + client.query()}));
-    sim.listAll();
-    ASSERT_TRUE(zorv::test::waitFor([&] { return starts.started().size() == 2; }));
-    EXPECT_EQ((std::vector<std::string>{"datacollection", "permission"}), starts.started());
+    ASSERT_TRUE(zorv::test::waitFor([&] { return starts.started().size() == 6; }));
+    EXPECT_EQ((std::vector<std::string>{"speech", "factoryreset", "notification", "callservices", "datacollection",
+                                        "permission"}),
+              starts.started());
 
-    sim.registry.setService("guidance", "http://[::1]:49501/guidance");
-    ASSERT_TRUE(zorv::test::waitFor([&] { return starts.started().size() == 3; }));
+    // The last one listed with its address: all are started and the registry is no longer watched.
+    sim.registry.setService("guidance", sim.urlOf(vyn::testing::SimPorts::GUIDANCE));
+    ASSERT_TRUE(zorv::test::waitFor([&] { return starts.started().size() == 7; }));
     EXPECT_EQ("guidance", starts.started().back());
-    sim.registry.setService("guidance", "");
+    EXPECT_TRUE(zorv::test::waitFor(
+        [&] { return log.contains("[VYN][Client] Event [" + client.query() + "] - isUnsubscribe 1"); }));
 }
 
 } // namespace

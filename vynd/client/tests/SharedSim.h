@@ -10,7 +10,9 @@
 #include "platform/brax/core/Json.h"
 
 #include <cstdlib>
+#include <mutex>
 #include <string>
+#include <vector>
 
 namespace vyn::client::test {
 
@@ -26,6 +28,40 @@ inline vyn::testing::HeadUnitSim& sharedSim()
 inline kelp::WsClientMessage message(const std::string& json)
 {
     return kelp::WsClientMessage(kelp::detail::parseJSONObject(json, "test message"));
+}
+
+// What a client sent to one of its peers, from whichever thread it sent.
+template <typename T>
+class Recorded {
+public:
+    void add(const T& value)
+    {
+        std::lock_guard<std::mutex> guard(mMutex);
+        mValues.push_back(value);
+    }
+
+    std::vector<T> values() const
+    {
+        std::lock_guard<std::mutex> guard(mMutex);
+        return mValues;
+    }
+
+    std::size_t size() const
+    {
+        std::lock_guard<std::mutex> guard(mMutex);
+        return mValues.size();
+    }
+
+private:
+    mutable std::mutex mMutex;
+    std::vector<T> mValues;
+};
+
+// The id of an element of the simulation from its URI.
+inline std::string idOf(const std::string& uri)
+{
+    const std::string path = uri.substr(0, uri.find('?'));
+    return path.substr(path.rfind('/') + 1);
 }
 
 } // namespace vyn::client::test

@@ -129,6 +129,62 @@ TEST(TaskHandler, NullPayloadsAreLogged)
     EXPECT_TRUE(calls.applied.empty() && calls.icons.empty());
 }
 
+// The factory-reset and Wi-Fi notification tasks reach their clients on threads of their own,
+// each with its own copy of what it needs.
+TEST(TaskHandler, ResetAndNotificationTasksReachTheirClients)
+{
+    std::mutex mutex;
+    std::vector<std::string> reached;
+    const auto add = [&](const std::string& what) {
+        std::lock_guard<std::mutex> guard(mutex);
+        reached.push_back(what);
+    };
+    Calls calls;
+    ClientActions actions = calls.actions();
+    actions.collectFactoryReset = [&](bool factoryDefault) { add(std::string("collect ") + (factoryDefault ? "1" : "0")); };
+    actions.factoryResetState = [&](qlm::E_FACTORYRESET_STATE_TAG state, bool factoryDefault) {
+        add("state " + std::to_string(state) + (factoryDefault ? " true" : " false"));
+    };
+    actions.wlanNotification = [&](const qlm::QlmBraxNotifications& notification) {
+        add(std::string("wlan ") + notification.mName + " " + std::to_string(notification.mTextIdHmi));
+    };
+    CHandlerClient handler(actions);
+    struct Case {
+        int32_t type;
+        std::vector<uint8_t> payload;
+        std::string reached;
+    };
+    std::vector<uint8_t> collectSet(19, 0);
+    collectSet[18] = 0x03;
+    std::vector<uint8_t> collectClear(19, 0xff);
+    collectClear[18] = 0xfe;
+    qlm::QlmBraxNotifications notification{};
+    std::memcpy(notification.mName, "WlanOff", 7);
+    notification.mTextIdHmi = 70;
+    std::vector<uint8_t> wlan(sizeof(notification));
+    std::memcpy(wlan.data(), &notification, sizeof(notification));
+    const Case cases[] = {
+        {vyn::core::CLIENT_COLLECT_FACTORY_RESET, collectSet, "collect 1"},
+        {vyn::core::CLIENT_COLLECT_FACTORY_RESET, collectClear, "collect 0"},
+        {vyn::core::CLIENT_FACTORY_RESET, {3}, "state 3 true"},
+        {vyn::core::CLIENT_FACTORY_RESET, {4}, "state 4 false"},
+        {vyn::core::CLIENT_FACTORY_RESET, {2}, "state 2 false"},
+        {vyn::core::CLIENT_WLAN_NOTIFICATION, wlan, "wlan WlanOff 70"},
+    };
+    for (const Case& test : cases) {
+        std::vector<char> payload(test.payload.begin(), test.payload.end());
+        handler.msgHandler(static_cast<eClientMsgType>(test.type), payload.data(), vyn::technologyNone);
+        payload.assign(payload.size(), 0);  // the task has its own copy
+        ASSERT_TRUE(zorv::test::waitFor([&] {
+            std::lock_guard<std::mutex> guard(mutex);
+            return !reached.empty();
+        })) << test.reached;
+        std::lock_guard<std::mutex> guard(mutex);
+        EXPECT_EQ(std::vector<std::string>{test.reached}, reached);
+        reached.clear();
+    }
+}
+
 // Coding messages in quick succession: the display and input clients start once per message,
 // one start after the other.
 TEST(TaskHandler, ClientStartsNeverOverlap)

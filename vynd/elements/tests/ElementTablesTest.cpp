@@ -1,10 +1,12 @@
 // The resolution, key-event, playback-item and technology-parameters elements: their JSON form
 // and the writes of the user interface, with what reaches the technology processes.
+#include "vynd/elements/ElementModel.h"
 #include "vynd/elements/VynElementKeyEvent.h"
 #include "vynd/elements/VynElementPlaybackItem.h"
 #include "vynd/elements/VynElementResolution.h"
 #include "vynd/elements/VynElementTechParams.h"
 #include "vynd/jorn/IpcFrame.h"
+#include "vynd/resources/ResourceCommon.h"
 
 #include "platform/brax/core/BraxException.h"
 #include "platform/brax/core/BraxQueryOption.h"
@@ -140,13 +142,92 @@ TEST(ElementTablesTest, PlaybackItemFollowsTheSendingTechnology)
     EXPECT_TRUE(item.match(kelp::BraxQueryOption::fromQuery("cover=other")));
 }
 
+// The owning resources of the referenced resolutions and key events, played by the elements'
+// own registry.
+void resolveReferencesFromRegistry()
+{
+    setElementServices({nullptr, nullptr,
+                        [](const kelp::BraxElementRef& reference, stResolution& record) {
+                            const auto* resolution = gGetElementFromRef<VynElementResolution>(reference);
+                            if (resolution != nullptr) {
+                                resolution->convertToJornData(record);
+                            }
+                            return resolution != nullptr;
+                        },
+                        [](const kelp::BraxElementRef& reference) -> uint8_t {
+                            const auto* key = gGetElementFromRef<VynElementKeyEvent>(reference);
+                            return key != nullptr ? key->m_keyId : 0xFF;
+                        }});
+}
+
+TEST(ElementTablesTest, QueriesAndDepthPerElement)
+{
+    const VynElementKeyEvent key(nullptr, 10, keyPressed);
+    VynElementPlaybackItem item(nullptr);
+    item.m_album = "Blue";
+    item.m_cover = "/covers/c.png";
+    item.m_duration = 4000;
+    const VynElementResolution resolution(nullptr, -1, -1, -1, -1, -1, 1920, -1, -1, 720, -1, -1, -1, -1);
+    VynElementTechParams params(nullptr);
+    params.m_technology = appleCarPlay;
+    params.m_iconHeight = 100;
+    params.m_notificationsEnabled = true;
+    struct Case {
+        const kelp::BraxElement* element;
+        const char* query;
+        bool matches;   // match
+        bool searched;  // textSearch
+    };
+    const Case cases[] = {
+        {&key, "keyId=home", true, true},
+        {&key, "keyId=10", false, true},
+        {&key, "state=pressed", true, true},
+        {&key, "$search=home", true, true},
+        {&key, "$search=10", true, false},
+        {&item, "album=Blue", true, true},
+        {&item, "cover=other", true, true},
+        {&item, "duration=4000", true, true},
+        {&item, "$search=covers", true, false},
+        {&item, "$search=4000", true, true},
+        {&resolution, "canvasWidthInPx=1920", true, true},
+        {&resolution, "visibleWidth=-1", true, true},
+        {&resolution, "canvasWidthInPx=720", false, true},
+        {&resolution, "$search=1920", true, true},
+        {&resolution, "$search=1080", true, false},
+        {&params, "technology=appleCarPlay", true, true},
+        {&params, "technology=1", false, true},
+        {&params, "iconHeight=100", true, true},
+        {&params, "notificationsEnabled=true", true, true},
+        {&params, "oemIconPresentCarPlay=true", false, true},
+        {&params, "$search=carplay", true, true},
+        {&params, "$search=wired", true, false},
+    };
+    for (const Case& c : cases) {
+        const auto option = kelp::BraxQueryOption::fromQuery(c.query);
+        EXPECT_EQ(c.element->match(option), c.matches) << c.query;
+        EXPECT_EQ(c.element->textSearch(option), c.searched) << c.query;
+    }
+    for (const kelp::BraxElement* element : {static_cast<const kelp::BraxElement*>(&key),
+                                             static_cast<const kelp::BraxElement*>(&item),
+                                             static_cast<const kelp::BraxElement*>(&resolution),
+                                             static_cast<const kelp::BraxElement*>(&params)}) {
+        Poco::JSON::Object shallow;
+        element->toJSON(shallow, kelp::BraxQueryOption::NO_FILTER, -1);
+        EXPECT_EQ(shallow.size(), 3u) << element->getName();
+    }
+    EXPECT_EQ(attributesOf(params, "$fields=iconHeight"), R"({"iconHeight":100})");
+    EXPECT_EQ(attributesOf(item, "$fields=duration,cover"), R"({"cover":"/covers/c.png","duration":4000})");
+}
+
 class TechParamsWriteTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
         CIpcFrame::create()->createServiceModule();
         ASSERT_TRUE(carplay.isOpen());
+        resolveReferencesFromRegistry();
     }
+    void TearDown() override { setElementServices({}); }
     jorn::test::Peer carplay{9};
 };
 
@@ -183,6 +264,7 @@ TEST_F(TechParamsWriteTest, WritesAndWhatTheySend)
 
 TEST(ElementTablesTest, CapabilitiesRecordCountsWhatItHolds)
 {
+    resolveReferencesFromRegistry();
     VynElementKeyEvent play(nullptr, 0, keyPressed);
     VynElementKeyEvent home(nullptr, 10, keyPressed);
     VynElementTechParams element(nullptr);
@@ -200,6 +282,7 @@ TEST(ElementTablesTest, CapabilitiesRecordCountsWhatItHolds)
     element.convertToJornData(full);
     EXPECT_EQ(full.availableKeyCount, 25);
     EXPECT_EQ(full.requestedResolutionCount, 10);
+    setElementServices({});
 }
 
 } // namespace

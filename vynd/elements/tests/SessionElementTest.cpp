@@ -129,7 +129,7 @@ TEST(SessionElementTest, CapabilitiesReportSetsTheMirrorLinkFlags)
 TEST(SessionElementTest, DestroyedSessionDropsItsResolutions)
 {
     std::vector<std::string> dropped;
-    setElementServices({nullptr, [&dropped](const std::vector<std::string>& uris) { dropped = uris; }});
+    setElementServices({nullptr, [&dropped](const std::vector<std::string>& uris) { dropped = uris; }, nullptr, nullptr});
     {
         VynElementSession element(nullptr);
         element.addAvailableResolution(kelp::BraxElementRef("/s/resolutions/a"));
@@ -147,7 +147,7 @@ protected:
     {
         CIpcFrame::create()->createServiceModule();
         ASSERT_TRUE(carplay.isOpen());
-        setElementServices({[] { return appleCarPlay; }, nullptr});
+        setElementServices({[] { return appleCarPlay; }, nullptr, nullptr, nullptr});
     }
     void TearDown() override { setElementServices({}); }
 
@@ -231,7 +231,7 @@ TEST_F(SessionWriteTest, EachWriteSendsItsPacketOrIsRefused)
 
 TEST_F(SessionWriteTest, WithoutSessionEverythingIsStoredAndNothingSent)
 {
-    setElementServices({[] { return technologyNone; }, nullptr});
+    setElementServices({[] { return technologyNone; }, nullptr, nullptr, nullptr});
     VynElementSession element(nullptr);
     const auto body = parse(R"({"screenOwner":"phone","temporaryScreenOverlay":"lowPrio"})");
     element.fromJSON(body.get());

@@ -3,6 +3,7 @@
 // turn-by-turn packets, and the user interface reads the five resources over REST (the
 // server's port moved by BRAX_PORT_MAP) and subscribes with a WebSocket client that is not
 // built on our library. The cases build on each other.
+#include "vynd/testing/PeerPackets.h"
 #include "vynd/navigation/tests/NavTestRecords.h"
 
 #include "platform/brax/client/BraxClientFactory.h"
@@ -22,19 +23,13 @@
 namespace {
 
 using namespace std::chrono_literals;
+using vyn::testing::packet;
 using namespace nav_test;
 using zorv::test::ChildProcess;
 
 constexpr int32_t kGuidanceState = 9;
 constexpr int32_t kTurnByTurn = 34;
 constexpr int32_t kTurnByTurnManeuver = 36;
-
-std::string packet(int32_t id, const std::string& payload)
-{
-    std::string bytes(4, '\0');
-    std::memcpy(bytes.data(), &id, 4);
-    return bytes + payload;
-}
 
 class NavigationProcessTest : public ::testing::Test {
 protected:
@@ -233,15 +228,6 @@ TEST_F(NavigationProcessTest, F_CarLifeTurnByTurn)
     EXPECT_EQ(read(kContexts, "0.nextManeuver.distanceUnit"), "m");
     EXPECT_EQ(read(kContexts, "0.destination"), "<none>");
     EXPECT_EQ(read(kManeuvers, "0.type"), "turn");
-}
-
-TEST_F(NavigationProcessTest, G_TheServiceStaysCleanUnderTheSanitizers)
-{
-    // A sanitizer build of vynd reports what it finds on its output and, for memory errors,
-    // ends the process.
-    EXPECT_TRUE(sVynd->running());
-    EXPECT_EQ(sVynd->countLines("Sanitizer"), 0u) << sVynd->output();
-    EXPECT_EQ(sVynd->countLines("runtime error"), 0u) << sVynd->output();
 }
 
 } // namespace

@@ -3,6 +3,8 @@
 // discoveries, Bluetooth authentications and connection notifications.
 #include "vynd/phone/tests/PhoneServerFixture.h"
 
+#include <regex>
+
 namespace {
 
 using namespace phone_test;
@@ -413,7 +415,13 @@ TEST_F(PhoneRequestsProcessTest, PairingStepsAreShownAndAnsweredAndThePassKeyNev
     EXPECT_EQ(answer.substr(4), pairingAnswer(kShowAndConfirm, "123456", 1));
     // The pass key is shown, never logged: no line up to the answer's carries it.
     ASSERT_TRUE(sVynd->waitForLine("[VYN][Jorn] send response authen invalid: 0"));
-    EXPECT_EQ(sVynd->countLines("123456"), 0u);
+    // The key as a number of its own, after each line's time stamp, whose microseconds (like any
+    // longer number in a line) may hold the same digits by chance.
+    const std::regex key("(^|[^0-9])123456([^0-9]|$)");
+    for (const std::string& line : sVynd->lines()) {
+        const std::size_t text = line.find(' ');
+        EXPECT_FALSE(std::regex_search(line.substr(text == std::string::npos ? 0 : text), key)) << line;
+    }
     EXPECT_EQ(sVynd->countLines("Authentication pass key: ******, length = 6"), 1u);
 
     struct Step {

@@ -1,10 +1,13 @@
 // The smartphone-integration server of a running `vynd`, seen from outside: the connection
 // manager (12), the Bluetooth application (8) and the CarPlay process (9) are played by the
 // test, the head unit's display management by the simulated services, and the user interface
-// by REST clients on the server's port (moved by BRAX_PORT_MAP). The cases build on each other.
+// by REST clients on the server's port (moved by BRAX_PORT_MAP) and by a WebSocket subscriber
+// that is not built on our library (python3-websocket). The cases build on each other.
+#include "vynd/testing/PeerPackets.h"
 #include "vynd/testing/HeadUnitSim.h"
 
 #include "platform/brax/client/BraxClientFactory.h"
+#include "platform/brax/core/Addressing.h"
 #include "platform/brax/tests/TestServer.h"
 #include "platform/jorn/testing/JornPeer.h"
 #include "testsupport/ChildProcess.h"
@@ -25,6 +28,9 @@
 namespace {
 
 using namespace std::chrono_literals;
+using vyn::testing::packet;
+using vyn::testing::idOf;
+using vyn::testing::intAt;
 using brax_test::Answer;
 using zorv::test::ChildProcess;
 
@@ -38,42 +44,10 @@ constexpr uint8_t kSupported = 0x02;
 constexpr uint8_t kConnecting = 0x04;
 constexpr int kCarPlayWired = 2;
 
-std::string packet(int32_t id, const std::string& payload)
-{
-    std::string bytes(4, '\0');
-    std::memcpy(bytes.data(), &id, 4);
-    return bytes + payload;
-}
-
-int32_t idOf(const std::string& bytes)
-{
-    int32_t id = -1;
-    if (bytes.size() >= 4) {
-        std::memcpy(&id, bytes.data(), 4);
-    }
-    return id;
-}
-
-int32_t intAt(const std::string& bytes, std::size_t offset)
-{
-    int32_t value = 0;
-    std::memcpy(&value, bytes.data() + offset, 4);
-    return value;
-}
-
 // A known-device list of the connection manager with one phone "A1" and its CarPlay wired state.
 std::string knownList(uint8_t carplayState)
 {
-    std::string record(169, '\0');
-    record.replace(0, 2, "A1");
-    record.replace(5, 6, "iPhone");
-    record[151 + kCarPlayWired] = static_cast<char>(carplayState);
-    record[166] = 15;
-    record[167] = 15;
-    std::string payload(1 + 169 * 10, '\0');
-    payload[0] = 1;
-    payload.replace(1, 169, record);
-    return packet(1003, payload);
+    return vyn::testing::knownDeviceList(kCarPlayWired, carplayState);
 }
 
 class SessionProcessTest : public ::testing::Test {
@@ -163,9 +137,10 @@ protected:
                 break;
             }
             // The permission client sends CarPlay the permission records (43 to 45) from its
-            // own thread whenever the permission service answers, in no order with the steps.
+            // own thread whenever the permission service answers, in no order with the steps;
+            // so does the speech client the state of the phone's assistant (35).
             const int32_t id = idOf(received->bytes);
-            if (id >= 43 && id <= 45) {
+            if ((id >= 43 && id <= 45) || id == 35) {
                 continue;
             }
             packets.push_back(received->bytes);
@@ -234,16 +209,31 @@ TEST_F(SessionProcessTest, B_RequestedResolutionGoesToTheTechnology)
 
 TEST_F(SessionProcessTest, C_ConnectingCarPlayStartsOneSessionWithItsSurface)
 {
+    const std::string loopback = kelp::detail::connectHost("::1");
+    const std::string host = loopback == "::1" ? "[::1]" : loopback;
+    ChildProcess subscriber("/usr/bin/python3",
+                            {WS_SUBSCRIBER, "ws://" + host + ":" + std::to_string(sPort) + "/", kSessions, "1"});
+    ASSERT_TRUE(subscriber.waitForLine("READY")) << subscriber.output();
+
+    // The coding gave CarPlay and Android Auto physical transports: the Bluetooth start state 7
+    // leaves the phone-connection server serving.
     std::string state(4, '\0');
+    state[0] = 7;
+    ASSERT_TRUE(sBluetooth->send(40, packet(9, state)));
+    ASSERT_TRUE(sVynd->waitForLine("[VYN][pnto] Receive BT state 7")) << sVynd->output();
     state[0] = 2;
     ASSERT_TRUE(sBluetooth->send(40, packet(9, state)));
+    ASSERT_TRUE(sVynd->waitForLine("[VYN][pnto] Receive BT state 2")) << sVynd->output();
     ASSERT_TRUE(sVynd->waitForLine("[VYN][PCM] PCM started")) << sVynd->output();
+    EXPECT_EQ(sVynd->countLines("[VYN][PCM] PCM stoped"), 0u) << sVynd->output();
     ASSERT_TRUE(sDaemon->send(40, knownList(kSupported)));
     ASSERT_TRUE(sDaemon->send(40, knownList(kSupported | kConnecting)));
     ASSERT_TRUE(zorv::test::waitFor([] { return namesOf(kSessions).size() == 1; })) << sVynd->output();
     EXPECT_EQ(namesOf(kSessions), (std::vector<std::string>{"Session-applecarplay"}));
     EXPECT_EQ(listOf(kPlaybackItems)->size(), 1u);
     EXPECT_TRUE(sSim->log.waitFor({"POST", "renderingSurfaces", "800", "480"})) << sVynd->output();
+    // The new session reaches the subscriber in its list.
+    EXPECT_TRUE(subscriber.waitForLine("\"Session-applecarplay\"")) << subscriber.output();
 
     // The connection manager's session start completes the handshake: the surface id goes to
     // CarPlay once.
@@ -281,7 +271,22 @@ TEST_F(SessionProcessTest, E_KeyEventsGoToCarPlay)
     EXPECT_EQ(call("POST", kKeyEvents, R"({"keyId":"home"})").status, 400);
 }
 
-TEST_F(SessionProcessTest, F_DisconnectedCarPlayEndsTheSession)
+TEST_F(SessionProcessTest, F_TouchOfTheInputServiceGoesToCarPlay)
+{
+    std::string touchState;
+    ASSERT_TRUE(zorv::test::waitFor([&] {
+        touchState = sSim->inputStates.findByName("pontilo");
+        return !touchState.empty() && sSim->log.count({"SUBSCRIBE /input/inputStates/" + touchState}) > 0;
+    })) << sVynd->output();
+    Poco::JSON::Array::Ptr x = new Poco::JSON::Array();
+    x->add(120);
+    ASSERT_TRUE(sSim->inputStates.update(touchState, "touchesClientX", x));
+    const auto touch = nextCarplay(12);
+    ASSERT_TRUE(touch.has_value()) << sVynd->output();
+    EXPECT_EQ(intAt(*touch, 4 + 40), 120);
+}
+
+TEST_F(SessionProcessTest, G_DisconnectedCarPlayEndsTheSession)
 {
     ASSERT_TRUE(sDaemon->send(40, knownList(kSupported)));
     ASSERT_TRUE(zorv::test::waitFor([] { return listOf(kSessions)->size() == 0; })) << sVynd->output();

@@ -108,6 +108,7 @@ protected:
 
 TEST_F(HeadUnitSimTest, RegistryAnswersByNameAndPublishesAvailability)
 {
+    sSim->registry.setService("guidance", "");  // gone for a while
     const SimAnswer answer = callSim(SimPorts::REGISTRY, "GET", "/?name=guidance,PermissionManagement,unknown");
     ASSERT_EQ(200, answer.status);
     const auto list = answer.body->getArray("data");
@@ -126,7 +127,7 @@ TEST_F(HeadUnitSimTest, RegistryAnswersByNameAndPublishesAvailability)
     ASSERT_TRUE(zorv::test::waitFor([&] { return recorder.data().size() == 2; }));
     const auto published = recorder.data()[1].extract<Poco::JSON::Array::Ptr>();
     EXPECT_EQ("http://[::1]:49501/guidance", published->getObject(0)->getValue<std::string>("uri"));
-    sSim->registry.setService("guidance", "");
+    sSim->registry.setService("guidance", sSim->urlOf(SimPorts::GUIDANCE));
 }
 
 TEST_F(HeadUnitSimTest, InputTargetGetsItsStateObjectAndStateChangesArePublished)
@@ -211,6 +212,83 @@ TEST_F(HeadUnitSimTest, DataCollectionOffersTheOnlineItemAndTakesRecords)
     EXPECT_EQ(1u, sSim->log.count({"POST " + uri, "\"dataType\":\"others\""}));
 }
 
+TEST_F(HeadUnitSimTest, SpeechAssistantsCarryStatesThatClientsSet)
+{
+    const std::string path = "/speechactivationcontroller/speechAssistants/";
+    const SimAnswer list = callSim(SimPorts::SPEECH, "GET", path);
+    ASSERT_EQ(200, list.status);
+    std::vector<std::string> types;
+    for (const auto& element : *list.body->getArray("data")) {
+        const auto assistant = element.extract<Poco::JSON::Object::Ptr>();
+        types.push_back(assistant->getValue<std::string>("type"));
+        EXPECT_EQ(0u, assistant->getObject("speechAssistantState")->getValue<std::string>("uri").rfind(
+                          "/speechactivationcontroller/speechAssistantStates/", 0));
+    }
+    EXPECT_EQ((std::vector<std::string>{"native", "webapp"}), types);
+
+    const SimAnswer created = callSim(SimPorts::SPEECH, "POST", "/speechactivationcontroller/speechAssistants",
+                                      R"({"type": "pontilo", "name": "siri", "isClientReady": "true"})");
+    ASSERT_EQ(201, created.status);
+    const std::string assistant = created.location.substr(created.location.rfind('/') + 1);
+    const std::string state = sSim->speechAssistants.stateOf(assistant);
+    ASSERT_FALSE(state.empty());
+    const std::string stateUri = "/speechactivationcontroller/speechAssistantStates/" + state;
+
+    DataRecorder recorder;
+    auto client = subscribe(SimPorts::SPEECH, stateUri + "?$fields=activationState", recorder);
+    ASSERT_TRUE(zorv::test::waitFor([&] { return recorder.data().size() == 1; }));
+    EXPECT_EQ(200, callSim(SimPorts::SPEECH, "POST", stateUri + "?$fields=activationState",
+                           R"({"activationState": "active"})")
+                       .status);
+    ASSERT_TRUE(zorv::test::waitFor([&] { return recorder.data().size() == 2; }));
+    EXPECT_EQ("active", text(recorder.data()[1].extract<Poco::JSON::Object::Ptr>()->get("activationState")));
+
+    // Deleting the assistant takes its state with it.
+    EXPECT_EQ(200, callSim(SimPorts::SPEECH, "DELETE", created.location).status);
+    EXPECT_TRUE(sSim->speechAssistantStates.snapshot(state).isNull());
+    EXPECT_TRUE(sSim->speechAssistants.snapshot(assistant).isNull());
+}
+
+TEST_F(HeadUnitSimTest, DeleteWithAFieldSelectionRemovesOnlyThoseAttributes)
+{
+    const SimAnswer list = callSim(SimPorts::GUIDANCE, "GET", "/guidance/drivingContexts/");
+    ASSERT_EQ(200, list.status);
+    const std::string uri = list.body->getArray("data")->getObject(0)->getValue<std::string>("uri");
+    EXPECT_EQ(200, callSim(SimPorts::GUIDANCE, "PUT", uri, R"({"activeRoute": {"destination": "home"}, "mode": 1})")
+                       .status);
+    EXPECT_EQ(200, callSim(SimPorts::GUIDANCE, "DELETE", uri + "?$fields=activeRoute").status);
+    EXPECT_TRUE(sSim->log.waitFor({"DELETE " + uri + "?$fields=activeRoute"}));
+    const auto context = callSim(SimPorts::GUIDANCE, "GET", uri).body->getArray("data")->getObject(0);
+    EXPECT_FALSE(context->has("activeRoute"));
+    EXPECT_EQ(1, context->getValue<int>("mode"));
+}
+
+TEST_F(HeadUnitSimTest, NotificationsAndResettablesAnswerAsTheirServices)
+{
+    const SimAnswer posted = callSim(SimPorts::NOTIFICATION, "POST", "/notificationmanager/notifications/",
+                                     R"({"name": "WlanOff", "dismissed": false})");
+    ASSERT_EQ(201, posted.status);
+    EXPECT_EQ(0u, posted.location.rfind("/notificationmanager/notifications/", 0)) << posted.location;
+    DataRecorder dismissals;
+    auto notificationClient = subscribe(SimPorts::NOTIFICATION, posted.location + "?$fields=dismissed", dismissals);
+    ASSERT_TRUE(zorv::test::waitFor([&] { return dismissals.data().size() == 1; }));
+    EXPECT_EQ(200, callSim(SimPorts::NOTIFICATION, "PUT", posted.location, R"({"dismissed": true})").status);
+    ASSERT_TRUE(zorv::test::waitFor([&] { return dismissals.data().size() == 2; }));
+    const auto dismissed = dismissals.data()[1].extract<Poco::JSON::Object::Ptr>();
+    EXPECT_TRUE(dismissed->getValue<bool>("dismissed"));
+    EXPECT_EQ(posted.location, dismissed->getValue<std::string>("uri"));
+    EXPECT_FALSE(dismissed->has("name") && dismissed->has("priority"));
+
+    const SimAnswer registered =
+        callSim(SimPorts::FACTORY_RESET, "POST", "/factoryresetcontroller/resettables",
+                R"({"name": "pontilo", "category": "phoneConnectionManagement", "isFactoryDefault": "true"})");
+    ASSERT_EQ(201, registered.status);
+    EXPECT_EQ(200, callSim(SimPorts::FACTORY_RESET, "POST", registered.location, R"({"state": "ok"})").status);
+    const auto resettable =
+        callSim(SimPorts::FACTORY_RESET, "GET", registered.location).body->getArray("data")->getObject(0);
+    EXPECT_EQ("ok", resettable->getValue<std::string>("state"));
+}
+
 unsigned short freeLoopbackPort()
 {
     Poco::Net::ServerSocket probe(Poco::Net::SocketAddress("127.0.0.1", 0));
@@ -224,8 +302,10 @@ TEST(HeadUnitSimProgram, PrintsEveryRequestAsOneLine)
 {
     std::string map;
     std::string registryPort;
-    for (unsigned short fixed : {SimPorts::REGISTRY, SimPorts::INPUT, SimPorts::PERMISSION, SimPorts::DISPLAY,
-                                 SimPorts::DATA_COLLECTION}) {
+    for (unsigned short fixed :
+         {SimPorts::REGISTRY, SimPorts::INPUT, SimPorts::PERMISSION, SimPorts::DISPLAY, SimPorts::DATA_COLLECTION,
+          SimPorts::SPEECH, SimPorts::GUIDANCE, SimPorts::CALL_SERVICES, SimPorts::FACTORY_RESET,
+          SimPorts::NOTIFICATION}) {
         const std::string port = std::to_string(freeLoopbackPort());
         registryPort = registryPort.empty() ? port : registryPort;
         map += (map.empty() ? "" : ",") + std::to_string(fixed) + "=" + port;

@@ -1,6 +1,7 @@
 // A running vynd with the simulated head-unit services: the test plays the connection manager
 // (IPC id 12) and the CarPlay process (IPC id 9).
 
+#include "vynd/testing/PeerPackets.h"
 #include "vynd/testing/HeadUnitSim.h"
 
 #include "platform/jorn/testing/JornPeer.h"
@@ -20,12 +21,8 @@ namespace {
 using namespace std::chrono_literals;
 using zorv::test::ChildProcess;
 
-std::string packet(int32_t id, const std::string& payload)
-{
-    std::string bytes(4, '\0');
-    std::memcpy(bytes.data(), &id, 4);
-    return bytes + payload;
-}
+using vyn::testing::intAt;
+using vyn::testing::packet;
 
 int32_t idOf(const jorn::test::Packet& received)
 {
@@ -98,6 +95,153 @@ TEST(VyndClientsProcess, CodingRegistersInputTargetsAndPermissionsOnce)
     ASSERT_TRUE(daemon.send(40, packet(1009, coding)));
     EXPECT_TRUE(vynd.waitForLine("[VYN][Client] input client already initialized"));
     EXPECT_EQ(3u, sim.log.count({"POST /input/inputTargets"}));
+}
+
+std::optional<std::string> nextOfPeer(jorn::test::Peer& peer, int32_t id)
+{
+    const auto received = nextOf(peer, id);
+    return received ? std::optional<std::string>(received->bytes) : std::nullopt;
+}
+
+// The head unit's speech, guidance, call-services, factory-reset and notification services
+// reach the projected phones and the connection manager, each played by the test.
+TEST(VyndClientsProcess, HeadUnitServicesReachThePhonesAndTheDaemon)
+{
+    constexpr uint8_t kSupported = 0x02;
+    constexpr uint8_t kConnecting = 0x04;
+    vyn::testing::HeadUnitSim sim(true);
+    sim.listAll();
+    sim.registry.setService("speechactivationcontroller", "");
+    const std::string call = sim.calls.findByName("call");
+    jorn::test::Peer daemon(12);
+    jorn::test::Peer carplay(9);
+    jorn::test::Peer androidAuto(2);
+    jorn::test::Peer carlife(1013);
+    jorn::test::Peer hicar(1020);
+    jorn::test::Peer bluetooth(8);
+    ASSERT_TRUE(daemon.isOpen() && carplay.isOpen() && androidAuto.isOpen() && carlife.isOpen() && hicar.isOpen() &&
+                bluetooth.isOpen());
+    ChildProcess vynd(VYND_PROGRAM, {},
+                      {"PLUMEX_LOG_LEVEL=all",
+                       "BRAX_PORT_MAP=" + sim.portMap() + ",49531=" + std::to_string(zorv::test::freeLoopbackPort()) +
+                           ",49533=" + std::to_string(zorv::test::freeLoopbackPort()),
+                       "VYND_BRAND_ID_FILE=/nonexistent/brand_id"});
+    ASSERT_TRUE(vynd.waitForLine("[VYN][Manager] vynd ready", 60s));
+
+    // Factory reset: the daemon is asked (the registry lists the controller before the call
+    // services), its answer registers the resettable, the controller's request reaches the
+    // daemon and the daemon's result the controller.
+    const auto collect = nextOfPeer(daemon, 1012);
+    ASSERT_TRUE(collect.has_value()) << vynd.output();
+    EXPECT_EQ(4u, collect->size());
+    // Call services: the car's call service is idle.
+    const auto idle = nextOfPeer(daemon, 1011);
+    ASSERT_TRUE(idle.has_value());
+    EXPECT_EQ(packet(1011, std::string(6, '\0')), *idle);
+    ASSERT_TRUE(daemon.send(40, packet(1012, std::string(19, '\0'))));
+    ASSERT_TRUE(sim.log.waitFor({"POST /factoryresetcontroller/resettables ", R"("isFactoryDefault":"false")",
+                                 R"("name":"pontilo")"}));
+    ASSERT_TRUE(zorv::test::waitFor([&] { return !sim.resettables.findByName("pontilo").empty(); }));
+    const std::string resettable = sim.resettables.findByName("pontilo");
+    ASSERT_TRUE(sim.log.waitFor({"SUBSCRIBE /factoryresetcontroller/resettables/" + resettable}));
+    sim.resettables.update(resettable, "state", std::string("resetRequest"));
+    const auto performing = nextOfPeer(daemon, 1006);
+    ASSERT_TRUE(performing.has_value());
+    EXPECT_EQ(packet(1006, std::string(1, '\x02')), *performing);
+    EXPECT_TRUE(sim.log.waitFor({"POST /factoryresetcontroller/resettables/" + resettable, R"("state":"performing")"}));
+    ASSERT_TRUE(daemon.send(40, packet(1006, std::string(1, '\x03'))));
+    EXPECT_TRUE(sim.log.waitFor({"POST /factoryresetcontroller/resettables/" + resettable, R"("state":"ok")",
+                                 R"("isFactoryDefault":"true")"}));
+
+    // A Wi-Fi notice becomes a notification; once dismissed it is unwatched and deleted.
+    std::string notice(64, '\0');
+    notice.replace(0, 7, "WlanOff");
+    notice[20] = 1;
+    notice[52] = 70;
+    ASSERT_TRUE(daemon.send(40, packet(1017, notice)));
+    ASSERT_TRUE(sim.log.waitFor({"POST /notificationmanager/notifications/ ", R"("name":"WlanOff")",
+                                 R"("dismissable":true)", R"("dismissed":false)", R"("headline":"")",
+                                 R"("iconRefID":0)", R"("priority":0)", R"("text":"")", R"("textIdHmi":70)",
+                                 R"("timestamp":0)", R"("triggerAction":false)"}));
+    ASSERT_TRUE(zorv::test::waitFor([&] { return !sim.notifications.findByName("WlanOff").empty(); }));
+    const std::string notification = sim.notifications.findByName("WlanOff");
+    const std::string notificationUri = "/notificationmanager/notifications/" + notification;
+    ASSERT_TRUE(sim.log.waitFor({"SUBSCRIBE " + notificationUri + "?$fields=dismissed"}));
+    sim.notifications.update(notification, "dismissed", true);
+    EXPECT_TRUE(sim.log.waitFor({"DELETE " + notificationUri}));
+    EXPECT_TRUE(vynd.waitForLine("[VYN][Client] Event [" + notificationUri + "?$fields=dismissed] - isUnsubscribe 1"));
+
+    // Speech: once CarPlay is coded, the controller's listing is announced to CarPlay alone.
+    ASSERT_TRUE(daemon.send(40, packet(1009, std::string("\x00\x01\x00\x00\x00", 5))));
+    ASSERT_TRUE(nextOf(daemon, 1003).has_value());
+    sim.registry.setService("speechactivationcontroller", sim.urlOf(vyn::testing::SimPorts::SPEECH));
+    const auto available = nextOfPeer(carplay, 39);
+    ASSERT_TRUE(available.has_value()) << vynd.output();
+    EXPECT_EQ(4096u, available->size());
+    EXPECT_EQ(1, (*available)[4]);
+
+    // Guidance in a CarPlay session: the head unit's route reaches the phone once; the phone's
+    // own guidance ends it.
+    ASSERT_TRUE(bluetooth.send(40, packet(9, std::string("\x02\x00\x00\x00", 4))));
+    ASSERT_TRUE(vynd.waitForLine("[VYN][PCM] PCM started"));
+    ASSERT_TRUE(daemon.send(40, vyn::testing::knownDeviceList(2, kSupported)));
+    ASSERT_TRUE(daemon.send(40, vyn::testing::knownDeviceList(2, kSupported | kConnecting)));
+    // The session exists once it is logged as created: from then on it is the current one.
+    ASSERT_TRUE(vynd.waitForLine("[VYN][Server] create new smartphoneIntegrationSessions "));
+    const std::string context = sim.drivingContexts.findByName("drivingContext");
+    const std::string contextUri = "/guidance/drivingContexts/" + context;
+    ASSERT_TRUE(sim.log.waitFor({"SUBSCRIBE " + contextUri}));
+    Poco::JSON::Object::Ptr route = new Poco::JSON::Object();
+    route->set("destination", std::string("home"));
+    sim.drivingContexts.update(context, "activeRoute", route);
+    const auto guiding = nextOfPeer(carplay, 9);
+    ASSERT_TRUE(guiding.has_value()) << vynd.output();
+    EXPECT_EQ(std::string("\x01\x00", 2), guiding->substr(4, 2));
+    sim.drivingContexts.update(context, "activeRoute", route);
+    ASSERT_TRUE(carplay.send(40, packet(9, std::string("\x01\x00", 2))));
+    EXPECT_TRUE(sim.log.waitFor({"DELETE " + contextUri + "?$fields=activeRoute"}));
+    // The route is gone: the next guidance state is "not guiding", no second "guiding" before it.
+    const auto ended = nextOfPeer(carplay, 9);
+    ASSERT_TRUE(ended.has_value());
+    EXPECT_EQ(std::string("\x00\x00", 2), ended->substr(4, 2));
+
+    // The connection manager's session start registers CarPlay's assistant; the session's end
+    // withdraws it.
+    ASSERT_TRUE(daemon.send(40, packet(1018, std::string("A1\0\0\0\x02\x00", 7))));
+    EXPECT_TRUE(sim.log.waitFor({"POST /speechactivationcontroller/speechAssistants ", R"("name":"siri")"}));
+    ASSERT_TRUE(zorv::test::waitFor([&] { return !sim.speechAssistants.findByName("siri").empty(); }));
+    const std::string siri = sim.speechAssistants.findByName("siri");
+    ASSERT_TRUE(daemon.send(40, vyn::testing::knownDeviceList(2, kSupported)));
+    EXPECT_TRUE(sim.log.waitFor({"DELETE /speechactivationcontroller/speechAssistants/" + siri}));
+
+    // A breakdown call in a HiCar session: the phone hangs up all its calls, the daemon is told.
+    ASSERT_TRUE(daemon.send(40, vyn::testing::knownDeviceList(13, kSupported)));
+    ASSERT_TRUE(daemon.send(40, vyn::testing::knownDeviceList(13, kSupported | kConnecting)));
+    ASSERT_TRUE(zorv::test::waitFor(
+        [&] { return vynd.countLines("[VYN][Server] create new smartphoneIntegrationSessions ") == 2; }));
+    sim.calls.update(call, "serviceType", std::string("breakdownCall"));
+    const auto hangUp = nextOfPeer(hicar, 0);
+    ASSERT_TRUE(hangUp.has_value()) << vynd.output();
+    EXPECT_EQ(4096u, hangUp->size());
+    EXPECT_EQ(4, intAt(*hangUp, 4 + 4));
+    EXPECT_EQ(1, intAt(*hangUp, 4 + 8));
+    const auto breakdown = nextOfPeer(daemon, 1011);
+    ASSERT_TRUE(breakdown.has_value());
+    EXPECT_EQ(packet(1011, std::string("\0\0\0\0\0\x01", 6)), *breakdown);
+    // An unknown word sends nothing: the next report is that of the idle call service.
+    sim.calls.update(call, "serviceType", std::string("ecall"));
+    EXPECT_TRUE(vynd.waitForLine("[VYN][Client][eCall] unknown service type ecall is ignored"));
+    sim.calls.update(call, "serviceType", std::string("idle"));
+    const auto idleAgain = nextOfPeer(daemon, 1011);
+    ASSERT_TRUE(idleAgain.has_value());
+    EXPECT_EQ(packet(1011, std::string(6, '\0')), *idleAgain);
+
+    // Android Auto, CarLife and HiCar were not coded: none heard of the speech controller.
+    for (jorn::test::Peer* peer : {&androidAuto, &carlife, &hicar}) {
+        while (auto received = peer->next(100ms)) {
+            EXPECT_NE(39, idOf(*received));
+        }
+    }
 }
 
 } // namespace

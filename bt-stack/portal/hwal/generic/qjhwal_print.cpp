@@ -4,6 +4,7 @@
 #include <quenta/qjlog.h>
 #include <quenta/quentautils.h>
 
+#include "portal/hwal/generic/qjhwal_internal.h"
 #include "quenta/core/qjcheck.h"
 
 #include <cerrno>
@@ -57,6 +58,16 @@ void openLogFile()
 }
 
 } // namespace
+
+void closeLogFile()
+{
+    std::lock_guard<std::recursive_mutex> lock(logFile.mutex);
+    if (logFile.file != nullptr) {
+        fclose(logFile.file);
+        logFile.file = nullptr;
+    }
+}
+
 } // namespace quenta::hwal
 
 extern "C" void QJHWAL_print(const char* text, uint32_t length, uint8_t outputMask)

@@ -29,9 +29,10 @@ struct OsApiState {
     QJOSAL_SemaHandle_t stackMux = nullptr;
     QJOSAL_SemaHandle_t btHwMux = nullptr;
     QJOSAL_SemaHandle_t evmMux = nullptr;
-    QJOSAL_SemaHandle_t qjInitDoneMux = nullptr;
-    // Whether the initialising thread still holds the start gate.
-    bool gateHeld = false;
+    // The start gate: a counting semaphore rather than a lock, so that any thread may open it
+    // (a stop of a start that never got to OS_StartProcessing).
+    QJOSAL_CntSemaHandle_t qjInitDoneMux = nullptr;
+    std::atomic<bool> gateOpened{false};
     // Touched only by the stack runs, all on job queue 2.
     bool gatePassed = false;
     std::atomic<uint8_t> timerId{QJTIME_INVALID_ID};
@@ -52,7 +53,7 @@ void resetState()
     qjosapi.btHwMux = nullptr;
     qjosapi.evmMux = nullptr;
     qjosapi.qjInitDoneMux = nullptr;
-    qjosapi.gateHeld = false;
+    qjosapi.gateOpened = false;
     qjosapi.gatePassed = false;
     qjosapi.timerId = QJTIME_INVALID_ID;
     qjosapi.maxTimerDuration = 0;
@@ -78,9 +79,13 @@ Boolean stackThread(void* /*param*/)
         return FALSE;
     }
     if (!qjosapi.gatePassed) {
-        QJOSAL_SemaPend(qjosapi.qjInitDoneMux, QJOSAL_INFINITE);
+        QJOSAL_CntSemaWait(qjosapi.qjInitDoneMux, QJOSAL_INFINITE);
         qjosapi.gatePassed = true;
-        QJOSAL_SemaPost(qjosapi.qjInitDoneMux);
+        // A stop opened the gate: the kit's work is not started any more.
+        if (useCount.load() < 1) {
+            qjosapi.running = false;
+            return FALSE;
+        }
     }
     EVM_Process();
     return FALSE;
@@ -92,6 +97,15 @@ void deleteSema(QJOSAL_SemaHandle_t& handle)
         QJOSAL_SemaDelete(handle);
         handle = nullptr;
     }
+}
+
+bool openGate()
+{
+    bool closed = false;
+    if (!qjosapi.gateOpened.compare_exchange_strong(closed, true)) {
+        return true;
+    }
+    return QJOSAL_CntSemaSignal(qjosapi.qjInitDoneMux, 1) != FALSE;
 }
 
 } // namespace
@@ -118,11 +132,9 @@ BOOL OS_Init(void)
     QJ_CHECK(kModOsApi, QJOSAL_SemaCreate(&qjosapi.btHwMux), "QJOSAL_SemaCreate( &qjosapi.btHwMux )");
     QJ_CHECK(kModOsApi, QJOSAL_SemaCreate(&qjosapi.evmMux), "QJOSAL_SemaCreate( &qjosapi.evmMux )");
     qjosapi.gatePassed = false;
-    if (QJ_CHECK(kModOsApi, QJOSAL_SemaCreate(&qjosapi.qjInitDoneMux),
-                 "QJOSAL_SemaCreate( &qjosapi.qjInitDoneMux )")) {
-        qjosapi.gateHeld = QJ_CHECK(kModOsApi, QJOSAL_SemaPend(qjosapi.qjInitDoneMux, QJOSAL_INFINITE),
-                                    "QJOSAL_SemaPend( qjosapi.qjInitDoneMux, QJOSAL_INFINITE )");
-    }
+    // Created closed: the first stack run waits at it until OS_StartProcessing.
+    QJ_CHECK(kModOsApi, QJOSAL_CntSemaCreate(0, 1, &qjosapi.qjInitDoneMux),
+             "QJOSAL_CntSemaCreate( 0, 1, &qjosapi.qjInitDoneMux )");
     if (qjosapi.stackMux == nullptr || qjosapi.evmMux == nullptr || qjosapi.btHwMux == nullptr ||
         qjosapi.qjInitDoneMux == nullptr) {
         OS_Deinit();
@@ -141,12 +153,7 @@ BOOL OS_Init(void)
 
 BOOL OS_StartProcessing(void)
 {
-    const bool posted = QJ_CHECK(kModOsApi, QJOSAL_SemaPost(qjosapi.qjInitDoneMux),
-                                 "QJOSAL_SemaPost( qjosapi.qjInitDoneMux )");
-    if (posted) {
-        qjosapi.gateHeld = false;
-    }
-    return posted ? TRUE : FALSE;
+    return QJ_CHECK(kModOsApi, openGate(), "QJOSAL_CntSemaSignal( qjosapi.qjInitDoneMux, 1 )") ? TRUE : FALSE;
 }
 
 void OS_NotifyEvm(void)
@@ -174,9 +181,7 @@ void OS_Deinit(void)
         qjosapi.timerId = QJTIME_INVALID_ID;
         OS_UnlockEvm();
         // A stop before the gate was opened would leave the first run waiting at it for ever.
-        if (qjosapi.gateHeld) {
-            OS_StartProcessing();
-        }
+        openGate();
         while (qjosapi.running) {
             OS_NotifyEvm();
             QJOSAL_TaskDelay(kStopPollMs);
@@ -189,7 +194,10 @@ void OS_Deinit(void)
     deleteSema(qjosapi.stackMux);
     deleteSema(qjosapi.btHwMux);
     deleteSema(qjosapi.evmMux);
-    deleteSema(qjosapi.qjInitDoneMux);
+    if (qjosapi.qjInitDoneMux != nullptr) {
+        QJOSAL_CntSemaDelete(qjosapi.qjInitDoneMux);
+        qjosapi.qjInitDoneMux = nullptr;
+    }
     QJJOBQ_DeInitAllocator(&qjosapi.allocator, FALSE);
     QJJOBQ_DeInit();
 }

@@ -42,6 +42,9 @@ struct WaiterEntry {
     TaskSlot* task;
 };
 
+// The owner fields are written by the taking thread without the critical section (an untaken
+// mutex is taken without any bookkeeping but these stores) and read by the deadlock report:
+// they are accessed atomically, each on its own.
 struct MutexSlot {
     osal::ObjHeader hdr;
     void* pOsalPortMutex;
@@ -50,6 +53,19 @@ struct MutexSlot {
     uint32_t ownerLine;
     TaskSlot* ownerTask;
 };
+
+template <typename T>
+T loadOwner(const T& field)
+{
+    return __atomic_load_n(&field, __ATOMIC_RELAXED);
+}
+
+void noteOwner(MutexSlot* pMutex, const char* file, uint32_t line, TaskSlot* task)
+{
+    __atomic_store_n(&pMutex->ownerFile, file, __ATOMIC_RELAXED);
+    __atomic_store_n(&pMutex->ownerLine, line, __ATOMIC_RELAXED);
+    __atomic_store_n(&pMutex->ownerTask, task, __ATOMIC_RELAXED);
+}
 
 struct QueueSlot {
     osal::ObjHeader hdr;
@@ -242,14 +258,16 @@ void deadlockReports(const char* sinkName, Print print)
     print("--- Mutex information printed to %s...\n", sinkName);
     for (uint32_t i = 0; i < QJOSAL_MAX_MUTEXES; ++i) {
         const MutexSlot& m = cmn.mutexes[i];
-        if (m.hdr.id == 0 || m.ownerFile == nullptr) {
+        const char* ownerFile = loadOwner(m.ownerFile);
+        if (m.hdr.id == 0 || ownerFile == nullptr) {
             continue;
         }
-        const char* file = QJUTILS_RemoveFilePath(m.ownerFile);
-        if (m.ownerTask != nullptr) {
-            print("  Mutex %u last owned by task \"%s\":%s(%u).\n", i, m.ownerTask->info.name, file, m.ownerLine);
+        const char* file = QJUTILS_RemoveFilePath(ownerFile);
+        const TaskSlot* ownerTask = loadOwner(m.ownerTask);
+        if (ownerTask != nullptr) {
+            print("  Mutex %u last owned by task \"%s\":%s(%u).\n", i, ownerTask->info.name, file, loadOwner(m.ownerLine));
         } else {
-            print("  Mutex %u last owned by task \"unknown task\":%s(%u).\n", i, file, m.ownerLine);
+            print("  Mutex %u last owned by task \"unknown task\":%s(%u).\n", i, file, loadOwner(m.ownerLine));
         }
         if (!QJDLL_IsEmpty(&m.waiters)) {
             print("    Tasks waiting for mutex %u: \n", i);
@@ -284,7 +302,7 @@ void deadlockDetection(Print print, const char* heading, const char* suspect)
             }
             for (uint32_t j = 0; j < QJOSAL_MAX_MUTEXES; ++j) {
                 const MutexSlot& owned = cmn.mutexes[j];
-                if (owned.hdr.id == 0 || owned.ownerTask != w->task) {
+                if (owned.hdr.id == 0 || loadOwner(owned.ownerTask) != w->task) {
                     continue;
                 }
                 print("%s", suspect);
@@ -293,8 +311,9 @@ void deadlockDetection(Print print, const char* heading, const char* suspect)
                 } else {
                     print("  Task %s waiting for mutex %u possibly owns mutex %u\n", w->task->info.name, i, j);
                 }
+                const char* ownerFile = loadOwner(owned.ownerFile);
                 print("  Ownership of mutex %u taken at %s(%u)\n", j,
-                      owned.ownerFile != nullptr ? QJUTILS_RemoveFilePath(owned.ownerFile) : "", owned.ownerLine);
+                      ownerFile != nullptr ? QJUTILS_RemoveFilePath(ownerFile) : "", loadOwner(owned.ownerLine));
                 print("  Waiting for mutex %u at %s(%d)\n", i, QJUTILS_RemoveFilePath(w->file),
                       static_cast<int>(w->line));
             }
@@ -533,9 +552,7 @@ Boolean QJOSAL_SemaCreate(QJOSAL_SemaHandle_t* pHandle)
             return FALSE;
         }
         QJDLL_Init(&m.waiters);
-        m.ownerFile = nullptr;
-        m.ownerLine = 0;
-        m.ownerTask = nullptr;
+        noteOwner(&m, nullptr, 0, nullptr);
         m.hdr.id = static_cast<uint16_t>(i + 1);
         m.hdr.check = osal::kCheckMutex;
         osal::countUp(QJOSALStats.numMutexes, QJOSALStats.peakMutexes);
@@ -574,26 +591,30 @@ Boolean _QJOSAL_SemaPend(QJOSAL_SemaHandle_t handle, uint32_t timeoutMs, const c
         QJ_FAIL(kModule);
         return FALSE;
     }
+    osalcmn::MutexSlot* pMutex = osalcmn::mutexFromHandle(handle);
+    if (pMutex == nullptr) {
+        return FALSE;
+    }
     osalcmn::TaskSlot* task = osalcmn::currentTask();
+    // A mutex that is free (or the caller's) is taken at once; only a thread that has to wait
+    // is listed for the deadlock report.
+    if (QJOSAL_OsPortMutexTryPend(pMutex->pOsalPortMutex)) {
+        osalcmn::noteOwner(pMutex, file, line, task);
+        return TRUE;
+    }
     osalcmn::WaiterEntry waiter{};
     waiter.file = file;
     waiter.line = line;
     waiter.task = task;
-    auto* pMutex = static_cast<osalcmn::MutexSlot*>(handle);
     {
         osalcmn::Critical critical;
         QJDLL_PushBack(&pMutex->waiters, &waiter.listNode);
     }
-    Boolean taken = FALSE;
-    if (osalcmn::mutexFromHandle(handle) != nullptr) {
-        taken = QJOSAL_OsPortMutexPend(pMutex->pOsalPortMutex, timeoutMs);
+    const Boolean taken = QJOSAL_OsPortMutexPend(pMutex->pOsalPortMutex, timeoutMs);
+    if (taken) {
+        osalcmn::noteOwner(pMutex, file, line, task);
     }
     osalcmn::Critical critical;
-    if (taken) {
-        pMutex->ownerFile = file;
-        pMutex->ownerLine = line;
-        pMutex->ownerTask = task;
-    }
     QJDLL_NodeUnlist(&waiter.listNode);
     return taken;
 }

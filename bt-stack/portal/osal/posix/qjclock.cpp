@@ -5,7 +5,6 @@
 #include <atomic>
 #include <cerrno>
 #include <ctime>
-#include <sched.h>
 #include <unistd.h>
 
 namespace quenta::clock {
@@ -32,6 +31,13 @@ timespec monotonicIn(uint64_t us)
 
 // How long a timed wait on the manual clock sleeps before it looks at that clock again.
 constexpr uint64_t kManualPollUs = 1000;
+
+timespec realMoment()
+{
+    timespec ts{};
+    ts.tv_nsec = static_cast<long>(kManualPollUs * 1000u);
+    return ts;
+}
 
 } // namespace
 
@@ -89,7 +95,10 @@ void pause(uint32_t ms)
 {
     if (manualClock.load()) {
         manualUs.fetch_add(static_cast<uint64_t>(ms) * 1000u);
-        sched_yield();
+        // The pauses that wait for another thread (a drain, a thread's end) give it a real
+        // moment, as a pause on the system clock would.
+        const timespec moment = realMoment();
+        nanosleep(&moment, nullptr);
         return;
     }
     usleep(static_cast<useconds_t>(ms) * 1000u);

@@ -14,6 +14,7 @@
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
+#include <ctime>
 #include <sched.h>
 #include <linux/futex.h>
 #include <sys/prctl.h>
@@ -33,10 +34,23 @@ namespace {
 
 constexpr uint8_t kModule = kModOsalPosix;
 
+// How often a waiter for a lock tries it again before it sleeps.
+constexpr uint32_t kLockSpins = 200;
+
+inline void cpuRelax()
+{
+#if defined(__x86_64__) || defined(__i386__)
+    __builtin_ia32_pause();
+#elif defined(__aarch64__)
+    asm volatile("yield");
+#endif
+}
+
 struct PortMutex {
     pthread_mutex_t mutex;          // recursive: the holder may pend again
     pthread_mutex_t conditionMutex; // guards timed waiters
-    pthread_cond_t condition;       // signalled at every post
+    pthread_cond_t condition;       // signalled at a post while a timed waiter waits
+    std::atomic<uint32_t> timedWaiters;
     // The holder and its number of holds: a post by any other thread is refused before it
     // reaches the mutex, and a deletion by the holder releases every hold.
     std::atomic<pthread_t> owner;
@@ -101,6 +115,31 @@ void sleepWhileEmpty(CntSemSlot* pSem, const timespec* timeout)
     pSem->waiters.fetch_add(1);
     syscall(SYS_futex, &pSem->count, FUTEX_WAIT_PRIVATE, 0u, timeout, nullptr, 0);
     pSem->waiters.fetch_sub(1);
+}
+
+// How long a waiter for a unit looks for one before it sleeps, in microseconds of the system's
+// clock (not the library's, which tests stop: this is processor time, not a wait).
+constexpr uint64_t kUnitSpinUs = 20;
+
+uint64_t monotonicUs()
+{
+    timespec ts{};
+    clock_gettime(CLOCK_MONOTONIC, &ts);
+    return static_cast<uint64_t>(ts.tv_sec) * 1000000u + static_cast<uint64_t>(ts.tv_nsec) / 1000u;
+}
+
+bool spinForUnit(CntSemSlot* pSem)
+{
+    const uint64_t until = monotonicUs() + kUnitSpinUs;
+    for (uint32_t round = 0;; ++round) {
+        if (pSem->count.load(std::memory_order_relaxed) > 0 && takeUnit(pSem)) {
+            return true;
+        }
+        cpuRelax();
+        if ((round & 31u) == 31u && monotonicUs() >= until) {
+            return false;
+        }
+    }
 }
 
 void wakeSleepers(CntSemSlot* pSem, uint32_t most)
@@ -220,6 +259,12 @@ Boolean cntSemaWaitForever(QJOSAL_CntSemaHandle_t handle)
     auto* pSem = osalport::semFromHandle(handle);
     if (pSem == nullptr) {
         return FALSE;
+    }
+    // A thread that has just finished its work usually gets the next unit within a few
+    // microseconds (an event lane fed by a running producer): it looks for it a little while
+    // before it goes to sleep, as a lock waiter does.
+    if (osalport::spinForUnit(pSem)) {
+        return TRUE;
     }
     while (!osalport::takeUnit(pSem)) {
         osalport::sleepWhileEmpty(pSem, nullptr);
@@ -362,7 +407,8 @@ void* QJOSAL_OSPortTaskCreate(QJOSAL_TaskFunc_t pTaskFunc, void* arg, const QJOS
     // Named by its creator as well as by itself, so that the name is there when the creator goes
     // on: a thread listing made right after the start sees every thread under its own name.
     char threadName[16] = {};
-    std::strncpy(threadName, pTaskSlot->info.name, sizeof threadName - 1);
+    static_assert(sizeof pTaskSlot->info.name >= sizeof threadName - 1, "a task name fills a thread name");
+    std::memcpy(threadName, pTaskSlot->info.name, sizeof threadName - 1);
     pthread_setname_np(pTaskSlot->hThread, threadName);
     osal::countUp(QJOSALStats.numTasks, QJOSALStats.peakTasks);
     if (pStackAddr != nullptr) {
@@ -428,6 +474,7 @@ void* QJOSAL_OSPortMutexCreate(void)
     pMutex->conditionMutex = fMutexInit;
     pMutex->owner.store(pthread_t{});
     pMutex->depth = 0;
+    pMutex->timedWaiters.store(0);
     clock::initCondition(&pMutex->condition);
     return pMutex;
 }
@@ -453,6 +500,16 @@ Boolean QJOSAL_OSPortMutexDelete(void* pPortMutex)
     return TRUE;
 }
 
+Boolean QJOSAL_OsPortMutexTryPend(void* pPortMutex)
+{
+    auto* pMutex = static_cast<osalport::PortMutex*>(pPortMutex);
+    if (pMutex == nullptr || pthread_mutex_trylock(&pMutex->mutex) != 0) {
+        return FALSE;
+    }
+    osalport::noteTaken(pMutex);
+    return TRUE;
+}
+
 Boolean QJOSAL_OsPortMutexPend(void* pPortMutex, uint32_t timeoutMs)
 {
     auto* pMutex = static_cast<osalport::PortMutex*>(pPortMutex);
@@ -460,6 +517,15 @@ Boolean QJOSAL_OsPortMutexPend(void* pPortMutex, uint32_t timeoutMs)
         return FALSE;
     }
     if (timeoutMs == QJOSAL_INFINITE) {
+        // The library's locks are held for a few hundred instructions: a waiter that spins a
+        // little is usually let in without either thread sleeping.
+        for (uint32_t spin = 0; spin < osalport::kLockSpins; ++spin) {
+            if (pthread_mutex_trylock(&pMutex->mutex) == 0) {
+                osalport::noteTaken(pMutex);
+                return TRUE;
+            }
+            osalport::cpuRelax();
+        }
         if (pthread_mutex_lock(&pMutex->mutex) != 0) {
             return FALSE;
         }
@@ -467,6 +533,7 @@ Boolean QJOSAL_OsPortMutexPend(void* pPortMutex, uint32_t timeoutMs)
         return TRUE;
     }
     pthread_mutex_lock(&pMutex->conditionMutex);
+    pMutex->timedWaiters.fetch_add(1);
     bool taken = pthread_mutex_trylock(&pMutex->mutex) == 0;
     if (!taken) {
         const uint64_t deadline = clock::nowMs() + timeoutMs;
@@ -481,6 +548,7 @@ Boolean QJOSAL_OsPortMutexPend(void* pPortMutex, uint32_t timeoutMs)
             }
         }
     }
+    pMutex->timedWaiters.fetch_sub(1);
     pthread_mutex_unlock(&pMutex->conditionMutex);
     if (taken) {
         osalport::noteTaken(pMutex);
@@ -497,10 +565,15 @@ Boolean QJOSAL_OsPortMutexPost(void* pPortMutex)
     if (!osalport::heldByCaller(pMutex)) {
         return FALSE;
     }
-    pthread_mutex_lock(&pMutex->conditionMutex);
     osalport::releaseOnce(pMutex);
-    pthread_cond_signal(&pMutex->condition);
-    pthread_mutex_unlock(&pMutex->conditionMutex);
+    // A timed waiter counts itself (a read-modify-write) before it tries the mutex, and this
+    // read-modify-write of the count comes after the release: either the waiter's try finds the
+    // mutex free, or it is woken here.
+    if (pMutex->timedWaiters.fetch_add(0) > 0) {
+        pthread_mutex_lock(&pMutex->conditionMutex);
+        pthread_cond_broadcast(&pMutex->condition);
+        pthread_mutex_unlock(&pMutex->conditionMutex);
+    }
     return TRUE;
 }
 

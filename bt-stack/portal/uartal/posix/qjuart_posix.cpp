@@ -9,6 +9,7 @@
 #include "quenta/core/qjcheck.h"
 
 #include <atomic>
+#include <initializer_list>
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>

@@ -237,9 +237,13 @@ TEST_F(EventQueue, StopFromInsideTheConsumerGivesUpAfterElevenSeconds)
     journal.stopFromConsumer = true;
     const uint32_t before = QJOSAL_Time();
     ASSERT_EQ(send(5, "x"), QJSTATUS_OK);
-    ASSERT_TRUE(waitFor([] { return journal.stopResult.load() != ~0u; }));
+    // The drain waits on the library's clock, a second per retry.
+    ASSERT_TRUE(waitFor([] {
+        QJCLOCK_Advance(100);
+        return journal.stopResult.load() != ~0u;
+    }));
     EXPECT_EQ(journal.stopResult.load(), QJSTATUS_ERROR);
-    EXPECT_GE(QJOSAL_Time() - before, 11000u) << "eleven pauses of a second on the manual clock";
+    EXPECT_GE(QJOSAL_Time() - before, 11000u) << "eleven waits of a second on the manual clock";
     EXPECT_TRUE(logged("Eventqueue busy during deinit, queue size 0, retry count 11"));
     EXPECT_TRUE(logged("Max waiting time for deinit reached."));
     ASSERT_EQ(send(6, "y"), QJSTATUS_OK) << "the queue is still started";

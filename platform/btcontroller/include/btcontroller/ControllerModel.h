@@ -24,6 +24,7 @@ constexpr uint8_t kStatusUnknownCommand = 0x01;
 constexpr uint16_t kOpReset = 0x0C03;
 constexpr uint16_t kOpReadLocalVersion = 0x1001;
 constexpr uint16_t kOpReadLocalFeatures = 0x1003;
+constexpr uint16_t kOpReadLocalExtFeatures = 0x1004;
 constexpr uint16_t kOpReadBufferSize = 0x1005;
 constexpr uint16_t kOpReadBdAddr = 0x1009;
 constexpr uint16_t kOpReadLocalName = 0x0C14;
@@ -31,6 +32,8 @@ constexpr uint16_t kOpWriteBdAddr = 0xFC01;
 constexpr uint16_t kOpWriteLocalFeatures = 0xFC0B;
 constexpr uint16_t kOpUpdateBaudRate = 0xFC18;
 constexpr uint16_t kOpReadVerboseVersion = 0xFC79;
+constexpr uint16_t kOpReadLocalOobData = 0x0C57;
+constexpr uint16_t kOpReadLocalOobExtData = 0x0C7D;
 
 enum class Answer {
   Normal,         // the controller's own answer
@@ -46,6 +49,7 @@ struct Fault {
   uint8_t status = kStatusUnknownCommand;
   uint8_t indicator = 0x07;
   int times = -1;  // how many commands of the opcode it hits; -1 for all of them
+  int skip = 0;    // how many commands of the opcode are answered normally before it hits
 };
 
 struct HciCommand {
@@ -58,6 +62,8 @@ struct ControllerIdentity {
   std::array<uint8_t, 6> address{{0x66, 0x55, 0x44, 0x33, 0x22, 0x11}};
   // LMP features as Read Local Supported Features returns them; byte 5 bit 1 is sniff subrating.
   std::array<uint8_t, 8> features{{0xBF, 0xFE, 0xCF, 0xFE, 0xDB, 0xFF, 0x7B, 0x87}};
+  // Page 1 of the extended features (the host's secure simple pairing support).
+  std::array<uint8_t, 8> extendedFeatures{{0x01, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00}};
 };
 
 class ControllerModel {

@@ -6,6 +6,7 @@
 
 #include "btcontroller/ControllerModel.h"
 
+#include <algorithm>
 #include <chrono>
 #include <condition_variable>
 #include <mutex>
@@ -30,10 +31,14 @@ public:
   const std::string &devicePath() const { return devicePath_; }
 
   void setFault(uint16_t opcode, Fault fault);
-  void ignoreResets(int count);
+  // The `count` resets after the first `after` ones get no answer.
+  void ignoreResets(int count, int after = 0);
   void clearFaults();
   // A silent controller reads and records everything but answers nothing.
   void setSilent(bool silent);
+  // Keeps the answers to commands with `opcode` back until releaseAnswers(), which sends them.
+  void holdAnswers(uint16_t opcode);
+  void releaseAnswers();
 
   // Writes bytes to the host as the controller would (events, ACL data, broken input).
   void send(const Bytes &bytes);
@@ -44,6 +49,8 @@ public:
   bool waitForAcl(size_t count, std::chrono::milliseconds timeout);
 
   std::vector<HciCommand> commands() const;
+  // Whether the last command that arrived got no answer: the host is waiting in vain.
+  bool lastCommandUnanswered() const;
   std::vector<Bytes> aclPackets() const;
   std::string transcript() const;
   ControllerIdentity identity() const;
@@ -67,6 +74,9 @@ private:
   std::condition_variable changed_;
   ControllerModel model_;
   bool silent_ = false;
+  bool lastUnanswered_ = false;
+  std::vector<uint16_t> heldOpcodes_;
+  std::vector<Bytes> held_;
   Bytes pending_;
   std::vector<HciCommand> commands_;
   std::vector<Bytes> acl_;

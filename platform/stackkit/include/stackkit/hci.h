@@ -5,33 +5,15 @@
 // transport hands over what it received and reports what it sent.
 
 #include <stackkit/kit_types.h>
+#include <stackkit/list.h>
 
 KIT_EXTERN_C_BEGIN
-
-typedef U8 BtStatus;
-#define BT_STATUS_SUCCESS 0
-#define BT_STATUS_FAILED 1
-#define BT_STATUS_PENDING 2
-#define BT_STATUS_NO_RESOURCES 12
 
 // Packet and buffer types, one bit each: flags of a packet to send, type of a receive buffer.
 #define HCI_BUFTYPE_COMMAND 0x01
 #define HCI_BUFTYPE_EVENT 0x02
 #define HCI_BUFTYPE_ACL_DATA 0x04
 #define HCI_BUFTYPE_SCO_DATA 0x08
-
-// The kit's doubly linked circular list; an empty list points at itself.
-typedef struct ListEntry {
-    struct ListEntry* Flink;
-    struct ListEntry* Blink;
-} ListEntry;
-
-KIT_API void InitializeListHead(ListEntry* head);
-KIT_API BOOL IsListEmpty(const ListEntry* head);
-KIT_API void InsertTailList(ListEntry* head, ListEntry* entry);
-KIT_API ListEntry* RemoveHeadList(ListEntry* head);
-// TRUE when following the links forward and back from the head leads round to it again.
-KIT_API BOOL IsListCircular(const ListEntry* head);
 
 #define HCI_MAX_FRAGMENTS 4
 
@@ -66,7 +48,8 @@ typedef struct TranEntry {
     BtStatus (*sendData)(HciPacket* packet);
     void (*buffAvail)(U8 bufferType);
     BtStatus (*setSpeed)(U32 bitsPerSecond);
-    void (*scoChannelReport)(U16 scoHandle, BOOL connected);
+    // The kit's counts of SCO channels by type, told when a SCO link comes or goes.
+    U8 (*scoChannelReport)(U8 countA, U8 countB, U8 countC);
 } TranEntry;
 
 KIT_API void HCI_RegisterTransport(const TranEntry* entry);
@@ -80,5 +63,14 @@ KIT_API void HciBufferInd(HciBuffer* buffer, BtStatus status);
 KIT_API void HciPacketSent(HciPacket* packet);
 // The transport failed and drops all further input (reason: the transport's error code).
 KIT_API void HciTransportError(U8 reason);
+
+// The kit's transport start and stop (for the radio type the host's options name), and the UART
+// transport the host supplies for radio type 21: it registers its entry and answers 0 when the
+// line is up. `callback` is told (1, 0) when the line reports it is up and (2, 0) when it is down.
+typedef void (*TranCallback)(U8 event, U8 status);
+KIT_API BtStatus TRAN_Init(void);
+KIT_API BtStatus TRAN_Shutdown(void);
+KIT_API U32 UARTTRAN_Init(TranCallback callback);
+KIT_API U32 UARTTRAN_Shutdown(void);
 
 KIT_EXTERN_C_END

@@ -5,6 +5,7 @@
 
 #include <stackkit/hci.h>
 #include <stackkit/kit_types.h>
+#include <stackkit/me.h>
 
 KIT_EXTERN_C_BEGIN
 
@@ -16,9 +17,13 @@ KIT_API void STACKKIT_Reset(void);
 KIT_API U32 STACKKIT_CallCount(const char* name);
 // The answer of the next EVM_Init calls (TRUE by default).
 KIT_API void STACKKIT_SetEvmInitResult(BOOL result);
+// Whether the event manager starts the radio in its first pass (TRUE by default). A test of the
+// kit's other parts plays a host without a radio.
+KIT_API void STACKKIT_SetRadioPresent(BOOL present);
 // Hands the kit work that its event manager runs in its next pass, and asks the host for that pass.
 KIT_API void STACKKIT_PostWork(STACKKIT_Work work, void* context);
-// Starts the kit's own one-shot timer through the host; on expiry the kit posts `work`.
+// Starts the host's timer directly (not for use beside the kit's own timers); on expiry the kit
+// posts `work`.
 KIT_API BOOL STACKKIT_StartTimer(U32 durationMs, STACKKIT_Work work, void* context);
 
 // What the kit reports of the controller: secure-connections mode (1 on, the default) and the
@@ -38,5 +43,20 @@ KIT_API BtStatus STACKKIT_SendPacket(HciPacket* packet);
 KIT_API U32 STACKKIT_SentCount(const HciPacket* packet);
 // The reason of the last HciTransportError, -1 when none came since the last reset.
 KIT_API int STACKKIT_LastTransportError(void);
+
+// Reports a global event to the registered handlers in the next stack pass, as the kit's own
+// layers would (for example BTEVENT_HCI_INITIALIZED of a controller that started again).
+KIT_API void STACKKIT_ReportEvent(U8 type, U8 errCode);
+
+// What the host gave the kit: the security I/O capabilities, the SCO audio settings, and the
+// Device ID record (FALSE when none is registered).
+KIT_API U32 STACKKIT_IoCapabilities(void);
+KIT_API U8 STACKKIT_AudioDefaultParms(void);
+KIT_API U16 STACKKIT_AudioVoiceSettings(void);
+KIT_API BOOL STACKKIT_DidRecord(DidRecord* record);
+// The remote out-of-band values the host gave last (FALSE when none): whether they came in the
+// extended form, and the values.
+KIT_API BOOL STACKKIT_OobReceived(BOOL* extended, OobData* data);
+KIT_API BOOL STACKKIT_SecureConnRequired(void);
 
 KIT_EXTERN_C_END

@@ -22,6 +22,19 @@ typedef uint16_t U16;
 typedef uint32_t U32;
 typedef int BOOL;
 
+// Statuses of the kit's operations.
+typedef U8 BtStatus;
+#define BT_STATUS_SUCCESS 0
+#define BT_STATUS_FAILED 1
+#define BT_STATUS_PENDING 2
+#define BT_STATUS_IN_PROGRESS 11
+#define BT_STATUS_NO_RESOURCES 12
+#define BT_STATUS_NOT_FOUND 13
+#define BT_STATUS_INVALID_PARM 18
+#define BT_STATUS_BUSY 19
+#define BT_STATUS_HCI_INIT_ERR 21
+#define BT_STATUS_NOT_SUPPORTED 23
+
 #ifndef TRUE
 #define TRUE 1
 #endif

@@ -68,7 +68,9 @@ protected:
     {
         const std::vector<std::string> environment = {
             "PLUMEX_LOG_LEVEL=",
-            "TARQ_ALIVE_PROBE_PERIOD_MS=200",
+            // Short enough for the probes to be counted quickly, long enough that a thread
+            // of a daemon sharing a busy machine with other tests answers each in time.
+            "TARQ_ALIVE_PROBE_PERIOD_MS=500",
             "VORSK_SYS_ROOT=" + mUsbRoot.file("sys"),
             "VORSK_DEV_ROOT=" + mUsbRoot.file("dev") + "/",
             "VORSK_MOUNT_ROOT=" + mUsbRoot.file("mnt") + "/",

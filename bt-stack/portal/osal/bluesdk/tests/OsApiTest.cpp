@@ -35,6 +35,7 @@ protected:
     {
         RuntimeFixture::SetUp();
         STACKKIT_Reset();
+        STACKKIT_SetRadioPresent(FALSE);
     }
     void TearDown() override
     {
@@ -70,6 +71,23 @@ TEST_F(OsApi, AStopBeforeTheGateOpenedStillEnds)
     // Everything was freed: a new start works.
     ASSERT_TRUE(OS_Init());
     ASSERT_TRUE(OS_StartProcessing());
+    OS_Deinit();
+}
+
+TEST_F(OsApi, AStopFromAnotherThreadWhileTheGateIsClosedEndsWithoutRunningTheKit)
+{
+    ASSERT_TRUE(OS_Init());
+    KitWork work;
+    STACKKIT_PostWork(recordWork, &work);
+    std::thread([] { OS_Deinit(); }).join();
+    EXPECT_EQ(STACKKIT_CallCount("EVM_Deinit"), 1u);
+    EXPECT_EQ(STACKKIT_CallCount("EVM_Process"), 0u) << "the kit's work is not started by a stop";
+    EXPECT_EQ(work.runs.load(), 0);
+    ASSERT_TRUE(OS_Init());
+    ASSERT_TRUE(OS_StartProcessing());
+    KitWork later;
+    STACKKIT_PostWork(recordWork, &later);
+    ASSERT_TRUE(waitFor([&] { return later.runs.load() == 1; }));
     OS_Deinit();
 }
 

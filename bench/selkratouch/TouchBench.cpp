@@ -1,0 +1,201 @@
+// Touch records (the projection service's 4096-byte packets of message 12) from an IPC peer on
+// 40 to the CarLife service's endpoint 1013, through the projection adapter, the touch
+// translation and the session core's scaling to the input module's touch call, whose engine
+// interface is a counting stub; against a bare endpoint whose handler copies the same packets.
+// The two take turns in one run; each sample sends a burst and waits until every record has
+// arrived. The figures are the medians per record, their ratio and the goal: the service takes at
+// most twice the time of the bare endpoint.
+#include <benchmark/benchmark.h>
+
+#include "bench/GoalRatio.h"
+#include "common/VynPackets.h"
+#include "platform/jorn/Frame.h"
+#include "platform/jorn/Interface.h"
+#include "platform/mediasdk/StandIn.h"
+#include "selkra/src/core/CCarLifeCore.h"
+#include "selkra/src/core/CarLifeCoreManager.h"
+#include "selkra/src/jorn/CarLifeJORN.h"
+#include "testsupport/FreePort.h"
+#include "testsupport/WaitFor.h"
+
+#include <atomic>
+#include <chrono>
+#include <cstdlib>
+#include <cstring>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+constexpr unsigned short kProjection = 40;
+constexpr unsigned short kService = 1013;
+constexpr unsigned short kBare = 1900;
+constexpr int kRecordsPerSample = 256;
+constexpr double kGoalRatio = 2.0;
+
+// The service in an IPC id space of its own, logging at the level of a head unit in the car
+// (warnings and errors), its head-unit services on ports where nothing listens. Set before any
+// static object logs its first line.
+struct TouchBenchSettings {
+    TouchBenchSettings()
+    {
+        setenv("PLUMEX_LOG_LEVEL", "warning", 0);
+        setenv("JORN_NS", ("bench-selkra-touch-" + std::to_string(getpid())).c_str(), 1);
+        setenv("SELKRA_AUDIO_HOST", "127.0.0.1", 1);
+        setenv("SELKRA_AUDIO_PORT", std::to_string(zorv::test::freeLoopbackPort()).c_str(), 1);
+        setenv("BRAX_SERVICE_MAP", ("phone=127.0.0.1:" + std::to_string(zorv::test::freeLoopbackPort())).c_str(), 1);
+        setenv("IAP_SEMAPHORE_KEY", std::to_string(0x5E400000 + getpid() % 0x10000).c_str(), 1);
+    }
+};
+__attribute__((init_priority(101))) TouchBenchSettings gSettings;
+
+// The engine's input interface, counting the touches that reach it.
+class CountingInput : public CinemoRefCounted<ICinemoCarLifeInput> {
+public:
+    CinemoError SendTouch(uint32_t, uint32_t, uint32_t) override
+    {
+        touches.fetch_add(1, std::memory_order_release);
+        return CinemoNoError;
+    }
+    CinemoError SendMultiTouch(uint32_t, uint32_t, uint32_t, uint32_t, uint32_t) override { return CinemoNoError; }
+    CinemoError SendKey(int32_t) override { return CinemoNoError; }
+
+    std::atomic<long> touches{0};
+};
+
+// The bare counterpart: an endpoint whose handler copies each packet and counts it.
+class CopyingEndpoint : public frame::Frame {
+public:
+    CopyingEndpoint() : frame::Frame(kBare, nullptr) {}
+    ~CopyingEndpoint() override { join(); }
+    void event_handler(unsigned long, unsigned int length, char* data) override
+    {
+        std::memcpy(mCopy.data(), data, std::min<std::size_t>(length, mCopy.size()));
+        copied.fetch_add(1, std::memory_order_release);
+    }
+
+    std::atomic<long> copied{0};
+
+private:
+    std::vector<char> mCopy = std::vector<char>(vyn::kPacketBufferSize);
+};
+
+std::vector<char> touchPacket(int32_t x)
+{
+    std::vector<char> packet(vyn::kPacketBufferSize, '\0');
+    const int32_t id = qlm::E_TOUCH_PANEL_STATES;
+    vyn::stTouchPanelStates touch{};
+    touch.totalTouchCount = 1;
+    touch.totalFingerCount = 1;
+    touch.touchesClientX[0] = x;
+    touch.touchesClientY[0] = 360;
+    touch.touchIds[0] = 1;
+    touch.touchActions[0] = 1;  // move
+    std::memcpy(packet.data(), &id, sizeof(id));
+    std::memcpy(packet.data() + sizeof(id), &touch, sizeof(touch));
+    return packet;
+}
+
+// A ready CarLife session on the engine stand-in, its video 800 x 480 on a window of
+// 1280 x 720, and the input module's engine interface replaced by the counting one.
+struct Service {
+    Service()
+    {
+        endpoint = std::make_unique<CarLifeJORN>(kService);
+        ready = endpoint->create_service_module() && endpoint->run();
+        CCarLifeCore* core = CCarLifeCore::getInstance();
+        CarLifeCoreManager* manager = CarLifeCoreManager::getInstance();
+        vyn::stResolution resolution{};
+        resolution.canvasWidthInPx = 1280;
+        resolution.canvasHeightInPx = 720;
+        manager->setResolution(reinterpret_cast<const char*>(&resolution));
+        manager->setSurfaceID(1300);
+        manager->setConnectedUsbInfo(1, 5, 2);
+        manager->connectCarLife(false);
+        ready = ready && mediasdk::StandIn::instance().waitForCalls("CarLife.QueryInterface", 4, zorv::test::kEventLimit);
+        const CinemoCarLifeCallbacks* callbacks = mediasdk::StandIn::instance().callbacks();
+        void* context = mediasdk::StandIn::instance().callbackContext();
+        ready = ready && callbacks != nullptr;
+        if (ready) {
+            callbacks->onBeginSession(context);
+            callbacks->onVideoEncoderEvent(context, 0, 800, 480, 30);
+            const auto modulesHeld = core->lockModules();
+            input = new CountingInput();
+            input->AddRef();
+            *core->input()->mInput.put() = input;
+        }
+    }
+
+    std::unique_ptr<CarLifeJORN> endpoint;
+    CountingInput* input = nullptr;
+    bool ready = false;
+};
+
+// Sends the burst from the peer and waits until `arrived` has counted all of it; the seconds
+// per record, or a negative figure when the records did not all arrive.
+double sample(jorn::Interface& peer, unsigned short to, const std::vector<std::vector<char>>& burst,
+              const std::atomic<long>& arrived)
+{
+    const long before = arrived.load(std::memory_order_acquire);
+    const auto start = Clock::now();
+    for (const std::vector<char>& packet : burst) {
+        peer.send_pkt(to, static_cast<unsigned int>(packet.size()), packet.data());
+    }
+    const long wanted = before + static_cast<long>(burst.size());
+    if (!zorv::test::waitFor([&] { return arrived.load(std::memory_order_acquire) >= wanted; })) {
+        return -1;
+    }
+    const std::chrono::duration<double> taken = Clock::now() - start;
+    return taken.count() / static_cast<double>(burst.size());
+}
+
+void BM_TouchRecordsAgainstBareEndpoint(benchmark::State& state)
+{
+    static Service service;
+    static CopyingEndpoint bare;
+    static const bool bareRuns = bare.run();
+    std::shared_ptr<jorn::Interface> peer = jorn::Interface::open(kProjection);
+    if (!service.ready || !bareRuns || !peer) {
+        state.SkipWithError("the service, the bare endpoint or the peer could not be set up");
+        return;
+    }
+    std::vector<std::vector<char>> burst;
+    for (int record = 0; record < kRecordsPerSample; ++record) {
+        burst.push_back(touchPacket(record % 1280));
+    }
+    std::vector<double> ours;
+    std::vector<double> bareSamples;
+    bool oursFirst = true;
+    for (auto _ : state) {
+        // The two sides take turns in going first, so that neither always meets the other's
+        // last packets on their way out.
+        double oursPerRecord = 0;
+        double barePerRecord = 0;
+        if (oursFirst) {
+            oursPerRecord = sample(*peer, kService, burst, service.input->touches);
+            barePerRecord = sample(*peer, kBare, burst, bare.copied);
+        } else {
+            barePerRecord = sample(*peer, kBare, burst, bare.copied);
+            oursPerRecord = sample(*peer, kService, burst, service.input->touches);
+        }
+        oursFirst = !oursFirst;
+        if (oursPerRecord < 0 || barePerRecord < 0) {
+            state.SkipWithError("records were lost");
+            return;
+        }
+        ours.push_back(oursPerRecord);
+        bareSamples.push_back(barePerRecord);
+    }
+    zorv::bench::reportAgainstBare(state, {"service_s_per_record", ours}, {"bare_s_per_record", bareSamples},
+                                   kGoalRatio, "touch records take at most twice the bare endpoint's time",
+                                   "touch records take more than twice the bare endpoint's time");
+    state.counters["service_records_per_s"] = ours.empty() ? 0 : 1.0 / zorv::bench::median(ours);
+}
+BENCHMARK(BM_TouchRecordsAgainstBareEndpoint)->Iterations(50)->Unit(benchmark::kMicrosecond);
+
+} // namespace
+
+BENCHMARK_MAIN();

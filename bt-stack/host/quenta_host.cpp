@@ -1,0 +1,164 @@
+// quenta-host: a small host of the Bluetooth library for a shell. It loads libquenta with dlopen
+// (the setting QUENTA_LIBRARY names the file, default "libquenta.so"), prints each event of the
+// library as one line on standard output, sends the library's log to standard error, and reads
+// commands from standard input: init, deinit, name <text>, visibility <mode>, play <SBC file>,
+// quit. Its audio side (AudioPump.h) plays the library's Bluetooth-to-hardware streams into an
+// ALSA PCM; play sends an SBC file through an adaptation instance until the media service does.
+// The device storage of the library's device database is not there yet: the library keeps no
+// devices.
+
+#include <quenta/quenta.h>
+
+#include "bt-stack/host/AudioPump.h"
+
+#include <dlfcn.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <iostream>
+#include <memory>
+#include <mutex>
+#include <sstream>
+#include <string>
+
+namespace {
+
+std::mutex outputMutex;
+
+struct Library {
+    void* handle = nullptr;
+    decltype(&QUENTA_GetDefaultSettings) getDefaultSettings = nullptr;
+    decltype(&QUENTA_Init) init = nullptr;
+    decltype(&QUENTA_DeInit) deInit = nullptr;
+    decltype(&QUENTA_SetLocalName) setLocalName = nullptr;
+    decltype(&QUENTA_DiscoverableConnectable) discoverableConnectable = nullptr;
+    decltype(&QUENTAUTILS_SetLogHandler) setLogHandler = nullptr;
+    decltype(&QUENTAUTILS_QuentaStatus2String) status2String = nullptr;
+    decltype(&QJLOG_SetOutputMask) setOutputMask = nullptr;
+};
+
+Library library;
+
+template <typename Function>
+bool bind(Function& function, const char* name)
+{
+    function = reinterpret_cast<Function>(dlsym(library.handle, name));
+    if (function == nullptr) {
+        std::cerr << "quenta-host: " << name << " not found: " << dlerror() << std::endl;
+    }
+    return function != nullptr;
+}
+
+bool load()
+{
+    const char* path = getenv("QUENTA_LIBRARY");
+    library.handle = dlopen(path != nullptr ? path : "libquenta.so", RTLD_NOW | RTLD_LOCAL);
+    if (library.handle == nullptr) {
+        std::cerr << "quenta-host: " << dlerror() << std::endl;
+        return false;
+    }
+    return bind(library.getDefaultSettings, "QUENTA_GetDefaultSettings") && bind(library.init, "QUENTA_Init") &&
+           bind(library.deInit, "QUENTA_DeInit") && bind(library.setLocalName, "QUENTA_SetLocalName") &&
+           bind(library.discoverableConnectable, "QUENTA_DiscoverableConnectable") &&
+           bind(library.setLogHandler, "QUENTAUTILS_SetLogHandler") &&
+           bind(library.status2String, "QUENTAUTILS_QuentaStatus2String") &&
+           bind(library.setOutputMask, "QJLOG_SetOutputMask");
+}
+
+void logLine(const char* text, uint32_t length, void*, uint32_t, uint32_t, uint32_t, const char*, const char*, uint32_t)
+{
+    std::lock_guard<std::mutex> lock(outputMutex);
+    std::fwrite(text, 1, strnlen(text, length), stderr);
+    std::fflush(stderr);
+}
+
+void onEvent(uint32_t event, uint32_t service, uint32_t fid, void* param)
+{
+    std::ostringstream line;
+    line << "event " << event << " service " << service << " fid " << fid;
+    if (event == QUENTA_EVENT_FUNCTION_COMPLETE && param != nullptr) {
+        line << " status " << static_cast<const QUENTA_FunctionComplete_t*>(param)->status;
+    } else if (event == QUENTA_EVENT_LOCAL_NAME_CHANGED && param != nullptr) {
+        const auto* changed = static_cast<const QUENTA_LocalNameChanged_t*>(param);
+        line << " result " << changed->result << " name " << (changed->name != nullptr ? changed->name : "");
+    } else if (event == QUENTA_EVENT_ACCESS_CHANGED && param != nullptr) {
+        line << " mode " << static_cast<unsigned>(static_cast<const QUENTA_AccessChanged_t*>(param)->mode);
+    }
+    std::lock_guard<std::mutex> lock(outputMutex);
+    std::cout << line.str() << std::endl;
+}
+
+void answer(const char* command, QJSTATUS_t status)
+{
+    std::lock_guard<std::mutex> lock(outputMutex);
+    std::cout << command << ": " << library.status2String(status) << std::endl;
+}
+
+void prompt()
+{
+    std::lock_guard<std::mutex> lock(outputMutex);
+    std::cout << "quenta> " << std::flush;
+}
+
+} // namespace
+
+int main()
+{
+    if (!load()) {
+        return 1;
+    }
+    library.setLogHandler(logLine);
+    // The lines the library prints before its log runs go to its log file, not among the events.
+    library.setOutputMask(QJLOG_OUTPUT_FILE);
+    QUENTA_Settings settings{};
+    library.getDefaultSettings(&settings);
+    settings.cod = 0x80000000;
+    quenta::host::AudioLibrary audioLibrary;
+    std::string missing;
+    if (!quenta::host::bindAudioLibrary(library.handle, &audioLibrary, &missing)) {
+        std::cerr << "quenta-host: " << missing << " not found" << std::endl;
+        return 1;
+    }
+    auto audio = std::make_unique<quenta::host::AudioPump>(audioLibrary, quenta::host::AudioSettings::fromEnvironment());
+    std::string line;
+    prompt();
+    while (std::getline(std::cin, line)) {
+        std::istringstream words(line);
+        std::string command;
+        words >> command;
+        if (command == "init") {
+            answer("init", library.init(&settings, nullptr, onEvent));
+        } else if (command == "deinit") {
+            answer("deinit", library.deInit());
+        } else if (command == "name") {
+            std::string name;
+            std::getline(words >> std::ws, name);
+            answer("name", library.setLocalName(name.c_str()));
+        } else if (command == "visibility") {
+            unsigned mode = 3;
+            words >> mode;
+            answer("visibility", library.discoverableConnectable(1, static_cast<uint8_t>(mode), nullptr));
+        } else if (command == "play") {
+            std::string file;
+            std::getline(words >> std::ws, file);
+            const long frames = audio->playSbcFile(file);
+            std::lock_guard<std::mutex> lock(outputMutex);
+            std::cout << "play: " << frames << " frames";
+            for (const auto& output : audio->outputs()) {
+                std::cout << " " << output;
+            }
+            std::cout << std::endl;
+        } else if (command == "quit") {
+            break;
+        } else if (!command.empty()) {
+            std::lock_guard<std::mutex> lock(outputMutex);
+            std::cout << "commands: init, deinit, name <text>, visibility <mode>, play <SBC file>, quit" << std::endl;
+        }
+        prompt();
+    }
+    audio.reset();
+    library.deInit();
+    dlclose(library.handle);
+    return 0;
+}

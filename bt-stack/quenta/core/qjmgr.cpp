@@ -1,0 +1,799 @@
+// The manager core: the library's start and stop in their fixed order, the state machine that
+// takes the controller to ACTIVE on the manager worker, the state timer, and the worker that runs
+// the manager modules' deferred work one action at a time.
+//
+// A start that fails after QUENTA_Init returned (its 50 s timer ran out, or the core stack did
+// not come up) is taken down again on a thread of its own once its event is out, so that the
+// library is stopped and can be started again in the same process.
+
+#include <stackkit/me.h>
+#include <stackkit/osapi.h>
+
+#include <quenta/qjconfig.h>
+#include <quenta/qjeventq.h>
+#include <quenta/qjhwal.h>
+#include <quenta/qjjobqueue.h>
+#include <quenta/qjmgr.h>
+#include <quenta/qjosal.h>
+#include <quenta/qjosal_heap.h>
+#include <quenta/qjtime.h>
+#include <quenta/qjutf.h>
+#include <quenta/qjutils.h>
+#include <quenta/qjworker.h>
+
+#include "portal/osal/posix/qjclock_internal.h"
+#include "quenta/core/qjmgr_internal.h"
+
+#include <atomic>
+#include <condition_variable>
+#include <cstring>
+#include <ctime>
+#include <mutex>
+#include <pthread.h>
+
+namespace quenta::manager {
+namespace {
+
+constexpr uint32_t kStateTimerMs = 50000;
+constexpr uint32_t kStateTimerTag = 1;
+constexpr uint64_t kRadioDownDeadlineMs = 15000;
+constexpr uint32_t kLibraryVersion = 0x0350;
+constexpr const char* kLibraryVersionText = "quenta 3.50";
+constexpr size_t kMaxPinBytes = 16;
+constexpr size_t kMaxDidTextBytes = 127;
+constexpr uint32_t kDefaultCod = 0x240408;
+constexpr uint32_t kCodDefaultMarker = 0x80000000;
+
+struct Common {
+    QJOSAL_SemaHandle_t sema = nullptr;
+    uint8_t timerState = QJTIME_INVALID_ID;
+};
+
+struct WorkerAction {
+    uint32_t code;
+    void* param;
+};
+
+struct Manager {
+    std::atomic<uint32_t> state{QJMGR_STATE_IDLE};
+    uint32_t initFid = 0;
+    std::atomic<QUENTA_EventCallback> callback{nullptr};
+    BtHandler globalHandler{};
+    CmgrHandler cmgrHandler{};
+    MeCommandToken token{};
+    uint8_t tokenParams[255]{};
+    std::atomic<bool> tokenBusy{false};
+    QUENTA_LocalInfo_t localInfo{};
+    std::atomic<uint32_t> radioState{kRadioUnknown};
+    QJWORKER_ModuleHandle_t module = nullptr;
+    Boolean* started = nullptr;
+    QUENTA_Settings settings{};
+    bool settingsCopied = false;
+    // What the start set up, so that a stop or a failed start takes down exactly that.
+    bool osal = false;
+    bool log = false;
+    bool hwal = false;
+    bool worker = false;
+    bool eventQueue = false;
+    bool stackOs = false;
+    bool globalHandlerRegistered = false;
+    bool cmgrRegistered = false;
+};
+
+Common common;
+Manager m;
+
+// The unwinding of a failed start, which the next start or stop waits for.
+std::mutex unwindMutex;
+std::condition_variable unwound;
+bool unwinding = false;
+
+const char* const kStateNames[] = {"QJMGR_STATE_IDLE",        "QJMGR_STATE_INIT_CORE", "QJMGR_STATE_INIT_BTSETTINGS",
+                                   "QJMGR_STATE_INIT_LOCALINFO", "QJMGR_STATE_DEINIT",    "QJMGR_STATE_FAIL",
+                                   "QJMGR_STATE_HCI_FAILURE",  "QJMGR_STATE_ACTIVE"};
+
+char* copyText(const char* text, size_t maxBytes)
+{
+    if (text == nullptr || text[0] == '\0') {
+        return nullptr;
+    }
+    // Cut at the byte limit without leaving a broken last character.
+    size_t length = strnlen(text, maxBytes);
+    length = QJUTF_GetRealLength8(reinterpret_cast<const uint8_t*>(text), static_cast<uint16_t>(length));
+    auto* copy = static_cast<char*>(QJOSAL_Malloc(static_cast<uint32_t>(length + 1)));
+    if (copy != nullptr) {
+        memcpy(copy, text, length);
+        copy[length] = '\0';
+    }
+    return copy;
+}
+
+void freeText(const char*& text)
+{
+    if (text != nullptr) {
+        QJOSAL_Free(const_cast<char*>(text));
+        text = nullptr;
+    }
+}
+
+void freeSettingsTexts()
+{
+    if (!m.settingsCopied) {
+        return;
+    }
+    freeText(m.settings.localName);
+    freeText(m.settings.fixedPin);
+    freeText(m.settings.description);
+    freeText(m.settings.documentationUrl);
+    freeText(m.settings.clientExecUrl);
+    m.settingsCopied = false;
+}
+
+void setSettings(const QUENTA_Settings& given)
+{
+    m.settings = given;
+    m.settings.localName = copyText(given.localName, kMaxNameBytes);
+    m.settings.fixedPin = copyText(given.fixedPin, kMaxPinBytes);
+    m.settings.description = copyText(given.description, kMaxDidTextBytes);
+    m.settings.documentationUrl = copyText(given.documentationUrl, kMaxDidTextBytes);
+    m.settings.clientExecUrl = copyText(given.clientExecUrl, kMaxDidTextBytes);
+    m.settingsCopied = true;
+    QUENTA_Timeouts& t = m.settings.timeout;
+    t.localIdle = t.localIdle != 0 ? t.localIdle : 2500;
+    t.remoteIdle = t.remoteIdle != 0 ? t.remoteIdle : 5000;
+    t.idleLinkUnused = t.idleLinkUnused != 0 ? t.idleLinkUnused : 60000;
+    t.failed = t.failed != 0 ? t.failed : 30000;
+    t.failedInteractive = t.failedInteractive != 0 ? t.failedInteractive : 60000;
+    if (t.LST == 0) {
+        t.LST = 16000;
+    } else if (t.LST < 0x0190) {
+        MGR_LOG(4, "Link supervision is under the minimum of 0x0190");
+        t.LST = 0x0190;
+    }
+}
+
+void freeAction(WorkerAction* action)
+{
+    // A name change's text belongs to the pending change, not to the action.
+    if (action->param != nullptr && action->code != QJMGRINT_CMD_LOCAL_NAME) {
+        QJOSAL_Free(action->param);
+    }
+    QJOSAL_Free(action);
+}
+
+void stateMachine();
+
+void workerHandler(const QJWORKER_InvokeView_t* invoke)
+{
+    auto* action = static_cast<WorkerAction*>(invoke->param);
+    switch (action->code) {
+    case QJMGRINT_CMD_STATE_MACHINE:
+        stateMachine();
+        break;
+    case QJMGRINT_CMD_LOCAL_NAME:
+        if (action->param == nullptr) {
+            MGR_LOG(4, "Missing worker parameter");
+        } else {
+            localNameStep(action->param);
+        }
+        break;
+    case QJMGRINT_CMD_ACCESS_ACTIVE:
+    case QJMGRINT_CMD_ACCESS_IDLE:
+        accessStep(action->code);
+        break;
+    case QJMGRINT_CMD_STACK_EVENT:
+        handleStackEvent(*static_cast<StackEvent*>(action->param));
+        break;
+    case QJMGRINT_CMD_COMMAND_EVENT:
+        handleCommandEvent(*static_cast<StackEvent*>(action->param));
+        break;
+    default:
+        break;
+    }
+    freeAction(action);
+}
+
+Boolean delayedWorkerCallback(void* param)
+{
+    auto* action = static_cast<WorkerAction*>(param);
+    QJMGRINT_StartWorkerWithParam(action->code, action->param);
+    QJOSAL_Free(action);
+    return FALSE;
+}
+
+QJSTATUS_t workerInit()
+{
+    const QJSTATUS_t status = QJWORKER_Init();
+    if (status != QJSTATUS_OK) {
+        return status;
+    }
+    m.worker = true;
+    return QJWORKER_RegisterModuleGeneric(&m.module, workerHandler);
+}
+
+QJSTATUS_t workerDeInit()
+{
+    if (!m.worker) {
+        return QJSTATUS_OK;
+    }
+    // The worker's stop runs what is still queued (copies of the kit's last events) on this
+    // thread, and then removes the manager's module.
+    m.worker = false;
+    const QJSTATUS_t result = QJWORKER_DeInit();
+    m.module = nullptr;
+    return result;
+}
+
+void stateTimer(uint32_t context, uint32_t)
+{
+    if (context != kStateTimerTag) {
+        return;
+    }
+    lock();
+    const uint32_t state = m.state.load();
+    if (state == QJMGR_STATE_INIT_CORE || state == QJMGR_STATE_INIT_BTSETTINGS || state == QJMGR_STATE_INIT_LOCALINFO) {
+        MGR_LOG(4, "QJMGR_TIMER_STATE, timeout during initialization, current state: %s", QJMGRINT_DebugState2Str(state));
+        raise(QUENTA_EVENT_STACK_FAILURE, m.initFid, nullptr, 0);
+        m.initFid = QUENTA_FID_NONE;
+        unlock();
+        failStart();
+        return;
+    }
+    if (state != QJMGR_STATE_ACTIVE) {
+        QJTIME_TimerStop(common.timerState);
+    }
+    unlock();
+}
+
+void applyBtSettings()
+{
+    MGR_LOG(7, "QJMGR_STATE_INIT_BTSETTINGS");
+    QUENTA_Settings& s = m.settings;
+    if (s.localName != nullptr) {
+        QJMGRDEV_SetLocalName(s.localName, QUENTA_FID_NONE);
+    }
+    if (s.ioCap > 4) {
+        s.ioCap = 3;
+    }
+    SEC_SetIoCapabilities(s.ioCap);
+    SEC_SetBondingMode(4);
+    SEC_SetAuthRequirements(1);
+    SEC_SetAuthorizeRequirements(0);
+    SEC_SetRequiredPinLenForMode4Level3(4);
+    if (s.cod == kCodDefaultMarker) {
+        QJMGR_UpdateClassOfDevice(kDefaultCod);
+    } else {
+        QJ_CHECK(kModule, ME_SetClassOfDevice(s.cod) == BT_STATUS_SUCCESS, "BT_STATUS_SUCCESS == ME_SetClassOfDevice( cod )");
+    }
+    const U8 inquiryMode = ME_CheckRadioFeature(0x30) ? 2 : ME_CheckRadioFeature(0x1E) ? 1 : 0;
+    QJ_CHECK(kModule, ME_SetInquiryMode(inquiryMode) == BT_STATUS_PENDING,
+             "BT_STATUS_PENDING == ME_SetInquiryMode( inqMode )");
+    const U16 policy = static_cast<U16>((s.linkPolicy.allowRoleSwitch ? 1 : 0) + (s.linkPolicy.allowSniffMode ? 4 : 0));
+    ME_SetDefaultLinkPolicy(policy, policy);
+    CMGR_SetUseEnhancedSco(FALSE);
+}
+
+void stateMachine()
+{
+    const uint32_t state = m.state.load();
+    MGR_LOG(7, "State = %s", QJMGRINT_DebugState2Str(state));
+    if (state == QJMGR_STATE_INIT_CORE) {
+        MGR_LOG(7, "Waiting for managers, try again");
+        QJMGRINT_StartWorkerDelayed(QJMGRINT_CMD_STATE_MACHINE, kRetryMs);
+        return;
+    }
+    if (state != QJMGR_STATE_INIT_BTSETTINGS) {
+        return;
+    }
+    applyBtSettings();
+    if (ME_GetStackInitState() == 1) {
+        {
+            Locked locked;
+            changeState(QJMGR_STATE_INIT_LOCALINFO);
+        }
+        QJMGRDEV_InitDID();
+        QJMGR_ReadLocalInfo(TRUE, 0);
+        return;
+    }
+    stopStateTimer();
+    {
+        Locked locked;
+        changeState(QJMGR_STATE_FAIL);
+    }
+    MGR_LOG(3, "CORE STACK INIT failed! :-(");
+    QUENTA_FunctionComplete_t record{};
+    record.status = QJSTATUS_ERROR;
+    raise(QUENTA_EVENT_FUNCTION_COMPLETE, m.initFid, &record, sizeof record);
+    failStart();
+}
+
+// Waits, polling on the library's clock, until the kit reported the HCI de-initialised.
+void waitForRadioDown()
+{
+    MGR_LOG(7, "Waiting for radio to be deinitialized");
+    const uint64_t deadline = clock::nowMs() + kRadioDownDeadlineMs;
+    while (m.radioState.load() != kRadioDown) {
+        if (clock::nowMs() >= deadline) {
+            MGR_LOG(3, "Radio did not report its stop in time");
+            return;
+        }
+        const timespec poll = clock::sleepBefore(1);
+        nanosleep(&poll, nullptr);
+    }
+    MGR_LOG(7, "Radio deinitialized");
+}
+
+// Takes down what the start set up, in the stop's order; the result of the worker's stop.
+QJSTATUS_t teardown()
+{
+    MGR_LOG(7, "Deinit: Device info");
+    QJMGRDEV_DeinitDID();
+    MGR_LOG(7, "Deinit: Radio");
+    if (m.stackOs) {
+        OS_LockStack();
+        const BtStatus shutdown = ME_RadioShutdownTime(0);
+        OS_UnlockStack();
+        if (shutdown == BT_STATUS_PENDING) {
+            waitForRadioDown();
+        } else if (QJUTILS_ConvertBlueSdkStatus(shutdown) == QJSTATUS_ERROR) {
+            MGR_LOG(7, "Radio is already down");
+        }
+    }
+    if (m.globalHandlerRegistered) {
+        QJ_CHECK(kModule, ME_UnregisterGlobalHandler(&m.globalHandler) == BT_STATUS_SUCCESS,
+                 "BT_STATUS_SUCCESS == ME_UnregisterGlobalHandler( &qjmgr.globalHandler )");
+        m.globalHandlerRegistered = false;
+    }
+    if (m.cmgrRegistered) {
+        CMGR_DeregisterHandler(&m.cmgrHandler);
+        m.cmgrRegistered = false;
+    }
+    if (m.localInfo.extendedFeatures != nullptr) {
+        QJOSAL_Free(m.localInfo.extendedFeatures);
+    }
+    m.localInfo = QUENTA_LocalInfo_t{};
+    resetDevice();
+    MGR_LOG(7, "Deinit: Timers");
+    if (common.timerState != QJTIME_INVALID_ID) {
+        QJTIME_TimerDeRegister(common.timerState);
+        common.timerState = QJTIME_INVALID_ID;
+    }
+    MGR_LOG(7, "Deinit: Event queue");
+    if (m.eventQueue) {
+        QJ_CHECK(kModule, QJEVENTQ_DeInit() == QJSTATUS_OK, "QJSTATUS_OK == QJEVENTQ_DeInit( )");
+        m.eventQueue = false;
+    }
+    MGR_LOG(7, "Deinit: Worker");
+    const QJSTATUS_t result = workerDeInit();
+    MGR_LOG(7, "Deinit: OS AL");
+    if (m.stackOs) {
+        OS_Deinit();
+        m.stackOs = false;
+    }
+    MGR_LOG(7, "Deinit: Free memory");
+    freeSettingsTexts();
+    MGR_LOG(7, "Deinit: OS structures");
+    if (common.sema != nullptr) {
+        QJOSAL_SemaDelete(common.sema);
+        common.sema = nullptr;
+    }
+    MGR_LOG(7, "Deinit: HWAL");
+    if (m.hwal) {
+        QJ_CHECK(kModule, QJHWAL_Stop() == QJSTATUS_OK, "QJSTATUS_OK == QJHWAL_Stop( )");
+        QJHWAL_DeInit();
+        m.hwal = false;
+    }
+    MGR_LOG(7, "Deinit: Log");
+    if (m.log) {
+        QJLOG_DeInit();
+        m.log = false;
+    }
+    MGR_LOG(7, "Deinit: OSAL");
+    if (m.osal) {
+        QJOSAL_DeInit();
+        m.osal = false;
+    }
+    changeState(QJMGR_STATE_IDLE);
+    return result;
+}
+
+void* unwind(void*)
+{
+    Boolean* started = m.started;
+    teardown();
+    if (started != nullptr) {
+        *started = FALSE;
+    }
+    std::lock_guard<std::mutex> lock(unwindMutex);
+    unwinding = false;
+    unwound.notify_all();
+    return nullptr;
+}
+
+QJSTATUS_t failInit(QJSTATUS_t status)
+{
+    teardown();
+    return status;
+}
+
+} // namespace
+
+void lock()
+{
+    QJ_CHECK(kModule, QJOSAL_SemaPend(common.sema, QJOSAL_INFINITE),
+             "QJOSAL_SemaPend( QJMGRINT_Common()->sema, QJOSAL_INFINITE )");
+}
+
+void unlock()
+{
+    QJOSAL_SemaPost(common.sema);
+}
+
+void changeState(uint32_t state)
+{
+    MGR_LOG(7, "QJMGR changing state from %s to %s", QJMGRINT_DebugState2Str(m.state.load()),
+            QJMGRINT_DebugState2Str(state));
+    m.state = state;
+}
+
+QUENTA_Settings& settings()
+{
+    return m.settings;
+}
+
+QUENTA_LocalInfo_t& localInfo()
+{
+    return m.localInfo;
+}
+
+uint32_t initFid()
+{
+    return m.initFid;
+}
+
+void raise(uint32_t event, uint32_t fid, void* param, uint16_t length)
+{
+    QJWORKER_GenerateServiceEvent(event, fid, param, length, 0);
+}
+
+void failStart()
+{
+    {
+        std::lock_guard<std::mutex> lock(unwindMutex);
+        if (unwinding) {
+            return;
+        }
+        unwinding = true;
+    }
+    // Not on a thread of the library: the stop waits for the library's threads and ends them.
+    pthread_attr_t attributes;
+    pthread_attr_init(&attributes);
+    pthread_attr_setdetachstate(&attributes, PTHREAD_CREATE_DETACHED);
+    pthread_t thread;
+    if (pthread_create(&thread, &attributes, unwind, nullptr) != 0) {
+        MGR_LOG(3, "Failed to start the stop of a failed start");
+        std::lock_guard<std::mutex> lock(unwindMutex);
+        unwinding = false;
+        unwound.notify_all();
+    }
+    pthread_attr_destroy(&attributes);
+}
+
+void waitForUnwinding()
+{
+    std::unique_lock<std::mutex> lock(unwindMutex);
+    unwound.wait(lock, [] { return !unwinding; });
+}
+
+void stopStateTimer()
+{
+    if (common.timerState != QJTIME_INVALID_ID) {
+        QJTIME_TimerStop(common.timerState);
+    }
+}
+
+BtStatus sendOwnCommand(uint16_t opcode, const uint8_t* params, uint8_t length, bool async)
+{
+    bool idle = false;
+    if (!m.tokenBusy.compare_exchange_strong(idle, true)) {
+        MGR_LOG(4, "Manager HCI command 0x%04X refused: another one is outstanding", opcode);
+        return BT_STATUS_BUSY;
+    }
+    if (length > 0 && params != nullptr) {
+        memcpy(m.tokenParams, params, length);
+    }
+    m.token = MeCommandToken{};
+    m.token.callback = stackCommandHandler;
+    m.token.in.opCode = opcode;
+    m.token.in.parmLen = length;
+    m.token.in.parms = m.tokenParams;
+    m.token.in.event = HCE_COMMAND_COMPLETE;
+    OS_LockStack();
+    const BtStatus status = async ? ME_SendHciCommandAsync(&m.token) : ME_SendHciCommandSync(&m.token);
+    OS_UnlockStack();
+    if (status != BT_STATUS_PENDING) {
+        m.tokenBusy = false;
+    }
+    return status;
+}
+
+bool isOwnCommand(const MeCommandToken* token)
+{
+    return token == &m.token;
+}
+
+void ownCommandEnded()
+{
+    m.tokenBusy = false;
+}
+
+void setApplicationCallback(QUENTA_EventCallback callback)
+{
+    m.callback = callback;
+}
+
+QUENTA_EventCallback applicationCallback()
+{
+    return m.callback.load();
+}
+
+void setRadioState(uint32_t state)
+{
+    m.radioState = state;
+}
+
+} // namespace quenta::manager
+
+using namespace quenta;
+using quenta::manager::common;
+using quenta::manager::m;
+
+extern "C" {
+
+QJSTATUS_t QJMGR_Init(const QUENTA_Settings* settings, const QUENTA_StackSettings*, QUENTA_EventCallback callback,
+                      QJMGR_LinePrinter_t printer, Boolean* started)
+{
+    using namespace quenta::manager;
+    if (settings == nullptr) {
+        MGR_LOG(3, "Invalid pSettings");
+        return QJSTATUS_INVALID_PARAMETER;
+    }
+    waitForUnwinding();
+    if (m.state.load() != QJMGR_STATE_IDLE) {
+        return QJSTATUS_NOT_ALLOWED;
+    }
+    if (settings->mdHandling) {
+        MGR_LOG(3, "Mutiple device handling is not supported when using more than 1 call channels");
+        return QJSTATUS_INVALID_PARAMETER;
+    }
+    m.initFid = QUENTA_FID_INIT;
+    m.callback = callback;
+    m.globalHandler = BtHandler{};
+    m.cmgrHandler = CmgrHandler{};
+    m.tokenBusy = false;
+    m.localInfo = QUENTA_LocalInfo_t{};
+    m.localInfo.hciVersion = 255;
+    m.localInfo.libraryVersion = kLibraryVersion;
+    strncpy(m.localInfo.libraryVersionText, kLibraryVersionText, sizeof m.localInfo.libraryVersionText - 1);
+    m.radioState = kRadioUnknown;
+    m.module = nullptr;
+    m.started = started;
+    common.timerState = QJTIME_INVALID_ID;
+    changeState(QJMGR_STATE_INIT_CORE);
+
+    const QJSTATUS_t osal = QJOSAL_Init();
+    if (osal != QJSTATUS_OK) {
+        MGR_LOG(3, "QJOSAL_Init failed with QJSTATUS_t: %d", static_cast<int>(osal));
+        return failInit(QJSTATUS_ERROR);
+    }
+    m.osal = true;
+    QJOSAL_SetDeadlockCallback(callback);
+    QJLOG_Init(printer, nullptr);
+    m.log = true;
+
+    static const uint8_t kNoAddress[6] = {};
+    const uint8_t* address = memcmp(settings->setLocalBDAddress.addr, kNoAddress, 6) == 0 ? nullptr
+                                                                                          : settings->setLocalBDAddress.addr;
+    const QJSTATUS_t hwal = QJHWAL_Init(address);
+    if (hwal != QJSTATUS_OK) {
+        MGR_LOG(3, "BHWAL_Init failed to init radio with QJSTATUS_t: %d", static_cast<int>(hwal));
+        return failInit(QJSTATUS_ERROR);
+    }
+    m.hwal = true;
+    QJ_CHECK(kModule, QJHWAL_Start() == QJSTATUS_OK, "QJSTATUS_OK == QJHWAL_Start( )");
+
+    QJSTATUS_t status = QJSTATUS_OK;
+    if (!QJOSAL_SemaCreate(&common.sema)) {
+        status = QJSTATUS_OS_ERROR;
+    } else if ((status = workerInit()) == QJSTATUS_OK && (status = QJEVENTQ_Init(scanEventCb)) == QJSTATUS_OK) {
+        m.eventQueue = true;
+        common.timerState = QJTIME_TimerRegister(stateTimer, kStateTimerTag);
+        QJTIME_TimerStart(common.timerState, 0, kStateTimerMs, FALSE);
+    }
+    QJMGRDEV_Init();
+    if (status == QJSTATUS_OK) {
+        setSettings(*settings);
+    }
+    QJ_CHECK(kModule, QJCONFP_ParseOptions(), "QJCONFP_ParseOptions()");
+
+    if (!OS_Init()) {
+        m.stackOs = true; // the failed start raised its use count: the matching stop cleans up
+        stopStateTimer();
+        MGR_LOG(3, "Failed to init stack OS");
+        return failInit(QJSTATUS_ERROR);
+    }
+    m.stackOs = true;
+    m.globalHandler.callback = stackGlobalHandler;
+    if (ME_RegisterGlobalHandler(&m.globalHandler) != BT_STATUS_SUCCESS) {
+        status = QJSTATUS_ERROR;
+    } else {
+        m.globalHandlerRegistered = true;
+        if (ME_SetEventMaskEx(&m.globalHandler, 0xFFFFFFFFu, 0xFFFFFFFFu) != BT_STATUS_SUCCESS) {
+            status = QJSTATUS_ERROR;
+        }
+    }
+    if (status == QJSTATUS_OK) {
+        OS_StartProcessing();
+    }
+    if (CMGR_RegisterHandler(&m.cmgrHandler, globalCmgrHandler) != BT_STATUS_SUCCESS) {
+        MGR_LOG(3, "Failed to register globalCmgrHandler");
+        status = QJSTATUS_ERROR;
+    } else {
+        m.cmgrRegistered = true;
+        if (CMGR_EnableConCnfEventForDisassoc(&m.cmgrHandler, TRUE) != BT_STATUS_SUCCESS) {
+            MGR_LOG(3, "Failed to setup globalCmgrHandler");
+            status = QJSTATUS_ERROR;
+        }
+    }
+    if (status != QJSTATUS_OK) {
+        MGR_LOG(3, "Failed to init managers, %d", static_cast<int>(status));
+        stopStateTimer();
+        MGR_LOG(3, "Failed to init");
+        return failInit(status);
+    }
+    Locked locked;
+    changeState(QJMGR_STATE_INIT_BTSETTINGS);
+    return QJSTATUS_OK;
+}
+
+QJSTATUS_t QJMGR_DeInit(Boolean* started)
+{
+    using namespace quenta::manager;
+    waitForUnwinding();
+    const uint32_t state = m.state.load();
+    if (state != QJMGR_STATE_ACTIVE) {
+        // A controller that is gone (fatal transport error) cannot report its stop any more.
+        if (state != QJMGR_STATE_IDLE && (m.radioState.load() == kRadioDown || state == QJMGR_STATE_HCI_FAILURE)) {
+            MGR_LOG(4, "Not in active state, but radio is deinitialized so proceeding anyway. qjmgr.state: %s",
+                    QJMGRINT_DebugState2Str(state));
+        } else {
+            MGR_LOG(4, "DeInit is only allowed if qjmgr is in active state. Current state: %s",
+                    QJMGRINT_DebugState2Str(state));
+            return QJSTATUS_NOT_ALLOWED;
+        }
+    }
+    {
+        Locked locked;
+        changeState(QJMGR_STATE_DEINIT);
+    }
+    const QUENTA_EventCallback callback = m.callback.load();
+    const QJSTATUS_t result = teardown();
+    if (result == QJSTATUS_OK) {
+        if (started != nullptr) {
+            *started = FALSE;
+        }
+        MGR_LOG(6, "Deinit quenta ok");
+    } else {
+        MGR_LOG(3, "Deinit quenta failed");
+    }
+    if (callback != nullptr) {
+        QUENTA_FunctionComplete_t record{};
+        record.status = result;
+        callback(QUENTA_EVENT_FUNCTION_COMPLETE, 0, QUENTA_FID_DEINIT, &record);
+    }
+    return result;
+}
+
+Boolean QJMGR_IsStateActive(void)
+{
+    return m.state.load() == QJMGR_STATE_ACTIVE ? TRUE : FALSE;
+}
+
+QJSTATUS_t QJMGR_GetQuentaSettings(const QUENTA_Settings** ppSettings)
+{
+    if (ppSettings == nullptr) {
+        return QJSTATUS_INVALID_PARAMETER;
+    }
+    *ppSettings = &m.settings;
+    return QJSTATUS_OK;
+}
+
+QJSTATUS_t QJMGR_UpdateClassOfDevice(uint32_t cod)
+{
+    QJ_CHECK(manager::kModule, ME_SetClassOfDevice(cod) == BT_STATUS_SUCCESS, "BT_STATUS_SUCCESS == ME_SetClassOfDevice( cod )");
+    m.settings.cod = cod;
+    m.localInfo.classOfDevice = cod;
+    return QJSTATUS_OK;
+}
+
+QJSTATUS_t QJMGR_DataRelease(void* pointer)
+{
+    if (m.state.load() != QJMGR_STATE_ACTIVE) {
+        return QJSTATUS_NOT_ALLOWED;
+    }
+    if (!QJOSAL_Free(pointer)) {
+        QJLOG_Log(4, manager::kModule, __FILE__, __func__, __LINE__, "memory not allocated");
+    }
+    return QJSTATUS_OK;
+}
+
+uint32_t QJMGRINT_CurrentState(void)
+{
+    return m.state.load();
+}
+
+void QJMGRINT_SetState(uint32_t state)
+{
+    m.state = state;
+}
+
+const char* QJMGRINT_DebugState2Str(uint32_t state)
+{
+    return state < sizeof manager::kStateNames / sizeof manager::kStateNames[0] ? manager::kStateNames[state] : "unknown";
+}
+
+const char* QJMGRINT_CurrentStateAsString(void)
+{
+    return QJMGRINT_DebugState2Str(m.state.load());
+}
+
+Boolean QJMGRINT_IsQjmgrStateValid(void)
+{
+    const uint32_t state = m.state.load();
+    return state != QJMGR_STATE_IDLE && state != QJMGR_STATE_DEINIT && state != QJMGR_STATE_FAIL ? TRUE : FALSE;
+}
+
+void QJMGRINT_StartWorkerWithParam(uint32_t code, void* param)
+{
+    auto* action = static_cast<manager::WorkerAction*>(QJOSAL_Malloc(sizeof(manager::WorkerAction)));
+    if (!QJ_CHECK(manager::kModule, action != nullptr, "pAction")) {
+        return;
+    }
+    action->code = code;
+    action->param = param;
+    QJWORKER_InvokeId_t invokeId = nullptr;
+    if (QJWORKER_InvokeFromModule(m.module, &invokeId, action) == QJSTATUS_OK) {
+        return;
+    }
+    // While the library stops, work that comes too late for the worker is dropped.
+    const uint32_t state = m.state.load();
+    if (state != QJMGR_STATE_DEINIT && state != QJMGR_STATE_IDLE) {
+        QJ_FAIL(manager::kModule);
+    }
+    manager::freeAction(action);
+}
+
+void QJMGRINT_StartWorker(uint32_t code)
+{
+    QJMGRINT_StartWorkerWithParam(code, nullptr);
+}
+
+void QJMGRINT_StartWorkerDelayedWithParam(uint32_t code, uint32_t delayMs, void* param)
+{
+    auto* action = static_cast<manager::WorkerAction*>(QJOSAL_Malloc(sizeof(manager::WorkerAction)));
+    if (!QJ_CHECK(manager::kModule, action != nullptr, "pAction")) {
+        return;
+    }
+    action->code = code;
+    action->param = param;
+    if (QJJOBQ_QueueGlobalJob(QJWORKERPRIO, delayMs, manager::delayedWorkerCallback, action) == QJJOBQ_ID_INVALID) {
+        manager::freeAction(action);
+    }
+}
+
+void QJMGRINT_StartWorkerDelayed(uint32_t code, uint32_t delayMs)
+{
+    QJMGRINT_StartWorkerDelayedWithParam(code, delayMs, nullptr);
+}
+
+} // extern "C"

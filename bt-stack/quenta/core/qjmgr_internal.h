@@ -1,0 +1,92 @@
+#pragma once
+
+// What the manager's modules share: the common record with the manager lock, the settings copy,
+// the copied stack events, the manager's own HCI command, and the hand-overs between the core,
+// the local device and the event handling.
+
+#include <stackkit/me.h>
+
+#include <quenta/qjmgr.h>
+#include <quenta/qjosal.h>
+
+#include "quenta/core/qjcheck.h"
+
+namespace quenta::manager {
+
+constexpr uint8_t kModule = kModMgr;
+// The local name the controller takes, in bytes.
+constexpr size_t kMaxNameBytes = 248;
+// The pause before a step the kit was not ready for is tried again.
+constexpr uint32_t kRetryMs = 30;
+
+#define MGR_LOG(level, ...) QJLOG_Log((level), ::quenta::manager::kModule, __FILE__, __func__, __LINE__, __VA_ARGS__)
+
+// Radio states.
+constexpr uint32_t kRadioUnknown = 0;
+constexpr uint32_t kRadioUp = 1;
+constexpr uint32_t kRadioDown = 2;
+
+// A stack event copied out of the kit's callback, which is all that crosses to the worker.
+struct StackEvent {
+    uint8_t type;
+    uint8_t errCode;
+    uint8_t accessMode;
+    // A command completion: the command, the event that ended it, and its parameters.
+    bool ownCommand;
+    uint16_t opcode;
+    uint8_t completingEvent;
+    uint8_t resultLength;
+    uint8_t result[255];
+};
+static_assert(sizeof(StackEvent) <= 280, "a copied stack event fits 280 bytes");
+
+// The manager lock (recursive), taken around the state, the common record and the settings.
+void lock();
+void unlock();
+struct Locked {
+    Locked() { lock(); }
+    ~Locked() { unlock(); }
+    Locked(const Locked&) = delete;
+    Locked& operator=(const Locked&) = delete;
+};
+
+void changeState(uint32_t state);
+QUENTA_Settings& settings();
+QUENTA_LocalInfo_t& localInfo();
+uint32_t initFid();
+// Raises an event for the application through the event queue.
+void raise(uint32_t event, uint32_t fid, void* param, uint16_t length);
+// Ends a start that cannot finish: the start-up event has been raised; everything the start
+// set up is taken down again on a thread of its own, and the library is stopped.
+void failStart();
+// Returns once a failed start has been taken down.
+void waitForUnwinding();
+// The manager's own HCI command: one at a time. Pending, or the kit's refusal.
+BtStatus sendOwnCommand(uint16_t opcode, const uint8_t* params, uint8_t length, bool async);
+void stopStateTimer();
+bool isOwnCommand(const MeCommandToken* token);
+// The kit is done with the manager's command: the next one may go.
+void ownCommandEnded();
+QUENTA_EventCallback applicationCallback();
+void setRadioState(uint32_t state);
+
+// Worker commands of the local device and of the event handling.
+void localNameStep(void* param);
+void accessStep(uint32_t code);
+void handleDeviceEvent(const StackEvent& event);
+void handleStackEvent(const StackEvent& event);
+void handleCommandEvent(const StackEvent& event);
+// The local information reading, continued by the answers to the manager's commands.
+void localInfoAnswer(const StackEvent& event);
+
+// Stack callbacks and the event-queue consumer.
+void stackGlobalHandler(const BtEvent* event);
+void stackCommandHandler(const BtEvent* event);
+void globalCmgrHandler(CmgrHandler* handler, U8 event, BtStatus status);
+void scanEventCb(uint32_t event, uint32_t service, uint32_t fid, void* param);
+void setApplicationCallback(QUENTA_EventCallback callback);
+
+// Clears the local device's pending work at a stop.
+void resetDevice();
+
+} // namespace quenta::manager

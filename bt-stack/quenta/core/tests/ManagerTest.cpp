@@ -1,0 +1,618 @@
+// The library's start and stop through its API against the fake controller on a pty: the
+// bring-up, the stack kit's HCI initialisation and the manager's state machine up to ACTIVE, the
+// stop, the failures a start can end in, and the local device.
+
+#include <stackkit/kit_control.h>
+
+#include <quenta/qjclock.h>
+#include <quenta/qjhwal.h>
+#include <quenta/qjmgr.h>
+#include <quenta/quenta.h>
+
+#include "bt-stack/testing/ControllerLine.h"
+#include "bt-stack/testing/ThreadNames.h"
+#include "testsupport/TempDir.h"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <memory>
+#include <mutex>
+#include <thread>
+
+namespace quenta::test {
+namespace {
+
+using zorv::test::waitFor;
+
+struct Event {
+    uint32_t event;
+    uint32_t service;
+    uint32_t fid;
+    std::thread::id thread;
+    uint32_t status;
+    uint32_t result;
+    std::string name;
+    uint8_t mode;
+    bool hasRecord;
+    QUENTA_OobData_t oob;
+};
+
+std::mutex recordMutex;
+std::vector<Event> events;
+std::vector<std::string> logLines;
+
+void onEvent(uint32_t event, uint32_t service, uint32_t fid, void* param)
+{
+    Event e{event, service, fid, std::this_thread::get_id(), 0, 0, "", 0, param != nullptr, {}};
+    if (event == QUENTA_EVENT_FUNCTION_COMPLETE && param != nullptr) {
+        e.status = static_cast<const QUENTA_FunctionComplete_t*>(param)->status;
+    } else if (event == QUENTA_EVENT_LOCAL_NAME_CHANGED && param != nullptr) {
+        const auto* changed = static_cast<const QUENTA_LocalNameChanged_t*>(param);
+        e.result = changed->result;
+        e.name = changed->name != nullptr ? changed->name : "";
+    } else if (event == QUENTA_EVENT_ACCESS_CHANGED && param != nullptr) {
+        e.mode = static_cast<const QUENTA_AccessChanged_t*>(param)->mode;
+    } else if (event == QUENTA_EVENT_OOB_DATA && param != nullptr) {
+        e.oob = *static_cast<const QUENTA_OobData_t*>(param);
+    }
+    std::lock_guard<std::mutex> lock(recordMutex);
+    events.push_back(e);
+}
+
+void onLogLine(const char* text, uint32_t length, void*, uint32_t, uint32_t, uint32_t, const char*, const char*,
+               uint32_t)
+{
+    std::lock_guard<std::mutex> lock(recordMutex);
+    logLines.emplace_back(text, strnlen(text, length));
+}
+
+std::vector<Event> eventsOf(uint32_t event)
+{
+    std::lock_guard<std::mutex> lock(recordMutex);
+    std::vector<Event> found;
+    for (const Event& e : events) {
+        if (e.event == event) {
+            found.push_back(e);
+        }
+    }
+    return found;
+}
+
+bool logHas(const std::string& part)
+{
+    std::lock_guard<std::mutex> lock(recordMutex);
+    for (const std::string& line : logLines) {
+        if (line.find(part) != std::string::npos) {
+            return true;
+        }
+    }
+    return false;
+}
+
+void forgetEvents()
+{
+    std::lock_guard<std::mutex> lock(recordMutex);
+    events.clear();
+    logLines.clear();
+}
+
+std::multiset<std::string> libraryThreads()
+{
+    std::multiset<std::string> found;
+    for (const std::string& name : threadNames()) {
+        if (name.rfind("JobQ", 0) == 0 || name == "logTask" || name == "OSALTimer" || name == "readTask" ||
+            name == "writeTask") {
+            found.insert(name);
+        }
+    }
+    return found;
+}
+
+
+class Manager : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        forgetEvents();
+        QJCLOCK_UseManual(5000);
+        STACKKIT_Reset();
+        QUENTAUTILS_SetLogHandler(onLogLine);
+        controller_ = std::make_unique<btcontroller::FakeController>();
+        const std::string patch = dir_.file("quenta.hcd");
+        std::ofstream(patch, std::ios::binary).write("\x4c\xfc\x02\x00\x01", 5);
+        setenv("QUENTA_UART_DEVICE", controller_->devicePath().c_str(), 1);
+        setenv("QUENTA_PATCH_FILE", patch.c_str(), 1);
+        QUENTA_GetDefaultSettings(&settings_);
+    }
+
+    void TearDown() override
+    {
+        QUENTA_DeInit();
+        EXPECT_TRUE(waitFor([] { return libraryThreads().empty(); }));
+        controller_.reset();
+        unsetenv("QUENTA_UART_DEVICE");
+        unsetenv("QUENTA_PATCH_FILE");
+        QUENTAUTILS_SetLogHandler(nullptr);
+        STACKKIT_Reset();
+        QJCLOCK_UseSystem();
+    }
+
+    QJSTATUS_t start()
+    {
+        return runAgainst<QJSTATUS_t>(*controller_, [&] { return QUENTA_Init(&settings_, nullptr, onEvent); });
+    }
+
+    // The start-up event of the start that runs.
+    bool startedUp(QJSTATUS_t status = QJSTATUS_OK)
+    {
+        return waitFor([&] {
+            for (const Event& e : eventsOf(QUENTA_EVENT_FUNCTION_COMPLETE)) {
+                if (e.fid == QUENTA_FID_INIT && e.status == status) {
+                    return true;
+                }
+            }
+            return false;
+        });
+    }
+
+    void startToActive()
+    {
+        ASSERT_EQ(start(), QJSTATUS_OK);
+        ASSERT_TRUE(startedUp());
+        ASSERT_TRUE(QJMGR_IsStateActive());
+    }
+
+    // The parameters of the commands with `opcode` that reached the controller, oldest first.
+    std::vector<Bytes> sent(uint16_t opcode) const
+    {
+        std::vector<Bytes> found;
+        for (const btcontroller::HciCommand& c : controller_->commands()) {
+            if (c.opcode == opcode) {
+                found.push_back(c.params);
+            }
+        }
+        return found;
+    }
+
+    zorv::test::TempDir dir_;
+    std::unique_ptr<btcontroller::FakeController> controller_;
+    QUENTA_Settings settings_{};
+};
+
+TEST_F(Manager, StartsToActiveAndStopsWithItsEventOnTheCallersThread)
+{
+    startToActive();
+    ASSERT_TRUE(waitFor([] { return !eventsOf(QUENTA_EVENT_LOCAL_NAME_CHANGED).empty(); }));
+    const Event name = eventsOf(QUENTA_EVENT_LOCAL_NAME_CHANGED).at(0);
+    EXPECT_EQ(name.fid, QUENTA_FID_NONE);
+    EXPECT_EQ(name.result, 0u);
+    EXPECT_EQ(name.name, "quenta_default");
+    const QUENTA_LocalInfo_t* info = QUENTA_ReadLocalInfo();
+    ASSERT_NE(info, nullptr);
+    EXPECT_EQ(info->hciVersion, 9);
+    EXPECT_EQ(info->manufacturer, 15);
+    EXPECT_EQ(info->address.addr[0], 0x66);
+    EXPECT_EQ(info->address.addr[6], 0x20);
+    EXPECT_EQ(info->extendedFeaturePages, 1);
+    EXPECT_EQ(info->customDataLength, 7);
+    const std::multiset<std::string> running = libraryThreads();
+    for (const char* thread : {"JobQ1", "JobQ2", "JobQ3", "JobQ4", "JobQ5", "logTask", "OSALTimer", "readTask", "writeTask"}) {
+        EXPECT_EQ(running.count(thread), 1u) << thread;
+    }
+
+    EXPECT_EQ(QUENTA_Init(&settings_, nullptr, onEvent), QJSTATUS_NO_ACTION) << "already started";
+    EXPECT_EQ(QUENTA_DeInit(), QJSTATUS_OK);
+    const std::vector<Event> completes = eventsOf(QUENTA_EVENT_FUNCTION_COMPLETE);
+    ASSERT_EQ(completes.size(), 2u) << "the stop's event came before QUENTA_DeInit returned";
+    EXPECT_EQ(completes[1].fid, QUENTA_FID_DEINIT);
+    EXPECT_EQ(completes[1].status, QJSTATUS_OK);
+    EXPECT_EQ(completes[1].thread, std::this_thread::get_id());
+    EXPECT_TRUE(waitFor([] { return libraryThreads().empty(); }));
+    EXPECT_EQ(QUENTA_DeInit(), QJSTATUS_NO_ACTION);
+}
+
+TEST_F(Manager, TheSettingsAreCopiedWithTheirDefaultsAndApplied)
+{
+    struct Case {
+        uint32_t cod;
+        uint32_t ioCap;
+        uint16_t lst;
+        Bytes codOnWire;
+        uint32_t ioCapApplied;
+        uint16_t lstKept;
+    };
+    const Case cases[] = {
+        {0x80000000, 7, 100, {0x08, 0x04, 0x24}, 3, 400},
+        {0x5A020C, 2, 0, {0x0C, 0x02, 0x5A}, 2, 16000},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.cod);
+        forgetEvents();
+        settings_.cod = c.cod;
+        settings_.ioCap = c.ioCap;
+        settings_.timeout.LST = c.lst;
+        settings_.timeout.failed = 0;
+        startToActive();
+        EXPECT_EQ(sent(0x0C24).back(), c.codOnWire);
+        EXPECT_EQ(STACKKIT_IoCapabilities(), c.ioCapApplied);
+        const QUENTA_Settings* copy = nullptr;
+        ASSERT_EQ(QJMGR_GetQuentaSettings(&copy), QJSTATUS_OK);
+        EXPECT_EQ(copy->timeout.LST, c.lstKept);
+        EXPECT_EQ(copy->timeout.failed, 30000u);
+        EXPECT_NE(copy->localName, settings_.localName) << "a private copy";
+        if (c.lst == 100) {
+            EXPECT_TRUE(waitFor([] { return logHas("Link supervision is under the minimum of 0x0190"); }));
+        }
+        ASSERT_EQ(QUENTA_DeInit(), QJSTATUS_OK);
+    }
+}
+
+TEST_F(Manager, StartsAndStopsThatAreRefused)
+{
+    EXPECT_EQ(QUENTA_DeInit(), QJSTATUS_NO_ACTION);
+    EXPECT_EQ(QUENTA_Init(nullptr, nullptr, onEvent), QJSTATUS_INVALID_PARAMETER);
+    settings_.mdHandling = TRUE;
+    EXPECT_EQ(QUENTA_Init(&settings_, nullptr, onEvent), QJSTATUS_INVALID_PARAMETER);
+    EXPECT_TRUE(libraryThreads().empty());
+    settings_.mdHandling = FALSE;
+
+    // The manager's own version read gets no answer: the start stays short of ACTIVE.
+    btcontroller::Fault silent;
+    silent.answer = btcontroller::Answer::Ignore;
+    silent.skip = 1;
+    controller_->setFault(0x1001, silent);
+    ASSERT_EQ(start(), QJSTATUS_OK);
+    ASSERT_TRUE(controller_->waitForCommand(0x1001, zorv::test::kEventLimit, 2));
+    EXPECT_EQ(QUENTA_SetLocalName("early"), QJSTATUS_ERROR);
+    EXPECT_TRUE(waitFor([] { return logHas("Function called when not QJMGR is active, return QJSTATUS_ERROR"); }));
+    EXPECT_EQ(QUENTA_DeInit(), QJSTATUS_NOT_ALLOWED);
+    EXPECT_TRUE(waitFor(
+        [] { return logHas("DeInit is only allowed if qjmgr is in active state. Current state: QJMGR_STATE_INIT_LOCALINFO"); }));
+
+    // The unanswered command fails the transport: the library reports the stack failure and can
+    // be stopped, the controller being gone.
+    QJCLOCK_Advance(10000);
+    ASSERT_TRUE(waitFor([] { return !eventsOf(QUENTA_EVENT_STACK_FAILURE).empty(); }));
+    EXPECT_EQ(eventsOf(QUENTA_EVENT_STACK_FAILURE).at(0).fid, QUENTA_FID_NONE);
+    ASSERT_TRUE(waitFor([] { return logHas("DEINIT in incorrect state!"); }));
+    EXPECT_EQ(QUENTA_DeInit(), QJSTATUS_OK);
+    EXPECT_TRUE(waitFor([] { return libraryThreads().empty(); }));
+}
+
+TEST_F(Manager, AStartThatTimesOutIsTakenDownAndTheNextStartWorks)
+{
+    // The kit's own reset, the third of the start, gets no answer.
+    controller_->ignoreResets(1, 2);
+    ASSERT_EQ(start(), QJSTATUS_OK);
+    ASSERT_TRUE(controller_->waitForCommand(0x0C03, zorv::test::kEventLimit, 3));
+    QJCLOCK_Advance(50000);
+    ASSERT_TRUE(waitFor([] { return !eventsOf(QUENTA_EVENT_STACK_FAILURE).empty(); }));
+    EXPECT_EQ(eventsOf(QUENTA_EVENT_STACK_FAILURE).at(0).fid, QUENTA_FID_INIT);
+    EXPECT_TRUE(eventsOf(QUENTA_EVENT_FUNCTION_COMPLETE).empty());
+    EXPECT_EQ(QUENTA_DeInit(), QJSTATUS_NO_ACTION) << "the failed start stopped the library itself";
+    EXPECT_TRUE(waitFor([] { return libraryThreads().empty(); }));
+
+    forgetEvents();
+    startToActive();
+}
+
+TEST_F(Manager, AShortVersionAnswerFailsTheStartWithoutAnAssertion)
+{
+    btcontroller::Fault shortAnswer;
+    shortAnswer.answer = btcontroller::Answer::ShortEvent;
+    shortAnswer.skip = 1;
+    shortAnswer.times = 1;
+    controller_->setFault(0x1001, shortAnswer);
+    ASSERT_EQ(start(), QJSTATUS_OK);
+    // At the default abort level an assertion would have ended this process.
+    ASSERT_TRUE(startedUp(QJSTATUS_ERROR));
+    EXPECT_EQ(QUENTA_DeInit(), QJSTATUS_NO_ACTION);
+
+    forgetEvents();
+    startToActive();
+}
+
+std::atomic<int> extendedLines{0};
+
+void onExtendedLogLine(const char*, uint32_t, void*, uint32_t, uint32_t, uint32_t, const char*, const char*, uint32_t)
+{
+    ++extendedLines;
+}
+
+TEST_F(Manager, LinesGoToOneLogHandlerAtATime)
+{
+    startToActive();
+    QUENTAUTILS_SetExtLogHandler(onExtendedLogLine);
+    forgetEvents();
+    extendedLines = 0;
+    EXPECT_EQ(QUENTA_SetLocalName("ext"), QJSTATUS_OK);
+    ASSERT_TRUE(waitFor([] { return extendedLines.load() > 0; }));
+    EXPECT_FALSE(logHas(">> QUENTA_SetLocalName( localName = ext )")) << "the handler set before is not called";
+    ASSERT_TRUE(waitFor([] { return eventsOf(QUENTA_EVENT_LOCAL_NAME_CHANGED).size() == 1; }));
+
+    QUENTAUTILS_SetLogHandler(onLogLine);
+    const int before = extendedLines.load();
+    EXPECT_EQ(QUENTA_SetLocalName("plain"), QJSTATUS_OK);
+    ASSERT_TRUE(waitFor([] { return logHas(">> QUENTA_SetLocalName( localName = plain )"); }));
+    EXPECT_EQ(extendedLines.load(), before);
+}
+
+TEST_F(Manager, TheHciStartingAgainWhileActiveIsAStackFailure)
+{
+    startToActive();
+    STACKKIT_ReportEvent(BTEVENT_HCI_INITIALIZED, 0);
+    ASSERT_TRUE(waitFor([] { return !eventsOf(QUENTA_EVENT_STACK_FAILURE).empty(); }));
+    EXPECT_EQ(eventsOf(QUENTA_EVENT_STACK_FAILURE).at(0).fid, QUENTA_FID_NONE);
+    EXPECT_TRUE(waitFor([] { return logHas("Unexpected BTEVENT_HCI_INITIALIZED, current state: QJMGR_STATE_ACTIVE"); }));
+}
+
+TEST_F(Manager, LocalNameChangesOneAtATime)
+{
+    startToActive();
+    ASSERT_TRUE(waitFor([] { return eventsOf(QUENTA_EVENT_LOCAL_NAME_CHANGED).size() == 1; }));
+    const std::string longName(300, 'n');
+    controller_->holdAnswers(0x0C13);
+    ASSERT_EQ(QUENTA_SetLocalName(longName.c_str()), QJSTATUS_OK);
+    EXPECT_EQ(QUENTA_SetLocalName("second"), QJSTATUS_BUSY);
+    ASSERT_TRUE(controller_->waitForCommand(0x0C13, zorv::test::kEventLimit, 2));
+    EXPECT_EQ(QUENTA_SetLocalName("second"), QJSTATUS_BUSY) << "until the controller has the name";
+    controller_->releaseAnswers();
+    ASSERT_TRUE(waitFor([] { return eventsOf(QUENTA_EVENT_LOCAL_NAME_CHANGED).size() == 2; }));
+    const Event changed = eventsOf(QUENTA_EVENT_LOCAL_NAME_CHANGED).at(1);
+    EXPECT_EQ(changed.fid, QUENTA_FID_SET_LOCAL_NAME);
+    EXPECT_EQ(changed.name, std::string(248, 'n'));
+    EXPECT_EQ(sent(0x0C13).back(), Bytes(248, 'n'));
+
+    EXPECT_EQ(QUENTA_SetLocalName(""), QJSTATUS_OK);
+    // The empty name is dropped on the worker, with no event; then nothing is pending any more.
+    ASSERT_TRUE(waitFor([] { return QUENTA_SetLocalName("after") == QJSTATUS_OK; }));
+    ASSERT_TRUE(waitFor([] { return eventsOf(QUENTA_EVENT_LOCAL_NAME_CHANGED).size() == 3; }));
+    EXPECT_EQ(eventsOf(QUENTA_EVENT_LOCAL_NAME_CHANGED).at(2).name, "after");
+}
+
+TEST_F(Manager, AccessibilityRequestsAreAppliedInOrder)
+{
+    startToActive();
+    for (uint8_t mode : {uint8_t{3}, uint8_t{2}, uint8_t{0}}) {
+        ASSERT_EQ(QUENTA_DiscoverableConnectable(1, mode, nullptr), QJSTATUS_OK);
+    }
+    // Each next request waits 30 ms on the library's clock.
+    ASSERT_TRUE(waitFor([] {
+        QJCLOCK_Advance(30);
+        return eventsOf(QUENTA_EVENT_ACCESS_CHANGED).size() == 3;
+    }));
+    const std::vector<Event> changed = eventsOf(QUENTA_EVENT_ACCESS_CHANGED);
+    EXPECT_EQ(changed[0].mode, 3);
+    EXPECT_EQ(changed[1].mode, 2);
+    EXPECT_EQ(changed[2].mode, 0);
+    EXPECT_EQ(sent(0x0C1A), (std::vector<Bytes>{{0x03}, {0x02}, {0x00}}));
+
+    // A name given with the request is set first; while it is pending the request is refused.
+    controller_->holdAnswers(0x0C13);
+    ASSERT_EQ(QUENTA_DiscoverableConnectable(1, 3, "visible"), QJSTATUS_OK);
+    EXPECT_EQ(QUENTA_DiscoverableConnectable(1, 3, "again"), QJSTATUS_BUSY);
+    controller_->releaseAnswers();
+    ASSERT_TRUE(waitFor([] {
+        for (const Event& e : eventsOf(QUENTA_EVENT_LOCAL_NAME_CHANGED)) {
+            if (e.fid == QUENTA_FID_DISCOVERABLE_CONNECTABLE && e.name == "visible") {
+                return true;
+            }
+        }
+        return false;
+    }));
+}
+
+Bytes sixteen(uint8_t first)
+{
+    Bytes out;
+    for (uint8_t i = 0; i < 16; ++i) {
+        out.push_back(static_cast<uint8_t>(first + i));
+    }
+    return out;
+}
+
+TEST_F(Manager, SecurityOptionsAndOutOfBandData)
+{
+    const Boolean on = TRUE;
+    EXPECT_EQ(QJMGR_Security(2, &on), QJSTATUS_NOT_ALLOWED) << "before ACTIVE";
+    startToActive();
+    EXPECT_EQ(QJMGR_Security(2, &on), QJSTATUS_OK);
+    EXPECT_TRUE(STACKKIT_SecureConnRequired());
+    EXPECT_EQ(QJMGR_Security(4, &on), QJSTATUS_INVALID_PARAMETER);
+    EXPECT_EQ(QJMGR_Security(0, nullptr), QJSTATUS_INVALID_PARAMETER);
+
+    // The controller's values, P-192 and P-256 with secure connections.
+    ASSERT_EQ(QJMGR_RequestOOBData(), QJSTATUS_OK);
+    ASSERT_TRUE(waitFor([] { return eventsOf(QUENTA_EVENT_OOB_DATA).size() == 1; }));
+    Event read = eventsOf(QUENTA_EVENT_OOB_DATA).at(0);
+    EXPECT_EQ(read.fid, QUENTA_FID_REQUEST_OOB_DATA);
+    ASSERT_TRUE(read.hasRecord);
+    EXPECT_TRUE(read.oob.p192Present);
+    EXPECT_TRUE(read.oob.p256Present);
+    EXPECT_EQ(Bytes(read.oob.hashC192, read.oob.hashC192 + 16), sixteen(0x10));
+    EXPECT_EQ(Bytes(read.oob.randR256, read.oob.randR256 + 16), sixteen(0x40));
+
+    // A controller that refuses the read: the event comes without a record.
+    btcontroller::Fault refused;
+    refused.answer = btcontroller::Answer::Error;
+    refused.status = 0x0C;
+    refused.times = 1;
+    controller_->setFault(0x0C7D, refused);
+    ASSERT_EQ(QJMGR_RequestOOBData(), QJSTATUS_OK);
+    ASSERT_TRUE(waitFor([] { return eventsOf(QUENTA_EVENT_OOB_DATA).size() == 2; }));
+    EXPECT_FALSE(eventsOf(QUENTA_EVENT_OOB_DATA).at(1).hasRecord);
+
+    // Without secure connections: the P-192 read, and P-256 values are refused.
+    STACKKIT_SetSecurity(0, 16);
+    EXPECT_EQ(QJMGR_Security(2, &on), QJSTATUS_NOT_SUPPORTED);
+    ASSERT_EQ(QJMGR_RequestOOBData(), QJSTATUS_OK);
+    ASSERT_TRUE(waitFor([] { return eventsOf(QUENTA_EVENT_OOB_DATA).size() == 3; }));
+    read = eventsOf(QUENTA_EVENT_OOB_DATA).at(2);
+    EXPECT_TRUE(read.oob.p192Present);
+    EXPECT_FALSE(read.oob.p256Present);
+    EXPECT_EQ(sent(0x0C57).size(), 1u);
+
+    const bdAddr remote{{1, 2, 3, 4, 5, 6, 0x20}};
+    QUENTA_OobData_t values{};
+    EXPECT_EQ(QJMGR_SubmitOOBData(&remote, &values, 0), QJSTATUS_INVALID_PARAMETER);
+    EXPECT_TRUE(waitFor([] { return logHas("P-192 OOB data and P-256 OOB data are not available."); }));
+    values.p256Present = TRUE;
+    EXPECT_EQ(QJMGR_SubmitOOBData(&remote, &values, 0), QJSTATUS_NOT_SUPPORTED);
+    values.p256Present = FALSE;
+    values.p192Present = TRUE;
+    values.hashC192[0] = 0xAB;
+    EXPECT_EQ(QJMGR_SubmitOOBData(&remote, &values, 0), QJSTATUS_OK);
+    BOOL extended = TRUE;
+    OobData given{};
+    ASSERT_TRUE(STACKKIT_OobReceived(&extended, &given));
+    EXPECT_FALSE(extended);
+    EXPECT_EQ(given.hashC192[0], 0xAB);
+    STACKKIT_SetSecurity(1, 16);
+    values.p256Present = TRUE;
+    values.randR256[15] = 0xCD;
+    EXPECT_EQ(QJMGR_SubmitOOBData(&remote, &values, 0), QJSTATUS_OK);
+    ASSERT_TRUE(STACKKIT_OobReceived(&extended, &given));
+    EXPECT_TRUE(extended);
+    EXPECT_EQ(given.randR256[15], 0xCD);
+
+    // An HCI command of the application's own goes to the controller.
+    const uint8_t page[1] = {0};
+    EXPECT_EQ(QJMGR_Send_HCIcommand_for_EXT(0x1004, 0x0E, 1, page), BT_STATUS_PENDING);
+    ASSERT_TRUE(waitFor([&] { return sent(0x1004).size() == 2; }));
+}
+
+TEST_F(Manager, TheDeviceIdRecordIsPublishedOnlyWithAVendor)
+{
+    startToActive();
+    EXPECT_FALSE(STACKKIT_DidRecord(nullptr)) << "vendor id 0xFFFF";
+    ASSERT_EQ(QUENTA_DeInit(), QJSTATUS_OK);
+    forgetEvents();
+
+    settings_.vendorId = 0x1D6B;
+    settings_.vendorIdSource = 2;
+    settings_.description = "head unit";
+    startToActive();
+    DidRecord record{};
+    ASSERT_TRUE(STACKKIT_DidRecord(&record));
+    EXPECT_EQ(record.vendorId, 0x1D6B);
+    EXPECT_EQ(record.vendorIdSource, 2);
+    EXPECT_EQ(record.productId, 0x1234);
+    EXPECT_EQ(record.version, 0x0350);
+    EXPECT_EQ(record.languageBase, 0x656E);
+    EXPECT_EQ(record.characterEncoding, 106);
+    EXPECT_EQ(record.serviceDescriptionLen, 10);
+    EXPECT_STREQ(reinterpret_cast<const char*>(record.serviceDescription), "head unit");
+    EXPECT_EQ(record.documentationUrlLen, 1) << "an empty text is its terminating zero";
+}
+
+} // namespace
+} // namespace quenta::test
+
+namespace quenta::test {
+namespace {
+
+struct CodecCompletion {
+    uint32_t status;
+    void* userParams;
+};
+std::vector<CodecCompletion> codecCompletions;
+
+void onCodecChanged(uint32_t status, void* userParams)
+{
+    std::lock_guard<std::mutex> lock(recordMutex);
+    codecCompletions.push_back(CodecCompletion{status, userParams});
+}
+
+size_t codecCompletionCount()
+{
+    std::lock_guard<std::mutex> lock(recordMutex);
+    return codecCompletions.size();
+}
+
+CodecCompletion lastCodecCompletion()
+{
+    std::lock_guard<std::mutex> lock(recordMutex);
+    return codecCompletions.back();
+}
+
+TEST_F(Manager, ScoRoutingTheCodecSwitchAndTheA2dpHintReachTheController)
+{
+    startToActive();
+    {
+        std::lock_guard<std::mutex> lock(recordMutex);
+        codecCompletions.clear();
+    }
+    pcmSettings pcm{};
+    pcm.pcmConfig[QJHWAL_PCM_TIME_SLOT_FLAG] = 1;
+    pcm.scoTimeSlot = 2;
+    const QUENTA_ServiceId call{0, QUENTA_SERVICE_CALL};
+    const QUENTA_ServiceId second{1, QUENTA_SERVICE_CALL};
+    ASSERT_EQ(QJHWAL_InitScoCodecHandler(call, &pcm), 0u);
+    EXPECT_EQ(sent(0xFC1C), (std::vector<Bytes>{{0x00, 0x02, 0x00, 0x00, 0x00}}));
+    EXPECT_EQ(sent(0xFC1E), (std::vector<Bytes>{{0x00, 0x00, 0x03, 0x00, 0x00}}));
+    EXPECT_EQ(sent(0xFC6D), (std::vector<Bytes>{{0x01, 0x00, 0x00, 0x02}}));
+    const size_t commands = controller_->commands().size();
+    ASSERT_EQ(QJHWAL_InitScoCodecHandler(second, &pcm), 0u);
+    EXPECT_EQ(controller_->commands().size(), commands) << "the controller is programmed once";
+    QJHWAL_BeforeScoAudioAccepted(call);
+    ASSERT_TRUE(waitFor([&] { return sent(0xFC22) == std::vector<Bytes>{{0x02}}; }));
+
+    int tag = 0;
+    ASSERT_EQ(QJHWAL_ScoCodecChanged(2, 0, onCodecChanged, &tag), 0u);
+    EXPECT_EQ(QJHWAL_ScoCodecChanged(1, 0, onCodecChanged, nullptr), 1u) << "one change at a time";
+    ASSERT_TRUE(waitFor([] { return codecCompletionCount() == 1; }));
+    EXPECT_EQ(lastCodecCompletion().status, 0u);
+    EXPECT_EQ(lastCodecCompletion().userParams, &tag);
+    EXPECT_EQ(sent(0xFC7E), (std::vector<Bytes>{{0x01, 0x02, 0x00}}));
+    EXPECT_EQ(sent(0xFC6D).back(), (Bytes{0x01, 0x00, 0x01, 0x02}));
+    EXPECT_EQ(sent(0xFC1C).back(), (Bytes{0x00, 0x02, 0x00, 0x00, 0x00}));
+    EXPECT_EQ(STACKKIT_AudioVoiceSettings(), 0x0063);
+
+    ASSERT_EQ(QJHWAL_ScoCodecChanged(1, 0, onCodecChanged, nullptr), 0u);
+    ASSERT_TRUE(waitFor([] { return codecCompletionCount() == 2; }));
+    EXPECT_EQ(lastCodecCompletion().status, 0u);
+    EXPECT_EQ(sent(0xFC7E).back(), (Bytes{0x00, 0x02, 0x00}));
+    EXPECT_EQ(sent(0xFC6D).back(), (Bytes{0x01, 0x00, 0x00, 0x02}));
+    EXPECT_EQ(STACKKIT_AudioVoiceSettings(), 0x0060);
+
+    // A switch whose command the controller refuses ends, with a non-zero status.
+    btcontroller::Fault refused;
+    refused.answer = btcontroller::Answer::CommandStatus;
+    refused.status = 0x0C;
+    refused.times = 1;
+    controller_->setFault(0xFC7E, refused);
+    ASSERT_EQ(QJHWAL_ScoCodecChanged(2, 0, onCodecChanged, nullptr), 0u);
+    ASSERT_TRUE(waitFor([] { return codecCompletionCount() == 3; }));
+    EXPECT_NE(lastCodecCompletion().status, 0u);
+
+    sbcConfig sbc{};
+    sbc.hint = 0;
+    QJHWAL_A2dpOpened(&sbc);
+    QJHWAL_A2dpAudioConnected(0x0040);
+    ASSERT_TRUE(waitFor([&] { return sent(0xFD1A) == std::vector<Bytes>{{0x40, 0x00, 0x01, 0x01}}; }));
+
+    QJHWAL_DeinitScoCodecHandler(call);
+    ASSERT_EQ(QJHWAL_ScoCodecChanged(1, 0, onCodecChanged, nullptr), 0u) << "the other service keeps the switch";
+    ASSERT_TRUE(waitFor([] { return codecCompletionCount() == 4; }));
+    EXPECT_EQ(lastCodecCompletion().status, 0u);
+    QJHWAL_DeinitScoCodecHandler(second);
+    // Without a SCO service there is nothing to switch: the request ends at once.
+    EXPECT_EQ(QJHWAL_ScoCodecChanged(2, 0, onCodecChanged, nullptr), 0u);
+    EXPECT_EQ(codecCompletionCount(), 5u);
+    EXPECT_NE(lastCodecCompletion().status, 0u);
+
+    // A PCM command answered with Command Status fails the registration, which is tried anew next time.
+    controller_->setFault(0xFC1C, refused);
+    EXPECT_EQ(QJHWAL_InitScoCodecHandler(call, &pcm), 1u);
+    EXPECT_TRUE(waitFor([] { return logHas("Failed to set SCO PCM initialization in Broadcom Bluetooth device."); }));
+    EXPECT_EQ(QJHWAL_InitScoCodecHandler(call, &pcm), 0u);
+    QJHWAL_DeinitScoCodecHandler(call);
+    EXPECT_FALSE(logHas("Assert failed"));
+}
+
+} // namespace
+} // namespace quenta::test

@@ -1,0 +1,79 @@
+#pragma once
+
+// What the library's tests share for a controller on a pty: the H4 bytes of commands and answers,
+// the transcript lines the fake controller writes, and a call run while the manual clock is moved
+// on whenever the controller leaves the library waiting for an answer that will not come.
+
+#include <quenta/qjclock.h>
+
+#include "btcontroller/ControllerModel.h"
+#include "btcontroller/FakeController.h"
+#include "testsupport/WaitFor.h"
+
+#include <atomic>
+#include <cstdio>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace quenta::test {
+
+using btcontroller::Bytes;
+
+inline Bytes command(uint16_t opcode, const Bytes& params = {})
+{
+    Bytes out{0x01, static_cast<uint8_t>(opcode & 0xFF), static_cast<uint8_t>(opcode >> 8),
+              static_cast<uint8_t>(params.size())};
+    out.insert(out.end(), params.begin(), params.end());
+    return out;
+}
+
+inline Bytes complete(uint16_t opcode, const Bytes& returnParams = {0x00})
+{
+    return btcontroller::commandCompleteEvent(opcode, returnParams);
+}
+
+// One transcript line: the line speed, '>' host to controller or '<' back, the bytes.
+struct Line {
+    unsigned speed;
+    char direction;
+    Bytes bytes;
+};
+
+inline std::string transcriptOf(const std::vector<Line>& lines)
+{
+    std::string text;
+    char hex[4];
+    for (const Line& line : lines) {
+        text += std::to_string(line.speed) + ' ' + line.direction;
+        for (uint8_t b : line.bytes) {
+            std::snprintf(hex, sizeof hex, " %02x", b);
+            text += hex;
+        }
+        text += '\n';
+    }
+    return text;
+}
+
+// Runs `call` on a thread of its own; while the controller's last command is unanswered the
+// manual clock moves on, so that the library's waits for the answer end as they would.
+template <typename Result, typename Call>
+Result runAgainst(const btcontroller::FakeController& controller, Call call)
+{
+    std::atomic<bool> done{false};
+    Result result{};
+    std::thread caller([&] {
+        result = call();
+        done = true;
+    });
+    zorv::test::waitFor([&] {
+        if (!done.load() && controller.lastCommandUnanswered()) {
+            QJCLOCK_Advance(100);
+        }
+        return done.load();
+    });
+    caller.join();
+    return result;
+}
+
+} // namespace quenta::test

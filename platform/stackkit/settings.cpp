@@ -1,0 +1,309 @@
+// What the host sets in the kit's security, connection manager and Device ID parts; kept for the
+// kit's later use and for the tests.
+
+#include "hci_layer.h"
+#include "kit_record.h"
+
+#include <stackkit/kit_control.h>
+#include <stackkit/me.h>
+#include <stackkit/osapi.h>
+
+#include <cstring>
+#include <mutex>
+
+namespace stackkit {
+namespace {
+
+struct Settings {
+    std::mutex mutex;
+    U32 ioCapabilities = 1;
+    U32 bondingMode = 0;
+    U32 authRequirements = 0;
+    U32 authorizeRequirements = 0;
+    U8 pinLength = 0;
+    ListEntry cmgrHandlers = {&cmgrHandlers, &cmgrHandlers};
+    BOOL enhancedSco = FALSE;
+    U8 audioDefaultParms = 0;
+    U16 voiceSetting = 0x0060;
+    CmgrAudioParms customParms{8000, 8000, 0x000D, 0x0060, 0x02, 0x0380};
+    bool didReady = false;
+    bool didRegistered = false;
+    DidRecord did{};
+    BOOL secureConnRequired = FALSE;
+    bool oobReceived = false;
+    BOOL oobExtended = FALSE;
+    OobData oob{};
+};
+
+Settings& settings()
+{
+    static Settings s;
+    return s;
+}
+
+} // namespace
+
+void resetSettings()
+{
+    Settings& s = settings();
+    std::lock_guard<std::mutex> lock(s.mutex);
+    s.ioCapabilities = 1;
+    s.bondingMode = 0;
+    s.authRequirements = 0;
+    s.authorizeRequirements = 0;
+    s.pinLength = 0;
+    InitializeListHead(&s.cmgrHandlers);
+    s.enhancedSco = FALSE;
+    s.audioDefaultParms = 0;
+    s.voiceSetting = 0x0060;
+    s.customParms = CmgrAudioParms{8000, 8000, 0x000D, 0x0060, 0x02, 0x0380};
+    s.didReady = false;
+    s.didRegistered = false;
+    s.did = DidRecord{};
+    s.secureConnRequired = FALSE;
+    s.oobReceived = false;
+    s.oobExtended = FALSE;
+    s.oob = OobData{};
+}
+
+} // namespace stackkit
+
+using namespace stackkit;
+
+extern "C" {
+
+BtStatus SEC_SetIoCapabilities(U32 ioCapabilities)
+{
+    recordCall("SEC_SetIoCapabilities");
+    std::lock_guard<std::mutex> lock(settings().mutex);
+    settings().ioCapabilities = ioCapabilities;
+    return BT_STATUS_SUCCESS;
+}
+
+BtStatus SEC_SetBondingMode(U32 mode)
+{
+    recordCall("SEC_SetBondingMode");
+    std::lock_guard<std::mutex> lock(settings().mutex);
+    settings().bondingMode = mode;
+    return BT_STATUS_SUCCESS;
+}
+
+BtStatus SEC_SetAuthRequirements(U32 requirements)
+{
+    recordCall("SEC_SetAuthRequirements");
+    std::lock_guard<std::mutex> lock(settings().mutex);
+    settings().authRequirements = requirements;
+    return BT_STATUS_SUCCESS;
+}
+
+BtStatus SEC_SetAuthorizeRequirements(U32 requirements)
+{
+    recordCall("SEC_SetAuthorizeRequirements");
+    std::lock_guard<std::mutex> lock(settings().mutex);
+    settings().authorizeRequirements = requirements;
+    return BT_STATUS_SUCCESS;
+}
+
+BtStatus SEC_SetRequiredPinLenForMode4Level3(U8 length)
+{
+    recordCall("SEC_SetRequiredPinLenForMode4Level3");
+    std::lock_guard<std::mutex> lock(settings().mutex);
+    settings().pinLength = length;
+    return BT_STATUS_SUCCESS;
+}
+
+BtStatus SEC_SetSecureConnRequirements(BOOL required)
+{
+    recordCall("SEC_SetSecureConnRequirements");
+    std::lock_guard<std::mutex> lock(settings().mutex);
+    settings().secureConnRequired = required;
+    return BT_STATUS_SUCCESS;
+}
+
+BtStatus SEC_OobExtDataReceived(const BD_ADDR*, const U8* hashC192, const U8* randR192, const U8* hashC256,
+                                const U8* randR256, U32)
+{
+    recordCall("SEC_OobExtDataReceived");
+    std::lock_guard<std::mutex> lock(settings().mutex);
+    Settings& s = settings();
+    s.oobReceived = true;
+    s.oobExtended = TRUE;
+    std::memcpy(s.oob.hashC192, hashC192, 16);
+    std::memcpy(s.oob.randR192, randR192, 16);
+    std::memcpy(s.oob.hashC256, hashC256, 16);
+    std::memcpy(s.oob.randR256, randR256, 16);
+    return BT_STATUS_SUCCESS;
+}
+
+BtStatus SEC_OobDataReceived(const BD_ADDR*, const U8* hashC192, const U8* randR192)
+{
+    recordCall("SEC_OobDataReceived");
+    std::lock_guard<std::mutex> lock(settings().mutex);
+    Settings& s = settings();
+    s.oobReceived = true;
+    s.oobExtended = FALSE;
+    s.oob = OobData{};
+    std::memcpy(s.oob.hashC192, hashC192, 16);
+    std::memcpy(s.oob.randR192, randR192, 16);
+    return BT_STATUS_SUCCESS;
+}
+
+BOOL STACKKIT_OobReceived(BOOL* extended, OobData* data)
+{
+    std::lock_guard<std::mutex> lock(settings().mutex);
+    if (!settings().oobReceived) {
+        return FALSE;
+    }
+    *extended = settings().oobExtended;
+    *data = settings().oob;
+    return TRUE;
+}
+
+BOOL STACKKIT_SecureConnRequired(void)
+{
+    std::lock_guard<std::mutex> lock(settings().mutex);
+    return settings().secureConnRequired;
+}
+
+BtStatus CMGR_RegisterHandler(CmgrHandler* handler, CmgrCallback callback)
+{
+    recordCall("CMGR_RegisterHandler");
+    if (handler == nullptr || callback == nullptr) {
+        return BT_STATUS_INVALID_PARM;
+    }
+    std::lock_guard<std::mutex> lock(settings().mutex);
+    handler->callback = callback;
+    InsertTailList(&settings().cmgrHandlers, &handler->node);
+    return BT_STATUS_SUCCESS;
+}
+
+BtStatus CMGR_DeregisterHandler(CmgrHandler* handler)
+{
+    recordCall("CMGR_DeregisterHandler");
+    std::lock_guard<std::mutex> lock(settings().mutex);
+    ListEntry& handlers = settings().cmgrHandlers;
+    for (ListEntry* e = handlers.Flink; e != &handlers; e = e->Flink) {
+        if (e == &handler->node) {
+            RemoveEntryList(e);
+            return BT_STATUS_SUCCESS;
+        }
+    }
+    return BT_STATUS_NOT_FOUND;
+}
+
+BtStatus CMGR_EnableConCnfEventForDisassoc(CmgrHandler* handler, BOOL enable)
+{
+    recordCall("CMGR_EnableConCnfEventForDisassoc");
+    if (handler == nullptr) {
+        return BT_STATUS_INVALID_PARM;
+    }
+    std::lock_guard<std::mutex> lock(settings().mutex);
+    handler->conCnfOnDisassoc = enable;
+    return BT_STATUS_SUCCESS;
+}
+
+void CMGR_SetUseEnhancedSco(BOOL enable)
+{
+    recordCall("CMGR_SetUseEnhancedSco");
+    std::lock_guard<std::mutex> lock(settings().mutex);
+    settings().enhancedSco = enable;
+}
+
+BtStatus CMGR_SetAudioDefaultParms(U8 set)
+{
+    recordCall("CMGR_SetAudioDefaultParms");
+    std::lock_guard<std::mutex> lock(settings().mutex);
+    settings().audioDefaultParms = set;
+    return BT_STATUS_SUCCESS;
+}
+
+BtStatus CMGR_SetAudioVoiceSettings(U16 voiceSetting)
+{
+    recordCall("CMGR_SetAudioVoiceSettings");
+    std::lock_guard<std::mutex> lock(settings().mutex);
+    settings().voiceSetting = voiceSetting;
+    return BT_STATUS_SUCCESS;
+}
+
+BtStatus CMGR_GetAudioCustomParms(CmgrAudioParms* parms)
+{
+    recordCall("CMGR_GetAudioCustomParms");
+    if (parms == nullptr) {
+        return BT_STATUS_INVALID_PARM;
+    }
+    std::lock_guard<std::mutex> lock(settings().mutex);
+    *parms = settings().customParms;
+    return BT_STATUS_SUCCESS;
+}
+
+BtStatus CMGR_SetAudioCustomParms(const CmgrAudioParms* parms)
+{
+    recordCall("CMGR_SetAudioCustomParms");
+    if (parms == nullptr) {
+        return BT_STATUS_INVALID_PARM;
+    }
+    std::lock_guard<std::mutex> lock(settings().mutex);
+    settings().customParms = *parms;
+    return BT_STATUS_SUCCESS;
+}
+
+BtStatus DID_Init(void)
+{
+    recordCall("DID_Init");
+    std::lock_guard<std::mutex> lock(settings().mutex);
+    settings().didReady = true;
+    return BT_STATUS_SUCCESS;
+}
+
+BtStatus DID_RegisterRecords(const DidRecord* record)
+{
+    recordCall("DID_RegisterRecords");
+    std::lock_guard<std::mutex> lock(settings().mutex);
+    if (record == nullptr || !settings().didReady) {
+        return BT_STATUS_FAILED;
+    }
+    settings().did = *record;
+    settings().didRegistered = true;
+    return BT_STATUS_SUCCESS;
+}
+
+BtStatus DID_Deinit(void)
+{
+    recordCall("DID_Deinit");
+    std::lock_guard<std::mutex> lock(settings().mutex);
+    settings().didReady = false;
+    settings().didRegistered = false;
+    return BT_STATUS_SUCCESS;
+}
+
+U32 STACKKIT_IoCapabilities(void)
+{
+    std::lock_guard<std::mutex> lock(settings().mutex);
+    return settings().ioCapabilities;
+}
+
+U8 STACKKIT_AudioDefaultParms(void)
+{
+    std::lock_guard<std::mutex> lock(settings().mutex);
+    return settings().audioDefaultParms;
+}
+
+U16 STACKKIT_AudioVoiceSettings(void)
+{
+    std::lock_guard<std::mutex> lock(settings().mutex);
+    return settings().voiceSetting;
+}
+
+BOOL STACKKIT_DidRecord(DidRecord* record)
+{
+    std::lock_guard<std::mutex> lock(settings().mutex);
+    if (!settings().didRegistered) {
+        return FALSE;
+    }
+    if (record != nullptr) {
+        *record = settings().did;
+    }
+    return TRUE;
+}
+
+} // extern "C"

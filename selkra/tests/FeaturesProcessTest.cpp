@@ -1,0 +1,171 @@
+#include "common/VynPackets.h"
+#include "libmesquite/include/TechnologyPackets.h"
+#include "platform/jorn/testing/JornPeer.h"
+#include "platform/mediasdk/control/ControlClient.h"
+#include "selkra/tests/DaemonRecords.h"
+#include "selkra/tests/FileContents.h"
+#include "selkra/tests/HeadUnitServices.h"
+#include "testsupport/ChildProcess.h"
+#include "testsupport/PacketBytes.h"
+#include "testsupport/TempDir.h"
+#include "testsupport/WaitFor.h"
+
+#include <cstring>
+#include <gtest/gtest.h>
+#include <string>
+#include <unistd.h>
+
+namespace {
+
+namespace audio = selkra::test::audio;
+
+// selkra as a process with the projection service played by a peer on 40, the daemon by a peer
+// on 12, the engine and the phone through the stand-in's control socket, and the audio
+// management and phone service by their doubles.
+class CarLifeFeaturesProcess : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(mDaemon.isOpen());
+        ASSERT_TRUE(mProjection.isOpen());
+        ASSERT_TRUE(zorv::test::waitFor([&] { return mediasdk::sendControlCommand(mSocket, "calls").has_value(); }));
+        selkra::test::audioService().log.clear();
+        selkra::test::phoneService().log.clear();
+    }
+
+    std::string control(const std::string& line)
+    {
+        return mediasdk::sendControlCommand(mSocket, line).value_or("no answer");
+    }
+    template <typename Record>
+    void toService(jorn::test::Peer& peer, int32_t id, const Record& record)
+    {
+        ASSERT_TRUE(zorv::test::waitFor([&] { return peer.send(1013, bytesOf(id) + bytesOf(record)); }));
+    }
+    // The payload of the next packet of that id to the projection service; others are passed.
+    std::string nextToProjection(int32_t id)
+    {
+        for (;;) {
+            auto packet = mProjection.next(std::chrono::milliseconds(zorv::test::kEventLimit));
+            EXPECT_TRUE(packet.has_value()) << "no packet " << id;
+            if (!packet) {
+                return {};
+            }
+            int32_t sent = 0;
+            memcpy(&sent, packet->bytes.data(), sizeof(sent));
+            if (sent == id) {
+                return packet->bytes.substr(4);
+            }
+        }
+    }
+    int32_t nextIdToDaemon()
+    {
+        auto packet = mDaemon.next(std::chrono::milliseconds(zorv::test::kEventLimit));
+        EXPECT_TRUE(packet.has_value());
+        int32_t id = 0;
+        if (packet) {
+            memcpy(&id, packet->bytes.data(), sizeof(id));
+        }
+        return id;
+    }
+
+    zorv::test::TempDir mCoverDir;
+    // The audio management and phone service the started service reaches: this program's doubles.
+    bool mServices = (selkra::test::audioService(), selkra::test::phoneService(), true);
+    std::string mSocket = "selkra-features-" + std::to_string(::getpid());
+    jorn::test::Peer mDaemon{12};
+    jorn::test::Peer mProjection{40};
+    zorv::test::ChildProcess mService{
+        SELKRA_PROGRAM,
+        {},
+        {"MEDIASDK_CONTROL_SOCKET=" + mSocket, "SELKRA_WAIT_DIVISOR=100", "SELKRA_COVER_ART_DIR=" + mCoverDir.path(),
+         "IAP_SEMAPHORE_KEY=" + std::to_string(0x5E300000 + ::getpid() % 0x10000)}};
+};
+
+TEST_F(CarLifeFeaturesProcess, ProjectionAudioAndPhoneServicesInASession)
+{
+    // Two screen records: the daemon hears once that the service is ready.
+    vyn::stResolution resolution{};
+    resolution.canvasWidthInPx = 1280;
+    resolution.canvasHeightInPx = 720;
+    toService(mProjection, qlm::E_RESOLUTION, resolution);
+    toService(mProjection, qlm::E_RESOLUTION, resolution);
+    vyn::stRenderingSurfaceID surface{};
+    strcpy(surface.renderingSurfaceID, "1300");
+    toService(mProjection, qlm::E_RENDERING_SURFACE_ID, surface);
+    EXPECT_EQ(nextIdToDaemon(), qlm::PONTILO_HMI_READY);
+
+    // A wired Android session.
+    ASSERT_TRUE(mDaemon.send(
+        1013, bytesOf(qlm::PontiloClUsbDeviceInfoPacket{qlm::eSERVICE_INDICATE_PONTILO_CL_USB_DEVICE_INFO, 1, 5, 2})));
+    ASSERT_TRUE(mDaemon.send(1013, bytesOf(daemonConnectRequest("D1", 9))));
+    ASSERT_EQ(control("wait CarLife.QueryInterface 4"), "ok");
+    EXPECT_NE(control("calls").find("URL.SetURLParameter ivi-app-id=1300"), std::string::npos);
+    ASSERT_EQ(control("callback onBeginSession"), "ok 0");
+    EXPECT_EQ(nextIdToDaemon(), qlm::PONTILO_CONNECT) << "no second ready notice came before";
+    EXPECT_EQ(nextIdToDaemon(), qlm::PONTILO_BT_CONNECT);
+    EXPECT_EQ(recordFrom<vyn::stResolution>(nextToProjection(qlm::E_RESOLUTION)).canvasWidthInPx, 1280);
+
+    // A touch on the CarLife window reaches the phone scaled to its video.
+    ASSERT_EQ(control("callback onVideoEncoderEvent [0, 800, 480, 30]"), "ok 0");
+    EXPECT_EQ(nextToProjection(qlm::E_VIDEO_AVAILABLE), std::string(1, '\1'));
+    vyn::stTouchPanelStates touch{};
+    touch.totalTouchCount = 1;
+    touch.totalFingerCount = 1;
+    touch.touchesClientX[0] = 640;
+    touch.touchesClientY[0] = 360;
+    touch.touchIds[0] = 1;
+    toService(mProjection, qlm::E_TOUCH_PANEL_STATES, touch);
+    ASSERT_EQ(control("wait CarLifeInput.SendTouch"), "ok");
+    EXPECT_NE(control("calls").find("CarLifeInput.SendTouch action=6 x=400 y=240"), std::string::npos);
+
+    // A media item with cover art: the now-playing record, the cover path and one file.
+    ASSERT_EQ(control(R"(callback onMediaInfo {"source": "/music", "song": "Song", "artist": "Artist", )"
+                      R"("album": "Album", "albumArt": "JPEGBYTES", "duration": 200})"),
+              "ok 0");
+    const auto meta = recordFrom<vyn::stPlaybackMetaInfo>(nextToProjection(qlm::E_PLAYBACK_META_INFO));
+    EXPECT_STREQ(meta.title, "Song");
+    EXPECT_EQ(meta.duration, 200000);
+    const std::string cover = nextToProjection(qlm::E_COVER_PATH);
+    EXPECT_EQ(std::string(cover.c_str()), "http://[::1]:49252/cdn/images/carlife_coverart1.jpg");
+    EXPECT_EQ(fileContents(mCoverDir.file("carlife_coverart1.jpg")), "JPEGBYTES");
+
+    // The phone's media starts: the audio management is asked for the media connection.
+    ASSERT_EQ(control("callback onAudioPlaybackStart 0"), "ok 0");
+    EXPECT_TRUE(selkra::test::audioService().log.waitFor(
+        {std::string("POST /audiomanagement/connections/") + audio::kMedia, "\"status\":\"started\""}));
+
+    // A DTMF tone of the phone goes to the phone service for the active call.
+    selkra::test::phoneService().setCalls(200, R"({"data": [{"callState": "active", "uri": "/phone/calls/7"}]})");
+    ASSERT_EQ(control(R"(callback onBTHFPRequest {"command": 5, "dtmfCode": 53})"), "ok 0");
+    EXPECT_TRUE(
+        selkra::test::phoneService().log.waitFor({"POST /phone/dtmfTones/", R"("call":"/phone/calls/7")", R"("tone":"5")"}));
+
+    ASSERT_EQ(control("callback onEndSession"), "ok 0");
+    EXPECT_EQ(nextRecordFrom<qlm::PontiloDisconnectPacket>(mDaemon, qlm::PONTILO_DISCONNECT).result, 8);
+}
+
+TEST_F(CarLifeFeaturesProcess, AnIPhoneConnectsOverItsNativeSession)
+{
+    ASSERT_EQ(control("neap entry 0 com.example.navigation 1 /dev/other"), "ok");
+    ASSERT_EQ(control("neap entry 1 com.example.carlife.accessory 0"), "ok");
+    ASSERT_TRUE(mDaemon.send(
+        1013, bytesOf(qlm::PontiloClUsbDeviceInfoPacket{qlm::eSERVICE_INDICATE_PONTILO_CL_USB_DEVICE_INFO, 1, 5, 2})));
+    ASSERT_TRUE(mDaemon.send(1013, bytesOf(daemonConnectRequest("D2", 11))));
+    // CarLife opens its session on the phone while the service watches.
+    ASSERT_EQ(control("wait VFS.Watch"), "ok");
+    ASSERT_EQ(control("neap entry 1 com.example.carlife.accessory 1 /dev/carlife-neap"), "ok");
+    ASSERT_EQ(control("wait CarLife.Connect"), "ok");
+    const std::string calls = control("calls");
+    EXPECT_NE(calls.find("CarLife.Connect /dev/carlife-neap"), std::string::npos);
+    EXPECT_NE(calls.find("IAP.Open iap://usb:///dev/bus/usb/001/005 flags=0x27 identification=1 "
+                         "options=?usb_mode=host&otg_port=2"),
+              std::string::npos);
+    EXPECT_NE(calls.find("IAP.RequestAppLaunch com.example.carlife flags=0"), std::string::npos);
+    ASSERT_EQ(control("callback onBeginSession"), "ok 0");
+    const auto connected = nextRecordFrom<qlm::PontiloConnectPacket>(mDaemon, qlm::PONTILO_CONNECT);
+    EXPECT_EQ(connected.serviceType, 11);
+    ASSERT_EQ(control("callback onEndSession"), "ok 0");
+}
+
+} // namespace

@@ -1,0 +1,55 @@
+// selkra-service-doubles: the head unit's audio management and phone service for a selkra run
+// on this machine, on loopback. Every request they receive is printed as one line; lines on the
+// standard input play them:
+//   connection <id> <status>   the audio manager reports a connection ("started", "stopped", ...)
+//   source <id> <audioStatus>  the audio manager reports a source ("readyToFade", "muted", ...)
+//   calls <json>               what GET /phone/calls/ answers from now on
+// The settings that point selkra at them are printed at the start.
+
+#include "selkra/tests/AudioManagementDouble.h"
+#include "selkra/tests/PhoneServiceDouble.h"
+
+#include "platform/brax/brax.h"
+
+#include <cstdlib>
+#include <exception>
+#include <iostream>
+#include <sstream>
+#include <string>
+
+int main(int argc, char** argv)
+{
+    try {
+        brax_init(argc, argv);
+        selkra::test::AudioManagementDouble audio(&std::cout);
+        selkra::test::PhoneServiceDouble phone(&std::cout);
+        std::cout << "SELKRA_AUDIO_HOST=" << audio.host() << " SELKRA_AUDIO_PORT=" << audio.port()
+                  << " BRAX_SERVICE_MAP=" << std::getenv("BRAX_SERVICE_MAP") << std::endl;
+        for (std::string line; std::getline(std::cin, line);) {
+            std::istringstream words(line);
+            std::string command;
+            std::string id;
+            words >> command;
+            if (command == "connection" || command == "source") {
+                std::string status;
+                words >> id >> status;
+                if (command == "connection") {
+                    audio.pushConnection(id.c_str(), status);
+                } else {
+                    audio.pushSource(id.c_str(), status);
+                }
+            } else if (command == "calls") {
+                std::string json;
+                std::getline(words >> std::ws, json);
+                phone.setCalls(200, json);
+            } else if (!command.empty()) {
+                std::cerr << "selkra-service-doubles: unknown command: " << line << std::endl;
+            }
+        }
+    } catch (const std::exception& error) {
+        std::cerr << "selkra-service-doubles: " << error.what() << std::endl;
+        return 1;
+    }
+    brax_done(0);
+    return 0;
+}
