@@ -246,6 +246,7 @@ TEST_F(CarLifeAudioClient, StreamControlRequestsTheConnections)
         sDouble->pushConnection(id, "stopped");
     }
     report(audio::kInput, AUDIO_TYPE_INPUT, "started", AUDIO_CONNECTION_STARTED);
+    EXPECT_TRUE(posted(std::string("POST /audiomanagement/sources/") + audio::kMicSource, "\"playing\""));
     report(audio::kMedia, AUDIO_TYPE_MEDIA, "started", AUDIO_CONNECTION_STARTED);
     ASSERT_TRUE(zorv::test::waitFor([&] { return mClient->getAudioConnectionStatus(AUDIO_TYPE_ANN) == 0; }));
     ASSERT_TRUE(zorv::test::waitFor([&] { return mClient->getAudioConnectionStatus(AUDIO_TYPE_MUTE) == 0; }));
@@ -257,7 +258,9 @@ TEST_F(CarLifeAudioClient, StreamControlRequestsTheConnections)
 
     // Text to speech during the phone's speech: the announcement is forced off while the phone
     // navigates, else nothing is asked.
+    sDouble->log.clear();
     report(audio::kAnn, AUDIO_TYPE_ANN, "started", AUDIO_CONNECTION_STARTED);
+    EXPECT_TRUE(posted(std::string("POST /audiomanagement/sources/") + audio::kAnnSource, "\"playing\""));
     mSession.speechActive = true;
     sDouble->log.clear();
     mClient->StartTTS(true);
