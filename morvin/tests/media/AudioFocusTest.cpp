@@ -9,6 +9,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <optional>
 #include <vector>
 
@@ -59,12 +60,25 @@ protected:
         }
         return queued;
     }
-    // Lets the loop handle what was posted so far.
-    void settle()
+    // Lets the loop handle what was posted so far (what it posts while handling that may follow
+    // the marker); answers the event handled last before the marker.
+    Seen settle()
     {
         const std::size_t before = mSink.seen().size();
         CEventManager::post(HICAR_TEST_MARKER, 0, false);
-        ASSERT_TRUE(zorv::test::waitFor([&] { return mSink.seen().size() > before && mSink.ids().back() == HICAR_TEST_MARKER; }));
+        std::vector<Seen> seen;
+        std::size_t marker = 0;
+        const bool handled = zorv::test::waitFor([&] {
+            seen = mSink.seen();
+            for (marker = before; marker < seen.size(); ++marker) {
+                if (seen[marker].eventId == HICAR_TEST_MARKER) {
+                    return true;
+                }
+            }
+            return false;
+        });
+        EXPECT_TRUE(handled);
+        return handled && marker > 0 ? seen[marker - 1] : Seen{};
     }
 
     static constexpr unsigned HICAR_TEST_MARKER = 0x10EFFF0;
@@ -217,17 +231,16 @@ TEST_F(AudioFocus, StreamIdsMapOntoChannels)
 TEST_F(AudioFocus, MicrophoneStatesGoThroughTheLoop)
 {
     HiCarAudioImpl::setMicState(268);
-    settle();
-    EXPECT_EQ(mSink.seen().end()[-2].eventId, HICAR_EV_MIC_STATE_NOTIFY);
-    EXPECT_EQ(mSink.seen().end()[-2].parameter, 268u);
+    const Seen notice = settle();
+    EXPECT_EQ(notice.eventId, HICAR_EV_MIC_STATE_NOTIFY);
+    EXPECT_EQ(notice.parameter, 268u);
     // The speech input is reported 100 ms later.
     const std::size_t timers = mClock.clock().pendingTimers();
     HiCarAudioImpl::setMicState(267);
     EXPECT_EQ(mClock.clock().pendingTimers(), timers + 1);
     EXPECT_EQ(mClock.clock().timerDelays().back(), 100000u);
     mClock.clock().fireTimers();
-    settle();
-    EXPECT_EQ(mSink.seen().end()[-2].eventId, HICAR_EV_MIC_STATE_DELAY);
+    EXPECT_EQ(settle().eventId, HICAR_EV_MIC_STATE_DELAY);
 }
 
 } // namespace

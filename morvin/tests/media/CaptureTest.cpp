@@ -58,26 +58,6 @@ struct Sinks {
     std::string speaker;
 };
 
-// An eight-channel capture of 24 kHz frames, each channel a constant of its own.
-std::string arrayCapture(std::size_t frames, const std::int16_t (&constants)[8])
-{
-    std::string bytes;
-    for (std::size_t frame = 0; frame < frames; ++frame) {
-        for (std::int16_t value : constants) {
-            bytes += pcm({value});
-        }
-    }
-    return bytes;
-}
-
-std::vector<std::int16_t> samplesOf(const std::string& bytes)
-{
-    std::vector<std::int16_t> samples(bytes.size() / 2);
-    std::memcpy(samples.data(), bytes.data(), samples.size() * 2);
-    return samples;
-}
-
-const std::int16_t kConstants[8] = {1100, 1200, 1300, 1400, 1500, 1600, 1700, 1800};
 const micFomat kCallFormat{24000, 1, 16, 0};
 
 class Captures : public ::testing::Test {

@@ -10,6 +10,7 @@
 #include "testsupport/TempDir.h"
 
 #include <cstdlib>
+#include <cstring>
 #include <fstream>
 #include <mutex>
 #include <string>
@@ -161,5 +162,26 @@ inline std::string pcm(std::initializer_list<std::int16_t> samples)
     }
     return bytes;
 }
+
+// An eight-channel capture of 24 kHz frames, each channel a constant of its own.
+inline std::string arrayCapture(std::size_t frames, const std::int16_t (&constants)[8])
+{
+    std::string bytes;
+    for (std::size_t frame = 0; frame < frames; ++frame) {
+        for (std::int16_t value : constants) {
+            bytes += pcm({value});
+        }
+    }
+    return bytes;
+}
+
+inline std::vector<std::int16_t> samplesOf(const std::string& bytes)
+{
+    std::vector<std::int16_t> samples(bytes.size() / 2);
+    std::memcpy(samples.data(), bytes.data(), samples.size() * 2);
+    return samples;
+}
+
+inline constexpr std::int16_t kConstants[8] = {1100, 1200, 1300, 1400, 1500, 1600, 1700, 1800};
 
 } // namespace morvin::test

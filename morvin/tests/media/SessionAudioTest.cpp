@@ -389,6 +389,34 @@ TEST_F(SessionAudio, APromptPlaysItsWholeBlocks)
 }
 
 // A granted focus for stream 261: the phone's music frames reach the media player's stream 1.
+// A call's microphone record, opened by the phone and confirmed by the car: what the phone pulls
+// is the cleaned mono signal of the captured array (here the pass-through canceller's first
+// microphone, behind its delay line).
+TEST_F(SessionAudio, ACallRecordDeliversTheCleanedSignalThroughTheTable)
+{
+    std::ofstream(sound::testing::captureFile(268), std::ios::binary) << arrayCapture(12000, kConstants);
+    const AudioPhone::Profiles profiles{{"sampleRate", 24000}, {"channel", 16}, {"format", 1}, {"codec", 0}};
+    ASSERT_EQ(AudioPhone::openRecord(3, 9, profiles), 0);
+    EXPECT_EQ(listener().read(listener().micStates), std::vector<int>{268});
+    engine().onSetMicState(268, true);
+    std::string pulled;
+    ASSERT_TRUE(zorv::test::waitFor([&] {
+        std::string bytes;
+        AudioPhone::readRecord(3, 4096, bytes);
+        pulled += bytes;
+        return pulled.size() >= 12000;
+    }));
+    engine().onSetMicState(268, false);
+    ASSERT_EQ(AudioPhone::closeRecord(3), 0);
+    const std::vector<std::int16_t> samples = samplesOf(pulled);
+    std::size_t signal = 0;
+    for (std::int16_t sample : samples) {
+        ASSERT_TRUE(sample == 0 || sample == kConstants[0]) << sample;
+        signal += sample == kConstants[0] ? 1 : 0;
+    }
+    EXPECT_GT(signal, samples.size() / 2);
+}
+
 TEST_F(SessionAudio, GrantedMusicReachesStreamOne)
 {
     HiCarAudioImpl::m_instance.audioImplInit();
