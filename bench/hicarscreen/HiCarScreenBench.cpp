@@ -93,8 +93,10 @@ double playThroughEngine(const std::vector<std::vector<uint8_t>>& units)
         std::copy(units[i].begin(), units[i].end(), frame.get());
         media.writeVideobuffer(std::move(frame), static_cast<uint32_t>(units[i].size()), static_cast<int64_t>(i));
     }
+    // Looked at every 100 microseconds: a busy look would take the record's lock from the
+    // decoding thread at every unit and a core from it on a loaded machine.
     while (mediasdk::videoCounts().units < units.size()) {
-        std::this_thread::yield();
+        std::this_thread::sleep_for(std::chrono::microseconds(100));
     }
     // The stream's stop puts out what the decoder still holds.
     media.PauseProjection();
