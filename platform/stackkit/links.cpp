@@ -20,7 +20,6 @@ namespace {
 
 // The controller's page timeout with the default of the Bluetooth Core specification.
 constexpr U32 kPageTimeoutMs = 5120;
-constexpr U32 kPageAnswerMs = 50;
 constexpr U32 kRoleSwitchMs = 20;
 constexpr U32 kRoleTakenBackMs = 100;
 constexpr U16 kFirstHandle = 0x0040;
@@ -119,11 +118,13 @@ BtStatus disconnect(PhoneSim& phone, U8 reason)
     case LinkState::Paging:
         // A page that is cancelled ends as a failed connection.
         phone.stats.lastDisconnectReason = reason;
+        phone.stats.lastDisconnectTime = OS_GetSystemTime();
         EvmCancelTimer(&phone.page);
         linkDown(phone, BEC_NO_CONNECTION);
         return BT_STATUS_PENDING;
     case LinkState::Up:
         phone.stats.lastDisconnectReason = reason;
+        phone.stats.lastDisconnectTime = OS_GetSystemTime();
         phone.link = LinkState::Dropping;
         STACKKIT_PostWork(localDrop, &phone);
         return BT_STATUS_PENDING;
@@ -241,7 +242,7 @@ BtStatus CMGR_CreateDataLinkEx(CmgrHandler* handler, const BD_ADDR* address)
         break;
     }
     phone.link = LinkState::Paging;
-    startTimer(phone.page, phone.cfg.inRange ? kPageAnswerMs : kPageTimeoutMs, pageAnswered, &phone);
+    startTimer(phone.page, phone.cfg.inRange ? phone.cfg.pageDelayMs : kPageTimeoutMs, pageAnswered, &phone);
     return BT_STATUS_PENDING;
 }
 

@@ -58,11 +58,11 @@ void addr7(const PhoneSim& phone, U8 out[7])
 
 bool storedKey(const PhoneSim& phone, BtDeviceRecord& record)
 {
-    if (phone.keyDeletionPending) {
-        return false;
-    }
     U8 address[7];
     addr7(phone, address);
+    if (phone.keyDeletionPending && std::memcmp(phone.keyDeletionAddr, address, 7) == 0) {
+        return false;
+    }
     return DDB_FindRecord(address, &record) == 0;
 }
 
@@ -227,6 +227,16 @@ void askHost(PhoneSim& phone, U8 type)
     reportSecurity(type, 0, phone, info);
 }
 
+// The kit deletes a device's keys by taking the first one of the address until none is left.
+void deleteKeys(const U8* bdAddr7)
+{
+    BtDeviceRecord record{};
+    for (U16 index = DDB_EnumDeviceRecords(0, &record, bdAddr7); index != 0xFFFF;
+         index = DDB_EnumDeviceRecords(index, &record, bdAddr7)) {
+        DDB_DeleteRecord(index);
+    }
+}
+
 PairingKind simplePairingKind(U32 local, U32 remote)
 {
     if (local == STACKKIT_IO_NO_INPUT_NO_OUTPUT || remote == STACKKIT_IO_NO_INPUT_NO_OUTPUT ||
@@ -274,13 +284,16 @@ void startAuthentication(PhoneSim& phone, bool localInitiated)
     ++phone.pairingGeneration;
     BtDeviceRecord record{};
     if (storedKey(phone, record)) {
-        if (localInitiated || phone.hasKey) {
+        const bool same = phone.hasKey && std::memcmp(phone.key, record.linkKey, 16) == 0;
+        if (same || localInitiated || !phone.keyRefused) {
+            // A phone that lost the key fails the authentication with it; its user then pairs again.
+            phone.keyRefused = !same;
             p.kind = PairingKind::StoredKey;
-            const bool same = phone.hasKey && std::memcmp(phone.key, record.linkKey, 16) == 0;
             finishLater(phone, same ? 0 : BEC_KEY_MISSING);
             return;
         }
-        // The phone lost its key and pairs again: the host is asked whether the key may go.
+        // The phone pairs again although the head unit keeps a key: the host is asked whether the
+        // key may be replaced.
         p.keyReplace = true;
     }
     startTimer(p.timeout, kPairingTimeoutMs, timedOut, &phone);
@@ -334,13 +347,7 @@ void runPendingKeyDeletion(PhoneSim& phone)
         return;
     }
     phone.keyDeletionPending = false;
-    U8 address[7];
-    addr7(phone, address);
-    BtDeviceRecord record{};
-    for (U16 index = DDB_EnumDeviceRecords(0, &record, address); index != 0xFFFF;
-         index = DDB_EnumDeviceRecords(index, &record, address)) {
-        DDB_DeleteRecord(index);
-    }
+    deleteKeys(phone.keyDeletionAddr);
 }
 
 void resetPairing()
@@ -491,12 +498,10 @@ BtStatus SEC_DeleteDeviceRecordExx(const U8* bdAddr7)
     // The key of a link that is up goes with the link.
     if (phone != nullptr && phone->link != LinkState::Down) {
         phone->keyDeletionPending = true;
+        std::memcpy(phone->keyDeletionAddr, bdAddr7, 7);
         return BT_STATUS_PENDING;
     }
-    for (U16 index = DDB_EnumDeviceRecords(0, &record, bdAddr7); index != 0xFFFF;
-         index = DDB_EnumDeviceRecords(index, &record, bdAddr7)) {
-        DDB_DeleteRecord(index);
-    }
+    deleteKeys(bdAddr7);
     return BT_STATUS_SUCCESS;
 }
 

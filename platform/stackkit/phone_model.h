@@ -52,7 +52,10 @@ struct PhoneSim {
     Pairing pairing;
     bool hasKey = false;
     U8 key[16]{};
+    // The device address (with its type) whose keys go when the link does.
     bool keyDeletionPending = false;
+    U8 keyDeletionAddr[7]{};
+    bool keyRefused = false;
     STACKKIT_PhoneState stats{};
     EvmTimer page{};
     EvmTimer inquiry{};

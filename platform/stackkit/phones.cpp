@@ -206,6 +206,7 @@ void STACKKIT_DefaultPhone(STACKKIT_Phone* phone, const U8 addr[6])
     phone->inRange = TRUE;
     phone->responseDelayMs = 100;
     phone->inquiryResponses = 1;
+    phone->pageDelayMs = 50;
     phone->ioCapability = STACKKIT_IO_DISPLAY_YES_NO;
     phone->simplePairing = TRUE;
     phone->secureConnections = TRUE;

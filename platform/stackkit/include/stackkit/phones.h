@@ -40,6 +40,7 @@ typedef struct STACKKIT_Phone {
     U32 userDelayMs;       // how long its user takes to answer
     U32 passKey;           // what its user types, or shows on a passkey entry of the head unit
     U8 connectAnswer;      // 0 accepts a page, else the HCI reason it refuses with
+    U32 pageDelayMs;       // how long it takes to answer a page
     BOOL takesSlaveBack;   // switches the role back after the head unit became master
     U8 features[8];
     U8 extFeatures[8];
@@ -55,6 +56,7 @@ typedef struct STACKKIT_PhoneState {
     U32 pairings;     // pairings that ended with a key
     U32 authentications; // authentications with a stored key
     int lastDisconnectReason; // the reason the head unit dropped the link with, -1 for none
+    U32 lastDisconnectTime;   // when, on the host's clock
     U32 roleSwitches; // role switches the head unit asked for
 } STACKKIT_PhoneState;
 
