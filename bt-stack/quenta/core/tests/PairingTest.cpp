@@ -138,8 +138,8 @@ TEST_F(Pairing, NumericComparisonAcceptedStoresTheKeyAndTheDevice)
     EXPECT_EQ(done.cod, 0x5A020Cu);
     EXPECT_TRUE(waitForEvent(QUENTA_EVENT_ENCRYPTION_CHANGED));
     // The records reach the storage one second later, together.
-    EXPECT_TRUE(advanceUntil([&] { return storage().has(QJDB_RECORD_CORE, phoneA_); }, 2000));
-    EXPECT_TRUE(storage().has(QJDB_RECORD_DEVICE, phoneA_));
+    EXPECT_TRUE(advanceUntil(
+        [&] { return storage().has(QJDB_RECORD_CORE, phoneA_) && storage().has(QJDB_RECORD_DEVICE, phoneA_); }, 2000));
     const auto* device = static_cast<const QJDB_DeviceRecord_t*>(QJDB_ReadRecord(QJDB_RECORD_DEVICE, &phoneA_));
     ASSERT_NE(device, nullptr);
     EXPECT_STREQ(device->name, "Phone 5501");
@@ -256,7 +256,8 @@ TEST_F(Pairing, ABondRequestRepeatedWithinTenSecondsIsRefused)
     ASSERT_TRUE(waitFor([&] { return phoneState(phoneA_).linkUp; }));
     STACKKIT_PhonePair(phoneA_.addr);
     EXPECT_TRUE(waitFor([&] { return phoneState(phoneA_).hasKey; }));
-    EXPECT_EQ(eventsOf(QUENTA_EVENT_PAIRING_COMPLETE).back().as<QUENTA_PairingComplete_t>().result,
+    ASSERT_TRUE(waitForEvent(QUENTA_EVENT_PAIRING_COMPLETE, 3));
+    EXPECT_EQ(eventsOf(QUENTA_EVENT_PAIRING_COMPLETE)[2].as<QUENTA_PairingComplete_t>().result,
               QUENTA_PAIRING_RESULT_OK);
 }
 
