@@ -2,6 +2,9 @@
 
 #include "platform/jorn/Frame.h"
 
+class CarLifeJORNFromBT;
+class CarLifeJORNFromCAN;
+class CarLifeJORNFromDIAG;
 class CarLifeJORNFromQLM;
 class CarLifeJORNFromVYN;
 
@@ -17,6 +20,9 @@ public:
     void event_handler(unsigned long source, unsigned int length, char* data) override;
 
 private:
+    CarLifeJORNFromBT* mFromBt = nullptr;
     CarLifeJORNFromQLM* mFromQlm = nullptr;
+    CarLifeJORNFromDIAG* mFromDiag = nullptr;
     CarLifeJORNFromVYN* mFromVyn = nullptr;
+    CarLifeJORNFromCAN* mFromCan = nullptr;
 };
