@@ -1,6 +1,7 @@
 #include "selkra/src/core/CarLifeCoreManager.h"
 
 #include "selkra/src/core/CCarLifeCore.h"
+#include "selkra/src/core/CarLifePhoneManager.h"
 #include "selkra/src/jorn/CarLifeJORNFromQLM.h"
 #include "selkra/src/utils/Clock.h"
 #include "selkra/src/utils/Log.h"
@@ -30,6 +31,11 @@ void CarLifeCoreManager::setSessionCore(CarLifeSessionControl* core)
     mCore = core;
 }
 
+void CarLifeCoreManager::setPhoneManager(CarLifePhoneManager* phones)
+{
+    mPhones = phones;
+}
+
 void CarLifeCoreManager::runService()
 {
     MANAGER_LOG(plumex::kTraceInfo, "[CARLIFE] %s Enter", __func__);
@@ -37,6 +43,9 @@ void CarLifeCoreManager::runService()
     core->init();
     core->start("CarLifeCore");
     mCore = core;
+    auto* phones = new CarLifePhoneManager();
+    phones->startChecking("CarLifePhoneManager");
+    mPhones = phones;
     MANAGER_LOG(plumex::kTraceInfo, "[CARLIFE] %s Exit", __func__);
 }
 
@@ -45,6 +54,9 @@ void CarLifeCoreManager::initState()
     mUsbBus = 0;
     mUsbDevice = 0;
     mUsbPort = 0;
+    if (CarLifePhoneManager* phones = mPhones.load()) {
+        phones->setWirelessCarLife("");
+    }
 }
 
 void CarLifeCoreManager::connectCarLife(bool iOS)
@@ -82,6 +94,10 @@ void CarLifeCoreManager::connectCarLifeWireless(const char* ip)
         return;
     }
     strncpy(info.ipAddress, ip, kIpAddressMax);
+    if (CarLifePhoneManager* phones = mPhones.load()) {
+        // The phone stays listed while its session runs, announcing or not.
+        phones->setWirelessCarLife(info.ipAddress);
+    }
     if (mCore != nullptr) {
         mCore.load()->reqConnect(&info);
     }
@@ -112,13 +128,17 @@ void CarLifeCoreManager::requestBTConnect(const char* mac)
 bool CarLifeCoreManager::checkUPNPDevice(const std::string& ip, const std::string& mac, std::string& name)
 {
     MANAGER_LOG(plumex::kTraceInfo, "[CARLIFE] %s Enter", __func__);
-    // Wireless phones are listed by the wireless phone manager, which this service does not run
-    // yet: no phone is known.
-    (void)ip;
-    (void)mac;
-    (void)name;
+    CarLifePhoneManager* phones = mPhones.load();
+    const bool listed = phones != nullptr && phones->checkUPNPDevice(ip, mac, name);
     MANAGER_LOG(plumex::kTraceInfo, "[CARLIFE] %s Exit", __func__);
-    return false;
+    return listed;
+}
+
+void CarLifeCoreManager::updateDeviceName(const std::string& ip, const std::string& mac, const std::string& name)
+{
+    if (CarLifePhoneManager* phones = mPhones.load()) {
+        phones->updateDeviceName(ip, mac, name);
+    }
 }
 
 int CarLifeCoreManager::getConnState() const
@@ -318,6 +338,10 @@ void CarLifeCoreManager::setResolution(const char* resolution)
 {
     if (CarLifeSessionControl* core = mCore.load()) {
         core->setScreenInfo(resolution);
+    }
+    // Wireless discovery starts with the first resolution.
+    if (CarLifePhoneManager* phones = mPhones.load()) {
+        phones->reqStart();
     }
 }
 

@@ -8,6 +8,7 @@
 #include "selkra/src/jorn/CarLifeJORNFromQLM.h"
 #include "selkra/src/jorn/CarLifeJORNFromSHM.h"
 #include "selkra/src/jorn/CarLifeJORNFromVYN.h"
+#include "selkra/src/jorn/CarLifeJORNFromWLAN.h"
 #include "selkra/src/brax/CarLifeBRAXAudio.h"
 #include "selkra/src/utils/Log.h"
 
@@ -41,6 +42,7 @@ bool CarLifeJORN::create_service_module()
     mFromCan = CarLifeJORNFromCAN::getInstance();
     mFromVyn = CarLifeJORNFromVYN::getInstance();
     mFromVyn->setJornInterface(interface);
+    mFromWlan = CarLifeJORNFromWLAN::getInstance();
     CarLifeJORNFromSHM().checkVersion();
     return true;
 }
@@ -64,6 +66,7 @@ void CarLifeJORN::event_handler(unsigned long source, unsigned int length, char*
         break;
     case IPC_PEER_WIFI:
         ENDPOINT_LOG(plumex::kTraceInfo, "[CARLIFE] received message from WLAN");
+        mFromWlan->receive_message(data, length);
         break;
     case IPC_PEER_CAN:
         ENDPOINT_LOG(plumex::kTraceInfo, "[CARLIFE] received message from CAN MCU");

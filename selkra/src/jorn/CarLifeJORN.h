@@ -7,6 +7,7 @@ class CarLifeJORNFromCAN;
 class CarLifeJORNFromDIAG;
 class CarLifeJORNFromQLM;
 class CarLifeJORNFromVYN;
+class CarLifeJORNFromWLAN;
 
 // The service's one IPC endpoint: every packet sent to the service arrives here and goes, by its
 // sender's IPC id, to that peer's adapter.
@@ -25,4 +26,5 @@ private:
     CarLifeJORNFromDIAG* mFromDiag = nullptr;
     CarLifeJORNFromVYN* mFromVyn = nullptr;
     CarLifeJORNFromCAN* mFromCan = nullptr;
+    CarLifeJORNFromWLAN* mFromWlan = nullptr;
 };
