@@ -13,14 +13,33 @@ const std::string& bootKpiFile()
     return path;
 }
 
-std::chrono::milliseconds watchdogPeriod()
+namespace {
+
+// A duration setting in milliseconds; one that is not a positive number keeps the default.
+std::chrono::milliseconds millisecondsSetting(const char* name, long defaultMs)
 {
-    constexpr long kDefaultMs = 5000;
-    const std::string text = zorv::setting("DRAVO_WATCHDOG_PERIOD_MS", "5000");
+    const std::string text = zorv::setting(name, std::to_string(defaultMs).c_str());
     char* end = nullptr;
     const long value = std::strtol(text.c_str(), &end, 10);
-    // A setting that is not a positive number keeps the head unit's period.
-    return std::chrono::milliseconds(end != text.c_str() && *end == '\0' && value > 0 ? value : kDefaultMs);
+    return std::chrono::milliseconds(end != text.c_str() && *end == '\0' && value > 0 ? value : defaultMs);
+}
+
+} // namespace
+
+std::chrono::milliseconds watchdogPeriod()
+{
+    return millisecondsSetting("DRAVO_WATCHDOG_PERIOD_MS", 5000);
+}
+
+const std::string& coverArtDir()
+{
+    static const std::string path = zorv::directorySetting("DRAVO_COVERART_DIR", "/tmp/tolvane/");
+    return path;
+}
+
+std::chrono::milliseconds braxAnswerWait()
+{
+    return millisecondsSetting("DRAVO_BRAX_ANSWER_WAIT_MS", 3000);
 }
 
 const std::string& carId()

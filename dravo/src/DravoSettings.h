@@ -24,4 +24,12 @@ const std::string& carId();
 constexpr std::size_t kBrandRows = 15;
 const std::array<std::string, kBrandRows>& brandTable();
 
+// The directory of the album-art files that the image server serves: DRAVO_COVERART_DIR, default
+// "/tmp/tolvane/" (always ending with "/").
+const std::string& coverArtDir();
+
+// How long a service client waits for the answer to one subscription before it goes on:
+// DRAVO_BRAX_ANSWER_WAIT_MS, default 3000.
+std::chrono::milliseconds braxAnswerWait();
+
 } // namespace dravo

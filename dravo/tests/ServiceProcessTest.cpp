@@ -75,7 +75,7 @@ TEST_F(HiCarServiceProcess, PacketsGoToTheirSendersEndpoint)
         {57, ""},
         {26, "[HC]event_handler unknown :26"},
         {2, "[HC]event_handler unknown :2"},
-        {63, "[Power] message of 4 bytes is not handled"},
+        {63, "[Power]===receive_message=== 1"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.source);

@@ -56,19 +56,62 @@ void CHiCarServiceListener::HiCarProjectionStateChanged(HiCar_DeviceProjection s
     CIPChmi::GetInstance()->projectionStatusNotification(state);
 }
 
-// The call, navigation and voice notices reach the projection service with those features;
-// until then they are logged.
 void CHiCarServiceListener::HiCarCallStateChanged(HiCar_CallState state)
 {
     HC_LOG(plumex::kTraceInfo, "[HC] state:%d ( 0:idle, 1:ring, 2:offhook, 3:vr_call 4: voip call\n", state);
+    CIPChmi::GetInstance()->callInfoNotification(state);
 }
 
 void CHiCarServiceListener::HiCarNaviStateChanged(HiCar_NavFocus state)
 {
     HC_LOG(plumex::kTraceInfo, "[HC] state:%d ( 0:hicar, 1:hicarStop, 2:native, 3:nativeStop\n", state);
+    // The listener's values: 0 and 1 the phone's route guidance, 4 and 5 its announcements.
+    switch (static_cast<int>(state)) {
+    case 0:
+        CIPChmi::GetInstance()->routeGuidanceNotification(true);
+        break;
+    case 1:
+        CIPChmi::GetInstance()->routeGuidanceNotification(false);
+        break;
+    case 4:
+        CIPChmi::GetInstance()->naviAnnouncementAvailable(true);
+        break;
+    case 5:
+        CIPChmi::GetInstance()->naviAnnouncementAvailable(false);
+        break;
+    default:
+        break;
+    }
 }
 
 void CHiCarServiceListener::HiCarVoiceStateChanged(HiCar_VoiceState state)
 {
     HC_LOG(plumex::kTraceInfo, "[HC] state:%d ( 0:idle 1: wakeup)\n", state);
+    CIPChmi::GetInstance()->voiceSessionNotification(state == HICAR_VOICE_WOKEN);
+}
+
+void CHiCarServiceListener::HiCarRequestAudioFocus(std::string requestId, HiCar_AudioStreamType type,
+                                                   HiCar_AudioFocus focus)
+{
+    CIPChmi::GetInstance()->requestAudioFocus(requestId, type, focus);
+}
+
+void CHiCarServiceListener::HiCarAbandonAudioFocus()
+{
+    CIPChmi::GetInstance()->requestAudioFocusRelease();
+}
+
+void CHiCarServiceListener::HiCarMediaDataChanged(HiCar_MediaData data)
+{
+    CIPChmi::GetInstance()->playbackMetaInfoNotification(data);
+}
+
+void CHiCarServiceListener::HiCarCallDataChanged(HiCar_CallData data)
+{
+    CIPChmi::GetInstance()->callMetaInfoNotification(data);
+}
+
+void CHiCarServiceListener::HiCarMicStateChanged(HiCar_MicChannel channel)
+{
+    CIPChmi::GetInstance()->micStateNotification(channel);
 }

@@ -15,6 +15,11 @@ public:
     void HiCarCallStateChanged(HiCar_CallState state) override;
     void HiCarNaviStateChanged(HiCar_NavFocus state) override;
     void HiCarVoiceStateChanged(HiCar_VoiceState state) override;
+    void HiCarRequestAudioFocus(std::string requestId, HiCar_AudioStreamType type, HiCar_AudioFocus focus) override;
+    void HiCarAbandonAudioFocus() override;
+    void HiCarMediaDataChanged(HiCar_MediaData data) override;
+    void HiCarCallDataChanged(HiCar_CallData data) override;
+    void HiCarMicStateChanged(HiCar_MicChannel channel) override;
 
 private:
     CHiCarServiceListener() = default;

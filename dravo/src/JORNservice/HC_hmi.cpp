@@ -5,15 +5,19 @@
 #include "dravo/src/DravoLog.h"
 #include "dravo/src/HiCarService/HC_service_listener.h"
 #include "dravo/src/HiCarService/HC_service_provider.h"
+#include "dravo/src/JORNservice/HC_power.h"
 #include "dravo/src/JORNservice/HC_qorvant.h"
+#include "dravo/src/JORNservice/HC_sensor.h"
 #include "dravo/src/JORNservice/HC_xpm.h"
 
 #include <cstring>
+#include <vector>
 
 namespace {
 
 constexpr unsigned kHmiIdLimit = 46;
 constexpr std::size_t kScreenOwnerRecordSize = 3;
+constexpr std::size_t kPermissionHeaderSize = offsetof(qlm::QlmBraxUpdatePermission, mPermissionInfo);
 
 const char* ownerWord(eScreenOwner owner)
 {
@@ -31,9 +35,27 @@ CIPChmi* CIPChmi::GetInstance()
     return s_hmiInstance;
 }
 
+CIPChmi::CIPChmi()
+{
+    // The audio-management client's handlers reach this endpoint through GetInstance, which
+    // waits for this construction to end; the client never waits for them here.
+    HCBraxClientAudioManager::GetInstance();
+    generateUUID();
+}
+
 void CIPChmi::send_message(char* buf, int length)
 {
     sendTo(IPC_PEER_VYN, "[HMI] buf is null\n", buf, length);
+}
+
+void CIPChmi::sendRecord(std::int32_t id, const void* record, std::size_t size)
+{
+    std::vector<char> packet(sizeof(id) + size);
+    std::memcpy(packet.data(), &id, sizeof(id));
+    if (size > 0) {
+        std::memcpy(packet.data() + sizeof(id), record, size);
+    }
+    send_message(packet.data(), static_cast<int>(packet.size()));
 }
 
 bool CIPChmi::getHCsessionStatus() const
@@ -70,6 +92,51 @@ void CIPChmi::receive_message(char* data, unsigned int length)
         return false;
     };
     switch (id) {
+    case qlm::E_CALL_STATE_TRANSITIONS:
+        if (holds(sizeof(vyn::stCallStateRransitions))) {
+            phoneCallTransaction(payload);
+        }
+        break;
+    case qlm::E_GUIDANCE_ACTIVE_STS:
+        if (holds(sizeof(vyn::stGuidanceMsg))) {
+            changeRouteGuidance(payload);
+        }
+        break;
+    case qlm::E_SPEECH_ACTIVE_STS:
+        if (holds(sizeof(vyn::stAsrGrantEvent))) {
+            NativeSDSStatus(payload);
+        }
+        break;
+    case qlm::E_PTTKEY_EVENT:
+        if (holds(sizeof(std::int32_t))) {
+            PTTkeyHandling(payload);
+        }
+        break;
+    case qlm::E_PHONE_INSTANCES:
+        if (holds(sizeof(vyn::stPhoneInstances))) {
+            phoneMuteStatus(payload);
+        }
+        break;
+    case qlm::E_ASR_GRANT_EVENT:
+        if (holds(sizeof(vyn::stAsrGrantEvent))) {
+            ASRHandling(payload);
+        }
+        break;
+    case qlm::E_MEDIAAUDIOSTARTREQUEST:
+        if (holds(1)) {
+            mediaAudioStartRequest(payload);
+        }
+        break;
+    case qlm::E_PERMISSIONMANAGER_INIT:
+        if (holds(kPermissionHeaderSize)) {
+            permissionInitPermission(payload, payloadLength);
+        }
+        break;
+    case qlm::E_PERMISSIONMANAGER_UPDATE:
+        if (holds(kPermissionHeaderSize)) {
+            permissionUpdatePermission(payload, payloadLength);
+        }
+        break;
     case qlm::E_KEYEVENTS:
         if (holds(sizeof(vyn::stKeyEvent))) {
             button_event(payload);
@@ -124,8 +191,6 @@ void CIPChmi::receive_message(char* data, unsigned int length)
         HC_LOG(plumex::kTraceInfo, "[HMI]===receive_message=== E_PERMISSIONMANAGER_LOCATION_ICON\n");
         break;
     default:
-        // The screen configuration, input, audio, call, voice, navigation and permission
-        // messages are handled by the operations that come with those features.
         break;
     }
 }
@@ -152,8 +217,18 @@ void CIPChmi::hiCarConnectionedNotification(HiCar_ConnectState state)
     HC_LOG(plumex::kTraceInfo, "[HMI] hiCarEngineChangeProjectionState \n");
     sendSurfaceId();
     updateStreamParameters();
-    std::lock_guard<std::mutex> lock(mMutex);
-    mSessionActive = true;
+    {
+        std::lock_guard<std::mutex> lock(mMutex);
+        mSessionActive = true;
+        mMediaData = HiCar_MediaData();
+    }
+    CHCSensorService* sensors = CHCSensorService::GetInstance();
+    sensors->sendDayNight();
+    sensors->sendDrivingMode();
+    sensors->startSensorService();
+    if (HCBraxClientAudioManager* audio = HCBraxClientAudioManager::GetInstance()) {
+        audio->NeedResponseSourcePlaying();
+    }
 }
 
 void CIPChmi::hiCarDisConnectionedNotification(HiCar_DisconnectReason reason)
@@ -161,12 +236,21 @@ void CIPChmi::hiCarDisConnectionedNotification(HiCar_DisconnectReason reason)
     HC_LOG(plumex::kTraceInfo, "[HMI] HiCar_DisconnectReason:%d \n", static_cast<int>(reason));
     bool wasActive = false;
     bool permissionMissing = false;
+    bool callEnded = false;
     {
         std::lock_guard<std::mutex> lock(mMutex);
         wasActive = mSessionActive;
         for (std::uint8_t permission : mPermissions) {
             permissionMissing = permissionMissing || permission == 0;
         }
+        if (wasActive) {
+            mPhoneInstanceSent = false;
+            callEnded = mCallState != HICAR_CALL_IDLE;
+            mCallState = HICAR_CALL_IDLE;
+        }
+    }
+    if (callEnded) {
+        CIPCPower::GetInstance()->sendCallState(CIPCPower::kCallTypePhone, false);
     }
     if (wasActive) {
         constexpr int kEndedByPhone = 7;
@@ -180,11 +264,19 @@ void CIPChmi::hiCarDisConnectionedNotification(HiCar_DisconnectReason reason)
         }
     }
     CHiCarServiceProvider::GetInstance()->hiCarEngineChangeProjectionState(false);
+    CHCSensorService::GetInstance()->stopSensorService();
     {
         std::lock_guard<std::mutex> lock(mMutex);
         mSessionActive = false;
     }
     video_available(false);
+    {
+        std::lock_guard<std::mutex> lock(mMutex);
+        mCallProjection = false;
+    }
+    for (int id = HC_AUDIO_CONNECTION_MEDIA; id <= HC_AUDIO_CONNECTION_PHONE_MIC; ++id) {
+        audioConnectionHandling(static_cast<eHICAR_AUIDO_CONNECTION_ID>(id), false);
+    }
 }
 
 void CIPChmi::projectionStatusNotification(HiCar_DeviceProjection state)
@@ -272,20 +364,14 @@ void CIPChmi::videoFocusRequestNotification(eScreenOwner owner)
         HC_LOG(plumex::kTraceInfo, "[HMI][MD] [%s]->[%s]", ownerWord(mScreenOwner), ownerWord(owner));
     }
     setCurrentScreenOwner(owner);
-    char packet[5] = {};
-    const int32_t id = qlm::E_SCREEN_OWNER;
-    std::memcpy(packet, &id, sizeof(id));
-    packet[4] = static_cast<char>(owner);
-    send_message(packet, sizeof(packet));
+    const std::uint8_t ownerByte = owner;
+    sendRecord(qlm::E_SCREEN_OWNER, &ownerByte, sizeof(ownerByte));
     HC_LOG(plumex::kTraceInfo, "[HMI] E_SCREEN_OWNER: %d", owner);
 }
 
 void CIPChmi::video_available(bool available)
 {
-    char packet[5] = {};
-    const int32_t id = qlm::E_VIDEO_AVAILABLE;
-    std::memcpy(packet, &id, sizeof(id));
-    packet[4] = available ? 1 : 0;
-    send_message(packet, sizeof(packet));
+    const std::uint8_t availableByte = available ? 1 : 0;
+    sendRecord(qlm::E_VIDEO_AVAILABLE, &availableByte, sizeof(availableByte));
     HC_LOG(plumex::kTraceInfo, "[HMI] (status:%d)\n", available ? 1 : 0);
 }

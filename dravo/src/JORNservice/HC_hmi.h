@@ -1,14 +1,39 @@
 #pragma once
 
 #include "common/VynTechnologyPackets.h"
+#include "dravo/src/BRAXservice/HC_brax_audio.h"
+#include "dravo/src/JORNservice/HC_albumart.h"
 #include "dravo/src/JORNservice/HC_service.h"
 #include "morvin/API/HiCarTypes.h"
 
+#include <cstddef>
 #include <cstdint>
 #include <mutex>
+#include <string>
 
 // Who shows the screen: 1 the head unit, 2 the phone's projection; 0 not yet set.
 enum eScreenOwner : std::uint8_t { SCREEN_OWNER_IGNORE = 0, SCREEN_OWNER_NATIVE = 1, SCREEN_OWNER_PHONE = 2 };
+
+// Whether the phone's voice session runs.
+enum eVRStatus : std::int32_t { VR_STATUS_ACTIVE = 1, VR_STATUS_IDLE = 2 };
+
+// What the projection service says of the phone's media audio.
+enum eMediaAudioStartRequest : std::uint8_t { MEDIA_AUDIO_NONE = 0, MEDIA_AUDIO_REQUESTED = 1, MEDIA_AUDIO_GRANTED = 2 };
+
+// The kept permissions, in the order of the permission value.
+enum ePermmsionType : std::uint8_t {
+    PERMISSION_MASTER_LOCATION = 0,
+    PERMISSION_MASTER_MIC = 1,
+    PERMISSION_LOCATION = 2,
+    PERMISSION_MIC = 3,
+};
+
+// The phone's last audio focus request.
+struct stMDreqAudioFocus {
+    std::string requestId;
+    std::int32_t streamType = 0;  // HiCar_AudioStreamType
+    std::int32_t focus = 0;       // HiCar_AudioFocus; negative once the focus was released
+};
 
 // The projection service's endpoint (IPC id 40), and the one place that keeps the HiCar session
 // as the head unit sees it; the other endpoints read it through its accessors. Its state is
@@ -31,8 +56,41 @@ public:
 
     // True while a HiCar session runs.
     bool getHCsessionStatus() const;
-    // Ends the phone's call; the call operations come with the call handling.
-    void hangup_call() {}
+
+    // Audio focus and the audio-management connections.
+    void audioConnectionHandling(eHICAR_AUIDO_CONNECTION_ID id, bool start);
+    void notifytoAudioConnectionStatus(const std::string& connectionUuid, const std::string& status);
+    void notifyCloseAudioChannel(HiCar_AUDIO_STREAM_ID stream, bool open);
+    void responseMICStatus(bool phone, bool open);
+    void requestAudioFocus(const std::string& requestId, HiCar_AudioStreamType type, HiCar_AudioFocus focus);
+    void responseAudioFocus(const std::string& requestId, bool granted, HiCar_AUDIO_STREAM_ID stream);
+    void requestAudioFocusRelease();
+    void micStateNotification(HiCar_MicChannel channel);
+    // The head unit takes (true) or leaves (false) the audio focus.
+    void HUaudioFocus(bool headUnit);
+    void setLastActiveAudioSource(HiCar_AudioSource source);
+    HiCar_AudioSource getLastActiveAudioSource() const;
+    void HiCarMusicReqPlayBack(bool play);
+    void sendMediaAudioStartRequest(eMediaAudioStartRequest request);
+    void setUserMuteState(bool mute);
+    void naviAnnouncementAvailable(bool start);
+    stMDreqAudioFocus getAudioReq() const;
+
+    // Calls and media.
+    void callInfoNotification(HiCar_CallState state);
+    void callMetaInfoNotification(const HiCar_CallData& data);
+    void hangup_call();
+    void setPhoneInstanceInfo();
+    HiCar_CallState getCallStatus() const;
+    void playbackMetaInfoNotification(const HiCar_MediaData& data);
+    bool isPlayingMusic() const;
+
+    // Voice, navigation and permissions.
+    void voiceSessionNotification(bool active);
+    void routeGuidanceNotification(bool active);
+    eVRStatus getVRstatus() const;
+    // The four permission bytes as one value, master location in the lowest byte.
+    std::uint32_t getPermissionSwtich() const;
 
     // The kept surface id to the engine, and the kept display record back to the projection
     // service with the codec size set to the canvas; both when a phone has connected.
@@ -43,7 +101,10 @@ public:
     void functionConfigArrived();
 
 private:
-    CIPChmi() = default;
+    CIPChmi();
+
+    // Sends one packet: the id, then the record.
+    void sendRecord(std::int32_t id, const void* record, std::size_t size);
 
     // Screen configuration, engine start and input (the projection service's display, touch
     // and key records).
@@ -58,6 +119,28 @@ private:
     void button_event(const char* payload);
     void setAvailableKeys(const char* payload);
 
+    void mediaAudioStartRequest(const char* payload);
+
+    void sendCallInfo(HiCar_CallState state);
+    void phoneCallTransaction(const char* payload);
+    void phoneMuteStatus(const char* payload);
+    void sendCallInstance(const vyn::stPhoneInstances& record);
+    void generateUUID();
+    void nowPlaybakMetaInfo(const HiCar_MediaData& data);
+    void nowPlaybakStatus(int elapsedSeconds, int status, int mode);
+
+    void sendVoiceSessionStatus(bool active);
+    void NativeSDSStatus(const char* payload);
+    void ASRHandling(const char* payload);
+    void PTTkeyHandling(const char* payload);
+    void reqStopNativeSDS();
+    void changeRouteGuidance(const char* payload);
+    // The permission record's entries are read as far as the packet holds them.
+    void permissionInitPermission(const char* payload, std::size_t length);
+    void permissionUpdatePermission(const char* payload, std::size_t length);
+    // Keeps the record's permissions; false when its count is below `minimumCount`.
+    bool storePermissions(const char* payload, std::size_t length, std::int32_t minimumCount);
+
     void changeScreenOwner(const char* payload);
     void changeOverlayStatus(const char* payload);
     void setCurrentScreenOwner(eScreenOwner owner);
@@ -71,7 +154,19 @@ private:
     bool mOverlayPaused = false;
     bool mSessionActive = false;
     bool mSpeechControllerAlive = false;
-    std::uint8_t mPermissions[4] = {};  // master location, master microphone, location, microphone
+    std::uint8_t mPermissions[4] = {};  // by ePermmsionType
+    bool mNativeSpeechActive = false;
+    bool mNativeNaviActive = false;
+    eVRStatus mVRStatus = VR_STATUS_IDLE;
+    stMDreqAudioFocus mAudioReq;
+    HiCar_AudioSource mLastAudioSource = static_cast<HiCar_AudioSource>(1);
+    HiCar_CallState mCallState = HICAR_CALL_IDLE;
+    HiCar_CallData mCallData;
+    std::string mCallId;
+    bool mCallProjection = false;      // a call has switched the projection on
+    bool mPhoneInstanceSent = false;   // the phone instance record went out in this connection
+    HiCar_MediaData mMediaData;        // kept without its icon bytes, which belong to the engine
+    CAlbumArtFiles mAlbumArt;
     vyn::stResolution mResolution{};
     bool mEngineStartPending = false;  // a display record waits for the function configuration
     std::int32_t mSurfaceId = 0;

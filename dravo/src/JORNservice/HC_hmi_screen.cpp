@@ -310,8 +310,17 @@ void CIPChmi::button_event(const char* payload)
         return;
     }
     const std::uint16_t hicarKey = kKeyMap[key.keycode];
-    // Next and previous go to the phone only while its media plays through the head unit; the
-    // audio-management client that knows it is not there yet, so they go on.
+    // Next and previous go to the phone only while its media connection is not stopped; without
+    // the audio-management client nobody knows, and they go on.
+    constexpr std::uint16_t kNext = 87;
+    constexpr std::uint16_t kPrevious = 88;
+    if (hicarKey == kNext || hicarKey == kPrevious) {
+        HCBraxClientAudioManager* audio = HCBraxClientAudioManager::GetInstance();
+        if (audio != nullptr && audio->getCHConnectedStatus(HC_AUDIO_CONNECTION_MEDIA) == 0) {
+            HC_LOG(plumex::kTraceInfo, "[HMI] shouldn't send the button!!");
+            return;
+        }
+    }
     if (hicarKey == 0) {
         return;
     }

@@ -69,9 +69,82 @@ NoticeThread& noticeThread(const std::string& which)
     return which == "completion" ? *completion : *event;
 }
 
+std::string restOf(std::istringstream& in)
+{
+    std::string rest;
+    std::getline(in >> std::ws, rest);
+    return rest;
+}
+
+// Media data: "<status> <elapsed> <total> <art-bytes> <title>[|<artist>|<album>]"; the album art
+// is that many bytes counting up from 0.
+std::function<void(HiCar_CarListener*)> mediaCall(std::istringstream& args)
+{
+    int status = 0;
+    int elapsed = 0;
+    int total = 0;
+    int artBytes = 0;
+    if (!(args >> status >> elapsed >> total >> artBytes) || artBytes < 0) {
+        return nullptr;
+    }
+    std::string texts[3];
+    std::istringstream rest(restOf(args));
+    for (std::string& text : texts) {
+        std::getline(rest, text, '|');
+    }
+    return [=](HiCar_CarListener* l) {
+        std::vector<std::uint8_t> art(static_cast<std::size_t>(artBytes));
+        for (std::size_t i = 0; i < art.size(); ++i) {
+            art[i] = static_cast<std::uint8_t>(i);
+        }
+        HiCar_MediaData media;
+        media.status = status;
+        media.elapsedTime = elapsed;
+        media.totalTime = total;
+        media.name = texts[0];
+        media.artist = texts[1];
+        media.albumName = texts[2];
+        media.albumArtIcon = art.empty() ? nullptr : art.data();
+        media.albumArtIconLength = artBytes;
+        l->HiCarMediaDataChanged(media);
+    };
+}
+
+// Call data: "<status> <direction> <number> [<contact name>]".
+std::function<void(HiCar_CarListener*)> callDataCall(std::istringstream& args)
+{
+    HiCar_CallData call;
+    if (!(args >> call.status >> call.direction >> call.remoteNumber)) {
+        return nullptr;
+    }
+    call.contactName = restOf(args);
+    return [call](HiCar_CarListener* l) { l->HiCarCallDataChanged(call); };
+}
+
 // The listener call a notice word names, with its arguments; empty for an unknown word.
 std::function<void(HiCar_CarListener*)> noticeCall(const std::string& word, std::istringstream& args)
 {
+    if (word == "abandon") {
+        return [](HiCar_CarListener* l) { l->HiCarAbandonAudioFocus(); };
+    }
+    if (word == "media") {
+        return mediaCall(args);
+    }
+    if (word == "calldata") {
+        return callDataCall(args);
+    }
+    if (word == "focus") {
+        std::string requestId;
+        int type = 0;
+        int focus = 0;
+        if (!(args >> requestId >> type >> focus)) {
+            return nullptr;
+        }
+        return [=](HiCar_CarListener* l) {
+            l->HiCarRequestAudioFocus(requestId, static_cast<HiCar_AudioStreamType>(type),
+                                      static_cast<HiCar_AudioFocus>(focus));
+        };
+    }
     if (word == "ip") {
         std::string address;
         unsigned short port = 0;
@@ -116,13 +189,6 @@ HiCar_TrustPhoneInfo trustedPhone(const std::string& serial, const std::string& 
     phone.deviceNameLen = static_cast<std::uint32_t>(length);
     name.copy(reinterpret_cast<char*>(phone.deviceName), length);
     return phone;
-}
-
-std::string restOf(std::istringstream& in)
-{
-    std::string rest;
-    std::getline(in >> std::ws, rest);
-    return rest;
 }
 
 } // namespace
@@ -176,11 +242,11 @@ std::string engineDoubleCommand(const std::string& line)
         std::string word;
         in >> thread >> word;
         if (thread != "event" && thread != "completion") {
-            return "error usage: fire event|completion <notice> <value>\n";
+            return "error usage: fire event|completion <notice> <values>\n";
         }
         const auto call = noticeCall(word, in);
         if (!call) {
-            return "error unknown notice " + word + "\n";
+            return "error unknown notice or values: " + word + "\n";
         }
         HiCar_CarListener* listener = engine.listener();
         if (listener == nullptr) {

@@ -1,0 +1,125 @@
+#pragma once
+
+#include "platform/brax/client/BraxClient.h"
+#include "platform/brax/client/BraxClientConnectOption.h"
+#include "platform/brax/client/WsClientMessage.h"
+#include "platform/brax/client/WsClientMessageCallback.h"
+#include "platform/brax/client/WsSubscribeClient.h"
+
+#include <Poco/JSON/Object.h>
+#include <Poco/SharedPtr.h>
+
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <functional>
+#include <mutex>
+#include <string>
+
+// The tags with which one client of the frame begins the log lines of each step.
+struct BraxClientTags {
+    const char* creation;            // looking the service up and making the client
+    const char* construction;        // obtaining the REST and subscription clients
+    const char* thread;              // the connection thread
+    const char* pathCheck;           // the GET of a path
+    const char* subscription;        // sending a subscription
+    const char* subscriptionClient;  // the name of the subscription client in "... is NULL"
+    const char* answers;             // the answers to subscriptions
+    const char* post;                // POST requests
+};
+
+// The frame that the HiCar service's clients of head-unit services share: it finds the service
+// by name, holds the REST and the subscription client, runs the client's connection thread,
+// checks paths, subscribes one path at a time with a bounded wait for the answer, and posts.
+// Every library failure is logged with its text and ends only the operation that met it.
+class HCBraxClientFrame {
+public:
+    virtual ~HCBraxClientFrame();
+    HCBraxClientFrame(const HCBraxClientFrame&) = delete;
+    HCBraxClientFrame& operator=(const HCBraxClientFrame&) = delete;
+
+    // The answer handlers of every subscription of the client.
+    void onSuccess(kelp::WsSubscribeClient& client, const kelp::WsClientMessage& message);
+    void onFail(kelp::WsSubscribeClient& client, const kelp::WsClientMessage& message);
+
+protected:
+    // Obtains the REST and the subscription client for the service at host and port; a client
+    // that cannot be had stays empty.
+    HCBraxClientFrame(const BraxClientTags& tags, const std::string& host, unsigned short port);
+
+    // Looks the service up by name and makes the client with the host and port that the library
+    // resolved; null after a logged failure.
+    template <typename Client>
+    static Client* create(const char* serviceName, const BraxClientTags& tags)
+    {
+        std::string host;
+        unsigned short port = 0;
+        Client* client = nullptr;
+        guarded(tags.creation, [&] {
+            if (lookUp(serviceName, host, port)) {
+                client = new Client(host, port);
+            }
+        });
+        return client;
+    }
+
+    // Starts the connection thread, named `name`, which runs `body` once.
+    void CreateThread(const char* name, std::function<void()> body);
+    // Pauses the connection thread through the service's clock; false when the client is being
+    // destroyed (which ends the pause at once), and the thread should end.
+    bool pause(std::chrono::milliseconds duration);
+    bool stopping() const { return mStopping; }
+    // Ends the connection thread and releases both clients, so that no handler runs any more:
+    // the destructor of a derived client calls it before its own members go.
+    void stop();
+
+    // GETs the path: 0 when the service answered 200, else -1.
+    int checkConnectPath(const std::string& path);
+
+    // Subscribes the path with the client's data handler and the frame's answer handlers. True
+    // when the subscription was sent, so that its answer will come; false after a logged
+    // failure, when there is nothing to wait for.
+    template <typename Client>
+    bool subscribe(const std::string& path, Client* client,
+                   void (Client::*onData)(kelp::WsSubscribeClient&, const kelp::WsClientMessage&))
+    {
+        Poco::SharedPtr<kelp::AbsWsSubscribeMessageCallback> callback(
+            new kelp::WsClientMessageCallback<Client>(client, onData, &Client::onSuccess, &Client::onFail));
+        return sendSubscription(path, callback);
+    }
+    // Waits for the answer to the last subscription sent, at most the answer bound; false when
+    // none came in time.
+    bool waitForAnswer();
+    void notifyAnswered();
+
+    // POSTs the object to the path; true when the service answered 200.
+    bool PostMessage(const std::string& path, const Poco::JSON::Object& object);
+
+    // The data object of a data message, or null when the message holds none.
+    static Poco::JSON::Object::Ptr dataObject(const kelp::WsClientMessage& message);
+    // A member of the object as text; empty when it is missing.
+    static std::string text(const Poco::JSON::Object::Ptr& object, const std::string& key);
+
+    // Runs `step`, logging a library failure with the tag and the failure's text; false when the
+    // step failed.
+    static bool guarded(const char* tag, const std::function<void()>& step);
+
+    const BraxClientTags& mTags;
+    kelp::BraxClientConnectOption mOption;
+    Poco::SharedPtr<kelp::BraxClient> mBraxClient;
+    Poco::SharedPtr<kelp::WsSubscribeClient> mWSsubscribe;
+
+private:
+    static bool lookUp(const char* serviceName, std::string& host, unsigned short& port);
+    bool sendSubscription(const std::string& path, const Poco::SharedPtr<kelp::AbsWsSubscribeMessageCallback>& callback);
+
+    std::mutex mAnswerMutex;
+    std::condition_variable mAnswerCond;
+    bool mAnswered = false;
+    // The connection thread runs detached, as the process's clients live until it ends; the
+    // destruction of a client waits for its end instead of joining it.
+    std::mutex mStopMutex;
+    std::condition_variable mStopCond;
+    std::atomic<bool> mStopping{false};
+    bool mThreadRunning = false;
+};
