@@ -2,6 +2,7 @@
 
 #include "selkra/src/core/CCarLifeCore.h"
 #include "selkra/src/core/CarLifePhoneManager.h"
+#include "selkra/src/headunit/CarLifeSomeIPClient.h"
 #include "selkra/src/jorn/CarLifeJORNFromQLM.h"
 #include "selkra/src/utils/Clock.h"
 #include "selkra/src/utils/Log.h"
@@ -36,6 +37,18 @@ void CarLifeCoreManager::setPhoneManager(CarLifePhoneManager* phones)
     mPhones = phones;
 }
 
+void CarLifeCoreManager::setVehicleDataClient(CSomeIPClient* client)
+{
+    mVehicleData = client;
+}
+
+void CarLifeCoreManager::setLocationInfoStatus(bool on)
+{
+    if (CSomeIPClient* client = mVehicleData.load()) {
+        client->setLocationInfoStatus(on);
+    }
+}
+
 void CarLifeCoreManager::runService()
 {
     MANAGER_LOG(plumex::kTraceInfo, "[CARLIFE] %s Enter", __func__);
@@ -46,6 +59,7 @@ void CarLifeCoreManager::runService()
     auto* phones = new CarLifePhoneManager();
     phones->startChecking("CarLifePhoneManager");
     mPhones = phones;
+    mVehicleData = CSomeIPClient::GetInstance();
     MANAGER_LOG(plumex::kTraceInfo, "[CARLIFE] %s Exit", __func__);
 }
 

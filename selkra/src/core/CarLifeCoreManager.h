@@ -5,6 +5,7 @@
 #include "selkra/src/utils/Lock.h"
 
 class CarLifePhoneManager;
+class CSomeIPClient;
 
 #include <atomic>
 #include <cstdint>
@@ -38,13 +39,18 @@ public:
     static CarLifeCoreManager* getInstance();
 
     // Starts the session core under the thread name "CarLifeCore" and the wireless phone manager
-    // under "CarLifePhoneManager".
+    // under "CarLifePhoneManager", and makes the SOME/IP vehicle-data client.
     void runService();
     // The session core the requests go to; null until one is attached.
     void setSessionCore(CarLifeSessionControl* core);
     // The wireless phone manager the discovery requests go to; null until one is attached. The
     // caller keeps it.
     void setPhoneManager(CarLifePhoneManager* phones);
+    // The vehicle-data client the session's sensor starts and stops go to; null until one is
+    // attached.
+    void setVehicleDataClient(CSomeIPClient* client);
+    // The phone wants sensor data (true) or no longer (false); nothing without a client.
+    void setLocationInfoStatus(bool on);
     void initState();
 
     void connectCarLife(bool iOS);
@@ -90,6 +96,7 @@ private:
     // Attached at start-up and read by the IPC and audio-management threads.
     std::atomic<CarLifeSessionControl*> mCore{nullptr};
     std::atomic<CarLifePhoneManager*> mPhones{nullptr};
+    std::atomic<CSomeIPClient*> mVehicleData{nullptr};
     // Written by the IPC thread (the daemon's USB data) and cleared by the session thread at an end.
     std::atomic<uint8_t> mUsbBus{0};
     std::atomic<uint8_t> mUsbDevice{0};
