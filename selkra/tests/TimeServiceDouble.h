@@ -14,13 +14,15 @@
 #include <Poco/JSON/Object.h>
 
 #include <cstdlib>
+#include <ostream>
 #include <string>
 
 namespace selkra::test {
 
 class TimeServiceDouble {
 public:
-    TimeServiceDouble()
+    // `echo` receives every request line as it comes (a shell's view), or nothing.
+    explicit TimeServiceDouble(std::ostream* echo = nullptr) : log(echo)
     {
         const char* argv[] = {"time-double"};
         mServer.init(1, argv);

@@ -266,7 +266,8 @@ CSomeIPClient* CarLifeVehicleDataClient::sClient = nullptr;
 TEST_F(CarLifeVehicleDataClient, TheUtcElementOfTheListIsFoundAndItsTimeConverted)
 {
     EXPECT_EQ(sClient->getTimeUri(), sTime->utcUri()) << "the first element of type UTC, not the later one";
-    EXPECT_TRUE(sSuiteLog->contains("[CARLIFE] Event [/Time/times/] - isUnsubscribe 1"));
+    EXPECT_TRUE(zorv::test::waitFor(
+        [] { return sSuiteLog->contains("[CARLIFE] Event [/Time/times/] - isUnsubscribe 1"); }));
     setStatus(true);
     ASSERT_TRUE(sTime->log.waitFor({"SUBSCRIBE", sTime->utcUri()}));
     // The element's state at the subscription: 12:05:08.50.

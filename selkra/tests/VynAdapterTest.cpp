@@ -4,10 +4,12 @@
 #include "platform/jorn/testing/JornPeer.h"
 #include "platform/plumex/LogCapture.h"
 #include "platform/plumex/TraceLevels.h"
+#include "selkra/src/brax/CarLifeBRAXAudio.h"
 #include "selkra/src/core/CarLifeCoreManager.h"
 #include "selkra/tests/HeadUnitServices.h"
 #include "selkra/tests/RecordingSession.h"
 #include "testsupport/PacketBytes.h"
+#include "testsupport/WaitFor.h"
 
 #include <cstring>
 #include <functional>
@@ -78,6 +80,10 @@ protected:
     void SetUp() override
     {
         selkra::test::audioService();
+        // The audio-management client, which some packets reach, is made before the session is
+        // attached: its first data, which ask the session's state on the library's thread, come
+        // before the session of a case can end.
+        ASSERT_TRUE(zorv::test::waitFor([] { return CarLifeBRAXAudio::getInstance()->subscriptionsPlaced(); }));
         ASSERT_TRUE(mProjection.isOpen());
         ASSERT_NE(mEndpoint, nullptr);
         mAdapter->reset();
