@@ -33,6 +33,15 @@ struct JobGate {
         QJJOBQ_QueueGlobalJob(index, 0, &JobGate::hold, this);
         return zorv::test::waitFor([this] { return inside.load(); });
     }
+    // Waits until queue `index` has run every job queued before. An open or close that a case
+    // started reaches the owner there with a record of its own, and the queues' de-init drops
+    // what they still hold: a fixture drains the queue before it ends the queues.
+    static bool drain(uint32_t index)
+    {
+        JobGate passed;
+        passed.release.set_value();
+        return passed.close(index);
+    }
 };
 
 class AudioPathFixture : public RuntimeFixture {
@@ -54,6 +63,7 @@ protected:
         QJAVCODECS_Unregister();
         QJAVAAL_DeInit();
         QJPCM_DeInit();
+        EXPECT_TRUE(JobGate::drain(QJJOBQPRIO_LOW));
         QJJOBQ_DeInit();
         RuntimeFixture::TearDown();
     }
