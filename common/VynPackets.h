@@ -255,6 +255,7 @@ struct QlmBraxPermissionInfo {
     uint8_t mType;     // E_PERM_TYPE_TAG
     uint8_t mSubSwitch;
 };
+static_assert(sizeof(QlmBraxPermissionInfo) == 3);
 
 struct QlmBraxUpdatePermission {
     uint8_t mLocationService;
@@ -264,6 +265,8 @@ struct QlmBraxUpdatePermission {
     QlmBraxPermissionInfo mPermissionInfo[8];
 };
 static_assert(sizeof(QlmBraxUpdatePermission) == 32);
+static_assert(offsetof(QlmBraxUpdatePermission, PermissionInfoSize) == 4);
+static_assert(offsetof(QlmBraxUpdatePermission, mPermissionInfo) == 8);
 
 struct QlmBraxApplyPermission {
     uint8_t mService;  // E_PERM_SERVICE_TAG

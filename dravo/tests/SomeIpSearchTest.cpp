@@ -109,9 +109,9 @@ TEST_F(SomeIpSearchTest, GnssAndOdometryOfferedEndTheSearchAfterOnePass)
     // The started activities deliver to the sensor store; without powertrain no gear arrives.
     command("send speed 88.8", "sent speed to 1");
     ASSERT_TRUE(zorv::test::waitFor([] { return CHCSensorService::GetInstance()->getSpeed() == 88; }));
-    command("send gnss 8130 52.5 13.4 34", "sent gnss to 1");
+    command("send gnss 3725 52.5 13.4 34", "sent gnss to 1");
     ASSERT_TRUE(zorv::test::waitFor(
-        [] { return CHCSensorService::GetInstance()->getGNSSData().fields[0] == "021530.000"; }));
+        [] { return CHCSensorService::GetInstance()->getGNSSData().fields[0] == "010205.000"; }));
     EXPECT_EQ(CHCSensorService::GetInstance()->getGNSSData().fields[1], "52.500000");
     command("send gear 4", "sent gear to 0");
 

@@ -44,8 +44,10 @@ protected:
     void SetUp() override
     {
         ASSERT_TRUE(mHmi.isOpen());
+        EngineDouble::instance().clearCalls();
         ASSERT_TRUE(mHmi.send(1020, bytesOf(int32_t{qlm::E_SPEECH_CONTROLLER_AVAILABLE})));
-        ASSERT_TRUE(EngineDouble::instance().waitForCall("hiCarEngineRegisterListener(listener)"));
+        // The registration ends with the SDK version, read for the engineering menu.
+        ASSERT_TRUE(EngineDouble::instance().waitForCall("hiCarEngineGetHiCarSDKVersion()"));
         // Each case begins without a session, in gear none at standstill, by day.
         CHCSensorService* sensors = CHCSensorService::GetInstance();
         sensors->setSpeed(0);

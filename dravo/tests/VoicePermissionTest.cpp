@@ -219,12 +219,14 @@ TEST_F(VoicePermissionTest, NativeAndPhoneGuidance)
         std::uint8_t type;
         Strings calls;
         bool lastNavi;  // the daemon hears the native navigation as last used
+        bool nativeActive;
     };
     const Case cases[] = {
-        {"native active", 1, 0, {"hiCarEngineChangeNativeNaviState(2)"}, true},
-        {"native ended", 0, 0, {"hiCarEngineChangeNativeNaviState(3)"}, false},
-        {"phone", 1, 1, {"hiCarEngineChangeNativeNaviState(0)"}, false},
-        {"none", 0, 3, {"hiCarEngineChangeNativeNaviState(0)"}, false},
+        {"native active", 1, 0, {"hiCarEngineChangeNativeNaviState(2)"}, true, true},
+        {"phone while the native runs", 1, 1, {"hiCarEngineChangeNativeNaviState(0)"}, false, true},
+        {"native ended", 0, 0, {"hiCarEngineChangeNativeNaviState(3)"}, false, false},
+        {"phone", 1, 1, {"hiCarEngineChangeNativeNaviState(0)"}, false, false},
+        {"none", 0, 3, {"hiCarEngineChangeNativeNaviState(0)"}, false, false},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
@@ -233,6 +235,7 @@ TEST_F(VoicePermissionTest, NativeAndPhoneGuidance)
         sendToService(qlm::E_GUIDANCE_ACTIVE_STS, guidance);
         settleHmi();
         EXPECT_EQ(engineCalls({"hiCarEngineChangeNativeNaviState"}), c.calls);
+        EXPECT_EQ(hmi().getNativeNAviStatus(), c.nativeActive);
         if (c.lastNavi) {
             const auto packet = mDaemon.next();
             ASSERT_TRUE(packet.has_value());

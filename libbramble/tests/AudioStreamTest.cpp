@@ -1,4 +1,5 @@
 #include "libbramble/Sources/Sorrel2022/CarPlayAudio.h"
+#include "libbramble/Sources/Sorrel2022/ZEPHONAudioControl.h"
 #include "libpavane/tests/SessionFixture.h"
 #include "platform/airplay/CFValues.h"
 #include "platform/airplay/SessionStreams.h"
@@ -91,6 +92,8 @@ class AudioStreams : public pavanetest::SessionFixture {
 protected:
     void SetUp() override
     {
+        // The framework loads this build's plug-in, the one the program links.
+        ::setenv("PAVANE_MEDIA_PLUGIN", BRAMBLE_PLUGIN_FILE, 1);
         SessionFixture::SetUp();
         airplay::setClock(nullptr);
         static const uint16_t port = zorv::test::freeLoopbackPort();
@@ -109,6 +112,11 @@ protected:
         airplay::testing::setAudioStreamFunctions(&functions);
         mSession = openSession(kAirPlayTransportType_WiFi);
         mManager->setWirelessSession(true);
+        // The session start opened the shared media device through the plug-in's audio
+        // control; each case starts without it and without recorded calls.
+        ZEPHONAudioControl::waitForMediaDevice();
+        CarPlayAudio::closeMediaDevice(nullptr);
+        sound::testing::reset();
     }
 
     void TearDown() override
@@ -118,6 +126,7 @@ protected:
         airplay::testing::setAudioStreamFunctions(nullptr);
         mManager->setWirelessSession(false);
         SessionFixture::TearDown();
+        ZEPHONAudioControl::waitForMediaDevice();
         sound::testing::reset();
     }
 
@@ -199,7 +208,9 @@ TEST_F(AudioStreams, MediaPlaysExactlyThePhonesAudioOrSilenceWhileMuted)
         SCOPED_TRACE(muted ? "muted" : "playing");
         std::filesystem::remove_all(mDir.file("sound"));
         ASSERT_EQ(setUp(100, "media", false, 48000, 2), kNoErr);
-        engine(100)->mIsMuted = muted;
+        // As the host mutes it: through the framework's platform control and the plug-in's.
+        mManager->getAudioControl()->mute(airplay::sessionAudioStream(mSession, 100), muted);
+        EXPECT_EQ(engine(100)->mIsMuted, muted);
         const std::vector<uint8_t> audio = phoneAudio(48000 * 4 / 10); // 100 ms
         ASSERT_EQ(airplay::sendAudio(mSession, 100, audio.data(), audio.size()), kNoErr);
         ASSERT_EQ(airplay::startAudioStream(mSession, 100), kNoErr);
@@ -218,6 +229,22 @@ TEST_F(AudioStreams, MediaPlaysExactlyThePhonesAudioOrSilenceWhileMuted)
         }
         CarPlayAudio::closeMediaDevice(nullptr);
     }
+}
+
+TEST_F(AudioStreams, AForcedStopEndsTheStreamAndTellsTheHost)
+{
+    ASSERT_EQ(setUp(100, "media", false, 48000, 2), kNoErr);
+    ASSERT_EQ(airplay::startAudioStream(mSession, 100), kNoErr);
+    ASSERT_TRUE(played(160, 4800));
+    mManager->getAudioControl()->stopForcibly(airplay::sessionAudioStream(mSession, 100));
+    EXPECT_TRUE(engine(100)->mIsStopped);
+    EXPECT_TRUE(mCapture.contains("Stream will forcibly stop"));
+    const std::vector<std::string> calls = mRecord.calls();
+    EXPECT_TRUE(std::any_of(calls.begin(), calls.end(),
+                            [](const std::string& call) { return call.rfind("onAudioStreamStopped 34051", 0) == 0; }))
+        << "the host is told the stream stopped";
+    mManager->getAudioControl()->stopForcibly(nullptr); // no stream: only the log line
+    ASSERT_EQ(airplay::tearDownAudioStream(mSession, 100), kNoErr);
 }
 
 TEST_F(AudioStreams, TheSharedMediaDeviceFollowsSessionsRatesAndTimeOuts)

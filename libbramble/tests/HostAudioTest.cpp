@@ -1,7 +1,5 @@
-#include "platform/airplay/testing/PhoneTool.h"
-#include "testsupport/ChildProcess.h"
-#include "testsupport/FreePort.h"
-#include "testsupport/TempDir.h"
+#include "libbramble/tests/FileBytes.h"
+#include "libbramble/tests/HostFixture.h"
 #include "testsupport/WaitFor.h"
 
 #include <gtest/gtest.h>
@@ -17,15 +15,7 @@
 
 namespace {
 
-using airplay::testing::runPhoneTool;
-using zorv::test::ChildInput;
-using zorv::test::ChildProcess;
-
-std::vector<uint8_t> fileBytes(const std::string& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    return std::vector<uint8_t>(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
+using brambletest::fileBytes;
 
 std::string hexOf(const std::vector<uint8_t>& bytes)
 {
@@ -66,56 +56,15 @@ uint64_t counter(const std::string& answer, const std::string& name)
     return at == std::string::npos ? 0 : std::stoull(answer.substr(at + name.size() + 2));
 }
 
-// The host program loading the media plug-in, with the phone played by the stand-in's tool in
-// processes of their own: the audio of a wireless session as a head unit hears it. The devices
-// keep a sound card's pace; the test waits for the audio itself.
-class HostAudio : public ::testing::Test {
+// The audio of a wireless session as a head unit hears it. The devices keep a sound card's pace;
+// the test waits for the audio itself.
+class HostAudio : public brambletest::HostFixture {
 protected:
     void SetUp() override
     {
-        for (const char* name :
-             {"RTK52V_HF_CARPLAY_TEL-WB.scd", "RTK52V_HF_CARPLAY_FT-SWB.scd", "RTK52V_VR_CARPLAY_SIRI-SWB.scd"}) {
-            std::ofstream(mDir.file(name)) << "dataset";
-        }
-        std::filesystem::create_directories(mDir.file("sound"));
-        mHost = std::make_unique<ChildProcess>(
-            CARPLAY_HOST_TOOL, std::vector<std::string>{},
-            std::vector<std::string>{"AIRPLAY_PHONE_SOCKET=" + mSocket, "LD_LIBRARY_PATH=" BRAMBLE_LIBRARY_DIR,
-                                     "AIRPLAY_LOG_CONTROL=SorrelAudio:level=info,SorrelAudio:output=console",
-                                     "PLATFORM_SOUND_DIR=" + mDir.file("sound"),
-                                     "SSE_DEBUG_PORT_BASE=" + std::to_string(mCallDebugPort - 1),
-                                     "SSE_DATASET_DIR=" + mDir.path(), "SSE_DATASET_DEFAULT_DIR=" + mDir.file("none"),
-                                     "BRAMBLE_DEBUG_CONFIG=" + mDir.file("carplay.conf")},
-            ChildInput::FromTest);
-        ASSERT_TRUE(mHost->waitForLine("ready"));
-        ASSERT_TRUE(mHost->writeInput("start\n"));
-        ASSERT_TRUE(mHost->waitForLine("onServerStarted"));
-        ASSERT_EQ(phone({"session", "start", "64"}), "0 ok");
-        ASSERT_TRUE(mHost->waitForLine("onSessionStarted"));
+        startHost({"AIRPLAY_LOG_CONTROL=SorrelAudio:level=info,SorrelAudio:output=console"});
+        startSession();
     }
-
-    void TearDown() override
-    {
-        if (HasFailure()) {
-            mHost->printTail();
-        }
-        EXPECT_EQ(phone({"session", "end"}), "0 ok");
-        EXPECT_TRUE(mHost->waitForLine("onSessionFinalized"));
-        mHost->closeInput();
-        const auto status = mHost->waitForExit();
-        ASSERT_TRUE(status.has_value());
-        EXPECT_TRUE(status->exited);
-        EXPECT_EQ(status->code, 0);
-    }
-
-    std::string phone(const std::vector<std::string>& words) { return runPhoneTool(AIRPLAY_PHONE_TOOL, mSocket, words); }
-    std::string soundFile(const std::string& name) { return mDir.file("sound/" + name); }
-
-    // A call's echo canceller listens one above the debug port base.
-    const uint16_t mCallDebugPort = zorv::test::freeLoopbackPort();
-    zorv::test::TempDir mDir;
-    std::string mSocket = "bramble-host-audio-" + std::to_string(::getpid());
-    std::unique_ptr<ChildProcess> mHost;
 };
 
 TEST_F(HostAudio, MediaOfAWirelessSessionPlaysExactlyThePhonesAudio)

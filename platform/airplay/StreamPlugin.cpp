@@ -111,6 +111,23 @@ OSStatus findScreenStreamFunctions(ScreenStreamFunctions& out)
     return kNoErr;
 }
 
+OSStatus findAudioConverterFunctions(AudioConverterFunctions& out)
+{
+    void* handle = pluginHandle();
+    AudioConverterFunctions found{};
+    const bool complete = lookUp(handle, "AudioConverterNew", found.create) &&
+                          lookUp(handle, "AudioConverterDispose", found.dispose) &&
+                          lookUp(handle, "AudioConverterReset", found.reset) &&
+                          lookUp(handle, "AudioConverterSetProperty", found.setProperty) &&
+                          lookUp(handle, "AudioConverterFillComplexBuffer", found.fillComplexBuffer);
+    closeHandle(handle);
+    if (!complete) {
+        return kNotFoundErr;
+    }
+    out = found;
+    return kNoErr;
+}
+
 } // namespace airplay
 
 namespace airplay::testing {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "platform/airplay/AudioConverter.h"
 #include "platform/airplay/Streams.h"
 
 #include <string>
@@ -32,6 +33,14 @@ struct ScreenStreamFunctions {
     decltype(&::ScreenStreamProcessData) processData;
 };
 
+struct AudioConverterFunctions {
+    decltype(&::AudioConverterNew) create;
+    decltype(&::AudioConverterDispose) dispose;
+    decltype(&::AudioConverterReset) reset;
+    decltype(&::AudioConverterSetProperty) setProperty;
+    decltype(&::AudioConverterFillComplexBuffer) fillComplexBuffer;
+};
+
 // The plug-in's file name, from AIRPLAY_STREAM_PLUGIN (default "libbramble.so").
 std::string streamPluginName();
 
@@ -41,6 +50,7 @@ std::string streamPluginName();
 // when any one of the set is missing.
 OSStatus findAudioStreamFunctions(AudioStreamFunctions& out);
 OSStatus findScreenStreamFunctions(ScreenStreamFunctions& out);
+OSStatus findAudioConverterFunctions(AudioConverterFunctions& out);
 
 } // namespace airplay
 

@@ -10,6 +10,8 @@
 #include <random>
 #include <string>
 
+LogCategory gLogCategory_DebugServices = AIRPLAY_LOG_CATEGORY_INIT("DebugServices", kLogLevelInfo);
+
 namespace {
 
 LogCategory gLogCategory_DebugAssert = AIRPLAY_LOG_CATEGORY_INIT("DebugAssert", kLogLevelTrace);

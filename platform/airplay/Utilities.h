@@ -1,5 +1,6 @@
 #pragma once
 
+#include "platform/airplay/Logger.h"
 #include "platform/airplay/Status.h"
 
 #include <cstddef>
@@ -7,6 +8,9 @@
 
 // Support functions of the AirPlay library: status texts, assertion reports, Base64,
 // hardware-address and UUID texts.
+
+// The category of the library's debug services, which its users' own traces may use too.
+extern LogCategory gLogCategory_DebugServices;
 
 // The library's text for a status ("kNoErr"-style names are not used: a short description).
 // Writes into `buffer` and answers it.

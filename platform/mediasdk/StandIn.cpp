@@ -1,5 +1,6 @@
 #include "platform/mediasdk/StandIn.h"
 
+#include "platform/mediasdk/VideoRecord.h"
 #include "platform/mediasdk/control/ControlSocket.h"
 
 #include <algorithm>
@@ -20,7 +21,11 @@ CinemoError StandIn::record(const std::string& name, const std::string& args)
     mCalls.push_back(Call{name, args});
     mRecorded.notify_all();
     const auto failure = mFailures.find(name);
-    return failure == mFailures.end() ? CinemoNoError : failure->second;
+    if (failure != mFailures.end()) {
+        return failure->second;
+    }
+    const auto failureWith = mFailuresWith.find({name, args});
+    return failureWith == mFailuresWith.end() ? CinemoNoError : failureWith->second;
 }
 
 std::vector<Call> StandIn::calls() const
@@ -55,6 +60,10 @@ void StandIn::reset()
         std::lock_guard<std::mutex> hold(mMutex);
         mCalls.clear();
         mFailures.clear();
+        mFailuresWith.clear();
+        mEventPlayer = nullptr;
+        mEventCallback = nullptr;
+        mEventContext = nullptr;
         mCallbacks = {};
         mHasCallbacks = false;
         mContext = nullptr;
@@ -64,6 +73,7 @@ void StandIn::reset()
     if (queue != nullptr) {
         queue->Release();
     }
+    resetVideoRecord();
 }
 
 void StandIn::failCall(const std::string& name, CinemoError code)
@@ -73,6 +83,16 @@ void StandIn::failCall(const std::string& name, CinemoError code)
         mFailures.erase(name);
     } else {
         mFailures[name] = code;
+    }
+}
+
+void StandIn::failCallWith(const std::string& name, const std::string& args, CinemoError code)
+{
+    std::lock_guard<std::mutex> hold(mMutex);
+    if (code == CinemoNoError) {
+        mFailuresWith.erase({name, args});
+    } else {
+        mFailuresWith[{name, args}] = code;
     }
 }
 
@@ -112,13 +132,40 @@ void StandIn::setEventQueue(ICinemoEventQueue* queue)
     }
 }
 
-bool StandIn::postEvent(const CinemoEvent& event)
+void StandIn::setEventCallback(const void* player, CinemoEventCallback callback, void* context)
 {
     std::lock_guard<std::mutex> hold(mMutex);
-    if (mQueue == nullptr) {
-        return false;
+    mEventPlayer = player;
+    mEventCallback = callback;
+    mEventContext = context;
+}
+
+void StandIn::forgetEventCallback(const void* player)
+{
+    std::lock_guard<std::mutex> hold(mMutex);
+    if (mEventPlayer == player) {
+        mEventPlayer = nullptr;
+        mEventCallback = nullptr;
+        mEventContext = nullptr;
     }
-    return mQueue->Post(event) == CinemoNoError;
+}
+
+bool StandIn::postEvent(const CinemoEvent& event)
+{
+    CinemoEventCallback callback = nullptr;
+    void* context = nullptr;
+    bool posted = false;
+    {
+        std::lock_guard<std::mutex> hold(mMutex);
+        posted = mQueue != nullptr && mQueue->Post(event) == CinemoNoError;
+        callback = mEventCallback;
+        context = mEventContext;
+    }
+    // Outside the lock: the player's owner may call the stand-in from its callback.
+    if (callback != nullptr) {
+        callback(context, event);
+    }
+    return posted || callback != nullptr;
 }
 
 bool StandIn::postEvent(uint32_t code, uint32_t param)

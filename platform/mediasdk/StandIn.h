@@ -19,8 +19,9 @@ struct Call {
 };
 
 // The stand-in's record of the process: every call in order, the failures a test asked for,
-// the CarLife engine's registered callback record and the player's event queue, through which
-// a test (playing the phone and the engine) reports back.
+// the CarLife engine's registered callback record and the player's event queue and callback,
+// through which a test (playing the phone and the engine) reports back. What the projection
+// source decoded is kept in VideoRecord.h.
 class StandIn {
 public:
     static StandIn& instance();
@@ -37,6 +38,8 @@ public:
 
     // Every later call of that name answers `code` (0: succeeds again).
     void failCall(const std::string& name, CinemoError code);
+    // The same for the calls of that name with exactly these arguments only.
+    void failCallWith(const std::string& name, const std::string& args, CinemoError code);
 
     void setCallbacks(const CinemoCarLifeCallbacks* callbacks, void* context);
     // The registered record and its context; null when none is registered.
@@ -44,7 +47,12 @@ public:
     void* callbackContext() const;
 
     void setEventQueue(ICinemoEventQueue* queue);
-    // Posts an engine event to the player's queue; false when there is none.
+    // The event callback of the newest player that registered one, with its owner's context
+    // (which outlives the player); a player going away forgets its own.
+    void setEventCallback(const void* player, CinemoEventCallback callback, void* context);
+    void forgetEventCallback(const void* player);
+    // Posts an engine event to the player's queue and calls the player's event callback, on the
+    // calling thread; false when there is neither.
     bool postEvent(const CinemoEvent& event);
     bool postEvent(uint32_t code, uint32_t param = 0);
 
@@ -55,10 +63,14 @@ private:
     mutable std::condition_variable mRecorded;
     std::vector<Call> mCalls;
     std::map<std::string, CinemoError> mFailures;
+    std::map<std::pair<std::string, std::string>, CinemoError> mFailuresWith;
     CinemoCarLifeCallbacks mCallbacks{};
     bool mHasCallbacks = false;
     void* mContext = nullptr;
     ICinemoEventQueue* mQueue = nullptr;
+    const void* mEventPlayer = nullptr;
+    CinemoEventCallback mEventCallback = nullptr;
+    void* mEventContext = nullptr;
 };
 
 } // namespace mediasdk

@@ -230,8 +230,12 @@ TEST_F(CarLifeAudioClient, StreamControlRequestsTheConnections)
     EXPECT_TRUE(isConnectionPost(posts()[0], audio::kMute, "stopped")) << posts()[0];
     EXPECT_TRUE(isConnectionPost(posts()[1], audio::kMedia, "started")) << posts()[1];
 
-    // The announcement connection is started already: only the lowering is asked for.
+    // The announcement connection is started already: only the lowering is asked for. (The
+    // report's own answer, the announcement source's play status, is posted from the library's
+    // thread and is waited for first.)
+    sDouble->log.clear();
     report(audio::kAnn, AUDIO_TYPE_ANN, "started", AUDIO_CONNECTION_STARTED);
+    EXPECT_TRUE(posted(std::string("POST /audiomanagement/sources/") + audio::kAnnSource, "\"playing\""));
     sDouble->log.clear();
     mClient->Audio_AltPlaying(true);
     ASSERT_EQ(posts().size(), 1U);
@@ -242,6 +246,7 @@ TEST_F(CarLifeAudioClient, StreamControlRequestsTheConnections)
         sDouble->pushConnection(id, "stopped");
     }
     report(audio::kInput, AUDIO_TYPE_INPUT, "started", AUDIO_CONNECTION_STARTED);
+    EXPECT_TRUE(posted(std::string("POST /audiomanagement/sources/") + audio::kMicSource, "\"playing\""));
     report(audio::kMedia, AUDIO_TYPE_MEDIA, "started", AUDIO_CONNECTION_STARTED);
     ASSERT_TRUE(zorv::test::waitFor([&] { return mClient->getAudioConnectionStatus(AUDIO_TYPE_ANN) == 0; }));
     ASSERT_TRUE(zorv::test::waitFor([&] { return mClient->getAudioConnectionStatus(AUDIO_TYPE_MUTE) == 0; }));
@@ -253,7 +258,9 @@ TEST_F(CarLifeAudioClient, StreamControlRequestsTheConnections)
 
     // Text to speech during the phone's speech: the announcement is forced off while the phone
     // navigates, else nothing is asked.
+    sDouble->log.clear();
     report(audio::kAnn, AUDIO_TYPE_ANN, "started", AUDIO_CONNECTION_STARTED);
+    EXPECT_TRUE(posted(std::string("POST /audiomanagement/sources/") + audio::kAnnSource, "\"playing\""));
     mSession.speechActive = true;
     sDouble->log.clear();
     mClient->StartTTS(true);

@@ -47,7 +47,7 @@ bool HCBraxClientFrame::guarded(const char* tag, const std::function<void()>& st
     return false;
 }
 
-bool HCBraxClientFrame::lookUp(const char* serviceName, std::string& host, unsigned short& port)
+void HCBraxClientFrame::lookUp(const char* serviceName, std::string& host, unsigned short& port)
 {
     const Poco::SharedPtr<kelp::BraxClient> found = kelp::BraxClientFactory::instance().get(
         serviceName, 0, kelp::BraxClientConnectOption::DEFAULT_HOST, false, kelp::BraxClientConnectOption::DEFAULT_USER);
@@ -56,7 +56,6 @@ bool HCBraxClientFrame::lookUp(const char* serviceName, std::string& host, unsig
     }
     host = found->getHost();
     port = found->getPort();
-    return true;
 }
 
 void HCBraxClientFrame::CreateThread(const char* name, std::function<void()> body)
@@ -95,7 +94,11 @@ void HCBraxClientFrame::stop()
         mStopping = true;
     }
     mStopCond.notify_all();
-    notifyAnswered();
+    {
+        // Under the answer's mutex, so that a wait that has just looked at the flags still hears it.
+        std::lock_guard<std::mutex> lock(mAnswerMutex);
+        mAnswerCond.notify_all();
+    }
     {
         std::unique_lock<std::mutex> lock(mStopMutex);
         mStopCond.wait(lock, [this] { return !mThreadRunning; });
@@ -130,6 +133,7 @@ bool HCBraxClientFrame::sendSubscription(const std::string& path,
     {
         std::lock_guard<std::mutex> lock(mAnswerMutex);
         mAnswered = false;
+        mAwaitedUri = path;
     }
     if (mWSsubscribe.isNull()) {
         HC_LOG(plumex::kTraceError, "%s %s is NULL \n", mTags.subscription, mTags.subscriptionClient);
@@ -153,7 +157,7 @@ void HCBraxClientFrame::onSuccess(kelp::WsSubscribeClient& /*client*/, const kel
     } else {
         HC_LOG(plumex::kTraceInfo, "%s unknown type:%s \n", mTags.answers, type.c_str());
     }
-    notifyAnswered();
+    notifyAnswered(message.getURI());
 }
 
 void HCBraxClientFrame::onFail(kelp::WsSubscribeClient& /*client*/, const kelp::WsClientMessage& message)
@@ -178,21 +182,24 @@ void HCBraxClientFrame::onFail(kelp::WsSubscribeClient& /*client*/, const kelp::
         }
     }
     // A failure without a readable body still ends the wait for it.
-    notifyAnswered();
+    notifyAnswered(message.getURI());
 }
 
-void HCBraxClientFrame::notifyAnswered()
+void HCBraxClientFrame::notifyAnswered(const std::string& uri)
 {
     std::lock_guard<std::mutex> lock(mAnswerMutex);
-    mAnswered = true;
-    mAnswerCond.notify_all();
+    if (uri == mAwaitedUri) {
+        mAnswered = true;
+        mAnswerCond.notify_all();
+    }
 }
 
 bool HCBraxClientFrame::waitForAnswer()
 {
     std::unique_lock<std::mutex> lock(mAnswerMutex);
-    const bool answered =
-        dravo::clock()->waitFor(mAnswerCond, lock, dravo::braxAnswerWait(), [this] { return mAnswered; });
+    // The client's destruction ends the wait too, whenever it comes.
+    const bool answered = dravo::clock()->waitFor(mAnswerCond, lock, dravo::braxAnswerWait(),
+                                                  [this] { return mAnswered || mStopping; });
     if (!answered) {
         HC_LOG(plumex::kTraceWarning, "%s no answer to the subscription in %lld ms; going on\n", mTags.subscription,
                static_cast<long long>(dravo::braxAnswerWait().count()));

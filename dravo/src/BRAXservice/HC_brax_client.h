@@ -56,9 +56,8 @@ protected:
         unsigned short port = 0;
         Client* client = nullptr;
         guarded(tags.creation, [&] {
-            if (lookUp(serviceName, host, port)) {
-                client = new Client(host, port);
-            }
+            lookUp(serviceName, host, port);
+            client = new Client(host, port);
         });
         return client;
     }
@@ -90,7 +89,9 @@ protected:
     // Waits for the answer to the last subscription sent, at most the answer bound; false when
     // none came in time.
     bool waitForAnswer();
-    void notifyAnswered();
+    // An answer for the URI came: it ends the wait when it answers the subscription waited for,
+    // so that a late answer to an earlier one never lets the next go out early.
+    void notifyAnswered(const std::string& uri);
 
     // POSTs the object to the path; true when the service answered 200.
     bool PostMessage(const std::string& path, const Poco::JSON::Object& object);
@@ -110,12 +111,14 @@ protected:
     Poco::SharedPtr<kelp::WsSubscribeClient> mWSsubscribe;
 
 private:
-    static bool lookUp(const char* serviceName, std::string& host, unsigned short& port);
+    // The host and port of the named service; throws when it cannot be found.
+    static void lookUp(const char* serviceName, std::string& host, unsigned short& port);
     bool sendSubscription(const std::string& path, const Poco::SharedPtr<kelp::AbsWsSubscribeMessageCallback>& callback);
 
     std::mutex mAnswerMutex;
     std::condition_variable mAnswerCond;
     bool mAnswered = false;
+    std::string mAwaitedUri;
     // The connection thread runs detached, as the process's clients live until it ends; the
     // destruction of a client waits for its end instead of joining it.
     std::mutex mStopMutex;

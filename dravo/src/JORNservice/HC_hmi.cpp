@@ -2,6 +2,8 @@
 
 #include "common/IpcPeerId.h"
 #include "common/VynPackets.h"
+#include "dravo/src/BRAXservice/HC_brax_displaySpeed.h"
+#include "dravo/src/BRAXservice/HC_brax_hmiIntegration.h"
 #include "dravo/src/DravoLog.h"
 #include "dravo/src/HiCarService/HC_service_listener.h"
 #include "dravo/src/HiCarService/HC_service_provider.h"
@@ -40,6 +42,8 @@ CIPChmi::CIPChmi()
     // The audio-management client's handlers reach this endpoint through GetInstance, which
     // waits for this construction to end; the client never waits for them here.
     HCBraxClientAudioManager::GetInstance();
+    HCBraxClientHmiIntegration::GetInstance();
+    HCBraxClientDisplaySpeed::GetInstance();
     generateUUID();
 }
 
@@ -225,6 +229,9 @@ void CIPChmi::hiCarConnectionedNotification(HiCar_ConnectState state)
     CHCSensorService* sensors = CHCSensorService::GetInstance();
     sensors->sendDayNight();
     sensors->sendDrivingMode();
+    if (HCBraxClientDisplaySpeed* displaySpeed = HCBraxClientDisplaySpeed::GetInstance()) {
+        displaySpeed->findServiceCountReset();
+    }
     sensors->startSensorService();
     if (HCBraxClientAudioManager* audio = HCBraxClientAudioManager::GetInstance()) {
         audio->NeedResponseSourcePlaying();

@@ -89,6 +89,8 @@ public:
     void voiceSessionNotification(bool active);
     void routeGuidanceNotification(bool active);
     eVRStatus getVRstatus() const;
+    // True while the head unit's own route guidance runs.
+    bool getNativeNAviStatus() const;
     // The four permission bytes as one value, master location in the lowest byte.
     std::uint32_t getPermissionSwtich() const;
 

@@ -245,6 +245,12 @@ eVRStatus CIPChmi::getVRstatus() const
     return mVRStatus;
 }
 
+bool CIPChmi::getNativeNAviStatus() const
+{
+    std::lock_guard<std::mutex> lock(mMutex);
+    return mNativeNaviActive;
+}
+
 std::uint32_t CIPChmi::getPermissionSwtich() const
 {
     std::lock_guard<std::mutex> lock(mMutex);

@@ -15,7 +15,7 @@ namespace {
 constexpr std::chrono::milliseconds kFindPeriod{1000};
 const char* const kInstance = "SOME/IP:1";
 
-std::mutex gInstanceMutex;
+std::mutex gSomeIpClientMutex;
 
 } // namespace
 
@@ -34,7 +34,7 @@ HCSomeIPClient::~HCSomeIPClient()
 
 HCSomeIPClient* HCSomeIPClient::GetInstance()
 {
-    std::lock_guard<std::mutex> lock(gInstanceMutex);
+    std::lock_guard<std::mutex> lock(gSomeIpClientMutex);
     if (m_pInstance != nullptr) {
         return m_pInstance;
     }

@@ -1,5 +1,6 @@
 #include "libbramble/Sources/Sorrel2022/CarPlayAudio.h"
 
+#include "libbramble/Sources/Sorrel2022/Elapsed.h"
 #include "libbramble/Sources/Sorrel2022/AudioStatus.h"
 #include "libbramble/Sources/Sorrel2022/SorrelLog.h"
 #include "libpavane/Sources/Core/CarPlayContextManager.h"
@@ -23,11 +24,6 @@ constexpr uint32_t kEcnrInputBufferBytes = 33792;
 uint32_t framesOf(uint32_t rate, uint32_t milliseconds)
 {
     return static_cast<uint32_t>(static_cast<uint64_t>(rate) * milliseconds * 1000 / 1000000);
-}
-
-uint64_t millisecondsSince(uint64_t start)
-{
-    return UpTicksToMilliseconds(UpTicks() - start);
 }
 
 } // namespace

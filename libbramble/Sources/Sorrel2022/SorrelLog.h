@@ -5,6 +5,7 @@
 
 // The media plug-in's log categories, exported like the framework's.
 extern LogCategory gLogCategory_SorrelAudio;       // "SorrelAudio": the audio side
+extern LogCategory gLogCategory_SorrelScreen;      // "SorrelScreen": the screen stream and video
 extern LogCategory gLogCategory_CarPlayMediaDebug; // "CarPlayMediaDebug": the debug configuration
 extern LogCategory gLogCategory_PCMDumpUtils;      // "PCMDumpUtils": dump files
 
@@ -12,3 +13,4 @@ extern LogCategory gLogCategory_PCMDumpUtils;      // "PCMDumpUtils": dump files
 constexpr int kLogLevelDebugConfig = 254;
 
 #define AUDIOLOG(level, ...) ILogUtils::printULog(&gLogCategory_SorrelAudio, (level), __VA_ARGS__)
+#define SCREENLOG(level, ...) ILogUtils::printULog(&gLogCategory_SorrelScreen, (level), __VA_ARGS__)

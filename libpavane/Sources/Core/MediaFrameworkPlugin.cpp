@@ -3,6 +3,7 @@
 #include "libpavane/Sources/Core/LogUtils.h"
 #include "platform/airplay/Utilities.h"
 
+#include <cstdlib>
 #include <dlfcn.h>
 
 namespace {
@@ -31,9 +32,17 @@ OSStatus initControl(void* library, const char* symbol, const char* operation,
     return kNoErr;
 }
 
+// PAVANE_MEDIA_PLUGIN names another file of the plug-in, e.g. a build's own copy for a test
+// process that links it.
+std::string pluginLibrary()
+{
+    const char* setting = std::getenv("PAVANE_MEDIA_PLUGIN");
+    return setting != nullptr && *setting != '\0' ? setting : kPluginLibrary;
+}
+
 } // namespace
 
-MediaFrameworkPlugin::MediaFrameworkPlugin() : mLibraryPath(kPluginLibrary)
+MediaFrameworkPlugin::MediaFrameworkPlugin() : mLibraryPath(pluginLibrary())
 {
     CPLOG(kLogLevelInfo, "MediaFrameworkPlugin DLL Path is \"%s\".\n", mLibraryPath.c_str());
     mLibraryHandle = ::dlopen(mLibraryPath.c_str(), RTLD_LAZY | RTLD_NODELETE);

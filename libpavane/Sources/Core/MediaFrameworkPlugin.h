@@ -13,7 +13,8 @@ std::shared_ptr<PlatformAudioControl> platformAudioConstruct() __asm__("platform
 std::shared_ptr<PlatformScreenControl> platformScreenConstruct() __asm__("platformScreenConstruct");
 
 // Loads the media plug-in "libbramble.so" (by the loader's search path, never unloaded from
-// memory, so the objects it made outlive the handle) and asks it for the two controls.
+// memory, so the objects it made outlive the handle; PAVANE_MEDIA_PLUGIN names another file) and
+// asks it for the two controls.
 class MediaFrameworkPlugin {
 public:
     MediaFrameworkPlugin();

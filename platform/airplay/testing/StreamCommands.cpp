@@ -1,9 +1,12 @@
 #include "platform/airplay/testing/StreamCommands.h"
 
+#include "platform/airplay/AudioConversion.h"
 #include "platform/airplay/Clock.h"
 #include "platform/airplay/SessionStreams.h"
+#include "platform/airplay/testing/MediaFiles.h"
 #include "platform/airplay/testing/Phone.h"
 
+#include <algorithm>
 #include <cstdlib>
 
 namespace airplay::testing {
@@ -112,6 +115,27 @@ std::optional<std::string> audioCommand(AirPlayReceiverSessionRef session, const
     return std::nullopt;
 }
 
+// A phone's screen stream from an H.264 file: set up with the file's parameter sets, started,
+// and every access unit sent, 1/30 second of display time apart from now on.
+std::string feedScreenFile(AirPlayReceiverSessionRef session, const std::vector<std::string>& words)
+{
+    uint64_t width = 0;
+    uint64_t height = 0;
+    ScreenStreamFile file;
+    if (!parseUnsigned(words[2], width) || !parseUnsigned(words[3], height) || !readScreenStreamFile(words[4], file)) {
+        return streamReply(kParamErr);
+    }
+    OSStatus status = setUpScreenStream(session, static_cast<uint32_t>(width), static_cast<uint32_t>(height), file.avcc);
+    if (status == kNoErr) {
+        status = startScreenStream(session);
+    }
+    const uint64_t first = UpTicks();
+    for (size_t i = 0; status == kNoErr && i < file.units.size(); ++i) {
+        status = sendScreenFrame(session, file.units[i], first + i * kTicksPerSecond / 30);
+    }
+    return streamReply(status, "units=" + std::to_string(file.units.size()));
+}
+
 std::optional<std::string> screenCommand(AirPlayReceiverSessionRef session, const std::vector<std::string>& words)
 {
     const std::string& verb = words[1];
@@ -127,6 +151,9 @@ std::optional<std::string> screenCommand(AirPlayReceiverSessionRef session, cons
     }
     if (verb == "start" && words.size() == 2) {
         return streamReply(startScreenStream(session));
+    }
+    if (verb == "feed" && words.size() == 5) {
+        return feedScreenFile(session, words);
     }
     if (verb == "frame" && (words.size() == 3 || words.size() == 4)) {
         std::vector<uint8_t> frame;
@@ -151,10 +178,46 @@ std::optional<std::string> screenCommand(AirPlayReceiverSessionRef session, cons
     return std::nullopt;
 }
 
+// The compressed audio of an ADTS file through one AAC converter of the plug-in.
+std::string convertFile(const std::vector<std::string>& words)
+{
+    uint64_t rate = 0;
+    uint64_t channels = 0;
+    std::vector<std::vector<uint8_t>> packets;
+    if (words.size() != 5 || words[1] != "aac" || !parseUnsigned(words[2], rate) || !parseUnsigned(words[3], channels) ||
+        !readAdtsAccessUnits(words[4], packets)) {
+        return streamReply(kParamErr);
+    }
+    constexpr uint32_t kFramesPerPacket = 1024;
+    const auto r = static_cast<uint32_t>(rate);
+    const auto c = static_cast<uint32_t>(channels);
+    AudioConversion conversion;
+    const OSStatus status = convertAudioPackets(compressedFormat(kAudioFormatMPEG4AAC, r, c, kFramesPerPacket),
+                                                linearPCMFormat(r, c), packets, kFramesPerPacket, conversion);
+    std::vector<uint32_t> sizes;
+    uint64_t bytes = 0;
+    for (size_t i = 0; i < conversion.blocks.size(); ++i) {
+        bytes += conversion.blocks[i].size();
+        if (std::find(sizes.begin(), sizes.end(), conversion.blockFrames[i]) == sizes.end()) {
+            sizes.push_back(conversion.blockFrames[i]);
+        }
+    }
+    std::string frames;
+    for (const uint32_t size : sizes) {
+        frames += (frames.empty() ? "" : "/") + std::to_string(size);
+    }
+    return streamReply(status, "packets=" + std::to_string(packets.size()) + " blocks=" +
+                                   std::to_string(conversion.blocks.size()) + " frames=" + frames +
+                                   " bytes=" + std::to_string(bytes));
+}
+
 } // namespace
 
 std::optional<std::string> executeStreamCommand(const std::vector<std::string>& words)
 {
+    if (!words.empty() && words[0] == "convert") {
+        return convertFile(words);
+    }
     if (words.size() < 2 || (words[0] != "audio" && words[0] != "screen")) {
         return std::nullopt;
     }

@@ -16,6 +16,8 @@
 #include <Poco/Net/NetException.h>
 #include <Poco/Net/ServerSocket.h>
 #include <Poco/ThreadPool.h>
+
+#include <cerrno>
 #include <Poco/String.h>
 #include <Poco/Util/MapConfiguration.h>
 
@@ -49,12 +51,20 @@ Poco::Net::ServerSocket listenOn(unsigned short port, bool wildcard)
     const IPAddress first = wildcard ? IPAddress::wildcard(IPAddress::IPv6) : IPAddress("::1");
     const IPAddress second = wildcard ? IPAddress::wildcard(IPAddress::IPv4) : IPAddress("127.0.0.1");
     Poco::Net::ServerSocket socket;
+    // The address may be taken again at once after a restart (SO_REUSEADDR), but the port is this
+    // server's alone: without SO_REUSEPORT a second server on it fails instead of sharing its
+    // connections.
     try {
         // With the wildcard, the IPv6 socket takes IPv4 connections as well.
-        socket.bind6(SocketAddress(first, port), true, true, false);
-    } catch (const Poco::Net::NetException&) {
+        socket.bind6(SocketAddress(first, port), true, false, false);
+    } catch (const Poco::Net::NetException& e) {
+        // A machine without IPv6 serves on IPv4; a port taken on IPv6 is not served on IPv4
+        // beside its holder.
+        if (e.code() == EADDRINUSE) {
+            throw;
+        }
         socket = Poco::Net::ServerSocket();
-        socket.bind(SocketAddress(second, port), true, true);
+        socket.bind(SocketAddress(second, port), true, false);
     }
     socket.listen(64);
     return socket;

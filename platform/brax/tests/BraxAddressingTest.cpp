@@ -49,6 +49,19 @@ TEST(BraxAddressing, WithoutAMapEveryPortStays)
     EXPECT_EQ(kelp::detail::mappedPort(49531), 49531);
 }
 
+// A port is one server's: a second server on it fails to start instead of sharing its
+// connections (or serving the other address family beside it).
+TEST(BraxAddressing, ASecondServerOnATakenPortDoesNotStart)
+{
+    const unsigned short port = freePort();
+    kelp::BraxServer first("first_server", port);
+    first.start();
+    kelp::BraxServer second("second_server", port);
+    EXPECT_THROW(second.start(), kelp::BraxException);
+    EXPECT_FALSE(second.isRunning());
+    first.stop(false);
+}
+
 TEST(BraxAddressing, ServersAndClientsOfAMappedPortMeetOnTheTargetPort)
 {
     const unsigned short target = freePort();

@@ -5,8 +5,10 @@
 #include <cstring>
 #include <condition_variable>
 #include <deque>
+#include <map>
 #include <mutex>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -37,6 +39,9 @@ public:
 // The video device URL: "cinemo-video://output" followed by "?name=value&..." parameters.
 class Url : public CinemoRefCounted<ICinemoURL> {
 public:
+    Url() = default;
+    explicit Url(std::string text) : mText(std::move(text)) {}
+
     CinemoError SetURLParameter(const char* name, const char* value) override
     {
         const CinemoError result = StandIn::instance().record("URL.SetURLParameter", text(name) + "=" + text(value));
@@ -97,10 +102,35 @@ private:
     std::deque<CinemoEvent> mEvents;
 };
 
-class PlaylistItem : public CinemoRefCounted<ICinemoPlaylistItem> {};
+// An entry of a playlist: the source it plays, held while the entry lives.
+class PlaylistItem : public CinemoRefCounted<ICinemoPlaylistItem> {
+public:
+    explicit PlaylistItem(ICinemoObject* source) : mSource(source)
+    {
+        if (mSource != nullptr) {
+            mSource->AddRef();
+        }
+    }
+    ~PlaylistItem() override
+    {
+        if (mSource != nullptr) {
+            mSource->Release();
+        }
+    }
+    ICinemoObject* Source() override { return mSource; }
+
+private:
+    ICinemoObject* mSource;
+};
 
 class Player : public CinemoRefCounted<ICinemoPlayer> {
 public:
+    ~Player() override
+    {
+        stopPlaying();
+        StandIn::instance().forgetEventCallback(this);
+    }
+
     CinemoError QueryInterface(void** out, CinemoInterfaceId id) override
     {
         if (id != CINEMO_IID_OPTION) {
@@ -118,26 +148,123 @@ public:
         }
         return result;
     }
+    CinemoError SetEventCallback(CinemoEventCallback callback, void* context) override
+    {
+        const CinemoError result = StandIn::instance().record("Player.SetEventCallback", "");
+        if (result == CinemoNoError) {
+            std::lock_guard<std::mutex> hold(mMutex);
+            mCallback = callback;
+            mContext = context;
+            StandIn::instance().setEventCallback(this, callback, context);
+        }
+        return result;
+    }
     CinemoError SetVideoOutput(const CinemoVideoOutput& output) override
     {
         const std::string device(output.deviceName, strnlen(output.deviceName, sizeof(output.deviceName)));
-        return StandIn::instance().record("Player.SetVideoOutput", "device=" + device + " kind=" +
-                                                                       std::to_string(output.kind) + " format=" +
-                                                                       std::to_string(output.format));
+        std::string args = "device=" + device + " kind=" + std::to_string(output.kind) + " format=" +
+                           std::to_string(output.format);
+        for (const auto* rectangle : {&output.window, &output.picture}) {
+            const int32_t* side = *rectangle;
+            if (side[0] != 0 || side[1] != 0 || side[2] != 0 || side[3] != 0) {
+                args += std::string(rectangle == &output.window ? " window=" : " picture=") + std::to_string(side[0]) +
+                        "," + std::to_string(side[1]) + "," + std::to_string(side[2]) + "," + std::to_string(side[3]);
+            }
+        }
+        return StandIn::instance().record("Player.SetVideoOutput", args);
     }
-    CinemoError Open(ICinemoPlaylistItem*) override { return StandIn::instance().record("Player.Open", "item=1"); }
+    CinemoError Open(ICinemoPlaylistItem* item) override
+    {
+        const CinemoError result = StandIn::instance().record("Player.Open", "item=1");
+        auto* source = item != nullptr ? dynamic_cast<ICinemoPlaybackSource*>(item->Source()) : nullptr;
+        if (result != CinemoNoError || source == nullptr) {
+            return result;
+        }
+        stopPlaying();
+        const CinemoError started = source->StartPlayback();
+        if (started != CinemoNoError) {
+            return started;
+        }
+        {
+            std::lock_guard<std::mutex> hold(mMutex);
+            item->AddRef();
+            mPlaying = item;
+        }
+        // The source takes data from now on.
+        CinemoEvent cue{};
+        cue.code = kCinemoEventCue;
+        raise(cue);
+        return CinemoNoError;
+    }
+    CinemoError Close() override
+    {
+        const CinemoError result = StandIn::instance().record("Player.Close", "");
+        stopPlaying();
+        return result;
+    }
     CinemoError GetRendererInfo(CinemoRendererInfo* info) override
     {
         *info = CinemoRendererInfo{1, 2240, 976, 60, 0, 0, 1, 100};
         return StandIn::instance().record("Player.GetRendererInfo", "");
     }
+
+private:
+    // The player's events go to its queue and its callback, on the raising thread.
+    void raise(const CinemoEvent& event)
+    {
+        CinemoEventCallback callback = nullptr;
+        void* context = nullptr;
+        {
+            std::lock_guard<std::mutex> hold(mMutex);
+            callback = mCallback;
+            context = mContext;
+        }
+        if (callback != nullptr) {
+            callback(context, event);
+        }
+    }
+
+    void stopPlaying()
+    {
+        ICinemoPlaylistItem* item = nullptr;
+        {
+            std::lock_guard<std::mutex> hold(mMutex);
+            std::swap(item, mPlaying);
+        }
+        if (item != nullptr) {
+            if (auto* source = dynamic_cast<ICinemoPlaybackSource*>(item->Source())) {
+                source->StopPlayback();
+            }
+            item->Release();
+        }
+    }
+
+    std::mutex mMutex;
+    CinemoEventCallback mCallback = nullptr;
+    void* mContext = nullptr;
+    ICinemoPlaylistItem* mPlaying = nullptr;
 };
 
 class Playlist : public CinemoRefCounted<ICinemoPlaylist> {
 public:
-    CinemoError AddItem(ICinemoObject*, int32_t flags) override
+    ~Playlist() override { clear(); }
+
+    CinemoError AddItem(ICinemoObject* source, int32_t flags) override
     {
-        return StandIn::instance().record("Playlist.AddItem", "flags=" + std::to_string(flags));
+        const CinemoError result = StandIn::instance().record("Playlist.AddItem", "flags=" + std::to_string(flags));
+        if (result == CinemoNoError) {
+            std::lock_guard<std::mutex> hold(mMutex);
+            mItems.push_back(new PlaylistItem(source));
+        }
+        return result;
+    }
+    CinemoError RemoveAll() override
+    {
+        const CinemoError result = StandIn::instance().record("Playlist.RemoveAll", "");
+        if (result == CinemoNoError) {
+            clear();
+        }
+        return result;
     }
     CinemoError CreatePlayer(ICinemoPlayer** out) override
     {
@@ -148,9 +275,36 @@ public:
     CinemoError GetItem(int32_t index, ICinemoPlaylistItem** out) override
     {
         const CinemoError result = StandIn::instance().record("Playlist.GetItem", "index=" + std::to_string(index));
-        *out = result == CinemoNoError ? new PlaylistItem() : nullptr;
+        *out = nullptr;
+        if (result != CinemoNoError) {
+            return result;
+        }
+        std::lock_guard<std::mutex> hold(mMutex);
+        if (index >= 1 && static_cast<size_t>(index) <= mItems.size()) {
+            mItems[static_cast<size_t>(index) - 1]->AddRef();
+            *out = mItems[static_cast<size_t>(index) - 1];
+        } else {
+            // An entry that plays nothing: the caller's player opens it and shows nothing.
+            *out = new PlaylistItem(nullptr);
+        }
         return result;
     }
+
+private:
+    void clear()
+    {
+        std::vector<ICinemoPlaylistItem*> items;
+        {
+            std::lock_guard<std::mutex> hold(mMutex);
+            items.swap(mItems);
+        }
+        for (ICinemoPlaylistItem* item : items) {
+            item->Release();
+        }
+    }
+
+    std::mutex mMutex;
+    std::vector<ICinemoPlaylistItem*> mItems;
 };
 
 class Config : public CinemoRefCounted<ICinemoConfig> {
@@ -166,8 +320,47 @@ public:
     }
     CinemoError SetOption(const char* name, const char* value) override
     {
-        return StandIn::instance().record("Config.SetOption", text(name) + "=" + text(value));
+        const CinemoError result = StandIn::instance().record("Config.SetOption", text(name) + "=" + text(value));
+        if (result == CinemoNoError && name != nullptr) {
+            std::lock_guard<std::mutex> hold(mMutex);
+            if (value == nullptr) {
+                mOptions.erase(name);
+            } else {
+                mOptions[name] = value;
+            }
+        }
+        return result;
     }
+    CinemoError GetOption(const char* name, ICinemoURL** out) override
+    {
+        *out = nullptr;
+        const CinemoError result = StandIn::instance().record("Config.GetOption", text(name));
+        if (result != CinemoNoError || name == nullptr) {
+            return result != CinemoNoError ? result : CinemoErrorInvalidArgument;
+        }
+        std::lock_guard<std::mutex> hold(mMutex);
+        const auto option = mOptions.find(name);
+        if (option == mOptions.end()) {
+            return CinemoErrorNotFound;
+        }
+        *out = new Url(option->second);
+        return CinemoNoError;
+    }
+    CinemoError GetVersion(uint32_t version[4]) override
+    {
+        version[0] = 1;
+        version[1] = 0;
+        version[2] = 0;
+        version[3] = 0;
+        return StandIn::instance().record("Config.GetVersion", "");
+    }
+
+private:
+    std::mutex mMutex;
+    // What a fresh configuration answers: the video device the players show on and the video
+    // decoder plug-in (here libavcodec, in software).
+    std::map<std::string, std::string> mOptions{{CINEMO_OPTION_VIDEO_DEVICE_ID, "cinemo-video://output"},
+                                                {"plugin.video_device", "avcodec"}};
 };
 
 class Logger : public CinemoRefCounted<ICinemoLogger> {};
@@ -194,6 +387,18 @@ const char* CinemoErrorToString(CinemoError code)
         return "CinemoErrorNoInterface";
     case CinemoErrorAuthentication:
         return "CinemoErrorAuthentication";
+    case CinemoErrorNotFound:
+        return "CinemoErrorNotFound";
+    case CinemoErrorInvalidMediaType:
+        return "CinemoErrorInvalidMediaType";
+    case CinemoErrorInvalidState:
+        return "CinemoErrorInvalidState";
+    case CinemoErrorDecodeFailed:
+        return "CinemoErrorDecodeFailed";
+    case CinemoErrorVideoResources:
+        return "CinemoErrorVideoResources";
+    case CinemoErrorVideoClosed:
+        return "CinemoErrorVideoClosed";
     default:
         return "CinemoErrorUnknown";
     }

@@ -83,6 +83,14 @@ static_assert(offsetof(CinemoEvent, second) == 20);
 
 constexpr uint32_t kCinemoWaitForever = 0xFFFFFFFFU;
 
+// Event codes of a player: its source can take data (cue), its playback failed (error, with
+// the failure's code as the parameter).
+constexpr uint32_t kCinemoEventCue = 4;
+constexpr uint32_t kCinemoEventError = 15;
+
+// A player's events as a callback, on the thread on which the player raises them.
+using CinemoEventCallback = void (*)(void* context, const CinemoEvent& event);
+
 class ICinemoEventQueue : public ICinemoObject {
 public:
     // Waits at most timeoutMs (kCinemoWaitForever: without end) for the next event.
@@ -91,33 +99,61 @@ public:
 };
 
 // The video output of a player: the device URL's text, then the SDK's figures.
+// Video players that place their picture themselves give the window's rectangle (left, top,
+// right, bottom) and the picture's within it.
 struct CinemoVideoOutput {
     char deviceName[288];
     int32_t kind;  // 3
     uint8_t reserved292[4];
     uint8_t format;  // 16
-    uint8_t reserved[291];
+    uint8_t reserved297[3];
+    int32_t window[4];
+    int32_t picture[4];
+    uint8_t reserved[256];
 };
 static_assert(sizeof(CinemoVideoOutput) == 588);
+static_assert(offsetof(CinemoVideoOutput, window) == 300);
+static_assert(offsetof(CinemoVideoOutput, picture) == 316);
 
 struct CinemoRendererInfo {
     int32_t exists, cx, cy, framerate, interlaced, byterate, hwDecode, quality;
 };
 
-class ICinemoPlaylistItem : public ICinemoObject {};
+class ICinemoPlaylistItem : public ICinemoObject {
+public:
+    // The source the item plays (no reference); null for an item past the playlist's end.
+    virtual ICinemoObject* Source() = 0;
+};
 
+// A source that a player starts when it opens the source's item (the player finds it by the
+// object's type, so that no query shows among the source's calls).
+class ICinemoPlaybackSource {
+public:
+    virtual ~ICinemoPlaybackSource() = default;
+    virtual CinemoError StartPlayback() = 0;
+    virtual void StopPlayback() = 0;
+};
+
+// Plays the items of the playlist it was made from. Its events go to its queue and to its
+// callback, whichever it has.
 class ICinemoPlayer : public ICinemoObject {
 public:
     virtual CinemoError SetEventQueue(ICinemoEventQueue* queue) = 0;
+    virtual CinemoError SetEventCallback(CinemoEventCallback callback, void* context) = 0;
     virtual CinemoError SetVideoOutput(const CinemoVideoOutput& output) = 0;
+    // Plays the item; a playback source in it is started and the cue event follows.
     virtual CinemoError Open(ICinemoPlaylistItem* item) = 0;
+    // Closes the item being played.
+    virtual CinemoError Close() = 0;
     virtual CinemoError GetRendererInfo(CinemoRendererInfo* info) = 0;
 };
 
 class ICinemoPlaylist : public ICinemoObject {
 public:
     virtual CinemoError AddItem(ICinemoObject* source, int32_t flags) = 0;
+    virtual CinemoError RemoveAll() = 0;
     virtual CinemoError CreatePlayer(ICinemoPlayer** out) = 0;
+    // The item at `index`, counted from 1.
     virtual CinemoError GetItem(int32_t index, ICinemoPlaylistItem** out) = 0;
 };
 
@@ -143,6 +179,10 @@ public:
                                void* context) = 0;
     virtual CinemoError SetPluginDirectory(const char* directory) = 0;
     virtual CinemoError SetOption(const char* name, const char* value) = 0;
+    // The value of an option as a URL text; CinemoErrorNotFound for one that has none.
+    virtual CinemoError GetOption(const char* name, ICinemoURL** out) = 0;
+    // Major, minor, patch and build number of the SDK.
+    virtual CinemoError GetVersion(uint32_t version[4]) = 0;
 };
 
 class ICinemoLogger : public ICinemoObject {};

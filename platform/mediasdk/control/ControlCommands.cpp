@@ -1,4 +1,5 @@
 #include "platform/mediasdk/StandIn.h"
+#include "platform/mediasdk/VideoRecord.h"
 #include "platform/mediasdk/carlife/CarLifeCallbackFiring.h"
 #include "platform/mediasdk/control/ControlSocket.h"
 #include "platform/mediasdk/iap/NativeSessions.h"
@@ -69,6 +70,34 @@ std::string failCall(const std::vector<std::string>& words)
     return "ok";
 }
 
+std::string failCallWith(const std::string& line, const std::vector<std::string>& words)
+{
+    long code = 0;
+    if (words.size() < 3 || !readNumber(words[2], &code)) {
+        return "error usage: fail-with <call> <code> [<arguments>]";
+    }
+    // The arguments are the rest of the line after the code, blanks included.
+    const std::size_t codeAt = line.find(words[2], line.find(words[1]) + words[1].size());
+    std::string args = line.substr(codeAt + words[2].size());
+    args.erase(0, args.find_first_not_of(' '));
+    StandIn::instance().failCallWith(words[1], args, static_cast<CinemoError>(code));
+    return "ok";
+}
+
+std::string videoRecord(const std::vector<std::string>& words)
+{
+    if (words.size() == 3 && words[1] == "png") {
+        return writeLastPicturePng(words[2]) ? "ok" : "error no picture written";
+    }
+    if (words.size() != 1) {
+        return "error usage: video [png <path>]";
+    }
+    const VideoCounts counts = videoCounts();
+    return "ok units=" + std::to_string(counts.units) + " frames=" + std::to_string(counts.frames) +
+           " refused=" + std::to_string(counts.refused) + " size=" + std::to_string(counts.width) + "x" +
+           std::to_string(counts.height);
+}
+
 std::string postEvent(const std::vector<std::string>& words)
 {
     std::vector<long> numbers;
@@ -125,6 +154,12 @@ std::string executeControlCommand(const std::string& line)
     }
     if (command == "fail") {
         return failCall(words);
+    }
+    if (command == "fail-with") {
+        return failCallWith(line, words);
+    }
+    if (command == "video") {
+        return videoRecord(words);
     }
     if (command == "event") {
         return postEvent(words);

@@ -58,7 +58,6 @@ constexpr uint32_t kCinemoMetaBytes = 6;
 // Further result codes of the iAP engine.
 constexpr CinemoError CinemoErrorPortInUse = 66;
 constexpr CinemoError CinemoErrorNotAvailable = 118;
-constexpr CinemoError CinemoErrorNotFound = 2;
 constexpr CinemoError CinemoErrorStopped = 9;
 constexpr CinemoError CinemoErrorTimeout = 10;
 

@@ -93,6 +93,8 @@ TEST(NotificationClient, NotificationsArePostedWatchedAndDeletedOnceDismissed)
 
     sim.notifications.update(vyn::client::test::idOf(first), "dismissed", true);
     ASSERT_TRUE(zorv::test::waitFor([&] { return client->notificationUris().empty(); }));
+    // The notification leaves the client's list before its delete has reached the service.
+    EXPECT_TRUE(sim.log.waitFor({"DELETE " + first}));
     client->hanldeJronUpdateWlanNoti(notice("WlanOn"));
     ASSERT_EQ(1u, client->notificationUris().size());
     const std::string third = client->notificationUris()[0];

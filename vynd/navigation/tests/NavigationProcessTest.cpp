@@ -3,6 +3,7 @@
 // turn-by-turn packets, and the user interface reads the five resources over REST (the
 // server's port moved by BRAX_PORT_MAP) and subscribes with a WebSocket client that is not
 // built on our library. The cases build on each other.
+#include "vynd/testing/PeerPackets.h"
 #include "vynd/navigation/tests/NavTestRecords.h"
 
 #include "platform/brax/client/BraxClientFactory.h"
@@ -22,19 +23,13 @@
 namespace {
 
 using namespace std::chrono_literals;
+using vyn::testing::packet;
 using namespace nav_test;
 using zorv::test::ChildProcess;
 
 constexpr int32_t kGuidanceState = 9;
 constexpr int32_t kTurnByTurn = 34;
 constexpr int32_t kTurnByTurnManeuver = 36;
-
-std::string packet(int32_t id, const std::string& payload)
-{
-    std::string bytes(4, '\0');
-    std::memcpy(bytes.data(), &id, 4);
-    return bytes + payload;
-}
 
 class NavigationProcessTest : public ::testing::Test {
 protected:

@@ -234,7 +234,7 @@ TEST_F(PhoneServerProcessTest, F_AForeignWebSocketClientReceivesTheDevices)
     sendAsDaemon(knownList({kGalaxy}));
     const std::string host = loopback() == "::1" ? "[::1]" : loopback();
     const std::string url = "ws://" + host + ":" + std::to_string(sPort) + "/";
-    ChildProcess subscriber("/usr/bin/python3", {WS_LIST_SUBSCRIBER, url, kDevices});
+    ChildProcess subscriber("/usr/bin/python3", {WS_SUBSCRIBER, url, kDevices, "2", "1"});
     ASSERT_TRUE(subscriber.waitForLine("READY")) << subscriber.output();
     ASSERT_TRUE(sDaemon->send(40, knownList({kGalaxy, kPixel})));
     const auto exit = subscriber.waitForExit();
@@ -322,7 +322,8 @@ TEST_F(PhoneServerProcessTest, G_AConnectionRequestIsSentOnceAndEmptiedAfterItsA
     ASSERT_TRUE(subscriber->subscribe(kelp::WsSubscribeCondition(next.json()->getValue<std::string>("uri"), 0, 0,
                                                                  kelp::WsSubscribeCondition::NO_AUTH_TOKEN, false),
                                       recorder.callback()));
-    ASSERT_TRUE(zorv::test::waitFor([&] { return sVynd->countLines("[VYN][Server] HMI subscribed element") == 2; }));
+    const std::string nextUri = next.json()->getValue<std::string>("uri");
+    ASSERT_TRUE(sVynd->waitForLine("[VYN][Server] HMI subscribed element " + nextUri.substr(nextUri.rfind('/') + 1)));
     // An abort over the disconnect is answered and published, and sent nowhere.
     EXPECT_EQ(call("PUT", next.json()->getValue<std::string>("uri"), "{" + device + R"(,"type":"abort"})").status,
               200);

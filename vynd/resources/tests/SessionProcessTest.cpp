@@ -3,7 +3,7 @@
 // test, the head unit's display management by the simulated services, and the user interface
 // by REST clients on the server's port (moved by BRAX_PORT_MAP) and by a WebSocket subscriber
 // that is not built on our library (python3-websocket). The cases build on each other.
-#include "vynd/testing/DaemonRecords.h"
+#include "vynd/testing/PeerPackets.h"
 #include "vynd/testing/HeadUnitSim.h"
 
 #include "platform/brax/client/BraxClientFactory.h"
@@ -28,6 +28,9 @@
 namespace {
 
 using namespace std::chrono_literals;
+using vyn::testing::packet;
+using vyn::testing::idOf;
+using vyn::testing::intAt;
 using brax_test::Answer;
 using zorv::test::ChildProcess;
 
@@ -40,29 +43,6 @@ const std::string kKeyEvents = "/smartphoneintegration/keyEvents/";
 constexpr uint8_t kSupported = 0x02;
 constexpr uint8_t kConnecting = 0x04;
 constexpr int kCarPlayWired = 2;
-
-std::string packet(int32_t id, const std::string& payload)
-{
-    std::string bytes(4, '\0');
-    std::memcpy(bytes.data(), &id, 4);
-    return bytes + payload;
-}
-
-int32_t idOf(const std::string& bytes)
-{
-    int32_t id = -1;
-    if (bytes.size() >= 4) {
-        std::memcpy(&id, bytes.data(), 4);
-    }
-    return id;
-}
-
-int32_t intAt(const std::string& bytes, std::size_t offset)
-{
-    int32_t value = 0;
-    std::memcpy(&value, bytes.data() + offset, 4);
-    return value;
-}
 
 // A known-device list of the connection manager with one phone "A1" and its CarPlay wired state.
 std::string knownList(uint8_t carplayState)

@@ -4,6 +4,7 @@
 // WebSocket subscriber that is not built on our library (python3-websocket). The cases build on
 // each other.
 #include "vynd/testing/HeadUnitSim.h"
+#include "vynd/testing/PeerPackets.h"
 
 #include "platform/jorn/testing/JornPeer.h"
 #include "testsupport/ChildProcess.h"
@@ -24,6 +25,11 @@
 namespace {
 
 using namespace std::chrono_literals;
+using vyn::testing::packet;
+using vyn::testing::intAt;
+using vyn::testing::textAt;
+using vyn::testing::putInt;
+using vyn::testing::knownDeviceList;
 using zorv::test::ChildProcess;
 
 constexpr uint8_t kSupported = 0x02;
@@ -31,55 +37,12 @@ constexpr uint8_t kConnecting = 0x04;
 constexpr int kCarPlayWired = 2;
 constexpr int kHiCarWired = 13;
 
-std::string packet(int32_t id, const std::string& payload)
-{
-    std::string bytes(4, '\0');
-    std::memcpy(bytes.data(), &id, 4);
-    return bytes + payload;
-}
-
-int32_t intAt(const std::string& bytes, std::size_t offset)
-{
-    int32_t value = 0;
-    if (bytes.size() >= offset + 4) {
-        std::memcpy(&value, bytes.data() + offset, 4);
-    }
-    return value;
-}
-
-std::string textAt(const std::string& bytes, std::size_t offset, std::size_t size)
-{
-    const std::string field = bytes.substr(offset, size);
-    return field.substr(0, field.find('\0'));
-}
-
-void put(std::string& record, std::size_t offset, int32_t value)
-{
-    std::memcpy(record.data() + offset, &value, 4);
-}
-
-// A known-device list of the connection manager with one phone "A1" and the state of one of
-// its services.
-std::string knownList(int serviceType, uint8_t state)
-{
-    std::string record(169, '\0');
-    record.replace(0, 2, "A1");
-    record.replace(5, 6, "iPhone");
-    record[151 + serviceType] = static_cast<char>(state);
-    record[166] = 15;
-    record[167] = 15;
-    std::string payload(1 + 169 * 10, '\0');
-    payload[0] = 1;
-    payload.replace(1, 169, record);
-    return packet(1003, payload);
-}
-
 std::string callReport(int32_t state, int32_t conferenced, const std::string& number, const std::string& name,
                        const std::string& id)
 {
     std::string record(320, '\0');
-    put(record, 0, state);
-    put(record, 4, conferenced);
+    putInt(record, 0, state);
+    putInt(record, 4, conferenced);
     record.replace(24, number.size(), number);
     record.replace(152, name.size(), name);
     record.replace(280, id.size(), id);
@@ -89,9 +52,9 @@ std::string callReport(int32_t state, int32_t conferenced, const std::string& nu
 std::string phoneReport(int32_t signal, int32_t registration, int32_t mute, const std::string& carrier)
 {
     std::string record(140, '\0');
-    put(record, 0, signal);
-    put(record, 4, registration);
-    put(record, 8, mute);
+    putInt(record, 0, signal);
+    putInt(record, 4, registration);
+    putInt(record, 8, mute);
     record.replace(12, carrier.size(), carrier);
     return packet(28, record);
 }
@@ -222,8 +185,8 @@ protected:
 
     static void startSession(int serviceType)
     {
-        ASSERT_TRUE(sDaemon->send(40, knownList(serviceType, kSupported)));
-        ASSERT_TRUE(sDaemon->send(40, knownList(serviceType, kSupported | kConnecting)));
+        ASSERT_TRUE(sDaemon->send(40, knownDeviceList(serviceType, kSupported)));
+        ASSERT_TRUE(sDaemon->send(40, knownDeviceList(serviceType, kSupported | kConnecting)));
         ASSERT_TRUE(zorv::test::waitFor([] { return sessionNames().size() == 1; })) << sVynd->output();
     }
 
@@ -254,7 +217,7 @@ TEST_F(TelephonyProcessTest, A_CarPlayCallIsShownAndEnds)
     EXPECT_EQ(shown->getValue<std::string>("callType"), "voice");
 
     ChildProcess subscriber("/usr/bin/python3",
-                            {TELEPHONY_WS_WATCH, "ws://[::1]:" + std::to_string(sPort) + "/",
+                            {WS_SUBSCRIBER, "ws://[::1]:" + std::to_string(sPort) + "/",
                              "/smartphoneintegration/calls/abc-1"});
     ASSERT_TRUE(subscriber.waitForLine(R"("status":"ok")")) << subscriber.output();
     ASSERT_TRUE(subscriber.waitForLine(R"("callState":"ringing")")) << subscriber.output();
@@ -294,7 +257,7 @@ TEST_F(TelephonyProcessTest, C_SessionEndEmptiesTheTelephony)
     EXPECT_EQ(listOf("calls/")->size(), 2u);
     EXPECT_EQ(listOf("dtmfTones/")->size(), 1u);
 
-    ASSERT_TRUE(sDaemon->send(40, knownList(kCarPlayWired, kSupported)));
+    ASSERT_TRUE(sDaemon->send(40, knownDeviceList(kCarPlayWired, kSupported)));
     ASSERT_TRUE(zorv::test::waitFor([] { return sessionNames().empty(); })) << sVynd->output();
     for (const char* collection : {"calls/", "conferences/", "phoneInstances/", "dtmfTones/"}) {
         EXPECT_TRUE(zorv::test::waitFor([&] { return listOf(collection)->size() == 0; })) << collection;
@@ -334,7 +297,7 @@ TEST_F(TelephonyProcessTest, E_NotificationActionsAreReachedOneByOne)
 {
     EXPECT_EQ(curl("GET", "notificationActions/").status, 403);
     ChildProcess subscriber("/usr/bin/python3",
-                            {TELEPHONY_WS_WATCH, "ws://[::1]:" + std::to_string(sPort) + "/",
+                            {WS_SUBSCRIBER, "ws://[::1]:" + std::to_string(sPort) + "/",
                              "/smartphoneintegration/notificationActions/"});
     EXPECT_TRUE(subscriber.waitForLine("403:HTTP_FORBIDDEN")) << subscriber.output();
 

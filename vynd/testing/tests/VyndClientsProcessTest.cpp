@@ -1,7 +1,7 @@
 // A running vynd with the simulated head-unit services: the test plays the connection manager
 // (IPC id 12) and the CarPlay process (IPC id 9).
 
-#include "vynd/testing/DaemonRecords.h"
+#include "vynd/testing/PeerPackets.h"
 #include "vynd/testing/HeadUnitSim.h"
 
 #include "platform/jorn/testing/JornPeer.h"
@@ -21,6 +21,7 @@ namespace {
 using namespace std::chrono_literals;
 using zorv::test::ChildProcess;
 
+using vyn::testing::intAt;
 using vyn::testing::packet;
 
 int32_t idOf(const jorn::test::Packet& received)
@@ -100,13 +101,6 @@ std::optional<std::string> nextOfPeer(jorn::test::Peer& peer, int32_t id)
 {
     const auto received = nextOf(peer, id);
     return received ? std::optional<std::string>(received->bytes) : std::nullopt;
-}
-
-int32_t intAt(const std::string& bytes, std::size_t offset)
-{
-    int32_t value = 0;
-    std::memcpy(&value, bytes.data() + offset, 4);
-    return value;
 }
 
 // The head unit's speech, guidance, call-services, factory-reset and notification services

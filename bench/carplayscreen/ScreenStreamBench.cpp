@@ -1,0 +1,179 @@
+// The committed H.264 stream (2 s of 1280x720 at 30 frames per second) as a wireless session's
+// screen stream through the plug-in's screen-stream functions: each access unit converted from
+// length-prefixed NAL units to Annex-B and written through the video player into the media-SDK
+// stand-in's projection source, which decodes it with libavcodec. Against it, bare libavcodec
+// decoding of the same units in Annex-B form with the same decoder settings. Each sample times
+// one stream from its first unit until the decoder has put out its last picture: ours from the
+// first ScreenStreamProcessData to the end of ScreenStreamStop, the bare side from opening its
+// decoder to draining it; the stream's set-up and start (parameter sets, the player's play) are
+// costs per stream and stay outside. The two take turns in one run. The figures are the medians
+// per unit, their ratio and the goal: the stream takes at most 1.2 times bare decoding.
+#include <benchmark/benchmark.h>
+
+#include "bench/GoalRatio.h"
+#include "libbramble/Sources/Sorrel2022/CinemoMediaEngineUtils.h"
+#include "libbramble/tests/ScreenListener.h"
+#include "libpavane/Sources/Core/CarPlayContextManager.h"
+#include "libpavane/tests/HeadUnitProperty.h"
+#include "platform/airplay/SessionStreams.h"
+#include "platform/airplay/StreamPlugin.h"
+#include "platform/airplay/testing/MediaFiles.h"
+#include "platform/airplay/testing/Phone.h"
+#include "platform/mediasdk/VideoRecord.h"
+
+extern "C" {
+#include <libavcodec/avcodec.h>
+}
+
+#include <chrono>
+#include <cstdlib>
+#include <vector>
+
+namespace {
+
+constexpr double kScreenGoalRatio = 1.2;
+
+struct ScreenStreamBenchSettings {
+    ScreenStreamBenchSettings()
+    {
+        setenv("AIRPLAY_LOG_CONTROL", ".*:level=error", 0);
+        setenv("BRAMBLE_DEBUG_CONFIG", "/nonexistent/carplay.conf", 1);
+        setenv("PLUMEX_LOG_LEVEL", "error", 0);
+    }
+};
+__attribute__((init_priority(101))) ScreenStreamBenchSettings gScreenSettings;
+
+// The bare form: a decoder of libavcodec with the stand-in's settings, fed every unit, drained.
+// Answers the nanoseconds that took and the pictures it put out.
+double bareDecode(const std::vector<std::vector<uint8_t>>& units, size_t& pictures)
+{
+    const AVCodec* codec = avcodec_find_decoder(AV_CODEC_ID_H264);
+    AVPacket* packet = av_packet_alloc();
+    AVFrame* frame = av_frame_alloc();
+    const auto start = std::chrono::steady_clock::now();
+    AVCodecContext* context = avcodec_alloc_context3(codec);
+    context->thread_count = 1;
+    context->flags |= AV_CODEC_FLAG_LOW_DELAY;
+    avcodec_open2(context, codec, nullptr);
+    pictures = 0;
+    const auto receive = [&] {
+        while (avcodec_receive_frame(context, frame) == 0) {
+            ++pictures;
+            av_frame_unref(frame);
+        }
+    };
+    for (const std::vector<uint8_t>& unit : units) {
+        packet->data = const_cast<uint8_t*>(unit.data());
+        packet->size = static_cast<int>(unit.size());
+        avcodec_send_packet(context, packet);
+        receive();
+    }
+    avcodec_send_packet(context, nullptr);
+    receive();
+    const double elapsed = zorv::bench::elapsedSince<std::nano>(start);
+    avcodec_free_context(&context);
+    av_frame_free(&frame);
+    av_packet_free(&packet);
+    return elapsed;
+}
+
+// A configured head unit in a wireless session of the stand-in's phone, the video player set up
+// on its display as the screen control sets it up at session start.
+class ScreenSession {
+public:
+    ScreenSession()
+    {
+        static const airplay::ScreenStreamFunctions functions{
+            &ScreenStreamInitialize, &ScreenStreamFinalize, &ScreenStreamSetDelegateContext, &ScreenStreamSetWidthHeight,
+            &ScreenStreamSetAVCC,    &ScreenStreamStart,    &ScreenStreamStop,               &ScreenStreamProcessData};
+        airplay::testing::setScreenStreamFunctions(&functions);
+        mManager = CarPlayContextManager::getInstance();
+        mManager->setHUProperty(pavanetest::makeHeadUnit());
+        mManager->setScreenStreamListener(std::make_shared<brambletest::ScreenListener>());
+        mOk = AirPlayReceiverServerCreate(&mServer) == kNoErr &&
+              airplay::testing::Phone::startSession(kAirPlayTransportType_WiFi) == kNoErr;
+        mSession = airplay::testing::Phone::session();
+        mManager->setAirPlaySession(mSession);
+        mPlayer = CinemoMediaEngineUtils::getInstance();
+        mPlayer->setCoordinate(0, 0, 1280, 720);
+        mOk = mOk && mPlayer->init() == kNoErr && mPlayer->screenSetup() == kNoErr;
+    }
+    ~ScreenSession()
+    {
+        mPlayer->exit();
+        mManager->setAirPlaySession(nullptr);
+        mManager->setScreenStreamListener(nullptr);
+        mManager->setHUProperty(nullptr);
+        airplay::testing::Phone::reset();
+        if (mServer != nullptr) {
+            CFRelease(mServer);
+        }
+        airplay::testing::setScreenStreamFunctions(nullptr);
+    }
+    bool ok() const { return mOk; }
+
+    // One stream of the file's units; the nanoseconds from its first unit to the end of its stop,
+    // or a negative number when a unit was refused.
+    double play(const airplay::testing::ScreenStreamFile& file)
+    {
+        if (airplay::setUpScreenStream(mSession, 1280, 720, file.avcc) != kNoErr ||
+            airplay::startScreenStream(mSession) != kNoErr) {
+            return -1;
+        }
+        const auto start = std::chrono::steady_clock::now();
+        for (size_t i = 0; i < file.units.size(); ++i) {
+            if (airplay::sendScreenFrame(mSession, file.units[i], (i + 1) * 33333333ULL) != kNoErr) {
+                airplay::tearDownScreenStream(mSession);
+                return -1;
+            }
+        }
+        airplay::stopScreenStream(mSession);
+        const double elapsed = zorv::bench::elapsedSince<std::nano>(start);
+        return airplay::tearDownScreenStream(mSession) == kNoErr ? elapsed : -1;
+    }
+
+private:
+    std::shared_ptr<CarPlayContextManager> mManager;
+    std::shared_ptr<CinemoMediaEngineUtils> mPlayer;
+    AirPlayReceiverServerRef mServer = nullptr;
+    AirPlayReceiverSessionRef mSession = nullptr;
+    bool mOk = false;
+};
+
+void BM_ScreenStreamAgainstBareDecoding(benchmark::State& state)
+{
+    airplay::testing::ScreenStreamFile file;
+    if (!airplay::testing::readScreenStreamFile(BENCH_SCREEN_STREAM, file)) {
+        state.SkipWithError("the committed stream could not be read");
+        return;
+    }
+    const std::vector<std::vector<uint8_t>> units = airplay::testing::annexBUnits(file);
+    const double unitsPerSample = static_cast<double>(units.size());
+    ScreenSession session;
+    if (!session.ok()) {
+        state.SkipWithError("the session or the video player could not be set up");
+        return;
+    }
+    std::vector<double> streamNs, bareNs;
+    for (auto _ : state) {
+        mediasdk::resetVideoRecord();
+        const double stream = session.play(file);
+        const uint64_t decoded = mediasdk::videoCounts().frames;
+        size_t pictures = 0;
+        const double bare = bareDecode(units, pictures);
+        if (stream < 0 || decoded != units.size() || pictures != units.size()) {
+            state.SkipWithError(stream < 0 ? "the screen stream refused a unit" : "not every unit was decoded");
+            break;
+        }
+        streamNs.push_back(stream / unitsPerSample);
+        bareNs.push_back(bare / unitsPerSample);
+    }
+    zorv::bench::reportAgainstBare(state, {"stream_ns_per_unit", streamNs}, {"libavcodec_ns_per_unit", bareNs},
+                                   kScreenGoalRatio, "at most 1.2x bare libavcodec decoding",
+                                   "more than 1.2x bare libavcodec decoding");
+}
+BENCHMARK(BM_ScreenStreamAgainstBareDecoding)->UseRealTime()->Unit(benchmark::kMillisecond)->Iterations(31);
+
+} // namespace
+
+BENCHMARK_MAIN();

@@ -1,0 +1,26 @@
+#pragma once
+
+#include "libpavane/Sources/Core/PlatformAudioControl.h"
+
+#include <mutex>
+
+// The plug-in's audio control: at each session start it opens the shared media device (and,
+// once per process, the echo canceller's debug interface), at each session end it closes the
+// device; both on threads of their own, so that the framework's session callbacks return at
+// once. Mute and forced stop act on the stream's engine.
+class ZEPHONAudioControl : public PlatformAudioControl {
+public:
+    ZEPHONAudioControl();
+    ~ZEPHONAudioControl() override;
+
+    void handleSessionCreated(void* context) override;
+    void handleSessionStarted(void* context) override;
+    void handleSessionFinalized(void* context) override;
+    void mute(void* audioStream, bool muted) override;
+    void stopForcibly(void* audioStream) override;
+
+    // Waits until every open and close of the media device asked for so far has run.
+    static void waitForMediaDevice();
+
+    static std::once_flag sOnceFlag;
+};
