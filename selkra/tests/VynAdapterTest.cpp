@@ -4,12 +4,10 @@
 #include "platform/jorn/testing/JornPeer.h"
 #include "platform/plumex/LogCapture.h"
 #include "platform/plumex/TraceLevels.h"
-#include "selkra/src/brax/CarLifeBRAXAudio.h"
 #include "selkra/src/core/CarLifeCoreManager.h"
 #include "selkra/tests/HeadUnitServices.h"
 #include "selkra/tests/RecordingSession.h"
 #include "testsupport/PacketBytes.h"
-#include "testsupport/WaitFor.h"
 
 #include <cstring>
 #include <functional>
@@ -80,10 +78,7 @@ protected:
     void SetUp() override
     {
         selkra::test::audioService();
-        // The audio-management client, which some packets reach, is made before the session is
-        // attached: its first data, which ask the session's state on the library's thread, come
-        // before the session of a case can end.
-        ASSERT_TRUE(zorv::test::waitFor([] { return CarLifeBRAXAudio::getInstance()->subscriptionsPlaced(); }));
+        mSession.reset();
         ASSERT_TRUE(mProjection.isOpen());
         ASSERT_NE(mEndpoint, nullptr);
         mAdapter->reset();
@@ -124,7 +119,15 @@ protected:
     jorn::test::Peer mProjection{40};
     std::shared_ptr<jorn::Interface> mEndpoint = jorn::Interface::open(1013);
     CarLifeJORNFromVYN* mAdapter = CarLifeJORNFromVYN::getInstance();
-    RecordingSession mSession;
+    // The session core outlives every case: the process-wide audio-management client, which some
+    // packets reach, asks it for the session's state from the library's thread whenever its data
+    // come.
+    static RecordingSession& sharedSession()
+    {
+        static auto* session = new RecordingSession();
+        return *session;
+    }
+    RecordingSession& mSession = sharedSession();
 };
 
 TEST_F(CarLifeVynAdapter, ProjectionPacketsBecomeSessionRequests)

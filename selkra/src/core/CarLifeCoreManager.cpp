@@ -91,8 +91,8 @@ void CarLifeCoreManager::connectCarLife(bool iOS)
         info.deviceType = CARLIFE_DEVICE_ANDROID;
         info.connectionType = CARLIFE_CONN_AOAP;
     }
-    if (mCore != nullptr) {
-        mCore.load()->reqConnect(&info);
+    if (CarLifeSessionControl* core = mCore.load()) {
+        core->reqConnect(&info);
     }
 }
 
@@ -112,16 +112,16 @@ void CarLifeCoreManager::connectCarLifeWireless(const char* ip)
         // The phone stays listed while its session runs, announcing or not.
         phones->setWirelessCarLife(info.ipAddress);
     }
-    if (mCore != nullptr) {
-        mCore.load()->reqConnect(&info);
+    if (CarLifeSessionControl* core = mCore.load()) {
+        core->reqConnect(&info);
     }
 }
 
 void CarLifeCoreManager::disconnectCarLife()
 {
     MANAGER_LOG(plumex::kTraceInfo, "[CARLIFE] disconnect");
-    if (mCore != nullptr) {
-        mCore.load()->stopCarLifeSession();
+    if (CarLifeSessionControl* core = mCore.load()) {
+        core->stopCarLifeSession();
     }
     MANAGER_LOG(plumex::kTraceInfo, "[CARLIFE] notify disconnect status");
 }
@@ -157,7 +157,9 @@ void CarLifeCoreManager::updateDeviceName(const std::string& ip, const std::stri
 
 int CarLifeCoreManager::getConnState() const
 {
-    return mCore == nullptr ? 0 : mCore.load()->getConnState();
+    // One load: the core may be detached between a check and a second load.
+    const CarLifeSessionControl* core = mCore.load();
+    return core == nullptr ? 0 : core->getConnState();
 }
 
 void CarLifeCoreManager::touch_handler_reset()
@@ -174,15 +176,16 @@ void CarLifeCoreManager::touch_handler_reset()
 void CarLifeCoreManager::sendTouchEvent(int action, int x, int y)
 {
     MANAGER_LOG(plumex::kTraceInfo, "[CARLIFE] touch event: action(%d), x(%d), y(%d)", action, x, y);
-    const bool iOS = mCore != nullptr && mCore.load()->getDeviceType() == CARLIFE_DEVICE_IOS;
+    const CarLifeSessionControl* session = mCore.load();
+    const bool iOS = session != nullptr && session->getDeviceType() == CARLIFE_DEVICE_IOS;
     switch (action) {
     case kHeadUnitDown:
         if (iOS) {
             mIosTouchDownPending = true;
             mIosTouchDownMicros = selkra::clock().nowMicros();
         }
-        if (mCore != nullptr) {
-            mCore.load()->sendTouchEvent(x, y, CARLIFE_TOUCH_DOWN);
+        if (CarLifeSessionControl* core = mCore.load()) {
+            core->sendTouchEvent(x, y, CARLIFE_TOUCH_DOWN);
         }
         break;
     case kHeadUnitMove:
@@ -197,14 +200,14 @@ void CarLifeCoreManager::sendTouchEvent(int action, int x, int y)
             MANAGER_LOG(plumex::kTraceInfo, "[CARLIFE] touch event delta (%d) send", static_cast<int>(delta));
         }
         mIosTouchDownPending = false;
-        if (mCore != nullptr) {
-            mCore.load()->sendTouchEvent(x, y, CARLIFE_TOUCH_MOVE);
+        if (CarLifeSessionControl* core = mCore.load()) {
+            core->sendTouchEvent(x, y, CARLIFE_TOUCH_MOVE);
         }
         break;
     case kHeadUnitUp:
         mIosTouchDownPending = false;
-        if (mCore != nullptr) {
-            mCore.load()->sendTouchEvent(x, y, CARLIFE_TOUCH_UP);
+        if (CarLifeSessionControl* core = mCore.load()) {
+            core->sendTouchEvent(x, y, CARLIFE_TOUCH_UP);
         }
         break;
     default:
@@ -220,8 +223,8 @@ void CarLifeCoreManager::sendMultiTouchEvent(E_CARLIFE_TOUCH_ACTION_T action, in
     MANAGER_LOG(plumex::kTraceInfo, "[CARLIFE] Multi touch event: action:%d, x1(%d), y1(%d), x2(%d), y2(%d)", action,
                 x1, y1, x2, y2);
     if (action >= CARLIFE_TOUCH_MOVE && action <= CARLIFE_TOUCH_A_UP) {
-        if (mCore != nullptr) {
-            mCore.load()->sendMultiTouchEvent(x1, y1, x2, y2, action);
+        if (CarLifeSessionControl* core = mCore.load()) {
+            core->sendMultiTouchEvent(x1, y1, x2, y2, action);
         }
     } else {
         MANAGER_LOG(plumex::kTraceError, "[CARLIFE] this action is not supported");
