@@ -35,12 +35,20 @@ struct JobGate {
     }
     // Waits until queue `index` has run every job queued before. An open or close that a case
     // started reaches the owner there with a record of its own, and the queues' de-init drops
-    // what they still hold: a fixture drains the queue before it ends the queues.
+    // what they still hold: a fixture drains the queue before it ends the queues. The marker's
+    // last step is its store, so the flag may go as soon as it is seen.
     static bool drain(uint32_t index)
     {
-        JobGate passed;
-        passed.release.set_value();
-        return passed.close(index);
+        std::atomic<bool> ran{false};
+        if (QJJOBQ_QueueGlobalJob(index, 0, &JobGate::mark, &ran) == QJJOBQ_ID_INVALID) {
+            return false;
+        }
+        return zorv::test::waitFor([&ran] { return ran.load(); });
+    }
+    static Boolean mark(void* param)
+    {
+        static_cast<std::atomic<bool>*>(param)->store(true);
+        return FALSE;
     }
 };
 
