@@ -69,7 +69,7 @@ bool CCarLifeCore::init()
     CORE_TRACE("Enter");
     // Set before the thread starts, so that a finalize right after its start is not undone.
     mRunning = true;
-    mSession = std::make_unique<CCarLifeSession>();
+    std::atomic_store(&mSession, std::make_shared<CCarLifeSession>());
     CinemoError result = CinemoCreateConfig(mConfig.put());
     if (result != CinemoNoError) {
         CORE_LOG(plumex::kTraceError, "[CARLIFE] CinemoCreateConfig returned %s\n", CinemoErrorToString(result));
@@ -168,7 +168,7 @@ void CCarLifeCore::finalize()
     if (isRunning()) {
         join();
     }
-    mSession.reset();
+    std::atomic_store(&mSession, std::shared_ptr<CCarLifeSession>());
     mConfig.reset();
 }
 
@@ -183,7 +183,7 @@ void CCarLifeCore::reqConnect(const stSessionInfo_t* info)
         beginRequest(*info);
         break;
     case 2:
-        mSession->setSessionInfo(info);
+        currentSession()->setSessionInfo(info);
         CORE_LOG(plumex::kTraceWarning,
                  "[CARLIFE] CarLife Device is already connected! Need to check whether the same device");
         break;
@@ -201,9 +201,9 @@ void CCarLifeCore::reqConnect(const stSessionInfo_t* info)
 
 void CCarLifeCore::beginRequest(const stSessionInfo_t& info)
 {
-    mSession->setSessionInfo(&info);
-    mSession->mDeviceType = info.deviceType == CARLIFE_DEVICE_IOS ? CARLIFE_DEVICE_IOS : CARLIFE_DEVICE_ANDROID;
-    mSession->mConnState = 2;
+    currentSession()->setSessionInfo(&info);
+    currentSession()->mDeviceType = info.deviceType == CARLIFE_DEVICE_IOS ? CARLIFE_DEVICE_IOS : CARLIFE_DEVICE_ANDROID;
+    currentSession()->mConnState = 2;
     notifyConnection();
 }
 
@@ -246,17 +246,20 @@ bool CCarLifeCore::stopSession()
 
 int CCarLifeCore::getConnState() const
 {
-    return mSession ? mSession->mConnState.load() : 0;
+    const std::shared_ptr<CCarLifeSession> session = currentSession();
+    return session ? session->mConnState.load() : 0;
 }
 
 int CCarLifeCore::getDeviceType() const
 {
-    return mSession ? mSession->mDeviceType.load() : 0;
+    const std::shared_ptr<CCarLifeSession> session = currentSession();
+    return session ? session->mDeviceType.load() : 0;
 }
 
 std::string CCarLifeCore::getMntPath() const
 {
-    return mSession ? mSession->getMntPath() : std::string();
+    const std::shared_ptr<CCarLifeSession> session = currentSession();
+    return session ? session->getMntPath() : std::string();
 }
 
 const CinemoCarLifeCallbacks* CCarLifeCore::engineCallbacks() const
@@ -297,8 +300,8 @@ bool CCarLifeCore::initCinemoCarLife()
 {
     CORE_TRACE("Enter");
     stSessionInfo_t info{};
-    mSession->getSessionInfo(&info);
-    const bool iPhone = mSession->mDeviceType.load() == CARLIFE_DEVICE_IOS;
+    currentSession()->getSessionInfo(&info);
+    const bool iPhone = currentSession()->mDeviceType.load() == CARLIFE_DEVICE_IOS;
     CinemoError result = CinemoNoError;
     {
         std::lock_guard<std::mutex> hold(mQueueMutex);
@@ -408,7 +411,7 @@ void CCarLifeCore::listenCinemoEvent()
             continue;
         }
         case CINEMO_EC_VIDEO_STATUS:
-            mSession->setStatus(MD_STATUS_VIDEO_ACTIVE, event.param != 0);
+            currentSession()->setStatus(MD_STATUS_VIDEO_ACTIVE, event.param != 0);
             continue;
         case CINEMO_EC_WINDOW_CHAR:
             if (event.param != kExitCharacter) {
@@ -465,7 +468,7 @@ void CCarLifeCore::shutdownCinemoCarLife()
 void CCarLifeCore::waitForDisconnect()
 {
     stSessionInfo_t info{};
-    mSession->getSessionInfo(&info);
+    currentSession()->getSessionInfo(&info);
     int countTimer = 0;
     for (;;) {
         if (mStopRequested.load()) {
@@ -490,16 +493,16 @@ void CCarLifeCore::notifyDisconnected()
         // Tearing down from here on: a request that answers the end below is kept and started
         // once the session is reset, not taken for the ended session's own.
         std::lock_guard<std::mutex> requestHold(mRequestMutex);
-        if (mSession->mConnState == 2) {
-            mSession->mConnState = 1;
+        if (currentSession()->mConnState == 2) {
+            currentSession()->mConnState = 1;
         }
     }
     CarLifeJORNFromQLM::getInstance()->notifyDisconnected();
     // The daemon may answer the end with a new request at once: it waits until the session is
     // idle and reset, or starts right after, never in between (where the reset would undo it).
     std::lock_guard<std::mutex> requestHold(mRequestMutex);
-    mSession->mConnState = 0;
-    mSession->resetCarLifeState();
+    currentSession()->mConnState = 0;
+    currentSession()->resetCarLifeState();
     startPendingRequest();
 }
 
@@ -531,7 +534,7 @@ void CCarLifeCore::onBeginCarLifeSession()
 void CCarLifeCore::notifyConnectionResult()
 {
     stSessionInfo_t info{};
-    mSession->getSessionInfo(&info);
+    currentSession()->getSessionInfo(&info);
     const bool iPhone = info.deviceType == CARLIFE_DEVICE_IOS;
     qlm::ePONTILO_Technology_Type code;
     if (info.connectionType == CARLIFE_CONN_WIRELESS) {
@@ -561,7 +564,7 @@ void CCarLifeCore::onEndCarLifeSession()
             CORE_LOG(plumex::kTraceInfo, "[CARLIFE] send exit");
             // The state changes before the exit is posted: once posted, the loop may tear down
             // and return the state to 0 at any moment, which a later 1 would undo for good.
-            mSession->mConnState = 1;
+            currentSession()->mConnState = 1;
             CinemoEvent exit{};
             exit.code = CINEMO_EC_WINDOW_CHAR;
             exit.param = kExitCharacter;
@@ -587,8 +590,8 @@ void CCarLifeCore::OnDeviceInfo(const char* os, const char* btAddress)
 {
     CORE_LOG(plumex::kTraceInfo, "[CARLIFE] phone os: %s, bt address: %s", os == nullptr ? "<NULL>" : os,
              btAddress == nullptr ? "<NULL>" : btAddress);
-    mSession->mDeviceType = os != nullptr && strncmp(os, "iOS", 3) == 0 ? CARLIFE_DEVICE_IOS : CARLIFE_DEVICE_ANDROID;
-    CORE_LOG(plumex::kTraceInfo, "[CARLIFE] device type = %d", mSession->mDeviceType.load());
+    currentSession()->mDeviceType = os != nullptr && strncmp(os, "iOS", 3) == 0 ? CARLIFE_DEVICE_IOS : CARLIFE_DEVICE_ANDROID;
+    CORE_LOG(plumex::kTraceInfo, "[CARLIFE] device type = %d", currentSession()->mDeviceType.load());
     const auto modulesHeld = lockModules();
     if (mBluetooth) {
         mBluetooth->setBtAddress(btAddress);

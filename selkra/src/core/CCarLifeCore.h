@@ -91,7 +91,7 @@ public:
     void dropPendingWake();
 
     // CarLifeCallbackTarget: the session, its modules, the begin and end of a session.
-    CCarLifeSession* session() override { return mSession.get(); }
+    CCarLifeSession* session() override { return currentSession().get(); }
     std::unique_lock<std::recursive_mutex> lockModules() override
     {
         return std::unique_lock<std::recursive_mutex>(mModuleMutex);
@@ -202,7 +202,10 @@ private:
     std::unique_ptr<CCinemoCarLifeInput> mInput;
     std::unique_ptr<CCinemoCarLifeNavi> mNavi;
     std::unique_ptr<CCinemoCarLifeSensor> mSensor;
-    std::unique_ptr<CCarLifeSession> mSession;
+    // The session's record, made at init and dropped at finalize while the IPC, engine and
+    // audio-client threads read it: it is read and replaced whole, through currentSession().
+    std::shared_ptr<CCarLifeSession> currentSession() const { return std::atomic_load(&mSession); }
+    std::shared_ptr<CCarLifeSession> mSession;
     Lock mSessionLock;
     Lock mConnectionLock;
     ConditionalVariable mConnectionSignal;

@@ -32,11 +32,11 @@ constexpr int32_t kOobReady = 1;
 
 void CCarLifeCore::onStartVRSession()
 {
-    if (mSession->mVoiceSession.load() != 0) {
+    if (currentSession()->mVoiceSession.load() != 0) {
         return;
     }
     HANDLER_LOG("[CARLIFE] send VR session start\n");
-    mSession->mVoiceSession = 1;
+    currentSession()->mVoiceSession = 1;
     if (!mVideoWanted.load()) {
         CarLifeJORNFromVYN::getInstance()->notifyScreenOwner(true);
     }
@@ -44,11 +44,11 @@ void CCarLifeCore::onStartVRSession()
 
 void CCarLifeCore::onStopVRSession()
 {
-    if (mSession->mVoiceSession.load() != 1) {
+    if (currentSession()->mVoiceSession.load() != 1) {
         return;
     }
     HANDLER_LOG("[CARLIFE] send VR session stop\n");
-    mSession->mVoiceSession = 0;
+    currentSession()->mVoiceSession = 0;
     CarLifeJORNFromVYN::getInstance()->updateVoiceInputActive(0);
 }
 
@@ -87,22 +87,22 @@ bool CCarLifeCore::reqEventPttKey(bool pressed)
 
 void CCarLifeCore::onStartMic()
 {
-    if (mSession->mMicrophone.load() != 0) {
+    if (currentSession()->mMicrophone.load() != 0) {
         return;
     }
     HANDLER_LOG("[CARLIFE] send mic on\n");
     CarLifeJORNFromVYN::getInstance()->requestASRGrant();
-    mSession->mMicrophone = 1;
+    currentSession()->mMicrophone = 1;
     CarLifeBRAXAudio::getInstance()->StartOpenMicrophone(true);
 }
 
 void CCarLifeCore::onStopMic()
 {
-    if (mSession->mMicrophone.load() != 1) {
+    if (currentSession()->mMicrophone.load() != 1) {
         return;
     }
     HANDLER_LOG("[CARLIFE] send mic off\n");
-    mSession->mMicrophone = 0;
+    currentSession()->mMicrophone = 0;
     CarLifeBRAXAudio::getInstance()->StartOpenMicrophone(false);
 }
 
@@ -113,7 +113,7 @@ void CCarLifeCore::setMicState(int32_t state)
         return;
     }
     mMicState = state;
-    mSession->mMicState = state;
+    currentSession()->mMicState = state;
 }
 
 void CCarLifeCore::setMicPermission(bool allowed)
@@ -156,7 +156,7 @@ void CCarLifeCore::onSpeechPlayStatus(bool playing)
 
 void CCarLifeCore::reqStopSpeech()
 {
-    if (mSessionReady.load() && mSession->mSpeechState.load() == 1) {
+    if (mSessionReady.load() && currentSession()->mSpeechState.load() == 1) {
         sendModuleStatus(CINEMO_CARLIFE_MODULE_VR, 0);
     }
 }
@@ -177,8 +177,8 @@ void CCarLifeCore::onTelephoneState(int32_t state)
 
 void CCarLifeCore::onPhoneState(int32_t state)
 {
-    mSession->mPhoneState = state;
-    if (mSession->mBtIdentifyStatus.load() != 1) {
+    currentSession()->mPhoneState = state;
+    if (currentSession()->mBtIdentifyStatus.load() != 1) {
         HANDLER_LOG("[CARLIFE] The phone is not connected via Bluetooth");
     }
 }
@@ -200,7 +200,7 @@ void CCarLifeCore::onHandleDTMFCode(char code)
 
 void CCarLifeCore::onBTIdentifyResult(int32_t status)
 {
-    mSession->mBtIdentifyStatus = status;
+    currentSession()->mBtIdentifyStatus = status;
     if (status == 0) {
         HANDLER_LOG("[CARLIFE] The phone is not connected via Bluetooth");
     } else {
@@ -223,14 +223,14 @@ void CCarLifeCore::onBTOOBInfo(const char* address, int32_t status)
 
 void CCarLifeCore::startSensorSubscribe()
 {
-    if (mSession->mSensorSubscribing.exchange(1) != 1) {
+    if (currentSession()->mSensorSubscribing.exchange(1) != 1) {
         HANDLER_LOG("[CARLIFE] start sensor subscribing\n");
     }
 }
 
 void CCarLifeCore::stopSensorSubscribe()
 {
-    if (mSession->mSensorSubscribing.exchange(0) != 0) {
+    if (currentSession()->mSensorSubscribing.exchange(0) != 0) {
         HANDLER_LOG("[CARLIFE] stop sensor subscribing\n");
     }
 }

@@ -189,7 +189,7 @@ void CCarLifeCore::onMediaInfo(const CinemoCarLifeMediaInfo& info)
     } else if (hasCoverArt) {
         writeCoverArt(info, address, sizeof(address));
     }
-    mSession->setMediaInfo(info.song, info.artist, info.album, static_cast<unsigned int>(durationMs), address);
+    currentSession()->setMediaInfo(info.song, info.artist, info.album, static_cast<unsigned int>(durationMs), address);
     vyn::stPlaybackMetaInfo record{};
     fillMetaInfo(record, info.album, info.artist, address, info.song, durationMs);
     CarLifeJORNFromVYN* projection = CarLifeJORNFromVYN::getInstance();
@@ -206,33 +206,33 @@ void CCarLifeCore::onMediaInfo(const CinemoCarLifeMediaInfo& info)
 
 void CCarLifeCore::onMediaPlayStatus(bool playing)
 {
-    mSession->setIsPlaying(playing);
+    currentSession()->setIsPlaying(playing);
     NATIVE_MEDIA media{};
-    if (playing && !mSession->getStatus(MD_STATUS_MEDIA_INFO)) {
+    if (playing && !currentSession()->getStatus(MD_STATUS_MEDIA_INFO)) {
         MEDIA_LOG("[CARLIFE] ====> extra COMMAND for media info\n");
         sendKey(CARLIFE_KEY_MEDIA_PLAY);
     }
     CarLifeJORNFromVYN* projection = CarLifeJORNFromVYN::getInstance();
     if (!playing) {
-        mSession->mMainAudioActive = 0;
-        if (mSession->mPhoneState.load() != 0) {
+        currentSession()->mMainAudioActive = 0;
+        if (currentSession()->mPhoneState.load() != 0) {
             MEDIA_LOG("[CARLIFE] CCarLifeCore::onMainAudioStop set resume flag\n");
-            mSession->setStatus(MD_STATUS_RESUME_MUSIC, true);
+            currentSession()->setStatus(MD_STATUS_RESUME_MUSIC, true);
         }
-        mSession->setStatus(MD_STATUS_MEDIA_INFO, false);
-        mSession->getMediaInfo(&media);
+        currentSession()->setStatus(MD_STATUS_MEDIA_INFO, false);
+        currentSession()->getMediaInfo(&media);
         projection->updateMediaStatus(media.position, false, kPlaybackMode);
-        if (mSession->getStatus(MD_STATUS_RESUME_PENDING)) {
+        if (currentSession()->getStatus(MD_STATUS_RESUME_PENDING)) {
             MEDIA_LOG("[CARLIFE] Music is resume after audio mute is off");
             sendModuleStatus(CINEMO_CARLIFE_MODULE_MUSIC, 1);
-            mSession->setStatus(MD_STATUS_RESUME_PENDING, false);
+            currentSession()->setStatus(MD_STATUS_RESUME_PENDING, false);
         }
         return;
     }
-    mSession->setStatus(MD_STATUS_RESUME_MUSIC, false);
-    mSession->mMainAudioActive = 1;
+    currentSession()->setStatus(MD_STATUS_RESUME_MUSIC, false);
+    currentSession()->mMainAudioActive = 1;
     CarLifeBRAXAudio::getInstance()->StartMedia(true);
-    mSession->getMediaInfo(&media);
+    currentSession()->getMediaInfo(&media);
     vyn::stPlaybackMetaInfo record{};
     fillMetaInfo(record, media.album, media.artist, media.coverArt, media.title, static_cast<int32_t>(media.duration));
     projection->updateMediaInfo(&record);
@@ -241,7 +241,7 @@ void CCarLifeCore::onMediaPlayStatus(bool playing)
 
 void CCarLifeCore::onMediaProgress(int32_t position)
 {
-    mSession->setPlayTimeInfo(position);
+    currentSession()->setPlayTimeInfo(position);
     CarLifeJORNFromVYN::getInstance()->updateMediaStatus(position, true, kPlaybackMode);
 }
 
@@ -251,44 +251,44 @@ void CCarLifeCore::setAudioPlayback(bool mute)
         return;
     }
     if (mute) {
-        if (mSession->mMainAudioActive.load() == 1) {
+        if (currentSession()->mMainAudioActive.load() == 1) {
             MEDIA_LOG("[CARLIFE] Music is paused because of audio muted");
-            mSession->setStatus(MD_STATUS_RESUME_MUSIC, true);
-            mSession->setStatus(MD_STATUS_RESUME_PENDING, false);
+            currentSession()->setStatus(MD_STATUS_RESUME_MUSIC, true);
+            currentSession()->setStatus(MD_STATUS_RESUME_PENDING, false);
             sendModuleStatus(CINEMO_CARLIFE_MODULE_MUSIC, 0);
         }
         return;
     }
-    if (!mSession->getStatus(MD_STATUS_RESUME_MUSIC)) {
+    if (!currentSession()->getStatus(MD_STATUS_RESUME_MUSIC)) {
         return;
     }
-    if (mSession->mVoiceSession.load() == 1) {
+    if (currentSession()->mVoiceSession.load() == 1) {
         MEDIA_LOG("[CARLIFE] Ignore music resume because VR session is activated.");
-    } else if (mSession->mMainAudioActive.load() == 0) {
+    } else if (currentSession()->mMainAudioActive.load() == 0) {
         MEDIA_LOG("[CARLIFE] Music is resume after audio mute is off");
         sendModuleStatus(CINEMO_CARLIFE_MODULE_MUSIC, 1);
-        mSession->setStatus(MD_STATUS_RESUME_PENDING, false);
+        currentSession()->setStatus(MD_STATUS_RESUME_PENDING, false);
     } else {
         MEDIA_LOG("[CARLIFE] Music resume is pendded because music state is not changed to CARLIFE_MUSIC_IDLE");
-        mSession->setStatus(MD_STATUS_RESUME_PENDING, true);
+        currentSession()->setStatus(MD_STATUS_RESUME_PENDING, true);
     }
 }
 
 void CCarLifeCore::onNavStatus(int32_t state)
 {
-    mSession->mNaviState = state;
+    currentSession()->mNaviState = state;
     if (!mSessionReady.load()) {
         MEDIA_LOG("[CARLIFE] session is not ready yet");
         mPendingNaviState = state != 0 ? 1 : 0;
         return;
     }
-    const bool running = mSession->getStatus(MD_STATUS_NAVI_RUNNING);
+    const bool running = currentSession()->getStatus(MD_STATUS_NAVI_RUNNING);
     if (state == 0 && running) {
-        mSession->setStatus(MD_STATUS_NAVI_RUNNING, false);
+        currentSession()->setStatus(MD_STATUS_NAVI_RUNNING, false);
         CarLifeJORNFromVYN::getInstance()->notifyNaviStatus(false);
         MEDIA_LOG("[CARLIFE] NAVI_STATUS_IDLE");
     } else if (state == 1 && !running) {
-        mSession->setStatus(MD_STATUS_NAVI_RUNNING, true);
+        currentSession()->setStatus(MD_STATUS_NAVI_RUNNING, true);
         {
             const auto modulesHeld = lockModules();
             if (mNavi) {
@@ -302,7 +302,8 @@ void CCarLifeCore::onNavStatus(int32_t state)
 
 bool CCarLifeCore::isNaviActivated() const
 {
-    if (mSession && mSession->mNaviState.load() == 1) {
+    const std::shared_ptr<CCarLifeSession> session = currentSession();
+    if (session && session->mNaviState.load() == 1) {
         MEDIA_LOG("[CARLIFE] NAVI_STATUS_RUNNING");
         return true;
     }
@@ -312,7 +313,7 @@ bool CCarLifeCore::isNaviActivated() const
 
 void CCarLifeCore::reqStopNavigation()
 {
-    if (mSessionReady.load() && mSession->mNaviState.load() == 1) {
+    if (mSessionReady.load() && currentSession()->mNaviState.load() == 1) {
         sendModuleStatus(CINEMO_CARLIFE_MODULE_NAVI, 0);
     }
 }

@@ -54,7 +54,7 @@ void CCarLifeCore::startVideo(bool show)
         return;
     }
     if (show) {
-        if (mSession->mAppFocus.load() == 1) {
+        if (currentSession()->mAppFocus.load() == 1) {
             sendGoToForeground();
         }
         SCREEN_LOG("[CARLIFE] start video");
@@ -85,15 +85,15 @@ void CCarLifeCore::onVideoInitDone(uint32_t width, uint32_t height, uint32_t)
 
 void CCarLifeCore::onCarLifeFocusEvent(int32_t focus)
 {
-    const int32_t previous = mSession->mAppFocus.exchange(focus);
+    const int32_t previous = currentSession()->mAppFocus.exchange(focus);
     SCREEN_LOG("[CARLIFE] App Focus: Prev(%d), Current(%d)", previous, focus);
     if (previous == 0 && focus == 1) {
         CarLifeJORNFromVYN::getInstance()->notifyVideoAvailable(false);
     } else if (previous == 1 && focus == 0) {
-        if (mSession->getStatus(MD_STATUS_VIDEO_ACTIVE)) {
+        if (currentSession()->getStatus(MD_STATUS_VIDEO_ACTIVE)) {
             const auto modulesHeld = lockModules();
             if (mInput) {
-                mInput->initialTouchScreen(static_cast<E_CARLIFE_CONN_DEVICE>(mSession->mDeviceType.load()),
+                mInput->initialTouchScreen(static_cast<E_CARLIFE_CONN_DEVICE>(currentSession()->mDeviceType.load()),
                                            kFocusTouchWidth, kFocusTouchHeight, 0, 0);
             }
         }
@@ -106,7 +106,7 @@ void CCarLifeCore::onGotoDesktop()
     if (getConnState() != 2) {
         return;
     }
-    if (mSession->mDeviceType.load() == CARLIFE_DEVICE_IOS) {
+    if (currentSession()->mDeviceType.load() == CARLIFE_DEVICE_IOS) {
         selkra::clock().sleepMs(kDesktopPauseMs);
     }
     CarLifeJORNFromVYN::getInstance()->notifyScreenOwner(false);
@@ -174,7 +174,7 @@ void CCarLifeCore::checkKeyEvent(int key)
     switch (key) {
     case 0:
     case 3:
-        carLifeKey = mSession->mMainAudioActive.load() == 1 ? CARLIFE_KEY_MEDIA_PAUSE : CARLIFE_KEY_MEDIA_PLAY;
+        carLifeKey = currentSession()->mMainAudioActive.load() == 1 ? CARLIFE_KEY_MEDIA_PAUSE : CARLIFE_KEY_MEDIA_PLAY;
         break;
     case 4:
     case 23:
