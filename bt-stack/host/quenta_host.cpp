@@ -1,10 +1,15 @@
 // quenta-host: a small host of the Bluetooth library for a shell. It loads libquenta with dlopen
 // (the setting QUENTA_LIBRARY names the file, default "libquenta.so"), prints each event of the
 // library as one line on standard output, sends the library's log to standard error, and reads
-// commands from standard input: init, deinit, name <text>, visibility <mode>, quit. The device
-// storage of the library's device database is not there yet: the library keeps no devices.
+// commands from standard input: init, deinit, name <text>, visibility <mode>, play <SBC file>,
+// quit. Its audio side (AudioPump.h) plays the library's Bluetooth-to-hardware streams into an
+// ALSA PCM; play sends an SBC file through an adaptation instance until the media service does.
+// The device storage of the library's device database is not there yet: the library keeps no
+// devices.
 
 #include <quenta/quenta.h>
+
+#include "bt-stack/host/AudioPump.h"
 
 #include <dlfcn.h>
 
@@ -12,6 +17,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <iostream>
+#include <memory>
 #include <mutex>
 #include <sstream>
 #include <string>
@@ -108,6 +114,13 @@ int main()
     QUENTA_Settings settings{};
     library.getDefaultSettings(&settings);
     settings.cod = 0x80000000;
+    quenta::host::AudioLibrary audioLibrary;
+    std::string missing;
+    if (!quenta::host::bindAudioLibrary(library.handle, &audioLibrary, &missing)) {
+        std::cerr << "quenta-host: " << missing << " not found" << std::endl;
+        return 1;
+    }
+    auto audio = std::make_unique<quenta::host::AudioPump>(audioLibrary, quenta::host::AudioSettings::fromEnvironment());
     std::string line;
     prompt();
     while (std::getline(std::cin, line)) {
@@ -126,14 +139,25 @@ int main()
             unsigned mode = 3;
             words >> mode;
             answer("visibility", library.discoverableConnectable(1, static_cast<uint8_t>(mode), nullptr));
+        } else if (command == "play") {
+            std::string file;
+            std::getline(words >> std::ws, file);
+            const long frames = audio->playSbcFile(file);
+            std::lock_guard<std::mutex> lock(outputMutex);
+            std::cout << "play: " << frames << " frames";
+            for (const auto& output : audio->outputs()) {
+                std::cout << " " << output;
+            }
+            std::cout << std::endl;
         } else if (command == "quit") {
             break;
         } else if (!command.empty()) {
             std::lock_guard<std::mutex> lock(outputMutex);
-            std::cout << "commands: init, deinit, name <text>, visibility <mode>, quit" << std::endl;
+            std::cout << "commands: init, deinit, name <text>, visibility <mode>, play <SBC file>, quit" << std::endl;
         }
         prompt();
     }
+    audio.reset();
     library.deInit();
     dlclose(library.handle);
     return 0;

@@ -2,11 +2,14 @@
 
 #include "common/IpcPeerId.h"
 #include "common/VynPackets.h"
+#include "dravo/src/BRAXservice/HC_brax_displaySpeed.h"
+#include "dravo/src/BRAXservice/HC_brax_hmiIntegration.h"
 #include "dravo/src/DravoLog.h"
 #include "dravo/src/HiCarService/HC_service_listener.h"
 #include "dravo/src/HiCarService/HC_service_provider.h"
 #include "dravo/src/JORNservice/HC_power.h"
 #include "dravo/src/JORNservice/HC_qorvant.h"
+#include "dravo/src/JORNservice/HC_sensor.h"
 #include "dravo/src/JORNservice/HC_xpm.h"
 
 #include <cstring>
@@ -39,6 +42,8 @@ CIPChmi::CIPChmi()
     // The audio-management client's handlers reach this endpoint through GetInstance, which
     // waits for this construction to end; the client never waits for them here.
     HCBraxClientAudioManager::GetInstance();
+    HCBraxClientHmiIntegration::GetInstance();
+    HCBraxClientDisplaySpeed::GetInstance();
     generateUUID();
 }
 
@@ -221,6 +226,13 @@ void CIPChmi::hiCarConnectionedNotification(HiCar_ConnectState state)
         mSessionActive = true;
         mMediaData = HiCar_MediaData();
     }
+    CHCSensorService* sensors = CHCSensorService::GetInstance();
+    sensors->sendDayNight();
+    sensors->sendDrivingMode();
+    if (HCBraxClientDisplaySpeed* displaySpeed = HCBraxClientDisplaySpeed::GetInstance()) {
+        displaySpeed->findServiceCountReset();
+    }
+    sensors->startSensorService();
     if (HCBraxClientAudioManager* audio = HCBraxClientAudioManager::GetInstance()) {
         audio->NeedResponseSourcePlaying();
     }
@@ -259,6 +271,7 @@ void CIPChmi::hiCarDisConnectionedNotification(HiCar_DisconnectReason reason)
         }
     }
     CHiCarServiceProvider::GetInstance()->hiCarEngineChangeProjectionState(false);
+    CHCSensorService::GetInstance()->stopSensorService();
     {
         std::lock_guard<std::mutex> lock(mMutex);
         mSessionActive = false;

@@ -1,0 +1,25 @@
+#pragma once
+
+#include "dravo/src/BRAXservice/HC_brax_client.h"
+
+// The client of the head unit's HMI integration ("/hmiintegration"): it subscribes the
+// day/night resource once, when it is made, and hands every reported design to the sensor
+// service, which keeps it and tells the engine. It keeps no state of its own.
+class HCBraxClientHmiIntegration : public HCBraxClientFrame {
+public:
+    // The process's client, made on the first call that finds the service; null until then, and
+    // every call while it is null tries again.
+    static HCBraxClientHmiIntegration* GetInstance();
+
+    // Subscribes the day/night resource of the service at host and port, when both clients
+    // were had.
+    HCBraxClientHmiIntegration(const std::string& host, unsigned short port);
+    ~HCBraxClientHmiIntegration() override;
+
+    void onData(kelp::WsSubscribeClient& client, const kelp::WsClientMessage& message);
+
+private:
+    void subscribe();
+
+    static HCBraxClientHmiIntegration* s_Instance;
+};

@@ -1,0 +1,46 @@
+#pragma once
+
+#include "platform/someip/ara/com/Types.h"
+#include "platform/someip/wire/UdpSocket.h"
+
+#include <cstdint>
+#include <functional>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <thread>
+
+namespace ara::com::internal {
+
+// What every generated proxy shares: the handle of the instance it was made for and the
+// subscription of the instance's events. The events arrive on a binding thread of the proxy's
+// own, from the found endpoint only; each proxy has its own, so several proxies deliver at once.
+class ProxyBase {
+public:
+    using EventHandler = std::function<void(std::uint16_t eventId, const std::string& payload)>;
+
+    explicit ProxyBase(HandleType handle) : mHandle(handle) {}
+    virtual ~ProxyBase();
+    ProxyBase(const ProxyBase&) = delete;
+    ProxyBase& operator=(const ProxyBase&) = delete;
+
+    const HandleType& GetHandle() const { return mHandle; }
+
+    // Subscribes the instance's events; the handler runs on the binding thread for each
+    // notification. A repeated call subscribes again and keeps the first handler. Throws
+    // ara::com::Exception when the binding cannot open its socket or thread.
+    void SubscribeEvents(EventHandler handler);
+    // Ends the subscription and the binding thread; nothing is delivered after it returns.
+    void UnsubscribeEvents();
+
+private:
+    bool sendSubscription(std::uint16_t method);
+
+    const HandleType mHandle;
+    std::mutex mMutex;  // the socket, the wake pipe and the thread
+    std::optional<someip::wire::UdpSocket> mSocket;
+    int mWake[2] = {-1, -1};
+    std::thread mBinding;
+};
+
+} // namespace ara::com::internal

@@ -1,0 +1,64 @@
+#include "platform/someip/wire/Header.h"
+
+namespace someip::wire {
+namespace {
+
+void put16(std::string& out, std::uint16_t value)
+{
+    out.push_back(static_cast<char>(value >> 8));
+    out.push_back(static_cast<char>(value & 0xff));
+}
+
+std::uint32_t byteAt(const char* data, std::size_t at)
+{
+    return static_cast<std::uint8_t>(data[at]);
+}
+
+std::uint16_t get16(const char* data, std::size_t at)
+{
+    return static_cast<std::uint16_t>(byteAt(data, at) << 8 | byteAt(data, at + 1));
+}
+
+} // namespace
+
+std::string encode(const Header& header, const std::string& payload)
+{
+    std::string out;
+    out.reserve(kHeaderSize + payload.size());
+    put16(out, header.serviceId);
+    put16(out, header.methodId);
+    const auto length = static_cast<std::uint32_t>(payload.size() + 8);
+    put16(out, static_cast<std::uint16_t>(length >> 16));
+    put16(out, static_cast<std::uint16_t>(length & 0xffff));
+    put16(out, header.clientId);
+    put16(out, header.sessionId);
+    out.push_back(static_cast<char>(kProtocolVersion));
+    out.push_back(static_cast<char>(header.interfaceVersion));
+    out.push_back(static_cast<char>(header.type));
+    out.push_back(static_cast<char>(header.returnCode));
+    out += payload;
+    return out;
+}
+
+std::optional<Message> decode(const char* data, std::size_t size)
+{
+    if (data == nullptr || size < kHeaderSize) {
+        return std::nullopt;
+    }
+    const std::uint32_t length = byteAt(data, 4) << 24 | byteAt(data, 5) << 16 | byteAt(data, 6) << 8 | byteAt(data, 7);
+    if (length != size - 8 || byteAt(data, 12) != kProtocolVersion) {
+        return std::nullopt;
+    }
+    Message message;
+    message.header.serviceId = get16(data, 0);
+    message.header.methodId = get16(data, 2);
+    message.header.clientId = get16(data, 8);
+    message.header.sessionId = get16(data, 10);
+    message.header.interfaceVersion = static_cast<std::uint8_t>(data[13]);
+    message.header.type = static_cast<MessageType>(data[14]);
+    message.header.returnCode = static_cast<ReturnCode>(data[15]);
+    message.payload.assign(data + kHeaderSize, size - kHeaderSize);
+    return message;
+}
+
+} // namespace someip::wire
