@@ -1,5 +1,6 @@
 #include "qorvant/vorsk/src/UEventFrame.h"
 
+#include "common/Settings.h"
 #include "libmesquite/include/UsbMessages.h"
 #include "qorvant/vorsk/src/UClock.h"
 #include "qorvant/vorsk/src/UDev.h"
@@ -36,6 +37,8 @@ UEventFrame::UEventFrame(std::shared_ptr<jorn::Interface>& interface, frame::Mes
     }
 }
 
+int UEventFrame::OpenRetryMs() { return zorv::positiveSetting("VORSK_OPEN_RETRY_MS", kOpenRetryMs); }
+
 UEventFrame::~UEventFrame()
 {
     ULOG(kLogLife, "destructor ptr:%p", static_cast<void*>(this));
@@ -53,7 +56,7 @@ void UEventFrame::event_handler(unsigned long /*source*/, unsigned int /*length*
             m_state = STATE_SCANNING;
         }
         // The socket is retried, and the scan starts, one pause later.
-        UClock::Get()->SleepMs(kOpenRetryMs);
+        UClock::Get()->SleepMs(OpenRetryMs());
         return;
     case STATE_SCANNING:
         if (m_dev) {

@@ -36,8 +36,10 @@ public:
     void NotifyScanToUsb(E_MSGID id);
     State GetState() const { return m_state; }
 
-    // Pause between two tries to open the uevent socket.
+    // Pause between two tries to open the uevent socket, and after the open before the scan.
     static constexpr int kOpenRetryMs = 2000;
+    // The pause as the process uses it: VORSK_OPEN_RETRY_MS, kOpenRetryMs (read at each pause).
+    static int OpenRetryMs();
 
 private:
     void Init();
