@@ -144,8 +144,9 @@ TEST(EventLoopControlStopTest, ClearingTheFlagEndsTheLoopWhereverItIs)
             control.runLoop("loop_l");
             ended = true;
         });
-        for (int spin = 0; spin < round % 50; ++spin) {
-            std::this_thread::yield();
+        // A busy spin of varying length puts the stop at different points of the loop; a yield
+        // would hand the processor to the other programs of a loaded machine for a time slice.
+        for (volatile int spin = 0; spin < (round % 50) * 200; spin = spin + 1) {
         }
         control.setPreparedState(false);
 
