@@ -1,6 +1,5 @@
 #pragma once
 
-#include <algorithm>
 #include <chrono>
 #include <thread>
 
@@ -13,21 +12,17 @@ namespace zorv::test {
 constexpr std::chrono::seconds kEventLimit{120};
 
 // Polls a condition until it holds or the time limit passes; answers the last result.
-// Tests assert outcomes, never durations. The first polls follow each other closely and the
-// pause doubles up to `poll`: most events come within a millisecond, and a case that waits for
-// many of them in turn would otherwise wait a whole pause for each.
+// Tests assert outcomes, never durations.
 template <typename Predicate>
 bool waitFor(Predicate predicate, std::chrono::milliseconds limit = kEventLimit,
              std::chrono::milliseconds poll = std::chrono::milliseconds(10))
 {
     const auto deadline = std::chrono::steady_clock::now() + limit;
-    std::chrono::microseconds pause{std::min<std::chrono::microseconds>(std::chrono::microseconds(100), poll)};
     while (!predicate()) {
         if (std::chrono::steady_clock::now() >= deadline) {
             return predicate();
         }
-        std::this_thread::sleep_for(pause);
-        pause = std::min<std::chrono::microseconds>(pause * 2, poll);
+        std::this_thread::sleep_for(poll);
     }
     return true;
 }
