@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <chrono>
 #include <memory>
 #include <stdexcept>
 #include <thread>
@@ -150,7 +151,9 @@ TEST(EventLoopControlStopTest, ClearingTheFlagEndsTheLoopWhereverItIs)
         }
         control.setPreparedState(false);
 
-        const bool endedByItself = zorv::test::waitFor([&] { return ended.load(); });
+        // Polled every millisecond: the loop ends within one, and the case has many rounds.
+        const bool endedByItself =
+            zorv::test::waitFor([&] { return ended.load(); }, zorv::test::kEventLimit, std::chrono::milliseconds(1));
         EXPECT_TRUE(endedByItself) << "round " << round;
         if (!endedByItself) {
             // Wake the stuck loop so that the test can go on.
