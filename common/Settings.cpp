@@ -1,5 +1,7 @@
 #include "common/Settings.h"
 
+#include <cerrno>
+#include <climits>
 #include <cstdlib>
 
 namespace zorv {
@@ -23,6 +25,18 @@ std::string directorySetting(const char* name, const char* defaultValue)
         dir += '/';
     }
     return dir;
+}
+
+int positiveSetting(const char* name, int defaultValue)
+{
+    const std::string text = setting(name, "");
+    char* end = nullptr;
+    errno = 0;
+    const long value = std::strtol(text.c_str(), &end, 10);
+    if (text.empty() || *end != '\0' || errno == ERANGE || value <= 0 || value > INT_MAX) {
+        return defaultValue;
+    }
+    return static_cast<int>(value);
 }
 
 } // namespace zorv

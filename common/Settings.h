@@ -12,4 +12,8 @@ std::string setting(const char* name, const char* defaultValue);
 // A directory setting always ends with exactly one "/", so file names can be appended.
 std::string directorySetting(const char* name, const char* defaultValue);
 
+// A duration or count that must be positive: anything else (not a whole number, 0, below 0,
+// out of range) gives the default.
+int positiveSetting(const char* name, int defaultValue);
+
 } // namespace zorv

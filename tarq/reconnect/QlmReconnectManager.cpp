@@ -8,6 +8,7 @@
 #include "tarq/handlers/reconnect/ReconnectorWakeUps.h"
 #include "tarq/handlers/switch/QlmHandlerSwitch.h"
 #include "tarq/reconnect/QlmReconnector.h"
+#include "tarq/reconnect/ReconnectWaitTime.h"
 #include "tarq/runtime/event/EventReconnect.h"
 #include "tarq/runtime/monitor/QlmThreadMonitor.h"
 
@@ -91,6 +92,7 @@ QlmReconnectManager::QlmReconnectManager()
 
     if (mUtilEvent.setEnvForEventTransfer(THREAD_RECONNECT_MANAGER, handler)) {
         registerFunctionsForExternalUse_l();
+        ReconnectWaitTime::allowWaits();
         setPreparedState(true);
     } else {
         vosk::log(&QLM_RECONNECT_MANAGER, DLT_LOG_ERROR, tag("QlmReconnectManager"), kErr,
@@ -120,6 +122,8 @@ QlmReconnectManager::~QlmReconnectManager()
     for (pthread_cond_t* cond : waitConditions()) {
         pthread_cond_destroy(cond);
     }
+    // Its stop is over once it is gone: the reconnect side's waits last their bounds again.
+    ReconnectWaitTime::allowWaits();
     pthread_condattr_destroy(&mCondAttr);
     pthread_mutex_destroy(&mMutexForWait);
     vosk::VoskLogWrapper::instance(true)->unregisterContext(QLM_RECONNECT_MANAGER);
@@ -450,7 +454,29 @@ void QlmReconnectManager::setReconnectInfo_l(QlmReconnectInfo& _info, RECONNECT_
 
 void QlmReconnectManager::setPreparedState(bool _state)
 {
-    mEventLoop.setPreparedState(_state);
+    if (_state) {
+        mEventLoop.setPreparedState(true);
+        return;
+    }
+    // Told to stop, the thread ends its pass at once: no wait of the pass begins any more, and
+    // the one in progress ends now.
+    ReconnectWaitTime::stopWaits();
+    mEventLoop.setPreparedState(false);
+    endWaitsInProgress();
+}
+
+void QlmReconnectManager::endWaitsInProgress()
+{
+    {
+        std::shared_lock<std::shared_mutex> lock(mMutexForPublished);
+        if (smPublished != nullptr) {
+            for (pthread_cond_t* cond : smPublished->waitConditions()) {
+                smPublished->mUtil.wakeup(cond, &smPublished->mMutexForWait, &smPublished->markOf(cond));
+            }
+            smPublished->mUtil.wakeUpOnReconnectSuspend(M_MAX);
+        }
+    }
+    ReconnectorWakeUps::callStopWaits();
 }
 
 bool QlmReconnectManager::getPreparedState(std::string _caller)

@@ -71,7 +71,8 @@ public:
     // Ends the client wait in progress, from any thread.
     void wakeupWaitForClient_l();
 
-    // The prepared flag keeps the loop running; false also stops the event handler.
+    // The prepared flag keeps the loop running; false also stops the event handler and ends
+    // the pass's waits.
     static void setPreparedState(bool _state);
     static bool getPreparedState(std::string _caller);
 
@@ -113,6 +114,8 @@ private:
     // reach the object only through here: the operation runs on the published instance, or,
     // once it is gone, only an error line is written and the slot answers false or 0.
     static void callPublished(const char* _operation, const std::function<void(QlmReconnectManager&)>& _call);
+    // Wakes every wait of the published manager, its medium controllers and its reconnector.
+    static void endWaitsInProgress();
 
     // ---- Pass over the known devices ----
     void reconnectLoop_l();

@@ -110,6 +110,7 @@ void QlmReconnector::prepare()
     ReconnectorWakeUps::setCallbackOnReconnectorRequestDone(
         [this](VOSK_RESULT_e _result, uint32_t _sequence) { wakeUpOnResponse(_result, _sequence); });
     ReconnectorWakeUps::setCallbackOnWakeIdleTime([this]() { wakeUpIdleTime(); });
+    ReconnectorWakeUps::setCallbackOnStopWaits([this]() { stopWaits(); });
     QlmHandlerBluetooth::setCallbackOnWakeHFPWait([this]() { wakeUpWaitHFP(); });
     QlmHandlerBluetooth::setCallbackOnWakeSPPWait([this]() { wakeupWaitSpp(); });
     QlmHandlerBluetooth::setCallbackOnSetSppInfo(
@@ -346,6 +347,18 @@ void QlmReconnector::wakeUpWaitCheckCapa()
 void QlmReconnector::wakeupWaitSpp()
 {
     wake(mSppWait, __func__);
+}
+
+void QlmReconnector::stopWaits()
+{
+    pthread_mutex_lock(&mMutexForWait);
+    if (mAwaitedSequence != 0) {
+        mResultOnRequestDone = VOSKRES_FAIL;
+    }
+    pthread_mutex_unlock(&mMutexForWait);
+    for (Wait* wait : {&mResponseWait, &mIdleTimeWait, &mHFPWait, &mCheckCapaWait, &mSppWait}) {
+        wake(*wait, __func__);
+    }
 }
 
 void QlmReconnector::setSppInfo(std::string _deviceId, std::string _interfaceName, std::string _macAddress,

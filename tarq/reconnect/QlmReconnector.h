@@ -73,6 +73,8 @@ public:
     void wakeUpWaitHFP();
     void wakeUpWaitCheckCapa();
     void wakeupWaitSpp();
+    // Ends every wait in progress; a request in hand counts as failed.
+    void stopWaits();
     void setSppInfo(std::string _deviceId, std::string _interfaceName, std::string _macAddress,
                     TECHNOLOGY_e _technology, bool _responseRequired);
 

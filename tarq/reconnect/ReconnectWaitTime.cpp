@@ -1,5 +1,6 @@
 #include "tarq/reconnect/ReconnectWaitTime.h"
 
+#include <atomic>
 #include <mutex>
 #include <utility>
 
@@ -17,10 +18,15 @@ std::function<int(int)>& overrideSlot()
     return slot;
 }
 
+std::atomic<bool> gStopped{false};
+
 } // namespace
 
 int ReconnectWaitTime::seconds(int _specified)
 {
+    if (gStopped) {
+        return 0;
+    }
     std::lock_guard<std::mutex> lock(overrideMutex());
     return overrideSlot() ? overrideSlot()(_specified) : _specified;
 }
@@ -29,4 +35,14 @@ void ReconnectWaitTime::setOverride(std::function<int(int)> _override)
 {
     std::lock_guard<std::mutex> lock(overrideMutex());
     overrideSlot() = std::move(_override);
+}
+
+void ReconnectWaitTime::stopWaits()
+{
+    gStopped = true;
+}
+
+void ReconnectWaitTime::allowWaits()
+{
+    gStopped = false;
 }

@@ -11,4 +11,9 @@ public:
     static int seconds(int _specified);
     // Replaces the mapping; an empty function restores the specified values.
     static void setOverride(std::function<int(int)> _override);
+    // Once the reconnect manager is told to stop, every bound is 0 s: a wait that begins after
+    // the stop ends at once, so that the reconnect thread ends when told and not when its
+    // pass's waits run out. A new manager, or the stopped one's end, allows the waits again.
+    static void stopWaits();
+    static void allowWaits();
 };

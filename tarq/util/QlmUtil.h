@@ -131,6 +131,11 @@ public:
     bool checkWithTimeStamp_l(PreparedProbe _func, std::string _name);
     // Monotonic clock in units of 100 microseconds, modulo 2^32; 0 on failure.
     unsigned int getClockTime();
+    // The one seam for the lengths of these waits and of the readiness poll: the time they
+    // count (and getClockTime) runs `_rate` times as fast as the real time. The daemon keeps 1;
+    // a test speeds it up so that a time-out comes without waiting its real length.
+    static void setClockRate(unsigned _rate);
+    static unsigned clockRate();
     // A clock reading in those units.
     static unsigned int clockTicks(unsigned long long _seconds, unsigned long long _nanoseconds);
 

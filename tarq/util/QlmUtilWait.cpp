@@ -2,6 +2,8 @@
 // thread.
 #include "tarq/util/QlmUtil.h"
 
+#include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <system_error>
 #include <time.h>
@@ -11,18 +13,45 @@
 
 namespace {
 
-// Deadline `seconds` after now on `clock`, to the nanosecond, so the wait
+constexpr long long kNanosecondsPerSecond = 1000000000LL;
+
+std::atomic<unsigned> gClockRate{1};
+
+// Deadline `seconds` (of the clock rate) after now on `clock`, to the nanosecond, so the wait
 // lasts the whole time asked for and not only up to the next full second.
 bool deadlineAfter(int clock, int seconds, timespec& deadline)
 {
     if (clock_gettime(static_cast<clockid_t>(clock), &deadline) != 0) {
         return false;
     }
-    deadline.tv_sec += seconds;
+    const unsigned rate = gClockRate;
+    if (rate == 1) {
+        deadline.tv_sec += seconds;
+        return true;
+    }
+    const long long length = static_cast<long long>(seconds) * kNanosecondsPerSecond / rate;
+    long long nanoseconds = deadline.tv_nsec + length % kNanosecondsPerSecond;
+    deadline.tv_sec += static_cast<time_t>(length / kNanosecondsPerSecond + nanoseconds / kNanosecondsPerSecond);
+    nanoseconds %= kNanosecondsPerSecond;
+    if (nanoseconds < 0) {
+        nanoseconds += kNanosecondsPerSecond;
+        --deadline.tv_sec;
+    }
+    deadline.tv_nsec = static_cast<long>(nanoseconds);
     return true;
 }
 
 } // namespace
+
+void QlmUtil::setClockRate(unsigned _rate)
+{
+    gClockRate = _rate == 0 ? 1 : _rate;
+}
+
+unsigned QlmUtil::clockRate()
+{
+    return gClockRate;
+}
 
 std::mutex QlmUtil::mMutexForPendingWakeUps;
 
@@ -269,7 +298,8 @@ bool QlmUtil::checkWithTimeStamp_l(PreparedProbe _func, std::string _name)
         // The pause between two probes ends early when a thread's prepared state changes, so
         // a thread that is ready is seen at once; a probe that never answers true is still
         // asked at most every interval and given up after the same limit.
-        PreparedStateSignal::waitForChangeAfter(seen, std::chrono::milliseconds(kPreparedPollIntervalMsec));
+        PreparedStateSignal::waitForChangeAfter(
+            seen, std::chrono::milliseconds(std::max(1U, kPreparedPollIntervalMsec / gClockRate)));
     }
 }
 
@@ -281,8 +311,11 @@ unsigned int QlmUtil::getClockTime()
         vosk::log(&QLM_UTIL, DLT_LOG_ERROR, tag(__func__), "@@@ ERR. ", "clock_gettime() failed!");
         return 0;
     }
-    return clockTicks(static_cast<unsigned long long>(now.tv_sec),
-                      static_cast<unsigned long long>(now.tv_nsec));
+    const unsigned long long rate = gClockRate;
+    const unsigned long long nanoseconds =
+        (static_cast<unsigned long long>(now.tv_sec) * kNanosecondsPerSecond + static_cast<unsigned long long>(now.tv_nsec)) *
+        rate;
+    return clockTicks(nanoseconds / kNanosecondsPerSecond, nanoseconds % kNanosecondsPerSecond);
 }
 
 unsigned int QlmUtil::clockTicks(unsigned long long _seconds, unsigned long long _nanoseconds)

@@ -1,5 +1,6 @@
 #include "qorvant/vorsk/src/UEventFrame.h"
 
+#include "common/Settings.h"
 #include "libmesquite/include/UsbMessages.h"
 #include "qorvant/vorsk/src/UClock.h"
 #include "qorvant/vorsk/src/UDev.h"
@@ -36,6 +37,8 @@ UEventFrame::UEventFrame(std::shared_ptr<jorn::Interface>& interface, frame::Mes
     }
 }
 
+int UEventFrame::OpenRetryMs() { return zorv::positiveSetting("VORSK_OPEN_RETRY_MS", kOpenRetryMs); }
+
 UEventFrame::~UEventFrame()
 {
     ULOG(kLogLife, "destructor ptr:%p", static_cast<void*>(this));
@@ -53,7 +56,7 @@ void UEventFrame::event_handler(unsigned long /*source*/, unsigned int /*length*
             m_state = STATE_SCANNING;
         }
         // The socket is retried, and the scan starts, one pause later.
-        UClock::Get()->SleepMs(kOpenRetryMs);
+        PauseAfterOpen();
         return;
     case STATE_SCANNING:
         if (m_dev) {
@@ -81,10 +84,27 @@ void UEventFrame::event_handler(unsigned long /*source*/, unsigned int /*length*
 
 void UEventFrame::Stop()
 {
+    {
+        std::lock_guard<std::mutex> lock(m_stopMutex);
+        m_stopping = true;
+    }
+    m_stopChanged.notify_all();
     if (m_netlink) {
         m_netlink->Interrupt();
     }
     join();
+}
+
+void UEventFrame::PauseAfterOpen()
+{
+    const std::shared_ptr<UClock> clock = UClock::Get();
+    timespec now{};
+    if (!clock->Now(now)) {
+        clock->SleepMs(OpenRetryMs());
+        return;
+    }
+    std::unique_lock<std::mutex> lock(m_stopMutex);
+    clock->WaitUntil(lock, m_stopChanged, UClock::AddMs(now, OpenRetryMs()), [this] { return m_stopping; });
 }
 
 void UEventFrame::Init()

@@ -4,8 +4,10 @@
 #include "platform/jorn/Frame.h"
 #include "qorvant/vorsk/src/UUeventSource.h"
 
+#include <condition_variable>
 #include <cstdint>
 #include <memory>
+#include <mutex>
 #include <vector>
 
 namespace qlm::usb {
@@ -29,25 +31,33 @@ public:
 
     void event_handler(unsigned long source, unsigned int length, char* data) override;
 
-    // Stops the frame's thread, which may be waiting for a uevent (use instead of join).
+    // Stops the frame's thread, which may be waiting for a uevent or in a pause after an open
+    // (use instead of join).
     void Stop();
 
     // Tells the message frame that the start-up scan began (22) or ended (23).
     void NotifyScanToUsb(E_MSGID id);
     State GetState() const { return m_state; }
 
-    // Pause between two tries to open the uevent socket.
+    // Pause between two tries to open the uevent socket, and after the open before the scan.
     static constexpr int kOpenRetryMs = 2000;
+    // The pause as the process uses it: VORSK_OPEN_RETRY_MS, kOpenRetryMs (read at each pause).
+    static int OpenRetryMs();
 
 private:
     void Init();
     void NotifyHubCommunication();
+    // The pause after a try to open the socket; Stop() ends it at once.
+    void PauseAfterOpen();
 
     std::unique_ptr<UNotifier> m_notifier;
     std::unique_ptr<UNetLink> m_netlink;
     std::unique_ptr<UDev> m_dev;
     std::shared_ptr<USetting> m_setting;
     State m_state = STATE_NONE;
+    std::mutex m_stopMutex;
+    std::condition_variable m_stopChanged;
+    bool m_stopping = false;
 };
 
 } // namespace qlm::usb

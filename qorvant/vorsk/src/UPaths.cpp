@@ -2,8 +2,6 @@
 
 #include "common/Settings.h"
 
-#include <cstdlib>
-
 namespace qlm::usb {
 
 std::string UPaths::Sys()
@@ -25,8 +23,7 @@ std::string UPaths::DataDir() { return zorv::directorySetting("TARQ_DATA_DIR", "
 
 int UPaths::BlkidTimeoutMs()
 {
-    const int value = std::atoi(zorv::setting("VORSK_BLKID_TIMEOUT_MS", "5000").c_str());
-    return value > 0 ? value : 5000;
+    return zorv::positiveSetting("VORSK_BLKID_TIMEOUT_MS", 5000);
 }
 
 } // namespace qlm::usb

@@ -1,4 +1,5 @@
 #include <algorithm>
+#include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
 #include <semaphore.h>
@@ -251,8 +252,12 @@ TEST(DeviceListStorage, WriteGoesAheadAfterAHolderOfTheLockDied)
     ASSERT_EQ(waitpid(child, &status, 0), child);
     ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
 
+    // The writer takes the holder for dead once the lock is not given back within the limit,
+    // shortened here.
+    ASSERT_EQ(setenv("TARQ_SEMAPHORE_TIMEOUT_MS", "300", 1), 0);
     _DeviceList_ list(DLIST_DISCOVERED);
     list.mDevices.push_back(makeDevice("after-crash"));
     EXPECT_TRUE(list.updateList(true));
+    unsetenv("TARQ_SEMAPHORE_TIMEOUT_MS");
     EXPECT_TRUE(sameBytes(readDiscoveredSharedMemory(), list.mDevices));
 }

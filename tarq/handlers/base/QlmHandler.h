@@ -67,6 +67,9 @@ public:
     static constexpr int kMediaTimeoutMs = 5000;
     static constexpr int kCCCTimeoutMs = 15000;
     static constexpr int kPermissionInfoTimeoutMs = 5000;
+    // The boot reconnection's wait for the permissions as the process uses it:
+    // TARQ_PERMISSION_WAIT_MS, kPermissionInfoTimeoutMs (read at each wait).
+    static int permissionInfoTimeoutMs();
     static constexpr int kDisableBTTimeoutMs = 10000;
     static constexpr int kReconnectSuspendTimeoutMs = 60000;
 

@@ -1,5 +1,6 @@
 // Reconnect requests to the reconnect manager, the questions about its current item, and the
 // permission wait before the boot reconnection.
+#include "common/Settings.h"
 #include "tarq/communicator/QlmCommunicatorStubImpl.h"
 #include "tarq/devices/lists/QlmDiscoverdDeviceList.h"
 #include "tarq/devices/lists/QlmKnownDeviceList.h"
@@ -146,6 +147,11 @@ bool postBootReconnect(QlmUtilEvent& utilEvent)
 
 } // namespace
 
+int QlmHandler::permissionInfoTimeoutMs()
+{
+    return zorv::positiveSetting("TARQ_PERMISSION_WAIT_MS", kPermissionInfoTimeoutMs);
+}
+
 // The waiting flag is taken (tested and cleared at once) by whichever of the permission
 // information and the time-out comes first; only that one starts the boot reconnection.
 void QlmHandler::onPermissionInfo(bool startWaiting)
@@ -154,7 +160,7 @@ void QlmHandler::onPermissionInfo(bool startWaiting)
     std::lock_guard<std::mutex> lock(mMutexForPermissionInfo);
     if (startWaiting) {
         mPermissionInfoTimerKey =
-            startRequestTimer(QLM_COMM_MSG_TIMEOUT_PERMISSION, kPermissionInfoTimeoutMs, "onPermissionInfo");
+            startRequestTimer(QLM_COMM_MSG_TIMEOUT_PERMISSION, permissionInfoTimeoutMs(), "onPermissionInfo");
         QlmPermission::getInstance()->setWaitingProcess(true);
         if (mPermissionInfoTimerKey == kNoHandlerTimer) {
             // Without its guard the wait would never end: give up waiting at once.

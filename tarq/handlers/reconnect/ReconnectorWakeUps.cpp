@@ -36,6 +36,13 @@ void ReconnectorWakeUps::setCallbackOnWakeIdleTime(std::function<void()> _callba
     slots().mCbOnWakeIdleTime = std::move(_callback);
 }
 
+void ReconnectorWakeUps::setCallbackOnStopWaits(std::function<void()> _callback)
+{
+    logEntry("setCallbackOnStopWaits");
+    std::lock_guard<std::mutex> lock(slots().mMutexForReconnectorWakeUp);
+    slots().mCbOnStopWaits = std::move(_callback);
+}
+
 void ReconnectorWakeUps::setCallbackOnWakeLinkLossTryRest(std::function<void()> _callback)
 {
     logEntry("setCallbackOnWakeLinkLossTryRest");
@@ -55,6 +62,7 @@ void ReconnectorWakeUps::setCallbackClear()
     logEntry("setCallbackClear");
     std::lock_guard<std::mutex> lock(slots().mMutexForReconnectorWakeUp);
     slots().mCbOnWakeIdleTime = nullptr;
+    slots().mCbOnStopWaits = nullptr;
     slots().mCbOnReconnectorRequestDone = nullptr;
 }
 
@@ -82,6 +90,16 @@ bool ReconnectorWakeUps::callWakeIdleTime()
         return false;
     }
     slots().mCbOnWakeIdleTime();
+    return true;
+}
+
+bool ReconnectorWakeUps::callStopWaits()
+{
+    std::lock_guard<std::mutex> lock(slots().mMutexForReconnectorWakeUp);
+    if (!slots().mCbOnStopWaits) {
+        return false;
+    }
+    slots().mCbOnStopWaits();
     return true;
 }
 

@@ -19,9 +19,11 @@ public:
 
     static void setCallbackOnReconnectorRequestDone(RequestDoneCallback _callback);
     static void setCallbackOnWakeIdleTime(std::function<void()> _callback);
+    // Ends every wait of the current reconnector, when the reconnect manager is told to stop.
+    static void setCallbackOnStopWaits(std::function<void()> _callback);
     static void setCallbackOnWakeLinkLossTryRest(std::function<void()> _callback);
     static void setCallbackOnWakeWaitClient(std::function<void()> _callback);
-    // Empties the reconnector's two slots; the manager's slots stay.
+    // Empties the reconnector's three slots; the manager's slots stay.
     static void setCallbackClear();
     // Empties the manager's two slots, when the manager goes.
     static void clearManagerCallbacks();
@@ -29,12 +31,14 @@ public:
     // Each calls its slot when it holds a function; false when it was empty.
     static bool callRequestDone(VOSK_RESULT_e _result, uint32_t _sequence);
     static bool callWakeIdleTime();
+    static bool callStopWaits();
     static bool callWakeLinkLossTryRest();
 
 private:
     struct Slots {
         RequestDoneCallback mCbOnReconnectorRequestDone;
         std::function<void()> mCbOnWakeIdleTime;
+        std::function<void()> mCbOnStopWaits;
         std::function<void()> mCbOnWakeLinkLossTryRest;
         std::function<void()> mCbOnWakeWaitClient;
         std::mutex mMutexForReconnectorWakeUp;

@@ -25,6 +25,9 @@ class QlmProcedureCompletionTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
+        // A case before may have left a list notice that no communicator confirmed: this one
+        // starts as if the clients had, instead of waiting for that confirmation.
+        QlmUtil().resetLogicStatus_l();
         mCommunicator.confirmListNotices();
         tarq::test::addKnown(tarq::test::makeDevice("1", {{TECH_CARPLAY_WIRED, kConnecting}}, "AA:BB:CC:DD:EE:01"));
         tarq::test::addKnown(tarq::test::makeDevice("2", {{TECH_ANDROIDAUTO_WIRED, kConnecting}}, "AA:BB:CC:DD:EE:02"));

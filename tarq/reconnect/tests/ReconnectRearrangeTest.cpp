@@ -5,6 +5,8 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+
 #include "platform/plumex/LogCapture.h"
 #include "tarq/devices/lists/QlmKnownDeviceList.h"
 #include "tarq/runtime/event/EventApp.h"
@@ -42,12 +44,16 @@ class ReconnectRearrange : public ::testing::Test {
 protected:
     ReconnectRearrange()
     {
+        // An event that must wait for the reconnection in progress comes back after a short
+        // pause instead of a second.
+        ::setenv("TARQ_EVENT_RETRY_PAUSE_MS", "50", 1);
         useScriptedReconnectors();
         reportAllClientsReady();
         setKnownDevices({knownDevice("1", {{TECH_ANDROIDAUTO_WIRED, kLastConnectedSupported}}),
                          knownDevice("2", {{TECH_ANDROIDAUTO_WIRED, kLastConnectedSupported}}),
                          knownDevice("3", {{TECH_HFP, SESSION_STATE_SUPPORTED}})});
     }
+    ~ReconnectRearrange() override { ::unsetenv("TARQ_EVENT_RETRY_PAUSE_MS"); }
     // Waits until the full reconnection has ended for good.
     void waitForTheEnd()
     {

@@ -3,6 +3,7 @@
 #include <deque>
 #include <exception>
 
+#include "common/Settings.h"
 #include "tarq/runtime/event/ExceptionStopEvent.h"
 #include "tarq/runtime/event/QlmEvent.h"
 #include "tarq/runtime/log/VoskLogWrapper.h"
@@ -161,11 +162,16 @@ void QlmEventHandler::executeEmergencyQueue_l() {
     }
 }
 
-// The one-second pause before retried events run again. It is a timed wait
+// The pause (one second) before retried events run again. It is a timed wait
 // rather than a sleep so that timer expiries posted meanwhile still run at
 // once, and so that stop() ends it early.
+std::chrono::milliseconds QlmEventHandler::retryPause() {
+    return std::chrono::milliseconds(
+        zorv::positiveSetting("TARQ_EVENT_RETRY_PAUSE_MS", static_cast<int>(kRetryPause.count())));
+}
+
 void QlmEventHandler::pauseBeforeRetry_l() {
-    const auto deadline = std::chrono::steady_clock::now() + kRetryPause;
+    const auto deadline = std::chrono::steady_clock::now() + retryPause();
     std::unique_lock<std::mutex> lock(mMutex);
     for (;;) {
         if (!getRunnable_l()) {

@@ -54,6 +54,9 @@ public:
     QlmEventQueue mSuspendedEventQueue;
 
     static constexpr std::chrono::milliseconds kRetryPause{1000};
+    // The pause as the process uses it: TARQ_EVENT_RETRY_PAUSE_MS, kRetryPause (read at each
+    // pause).
+    static std::chrono::milliseconds retryPause();
 
 private:
     bool execute_l();

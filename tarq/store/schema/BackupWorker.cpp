@@ -1,5 +1,7 @@
 #include "tarq/store/schema/BackupWorker.h"
 
+#include <pthread.h>
+
 namespace tarq {
 
 BackupWorker::~BackupWorker()
@@ -30,6 +32,9 @@ std::future<bool> BackupWorker::run(std::packaged_task<bool()> task)
 
 void BackupWorker::serve()
 {
+    // Named for itself: it would otherwise carry the name of the thread that first asked for a
+    // backup (a "ReconnectMgr" that outlives the reconnect manager, say).
+    pthread_setname_np(pthread_self(), "StoreBackup");
     std::unique_lock<std::mutex> lock(mMutex);
     for (;;) {
         mWake.wait(lock, [this] { return mStopping || !mTasks.empty(); });

@@ -1,5 +1,6 @@
 #include "tarq/store/sqlite/SQLiteHelper.h"
 
+#include "common/Settings.h"
 #include "tarq/store/log/StoreLog.h"
 #include "tarq/store/sqlite/DatabaseFileCheck.h"
 
@@ -11,7 +12,8 @@ namespace {
 
 constexpr const char* kTag = "[SQL3]";
 // Another process (a reader of the store) may hold the file lock for a moment; wait a bounded
-// time for it instead of failing at once, and never wait forever.
+// time for it instead of failing at once, and never wait forever. TARQ_DB_BUSY_TIMEOUT_MS
+// replaces it (read at each open).
 constexpr int kBusyTimeoutMs = 3000;
 constexpr const char* kSavepoint = "tarq_statement";
 
@@ -83,7 +85,7 @@ int SQLiteHelper::open(int flags)
         return rc;
     }
     mDB = handle;
-    sqlite3_busy_timeout(mDB, kBusyTimeoutMs);
+    sqlite3_busy_timeout(mDB, zorv::positiveSetting("TARQ_DB_BUSY_TIMEOUT_MS", kBusyTimeoutMs));
     logSql(DLT_LOG_DEBUG, "open", "sqite3 open success, rc :", rc, ", path:", mDbPath);
     return rc;
 }

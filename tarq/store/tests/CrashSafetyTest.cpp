@@ -58,7 +58,7 @@ TEST(StoreCrashSafety, KilledWriterLeavesTheOldOrTheNewListWhole)
 
     const unsigned seed = std::random_device{}();
     std::mt19937 random(seed);
-    std::uniform_int_distribution<int> delayMs(50, 600);
+    std::uniform_int_distribution<int> delayMs(10, 150);
     int completedWrites = 0;
     for (int round = 0; round < kRounds; ++round) {
         int progress[2];

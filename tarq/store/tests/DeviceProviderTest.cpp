@@ -6,6 +6,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <cstdlib>
 #include <cstring>
 #include <gtest/gtest.h>
 #include <thread>
@@ -156,6 +157,8 @@ TEST(StoreDeviceProvider, FailedDeviceRollsTheWholeWriteBack)
 
 TEST(StoreDeviceProvider, CommitThatCannotGetTheLockRollsBack)
 {
+    // The writer gives up on the lock after a short wait instead of seconds.
+    ASSERT_EQ(::setenv("TARQ_DB_BUSY_TIMEOUT_MS", "200", 1), 0);
     QlmDeviceProvider provider;
     const std::list<DEVICE> old = makeList("old-", 2, 10);
     ASSERT_TRUE(provider.setDeviceList(DLIST_KNOWN, old));
@@ -166,6 +169,7 @@ TEST(StoreDeviceProvider, CommitThatCannotGetTheLockRollsBack)
         EXPECT_FALSE(provider.setDeviceList(DLIST_KNOWN, makeList("new-", 2, 30)));
         ASSERT_TRUE(reader.exec("COMMIT;"));
     }
+    ::unsetenv("TARQ_DB_BUSY_TIMEOUT_MS");
     std::list<DEVICE> read;
     ASSERT_TRUE(provider.getDeviceList(DLIST_KNOWN, read));
     EXPECT_TRUE(sameList(old, read));

@@ -17,8 +17,6 @@ namespace {
 
 using std::chrono::steady_clock;
 
-using util_test::secondsSince;
-
 constexpr const char* kTimedOut = "checkStateChangeAvailable_l false.";
 
 // Its cases need what the process holds (singletons, data directory, shared memory) as a new process has it.
@@ -75,12 +73,13 @@ TEST(QlmUtilLogicStatus, NextUpdateWaitsForTheConfirmationOfThePreviousOne)
 // marks its own notice as waiting for confirmation.
 TEST(QlmUtilLogicStatus, MissingConfirmationStillSetsTheStatusAskedFor)
 {
+    const util_test::FastUtilClock clock(50);
     QlmUtil util;
     util.setLogicStatus(LSTATUS_LIST_UPDATING);
     plumex::LogCapture capture;
     const auto start = steady_clock::now();
     util.setLogicStatus(LSTATUS_LIST_UPDATING);
-    EXPECT_GE(secondsSince(start), static_cast<double>(QlmUtil::kListUpdateWaitSec));
+    EXPECT_GE(clock.secondsSince(start), static_cast<double>(QlmUtil::kListUpdateWaitSec));
     EXPECT_TRUE(capture.contains(kTimedOut));
     EXPECT_EQ(util.getLogicStatus_l(), LSTATUS_LIST_UPDATING);
     EXPECT_TRUE(capture.contains("Status changed to : 1"));
@@ -145,6 +144,7 @@ TEST(QlmUtilLogicStatus, LinesOfOneUpdateCycle)
 // With no confirmation the update still goes on, and says so in an error line.
 TEST(QlmUtilLogicStatus, MissingConfirmationIsAnErrorLine)
 {
+    const util_test::FastUtilClock clock(50);
     QlmUtil util;
     util.setLogicStatus(LSTATUS_LIST_UPDATING);
     plumex::LogCapture capture;

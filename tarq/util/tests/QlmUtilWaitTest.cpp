@@ -106,6 +106,7 @@ class BareSignal : public ::testing::TestWithParam<bool> {};
 
 TEST_P(BareSignal, DoesNotCountAsWakeUp)
 {
+    const util_test::FastUtilClock clock(20);
     QlmUtil util;
     WaitObjects objects;
     bool* flag = GetParam() ? &objects.flag : nullptr;
@@ -122,15 +123,45 @@ TEST_P(BareSignal, DoesNotCountAsWakeUp)
         pthread_mutex_lock(&objects.mutex);
         pthread_cond_broadcast(&objects.cond);
         pthread_mutex_unlock(&objects.mutex);
-        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
     }
     waiter.join();
     EXPECT_EQ(result, 0);
-    EXPECT_GE(secondsSince(start), 2.0);
+    EXPECT_GE(clock.secondsSince(start), 2.0);
     EXPECT_TRUE(capture.contains("[UTIL][wait] @@@ ERR. (error == ETIMEDOUT) is true!"));
 }
 
 INSTANTIATE_TEST_SUITE_P(QlmUtil, BareSignal, ::testing::Values(true, false), flagName);
+
+// Bounds of waits that one case's wake-ups must reach (they outlast any delay of a loaded
+// machine) and of waits meant to run into their time-out, on a clock ten times as fast.
+constexpr unsigned kWaitClockRate = 10;
+constexpr int kWokenWaitSec = 300;
+constexpr int kTimedOutWaitSec = 1;
+
+// Starts waiters one after the other, each once the one before blocks, so that the first ones
+// are the oldest, whom wake-ups reach first; waiter i waits `bound(i)` seconds and counts how
+// its wait ended.
+template <typename Bound>
+std::vector<std::thread> startWaitersInOrder(QlmUtil& util, WaitObjects& objects, const plumex::LogCapture& capture,
+                                             int count, Bound bound, std::atomic<int>& woken,
+                                             std::atomic<int>& timedOut)
+{
+    std::vector<std::thread> waiters;
+    for (int i = 0; i < count; ++i) {
+        waiters.emplace_back([&util, &objects, &woken, &timedOut, seconds = bound(i)] {
+            if (util.wait(&objects.cond, &objects.mutex, seconds, nullptr, CLOCK_MONOTONIC)) {
+                ++woken;
+            } else {
+                ++timedOut;
+            }
+        });
+        EXPECT_TRUE(zorv::test::waitFor([&] {
+            return capture.count("[UTIL][wait] start to wait ~ (1)") == static_cast<size_t>(i + 1);
+        }));
+    }
+    return waiters;
+}
 
 // Flagless waiters on one condition: each wakeup() ends one wait, never more; a waiter that
 // no wakeup() was left for runs into its time-out and reports it.
@@ -148,27 +179,21 @@ class SharedCondition : public ::testing::TestWithParam<SharedConditionCase> {};
 
 TEST_P(SharedCondition, EachWakeUpEndsOneWait)
 {
+    const util_test::FastUtilClock clock(kWaitClockRate);
     QlmUtil util;
     WaitObjects objects;
     plumex::LogCapture capture;
     std::atomic<int> woken{0};
     std::atomic<int> timedOut{0};
-    auto waitOnce = [&] {
-        if (util.wait(&objects.cond, &objects.mutex, 3, nullptr, CLOCK_MONOTONIC)) {
-            ++woken;
-        } else {
-            ++timedOut;
-        }
-    };
-    std::thread first(waitOnce);
-    std::thread second(waitOnce);
-    ASSERT_TRUE(zorv::test::waitFor(
-        [&] { return capture.count("[UTIL][wait] start to wait ~ (1)") == 2u; }));
+    std::vector<std::thread> waiters = startWaitersInOrder(
+        util, objects, capture, 2, [expected = GetParam().woken](int i) { return i < expected ? kWokenWaitSec : kTimedOutWaitSec; },
+        woken, timedOut);
     for (int i = 0; i < GetParam().wakeUps; ++i) {
         util.wakeup(&objects.cond, &objects.mutex, nullptr);
     }
-    first.join();
-    second.join();
+    for (std::thread& waiter : waiters) {
+        waiter.join();
+    }
     EXPECT_EQ(woken, GetParam().woken);
     EXPECT_EQ(timedOut, 2 - GetParam().woken);
 }
@@ -183,24 +208,15 @@ TEST(QlmUtilWait, ConcurrentWakeUpsEachEndOneOfManyWaits)
 {
     constexpr int kWaiters = 6;
     constexpr int kWakeUps = 4;
+    const util_test::FastUtilClock clock(kWaitClockRate);
     QlmUtil util;
     WaitObjects objects;
     plumex::LogCapture capture;
     std::atomic<int> woken{0};
     std::atomic<int> timedOut{0};
-    std::vector<std::thread> waiters;
-    for (int i = 0; i < kWaiters; ++i) {
-        waiters.emplace_back([&] {
-            if (util.wait(&objects.cond, &objects.mutex, 5, nullptr, CLOCK_MONOTONIC)) {
-                ++woken;
-            } else {
-                ++timedOut;
-            }
-        });
-    }
-    ASSERT_TRUE(zorv::test::waitFor([&] {
-        return capture.count("[UTIL][wait] start to wait ~ (1)") == static_cast<size_t>(kWaiters);
-    }));
+    std::vector<std::thread> waiters = startWaitersInOrder(
+        util, objects, capture, kWaiters, [](int i) { return i < kWakeUps ? kWokenWaitSec : kTimedOutWaitSec; },
+        woken, timedOut);
     std::vector<std::thread> wakers;
     for (int i = 0; i < kWakeUps; ++i) {
         wakers.emplace_back([&] { util.wakeup(&objects.cond, &objects.mutex, nullptr); });
@@ -381,6 +397,7 @@ TEST(QlmUtilWait, EntryAndLeavingLines)
 // Without a flag a wake-up with nobody waiting is not kept for a later wait.
 TEST(QlmUtilWait, WithoutAFlagAnEarlierWakeUpDoesNotEndALaterWait)
 {
+    const util_test::FastUtilClock clock(kWaitClockRate);
     QlmUtil util;
     WaitObjects objects;
     util.wakeup(&objects.cond, &objects.mutex, nullptr);
@@ -399,13 +416,14 @@ class WaitTimeout : public ::testing::TestWithParam<int> {};
 // The deadline keeps the fraction of the current second: the wait never ends early.
 TEST_P(WaitTimeout, LastsTheWholeTimeAskedFor)
 {
+    const util_test::FastUtilClock clock(kWaitClockRate);
     QlmUtil util;
     WaitObjects objects;
     plumex::LogCapture capture;
     const auto start = steady_clock::now();
     EXPECT_FALSE(
         util.wait(&objects.cond, &objects.mutex, GetParam(), &objects.flag, CLOCK_MONOTONIC));
-    EXPECT_GE(secondsSince(start), static_cast<double>(GetParam()));
+    EXPECT_GE(clock.secondsSince(start), static_cast<double>(GetParam()));
     EXPECT_TRUE(capture.contains("(error == ETIMEDOUT) is true!"));
     EXPECT_FALSE(objects.flagValue());
 }
@@ -455,6 +473,7 @@ TEST(QlmUtilWait, TellsTheMonitorWaitingAndThenNoLongerWaiting)
 
 TEST(QlmUtilWait, WakeUpWithNobodyWaitingLeavesTheFlagSet)
 {
+    const util_test::FastUtilClock clock(kWaitClockRate);
     QlmUtil util;
     WaitObjects objects;
     util.wakeup(&objects.cond, &objects.mutex, &objects.flag);
@@ -493,12 +512,13 @@ TEST(QlmUtilWait, WaitForEndsOnlyWhenThePredicateHolds)
 
 TEST(QlmUtilWait, WaitForAnswersFalseWhenThePredicateNeverHolds)
 {
+    const util_test::FastUtilClock clock(kWaitClockRate);
     QlmUtil util;
     WaitObjects objects;
     const auto start = steady_clock::now();
     EXPECT_FALSE(util.waitFor(&objects.cond, &objects.mutex, 1, [] { return false; },
                               CLOCK_MONOTONIC));
-    EXPECT_GE(secondsSince(start), 1.0);
+    EXPECT_GE(clock.secondsSince(start), 1.0);
 }
 
 struct TickCase {
@@ -613,12 +633,13 @@ TEST(QlmUtilPrepared, ProgressLineShowsTheElapsedTime)
 
 TEST(QlmUtilPrepared, GivesUpAfterTheSixSecondLimit)
 {
+    const util_test::FastUtilClock clock(20);
     QlmUtil util;
     plumex::LogCapture capture;
     gProbeTrueFromCall = 0;
     const auto start = steady_clock::now();
     EXPECT_FALSE(util.checkThreadPrepared(&countingProbe, "PolicyManager"));
-    EXPECT_GT(secondsSince(start), 6.0);
+    EXPECT_GT(clock.secondsSince(start), 6.0);
     // At least 100 ms between calls: never more than the 61 calls of an unloaded run.
     EXPECT_GE(gProbeCalls, 2);
     EXPECT_LE(gProbeCalls, 62);

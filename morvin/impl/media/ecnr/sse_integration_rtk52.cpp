@@ -201,6 +201,32 @@ void initDebugLinkOnce(unsigned usecase)
     initDebugInterface(usecase);
 }
 
+// Flushes a file or folder to the disk; a path that cannot be opened is left.
+void syncPath(const std::filesystem::path& path, bool folder)
+{
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | (folder ? O_DIRECTORY : 0));
+    if (fd >= 0) {
+        ::fsync(fd);
+        ::close(fd);
+    }
+}
+
+// Flushes what a copy wrote, and no more: every file and folder below the target and the
+// target itself. (A sync of the whole system would also wait for everything else that is
+// being written on the machine.)
+void syncTree(const std::filesystem::path& target)
+{
+    namespace fs = std::filesystem;
+    std::error_code error;
+    for (fs::recursive_directory_iterator entry(target, error), end; !error && entry != end; entry.increment(error)) {
+        const bool folder = entry->is_directory(error);
+        if (folder || entry->is_regular_file(error)) {
+            syncPath(entry->path(), folder);
+        }
+    }
+    syncPath(target, true);
+}
+
 // Copies the read-only dataset folder into the writable one, file by file.
 bool copyDatasets()
 {
@@ -210,6 +236,7 @@ bool copyDatasets()
     fs::create_directories(target, error);
     fs::copy(morvin::sse::defaultDatasetDirectory(), target,
              fs::copy_options::recursive | fs::copy_options::overwrite_existing, error);
+    syncTree(target);
     return !error;
 }
 
@@ -634,8 +661,8 @@ void writeSSEDatasetVersion()
         ::fsync(fd);
         ::close(fd);
         SSELOG(kSseLogInfo, "Write SSE_DATASET_VERSION(0x%02x) to file_sse_dataset_version\n", kSseDatasetVersion);
+        syncPath(std::filesystem::path(file_sse_dataset_version).parent_path(), true);
     }
-    ::sync();
 }
 
 } // extern "C"

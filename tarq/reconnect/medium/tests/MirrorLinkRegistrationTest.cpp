@@ -16,6 +16,7 @@
 #include "tarq/reconnect/medium/QlmCMC_WLAN.h"
 #include "tarq/reconnect/medium/tests/MediumTestSupport.h"
 #include "tarq/reconnect/tests/ReconnectScenario.h"
+#include "tarq/util/QlmUtil.h"
 
 using mediumtest::WaitBounds;
 using tarq::test::RecordingThread;
@@ -32,6 +33,10 @@ void setKnownMirrorLinkPhone(uint8_t _mirrorLinkWireless)
 
 class MirrorLinkRegistrationTest : public ::testing::Test {
 protected:
+    // No communicator confirms the list notices of a registration here: the next case starts
+    // as if the clients had, instead of waiting for the confirmation the previous one never got.
+    ~MirrorLinkRegistrationTest() override { QlmUtil().resetLogicStatus_l(); }
+
     // The Wi-Fi handler registering the phone that joined the WLAN, as "PolicyMgr" does it.
     void registerOnPolicyThread()
     {

@@ -16,6 +16,7 @@
 #include "tarq/devices/lists/QlmKnownDeviceList.h"
 #include "tarq/runtime/event/EventMedium.h"
 #include "tarq/runtime/event/EventReconnect.h"
+#include "tarq/runtime/event/MessageNumbers.h"
 #include "tarq/runtime/event/QlmUtilEvent.h"
 #include "testsupport/IsolatedCases.h"
 #include "testsupport/WaitFor.h"
@@ -25,9 +26,10 @@ namespace {
 
 constexpr uint8_t kLinkLoss = 2;
 
-// The communicator thread as far as the medium checks go: a check is answered by the medium's
-// boot report, recorded and handed to the waiting controller as the stub's informMediumOpMode
-// does.
+// The communicator thread as far as the medium checks and the list notices go: a check is
+// answered by the medium's boot report, recorded and handed to the waiting controller as the
+// stub's informMediumOpMode does; a list notice is confirmed as the application clients do, so
+// that the next list update does not wait for a confirmation that would never come.
 class MediumAnswers {
 public:
     MediumAnswers()
@@ -61,7 +63,9 @@ public:
 private:
     EVT_DONE_TYPE_e onEvent(QlmEvent* _event)
     {
-        if (dynamic_cast<EventCheckToBT*>(_event) != nullptr) {
+        if (_event->getMessage() == QLM_COMM_MSG_NOTICE_TO_APP) {
+            QlmUtil().callbackOnListUpdateDone();
+        } else if (dynamic_cast<EventCheckToBT*>(_event) != nullptr) {
             ++mChecks;
             std::function<void()> before;
             {

@@ -54,8 +54,8 @@ ino_t sharedObjectInode(const std::string& file)
 std::string semaphoreFile(const std::string& name) { return "sem." + name.substr(1); }
 
 // The daemon at the default log level (nothing asked for), with an empty data directory, its
-// USB service looking at empty folders and a short alive-probe period. The folder of the
-// platform's persistent settings blocks exists, as on a head unit.
+// USB service looking at empty folders, a short alive-probe period and short start-up pauses.
+// The folder of the platform's persistent settings blocks exists, as on a head unit.
 class TarqRestTest : public ::testing::Test {
 protected:
     TarqRestTest()
@@ -71,6 +71,10 @@ protected:
             // Short enough for the probes to be counted quickly, long enough that a thread
             // of a daemon sharing a busy machine with other tests answers each in time.
             "TARQ_ALIVE_PROBE_PERIOD_MS=500",
+            // The USB service's scan and the boot reconnection's wait for the permissions, which
+            // ends the start-up, come after short pauses instead of seconds.
+            "VORSK_OPEN_RETRY_MS=20",
+            "TARQ_PERMISSION_WAIT_MS=200",
             "VORSK_SYS_ROOT=" + mUsbRoot.file("sys"),
             "VORSK_DEV_ROOT=" + mUsbRoot.file("dev") + "/",
             "VORSK_MOUNT_ROOT=" + mUsbRoot.file("mnt") + "/",

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <cstdlib>
 #include <functional>
 #include <map>
 #include <mutex>
@@ -27,7 +28,12 @@ using eventtest::TestEvent;
 // chosen). A test may also give an id an action to do inside the worker.
 class EventHandlerTest : public ::testing::Test {
 protected:
-    void SetUp() override { gDestroyed = 0; }
+    // Retried events come back after a short pause instead of a second.
+    void SetUp() override {
+        gDestroyed = 0;
+        ::setenv("TARQ_EVENT_RETRY_PAUSE_MS", "50", 1);
+    }
+    void TearDown() override { ::unsetenv("TARQ_EVENT_RETRY_PAUSE_MS"); }
 
     EVT_DONE_TYPE_e work(QlmEvent* event) {
         const int id = event->getMessage();
@@ -458,7 +464,7 @@ TEST_F(EventHandlerTest, NormalPostDuringTheRetryPauseRunsFirstAndTheFullPauseIs
     std::lock_guard<std::mutex> lock(timesMutex);
     ASSERT_GE(runsOf1.size(), 2u);
     for (std::size_t i = 1; i < runsOf1.size(); ++i) {
-        EXPECT_GE(runsOf1[i] - runsOf1[i - 1], QlmEventHandler::kRetryPause) << "try " << i;
+        EXPECT_GE(runsOf1[i] - runsOf1[i - 1], QlmEventHandler::retryPause()) << "try " << i;
     }
     EXPECT_EQ(gDestroyed, 3);
 }

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <chrono>
 #include <memory>
 #include <stdexcept>
 #include <thread>
@@ -144,12 +145,15 @@ TEST(EventLoopControlStopTest, ClearingTheFlagEndsTheLoopWhereverItIs)
             control.runLoop("loop_l");
             ended = true;
         });
-        for (int spin = 0; spin < round % 50; ++spin) {
-            std::this_thread::yield();
+        // A busy spin of varying length puts the stop at different points of the loop; a yield
+        // would hand the processor to the other programs of a loaded machine for a time slice.
+        for (volatile int spin = 0; spin < (round % 50) * 200; spin = spin + 1) {
         }
         control.setPreparedState(false);
 
-        const bool endedByItself = zorv::test::waitFor([&] { return ended.load(); });
+        // Polled every millisecond: the loop ends within one, and the case has many rounds.
+        const bool endedByItself =
+            zorv::test::waitFor([&] { return ended.load(); }, zorv::test::kEventLimit, std::chrono::milliseconds(1));
         EXPECT_TRUE(endedByItself) << "round " << round;
         if (!endedByItself) {
             // Wake the stuck loop so that the test can go on.
