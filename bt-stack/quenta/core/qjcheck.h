@@ -46,8 +46,9 @@ bool reportSoftCheck(bool ok, uint8_t module, const char* file, const char* func
 
 } // namespace quenta
 
+// A check that holds costs its test only: the report is called for a failed one.
 #define QJ_CHECK(module, cond, text) \
-    ::quenta::reportCheck(static_cast<bool>(cond), (module), __FILE__, __func__, __LINE__, (text))
+    (static_cast<bool>(cond) || ::quenta::reportCheck(false, (module), __FILE__, __func__, __LINE__, (text)))
 #define QJ_SOFT_CHECK(module, cond, text) \
-    ::quenta::reportSoftCheck(static_cast<bool>(cond), (module), __FILE__, __func__, __LINE__, (text))
+    (static_cast<bool>(cond) || ::quenta::reportSoftCheck(false, (module), __FILE__, __func__, __LINE__, (text)))
 #define QJ_FAIL(module) ::quenta::reportCheck(_fail_ != 0, (module), __FILE__, __func__, __LINE__, "_fail_")

@@ -487,8 +487,12 @@ const QUENTA_LocalInfo_t* QJMGR_ReadLocalInfo(Boolean step, uint8_t page)
 {
     using namespace quenta::manager;
     QUENTA_LocalInfo_t& info = localInfo();
-    info.customDataLength = QJHWAL_GetCustomControllerData(&info.customData);
-    info.secureConnections = SEC_GetSecureConnectionMode() == 1 ? TRUE : FALSE;
+    {
+        // Refreshed for every caller: the API's thread and the manager worker may ask at once.
+        Locked locked;
+        info.customDataLength = QJHWAL_GetCustomControllerData(&info.customData);
+        info.secureConnections = SEC_GetSecureConnectionMode() == 1 ? TRUE : FALSE;
+    }
     if (!step || QJMGRINT_CurrentState() != QJMGR_STATE_INIT_LOCALINFO || page != 0) {
         return &info;
     }

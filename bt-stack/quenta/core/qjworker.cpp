@@ -142,12 +142,17 @@ QJSTATUS_t addInvoke(Lane& lane, QJWORKERModuleElement_t* module, QJWORKER_Invok
     invoke->view.param = param;
     invoke->pOwner = module;
     invoke->state = kPending;
+    // Invokes already waiting on the lane have a job that will poll them, or a running poll that
+    // ends only on finding the lane empty: only an idle lane needs a job for this one.
+    const bool laneWasIdle = QJSLL_IsEmpty(&lane.invokes) != FALSE;
     QJSLL_PushBack(&lane.invokes, &invoke->listNode);
     unlock();
     // Queued after the lock is released, so that the lane's thread, woken at once, does not
     // find it held. With both job records taken, the job already waiting on the lane runs
     // this invoke too; a job that finds the lane empty does nothing.
-    QJJOBQ_QueueJob(&lane.allocator, 0, pollEvents, &lane);
+    if (laneWasIdle) {
+        QJJOBQ_QueueJob(&lane.allocator, 0, pollEvents, &lane);
+    }
     if (pInvokeId != nullptr) {
         *pInvokeId = invoke;
     }
@@ -395,7 +400,7 @@ QJSTATUS_t QJWORKER_GenerateServiceEvent(uint32_t event, uint32_t fid, void* par
     record.length = length;
     record.param = param;
     QJWORKER_InvokeId_t invokeId = nullptr;
-    const QJSTATUS_t status = QJWORKER_InvokeWithEventQ(&invokeId, &record);
+    const QJSTATUS_t status = worker::invokeWithEventQ(&invokeId, &record, false);
     if (status != QJSTATUS_OK) {
         QJLOG_Log(4, worker::kModule, __FILE__, __func__, __LINE__,
                   "Failed to send event %d to application. Service %d, fid %d. Status %d", static_cast<int>(event),

@@ -35,7 +35,8 @@ struct Queue {
     QJOSAL_TaskHandle_t taskHandle;
     std::atomic<bool> running;
     std::atomic<bool> ended;
-    QJJOBQ_Job_t* currentJob;
+    // Set under the lock as a job is taken; cleared by the queue's thread alone as the job ends.
+    std::atomic<QJJOBQ_Job_t*> currentJob;
 };
 
 struct Manager {
@@ -135,26 +136,26 @@ void jobQueueTask(void* arg)
         const QJJOBQ_Job_t copy = *job;
         // The record goes back at once, so the function may queue the next job on its allocator.
         recycle(job);
-        q->currentJob = job;
+        q->currentJob.store(job);
         unlock();
 
         const Boolean again = copy.jobFunc(copy.param);
 
+        if (!again) {
+            q->currentJob.store(nullptr);
+            continue;
+        }
         lock();
-        q->currentJob = nullptr;
-        if (again) {
-            auto* rerun = reinterpret_cast<QJJOBQ_Job_t*>(QJSLL_PopFront(&copy.pOwner->freeJobs));
-            if (rerun != nullptr) {
-                rerun->jobFunc = copy.jobFunc;
-                rerun->param = copy.param;
-                makeIncoming(rerun);
-            }
-            unlock();
-            if (rerun != nullptr) {
-                QJOSAL_CntSemaSignal(q->wakeyWakeySem, 1);
-            }
-        } else {
-            unlock();
+        q->currentJob.store(nullptr);
+        auto* rerun = reinterpret_cast<QJJOBQ_Job_t*>(QJSLL_PopFront(&copy.pOwner->freeJobs));
+        if (rerun != nullptr) {
+            rerun->jobFunc = copy.jobFunc;
+            rerun->param = copy.param;
+            makeIncoming(rerun);
+        }
+        unlock();
+        if (rerun != nullptr) {
+            QJOSAL_CntSemaSignal(q->wakeyWakeySem, 1);
         }
     }
     q->ended.store(true);
@@ -227,7 +228,7 @@ uint32_t QJJOBQ_Init(void)
         jobq::Queue& q = mgr.queues[i];
         QJSLL_Init(&q.incomingJobList);
         jobq::setUpAllocator(&q.globalAllocator, i, q.globalJobs, QJJOBQ_NUM_GLOBAL_JOBS);
-        q.currentJob = nullptr;
+        q.currentJob.store(nullptr);
         q.taskHandle = nullptr;
         q.ended.store(false);
         char name[8];
@@ -388,7 +389,7 @@ uint32_t QJJOBQ_CancelJob(QJJOBQ_JobId_t job, Boolean wait)
         return 0;
     }
     jobq::Queue& q = jobq::queueOf(job);
-    bool running = q.currentJob == job;
+    bool running = q.currentJob.load() == job;
     jobq::unlock();
     if (!wait) {
         return 0;
@@ -396,7 +397,7 @@ uint32_t QJJOBQ_CancelJob(QJJOBQ_JobId_t job, Boolean wait)
     for (uint32_t waited = 0; running && waited < jobq::kCancelWaitMs; waited += jobq::kCancelPollMs) {
         clock::pause(jobq::kCancelPollMs);
         jobq::lock();
-        running = q.currentJob == job;
+        running = q.currentJob.load() == job;
         jobq::unlock();
     }
     return running ? 1 : 0;

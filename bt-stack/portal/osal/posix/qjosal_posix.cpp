@@ -14,7 +14,6 @@
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
-#include <ctime>
 #include <sched.h>
 #include <linux/futex.h>
 #include <sys/prctl.h>
@@ -115,31 +114,6 @@ void sleepWhileEmpty(CntSemSlot* pSem, const timespec* timeout)
     pSem->waiters.fetch_add(1);
     syscall(SYS_futex, &pSem->count, FUTEX_WAIT_PRIVATE, 0u, timeout, nullptr, 0);
     pSem->waiters.fetch_sub(1);
-}
-
-// How long a waiter for a unit looks for one before it sleeps, in microseconds of the system's
-// clock (not the library's, which tests stop: this is processor time, not a wait).
-constexpr uint64_t kUnitSpinUs = 20;
-
-uint64_t monotonicUs()
-{
-    timespec ts{};
-    clock_gettime(CLOCK_MONOTONIC, &ts);
-    return static_cast<uint64_t>(ts.tv_sec) * 1000000u + static_cast<uint64_t>(ts.tv_nsec) / 1000u;
-}
-
-bool spinForUnit(CntSemSlot* pSem)
-{
-    const uint64_t until = monotonicUs() + kUnitSpinUs;
-    for (uint32_t round = 0;; ++round) {
-        if (pSem->count.load(std::memory_order_relaxed) > 0 && takeUnit(pSem)) {
-            return true;
-        }
-        cpuRelax();
-        if ((round & 31u) == 31u && monotonicUs() >= until) {
-            return false;
-        }
-    }
 }
 
 void wakeSleepers(CntSemSlot* pSem, uint32_t most)
@@ -259,12 +233,6 @@ Boolean cntSemaWaitForever(QJOSAL_CntSemaHandle_t handle)
     auto* pSem = osalport::semFromHandle(handle);
     if (pSem == nullptr) {
         return FALSE;
-    }
-    // A thread that has just finished its work usually gets the next unit within a few
-    // microseconds (an event lane fed by a running producer): it looks for it a little while
-    // before it goes to sleep, as a lock waiter does.
-    if (osalport::spinForUnit(pSem)) {
-        return TRUE;
     }
     while (!osalport::takeUnit(pSem)) {
         osalport::sleepWhileEmpty(pSem, nullptr);

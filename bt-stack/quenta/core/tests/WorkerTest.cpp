@@ -7,6 +7,7 @@
 
 #include <future>
 #include <mutex>
+#include <thread>
 
 namespace quenta::test {
 namespace {
@@ -203,6 +204,35 @@ TEST_F(EventQueue, EventsBehindABlockedConsumerThenOneInternalError)
     EXPECT_EQ(journal.events[160].event, QUENTA_EVENT_INTERNAL_ERROR);
     EXPECT_EQ(journal.events[160].fid, QUENTA_FID_NONE);
     EXPECT_EQ(journal.events[160].param, "<null>");
+}
+
+// Senders on several threads while the lane delivers: a sender's event that meets a lane with
+// events waiting queues no job of its own; each still arrives once, in its sender's order.
+TEST_F(EventQueue, EventsOfSeveralSendersEachArriveOnceInTheirSendersOrder)
+{
+    constexpr uint32_t kSenders = 4;
+    constexpr uint32_t kEach = 39; // all of them fit even if the lane stood still
+    std::vector<std::thread> senders;
+    for (uint32_t s = 0; s < kSenders; ++s) {
+        senders.emplace_back([s] {
+            for (uint32_t i = 0; i < kEach; ++i) {
+                EXPECT_EQ(send(s * 1000 + i, std::to_string(s * 1000 + i).c_str()), QJSTATUS_OK);
+            }
+        });
+    }
+    for (auto& sender : senders) {
+        sender.join();
+    }
+    ASSERT_TRUE(waitFor([] { return journal.eventCount() == kSenders * kEach; }));
+    std::lock_guard<std::mutex> lock(journal.mutex);
+    std::vector<uint32_t> next(kSenders, 0);
+    for (const auto& e : journal.events) {
+        const uint32_t s = e.event / 1000;
+        ASSERT_LT(s, kSenders);
+        EXPECT_EQ(e.event % 1000, next[s]) << "sender " << s;
+        EXPECT_EQ(e.param, std::to_string(e.event));
+        next[s] = e.event % 1000 + 1;
+    }
 }
 
 TEST_F(EventQueue, ParametersAreCopiedAndOversizedOnesAreLost)

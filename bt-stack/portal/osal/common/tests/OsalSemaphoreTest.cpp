@@ -118,6 +118,50 @@ TEST_F(OsalSemaphore, TimedPendTakesTheSemaphoreWhenTheHolderPosts)
     holder.join();
 }
 
+// Threads that pend and post one semaphore in turns, some pending it twice, some with a time
+// limit: one holder at a time, and every waiter, sleeping or not, gets it after a post.
+TEST_F(OsalSemaphore, ContendingThreadsHoldItOneAtATimeAndNoneIsLeftWaiting)
+{
+    constexpr int kThreads = 4;
+    constexpr int kRounds = 2000;
+    int holders = 0;
+    int total = 0;
+    std::atomic<int> overlaps{0};
+    std::atomic<int> finished{0};
+    std::vector<std::thread> threads;
+    for (int t = 0; t < kThreads; ++t) {
+        threads.emplace_back([&, t] {
+            for (int round = 0; round < kRounds; ++round) {
+                const bool twice = (round + t) % 3 == 0;
+                // The manual clock stands still: a timed pend waits for a post, not for its limit.
+                const uint32_t timeout = t % 2 == 0 ? QJOSAL_INFINITE : 1000;
+                ASSERT_TRUE(QJOSAL_SemaPend(sema_, timeout));
+                if (twice) {
+                    ASSERT_TRUE(QJOSAL_SemaPend(sema_, 0));
+                }
+                if (++holders != 1) {
+                    ++overlaps;
+                }
+                ++total;
+                --holders;
+                if (twice) {
+                    ASSERT_TRUE(QJOSAL_SemaPost(sema_));
+                }
+                ASSERT_TRUE(QJOSAL_SemaPost(sema_));
+            }
+            ++finished;
+        });
+    }
+    EXPECT_TRUE(waitFor([&] { return finished.load() == kThreads; })) << "a waiter was never woken";
+    for (auto& thread : threads) {
+        thread.join();
+    }
+    EXPECT_EQ(overlaps.load(), 0);
+    EXPECT_EQ(total, kThreads * kRounds);
+    EXPECT_TRUE(QJOSAL_SemaPend(sema_, 0)) << "free after the last post";
+    EXPECT_TRUE(QJOSAL_SemaPost(sema_));
+}
+
 TEST_F(OsalSemaphore, CountingSemaphoresCountAsTheirMaximumAllows)
 {
     struct Case {
