@@ -2,16 +2,20 @@
 // (the setting QUENTA_LIBRARY names the file, default "libquenta.so"), prints each event of the
 // library as one line on standard output, sends the library's log to standard error, and reads
 // commands from standard input: init, deinit, name <text>, visibility <mode>, play <SBC file>,
-// quit. Its audio side (AudioPump.h) plays the library's Bluetooth-to-hardware streams into an
-// ALSA PCM; play sends an SBC file through an adaptation instance until the media service does.
-// The device storage of the library's device database is not there yet: the library keeps no
-// devices.
+// quit, and those of remote_commands.h. Its audio side (AudioPump.h) plays the library's
+// Bluetooth-to-hardware streams into an ALSA PCM; play sends an SBC file through an adaptation
+// instance until the media service does. The library's device database is kept in files in the
+// directory that the setting QUENTA_STORAGE_DIR names (default "quenta-devices" in the working
+// directory).
+
+#include "remote_commands.h"
 
 #include <quenta/quenta.h>
 
 #include "bt-stack/host/AudioPump.h"
 
 #include <dlfcn.h>
+#include <unistd.h>
 
 #include <cstdio>
 #include <cstdlib>
@@ -84,6 +88,8 @@ void onEvent(uint32_t event, uint32_t service, uint32_t fid, void* param)
         line << " result " << changed->result << " name " << (changed->name != nullptr ? changed->name : "");
     } else if (event == QUENTA_EVENT_ACCESS_CHANGED && param != nullptr) {
         line << " mode " << static_cast<unsigned>(static_cast<const QUENTA_AccessChanged_t*>(param)->mode);
+    } else {
+        quenta::host::describeRemoteEvent(event, param, line);
     }
     std::lock_guard<std::mutex> lock(outputMutex);
     std::cout << line.str() << std::endl;
@@ -105,7 +111,9 @@ void prompt()
 
 int main()
 {
-    if (!load()) {
+    const char* storage = getenv("QUENTA_STORAGE_DIR");
+    if (!load() || !quenta::host::bindRemote(library.handle) ||
+        !quenta::host::useDeviceStorage(storage != nullptr ? storage : "quenta-devices")) {
         return 1;
     }
     library.setLogHandler(logLine);
@@ -151,14 +159,25 @@ int main()
             std::cout << std::endl;
         } else if (command == "quit") {
             break;
+        } else if (std::ostringstream reply; quenta::host::runRemoteCommand(command, words, reply)) {
+            std::lock_guard<std::mutex> lock(outputMutex);
+            std::cout << reply.str() << std::flush;
         } else if (!command.empty()) {
             std::lock_guard<std::mutex> lock(outputMutex);
-            std::cout << "commands: init, deinit, name <text>, visibility <mode>, play <SBC file>, quit" << std::endl;
+            std::cout << "commands: init, deinit, name <text>, visibility <mode>, play <SBC file>, quit, "
+                      << quenta::host::kRemoteCommandHelp << std::endl;
         }
         prompt();
     }
     audio.reset();
-    library.deInit();
+    // A library that refuses to stop (links are up) keeps its threads: the process ends without
+    // unloading it.
+    const QJSTATUS_t stopped = library.deInit();
+    if (stopped != QJSTATUS_OK && stopped != QJSTATUS_NO_ACTION) {
+        answer("quit", stopped);
+        std::cout.flush();
+        _exit(0);
+    }
     dlclose(library.handle);
     return 0;
 }

@@ -12,6 +12,8 @@
 
 #include <atomic>
 #include <cstdio>
+#include <cstdlib>
+#include <fstream>
 #include <string>
 #include <thread>
 #include <vector>
@@ -53,6 +55,33 @@ inline std::string transcriptOf(const std::vector<Line>& lines)
         text += '\n';
     }
     return text;
+}
+
+// Names the controller's pty and a patch file (written at `patchPath`, one minidriver record) to
+// the library through its settings; detachController takes the settings back.
+inline void attachController(const btcontroller::FakeController& controller, const std::string& patchPath)
+{
+    std::ofstream(patchPath, std::ios::binary).write("\x4c\xfc\x02\x00\x01", 5);
+    setenv("QUENTA_UART_DEVICE", controller.devicePath().c_str(), 1);
+    setenv("QUENTA_PATCH_FILE", patchPath.c_str(), 1);
+}
+
+inline void detachController()
+{
+    unsetenv("QUENTA_UART_DEVICE");
+    unsetenv("QUENTA_PATCH_FILE");
+}
+
+// The parameters of the commands with `opcode` that reached the controller, oldest first.
+inline std::vector<Bytes> sentParams(const btcontroller::FakeController& controller, uint16_t opcode)
+{
+    std::vector<Bytes> found;
+    for (const btcontroller::HciCommand& c : controller.commands()) {
+        if (c.opcode == opcode) {
+            found.push_back(c.params);
+        }
+    }
+    return found;
 }
 
 // Runs `call` on a thread of its own; while the controller's last command is unanswered the

@@ -124,6 +124,32 @@ Bytes ControllerModel::returnData(const HciCommand &command) {
     }
     return out;
   }
+  case kOpReadRssi:
+  case kOpReadLinkQuality:
+  case kOpReadTxPower:
+  case kOpReadLinkSupervisionTimeout:
+  case kOpWriteLinkSupervisionTimeout:
+  case kOpWriteLinkPolicy: {
+    // Status, the handle, then the value read; the controller answers for any handle.
+    if (p.size() < 2) {
+      return {0x12};
+    }
+    const uint16_t handle = static_cast<uint16_t>(p[0] | p[1] << 8);
+    Bytes out{0x00, p[0], p[1]};
+    if (command.opcode == kOpReadRssi) {
+      out.push_back(static_cast<uint8_t>(identity_.rssi));
+    } else if (command.opcode == kOpReadLinkQuality) {
+      out.push_back(identity_.linkQuality);
+    } else if (command.opcode == kOpReadTxPower) {
+      out.push_back(static_cast<uint8_t>(identity_.txPower));
+    } else if (command.opcode == kOpReadLinkSupervisionTimeout) {
+      const auto found = supervisionTimeouts_.find(handle);
+      appendLe16(out, found != supervisionTimeouts_.end() ? found->second : 0x7D00);
+    } else if (command.opcode == kOpWriteLinkSupervisionTimeout && p.size() >= 4) {
+      supervisionTimeouts_[handle] = static_cast<uint16_t>(p[2] | p[3] << 8);
+    }
+    return out;
+  }
   case kOpReadVerboseVersion:
     // Status, chip id, target id, build base and build number.
     return {0x00, 0x2D, 0x01, 0x10, 0x00, 0x42, 0x01};
@@ -145,6 +171,11 @@ Bytes ControllerModel::answer(const HciCommand &command) {
     return commandCompleteEvent(command.opcode, {fault.status});
   case Answer::ShortEvent:
     return commandCompleteEvent(command.opcode, {});
+  case Answer::Truncated: {
+    Bytes data = returnData(command);
+    data.resize(std::min(data.size(), fault.length));
+    return commandCompleteEvent(command.opcode, data);
+  }
   case Answer::BadIndicator: {
     Bytes out = commandCompleteEvent(command.opcode, returnData(command));
     out[0] = fault.indicator;

@@ -5,6 +5,7 @@
 
 #include "hci_layer.h"
 #include "kit_record.h"
+#include "phone_model.h"
 
 #include <stackkit/evm.h>
 #include <stackkit/kit_control.h>
@@ -213,6 +214,7 @@ void STACKKIT_Reset(void)
     resetSettings();
     resetHciLayer();
     resetTransport();
+    resetPhones();
     std::lock_guard<std::mutex> lock(workMutex);
     pending.clear();
     InitializeListHead(&timers);

@@ -7,6 +7,7 @@
 
 #include "hci_layer.h"
 #include "kit_record.h"
+#include "phone_model.h"
 
 #include <stackkit/hci.h>
 #include <stackkit/kit_control.h>
@@ -75,13 +76,6 @@ struct Hci {
 };
 
 Hci hci;
-
-struct StackLock {
-    StackLock() { OS_LockStack(); }
-    ~StackLock() { OS_UnlockStack(); }
-    StackLock(const StackLock&) = delete;
-    StackLock& operator=(const StackLock&) = delete;
-};
 
 U8 statusOf(U8 event, const U8* params, U8 length)
 {
@@ -227,10 +221,12 @@ void stopHci(U8 errCode, U8 eventType)
     hci.outstanding = false;
     hci.current = Command{};
     hci.scanChangePending = false;
+    dropRemoteDevices();
     UARTTRAN_Shutdown();
     hci.packetOnLine = false;
     // The handlers hear why the HCI stopped before the commands it takes with it end.
     reportSimple(eventType, errCode);
+    closeDeviceRecords();
     for (Command& command : dropped) {
         abandon(command);
     }
@@ -299,6 +295,7 @@ void initStepDone(U8 event, const U8* params, U8 length)
     }
     hci.initialising = false;
     hci.initState = 1;
+    radioStarted(hci.address);
     reportSimple(BTEVENT_HCI_INITIALIZED, BEC_NO_ERROR);
 }
 
@@ -374,6 +371,11 @@ BtStatus sendHostCommand(MeCommandToken* token, const char* name)
 }
 
 } // namespace
+
+void reportGlobal(BtEvent& event)
+{
+    report(event);
+}
 
 bool hciRunning()
 {

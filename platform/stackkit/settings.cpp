@@ -3,6 +3,7 @@
 
 #include "hci_layer.h"
 #include "kit_record.h"
+#include "phone_model.h"
 
 #include <stackkit/kit_control.h>
 #include <stackkit/me.h>
@@ -10,9 +11,13 @@
 
 #include <cstring>
 #include <mutex>
+#include <vector>
 
 namespace stackkit {
 namespace {
+
+// A handler that is registered already.
+constexpr BtStatus kStatusInUse = 5;
 
 struct Settings {
     std::mutex mutex;
@@ -64,6 +69,29 @@ void resetSettings()
     s.oobReceived = false;
     s.oobExtended = FALSE;
     s.oob = OobData{};
+}
+
+std::vector<CmgrHandler*> cmgrHandlers()
+{
+    std::lock_guard<std::mutex> lock(settings().mutex);
+    std::vector<CmgrHandler*> handlers;
+    ListEntry& list = settings().cmgrHandlers;
+    for (ListEntry* e = list.Flink; e != &list; e = e->Flink) {
+        handlers.push_back(reinterpret_cast<CmgrHandler*>(e));
+    }
+    return handlers;
+}
+
+U32 hostIoCapabilities()
+{
+    std::lock_guard<std::mutex> lock(settings().mutex);
+    return settings().ioCapabilities;
+}
+
+U32 hostBondingMode()
+{
+    std::lock_guard<std::mutex> lock(settings().mutex);
+    return settings().bondingMode;
 }
 
 } // namespace stackkit
@@ -172,8 +200,14 @@ BtStatus CMGR_RegisterHandler(CmgrHandler* handler, CmgrCallback callback)
         return BT_STATUS_INVALID_PARM;
     }
     std::lock_guard<std::mutex> lock(settings().mutex);
+    ListEntry& handlers = settings().cmgrHandlers;
+    for (ListEntry* e = handlers.Flink; e != &handlers; e = e->Flink) {
+        if (e == &handler->node) {
+            return kStatusInUse;
+        }
+    }
     handler->callback = callback;
-    InsertTailList(&settings().cmgrHandlers, &handler->node);
+    InsertTailList(&handlers, &handler->node);
     return BT_STATUS_SUCCESS;
 }
 

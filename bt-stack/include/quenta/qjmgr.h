@@ -19,11 +19,19 @@ QJ_EXTERN_C_BEGIN
 
 // Manager worker commands.
 #define QJMGRINT_CMD_STATE_MACHINE 0u
+#define QJMGRINT_CMD_NAME_SEARCH 1u
+#define QJMGRINT_CMD_INQUIRY 2u
 #define QJMGRINT_CMD_LOCAL_NAME 6u
 #define QJMGRINT_CMD_ACCESS_ACTIVE 7u
 #define QJMGRINT_CMD_ACCESS_IDLE 8u
+#define QJMGRINT_CMD_RECONNECT 9u
+#define QJMGRINT_CMD_SUPERVISION 10u
+#define QJMGRINT_CMD_ROLE_SWITCH 11u
 #define QJMGRINT_CMD_STACK_EVENT 12u
+#define QJMGRINT_CMD_NAME_RESULT 13u
 #define QJMGRINT_CMD_COMMAND_EVENT 14u
+#define QJMGRINT_CMD_SECURITY_EVENT 16u
+#define QJMGRINT_CMD_INQUIRY_EVENT 21u
 #define QJMGRINT_CMD_CMGR_EVENT 22u
 
 typedef void (*QJMGR_LinePrinter_t)(const char* text, uint32_t length, void* context, uint32_t timeStamp,
@@ -67,5 +75,22 @@ QJ_API QJSTATUS_t QJMGRDEV_InitDID(void);
 QJ_API QJSTATUS_t QJMGRDEV_DeinitDID(void);
 QJ_API QJSTATUS_t QJMGRDEV_SetLocalName(const char* name, uint32_t fid);
 QJ_API QJSTATUS_t QJMGRDEV_DiscoverableConnectable(uint32_t state, uint8_t access, const char* name);
+
+// Pairing, links, discovery and devices, behind the API functions of the same names.
+QJ_API QJSTATUS_t QJMGR_Authenticate(const QUENTA_Authenticate_t* answer);
+QJ_API QJSTATUS_t QJMGR_ForceDisconnectAcl(const bdAddr* address);
+QJ_API QJSTATUS_t QJMGR_InquiryStart(uint8_t timeoutSec, Boolean addressEvent, uint8_t maxNumberDevices,
+                                     uint8_t timeoutInquirySec, Boolean interleaved, int8_t txPowerStart,
+                                     int8_t txPowerStop, const QUENTA_InquiryExtSetting_t* pExtSetting);
+QJ_API QJSTATUS_t QJMGR_InquiryStop(void);
+QJ_API QJSTATUS_t QJMGR_GetTxPower(const bdAddr* address);
+QJ_API QJSTATUS_t QJMGR_GetRSSI(const bdAddr* address);
+QJ_API QJSTATUS_t QJMGR_GetLinkQuality(const bdAddr* address);
+
+// The result of a pairing that ended with HCI error `error`: with the pairing method in progress
+// for the device (QUENTA_PAIRING_NONE when none was), whether the request was accepted, the
+// setting csrWorkaroundSspResult and whether a PIN came too late.
+QJ_API uint32_t QJMGRAUTHEN_PairingResult(uint8_t error, uint32_t method, Boolean accept, Boolean csrWorkaround,
+                                          Boolean pinTooLate);
 
 QJ_EXTERN_C_END

@@ -24,6 +24,7 @@ enum ModuleId : uint8_t {
     kModMgr = 53,
     kModWorker = 56,
     kModApi = 57,
+    kModDb = 63,
     kModConfig = 66,
     kModDll = 80,
     kModQ = 81,

@@ -8,6 +8,9 @@
 
 #include <stackkit/me.h>
 #include <stackkit/osapi.h>
+#include <stackkit/remote.h>
+
+#include <quenta/qjdb.h>
 
 #include <quenta/qjconfig.h>
 #include <quenta/qjeventq.h>
@@ -22,7 +25,7 @@
 #include <quenta/qjworker.h>
 
 #include "portal/osal/posix/qjclock_internal.h"
-#include "quenta/core/qjmgr_internal.h"
+#include "quenta/core/qjmgr_modules.h"
 
 #include <atomic>
 #include <condition_variable>
@@ -78,6 +81,7 @@ struct Manager {
     bool stackOs = false;
     bool globalHandlerRegistered = false;
     bool cmgrRegistered = false;
+    bool managers = false;
 };
 
 Common common;
@@ -154,7 +158,8 @@ void setSettings(const QUENTA_Settings& given)
 
 void freeAction(WorkerAction* action)
 {
-    // A name change's text belongs to the pending change, not to the action.
+    // A name change's text belongs to the pending change, not to the action; every other
+    // parameter (a copied event, a device address) is the action's.
     if (action->param != nullptr && action->code != QJMGRINT_CMD_LOCAL_NAME) {
         QJOSAL_Free(action->param);
     }
@@ -186,6 +191,35 @@ void workerHandler(const QJWORKER_InvokeView_t* invoke)
         break;
     case QJMGRINT_CMD_COMMAND_EVENT:
         handleCommandEvent(*static_cast<StackEvent*>(action->param));
+        break;
+    case QJMGRINT_CMD_NAME_SEARCH:
+        nameSearch();
+        break;
+    case QJMGRINT_CMD_INQUIRY:
+        inquiryBegin();
+        break;
+    case QJMGRINT_CMD_RECONNECT:
+        doReconnect();
+        break;
+    case QJMGRINT_CMD_SUPERVISION:
+        doSupervision();
+        break;
+    case QJMGRINT_CMD_ROLE_SWITCH:
+        if (action->param != nullptr) {
+            doRoleSwitch(*static_cast<bdAddr*>(action->param));
+        }
+        break;
+    case QJMGRINT_CMD_NAME_RESULT:
+        nameResultForPairing(*static_cast<StackEvent*>(action->param));
+        break;
+    case QJMGRINT_CMD_SECURITY_EVENT:
+        handleSecurityEvent(*static_cast<StackEvent*>(action->param));
+        break;
+    case QJMGRINT_CMD_INQUIRY_EVENT:
+        handleInquiryEvent(*static_cast<StackEvent*>(action->param));
+        break;
+    case QJMGRINT_CMD_CMGR_EVENT:
+        handleCmgrEvent(*static_cast<StackEvent*>(action->param));
         break;
     default:
         break;
@@ -241,7 +275,11 @@ void stateTimer(uint32_t context, uint32_t)
     }
     if (state != QJMGR_STATE_ACTIVE) {
         QJTIME_TimerStop(common.timerState);
+        unlock();
+        return;
     }
+    // While active, the timer steps the inquiry's transmit power.
+    inquiryStep();
     unlock();
 }
 
@@ -357,6 +395,13 @@ QJSTATUS_t teardown()
     if (common.timerState != QJTIME_INVALID_ID) {
         QJTIME_TimerDeRegister(common.timerState);
         common.timerState = QJTIME_INVALID_ID;
+    }
+    if (m.managers) {
+        inqDeInit();
+        nameDeInit();
+        deletionDeInit();
+        connDeInit();
+        m.managers = false;
     }
     MGR_LOG(7, "Deinit: Event queue");
     if (m.eventQueue) {
@@ -517,6 +562,41 @@ BtStatus sendOwnCommand(uint16_t opcode, const uint8_t* params, uint8_t length, 
     return status;
 }
 
+void startInquiryTimer(uint32_t periodMs)
+{
+    if (common.timerState != QJTIME_INVALID_ID) {
+        QJTIME_TimerStart(common.timerState, 0, periodMs, TRUE);
+    }
+}
+
+void stopInquiryTimer()
+{
+    stopStateTimer();
+}
+
+uint32_t codOf(const bdAddr& address)
+{
+    OS_LockStack();
+    const BtDeviceContext* context = DS_FindDeviceEx(address.addr);
+    const uint32_t kitCod = context != nullptr ? context->classOfDevice : 0;
+    OS_UnlockStack();
+    if (kitCod != 0) {
+        return kitCod;
+    }
+    const auto* record = static_cast<const QJDB_DeviceRecord_t*>(QJDB_ReadRecord(QJDB_RECORD_DEVICE, &address));
+    return record != nullptr ? record->classOfDevice : kNoCod;
+}
+
+bool encryptionValid(uint8_t keyType, uint8_t encryptMode)
+{
+    // A P-256 key goes only with AES-CCM encryption.
+    if ((keyType == 7 || keyType == 8) && encryptMode != 2) {
+        MGR_LOG(4, "Link-key type %d not allowed with encrypt-mode %d", keyType, encryptMode);
+        return false;
+    }
+    return true;
+}
+
 bool isOwnCommand(const MeCommandToken* token)
 {
     return token == &m.token;
@@ -610,6 +690,11 @@ QJSTATUS_t QJMGR_Init(const QUENTA_Settings* settings, const QUENTA_StackSetting
         common.timerState = QJTIME_TimerRegister(stateTimer, kStateTimerTag);
         QJTIME_TimerStart(common.timerState, 0, kStateTimerMs, FALSE);
     }
+    inqInit();
+    nameInit();
+    deletionInit();
+    connInit();
+    m.managers = true;
     QJMGRDEV_Init();
     if (status == QJSTATUS_OK) {
         setSettings(*settings);
@@ -633,6 +718,7 @@ QJSTATUS_t QJMGR_Init(const QUENTA_Settings* settings, const QUENTA_StackSetting
         }
     }
     if (status == QJSTATUS_OK) {
+        authenInit();
         OS_StartProcessing();
     }
     if (CMGR_RegisterHandler(&m.cmgrHandler, globalCmgrHandler) != BT_STATUS_SUCCESS) {
@@ -644,6 +730,9 @@ QJSTATUS_t QJMGR_Init(const QUENTA_Settings* settings, const QUENTA_StackSetting
             MGR_LOG(3, "Failed to setup globalCmgrHandler");
             status = QJSTATUS_ERROR;
         }
+    }
+    if (status == QJSTATUS_OK && (status = setGlobalCmgrHandler(&m.cmgrHandler)) == QJSTATUS_OK) {
+        status = setupConnectionRolePolicy();
     }
     if (status != QJSTATUS_OK) {
         MGR_LOG(3, "Failed to init managers, %d", static_cast<int>(status));
@@ -674,6 +763,16 @@ QJSTATUS_t QJMGR_DeInit(Boolean* started)
     }
     {
         Locked locked;
+        if (m.managers && state == QJMGR_STATE_ACTIVE) {
+            const char* refusal = inquiryActive()            ? "Can't QJMGR_Deinit with active Inquiry"
+                                  : !aclListEmpty()          ? "Can't QJMGR_Deinit with ACL Connections"
+                                  : !pendingDeletionsEmpty() ? "Can't QJMGR_Deinit with ongoing device deletions"
+                                                             : nullptr;
+            if (refusal != nullptr) {
+                MGR_LOG(4, "%s", refusal);
+                return QJSTATUS_NOT_ALLOWED;
+            }
+        }
         changeState(QJMGR_STATE_DEINIT);
     }
     const QUENTA_EventCallback callback = m.callback.load();

@@ -11,7 +11,7 @@
 #include <quenta/qjosal_heap.h>
 #include <quenta/qjutils.h>
 
-#include "quenta/core/qjmgr_internal.h"
+#include "quenta/core/qjmgr_modules.h"
 
 #include <cstring>
 #include <deque>
@@ -32,8 +32,6 @@ struct AccessRequest {
 };
 
 struct Device {
-    // Security option 3, which the pairing reads.
-    Boolean replaceStoredKey = TRUE;
     bool namePending = false;
     uint32_t nameFid = 0;
     char* newName = nullptr;
@@ -95,6 +93,32 @@ void finishLocalInfo()
     QUENTA_FunctionComplete_t record{};
     record.status = QJSTATUS_OK;
     raise(QUENTA_EVENT_FUNCTION_COMPLETE, initFid(), &record, sizeof record);
+}
+
+// One of the three link queries for the device's link; the value comes as an event.
+QJSTATUS_t linkQuery(const bdAddr* address, uint16_t opcode, bool sync)
+{
+    if (!QJMGR_IsStateActive()) {
+        return QJSTATUS_NOT_ALLOWED;
+    }
+    if (address == nullptr) {
+        return QJSTATUS_INVALID_PARAMETER;
+    }
+    uint16_t handle = 0;
+    {
+        Locked locked;
+        const Acl* acl = findAcl(*address);
+        if (acl != nullptr && acl->remoteDevice != nullptr) {
+            handle = acl->remoteDevice->hciHandle;
+        }
+    }
+    if (handle == 0) {
+        return QJSTATUS_NO_CONNECTION;
+    }
+    // The handle, and for the transmit power the current level (type 0).
+    const uint8_t params[3] = {static_cast<uint8_t>(handle), static_cast<uint8_t>(handle >> 8), 0};
+    const uint8_t length = opcode == kOpReadTxPower ? 3 : 2;
+    return sendOwnCommand(opcode, params, length, !sync) == BT_STATUS_PENDING ? QJSTATUS_OK : QJSTATUS_ERROR;
 }
 
 std::deque<AccessRequest>& listOf(uint32_t code)
@@ -356,11 +380,9 @@ QJSTATUS_t QJMGR_Security(uint32_t option, const Boolean* value)
             SEC_SetSecureConnRequirements(*value);
         }
         break;
-    case 3: {
-        Locked locked;
-        device.replaceStoredKey = *value ? TRUE : FALSE;
+    case 3:
+        allowKeyReplaceOnPairing(*value != FALSE);
         break;
-    }
     default:
         status = QJSTATUS_INVALID_PARAMETER;
         break;
@@ -417,6 +439,21 @@ QJSTATUS_t QJMGR_SubmitOOBData(const bdAddr* address, const QUENTA_OobData_t* da
         MGR_LOG(4, "%s returned %d", call, status);
     }
     return QJUTILS_ConvertBlueSdkStatus(status);
+}
+
+QJSTATUS_t QJMGR_GetTxPower(const bdAddr* address)
+{
+    return manager::linkQuery(address, manager::kOpReadTxPower, true);
+}
+
+QJSTATUS_t QJMGR_GetRSSI(const bdAddr* address)
+{
+    return manager::linkQuery(address, manager::kOpReadRssi, false);
+}
+
+QJSTATUS_t QJMGR_GetLinkQuality(const bdAddr* address)
+{
+    return manager::linkQuery(address, manager::kOpReadLinkQuality, false);
 }
 
 uint32_t QJMGR_Send_HCIcommand_for_EXT(uint16_t opcode, uint8_t, uint8_t length, const uint8_t* params)

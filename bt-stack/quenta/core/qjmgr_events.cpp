@@ -3,46 +3,49 @@
 // dispatches it; every event for the application passes the consumer on the event lane.
 
 #include <stackkit/me.h>
+#include <stackkit/remote.h>
+
+#include <quenta/qjdb.h>
 
 #include <quenta/qjmgr.h>
 #include <quenta/qjosal_heap.h>
 #include <quenta/qjtime.h>
 
-#include "quenta/core/qjmgr_internal.h"
+#include "quenta/core/qjmgr_modules.h"
 
 #include <cstring>
 
 namespace quenta::manager {
 namespace {
 
-StackEvent* copyEvent(const BtEvent* event)
+void copyRemote(const BtRemoteInfo& info, StackEvent& copy)
+{
+    copy.addr = brEdr(info.bdAddr);
+    copy.remDev = info.remDev;
+    copy.numeric = info.numeric;
+    copy.keyReplace = info.keyReplace != FALSE;
+    copy.mode = info.mode;
+    copy.interval = info.interval;
+    copy.role = info.role;
+    copy.lstSlots = info.lstSlots;
+    copy.encryptMode = info.encryptMode;
+    copy.keySize = info.keySize;
+    copy.keyType = info.keyType;
+    memcpy(copy.features, info.features, sizeof copy.features);
+    if (info.name != nullptr && info.nameLen > 0) {
+        copy.resultLength = info.nameLen < sizeof copy.result ? info.nameLen : sizeof copy.result - 1;
+        memcpy(copy.result, info.name, copy.resultLength);
+    }
+    copy.token = info.token;
+}
+
+StackEvent* allocateCopy()
 {
     auto* copy = static_cast<StackEvent*>(QJOSAL_Malloc(sizeof(StackEvent)));
     if (!QJ_CHECK(kModule, copy != nullptr, "pParam")) {
         return nullptr;
     }
     memset(copy, 0, sizeof *copy);
-    copy->type = event->eType;
-    copy->errCode = event->errCode;
-    if (event->eType == BTEVENT_ACCESSIBLE_CHANGE) {
-        copy->accessMode = event->p.aMode;
-    }
-    if ((event->eType == BTEVENT_LOCAL_OOB_DATA || event->eType == BTEVENT_LOCAL_OOB_EXT_DATA) &&
-        event->p.oob != nullptr) {
-        static_assert(sizeof(OobData) <= sizeof copy->result, "the values fit the copy");
-        memcpy(copy->result, event->p.oob, sizeof(OobData));
-        copy->resultLength = sizeof(OobData);
-    }
-    if (event->eType == BTEVENT_COMMAND_COMPLETE && event->p.meToken != nullptr) {
-        const MeCommandToken* token = event->p.meToken;
-        copy->ownCommand = isOwnCommand(token);
-        copy->opcode = token->in.opCode;
-        copy->completingEvent = token->out.event;
-        copy->resultLength = token->out.parmLen;
-        if (token->out.parms != nullptr && token->out.parmLen > 0) {
-            memcpy(copy->result, token->out.parms, token->out.parmLen);
-        }
-    }
     return copy;
 }
 
@@ -90,6 +93,7 @@ void hciLifeCycle(const StackEvent& event)
         MGR_LOG(4, "BTEVENT_HCI_FATAL_ERROR, error code: %s", event.errCode == 5 ? "command timeout" : "transport error");
         raise(QUENTA_EVENT_STACK_FAILURE, QUENTA_FID_NONE, nullptr, 0);
         changeState(QJMGR_STATE_HCI_FAILURE);
+        inquiryHciError();
         break;
     case BTEVENT_HCI_DEINITIALIZED:
         setRadioState(kRadioDown);
@@ -104,10 +108,164 @@ void hciLifeCycle(const StackEvent& event)
     }
 }
 
+void encryptionChange(const StackEvent& event)
+{
+    if (event.encryptMode != 0 && event.encryptMode != 3) {
+        MGR_LOG(7, "Encryption key size for device %x:%x:%x:%x:%x:%x : %d", event.addr.addr[5], event.addr.addr[4],
+                event.addr.addr[3], event.addr.addr[2], event.addr.addr[1], event.addr.addr[0], event.keySize);
+        const char* refusal = nullptr;
+        if (event.keySize < 7) {
+            refusal = "Invalid key size! connection not allowed!";
+        } else if (!encryptionValid(event.keyType, event.encryptMode)) {
+            refusal = "Link-key type is not in line with encryption-mode!";
+        } else if (!db::coreRecordExists(&event.addr)) {
+            MGR_LOG(4, "Could not find BT-CORE database record");
+        }
+        if (refusal != nullptr) {
+            MGR_LOG(3, "%s", refusal);
+            Locked locked;
+            if (Acl* acl = findAcl(event.addr)) {
+                forceDisconnectAcl(*acl, kReasonUserTerminated);
+            } else {
+                MGR_LOG(4, "Could not find ACL");
+            }
+            return;
+        }
+    }
+    if (event.encryptMode == 3) {
+        return;
+    }
+    bool changed = false;
+    {
+        Locked locked;
+        Acl* acl = findAcl(event.addr);
+        if (acl != nullptr && acl->encryptMode != event.encryptMode) {
+            acl->encryptMode = event.encryptMode;
+            changed = true;
+        }
+    }
+    if (changed) {
+        QUENTA_EncryptionChanged_t record{};
+        record.addr = event.addr;
+        record.encrypted = event.encryptMode == 1 || event.encryptMode == 2 ? TRUE : FALSE;
+        raise(QUENTA_EVENT_ENCRYPTION_CHANGED, QUENTA_FID_NONE, &record, sizeof record);
+    }
+}
+
+void remoteFeatures(const StackEvent& event)
+{
+    QUENTA_RemoteFeatures_t record{};
+    record.addr = event.addr;
+    if (event.type == BTEVENT_REMOTE_FEATURES) {
+        // A device with extended features reports them all together with the next page.
+        if ((event.features[7] & 0x80) != 0) {
+            return;
+        }
+        memcpy(record.features, event.features, sizeof record.features);
+    } else {
+        BD_ADDR kit = kitAddr(event.addr);
+        const BtRemoteDevice* remote = ME_FindRemoteDeviceP(&kit);
+        if (remote == nullptr) {
+            return;
+        }
+        memcpy(record.features, remote->remoteFeatures, sizeof record.features);
+        memcpy(record.extFeatures, event.features, sizeof record.extFeatures);
+        record.sspSupported = (record.features[6] & 0x18) == 0x18 && (record.features[7] & 0x80) != 0 &&
+                                      (record.extFeatures[0] & 0x01) != 0
+                                  ? TRUE
+                                  : FALSE;
+    }
+    raise(QUENTA_EVENT_REMOTE_FEATURES, QUENTA_FID_NONE, &record, sizeof record);
+}
+
+// Read Transmit Power Level, Read RSSI and Read Link Quality: commands, opcode, status, handle,
+// value.
+constexpr uint8_t kLinkValueAnswerLength = 7;
+
+void linkValueAnswer(const StackEvent& event, uint32_t appEvent)
+{
+    if (event.resultLength != kLinkValueAnswerLength || event.completingEvent != HCE_COMMAND_COMPLETE) {
+        MGR_LOG(4, "Bad HCI response");
+        return;
+    }
+    if (event.result[3] != 0) {
+        MGR_LOG(4, "HCI command failed");
+        return;
+    }
+    QUENTA_LinkValue_t record{};
+    {
+        Locked locked;
+        const bdAddr* address = findAddrFromHandle(static_cast<uint16_t>(event.result[4] | event.result[5] << 8));
+        if (address == nullptr) {
+            MGR_LOG(4, "Could not find ACL");
+            return;
+        }
+        record.addr = *address;
+    }
+    record.value = event.result[6];
+    raise(appEvent, QUENTA_FID_NONE, &record, sizeof record);
+}
+
 } // namespace
+
+StackEvent* copyEvent(const BtEvent* event)
+{
+    StackEvent* copy = allocateCopy();
+    if (copy == nullptr) {
+        return nullptr;
+    }
+    copy->type = event->eType;
+    copy->errCode = event->errCode;
+    switch (event->eType) {
+    case BTEVENT_ACCESSIBLE_CHANGE:
+        copy->accessMode = event->p.aMode;
+        break;
+    case BTEVENT_LOCAL_OOB_DATA:
+    case BTEVENT_LOCAL_OOB_EXT_DATA:
+        if (event->p.oob != nullptr) {
+            static_assert(sizeof(OobData) <= sizeof copy->result, "the values fit the copy");
+            memcpy(copy->result, event->p.oob, sizeof(OobData));
+            copy->resultLength = sizeof(OobData);
+        }
+        break;
+    case BTEVENT_INQUIRY_RESULT:
+        if (event->p.inqResult != nullptr) {
+            copy->inquiry = *event->p.inqResult;
+            copy->addr = brEdr(event->p.inqResult->bdAddr);
+        }
+        break;
+    case BTEVENT_COMMAND_COMPLETE:
+        if (event->p.meToken != nullptr) {
+            const MeCommandToken* token = event->p.meToken;
+            copy->token = token;
+            copy->ownCommand = isOwnCommand(token);
+            copy->opcode = token->in.opCode;
+            copy->completingEvent = token->out.event;
+            copy->resultLength = token->out.parmLen;
+            if (token->out.parms != nullptr && token->out.parmLen > 0) {
+                memcpy(copy->result, token->out.parms, token->out.parmLen);
+            }
+        }
+        break;
+    default:
+        // Every other event the kit reports concerns a remote device.
+        if (event->p.remote != nullptr && event->eType != BTEVENT_HCI_INIT_ERROR &&
+            event->eType != BTEVENT_HCI_INITIALIZED && event->eType != BTEVENT_HCI_FATAL_ERROR &&
+            event->eType != BTEVENT_HCI_DEINITIALIZED && event->eType != BTEVENT_LOCAL_NAME_CHANGE &&
+            event->eType != BTEVENT_INQUIRY_COMPLETE && event->eType != BTEVENT_INQUIRY_CANCELED) {
+            copyRemote(*event->p.remote, *copy);
+        }
+        break;
+    }
+    return copy;
+}
 
 void stackGlobalHandler(const BtEvent* event)
 {
+    if (event->eType == BTEVENT_HCI_DEINITIALIZED) {
+        MGR_LOG(7, "Set DB as deinitializing");
+        QJDB_SetDeinitializing();
+    }
     StackEvent* copy = copyEvent(event);
     if (copy != nullptr) {
         QJMGRINT_StartWorkerWithParam(QJMGRINT_CMD_STACK_EVENT, copy);
@@ -125,12 +283,29 @@ void stackCommandHandler(const BtEvent* event)
     }
 }
 
-void globalCmgrHandler(CmgrHandler*, U8, BtStatus)
+void globalCmgrHandler(CmgrHandler* handler, U8 event, BtStatus status)
 {
     if (!QJMGRINT_IsQjmgrStateValid()) {
         MGR_LOG(4, "Ignore stack event in qjmgr state %s", QJMGRINT_CurrentStateAsString());
+        return;
     }
-    // Link events belong to the connection module, which the manager does not run yet.
+    // Phone data is checked, never asserted: an event without its device is dropped.
+    if (handler == nullptr || (event >= CMEVENT_DATA_LINK_CON_CNF && event <= CMEVENT_DATA_LINK_DIS &&
+                               handler->remDev == nullptr)) {
+        MGR_LOG(4, "Link event %d without a remote device dropped", event);
+        return;
+    }
+    StackEvent* copy = allocateCopy();
+    if (copy == nullptr) {
+        return;
+    }
+    copy->type = event;
+    copy->handler = handler;
+    copy->status = status;
+    copy->errCode = handler->errCode;
+    copy->remDev = handler->remDev;
+    copy->addr = brEdr(handler->bdAddr);
+    QJMGRINT_StartWorkerWithParam(QJMGRINT_CMD_CMGR_EVENT, copy);
 }
 
 void handleStackEvent(const StackEvent& event)
@@ -150,6 +325,30 @@ void handleStackEvent(const StackEvent& event)
     case BTEVENT_LOCAL_OOB_EXT_DATA:
         localOobData(event);
         break;
+    case BTEVENT_INQUIRY_RESULT:
+    case BTEVENT_INQUIRY_COMPLETE:
+    case BTEVENT_INQUIRY_CANCELED:
+    case BTEVENT_UPDATE_EIR_REQ:
+        handleInqGlobalEvent(event);
+        break;
+    case BTEVENT_MODE_CHANGE:
+    case BTEVENT_ROLE_CHANGE:
+    case BTEVENT_LINK_SUPERV_TIMEOUT_CHANGED:
+        handleConnGlobalEvent(event);
+        break;
+    case BTEVENT_AUTHENTICATED:
+        handleAuthenticatedEvent(event);
+        break;
+    case BTEVENT_ENCRYPTION_CHANGE:
+        encryptionChange(event);
+        break;
+    case BTEVENT_SIMPLE_PAIRING_COMPLETE:
+        simplePairingComplete(event);
+        break;
+    case BTEVENT_REMOTE_FEATURES:
+    case BTEVENT_REMOTE_EXT_FEATURES:
+        remoteFeatures(event);
+        break;
     case 106:
         break;
     default:
@@ -165,8 +364,23 @@ void handleCommandEvent(const StackEvent& event)
         return;
     }
     MGR_LOG(7, "BT command complete, result: %d", event.errCode);
-    if (event.ownCommand) {
+    if (!event.ownCommand) {
+        connCommandComplete(event);
+        return;
+    }
+    switch (event.opcode) {
+    case kOpReadTxPower:
+        linkValueAnswer(event, QUENTA_EVENT_TX_POWER);
+        break;
+    case kOpReadRssi:
+        linkValueAnswer(event, QUENTA_EVENT_RSSI);
+        break;
+    case kOpReadLinkQuality:
+        linkValueAnswer(event, QUENTA_EVENT_LINK_QUALITY);
+        break;
+    default:
         localInfoAnswer(event);
+        break;
     }
 }
 

@@ -5,6 +5,7 @@
 // the local device and the event handling.
 
 #include <stackkit/me.h>
+#include <stackkit/remote.h>
 
 #include <quenta/qjmgr.h>
 #include <quenta/qjosal.h>
@@ -36,9 +37,30 @@ struct StackEvent {
     uint16_t opcode;
     uint8_t completingEvent;
     uint8_t resultLength;
-    uint8_t result[255];
+    // A remote device's event: the device, the kit's object of it, the command or name token it
+    // answers, and for a connection-manager event its handler and status.
+    bdAddr addr;
+    BtRemoteDevice* remDev;
+    const void* token;
+    CmgrHandler* handler;
+    uint8_t status;
+    bool keyReplace;
+    uint8_t mode;
+    uint8_t role;
+    uint16_t interval;
+    uint16_t lstSlots;
+    uint32_t numeric;
+    uint8_t encryptMode;
+    uint8_t keySize;
+    uint8_t keyType;
+    uint8_t features[8];
+    // Command results, a remote name (resultLength bytes), or an inquiry result.
+    union {
+        uint8_t result[255];
+        BtInquiryResult inquiry;
+    };
 };
-static_assert(sizeof(StackEvent) <= 280, "a copied stack event fits 280 bytes");
+static_assert(sizeof(StackEvent) <= 336, "a copied stack event stays small");
 
 // The manager lock (recursive), taken around the state, the common record and the settings.
 void lock();
@@ -82,6 +104,8 @@ void localInfoAnswer(const StackEvent& event);
 // Stack callbacks and the event-queue consumer.
 void stackGlobalHandler(const BtEvent* event);
 void stackCommandHandler(const BtEvent* event);
+// Copies a kit event (nullptr when memory is short); the worker frees the copy.
+StackEvent* copyEvent(const BtEvent* event);
 void globalCmgrHandler(CmgrHandler* handler, U8 event, BtStatus status);
 void scanEventCb(uint32_t event, uint32_t service, uint32_t fid, void* param);
 void setApplicationCallback(QUENTA_EventCallback callback);

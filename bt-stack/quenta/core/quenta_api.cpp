@@ -8,6 +8,7 @@
 
 #include "quenta/core/qjcheck.h"
 #include "quenta/core/qjmgr_internal.h"
+#include "quenta/core/quenta_api_trace.h"
 
 #include <atomic>
 #include <cstring>
@@ -16,18 +17,12 @@ namespace quenta::api {
 namespace {
 
 constexpr uint8_t kModule = kModApi;
-constexpr const char* kNotActive = "Function called when not QJMGR is active, return QJSTATUS_ERROR";
 
 #define API_LOG(level, ...) QJLOG_Log((level), kModApi, __FILE__, __func__, __LINE__, __VA_ARGS__)
 
 Boolean started = FALSE;
 std::atomic<QUENTA_LogHandler_t> logHandler{nullptr};
 std::atomic<QUENTA_LogHandler_t> extLogHandler{nullptr};
-
-const char* boolText(Boolean value)
-{
-    return value ? "TRUE" : "FALSE";
-}
 
 void quenta_logOutput(const char* text, uint32_t length, void* context, uint32_t timeStamp, uint32_t level,
                       uint32_t origin, const char* file, const char* function, uint32_t line)
@@ -113,15 +108,6 @@ constexpr const char* kStatuses[] = {
     "QJSTATUS_NOT_FOUND",    "QJSTATUS_INVALID_PARAMETER", "QJSTATUS_REMOTE_FAILURE", "QJSTATUS_REMOTE_TIMEOUT",
     "QJSTATUS_OS_ERROR",     "QJSTATUS_NO_ACCESS",
 };
-
-bool active()
-{
-    if (!QJMGR_IsStateActive()) {
-        API_LOG(4, "%s", kNotActive);
-        return false;
-    }
-    return true;
-}
 
 } // namespace
 } // namespace quenta::api

@@ -15,7 +15,8 @@ void usage() {
   std::cerr << "usage: bt-fake-controller [--transcript FILE] [--address AA:BB:CC:DD:EE:FF]\n"
                "         [--features HEX16] [--ignore-resets N] [--silent]\n"
                "         [--error OPCODE:STATUS] [--command-status OPCODE:STATUS]\n"
-               "         [--bad-indicator OPCODE:BYTE] [--short-event OPCODE]\n";
+               "         [--bad-indicator OPCODE:BYTE] [--short-event OPCODE]\n"
+               "         [--truncate OPCODE:LENGTH]\n";
 }
 
 bool parseHexBytes(const std::string &text, uint8_t *out, size_t count, bool colons) {
@@ -128,6 +129,14 @@ int main(int argc, char **argv) {
         return 2;
       }
       fault.answer = btcontroller::Answer::ShortEvent;
+      faults.push_back({opcode, fault});
+    } else if (arg == "--truncate") {
+      if (!parseOpcodeValue(value, opcode, byte, true)) {
+        usage();
+        return 2;
+      }
+      fault.answer = btcontroller::Answer::Truncated;
+      fault.length = byte;
       faults.push_back({opcode, fault});
     } else {
       usage();

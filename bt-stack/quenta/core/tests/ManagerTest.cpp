@@ -122,10 +122,7 @@ protected:
         STACKKIT_Reset();
         QUENTAUTILS_SetLogHandler(onLogLine);
         controller_ = std::make_unique<btcontroller::FakeController>();
-        const std::string patch = dir_.file("quenta.hcd");
-        std::ofstream(patch, std::ios::binary).write("\x4c\xfc\x02\x00\x01", 5);
-        setenv("QUENTA_UART_DEVICE", controller_->devicePath().c_str(), 1);
-        setenv("QUENTA_PATCH_FILE", patch.c_str(), 1);
+        attachController(*controller_, dir_.file("quenta.hcd"));
         QUENTA_GetDefaultSettings(&settings_);
     }
 
@@ -134,8 +131,7 @@ protected:
         QUENTA_DeInit();
         EXPECT_TRUE(waitFor([] { return libraryThreads().empty(); }));
         controller_.reset();
-        unsetenv("QUENTA_UART_DEVICE");
-        unsetenv("QUENTA_PATCH_FILE");
+        detachController();
         QUENTAUTILS_SetLogHandler(nullptr);
         STACKKIT_Reset();
         QJCLOCK_UseSystem();
@@ -166,17 +162,7 @@ protected:
         ASSERT_TRUE(QJMGR_IsStateActive());
     }
 
-    // The parameters of the commands with `opcode` that reached the controller, oldest first.
-    std::vector<Bytes> sent(uint16_t opcode) const
-    {
-        std::vector<Bytes> found;
-        for (const btcontroller::HciCommand& c : controller_->commands()) {
-            if (c.opcode == opcode) {
-                found.push_back(c.params);
-            }
-        }
-        return found;
-    }
+    std::vector<Bytes> sent(uint16_t opcode) const { return sentParams(*controller_, opcode); }
 
     zorv::test::TempDir dir_;
     std::unique_ptr<btcontroller::FakeController> controller_;

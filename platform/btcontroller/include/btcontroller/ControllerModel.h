@@ -5,6 +5,7 @@
 #pragma once
 
 #include <array>
+#include <cstddef>
 #include <cstdint>
 #include <map>
 #include <vector>
@@ -34,6 +35,13 @@ constexpr uint16_t kOpUpdateBaudRate = 0xFC18;
 constexpr uint16_t kOpReadVerboseVersion = 0xFC79;
 constexpr uint16_t kOpReadLocalOobData = 0x0C57;
 constexpr uint16_t kOpReadLocalOobExtData = 0x0C7D;
+// Commands for one connection handle: the answer names the handle the host gave.
+constexpr uint16_t kOpReadTxPower = 0x0C2D;
+constexpr uint16_t kOpReadRssi = 0x1405;
+constexpr uint16_t kOpReadLinkQuality = 0x1403;
+constexpr uint16_t kOpReadLinkSupervisionTimeout = 0x0C36;
+constexpr uint16_t kOpWriteLinkSupervisionTimeout = 0x0C37;
+constexpr uint16_t kOpWriteLinkPolicy = 0x080D;
 
 enum class Answer {
   Normal,         // the controller's own answer
@@ -42,6 +50,7 @@ enum class Answer {
   Error,          // Command Complete carrying `status` and no return data
   BadIndicator,   // the normal answer behind `indicator` in place of the event indicator
   ShortEvent,     // Command Complete cut after the opcode: no status, no return data
+  Truncated,      // the normal return data cut to `length` bytes
 };
 
 struct Fault {
@@ -50,6 +59,7 @@ struct Fault {
   uint8_t indicator = 0x07;
   int times = -1;  // how many commands of the opcode it hits; -1 for all of them
   int skip = 0;    // how many commands of the opcode are answered normally before it hits
+  std::size_t length = 0;  // Truncated: the return bytes kept
 };
 
 struct HciCommand {
@@ -64,6 +74,10 @@ struct ControllerIdentity {
   std::array<uint8_t, 8> features{{0xBF, 0xFE, 0xCF, 0xFE, 0xDB, 0xFF, 0x7B, 0x87}};
   // Page 1 of the extended features (the host's secure simple pairing support).
   std::array<uint8_t, 8> extendedFeatures{{0x01, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00}};
+  // What it measures on every link: RSSI (dBm), transmit power level (dBm), link quality.
+  int8_t rssi = -42;
+  int8_t txPower = 4;
+  uint8_t linkQuality = 0xF0;
 };
 
 class ControllerModel {
@@ -86,6 +100,8 @@ private:
 
   ControllerIdentity identity_;
   std::map<uint16_t, Fault> faults_;
+  // Link supervision timeouts by connection handle, 0x7D00 slots until written.
+  std::map<uint16_t, uint16_t> supervisionTimeouts_;
   uint32_t requestedBaudRate_ = 0;
 };
 

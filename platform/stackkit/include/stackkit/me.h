@@ -39,6 +39,9 @@ typedef struct BD_ADDR {
 } BD_ADDR;
 
 struct BtEvent;
+struct BtInquiryResult;
+struct BtRemoteInfo;
+struct BtRemoteDevice;
 typedef void (*BtCallback)(const struct BtEvent* event);
 
 // An HCI command a host sends itself, and what the controller answered.
@@ -74,6 +77,8 @@ typedef struct BtEvent {
         MeCommandToken* meToken; // BTEVENT_COMMAND_COMPLETE
         U8 aMode;                // BTEVENT_ACCESSIBLE_CHANGE
         const OobData* oob;      // BTEVENT_LOCAL_OOB_DATA, BTEVENT_LOCAL_OOB_EXT_DATA
+        const struct BtInquiryResult* inqResult; // BTEVENT_INQUIRY_RESULT (stackkit/remote.h)
+        const struct BtRemoteInfo* remote;        // the other events of remote devices
     } p;
 } BtEvent;
 
@@ -145,6 +150,13 @@ struct CmgrHandler {
     ListEntry node;
     CmgrCallback callback;
     BOOL conCnfOnDisassoc;
+    // Set for each event: the HCI error, the link's remote device and its address.
+    U8 errCode;
+    struct BtRemoteDevice* remDev;
+    BD_ADDR bdAddr;
+    // The link this handler holds a data link on (stackkit/remote.h), NULL for none.
+    struct BtRemoteDevice* dataLink;
+    BOOL masterRole;
 };
 KIT_API BtStatus CMGR_RegisterHandler(CmgrHandler* handler, CmgrCallback callback);
 KIT_API BtStatus CMGR_DeregisterHandler(CmgrHandler* handler);

@@ -1,0 +1,364 @@
+// quenta-host's commands for remote devices and simulated phones. Addresses are written
+// AA:BB:CC:DD:EE:FF, most significant byte first, and are BR/EDR addresses. The last pairing
+// request of each device is kept, so that "accept" and "refuse" answer it with its method.
+
+#include "remote_commands.h"
+
+#include "device_storage.h"
+
+#include <stackkit/phones.h>
+
+#include <quenta/qjdb.h>
+
+#include <dlfcn.h>
+
+#include <cstdio>
+#include <cstring>
+#include <iostream>
+#include <map>
+#include <mutex>
+
+namespace quenta::host {
+namespace {
+
+struct Functions {
+    decltype(&QUENTA_InquiryStart) inquiryStart = nullptr;
+    decltype(&QUENTA_InquiryStop) inquiryStop = nullptr;
+    decltype(&QUENTA_Authenticate) authenticate = nullptr;
+    decltype(&QUENTA_ForceDisconnectAcl) forceDisconnect = nullptr;
+    decltype(&QUENTA_DeleteDevice) deleteDevice = nullptr;
+    decltype(&QUENTA_GetRSSI) rssi = nullptr;
+    decltype(&QUENTA_GetTxPower) txPower = nullptr;
+    decltype(&QUENTA_GetLinkQuality) linkQuality = nullptr;
+    decltype(&QUENTA_SecurityEx) securityEx = nullptr;
+    decltype(&QUENTA_DataRelease) dataRelease = nullptr;
+    decltype(&QUENTAUTILS_QuentaStatus2String) status2String = nullptr;
+    decltype(&QJDB_Register) dbRegister = nullptr;
+    decltype(&STACKKIT_DefaultPhone) defaultPhone = nullptr;
+    decltype(&STACKKIT_AddPhone) addPhone = nullptr;
+    decltype(&STACKKIT_PhoneConnect) phoneConnect = nullptr;
+    decltype(&STACKKIT_PhonePair) phonePair = nullptr;
+    decltype(&STACKKIT_PhoneDrop) phoneDrop = nullptr;
+    decltype(&STACKKIT_PhoneSniff) phoneSniff = nullptr;
+    decltype(&STACKKIT_PhoneUserAnswer) phoneAnswer = nullptr;
+    decltype(&STACKKIT_PhoneForgetKey) phoneForget = nullptr;
+};
+
+Functions f;
+std::mutex requestsMutex;
+std::map<std::string, QUENTA_Authenticate_t> requests;
+std::map<std::string, STACKKIT_Phone> phones;
+
+template <typename Function>
+bool bind(void* library, Function& function, const char* name)
+{
+    function = reinterpret_cast<Function>(dlsym(library, name));
+    if (function == nullptr) {
+        std::cerr << "quenta-host: " << name << " not found: " << dlerror() << std::endl;
+    }
+    return function != nullptr;
+}
+
+std::string text(const bdAddr& address)
+{
+    char out[18];
+    const uint8_t* a = address.addr;
+    std::snprintf(out, sizeof out, "%02X:%02X:%02X:%02X:%02X:%02X", a[5], a[4], a[3], a[2], a[1], a[0]);
+    return out;
+}
+
+bool parse(const std::string& word, bdAddr& address)
+{
+    unsigned bytes[6];
+    char end = 0;
+    if (std::sscanf(word.c_str(), "%2x:%2x:%2x:%2x:%2x:%2x%c", &bytes[5], &bytes[4], &bytes[3], &bytes[2], &bytes[1],
+                    &bytes[0], &end) != 6) {
+        return false;
+    }
+    for (size_t i = 0; i < 6; ++i) {
+        address.addr[i] = static_cast<uint8_t>(bytes[i]);
+    }
+    address.addr[6] = 0x20;
+    return true;
+}
+
+void answer(std::ostream& out, const std::string& command, QJSTATUS_t status)
+{
+    out << command << ": " << f.status2String(status) << std::endl;
+}
+
+bool readAddress(std::istringstream& words, bdAddr& address, std::ostream& out, const std::string& command)
+{
+    std::string word;
+    words >> word;
+    if (!parse(word, address)) {
+        out << command << ": give an address AA:BB:CC:DD:EE:FF" << std::endl;
+        return false;
+    }
+    return true;
+}
+
+void answerRequest(const bdAddr& address, bool accept, const std::string& value, std::ostream& out)
+{
+    QUENTA_Authenticate_t reply{};
+    {
+        std::lock_guard<std::mutex> lock(requestsMutex);
+        const auto found = requests.find(text(address));
+        if (found == requests.end()) {
+            out << (accept ? "accept" : "refuse") << ": no pairing request of " << text(address) << std::endl;
+            return;
+        }
+        reply = found->second;
+    }
+    reply.accept = accept ? TRUE : FALSE;
+    if (!value.empty()) {
+        std::snprintf(reply.pinPass, sizeof reply.pinPass, "%s", value.c_str());
+    }
+    answer(out, accept ? "accept" : "refuse", f.authenticate(&reply));
+}
+
+bool phoneCommand(std::istringstream& words, std::ostream& out)
+{
+    std::string action;
+    words >> action;
+    bdAddr address{};
+    if (!readAddress(words, address, out, "phone " + action)) {
+        return true;
+    }
+    const std::string key = text(address);
+    if (action == "add") {
+        STACKKIT_Phone phone{};
+        f.defaultPhone(&phone, address.addr);
+        std::string name;
+        std::getline(words >> std::ws, name);
+        if (!name.empty()) {
+            std::snprintf(phone.name, sizeof phone.name, "%s", name.c_str());
+        }
+        phones[key] = phone;
+        f.addPhone(&phone);
+    } else if (action == "set") {
+        auto found = phones.find(key);
+        if (found == phones.end()) {
+            out << "phone set: add the phone first" << std::endl;
+            return true;
+        }
+        std::string field;
+        std::string value;
+        words >> field >> value;
+        STACKKIT_Phone& phone = found->second;
+        const unsigned long number = std::strtoul(value.c_str(), nullptr, 0);
+        if (field == "io") {
+            phone.ioCapability = static_cast<U8>(number);
+        } else if (field == "user") {
+            phone.user = value == "refuse" ? STACKKIT_USER_REFUSE : value == "silent" ? STACKKIT_USER_SILENT
+                                                                                       : STACKKIT_USER_ACCEPT;
+        } else if (field == "pin") {
+            phone.simplePairing = FALSE;
+            std::snprintf(phone.pin, sizeof phone.pin, "%s", value.c_str());
+        } else if (field == "passkey") {
+            phone.passKey = static_cast<U32>(number);
+        } else if (field == "delay") {
+            phone.userDelayMs = static_cast<U32>(number);
+        } else if (field == "refuse") {
+            phone.connectAnswer = static_cast<U8>(number);
+        } else if (field == "range") {
+            phone.inRange = number != 0 ? TRUE : FALSE;
+        } else {
+            out << "phone set: io, user, pin, passkey, delay, refuse or range" << std::endl;
+            return true;
+        }
+        f.addPhone(&phone);
+    } else if (action == "connect") {
+        f.phoneConnect(address.addr);
+    } else if (action == "pair") {
+        f.phonePair(address.addr);
+    } else if (action == "drop") {
+        unsigned reason = 0x13;
+        words >> std::hex >> reason;
+        f.phoneDrop(address.addr, static_cast<U8>(reason));
+    } else if (action == "sniff") {
+        unsigned interval = 0;
+        words >> interval;
+        f.phoneSniff(address.addr, static_cast<U16>(interval));
+    } else if (action == "answer") {
+        std::string yes;
+        words >> yes;
+        f.phoneAnswer(address.addr, yes == "yes" ? TRUE : FALSE);
+    } else if (action == "forget") {
+        f.phoneForget(address.addr);
+    } else {
+        out << "phone: add, set, connect, pair, drop, sniff, answer or forget" << std::endl;
+        return true;
+    }
+    out << "phone " << action << ": done" << std::endl;
+    return true;
+}
+
+} // namespace
+
+const char* const kRemoteCommandHelp =
+    "inquiry <seconds>, stop, pair <addr>, accept <addr> [pin or passkey], refuse <addr>, "
+    "disconnect <addr>, delete <addr>, rssi <addr>, txpower <addr>, quality <addr>, "
+    "security <option> <0|1>, phone add|set|connect|pair|drop|sniff|answer|forget <addr> ...";
+
+bool bindRemote(void* library)
+{
+    return bind(library, f.inquiryStart, "QUENTA_InquiryStart") && bind(library, f.inquiryStop, "QUENTA_InquiryStop") &&
+           bind(library, f.authenticate, "QUENTA_Authenticate") &&
+           bind(library, f.forceDisconnect, "QUENTA_ForceDisconnectAcl") &&
+           bind(library, f.deleteDevice, "QUENTA_DeleteDevice") && bind(library, f.rssi, "QUENTA_GetRSSI") &&
+           bind(library, f.txPower, "QUENTA_GetTxPower") && bind(library, f.linkQuality, "QUENTA_GetLinkQuality") &&
+           bind(library, f.securityEx, "QUENTA_SecurityEx") && bind(library, f.dataRelease, "QUENTA_DataRelease") &&
+           bind(library, f.status2String, "QUENTAUTILS_QuentaStatus2String") &&
+           bind(library, f.dbRegister, "QJDB_Register") && bind(library, f.defaultPhone, "STACKKIT_DefaultPhone") &&
+           bind(library, f.addPhone, "STACKKIT_AddPhone") && bind(library, f.phoneConnect, "STACKKIT_PhoneConnect") &&
+           bind(library, f.phonePair, "STACKKIT_PhonePair") && bind(library, f.phoneDrop, "STACKKIT_PhoneDrop") &&
+           bind(library, f.phoneSniff, "STACKKIT_PhoneSniff") &&
+           bind(library, f.phoneAnswer, "STACKKIT_PhoneUserAnswer") &&
+           bind(library, f.phoneForget, "STACKKIT_PhoneForgetKey");
+}
+
+bool useDeviceStorage(const std::string& directory)
+{
+    if (!openDeviceStorage(directory)) {
+        return false;
+    }
+    f.dbRegister(readRecord, writeRecord, enumerateRecords, FALSE);
+    return true;
+}
+
+bool runRemoteCommand(const std::string& command, std::istringstream& words, std::ostream& out)
+{
+    bdAddr address{};
+    if (command == "inquiry") {
+        unsigned seconds = 5;
+        words >> seconds;
+        QUENTA_InquiryExtSetting_t ext{};
+        ext.stateEvents = TRUE;
+        // Names are read after an inquiry that takes the first half of the time.
+        const uint8_t total = static_cast<uint8_t>(seconds);
+        const uint8_t inquiry = static_cast<uint8_t>(seconds > 4 ? (seconds + 1) / 2 : 2);
+        answer(out, command, f.inquiryStart(total, TRUE, 10, inquiry, FALSE, -10, 10, &ext));
+    } else if (command == "stop") {
+        answer(out, command, f.inquiryStop());
+    } else if (command == "pair") {
+        if (readAddress(words, address, out, command)) {
+            QUENTA_Authenticate_t start{};
+            start.device = address;
+            start.method = QUENTA_PAIRING_START;
+            start.accept = TRUE;
+            answer(out, command, f.authenticate(&start));
+        }
+    } else if (command == "accept" || command == "refuse") {
+        if (readAddress(words, address, out, command)) {
+            std::string value;
+            words >> value;
+            answerRequest(address, command == "accept", value, out);
+        }
+    } else if (command == "disconnect") {
+        if (readAddress(words, address, out, command)) {
+            answer(out, command, f.forceDisconnect(&address));
+        }
+    } else if (command == "delete") {
+        if (readAddress(words, address, out, command)) {
+            answer(out, command, f.deleteDevice(&address));
+        }
+    } else if (command == "rssi" || command == "txpower" || command == "quality") {
+        if (readAddress(words, address, out, command)) {
+            const auto query = command == "rssi" ? f.rssi : command == "txpower" ? f.txPower : f.linkQuality;
+            answer(out, command, query(&address));
+        }
+    } else if (command == "security") {
+        unsigned option = 0;
+        unsigned value = 0;
+        words >> option >> value;
+        const Boolean flag = value != 0 ? TRUE : FALSE;
+        answer(out, command, f.securityEx(option, &flag));
+    } else if (command == "phone") {
+        return phoneCommand(words, out);
+    } else {
+        return false;
+    }
+    return true;
+}
+
+void describeRemoteEvent(uint32_t event, void* param, std::ostream& line)
+{
+    if (param == nullptr) {
+        return;
+    }
+    switch (event) {
+    case QUENTA_EVENT_CONNECTED:
+    case QUENTA_EVENT_LINK_KEY_INVALID:
+        line << " addr " << text(*static_cast<const bdAddr*>(param));
+        break;
+    case QUENTA_EVENT_DISCONNECTED: {
+        const auto* record = static_cast<const QUENTA_Disconnected_t*>(param);
+        char reason[8];
+        std::snprintf(reason, sizeof reason, "0x%02x", record->reason);
+        line << " addr " << text(record->addr) << " reason " << reason;
+        break;
+    }
+    case QUENTA_EVENT_INQUIRY_STATE:
+        line << " state " << *static_cast<const uint16_t*>(param);
+        break;
+    case QUENTA_EVENT_INQUIRY_ADDRESS: {
+        const auto* record = static_cast<const QUENTA_InquiryAddress_t*>(param);
+        line << " number " << record->number << " addr " << text(record->addr) << " rssi "
+             << static_cast<int>(record->rssi);
+        break;
+    }
+    case QUENTA_EVENT_INQUIRY_RESULT: {
+        const auto* record = static_cast<const QUENTA_InquiryResult_t*>(param);
+        line << " number " << record->number << " addr " << text(record->addr) << " name " << record->name;
+        break;
+    }
+    case QUENTA_EVENT_INQUIRY_COMPLETE: {
+        const auto* record = static_cast<const QUENTA_InquiryComplete_t*>(param);
+        line << " status " << record->status << " found " << static_cast<unsigned>(record->numFound) << " named "
+             << static_cast<unsigned>(record->numNames);
+        break;
+    }
+    case QUENTA_EVENT_PAIRING_REQUEST: {
+        auto* record = static_cast<QUENTA_PairingRequest_t*>(param);
+        {
+            std::lock_guard<std::mutex> lock(requestsMutex);
+            requests[text(record->request.device)] = record->request;
+        }
+        line << " addr " << text(record->request.device) << " method " << record->request.method;
+        // The value to compare or to type on the phone is shown, as a head unit's screen would.
+        if (record->request.method >= QUENTA_PAIRING_NUMERIC_COMPARISON) {
+            line << " value " << record->request.pinPass;
+        }
+        line << " name " << (record->name != nullptr ? record->name : "");
+        f.dataRelease(record->name);
+        break;
+    }
+    case QUENTA_EVENT_PAIRING_COMPLETE: {
+        auto* record = static_cast<QUENTA_PairingComplete_t*>(param);
+        line << " addr " << text(record->addr) << " method " << record->method << " result " << record->result;
+        if (record->name != nullptr) {
+            line << " name " << record->name;
+            f.dataRelease(record->name);
+        }
+        break;
+    }
+    case QUENTA_EVENT_RSSI:
+    case QUENTA_EVENT_TX_POWER:
+    case QUENTA_EVENT_LINK_QUALITY: {
+        const auto* record = static_cast<const QUENTA_LinkValue_t*>(param);
+        const int value = event == QUENTA_EVENT_LINK_QUALITY ? record->value : static_cast<int8_t>(record->value);
+        line << " addr " << text(record->addr) << " value " << value;
+        break;
+    }
+    case QUENTA_EVENT_ENCRYPTION_CHANGED: {
+        const auto* record = static_cast<const QUENTA_EncryptionChanged_t*>(param);
+        line << " addr " << text(record->addr) << " encrypted " << record->encrypted;
+        break;
+    }
+    default:
+        break;
+    }
+}
+
+} // namespace quenta::host

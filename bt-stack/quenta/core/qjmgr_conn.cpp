@@ -1,0 +1,986 @@
+// The ACL connection manager: one record per device that has or is getting a link, outgoing links
+// through the kit's connection manager, every link event of the kit, the idle countdown that
+// drops links nobody needs, the link supervision timeout, the master-role policy, the re-creation
+// of a link that had to be dropped first, and the events that tell the application links came and
+// went. Its 500 ms connection timer holds the idle timeouts and the connecting timeout.
+
+#include <stackkit/me.h>
+#include <stackkit/osapi.h>
+#include <stackkit/remote.h>
+
+#include <quenta/qjdb.h>
+#include <quenta/qjosal.h>
+#include <quenta/qjosal_heap.h>
+#include <quenta/qjtime.h>
+#include <quenta/qjutils.h>
+
+#include "quenta/core/qjmgr_modules.h"
+
+#include <cstring>
+#include <deque>
+#include <memory>
+#include <vector>
+
+namespace quenta::manager {
+namespace {
+
+constexpr uint32_t kConnTimerTag = 2;
+constexpr uint32_t kTimerCheckMs = 500;
+constexpr uint32_t kConnectingTimeoutMs = 10000;
+constexpr uint16_t kDefaultLstSlots = 0x7D00;
+constexpr uint8_t kMaxRoleSwitches = 2;
+constexpr uint16_t kOpReadLst = 0x0C36;
+constexpr uint16_t kOpWriteLst = 0x0C37;
+constexpr uint16_t kOpWriteLinkPolicy = 0x080D;
+constexpr uint16_t kPolicySniff = 0x0004;
+constexpr BtStatus kStatusInUse = 5;
+// Read Link Supervision Timeout: commands, opcode, status, handle, then the timeout.
+constexpr uint8_t kLstAnswerLength = 8;
+
+const char* const kLinkStateNames[] = {
+    "QJMGR_LINK_STATE_CONNECTING",    "QJMGR_LINK_STATE_CONNECTING_DISCONNECTING",
+    "QJMGR_LINK_STATE_CONNECTED",     "QJMGR_LINK_STATE_DISCONNECTING_TO",
+    "QJMGR_LINK_STATE_DISCONNECTING", "QJMGR_LINK_STATE_DISCONNECTING_RECONNECT",
+};
+
+struct Connections {
+    std::vector<std::unique_ptr<Acl>> acls;
+    uint8_t timer = QJTIME_INVALID_ID;
+    bool timerRunning = false;
+    std::deque<bdAddr> lstRequests;
+    bool lstOutstanding = false;
+    MeCommandToken lstToken{};
+    uint8_t lstParams[4]{};
+    CmgrHandler* globalHandler = nullptr;
+};
+
+Connections conn;
+
+const char* roleText(uint8_t role)
+{
+    return role == kRoleMaster ? "MASTER" : role == kRoleSlave ? "SLAVE" : "UNKNOWN";
+}
+
+void aclCmgrHandler(CmgrHandler* handler, U8 event, BtStatus status)
+{
+    const char* name = event == CMEVENT_DATA_LINK_CON_IND   ? "CMEVENT_DATA_LINK_CON_IND"
+                       : event == CMEVENT_DATA_LINK_CON_CNF ? "CMEVENT_DATA_LINK_CON_CNF"
+                       : event == CMEVENT_DATA_LINK_DIS     ? "CMEVENT_DATA_LINK_DIS"
+                                                            : nullptr;
+    if (name != nullptr) {
+        MGR_LOG(8, "%s (status: %d, errCode: %d)", name, status, handler->errCode);
+    } else {
+        MGR_LOG(8, "Unhandled CMEVENT %u (status: %d, errCode: %d)", event, status, handler->errCode);
+    }
+}
+
+void startConnectionTimer()
+{
+    Locked locked;
+    if (!conn.timerRunning && conn.timer != QJTIME_INVALID_ID) {
+        conn.timerRunning = QJTIME_TimerStart(conn.timer, 0, kTimerCheckMs, TRUE) != FALSE;
+    }
+}
+
+bool connectToDevice(Acl& acl)
+{
+    MGR_LOG(7, "Calling CMGR_RegisterHandler");
+    const BtStatus registered = CMGR_RegisterHandler(&acl.handler, aclCmgrHandler);
+    if (registered == kStatusInUse) {
+        MGR_LOG(4, "Unable to register connection handler. Status: %d", registered);
+    } else if (registered != BT_STATUS_SUCCESS) {
+        MGR_LOG(3, "Failed to register connection handler. Status: %d", registered);
+        return false;
+    }
+    MGR_LOG(7, "Calling CMGR_CreateDataLinkEx");
+    BD_ADDR address = kitAddr(acl.addr);
+    const BtStatus status = CMGR_CreateDataLinkEx(&acl.handler, &address);
+    if (status == BT_STATUS_SUCCESS || status == BT_STATUS_PENDING || status == BT_STATUS_BUSY) {
+        MGR_LOG(7, "CMGR_CreateDataLinkEx: %d", status);
+        return true;
+    }
+    CMGR_DeregisterHandler(&acl.handler);
+    MGR_LOG(3, "Failed to create data link. Status: %d", status);
+    return false;
+}
+
+void deleteAcl(Acl& acl)
+{
+    const BtStatus removed = CMGR_RemoveDataLink(&acl.handler);
+    if (removed != BT_STATUS_SUCCESS) {
+        MGR_LOG(4, "CMGR_RemoveDataLink failed %d", removed);
+    }
+    MGR_LOG(7, "Calling CMGR_DeregisterHandler");
+    const BtStatus deregistered = CMGR_DeregisterHandler(&acl.handler);
+    if (deregistered != BT_STATUS_SUCCESS) {
+        MGR_LOG(deregistered == kStatusInUse ? 2 : 3, "Failed to deregister connection handler. Status: %d",
+                deregistered);
+    }
+    if (acl.linkPolicyToken != nullptr) {
+        QJOSAL_Free(acl.linkPolicyToken);
+        acl.linkPolicyToken = nullptr;
+    }
+    for (auto it = conn.acls.begin(); it != conn.acls.end(); ++it) {
+        if (it->get() == &acl) {
+            conn.acls.erase(it);
+            return;
+        }
+    }
+}
+
+void queueSupervision(const bdAddr& address)
+{
+    {
+        Locked locked;
+        conn.lstRequests.push_back(address);
+    }
+    QJMGRINT_StartWorker(QJMGRINT_CMD_SUPERVISION);
+}
+
+void setRoleSwitchPolicy(Acl& acl)
+{
+    MGR_LOG(7, "ACL setting role switch policy - device: " ADDR_FMT " - allow role switch: %s.", ADDR_ARGS(acl.addr),
+            "NO");
+    if (acl.linkPolicyToken != nullptr) {
+        MGR_LOG(4, "SetRoleSwitchPolicy for ACL already queued!");
+        return;
+    }
+    if (acl.remoteDevice == nullptr) {
+        return;
+    }
+    auto* token = static_cast<MeCommandToken*>(QJOSAL_Malloc(sizeof(MeCommandToken)));
+    if (token == nullptr) {
+        return;
+    }
+    *token = MeCommandToken{};
+    const uint16_t handle = acl.remoteDevice->hciHandle;
+    const uint16_t policy = settings().linkPolicy.allowSniffMode ? kPolicySniff : 0;
+    acl.linkPolicyParams[0] = static_cast<uint8_t>(handle);
+    acl.linkPolicyParams[1] = static_cast<uint8_t>(handle >> 8);
+    acl.linkPolicyParams[2] = static_cast<uint8_t>(policy);
+    acl.linkPolicyParams[3] = static_cast<uint8_t>(policy >> 8);
+    token->callback = stackCommandHandler;
+    token->in.opCode = kOpWriteLinkPolicy;
+    token->in.parmLen = sizeof acl.linkPolicyParams;
+    token->in.parms = acl.linkPolicyParams;
+    token->in.event = HCE_COMMAND_COMPLETE;
+    acl.linkPolicyToken = token;
+    const BtStatus status = ME_SendHciCommandAsync(token);
+    if (status == BT_STATUS_PENDING) {
+        MGR_LOG(7, "SetRoleSwitchPolicy completed successfully.");
+        return;
+    }
+    MGR_LOG(3, "ME_SendHciCommandAsync failed: %d", status);
+    MGR_LOG(3, "SetRoleSwitchPolicy failed.");
+    QJOSAL_Free(token);
+    acl.linkPolicyToken = nullptr;
+}
+
+void checkPendingRoleSwitches()
+{
+    for (auto& acl : conn.acls) {
+        if (acl->roleSwitchPending) {
+            acl->roleSwitchPending = false;
+            MGR_LOG(7, "Request immediate role switch");
+            requestMasterRole(*acl, 0);
+        }
+    }
+}
+
+void logLink(const char* what, const bdAddr& address, uint8_t error)
+{
+    MGR_LOG(7, "ACL %s - dev: " ADDR_FMT ", errCode: %d", what, ADDR_ARGS(address), error);
+}
+
+void checkAclOnConnected(Acl& acl)
+{
+    if (acl.state == kLinkConnectingDisconnecting) {
+        MGR_LOG(7, "ACL should be disconnected");
+        forceDisconnectAcl(acl, kReasonUserTerminated);
+        return;
+    }
+    if (acl.state == kLinkDisconnectingTo || acl.state == kLinkDisconnecting) {
+        MGR_LOG(3, "pAcl->state = %s", linkStateToStr(acl.state));
+        return;
+    }
+    acl.connectTime = 0;
+    acl.idleTime = 0;
+    setLinkState(acl, kLinkConnected);
+    serviceOnAclConnected(acl);
+}
+
+// Takes the role from the kit's remote device and acts on a known one.
+void takeRole(Acl& acl, bool& supervise)
+{
+    const uint8_t role = acl.remoteDevice != nullptr ? (acl.remoteDevice->role > kRoleUnknown ? kRoleUnknown
+                                                                                              : acl.remoteDevice->role)
+                                                     : kRoleUnknown;
+    if (acl.remoteDevice == nullptr) {
+        MGR_LOG(4, "pRemDevObj is 0");
+    }
+    acl.role = role;
+    if (role == kRoleMaster || role == kRoleSlave) {
+        MGR_LOG(7, "ACL connected - role: %s", roleText(role));
+        supervise = true;
+        if (settings().forceMasterRole != 0 && role == kRoleMaster) {
+            setRoleSwitchPolicy(acl);
+        }
+    }
+}
+
+void postConnectedActions(const bdAddr& address)
+{
+    bool connected = false;
+    {
+        Locked locked;
+        Acl* acl = findAcl(address);
+        connected = acl != nullptr && acl->state == kLinkConnected;
+    }
+    if (connected) {
+        nameSearchStart(address, false);
+    }
+    startConnectionTimer();
+    {
+        Locked locked;
+        if (Acl* acl = findAcl(address)) {
+            checkAclConnectionAndDisconnect(*acl);
+        }
+    }
+    bdAddr record = address;
+    raise(QUENTA_EVENT_CONNECTED, QUENTA_FID_NONE, &record, sizeof record);
+}
+
+void handleIncoming(const StackEvent& event)
+{
+    MGR_LOG(7, "CMEVENT_DATA_LINK_CON_IND (status: %d, errCode: %d)", event.status, event.errCode);
+    QJ_CHECK(kModule, event.errCode == 0, "errCode == BEC_NO_ERROR");
+    logLink("connected", event.addr, event.errCode);
+    bool supervise = false;
+    {
+        Locked locked;
+        if (settings().requestMasterRole) {
+            checkPendingRoleSwitches();
+        }
+        Acl* acl = findAcl(event.addr);
+        if (acl == nullptr) {
+            acl = createAcl(event.addr, false);
+            if (acl == nullptr) {
+                return;
+            }
+            acl->remoteDevice = event.remDev;
+            takeRole(*acl, supervise);
+            acl->connectTime = 0;
+            setLinkState(*acl, kLinkConnected);
+            serviceOnAclConnected(*acl);
+        } else {
+            acl->remoteDevice = event.remDev;
+            takeRole(*acl, supervise);
+            checkAclOnConnected(*acl);
+        }
+    }
+    if (supervise) {
+        queueSupervision(event.addr);
+    }
+    postConnectedActions(event.addr);
+    MGR_LOG(7, "aclList size %d", static_cast<int>(conn.acls.size()));
+}
+
+void handleConfirm(const StackEvent& event)
+{
+    MGR_LOG(event.status == 0 ? 7 : 6, "CMEVENT_DATA_LINK_CON_CNF (status: %d, errCode: %d)", event.status,
+            event.errCode);
+    logLink(event.errCode == 0 ? "connected" : "conn failed", event.addr, event.errCode);
+    bool supervise = false;
+    bool appDisconnect = false;
+    bool connected = false;
+    {
+        Locked locked;
+        if (settings().requestMasterRole) {
+            checkPendingRoleSwitches();
+        }
+        Acl* acl = findAcl(event.addr);
+        if (acl == nullptr) {
+            MGR_LOG(4, "Could not find ACL on the list");
+            if (event.errCode == 0) {
+                MGR_LOG(7, "Adding new ACL");
+                acl = createAcl(event.addr, false);
+            }
+        } else if (event.errCode != 0) {
+            if (acl->state == kLinkConnected) {
+                MGR_LOG(4, "Unexpected errCode %d when ACL is in state %s", event.errCode, linkStateToStr(acl->state));
+            } else {
+                appDisconnect = acl->appDisconnect;
+                serviceOnAclDisconnected(*acl, event.errCode);
+                deleteAcl(*acl);
+            }
+            acl = nullptr;
+        }
+        if (event.errCode != 0 && pairingWith(event.addr)) {
+            MGR_LOG(6, "Initiated pairing failed to connect");
+            QJDB_SetPendingPairing(nullptr);
+            pairingComplete(event.errCode, event.addr);
+        }
+        if (acl != nullptr && event.errCode == 0) {
+            acl->serviceSeen = false;
+            acl->remoteDevice = event.remDev;
+            acl->role = kRoleUnknown;
+            if (acl->state != kLinkConnectingDisconnecting) {
+                takeRole(*acl, supervise);
+            }
+            checkAclOnConnected(*acl);
+            connected = true;
+        }
+    }
+    if (supervise) {
+        queueSupervision(event.addr);
+    }
+    if (connected) {
+        postConnectedActions(event.addr);
+    } else if (appDisconnect) {
+        MGR_LOG(7, "Forced disconnection - generate event");
+        QUENTA_Disconnected_t record{event.addr, 0};
+        raise(QUENTA_EVENT_DISCONNECTED, QUENTA_FID_NONE, &record, sizeof record);
+    }
+    MGR_LOG(7, "aclList size %d", static_cast<int>(conn.acls.size()));
+}
+
+void linkDisconnected(const StackEvent& event)
+{
+    MGR_LOG(7, "CMEVENT_DATA_LINK_DIS (status: %d, errCode: %d)", event.status, event.errCode);
+    logLink("disconnected", event.addr, event.errCode);
+    bool existed = false;
+    {
+        Locked locked;
+        deleteWaiting(event.addr, nullptr);
+        Acl* acl = findAcl(event.addr);
+        if (acl != nullptr) {
+            existed = true;
+            MGR_LOG(7, "ACL disconnected - role: %s - LST %d slots", roleText(acl->role), acl->lstSlots);
+            if (acl->state == kLinkDisconnectingReconnect) {
+                acl->connectTime = 0;
+                MGR_LOG(7, "ACL disconnection, worker will do a reconnection");
+                QJMGRINT_StartWorker(QJMGRINT_CMD_RECONNECT);
+            } else {
+                serviceOnAclDisconnected(*acl, event.errCode);
+                deleteAcl(*acl);
+            }
+        } else {
+            MGR_LOG(7, "ACL disconnected - role/LST unknown");
+        }
+        if (existed && pairingWith(event.addr)) {
+            const uint8_t latest = ME_GetLatestHciAuthErrCode();
+            MGR_LOG(6, "qjmgr_Disconnected, pairing ongoing but disconnected!");
+            MGR_LOG(6, "Error code from latest authentication: 0x%02X", latest);
+            pairingComplete(latest == BEC_NOT_AVAILABLE ? kReasonAuthFailure : latest, event.addr);
+        }
+    }
+    MGR_LOG(7, "aclList size %d", static_cast<int>(conn.acls.size()));
+    if (existed) {
+        QUENTA_Disconnected_t record{event.addr, event.errCode};
+        raise(QUENTA_EVENT_DISCONNECTED, QUENTA_FID_NONE, &record, sizeof record);
+    }
+}
+
+// One ACL in a tick of the connection timer; false when the block list dropped it.
+void timerAction(Acl& acl, uint32_t now)
+{
+    const QUENTA_Timeouts& t = settings().timeout;
+    if (acl.blockCheckCount <= 2) {
+        ++acl.blockCheckCount;
+        if (QJDB_CheckBlockedPairing(&acl.addr)) {
+            MGR_LOG(4, "2) This device have been prev. rejected, force disconnect");
+            forceDisconnectAcl(acl, kReasonAuthFailure);
+            return;
+        }
+    }
+    bool used = false;
+    if (serviceInUse(acl.addr)) {
+        acl.serviceSeen = true;
+        used = true;
+    }
+    used = used || acl.sdpHold || acl.authHold;
+    const uint32_t idle = acl.localInitiated ? t.localIdle : t.remoteIdle;
+    if (used) {
+        acl.idleTime = 0;
+        acl.everUsed = true;
+        if (acl.state == kLinkDisconnectingTo) {
+            MGR_LOG(8, "ACL disconnect timeout - no services connected yet");
+        }
+        if (acl.state == kLinkConnecting && acl.connectTime != 0 && now - acl.connectTime > kConnectingTimeoutMs) {
+            MGR_LOG(4, "ACL connecting timeout - force abort");
+            acl.connectTime = 0;
+            forceDisconnectAcl(acl, kReasonUserTerminated);
+        }
+        return;
+    }
+    if (acl.state == kLinkDisconnectingTo) {
+        const uint32_t timeout = acl.serviceSeen ? 0 : idle;
+        if (now - acl.disconnectTime > timeout) {
+            MGR_LOG(7, "Disconnecting ACL, pAcl->disconnectTime: %d, timeout: %d", static_cast<int>(acl.disconnectTime),
+                    static_cast<int>(timeout));
+            forceDisconnectAcl(acl, kReasonUserTerminated);
+        }
+        return;
+    }
+    if (acl.state == kLinkDisconnecting) {
+        return;
+    }
+    if (acl.idleTime == 0) {
+        acl.idleTime = now;
+    }
+    const uint32_t timeout = acl.everUsed ? idle : t.idleLinkUnused;
+    if (now - acl.idleTime > timeout) {
+        MGR_LOG(4, "3c) Force disconnect unused ACL link, state: %s", linkStateToStr(acl.state));
+        forceDisconnectAcl(acl, kReasonUserTerminated);
+    }
+}
+
+void connectionTimer(uint32_t context, uint32_t)
+{
+    if (context != kConnTimerTag) {
+        return;
+    }
+    {
+        Locked locked;
+        if (conn.acls.empty()) {
+            if (QJMGRINT_CurrentState() != QJMGR_STATE_DEINIT) {
+                QJTIME_TimerStop(conn.timer);
+                conn.timerRunning = false;
+            }
+        } else {
+            const uint32_t now = QJOSAL_Time();
+            for (size_t i = 0; i < conn.acls.size(); ++i) {
+                timerAction(*conn.acls[i], now);
+            }
+        }
+    }
+    nameSearchClean(false);
+}
+
+void lstCommandComplete(const StackEvent& event)
+{
+    bool more = false;
+    {
+        Locked locked;
+        if (conn.lstRequests.empty()) {
+            conn.lstOutstanding = false;
+            return;
+        }
+        const bdAddr address = conn.lstRequests.front();
+        conn.lstRequests.pop_front();
+        const bool ok = event.completingEvent == HCE_COMMAND_COMPLETE && event.errCode == 0 && event.resultLength >= 4 &&
+                        event.result[3] == 0;
+        Acl* acl = findAcl(address);
+        if (ok && acl != nullptr) {
+            if (event.opcode == kOpReadLst) {
+                // A short answer carries no timeout to read.
+                if (event.resultLength >= kLstAnswerLength) {
+                    acl->lstSlots = static_cast<uint16_t>(event.result[6] | event.result[7] << 8);
+                    MGR_LOG(7, "ACL read LST complete OK - %d slots", acl->lstSlots);
+                } else {
+                    MGR_LOG(4, "Bad HCI response");
+                }
+            } else {
+                acl->lstSlots = settings().timeout.LST;
+                MGR_LOG(7, "ACL write LST complete OK - %d slots", acl->lstSlots);
+            }
+        }
+        conn.lstOutstanding = false;
+        more = !conn.lstRequests.empty();
+    }
+    // The next queued request goes out once this one is done.
+    if (more) {
+        QJMGRINT_StartWorker(QJMGRINT_CMD_SUPERVISION);
+    }
+}
+
+} // namespace
+
+void connInit()
+{
+    conn.acls.clear();
+    conn.lstRequests.clear();
+    conn.lstOutstanding = false;
+    conn.globalHandler = nullptr;
+    conn.timerRunning = false;
+    conn.lstToken = MeCommandToken{};
+    conn.lstToken.callback = stackCommandHandler;
+    conn.timer = QJTIME_TimerRegister(connectionTimer, kConnTimerTag);
+    QJ_CHECK(kModule, conn.timer != QJTIME_INVALID_ID, "QJTIME_INVALID_ID != qjmgrconn.timerConnection");
+}
+
+void connDeInit()
+{
+    if (conn.timer != QJTIME_INVALID_ID) {
+        QJTIME_TimerDeRegister(conn.timer);
+        conn.timer = QJTIME_INVALID_ID;
+    }
+    conn.timerRunning = false;
+    MGR_LOG(7, "Deinit: LST");
+    if (!conn.lstRequests.empty()) {
+        MGR_LOG(7, "Cleaned %d outstanding LST requests", static_cast<int>(conn.lstRequests.size()));
+        conn.lstRequests.clear();
+    }
+    for (auto& acl : conn.acls) {
+        if (acl->linkPolicyToken != nullptr) {
+            QJOSAL_Free(acl->linkPolicyToken);
+        }
+    }
+    conn.acls.clear();
+}
+
+QJSTATUS_t setGlobalCmgrHandler(CmgrHandler* handler)
+{
+    if (handler == nullptr) {
+        MGR_LOG(4, "Invalid pGlobalCmgrHandler");
+        return QJSTATUS_ERROR;
+    }
+    conn.globalHandler = handler;
+    return QJSTATUS_OK;
+}
+
+QJSTATUS_t setupConnectionRolePolicy()
+{
+    const uint32_t policy = settings().forceMasterRole;
+    if (policy == QUENTA_TRY_MASTER) {
+        if (conn.globalHandler == nullptr) {
+            return QJSTATUS_ERROR;
+        }
+        if (CMGR_SetMasterRole(conn.globalHandler, TRUE) == BT_STATUS_SUCCESS) {
+            MGR_LOG(4, "Enforce Master Role now activated.\n");
+            return QJSTATUS_OK;
+        }
+        MGR_LOG(4, "Failed to configure quenta to obtain MASTER role for all connections.\n");
+        return QJSTATUS_ERROR;
+    }
+    if (policy == QUENTA_FORCE_MASTER_ON_CONNECTION) {
+        OS_LockStack();
+        ME_SetConnectionRole(BCR_MASTER);
+        OS_UnlockStack();
+        MGR_LOG(4, "Forcing master role on connection setup is active.");
+    }
+    return QJSTATUS_OK;
+}
+
+Acl* createAcl(const bdAddr& address, bool localInitiated)
+{
+    MGR_LOG(7, "Create ACL - device: " ADDR_FMT ", localInitiated: %u", ADDR_ARGS(address), localInitiated ? 1u : 0u);
+    if (address.addr[6] != kBrEdr) {
+        MGR_LOG(4, "Attempting to create BR/EDR link with non BR/EDR BD address type.");
+        return nullptr;
+    }
+    auto record = std::make_unique<Acl>();
+    *record = Acl{};
+    Acl& acl = *record;
+    acl.addr = address;
+    acl.localInitiated = localInitiated;
+    acl.blockCheckCount = 3;
+    acl.role = kRoleNotReported;
+    acl.lstSlots = kDefaultLstSlots;
+    setLinkState(acl, kLinkConnecting);
+    conn.acls.push_back(std::move(record));
+    if (!connectToDevice(acl)) {
+        conn.acls.pop_back();
+        return nullptr;
+    }
+    acl.connectTime = QJOSAL_Time();
+    if (!conn.timerRunning && conn.timer != QJTIME_INVALID_ID) {
+        conn.timerRunning = QJTIME_TimerStart(conn.timer, 0, kTimerCheckMs, TRUE) != FALSE;
+    }
+    return &acl;
+}
+
+Acl* findAcl(const bdAddr& address)
+{
+    for (auto& acl : conn.acls) {
+        if (sameAddr(acl->addr, address)) {
+            return acl.get();
+        }
+    }
+    return nullptr;
+}
+
+const bdAddr* findAddrFromHandle(uint16_t handle)
+{
+    for (auto& acl : conn.acls) {
+        if (acl->remoteDevice != nullptr && acl->remoteDevice->hciHandle == handle) {
+            return &acl->addr;
+        }
+    }
+    return nullptr;
+}
+
+Acl* iterateAcl(Acl* previous)
+{
+    if (previous == nullptr) {
+        return conn.acls.empty() ? nullptr : conn.acls.front().get();
+    }
+    for (size_t i = 0; i + 1 < conn.acls.size(); ++i) {
+        if (conn.acls[i].get() == previous) {
+            return conn.acls[i + 1].get();
+        }
+    }
+    return nullptr;
+}
+
+bool aclListEmpty()
+{
+    Locked locked;
+    return conn.acls.empty();
+}
+
+void setLinkState(Acl& acl, uint32_t state)
+{
+    MGR_LOG(7, "ACL changing state from %s to %s, device: " ADDR_FMT, linkStateToStr(acl.state), linkStateToStr(state),
+            ADDR_ARGS(acl.addr));
+    acl.state = state;
+}
+
+const char* linkStateToStr(uint32_t state)
+{
+    return state < sizeof kLinkStateNames / sizeof kLinkStateNames[0] ? kLinkStateNames[state] : "unknown";
+}
+
+bool abortAcl(Acl& acl)
+{
+    MGR_LOG(7, "Abort ACL - device: " ADDR_FMT, ADDR_ARGS(acl.addr));
+    if (acl.state != kLinkConnecting) {
+        return false;
+    }
+    MGR_LOG(7, "Cancel link connection");
+    return forceDisconnectAcl(acl, kReasonUserTerminated) == QJSTATUS_OK;
+}
+
+QJSTATUS_t forceDisconnectAcl(Acl& acl, uint8_t reason)
+{
+    if (acl.state == kLinkConnectingDisconnecting || acl.state == kLinkDisconnectingReconnect) {
+        MGR_LOG(4, "pAcl->state = %s already", linkStateToStr(acl.state));
+        return QJSTATUS_BUSY;
+    }
+    BtStatus status = CMGR_ForceDisconnectLinkEx(&acl.handler, 0, reason);
+    if (status != BT_STATUS_SUCCESS && status != BT_STATUS_PENDING) {
+        MGR_LOG(4, "CMGR_ForceDisconnectLinkEx failed: %d", status);
+        if (status == BT_STATUS_NO_CONNECTION && acl.remoteDevice != nullptr) {
+            status = ME_ForceDisconnectLinkWithReason(nullptr, acl.remoteDevice, reason, TRUE);
+            if (status != BT_STATUS_SUCCESS && status != BT_STATUS_PENDING) {
+                MGR_LOG(4, "ME_ForceDisconnectLinkWithReason failed: %d", status);
+            }
+        }
+    }
+    const QJSTATUS_t result = QJUTILS_ConvertBlueSdkStatus(status);
+    if (result != QJSTATUS_OK) {
+        return result;
+    }
+    if (acl.state == kLinkConnecting) {
+        acl.connectTime = 0;
+        setLinkState(acl, kLinkConnectingDisconnecting);
+    } else {
+        setLinkState(acl, kLinkDisconnecting);
+    }
+    return QJSTATUS_OK;
+}
+
+QJSTATUS_t forceDisconnectAddress(const bdAddr* address)
+{
+    if (address == nullptr) {
+        return QJSTATUS_INVALID_PARAMETER;
+    }
+    Locked locked;
+    Acl* acl = findAcl(*address);
+    if (acl == nullptr) {
+        return QJSTATUS_NO_CONNECTION;
+    }
+    const QJSTATUS_t status = forceDisconnectAcl(*acl, kReasonUserTerminated);
+    if (status == QJSTATUS_OK) {
+        acl->appDisconnect = true;
+        return QJSTATUS_OK;
+    }
+    return status == QJSTATUS_NO_CONNECTION || status == QJSTATUS_BUSY ? status : QJSTATUS_ERROR;
+}
+
+void checkAclConnectionAndDisconnect(Acl& acl)
+{
+    if (!(acl.localInitiated || acl.stackAttached) || acl.state != kLinkConnected) {
+        return;
+    }
+    if (!serviceInUse(acl.addr) && !acl.authHold && !acl.sdpHold) {
+        acl.disconnectTime = QJOSAL_Time();
+        setLinkState(acl, kLinkDisconnectingTo);
+    }
+}
+
+void attachAclForPairing(const bdAddr& address)
+{
+    Acl* acl = findAcl(address);
+    if (acl == nullptr) {
+        MGR_LOG(7, "No ACL yet for this pairing!");
+        return;
+    }
+    if (!acl->authHold) {
+        MGR_LOG(7, "Setting this ACL used for authentication");
+    }
+    acl->authHold = true;
+    if (acl->state == kLinkConnected && !acl->localInitiated && !acl->stackAttached) {
+        if (connectToDevice(*acl)) {
+            acl->stackAttached = true;
+        }
+        MGR_LOG(7, "Attaching to this ACL to keep stack from disc: %d", acl->stackAttached ? 1 : 0);
+    }
+}
+
+void requestMasterRole(Acl& acl, uint16_t delayMs)
+{
+    if (acl.roleSwitchCount >= kMaxRoleSwitches) {
+        MGR_LOG(6, "Limit reached");
+        return;
+    }
+    auto* request = static_cast<bdAddr*>(QJOSAL_Malloc(sizeof(bdAddr)));
+    if (request == nullptr) {
+        return;
+    }
+    *request = acl.addr;
+    if (delayMs != 0) {
+        QJMGRINT_StartWorkerDelayedWithParam(QJMGRINT_CMD_ROLE_SWITCH, delayMs, request);
+    } else {
+        QJMGRINT_StartWorkerWithParam(QJMGRINT_CMD_ROLE_SWITCH, request);
+    }
+    ++acl.roleSwitchCount;
+}
+
+void doRoleSwitch(const bdAddr& address)
+{
+    Locked locked;
+    Acl* acl = findAcl(address);
+    if (acl == nullptr || acl->remoteDevice == nullptr) {
+        MGR_LOG(4, "ACL not found");
+        return;
+    }
+    if (acl->role != kRoleSlave) {
+        MGR_LOG(4, "Nothing to do. Cancel role switch");
+        return;
+    }
+    const auto waitFor = [&](const char* why) {
+        acl->roleSwitchPending = true;
+        if (acl->roleSwitchCount > 0) {
+            --acl->roleSwitchCount;
+        }
+        MGR_LOG(7, "%s", why);
+    };
+    bool connecting = false;
+    for (auto& other : conn.acls) {
+        connecting = connecting || (other.get() != acl && (other->state == kLinkConnecting ||
+                                                           other->state == kLinkConnectingDisconnecting));
+    }
+    if (connecting) {
+        waitFor("Wait for connecting link to complete");
+    } else if (acl->scoUp) {
+        waitFor("Wait for any active SCO to go down");
+    } else if (acl->sniffMode != 0) {
+        const BtStatus status = ME_StopSniff(acl->remoteDevice);
+        waitFor("Wait for sniff mode to end");
+        if (status == BT_STATUS_PENDING) {
+            MGR_LOG(8, "ME_StopSniff pending");
+        } else {
+            MGR_LOG(4, "ME_StopSniff failed");
+        }
+    } else if (ME_SwitchRole(acl->remoteDevice) == BT_STATUS_PENDING) {
+        MGR_LOG(8, "ME_SwitchRole pending");
+    } else {
+        MGR_LOG(4, "ME_SwitchRole failed");
+    }
+}
+
+void handleCmgrEvent(const StackEvent& event)
+{
+    if (event.addr.addr[6] != kBrEdr) {
+        MGR_LOG(7, "Link event of a non BR/EDR address ignored");
+        return;
+    }
+    switch (event.type) {
+    case CMEVENT_DATA_LINK_CON_IND:
+        handleIncoming(event);
+        break;
+    case CMEVENT_DATA_LINK_CON_CNF:
+        handleConfirm(event);
+        break;
+    case CMEVENT_DATA_LINK_DIS:
+        linkDisconnected(event);
+        break;
+    default:
+        break;
+    }
+}
+
+void handleConnGlobalEvent(const StackEvent& event)
+{
+    const uint8_t* a = event.addr.addr;
+    if (event.type == BTEVENT_LINK_SUPERV_TIMEOUT_CHANGED) {
+        MGR_LOG(7, "ACL LST: %d slots - device: %02X:%02X:%02X:%02X:%02X:%02X", event.lstSlots, a[5], a[4], a[3], a[2],
+                a[1], a[0]);
+        Locked locked;
+        if (Acl* acl = findAcl(event.addr)) {
+            acl->lstSlots = event.lstSlots;
+        }
+        return;
+    }
+    if (event.type == BTEVENT_MODE_CHANGE) {
+        MGR_LOG(7, "Currently SNIFF MODE: %s - %d SLOTS", event.mode != 0 ? "On" : "Off", event.interval);
+        bool supervise = false;
+        {
+            Locked locked;
+            Acl* acl = findAcl(event.addr);
+            if (acl == nullptr) {
+                return;
+            }
+            QUENTA_Timeouts& t = settings().timeout;
+            if (event.mode != 0 && acl->role == kRoleMaster && acl->lstSlots != 0 &&
+                event.interval + 19u >= acl->lstSlots) {
+                t.LST = static_cast<uint16_t>(event.interval + 20u);
+                MGR_LOG(4, "Sniff mode longer/close to LST, setting a longer LST (%d slots)", t.LST);
+                supervise = true;
+            }
+            acl->sniffMode = event.mode;
+            if (event.mode == 0 && acl->roleSwitchPending) {
+                acl->roleSwitchPending = false;
+                MGR_LOG(7, "Request immediate role switch");
+                requestMasterRole(*acl, 0);
+            }
+        }
+        if (supervise) {
+            queueSupervision(event.addr);
+        }
+        return;
+    }
+    if (event.type != BTEVENT_ROLE_CHANGE) {
+        return;
+    }
+    MGR_LOG(7, "ACL role: %s - device: %02X:%02X:%02X:%02X:%02X:%02X", roleText(event.role), a[5], a[4], a[3], a[2],
+            a[1], a[0]);
+    {
+        Locked locked;
+        Acl* acl = findAcl(event.addr);
+        if (acl != nullptr) {
+            acl->role = event.role;
+        }
+        if (settings().requestMasterRole && acl != nullptr && acl->authenticated && event.role == kRoleSlave) {
+            MGR_LOG(7, "Request delayed role switch");
+            requestMasterRole(*acl, kRoleSwitchDelayMs);
+        } else if (acl != nullptr && settings().forceMasterRole != 0 && event.role == kRoleMaster) {
+            setRoleSwitchPolicy(*acl);
+        }
+    }
+    if (event.role == kRoleMaster || event.role == kRoleSlave) {
+        queueSupervision(event.addr);
+    }
+}
+
+void doReconnect()
+{
+    // The kit is done with the disconnection once it has run.
+    OS_LockStack();
+    OS_UnlockStack();
+    Locked locked;
+    for (size_t i = 0; i < conn.acls.size(); ++i) {
+        Acl& acl = *conn.acls[i];
+        BD_ADDR address = kitAddr(acl.addr);
+        if (acl.state != kLinkDisconnectingReconnect || ME_FindRemoteDeviceP(&address) != nullptr) {
+            continue;
+        }
+        setLinkState(acl, kLinkConnecting);
+        const BtStatus status = CMGR_CreateDataLinkEx(&acl.handler, &address);
+        if (status == BT_STATUS_SUCCESS || status == BT_STATUS_PENDING) {
+            acl.connectTime = QJOSAL_Time();
+            continue;
+        }
+        MGR_LOG(4, "Stack rejected CMGR_CreateDataLinkEx, status %d", status);
+        if (pairingWith(acl.addr)) {
+            pairingComplete(kReasonAuthFailure, acl.addr);
+        }
+        serviceOnAclDisconnected(acl, BEC_NO_CONNECTION);
+        deleteAcl(acl);
+        return;
+    }
+}
+
+void doSupervision()
+{
+    BtRemoteDevice* remote = nullptr;
+    bdAddr address{};
+    {
+        Locked locked;
+        if (conn.lstOutstanding || conn.lstRequests.empty()) {
+            return;
+        }
+        address = conn.lstRequests.front();
+        BD_ADDR kit = kitAddr(address);
+        remote = ME_FindRemoteDeviceP(&kit);
+        if (remote == nullptr) {
+            conn.lstRequests.pop_front();
+            if (!conn.lstRequests.empty()) {
+                QJMGRINT_StartWorker(QJMGRINT_CMD_SUPERVISION);
+            }
+            return;
+        }
+        conn.lstOutstanding = true;
+    }
+    const uint16_t handle = remote->hciHandle;
+    conn.lstParams[0] = static_cast<uint8_t>(handle);
+    conn.lstParams[1] = static_cast<uint8_t>(handle >> 8);
+    conn.lstToken.in.event = HCE_COMMAND_COMPLETE;
+    conn.lstToken.in.parms = conn.lstParams;
+    const uint8_t* a = address.addr;
+    if (remote->role == BCR_MASTER) {
+        const uint16_t lst = settings().timeout.LST;
+        MGR_LOG(7, "ACL setting LST - device: %02X:%02X:%02X:%02X:%02X:%02X - %d slots", a[5], a[4], a[3], a[2], a[1],
+                a[0], lst);
+        conn.lstParams[2] = static_cast<uint8_t>(lst);
+        conn.lstParams[3] = static_cast<uint8_t>(lst >> 8);
+        conn.lstToken.in.opCode = kOpWriteLst;
+        conn.lstToken.in.parmLen = 4;
+    } else {
+        MGR_LOG(7, "ACL checking LST - device: %02X:%02X:%02X:%02X:%02X:%02X", a[5], a[4], a[3], a[2], a[1], a[0]);
+        conn.lstToken.in.opCode = kOpReadLst;
+        conn.lstToken.in.parmLen = 2;
+    }
+    OS_LockStack();
+    const BtStatus status = ME_SendHciCommandSync(&conn.lstToken);
+    OS_UnlockStack();
+    if (status != BT_STATUS_PENDING) {
+        MGR_LOG(4, "ACL checking LST - HCI send failed: %d", status);
+        Locked locked;
+        conn.lstOutstanding = false;
+    }
+}
+
+bool connCommandComplete(const StackEvent& event)
+{
+    if (event.token == &conn.lstToken) {
+        lstCommandComplete(event);
+        return true;
+    }
+    Locked locked;
+    for (auto& acl : conn.acls) {
+        if (acl->linkPolicyToken != nullptr && event.token == acl->linkPolicyToken) {
+            MGR_LOG(8, "Freeing pLinkPolicyCommandToken.");
+            QJOSAL_Free(acl->linkPolicyToken);
+            acl->linkPolicyToken = nullptr;
+            if (settings().forceMasterRole != 0) {
+                MGR_LOG(7, "Set role switch policy response received.");
+            }
+            return true;
+        }
+    }
+    return false;
+}
+
+} // namespace quenta::manager
+
+using namespace quenta;
+
+extern "C" QJSTATUS_t QJMGR_ForceDisconnectAcl(const bdAddr* address)
+{
+    if (!QJMGR_IsStateActive()) {
+        return QJSTATUS_NOT_ALLOWED;
+    }
+    return manager::forceDisconnectAddress(address);
+}

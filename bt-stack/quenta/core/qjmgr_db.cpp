@@ -1,0 +1,374 @@
+// Device deletion: a small step machine over the pending deletions (the kit's keys of the device,
+// then the kit's knowledge of it, then the report), because the kit cannot forget a device whose
+// link is up: a deletion the kit answers "pending" rests until that link goes down or a periodic
+// timer resumes it.
+
+#include <stackkit/remote.h>
+
+#include <quenta/qjdb.h>
+#include <quenta/qjosal.h>
+#include <quenta/qjtime.h>
+#include <quenta/qjutils.h>
+
+#include "quenta/core/qjmgr_modules.h"
+
+#include <memory>
+#include <vector>
+
+namespace quenta::manager {
+namespace {
+
+constexpr uint32_t kTimerPeriodMs = 3000;
+constexpr uint32_t kConnectedRetryMs = 300;
+constexpr uint32_t kResumeAfterMs = 2501;
+
+struct Deletion {
+    bdAddr identityAddr{};
+    bdAddr currentAddr{};
+    bool report = false;
+    bool waitingForResolving = false;
+    QJSTATUS_t status = QJSTATUS_OK;
+    bool notifyApp = false;
+    uint32_t startTime = 0;
+    uint16_t step = 1;
+    bool securityFailed = false;
+    bool useCurrentAddr = false;
+};
+
+struct Deletions {
+    std::vector<std::unique_ptr<Deletion>> items;
+    QJOSAL_SemaHandle_t sema = nullptr;
+    uint8_t timer = QJTIME_INVALID_ID;
+    bool timerRunning = false;
+};
+
+Deletions del;
+
+struct DeleteLock {
+    DeleteLock() { QJ_CHECK(kModule, QJOSAL_SemaPend(del.sema, QJOSAL_INFINITE), "deleteDeviceSema"); }
+    ~DeleteLock() { QJOSAL_SemaPost(del.sema); }
+    DeleteLock(const DeleteLock&) = delete;
+    DeleteLock& operator=(const DeleteLock&) = delete;
+};
+
+Deletion* findItem(const bdAddr& identity)
+{
+    for (auto& item : del.items) {
+        if (sameAddr(item->identityAddr, identity)) {
+            return item.get();
+        }
+    }
+    return nullptr;
+}
+
+void startTimer(uint32_t periodMs)
+{
+    if (!del.timerRunning && del.timer != QJTIME_INVALID_ID) {
+        del.timerRunning = QJTIME_TimerStart(del.timer, 0, periodMs, TRUE) != FALSE;
+    }
+}
+
+void stopTimerWhenEmpty()
+{
+    if (del.items.empty() && del.timerRunning) {
+        QJTIME_TimerStop(del.timer);
+        del.timerRunning = false;
+    }
+}
+
+const bdAddr& addressOf(const Deletion& item)
+{
+    return item.useCurrentAddr ? item.currentAddr : item.identityAddr;
+}
+
+void securityStep(Deletion& item)
+{
+    const BtStatus status = SEC_DeleteDeviceRecordExx(addressOf(item).addr);
+    switch (status) {
+    case BT_STATUS_SUCCESS:
+        MGR_LOG(7, "SEC_DeleteDeviceRecordExx returned: Ok");
+        break;
+    case BT_STATUS_PENDING: {
+        DeleteLock locked;
+        if (Deletion* listed = findItem(item.identityAddr)) {
+            listed->waitingForResolving = true;
+            listed->step = 2;
+        }
+        MGR_LOG(7, "SEC_DeleteDeviceRecordExx returned: Pending");
+        item.step = 0;
+        return;
+    }
+    case BT_STATUS_FAILED:
+        MGR_LOG(7, "SEC_DeleteDeviceRecordExx returned: Failed");
+        if (!db::coreRecordExists(&item.identityAddr) && db::deviceRecordExists(&item.identityAddr)) {
+            MGR_LOG(7, "Device: [" ADDR_FMT "] not found on the coreList, but found on deviceList. Will be deleted.",
+                    ADDR_ARGS(item.identityAddr));
+            QJDB_DeleteRecord(QJDB_RECORD_DEVICE, &item.identityAddr);
+            item.status = QJSTATUS_OK;
+        } else {
+            item.status = QJSTATUS_ERROR;
+        }
+        item.securityFailed = true;
+        break;
+    case BT_STATUS_INVALID_PARM:
+        MGR_LOG(7, "SEC_DeleteDeviceRecordExx returned: Invalid parameter");
+        item.status = QJSTATUS_INVALID_PARAMETER;
+        item.securityFailed = true;
+        break;
+    default:
+        MGR_LOG(4, "SEC_DeleteDeviceRecordExx returned: Unknown status %d", status);
+        item.status = QJSTATUS_ERROR;
+        item.securityFailed = true;
+        break;
+    }
+    item.step = 2;
+}
+
+void stackListStep(Deletion& item)
+{
+    const BtDeviceContext* context = DS_FindDeviceEx(addressOf(item).addr);
+    BtStatus status = BT_STATUS_NOT_FOUND;
+    if (context == nullptr || (context->addrType != kBrEdr && context->identityAddr[6] == 0xF0)) {
+        MGR_LOG(4, "No matching device found in stack devices list");
+        MGR_LOG(4, "DS_DeleteDevice returned: Device not found");
+        item.status = QJSTATUS_NOT_FOUND;
+        item.step = 4;
+        return;
+    }
+    if (context->addrType == kBrEdr) {
+        status = DS_DeleteDevice(addressOf(item).addr);
+        MGR_LOG(7, "Attempt to finally remove the device with public address, returned %d", status);
+    } else {
+        status = DS_DeleteDevice(context->identityAddr);
+        MGR_LOG(7, "Attempt to finally remove the device with identity address, returned %d", status);
+    }
+    switch (status) {
+    case BT_STATUS_SUCCESS:
+        MGR_LOG(7, "DS_DeleteDevice returned ok");
+        item.status = QJSTATUS_OK;
+        break;
+    case BT_STATUS_FAILED:
+        MGR_LOG(3, "DS_DeleteDevice failed, not removed from LL Privacy resolving list");
+        item.status = QJSTATUS_ERROR;
+        break;
+    case 5:
+        MGR_LOG(7, "DS_DeleteDevice returned: Device in use");
+        item.status = QJSTATUS_BUSY;
+        break;
+    case 37:
+        MGR_LOG(7, "DS_DeleteDevice returned: Device bonded");
+        item.status = QJSTATUS_BUSY;
+        break;
+    case BT_STATUS_NOT_FOUND:
+        MGR_LOG(7, "DS_DeleteDevice returned: Device not found");
+        item.status = QJSTATUS_NOT_FOUND;
+        break;
+    case BT_STATUS_INVALID_PARM:
+        MGR_LOG(7, "DS_DeleteDevice returned: Invalid parameter");
+        item.status = QJSTATUS_INVALID_PARAMETER;
+        break;
+    case BTDS_LINK_CONNECTED: {
+        MGR_LOG(7, "Link still connected while attempting to remove the device, restarting removal timer");
+        DeleteLock locked;
+        startTimer(kConnectedRetryMs);
+        break;
+    }
+    default:
+        item.status = QJUTILS_ConvertBlueSdkStatus(status);
+        MGR_LOG(7, "DS_DeleteDevice returned: %d", status);
+        break;
+    }
+    item.step = 4;
+}
+
+void completeStep(const Deletion& item)
+{
+    if (item.report) {
+        if (item.status == QJSTATUS_OK) {
+            MGR_LOG(6, "QJDB: Deleted device: " ADDR_FMT " from QJDB", ADDR_ARGS(item.identityAddr));
+        } else {
+            MGR_LOG(3, "QJDB: Failed to delete device: " ADDR_FMT " from QJDB - with status code: %d",
+                    ADDR_ARGS(item.identityAddr), static_cast<int>(item.status));
+        }
+        if (item.notifyApp) {
+            QUENTA_FunctionComplete_t record{};
+            record.status = item.status;
+            raise(QUENTA_EVENT_FUNCTION_COMPLETE, QUENTA_FID_DELETE_DEVICE, &record, sizeof record);
+        }
+    }
+    DeleteLock locked;
+    for (auto it = del.items.begin(); it != del.items.end(); ++it) {
+        if (sameAddr((*it)->identityAddr, item.identityAddr)) {
+            MGR_LOG(7, "Device: " ADDR_FMT " has been deleted from devicesToBeDeletedList", ADDR_ARGS(item.identityAddr));
+            del.items.erase(it);
+            stopTimerWhenEmpty();
+            return;
+        }
+    }
+    MGR_LOG(4, "Device: " ADDR_FMT " has not been found on the devicesToBeDeletedList", ADDR_ARGS(item.identityAddr));
+    stopTimerWhenEmpty();
+}
+
+// Runs on a private copy of the item, from its step on, without the list's lock.
+void runSteps(Deletion item)
+{
+    for (;;) {
+        MGR_LOG(7, "Performing delete device step %d", item.step);
+        switch (item.step) {
+        case 1:
+            securityStep(item);
+            if (item.step == 0) {
+                return;
+            }
+            break;
+        case 2:
+            if (item.waitingForResolving) {
+                MGR_LOG(7, "Wait for resolving address before continuing deletion");
+            }
+            item.step = item.securityFailed ? 4 : 3;
+            break;
+        case 3:
+            stackListStep(item);
+            break;
+        default:
+            completeStep(item);
+            return;
+        }
+    }
+}
+
+void deleteTimer(uint32_t, uint32_t)
+{
+    std::vector<bdAddr> due;
+    {
+        DeleteLock locked;
+        const uint32_t now = QJOSAL_Time();
+        for (auto& item : del.items) {
+            const uint32_t age = now - item->startTime;
+            if (age >= kResumeAfterMs) {
+                MGR_LOG(3, "Timeout after %d ms waiting for deletion of device [" ADDR_FMT "]", static_cast<int>(age),
+                        ADDR_ARGS(item->identityAddr));
+                due.push_back(item->identityAddr);
+            }
+        }
+    }
+    for (const bdAddr& address : due) {
+        deleteWaiting(address, nullptr);
+    }
+    DeleteLock locked;
+    stopTimerWhenEmpty();
+}
+
+} // namespace
+
+void deletionInit()
+{
+    del.items.clear();
+    del.timerRunning = false;
+    del.timer = QJTIME_TimerRegister(deleteTimer, 0);
+    QJOSAL_SemaCreate(&del.sema);
+}
+
+void deletionDeInit()
+{
+    if (del.timer != QJTIME_INVALID_ID) {
+        QJTIME_TimerDeRegister(del.timer);
+        del.timer = QJTIME_INVALID_ID;
+    }
+    del.timerRunning = false;
+    if (del.sema != nullptr) {
+        QJOSAL_SemaDelete(del.sema);
+        del.sema = nullptr;
+    }
+    del.items.clear();
+    MGR_LOG(6, "Deinit: QJDB");
+    QJDB_DeInit();
+}
+
+QJSTATUS_t deleteDevice(const bdAddr* address, bool notifyApp)
+{
+    if (address == nullptr) {
+        return QJSTATUS_INVALID_PARAMETER;
+    }
+    {
+        Locked locked;
+        if (address->addr[6] != 0 && findAcl(*address) != nullptr) {
+            return QJSTATUS_NOT_ALLOWED;
+        }
+    }
+    deleteDeviceInt(*address, true, notifyApp);
+    return QJSTATUS_OK;
+}
+
+void deleteDeviceInt(const bdAddr& address, bool report, bool notifyApp)
+{
+    Deletion copy;
+    {
+        DeleteLock locked;
+        if (findItem(address) != nullptr) {
+            MGR_LOG(7, "Device: [" ADDR_FMT "] is already on the deviceToBeDeleted list", ADDR_ARGS(address));
+            return;
+        }
+        auto item = std::make_unique<Deletion>();
+        item->identityAddr = address;
+        item->currentAddr = address;
+        item->report = report;
+        item->notifyApp = notifyApp;
+        item->startTime = QJOSAL_Time();
+        copy = *item;
+        del.items.push_back(std::move(item));
+        startTimer(kTimerPeriodMs);
+    }
+    runSteps(copy);
+}
+
+void markDeleteUponDisconnection(const bdAddr& address)
+{
+    DeleteLock locked;
+    if (findItem(address) != nullptr) {
+        MGR_LOG(4, "Device: [" ADDR_FMT "] is already on the deviceToBeDeleted list", ADDR_ARGS(address));
+        return;
+    }
+    MGR_LOG(4, "Scheduling to delete upon disconnections: [" ADDR_FMT "] ", ADDR_ARGS(address));
+    auto item = std::make_unique<Deletion>();
+    item->identityAddr = address;
+    item->currentAddr = address;
+    item->startTime = QJOSAL_Time();
+    del.items.push_back(std::move(item));
+}
+
+void deleteWaiting(const bdAddr& identity, const bdAddr* current)
+{
+    if (current != nullptr) {
+        MGR_LOG(8, "Device: identity address [" ADDR_FMT "], current address [" ADDR_FMT "]", ADDR_ARGS(identity),
+                ADDR_ARGS(*current));
+    }
+    Deletion copy;
+    {
+        DeleteLock locked;
+        const Deletion* item = findItem(identity);
+        if (item == nullptr) {
+            return;
+        }
+        copy = *item;
+    }
+    if (current != nullptr) {
+        copy.waitingForResolving = false;
+        copy.useCurrentAddr = true;
+        copy.currentAddr = *current;
+    }
+    runSteps(copy);
+}
+
+bool pendingDeletionsEmpty()
+{
+    DeleteLock locked;
+    return del.items.empty();
+}
+
+} // namespace quenta::manager
+
+extern "C" QJSTATUS_t _QJMGR_DeleteDevice(const bdAddr* address, Boolean notifyApp)
+{
+    return quenta::manager::deleteDevice(address, notifyApp != FALSE);
+}

@@ -1,0 +1,227 @@
+#pragma once
+
+// What the manager's modules for remote devices offer each other: the ACL links, pairing, name
+// search, inquiry, device deletion and the service registry's entry points. Unless said otherwise
+// a call expects the manager lock to be held or takes it itself; the manager lock is recursive.
+
+#include <stackkit/me.h>
+#include <stackkit/remote.h>
+
+#include <quenta/qjdb.h>
+#include <quenta/qjmgr.h>
+#include <quenta/quenta.h>
+
+#include "quenta/core/qjmgr_internal.h"
+
+#include <cstddef>
+
+namespace quenta {
+
+// Clears memory that held a secret so that the compiler keeps the clearing.
+inline void secureZero(void* memory, size_t size)
+{
+    volatile uint8_t* bytes = static_cast<volatile uint8_t*>(memory);
+    while (size-- > 0) {
+        *bytes++ = 0;
+    }
+}
+
+namespace db {
+bool deviceRecordExists(const bdAddr* address);
+bool coreRecordExists(const bdAddr* address);
+} // namespace db
+
+} // namespace quenta
+
+namespace quenta::manager {
+
+constexpr uint8_t kBrEdr = 0x20;
+constexpr uint8_t kReasonUserTerminated = 0x13;
+constexpr uint8_t kReasonAuthFailure = 0x05;
+constexpr uint8_t kReasonLowResources = 0x14;
+constexpr uint32_t kNoCod = 0xFFFFFFFFu;
+// The delay of a master-role request after a link became authenticated or turned slave.
+constexpr uint16_t kRoleSwitchDelayMs = 2000;
+// The link queries the manager sends with its own command record.
+constexpr uint16_t kOpReadTxPower = 0x0C2D;
+constexpr uint16_t kOpReadRssi = 0x1405;
+constexpr uint16_t kOpReadLinkQuality = 0x1403;
+
+// Printing an address: "%02X:%02X:%02X:%02X:%02X:%02X %02X" with ADDR_ARGS(a).
+#define ADDR_FMT "%02X:%02X:%02X:%02X:%02X:%02X %02X"
+#define ADDR_ARGS(a) (a).addr[5], (a).addr[4], (a).addr[3], (a).addr[2], (a).addr[1], (a).addr[0], (a).addr[6]
+
+inline bool sameAddr(const bdAddr& a, const bdAddr& b)
+{
+    return memcmp(a.addr, b.addr, sizeof a.addr) == 0;
+}
+
+inline bdAddr brEdr(const BD_ADDR& kit)
+{
+    bdAddr out{};
+    memcpy(out.addr, kit.addr, 6);
+    out.addr[6] = kBrEdr;
+    return out;
+}
+
+inline BD_ADDR kitAddr(const bdAddr& address)
+{
+    BD_ADDR out{};
+    memcpy(out.addr, address.addr, 6);
+    return out;
+}
+
+// ACL links.
+enum LinkState : uint32_t {
+    kLinkConnecting = 0,
+    kLinkConnectingDisconnecting = 1,
+    kLinkConnected = 2,
+    kLinkDisconnectingTo = 3,
+    kLinkDisconnecting = 4,
+    kLinkDisconnectingReconnect = 5,
+};
+
+constexpr uint8_t kRoleMaster = 0;
+constexpr uint8_t kRoleSlave = 1;
+constexpr uint8_t kRoleUnknown = 4;
+constexpr uint8_t kRoleNotReported = 0xFF;
+
+struct Acl {
+    CmgrHandler handler; // first: the kit's callback gets it back
+    bdAddr addr;
+    uint32_t connectTime;
+    uint32_t idleTime;
+    bool everUsed;
+    bool serviceSeen;
+    uint32_t state;
+    bool authHold;
+    bool stackAttached;
+    bool sdpHold;
+    bool localInitiated;
+    BtRemoteDevice* remoteDevice;
+    uint32_t disconnectTime;
+    uint8_t blockCheckCount;
+    uint8_t role;
+    uint16_t lstSlots;
+    bool authenticated;
+    bool appDisconnect;
+    uint8_t encryptMode;
+    uint8_t sniffMode;
+    uint8_t roleSwitchCount;
+    bool roleSwitchPending;
+    MeCommandToken* linkPolicyToken;
+    uint8_t linkPolicyParams[4];
+    bool scoUp;
+};
+
+void connInit();
+void connDeInit();
+QJSTATUS_t setGlobalCmgrHandler(CmgrHandler* handler);
+QJSTATUS_t setupConnectionRolePolicy();
+Acl* createAcl(const bdAddr& address, bool localInitiated);
+Acl* findAcl(const bdAddr& address);
+const bdAddr* findAddrFromHandle(uint16_t handle);
+Acl* iterateAcl(Acl* previous);
+bool aclListEmpty();
+void setLinkState(Acl& acl, uint32_t state);
+const char* linkStateToStr(uint32_t state);
+bool abortAcl(Acl& acl);
+// Drops the link with an HCI reason (the manager core's forced disconnection).
+QJSTATUS_t forceDisconnectAcl(Acl& acl, uint8_t reason);
+QJSTATUS_t forceDisconnectAddress(const bdAddr* address);
+void checkAclConnectionAndDisconnect(Acl& acl);
+void attachAclForPairing(const bdAddr& address);
+void requestMasterRole(Acl& acl, uint16_t delayMs);
+void handleCmgrEvent(const StackEvent& event);
+void handleConnGlobalEvent(const StackEvent& event);
+void doReconnect();
+void doSupervision();
+void doRoleSwitch(const bdAddr& address);
+// Completions of the connection module's own HCI commands; false for another command.
+bool connCommandComplete(const StackEvent& event);
+
+// Pairing.
+struct PairingState {
+    QUENTA_PairingRequest_t btAuth;
+    bool waitName;
+    bool linkAuthPending;
+    bdAddr justWorksAddr;
+    uint32_t lastBondTime;
+    bool initiated;
+    bool pinPassSent;
+    bool pinTooLate;
+    bool sspPairing;
+    bool allowKeyReplace;
+};
+// Under the manager lock.
+PairingState& pairing();
+void authenInit();
+void handleSecurityEvent(const StackEvent& event);
+void simplePairingComplete(const StackEvent& event);
+void handleAuthenticatedEvent(const StackEvent& event);
+QJSTATUS_t authenticate(const QUENTA_Authenticate_t& answer);
+void pairingComplete(uint8_t error, const bdAddr& address);
+void authenticated(const bdAddr& address);
+BtStatus authenticateLink(Acl& acl);
+// The pairing in progress is the device's (method not 0 and the same address).
+bool pairingWith(const bdAddr& address);
+// The device's pairing was started by the device itself (a request of the kit's).
+bool remotePairingWith(const bdAddr& address);
+// Raises QUENTA_EVENT_PAIRING_REQUEST with the request record, its name given.
+void raisePairingRequest(char* name);
+// Security option 3: a stored key may be replaced by a new pairing.
+void allowKeyReplaceOnPairing(bool allow);
+
+// Name search.
+void nameInit();
+void nameDeInit();
+void nameSearchStart(const bdAddr& address, bool forPairing);
+void nameSearch();
+void nameSearchComplete(const StackEvent& event);
+// A copy of the known name for the event (nullptr when none); writes it into the device record.
+char* nameToDb(const bdAddr& address);
+void nameSearchClean(bool all);
+void nameResultForPairing(const StackEvent& event);
+
+// Inquiry.
+void inqInit();
+void inqDeInit();
+QJSTATUS_t inquiryStart(uint8_t timeoutSec, Boolean addressEvent, uint8_t maxNumberDevices, uint8_t timeoutInquirySec,
+                        Boolean interleaved, int8_t txPowerStart, int8_t txPowerStop,
+                        const QUENTA_InquiryExtSetting_t* ext);
+QJSTATUS_t inquiryStop();
+bool inquiryActive();
+void inquiryBegin();
+void inquiryStep();
+void handleInqGlobalEvent(const StackEvent& event);
+void handleInquiryEvent(const StackEvent& event);
+void inquiryHciError();
+
+// Device deletion.
+void deletionInit();
+void deletionDeInit();
+QJSTATUS_t deleteDevice(const bdAddr* address, bool notifyApp);
+void deleteDeviceInt(const bdAddr& address, bool report, bool notifyApp);
+void markDeleteUponDisconnection(const bdAddr& address);
+void deleteWaiting(const bdAddr& identity, const bdAddr* current);
+bool pendingDeletionsEmpty();
+
+// The service registry's entry points for links and pairing.
+void serviceOnAclConnected(Acl& acl);
+void serviceOnAclDisconnected(Acl& acl, uint8_t reason);
+// A service in a non-idle state is bound to the device.
+bool serviceInUse(const bdAddr& address);
+// Services waiting in CONNECTING_OUTGOING get their time renewed.
+void serviceRenewConnecting();
+
+// The manager core.
+uint32_t codOf(const bdAddr& address);
+bool encryptionValid(uint8_t keyType, uint8_t encryptMode);
+// Starts the state timer for the inquiry's transmit power steps; stops it.
+void startInquiryTimer(uint32_t periodMs);
+void stopInquiryTimer();
+
+} // namespace quenta::manager
+
+// The deletion of the API and of the device database (notifyApp: the end comes as an event).
+extern "C" QJSTATUS_t _QJMGR_DeleteDevice(const bdAddr* address, Boolean notifyApp);

@@ -1,0 +1,29 @@
+#pragma once
+
+// What the API functions share: the active-state check of their pattern and the texts of their
+// trace lines.
+
+#include <quenta/qjlog.h>
+#include <quenta/qjmgr.h>
+
+#include "quenta/core/qjcheck.h"
+
+namespace quenta::api {
+
+// Refuses a call before the start-up event, with the pattern's warning.
+inline bool active()
+{
+    if (!QJMGR_IsStateActive()) {
+        QJLOG_Log(4, kModApi, __FILE__, __func__, __LINE__,
+                  "Function called when not QJMGR is active, return QJSTATUS_ERROR");
+        return false;
+    }
+    return true;
+}
+
+inline const char* boolText(Boolean value)
+{
+    return value ? "TRUE" : "FALSE";
+}
+
+} // namespace quenta::api

@@ -1,0 +1,285 @@
+// Pairing: the result of a pairing by HCI error, method, answer and setting, then whole pairings
+// with simulated phones: the fixed PIN, a PIN and a passkey typed by the application, numeric
+// comparison accepted and refused, starts with and without a link, a second phone while one
+// pairs, a repeated bond request and a key the phone no longer has.
+
+#include "bt-stack/testing/PhoneFixture.h"
+
+namespace quenta::test {
+namespace {
+
+struct ResultCase {
+    uint8_t error;
+    uint32_t method;
+    bool accept;
+    bool csrWorkaround;
+    bool pinTooLate;
+    uint32_t result;
+};
+
+constexpr uint32_t kNone = QUENTA_PAIRING_NONE;
+constexpr uint32_t kStart = QUENTA_PAIRING_START;
+constexpr uint32_t kPin = QUENTA_PAIRING_PIN;
+constexpr uint32_t kPass = QUENTA_PAIRING_PASSKEY_ENTRY;
+constexpr uint32_t kCompare = QUENTA_PAIRING_NUMERIC_COMPARISON;
+constexpr uint32_t kShow = QUENTA_PAIRING_PASSKEY_DISPLAY;
+
+TEST(PairingResult, FollowsTheHciErrorTheMethodTheAnswerAndTheSetting)
+{
+    const ResultCase cases[] = {
+        {0x00, kNone, false, true, false, 0},  {0x00, kStart, true, true, false, 0},  {0x00, kStart, false, true, false, 5},
+        {0x00, kPin, true, true, false, 0},    {0x00, kPin, false, true, false, 6},   {0x00, kCompare, false, true, false, 5},
+        {0x02, kNone, true, true, false, 8},   {0x04, kStart, true, true, false, 8},  {0x04, kPin, true, true, true, 6},
+        {0x04, kPin, true, true, false, 8},    {0x02, kShow, true, true, false, 8},   {0x05, kNone, true, true, false, 4},
+        {0x05, kStart, true, true, false, 6},  {0x05, kPin, true, true, false, 1},    {0x05, kPin, false, true, false, 6},
+        {0x05, kPass, true, true, false, 4},   {0x05, kCompare, false, true, false, 5}, {0x08, kNone, true, true, false, 8},
+        {0x08, kStart, true, true, false, 6},  {0x08, kPin, true, true, true, 6},     {0x08, kPin, true, true, false, 8},
+        {0x08, kCompare, true, true, false, 8}, {0x0E, kNone, true, true, false, 6},  {0x0E, kStart, true, true, false, 6},
+        {0x0E, kPin, true, true, false, 3},    {0x0E, kShow, true, true, false, 6},   {0x0E, kShow, false, true, false, 5},
+        {0x13, kNone, true, true, false, 4},   {0x13, kNone, true, false, false, 8},  {0x13, kStart, true, true, false, 6},
+        {0x13, kPin, true, false, false, 6},   {0x13, kCompare, true, true, false, 4}, {0x13, kCompare, true, false, false, 8},
+        {0x18, kNone, true, true, false, 7},   {0x18, kStart, true, true, false, 6},  {0x18, kPin, true, true, false, 7},
+        {0x18, kPass, false, true, false, 7},  {0x22, kNone, true, true, false, 6},   {0x22, kStart, true, true, false, 6},
+        {0x22, kPin, true, true, false, 2},    {0x22, kCompare, true, true, false, 6}, {0x22, kCompare, false, true, false, 5},
+        {0x3D, kNone, true, true, false, 6},   {0x3D, kPin, false, true, false, 6},   {0x3D, kPass, true, true, false, 6},
+        {0x3D, kPass, false, true, false, 5},  {0x05, 3, true, true, false, 4},       {0x05, 4, true, true, false, 4},
+    };
+    for (const ResultCase& c : cases) {
+        EXPECT_EQ(QJMGRAUTHEN_PairingResult(c.error, c.method, c.accept ? TRUE : FALSE, c.csrWorkaround ? TRUE : FALSE,
+                                            c.pinTooLate ? TRUE : FALSE),
+                  c.result)
+            << "error 0x" << std::hex << int(c.error) << std::dec << " method " << c.method << " accept " << c.accept
+            << " csr " << c.csrWorkaround << " late " << c.pinTooLate;
+    }
+}
+
+class Pairing : public PhoneFixture {
+protected:
+    const bdAddr phoneA_ = address(0x01);
+    const bdAddr phoneB_ = address(0x02);
+
+    SeenEvent request(size_t n = 1)
+    {
+        EXPECT_TRUE(waitForEvent(QUENTA_EVENT_PAIRING_REQUEST, n));
+        const auto all = eventsOf(QUENTA_EVENT_PAIRING_REQUEST);
+        return all.size() >= n ? all[n - 1] : SeenEvent{};
+    }
+
+    QUENTA_PairingComplete_t completion(SeenEvent* seen = nullptr)
+    {
+        EXPECT_TRUE(waitForEvent(QUENTA_EVENT_PAIRING_COMPLETE));
+        const auto all = eventsOf(QUENTA_EVENT_PAIRING_COMPLETE);
+        if (all.empty()) {
+            return {};
+        }
+        if (seen != nullptr) {
+            *seen = all.front();
+        }
+        return all.front().as<QUENTA_PairingComplete_t>();
+    }
+};
+
+TEST_F(Pairing, AFixedPinAnswersTheLegacyRequestWithoutAskingTheApplication)
+{
+    addPhone(phoneA_, [](STACKKIT_Phone& p) {
+        p.simplePairing = FALSE;
+        std::snprintf(p.pin, sizeof p.pin, "6047");
+    });
+    start();
+    ASSERT_EQ(authenticate(phoneA_, QUENTA_PAIRING_START, true), QJSTATUS_OK);
+    SeenEvent seen{};
+    const QUENTA_PairingComplete_t done = completion(&seen);
+    EXPECT_EQ(done.result, QUENTA_PAIRING_RESULT_OK);
+    EXPECT_EQ(done.method, QUENTA_PAIRING_PIN);
+    EXPECT_EQ(seen.fid, QUENTA_FID_AUTHENTICATE);
+    EXPECT_EQ(seen.name, "Phone 5501");
+    EXPECT_EQ(count(QUENTA_EVENT_PAIRING_REQUEST), 0u);
+    EXPECT_TRUE(phoneState(phoneA_).hasKey);
+    EXPECT_FALSE(logHas("6047"));
+}
+
+TEST_F(Pairing, WithoutAFixedPinTheApplicationIsAskedOnceAndItsPinIsUsed)
+{
+    settings_.fixedPin = "";
+    addPhone(phoneA_, [](STACKKIT_Phone& p) {
+        p.simplePairing = FALSE;
+        std::snprintf(p.pin, sizeof p.pin, "8812");
+    });
+    start();
+    ASSERT_EQ(authenticate(phoneA_, QUENTA_PAIRING_START, true), QJSTATUS_OK);
+    const SeenEvent asked = request();
+    const auto record = asked.as<QUENTA_PairingRequest_t>();
+    EXPECT_EQ(record.request.method, QUENTA_PAIRING_PIN);
+    EXPECT_EQ(record.request.remoteIoCap, 0xFFu);
+    EXPECT_EQ(asked.name, "Phone 5501");
+    EXPECT_EQ(asked.fid, QUENTA_FID_AUTHENTICATE);
+    ASSERT_EQ(authenticate(phoneA_, QUENTA_PAIRING_PIN, true, "8812"), QJSTATUS_OK);
+    const QUENTA_PairingComplete_t done = completion();
+    EXPECT_EQ(done.result, QUENTA_PAIRING_RESULT_OK);
+    EXPECT_EQ(done.method, QUENTA_PAIRING_PIN);
+    EXPECT_EQ(count(QUENTA_EVENT_PAIRING_REQUEST), 1u);
+    EXPECT_FALSE(logHas("8812"));
+}
+
+TEST_F(Pairing, NumericComparisonAcceptedStoresTheKeyAndTheDevice)
+{
+    addPhone(phoneA_);
+    start();
+    ASSERT_EQ(authenticate(phoneA_, QUENTA_PAIRING_START, true), QJSTATUS_OK);
+    const auto record = request().as<QUENTA_PairingRequest_t>();
+    EXPECT_EQ(record.request.method, QUENTA_PAIRING_NUMERIC_COMPARISON);
+    EXPECT_EQ(strlen(record.request.pinPass), 6u);
+    EXPECT_EQ(record.request.remoteIoCap, STACKKIT_IO_DISPLAY_YES_NO);
+    EXPECT_EQ(record.request.cod, 0x5A020Cu);
+    ASSERT_EQ(authenticate(phoneA_, QUENTA_PAIRING_NUMERIC_COMPARISON, true), QJSTATUS_OK);
+    const QUENTA_PairingComplete_t done = completion();
+    EXPECT_EQ(done.result, QUENTA_PAIRING_RESULT_OK);
+    EXPECT_EQ(done.method, QUENTA_PAIRING_NUMERIC_COMPARISON);
+    EXPECT_EQ(done.cod, 0x5A020Cu);
+    EXPECT_TRUE(waitForEvent(QUENTA_EVENT_ENCRYPTION_CHANGED));
+    // The records reach the storage one second later, together.
+    EXPECT_TRUE(advanceUntil([&] { return storage().has(QJDB_RECORD_CORE, phoneA_); }, 2000));
+    EXPECT_TRUE(storage().has(QJDB_RECORD_DEVICE, phoneA_));
+    const auto* device = static_cast<const QJDB_DeviceRecord_t*>(QJDB_ReadRecord(QJDB_RECORD_DEVICE, &phoneA_));
+    ASSERT_NE(device, nullptr);
+    EXPECT_STREQ(device->name, "Phone 5501");
+    EXPECT_EQ(device->classOfDevice, 0x5A020Cu);
+}
+
+TEST_F(Pairing, RefusedNumericComparisonDropsTheLinkWithAuthenticationFailure)
+{
+    addPhone(phoneA_);
+    start();
+    ASSERT_EQ(authenticate(phoneA_, QUENTA_PAIRING_START, true), QJSTATUS_OK);
+    request();
+    ASSERT_EQ(authenticate(phoneA_, QUENTA_PAIRING_NUMERIC_COMPARISON, false), QJSTATUS_OK);
+    EXPECT_EQ(completion().result, QUENTA_PAIRING_RESULT_REFUSED_LOCALLY);
+    EXPECT_TRUE(waitFor([&] { return phoneState(phoneA_).lastDisconnectReason == 0x05; }));
+    EXPECT_TRUE(waitForEvent(QUENTA_EVENT_DISCONNECTED));
+    EXPECT_FALSE(phoneState(phoneA_).hasKey);
+    EXPECT_EQ(count(QUENTA_EVENT_PAIRING_COMPLETE), 1u);
+}
+
+TEST_F(Pairing, PasskeyEntryTakesWhatThePhoneShows)
+{
+    settings_.ioCap = STACKKIT_IO_KEYBOARD_ONLY;
+    addPhone(phoneA_, [](STACKKIT_Phone& p) { p.passKey = 482913; });
+    start();
+    ASSERT_EQ(authenticate(phoneA_, QUENTA_PAIRING_START, true), QJSTATUS_OK);
+    EXPECT_EQ(request().as<QUENTA_PairingRequest_t>().request.method, QUENTA_PAIRING_PASSKEY_ENTRY);
+    // Another method with accept is no answer to this request.
+    EXPECT_EQ(authenticate(phoneA_, QUENTA_PAIRING_NUMERIC_COMPARISON, true), QJSTATUS_NOT_ALLOWED);
+    ASSERT_EQ(authenticate(phoneA_, QUENTA_PAIRING_PASSKEY_ENTRY, true, "482913"), QJSTATUS_OK);
+    const QUENTA_PairingComplete_t done = completion();
+    EXPECT_EQ(done.result, QUENTA_PAIRING_RESULT_OK);
+    EXPECT_EQ(done.method, QUENTA_PAIRING_PASSKEY_ENTRY);
+    EXPECT_FALSE(logHas("482913"));
+}
+
+TEST_F(Pairing, AStartOnALinkThePhoneOpenedUsesThatLink)
+{
+    addPhone(phoneA_, [](STACKKIT_Phone& p) { p.ioCapability = STACKKIT_IO_NO_INPUT_NO_OUTPUT; });
+    start();
+    STACKKIT_PhoneConnect(phoneA_.addr);
+    ASSERT_TRUE(linked(phoneA_));
+    ASSERT_EQ(authenticate(phoneA_, QUENTA_PAIRING_START, true), QJSTATUS_OK);
+    SeenEvent seen{};
+    const QUENTA_PairingComplete_t done = completion(&seen);
+    // A bond request is accepted by the library itself: no request reaches the application.
+    EXPECT_EQ(done.result, QUENTA_PAIRING_RESULT_OK);
+    EXPECT_EQ(done.method, QUENTA_PAIRING_AUTOMATIC);
+    EXPECT_EQ(seen.fid, QUENTA_FID_AUTHENTICATE);
+    EXPECT_EQ(count(QUENTA_EVENT_PAIRING_REQUEST), 0u);
+    EXPECT_EQ(count(QUENTA_EVENT_CONNECTED), 1u);
+    EXPECT_TRUE(logHas("Already connected, continue initiated pairing"));
+}
+
+TEST_F(Pairing, AStartToAPhoneOutOfReachEndsUnreachable)
+{
+    addPhone(phoneA_, [](STACKKIT_Phone& p) { p.inRange = FALSE; });
+    start();
+    ASSERT_EQ(authenticate(phoneA_, QUENTA_PAIRING_START, true), QJSTATUS_OK);
+    EXPECT_TRUE(advanceUntil([&] { return count(QUENTA_EVENT_PAIRING_COMPLETE) == 1; }, 8000));
+    EXPECT_EQ(completion().result, QUENTA_PAIRING_RESULT_UNREACHABLE);
+    EXPECT_EQ(count(QUENTA_EVENT_CONNECTED), 0u);
+    // The application may answer nothing any more.
+    EXPECT_EQ(authenticate(phoneA_, QUENTA_PAIRING_NUMERIC_COMPARISON, true), QJSTATUS_NOT_ALLOWED);
+}
+
+TEST_F(Pairing, ASecondPhoneAskingWhileOnePairsIsRefusedBlockedAndDropped)
+{
+    addPhone(phoneA_);
+    addPhone(phoneB_);
+    start();
+    ASSERT_EQ(authenticate(phoneA_, QUENTA_PAIRING_START, true), QJSTATUS_OK);
+    request();
+    STACKKIT_PhoneConnect(phoneB_.addr);
+    ASSERT_TRUE(linked(phoneB_));
+    STACKKIT_PhonePair(phoneB_.addr);
+    EXPECT_TRUE(waitFor([&] { return phoneState(phoneB_).lastDisconnectReason == 0x14; }));
+    EXPECT_TRUE(QJDB_CheckBlockedPairing(&phoneB_));
+    EXPECT_EQ(count(QUENTA_EVENT_PAIRING_REQUEST), 1u);
+    // A blocked device stores no key.
+    BtDeviceRecord key{};
+    std::memcpy(key.bdAddr, phoneB_.addr, 7);
+    EXPECT_EQ(DDB_AddRecord(&key), 1);
+    advance(2990);
+    EXPECT_TRUE(QJDB_CheckBlockedPairing(&phoneB_));
+    advance(10);
+    EXPECT_FALSE(QJDB_CheckBlockedPairing(&phoneB_));
+    // The first pairing goes on.
+    ASSERT_EQ(authenticate(phoneA_, QUENTA_PAIRING_NUMERIC_COMPARISON, true), QJSTATUS_OK);
+    EXPECT_EQ(completion().result, QUENTA_PAIRING_RESULT_OK);
+}
+
+TEST_F(Pairing, ABondRequestRepeatedWithinTenSecondsIsRefused)
+{
+    addPhone(phoneA_, [](STACKKIT_Phone& p) {
+        p.ioCapability = STACKKIT_IO_NO_INPUT_NO_OUTPUT;
+        p.user = STACKKIT_USER_REFUSE;
+    });
+    start();
+    ASSERT_EQ(authenticate(phoneA_, QUENTA_PAIRING_START, true), QJSTATUS_OK);
+    EXPECT_EQ(completion().result, QUENTA_PAIRING_RESULT_FAILED);
+    EXPECT_TRUE(logHas("BTEVENT_BOND_REQ SSP new bonding - we automatically accept request"));
+    advance(100);
+    STACKKIT_PhonePair(phoneA_.addr);
+    EXPECT_TRUE(logged("BTEVENT_BOND_REQ SSP repeated bonding - Reject to avoid endless loop"));
+    EXPECT_TRUE(waitForEvent(QUENTA_EVENT_PAIRING_COMPLETE, 2));
+    // Ten seconds later the same request is accepted again; the phone is let pair this time.
+    STACKKIT_Phone phone{};
+    STACKKIT_DefaultPhone(&phone, phoneA_.addr);
+    phone.ioCapability = STACKKIT_IO_NO_INPUT_NO_OUTPUT;
+    STACKKIT_AddPhone(&phone);
+    advance(10000);
+    STACKKIT_PhoneConnect(phoneA_.addr);
+    ASSERT_TRUE(waitFor([&] { return phoneState(phoneA_).linkUp; }));
+    STACKKIT_PhonePair(phoneA_.addr);
+    EXPECT_TRUE(waitFor([&] { return phoneState(phoneA_).hasKey; }));
+    EXPECT_EQ(eventsOf(QUENTA_EVENT_PAIRING_COMPLETE).back().as<QUENTA_PairingComplete_t>().result,
+              QUENTA_PAIRING_RESULT_OK);
+}
+
+TEST_F(Pairing, AKeyThePhoneLostIsRefusedAndForgotten)
+{
+    addPhone(phoneA_);
+    start();
+    STACKKIT_PhoneConnect(phoneA_.addr);
+    ASSERT_TRUE(linked(phoneA_));
+    STACKKIT_PhonePair(phoneA_.addr);
+    const SeenEvent asked = request();
+    EXPECT_EQ(asked.fid, QUENTA_FID_NONE);
+    ASSERT_EQ(authenticate(phoneA_, QUENTA_PAIRING_NUMERIC_COMPARISON, true), QJSTATUS_OK);
+    EXPECT_EQ(completion().result, QUENTA_PAIRING_RESULT_OK);
+    ASSERT_NE(QJDB_ReadRecord(QJDB_RECORD_CORE, &phoneA_), nullptr);
+    STACKKIT_PhoneForgetKey(phoneA_.addr);
+    STACKKIT_PhonePair(phoneA_.addr);
+    ASSERT_TRUE(waitForEvent(QUENTA_EVENT_LINK_KEY_INVALID));
+    EXPECT_EQ(std::memcmp(eventsOf(QUENTA_EVENT_LINK_KEY_INVALID).front().record.data(), phoneA_.addr, 7), 0);
+    // The key goes with the link; the phone then pairs anew.
+    STACKKIT_PhoneDrop(phoneA_.addr, 0x13);
+    EXPECT_TRUE(waitFor([&] { return QJDB_ReadRecord(QJDB_RECORD_CORE, &phoneA_) == nullptr; }));
+}
+
+} // namespace
+} // namespace quenta::test

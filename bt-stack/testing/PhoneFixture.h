@@ -1,0 +1,441 @@
+#pragma once
+
+// The library started against the fake controller with simulated phones of the stack-kit
+// stand-in, its device database kept in memory by the test, every event recorded with a copy of
+// its record, and the manual clock moved on by the test alone.
+
+#include <stackkit/ddb.h>
+#include <stackkit/kit_control.h>
+#include <stackkit/phones.h>
+
+#include <quenta/qjclock.h>
+#include <quenta/qjdb.h>
+#include <quenta/qjmgr.h>
+#include <quenta/qjosal.h>
+#include <quenta/quenta.h>
+
+#include "bt-stack/testing/ControllerLine.h"
+#include "testsupport/TempDir.h"
+
+#include <gtest/gtest.h>
+
+#include <array>
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <functional>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <vector>
+
+namespace quenta::test {
+
+using zorv::test::waitFor;
+
+// One event as the application saw it: the record copied, the names it pointed to copied and
+// given back, the library's clock when it came.
+struct SeenEvent {
+    uint32_t event;
+    uint32_t service;
+    uint32_t fid;
+    std::vector<uint8_t> record;
+    std::string name;
+    uint32_t time;
+
+    template <typename Record>
+    Record as() const
+    {
+        Record out{};
+        std::memcpy(&out, record.data(), std::min(sizeof out, record.size()));
+        return out;
+    }
+};
+
+// The application's storage of the device database, in memory.
+struct MemoryStorage {
+    std::mutex mutex;
+    std::map<std::pair<uint32_t, std::string>, std::vector<uint8_t>> records;
+    std::map<uint32_t, int> writes;
+    std::map<uint32_t, int> deletes;
+
+    static std::string key(uint32_t kind, const void* record)
+    {
+        if (kind == QJDB_RECORD_HEADER) {
+            return "";
+        }
+        const auto* device = static_cast<const QJDB_DeviceRecord_t*>(record);
+        return std::string(reinterpret_cast<const char*>(device->bdAddr.addr), 7);
+    }
+
+    static size_t size(uint32_t kind)
+    {
+        return kind == QJDB_RECORD_HEADER   ? sizeof(QJDB_HeaderRecord_t)
+               : kind == QJDB_RECORD_DEVICE ? sizeof(QJDB_DeviceRecord_t)
+                                            : sizeof(QJDB_CoreRecord_t);
+    }
+
+    void put(uint32_t kind, const void* record)
+    {
+        std::lock_guard<std::mutex> lock(mutex);
+        const auto* bytes = static_cast<const uint8_t*>(record);
+        records[{kind, key(kind, record)}] = std::vector<uint8_t>(bytes, bytes + size(kind));
+    }
+
+    bool has(uint32_t kind, const bdAddr& address)
+    {
+        std::lock_guard<std::mutex> lock(mutex);
+        return records.count({kind, std::string(reinterpret_cast<const char*>(address.addr), 7)}) != 0;
+    }
+
+    int writesOf(uint32_t kind)
+    {
+        std::lock_guard<std::mutex> lock(mutex);
+        return writes[kind];
+    }
+
+    int deletesOf(uint32_t kind)
+    {
+        std::lock_guard<std::mutex> lock(mutex);
+        return deletes[kind];
+    }
+};
+
+inline MemoryStorage& storage()
+{
+    static MemoryStorage s;
+    return s;
+}
+
+inline Boolean readStored(uint32_t kind, void* record)
+{
+    MemoryStorage& s = storage();
+    std::lock_guard<std::mutex> lock(s.mutex);
+    const auto found = s.records.find({kind, MemoryStorage::key(kind, record)});
+    if (found == s.records.end()) {
+        return FALSE;
+    }
+    std::memcpy(record, found->second.data(), found->second.size());
+    return TRUE;
+}
+
+inline Boolean writeStored(uint32_t kind, const void* record, Boolean deleteRecord)
+{
+    MemoryStorage& s = storage();
+    std::lock_guard<std::mutex> lock(s.mutex);
+    const auto key = std::make_pair(kind, MemoryStorage::key(kind, record));
+    if (deleteRecord) {
+        s.records.erase(key);
+        ++s.deletes[kind];
+    } else {
+        const auto* bytes = static_cast<const uint8_t*>(record);
+        s.records[key] = std::vector<uint8_t>(bytes, bytes + MemoryStorage::size(kind));
+        ++s.writes[kind];
+    }
+    return TRUE;
+}
+
+inline Boolean enumerateStored(uint32_t index, bdAddr* key)
+{
+    MemoryStorage& s = storage();
+    std::lock_guard<std::mutex> lock(s.mutex);
+    std::vector<std::string> keys;
+    for (const auto& entry : s.records) {
+        if (entry.first.first != QJDB_RECORD_HEADER &&
+            std::find(keys.begin(), keys.end(), entry.first.second) == keys.end()) {
+            keys.push_back(entry.first.second);
+        }
+    }
+    if (index >= keys.size()) {
+        return FALSE;
+    }
+    std::memcpy(key->addr, keys[index].data(), 7);
+    return TRUE;
+}
+
+inline size_t recordSize(uint32_t event)
+{
+    switch (event) {
+    case QUENTA_EVENT_FUNCTION_COMPLETE:
+        return sizeof(QUENTA_FunctionComplete_t);
+    case QUENTA_EVENT_REMOTE_FEATURES:
+        return sizeof(QUENTA_RemoteFeatures_t);
+    case QUENTA_EVENT_CONNECTED:
+    case QUENTA_EVENT_LINK_KEY_INVALID:
+        return sizeof(bdAddr);
+    case QUENTA_EVENT_DISCONNECTED:
+        return sizeof(QUENTA_Disconnected_t);
+    case QUENTA_EVENT_INQUIRY_STATE:
+        return 2;
+    case QUENTA_EVENT_INQUIRY_ADDRESS:
+        return sizeof(QUENTA_InquiryAddress_t);
+    case QUENTA_EVENT_INQUIRY_RESULT:
+        return sizeof(QUENTA_InquiryResult_t);
+    case QUENTA_EVENT_INQUIRY_COMPLETE:
+        return sizeof(QUENTA_InquiryComplete_t);
+    case QUENTA_EVENT_PAIRING_REQUEST:
+        return sizeof(QUENTA_PairingRequest_t);
+    case QUENTA_EVENT_PAIRING_COMPLETE:
+        return sizeof(QUENTA_PairingComplete_t);
+    case QUENTA_EVENT_RSSI:
+    case QUENTA_EVENT_TX_POWER:
+    case QUENTA_EVENT_LINK_QUALITY:
+        return sizeof(QUENTA_LinkValue_t);
+    case QUENTA_EVENT_ENCRYPTION_CHANGED:
+        return sizeof(QUENTA_EncryptionChanged_t);
+    default:
+        return 0;
+    }
+}
+
+struct Recorder {
+    std::mutex mutex;
+    std::vector<SeenEvent> events;
+    std::vector<std::string> log;
+};
+
+inline Recorder& recorder()
+{
+    static Recorder r;
+    return r;
+}
+
+inline void onEvent(uint32_t event, uint32_t service, uint32_t fid, void* param)
+{
+    SeenEvent seen{event, service, fid, {}, "", QJOSAL_Time()};
+    if (param != nullptr) {
+        const auto* bytes = static_cast<const uint8_t*>(param);
+        seen.record.assign(bytes, bytes + recordSize(event));
+        char* name = nullptr;
+        if (event == QUENTA_EVENT_PAIRING_REQUEST) {
+            name = static_cast<QUENTA_PairingRequest_t*>(param)->name;
+        } else if (event == QUENTA_EVENT_PAIRING_COMPLETE) {
+            name = static_cast<QUENTA_PairingComplete_t*>(param)->name;
+        }
+        if (name != nullptr) {
+            seen.name = name;
+            QUENTA_DataRelease(name);
+        }
+    }
+    std::lock_guard<std::mutex> lock(recorder().mutex);
+    recorder().events.push_back(std::move(seen));
+}
+
+inline void onLogLine(const char* text, uint32_t length, void*, uint32_t, uint32_t, uint32_t, const char*, const char*,
+                      uint32_t)
+{
+    std::lock_guard<std::mutex> lock(recorder().mutex);
+    recorder().log.emplace_back(text, strnlen(text, length));
+}
+
+inline bdAddr address(uint8_t last)
+{
+    return bdAddr{{last, 0x55, 0x44, 0x33, 0x22, 0x11, 0x20}};
+}
+
+class PhoneFixture : public ::testing::Test {
+protected:
+    static constexpr uint64_t kClockStartMs = 5000;
+    // How far a wait for the phones moves the clock at most.
+    static constexpr uint64_t kWaitLimitMs = 30000;
+
+    void SetUp() override
+    {
+        {
+            std::lock_guard<std::mutex> lock(recorder().mutex);
+            recorder().events.clear();
+            recorder().log.clear();
+        }
+        {
+            std::lock_guard<std::mutex> lock(storage().mutex);
+            storage().records.clear();
+            storage().writes.clear();
+            storage().deletes.clear();
+        }
+        QJCLOCK_UseManual(kClockStartMs);
+        STACKKIT_Reset();
+        QUENTAUTILS_SetLogHandler(onLogLine);
+        controller_ = std::make_unique<btcontroller::FakeController>();
+        attachController(*controller_, dir_.file("quenta.hcd"));
+        QUENTA_GetDefaultSettings(&settings_);
+        settings_.cod = 0x80000000;
+        QJDB_Register(readStored, writeStored, enumerateStored, FALSE);
+    }
+
+    void TearDown() override
+    {
+        if (HasFailure()) {
+            // What the library logged, to see why.
+            std::lock_guard<std::mutex> lock(recorder().mutex);
+            const auto& log = recorder().log;
+            for (size_t i = log.size() > 300 ? log.size() - 300 : 0; i < log.size(); ++i) {
+                std::fprintf(stderr, "%s", log[i].c_str());
+            }
+        }
+        stop();
+        controller_.reset();
+        detachController();
+        QUENTAUTILS_SetLogHandler(nullptr);
+        QJDB_Register(nullptr, nullptr, nullptr, FALSE);
+        STACKKIT_Reset();
+        QJCLOCK_UseSystem();
+    }
+
+    // Starts the library and waits for its start-up event.
+    void start()
+    {
+        ASSERT_EQ(runAgainst<QJSTATUS_t>(*controller_, [&] { return QUENTA_Init(&settings_, nullptr, onEvent); }),
+                  QJSTATUS_OK);
+        ASSERT_TRUE(waitFor([&] { return count(QUENTA_EVENT_FUNCTION_COMPLETE, QUENTA_FID_INIT) == 1; }));
+        {
+            std::lock_guard<std::mutex> lock(recorder().mutex);
+            recorder().events.clear();
+        }
+        ASSERT_TRUE(QJMGR_IsStateActive());
+    }
+
+    // Stops the library: links are dropped by their phones and pending work is let run first.
+    void stop()
+    {
+        if (!QJMGR_IsStateActive()) {
+            QUENTA_DeInit();
+            return;
+        }
+        QUENTA_InquiryStop();
+        for (const bdAddr& phone : phones_) {
+            STACKKIT_PhoneDrop(phone.addr, 0x13);
+        }
+        EXPECT_TRUE(advanceUntil([] { return QUENTA_DeInit() == QJSTATUS_OK; }, 60000));
+    }
+
+    // Adds a phone with the defaults as `configure` changes them.
+    void addPhone(const bdAddr& where, const std::function<void(STACKKIT_Phone&)>& configure = {})
+    {
+        STACKKIT_Phone phone{};
+        STACKKIT_DefaultPhone(&phone, where.addr);
+        if (configure) {
+            configure(phone);
+        }
+        STACKKIT_AddPhone(&phone);
+        phones_.push_back(where);
+    }
+
+    STACKKIT_PhoneState phoneState(const bdAddr& where)
+    {
+        STACKKIT_PhoneState state{};
+        STACKKIT_GetPhoneState(where.addr, &state);
+        return state;
+    }
+
+    // Moves the library's clock on in steps until `predicate` holds; false when `limitMs` passed.
+    template <typename Predicate>
+    bool advanceUntil(Predicate predicate, uint64_t limitMs, uint64_t stepMs = 10)
+    {
+        uint64_t moved = 0;
+        bool held = false;
+        waitFor(
+            [&] {
+                held = predicate();
+                if (held || moved >= limitMs) {
+                    return true;
+                }
+                QJCLOCK_Advance(stepMs);
+                moved += stepMs;
+                return false;
+            },
+            zorv::test::kEventLimit, std::chrono::milliseconds(1));
+        return held;
+    }
+
+    // Waits for what the phones do after their delays, moving the clock on.
+    template <typename Predicate>
+    bool eventually(Predicate predicate)
+    {
+        return advanceUntil(predicate, kWaitLimitMs);
+    }
+
+    // Moves the clock on by exactly `ms`, in steps of 10 ms, letting the library keep up.
+    void advance(uint64_t ms)
+    {
+        advanceUntil([] { return false; }, ms - ms % 10);
+        if (ms % 10 != 0) {
+            advanceUntil([] { return false; }, ms % 10, ms % 10);
+        }
+    }
+
+    std::vector<SeenEvent> eventsOf(uint32_t event)
+    {
+        std::lock_guard<std::mutex> lock(recorder().mutex);
+        std::vector<SeenEvent> found;
+        for (const SeenEvent& e : recorder().events) {
+            if (e.event == event) {
+                found.push_back(e);
+            }
+        }
+        return found;
+    }
+
+    size_t count(uint32_t event, uint32_t fid = 0x10000)
+    {
+        size_t n = 0;
+        for (const SeenEvent& e : eventsOf(event)) {
+            n += fid == 0x10000 || e.fid == fid ? 1 : 0;
+        }
+        return n;
+    }
+
+    bool waitForEvent(uint32_t event, size_t n = 1)
+    {
+        return advanceUntil([&] { return eventsOf(event).size() >= n; }, kWaitLimitMs);
+    }
+
+    bool logHas(const std::string& part)
+    {
+        std::lock_guard<std::mutex> lock(recorder().mutex);
+        for (const std::string& line : recorder().log) {
+            if (line.find(part) != std::string::npos) {
+                return true;
+            }
+        }
+        return false;
+    }
+
+    bool logged(const std::string& part)
+    {
+        return advanceUntil([&] { return logHas(part); }, kWaitLimitMs);
+    }
+
+    // The application starts a pairing with `where`, or answers its request.
+    QJSTATUS_t authenticate(const bdAddr& where, uint32_t method, bool accept, const char* value = nullptr)
+    {
+        QUENTA_Authenticate_t answer{};
+        answer.device = where;
+        answer.method = method;
+        answer.accept = accept ? TRUE : FALSE;
+        if (value != nullptr) {
+            std::snprintf(answer.pinPass, sizeof answer.pinPass, "%s", value);
+        }
+        return QUENTA_Authenticate(&answer);
+    }
+
+    // The phone's link is up as the library sees it.
+    bool linked(const bdAddr& where)
+    {
+        return advanceUntil([&] {
+            for (const SeenEvent& e : eventsOf(QUENTA_EVENT_CONNECTED)) {
+                if (std::memcmp(e.record.data(), where.addr, 7) == 0) {
+                    return true;
+                }
+            }
+            return false;
+        }, kWaitLimitMs);
+    }
+
+    zorv::test::TempDir dir_;
+    std::unique_ptr<btcontroller::FakeController> controller_;
+    QUENTA_Settings settings_{};
+    std::vector<bdAddr> phones_;
+};
+
+} // namespace quenta::test

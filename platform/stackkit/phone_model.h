@@ -1,0 +1,114 @@
+#pragma once
+
+// What the kit's parts for remote devices share: the simulated phones with their links and
+// pairings, the kit's device list, and the reports to the host's handlers. Everything here runs
+// under the stack lock and the phones' lock (in that order); reports are made with both held, as
+// the host's handlers only copy what they get.
+
+#include <stackkit/evm.h>
+#include <stackkit/osapi.h>
+#include <stackkit/phones.h>
+#include <stackkit/remote.h>
+
+#include <memory>
+#include <mutex>
+#include <vector>
+
+namespace stackkit {
+
+// The host's stack lock, taken by the kit's operations that the host calls.
+struct StackLock {
+    StackLock() { OS_LockStack(); }
+    ~StackLock() { OS_UnlockStack(); }
+    StackLock(const StackLock&) = delete;
+    StackLock& operator=(const StackLock&) = delete;
+};
+
+enum class PairingKind { None, StoredKey, Pin, PassKeyEntry, Confirm, Display, JustWorks };
+
+struct Pairing {
+    PairingKind kind = PairingKind::None;
+    bool localInitiated = false;
+    bool localAnswered = false;
+    bool localAccepted = false;
+    bool phoneAnswered = false;
+    bool phoneAccepted = false;
+    bool keyReplace = false;
+    U32 numeric = 0;
+    U32 enteredPassKey = 0;
+    char enteredPin[17]{};
+    EvmTimer timeout{};
+    EvmTimer user{};
+};
+
+enum class LinkState { Down, Paging, Up, Dropping };
+
+struct PhoneSim {
+    STACKKIT_Phone cfg{};
+    BtRemoteDevice dev{};
+    LinkState link = LinkState::Down;
+    bool localInitiated = false;
+    U8 dropReason = 0;
+    Pairing pairing;
+    bool hasKey = false;
+    U8 key[16]{};
+    // The device address (with its type) whose keys go when the link does.
+    bool keyDeletionPending = false;
+    U8 keyDeletionAddr[7]{};
+    bool keyRefused = false;
+    STACKKIT_PhoneState stats{};
+    EvmTimer page{};
+    EvmTimer inquiry{};
+    U8 inquiryLeft = 0;
+    bool pairingTimedOut = false;
+    U32 pairingGeneration = 0;
+    EvmTimer name{};
+    EvmTimer role{};
+    BtRemoteNameToken* nameToken = nullptr;
+};
+
+std::recursive_mutex& phonesMutex();
+std::vector<std::unique_ptr<PhoneSim>>& phones();
+PhoneSim* findPhone(const U8* addr6);
+PhoneSim* phoneOf(const BtRemoteDevice* remDev);
+// Runs `work` on the phone of `addr` in the next stack pass.
+void postPhoneWork(const U8 addr[6], void (*work)(PhoneSim& phone, uintptr_t arg), uintptr_t arg);
+void startTimer(EvmTimer& timer, U32 ms, EvmTimerNotify notify, void* context);
+
+// The kit's device list.
+void rememberDevice(const U8* addr6);
+bool deviceKnown(const U8* addr6);
+
+// Reports to the host's global handlers (me.cpp) and to its connection-manager handlers.
+void reportGlobal(BtEvent& event);
+void reportRemote(U8 type, U8 errCode, PhoneSim& phone, BtRemoteInfo& info);
+void reportCmgr(U8 event, BtStatus status, U8 errCode, PhoneSim& phone);
+
+// Links (links.cpp).
+void linkUp(PhoneSim& phone, bool localInitiated);
+void linkDown(PhoneSim& phone, U8 reason);
+void resetLinks();
+U8 connectionRole();
+
+// Pairing (pairing.cpp).
+void startAuthentication(PhoneSim& phone, bool localInitiated);
+void endPairing(PhoneSim& phone);
+void resetPairing();
+void runPendingKeyDeletion(PhoneSim& phone);
+
+// Inquiry (inquiry.cpp).
+void resetInquiry();
+void stopInquiry();
+
+// What the host set in the security settings (settings.cpp).
+U32 hostIoCapabilities();
+U32 hostBondingMode();
+
+// The radio's life cycle (me.cpp calls these).
+void radioStarted(const BD_ADDR& local);
+// When the radio stops: every link is gone, then the device records are closed.
+void dropRemoteDevices();
+void closeDeviceRecords();
+void resetPhones();
+
+} // namespace stackkit
