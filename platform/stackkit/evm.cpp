@@ -211,6 +211,7 @@ void STACKKIT_Reset(void)
 {
     forgetCalls();
     resetSecurity();
+    resetTestMode();
     resetSettings();
     resetHciLayer();
     resetTransport();

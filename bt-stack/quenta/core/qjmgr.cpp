@@ -698,6 +698,7 @@ QJSTATUS_t QJMGR_Init(const QUENTA_Settings* settings, const QUENTA_StackSetting
         QJTIME_TimerStart(common.timerState, 0, kStateTimerMs, FALSE);
     }
     inqInit();
+    resetTestMode();
     nameInit();
     deletionInit();
     connInit();
