@@ -2,7 +2,6 @@
 
 #include "common/VynPackets.h"
 #include "dravo/src/JORNservice/HC_hmi.h"
-#include "dravo/src/SomeIPservice/HC_someipclient.h"
 #include "dravo/tests/RunningFrame.h"
 #include "dravo/tests/engine/EngineDouble.h"
 #include "platform/jorn/testing/JornPeer.h"
@@ -33,9 +32,6 @@ AudioWorld* makeWorld()
     static zorv::test::TempDir folder;
     world->coverArtDir = folder.path() + "/tolvane/";
     ::setenv("DRAVO_COVERART_DIR", world->coverArtDir.c_str(), 1);
-    // No vehicle services run here: the SOME/IP search that the first session starts ends at
-    // once instead of pausing on the clock between its passes.
-    HCSomeIPClient::GetInstance()->setStopFinding(true);
     if (!runServiceFrame()) {
         throw std::runtime_error("the service's endpoint does not run");
     }

@@ -2,7 +2,6 @@
 #include "dravo/src/JORNservice/HC_hmi.h"
 #include "dravo/src/JORNservice/HC_sensor.h"
 #include "dravo/src/SomeIPservice/HC_someipPositioningCB.h"
-#include "dravo/src/SomeIPservice/HC_someipclient.h"
 #include "dravo/src/DetachedThread.h"
 #include "dravo/tests/ManualClock.h"
 #include "dravo/tests/RunningFrame.h"
@@ -28,8 +27,8 @@ using namespace std::chrono_literals;
 
 // The sensor store and its service thread, with the engine double, the projection service as a
 // peer that registers the listener, and a clock that moves only when a case moves it. The
-// SOME/IP search is kept from starting here: its cases have a fixture and a simulator of their
-// own.
+// SOME/IP search stays off here (the frame keeps it so): its cases have a fixture and a
+// simulator of their own.
 class VehicleDataTest : public ::testing::Test {
 protected:
     static void SetUpTestSuite()
@@ -37,7 +36,6 @@ protected:
         sClock = std::make_shared<dravo::test::ManualClock>();
         dravo::setClock(sClock);
         ASSERT_TRUE(dravo::test::runServiceFrame());
-        HCSomeIPClient::GetInstance()->setStopFinding(true);
     }
     static void TearDownTestSuite() { dravo::setClock(nullptr); }
 

@@ -103,8 +103,15 @@ void HCBraxClientFrame::stop()
         std::unique_lock<std::mutex> lock(mStopMutex);
         mStopCond.wait(lock, [this] { return !mThreadRunning; });
     }
-    // Without the subscription client no handler of this client runs any more.
-    mWSsubscribe.reset();
+    // Without the subscription client no handler of this client runs any more. It is taken out
+    // under the lock and released outside it: its release waits for its reader, whose handler
+    // may be about to send a subscription.
+    Poco::SharedPtr<kelp::WsSubscribeClient> subscriptionClient;
+    {
+        std::lock_guard<std::mutex> lock(mSubscriptionMutex);
+        subscriptionClient.swap(mWSsubscribe);
+    }
+    subscriptionClient.reset();
     mBraxClient.reset();
 }
 
@@ -135,6 +142,7 @@ bool HCBraxClientFrame::sendSubscription(const std::string& path,
         mAnswered = false;
         mAwaitedUri = path;
     }
+    std::lock_guard<std::mutex> lock(mSubscriptionMutex);
     if (mWSsubscribe.isNull()) {
         HC_LOG(plumex::kTraceError, "%s %s is NULL \n", mTags.subscription, mTags.subscriptionClient);
         return false;

@@ -115,6 +115,10 @@ private:
     static void lookUp(const char* serviceName, std::string& host, unsigned short& port);
     bool sendSubscription(const std::string& path, const Poco::SharedPtr<kelp::AbsWsSubscribeMessageCallback>& callback);
 
+    // Subscriptions go out on the connection thread and, from a data handler, on the
+    // subscription client's own reader; the client is released under this lock, so that a
+    // handler sends on a whole client or finds none.
+    std::mutex mSubscriptionMutex;
     std::mutex mAnswerMutex;
     std::condition_variable mAnswerCond;
     bool mAnswered = false;

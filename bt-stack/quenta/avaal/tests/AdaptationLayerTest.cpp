@@ -348,6 +348,10 @@ TEST_F(AdaptationLayer, PropertyChangesReopenThePcmStream)
     }
     QJAVAAL_Stop(inst);
     EXPECT_EQ(inst->state, QJAVAAL_INIT);
+    // The close reaches the owner on the job queue; the case ends once it has, so that the
+    // fixture's de-init never meets the close still queued.
+    ASSERT_TRUE(waitFor([&] { return owner_.eventCount() == 4; }));
+    EXPECT_EQ(owner_.event(3).code, QJPCMEVT_WR_TO_HW_STREAM_CLOSE);
     EXPECT_EQ(QJAVAAL_AudioPropertiesChanged(inst, 48000, 2), FALSE);
     EXPECT_TRUE(logged("Calling audio properties in a wrong state: 1"));
 }

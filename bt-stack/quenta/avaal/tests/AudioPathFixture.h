@@ -33,6 +33,23 @@ struct JobGate {
         QJJOBQ_QueueGlobalJob(index, 0, &JobGate::hold, this);
         return zorv::test::waitFor([this] { return inside.load(); });
     }
+    // Waits until queue `index` has run every job queued before. An open or close that a case
+    // started reaches the owner there with a record of its own, and the queues' de-init drops
+    // what they still hold: a fixture drains the queue before it ends the queues. The marker's
+    // last step is its store, so the flag may go as soon as it is seen.
+    static bool drain(uint32_t index)
+    {
+        std::atomic<bool> ran{false};
+        if (QJJOBQ_QueueGlobalJob(index, 0, &JobGate::mark, &ran) == QJJOBQ_ID_INVALID) {
+            return false;
+        }
+        return zorv::test::waitFor([&ran] { return ran.load(); });
+    }
+    static Boolean mark(void* param)
+    {
+        static_cast<std::atomic<bool>*>(param)->store(true);
+        return FALSE;
+    }
 };
 
 class AudioPathFixture : public RuntimeFixture {
@@ -54,6 +71,7 @@ protected:
         QJAVCODECS_Unregister();
         QJAVAAL_DeInit();
         QJPCM_DeInit();
+        EXPECT_TRUE(JobGate::drain(QJJOBQPRIO_LOW));
         QJJOBQ_DeInit();
         RuntimeFixture::TearDown();
     }

@@ -28,6 +28,7 @@ protected:
     void TearDown() override
     {
         QJPCM_DeInit();
+        EXPECT_TRUE(JobGate::drain(QJJOBQPRIO_LOW));
         QJJOBQ_DeInit();
         RuntimeFixture::TearDown();
     }
