@@ -6,6 +6,7 @@
 #include <stackkit/testmode.h>
 
 #include "kit_record.h"
+#include "phone_model.h"
 
 #include <array>
 #include <atomic>
@@ -26,6 +27,8 @@ struct OwnCommand {
 
     BtStatus send(U16 opcode, const U8* bytes, U8 length)
     {
+        // The kit writes the token's outcome in its stack run: the token is set under its lock.
+        StackLock stack;
         std::memcpy(params.data(), bytes, length);
         token = MeCommandToken{};
         token.in.opCode = opcode;

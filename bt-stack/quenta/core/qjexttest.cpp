@@ -45,7 +45,7 @@ struct TestMode {
     std::atomic<bool> keepConnection{false};
     std::atomic<bool> vendorEventsEnabled{false};
     MeCommandToken token{};
-    uint8_t tokenParams[21]{};
+    uint8_t tokenParams[255]{};
     BtRemoteNameToken nameToken{};
 };
 
@@ -149,11 +149,13 @@ void eventHandler(const BtEvent* event)
 // Sends a test command with the module's token: without waiting (the kit's asynchronous queue)
 // or, for the flow specification, in the kit's order of commands.
 QJSTATUS_t send(uint16_t opcode, uint16_t length, const uint8_t* params, bool inOrder = false,
-                uint8_t completingEvent = BTEVENT_COMMAND_COMPLETE)
+                uint8_t completingEvent = HCE_COMMAND_COMPLETE)
 {
-    if (length > sizeof t.tokenParams) {
+    if (length > sizeof t.tokenParams || (length > 0 && params == nullptr)) {
         return QJSTATUS_INVALID_PARAMETER;
     }
+    // The kit writes the token's outcome in its stack run: the token is set under its lock.
+    OS_LockStack();
     if (length > 0) {
         memcpy(t.tokenParams, params, length);
     }
@@ -163,7 +165,6 @@ QJSTATUS_t send(uint16_t opcode, uint16_t length, const uint8_t* params, bool in
     t.token.in.parmLen = static_cast<uint8_t>(length);
     t.token.in.parms = t.tokenParams;
     t.token.in.event = completingEvent;
-    OS_LockStack();
     const BtStatus status = inOrder ? ME_SendHciCommandSync(&t.token) : ME_SendHciCommandAsync(&t.token);
     OS_UnlockStack();
     return QJUTILS_ConvertBlueSdkStatus(status);

@@ -138,6 +138,8 @@ TEST_F(ExtTest, TheTestModeSwitchesOnceEachWayAndParametersAreChecked)
         SCOPED_TRACE(r.function);
         EXPECT_EQ(run(r.function, r.params), r.status);
     }
+    // A length without its bytes.
+    EXPECT_EQ(QUENTA_ExtTest(6, nullptr, 4, nullptr), QJSTATUS_INVALID_PARAMETER);
     EXPECT_TRUE(logged("Unknown extended test mode value (12)"));
     // None of the refusals sent an event.
     EXPECT_TRUE(nothingMoreThan(2));
