@@ -7,6 +7,7 @@
 #include "bt-stack/testing/PhoneFixture.h"
 
 #include <cstdio>
+#include <functional>
 
 namespace quenta::test {
 namespace {
@@ -105,6 +106,56 @@ TEST_F(ServiceDispatch, EveryServiceTypeReachesItsModule)
     }
     // No instance was announced.
     EXPECT_TRUE(eventsOf(QUENTA_EVENT_SERVICE_CREATED).empty());
+}
+
+// Every call function, by name.
+const std::vector<std::pair<const char*, std::function<QJSTATUS_t(QUENTA_ServiceId)>>>& callFunctions()
+{
+    static uint8_t record[64];
+    static const std::vector<std::pair<const char*, std::function<QJSTATUS_t(QUENTA_ServiceId)>>> all = {
+        {"Answer", [](QUENTA_ServiceId id) { return QUENTA_CallAnswer(id, TRUE); }},
+        {"DialNumber", [](QUENTA_ServiceId id) { return QUENTA_CallDialNumber(id, "+4912345"); }},
+        {"Redial", QUENTA_CallRedial},
+        {"MemoryDial", [](QUENTA_ServiceId id) { return QUENTA_CallMemoryDial(id, "3"); }},
+        {"VoiceDial", [](QUENTA_ServiceId id) { return QUENTA_CallVoiceDial(id, 5); }},
+        {"CancelVoiceDial", QUENTA_CallCancelVoiceDial},
+        {"Hangup", [](QUENTA_ServiceId id) { return QUENTA_CallHangup(id, 1); }},
+        {"Reject", QUENTA_CallReject},
+        {"HangupAll", QUENTA_CallHangupAll},
+        {"Dtmf", [](QUENTA_ServiceId id) { return QUENTA_CallDtmf(id, "12#", 100); }},
+        {"CancelDtmf", QUENTA_CallCancelDtmf},
+        {"Switch", [](QUENTA_ServiceId id) { return QUENTA_CallSwitch(id, 2); }},
+        {"Conference", QUENTA_CallConference},
+        {"TransferAudio to the head unit", [](QUENTA_ServiceId id) { return QUENTA_CallTransferAudio(id, TRUE); }},
+        {"TransferAudio to the phone", [](QUENTA_ServiceId id) { return QUENTA_CallTransferAudio(id, FALSE); }},
+        {"AuthorizeAudio", [](QUENTA_ServiceId id) { return QUENTA_CallAuthorizeAudio(id, TRUE); }},
+        {"Volume", [](QUENTA_ServiceId id) { return QUENTA_CallVolume(id, 7, TRUE); }},
+        {"Request", [](QUENTA_ServiceId id) { return QUENTA_CallRequest(id, 1, record); }},
+        {"ReadCallList", [](QUENTA_ServiceId id) { return QUENTA_CallReadCallList(id, record); }},
+        {"ReadCallInfo", [](QUENTA_ServiceId id) { return QUENTA_CallReadCallInfo(id, 1, record); }},
+        {"SendIndicatorValue", [](QUENTA_ServiceId id) { return QUENTA_CallSendIndicatorValue(id, 1, 1); }},
+    };
+    return all;
+}
+
+TEST_F(ServiceDispatch, CallFunctionsNeedACallServiceAndTheCallModuleRefusesThemWithoutChannels)
+{
+    const QUENTA_ServiceId call{0, QUENTA_SERVICE_CALL};
+    const QUENTA_ServiceId media{0, QUENTA_SERVICE_MEDIA_AUDIO};
+    for (const auto& [name, function] : callFunctions()) {
+        EXPECT_EQ(function(call), ERR) << name << " before the start";
+    }
+    start();
+    for (const auto& [name, function] : callFunctions()) {
+        SCOPED_TRACE(name);
+        EXPECT_EQ(function(call), ERR);
+        clearLog();
+        EXPECT_EQ(function(media), ERR);
+        EXPECT_TRUE(loggedSoFar(std::string(name) == "SendIndicatorValue" ? "Service Not Allowed"
+                                                                           : "Service not allowed"));
+    }
+    EXPECT_EQ(QUENTA_CallResponseAndHold(call, 1), NSUP);
+    EXPECT_EQ(QUENTA_CallResponseAndHold(media, 1), ERR);
 }
 
 TEST_F(ServiceDispatch, DefaultSettingsRefuseAMissingRecord)
