@@ -112,14 +112,16 @@ void prompt()
 
 int main()
 {
-    const char* storage = getenv("QUENTA_STORAGE_DIR");
-    if (!load() || !quenta::host::bindRemote(library.handle) || !quenta::host::bindServices(library.handle) ||
-        !quenta::host::useDeviceStorage(storage != nullptr ? storage : "quenta-devices")) {
+    if (!load() || !quenta::host::bindRemote(library.handle) || !quenta::host::bindServices(library.handle)) {
         return 1;
     }
     library.setLogHandler(logLine);
     // The lines the library prints before its log runs go to its log file, not among the events.
     library.setOutputMask(QJLOG_OUTPUT_FILE);
+    const char* storage = getenv("QUENTA_STORAGE_DIR");
+    if (!quenta::host::useDeviceStorage(storage != nullptr ? storage : "quenta-devices")) {
+        return 1;
+    }
     QUENTA_Settings settings{};
     library.getDefaultSettings(&settings);
     settings.cod = 0x80000000;

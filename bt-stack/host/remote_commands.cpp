@@ -12,6 +12,8 @@
 
 #include <dlfcn.h>
 
+#include <algorithm>
+#include <cctype>
 #include <cstdio>
 #include <cstring>
 #include <iostream>
@@ -42,6 +44,7 @@ struct Functions {
     decltype(&STACKKIT_PhoneSniff) phoneSniff = nullptr;
     decltype(&STACKKIT_PhoneUserAnswer) phoneAnswer = nullptr;
     decltype(&STACKKIT_PhoneForgetKey) phoneForget = nullptr;
+    decltype(&STACKKIT_PhoneSetKey) phoneSetKey = nullptr;
 };
 
 Functions f;
@@ -100,6 +103,18 @@ void answerRequest(const bdAddr& address, bool accept, const std::string& value,
         std::snprintf(reply.pinPass, sizeof reply.pinPass, "%s", value.c_str());
     }
     answer(out, accept ? "accept" : "refuse", f.authenticate(&reply));
+}
+
+bool readKey(const std::string& digits, U8 (&linkKey)[16])
+{
+    if (digits.size() != 2 * sizeof linkKey ||
+        !std::all_of(digits.begin(), digits.end(), [](char c) { return std::isxdigit(static_cast<unsigned char>(c)); })) {
+        return false;
+    }
+    for (size_t i = 0; i < sizeof linkKey; ++i) {
+        linkKey[i] = static_cast<U8>(std::stoul(digits.substr(2 * i, 2), nullptr, 16));
+    }
+    return true;
 }
 
 bool phoneCommand(std::istringstream& words, std::ostream& out)
@@ -171,8 +186,19 @@ bool phoneCommand(std::istringstream& words, std::ostream& out)
         f.phoneAnswer(address.addr, yes == "yes" ? TRUE : FALSE);
     } else if (action == "forget") {
         f.phoneForget(address.addr);
+    } else if (action == "key") {
+        // The key a phone kept from a pairing before the host's restart: 32 hex digits, its bytes
+        // in the order of the core record.
+        std::string digits;
+        words >> digits;
+        U8 linkKey[16]{};
+        if (!readKey(digits, linkKey)) {
+            out << "phone key: 32 hex digits" << std::endl;
+            return true;
+        }
+        f.phoneSetKey(address.addr, linkKey);
     } else {
-        out << "phone: add, set, connect, pair, drop, sniff, answer or forget" << std::endl;
+        out << "phone: add, set, connect, pair, drop, sniff, answer, forget or key" << std::endl;
         return true;
     }
     out << "phone " << action << ": done" << std::endl;
@@ -199,7 +225,7 @@ bool parseDeviceAddress(const std::string& word, bdAddr& address)
 const char* const kRemoteCommandHelp =
     "inquiry <seconds>, stop, pair <addr>, accept <addr> [pin or passkey], refuse <addr>, "
     "disconnect <addr>, delete <addr>, rssi <addr>, txpower <addr>, quality <addr>, "
-    "security <option> <0|1>, phone add|set|connect|pair|drop|sniff|answer|forget <addr> ...";
+    "security <option> <0|1>, phone add|set|connect|pair|drop|sniff|answer|forget|key <addr> ...";
 
 bool bindRemote(void* library)
 {
@@ -215,7 +241,8 @@ bool bindRemote(void* library)
            bind(library, f.phonePair, "STACKKIT_PhonePair") && bind(library, f.phoneDrop, "STACKKIT_PhoneDrop") &&
            bind(library, f.phoneSniff, "STACKKIT_PhoneSniff") &&
            bind(library, f.phoneAnswer, "STACKKIT_PhoneUserAnswer") &&
-           bind(library, f.phoneForget, "STACKKIT_PhoneForgetKey");
+           bind(library, f.phoneForget, "STACKKIT_PhoneForgetKey") &&
+           bind(library, f.phoneSetKey, "STACKKIT_PhoneSetKey");
 }
 
 bool useDeviceStorage(const std::string& directory)

@@ -242,6 +242,8 @@ protected:
     static constexpr uint64_t kClockStartMs = 5000;
     // How far a wait for the phones moves the clock at most.
     static constexpr uint64_t kWaitLimitMs = 30000;
+    // How many polls (1 ms apart) a step waits at most for the kit to catch up.
+    static constexpr int kSettlePolls = 200;
 
     void SetUp() override
     {
@@ -290,7 +292,8 @@ protected:
     {
         ASSERT_EQ(runAgainst<QJSTATUS_t>(*controller_, [&] { return QUENTA_Init(&settings_, nullptr, onEvent); }),
                   QJSTATUS_OK);
-        ASSERT_TRUE(waitFor([&] { return count(QUENTA_EVENT_FUNCTION_COMPLETE, QUENTA_FID_INIT) == 1; }));
+        // The start's own waits run on the clock too.
+        ASSERT_TRUE(advanceUntil([&] { return count(QUENTA_EVENT_FUNCTION_COMPLETE, QUENTA_FID_INIT) == 1; }, 50000));
         {
             std::lock_guard<std::mutex> lock(recorder().mutex);
             recorder().events.clear();
@@ -337,12 +340,19 @@ protected:
     {
         uint64_t moved = 0;
         bool held = false;
+        int unsettled = 0;
         waitFor(
             [&] {
                 held = predicate();
                 if (held || moved >= limitMs) {
                     return true;
                 }
+                // What the phones do at this moment is done before the clock moves on; a kit
+                // that has stopped (the library is down) does not hold the clock for long.
+                if (!STACKKIT_Settled() && ++unsettled < kSettlePolls) {
+                    return false;
+                }
+                unsettled = 0;
                 QJCLOCK_Advance(stepMs);
                 moved += stepMs;
                 return false;

@@ -26,6 +26,8 @@ struct PendingWork {
 
 std::mutex workMutex;
 std::deque<PendingWork> pending;
+// A pass is running a work item.
+bool working = false;
 BOOL evmInitResult = TRUE;
 BOOL radioPresent = TRUE;
 // Started timers, earliest first; under workMutex.
@@ -162,7 +164,8 @@ void EVM_Process(void)
         PendingWork next{};
         {
             std::lock_guard<std::mutex> lock(workMutex);
-            if (pending.empty()) {
+            working = !pending.empty();
+            if (!working) {
                 break;
             }
             next = pending.front();
@@ -218,6 +221,7 @@ void STACKKIT_Reset(void)
     resetPhones();
     std::lock_guard<std::mutex> lock(workMutex);
     pending.clear();
+    working = false;
     InitializeListHead(&timers);
     evmInitResult = TRUE;
     radioPresent = TRUE;
@@ -240,6 +244,18 @@ void STACKKIT_SetRadioPresent(BOOL present)
 void STACKKIT_PostWork(STACKKIT_Work work, void* context)
 {
     postWork(work, context);
+}
+
+BOOL STACKKIT_Settled(void)
+{
+    std::lock_guard<std::mutex> lock(workMutex);
+    if (working || !pending.empty()) {
+        return FALSE;
+    }
+    if (IsListEmpty(&timers)) {
+        return TRUE;
+    }
+    return before(OS_GetSystemTime(), dueTime(reinterpret_cast<const EvmTimer*>(timers.Flink))) ? TRUE : FALSE;
 }
 
 BOOL STACKKIT_StartTimer(U32 durationMs, STACKKIT_Work work, void* context)

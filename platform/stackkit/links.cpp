@@ -20,6 +20,8 @@ namespace {
 
 // The controller's page timeout with the default of the Bluetooth Core specification.
 constexpr U32 kPageTimeoutMs = 5120;
+// How long the controller takes to end a cancelled page with its failed connection.
+constexpr U32 kPageCancelledMs = 5;
 constexpr U32 kRoleSwitchMs = 20;
 constexpr U32 kRoleTakenBackMs = 100;
 constexpr U16 kFirstHandle = 0x0040;
@@ -53,6 +55,15 @@ void pageAnswered(EvmTimer* timer)
         linkDown(phone, phone.cfg.connectAnswer);
     } else {
         linkUp(phone, true);
+    }
+}
+
+void pageCancelled(EvmTimer* timer)
+{
+    std::lock_guard<std::recursive_mutex> lock(phonesMutex());
+    auto& phone = *static_cast<PhoneSim*>(timer->context);
+    if (phone.link == LinkState::Paging) {
+        linkDown(phone, BEC_NO_CONNECTION);
     }
 }
 
@@ -116,11 +127,12 @@ BtStatus disconnect(PhoneSim& phone, U8 reason)
     case LinkState::Down:
         return BT_STATUS_NO_CONNECTION;
     case LinkState::Paging:
-        // A page that is cancelled ends as a failed connection.
+        // A page that is cancelled ends as a failed connection, reported later like every
+        // answer of the controller, never inside the call that cancels it.
         phone.stats.lastDisconnectReason = reason;
         phone.stats.lastDisconnectTime = OS_GetSystemTime();
         EvmCancelTimer(&phone.page);
-        linkDown(phone, BEC_NO_CONNECTION);
+        startTimer(phone.page, kPageCancelledMs, pageCancelled, &phone);
         return BT_STATUS_PENDING;
     case LinkState::Up:
         phone.stats.lastDisconnectReason = reason;

@@ -277,6 +277,15 @@ void STACKKIT_PhoneForgetKey(const U8 addr[6])
     }
 }
 
+void STACKKIT_PhoneSetKey(const U8 addr[6], const U8 key[16])
+{
+    std::lock_guard<std::recursive_mutex> lock(phonesMutex());
+    if (PhoneSim* phone = findPhone(addr)) {
+        std::memcpy(phone->key, key, sizeof phone->key);
+        phone->hasKey = true;
+    }
+}
+
 BtRemoteDevice* ME_FindRemoteDeviceP(const BD_ADDR* address)
 {
     recordCall("ME_FindRemoteDeviceP");

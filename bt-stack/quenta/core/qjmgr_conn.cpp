@@ -253,7 +253,11 @@ void postConnectedActions(const bdAddr& address)
 void handleIncoming(const StackEvent& event)
 {
     MGR_LOG(7, "CMEVENT_DATA_LINK_CON_IND (status: %d, errCode: %d)", event.status, event.errCode);
-    QJ_CHECK(kModule, event.errCode == 0, "errCode == BEC_NO_ERROR");
+    // What the phone sent is checked, never asserted: an incoming link that failed is no link.
+    if (event.errCode != 0) {
+        MGR_LOG(4, "Incoming link of " ADDR_FMT " failed (0x%02X), dropped", ADDR_ARGS(event.addr), event.errCode);
+        return;
+    }
     logLink("connected", event.addr, event.errCode);
     bool supervise = false;
     {

@@ -231,7 +231,10 @@ TEST_F(Inquiry, ANameLearntIsKeptForFiveMinutes)
     ASSERT_EQ(authenticate(phone, QUENTA_PAIRING_NUMERIC_COMPARISON, true), QJSTATUS_OK);
     ASSERT_TRUE(waitForEvent(QUENTA_EVENT_PAIRING_COMPLETE));
     EXPECT_FALSE(logHas("Cleaned out 1 devices"));
-    ASSERT_TRUE(advanceUntil([&] { return logHas("Cleaned out 1 devices"); }, 301000, 1000));
+    // Five minutes and a second on, the next countdown tick drops the name; the tick may come
+    // after the clock's last step.
+    advanceUntil([] { return false; }, 301000, 1000);
+    EXPECT_TRUE(waitFor([&] { return logHas("Cleaned out 1 devices"); }));
 }
 
 } // namespace

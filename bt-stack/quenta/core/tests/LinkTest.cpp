@@ -8,9 +8,6 @@
 namespace quenta::test {
 namespace {
 
-// How far the timer thread may see the test's clock behind.
-constexpr uint32_t kClockLagMs = 100;
-
 class Links : public PhoneFixture {
 protected:
     const bdAddr phoneA_ = address(0x0A);
@@ -35,14 +32,17 @@ TEST_F(Links, ALinkThatDoesNotComeUpIsAbortedTenSecondsAfterItsAttempt)
 {
     addPhone(phoneA_, [](STACKKIT_Phone& p) { p.pageDelayMs = 60000; });
     start();
-    const uint32_t attempt = now();
     ASSERT_EQ(authenticate(phoneA_, QUENTA_PAIRING_START, true), QJSTATUS_OK);
-    ASSERT_TRUE(advanceUntil([&] { return phoneState(phoneA_).lastDisconnectReason == 0x13; }, 12000));
-    // The first tick of the 500 ms connection timer after 10 s aborts it; the test's clock moves in
-    // steps of 10 ms, which the timer thread may see a few steps late.
+    // The attempt's moment: the clock stands until the library has paged.
+    ASSERT_TRUE(waitFor([] { return STACKKIT_CallCount("CMGR_CreateDataLinkEx") == 1; }));
+    const uint32_t attempt = now();
+    // The first tick of the 500 ms connection timer after 10 s aborts it. The clock goes in steps
+    // to the latest moment of that tick and stands there while the library catches up with it.
+    advance(10500);
+    ASSERT_TRUE(waitFor([&] { return phoneState(phoneA_).lastDisconnectReason == 0x13; }));
     const uint32_t aborted = phoneState(phoneA_).lastDisconnectTime - attempt;
     EXPECT_GE(aborted, 10000u);
-    EXPECT_LE(aborted, 10500u + kClockLagMs);
+    EXPECT_LE(aborted, 10500u);
     ASSERT_TRUE(waitForEvent(QUENTA_EVENT_PAIRING_COMPLETE));
     EXPECT_EQ(eventsOf(QUENTA_EVENT_PAIRING_COMPLETE)[0].as<QUENTA_PairingComplete_t>().result,
               QUENTA_PAIRING_RESULT_UNREACHABLE);
@@ -61,6 +61,8 @@ TEST_F(Links, AnIdleLinkIsDroppedAfterTheTimeoutOfItsOriginAndUse)
     addPhone(remote);
     addPhone(unused);
     start();
+    // Each use notes the clock before its last step: the link's idle time cannot begin earlier.
+    uint32_t lastStep = 0;
     struct Case {
         const char* name;
         const bdAddr& phone;
@@ -70,18 +72,24 @@ TEST_F(Links, AnIdleLinkIsDroppedAfterTheTimeoutOfItsOriginAndUse)
     };
     const Case cases[] = {
         {"opened here for a pairing", local,
-         [&] { ASSERT_EQ(authenticate(local, QUENTA_PAIRING_START, true), QJSTATUS_OK); }, 1000, 500},
+         [&] {
+             lastStep = now();
+             ASSERT_EQ(authenticate(local, QUENTA_PAIRING_START, true), QJSTATUS_OK);
+         },
+         1000, 500},
         {"opened by the phone for a pairing", remote,
          [&] {
              STACKKIT_PhoneConnect(remote.addr);
              ASSERT_TRUE(linked(remote));
              STACKKIT_PhonePair(remote.addr);
              ASSERT_TRUE(waitForEvent(QUENTA_EVENT_PAIRING_REQUEST));
+             lastStep = now();
              ASSERT_EQ(authenticate(remote, QUENTA_PAIRING_NUMERIC_COMPARISON, true), QJSTATUS_OK);
          },
          2000, 500},
         {"opened by the phone, never used", unused,
          [&] {
+             lastStep = now();
              STACKKIT_PhoneConnect(unused.addr);
              ASSERT_TRUE(linked(unused));
          },
@@ -94,12 +102,14 @@ TEST_F(Links, AnIdleLinkIsDroppedAfterTheTimeoutOfItsOriginAndUse)
             ++pairings;
             ASSERT_TRUE(eventually([&] { return count(QUENTA_EVENT_PAIRING_COMPLETE) == pairings; })) << c.name;
         }
-        // The clock moves only here: the link has been idle since now.
+        // The link has been idle since now at the latest. The clock goes to the latest moment of
+        // the drop and stands there while the library catches up with it.
         const uint32_t idleFrom = now();
-        ASSERT_TRUE(advanceUntil([&] { return phoneState(c.phone).lastDisconnectReason == 0x13; }, 10000)) << c.name;
-        const uint32_t dropped = phoneState(c.phone).lastDisconnectTime - idleFrom;
-        EXPECT_GT(dropped, c.timeoutMs) << c.name;
-        EXPECT_LE(dropped, c.timeoutMs + c.tickMs + kClockLagMs) << c.name;
+        advance(c.timeoutMs + c.tickMs);
+        ASSERT_TRUE(waitFor([&] { return phoneState(c.phone).lastDisconnectReason == 0x13; })) << c.name;
+        const uint32_t droppedAt = phoneState(c.phone).lastDisconnectTime;
+        EXPECT_GT(droppedAt - lastStep, c.timeoutMs) << c.name;
+        EXPECT_LE(droppedAt - idleFrom, c.timeoutMs + c.tickMs) << c.name;
         ASSERT_TRUE(eventually([&] { return !phoneState(c.phone).linkUp; })) << c.name;
     }
 }
@@ -162,7 +172,7 @@ TEST_F(Links, ForcedDisconnectionsByLinkState)
     ASSERT_EQ(authenticate(paging, QUENTA_PAIRING_START, true), QJSTATUS_OK);
     EXPECT_EQ(QUENTA_ForceDisconnectAcl(&paging), QJSTATUS_OK);
     EXPECT_EQ(QUENTA_ForceDisconnectAcl(&paging), QJSTATUS_BUSY);
-    ASSERT_TRUE(waitForEvent(QUENTA_EVENT_DISCONNECTED, 2));
+    ASSERT_TRUE(eventually([&] { return count(QUENTA_EVENT_DISCONNECTED) == 2; }));
     EXPECT_EQ(eventsOf(QUENTA_EVENT_DISCONNECTED)[1].as<QUENTA_Disconnected_t>().reason, 0);
 }
 

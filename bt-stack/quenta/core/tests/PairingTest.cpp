@@ -1,7 +1,7 @@
 // Pairing: the result of a pairing by HCI error, method, answer and setting, then whole pairings
 // with simulated phones: the fixed PIN, a PIN and a passkey typed by the application, numeric
 // comparison accepted and refused, starts with and without a link, a second phone while one
-// pairs, a repeated bond request and a key the phone no longer has.
+// pairs, a repeated bond request, a key the phone no longer has and one kept over a restart.
 
 #include "bt-stack/testing/PhoneFixture.h"
 
@@ -138,8 +138,8 @@ TEST_F(Pairing, NumericComparisonAcceptedStoresTheKeyAndTheDevice)
     EXPECT_EQ(done.cod, 0x5A020Cu);
     EXPECT_TRUE(waitForEvent(QUENTA_EVENT_ENCRYPTION_CHANGED));
     // The records reach the storage one second later, together.
-    EXPECT_TRUE(advanceUntil([&] { return storage().has(QJDB_RECORD_CORE, phoneA_); }, 2000));
-    EXPECT_TRUE(storage().has(QJDB_RECORD_DEVICE, phoneA_));
+    EXPECT_TRUE(advanceUntil(
+        [&] { return storage().has(QJDB_RECORD_CORE, phoneA_) && storage().has(QJDB_RECORD_DEVICE, phoneA_); }, 2000));
     const auto* device = static_cast<const QJDB_DeviceRecord_t*>(QJDB_ReadRecord(QJDB_RECORD_DEVICE, &phoneA_));
     ASSERT_NE(device, nullptr);
     EXPECT_STREQ(device->name, "Phone 5501");
@@ -256,7 +256,8 @@ TEST_F(Pairing, ABondRequestRepeatedWithinTenSecondsIsRefused)
     ASSERT_TRUE(waitFor([&] { return phoneState(phoneA_).linkUp; }));
     STACKKIT_PhonePair(phoneA_.addr);
     EXPECT_TRUE(waitFor([&] { return phoneState(phoneA_).hasKey; }));
-    EXPECT_EQ(eventsOf(QUENTA_EVENT_PAIRING_COMPLETE).back().as<QUENTA_PairingComplete_t>().result,
+    ASSERT_TRUE(waitForEvent(QUENTA_EVENT_PAIRING_COMPLETE, 3));
+    EXPECT_EQ(eventsOf(QUENTA_EVENT_PAIRING_COMPLETE)[2].as<QUENTA_PairingComplete_t>().result,
               QUENTA_PAIRING_RESULT_OK);
 }
 
@@ -279,6 +280,37 @@ TEST_F(Pairing, AKeyThePhoneLostIsRefusedAndForgotten)
     // The key goes with the link; the phone then pairs anew.
     STACKKIT_PhoneDrop(phoneA_.addr, 0x13);
     EXPECT_TRUE(waitFor([&] { return QJDB_ReadRecord(QJDB_RECORD_CORE, &phoneA_) == nullptr; }));
+}
+
+TEST_F(Pairing, APairedPhoneIsAuthenticatedWithTheStoredKeyAfterARestart)
+{
+    addPhone(phoneA_);
+    start();
+    ASSERT_EQ(authenticate(phoneA_, QUENTA_PAIRING_START, true), QJSTATUS_OK);
+    request();
+    ASSERT_EQ(authenticate(phoneA_, QUENTA_PAIRING_NUMERIC_COMPARISON, true), QJSTATUS_OK);
+    ASSERT_EQ(completion().result, QUENTA_PAIRING_RESULT_OK);
+    ASSERT_TRUE(advanceUntil([&] { return storage().has(QJDB_RECORD_CORE, phoneA_); }, 2000));
+    QJDB_CoreRecord_t stored{};
+    {
+        std::lock_guard<std::mutex> lock(storage().mutex);
+        const auto& bytes =
+            storage().records[{QJDB_RECORD_CORE, std::string(reinterpret_cast<const char*>(phoneA_.addr), 7)}];
+        std::memcpy(&stored, bytes.data(), sizeof stored);
+    }
+    stop();
+    // The phone's memory outlives the head unit's process: it comes back with the key alone.
+    STACKKIT_PhoneForgetKey(phoneA_.addr);
+    STACKKIT_PhoneSetKey(phoneA_.addr, stored.linkKey);
+    start();
+    STACKKIT_PhoneConnect(phoneA_.addr);
+    ASSERT_TRUE(linked(phoneA_));
+    STACKKIT_PhonePair(phoneA_.addr);
+    ASSERT_TRUE(waitForEvent(QUENTA_EVENT_ENCRYPTION_CHANGED));
+    EXPECT_EQ(count(QUENTA_EVENT_PAIRING_REQUEST), 0u);
+    EXPECT_EQ(count(QUENTA_EVENT_LINK_KEY_INVALID), 0u);
+    EXPECT_EQ(phoneState(phoneA_).authentications, 1u);
+    EXPECT_EQ(phoneState(phoneA_).pairings, 1u);
 }
 
 } // namespace

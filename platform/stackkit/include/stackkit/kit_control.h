@@ -22,6 +22,9 @@ KIT_API void STACKKIT_SetEvmInitResult(BOOL result);
 KIT_API void STACKKIT_SetRadioPresent(BOOL present);
 // Hands the kit work that its event manager runs in its next pass, and asks the host for that pass.
 KIT_API void STACKKIT_PostWork(STACKKIT_Work work, void* context);
+// Whether the kit has caught up with the host's clock: no work waiting or running, no timer of
+// its own due. A test that steps the clock waits for it between steps.
+KIT_API BOOL STACKKIT_Settled(void);
 // Starts the host's timer directly (not for use beside the kit's own timers); on expiry the kit
 // posts `work`.
 KIT_API BOOL STACKKIT_StartTimer(U32 durationMs, STACKKIT_Work work, void* context);

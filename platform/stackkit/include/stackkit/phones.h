@@ -76,6 +76,9 @@ KIT_API void STACKKIT_PhoneDrop(const U8 addr[6], U8 reason);
 KIT_API void STACKKIT_PhoneSniff(const U8 addr[6], U16 interval);
 // The phone forgets the key it paired with.
 KIT_API void STACKKIT_PhoneForgetKey(const U8 addr[6]);
+// The phone keeps `key` from an earlier pairing with the head unit: a real phone's memory outlives
+// the host's process, a simulated phone's is given back this way.
+KIT_API void STACKKIT_PhoneSetKey(const U8 addr[6], const U8 key[16]);
 // The phone's user answers the phone's pending question now (after STACKKIT_USER_SILENT).
 KIT_API void STACKKIT_PhoneUserAnswer(const U8 addr[6], BOOL accept);
 
