@@ -211,7 +211,7 @@ TEST_F(ServiceDispatch, StackSettingsWithoutCodecNegotiationRefuseTheStart)
     // The refused start left no module started: the next start starts them all.
     stack.hfpSupportedFeatures = 0xFF;
     ASSERT_EQ(runAgainst<QJSTATUS_t>(*controller_, [&] { return QUENTA_Init(&settings_, &stack, onEvent); }), OK);
-    ASSERT_TRUE(waitFor([&] { return count(QUENTA_EVENT_FUNCTION_COMPLETE, QUENTA_FID_INIT) == 1; }));
+    ASSERT_TRUE(advanceUntil([&] { return count(QUENTA_EVENT_FUNCTION_COMPLETE, QUENTA_FID_INIT) == 1; }, 50000));
     EXPECT_TRUE(logged("Hands-free supported features 0xff"));
 }
 
