@@ -1,4 +1,5 @@
 #include "common/VynPackets.h"
+#include "dravo/src/BRAXservice/HC_brax_displaySpeed.h"
 #include "dravo/src/JORNservice/HC_hmi.h"
 #include "dravo/src/JORNservice/HC_sensor.h"
 #include "dravo/src/SomeIPservice/HC_someipPositioningCB.h"
@@ -6,12 +7,15 @@
 #include "dravo/tests/ManualClock.h"
 #include "dravo/tests/RunningFrame.h"
 #include "dravo/tests/engine/EngineDouble.h"
+#include "dravo/tests/headunit/VehicleServiceDoubles.h"
 #include "platform/jorn/testing/JornPeer.h"
 #include "platform/plumex/LogCapture.h"
 #include "testsupport/PacketBytes.h"
 #include "testsupport/WaitFor.h"
 
+#include <algorithm>
 #include <cmath>
+#include <cstdlib>
 #include <functional>
 #include <gtest/gtest.h>
 #include <limits>
@@ -432,6 +436,49 @@ TEST_F(VehicleDataTest, ASearchThreadThatCannotBeMadeIsStartedByTheNextStart)
     EXPECT_FALSE(log.contains("not started"));
     sensors->startSomeipService();
     EXPECT_TRUE(log.contains("[sensor] someipServiceThread already started"));
+}
+
+// The process's display-speed client is made by the first session start that finds the service;
+// until then no lookup finds one here. While it cannot subscribe it tries ten times, one step of
+// the clock apart, and each later session start gives it ten more.
+TEST_F(VehicleDataTest, ASessionStartGivesTheDisplaySpeedClientTenMoreAttempts)
+{
+    // The double serves to the end of the program, as long as the client it serves stays: a
+    // server stopped under a client's open connections would race with their ends.
+    static auto* const served = new dravo::test::DisplaySpeedDouble;
+    dravo::test::DisplaySpeedDouble& displaySpeed = *served;
+    displaySpeed.setPathStatus(404);
+    setenv("BRAX_SERVICE_MAP", displaySpeed.serviceMapEntry().c_str(), 1);
+    const auto attempts = [&] { return displaySpeed.log.count({"GET /DisplaySpeed/speedBlockings/"}); };
+    // The session's service thread and the connection thread both pause once a step.
+    const auto bothPause = [] { return zorv::test::waitFor([] { return sClock->waiters() == 2; }); };
+    const auto step = [&] {
+        const std::size_t begun = sClock->begun();
+        sClock->advance(1000ms);
+        return zorv::test::waitFor([&] { return sClock->begun() >= begun + 2 && sClock->waiters() == 2; });
+    };
+    CHCSensorService::GetInstance()->setGear(AUTOGEAR_D);
+    fire([](HiCar_CarListener* l) { l->HiCarConnectStateChanged(HICAR_CONNECT_STATE_CONNECTED); });
+    HCBraxClientDisplaySpeed* client = HCBraxClientDisplaySpeed::GetInstance();
+    ASSERT_NE(client, nullptr);
+    ASSERT_TRUE(bothPause());
+    for (std::size_t attempt = 1; attempt <= 13; ++attempt) {
+        ASSERT_TRUE(step());
+        EXPECT_EQ(attempts(), std::min<std::size_t>(attempt, 10)) << attempt;
+    }
+    // The next session's start: one more attempt at the next step.
+    fire([](HiCar_CarListener* l) { l->HiCarDisconnectReason(static_cast<HiCar_DisconnectReason>(5)); });
+    ASSERT_TRUE(zorv::test::waitFor([] { return sClock->waiters() == 1; }));
+    fire([](HiCar_CarListener* l) { l->HiCarConnectStateChanged(HICAR_CONNECT_STATE_CONNECTED); });
+    ASSERT_TRUE(bothPause());
+    ASSERT_TRUE(step());
+    EXPECT_EQ(attempts(), 11U);
+    // Answered, the client subscribes and its connection thread ends; later sessions find it so.
+    displaySpeed.setPathStatus(200);
+    sClock->advance(1000ms);
+    EXPECT_TRUE(zorv::test::waitFor([&] { return client->isReady(); }));
+    EXPECT_TRUE(zorv::test::waitFor([] { return sClock->waiters() == 1; }));
+    unsetenv("BRAX_SERVICE_MAP");
 }
 
 } // namespace

@@ -176,6 +176,10 @@ TEST_F(SolvayWorker, DeviceItemsReachTheDaemonAsSerialAndSupportReports)
     ASSERT_TRUE(supportSeen);
     EXPECT_EQ(hex(packet->bytes), "5f080000" "ffeeddccbbaa" "0000" "01000000" "01" "000000");
 
+    // The status change may wake the monitor for more than one pass, each resending the serial;
+    // the name change is looked at once those passes are done.
+    while (mDaemon.next(200ms).has_value()) {
+    }
     plumex::LogCapture log;
     IapPhone::instance().setText(kUrl, CINEMO_METANAME_VFS_NAME, "Phone");
     ASSERT_TRUE(zorv::test::waitFor([&] { return log.contains("id=3,CPW support : 1, res:CinemoNoError"); }));

@@ -8,6 +8,8 @@
 #include "morvin/impl/ResourceManager.h"
 #include "morvin/impl/SdkWrapper.h"
 #include "morvin/impl/SessionMedia.h"
+#include "morvin/impl/media/CAudioHandlerEngine.h"
+#include "morvin/impl/media/HiCarAudioImpl.h"
 #include "morvin/impl/SystemConfig.h"
 #include "morvin/impl/SystemRunState.h"
 
@@ -93,6 +95,8 @@ void HiCarApiImpl::initEngine()
     MLOG(kLogNormal, "Enter");
     CPropertyPool::getInstance().Initialize();
     HicarSystemRunState::getInstance().subcribPropertyChanged();
+    CAudioHandlerEngine::getInstance().initAudioHandler();
+    HiCarAudioImpl::m_instance.audioImplInit();
     CHiCarConnectManager::getInstance().Initialize();
     CResourceManager::getInstance().Initialize();
     CHiCarDeviceManager& devices = CHiCarDeviceManager::getInstance();

@@ -162,9 +162,9 @@ void HicarSdkWrapper::setVideoSurfaceId(int surfaceId)
     MLOG(kLogNormal, "Enter surface id:%d", surfaceId);
     const HiCar_SystemConfigInfo config = HicarSystemConfig::mInstance.getSystemConfig();
     screenProperty property{};
-    property.values[0] = static_cast<std::uint32_t>(surfaceId);
-    property.values[3] = property.values[7] = static_cast<std::uint32_t>(config.width);
-    property.values[4] = property.values[8] = static_cast<std::uint32_t>(config.height);
+    property.surfaceId = surfaceId;
+    property.screenWidth = property.sourceWidth = static_cast<std::int32_t>(config.width);
+    property.screenHeight = property.sourceHeight = static_cast<std::int32_t>(config.height);
     HiCarSessionMedia::get()->configVideo(property);
 }
 

@@ -1,6 +1,8 @@
 #include "morvin/impl/SessionMedia.h"
 
-#include "morvin/impl/MorvinLog.h"
+#include "morvin/impl/media/CAudioHandlerEngine.h"
+#include "morvin/impl/media/HiCarAudioImpl.h"
+#include "morvin/impl/media/HiCarMediaManager.h"
 
 #include <mutex>
 
@@ -11,38 +13,57 @@ namespace {
 std::mutex gSessionMediaMutex;
 std::shared_ptr<HiCarSessionMedia> gSessionMedia;
 
-void notAvailable(const char* request)
+HiCarAudioImpl& focusPart()
 {
-    MLOG(kLogDetail, "no audio and video part: %s not carried out", request);
+    return HiCarAudioImpl::m_instance;
 }
 
 } // namespace
 
-void HiCarSessionMedia::audioFocusChange(int) { notAvailable("audio focus change"); }
-void HiCarSessionMedia::audioFocusResponse(const std::string&, bool, int) { notAvailable("audio focus response"); }
-void HiCarSessionMedia::onMicStateChanged(int, bool) { notAvailable("microphone state"); }
-void HiCarSessionMedia::onAudioChannelChanged(int, bool) { notAvailable("audio channel"); }
-void HiCarSessionMedia::onAudioPromptOpen() { notAvailable("prompt open"); }
-void HiCarSessionMedia::onAudioPromptClose() { notAvailable("prompt close"); }
-void HiCarSessionMedia::setMuteState() { notAvailable("mute"); }
-void HiCarSessionMedia::setAudioFocus(int) { notAvailable("audio focus"); }
-void HiCarSessionMedia::requestAudioFocus(int, int, bool) { notAvailable("audio focus request"); }
-void HiCarSessionMedia::releaseAudioSource() { notAvailable("audio release"); }
-void HiCarSessionMedia::releaseVideo() { notAvailable("video release"); }
-void HiCarSessionMedia::configVideo(const screenProperty&) { notAvailable("video configuration"); }
-void HiCarSessionMedia::startProjection() { notAvailable("projection start"); }
-void HiCarSessionMedia::pauseProjection() { notAvailable("projection pause"); }
-void HiCarSessionMedia::writeVideoFrame(std::unique_ptr<std::uint8_t[]>, std::uint32_t, std::uint64_t)
+void HiCarSessionMedia::audioFocusChange(int focusValue) { focusPart().audioFocusChange(focusValue); }
+void HiCarSessionMedia::audioFocusResponse(const std::string& id, bool granted, int streamId)
 {
-    notAvailable("video frame");
+    focusPart().audioFocusResponse(id, granted, streamId);
 }
-bool HiCarSessionMedia::popFocusRequest(std::string&, int&, int&)
+void HiCarSessionMedia::onMicStateChanged(int channel, bool on) { focusPart().onMicStateChanged(channel, on); }
+void HiCarSessionMedia::onAudioChannelChanged(int streamId, bool open) { focusPart().onAudioChannelChanged(streamId, open); }
+void HiCarSessionMedia::onAudioPromptOpen() { focusPart().onAudioPromptOpen(); }
+void HiCarSessionMedia::onAudioPromptClose() { focusPart().onAudioPromptClose(); }
+void HiCarSessionMedia::setMuteState() { focusPart().setMuteState(); }
+void HiCarSessionMedia::setAudioFocus(int focusValue) { focusPart().setAudioFocus(focusValue); }
+void HiCarSessionMedia::requestAudioFocus(int streamType, int focusType, bool adjust)
 {
-    return false;
+    HiCarAudioImpl::requestAudioFocusCallback(streamType, focusType, adjust);
+}
+void HiCarSessionMedia::releaseAudioSource() { CAudioHandlerEngine::getInstance().releaseAudioSource(); }
+void HiCarSessionMedia::releaseVideo() { HiCarMediaManager::getInstance().Release(); }
+void HiCarSessionMedia::configVideo(const screenProperty& property)
+{
+    HiCarMediaManager& media = HiCarMediaManager::getInstance();
+    media.ConfigVideo(property);
+    media.EngineInit();
+}
+void HiCarSessionMedia::startProjection() { HiCarMediaManager::getInstance().StartProjection(); }
+void HiCarSessionMedia::pauseProjection() { HiCarMediaManager::getInstance().PauseProjection(); }
+void HiCarSessionMedia::writeVideoFrame(std::unique_ptr<std::uint8_t[]> frame, std::uint32_t size,
+                                        std::uint64_t timestamp)
+{
+    HiCarMediaManager::getInstance().writeVideobuffer(std::move(frame), size, static_cast<std::int64_t>(timestamp));
+}
+bool HiCarSessionMedia::popFocusRequest(std::string& requestId, int& streamType, int& focusType)
+{
+    if (focusPart().reqIsEmpty()) {
+        return false;
+    }
+    const AudioRequestStruct request = focusPart().popReqData();
+    requestId = request.requestId;
+    streamType = request.streamType;
+    focusType = request.focusType;
+    return true;
 }
 int HiCarSessionMedia::channelStatus()
 {
-    return 0;
+    return focusPart().onGetChannelStatus();
 }
 
 std::shared_ptr<HiCarSessionMedia> HiCarSessionMedia::get()

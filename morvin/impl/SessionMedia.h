@@ -1,21 +1,17 @@
 #pragma once
 
+#include "morvin/impl/media/HiCarVideoPlayer.h"
+
 #include <cstdint>
 #include <memory>
 #include <string>
 
 namespace morvin {
 
-// The display geometry handed to the video player: nine values, of which the engine fills the
-// surface id (1) and the video width (4, 8) and height (5, 9).
-struct screenProperty {
-    std::uint32_t values[9];
-};
-
-// What the connection states, the API and the SDK wrapper ask of a session's audio focus,
-// audio handler and video player. Those parts are not in the engine yet: until they are, the
-// base class answers every request with a log line, so the connection runs without audio and
-// video. A test installs its own to see the requests.
+// What the connection states, the API and the SDK wrapper ask of a session's audio focus
+// (HiCarAudioImpl), audio handler (CAudioHandlerEngine) and media manager (HiCarMediaManager).
+// The base class hands each request to those parts; a test of the states installs its own to see
+// the requests alone.
 class HiCarSessionMedia {
 public:
     virtual ~HiCarSessionMedia() = default;
@@ -30,20 +26,20 @@ public:
     virtual void setMuteState();
     virtual void setAudioFocus(int focus);
     virtual void requestAudioFocus(int streamType, int focusType, bool delayed);
-    // The session ends: its audio sources and its video player are released.
+    // The session ends: its audio sources and the media SDK chain are released.
     virtual void releaseAudioSource();
     virtual void releaseVideo();
 
     // The oldest audio-focus request of the phone waiting for the listener; false when none waits.
     virtual bool popFocusRequest(std::string& requestId, int& streamType, int& focusType);
 
-    // Video projection.
+    // Video projection: the display geometry, after which the media SDK chain is built.
     virtual void configVideo(const screenProperty& property);
     virtual void startProjection();
     virtual void pauseProjection();
     // A frame from the phone; the player owns the bytes from here on.
     virtual void writeVideoFrame(std::unique_ptr<std::uint8_t[]> frame, std::uint32_t size, std::uint64_t timestamp);
-    // 5 while the audio handler plays a prompt channel.
+    // The audio handler's open playback channels, bit n-1 for channel n.
     virtual int channelStatus();
 
     // The one in use (the base class unless one was set).

@@ -79,7 +79,7 @@ public:
     void releaseVideo() override { log.add(call("releaseVideo")); }
     void configVideo(const screenProperty& property) override
     {
-        log.add(call("configVideo", {property.values[0], property.values[3], property.values[4]}));
+        log.add(call("configVideo", {property.surfaceId, property.screenWidth, property.screenHeight}));
     }
     void startProjection() override { log.add(call("startProjection")); }
     void pauseProjection() override { log.add(call("pauseProjection")); }

@@ -1,5 +1,6 @@
 #include "platform/mediasdk/StandIn.h"
 
+#include "platform/mediasdk/AudioRecord.h"
 #include "platform/mediasdk/VideoRecord.h"
 #include "platform/mediasdk/control/ControlSocket.h"
 
@@ -64,6 +65,7 @@ void StandIn::reset()
         mEventPlayer = nullptr;
         mEventCallback = nullptr;
         mEventContext = nullptr;
+        mCueHeld = false;
         mCallbacks = {};
         mHasCallbacks = false;
         mContext = nullptr;
@@ -74,6 +76,7 @@ void StandIn::reset()
         queue->Release();
     }
     resetVideoRecord();
+    resetAudioRecord();
 }
 
 void StandIn::failCall(const std::string& name, CinemoError code)
@@ -174,6 +177,18 @@ bool StandIn::postEvent(uint32_t code, uint32_t param)
     event.code = code;
     event.param = param;
     return postEvent(event);
+}
+
+void StandIn::holdCue(bool held)
+{
+    std::lock_guard<std::mutex> hold(mMutex);
+    mCueHeld = held;
+}
+
+bool StandIn::cueHeld() const
+{
+    std::lock_guard<std::mutex> hold(mMutex);
+    return mCueHeld;
 }
 
 } // namespace mediasdk

@@ -2,6 +2,7 @@
 
 #include "platform/mediasdk/carlife/CinemoCarLife.h"
 
+#include <atomic>
 #include <chrono>
 #include <condition_variable>
 #include <map>
@@ -56,6 +57,16 @@ public:
     bool postEvent(const CinemoEvent& event);
     bool postEvent(uint32_t code, uint32_t param = 0);
 
+    // Held, a player that opens a projection source raises the open event (1) but not the cue
+    // (4): the test raises it with postEvent, as the SDK does once its pipeline runs.
+    void holdCue(bool held);
+    bool cueHeld() const;
+
+    // Reads of event queues that wait for an event right now: a test that must know a reader
+    // waits (and so has looked at everything it checks before reading) asks this.
+    int waitingReads() const { return mWaitingReads; }
+    void readWaits(bool waits) { mWaitingReads += waits ? 1 : -1; }
+
 private:
     StandIn() = default;
 
@@ -71,6 +82,8 @@ private:
     const void* mEventPlayer = nullptr;
     CinemoEventCallback mEventCallback = nullptr;
     void* mEventContext = nullptr;
+    bool mCueHeld = false;
+    std::atomic<int> mWaitingReads{0};
 };
 
 } // namespace mediasdk

@@ -33,6 +33,7 @@ struct Header {
 const ssm::BlockInfo kBlocks[] = {
     {ssmID::e_SSM_USB_CERT, "shm_usb_cert", 16, false},
     {ssmID::e_SSM_USB_CERT_PERSIST, "shm_usb_cert_persist", 4, true},
+    {ssmID::e_SSM_CARLIFE_VERSION, "shm_carlife_version", 64, true},
     {ssmID::e_SSM_HICAR_VERSION, "shm_hicar_version", 40, true},
 };
 

@@ -24,6 +24,7 @@ namespace ssmID {
 enum e_SsmID {
     e_SSM_USB_CERT = 144,          // "shm_usb_cert", 16 bytes
     e_SSM_USB_CERT_PERSIST = 145,  // "shm_usb_cert_persist", 4 bytes, persistent
+    e_SSM_CARLIFE_VERSION = 326,   // "shm_carlife_version", 64 bytes, persistent: CarLife protocol version text
     e_SSM_HICAR_VERSION = 366,     // "shm_hicar_version", 40 bytes, persistent: HiCar protocol version text
 };
 

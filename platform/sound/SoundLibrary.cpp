@@ -82,6 +82,8 @@ struct SoundState {
     std::vector<sound::testing::Call> calls;
     std::vector<Script> scripts;
     std::map<uint32_t, Device> devices;
+    // The sound manager's buffer and period sizes per id, for its next open.
+    std::map<uint32_t, std::pair<uint32_t, uint32_t>> managerSizes;
 };
 
 SoundState& state()
@@ -251,6 +253,94 @@ bool deviceForTransfer(SoundState& s, const std::string& name, uint32_t appId, b
     return true;
 }
 
+// Opens the device of `appId` for the call `name` and records the call (under the state's lock).
+snd_pcm_t* openRecorded(SoundState& s, const char* name, uint32_t appId, SlPcmParams* params, int mode,
+                        uint32_t bufferFrames, uint32_t periodFrames)
+{
+    sound::testing::Call call;
+    call.name = name;
+    call.appId = appId;
+    if (params != nullptr) {
+        call.params = *params;
+    }
+    call.mode = mode;
+    call.bufferFrames = bufferFrames;
+    call.periodFrames = periodFrames;
+    int scripted = 0;
+    snd_pcm_t* pcm = nullptr;
+    const bool valid = params != nullptr && (mode == kSlModePlayback || mode == kSlModeCapture);
+    if (!(takeScript(s, name, appId, scripted) && scripted != 0) && valid && s.devices.count(appId) == 0) {
+        int file = -1;
+        pcm = openDevice(appId, *params, mode, bufferFrames, periodFrames, file);
+        if (pcm != nullptr) {
+            snd_pcm_uframes_t buffer = 0, period = 0;
+            snd_pcm_get_params(pcm, &buffer, &period);
+            s.devices[appId] =
+                Device{pcm, file, params->channels * (params->bitsPerSample / 8), static_cast<uint32_t>(period),
+                       realTime() ? std::make_shared<Pace>(params->sampleRate, static_cast<uint32_t>(buffer)) : nullptr};
+        }
+    }
+    call.result = pcm != nullptr ? 0 : -1;
+    record(s, call);
+    return pcm;
+}
+
+// Closes the device of `appId` for the call `name` and records the call.
+int closeRecorded(const char* name, uint32_t appId)
+{
+    SoundState& s = state();
+    std::lock_guard<std::mutex> lock(s.mutex);
+    int result = 0;
+    if (!takeScript(s, name, appId, result)) {
+        auto it = s.devices.find(appId);
+        if (it == s.devices.end()) {
+            result = -ENODEV;
+        } else {
+            closeDevice(it->second);
+            s.devices.erase(it);
+        }
+    }
+    sound::testing::Call call;
+    call.name = name;
+    call.appId = appId;
+    call.result = result;
+    record(s, call);
+    return result;
+}
+
+// Reads one period of the device of `appId` for the call `name` and records the call.
+int captureRecorded(const char* name, uint32_t appId, void* buffer, uint32_t* bytes)
+{
+    SoundState& s = state();
+    Device device;
+    int result = 0;
+    uint32_t captured = 0;
+    if (deviceForTransfer(s, name, appId, buffer != nullptr && bytes != nullptr, device, result)) {
+        // The devices leave what they have no data for untouched: silence, not stale bytes.
+        std::memset(buffer, 0, static_cast<std::size_t>(device.periodFrames) * device.frameBytes);
+        if (device.pace) {
+            device.pace->capture(device.periodFrames);
+        }
+        const snd_pcm_sframes_t read = snd_pcm_readi(device.pcm, buffer, device.periodFrames);
+        if (read < 0) {
+            result = static_cast<int>(read);
+        } else {
+            captured = static_cast<uint32_t>(read) * device.frameBytes;
+        }
+    }
+    if (bytes != nullptr) {
+        *bytes = captured;
+    }
+    std::lock_guard<std::mutex> lock(s.mutex);
+    sound::testing::Call call;
+    call.name = name;
+    call.appId = appId;
+    call.bytes = captured;
+    call.result = result;
+    record(s, call);
+    return result;
+}
+
 } // namespace
 
 namespace sound::testing {
@@ -301,6 +391,7 @@ void reset()
         closeDevice(entry.second);
     }
     s.devices.clear();
+    s.managerSizes.clear();
 }
 
 std::string directory()
@@ -358,55 +449,12 @@ snd_pcm_t* sl_open_pcm(uint32_t appId, SlPcmParams* params, int mode, uint32_t b
 {
     SoundState& s = state();
     std::lock_guard<std::mutex> lock(s.mutex);
-    sound::testing::Call call;
-    call.name = "sl_open_pcm";
-    call.appId = appId;
-    if (params != nullptr) {
-        call.params = *params;
-    }
-    call.mode = mode;
-    call.bufferFrames = bufferFrames;
-    call.periodFrames = periodFrames;
-    int scripted = 0;
-    snd_pcm_t* pcm = nullptr;
-    const bool valid = params != nullptr && (mode == kSlModePlayback || mode == kSlModeCapture);
-    if (!(takeScript(s, "sl_open_pcm", appId, scripted) && scripted != 0) && valid &&
-        s.devices.count(appId) == 0) {
-        int file = -1;
-        pcm = openDevice(appId, *params, mode, bufferFrames, periodFrames, file);
-        if (pcm != nullptr) {
-            snd_pcm_uframes_t buffer = 0, period = 0;
-            snd_pcm_get_params(pcm, &buffer, &period);
-            s.devices[appId] =
-                Device{pcm, file, params->channels * (params->bitsPerSample / 8), static_cast<uint32_t>(period),
-                       realTime() ? std::make_shared<Pace>(params->sampleRate, static_cast<uint32_t>(buffer)) : nullptr};
-        }
-    }
-    call.result = pcm != nullptr ? 0 : -1;
-    record(s, call);
-    return pcm;
+    return openRecorded(s, "sl_open_pcm", appId, params, mode, bufferFrames, periodFrames);
 }
 
 int sl_close_pcm(uint32_t appId)
 {
-    SoundState& s = state();
-    std::lock_guard<std::mutex> lock(s.mutex);
-    int result = 0;
-    if (!takeScript(s, "sl_close_pcm", appId, result)) {
-        auto it = s.devices.find(appId);
-        if (it == s.devices.end()) {
-            result = -ENODEV;
-        } else {
-            closeDevice(it->second);
-            s.devices.erase(it);
-        }
-    }
-    sound::testing::Call call;
-    call.name = "sl_close_pcm";
-    call.appId = appId;
-    call.result = result;
-    record(s, call);
-    return result;
+    return closeRecorded("sl_close_pcm", appId);
 }
 
 int sl_playback(uint32_t appId, const void* buffer, uint32_t* bytes)
@@ -447,34 +495,78 @@ int sl_playback(uint32_t appId, const void* buffer, uint32_t* bytes)
 
 int sl_capture(uint32_t appId, void* buffer, uint32_t* bytes)
 {
+    return captureRecorded("sl_capture", appId, buffer, bytes);
+}
+
+int sm_set_buffer_period_size(uint32_t appId, uint32_t bufferFrames, uint32_t periodFrames)
+{
     SoundState& s = state();
-    Device device;
-    int result = 0;
-    uint32_t captured = 0;
-    if (deviceForTransfer(s, "sl_capture", appId, buffer != nullptr && bytes != nullptr, device, result)) {
-        // The devices leave what they have no data for untouched: silence, not stale bytes.
-        std::memset(buffer, 0, static_cast<std::size_t>(device.periodFrames) * device.frameBytes);
-        if (device.pace) {
-            device.pace->capture(device.periodFrames);
-        }
-        const snd_pcm_sframes_t read = snd_pcm_readi(device.pcm, buffer, device.periodFrames);
-        if (read < 0) {
-            result = static_cast<int>(read);
-        } else {
-            captured = static_cast<uint32_t>(read) * device.frameBytes;
-        }
-    }
-    if (bytes != nullptr) {
-        *bytes = captured;
-    }
     std::lock_guard<std::mutex> lock(s.mutex);
+    int result = 0;
+    if (!takeScript(s, "sm_set_buffer_period_size", appId, result)) {
+        result = bufferFrames == 0 || periodFrames == 0 || periodFrames > bufferFrames ? -EINVAL : 0;
+        if (result == 0) {
+            s.managerSizes[appId] = {bufferFrames, periodFrames};
+        }
+    }
     sound::testing::Call call;
-    call.name = "sl_capture";
+    call.name = "sm_set_buffer_period_size";
     call.appId = appId;
-    call.bytes = captured;
+    call.bufferFrames = bufferFrames;
+    call.periodFrames = periodFrames;
     call.result = result;
     record(s, call);
     return result;
+}
+
+int sm_open_pcm(uint32_t appId, SlPcmParams* params, int mode)
+{
+    SoundState& s = state();
+    std::lock_guard<std::mutex> lock(s.mutex);
+    const auto sizes = s.managerSizes.find(appId);
+    if (sizes == s.managerSizes.end()) {
+        sound::testing::Call call;
+        call.name = "sm_open_pcm";
+        call.appId = appId;
+        call.mode = mode;
+        call.result = -1;
+        record(s, call);
+        return -EINVAL;
+    }
+    return openRecorded(s, "sm_open_pcm", appId, params, mode, sizes->second.first, sizes->second.second) != nullptr
+               ? 0
+               : -ENODEV;
+}
+
+int sm_capture(uint32_t appId, void* buffer, uint32_t* bytes, int)
+{
+    return captureRecorded("sm_capture", appId, buffer, bytes);
+}
+
+int sm_drain_pcm(uint32_t appId)
+{
+    SoundState& s = state();
+    std::lock_guard<std::mutex> lock(s.mutex);
+    int result = 0;
+    if (!takeScript(s, "sm_drain_pcm", appId, result)) {
+        auto it = s.devices.find(appId);
+        result = it == s.devices.end() ? -ENODEV : 0;
+        if (it != s.devices.end()) {
+            // A capture device has nothing to play out: it stops.
+            snd_pcm_drop(it->second.pcm);
+        }
+    }
+    sound::testing::Call call;
+    call.name = "sm_drain_pcm";
+    call.appId = appId;
+    call.result = result;
+    record(s, call);
+    return result;
+}
+
+int sm_close_pcm(uint32_t appId)
+{
+    return closeRecorded("sm_close_pcm", appId);
 }
 
 } // extern "C"

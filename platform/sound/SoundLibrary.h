@@ -48,4 +48,14 @@ int sl_playback(uint32_t appId, const void* buffer, uint32_t* bytes);
 // Reads one period of the capture device into `buffer` (which holds at least one period);
 // `*bytes` receives the bytes read. 0 or a negative ALSA error.
 int sl_capture(uint32_t appId, void* buffer, uint32_t* bytes);
+
+// The sound manager's own PCM calls, on the same devices: the buffer and period sizes in frames
+// are set first and taken by the next open; each answers 0 or a negative error.
+int sm_set_buffer_period_size(uint32_t appId, uint32_t bufferFrames, uint32_t periodFrames);
+int sm_open_pcm(uint32_t appId, SlPcmParams* params, int mode);
+// One period, as sl_capture; `flags` is left 0.
+int sm_capture(uint32_t appId, void* buffer, uint32_t* bytes, int flags);
+// Stops the device after what it holds; the device stays open.
+int sm_drain_pcm(uint32_t appId);
+int sm_close_pcm(uint32_t appId);
 }

@@ -72,6 +72,20 @@ public:
     bool isNaviActivated() const override { return naviActive; }
     bool isSpeechActive() const override { return speechActive; }
 
+    // Forgets what was recorded and set, for a session that serves more than one case.
+    void reset()
+    {
+        std::lock_guard<std::mutex> hold(mMutex);
+        requests.clear();
+        stops = 0;
+        connState = 0;
+        deviceType = 0;
+        touches.clear();
+        calls.clear();
+        naviActive = false;
+        speechActive = false;
+    }
+
     std::size_t callCount()
     {
         std::lock_guard<std::mutex> hold(mMutex);

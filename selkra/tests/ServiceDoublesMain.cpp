@@ -1,13 +1,15 @@
-// selkra-service-doubles: the head unit's audio management and phone service for a selkra run
-// on this machine, on loopback. Every request they receive is printed as one line; lines on the
-// standard input play them:
+// selkra-service-doubles: the head unit's audio management, phone service and time service for a
+// selkra run on this machine, on loopback. Every request they receive is printed as one line;
+// lines on the standard input play them:
 //   connection <id> <status>   the audio manager reports a connection ("started", "stopped", ...)
 //   source <id> <audioStatus>  the audio manager reports a source ("readyToFade", "muted", ...)
 //   calls <json>               what GET /phone/calls/ answers from now on
+//   utc <YYYY-MM-DD> <HH:MM:SS.ss>  the time service's UTC date and time
 // The settings that point selkra at them are printed at the start.
 
 #include "selkra/tests/AudioManagementDouble.h"
 #include "selkra/tests/PhoneServiceDouble.h"
+#include "selkra/tests/TimeServiceDouble.h"
 
 #include "platform/brax/brax.h"
 
@@ -23,6 +25,7 @@ int main(int argc, char** argv)
         brax_init(argc, argv);
         selkra::test::AudioManagementDouble audio(&std::cout);
         selkra::test::PhoneServiceDouble phone(&std::cout);
+        selkra::test::TimeServiceDouble time(&std::cout);
         std::cout << "SELKRA_AUDIO_HOST=" << audio.host() << " SELKRA_AUDIO_PORT=" << audio.port()
                   << " BRAX_SERVICE_MAP=" << std::getenv("BRAX_SERVICE_MAP") << std::endl;
         for (std::string line; std::getline(std::cin, line);) {
@@ -42,6 +45,12 @@ int main(int argc, char** argv)
                 std::string json;
                 std::getline(words >> std::ws, json);
                 phone.setCalls(200, json);
+            } else if (command == "utc") {
+                std::string date;
+                std::string clock;
+                words >> date >> clock;
+                time.pushDate(date);
+                time.pushTime(clock);
             } else if (!command.empty()) {
                 std::cerr << "selkra-service-doubles: unknown command: " << line << std::endl;
             }

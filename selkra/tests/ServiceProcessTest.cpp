@@ -1,5 +1,6 @@
 #include "libmesquite/include/TechnologyPackets.h"
 #include "platform/jorn/testing/JornPeer.h"
+#include "platform/shm/SsmInterface.h"
 #include "testsupport/ChildProcess.h"
 #include "testsupport/WaitFor.h"
 
@@ -60,7 +61,7 @@ TEST_F(CarLifeServiceProcess, DaemonPacketsAreCheckedAndDispatched)
     EXPECT_TRUE(mService.waitForLine("[CARLIFE] connecting AOAP"));
 }
 
-TEST_F(CarLifeServiceProcess, PacketsFromPeersWithoutAnAdapterAreOnlyLogged)
+TEST_F(CarLifeServiceProcess, PacketsGoToTheAdapterOfTheirSender)
 {
     jorn::test::Peer stranger{2};
     ASSERT_TRUE(stranger.send(1013, bytesOf(int32_t{1})));
@@ -68,6 +69,27 @@ TEST_F(CarLifeServiceProcess, PacketsFromPeersWithoutAnAdapterAreOnlyLogged)
     jorn::test::Peer bluetooth{8};
     ASSERT_TRUE(bluetooth.send(1013, bytesOf(int32_t{1})));
     EXPECT_TRUE(mService.waitForLine("[CARLIFE] received message from BT"));
+    EXPECT_TRUE(mService.waitForLine("[CARLIFE] Undefined interfaceid : 1"));
+    ASSERT_TRUE(bluetooth.send(1013, bytesOf(int32_t{2130}) + "Zorv Car" + std::string(60, '\0')));
+    EXPECT_TRUE(mService.waitForLine("[CARLIFE] BT Friendly Name : Zorv Car"));
+
+    jorn::test::Peer can{57};
+    ASSERT_TRUE(can.send(1013, std::string(5, '\0') + std::string("\x00\x05\xF0\x03\x01", 5)));
+    EXPECT_TRUE(mService.waitForLine("[CARLIFE] received message from CAN MCU"));
+    EXPECT_TRUE(mService.waitForLine("[CARLIFE] DayNight mode: 1"));
+    jorn::test::Peer diagnostics{59};
+    ASSERT_TRUE(diagnostics.send(1013, std::string("\0\0\0\x06\x00\x2B\x4C\x80", 8)));
+    EXPECT_TRUE(mService.waitForLine("[CARLIFE] received message from DIAG MCU"));
+    EXPECT_TRUE(mService.waitForLine("[CARLIFE] Manufacturer Brand 2 ModelIdentifier BB114128"));
+}
+
+TEST_F(CarLifeServiceProcess, StartUpWritesTheProtocolVersionBlock)
+{
+    EXPECT_TRUE(mService.waitForLine("[CARLIFE] carlife protocol version: 2.0"));
+    ssmInterface ssm;
+    char area[65] = {};
+    ASSERT_EQ(ssm.read_ssm(ssmID::e_SSM_CARLIFE_VERSION, area), 64);
+    EXPECT_STREQ(area, "2.0");
 }
 
 } // namespace

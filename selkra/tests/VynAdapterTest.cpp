@@ -78,6 +78,7 @@ protected:
     void SetUp() override
     {
         selkra::test::audioService();
+        mSession.reset();
         ASSERT_TRUE(mProjection.isOpen());
         ASSERT_NE(mEndpoint, nullptr);
         mAdapter->reset();
@@ -118,7 +119,15 @@ protected:
     jorn::test::Peer mProjection{40};
     std::shared_ptr<jorn::Interface> mEndpoint = jorn::Interface::open(1013);
     CarLifeJORNFromVYN* mAdapter = CarLifeJORNFromVYN::getInstance();
-    RecordingSession mSession;
+    // The session core outlives every case: the process-wide audio-management client, which some
+    // packets reach, asks it for the session's state from the library's thread whenever its data
+    // come.
+    static RecordingSession& sharedSession()
+    {
+        static auto* session = new RecordingSession();
+        return *session;
+    }
+    RecordingSession& mSession = sharedSession();
 };
 
 TEST_F(CarLifeVynAdapter, ProjectionPacketsBecomeSessionRequests)

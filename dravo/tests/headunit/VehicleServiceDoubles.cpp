@@ -72,7 +72,7 @@ void StagedListResource::onPublishList(kelp::WsSubscription* subscription, bool 
     mSent.notify_all();
 }
 
-HmiIntegrationDouble::HmiIntegrationDouble()
+HmiIntegrationDouble::HmiIntegrationDouble(std::ostream* echo) : log(echo)
 {
     // The modes are there before anybody subscribes: a push only chooses among them.
     for (const char* mode : {"daymode", "nightmode", "dusk"}) {
@@ -91,7 +91,7 @@ std::string HmiIntegrationDouble::serviceMapEntry() const
     return mapEntry("hmiintegration", mServer.getHost(), mServer.getPort());
 }
 
-DisplaySpeedDouble::DisplaySpeedDouble()
+DisplaySpeedDouble::DisplaySpeedDouble(std::ostream* echo) : log(echo)
 {
     mBlockings.setInterceptor([this](const std::string& method, const std::string& id, kelp::BraxRequest&,
                                      kelp::BraxResponse& response) {

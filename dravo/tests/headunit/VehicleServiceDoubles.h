@@ -10,6 +10,7 @@
 
 #include <atomic>
 #include <condition_variable>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -44,7 +45,8 @@ private:
 // test pushes.
 class HmiIntegrationDouble {
 public:
-    HmiIntegrationDouble();
+    // `echo` receives every request line as it is logged (a shell's standard output), or nothing.
+    explicit HmiIntegrationDouble(std::ostream* echo = nullptr);
     ~HmiIntegrationDouble();
     HmiIntegrationDouble(const HmiIntegrationDouble&) = delete;
     HmiIntegrationDouble& operator=(const HmiIntegrationDouble&) = delete;
@@ -69,7 +71,7 @@ private:
 // blockings "/DisplaySpeed/speedBlockings/", whose elements a test adds and activates.
 class DisplaySpeedDouble {
 public:
-    DisplaySpeedDouble();
+    explicit DisplaySpeedDouble(std::ostream* echo = nullptr);
     ~DisplaySpeedDouble();
     DisplaySpeedDouble(const DisplaySpeedDouble&) = delete;
     DisplaySpeedDouble& operator=(const DisplaySpeedDouble&) = delete;

@@ -10,9 +10,11 @@ using CinemoError = int32_t;
 constexpr CinemoError CinemoNoError = 0;
 constexpr CinemoError CinemoErrorNotFound = 2;
 constexpr CinemoError CinemoErrorInvalidArgument = 11;
+constexpr CinemoError CinemoErrorNullPointer = 12;
 constexpr CinemoError CinemoErrorInvalidMediaType = 20;
 constexpr CinemoError CinemoErrorNoInterface = 23;
 constexpr CinemoError CinemoErrorInvalidState = 30;
+constexpr CinemoError CinemoErrorAborted = 31;
 constexpr CinemoError CinemoErrorDecodeFailed = 40;
 // What a player's error event (15) carries when its video path fails: the decoder's resources
 // are gone, or the video output was closed under it.

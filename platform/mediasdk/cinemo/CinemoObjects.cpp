@@ -1,3 +1,4 @@
+#include "platform/mediasdk/AudioRecord.h"
 #include "platform/mediasdk/StandIn.h"
 #include "platform/mediasdk/cinemo/CinemoObjects.h"
 
@@ -76,10 +77,20 @@ public:
     {
         std::unique_lock<std::mutex> hold(mMutex);
         const auto ready = [this] { return !mEvents.empty(); };
+        const auto readyOrCancelled = [&] { return mCancelled || ready(); };
+        StandIn::instance().readWaits(true);
+        bool timedOut = false;
         if (timeoutMs == kCinemoWaitForever) {
-            mPosted.wait(hold, ready);
-        } else if (!mPosted.wait_for(hold, std::chrono::milliseconds(timeoutMs), ready)) {
+            mPosted.wait(hold, readyOrCancelled);
+        } else {
+            timedOut = !mPosted.wait_for(hold, std::chrono::milliseconds(timeoutMs), readyOrCancelled);
+        }
+        StandIn::instance().readWaits(false);
+        if (timedOut) {
             return kTimeout;
+        }
+        if (mCancelled) {
+            return CinemoErrorAborted;
         }
         *event = mEvents.front();
         mEvents.pop_front();
@@ -94,9 +105,20 @@ public:
         mPosted.notify_all();
         return CinemoNoError;
     }
+    CinemoError ReadCancel() override
+    {
+        const CinemoError result = StandIn::instance().record("EventQueue.ReadCancel", "");
+        {
+            std::lock_guard<std::mutex> hold(mMutex);
+            mCancelled = true;
+        }
+        mPosted.notify_all();
+        return result;
+    }
 
 private:
     static constexpr CinemoError kTimeout = 5;
+    bool mCancelled = false;
     std::mutex mMutex;
     std::condition_variable mPosted;
     std::deque<CinemoEvent> mEvents;
@@ -190,10 +212,15 @@ public:
             item->AddRef();
             mPlaying = item;
         }
-        // The source takes data from now on.
-        CinemoEvent cue{};
-        cue.code = kCinemoEventCue;
-        raise(cue);
+        // The source is open, and takes data from now on.
+        CinemoEvent open{};
+        open.code = kCinemoEventOpen;
+        raise(open);
+        if (!StandIn::instance().cueHeld()) {
+            CinemoEvent cue{};
+            cue.code = kCinemoEventCue;
+            raise(cue);
+        }
         return CinemoNoError;
     }
     CinemoError Close() override
@@ -206,6 +233,29 @@ public:
     {
         *info = CinemoRendererInfo{1, 2240, 976, 60, 0, 0, 1, 100};
         return StandIn::instance().record("Player.GetRendererInfo", "");
+    }
+    // Asked before every audio write, so counted in no list.
+    CinemoError GetStatus(CinemoPlayerStatus* status) override
+    {
+        if (status == nullptr || status->size < 12) {
+            return CinemoErrorInvalidArgument;
+        }
+        std::lock_guard<std::mutex> hold(mMutex);
+        status->track = mPlaying != nullptr ? 1 : 0;
+        status->state = mediasdk::playerState();
+        return CinemoNoError;
+    }
+    CinemoError PostKeyUserEvent(int32_t key, int32_t action) override
+    {
+        return StandIn::instance().record("Player.PostKeyUserEvent",
+                                          "key=" + std::to_string(key) + " action=" + std::to_string(action));
+    }
+    CinemoError SelectAudioStream(uint32_t stream) override
+    {
+        const CinemoError result =
+            StandIn::instance().record("Player.SelectAudioStream", "stream=" + std::to_string(stream));
+        return result == CinemoNoError && (stream < 1 || stream > kCinemoAudioStreams) ? CinemoErrorInvalidArgument
+                                                                                      : result;
     }
 
 private:
@@ -399,8 +449,42 @@ const char* CinemoErrorToString(CinemoError code)
         return "CinemoErrorVideoResources";
     case CinemoErrorVideoClosed:
         return "CinemoErrorVideoClosed";
+    case CinemoErrorNullPointer:
+        return "CinemoErrorNullPointer";
+    case CinemoErrorAborted:
+        return "CinemoErrorAborted";
     default:
         return "CinemoErrorUnknown";
+    }
+}
+
+const char* CinemoEventCodeToString(uint32_t code)
+{
+    switch (code) {
+    case kCinemoEventOpen:
+        return "CINEMO_EC_OPEN";
+    case kCinemoEventCue:
+        return "CINEMO_EC_CUE";
+    case kCinemoEventError:
+        return "CINEMO_EC_ERROR";
+    case kCinemoEventFinished:
+        return "CINEMO_EC_FINISHED";
+    default:
+        return "CINEMO_EC_UNKNOWN";
+    }
+}
+
+const char* CinemoMediaTypeToString(uint32_t major)
+{
+    switch (major) {
+    case kCinemoMajorVideo:
+        return "CINEMO_MEDIATYPE_VIDEO";
+    case kCinemoMajorAudio:
+        return "CINEMO_MEDIATYPE_AUDIO";
+    case kCinemoMajorElementary:
+        return "CINEMO_MEDIATYPE_ELEMENTARY";
+    default:
+        return "CINEMO_MEDIATYPE_UNKNOWN";
     }
 }
 

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "platform/mediasdk/cinemo/CinemoBase.h"
+#include "platform/mediasdk/cinemo/CinemoProjectionAudio.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -42,6 +43,7 @@
 #define CINEMO_OPTION_AUDIO_DEVICE_PERIOD_MS "audio.device_period_ms"
 #define CINEMO_OPTION_VIDEO_DEVICE_ID "video.device_id"
 #define CINEMO_OPTION_APPLEAUTH_URL "appleauth.url"
+#define CINEMO_OPTION_MM_SSDP_ENABLE_DISCOVERY "mm.ssdp_enable_discovery"
 
 class ICinemoMetapool : public ICinemoObject {
 public:
@@ -85,8 +87,14 @@ constexpr uint32_t kCinemoWaitForever = 0xFFFFFFFFU;
 
 // Event codes of a player: its source can take data (cue), its playback failed (error, with
 // the failure's code as the parameter).
+constexpr uint32_t kCinemoEventOpen = 1;
 constexpr uint32_t kCinemoEventCue = 4;
 constexpr uint32_t kCinemoEventError = 15;
+constexpr uint32_t kCinemoEventFinished = 20;
+
+// The names of event codes and media types that log lines carry.
+const char* CinemoEventCodeToString(uint32_t code);
+const char* CinemoMediaTypeToString(uint32_t major);
 
 // A player's events as a callback, on the thread on which the player raises them.
 using CinemoEventCallback = void (*)(void* context, const CinemoEvent& event);
@@ -96,6 +104,8 @@ public:
     // Waits at most timeoutMs (kCinemoWaitForever: without end) for the next event.
     virtual CinemoError Read(CinemoEvent* event, uint32_t timeoutMs) = 0;
     virtual CinemoError Post(const CinemoEvent& event) = 0;
+    // Ends a waiting Read, and every later one, with CinemoErrorAborted.
+    virtual CinemoError ReadCancel() = 0;
 };
 
 // The video output of a player: the device URL's text, then the SDK's figures.
@@ -146,6 +156,11 @@ public:
     // Closes the item being played.
     virtual CinemoError Close() = 0;
     virtual CinemoError GetRendererInfo(CinemoRendererInfo* info) = 0;
+    // The status record's size field tells its size (at least 12 bytes: size, track, state).
+    virtual CinemoError GetStatus(CinemoPlayerStatus* status) = 0;
+    virtual CinemoError PostKeyUserEvent(int32_t key, int32_t action) = 0;
+    // Plays the audio stream 1 to 6 of the source.
+    virtual CinemoError SelectAudioStream(uint32_t stream) = 0;
 };
 
 class ICinemoPlaylist : public ICinemoObject {

@@ -6,6 +6,7 @@
 #include "platform/mediasdk/cinemo/CinemoVideo.h"
 #include "platform/mediasdk/codec/H264Decoder.h"
 #include "platform/mediasdk/codec/PngWriter.h"
+#include "platform/mediasdk/cinemo/ProjectionAudio.h"
 
 #include <cstring>
 #include <memory>
@@ -138,6 +139,21 @@ public:
         return result;
     }
 
+    CinemoError SetAudioParams(uint32_t stream, const CinemoAudioParams& params) override
+    {
+        return mAudio.setParams(stream, params);
+    }
+    CinemoError WriteAudioFormat(uint32_t stream, const CinemoMediaType& type) override
+    {
+        return mAudio.writeFormat(stream, type);
+    }
+    CinemoError WriteAudio(uint32_t stream, const uint8_t* data, size_t size, uint64_t timestamp, uint32_t flags) override
+    {
+        return mAudio.write(stream, data, size, timestamp, flags);
+    }
+    CinemoError FlushAudio(uint32_t stream) override { return mAudio.flush(stream); }
+    CinemoError DrainAudio(uint32_t stream) override { return mAudio.drain(stream); }
+
     CinemoError StartPlayback() override
     {
         std::lock_guard<std::mutex> hold(mMutex);
@@ -170,6 +186,7 @@ private:
     std::mutex mMutex;
     std::unique_ptr<H264Decoder> mDecoder;
     bool mPlaying = false;
+    ProjectionAudio mAudio;
 };
 
 } // namespace

@@ -2,6 +2,7 @@
 
 #include "platform/mediasdk/cinemo/CinemoMediaType.h"
 #include "platform/mediasdk/cinemo/CinemoObjects.h"
+#include "platform/mediasdk/cinemo/CinemoProjectionAudio.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -32,6 +33,16 @@ public:
     virtual CinemoError WriteVideo(const uint8_t* data, size_t size, uint64_t timestamp, bool hasTimestamp) = 0;
     // Ends the stream: what the decoder still holds is put out, further units are refused.
     virtual CinemoError StopVideo() = 0;
+
+    // The audio side, per stream 1 to 6: the stream's output device, then its format, then its
+    // PCM with time stamps in the same units; flush discards what the stream holds, drain plays
+    // it out.
+    virtual CinemoError SetAudioParams(uint32_t stream, const CinemoAudioParams& params) = 0;
+    virtual CinemoError WriteAudioFormat(uint32_t stream, const CinemoMediaType& type) = 0;
+    virtual CinemoError WriteAudio(uint32_t stream, const uint8_t* data, size_t size, uint64_t timestamp,
+                                   uint32_t flags) = 0;
+    virtual CinemoError FlushAudio(uint32_t stream) = 0;
+    virtual CinemoError DrainAudio(uint32_t stream) = 0;
 };
 
 CinemoError CinemoCreateWindow(ICinemoWindow** out, const char* url);

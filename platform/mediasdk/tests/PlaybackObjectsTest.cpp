@@ -73,8 +73,9 @@ TEST_F(PlaybackObjects, TheProjectionSourceDecodesEveryPictureOnceThePlayerPlays
     EXPECT_EQ(mProjection->WriteVideo(units[0].data(), units[0].size(), 0, false), CinemoErrorInvalidState)
         << "no data before the player plays the source";
     ASSERT_EQ(playFirstTrack(), CinemoNoError);
-    ASSERT_EQ(mEvents.events.size(), 1u);
-    EXPECT_EQ(mEvents.events[0].code, kCinemoEventCue);
+    ASSERT_EQ(mEvents.events.size(), 2u);
+    EXPECT_EQ(mEvents.events[0].code, kCinemoEventOpen);
+    EXPECT_EQ(mEvents.events[1].code, kCinemoEventCue);
     for (size_t i = 0; i < units.size(); ++i) {
         ASSERT_EQ(mProjection->WriteVideo(units[i].data(), units[i].size(), i * 2352000, true), CinemoNoError);
     }

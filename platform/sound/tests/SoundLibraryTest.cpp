@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cerrno>
 #include <cstdlib>
 #include <fstream>
 #include <iterator>
@@ -119,6 +121,39 @@ TEST_F(SoundLibraryTest, CaptureReadsOnePeriodOfTheFileThenSilence)
     ASSERT_EQ(sl_capture(168, buffer.data(), &bytes), 0);
     ASSERT_EQ(bytes, 4224u);
     EXPECT_TRUE(std::all_of(buffer.begin(), buffer.begin() + 4224, [](uint8_t b) { return b == 0; }));
+}
+
+TEST_F(SoundLibraryTest, TheSoundManagersCaptureTakesTheSizesSetBeforeItsOpen)
+{
+    std::vector<uint8_t> input(2 * 256 * 2);
+    for (std::size_t i = 0; i < input.size(); ++i) {
+        input[i] = static_cast<uint8_t>(i % 199 + 1);
+    }
+    std::ofstream(sound::testing::captureFile(267), std::ios::binary)
+        .write(reinterpret_cast<const char*>(input.data()), static_cast<std::streamsize>(input.size()));
+    SlPcmParams params = pcmParams(16000, 1);
+    EXPECT_EQ(sm_open_pcm(267, &params, kSlModeCapture), -EINVAL) << "no sizes set yet";
+    EXPECT_EQ(sm_set_buffer_period_size(267, 256, 2048), -EINVAL) << "a period longer than the buffer";
+    ASSERT_EQ(sm_set_buffer_period_size(267, 2048, 256), 0);
+    ASSERT_EQ(sm_open_pcm(267, &params, kSlModeCapture), 0);
+    const auto opens = sound::testing::callsOf("sm_open_pcm", 267);
+    ASSERT_EQ(opens.size(), 2u);
+    EXPECT_EQ(opens[1].bufferFrames, 2048u);
+    EXPECT_EQ(opens[1].periodFrames, 256u);
+    EXPECT_EQ(opens[1].params.sampleRate, 16000u);
+
+    std::vector<uint8_t> buffer(8192, 0xEE);
+    for (int period = 0; period < 2; ++period) {
+        uint32_t bytes = 0;
+        ASSERT_EQ(sm_capture(267, buffer.data(), &bytes, 0), 0);
+        ASSERT_EQ(bytes, 512u);
+        EXPECT_TRUE(std::equal(buffer.begin(), buffer.begin() + 512, input.begin() + period * 512));
+    }
+    EXPECT_EQ(sm_drain_pcm(267), 0);
+    EXPECT_EQ(sm_close_pcm(267), 0);
+    EXPECT_EQ(sm_close_pcm(267), -ENODEV);
+    EXPECT_EQ(sm_drain_pcm(267), -ENODEV);
+    EXPECT_EQ(sound::testing::callsOf("sm_capture", 267).size(), 2u);
 }
 
 TEST_F(SoundLibraryTest, ScriptedAnswersReplaceTheWorkForTheirCount)

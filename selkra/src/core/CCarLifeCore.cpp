@@ -114,6 +114,10 @@ void CCarLifeCore::run()
                 CORE_LOG(plumex::kTraceInfo, "[CARLIFE] waiting for a new connection");
                 continue;
             }
+        } else {
+            // The request came before this wait: its wake-up is spent here, or it would end the
+            // wait for the phone's disconnect at this session's end at once.
+            dropPendingWake();
         }
         const auto readyToSetUp = [this] {
             const int state = getConnState();
@@ -265,6 +269,12 @@ void CCarLifeCore::notifyConnection()
     AutoLock hold(mConnectionLock);
     mWakePending = true;
     mConnectionSignal.NotifyOne();
+}
+
+void CCarLifeCore::dropPendingWake()
+{
+    AutoLock hold(mConnectionLock);
+    mWakePending = false;
 }
 
 bool CCarLifeCore::waitForConnection(unsigned int ms)

@@ -87,6 +87,8 @@ public:
     void notifyConnection();
     // True when woken (also by a wake-up that came while nobody waited), false on time-out.
     bool waitForConnection(unsigned int ms);
+    // Forgets a wake-up that came while nobody waited.
+    void dropPendingWake();
 
     // CarLifeCallbackTarget: the session, its modules, the begin and end of a session.
     CCarLifeSession* session() override { return mSession.get(); }

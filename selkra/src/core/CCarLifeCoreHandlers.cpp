@@ -2,6 +2,7 @@
 
 #include "selkra/src/brax/CarLifeBRAXAudio.h"
 #include "selkra/src/brax/CarLifeBRAXBtPhone.h"
+#include "selkra/src/core/CarLifeCoreManager.h"
 #include "selkra/src/jorn/CarLifeJORNFromVYN.h"
 #include "selkra/src/utils/Clock.h"
 #include "selkra/src/utils/Log.h"
@@ -249,16 +250,16 @@ void CCarLifeCore::onSensorStartStop(bool start)
         HANDLER_LOG("[CARLIFE] m_pCarLifeSensor is NULL. --------");
         return;
     }
-    // The vehicle-data client, which would be told that location data are wanted, is not part of
-    // this service: the sender sends what the head-unit data hold.
     if (start) {
         startSensorSubscribe();
+        CarLifeCoreManager::getInstance()->setLocationInfoStatus(true);
         mSensor->startSendSensorInfo();
         if (mLocationPermission.load()) {
             CarLifeJORNFromVYN::getInstance()->updatePermissionStatus(true);
         }
     } else if (mSensor->stopSendSensorInfo()) {
         stopSensorSubscribe();
+        CarLifeCoreManager::getInstance()->setLocationInfoStatus(false);
         CarLifeJORNFromVYN::getInstance()->updatePermissionStatus(false);
     }
 }

@@ -1,6 +1,8 @@
 #include "selkra/src/core/CarLifeCoreManager.h"
 
 #include "selkra/src/core/CCarLifeCore.h"
+#include "selkra/src/core/CarLifePhoneManager.h"
+#include "selkra/src/headunit/CarLifeSomeIPClient.h"
 #include "selkra/src/jorn/CarLifeJORNFromQLM.h"
 #include "selkra/src/utils/Clock.h"
 #include "selkra/src/utils/Log.h"
@@ -30,6 +32,23 @@ void CarLifeCoreManager::setSessionCore(CarLifeSessionControl* core)
     mCore = core;
 }
 
+void CarLifeCoreManager::setPhoneManager(CarLifePhoneManager* phones)
+{
+    mPhones = phones;
+}
+
+void CarLifeCoreManager::setVehicleDataClient(CSomeIPClient* client)
+{
+    mVehicleData = client;
+}
+
+void CarLifeCoreManager::setLocationInfoStatus(bool on)
+{
+    if (CSomeIPClient* client = mVehicleData.load()) {
+        client->setLocationInfoStatus(on);
+    }
+}
+
 void CarLifeCoreManager::runService()
 {
     MANAGER_LOG(plumex::kTraceInfo, "[CARLIFE] %s Enter", __func__);
@@ -37,6 +56,10 @@ void CarLifeCoreManager::runService()
     core->init();
     core->start("CarLifeCore");
     mCore = core;
+    auto* phones = new CarLifePhoneManager();
+    phones->startChecking("CarLifePhoneManager");
+    mPhones = phones;
+    mVehicleData = CSomeIPClient::GetInstance();
     MANAGER_LOG(plumex::kTraceInfo, "[CARLIFE] %s Exit", __func__);
 }
 
@@ -45,6 +68,9 @@ void CarLifeCoreManager::initState()
     mUsbBus = 0;
     mUsbDevice = 0;
     mUsbPort = 0;
+    if (CarLifePhoneManager* phones = mPhones.load()) {
+        phones->setWirelessCarLife("");
+    }
 }
 
 void CarLifeCoreManager::connectCarLife(bool iOS)
@@ -65,8 +91,8 @@ void CarLifeCoreManager::connectCarLife(bool iOS)
         info.deviceType = CARLIFE_DEVICE_ANDROID;
         info.connectionType = CARLIFE_CONN_AOAP;
     }
-    if (mCore != nullptr) {
-        mCore.load()->reqConnect(&info);
+    if (CarLifeSessionControl* core = mCore.load()) {
+        core->reqConnect(&info);
     }
 }
 
@@ -82,16 +108,20 @@ void CarLifeCoreManager::connectCarLifeWireless(const char* ip)
         return;
     }
     strncpy(info.ipAddress, ip, kIpAddressMax);
-    if (mCore != nullptr) {
-        mCore.load()->reqConnect(&info);
+    if (CarLifePhoneManager* phones = mPhones.load()) {
+        // The phone stays listed while its session runs, announcing or not.
+        phones->setWirelessCarLife(info.ipAddress);
+    }
+    if (CarLifeSessionControl* core = mCore.load()) {
+        core->reqConnect(&info);
     }
 }
 
 void CarLifeCoreManager::disconnectCarLife()
 {
     MANAGER_LOG(plumex::kTraceInfo, "[CARLIFE] disconnect");
-    if (mCore != nullptr) {
-        mCore.load()->stopCarLifeSession();
+    if (CarLifeSessionControl* core = mCore.load()) {
+        core->stopCarLifeSession();
     }
     MANAGER_LOG(plumex::kTraceInfo, "[CARLIFE] notify disconnect status");
 }
@@ -112,18 +142,24 @@ void CarLifeCoreManager::requestBTConnect(const char* mac)
 bool CarLifeCoreManager::checkUPNPDevice(const std::string& ip, const std::string& mac, std::string& name)
 {
     MANAGER_LOG(plumex::kTraceInfo, "[CARLIFE] %s Enter", __func__);
-    // Wireless phones are listed by the wireless phone manager, which this service does not run
-    // yet: no phone is known.
-    (void)ip;
-    (void)mac;
-    (void)name;
+    CarLifePhoneManager* phones = mPhones.load();
+    const bool listed = phones != nullptr && phones->checkUPNPDevice(ip, mac, name);
     MANAGER_LOG(plumex::kTraceInfo, "[CARLIFE] %s Exit", __func__);
-    return false;
+    return listed;
+}
+
+void CarLifeCoreManager::updateDeviceName(const std::string& ip, const std::string& mac, const std::string& name)
+{
+    if (CarLifePhoneManager* phones = mPhones.load()) {
+        phones->updateDeviceName(ip, mac, name);
+    }
 }
 
 int CarLifeCoreManager::getConnState() const
 {
-    return mCore == nullptr ? 0 : mCore.load()->getConnState();
+    // One load: the core may be detached between a check and a second load.
+    const CarLifeSessionControl* core = mCore.load();
+    return core == nullptr ? 0 : core->getConnState();
 }
 
 void CarLifeCoreManager::touch_handler_reset()
@@ -140,15 +176,16 @@ void CarLifeCoreManager::touch_handler_reset()
 void CarLifeCoreManager::sendTouchEvent(int action, int x, int y)
 {
     MANAGER_LOG(plumex::kTraceInfo, "[CARLIFE] touch event: action(%d), x(%d), y(%d)", action, x, y);
-    const bool iOS = mCore != nullptr && mCore.load()->getDeviceType() == CARLIFE_DEVICE_IOS;
+    const CarLifeSessionControl* session = mCore.load();
+    const bool iOS = session != nullptr && session->getDeviceType() == CARLIFE_DEVICE_IOS;
     switch (action) {
     case kHeadUnitDown:
         if (iOS) {
             mIosTouchDownPending = true;
             mIosTouchDownMicros = selkra::clock().nowMicros();
         }
-        if (mCore != nullptr) {
-            mCore.load()->sendTouchEvent(x, y, CARLIFE_TOUCH_DOWN);
+        if (CarLifeSessionControl* core = mCore.load()) {
+            core->sendTouchEvent(x, y, CARLIFE_TOUCH_DOWN);
         }
         break;
     case kHeadUnitMove:
@@ -163,14 +200,14 @@ void CarLifeCoreManager::sendTouchEvent(int action, int x, int y)
             MANAGER_LOG(plumex::kTraceInfo, "[CARLIFE] touch event delta (%d) send", static_cast<int>(delta));
         }
         mIosTouchDownPending = false;
-        if (mCore != nullptr) {
-            mCore.load()->sendTouchEvent(x, y, CARLIFE_TOUCH_MOVE);
+        if (CarLifeSessionControl* core = mCore.load()) {
+            core->sendTouchEvent(x, y, CARLIFE_TOUCH_MOVE);
         }
         break;
     case kHeadUnitUp:
         mIosTouchDownPending = false;
-        if (mCore != nullptr) {
-            mCore.load()->sendTouchEvent(x, y, CARLIFE_TOUCH_UP);
+        if (CarLifeSessionControl* core = mCore.load()) {
+            core->sendTouchEvent(x, y, CARLIFE_TOUCH_UP);
         }
         break;
     default:
@@ -186,8 +223,8 @@ void CarLifeCoreManager::sendMultiTouchEvent(E_CARLIFE_TOUCH_ACTION_T action, in
     MANAGER_LOG(plumex::kTraceInfo, "[CARLIFE] Multi touch event: action:%d, x1(%d), y1(%d), x2(%d), y2(%d)", action,
                 x1, y1, x2, y2);
     if (action >= CARLIFE_TOUCH_MOVE && action <= CARLIFE_TOUCH_A_UP) {
-        if (mCore != nullptr) {
-            mCore.load()->sendMultiTouchEvent(x1, y1, x2, y2, action);
+        if (CarLifeSessionControl* core = mCore.load()) {
+            core->sendMultiTouchEvent(x1, y1, x2, y2, action);
         }
     } else {
         MANAGER_LOG(plumex::kTraceError, "[CARLIFE] this action is not supported");
@@ -318,6 +355,10 @@ void CarLifeCoreManager::setResolution(const char* resolution)
 {
     if (CarLifeSessionControl* core = mCore.load()) {
         core->setScreenInfo(resolution);
+    }
+    // Wireless discovery starts with the first resolution.
+    if (CarLifePhoneManager* phones = mPhones.load()) {
+        phones->reqStart();
     }
 }
 

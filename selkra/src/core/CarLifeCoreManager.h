@@ -4,6 +4,9 @@
 #include "selkra/src/core/CarLifeSessionControl.h"
 #include "selkra/src/utils/Lock.h"
 
+class CarLifePhoneManager;
+class CSomeIPClient;
+
 #include <atomic>
 #include <cstdint>
 #include <string>
@@ -29,15 +32,25 @@ enum E_CARLIFE_TARGET_APP_T : int32_t {
 
 // The single entry through which the IPC adapters act on the CarLife session: it turns the
 // daemon's connect requests into session requests for the session core, keeps the USB numbers
-// of the phone to use and translates the head unit's touch records.
+// of the phone to use, passes the wireless phones' questions to the phone manager and translates
+// the head unit's touch records.
 class CarLifeCoreManager {
 public:
     static CarLifeCoreManager* getInstance();
 
-    // Starts the session core (when one is attached) under the thread name "CarLifeCore".
+    // Starts the session core under the thread name "CarLifeCore" and the wireless phone manager
+    // under "CarLifePhoneManager", and makes the SOME/IP vehicle-data client.
     void runService();
     // The session core the requests go to; null until one is attached.
     void setSessionCore(CarLifeSessionControl* core);
+    // The wireless phone manager the discovery requests go to; null until one is attached. The
+    // caller keeps it.
+    void setPhoneManager(CarLifePhoneManager* phones);
+    // The vehicle-data client the session's sensor starts and stops go to; null until one is
+    // attached.
+    void setVehicleDataClient(CSomeIPClient* client);
+    // The phone wants sensor data (true) or no longer (false); nothing without a client.
+    void setLocationInfoStatus(bool on);
     void initState();
 
     void connectCarLife(bool iOS);
@@ -45,7 +58,9 @@ public:
     void disconnectCarLife();
     void setConnectedUsbInfo(unsigned char bus, unsigned char device, unsigned char port);
     void requestBTConnect(const char* mac);
+    // False without a phone manager.
     bool checkUPNPDevice(const std::string& ip, const std::string& mac, std::string& name);
+    void updateDeviceName(const std::string& ip, const std::string& mac, const std::string& name);
     // The session core's connection state; 0 when there is none.
     int getConnState() const;
 
@@ -80,6 +95,8 @@ private:
 
     // Attached at start-up and read by the IPC and audio-management threads.
     std::atomic<CarLifeSessionControl*> mCore{nullptr};
+    std::atomic<CarLifePhoneManager*> mPhones{nullptr};
+    std::atomic<CSomeIPClient*> mVehicleData{nullptr};
     // Written by the IPC thread (the daemon's USB data) and cleared by the session thread at an end.
     std::atomic<uint8_t> mUsbBus{0};
     std::atomic<uint8_t> mUsbDevice{0};

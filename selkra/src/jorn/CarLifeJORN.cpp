@@ -2,8 +2,13 @@
 
 #include "common/IpcPeerId.h"
 #include "selkra/src/core/CarLifeCoreManager.h"
+#include "selkra/src/jorn/CarLifeJORNFromBT.h"
+#include "selkra/src/jorn/CarLifeJORNFromCAN.h"
+#include "selkra/src/jorn/CarLifeJORNFromDIAG.h"
 #include "selkra/src/jorn/CarLifeJORNFromQLM.h"
+#include "selkra/src/jorn/CarLifeJORNFromSHM.h"
 #include "selkra/src/jorn/CarLifeJORNFromVYN.h"
+#include "selkra/src/jorn/CarLifeJORNFromWLAN.h"
 #include "selkra/src/brax/CarLifeBRAXAudio.h"
 #include "selkra/src/utils/Log.h"
 
@@ -30,10 +35,15 @@ bool CarLifeJORN::create_service_module()
     // The audio-management client is made first, on this thread: every later use only reads it.
     CarLifeBRAXAudio::getInstance();
     CarLifeCoreManager::getInstance()->runService();
+    mFromBt = CarLifeJORNFromBT::getInstance();
     mFromQlm = CarLifeJORNFromQLM::getInstance();
     mFromQlm->setJornInterface(interface);
+    mFromDiag = CarLifeJORNFromDIAG::getInstance();
+    mFromCan = CarLifeJORNFromCAN::getInstance();
     mFromVyn = CarLifeJORNFromVYN::getInstance();
     mFromVyn->setJornInterface(interface);
+    mFromWlan = CarLifeJORNFromWLAN::getInstance();
+    CarLifeJORNFromSHM().checkVersion();
     return true;
 }
 
@@ -43,26 +53,28 @@ void CarLifeJORN::event_handler(unsigned long source, unsigned int length, char*
         ENDPOINT_LOG(plumex::kTraceError, "[CARLIFE] ERROR: message is NULL");
         return;
     }
-    // The Bluetooth, Wi-Fi, CAN and diagnostic peers' messages are not handled by this service
-    // yet: their packets are announced and dropped.
     switch (source) {
     case IPC_PEER_QLM:
         mFromQlm->receive_message(data, length);
         break;
     case IPC_PEER_BT:
         ENDPOINT_LOG(plumex::kTraceInfo, "[CARLIFE] received message from BT");
+        mFromBt->receive_message(data, length);
         break;
     case IPC_PEER_VYN:
         mFromVyn->receive_message(data, length);
         break;
     case IPC_PEER_WIFI:
         ENDPOINT_LOG(plumex::kTraceInfo, "[CARLIFE] received message from WLAN");
+        mFromWlan->receive_message(data, length);
         break;
     case IPC_PEER_CAN:
         ENDPOINT_LOG(plumex::kTraceInfo, "[CARLIFE] received message from CAN MCU");
+        mFromCan->receive_message(data, length);
         break;
     case IPC_PEER_DIAG:
         ENDPOINT_LOG(plumex::kTraceInfo, "[CARLIFE] received message from DIAG MCU");
+        mFromDiag->receive_message(data, length);
         break;
     default:
         ENDPOINT_LOG(plumex::kTraceInfo, "[CARLIFE] Recevied data from PID(%llu). Not handle !",

@@ -2,8 +2,12 @@
 
 #include "platform/jorn/Frame.h"
 
+class CarLifeJORNFromBT;
+class CarLifeJORNFromCAN;
+class CarLifeJORNFromDIAG;
 class CarLifeJORNFromQLM;
 class CarLifeJORNFromVYN;
+class CarLifeJORNFromWLAN;
 
 // The service's one IPC endpoint: every packet sent to the service arrives here and goes, by its
 // sender's IPC id, to that peer's adapter.
@@ -17,6 +21,10 @@ public:
     void event_handler(unsigned long source, unsigned int length, char* data) override;
 
 private:
+    CarLifeJORNFromBT* mFromBt = nullptr;
     CarLifeJORNFromQLM* mFromQlm = nullptr;
+    CarLifeJORNFromDIAG* mFromDiag = nullptr;
     CarLifeJORNFromVYN* mFromVyn = nullptr;
+    CarLifeJORNFromCAN* mFromCan = nullptr;
+    CarLifeJORNFromWLAN* mFromWlan = nullptr;
 };

@@ -93,17 +93,8 @@ void CarLifeJORNFromQLM::reset()
 
 void CarLifeJORNFromQLM::receive_message(const char* packet, unsigned int length)
 {
-    if (packet == nullptr || length < sizeof(int32_t)) {
-        QLM_LOG(plumex::kTraceError, "[CARLIFE] packet of %u bytes without a message id dropped", length);
-        return;
-    }
     int32_t id = 0;
-    memcpy(&id, packet, sizeof(id));
-    QLM_LOG(plumex::kTraceVerbose, "[CARLIFE] interfaceID = %d", id);
-    const unsigned int least = selkra::leastLength(kPacketLengths, id);
-    if (length < least) {
-        QLM_LOG(plumex::kTraceError, "[CARLIFE] message %d of %u bytes is shorter than its %u bytes; dropped", id,
-                length, least);
+    if (!selkra::readPacketId(kQlmLog, plumex::kTraceVerbose, packet, length, kPacketLengths, id)) {
         return;
     }
     switch (id) {

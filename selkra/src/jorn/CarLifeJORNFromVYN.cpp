@@ -147,16 +147,8 @@ void CarLifeJORNFromVYN::reset()
 
 void CarLifeJORNFromVYN::receive_message(const char* packet, unsigned int length)
 {
-    if (packet == nullptr || length < kIdSize) {
-        VYN_LOG(plumex::kTraceError, "[CARLIFE] packet of %u bytes without a message id dropped", length);
-        return;
-    }
-    const int32_t id = recordOf<int32_t>(packet);
-    VYN_LOG(plumex::kTraceVerbose, "[CARLIFE] interfaceID = %d", id);
-    const unsigned int least = selkra::leastLength(kVynPacketLengths, id);
-    if (length < least) {
-        VYN_LOG(plumex::kTraceError, "[CARLIFE] message %d of %u bytes is shorter than its %u bytes; dropped", id,
-                length, least);
+    int32_t id = 0;
+    if (!selkra::readPacketId(kVynLog, plumex::kTraceVerbose, packet, length, kVynPacketLengths, id)) {
         return;
     }
     const char* payload = packet + kIdSize;

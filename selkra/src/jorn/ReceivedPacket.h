@@ -1,5 +1,7 @@
 #pragma once
 
+#include "selkra/src/utils/Log.h"
+
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
@@ -24,6 +26,28 @@ unsigned int leastLength(const PacketLength (&table)[Count], int32_t id)
         }
     }
     return sizeof(int32_t);
+}
+
+// The id of a peer's packet of the common layout, logged as "interfaceID" at `idLevel`; false,
+// with a log line of `source`, for a packet without an id or shorter than its message's least
+// length in `table`.
+template <std::size_t Count>
+bool readPacketId(const char* source, int idLevel, const char* packet, unsigned int length,
+                  const PacketLength (&table)[Count], int32_t& id)
+{
+    if (packet == nullptr || length < sizeof(int32_t)) {
+        CARLIFE_LOG(source, plumex::kTraceError, "[CARLIFE] packet of %u bytes without a message id dropped", length);
+        return false;
+    }
+    memcpy(&id, packet, sizeof(id));
+    CARLIFE_LOG(source, idLevel, "[CARLIFE] interfaceID = %d", id);
+    const unsigned int least = leastLength(table, id);
+    if (length < least) {
+        CARLIFE_LOG(source, plumex::kTraceError, "[CARLIFE] message %d of %u bytes is shorter than its %u bytes; dropped",
+                    id, length, least);
+        return false;
+    }
+    return true;
 }
 
 // A copy of the record at `at`, which the caller has checked to lie inside the packet.

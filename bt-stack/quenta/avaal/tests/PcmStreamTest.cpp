@@ -91,6 +91,8 @@ TEST_F(PcmStream, PoolsHoldNineAndThreeStreams)
     EXPECT_EQ(QJPCMPriv_CloseBtToHw(toHw[0]), QJSTATUS_OK);
     ASSERT_TRUE(waitFor([&] { return owner_.eventCount() == 13; }));
     EXPECT_EQ(QJPCMPriv_OpenBtToHw(1, 1, 2, 44100, 16, 0), nullptr) << "not before the delete job";
+    // The close job queues the delete after it told the owner: the clock moves once it has.
+    ASSERT_TRUE(JobGate::drain(QJJOBQPRIO_LOW));
     QJCLOCK_Advance(100);
     EXPECT_TRUE(logged("Deleting pStream"));
     EXPECT_NE(QJPCMPriv_OpenBtToHw(1, 1, 2, 44100, 16, 0), nullptr);

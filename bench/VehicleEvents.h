@@ -1,0 +1,167 @@
+#pragma once
+
+#include "platform/someip/testing/VehsimProcess.h"
+#include "platform/someip/vehicle/IVYNSomeipServiceCB.h"
+#include "platform/someip/wire/Header.h"
+#include "platform/someip/wire/Payload.h"
+#include "platform/someip/wire/UdpSocket.h"
+
+#include <atomic>
+#include <chrono>
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <thread>
+#include <vector>
+
+// What the vehicle-data benchmarks share: the count and the pace of the events that reached one
+// side, a sink that counts what passes through it into a service's own sink, the bare receive
+// loop of one service's notifications, and one fast replay of a drive.
+namespace zorv::bench {
+
+using VehicleClock = std::chrono::steady_clock;
+
+// When the first and the last event of a sample arrived, and how many did.
+class Arrivals {
+public:
+    void reset()
+    {
+        mCount = 0;
+        mFirst = 0;
+        mLast = 0;
+    }
+    void hit()
+    {
+        const auto now = VehicleClock::now().time_since_epoch().count();
+        if (mCount++ == 0) {
+            mFirst = now;
+        }
+        mLast = now;
+    }
+    std::uint64_t count() const { return mCount; }
+    // Events per second between the first and the last arrival.
+    double rate() const
+    {
+        const double seconds = std::chrono::duration<double>(VehicleClock::duration(mLast - mFirst)).count();
+        return seconds > 0 ? static_cast<double>(mCount - 1) / seconds : 0;
+    }
+
+private:
+    std::atomic<std::uint64_t> mCount{0};
+    std::atomic<VehicleClock::rep> mFirst{0};
+    std::atomic<VehicleClock::rep> mLast{0};
+};
+
+// A service's sink, counting what passes through it.
+class CountingSink : public IVYNSomeipServiceCB {
+public:
+    CountingSink(IVYNSomeipServiceCB& sink, Arrivals& arrivals) : mSink(sink), mArrivals(arrivals) {}
+    bool callbackSpeed(double kmh) override { return counted(mSink.callbackSpeed(kmh)); }
+    bool callbackvelocities(double x, double y) override { return counted(mSink.callbackvelocities(x, y)); }
+    bool callbackAngularRates(const double& r) override { return counted(mSink.callbackAngularRates(r)); }
+    bool callbackAccelerations(float x, float y) override { return counted(mSink.callbackAccelerations(x, y)); }
+    bool callbackAccelerationsX(const float& x) override { return counted(mSink.callbackAccelerationsX(x)); }
+    bool callbackAccelerationsY(const float& y) override { return counted(mSink.callbackAccelerationsY(y)); }
+    bool callbackPose2DEvent(float x, float y, float yaw) override
+    {
+        return counted(mSink.callbackPose2DEvent(x, y, yaw));
+    }
+    bool callbackGnss(const _stDRData& d) override { return counted(mSink.callbackGnss(d)); }
+    bool callbackGnssDR(const _stDRData& d) override { return counted(mSink.callbackGnssDR(d)); }
+    bool callbackGnssPositioningQuality(const _stGnssQuality& q) override
+    {
+        return counted(mSink.callbackGnssPositioningQuality(q));
+    }
+    bool callbackGnssSalInfo(const std::vector<_stSatelliteInfo>& s) override
+    {
+        return counted(mSink.callbackGnssSalInfo(s));
+    }
+    bool callbackDRPositioning(const _stDRData& d) override { return counted(mSink.callbackDRPositioning(d)); }
+    bool callbackGearValue(int gear) override { return counted(mSink.callbackGearValue(gear)); }
+
+private:
+    bool counted(bool result)
+    {
+        mArrivals.hit();
+        return result;
+    }
+    IVYNSomeipServiceCB& mSink;
+    Arrivals& mArrivals;
+};
+
+// The bare counterpart: one UDP socket subscribed to one service, receiving and counting its
+// notifications.
+class BareReceiver {
+public:
+    BareReceiver(const sockaddr_storage& vehsim, std::uint16_t serviceId, Arrivals& arrivals)
+        : mSocket(someip::wire::UdpSocket::connectedTo(vehsim)), mServiceId(serviceId), mArrivals(arrivals)
+    {
+    }
+    ~BareReceiver()
+    {
+        mRunning = false;
+        if (mLoop.joinable()) {
+            mLoop.join();
+        }
+    }
+    BareReceiver(const BareReceiver&) = delete;
+    BareReceiver& operator=(const BareReceiver&) = delete;
+
+    bool open() const { return mSocket.has_value(); }
+    // Subscribes (kMethodSubscribe) or unsubscribes (kMethodUnsubscribe) the service's instance 1.
+    void subscribe(std::uint16_t method)
+    {
+        someip::wire::Header header;
+        header.serviceId = mServiceId;
+        header.methodId = method;
+        header.type = someip::wire::MessageType::Request;
+        someip::wire::PayloadWriter instance;
+        instance.u16(1);
+        mSocket->send(someip::wire::encode(header, instance.bytes()));
+        if (!mLoop.joinable()) {
+            mLoop = std::thread([this] { receive(); });
+        }
+    }
+
+private:
+    void receive()
+    {
+        std::string datagram;
+        while (mRunning) {
+            if (mSocket->receive(std::chrono::milliseconds(20), datagram) == someip::wire::UdpSocket::Received::Datagram &&
+                datagram.size() >= someip::wire::kHeaderSize &&
+                static_cast<std::uint8_t>(datagram[14]) == static_cast<std::uint8_t>(someip::wire::MessageType::Notification)) {
+                mArrivals.hit();
+            }
+        }
+    }
+    std::optional<someip::wire::UdpSocket> mSocket;
+    const std::uint16_t mServiceId;
+    Arrivals& mArrivals;
+    std::atomic<bool> mRunning{true};
+    std::thread mLoop;
+};
+
+// Plays one fast drive to the subscribed side and waits until all its `events` arrived or none
+// came for a while (a datagram the kernel dropped never comes); the rate of what arrived.
+inline double playAndCount(someip::test::VehsimProcess& vehsim, const std::string& drive, Arrivals& arrivals,
+                           std::uint64_t events)
+{
+    constexpr auto kQuiet = std::chrono::milliseconds(100);
+    arrivals.reset();
+    const std::size_t played = vehsim.process().countLines("played ");
+    vehsim.process().writeInput("play " + drive + " fast\n");
+    zorv::test::waitFor([&] { return vehsim.process().countLines("played ") > played; });
+    auto seen = arrivals.count();
+    auto since = VehicleClock::now();
+    while (arrivals.count() < events && VehicleClock::now() - since < kQuiet) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+        if (arrivals.count() != seen) {
+            seen = arrivals.count();
+            since = VehicleClock::now();
+        }
+    }
+    return arrivals.rate();
+}
+
+} // namespace zorv::bench

@@ -1,0 +1,140 @@
+// The committed H.264 stream (2 s of 1280x720 at 30 frames per second) as a HiCar phone's screen:
+// each access unit, in Annex-B form, handed to HiCarMediaManager as the SDK's video callback
+// hands it (a buffer of its own), queued by the video player and written by its frame thread
+// into the media-SDK stand-in's projection source, which decodes it with libavcodec. Against it,
+// bare libavcodec decoding of the same units with the same decoder settings. Each sample times
+// one stream from its first unit until the decoder has put out its last picture: ours from the
+// first writeVideobuffer until the stand-in has decoded every unit and the stream's stop has
+// drained the decoder, the bare side from opening its decoder to draining it; the media chain's
+// set-up (the engine start, the format, the cue) is a cost per session and stays outside. The
+// two take turns in one run. The figures are the medians per unit, their ratio and the goal: the
+// stream takes at most 1.2 times bare decoding.
+#include <benchmark/benchmark.h>
+
+#include "bench/GoalRatio.h"
+#include "morvin/impl/media/HiCarMediaManager.h"
+#include "platform/airplay/testing/MediaFiles.h"
+#include "platform/mediasdk/VideoRecord.h"
+#include "platform/mediasdk/cinemo/CinemoVideo.h"
+
+extern "C" {
+#include <libavcodec/avcodec.h>
+}
+
+#include <chrono>
+#include <cstdlib>
+#include <memory>
+#include <thread>
+#include <vector>
+
+namespace {
+
+constexpr double kScreenGoalRatio = 1.2;
+
+struct HiCarScreenBenchSettings {
+    HiCarScreenBenchSettings()
+    {
+        setenv("PLUMEX_LOG_LEVEL", "error", 0);
+        setenv("HICAR_DUMP_DIR", "/nonexistent/hicar-dump/", 1);
+        setenv("HICAR_VIDEO_RUNTIME_DIR", "/nonexistent/run", 1);
+    }
+};
+__attribute__((init_priority(101))) HiCarScreenBenchSettings gScreenSettings;
+
+// The bare form: a decoder of libavcodec with the stand-in's settings, fed every unit, drained.
+double bareDecode(const std::vector<std::vector<uint8_t>>& units, size_t& pictures)
+{
+    const AVCodec* codec = avcodec_find_decoder(AV_CODEC_ID_H264);
+    AVPacket* packet = av_packet_alloc();
+    AVFrame* frame = av_frame_alloc();
+    const auto start = std::chrono::steady_clock::now();
+    AVCodecContext* context = avcodec_alloc_context3(codec);
+    context->thread_count = 1;
+    context->flags |= AV_CODEC_FLAG_LOW_DELAY;
+    avcodec_open2(context, codec, nullptr);
+    pictures = 0;
+    const auto receive = [&] {
+        while (avcodec_receive_frame(context, frame) == 0) {
+            ++pictures;
+            av_frame_unref(frame);
+        }
+    };
+    for (const std::vector<uint8_t>& unit : units) {
+        packet->data = const_cast<uint8_t*>(unit.data());
+        packet->size = static_cast<int>(unit.size());
+        avcodec_send_packet(context, packet);
+        receive();
+    }
+    avcodec_send_packet(context, nullptr);
+    receive();
+    const double elapsed = zorv::bench::elapsedSince<std::nano>(start);
+    avcodec_free_context(&context);
+    av_frame_free(&frame);
+    av_packet_free(&packet);
+    return elapsed;
+}
+
+// One session's screen: the media chain built, the projection started and alive. Answers the
+// nanoseconds from the first unit to the drained decoder, or a negative number on a failure.
+double playThroughEngine(const std::vector<std::vector<uint8_t>>& units)
+{
+    morvin::HiCarMediaManager& media = morvin::HiCarMediaManager::getInstance();
+    media.ConfigVideo(morvin::screenProperty{7, 0, 0, 1280, 720, 0, 0, 1280, 720});
+    if (media.EngineInit() != 0) {
+        return -1;
+    }
+    media.StartProjection();
+    while (!media.cinemoPlayer()->projectionAlive()) {
+        std::this_thread::yield();
+    }
+    const auto start = std::chrono::steady_clock::now();
+    for (size_t i = 0; i < units.size(); ++i) {
+        auto frame = std::make_unique<uint8_t[]>(units[i].size());
+        std::copy(units[i].begin(), units[i].end(), frame.get());
+        media.writeVideobuffer(std::move(frame), static_cast<uint32_t>(units[i].size()), static_cast<int64_t>(i));
+    }
+    // Looked at every 100 microseconds: a busy look would take the record's lock from the
+    // decoding thread at every unit and a core from it on a loaded machine.
+    while (mediasdk::videoCounts().units < units.size()) {
+        std::this_thread::sleep_for(std::chrono::microseconds(100));
+    }
+    // The stream's stop puts out what the decoder still holds.
+    media.PauseProjection();
+    media.cinemoPlayer()->getVideoPlayer().EngineVideoStop();
+    const double elapsed = zorv::bench::elapsedSince<std::nano>(start);
+    media.Release();
+    return elapsed;
+}
+
+void BM_HiCarScreenAgainstBareDecoding(benchmark::State& state)
+{
+    airplay::testing::ScreenStreamFile file;
+    if (!airplay::testing::readScreenStreamFile(BENCH_SCREEN_STREAM, file)) {
+        state.SkipWithError("the committed stream could not be read");
+        return;
+    }
+    const std::vector<std::vector<uint8_t>> units = airplay::testing::annexBUnits(file);
+    const double unitsPerSample = static_cast<double>(units.size());
+    std::vector<double> streamNs, bareNs;
+    for (auto _ : state) {
+        mediasdk::resetVideoRecord();
+        const double stream = playThroughEngine(units);
+        const uint64_t decoded = mediasdk::videoCounts().frames;
+        size_t pictures = 0;
+        const double bare = bareDecode(units, pictures);
+        if (stream < 0 || decoded != units.size() || pictures != units.size()) {
+            state.SkipWithError(stream < 0 ? "the media chain could not be built" : "not every unit was decoded");
+            break;
+        }
+        streamNs.push_back(stream / unitsPerSample);
+        bareNs.push_back(bare / unitsPerSample);
+    }
+    zorv::bench::reportAgainstBare(state, {"stream_ns_per_unit", streamNs}, {"libavcodec_ns_per_unit", bareNs},
+                                   kScreenGoalRatio, "at most 1.2x bare libavcodec decoding",
+                                   "more than 1.2x bare libavcodec decoding");
+}
+BENCHMARK(BM_HiCarScreenAgainstBareDecoding)->UseRealTime()->Unit(benchmark::kMillisecond)->Iterations(31);
+
+} // namespace
+
+BENCHMARK_MAIN();

@@ -1,0 +1,116 @@
+#pragma once
+
+#include "morvin/impl/media/AudioTypes.h"
+#include "platform/hicarsdk/DmsdpAudio.h"
+
+#include <atomic>
+#include <condition_variable>
+#include <cstdint>
+#include <deque>
+#include <future>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <thread>
+
+namespace morvin {
+
+// The centre of the HiCar audio paths: it registers the DMSDP callback table with the SDK's audio
+// handler library, queues the phone's audio frames and writes them per playback channel (1 music,
+// 2 speech, 3 announcement, 4 call, 5 ring tone, 6 a sixth) to the media player, keeps which
+// channels are open and configured, carries the microphone data to the phone, switches the two
+// captures, plays the local voice prompt and reports the end of a navigation announcement.
+class CAudioHandlerEngine {
+public:
+    // Bounds on what the phone (and a phone that stops pulling) can make the engine hold: beyond
+    // them the oldest data goes, with a log line.
+    static constexpr std::size_t kMaxQueuedFrames = 500;
+    static constexpr std::size_t kMaxMicBytes = 192000;  // 4 s of 24 kHz mono 16-bit
+    static constexpr std::size_t kPromptBlockBytes = 8192;
+    static constexpr std::int64_t kNaviEndMillis = 1000;
+
+    static CAudioHandlerEngine& getInstance();
+    ~CAudioHandlerEngine();
+    CAudioHandlerEngine(const CAudioHandlerEngine&) = delete;
+    CAudioHandlerEngine& operator=(const CAudioHandlerEngine&) = delete;
+
+    void initAudioHandler();
+    void deinitAudioHandler();
+    void registerAudioFocus(const AudioFocusListener* listener);
+    // The registered focus listener's entries, or nothing before the registration.
+    std::optional<AudioFocusListener> focusListener();
+
+    void startPlayback();
+    void stopPlayback();
+    // Takes over the frame's name and data buffers (allocated with new[]).
+    void addAudioData(AudioFrame& frame);
+    void OpenAudioChannel(int channel);
+    void CloseAudioChannel(int channel);
+    bool AudioChannelIsOpen(int channel) const;
+    void FlashAudioChannel();
+    void enableAudioSpeaker(int streamId);
+    void audioFocusChange(int focus);
+    void onSetMicState(unsigned short channel, bool on);
+    void startPlayPrompt();
+    void stopPlayPrompt();
+    void releaseAudioSource();
+
+    static int onDataCallback(unsigned char* data, unsigned long length);
+    static int onSpeakerDataCallback(unsigned char* data, unsigned long length);
+    // Takes at most `wanted` bytes of microphone data from the front; answers how many.
+    std::size_t takeMicData(std::uint8_t* destination, std::size_t wanted);
+    std::size_t micDataBytes();
+
+    // The bookkeeping the DMSDP callbacks read and change.
+    std::uint32_t channelStatus() const { return mCurrAudioChannel; }
+    std::uint32_t streamId() const { return mStreamId; }
+    std::uint32_t micChannel() const { return mMicChannel; }
+    std::int32_t micSessionId() const { return mMicSessionId; }
+    void setMicSessionId(std::int32_t session) { mMicSessionId = session; }
+    // The phone gave its focus up: no current, previous or open channel remains.
+    void clearChannels();
+    std::size_t queuedFrames();
+    bool prebuffering();
+    bool playbackRunning() const { return mIsPlaying; }
+
+private:
+    CAudioHandlerEngine();
+    void playbackLoop();
+    void naviLoop();
+    void promptTask();
+    static void freeFrame(AudioFrame& frame);
+
+    AudioHandler mAudioHandler{};
+    AudioDataListener mDataListener{};
+    std::mutex mListenerMutex;
+    std::optional<AudioFocusListener> mFocusListener;
+    std::atomic<std::uint32_t> mStreamId{0};
+    std::atomic<std::uint32_t> mStreamIdOld{0};
+    std::atomic<std::int32_t> mMicSessionId{0};
+    std::atomic<std::uint32_t> mMicChannel{0};
+    std::atomic<std::uint32_t> mCurrAudioChannel{0};
+    std::mutex mQueueMutex;
+    std::condition_variable mQueueCond;
+    std::deque<AudioFrame> mAudioFrames;
+    bool mPrebuffer = false;  // under mQueueMutex
+    std::mutex mThreadMutex;
+    std::thread mPlaybackThread;
+    std::atomic<bool> mIsPlaying{false};
+    std::atomic<bool> mHoldQueue{false};
+    std::thread mNaviThread;
+    std::atomic<bool> mIsNaviRunning{false};
+    std::atomic<std::uint32_t> mConfiguredChannels{0};
+    std::mutex mMicMutex;
+    std::string mMicDatas;
+    std::mutex mPromptMutex;
+    std::future<void> mPromptTask;
+};
+
+// The process-wide values beside the engine.
+extern std::atomic<bool> isConfigAudio;
+// 0 idle, 1 a navigation-broadcast frame came, 2 waiting for the end of the broadcast.
+extern std::atomic<int> mNaviBoardFlag;
+extern std::atomic<bool> mIsPromptPlaying;
+extern std::atomic<std::int32_t> mPromptPos;
+
+} // namespace morvin

@@ -1,0 +1,72 @@
+#pragma once
+
+#include "morvin/impl/media/HiCarAudioPlayer.h"
+#include "morvin/impl/media/HiCarVideoPlayer.h"
+#include "morvin/impl/media/Projection.h"
+#include "platform/mediasdk/cinemo/CinemoObjects.h"
+
+#include <atomic>
+#include <cstdint>
+#include <mutex>
+#include <thread>
+
+namespace morvin {
+
+// Builds, runs and tears down the media SDK chain that plays the phone's video and media audio:
+// configuration, event queue, playlist, player with its options and video output, projection
+// object, the two players, and the event thread that reacts to the player's events.
+class HiCarCinemoPlayer {
+public:
+    enum EngineState : std::int32_t { kNeverStarted = -1, kStarting = 0, kRunning = 1, kStopping = 2, kStopped = 3 };
+
+    HiCarCinemoPlayer();
+    // Ends the event thread before what it uses goes.
+    ~HiCarCinemoPlayer();
+    HiCarCinemoPlayer(const HiCarCinemoPlayer&) = delete;
+    HiCarCinemoPlayer& operator=(const HiCarCinemoPlayer&) = delete;
+
+    int EngineInit();
+    int EngineDeinit();
+    int WriteFormat();
+    HiCarVideoPlayer& getVideoPlayer() { return mVideoPlayer; }
+    HiCarAudioPlayer& getAudioPlayer() { return mAudioPlayer; }
+    EngineState engineState() const { return mEngineState; }
+    bool projectionAlive() const { return mStProjection.alive == 1; }
+
+    int PlayerSetEnv(bool unused);
+    int CreateConfig();
+    int CreateEventQueue();
+    int SetPlaylist();
+    int CreateProjction();
+    int GetVersion();
+    int InitializePlugins(const char* directory);
+    int SetPlaybackInterface();
+    int SetOptions();
+    int SetFirstTrack();
+    int CreatEventThread();
+
+    // The SDK's playback events on its threads; the context is the event queue.
+    static void PlaybackEvents(void* context, const CinemoEvent& event);
+
+private:
+    void EventThread(ICinemoEventQueue* queue);
+    // Ends a finished event thread, or one that the tear-down cancelled.
+    void joinEventThread();
+
+    CinemoAutoPtr<ICinemoConfig> mPconfig;
+    CinemoAutoPtr<ICinemoOption> mPoption;
+    CinemoAutoPtr<ICinemoPlayer> mPlayer;
+    CinemoAutoPtr<ICinemoPlaylist> mPPlaylist;
+    CinemoAutoPtr<ICinemoLogger> mPLogger;
+    CinemoAutoPtr<ICinemoEventQueue> mPqueue;
+    // Before the players: the video player's frame thread reads it until the player has gone.
+    projection mStProjection;
+    HiCarVideoPlayer mVideoPlayer;
+    HiCarAudioPlayer mAudioPlayer;
+    std::atomic<EngineState> mEngineState{kNeverStarted};
+    std::atomic<bool> mStopEventThread{true};
+    std::mutex mThreadMutex;
+    std::thread mEventThread;
+};
+
+} // namespace morvin

@@ -1,0 +1,22 @@
+#pragma once
+
+#include <string>
+
+namespace morvin {
+
+// The media paths' folders, each an environment setting with the head unit's default; folders
+// end with "/".
+
+// HICAR_DUMP_DIR: the diagnostic dump folder; a dump is written only while its trigger ("h264"
+// or "pcm") exists in it.
+std::string dumpDirectory();
+// HICAR_VIDEO_RUNTIME_DIR: the display server's runtime folder that the video output is handed
+// (as XDG_RUNTIME_DIR).
+std::string videoRuntimeDirectory();
+// HICAR_CINEMO_PLUGIN_DIR: the media SDK's plug-in folder.
+std::string cinemoPluginDirectory();
+
+// Runs the media paths' real-time threads with round-robin priority 2, logging a refusal.
+void useRealTimePriority();
+
+} // namespace morvin

@@ -1,0 +1,41 @@
+#include "selkra/src/jorn/CarLifeJORNFromBT.h"
+
+#include "selkra/src/headunit/CHeadUnit.h"
+#include "selkra/src/jorn/ReceivedPacket.h"
+#include "selkra/src/utils/Log.h"
+
+#include <cstdint>
+#include <cstring>
+
+namespace {
+constexpr const char* kBtLog = "selkra/src/jorn/CarLifeJORNFromBT";
+
+#define BT_LOG(level, ...) CARLIFE_LOG(kBtLog, level, __VA_ARGS__)
+
+constexpr selkra::PacketLength kBtPacketLengths[] = {
+    {CarLifeJORNFromBT::kFriendlyName, sizeof(int32_t) + CarLifeJORNFromBT::kNameBytes},
+};
+} // namespace
+
+CarLifeJORNFromBT* CarLifeJORNFromBT::getInstance()
+{
+    static CarLifeJORNFromBT* instance = new CarLifeJORNFromBT();
+    return instance;
+}
+
+void CarLifeJORNFromBT::receive_message(const char* packet, unsigned int length)
+{
+    int32_t id = 0;
+    if (!selkra::readPacketId(kBtLog, plumex::kTraceInfo, packet, length, kBtPacketLengths, id)) {
+        return;
+    }
+    if (id != kFriendlyName) {
+        BT_LOG(plumex::kTraceInfo, "[CARLIFE] Undefined interfaceid : %d", id);
+        return;
+    }
+    char name[kNameBytes + 1] = {};
+    memcpy(name, packet + sizeof(int32_t), kNameBytes);
+    CHeadUnit::get_instance()->setFriendlyName(name);
+}
+
+#undef BT_LOG
