@@ -361,6 +361,15 @@ protected:
         return held;
     }
 
+    // Moves the clock on until `predicate` holds or `limitMs` passed, then waits with the clock
+    // standing at the bound: what the library's own threads do on the time already given (a
+    // worker that a timer started) still comes, however late those threads run.
+    template <typename Predicate>
+    bool within(Predicate predicate, uint64_t limitMs)
+    {
+        return advanceUntil(predicate, limitMs) || waitFor(predicate);
+    }
+
     // Waits for what the phones do after their delays, moving the clock on.
     template <typename Predicate>
     bool eventually(Predicate predicate)

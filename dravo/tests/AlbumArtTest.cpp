@@ -32,11 +32,11 @@ bool exists(const std::string& path)
 class AlbumArtTest : public ::testing::Test {
 protected:
     static void SetUpTestSuite() { dravo::test::audioWorld(); }
-    void SetUp() override
-    {
-        // Each case begins without the directory: it is made as it is needed.
-        std::system(("rm -rf '" + folder() + "'").c_str());
-    }
+    // Each case begins without the directory (it is made as it is needed) and leaves none: the
+    // other suites of the program share the folder, and one of another user would refuse them.
+    void SetUp() override { removeFolder(); }
+    void TearDown() override { removeFolder(); }
+    static void removeFolder() { std::system(("rm -rf '" + folder() + "'").c_str()); }
     static std::string folder()
     {
         std::string path = dravo::test::audioWorld().coverArtDir;

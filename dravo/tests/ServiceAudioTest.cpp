@@ -100,8 +100,13 @@ namespace dravo::test {
 
 void ServiceAudioTest::powerMode(std::uint8_t mode)
 {
+    // The service stores the mode before it acts on it; the engine's stand-by call is the last of
+    // those acts, so once it came every call the mode makes has come.
+    const std::string standBy = "hiCarEngineChangeStandByMode";
+    const std::size_t before = engineCalls({standBy}).size();
     ASSERT_TRUE(mPower.send(1020, std::string("\x00\x00\x01\x00\x00", 5) + static_cast<char>(mode)));
-    ASSERT_TRUE(zorv::test::waitFor([&] { return CIPCPower::GetInstance()->getPowerState() == mode; }));
+    ASSERT_TRUE(zorv::test::waitFor([&] { return engineCalls({standBy}).size() > before; }));
+    ASSERT_EQ(CIPCPower::GetInstance()->getPowerState(), mode);
 }
 
 } // namespace dravo::test

@@ -86,7 +86,7 @@ protected:
     }
     // Waits until the service has handled every packet the projection service sent before.
     void settleHmi();
-    // The power manager reports the mode; returns once the service has taken it.
+    // The power manager reports the mode; returns once the service has acted on it.
     void powerMode(std::uint8_t mode);
 
     jorn::test::Peer mHmi{40};

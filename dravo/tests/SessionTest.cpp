@@ -60,6 +60,16 @@ protected:
         std::strcpy(request.deviceId, deviceId);
         request.serviceType = qlm::ePONTILO_TECH_HICAR_WIRED;
         std::strcpy(request.usbSerial, "SER");
+        // The session's start hands the vehicle data on from the sensor thread, the gyroscope last:
+        // the connection is made once that has come, so that no case sees it after its own start.
+        const auto gyroscopeCalls = [] {
+            std::size_t count = 0;
+            for (const std::string& call : EngineDouble::instance().calls()) {
+                count += call.rfind("hiCarEngineChangeGyroscope", 0) == 0 ? 1 : 0;
+            }
+            return count;
+        };
+        const std::size_t gyroscopeBefore = gyroscopeCalls();
         ASSERT_TRUE(mDaemon.send(1020, bytesOf(request)));
         ASSERT_TRUE(EngineDouble::instance().waitForCall("hiCarEngineStartConnection(SER)"));
         fire([](HiCar_CarListener* l) {
@@ -78,6 +88,7 @@ protected:
         while (packet.size() != 96 || recordFrom<int32_t>(packet) != qlm::E_RESOLUTION) {
             packet = nextToHmi();
         }
+        ASSERT_TRUE(zorv::test::waitFor([&] { return gyroscopeCalls() > gyroscopeBefore; }));
     }
 
     qlm::PontiloDisconnectPacket nextDisconnect()

@@ -445,6 +445,30 @@ void closeAllAtDeInit(PcmDirection* dir, const char* warning)
     }
 }
 
+// The opens and closes still queued reach their owners on the low-priority job queue, and the
+// queue's own end would drop their records: the de-init returns once the queue has run past them.
+void runOutQueuedEvents()
+{
+    struct Marker {
+        std::mutex mutex;
+        std::condition_variable passed;
+        bool done = false;
+    } marker;
+    const auto pass = [](void* param) -> Boolean {
+        auto* m = static_cast<Marker*>(param);
+        // Told under the lock: the waiter's marker goes as soon as it sees the flag.
+        std::lock_guard<std::mutex> lock(m->mutex);
+        m->done = true;
+        m->passed.notify_all();
+        return FALSE;
+    };
+    if (QJJOBQ_QueueGlobalJob(QJJOBQPRIO_LOW, 0, pass, &marker) == QJJOBQ_ID_INVALID) {
+        return;
+    }
+    std::unique_lock<std::mutex> lock(marker.mutex);
+    marker.passed.wait(lock, [&marker] { return marker.done; });
+}
+
 } // namespace
 
 bool waitForOwnersAnswer(QJPCM_StreamId_t stream)
@@ -486,6 +510,7 @@ QJ_API QJSTATUS_t QJPCM_DeInit(void)
         closeAllAtDeInit(&qjpcm.hwToBt, "Attempting to close HwToBt stream 0x%X during deinit");
         __atomic_store_n(&qjpcm.initialized, FALSE, __ATOMIC_RELEASE);
     }
+    runOutQueuedEvents();
     return QJSTATUS_OK;
 }
 

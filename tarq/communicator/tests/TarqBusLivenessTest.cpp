@@ -6,8 +6,12 @@
 // a private system bus.
 #include <gtest/gtest.h>
 
+#include <stdlib.h>
+
+#include <filesystem>
 #include <fstream>
 #include <memory>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -64,6 +68,34 @@ const BusCall kCalls[] = {
      "appInfo:0, clientName:app"},
 };
 
+// A data folder of the daemon's own in memory-backed files, removed with its contents when the
+// object goes. On disk each write of the daemon's database waits for the disk to sync, and on a
+// busy machine one such write outlasts the short probe rounds below (the policy manager then
+// counts as stuck) or the daemon's bound on its threads' start.
+class MemoryDataDir {
+public:
+    MemoryDataDir()
+    {
+        std::string pattern = "/dev/shm/tarq-liveness-data.XXXXXX";
+        if (::mkdtemp(pattern.data()) == nullptr) {
+            throw std::runtime_error("mkdtemp failed for " + pattern);
+        }
+        mPath = pattern + "/";
+    }
+    ~MemoryDataDir()
+    {
+        std::error_code ignored;
+        std::filesystem::remove_all(mPath, ignored);
+    }
+    MemoryDataDir(const MemoryDataDir&) = delete;
+    MemoryDataDir& operator=(const MemoryDataDir&) = delete;
+
+    const std::string& path() const { return mPath; }
+
+private:
+    std::string mPath;
+};
+
 // The daemon on a private system bus with short probe rounds, so that a stuck thread would end
 // it within the test; one daemon for the table.
 class TarqBusLivenessTest : public ::testing::Test {
@@ -73,7 +105,8 @@ protected:
         std::ofstream(zorv::test::isolatedSettings().bootKpiFile) << "";
         mTarq = std::make_unique<ChildProcess>(
             TARQ_PROGRAM, std::vector<std::string>{},
-            std::vector<std::string>{"PLUMEX_LOG_LEVEL=debug", "TARQ_ALIVE_PROBE_PERIOD_MS=100"});
+            std::vector<std::string>{"PLUMEX_LOG_LEVEL=debug", "TARQ_ALIVE_PROBE_PERIOD_MS=100",
+                                     "TARQ_DATA_DIR=" + mData.path()});
         BusClient bus(mBus.address());
         EXPECT_TRUE(zorv::test::waitFor([&] { return bus.nameHasOwner(kBusName); })) << mTarq->output();
     }
@@ -96,6 +129,7 @@ protected:
     }
 
     zorv::test::PrivateDbus mBus;
+    MemoryDataDir mData;
     std::unique_ptr<ChildProcess> mTarq;
 };
 

@@ -102,7 +102,7 @@ TEST_F(DeviceDatabase, ChangesWithinASecondAreWrittenTogether)
     advance(500);
     QJDB_UpdateName(&phone, "Second");
     EXPECT_EQ(storage().writesOf(QJDB_RECORD_DEVICE), 0);
-    ASSERT_TRUE(advanceUntil([] { return storage().writesOf(QJDB_RECORD_DEVICE) == 1; }, 600));
+    ASSERT_TRUE(within([] { return storage().writesOf(QJDB_RECORD_DEVICE) == 1; }, 600));
     advance(2000);
     EXPECT_EQ(storage().writesOf(QJDB_RECORD_DEVICE), 1);
     std::lock_guard<std::mutex> lock(storage().mutex);
@@ -180,7 +180,7 @@ TEST_F(DeviceDatabase, TheKitEnumeratesAndDeletesKeysInStoringOrder)
     EXPECT_EQ(QJDB_ReadRecord(QJDB_RECORD_DEVICE, &a), nullptr);
     EXPECT_NE(QJDB_ReadRecord(QJDB_RECORD_DEVICE, &b), nullptr);
     EXPECT_EQ(DDB_NumRecords(), DDB_MAX_ENTRIES);
-    ASSERT_TRUE(advanceUntil([&] { return storage().has(QJDB_RECORD_CORE, b); }, 2000));
+    ASSERT_TRUE(within([&] { return storage().has(QJDB_RECORD_CORE, b); }, 2000));
     EXPECT_FALSE(storage().has(QJDB_RECORD_CORE, a));
     EXPECT_FALSE(storage().has(QJDB_RECORD_DEVICE, a));
 }

@@ -222,7 +222,7 @@ TEST_F(Inquiry, ANameLearntIsKeptForFiveMinutes)
     start();
     STACKKIT_PhoneConnect(phone.addr);
     ASSERT_TRUE(linked(phone));
-    ASSERT_TRUE(advanceUntil([] { return STACKKIT_CallCount("ME_GetRemoteDeviceName") == 1; }, 1000));
+    ASSERT_TRUE(within([] { return STACKKIT_CallCount("ME_GetRemoteDeviceName") == 1; }, 1000));
     // The pairing request takes the known name without asking the phone again.
     STACKKIT_PhonePair(phone.addr);
     ASSERT_TRUE(waitForEvent(QUENTA_EVENT_PAIRING_REQUEST));

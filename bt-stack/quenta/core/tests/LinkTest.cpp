@@ -125,7 +125,7 @@ TEST_F(Links, APhoneThatTakesTheSlaveRoleBackGetsTwoRoleSwitchRequests)
     EXPECT_EQ(phoneState(phoneA_).localRole, BCR_SLAVE);
     STACKKIT_PhonePair(phoneA_.addr);
     ASSERT_TRUE(eventually([&] { return phoneState(phoneA_).hasKey; }));
-    ASSERT_TRUE(advanceUntil([&] { return logHas("Limit reached"); }, 15000));
+    ASSERT_TRUE(within([&] { return logHas("Limit reached"); }, 15000));
     advance(5000);
     EXPECT_EQ(phoneState(phoneA_).roleSwitches, 2u);
     EXPECT_EQ(phoneState(phoneA_).localRole, BCR_SLAVE);

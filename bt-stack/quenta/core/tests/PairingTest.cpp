@@ -138,7 +138,7 @@ TEST_F(Pairing, NumericComparisonAcceptedStoresTheKeyAndTheDevice)
     EXPECT_EQ(done.cod, 0x5A020Cu);
     EXPECT_TRUE(waitForEvent(QUENTA_EVENT_ENCRYPTION_CHANGED));
     // The records reach the storage one second later, together.
-    EXPECT_TRUE(advanceUntil(
+    EXPECT_TRUE(within(
         [&] { return storage().has(QJDB_RECORD_CORE, phoneA_) && storage().has(QJDB_RECORD_DEVICE, phoneA_); }, 2000));
     const auto* device = static_cast<const QJDB_DeviceRecord_t*>(QJDB_ReadRecord(QJDB_RECORD_DEVICE, &phoneA_));
     ASSERT_NE(device, nullptr);
@@ -199,7 +199,7 @@ TEST_F(Pairing, AStartToAPhoneOutOfReachEndsUnreachable)
     addPhone(phoneA_, [](STACKKIT_Phone& p) { p.inRange = FALSE; });
     start();
     ASSERT_EQ(authenticate(phoneA_, QUENTA_PAIRING_START, true), QJSTATUS_OK);
-    EXPECT_TRUE(advanceUntil([&] { return count(QUENTA_EVENT_PAIRING_COMPLETE) == 1; }, 8000));
+    EXPECT_TRUE(within([&] { return count(QUENTA_EVENT_PAIRING_COMPLETE) == 1; }, 8000));
     EXPECT_EQ(completion().result, QUENTA_PAIRING_RESULT_UNREACHABLE);
     EXPECT_EQ(count(QUENTA_EVENT_CONNECTED), 0u);
     // The application may answer nothing any more.
@@ -290,7 +290,7 @@ TEST_F(Pairing, APairedPhoneIsAuthenticatedWithTheStoredKeyAfterARestart)
     request();
     ASSERT_EQ(authenticate(phoneA_, QUENTA_PAIRING_NUMERIC_COMPARISON, true), QJSTATUS_OK);
     ASSERT_EQ(completion().result, QUENTA_PAIRING_RESULT_OK);
-    ASSERT_TRUE(advanceUntil([&] { return storage().has(QJDB_RECORD_CORE, phoneA_); }, 2000));
+    ASSERT_TRUE(within([&] { return storage().has(QJDB_RECORD_CORE, phoneA_); }, 2000));
     QJDB_CoreRecord_t stored{};
     {
         std::lock_guard<std::mutex> lock(storage().mutex);
