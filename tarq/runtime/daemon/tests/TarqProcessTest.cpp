@@ -30,8 +30,17 @@ constexpr const char* kBusName = "com.zorv.qlm_communicator";
 // bears the program's name.
 constexpr const char* kMainThread = "<main>";
 
-// Threads that a sanitizer adds to every program and that keep the program's name.
-#ifdef __SANITIZE_THREAD__
+// Threads that a sanitizer adds to every program and that keep the program's name: the
+// ThreadSanitizer run-time's own thread. gcc names that build __SANITIZE_THREAD__, clang 14
+// only __has_feature(thread_sanitizer).
+#if defined(__SANITIZE_THREAD__)
+#define ZORV_TEST_THREAD_SANITIZER
+#elif defined(__has_feature)
+#if __has_feature(thread_sanitizer)
+#define ZORV_TEST_THREAD_SANITIZER
+#endif
+#endif
+#ifdef ZORV_TEST_THREAD_SANITIZER
 constexpr size_t kSanitizerThreads = 1;
 #else
 constexpr size_t kSanitizerThreads = 0;
