@@ -286,6 +286,7 @@ QJ_API QJSTATUS_t QJCALL_Init(uint32_t hfFeatures)
     if (vars.initialised) {
         return QJSTATUS_NO_ACTION;
     }
+    CALL_LOG(7, "Hands-free supported features %#x", hfFeatures);
     if (HF_Init() != BT_STATUS_SUCCESS) {
         QJOSAL_SemaCreate(&vars.semaQId);
         QJOSAL_SemaCreate(&vars.semaVId);

@@ -73,10 +73,15 @@ public:
         ASSERT_EQ(runAgainst<QJSTATUS_t>(*controller_, [&] { return QUENTA_Init(&settings, nullptr, onEvent); }),
                   QJSTATUS_OK);
         ASSERT_TRUE(waitFor([] { return QJMGR_IsStateActive(); }));
+        // The library started the call module (and with it the SCO manager); each case starts
+        // them itself, with the features it needs, and stops them again.
+        ASSERT_EQ(QJCALL_DeInit(), QJSTATUS_OK);
     }
 
     void stop()
     {
+        // The library's stop stops the module it started.
+        QJCALL_Init(1023);
         QUENTA_DeInit();
         controller_.reset();
         unsetenv("QUENTA_UART_DEVICE");
