@@ -4,7 +4,6 @@
 // run there.
 
 #include "hci_layer.h"
-#include "hf_unit.h"
 #include "kit_record.h"
 #include "phone_model.h"
 
@@ -220,8 +219,6 @@ void STACKKIT_Reset(void)
     resetHciLayer();
     resetTransport();
     resetPhones();
-    resetHf();
-    resetAg();
     std::lock_guard<std::mutex> lock(workMutex);
     pending.clear();
     working = false;
