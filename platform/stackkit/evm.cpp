@@ -214,7 +214,6 @@ void STACKKIT_Reset(void)
 {
     forgetCalls();
     resetSecurity();
-    resetTestMode();
     resetSettings();
     resetHciLayer();
     resetTransport();
