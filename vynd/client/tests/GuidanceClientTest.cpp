@@ -125,7 +125,11 @@ TEST(GuidanceClient, ThePhoneGuidingEndsTheHeadUnitsRoute)
     EXPECT_EQ(1u, sim.log.count({"DELETE " + context + "?$fields=activeRoute"}));
     // The service's answer comes as data: the route is gone.
     ASSERT_TRUE(zorv::test::waitFor([&] { return !client.nativeGuidance(); }));
-    EXPECT_EQ((State{vyn::appleCarPlay, 0}), phones.sent.values().back());
+    // The phone hears of it after the flag has changed, on the client's own thread.
+    EXPECT_TRUE(zorv::test::waitFor([&] {
+        const auto sent = phones.sent.values();
+        return !sent.empty() && sent.back() == State{vyn::appleCarPlay, 0};
+    }));
 
     client.unsubscribeGuidance();
     EXPECT_TRUE(client.subscribedContext().empty());
