@@ -72,26 +72,32 @@ VynServiceManagementClient::~VynServiceManagementClient()
 
 std::array<VynServiceManagementClient::Starter, 7> VynServiceManagementClient::processStarters()
 {
-    const Starter speech = [] {
-        VynSpeechClient& client = VynSpeechClient::getInstance();
-        client.startBaseClient();
-        client.subscribeSpeechAssistantsElement();
-        client.informSpeechControllerAvailable(true);
+    // Each starter is made in its place in the array, none copied.
+    return {
+        // speech
+        Starter([] {
+            VynSpeechClient& client = VynSpeechClient::getInstance();
+            client.startBaseClient();
+            client.subscribeSpeechAssistantsElement();
+            client.informSpeechControllerAvailable(true);
+        }),
+        // guidance
+        Starter([] { VynGuidanceClient::getInstance().start(); }),
+        // factory reset
+        Starter([] { VynFactoryResetClient::getInstance().startFactoryReset(); }),
+        // notifications
+        Starter([] { VynNotificationClient::getInstance().start(); }),
+        // call services
+        Starter([] {
+            VynCallservicesClient& client = VynCallservicesClient::getInstance();
+            client.startBaseClient();
+            client.subscribeServiceCallResource();
+        }),
+        // data collection
+        Starter([] { SClientDataCollection::getInstance().start(); }),
+        // The permission client waits for the diagnosis coding, so it starts on a thread of its own.
+        Starter([] { startDetached("permission client start", [] { SBraxClientPermission::getInstance().start(); }); }),
     };
-    const Starter guidance = [] { VynGuidanceClient::getInstance().start(); };
-    const Starter factoryReset = [] { VynFactoryResetClient::getInstance().startFactoryReset(); };
-    const Starter notification = [] { VynNotificationClient::getInstance().start(); };
-    const Starter callServices = [] {
-        VynCallservicesClient& client = VynCallservicesClient::getInstance();
-        client.startBaseClient();
-        client.subscribeServiceCallResource();
-    };
-    const Starter dataCollection = [] { SClientDataCollection::getInstance().start(); };
-    // The permission client waits for the diagnosis coding, so it starts on a thread of its own.
-    const Starter permission = [] {
-        startDetached("permission client start", [] { SBraxClientPermission::getInstance().start(); });
-    };
-    return {speech, guidance, factoryReset, notification, callServices, dataCollection, permission};
 }
 
 void VynServiceManagementClient::start()

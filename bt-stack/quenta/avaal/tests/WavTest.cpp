@@ -39,7 +39,7 @@ uint16_t le16(const Bytes& b, size_t at)
 void put32(Bytes& b, size_t at, uint32_t v)
 {
     for (int i = 0; i < 4; ++i) {
-        b[at + i] = static_cast<uint8_t>(v >> (8 * i));
+        b.at(at + i) = static_cast<uint8_t>(v >> (8 * i));
     }
 }
 
