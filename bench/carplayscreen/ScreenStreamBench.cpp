@@ -10,6 +10,7 @@
 // per unit, their ratio and the goal: the stream takes at most 1.2 times bare decoding.
 #include <benchmark/benchmark.h>
 
+#include "bench/BareH264Decode.h"
 #include "bench/GoalRatio.h"
 #include "libbramble/Sources/Sorrel2022/CinemoMediaEngineUtils.h"
 #include "libbramble/tests/ScreenListener.h"
@@ -42,40 +43,6 @@ struct ScreenStreamBenchSettings {
     }
 };
 __attribute__((init_priority(101))) ScreenStreamBenchSettings gScreenSettings;
-
-// The bare form: a decoder of libavcodec with the stand-in's settings, fed every unit, drained.
-// Answers the nanoseconds that took and the pictures it put out.
-double bareDecode(const std::vector<std::vector<uint8_t>>& units, size_t& pictures)
-{
-    const AVCodec* codec = avcodec_find_decoder(AV_CODEC_ID_H264);
-    AVPacket* packet = av_packet_alloc();
-    AVFrame* frame = av_frame_alloc();
-    const auto start = std::chrono::steady_clock::now();
-    AVCodecContext* context = avcodec_alloc_context3(codec);
-    context->thread_count = 1;
-    context->flags |= AV_CODEC_FLAG_LOW_DELAY;
-    avcodec_open2(context, codec, nullptr);
-    pictures = 0;
-    const auto receive = [&] {
-        while (avcodec_receive_frame(context, frame) == 0) {
-            ++pictures;
-            av_frame_unref(frame);
-        }
-    };
-    for (const std::vector<uint8_t>& unit : units) {
-        packet->data = const_cast<uint8_t*>(unit.data());
-        packet->size = static_cast<int>(unit.size());
-        avcodec_send_packet(context, packet);
-        receive();
-    }
-    avcodec_send_packet(context, nullptr);
-    receive();
-    const double elapsed = zorv::bench::elapsedSince<std::nano>(start);
-    avcodec_free_context(&context);
-    av_frame_free(&frame);
-    av_packet_free(&packet);
-    return elapsed;
-}
 
 // A configured head unit in a wireless session of the stand-in's phone, the video player set up
 // on its display as the screen control sets it up at session start.
@@ -160,7 +127,7 @@ void BM_ScreenStreamAgainstBareDecoding(benchmark::State& state)
         const double stream = session.play(file);
         const uint64_t decoded = mediasdk::videoCounts().frames;
         size_t pictures = 0;
-        const double bare = bareDecode(units, pictures);
+        const double bare = zorv::bench::bareH264Decode(units, pictures);
         if (stream < 0 || decoded != units.size() || pictures != units.size()) {
             state.SkipWithError(stream < 0 ? "the screen stream refused a unit" : "not every unit was decoded");
             break;

@@ -1,0 +1,52 @@
+#pragma once
+
+// The bare form the screen benchmarks measure against: a libavcodec H.264 decoder with the
+// media-SDK stand-in's settings (one thread, low delay), fed every access unit, drained.
+
+#include "bench/Median.h"
+
+extern "C" {
+#include <libavcodec/avcodec.h>
+}
+
+#include <chrono>
+#include <cstddef>
+#include <cstdint>
+#include <vector>
+
+namespace zorv::bench {
+
+// Answers the nanoseconds the decoding took and, in `pictures`, the pictures it put out.
+inline double bareH264Decode(const std::vector<std::vector<uint8_t>>& units, size_t& pictures)
+{
+    const AVCodec* codec = avcodec_find_decoder(AV_CODEC_ID_H264);
+    AVPacket* packet = av_packet_alloc();
+    AVFrame* frame = av_frame_alloc();
+    const auto start = std::chrono::steady_clock::now();
+    AVCodecContext* context = avcodec_alloc_context3(codec);
+    context->thread_count = 1;
+    context->flags |= AV_CODEC_FLAG_LOW_DELAY;
+    avcodec_open2(context, codec, nullptr);
+    pictures = 0;
+    const auto receive = [&] {
+        while (avcodec_receive_frame(context, frame) == 0) {
+            ++pictures;
+            av_frame_unref(frame);
+        }
+    };
+    for (const std::vector<uint8_t>& unit : units) {
+        packet->data = const_cast<uint8_t*>(unit.data());
+        packet->size = static_cast<int>(unit.size());
+        avcodec_send_packet(context, packet);
+        receive();
+    }
+    avcodec_send_packet(context, nullptr);
+    receive();
+    const double elapsed = elapsedSince<std::nano>(start);
+    avcodec_free_context(&context);
+    av_frame_free(&frame);
+    av_packet_free(&packet);
+    return elapsed;
+}
+
+} // namespace zorv::bench
