@@ -21,20 +21,6 @@ namespace {
 
 std::string storageDirectory;
 
-size_t sizeOf(uint32_t kind)
-{
-    switch (kind) {
-    case QJDB_RECORD_HEADER:
-        return sizeof(QJDB_HeaderRecord_t);
-    case QJDB_RECORD_DEVICE:
-        return sizeof(QJDB_DeviceRecord_t);
-    case QJDB_RECORD_CORE:
-        return sizeof(QJDB_CoreRecord_t);
-    default:
-        return 0;
-    }
-}
-
 std::string addressText(const bdAddr& address)
 {
     char text[15];
@@ -92,7 +78,7 @@ bool openDeviceStorage(const std::string& directory)
 
 Boolean readRecord(uint32_t kind, void* record)
 {
-    const size_t size = sizeOf(kind);
+    const size_t size = QJDB_RecordSize(kind);
     if (size == 0) {
         return FALSE;
     }
@@ -117,7 +103,7 @@ Boolean readRecord(uint32_t kind, void* record)
 
 Boolean writeRecord(uint32_t kind, const void* record, Boolean deleteRecord)
 {
-    const size_t size = sizeOf(kind);
+    const size_t size = QJDB_RecordSize(kind);
     if (size == 0) {
         return FALSE;
     }

@@ -107,6 +107,22 @@ QJ_API Boolean QJDB_CheckBlockedPairing(const bdAddr* address);
 QJ_API void QJDB_SetDeinitializing(void);
 QJ_API void QJDB_DeInit(void);
 
+// The size of a stored record of `kind` (QJDB_RECORD_...), or 0 for another kind: the library
+// and the application's storage agree on it.
+static inline size_t QJDB_RecordSize(uint32_t kind)
+{
+    switch (kind) {
+    case QJDB_RECORD_HEADER:
+        return sizeof(QJDB_HeaderRecord_t);
+    case QJDB_RECORD_DEVICE:
+        return sizeof(QJDB_DeviceRecord_t);
+    case QJDB_RECORD_CORE:
+        return sizeof(QJDB_CoreRecord_t);
+    default:
+        return 0;
+    }
+}
+
 QJ_EXTERN_C_END
 
 #ifdef __cplusplus

@@ -97,20 +97,6 @@ struct Database {
 
 Database dbase;
 
-size_t recordSize(uint32_t kind)
-{
-    switch (kind) {
-    case QJDB_RECORD_HEADER:
-        return sizeof(QJDB_HeaderRecord_t);
-    case QJDB_RECORD_DEVICE:
-        return sizeof(QJDB_DeviceRecord_t);
-    case QJDB_RECORD_CORE:
-        return sizeof(QJDB_CoreRecord_t);
-    default:
-        return 0;
-    }
-}
-
 void lock()
 {
     QJ_CHECK(kModule, QJOSAL_SemaPend(dbase.sema, QJOSAL_INFINITE), "QJOSAL_SemaPend( qjdb.sema, QJOSAL_INFINITE )");
@@ -207,7 +193,7 @@ void runQueue();
 
 void postWrite(uint32_t kind, const void* record, bool deleteRecord)
 {
-    const size_t size = recordSize(kind);
+    const size_t size = QJDB_RecordSize(kind);
     if (size == 0) {
         DB_LOG(4, "Unknown record type %u", kind);
         return;
@@ -336,7 +322,7 @@ bool startWriteTimer(bool immediate)
 // A record the application's storage returned for `key`.
 bool validRecord(uint32_t kind, const uint8_t* buffer, const bdAddr& key)
 {
-    const size_t size = recordSize(kind);
+    const size_t size = QJDB_RecordSize(kind);
     for (size_t i = 0; i < kGuardBytes; ++i) {
         if (buffer[size + i] != kGuardByte) {
             DB_LOG(3, "Stored record type %u is longer than %u bytes, dropped", kind, static_cast<unsigned>(size));
@@ -363,7 +349,7 @@ bool validRecord(uint32_t kind, const uint8_t* buffer, const bdAddr& key)
 // Reads the stored record of `kind` for `key` into `out`; false when there is none or it is bad.
 bool readStored(uint32_t kind, const bdAddr& key, void* out)
 {
-    const size_t size = recordSize(kind);
+    const size_t size = QJDB_RecordSize(kind);
     std::vector<uint8_t> buffer(size + kGuardBytes, kGuardByte);
     memset(buffer.data(), 0, size);
     memcpy(buffer.data() + offsetof(QJDB_DeviceRecord_t, bdAddr), key.addr, sizeof key.addr);
