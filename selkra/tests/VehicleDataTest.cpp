@@ -337,9 +337,11 @@ TEST_F(CarLifeVehicleDataClient, AServiceMissingAtTheStartStaysSoUntilTheNextSta
 
     command("deny gnss off");
     const std::size_t finds = vehsimLines("find powertrain found");
+    const std::size_t subscribes = sVehsim->process().countLines("subscribe powertrain");
     setStatus(true);
+    // vehsim writes its lines as it goes: its find line is in once its subscription line is.
+    ASSERT_TRUE(zorv::test::waitFor([&] { return sVehsim->process().countLines("subscribe powertrain") > subscribes; }));
     EXPECT_EQ(vehsimLines("find powertrain found"), finds + 1);
-    ASSERT_TRUE(zorv::test::waitFor([] { return sVehsim->process().countLines("subscribe powertrain") > 0; }));
     command("send gear 2", "sent gear to 1");
     ASSERT_TRUE(zorv::test::waitFor([] { return CSomeIPClientCb::GetInstance()->getAutoGear() == 2; }));
 }
