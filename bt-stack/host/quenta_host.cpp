@@ -2,13 +2,14 @@
 // (the setting QUENTA_LIBRARY names the file, default "libquenta.so"), prints each event of the
 // library as one line on standard output, sends the library's log to standard error, and reads
 // commands from standard input: init, deinit, name <text>, visibility <mode>, play <SBC file>,
-// quit, and those of remote_commands.h. Its audio side (AudioPump.h) plays the library's
+// quit, and those of remote_commands.h and service_commands.h. Its audio side (AudioPump.h) plays the library's
 // Bluetooth-to-hardware streams into an ALSA PCM; play sends an SBC file through an adaptation
 // instance until the media service does. The library's device database is kept in files in the
 // directory that the setting QUENTA_STORAGE_DIR names (default "quenta-devices" in the working
 // directory).
 
 #include "remote_commands.h"
+#include "service_commands.h"
 
 #include <quenta/quenta.h>
 
@@ -88,7 +89,7 @@ void onEvent(uint32_t event, uint32_t service, uint32_t fid, void* param)
         line << " result " << changed->result << " name " << (changed->name != nullptr ? changed->name : "");
     } else if (event == QUENTA_EVENT_ACCESS_CHANGED && param != nullptr) {
         line << " mode " << static_cast<unsigned>(static_cast<const QUENTA_AccessChanged_t*>(param)->mode);
-    } else {
+    } else if (!quenta::host::describeServiceEvent(event, param, line)) {
         quenta::host::describeRemoteEvent(event, param, line);
     }
     std::lock_guard<std::mutex> lock(outputMutex);
@@ -111,7 +112,7 @@ void prompt()
 
 int main()
 {
-    if (!load() || !quenta::host::bindRemote(library.handle)) {
+    if (!load() || !quenta::host::bindRemote(library.handle) || !quenta::host::bindServices(library.handle)) {
         return 1;
     }
     library.setLogHandler(logLine);
@@ -161,13 +162,14 @@ int main()
             std::cout << std::endl;
         } else if (command == "quit") {
             break;
-        } else if (std::ostringstream reply; quenta::host::runRemoteCommand(command, words, reply)) {
+        } else if (std::ostringstream reply; quenta::host::runRemoteCommand(command, words, reply) ||
+                                                 quenta::host::runServiceCommand(command, words, reply)) {
             std::lock_guard<std::mutex> lock(outputMutex);
             std::cout << reply.str() << std::flush;
         } else if (!command.empty()) {
             std::lock_guard<std::mutex> lock(outputMutex);
             std::cout << "commands: init, deinit, name <text>, visibility <mode>, play <SBC file>, quit, "
-                      << quenta::host::kRemoteCommandHelp << std::endl;
+                      << quenta::host::kRemoteCommandHelp << ", " << quenta::host::kServiceCommandHelp << std::endl;
         }
         prompt();
     }

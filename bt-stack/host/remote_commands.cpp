@@ -70,21 +70,6 @@ std::string text(const bdAddr& address)
     return out;
 }
 
-bool parse(const std::string& word, bdAddr& address)
-{
-    unsigned bytes[6];
-    char end = 0;
-    if (std::sscanf(word.c_str(), "%2x:%2x:%2x:%2x:%2x:%2x%c", &bytes[5], &bytes[4], &bytes[3], &bytes[2], &bytes[1],
-                    &bytes[0], &end) != 6) {
-        return false;
-    }
-    for (size_t i = 0; i < 6; ++i) {
-        address.addr[i] = static_cast<uint8_t>(bytes[i]);
-    }
-    address.addr[6] = 0x20;
-    return true;
-}
-
 void answer(std::ostream& out, const std::string& command, QJSTATUS_t status)
 {
     out << command << ": " << f.status2String(status) << std::endl;
@@ -94,7 +79,7 @@ bool readAddress(std::istringstream& words, bdAddr& address, std::ostream& out, 
 {
     std::string word;
     words >> word;
-    if (!parse(word, address)) {
+    if (!parseDeviceAddress(word, address)) {
         out << command << ": give an address AA:BB:CC:DD:EE:FF" << std::endl;
         return false;
     }
@@ -221,6 +206,21 @@ bool phoneCommand(std::istringstream& words, std::ostream& out)
 }
 
 } // namespace
+
+bool parseDeviceAddress(const std::string& word, bdAddr& address)
+{
+    unsigned bytes[6];
+    char end = 0;
+    if (std::sscanf(word.c_str(), "%2x:%2x:%2x:%2x:%2x:%2x%c", &bytes[5], &bytes[4], &bytes[3], &bytes[2], &bytes[1],
+                    &bytes[0], &end) != 6) {
+        return false;
+    }
+    for (size_t i = 0; i < 6; ++i) {
+        address.addr[i] = static_cast<uint8_t>(bytes[i]);
+    }
+    address.addr[6] = 0x20;
+    return true;
+}
 
 const char* const kRemoteCommandHelp =
     "inquiry <seconds>, stop, pair <addr>, accept <addr> [pin or passkey], refuse <addr>, "

@@ -13,6 +13,7 @@
 #include <quenta/qjmgr.h>
 #include <quenta/qjosal.h>
 #include <quenta/quenta.h>
+#include <quenta/quenta_exttest.h>
 
 #include "bt-stack/testing/ControllerLine.h"
 #include "testsupport/TempDir.h"
@@ -184,6 +185,8 @@ inline size_t recordSize(uint32_t event)
         return sizeof(QUENTA_LinkValue_t);
     case QUENTA_EVENT_ENCRYPTION_CHANGED:
         return sizeof(QUENTA_EncryptionChanged_t);
+    case QUENTA_EVENT_EXT_TEST_RESULT:
+        return sizeof(QUENTA_ExtTestResult_t);
     default:
         return 0;
     }

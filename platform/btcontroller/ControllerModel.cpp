@@ -34,6 +34,14 @@ Bytes commandStatusEvent(uint16_t opcode, uint8_t status) {
   return eventPacket(kEventCommandStatus, params);
 }
 
+Bytes rxTestReport() {
+  Bytes params{kVendorEventRxTest};
+  for (std::size_t i = 0; i < kRxTestDataLength; ++i) {
+    params.push_back(static_cast<uint8_t>(i));
+  }
+  return eventPacket(kEventVendorSpecific, params);
+}
+
 ControllerModel::ControllerModel(ControllerIdentity identity) : identity_(identity) {}
 
 void ControllerModel::setFault(uint16_t opcode, Fault fault) { faults_[opcode] = fault; }
@@ -184,7 +192,12 @@ Bytes ControllerModel::answer(const HciCommand &command) {
   case Answer::Normal:
     break;
   }
-  return commandCompleteEvent(command.opcode, returnData(command));
+  Bytes out = commandCompleteEvent(command.opcode, returnData(command));
+  if (command.opcode == kOpReceiveTest) {
+    const Bytes report = rxTestReport();
+    out.insert(out.end(), report.begin(), report.end());
+  }
+  return out;
 }
 
 }  // namespace btcontroller

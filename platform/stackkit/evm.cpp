@@ -214,6 +214,7 @@ void STACKKIT_Reset(void)
 {
     forgetCalls();
     resetSecurity();
+    resetTestMode();
     resetSettings();
     resetHciLayer();
     resetTransport();

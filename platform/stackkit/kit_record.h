@@ -10,6 +10,9 @@ void forgetCalls();
 // Puts the scripted controller security abilities back to their defaults.
 void resetSecurity();
 
+// Puts the simple pairing debug mode back to off.
+void resetTestMode();
+
 // Forgets the registered transport, the receive-buffer pool and what the transport handed over.
 void resetTransport();
 

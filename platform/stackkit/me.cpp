@@ -25,6 +25,8 @@
 namespace stackkit {
 namespace {
 
+constexpr U8 kEventVendorSpecific = 0xFF;
+
 constexpr U16 kOpReset = 0x0C03;
 constexpr U16 kOpSetEventMask = 0x0C01;
 constexpr U16 kOpWriteLocalName = 0x0C13;
@@ -182,6 +184,13 @@ void handleEvent(const U8* packet, U16 length)
         opcode = static_cast<U16>(params[1] | params[2] << 8);
     } else if (code == HCE_COMMAND_STATUS && paramLength >= 4) {
         opcode = static_cast<U16>(params[2] | params[3] << 8);
+    } else if (code == kEventVendorSpecific) {
+        BtEvent vendor{};
+        vendor.eType = BTEVENT_HCI_VENDOR_EVENT;
+        vendor.p.vendor.len = paramLength;
+        vendor.p.vendor.data = params;
+        report(vendor);
+        return;
     } else {
         return;
     }

@@ -8,6 +8,9 @@
 #include <quenta/qjtypes.h>
 #include <quenta/qjutils.h>
 #include <quenta/quenta_service.h>
+#include <quenta/quenta_call.h>
+#include <quenta/quenta_exttest.h>
+#include <quenta/quentaleutils.h>
 #include <quenta/quentautils.h>
 
 QJ_EXTERN_C_BEGIN

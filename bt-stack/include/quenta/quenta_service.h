@@ -1,7 +1,8 @@
 #pragma once
 
 // Service types of the Bluetooth library: one bit each, combined into sets where a call or an
-// event names several.
+// event names several; the service id; and the calls that make, inspect and remove service
+// instances, which go to the module of the id's service type.
 
 #define QUENTA_SERVICE_NOT_SPECIFIED 0x0u
 #define QUENTA_SERVICE_CALL 0x1u
@@ -27,7 +28,7 @@
 #define QUENTA_SERVICE_HID_HOST 0x200000u
 #define QUENTA_SERVICE_UNKNOWN 0x80000000u
 
-#include <stdint.h>
+#include <quenta/qjtypes.h>
 
 // A service instance: the instance number its module gave it, and its service type. Passed by
 // value; 8 bytes.
@@ -35,3 +36,31 @@ typedef struct {
     uint8_t id;
     uint32_t service;
 } QUENTA_ServiceId;
+
+// Events of service instances.
+#define QUENTA_EVENT_SERVICE_CONNECTED 8u
+#define QUENTA_EVENT_SERVICE_DISCONNECTED 9u
+#define QUENTA_EVENT_SERVICE_CREATED 28u
+#define QUENTA_EVENT_SERVICE_DELETED 29u
+#define QUENTA_EVENT_SERVICE_UPDATED 30u
+#define QUENTA_EVENT_SERVICE_DATA 31u
+#define QUENTA_EVENT_SERVICE_DATA_SENT 32u
+
+QJ_EXTERN_C_BEGIN
+
+// The module's defaults for its settings record `pSettings`.
+QJ_API QJSTATUS_t QUENTA_GetDefaultServiceSettings(void* pSettings, uint32_t service);
+// A new instance of the service type: the module announces it with QUENTA_EVENT_SERVICE_CREATED,
+// whose record holds its id and `context` (0 through QUENTA_ServiceCreate).
+QJ_API QJSTATUS_t QUENTA_ServiceCreateEx(uint32_t service, const void* pSetting, uint64_t context);
+QJ_API QJSTATUS_t QUENTA_ServiceCreate(uint32_t service, const void* pSetting);
+// Removes the instance: QUENTA_EVENT_SERVICE_DELETED.
+QJ_API QJSTATUS_t QUENTA_ServiceDelete(QUENTA_ServiceId id);
+// The module's connection information of the instance (the connected device first).
+QJ_API QJSTATUS_t QUENTA_ServiceConnInfo(QUENTA_ServiceId id, void* pInfo);
+// Sends the buffer over the instance's connection; it comes back with QUENTA_EVENT_SERVICE_DATA_SENT.
+QJ_API QJSTATUS_t QUENTA_ServiceDataSend(QUENTA_ServiceId id, uint16_t dataLength, void* pData);
+// Gives back a block that a service event handed to the application.
+QJ_API QJSTATUS_t QUENTA_ServiceDataRelease(QUENTA_ServiceId id, void* pData);
+
+QJ_EXTERN_C_END

@@ -82,6 +82,7 @@ struct Manager {
     bool globalHandlerRegistered = false;
     bool cmgrRegistered = false;
     bool managers = false;
+    bool services = false;
 };
 
 Common common;
@@ -364,10 +365,15 @@ void waitForRadioDown()
 // Takes down what the start set up, in the stop's order; the result of the worker's stop.
 QJSTATUS_t teardown()
 {
+    QJSTATUS_t servicesStopped = QJSTATUS_OK;
+    if (m.services) {
+        servicesStopped = serviceDeinitServices();
+        m.services = false;
+    }
     MGR_LOG(7, "Deinit: Device info");
     QJMGRDEV_DeinitDID();
     MGR_LOG(7, "Deinit: Radio");
-    if (m.stackOs) {
+    if (m.stackOs && servicesStopped == QJSTATUS_OK) {
         OS_LockStack();
         const BtStatus shutdown = ME_RadioShutdownTime(0);
         OS_UnlockStack();
@@ -630,7 +636,8 @@ using quenta::manager::m;
 
 extern "C" {
 
-QJSTATUS_t QJMGR_Init(const QUENTA_Settings* settings, const QUENTA_StackSettings*, QUENTA_EventCallback callback,
+QJSTATUS_t QJMGR_Init(const QUENTA_Settings* settings, const QUENTA_StackSettings* stackSettings,
+                      QUENTA_EventCallback callback,
                       QJMGR_LinePrinter_t printer, Boolean* started)
 {
     using namespace quenta::manager;
@@ -691,6 +698,7 @@ QJSTATUS_t QJMGR_Init(const QUENTA_Settings* settings, const QUENTA_StackSetting
         QJTIME_TimerStart(common.timerState, 0, kStateTimerMs, FALSE);
     }
     inqInit();
+    resetTestMode();
     nameInit();
     deletionInit();
     connInit();
@@ -733,6 +741,9 @@ QJSTATUS_t QJMGR_Init(const QUENTA_Settings* settings, const QUENTA_StackSetting
     }
     if (status == QJSTATUS_OK && (status = setGlobalCmgrHandler(&m.cmgrHandler)) == QJSTATUS_OK) {
         status = setupConnectionRolePolicy();
+    }
+    if (status == QJSTATUS_OK && (status = serviceInitServices(stackSettings)) == QJSTATUS_OK) {
+        m.services = true;
     }
     if (status != QJSTATUS_OK) {
         MGR_LOG(3, "Failed to init managers, %d", static_cast<int>(status));

@@ -10,6 +10,7 @@
 #include <quenta/qjmgr.h>
 #include <quenta/qjosal_heap.h>
 #include <quenta/qjtime.h>
+#include <quenta/quenta_exttest.h>
 
 #include "quenta/core/qjmgr_modules.h"
 
@@ -247,6 +248,12 @@ StackEvent* copyEvent(const BtEvent* event)
             }
         }
         break;
+    case BTEVENT_HCI_VENDOR_EVENT:
+        if (event->p.vendor.data != nullptr) {
+            memcpy(copy->result, event->p.vendor.data, event->p.vendor.len);
+            copy->resultLength = event->p.vendor.len;
+        }
+        break;
     default:
         // Every other event the kit reports concerns a remote device.
         if (event->p.remote != nullptr && event->eType != BTEVENT_HCI_INIT_ERROR &&
@@ -348,6 +355,9 @@ void handleStackEvent(const StackEvent& event)
     case BTEVENT_REMOTE_FEATURES:
     case BTEVENT_REMOTE_EXT_FEATURES:
         remoteFeatures(event);
+        break;
+    case BTEVENT_HCI_VENDOR_EVENT:
+        QJEXTTEST_InformVendorSpecificEvent(event.resultLength, event.result);
         break;
     case 106:
         break;

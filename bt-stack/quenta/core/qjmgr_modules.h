@@ -14,6 +14,7 @@
 #include "quenta/core/qjmgr_internal.h"
 
 #include <cstddef>
+#include <cstring>
 
 namespace quenta {
 
@@ -206,6 +207,13 @@ void markDeleteUponDisconnection(const bdAddr& address);
 void deleteWaiting(const bdAddr& identity, const bdAddr* current);
 bool pendingDeletionsEmpty();
 
+// The controller test mode starts off for every run of the library.
+void resetTestMode();
+
+// The service registry: the start of the service modules with the stack settings of the start
+// (NULL for none) and their stop, each the first failing module's status.
+QJSTATUS_t serviceInitServices(const QUENTA_StackSettings* stackSettings);
+QJSTATUS_t serviceDeinitServices();
 // The service registry's entry points for links and pairing.
 void serviceOnAclConnected(Acl& acl);
 void serviceOnAclDisconnected(Acl& acl, uint8_t reason);

@@ -124,6 +124,18 @@ TEST(FakeControllerTest, AnswersEachCommandAsTheControllerOrTheFaultSays) {
   }
 }
 
+TEST(FakeControllerTest, TheReceiveTestIsFollowedByItsVendorReport) {
+  FakeController controller;
+  HostPort host(controller.devicePath());
+  host.command(kOpReceiveTest, {0x01});
+  EXPECT_EQ(host.event(), (Bytes{0x04, 0x0E, 0x04, 0x01, 0x52, 0xFC, 0x00}));
+  Bytes report{0x04, 0xFF, 33, 0x07};
+  for (uint8_t i = 0; i < 32; ++i) {
+    report.push_back(i);
+  }
+  EXPECT_EQ(host.event(), report);
+}
+
 TEST(FakeControllerTest, WrittenAddressAndFeaturesAreReadBack) {
   FakeController controller;
   HostPort host(controller.devicePath());

@@ -42,6 +42,12 @@ constexpr uint16_t kOpReadLinkQuality = 0x1403;
 constexpr uint16_t kOpReadLinkSupervisionTimeout = 0x0C36;
 constexpr uint16_t kOpWriteLinkSupervisionTimeout = 0x0C37;
 constexpr uint16_t kOpWriteLinkPolicy = 0x080D;
+// The maker's receive test: once it is accepted, the controller reports what it received as one
+// vendor-specific event of type 7 with 32 data bytes.
+constexpr uint16_t kOpReceiveTest = 0xFC52;
+constexpr uint8_t kEventVendorSpecific = 0xFF;
+constexpr uint8_t kVendorEventRxTest = 0x07;
+constexpr std::size_t kRxTestDataLength = 32;
 
 enum class Answer {
   Normal,         // the controller's own answer
@@ -108,5 +114,7 @@ private:
 Bytes commandCompleteEvent(uint16_t opcode, const Bytes &returnParams);
 Bytes commandStatusEvent(uint16_t opcode, uint8_t status);
 Bytes eventPacket(uint8_t code, const Bytes &params);
+// The receive test's report: type 7 and the data bytes 0, 1, 2 and so on.
+Bytes rxTestReport();
 
 }  // namespace btcontroller

@@ -17,6 +17,8 @@ KIT_EXTERN_C_BEGIN
 #define BTEVENT_HCI_FATAL_ERROR 103
 #define BTEVENT_HCI_DEINITIALIZED 104
 #define BTEVENT_COMMAND_COMPLETE 206
+// A vendor-specific HCI event (0xFF) of the controller, with its parameter bytes.
+#define BTEVENT_HCI_VENDOR_EVENT 33
 #define BTEVENT_LOCAL_NAME_CHANGE 213
 #define BTEVENT_LOCAL_OOB_DATA 229
 #define BTEVENT_LOCAL_OOB_EXT_DATA 234
@@ -79,6 +81,10 @@ typedef struct BtEvent {
         const OobData* oob;      // BTEVENT_LOCAL_OOB_DATA, BTEVENT_LOCAL_OOB_EXT_DATA
         const struct BtInquiryResult* inqResult; // BTEVENT_INQUIRY_RESULT (stackkit/remote.h)
         const struct BtRemoteInfo* remote;        // the other events of remote devices
+        struct {
+            U8 len;
+            const U8* data;
+        } vendor; // BTEVENT_HCI_VENDOR_EVENT, valid during the callback
     } p;
 } BtEvent;
 

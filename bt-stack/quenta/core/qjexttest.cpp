@@ -1,0 +1,411 @@
+// The controller test functions. One command token serves every test command, so one test
+// command is outstanding at a time: the application waits for its function-complete event before
+// it starts the next. The token's completion runs on the kit's stack thread and only queues
+// events; the module's flags are plain values read by the stack thread and the application's.
+
+#include <stackkit/me.h>
+#include <stackkit/remote.h>
+#include <stackkit/testmode.h>
+
+#include <quenta/qjosal.h>
+#include <quenta/qjworker.h>
+#include <quenta/quenta.h>
+#include <quenta/quenta_exttest.h>
+
+#include "quenta/core/qjmgr_modules.h"
+
+#include <atomic>
+#include <cstring>
+
+namespace quenta::exttest {
+namespace {
+
+constexpr uint8_t kModExtTest = 148;
+#define TEST_LOG(level, ...) QJLOG_Log((level), kModExtTest, __FILE__, __func__, __LINE__, __VA_ARGS__)
+
+constexpr uint16_t kOpEnableDut = 0x1803;
+constexpr uint16_t kOpWriteLoopback = 0x1802;
+constexpr uint16_t kOpFlowSpecification = 0x0810;
+constexpr uint16_t kOpSetEventFilter = 0x0C05;
+constexpr uint16_t kOpPcmLoopback = 0xFC24;
+constexpr uint16_t kOpVendorTest14 = 0xFC14;
+constexpr uint16_t kOpVendorTest51 = 0xFC51;
+constexpr uint16_t kOpReceiveTest = 0xFC52;
+constexpr uint8_t kEventFlowSpecificationComplete = 0x21;
+constexpr uint8_t kVendorEventRxTest = 7;
+constexpr uint8_t kVendorEventLength = 33;
+constexpr uint16_t kFlowSpecParams = 16;
+constexpr uint16_t kSniffParams = 8;
+constexpr uint16_t kChannelMapLength = 10;
+
+struct TestMode {
+    std::atomic<bool> active{false};
+    bdAddr testDevice{};
+    std::atomic<bool> acceptAnyDevice{false};
+    std::atomic<bool> keepConnection{false};
+    std::atomic<bool> vendorEventsEnabled{false};
+    MeCommandToken token{};
+    uint8_t tokenParams[255]{};
+    BtRemoteNameToken nameToken{};
+};
+
+TestMode t;
+
+void functionComplete(QJSTATUS_t status)
+{
+    QUENTA_FunctionComplete_t record{};
+    record.status = status;
+    QJWORKER_GenerateEvent(QUENTA_EVENT_FUNCTION_COMPLETE, QUENTA_FID_EXT_TEST, &record, sizeof record);
+}
+
+// What the controller answered: the kit's error, else the status byte of the completing event.
+uint8_t completionStatus(const BtEvent& event)
+{
+    if (event.errCode != 0) {
+        return event.errCode;
+    }
+    // Command Status carries the status first; Command Complete after its count and opcode.
+    const MeCommandToken& token = *event.p.meToken;
+    const uint8_t at = token.out.event == HCE_COMMAND_COMPLETE ? 3 : 0;
+    return token.out.parms != nullptr && token.out.parmLen > at ? token.out.parms[at] : 0xFF;
+}
+
+void commandDone(const BtEvent& event)
+{
+    const MeCommandToken& token = *event.p.meToken;
+    const uint8_t status = completionStatus(event);
+    const bool ok = status == 0;
+    switch (token.in.opCode) {
+    case kOpEnableDut:
+        if (ok) {
+            TEST_LOG(7, "DUT entered successfully");
+            t.keepConnection = true;
+        } else {
+            TEST_LOG(4, "DUT not entered, HCI status 0x%02X", status);
+        }
+        break;
+    case kOpPcmLoopback:
+        if (ok) {
+            TEST_LOG(7, "PCM Loopback mode set ");
+        } else {
+            TEST_LOG(4, "PCM Loopback mode not set, HCI status 0x%02X", status);
+        }
+        break;
+    case kOpWriteLoopback:
+        if (event.errCode == 0 && token.out.parmLen != 4) {
+            // Status, command count and opcode: a completion of another length is corrupt.
+            TEST_LOG(4, "Write loopback mode error, event params corrupted");
+            functionComplete(QJSTATUS_ERROR);
+            return;
+        }
+        if (ok) {
+            TEST_LOG(7, "Write loopback mode successful");
+        } else {
+            TEST_LOG(4, "Write loopback mode error, HCI status 0x%02X", status);
+        }
+        break;
+    case kOpFlowSpecification:
+        if (ok) {
+            TEST_LOG(7, "Send flow specification successful");
+        } else if (event.errCode != 0) {
+            TEST_LOG(4, "Send flow specification error, kit error 0x%02X", event.errCode);
+        } else {
+            TEST_LOG(4, "QoS not changed. HCI event status: 0x%02X", status);
+        }
+        break;
+    case kOpVendorTest14:
+    case kOpVendorTest51:
+    case kOpReceiveTest:
+        TEST_LOG(7, "Received complete command for BCM command 0x%02X, status %d", token.in.opCode & 0xFF, status);
+        if (ok && token.in.opCode == kOpReceiveTest) {
+            t.vendorEventsEnabled = true;
+        }
+        break;
+    case kOpSetEventFilter:
+        TEST_LOG(7, "Sending HCC_EVENT_FILTER returned %d", status);
+        break;
+    default:
+        return;
+    }
+    functionComplete(ok ? QJSTATUS_OK : QJSTATUS_ERROR);
+}
+
+void eventHandler(const BtEvent* event)
+{
+    if (event->eType == BTEVENT_COMMAND_COMPLETE && event->p.meToken == &t.token) {
+        commandDone(*event);
+    } else if (event->eType == BTEVENT_NAME_RESULT && event->p.remote != nullptr) {
+        const BtRemoteInfo& info = *event->p.remote;
+        TEST_LOG(7, "BTEVENT_NAME_RESULT result: %d", event->errCode);
+        if (info.name != nullptr && info.nameLen > 0) {
+            TEST_LOG(7, "BTEVENT_NAME_RESULT name: %.*s", static_cast<int>(info.nameLen),
+                     reinterpret_cast<const char*>(info.name));
+        } else {
+            TEST_LOG(7, "BTEVENT_NAME_RESULT - No name sent back");
+        }
+    }
+}
+
+// Sends a test command with the module's token: without waiting (the kit's asynchronous queue)
+// or, for the flow specification, in the kit's order of commands.
+QJSTATUS_t send(uint16_t opcode, uint16_t length, const uint8_t* params, bool inOrder = false,
+                uint8_t completingEvent = HCE_COMMAND_COMPLETE)
+{
+    if (length > sizeof t.tokenParams || (length > 0 && params == nullptr)) {
+        return QJSTATUS_INVALID_PARAMETER;
+    }
+    // The kit writes the token's outcome in its stack run: the token is set under its lock.
+    OS_LockStack();
+    if (length > 0) {
+        memcpy(t.tokenParams, params, length);
+    }
+    t.token = MeCommandToken{};
+    t.token.callback = eventHandler;
+    t.token.in.opCode = opcode;
+    t.token.in.parmLen = static_cast<uint8_t>(length);
+    t.token.in.parms = t.tokenParams;
+    t.token.in.event = completingEvent;
+    const BtStatus status = inOrder ? ME_SendHciCommandSync(&t.token) : ME_SendHciCommandAsync(&t.token);
+    OS_UnlockStack();
+    return QJUTILS_ConvertBlueSdkStatus(status);
+}
+
+// The kit's device of a link to `address`; null without one.
+BtRemoteDevice* linkOf(const bdAddr* address)
+{
+    if (address == nullptr) {
+        return nullptr;
+    }
+    const BD_ADDR kit = manager::kitAddr(*address);
+    OS_LockStack();
+    BtRemoteDevice* remote = ME_FindRemoteDeviceP(&kit);
+    OS_UnlockStack();
+    return remote;
+}
+
+void storeLe32(uint8_t* out, const uint8_t* in)
+{
+    // The application gives the four values in machine order; HCI wants them little-endian.
+    uint32_t value = 0;
+    memcpy(&value, in, sizeof value);
+    for (int i = 0; i < 4; ++i) {
+        out[i] = static_cast<uint8_t>(value >> (8 * i));
+    }
+}
+
+QJSTATUS_t flowSpecification(const bdAddr* address, uint16_t length, const uint8_t* params)
+{
+    BtRemoteDevice* remote = linkOf(address);
+    if (remote == nullptr) {
+        return QJSTATUS_ERROR;
+    }
+    if (params == nullptr || length != kFlowSpecParams) {
+        TEST_LOG(4, "No parameters for Flow Specification");
+        return QJSTATUS_ERROR;
+    }
+    uint8_t command[21] = {static_cast<uint8_t>(remote->hciHandle), static_cast<uint8_t>(remote->hciHandle >> 8),
+                           0, 1, 2};
+    for (int i = 0; i < 4; ++i) {
+        storeLe32(command + 5 + 4 * i, params + 4 * i);
+    }
+    return send(kOpFlowSpecification, sizeof command, command, true, kEventFlowSpecificationComplete) == QJSTATUS_OK
+               ? QJSTATUS_OK
+               : QJSTATUS_ERROR;
+}
+
+QJSTATUS_t sniff(bool start, const bdAddr* address, uint16_t length, const uint8_t* params)
+{
+    BtRemoteDevice* remote = linkOf(address);
+    if (remote == nullptr) {
+        return QJSTATUS_ERROR;
+    }
+    BtStatus status = BT_STATUS_FAILED;
+    if (start) {
+        if (params == nullptr || length != kSniffParams) {
+            TEST_LOG(4, "No parameters for sniff mode");
+            return QJSTATUS_ERROR;
+        }
+        BtSniffInfo info{};
+        memcpy(&info, params, sizeof info);
+        OS_LockStack();
+        status = ME_StartSniff(remote, &info);
+        OS_UnlockStack();
+    } else {
+        OS_LockStack();
+        status = ME_StopSniff(remote);
+        OS_UnlockStack();
+    }
+    if (status != BT_STATUS_PENDING) {
+        return QJSTATUS_ERROR;
+    }
+    functionComplete(QJSTATUS_OK);
+    return QJSTATUS_OK;
+}
+
+QJSTATUS_t channelClassification(bool controllerToo, uint16_t length, const uint8_t* params)
+{
+    if (params == nullptr || length != kChannelMapLength) {
+        return QJSTATUS_INVALID_PARAMETER;
+    }
+    TEST_LOG(7, controllerToo ? "Set channel classification for BR/EDR channel map with controller classification"
+                              : "Set channel classification for BR/EDR channel map");
+    OS_LockStack();
+    const BtStatus kit = ME_SetChannelClassification(params, controllerToo ? TRUE : FALSE);
+    OS_UnlockStack();
+    const QJSTATUS_t status = QJUTILS_ConvertBlueSdkStatus(kit);
+    functionComplete(status);
+    return status;
+}
+
+QJSTATUS_t remoteName(const bdAddr* address)
+{
+    if (address == nullptr) {
+        return QJSTATUS_ERROR;
+    }
+    t.nameToken = BtRemoteNameToken{};
+    t.nameToken.callback = eventHandler;
+    t.nameToken.bdAddr = manager::kitAddr(*address);
+    OS_LockStack();
+    ME_GetRemoteDeviceName(&t.nameToken);
+    OS_UnlockStack();
+    return QJSTATUS_NO_ACTION;
+}
+
+QJSTATUS_t debugMode(bool on)
+{
+    OS_LockStack();
+    const BtStatus kit = SEC_SetSimplePairingDebugMode(on ? TRUE : FALSE);
+    OS_UnlockStack();
+    const QJSTATUS_t status = QJUTILS_ConvertBlueSdkStatus(kit);
+    functionComplete(status);
+    return status;
+}
+
+QJSTATUS_t switchOn(const bdAddr* address)
+{
+    if (address == nullptr) {
+        return QJSTATUS_ERROR;
+    }
+    if (t.active.load()) {
+        return QJSTATUS_NO_ACTION;
+    }
+    static const bdAddr kAnyDevice{};
+    t.acceptAnyDevice = memcmp(address->addr, kAnyDevice.addr, sizeof kAnyDevice.addr) == 0;
+    t.testDevice = *address;
+    t.active = true;
+    functionComplete(QJSTATUS_OK);
+    return QJSTATUS_OK;
+}
+
+QJSTATUS_t switchOff()
+{
+    if (!t.active.load()) {
+        return QJSTATUS_NO_ACTION;
+    }
+    t.active = false;
+    functionComplete(QJSTATUS_OK);
+    return QJSTATUS_OK;
+}
+
+} // namespace
+} // namespace quenta::exttest
+
+namespace quenta::manager {
+
+void resetTestMode()
+{
+    using exttest::t;
+    t.active = false;
+    t.testDevice = bdAddr{};
+    t.acceptAnyDevice = false;
+    t.keepConnection = false;
+    t.vendorEventsEnabled = false;
+}
+
+} // namespace quenta::manager
+
+using namespace quenta::exttest;
+
+extern "C" {
+
+QJSTATUS_t QJEXTTEST_DoFunc(uint32_t function, const bdAddr* pBdAddr, uint16_t length, const uint8_t* pParams)
+{
+    // Connection setup, all devices, auto-accept with role switch disabled.
+    static const uint8_t kAcceptAllFilter[3] = {0x02, 0x00, 0x02};
+    switch (function) {
+    case 0:
+        return switchOn(pBdAddr);
+    case 1:
+        return switchOff();
+    case 2:
+        return send(kOpEnableDut, 0, nullptr);
+    case 3:
+    case 4:
+        return debugMode(function == 3);
+    case 5:
+        return remoteName(pBdAddr);
+    case 6:
+        return send(kOpPcmLoopback, length, pParams);
+    case 7:
+        TEST_LOG(7, "Remote loopback parameter value = %d", pParams != nullptr && length > 0 ? pParams[0] : 0);
+        return send(kOpWriteLoopback, length, pParams);
+    case 8:
+        return flowSpecification(pBdAddr, length, pParams);
+    case 9:
+        return send(kOpVendorTest14, length, pParams);
+    case 10:
+        return send(kOpVendorTest51, length, pParams);
+    case 11:
+        return send(kOpReceiveTest, length, pParams);
+    case 15:
+    case 16:
+        return sniff(function == 15, pBdAddr, length, pParams);
+    case 17:
+        TEST_LOG(7, "Sending SET_EVENT_FILTER to allow all connections and accept the connection with role switch "
+                    "disabled.");
+        return send(kOpSetEventFilter, sizeof kAcceptAllFilter, kAcceptAllFilter);
+    case 21:
+    case 22:
+        return channelClassification(function == 22, length, pParams);
+    default:
+        TEST_LOG(4, "Unknown extended test mode value (%d)", static_cast<int>(function));
+        return QJSTATUS_ERROR;
+    }
+}
+
+void QJEXTTEST_InformVendorSpecificEvent(uint8_t length, const uint8_t* data)
+{
+    if (!t.vendorEventsEnabled.load() || length == 0 || data == nullptr) {
+        TEST_LOG(7, "Vendor specific event ignored: no receive test running");
+        return;
+    }
+    if (data[0] != kVendorEventRxTest) {
+        TEST_LOG(7, "Received unexpected data during rx test");
+        return;
+    }
+    TEST_LOG(7, "Received Vendor Specific VENDOR_SPECIFIC_BCM_EVENT_TYPE length=%d", length);
+    QUENTA_ExtTestResult_t result{};
+    result.kind = QUENTA_EXT_TEST_VENDOR_EVENT;
+    result.vendorEventType = data[0];
+    // The data is used only when the event has all of it.
+    if (length == kVendorEventLength) {
+        result.dataLength = sizeof result.data;
+        memcpy(result.data, data + 1, sizeof result.data);
+    } else {
+        TEST_LOG(4, "Unexpected length of message");
+    }
+    QJWORKER_GenerateEvent(QUENTA_EVENT_EXT_TEST_RESULT, QUENTA_FID_EXT_TEST, &result, sizeof result);
+}
+
+QJSTATUS_t QUENTA_ExtTest(uint32_t function, const bdAddr* pBdAddr, uint16_t length, const uint8_t* pParams)
+{
+    QJLOG_Log(6, 57, __FILE__, __func__, __LINE__, ">> QUENTA_ExtTest( * <params not printed> * )");
+    if (!QJMGR_IsStateActive()) {
+        QJLOG_Log(4, 57, __FILE__, __func__, __LINE__,
+                  "Function called when not QJMGR is active, return QJSTATUS_ERROR");
+        return QJSTATUS_ERROR;
+    }
+    return QJEXTTEST_DoFunc(function, pBdAddr, length, pParams);
+}
+
+} // extern "C"

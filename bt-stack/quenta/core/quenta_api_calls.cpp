@@ -1,0 +1,186 @@
+// The API's call functions: each traces its call, is refused before the start-up event and for
+// an id that is no call service, and hands the call to the call module. Memory locations, call
+// records and request parameters are never traced.
+
+#include <quenta/quenta.h>
+#include <quenta/quenta_call.h>
+
+#include "quenta/core/qjservice_modules.h"
+#include "quenta/core/quenta_api_trace.h"
+
+#include <cstdio>
+
+namespace quenta::api {
+namespace {
+
+#define API_TRACE(level, ...) QJLOG_Log((level), kModApi, __FILE__, __func__, __LINE__, __VA_ARGS__)
+#define ID_FMT "id = { id = %d, service = %s }"
+#define ID_ARGS(id) (id).id, QUENTAUTILS_QuentaService2String((id).service)
+
+const char* quoted(const char* text, char* buffer, size_t size)
+{
+    if (text == nullptr) {
+        return "NULL";
+    }
+    std::snprintf(buffer, size, "\"%s\"", text);
+    return buffer;
+}
+
+// The manager is active and the id is a call service's; `wrongType` is logged otherwise.
+bool callService(QUENTA_ServiceId id, const char* wrongType = "Service not allowed")
+{
+    if (!active()) {
+        return false;
+    }
+    if (id.service != QUENTA_SERVICE_CALL) {
+        API_TRACE(6, "%s", wrongType);
+        return false;
+    }
+    return true;
+}
+
+} // namespace
+} // namespace quenta::api
+
+using namespace quenta;
+using quenta::api::callService;
+
+extern "C" {
+
+QJSTATUS_t QUENTA_CallAnswer(QUENTA_ServiceId id, Boolean releaseActive)
+{
+    API_TRACE(6, ">> QUENTA_CallAnswer( " ID_FMT ", releaseActive = %s )", ID_ARGS(id), api::boolText(releaseActive));
+    return callService(id) ? QJCALL_Answer(id, releaseActive) : QJSTATUS_ERROR;
+}
+
+QJSTATUS_t QUENTA_CallDialNumber(QUENTA_ServiceId id, const char* number)
+{
+    char text[64];
+    API_TRACE(6, ">> QUENTA_CallDialNumber( " ID_FMT ", number = %s )", ID_ARGS(id),
+              api::quoted(number, text, sizeof text));
+    return callService(id) ? QJCALL_DialNumber(id, number) : QJSTATUS_ERROR;
+}
+
+QJSTATUS_t QUENTA_CallRedial(QUENTA_ServiceId id)
+{
+    API_TRACE(6, ">> QUENTA_CallRedial( " ID_FMT " )", ID_ARGS(id));
+    return callService(id) ? QJCALL_Redial(id) : QJSTATUS_ERROR;
+}
+
+QJSTATUS_t QUENTA_CallMemoryDial(QUENTA_ServiceId id, const char* memoryLocation)
+{
+    API_TRACE(6, ">> QUENTA_CallMemoryDial( " ID_FMT ", <not printed> )", ID_ARGS(id));
+    return callService(id) ? QJCALL_MemoryDial(id, memoryLocation) : QJSTATUS_ERROR;
+}
+
+QJSTATUS_t QUENTA_CallVoiceDial(QUENTA_ServiceId id, uint8_t timeout)
+{
+    API_TRACE(6, ">> QUENTA_CallVoiceDial( " ID_FMT ", timeout = %d )", ID_ARGS(id), timeout);
+    return callService(id) ? QJCALL_VoiceDial(id, timeout) : QJSTATUS_ERROR;
+}
+
+QJSTATUS_t QUENTA_CallCancelVoiceDial(QUENTA_ServiceId id)
+{
+    API_TRACE(6, ">> QUENTA_CallCancelVoiceDial( " ID_FMT " )", ID_ARGS(id));
+    return callService(id) ? QJCALL_CancelVoiceDial(id) : QJSTATUS_ERROR;
+}
+
+QJSTATUS_t QUENTA_CallHangup(QUENTA_ServiceId id, uint8_t callId)
+{
+    API_TRACE(6, ">> QUENTA_CallHangup( " ID_FMT ", callId = %d )", ID_ARGS(id), callId);
+    return callService(id) ? QJCALL_Hangup(id, callId) : QJSTATUS_ERROR;
+}
+
+QJSTATUS_t QUENTA_CallReject(QUENTA_ServiceId id)
+{
+    API_TRACE(6, ">> QUENTA_CallReject( " ID_FMT " )", ID_ARGS(id));
+    return callService(id) ? QJCALL_Reject(id) : QJSTATUS_ERROR;
+}
+
+QJSTATUS_t QUENTA_CallHangupAll(QUENTA_ServiceId id)
+{
+    API_TRACE(6, ">> QUENTA_CallHangupAll( " ID_FMT " )", ID_ARGS(id));
+    return callService(id) ? QJCALL_HangupAll(id) : QJSTATUS_ERROR;
+}
+
+QJSTATUS_t QUENTA_CallDtmf(QUENTA_ServiceId id, const char* number, uint16_t delayMs)
+{
+    char text[64];
+    API_TRACE(6, ">> QUENTA_CallDtmf( " ID_FMT ", number = %s, delayMs = %d )", ID_ARGS(id),
+              api::quoted(number, text, sizeof text), delayMs);
+    return callService(id) ? QJCALL_Dtmf(id, number, delayMs) : QJSTATUS_ERROR;
+}
+
+QJSTATUS_t QUENTA_CallCancelDtmf(QUENTA_ServiceId id)
+{
+    API_TRACE(6, ">> QUENTA_CallCancelDtmf( " ID_FMT " )", ID_ARGS(id));
+    return callService(id) ? QJCALL_CancelDtmf(id) : QJSTATUS_ERROR;
+}
+
+QJSTATUS_t QUENTA_CallSwitch(QUENTA_ServiceId id, uint8_t callId)
+{
+    API_TRACE(6, ">> QUENTA_CallSwitch( " ID_FMT ", callId = %d )", ID_ARGS(id), callId);
+    return callService(id) ? QJCALL_Switch(id, callId) : QJSTATUS_ERROR;
+}
+
+QJSTATUS_t QUENTA_CallConference(QUENTA_ServiceId id)
+{
+    API_TRACE(6, ">> QUENTA_CallConference( " ID_FMT " )", ID_ARGS(id));
+    return callService(id) ? QJCALL_Conference(id) : QJSTATUS_ERROR;
+}
+
+QJSTATUS_t QUENTA_CallTransferAudio(QUENTA_ServiceId id, Boolean toHf)
+{
+    API_TRACE(6, ">> QUENTA_CallTransferAudio( " ID_FMT ", toHf = %s )", ID_ARGS(id), api::boolText(toHf));
+    if (!callService(id)) {
+        return QJSTATUS_ERROR;
+    }
+    return toHf ? QJCALL_AudioConnect(id) : QJCALL_AudioDisconnect(id);
+}
+
+QJSTATUS_t QUENTA_CallAuthorizeAudio(QUENTA_ServiceId id, Boolean accept)
+{
+    API_TRACE(6, ">> QUENTA_CallAuthorizeAudio( " ID_FMT ", accept = %s )", ID_ARGS(id), api::boolText(accept));
+    return callService(id) ? QJCALL_AudioAuthorize(id, accept) : QJSTATUS_ERROR;
+}
+
+QJSTATUS_t QUENTA_CallVolume(QUENTA_ServiceId id, uint8_t volume, Boolean speaker)
+{
+    API_TRACE(6, ">> QUENTA_CallVolume( " ID_FMT ", volume = %d, speaker = %s )", ID_ARGS(id), volume,
+              api::boolText(speaker));
+    return callService(id) ? QJCALL_Volume(id, volume, speaker) : QJSTATUS_ERROR;
+}
+
+QJSTATUS_t QUENTA_CallRequest(QUENTA_ServiceId id, int requestType, void* requestParam)
+{
+    API_TRACE(6, ">> QUENTA_CallRequest( " ID_FMT ", requestType = %d )", ID_ARGS(id), requestType);
+    return callService(id) ? QJCALL_CallRequest(id, requestType, requestParam) : QJSTATUS_ERROR;
+}
+
+QJSTATUS_t QUENTA_CallReadCallList(QUENTA_ServiceId id, void* pCallList)
+{
+    API_TRACE(6, ">> QUENTA_CallReadCallList( " ID_FMT ", pCallList = <not printed> )", ID_ARGS(id));
+    return callService(id) ? QJCALL_ReadCallList(id, pCallList) : QJSTATUS_ERROR;
+}
+
+QJSTATUS_t QUENTA_CallReadCallInfo(QUENTA_ServiceId id, uint8_t callId, void* pCallInfo)
+{
+    API_TRACE(6, ">> QUENTA_CallReadCallInfo( " ID_FMT ", callId = %d, pCallInfo = <not printed> )", ID_ARGS(id),
+              callId);
+    return callService(id) ? QJCALL_ReadCallInfo(id, callId, pCallInfo) : QJSTATUS_ERROR;
+}
+
+QJSTATUS_t QUENTA_CallSendIndicatorValue(QUENTA_ServiceId id, int indicator, uint16_t value)
+{
+    API_TRACE(6, ">> QUENTA_CallSendIndicatorValue(" ID_FMT ", indicator = %d, value = %d)", ID_ARGS(id), indicator,
+              value);
+    return callService(id, "Service Not Allowed") ? QJCALL_SendIndicatorValue(id, indicator, value) : QJSTATUS_ERROR;
+}
+
+QJSTATUS_t QUENTA_CallResponseAndHold(QUENTA_ServiceId id, int action)
+{
+    API_TRACE(6, ">> QUENTA_CallResponseAndHold( " ID_FMT ", action = %d )", ID_ARGS(id), action);
+    return callService(id) ? QJSTATUS_NOT_SUPPORTED : QJSTATUS_ERROR;
+}
+
+} // extern "C"
