@@ -2,11 +2,12 @@
 // (the setting QUENTA_LIBRARY names the file, default "libquenta.so"), prints each event of the
 // library as one line on standard output, sends the library's log to standard error, and reads
 // commands from standard input: init, deinit, name <text>, visibility <mode>, play <SBC file>,
-// quit, and those of remote_commands.h and service_commands.h. Its audio side (AudioPump.h) plays the library's
-// Bluetooth-to-hardware streams into an ALSA PCM; play sends an SBC file through an adaptation
-// instance until the media service does. The library's device database is kept in files in the
-// directory that the setting QUENTA_STORAGE_DIR names (default "quenta-devices" in the working
-// directory).
+// quit, the call commands (call ..., and phone ... for the stand-in's scripted phone,
+// CallCommands.h), and those of remote_commands.h and service_commands.h. Its audio side
+// (AudioPump.h) plays the library's Bluetooth-to-hardware streams into an ALSA PCM; play sends an
+// SBC file through an adaptation instance until the media service does. The library's device
+// database is kept in files in the directory that the setting QUENTA_STORAGE_DIR names (default
+// "quenta-devices" in the working directory).
 
 #include "remote_commands.h"
 #include "service_commands.h"
@@ -14,6 +15,7 @@
 #include <quenta/quenta.h>
 
 #include "bt-stack/host/AudioPump.h"
+#include "bt-stack/host/CallCommands.h"
 
 #include <dlfcn.h>
 #include <unistd.h>
@@ -89,6 +91,8 @@ void onEvent(uint32_t event, uint32_t service, uint32_t fid, void* param)
         line << " result " << changed->result << " name " << (changed->name != nullptr ? changed->name : "");
     } else if (event == QUENTA_EVENT_ACCESS_CHANGED && param != nullptr) {
         line << " mode " << static_cast<unsigned>(static_cast<const QUENTA_AccessChanged_t*>(param)->mode);
+    } else if (service == QUENTA_SERVICE_CALL) {
+        quenta::host::describeCallEvent(event, param, line);
     } else if (!quenta::host::describeServiceEvent(event, param, line)) {
         quenta::host::describeRemoteEvent(event, param, line);
     }
@@ -131,6 +135,10 @@ int main()
         std::cerr << "quenta-host: " << missing << " not found" << std::endl;
         return 1;
     }
+    if (!quenta::host::bindCallCommands(library.handle, &missing)) {
+        std::cerr << "quenta-host: " << missing << " not found" << std::endl;
+        return 1;
+    }
     auto audio = std::make_unique<quenta::host::AudioPump>(audioLibrary, quenta::host::AudioSettings::fromEnvironment());
     std::string line;
     prompt();
@@ -162,6 +170,11 @@ int main()
             std::cout << std::endl;
         } else if (command == "quit") {
             break;
+        } else if (command == "call" || command == "phone") {
+            std::ostringstream out;
+            quenta::host::runCallCommand(command, words, out);
+            std::lock_guard<std::mutex> lock(outputMutex);
+            std::cout << out.str() << std::flush;
         } else if (std::ostringstream reply; quenta::host::runRemoteCommand(command, words, reply) ||
                                                  quenta::host::runServiceCommand(command, words, reply)) {
             std::lock_guard<std::mutex> lock(outputMutex);
@@ -169,7 +182,8 @@ int main()
         } else if (!command.empty()) {
             std::lock_guard<std::mutex> lock(outputMutex);
             std::cout << "commands: init, deinit, name <text>, visibility <mode>, play <SBC file>, quit, "
-                      << quenta::host::kRemoteCommandHelp << ", " << quenta::host::kServiceCommandHelp << std::endl;
+                      << quenta::host::kRemoteCommandHelp << ", " << quenta::host::kServiceCommandHelp << "; "
+                      << quenta::host::callCommandsHelp() << std::endl;
         }
         prompt();
     }

@@ -4,6 +4,7 @@
 // run there.
 
 #include "hci_layer.h"
+#include "hf_unit.h"
 #include "kit_record.h"
 #include "phone_model.h"
 
@@ -219,6 +220,8 @@ void STACKKIT_Reset(void)
     resetHciLayer();
     resetTransport();
     resetPhones();
+    resetHf();
+    resetAg();
     std::lock_guard<std::mutex> lock(workMutex);
     pending.clear();
     working = false;

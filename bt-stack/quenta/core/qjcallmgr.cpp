@@ -1,157 +1,629 @@
-// The call module (hands-free unit) as far as it goes without its hands-free channels: it starts
-// and stops with the library, and refuses every service instance and every call command.
+// The call service as a whole: its channels and their lifecycle (create, connect, disconnect,
+// delete), the settings, the connection information, and every event it sends to the application
+// with the rules that hold them back while a channel is not connected.
 
-#include "quenta/core/qjservice_channelless.h"
-#include "quenta/core/qjservice_modules.h"
+#include <quenta/qjosal_heap.h>
+#include <quenta/qjtime.h>
+#include <quenta/qjutf.h>
+#include <quenta/qjutils.h>
+#include <quenta/qjworker.h>
+
+#include "quenta/core/qjcallmgr_internal.h"
+#include "quenta/core/qjcheck.h"
+
+#include <cstring>
+
+namespace quenta::call {
+
+Vars vars;
+Channel channels[QJCALL_NUMBER_OF_CHANNELS];
 
 namespace {
-quenta::services::ChannelLessModule callModule(48, "QJCALL");
+
+constexpr uint16_t kDefaultSecurity = 0x0202;
+
+// A service-updated event held back until the channel is connected.
+struct DeferredUpdate {
+    QJSLL_Node_t node;
+    QUENTA_IdUpdate_t update;
+};
+
+void deliver(uint32_t event, uint32_t fid, const void* param, uint16_t length)
+{
+    const QJSTATUS_t status =
+        QJWORKER_GenerateServiceEvent(event, fid, const_cast<void*>(param), length, QUENTA_SERVICE_CALL);
+    if (status != QJSTATUS_OK) {
+        CALL_LOG(4, "qjStatus %d", status);
+    }
+}
+
+void dropDeferred(Channel* channel, bool send)
+{
+    for (;;) {
+        lockV();
+        auto* d = reinterpret_cast<DeferredUpdate*>(QJSLL_PopFront(&channel->deferredUpdates));
+        unlockV();
+        if (d == nullptr) {
+            return;
+        }
+        if (send) {
+            deliver(QUENTA_EVENT_SERVICE_UPDATED, kFidNone, &d->update, sizeof d->update);
+        }
+        QJOSAL_Free(d);
+    }
+}
+
+void resetChannel(Channel* channel)
+{
+    std::memset(&channel->connInfo, 0, sizeof channel->connInfo);
+    channel->idService = QUENTA_ServiceId{kFree, QUENTA_SERVICE_CALL};
+    channel->disableNrec = 1;
+    channel->forwardAtData = 0;
+    channel->appAuthorisesAudio = 0;
+    channel->serviceState = 0;
+    QJSLL_Init(&channel->audioList);
+    QJSLL_Init(&channel->pendingList);
+    QJSLL_Init(&channel->instantList);
+    QJSLL_Init(&channel->deferredUpdates);
+    resetCallLists(channel);
+    channel->callState = 0;
+    channel->lastCallState = 0;
+    channel->lastNumberOfCalls = 0;
+    channel->lastMultiparty = 0;
+    channel->filterActive = 0;
+    channel->hangupAllStep = 0;
+    channel->operatorQueryStep = 0;
+    channel->dtmfCancel = 0;
+    channel->dtmfDigits[0] = '\0';
+    channel->dialledNumber[0] = '\0';
+    channel->pendingCommand = nullptr;
+    channel->pPendingAudioCmd = nullptr;
+    channel->resultReported = 0;
+    channel->audioResultReported = 0;
+    channel->agVersion = 0;
+    channel->agFeatures = 0;
+    channel->agFeaturesReceived = 0;
+    channel->agHoldFeatures = 0;
+    channel->codecNegotiationSupported = 0;
+    channel->codecNegotiated = 0;
+    channel->supportedCharsets = 0;
+    channel->utf8WrittenUtf8 = 0;
+    channel->currentCharset = 0;
+    channel->requestedCharset = 0;
+    channel->vrActive = 0;
+    channel->vrActivationPending = 0;
+    channel->extraCallStatusTimer = QJTIME_INVALID_ID;
+}
+
 } // namespace
+
+void lockV()
+{
+    QJ_CHECK(kModule, QJOSAL_SemaPend(vars.semaVId, QJOSAL_INFINITE), "semaVId");
+}
+
+void unlockV()
+{
+    QJOSAL_SemaPost(vars.semaVId);
+}
+
+void lockQ()
+{
+    QJ_CHECK(kModule, QJOSAL_SemaPend(vars.semaQId, QJOSAL_INFINITE), "semaQId");
+}
+
+void unlockQ()
+{
+    QJOSAL_SemaPost(vars.semaQId);
+}
+
+Channel* channelOf(uint8_t id)
+{
+    if (!vars.initialised || id >= QJCALL_NUMBER_OF_CHANNELS) {
+        return nullptr;
+    }
+    lockV();
+    const bool free = channels[id].idService.id == kFree;
+    unlockV();
+    return free ? nullptr : &channels[id];
+}
+
+bool connected(const Channel* channel)
+{
+    return channel->serviceState == 3;
+}
+
+void generateEvent(Channel* channel, uint32_t event, uint32_t fid, const void* param, uint16_t length)
+{
+    if (event == QUENTA_EVENT_SERVICE_DISCONNECTED) {
+        dropDeferred(channel, false);
+        lockV();
+        channel->serviceState = 0;
+        unlockV();
+        deliver(event, fid, param, length);
+        return;
+    }
+    if (channel->serviceState == 2) {
+        CALL_LOG(7, "Event thrown away %d not disc", event);
+        return;
+    }
+    if (event == QUENTA_EVENT_SERVICE_UPDATED && channel->serviceState <= 1) {
+        if (!QJ_CHECK(kModule, length == sizeof(QUENTA_IdUpdate_t), "length == sizeof(QUENTA_IdUpdate_t)")) {
+            return;
+        }
+        auto* d = static_cast<DeferredUpdate*>(QJOSAL_Malloc(sizeof(DeferredUpdate)));
+        if (d == nullptr) {
+            return;
+        }
+        std::memcpy(&d->update, param, sizeof d->update);
+        lockV();
+        QJSLL_PushBack(&channel->deferredUpdates, &d->node);
+        unlockV();
+        return;
+    }
+    deliver(event, fid, param, length);
+    if (event == QUENTA_EVENT_SERVICE_CONNECTED) {
+        dropDeferred(channel, true);
+    }
+}
+
+void generateServiceUpdated(Channel* channel, uint32_t type, uint32_t value)
+{
+    QUENTA_IdUpdate_t update{};
+    lockV();
+    update.id = channel->idService;
+    update.callState = channel->callState;
+    update.numberOfCalls = currentNumberOfCalls(channel);
+    update.multiparty = channel->callInfoList.line[1].conference;
+    unlockV();
+    update.updateType = type;
+    update.value = value;
+    generateEvent(channel, QUENTA_EVENT_SERVICE_UPDATED, kFidNone, &update, sizeof update);
+}
+
+void generateFunctionComplete(Channel* channel, uint32_t fid, QJSTATUS_t status)
+{
+    if (channel->serviceState != 1 && channel->serviceState != 3) {
+        return;
+    }
+    QJCALL_RequestResult result{};
+    result.id = channel->idService;
+    result.status = status;
+    generateEvent(channel, QUENTA_EVENT_FUNCTION_COMPLETE, fid, &result, sizeof result);
+}
+
+void sendDevice(Channel* channel, uint32_t event, uint32_t fid, const uint8_t* address, uint8_t type)
+{
+    QJCALL_ServiceDevice device{};
+    device.id = channel->idService;
+    std::memcpy(device.address, address, 6);
+    device.addressType = type;
+    if (event == QUENTA_EVENT_AUDIO_CONNECTED || event == QUENTA_EVENT_AUDIO_DISCONNECTED) {
+        deliver(event, fid, &device, sizeof device);
+    } else {
+        generateEvent(channel, event, fid, &device, sizeof device);
+    }
+}
+
+namespace {
+
+bool dataEventsLimitReached(uint32_t type)
+{
+    lockV();
+    const uint32_t count = vars.dataEvents[type];
+    unlockV();
+    if (count > kDataEventLimit) {
+        CALL_LOG(4, "Cannot generate event %d - CALL events count: %d,Call specific data type: %d, limit: %d",
+                 QUENTA_EVENT_SERVICE_DATA, count, type, kDataEventLimit);
+        return true;
+    }
+    return false;
+}
+
+void sendData(Channel* channel, void* buffer, uint16_t length, uint32_t type)
+{
+    if (dataEventsLimitReached(type)) {
+        QJOSAL_Free(buffer);
+        return;
+    }
+    QJCALL_ServiceData data{};
+    data.id = channel->idService.id;
+    data.service = QUENTA_SERVICE_CALL;
+    data.length = length;
+    data.buffer = buffer;
+    data.dataType = type;
+    if (QJWORKER_GenerateServiceEvent(QUENTA_EVENT_SERVICE_DATA, kFidNone, &data, sizeof data, QUENTA_SERVICE_CALL) !=
+        QJSTATUS_OK) {
+        QJOSAL_Free(buffer);
+        return;
+    }
+    lockV();
+    ++vars.dataEvents[type];
+    unlockV();
+}
+
+} // namespace
+
+void handleServiceDataSendResult(Channel* channel, const char* data, uint16_t length)
+{
+    if (length == 0xFFFF) {
+        return;
+    }
+    auto* buffer = static_cast<char*>(QJOSAL_Malloc(length + 1u));
+    if (buffer == nullptr) {
+        return;
+    }
+    std::memcpy(buffer, data, length);
+    buffer[length] = '\0';
+    sendData(channel, buffer, static_cast<uint16_t>(length + 1), 0);
+}
+
+void sendCallRequestServiceData(Channel* channel, uint32_t type, const char* text, uint16_t length)
+{
+    auto* buffer = static_cast<uint8_t*>(QJOSAL_Malloc(length + 24u));
+    if (buffer == nullptr) {
+        return;
+    }
+    char* copy = reinterpret_cast<char*>(buffer + 16);
+    std::memcpy(buffer, &type, sizeof type);
+    std::memcpy(buffer + 8, &copy, sizeof copy);
+    // The text may come without a terminator: it is copied within its length and terminated here.
+    const size_t used = strnlen(text, length);
+    std::memcpy(copy, text, used);
+    copy[used] = '\0';
+    sendData(channel, buffer, static_cast<uint16_t>(length + 24), 1);
+}
+
+void setOutputVolume(Channel*, uint32_t volume)
+{
+    CALL_LOG(6, "volume %d", volume);
+}
 
 extern "C" {
 
-QJSTATUS_t QJCALL_Init(uint32_t hfpSupportedFeatures)
+QJ_API QJSTATUS_t QJCALL_Init(uint32_t hfFeatures)
 {
-    QJLOG_Log(7, 48, __FILE__, __func__, __LINE__, "Hands-free supported features %#x", hfpSupportedFeatures);
-    return callModule.init();
+    if (vars.initialised) {
+        return QJSTATUS_NO_ACTION;
+    }
+    CALL_LOG(7, "Hands-free supported features %#x", hfFeatures);
+    if (HF_Init() != BT_STATUS_SUCCESS) {
+        QJOSAL_SemaCreate(&vars.semaQId);
+        QJOSAL_SemaCreate(&vars.semaVId);
+        return QJSTATUS_ERROR;
+    }
+    vars.hfFeatures = hfFeatures;
+    QJJOBQ_Init();
+    const uint32_t allocator = QJJOBQ_InitAllocator(&vars.allocator, QJWORKERPRIO, vars.jobs, kJobs);
+    if (!QJOSAL_SemaCreate(&vars.semaQId)) {
+        QJOSAL_SemaCreate(&vars.semaVId);
+        return QJSTATUS_ERROR;
+    }
+    if (!QJOSAL_SemaCreate(&vars.semaVId)) {
+        return QJSTATUS_ERROR;
+    }
+    if (allocator != 0) {
+        return allocator;
+    }
+    vars.initialised = TRUE;
+    for (uint8_t i = 0; i < QJCALL_NUMBER_OF_CHANNELS; ++i) {
+        Channel* channel = &channels[i];
+        resetChannel(channel);
+        channel->pendingAudioTimer = QJTIME_TimerRegister(pendingAudioTimerCallback, 0);
+        channel->pHfCommand = static_cast<HfCommand*>(QJOSAL_Malloc(sizeof(HfCommand)));
+        if (channel->pHfCommand == nullptr) {
+            return QJSTATUS_NO_MEMORY;
+        }
+        if (channel->pendingAudioTimer == QJTIME_INVALID_ID) {
+            return QJSTATUS_ERROR;
+        }
+    }
+    vars.retryTimer = QJTIME_TimerRegister(retryTimerCallback, 0);
+    if (vars.retryTimer == QJTIME_INVALID_ID) {
+        return QJSTATUS_ERROR;
+    }
+    const QJSTATUS_t sco = QJSCOMGR_Init();
+    if (sco != QJSTATUS_OK) {
+        return sco;
+    }
+    vars.dataEvents[0] = 0;
+    vars.dataEvents[1] = 0;
+    return QJSTATUS_OK;
 }
 
-QJSTATUS_t QJCALL_DeInit(void)
+QJ_API QJSTATUS_t QJCALL_DeInit(void)
 {
-    return callModule.deInit(QJSTATUS_NO_ACTION, nullptr);
+    if (!vars.initialised) {
+        return QJSTATUS_NO_ACTION;
+    }
+    QJTIME_TimerDeRegister(vars.retryTimer);
+    QJSCOMGR_DeInit();
+    const uint32_t allocator = QJJOBQ_DeInitAllocator(&vars.allocator, TRUE);
+    QJJOBQ_DeInit();
+    for (Channel& channel : channels) {
+        QJOSAL_Free(channel.pHfCommand);
+        channel.pHfCommand = nullptr;
+        flushCmdList(&channel);
+        dropDeferred(&channel, false);
+        freeCmd(channel.pendingCommand);
+        channel.pendingCommand = nullptr;
+        freeCmd(channel.pPendingAudioCmd);
+        channel.pPendingAudioCmd = nullptr;
+        QJTIME_TimerDeRegister(channel.pendingAudioTimer);
+        if (channel.extraCallStatusTimer != QJTIME_INVALID_ID) {
+            QJTIME_TimerDeRegister(channel.extraCallStatusTimer);
+            channel.extraCallStatusTimer = QJTIME_INVALID_ID;
+        }
+        if (channel.idService.id != kFree) {
+            HF_Deregister(&channel.hfChannel);
+        }
+        channel.idService.id = kFree;
+    }
+    QJOSAL_SemaDelete(vars.semaQId);
+    QJOSAL_SemaDelete(vars.semaVId);
+    if (allocator != 0) {
+        return allocator;
+    }
+    vars.initialised = FALSE;
+    vars.dataEvents[0] = 0;
+    vars.dataEvents[1] = 0;
+    return QJSTATUS_OK;
 }
 
-QJSTATUS_t QJCALL_GetDefaultServiceSettings(void* pSettings)
+QJ_API QJSTATUS_t QJCALL_GetDefaultServiceSettings(QJCALL_ServiceSettings* settings)
 {
-    return callModule.defaults(pSettings, "QJCALL_GetDefaultServiceSettings: pSettings = NULL");
-}
-
-QJSTATUS_t QJCALL_ServiceCreate(const void* pSettings, QUENTA_ServiceId* pId, uint64_t)
-{
-    return callModule.create(pSettings, pId);
-}
-
-QJSTATUS_t QJCALL_ServiceDelete(QUENTA_ServiceId)
-{
-    return callModule.refuse("ServiceDelete");
-}
-
-QJSTATUS_t QJCALL_ServiceConnInfo(QUENTA_ServiceId, void* pInfo)
-{
-    if (pInfo == nullptr) {
+    if (settings == nullptr) {
+        CALL_LOG(4, "QJCALL_GetDefaultServiceSettings: pSettings = NULL");
         return QJSTATUS_INVALID_PARAMETER;
     }
-    return callModule.refuse("ServiceConnInfo");
+    std::memset(settings, 0, sizeof *settings);
+    settings->disableNrec = 1;
+    return QJSTATUS_OK;
 }
 
-QJSTATUS_t QJCALL_ServiceDataSend(QUENTA_ServiceId, uint16_t, void*)
+QJ_API QJSTATUS_t QJCALL_ServiceCreate(const QJCALL_ServiceSettings* settings, QUENTA_ServiceId* id, uint64_t context)
 {
-    return callModule.refuse("ServiceDataSend");
+    if (!vars.initialised) {
+        return QJSTATUS_ERROR;
+    }
+    if (settings == nullptr || id == nullptr) {
+        return QJSTATUS_INVALID_PARAMETER;
+    }
+    uint16_t mode = static_cast<uint16_t>(settings->securityMode & 0xFFFF);
+    if (mode == 0) {
+        mode = kDefaultSecurity;
+    }
+    if (!QJUTILS_ValidSecurityMode(mode)) {
+        CALL_LOG(3, "Invalid security mode, not supported by local controller");
+        return QJSTATUS_ERROR;
+    }
+    lockV();
+    Channel* channel = nullptr;
+    for (uint8_t i = 0; i < QJCALL_NUMBER_OF_CHANNELS && channel == nullptr; ++i) {
+        if (channels[i].idService.id == kFree) {
+            channel = &channels[i];
+            channel->idService.id = i;
+        }
+    }
+    unlockV();
+    if (channel == nullptr) {
+        return QJSTATUS_ERROR;
+    }
+    QJSLL_Init(&channel->deferredUpdates);
+    channel->disableNrec = settings->disableNrec;
+    channel->forwardAtData = settings->forwardAtData;
+    channel->appAuthorisesAudio = settings->appAuthorisesAudio;
+    channel->scoCodecSettings = settings->scoCodecSettings;
+    if (settings->externalScoConfig != 0) {
+        CALL_LOG(6, "External SCO config");
+    }
+    channel->codecNegotiationSupported = 0;
+    channel->codecNegotiated = 0;
+    std::memset(&channel->hfChannel, 0, sizeof channel->hfChannel);
+    const HfRegistration registration{hfCallback, channel, mode, 4, QJUTILS_PrepareEncryptionKeyLen(mode)};
+    const BtStatus kit = HF_RegisterEx(&channel->hfChannel, &registration);
+    if (kit != BT_STATUS_SUCCESS) {
+        channel->idService.id = kFree;
+        return QJUTILS_ConvertBlueSdkStatus(kit);
+    }
+    *id = channel->idService;
+    channel->connInfo.id.id = channel->idService.id;
+    const BtStatus features = HF_SetLocalFeatures(vars.hfFeatures);
+    if (features != BT_STATUS_SUCCESS) {
+        CALL_LOG(4, "Failed to set local features with status %d", features);
+    }
+    channel->extraCallStatusTimer = QJTIME_TimerRegister(extraCallStatusCallback, 0);
+    if (channel->extraCallStatusTimer == QJTIME_INVALID_ID) {
+        CALL_LOG(4, "Failed to register extra callstatus request timer");
+    }
+    const U16 safety = 1;
+    const BtStatus indicators = HF_RegisterHfIndicators(&channel->hfChannel, 1, &safety);
+    if (indicators != BT_STATUS_SUCCESS) {
+        CALL_LOG(4, "Failed to register HF indicators in the stack with status %d", indicators);
+    }
+    QJ_CHECK(kModule, HF_EnableAudioReq(&channel->hfChannel, TRUE) == BT_STATUS_SUCCESS, "HF_EnableAudioReq");
+    QJCALL_Created created{};
+    created.id = channel->idService.id;
+    created.service = QUENTA_SERVICE_CALL;
+    created.context = context;
+    generateEvent(channel, QUENTA_EVENT_SERVICE_CREATED, QJCALL_FID_SERVICE_CREATE, &created, sizeof created);
+    std::memset(&channel->scoHandler, 0, sizeof channel->scoHandler);
+    return QJSCOMGR_RegisterHandler(&channel->scoHandler, channel->idService, channel->appAuthorisesAudio,
+                                    &channel->scoCodecSettings, scoAudioHandlerCallback);
 }
 
-QJSTATUS_t QJCALL_Answer(QUENTA_ServiceId, Boolean)
+QJ_API QJSTATUS_t QJCALL_ServiceDelete(uint8_t id)
 {
-    return callModule.refuse("Answer");
+    Channel* channel = channelOf(id);
+    if (channel == nullptr) {
+        return QJSTATUS_ERROR;
+    }
+    if (channel->serviceState == 3) {
+        return QJSTATUS_BUSY;
+    }
+    const BtStatus kit = HF_Deregister(&channel->hfChannel);
+    if (kit != BT_STATUS_SUCCESS && kit != BT_STATUS_NOT_FOUND) {
+        return QJSTATUS_ERROR;
+    }
+    lockV();
+    const QUENTA_ServiceId former = channel->idService;
+    channel->connInfo.id.id = kFree;
+    channel->idService.id = kFree;
+    unlockV();
+    QJTIME_TimerDeRegister(channel->extraCallStatusTimer);
+    channel->extraCallStatusTimer = QJTIME_INVALID_ID;
+    const QJSTATUS_t status = QJSCOMGR_DeregisterHandler(&channel->scoHandler);
+    CALL_LOG(6, "Sending service-deleted");
+    deliver(QUENTA_EVENT_SERVICE_DELETED, QJCALL_FID_SERVICE_DELETE, &former, sizeof former);
+    return status;
 }
 
-QJSTATUS_t QJCALL_DialNumber(QUENTA_ServiceId, const char*)
+QJ_API QJSTATUS_t QJCALL_ServiceConnect(uint8_t id, const uint8_t remote[7])
 {
-    return callModule.refuse("DialNumber");
+    Channel* channel = channelOf(id);
+    if (channel == nullptr || remote == nullptr) {
+        return QJSTATUS_ERROR;
+    }
+    if (channel->serviceState == 1 || channel->serviceState == 2 || channel->serviceState == 4) {
+        return QJSTATUS_BUSY;
+    }
+    if (channel->serviceState == 3) {
+        return QJSTATUS_NO_ACTION;
+    }
+    channel->callState = 0;
+    lockV();
+    if (channel->pendingCommand != nullptr) {
+        unlockV();
+        return QJSTATUS_NO_ACTION;
+    }
+    lockQ();
+    auto* command = static_cast<Command*>(QJOSAL_Malloc(sizeof(Command)));
+    if (command != nullptr) {
+        command->functionType = kExtPending;
+        command->functionId = QJCALL_FID_CONNECT;
+        channel->pendingCommand = command;
+    }
+    unlockQ();
+    unlockV();
+    if (command == nullptr) {
+        return QJSTATUS_OS_ERROR;
+    }
+    QJSCOMGR_ServiceConnectionRequested(&channel->scoHandler);
+    BD_ADDR address{};
+    std::memcpy(address.addr, remote, 6);
+    channel->hfChannel.linkMark = 1;
+    channel->hfChannel.remoteType = remote[6];
+    const BtStatus kit = HF_CreateServiceLink(&channel->hfChannel, &address);
+    if (kit != BT_STATUS_PENDING) {
+        resetAndFreePendingCmd(channel);
+        return QJUTILS_ConvertBlueSdkStatus(kit);
+    }
+    lockV();
+    if (channel->serviceState == 0) {
+        channel->serviceState = 1;
+    }
+    unlockV();
+    return QJSTATUS_OK;
 }
 
-QJSTATUS_t QJCALL_Redial(QUENTA_ServiceId)
+QJ_API QJSTATUS_t QJCALL_ServiceDisconnect(uint8_t id)
 {
-    return callModule.refuse("Redial");
+    Channel* channel = channelOf(id);
+    if (channel == nullptr) {
+        return QJSTATUS_ERROR;
+    }
+    lockV();
+    const uint32_t state = channel->serviceState;
+    if (state == 0) {
+        unlockV();
+        return QJSTATUS_NO_ACTION;
+    }
+    if (state == 2 || state == 4) {
+        unlockV();
+        return QJSTATUS_BUSY;
+    }
+    if (state != 1 && state != 3) {
+        unlockV();
+        return QJSTATUS_ERROR;
+    }
+    if (state == 1) {
+        channel->serviceState = 2;
+        unlockV();
+        const QJSTATUS_t status = postCommand(channel, kExtPending, QJCALL_FID_DISCONNECT, 0, nullptr);
+        if (status != QJSTATUS_OK) {
+            CALL_LOG(3, "Failed to post disconnect on CMD queue!");
+        }
+        return status;
+    }
+    channel->serviceState = 4;
+    bool own = false;
+    if (channel->pendingCommand == nullptr) {
+        auto* command = static_cast<Command*>(QJOSAL_Malloc(sizeof(Command)));
+        if (command == nullptr) {
+            unlockV();
+            return QJSTATUS_OS_ERROR;
+        }
+        command->functionType = kExtPending;
+        command->functionId = QJCALL_FID_DISCONNECT;
+        channel->pendingCommand = command;
+        own = true;
+    }
+    unlockV();
+    const BtStatus kit = HF_DisconnectServiceLink(&channel->hfChannel);
+    if (kit != BT_STATUS_PENDING && own) {
+        resetAndFreePendingCmd(channel);
+    }
+    if (kit == BT_STATUS_PENDING) {
+        return QJSTATUS_OK;
+    }
+    return kit == BT_STATUS_NO_CONNECTION ? QJSTATUS_NO_ACTION : QJUTILS_ConvertBlueSdkStatus(kit);
 }
 
-QJSTATUS_t QJCALL_MemoryDial(QUENTA_ServiceId, const char*)
+QJ_API QJSTATUS_t QJCALL_ServiceConnInfo(uint8_t id, QJCALL_ConnInfo* info)
 {
-    return callModule.refuse("MemoryDial");
+    Channel* channel = channelOf(id);
+    if (channel == nullptr) {
+        return QJSTATUS_ERROR;
+    }
+    if (info == nullptr) {
+        return QJSTATUS_INVALID_PARAMETER;
+    }
+    if (!connected(channel)) {
+        return QJSTATUS_NO_CONNECTION;
+    }
+    lockV();
+    *info = channel->connInfo;
+    unlockV();
+    return QJSTATUS_OK;
 }
 
-QJSTATUS_t QJCALL_VoiceDial(QUENTA_ServiceId, uint8_t)
+QJ_API QJSTATUS_t QJCALL_EnableAudio(uint8_t id)
 {
-    return callModule.refuse("VoiceDial");
+    Channel* channel = channelOf(id);
+    if (channel == nullptr) {
+        return QJSTATUS_ERROR;
+    }
+    const QJSTATUS_t status = postCommand(channel, kInstant, kIeRunAgain, 0, nullptr);
+    QJ_CHECK(kModule, status == QJSTATUS_OK, "status == QJSTATUS_OK");
+    return status;
 }
 
-QJSTATUS_t QJCALL_CancelVoiceDial(QUENTA_ServiceId)
+QJ_API void QJCALL_DecrementDataEventsCounter(uint32_t dataType)
 {
-    return callModule.refuse("CancelVoiceDial");
+    if (!vars.initialised || dataType > 1) {
+        return;
+    }
+    lockV();
+    if (vars.dataEvents[dataType] > 0) {
+        --vars.dataEvents[dataType];
+    }
+    unlockV();
 }
 
-QJSTATUS_t QJCALL_Hangup(QUENTA_ServiceId, uint8_t)
+QJ_API QJSTATUS_t QJCALL_CallResponseAndHold(uint8_t, uint32_t)
 {
-    return callModule.refuse("Hangup");
-}
-
-QJSTATUS_t QJCALL_Reject(QUENTA_ServiceId)
-{
-    return callModule.refuse("Reject");
-}
-
-QJSTATUS_t QJCALL_HangupAll(QUENTA_ServiceId)
-{
-    return callModule.refuse("HangupAll");
-}
-
-QJSTATUS_t QJCALL_Dtmf(QUENTA_ServiceId, const char*, uint16_t)
-{
-    return callModule.refuse("Dtmf");
-}
-
-QJSTATUS_t QJCALL_CancelDtmf(QUENTA_ServiceId)
-{
-    return callModule.refuse("CancelDtmf");
-}
-
-QJSTATUS_t QJCALL_Switch(QUENTA_ServiceId, uint8_t)
-{
-    return callModule.refuse("Switch");
-}
-
-QJSTATUS_t QJCALL_Conference(QUENTA_ServiceId)
-{
-    return callModule.refuse("Conference");
-}
-
-QJSTATUS_t QJCALL_AudioConnect(QUENTA_ServiceId)
-{
-    return callModule.refuse("AudioConnect");
-}
-
-QJSTATUS_t QJCALL_AudioDisconnect(QUENTA_ServiceId)
-{
-    return callModule.refuse("AudioDisconnect");
-}
-
-QJSTATUS_t QJCALL_AudioAuthorize(QUENTA_ServiceId, Boolean)
-{
-    return callModule.refuse("AudioAuthorize");
-}
-
-QJSTATUS_t QJCALL_Volume(QUENTA_ServiceId, uint8_t, Boolean)
-{
-    return callModule.refuse("Volume");
-}
-
-QJSTATUS_t QJCALL_CallRequest(QUENTA_ServiceId, int, void*)
-{
-    return callModule.refuse("CallRequest");
-}
-
-QJSTATUS_t QJCALL_ReadCallList(QUENTA_ServiceId, void*)
-{
-    return callModule.refuse("ReadCallList");
-}
-
-QJSTATUS_t QJCALL_ReadCallInfo(QUENTA_ServiceId, uint8_t, void*)
-{
-    return callModule.refuse("ReadCallInfo");
-}
-
-QJSTATUS_t QJCALL_SendIndicatorValue(QUENTA_ServiceId, int, uint16_t)
-{
-    return callModule.refuse("SendIndicatorValue");
+    return QJSTATUS_NOT_SUPPORTED;
 }
 
 } // extern "C"
+} // namespace quenta::call

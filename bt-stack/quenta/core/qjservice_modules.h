@@ -5,40 +5,12 @@
 // created instance is announced with QUENTA_EVENT_SERVICE_CREATED, whose record carries its id.
 // The modules are internal to the library: the application reaches them through QUENTA_ calls.
 
+#include <quenta/qjcallmgr.h>
 #include <quenta/quenta.h>
 
 QJ_EXTERN_C_BEGIN
 
-// Call module: `hfpSupportedFeatures` is the hands-free supported-features bit mask.
-QJSTATUS_t QJCALL_Init(uint32_t hfpSupportedFeatures);
-QJSTATUS_t QJCALL_DeInit(void);
-QJSTATUS_t QJCALL_GetDefaultServiceSettings(void* pSettings);
-QJSTATUS_t QJCALL_ServiceCreate(const void* pSettings, QUENTA_ServiceId* pId, uint64_t context);
-QJSTATUS_t QJCALL_ServiceDelete(QUENTA_ServiceId id);
-QJSTATUS_t QJCALL_ServiceConnInfo(QUENTA_ServiceId id, void* pInfo);
-QJSTATUS_t QJCALL_ServiceDataSend(QUENTA_ServiceId id, uint16_t length, void* pData);
-// The call commands, with the API's arguments.
-QJSTATUS_t QJCALL_Answer(QUENTA_ServiceId id, Boolean releaseActive);
-QJSTATUS_t QJCALL_DialNumber(QUENTA_ServiceId id, const char* number);
-QJSTATUS_t QJCALL_Redial(QUENTA_ServiceId id);
-QJSTATUS_t QJCALL_MemoryDial(QUENTA_ServiceId id, const char* memoryLocation);
-QJSTATUS_t QJCALL_VoiceDial(QUENTA_ServiceId id, uint8_t timeout);
-QJSTATUS_t QJCALL_CancelVoiceDial(QUENTA_ServiceId id);
-QJSTATUS_t QJCALL_Hangup(QUENTA_ServiceId id, uint8_t callId);
-QJSTATUS_t QJCALL_Reject(QUENTA_ServiceId id);
-QJSTATUS_t QJCALL_HangupAll(QUENTA_ServiceId id);
-QJSTATUS_t QJCALL_Dtmf(QUENTA_ServiceId id, const char* number, uint16_t delayMs);
-QJSTATUS_t QJCALL_CancelDtmf(QUENTA_ServiceId id);
-QJSTATUS_t QJCALL_Switch(QUENTA_ServiceId id, uint8_t callId);
-QJSTATUS_t QJCALL_Conference(QUENTA_ServiceId id);
-QJSTATUS_t QJCALL_AudioConnect(QUENTA_ServiceId id);
-QJSTATUS_t QJCALL_AudioDisconnect(QUENTA_ServiceId id);
-QJSTATUS_t QJCALL_AudioAuthorize(QUENTA_ServiceId id, Boolean accept);
-QJSTATUS_t QJCALL_Volume(QUENTA_ServiceId id, uint8_t volume, Boolean speaker);
-QJSTATUS_t QJCALL_CallRequest(QUENTA_ServiceId id, int requestType, void* requestParam);
-QJSTATUS_t QJCALL_ReadCallList(QUENTA_ServiceId id, void* pCallList);
-QJSTATUS_t QJCALL_ReadCallInfo(QUENTA_ServiceId id, uint8_t callId, void* pCallInfo);
-QJSTATUS_t QJCALL_SendIndicatorValue(QUENTA_ServiceId id, int indicator, uint16_t value);
+// Call module: its operations are those of <quenta/qjcallmgr.h>, which take the id's channel.
 
 // Media module. Its audio events to the registry: the service and what the audio did.
 #define QJMEDIA_AUDIO_STARTED 0u

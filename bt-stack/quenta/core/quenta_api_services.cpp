@@ -83,7 +83,7 @@ QJSTATUS_t QUENTA_GetDefaultServiceSettings(void* pSettings, uint32_t service)
     }
     switch (api::familyOf(service)) {
     case Family::Call:
-        return QJCALL_GetDefaultServiceSettings(pSettings);
+        return QJCALL_GetDefaultServiceSettings(static_cast<QJCALL_ServiceSettings*>(pSettings));
     case Family::Media:
         return QJMEDIA_GetDefaultServiceSettings(pSettings);
     case Family::Pim:
@@ -114,7 +114,7 @@ QJSTATUS_t QUENTA_ServiceCreateEx(uint32_t service, const void* pSetting, uint64
     QJSTATUS_t status = QJSTATUS_ERROR;
     switch (api::familyOf(service)) {
     case Family::Call:
-        status = QJCALL_ServiceCreate(pSetting, &id, context);
+        status = QJCALL_ServiceCreate(static_cast<const QJCALL_ServiceSettings*>(pSetting), &id, context);
         api::logCreated("call", status, id);
         return status;
     case Family::Media:
@@ -151,7 +151,7 @@ QJSTATUS_t QUENTA_ServiceDelete(QUENTA_ServiceId id)
     api::traceId("QUENTA_ServiceDelete", id);
     switch (api::familyOf(id.service)) {
     case Family::Call:
-        return QJCALL_ServiceDelete(id);
+        return QJCALL_ServiceDelete(id.id);
     case Family::Media:
         return QJMEDIA_ServiceDelete(id);
     case Family::Pim:
@@ -174,7 +174,7 @@ QJSTATUS_t QUENTA_ServiceConnInfo(QUENTA_ServiceId id, void* pInfo)
     API_TRACE(8, ">> QUENTA_ServiceConnInfo: pInfo = <not printed>");
     switch (api::familyOf(id.service)) {
     case Family::Call:
-        return QJCALL_ServiceConnInfo(id, pInfo);
+        return QJCALL_ServiceConnInfo(id.id, static_cast<QJCALL_ConnInfo*>(pInfo));
     case Family::Media:
         return QJMEDIA_ServiceConnInfo(id, pInfo);
     case Family::Pim:
@@ -200,7 +200,7 @@ QJSTATUS_t QUENTA_ServiceDataSend(QUENTA_ServiceId id, uint16_t dataLength, void
     }
     switch (id.service) {
     case QUENTA_SERVICE_CALL:
-        return QJCALL_ServiceDataSend(id, dataLength, pData);
+        return QJCALL_ServiceDataSend(id.id, dataLength, static_cast<const char*>(pData));
     case QUENTA_SERVICE_SERIAL_PORT:
         return QJSPP_ServiceDataSend(id, dataLength, pData);
     case QUENTA_SERVICE_CALL_GW:

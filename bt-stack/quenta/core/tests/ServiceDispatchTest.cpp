@@ -1,7 +1,8 @@
-// The service calls of the API, by service type: which module each type reaches and what the
-// modules answer while they have no service channels; the start and stop of the modules with the
-// library.
+// The service calls of the API, by service type: which module each type reaches, what the
+// modules answer while they have no service channels, and the call module's answers; the start
+// and stop of the modules with the library.
 
+#include <quenta/qjcallmgr.h>
 #include <quenta/qjosal_heap.h>
 
 #include "bt-stack/testing/PhoneFixture.h"
@@ -32,7 +33,6 @@ struct Row {
 // With the library started. A module without channels refuses every instance; a release that
 // is not the module's frees the block as every other event's block.
 const Row kStarted[] = {
-    {QUENTA_SERVICE_CALL, ERR, ERR, ERR, ERR, ERR, OK, false},
     {QUENTA_SERVICE_MEDIA_AUDIO, ERR, ERR, ERR, ERR, ERR, OK, false},
     {QUENTA_SERVICE_PIM, ERR, ERR, ERR, ERR, ERR, ERR, false},
     {QUENTA_SERVICE_MESSAGE, ERR, ERR, ERR, ERR, ERR, ERR, false},
@@ -138,7 +138,7 @@ const std::vector<std::pair<const char*, std::function<QJSTATUS_t(QUENTA_Service
     return all;
 }
 
-TEST_F(ServiceDispatch, CallFunctionsNeedACallServiceAndTheCallModuleRefusesThemWithoutChannels)
+TEST_F(ServiceDispatch, CallFunctionsNeedACallServiceAndTheCallModuleRefusesThemWithoutAChannel)
 {
     const QUENTA_ServiceId call{0, QUENTA_SERVICE_CALL};
     const QUENTA_ServiceId media{0, QUENTA_SERVICE_MEDIA_AUDIO};
@@ -156,6 +156,22 @@ TEST_F(ServiceDispatch, CallFunctionsNeedACallServiceAndTheCallModuleRefusesThem
     }
     EXPECT_EQ(QUENTA_CallResponseAndHold(call, 1), NSUP);
     EXPECT_EQ(QUENTA_CallResponseAndHold(media, 1), ERR);
+}
+
+TEST_F(ServiceDispatch, TheCallTypeReachesTheCallModule)
+{
+    start();
+    QJCALL_ServiceSettings settings{};
+    ASSERT_EQ(QUENTA_GetDefaultServiceSettings(&settings, QUENTA_SERVICE_CALL), OK);
+    EXPECT_EQ(settings.disableNrec, 1);
+    ASSERT_EQ(QUENTA_ServiceCreateEx(QUENTA_SERVICE_CALL, &settings, 77), OK);
+    ASSERT_TRUE(waitForEvent(QUENTA_EVENT_SERVICE_CREATED));
+    const QUENTA_ServiceId id{0, QUENTA_SERVICE_CALL};  // the first free channel
+    QJCALL_ConnInfo info{};
+    EXPECT_EQ(QUENTA_ServiceConnInfo(id, &info), QJSTATUS_NO_CONNECTION);
+    EXPECT_EQ(QUENTA_ServiceDelete(id), OK);
+    ASSERT_TRUE(waitForEvent(QUENTA_EVENT_SERVICE_DELETED));
+    EXPECT_EQ(QUENTA_ServiceDelete(id), ERR) << "the channel is free again";
 }
 
 TEST_F(ServiceDispatch, DefaultSettingsRefuseAMissingRecord)
@@ -177,7 +193,8 @@ TEST_F(ServiceDispatch, BeforeTheStartOnlyTheCallsWithoutStateCheckReachTheModul
     const QUENTA_ServiceId call{0, QUENTA_SERVICE_CALL};
     EXPECT_EQ(QUENTA_ServiceCreate(QUENTA_SERVICE_CALL, settings), ERR);
     EXPECT_EQ(QUENTA_ServiceCreate(QUENTA_SERVICE_HID, settings), ERR);
-    EXPECT_EQ(QUENTA_GetDefaultServiceSettings(settings, QUENTA_SERVICE_CALL), ERR);
+    QJCALL_ServiceSettings callSettings{};
+    EXPECT_EQ(QUENTA_GetDefaultServiceSettings(&callSettings, QUENTA_SERVICE_CALL), ERR);
     EXPECT_EQ(QUENTA_ServiceDataSend(call, sizeof data, data), ERR);
     EXPECT_EQ(QUENTA_ServiceDelete({0, QUENTA_SERVICE_HID}), NSUP);
     EXPECT_EQ(QUENTA_ServiceConnInfo(call, data), ERR);
@@ -199,7 +216,7 @@ TEST_F(ServiceDispatch, ModulesStartWithTheLibraryAndStopWithIt)
         recorder().log.clear();
     }
     start();
-    EXPECT_TRUE(logged("QJCALL started without service channels"));
+    EXPECT_TRUE(logged("Hands-free supported features 0x3ff"));
     EXPECT_TRUE(logged("QJSPP started without service channels"));
 }
 

@@ -1,0 +1,765 @@
+// What the call service does with the phone's HF events (in the kit's callback context) and with
+// the SCO manager's callbacks: the connection's set-up and clean-up, the audio link, the call
+// list, indicators, AT results and the completion of the pending command.
+
+#include <quenta/qjtime.h>
+#include <quenta/qjutils.h>
+
+#include "quenta/core/qjcallmgr_internal.h"
+#include "quenta/core/qjcheck.h"
+
+#include <cstring>
+
+namespace quenta::call {
+namespace {
+
+struct Pending {
+    uint32_t external = kFidNone;
+    uint32_t internal = 0;
+    uint32_t audio = kFidNone;
+};
+
+Pending classify(Channel* channel)
+{
+    Pending p;
+    lockV();
+    if (const Command* c = channel->pendingCommand) {
+        if (c->functionType == kExtPending) {
+            p.external = c->functionId;
+        } else if (c->functionType == kIntPending) {
+            p.internal = c->functionId;
+        }
+    }
+    if (const Command* a = channel->pPendingAudioCmd) {
+        if (a->functionId >= QJCALL_FID_AUDIO_CONNECT && a->functionId <= QJCALL_FID_AUDIO_AUTHORIZE) {
+            p.audio = a->functionId;
+        }
+    }
+    unlockV();
+    return p;
+}
+
+QJSTATUS_t disconnectReason(uint16_t reason)
+{
+    if (reason <= 1) return QJSTATUS_OK;
+    if (reason == 2) return QJSTATUS_REMOTE_TIMEOUT;
+    if (reason == 3) return QJSTATUS_NO_CONNECTION;
+    if (reason == 4 || reason == 5 || reason == 67 || (reason >= 129 && reason <= 133)) return QJSTATUS_NOT_ALLOWED;
+    if (reason == 66 || reason == 255) return QJSTATUS_NOT_SUPPORTED;
+    if (reason == 68) return QJSTATUS_OS_ERROR;
+    return QJSTATUS_ERROR;
+}
+
+uint8_t remote7(const HfCallbackParms* e, uint8_t out[7])
+{
+    std::memcpy(out, e->addr.addr, 6);
+    out[6] = e->addrType;
+    return 0;
+}
+
+void serviceConnected(Channel* channel, const HfCallbackParms* e, const Pending& p)
+{
+    CALL_LOG(6, "Service Connected, channel %d", channel->idService.id);
+    lockV();
+    channel->connInfo.initiatedLocally = p.external == QJCALL_FID_CONNECT ? 1 : 0;
+    channel->connInfo.spare = 0;
+    channel->connInfo.id.service = QUENTA_SERVICE_CALL;
+    channel->connInfo.remoteService = 2;
+    std::memcpy(channel->connInfo.address, e->addr.addr, 6);
+    channel->connInfo.addressType = e->addrType;
+    std::memset(channel->connInfo.uuids, 0, sizeof channel->connInfo.uuids);
+    if (channel->serviceState <= 1) {
+        channel->serviceState = 3;
+    }
+    unlockV();
+    sendDevice(channel, QUENTA_EVENT_SERVICE_CONNECTED, p.external, e->addr.addr, e->addrType);
+    channel->agVersion = HF_ProfileVersion(&channel->hfChannel) & 0xFFFF;
+    channel->agFeatures = HF_GatewayFeatures(&channel->hfChannel);
+    channel->agHoldFeatures = HF_GatewayHoldFeatures(&channel->hfChannel) & 0xFF;
+    channel->codecNegotiationSupported = (channel->agFeatures & 0x200u) != 0 ? 1 : 0;
+    uint8_t remote[7];
+    remote7(e, remote);
+    QJSCOMGR_ServiceConnected(&channel->scoHandler, remote, channel->codecNegotiationSupported);
+    if (p.external == QJCALL_FID_CONNECT) {
+        resetAndFreePendingCmd(channel);
+    }
+    if (QJSCOMGR_IsScoActive(&channel->scoHandler)) {
+        sendDevice(channel, QUENTA_EVENT_AUDIO_CONNECTED, kFidNone, channel->connInfo.address,
+                   channel->connInfo.addressType);
+    }
+    generateServiceUpdated(channel, 15, channel->agVersion);
+    struct Step {
+        uint32_t fid;
+        int32_t offset;
+    };
+    for (const Step& s : {Step{kIntClip, 0}, Step{kIntNrec, 20}, Step{kIntClcc, 500}, Step{kIntCcwa, 600},
+                          Step{kIntCmee, 700}, Step{kIntCharsetQuery, 900}}) {
+        if (s.fid == kIntNrec && !channel->disableNrec) {
+            continue;
+        }
+        QJ_CHECK(kModule, postCommand(channel, kIntPending, s.fid, s.offset, nullptr) == QJSTATUS_OK, "post set-up");
+    }
+}
+
+void serviceDisconnected(Channel* channel, const HfCallbackParms* e, const Pending& p)
+{
+    CALL_LOG(6, "Service Disconnected, channel %d", channel->idService.id);
+    QJCALL_DisconnectInfo info{};
+    info.id = channel->idService;
+    info.reason = disconnectReason(e->discReason);
+    info.hciError = e->discReason == 3 ? e->errCode : 0;
+    info.discReason = e->discReason;
+    std::memcpy(info.address, e->addr.addr, 6);
+    info.addressType = e->addrType;
+    CALL_LOG(6, "Service Disconnected - channel %d, reason %d status %d HCI %d", channel->idService.id, e->discReason,
+             e->status, info.hciError);
+    QJSCOMGR_ServiceDisconnected(&channel->scoHandler);
+    const uint32_t fid = p.external == QJCALL_FID_CONNECT || p.external == QJCALL_FID_DISCONNECT ? p.external : kFidNone;
+    channel->agVersion = 0;
+    channel->agFeatures = 0;
+    channel->agFeaturesReceived = 0;
+    channel->agHoldFeatures = 0;
+    flushCmdList(channel);
+    QJ_CHECK(kModule, postCommand(channel, kInstant, kIeResetPending, 0, nullptr) == QJSTATUS_OK, "post reset");
+    lockV();
+    const uint32_t previous = channel->callState;
+    channel->callState = 0;
+    resetCallLists(channel);
+    channel->lastCallState = 0;
+    channel->lastNumberOfCalls = 0;
+    channel->lastMultiparty = 0;
+    channel->hangupAllStep = 0;
+    channel->operatorQueryStep = 0;
+    channel->codecNegotiated = 0;
+    channel->vrActivationPending = 0;
+    channel->dtmfCancel = 0;
+    channel->dtmfDigits[0] = '\0';
+    channel->dialledNumber[0] = '\0';
+    const bool vr = channel->vrActive != 0;
+    channel->vrActive = 0;
+    unlockV();
+    if (previous != 0) {
+        generateServiceUpdated(channel, QUENTA_UPDATE_HF_STATE, 255);
+        generateServiceUpdated(channel, QUENTA_UPDATE_HF_CALL_LIST_CHANGE, 255);
+    }
+    if (vr) {
+        generateServiceUpdated(channel, 7, 255);
+    }
+    generateEvent(channel, QUENTA_EVENT_SERVICE_DISCONNECTED, fid, &info, sizeof info);
+    deactivateExtraCallStatusReq(channel);
+}
+
+void audioConnectionRequest(Channel* channel, const Pending& p)
+{
+    QJSCOMGR_SetScoAuthorizePending(&channel->scoHandler);
+    QJSCOMGR_RequestParams params{};
+    if (!channel->codecNegotiationSupported || channel->codecNegotiated) {
+        if (channel->appAuthorisesAudio && p.audio != QJCALL_FID_AUDIO_CONNECT) {
+            generateEvent(channel, QUENTA_EVENT_AUDIO_CONNECT_REQUEST, kFidNone, &channel->idService,
+                          sizeof channel->idService);
+            return;
+        }
+        params.authorize.rejectFlag = 0;
+        params.authorize.codecId = channel->hfChannel.codecId;
+        postAudioRequest(channel, QJCALL_FID_AUDIO_AUTHORIZE, 1, &params);
+        return;
+    }
+    params.authorize.rejectFlag = 14;
+    params.authorize.codecId = QJSCOMGR_CODEC_CVSD;
+    postAudioRequest(channel, QJCALL_FID_AUDIO_AUTHORIZE, 1, &params);
+    CALL_LOG(4, "Audio connection request rejected, codec shall be selected before establishing SCO!");
+}
+
+void audioConnected(Channel* channel, const HfCallbackParms* e, const Pending& p)
+{
+    uint8_t remote[7];
+    remote7(e, remote);
+    QJSCOMGR_ServiceAudioConnected(&channel->scoHandler, e->scoHandle, remote, e->status);
+    const uint32_t audio = p.audio;
+    if (e->status != 0) {
+        CALL_LOG(6, "Audio Connection Failed, status: %d", e->status);
+        if (audio == QJCALL_FID_AUDIO_CONNECT || audio == QJCALL_FID_AUDIO_AUTHORIZE) {
+            generateFunctionComplete(channel, audio, QJSTATUS_ERROR);
+            resetAndFreeAudioPendingCmd(channel);
+        }
+        if (!channel->codecNegotiationSupported || channel->codecNegotiated) {
+            sendDevice(channel, QUENTA_EVENT_AUDIO_DISCONNECTED, audio, e->addr.addr, e->addrType);
+        }
+        return;
+    }
+    if (channel->vrActivationPending) {
+        channel->vrActivationPending = 0;
+        channel->vrActive = 1;
+        generateServiceUpdated(channel, 6, 255);
+    }
+    CALL_LOG(6, "Audio Connected");
+    if (audio == QJCALL_FID_AUDIO_CONNECT || audio == QJCALL_FID_AUDIO_AUTHORIZE) {
+        generateFunctionComplete(channel, audio, QJSTATUS_OK);
+        resetAndFreeAudioPendingCmd(channel);
+    }
+    if (connected(channel)) {
+        sendDevice(channel, QUENTA_EVENT_AUDIO_CONNECTED, audio, channel->connInfo.address,
+                   channel->connInfo.addressType);
+    }
+}
+
+void audioDisconnected(Channel* channel, const HfCallbackParms* e, const Pending& p)
+{
+    uint8_t remote[7];
+    remote7(e, remote);
+    lockV();
+    const Command* pending = channel->pPendingAudioCmd;
+    const bool ownDisconnect = pending != nullptr && pending->functionId == QJCALL_FID_AUDIO_DISCONNECT;
+    const uint32_t recorded = ownDisconnect ? pending->inData.recordedType : 0;
+    unlockV();
+    if (ownDisconnect) {
+        QJSCOMGR_StartScoRequest(&channel->scoHandler, QJCALL_FID_AUDIO_DISCONNECT, recorded, nullptr);
+    }
+    QJSCOMGR_ServiceAudioDisconnected(&channel->scoHandler, remote, e->status);
+    if (channel->vrActive) {
+        channel->vrActive = 0;
+        generateServiceUpdated(channel, 7, 255);
+    }
+    if (ownDisconnect) {
+        generateFunctionComplete(channel, QJCALL_FID_AUDIO_DISCONNECT, QJSTATUS_OK);
+        resetAndFreeAudioPendingCmd(channel);
+    } else if (p.audio == QJCALL_FID_AUDIO_CONNECT || p.audio == QJCALL_FID_AUDIO_AUTHORIZE) {
+        generateFunctionComplete(channel, p.audio, QJSTATUS_ERROR);
+        resetAndFreeAudioPendingCmd(channel);
+    }
+    CALL_LOG(6, "Audio Connection Disconnected");
+    sendDevice(channel, QUENTA_EVENT_AUDIO_DISCONNECTED, ownDisconnect ? QJCALL_FID_AUDIO_DISCONNECT : p.audio,
+               channel->connInfo.address, channel->connInfo.addressType);
+}
+
+// Whether the `length` bytes at `text` hold `word` at `at`.
+bool matchAt(const char* text, uint16_t length, uint16_t at, const char* word)
+{
+    const size_t n = std::strlen(word);
+    return at + n <= length && std::memcmp(text + at, word, n) == 0;
+}
+
+// The first place of `word` within the `length` bytes, or -1.
+int find(const char* text, uint16_t length, const char* word)
+{
+    const size_t n = std::strlen(word);
+    for (size_t i = 0; i + n <= length; ++i) {
+        if (std::memcmp(text + i, word, n) == 0) {
+            return static_cast<int>(i);
+        }
+    }
+    return -1;
+}
+
+void parseCharsets(Channel* channel, const char* text, uint16_t length)
+{
+    uint32_t sets = 0;
+    uint16_t utf8 = 0;
+    for (uint16_t i = 1; i < length; ++i) {
+        if (text[i] == '\r' && i > 3) {
+            break;
+        }
+        if (text[i - 1] != '"') {
+            continue;
+        }
+        if (matchAt(text, length, i, "GSM\"")) sets |= 0x20;
+        if (matchAt(text, length, i, "UCS2\"")) sets |= 0x40;
+        if (matchAt(text, length, i, "UTF-8\"")) sets |= 0x02;
+        if (matchAt(text, length, i, "UTF8\"")) {
+            sets |= 0x02;
+            utf8 = 1;
+        }
+        if (matchAt(text, length, i, "8859-1\"")) sets |= 0x10;
+        if (matchAt(text, length, i, "ASCII\"")) sets |= 0x01;
+    }
+    CALL_LOG(7, "callCharset %d", sets);
+    channel->supportedCharsets = sets;
+    channel->utf8WrittenUtf8 = utf8;
+    channel->currentCharset = 0x20;
+    QJ_CHECK(kModule, postCommand(channel, kIntPending, kIntCharsetSelect, 0, nullptr) == QJSTATUS_OK, "post CSCS");
+}
+
+void atResult(Channel* channel, const HfCallbackParms* e, const Pending& p)
+{
+    const HfAtResultParms* r = e->p.atResult;
+    if (r == nullptr || r->text == nullptr) {
+        return;
+    }
+    CALL_LOG(8, "HF_EVENT_AT_RESULT_DATA, %d", e->status);
+    if (p.internal == kIntCharsetQuery) {
+        parseCharsets(channel, r->text, r->length);
+        return;
+    }
+    if (p.external == QJCALL_FID_CALL_REQUEST) {
+        lockV();
+        const uint32_t type = channel->pendingCommand != nullptr ? channel->pendingCommand->inData.request.type : 0;
+        unlockV();
+        CALL_LOG(7, "Received HF_EVENT_AT_RESULT_DATA for outstanding CallRequest, request type %d", type);
+        static const char* const prefixes[] = {"", "", "CGMR:", "CGMM:", "CGMI:", "CGSN:", "CREG:", "CEER:"};
+        const char* prefix = type < 8 ? prefixes[type] : "";
+        if (type < 2 || type > 7) {
+            CALL_LOG(7, "Unknown event");
+            prefix = ":";
+        }
+        const int at = find(r->text, r->length, prefix);
+        if (at >= 0) {
+            const uint16_t from = static_cast<uint16_t>(at + std::strlen(prefix));
+            sendCallRequestServiceData(channel, type, r->text + from, static_cast<uint16_t>(r->length - from));
+        } else if (type == 6 || type == 7) {
+            CALL_LOG(7, "Failed to validate AT command response");
+        } else {
+            sendCallRequestServiceData(channel, type, r->text, r->length);
+        }
+        return;
+    }
+    if (p.external == QJCALL_FID_DATA_SEND ||
+        (channel->serviceState != 2 && channel->serviceState != 4 && channel->forwardAtData)) {
+        handleServiceDataSendResult(channel, r->text, r->length);
+    }
+}
+
+void finish(Channel* channel, uint32_t fid, BtStatus status)
+{
+    resetAndFreePendingCmd(channel);
+    if (connected(channel)) {
+        generateFunctionComplete(channel, fid,
+                                 status == 0 ? QJSTATUS_OK : status == 16 ? QJSTATUS_REMOTE_TIMEOUT
+                                                                          : QJSTATUS_REMOTE_FAILURE);
+    }
+}
+
+void commandComplete(Channel* channel, const HfCallbackParms* e, const Pending& p)
+{
+    const HfCommandDoneParms* done = e->p.done;
+    if (done == nullptr) {
+        return;
+    }
+    if (done->type == HF_COMMAND_REGISTER_CODECS) {
+        lockV();
+        const bool registering = channel->pPendingAudioCmd != nullptr &&
+                                 channel->pPendingAudioCmd->functionId == QJSCOMGR_FID_CallRegisterCodecs;
+        unlockV();
+        if (registering) {
+            resetAndFreeAudioPendingCmd(channel);
+        }
+        return;
+    }
+    if (done->command != channel->pHfCommand) {
+        CALL_LOG(4, "Unexpected Channel");
+        return;
+    }
+    lockV();
+    Command* pending = channel->pendingCommand;
+    unlockV();
+    if (pending == nullptr) {
+        CALL_LOG(4, "Unexpected Command Completed, command->type: %d", done->type);
+        return;
+    }
+    const bool failed = e->status == BT_STATUS_FAILED;
+    if (failed) {
+        CALL_LOG(7, "Command Complete with status: Failed, Extended error: %d", done->extErr);
+        if (pending->functionType == kExtPending) {
+            generateServiceUpdated(channel, 21, done->extErr);
+        }
+    }
+    if (pending->functionType == kIntPending) {
+        CALL_LOG(7, "Command Complete, Internal PD: 0x%02X", pending->functionId);
+        if (pending->functionId == kIntCharsetSelect) {
+            if (failed) {
+                CALL_LOG(7, "Phone doesn't accept Charset that it has reported as supported, %d",
+                         channel->requestedCharset);
+            } else {
+                CALL_LOG(7, "Charset success %d", channel->requestedCharset);
+                channel->currentCharset = channel->requestedCharset;
+            }
+        }
+        resetAndFreePendingCmd(channel);
+        return;
+    }
+    if (pending->functionType != kExtPending) {
+        CALL_LOG(3, "Command complete incorrect functionType: %d", pending->functionType);
+        return;
+    }
+    CALL_LOG(7, "Command Complete, External PD: 0x%02X", p.external);
+    switch (pending->functionId) {
+    case QJCALL_FID_SWITCH:
+        if (!failed) {
+            QJ_CHECK(kModule, postCommand(channel, kIntPending, kIntClcc, 1000, nullptr) == QJSTATUS_OK, "post CLCC");
+        }
+        break;
+    case QJCALL_FID_HANGUP_ALL:
+        if (channel->hangupAllStep != 0 && !failed) {
+            QJ_CHECK(kModule, postCommand(channel, kInstant, kIeHangupAllStep, 0, nullptr) == QJSTATUS_OK, "post step");
+            return;
+        }
+        channel->hangupAllStep = 0;
+        break;
+    case QJCALL_FID_CALL_REQUEST:
+        if (pending->inData.request.type == 0) {
+            CALL_LOG(7, "HF Command Complete received for CallRequest for Operator.");
+            if (channel->operatorQueryStep != 0 && !failed) {
+                QJ_CHECK(kModule, postCommand(channel, kInstant, kIeQueryOperator, 0, nullptr) == QJSTATUS_OK,
+                         "post COPS?");
+                return;
+            }
+            channel->operatorQueryStep = 0;
+        }
+        break;
+    case QJCALL_FID_DTMF:
+        if (!failed) {
+            resetAndFreePendingCmd(channel);
+            QJ_CHECK(kModule,
+                     postCommand(channel, kExtPending, QJCALL_FID_DTMF, channel->callDtmfDelayMs, nullptr) ==
+                         QJSTATUS_OK,
+                     "post DTMF");
+            return;
+        }
+        lockV();
+        channel->dtmfDigits[0] = '\0';
+        if (channel->dtmfCancel) {
+            channel->dtmfCancel = 0;
+            pending->functionId = QJCALL_FID_CANCEL_DTMF;
+        }
+        unlockV();
+        break;
+    case QJCALL_FID_VOICE_DIAL:
+        if (!failed && QJSCOMGR_IsScoActive(&channel->scoHandler) && !channel->vrActive) {
+            channel->vrActive = 1;
+            channel->vrActivationPending = 0;
+            generateServiceUpdated(channel, 6, 255);
+        } else if (failed) {
+            channel->vrActivationPending = 0;
+        }
+        break;
+    case QJCALL_FID_CANCEL_VOICE_DIAL:
+        if (!failed && channel->vrActive) {
+            channel->vrActive = 0;
+            generateServiceUpdated(channel, 7, 255);
+        }
+        break;
+    default:
+        break;
+    }
+    finish(channel, pending->functionId, e->status);
+}
+
+void textEvent(Channel* channel, const HfCallbackParms* e, const Pending& p, uint32_t type, size_t limit)
+{
+    if (e->p.text == nullptr) {
+        return;
+    }
+    const uint16_t length = static_cast<uint16_t>(strnlen(e->p.text, limit));
+    if (p.external == QJCALL_FID_CALL_REQUEST) {
+        sendCallRequestServiceData(channel, type, e->p.text, static_cast<uint16_t>(length + 1));
+    } else if (p.external == QJCALL_FID_DATA_SEND || channel->forwardAtData) {
+        handleServiceDataSendResult(channel, e->p.text, length);
+    }
+}
+
+uint32_t atMost(uint32_t value, uint32_t limit)
+{
+    return value > limit ? limit : value;
+}
+
+} // namespace
+
+void hfCallback(HfChannel* hfChannel, const HfCallbackParms* e)
+{
+    if (!QJ_CHECK(kModule, hfChannel != nullptr && e != nullptr, "hfChannel && event")) {
+        return;
+    }
+    Channel* channel = nullptr;
+    for (Channel& c : channels) {
+        if (&c.hfChannel == hfChannel) {
+            channel = &c;
+        }
+    }
+    if (channel == nullptr) {
+        CALL_LOG(4, "Could not find channel!");
+        return;
+    }
+    CALL_LOG(7, "%d, channel %d", e->event, channel->idService.id);
+    const Pending p = classify(channel);
+    if (e->event > 54) {
+        return;
+    }
+    switch (e->event) {
+    case HF_EVENT_SERVICE_CONNECT_REQ:
+        CALL_LOG(6, "Service Connect Requested, channel %d", channel->idService.id);
+        QJSCOMGR_ServiceConnectionRequested(&channel->scoHandler);
+        HF_ConnectionRsp(hfChannel, TRUE, &e->addr);
+        break;
+    case HF_EVENT_SERVICE_CONNECTED:
+        serviceConnected(channel, e, p);
+        break;
+    case HF_EVENT_SERVICE_DISCONNECTED:
+        serviceDisconnected(channel, e, p);
+        break;
+    case HF_EVENT_AUDIO_CONNECT_REQ:
+        audioConnectionRequest(channel, p);
+        break;
+    case HF_EVENT_AUDIO_CONNECTED:
+        audioConnected(channel, e, p);
+        break;
+    case HF_EVENT_AUDIO_DISCONNECTED:
+        audioDisconnected(channel, e, p);
+        break;
+    case HF_EVENT_GATEWAY_FEATURES:
+        if (!channel->agFeaturesReceived) {
+            channel->agFeaturesReceived = 1;
+            channel->agFeatures = e->p.value;
+            generateServiceUpdated(channel, 16, e->p.value);
+        }
+        break;
+    case HF_EVENT_GW_HOLD_FEATURES:
+        channel->agHoldFeatures = e->p.value & 0xFF;
+        generateServiceUpdated(channel, 17, channel->agHoldFeatures);
+        break;
+    case HF_EVENT_CALL_STATE:
+        if (e->p.callState != nullptr) {
+            parseCallState(channel, *e->p.callState);
+        }
+        deactivateExtraCallStatusReq(channel);
+        break;
+    case HF_EVENT_CALLER_ID:
+        if (e->p.callerId != nullptr) {
+            parseCallerId(channel, *e->p.callerId);
+        }
+        break;
+    case HF_EVENT_CALL_LISTING_ENABLED:
+        channel->agFeatures |= 0x040u;
+        break;
+    case HF_EVENT_SERVICE_IND:
+        generateServiceUpdated(channel, 0, e->p.value != 0 ? 1 : 0);
+        break;
+    case HF_EVENT_BATTERY_IND:
+        generateServiceUpdated(channel, 3, atMost(e->p.value, 5));
+        break;
+    case HF_EVENT_SIGNAL_IND:
+        generateServiceUpdated(channel, 1, atMost(e->p.value, 5));
+        break;
+    case HF_EVENT_ROAM_IND:
+        generateServiceUpdated(channel, 2, e->p.value != 0 ? 1 : 0);
+        break;
+    case HF_EVENT_VOICE_REC_STATE:
+        channel->vrActivationPending = 0;
+        if (e->p.voiceRec == nullptr) {
+            break;
+        }
+        if (e->p.voiceRec->state == 0) {
+            if (channel->vrActive) {
+                channel->vrActive = 0;
+                generateServiceUpdated(channel, 7, 255);
+            }
+        } else if (channel->vrActive) {
+            generateServiceUpdated(channel, 23, e->p.voiceRec->subState);
+        } else {
+            channel->vrActive = 1;
+            generateServiceUpdated(channel, 6, 255);
+        }
+        break;
+    case HF_EVENT_SPEAKER_VOLUME:
+        setOutputVolume(channel, atMost(e->p.value, 15));
+        generateServiceUpdated(channel, 11, atMost(e->p.value, 15));
+        break;
+    case HF_EVENT_MIC_VOLUME:
+        generateServiceUpdated(channel, 12, atMost(e->p.value, 15));
+        break;
+    case HF_EVENT_IN_BAND_RING:
+        generateServiceUpdated(channel, e->p.value != 0 ? 8 : 9, 255);
+        break;
+    case HF_EVENT_NETWORK_OPERATOR:
+        textEvent(channel, e, p, 0, 31);
+        break;
+    case HF_EVENT_SUBSCRIBER_NUMBER:
+        textEvent(channel, e, p, 1, 42);
+        break;
+    case HF_EVENT_NO_CARRIER:
+    case HF_EVENT_BUSY:
+    case HF_EVENT_NO_ANSWER:
+    case HF_EVENT_DELAYED:
+    case HF_EVENT_BLACKLISTED:
+        generateServiceUpdated(channel, 22, e->event - HF_EVENT_NO_CARRIER);
+        break;
+    case HF_EVENT_AT_RESULT_DATA:
+        atResult(channel, e, p);
+        break;
+    case HF_EVENT_COMMAND_COMPLETE:
+        commandComplete(channel, e, p);
+        break;
+    case HF_EVENT_SELECTED_CODEC_IND: {
+        CALL_LOG(6, "Negotiated codec: %d", e->p.codec);
+        if (e->p.codec == QJSCOMGR_CODEC_CVSD || e->p.codec == QJSCOMGR_CODEC_MSBC) {
+            QJSCOMGR_RequestParams params{};
+            params.codecNegotiate.codecId = e->p.codec;
+            params.codecNegotiate.connectionHandle = channel->hfChannel.hciHandle;
+            QJSCOMGR_PostScoRequest(&channel->scoHandler, QJSCOMGR_FID_CallCodecNegotiate, 1, &params);
+        } else {
+            // The phone's choice is its data: an error line, not a broken invariant.
+            CALL_LOG(3, "Unsupported codec %d", e->p.codec);
+        }
+        break;
+    }
+    case HF_EVENT_GW_HF_INDICATORS:
+        if (e->p.indicators != nullptr) {
+            for (uint8_t i = 0; i < e->p.indicators->count && i < 8; ++i) {
+                generateServiceUpdated(channel, 19, e->p.indicators->ids[i]);
+            }
+        }
+        break;
+    case HF_EVENT_GW_HF_INDICATOR_STATE:
+        if (e->p.indicatorState != nullptr) {
+            if (e->p.indicatorState->indicator == 1) {
+                generateServiceUpdated(channel, 20, e->p.indicatorState->state);
+            } else {
+                CALL_LOG(4, "Unsupported HF AG Indicator: %d", e->p.indicatorState->indicator);
+            }
+        }
+        break;
+    case HF_EVENT_CALLER_ID_COMPLETE:
+        lockV();
+        channel->listingComplete = 1;
+        unlockV();
+        triggerEventCallState(channel);
+        break;
+    case HF_EVENT_GW_VALUE_53:
+    case HF_EVENT_GW_VALUE_54:
+        generateServiceUpdated(channel, e->event == HF_EVENT_GW_VALUE_53 ? 4 : 5, e->p.value & 0xFF);
+        break;
+    default:
+        break;
+    }
+    if (e->event == HF_EVENT_AUDIO_CONNECTED || e->event == HF_EVENT_AUDIO_DISCONNECTED ||
+        e->event == HF_EVENT_COMMAND_COMPLETE) {
+        runCmdList(channel, 0);
+    }
+}
+
+void scoAudioHandlerCallback(QJSCOMGR_Handler* handler, uint32_t event, const QJSCOMGR_CbStatus* status)
+{
+    if (handler == nullptr || status == nullptr) {
+        CALL_LOG(3, "Undefined SCO handler");
+        return;
+    }
+    const uint8_t id = handler->serviceId.id;
+    CALL_LOG(8, "Sco audio event handled: %d. Status: %d, ServiceId: %d, FunctionId: %d", event, status->status, id,
+             status->functionId);
+    if (!QJ_CHECK(kModule, id < QJCALL_NUMBER_OF_CHANNELS, "channel < QJCALL_NUMBER_OF_CHANNELS")) {
+        return;
+    }
+    Channel* channel = &channels[id];
+    const uint32_t fid = status->functionId;
+    const bool external = status->functionSrc == 0;
+    if (event == QJSCOMGR_EVENT_REQUEST_SCHEDULED) {
+        const uint32_t type = external ? kExtAudio : kIntAudio;
+        CommandParams params{};
+        QJSTATUS_t posted = QJSTATUS_OK;
+        if (fid == QJCALL_FID_AUDIO_CONNECT) {
+            params.codecId = status->reqCbData.connect.codecId;
+            posted = postCommand(channel, type, fid, 0, &params);
+        } else if (fid == QJCALL_FID_AUDIO_DISCONNECT) {
+            posted = postCommand(channel, type, fid, 0, nullptr);
+        } else if (fid == QJCALL_FID_AUDIO_AUTHORIZE) {
+            if (status->functionSrc == 1) {
+                QJSCOMGR_RequestParams start{};
+                start.authorize.rejectFlag = status->reqCbData.authorize.rejectReason;
+                start.authorize.codecId = status->reqCbData.authorize.codecId;
+                start.authorize.scoHandle = channel->hfChannel.hciHandle;
+                QJSCOMGR_StartScoRequest(handler, fid, 1, &start);
+                return;
+            }
+            params.authorize.accept = status->reqCbData.authorize.rejectReason == 0 ? 1 : 0;
+            params.authorize.codecId = status->reqCbData.authorize.codecId;
+            posted = postCommand(channel, type, fid, 0, &params);
+        } else {
+            QJ_CHECK(kModule, false, "functionId 128 to 130");
+            return;
+        }
+        if (posted != QJSTATUS_OK) {
+            QJSCOMGR_StartScoRequestFailed(handler, fid, posted);
+        }
+        return;
+    }
+    if (event == QJSCOMGR_EVENT_REGISTER_CODECS) {
+        CALL_LOG(8, "Codec fallback event, Last codec set by HW is: %d", handler->negotiatedCodecId);
+        CALL_LOG(8, "Codec fallback event, Number of registered codecs: %d", status->reqCbData.registerCodecs.number);
+        CommandParams params{};
+        params.codecs.number = status->reqCbData.registerCodecs.number;
+        params.codecs.codecIds[0] = status->reqCbData.registerCodecs.codecIds[0];
+        params.codecs.codecIds[1] = status->reqCbData.registerCodecs.codecIds[1];
+        const QJSTATUS_t posted = postCommand(channel, kIntAudio, QJSCOMGR_FID_CallRegisterCodecs, 0, &params);
+        if (posted != QJSTATUS_OK) {
+            CALL_LOG(8, "Codec fallback event, Unable to post register codecs command: %d", posted);
+        }
+        return;
+    }
+    switch (fid) {
+    case QJCALL_FID_AUDIO_AUTHORIZE:
+        if (status->status == 6) {
+            break;
+        }
+        if (status->reqCbData.authorize.rejectReason == 0) {
+            QJSCOMGR_AudioIsBringUp(handler);
+            const BtStatus kit = HF_AcceptAudioLink(&channel->hfChannel, 0);
+            CALL_LOG(8, "Codec authorize complete");
+            generateServiceUpdated(channel, 18, handler->selectedCodecId);
+            CALL_LOG(7, "%s audio link (status %d)", "Accepted", kit);
+        } else {
+            const BtStatus kit = HF_AcceptAudioLink(&channel->hfChannel, QJSCOMGR_REJECT_LIMITED_RESOURCES);
+            CALL_LOG(7, "%s audio link (status %d)", "Denied", kit);
+        }
+        break;
+    case QJCALL_FID_AUDIO_CONNECT:
+        if (status->status == 0) {
+            if (QJSCOMGR_IsScoActive(handler)) {
+                resetAndFreeAudioPendingCmd(channel);
+                break;
+            }
+            if (QJSCOMGR_IsScoAuthorizePending(handler)) {
+                break;
+            }
+            const BtStatus kit = HF_CreateAudioLink(&channel->hfChannel);
+            if (kit == BT_STATUS_PENDING) {
+                if (channel->codecNegotiationSupported) {
+                    QJTIME_TimerStart(channel->pendingAudioTimer, id, kPendingAudioMs, FALSE);
+                }
+            } else {
+                if (kit != BT_STATUS_NO_CONNECTION && !channel->codecNegotiationSupported) {
+                    QJSCOMGR_AudioIsBringUp(handler);
+                }
+                if (external) {
+                    channel->audioResultReported = 1;
+                    generateFunctionComplete(channel, fid, QJUTILS_ConvertBlueSdkStatus(kit));
+                }
+                resetAndFreeAudioPendingCmd(channel);
+            }
+            CALL_LOG(8, "Codec connect complete");
+            break;
+        }
+        // The codec change failed: the request ends here, so that later audio requests run.
+        if (status->status != 6) {
+            CALL_LOG(4, "Failed to change HWAL codec for CONNECTAUDIOLINK");
+        }
+        if (external) {
+            channel->audioResultReported = 1;
+            generateFunctionComplete(channel, fid, status->status == 6 ? QJSTATUS_ERROR : status->status);
+        }
+        resetAndFreeAudioPendingCmd(channel);
+        runCmdList(channel, 0);
+        break;
+    case QJCALL_FID_AUDIO_DISCONNECT:
+        break;
+    case QJSCOMGR_FID_CallCodecNegotiate:
+        HF_CompleteCodecNegotiation(&channel->hfChannel);
+        channel->codecNegotiated = 1;
+        if (status->status != QJSTATUS_NOT_ALLOWED) {
+            CALL_LOG(8, "Codec negotiate complete");
+        }
+        break;
+    default:
+        QJ_CHECK(kModule, false, "known function id");
+        break;
+    }
+}
+
+} // namespace quenta::call

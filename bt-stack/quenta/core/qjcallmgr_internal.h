@@ -1,0 +1,272 @@
+#pragma once
+
+// Between the parts of the call service: the channel record, the command lists and worker, the
+// hands-free event handling and the call list.
+
+#include <stackkit/hf.h>
+
+#include <quenta/qjcallmgr.h>
+#include <quenta/qjjobqueue.h>
+#include <quenta/qjlog.h>
+#include <quenta/qjosal.h>
+#include <quenta/qjscomgr.h>
+#include <quenta/qjsll.h>
+
+namespace quenta::call {
+
+constexpr uint8_t kModule = 48;
+constexpr uint32_t kFidNone = 0xFFFF;
+constexpr uint8_t kFree = 255;
+constexpr uint32_t kJobs = 128;
+constexpr uint32_t kFilterMs = 250;
+constexpr uint32_t kVrActivationMs = 5000;
+constexpr uint32_t kExtraCallStatusMs = 3000;
+constexpr uint32_t kPendingAudioMs = 40000;
+constexpr uint32_t kDataEventLimit = 20;
+
+#define CALL_LOG(level, ...) QJLOG_Log((level), ::quenta::call::kModule, __FILE__, __func__, __LINE__, __VA_ARGS__)
+
+// Function types of a command.
+enum FunctionType : uint32_t {
+    kExtAudio = 0,
+    kExtPending = 1,
+    kIntAudio = 2,
+    kIntPending = 3,
+    kInstant = 4,
+};
+
+// Internal pending-dependent commands: the connection's set-up steps.
+enum InternalFid : uint32_t {
+    kIntClip = 1,
+    kIntCcwa = 2,
+    kIntNrec = 3,
+    kIntCmee = 4,
+    kIntClcc = 5,
+    kIntCharsetQuery = 6,
+    kIntCharsetSelect = 7,
+};
+
+// Instantly-executed commands.
+enum InstantFid : uint32_t {
+    kIeRunAgain = 1,
+    kIeVrTimeout = 2,
+    kIeCallState = 3,
+    kIeHangupAllCheck = 4,
+    kIeHangupAllStep = 5,
+    kIeQueryOperator = 6,
+    kIeResetPending = 7,
+};
+
+// Line states.
+enum LineState : uint32_t {
+    kIdle = 0,
+    kActive = 1,
+    kHeld = 2,
+    kIncoming = 8,
+    kDialling = 20,
+    kAlerting = 36,
+    kWaiting = 64,
+};
+
+struct CallSlot {
+    uint8_t id;
+    char number[QJCALL_TEXT_SIZE];
+    char name[QJCALL_TEXT_SIZE];
+    uint32_t direction;
+    uint16_t listed;
+};
+
+struct Line {
+    uint32_t state;
+    uint16_t conference;
+    CallSlot call[QUENTA_CALL_NUMBER_OF_CALLS];
+};
+
+struct CallList {
+    Line line[QUENTA_CALL_NUMBER_OF_LINES];
+};
+
+struct Command {
+    QJSLL_Node_t node;
+    int32_t runOffset; // then the due time
+    uint32_t functionType;
+    uint32_t functionId;
+    union {
+        struct {
+            uint16_t length;
+            char* pData;
+        } dataSend;
+        struct {
+            uint8_t length;
+            char* number;
+        } dial;
+        uint16_t releaseActive;
+        uint8_t callId;
+        struct {
+            uint8_t volume;
+            uint16_t speaker;
+        } volume;
+        struct {
+            uint32_t indicator;
+            uint16_t value;
+        } indicator;
+        struct {
+            uint32_t type;
+            char at[16];
+        } request;
+        uint16_t codecId;
+        struct {
+            uint16_t accept;
+            uint16_t codecId;
+        } authorize;
+        uint32_t recordedType;
+        struct {
+            uint8_t number;
+            uint16_t codecIds[2];
+        } codecs;
+    } inData;
+    HfCommand kitCommand; // the codec registration's own kit record
+};
+
+// The parameters a caller gives with a command.
+union CommandParams {
+    struct {
+        uint16_t length;
+        const char* text;
+    } text;
+    uint16_t releaseActive;
+    uint8_t callId;
+    struct {
+        uint8_t volume;
+        uint16_t speaker;
+    } volume;
+    struct {
+        uint32_t indicator;
+        uint16_t value;
+    } indicator;
+    uint32_t requestType;
+    uint16_t codecId;
+    struct {
+        uint16_t accept;
+        uint16_t codecId;
+    } authorize;
+    struct {
+        uint8_t number;
+        uint16_t codecIds[2];
+    } codecs;
+};
+
+struct Channel {
+    QUENTA_ServiceId idService;
+    QJSLL_t audioList;
+    QJSLL_t pendingList;
+    QJSLL_t instantList;
+    Command* pPendingAudioCmd;
+    uint16_t audioResultReported;
+    uint8_t pendingAudioTimer;
+    Command* pendingCommand;
+    uint16_t resultReported;
+    uint16_t disableNrec;
+    uint16_t forwardAtData;
+    uint16_t appAuthorisesAudio;
+    pcmSettings scoCodecSettings;
+    uint32_t serviceState;
+    QJSLL_t deferredUpdates;
+    QJCALL_ConnInfo connInfo;
+    CallList callInfoList;
+    uint16_t listingComplete;
+    uint16_t suppressStateUpdate;
+    uint32_t callState;
+    CallList callInfoListStable;
+    uint32_t lastCallState;
+    uint8_t lastNumberOfCalls;
+    uint16_t lastMultiparty;
+    uint16_t filterActive;
+    char dialledNumber[QJCALL_TEXT_SIZE];
+    uint8_t extraCallStatusTimer;
+    uint32_t hangupAllStep;
+    uint32_t operatorQueryStep;
+    uint16_t vrActivationPending;
+    uint16_t vrActive;
+    uint16_t callDtmfDelayMs;
+    char dtmfDigits[QJCALL_TEXT_SIZE];
+    uint16_t dtmfCancel;
+    HfChannel hfChannel;
+    HfCommand* pHfCommand;
+    uint32_t agVersion;
+    uint32_t agFeatures;
+    uint16_t agFeaturesReceived;
+    uint32_t agHoldFeatures;
+    uint16_t codecNegotiationSupported;
+    uint16_t codecNegotiated;
+    uint32_t supportedCharsets;
+    uint16_t utf8WrittenUtf8;
+    uint32_t currentCharset;
+    uint32_t requestedCharset;
+    QJSCOMGR_Handler scoHandler;
+};
+
+struct Vars {
+    uint16_t initialised;
+    QJOSAL_SemaHandle_t semaQId;
+    QJOSAL_SemaHandle_t semaVId;
+    uint8_t retryTimer;
+    uint32_t hfFeatures;
+    QJJOBQ_Allocator_t allocator;
+    QJJOBQ_Job_t jobs[kJobs];
+    uint32_t dataEvents[2];
+};
+
+extern Vars vars;
+extern Channel channels[QJCALL_NUMBER_OF_CHANNELS];
+
+void lockV();
+void unlockV();
+void lockQ();
+void unlockQ();
+
+// The channel an operation names, or nullptr (not initialised, out of range, free).
+Channel* channelOf(uint8_t id);
+bool connected(const Channel* channel);
+
+// Events.
+void generateEvent(Channel* channel, uint32_t event, uint32_t fid, const void* param, uint16_t length);
+void generateServiceUpdated(Channel* channel, uint32_t type, uint32_t value);
+void generateFunctionComplete(Channel* channel, uint32_t fid, QJSTATUS_t status);
+void sendDevice(Channel* channel, uint32_t event, uint32_t fid, const uint8_t* address, uint8_t type);
+void handleServiceDataSendResult(Channel* channel, const char* data, uint16_t length);
+void sendCallRequestServiceData(Channel* channel, uint32_t type, const char* text, uint16_t length);
+void setOutputVolume(Channel* channel, uint32_t volume);
+
+// Commands.
+QJSTATUS_t postCommand(Channel* channel, uint32_t type, uint32_t fid, int32_t runOffset, const CommandParams* params);
+void runCmdList(Channel* channel, uint32_t delay);
+void retryTimerCallback(uint32_t context, uint32_t channelId);
+void pendingAudioTimerCallback(uint32_t context, uint32_t channelId);
+void extraCallStatusCallback(uint32_t context, uint32_t channelId);
+bool removeInstant(Channel* channel, uint32_t fid);
+void flushCmdList(Channel* channel);
+void freeCmd(Command* command);
+void resetAndFreePendingCmd(Channel* channel);
+void resetAndFreeAudioPendingCmd(Channel* channel);
+void deactivateExtraCallStatusReq(Channel* channel);
+QJSTATUS_t postAudioRequest(Channel* channel, uint32_t fid, uint32_t source, const QJSCOMGR_RequestParams* params);
+
+// The phone's events and the SCO manager's callback.
+void hfCallback(HfChannel* hfChannel, const HfCallbackParms* parms);
+void scoAudioHandlerCallback(QJSCOMGR_Handler* handler, uint32_t event, const QJSCOMGR_CbStatus* status);
+
+// The call list.
+void resetCallLists(Channel* channel);
+void emptySlot(CallSlot& slot);
+uint32_t combineCallStates(uint32_t previous, uint32_t line0, uint32_t line1, uint32_t line2);
+void recomputeCallState(Channel* channel);
+void triggerEventCallState(Channel* channel);
+void generateEventCallState(Channel* channel);
+uint8_t callLine(Channel* channel, uint8_t callId);
+uint32_t stableCallCount(Channel* channel);
+uint8_t currentNumberOfCalls(Channel* channel);
+void parseCallState(Channel* channel, const HfCallStateParms& state);
+void parseCallerId(Channel* channel, const HfCallerIdParms& id);
+
+} // namespace quenta::call

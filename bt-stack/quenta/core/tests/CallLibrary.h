@@ -1,0 +1,286 @@
+#pragma once
+
+// What the call service's and the SCO manager's tests share: the library started once per test
+// program against the fake controller, on the manual clock, with the application's events and the
+// log lines recorded.
+
+#include <stackkit/ag_control.h>
+#include <stackkit/hf.h>
+#include <stackkit/kit_control.h>
+
+#include <quenta/qjcallmgr.h>
+#include <quenta/qjclock.h>
+#include <quenta/qjmgr.h>
+#include <quenta/quenta.h>
+
+#include "bt-stack/testing/ControllerLine.h"
+#include "testsupport/TempDir.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <memory>
+#include <mutex>
+#include <sstream>
+#include <string>
+#include <vector>
+
+namespace quenta::test {
+
+using zorv::test::waitFor;
+
+// One event of the application callback, with what its record says.
+struct CallEvent {
+    uint32_t event;
+    uint32_t service;
+    uint32_t fid;
+    uint8_t id = 255;
+    uint32_t status = 0;     // event 0; the reason of event 9
+    uint32_t updateType = 0; // event 30
+    uint32_t value = 0;
+    uint32_t callState = 0;
+    uint8_t numberOfCalls = 0;
+    uint32_t dataType = 0; // event 31
+    std::string data;
+    uint16_t discReason = 0;
+    uint8_t hciError = 0;
+    uint64_t context = 0;
+    bool createdPaddingZero = false;
+};
+
+class CallLibrary {
+public:
+    static CallLibrary& get()
+    {
+        static CallLibrary library;
+        return library;
+    }
+
+    void start()
+    {
+        QJCLOCK_UseManual(5000);
+        STACKKIT_Reset();
+        QUENTAUTILS_SetLogHandler(onLogLine);
+        controller_ = std::make_unique<btcontroller::FakeController>();
+        const std::string patch = dir_.file("quenta.hcd");
+        std::ofstream(patch, std::ios::binary).write("\x4c\xfc\x02\x00\x01", 5);
+        setenv("QUENTA_UART_DEVICE", controller_->devicePath().c_str(), 1);
+        setenv("QUENTA_PATCH_FILE", patch.c_str(), 1);
+        QUENTA_Settings settings{};
+        QUENTA_GetDefaultSettings(&settings);
+        ASSERT_EQ(runAgainst<QJSTATUS_t>(*controller_, [&] { return QUENTA_Init(&settings, nullptr, onEvent); }),
+                  QJSTATUS_OK);
+        ASSERT_TRUE(waitFor([] { return QJMGR_IsStateActive(); }));
+        // The library started the call module (and with it the SCO manager); each case starts
+        // them itself, with the features it needs, and stops them again.
+        ASSERT_EQ(QJCALL_DeInit(), QJSTATUS_OK);
+    }
+
+    void stop()
+    {
+        // The library's stop stops the module it started.
+        QJCALL_Init(1023);
+        QUENTA_DeInit();
+        controller_.reset();
+        unsetenv("QUENTA_UART_DEVICE");
+        unsetenv("QUENTA_PATCH_FILE");
+        QUENTAUTILS_SetLogHandler(nullptr);
+        STACKKIT_Reset();
+        QJCLOCK_UseSystem();
+    }
+
+    btcontroller::FakeController& controller() { return *controller_; }
+
+    // The parameters of the commands with `opcode` that reached the controller, oldest first.
+    std::vector<Bytes> sent(uint16_t opcode) const
+    {
+        std::vector<Bytes> found;
+        for (const btcontroller::HciCommand& c : controller_->commands()) {
+            if (c.opcode == opcode) {
+                found.push_back(c.params);
+            }
+        }
+        return found;
+    }
+
+    static void onEvent(uint32_t event, uint32_t service, uint32_t fid, void* param)
+    {
+        CallEvent e{};
+        e.event = event;
+        e.service = service;
+        e.fid = fid;
+        if (param != nullptr && service == QUENTA_SERVICE_CALL) {
+            decode(e, param);
+        }
+        std::lock_guard<std::mutex> lock(get().mutex_);
+        get().events_.push_back(e);
+    }
+
+    static void onLogLine(const char* text, uint32_t length, void*, uint32_t, uint32_t, uint32_t, const char*,
+                          const char*, uint32_t)
+    {
+        std::lock_guard<std::mutex> lock(get().mutex_);
+        get().log_.emplace_back(text, strnlen(text, length));
+    }
+
+    std::vector<CallEvent> events(uint32_t event) const
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        std::vector<CallEvent> found;
+        for (const CallEvent& e : events_) {
+            if (e.event == event && e.service == QUENTA_SERVICE_CALL) {
+                found.push_back(e);
+            }
+        }
+        return found;
+    }
+
+    std::vector<CallEvent> updates(uint32_t type) const
+    {
+        std::vector<CallEvent> found;
+        for (const CallEvent& e : events(QUENTA_EVENT_SERVICE_UPDATED)) {
+            if (e.updateType == type) {
+                found.push_back(e);
+            }
+        }
+        return found;
+    }
+
+    // The function-complete events of `fid`.
+    std::vector<CallEvent> results(uint32_t fid) const
+    {
+        std::vector<CallEvent> found;
+        for (const CallEvent& e : events(QUENTA_EVENT_FUNCTION_COMPLETE)) {
+            if (e.fid == fid) {
+                found.push_back(e);
+            }
+        }
+        return found;
+    }
+
+    bool logHas(const std::string& part) const
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        for (const std::string& line : log_) {
+            if (line.find(part) != std::string::npos) {
+                return true;
+            }
+        }
+        return false;
+    }
+
+    // The log lines since the last forget, for a failed test's report.
+    std::string logText() const
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        std::string text;
+        for (const std::string& line : log_) {
+            text += line + "\n";
+        }
+        return text;
+    }
+
+    void forget()
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        events_.clear();
+        log_.clear();
+    }
+
+private:
+    static void decode(CallEvent& e, void* param)
+    {
+        switch (e.event) {
+        case QUENTA_EVENT_FUNCTION_COMPLETE: {
+            const auto* r = static_cast<const QJCALL_RequestResult*>(param);
+            e.id = r->id.id;
+            e.status = r->status;
+            break;
+        }
+        case QUENTA_EVENT_SERVICE_DISCONNECTED: {
+            const auto* d = static_cast<const QJCALL_DisconnectInfo*>(param);
+            e.id = d->id.id;
+            e.status = d->reason;
+            e.discReason = d->discReason;
+            e.hciError = d->hciError;
+            break;
+        }
+        case QUENTA_EVENT_SERVICE_UPDATED: {
+            const auto* u = static_cast<const QUENTA_IdUpdate_t*>(param);
+            e.id = u->id.id;
+            e.updateType = u->updateType;
+            e.value = u->value;
+            e.callState = u->callState;
+            e.numberOfCalls = u->numberOfCalls;
+            break;
+        }
+        case QUENTA_EVENT_SERVICE_CREATED: {
+            const auto* c = static_cast<const QJCALL_Created*>(param);
+            e.id = static_cast<uint8_t>(c->id);
+            e.context = c->context;
+            e.createdPaddingZero = c->id < 256;
+            break;
+        }
+        case QUENTA_EVENT_SERVICE_DATA: {
+            const auto* d = static_cast<const QJCALL_ServiceData*>(param);
+            e.id = d->id;
+            e.dataType = d->dataType;
+            const auto* bytes = static_cast<const char*>(d->buffer);
+            e.data = d->dataType == 0 ? std::string(bytes) : std::string(*reinterpret_cast<char* const*>(bytes + 8));
+            QJMGR_DataRelease(d->buffer);
+            break;
+        }
+        default:
+            e.id = static_cast<const QUENTA_ServiceId*>(param)->id;
+            break;
+        }
+    }
+
+    CallLibrary() = default;
+
+    zorv::test::TempDir dir_;
+    std::unique_ptr<btcontroller::FakeController> controller_;
+    mutable std::mutex mutex_;
+    std::vector<CallEvent> events_;
+    std::vector<std::string> log_;
+};
+
+// The AT lines the scripted phone received, in order.
+inline std::vector<std::string> agLines()
+{
+    std::string text(STACKKIT_AgReceived(nullptr, 0) + 1, '\0');
+    STACKKIT_AgReceived(text.data(), static_cast<U32>(text.size()));
+    std::vector<std::string> lines;
+    std::istringstream in(text.c_str());
+    for (std::string line; std::getline(in, line);) {
+        lines.push_back(line);
+    }
+    return lines;
+}
+
+inline bool agGot(const std::string& line)
+{
+    for (const std::string& l : agLines()) {
+        if (l == line) {
+            return true;
+        }
+    }
+    return false;
+}
+
+// Moves the manual clock on in steps of `stepMs` until `done`, at most `limitMs`.
+template <typename Done>
+bool advanceUntil(Done done, uint32_t stepMs = 10, uint32_t limitMs = 60000)
+{
+    for (uint32_t passed = 0; passed <= limitMs; passed += stepMs) {
+        if (waitFor(done, std::chrono::milliseconds(20))) {
+            return true;
+        }
+        QJCLOCK_Advance(stepMs);
+    }
+    return done();
+}
+
+} // namespace quenta::test

@@ -1,0 +1,681 @@
+// The call service against the stack kit's hands-free unit and its scripted phone, in the library
+// started on the fake controller: the channels' lifecycle and the connection's set-up sequence,
+// call states and caller ids, the call operations and the AT lines they become, the phone's
+// events, audio links with codec negotiation, and the refusals of malformed input.
+
+#include "bt-stack/quenta/core/tests/CallLibrary.h"
+
+#include <algorithm>
+#include <iostream>
+
+namespace quenta::test {
+namespace {
+
+const uint8_t kPhone[7] = {0x11, 0x22, 0x33, 0x44, 0x55, 0x66, 0x00};
+
+class CallService : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() { CallLibrary::get().start(); }
+    static void TearDownTestSuite() { CallLibrary::get().stop(); }
+
+    void SetUp() override
+    {
+        lib().forget();
+        STACKKIT_AgReset();
+        ASSERT_EQ(QJCALL_Init(1023), QJSTATUS_OK);
+    }
+
+    void TearDown() override
+    {
+        if (HasFailure() && getenv("CALL_TEST_LOG") != nullptr) {
+            std::cerr << lib().logText() << "AT lines:\n";
+            for (const std::string& l : agLines()) {
+                std::cerr << "  " << l << "\n";
+            }
+        }
+        for (uint8_t id = 0; id < QJCALL_NUMBER_OF_CHANNELS; ++id) {
+            const size_t before = lib().events(QUENTA_EVENT_SERVICE_DISCONNECTED).size();
+            if (QJCALL_ServiceDisconnect(id) == QJSTATUS_OK) {
+                EXPECT_TRUE(advanceUntil(
+                    [&] { return lib().events(QUENTA_EVENT_SERVICE_DISCONNECTED).size() > before; }, 100));
+            }
+        }
+        for (uint8_t id = 0; id < QJCALL_NUMBER_OF_CHANNELS; ++id) {
+            QJCALL_ServiceDelete(id);
+        }
+        EXPECT_EQ(QJCALL_DeInit(), QJSTATUS_OK);
+        EXPECT_FALSE(lib().logHas("Assert failed"));
+    }
+
+    static CallLibrary& lib() { return CallLibrary::get(); }
+
+    uint8_t create(QJCALL_ServiceSettings* given = nullptr)
+    {
+        QJCALL_ServiceSettings settings{};
+        QJCALL_GetDefaultServiceSettings(&settings);
+        QUENTA_ServiceId id{255, 0};
+        EXPECT_EQ(QJCALL_ServiceCreate(given != nullptr ? given : &settings, &id, 0x1234), QJSTATUS_OK);
+        return id.id;
+    }
+
+    // Connects the channel and lets the connection's set-up run to its end.
+    void connect(uint8_t id)
+    {
+        const size_t before = lib().events(QUENTA_EVENT_SERVICE_CONNECTED).size();
+        ASSERT_EQ(QJCALL_ServiceConnect(id, kPhone), QJSTATUS_OK);
+        ASSERT_TRUE(waitFor([&] { return lib().events(QUENTA_EVENT_SERVICE_CONNECTED).size() > before; }));
+        setUpDone();
+        lib().forget();
+    }
+
+    // Lets the connection's set-up run to its last step, the character set's selection.
+    void setUpDone()
+    {
+        EXPECT_TRUE(advanceUntil([] {
+            const std::vector<std::string> lines = agLines();
+            return !lines.empty() && lines.back().rfind("AT+CSCS=\"", 0) == 0;
+        }));
+        settle(100);
+    }
+
+    // Lets queued commands, filters and their answers run out.
+    void settle(uint32_t ms = 1000)
+    {
+        for (uint32_t passed = 0; passed < ms; passed += 10) {
+            QJCLOCK_Advance(10);
+            waitFor([] { return false; }, std::chrono::milliseconds(2));
+        }
+        waitFor([] { return false; }, std::chrono::milliseconds(50));
+    }
+
+    // The AT lines that arrived after the first `from`.
+    static std::vector<std::string> linesFrom(size_t from)
+    {
+        const std::vector<std::string> all = agLines();
+        return from < all.size() ? std::vector<std::string>(all.begin() + static_cast<long>(from), all.end())
+                                 : std::vector<std::string>{};
+    }
+
+    // Brings the phone's calls to a state: an incoming call answered, more calls held or waiting.
+    void activeCall(uint8_t id, const char* number = "4930123")
+    {
+        STACKKIT_AgIncomingCall(number, 145);
+        ASSERT_TRUE(advanceUntil([this] { return lastState() == 8; }));
+        ASSERT_EQ(QJCALL_Answer(id, 0), QJSTATUS_OK);
+        ASSERT_TRUE(advanceUntil([this] { return lastState() == 1; }));
+    }
+
+    // Waits, with the clock moving, for the channel's reported call state.
+    bool stateBecomes(uint32_t state) const
+    {
+        return advanceUntil([&] { return lastState() == state; });
+    }
+
+    uint32_t lastState() const
+    {
+        const std::vector<CallEvent> states = lib().updates(QUENTA_UPDATE_HF_STATE);
+        return states.empty() ? 0xFFFF : states.back().callState;
+    }
+};
+
+TEST_F(CallService, ChannelsAreCreatedConnectedAndDeletedWithTheirEvents)
+{
+    QJCALL_ServiceSettings settings{};
+    ASSERT_EQ(QJCALL_GetDefaultServiceSettings(&settings), QJSTATUS_OK);
+    EXPECT_EQ(settings.disableNrec, 1);
+    EXPECT_EQ(settings.securityMode, 0u);
+    EXPECT_EQ(QJCALL_GetDefaultServiceSettings(nullptr), QJSTATUS_INVALID_PARAMETER);
+    EXPECT_EQ(QJCALL_Init(1023), QJSTATUS_NO_ACTION);
+
+    QUENTA_ServiceId ids[3]{};
+    for (uint8_t i = 0; i < 3; ++i) {
+        ASSERT_EQ(QJCALL_ServiceCreate(&settings, &ids[i], 0x1234 + i), QJSTATUS_OK);
+        EXPECT_EQ(ids[i].id, i);
+        EXPECT_EQ(ids[i].service, QUENTA_SERVICE_CALL);
+    }
+    QUENTA_ServiceId fourth{};
+    EXPECT_EQ(QJCALL_ServiceCreate(&settings, &fourth, 0), QJSTATUS_ERROR) << "three channels at most";
+    ASSERT_TRUE(waitFor([] { return lib().events(QUENTA_EVENT_SERVICE_CREATED).size() == 3; }));
+    const CallEvent created = lib().events(QUENTA_EVENT_SERVICE_CREATED).at(1);
+    EXPECT_EQ(created.fid, QJCALL_FID_SERVICE_CREATE);
+    EXPECT_EQ(created.id, 1);
+    EXPECT_EQ(created.context, 0x1235u);
+    EXPECT_TRUE(created.createdPaddingZero);
+
+    ASSERT_EQ(QJCALL_ServiceDelete(1), QJSTATUS_OK);
+    ASSERT_TRUE(waitFor([] { return lib().events(QUENTA_EVENT_SERVICE_DELETED).size() == 1; }));
+    EXPECT_EQ(lib().events(QUENTA_EVENT_SERVICE_DELETED)[0].fid, QJCALL_FID_SERVICE_DELETE);
+    ASSERT_EQ(QJCALL_ServiceCreate(&settings, &fourth, 0), QJSTATUS_OK);
+    EXPECT_EQ(fourth.id, 1) << "the freed index comes first";
+
+    EXPECT_EQ(QJCALL_ServiceDisconnect(0), QJSTATUS_NO_ACTION);
+    EXPECT_EQ(QJCALL_ServiceConnect(0, kPhone), QJSTATUS_OK);
+    EXPECT_EQ(QJCALL_ServiceConnect(0, kPhone), QJSTATUS_BUSY) << "connecting";
+    ASSERT_TRUE(waitFor([] { return lib().events(QUENTA_EVENT_SERVICE_CONNECTED).size() == 1; }));
+    const CallEvent up = lib().events(QUENTA_EVENT_SERVICE_CONNECTED)[0];
+    EXPECT_EQ(up.fid, QJCALL_FID_CONNECT);
+    EXPECT_EQ(QJCALL_ServiceConnect(0, kPhone), QJSTATUS_NO_ACTION);
+    QJCALL_ConnInfo info{};
+    ASSERT_EQ(QJCALL_ServiceConnInfo(0, &info), QJSTATUS_OK);
+    EXPECT_EQ(info.initiatedLocally, 1);
+    EXPECT_EQ(info.remoteService, 2u);
+    EXPECT_EQ(info.address[5], 0x66);
+    EXPECT_EQ(QJCALL_ServiceConnInfo(2, &info), QJSTATUS_NO_CONNECTION);
+    EXPECT_EQ(QJCALL_ServiceDelete(0), QJSTATUS_BUSY) << "a connected channel stays";
+
+    // The updates that came before the connection was complete follow its event, in order.
+    ASSERT_TRUE(waitFor([] { return lib().updates(17).size() == 1; }));
+    std::vector<uint32_t> order;
+    for (const CallEvent& e : lib().events(QUENTA_EVENT_SERVICE_UPDATED)) {
+        order.push_back(e.updateType);
+    }
+    EXPECT_EQ(std::vector<uint32_t>(order.begin(), order.begin() + 3), (std::vector<uint32_t>{15, 16, 17}));
+    EXPECT_EQ(lib().updates(15)[0].value, 0x0107u);
+    EXPECT_EQ(lib().updates(16)[0].value, 0x3EFu);
+    EXPECT_EQ(lib().updates(17)[0].value, 0x3Fu);
+
+    ASSERT_EQ(QJCALL_ServiceDisconnect(0), QJSTATUS_OK);
+    EXPECT_EQ(QJCALL_ServiceDisconnect(0), QJSTATUS_BUSY);
+    ASSERT_TRUE(waitFor([] { return lib().events(QUENTA_EVENT_SERVICE_DISCONNECTED).size() == 1; }));
+    const CallEvent down = lib().events(QUENTA_EVENT_SERVICE_DISCONNECTED)[0];
+    EXPECT_EQ(down.fid, QJCALL_FID_DISCONNECT);
+    EXPECT_EQ(down.status, QJSTATUS_OK);
+    EXPECT_EQ(QJCALL_CallResponseAndHold(0, 1), QJSTATUS_NOT_SUPPORTED);
+}
+
+TEST_F(CallService, TheConnectionIsSetUpAtItsTimes)
+{
+    const uint8_t id = create();
+    const size_t from = agLines().size();
+    ASSERT_EQ(QJCALL_ServiceConnect(id, kPhone), QJSTATUS_OK);
+    ASSERT_TRUE(waitFor([] { return agGot("AT+CLIP=1"); }));
+    const std::vector<std::string> slc = linesFrom(from);
+    EXPECT_EQ(slc.front(), "AT+BRSF=1023");
+    struct Step {
+        uint32_t atMs;
+        const char* line;
+    };
+    const Step steps[] = {{20, "AT+NREC=0"}, {500, "AT+CLCC"}, {600, "AT+CCWA=1"},
+                          {700, "AT+CMEE=1"}, {900, "AT+CSCS=?"}};
+    uint32_t now = 0;
+    for (const Step& step : steps) {
+        SCOPED_TRACE(step.line);
+        QJCLOCK_Advance(step.atMs - 1 - now);
+        EXPECT_FALSE(waitFor([&] { return agGot(step.line); }, std::chrono::milliseconds(100))) << "not yet";
+        QJCLOCK_Advance(1);
+        now = step.atMs;
+        EXPECT_TRUE(waitFor([&] { return agGot(step.line); }));
+    }
+    // The phone lists UTF-8, GSM, IRA and UCS2: UTF-8 is chosen.
+    EXPECT_TRUE(waitFor([] { return agGot("AT+CSCS=\"UTF-8\""); }));
+    std::vector<std::string> lines = linesFrom(from);
+    std::vector<std::string> setUp;
+    for (const std::string& l : lines) {
+        if (l.rfind("AT+CLIP", 0) == 0 || l == "AT+NREC=0" || l == "AT+CLCC" || l.rfind("AT+CCWA", 0) == 0 ||
+            l == "AT+CMEE=1" || l.rfind("AT+CSCS", 0) == 0) {
+            setUp.push_back(l);
+        }
+    }
+    EXPECT_EQ(setUp, (std::vector<std::string>{"AT+CLIP=1", "AT+NREC=0", "AT+CLCC", "AT+CCWA=1", "AT+CMEE=1",
+                                               "AT+CSCS=?", "AT+CSCS=\"UTF-8\""}));
+}
+
+TEST_F(CallService, WithoutNrecTheSetUpLeavesItOutAndCharsetsFollowWhatThePhoneOffers)
+{
+    struct Case {
+        const char* offered;
+        const char* chosen;
+    };
+    const Case cases[] = {
+        {"(\"GSM\",\"8859-1\")", "AT+CSCS=\"GSM\""},
+        {"(\"UTF8\",\"GSM\")", "AT+CSCS=\"UTF8\""},
+        {"(\"IRA\",\"UCS2\")", "AT+CSCS=\"UCS2\""},
+    };
+    QJCALL_ServiceSettings settings{};
+    QJCALL_GetDefaultServiceSettings(&settings);
+    settings.disableNrec = 0;
+    const uint8_t id = create(&settings);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.offered);
+        STACKKIT_AgReset();
+        STACKKIT_AgSetCharsets(c.offered);
+        connect(id);
+        EXPECT_TRUE(agGot(c.chosen));
+        EXPECT_FALSE(agGot("AT+NREC=0"));
+        ASSERT_EQ(QJCALL_ServiceDisconnect(id), QJSTATUS_OK);
+        ASSERT_TRUE(waitFor([] { return !lib().events(QUENTA_EVENT_SERVICE_DISCONNECTED).empty(); }));
+        lib().forget();
+    }
+}
+
+TEST_F(CallService, ThePhoneConnectsAndDisconnectsByItself)
+{
+    const uint8_t id = create();
+    STACKKIT_AgConnect(kPhone);
+    ASSERT_TRUE(waitFor([] { return lib().events(QUENTA_EVENT_SERVICE_CONNECTED).size() == 1; }));
+    EXPECT_EQ(lib().events(QUENTA_EVENT_SERVICE_CONNECTED)[0].fid, QUENTA_FID_NONE);
+    QJCALL_ConnInfo info{};
+    ASSERT_EQ(QJCALL_ServiceConnInfo(id, &info), QJSTATUS_OK);
+    EXPECT_EQ(info.initiatedLocally, 0);
+    setUpDone();
+
+    struct Case {
+        uint16_t reason;
+        uint8_t hciError;
+        QJSTATUS_t status;
+        uint8_t hciReported;
+    };
+    const Case cases[] = {{68, 0x08, QJSTATUS_OS_ERROR, 0},
+                          {255, 0x08, QJSTATUS_NOT_SUPPORTED, 0},
+                          {3, 0x08, QJSTATUS_NO_CONNECTION, 0x08}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.reason);
+        lib().forget();
+        STACKKIT_AgDisconnect(c.reason, c.hciError);
+        ASSERT_TRUE(waitFor([] { return lib().events(QUENTA_EVENT_SERVICE_DISCONNECTED).size() == 1; }));
+        const CallEvent down = lib().events(QUENTA_EVENT_SERVICE_DISCONNECTED)[0];
+        EXPECT_EQ(down.fid, QUENTA_FID_NONE);
+        EXPECT_EQ(down.status, c.status);
+        EXPECT_EQ(down.discReason, c.reason);
+        EXPECT_EQ(down.hciError, c.hciReported);
+        lib().forget();
+        STACKKIT_AgConnect(kPhone);
+        ASSERT_TRUE(waitFor([] { return lib().events(QUENTA_EVENT_SERVICE_CONNECTED).size() == 1; }));
+        setUpDone();
+    }
+}
+
+TEST_F(CallService, AnIncomingCallIsReportedReadAndAnswered)
+{
+    const uint8_t id = create();
+    connect(id);
+    STACKKIT_AgIncomingCall("4930123", 145);
+    ASSERT_TRUE(waitFor([] { return STACKKIT_AgCallCount() == 1; }));
+    EXPECT_FALSE(waitFor([] { return !lib().updates(QUENTA_UPDATE_HF_STATE).empty(); }, std::chrono::milliseconds(100)))
+        << "the filter holds the report back";
+    QJCLOCK_Advance(250);
+    ASSERT_TRUE(waitFor([] { return !lib().updates(QUENTA_UPDATE_HF_STATE).empty(); }));
+    EXPECT_EQ(lastState(), 8u);
+    EXPECT_EQ(lib().updates(QUENTA_UPDATE_HF_STATE).back().numberOfCalls, 1);
+    uint8_t list[8];
+    ASSERT_EQ(QJCALL_ReadCallList(id, list), QJSTATUS_OK);
+    EXPECT_EQ(std::vector<uint8_t>(list, list + 8), (std::vector<uint8_t>{1, 255, 255, 255, 255, 255, 255, 255}));
+    QJCALL_CallInfo info{};
+    ASSERT_EQ(QJCALL_ReadCallInfo(id, 1, &info), QJSTATUS_OK);
+    EXPECT_STREQ(info.number, "+4930123");
+    EXPECT_EQ(info.lineState, 8u);
+    EXPECT_EQ(info.direction, 1u);
+    EXPECT_EQ(QJCALL_ReadCallInfo(id, 2, &info), QJSTATUS_ERROR);
+    EXPECT_EQ(QJCALL_ReadCallInfo(id, 8, &info), QJSTATUS_INVALID_PARAMETER);
+
+    ASSERT_EQ(QJCALL_Answer(id, 0), QJSTATUS_OK);
+    ASSERT_TRUE(waitFor([] { return agGot("ATA"); }));
+    ASSERT_TRUE(waitFor([] { return lib().results(QJCALL_FID_ANSWER).size() == 1; }));
+    EXPECT_EQ(lib().results(QJCALL_FID_ANSWER)[0].status, QJSTATUS_OK);
+    EXPECT_EQ(STACKKIT_AgCallStatus(1), HF_CALL_STATUS_ACTIVE);
+    EXPECT_TRUE(stateBecomes(1));
+}
+
+TEST_F(CallService, CallerIdNumbersAreStoredByTheirType)
+{
+    struct Case {
+        const char* number;
+        uint8_t type;
+        const char* stored;
+    };
+    const Case cases[] = {
+        {"4930123", 145, "+4930123"},
+        {"+4930123", 145, "+4930123"},
+        {"004930123", 145, "004930123"},
+        {"030123", 129, "030123"},
+    };
+    const uint8_t id = create();
+    connect(id);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.number);
+        STACKKIT_AgIncomingCall(c.number, c.type);
+        ASSERT_TRUE(stateBecomes(8));
+        QJCALL_CallInfo info{};
+        ASSERT_EQ(QJCALL_ReadCallInfo(id, 1, &info), QJSTATUS_OK);
+        EXPECT_STREQ(info.number, c.stored);
+        STACKKIT_AgRemoteHangup(1);
+        ASSERT_TRUE(waitFor([] { return STACKKIT_AgCallCount() == 0; }));
+        EXPECT_TRUE(stateBecomes(0));
+    }
+}
+
+TEST_F(CallService, CallStatesCombineOverTheLines)
+{
+    const uint8_t id = create();
+    connect(id);
+    activeCall(id);
+    EXPECT_EQ(lastState(), 1u);
+    STACKKIT_AgIncomingCall("4930222", 145);
+    EXPECT_TRUE(stateBecomes(321)) << "active and waiting";
+    ASSERT_EQ(QJCALL_Answer(id, 0), QJSTATUS_OK) << "holds the active call";
+    ASSERT_TRUE(waitFor([] { return agGot("AT+CHLD=2"); }));
+    EXPECT_TRUE(stateBecomes(259)) << "active and held";
+    STACKKIT_AgIncomingCall("4930333", 145);
+    EXPECT_TRUE(stateBecomes(579)) << "active, held and a waiting call without a line";
+    EXPECT_EQ(lib().updates(QUENTA_UPDATE_HF_STATE).back().numberOfCalls, 3);
+
+    // Hang up all with an active and a held call: CHLD=0, CHLD=1, and after 1000 ms the idle check,
+    // which finds the last call and ends it.
+    const size_t from = agLines().size();
+    lib().forget();
+    ASSERT_EQ(QJCALL_HangupAll(id), QJSTATUS_OK);
+    ASSERT_TRUE(advanceUntil([] { return !lib().results(QJCALL_FID_HANGUP_ALL).empty(); }, 50));
+    EXPECT_EQ(lib().results(QJCALL_FID_HANGUP_ALL)[0].status, QJSTATUS_OK);
+    EXPECT_EQ(STACKKIT_AgCallCount(), 0u);
+    // The phone reports the line after its OK; idle goes out without the filter's wait.
+    EXPECT_TRUE(waitFor([&] { return lastState() == 0; }));
+    std::vector<std::string> holds;
+    for (const std::string& l : linesFrom(from)) {
+        if (l != "AT+CLCC") {
+            holds.push_back(l);
+        }
+    }
+    EXPECT_EQ(holds, (std::vector<std::string>{"AT+CHLD=0", "AT+CHLD=1", "AT+CHUP"}));
+}
+
+TEST_F(CallService, HangUpFollowsTheHoldFeatures)
+{
+    struct Case {
+        const char* name;
+        uint32_t holdFeatures;
+        bool held; // an active and a held call, else one active call
+        uint8_t callId;
+        const char* line;
+    };
+    const Case cases[] = {
+        {"one call", 0x3F, false, 255, "AT+CHUP"},
+        {"active and held, release active", 0x3F, true, 255, "AT+CHLD=1"},
+        {"one call without hold features", 0x00, false, 255, "AT+CHUP"},
+        {"a specific active call", 0x3F, true, 2, "AT+CHLD=12"},
+        {"a specific call without 0x04", 0x3B, true, 2, "AT+CHUP"},
+        {"the held call", 0x3F, true, 1, "AT+CHLD=0"},
+    };
+    const uint8_t id = create();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        STACKKIT_AgReset();
+        STACKKIT_AgSetFeatures(0x3EF, c.holdFeatures, 0x0107);
+        connect(id);
+        activeCall(id);
+        if (c.held) {
+            STACKKIT_AgIncomingCall("4930222", 145);
+            ASSERT_TRUE(stateBecomes(321));
+            ASSERT_EQ(QJCALL_Answer(id, 0), QJSTATUS_OK);
+            ASSERT_TRUE(stateBecomes(259));
+        }
+        const size_t from = agLines().size();
+        lib().forget();
+        ASSERT_EQ(QJCALL_Hangup(id, c.callId), QJSTATUS_OK);
+        ASSERT_TRUE(waitFor([] { return lib().results(QJCALL_FID_HANGUP).size() == 1; }));
+        EXPECT_EQ(lib().results(QJCALL_FID_HANGUP)[0].status, QJSTATUS_OK);
+        const std::vector<std::string> sent = linesFrom(from);
+        ASSERT_FALSE(sent.empty());
+        EXPECT_EQ(sent.front(), c.line);
+        ASSERT_EQ(QJCALL_ServiceDisconnect(id), QJSTATUS_OK);
+        ASSERT_TRUE(waitFor([] { return !lib().events(QUENTA_EVENT_SERVICE_DISCONNECTED).empty(); }));
+    }
+}
+
+TEST_F(CallService, CallOperationsAreRefusedOrEndAsTheirStateAllows)
+{
+    const uint8_t id = create();
+    EXPECT_EQ(QJCALL_Hangup(id, 9), QJSTATUS_INVALID_PARAMETER) << "checked before the connection";
+    EXPECT_EQ(QJCALL_Hangup(id, 1), QJSTATUS_NO_CONNECTION);
+    EXPECT_EQ(QJCALL_Answer(7, 0), QJSTATUS_ERROR);
+    connect(id);
+    EXPECT_EQ(QJCALL_Reject(id), QJSTATUS_NOT_ALLOWED) << "no incoming call";
+    EXPECT_EQ(QJCALL_Dtmf(id, "1", 0), QJSTATUS_NOT_ALLOWED) << "no call";
+    EXPECT_EQ(QJCALL_Volume(id, 16, 1), QJSTATUS_INVALID_PARAMETER);
+    EXPECT_EQ(QJCALL_Conference(id), QJSTATUS_NOT_ALLOWED);
+
+    ASSERT_EQ(QJCALL_Hangup(id, 5), QJSTATUS_OK);
+    ASSERT_TRUE(waitFor([] { return lib().results(QJCALL_FID_HANGUP).size() == 1; }));
+    EXPECT_EQ(lib().results(QJCALL_FID_HANGUP)[0].status, QJSTATUS_ERROR) << "no such call";
+
+    // Redial with nothing dialled: the phone answers ERROR; a second one while the first is out is busy.
+    ASSERT_EQ(QJCALL_Redial(id), QJSTATUS_OK);
+    EXPECT_EQ(QJCALL_Redial(id), QJSTATUS_BUSY);
+    ASSERT_TRUE(waitFor([] { return lib().results(QJCALL_FID_REDIAL).size() == 1; }));
+    EXPECT_EQ(lib().results(QJCALL_FID_REDIAL)[0].status, QJSTATUS_REMOTE_FAILURE);
+
+    STACKKIT_AgIncomingCall("4930123", 145);
+    ASSERT_TRUE(stateBecomes(8));
+    ASSERT_EQ(QJCALL_Reject(id), QJSTATUS_OK);
+    ASSERT_TRUE(waitFor([] { return lib().results(QJCALL_FID_REJECT).size() == 1; }));
+    EXPECT_EQ(STACKKIT_AgCallCount(), 0u);
+
+    // A failed command with an extended error reports the error and a remote failure.
+    STACKKIT_AgFailNext("AT+VGS", 30);
+    ASSERT_EQ(QJCALL_Volume(id, 9, 1), QJSTATUS_OK);
+    ASSERT_TRUE(waitFor([] { return lib().results(QJCALL_FID_VOLUME).size() == 1; }));
+    EXPECT_EQ(lib().results(QJCALL_FID_VOLUME)[0].status, QJSTATUS_REMOTE_FAILURE);
+    ASSERT_FALSE(lib().updates(21).empty());
+    EXPECT_EQ(lib().updates(21).back().value, 30u);
+}
+
+TEST_F(CallService, TextsThatWouldAddAnAtCommandAreRefused)
+{
+    struct Case {
+        const char* text;
+        QJSTATUS_t (*operation)(uint8_t, const char*);
+        QJSTATUS_t expected;
+    };
+    const Case cases[] = {
+        {"123;+CHUP", QJCALL_DialNumber, QJSTATUS_INVALID_PARAMETER},
+        {"123\r", QJCALL_DialNumber, QJSTATUS_INVALID_PARAMETER},
+        {"12;", QJCALL_MemoryDial, QJSTATUS_INVALID_PARAMETER},
+        {"1+2", QJCALL_MemoryDial, QJSTATUS_INVALID_PARAMETER},
+    };
+    const uint8_t id = create();
+    connect(id);
+    const size_t from = agLines().size();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.text);
+        EXPECT_EQ(c.operation(id, c.text), c.expected);
+    }
+    settle(100);
+    EXPECT_EQ(linesFrom(from), std::vector<std::string>{}) << "nothing reached the phone";
+    activeCall(id);
+    const size_t afterCall = agLines().size();
+    EXPECT_EQ(QJCALL_Dtmf(id, "1;2", 0), QJSTATUS_INVALID_PARAMETER);
+    EXPECT_EQ(QJCALL_Dtmf(id, "1\r\n", 0), QJSTATUS_INVALID_PARAMETER);
+    settle(100);
+    EXPECT_EQ(linesFrom(afterCall), std::vector<std::string>{});
+
+    ASSERT_EQ(QJCALL_DialNumber(id, "+4930555,1"), QJSTATUS_OK);
+    ASSERT_TRUE(waitFor([] { return agGot("ATD+4930555,1;"); }));
+}
+
+TEST_F(CallService, DigitsGoOutOneByOneWithTheirPauseAndCanBeCancelled)
+{
+    const uint8_t id = create();
+    connect(id);
+    activeCall(id);
+    const size_t from = agLines().size();
+    ASSERT_EQ(QJCALL_Dtmf(id, "123", 300), QJSTATUS_OK);
+    EXPECT_EQ(QJCALL_Dtmf(id, "4", 300), QJSTATUS_BUSY);
+    ASSERT_TRUE(waitFor([] { return agGot("AT+VTS=1"); }));
+    QJCLOCK_Advance(299);
+    EXPECT_FALSE(waitFor([] { return agGot("AT+VTS=2"); }, std::chrono::milliseconds(100)));
+    QJCLOCK_Advance(1);
+    ASSERT_TRUE(waitFor([] { return agGot("AT+VTS=2"); }));
+    QJCLOCK_Advance(300);
+    ASSERT_TRUE(waitFor([] { return agGot("AT+VTS=3"); }));
+    QJCLOCK_Advance(300);
+    ASSERT_TRUE(waitFor([] { return lib().results(QJCALL_FID_DTMF).size() == 1; }));
+    EXPECT_EQ(lib().results(QJCALL_FID_DTMF)[0].status, QJSTATUS_OK);
+    EXPECT_EQ(linesFrom(from), (std::vector<std::string>{"AT+VTS=1", "AT+VTS=2", "AT+VTS=3"}));
+
+    ASSERT_EQ(QJCALL_Dtmf(id, "98", 300), QJSTATUS_OK);
+    ASSERT_TRUE(waitFor([] { return agGot("AT+VTS=9"); }));
+    ASSERT_EQ(QJCALL_CancelDtmf(id), QJSTATUS_OK);
+    QJCLOCK_Advance(300);
+    ASSERT_TRUE(waitFor([] { return lib().results(QJCALL_FID_CANCEL_DTMF).size() == 1; }));
+    EXPECT_FALSE(agGot("AT+VTS=8"));
+    EXPECT_EQ(QJCALL_CancelDtmf(id), QJSTATUS_ERROR) << "nothing left to cancel";
+}
+
+TEST_F(CallService, CallRequestsSendTheirAtCommandAndReturnTheText)
+{
+    struct Case {
+        uint32_t type;
+        std::vector<std::string> lines;
+        std::string text;
+    };
+    const Case cases[] = {
+        {0, {"AT+COPS=3,0", "AT+COPS?"}, "Zorv Mobile"},
+        {1, {"AT+CNUM"}, "+4930555"},
+        {4, {"AT+CGMI"}, " Zorv"},
+        {6, {"AT+CREG?"}, " 0,1"},
+    };
+    const uint8_t id = create();
+    connect(id);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.type);
+        lib().forget();
+        const size_t from = agLines().size();
+        ASSERT_EQ(QJCALL_CallRequest(id, c.type, nullptr), QJSTATUS_OK);
+        ASSERT_TRUE(waitFor([] { return lib().results(QJCALL_FID_CALL_REQUEST).size() == 1; }));
+        EXPECT_EQ(lib().results(QJCALL_FID_CALL_REQUEST)[0].status, QJSTATUS_OK);
+        EXPECT_EQ(linesFrom(from), c.lines);
+        ASSERT_EQ(lib().events(QUENTA_EVENT_SERVICE_DATA).size(), 1u);
+        EXPECT_EQ(lib().events(QUENTA_EVENT_SERVICE_DATA)[0].dataType, 1u);
+        EXPECT_EQ(lib().events(QUENTA_EVENT_SERVICE_DATA)[0].data, c.text);
+        QJCALL_DecrementDataEventsCounter(1);
+    }
+    lib().forget();
+    ASSERT_EQ(QJCALL_CallRequest(id, 8, nullptr), QJSTATUS_OK);
+    ASSERT_TRUE(waitFor([] { return lib().results(QJCALL_FID_CALL_REQUEST).size() == 1; }));
+    EXPECT_EQ(lib().results(QJCALL_FID_CALL_REQUEST)[0].status, QJSTATUS_ERROR);
+}
+
+TEST_F(CallService, DataIsSentAndPhoneResultsForwardedWithinTheirLimit)
+{
+    QJCALL_ServiceSettings settings{};
+    QJCALL_GetDefaultServiceSettings(&settings);
+    settings.forwardAtData = 1;
+    const uint8_t id = create(&settings);
+    connect(id);
+    const char text[] = "AT+XAPL=0000-0000-0100,7";
+    ASSERT_EQ(QJCALL_ServiceDataSend(id, sizeof text - 1, text), QJSTATUS_OK);
+    ASSERT_TRUE(waitFor([] { return lib().events(QUENTA_EVENT_SERVICE_DATA_SENT).size() == 1; }));
+    EXPECT_EQ(lib().events(QUENTA_EVENT_SERVICE_DATA_SENT)[0].fid, QJCALL_FID_DATA_SEND);
+    ASSERT_TRUE(waitFor([] { return lib().results(QJCALL_FID_DATA_SEND).size() == 1; }));
+    EXPECT_TRUE(agGot(text));
+    EXPECT_EQ(QJCALL_ServiceDataSend(id, 3, nullptr), QJSTATUS_INVALID_PARAMETER);
+
+    // Unsolicited results of exactly their length: each is one data event, while no more than
+    // 21 of them wait undelivered.
+    for (int i = 0; i < 23; ++i) {
+        STACKKIT_AgResult("+XAPL=iPhone,7", 14);
+    }
+    ASSERT_TRUE(waitFor([] { return lib().logHas("Cannot generate event 31"); }));
+    settle(50);
+    const std::vector<CallEvent> data = lib().events(QUENTA_EVENT_SERVICE_DATA);
+    EXPECT_EQ(data.size(), 21u);
+    EXPECT_EQ(data.front().data, "+XAPL=iPhone,7");
+    EXPECT_EQ(data.front().dataType, 0u);
+    QJCALL_DecrementDataEventsCounter(0);
+    STACKKIT_AgResult("+XAPL=iPhone,7", 14);
+    ASSERT_TRUE(waitFor([] { return lib().events(QUENTA_EVENT_SERVICE_DATA).size() == 22; }));
+    for (int i = 0; i < 22; ++i) {
+        QJCALL_DecrementDataEventsCounter(0);
+    }
+}
+
+TEST_F(CallService, ThePhonesIndicatorsBecomeUpdates)
+{
+    struct Case {
+        uint8_t event;
+        uint32_t value;
+        uint32_t type;
+        uint32_t reported;
+    };
+    const Case cases[] = {
+        {HF_EVENT_SERVICE_IND, 7, 0, 1}, {HF_EVENT_BATTERY_IND, 9, 3, 5},  {HF_EVENT_SIGNAL_IND, 3, 1, 3},
+        {HF_EVENT_ROAM_IND, 1, 2, 1},    {HF_EVENT_SPEAKER_VOLUME, 20, 11, 15}, {HF_EVENT_MIC_VOLUME, 4, 12, 4},
+        {HF_EVENT_IN_BAND_RING, 1, 8, 255}, {HF_EVENT_IN_BAND_RING, 0, 9, 255}, {HF_EVENT_NO_CARRIER, 0, 22, 0},
+        {HF_EVENT_NO_ANSWER, 0, 22, 2},  {HF_EVENT_BLACKLISTED, 0, 22, 4},  {HF_EVENT_GW_VALUE_53, 0x1FF, 4, 0xFF},
+    };
+    const uint8_t id = create();
+    connect(id);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(static_cast<int>(c.event));
+        lib().forget();
+        STACKKIT_AgIndicate(c.event, c.value);
+        ASSERT_TRUE(waitFor([&] { return lib().updates(c.type).size() == 1; }));
+        EXPECT_EQ(lib().updates(c.type)[0].value, c.reported);
+    }
+    lib().forget();
+    STACKKIT_AgVoiceRecognition(1, 0);
+    ASSERT_TRUE(waitFor([] { return lib().updates(6).size() == 1; }));
+    STACKKIT_AgVoiceRecognition(1, 3);
+    ASSERT_TRUE(waitFor([] { return lib().updates(23).size() == 1; }));
+    EXPECT_EQ(lib().updates(23)[0].value, 3u);
+    STACKKIT_AgVoiceRecognition(0, 0);
+    ASSERT_TRUE(waitFor([] { return lib().updates(7).size() == 1; }));
+    // A codec the call service does not know is the phone's fault: logged, nothing else.
+    STACKKIT_AgSelectCodec(3);
+    ASSERT_TRUE(waitFor([] { return lib().logHas("Unsupported codec"); }));
+}
+
+TEST_F(CallService, AnMsbcAudioLinkComesUpThroughCodecNegotiationAndGoesDown)
+{
+    const uint8_t id = create();
+    connect(id);
+    activeCall(id);
+    lib().forget();
+    ASSERT_EQ(QJCALL_AudioConnect(id), QJSTATUS_OK);
+    const QJSTATUS_t again = QJCALL_AudioConnect(id);
+    EXPECT_TRUE(again == QJSTATUS_BUSY || again == QJSTATUS_NO_ACTION) << "its connect is queued or pending";
+    ASSERT_TRUE(advanceUntil([] { return !lib().events(QUENTA_EVENT_AUDIO_CONNECTED).empty(); }));
+    EXPECT_TRUE(agGot("AT+BCC"));
+    EXPECT_TRUE(agGot("AT+BCS=2"));
+    EXPECT_EQ(lib().sent(0xFC7E).back(), (Bytes{0x01, 0x02, 0x00}));
+    EXPECT_TRUE(lib().controller().transcript().find("01 7e fc 03 01 02 00") != std::string::npos);
+    EXPECT_FALSE(lib().sent(0x0429).empty()) << "the phone's link accepted";
+    EXPECT_EQ(lib().events(QUENTA_EVENT_AUDIO_CONNECTED)[0].fid, QJCALL_FID_AUDIO_CONNECT);
+    ASSERT_TRUE(waitFor([] { return lib().results(QJCALL_FID_AUDIO_CONNECT).size() == 1; }));
+    EXPECT_EQ(lib().results(QJCALL_FID_AUDIO_CONNECT)[0].status, QJSTATUS_OK);
+    U16 codec = 0;
+    EXPECT_TRUE(STACKKIT_AgAudioUp(&codec));
+    EXPECT_EQ(codec, 2);
+    EXPECT_EQ(QJCALL_AudioConnect(id), QJSTATUS_NO_ACTION);
+
+    ASSERT_EQ(QJCALL_AudioDisconnect(id), QJSTATUS_OK);
+    ASSERT_TRUE(advanceUntil([] { return !lib().events(QUENTA_EVENT_AUDIO_DISCONNECTED).empty(); }));
+    ASSERT_TRUE(waitFor([] { return lib().results(QJCALL_FID_AUDIO_DISCONNECT).size() == 1; }));
+    EXPECT_EQ(lib().results(QJCALL_FID_AUDIO_DISCONNECT)[0].status, QJSTATUS_OK);
+    EXPECT_FALSE(STACKKIT_AgAudioUp(nullptr));
+
+    ASSERT_EQ(QJCALL_Hangup(id, 255), QJSTATUS_OK);
+    ASSERT_TRUE(waitFor([] { return lib().results(QJCALL_FID_HANGUP).size() == 1; }));
+    EXPECT_EQ(lib().results(QJCALL_FID_HANGUP)[0].status, QJSTATUS_OK);
+}
+
+TEST_F(CallService, ThePhonesAudioRequestIsAuthorisedByTheApplicationWhenItAsks)
+{
+    QJCALL_ServiceSettings settings{};
+    QJCALL_GetDefaultServiceSettings(&settings);
+    settings.appAuthorisesAudio = 1;
+    const uint8_t id = create(&settings);
+    connect(id);
+    STACKKIT_AgRequestAudio();
+    ASSERT_TRUE(advanceUntil([] { return !lib().events(QUENTA_EVENT_AUDIO_CONNECT_REQUEST).empty(); }));
+    ASSERT_EQ(QJCALL_AudioAuthorize(id, TRUE), QJSTATUS_OK);
+    ASSERT_TRUE(advanceUntil([] { return !lib().events(QUENTA_EVENT_AUDIO_CONNECTED).empty(); }));
+    ASSERT_TRUE(waitFor([] { return lib().results(QJCALL_FID_AUDIO_AUTHORIZE).size() == 1; }));
+    EXPECT_EQ(lib().results(QJCALL_FID_AUDIO_AUTHORIZE)[0].status, QJSTATUS_OK);
+    ASSERT_TRUE(waitFor([] { return !lib().updates(18).empty(); }));
+    EXPECT_EQ(lib().updates(18)[0].value, 2u);
+    STACKKIT_AgReleaseAudio();
+    ASSERT_TRUE(advanceUntil([] { return !lib().events(QUENTA_EVENT_AUDIO_DISCONNECTED).empty(); }));
+}
+
+} // namespace
+} // namespace quenta::test

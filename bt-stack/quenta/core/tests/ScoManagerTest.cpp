@@ -1,0 +1,289 @@
+// The SCO manager with two hands-free handlers played by the test, in the library started on the
+// fake controller: one pending request across all handlers, the start step's answers, codec
+// registrations, the CVSD fallback while another handler runs mSBC, codec negotiation while audio
+// is up, and a handler that leaves with its request pending.
+
+#include "bt-stack/quenta/core/tests/CallLibrary.h"
+
+#include <quenta/qjscomgr.h>
+
+namespace quenta::test {
+namespace {
+
+struct ScoEvent {
+    uint8_t id;
+    uint32_t event;
+    QJSCOMGR_CbStatus status;
+};
+
+std::mutex scoMutex;
+std::vector<ScoEvent> scoEvents;
+
+void onSco(QJSCOMGR_Handler* handler, uint32_t event, const QJSCOMGR_CbStatus* status)
+{
+    std::lock_guard<std::mutex> lock(scoMutex);
+    scoEvents.push_back(ScoEvent{handler->serviceId.id, event, *status});
+}
+
+std::vector<ScoEvent> scoSeen()
+{
+    std::lock_guard<std::mutex> lock(scoMutex);
+    return scoEvents;
+}
+
+const uint8_t kRemote[7] = {1, 2, 3, 4, 5, 6, 0};
+
+class ScoManager : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() { CallLibrary::get().start(); }
+    static void TearDownTestSuite() { CallLibrary::get().stop(); }
+
+    void SetUp() override
+    {
+        {
+            std::lock_guard<std::mutex> lock(scoMutex);
+            scoEvents.clear();
+        }
+        CallLibrary::get().forget();
+        ASSERT_EQ(QJSCOMGR_Init(), QJSTATUS_OK);
+        for (uint8_t i = 0; i < 2; ++i) {
+            handler_[i] = QJSCOMGR_Handler{};
+            ASSERT_EQ(QJSCOMGR_RegisterHandler(&handler_[i], QUENTA_ServiceId{i, QUENTA_SERVICE_CALL}, 0, &pcm_, onSco),
+                      QJSTATUS_OK);
+        }
+    }
+
+    void TearDown() override
+    {
+        for (QJSCOMGR_Handler& h : handler_) {
+            QJSCOMGR_DeregisterHandler(&h);
+        }
+        EXPECT_EQ(QJSCOMGR_DeInit(), QJSTATUS_OK);
+        EXPECT_FALSE(CallLibrary::get().logHas("Assert failed"));
+    }
+
+    // Waits for the callback `index` (0 the first) and answers it.
+    static ScoEvent nth(size_t index)
+    {
+        EXPECT_TRUE(advanceUntil([&] { return scoSeen().size() > index; }));
+        const std::vector<ScoEvent> seen = scoSeen();
+        return index < seen.size() ? seen[index] : ScoEvent{255, 255, {}};
+    }
+
+    static QJSCOMGR_RequestParams connectParams(uint16_t codec)
+    {
+        QJSCOMGR_RequestParams p{};
+        p.connect.codecId = codec;
+        p.connect.scoHandle = 0x80;
+        return p;
+    }
+
+    // Brings handler `i` up with an audio link of `codec`, as the call service would.
+    void linkUp(uint8_t i, uint16_t codec)
+    {
+        QJSCOMGR_ServiceConnected(&handler_[i], kRemote, TRUE);
+        const size_t before = scoSeen().size();
+        const QJSCOMGR_RequestParams p = connectParams(codec);
+        ASSERT_EQ(QJSCOMGR_PostScoRequest(&handler_[i], 128, 0, &p), QJSTATUS_OK);
+        ASSERT_EQ(nth(before).event, QJSCOMGR_EVENT_REQUEST_SCHEDULED);
+        ASSERT_EQ(QJSCOMGR_StartScoRequest(&handler_[i], 128, 0, &p), 2u);
+        ASSERT_TRUE(advanceUntil([&] {
+            for (const ScoEvent& e : scoSeen()) {
+                if (e.id == i && e.event == QJSCOMGR_EVENT_REQUEST_COMPLETE && e.status.functionId == 128) {
+                    return true;
+                }
+            }
+            return false;
+        }));
+        QJSCOMGR_ServiceAudioConnected(&handler_[i], 0x0101, kRemote, 0);
+        ASSERT_TRUE(QJSCOMGR_IsScoActive(&handler_[i]));
+    }
+
+    pcmSettings pcm_{};
+    QJSCOMGR_Handler handler_[2]{};
+};
+
+TEST_F(ScoManager, StartsOnceAndStopsOnce)
+{
+    EXPECT_EQ(QJSCOMGR_Init(), QJSTATUS_OK) << "a second start changes nothing";
+    for (QJSCOMGR_Handler& h : handler_) {
+        EXPECT_EQ(QJSCOMGR_DeregisterHandler(&h), QJSTATUS_OK);
+    }
+    EXPECT_EQ(QJSCOMGR_DeregisterHandler(&handler_[0]), QJSTATUS_ERROR) << "not registered";
+    EXPECT_EQ(QJSCOMGR_DeInit(), QJSTATUS_OK);
+    EXPECT_EQ(QJSCOMGR_DeInit(), QJSTATUS_NO_ACTION);
+    ASSERT_EQ(QJSCOMGR_Init(), QJSTATUS_OK);
+    EXPECT_EQ(QJSCOMGR_EnableStackAudio(nullptr), 0u);
+    EXPECT_EQ(QJSCOMGR_SetStackOutputVolume(nullptr), 0u);
+    EXPECT_TRUE(waitFor([] { return CallLibrary::get().logHas("Function called in wrong configuration."); }));
+    for (uint8_t i = 0; i < 2; ++i) {
+        ASSERT_EQ(QJSCOMGR_RegisterHandler(&handler_[i], QUENTA_ServiceId{i, QUENTA_SERVICE_CALL}, 0, &pcm_, onSco),
+                  QJSTATUS_OK);
+    }
+    EXPECT_EQ(QJSCOMGR_RegisterHandler(&handler_[0], QUENTA_ServiceId{0, QUENTA_SERVICE_CALL}, 0, &pcm_, onSco),
+              QJSTATUS_ERROR);
+}
+
+TEST_F(ScoManager, OneRequestRunsAtATimeAcrossTheHandlers)
+{
+    const QJSCOMGR_RequestParams cvsd = connectParams(QJSCOMGR_CODEC_CVSD);
+    ASSERT_EQ(QJSCOMGR_PostScoRequest(&handler_[0], 128, 0, &cvsd), QJSTATUS_OK);
+    ASSERT_EQ(QJSCOMGR_PostScoRequest(&handler_[1], 128, 1, &cvsd), QJSTATUS_OK);
+    const ScoEvent first = nth(0);
+    EXPECT_EQ(first.id, 0);
+    EXPECT_EQ(first.event, QJSCOMGR_EVENT_REQUEST_SCHEDULED);
+    EXPECT_EQ(first.status.reqCbData.connect.codecId, QJSCOMGR_CODEC_CVSD);
+    EXPECT_EQ(QJSCOMGR_PostScoRequest(&handler_[0], 128, 0, &cvsd), QJSTATUS_NO_ACTION) << "its connect is pending";
+    EXPECT_EQ(QJSCOMGR_PostScoRequest(&handler_[1], 128, 1, &cvsd), QJSTATUS_BUSY) << "already queued";
+    EXPECT_TRUE(QJSCOMGR_IsRequestQueued(&handler_[1], 128));
+    EXPECT_FALSE(waitFor([] { return scoSeen().size() > 1; }, std::chrono::milliseconds(100)))
+        << "the second waits for the first";
+
+    EXPECT_EQ(QJSCOMGR_StartScoRequest(&handler_[0], 128, 0, &cvsd), 2u);
+    const ScoEvent done = nth(1);
+    EXPECT_EQ(done.id, 0);
+    EXPECT_EQ(done.event, QJSCOMGR_EVENT_REQUEST_COMPLETE);
+    EXPECT_EQ(done.status.status, 0u);
+    const ScoEvent second = nth(2);
+    EXPECT_EQ(second.id, 1);
+    EXPECT_EQ(second.event, QJSCOMGR_EVENT_REQUEST_SCHEDULED);
+    EXPECT_EQ(second.status.functionSrc, 1u);
+    EXPECT_FALSE(QJSCOMGR_IsRequestQueued(&handler_[1], 128)) << "pending, no longer queued";
+    QJSCOMGR_StartScoRequestFailed(&handler_[1], 128, 1);
+    EXPECT_TRUE(waitFor([] { return CallLibrary::get().logHas("Unable to start audio request. FID: 128, Status: 1"); }));
+}
+
+TEST_F(ScoManager, TheStartStepAnswersWithKitStatuses)
+{
+    const QJSCOMGR_RequestParams cvsd = connectParams(QJSCOMGR_CODEC_CVSD);
+    EXPECT_EQ(QJSCOMGR_StartScoRequest(&handler_[0], 128, 0, &cvsd), 1u) << "nothing pending";
+    EXPECT_EQ(QJSCOMGR_StartScoRequest(&handler_[0], 128, 0, nullptr), 18u);
+    EXPECT_EQ(QJSCOMGR_StartScoRequest(&handler_[0], 132, 0, nullptr), 13u);
+    EXPECT_EQ(QJSCOMGR_StartScoRequest(&handler_[0], 129, 0, nullptr), 0u);
+    EXPECT_EQ(QJSCOMGR_PostScoRequest(&handler_[0], 128, 0, nullptr), QJSTATUS_ERROR);
+    EXPECT_EQ(QJSCOMGR_PostScoRequest(&handler_[0], 131, 0, nullptr), QJSTATUS_NOT_FOUND);
+
+    // An authorize without the phone's request is refused; one that rejects completes at once.
+    QJSCOMGR_RequestParams reject{};
+    reject.authorize.rejectFlag = 1;
+    reject.authorize.codecId = QJSCOMGR_CODEC_CVSD;
+    ASSERT_EQ(QJSCOMGR_PostScoRequest(&handler_[0], 130, 1, &reject), QJSTATUS_OK);
+    ASSERT_EQ(nth(0).status.functionId, 130u);
+    EXPECT_EQ(QJSCOMGR_StartScoRequest(&handler_[0], 130, 1, &reject), 13u);
+    QJSCOMGR_SetScoAuthorizePending(&handler_[0]);
+    ASSERT_EQ(QJSCOMGR_PostScoRequest(&handler_[0], 130, 1, &reject), QJSTATUS_OK);
+    ASSERT_EQ(nth(1).event, QJSCOMGR_EVENT_REQUEST_SCHEDULED);
+    EXPECT_EQ(QJSCOMGR_StartScoRequest(&handler_[0], 130, 1, &reject), 2u);
+    const ScoEvent done = nth(2);
+    EXPECT_EQ(done.event, QJSCOMGR_EVENT_REQUEST_COMPLETE);
+    EXPECT_EQ(done.status.status, 0u);
+    EXPECT_EQ(done.status.reqCbData.authorize.rejectReason, 13);
+    EXPECT_FALSE(QJSCOMGR_IsScoAuthorizePending(&handler_[0]));
+}
+
+TEST_F(ScoManager, ACvsdLinkLimitsTheOthersToCvsdUntilTheLastLinkGoesDown)
+{
+    linkUp(0, QJSCOMGR_CODEC_CVSD);
+    const size_t before = scoSeen().size();
+    // The other handler (not connected) is told to offer CVSD alone.
+    const ScoEvent cvsdOnly = nth(before);
+    EXPECT_EQ(cvsdOnly.id, 1);
+    EXPECT_EQ(cvsdOnly.event, QJSCOMGR_EVENT_REGISTER_CODECS);
+    EXPECT_EQ(cvsdOnly.status.reqCbData.registerCodecs.number, 1);
+    EXPECT_EQ(cvsdOnly.status.reqCbData.registerCodecs.codecIds[0], QJSCOMGR_CODEC_CVSD);
+    EXPECT_EQ(handler_[1].registeredCodecId, QJSCOMGR_CODEC_CVSD);
+
+    QJSCOMGR_ServiceAudioDisconnected(&handler_[0], kRemote, 0);
+    bool both = false;
+    ASSERT_TRUE(advanceUntil([&] {
+        for (const ScoEvent& e : scoSeen()) {
+            both = both || (e.event == QJSCOMGR_EVENT_REGISTER_CODECS && e.status.reqCbData.registerCodecs.number == 2);
+        }
+        return both;
+    }));
+    const std::vector<ScoEvent> seen = scoSeen();
+    for (const ScoEvent& e : seen) {
+        if (e.event == QJSCOMGR_EVENT_REGISTER_CODECS && e.status.reqCbData.registerCodecs.number == 2) {
+            EXPECT_EQ(e.status.reqCbData.registerCodecs.codecIds[0], QJSCOMGR_CODEC_CVSD);
+            EXPECT_EQ(e.status.reqCbData.registerCodecs.codecIds[1], QJSCOMGR_CODEC_MSBC);
+        }
+    }
+}
+
+TEST_F(ScoManager, ACvsdRequestMovesTheRunningMsbcLinkToCvsd)
+{
+    linkUp(0, QJSCOMGR_CODEC_MSBC);
+    EXPECT_TRUE(QJSCOMGR_IsAnyScoActiveWithCodec(QJSCOMGR_CODEC_MSBC));
+    EXPECT_EQ(CallLibrary::get().sent(0xFC7E).back(), (Bytes{0x01, 0x02, 0x00})) << "the controller runs mSBC";
+    QJSCOMGR_ServiceConnected(&handler_[1], kRemote, FALSE);
+    const size_t from = scoSeen().size();
+    const QJSCOMGR_RequestParams cvsd = connectParams(QJSCOMGR_CODEC_CVSD);
+    ASSERT_EQ(QJSCOMGR_PostScoRequest(&handler_[1], 128, 0, &cvsd), QJSTATUS_OK);
+    EXPECT_TRUE(QJSCOMGR_IsCodecFallbackOngoing());
+
+    const ScoEvent disconnect = nth(from);
+    EXPECT_EQ(disconnect.id, 0);
+    EXPECT_EQ(disconnect.status.functionId, 129u);
+    EXPECT_EQ(disconnect.status.functionSrc, 2u);
+    EXPECT_EQ(QJSCOMGR_StartScoRequest(&handler_[0], 129, 2, nullptr), 0u);
+    QJSCOMGR_ServiceAudioDisconnected(&handler_[0], kRemote, 0);
+    const ScoEvent registration = nth(from + 1);
+    EXPECT_EQ(registration.id, 0);
+    EXPECT_EQ(registration.event, QJSCOMGR_EVENT_REGISTER_CODECS);
+    EXPECT_EQ(registration.status.reqCbData.registerCodecs.number, 1);
+    const ScoEvent connect = nth(from + 2);
+    EXPECT_EQ(connect.id, 1);
+    EXPECT_EQ(connect.status.functionId, 128u);
+    EXPECT_EQ(connect.status.reqCbData.connect.codecId, QJSCOMGR_CODEC_CVSD);
+    EXPECT_EQ(QJSCOMGR_StartScoRequest(&handler_[1], 128, 0, &cvsd), 2u);
+    ASSERT_TRUE(advanceUntil([&] { return scoSeen().size() > from + 4; }));
+    const std::vector<ScoEvent> seen = scoSeen();
+    EXPECT_EQ(seen[from + 3].id, 1);
+    EXPECT_EQ(seen[from + 3].event, QJSCOMGR_EVENT_REQUEST_COMPLETE);
+    EXPECT_EQ(seen[from + 3].status.status, 0u);
+    EXPECT_EQ(seen[from + 4].id, 0);
+    EXPECT_EQ(seen[from + 4].status.functionId, 128u);
+    EXPECT_EQ(seen[from + 4].status.functionSrc, 2u);
+    EXPECT_EQ(seen[from + 4].status.reqCbData.connect.codecId, QJSCOMGR_CODEC_CVSD);
+    EXPECT_EQ(CallLibrary::get().sent(0xFC7E).back(), (Bytes{0x00, 0x02, 0x00})) << "back to narrowband";
+    const QJSCOMGR_RequestParams again = connectParams(QJSCOMGR_CODEC_CVSD);
+    EXPECT_EQ(QJSCOMGR_StartScoRequest(&handler_[0], 128, 2, &again), 2u);
+    ASSERT_TRUE(advanceUntil([] { return !QJSCOMGR_IsCodecFallbackOngoing(); }));
+}
+
+TEST_F(ScoManager, NegotiationWhileAudioIsUpIsRefused)
+{
+    linkUp(0, QJSCOMGR_CODEC_CVSD);
+    const size_t from = scoSeen().size();
+    QJSCOMGR_RequestParams p{};
+    p.codecNegotiate.codecId = QJSCOMGR_CODEC_MSBC;
+    const size_t switches = CallLibrary::get().sent(0xFC7E).size();
+    ASSERT_EQ(QJSCOMGR_PostScoRequest(&handler_[1], 132, 1, &p), QJSTATUS_OK);
+    bool refused = false;
+    ASSERT_TRUE(advanceUntil([&] {
+        for (const ScoEvent& e : scoSeen()) {
+            refused = refused || (e.status.functionId == 132 && e.event == QJSCOMGR_EVENT_REQUEST_COMPLETE &&
+                                  e.status.status == QJSTATUS_NOT_ALLOWED);
+        }
+        return refused;
+    }));
+    EXPECT_GE(scoSeen().size(), from + 1);
+    EXPECT_EQ(CallLibrary::get().sent(0xFC7E).size(), switches) << "no codec switch";
+}
+
+TEST_F(ScoManager, AHandlerThatLeavesWithItsRequestPendingLetsTheNextRun)
+{
+    const QJSCOMGR_RequestParams cvsd = connectParams(QJSCOMGR_CODEC_CVSD);
+    ASSERT_EQ(QJSCOMGR_PostScoRequest(&handler_[0], 128, 0, &cvsd), QJSTATUS_OK);
+    ASSERT_EQ(QJSCOMGR_PostScoRequest(&handler_[0], 129, 0, nullptr), QJSTATUS_OK);
+    ASSERT_EQ(QJSCOMGR_PostScoRequest(&handler_[1], 128, 0, &cvsd), QJSTATUS_OK);
+    ASSERT_EQ(nth(0).id, 0);
+    ASSERT_EQ(QJSCOMGR_DeregisterHandler(&handler_[0]), QJSTATUS_OK);
+    EXPECT_TRUE(waitFor([] { return CallLibrary::get().logHas("Audio function Flushed 0x81 (type: 0)"); }));
+    const ScoEvent next = nth(1);
+    EXPECT_EQ(next.id, 1);
+    EXPECT_EQ(next.event, QJSCOMGR_EVENT_REQUEST_SCHEDULED);
+}
+
+} // namespace
+} // namespace quenta::test
