@@ -6,6 +6,7 @@
 // The modules are internal to the library: the application reaches them through QUENTA_ calls.
 
 #include <quenta/qjcallmgr.h>
+#include <quenta/qjmessmgr.h>
 #include <quenta/quenta.h>
 
 QJ_EXTERN_C_BEGIN
@@ -40,14 +41,7 @@ QJSTATUS_t QJPIM_ServiceDelete(QUENTA_ServiceId id);
 QJSTATUS_t QJPIM_ServiceConnInfo(QUENTA_ServiceId id, void* pInfo);
 QJSTATUS_t QJPIM_DataRelease(QUENTA_ServiceId id, void* pData);
 
-// Message module.
-QJSTATUS_t QJMSG_Init(void);
-QJSTATUS_t QJMSG_DeInit(void);
-QJSTATUS_t QJMSG_GetDefaultServiceSettings(void* pSettings);
-QJSTATUS_t QJMSG_ServiceCreate(const void* pSettings, QUENTA_ServiceId* pId, uint64_t context);
-QJSTATUS_t QJMSG_ServiceDelete(QUENTA_ServiceId id);
-QJSTATUS_t QJMSG_ServiceConnInfo(QUENTA_ServiceId id, void* pInfo);
-QJSTATUS_t QJMSG_DataRelease(QUENTA_ServiceId id, void* pData);
+// Message module: its operations are those of <quenta/qjmessmgr.h>.
 
 // Serial-port module: the new port's id comes with its QUENTA_EVENT_SERVICE_CREATED.
 QJSTATUS_t QJSPP_Init(void);

@@ -35,7 +35,8 @@ struct Row {
 const Row kStarted[] = {
     {QUENTA_SERVICE_MEDIA_AUDIO, ERR, ERR, ERR, ERR, ERR, OK, false},
     {QUENTA_SERVICE_PIM, ERR, ERR, ERR, ERR, ERR, ERR, false},
-    {QUENTA_SERVICE_MESSAGE, ERR, ERR, ERR, ERR, ERR, ERR, false},
+    // The message module creates its two channels; the deleted first one has no connection.
+    {QUENTA_SERVICE_MESSAGE, OK, OK, OK, QJSTATUS_NO_CONNECTION, ERR, OK, false},
     {QUENTA_SERVICE_SERIAL_PORT, ERR, ERR, ERR, ERR, ERR, ERR, false},
     {QUENTA_SERVICE_CALL_GW, NSUP, NSUP, NSUP, NSUP, NSUP, OK, false},
     {QUENTA_SERVICE_MEDIA_AUDIO_STREAMER, NSUP, NSUP, NSUP, NSUP, ERR, OK, false},
@@ -104,8 +105,10 @@ TEST_F(ServiceDispatch, EveryServiceTypeReachesItsModule)
             QJOSAL_Free(block);
         }
     }
-    // No instance was announced.
-    EXPECT_TRUE(eventsOf(QUENTA_EVENT_SERVICE_CREATED).empty());
+    // Only the message module's channels were announced.
+    for (const auto& e : eventsOf(QUENTA_EVENT_SERVICE_CREATED)) {
+        EXPECT_EQ(e.service, QUENTA_SERVICE_MESSAGE);
+    }
 }
 
 // Every call function, by name.
