@@ -428,6 +428,24 @@ void hciTransportFailed(U8 reason)
         reinterpret_cast<void*>(static_cast<uintptr_t>(reason)));
 }
 
+void hciDeinit()
+{
+    if (!hci.running) {
+        return;
+    }
+    // The radio start ran in the stack's last pass, after the host had asked for a shutdown that
+    // found no radio yet: its transport is still open and would outlive the host's stop. The host
+    // is going away, so nothing is reported and the queued commands are dropped.
+    UARTTRAN_Shutdown();
+    hci.running = false;
+    hci.initialising = false;
+    hci.initState = 0;
+    hci.queue.clear();
+    hci.outstanding = false;
+    hci.current = Command{};
+    hci.packetOnLine = false;
+}
+
 void resetHciLayer()
 {
     hci.running = false;
