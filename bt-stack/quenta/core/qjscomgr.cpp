@@ -729,11 +729,13 @@ QJ_API QJSTATUS_t QJSCOMGR_DeInit(void)
     if (!mgr.initialised) {
         return QJSTATUS_NO_ACTION;
     }
-    QJTIME_TimerDeRegister(mgr.timerId);
+    // A job that does not end in time fails the stop; the manager stays whole, timer and all,
+    // so that it still works and can be stopped again.
     const uint32_t status = QJJOBQ_DeInitAllocator(&mgr.allocator, TRUE);
     if (status != 0) {
         return status;
     }
+    QJTIME_TimerDeRegister(mgr.timerId);
     QJJOBQ_DeInit();
     // Commands still queued at the stop are the channels' to lose: nothing can run them now.
     lock();

@@ -13,6 +13,7 @@
 #include <quenta/qjmgr.h>
 #include <quenta/quenta.h>
 
+#include "bt-stack/testing/ClockSteps.h"
 #include "bt-stack/testing/ControllerLine.h"
 #include "testsupport/TempDir.h"
 
@@ -274,13 +275,7 @@ inline bool agGot(const std::string& line)
 template <typename Done>
 bool advanceUntil(Done done, uint32_t stepMs = 10, uint32_t limitMs = 60000)
 {
-    for (uint32_t passed = 0; passed <= limitMs; passed += stepMs) {
-        if (waitFor(done, std::chrono::milliseconds(20))) {
-            return true;
-        }
-        QJCLOCK_Advance(stepMs);
-    }
-    return done();
+    return stepClockUntil(done, limitMs, stepMs);
 }
 
 } // namespace quenta::test

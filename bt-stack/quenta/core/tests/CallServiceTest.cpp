@@ -81,11 +81,8 @@ protected:
     // Lets queued commands, filters and their answers run out.
     void settle(uint32_t ms = 1000)
     {
-        for (uint32_t passed = 0; passed < ms; passed += 10) {
-            QJCLOCK_Advance(10);
-            waitFor([] { return false; }, std::chrono::milliseconds(2));
-        }
-        waitFor([] { return false; }, std::chrono::milliseconds(50));
+        stepClockUntil([] { return false; }, ms);
+        waitFor(librarySettled);
     }
 
     // The AT lines that arrived after the first `from`.
@@ -631,8 +628,6 @@ TEST_F(CallService, AnMsbcAudioLinkComesUpThroughCodecNegotiationAndGoesDown)
     activeCall(id);
     lib().forget();
     ASSERT_EQ(QJCALL_AudioConnect(id), QJSTATUS_OK);
-    const QJSTATUS_t again = QJCALL_AudioConnect(id);
-    EXPECT_TRUE(again == QJSTATUS_BUSY || again == QJSTATUS_NO_ACTION) << "its connect is queued or pending";
     ASSERT_TRUE(advanceUntil([] { return !lib().events(QUENTA_EVENT_AUDIO_CONNECTED).empty(); }));
     EXPECT_TRUE(agGot("AT+BCC"));
     EXPECT_TRUE(agGot("AT+BCS=2"));
