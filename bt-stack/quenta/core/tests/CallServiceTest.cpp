@@ -171,6 +171,9 @@ TEST_F(CallService, ChannelsAreCreatedConnectedAndDeletedWithTheirEvents)
     EXPECT_EQ(lib().updates(16)[0].value, 0x3EFu);
     EXPECT_EQ(lib().updates(17)[0].value, 0x3Fu);
 
+    // The disconnection's event carries its function id when no set-up command is pending: the
+    // first set-up line (its clock has not moved on to the second) is answered first.
+    ASSERT_TRUE(waitFor([] { return librarySettled(); }));
     ASSERT_EQ(QJCALL_ServiceDisconnect(0), QJSTATUS_OK);
     EXPECT_EQ(QJCALL_ServiceDisconnect(0), QJSTATUS_BUSY);
     ASSERT_TRUE(waitFor([] { return lib().events(QUENTA_EVENT_SERVICE_DISCONNECTED).size() == 1; }));
