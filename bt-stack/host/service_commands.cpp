@@ -8,13 +8,17 @@
 
 #include <quenta/quenta.h>
 #include <quenta/quenta_exttest.h>
+#include <stackkit/authorization.h>
 
 #include <dlfcn.h>
 
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <iomanip>
 #include <iostream>
+#include <map>
+#include <mutex>
 #include <vector>
 
 namespace quenta::host {
@@ -25,7 +29,26 @@ struct ServiceFunctions {
     decltype(&QUENTA_ServiceCreateEx) createEx = nullptr;
     decltype(&QUENTA_ExtTest) extTest = nullptr;
     decltype(&QUENTAUTILS_QuentaStatus2String) status2String = nullptr;
+    decltype(&QUENTA_ServiceConnect) connect = nullptr;
+    decltype(&QUENTA_ServiceDisconnect) disconnect = nullptr;
+    decltype(&QUENTA_ServiceDataSend) dataSend = nullptr;
+    decltype(&QUENTA_ServiceDataRelease) dataRelease = nullptr;
+    decltype(&QUENTA_Authorize) authorize = nullptr;
+    decltype(&STACKKIT_PhoneOpenProtectedService) phoneOpen = nullptr;
 };
+
+// The head of a service's data event and of its data-sent event: the instance, the length, and
+// the block.
+struct DataHead {
+    QUENTA_ServiceId id;
+    uint16_t length;
+    void* data;
+};
+
+// The data blocks the services handed over, by (type, id), until released; filled on the event
+// lane, read by the command loop.
+std::mutex dataMutex;
+std::map<std::pair<uint32_t, uint8_t>, std::vector<void*>> received;
 
 ServiceFunctions f;
 
@@ -37,7 +60,13 @@ bool bindAll(void* library)
         const char* name;
     } table[] = {{reinterpret_cast<void**>(&f.createEx), "QUENTA_ServiceCreateEx"},
                  {reinterpret_cast<void**>(&f.extTest), "QUENTA_ExtTest"},
-                 {reinterpret_cast<void**>(&f.status2String), "QUENTAUTILS_QuentaStatus2String"}};
+                 {reinterpret_cast<void**>(&f.status2String), "QUENTAUTILS_QuentaStatus2String"},
+                 {reinterpret_cast<void**>(&f.connect), "QUENTA_ServiceConnect"},
+                 {reinterpret_cast<void**>(&f.disconnect), "QUENTA_ServiceDisconnect"},
+                 {reinterpret_cast<void**>(&f.dataSend), "QUENTA_ServiceDataSend"},
+                 {reinterpret_cast<void**>(&f.dataRelease), "QUENTA_ServiceDataRelease"},
+                 {reinterpret_cast<void**>(&f.authorize), "QUENTA_Authorize"},
+                 {reinterpret_cast<void**>(&f.phoneOpen), "STACKKIT_PhoneOpenProtectedService"}};
     for (const auto& entry : table) {
         *entry.slot = dlsym(library, entry.name);
         if (*entry.slot == nullptr) {
@@ -77,10 +106,142 @@ void test(std::istringstream& words, std::ostream& out)
                                   params.empty() ? nullptr : params.data()));
 }
 
+// "<service type> <id>" of a command.
+bool readId(std::istringstream& words, QUENTA_ServiceId& id)
+{
+    unsigned long service = 0;
+    unsigned instance = 0;
+    if (!(words >> service >> instance)) {
+        return false;
+    }
+    id.service = static_cast<uint32_t>(service);
+    id.id = static_cast<uint8_t>(instance);
+    return true;
+}
+
+void connect(std::istringstream& words, std::ostream& out)
+{
+    QUENTA_ServiceId id{};
+    std::string device;
+    bdAddr address{};
+    if (!readId(words, id) || !(words >> device) || !parseDeviceAddress(device, address)) {
+        out << "service connect: give a service type, an id and a device" << std::endl;
+        return;
+    }
+    reply(out, "service connect", f.connect(id, &address));
+}
+
+// Sends the rest of the line; the copy is the library's until its data-sent event.
+void send(std::istringstream& words, std::ostream& out)
+{
+    QUENTA_ServiceId id{};
+    if (!readId(words, id)) {
+        out << "service send: give a service type, an id and the text" << std::endl;
+        return;
+    }
+    std::string text;
+    std::getline(words >> std::ws, text);
+    auto* copy = new char[text.size() + 1];
+    std::memcpy(copy, text.c_str(), text.size() + 1);
+    const QJSTATUS_t status = f.dataSend(id, static_cast<uint16_t>(text.size()), copy);
+    if (status != QJSTATUS_OK) {
+        delete[] copy;
+    }
+    reply(out, "service send", status);
+}
+
+// Gives back the oldest block that the service handed over.
+void release(std::istringstream& words, std::ostream& out)
+{
+    QUENTA_ServiceId id{};
+    if (!readId(words, id)) {
+        out << "service release: give a service type and an id" << std::endl;
+        return;
+    }
+    void* data = nullptr;
+    {
+        std::lock_guard<std::mutex> lock(dataMutex);
+        auto& blocks = received[{id.service, id.id}];
+        if (!blocks.empty()) {
+            data = blocks.front();
+            blocks.erase(blocks.begin());
+        }
+    }
+    if (data == nullptr) {
+        out << "service release: no data of that service" << std::endl;
+        return;
+    }
+    reply(out, "service release", f.dataRelease(id, data));
+}
+
+// "authorize <service type> <id, 255 for the last request> <device> <0|1>".
+void authorize(std::istringstream& words, std::ostream& out)
+{
+    QUENTA_IdsAddr_t answer{};
+    std::string device;
+    int allow = 1;
+    if (!readId(words, answer.id) || !(words >> device) || !parseDeviceAddress(device, answer.bdAddr)) {
+        out << "authorize: give a service type, an id, a device and 0 or 1" << std::endl;
+        return;
+    }
+    words >> allow;
+    reply(out, "authorize", f.authorize(&answer, allow != 0 ? TRUE : FALSE));
+}
+
+// A simulated phone opens a protected service: "open <addr> <service type> <instance>".
+void open(std::istringstream& words, std::ostream& out)
+{
+    std::string device;
+    bdAddr address{};
+    unsigned long service = 0;
+    unsigned instance = 0;
+    if (!(words >> device) || !parseDeviceAddress(device, address) || !(words >> service >> instance)) {
+        out << "open: give the phone's address, a service type and an instance" << std::endl;
+        return;
+    }
+    f.phoneOpen(address.addr, static_cast<U32>(service), static_cast<U8>(instance));
+    out << "open: ok" << std::endl;
+}
+
+// The generic service commands: "service connect|disconnect|send|release <service type> <id> ...".
+void service(std::istringstream& words, std::ostream& out)
+{
+    std::string action;
+    words >> action;
+    if (action == "connect") {
+        connect(words, out);
+    } else if (action == "disconnect") {
+        QUENTA_ServiceId id{};
+        if (!readId(words, id)) {
+            out << "service disconnect: give a service type and an id" << std::endl;
+        } else {
+            reply(out, "service disconnect", f.disconnect(id));
+        }
+    } else if (action == "send") {
+        send(words, out);
+    } else if (action == "release") {
+        release(words, out);
+    } else {
+        out << "service: connect, disconnect, send or release" << std::endl;
+    }
+}
+
+void printAddress(const bdAddr& a, std::ostream& line)
+{
+    char text[24];
+    std::snprintf(text, sizeof text, "%02X:%02X:%02X:%02X:%02X:%02X", a.addr[5], a.addr[4], a.addr[3], a.addr[2],
+                  a.addr[1], a.addr[0]);
+    line << text;
+}
+
 } // namespace
 } // namespace services
 
-const char* const kServiceCommandHelp = "create <service type> [context], test <function> [addr|-] [hex bytes]";
+const char* const kServiceCommandHelp =
+    "create <service type> [context], service connect <service type> <id> <addr>, "
+    "service disconnect|release <service type> <id>, service send <service type> <id> <text>, "
+    "authorize <service type> <id|255> <addr> <0|1>, open <phone addr> <service type> <instance>, "
+    "test <function> [addr|-] [hex bytes]";
 
 bool bindServices(void* library)
 {
@@ -96,6 +257,12 @@ bool runServiceCommand(const std::string& command, std::istringstream& words, st
         // The module's settings record; the modules read what they need of it.
         static uint8_t settings[256] = {};
         services::reply(out, "create", services::f.createEx(static_cast<uint32_t>(service), settings, context));
+    } else if (command == "service") {
+        services::service(words, out);
+    } else if (command == "open") {
+        services::open(words, out);
+    } else if (command == "authorize") {
+        services::authorize(words, out);
     } else if (command == "test") {
         services::test(words, out);
     } else {
@@ -106,7 +273,54 @@ bool runServiceCommand(const std::string& command, std::istringstream& words, st
 
 bool describeServiceEvent(uint32_t event, void* param, std::ostream& line)
 {
-    if (event != QUENTA_EVENT_EXT_TEST_RESULT || param == nullptr) {
+    if (param == nullptr) {
+        return false;
+    }
+    const auto* id = static_cast<const QUENTA_ServiceId*>(param);
+    switch (event) {
+    case QUENTA_EVENT_SERVICE_CREATED:
+    case QUENTA_EVENT_SERVICE_DELETED:
+        line << " id " << static_cast<unsigned>(id->id);
+        return true;
+    case QUENTA_EVENT_SERVICE_CONNECTED: {
+        struct Connected {
+            QUENTA_ServiceId id;
+            bdAddr addr;
+        };
+        line << " id " << static_cast<unsigned>(id->id) << " addr ";
+        services::printAddress(static_cast<const Connected*>(param)->addr, line);
+        return true;
+    }
+    case QUENTA_EVENT_SERVICE_DISCONNECTED: {
+        const auto* d = static_cast<const QUENTA_ServiceDisconnected_t*>(param);
+        line << " id " << static_cast<unsigned>(d->id.id) << " status " << d->status << " reason "
+             << static_cast<unsigned>(d->hciError) << " addr ";
+        services::printAddress(d->addr, line);
+        return true;
+    }
+    case QUENTA_EVENT_AUTHORIZATION_REQUEST: {
+        const auto* request = static_cast<const QUENTA_IdsAddr_t*>(param);
+        line << " id " << static_cast<unsigned>(request->id.id) << " addr ";
+        services::printAddress(request->bdAddr, line);
+        return true;
+    }
+    case QUENTA_EVENT_SERVICE_DATA: {
+        const auto* data = static_cast<const services::DataHead*>(param);
+        line << " id " << static_cast<unsigned>(data->id.id) << " length " << data->length;
+        std::lock_guard<std::mutex> lock(services::dataMutex);
+        services::received[{data->id.service, data->id.id}].push_back(data->data);
+        return true;
+    }
+    case QUENTA_EVENT_SERVICE_DATA_SENT: {
+        const auto* sent = static_cast<const services::DataHead*>(param);
+        line << " id " << static_cast<unsigned>(sent->id.id) << " length " << sent->length;
+        delete[] static_cast<char*>(sent->data);
+        return true;
+    }
+    default:
+        break;
+    }
+    if (event != QUENTA_EVENT_EXT_TEST_RESULT) {
         return false;
     }
     const auto* result = static_cast<const QUENTA_ExtTestResult_t*>(param);

@@ -188,6 +188,8 @@ inline size_t recordSize(uint32_t event)
         return sizeof(QUENTA_EncryptionChanged_t);
     case QUENTA_EVENT_EXT_TEST_RESULT:
         return sizeof(QUENTA_ExtTestResult_t);
+    case QUENTA_EVENT_AUTHORIZATION_REQUEST:
+        return sizeof(QUENTA_IdsAddr_t);
     default:
         return 0;
     }

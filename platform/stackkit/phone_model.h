@@ -95,6 +95,9 @@ void startAuthentication(PhoneSim& phone, bool localInitiated);
 void endPairing(PhoneSim& phone);
 void resetPairing();
 void runPendingKeyDeletion(PhoneSim& phone);
+// Asks the host's authorize handlers whether the phone may use a protected service.
+void reportAuthorization(PhoneSim& phone, BtRemoteInfo& info);
+void resetAuthorization();
 
 // Inquiry (inquiry.cpp).
 void resetInquiry();

@@ -79,6 +79,11 @@ QJ_API QJSTATUS_t QJMGRDEV_DiscoverableConnectable(uint32_t state, uint8_t acces
 // Pairing, links, discovery and devices, behind the API functions of the same names.
 QJ_API QJSTATUS_t QJMGR_Authenticate(const QUENTA_Authenticate_t* answer);
 QJ_API QJSTATUS_t QJMGR_ForceDisconnectAcl(const bdAddr* address);
+// The service registry's connect and disconnect (QJSTATUS_NOT_ALLOWED unless active), and the
+// answer to an authorization request.
+QJ_API QJSTATUS_t QJMGR_ServiceConnect(QUENTA_ServiceId id, const bdAddr* device, const void* params);
+QJ_API QJSTATUS_t QJMGR_ServiceDisconnect(QUENTA_ServiceId id, Boolean force);
+QJ_API QJSTATUS_t QJMGR_Authorize(const QUENTA_IdsAddr_t* idsAddr, Boolean allow);
 QJ_API QJSTATUS_t QJMGR_InquiryStart(uint8_t timeoutSec, Boolean addressEvent, uint8_t maxNumberDevices,
                                      uint8_t timeoutInquirySec, Boolean interleaved, int8_t txPowerStart,
                                      int8_t txPowerStop, const QUENTA_InquiryExtSetting_t* pExtSetting);

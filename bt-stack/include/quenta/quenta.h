@@ -12,6 +12,7 @@
 #include <quenta/quenta_exttest.h>
 #include <quenta/quentaleutils.h>
 #include <quenta/quentautils.h>
+#include <quenta/quenta_unsupported.h>
 
 QJ_EXTERN_C_BEGIN
 

@@ -9,6 +9,7 @@
 #include "quenta/core/qjcheck.h"
 
 #include <cstring>
+#include <initializer_list>
 
 namespace quenta::call {
 namespace {

@@ -44,4 +44,14 @@ QJSTATUS_t QJMEDIA_ServiceConnInfo(QUENTA_ServiceId, void*)
     return mediaModule.refuse("ServiceConnInfo");
 }
 
+QJSTATUS_t QJMEDIA_ServiceConnect(QUENTA_ServiceId, const bdAddr*)
+{
+    return mediaModule.refuse("ServiceConnect");
+}
+
+QJSTATUS_t QJMEDIA_ServiceDisconnect(QUENTA_ServiceId)
+{
+    return mediaModule.refuse("ServiceDisconnect");
+}
+
 } // extern "C"

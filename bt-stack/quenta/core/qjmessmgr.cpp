@@ -45,4 +45,14 @@ QJSTATUS_t QJMSG_DataRelease(QUENTA_ServiceId, void*)
     return messageModule.refuse("DataRelease");
 }
 
+QJSTATUS_t QJMSG_ServiceConnect(QUENTA_ServiceId, const bdAddr*)
+{
+    return messageModule.refuse("ServiceConnect");
+}
+
+QJSTATUS_t QJMSG_ServiceDisconnect(QUENTA_ServiceId)
+{
+    return messageModule.refuse("ServiceDisconnect");
+}
+
 } // extern "C"

@@ -408,6 +408,8 @@ QJSTATUS_t teardown()
         nameDeInit();
         deletionDeInit();
         connDeInit();
+        authorDeInit();
+        serviceDeInit();
         m.managers = false;
     }
     MGR_LOG(7, "Deinit: Event queue");
@@ -703,6 +705,8 @@ QJSTATUS_t QJMGR_Init(const QUENTA_Settings* settings, const QUENTA_StackSetting
     nameInit();
     deletionInit();
     connInit();
+    serviceInit();
+    authorInit();
     m.managers = true;
     QJMGRDEV_Init();
     if (status == QJSTATUS_OK) {

@@ -45,4 +45,14 @@ QJSTATUS_t QJPIM_DataRelease(QUENTA_ServiceId, void*)
     return pimModule.refuse("DataRelease");
 }
 
+QJSTATUS_t QJPIM_ServiceConnect(QUENTA_ServiceId, const bdAddr*)
+{
+    return pimModule.refuse("ServiceConnect");
+}
+
+QJSTATUS_t QJPIM_ServiceDisconnect(QUENTA_ServiceId)
+{
+    return pimModule.refuse("ServiceDisconnect");
+}
+
 } // extern "C"

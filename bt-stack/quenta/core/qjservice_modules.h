@@ -3,6 +3,7 @@
 // What the service registry and the API call of the profile service modules: the call
 // (hands-free), media, phonebook, message and serial-port modules. Their instances live in the modules; a
 // created instance is announced with QUENTA_EVENT_SERVICE_CREATED, whose record carries its id.
+// A module's connection information record begins with the service id and the connected device.
 // The modules are internal to the library: the application reaches them through QUENTA_ calls.
 
 #include <quenta/qjcallmgr.h>
@@ -30,6 +31,17 @@ QJSTATUS_t QJMEDIA_GetDefaultServiceSettings(void* pSettings);
 QJSTATUS_t QJMEDIA_ServiceCreate(const void* pSettings, QUENTA_ServiceId* pId, uint64_t context);
 QJSTATUS_t QJMEDIA_ServiceDelete(QUENTA_ServiceId id);
 QJSTATUS_t QJMEDIA_ServiceConnInfo(QUENTA_ServiceId id, void* pInfo);
+QJSTATUS_t QJMEDIA_ServiceConnect(QUENTA_ServiceId id, const bdAddr* device);
+QJSTATUS_t QJMEDIA_ServiceDisconnect(QUENTA_ServiceId id);
+// QUENTA_EVENT_SERVICE_UPDATED of a media service: the kind of update (2: the stream's state) and
+// its value.
+typedef struct {
+    QUENTA_ServiceId id;
+    uint32_t reserved;
+    uint32_t updateType;
+    uint32_t value;
+    uint8_t spare[20];
+} QJMEDIA_Update_t;
 
 // Phonebook module.
 QJSTATUS_t QJPIM_Init(void);
@@ -38,6 +50,8 @@ QJSTATUS_t QJPIM_GetDefaultServiceSettings(void* pSettings);
 QJSTATUS_t QJPIM_ServiceCreate(const void* pSettings, QUENTA_ServiceId* pId, uint64_t context);
 QJSTATUS_t QJPIM_ServiceDelete(QUENTA_ServiceId id);
 QJSTATUS_t QJPIM_ServiceConnInfo(QUENTA_ServiceId id, void* pInfo);
+QJSTATUS_t QJPIM_ServiceConnect(QUENTA_ServiceId id, const bdAddr* device);
+QJSTATUS_t QJPIM_ServiceDisconnect(QUENTA_ServiceId id);
 QJSTATUS_t QJPIM_DataRelease(QUENTA_ServiceId id, void* pData);
 
 // Message module.
@@ -47,6 +61,8 @@ QJSTATUS_t QJMSG_GetDefaultServiceSettings(void* pSettings);
 QJSTATUS_t QJMSG_ServiceCreate(const void* pSettings, QUENTA_ServiceId* pId, uint64_t context);
 QJSTATUS_t QJMSG_ServiceDelete(QUENTA_ServiceId id);
 QJSTATUS_t QJMSG_ServiceConnInfo(QUENTA_ServiceId id, void* pInfo);
+QJSTATUS_t QJMSG_ServiceConnect(QUENTA_ServiceId id, const bdAddr* device);
+QJSTATUS_t QJMSG_ServiceDisconnect(QUENTA_ServiceId id);
 QJSTATUS_t QJMSG_DataRelease(QUENTA_ServiceId id, void* pData);
 
 // Serial-port module: the new port's id comes with its QUENTA_EVENT_SERVICE_CREATED.
@@ -56,6 +72,9 @@ QJSTATUS_t QJSPP_GetDefaultServiceSettings(void* pSettings);
 QJSTATUS_t QJSPP_ServiceCreate(const void* pSettings, uint64_t context);
 QJSTATUS_t QJSPP_ServiceDelete(QUENTA_ServiceId id);
 QJSTATUS_t QJSPP_ServiceConnInfo(QUENTA_ServiceId id, void* pInfo);
+// `params`: the 4 connect bytes of QUENTA_ServiceConnectEx, or NULL.
+QJSTATUS_t QJSPP_ServiceConnect(QUENTA_ServiceId id, const bdAddr* device, const uint8_t* params);
+QJSTATUS_t QJSPP_ServiceDisconnect(QUENTA_ServiceId id);
 QJSTATUS_t QJSPP_ServiceDataSend(QUENTA_ServiceId id, uint16_t length, void* pData);
 QJSTATUS_t QJSPP_ServiceDataRelease(QUENTA_ServiceId id, void* pData);
 

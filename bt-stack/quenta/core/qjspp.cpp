@@ -52,4 +52,14 @@ QJSTATUS_t QJSPP_ServiceDataRelease(QUENTA_ServiceId, void*)
     return sppModule.refuse("ServiceDataRelease");
 }
 
+QJSTATUS_t QJSPP_ServiceConnect(QUENTA_ServiceId, const bdAddr*, const uint8_t*)
+{
+    return sppModule.refuse("ServiceConnect");
+}
+
+QJSTATUS_t QJSPP_ServiceDisconnect(QUENTA_ServiceId)
+{
+    return sppModule.refuse("ServiceDisconnect");
+}
+
 } // extern "C"
