@@ -202,6 +202,7 @@ void linkDown(PhoneSim& phone, U8 reason)
     EvmCancelTimer(&phone.role);
     endPairing(phone);
     runPendingKeyDeletion(phone);
+    rfcommLinkDown(phone.cfg.addr, reason);
     if (paging) {
         reportCmgr(CMEVENT_DATA_LINK_CON_CNF, BT_STATUS_FAILED, reason, phone);
     } else {
