@@ -615,8 +615,9 @@ U32 STACKKIT_RfPhoneReceived(U32 id, U8* data, U32 capacity)
     if (port == nullptr) {
         return 0;
     }
-    if (data != nullptr) {
-        std::memcpy(data, port->received.data(), std::min<size_t>(capacity, port->received.size()));
+    const size_t n = std::min<size_t>(capacity, port->received.size());
+    if (data != nullptr && n > 0) {
+        std::memcpy(data, port->received.data(), n);
     }
     return static_cast<U32>(port->received.size());
 }

@@ -6,6 +6,7 @@
 // The modules are internal to the library: the application reaches them through QUENTA_ calls.
 
 #include <quenta/qjcallmgr.h>
+#include <quenta/qjspp.h>
 #include <quenta/quenta.h>
 
 QJ_EXTERN_C_BEGIN
@@ -49,14 +50,7 @@ QJSTATUS_t QJMSG_ServiceDelete(QUENTA_ServiceId id);
 QJSTATUS_t QJMSG_ServiceConnInfo(QUENTA_ServiceId id, void* pInfo);
 QJSTATUS_t QJMSG_DataRelease(QUENTA_ServiceId id, void* pData);
 
-// Serial-port module: the new port's id comes with its QUENTA_EVENT_SERVICE_CREATED.
-QJSTATUS_t QJSPP_Init(void);
-QJSTATUS_t QJSPP_DeInit(void);
-QJSTATUS_t QJSPP_GetDefaultServiceSettings(void* pSettings);
-QJSTATUS_t QJSPP_ServiceCreate(const void* pSettings, uint64_t context);
-QJSTATUS_t QJSPP_ServiceDelete(QUENTA_ServiceId id);
-QJSTATUS_t QJSPP_ServiceConnInfo(QUENTA_ServiceId id, void* pInfo);
-QJSTATUS_t QJSPP_ServiceDataSend(QUENTA_ServiceId id, uint16_t length, void* pData);
-QJSTATUS_t QJSPP_ServiceDataRelease(QUENTA_ServiceId id, void* pData);
+// Serial-port module: its operations are those of <quenta/qjspp.h>; the new port's id comes with
+// its QUENTA_EVENT_SERVICE_CREATED.
 
 QJ_EXTERN_C_END
