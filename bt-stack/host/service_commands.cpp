@@ -4,6 +4,7 @@
 
 #include "service_commands.h"
 
+#include "SerialPortCommands.h"
 #include "remote_commands.h"
 
 #include <quenta/quenta.h>
@@ -80,11 +81,12 @@ void test(std::istringstream& words, std::ostream& out)
 } // namespace
 } // namespace services
 
-const char* const kServiceCommandHelp = "create <service type> [context], test <function> [addr|-] [hex bytes]";
+const char* const kServiceCommandHelp =
+    "create <service type> [context], test <function> [addr|-] [hex bytes], spp <command> (spp help)";
 
 bool bindServices(void* library)
 {
-    return services::bindAll(library);
+    return services::bindAll(library) && bindSerialPort(library);
 }
 
 bool runServiceCommand(const std::string& command, std::istringstream& words, std::ostream& out)
@@ -95,9 +97,14 @@ bool runServiceCommand(const std::string& command, std::istringstream& words, st
         words >> service >> context;
         // The module's settings record; the modules read what they need of it.
         static uint8_t settings[256] = {};
+        if (service == QUENTA_SERVICE_SERIAL_PORT) {
+            serialPortDefaults(settings);
+        }
         services::reply(out, "create", services::f.createEx(static_cast<uint32_t>(service), settings, context));
     } else if (command == "test") {
         services::test(words, out);
+    } else if (command == "spp") {
+        runSerialPortCommand(words, out);
     } else {
         return false;
     }

@@ -22,7 +22,8 @@ namespace {
 constexpr int kIoPerRun = 3;
 // The I/O interface is read only while fewer packets than this wait for confirmation.
 constexpr size_t kIoSentLimit = 3;
-constexpr uint32_t kIoYieldMs = 1;
+// A yield, not a sleep: the confirmations come in on other threads.
+constexpr uint32_t kIoYieldMs = 0;
 
 const char* statusText(BtStatus status)
 {

@@ -658,6 +658,91 @@ TEST_F(SerialPort, CallsOnUnknownOrWrongPortsAreRefused)
     EXPECT_TRUE(waitFor([] { return lib().logCount("Invalid security mode, not supported by local controller") == 1; }));
 }
 
+// The application's I/O interface: what it was asked, and what it has to send.
+struct Io {
+    std::mutex mutex;
+    uint32_t openMode = 0;
+    QJSPP_InputReady_t inputReady = nullptr;
+    void* context = nullptr;
+    std::string written;
+    std::string toSend;
+    uint32_t closed = 0;
+    size_t reads = 0;
+
+    static Io& get()
+    {
+        static Io io;
+        return io;
+    }
+    static uint32_t open(QUENTA_ServiceId, uint32_t mode, uint32_t, QJSPP_InputReady_t ready, void* context)
+    {
+        std::lock_guard<std::mutex> lock(get().mutex);
+        get().openMode = mode;
+        get().inputReady = ready;
+        get().context = context;
+        return 0x1234;
+    }
+    static void close(uint32_t handle)
+    {
+        std::lock_guard<std::mutex> lock(get().mutex);
+        get().closed = handle;
+    }
+    static void write(uint32_t, void*, const uint8_t* data, uint16_t length)
+    {
+        std::lock_guard<std::mutex> lock(get().mutex);
+        get().written.append(reinterpret_cast<const char*>(data), length);
+    }
+    static uint16_t read(uint32_t, void*, uint8_t* buffer, uint16_t maxLength)
+    {
+        std::lock_guard<std::mutex> lock(get().mutex);
+        ++get().reads;
+        const size_t n = std::min<size_t>(maxLength, get().toSend.size());
+        std::memcpy(buffer, get().toSend.data(), n);
+        get().toSend.erase(0, n);
+        return static_cast<uint16_t>(n);
+    }
+    template <typename T>
+    T with(T Io::*field)
+    {
+        std::lock_guard<std::mutex> lock(mutex);
+        return this->*field;
+    }
+};
+
+TEST_F(SerialPort, AnIoInterfaceTakesTheDataInPlaceOfEvents)
+{
+    static const QJSPP_IoInterface io = {Io::open, Io::close, Io::write, Io::read};
+    QJSPP_ServiceSettings s = defaults(QJSPP_ROLE_SERVER);
+    s.ioInterface = &io;
+    create(s, 0xC0DE);
+    link(kPhoneA);
+    const U32 port = phoneOpens(kPhoneA, serverChannel());
+    Io& app = Io::get();
+    ASSERT_TRUE(waitFor([&] { return app.with(&Io::inputReady) != nullptr; }));
+    EXPECT_EQ(app.with(&Io::openMode), 3u);
+    EXPECT_EQ(app.with(&Io::context), reinterpret_cast<void*>(0xC0DE));
+
+    // Received frames go to write, each giving its credit back at once.
+    const std::string text(1500, 'r');
+    STACKKIT_RfPhoneSend(port, reinterpret_cast<const U8*>(text.data()), static_cast<U32>(text.size()));
+    ASSERT_TRUE(waitFor([&] { return app.with(&Io::written) == text; }));
+    EXPECT_TRUE(waitFor([&] { return portState(port).phoneCredits == 5; }));
+    EXPECT_EQ(lib().count(QUENTA_EVENT_SERVICE_DATA), 0u);
+
+    // What the application has to send is read in frames once it says so.
+    {
+        std::lock_guard<std::mutex> lock(app.mutex);
+        app.toSend.assign(1200, 's');
+    }
+    app.with(&Io::inputReady)(0x1234);
+    ASSERT_TRUE(waitFor([&] { return received(port) == std::string(1200, 's'); }));
+    EXPECT_EQ(packets(port), (std::vector<U16>{500, 500, 200}));
+    EXPECT_EQ(lib().count(QUENTA_EVENT_SERVICE_DATA_SENT), 0u);
+
+    STACKKIT_RfPhoneClose(port);
+    EXPECT_TRUE(waitFor([&] { return app.with(&Io::closed) == 0x1234u; }));
+}
+
 TEST_F(SerialPort, TheLastOfTwoHundredFiftyFiveServicesIsTheLimit)
 {
     const QJSPP_ServiceSettings s = defaults(QJSPP_ROLE_SERVER);
