@@ -109,6 +109,8 @@ bool takeAnswer(TokenState& state, const Bytes& pdu, U8& event, U16& errorCode)
 
 void answerArrived(EvmTimer* timer)
 {
+    // The phones' lock comes before the client's, as where a link goes down.
+    std::lock_guard<std::recursive_mutex> phonesFirst(phonesMutex());
     std::lock_guard<std::recursive_mutex> lock(clientMutex);
     auto* state = static_cast<TokenState*>(timer->context);
     if (!state->outstanding) {
@@ -328,6 +330,7 @@ BtStatus SDP_Query(SdpQueryToken* token, SdpQueryMode mode)
 {
     recordCall("SDP_Query");
     StackLock stackLock;
+    std::lock_guard<std::recursive_mutex> phonesFirst(phonesMutex());
     std::lock_guard<std::recursive_mutex> lock(clientMutex);
     if (token == nullptr || token->parms == nullptr || token->plen == 0 ||
         (token->type != BSQT_SERVICE_ATTRIB_REQ && token->type != BSQT_SERVICE_SEARCH_ATTRIB_REQ) ||
@@ -440,6 +443,7 @@ BtStatus DID_StartQuery(BtRemoteDevice* remDev, DidQueryCallback callback)
 {
     recordCall("DID_StartQuery");
     StackLock stackLock;
+    std::lock_guard<std::recursive_mutex> phonesFirst(phonesMutex());
     std::lock_guard<std::recursive_mutex> lock(clientMutex);
     for (const auto& query : didQueries()) {
         if (query->token.rm == remDev) {
