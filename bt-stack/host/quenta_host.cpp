@@ -10,6 +10,7 @@
 // "quenta-devices" in the working directory).
 
 #include "remote_commands.h"
+#include "SerialPortCommands.h"
 #include "service_commands.h"
 
 #include <quenta/quenta.h>
@@ -93,6 +94,8 @@ void onEvent(uint32_t event, uint32_t service, uint32_t fid, void* param)
         line << " mode " << static_cast<unsigned>(static_cast<const QUENTA_AccessChanged_t*>(param)->mode);
     } else if (service == QUENTA_SERVICE_CALL) {
         quenta::host::describeCallEvent(event, param, line);
+    } else if (service == QUENTA_SERVICE_SERIAL_PORT) {
+        quenta::host::describeSerialPortEvent(event, param, line);
     } else if (!quenta::host::describeServiceEvent(event, param, line)) {
         quenta::host::describeRemoteEvent(event, param, line);
     }

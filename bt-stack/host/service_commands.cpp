@@ -4,6 +4,7 @@
 
 #include "service_commands.h"
 
+#include "SerialPortCommands.h"
 #include "remote_commands.h"
 
 #include <quenta/quenta.h>
@@ -241,11 +242,11 @@ const char* const kServiceCommandHelp =
     "create <service type> [context], service connect <service type> <id> <addr>, "
     "service disconnect|release <service type> <id>, service send <service type> <id> <text>, "
     "authorize <service type> <id|255> <addr> <0|1>, open <phone addr> <service type> <instance>, "
-    "test <function> [addr|-] [hex bytes]";
+    "test <function> [addr|-] [hex bytes], spp <command> (spp help)";
 
 bool bindServices(void* library)
 {
-    return services::bindAll(library);
+    return services::bindAll(library) && bindSerialPort(library);
 }
 
 bool runServiceCommand(const std::string& command, std::istringstream& words, std::ostream& out)
@@ -256,6 +257,9 @@ bool runServiceCommand(const std::string& command, std::istringstream& words, st
         words >> service >> context;
         // The module's settings record; the modules read what they need of it.
         static uint8_t settings[256] = {};
+        if (service == QUENTA_SERVICE_SERIAL_PORT) {
+            serialPortDefaults(settings);
+        }
         services::reply(out, "create", services::f.createEx(static_cast<uint32_t>(service), settings, context));
     } else if (command == "service") {
         services::service(words, out);
@@ -265,6 +269,8 @@ bool runServiceCommand(const std::string& command, std::istringstream& words, st
         services::authorize(words, out);
     } else if (command == "test") {
         services::test(words, out);
+    } else if (command == "spp") {
+        runSerialPortCommand(words, out);
     } else {
         return false;
     }

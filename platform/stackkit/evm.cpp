@@ -7,6 +7,7 @@
 #include "hf_unit.h"
 #include "kit_record.h"
 #include "phone_model.h"
+#include "sdp_wire.h"
 
 #include <stackkit/evm.h>
 #include <stackkit/kit_control.h>
@@ -225,6 +226,10 @@ void STACKKIT_Reset(void)
     resetPhones();
     resetHf();
     resetAg();
+    resetRfcomm();
+    sdp::resetClient();
+    sdp::resetPhoneServers();
+    sdp::resetLocalRecords();
     std::lock_guard<std::mutex> lock(workMutex);
     pending.clear();
     working = false;

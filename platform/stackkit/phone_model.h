@@ -90,6 +90,9 @@ void linkDown(PhoneSim& phone, U8 reason);
 void resetLinks();
 U8 connectionRole();
 
+// RFCOMM (rfcomm.cpp): the phone's ports close with its link.
+void rfcommLinkDown(const U8 addr[6], U8 reason);
+
 // Pairing (pairing.cpp).
 void startAuthentication(PhoneSim& phone, bool localInitiated);
 void endPairing(PhoneSim& phone);

@@ -7,6 +7,7 @@
 // The modules are internal to the library: the application reaches them through QUENTA_ calls.
 
 #include <quenta/qjcallmgr.h>
+#include <quenta/qjspp.h>
 #include <quenta/quenta.h>
 
 QJ_EXTERN_C_BEGIN
@@ -65,17 +66,7 @@ QJSTATUS_t QJMSG_ServiceConnect(QUENTA_ServiceId id, const bdAddr* device);
 QJSTATUS_t QJMSG_ServiceDisconnect(QUENTA_ServiceId id);
 QJSTATUS_t QJMSG_DataRelease(QUENTA_ServiceId id, void* pData);
 
-// Serial-port module: the new port's id comes with its QUENTA_EVENT_SERVICE_CREATED.
-QJSTATUS_t QJSPP_Init(void);
-QJSTATUS_t QJSPP_DeInit(void);
-QJSTATUS_t QJSPP_GetDefaultServiceSettings(void* pSettings);
-QJSTATUS_t QJSPP_ServiceCreate(const void* pSettings, uint64_t context);
-QJSTATUS_t QJSPP_ServiceDelete(QUENTA_ServiceId id);
-QJSTATUS_t QJSPP_ServiceConnInfo(QUENTA_ServiceId id, void* pInfo);
-// `params`: the 4 connect bytes of QUENTA_ServiceConnectEx, or NULL.
-QJSTATUS_t QJSPP_ServiceConnect(QUENTA_ServiceId id, const bdAddr* device, const uint8_t* params);
-QJSTATUS_t QJSPP_ServiceDisconnect(QUENTA_ServiceId id);
-QJSTATUS_t QJSPP_ServiceDataSend(QUENTA_ServiceId id, uint16_t length, void* pData);
-QJSTATUS_t QJSPP_ServiceDataRelease(QUENTA_ServiceId id, void* pData);
+// Serial-port module: its operations are those of <quenta/qjspp.h>; the new port's id comes with
+// its QUENTA_EVENT_SERVICE_CREATED.
 
 QJ_EXTERN_C_END

@@ -20,6 +20,7 @@ constexpr QJSTATUS_t OK = QJSTATUS_OK;
 constexpr QJSTATUS_t ERR = QJSTATUS_ERROR;
 constexpr QJSTATUS_t NSUP = QJSTATUS_NOT_SUPPORTED;
 constexpr QJSTATUS_t INVAL = QJSTATUS_INVALID_PARAMETER;
+constexpr QJSTATUS_t NOCONN = QJSTATUS_NO_CONNECTION;
 
 // The answers of the six calls for one service type of the id (or of the create).
 struct Row {
@@ -34,12 +35,13 @@ struct Row {
 };
 
 // With the library started. A module without channels refuses every instance; a release that
-// is not the module's frees the block as every other event's block.
+// is not the module's frees the block as every other event's block. The serial port creates its
+// ports (two: instances 0 and 1), deletes the first and then knows it no more.
 const Row kStarted[] = {
     {QUENTA_SERVICE_MEDIA_AUDIO, ERR, ERR, ERR, ERR, ERR, OK, false},
     {QUENTA_SERVICE_PIM, ERR, ERR, ERR, ERR, ERR, ERR, false},
     {QUENTA_SERVICE_MESSAGE, ERR, ERR, ERR, ERR, ERR, ERR, false},
-    {QUENTA_SERVICE_SERIAL_PORT, ERR, ERR, ERR, ERR, ERR, ERR, false},
+    {QUENTA_SERVICE_SERIAL_PORT, OK, OK, OK, NOCONN, ERR, NOCONN, false},
     {QUENTA_SERVICE_CALL_GW, NSUP, NSUP, NSUP, NSUP, NSUP, OK, false},
     {QUENTA_SERVICE_MEDIA_AUDIO_STREAMER, NSUP, NSUP, NSUP, NSUP, ERR, OK, false},
     {QUENTA_SERVICE_FILE_SERVER, NSUP, NSUP, NSUP, NSUP, ERR, ERR, false},
@@ -107,8 +109,11 @@ TEST_F(ServiceDispatch, EveryServiceTypeReachesItsModule)
             QJOSAL_Free(block);
         }
     }
-    // No instance was announced.
-    EXPECT_TRUE(eventsOf(QUENTA_EVENT_SERVICE_CREATED).empty());
+    // Only the serial port's instances were announced.
+    ASSERT_TRUE(waitFor([&] { return eventsOf(QUENTA_EVENT_SERVICE_CREATED).size() == 2; }));
+    for (const SeenEvent& created : eventsOf(QUENTA_EVENT_SERVICE_CREATED)) {
+        EXPECT_EQ(created.service, QUENTA_SERVICE_SERIAL_PORT);
+    }
 }
 
 // Every call function, by name.
@@ -443,7 +448,10 @@ TEST_F(ServiceDispatch, ModulesStartWithTheLibraryAndStopWithIt)
     }
     start();
     EXPECT_TRUE(logged("Hands-free supported features 0x3ff"));
-    EXPECT_TRUE(logged("QJSPP started without service channels"));
+    // The serial-port module serves again.
+    uint8_t settings[64] = {};
+    ASSERT_EQ(QUENTA_GetDefaultServiceSettings(settings, QUENTA_SERVICE_SERIAL_PORT), QJSTATUS_OK);
+    EXPECT_EQ(QUENTA_ServiceCreate(QUENTA_SERVICE_SERIAL_PORT, settings), QJSTATUS_OK);
 }
 
 TEST_F(ServiceDispatch, StackSettingsWithoutCodecNegotiationRefuseTheStart)
