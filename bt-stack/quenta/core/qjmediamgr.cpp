@@ -44,4 +44,15 @@ QJSTATUS_t QJMEDIA_ServiceConnInfo(QUENTA_ServiceId, void*)
     return mediaModule.refuse("ServiceConnInfo");
 }
 
+// No media channel, so no remote device of one.
+Boolean QJMEDIA_IsA2dpSupported(uint8_t)
+{
+    return FALSE;
+}
+
+Boolean QJMEDIA_IsAvrcpSupported(uint8_t)
+{
+    return FALSE;
+}
+
 } // extern "C"

@@ -17,6 +17,7 @@
 #include <quenta/qjhwal.h>
 #include <quenta/qjjobqueue.h>
 #include <quenta/qjmgr.h>
+#include <quenta/qjmgrmps.h>
 #include <quenta/qjosal.h>
 #include <quenta/qjosal_heap.h>
 #include <quenta/qjtime.h>
@@ -222,6 +223,13 @@ void workerHandler(const QJWORKER_InvokeView_t* invoke)
     case QJMGRINT_CMD_CMGR_EVENT:
         handleCmgrEvent(*static_cast<StackEvent*>(action->param));
         break;
+    case QJMGRINT_CMD_SEARCH_STEP:
+    case QJMGRINT_CMD_DEVICE_ID:
+        QJMGRSDP_SearchStepMachine();
+        break;
+    case QJMGRINT_CMD_SDP_EVENT:
+        handleSdpWorkerEvent(action->param);
+        break;
     default:
         break;
     }
@@ -310,6 +318,7 @@ void applyBtSettings()
     const U16 policy = static_cast<U16>((s.linkPolicy.allowRoleSwitch ? 1 : 0) + (s.linkPolicy.allowSniffMode ? 4 : 0));
     ME_SetDefaultLinkPolicy(policy, policy);
     CMGR_SetUseEnhancedSco(FALSE);
+    QJMGRMPS_MdHandlingAddSdpRecord(s.mdHandling);
 }
 
 void stateMachine()
@@ -407,6 +416,7 @@ QJSTATUS_t teardown()
         nameDeInit();
         deletionDeInit();
         connDeInit();
+        QJMGRMPS_Deinit();
         m.managers = false;
     }
     MGR_LOG(7, "Deinit: Event queue");
@@ -702,6 +712,8 @@ QJSTATUS_t QJMGR_Init(const QUENTA_Settings* settings, const QUENTA_StackSetting
     nameInit();
     deletionInit();
     connInit();
+    QJMGRSDP_Init();
+    QJMGRMPS_Init();
     m.managers = true;
     QJMGRDEV_Init();
     if (status == QJSTATUS_OK) {

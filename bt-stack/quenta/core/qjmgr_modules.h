@@ -6,6 +6,7 @@
 
 #include <stackkit/me.h>
 #include <stackkit/remote.h>
+#include <stackkit/sdp.h>
 
 #include <quenta/qjdb.h>
 #include <quenta/qjmgr.h>
@@ -98,6 +99,8 @@ struct Acl {
     bool authHold;
     bool stackAttached;
     bool sdpHold;
+    bool sdpKeepAlive;     // the service check asked the kit to keep its SDP client alive
+    uint32_t sdpKeepTime;  // from when the check's hold lapses; 0 holds without limit
     bool localInitiated;
     BtRemoteDevice* remoteDevice;
     uint32_t disconnectTime;
@@ -221,6 +224,9 @@ void serviceOnAclDisconnected(Acl& acl, uint8_t reason);
 bool serviceInUse(const bdAddr& address);
 // Services waiting in CONNECTING_OUTGOING get their time renewed.
 void serviceRenewConnecting();
+// The ids of the created services, in the registry's order, at most `capacity` of them; answers
+// their count.
+uint32_t serviceIds(QUENTA_ServiceId* out, uint32_t capacity);
 
 // The manager core.
 uint32_t codOf(const bdAddr& address);
@@ -230,6 +236,29 @@ void startInquiryTimer(uint32_t periodMs);
 void stopInquiryTimer();
 
 } // namespace quenta::manager
+
+// The remote service check (the manager lock as each says).
+namespace quenta::manager {
+// The worker's copy of a kit SDP event (worker command QJMGRINT_CMD_SDP_EVENT).
+void handleSdpWorkerEvent(void* param);
+} // namespace quenta::manager
+extern "C" {
+void QJMGRSDP_Init(void);
+// Called with the manager lock held; releases it.
+QJSTATUS_t QJMGRSDP_ServiceCheck(const bdAddr* device, uint32_t remoteServiceInterest,
+                                 const QUENTA_ServiceSearchPattern_t* patterns, Boolean extensive, Boolean final);
+void QJMGRSDP_SearchStepMachine(void);
+void QJMGRSDP_HandleStackSDPEvent(uint8_t type);
+Boolean QJMGRSDP_SearchIsActive(void);
+Boolean QJMGRSDP_GetSearchDevice(bdAddr* device);
+Boolean QJMGRSDP_Stalled(void);
+void QJMGRSDP_LinkConnection(Boolean success);
+void QJMGRSDP_SetResult(QJSTATUS_t status);
+void QJMGRSDP_Abort(QJSTATUS_t status);
+void QJMGRSDP_HandleHCIError(void);
+QJSTATUS_t QJMGR_ServiceCheck(const bdAddr* device, uint32_t remoteServiceInterest,
+                              const QUENTA_ServiceSearchPattern_t* patterns, Boolean extensive, Boolean final);
+}
 
 // The deletion of the API and of the device database (notifyApp: the end comes as an event).
 extern "C" QJSTATUS_t _QJMGR_DeleteDevice(const bdAddr* address, Boolean notifyApp);

@@ -102,4 +102,9 @@ bool serviceInUse(const bdAddr&)
 
 void serviceRenewConnecting() {}
 
+uint32_t serviceIds(QUENTA_ServiceId*, uint32_t)
+{
+    return 0;
+}
+
 } // namespace quenta::manager

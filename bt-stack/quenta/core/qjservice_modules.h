@@ -30,6 +30,9 @@ QJSTATUS_t QJMEDIA_GetDefaultServiceSettings(void* pSettings);
 QJSTATUS_t QJMEDIA_ServiceCreate(const void* pSettings, QUENTA_ServiceId* pId, uint64_t context);
 QJSTATUS_t QJMEDIA_ServiceDelete(QUENTA_ServiceId id);
 QJSTATUS_t QJMEDIA_ServiceConnInfo(QUENTA_ServiceId id, void* pInfo);
+// Whether the remote device of the media channel `id` supports A2DP, AVRCP; FALSE for another id.
+Boolean QJMEDIA_IsA2dpSupported(uint8_t id);
+Boolean QJMEDIA_IsAvrcpSupported(uint8_t id);
 
 // Phonebook module.
 QJSTATUS_t QJPIM_Init(void);
