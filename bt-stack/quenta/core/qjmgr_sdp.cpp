@@ -111,7 +111,8 @@ struct SdpModule {
     Search* active = nullptr;
     // Guards the results copy between the kit's callback and the worker that frees it.
     std::mutex copyMutex;
-    bool queryOutstanding = false;
+    // The check whose query the kit has yet to answer; a late answer to an ended one is dropped.
+    Search* querying = nullptr;
     // The check waiting for the kit's Device ID answer (under copyMutex).
     Search* deviceIdTarget = nullptr;
 };
@@ -223,12 +224,12 @@ BtStatus sendQuery(Search& s, SdpQueryMode mode)
 {
     {
         std::lock_guard<std::mutex> copyLock(searches.copyMutex);
-        searches.queryOutstanding = true;
+        searches.querying = &s;
     }
     const BtStatus status = SDP_Query(&s.token, mode);
     if (status != BT_STATUS_PENDING && status != BT_STATUS_SUCCESS) {
         std::lock_guard<std::mutex> copyLock(searches.copyMutex);
-        searches.queryOutstanding = false;
+        searches.querying = nullptr;
     }
     return status;
 }
@@ -949,7 +950,7 @@ void stepComplete(Search& s)
     s.patterns = nullptr;
     {
         std::lock_guard<std::mutex> copyLock(searches.copyMutex);
-        searches.queryOutstanding = false;
+        searches.querying = nullptr;
         searches.deviceIdTarget = nullptr;
         QJOSAL_Free(s.results);
         s.results = nullptr;
@@ -979,10 +980,10 @@ void stackSdpHandler(const SdpQueryEvent* event)
     auto* s = static_cast<Search*>(event->token->context);
     {
         std::lock_guard<std::mutex> copyLock(searches.copyMutex);
-        if (!searches.queryOutstanding) {
+        if (searches.querying != s) {
             return;
         }
-        searches.queryOutstanding = false;
+        searches.querying = nullptr;
         if (event->eType == SDEVENT_QUERY_RSP) {
             const uint16_t length = s->token.rLen;
             if (s->results == nullptr || s->resultsSize < length) {
