@@ -16,6 +16,15 @@ namespace {
 
 using Bytes = std::vector<uint8_t>;
 
+Bytes concat(std::initializer_list<Bytes> parts)
+{
+    Bytes out;
+    for (const Bytes& part : parts) {
+        out.insert(out.end(), part.begin(), part.end());
+    }
+    return out;
+}
+
 constexpr uint64_t kHandsFree = QJMGRMPS_MASK_HANDS_FREE;
 constexpr uint64_t kPhonebook = QJMGRMPS_MASK_PHONEBOOK;
 
@@ -73,6 +82,61 @@ TEST_F(MpsRecord, TheRecordIsPublishedWithNoScenarioAndGoesAtTheStop)
     stop();
     EXPECT_TRUE(record().empty());
     EXPECT_EQ(STACKKIT_CallCount("SDP_RemoveRecord"), 1u);
+}
+
+TEST_F(MpsRecord, APhonesQueryOfTheHeadUnitFollowsTheProtocol)
+{
+    start();
+    const auto ask = [](const Bytes& parms) {
+        Bytes answer(600);
+        answer.resize(STACKKIT_LocalSdpQuery(parms.data(), static_cast<U16>(parms.size()), answer.data(),
+                                             static_cast<U16>(answer.size())));
+        return answer;
+    };
+    const Bytes pattern{0x35, 0x03, 0x19, 0x11, 0x3B};
+    const Bytes everything{0x35, 0x05, 0x0A, 0x00, 0x00, 0xFF, 0xFF};
+    // In parts of at most 7 bytes, each asked for with the continuation state of the last.
+    const Bytes whole = [&] {
+        Bytes parms = concat({pattern, {0x02, 0x00}, everything, {0x00}});
+        return ask(parms);
+    }();
+    ASSERT_EQ(whole[0], 0x07);
+    const Bytes lists(whole.begin() + 7, whole.end() - 1);
+    Bytes joined;
+    Bytes continuation{0x00};
+    for (int part = 0; part < 100; ++part) {
+        const Bytes answer = ask(concat({pattern, {0x00, 0x07}, everything, continuation}));
+        ASSERT_EQ(answer[0], 0x07);
+        const size_t count = static_cast<size_t>(answer[5] << 8 | answer[6]);
+        ASSERT_LE(count, 7u);
+        joined.insert(joined.end(), answer.begin() + 7, answer.begin() + 7 + static_cast<long>(count));
+        continuation.assign(answer.begin() + 7 + static_cast<long>(count), answer.end());
+        if (continuation == Bytes{0x00}) {
+            break;
+        }
+        ASSERT_EQ(continuation.size(), 3u);
+    }
+    EXPECT_EQ(joined, lists);
+    struct Case {
+        const char* name;
+        Bytes parms;
+        uint16_t error;
+    };
+    const Case cases[] = {
+        {"a pattern that is no sequence", concat({{0x19, 0x11, 0x3B, 0x02, 0x00}, everything, {0x00}}), 0x0003},
+        {"a maximum byte count below 7", concat({pattern, {0x00, 0x06}, everything, {0x00}}), 0x0003},
+        {"an attribute list of text", concat({pattern, {0x02, 0x00, 0x35, 0x03, 0x25, 0x01, 0x41, 0x00}}), 0x0003},
+        {"bytes after the continuation state", concat({pattern, {0x02, 0x00}, everything, {0x00, 0x00}}), 0x0003},
+        {"a continuation state of another server", concat({pattern, {0x02, 0x00}, everything, {0x01, 0x07}}), 0x0005},
+        {"a continuation beyond the answer", concat({pattern, {0x02, 0x00}, everything, {0x02, 0x40, 0x00}}), 0x0005},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const Bytes answer = ask(c.parms);
+        ASSERT_EQ(answer.size(), 7u);
+        EXPECT_EQ(answer[0], 0x01);
+        EXPECT_EQ(answer[5] << 8 | answer[6], c.error);
+    }
 }
 
 TEST_F(MpsRecord, TheScenarioMaskFollowsTheServicesThatExist)
