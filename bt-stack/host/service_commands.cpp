@@ -1,6 +1,7 @@
-// quenta-host's commands for service instances and the controller test functions. Service types
-// and test functions are numbers; test parameters are hexadecimal bytes, a device is
-// AA:BB:CC:DD:EE:FF (most significant byte first) or "-" for none.
+// quenta-host's commands for service instances, the remote service check and the controller test
+// functions. Service types and test functions are numbers; test parameters and search patterns
+// are hexadecimal bytes, a device is AA:BB:CC:DD:EE:FF (most significant byte first) or "-" for
+// none.
 
 #include "service_commands.h"
 
@@ -10,9 +11,13 @@
 #include <quenta/quenta.h>
 #include <quenta/quenta_exttest.h>
 #include <stackkit/authorization.h>
+#include <quenta/quenta_servicecheck.h>
+
+#include <stackkit/sdp_control.h>
 
 #include <dlfcn.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -29,6 +34,9 @@ namespace {
 struct ServiceFunctions {
     decltype(&QUENTA_ServiceCreateEx) createEx = nullptr;
     decltype(&QUENTA_ExtTest) extTest = nullptr;
+    decltype(&QUENTA_ServiceCheck) serviceCheck = nullptr;
+    decltype(&QUENTA_DataRelease) blockRelease = nullptr;
+    decltype(&STACKKIT_PhoneAddSdpRecord) phoneAddSdpRecord = nullptr;
     decltype(&QUENTAUTILS_QuentaStatus2String) status2String = nullptr;
     decltype(&QUENTA_ServiceConnect) connect = nullptr;
     decltype(&QUENTA_ServiceDisconnect) disconnect = nullptr;
@@ -67,7 +75,10 @@ bool bindAll(void* library)
                  {reinterpret_cast<void**>(&f.dataSend), "QUENTA_ServiceDataSend"},
                  {reinterpret_cast<void**>(&f.dataRelease), "QUENTA_ServiceDataRelease"},
                  {reinterpret_cast<void**>(&f.authorize), "QUENTA_Authorize"},
-                 {reinterpret_cast<void**>(&f.phoneOpen), "STACKKIT_PhoneOpenProtectedService"}};
+                 {reinterpret_cast<void**>(&f.phoneOpen), "STACKKIT_PhoneOpenProtectedService"},
+                 {reinterpret_cast<void**>(&f.serviceCheck), "QUENTA_ServiceCheck"},
+                 {reinterpret_cast<void**>(&f.blockRelease), "QUENTA_DataRelease"},
+                 {reinterpret_cast<void**>(&f.phoneAddSdpRecord), "STACKKIT_PhoneAddSdpRecord"}};
     for (const auto& entry : table) {
         *entry.slot = dlsym(library, entry.name);
         if (*entry.slot == nullptr) {
@@ -235,6 +246,97 @@ void printAddress(const bdAddr& a, std::ostream& line)
     line << text;
 }
 
+std::vector<uint8_t> hexBytes(std::istringstream& words)
+{
+    std::vector<uint8_t> bytes;
+    std::string byte;
+    while (words >> byte) {
+        bytes.push_back(static_cast<uint8_t>(std::strtoul(byte.c_str(), nullptr, 16)));
+    }
+    return bytes;
+}
+
+// check <addr> [interest] [extensive] [final] [pattern bytes]: interest in hexadecimal
+// (ffffffff every record, the default), extensive and final 0 or 1 (1 by default).
+void check(std::istringstream& words, std::ostream& out)
+{
+    std::string device;
+    bdAddr address{};
+    if (!(words >> device) || !parseDeviceAddress(device, address)) {
+        out << "check: give a device address" << std::endl;
+        return;
+    }
+    std::string interest = "ffffffff";
+    unsigned extensive = 1;
+    unsigned final = 1;
+    words >> interest >> extensive >> final;
+    std::vector<uint8_t> patterns = hexBytes(words);
+    QUENTA_ServiceSearchPattern_t pattern{static_cast<uint8_t>(std::min<size_t>(patterns.size(), 255)),
+                                          patterns.data()};
+    reply(out, "check",
+          f.serviceCheck(&address, static_cast<uint32_t>(std::strtoul(interest.c_str(), nullptr, 16)),
+                         patterns.empty() ? nullptr : &pattern, extensive != 0 ? TRUE : FALSE,
+                         final != 0 ? TRUE : FALSE));
+}
+
+// phone-sdp <addr> <record bytes>: the simulated phone's SDP server gains the record (a sequence of
+// attribute id and value pairs).
+void phoneSdp(std::istringstream& words, std::ostream& out)
+{
+    std::string device;
+    bdAddr address{};
+    if (!(words >> device) || !parseDeviceAddress(device, address)) {
+        out << "phone-sdp: give a phone address" << std::endl;
+        return;
+    }
+    const std::vector<uint8_t> record = hexBytes(words);
+    const bool added = f.phoneAddSdpRecord(address.addr, record.data(), static_cast<U16>(record.size())) != FALSE;
+    out << "phone-sdp: " << (added ? "added" : "not a record of a known phone") << std::endl;
+}
+
+void hex(std::ostream& line, const uint8_t* bytes, size_t length)
+{
+    for (size_t i = 0; i < length; ++i) {
+        line << ' ' << std::hex << std::setw(2) << std::setfill('0') << static_cast<unsigned>(bytes[i]);
+    }
+    line << std::dec;
+}
+
+// The blocks of the check's events are the application's: printed, then given back.
+void describeFound(const QUENTA_ServiceFound_t& found, std::ostream& line)
+{
+    line << " service 0x" << std::hex << found.service << " profile 0x" << found.profile << std::dec << " name \""
+         << found.serviceName << "\" protocol " << found.protocolValue << " version "
+         << static_cast<unsigned>(found.profileVersion[0]) << '.' << static_cast<unsigned>(found.profileVersion[1]);
+    if (found.pattern != nullptr) {
+        line << " pattern";
+        hex(line, found.pattern->pData, found.pattern->length);
+        f.blockRelease(found.pattern);
+    }
+    if (found.extInfo != nullptr) {
+        line << " uuid";
+        hex(line, found.extInfo->uuid, sizeof found.extInfo->uuid);
+        f.blockRelease(found.extInfo);
+    }
+    if (const QUENTA_DeviceIdInfo_t* did = found.deviceIdInfo) {
+        line << " vendor 0x" << std::hex << did->vendorId << " source " << did->vendorIdSource << " product 0x"
+             << did->productId << " version 0x" << did->version << std::dec << " description \""
+             << did->serviceDescription << '"';
+        f.blockRelease(found.deviceIdInfo);
+    }
+}
+
+void describeComplete(const QUENTA_ServiceCheckComplete_t& complete, std::ostream& line)
+{
+    line << " status " << complete.status << " services 0x" << std::hex << complete.services << std::dec
+         << " records " << static_cast<unsigned>(complete.records);
+    if (complete.patterns != nullptr) {
+        line << " patterns";
+        hex(line, complete.patterns->pData, complete.patterns->length);
+        f.blockRelease(complete.patterns);
+    }
+}
+
 } // namespace
 } // namespace services
 
@@ -242,7 +344,8 @@ const char* const kServiceCommandHelp =
     "create <service type> [context], service connect <service type> <id> <addr>, "
     "service disconnect|release <service type> <id>, service send <service type> <id> <text>, "
     "authorize <service type> <id|255> <addr> <0|1>, open <phone addr> <service type> <instance>, "
-    "test <function> [addr|-] [hex bytes], spp <command> (spp help)";
+    "check <addr> [interest] [extensive] [final] [pattern hex bytes], "
+    "phone-sdp <addr> <record hex bytes>, test <function> [addr|-] [hex bytes], spp <command> (spp help)";
 
 bool bindServices(void* library)
 {
@@ -267,6 +370,10 @@ bool runServiceCommand(const std::string& command, std::istringstream& words, st
         services::open(words, out);
     } else if (command == "authorize") {
         services::authorize(words, out);
+    } else if (command == "check") {
+        services::check(words, out);
+    } else if (command == "phone-sdp") {
+        services::phoneSdp(words, out);
     } else if (command == "test") {
         services::test(words, out);
     } else if (command == "spp") {
@@ -281,6 +388,14 @@ bool describeServiceEvent(uint32_t event, void* param, std::ostream& line)
 {
     if (param == nullptr) {
         return false;
+    }
+    if (event == QUENTA_EVENT_SERVICE_FOUND) {
+        services::describeFound(*static_cast<const QUENTA_ServiceFound_t*>(param), line);
+        return true;
+    }
+    if (event == QUENTA_EVENT_SERVICE_CHECK_COMPLETE) {
+        services::describeComplete(*static_cast<const QUENTA_ServiceCheckComplete_t*>(param), line);
+        return true;
     }
     const auto* id = static_cast<const QUENTA_ServiceId*>(param);
     switch (event) {

@@ -190,6 +190,10 @@ inline size_t recordSize(uint32_t event)
         return sizeof(QUENTA_ExtTestResult_t);
     case QUENTA_EVENT_AUTHORIZATION_REQUEST:
         return sizeof(QUENTA_IdsAddr_t);
+    case QUENTA_EVENT_SERVICE_FOUND:
+        return sizeof(QUENTA_ServiceFound_t);
+    case QUENTA_EVENT_SERVICE_CHECK_COMPLETE:
+        return sizeof(QUENTA_ServiceCheckComplete_t);
     default:
         return 0;
     }

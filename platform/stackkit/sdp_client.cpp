@@ -1,7 +1,8 @@
 // The kit's SDP client: a query token's request goes to the device's SDP server as a PDU with the
 // continuation state of the last answer, the answer is checked against the protocol's framing and
 // handed to the token's callback, and SDP_ParseAttributes finds attribute values in the answers
-// so far. The Device ID query runs on the same client. A link that goes fails its queries.
+// so far. The Device ID query runs on the same client. A link that goes fails its queries. Locks
+// are taken in one order: the phones', the client's, the servers'.
 
 #include "kit_record.h"
 #include "phone_model.h"
@@ -109,25 +110,21 @@ bool takeAnswer(TokenState& state, const Bytes& pdu, U8& event, U16& errorCode)
 
 void answerArrived(EvmTimer* timer)
 {
-    // The phones' lock comes before the client's, as where a link goes down.
-    std::lock_guard<std::recursive_mutex> phonesFirst(phonesMutex());
+    std::lock_guard<std::recursive_mutex> phonesLock(phonesMutex());
     std::lock_guard<std::recursive_mutex> lock(clientMutex);
     auto* state = static_cast<TokenState*>(timer->context);
     if (!state->outstanding) {
         return;
     }
     Bytes response;
-    {
-        std::lock_guard<std::recursive_mutex> phonesLock(phonesMutex());
-        PhoneSim* phone = linkedPhone(state->remDev);
-        if (phone == nullptr) {
-            state->outstanding = false;
-            tell(*state->token, SDEVENT_QUERY_FAILED, 0);
-            return;
-        }
-        if (!phoneAnswer(phone->cfg.addr, state->request, response)) {
-            return; // the server stays silent; the request stays outstanding
-        }
+    PhoneSim* phone = linkedPhone(state->remDev);
+    if (phone == nullptr) {
+        state->outstanding = false;
+        tell(*state->token, SDEVENT_QUERY_FAILED, 0);
+        return;
+    }
+    if (!phoneAnswer(phone->cfg.addr, state->request, response)) {
+        return; // the server stays silent; the request stays outstanding
     }
     state->outstanding = false;
     U8 event = SDEVENT_QUERY_FAILED;
@@ -330,18 +327,15 @@ BtStatus SDP_Query(SdpQueryToken* token, SdpQueryMode mode)
 {
     recordCall("SDP_Query");
     StackLock stackLock;
-    std::lock_guard<std::recursive_mutex> phonesFirst(phonesMutex());
+    std::lock_guard<std::recursive_mutex> phonesLock(phonesMutex());
     std::lock_guard<std::recursive_mutex> lock(clientMutex);
     if (token == nullptr || token->parms == nullptr || token->plen == 0 ||
         (token->type != BSQT_SERVICE_ATTRIB_REQ && token->type != BSQT_SERVICE_SEARCH_ATTRIB_REQ) ||
         (mode != BSQM_FIRST && mode != BSQM_CONTINUE)) {
         return BT_STATUS_INVALID_PARM;
     }
-    {
-        std::lock_guard<std::recursive_mutex> phonesLock(phonesMutex());
-        if (linkedPhone(token->rm) == nullptr) {
-            return BT_STATUS_NO_CONNECTION;
-        }
+    if (linkedPhone(token->rm) == nullptr) {
+        return BT_STATUS_NO_CONNECTION;
     }
     TokenState& state = stateOf(token);
     if (state.outstanding) {
@@ -443,7 +437,7 @@ BtStatus DID_StartQuery(BtRemoteDevice* remDev, DidQueryCallback callback)
 {
     recordCall("DID_StartQuery");
     StackLock stackLock;
-    std::lock_guard<std::recursive_mutex> phonesFirst(phonesMutex());
+    std::lock_guard<std::recursive_mutex> phonesLock(phonesMutex());
     std::lock_guard<std::recursive_mutex> lock(clientMutex);
     for (const auto& query : didQueries()) {
         if (query->token.rm == remDev) {

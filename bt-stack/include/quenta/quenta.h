@@ -8,6 +8,7 @@
 #include <quenta/qjtypes.h>
 #include <quenta/qjutils.h>
 #include <quenta/quenta_service.h>
+#include <quenta/quenta_servicecheck.h>
 #include <quenta/quenta_call.h>
 #include <quenta/quenta_exttest.h>
 #include <quenta/quentaleutils.h>

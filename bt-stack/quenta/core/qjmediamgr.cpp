@@ -54,4 +54,15 @@ QJSTATUS_t QJMEDIA_ServiceDisconnect(QUENTA_ServiceId)
     return mediaModule.refuse("ServiceDisconnect");
 }
 
+// No media channel, so no remote device of one.
+Boolean QJMEDIA_IsA2dpSupported(uint8_t)
+{
+    return FALSE;
+}
+
+Boolean QJMEDIA_IsAvrcpSupported(uint8_t)
+{
+    return FALSE;
+}
+
 } // extern "C"

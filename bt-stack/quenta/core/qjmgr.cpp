@@ -17,6 +17,7 @@
 #include <quenta/qjhwal.h>
 #include <quenta/qjjobqueue.h>
 #include <quenta/qjmgr.h>
+#include <quenta/qjmgrmps.h>
 #include <quenta/qjosal.h>
 #include <quenta/qjosal_heap.h>
 #include <quenta/qjtime.h>
@@ -223,6 +224,13 @@ void workerHandler(const QJWORKER_InvokeView_t* invoke)
     case QJMGRINT_CMD_CMGR_EVENT:
         handleCmgrEvent(*static_cast<StackEvent*>(action->param));
         break;
+    case QJMGRINT_CMD_SEARCH_STEP:
+    case QJMGRINT_CMD_DEVICE_ID:
+        QJMGRSDP_SearchStepMachine();
+        break;
+    case QJMGRINT_CMD_SDP_EVENT:
+        handleSdpWorkerEvent(action->param);
+        break;
     default:
         break;
     }
@@ -311,6 +319,7 @@ void applyBtSettings()
     const U16 policy = static_cast<U16>((s.linkPolicy.allowRoleSwitch ? 1 : 0) + (s.linkPolicy.allowSniffMode ? 4 : 0));
     ME_SetDefaultLinkPolicy(policy, policy);
     CMGR_SetUseEnhancedSco(FALSE);
+    QJMGRMPS_MdHandlingAddSdpRecord(s.mdHandling);
 }
 
 void stateMachine()
@@ -410,6 +419,7 @@ QJSTATUS_t teardown()
         connDeInit();
         authorDeInit();
         serviceDeInit();
+        QJMGRMPS_Deinit();
         m.managers = false;
     }
     MGR_LOG(7, "Deinit: Event queue");
@@ -707,6 +717,8 @@ QJSTATUS_t QJMGR_Init(const QUENTA_Settings* settings, const QUENTA_StackSetting
     connInit();
     serviceInit();
     authorInit();
+    QJMGRSDP_Init();
+    QJMGRMPS_Init();
     m.managers = true;
     QJMGRDEV_Init();
     if (status == QJSTATUS_OK) {

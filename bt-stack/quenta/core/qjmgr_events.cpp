@@ -98,6 +98,7 @@ void hciLifeCycle(const StackEvent& event)
         raise(QUENTA_EVENT_STACK_FAILURE, QUENTA_FID_NONE, nullptr, 0);
         changeState(QJMGR_STATE_HCI_FAILURE);
         inquiryHciError();
+        QJMGRSDP_HandleHCIError();
         break;
     case BTEVENT_HCI_DEINITIALIZED:
         setRadioState(kRadioDown);

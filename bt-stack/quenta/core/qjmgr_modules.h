@@ -6,6 +6,7 @@
 
 #include <stackkit/me.h>
 #include <stackkit/remote.h>
+#include <stackkit/sdp.h>
 
 #include <quenta/qjdb.h>
 #include <quenta/qjmgr.h>
@@ -99,6 +100,8 @@ struct Acl {
     bool authHold;
     bool stackAttached;
     bool sdpHold;
+    bool sdpKeepAlive;     // the service check asked the kit to keep its SDP client alive
+    uint32_t sdpKeepTime;  // from when the check's hold lapses; 0 holds without limit
     bool localInitiated;
     BtRemoteDevice* remoteDevice;
     uint32_t disconnectTime;
@@ -295,6 +298,9 @@ inline const char* serviceTypeText(uint32_t service)
 bool serviceInUse(const bdAddr& address);
 // Services waiting in CONNECTING_OUTGOING get their time renewed.
 void serviceRenewConnecting();
+// The ids of the created services, in the registry's order, at most `capacity` of them; answers
+// their count.
+uint32_t serviceIds(QUENTA_ServiceId* out, uint32_t capacity);
 
 // Authorization of incoming service connections.
 void authorInit();
@@ -316,14 +322,27 @@ void stopInquiryTimer();
 
 } // namespace quenta::manager
 
-// The multi-profile record and the multi-device handling, which the service registry tells of
-// its services and of their call and stream activity. They are linked in with the multi-profile
-// record's module; until then the registry's calls find no definition and are left out.
+// The remote service check (the manager lock as each says).
+namespace quenta::manager {
+// The worker's copy of a kit SDP event (worker command QJMGRINT_CMD_SDP_EVENT).
+void handleSdpWorkerEvent(void* param);
+} // namespace quenta::manager
 extern "C" {
-__attribute__((weak)) Boolean QJMGRMPS_MDHandling_CheckForMpsRecordUpdate(QUENTA_ServiceId serviceId, Boolean add);
-__attribute__((weak)) void QJMGRMPS_MdHandlingStopStream(quenta::manager::ServiceRecord* media);
-__attribute__((weak)) void QJMGRMPS_MdHandlingStartStream(quenta::manager::ServiceRecord* media);
-__attribute__((weak)) Boolean QJMGRMPS_MDHandling_CheckAudioState(const bdAddr* address);
+void QJMGRSDP_Init(void);
+// Called with the manager lock held; releases it.
+QJSTATUS_t QJMGRSDP_ServiceCheck(const bdAddr* device, uint32_t remoteServiceInterest,
+                                 const QUENTA_ServiceSearchPattern_t* patterns, Boolean extensive, Boolean final);
+void QJMGRSDP_SearchStepMachine(void);
+void QJMGRSDP_HandleStackSDPEvent(uint8_t type);
+Boolean QJMGRSDP_SearchIsActive(void);
+Boolean QJMGRSDP_GetSearchDevice(bdAddr* device);
+Boolean QJMGRSDP_Stalled(void);
+void QJMGRSDP_LinkConnection(Boolean success);
+void QJMGRSDP_SetResult(QJSTATUS_t status);
+void QJMGRSDP_Abort(QJSTATUS_t status);
+void QJMGRSDP_HandleHCIError(void);
+QJSTATUS_t QJMGR_ServiceCheck(const bdAddr* device, uint32_t remoteServiceInterest,
+                              const QUENTA_ServiceSearchPattern_t* patterns, Boolean extensive, Boolean final);
 }
 
 // The deletion of the API and of the device database (notifyApp: the end comes as an event).

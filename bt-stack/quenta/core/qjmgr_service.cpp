@@ -8,6 +8,7 @@
 #include <quenta/qjworker.h>
 
 #include "quenta/core/qjmgr_modules.h"
+#include <quenta/qjmgrmps.h>
 #include "quenta/core/qjservice_modules.h"
 
 #include <initializer_list>
@@ -64,23 +65,17 @@ ServiceRecord* lastConnected(uint32_t service)
 
 void stopStream(ServiceRecord* media)
 {
-    if (QJMGRMPS_MdHandlingStopStream != nullptr) {
-        QJMGRMPS_MdHandlingStopStream(media);
-    }
+    QJMGRMPS_MdHandlingStopStream(media);
 }
 
 void startStream(ServiceRecord* media)
 {
-    if (QJMGRMPS_MdHandlingStartStream != nullptr) {
-        QJMGRMPS_MdHandlingStartStream(media);
-    }
+    QJMGRMPS_MdHandlingStartStream(media);
 }
 
 void mpsRecordUpdate(QUENTA_ServiceId id, bool add)
 {
-    if (QJMGRMPS_MDHandling_CheckForMpsRecordUpdate != nullptr) {
-        QJMGRMPS_MDHandling_CheckForMpsRecordUpdate(id, add ? TRUE : FALSE);
-    }
+    QJMGRMPS_MDHandling_CheckForMpsRecordUpdate(id, add ? TRUE : FALSE);
 }
 
 bool mediaStreaming(const ServiceRecord* media)
@@ -105,9 +100,7 @@ QJSTATUS_t doServiceConnection(ServiceRecord& r)
     case QUENTA_SERVICE_MEDIA_AUDIO:
         // The multi-device check of call activity answers whether the stream must wait; the
         // connection goes ahead either way.
-        if (QJMGRMPS_MDHandling_CheckAudioState != nullptr) {
-            QJMGRMPS_MDHandling_CheckAudioState(&r.remoteDevice);
-        }
+        QJMGRMPS_MDHandling_CheckAudioState(&r.remoteDevice);
         return QJMEDIA_ServiceConnect(id, &r.remoteDevice);
     case QUENTA_SERVICE_PIM:
         return QJPIM_ServiceConnect(id, &r.remoteDevice);
@@ -917,6 +910,15 @@ void serviceRenewConnecting()
             r->stateTime = QJOSAL_Time();
         }
     }
+}
+
+uint32_t serviceIds(QUENTA_ServiceId* out, uint32_t capacity)
+{
+    uint32_t count = 0;
+    for (ServiceRecord* r = serviceIterate(nullptr); r != nullptr && count < capacity; r = serviceIterate(r)) {
+        out[count++] = r->serviceId;
+    }
+    return count;
 }
 
 } // namespace quenta::manager

@@ -43,6 +43,9 @@ typedef struct {
     uint32_t value;
     uint8_t spare[20];
 } QJMEDIA_Update_t;
+// Whether the remote device of the media channel `id` supports A2DP, AVRCP; FALSE for another id.
+Boolean QJMEDIA_IsA2dpSupported(uint8_t id);
+Boolean QJMEDIA_IsAvrcpSupported(uint8_t id);
 
 // Phonebook module.
 QJSTATUS_t QJPIM_Init(void);

@@ -174,14 +174,18 @@ protected:
         return found;
     }
 
-    // The head unit's SDP records, each with its handle first.
+    // The head unit's SDP records, each with its handle first, but for the multi-profile record
+    // that the library publishes at its start.
     static std::vector<Bytes> localRecords()
     {
+        const Bytes multiProfileClass = {0x35, 0x03, 0x19, 0x11, 0x3B};
         std::vector<Bytes> found;
         for (U32 i = 0; i < STACKKIT_LocalSdpRecordCount(); ++i) {
             Bytes record(1024);
             record.resize(STACKKIT_LocalSdpRecord(i, record.data(), static_cast<U16>(record.size())));
-            found.push_back(record);
+            if (!contains(record, multiProfileClass)) {
+                found.push_back(record);
+            }
         }
         return found;
     }

@@ -272,14 +272,14 @@ Boolean QJMGRMPS_MDHandling_CheckForMpsRecordUpdate(QUENTA_ServiceId serviceId, 
     return FALSE;
 }
 
-void QJMGRMPS_MdHandlingStopStream(quenta::manager::ServiceRecord* media)
+void QJMGRMPS_MdHandlingStopStream(const void* media)
 {
-    doubles().streamCalls.push_back("stop " + std::to_string(media->serviceId.id));
+    doubles().streamCalls.push_back("stop " + std::to_string(static_cast<const quenta::manager::ServiceRecord*>(media)->serviceId.id));
 }
 
-void QJMGRMPS_MdHandlingStartStream(quenta::manager::ServiceRecord* media)
+void QJMGRMPS_MdHandlingStartStream(const void* media)
 {
-    doubles().streamCalls.push_back("start " + std::to_string(media->serviceId.id));
+    doubles().streamCalls.push_back("start " + std::to_string(static_cast<const quenta::manager::ServiceRecord*>(media)->serviceId.id));
 }
 
 Boolean QJMGRMPS_MDHandling_CheckAudioState(const bdAddr*)
