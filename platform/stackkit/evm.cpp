@@ -6,6 +6,7 @@
 #include "hci_layer.h"
 #include "hf_unit.h"
 #include "kit_record.h"
+#include "obex_session.h"
 #include "phone_model.h"
 
 #include <stackkit/evm.h>
@@ -222,6 +223,7 @@ void STACKKIT_Reset(void)
     resetPhones();
     resetHf();
     resetAg();
+    obex::resetSessions();
     std::lock_guard<std::mutex> lock(workMutex);
     pending.clear();
     working = false;
