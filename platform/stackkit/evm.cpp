@@ -7,6 +7,7 @@
 #include "hf_unit.h"
 #include "kit_record.h"
 #include "obex_session.h"
+#include "pbap_phone.h"
 #include "phone_model.h"
 
 #include <stackkit/evm.h>
@@ -224,6 +225,8 @@ void STACKKIT_Reset(void)
     resetHf();
     resetAg();
     obex::resetSessions();
+    pbap::resetClients();
+    pbap::resetPhones();
     std::lock_guard<std::mutex> lock(workMutex);
     pending.clear();
     working = false;

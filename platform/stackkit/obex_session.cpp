@@ -75,7 +75,7 @@ void drain(Session* session)
         session->held.pop_front();
         Packet packet;
         if (decode(bytes, request, packet)) {
-            session->client->onResponse(*session, packet);
+            session->client->onResponse(*session, request, packet);
         }
     }
 }
@@ -109,6 +109,7 @@ void Session::request(const Packet& packet)
     later([this, opcode, bytes] {
         Packet decoded;
         if (isOpen(this) && up && decode(bytes, opcode, decoded)) {
+            serverRequest = opcode;
             server->onRequest(*this, decoded);
         }
     });
@@ -116,7 +117,7 @@ void Session::request(const Packet& packet)
 
 void Session::respond(const Packet& packet)
 {
-    const U8 opcode = lastRequest;
+    const U8 opcode = serverRequest;
     std::vector<U8> bytes = encode(packet, opcode);
     later([this, opcode, bytes] {
         if (isOpen(this) && up) {

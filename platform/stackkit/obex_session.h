@@ -106,7 +106,8 @@ struct ClientEnd {
     virtual void onTransportUp(Session& session) = 0;
     // `reason` is the transport's disconnect reason, `hciError` the link's error.
     virtual void onTransportDown(Session& session, U8 reason) = 0;
-    virtual void onResponse(Session& session, const Packet& response) = 0;
+    // `request` is the opcode of the request the response answers.
+    virtual void onResponse(Session& session, U8 request, const Packet& response) = 0;
 };
 
 // A transport between the two ends. It belongs to the registry below; `client` and `server`
@@ -118,7 +119,8 @@ struct Session {
     ServerEnd* server = nullptr;
     bool up = false;
     bool closing = false;
-    U8 lastRequest = 0; // the opcode the next response answers
+    U8 lastRequest = 0;   // the opcode the client sent last
+    U8 serverRequest = 0; // the opcode of the request the server answers
     bool rxPaused = false;
     // Responses waiting in the receive buffers, each with the opcode it answers.
     std::deque<std::pair<U8, std::vector<U8>>> held;
