@@ -12,6 +12,8 @@
 #include "quenta/core/qjcheck.h"
 #include "quenta/core/qjpimgr_internal.h"
 
+#include <stackkit/osapi.h>
+
 #include <cstring>
 
 namespace quenta::pim {
@@ -61,7 +63,7 @@ bool validFirstMethod(uint32_t method)
 // The busy, unconnected and ready cases every request shares.
 QJSTATUS_t requestState(const Channel& channel)
 {
-    if (channel.state >= kDownloading || channel.activeDisconnect != 0) {
+    if (channel.state >= kDownloading || channel.activeDisconnect != 0 || channel.returningToTelecom) {
         return QJSTATUS_BUSY;
     }
     if (channel.state == kCreated || channel.state == kConnecting) {
@@ -98,6 +100,16 @@ void clearPimFields(QJDB_DeviceRecord_t* record, uint16_t resetMethod, uint16_t 
 }
 
 } // namespace
+
+StackLocked::StackLocked()
+{
+    OS_LockStack();
+}
+
+StackLocked::~StackLocked()
+{
+    OS_UnlockStack();
+}
 
 void lock()
 {
@@ -314,6 +326,7 @@ QJSTATUS_t QJPIM_ServiceCreate(const void* pSettings, QUENTA_ServiceId* pId, uin
         PIM_LOG(3, "Invalid security mode, not supported by local controller");
         return QJSTATUS_ERROR;
     }
+    StackLocked stack;
     Channel* channel = nullptr;
     for (Channel& c : vars.channels) {
         if (c.state == kFree) {
@@ -382,6 +395,7 @@ QJSTATUS_t QJPIM_ServiceCreate(const void* pSettings, QUENTA_ServiceId* pId, uin
 
 QJSTATUS_t QJPIM_ServiceDelete(QUENTA_ServiceId id)
 {
+    StackLocked stack;
     Channel* channel = owned(id);
     QJSTATUS_t status = QJSTATUS_OK;
     if (channel == nullptr) {
@@ -405,6 +419,7 @@ QJSTATUS_t QJPIM_ServiceDelete(QUENTA_ServiceId id)
 
 QJSTATUS_t QJPIM_ServiceConnect(QUENTA_ServiceId id, const uint8_t* pDevice)
 {
+    StackLocked stack;
     Channel* channel = verified(id.id);
     PIM_LOG(6, "QJPIM_ServiceConnect: (chn = %d), currentPimState = %d", id.id,
             channel != nullptr ? channel->state : 0);
@@ -458,6 +473,7 @@ QJSTATUS_t QJPIM_ServiceConnect(QUENTA_ServiceId id, const uint8_t* pDevice)
 
 QJSTATUS_t QJPIM_ServiceDisconnect(QUENTA_ServiceId id)
 {
+    StackLocked stack;
     Channel* channel = owned(id);
     QJSTATUS_t status = QJSTATUS_OK;
     if (channel == nullptr) {
@@ -481,6 +497,7 @@ QJSTATUS_t QJPIM_ServiceDisconnect(QUENTA_ServiceId id)
 
 QJSTATUS_t QJPIM_ServiceConnInfo(QUENTA_ServiceId id, void* pInfo)
 {
+    StackLocked stack;
     Channel* channel = owned(id);
     if (channel == nullptr || channel->initialised == 0) {
         return QJSTATUS_ERROR;
@@ -504,6 +521,7 @@ QJSTATUS_t QJPIM_ServiceConnInfo(QUENTA_ServiceId id, void* pInfo)
 
 QJSTATUS_t QJPIM_Refresh(QUENTA_ServiceId id, const QJPIM_RefreshParams* pParams)
 {
+    StackLocked stack;
     Channel* channel = owned(id);
     QJSTATUS_t status = QJSTATUS_ERROR;
     if (pParams == nullptr) {
@@ -525,6 +543,7 @@ QJSTATUS_t QJPIM_Refresh(QUENTA_ServiceId id, const QJPIM_RefreshParams* pParams
 
 QJSTATUS_t QJPIM_RefreshAbort(QUENTA_ServiceId id)
 {
+    StackLocked stack;
     Channel* channel = owned(id);
     QJSTATUS_t status = QJSTATUS_ERROR;
     if (channel != nullptr) {
@@ -549,6 +568,7 @@ QJSTATUS_t QJPIM_RefreshAbort(QUENTA_ServiceId id)
 
 QJSTATUS_t QJPIM_GetList(QUENTA_ServiceId id, const QJPIM_GetListParams* pParams)
 {
+    StackLocked stack;
     Channel* channel = owned(id);
     QJSTATUS_t status = QJSTATUS_ERROR;
     if (pParams == nullptr) {
@@ -577,6 +597,7 @@ QJSTATUS_t QJPIM_Get(QUENTA_ServiceId id, const QJPIM_GetParams* pParams)
     if (pParams == nullptr) {
         return QJSTATUS_INVALID_PARAMETER;
     }
+    StackLocked stack;
     Channel* channel = owned(id);
     if (channel == nullptr) {
         return QJSTATUS_ERROR;
@@ -618,22 +639,27 @@ QJSTATUS_t QJPIM_DataRelease(QUENTA_ServiceId id, void* pData)
     if (channel == nullptr) {
         return QJSTATUS_ERROR;
     }
-    if (pData != nullptr && channel->currentMethod == QJPIM_METHOD_PBAP) {
-        lock();
-        if (channel->buffersOutstanding > 0) {
-            --channel->buffersOutstanding;
+    ObexAppHandle* paused = nullptr;
+    uint16_t outstanding = 0;
+    if (pData != nullptr) {
+        StackLocked stack;
+        if (channel->currentMethod == QJPIM_METHOD_PBAP) {
+            lock();
+            if (channel->buffersOutstanding > 0) {
+                --channel->buffersOutstanding;
+            }
+            if (channel->buffersOutstanding == 0 && channel->pausedClient != nullptr) {
+                paused = channel->pausedClient;
+                channel->pausedClient = nullptr;
+            }
+            outstanding = channel->buffersOutstanding;
+            unlock();
         }
-        ObexAppHandle* paused = nullptr;
-        if (channel->buffersOutstanding == 0 && channel->pausedClient != nullptr) {
-            paused = channel->pausedClient;
-            channel->pausedClient = nullptr;
-        }
-        const uint16_t outstanding = channel->buffersOutstanding;
-        unlock();
-        if (paused != nullptr && OBEX_IsRxFlowAvailable(paused)) {
-            PIM_LOG(6, "PIM - PBAP resume flow (%d)", outstanding);
-            OBEX_ResumeRxFlow(paused);
-        }
+    }
+    // Resumed outside the service's lock.
+    if (paused != nullptr && OBEX_IsRxFlowAvailable(paused)) {
+        PIM_LOG(6, "PIM - PBAP resume flow (%d)", outstanding);
+        OBEX_ResumeRxFlow(paused);
     }
     return QJMGR_DataRelease(pData);
 }

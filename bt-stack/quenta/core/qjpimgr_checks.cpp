@@ -1,4 +1,4 @@
-// The phonebook service's check jobs: the refresh check that aborts a transfer which stopped
+// The phonebook service's check jobs (each runs once): the refresh check that aborts a transfer which stopped
 // making progress, the abort check that forces the transport down when an abort never ends, and
 // the disconnect check that retries or forces a disconnection. They run as global jobs on the
 // worker's job queue, on the library's clock, and only post worker codes.
@@ -21,52 +21,13 @@ void* paramOf(const Channel& channel)
     return reinterpret_cast<void*>(static_cast<uintptr_t>(indexOf(channel)));
 }
 
-Boolean refreshTimeout(void* param)
-{
-    Channel& channel = channelOf(param);
-    stopRefreshCheck(channel, true);
-    lock();
-    if (channel.state == kDownloading && channel.abortRequested == 0) {
-        if (channel.transferProgress != 0) {
-            channel.transferProgress = 0;
-            PIM_LOG(6, "PIM - Refresh is running OK but not done, restart check)");
-            startRefreshCheck(channel, false, channel.refreshTimeoutMs);
-        } else {
-            PIM_LOG(6, "PIM - Refresh is not running OK - start aborting");
-            channel.internalAbortPending = 1;
-            invokeWorker(indexOf(channel), kCodeRefreshAbort);
-        }
-    }
-    unlock();
-    return TRUE;
-}
+Boolean refreshTimeout(void* param);
+Boolean refreshAbortTimeout(void* param);
 
-Boolean refreshAbortTimeout(void* param)
-{
-    Channel& channel = channelOf(param);
-    stopRefreshCheck(channel, true);
-    if (channel.state == kDownloading || channel.state == kListing || channel.state == kGetting) {
-        PIM_LOG(5, "PIM - Aborting refresh is not working, will force disconnect...");
-        invokeWorker(indexOf(channel), kCodeForceDisconnect);
-    }
-    return TRUE;
-}
-
-Boolean disconnectTimeout(void* param)
-{
-    Channel& channel = channelOf(param);
-    PIM_LOG(6, "PIM - Disconnect timeout (disconnectAttempts = %d)", channel.disconnectAttempts);
-    stopDisconnectCheck(channel, true);
-    invokeWorker(indexOf(channel), channel.disconnectAttempts < 2 ? kCodeDisconnect : kCodeForceDisconnect);
-    return TRUE;
-}
-
-} // namespace
-
-void startRefreshCheck(Channel& channel, bool abortCheck, uint32_t delayMs)
+// Queues the refresh check in place of one still queued.
+void queueRefreshCheck(Channel& channel, bool abortCheck, uint32_t delayMs)
 {
     lock();
-    channel.transferProgress = 1;
     uint32_t stopped = 0;
     if (channel.refreshCheck != QJJOBQ_ID_INVALID) {
         stopped = QJJOBQ_CancelJob(channel.refreshCheck, FALSE);
@@ -79,6 +40,61 @@ void startRefreshCheck(Channel& channel, bool abortCheck, uint32_t delayMs)
             0, channel.transferProgress);
     unlock();
 }
+
+Boolean refreshTimeout(void* param)
+{
+    Channel& channel = channelOf(param);
+    StackLocked stack;
+    stopRefreshCheck(channel, true);
+    lock();
+    if (channel.state == kDownloading && channel.abortRequested == 0) {
+        if (channel.transferProgress != 0) {
+            channel.transferProgress = 0;
+            PIM_LOG(6, "PIM - Refresh is running OK but not done, restart check)");
+            // The progress flag stays clear: the next check sees only what came after this one.
+            queueRefreshCheck(channel, false, channel.refreshTimeoutMs);
+        } else {
+            PIM_LOG(6, "PIM - Refresh is not running OK - start aborting");
+            channel.internalAbortPending = 1;
+            invokeWorker(indexOf(channel), kCodeRefreshAbort);
+        }
+    }
+    unlock();
+    return FALSE;
+}
+
+Boolean refreshAbortTimeout(void* param)
+{
+    Channel& channel = channelOf(param);
+    StackLocked stack;
+    stopRefreshCheck(channel, true);
+    if (channel.state == kDownloading || channel.state == kListing || channel.state == kGetting) {
+        PIM_LOG(5, "PIM - Aborting refresh is not working, will force disconnect...");
+        invokeWorker(indexOf(channel), kCodeForceDisconnect);
+    }
+    return FALSE;
+}
+
+Boolean disconnectTimeout(void* param)
+{
+    Channel& channel = channelOf(param);
+    StackLocked stack;
+    PIM_LOG(6, "PIM - Disconnect timeout (disconnectAttempts = %d)", channel.disconnectAttempts);
+    stopDisconnectCheck(channel, true);
+    invokeWorker(indexOf(channel), channel.disconnectAttempts < 2 ? kCodeDisconnect : kCodeForceDisconnect);
+    return FALSE;
+}
+
+} // namespace
+
+void startRefreshCheck(Channel& channel, bool abortCheck, uint32_t delayMs)
+{
+    lock();
+    channel.transferProgress = 1;
+    queueRefreshCheck(channel, abortCheck, delayMs);
+    unlock();
+}
+
 
 void stopRefreshCheck(Channel& channel, bool fromTimeout)
 {

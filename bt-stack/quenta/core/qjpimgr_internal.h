@@ -154,6 +154,9 @@ struct Channel {
     uint16_t buffersOutstanding = 0;
     ObexAppHandle* pausedClient = nullptr;
     uint16_t transferProgress = 0;
+    // After a failed listing or entry the folder goes back to "telecom" through the root; new
+    // requests wait for it.
+    bool returningToTelecom = false;
 };
 
 struct Vars {
@@ -167,6 +170,16 @@ extern Vars vars;
 
 void lock();
 void unlock();
+
+// The kit's stack lock: the worker, the API and the check jobs hold it while they read or change
+// a channel, as the kit's callback does, so the two sides never see a half-changed channel. The
+// service's own lock is only ever taken inside it.
+struct StackLocked {
+    StackLocked();
+    ~StackLocked();
+    StackLocked(const StackLocked&) = delete;
+    StackLocked& operator=(const StackLocked&) = delete;
+};
 
 // Posts a worker code for the channel.
 void invokeWorker(uint8_t channel, uint32_t code);

@@ -136,6 +136,8 @@ void setFolderComplete(Channel& channel)
         // At the root after a failed request: down into "telecom" again.
         channel.pbName = "telecom";
         invokeWorker(id, kCodeFolderReset);
+    } else {
+        channel.returningToTelecom = false;
     }
 }
 
@@ -237,6 +239,8 @@ void aborted(Channel& channel, uint8_t oper, uint8_t reason)
             invokeWorker(id, kCodeGetFailed);
         } else if (channel.operation == kOpList) {
             invokeWorker(id, kCodeListFailed);
+        } else if (channel.returningToTelecom) {
+            channel.returningToTelecom = false;
         } else if (channel.state == kInitialFolder) {
             // The first folder refused: the connection cannot serve requests.
             invokeWorker(id, kCodeForceDisconnect);

@@ -28,6 +28,7 @@ struct Records {
 void resetAfterDisconnect(Channel& channel)
 {
     channel.state = kCreated;
+    channel.returningToTelecom = false;
     channel.activeDisconnect = 0;
     channel.currentMethod = 0;
     channel.extraAttempts = 0;
@@ -240,12 +241,21 @@ QJSTATUS_t transferChecks(Channel& channel, const char* what)
     return channel.pbapConnected != 0 ? QJSTATUS_OK : QJSTATUS_NO_CONNECTION;
 }
 
-void startChecking(Channel& channel, uint32_t state)
+// The kit's answers to a pull come on the kit's thread, perhaps before the kit's call returns
+// here: the channel is in its transfer state before the request goes out, and back when the kit
+// refuses it.
+QJSTATUS_t startTransfer(Channel& channel, uint32_t state, QJSTATUS_t (*pull)(Channel&))
 {
     channel.state = state;
+    const QJSTATUS_t status = pull(channel);
+    if (status != QJSTATUS_OK) {
+        channel.state = kConnected;
+        return status;
+    }
     if (channel.refreshTimeoutMs != 0) {
         startRefreshCheck(channel, false, 2 * channel.refreshTimeoutMs);
     }
+    return QJSTATUS_OK;
 }
 
 void refreshInternal(Channel& channel)
@@ -253,10 +263,9 @@ void refreshInternal(Channel& channel)
     PIM_LOG(6, "PIM - (chn = %d) Now starting to refresh PIM method %d...", indexOf(channel), channel.currentMethod);
     QJSTATUS_t status = transferChecks(channel, "refresh");
     if (status == QJSTATUS_OK) {
-        status = pbapRefresh(channel);
+        status = startTransfer(channel, kDownloading, pbapRefresh);
     }
     if (status == QJSTATUS_OK) {
-        startChecking(channel, kDownloading);
         return;
     }
     sendResult(channel, QJPIM_FID_REFRESH, status);
@@ -267,10 +276,9 @@ void getListInternal(Channel& channel)
     PIM_LOG(6, "PIM - (chn = %d) Now getting card list", indexOf(channel));
     QJSTATUS_t status = transferChecks(channel, "get card listing");
     if (status == QJSTATUS_OK) {
-        status = pbapGetList(channel);
+        status = startTransfer(channel, kListing, pbapGetList);
     }
     if (status == QJSTATUS_OK) {
-        startChecking(channel, kListing);
         return;
     }
     channel.operation = kOpIdle;
@@ -282,10 +290,9 @@ void getInternal(Channel& channel)
     PIM_LOG(6, "PIM - (chn = %d) Now getting card", indexOf(channel));
     QJSTATUS_t status = transferChecks(channel, "get card");
     if (status == QJSTATUS_OK) {
-        status = pbapGet(channel);
+        status = startTransfer(channel, kGetting, pbapGet);
     }
     if (status == QJSTATUS_OK) {
-        startChecking(channel, kGetting);
         return;
     }
     channel.operation = kOpIdle;
@@ -366,6 +373,7 @@ void getFailed(Channel& channel)
     // Back to "telecom" through the root.
     channel.target = channel.current = channel.next = Position{1, 0};
     channel.pbName = nullptr;
+    channel.returningToTelecom = true;
     invokeWorker(id, kCodeFolderReset);
     continueDisconnect(channel);
     sendResult(channel, fid, status);
@@ -627,6 +635,7 @@ void runCode(Channel& channel, uint32_t code, Records& r)
             PIM_LOG(6, "PIM Reset folder");
             if (changeFolder(channel) != QJSTATUS_OK) {
                 PIM_LOG(3, "PIM Reset folder failed!");
+                channel.returningToTelecom = false;
                 if (channel.operation == kOpGet || channel.operation == kOpList) {
                     invokeWorker(id, channel.operation == kOpGet ? kCodeGetFailed : kCodeListFailed);
                 }
@@ -696,6 +705,7 @@ void workerCallback(const QJWORKER_InvokeView_t* invoke)
         PIM_LOG(7, "PIM - (chn = %d) Do pseudo state %d, current state %d", message.channel, message.code,
                 channel.state);
     }
+    StackLocked stack;
     Records r{};
     r.result = QJPIM_RequestResult{channel.serviceId, QJSTATUS_OK};
     r.disconnect.id = channel.serviceId;
