@@ -532,14 +532,6 @@ void disconnected(Channel& channel, Records& r, bool remoteFailure)
         if (send) {
             sendEvent(QUENTA_EVENT_FUNCTION_COMPLETE, fid, &result, sizeof result);
         }
-    } else if (channel.state == kListing || channel.state == kGetting) {
-        // A listing or an entry that the lost connection ended ends with it.
-        stopRefreshCheck(channel, false);
-        if (channel.activeDisconnect == 0) {
-            QJPIM_RequestResult result{channel.serviceId, QJSTATUS_NO_CONNECTION};
-            sendEvent(QUENTA_EVENT_FUNCTION_COMPLETE,
-                      channel.state == kGetting ? QJPIM_FID_GET : QJPIM_FID_GET_LIST, &result, sizeof result);
-        }
     }
     uint32_t fid = QJPIM_FID_NONE;
     QJSTATUS_t status = QJSTATUS_OK;
