@@ -92,22 +92,20 @@ bool findParam(const std::vector<U8>& params, U8 tag, std::vector<U8>& value);
 
 struct Session;
 
-// The server end: a service that answers requests. `respond` hands back the response at once
-// (or later, through Session::respond); a server that stays silent answers nothing.
+// The server end: a service that answers requests, through Session::respond at once or later; a
+// server that stays silent answers nothing. The library the kit lives in has no virtual classes
+// (its C users carry no C++ run-time checks for them): the ends are sets of functions.
 struct ServerEnd {
-    virtual ~ServerEnd() = default;
-    virtual void onRequest(Session& session, const Packet& request) = 0;
-    virtual void onTransportDown(Session& session) = 0;
+    std::function<void(Session& session, const Packet& request)> onRequest;
+    std::function<void(Session& session)> onTransportDown;
 };
 
-// The client end: the transport's coming and going and each response.
+// The client end: the transport's coming and going (with its disconnect reason) and each
+// response with the opcode of the request it answers.
 struct ClientEnd {
-    virtual ~ClientEnd() = default;
-    virtual void onTransportUp(Session& session) = 0;
-    // `reason` is the transport's disconnect reason, `hciError` the link's error.
-    virtual void onTransportDown(Session& session, U8 reason) = 0;
-    // `request` is the opcode of the request the response answers.
-    virtual void onResponse(Session& session, U8 request, const Packet& response) = 0;
+    std::function<void(Session& session)> onTransportUp;
+    std::function<void(Session& session, U8 reason)> onTransportDown;
+    std::function<void(Session& session, U8 request, const Packet& response)> onResponse;
 };
 
 // A transport between the two ends. It belongs to the registry below; `client` and `server`

@@ -21,7 +21,8 @@ using obex::Packet;
 
 constexpr U8 kLocalDisconnect = 0x16;
 
-struct Client : obex::ClientEnd {
+struct Client {
+    obex::ClientEnd end;
     PbapClientSession* record = nullptr;
     obex::Session* session = nullptr;
     bool obexConnected = false;
@@ -73,7 +74,18 @@ struct Client : obex::ClientEnd {
         session->request(connect);
     }
 
-    void onTransportUp(obex::Session&) override
+    Client()
+    {
+        end.onTransportUp = [this](obex::Session& s) { transportUp(s); };
+        end.onTransportDown = [this](obex::Session& s, U8 reason) { transportDown(s, reason); };
+        end.onResponse = [this](obex::Session& s, U8 request, const Packet& response) {
+            responded(s, request, response);
+        };
+    }
+    Client(const Client&) = delete;
+    Client& operator=(const Client&) = delete;
+
+    void transportUp(obex::Session&)
     {
         Record r;
         phoneRecord(session->remote.addr, r);
@@ -87,7 +99,7 @@ struct Client : obex::ClientEnd {
         }
     }
 
-    void onTransportDown(obex::Session&, U8 reason) override
+    void transportDown(obex::Session&, U8 reason)
     {
         const U8 running = op;
         session = nullptr;
@@ -105,7 +117,7 @@ struct Client : obex::ClientEnd {
         report(parms);
     }
 
-    void onResponse(obex::Session&, U8 request, const Packet& response) override
+    void responded(obex::Session&, U8 request, const Packet& response)
     {
         const U8 code = static_cast<U8>(response.code & 0x7F);
         if (request == obex::kOpAbort) {
@@ -430,7 +442,7 @@ ObStatus PBAP_ClientConnect(PbapClientSession* client, const PbapConnectParms* p
     if (state->session == nullptr) {
         state->challenged = false;
         state->connectAfterTransport = true;
-        state->session = obex::open(parms->addr, pbap::kServerService, state);
+        state->session = obex::open(parms->addr, pbap::kServerService, &state->end);
         client->cApp.obc.handle.session = state->session;
         return OB_STATUS_PENDING;
     }

@@ -22,7 +22,8 @@ using obex::Packet;
 constexpr U32 kConnectionId = 1;
 constexpr U32 kAnswerAll = 0xFFFFFFFFu;
 
-struct Phone : obex::ServerEnd {
+struct Phone {
+    obex::ServerEnd end;
     std::array<U8, 6> address{};
     STACKKIT_PbapPhone cfg{};
     bool serving = false;
@@ -41,6 +42,14 @@ struct Phone : obex::ServerEnd {
     std::vector<U8> params;
     U32 responses = 0;
     bool transferring = false;
+
+    Phone()
+    {
+        end.onRequest = [this](obex::Session& s, const Packet& request) { requested(s, request); };
+        end.onTransportDown = [this](obex::Session& s) { transportDown(s); };
+    }
+    Phone(const Phone&) = delete;
+    Phone& operator=(const Phone&) = delete;
 
     void note(const std::string& line) { received += line + "\n"; }
 
@@ -71,7 +80,7 @@ struct Phone : obex::ServerEnd {
         session->respond(response);
     }
 
-    void onRequest(obex::Session& s, const Packet& request) override
+    void requested(obex::Session& s, const Packet& request)
     {
         session = &s;
         switch (request.code) {
@@ -306,7 +315,7 @@ struct Phone : obex::ServerEnd {
         session->respond(response);
     }
 
-    void onTransportDown(obex::Session&) override
+    void transportDown(obex::Session&)
     {
         session = nullptr;
         connected = false;
@@ -372,7 +381,7 @@ void STACKKIT_PbapServe(const U8 address[6], const STACKKIT_PbapPhone* cfg)
     phone.cfg.password[sizeof phone.cfg.password - 1] = '\0';
     phone.serving = true;
     pbap::Phone* self = &phone;
-    obex::listen(address, pbap::kServerService, obex::Listener{self, [self] { return self->cfg.refuseReason; }});
+    obex::listen(address, pbap::kServerService, obex::Listener{&self->end, [self] { return self->cfg.refuseReason; }});
 }
 
 void STACKKIT_PbapWithdraw(const U8 address[6])

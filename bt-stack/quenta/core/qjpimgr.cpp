@@ -147,6 +147,9 @@ void invokeWorker(uint8_t channel, uint32_t code)
         uint8_t channel;
         uint32_t code;
     };
+    if (!vars.initialised) {
+        return;
+    }
     auto* message = static_cast<Message*>(QJOSAL_Malloc(sizeof(Message)));
     if (!QJ_CHECK(kModule, message != nullptr, "pMsg != NULL")) {
         return;
@@ -267,29 +270,38 @@ QJSTATUS_t QJPIM_DeInit(void)
         PIM_LOG(4, "Can't deinit, not initialized");
         return QJSTATUS_ERROR;
     }
-    QJSTATUS_t status = QJSTATUS_OK;
-    if (!QJOSAL_SemaDelete(vars.semaId)) {
-        status = QJSTATUS_OS_ERROR;
+    {
+        // From here on the kit's late events and the check jobs find the module stopped.
+        StackLocked stack;
+        vars.initialised = false;
     }
+    // The check jobs go before the lock they take.
     for (Channel& channel : vars.channels) {
-        channel.initialised = 0;
         if (channel.refreshCheck != QJJOBQ_ID_INVALID) {
             QJJOBQ_CancelJob(channel.refreshCheck, TRUE);
         }
         if (channel.disconnectCheck != QJJOBQ_ID_INVALID) {
             QJJOBQ_CancelJob(channel.disconnectCheck, TRUE);
         }
+    }
+    QJSTATUS_t status = QJSTATUS_OK;
+    if (!QJOSAL_SemaDelete(vars.semaId)) {
+        status = QJSTATUS_OS_ERROR;
+    }
+    for (Channel& channel : vars.channels) {
+        channel.initialised = 0;
         if (channel.atTimer != 0) {
             QJTIME_TimerDeRegister(channel.atTimer);
         }
         if (channel.state >= kCreating) {
+            // A connection still up goes with the module.
+            PBAP_ClientTpDisconnect(&channel.client);
             PBAP_DeregisterClient(&channel.client);
         }
         QJOSAL_Free(channel.heapFolder);
         channel = Channel{};
     }
     const QJSTATUS_t deregistered = QJWORKER_DeRegister(vars.workerId);
-    vars.initialised = false;
     return status != QJSTATUS_OK ? status : deregistered;
 }
 
@@ -635,15 +647,15 @@ QJSTATUS_t QJPIM_Get(QUENTA_ServiceId id, const QJPIM_GetParams* pParams)
 
 QJSTATUS_t QJPIM_DataRelease(QUENTA_ServiceId id, void* pData)
 {
-    Channel* channel = verified(id.id);
-    if (channel == nullptr) {
-        return QJSTATUS_ERROR;
-    }
     ObexAppHandle* paused = nullptr;
     uint16_t outstanding = 0;
-    if (pData != nullptr) {
+    {
         StackLocked stack;
-        if (channel->currentMethod == QJPIM_METHOD_PBAP) {
+        Channel* channel = verified(id.id);
+        if (channel == nullptr) {
+            return QJSTATUS_ERROR;
+        }
+        if (pData != nullptr && channel->currentMethod == QJPIM_METHOD_PBAP) {
             lock();
             if (channel->buffersOutstanding > 0) {
                 --channel->buffersOutstanding;

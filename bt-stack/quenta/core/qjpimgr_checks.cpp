@@ -45,6 +45,9 @@ Boolean refreshTimeout(void* param)
 {
     Channel& channel = channelOf(param);
     StackLocked stack;
+    if (!vars.initialised) {
+        return FALSE;
+    }
     stopRefreshCheck(channel, true);
     lock();
     if (channel.state == kDownloading && channel.abortRequested == 0) {
@@ -67,6 +70,9 @@ Boolean refreshAbortTimeout(void* param)
 {
     Channel& channel = channelOf(param);
     StackLocked stack;
+    if (!vars.initialised) {
+        return FALSE;
+    }
     stopRefreshCheck(channel, true);
     if (channel.state == kDownloading || channel.state == kListing || channel.state == kGetting) {
         PIM_LOG(5, "PIM - Aborting refresh is not working, will force disconnect...");
@@ -79,6 +85,9 @@ Boolean disconnectTimeout(void* param)
 {
     Channel& channel = channelOf(param);
     StackLocked stack;
+    if (!vars.initialised) {
+        return FALSE;
+    }
     PIM_LOG(6, "PIM - Disconnect timeout (disconnectAttempts = %d)", channel.disconnectAttempts);
     stopDisconnectCheck(channel, true);
     invokeWorker(indexOf(channel), channel.disconnectAttempts < 2 ? kCodeDisconnect : kCodeForceDisconnect);

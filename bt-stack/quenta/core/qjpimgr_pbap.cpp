@@ -366,6 +366,10 @@ void answerAuthentication(Channel& channel)
 
 void pbapClientCallback(PbapClientCallbackParms* parms)
 {
+    // A transport the kit takes down after the module stopped reaches no channel.
+    if (!vars.initialised) {
+        return;
+    }
     Channel* found = parms != nullptr ? channelOfClient(parms->client) : nullptr;
     if (found == nullptr) {
         PIM_LOG(4, "PIM Channel not found in PBAP CB!");

@@ -686,6 +686,7 @@ void workerCallback(const QJWORKER_InvokeView_t* invoke)
     }
     const Message message = *static_cast<const Message*>(invoke->param);
     QJOSAL_Free(invoke->param);
+    StackLocked stack;
     if (!QJ_CHECK(kModule, message.channel < QJPIM_NUMBER_OF_CHANNELS, "chn < QJPIM_NUMBER_OF_CHANNELS") ||
         !vars.initialised) {
         return;
@@ -697,7 +698,6 @@ void workerCallback(const QJWORKER_InvokeView_t* invoke)
         PIM_LOG(7, "PIM - (chn = %d) Do pseudo state %d, current state %d", message.channel, message.code,
                 channel.state);
     }
-    StackLocked stack;
     Records r{};
     r.result = QJPIM_RequestResult{channel.serviceId, QJSTATUS_OK};
     r.disconnect.id = channel.serviceId;

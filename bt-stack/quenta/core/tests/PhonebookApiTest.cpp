@@ -5,6 +5,8 @@
 
 #include "bt-stack/quenta/core/tests/PhonebookFixture.h"
 
+#include <quenta/qjosal_heap.h>
+
 namespace quenta::test {
 namespace {
 
@@ -62,6 +64,11 @@ TEST_F(PhonebookApi, CreationChecksTheFirstMethodAndTakesTwoChannels)
     EXPECT_EQ(pimEvents(QUENTA_EVENT_SERVICE_CREATED).back().id, 1);
     EXPECT_EQ(QJPIM_ServiceCreate(&s, &id, 0), QJSTATUS_ERROR);
     EXPECT_TRUE(logged("PIM Channel not found!"));
+    // Data go only from the phone to the application; a block of the library comes back.
+    uint8_t data[4] = {};
+    EXPECT_EQ(QUENTA_ServiceDataSend(first, sizeof data, data), QJSTATUS_ERROR);
+    void* block = QJOSAL_Malloc(16);
+    EXPECT_EQ(QUENTA_ServiceDataRelease(first, block), QJSTATUS_OK);
     // A created channel is deleted, and free again.
     EXPECT_EQ(QUENTA_ServiceDelete(first), QJSTATUS_OK);
     ASSERT_TRUE(eventually([&] { return pimCount(QUENTA_EVENT_SERVICE_DELETED) == 1; }));
