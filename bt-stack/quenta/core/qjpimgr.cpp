@@ -288,18 +288,22 @@ QJSTATUS_t QJPIM_DeInit(void)
     if (!QJOSAL_SemaDelete(vars.semaId)) {
         status = QJSTATUS_OS_ERROR;
     }
-    for (Channel& channel : vars.channels) {
-        channel.initialised = 0;
-        if (channel.atTimer != 0) {
-            QJTIME_TimerDeRegister(channel.atTimer);
+    {
+        // The kit reads the client records in its own passes.
+        StackLocked stack;
+        for (Channel& channel : vars.channels) {
+            channel.initialised = 0;
+            if (channel.atTimer != 0) {
+                QJTIME_TimerDeRegister(channel.atTimer);
+            }
+            if (channel.state >= kCreating) {
+                // A connection still up goes with the module.
+                PBAP_ClientTpDisconnect(&channel.client);
+                PBAP_DeregisterClient(&channel.client);
+            }
+            QJOSAL_Free(channel.heapFolder);
+            channel = Channel{};
         }
-        if (channel.state >= kCreating) {
-            // A connection still up goes with the module.
-            PBAP_ClientTpDisconnect(&channel.client);
-            PBAP_DeregisterClient(&channel.client);
-        }
-        QJOSAL_Free(channel.heapFolder);
-        channel = Channel{};
     }
     const QJSTATUS_t deregistered = QJWORKER_DeRegister(vars.workerId);
     return status != QJSTATUS_OK ? status : deregistered;
