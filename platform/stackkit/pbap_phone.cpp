@@ -30,6 +30,8 @@ struct Phone {
     std::map<std::string, std::string> objects;
     U32 stallAfter = kAnswerAll;
     U8 failNext = 0;
+    bool holdAborts = false;
+    bool abortHeld = false;
     std::string received;
     obex::Session* session = nullptr;
     bool connected = false;
@@ -96,7 +98,10 @@ struct Phone {
         case obex::kOpAbort:
             note("ABORT");
             transferring = false;
-            answer(OBRC_SUCCESS);
+            abortHeld = holdAborts;
+            if (!abortHeld) {
+                answer(OBRC_SUCCESS);
+            }
             return;
         case obex::kOpSetPath:
             setPath(request);
@@ -401,6 +406,17 @@ void STACKKIT_PbapStallAfter(const U8 address[6], U32 responses)
 {
     obex::Lock lock;
     pbap::phoneAt(address).stallAfter = responses;
+}
+
+void STACKKIT_PbapHoldAborts(const U8 address[6], BOOL hold)
+{
+    obex::Lock lock;
+    pbap::Phone& phone = pbap::phoneAt(address);
+    phone.holdAborts = hold != FALSE;
+    if (!phone.holdAborts && phone.abortHeld && phone.session != nullptr && obex::isOpen(phone.session)) {
+        phone.abortHeld = false;
+        phone.answer(OBRC_SUCCESS);
+    }
 }
 
 void STACKKIT_PbapFailNext(const U8 address[6], U8 responseCode)

@@ -74,6 +74,7 @@ TEST_F(PhonebookApi, CreationChecksTheFirstMethodAndTakesTwoChannels)
     ASSERT_TRUE(eventually([&] { return pimCount(QUENTA_EVENT_SERVICE_DELETED) == 1; }));
     EXPECT_EQ(QJPIM_ServiceCreate(&s, &id, 0), QJSTATUS_OK);
     EXPECT_EQ(id.id, 0);
+    EXPECT_TRUE(eventually([&] { return pimCount(QUENTA_EVENT_SERVICE_CREATED) == 3; }));
 }
 
 TEST_F(PhonebookApi, AnswersOfEachRequestFollowTheChannelsState)
@@ -147,8 +148,13 @@ TEST_F(PhonebookApi, AnswersOfEachRequestFollowTheChannelsState)
     ASSERT_EQ(QJPIM_Refresh(id, &refresh), QJSTATUS_OK);
     ASSERT_TRUE(eventually([&] { return pimCount(QUENTA_EVENT_SERVICE_DATA, QJPIM_FID_REFRESH) == 2; }));
     EXPECT_EQ(QJPIM_Refresh(id, &refresh), QJSTATUS_BUSY);
+    // The phone holds its answer to the abort, so the second one finds it running.
+    STACKKIT_PbapHoldAborts(kPhone.addr, TRUE);
     EXPECT_EQ(QJPIM_RefreshAbort(id), QJSTATUS_OK);
     EXPECT_EQ(QJPIM_RefreshAbort(id), QJSTATUS_BUSY);
+    ASSERT_TRUE(eventually([&] { return phoneRequests().back() == "ABORT"; }));
+    EXPECT_EQ(QJPIM_RefreshAbort(id), QJSTATUS_BUSY);
+    STACKKIT_PbapHoldAborts(kPhone.addr, FALSE);
     ASSERT_TRUE(resultOf(QJPIM_FID_REFRESH_ABORT, status));
     EXPECT_EQ(status, QJSTATUS_OK);
     EXPECT_EQ(pimCount(QUENTA_EVENT_FUNCTION_COMPLETE, QJPIM_FID_REFRESH), 0u);

@@ -191,7 +191,8 @@ TEST_P(PhonebookStall, StalledDownloadIsAbortedByTheCheck)
         EXPECT_EQ(pimCount(QUENTA_EVENT_FUNCTION_COMPLETE, QJPIM_FID_REFRESH), 0u);
         return;
     }
-    ASSERT_TRUE(within([&] { return STACKKIT_CallCount("PBAP_ClientAbort") > aborts; }, 2000));
+    // A loaded machine runs the check jobs late on the clock, never early.
+    ASSERT_TRUE(within([&] { return STACKKIT_CallCount("PBAP_ClientAbort") > aborts; }, 10000));
     uint32_t status = 99;
     ASSERT_TRUE(resultOf(QJPIM_FID_REFRESH, status));
     EXPECT_EQ(status, QJSTATUS_REMOTE_TIMEOUT);

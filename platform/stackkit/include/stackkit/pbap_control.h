@@ -34,6 +34,8 @@ KIT_API void STACKKIT_PbapSetObject(const U8 address[6], const char* path, const
 // The phone answers `responses` responses of each pull and then nothing more to that pull (it
 // still answers an abort); 0xFFFFFFFF (the default) answers every one.
 KIT_API void STACKKIT_PbapStallAfter(const U8 address[6], U32 responses);
+// While `hold` is set the phone leaves an abort unanswered; clearing it answers a held one.
+KIT_API void STACKKIT_PbapHoldAborts(const U8 address[6], BOOL hold);
 // The next pull or set-folder request is answered with `responseCode` (an OBRC_ code).
 KIT_API void STACKKIT_PbapFailNext(const U8 address[6], U8 responseCode);
 // The phone drops its transport with `reason`; `hciError` is the link's error.
