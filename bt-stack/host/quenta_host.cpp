@@ -17,6 +17,7 @@
 
 #include "bt-stack/host/AudioPump.h"
 #include "bt-stack/host/CallCommands.h"
+#include "bt-stack/host/PhonebookCommands.h"
 
 #include <dlfcn.h>
 #include <unistd.h>
@@ -85,7 +86,7 @@ void onEvent(uint32_t event, uint32_t service, uint32_t fid, void* param)
 {
     std::ostringstream line;
     line << "event " << event << " service " << service << " fid " << fid;
-    if (event == QUENTA_EVENT_FUNCTION_COMPLETE && param != nullptr) {
+    if (event == QUENTA_EVENT_FUNCTION_COMPLETE && param != nullptr && service != QUENTA_SERVICE_PIM) {
         line << " status " << static_cast<const QUENTA_FunctionComplete_t*>(param)->status;
     } else if (event == QUENTA_EVENT_LOCAL_NAME_CHANGED && param != nullptr) {
         const auto* changed = static_cast<const QUENTA_LocalNameChanged_t*>(param);
@@ -96,6 +97,8 @@ void onEvent(uint32_t event, uint32_t service, uint32_t fid, void* param)
         quenta::host::describeCallEvent(event, param, line);
     } else if (service == QUENTA_SERVICE_SERIAL_PORT) {
         quenta::host::describeSerialPortEvent(event, param, line);
+    } else if (service == QUENTA_SERVICE_PIM) {
+        quenta::host::describePhonebookEvent(event, param, line);
     } else if (!quenta::host::describeServiceEvent(event, param, line)) {
         quenta::host::describeRemoteEvent(event, param, line);
     }
@@ -138,7 +141,8 @@ int main()
         std::cerr << "quenta-host: " << missing << " not found" << std::endl;
         return 1;
     }
-    if (!quenta::host::bindCallCommands(library.handle, &missing)) {
+    if (!quenta::host::bindCallCommands(library.handle, &missing) ||
+        !quenta::host::bindPhonebookCommands(library.handle, &missing)) {
         std::cerr << "quenta-host: " << missing << " not found" << std::endl;
         return 1;
     }
@@ -178,6 +182,9 @@ int main()
             quenta::host::runCallCommand(command, words, out);
             std::lock_guard<std::mutex> lock(outputMutex);
             std::cout << out.str() << std::flush;
+        } else if (std::ostringstream reply; quenta::host::runPhonebookCommand(command, words, reply)) {
+            std::lock_guard<std::mutex> lock(outputMutex);
+            std::cout << reply.str() << std::flush;
         } else if (std::ostringstream reply; quenta::host::runRemoteCommand(command, words, reply) ||
                                                  quenta::host::runServiceCommand(command, words, reply)) {
             std::lock_guard<std::mutex> lock(outputMutex);
@@ -186,7 +193,7 @@ int main()
             std::lock_guard<std::mutex> lock(outputMutex);
             std::cout << "commands: init, deinit, name <text>, visibility <mode>, play <SBC file>, quit, "
                       << quenta::host::kRemoteCommandHelp << ", " << quenta::host::kServiceCommandHelp << "; "
-                      << quenta::host::callCommandsHelp() << std::endl;
+                      << quenta::host::callCommandsHelp() << "; " << quenta::host::phonebookCommandsHelp() << std::endl;
         }
         prompt();
     }

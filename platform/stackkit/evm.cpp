@@ -6,6 +6,8 @@
 #include "hci_layer.h"
 #include "hf_unit.h"
 #include "kit_record.h"
+#include "obex_session.h"
+#include "pbap_phone.h"
 #include "phone_model.h"
 #include "sdp_wire.h"
 
@@ -230,6 +232,9 @@ void STACKKIT_Reset(void)
     sdp::resetClient();
     sdp::resetPhoneServers();
     sdp::resetLocalRecords();
+    obex::resetSessions();
+    pbap::resetClients();
+    pbap::resetPhones();
     std::lock_guard<std::mutex> lock(workMutex);
     pending.clear();
     working = false;

@@ -23,6 +23,8 @@ struct Registered {
     bool locked;
 };
 
+// The records' own lock, not the host's stack lock: a host adds and removes records under locks of
+// its own, which the kit's callbacks in stack passes take too.
 std::recursive_mutex recordsMutex;
 std::vector<Registered>& registered()
 {
@@ -82,7 +84,6 @@ extern "C" {
 BtStatus SDP_AddRecord(SdpRecord* record)
 {
     recordCall("SDP_AddRecord");
-    StackLock stackLock;
     std::lock_guard<std::recursive_mutex> lock(recordsMutex);
     if (record == nullptr || record->num == 0 || record->attribs == nullptr) {
         return BT_STATUS_INVALID_PARM;
@@ -98,7 +99,6 @@ BtStatus SDP_AddRecord(SdpRecord* record)
 BtStatus SDP_RemoveRecord(SdpRecord* record)
 {
     recordCall("SDP_RemoveRecord");
-    StackLock stackLock;
     std::lock_guard<std::recursive_mutex> lock(recordsMutex);
     const auto found = findRegistered(record);
     if (found == registered().end()) {
@@ -111,7 +111,6 @@ BtStatus SDP_RemoveRecord(SdpRecord* record)
 BtStatus SDP_LockRecord(SdpRecord* record)
 {
     recordCall("SDP_LockRecord");
-    StackLock stackLock;
     std::lock_guard<std::recursive_mutex> lock(recordsMutex);
     const auto found = findRegistered(record);
     if (found == registered().end() || found->locked) {
@@ -124,7 +123,6 @@ BtStatus SDP_LockRecord(SdpRecord* record)
 BtStatus SDP_UnlockRecord(SdpRecord* record, BOOL updated)
 {
     recordCall(updated ? "SDP_UnlockRecord updated" : "SDP_UnlockRecord");
-    StackLock stackLock;
     std::lock_guard<std::recursive_mutex> lock(recordsMutex);
     const auto found = findRegistered(record);
     if (found == registered().end() || !found->locked) {

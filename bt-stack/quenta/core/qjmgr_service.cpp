@@ -103,7 +103,7 @@ QJSTATUS_t doServiceConnection(ServiceRecord& r)
         QJMGRMPS_MDHandling_CheckAudioState(&r.remoteDevice);
         return QJMEDIA_ServiceConnect(id, &r.remoteDevice);
     case QUENTA_SERVICE_PIM:
-        return QJPIM_ServiceConnect(id, &r.remoteDevice);
+        return QJPIM_ServiceConnect(id, r.remoteDevice.addr);
     case QUENTA_SERVICE_MESSAGE:
         return QJMSG_ServiceConnect(id, &r.remoteDevice);
     case QUENTA_SERVICE_SERIAL_PORT:

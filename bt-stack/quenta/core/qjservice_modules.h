@@ -47,16 +47,10 @@ typedef struct {
 Boolean QJMEDIA_IsA2dpSupported(uint8_t id);
 Boolean QJMEDIA_IsAvrcpSupported(uint8_t id);
 
-// Phonebook module.
-QJSTATUS_t QJPIM_Init(void);
-QJSTATUS_t QJPIM_DeInit(void);
-QJSTATUS_t QJPIM_GetDefaultServiceSettings(void* pSettings);
-QJSTATUS_t QJPIM_ServiceCreate(const void* pSettings, QUENTA_ServiceId* pId, uint64_t context);
-QJSTATUS_t QJPIM_ServiceDelete(QUENTA_ServiceId id);
-QJSTATUS_t QJPIM_ServiceConnInfo(QUENTA_ServiceId id, void* pInfo);
-QJSTATUS_t QJPIM_ServiceConnect(QUENTA_ServiceId id, const bdAddr* device);
-QJSTATUS_t QJPIM_ServiceDisconnect(QUENTA_ServiceId id);
-QJSTATUS_t QJPIM_DataRelease(QUENTA_ServiceId id, void* pData);
+// Phonebook module: its operations are those of <quenta/qjpimgr.h>, which take the id's channel.
+QJ_EXTERN_C_END
+#include <quenta/qjpimgr.h>
+QJ_EXTERN_C_BEGIN
 
 // Message module.
 QJSTATUS_t QJMSG_Init(void);

@@ -291,18 +291,18 @@ TEST_F(SerialPort, ServerPartsWithTheSameRecordShareItWhileOneCanTakeAConnection
     EXPECT_EQ(localRecords().size(), 1u);
     connectTo(second, kPhoneB);
     // Both server parts are busy with outgoing connections: the record is gone.
-    EXPECT_TRUE(waitFor([] { return STACKKIT_LocalSdpRecordCount() == 0; }));
+    EXPECT_TRUE(waitFor([] { return localRecords().empty(); }));
     EXPECT_FALSE(STACKKIT_RfServerOffered(channel));
     ASSERT_EQ(QJSPP_ServiceDisconnect(first), QJSTATUS_OK);
-    EXPECT_TRUE(waitFor([] { return STACKKIT_LocalSdpRecordCount() == 1; }));
+    EXPECT_TRUE(waitFor([] { return localRecords().size() == 1; }));
     EXPECT_TRUE(STACKKIT_RfServerOffered(channel));
     // Deleting the last sharer takes the record with it.
     ASSERT_EQ(QJSPP_ServiceDisconnect(second), QJSTATUS_OK);
     ASSERT_TRUE(lib().waitCount(QUENTA_EVENT_SERVICE_DISCONNECTED, 2));
     ASSERT_TRUE(waitFor([&] { return QUENTA_ServiceDelete(first) == QJSTATUS_OK; }));
-    EXPECT_EQ(STACKKIT_LocalSdpRecordCount(), 1u);
+    EXPECT_EQ(localRecords().size(), 1u);
     ASSERT_TRUE(waitFor([&] { return QUENTA_ServiceDelete(second) == QJSTATUS_OK; }));
-    EXPECT_EQ(STACKKIT_LocalSdpRecordCount(), 0u);
+    EXPECT_EQ(localRecords().size(), 0u);
     EXPECT_FALSE(STACKKIT_RfServerRegistered(channel));
     created_.clear();
 }

@@ -36,10 +36,10 @@ struct Row {
 
 // With the library started. A module without channels refuses every instance; a release that
 // is not the module's frees the block as every other event's block. The serial port creates its
-// ports (two: instances 0 and 1), deletes the first and then knows it no more.
+// ports (two: instances 0 and 1), deletes the first and then knows it no more. The phonebook
+// module's rows are its own tests' (PhonebookApiTest).
 const Row kStarted[] = {
     {QUENTA_SERVICE_MEDIA_AUDIO, ERR, ERR, ERR, ERR, ERR, OK, false},
-    {QUENTA_SERVICE_PIM, ERR, ERR, ERR, ERR, ERR, ERR, false},
     {QUENTA_SERVICE_MESSAGE, ERR, ERR, ERR, ERR, ERR, ERR, false},
     {QUENTA_SERVICE_SERIAL_PORT, OK, OK, OK, NOCONN, ERR, NOCONN, false},
     {QUENTA_SERVICE_CALL_GW, NSUP, NSUP, NSUP, NSUP, NSUP, OK, false},
