@@ -10,6 +10,7 @@
 
 #include "quenta/core/qjcallmgr_internal.h"
 #include "quenta/core/qjcheck.h"
+#include "quenta/core/qjservice_modules.h"
 
 #include <cstring>
 
@@ -232,14 +233,16 @@ void sendData(Channel* channel, void* buffer, uint16_t length, uint32_t type)
     data.length = length;
     data.buffer = buffer;
     data.dataType = type;
-    if (QJWORKER_GenerateServiceEvent(QUENTA_EVENT_SERVICE_DATA, kFidNone, &data, sizeof data, QUENTA_SERVICE_CALL) !=
-        QJSTATUS_OK) {
-        QJOSAL_Free(buffer);
-        return;
-    }
+    // Counted before it is handed on: the event queue may deliver it, and count it down, before
+    // the generation returns, and a count raised after that would never come down again.
     lockV();
     ++vars.dataEvents[type];
     unlockV();
+    if (QJWORKER_GenerateServiceEvent(QUENTA_EVENT_SERVICE_DATA, kFidNone, &data, sizeof data, QUENTA_SERVICE_CALL) !=
+        QJSTATUS_OK) {
+        QJOSAL_Free(buffer);
+        QJCALL_DecrementDataEventsCounter(type);
+    }
 }
 
 } // namespace
@@ -623,6 +626,20 @@ QJ_API void QJCALL_DecrementDataEventsCounter(uint32_t dataType)
 QJ_API QJSTATUS_t QJCALL_CallResponseAndHold(uint8_t, uint32_t)
 {
     return QJSTATUS_NOT_SUPPORTED;
+}
+
+void QJCALL_DeliverEvent(QUENTA_EventCallback callback, uint32_t event, uint32_t service, uint32_t fid, void* param)
+{
+    const bool call = service == QUENTA_SERVICE_CALL && param != nullptr;
+    if (call && event == QUENTA_EVENT_SERVICE_DATA) {
+        // The counter counts the data events still waiting in the event queue.
+        QJCALL_DecrementDataEventsCounter(static_cast<const QJCALL_ServiceData*>(param)->dataType);
+    }
+    callback(event, service, fid, param);
+    if (call && event == QUENTA_EVENT_AUDIO_CONNECTED &&
+        QJCALL_EnableAudio(static_cast<const QUENTA_ServiceId*>(param)->id) != QJSTATUS_OK) {
+        CALL_LOG(4, "Failed to enable call audio");
+    }
 }
 
 } // extern "C"

@@ -13,6 +13,7 @@
 #include <quenta/quenta_exttest.h>
 
 #include "quenta/core/qjmgr_modules.h"
+#include "quenta/core/qjservice_modules.h"
 
 #include <cstring>
 
@@ -400,7 +401,7 @@ void scanEventCb(uint32_t event, uint32_t service, uint32_t fid, void* param)
     unlock();
     const QUENTA_EventCallback callback = applicationCallback();
     if (callback != nullptr) {
-        callback(event, service, fid, param);
+        QJCALL_DeliverEvent(callback, event, service, fid, param);
     }
 }
 

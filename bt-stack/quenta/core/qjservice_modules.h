@@ -11,6 +11,10 @@
 QJ_EXTERN_C_BEGIN
 
 // Call module: its operations are those of <quenta/qjcallmgr.h>, which take the id's channel.
+// The event consumer hands every event to the application through it: a call data event counts
+// as delivered, and once the application knows that a call channel's audio link is up, the
+// channel's call audio is enabled.
+void QJCALL_DeliverEvent(QUENTA_EventCallback callback, uint32_t event, uint32_t service, uint32_t fid, void* param);
 
 // Media module. Its audio events to the registry: the service and what the audio did.
 #define QJMEDIA_AUDIO_STARTED 0u
