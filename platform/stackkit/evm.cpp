@@ -180,9 +180,12 @@ void EVM_Process(void)
 void EVM_Deinit(void)
 {
     recordCall("EVM_Deinit");
-    std::lock_guard<std::mutex> lock(workMutex);
-    pending.clear();
-    InitializeListHead(&timers);
+    {
+        std::lock_guard<std::mutex> lock(workMutex);
+        pending.clear();
+        InitializeListHead(&timers);
+    }
+    hciDeinit();
 }
 
 void EvmStartTimer(EvmTimer* timer, U32 ms)

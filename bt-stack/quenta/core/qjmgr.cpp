@@ -76,7 +76,8 @@ struct Manager {
     bool osal = false;
     bool log = false;
     bool hwal = false;
-    bool worker = false;
+    // Read by late delayed jobs on job-queue threads while a start that failed takes it down.
+    std::atomic<bool> worker{false};
     bool eventQueue = false;
     bool stackOs = false;
     bool globalHandlerRegistered = false;
@@ -875,9 +876,10 @@ void QJMGRINT_StartWorkerWithParam(uint32_t code, void* param)
     if (QJWORKER_InvokeFromModule(m.module, &invokeId, action) == QJSTATUS_OK) {
         return;
     }
-    // While the library stops, work that comes too late for the worker is dropped.
+    // While the library stops, or a start that failed takes down what it set up, work that comes
+    // too late for the worker is dropped.
     const uint32_t state = m.state.load();
-    if (state != QJMGR_STATE_DEINIT && state != QJMGR_STATE_IDLE) {
+    if (state != QJMGR_STATE_DEINIT && state != QJMGR_STATE_IDLE && m.worker.load()) {
         QJ_FAIL(manager::kModule);
     }
     manager::freeAction(action);

@@ -192,7 +192,8 @@ TEST_F(CallService, ChannelsAreCreatedConnectedAndDeletedWithTheirEvents)
     EXPECT_EQ(lib().updates(16)[0].value, 0x3EFu);
     EXPECT_EQ(lib().updates(17)[0].value, 0x3Fu);
 
-    // Once the set-up is done no command is pending: the disconnect is the channel's own.
+    // Once the set-up is done no command is pending: the disconnect is the channel's own, and
+    // its event carries its function id.
     setUpDone();
     ASSERT_EQ(QJCALL_ServiceDisconnect(0), QJSTATUS_OK);
     const QJSTATUS_t again = QJCALL_ServiceDisconnect(0);

@@ -224,11 +224,14 @@ TEST_F(ServiceDispatch, StackSettingsWithoutCodecNegotiationRefuseTheStart)
 {
     QUENTA_StackSettings stack{0x7F};
     ASSERT_EQ(runAgainst<QJSTATUS_t>(*controller_, [&] { return QUENTA_Init(&settings_, &stack, onEvent); }), ERR);
-    EXPECT_TRUE(logged("do not include Codec Negotiation!"));
+    // The refusal came before the first module's start (its reason is logged, but the failed
+    // start stops the log, which drops lines its task has not written yet).
+    EXPECT_EQ(STACKKIT_CallCount("HF_Init"), 0u);
     // The refused start left no module started: the next start starts them all.
     stack.hfpSupportedFeatures = 0xFF;
     ASSERT_EQ(runAgainst<QJSTATUS_t>(*controller_, [&] { return QUENTA_Init(&settings_, &stack, onEvent); }), OK);
     ASSERT_TRUE(advanceUntil([&] { return count(QUENTA_EVENT_FUNCTION_COMPLETE, QUENTA_FID_INIT) == 1; }, 50000));
+    EXPECT_EQ(STACKKIT_CallCount("HF_Init"), 1u);
     EXPECT_TRUE(logged("Hands-free supported features 0xff"));
 }
 
