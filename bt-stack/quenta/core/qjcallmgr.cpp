@@ -487,14 +487,18 @@ QJ_API QJSTATUS_t QJCALL_ServiceConnect(uint8_t id, const uint8_t remote[7])
     if (channel == nullptr || remote == nullptr) {
         return QJSTATUS_ERROR;
     }
-    if (channel->serviceState == 1 || channel->serviceState == 2 || channel->serviceState == 4) {
+    // The kit's thread changes the state as the link comes up: it is read under the lock.
+    lockV();
+    const uint32_t state = channel->serviceState;
+    if (state == 1 || state == 2 || state == 4) {
+        unlockV();
         return QJSTATUS_BUSY;
     }
-    if (channel->serviceState == 3) {
+    if (state == 3) {
+        unlockV();
         return QJSTATUS_NO_ACTION;
     }
     channel->callState = 0;
-    lockV();
     if (channel->pendingCommand != nullptr) {
         unlockV();
         return QJSTATUS_NO_ACTION;

@@ -847,7 +847,7 @@ TEST_F(CallService, AConferenceJoinsTheHeldCallUpToFiveParticipants)
     ASSERT_EQ(QJCALL_Conference(id), QJSTATUS_OK);
     ASSERT_TRUE(waitFor([] { return lib().results(QJCALL_FID_CONFERENCE).size() == 1; }));
     EXPECT_EQ(lib().results(QJCALL_FID_CONFERENCE)[0].status, QJSTATUS_NOT_ALLOWED);
-    EXPECT_TRUE(lib().logHas("Already maximum number of conference calls ongoing."));
+    EXPECT_TRUE(waitFor([] { return lib().logHas("Already maximum number of conference calls ongoing."); }));
     for (const std::string& l : linesFrom(from)) {
         EXPECT_NE(l, "AT+CHLD=3");
     }
