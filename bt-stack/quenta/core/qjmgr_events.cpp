@@ -14,6 +14,7 @@
 #include <quenta/quenta_exttest.h>
 
 #include "quenta/core/qjmgr_modules.h"
+#include "quenta/core/qjservice_modules.h"
 
 #include <cstring>
 
@@ -499,6 +500,10 @@ void scanEventCb(uint32_t event, uint32_t service, uint32_t fid, void* param)
         break;
     }
     unlock();
+    if (event == QUENTA_EVENT_SERVICE_DATA && service == QUENTA_SERVICE_CALL && param != nullptr) {
+        // The call module counts its data events still waiting in the event queue.
+        QJCALL_DecrementDataEventsCounter(static_cast<const QJCALL_ServiceData*>(param)->dataType);
+    }
     const QUENTA_EventCallback callback = applicationCallback();
     if (callback != nullptr && !suppress) {
         if (extra != nullptr) {

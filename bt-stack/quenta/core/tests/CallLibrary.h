@@ -19,6 +19,7 @@
 
 #include <gtest/gtest.h>
 
+#include <condition_variable>
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
@@ -106,8 +107,30 @@ public:
         return found;
     }
 
+    // While data is held, the application callback waits at each call data event before it takes
+    // it: the library's event queue stands still, as behind an application slow to take events.
+    void holdData(bool hold)
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        holding_ = hold;
+        released_.notify_all();
+    }
+
+    // Whether the callback waits at a held data event.
+    bool dataWaiting() const
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        return dataWaiting_;
+    }
+
     static void onEvent(uint32_t event, uint32_t service, uint32_t fid, void* param)
     {
+        if (event == QUENTA_EVENT_SERVICE_DATA && service == QUENTA_SERVICE_CALL) {
+            std::unique_lock<std::mutex> lock(get().mutex_);
+            get().dataWaiting_ = get().holding_;
+            get().released_.wait(lock, [] { return !get().holding_; });
+            get().dataWaiting_ = false;
+        }
         CallEvent e{};
         e.event = event;
         e.service = service;
@@ -244,6 +267,9 @@ private:
     zorv::test::TempDir dir_;
     std::unique_ptr<btcontroller::FakeController> controller_;
     mutable std::mutex mutex_;
+    std::condition_variable released_;
+    bool holding_ = false;
+    bool dataWaiting_ = false;
     std::vector<CallEvent> events_;
     std::vector<std::string> log_;
 };
