@@ -222,6 +222,7 @@ void STACKKIT_Reset(void)
     resetPhones();
     resetHf();
     resetAg();
+    resetMedia();
     std::lock_guard<std::mutex> lock(workMutex);
     pending.clear();
     working = false;
