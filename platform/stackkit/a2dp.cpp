@@ -303,6 +303,25 @@ void later(const U8* addr, std::function<void(Source&)> work)
     });
 }
 
+// The phone starts its stream in the next pass; the host may act on the new state inside its
+// callback already.
+void startLater(A2dpStream* stream)
+{
+    hfLater([stream] {
+        Source* src = sourceOf(stream);
+        if (src == nullptr || (stream->state != kStateOpen && stream->state != kStateStreaming)) {
+            return;
+        }
+        stream->state = kStateStreaming;
+        A2dpCallbackParms parms{};
+        parms.event = A2VDP_EVENT_STREAM_STARTED;
+        report(stream, src, parms);
+        if (parms.error != 0 && stream->state == kStateStreaming) {
+            stream->state = kStateOpen;
+        }
+    });
+}
+
 BtStatus startOpen(A2dpStream* stream, Source& s)
 {
     if (stream->state == kStateConfigured && s.stream == stream) {
@@ -580,19 +599,7 @@ BtStatus A2VDP_StartStream(A2dpStream* stream)
     if (sourceOf(stream) == nullptr || stream->state != kStateOpen) {
         return BT_STATUS_FAILED;
     }
-    hfLater([stream] {
-        Source* src = sourceOf(stream);
-        if (src != nullptr && stream->state == kStateOpen) {
-            // The host may act on the new state inside its callback already.
-            stream->state = kStateStreaming;
-            A2dpCallbackParms parms{};
-            parms.event = A2VDP_EVENT_STREAM_STARTED;
-            report(stream, src, parms);
-            if (parms.error != 0 && stream->state == kStateStreaming) {
-                stream->state = kStateOpen;
-            }
-        }
-    });
+    startLater(stream);
     return BT_STATUS_PENDING;
 }
 
@@ -613,13 +620,7 @@ BtStatus A2VDP_StartStreamRsp(A2dpStream* stream, U8 error)
         ++s->refusals;
         return BT_STATUS_SUCCESS;
     }
-    hfLater([stream] {
-        Source* src = sourceOf(stream);
-        if (src != nullptr && (stream->state == kStateOpen || stream->state == kStateStreaming)) {
-            stream->state = kStateStreaming;
-            reportEvent(stream, src, A2VDP_EVENT_STREAM_STARTED);
-        }
-    });
+    startLater(stream);
     return BT_STATUS_PENDING;
 }
 
