@@ -3,7 +3,8 @@
 // library as one line on standard output, sends the library's log to standard error, and reads
 // commands from standard input: init, deinit, name <text>, visibility <mode>, play <SBC file>,
 // quit, the call commands (call ..., and phone ... for the stand-in's scripted phone,
-// CallCommands.h), and those of remote_commands.h and service_commands.h. Its audio side
+// CallCommands.h), the media commands (media ..., mphone ..., MediaCommands.h), and those of
+// remote_commands.h and service_commands.h. Its audio side
 // (AudioPump.h) plays the library's Bluetooth-to-hardware streams into an ALSA PCM; play sends an
 // SBC file through an adaptation instance until the media service does. The library's device
 // database is kept in files in the directory that the setting QUENTA_STORAGE_DIR names (default
@@ -16,6 +17,7 @@
 
 #include "bt-stack/host/AudioPump.h"
 #include "bt-stack/host/CallCommands.h"
+#include "bt-stack/host/MediaCommands.h"
 
 #include <dlfcn.h>
 #include <unistd.h>
@@ -93,6 +95,8 @@ void onEvent(uint32_t event, uint32_t service, uint32_t fid, void* param)
         line << " mode " << static_cast<unsigned>(static_cast<const QUENTA_AccessChanged_t*>(param)->mode);
     } else if (service == QUENTA_SERVICE_CALL) {
         quenta::host::describeCallEvent(event, param, line);
+    } else if (service == QUENTA_SERVICE_MEDIA_AUDIO) {
+        quenta::host::describeMediaEvent(event, param, line);
     } else if (!quenta::host::describeServiceEvent(event, param, line)) {
         quenta::host::describeRemoteEvent(event, param, line);
     }
@@ -135,7 +139,8 @@ int main()
         std::cerr << "quenta-host: " << missing << " not found" << std::endl;
         return 1;
     }
-    if (!quenta::host::bindCallCommands(library.handle, &missing)) {
+    if (!quenta::host::bindCallCommands(library.handle, &missing) ||
+        !quenta::host::bindMediaCommands(library.handle, &missing)) {
         std::cerr << "quenta-host: " << missing << " not found" << std::endl;
         return 1;
     }
@@ -170,9 +175,9 @@ int main()
             std::cout << std::endl;
         } else if (command == "quit") {
             break;
-        } else if (command == "call" || command == "phone") {
+        } else if (command == "call" || command == "phone" || command == "media" || command == "mphone") {
             std::ostringstream out;
-            quenta::host::runCallCommand(command, words, out);
+            quenta::host::runCallCommand(command, words, out) || quenta::host::runMediaCommand(command, words, out);
             std::lock_guard<std::mutex> lock(outputMutex);
             std::cout << out.str() << std::flush;
         } else if (std::ostringstream reply; quenta::host::runRemoteCommand(command, words, reply) ||
@@ -183,7 +188,7 @@ int main()
             std::lock_guard<std::mutex> lock(outputMutex);
             std::cout << "commands: init, deinit, name <text>, visibility <mode>, play <SBC file>, quit, "
                       << quenta::host::kRemoteCommandHelp << ", " << quenta::host::kServiceCommandHelp << "; "
-                      << quenta::host::callCommandsHelp() << std::endl;
+                      << quenta::host::callCommandsHelp() << "; " << quenta::host::mediaCommandsHelp() << std::endl;
         }
         prompt();
     }

@@ -24,12 +24,13 @@ typedef struct {
 } QJMEDIA_AudioEvent_t;
 typedef void (*QJMEDIA_AudioEventCb_t)(const QJMEDIA_AudioEvent_t* event);
 
-QJSTATUS_t QJMEDIA_Init(QJMEDIA_AudioEventCb_t audioEventCb);
-QJSTATUS_t QJMEDIA_DeInit(void);
-QJSTATUS_t QJMEDIA_GetDefaultServiceSettings(void* pSettings);
-QJSTATUS_t QJMEDIA_ServiceCreate(const void* pSettings, QUENTA_ServiceId* pId, uint64_t context);
-QJSTATUS_t QJMEDIA_ServiceDelete(QUENTA_ServiceId id);
-QJSTATUS_t QJMEDIA_ServiceConnInfo(QUENTA_ServiceId id, void* pInfo);
+QJ_API QJSTATUS_t QJMEDIA_Init(QJMEDIA_AudioEventCb_t audioEventCb);
+QJ_API QJSTATUS_t QJMEDIA_DeInit(void);
+QJ_API QJSTATUS_t QJMEDIA_GetDefaultServiceSettings(void* pSettings);
+QJ_API QJSTATUS_t QJMEDIA_ServiceCreate(const void* pSettings, QUENTA_ServiceId* pId, uint64_t context);
+QJ_API QJSTATUS_t QJMEDIA_ServiceDelete(QUENTA_ServiceId id);
+QJ_API QJSTATUS_t QJMEDIA_ServiceConnInfo(QUENTA_ServiceId id, void* pInfo);
+// The media service's further operations are those of <quenta/qjmediamgr.h>.
 
 // Phonebook module.
 QJSTATUS_t QJPIM_Init(void);

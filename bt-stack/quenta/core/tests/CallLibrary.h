@@ -105,8 +105,14 @@ public:
         return found;
     }
 
+    // Where the events of the other services go, for the tests of those services.
+    static inline void (*otherServices)(uint32_t event, uint32_t service, uint32_t fid, void* param) = nullptr;
+
     static void onEvent(uint32_t event, uint32_t service, uint32_t fid, void* param)
     {
+        if (service != QUENTA_SERVICE_CALL && otherServices != nullptr) {
+            otherServices(event, service, fid, param);
+        }
         CallEvent e{};
         e.event = event;
         e.service = service;
