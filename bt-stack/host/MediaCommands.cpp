@@ -108,7 +108,8 @@ bool runPhone(std::istringstream& words, std::ostream& out)
         const uint8_t config[4] = {0x21, 0x15, 2, 53};
         fn.phoneOpen(phone.addr, 0, config, 4);
     } else if (op == "caps") {
-        const uint8_t caps[4] = {0xFF, 0xFF, 2, 53};
+        // 44.1 kHz joint stereo, as sbcenc -j writes it; every block, subband and allocation choice.
+        const uint8_t caps[4] = {0x21, 0xFF, 2, 53};
         std::string word;
         words >> word;
         if (!parseDeviceAddress(word, phone)) {

@@ -176,6 +176,10 @@ int main()
         } else if (command == "quit") {
             break;
         } else if (command == "call" || command == "phone" || command == "media" || command == "mphone") {
+            if (command == "media") {
+                // The media service's stream reaches the application's PCM buffers.
+                audio->start();
+            }
             std::ostringstream out;
             quenta::host::runCallCommand(command, words, out) || quenta::host::runMediaCommand(command, words, out);
             std::lock_guard<std::mutex> lock(outputMutex);
