@@ -273,12 +273,11 @@ void queuePackets(Source& s, std::vector<std::vector<U8>> packets, U32 packetMs,
 {
     if (!paced) {
         for (std::vector<U8>& p : packets) {
-            auto shared = std::make_shared<std::vector<U8>>(std::move(p));
             const Addr addr = s.addr;
-            hfLater([addr, shared] {
+            hfLater([addr, packet = std::move(p)] {
                 auto it = kit.sources.find(addr);
                 if (it != kit.sources.end()) {
-                    sendNow(*it->second, shared->data(), static_cast<U16>(shared->size()));
+                    sendNow(*it->second, packet.data(), static_cast<U16>(packet.size()));
                 }
             });
         }
