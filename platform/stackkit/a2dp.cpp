@@ -40,6 +40,7 @@ struct Source {
     AvdtpChannel channel{};
     U8 caps[4] = {0xFF, 0xFF, 2, 53};
     A2dpStream* stream = nullptr; // the host's endpoint the phone's stream is bound to
+    A2dpStream* asked = nullptr;  // the endpoint the phone asked to open last
     U8 offered[16]{};             // the codec information of the phone's open or reconfiguration
     AvdtpCodec offeredCodec{};
     U8 lastError = 0;
@@ -181,9 +182,15 @@ void stopPace(Source& s)
 void closed(Source& s, U16 reason)
 {
     A2dpStream* stream = s.stream;
+    A2dpStream* asked = s.asked;
     stopPace(s);
     s.stream = nullptr;
+    s.asked = nullptr;
     if (stream == nullptr) {
+        // A phone whose open was refused closes its side too; the endpoint stays another's.
+        if (asked != nullptr && registered(asked)) {
+            reportEvent(asked, &s, A2VDP_EVENT_STREAM_CLOSED, static_cast<BtStatus>(reason));
+        }
         return;
     }
     stream->state = kStateNone;
@@ -793,6 +800,7 @@ void STACKKIT_MediaOpen(const U8 addr[6], U8 codecType, const U8* elements, U8 l
             stream->remDev = deviceOf(s);
         }
         kit.openers[stream] = s.addr;
+        s.asked = stream;
         A2dpCallbackParms parms{};
         parms.event = A2VDP_EVENT_STREAM_OPEN_IND;
         parms.len = static_cast<U16>(info.size());

@@ -346,8 +346,10 @@ TEST_F(MediaService, OpenRequestsAreCheckedAndAnswered)
     EXPECT_EQ(phoneState(kPhone).stream, STACKKIT_MEDIA_OPEN);
     // A close of the other phone's stream is not this service's.
     STACKKIT_MediaClose(kOther, 0);
+    EXPECT_TRUE(waitFor([] { return lib().logHas("Stream close event from other device"); }));
     settle();
     EXPECT_TRUE(events(QUENTA_EVENT_SERVICE_DISCONNECTED).empty());
+    EXPECT_EQ(phoneState(kPhone).stream, STACKKIT_MEDIA_OPEN);
 }
 
 TEST_F(MediaService, StreamStatesFollowThePhone)
