@@ -3,7 +3,8 @@
 // library as one line on standard output, sends the library's log to standard error, and reads
 // commands from standard input: init, deinit, name <text>, visibility <mode>, play <SBC file>,
 // quit, the call commands (call ..., and phone ... for the stand-in's scripted phone,
-// CallCommands.h), and those of remote_commands.h and service_commands.h. Its audio side
+// CallCommands.h), the media commands (media ..., mphone ..., MediaCommands.h), and those of
+// remote_commands.h and service_commands.h. Its audio side
 // (AudioPump.h) plays the library's Bluetooth-to-hardware streams into an ALSA PCM; play sends an
 // SBC file through an adaptation instance until the media service does. The library's device
 // database is kept in files in the directory that the setting QUENTA_STORAGE_DIR names (default
@@ -18,6 +19,7 @@
 #include "bt-stack/host/AudioPump.h"
 #include "bt-stack/host/CallCommands.h"
 #include "bt-stack/host/PhonebookCommands.h"
+#include "bt-stack/host/MediaCommands.h"
 
 #include <dlfcn.h>
 #include <unistd.h>
@@ -99,6 +101,8 @@ void onEvent(uint32_t event, uint32_t service, uint32_t fid, void* param)
         quenta::host::describeSerialPortEvent(event, param, line);
     } else if (service == QUENTA_SERVICE_PIM) {
         quenta::host::describePhonebookEvent(event, param, line);
+    } else if (service == QUENTA_SERVICE_MEDIA_AUDIO) {
+        quenta::host::describeMediaEvent(event, param, line);
     } else if (!quenta::host::describeServiceEvent(event, param, line)) {
         quenta::host::describeRemoteEvent(event, param, line);
     }
@@ -142,7 +146,8 @@ int main()
         return 1;
     }
     if (!quenta::host::bindCallCommands(library.handle, &missing) ||
-        !quenta::host::bindPhonebookCommands(library.handle, &missing)) {
+        !quenta::host::bindPhonebookCommands(library.handle, &missing) ||
+        !quenta::host::bindMediaCommands(library.handle, &missing)) {
         std::cerr << "quenta-host: " << missing << " not found" << std::endl;
         return 1;
     }
@@ -177,9 +182,13 @@ int main()
             std::cout << std::endl;
         } else if (command == "quit") {
             break;
-        } else if (command == "call" || command == "phone") {
+        } else if (command == "call" || command == "phone" || command == "media" || command == "mphone") {
+            if (command == "media") {
+                // The media service's stream reaches the application's PCM buffers.
+                audio->start();
+            }
             std::ostringstream out;
-            quenta::host::runCallCommand(command, words, out);
+            quenta::host::runCallCommand(command, words, out) || quenta::host::runMediaCommand(command, words, out);
             std::lock_guard<std::mutex> lock(outputMutex);
             std::cout << out.str() << std::flush;
         } else if (std::ostringstream reply; quenta::host::runPhonebookCommand(command, words, reply)) {
@@ -193,7 +202,8 @@ int main()
             std::lock_guard<std::mutex> lock(outputMutex);
             std::cout << "commands: init, deinit, name <text>, visibility <mode>, play <SBC file>, quit, "
                       << quenta::host::kRemoteCommandHelp << ", " << quenta::host::kServiceCommandHelp << "; "
-                      << quenta::host::callCommandsHelp() << "; " << quenta::host::phonebookCommandsHelp() << std::endl;
+                      << quenta::host::callCommandsHelp() << "; " << quenta::host::phonebookCommandsHelp() << "; "
+                      << quenta::host::mediaCommandsHelp() << std::endl;
         }
         prompt();
     }

@@ -235,6 +235,7 @@ void STACKKIT_Reset(void)
     obex::resetSessions();
     pbap::resetClients();
     pbap::resetPhones();
+    resetMedia();
     std::lock_guard<std::mutex> lock(workMutex);
     pending.clear();
     working = false;

@@ -19,4 +19,7 @@ void resetRfcomm();
 // Forgets the registered transport, the receive-buffer pool and what the transport handed over.
 void resetTransport();
 
+// Forgets the A2DP endpoints and the phones' media sources.
+void resetMedia();
+
 } // namespace stackkit

@@ -101,7 +101,7 @@ QJSTATUS_t doServiceConnection(ServiceRecord& r)
         // The multi-device check of call activity answers whether the stream must wait; the
         // connection goes ahead either way.
         QJMGRMPS_MDHandling_CheckAudioState(&r.remoteDevice);
-        return QJMEDIA_ServiceConnect(id, &r.remoteDevice);
+        return QJMEDIA_ServiceConnect(id, r.remoteDevice.addr);
     case QUENTA_SERVICE_PIM:
         return QJPIM_ServiceConnect(id, r.remoteDevice.addr);
     case QUENTA_SERVICE_MESSAGE:
@@ -444,10 +444,10 @@ void onCallUpdated(ServiceRecord& call, const QUENTA_IdUpdate_t& update, Service
     }
 }
 
-void onMediaUpdated(ServiceRecord& media, const QJMEDIA_Update_t& update, const ServiceRecord* call)
+void onMediaUpdated(ServiceRecord& media, const QJMEDIA_ServiceUpdate& update, const ServiceRecord* call)
 {
     bool check = false;
-    if (update.updateType == kMediaUpdateStreamState) {
+    if (update.kind == kMediaUpdateStreamState) {
         media.mediaState = update.value;
         MGR_LOG(7, "MDH, updated media state: %u", media.mediaState);
         if (media.mediaState == kMediaStreaming) {
@@ -478,7 +478,7 @@ void onServiceUpdated(uint32_t service, const void* param, ServiceRecord* lastCa
     if (r->serviceId.service == QUENTA_SERVICE_CALL) {
         onCallUpdated(*r, *static_cast<const QUENTA_IdUpdate_t*>(param), lastMedia);
     } else if (r->serviceId.service == QUENTA_SERVICE_MEDIA_AUDIO) {
-        onMediaUpdated(*r, *static_cast<const QJMEDIA_Update_t*>(param), lastCall);
+        onMediaUpdated(*r, *static_cast<const QJMEDIA_ServiceUpdate*>(param), lastCall);
     }
 }
 

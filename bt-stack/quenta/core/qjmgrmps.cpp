@@ -279,7 +279,7 @@ Boolean QJMGRMPS_MDHandling_CheckForMpsRecordUpdate(QUENTA_ServiceId id, Boolean
     const uint32_t count = serviceIds(ids, kMaxServices);
     for (uint32_t i = 0; i < count; ++i) {
         const bool media = ids[i].service == QUENTA_SERVICE_MEDIA_AUDIO;
-        const bool complete = media && QJMEDIA_IsA2dpSupported(ids[i].id) && QJMEDIA_IsAvrcpSupported(ids[i].id);
+        const bool complete = media && QJMEDIA_IsA2dpSupported(ids[i]) && QJMEDIA_IsAvrcpSupported(ids[i]);
         services.push_back(QJMGRMPS_Service_t{ids[i], static_cast<Boolean>(complete ? TRUE : FALSE)});
     }
     return QJMGRMPS_UpdateScenarios(services.data(), static_cast<uint32_t>(services.size()), id, add);

@@ -7,6 +7,7 @@
 // The modules are internal to the library: the application reaches them through QUENTA_ calls.
 
 #include <quenta/qjcallmgr.h>
+#include <quenta/qjmediamgr.h>
 #include <quenta/qjspp.h>
 #include <quenta/quenta.h>
 
@@ -26,26 +27,13 @@ typedef struct {
 } QJMEDIA_AudioEvent_t;
 typedef void (*QJMEDIA_AudioEventCb_t)(const QJMEDIA_AudioEvent_t* event);
 
-QJSTATUS_t QJMEDIA_Init(QJMEDIA_AudioEventCb_t audioEventCb);
-QJSTATUS_t QJMEDIA_DeInit(void);
-QJSTATUS_t QJMEDIA_GetDefaultServiceSettings(void* pSettings);
-QJSTATUS_t QJMEDIA_ServiceCreate(const void* pSettings, QUENTA_ServiceId* pId, uint64_t context);
-QJSTATUS_t QJMEDIA_ServiceDelete(QUENTA_ServiceId id);
-QJSTATUS_t QJMEDIA_ServiceConnInfo(QUENTA_ServiceId id, void* pInfo);
-QJSTATUS_t QJMEDIA_ServiceConnect(QUENTA_ServiceId id, const bdAddr* device);
-QJSTATUS_t QJMEDIA_ServiceDisconnect(QUENTA_ServiceId id);
-// QUENTA_EVENT_SERVICE_UPDATED of a media service: the kind of update (2: the stream's state) and
-// its value.
-typedef struct {
-    QUENTA_ServiceId id;
-    uint32_t reserved;
-    uint32_t updateType;
-    uint32_t value;
-    uint8_t spare[20];
-} QJMEDIA_Update_t;
-// Whether the remote device of the media channel `id` supports A2DP, AVRCP; FALSE for another id.
-Boolean QJMEDIA_IsA2dpSupported(uint8_t id);
-Boolean QJMEDIA_IsAvrcpSupported(uint8_t id);
+QJ_API QJSTATUS_t QJMEDIA_Init(QJMEDIA_AudioEventCb_t audioEventCb);
+QJ_API QJSTATUS_t QJMEDIA_DeInit(void);
+QJ_API QJSTATUS_t QJMEDIA_GetDefaultServiceSettings(void* pSettings);
+QJ_API QJSTATUS_t QJMEDIA_ServiceCreate(const void* pSettings, QUENTA_ServiceId* pId, uint64_t context);
+QJ_API QJSTATUS_t QJMEDIA_ServiceDelete(QUENTA_ServiceId id);
+QJ_API QJSTATUS_t QJMEDIA_ServiceConnInfo(QUENTA_ServiceId id, void* pInfo);
+// The media service's further operations are those of <quenta/qjmediamgr.h>.
 
 // Phonebook module: its operations are those of <quenta/qjpimgr.h>, which take the id's channel.
 QJ_EXTERN_C_END

@@ -123,8 +123,14 @@ public:
         return dataWaiting_;
     }
 
+    // Where the events of the other services go, for the tests of those services.
+    static inline void (*otherServices)(uint32_t event, uint32_t service, uint32_t fid, void* param) = nullptr;
+
     static void onEvent(uint32_t event, uint32_t service, uint32_t fid, void* param)
     {
+        if (service != QUENTA_SERVICE_CALL && otherServices != nullptr) {
+            otherServices(event, service, fid, param);
+        }
         if (event == QUENTA_EVENT_SERVICE_DATA && service == QUENTA_SERVICE_CALL) {
             std::unique_lock<std::mutex> lock(get().mutex_);
             get().dataWaiting_ = get().holding_;

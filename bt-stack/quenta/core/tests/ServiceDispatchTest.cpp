@@ -3,6 +3,7 @@
 // and stop of the modules with the library.
 
 #include <quenta/qjcallmgr.h>
+#include <quenta/qjmediamgr.h>
 #include <quenta/qjosal_heap.h>
 
 #include "bt-stack/testing/PhoneFixture.h"
@@ -39,7 +40,6 @@ struct Row {
 // ports (two: instances 0 and 1), deletes the first and then knows it no more. The phonebook
 // module's rows are its own tests' (PhonebookApiTest).
 const Row kStarted[] = {
-    {QUENTA_SERVICE_MEDIA_AUDIO, ERR, ERR, ERR, ERR, ERR, OK, false},
     {QUENTA_SERVICE_MESSAGE, ERR, ERR, ERR, ERR, ERR, ERR, false},
     {QUENTA_SERVICE_SERIAL_PORT, OK, OK, OK, NOCONN, ERR, NOCONN, false},
     {QUENTA_SERVICE_CALL_GW, NSUP, NSUP, NSUP, NSUP, NSUP, OK, false},
@@ -399,6 +399,23 @@ TEST_F(ServiceDispatch, TheCallTypeReachesTheCallModule)
     ASSERT_TRUE(waitForEvent(QUENTA_EVENT_SERVICE_CREATED));
     const QUENTA_ServiceId id{0, QUENTA_SERVICE_CALL};  // the first free channel
     QJCALL_ConnInfo info{};
+    EXPECT_EQ(QUENTA_ServiceConnInfo(id, &info), QJSTATUS_NO_CONNECTION);
+    EXPECT_EQ(QUENTA_ServiceDelete(id), OK);
+    ASSERT_TRUE(waitForEvent(QUENTA_EVENT_SERVICE_DELETED));
+    EXPECT_EQ(QUENTA_ServiceDelete(id), ERR) << "the channel is free again";
+}
+
+TEST_F(ServiceDispatch, TheMediaTypeReachesTheMediaService)
+{
+    start();
+    QJMEDIA_ServiceSettings settings{};
+    ASSERT_EQ(QUENTA_GetDefaultServiceSettings(&settings, QUENTA_SERVICE_MEDIA_AUDIO), OK);
+    EXPECT_EQ(settings.sinkDelay, 700);
+    ASSERT_EQ(QUENTA_ServiceCreateEx(QUENTA_SERVICE_MEDIA_AUDIO, &settings, 77), OK);
+    ASSERT_TRUE(waitForEvent(QUENTA_EVENT_SERVICE_CREATED));
+    EXPECT_EQ(QUENTA_ServiceCreateEx(QUENTA_SERVICE_MEDIA_AUDIO, &settings, 78), ERR) << "its one channel is taken";
+    const QUENTA_ServiceId id{0, QUENTA_SERVICE_MEDIA_AUDIO};
+    QJMEDIA_ConnInfo info{};
     EXPECT_EQ(QUENTA_ServiceConnInfo(id, &info), QJSTATUS_NO_CONNECTION);
     EXPECT_EQ(QUENTA_ServiceDelete(id), OK);
     ASSERT_TRUE(waitForEvent(QUENTA_EVENT_SERVICE_DELETED));

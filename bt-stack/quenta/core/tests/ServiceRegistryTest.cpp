@@ -96,9 +96,9 @@ protected:
             record.value = value;
             deliver(QUENTA_EVENT_SERVICE_UPDATED, record);
         } else {
-            QJMEDIA_Update_t record{};
+            QJMEDIA_ServiceUpdate record{};
             record.id = id;
-            record.updateType = kind;
+            record.kind = kind;
             record.value = value;
             deliver(QUENTA_EVENT_SERVICE_UPDATED, record);
         }
