@@ -36,16 +36,12 @@ if(ZORV_BUILD_TESTS)
   set(ZORV_TEST_PCH_SOURCE ${CMAKE_CURRENT_LIST_DIR}/TestPrecompiledHeader.cpp)
   # What the header holds besides GoogleTest: the standard headers that most test files and the
   # system's headers they include take in, which would otherwise be parsed again for every
-  # batch of sources; for the programs that use Poco, Poco's JSON and HTTP headers as well.
+  # batch of sources; for the programs that use Poco, Poco's JSON and HTTP headers as well
+  # (ZORV_POCO_PCH_HEADERS, cmake/ZorvLibraryPch.cmake).
   set(ZORV_TEST_PCH_HEADERS <gtest/gtest.h> <gmock/gmock.h>
     <algorithm> <array> <atomic> <chrono> <condition_variable> <cstdint> <cstdio> <cstdlib> <cstring>
     <deque> <filesystem> <fstream> <functional> <list> <map> <memory> <mutex> <optional> <set>
     <sstream> <string> <thread> <unordered_map> <vector>)
-  set(ZORV_TEST_PCH_POCO_HEADERS
-    <Poco/Dynamic/Var.h> <Poco/Exception.h> <Poco/JSON/Array.h> <Poco/JSON/Object.h> <Poco/JSON/Parser.h>
-    <Poco/Net/HTTPClientSession.h> <Poco/Net/HTTPRequest.h> <Poco/Net/HTTPResponse.h>
-    <Poco/Net/HTTPServer.h> <Poco/Net/HTTPServerRequest.h> <Poco/Net/HTTPServerResponse.h>
-    <Poco/Net/WebSocket.h> <Poco/URI.h>)
   add_executable(zorv_test_pch EXCLUDE_FROM_ALL ${ZORV_TEST_PCH_SOURCE})
   target_link_libraries(zorv_test_pch PRIVATE zorv_testsupport GTest::gmock Threads::Threads)
   # Every test program is compiled with -pthread (it defines _REENTRANT, which a shared header
@@ -106,7 +102,7 @@ function(zorv_poco_test_pch lib)
   add_executable(zorv_test_pch_poco EXCLUDE_FROM_ALL ${ZORV_TEST_PCH_SOURCE})
   target_link_libraries(zorv_test_pch_poco PRIVATE ${lib} zorv_testsupport GTest::gmock Threads::Threads)
   target_compile_options(zorv_test_pch_poco PRIVATE ${ZORV_TEST_COMPILE_OPTIONS})
-  target_precompile_headers(zorv_test_pch_poco PRIVATE ${ZORV_TEST_PCH_HEADERS} ${ZORV_TEST_PCH_POCO_HEADERS})
+  target_precompile_headers(zorv_test_pch_poco PRIVATE ${ZORV_TEST_PCH_HEADERS} ${ZORV_POCO_PCH_HEADERS})
 endfunction()
 
 function(zorv_add_gtest target)

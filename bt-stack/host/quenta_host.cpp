@@ -3,19 +3,23 @@
 // library as one line on standard output, sends the library's log to standard error, and reads
 // commands from standard input: init, deinit, name <text>, visibility <mode>, play <SBC file>,
 // quit, the call commands (call ..., and phone ... for the stand-in's scripted phone,
-// CallCommands.h), and those of remote_commands.h and service_commands.h. Its audio side
+// CallCommands.h), the media commands (media ..., mphone ..., MediaCommands.h), and those of
+// remote_commands.h and service_commands.h. Its audio side
 // (AudioPump.h) plays the library's Bluetooth-to-hardware streams into an ALSA PCM; play sends an
 // SBC file through an adaptation instance until the media service does. The library's device
 // database is kept in files in the directory that the setting QUENTA_STORAGE_DIR names (default
 // "quenta-devices" in the working directory).
 
 #include "remote_commands.h"
+#include "SerialPortCommands.h"
 #include "service_commands.h"
 
 #include <quenta/quenta.h>
 
 #include "bt-stack/host/AudioPump.h"
 #include "bt-stack/host/CallCommands.h"
+#include "bt-stack/host/PhonebookCommands.h"
+#include "bt-stack/host/MediaCommands.h"
 #include "bt-stack/host/MessageCommands.h"
 
 #include <dlfcn.h>
@@ -85,7 +89,7 @@ void onEvent(uint32_t event, uint32_t service, uint32_t fid, void* param)
 {
     std::ostringstream line;
     line << "event " << event << " service " << service << " fid " << fid;
-    if (event == QUENTA_EVENT_FUNCTION_COMPLETE && param != nullptr) {
+    if (event == QUENTA_EVENT_FUNCTION_COMPLETE && param != nullptr && service != QUENTA_SERVICE_PIM) {
         line << " status " << static_cast<const QUENTA_FunctionComplete_t*>(param)->status;
     } else if (event == QUENTA_EVENT_LOCAL_NAME_CHANGED && param != nullptr) {
         const auto* changed = static_cast<const QUENTA_LocalNameChanged_t*>(param);
@@ -96,6 +100,12 @@ void onEvent(uint32_t event, uint32_t service, uint32_t fid, void* param)
         quenta::host::describeCallEvent(event, param, line);
     } else if (service == QUENTA_SERVICE_MESSAGE) {
         quenta::host::describeMessageEvent(event, fid, param, line);
+    } else if (service == QUENTA_SERVICE_SERIAL_PORT) {
+        quenta::host::describeSerialPortEvent(event, param, line);
+    } else if (service == QUENTA_SERVICE_PIM) {
+        quenta::host::describePhonebookEvent(event, param, line);
+    } else if (service == QUENTA_SERVICE_MEDIA_AUDIO) {
+        quenta::host::describeMediaEvent(event, param, line);
     } else if (!quenta::host::describeServiceEvent(event, param, line)) {
         quenta::host::describeRemoteEvent(event, param, line);
     }
@@ -139,6 +149,8 @@ int main()
         return 1;
     }
     if (!quenta::host::bindCallCommands(library.handle, &missing) ||
+        !quenta::host::bindPhonebookCommands(library.handle, &missing) ||
+        !quenta::host::bindMediaCommands(library.handle, &missing) ||
         !quenta::host::bindMessageCommands(library.handle, &missing)) {
         std::cerr << "quenta-host: " << missing << " not found" << std::endl;
         return 1;
@@ -174,14 +186,19 @@ int main()
             std::cout << std::endl;
         } else if (command == "quit") {
             break;
-        } else if (command == "call" || command == "phone") {
+        } else if (command == "call" || command == "phone" || command == "media" || command == "mphone") {
+            if (command == "media") {
+                // The media service's stream reaches the application's PCM buffers.
+                audio->start();
+            }
             std::ostringstream out;
-            quenta::host::runCallCommand(command, words, out);
+            quenta::host::runCallCommand(command, words, out) || quenta::host::runMediaCommand(command, words, out);
             std::lock_guard<std::mutex> lock(outputMutex);
             std::cout << out.str() << std::flush;
-        } else if (std::ostringstream out; quenta::host::runMessageCommand(command, words, out)) {
+        } else if (std::ostringstream reply; quenta::host::runPhonebookCommand(command, words, reply) ||
+                                                 quenta::host::runMessageCommand(command, words, reply)) {
             std::lock_guard<std::mutex> lock(outputMutex);
-            std::cout << out.str() << std::flush;
+            std::cout << reply.str() << std::flush;
         } else if (std::ostringstream reply; quenta::host::runRemoteCommand(command, words, reply) ||
                                                  quenta::host::runServiceCommand(command, words, reply)) {
             std::lock_guard<std::mutex> lock(outputMutex);
@@ -190,7 +207,8 @@ int main()
             std::lock_guard<std::mutex> lock(outputMutex);
             std::cout << "commands: init, deinit, name <text>, visibility <mode>, play <SBC file>, quit, "
                       << quenta::host::kRemoteCommandHelp << ", " << quenta::host::kServiceCommandHelp << "; "
-                      << quenta::host::callCommandsHelp() << "; " << quenta::host::messageCommandsHelp() << std::endl;
+                      << quenta::host::callCommandsHelp() << "; " << quenta::host::phonebookCommandsHelp() << "; "
+                      << quenta::host::mediaCommandsHelp() << "; " << quenta::host::messageCommandsHelp() << std::endl;
         }
         prompt();
     }

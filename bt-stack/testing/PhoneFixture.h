@@ -15,6 +15,7 @@
 #include <quenta/quenta.h>
 #include <quenta/quenta_exttest.h>
 
+#include "bt-stack/testing/ClockSteps.h"
 #include "bt-stack/testing/ControllerLine.h"
 #include "testsupport/TempDir.h"
 
@@ -187,6 +188,12 @@ inline size_t recordSize(uint32_t event)
         return sizeof(QUENTA_EncryptionChanged_t);
     case QUENTA_EVENT_EXT_TEST_RESULT:
         return sizeof(QUENTA_ExtTestResult_t);
+    case QUENTA_EVENT_AUTHORIZATION_REQUEST:
+        return sizeof(QUENTA_IdsAddr_t);
+    case QUENTA_EVENT_SERVICE_FOUND:
+        return sizeof(QUENTA_ServiceFound_t);
+    case QUENTA_EVENT_SERVICE_CHECK_COMPLETE:
+        return sizeof(QUENTA_ServiceCheckComplete_t);
     default:
         return 0;
     }
@@ -242,8 +249,6 @@ protected:
     static constexpr uint64_t kClockStartMs = 5000;
     // How far a wait for the phones moves the clock at most.
     static constexpr uint64_t kWaitLimitMs = 30000;
-    // How many polls (1 ms apart) a step waits at most for the kit to catch up.
-    static constexpr int kSettlePolls = 200;
 
     void SetUp() override
     {
@@ -338,27 +343,7 @@ protected:
     template <typename Predicate>
     bool advanceUntil(Predicate predicate, uint64_t limitMs, uint64_t stepMs = 10)
     {
-        uint64_t moved = 0;
-        bool held = false;
-        int unsettled = 0;
-        waitFor(
-            [&] {
-                held = predicate();
-                if (held || moved >= limitMs) {
-                    return true;
-                }
-                // What the phones do at this moment is done before the clock moves on; a kit
-                // that has stopped (the library is down) does not hold the clock for long.
-                if (!STACKKIT_Settled() && ++unsettled < kSettlePolls) {
-                    return false;
-                }
-                unsettled = 0;
-                QJCLOCK_Advance(stepMs);
-                moved += stepMs;
-                return false;
-            },
-            zorv::test::kEventLimit, std::chrono::milliseconds(1));
-        return held;
+        return stepClockUntil(predicate, limitMs, stepMs);
     }
 
     // Moves the clock on until `predicate` holds or `limitMs` passed, then waits with the clock

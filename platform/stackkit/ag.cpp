@@ -44,6 +44,8 @@ struct Gateway {
     std::string charsets = "(\"UTF-8\",\"GSM\",\"IRA\",\"UCS2\")";
     U16 preferredCodec = 2;
     std::vector<Failure> failures;
+    // Prefixes of lines the phone leaves unanswered once each.
+    std::vector<std::string> ignored;
     std::vector<Call> calls;
     HfChannel* channel = nullptr;
     std::string lastDialled;
@@ -430,6 +432,18 @@ void offerAudio(HfChannel* channel)
     hfReport(channel, parms);
 }
 
+// Whether the phone leaves `line` unanswered; the scripted silence is used up by it.
+bool ignoring(const std::string& line)
+{
+    for (auto it = ag.ignored.begin(); it != ag.ignored.end(); ++it) {
+        if (line.rfind(*it, 0) == 0) {
+            ag.ignored.erase(it);
+            return true;
+        }
+    }
+    return false;
+}
+
 // Runs `work` in a stack pass when the phone is connected.
 void onGateway(std::function<void(HfChannel*)> work)
 {
@@ -449,6 +463,9 @@ void agLine(HfChannel* channel, const std::string& line)
         received += line + "\n";
     }
     if (channel == nullptr) {
+        return;
+    }
+    if (ignoring(line)) {
         return;
     }
     for (auto it = ag.failures.begin(); it != ag.failures.end(); ++it) {
@@ -483,6 +500,9 @@ void agServiceDown()
 
 void agAudioRequestedByHf(HfChannel* channel)
 {
+    if (ignoring("AT+BCC")) {
+        return;
+    }
     offerAudio(channel);
 }
 
@@ -543,6 +563,12 @@ void STACKKIT_AgFailNext(const char* prefix, U8 cmeError)
 {
     HfLock lock;
     ag.failures.push_back(Failure{prefix != nullptr ? prefix : "", cmeError});
+}
+
+void STACKKIT_AgIgnoreNext(const char* prefix)
+{
+    HfLock lock;
+    ag.ignored.emplace_back(prefix != nullptr ? prefix : "");
 }
 
 U32 STACKKIT_AgReceived(char* text, U32 capacity)

@@ -6,7 +6,10 @@
 #include "hci_layer.h"
 #include "hf_unit.h"
 #include "kit_record.h"
+#include "obex_session.h"
+#include "pbap_phone.h"
 #include "phone_model.h"
+#include "sdp_wire.h"
 
 #include <stackkit/evm.h>
 #include <stackkit/kit_control.h>
@@ -180,9 +183,12 @@ void EVM_Process(void)
 void EVM_Deinit(void)
 {
     recordCall("EVM_Deinit");
-    std::lock_guard<std::mutex> lock(workMutex);
-    pending.clear();
-    InitializeListHead(&timers);
+    {
+        std::lock_guard<std::mutex> lock(workMutex);
+        pending.clear();
+        InitializeListHead(&timers);
+    }
+    hciDeinit();
 }
 
 void EvmStartTimer(EvmTimer* timer, U32 ms)
@@ -222,6 +228,14 @@ void STACKKIT_Reset(void)
     resetPhones();
     resetHf();
     resetAg();
+    resetRfcomm();
+    sdp::resetClient();
+    sdp::resetPhoneServers();
+    sdp::resetLocalRecords();
+    obex::resetSessions();
+    pbap::resetClients();
+    pbap::resetPhones();
+    resetMedia();
     std::lock_guard<std::mutex> lock(workMutex);
     pending.clear();
     working = false;

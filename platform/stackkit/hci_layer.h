@@ -18,6 +18,8 @@ void hciTransportFailed(U8 reason);
 // The transport entry the last transport registered.
 const TranEntry* registeredTransport();
 
+// At the kit's de-initialisation: closes a transport that the radio start left open.
+void hciDeinit();
 void resetHciLayer();
 void resetSettings();
 

@@ -13,7 +13,13 @@ void resetSecurity();
 // Puts the simple pairing debug mode back to off.
 void resetTestMode();
 
+// Forgets the host's RFCOMM channels, the phones' ports and their scripted servers.
+void resetRfcomm();
+
 // Forgets the registered transport, the receive-buffer pool and what the transport handed over.
 void resetTransport();
+
+// Forgets the A2DP endpoints and the phones' media sources.
+void resetMedia();
 
 } // namespace stackkit

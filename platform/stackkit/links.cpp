@@ -6,6 +6,7 @@
 
 #include "kit_record.h"
 #include "phone_model.h"
+#include "sdp_wire.h"
 
 #include <stackkit/kit_control.h>
 #include <stackkit/osapi.h>
@@ -202,6 +203,9 @@ void linkDown(PhoneSim& phone, U8 reason)
     EvmCancelTimer(&phone.role);
     endPairing(phone);
     runPendingKeyDeletion(phone);
+    rfcommLinkDown(phone.cfg.addr, reason);
+    sdp::clientLinkDown(&phone.dev);
+    sdp::setPhoneKeepAlive(phone.cfg.addr, false);
     if (paging) {
         reportCmgr(CMEVENT_DATA_LINK_CON_CNF, BT_STATUS_FAILED, reason, phone);
     } else {

@@ -1002,27 +1002,27 @@ BtStatus MAP_GetConversationListing(MapClient* client, const MapConversationList
                      });
 }
 
-ObexApp* GOEP_GetObexClient(GoepClient* client)
+MapTransport* MAP_GetClientTransport(MapGoepClient* client)
 {
-    recordCall("GOEP_GetObexClient");
+    recordCall("MAP_GetClientTransport");
     return client == nullptr ? nullptr : &client->obex;
 }
 
-ObexApp* GOEP_GetObexServer(GoepServer* server)
+MapTransport* MAP_GetServerTransport(MapGoepServer* server)
 {
-    recordCall("GOEP_GetObexServer");
+    recordCall("MAP_GetServerTransport");
     return server == nullptr ? nullptr : &server->obex;
 }
 
-BtStatus GOEP_ClientGetTpConnInfo(GoepClient* client, ObexTpConnInfo* info)
+BtStatus MAP_ClientGetTpConnInfo(MapGoepClient* client, MapTpConnInfo* info)
 {
-    recordCall("GOEP_ClientGetTpConnInfo");
-    return client != nullptr && OBEX_GetTpConnInfo(&client->obex, info) ? BT_STATUS_SUCCESS : BT_STATUS_FAILED;
+    recordCall("MAP_ClientGetTpConnInfo");
+    return client != nullptr && MAP_GetTpConnInfo(&client->obex, info) ? BT_STATUS_SUCCESS : BT_STATUS_FAILED;
 }
 
-BOOL OBEX_GetTpConnInfo(ObexApp* app, ObexTpConnInfo* info)
+BOOL MAP_GetTpConnInfo(MapTransport* app, MapTpConnInfo* info)
 {
-    recordCall("OBEX_GetTpConnInfo");
+    recordCall("MAP_GetTpConnInfo");
     Lock lock(kitMutex);
     if (app == nullptr || info == nullptr || !app->connected) {
         return FALSE;
@@ -1032,16 +1032,16 @@ BOOL OBEX_GetTpConnInfo(ObexApp* app, ObexTpConnInfo* info)
     return TRUE;
 }
 
-BOOL OBEX_IsRxFlowAvailable(ObexApp* app)
+BOOL MAP_IsRxFlowAvailable(MapTransport* app)
 {
-    recordCall("OBEX_IsRxFlowAvailable");
+    recordCall("MAP_IsRxFlowAvailable");
     Lock lock(kitMutex);
     return app != nullptr && app->connected;
 }
 
-BtStatus OBEX_PauseRxFlow(ObexApp* app)
+BtStatus MAP_PauseRxFlow(MapTransport* app)
 {
-    recordCall("OBEX_PauseRxFlow");
+    recordCall("MAP_PauseRxFlow");
     Lock lock(kitMutex);
     if (app == nullptr || !app->connected) {
         return BT_STATUS_FAILED;
@@ -1053,9 +1053,9 @@ BtStatus OBEX_PauseRxFlow(ObexApp* app)
     return BT_STATUS_SUCCESS;
 }
 
-BtStatus OBEX_ResumeRxFlow(ObexApp* app)
+BtStatus MAP_ResumeRxFlow(MapTransport* app)
 {
-    recordCall("OBEX_ResumeRxFlow");
+    recordCall("MAP_ResumeRxFlow");
     Lock lock(kitMutex);
     if (app == nullptr) {
         return BT_STATUS_FAILED;
@@ -1086,10 +1086,10 @@ void STACKKIT_MapReset(void)
         sim = ClientSim{};
         sim.generation = generation;
         client->currentOp = MAPOP_NONE;
-        client->goep.obex = ObexApp{};
+        client->goep.obex = MapTransport{};
     }
     for (MapServer* server : kit.servers) {
-        server->goep.obex = ObexApp{};
+        server->goep.obex = MapTransport{};
     }
     kit.phones.clear();
     kit.serverSteps.clear();

@@ -428,7 +428,10 @@ void hciTransportFailed(U8 reason)
         reinterpret_cast<void*>(static_cast<uintptr_t>(reason)));
 }
 
-void resetHciLayer()
+namespace {
+
+// The command side stopped, its queued commands dropped without their ends.
+void clearCommandSide()
 {
     hci.running = false;
     hci.initialising = false;
@@ -437,6 +440,25 @@ void resetHciLayer()
     hci.outstanding = false;
     hci.current = Command{};
     hci.packetOnLine = false;
+}
+
+} // namespace
+
+void hciDeinit()
+{
+    if (!hci.running) {
+        return;
+    }
+    // The radio start ran in the stack's last pass, after the host had asked for a shutdown that
+    // found no radio yet: its transport is still open and would outlive the host's stop. The host
+    // is going away, so nothing is reported and the queued commands are dropped.
+    UARTTRAN_Shutdown();
+    clearCommandSide();
+}
+
+void resetHciLayer()
+{
+    clearCommandSide();
     InitializeListHead(&hci.handlers);
     std::memset(hci.features, 0, sizeof hci.features);
     hci.address = BD_ADDR{};

@@ -333,6 +333,20 @@ void startAuthentication(PhoneSim& phone, bool localInitiated)
     }
 }
 
+void reportAuthorization(PhoneSim& phone, BtRemoteInfo& info)
+{
+    info.remDev = &phone.dev;
+    info.bdAddr = phone.dev.bdAddr;
+    BtEvent event{};
+    event.eType = BTEVENT_AUTHORIZATION_REQ;
+    event.p.remote = &info;
+    for (BtHandler* handler : std::vector<BtHandler*>(authorizeHandlers)) {
+        if (handler->callback != nullptr) {
+            handler->callback(&event);
+        }
+    }
+}
+
 void endPairing(PhoneSim& phone)
 {
     EvmCancelTimer(&phone.pairing.timeout);

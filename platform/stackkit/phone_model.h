@@ -90,11 +90,17 @@ void linkDown(PhoneSim& phone, U8 reason);
 void resetLinks();
 U8 connectionRole();
 
+// RFCOMM (rfcomm.cpp): the phone's ports close with its link.
+void rfcommLinkDown(const U8 addr[6], U8 reason);
+
 // Pairing (pairing.cpp).
 void startAuthentication(PhoneSim& phone, bool localInitiated);
 void endPairing(PhoneSim& phone);
 void resetPairing();
 void runPendingKeyDeletion(PhoneSim& phone);
+// Asks the host's authorize handlers whether the phone may use a protected service.
+void reportAuthorization(PhoneSim& phone, BtRemoteInfo& info);
+void resetAuthorization();
 
 // Inquiry (inquiry.cpp).
 void resetInquiry();

@@ -188,6 +188,7 @@ void resetPhones()
     ddbOpen = false;
     resetLinks();
     resetPairing();
+    resetAuthorization();
 }
 
 } // namespace stackkit

@@ -37,42 +37,35 @@ using ElementOrder = std::function<bool(const E&, const E&)>;
 // Logs "<hook> braxforbidden!!!" and throws kelp::BraxForbiddenException; nothing else.
 [[noreturn]] void refuseVerb(const char* hook);
 
-// The comparison of one sort key ("name", "-id", "m_type", ...). "id" and "uri" sort alike,
-// since an element's URI is its resource's URI followed by its id; a key that is neither a
-// base key nor an attribute of the resource sorts by name, ascending.
-template <typename R, typename E>
-ElementOrder<E> sortOrder(const std::string& key)
-{
-    const bool descending = !key.empty() && key[0] == '-';
-    const std::string base = descending ? key.substr(1) : key;
-    ElementOrder<E> ascending;
-    if (base == "id" || base == "uri") {
-        ascending = [](const E& a, const E& b) { return a.getId() < b.getId(); };
-    } else if (base == "name") {
-        ascending = [](const E& a, const E& b) { return a.getName() < b.getName(); };
-    } else if (base.compare(0, 2, "m_") == 0) {
-        ascending = R::attributeOrder(base);
-    }
-    if (!ascending) {
-        return [](const E& a, const E& b) { return a.getName() < b.getName(); };
-    }
-    if (descending) {
-        return [ascending](const E& a, const E& b) { return ascending(b, a); };
-    }
-    return ascending;
-}
+// An order on elements of any class: the sorting below is the same for every resource, and
+// compiled once; only the attribute orders of a resource know its element class.
+using AnyElementOrder = std::function<bool(const kelp::BraxElement&, const kelp::BraxElement&)>;
+using AttributeOrders = std::function<AnyElementOrder(const std::string& member)>;
 
 // Sorts by the keys of a sort specification ("k1,-k2"), the first key the primary one;
-// elements equal under every key keep their order.
+// elements equal under every key keep their order. "id" and "uri" sort alike, since an
+// element's URI is its resource's URI followed by its id; an attribute key ("m_type") sorts by
+// the order `attributeOrders` gives for it; a key that is neither a base key nor an attribute
+// of the resource sorts by name, ascending.
+void sortElementsBy(std::vector<kelp::BraxElement*>& elements, const std::string& specification,
+                    const AttributeOrders& attributeOrders);
+
+// sortElementsBy with the attribute orders of the resource R (R::attributeOrder).
 template <typename R, typename E>
 void sortElements(std::vector<E*>& elements, const std::string& specification)
 {
-    std::vector<std::string> keys;
-    kelp::Util::StringUtil::split(specification, ',', keys, true);
-    // A stable sort per key, from the last key to the first, leaves the first key primary.
-    for (auto key = keys.rbegin(); key != keys.rend(); ++key) {
-        const ElementOrder<E> order = sortOrder<R, E>(*key);
-        std::stable_sort(elements.begin(), elements.end(), [&order](const E* a, const E* b) { return order(*a, *b); });
+    std::vector<kelp::BraxElement*> sorted(elements.begin(), elements.end());
+    sortElementsBy(sorted, specification, [](const std::string& member) -> AnyElementOrder {
+        ElementOrder<E> order = R::attributeOrder(member);
+        if (!order) {
+            return nullptr;
+        }
+        return [order = std::move(order)](const kelp::BraxElement& a, const kelp::BraxElement& b) {
+            return order(static_cast<const E&>(a), static_cast<const E&>(b));
+        };
+    });
+    for (std::size_t i = 0; i < sorted.size(); ++i) {
+        elements[i] = static_cast<E*>(sorted[i]);
     }
 }
 

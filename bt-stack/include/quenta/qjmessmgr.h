@@ -207,7 +207,7 @@ QJ_API QJSTATUS_t QJMSG_DeInit(void);
 QJ_API QJSTATUS_t QJMSG_GetDefaultServiceSettings(void* pSettings);
 QJ_API QJSTATUS_t QJMSG_ServiceCreate(const void* pSettings, QUENTA_ServiceId* pId, uint64_t context);
 QJ_API QJSTATUS_t QJMSG_ServiceDelete(QUENTA_ServiceId id);
-QJ_API QJSTATUS_t QJMSG_ServiceConnect(QUENTA_ServiceId id, const uint8_t address[7]);
+QJ_API QJSTATUS_t QJMSG_ServiceConnect(QUENTA_ServiceId id, const uint8_t* address);
 QJ_API QJSTATUS_t QJMSG_ServiceDisconnect(QUENTA_ServiceId id);
 QJ_API QJSTATUS_t QJMSG_ServiceConnInfo(QUENTA_ServiceId id, void* pInfo);
 QJ_API QJSTATUS_t QJMSG_ListInstances(QUENTA_ServiceId id, QJMSG_InstanceReport_t report[10]);

@@ -21,6 +21,7 @@ QJ_EXTERN_C_BEGIN
 #define QJMGRINT_CMD_STATE_MACHINE 0u
 #define QJMGRINT_CMD_NAME_SEARCH 1u
 #define QJMGRINT_CMD_INQUIRY 2u
+#define QJMGRINT_CMD_SEARCH_STEP 3u
 #define QJMGRINT_CMD_LOCAL_NAME 6u
 #define QJMGRINT_CMD_ACCESS_ACTIVE 7u
 #define QJMGRINT_CMD_ACCESS_IDLE 8u
@@ -30,7 +31,9 @@ QJ_EXTERN_C_BEGIN
 #define QJMGRINT_CMD_STACK_EVENT 12u
 #define QJMGRINT_CMD_NAME_RESULT 13u
 #define QJMGRINT_CMD_COMMAND_EVENT 14u
+#define QJMGRINT_CMD_SDP_EVENT 15u
 #define QJMGRINT_CMD_SECURITY_EVENT 16u
+#define QJMGRINT_CMD_DEVICE_ID 18u
 #define QJMGRINT_CMD_INQUIRY_EVENT 21u
 #define QJMGRINT_CMD_CMGR_EVENT 22u
 
@@ -79,6 +82,11 @@ QJ_API QJSTATUS_t QJMGRDEV_DiscoverableConnectable(uint32_t state, uint8_t acces
 // Pairing, links, discovery and devices, behind the API functions of the same names.
 QJ_API QJSTATUS_t QJMGR_Authenticate(const QUENTA_Authenticate_t* answer);
 QJ_API QJSTATUS_t QJMGR_ForceDisconnectAcl(const bdAddr* address);
+// The service registry's connect and disconnect (QJSTATUS_NOT_ALLOWED unless active), and the
+// answer to an authorization request.
+QJ_API QJSTATUS_t QJMGR_ServiceConnect(QUENTA_ServiceId id, const bdAddr* device, const void* params);
+QJ_API QJSTATUS_t QJMGR_ServiceDisconnect(QUENTA_ServiceId id, Boolean force);
+QJ_API QJSTATUS_t QJMGR_Authorize(const QUENTA_IdsAddr_t* idsAddr, Boolean allow);
 QJ_API QJSTATUS_t QJMGR_InquiryStart(uint8_t timeoutSec, Boolean addressEvent, uint8_t maxNumberDevices,
                                      uint8_t timeoutInquirySec, Boolean interleaved, int8_t txPowerStart,
                                      int8_t txPowerStop, const QUENTA_InquiryExtSetting_t* pExtSetting);

@@ -21,5 +21,8 @@ QJ_API Boolean QJTIME_TimerStop(uint8_t timerId);
 QJ_API Boolean QJTIME_TimerStopIfRunning(uint8_t timerId, Boolean* pWasRunning);
 QJ_API Boolean QJTIME_TimerIsRunning(uint8_t timerId);
 QJ_API Boolean QJTIME_TimerDeRegister(uint8_t timerId);
+// Whether no timer is due at the clock's present time and no callback runs: what a test that
+// steps the manual clock waits for before the next step.
+QJ_API Boolean QJTIME_IsIdle(void);
 
 QJ_EXTERN_C_END

@@ -8,10 +8,12 @@
 #include <quenta/qjtypes.h>
 #include <quenta/qjutils.h>
 #include <quenta/quenta_service.h>
+#include <quenta/quenta_servicecheck.h>
 #include <quenta/quenta_call.h>
 #include <quenta/quenta_exttest.h>
 #include <quenta/quentaleutils.h>
 #include <quenta/quentautils.h>
+#include <quenta/quenta_unsupported.h>
 
 QJ_EXTERN_C_BEGIN
 

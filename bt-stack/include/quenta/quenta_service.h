@@ -29,6 +29,7 @@
 #define QUENTA_SERVICE_UNKNOWN 0x80000000u
 
 #include <quenta/qjtypes.h>
+#include <quenta/qjutils.h>
 
 // A service instance: the instance number its module gave it, and its service type. Passed by
 // value; 8 bytes.
@@ -45,6 +46,29 @@ typedef struct {
 #define QUENTA_EVENT_SERVICE_UPDATED 30u
 #define QUENTA_EVENT_SERVICE_DATA 31u
 #define QUENTA_EVENT_SERVICE_DATA_SENT 32u
+#define QUENTA_EVENT_AUTHORIZATION_REQUEST 23u
+
+// Function ids of the service calls.
+#define QUENTA_FID_SERVICE_CONNECT 12u
+#define QUENTA_FID_SERVICE_DISCONNECT 13u
+
+// QUENTA_EVENT_SERVICE_DISCONNECTED (24 bytes): the instance, the status of its end, the HCI
+// reason of the link (0 when none), the stack's reason, and the device.
+typedef struct {
+    QUENTA_ServiceId id;
+    QJSTATUS_t status;
+    uint8_t hciError;
+    uint16_t stackReason;
+    bdAddr addr;
+} QUENTA_ServiceDisconnected_t;
+
+// QUENTA_EVENT_AUTHORIZATION_REQUEST, and the answer of QUENTA_Authorize: the service a device
+// asks to use (an id of 0xFF in the answer stands for the instance of the last request), and the
+// device.
+typedef struct {
+    QUENTA_ServiceId id;
+    bdAddr bdAddr;
+} QUENTA_IdsAddr_t;
 
 QJ_EXTERN_C_BEGIN
 
@@ -62,5 +86,20 @@ QJ_API QJSTATUS_t QUENTA_ServiceConnInfo(QUENTA_ServiceId id, void* pInfo);
 QJ_API QJSTATUS_t QUENTA_ServiceDataSend(QUENTA_ServiceId id, uint16_t dataLength, void* pData);
 // Gives back a block that a service event handed to the application.
 QJ_API QJSTATUS_t QUENTA_ServiceDataRelease(QUENTA_ServiceId id, void* pData);
+// Connects the instance to the device, bringing the link up first when there is none; the end
+// comes as QUENTA_EVENT_SERVICE_CONNECTED or QUENTA_EVENT_SERVICE_DISCONNECTED. `pParams`: 4 bytes
+// for the serial port, else NULL.
+QJ_API QJSTATUS_t QUENTA_ServiceConnectEx(QUENTA_ServiceId id, const bdAddr* pRemoteDevice, const void* pParams);
+QJ_API QJSTATUS_t QUENTA_ServiceConnect(QUENTA_ServiceId id, const bdAddr* pRemoteDevice);
+QJ_API QJSTATUS_t QUENTA_ServiceDisconnect(QUENTA_ServiceId id);
+// The answer to QUENTA_EVENT_AUTHORIZATION_REQUEST.
+QJ_API QJSTATUS_t QUENTA_Authorize(const QUENTA_IdsAddr_t* idsAddr, Boolean allow);
 
 QJ_EXTERN_C_END
+
+#ifdef __cplusplus
+#include <cstddef>
+static_assert(sizeof(QUENTA_ServiceDisconnected_t) == 24 && offsetof(QUENTA_ServiceDisconnected_t, addr) == 16,
+              "service disconnected layout");
+static_assert(sizeof(QUENTA_IdsAddr_t) == 16, "authorization record layout");
+#endif

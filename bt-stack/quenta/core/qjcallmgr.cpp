@@ -10,6 +10,7 @@
 
 #include "quenta/core/qjcallmgr_internal.h"
 #include "quenta/core/qjcheck.h"
+#include "quenta/core/qjservice_modules.h"
 
 #include <cstring>
 
@@ -232,14 +233,16 @@ void sendData(Channel* channel, void* buffer, uint16_t length, uint32_t type)
     data.length = length;
     data.buffer = buffer;
     data.dataType = type;
-    if (QJWORKER_GenerateServiceEvent(QUENTA_EVENT_SERVICE_DATA, kFidNone, &data, sizeof data, QUENTA_SERVICE_CALL) !=
-        QJSTATUS_OK) {
-        QJOSAL_Free(buffer);
-        return;
-    }
+    // Counted before it is handed on: the event queue may deliver it, and count it down, before
+    // the generation returns, and a count raised after that would never come down again.
     lockV();
     ++vars.dataEvents[type];
     unlockV();
+    if (QJWORKER_GenerateServiceEvent(QUENTA_EVENT_SERVICE_DATA, kFidNone, &data, sizeof data, QUENTA_SERVICE_CALL) !=
+        QJSTATUS_OK) {
+        QJOSAL_Free(buffer);
+        QJCALL_DecrementDataEventsCounter(type);
+    }
 }
 
 } // namespace
@@ -484,14 +487,18 @@ QJ_API QJSTATUS_t QJCALL_ServiceConnect(uint8_t id, const uint8_t remote[7])
     if (channel == nullptr || remote == nullptr) {
         return QJSTATUS_ERROR;
     }
-    if (channel->serviceState == 1 || channel->serviceState == 2 || channel->serviceState == 4) {
+    // The kit's thread changes the state as the link comes up: it is read under the lock.
+    lockV();
+    const uint32_t state = channel->serviceState;
+    if (state == 1 || state == 2 || state == 4) {
+        unlockV();
         return QJSTATUS_BUSY;
     }
-    if (channel->serviceState == 3) {
+    if (state == 3) {
+        unlockV();
         return QJSTATUS_NO_ACTION;
     }
     channel->callState = 0;
-    lockV();
     if (channel->pendingCommand != nullptr) {
         unlockV();
         return QJSTATUS_NO_ACTION;

@@ -9,6 +9,7 @@
 #include "quenta/core/qjcheck.h"
 
 #include <cstring>
+#include <initializer_list>
 
 namespace quenta::call {
 namespace {
@@ -750,8 +751,10 @@ void scoAudioHandlerCallback(QJSCOMGR_Handler* handler, uint32_t event, const QJ
     case QJCALL_FID_AUDIO_DISCONNECT:
         break;
     case QJSCOMGR_FID_CallCodecNegotiate:
-        HF_CompleteCodecNegotiation(&channel->hfChannel);
+        // Marked first: the phone asks for audio as soon as the negotiation completes, and its
+        // request, on the kit's thread, must find the codec negotiated.
         channel->codecNegotiated = 1;
+        HF_CompleteCodecNegotiation(&channel->hfChannel);
         if (status->status != QJSTATUS_NOT_ALLOWED) {
             CALL_LOG(8, "Codec negotiate complete");
         }

@@ -393,7 +393,7 @@ QJSTATUS_t QJMSG_ServiceDelete(QUENTA_ServiceId id)
     return QJSTATUS_OK;
 }
 
-QJSTATUS_t QJMSG_ServiceConnect(QUENTA_ServiceId id, const uint8_t address[7])
+QJSTATUS_t QJMSG_ServiceConnect(QUENTA_ServiceId id, const uint8_t* address)
 {
     MSG_LOG(7, ">> QJMSG_ServiceConnect");
     Channel* channel = channelOf(id);
@@ -405,7 +405,8 @@ QJSTATUS_t QJMSG_ServiceConnect(QUENTA_ServiceId id, const uint8_t address[7])
         return QJSTATUS_BUSY;
     }
     std::memcpy(channel->remoteAddress, address, 6);
-    channel->remoteType = address[6];
+    // The address bytes alone, as the registry holds them: a phone's link is BR/EDR.
+    channel->remoteType = 0;
     channel->smsInstances = channel->mmsInstances = channel->emailInstances = channel->imInstances = 0;
     channel->eventMask = 0;
     channel->profileVersion = 0;
@@ -564,10 +565,10 @@ QJSTATUS_t QJMSG_DataRelease(QUENTA_ServiceId id, void* pData)
     }
     unlock();
     if (resume != nullptr) {
-        ObexApp* obex = GOEP_GetObexClient(&resume->mapClient.goep);
-        if (obex != nullptr && OBEX_IsRxFlowAvailable(obex)) {
+        MapTransport* obex = MAP_GetClientTransport(&resume->mapClient.goep);
+        if (obex != nullptr && MAP_IsRxFlowAvailable(obex)) {
             MSG_LOG(7, "MSG - MAP resume flow (%d)", 0);
-            OBEX_ResumeRxFlow(obex);
+            MAP_ResumeRxFlow(obex);
         }
     }
     return QJMGR_DataRelease(pData);

@@ -17,6 +17,7 @@
 #include <quenta/qjhwal.h>
 #include <quenta/qjjobqueue.h>
 #include <quenta/qjmgr.h>
+#include <quenta/qjmgrmps.h>
 #include <quenta/qjosal.h>
 #include <quenta/qjosal_heap.h>
 #include <quenta/qjtime.h>
@@ -76,7 +77,8 @@ struct Manager {
     bool osal = false;
     bool log = false;
     bool hwal = false;
-    bool worker = false;
+    // Read by late delayed jobs on job-queue threads while a start that failed takes it down.
+    std::atomic<bool> worker{false};
     bool eventQueue = false;
     bool stackOs = false;
     bool globalHandlerRegistered = false;
@@ -222,6 +224,13 @@ void workerHandler(const QJWORKER_InvokeView_t* invoke)
     case QJMGRINT_CMD_CMGR_EVENT:
         handleCmgrEvent(*static_cast<StackEvent*>(action->param));
         break;
+    case QJMGRINT_CMD_SEARCH_STEP:
+    case QJMGRINT_CMD_DEVICE_ID:
+        QJMGRSDP_SearchStepMachine();
+        break;
+    case QJMGRINT_CMD_SDP_EVENT:
+        handleSdpWorkerEvent(action->param);
+        break;
     default:
         break;
     }
@@ -310,6 +319,7 @@ void applyBtSettings()
     const U16 policy = static_cast<U16>((s.linkPolicy.allowRoleSwitch ? 1 : 0) + (s.linkPolicy.allowSniffMode ? 4 : 0));
     ME_SetDefaultLinkPolicy(policy, policy);
     CMGR_SetUseEnhancedSco(FALSE);
+    QJMGRMPS_MdHandlingAddSdpRecord(s.mdHandling);
 }
 
 void stateMachine()
@@ -407,6 +417,9 @@ QJSTATUS_t teardown()
         nameDeInit();
         deletionDeInit();
         connDeInit();
+        authorDeInit();
+        serviceDeInit();
+        QJMGRMPS_Deinit();
         m.managers = false;
     }
     MGR_LOG(7, "Deinit: Event queue");
@@ -702,6 +715,10 @@ QJSTATUS_t QJMGR_Init(const QUENTA_Settings* settings, const QUENTA_StackSetting
     nameInit();
     deletionInit();
     connInit();
+    serviceInit();
+    authorInit();
+    QJMGRSDP_Init();
+    QJMGRMPS_Init();
     m.managers = true;
     QJMGRDEV_Init();
     if (status == QJSTATUS_OK) {
@@ -875,9 +892,10 @@ void QJMGRINT_StartWorkerWithParam(uint32_t code, void* param)
     if (QJWORKER_InvokeFromModule(m.module, &invokeId, action) == QJSTATUS_OK) {
         return;
     }
-    // While the library stops, work that comes too late for the worker is dropped.
+    // While the library stops, or a start that failed takes down what it set up, work that comes
+    // too late for the worker is dropped.
     const uint32_t state = m.state.load();
-    if (state != QJMGR_STATE_DEINIT && state != QJMGR_STATE_IDLE) {
+    if (state != QJMGR_STATE_DEINIT && state != QJMGR_STATE_IDLE && m.worker.load()) {
         QJ_FAIL(manager::kModule);
     }
     manager::freeAction(action);

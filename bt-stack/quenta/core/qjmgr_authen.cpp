@@ -557,6 +557,9 @@ void handleSecurityEvent(const StackEvent& event)
     case BTEVENT_CROSS_TRANS_KEY:
         crossTransportKey(event);
         break;
+    case BTEVENT_AUTHORIZATION_REQ:
+        authorHandleRequest(event.errCode, event.addr, event.serviceId);
+        break;
     default:
         break;
     }

@@ -27,6 +27,8 @@ namespace {
 constexpr uint32_t kConnTimerTag = 2;
 constexpr uint32_t kTimerCheckMs = 500;
 constexpr uint32_t kConnectingTimeoutMs = 10000;
+// How long a service check that kept the link holds it for the next check.
+constexpr uint32_t kSdpKeepMs = 1000;
 constexpr uint16_t kDefaultLstSlots = 0x7D00;
 constexpr uint8_t kMaxRoleSwitches = 2;
 constexpr uint16_t kOpReadLst = 0x0C36;
@@ -187,6 +189,15 @@ void checkPendingRoleSwitches()
     }
 }
 
+// A service check waiting for the device's link learns how it went.
+void tellServiceCheck(const bdAddr& address, bool up)
+{
+    bdAddr device{};
+    if (QJMGRSDP_GetSearchDevice(&device) && sameAddr(device, address)) {
+        QJMGRSDP_LinkConnection(up ? TRUE : FALSE);
+    }
+}
+
 void logLink(const char* what, const bdAddr& address, uint8_t error)
 {
     MGR_LOG(7, "ACL %s - dev: " ADDR_FMT ", errCode: %d", what, ADDR_ARGS(address), error);
@@ -281,6 +292,7 @@ void handleIncoming(const StackEvent& event)
             takeRole(*acl, supervise);
             checkAclOnConnected(*acl);
         }
+        tellServiceCheck(event.addr, true);
     }
     if (supervise) {
         queueSupervision(event.addr);
@@ -334,6 +346,7 @@ void handleConfirm(const StackEvent& event)
             checkAclOnConnected(*acl);
             connected = true;
         }
+        tellServiceCheck(event.addr, event.errCode == 0);
     }
     if (supervise) {
         queueSupervision(event.addr);
@@ -357,10 +370,13 @@ void linkDisconnected(const StackEvent& event)
         Locked locked;
         deleteWaiting(event.addr, nullptr);
         Acl* acl = findAcl(event.addr);
+        // A link that goes to be made again carries on what waits for it, a service check too.
+        bool reconnecting = false;
         if (acl != nullptr) {
             existed = true;
             MGR_LOG(7, "ACL disconnected - role: %s - LST %d slots", roleText(acl->role), acl->lstSlots);
-            if (acl->state == kLinkDisconnectingReconnect) {
+            reconnecting = acl->state == kLinkDisconnectingReconnect;
+            if (reconnecting) {
                 acl->connectTime = 0;
                 MGR_LOG(7, "ACL disconnection, worker will do a reconnection");
                 QJMGRINT_StartWorker(QJMGRINT_CMD_RECONNECT);
@@ -376,6 +392,11 @@ void linkDisconnected(const StackEvent& event)
             MGR_LOG(6, "qjmgr_Disconnected, pairing ongoing but disconnected!");
             MGR_LOG(6, "Error code from latest authentication: 0x%02X", latest);
             pairingComplete(latest == BEC_NOT_AVAILABLE ? kReasonAuthFailure : latest, event.addr);
+        }
+        bdAddr searched{};
+        if (existed && !reconnecting && QJMGRSDP_GetSearchDevice(&searched) && sameAddr(searched, event.addr)) {
+            MGR_LOG(6, "Disconnect during search");
+            QJMGRSDP_Abort(QJSTATUS_NO_CONNECTION);
         }
     }
     MGR_LOG(7, "aclList size %d", static_cast<int>(conn.acls.size()));
@@ -402,6 +423,10 @@ void timerAction(Acl& acl, uint32_t now)
         acl.serviceSeen = true;
         used = true;
     }
+    if (acl.sdpHold && acl.sdpKeepTime != 0 && now - acl.sdpKeepTime > kSdpKeepMs) {
+        acl.sdpHold = false;
+        acl.sdpKeepTime = 0;
+    }
     used = used || acl.sdpHold || acl.authHold;
     const uint32_t idle = acl.localInitiated ? t.localIdle : t.remoteIdle;
     if (used) {
@@ -416,6 +441,11 @@ void timerAction(Acl& acl, uint32_t now)
             forceDisconnectAcl(acl, kReasonUserTerminated);
         }
         return;
+    }
+    if (acl.sdpKeepAlive) {
+        MGR_LOG(7, "SDP not continued by application, tell SDP OK to disconnect");
+        acl.sdpKeepAlive = false;
+        SDP_KeepClientAlive(acl.remoteDevice, FALSE);
     }
     if (acl.state == kLinkDisconnectingTo) {
         const uint32_t timeout = acl.serviceSeen ? 0 : idle;
@@ -439,6 +469,24 @@ void timerAction(Acl& acl, uint32_t now)
     }
 }
 
+// A service check whose request has gone unanswered too long loses its link, which ends it.
+void dropStalledServiceCheck()
+{
+    bdAddr device{};
+    if (!QJMGRSDP_Stalled() || !QJMGRSDP_GetSearchDevice(&device)) {
+        return;
+    }
+    Acl* acl = findAcl(device);
+    if (acl == nullptr) {
+        MGR_LOG(4, "Could not find ACL");
+        return;
+    }
+    MGR_LOG(7, "Deleting ACL for  0x%02X:%02X:%02X:%02X:%02X:%02X", device.addr[5], device.addr[4], device.addr[3],
+            device.addr[2], device.addr[1], device.addr[0]);
+    MGR_LOG(4, "Watchdog: Service search has stalled, force disconnect link");
+    forceDisconnectAcl(*acl, kReasonUserTerminated);
+}
+
 void connectionTimer(uint32_t context, uint32_t)
 {
     if (context != kConnTimerTag) {
@@ -456,6 +504,7 @@ void connectionTimer(uint32_t context, uint32_t)
             for (size_t i = 0; i < conn.acls.size(); ++i) {
                 timerAction(*conn.acls[i], now);
             }
+            dropStalledServiceCheck();
         }
     }
     nameSearchClean(false);

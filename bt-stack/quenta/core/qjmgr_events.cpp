@@ -10,9 +10,11 @@
 #include <quenta/qjmgr.h>
 #include <quenta/qjosal_heap.h>
 #include <quenta/qjtime.h>
+#include <quenta/qjcallmgr.h>
 #include <quenta/quenta_exttest.h>
 
 #include "quenta/core/qjmgr_modules.h"
+#include "quenta/core/qjservice_modules.h"
 
 #include <cstring>
 
@@ -38,6 +40,8 @@ void copyRemote(const BtRemoteInfo& info, StackEvent& copy)
         memcpy(copy.result, info.name, copy.resultLength);
     }
     copy.token = info.token;
+    copy.serviceId.id = info.serviceInstance;
+    copy.serviceId.service = info.service;
 }
 
 StackEvent* allocateCopy()
@@ -95,6 +99,7 @@ void hciLifeCycle(const StackEvent& event)
         raise(QUENTA_EVENT_STACK_FAILURE, QUENTA_FID_NONE, nullptr, 0);
         changeState(QJMGR_STATE_HCI_FAILURE);
         inquiryHciError();
+        QJMGRSDP_HandleHCIError();
         break;
     case BTEVENT_HCI_DEINITIALIZED:
         setRadioState(kRadioDown);
@@ -205,6 +210,83 @@ void linkValueAnswer(const StackEvent& event, uint32_t appEvent)
     }
     record.value = event.result[6];
     raise(appEvent, QUENTA_FID_NONE, &record, sizeof record);
+}
+
+// An update of an instance that is disconnecting is dropped unless it is one the application
+// still needs: a media stream, connection or browsing state, or the call service's end of voice
+// recognition.
+bool updateOfDisconnectingFiltered(const void* param)
+{
+    if (param == nullptr) {
+        return false;
+    }
+    const QUENTA_ServiceId id = *static_cast<const QUENTA_ServiceId*>(param);
+    const ServiceRecord* r = serviceFindById(id);
+    if (r == nullptr || r->state != kServiceDisconnecting) {
+        return false;
+    }
+    const auto* words = static_cast<const uint8_t*>(param);
+    uint32_t word12 = 0;
+    uint32_t word16 = 0;
+    memcpy(&word12, words + 12, sizeof word12);
+    memcpy(&word16, words + 16, sizeof word16);
+    if (id.service == QUENTA_SERVICE_MEDIA_AUDIO || id.service == QUENTA_SERVICE_MEDIA_AUDIO_STREAMER) {
+        return !(word12 == 2 || word12 == 9 || word12 == 11 || word12 == 73 || word12 == 75);
+    }
+    if (id.service == QUENTA_SERVICE_CALL) {
+        return word16 != 7;
+    }
+    return true;
+}
+
+void logDelivery(uint32_t event, const void* param)
+{
+    if (param == nullptr) {
+        return;
+    }
+    switch (event) {
+    case QUENTA_EVENT_CONNECTED: {
+        const auto* a = static_cast<const bdAddr*>(param);
+        MGR_LOG(7, "App_cb -> QUENTA_EVENT_CONNECTED, addr: " ADDR_FMT, ADDR_ARGS(*a));
+        break;
+    }
+    case QUENTA_EVENT_DISCONNECTED: {
+        const auto* d = static_cast<const QUENTA_Disconnected_t*>(param);
+        MGR_LOG(7, "App_cb -> QUENTA_EVENT_DISCONNECTED, addr: " ADDR_FMT ", reason: 0x%02X", ADDR_ARGS(d->addr),
+                d->reason);
+        break;
+    }
+    case QUENTA_EVENT_SERVICE_CONNECTED: {
+        const auto* id = static_cast<const QUENTA_ServiceId*>(param);
+        MGR_LOG(7, "App_cb -> QUENTA_EVENT_SERVICE_CONNECTED, service: %s, id: %d",
+                QUENTAUTILS_QuentaService2String(id->service), id->id);
+        break;
+    }
+    case QUENTA_EVENT_SERVICE_DISCONNECTED: {
+        const auto* d = static_cast<const QUENTA_ServiceDisconnected_t*>(param);
+        MGR_LOG(7, "App_cb -> QUENTA_EVENT_SERVICE_DISCONNECTED, service: %s, id: %d addr: " ADDR_FMT,
+                QUENTAUTILS_QuentaService2String(d->id.service), d->id.id, ADDR_ARGS(d->addr));
+        break;
+    }
+    default:
+        break;
+    }
+}
+
+// Audio that came up for a call service is enabled through the call module.
+void enableCallAudio(const QUENTA_ServiceId& id)
+{
+    bool call = false;
+    {
+        Locked locked;
+        const ServiceRecord* r = serviceFindById(id);
+        call = r != nullptr && r->serviceId.service == QUENTA_SERVICE_CALL;
+    }
+    if (!call) {
+        MGR_LOG(7, "SCO audio connected for non call service");
+    } else if (QJCALL_EnableAudio(id.id) != QJSTATUS_OK) {
+        MGR_LOG(4, "Failed to enable call audio");
+    }
 }
 
 } // namespace
@@ -396,11 +478,46 @@ void handleCommandEvent(const StackEvent& event)
 
 void scanEventCb(uint32_t event, uint32_t service, uint32_t fid, void* param)
 {
+    bool suppress = false;
+    QUENTA_ServiceDisconnected_t* extra = nullptr;
     lock();
+    if (event == QUENTA_EVENT_SERVICE_UPDATED && updateOfDisconnectingFiltered(param)) {
+        unlock();
+        MGR_LOG(8, "SERVICE_UPDATED filtered out");
+        return;
+    }
+    switch (event) {
+    case QUENTA_EVENT_SERVICE_CONNECTED:
+    case QUENTA_EVENT_SERVICE_DISCONNECTED:
+    case QUENTA_EVENT_AUDIO_CONNECTED:
+    case QUENTA_EVENT_AUDIO_DISCONNECTED:
+    case QUENTA_EVENT_SERVICE_CREATED:
+    case QUENTA_EVENT_SERVICE_DELETED:
+    case QUENTA_EVENT_SERVICE_UPDATED:
+        serviceHandleEvent(event, service, &fid, param, &suppress, &extra);
+        break;
+    default:
+        break;
+    }
     unlock();
+    if (event == QUENTA_EVENT_SERVICE_DATA && service == QUENTA_SERVICE_CALL && param != nullptr) {
+        // The call module counts its data events still waiting in the event queue.
+        QJCALL_DecrementDataEventsCounter(static_cast<const QJCALL_ServiceData*>(param)->dataType);
+    }
     const QUENTA_EventCallback callback = applicationCallback();
-    if (callback != nullptr) {
+    if (callback != nullptr && !suppress) {
+        if (extra != nullptr) {
+            MGR_LOG(7,
+                    "Extra App_cb -> QUENTA_EVENT_SERVICE_DISCONNECTED, service: %s, id: %d addr: " ADDR_FMT,
+                    QUENTAUTILS_QuentaService2String(extra->id.service), extra->id.id, ADDR_ARGS(extra->addr));
+            callback(QUENTA_EVENT_SERVICE_DISCONNECTED, extra->id.service, QUENTA_FID_SERVICE_CONNECT, extra);
+        }
+        logDelivery(event, param);
         callback(event, service, fid, param);
+    }
+    QJOSAL_Free(extra);
+    if (event == QUENTA_EVENT_AUDIO_CONNECTED && param != nullptr) {
+        enableCallAudio(*static_cast<const QUENTA_ServiceId*>(param));
     }
 }
 

@@ -54,6 +54,8 @@ struct StackEvent {
     uint8_t keySize;
     uint8_t keyType;
     uint8_t features[8];
+    // An authorization request: the service of the kit's security record.
+    QUENTA_ServiceId serviceId;
     // Command results, a remote name (resultLength bytes), or an inquiry result.
     union {
         uint8_t result[255];

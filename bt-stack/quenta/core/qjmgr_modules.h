@@ -6,9 +6,11 @@
 
 #include <stackkit/me.h>
 #include <stackkit/remote.h>
+#include <stackkit/sdp.h>
 
 #include <quenta/qjdb.h>
 #include <quenta/qjmgr.h>
+#include <quenta/qjsll.h>
 #include <quenta/quenta.h>
 
 #include "quenta/core/qjmgr_internal.h"
@@ -98,6 +100,8 @@ struct Acl {
     bool authHold;
     bool stackAttached;
     bool sdpHold;
+    bool sdpKeepAlive;     // the service check asked the kit to keep its SDP client alive
+    uint32_t sdpKeepTime;  // from when the check's hold lapses; 0 holds without limit
     bool localInitiated;
     BtRemoteDevice* remoteDevice;
     uint32_t disconnectTime;
@@ -210,17 +214,104 @@ bool pendingDeletionsEmpty();
 // The controller test mode starts off for every run of the library.
 void resetTestMode();
 
-// The service registry: the start of the service modules with the stack settings of the start
-// (NULL for none) and their stop, each the first failing module's status.
+// The service registry: one record per service instance, mirrored from the modules' created and
+// deleted events, with the device it is bound to and the manager's view of its connection.
+enum ServiceState : uint32_t {
+    kServiceIdle = 0,
+    kServiceConnectingLink = 1,
+    kServiceConnectingLinkDisconnecting = 2,
+    kServiceConnectingOutgoing = 3,
+    kServiceConnectingIncoming = 4,
+    kServiceDisconnecting = 5,
+    kServiceForceDisconnecting = 6,
+    kServiceConnected = 7,
+};
+
+// What the media service's stream is doing, in `mediaState`.
+constexpr uint32_t kMediaStreaming = 10;
+constexpr uint32_t kMediaConnectedNotStreaming = 11;
+// `audioState` of a media service whose audio stalled.
+constexpr uint16_t kMediaAudioStalled = 2;
+
+struct ServiceRecord {
+    QJSLL_Node_t link;
+    QUENTA_ServiceId serviceId;
+    bdAddr remoteDevice; // the empty device: all zero, BR/EDR
+    bdAddr authorizationDevice;
+    uint8_t* pConnectParams; // the 4 bytes of the last connect, owned
+    uint32_t state;
+    uint32_t stateTime;
+    // The call and audio activity of a call service, the stream of a media service.
+    union {
+        uint32_t callState;
+        uint32_t mediaState;
+    };
+    union {
+        uint16_t scoActive;
+        uint16_t streamPaused;
+    };
+    union {
+        uint16_t vrActive;
+        uint16_t haltPending;
+    };
+    uint16_t audioState;
+    uint16_t cancelFlag;
+    uint32_t authorizationTime;
+    Boolean authorizationAllowed;
+};
+
+constexpr size_t kConnectParamsSize = 4;
+
+// The list lives from the manager's start to its stop.
+void serviceInit();
+void serviceDeInit();
+// The start of the service modules with the stack settings of the start (NULL for none) and
+// their stop, each the first failing module's status.
 QJSTATUS_t serviceInitServices(const QUENTA_StackSettings* stackSettings);
 QJSTATUS_t serviceDeinitServices();
-// The service registry's entry points for links and pairing.
+// The application's connect and disconnect; they take the manager lock.
+QJSTATUS_t serviceConnect(QUENTA_ServiceId id, const bdAddr& device, const void* params);
+QJSTATUS_t serviceDisconnect(QUENTA_ServiceId id, bool force);
+// The link of a device came up or went down.
 void serviceOnAclConnected(Acl& acl);
 void serviceOnAclDisconnected(Acl& acl, uint8_t reason);
+// Looks at a service event before the application: may change the function id, set `suppress`
+// and hand back an extra SERVICE_DISCONNECTED record (allocated, for the caller to send and free).
+void serviceHandleEvent(uint32_t event, uint32_t service, uint32_t* fid, void* param, bool* suppress,
+                        QUENTA_ServiceDisconnected_t** extra);
+ServiceRecord* serviceFindById(QUENTA_ServiceId id);
+// The next record after `previous` (the first for nullptr), nullptr after the last.
+ServiceRecord* serviceIterate(ServiceRecord* previous);
+uint32_t serviceHowManyCreated(uint32_t service);
+// TRUE when a record bound to the device is connected.
+bool serviceIsConnected(const bdAddr& address);
+// A record of the id's type is idle or bound to the device.
+bool serviceCheckAvailable(QUENTA_ServiceId id, const bdAddr& address);
+bool serviceListEmpty();
+void serviceReset(ServiceRecord& record);
+const char* serviceStateToStr(uint32_t state);
+inline const char* serviceTypeText(uint32_t service)
+{
+    return QUENTAUTILS_QuentaService2String(service);
+}
 // A service in a non-idle state is bound to the device.
 bool serviceInUse(const bdAddr& address);
 // Services waiting in CONNECTING_OUTGOING get their time renewed.
 void serviceRenewConnecting();
+// The ids of the created services, in the registry's order, at most `capacity` of them; answers
+// their count.
+uint32_t serviceIds(QUENTA_ServiceId* out, uint32_t capacity);
+
+// Authorization of incoming service connections.
+void authorInit();
+void authorDeInit();
+// The kit's request: its error code, the device and the service of its security record.
+void authorHandleRequest(uint8_t errCode, const bdAddr& address, QUENTA_ServiceId id);
+QJSTATUS_t authorAuthorize(const QUENTA_IdsAddr_t* idsAddr, Boolean allow);
+// Under the manager lock: a connected service is remembered as allowed; a disconnected one is
+// forgotten.
+void authorUpdateList(const bdAddr& address, QUENTA_ServiceId id, Boolean allow);
+void authorRemoveFromList(const bdAddr& address, QUENTA_ServiceId id);
 
 // The manager core.
 uint32_t codOf(const bdAddr& address);
@@ -230,6 +321,29 @@ void startInquiryTimer(uint32_t periodMs);
 void stopInquiryTimer();
 
 } // namespace quenta::manager
+
+// The remote service check (the manager lock as each says).
+namespace quenta::manager {
+// The worker's copy of a kit SDP event (worker command QJMGRINT_CMD_SDP_EVENT).
+void handleSdpWorkerEvent(void* param);
+} // namespace quenta::manager
+extern "C" {
+void QJMGRSDP_Init(void);
+// Called with the manager lock held; releases it.
+QJSTATUS_t QJMGRSDP_ServiceCheck(const bdAddr* device, uint32_t remoteServiceInterest,
+                                 const QUENTA_ServiceSearchPattern_t* patterns, Boolean extensive, Boolean final);
+void QJMGRSDP_SearchStepMachine(void);
+void QJMGRSDP_HandleStackSDPEvent(uint8_t type);
+Boolean QJMGRSDP_SearchIsActive(void);
+Boolean QJMGRSDP_GetSearchDevice(bdAddr* device);
+Boolean QJMGRSDP_Stalled(void);
+void QJMGRSDP_LinkConnection(Boolean success);
+void QJMGRSDP_SetResult(QJSTATUS_t status);
+void QJMGRSDP_Abort(QJSTATUS_t status);
+void QJMGRSDP_HandleHCIError(void);
+QJSTATUS_t QJMGR_ServiceCheck(const bdAddr* device, uint32_t remoteServiceInterest,
+                              const QUENTA_ServiceSearchPattern_t* patterns, Boolean extensive, Boolean final);
+}
 
 // The deletion of the API and of the device database (notifyApp: the end comes as an event).
 extern "C" QJSTATUS_t _QJMGR_DeleteDevice(const bdAddr* address, Boolean notifyApp);

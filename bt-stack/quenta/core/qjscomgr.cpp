@@ -457,7 +457,7 @@ void handleHwalCodecChanged(uint32_t status, void* userParams)
 }
 
 // The codec negotiation a worker run carries out (type 1, 132).
-void codecNegotiate(Command* command)
+void codecNegotiate(const Command* command)
 {
     QJSCOMGR_Handler* handler = command->handler;
     lock();
@@ -519,44 +519,46 @@ Boolean workerJob(void* param)
         return FALSE;
     }
     mgr.pending = command;
+    // A copy: a handler that leaves frees its pending command, also while this job runs.
+    const Command taken = *command;
     QJSCOMGR_CbStatus status{};
-    status.functionId = command->functionId;
-    status.functionSrc = command->functionSrc;
-    if (command->functionId == QJSCOMGR_FID_CallAudioConnect || command->functionId == QJSCOMGR_FID_GwAudioConnect) {
-        status.reqCbData.connect.codecId = command->params.connect.codecId;
-    } else if (command->functionId == QJSCOMGR_FID_CallAudioAuthorize ||
-               command->functionId == QJSCOMGR_FID_GwAudioAuthorize) {
-        status.reqCbData.authorize.rejectReason = command->params.authorize.rejectFlag;
-        status.reqCbData.authorize.codecId = command->params.authorize.codecId;
-    } else if (command->functionType == QJSCOMGR_FT_Immediate_PendingDependent &&
-               command->functionId != QJSCOMGR_FID_CallCodecNegotiate) {
-        status.reqCbData.registerCodecs.number = command->params.registerCodecs.number;
-        status.reqCbData.registerCodecs.codecIds[0] = command->params.registerCodecs.codecIds[0];
-        status.reqCbData.registerCodecs.codecIds[1] = command->params.registerCodecs.codecIds[1];
+    status.functionId = taken.functionId;
+    status.functionSrc = taken.functionSrc;
+    if (taken.functionId == QJSCOMGR_FID_CallAudioConnect || taken.functionId == QJSCOMGR_FID_GwAudioConnect) {
+        status.reqCbData.connect.codecId = taken.params.connect.codecId;
+    } else if (taken.functionId == QJSCOMGR_FID_CallAudioAuthorize ||
+               taken.functionId == QJSCOMGR_FID_GwAudioAuthorize) {
+        status.reqCbData.authorize.rejectReason = taken.params.authorize.rejectFlag;
+        status.reqCbData.authorize.codecId = taken.params.authorize.codecId;
+    } else if (taken.functionType == QJSCOMGR_FT_Immediate_PendingDependent &&
+               taken.functionId != QJSCOMGR_FID_CallCodecNegotiate) {
+        status.reqCbData.registerCodecs.number = taken.params.registerCodecs.number;
+        status.reqCbData.registerCodecs.codecIds[0] = taken.params.registerCodecs.codecIds[0];
+        status.reqCbData.registerCodecs.codecIds[1] = taken.params.registerCodecs.codecIds[1];
     }
-    QJSCOMGR_Handler* handler = command->handler;
+    QJSCOMGR_Handler* handler = taken.handler;
     unlock();
-    SCO_LOG(7, "[SCO] Handle audio command: %d", command->functionType);
-    if (command->functionType == QJSCOMGR_FT_Scheduled_PendingDependent) {
+    SCO_LOG(7, "[SCO] Handle audio command: %d", taken.functionType);
+    if (taken.functionType == QJSCOMGR_FT_Scheduled_PendingDependent) {
         SCO_LOG(7, "<<< Sco audio request scheduled (FunctionId: %d, FunctionSrc: %d)", status.functionId,
                 status.functionSrc);
         handler->callback(handler, QJSCOMGR_EVENT_REQUEST_SCHEDULED, &status);
         return TRUE;
     }
-    if (command->functionId == QJSCOMGR_FID_CallCodecNegotiate) {
-        codecNegotiate(command);
+    if (taken.functionId == QJSCOMGR_FID_CallCodecNegotiate) {
+        codecNegotiate(&taken);
         return TRUE;
     }
-    const uint8_t number = command->params.registerCodecs.number;
+    const uint8_t number = taken.params.registerCodecs.number;
     QJ_CHECK(kModule, number > 0, "number > 0");
     if (number > 0) {
         lock();
-        handler->registeredCodecId = command->params.registerCodecs.codecIds[number > 1 ? 1 : 0];
+        handler->registeredCodecId = taken.params.registerCodecs.codecIds[number > 1 ? 1 : 0];
         unlock();
     }
     SCO_LOG(7, "[SCO] New registered codec id is: %d", handler->registeredCodecId);
     handler->callback(handler, QJSCOMGR_EVENT_REGISTER_CODECS, &status);
-    pendingComplete(handler, command->functionId);
+    pendingComplete(handler, taken.functionId);
     return TRUE;
 }
 
@@ -729,11 +731,13 @@ QJ_API QJSTATUS_t QJSCOMGR_DeInit(void)
     if (!mgr.initialised) {
         return QJSTATUS_NO_ACTION;
     }
-    QJTIME_TimerDeRegister(mgr.timerId);
+    // A job that does not end in time fails the stop; the manager stays whole, timer and all,
+    // so that it still works and can be stopped again.
     const uint32_t status = QJJOBQ_DeInitAllocator(&mgr.allocator, TRUE);
     if (status != 0) {
         return status;
     }
+    QJTIME_TimerDeRegister(mgr.timerId);
     QJJOBQ_DeInit();
     // Commands still queued at the stop are the channels' to lose: nothing can run them now.
     lock();

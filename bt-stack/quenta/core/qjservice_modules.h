@@ -3,10 +3,13 @@
 // What the service registry and the API call of the profile service modules: the call
 // (hands-free), media, phonebook, message and serial-port modules. Their instances live in the modules; a
 // created instance is announced with QUENTA_EVENT_SERVICE_CREATED, whose record carries its id.
+// A module's connection information record begins with the service id and the connected device.
 // The modules are internal to the library: the application reaches them through QUENTA_ calls.
 
 #include <quenta/qjcallmgr.h>
+#include <quenta/qjmediamgr.h>
 #include <quenta/qjmessmgr.h>
+#include <quenta/qjspp.h>
 #include <quenta/quenta.h>
 
 QJ_EXTERN_C_BEGIN
@@ -25,32 +28,22 @@ typedef struct {
 } QJMEDIA_AudioEvent_t;
 typedef void (*QJMEDIA_AudioEventCb_t)(const QJMEDIA_AudioEvent_t* event);
 
-QJSTATUS_t QJMEDIA_Init(QJMEDIA_AudioEventCb_t audioEventCb);
-QJSTATUS_t QJMEDIA_DeInit(void);
-QJSTATUS_t QJMEDIA_GetDefaultServiceSettings(void* pSettings);
-QJSTATUS_t QJMEDIA_ServiceCreate(const void* pSettings, QUENTA_ServiceId* pId, uint64_t context);
-QJSTATUS_t QJMEDIA_ServiceDelete(QUENTA_ServiceId id);
-QJSTATUS_t QJMEDIA_ServiceConnInfo(QUENTA_ServiceId id, void* pInfo);
+QJ_API QJSTATUS_t QJMEDIA_Init(QJMEDIA_AudioEventCb_t audioEventCb);
+QJ_API QJSTATUS_t QJMEDIA_DeInit(void);
+QJ_API QJSTATUS_t QJMEDIA_GetDefaultServiceSettings(void* pSettings);
+QJ_API QJSTATUS_t QJMEDIA_ServiceCreate(const void* pSettings, QUENTA_ServiceId* pId, uint64_t context);
+QJ_API QJSTATUS_t QJMEDIA_ServiceDelete(QUENTA_ServiceId id);
+QJ_API QJSTATUS_t QJMEDIA_ServiceConnInfo(QUENTA_ServiceId id, void* pInfo);
+// The media service's further operations are those of <quenta/qjmediamgr.h>.
 
-// Phonebook module.
-QJSTATUS_t QJPIM_Init(void);
-QJSTATUS_t QJPIM_DeInit(void);
-QJSTATUS_t QJPIM_GetDefaultServiceSettings(void* pSettings);
-QJSTATUS_t QJPIM_ServiceCreate(const void* pSettings, QUENTA_ServiceId* pId, uint64_t context);
-QJSTATUS_t QJPIM_ServiceDelete(QUENTA_ServiceId id);
-QJSTATUS_t QJPIM_ServiceConnInfo(QUENTA_ServiceId id, void* pInfo);
-QJSTATUS_t QJPIM_DataRelease(QUENTA_ServiceId id, void* pData);
+// Phonebook module: its operations are those of <quenta/qjpimgr.h>, which take the id's channel.
+QJ_EXTERN_C_END
+#include <quenta/qjpimgr.h>
+QJ_EXTERN_C_BEGIN
 
 // Message module: its operations are those of <quenta/qjmessmgr.h>.
 
-// Serial-port module: the new port's id comes with its QUENTA_EVENT_SERVICE_CREATED.
-QJSTATUS_t QJSPP_Init(void);
-QJSTATUS_t QJSPP_DeInit(void);
-QJSTATUS_t QJSPP_GetDefaultServiceSettings(void* pSettings);
-QJSTATUS_t QJSPP_ServiceCreate(const void* pSettings, uint64_t context);
-QJSTATUS_t QJSPP_ServiceDelete(QUENTA_ServiceId id);
-QJSTATUS_t QJSPP_ServiceConnInfo(QUENTA_ServiceId id, void* pInfo);
-QJSTATUS_t QJSPP_ServiceDataSend(QUENTA_ServiceId id, uint16_t length, void* pData);
-QJSTATUS_t QJSPP_ServiceDataRelease(QUENTA_ServiceId id, void* pData);
+// Serial-port module: its operations are those of <quenta/qjspp.h>; the new port's id comes with
+// its QUENTA_EVENT_SERVICE_CREATED.
 
 QJ_EXTERN_C_END

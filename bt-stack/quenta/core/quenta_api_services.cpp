@@ -211,6 +211,54 @@ QJSTATUS_t QUENTA_ServiceDataSend(QUENTA_ServiceId id, uint16_t dataLength, void
     }
 }
 
+QJSTATUS_t QUENTA_ServiceConnectEx(QUENTA_ServiceId id, const bdAddr* pRemoteDevice, const void* pParams)
+{
+    API_TRACE(6, ">> QUENTA_ServiceConnectEx( ... )");
+    API_TRACE(6, ">> QUENTA_ServiceConnectEx: id.service = %s, id.id = %d", QUENTAUTILS_QuentaService2String(id.service),
+              id.id);
+    if (pRemoteDevice != nullptr) {
+        const bdAddr& a = *pRemoteDevice;
+        API_TRACE(6, ">> QUENTA_ServiceConnectEx: pRemoteDevice = %02X:%02X:%02X:%02X:%02X:%02X %02X", a.addr[5],
+                  a.addr[4], a.addr[3], a.addr[2], a.addr[1], a.addr[0], a.addr[6]);
+    } else {
+        API_TRACE(6, ">> QUENTA_ServiceConnectEx: pRemoteDevice = NULL");
+    }
+    API_TRACE(6, ">> QUENTA_ServiceConnectEx: pParams = %p", pParams);
+    if (!api::active()) {
+        return QJSTATUS_ERROR;
+    }
+    return QJMGR_ServiceConnect(id, pRemoteDevice, pParams);
+}
+
+QJSTATUS_t QUENTA_ServiceConnect(QUENTA_ServiceId id, const bdAddr* pRemoteDevice)
+{
+    return QUENTA_ServiceConnectEx(id, pRemoteDevice, nullptr);
+}
+
+QJSTATUS_t QUENTA_ServiceDisconnect(QUENTA_ServiceId id)
+{
+    api::traceId("QUENTA_ServiceDisconnect", id);
+    return QJMGR_ServiceDisconnect(id, FALSE);
+}
+
+QJSTATUS_t QUENTA_Authorize(const QUENTA_IdsAddr_t* idsAddr, Boolean allow)
+{
+    if (idsAddr != nullptr) {
+        const bdAddr& a = idsAddr->bdAddr;
+        API_TRACE(6,
+                  ">> QUENTA_Authorize( idsAddr = { id = { id = %d, service = %s }, bdAddr = "
+                  "%02X:%02X:%02X:%02X:%02X:%02X %02X }, allow = %s)",
+                  idsAddr->id.id, QUENTAUTILS_QuentaService2String(idsAddr->id.service), a.addr[5], a.addr[4],
+                  a.addr[3], a.addr[2], a.addr[1], a.addr[0], a.addr[6], api::boolText(allow));
+    } else {
+        API_TRACE(6, ">> QUENTA_Authorize( idsAddr = NULL, allow = %s)", api::boolText(allow));
+    }
+    if (!api::active()) {
+        return QJSTATUS_ERROR;
+    }
+    return QJMGR_Authorize(idsAddr, allow);
+}
+
 QJSTATUS_t QUENTA_ServiceDataRelease(QUENTA_ServiceId id, void* pData)
 {
     switch (id.service) {

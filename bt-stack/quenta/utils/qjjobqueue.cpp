@@ -414,4 +414,21 @@ Boolean QJJOBQ_IsPending(QJJOBQ_JobId_t job)
     return pending;
 }
 
+Boolean QJJOBQ_IsIdle(void)
+{
+    if (mgr.ctrlMutex == nullptr) {
+        return TRUE;
+    }
+    jobq::lock();
+    bool busy = false;
+    for (const jobq::Queue& q : mgr.queues) {
+        busy = busy || !QJSLL_IsEmpty(&q.incomingJobList) || q.currentJob.load() != nullptr;
+    }
+    const QJSLL_Node_t* first = QJSLL_GetFront(&mgr.delayedJobList);
+    busy = busy || (first != nullptr &&
+                    static_cast<int32_t>(reinterpret_cast<const QJJOBQ_Job_t*>(first)->dueTime - QJOSAL_Time()) <= 0);
+    jobq::unlock();
+    return busy ? FALSE : TRUE;
+}
+
 } // extern "C"

@@ -15,7 +15,7 @@ using Impl = QlmComProxyCoreEngine::ImplQlmComProxyCoreEngine;
 
 namespace {
 
-const std::string kNoClient;
+const std::string kNoSignalClient;
 
 } // namespace
 
@@ -23,7 +23,7 @@ void QlmComProxyCoreEngine::onQlmLibraryCoreengineCallBack(GDBusConnection*, con
                                                            const char*, const char* signalName, GVariant* parameters,
                                                            void* userData)
 {
-    coreInfo(kNoClient, __func__, "signal_name:", std::string(signalName != nullptr ? signalName : ""));
+    coreInfo(kNoSignalClient, __func__, "signal_name:", std::string(signalName != nullptr ? signalName : ""));
     auto* facade = static_cast<QlmComProxyCoreEngine*>(userData);
     if (facade == nullptr) {
         return;

@@ -24,7 +24,7 @@ bool isHeadUnitHub(int index) { return index == 2 || index == 4 || index == 5; }
 bool isHubController(int index) { return index == 3 || index == 6; }
 constexpr int kCustomerHub = 7;
 
-const char* text(const std::optional<std::string>& value) { return value ? value->c_str() : ""; }
+const char* attributeText(const std::optional<std::string>& value) { return value ? value->c_str() : ""; }
 
 } // namespace
 
@@ -58,26 +58,26 @@ UInterfaceInfo UNodeUsb::GetInterfaceInfo() const
     info.interfaceProtocol = m_interface_protocol.load();
     info.numEndpoints = m_num_endpoints.load();
     std::lock_guard<std::mutex> lock(mTextMutex);
-    info.interfaceString = text(m_manufacturer);
+    info.interfaceString = attributeText(m_manufacturer);
     return info;
 }
 
 std::string UNodeUsb::GetSerial() const
 {
     std::lock_guard<std::mutex> lock(mTextMutex);
-    return text(m_serial);
+    return attributeText(m_serial);
 }
 
 std::string UNodeUsb::GetProduct() const
 {
     std::lock_guard<std::mutex> lock(mTextMutex);
-    return text(m_product);
+    return attributeText(m_product);
 }
 
 std::string UNodeUsb::GetManufacturer() const
 {
     std::lock_guard<std::mutex> lock(mTextMutex);
-    return text(m_manufacturer);
+    return attributeText(m_manufacturer);
 }
 
 void UNodeUsb::ActionAdd(UEventData* data)

@@ -19,7 +19,7 @@ namespace qlm::usb {
 
 namespace {
 
-const void* ptr(const void* p) { return p; }
+const void* loggedPtr(const void* p) { return p; }
 
 // The pause before a repeated accessory start or port reset: the device needs it to settle.
 constexpr int kSettleMs = 1000;
@@ -49,7 +49,7 @@ const char* const UPortState::kStateName[STATE_MAX] = {
 UPortState::UPortState(unsigned char port, UNotifier* notifier)
     : m_port(port), m_notifier(notifier), m_delayed_cp_mode(EmptyChMode())
 {
-    ULOG(kLogLife, "constructor ptr:%p port:%d", ptr(this), port);
+    ULOG(kLogLife, "constructor ptr:%p port:%d", loggedPtr(this), port);
     m_lists = USingleton<UListNode>::GetInstance();
     if (!m_lists) {
         ULOG(kLogFailure, "failed to get listnode instance");
@@ -66,7 +66,7 @@ UPortState::UPortState(unsigned char port, UNotifier* notifier)
 
 UPortState::~UPortState()
 {
-    ULOG(kLogLife, "destructor ptr:%p port:%d", ptr(this), m_port);
+    ULOG(kLogLife, "destructor ptr:%p port:%d", loggedPtr(this), m_port);
 }
 
 UMsgChMode UPortState::EmptyChMode()
@@ -105,8 +105,8 @@ bool UPortState::IsPortDisconnected()
 bool UPortState::HaveItemsAndAccessor(const void* msg) const
 {
     if (msg == nullptr || !m_list_item || !m_dev_accessor) {
-        ULOG(kLogFailure, "no msg(%p) or listItem(%p) or devAccessor(%p)", msg, ptr(m_list_item.get()),
-             ptr(m_dev_accessor.get()));
+        ULOG(kLogFailure, "no msg(%p) or listItem(%p) or devAccessor(%p)", msg, loggedPtr(m_list_item.get()),
+             loggedPtr(m_dev_accessor.get()));
         return false;
     }
     return true;
@@ -518,8 +518,8 @@ void UPortState::ChangingDeviceBack(UMsgNode* msg, E_MSGID result, bool arrived,
 void UPortState::ProcessUsbAddMsg(UMsgNode* msg)
 {
     if (msg == nullptr || !m_list_item || !m_dev_accessor || !m_lists) {
-        ULOG(kLogFailure, "no msg(%p) or listItem(%p) or devAccessor(%p) or lists(%p)", ptr(msg),
-             ptr(m_list_item.get()), ptr(m_dev_accessor.get()), ptr(m_lists.get()));
+        ULOG(kLogFailure, "no msg(%p) or listItem(%p) or devAccessor(%p) or lists(%p)", loggedPtr(msg),
+             loggedPtr(m_list_item.get()), loggedPtr(m_dev_accessor.get()), loggedPtr(m_lists.get()));
         return;
     }
     ULOG(kLogNormal, "port%d %s", m_port, StateName());
@@ -704,7 +704,7 @@ void UPortState::EnumeratingDeviceBack(UMsgNode* msg, E_MSGID result, bool arriv
 void UPortState::ProcessUsbRemoveMsg(UMsgNode* msg)
 {
     if (msg == nullptr || !m_list_item) {
-        ULOG(kLogFailure, "no msg(%p) or listItem(%p)", ptr(msg), ptr(m_list_item.get()));
+        ULOG(kLogFailure, "no msg(%p) or listItem(%p)", loggedPtr(msg), loggedPtr(m_list_item.get()));
         return;
     }
     ULOG(kLogNormal, "port%d %s", m_port, StateName());
@@ -936,8 +936,8 @@ void UPortState::ProcessAAMode(UMsgChMode* msg)
 void UPortState::ProcessMLMode(UMsgChMode* msg)
 {
     if (msg == nullptr || !m_list_item || !m_dev_accessor || !m_lists) {
-        ULOG(kLogFailure, "no msg(%p) or listItem(%p) or devAccessor(%p) or lists(%p)", ptr(msg),
-             ptr(m_list_item.get()), ptr(m_dev_accessor.get()), ptr(m_lists.get()));
+        ULOG(kLogFailure, "no msg(%p) or listItem(%p) or devAccessor(%p) or lists(%p)", loggedPtr(msg),
+             loggedPtr(m_list_item.get()), loggedPtr(m_dev_accessor.get()), loggedPtr(m_lists.get()));
         if (msg == nullptr) {
             ULOG(kLogFailure, "msg is null ");
             return;
@@ -1538,7 +1538,7 @@ void UPortState::EnumTimeoutEnumerating(UMsgTimeout* msg, E_MSGID result, E_RESE
 void UPortState::ProcessCpEnumTimeoutMsg(UMsgTimeout* msg)
 {
     if (msg == nullptr || !m_dev_accessor) {
-        ULOG(kLogFailure, "no msg(%p) or devAccessor(%p)", ptr(msg), ptr(m_dev_accessor.get()));
+        ULOG(kLogFailure, "no msg(%p) or devAccessor(%p)", loggedPtr(msg), loggedPtr(m_dev_accessor.get()));
         return;
     }
     ULOG(kLogUnexpected, "port%d %d %s", m_port, msg->port % 10, StateName());

@@ -85,6 +85,8 @@ TEST(CallservicesClient, ServiceTypesInSequenceReachTheDaemonAndThePhone)
         ASSERT_TRUE(
             zorv::test::waitFor([&] { return log.count("[VYN][Client][eCall] received service type: ") > received; }));
         received = log.count("[VYN][Client][eCall] received service type: ");
+        // The client logs the word before it hangs up and tells the daemon, on its own thread.
+        EXPECT_TRUE(zorv::test::waitFor([&] { return peers.toDaemon.size() >= step.toDaemon.size(); }));
         EXPECT_EQ(step.toDaemon, peers.toDaemon.values());
         EXPECT_EQ(step.hangUps, peers.hangUps.values());
     }

@@ -45,6 +45,13 @@ struct OsApiState {
 OsApiState qjosapi;
 std::atomic<int> useCount{0};
 
+// How often this thread holds the stack lock and the hardware lock. The locks are taken only
+// while the stack runs, and a release must match the take even when the stack stopped running in
+// between (a stop while a transport job held the hardware lock): a release that skipped its post
+// would leave the lock held, and its deletion at the stop would wait for ever.
+thread_local unsigned stackLockHeld = 0;
+thread_local unsigned hardwareLockHeld = 0;
+
 void resetState()
 {
     qjosapi.running = false;
@@ -175,17 +182,18 @@ void OS_Deinit(void)
         return;
     }
     if (qjosapi.running) {
-        OS_LockEvm();
-        OS_CancelTimer();
-        QJTIME_TimerDeRegister(qjosapi.timerId);
-        qjosapi.timerId = QJTIME_INVALID_ID;
-        OS_UnlockEvm();
         // A stop before the gate was opened would leave the first run waiting at it for ever.
         openGate();
         while (qjosapi.running) {
             OS_NotifyEvm();
             QJOSAL_TaskDelay(kStopPollMs);
         }
+        // Only now that no stack run is left, which may still set the kit's timer, the timer goes.
+        OS_LockEvm();
+        OS_CancelTimer();
+        QJTIME_TimerDeRegister(qjosapi.timerId);
+        qjosapi.timerId = QJTIME_INVALID_ID;
+        OS_UnlockEvm();
         EVM_Deinit();
     } else if (qjosapi.timerId != QJTIME_INVALID_ID) {
         QJTIME_TimerDeRegister(qjosapi.timerId);
@@ -216,26 +224,29 @@ void _OS_LockStack(const char* file, U32 line)
             QJOSAL_HuntForDeadlocks();
         }
     }
+    ++stackLockHeld;
 }
 
 BOOL OS_UnlockStack(void)
 {
-    if (!qjosapi.running) {
+    if (stackLockHeld == 0) {
         return FALSE;
     }
+    --stackLockHeld;
     return QJOSAL_SemaPost(qjosapi.stackMux) ? TRUE : FALSE;
 }
 
 void _OS_StopHardware(const char* file, U32 line)
 {
-    if (qjosapi.running) {
-        _QJOSAL_SemaPend(qjosapi.btHwMux, QJOSAL_INFINITE, file, line);
+    if (qjosapi.running && _QJOSAL_SemaPend(qjosapi.btHwMux, QJOSAL_INFINITE, file, line)) {
+        ++hardwareLockHeld;
     }
 }
 
 void OS_ResumeHardware(void)
 {
-    if (qjosapi.running) {
+    if (hardwareLockHeld > 0) {
+        --hardwareLockHeld;
         QJOSAL_SemaPost(qjosapi.btHwMux);
     }
 }

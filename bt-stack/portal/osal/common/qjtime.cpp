@@ -35,6 +35,9 @@ struct TimeSingleton {
 
 TimeSingleton timeSingleton;
 int useCount = 0;
+// Callbacks running on the timer task now: their timers are no longer due, their work not yet
+// handed on.
+std::atomic<int> firing{0};
 
 bool usable(uint8_t timerId)
 {
@@ -105,8 +108,10 @@ void engine(uint32_t now, uint32_t* pNext)
         const QJTIME_TimerCb_t callback = t.callback;
         const uint32_t context = t.context;
         const uint32_t argument = t.argument;
+        firing.fetch_add(1);
         post();
         callback(context, argument);
+        firing.fetch_sub(1);
         QJOSAL_SemaPend(timeSingleton.timerSema, QJOSAL_INFINITE);
         if (t.active) {
             next.consider(t.expiry);
@@ -282,6 +287,20 @@ Boolean QJTIME_TimerDeRegister(uint8_t timerId)
     qjtime::post();
     QJOSAL_TimerSemaSignal();
     return TRUE;
+}
+
+Boolean QJTIME_IsIdle(void)
+{
+    if (!timeSingleton.initialised.load() || !qjtime::pend()) {
+        return TRUE;
+    }
+    const uint32_t now = QJOSAL_Time();
+    bool due = qjtime::firing.load() > 0;
+    for (const qjtime::TimeSession& t : timeSingleton.timeSessions) {
+        due = due || (t.registered && t.active && t.callback != nullptr && static_cast<int32_t>(now - t.expiry) >= 0);
+    }
+    qjtime::post();
+    return due ? FALSE : TRUE;
 }
 
 } // extern "C"

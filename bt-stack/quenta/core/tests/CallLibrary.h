@@ -13,11 +13,13 @@
 #include <quenta/qjmgr.h>
 #include <quenta/quenta.h>
 
+#include "bt-stack/testing/ClockSteps.h"
 #include "bt-stack/testing/ControllerLine.h"
 #include "testsupport/TempDir.h"
 
 #include <gtest/gtest.h>
 
+#include <condition_variable>
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
@@ -105,8 +107,36 @@ public:
         return found;
     }
 
+    // While data is held, the application callback waits at each call data event before it takes
+    // it: the library's event queue stands still, as behind an application slow to take events.
+    void holdData(bool hold)
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        holding_ = hold;
+        released_.notify_all();
+    }
+
+    // Whether the callback waits at a held data event.
+    bool dataWaiting() const
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        return dataWaiting_;
+    }
+
+    // Where the events of the other services go, for the tests of those services.
+    static inline void (*otherServices)(uint32_t event, uint32_t service, uint32_t fid, void* param) = nullptr;
+
     static void onEvent(uint32_t event, uint32_t service, uint32_t fid, void* param)
     {
+        if (service != QUENTA_SERVICE_CALL && otherServices != nullptr) {
+            otherServices(event, service, fid, param);
+        }
+        if (event == QUENTA_EVENT_SERVICE_DATA && service == QUENTA_SERVICE_CALL) {
+            std::unique_lock<std::mutex> lock(get().mutex_);
+            get().dataWaiting_ = get().holding_;
+            get().released_.wait(lock, [] { return !get().holding_; });
+            get().dataWaiting_ = false;
+        }
         CallEvent e{};
         e.event = event;
         e.service = service;
@@ -243,6 +273,9 @@ private:
     zorv::test::TempDir dir_;
     std::unique_ptr<btcontroller::FakeController> controller_;
     mutable std::mutex mutex_;
+    std::condition_variable released_;
+    bool holding_ = false;
+    bool dataWaiting_ = false;
     std::vector<CallEvent> events_;
     std::vector<std::string> log_;
 };
@@ -274,13 +307,7 @@ inline bool agGot(const std::string& line)
 template <typename Done>
 bool advanceUntil(Done done, uint32_t stepMs = 10, uint32_t limitMs = 60000)
 {
-    for (uint32_t passed = 0; passed <= limitMs; passed += stepMs) {
-        if (waitFor(done, std::chrono::milliseconds(20))) {
-            return true;
-        }
-        QJCLOCK_Advance(stepMs);
-    }
-    return done();
+    return stepClockUntil(done, limitMs, stepMs);
 }
 
 } // namespace quenta::test

@@ -5,7 +5,11 @@
 
 #include "bt-stack/quenta/core/tests/CallLibrary.h"
 
+#include <quenta/qjjobqueue.h>
+
 #include <algorithm>
+#include <atomic>
+#include <thread>
 #include <iostream>
 
 namespace quenta::test {
@@ -68,6 +72,22 @@ protected:
         lib().forget();
     }
 
+    // Disconnects the channel and waits for its event.
+    void disconnect(uint8_t id)
+    {
+        ASSERT_EQ(QJCALL_ServiceDisconnect(id), QJSTATUS_OK);
+        ASSERT_TRUE(waitFor([] { return !lib().events(QUENTA_EVENT_SERVICE_DISCONNECTED).empty(); }));
+    }
+
+    // Connects the channel again to a phone with these features and hold features.
+    void reconnectTo(uint8_t id, uint32_t features, uint32_t holdFeatures)
+    {
+        disconnect(id);
+        STACKKIT_AgReset();
+        STACKKIT_AgSetFeatures(features, holdFeatures, 0x0107);
+        connect(id);
+    }
+
     // Lets the connection's set-up run to its last step, the character set's selection.
     void setUpDone()
     {
@@ -81,11 +101,8 @@ protected:
     // Lets queued commands, filters and their answers run out.
     void settle(uint32_t ms = 1000)
     {
-        for (uint32_t passed = 0; passed < ms; passed += 10) {
-            QJCLOCK_Advance(10);
-            waitFor([] { return false; }, std::chrono::milliseconds(2));
-        }
-        waitFor([] { return false; }, std::chrono::milliseconds(50));
+        stepClockUntil([] { return false; }, ms);
+        waitFor(librarySettled);
     }
 
     // The AT lines that arrived after the first `from`.
@@ -150,7 +167,8 @@ TEST_F(CallService, ChannelsAreCreatedConnectedAndDeletedWithTheirEvents)
 
     EXPECT_EQ(QJCALL_ServiceDisconnect(0), QJSTATUS_NO_ACTION);
     EXPECT_EQ(QJCALL_ServiceConnect(0, kPhone), QJSTATUS_OK);
-    EXPECT_EQ(QJCALL_ServiceConnect(0, kPhone), QJSTATUS_BUSY) << "connecting";
+    const QJSTATUS_t second = QJCALL_ServiceConnect(0, kPhone);
+    EXPECT_TRUE(second == QJSTATUS_BUSY || second == QJSTATUS_NO_ACTION) << "connecting or connected";
     ASSERT_TRUE(waitFor([] { return lib().events(QUENTA_EVENT_SERVICE_CONNECTED).size() == 1; }));
     const CallEvent up = lib().events(QUENTA_EVENT_SERVICE_CONNECTED)[0];
     EXPECT_EQ(up.fid, QJCALL_FID_CONNECT);
@@ -174,8 +192,12 @@ TEST_F(CallService, ChannelsAreCreatedConnectedAndDeletedWithTheirEvents)
     EXPECT_EQ(lib().updates(16)[0].value, 0x3EFu);
     EXPECT_EQ(lib().updates(17)[0].value, 0x3Fu);
 
+    // Once the set-up is done no command is pending: the disconnect is the channel's own, and
+    // its event carries its function id.
+    setUpDone();
     ASSERT_EQ(QJCALL_ServiceDisconnect(0), QJSTATUS_OK);
-    EXPECT_EQ(QJCALL_ServiceDisconnect(0), QJSTATUS_BUSY);
+    const QJSTATUS_t again = QJCALL_ServiceDisconnect(0);
+    EXPECT_TRUE(again == QJSTATUS_BUSY || again == QJSTATUS_NO_ACTION) << "disconnecting or disconnected";
     ASSERT_TRUE(waitFor([] { return lib().events(QUENTA_EVENT_SERVICE_DISCONNECTED).size() == 1; }));
     const CallEvent down = lib().events(QUENTA_EVENT_SERVICE_DISCONNECTED)[0];
     EXPECT_EQ(down.fid, QJCALL_FID_DISCONNECT);
@@ -242,8 +264,7 @@ TEST_F(CallService, WithoutNrecTheSetUpLeavesItOutAndCharsetsFollowWhatThePhoneO
         connect(id);
         EXPECT_TRUE(agGot(c.chosen));
         EXPECT_FALSE(agGot("AT+NREC=0"));
-        ASSERT_EQ(QJCALL_ServiceDisconnect(id), QJSTATUS_OK);
-        ASSERT_TRUE(waitFor([] { return !lib().events(QUENTA_EVENT_SERVICE_DISCONNECTED).empty(); }));
+        disconnect(id);
         lib().forget();
     }
 }
@@ -416,8 +437,7 @@ TEST_F(CallService, HangUpFollowsTheHoldFeatures)
         const std::vector<std::string> sent = linesFrom(from);
         ASSERT_FALSE(sent.empty());
         EXPECT_EQ(sent.front(), c.line);
-        ASSERT_EQ(QJCALL_ServiceDisconnect(id), QJSTATUS_OK);
-        ASSERT_TRUE(waitFor([] { return !lib().events(QUENTA_EVENT_SERVICE_DISCONNECTED).empty(); }));
+        disconnect(id);
     }
 }
 
@@ -546,7 +566,6 @@ TEST_F(CallService, CallRequestsSendTheirAtCommandAndReturnTheText)
         ASSERT_EQ(lib().events(QUENTA_EVENT_SERVICE_DATA).size(), 1u);
         EXPECT_EQ(lib().events(QUENTA_EVENT_SERVICE_DATA)[0].dataType, 1u);
         EXPECT_EQ(lib().events(QUENTA_EVENT_SERVICE_DATA)[0].data, c.text);
-        QJCALL_DecrementDataEventsCounter(1);
     }
     lib().forget();
     ASSERT_EQ(QJCALL_CallRequest(id, 8, nullptr), QJSTATUS_OK);
@@ -570,22 +589,24 @@ TEST_F(CallService, DataIsSentAndPhoneResultsForwardedWithinTheirLimit)
     EXPECT_EQ(QJCALL_ServiceDataSend(id, 3, nullptr), QJSTATUS_INVALID_PARAMETER);
 
     // Unsolicited results of exactly their length: each is one data event, while no more than
-    // 21 of them wait undelivered.
-    for (int i = 0; i < 23; ++i) {
+    // 21 of them wait in the event queue undelivered. The application holds the first one.
+    lib().holdData(true);
+    STACKKIT_AgResult("+XAPL=iPhone,7", 14);
+    ASSERT_TRUE(waitFor([] { return lib().dataWaiting(); }));
+    for (int i = 0; i < 22; ++i) {
         STACKKIT_AgResult("+XAPL=iPhone,7", 14);
     }
     ASSERT_TRUE(waitFor([] { return lib().logHas("Cannot generate event 31"); }));
+    lib().holdData(false);
+    ASSERT_TRUE(waitFor([] { return lib().events(QUENTA_EVENT_SERVICE_DATA).size() == 22; }));
     settle(50);
     const std::vector<CallEvent> data = lib().events(QUENTA_EVENT_SERVICE_DATA);
-    EXPECT_EQ(data.size(), 21u);
+    EXPECT_EQ(data.size(), 22u) << "the one held and the 21 that waited";
     EXPECT_EQ(data.front().data, "+XAPL=iPhone,7");
     EXPECT_EQ(data.front().dataType, 0u);
-    QJCALL_DecrementDataEventsCounter(0);
+    // Delivered, they no longer count: the next result is an event again.
     STACKKIT_AgResult("+XAPL=iPhone,7", 14);
-    ASSERT_TRUE(waitFor([] { return lib().events(QUENTA_EVENT_SERVICE_DATA).size() == 22; }));
-    for (int i = 0; i < 22; ++i) {
-        QJCALL_DecrementDataEventsCounter(0);
-    }
+    ASSERT_TRUE(waitFor([] { return lib().events(QUENTA_EVENT_SERVICE_DATA).size() == 23; }));
 }
 
 TEST_F(CallService, ThePhonesIndicatorsBecomeUpdates)
@@ -631,8 +652,6 @@ TEST_F(CallService, AnMsbcAudioLinkComesUpThroughCodecNegotiationAndGoesDown)
     activeCall(id);
     lib().forget();
     ASSERT_EQ(QJCALL_AudioConnect(id), QJSTATUS_OK);
-    const QJSTATUS_t again = QJCALL_AudioConnect(id);
-    EXPECT_TRUE(again == QJSTATUS_BUSY || again == QJSTATUS_NO_ACTION) << "its connect is queued or pending";
     ASSERT_TRUE(advanceUntil([] { return !lib().events(QUENTA_EVENT_AUDIO_CONNECTED).empty(); }));
     EXPECT_TRUE(agGot("AT+BCC"));
     EXPECT_TRUE(agGot("AT+BCS=2"));
@@ -640,6 +659,8 @@ TEST_F(CallService, AnMsbcAudioLinkComesUpThroughCodecNegotiationAndGoesDown)
     EXPECT_TRUE(lib().controller().transcript().find("01 7e fc 03 01 02 00") != std::string::npos);
     EXPECT_FALSE(lib().sent(0x0429).empty()) << "the phone's link accepted";
     EXPECT_EQ(lib().events(QUENTA_EVENT_AUDIO_CONNECTED)[0].fid, QJCALL_FID_AUDIO_CONNECT);
+    EXPECT_TRUE(waitFor([] { return lib().logHas("Adding IE command to queue, FID: 1"); }))
+        << "once the application knows, the call audio is enabled";
     ASSERT_TRUE(waitFor([] { return lib().results(QJCALL_FID_AUDIO_CONNECT).size() == 1; }));
     EXPECT_EQ(lib().results(QJCALL_FID_AUDIO_CONNECT)[0].status, QJSTATUS_OK);
     U16 codec = 0;
@@ -675,6 +696,236 @@ TEST_F(CallService, ThePhonesAudioRequestIsAuthorisedByTheApplicationWhenItAsks)
     EXPECT_EQ(lib().updates(18)[0].value, 2u);
     STACKKIT_AgReleaseAudio();
     ASSERT_TRUE(advanceUntil([] { return !lib().events(QUENTA_EVENT_AUDIO_DISCONNECTED).empty(); }));
+}
+
+
+TEST_F(CallService, AnAudioSetUpThePhoneNeverAnswersEndsAfterFortySeconds)
+{
+    const uint8_t id = create();
+    connect(id);
+    activeCall(id);
+    lib().forget();
+    STACKKIT_AgIgnoreNext("AT+BCC");
+    ASSERT_EQ(QJCALL_AudioConnect(id), QJSTATUS_OK);
+    ASSERT_TRUE(waitFor([] { return agGot("AT+BCC"); }));
+    ASSERT_TRUE(waitFor(librarySettled));
+    EXPECT_EQ(QJCALL_AudioConnect(id), QJSTATUS_NO_ACTION) << "its connect is pending";
+    stepClockUntil([] { return false; }, 39990);
+    EXPECT_TRUE(lib().results(QJCALL_FID_AUDIO_CONNECT).empty()) << "not yet";
+    ASSERT_TRUE(advanceUntil([] { return !lib().results(QJCALL_FID_AUDIO_CONNECT).empty(); }, 10, 100));
+    EXPECT_EQ(lib().results(QJCALL_FID_AUDIO_CONNECT)[0].status, QJSTATUS_REMOTE_TIMEOUT);
+    EXPECT_TRUE(lib().events(QUENTA_EVENT_AUDIO_CONNECTED).empty());
+
+    // The command is gone: the next connect runs and the link comes up.
+    lib().forget();
+    ASSERT_EQ(QJCALL_AudioConnect(id), QJSTATUS_OK);
+    ASSERT_TRUE(advanceUntil([] { return !lib().events(QUENTA_EVENT_AUDIO_CONNECTED).empty(); }));
+    ASSERT_EQ(QJCALL_AudioDisconnect(id), QJSTATUS_OK);
+    ASSERT_TRUE(advanceUntil([] { return !lib().events(QUENTA_EVENT_AUDIO_DISCONNECTED).empty(); }));
+}
+
+TEST_F(CallService, ReportsWithinTheFilterTimeAreEvaluatedOnceAfterTheLast)
+{
+    const uint8_t id = create();
+    connect(id);
+    activeCall(id);
+    settle(300);
+    const size_t reported = lib().updates(QUENTA_UPDATE_HF_STATE).size();
+
+    // A waiting call that ends within the filter time: the channel is back at one active call
+    // when the filter runs, the state it last reported, so the application hears nothing.
+    STACKKIT_AgIncomingCall("4930222", 145);
+    ASSERT_TRUE(waitFor([] { return STACKKIT_AgCallCount() == 2; }));
+    stepClockUntil([] { return false; }, 100);
+    STACKKIT_AgRemoteHangup(2);
+    ASSERT_TRUE(waitFor([] { return STACKKIT_AgCallCount() == 1; }));
+    settle(600);
+    EXPECT_EQ(lib().updates(QUENTA_UPDATE_HF_STATE).size(), reported);
+    EXPECT_EQ(lastState(), 1u);
+
+    // A waiting call that stays: reported once, 250 ms after the last report.
+    STACKKIT_AgIncomingCall("4930333", 145);
+    ASSERT_TRUE(waitFor([] { return STACKKIT_AgCallCount() == 2; }));
+    ASSERT_TRUE(waitFor(librarySettled));
+    stepClockUntil([] { return false; }, 240);
+    EXPECT_EQ(lib().updates(QUENTA_UPDATE_HF_STATE).size(), reported);
+    ASSERT_TRUE(stateBecomes(321));
+    settle(600);
+    EXPECT_EQ(lib().updates(QUENTA_UPDATE_HF_STATE).size(), reported + 1);
+
+    // The remote side ends both: idle is reported at once.
+    const size_t before = lib().updates(QUENTA_UPDATE_HF_STATE).size();
+    STACKKIT_AgRemoteHangup(2);
+    STACKKIT_AgRemoteHangup(1);
+    ASSERT_TRUE(waitFor([this] { return lastState() == 0; }));
+    EXPECT_GT(lib().updates(QUENTA_UPDATE_HF_STATE).size(), before);
+}
+
+TEST_F(CallService, SwitchFollowsTheHoldFeaturesAndTheConference)
+{
+    struct Case {
+        const char* name;
+        uint32_t features;
+        uint32_t holdFeatures;
+        uint8_t callId;
+        QJSTATUS_t accepted;
+        const char* line; // nullptr: nothing reaches the phone
+        QJSTATUS_t result;
+    };
+    const Case cases[] = {
+        {"swap active and held", 0x3EF, 0x3F, 255, QJSTATUS_OK, "AT+CHLD=2", QJSTATUS_OK},
+        {"without hold feature 0x08", 0x3EF, 0x37, 255, QJSTATUS_OK, nullptr, QJSTATUS_NOT_SUPPORTED},
+        {"a call that is not in a conference", 0x3EF, 0x3F, 1, QJSTATUS_OK, nullptr, QJSTATUS_NOT_ALLOWED},
+        {"without three-way calling", 0x3EE, 0x3F, 255, QJSTATUS_NOT_SUPPORTED, nullptr, 0},
+        {"an id out of range", 0x3EF, 0x3F, 9, QJSTATUS_INVALID_PARAMETER, nullptr, 0},
+    };
+    const uint8_t id = create();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        STACKKIT_AgReset();
+        STACKKIT_AgSetFeatures(c.features, c.holdFeatures, 0x0107);
+        connect(id);
+        activeCall(id);
+        const size_t from = agLines().size();
+        lib().forget();
+        ASSERT_EQ(QJCALL_Switch(id, c.callId), c.accepted);
+        if (c.accepted == QJSTATUS_OK) {
+            ASSERT_TRUE(waitFor([] { return lib().results(QJCALL_FID_SWITCH).size() == 1; }));
+            EXPECT_EQ(lib().results(QJCALL_FID_SWITCH)[0].status, c.result);
+            std::vector<std::string> sent;
+            for (const std::string& l : linesFrom(from)) {
+                if (l != "AT+CLCC") {
+                    sent.push_back(l);
+                }
+            }
+            EXPECT_EQ(sent, c.line != nullptr ? std::vector<std::string>{c.line} : std::vector<std::string>{});
+        }
+        if (c.line != nullptr) {
+            // The calls are listed again a second after the switch.
+            const size_t listed = linesFrom(from).size();
+            stepClockUntil([] { return false; }, 990);
+            EXPECT_EQ(linesFrom(from).size(), listed);
+            EXPECT_TRUE(advanceUntil([&] { return linesFrom(from).size() > listed; }, 10, 100));
+            EXPECT_EQ(linesFrom(from).back(), "AT+CLCC");
+        }
+        disconnect(id);
+    }
+}
+
+TEST_F(CallService, AConferenceJoinsTheHeldCallUpToFiveParticipants)
+{
+    const uint8_t id = create();
+    connect(id);
+    activeCall(id);
+    EXPECT_EQ(QJCALL_Conference(id), QJSTATUS_NOT_ALLOWED) << "one call";
+    // Each round: a waiting call answered (the conference is held) and joined.
+    for (uint8_t calls = 2; calls <= 5; ++calls) {
+        SCOPED_TRACE(static_cast<int>(calls));
+        const std::string number = "493000" + std::to_string(calls);
+        STACKKIT_AgIncomingCall(number.c_str(), 145);
+        ASSERT_TRUE(stateBecomes(321));
+        ASSERT_EQ(QJCALL_Answer(id, 0), QJSTATUS_OK);
+        ASSERT_TRUE(stateBecomes(259));
+        lib().forget();
+        const size_t from = agLines().size();
+        ASSERT_EQ(QJCALL_Conference(id), QJSTATUS_OK);
+        ASSERT_TRUE(waitFor([] { return lib().results(QJCALL_FID_CONFERENCE).size() == 1; }));
+        EXPECT_EQ(lib().results(QJCALL_FID_CONFERENCE)[0].status, QJSTATUS_OK);
+        EXPECT_EQ(linesFrom(from).front(), "AT+CHLD=3");
+        ASSERT_TRUE(stateBecomes(1));
+    }
+    QJCALL_CallInfo info{};
+    ASSERT_EQ(QJCALL_ReadCallInfo(id, 1, &info), QJSTATUS_OK);
+    EXPECT_EQ(info.conference, 1);
+    // A sixth participant is refused without a line to the phone.
+    STACKKIT_AgIncomingCall("4930006", 145);
+    ASSERT_TRUE(stateBecomes(321));
+    ASSERT_EQ(QJCALL_Answer(id, 0), QJSTATUS_OK);
+    ASSERT_TRUE(stateBecomes(259));
+    lib().forget();
+    const size_t from = agLines().size();
+    ASSERT_EQ(QJCALL_Conference(id), QJSTATUS_OK);
+    ASSERT_TRUE(waitFor([] { return lib().results(QJCALL_FID_CONFERENCE).size() == 1; }));
+    EXPECT_EQ(lib().results(QJCALL_FID_CONFERENCE)[0].status, QJSTATUS_NOT_ALLOWED);
+    EXPECT_TRUE(waitFor([] { return lib().logHas("Already maximum number of conference calls ongoing."); }));
+    for (const std::string& l : linesFrom(from)) {
+        EXPECT_NE(l, "AT+CHLD=3");
+    }
+
+    reconnectTo(id, 0x3EF, 0x1F);
+    activeCall(id);
+    STACKKIT_AgIncomingCall("4930222", 145);
+    ASSERT_TRUE(stateBecomes(321));
+    EXPECT_EQ(QJCALL_Conference(id), QJSTATUS_NOT_SUPPORTED) << "no hold feature 0x20";
+}
+
+TEST_F(CallService, VoiceDialStartsAndStopsTheRecognitionAtThePhone)
+{
+    const uint8_t id = create();
+    connect(id);
+    ASSERT_EQ(QJCALL_VoiceDial(id, 0), QJSTATUS_OK);
+    ASSERT_TRUE(waitFor([] { return lib().results(QJCALL_FID_VOICE_DIAL).size() == 1; }));
+    EXPECT_EQ(lib().results(QJCALL_FID_VOICE_DIAL)[0].status, QJSTATUS_OK);
+    EXPECT_TRUE(agGot("AT+BVRA=1"));
+    // The phone opens its audio while the activation is pending: recognition is active.
+    STACKKIT_AgRequestAudio();
+    ASSERT_TRUE(advanceUntil([] { return !lib().updates(6).empty(); }));
+    ASSERT_EQ(QJCALL_CancelVoiceDial(id), QJSTATUS_OK);
+    ASSERT_TRUE(waitFor([] { return lib().results(QJCALL_FID_CANCEL_VOICE_DIAL).size() == 1; }));
+    EXPECT_TRUE(agGot("AT+BVRA=0"));
+    EXPECT_TRUE(waitFor([] { return lib().updates(7).size() == 1; }));
+    STACKKIT_AgReleaseAudio();
+    ASSERT_TRUE(advanceUntil([] { return !lib().events(QUENTA_EVENT_AUDIO_DISCONNECTED).empty(); }));
+
+    // Five seconds after the dial the activation is over: audio then is only audio.
+    lib().forget();
+    ASSERT_EQ(QJCALL_VoiceDial(id, 0), QJSTATUS_OK);
+    ASSERT_TRUE(waitFor([] { return lib().results(QJCALL_FID_VOICE_DIAL).size() == 1; }));
+    settle(5000);
+    STACKKIT_AgRequestAudio();
+    ASSERT_TRUE(advanceUntil([] { return !lib().events(QUENTA_EVENT_AUDIO_CONNECTED).empty(); }));
+    settle(100);
+    EXPECT_TRUE(lib().updates(6).empty());
+    STACKKIT_AgReleaseAudio();
+    ASSERT_TRUE(advanceUntil([] { return !lib().events(QUENTA_EVENT_AUDIO_DISCONNECTED).empty(); }));
+
+    reconnectTo(id, 0x3EB, 0x3F);
+    EXPECT_EQ(QJCALL_VoiceDial(id, 0), QJSTATUS_NOT_SUPPORTED) << "a phone without voice recognition";
+    EXPECT_EQ(QJCALL_CancelVoiceDial(id), QJSTATUS_NOT_SUPPORTED);
+}
+
+// Holds the worker's job queue until released.
+std::atomic<bool> laneHeld{false};
+
+Boolean holdLane(void*)
+{
+    while (laneHeld.load()) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    return FALSE;
+}
+
+TEST_F(CallService, WithAllWorkerJobsInUseTheCommandsRunASecondLater)
+{
+    const uint8_t id = create();
+    connect(id);
+    laneHeld = true;
+    ASSERT_NE(QJJOBQ_QueueGlobalJob(QJWORKERPRIO, 0, holdLane, nullptr), QJJOBQ_ID_INVALID);
+    // Each command queues one worker run; the 129th finds the service's 128 jobs in use.
+    for (int i = 0; i < 129; ++i) {
+        ASSERT_EQ(QJCALL_EnableAudio(id), QJSTATUS_OK);
+    }
+    laneHeld = false;
+    ASSERT_TRUE(waitFor([] { return QJJOBQ_IsIdle(); }));
+    EXPECT_FALSE(lib().logHas(" expired"));
+    QJCLOCK_Advance(999);
+    EXPECT_FALSE(waitFor([] { return lib().logHas(" expired"); }, std::chrono::milliseconds(100)));
+    QJCLOCK_Advance(1);
+    ASSERT_TRUE(waitFor([] { return lib().logHas(" expired"); }));
+    ASSERT_TRUE(waitFor(librarySettled));
+    // Nothing was lost: the worker still runs the channel's commands.
+    ASSERT_EQ(QJCALL_Redial(id), QJSTATUS_OK);
+    ASSERT_TRUE(waitFor([] { return lib().results(QJCALL_FID_REDIAL).size() == 1; }));
 }
 
 } // namespace

@@ -184,11 +184,18 @@ TEST_F(ScoManager, TheStartStepAnswersWithKitStatuses)
 TEST_F(ScoManager, ACvsdLinkLimitsTheOthersToCvsdUntilTheLastLinkGoesDown)
 {
     linkUp(0, QJSCOMGR_CODEC_CVSD);
-    const size_t before = scoSeen().size();
-    // The other handler (not connected) is told to offer CVSD alone.
-    const ScoEvent cvsdOnly = nth(before);
+    // The other handler (not connected) is told to offer CVSD alone, as the link comes up.
+    ScoEvent cvsdOnly{255, 255, {}};
+    ASSERT_TRUE(advanceUntil([&] {
+        for (const ScoEvent& e : scoSeen()) {
+            if (e.event == QJSCOMGR_EVENT_REGISTER_CODECS) {
+                cvsdOnly = e;
+                return true;
+            }
+        }
+        return false;
+    }));
     EXPECT_EQ(cvsdOnly.id, 1);
-    EXPECT_EQ(cvsdOnly.event, QJSCOMGR_EVENT_REGISTER_CODECS);
     EXPECT_EQ(cvsdOnly.status.reqCbData.registerCodecs.number, 1);
     EXPECT_EQ(cvsdOnly.status.reqCbData.registerCodecs.codecIds[0], QJSCOMGR_CODEC_CVSD);
     EXPECT_EQ(handler_[1].registeredCodecId, QJSCOMGR_CODEC_CVSD);

@@ -3,11 +3,15 @@
 // and stop of the modules with the library.
 
 #include <quenta/qjcallmgr.h>
+#include <quenta/qjmediamgr.h>
 #include <quenta/qjosal_heap.h>
 
 #include "bt-stack/testing/PhoneFixture.h"
 
+#include <stackkit/authorization.h>
+
 #include <cstdio>
+#include <cstring>
 #include <functional>
 
 namespace quenta::test {
@@ -17,6 +21,7 @@ constexpr QJSTATUS_t OK = QJSTATUS_OK;
 constexpr QJSTATUS_t ERR = QJSTATUS_ERROR;
 constexpr QJSTATUS_t NSUP = QJSTATUS_NOT_SUPPORTED;
 constexpr QJSTATUS_t INVAL = QJSTATUS_INVALID_PARAMETER;
+constexpr QJSTATUS_t NOCONN = QJSTATUS_NO_CONNECTION;
 
 // The answers of the six calls for one service type of the id (or of the create).
 struct Row {
@@ -31,13 +36,13 @@ struct Row {
 };
 
 // With the library started. A module without channels refuses every instance; a release that
-// is not the module's frees the block as every other event's block.
+// is not the module's frees the block as every other event's block. The serial port creates its
+// ports (two: instances 0 and 1), deletes the first and then knows it no more. The phonebook
+// module's rows are its own tests' (PhonebookApiTest).
 const Row kStarted[] = {
-    {QUENTA_SERVICE_MEDIA_AUDIO, ERR, ERR, ERR, ERR, ERR, OK, false},
-    {QUENTA_SERVICE_PIM, ERR, ERR, ERR, ERR, ERR, ERR, false},
     // The message module creates its two channels; the deleted first one has no connection.
-    {QUENTA_SERVICE_MESSAGE, OK, OK, OK, QJSTATUS_NO_CONNECTION, ERR, OK, false},
-    {QUENTA_SERVICE_SERIAL_PORT, ERR, ERR, ERR, ERR, ERR, ERR, false},
+    {QUENTA_SERVICE_MESSAGE, OK, OK, OK, NOCONN, ERR, OK, false},
+    {QUENTA_SERVICE_SERIAL_PORT, OK, OK, OK, NOCONN, ERR, NOCONN, false},
     {QUENTA_SERVICE_CALL_GW, NSUP, NSUP, NSUP, NSUP, NSUP, OK, false},
     {QUENTA_SERVICE_MEDIA_AUDIO_STREAMER, NSUP, NSUP, NSUP, NSUP, ERR, OK, false},
     {QUENTA_SERVICE_FILE_SERVER, NSUP, NSUP, NSUP, NSUP, ERR, ERR, false},
@@ -105,9 +110,11 @@ TEST_F(ServiceDispatch, EveryServiceTypeReachesItsModule)
             QJOSAL_Free(block);
         }
     }
-    // Only the message module's channels were announced.
-    for (const auto& e : eventsOf(QUENTA_EVENT_SERVICE_CREATED)) {
-        EXPECT_EQ(e.service, QUENTA_SERVICE_MESSAGE);
+    // Only the message module's channels and the serial port's instances were announced.
+    ASSERT_TRUE(waitFor([&] { return eventsOf(QUENTA_EVENT_SERVICE_CREATED).size() == 4; }));
+    for (const SeenEvent& created : eventsOf(QUENTA_EVENT_SERVICE_CREATED)) {
+        EXPECT_TRUE(created.service == QUENTA_SERVICE_MESSAGE || created.service == QUENTA_SERVICE_SERIAL_PORT)
+            << created.service;
     }
 }
 
@@ -161,6 +168,229 @@ TEST_F(ServiceDispatch, CallFunctionsNeedACallServiceAndTheCallModuleRefusesThem
     EXPECT_EQ(QUENTA_CallResponseAndHold(media, 1), ERR);
 }
 
+// The functions of the families the library does not implement, each with its family's type.
+struct FamilyFunction {
+    const char* name;
+    uint32_t family;
+    std::function<QJSTATUS_t(QUENTA_ServiceId)> call;
+};
+
+const std::vector<FamilyFunction>& familyFunctions()
+{
+    static uint8_t record[64];
+    static const QUENTA_NetworkConfig_t network{"*99#", "internet"};
+    constexpr uint32_t gw = QUENTA_SERVICE_CALL_GW;
+    constexpr uint32_t cal = QUENTA_SERVICE_CALENDAR;
+    constexpr uint32_t le = QUENTA_SERVICE_LOW_ENERGY;
+    constexpr uint32_t les = QUENTA_SERVICE_LOW_ENERGY_SERVER;
+    using Id = QUENTA_ServiceId;
+    static const std::vector<FamilyFunction> all = {
+        {"CallGWTransferAudio", gw, [](Id id) { return QUENTA_CallGWTransferAudio(id, TRUE); }},
+        {"CallGWVoiceDial", gw, QUENTA_CallGWVoiceDial},
+        {"CallGWCancelVoiceDial", gw, QUENTA_CallGWCancelVoiceDial},
+        {"CallGWSetNetworkOperator", gw, [](Id id) { return QUENTA_CallGWSetNetworkOperator(id, "net"); }},
+        {"CallGWSendRingToneStatus", gw, [](Id id) { return QUENTA_CallGWSendRingToneStatus(id, 1); }},
+        {"CallGWReadCallNumber", gw, QUENTA_CallGWReadCallNumber},
+        {"CallGWAddCurrentCall", gw, [](Id id) { return QUENTA_CallGWAddCurrentCall(id, 1); }},
+        {"CallGWUpdateCurrentCallsStart", gw, QUENTA_CallGWUpdateCurrentCallsStart},
+        {"CallGWUpdateCurrentCallsStop", gw, QUENTA_CallGWUpdateCurrentCallsStop},
+        {"CallGWBatteryLevelChanged", gw, [](Id id) { return QUENTA_CallGWBatteryLevelChanged(id, 3); }},
+        {"CallGWRoamingsStatusChanged", gw, [](Id id) { return QUENTA_CallGWRoamingsStatusChanged(id, TRUE); }},
+        {"CallGWRegistrationStatusChanged", gw,
+         [](Id id) { return QUENTA_CallGWRegistrationStatusChanged(id, TRUE); }},
+        {"CallGWSignalStrengthChanged", gw, [](Id id) { return QUENTA_CallGWSignalStrengthChanged(id, 4); }},
+        {"CallGWMicrophoneGainChanged", gw, [](Id id) { return QUENTA_CallGWMicrophoneGainChanged(id, 5); }},
+        {"CallGWSpeakerVolumeChanged", gw, [](Id id) { return QUENTA_CallGWSpeakerVolumeChanged(id, 6); }},
+        {"CallGWAttachNumberToVoiceTag", gw, [](Id id) { return QUENTA_CallGWAttachNumberToVoiceTag(id, "1"); }},
+        {"CallGWSetSubscriberNumber", gw, [](Id id) { return QUENTA_CallGWSetSubscriberNumber(id, nullptr); }},
+        {"CallGWResponse", gw, [](Id id) { return QUENTA_CallGWResponse(id, 1, TRUE); }},
+        {"CallGWExtendedResponse", gw, [](Id id) { return QUENTA_CallGWExtendedResponse(id, 1, record); }},
+        {"CalendarListInstances", cal, [](Id id) { return QUENTA_CalendarListInstances(id, record); }},
+        {"CalendarSetStatus", cal, [](Id id) { return QUENTA_CalendarSetStatus(id, 0, "h", 1, 1); }},
+        {"CalendarDelete", cal, [](Id id) { return QUENTA_CalendarDelete(id, 0, "h"); }},
+        {"CalendarGetList", cal, [](Id id) { return QUENTA_CalendarGetList(id, 0, record); }},
+        {"CalendarGet", cal, [](Id id) { return QUENTA_CalendarGet(id, 0, record); }},
+        {"CalendarPush", cal, [](Id id) { return QUENTA_CalendarPush(id, 0, record); }},
+        {"CalendarForward", cal, [](Id id) { return QUENTA_CalendarForward(id, 0, record); }},
+        {"FileAcceptEx", QUENTA_SERVICE_FILE_SERVER, [](Id id) { return QUENTA_FileAcceptEx(id, 1); }},
+        {"FileAccept", QUENTA_SERVICE_FILE_SERVER, [](Id id) { return QUENTA_FileAccept(id, FALSE); }},
+        {"NetworkConfigure", QUENTA_SERVICE_NETWORK, [](Id id) { return QUENTA_NetworkConfigure(id, &network); }},
+        {"HidSendReport", QUENTA_SERVICE_HID_HOST, [](Id id) { return QUENTA_HidSendReport(id, record, 4); }},
+        {"HidSendResponse", QUENTA_SERVICE_HID, [](Id id) { return QUENTA_HidSendResponse(id, record, 4); }},
+        {"LeDiscoverServices", le, QUENTA_LeDiscoverServices},
+        {"LeGetGattServiceIdx first", le, [](Id id) { return QUENTA_LeGetGattServiceIdx(id, 0, record); }},
+        {"LeGetGattServiceIdx next", le, [](Id id) { return QUENTA_LeGetGattServiceIdx(id, 1, record); }},
+        {"LeGetGattServiceUuid", le, [](Id id) { return QUENTA_LeGetGattServiceUuid(id, record, record); }},
+        {"LeGetCharacteristicIdx", le, [](Id id) { return QUENTA_LeGetCharacteristicIdx(id, record, 0, record); }},
+        {"LeGetCharacteristicUuid", le,
+         [](Id id) { return QUENTA_LeGetCharacteristicUuid(id, record, record, record); }},
+        {"LeGetDescriptorIdx", le, [](Id id) { return QUENTA_LeGetDescriptorIdx(id, record, 0, record); }},
+        {"LeGetDescriptorUuid", le, [](Id id) { return QUENTA_LeGetDescriptorUuid(id, record, record, record); }},
+        {"LeReadCharacteristicValue", le, [](Id id) { return QUENTA_LeReadCharacteristicValue(id, record); }},
+        {"LeReadCharacteristicLongValue", le,
+         [](Id id) { return QUENTA_LeReadCharacteristicLongValue(id, record); }},
+        {"LeWriteCharacteristicValue", le,
+         [](Id id) { return QUENTA_LeWriteCharacteristicValue(id, record, 2, record); }},
+        {"LeWriteCharacteristicLongValue", le,
+         [](Id id) { return QUENTA_LeWriteCharacteristicLongValue(id, record, 2, record); }},
+        {"LeWriteCharacteristicValueReliably", le,
+         [](Id id) { return QUENTA_LeWriteCharacteristicValueReliably(id, record, 2, record); }},
+        {"LeWriteCharacteristicNotify", le,
+         [](Id id) { return QUENTA_LeWriteCharacteristicNotify(id, record, TRUE); }},
+        {"LeGetMtuSize", le, [](Id id) { return QUENTA_LeGetMtuSize(id, nullptr); }},
+        {"LeReadDescriptorValue", le, [](Id id) { return QUENTA_LeReadDescriptorValue(id, record); }},
+        {"LeWriteDescriptorValue", le, [](Id id) { return QUENTA_LeWriteDescriptorValue(id, record, 2, record); }},
+        {"LesIndicate", les, [](Id id) { return QUENTA_LesIndicate(id, 1, 2, 2, record); }},
+        {"LesNotify", les, [](Id id) { return QUENTA_LesNotify(id, 1, 2, 2, record); }},
+        {"LesGetMtuSize", les, [](Id id) { return QUENTA_LesGetMtuSize(id, nullptr); }},
+        {"LesProvideReadValue", les, [](Id id) { return QUENTA_LesProvideReadValue(id, 1, 2, 2, record, 0); }},
+        {"LesConfirmWrite", les, [](Id id) { return QUENTA_LesConfirmWrite(id, 1, 2, 0); }},
+        {"LesIsNotificationEnabled", les, [](Id id) { return QUENTA_LesIsNotificationEnabled(id, 1, 2, nullptr); }},
+        {"LesIsIndicationEnabled", les, [](Id id) { return QUENTA_LesIsIndicationEnabled(id, 1, 2, nullptr); }},
+        {"LesGetClientAttributeValue", les,
+         [](Id id) { return QUENTA_LesGetClientAttributeValue(id, 1, 2, record); }},
+        {"LesSetClientAttributeValue", les,
+         [](Id id) { return QUENTA_LesSetClientAttributeValue(id, 1, 2, record); }},
+    };
+    return all;
+}
+
+// The low-energy server and security functions that take no service id.
+const std::vector<std::pair<const char*, std::function<QJSTATUS_t()>>>& idlessFunctions()
+{
+    static uint8_t record[64];
+    static uint32_t handle;
+    static const std::vector<std::pair<const char*, std::function<QJSTATUS_t()>>> all = {
+        {"LesGattServiceDefinitionInit", [] { return QUENTA_LesGattServiceDefinitionInit(record); }},
+        {"LesGattServiceCreate", [] { return QUENTA_LesGattServiceCreate(record, &handle); }},
+        {"LesGattSetAttributeValue", [] { return QUENTA_LesGattSetAttributeValue(1, 2, 2, record); }},
+        {"LesGattGetAttributeValue", [] { return QUENTA_LesGattGetAttributeValue(1, 2, record); }},
+        {"LesGattGetAttributeType", [] { return QUENTA_LesGattGetAttributeType(1, 2, record); }},
+        {"LesGattSetServiceUuid", [] { return QUENTA_LesGattSetServiceUuid(record, record); }},
+        {"LesGattAddStaticAttribute", [] { return QUENTA_LesGattAddStaticAttribute(record, record); }},
+        {"LesGattAddDynamicAttribute", [] { return QUENTA_LesGattAddDynamicAttribute(record, record); }},
+        {"LesGattAddCcc", [] { return QUENTA_LesGattAddCcc(record, record); }},
+        {"LesStartAdvertising", QUENTA_LesStartAdvertising},
+        {"LesStopAdvertising", QUENTA_LesStopAdvertising},
+        {"LesGetAdvertisingParameters", [] { return QUENTA_LesGetAdvertisingParameters(record); }},
+        {"LesSetAdvertisingParameters", [] { return QUENTA_LesSetAdvertisingParameters(record); }},
+        {"LesAddUuidToAdvertisingData", [] { return QUENTA_LesAddUuidToAdvertisingData(record); }},
+        {"LesUpdateVendorSpecificAdvertisingData",
+         [] { return QUENTA_LesUpdateVendorSpecificAdvertisingData(2, record); }},
+        {"LesUpdateServiceAdvertisingData", [] { return QUENTA_LesUpdateServiceAdvertisingData(record, 2, record); }},
+        {"LeSecSetMaxKeySize", [] { return QUENTA_LeSecSetMaxKeySize(16); }},
+        {"LeSecSetKeyDistribution", [] { return QUENTA_LeSecSetKeyDistribution(1, 1); }},
+        {"LeSetConnectionSettings", [] { return QUENTA_LeSetConnectionSettings(record); }},
+        {"LeGetConnectionSettings", QUENTA_LeGetConnectionSettings},
+    };
+    return all;
+}
+
+TEST_F(ServiceDispatch, FamiliesTheLibraryDoesNotImplementAnswerNotSupported)
+{
+    const QUENTA_ServiceId call{0, QUENTA_SERVICE_CALL};
+    for (const FamilyFunction& f : familyFunctions()) {
+        EXPECT_EQ(f.call({0, f.family}), ERR) << f.name << " before the start";
+    }
+    for (const auto& [name, function] : idlessFunctions()) {
+        EXPECT_EQ(function(), ERR) << name << " before the start";
+    }
+    // These answer at once, started or not.
+    EXPECT_EQ(QUENTA_HidHostGetReport({0, QUENTA_SERVICE_HID_HOST}, 1, 1), NSUP);
+    EXPECT_EQ(QUENTA_LeScanStart(nullptr), NSUP);
+    EXPECT_EQ(QUENTA_LeScanStop(), NSUP);
+    EXPECT_EQ(QUENTA_UpdateConnectionParams(nullptr, nullptr), NSUP);
+    EXPECT_EQ(QUENTA_LeSetScanSettings(nullptr), NSUP);
+    EXPECT_EQ(QUENTA_LeGetScanSettings(nullptr), NSUP);
+    EXPECT_EQ(QUENTA_HidSendControl({0, QUENTA_SERVICE_HID}, 1), NSUP) << "no state check";
+
+    start();
+    for (const FamilyFunction& f : familyFunctions()) {
+        SCOPED_TRACE(f.name);
+        EXPECT_EQ(f.call({0, f.family}), NSUP);
+        clearLog();
+        EXPECT_EQ(f.call(call), ERR);
+        EXPECT_TRUE(loggedSoFar("Service not allowed"));
+    }
+    for (const auto& [name, function] : idlessFunctions()) {
+        EXPECT_EQ(function(), NSUP) << name;
+    }
+    EXPECT_EQ(QUENTA_HidSendResponse({0, QUENTA_SERVICE_HID_HOST}, nullptr, 0), ERR) << "the HID device's alone";
+    EXPECT_EQ(QUENTA_LeSecGetMaxKeySize(), 0);
+    clearLog();
+    QUENTA_TestLesSetLeOnlyMode(TRUE);
+    EXPECT_TRUE(loggedSoFar(">> QUENTA_TestLesSetLeOnlyMode(true)"));
+}
+
+TEST_F(ServiceDispatch, ServiceConnectionsGoThroughTheRegistry)
+{
+    const QUENTA_ServiceId call{0, QUENTA_SERVICE_CALL};
+    bdAddr phone{};
+    phone.addr[0] = 0x42;
+    phone.addr[6] = 0x20;
+    QUENTA_IdsAddr_t answer{call, phone};
+    EXPECT_EQ(QUENTA_ServiceConnect(call, &phone), ERR) << "before the start";
+    EXPECT_EQ(QUENTA_ServiceDisconnect(call), QJSTATUS_NOT_ALLOWED) << "no state check of its own";
+    EXPECT_EQ(QUENTA_Authorize(&answer, TRUE), ERR);
+
+    start();
+    EXPECT_EQ(QUENTA_ServiceConnect(call, &phone), QJSTATUS_NOT_ALLOWED) << "no such service";
+    EXPECT_EQ(QUENTA_ServiceDisconnect(call), QJSTATUS_NOT_ALLOWED);
+    EXPECT_EQ(QUENTA_Authorize(&answer, TRUE), QJSTATUS_NOT_ALLOWED);
+    EXPECT_EQ(QUENTA_Authorize(nullptr, TRUE), INVAL);
+
+    QJCALL_ServiceSettings settings{};
+    ASSERT_EQ(QUENTA_GetDefaultServiceSettings(&settings, QUENTA_SERVICE_CALL), OK);
+    ASSERT_EQ(QUENTA_ServiceCreate(QUENTA_SERVICE_CALL, &settings), OK);
+    ASSERT_TRUE(waitForEvent(QUENTA_EVENT_SERVICE_CREATED));
+    EXPECT_EQ(QUENTA_ServiceConnect(call, nullptr), INVAL);
+    EXPECT_EQ(QUENTA_ServiceDisconnect(call), QJSTATUS_NO_ACTION) << "known now, and idle";
+    EXPECT_EQ(QUENTA_Authorize(&answer, TRUE), QJSTATUS_NO_CONNECTION) << "the kit knows no such device";
+    EXPECT_EQ(QUENTA_ServiceDelete(call), OK);
+    ASSERT_TRUE(waitForEvent(QUENTA_EVENT_SERVICE_DELETED));
+    EXPECT_EQ(QUENTA_ServiceDisconnect(call), QJSTATUS_NOT_ALLOWED) << "gone with the module's instance";
+}
+
+TEST_F(ServiceDispatch, APhoneOpeningAProtectedServiceIsAuthorisedByTheApplication)
+{
+    bdAddr phone{};
+    phone.addr[0] = 0x51;
+    phone.addr[6] = 0x20;
+    addPhone(phone);
+    start();
+    QJCALL_ServiceSettings settings{};
+    ASSERT_EQ(QUENTA_GetDefaultServiceSettings(&settings, QUENTA_SERVICE_CALL), OK);
+    ASSERT_EQ(QUENTA_ServiceCreate(QUENTA_SERVICE_CALL, &settings), OK);
+    ASSERT_TRUE(waitForEvent(QUENTA_EVENT_SERVICE_CREATED));
+    STACKKIT_PhoneConnect(phone.addr);
+    ASSERT_TRUE(linked(phone));
+
+    STACKKIT_PhoneOpenProtectedService(phone.addr, QUENTA_SERVICE_CALL, 0);
+    ASSERT_TRUE(waitForEvent(QUENTA_EVENT_AUTHORIZATION_REQUEST));
+    const SeenEvent request = eventsOf(QUENTA_EVENT_AUTHORIZATION_REQUEST).front();
+    EXPECT_EQ(request.fid, QUENTA_FID_NONE);
+    QUENTA_IdsAddr_t asked{};
+    std::memcpy(&asked, request.record.data(), sizeof asked);
+    EXPECT_EQ(asked.id.service, QUENTA_SERVICE_CALL);
+    EXPECT_EQ(0, std::memcmp(asked.bdAddr.addr, phone.addr, 7));
+    BOOL allowed = FALSE;
+    EXPECT_FALSE(STACKKIT_AuthorizationAnswer(phone.addr, &allowed)) << "waiting for the application";
+
+    asked.id.id = 0xFF; // the instance of the last request
+    EXPECT_EQ(QUENTA_Authorize(&asked, TRUE), OK);
+    ASSERT_TRUE(STACKKIT_AuthorizationAnswer(phone.addr, &allowed));
+    EXPECT_TRUE(allowed);
+    EXPECT_EQ(QUENTA_Authorize(&asked, TRUE), ERR) << "the kit has no request left to answer";
+
+    // The phone opens it again at once: the answer is remembered, the application not asked.
+    STACKKIT_PhoneOpenProtectedService(phone.addr, QUENTA_SERVICE_CALL, 0);
+    ASSERT_TRUE(logged("Automatically authorize multi-profile service"));
+    EXPECT_EQ(count(QUENTA_EVENT_AUTHORIZATION_REQUEST), 1u);
+    EXPECT_EQ(STACKKIT_CallCount("SEC_AuthorizeServiceB"), 3u);
+    EXPECT_EQ(QUENTA_ServiceDelete({0, QUENTA_SERVICE_CALL}), OK);
+    ASSERT_TRUE(waitForEvent(QUENTA_EVENT_SERVICE_DELETED));
+}
+
 TEST_F(ServiceDispatch, TheCallTypeReachesTheCallModule)
 {
     start();
@@ -171,6 +401,23 @@ TEST_F(ServiceDispatch, TheCallTypeReachesTheCallModule)
     ASSERT_TRUE(waitForEvent(QUENTA_EVENT_SERVICE_CREATED));
     const QUENTA_ServiceId id{0, QUENTA_SERVICE_CALL};  // the first free channel
     QJCALL_ConnInfo info{};
+    EXPECT_EQ(QUENTA_ServiceConnInfo(id, &info), QJSTATUS_NO_CONNECTION);
+    EXPECT_EQ(QUENTA_ServiceDelete(id), OK);
+    ASSERT_TRUE(waitForEvent(QUENTA_EVENT_SERVICE_DELETED));
+    EXPECT_EQ(QUENTA_ServiceDelete(id), ERR) << "the channel is free again";
+}
+
+TEST_F(ServiceDispatch, TheMediaTypeReachesTheMediaService)
+{
+    start();
+    QJMEDIA_ServiceSettings settings{};
+    ASSERT_EQ(QUENTA_GetDefaultServiceSettings(&settings, QUENTA_SERVICE_MEDIA_AUDIO), OK);
+    EXPECT_EQ(settings.sinkDelay, 700);
+    ASSERT_EQ(QUENTA_ServiceCreateEx(QUENTA_SERVICE_MEDIA_AUDIO, &settings, 77), OK);
+    ASSERT_TRUE(waitForEvent(QUENTA_EVENT_SERVICE_CREATED));
+    EXPECT_EQ(QUENTA_ServiceCreateEx(QUENTA_SERVICE_MEDIA_AUDIO, &settings, 78), ERR) << "its one channel is taken";
+    const QUENTA_ServiceId id{0, QUENTA_SERVICE_MEDIA_AUDIO};
+    QJMEDIA_ConnInfo info{};
     EXPECT_EQ(QUENTA_ServiceConnInfo(id, &info), QJSTATUS_NO_CONNECTION);
     EXPECT_EQ(QUENTA_ServiceDelete(id), OK);
     ASSERT_TRUE(waitForEvent(QUENTA_EVENT_SERVICE_DELETED));
@@ -220,18 +467,24 @@ TEST_F(ServiceDispatch, ModulesStartWithTheLibraryAndStopWithIt)
     }
     start();
     EXPECT_TRUE(logged("Hands-free supported features 0x3ff"));
-    EXPECT_TRUE(logged("QJSPP started without service channels"));
+    // The serial-port module serves again.
+    uint8_t settings[64] = {};
+    ASSERT_EQ(QUENTA_GetDefaultServiceSettings(settings, QUENTA_SERVICE_SERIAL_PORT), QJSTATUS_OK);
+    EXPECT_EQ(QUENTA_ServiceCreate(QUENTA_SERVICE_SERIAL_PORT, settings), QJSTATUS_OK);
 }
 
 TEST_F(ServiceDispatch, StackSettingsWithoutCodecNegotiationRefuseTheStart)
 {
     QUENTA_StackSettings stack{0x7F};
     ASSERT_EQ(runAgainst<QJSTATUS_t>(*controller_, [&] { return QUENTA_Init(&settings_, &stack, onEvent); }), ERR);
-    EXPECT_TRUE(logged("do not include Codec Negotiation!"));
+    // The refusal came before the first module's start (its reason is logged, but the failed
+    // start stops the log, which drops lines its task has not written yet).
+    EXPECT_EQ(STACKKIT_CallCount("HF_Init"), 0u);
     // The refused start left no module started: the next start starts them all.
     stack.hfpSupportedFeatures = 0xFF;
     ASSERT_EQ(runAgainst<QJSTATUS_t>(*controller_, [&] { return QUENTA_Init(&settings_, &stack, onEvent); }), OK);
     ASSERT_TRUE(advanceUntil([&] { return count(QUENTA_EVENT_FUNCTION_COMPLETE, QUENTA_FID_INIT) == 1; }, 50000));
+    EXPECT_EQ(STACKKIT_CallCount("HF_Init"), 1u);
     EXPECT_TRUE(logged("Hands-free supported features 0xff"));
 }
 

@@ -22,6 +22,8 @@ KIT_API void STACKKIT_AgSetPreferredCodec(U16 codec);
 // The next AT line that starts with `prefix` is answered ERROR, or +CME ERROR: `cmeError` when it
 // is not 0.
 KIT_API void STACKKIT_AgFailNext(const char* prefix, U8 cmeError);
+// The next AT line that starts with `prefix` gets no answer at all, as from a phone that hangs.
+KIT_API void STACKKIT_AgIgnoreNext(const char* prefix);
 
 // The AT lines the gateway received since the last reset, each ended by '\n', as far as they fit
 // into `capacity` bytes (terminated); returns the length of all of them.

@@ -6,7 +6,7 @@
 // operations each MAP_ call stands for, the notification servers the phone's MNS client connects
 // to, and the events that report all of it. Every event reaches the callback inside a stack pass.
 // The transport details of a client or server (its OBEX side, receive-flow control and the remote
-// device) are reached through the GOEP_ and OBEX_ calls below.
+// device) are reached through the transport calls below.
 
 #include <stackkit/kit_types.h>
 #include <stackkit/list.h>
@@ -66,25 +66,25 @@ KIT_EXTERN_C_BEGIN
 #define MAP_DISC_LINK_LOST 255
 
 // The kit's OBEX side of a client or server, and the remote device of its transport.
-typedef struct ObexApp {
+typedef struct MapTransport {
     BOOL rxPaused;
     BOOL connected;
     BD_ADDR remote;
     U8 remoteType;
-} ObexApp;
+} MapTransport;
 
-typedef struct ObexTpConnInfo {
+typedef struct MapTpConnInfo {
     BD_ADDR remote;
     U8 remoteType;
-} ObexTpConnInfo;
+} MapTpConnInfo;
 
-typedef struct GoepClient {
-    ObexApp obex;
-} GoepClient;
+typedef struct MapGoepClient {
+    MapTransport obex;
+} MapGoepClient;
 
-typedef struct GoepServer {
-    ObexApp obex;
-} GoepServer;
+typedef struct MapGoepServer {
+    MapTransport obex;
+} MapGoepServer;
 
 // One MAS record of the phone's SDP answer.
 typedef struct MapSdpRecord {
@@ -163,7 +163,7 @@ typedef struct MapClient {
     ListEntry notifyNode; // on the masClients list of the server it reports to
     MapCallback callback;
     void* context;
-    GoepClient goep;
+    MapGoepClient goep;
     U8 currentOp;
     U32 remoteFeatures; // MapSupportedFeatures of the connected instance
     U8 masInstanceId;   // the instance it is connected to
@@ -174,7 +174,7 @@ typedef struct MapClient {
 typedef struct MapServer {
     MapCallback callback;
     void* context;
-    GoepServer goep;
+    MapGoepServer goep;
     ListEntry masClients;
     U8 currentOp;
     U32 kitState; // the kit's own
@@ -291,14 +291,14 @@ KIT_API BtStatus MAP_SetOwnerStatus(MapClient* client, const MapOwnerStatusParms
 KIT_API BtStatus MAP_GetConversationListing(MapClient* client, const MapConversationListingParms* parms);
 
 // The transport side of a MAP client or server.
-KIT_API ObexApp* GOEP_GetObexClient(GoepClient* client);
-KIT_API ObexApp* GOEP_GetObexServer(GoepServer* server);
-KIT_API BtStatus GOEP_ClientGetTpConnInfo(GoepClient* client, ObexTpConnInfo* info);
-KIT_API BOOL OBEX_GetTpConnInfo(ObexApp* app, ObexTpConnInfo* info);
+KIT_API MapTransport* MAP_GetClientTransport(MapGoepClient* client);
+KIT_API MapTransport* MAP_GetServerTransport(MapGoepServer* server);
+KIT_API BtStatus MAP_ClientGetTpConnInfo(MapGoepClient* client, MapTpConnInfo* info);
+KIT_API BOOL MAP_GetTpConnInfo(MapTransport* app, MapTpConnInfo* info);
 // Whether the transport can pause its receive flow (TRUE while it is up).
-KIT_API BOOL OBEX_IsRxFlowAvailable(ObexApp* app);
-KIT_API BtStatus OBEX_PauseRxFlow(ObexApp* app);
-KIT_API BtStatus OBEX_ResumeRxFlow(ObexApp* app);
+KIT_API BOOL MAP_IsRxFlowAvailable(MapTransport* app);
+KIT_API BtStatus MAP_PauseRxFlow(MapTransport* app);
+KIT_API BtStatus MAP_ResumeRxFlow(MapTransport* app);
 // Takes the first entry off a list (the kit's own name for RemoveHeadList).
 KIT_API ListEntry* _RemoveHeadList(ListEntry* head);
 

@@ -108,6 +108,8 @@ typedef struct BtRemoteInfo {
     const U8* name;  // BTEVENT_NAME_RESULT, with the request's token
     U8 nameLen;
     struct BtRemoteNameToken* token;
+    U32 service;        // BTEVENT_AUTHORIZATION_REQ: the service type and instance of the security
+    U8 serviceInstance; // record that protects the service the device opens
 } BtRemoteInfo;
 
 // A remote name request: the token stays the caller's until its callback ran.

@@ -1,0 +1,209 @@
+// quenta-host's media commands. "media" lines drive the media service through its QJMEDIA_
+// operations; "mphone" lines play the phone's media source through the stack-kit stand-in, when
+// the loaded library carries it (its STACKKIT_Media names). The decoded stream reaches the host's
+// audio pump as every Bluetooth-to-hardware stream does.
+
+#include "bt-stack/host/MediaCommands.h"
+
+#include "bt-stack/host/remote_commands.h"
+
+#include <stackkit/media_control.h>
+
+#include <quenta/qjmediamgr.h>
+
+#include "bt-stack/quenta/core/qjservice_modules.h"
+
+#include <dlfcn.h>
+
+#include <fstream>
+#include <iterator>
+#include <vector>
+
+namespace quenta::host {
+namespace {
+
+struct MediaFunctions {
+    decltype(&QJMEDIA_GetDefaultServiceSettings) defaults = nullptr;
+    decltype(&QJMEDIA_ServiceCreate) create = nullptr;
+    decltype(&QJMEDIA_ServiceDelete) remove = nullptr;
+    decltype(&QJMEDIA_ServiceConnect) connect = nullptr;
+    decltype(&QJMEDIA_ServiceDisconnect) disconnect = nullptr;
+    decltype(&QJMEDIA_MediaControl) control = nullptr;
+    // The scripted phone; none when the library runs on another stack kit.
+    decltype(&STACKKIT_MediaSetCapabilities) phoneCaps = nullptr;
+    decltype(&STACKKIT_MediaOpen) phoneOpen = nullptr;
+    decltype(&STACKKIT_MediaStart) phoneStart = nullptr;
+    decltype(&STACKKIT_MediaSuspend) phoneSuspend = nullptr;
+    decltype(&STACKKIT_MediaClose) phoneClose = nullptr;
+    decltype(&STACKKIT_MediaPlaySbc) phonePlaySbc = nullptr;
+};
+
+MediaFunctions fn;
+// The phone the mphone lines play.
+bdAddr phone{};
+constexpr QUENTA_ServiceId kMedia{0, QUENTA_SERVICE_MEDIA_AUDIO};
+
+template <typename Function>
+bool bind(void* library, Function& function, const char* name, std::string* missing)
+{
+    function = reinterpret_cast<Function>(dlsym(library, name));
+    if (function == nullptr && missing != nullptr && missing->empty()) {
+        *missing = name;
+    }
+    return function != nullptr;
+}
+
+void status(std::ostream& out, const char* what, QJSTATUS_t result)
+{
+    out << what << ": " << result << std::endl;
+}
+
+bool runMedia(std::istringstream& words, std::ostream& out)
+{
+    std::string op;
+    words >> op;
+    if (op == "create") {
+        QJMEDIA_ServiceSettings settings{};
+        fn.defaults(&settings);
+        QUENTA_ServiceId id{255, 0};
+        status(out, "media create", fn.create(&settings, &id, 0));
+    } else if (op == "connect") {
+        std::string word;
+        words >> word;
+        bdAddr address{};
+        if (!parseDeviceAddress(word, address)) {
+            out << "media connect <address>" << std::endl;
+            return true;
+        }
+        status(out, "media connect", fn.connect(kMedia, address.addr));
+    } else if (op == "disconnect") {
+        status(out, "media disconnect", fn.disconnect(kMedia));
+    } else if (op == "delete") {
+        status(out, "media delete", fn.remove(kMedia));
+    } else if (op == "play" || op == "pause" || op == "next") {
+        const uint32_t value = op == "play" ? QJMEDIA_FID_PLAY : op == "pause" ? QJMEDIA_FID_PAUSE : 36u;
+        status(out, ("media " + op).c_str(), fn.control(kMedia, {0, value}, 0));
+    } else {
+        out << mediaCommandsHelp() << std::endl;
+    }
+    return true;
+}
+
+bool runPhone(std::istringstream& words, std::ostream& out)
+{
+    if (fn.phoneOpen == nullptr) {
+        out << "mphone: the library has no scripted phone" << std::endl;
+        return true;
+    }
+    std::string op;
+    words >> op;
+    if (op == "open") {
+        std::string word;
+        words >> word;
+        if (!parseDeviceAddress(word, phone)) {
+            out << "mphone open <address>" << std::endl;
+            return true;
+        }
+        // 44.1 kHz, joint stereo, 16 blocks, 8 subbands, loudness, bitpool 2..53.
+        const uint8_t config[4] = {0x21, 0x15, 2, 53};
+        fn.phoneOpen(phone.addr, 0, config, 4);
+    } else if (op == "caps") {
+        // 44.1 kHz joint stereo, as sbcenc -j writes it; every block, subband and allocation choice.
+        const uint8_t caps[4] = {0x21, 0xFF, 2, 53};
+        std::string word;
+        words >> word;
+        if (!parseDeviceAddress(word, phone)) {
+            out << "mphone caps <address>" << std::endl;
+            return true;
+        }
+        fn.phoneCaps(phone.addr, caps);
+    } else if (op == "start") {
+        fn.phoneStart(phone.addr);
+    } else if (op == "suspend") {
+        fn.phoneSuspend(phone.addr);
+    } else if (op == "close") {
+        fn.phoneClose(phone.addr, 0);
+    } else if (op == "stream") {
+        // An SBC file as sbcenc writes it: frames of the stream's configuration, one after another.
+        std::string file;
+        std::getline(words >> std::ws, file);
+        std::ifstream in(file, std::ios::binary);
+        const std::vector<uint8_t> frames{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+        if (frames.empty()) {
+            out << "mphone stream: nothing in " << file << std::endl;
+            return true;
+        }
+        fn.phonePlaySbc(phone.addr, frames.data(), static_cast<uint32_t>(frames.size()), 4, TRUE);
+        out << "mphone stream: " << frames.size() << " bytes" << std::endl;
+        return true;
+    } else {
+        out << mediaCommandsHelp() << std::endl;
+        return true;
+    }
+    out << "mphone " << op << std::endl;
+    return true;
+}
+
+} // namespace
+
+bool bindMediaCommands(void* library, std::string* missing)
+{
+    const bool bound = bind(library, fn.defaults, "QJMEDIA_GetDefaultServiceSettings", missing) &&
+                       bind(library, fn.create, "QJMEDIA_ServiceCreate", missing) &&
+                       bind(library, fn.remove, "QJMEDIA_ServiceDelete", missing) &&
+                       bind(library, fn.connect, "QJMEDIA_ServiceConnect", missing) &&
+                       bind(library, fn.disconnect, "QJMEDIA_ServiceDisconnect", missing) &&
+                       bind(library, fn.control, "QJMEDIA_MediaControl", missing);
+    bind(library, fn.phoneCaps, "STACKKIT_MediaSetCapabilities", nullptr);
+    bind(library, fn.phoneOpen, "STACKKIT_MediaOpen", nullptr);
+    bind(library, fn.phoneStart, "STACKKIT_MediaStart", nullptr);
+    bind(library, fn.phoneSuspend, "STACKKIT_MediaSuspend", nullptr);
+    bind(library, fn.phoneClose, "STACKKIT_MediaClose", nullptr);
+    bind(library, fn.phonePlaySbc, "STACKKIT_MediaPlaySbc", nullptr);
+    if (fn.phoneCaps == nullptr || fn.phoneStart == nullptr || fn.phoneSuspend == nullptr ||
+        fn.phoneClose == nullptr || fn.phonePlaySbc == nullptr) {
+        fn.phoneOpen = nullptr;
+    }
+    return bound;
+}
+
+bool runMediaCommand(const std::string& command, std::istringstream& words, std::ostream& out)
+{
+    if (command == "media") {
+        return runMedia(words, out);
+    }
+    if (command == "mphone") {
+        return runPhone(words, out);
+    }
+    return false;
+}
+
+void describeMediaEvent(uint32_t event, const void* param, std::ostream& line)
+{
+    if (param == nullptr) {
+        return;
+    }
+    switch (event) {
+    case QUENTA_EVENT_SERVICE_UPDATED: {
+        const auto* u = static_cast<const QJMEDIA_ServiceUpdate*>(param);
+        line << " kind " << u->kind << " value " << u->value << " data " << u->data;
+        break;
+    }
+    case QUENTA_EVENT_SERVICE_DISCONNECTED: {
+        const auto* d = static_cast<const QJMEDIA_DisconnectInfo*>(param);
+        line << " status " << d->status << " kit reason " << d->reason;
+        break;
+    }
+    default:
+        line << " id " << static_cast<unsigned>(static_cast<const QUENTA_ServiceId*>(param)->id);
+        break;
+    }
+}
+
+const char* mediaCommandsHelp()
+{
+    return "media commands: media create | connect <address> | disconnect | delete | play | pause | next; "
+           "mphone caps <address> | open <address> | start | suspend | close | stream <SBC file>";
+}
+
+} // namespace quenta::host

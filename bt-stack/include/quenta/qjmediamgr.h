@@ -1,0 +1,147 @@
+#pragma once
+
+// The media service: the library's audio sink for one phone at a time. Its A2DP stream is opened
+// by either side; the received audio goes through the audio path to the PCM buffers the
+// application reads. The stream's state, its connection and its volume reach the application as
+// events of service type QUENTA_SERVICE_MEDIA_AUDIO.
+
+#include <quenta/qjcallmgr.h>
+#include <quenta/qjtypes.h>
+#include <quenta/quenta_service.h>
+
+QJ_EXTERN_C_BEGIN
+
+#define QJMEDIA_NUMBER_OF_CHANNELS 1u
+
+// Function ids of the media service.
+#define QJMEDIA_FID_SERVICE_CREATE 10u
+#define QJMEDIA_FID_SERVICE_DELETE 11u
+#define QJMEDIA_FID_CONNECT 12u
+#define QJMEDIA_FID_DISCONNECT 13u
+#define QJMEDIA_FID_PLAY 32u
+#define QJMEDIA_FID_STOP 33u
+#define QJMEDIA_FID_PAUSE 34u
+#define QJMEDIA_FID_NONE 65535u
+
+// Kinds of QUENTA_EVENT_SERVICE_UPDATED.
+#define QJMEDIA_UPDATE_A2DP_CONNECTION 0u
+#define QJMEDIA_UPDATE_AVRCP_CONNECTION 1u
+#define QJMEDIA_UPDATE_A2DP_STREAM 2u
+#define QJMEDIA_UPDATE_ABS_VOLUME 3u
+
+// Values of the A2DP kinds.
+#define QJMEDIA_A2DP_CONNECTED 1u
+#define QJMEDIA_A2DP_DISCONNECTED 2u
+#define QJMEDIA_A2DP_STREAM_STARTED 10u
+#define QJMEDIA_A2DP_STREAM_STOPPED 11u
+
+// Stream states.
+#define QJMEDIA_A2DP_NONE 0u
+#define QJMEDIA_A2DP_IDLE 1u
+#define QJMEDIA_A2DP_SUSPENDED 2u
+#define QJMEDIA_A2DP_RECONFIGURING 3u
+#define QJMEDIA_A2DP_OPENING 4u
+#define QJMEDIA_A2DP_OPEN 5u
+#define QJMEDIA_A2DP_STREAMING 6u
+
+// Stream controls of QJMEDIA_MediaA2DPSetState.
+#define QJMEDIA_STREAM_START 0u
+#define QJMEDIA_STREAM_IDLE 1u
+#define QJMEDIA_STREAM_SUSPEND 2u
+
+typedef struct {
+    uint16_t type;
+    uint8_t length;
+    const uint8_t* value;
+} QJMEDIA_ContentProtection;
+
+typedef struct {
+    uint16_t notifyPlaybackStatus;
+    uint16_t notifyTrackChanged;
+    uint16_t notifyTrackReachedEnd;
+    uint16_t notifyTrackReachedStart;
+    uint16_t notifyPlaybackPos;
+    uint32_t playbackPosInterval;
+    uint16_t notifyBattStatus;
+    uint16_t notifySystemStatus;
+    uint16_t notifyPlayerAppSetting;
+    uint16_t notifyNowPlayingContent;
+    uint16_t notifyAvailablePlayers;
+    uint16_t notifyAddressedPlayer;
+    uint16_t notifyUidsChanged;
+    uint16_t notifyVolumeChanged;
+    uint16_t absoluteVolume;
+    uint32_t securityMode;
+    uint16_t fastKeyMute;
+    uint16_t mediaInfoOnPlay;
+    uint16_t pollPlaybackPos;
+    uint8_t numContentProtections;
+    const QJMEDIA_ContentProtection* contentProtections;
+    uint16_t preventAvrcpOnly;
+    uint16_t a2dpEnabled;
+    uint16_t avrcpEnabled;
+    uint16_t sinkDelay;
+    uint16_t artNoReconnect;
+    uint16_t artExtraHandleCheck;
+} QJMEDIA_ServiceSettings;
+
+// The record of QUENTA_EVENT_SERVICE_UPDATED.
+typedef struct {
+    QUENTA_ServiceId id;
+    uint32_t kind;
+    uint32_t value;
+    uint32_t data;
+    uint32_t data2;
+    uint8_t reserved[16];
+} QJMEDIA_ServiceUpdate;
+
+typedef struct {
+    QUENTA_ServiceId id;
+    uint8_t address[7];
+} QJMEDIA_ServiceConnected;
+
+typedef struct {
+    QUENTA_ServiceId id;
+    uint32_t status;
+    uint8_t hciError;
+    uint16_t reason;
+    uint8_t address[7];
+} QJMEDIA_DisconnectInfo;
+
+typedef struct {
+    QUENTA_ServiceId id;
+    uint64_t userData;
+} QJMEDIA_ServiceCreated;
+
+typedef struct {
+    QUENTA_ServiceId id;
+    uint32_t status;
+} QJMEDIA_RequestResult;
+
+typedef struct {
+    QUENTA_ServiceId id;
+    uint8_t address[7];
+    uint32_t remoteService;
+    uint8_t reserved;
+    uint16_t initiator;
+    uint32_t serviceClass;
+    uint32_t remoteControlClass;
+    uint32_t last;
+} QJMEDIA_ConnInfo;
+
+typedef struct {
+    uint32_t function;
+    uint32_t value;
+} QJMEDIA_MediaControl_t;
+
+QJ_API QJSTATUS_t QJMEDIA_ServiceConnect(QUENTA_ServiceId id, const uint8_t* address);
+QJ_API QJSTATUS_t QJMEDIA_ServiceDisconnect(QUENTA_ServiceId id);
+QJ_API QJSTATUS_t QJMEDIA_HaltStream(QUENTA_ServiceId id);
+QJ_API QJSTATUS_t QJMEDIA_RestoreStream(QUENTA_ServiceId id);
+QJ_API QJSTATUS_t QJMEDIA_Mute(QUENTA_ServiceId id, uint16_t on);
+QJ_API QJSTATUS_t QJMEDIA_MediaA2DPSetState(QUENTA_ServiceId id, uint32_t signal);
+QJ_API QJSTATUS_t QJMEDIA_MediaControl(QUENTA_ServiceId id, QJMEDIA_MediaControl_t control, uint16_t internal);
+QJ_API Boolean QJMEDIA_IsA2dpSupported(QUENTA_ServiceId id);
+QJ_API Boolean QJMEDIA_IsAvrcpSupported(QUENTA_ServiceId id);
+
+QJ_EXTERN_C_END

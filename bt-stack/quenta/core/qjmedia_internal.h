@@ -1,0 +1,160 @@
+#pragma once
+
+// Between the parts of the media service: the module record, the one media channel with its sink
+// endpoints, the signal queue its worker runs, and the A2DP stream handling.
+//
+// The channel's state is written in the kit's callback context (stream events) and read and
+// written by the API, the jobs and the worker; all of them hold the kit's stack lock while they
+// touch it, so the kit's callbacks and the rest never see half a change.
+
+#include <stackkit/a2dp.h>
+#include <stackkit/osapi.h>
+
+#include <quenta/qjavaal.h>
+#include <quenta/qjjobqueue.h>
+#include <quenta/qjlog.h>
+#include <quenta/qjmediamgr.h>
+#include <quenta/qjosal.h>
+#include <quenta/qjworker.h>
+
+#include "quenta/core/qjservice_modules.h"
+
+#include <array>
+#include <deque>
+#include <vector>
+
+namespace quenta::media {
+
+constexpr uint8_t kModule = 52;
+constexpr uint8_t kFree = 255;
+constexpr uint32_t kMaxEndpoints = 5;
+constexpr uint32_t kRetryMs = 1000;
+constexpr uint32_t kDiscRetryMs = 100;
+constexpr uint8_t kDiscRetries = 5;
+constexpr uint16_t kMaxSinkDelay = 6553;
+constexpr uint32_t kElementBuffer = 8;
+
+#define MEDIA_LOG(level, ...) QJLOG_Log((level), ::quenta::media::kModule, __FILE__, __func__, __LINE__, __VA_ARGS__)
+
+// Signal codes of the worker's queue.
+enum SignalCode : uint32_t {
+    kCtrlConnect = 0,
+    kDisconnect = 1,
+    kCtrlDisconnect = 2,
+    kThrowVolumeFromRemote = 3,
+    kGetAbsVolume = 7,
+    kStreamEvtInterval = 37,
+};
+
+// Events of the service's timer job.
+enum TimerEvent : uintptr_t {
+    kTimerThrowVolume = 3,
+    kTimerTweak = 4,
+    kTimerCheckConnect = 5,
+    kTimerIdle = 6,
+};
+
+// Halt states of a stream the manager halted.
+enum HaltState : uint32_t {
+    kHaltNone = 0,
+    kHaltSuspending = 1,
+    kHaltSuspended = 2,
+    kHaltIdling = 3,
+    kHaltIdle = 4,
+    kHaltRestorePending = 5,
+};
+
+struct Signal {
+    uint32_t code;
+    uint32_t fid;
+    uint8_t eventData[40];
+};
+
+// One sink endpoint: the kit's stream object, then what the service keeps for it.
+struct Endpoint {
+    A2dpStream stream;
+    AvdtpCodec localCodec;
+    uint8_t localElements[kElementBuffer];
+    AvdtpCodec remoteCodec;
+    uint8_t remoteElements[kElementBuffer];
+    AvdtpCodec cfgCodec;
+    uint8_t cfgElements[kElementBuffer];
+    AvdtpContentProt* contentProtections;
+    QJAVAAL_Instance_t* aal;
+    uint16_t registered;
+};
+
+struct Channel {
+    uint16_t inUse;
+    uint8_t channelIndex;
+    std::deque<Signal*> signalQ;
+    uint16_t localConnect;
+    uint16_t disconnectRequested;
+    uint16_t incomingAllowedA2dpConnect;
+    uint16_t remoteAvdtpConnect;
+    std::vector<std::array<uint8_t, 7>> avdtpConns;
+    uint32_t haltState;
+    QJMEDIA_ServiceSettings settings;
+    QJMEDIA_ServiceUpdate update;
+    QJMEDIA_ConnInfo connInfo;
+    uint8_t remoteAddr[7];
+    uint16_t hciHandle;
+    uint32_t a2dpState;
+    uint16_t muted;
+    uint16_t internalMuted;
+    AvdtpMediaHeader mediaHeader;
+    Endpoint* endPoints[kMaxEndpoints];
+    uint8_t numEndPoints;
+    Endpoint* connectedEndPoint;
+    uint16_t a2dpOpenReported;
+    uint16_t lastCloseReason;
+    uint32_t ctrlState;
+    uint32_t tweakState;
+    uint8_t a2dpDiscRetries;
+    uint32_t playStalls;
+};
+
+struct ModuleVars {
+    uint16_t initialised;
+    QJWORKER_ModuleHandle_t workerId;
+    QJOSAL_SemaHandle_t semaQId;
+    uint8_t timerId;
+    uint16_t throwVolumeFromRemote;
+    const QJAVCODECS_CodecTable_t* codecTable;
+    QJMEDIA_AudioEventCb_t mediaEventCb;
+};
+
+ModuleVars& vars();
+Channel& channel();
+
+// The kit's stack lock, which guards the channel.
+struct StackGuard {
+    StackGuard() { OS_LockStack(); }
+    ~StackGuard() { OS_UnlockStack(); }
+    StackGuard(const StackGuard&) = delete;
+    StackGuard& operator=(const StackGuard&) = delete;
+};
+
+// The null device address: six zero bytes, type 0x20.
+void setNullAddress(uint8_t* address);
+bool isNullAddress(const uint8_t* address);
+void sendUpdate(uint32_t kind, uint32_t value, uint32_t data, uint32_t fid);
+void sendEvent(uint32_t event, uint32_t fid, void* record, uint16_t length);
+void queueTimerJob(uintptr_t event, uint32_t delayMs);
+
+// The signal queue and its worker.
+QJSTATUS_t postSignal(uint32_t code, uint32_t fid, const void* data);
+void runSignalQ();
+void workerCallback(const QJWORKER_InvokeView_t* invoke);
+void runWorkerTimerCallback(uint32_t registeredValue, uint32_t channelIndex);
+void deleteSignalQ();
+void handleDisconnectSignal();
+
+// The A2DP side.
+void a2dpCallback(A2dpStream* stream, const A2dpCallbackParms* parms);
+uint8_t checkSbcConfiguration(const AvdtpCodec* codec);
+void handleGetAbsVolume();
+void reportAudioStreaming(bool on);
+void startAudio();
+
+} // namespace quenta::media

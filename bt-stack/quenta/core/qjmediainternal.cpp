@@ -1,0 +1,149 @@
+// The media service's signal queue: kit callbacks, API calls, jobs and the audio path post
+// signals; the worker runs one per invocation, in posting order. A worker that refuses an
+// invocation loses nothing: the retry timer runs the queue again a second later.
+
+#include "quenta/core/qjmedia_internal.h"
+
+#include <quenta/qjtime.h>
+
+#include "quenta/core/qjcheck.h"
+
+#include <cstring>
+
+namespace quenta::media {
+namespace {
+
+// Bytes of event data a signal copies from its poster; -1: none.
+int dataLength(uint32_t code)
+{
+    switch (code) {
+    case kStreamEvtInterval:
+        return 4;
+    default:
+        return -1;
+    }
+}
+
+struct QueueLock {
+    QueueLock() { QJ_CHECK(kModule, QJOSAL_SemaPend(vars().semaQId, QJOSAL_INFINITE), "semaQId pend"); }
+    ~QueueLock() { QJ_CHECK(kModule, QJOSAL_SemaPost(vars().semaQId), "semaQId post"); }
+    QueueLock(const QueueLock&) = delete;
+    QueueLock& operator=(const QueueLock&) = delete;
+};
+
+Signal* popSignal()
+{
+    QueueLock lock;
+    std::deque<Signal*>& q = channel().signalQ;
+    if (q.empty()) {
+        return nullptr;
+    }
+    Signal* s = q.front();
+    q.pop_front();
+    return s;
+}
+
+void throwVolumeFromRemote()
+{
+    StackGuard guard;
+    vars().throwVolumeFromRemote = 1;
+    queueTimerJob(kTimerThrowVolume, 1000);
+}
+
+void streamEvtInterval(const Signal& s)
+{
+    QJMEDIA_AudioEvent_t event{};
+    {
+        StackGuard guard;
+        event.serviceId = channel().update.id;
+    }
+    std::memcpy(&event.audioEvent, s.eventData, sizeof event.audioEvent);
+    if (vars().mediaEventCb != nullptr) {
+        vars().mediaEventCb(&event);
+    }
+}
+
+} // namespace
+
+QJSTATUS_t postSignal(uint32_t code, uint32_t fid, const void* data)
+{
+    const int length = dataLength(code);
+    if (length > 0 && data == nullptr) {
+        MEDIA_LOG(4, "Invalid parameter");
+        return QJSTATUS_INVALID_PARAMETER;
+    }
+    auto* s = new Signal{};
+    s->code = code;
+    s->fid = fid;
+    if (length > 0) {
+        std::memcpy(s->eventData, data, static_cast<size_t>(length));
+    }
+    {
+        QueueLock lock;
+        channel().signalQ.push_back(s);
+    }
+    runSignalQ();
+    return QJSTATUS_OK;
+}
+
+void runSignalQ()
+{
+    QJWORKER_InvokeId_t invokeId = nullptr;
+    static uint8_t channelIndex = 0;
+    if (QJWORKER_InvokeFromModule(vars().workerId, &invokeId, &channelIndex) != QJSTATUS_OK) {
+        MEDIA_LOG(4, "Invoke Error");
+        QJTIME_TimerStart(vars().timerId, channelIndex, kRetryMs, FALSE);
+    }
+}
+
+void runWorkerTimerCallback(uint32_t registeredValue, uint32_t channelIndex)
+{
+    QJ_CHECK(kModule, registeredValue == 0, "registeredValue == 0");
+    MEDIA_LOG(6, "Timer %d expired", static_cast<int>(channelIndex));
+    runSignalQ();
+}
+
+void workerCallback(const QJWORKER_InvokeView_t* invoke)
+{
+    if (!QJ_CHECK(kModule, invoke != nullptr && invoke->param != nullptr, "invoke data != NULL") ||
+        !QJ_CHECK(kModule, *static_cast<const uint8_t*>(invoke->param) == 0, "channel index == 0")) {
+        return;
+    }
+    Signal* s = popSignal();
+    if (s == nullptr) {
+        return;
+    }
+    switch (s->code) {
+    case kDisconnect: {
+        StackGuard guard;
+        handleDisconnectSignal();
+        break;
+    }
+    case kThrowVolumeFromRemote:
+        throwVolumeFromRemote();
+        break;
+    case kGetAbsVolume: {
+        StackGuard guard;
+        handleGetAbsVolume();
+        break;
+    }
+    case kStreamEvtInterval:
+        streamEvtInterval(*s);
+        break;
+    default:
+        MEDIA_LOG(4, "Unknown Event");
+        break;
+    }
+    delete s;
+    runSignalQ();
+    MEDIA_LOG(7, "Worker End: Executed IE Command");
+}
+
+void deleteSignalQ()
+{
+    while (Signal* s = popSignal()) {
+        delete s;
+    }
+}
+
+} // namespace quenta::media

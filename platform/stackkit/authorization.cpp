@@ -1,0 +1,101 @@
+// Authorization requests of protected services: the phone's request waits for the host's answer,
+// which the kit keeps for the test to read.
+
+#include <stackkit/authorization.h>
+
+#include "kit_record.h"
+#include "phone_model.h"
+
+#include <cstring>
+#include <map>
+#include <mutex>
+
+namespace stackkit {
+namespace {
+
+struct Request {
+    bool pending = false;
+    bool answered = false;
+    bool allowed = false;
+};
+
+// By the phone's address; guarded by the phones' lock.
+std::map<uint64_t, Request>& requests()
+{
+    static std::map<uint64_t, Request> all;
+    return all;
+}
+
+uint64_t keyOf(const U8* addr6)
+{
+    uint64_t key = 0;
+    std::memcpy(&key, addr6, 6);
+    return key;
+}
+
+// The service type and instance travel in the phone work's argument: type above the instance byte.
+void openFromPhone(PhoneSim& phone, uintptr_t arg)
+{
+    BtRemoteInfo info{};
+    info.service = static_cast<U32>(static_cast<uint64_t>(arg) >> 8);
+    info.serviceInstance = static_cast<U8>(arg & 0xFF);
+    if (phone.link != LinkState::Up) {
+        return;
+    }
+    {
+        std::lock_guard<std::recursive_mutex> lock(phonesMutex());
+        requests()[keyOf(phone.cfg.addr)] = Request{true, false, false};
+    }
+    reportAuthorization(phone, info);
+}
+
+} // namespace
+
+void resetAuthorization()
+{
+    std::lock_guard<std::recursive_mutex> lock(phonesMutex());
+    requests().clear();
+}
+
+} // namespace stackkit
+
+using namespace stackkit;
+
+extern "C" {
+
+BtStatus SEC_AuthorizeServiceB(BtRemoteDevice* remDev, BOOL authorize, BOOL, U8)
+{
+    recordCall("SEC_AuthorizeServiceB");
+    std::lock_guard<std::recursive_mutex> lock(phonesMutex());
+    PhoneSim* phone = phoneOf(remDev);
+    if (phone == nullptr) {
+        return BT_STATUS_FAILED;
+    }
+    auto found = requests().find(keyOf(phone->cfg.addr));
+    if (found == requests().end() || !found->second.pending) {
+        return BT_STATUS_FAILED;
+    }
+    found->second = Request{false, true, authorize != FALSE};
+    return BT_STATUS_SUCCESS;
+}
+
+void STACKKIT_PhoneOpenProtectedService(const U8 addr[6], U32 service, U8 instance)
+{
+    static_assert(sizeof(uintptr_t) >= 8, "the argument holds a service type and an instance");
+    postPhoneWork(addr, openFromPhone, static_cast<uintptr_t>(static_cast<uint64_t>(service) << 8 | instance));
+}
+
+BOOL STACKKIT_AuthorizationAnswer(const U8 addr[6], BOOL* allowed)
+{
+    std::lock_guard<std::recursive_mutex> lock(phonesMutex());
+    auto found = requests().find(keyOf(addr));
+    if (found == requests().end() || !found->second.answered) {
+        return FALSE;
+    }
+    if (allowed != nullptr) {
+        *allowed = found->second.allowed ? TRUE : FALSE;
+    }
+    return TRUE;
+}
+
+} // extern "C"
