@@ -1,10 +1,13 @@
 // The kit's MAP client and notification server with the scripted phone behind them. A host call
 // checks its arguments and the client's state under the MAP lock and queues what the phone does on
 // the client's step list; each stack pass runs one step of a client, outside the lock, so that the
-// host's callback may call the kit again. A paused receive flow holds a client's steps back until
-// the host resumes it.
+// host's callback may call the kit again. A client's transport to a MAS instance, and the phone's
+// MNS connection to a notification server, are sessions of the OBEX base: a paused receive flow
+// of the client's session holds its steps back until the host resumes it. The sessions belong to
+// the stack passes: a host call, which may hold its own locks, leaves its session work to a pass.
 
 #include "kit_record.h"
+#include "obex_session.h"
 
 #include <stackkit/kit_control.h>
 #include <stackkit/map_control.h>
@@ -27,6 +30,20 @@ namespace
 constexpr U8 kObexNotFound = 0x44;
 constexpr U8 kObexBadRequest = 0x40;
 constexpr U32 kNoScript = 0xFFFF;
+// The service numbers the phone's MAS instances (each of its own, as its own RFCOMM channel would
+// be) and the head unit's notification servers listen under.
+constexpr U16 kMnsService = 0x1133;
+U16 masService(U8 masInstanceId)
+{
+    return static_cast<U16>(0xC000 | masInstanceId);
+}
+
+BD_ADDR deviceOf(const U8* addr)
+{
+    BD_ADDR device{};
+    std::memcpy(device.addr, addr, 6);
+    return device;
+}
 
 struct Instance {
     MapSdpRecord record{};
@@ -71,21 +88,45 @@ struct ClientSim {
     std::string pushBuffer;
     U32 pushLength = 0;
     U32 generation = 0;
+    obex::Session* session = nullptr; // the transport to the instance, while it is the client's
+    obex::ClientEnd end;
+};
+
+// A notification server's side of the phone's MNS connection.
+struct ServerLink {
+    bool connected = false;
+    obex::Session* session = nullptr;
+    obex::ServerEnd end;      // the server's end: reports come as the phone's steps
+    obex::ClientEnd phoneEnd; // the phone's MNS client
 };
 
 struct Kit {
     std::map<MapClient*, ClientSim> clients;
     std::set<MapServer*> servers;
+    std::map<MapServer*, ServerLink> links;
     std::deque<Phone> phones; // the phones stay where they are while more are added
     U16 chunkSize = 256;
-    U32 pauseCount = 0;
+    U32 pausesBefore = 0; // the pause calls before the last reset
     std::deque<std::function<void()>> serverSteps;
 };
+
+// The phone's MAS instances answer on the transport as the kit's steps, not with packets.
+obex::ServerEnd masServer{[](obex::Session&, const obex::Packet&) {}, [](obex::Session&) {}};
 
 std::recursive_mutex kitMutex;
 Kit kit;
 
 using Lock = std::lock_guard<std::recursive_mutex>;
+
+// Closes a session in a later pass, unless it is gone by then.
+void closeLater(obex::Session* session, U8 reason, U8 hciError)
+{
+    obex::later([session, reason, hciError] {
+        if (obex::isOpen(session)) {
+            session->close(reason, hciError);
+        }
+    });
+}
 
 Phone* phoneOf(const U8* addr)
 {
@@ -144,10 +185,16 @@ void reportServer(MapServer* server, MapCallbackParms& parms)
 
 void runClient(void* context);
 
+// Read in a stack pass, which holds the sessions' lock.
+bool paused(const ClientSim& sim)
+{
+    return sim.session != nullptr && obex::isOpen(sim.session) && sim.session->rxPaused;
+}
+
 // Posts a pass for the client's next step unless one is posted or its flow is paused.
 void schedule(MapClient* client, ClientSim& sim)
 {
-    if (sim.scheduled || sim.steps.empty() || client->goep.obex.rxPaused) {
+    if (sim.scheduled || sim.steps.empty()) {
         return;
     }
     sim.scheduled = true;
@@ -165,7 +212,7 @@ void runClient(void* context)
             return;
         }
         sim->scheduled = false;
-        if (sim->steps.empty() || client->goep.obex.rxPaused) {
+        if (sim->steps.empty() || paused(*sim)) {
             return;
         }
         step = std::move(sim->steps.front());
@@ -315,7 +362,7 @@ BtStatus begin(MapClient* client, const char* name, U8 op, ClientSim*& sim, Inst
         return BT_STATUS_INVALID_PARM;
     }
     if (!sim->up) {
-        return OB_STATUS_NO_CONNECTION;
+        return OB_STATUS_NO_CONNECT;
     }
     if (client->currentOp != MAPOP_NONE) {
         return BT_STATUS_IN_PROGRESS;
@@ -378,8 +425,10 @@ void transportDown(MapClient* client, ClientSim& sim, U16 reason)
     sim.path.clear();
     ++sim.generation;
     client->currentOp = MAPOP_NONE;
-    client->goep.obex.connected = FALSE;
-    client->goep.obex.rxPaused = FALSE;
+    if (obex::Session* session = sim.session) {
+        sim.session = nullptr;
+        closeLater(session, static_cast<U8>(reason), reason == MAP_DISC_LINK_LOST ? 0x08 : 0);
+    }
     Phone* phone = sim.phone;
     laterStep(client, sim, [client, reason] {
         MapCallbackParms parms{};
@@ -400,13 +449,19 @@ void dropMns(Phone& phone)
         return;
     }
     phone.mns = nullptr;
+    obex::later([address = deviceOf(phone.addr)] { obex::unlisten(address.addr, kMnsService); });
     laterServer([server] {
         {
             Lock lock(kitMutex);
-            if (kit.servers.count(server) == 0) {
+            auto link = kit.links.find(server);
+            if (link == kit.links.end()) {
                 return;
             }
-            server->goep.obex.connected = FALSE;
+            link->second.connected = false;
+            if (obex::Session* session = link->second.session) {
+                link->second.session = nullptr;
+                closeLater(session, 0, 0);
+            }
         }
         MapCallbackParms parms{};
         parms.event = MAP_EVENT_COMPLETE;
@@ -424,29 +479,88 @@ void connectMns(Phone& phone, MapClient* client)
     MapServer* server = client->notify;
     if (phone.misroute) {
         for (MapServer* s : kit.servers) {
-            if (s != client->notify && !s->goep.obex.connected) {
+            if (s != client->notify && !kit.links[s].connected) {
                 server = s;
                 break;
             }
         }
     }
-    if (server == nullptr || server->goep.obex.connected) {
+    if (server == nullptr || kit.links[server].connected) {
         return;
     }
     phone.mns = server;
-    server->goep.obex.connected = TRUE;
-    std::memcpy(server->goep.obex.remote.addr, phone.addr, 6);
-    laterServer([server] {
-        MapCallbackParms parms{};
-        parms.event = MAP_EVENT_SERVER_TP_CONNECTED;
-        reportServer(server, parms);
-    });
-    laterServer([server] {
-        MapCallbackParms parms{};
-        parms.event = MAP_EVENT_COMPLETE;
-        parms.oper = MAPOP_SERVER_CONNECT;
-        reportServer(server, parms);
-    });
+    ServerLink& link = kit.links[server];
+    link.connected = true;
+    // The phone's MNS client opens its transport to the server; the server hears of it once the
+    // transport is up.
+    obex::listen(phone.addr, kMnsService, obex::Listener{&link.end, nullptr});
+    link.phoneEnd.onTransportUp = [server](obex::Session& session) {
+        {
+            Lock lock(kitMutex);
+            auto found = kit.links.find(server);
+            if (found == kit.links.end() || !found->second.connected) {
+                session.close(0, 0);
+                return;
+            }
+            found->second.session = &session;
+            server->goep.obs.handle.session = &session;
+        }
+        laterServer([server] {
+            MapCallbackParms parms{};
+            parms.event = MAP_EVENT_SERVER_TP_CONNECTED;
+            reportServer(server, parms);
+        });
+        laterServer([server] {
+            MapCallbackParms parms{};
+            parms.event = MAP_EVENT_COMPLETE;
+            parms.oper = MAPOP_SERVER_CONNECT;
+            reportServer(server, parms);
+        });
+    };
+    link.phoneEnd.onTransportDown = [](obex::Session&, U8) {};
+    link.phoneEnd.onResponse = [](obex::Session&, U8, const obex::Packet&) {};
+    obex::open(deviceOf(phone.addr), kMnsService, &link.phoneEnd);
+}
+
+void bindEnd(MapClient* client, ClientSim& sim);
+
+// The client's end of its transport to a MAS instance.
+void bindEnd(MapClient* client, ClientSim& sim)
+{
+    sim.end.onTransportUp = [client](obex::Session& session) {
+        Lock lock(kitMutex);
+        ClientSim* s = simOf(client);
+        if (s == nullptr || s->session != &session) {
+            return;
+        }
+        Instance* inst = instanceOf(s->phone, s->masInstanceId);
+        if (inst == nullptr) {
+            transportDown(client, *s, MAP_DISC_NO_CONNECTION);
+            return;
+        }
+        logRequest(*s, "Connect MASInstanceID=" + std::to_string(inst->record.masInstanceId));
+        s->up = true;
+        client->masInstanceId = inst->record.masInstanceId;
+        client->remoteFeatures = inst->record.supportedFeatures;
+        laterStep(client, *s, [client] { event(client, MAP_EVENT_TP_CONNECTED, MAPOP_CONNECT); });
+        finish(client, *s, MAPOP_CONNECT, true, 0);
+    };
+    sim.end.onTransportDown = [client](obex::Session& session, U8 reason) {
+        Lock lock(kitMutex);
+        ClientSim* s = simOf(client);
+        if (s == nullptr || s->session != &session) {
+            return;
+        }
+        s->session = nullptr;
+        transportDown(client, *s, reason);
+    };
+    sim.end.onResponse = [](obex::Session&, U8, const obex::Packet&) {};
+    sim.end.onRxResumed = [client](obex::Session&) {
+        Lock lock(kitMutex);
+        if (ClientSim* s = simOf(client)) {
+            schedule(client, *s);
+        }
+    };
 }
 
 } // namespace
@@ -478,7 +592,7 @@ BtStatus MAP_RegisterClientEx(MapClient* client, const MapRegistration* registra
     client->callback = registration->callback;
     client->context = registration->context;
     client->masInstanceId = 0xFF;
-    kit.clients[client] = ClientSim{};
+    bindEnd(client, kit.clients[client] = ClientSim{});
     return BT_STATUS_SUCCESS;
 }
 
@@ -510,6 +624,15 @@ BtStatus MAP_ClientRegisterNotifyExEx(MapServer* server, const MapRegistration* 
     server->callback = registration->callback;
     server->context = registration->context;
     kit.servers.insert(server);
+    ServerLink& link = kit.links[server] = ServerLink{};
+    link.end.onRequest = [](obex::Session&, const obex::Packet&) {};
+    link.end.onTransportDown = [server](obex::Session& session) {
+        Lock lock(kitMutex);
+        auto found = kit.links.find(server);
+        if (found != kit.links.end() && found->second.session == &session) {
+            found->second.session = nullptr;
+        }
+    };
     return BT_STATUS_SUCCESS;
 }
 
@@ -520,13 +643,14 @@ BtStatus MAP_ClientDeregisterNotify(MapServer* server)
     if (kit.servers.count(server) == 0) {
         return BT_STATUS_INVALID_PARM;
     }
-    if (server->goep.obex.connected) {
+    if (kit.links[server].connected) {
         return BT_STATUS_IN_PROGRESS;
     }
     while (!IsListEmpty(&server->masClients)) {
         RemoveHeadList(&server->masClients);
     }
     kit.servers.erase(server);
+    kit.links.erase(server);
     return BT_STATUS_SUCCESS;
 }
 
@@ -594,15 +718,11 @@ BtStatus MAP_ClientConnect(MapClient* client, const MapTpAddr* target)
             });
             return;
         }
-        logRequest(*s, "Connect MASInstanceID=" + std::to_string(inst->record.masInstanceId));
-        s->up = true;
+        // The transport to the instance comes up in a later pass (bindEnd), or goes down with the
+        // reason the base gives.
         s->masInstanceId = inst->record.masInstanceId;
-        client->masInstanceId = inst->record.masInstanceId;
-        client->remoteFeatures = inst->record.supportedFeatures;
-        client->goep.obex.connected = TRUE;
-        std::memcpy(client->goep.obex.remote.addr, s->phone->addr, 6);
-        laterStep(client, *s, [client] { event(client, MAP_EVENT_TP_CONNECTED, MAPOP_CONNECT); });
-        finish(client, *s, MAPOP_CONNECT, true, 0);
+        s->session = obex::open(deviceOf(s->phone->addr), masService(inst->record.masInstanceId), &s->end);
+        client->goep.obc.handle.session = s->session;
     });
     return BT_STATUS_PENDING;
 }
@@ -631,7 +751,7 @@ BtStatus MAP_ClientTpDisconnect(MapClient* client)
         return BT_STATUS_INVALID_PARM;
     }
     if (!sim->up && client->currentOp != MAPOP_CONNECT) {
-        return OB_STATUS_NO_CONNECTION;
+        return OB_STATUS_NO_CONNECT;
     }
     transportDown(client, *sim, MAP_DISC_LOCAL);
     return BT_STATUS_PENDING;
@@ -652,7 +772,15 @@ BtStatus MAP_ClientAbort(MapClient* client)
     const U8 op = client->currentOp;
     sim->steps.clear();
     ++sim->generation;
-    client->goep.obex.rxPaused = FALSE;
+    obex::later([client, session = sim->session] {
+        if (obex::isOpen(session)) {
+            session->rxPaused = false;
+        }
+        Lock lock(kitMutex);
+        if (ClientSim* s = simOf(client)) {
+            schedule(client, *s);
+        }
+    });
     logRequest(*sim, "Abort");
     finish(client, *sim, op, false, 0x50);
     return BT_STATUS_PENDING;
@@ -1002,73 +1130,6 @@ BtStatus MAP_GetConversationListing(MapClient* client, const MapConversationList
                      });
 }
 
-MapTransport* MAP_GetClientTransport(MapGoepClient* client)
-{
-    recordCall("MAP_GetClientTransport");
-    return client == nullptr ? nullptr : &client->obex;
-}
-
-MapTransport* MAP_GetServerTransport(MapGoepServer* server)
-{
-    recordCall("MAP_GetServerTransport");
-    return server == nullptr ? nullptr : &server->obex;
-}
-
-BtStatus MAP_ClientGetTpConnInfo(MapGoepClient* client, MapTpConnInfo* info)
-{
-    recordCall("MAP_ClientGetTpConnInfo");
-    return client != nullptr && MAP_GetTpConnInfo(&client->obex, info) ? BT_STATUS_SUCCESS : BT_STATUS_FAILED;
-}
-
-BOOL MAP_GetTpConnInfo(MapTransport* app, MapTpConnInfo* info)
-{
-    recordCall("MAP_GetTpConnInfo");
-    Lock lock(kitMutex);
-    if (app == nullptr || info == nullptr || !app->connected) {
-        return FALSE;
-    }
-    info->remote = app->remote;
-    info->remoteType = app->remoteType;
-    return TRUE;
-}
-
-BOOL MAP_IsRxFlowAvailable(MapTransport* app)
-{
-    recordCall("MAP_IsRxFlowAvailable");
-    Lock lock(kitMutex);
-    return app != nullptr && app->connected;
-}
-
-BtStatus MAP_PauseRxFlow(MapTransport* app)
-{
-    recordCall("MAP_PauseRxFlow");
-    Lock lock(kitMutex);
-    if (app == nullptr || !app->connected) {
-        return BT_STATUS_FAILED;
-    }
-    if (!app->rxPaused) {
-        ++kit.pauseCount;
-    }
-    app->rxPaused = TRUE;
-    return BT_STATUS_SUCCESS;
-}
-
-BtStatus MAP_ResumeRxFlow(MapTransport* app)
-{
-    recordCall("MAP_ResumeRxFlow");
-    Lock lock(kitMutex);
-    if (app == nullptr) {
-        return BT_STATUS_FAILED;
-    }
-    app->rxPaused = FALSE;
-    for (auto& [client, sim] : kit.clients) {
-        if (&client->goep.obex == app) {
-            schedule(client, sim);
-        }
-    }
-    return BT_STATUS_SUCCESS;
-}
-
 ListEntry* _RemoveHeadList(ListEntry* head)
 {
     Lock lock(kitMutex);
@@ -1079,30 +1140,50 @@ ListEntry* _RemoveHeadList(ListEntry* head)
 
 void STACKKIT_MapReset(void)
 {
+    // The sessions' lock first, as in a stack pass.
+    obex::Lock sessions;
     Lock lock(kitMutex);
     // The host's registrations stay; their connections and the phones go.
     for (auto& [client, sim] : kit.clients) {
+        if (sim.session != nullptr && obex::isOpen(sim.session)) {
+            sim.session->close(MAP_DISC_UNKNOWN, 0);
+        }
         const U32 generation = sim.generation + 1;
         sim = ClientSim{};
         sim.generation = generation;
+        bindEnd(client, sim);
         client->currentOp = MAPOP_NONE;
-        client->goep.obex = MapTransport{};
+        client->goep.obc.handle.session = nullptr;
     }
-    for (MapServer* server : kit.servers) {
-        server->goep.obex = MapTransport{};
+    for (auto& [server, link] : kit.links) {
+        if (link.session != nullptr && obex::isOpen(link.session)) {
+            link.session->close(0, 0);
+        }
+        link.connected = false;
+        link.session = nullptr;
+        server->goep.obs.handle.session = nullptr;
+    }
+    for (const Phone& phone : kit.phones) {
+        obex::unlisten(phone.addr, kMnsService);
+        for (const Instance& inst : phone.instances) {
+            obex::unlisten(phone.addr, masService(inst.record.masInstanceId));
+        }
     }
     kit.phones.clear();
     kit.serverSteps.clear();
     kit.chunkSize = 256;
-    kit.pauseCount = 0;
+    kit.pausesBefore = STACKKIT_CallCount("OBEX_PauseRxFlow");
 }
 
 void STACKKIT_MapAddInstance(const U8 address[6], const MapSdpRecord* record)
 {
+    // The sessions' lock first, as in a stack pass.
+    obex::Lock sessions;
     Lock lock(kitMutex);
     Instance inst;
     inst.record = *record;
     phoneAt(address).instances.push_back(inst);
+    obex::listen(address, masService(record->masInstanceId), obex::Listener{&masServer, nullptr});
 }
 
 void STACKKIT_MapSetChunkSize(U16 size)
@@ -1279,20 +1360,23 @@ BOOL STACKKIT_MapMnsUp(const U8 address[6], MapServer** server)
     if (server != nullptr) {
         *server = phone != nullptr ? phone->mns : nullptr;
     }
-    return phone != nullptr && phone->mns != nullptr;
+    // Up once the server has heard of the transport.
+    return phone != nullptr && phone->mns != nullptr && kit.links[phone->mns].session != nullptr;
 }
 
 U32 STACKKIT_MapPauseCount(void)
 {
     Lock lock(kitMutex);
-    return kit.pauseCount;
+    return STACKKIT_CallCount("OBEX_PauseRxFlow") - kit.pausesBefore;
 }
 
 BOOL STACKKIT_MapPausedNow(void)
 {
+    // The sessions' lock first, as in a stack pass.
+    obex::Lock sessions;
     Lock lock(kitMutex);
-    for (const auto& [client, sim] : kit.clients) {
-        if (client->goep.obex.rxPaused) {
+    for (const auto& entry : kit.clients) {
+        if (paused(entry.second)) {
             return TRUE;
         }
     }

@@ -565,10 +565,10 @@ QJSTATUS_t QJMSG_DataRelease(QUENTA_ServiceId id, void* pData)
     }
     unlock();
     if (resume != nullptr) {
-        MapTransport* obex = MAP_GetClientTransport(&resume->mapClient.goep);
-        if (obex != nullptr && MAP_IsRxFlowAvailable(obex)) {
+        ObexAppHandle* obex = &GOEP_GetObexClient(&resume->mapClient.goep)->handle;
+        if (OBEX_IsRxFlowAvailable(obex)) {
             MSG_LOG(7, "MSG - MAP resume flow (%d)", 0);
-            MAP_ResumeRxFlow(obex);
+            OBEX_ResumeRxFlow(obex);
         }
     }
     return QJMGR_DataRelease(pData);

@@ -543,9 +543,9 @@ void onData(Context& c)
     lock();
     const uint32_t pending = ++channel.dataPending;
     if (pending > kFlowThreshold && channel.pausedInstance == nullptr) {
-        MapTransport* obex = MAP_GetClientTransport(&c.instance.mapClient.goep);
-        if (obex != nullptr && MAP_IsRxFlowAvailable(obex)) {
-            MAP_PauseRxFlow(obex);
+        ObexAppHandle* obex = &GOEP_GetObexClient(&c.instance.mapClient.goep)->handle;
+        if (OBEX_IsRxFlowAvailable(obex)) {
+            OBEX_PauseRxFlow(obex);
             channel.pausedInstance = &c.instance;
             MSG_LOG(7, "MSG - MAP flow pause (%d)", pending);
         }
@@ -827,8 +827,8 @@ void msgClientCallback(const MapCallbackParms* parms)
     switch (parms->event) {
     case MAP_EVENT_TP_CONNECTED: {
         MSG_LOG(6, "MAP_EVENT_TP_CONNECTED, MAS Transport has connected");
-        MapTpConnInfo info{};
-        if (MAP_ClientGetTpConnInfo(&c.instance.mapClient.goep, &info) == BT_STATUS_SUCCESS) {
+        ObexTpConnInfo info{};
+        if (GOEP_ClientGetTpConnInfo(&c.instance.mapClient.goep, &info) == BT_STATUS_SUCCESS) {
             std::memcpy(channel.connInfo.address, info.remote.addr, 6);
             channel.connInfo.addressType = info.remoteType;
         }

@@ -35,9 +35,9 @@ Channel* channelOfPhone(const BD_ADDR& address)
 {
     for (Channel& channel : channels) {
         for (Instance& instance : channel.mapInstance) {
-            MapTransport* obex = MAP_GetClientTransport(&instance.mapClient.goep);
-            MapTpConnInfo info{};
-            if (obex != nullptr && MAP_GetTpConnInfo(obex, &info) &&
+            ObexAppHandle* obex = &GOEP_GetObexClient(&instance.mapClient.goep)->handle;
+            ObexTpConnInfo info{};
+            if (OBEX_GetTpConnInfo(obex, &info) &&
                 std::memcmp(info.remote.addr, address.addr, 6) == 0) {
                 return &channel;
             }
@@ -57,9 +57,9 @@ void attachClients(Channel& channel)
 
 void transportUp(Channel& receiving, MapServer* server)
 {
-    MapTransport* obex = MAP_GetServerTransport(&server->goep);
-    MapTpConnInfo info{};
-    if (obex == nullptr || !MAP_GetTpConnInfo(obex, &info)) {
+    ObexAppHandle* obex = &GOEP_GetObexServer(&server->goep)->handle;
+    ObexTpConnInfo info{};
+    if (!OBEX_GetTpConnInfo(obex, &info)) {
         MSG_LOG(4, "Could not retrieve bd addr of a notify server!");
         return;
     }

@@ -6,11 +6,12 @@
 // operations each MAP_ call stands for, the notification servers the phone's MNS client connects
 // to, and the events that report all of it. Every event reaches the callback inside a stack pass.
 // The transport details of a client or server (its OBEX side, receive-flow control and the remote
-// device) are reached through the transport calls below.
+// device) are the OBEX base's (<stackkit/obex.h>): each transport is one of its sessions.
 
 #include <stackkit/kit_types.h>
 #include <stackkit/list.h>
 #include <stackkit/me.h>
+#include <stackkit/obex.h>
 
 KIT_EXTERN_C_BEGIN
 
@@ -53,9 +54,6 @@ KIT_EXTERN_C_BEGIN
 #define MAPOP_GET_OWNER_STATUS 17
 #define MAPOP_SET_OWNER_STATUS 18
 
-// The answer of an operation without a transport (the OBEX layer's status for it).
-#define OB_STATUS_NO_CONNECTION 4
-
 // Transport disconnect reasons of MAP_EVENT_TP_DISCONNECTED.
 #define MAP_DISC_UNKNOWN 0
 #define MAP_DISC_LOCAL 1
@@ -64,27 +62,6 @@ KIT_EXTERN_C_BEGIN
 #define MAP_DISC_SECURITY 5
 #define MAP_DISC_SDP_FAILED 254
 #define MAP_DISC_LINK_LOST 255
-
-// The kit's OBEX side of a client or server, and the remote device of its transport.
-typedef struct MapTransport {
-    BOOL rxPaused;
-    BOOL connected;
-    BD_ADDR remote;
-    U8 remoteType;
-} MapTransport;
-
-typedef struct MapTpConnInfo {
-    BD_ADDR remote;
-    U8 remoteType;
-} MapTpConnInfo;
-
-typedef struct MapGoepClient {
-    MapTransport obex;
-} MapGoepClient;
-
-typedef struct MapGoepServer {
-    MapTransport obex;
-} MapGoepServer;
 
 // One MAS record of the phone's SDP answer.
 typedef struct MapSdpRecord {
@@ -163,7 +140,7 @@ typedef struct MapClient {
     ListEntry notifyNode; // on the masClients list of the server it reports to
     MapCallback callback;
     void* context;
-    MapGoepClient goep;
+    GoepClientApp goep;
     U8 currentOp;
     U32 remoteFeatures; // MapSupportedFeatures of the connected instance
     U8 masInstanceId;   // the instance it is connected to
@@ -174,7 +151,7 @@ typedef struct MapClient {
 typedef struct MapServer {
     MapCallback callback;
     void* context;
-    MapGoepServer goep;
+    GoepServerApp goep;
     ListEntry masClients;
     U8 currentOp;
     U32 kitState; // the kit's own
@@ -267,7 +244,7 @@ KIT_API BtStatus MAP_ClientRegisterNotifyExEx(MapServer* server, const MapRegist
 KIT_API BtStatus MAP_ClientDeregisterNotify(MapServer* server);
 KIT_API BtStatus MAP_ClientSetNotify(MapClient* client, MapServer* server);
 
-// Each answers BT_STATUS_PENDING and reports its end later, OB_STATUS_NO_CONNECTION without a
+// Each answers BT_STATUS_PENDING and reports its end later, OB_STATUS_NO_CONNECT without a
 // transport, or BT_STATUS_IN_PROGRESS (11) while another operation is out.
 KIT_API BtStatus MAP_ClientConnect(MapClient* client, const MapTpAddr* target);
 KIT_API BtStatus MAP_ClientDisconnect(MapClient* client);
@@ -290,15 +267,6 @@ KIT_API BtStatus MAP_GetOwnerStatus(MapClient* client, const char* conversationI
 KIT_API BtStatus MAP_SetOwnerStatus(MapClient* client, const MapOwnerStatusParms* parms);
 KIT_API BtStatus MAP_GetConversationListing(MapClient* client, const MapConversationListingParms* parms);
 
-// The transport side of a MAP client or server.
-KIT_API MapTransport* MAP_GetClientTransport(MapGoepClient* client);
-KIT_API MapTransport* MAP_GetServerTransport(MapGoepServer* server);
-KIT_API BtStatus MAP_ClientGetTpConnInfo(MapGoepClient* client, MapTpConnInfo* info);
-KIT_API BOOL MAP_GetTpConnInfo(MapTransport* app, MapTpConnInfo* info);
-// Whether the transport can pause its receive flow (TRUE while it is up).
-KIT_API BOOL MAP_IsRxFlowAvailable(MapTransport* app);
-KIT_API BtStatus MAP_PauseRxFlow(MapTransport* app);
-KIT_API BtStatus MAP_ResumeRxFlow(MapTransport* app);
 // Takes the first entry off a list (the kit's own name for RemoveHeadList).
 KIT_API ListEntry* _RemoveHeadList(ListEntry* head);
 
