@@ -1,5 +1,5 @@
 // quenta-host's call commands. "call" lines drive the call service through its QJCALL_ operations;
-// "phone" lines play the phone through the stack-kit stand-in's audio gateway, when the loaded
+// "gateway" lines play the phone through the stack-kit stand-in's audio gateway, when the loaded
 // library carries the stand-in (its STACKKIT_Ag names).
 
 #include "bt-stack/host/CallCommands.h"
@@ -163,10 +163,10 @@ bool runCall(std::istringstream& words, std::ostream& out)
     return true;
 }
 
-bool runPhone(std::istringstream& words, std::ostream& out)
+bool runGateway(std::istringstream& words, std::ostream& out)
 {
     if (fn.agReceived == nullptr) {
-        out << "phone: the library has no scripted phone" << std::endl;
+        out << "gateway: the library has no scripted phone" << std::endl;
         return true;
     }
     std::string op;
@@ -174,31 +174,31 @@ bool runPhone(std::istringstream& words, std::ostream& out)
     if (op == "lines") {
         std::vector<char> text(fn.agReceived(nullptr, 0) + 1u);
         fn.agReceived(text.data(), static_cast<U32>(text.size()));
-        out << text.data() << "phone lines: end" << std::endl;
+        out << text.data() << "gateway lines: end" << std::endl;
     } else if (op == "connect") {
         std::string address;
         words >> address;
         uint8_t remote[7];
         if (!parseAddress(address, remote)) {
-            out << "phone connect: address as 11:22:33:44:55:66" << std::endl;
+            out << "gateway connect: address as 11:22:33:44:55:66" << std::endl;
             return true;
         }
         fn.agConnect(remote);
-        out << "phone connect: ok" << std::endl;
+        out << "gateway connect: ok" << std::endl;
     } else if (op == "incoming") {
         std::string number;
         unsigned type = 129;
         words >> number >> type;
         fn.agIncoming(number.c_str(), static_cast<U8>(type));
-        out << "phone incoming: ok" << std::endl;
+        out << "gateway incoming: ok" << std::endl;
     } else if (op == "hangup") {
         unsigned index = 1;
         words >> index;
         fn.agHangup(static_cast<U8>(index));
-        out << "phone hangup: ok" << std::endl;
+        out << "gateway hangup: ok" << std::endl;
     } else if (op == "audio") {
         fn.agAudio();
-        out << "phone audio: ok" << std::endl;
+        out << "gateway audio: ok" << std::endl;
     } else {
         out << callCommandsHelp() << std::endl;
     }
@@ -238,8 +238,8 @@ bool runCallCommand(const std::string& command, std::istringstream& words, std::
     if (command == "call") {
         return runCall(words, out);
     }
-    if (command == "phone") {
-        return runPhone(words, out);
+    if (command == "gateway") {
+        return runGateway(words, out);
     }
     return false;
 }
@@ -275,7 +275,7 @@ const char* callCommandsHelp()
     return "call commands: call init | create | connect <id> <address> | disconnect <id> | delete <id> | "
            "answer <id> | dial <id> <number> | hangup <id> [call id] | reject <id> | dtmf <id> <digits> [pause ms] | "
            "audio <id> [off] | request <id> <type> | list <id> | info <id> <call id>; "
-           "phone lines | connect <address> | incoming <number> [type] | hangup <index> | audio";
+           "gateway lines | connect <address> | incoming <number> [type] | hangup <index> | audio";
 }
 
 } // namespace quenta::host

@@ -1,7 +1,7 @@
 #pragma once
 
 // quenta-host's call commands: the call service's operations (call ...) and, while the library
-// runs on the stack-kit stand-in, its scripted phone (phone ...), both bound from the loaded library
+// runs on the stack-kit stand-in, its scripted phone's audio gateway (gateway ...), both bound from the loaded library
 // by name.
 
 #include <quenta/qjcallmgr.h>
@@ -15,7 +15,7 @@ namespace quenta::host {
 
 // Binds the call functions of the loaded library; false with the first missing name.
 bool bindCallCommands(void* library, std::string* missing);
-// Runs one "call" or "phone" command line (the first word already read); false for another word.
+// Runs one "call" or "gateway" command line (the first word already read); false for another word.
 bool runCallCommand(const std::string& command, std::istringstream& words, std::ostream& out);
 // Appends what a call-service event's record says to its event line.
 void describeCallEvent(uint32_t event, const void* param, std::ostream& line);

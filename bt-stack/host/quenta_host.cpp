@@ -2,7 +2,7 @@
 // (the setting QUENTA_LIBRARY names the file, default "libquenta.so"), prints each event of the
 // library as one line on standard output, sends the library's log to standard error, and reads
 // commands from standard input: init, deinit, name <text>, visibility <mode>, play <SBC file>,
-// quit, the call commands (call ..., and phone ... for the stand-in's scripted phone,
+// quit, the call commands (call ..., and gateway ... for the stand-in's scripted audio gateway,
 // CallCommands.h), the media commands (media ..., mphone ..., MediaCommands.h), and those of
 // remote_commands.h and service_commands.h. Its audio side
 // (AudioPump.h) plays the library's Bluetooth-to-hardware streams into an ALSA PCM; play sends an
@@ -186,7 +186,7 @@ int main()
             std::cout << std::endl;
         } else if (command == "quit") {
             break;
-        } else if (command == "call" || command == "phone" || command == "media" || command == "mphone") {
+        } else if (command == "call" || command == "gateway" || command == "media" || command == "mphone") {
             if (command == "media") {
                 // The media service's stream reaches the application's PCM buffers.
                 audio->start();

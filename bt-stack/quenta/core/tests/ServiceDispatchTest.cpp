@@ -372,7 +372,7 @@ TEST_F(ServiceDispatch, APhoneOpeningAProtectedServiceIsAuthorisedByTheApplicati
     QUENTA_IdsAddr_t asked{};
     std::memcpy(&asked, request.record.data(), sizeof asked);
     EXPECT_EQ(asked.id.service, QUENTA_SERVICE_CALL);
-    EXPECT_EQ(0, std::memcmp(asked.bdAddr.addr, phone.addr, 7));
+    EXPECT_EQ(0, std::memcmp(asked.addr.addr, phone.addr, 7));
     BOOL allowed = FALSE;
     EXPECT_FALSE(STACKKIT_AuthorizationAnswer(phone.addr, &allowed)) << "waiting for the application";
 
