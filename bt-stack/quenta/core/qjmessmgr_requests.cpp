@@ -139,8 +139,10 @@ bool formatLastActivity(const QJMSG_OwnerStatusParams_t& s, char out[21])
     }
     std::snprintf(out, 21, "%04u%02u%02uT%02u%02u%02u", s.year, s.month, s.day, s.hour, s.minute, s.second);
     if (s.utcOffsetHours != 0 || s.utcOffsetMinutes != 0) {
-        const int hours = s.utcOffsetHours < 0 ? -s.utcOffsetHours : s.utcOffsetHours;
-        std::snprintf(out + 15, 6, "%c%02d%02u", s.utcOffsetHours < 0 ? '-' : '+', hours, s.utcOffsetMinutes);
+        // Both are in range (checked above); the remainders tell the compiler they fit two digits.
+        const unsigned hours = static_cast<unsigned>(s.utcOffsetHours < 0 ? -s.utcOffsetHours : s.utcOffsetHours) % 100u;
+        const unsigned minutes = static_cast<unsigned>(s.utcOffsetMinutes) % 100u;
+        std::snprintf(out + 15, 6, "%c%02u%02u", s.utcOffsetHours < 0 ? '-' : '+', hours, minutes);
     }
     return true;
 }
