@@ -196,7 +196,9 @@ void completeKey(uint8_t event, uint8_t response, uint32_t fid, bool report)
         status = statusOfResponse(response);
     }
     uint16_t internal = 0;
-    if (fid == QJMEDIA_FID_PLAY || fid == QJMEDIA_FID_PAUSE) {
+    // The pending request is the key's, not its press's: the confirmation that completes the key
+    // takes it, so an internal play stays internal through its press and its release.
+    if (report && (fid == QJMEDIA_FID_PLAY || fid == QJMEDIA_FID_PAUSE)) {
         uint32_t pending = QJMEDIA_FID_NONE;
         if (!getPending(pending, internal) || pending != fid) {
             MEDIA_LOG(4, "Mismatch Int/Ext response Q: function rsp: %d intern: %d", static_cast<int>(fid),
