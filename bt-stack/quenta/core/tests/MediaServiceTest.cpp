@@ -286,12 +286,14 @@ TEST_F(MediaService, BusyClosesAreRetriedFiveTimesOneHundredMillisecondsApart)
     const U32 before = STACKKIT_CallCount("A2VdpCloseStream");
     ASSERT_EQ(QJMEDIA_ServiceDisconnect(kMedia), QJSTATUS_OK);
     ASSERT_TRUE(waitFor([&] { return STACKKIT_CallCount("A2VdpCloseStream") == before + 1; }));
-    // The clock moves in 10 ms steps; each close is stamped with the step it came in.
+    // The clock moves in 10 ms steps; each close is stamped with the step it came in, once the
+    // jobs and the worker that step made due have run.
     std::vector<uint32_t> closes{QJOSAL_Time()};
     for (int step = 0; step < 80; ++step) {
         QJCLOCK_Advance(10);
+        ASSERT_TRUE(waitFor([] { return librarySettled(); }));
         const U32 seen = before + static_cast<U32>(closes.size());
-        if (waitFor([&] { return STACKKIT_CallCount("A2VdpCloseStream") > seen; }, std::chrono::milliseconds(20))) {
+        if (STACKKIT_CallCount("A2VdpCloseStream") > seen) {
             closes.push_back(QJOSAL_Time());
         }
     }
