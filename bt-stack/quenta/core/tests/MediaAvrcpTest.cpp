@@ -300,6 +300,8 @@ TEST_F(Avrcp, ThePhonesVolumeKeysWorkOnlyWhileStreamingAndNotRightAfterItsStart)
     STACKKIT_AvrcpSendKey(kPhone, AVRCP_POP_VOLUME_UP);
     ASSERT_TRUE(waitFor([] { return lib().logHas("Ignore Volume Up"); }));
     phoneStreams();
+    // The stream's start opens the suppression window on the worker.
+    ASSERT_TRUE(waitFor([] { return librarySettled(); }));
     STACKKIT_AvrcpSendKey(kPhone, AVRCP_POP_VOLUME_DOWN);
     ASSERT_TRUE(waitFor([] { return lib().logHas("Ignore Volume Down"); })) << "suppressed after the start";
     ASSERT_TRUE(advanceUntil([] { return false; }, 100, 1100) == false);
