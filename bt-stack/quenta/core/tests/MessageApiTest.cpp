@@ -81,9 +81,10 @@ TEST_F(MessageApi, AnIdOfAnotherServiceTypeIsRefused)
             EXPECT_EQ(c.call(QUENTA_ServiceId{id, other}), QJSTATUS_ERROR) << c.name << " " << other;
         }
     }
+    // The log reaches the application on the library's log thread.
+    EXPECT_TRUE(waitFor([] { return lib().logHas("msgInstance = 0, filter = 0x0005 )"); }));
     EXPECT_TRUE(lib().logHas("Service not allowed"));
     EXPECT_TRUE(lib().logHas(">> QUENTA_MessageSetNotificationFilter( id = { id = 0, service = "));
-    EXPECT_TRUE(lib().logHas("msgInstance = 0, filter = 0x0005 )"));
     EXPECT_TRUE(lib().logHas(">> QUENTA_MessageSetFolder( id = { id = 0, service = "));
     EXPECT_TRUE(lib().logHas("pFolder = \"inbox\", goUp = FALSE )"));
     EXPECT_FALSE(lib().logHas("BEGIN:BMSG"));
