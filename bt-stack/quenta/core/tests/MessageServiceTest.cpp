@@ -507,6 +507,42 @@ TEST_F(MessageService, ReceiveFlowPausesAtTheEleventhUnreleasedChunk)
     EXPECT_EQ(STACKKIT_MapPauseCount(), 1u) << "the rest, released at once, never fills the window";
 }
 
+TEST_F(MessageService, AnAbortedTransferEndsWithItsObjectAndAResult)
+{
+    const std::string message(40, 'm');
+    addInstance(kPhone, 0, 0x06, 0x7F);
+    STACKKIT_MapSetObject(kPhone, 0, 'M', "1A", reinterpret_cast<const U8*>(message.data()),
+                          static_cast<U32>(message.size()));
+    STACKKIT_MapSetChunkSize(2);
+    const uint8_t id = create();
+    connect(id);
+    EXPECT_EQ(QJMSG_Abort(sid(id), 0), QJSTATUS_NO_ACTION) << "nothing to abort";
+    lib().forget();
+    lib().hold(true);
+    const uint64_t handle[2] = {0x1A, 0};
+    ASSERT_EQ(QJMSG_Get(sid(id), 0, handle, 0), QJSTATUS_OK);
+    // The paused receive flow keeps the transfer running.
+    ASSERT_TRUE(advanceUntil([] { return lib().heldCount() == 11; }));
+    ASSERT_EQ(QJMSG_Abort(sid(id), 0), QJSTATUS_OK);
+    ASSERT_TRUE(resultArrives(QJMSG_FID_GET));
+    EXPECT_EQ(lib().results(QJMSG_FID_GET)[0].status, QJSTATUS_ERROR);
+    const std::vector<MsgEvent> records = lib().data(id);
+    ASSERT_FALSE(records.empty());
+    EXPECT_EQ(records.back().kind, QJMSG_DATA_MESSAGE_END);
+    EXPECT_EQ(records.back().fid, QJMSG_FID_GET);
+    EXPECT_LT(concatenated(records, QJMSG_DATA_MESSAGE).size(), message.size());
+    const std::vector<std::string> r = phoneRequests(kPhone);
+    EXPECT_EQ(r.back(), "Abort");
+    while (lib().releaseOne() == QJSTATUS_OK) {
+    }
+    lib().hold(false);
+    EXPECT_EQ(QJMSG_Abort(sid(id), 0), QJSTATUS_NO_ACTION);
+    // The instance goes on with the next request.
+    ASSERT_EQ(QJMSG_Get(sid(id), 0, handle, 0), QJSTATUS_OK);
+    ASSERT_TRUE(resultArrives(QJMSG_FID_GET, 2));
+    EXPECT_EQ(lib().results(QJMSG_FID_GET)[1].status, QJSTATUS_OK);
+}
+
 TEST_F(MessageService, AStalledRequestTimesOutOnTheLibrarysClock)
 {
     addInstance(kPhone, 0, 0x06, 0x7F);
