@@ -11,6 +11,7 @@
 #include <stackkit/kit_control.h>
 #include <stackkit/map_control.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <deque>
@@ -32,6 +33,9 @@ constexpr U16 kMinPacket = 255;
 constexpr U16 kFirstPsm = 0x1005;
 constexpr U8 kFirstChannel = 2;
 constexpr U32 kFirstHandle = 0x20000000;
+// What a response carries besides its body chunk: code, length, the body's header and, in the
+// first, the application parameters.
+constexpr size_t kResponseOverhead = 128;
 
 // Ends of sessions whose phone was forgotten: the kit's end hears the close, the phone's does not.
 obex::ServerEnd forgottenServer{[](obex::Session&, const Packet&) {}, [](obex::Session&) {}, nullptr};
@@ -44,6 +48,7 @@ struct Phone;
 // parts come in.
 struct Conn {
     bool connected = false;
+    U16 clientMaxPacket = kMinPacket; // what the kit's CONNECT allows the phone's responses
     std::vector<std::string> path;
     std::string sending;
     size_t sent = 0;
@@ -290,7 +295,9 @@ bool scripted(Instance& inst, obex::Session& session, U8 op)
 void sendPart(obex::Session& session, Conn& conn)
 {
     Packet response;
-    const size_t part = std::min<size_t>(phones.chunkSize, conn.sending.size() - conn.sent);
+    // A chunk leaves room for the response's own fields and headers in the kit's packet size.
+    const size_t room = conn.clientMaxPacket > kResponseOverhead ? conn.clientMaxPacket - kResponseOverhead : 1;
+    const size_t part = std::min({static_cast<size_t>(phones.chunkSize), room, conn.sending.size() - conn.sent});
     const bool last = conn.sent + part >= conn.sending.size();
     response.code = static_cast<U8>((last ? OBRC_SUCCESS : OBRC_CONTINUE) | obex::kFinal);
     if (!conn.params.empty()) {
@@ -598,6 +605,7 @@ void connect(Instance& inst, obex::Session& session, Conn& conn, const Packet& r
         return;
     }
     conn.connected = true;
+    conn.clientMaxPacket = std::max(kMinPacket, request.maxPacket);
     conn.path.clear();
     Packet response;
     response.code = OBRC_SUCCESS | obex::kFinal;
