@@ -1,573 +1,774 @@
-// The kit's MAP client and notification server with the scripted phone behind them. A host call
-// checks its arguments and the client's state under the MAP lock and queues what the phone does on
-// the client's step list; each stack pass runs one step of a client, outside the lock, so that the
-// host's callback may call the kit again. A client's transport to a MAS instance, and the phone's
-// MNS connection to a notification server, are sessions of the OBEX base: a paused receive flow
-// of the client's session holds its steps back until the host resumes it. The sessions belong to
-// the stack passes: a host call, which may hold its own locks, leaves its session work to a pass.
+// The kit's MAP client and notification servers over the OBEX base. MAP_ClientConnect reads the
+// phone's MAS records from its SDP server and lets the host choose one; the client then opens its
+// transport to that instance's GOEP L2CAP PSM (or RFCOMM channel) and sends CONNECT with the MAS
+// target. Every operation is the OBEX request MAP 1.4 describes (SETPATH, GET of a listing, a
+// message, the instance information or the owner status, PUT of a message, a message status, an
+// update, a registration, a filter or an owner status), with its application parameters; each
+// response becomes the client events in the order a host relies on: parameters, data, then
+// continue or the end. The phone's MNS client reaches a notification server as an OBEX session
+// too: CONNECT with the MNS target, event reports as PUTs, DISCONNECT.
+//
+// A host calls the MAP_ operations with locks of its own held, which its callbacks take in stack
+// passes: so the host calls take only the MAP lock, never the stack lock, and leave their session
+// work to a pass. The callbacks are made outside the MAP lock.
 
 #include "kit_record.h"
-#include "obex_session.h"
+#include "map_wire.h"
 
 #include <stackkit/kit_control.h>
 #include <stackkit/map_control.h>
 
-#include <cstdio>
 #include <cstring>
-#include <deque>
-#include <functional>
 #include <map>
+#include <memory>
 #include <mutex>
-#include <set>
 #include <string>
 #include <vector>
 
-namespace stackkit::mapkit
-{
-namespace
-{
+namespace stackkit::mapkit {
+namespace {
 
-constexpr U8 kObexNotFound = 0x44;
-constexpr U8 kObexBadRequest = 0x40;
-constexpr U32 kNoScript = 0xFFFF;
-// The service numbers the phone's MAS instances (each of its own, as its own RFCOMM channel would
-// be) and the head unit's notification servers listen under.
-constexpr U16 kMnsService = 0x1133;
-U16 masService(U8 masInstanceId)
-{
-    return static_cast<U16>(0xC000 | masInstanceId);
-}
+using obex::Packet;
 
-BD_ADDR deviceOf(const U8* addr)
-{
-    BD_ADDR device{};
-    std::memcpy(device.addr, addr, 6);
-    return device;
-}
+constexpr U16 kClientMaxPacket = 0x2000;
+constexpr U16 kMinPacket = 255;
+// What the kit's client equipment supports, sent in CONNECT to an instance whose record lists its
+// own features.
+constexpr U32 kLocalFeatures = 0x007FFFFF;
+// A transfer the host aborted ends as aborted with this code once the phone answered the ABORT.
+constexpr U8 kLocalAbort = OBRC_INTERNAL_SERVER_ERR;
+constexpr U8 kLinkLostHciError = 0x08;
 
-struct Instance {
-    MapSdpRecord record{};
-    std::map<std::string, std::string> objects;
-    std::string info;
-    U8 newMessage = 0;
-    U16 listingSize = 0;
-    std::string mseTime;
-    bool hasMseTime = false;
-    std::string databaseId;
-    bool hasDatabaseId = false;
-    U8 availability = 0;
-    std::string presenceText;
-    std::string lastActivity;
-    bool hasLastActivity = false;
-    U8 chatState = 0;
-    U32 refuseConnect = kNoScript;
-    U32 abortOp = kNoScript;
-    U8 abortCode = 0;
-    U32 stallOp = kNoScript;
-};
-
-struct Phone {
-    U8 addr[6]{};
-    std::vector<Instance> instances;
-    std::vector<std::string> requests;
-    std::string pushed;
-    std::set<MapClient*> registered;
-    MapServer* mns = nullptr;
-    bool misroute = false;
-    U32 nextHandle = 1;
-};
-
-// A registered client and what the kit knows of its connection.
-struct ClientSim {
-    Phone* phone = nullptr;
-    U8 masInstanceId = 0xFF;
-    bool up = false;
-    std::vector<std::string> path;
-    std::deque<std::function<void()>> steps;
-    bool scheduled = false;
-    std::string pushBuffer;
-    U32 pushLength = 0;
-    U32 generation = 0;
-    obex::Session* session = nullptr; // the transport to the instance, while it is the client's
+struct Client {
+    MapClient* record = nullptr;
     obex::ClientEnd end;
-};
-
-// A notification server's side of the phone's MNS connection.
-struct ServerLink {
-    bool connected = false;
     obex::Session* session = nullptr;
-    obex::ServerEnd end;      // the server's end: reports come as the phone's steps
-    obex::ClientEnd phoneEnd; // the phone's MNS client
+    BD_ADDR remote{};
+    U32 attempt = 0;     // the connection attempt under way (SDP answer, transport)
+    bool connecting = false;
+    bool obexConnected = false;
+    U32 connectionId = 0;
+    U16 peerMaxPacket = kMinPacket;
+    bool sendFeatures = false;
+    bool aborting = false;
+    bool awaitingContinue = false;
+    // The headers of the push's first PUT, until its body is known.
+    Packet pushFirst;
+    bool hasPushFirst = false;
+    U32 pushLeft = 0;
+    std::string info;
 };
 
-struct Kit {
-    std::map<MapClient*, ClientSim> clients;
-    std::set<MapServer*> servers;
-    std::map<MapServer*, ServerLink> links;
-    std::deque<Phone> phones; // the phones stay where they are while more are added
-    U16 chunkSize = 256;
-    U32 pausesBefore = 0; // the pause calls before the last reset
-    std::deque<std::function<void()>> serverSteps;
+struct Server {
+    MapServer* record = nullptr;
+    obex::ServerEnd end;
+    obex::Session* session = nullptr;
+    bool reporting = false;
 };
-
-// The phone's MAS instances answer on the transport as the kit's steps, not with packets.
-obex::ServerEnd masServer{[](obex::Session&, const obex::Packet&) {}, [](obex::Session&) {}};
 
 std::recursive_mutex kitMutex;
-Kit kit;
-
 using Lock = std::lock_guard<std::recursive_mutex>;
+std::map<MapClient*, std::unique_ptr<Client>> clients;
+std::map<MapServer*, std::unique_ptr<Server>> servers;
+U32 pausesBefore = 0; // the host's pause calls before the phones' last reset
 
-// Closes a session in a later pass, unless it is gone by then.
-void closeLater(obex::Session* session, U8 reason, U8 hciError)
+Client* clientOf(MapClient* record)
 {
-    obex::later([session, reason, hciError] {
-        if (obex::isOpen(session)) {
-            session->close(reason, hciError);
-        }
-    });
+    auto found = clients.find(record);
+    return found != clients.end() ? found->second.get() : nullptr;
 }
 
-Phone* phoneOf(const U8* addr)
+Server* serverOf(MapServer* record)
 {
-    for (Phone& p : kit.phones) {
-        if (std::memcmp(p.addr, addr, 6) == 0) {
-            return &p;
-        }
-    }
-    return nullptr;
+    auto found = servers.find(record);
+    return found != servers.end() ? found->second.get() : nullptr;
 }
 
-Phone& phoneAt(const U8* addr)
+void report(MapClient* record, MapCallbackParms& parms)
 {
-    if (Phone* p = phoneOf(addr)) {
-        return *p;
-    }
-    kit.phones.emplace_back();
-    std::memcpy(kit.phones.back().addr, addr, 6);
-    return kit.phones.back();
-}
-
-Instance* instanceOf(Phone* phone, U8 id)
-{
-    if (phone == nullptr) {
-        return nullptr;
-    }
-    for (Instance& i : phone->instances) {
-        if (i.record.masInstanceId == id) {
-            return &i;
-        }
-    }
-    return nullptr;
-}
-
-ClientSim* simOf(MapClient* client)
-{
-    auto it = kit.clients.find(client);
-    return it == kit.clients.end() ? nullptr : &it->second;
-}
-
-void report(MapClient* client, MapCallbackParms& parms)
-{
-    parms.client = client;
-    if (client->callback != nullptr) {
-        client->callback(&parms);
+    parms.client = record;
+    if (record->callback != nullptr) {
+        record->callback(&parms);
     }
 }
 
-void reportServer(MapServer* server, MapCallbackParms& parms)
-{
-    parms.server = server;
-    if (server->callback != nullptr) {
-        server->callback(&parms);
-    }
-}
-
-void runClient(void* context);
-
-// Read in a stack pass, which holds the sessions' lock.
-bool paused(const ClientSim& sim)
-{
-    return sim.session != nullptr && obex::isOpen(sim.session) && sim.session->rxPaused;
-}
-
-// Posts a pass for the client's next step unless one is posted or its flow is paused.
-void schedule(MapClient* client, ClientSim& sim)
-{
-    if (sim.scheduled || sim.steps.empty()) {
-        return;
-    }
-    sim.scheduled = true;
-    STACKKIT_PostWork(runClient, client);
-}
-
-void runClient(void* context)
-{
-    auto* client = static_cast<MapClient*>(context);
-    std::function<void()> step;
-    {
-        Lock lock(kitMutex);
-        ClientSim* sim = simOf(client);
-        if (sim == nullptr) {
-            return;
-        }
-        sim->scheduled = false;
-        if (sim->steps.empty() || paused(*sim)) {
-            return;
-        }
-        step = std::move(sim->steps.front());
-        sim->steps.pop_front();
-    }
-    step();
-    Lock lock(kitMutex);
-    if (ClientSim* sim = simOf(client)) {
-        schedule(client, *sim);
-    }
-}
-
-void runServer(void*)
-{
-    std::function<void()> step;
-    {
-        Lock lock(kitMutex);
-        if (kit.serverSteps.empty()) {
-            return;
-        }
-        step = std::move(kit.serverSteps.front());
-        kit.serverSteps.pop_front();
-    }
-    step();
-}
-
-void laterServer(std::function<void()> step)
-{
-    kit.serverSteps.push_back(std::move(step));
-    STACKKIT_PostWork(runServer, nullptr);
-}
-
-// Queues a step that runs only while the client's connection is the one it was queued on.
-void laterStep(MapClient* client, ClientSim& sim, std::function<void()> step)
-{
-    const U32 generation = sim.generation;
-    sim.steps.push_back([client, generation, step = std::move(step)] {
-        {
-            Lock lock(kitMutex);
-            ClientSim* s = simOf(client);
-            if (s == nullptr || s->generation != generation) {
-                return;
-            }
-        }
-        step();
-    });
-    schedule(client, sim);
-}
-
-void event(MapClient* client, U8 code, U8 oper)
+void report(MapClient* record, U8 event, U8 oper, U8 abortReason = 0)
 {
     MapCallbackParms parms{};
-    parms.event = code;
+    parms.event = event;
     parms.oper = oper;
-    report(client, parms);
+    parms.abortReason = abortReason;
+    report(record, parms);
 }
 
-// The end of the client's current operation: completion or abort with an OBEX response code.
-void finish(MapClient* client, ClientSim& sim, U8 op, bool ok, U8 code)
+void reportServer(MapServer* record, U8 event, U8 oper)
 {
-    laterStep(client, sim, [client, op, ok, code] {
+    MapCallbackParms parms{};
+    parms.event = event;
+    parms.oper = oper;
+    parms.server = record;
+    if (record->callback != nullptr) {
+        record->callback(&parms);
+    }
+}
+
+// The end of the client's current operation: it is no longer current when the host hears of it.
+void finish(MapClient* record, bool ok, U8 code)
+{
+    U8 op = MAPOP_NONE;
+    {
+        Lock lock(kitMutex);
+        op = record->currentOp;
+        record->currentOp = MAPOP_NONE;
+        if (Client* c = clientOf(record)) {
+            c->awaitingContinue = false;
+            c->aborting = false;
+            c->info.clear();
+        }
+    }
+    report(record, ok ? MAP_EVENT_COMPLETE : MAP_EVENT_ABORTED, op, ok ? 0 : code);
+}
+
+// Sends a request on the client's session in a later pass (the host's call holds no stack lock).
+void post(MapClient* record, Packet packet)
+{
+    obex::later([record, packet = std::move(packet)] {
+        obex::Session* session = nullptr;
         {
             Lock lock(kitMutex);
-            client->currentOp = MAPOP_NONE;
+            if (Client* c = clientOf(record)) {
+                session = c->session;
+            }
         }
-        MapCallbackParms parms{};
-        parms.event = ok ? MAP_EVENT_COMPLETE : MAP_EVENT_ABORTED;
-        parms.oper = op;
-        parms.abortReason = code;
-        report(client, parms);
+        if (session != nullptr && obex::isOpen(session)) {
+            session->request(packet);
+        }
     });
 }
 
-void sendObject(MapClient* client, ClientSim& sim, U8 op, const std::string& data)
+std::vector<U8> textBytes(const char* text)
 {
-    for (size_t at = 0; at < data.size(); at += kit.chunkSize) {
-        std::string chunk = data.substr(at, kit.chunkSize);
-        laterStep(client, sim, [client, op, chunk] {
-            MapCallbackParms parms{};
-            parms.event = MAP_EVENT_DATA_IND;
-            parms.oper = op;
-            parms.data.data = reinterpret_cast<const U8*>(chunk.data());
-            parms.data.len = static_cast<U16>(chunk.size());
-            report(client, parms);
+    return std::vector<U8>(text, text + std::strlen(text) + 1);
+}
+
+// A name in the kit's string form (OBEX Unicode, terminated) with its terminator; empty for none.
+std::vector<U8> unicodeOf(const U8* name)
+{
+    std::vector<U8> out;
+    for (size_t i = 0; name != nullptr; i += 2) {
+        out.push_back(name[i]);
+        out.push_back(name[i + 1]);
+        if (name[i] == 0 && name[i + 1] == 0) {
+            break;
+        }
+    }
+    return out;
+}
+
+Packet requestOf(U8 code, U32 connectionId)
+{
+    Packet p;
+    p.code = code;
+    p.add32(obex::kHdrConnectionId, connectionId);
+    return p;
+}
+
+void paramText(std::vector<U8>& params, U8 tag, const char* text)
+{
+    if (text != nullptr && text[0] != '\0') {
+        mapwire::putText(params, tag, text);
+    }
+}
+
+// The response parameters a host reads (texts point into `params`).
+void paramsReceived(MapClient* record, U8 op, const std::vector<U8>& params)
+{
+    MapResponseParms resp{};
+    std::string mse;
+    std::string db;
+    std::string folderVersion;
+    std::string conversationVersion;
+    std::string presence;
+    std::string activity;
+    mapwire::findU8(params, mapwire::kNewMessage, resp.newMessage);
+    mapwire::findU16(params, mapwire::kListingSize, resp.listingSize);
+    const struct {
+        U8 tag;
+        std::string* text;
+    } texts[] = {{mapwire::kMseTime, &mse},
+                 {mapwire::kDatabaseIdentifier, &db},
+                 {mapwire::kFolderVersionCounter, &folderVersion},
+                 {mapwire::kConversationListingVersionCounter, &conversationVersion},
+                 {mapwire::kPresenceText, &presence},
+                 {mapwire::kLastActivity, &activity}};
+    for (const auto& t : texts) {
+        mapwire::findText(params, t.tag, *t.text);
+    }
+    auto set = [](const std::string& text, const char*& out, U16& length) {
+        if (!text.empty()) {
+            out = text.data();
+            length = static_cast<U16>(text.size());
+        }
+    };
+    set(mse, resp.mseTime, resp.mseTimeLen);
+    set(presence, resp.presenceText, resp.presenceTextLen);
+    set(activity, resp.lastActivity, resp.lastActivityLen);
+    auto setBytes = [](const std::string& text, const U8*& out, U16& length) {
+        if (!text.empty()) {
+            out = reinterpret_cast<const U8*>(text.data());
+            length = static_cast<U16>(text.size());
+        }
+    };
+    setBytes(db, resp.databaseId, resp.databaseIdLen);
+    setBytes(folderVersion, resp.folderVersionCounter, resp.folderVersionCounterLen);
+    setBytes(conversationVersion, resp.conversationVersionCounter, resp.conversationVersionCounterLen);
+    mapwire::findU8(params, mapwire::kPresenceAvailability, resp.presenceAvailability);
+    mapwire::findU8(params, mapwire::kChatState, resp.chatState);
+    MapCallbackParms parms{};
+    parms.event = MAP_EVENT_PARAMS_RX;
+    parms.oper = op;
+    parms.resp = &resp;
+    report(record, parms);
+}
+
+// Asks the host for the next piece of the pushed message and sends it; the last piece goes in the
+// final PUT.
+void sendPushPart(MapClient* record)
+{
+    Packet packet;
+    U32 room = 0;
+    obex::Session* session = nullptr;
+    {
+        Lock lock(kitMutex);
+        Client* c = clientOf(record);
+        if (c == nullptr || c->session == nullptr || record->currentOp != MAPOP_PUSH_MESSAGE || c->aborting) {
+            return;
+        }
+        session = c->session;
+        if (c->hasPushFirst) {
+            packet = c->pushFirst;
+            c->hasPushFirst = false;
+        } else {
+            packet = requestOf(obex::kOpPut, c->connectionId);
+        }
+        const size_t used = obex::encode(packet, obex::kOpPut).size() + 3;
+        room = c->peerMaxPacket > used ? static_cast<U32>(c->peerMaxPacket - used) : 1;
+        room = std::min(room, c->pushLeft);
+    }
+    std::vector<U8> piece(room);
+    MapCallbackParms parms{};
+    parms.event = MAP_EVENT_PUSH_DATA_REQ;
+    parms.oper = MAPOP_PUSH_MESSAGE;
+    parms.push.buffer = piece.data();
+    parms.push.len = static_cast<U16>(room);
+    report(record, parms);
+    piece.resize(std::min<U32>(parms.push.len, room));
+    bool last = false;
+    {
+        Lock lock(kitMutex);
+        Client* c = clientOf(record);
+        if (c == nullptr || c->session != session) {
+            return;
+        }
+        // A host that has nothing more ends the message where it stands.
+        c->pushLeft = piece.empty() ? 0 : c->pushLeft - static_cast<U32>(piece.size());
+        last = c->pushLeft == 0;
+    }
+    packet.code = static_cast<U8>(obex::kOpPut | (last ? obex::kFinal : 0));
+    packet.add(last ? obex::kHdrEndOfBody : obex::kHdrBody, piece);
+    if (obex::isOpen(session)) {
+        session->request(packet);
+    }
+}
+
+void getAnswered(MapClient* record, const Packet& response, U8 code)
+{
+    const U8 op = MAP_ClientCurrentOperation(record);
+    if (code != OBRC_CONTINUE && code != OBRC_SUCCESS) {
+        finish(record, false, code);
+        return;
+    }
+    if (const obex::Header* params = response.find(obex::kHdrAppParams)) {
+        paramsReceived(record, op, params->data);
+    }
+    for (const obex::Header& h : response.headers) {
+        if ((h.id != obex::kHdrBody && h.id != obex::kHdrEndOfBody) || h.data.empty()) {
+            continue;
+        }
+        if (op == MAPOP_GET_MAS_INSTANCE_INFO) {
+            Lock lock(kitMutex);
+            if (Client* c = clientOf(record)) {
+                c->info.append(h.data.begin(), h.data.end());
+            }
+            continue;
+        }
+        MapCallbackParms parms{};
+        parms.event = MAP_EVENT_DATA_IND;
+        parms.oper = op;
+        parms.data.data = h.data.data();
+        parms.data.len = static_cast<U16>(h.data.size());
+        report(record, parms);
+        Lock lock(kitMutex);
+        const Client* c = clientOf(record);
+        if (record->currentOp != op || c == nullptr || c->aborting) {
+            return; // the host aborted the transfer meanwhile
+        }
+    }
+    if (code == OBRC_CONTINUE) {
+        {
+            Lock lock(kitMutex);
+            if (Client* c = clientOf(record)) {
+                c->awaitingContinue = true;
+            }
+        }
+        report(record, MAP_EVENT_CONTINUE, op);
+        return;
+    }
+    if (op == MAPOP_GET_MAS_INSTANCE_INFO) {
+        std::string info;
+        {
+            Lock lock(kitMutex);
+            if (Client* c = clientOf(record)) {
+                info = c->info.substr(0, 199);
+            }
+        }
+        MapCallbackParms parms{};
+        parms.event = MAP_EVENT_INSTANCE_INFO;
+        parms.oper = op;
+        parms.info = info.c_str();
+        report(record, parms);
+    }
+    finish(record, true, 0);
+}
+
+void putAnswered(MapClient* record, const Packet& response, U8 code)
+{
+    const U8 op = MAP_ClientCurrentOperation(record);
+    if (op == MAPOP_PUSH_MESSAGE && code == OBRC_CONTINUE) {
+        sendPushPart(record);
+        return;
+    }
+    if (code != OBRC_SUCCESS) {
+        finish(record, false, code);
+        return;
+    }
+    const obex::Header* name = response.find(obex::kHdrName);
+    if (op == MAPOP_PUSH_MESSAGE && name != nullptr) {
+        // The handle text without its terminator.
+        size_t length = name->data.size() & ~static_cast<size_t>(1);
+        while (length >= 2 && name->data[length - 2] == 0 && name->data[length - 1] == 0) {
+            length -= 2;
+        }
+        MapCallbackParms parms{};
+        parms.event = MAP_EVENT_MSG_HANDLE;
+        parms.oper = op;
+        parms.handle = name->data.data();
+        parms.handleLen = static_cast<U16>(length);
+        report(record, parms);
+    }
+    finish(record, true, 0);
+}
+
+void responded(MapClient* record, obex::Session& session, U8 request, const Packet& response)
+{
+    const U8 code = static_cast<U8>(response.code & 0x7F);
+    bool aborting = false;
+    {
+        Lock lock(kitMutex);
+        Client* c = clientOf(record);
+        if (c == nullptr || c->session != &session) {
+            return;
+        }
+        aborting = c->aborting;
+        if (request == obex::kOpConnect && code == OBRC_SUCCESS) {
+            const obex::Header* id = response.find(obex::kHdrConnectionId);
+            c->connectionId = id != nullptr ? id->value : 0;
+            c->peerMaxPacket = std::max(kMinPacket, response.maxPacket);
+            c->obexConnected = true;
+        }
+        if (request == obex::kOpDisconnect) {
+            c->obexConnected = false;
+        }
+    }
+    if (request == obex::kOpAbort) {
+        finish(record, false, kLocalAbort);
+        return;
+    }
+    if (aborting) {
+        return; // the answer to the request the abort ends
+    }
+    switch (request) {
+    case obex::kOpConnect:
+    case obex::kOpSetPath:
+        finish(record, code == OBRC_SUCCESS, code);
+        break;
+    case obex::kOpDisconnect:
+        finish(record, true, 0);
+        if (obex::isOpen(&session)) {
+            session.close(MAP_DISC_LOCAL, 0);
+        }
+        break;
+    case obex::kOpGet:
+        getAnswered(record, response, code);
+        break;
+    case obex::kOpPut:
+        putAnswered(record, response, code);
+        break;
+    default:
+        break;
+    }
+}
+
+void transportUp(MapClient* record, obex::Session& session)
+{
+    Packet connect;
+    {
+        Lock lock(kitMutex);
+        Client* c = clientOf(record);
+        if (c == nullptr || c->session != &session) {
+            return;
+        }
+        c->connecting = false;
+        connect.code = obex::kOpConnect;
+        connect.maxPacket = kClientMaxPacket;
+        connect.add(obex::kHdrTarget, std::vector<U8>(mapwire::kMasTarget.begin(), mapwire::kMasTarget.end()));
+        if (c->sendFeatures) {
+            std::vector<U8> params;
+            mapwire::putU32(params, mapwire::kMapSupportedFeatures, kLocalFeatures);
+            connect.add(obex::kHdrAppParams, params);
+        }
+    }
+    report(record, MAP_EVENT_TP_CONNECTED, MAPOP_CONNECT);
+    if (obex::isOpen(&session)) {
+        session.request(connect);
+    }
+}
+
+void transportDown(MapClient* record, obex::Session& session, U8 reason)
+{
+    {
+        Lock lock(kitMutex);
+        Client* c = clientOf(record);
+        if (c == nullptr || c->session != &session) {
+            return;
+        }
+        c->session = nullptr;
+        c->connecting = false;
+        c->obexConnected = false;
+        c->aborting = false;
+        c->awaitingContinue = false;
+        c->hasPushFirst = false;
+        c->info.clear();
+        record->currentOp = MAPOP_NONE;
+        record->goep.obc.handle.session = nullptr;
+    }
+    MapCallbackParms parms{};
+    parms.event = MAP_EVENT_TP_DISCONNECTED;
+    parms.discReason = reason;
+    parms.errCode = reason == MAP_DISC_LINK_LOST ? kLinkLostHciError : 0;
+    report(record, parms);
+}
+
+void bindEnd(Client& c)
+{
+    MapClient* record = c.record;
+    c.end.onTransportUp = [record](obex::Session& s) { transportUp(record, s); };
+    c.end.onTransportDown = [record](obex::Session& s, U8 reason) { transportDown(record, s, reason); };
+    c.end.onResponse = [record](obex::Session& s, U8 request, const Packet& response) {
+        responded(record, s, request, response);
+    };
+}
+
+// The connection attempt's SDP step: the phone's MAS records, the host's choice, the transport.
+void sdpAnswered(MapClient* record, U32 attempt)
+{
+    BD_ADDR remote{};
+    {
+        Lock lock(kitMutex);
+        Client* c = clientOf(record);
+        if (c == nullptr || c->attempt != attempt || !c->connecting) {
+            return;
+        }
+        remote = c->remote;
+    }
+    std::vector<mapwire::MasRecord> found;
+    if (!mapwire::queryMasRecords(remote.addr, found)) {
+        found.clear();
+    }
+    std::vector<MapSdpRecord> records;
+    for (const mapwire::MasRecord& r : found) {
+        records.push_back(r.record);
+    }
+    MapCallbackParms parms{};
+    parms.event = MAP_EVENT_SDP_RESULT;
+    parms.oper = MAPOP_CONNECT;
+    parms.sdp.count = static_cast<U8>(std::min<size_t>(records.size(), 255));
+    parms.sdp.records = records.empty() ? nullptr : records.data();
+    report(record, parms);
+    Lock lock(kitMutex);
+    Client* c = clientOf(record);
+    if (c == nullptr || c->attempt != attempt || !c->connecting) {
+        return;
+    }
+    const MapSdpRecord* chosen = parms.sdp.selected;
+    if (chosen == nullptr || records.empty() || chosen < records.data() || chosen >= records.data() + records.size()) {
+        c->connecting = false;
+        record->currentOp = MAPOP_NONE;
+        obex::later([record] {
+            MapCallbackParms down{};
+            down.event = MAP_EVENT_TP_DISCONNECTED;
+            down.discReason = MAP_DISC_SDP_FAILED;
+            report(record, down);
         });
+        return;
     }
+    const mapwire::MasRecord& r = found[static_cast<size_t>(chosen - records.data())];
+    record->masInstanceId = r.record.masInstanceId;
+    record->remoteFeatures = r.record.supportedFeatures;
+    c->sendFeatures = r.hasFeatures;
+    c->session = obex::open(remote, r.service, &c->end);
+    record->goep.obc.handle.session = c->session;
 }
 
-void listingParams(MapClient* client, ClientSim& sim, U8 op, const Instance& inst)
-{
-    laterStep(client, sim,
-              [client, op, newMessage = inst.newMessage, size = inst.listingSize, mse = inst.mseTime,
-               hasMse = inst.hasMseTime, db = inst.databaseId, hasDb = inst.hasDatabaseId] {
-                  MapResponseParms resp{};
-                  resp.newMessage = newMessage;
-                  resp.listingSize = size;
-                  if (hasMse) {
-                      resp.mseTime = mse.data();
-                      resp.mseTimeLen = static_cast<U16>(mse.size());
-                  }
-                  if (hasDb) {
-                      resp.databaseId = reinterpret_cast<const U8*>(db.data());
-                      resp.databaseIdLen = static_cast<U16>(db.size());
-                  }
-                  MapCallbackParms parms{};
-                  parms.event = MAP_EVENT_PARAMS_RX;
-                  parms.oper = op;
-                  parms.resp = &resp;
-                  report(client, parms);
-              });
-}
-
-std::string textOf(const U8* goep)
-{
-    std::string out;
-    for (size_t i = 0; goep != nullptr && (goep[2 * i] != 0 || goep[2 * i + 1] != 0) && i < 512; ++i) {
-        out += static_cast<char>(goep[2 * i + 1]);
-    }
-    return out;
-}
-
-std::string joined(const std::vector<std::string>& path)
-{
-    std::string out;
-    for (const std::string& p : path) {
-        out += (out.empty() ? "" : "/") + p;
-    }
-    return out;
-}
-
-bool folderExists(const std::vector<std::string>& path)
-{
-    static const std::set<std::string> known = {
-        "telecom",          "telecom/msg",         "telecom/msg/inbox", "telecom/msg/outbox",
-        "telecom/msg/sent", "telecom/msg/deleted", "telecom/msg/draft"};
-    return path.empty() || known.count(joined(path)) != 0;
-}
-
-// The checks every operation shares; on success the operation is the client's current one, and
-// `inst` the instance it talks to (null for an operation the phone's script stalls or aborts: the
-// script then has queued what happens).
-BtStatus begin(MapClient* client, const char* name, U8 op, ClientSim*& sim, Instance*& inst)
+// The shared checks of an operation: an OBEX connection and no other operation out. On success
+// the operation is the client's current one.
+BtStatus begin(MapClient* record, const char* name, U8 op, Client*& c)
 {
     recordCall(name);
-    sim = simOf(client);
-    if (sim == nullptr) {
+    c = clientOf(record);
+    if (c == nullptr) {
         return BT_STATUS_INVALID_PARM;
     }
-    if (!sim->up) {
+    if (c->session == nullptr || !c->obexConnected) {
         return OB_STATUS_NO_CONNECT;
     }
-    if (client->currentOp != MAPOP_NONE) {
+    if (record->currentOp != MAPOP_NONE) {
         return BT_STATUS_IN_PROGRESS;
     }
-    client->currentOp = op;
-    inst = instanceOf(sim->phone, sim->masInstanceId);
-    if (inst != nullptr && inst->stallOp == op) {
-        inst->stallOp = kNoScript;
-        inst = nullptr;
-    } else if (inst != nullptr && inst->abortOp == op) {
-        inst->abortOp = kNoScript;
-        finish(client, *sim, op, false, inst->abortCode);
-        inst = nullptr;
-    }
+    record->currentOp = op;
     return BT_STATUS_PENDING;
 }
 
-// An operation of the host: the shared checks, then, under the MAP lock, what the phone does.
-template <typename Answer>
-BtStatus operation(MapClient* client, const char* name, U8 op, bool argumentsValid, Answer answer)
+// An operation as one request: `build` fills the packet for the client.
+template <typename Build>
+BtStatus operation(MapClient* record, const char* name, U8 op, bool argumentsValid, Build build)
 {
     Lock lock(kitMutex);
     if (!argumentsValid) {
         recordCall(name);
         return BT_STATUS_INVALID_PARM;
     }
-    ClientSim* sim = nullptr;
-    Instance* inst = nullptr;
-    const BtStatus status = begin(client, name, op, sim, inst);
-    if (status == BT_STATUS_PENDING && inst != nullptr) {
-        answer(sim, inst);
+    Client* c = nullptr;
+    const BtStatus status = begin(record, name, op, c);
+    if (status == BT_STATUS_PENDING) {
+        post(record, build(*c));
     }
     return status;
 }
 
-void logRequest(ClientSim& sim, const std::string& line)
+// A PUT that carries application parameters and the filler body.
+Packet putOf(const Client& c, const char* type, const std::vector<U8>& params, const U8* name)
 {
-    sim.phone->requests.push_back(line);
-}
-
-void param(std::string& line, const char* name, const std::string& value)
-{
-    line += std::string(" ") + name + "=" + value;
-}
-
-void paramText(std::string& line, const char* name, const char* value)
-{
-    if (value != nullptr && value[0] != '\0') {
-        param(line, name, value);
+    Packet put = requestOf(obex::kOpPut | obex::kFinal, c.connectionId);
+    put.add(obex::kHdrType, textBytes(type));
+    if (name != nullptr) {
+        put.add(obex::kHdrName, unicodeOf(name));
     }
+    if (!params.empty()) {
+        put.add(obex::kHdrAppParams, params);
+    }
+    put.add(obex::kHdrEndOfBody, {mapwire::kFiller});
+    return put;
 }
 
-void dropMns(Phone& phone);
-
-// The transport of a client is gone: the phone forgets its registration, the host hears of it.
-void transportDown(MapClient* client, ClientSim& sim, U16 reason)
+Packet getOf(const Client& c, const char* type, const std::vector<U8>& params, const U8* name, bool withName)
 {
-    sim.up = false;
-    sim.steps.clear();
-    sim.path.clear();
-    ++sim.generation;
-    client->currentOp = MAPOP_NONE;
-    if (obex::Session* session = sim.session) {
-        sim.session = nullptr;
-        closeLater(session, static_cast<U8>(reason), reason == MAP_DISC_LINK_LOST ? 0x08 : 0);
+    Packet get = requestOf(obex::kOpGet | obex::kFinal, c.connectionId);
+    get.add(obex::kHdrType, textBytes(type));
+    if (withName) {
+        get.add(obex::kHdrName, unicodeOf(name));
     }
-    Phone* phone = sim.phone;
-    laterStep(client, sim, [client, reason] {
-        MapCallbackParms parms{};
-        parms.event = MAP_EVENT_TP_DISCONNECTED;
-        parms.discReason = reason;
-        parms.errCode = reason == MAP_DISC_LINK_LOST ? 0x08 : 0;
-        report(client, parms);
-    });
-    if (phone != nullptr && phone->registered.erase(client) != 0 && phone->registered.empty()) {
-        dropMns(*phone);
+    if (!params.empty()) {
+        get.add(obex::kHdrAppParams, params);
     }
+    return get;
 }
 
-void dropMns(Phone& phone)
+// The server end of a notification server: the phone's MNS client's CONNECT, its event reports
+// (PUTs) and its DISCONNECT.
+void serverRequested(MapServer* record, obex::Session& session, const Packet& request)
 {
-    MapServer* server = phone.mns;
-    if (server == nullptr) {
+    Packet response;
+    response.code = OBRC_SUCCESS | obex::kFinal;
+    switch (request.code) {
+    case obex::kOpConnect: {
+        const obex::Header* target = request.find(obex::kHdrTarget);
+        if (target == nullptr ||
+            target->data != std::vector<U8>(mapwire::kMnsTarget.begin(), mapwire::kMnsTarget.end())) {
+            response.code = OBRC_SERVICE_UNAVAILABLE | obex::kFinal;
+            session.respond(response);
+            return;
+        }
+        response.maxPacket = kClientMaxPacket;
+        response.add32(obex::kHdrConnectionId, 1);
+        response.add(obex::kHdrWho, target->data);
+        session.respond(response);
+        reportServer(record, MAP_EVENT_COMPLETE, MAPOP_SERVER_CONNECT);
         return;
     }
-    phone.mns = nullptr;
-    obex::later([address = deviceOf(phone.addr)] { obex::unlisten(address.addr, kMnsService); });
-    laterServer([server] {
+    case obex::kOpDisconnect:
+        session.respond(response);
+        reportServer(record, MAP_EVENT_COMPLETE, MAPOP_SERVER_DISCONNECT);
+        return;
+    case obex::kOpAbort:
+        session.respond(response);
         {
             Lock lock(kitMutex);
-            auto link = kit.links.find(server);
-            if (link == kit.links.end()) {
-                return;
+            if (Server* s = serverOf(record)) {
+                s->reporting = false;
             }
-            link->second.connected = false;
-            if (obex::Session* session = link->second.session) {
-                link->second.session = nullptr;
-                closeLater(session, 0, 0);
+        }
+        reportServer(record, MAP_EVENT_ABORTED, MAPOP_SEND_EVENT);
+        return;
+    case obex::kOpPut:
+    case obex::kOpPut | obex::kFinal:
+        break;
+    default:
+        response.code = OBRC_BAD_REQUEST | obex::kFinal;
+        session.respond(response);
+        return;
+    }
+    U8 masInstanceId = 0;
+    const obex::Header* params = request.find(obex::kHdrAppParams);
+    if (request.find(obex::kHdrType) != nullptr && params != nullptr &&
+        mapwire::findU8(params->data, mapwire::kMasInstanceId, masInstanceId)) {
+        {
+            Lock lock(kitMutex);
+            if (Server* s = serverOf(record)) {
+                s->reporting = true;
             }
         }
         MapCallbackParms parms{};
-        parms.event = MAP_EVENT_COMPLETE;
-        parms.oper = MAPOP_SERVER_DISCONNECT;
-        reportServer(server, parms);
-        parms = MapCallbackParms{};
-        parms.event = MAP_EVENT_SERVER_TP_DISCONNECTED;
-        reportServer(server, parms);
-    });
-}
-
-// The phone's MNS client connects to the server of `client` (or to another one when misrouted).
-void connectMns(Phone& phone, MapClient* client)
-{
-    MapServer* server = client->notify;
-    if (phone.misroute) {
-        for (MapServer* s : kit.servers) {
-            if (s != client->notify && !kit.links[s].connected) {
-                server = s;
-                break;
+        parms.event = MAP_EVENT_PARAMS_RX;
+        parms.oper = MAPOP_SEND_EVENT;
+        parms.server = record;
+        parms.masInstanceId = masInstanceId;
+        if (record->callback != nullptr) {
+            record->callback(&parms);
+        }
+    }
+    for (const obex::Header& h : request.headers) {
+        if ((h.id == obex::kHdrBody || h.id == obex::kHdrEndOfBody) && !h.data.empty()) {
+            MapCallbackParms parms{};
+            parms.event = MAP_EVENT_DATA_IND;
+            parms.oper = MAPOP_SEND_EVENT;
+            parms.server = record;
+            parms.data.data = h.data.data();
+            parms.data.len = static_cast<U16>(h.data.size());
+            if (record->callback != nullptr) {
+                record->callback(&parms);
             }
         }
     }
-    if (server == nullptr || kit.links[server].connected) {
+    if ((request.code & obex::kFinal) == 0) {
+        response.code = OBRC_CONTINUE | obex::kFinal;
+        session.respond(response);
         return;
     }
-    phone.mns = server;
-    ServerLink& link = kit.links[server];
-    link.connected = true;
-    // The phone's MNS client opens its transport to the server; the server hears of it once the
-    // transport is up.
-    obex::listen(phone.addr, kMnsService, obex::Listener{&link.end, nullptr});
-    link.phoneEnd.onTransportUp = [server](obex::Session& session) {
-        {
-            Lock lock(kitMutex);
-            auto found = kit.links.find(server);
-            if (found == kit.links.end() || !found->second.connected) {
-                session.close(0, 0);
-                return;
-            }
-            found->second.session = &session;
-            server->goep.obs.handle.session = &session;
+    {
+        Lock lock(kitMutex);
+        if (Server* s = serverOf(record)) {
+            s->reporting = false;
         }
-        laterServer([server] {
-            MapCallbackParms parms{};
-            parms.event = MAP_EVENT_SERVER_TP_CONNECTED;
-            reportServer(server, parms);
-        });
-        laterServer([server] {
-            MapCallbackParms parms{};
-            parms.event = MAP_EVENT_COMPLETE;
-            parms.oper = MAPOP_SERVER_CONNECT;
-            reportServer(server, parms);
-        });
-    };
-    link.phoneEnd.onTransportDown = [](obex::Session&, U8) {};
-    link.phoneEnd.onResponse = [](obex::Session&, U8, const obex::Packet&) {};
-    obex::open(deviceOf(phone.addr), kMnsService, &link.phoneEnd);
+    }
+    session.respond(response);
+    reportServer(record, MAP_EVENT_COMPLETE, MAPOP_SEND_EVENT);
 }
 
-void bindEnd(MapClient* client, ClientSim& sim);
-
-// The client's end of its transport to a MAS instance.
-void bindEnd(MapClient* client, ClientSim& sim)
+void bindServerEnd(Server& s)
 {
-    sim.end.onTransportUp = [client](obex::Session& session) {
-        Lock lock(kitMutex);
-        ClientSim* s = simOf(client);
-        if (s == nullptr || s->session != &session) {
-            return;
+    MapServer* record = s.record;
+    s.end.onTransportUp = [record](obex::Session& session) {
+        {
+            Lock lock(kitMutex);
+            Server* server = serverOf(record);
+            if (server == nullptr) {
+                return;
+            }
+            server->session = &session;
+            record->goep.obs.handle.session = &session;
         }
-        Instance* inst = instanceOf(s->phone, s->masInstanceId);
-        if (inst == nullptr) {
-            transportDown(client, *s, MAP_DISC_NO_CONNECTION);
-            return;
-        }
-        logRequest(*s, "Connect MASInstanceID=" + std::to_string(inst->record.masInstanceId));
-        s->up = true;
-        client->masInstanceId = inst->record.masInstanceId;
-        client->remoteFeatures = inst->record.supportedFeatures;
-        laterStep(client, *s, [client] { event(client, MAP_EVENT_TP_CONNECTED, MAPOP_CONNECT); });
-        finish(client, *s, MAPOP_CONNECT, true, 0);
+        reportServer(record, MAP_EVENT_SERVER_TP_CONNECTED, MAPOP_NONE);
     };
-    sim.end.onTransportDown = [client](obex::Session& session, U8 reason) {
-        Lock lock(kitMutex);
-        ClientSim* s = simOf(client);
-        if (s == nullptr || s->session != &session) {
-            return;
-        }
-        s->session = nullptr;
-        transportDown(client, *s, reason);
+    s.end.onRequest = [record](obex::Session& session, const Packet& request) {
+        serverRequested(record, session, request);
     };
-    sim.end.onResponse = [](obex::Session&, U8, const obex::Packet&) {};
-    sim.end.onRxResumed = [client](obex::Session&) {
-        Lock lock(kitMutex);
-        if (ClientSim* s = simOf(client)) {
-            schedule(client, *s);
+    s.end.onTransportDown = [record](obex::Session& session) {
+        {
+            Lock lock(kitMutex);
+            Server* server = serverOf(record);
+            if (server == nullptr || server->session != &session) {
+                return;
+            }
+            server->session = nullptr;
+            server->reporting = false;
+            record->goep.obs.handle.session = nullptr;
         }
+        reportServer(record, MAP_EVENT_SERVER_TP_DISCONNECTED, MAPOP_NONE);
     };
 }
 
 } // namespace
 } // namespace stackkit::mapkit
 
+namespace stackkit::mapwire {
+
+MapClient* clientOfSession(const obex::Session* session)
+{
+    mapkit::Lock lock(mapkit::kitMutex);
+    for (const auto& [record, c] : mapkit::clients) {
+        if (c->session == session) {
+            return record;
+        }
+    }
+    return nullptr;
+}
+
+obex::ServerEnd* notifyEnd(MapServer* server)
+{
+    mapkit::Lock lock(mapkit::kitMutex);
+    mapkit::Server* s = mapkit::serverOf(server);
+    return s != nullptr ? &s->end : nullptr;
+}
+
+std::vector<MapServer*> notifyServers()
+{
+    mapkit::Lock lock(mapkit::kitMutex);
+    std::vector<MapServer*> out;
+    for (const auto& entry : mapkit::servers) {
+        out.push_back(entry.first);
+    }
+    return out;
+}
+
+void notePauseBaseline()
+{
+    mapkit::Lock lock(mapkit::kitMutex);
+    mapkit::pausesBefore = STACKKIT_CallCount("OBEX_PauseRxFlow");
+}
+
+bool notifyConnected(MapServer* server)
+{
+    mapkit::Lock lock(mapkit::kitMutex);
+    const mapkit::Server* s = mapkit::serverOf(server);
+    return s != nullptr && s->session != nullptr;
+}
+
+} // namespace stackkit::mapwire
+
 using namespace stackkit;
-using namespace stackkit::mapkit;
+namespace mk = stackkit::mapkit;
+namespace mw = stackkit::mapwire;
 
 extern "C" {
 
@@ -580,11 +781,11 @@ BtStatus MAP_Init(void)
 BtStatus MAP_RegisterClientEx(MapClient* client, const MapRegistration* registration)
 {
     recordCall("MAP_RegisterClientEx");
-    Lock lock(kitMutex);
+    mk::Lock lock(mk::kitMutex);
     if (client == nullptr || registration == nullptr || registration->callback == nullptr) {
         return BT_STATUS_INVALID_PARM;
     }
-    if (kit.clients.count(client) != 0) {
+    if (mk::clientOf(client) != nullptr) {
         return BT_STATUS_IN_PROGRESS;
     }
     std::memset(client, 0, sizeof *client);
@@ -592,73 +793,73 @@ BtStatus MAP_RegisterClientEx(MapClient* client, const MapRegistration* registra
     client->callback = registration->callback;
     client->context = registration->context;
     client->masInstanceId = 0xFF;
-    bindEnd(client, kit.clients[client] = ClientSim{});
+    auto c = std::make_unique<mk::Client>();
+    c->record = client;
+    mk::bindEnd(*c);
+    mk::clients[client] = std::move(c);
     return BT_STATUS_SUCCESS;
 }
 
 BtStatus MAP_DeregisterClient(MapClient* client)
 {
     recordCall("MAP_DeregisterClient");
-    Lock lock(kitMutex);
-    ClientSim* sim = simOf(client);
-    if (sim == nullptr) {
+    mk::Lock lock(mk::kitMutex);
+    mk::Client* c = mk::clientOf(client);
+    if (c == nullptr) {
         return BT_STATUS_INVALID_PARM;
     }
-    if (sim->up) {
+    if (c->session != nullptr || c->connecting) {
         return BT_STATUS_IN_PROGRESS;
     }
     RemoveEntryList(&client->notifyNode);
-    kit.clients.erase(client);
+    mk::clients.erase(client);
     return BT_STATUS_SUCCESS;
 }
 
 BtStatus MAP_ClientRegisterNotifyExEx(MapServer* server, const MapRegistration* registration, U8)
 {
     recordCall("MAP_ClientRegisterNotifyExEx");
-    Lock lock(kitMutex);
+    mk::Lock lock(mk::kitMutex);
     if (server == nullptr || registration == nullptr || registration->callback == nullptr) {
         return BT_STATUS_INVALID_PARM;
+    }
+    if (mk::serverOf(server) != nullptr) {
+        return BT_STATUS_IN_PROGRESS;
     }
     std::memset(server, 0, sizeof *server);
     InitializeListHead(&server->masClients);
     server->callback = registration->callback;
     server->context = registration->context;
-    kit.servers.insert(server);
-    ServerLink& link = kit.links[server] = ServerLink{};
-    link.end.onRequest = [](obex::Session&, const obex::Packet&) {};
-    link.end.onTransportDown = [server](obex::Session& session) {
-        Lock lock(kitMutex);
-        auto found = kit.links.find(server);
-        if (found != kit.links.end() && found->second.session == &session) {
-            found->second.session = nullptr;
-        }
-    };
+    auto s = std::make_unique<mk::Server>();
+    s->record = server;
+    mk::bindServerEnd(*s);
+    mk::servers[server] = std::move(s);
     return BT_STATUS_SUCCESS;
 }
 
 BtStatus MAP_ClientDeregisterNotify(MapServer* server)
 {
     recordCall("MAP_ClientDeregisterNotify");
-    Lock lock(kitMutex);
-    if (kit.servers.count(server) == 0) {
+    mk::Lock lock(mk::kitMutex);
+    const mk::Server* s = mk::serverOf(server);
+    if (s == nullptr) {
         return BT_STATUS_INVALID_PARM;
     }
-    if (kit.links[server].connected) {
+    if (s->session != nullptr) {
         return BT_STATUS_IN_PROGRESS;
     }
     while (!IsListEmpty(&server->masClients)) {
         RemoveHeadList(&server->masClients);
     }
-    kit.servers.erase(server);
-    kit.links.erase(server);
+    mk::servers.erase(server);
     return BT_STATUS_SUCCESS;
 }
 
 BtStatus MAP_ClientSetNotify(MapClient* client, MapServer* server)
 {
     recordCall("MAP_ClientSetNotify");
-    Lock lock(kitMutex);
-    if (simOf(client) == nullptr || kit.servers.count(server) == 0) {
+    mk::Lock lock(mk::kitMutex);
+    if (mk::clientOf(client) == nullptr || mk::serverOf(server) == nullptr) {
         return BT_STATUS_INVALID_PARM;
     }
     RemoveEntryList(&client->notifyNode);
@@ -670,713 +871,337 @@ BtStatus MAP_ClientSetNotify(MapClient* client, MapServer* server)
 BtStatus MAP_ClientConnect(MapClient* client, const MapTpAddr* target)
 {
     recordCall("MAP_ClientConnect");
-    Lock lock(kitMutex);
-    ClientSim* sim = simOf(client);
-    if (sim == nullptr || target == nullptr) {
+    mk::Lock lock(mk::kitMutex);
+    mk::Client* c = mk::clientOf(client);
+    if (c == nullptr || target == nullptr) {
         return BT_STATUS_INVALID_PARM;
     }
-    if (sim->up || client->currentOp != MAPOP_NONE) {
+    if (c->session != nullptr || c->connecting || client->currentOp != MAPOP_NONE) {
         return BT_STATUS_IN_PROGRESS;
     }
     client->currentOp = MAPOP_CONNECT;
-    sim->phone = &phoneAt(target->addr.addr);
-    const std::vector<MapSdpRecord> records = [&] {
-        std::vector<MapSdpRecord> r;
-        for (const Instance& i : sim->phone->instances) {
-            r.push_back(i.record);
-        }
-        return r;
-    }();
-    // The SDP answer first: the host picks the record; then the phone's answer to the connection.
-    laterStep(client, *sim, [client, records] {
-        MapCallbackParms parms{};
-        parms.event = MAP_EVENT_SDP_RESULT;
-        parms.oper = MAPOP_CONNECT;
-        parms.sdp.count = static_cast<U8>(records.size());
-        parms.sdp.records = records.empty() ? nullptr : records.data();
-        report(client, parms);
-        Lock lock(kitMutex);
-        ClientSim* s = simOf(client);
-        if (s == nullptr) {
-            return;
-        }
-        const MapSdpRecord* chosen = parms.sdp.selected;
-        Instance* inst = chosen == nullptr ? nullptr : instanceOf(s->phone, chosen->masInstanceId);
-        if (inst == nullptr) {
-            transportDown(client, *s, MAP_DISC_SDP_FAILED);
-            return;
-        }
-        if (inst->refuseConnect != kNoScript) {
-            const U8 code = static_cast<U8>(inst->refuseConnect);
-            inst->refuseConnect = kNoScript;
-            finish(client, *s, MAPOP_CONNECT, false, code);
-            laterStep(client, *s, [client] {
-                Lock lock(kitMutex);
-                if (ClientSim* again = simOf(client)) {
-                    transportDown(client, *again, MAP_DISC_UNKNOWN);
-                }
-            });
-            return;
-        }
-        // The transport to the instance comes up in a later pass (bindEnd), or goes down with the
-        // reason the base gives.
-        s->masInstanceId = inst->record.masInstanceId;
-        s->session = obex::open(deviceOf(s->phone->addr), masService(inst->record.masInstanceId), &s->end);
-        client->goep.obc.handle.session = s->session;
-    });
+    c->connecting = true;
+    c->remote = target->addr;
+    const U32 attempt = ++c->attempt;
+    obex::later([client, attempt] { mk::sdpAnswered(client, attempt); });
     return BT_STATUS_PENDING;
 }
 
 BtStatus MAP_ClientDisconnect(MapClient* client)
 {
-    return operation(client, "MAP_ClientDisconnect", MAPOP_DISCONNECT, true,
-                     [&](ClientSim* sim, [[maybe_unused]] Instance* inst) {
-                         logRequest(*sim, "Disconnect");
-                         finish(client, *sim, MAPOP_DISCONNECT, true, 0);
-                         laterStep(client, *sim, [client] {
-                             Lock lock(kitMutex);
-                             if (ClientSim* s = simOf(client)) {
-                                 transportDown(client, *s, MAP_DISC_LOCAL);
-                             }
-                         });
-                     });
+    return mk::operation(client, "MAP_ClientDisconnect", MAPOP_DISCONNECT, true,
+                         [](const mk::Client& c) { return mk::requestOf(obex::kOpDisconnect, c.connectionId); });
 }
 
 BtStatus MAP_ClientTpDisconnect(MapClient* client)
 {
     recordCall("MAP_ClientTpDisconnect");
-    Lock lock(kitMutex);
-    ClientSim* sim = simOf(client);
-    if (sim == nullptr) {
+    mk::Lock lock(mk::kitMutex);
+    mk::Client* c = mk::clientOf(client);
+    if (c == nullptr) {
         return BT_STATUS_INVALID_PARM;
     }
-    if (!sim->up && client->currentOp != MAPOP_CONNECT) {
-        return OB_STATUS_NO_CONNECT;
+    if (c->session != nullptr) {
+        obex::later([session = c->session] {
+            if (obex::isOpen(session)) {
+                session->close(MAP_DISC_LOCAL, 0);
+            }
+        });
+        return BT_STATUS_PENDING;
     }
-    transportDown(client, *sim, MAP_DISC_LOCAL);
-    return BT_STATUS_PENDING;
+    if (c->connecting) {
+        // The SDP step is under way: the attempt ends before a transport is opened.
+        ++c->attempt;
+        c->connecting = false;
+        client->currentOp = MAPOP_NONE;
+        obex::later([client] {
+            MapCallbackParms down{};
+            down.event = MAP_EVENT_TP_DISCONNECTED;
+            down.discReason = MAP_DISC_LOCAL;
+            mk::report(client, down);
+        });
+        return BT_STATUS_PENDING;
+    }
+    return OB_STATUS_NO_CONNECT;
 }
 
 BtStatus MAP_ClientAbort(MapClient* client)
 {
     recordCall("MAP_ClientAbort");
-    Lock lock(kitMutex);
-    ClientSim* sim = simOf(client);
-    if (sim == nullptr) {
+    mk::Lock lock(mk::kitMutex);
+    mk::Client* c = mk::clientOf(client);
+    if (c == nullptr) {
         return BT_STATUS_INVALID_PARM;
     }
-    if (!sim->up || client->currentOp == MAPOP_NONE) {
+    const U8 op = client->currentOp;
+    if (c->session == nullptr || !c->obexConnected || c->aborting || op == MAPOP_NONE || op == MAPOP_CONNECT ||
+        op == MAPOP_DISCONNECT) {
         return BT_STATUS_FAILED;
     }
-    // What the phone had still to send is dropped; the transfer ends as aborted.
-    const U8 op = client->currentOp;
-    sim->steps.clear();
-    ++sim->generation;
-    obex::later([client, session = sim->session] {
-        if (obex::isOpen(session)) {
-            session->rxPaused = false;
+    // What the phone had still to send is dropped; its answer to the ABORT comes in, paused or not.
+    c->aborting = true;
+    c->awaitingContinue = false;
+    obex::later([session = c->session, id = c->connectionId] {
+        if (!obex::isOpen(session)) {
+            return;
         }
-        Lock lock(kitMutex);
-        if (ClientSim* s = simOf(client)) {
-            schedule(client, *s);
-        }
+        session->dropHeld();
+        session->rxPaused = false;
+        session->request(mk::requestOf(obex::kOpAbort, id));
     });
-    logRequest(*sim, "Abort");
-    finish(client, *sim, op, false, 0x50);
     return BT_STATUS_PENDING;
 }
 
 U8 MAP_ClientCurrentOperation(MapClient* client)
 {
-    Lock lock(kitMutex);
-    return simOf(client) == nullptr ? MAPOP_NONE : client->currentOp;
+    mk::Lock lock(mk::kitMutex);
+    return mk::clientOf(client) == nullptr ? MAPOP_NONE : client->currentOp;
 }
 
 BtStatus MAP_ClientContinue(MapClient* client)
 {
     recordCall("MAP_ClientContinue");
-    Lock lock(kitMutex);
-    return simOf(client) == nullptr ? BT_STATUS_INVALID_PARM : BT_STATUS_SUCCESS;
+    mk::Lock lock(mk::kitMutex);
+    mk::Client* c = mk::clientOf(client);
+    if (c == nullptr) {
+        return BT_STATUS_INVALID_PARM;
+    }
+    if (!c->awaitingContinue || c->aborting) {
+        return BT_STATUS_FAILED;
+    }
+    c->awaitingContinue = false;
+    mk::post(client, mk::requestOf(obex::kOpGet | obex::kFinal, c->connectionId));
+    return BT_STATUS_SUCCESS;
 }
 
 BtStatus MAP_RegisterNotification(MapClient* client, BOOL on)
 {
-    return operation(client, "MAP_RegisterNotification", MAPOP_REGISTER_NOTIFICATION, true,
-                     [&](ClientSim* sim, [[maybe_unused]] Instance* inst) {
-                         logRequest(*sim, on ? "RegisterNotification on" : "RegisterNotification off");
-                         finish(client, *sim, MAPOP_REGISTER_NOTIFICATION, true, 0);
-                         Phone& phone = *sim->phone;
-                         if (on) {
-                             phone.registered.insert(client);
-                             if (phone.mns == nullptr) {
-                                 laterStep(client, *sim, [client, &phone] {
-                                     Lock lock(kitMutex);
-                                     if (phone.mns == nullptr && phone.registered.count(client) != 0) {
-                                         connectMns(phone, client);
-                                     }
-                                 });
-                             }
-                         } else if (phone.registered.erase(client) != 0 && phone.registered.empty()) {
-                             laterStep(client, *sim, [&phone] {
-                                 Lock lock(kitMutex);
-                                 if (phone.registered.empty()) {
-                                     dropMns(phone);
-                                 }
-                             });
-                         }
-                     });
+    return mk::operation(client, "MAP_RegisterNotification", MAPOP_REGISTER_NOTIFICATION, true,
+                         [on](const mk::Client& c) {
+                             std::vector<U8> params;
+                             mw::putU8(params, mw::kNotificationStatus, on ? 1 : 0);
+                             return mk::putOf(c, mw::kTypeNotificationRegistration, params, nullptr);
+                         });
 }
 
 BtStatus MAP_SetFolder(MapClient* client, const MapSetFolderParms* parms)
 {
-    return operation(client, "MAP_SetFolder", MAPOP_SET_FOLDER, !(parms == nullptr),
-                     [&](ClientSim* sim, [[maybe_unused]] Instance* inst) {
-                         const std::string name = textOf(parms->name);
-                         std::string line = "SetFolder";
-                         if (parms->root) {
-                             line += " root=1";
-                         }
-                         if (parms->goUp) {
-                             line += " goUp=1";
-                         }
-                         paramText(line, "name", parms->name == nullptr ? nullptr : name.c_str());
-                         logRequest(*sim, line);
-                         std::vector<std::string> path = sim->path;
-                         bool ok = true;
-                         if (parms->root) {
-                             path.clear();
-                         }
-                         if (parms->goUp) {
-                             ok = !path.empty();
-                             if (ok) {
-                                 path.pop_back();
-                             }
-                         }
-                         if (ok && !name.empty()) {
-                             path.push_back(name);
-                             ok = folderExists(path);
-                         }
-                         if (ok) {
-                             sim->path = path;
-                         }
-                         finish(client, *sim, MAPOP_SET_FOLDER, ok, ok ? 0 : kObexNotFound);
-                     });
+    return mk::operation(client, "MAP_SetFolder", MAPOP_SET_FOLDER, parms != nullptr, [parms](const mk::Client& c) {
+        obex::Packet setPath = mk::requestOf(obex::kOpSetPath, c.connectionId);
+        setPath.flags = static_cast<U8>(obex::kSetPathNoCreate | (parms->goUp && !parms->root ? obex::kSetPathBackup : 0));
+        if (parms->root) {
+            setPath.add(obex::kHdrName, {}); // an empty name goes to the root
+        } else if (parms->name != nullptr) {
+            setPath.add(obex::kHdrName, mk::unicodeOf(parms->name));
+        }
+        return setPath;
+    });
 }
 
 BtStatus MAP_GetMasInstanceInfo(MapClient* client, U8 masInstanceId)
 {
-    return operation(client, "MAP_GetMasInstanceInfo", MAPOP_GET_MAS_INSTANCE_INFO, true,
-                     [&](ClientSim* sim, [[maybe_unused]] Instance* inst) {
-                         logRequest(*sim, "GetMasInstanceInfo MASInstanceID=" + std::to_string(masInstanceId));
-                         const std::string info = inst->info.substr(0, 199);
-                         laterStep(client, *sim, [client, info] {
-                             MapCallbackParms parms{};
-                             parms.event = MAP_EVENT_INSTANCE_INFO;
-                             parms.oper = MAPOP_GET_MAS_INSTANCE_INFO;
-                             parms.info = info.c_str();
-                             report(client, parms);
+    return mk::operation(client, "MAP_GetMasInstanceInfo", MAPOP_GET_MAS_INSTANCE_INFO, true,
+                         [masInstanceId](const mk::Client& c) {
+                             std::vector<U8> params;
+                             mw::putU8(params, mw::kMasInstanceId, masInstanceId);
+                             return mk::getOf(c, mw::kTypeInstanceInfo, params, nullptr, false);
                          });
-                         finish(client, *sim, MAPOP_GET_MAS_INSTANCE_INFO, true, 0);
-                     });
 }
 
 BtStatus MAP_GetFolderListing(MapClient* client, const MapFolderListingParms* parms)
 {
-    return operation(client, "MAP_GetFolderListing", MAPOP_GET_FOLDER_LISTING, !(parms == nullptr),
-                     [&](ClientSim* sim, [[maybe_unused]] Instance* inst) {
-                         logRequest(*sim, "GetFolderListing MaxListCount=" + std::to_string(parms->maxListCount) +
-                                              " ListStartOffset=" + std::to_string(parms->listStartOffset));
-                         auto it = inst->objects.find("F:" + joined(sim->path));
-                         sendObject(client, *sim, MAPOP_GET_FOLDER_LISTING,
-                                    it == inst->objects.end() ? std::string() : it->second);
-                         finish(client, *sim, MAPOP_GET_FOLDER_LISTING, true, 0);
-                     });
+    return mk::operation(client, "MAP_GetFolderListing", MAPOP_GET_FOLDER_LISTING, parms != nullptr,
+                         [parms](const mk::Client& c) {
+                             std::vector<U8> params;
+                             mw::putU16(params, mw::kMaxListCount, parms->maxListCount);
+                             mw::putU16(params, mw::kListStartOffset, parms->listStartOffset);
+                             return mk::getOf(c, mw::kTypeFolderListing, params, nullptr, false);
+                         });
 }
 
 BtStatus MAP_UpdateInbox(MapClient* client)
 {
-    return operation(client, "MAP_UpdateInbox", MAPOP_UPDATE_INBOX, true,
-                     [&](ClientSim* sim, [[maybe_unused]] Instance* inst) {
-                         logRequest(*sim, "UpdateInbox");
-                         finish(client, *sim, MAPOP_UPDATE_INBOX, true, 0);
-                     });
+    return mk::operation(client, "MAP_UpdateInbox", MAPOP_UPDATE_INBOX, true, [](const mk::Client& c) {
+        return mk::putOf(c, mw::kTypeMessageUpdate, {}, nullptr);
+    });
 }
 
 BtStatus MAP_SetMessageStatus(MapClient* client, const MapMessageStatusParms* parms)
 {
-    return operation(client, "MAP_SetMessageStatus", MAPOP_SET_MESSAGE_STATUS,
-                     !(parms == nullptr || parms->handle == nullptr),
-                     [&](ClientSim* sim, [[maybe_unused]] Instance* inst) {
-                         std::string line = "SetMessageStatus name=" + textOf(parms->handle);
-                         param(line, "StatusIndicator", std::to_string(parms->statusIndicator));
-                         param(line, "StatusValue", std::to_string(parms->statusValue));
-                         if (parms->extendedData != nullptr) {
-                             param(line, "ExtendedData", parms->extendedData);
-                         }
-                         logRequest(*sim, line);
-                         const bool known = inst->objects.count("M:" + textOf(parms->handle)) != 0;
-                         finish(client, *sim, MAPOP_SET_MESSAGE_STATUS, known, known ? 0 : kObexNotFound);
-                     });
+    return mk::operation(client, "MAP_SetMessageStatus", MAPOP_SET_MESSAGE_STATUS,
+                         parms != nullptr && parms->handle != nullptr, [parms](const mk::Client& c) {
+                             std::vector<U8> params;
+                             mw::putU8(params, mw::kStatusIndicator, parms->statusIndicator);
+                             mw::putU8(params, mw::kStatusValue, parms->statusValue);
+                             if (parms->extendedData != nullptr) {
+                                 mw::putText(params, mw::kExtendedData, parms->extendedData);
+                             }
+                             return mk::putOf(c, mw::kTypeMessageStatus, params, parms->handle);
+                         });
 }
 
 BtStatus MAP_GetMessagesListing(MapClient* client, const MapMessagesListingParms* parms)
 {
-    return operation(client, "MAP_GetMessagesListing", MAPOP_GET_MESSAGES_LISTING, !(parms == nullptr),
-                     [&](ClientSim* sim, [[maybe_unused]] Instance* inst) {
-                         const bool nameLeftOut =
-                             (parms->conversationId != nullptr && parms->conversationId[0] != '\0') ||
-                             (parms->filterMessageHandle != nullptr && parms->filterMessageHandle[0] != '\0');
-                         const std::string name = nameLeftOut ? std::string() : textOf(parms->folder);
-                         std::string line = "GetMessagesListing";
-                         paramText(line, "name", name.c_str());
-                         param(line, "MaxListCount", std::to_string(parms->maxListCount));
-                         param(line, "ListStartOffset", std::to_string(parms->listStartOffset));
-                         if (parms->subjectLength != 0) {
-                             param(line, "SubjectLength", std::to_string(parms->subjectLength));
-                         }
-                         if (parms->parameterMask != 0xFFFFFFFFu) {
-                             param(line, "ParameterMask", std::to_string(parms->parameterMask));
-                         }
-                         if (parms->filterMessageType != 0) {
-                             param(line, "FilterMessageType", std::to_string(parms->filterMessageType));
-                         }
-                         paramText(line, "FilterPeriodBegin", parms->filterPeriodBegin);
-                         paramText(line, "FilterPeriodEnd", parms->filterPeriodEnd);
-                         if (parms->filterReadStatus != 255) {
-                             param(line, "FilterReadStatus", std::to_string(parms->filterReadStatus));
-                         }
-                         paramText(line, "FilterRecipient", parms->filterRecipient);
-                         paramText(line, "FilterOriginator", parms->filterOriginator);
-                         if (parms->filterPriority != 255) {
-                             param(line, "FilterPriority", std::to_string(parms->filterPriority));
-                         }
-                         paramText(line, "ConversationID", parms->conversationId);
-                         paramText(line, "FilterMessageHandle", parms->filterMessageHandle);
-                         logRequest(*sim, line);
-                         std::vector<std::string> path = sim->path;
-                         if (!name.empty()) {
-                             path.push_back(name);
-                         }
-                         auto it = inst->objects.find("L:" + joined(path));
-                         if (it == inst->objects.end()) {
-                             finish(client, *sim, MAPOP_GET_MESSAGES_LISTING, false, kObexNotFound);
-                             return;
-                         }
-                         listingParams(client, *sim, MAPOP_GET_MESSAGES_LISTING, *inst);
-                         sendObject(client, *sim, MAPOP_GET_MESSAGES_LISTING, it->second);
-                         finish(client, *sim, MAPOP_GET_MESSAGES_LISTING, true, 0);
-                     });
+    return mk::operation(client, "MAP_GetMessagesListing", MAPOP_GET_MESSAGES_LISTING, parms != nullptr,
+                         [parms](const mk::Client& c) {
+                             std::vector<U8> params;
+                             mw::putU16(params, mw::kMaxListCount, parms->maxListCount);
+                             mw::putU16(params, mw::kListStartOffset, parms->listStartOffset);
+                             if (parms->subjectLength != 0) {
+                                 mw::putU8(params, mw::kSubjectLength, parms->subjectLength);
+                             }
+                             if (parms->parameterMask != 0xFFFFFFFFu) {
+                                 mw::putU32(params, mw::kParameterMask, parms->parameterMask);
+                             }
+                             if (parms->filterMessageType != 0) {
+                                 mw::putU8(params, mw::kFilterMessageType, parms->filterMessageType);
+                             }
+                             mk::paramText(params, mw::kFilterPeriodBegin, parms->filterPeriodBegin);
+                             mk::paramText(params, mw::kFilterPeriodEnd, parms->filterPeriodEnd);
+                             if (parms->filterReadStatus != 255) {
+                                 mw::putU8(params, mw::kFilterReadStatus, parms->filterReadStatus);
+                             }
+                             mk::paramText(params, mw::kFilterRecipient, parms->filterRecipient);
+                             mk::paramText(params, mw::kFilterOriginator, parms->filterOriginator);
+                             if (parms->filterPriority != 255) {
+                                 mw::putU8(params, mw::kFilterPriority, parms->filterPriority);
+                             }
+                             mk::paramText(params, mw::kConversationId, parms->conversationId);
+                             mk::paramText(params, mw::kFilterMessageHandle, parms->filterMessageHandle);
+                             // A conversation or a message handle selects across folders: no name.
+                             const bool across =
+                                 (parms->conversationId != nullptr && parms->conversationId[0] != '\0') ||
+                                 (parms->filterMessageHandle != nullptr && parms->filterMessageHandle[0] != '\0');
+                             return mk::getOf(c, mw::kTypeMessagesListing, params, across ? nullptr : parms->folder,
+                                              true);
+                         });
 }
 
 BtStatus MAP_GetMessage(MapClient* client, const MapGetMessageParms* parms)
 {
-    return operation(client, "MAP_GetMessage", MAPOP_GET_MESSAGE, !(parms == nullptr || parms->handle == nullptr),
-                     [&](ClientSim* sim, [[maybe_unused]] Instance* inst) {
-                         const std::string handle = textOf(parms->handle);
-                         logRequest(*sim, "GetMessage name=" + handle +
-                                              " Attachment=" + std::to_string(parms->attachment) +
-                                              " Charset=" + std::to_string(parms->charset) +
-                                              " FractionRequest=" + std::to_string(parms->fractionRequest));
-                         auto it = inst->objects.find("M:" + handle);
-                         if (it == inst->objects.end()) {
-                             finish(client, *sim, MAPOP_GET_MESSAGE, false, kObexNotFound);
-                             return;
-                         }
-                         sendObject(client, *sim, MAPOP_GET_MESSAGE, it->second);
-                         finish(client, *sim, MAPOP_GET_MESSAGE, true, 0);
-                     });
+    return mk::operation(client, "MAP_GetMessage", MAPOP_GET_MESSAGE, parms != nullptr && parms->handle != nullptr,
+                         [parms](const mk::Client& c) {
+                             std::vector<U8> params;
+                             mw::putU8(params, mw::kAttachment, parms->attachment);
+                             mw::putU8(params, mw::kCharset, parms->charset);
+                             mw::putU8(params, mw::kFractionRequest, parms->fractionRequest);
+                             return mk::getOf(c, mw::kTypeMessage, params, parms->handle, true);
+                         });
 }
 
 BtStatus MAP_PushMessage(MapClient* client, const MapPushMessageParms* parms)
 {
-    return operation(client, "MAP_PushMessage", MAPOP_PUSH_MESSAGE, !(parms == nullptr || parms->length == 0),
-                     [&](ClientSim* sim, [[maybe_unused]] Instance* inst) {
-                         std::string line = "PushMessage";
-                         paramText(line, "name", textOf(parms->folder).c_str());
-                         param(line, "Transparent", std::to_string(parms->transparent));
-                         param(line, "Retry", std::to_string(parms->retry));
-                         param(line, "Charset", std::to_string(parms->charset));
-                         paramText(line, "ConversationID", parms->conversationId);
-                         if (parms->messageHandle != nullptr) {
-                             param(line, "MessageHandle", parms->messageHandle);
-                             param(line, "Attachment", std::to_string(parms->attachment));
-                             param(line, "ModifyText", std::to_string(parms->modifyText));
-                         }
-                         logRequest(*sim, line);
-                         sim->pushBuffer.clear();
-                         sim->pushLength = parms->length;
-                         // The phone asks for the message piece by piece, then answers with its new handle.
-                         for (U32 at = 0; at < parms->length; at += kit.chunkSize) {
-                             const U16 want = static_cast<U16>(std::min<U32>(kit.chunkSize, parms->length - at));
-                             laterStep(client, *sim, [client, want] {
-                                 std::vector<U8> buffer(want);
-                                 MapCallbackParms parms{};
-                                 parms.event = MAP_EVENT_PUSH_DATA_REQ;
-                                 parms.oper = MAPOP_PUSH_MESSAGE;
-                                 parms.push.buffer = buffer.data();
-                                 parms.push.len = want;
-                                 report(client, parms);
-                                 Lock lock(kitMutex);
-                                 if (ClientSim* s = simOf(client)) {
-                                     s->pushBuffer.append(reinterpret_cast<const char*>(buffer.data()),
-                                                          std::min(parms.push.len, want));
-                                 }
-                             });
-                         }
-                         const U32 handle = 0x20000000u + sim->phone->nextHandle++;
-                         laterStep(client, *sim, [client, handle] {
-                             char hex[16];
-                             std::snprintf(hex, sizeof hex, "%X", handle);
-                             std::vector<U8> goep;
-                             for (const char* c = hex; *c != '\0'; ++c) {
-                                 goep.push_back(0);
-                                 goep.push_back(static_cast<U8>(*c));
-                             }
-                             {
-                                 Lock lock(kitMutex);
-                                 if (ClientSim* s = simOf(client)) {
-                                     s->phone->pushed = s->pushBuffer;
-                                 }
-                             }
-                             // The handle text comes with its length and without a terminator, as on the air.
-                             MapCallbackParms parms{};
-                             parms.event = MAP_EVENT_MSG_HANDLE;
-                             parms.oper = MAPOP_PUSH_MESSAGE;
-                             parms.handle = goep.data();
-                             parms.handleLen = static_cast<U16>(goep.size());
-                             report(client, parms);
-                         });
-                         finish(client, *sim, MAPOP_PUSH_MESSAGE, true, 0);
-                     });
+    mk::Lock lock(mk::kitMutex);
+    if (parms == nullptr || parms->length == 0) {
+        recordCall("MAP_PushMessage");
+        return BT_STATUS_INVALID_PARM;
+    }
+    mk::Client* c = nullptr;
+    const BtStatus status = mk::begin(client, "MAP_PushMessage", MAPOP_PUSH_MESSAGE, c);
+    if (status != BT_STATUS_PENDING) {
+        return status;
+    }
+    obex::Packet put = mk::requestOf(obex::kOpPut, c->connectionId);
+    put.add(obex::kHdrType, mk::textBytes(mw::kTypeMessage));
+    put.add(obex::kHdrName, mk::unicodeOf(parms->folder));
+    std::vector<U8> params;
+    mw::putU8(params, mw::kCharset, parms->charset);
+    mw::putU8(params, mw::kTransparent, parms->transparent);
+    mw::putU8(params, mw::kRetry, parms->retry);
+    mk::paramText(params, mw::kConversationId, parms->conversationId);
+    if (parms->messageHandle != nullptr) {
+        mw::putText(params, mw::kMessageHandle, parms->messageHandle);
+        mw::putU8(params, mw::kAttachment, static_cast<U8>(parms->attachment != 0 ? 1 : 0));
+        mw::putU8(params, mw::kModifyText, parms->modifyText);
+    }
+    put.add(obex::kHdrAppParams, params);
+    put.add32(obex::kHdrLength, parms->length);
+    c->pushFirst = put;
+    c->hasPushFirst = true;
+    c->pushLeft = parms->length;
+    obex::later([client] { mk::sendPushPart(client); });
+    return status;
 }
 
 BtStatus MAP_SetNotificationFilter(MapClient* client, U32 mask)
 {
-    return operation(client, "MAP_SetNotificationFilter", MAPOP_SET_NOTIFICATION_FILTER, true,
-                     [&](ClientSim* sim, [[maybe_unused]] Instance* inst) {
-                         logRequest(*sim, "SetNotificationFilter NotificationFilterMask=" + std::to_string(mask));
-                         finish(client, *sim, MAPOP_SET_NOTIFICATION_FILTER, true, 0);
-                     });
+    return mk::operation(client, "MAP_SetNotificationFilter", MAPOP_SET_NOTIFICATION_FILTER, true,
+                         [mask](const mk::Client& c) {
+                             std::vector<U8> params;
+                             mw::putU32(params, mw::kNotificationFilterMask, mask);
+                             return mk::putOf(c, mw::kTypeNotificationFilter, params, nullptr);
+                         });
 }
 
 BtStatus MAP_GetOwnerStatus(MapClient* client, const char* conversationId)
 {
-    return operation(client, "MAP_GetOwnerStatus", MAPOP_GET_OWNER_STATUS, true,
-                     [&](ClientSim* sim, [[maybe_unused]] Instance* inst) {
-                         std::string line = "GetOwnerStatus";
-                         paramText(line, "ConversationID", conversationId);
-                         logRequest(*sim, line);
-                         laterStep(client, *sim,
-                                   [client, availability = inst->availability, text = inst->presenceText,
-                                    activity = inst->lastActivity, hasActivity = inst->hasLastActivity,
-                                    chat = inst->chatState] {
-                                       MapResponseParms resp{};
-                                       resp.presenceAvailability = availability;
-                                       resp.presenceText = text.data();
-                                       resp.presenceTextLen = static_cast<U16>(text.size());
-                                       if (hasActivity) {
-                                           resp.lastActivity = activity.data();
-                                           resp.lastActivityLen = static_cast<U16>(activity.size());
-                                       }
-                                       resp.chatState = chat;
-                                       MapCallbackParms parms{};
-                                       parms.event = MAP_EVENT_PARAMS_RX;
-                                       parms.oper = MAPOP_GET_OWNER_STATUS;
-                                       parms.resp = &resp;
-                                       report(client, parms);
-                                   });
-                         finish(client, *sim, MAPOP_GET_OWNER_STATUS, true, 0);
-                     });
+    return mk::operation(client, "MAP_GetOwnerStatus", MAPOP_GET_OWNER_STATUS, true,
+                         [conversationId](const mk::Client& c) {
+                             std::vector<U8> params;
+                             mk::paramText(params, mw::kConversationId, conversationId);
+                             return mk::getOf(c, mw::kTypeOwnerStatus, params, nullptr, false);
+                         });
 }
 
 BtStatus MAP_SetOwnerStatus(MapClient* client, const MapOwnerStatusParms* parms)
 {
-    return operation(client, "MAP_SetOwnerStatus", MAPOP_SET_OWNER_STATUS, !(parms == nullptr),
-                     [&](ClientSim* sim, [[maybe_unused]] Instance* inst) {
-                         std::string line = "SetOwnerStatus";
-                         param(line, "PresenceAvailability", std::to_string(parms->presenceAvailability));
-                         paramText(line, "PresenceText", parms->presenceText);
-                         paramText(line, "LastActivity", parms->lastActivity);
-                         param(line, "ChatState", std::to_string(parms->chatState));
-                         paramText(line, "ConversationID", parms->conversationId);
-                         logRequest(*sim, line);
-                         finish(client, *sim, MAPOP_SET_OWNER_STATUS, true, 0);
-                     });
+    return mk::operation(client, "MAP_SetOwnerStatus", MAPOP_SET_OWNER_STATUS, parms != nullptr,
+                         [parms](const mk::Client& c) {
+                             std::vector<U8> params;
+                             mw::putU8(params, mw::kPresenceAvailability, parms->presenceAvailability);
+                             mk::paramText(params, mw::kPresenceText, parms->presenceText);
+                             mk::paramText(params, mw::kLastActivity, parms->lastActivity);
+                             mw::putU8(params, mw::kChatState, parms->chatState);
+                             mk::paramText(params, mw::kConversationId, parms->conversationId);
+                             return mk::putOf(c, mw::kTypeOwnerStatus, params, nullptr);
+                         });
 }
 
 BtStatus MAP_GetConversationListing(MapClient* client, const MapConversationListingParms* parms)
 {
-    return operation(client, "MAP_GetConversationListing", MAPOP_GET_CONVERSATION_LISTING, !(parms == nullptr),
-                     [&](ClientSim* sim, [[maybe_unused]] Instance* inst) {
-                         std::string line = "GetConversationListing";
-                         param(line, "MaxListCount", std::to_string(parms->maxListCount));
-                         param(line, "ListStartOffset", std::to_string(parms->listStartOffset));
-                         if (parms->convParameterMask != 0xFFFFFFFFu) {
-                             param(line, "ConvParameterMask", std::to_string(parms->convParameterMask));
-                         }
-                         paramText(line, "FilterLastActivityBegin", parms->filterLastActivityBegin);
-                         paramText(line, "FilterLastActivityEnd", parms->filterLastActivityEnd);
-                         if (parms->filterReadStatus != 255) {
-                             param(line, "FilterReadStatus", std::to_string(parms->filterReadStatus));
-                         }
-                         paramText(line, "FilterRecipient", parms->filterRecipient);
-                         param(line, "ConversationID", parms->conversationId != nullptr ? parms->conversationId : "");
-                         logRequest(*sim, line);
-                         auto it = inst->objects.find("C:");
-                         listingParams(client, *sim, MAPOP_GET_CONVERSATION_LISTING, *inst);
-                         sendObject(client, *sim, MAPOP_GET_CONVERSATION_LISTING,
-                                    it == inst->objects.end() ? std::string() : it->second);
-                         finish(client, *sim, MAPOP_GET_CONVERSATION_LISTING, true, 0);
-                     });
+    return mk::operation(client, "MAP_GetConversationListing", MAPOP_GET_CONVERSATION_LISTING, parms != nullptr,
+                         [parms](const mk::Client& c) {
+                             std::vector<U8> params;
+                             mw::putU16(params, mw::kMaxListCount, parms->maxListCount);
+                             mw::putU16(params, mw::kListStartOffset, parms->listStartOffset);
+                             if (parms->convParameterMask != 0xFFFFFFFFu) {
+                                 mw::putU32(params, mw::kConvParameterMask, parms->convParameterMask);
+                             }
+                             mk::paramText(params, mw::kFilterLastActivityBegin, parms->filterLastActivityBegin);
+                             mk::paramText(params, mw::kFilterLastActivityEnd, parms->filterLastActivityEnd);
+                             if (parms->filterReadStatus != 255) {
+                                 mw::putU8(params, mw::kFilterReadStatus, parms->filterReadStatus);
+                             }
+                             mk::paramText(params, mw::kFilterRecipient, parms->filterRecipient);
+                             // Always given: an empty text asks for every conversation.
+                             mw::putText(params, mw::kConversationId,
+                                         parms->conversationId != nullptr ? parms->conversationId : "");
+                             return mk::getOf(c, mw::kTypeConversationListing, params, nullptr, false);
+                         });
 }
 
 ListEntry* _RemoveHeadList(ListEntry* head)
 {
-    Lock lock(kitMutex);
+    mk::Lock lock(mk::kitMutex);
     ListEntry* entry = RemoveHeadList(head);
     InitializeListHead(entry);
     return entry;
 }
 
-void STACKKIT_MapReset(void)
-{
-    // The sessions' lock first, as in a stack pass.
-    obex::Lock sessions;
-    Lock lock(kitMutex);
-    // The host's registrations stay; their connections and the phones go.
-    for (auto& [client, sim] : kit.clients) {
-        if (sim.session != nullptr && obex::isOpen(sim.session)) {
-            sim.session->close(MAP_DISC_UNKNOWN, 0);
-        }
-        const U32 generation = sim.generation + 1;
-        sim = ClientSim{};
-        sim.generation = generation;
-        bindEnd(client, sim);
-        client->currentOp = MAPOP_NONE;
-        client->goep.obc.handle.session = nullptr;
-    }
-    for (auto& [server, link] : kit.links) {
-        if (link.session != nullptr && obex::isOpen(link.session)) {
-            link.session->close(0, 0);
-        }
-        link.connected = false;
-        link.session = nullptr;
-        server->goep.obs.handle.session = nullptr;
-    }
-    for (const Phone& phone : kit.phones) {
-        obex::unlisten(phone.addr, kMnsService);
-        for (const Instance& inst : phone.instances) {
-            obex::unlisten(phone.addr, masService(inst.record.masInstanceId));
-        }
-    }
-    kit.phones.clear();
-    kit.serverSteps.clear();
-    kit.chunkSize = 256;
-    kit.pausesBefore = STACKKIT_CallCount("OBEX_PauseRxFlow");
-}
-
-void STACKKIT_MapAddInstance(const U8 address[6], const MapSdpRecord* record)
-{
-    // The sessions' lock first, as in a stack pass.
-    obex::Lock sessions;
-    Lock lock(kitMutex);
-    Instance inst;
-    inst.record = *record;
-    phoneAt(address).instances.push_back(inst);
-    obex::listen(address, masService(record->masInstanceId), obex::Listener{&masServer, nullptr});
-}
-
-void STACKKIT_MapSetChunkSize(U16 size)
-{
-    Lock lock(kitMutex);
-    kit.chunkSize = size == 0 ? 1 : size;
-}
-
-void STACKKIT_MapSetObject(const U8 address[6], U8 masInstanceId, char kind, const char* name, const U8* data,
-                           U32 length)
-{
-    Lock lock(kitMutex);
-    if (Instance* inst = instanceOf(phoneOf(address), masInstanceId)) {
-        const std::string key = std::string(1, kind) + ":" + (kind == 'C' || name == nullptr ? "" : name);
-        inst->objects[key] = std::string(reinterpret_cast<const char*>(data), length);
-    }
-}
-
-void STACKKIT_MapSetListingParams(const U8 address[6], U8 masInstanceId, U8 newMessage, U16 listingSize,
-                                  const char* mseTime, const char* databaseId)
-{
-    Lock lock(kitMutex);
-    if (Instance* inst = instanceOf(phoneOf(address), masInstanceId)) {
-        inst->newMessage = newMessage;
-        inst->listingSize = listingSize;
-        inst->hasMseTime = mseTime != nullptr;
-        inst->mseTime = mseTime != nullptr ? mseTime : "";
-        inst->hasDatabaseId = databaseId != nullptr;
-        inst->databaseId = databaseId != nullptr ? databaseId : "";
-    }
-}
-
-void STACKKIT_MapSetOwnerStatus(const U8 address[6], U8 masInstanceId, U8 availability, const char* text,
-                                const char* lastActivity, U8 chatState)
-{
-    Lock lock(kitMutex);
-    if (Instance* inst = instanceOf(phoneOf(address), masInstanceId)) {
-        inst->availability = availability;
-        inst->presenceText = text != nullptr ? text : "";
-        inst->hasLastActivity = lastActivity != nullptr;
-        inst->lastActivity = lastActivity != nullptr ? lastActivity : "";
-        inst->chatState = chatState;
-    }
-}
-
-void STACKKIT_MapSetInstanceInfo(const U8 address[6], U8 masInstanceId, const char* info)
-{
-    Lock lock(kitMutex);
-    if (Instance* inst = instanceOf(phoneOf(address), masInstanceId)) {
-        inst->info = info != nullptr ? info : "";
-    }
-}
-
-void STACKKIT_MapRefuseConnect(const U8 address[6], U8 masInstanceId, U8 code)
-{
-    Lock lock(kitMutex);
-    if (Instance* inst = instanceOf(phoneOf(address), masInstanceId)) {
-        inst->refuseConnect = code;
-    }
-}
-
-void STACKKIT_MapAbortNext(const U8 address[6], U8 masInstanceId, U8 op, U8 code)
-{
-    Lock lock(kitMutex);
-    if (Instance* inst = instanceOf(phoneOf(address), masInstanceId)) {
-        inst->abortOp = op;
-        inst->abortCode = code;
-    }
-}
-
-void STACKKIT_MapStallNext(const U8 address[6], U8 masInstanceId, U8 op)
-{
-    Lock lock(kitMutex);
-    if (Instance* inst = instanceOf(phoneOf(address), masInstanceId)) {
-        inst->stallOp = op;
-    }
-}
-
-void STACKKIT_MapDropInstance(const U8 address[6], U8 masInstanceId, U16 reason)
-{
-    Lock lock(kitMutex);
-    Phone* phone = phoneOf(address);
-    for (auto& [client, sim] : kit.clients) {
-        if (sim.phone == phone && sim.up && sim.masInstanceId == masInstanceId) {
-            transportDown(client, sim, reason);
-            return;
-        }
-    }
-}
-
-void STACKKIT_MapMisrouteMns(const U8 address[6], BOOL misroute)
-{
-    Lock lock(kitMutex);
-    phoneAt(address).misroute = misroute != FALSE;
-}
-
-BOOL STACKKIT_MapSendReport(const U8 address[6], U8 masInstanceId, const U8* data, U32 length)
-{
-    Lock lock(kitMutex);
-    Phone* phone = phoneOf(address);
-    if (phone == nullptr || phone->mns == nullptr) {
-        return FALSE;
-    }
-    MapServer* server = phone->mns;
-    laterServer([server, masInstanceId] {
-        MapCallbackParms parms{};
-        parms.event = MAP_EVENT_PARAMS_RX;
-        parms.oper = MAPOP_SEND_EVENT;
-        parms.masInstanceId = masInstanceId;
-        reportServer(server, parms);
-    });
-    const std::string report(reinterpret_cast<const char*>(data), length);
-    for (size_t at = 0; at < report.size(); at += kit.chunkSize) {
-        laterServer([server, chunk = report.substr(at, kit.chunkSize)] {
-            MapCallbackParms parms{};
-            parms.event = MAP_EVENT_DATA_IND;
-            parms.oper = MAPOP_SEND_EVENT;
-            parms.data.data = reinterpret_cast<const U8*>(chunk.data());
-            parms.data.len = static_cast<U16>(chunk.size());
-            reportServer(server, parms);
-        });
-    }
-    laterServer([server] {
-        MapCallbackParms parms{};
-        parms.event = MAP_EVENT_COMPLETE;
-        parms.oper = MAPOP_SEND_EVENT;
-        reportServer(server, parms);
-    });
-    return TRUE;
-}
-
-void STACKKIT_MapDropMns(const U8 address[6])
-{
-    Lock lock(kitMutex);
-    if (Phone* phone = phoneOf(address)) {
-        dropMns(*phone);
-    }
-}
-
-U32 STACKKIT_MapRequests(const U8 address[6], char* text, U32 capacity)
-{
-    Lock lock(kitMutex);
-    std::string all;
-    if (const Phone* phone = phoneOf(address)) {
-        for (const std::string& line : phone->requests) {
-            all += line + "\n";
-        }
-    }
-    if (text != nullptr && capacity > 0) {
-        const size_t n = std::min<size_t>(all.size(), capacity - 1);
-        std::memcpy(text, all.data(), n);
-        text[n] = '\0';
-    }
-    return static_cast<U32>(all.size());
-}
-
-U32 STACKKIT_MapPushed(const U8 address[6], U8* data, U32 capacity)
-{
-    Lock lock(kitMutex);
-    const Phone* phone = phoneOf(address);
-    if (phone == nullptr) {
-        return 0;
-    }
-    if (data != nullptr) {
-        std::memcpy(data, phone->pushed.data(), std::min<size_t>(capacity, phone->pushed.size()));
-    }
-    return static_cast<U32>(phone->pushed.size());
-}
-
-BOOL STACKKIT_MapMnsUp(const U8 address[6], MapServer** server)
-{
-    Lock lock(kitMutex);
-    const Phone* phone = phoneOf(address);
-    if (server != nullptr) {
-        *server = phone != nullptr ? phone->mns : nullptr;
-    }
-    // Up once the server has heard of the transport.
-    return phone != nullptr && phone->mns != nullptr && kit.links[phone->mns].session != nullptr;
-}
-
 U32 STACKKIT_MapPauseCount(void)
 {
-    Lock lock(kitMutex);
-    return STACKKIT_CallCount("OBEX_PauseRxFlow") - kit.pausesBefore;
+    mk::Lock lock(mk::kitMutex);
+    return STACKKIT_CallCount("OBEX_PauseRxFlow") - mk::pausesBefore;
 }
 
 BOOL STACKKIT_MapPausedNow(void)
 {
     // The sessions' lock first, as in a stack pass.
     obex::Lock sessions;
-    Lock lock(kitMutex);
-    for (const auto& entry : kit.clients) {
-        if (paused(entry.second)) {
+    mk::Lock lock(mk::kitMutex);
+    for (const auto& entry : mk::clients) {
+        const obex::Session* session = entry.second->session;
+        if (session != nullptr && obex::isOpen(session) && session->rxPaused) {
             return TRUE;
         }
     }

@@ -187,7 +187,12 @@ Session* open(const BD_ADDR& address, U16 service, ClientEnd* client)
             return;
         }
         session->up = true;
-        session->client->onTransportUp(*session);
+        if (session->server != nullptr && session->server->onTransportUp) {
+            session->server->onTransportUp(*session);
+        }
+        if (isOpen(session)) {
+            session->client->onTransportUp(*session);
+        }
     });
     return session;
 }

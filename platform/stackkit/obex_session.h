@@ -98,6 +98,8 @@ struct Session;
 struct ServerEnd {
     std::function<void(Session& session, const Packet& request)> onRequest;
     std::function<void(Session& session)> onTransportDown;
+    // Optional: a client's transport to the server is up.
+    std::function<void(Session& session)> onTransportUp;
 };
 
 // The client end: the transport's coming and going (with its disconnect reason) and each

@@ -145,40 +145,6 @@ void answerArrived(EvmTimer* timer)
     tell(token, event, errorCode);
 }
 
-// The element that follows the 16-bit UUID `uuid` in the same sequence, inside `value`.
-bool elementAfterUuid(const U8* value, size_t length, U16 uuid, size_t& offset, size_t& size)
-{
-    Element outer;
-    if (!readHeader(value, length, outer) || (outer.type != kSeq && outer.type != 7)) {
-        return false;
-    }
-    U8 wanted[16];
-    const U8 short16[2] = {static_cast<U8>(uuid >> 8), static_cast<U8>(uuid)};
-    Bytes element{0x19, short16[0], short16[1]};
-    uuid128(element.data(), element.size(), wanted);
-    bool previousMatched = false;
-    for (size_t at = outer.header; at < outer.total();) {
-        Element child;
-        readHeader(value + at, outer.total() - at, child);
-        if (previousMatched) {
-            offset = at;
-            size = child.total();
-            return true;
-        }
-        U8 found[16];
-        previousMatched = uuid128(value + at, child.total(), found) && std::equal(found, found + 16, wanted);
-        size_t innerOffset = 0;
-        size_t innerSize = 0;
-        if (!previousMatched && elementAfterUuid(value + at, child.total(), uuid, innerOffset, innerSize)) {
-            offset = at + innerOffset;
-            size = innerSize;
-            return true;
-        }
-        at += child.total();
-    }
-    return false;
-}
-
 TokenState& stateOf(SdpQueryToken* token)
 {
     auto& state = states()[token];
@@ -287,6 +253,39 @@ void didAnswer(const SdpQueryEvent* event)
 }
 
 } // namespace
+
+bool elementAfterUuid(const U8* value, size_t length, U16 uuid, size_t& offset, size_t& size)
+{
+    Element outer;
+    if (!readHeader(value, length, outer) || (outer.type != kSeq && outer.type != 7)) {
+        return false;
+    }
+    U8 wanted[16];
+    const U8 short16[2] = {static_cast<U8>(uuid >> 8), static_cast<U8>(uuid)};
+    Bytes element{0x19, short16[0], short16[1]};
+    uuid128(element.data(), element.size(), wanted);
+    bool previousMatched = false;
+    for (size_t at = outer.header; at < outer.total();) {
+        Element child;
+        readHeader(value + at, outer.total() - at, child);
+        if (previousMatched) {
+            offset = at;
+            size = child.total();
+            return true;
+        }
+        U8 found[16];
+        previousMatched = uuid128(value + at, child.total(), found) && std::equal(found, found + 16, wanted);
+        size_t innerOffset = 0;
+        size_t innerSize = 0;
+        if (!previousMatched && elementAfterUuid(value + at, child.total(), uuid, innerOffset, innerSize)) {
+            offset = at + innerOffset;
+            size = innerSize;
+            return true;
+        }
+        at += child.total();
+    }
+    return false;
+}
 
 void clientLinkDown(const void* remDev)
 {

@@ -296,6 +296,22 @@ void putTextAttribute(Record& record, U16 id, U8 type, const U8* text, U8 length
 }
 
 } // namespace
+
+U32 addPhoneRecord(const U8 addr[6], Record record)
+{
+    std::lock_guard<std::recursive_mutex> lock(serverMutex);
+    addRecord(addr, std::move(record));
+    return handleOf(servers()[key(addr)].records.back());
+}
+
+void removePhoneRecord(const U8 addr[6], U32 handle)
+{
+    std::lock_guard<std::recursive_mutex> lock(serverMutex);
+    auto& records = servers()[key(addr)].records;
+    records.erase(std::remove_if(records.begin(), records.end(), [&](const Record& r) { return handleOf(r) == handle; }),
+                  records.end());
+}
+
 } // namespace stackkit::sdp
 
 using namespace stackkit;

@@ -73,6 +73,10 @@ Bytes attributeList(const Record& record, const std::vector<std::pair<U16, U16>>
 const Attribute* findAttribute(const Record& record, U16 id);
 U32 handleOf(const Record& record);
 
+// The element that follows the 16-bit UUID `uuid` in the same sequence, anywhere inside the
+// sequence `value` (the channel after RFCOMM in a protocol descriptor list): its offset and size.
+bool elementAfterUuid(const U8* value, size_t length, U16 uuid, size_t& offset, size_t& size);
+
 // A server's answer to one request PDU over its records.
 Bytes serve(const std::vector<Record>& records, const U8* pdu, size_t length);
 
@@ -97,6 +101,10 @@ bool phoneAnswer(const U8 addr[6], const Bytes& request, Bytes& response);
 U32 phoneAnswerDelay(const U8 addr[6]);
 void setPhoneKeepAlive(const U8 addr[6], bool keepAlive);
 void resetPhoneServers();
+// A record a profile of the phone publishes itself (whether or not the phone is simulated above
+// the HCI); answers its handle. Removes it again.
+U32 addPhoneRecord(const U8 addr[6], Record record);
+void removePhoneRecord(const U8 addr[6], U32 handle);
 
 // The head unit's database (sdp_records.cpp), as its server answers from it.
 std::vector<Record> localRecords();

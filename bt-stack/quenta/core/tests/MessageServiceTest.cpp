@@ -4,132 +4,15 @@
 // through the notification server, the request parameters the phone sees, time-outs on the
 // library's clock, and the statuses of refused and lost connections.
 
-#include "bt-stack/quenta/core/tests/MessageLibrary.h"
-
-#include <algorithm>
-#include <iostream>
+#include "bt-stack/quenta/core/tests/MessageFixture.h"
 
 namespace quenta::test
 {
 namespace
 {
 
-const uint8_t kPhone[7] = {0x21, 0x22, 0x23, 0x24, 0x25, 0x26, 0x00};
-const uint8_t kOtherPhone[7] = {0x31, 0x32, 0x33, 0x34, 0x35, 0x36, 0x00};
-constexpr uint32_t kEventReport12 = 1u << 7;
-constexpr uint32_t kExtendedReport11 = 1u << 6;
-constexpr uint32_t kFiltering = 1u << 17;
-constexpr uint32_t kOwnerStatus = 1u << 21;
-
-std::string fixture(const char* name)
+class MessageService : public MessageFixture
 {
-    std::string path = __FILE__;
-    path = path.substr(0, path.rfind('/')) + "/fixtures/" + name;
-    std::ifstream in(path, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
-
-QUENTA_ServiceId sid(uint8_t id)
-{
-    return QUENTA_ServiceId{id, QUENTA_SERVICE_MESSAGE};
-}
-
-void addInstance(const uint8_t* phone, uint8_t id, uint8_t types, uint32_t features, const char* name = "SMS/MMS")
-{
-    MapSdpRecord record{};
-    record.masInstanceId = id;
-    std::snprintf(record.serviceName, sizeof record.serviceName, "%s", name);
-    record.profileVersion = 0x0104;
-    record.supportedMessageTypes = types;
-    record.supportedFeatures = features;
-    STACKKIT_MapAddInstance(phone, &record);
-}
-
-class MessageService : public ::testing::Test
-{
-protected:
-    static void SetUpTestSuite() { MessageLibrary::get().start(); }
-    static void TearDownTestSuite() { MessageLibrary::get().stop(); }
-
-    void SetUp() override
-    {
-        lib().forget();
-        lib().hold(false);
-        STACKKIT_MapReset();
-    }
-
-    void TearDown() override
-    {
-        if (HasFailure() && getenv("MSG_TEST_LOG") != nullptr) {
-            std::cerr << lib().logText();
-        }
-        while (lib().releaseOne() != QJSTATUS_NO_ACTION) {
-        }
-        lib().hold(false);
-        for (uint8_t id = 0; id < QJMSG_NUMBER_OF_CHANNELS; ++id) {
-            const size_t before = lib().events(QUENTA_EVENT_SERVICE_DISCONNECTED).size();
-            if (QJMSG_ServiceDisconnect(sid(id)) == QJSTATUS_OK) {
-                EXPECT_TRUE(
-                    advanceUntil([&] { return lib().events(QUENTA_EVENT_SERVICE_DISCONNECTED).size() > before; }, 100));
-            }
-        }
-        for (uint8_t id = 0; id < QJMSG_NUMBER_OF_CHANNELS; ++id) {
-            advanceUntil([&] { return QJMSG_ServiceDelete(sid(id)) != QJSTATUS_NOT_ALLOWED; }, 100, 20000);
-        }
-        EXPECT_FALSE(lib().logHas("Assert failed"));
-    }
-
-    static MessageLibrary& lib() { return MessageLibrary::get(); }
-
-    uint8_t create()
-    {
-        QJMSG_ServiceSettings settings{};
-        QUENTA_ServiceId id{255, 0};
-        EXPECT_EQ(QJMSG_ServiceCreate(&settings, &id, 0x4242), QJSTATUS_OK);
-        return id.id;
-    }
-
-    // Connects the channel to the phone and waits for the connected event and the set-up's end.
-    void connect(uint8_t id, const uint8_t* phone = kPhone)
-    {
-        const size_t before = lib().events(QUENTA_EVENT_SERVICE_CONNECTED).size();
-        ASSERT_EQ(QJMSG_ServiceConnect(sid(id), phone), QJSTATUS_OK);
-        ASSERT_TRUE(advanceUntil([&] { return lib().events(QUENTA_EVENT_SERVICE_CONNECTED).size() > before; }));
-        settle();
-    }
-
-    // Lets queued commands and the phone's answers run out.
-    void settle(uint32_t ms = 200, uint32_t stepMs = 10)
-    {
-        for (uint32_t passed = 0; passed < ms; passed += stepMs) {
-            QJCLOCK_Advance(stepMs);
-            waitFor([] { return STACKKIT_Settled(); }, std::chrono::milliseconds(20));
-        }
-        waitFor([] { return false; }, std::chrono::milliseconds(30));
-    }
-
-    bool resultArrives(uint32_t fid, size_t count = 1)
-    {
-        return advanceUntil([&] { return lib().results(fid).size() >= count; });
-    }
-
-    static std::vector<std::string> requestsFrom(size_t from, const uint8_t* phone = kPhone)
-    {
-        const std::vector<std::string> all = phoneRequests(phone);
-        return from < all.size() ? std::vector<std::string>(all.begin() + static_cast<long>(from), all.end())
-                                 : std::vector<std::string>{};
-    }
-
-    static std::string concatenated(const std::vector<MsgEvent>& records, uint32_t kind)
-    {
-        std::string out;
-        for (const MsgEvent& e : records) {
-            if (e.kind == kind) {
-                out += e.data;
-            }
-        }
-        return out;
-    }
 };
 
 TEST_F(MessageService, ChannelsAreCreatedAndRefuseRequestsUntilConnected)
@@ -622,6 +505,42 @@ TEST_F(MessageService, ReceiveFlowPausesAtTheEleventhUnreleasedChunk)
     EXPECT_FALSE(STACKKIT_MapPausedNow());
     EXPECT_EQ(concatenated(lib().data(id), QJMSG_DATA_OBJECT), listing);
     EXPECT_EQ(STACKKIT_MapPauseCount(), 1u) << "the rest, released at once, never fills the window";
+}
+
+TEST_F(MessageService, AnAbortedTransferEndsWithItsObjectAndAResult)
+{
+    const std::string message(40, 'm');
+    addInstance(kPhone, 0, 0x06, 0x7F);
+    STACKKIT_MapSetObject(kPhone, 0, 'M', "1A", reinterpret_cast<const U8*>(message.data()),
+                          static_cast<U32>(message.size()));
+    STACKKIT_MapSetChunkSize(2);
+    const uint8_t id = create();
+    connect(id);
+    EXPECT_EQ(QJMSG_Abort(sid(id), 0), QJSTATUS_NO_ACTION) << "nothing to abort";
+    lib().forget();
+    lib().hold(true);
+    const uint64_t handle[2] = {0x1A, 0};
+    ASSERT_EQ(QJMSG_Get(sid(id), 0, handle, 0), QJSTATUS_OK);
+    // The paused receive flow keeps the transfer running.
+    ASSERT_TRUE(advanceUntil([] { return lib().heldCount() == 11; }));
+    ASSERT_EQ(QJMSG_Abort(sid(id), 0), QJSTATUS_OK);
+    ASSERT_TRUE(resultArrives(QJMSG_FID_GET));
+    EXPECT_EQ(lib().results(QJMSG_FID_GET)[0].status, QJSTATUS_ERROR);
+    const std::vector<MsgEvent> records = lib().data(id);
+    ASSERT_FALSE(records.empty());
+    EXPECT_EQ(records.back().kind, QJMSG_DATA_MESSAGE_END);
+    EXPECT_EQ(records.back().fid, QJMSG_FID_GET);
+    EXPECT_LT(concatenated(records, QJMSG_DATA_MESSAGE).size(), message.size());
+    const std::vector<std::string> r = phoneRequests(kPhone);
+    EXPECT_EQ(r.back(), "Abort");
+    while (lib().releaseOne() == QJSTATUS_OK) {
+    }
+    lib().hold(false);
+    EXPECT_EQ(QJMSG_Abort(sid(id), 0), QJSTATUS_NO_ACTION);
+    // The instance goes on with the next request.
+    ASSERT_EQ(QJMSG_Get(sid(id), 0, handle, 0), QJSTATUS_OK);
+    ASSERT_TRUE(resultArrives(QJMSG_FID_GET, 2));
+    EXPECT_EQ(lib().results(QJMSG_FID_GET)[1].status, QJSTATUS_OK);
 }
 
 TEST_F(MessageService, AStalledRequestTimesOutOnTheLibrarysClock)

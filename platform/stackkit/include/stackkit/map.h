@@ -70,6 +70,9 @@ typedef struct MapSdpRecord {
     U16 profileVersion; // major in the high byte
     U8 supportedMessageTypes;
     U32 supportedFeatures;
+    // Where the instance listens: its GOEP L2CAP PSM (0 for none) and its RFCOMM channel.
+    U16 l2capPsm;
+    U8 rfcommChannel;
 } MapSdpRecord;
 
 // The MAP application parameters of a reply (MAP_EVENT_PARAMS_RX); texts come with their length

@@ -1,12 +1,12 @@
 #pragma once
 
-// The scripted phone behind the kit's MAP client: its MAS instances (advertised in its SDP
-// answer), each with the folder tree telecom/msg/{inbox,outbox,sent,deleted,draft}, the objects it
-// answers (folder listings, messages listings, conversation listings, bMessages), the response
-// parameters and owner status it reports, pushes it accepts, and its MNS client, which connects
-// to the host's notification server when an instance turns notification registration on and sends
-// event reports. Objects go out in chunks of a size the test chooses, one chunk per stack pass, and
-// wait while the host pauses the receive flow. A test or quenta-host plays the phone through these
+// The scripted phone behind the kit's MAP client: its MAS instances (MAS records on its SDP server,
+// each an OBEX server), each with the folder tree telecom/msg/{inbox,outbox,sent,deleted,draft},
+// the objects it answers (folder listings, messages listings, conversation listings, bMessages),
+// the response parameters and owner status it reports, pushes it accepts, and its MNS client,
+// which connects to the host's notification server when an instance turns notification
+// registration on and sends event reports as OBEX PUTs. Objects go out as body chunks of a size
+// the test chooses, one OBEX response each, and wait while the host pauses the receive flow. A test or quenta-host plays the phone through these
 // calls; what the phone does reaches the host in later stack passes.
 
 #include <stackkit/kit_types.h>
@@ -16,8 +16,9 @@ KIT_EXTERN_C_BEGIN
 
 // Forgets every phone, script and request, and sets the chunk size back to 256.
 KIT_API void STACKKIT_MapReset(void);
-// The phone at `address` advertises one more MAS instance (records beyond the first are answered
-// in the order added).
+// The phone at `address` publishes one more MAS record on its SDP server (answered in the order
+// added) and serves the instance there: on the record's RFCOMM channel and L2CAP PSM, or, when the
+// record names neither, on a channel and a PSM of its own.
 KIT_API void STACKKIT_MapAddInstance(const U8 address[6], const MapSdpRecord* record);
 KIT_API void STACKKIT_MapSetChunkSize(U16 size);
 // What an instance answers. `kind`: 'L' the messages listing of folder `name` (a path below the
@@ -33,8 +34,8 @@ KIT_API void STACKKIT_MapSetOwnerStatus(const U8 address[6], U8 masInstanceId, U
                                         const char* lastActivity, U8 chatState);
 KIT_API void STACKKIT_MapSetInstanceInfo(const U8 address[6], U8 masInstanceId, const char* info);
 
-// Scripts. The instance refuses the next MAS connection with the OBEX response `code` and drops the
-// transport; the next operation `op` (MAPOP_) is aborted with `code`, or never answered (stalled).
+// Scripts. The instance answers the next CONNECT with the OBEX response `code` and drops the
+// transport; it answers the next request of operation `op` (MAPOP_) with `code`, or never (stalled).
 KIT_API void STACKKIT_MapRefuseConnect(const U8 address[6], U8 masInstanceId, U8 code);
 KIT_API void STACKKIT_MapAbortNext(const U8 address[6], U8 masInstanceId, U8 op, U8 code);
 KIT_API void STACKKIT_MapStallNext(const U8 address[6], U8 masInstanceId, U8 op);
@@ -54,6 +55,10 @@ KIT_API void STACKKIT_MapDropMns(const U8 address[6]);
 // the host are not written), each ended by '\n', as far as they fit into `capacity` bytes
 // (terminated); returns the length of all of them.
 KIT_API U32 STACKKIT_MapRequests(const U8 address[6], char* text, U32 capacity);
+// The OBEX request packets the phone's MAS instances received since the last reset, oldest first:
+// how many, and the `index`-th one into `out` (its length; 0 when there is none or it does not fit).
+KIT_API U32 STACKKIT_MapPacketCount(const U8 address[6]);
+KIT_API U32 STACKKIT_MapPacket(const U8 address[6], U32 index, U8* out, U32 capacity);
 // The bytes of the last message pushed to the phone; returns their count.
 KIT_API U32 STACKKIT_MapPushed(const U8 address[6], U8* data, U32 capacity);
 // Whether the MNS client of the phone is connected, and to which server.
