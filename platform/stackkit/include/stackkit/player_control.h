@@ -71,6 +71,10 @@ KIT_API void STACKKIT_PlayerScript(const U8 addr[6], U8 pduId, U8 mode, U8 error
 // The next answer to `pduId` carries exactly these parameter bytes (after the PDU header).
 KIT_API void STACKKIT_PlayerAnswerBytes(const U8 addr[6], U8 pduId, const U8* bytes, U16 length);
 
+// The kit itself: the next `times` calls of the metadata operation `name` ("AVRCP_CtGetPlayStatus")
+// answer `status` without sending anything.
+KIT_API void STACKKIT_PlayerKitAnswer(const char* name, BtStatus status, U32 times);
+
 KIT_API BOOL STACKKIT_PlayerGetState(const U8 addr[6], STACKKIT_PlayerState* state);
 // The head unit's commands, one line each ("RegisterNotification event=1 interval=0"), up to
 // `size` bytes with the terminating zero; the full length.
