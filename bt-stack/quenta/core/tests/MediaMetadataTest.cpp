@@ -84,6 +84,12 @@ std::vector<Update> updatesOf(std::initializer_list<uint32_t> kinds)
     return found;
 }
 
+// Log lines reach the test on the log's own thread: a line may follow the event it explains.
+bool logged(const char* text)
+{
+    return waitFor([text] { return CallLibrary::get().logHas(text); });
+}
+
 constexpr U16 bit(uint8_t event)
 {
     return static_cast<U16>(1u << (event - 1));
@@ -177,7 +183,7 @@ TEST_F(Metadata, AnAvrcp10PhoneGetsAnEmptySupportRecordAndNoTraffic)
     const QJMEDIA_NotifSupport zero{};
     EXPECT_EQ(std::memcmp(&dataOf(QJMEDIA_DATA_NOTIF_SUPPORT)[0].block.support, &zero, sizeof zero), 0);
     EXPECT_TRUE(phoneCommands().empty());
-    EXPECT_TRUE(lib().logHas("Detected AVRCP Version 1.0"));
+    EXPECT_TRUE(logged("Detected AVRCP Version 1.0"));
 }
 
 // Each row: what the phone does, then the updates it gives (the INTERIM of the registration that
@@ -243,10 +249,10 @@ TEST_F(Metadata, RepeatsOfWhatWasReportedAreDropped)
                   step.expected)
             << step.what;
     }
-    EXPECT_TRUE(lib().logHas("INTERIM media status is same as previous notification, ignore"));
-    EXPECT_TRUE(lib().logHas("CHANGED media status is same as previous notification, ignore"));
-    EXPECT_TRUE(lib().logHas("INTERIM track end and not first one, ignore"));
-    EXPECT_TRUE(lib().logHas("INTERIM battery value same, ignored"));
+    EXPECT_TRUE(logged("INTERIM media status is same as previous notification, ignore"));
+    EXPECT_TRUE(logged("CHANGED media status is same as previous notification, ignore"));
+    EXPECT_TRUE(logged("INTERIM track end and not first one, ignore"));
+    EXPECT_TRUE(logged("INTERIM battery value same, ignored"));
 }
 
 TEST_F(Metadata, TheFirstTrackChangeIsReportedEvenWithAllBitsSetAndBringsTheAttributes)
@@ -331,7 +337,7 @@ TEST_F(Metadata, ASettingNotifiedWhileTheSettingsAreReadIsIgnored)
     // The kit's time-out ends the read: the record goes with status 1.
     ASSERT_TRUE(advanceUntil([] { return !dataOf(QJMEDIA_DATA_PLAYER_SETTINGS).empty(); }, 100, 2000));
     EXPECT_EQ(dataOf(QJMEDIA_DATA_PLAYER_SETTINGS)[0].block.settingsStatus, QJSTATUS_ERROR);
-    EXPECT_TRUE(lib().logHas("Failed to check basic player setting info, send error info"));
+    EXPECT_TRUE(logged("Failed to check basic player setting info, send error info"));
 }
 
 TEST_F(Metadata, ValueListsKeepWhatFitsAndAnEmptyOneIsNotAskedAgain)
@@ -362,6 +368,51 @@ TEST_F(Metadata, ValueListsKeepWhatFitsAndAnEmptyOneIsNotAskedAgain)
         EXPECT_EQ(record.settings[0].values, c.values) << c.what;
         EXPECT_EQ(record.settings[1].values, (std::vector<uint32_t>{52, 53, 54, 55})) << c.what;
         EXPECT_EQ(countCommands("ListPlayerSettingValues attribute=1"), 1u) << c.what;
+        STACKKIT_AvrcpDisconnect(kPhone, 0x13);
+        ASSERT_TRUE(waitFor([] { return !events(QUENTA_EVENT_SERVICE_DISCONNECTED).empty(); })) << c.what;
+        settle();
+    }
+}
+
+TEST_F(Metadata, ASettingsStepThatFailsSendsWhatIsKnownWithItsStatus)
+{
+    struct Case {
+        const char* what;
+        std::function<void()> script;
+        uint32_t status;
+        std::vector<uint32_t> repeatValues;
+        bool texts;
+    } cases[] = {
+        {"the phone rejects a value list",
+         [] { STACKKIT_PlayerScript(kPhone, AVRCP_PDU_LIST_PLAYER_SETTING_VALUES, STACKKIT_PLAYER_REJECT, 1, 1); },
+         QJSTATUS_ERROR, {}, false},
+        {"the kit refuses a value list",
+         [] { STACKKIT_PlayerKitAnswer("AVRCP_CtListPlayerSettingValues", BT_STATUS_BUSY, 1); }, QJSTATUS_ERROR, {},
+         false},
+        {"the phone rejects the current values",
+         [] { STACKKIT_PlayerScript(kPhone, AVRCP_PDU_GET_PLAYER_SETTING_VALUE, STACKKIT_PLAYER_REJECT, 1, 1); },
+         QJSTATUS_OK, {52, 53, 54, 55}, false},
+        {"the phone rejects the texts",
+         [] { STACKKIT_PlayerScript(kPhone, AVRCP_PDU_GET_PLAYER_SETTING_VALUE_TEXT, STACKKIT_PLAYER_REJECT, 1, 1); },
+         QJSTATUS_OK, {52, 53, 54, 55}, false},
+        {"the kit refuses the texts",
+         [] { STACKKIT_PlayerKitAnswer("AVRCP_CtGetExtPlayerSettingValueTxt", BT_STATUS_BUSY, 1); },
+         QJSTATUS_NO_CONNECTION, {52, 53, 54, 55}, true},
+    };
+    create();
+    for (const Case& c : cases) {
+        STACKKIT_AvrcpReset();
+        c.script();
+        clearEvents();
+        STACKKIT_AvrcpConnect(kPhone);
+        registrationsBack();
+        ASSERT_EQ(dataOf(QJMEDIA_DATA_PLAYER_SETTINGS).size(), 1u) << c.what;
+        const DataCopy record = dataOf(QJMEDIA_DATA_PLAYER_SETTINGS)[0].block;
+        EXPECT_EQ(record.settingsStatus, c.status) << c.what;
+        EXPECT_TRUE(record.pointersInside) << c.what;
+        EXPECT_EQ(record.settings[1].values, c.repeatValues) << c.what;
+        EXPECT_EQ(record.settings[0].texts.has_value(), c.texts) << c.what;
+        EXPECT_EQ(countCommands("RegisterNotification event=8"), 1u) << c.what << ": registered after the record";
         STACKKIT_AvrcpDisconnect(kPhone, 0x13);
         ASSERT_TRUE(waitFor([] { return !events(QUENTA_EVENT_SERVICE_DISCONNECTED).empty(); })) << c.what;
         settle();
@@ -416,7 +467,7 @@ TEST_F(Metadata, TheTracksAttributesAsThePhoneGivesThem)
         ASSERT_TRUE(waitFor([] { return !events(QUENTA_EVENT_SERVICE_DISCONNECTED).empty(); })) << c.what;
         settle();
     }
-    EXPECT_TRUE(lib().logHas("Phone sent incorrect len (9) for img-handle"));
+    EXPECT_TRUE(logged("Phone sent incorrect len (9) for img-handle"));
 }
 
 TEST_F(Metadata, AttributesThePhoneCutShortStayWithinTheirBytes)
