@@ -661,7 +661,10 @@ void handleResponse(const AvrcpCallbackParms& parms, const AvrcpAdvParms& adv)
             handleNotification(adv.p.notify, true);
             registerAllNotifications();
         } else {
+            // The next registration is started by this one's answer: a refused event must not
+            // leave the phone's other events unregistered.
             MEDIA_LOG(4, "Registration for notification failed (%d)", value);
+            registerAllNotifications();
         }
         break;
     default:

@@ -174,6 +174,36 @@ TEST_F(Metadata, BringUpReportsSupportThenInterimsThenSettingsThenRegistersTheSe
     EXPECT_EQ(settings.settings[3].count, 0) << "the phone has no scan";
 }
 
+TEST_F(Metadata, ARegistrationRefusedOrUnansweredLeavesTheOthersRegistered)
+{
+    struct Case {
+        const char* what;
+        uint8_t mode;
+        U16 registered;
+        const char* line;
+    } cases[] = {
+        {"refused", STACKKIT_PLAYER_REJECT, static_cast<U16>(bit(2) | bit(5) | bit(8)),
+         "Registration for notification failed (1)"},
+        {"unanswered", STACKKIT_PLAYER_SILENT, static_cast<U16>(bit(1) | bit(2) | bit(5) | bit(8)),
+         "Registration for notification timed out (avrcp event 1), we will try again"},
+    };
+    create();
+    for (const Case& c : cases) {
+        STACKKIT_AvrcpReset();
+        STACKKIT_PlayerSetEvents(kPhone, bit(1) | bit(2) | bit(5) | bit(8));
+        STACKKIT_PlayerScript(kPhone, AVRCP_PDU_REGISTER_NOTIFY, c.mode, 0x01, 1);
+        clearEvents();
+        STACKKIT_AvrcpConnect(kPhone);
+        ASSERT_TRUE(advanceUntil([&] { return player().registered == c.registered && librarySettled(); }, 100, 2000))
+            << c.what << ": " << std::hex << player().registered;
+        EXPECT_TRUE(logged(c.line)) << c.what;
+        EXPECT_EQ(dataOf(QJMEDIA_DATA_PLAYER_SETTINGS).size(), 1u) << c.what;
+        STACKKIT_AvrcpDisconnect(kPhone, 0x13);
+        ASSERT_TRUE(waitFor([] { return !events(QUENTA_EVENT_SERVICE_DISCONNECTED).empty(); })) << c.what;
+        settle();
+    }
+}
+
 TEST_F(Metadata, AnAvrcp10PhoneGetsAnEmptySupportRecordAndNoTraffic)
 {
     STACKKIT_AvrcpSetVersion(kPhone, 0x0100, 0);
