@@ -66,7 +66,8 @@ TEST_F(Avrcp, KeysGoToThePhoneAsItsOperations)
     }
     EXPECT_EQ(control(0, QJMEDIA_FID_VOLUME_UP), QJSTATUS_NOT_SUPPORTED) << "not a basic key";
     EXPECT_EQ(control(2, QJMEDIA_FID_PLAY), QJSTATUS_NOT_SUPPORTED) << "not a volume key";
-    EXPECT_EQ(control(7, QJMEDIA_FID_PLAY), QJSTATUS_NOT_SUPPORTED) << "a group not carried";
+    EXPECT_EQ(control(7, QJMEDIA_FID_PLAY), QJSTATUS_NOT_SUPPORTED) << "not a scan value";
+    EXPECT_EQ(control(10, QJMEDIA_FID_PLAY), QJSTATUS_NOT_SUPPORTED) << "a group not carried";
 }
 
 TEST_F(Avrcp, ThePhonesAnswersCompleteTheFunction)
