@@ -27,7 +27,6 @@ struct Command {
     std::array<U8, 6> peer{};
     std::vector<U8> bytes;
     EvmTimer timeout{};
-    bool answered = false;
 };
 
 struct Refusal {

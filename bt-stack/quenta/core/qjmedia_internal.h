@@ -128,7 +128,6 @@ struct AvrcpMeta {
     QJMEDIA_PlayerSettings* pPlayerSettings;
     uint8_t* playerSettingsArea;
     uint16_t playerSettingsRequested;
-    uint16_t playersListRequested;
     QJJOBQ_JobId_t playStatusJob;
     uint32_t lastPosition;
     uint16_t mediaStatusRepeated;

@@ -784,7 +784,6 @@ void registerAllNotifications()
 void metaConnected()
 {
     AvrcpMeta& m = channel().meta;
-    m.playersListRequested = 0;
     m.lastPosition = kNoPosition;
     m.lastMediaStatus = 0xFFFFFFFF;
     std::memset(m.settingValues, 0xFF, sizeof m.settingValues);
@@ -805,7 +804,6 @@ void metaDisconnected()
     m.remoteEvents = 0;
     m.eventsToRegister = 0;
     m.notifSupportSent = 0;
-    m.playersListRequested = 0;
     m.mediaStatusRepeated = 0;
     cancelPlayStatusJob();
     freePlayerSettings();
