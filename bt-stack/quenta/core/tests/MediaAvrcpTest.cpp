@@ -110,7 +110,7 @@ TEST_F(Avrcp, ThePhonesAnswersCompleteTheFunction)
     EXPECT_TRUE(completions(QJMEDIA_FID_PAUSE).empty()) << "the time-out is not due yet";
     ASSERT_TRUE(advanceUntil([] { return !completions(QJMEDIA_FID_PAUSE).empty(); }, 100, 2000));
     EXPECT_EQ(completions(QJMEDIA_FID_PAUSE)[0].status, QJSTATUS_REMOTE_FAILURE);
-    EXPECT_TRUE(lib().logHas("Reject/Timeout FID: 34"));
+    EXPECT_TRUE(waitFor([] { return lib().logHas("Reject/Timeout FID: 34"); }));
     EXPECT_FALSE(lib().logHas("Mismatch Int/Ext response Q"));
 }
 
@@ -146,7 +146,7 @@ TEST_F(Avrcp, AHeldFastForwardMutesTheAudioUntilItsRelease)
     ASSERT_TRUE(waitFor([] { return completions(QJMEDIA_FID_FAST_FORWARD_RELEASE).size() == 1; }));
     EXPECT_EQ(completions(QJMEDIA_FID_FAST_FORWARD_RELEASE)[0].status, QJSTATUS_OK);
     EXPECT_EQ(avrcpState().lastPress, 0);
-    EXPECT_TRUE(lib().logHas("A2DP Stream Playing, unmuted"));
+    EXPECT_TRUE(waitFor([] { return lib().logHas("A2DP Stream Playing, unmuted"); }));
 }
 
 TEST_F(Avrcp, AFastReleaseTheKitConfirmedItselfIsNotReported)
@@ -197,7 +197,8 @@ TEST_F(Avrcp, AvrcpWithoutA2dpIsTheServiceAndIsCheckedFiveSecondsLater)
     ASSERT_TRUE(advanceUntil([] { return lib().logHas("CheckConnectStatesTimer"); }, 500, 4000) == false)
         << "not before five seconds";
     ASSERT_TRUE(advanceUntil([] { return !events(QUENTA_EVENT_SERVICE_DISCONNECTED).empty(); }, 100, 2000));
-    EXPECT_TRUE(lib().logHas("CheckConnectStatesTimer: Prevent only AVRCP, initate disconnect"));
+    EXPECT_TRUE(
+        waitFor([] { return lib().logHas("CheckConnectStatesTimer: Prevent only AVRCP, initate disconnect"); }));
     EXPECT_TRUE(hasUpdate(QJMEDIA_UPDATE_AVRCP_CONNECTION, QJMEDIA_AVRCP_DISCONNECTED));
     EXPECT_FALSE(avrcpState().connected);
 }
@@ -211,8 +212,8 @@ TEST_F(Avrcp, AFailedConnectIsRetriedOnce)
     ASSERT_EQ(QJMEDIA_ServiceConnect(kMedia, kPhone), QJSTATUS_OK);
     ASSERT_TRUE(waitFor([] { return hasUpdate(QJMEDIA_UPDATE_A2DP_CONNECTION, QJMEDIA_A2DP_CONNECTED); }));
     ASSERT_TRUE(advanceUntil([] { return hasUpdate(QJMEDIA_UPDATE_AVRCP_CONNECTION, QJMEDIA_AVRCP_RETRY_FAILED); }));
-    EXPECT_TRUE(lib().logHas("AVRCP connect attempt failed, retry"));
-    EXPECT_TRUE(lib().logHas("AVRCP retry connect attempt failed"));
+    EXPECT_TRUE(waitFor([] { return lib().logHas("AVRCP connect attempt failed, retry"); }));
+    EXPECT_TRUE(waitFor([] { return lib().logHas("AVRCP retry connect attempt failed"); }));
     ASSERT_TRUE(advanceUntil([] { return false; }, 500, 6000) == false);
     EXPECT_EQ(avrcpState().connectAttempts, 2u) << "no third attempt";
     EXPECT_TRUE(events(QUENTA_EVENT_SERVICE_DISCONNECTED).empty()) << "the stream stays";
@@ -239,7 +240,7 @@ TEST_F(Avrcp, ThePhonesVersionIsReported)
         EXPECT_EQ(updates(QJMEDIA_UPDATE_AVRCP_CONNECTION).back().value, QJMEDIA_AVRCP_DISCONNECTED);
         clearEvents();
     }
-    EXPECT_TRUE(lib().logHas("AVRCP Connected version > 1.4 (0x0107)"));
+    EXPECT_TRUE(waitFor([] { return lib().logHas("AVRCP Connected version > 1.4 (0x0107)"); }));
 }
 
 TEST_F(Avrcp, ThePhonesAbsoluteVolumeReachesTheApplication)
@@ -298,7 +299,7 @@ TEST_F(Avrcp, ThePhonesVolumeKeysWorkOnlyWhileStreamingAndNotRightAfterItsStart)
     ASSERT_TRUE(advanceUntil([] { return false; }, 100, 1100) == false);
     STACKKIT_AvrcpSendKey(kPhone, AVRCP_POP_VOLUME_DOWN);
     ASSERT_TRUE(waitFor([] { return !updates(QJMEDIA_UPDATE_ABS_VOLUME).empty(); }));
-    EXPECT_TRUE(lib().logHas("Volume Down"));
+    EXPECT_TRUE(waitFor([] { return lib().logHas("Volume Down"); }));
     EXPECT_EQ(avrcpState().keyResponse, AVRCP_RESPONSE_ACCEPTED);
     STACKKIT_AvrcpSendKey(kPhone, AVRCP_POP_PLAY);
     ASSERT_TRUE(waitFor([] { return avrcpState().keyResponse == AVRCP_RESPONSE_NOT_IMPLEMENTED; }))
