@@ -6,6 +6,7 @@
 #include "bt-stack/quenta/core/tests/MediaFixture.h"
 
 #include <stackkit/avrcp.h>
+#include <stackkit/player_control.h>
 
 #include <quenta/qjutils.h>
 
@@ -28,31 +29,20 @@ bool controlConnected()
            updates(QJMEDIA_UPDATE_AVRCP_CONNECTION).back().value <= QJMEDIA_AVRCP_VERSION_1_6;
 }
 
-std::vector<MediaEvent> completions(uint32_t fid)
-{
-    std::vector<MediaEvent> found;
-    for (const MediaEvent& e : events(QUENTA_EVENT_FUNCTION_COMPLETE)) {
-        if (e.fid == fid) {
-            found.push_back(e);
-        }
-    }
-    return found;
-}
-
-void clearEvents()
-{
-    std::lock_guard<std::mutex> lock(eventsMutex);
-    mediaEvents.clear();
-}
-
 class Avrcp : public MediaFixture {
 protected:
-    // The phone opens its stream and, when the service's connect job ran, AVRCP is up.
+    // The phone opens its stream and, when the service's connect job ran, AVRCP is up and has
+    // registered the phone's notifications.
     void controlUp(QJMEDIA_ServiceSettings settings = defaults())
     {
         create(settings);
         phoneOpens();
         ASSERT_TRUE(advanceUntil(controlConnected));
+        ASSERT_TRUE(waitFor([] {
+            STACKKIT_PlayerState player{};
+            STACKKIT_PlayerGetState(kPhone, &player);
+            return player.registered == player.events && librarySettled();
+        }));
     }
 
     QJSTATUS_t control(uint32_t group, uint32_t fid) { return QJMEDIA_MediaControl(kMedia, {group, fid}, 0); }
@@ -83,7 +73,8 @@ TEST_F(Avrcp, KeysGoToThePhoneAsItsOperations)
     }
     EXPECT_EQ(control(0, QJMEDIA_FID_VOLUME_UP), QJSTATUS_NOT_SUPPORTED) << "not a basic key";
     EXPECT_EQ(control(2, QJMEDIA_FID_PLAY), QJSTATUS_NOT_SUPPORTED) << "not a volume key";
-    EXPECT_EQ(control(7, QJMEDIA_FID_PLAY), QJSTATUS_NOT_SUPPORTED) << "a group not carried";
+    EXPECT_EQ(control(7, QJMEDIA_FID_PLAY), QJSTATUS_NOT_SUPPORTED) << "not a scan value";
+    EXPECT_EQ(control(10, QJMEDIA_FID_PLAY), QJSTATUS_NOT_SUPPORTED) << "a group not carried";
 }
 
 TEST_F(Avrcp, ThePhonesAnswersCompleteTheFunction)
@@ -119,7 +110,7 @@ TEST_F(Avrcp, ThePhonesAnswersCompleteTheFunction)
     EXPECT_TRUE(completions(QJMEDIA_FID_PAUSE).empty()) << "the time-out is not due yet";
     ASSERT_TRUE(advanceUntil([] { return !completions(QJMEDIA_FID_PAUSE).empty(); }, 100, 2000));
     EXPECT_EQ(completions(QJMEDIA_FID_PAUSE)[0].status, QJSTATUS_REMOTE_FAILURE);
-    EXPECT_TRUE(lib().logHas("Reject/Timeout FID: 34"));
+    EXPECT_TRUE(waitFor([] { return lib().logHas("Reject/Timeout FID: 34"); }));
     EXPECT_FALSE(lib().logHas("Mismatch Int/Ext response Q"));
 }
 
@@ -141,21 +132,21 @@ TEST_F(Avrcp, AHeldFastForwardMutesTheAudioUntilItsRelease)
     ASSERT_EQ(control(1, QJMEDIA_FID_FAST_FORWARD_PRESS), QJSTATUS_OK);
     ASSERT_TRUE(waitFor([] { return completions(QJMEDIA_FID_FAST_FORWARD_PRESS).size() == 1; }));
     EXPECT_EQ(completions(QJMEDIA_FID_FAST_FORWARD_PRESS)[0].status, QJSTATUS_OK);
-    EXPECT_TRUE(lib().logHas("A2DP Audio Stopped, muted"));
+    EXPECT_TRUE(waitFor([] { return lib().logHas("A2DP Audio Stopped, muted"); }));
     // The kit repeats the held press; its confirmations are not the application's.
     STACKKIT_AvrcpRepeatHeld(kPhone);
     STACKKIT_AvrcpRepeatHeld(kPhone);
     ASSERT_TRUE(waitFor([] { return avrcpState().keys == 3; }));
     settle();
     EXPECT_EQ(completions(QJMEDIA_FID_FAST_FORWARD_PRESS).size(), 1u);
-    EXPECT_TRUE(lib().logHas("Ignored - hold down repeat by blueSDK"));
+    EXPECT_TRUE(waitFor([] { return lib().logHas("Ignored - hold down repeat by blueSDK"); }));
     EXPECT_FALSE(lib().logHas("A2DP Stream Playing, unmuted"));
 
     ASSERT_EQ(control(1, QJMEDIA_FID_FAST_FORWARD_RELEASE), QJSTATUS_OK);
     ASSERT_TRUE(waitFor([] { return completions(QJMEDIA_FID_FAST_FORWARD_RELEASE).size() == 1; }));
     EXPECT_EQ(completions(QJMEDIA_FID_FAST_FORWARD_RELEASE)[0].status, QJSTATUS_OK);
     EXPECT_EQ(avrcpState().lastPress, 0);
-    EXPECT_TRUE(lib().logHas("A2DP Stream Playing, unmuted"));
+    EXPECT_TRUE(waitFor([] { return lib().logHas("A2DP Stream Playing, unmuted"); }));
 }
 
 TEST_F(Avrcp, AFastReleaseTheKitConfirmedItselfIsNotReported)
@@ -206,7 +197,8 @@ TEST_F(Avrcp, AvrcpWithoutA2dpIsTheServiceAndIsCheckedFiveSecondsLater)
     ASSERT_TRUE(advanceUntil([] { return lib().logHas("CheckConnectStatesTimer"); }, 500, 4000) == false)
         << "not before five seconds";
     ASSERT_TRUE(advanceUntil([] { return !events(QUENTA_EVENT_SERVICE_DISCONNECTED).empty(); }, 100, 2000));
-    EXPECT_TRUE(lib().logHas("CheckConnectStatesTimer: Prevent only AVRCP, initate disconnect"));
+    EXPECT_TRUE(
+        waitFor([] { return lib().logHas("CheckConnectStatesTimer: Prevent only AVRCP, initate disconnect"); }));
     EXPECT_TRUE(hasUpdate(QJMEDIA_UPDATE_AVRCP_CONNECTION, QJMEDIA_AVRCP_DISCONNECTED));
     EXPECT_FALSE(avrcpState().connected);
 }
@@ -220,8 +212,8 @@ TEST_F(Avrcp, AFailedConnectIsRetriedOnce)
     ASSERT_EQ(QJMEDIA_ServiceConnect(kMedia, kPhone), QJSTATUS_OK);
     ASSERT_TRUE(waitFor([] { return hasUpdate(QJMEDIA_UPDATE_A2DP_CONNECTION, QJMEDIA_A2DP_CONNECTED); }));
     ASSERT_TRUE(advanceUntil([] { return hasUpdate(QJMEDIA_UPDATE_AVRCP_CONNECTION, QJMEDIA_AVRCP_RETRY_FAILED); }));
-    EXPECT_TRUE(lib().logHas("AVRCP connect attempt failed, retry"));
-    EXPECT_TRUE(lib().logHas("AVRCP retry connect attempt failed"));
+    EXPECT_TRUE(waitFor([] { return lib().logHas("AVRCP connect attempt failed, retry"); }));
+    EXPECT_TRUE(waitFor([] { return lib().logHas("AVRCP retry connect attempt failed"); }));
     ASSERT_TRUE(advanceUntil([] { return false; }, 500, 6000) == false);
     EXPECT_EQ(avrcpState().connectAttempts, 2u) << "no third attempt";
     EXPECT_TRUE(events(QUENTA_EVENT_SERVICE_DISCONNECTED).empty()) << "the stream stays";
@@ -248,7 +240,7 @@ TEST_F(Avrcp, ThePhonesVersionIsReported)
         EXPECT_EQ(updates(QJMEDIA_UPDATE_AVRCP_CONNECTION).back().value, QJMEDIA_AVRCP_DISCONNECTED);
         clearEvents();
     }
-    EXPECT_TRUE(lib().logHas("AVRCP Connected version > 1.4 (0x0107)"));
+    EXPECT_TRUE(waitFor([] { return lib().logHas("AVRCP Connected version > 1.4 (0x0107)"); }));
 }
 
 TEST_F(Avrcp, ThePhonesAbsoluteVolumeReachesTheApplication)
@@ -307,7 +299,7 @@ TEST_F(Avrcp, ThePhonesVolumeKeysWorkOnlyWhileStreamingAndNotRightAfterItsStart)
     ASSERT_TRUE(advanceUntil([] { return false; }, 100, 1100) == false);
     STACKKIT_AvrcpSendKey(kPhone, AVRCP_POP_VOLUME_DOWN);
     ASSERT_TRUE(waitFor([] { return !updates(QJMEDIA_UPDATE_ABS_VOLUME).empty(); }));
-    EXPECT_TRUE(lib().logHas("Volume Down"));
+    EXPECT_TRUE(waitFor([] { return lib().logHas("Volume Down"); }));
     EXPECT_EQ(avrcpState().keyResponse, AVRCP_RESPONSE_ACCEPTED);
     STACKKIT_AvrcpSendKey(kPhone, AVRCP_POP_PLAY);
     ASSERT_TRUE(waitFor([] { return avrcpState().keyResponse == AVRCP_RESPONSE_NOT_IMPLEMENTED; }))
