@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <functional>
 #include <thread>
 #include <iostream>
 
@@ -369,15 +370,29 @@ TEST_F(CallService, CallStatesCombineOverTheLines)
 {
     const uint8_t id = create();
     connect(id);
-    activeCall(id);
-    EXPECT_EQ(lastState(), 1u);
-    STACKKIT_AgIncomingCall("4930222", 145);
-    EXPECT_TRUE(stateBecomes(321)) << "active and waiting";
-    ASSERT_EQ(QJCALL_Answer(id, 0), QJSTATUS_OK) << "holds the active call";
-    ASSERT_TRUE(waitFor([] { return agGot("AT+CHLD=2"); }));
-    EXPECT_TRUE(stateBecomes(259)) << "active and held";
-    STACKKIT_AgIncomingCall("4930333", 145);
-    EXPECT_TRUE(stateBecomes(579)) << "active, held and a waiting call without a line";
+    struct Step {
+        const char* what;
+        std::function<void()> act;
+        uint32_t state;
+    };
+    const Step steps[] = {
+        {"an incoming call", [] { STACKKIT_AgIncomingCall("4930123", 145); }, 8},
+        {"answered", [id] { ASSERT_EQ(QJCALL_Answer(id, 0), QJSTATUS_OK); }, 1},
+        {"active and waiting", [] { STACKKIT_AgIncomingCall("4930222", 145); }, 321},
+        {"the active call ends: a waiting call alone", [] { STACKKIT_AgRemoteHangup(1); }, 8},
+        {"the waiting call ends", [] { STACKKIT_AgRemoteHangup(2); }, 0},
+        {"a new incoming call", [] { STACKKIT_AgIncomingCall("4930123", 145); }, 8},
+        {"answered again", [id] { ASSERT_EQ(QJCALL_Answer(id, 0), QJSTATUS_OK); }, 1},
+        {"a waiting call again", [] { STACKKIT_AgIncomingCall("4930222", 145); }, 321},
+        {"answered, which holds the active call", [id] { ASSERT_EQ(QJCALL_Answer(id, 0), QJSTATUS_OK); }, 259},
+        {"active, held and a waiting call without a line", [] { STACKKIT_AgIncomingCall("4930333", 145); }, 579},
+    };
+    for (const Step& step : steps) {
+        SCOPED_TRACE(step.what);
+        step.act();
+        ASSERT_TRUE(stateBecomes(step.state)) << "last reported " << lastState();
+    }
+    EXPECT_TRUE(agGot("AT+CHLD=2"));
     EXPECT_EQ(lib().updates(QUENTA_UPDATE_HF_STATE).back().numberOfCalls, 3);
 
     // Hang up all with an active and a held call: CHLD=0, CHLD=1, and after 1000 ms the idle check,
@@ -397,6 +412,28 @@ TEST_F(CallService, CallStatesCombineOverTheLines)
         }
     }
     EXPECT_EQ(holds, (std::vector<std::string>{"AT+CHLD=0", "AT+CHLD=1", "AT+CHUP"}));
+}
+
+TEST_F(CallService, APlaceholderCallGoesWhenItsLineListsACall)
+{
+    const uint8_t id = create();
+    connect(id);
+    // The phone reports the line's state before the call's caller id: the line first holds a
+    // placeholder under the lowest free index, 1, and then the call the phone lists under 3.
+    STACKKIT_AgNextCallIndex(3);
+    STACKKIT_AgIncomingCall("4930123", 145);
+    ASSERT_TRUE(stateBecomes(8));
+    settle(300);
+    uint8_t list[8];
+    ASSERT_EQ(QJCALL_ReadCallList(id, list), QJSTATUS_OK);
+    EXPECT_EQ(std::vector<uint8_t>(list, list + 8), (std::vector<uint8_t>{3, 255, 255, 255, 255, 255, 255, 255}));
+    QJCALL_CallInfo info{};
+    EXPECT_EQ(QJCALL_ReadCallInfo(id, 1, &info), QJSTATUS_ERROR) << "the placeholder is gone";
+    ASSERT_EQ(QJCALL_ReadCallInfo(id, 3, &info), QJSTATUS_OK);
+    EXPECT_STREQ(info.number, "+4930123");
+    EXPECT_EQ(lib().updates(QUENTA_UPDATE_HF_STATE).back().numberOfCalls, 1);
+    STACKKIT_AgRemoteHangup(3);
+    EXPECT_TRUE(stateBecomes(0));
 }
 
 TEST_F(CallService, HangUpFollowsTheHoldFeatures)
