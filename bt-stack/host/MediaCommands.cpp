@@ -1,12 +1,14 @@
 // quenta-host's media commands. "media" lines drive the media service through its QJMEDIA_
 // operations; "mphone" lines play the phone's media source through the stack-kit stand-in, when
-// the loaded library carries it (its STACKKIT_Media names). The decoded stream reaches the host's
+// the loaded library carries it (its STACKKIT_Media and STACKKIT_Avrcp names); play, pause and next
+// reach the phone as AVRCP keys once AVRCP is up. The decoded stream reaches the host's
 // audio pump as every Bluetooth-to-hardware stream does.
 
 #include "bt-stack/host/MediaCommands.h"
 
 #include "bt-stack/host/remote_commands.h"
 
+#include <stackkit/avrcp_control.h>
 #include <stackkit/media_control.h>
 
 #include <quenta/qjmediamgr.h>
@@ -29,6 +31,7 @@ struct MediaFunctions {
     decltype(&QJMEDIA_ServiceConnect) connect = nullptr;
     decltype(&QJMEDIA_ServiceDisconnect) disconnect = nullptr;
     decltype(&QJMEDIA_MediaControl) control = nullptr;
+    decltype(&QJMEDIA_MediaNotifyLocalVolume) localVolume = nullptr;
     // The scripted phone; none when the library runs on another stack kit.
     decltype(&STACKKIT_MediaSetCapabilities) phoneCaps = nullptr;
     decltype(&STACKKIT_MediaOpen) phoneOpen = nullptr;
@@ -36,6 +39,8 @@ struct MediaFunctions {
     decltype(&STACKKIT_MediaSuspend) phoneSuspend = nullptr;
     decltype(&STACKKIT_MediaClose) phoneClose = nullptr;
     decltype(&STACKKIT_MediaPlaySbc) phonePlaySbc = nullptr;
+    decltype(&STACKKIT_AvrcpConnect) phoneAvrcp = nullptr;
+    decltype(&STACKKIT_AvrcpSetAbsoluteVolume) phoneVolume = nullptr;
 };
 
 MediaFunctions fn;
@@ -83,6 +88,14 @@ bool runMedia(std::istringstream& words, std::ostream& out)
     } else if (op == "play" || op == "pause" || op == "next") {
         const uint32_t value = op == "play" ? QJMEDIA_FID_PLAY : op == "pause" ? QJMEDIA_FID_PAUSE : 36u;
         status(out, ("media " + op).c_str(), fn.control(kMedia, {0, value}, 0));
+    } else if (op == "volume") {
+        // The head unit's volume, 0..127, for a phone that registered for volume changes.
+        unsigned volume = 0;
+        if (!(words >> volume) || volume > 127) {
+            out << "media volume <0..127>" << std::endl;
+            return true;
+        }
+        status(out, "media volume", fn.localVolume(kMedia, static_cast<uint8_t>(volume)));
     } else {
         out << mediaCommandsHelp() << std::endl;
     }
@@ -123,6 +136,16 @@ bool runPhone(std::istringstream& words, std::ostream& out)
         fn.phoneSuspend(phone.addr);
     } else if (op == "close") {
         fn.phoneClose(phone.addr, 0);
+    } else if (op == "avrcp" && fn.phoneAvrcp != nullptr) {
+        fn.phoneAvrcp(phone.addr);
+    } else if (op == "volume" && fn.phoneVolume != nullptr) {
+        // The phone sets the head unit's absolute volume, 0..127.
+        unsigned volume = 0;
+        if (!(words >> volume) || volume > 127) {
+            out << "mphone volume <0..127>" << std::endl;
+            return true;
+        }
+        fn.phoneVolume(phone.addr, static_cast<uint8_t>(volume));
     } else if (op == "stream") {
         // An SBC file as sbcenc writes it: frames of the stream's configuration, one after another.
         std::string file;
@@ -153,13 +176,16 @@ bool bindMediaCommands(void* library, std::string* missing)
                        bind(library, fn.remove, "QJMEDIA_ServiceDelete", missing) &&
                        bind(library, fn.connect, "QJMEDIA_ServiceConnect", missing) &&
                        bind(library, fn.disconnect, "QJMEDIA_ServiceDisconnect", missing) &&
-                       bind(library, fn.control, "QJMEDIA_MediaControl", missing);
+                       bind(library, fn.control, "QJMEDIA_MediaControl", missing) &&
+                       bind(library, fn.localVolume, "QJMEDIA_MediaNotifyLocalVolume", missing);
     bind(library, fn.phoneCaps, "STACKKIT_MediaSetCapabilities", nullptr);
     bind(library, fn.phoneOpen, "STACKKIT_MediaOpen", nullptr);
     bind(library, fn.phoneStart, "STACKKIT_MediaStart", nullptr);
     bind(library, fn.phoneSuspend, "STACKKIT_MediaSuspend", nullptr);
     bind(library, fn.phoneClose, "STACKKIT_MediaClose", nullptr);
     bind(library, fn.phonePlaySbc, "STACKKIT_MediaPlaySbc", nullptr);
+    bind(library, fn.phoneAvrcp, "STACKKIT_AvrcpConnect", nullptr);
+    bind(library, fn.phoneVolume, "STACKKIT_AvrcpSetAbsoluteVolume", nullptr);
     if (fn.phoneCaps == nullptr || fn.phoneStart == nullptr || fn.phoneSuspend == nullptr ||
         fn.phoneClose == nullptr || fn.phonePlaySbc == nullptr) {
         fn.phoneOpen = nullptr;
@@ -202,8 +228,9 @@ void describeMediaEvent(uint32_t event, const void* param, std::ostream& line)
 
 const char* mediaCommandsHelp()
 {
-    return "media commands: media create | connect <address> | disconnect | delete | play | pause | next; "
-           "mphone caps <address> | open <address> | start | suspend | close | stream <SBC file>";
+    return "media commands: media create | connect <address> | disconnect | delete | play | pause | next | "
+           "volume <0..127>; mphone caps <address> | open <address> | start | suspend | close | "
+           "stream <SBC file> | avrcp | volume <0..127>";
 }
 
 } // namespace quenta::host

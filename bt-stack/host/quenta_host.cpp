@@ -20,6 +20,7 @@
 #include "bt-stack/host/CallCommands.h"
 #include "bt-stack/host/PhonebookCommands.h"
 #include "bt-stack/host/MediaCommands.h"
+#include "bt-stack/host/MessageCommands.h"
 
 #include <dlfcn.h>
 #include <unistd.h>
@@ -97,6 +98,8 @@ void onEvent(uint32_t event, uint32_t service, uint32_t fid, void* param)
         line << " mode " << static_cast<unsigned>(static_cast<const QUENTA_AccessChanged_t*>(param)->mode);
     } else if (service == QUENTA_SERVICE_CALL) {
         quenta::host::describeCallEvent(event, param, line);
+    } else if (service == QUENTA_SERVICE_MESSAGE) {
+        quenta::host::describeMessageEvent(event, fid, param, line);
     } else if (service == QUENTA_SERVICE_SERIAL_PORT) {
         quenta::host::describeSerialPortEvent(event, param, line);
     } else if (service == QUENTA_SERVICE_PIM) {
@@ -147,7 +150,8 @@ int main()
     }
     if (!quenta::host::bindCallCommands(library.handle, &missing) ||
         !quenta::host::bindPhonebookCommands(library.handle, &missing) ||
-        !quenta::host::bindMediaCommands(library.handle, &missing)) {
+        !quenta::host::bindMediaCommands(library.handle, &missing) ||
+        !quenta::host::bindMessageCommands(library.handle, &missing)) {
         std::cerr << "quenta-host: " << missing << " not found" << std::endl;
         return 1;
     }
@@ -191,7 +195,8 @@ int main()
             quenta::host::runCallCommand(command, words, out) || quenta::host::runMediaCommand(command, words, out);
             std::lock_guard<std::mutex> lock(outputMutex);
             std::cout << out.str() << std::flush;
-        } else if (std::ostringstream reply; quenta::host::runPhonebookCommand(command, words, reply)) {
+        } else if (std::ostringstream reply; quenta::host::runPhonebookCommand(command, words, reply) ||
+                                                 quenta::host::runMessageCommand(command, words, reply)) {
             std::lock_guard<std::mutex> lock(outputMutex);
             std::cout << reply.str() << std::flush;
         } else if (std::ostringstream reply; quenta::host::runRemoteCommand(command, words, reply) ||
@@ -203,7 +208,7 @@ int main()
             std::cout << "commands: init, deinit, name <text>, visibility <mode>, play <SBC file>, quit, "
                       << quenta::host::kRemoteCommandHelp << ", " << quenta::host::kServiceCommandHelp << "; "
                       << quenta::host::callCommandsHelp() << "; " << quenta::host::phonebookCommandsHelp() << "; "
-                      << quenta::host::mediaCommandsHelp() << std::endl;
+                      << quenta::host::mediaCommandsHelp() << "; " << quenta::host::messageCommandsHelp() << std::endl;
         }
         prompt();
     }

@@ -192,7 +192,7 @@ void authorize(std::istringstream& words, std::ostream& out)
     QUENTA_IdsAddr_t answer{};
     std::string device;
     int allow = 1;
-    if (!readId(words, answer.id) || !(words >> device) || !parseDeviceAddress(device, answer.bdAddr)) {
+    if (!readId(words, answer.id) || !(words >> device) || !parseDeviceAddress(device, answer.addr)) {
         out << "authorize: give a service type, an id, a device and 0 or 1" << std::endl;
         return;
     }
@@ -422,7 +422,7 @@ bool describeServiceEvent(uint32_t event, void* param, std::ostream& line)
     case QUENTA_EVENT_AUTHORIZATION_REQUEST: {
         const auto* request = static_cast<const QUENTA_IdsAddr_t*>(param);
         line << " id " << static_cast<unsigned>(request->id.id) << " addr ";
-        services::printAddress(request->bdAddr, line);
+        services::printAddress(request->addr, line);
         return true;
     }
     case QUENTA_EVENT_SERVICE_DATA: {

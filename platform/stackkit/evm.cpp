@@ -236,6 +236,7 @@ void STACKKIT_Reset(void)
     pbap::resetClients();
     pbap::resetPhones();
     resetMedia();
+    resetAvrcp();
     std::lock_guard<std::mutex> lock(workMutex);
     pending.clear();
     working = false;

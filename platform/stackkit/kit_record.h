@@ -22,4 +22,7 @@ void resetTransport();
 // Forgets the A2DP endpoints and the phones' media sources.
 void resetMedia();
 
+// Forgets the phones' AVRCP sides and the host's control channel.
+void resetAvrcp();
+
 } // namespace stackkit

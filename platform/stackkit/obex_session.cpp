@@ -232,6 +232,32 @@ ObexClientApp* GOEP_GetObexClient(GoepClientApp* client)
     return client != nullptr ? &client->obc : nullptr;
 }
 
+ObexServerApp* GOEP_GetObexServer(GoepServerApp* server)
+{
+    recordCall("GOEP_GetObexServer");
+    return server != nullptr ? &server->obs : nullptr;
+}
+
+BtStatus GOEP_ClientGetTpConnInfo(GoepClientApp* client, ObexTpConnInfo* info)
+{
+    recordCall("GOEP_ClientGetTpConnInfo");
+    return client != nullptr && OBEX_GetTpConnInfo(&client->obc.handle, info) ? BT_STATUS_SUCCESS
+                                                                              : BT_STATUS_FAILED;
+}
+
+BOOL OBEX_GetTpConnInfo(ObexAppHandle* app, ObexTpConnInfo* info)
+{
+    recordCall("OBEX_GetTpConnInfo");
+    obex::Lock lock;
+    const obex::Session* session = obex::sessionOf(app);
+    if (session == nullptr || !session->up || info == nullptr) {
+        return FALSE;
+    }
+    info->remote = session->remote;
+    info->remoteType = 0; // BR/EDR: the kit's transports run over a phone's ACL link
+    return TRUE;
+}
+
 BOOL OBEX_IsRxFlowAvailable(ObexAppHandle* app)
 {
     recordCall("OBEX_IsRxFlowAvailable");
@@ -261,7 +287,12 @@ ObStatus OBEX_ResumeRxFlow(ObexAppHandle* app)
         return OB_STATUS_NO_CONNECT;
     }
     session->rxPaused = false;
-    obex::later([session] { obex::drain(session); });
+    obex::later([session] {
+        obex::drain(session);
+        if (obex::isOpen(session) && session->client->onRxResumed) {
+            session->client->onRxResumed(*session);
+        }
+    });
     return OB_STATUS_SUCCESS;
 }
 

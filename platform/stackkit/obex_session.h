@@ -106,6 +106,8 @@ struct ClientEnd {
     std::function<void(Session& session)> onTransportUp;
     std::function<void(Session& session, U8 reason)> onTransportDown;
     std::function<void(Session& session, U8 request, const Packet& response)> onResponse;
+    // Optional: the receive flow was resumed and what it held was handed on.
+    std::function<void(Session& session)> onRxResumed;
 };
 
 // A transport between the two ends. It belongs to the registry below; `client` and `server`

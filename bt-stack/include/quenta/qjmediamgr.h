@@ -3,7 +3,8 @@
 // The media service: the library's audio sink for one phone at a time. Its A2DP stream is opened
 // by either side; the received audio goes through the audio path to the PCM buffers the
 // application reads. The stream's state, its connection and its volume reach the application as
-// events of service type QUENTA_SERVICE_MEDIA_AUDIO.
+// events of service type QUENTA_SERVICE_MEDIA_AUDIO. Its AVRCP control connection carries the
+// application's player keys to the phone and the phone's volume to the head unit.
 
 #include <quenta/qjcallmgr.h>
 #include <quenta/qjtypes.h>
@@ -21,6 +22,17 @@ QJ_EXTERN_C_BEGIN
 #define QJMEDIA_FID_PLAY 32u
 #define QJMEDIA_FID_STOP 33u
 #define QJMEDIA_FID_PAUSE 34u
+#define QJMEDIA_FID_PREVIOUS 35u
+#define QJMEDIA_FID_NEXT 36u
+#define QJMEDIA_FID_REWIND_PRESS 37u
+#define QJMEDIA_FID_REWIND_RELEASE 38u
+#define QJMEDIA_FID_FAST_FORWARD_PRESS 39u
+#define QJMEDIA_FID_FAST_FORWARD_RELEASE 40u
+#define QJMEDIA_FID_VOLUME_UP 41u
+#define QJMEDIA_FID_VOLUME_DOWN 42u
+#define QJMEDIA_FID_AVRCP_CONNECT 43u
+#define QJMEDIA_FID_GROUP_PREVIOUS 48u
+#define QJMEDIA_FID_GROUP_NEXT 49u
 #define QJMEDIA_FID_NONE 65535u
 
 // Kinds of QUENTA_EVENT_SERVICE_UPDATED.
@@ -28,6 +40,17 @@ QJ_EXTERN_C_BEGIN
 #define QJMEDIA_UPDATE_AVRCP_CONNECTION 1u
 #define QJMEDIA_UPDATE_A2DP_STREAM 2u
 #define QJMEDIA_UPDATE_ABS_VOLUME 3u
+#define QJMEDIA_UPDATE_VOLUME_REGISTERED 22u
+
+// Values of the AVRCP connection kind: the phone's AVRCP version when connected, the failed retry
+// of a connection, and the disconnection.
+#define QJMEDIA_AVRCP_VERSION_1_0 4u
+#define QJMEDIA_AVRCP_VERSION_1_3 5u
+#define QJMEDIA_AVRCP_VERSION_1_4 6u
+#define QJMEDIA_AVRCP_VERSION_1_5 7u
+#define QJMEDIA_AVRCP_VERSION_1_6 8u
+#define QJMEDIA_AVRCP_RETRY_FAILED 3u
+#define QJMEDIA_AVRCP_DISCONNECTED 9u
 
 // Values of the A2DP kinds.
 #define QJMEDIA_A2DP_CONNECTED 1u
@@ -141,6 +164,8 @@ QJ_API QJSTATUS_t QJMEDIA_RestoreStream(QUENTA_ServiceId id);
 QJ_API QJSTATUS_t QJMEDIA_Mute(QUENTA_ServiceId id, uint16_t on);
 QJ_API QJSTATUS_t QJMEDIA_MediaA2DPSetState(QUENTA_ServiceId id, uint32_t signal);
 QJ_API QJSTATUS_t QJMEDIA_MediaControl(QUENTA_ServiceId id, QJMEDIA_MediaControl_t control, uint16_t internal);
+// Tells the phone the head unit's volume (0..127) after it registered for volume changes.
+QJ_API QJSTATUS_t QJMEDIA_MediaNotifyLocalVolume(QUENTA_ServiceId id, uint8_t volume);
 QJ_API Boolean QJMEDIA_IsA2dpSupported(QUENTA_ServiceId id);
 QJ_API Boolean QJMEDIA_IsAvrcpSupported(QUENTA_ServiceId id);
 

@@ -10,6 +10,8 @@
 #include <quenta/quenta_service.h>
 #include <quenta/quenta_servicecheck.h>
 #include <quenta/quenta_call.h>
+#include <quenta/quenta_media.h>
+#include <quenta/quenta_pim.h>
 #include <quenta/quenta_exttest.h>
 #include <quenta/quentaleutils.h>
 #include <quenta/quentautils.h>

@@ -67,7 +67,7 @@ typedef struct {
 // device.
 typedef struct {
     QUENTA_ServiceId id;
-    bdAddr bdAddr;
+    bdAddr addr;
 } QUENTA_IdsAddr_t;
 
 QJ_EXTERN_C_BEGIN

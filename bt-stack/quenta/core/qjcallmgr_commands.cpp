@@ -11,6 +11,7 @@
 #include "quenta/core/qjcheck.h"
 
 #include <cstring>
+#include <initializer_list>
 
 namespace quenta::call {
 

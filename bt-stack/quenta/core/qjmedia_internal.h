@@ -8,6 +8,7 @@
 // touch it, so the kit's callbacks and the rest never see half a change.
 
 #include <stackkit/a2dp.h>
+#include <stackkit/avrcp.h>
 #include <stackkit/osapi.h>
 
 #include <quenta/qjavaal.h>
@@ -33,6 +34,8 @@ constexpr uint32_t kDiscRetryMs = 100;
 constexpr uint8_t kDiscRetries = 5;
 constexpr uint16_t kMaxSinkDelay = 6553;
 constexpr uint32_t kElementBuffer = 8;
+constexpr uint32_t kAvrcpConnectLocalMs = 200;
+constexpr uint32_t kAvrcpConnectRemoteMs = 2000;
 
 #define MEDIA_LOG(level, ...) QJLOG_Log((level), ::quenta::media::kModule, __FILE__, __func__, __LINE__, __VA_ARGS__)
 
@@ -43,6 +46,8 @@ enum SignalCode : uint32_t {
     kCtrlDisconnect = 2,
     kThrowVolumeFromRemote = 3,
     kGetAbsVolume = 7,
+    kPlay = 8,
+    kPause = 9,
     kStreamEvtInterval = 37,
 };
 
@@ -112,6 +117,22 @@ struct Channel {
     uint32_t tweakState;
     uint8_t a2dpDiscRetries;
     uint32_t playStalls;
+    // The AVRCP control side.
+    AvrcpChannel avrcpChannel;
+    uint32_t avrcpConnectState;
+    uint8_t avrcpDiscRetries;
+    uint8_t lastPressRsp;
+    uint16_t fastPressRequested;
+    uint16_t fastReleaseRequested;
+    uint16_t remoteVolumeRegistered;
+    QJJOBQ_JobId_t checkConnectStatesJob;
+    QJJOBQ_JobId_t avrcpConnectJob;
+    // Play and pause requests awaiting their confirmation: function id and internal flag.
+    std::deque<std::pair<uint32_t, uint16_t>> intExtQ;
+    // Guards the phone's player-settings record, which the kit's and the worker's handlers share.
+    QJOSAL_SemaHandle_t channelSema;
+    uint8_t* playerSettings;
+    uint16_t playerSettingsRequested;
 };
 
 struct ModuleVars {
@@ -138,9 +159,11 @@ struct StackGuard {
 // The null device address: six zero bytes, type 0x20.
 void setNullAddress(uint8_t* address);
 bool isNullAddress(const uint8_t* address);
+// The connection record of the service that just came up, by A2DP or by AVRCP.
+void fillConnInfo(const uint8_t* address, bool localStart);
 void sendUpdate(uint32_t kind, uint32_t value, uint32_t data, uint32_t fid);
 void sendEvent(uint32_t event, uint32_t fid, void* record, uint16_t length);
-void queueTimerJob(uintptr_t event, uint32_t delayMs);
+QJJOBQ_JobId_t queueTimerJob(uintptr_t event, uint32_t delayMs);
 
 // The signal queue and its worker.
 QJSTATUS_t postSignal(uint32_t code, uint32_t fid, const void* data);
@@ -148,7 +171,26 @@ void runSignalQ();
 void workerCallback(const QJWORKER_InvokeView_t* invoke);
 void runWorkerTimerCallback(uint32_t registeredValue, uint32_t channelIndex);
 void deleteSignalQ();
-void handleDisconnectSignal();
+// Closes the stream; true when the control channel is to be disconnected as well.
+bool handleDisconnectSignal();
+
+// The pending list of play and pause, under the queue semaphore.
+void addPending(uint32_t fid, uint16_t internal);
+// The first pending play, stop or pause: true with its id and flag, false when there is none.
+bool getPending(uint32_t& fid, uint16_t& internal);
+void freePending();
+void internalMute(uint16_t on);
+
+// The AVRCP side.
+void avrcpCallback(AvrcpChannel* kitChannel, const AvrcpCallbackParms* parms);
+BtStatus mediaControlAvrcp(const QJMEDIA_MediaControl_t& control, uint16_t internal);
+void handleCtrlConnect();
+void handleCtrlDisconnect();
+void handlePlayPause(const Signal& s);
+void stopCheckConnectStatesTimer();
+void freePlayerSettings();
+Boolean avrcpTimerCallback(void* param);
+Boolean avrcpDiscTimerCallback(void* param);
 
 // The A2DP side.
 void a2dpCallback(A2dpStream* stream, const A2dpCallbackParms* parms);

@@ -361,23 +361,15 @@ void handleStreamOpen(A2dpStream* stream, const A2dpCallbackParms& parms)
         return;
     }
     addressOf(parms.remDev, ch.remoteAddr);
-    std::memcpy(ch.connInfo.address, ch.remoteAddr, 7);
     addConnection(ch.remoteAddr);
-    uint32_t fid = QJMEDIA_FID_NONE;
-    if (ch.localConnect != 0) {
-        fid = QJMEDIA_FID_CONNECT;
-        ch.localConnect = 0;
-        ch.connInfo.initiator = 1;
-    } else {
+    const bool local = ch.localConnect != 0;
+    const uint32_t fid = local ? QJMEDIA_FID_CONNECT : QJMEDIA_FID_NONE;
+    if (!local) {
         ch.remoteAvdtpConnect = 0;
-        ch.connInfo.initiator = 0;
     }
+    ch.localConnect = 0;
+    fillConnInfo(ch.remoteAddr, local);
     clearIncomingAllowed();
-    ch.connInfo.remoteService = QUENTA_SERVICE_MEDIA_AUDIO_STREAMER;
-    ch.connInfo.reserved = 0;
-    ch.connInfo.serviceClass = 0x110B;
-    ch.connInfo.remoteControlClass = 0x110E;
-    ch.connInfo.last = 0;
     if (ch.connectedEndPoint != nullptr) {
         MEDIA_LOG(6, "Active end point already set, OK if reopen idle stream");
     }
@@ -398,6 +390,14 @@ void handleStreamOpen(A2dpStream* stream, const A2dpCallbackParms& parms)
         ch.a2dpOpenReported = 1;
         sendUpdate(QJMEDIA_UPDATE_A2DP_CONNECTION, QJMEDIA_A2DP_CONNECTED, codecIdOf(ch.connectedEndPoint),
                    QJMEDIA_FID_NONE);
+        // The phone that opened the stream gets time to connect AVRCP itself.
+        if (ch.settings.avrcpEnabled != 0 && ch.avrcpConnectJob == nullptr && ch.avrcpConnectState == 0) {
+            ch.avrcpConnectState = 1;
+            MEDIA_LOG(6, "Adding timer to check avrcpConnectState %d", static_cast<int>(ch.avrcpConnectState));
+            ch.avrcpConnectJob =
+                QJJOBQ_QueueGlobalJob(QJJOBQPRIO_LOW, fid == QJMEDIA_FID_CONNECT ? kAvrcpConnectLocalMs : kAvrcpConnectRemoteMs,
+                                      avrcpTimerCallback, reinterpret_cast<void*>(static_cast<uintptr_t>(ch.update.id.id)));
+        }
     }
     ch.a2dpState = QJMEDIA_A2DP_OPEN;
     reportAudioOpen();

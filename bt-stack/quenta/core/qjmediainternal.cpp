@@ -19,6 +19,9 @@ int dataLength(uint32_t code)
     switch (code) {
     case kStreamEvtInterval:
         return 4;
+    case kPlay:
+    case kPause:
+        return 2;
     default:
         return -1;
     }
@@ -115,10 +118,26 @@ void workerCallback(const QJWORKER_InvokeView_t* invoke)
     }
     switch (s->code) {
     case kDisconnect: {
-        StackGuard guard;
-        handleDisconnectSignal();
+        bool alsoControl = false;
+        {
+            StackGuard guard;
+            alsoControl = handleDisconnectSignal();
+        }
+        if (alsoControl) {
+            handleCtrlDisconnect();
+        }
         break;
     }
+    case kCtrlConnect:
+        handleCtrlConnect();
+        break;
+    case kCtrlDisconnect:
+        handleCtrlDisconnect();
+        break;
+    case kPlay:
+    case kPause:
+        handlePlayPause(*s);
+        break;
     case kThrowVolumeFromRemote:
         throwVolumeFromRemote();
         break;
@@ -137,6 +156,48 @@ void workerCallback(const QJWORKER_InvokeView_t* invoke)
     delete s;
     runSignalQ();
     MEDIA_LOG(7, "Worker End: Executed IE Command");
+}
+
+void addPending(uint32_t fid, uint16_t internal)
+{
+    QueueLock lock;
+    channel().intExtQ.emplace_back(fid, internal);
+}
+
+bool getPending(uint32_t& fid, uint16_t& internal)
+{
+    QueueLock lock;
+    std::deque<std::pair<uint32_t, uint16_t>>& q = channel().intExtQ;
+    for (auto it = q.begin(); it != q.end(); ++it) {
+        if (it->first >= QJMEDIA_FID_PLAY && it->first <= QJMEDIA_FID_PAUSE) {
+            fid = it->first;
+            internal = it->second;
+            q.erase(it);
+            return true;
+        }
+    }
+    return false;
+}
+
+void freePending()
+{
+    QueueLock lock;
+    channel().intExtQ.clear();
+}
+
+// The mute while the phone fast-forwards or rewinds; an application's mute stays as it is.
+void internalMute(uint16_t on)
+{
+    Channel& ch = channel();
+    const bool streaming = ch.a2dpState == QJMEDIA_A2DP_STREAMING && ch.connectedEndPoint != nullptr;
+    if (on != 0 && streaming && ch.muted == 0 && ch.internalMuted == 0) {
+        QJAVAAL_Stop(ch.connectedEndPoint->aal);
+        MEDIA_LOG(6, "A2DP Audio Stopped, muted");
+    } else if (on == 0 && ch.internalMuted != 0 && streaming && ch.muted == 0) {
+        startAudio();
+        MEDIA_LOG(6, "A2DP Stream Playing, unmuted");
+    }
+    ch.internalMuted = on;
 }
 
 void deleteSignalQ()

@@ -24,6 +24,8 @@ std::atomic<uint8_t> liveChannelId{kFree};
 
 constexpr uint32_t kDefaultSecurity = 0x0202;
 constexpr uint32_t kSecurityL2cap = 0x1010;
+// Category 1 controller and target, with browsing and cover art.
+constexpr uint32_t kAvrcpFeatures = 0x3C1;
 
 bool wrongId(QUENTA_ServiceId id)
 {
@@ -34,6 +36,67 @@ bool wrongId(QUENTA_ServiceId id)
 bool usable(QUENTA_ServiceId id)
 {
     return moduleVars.initialised != 0 && !wrongId(id);
+}
+
+bool hasSignalling(const uint8_t* address)
+{
+    for (const std::array<uint8_t, 7>& conn : mediaChannel.avdtpConns) {
+        if (std::memcmp(conn.data(), address, 6) == 0) {
+            return true;
+        }
+    }
+    return false;
+}
+
+// Five seconds after AVRCP came up: a phone that left AVDTP signalling without a stream gets its
+// stream opened from here, and an AVRCP-only connection goes when the settings forbid it.
+void checkConnectStates()
+{
+    Channel& ch = mediaChannel;
+    ch.checkConnectStatesJob = nullptr;
+    if (ch.ctrlState != 3) {
+        MEDIA_LOG(6, "CheckConnectStatesTimer: AVRCP is not connected.");
+    }
+    uint8_t address[7];
+    const BtRemoteDevice* dev = AVRCP_RemoteDevice(&ch.avrcpChannel);
+    if (dev == nullptr) {
+        MEDIA_LOG(6, "CheckConnectStatesTimer: Invalid remote device retrived.");
+        setNullAddress(address);
+    } else {
+        std::memcpy(address, dev->bdAddr.addr, 6);
+        address[6] = 0;
+    }
+    MEDIA_LOG(6, "CheckConnectStatesTimer, blueSDK device: %02X:%02X:%02X:%02X:%02X:%02X %02X", address[0], address[1],
+              address[2], address[3], address[4], address[5], address[6]);
+    const bool signalling = hasSignalling(address);
+    if (ch.localConnect == 0 && signalling) {
+        if (ch.a2dpOpenReported != 0) {
+            return;
+        }
+        const BtStatus status = A2VDP_OpenStreamPrioritized(address);
+        if (status == BT_STATUS_PENDING) {
+            MEDIA_LOG(6, "CheckConnectStatesTimer: AVDTP connected but A2DP stream not opened. Attempting to open "
+                         "stream from local end instead.");
+            return;
+        }
+        MEDIA_LOG(6, "CheckConnectStatesTimer: Delayed A2DP stream open attempt not possible. %u",
+                  static_cast<unsigned>(status));
+        AvdtpChannel* avdtp = ch.numEndPoints > 0 ? ch.endPoints[0]->stream.channel : nullptr;
+        if (avdtp == nullptr) {
+            MEDIA_LOG(4, "CheckConnectStatesTimer: Invalid channel ptr, can not disconnect AVDTP.");
+            return;
+        }
+        MEDIA_LOG(6, "CheckConnectStatesTimer: Disconnecting AVDTP.");
+        const BtStatus disc = AVDTP_Disconnect(avdtp);
+        if (disc != BT_STATUS_PENDING && disc != BT_STATUS_SUCCESS) {
+            MEDIA_LOG(4, "CheckConnectStatesTimer: Failed to disconnect AVDTP, %u", static_cast<unsigned>(disc));
+        }
+    } else if (ch.settings.a2dpEnabled != 0 && ch.settings.preventAvrcpOnly != 0 && !signalling) {
+        MEDIA_LOG(6, "CheckConnectStatesTimer: Prevent only AVRCP, initate disconnect");
+        if (postSignal(kCtrlDisconnect, QJMEDIA_FID_NONE, nullptr) != QJSTATUS_OK) {
+            MEDIA_LOG(4, "qjmedia_PostIESignalOnQ failed");
+        }
+    }
 }
 
 Boolean timerCallback(void* param)
@@ -49,6 +112,9 @@ Boolean timerCallback(void* param)
     case kTimerTweak:
         MEDIA_LOG(6, "tweakState %d", static_cast<int>(ch.tweakState));
         ch.tweakState = 0;
+        break;
+    case kTimerCheckConnect:
+        checkConnectStates();
         break;
     case kTimerIdle:
         if (ch.connectedEndPoint != nullptr) {
@@ -162,6 +228,19 @@ void addContentProtections()
     }
 }
 
+// Gives the channel back: the player-settings lock goes with it.
+void releaseChannel()
+{
+    Channel& ch = mediaChannel;
+    ch.ctrlState = 0;
+    if (ch.channelSema != nullptr) {
+        freePlayerSettings();
+        QJOSAL_SemaDelete(ch.channelSema);
+        ch.channelSema = nullptr;
+    }
+    ch.inUse = 0;
+}
+
 void freeEndpointRegistration(Endpoint& ep)
 {
     ep.registered = 0;
@@ -200,6 +279,18 @@ void sendEvent(uint32_t event, uint32_t fid, void* record, uint16_t length)
     QJWORKER_GenerateServiceEvent(event, fid, record, length, QUENTA_SERVICE_MEDIA_AUDIO);
 }
 
+void fillConnInfo(const uint8_t* address, bool localStart)
+{
+    QJMEDIA_ConnInfo& info = mediaChannel.connInfo;
+    std::memcpy(info.address, address, 7);
+    info.remoteService = QUENTA_SERVICE_MEDIA_AUDIO_STREAMER;
+    info.reserved = 0;
+    info.initiator = localStart ? 1 : 0;
+    info.serviceClass = 0x110B;
+    info.remoteControlClass = 0x110E;
+    info.last = 0;
+}
+
 void sendUpdate(uint32_t kind, uint32_t value, uint32_t data, uint32_t fid)
 {
     QJMEDIA_ServiceUpdate& u = mediaChannel.update;
@@ -209,30 +300,43 @@ void sendUpdate(uint32_t kind, uint32_t value, uint32_t data, uint32_t fid)
     sendEvent(QUENTA_EVENT_SERVICE_UPDATED, fid, &u, sizeof u);
 }
 
-void queueTimerJob(uintptr_t event, uint32_t delayMs)
+QJJOBQ_JobId_t queueTimerJob(uintptr_t event, uint32_t delayMs)
 {
-    QJJOBQ_QueueGlobalJob(QJJOBQPRIO_LOW, delayMs, timerCallback, reinterpret_cast<void*>(event));
+    return QJJOBQ_QueueGlobalJob(QJJOBQPRIO_LOW, delayMs, timerCallback, reinterpret_cast<void*>(event));
 }
 
-// The worker's handling of a disconnect: close the stream, retrying a busy kit 100 ms later.
-void handleDisconnectSignal()
+// The worker's handling of a disconnect: close the stream, retrying a busy kit 100 ms later; the
+// control channel follows once the stream is gone.
+bool handleDisconnectSignal()
 {
     Channel& ch = mediaChannel;
     if (ch.a2dpState == QJMEDIA_A2DP_NONE) {
+        if (ch.ctrlState == 3) {
+            return true;
+        }
         MEDIA_LOG(6, "Service already disconnected");
         ch.disconnectRequested = 0;
-        return;
+        return false;
     }
     const BtStatus status =
         ch.connectedEndPoint != nullptr ? A2VdpCloseStream(&ch.connectedEndPoint->stream, TRUE) : BT_STATUS_NO_CONNECTION;
     MEDIA_LOG(6, "A2DP close stream status: %u", static_cast<unsigned>(status));
+    const bool gone = status == BT_STATUS_NO_CONNECTION &&
+                      (ch.a2dpState == QJMEDIA_A2DP_NONE || ch.a2dpDiscRetries >= kDiscRetries);
+    if (gone && ch.ctrlState == 3) {
+        ch.avrcpDiscRetries = 0;
+        if (postSignal(kCtrlDisconnect, QJMEDIA_FID_NONE, nullptr) != QJSTATUS_OK) {
+            MEDIA_LOG(4, "qjmedia_PostIESignalOnQ failed");
+        }
+        return false;
+    }
     const bool retry = (status == BT_STATUS_IN_PROGRESS && ch.a2dpDiscRetries < kDiscRetries) ||
-                       (status == BT_STATUS_NO_CONNECTION && ch.a2dpState != QJMEDIA_A2DP_NONE &&
-                        ch.a2dpDiscRetries < kDiscRetries);
+                       (status == BT_STATUS_NO_CONNECTION && !gone);
     if (retry) {
         QJJOBQ_QueueGlobalJob(QJJOBQPRIO_LOW, kDiscRetryMs, a2dpTimerCallback,
                               reinterpret_cast<void*>(static_cast<uintptr_t>(ch.update.id.id)));
     }
+    return false;
 }
 
 } // namespace quenta::media
@@ -252,7 +356,7 @@ QJSTATUS_t QJMEDIA_Init(QJMEDIA_AudioEventCb_t audioEventCb)
     }
     v = ModuleVars{};
     v.mediaEventCb = audioEventCb;
-    if (!A2VDP_Init()) {
+    if (!A2VDP_Init() || !AVRCP_Init()) {
         return QJSTATUS_ERROR;
     }
     if (!QJOSAL_SemaCreate(&v.semaQId)) {
@@ -361,6 +465,17 @@ QJSTATUS_t QJMEDIA_ServiceCreate(const void* pSettings, QUENTA_ServiceId* pId, u
     ch.a2dpOpenReported = 0;
     ch.lastCloseReason = 0;
     ch.ctrlState = 0;
+    ch.avrcpConnectState = 0;
+    ch.checkConnectStatesJob = nullptr;
+    ch.avrcpConnectJob = nullptr;
+    ch.fastPressRequested = ch.fastReleaseRequested = ch.remoteVolumeRegistered = 0;
+    ch.playerSettings = nullptr;
+    ch.playerSettingsRequested = 0;
+    ch.intExtQ.clear();
+    if (!QJOSAL_SemaCreate(&ch.channelSema)) {
+        ch.inUse = 0;
+        return QJSTATUS_ERROR;
+    }
     ch.haltState = kHaltNone;
     ch.hciHandle = 0;
     ch.a2dpState = QJMEDIA_A2DP_NONE;
@@ -385,8 +500,21 @@ QJSTATUS_t QJMEDIA_ServiceCreate(const void* pSettings, QUENTA_ServiceId* pId, u
         MEDIA_LOG(6, "AVDTP security level 0x%x", static_cast<unsigned>(mode & kSecurityL2cap));
     }
     if (ch.settings.a2dpEnabled != 0 && registerEndpoints(mode) != BT_STATUS_SUCCESS) {
-        ch.inUse = 0;
+        releaseChannel();
         return QJSTATUS_ERROR;
+    }
+    if (ch.settings.avrcpEnabled != 0) {
+        AvrcpRegistration reg{};
+        reg.callback = avrcpCallback;
+        reg.features = ch.settings.absoluteVolume != 0 ? kAvrcpFeatures | AVRCP_FEATURES_ABSOLUTE_VOLUME : kAvrcpFeatures;
+        reg.context = &ch.update.id.id;
+        reg.securityLevel = static_cast<U16>(mode & ~kSecurityL2cap);
+        reg.securityMode = 4;
+        reg.encryptKeyLen = QJUTILS_PrepareEncryptionKeyLen(mode);
+        if (AVRCP_RegisterEx(&ch.avrcpChannel, &reg) != BT_STATUS_SUCCESS) {
+            releaseChannel();
+            return QJSTATUS_ERROR;
+        }
     }
     if (ch.settings.a2dpEnabled != 0) {
         // The records are copied: the application's array need not outlive the call.
@@ -428,6 +556,7 @@ QJSTATUS_t QJMEDIA_ServiceCreate(const void* pSettings, QUENTA_ServiceId* pId, u
     }
     QJMEDIA_ServiceCreated created{ch.update.id, userData};
     sendEvent(QUENTA_EVENT_SERVICE_CREATED, QJMEDIA_FID_SERVICE_CREATE, &created, sizeof created);
+    QJMEDIA_MediaNotifyLocalVolume(ch.update.id, 127);
     return QJSTATUS_OK;
 }
 
@@ -462,7 +591,15 @@ QJSTATUS_t QJMEDIA_ServiceDelete(QUENTA_ServiceId id)
             freeEndpointRegistration(ep);
         }
     }
-    ch.inUse = 0;
+    if (ch.settings.avrcpEnabled != 0) {
+        const BtStatus status = AVRCP_Deregister(&ch.avrcpChannel);
+        if (status != BT_STATUS_SUCCESS) {
+            MEDIA_LOG(4, "AVRCP_Deregister failed with %u", static_cast<unsigned>(status));
+            return QJSTATUS_ERROR;
+        }
+    }
+    freePending();
+    releaseChannel();
     ch.avdtpConns.clear();
     QUENTA_ServiceId deleted = ch.update.id;
     sendEvent(QUENTA_EVENT_SERVICE_DELETED, QJMEDIA_FID_SERVICE_DELETE, &deleted, sizeof deleted);
@@ -694,16 +831,21 @@ QJSTATUS_t QJMEDIA_MediaA2DPSetState(QUENTA_ServiceId id, uint32_t signal)
     return QJUTILS_ConvertBlueSdkStatus(status);
 }
 
-QJSTATUS_t QJMEDIA_MediaControl(QUENTA_ServiceId id, QJMEDIA_MediaControl_t control, uint16_t)
+QJSTATUS_t QJMEDIA_MediaControl(QUENTA_ServiceId id, QJMEDIA_MediaControl_t control, uint16_t internal)
 {
     if (moduleVars.initialised == 0) {
         return QJSTATUS_ERROR;
     }
+    bool controlUp = false;
     {
         StackGuard guard;
         if (wrongId(id)) {
             return QJSTATUS_ERROR;
         }
+        controlUp = mediaChannel.ctrlState == 3;
+    }
+    if (controlUp || (control.function == 0 && control.value == QJMEDIA_FID_AVRCP_CONNECT)) {
+        return QJUTILS_ConvertBlueSdkStatus(mediaControlAvrcp(control, internal));
     }
     // Without the remote control, play and pause start and suspend the stream itself.
     QJSTATUS_t status = QJSTATUS_NO_CONNECTION;
@@ -719,6 +861,15 @@ QJSTATUS_t QJMEDIA_MediaControl(QUENTA_ServiceId id, QJMEDIA_MediaControl_t cont
         sendEvent(QUENTA_EVENT_FUNCTION_COMPLETE, control.value, &result, sizeof result);
     }
     return status;
+}
+
+QJSTATUS_t QJMEDIA_MediaNotifyLocalVolume(QUENTA_ServiceId id, uint8_t volume)
+{
+    StackGuard guard;
+    if (wrongId(id)) {
+        return QJSTATUS_ERROR;
+    }
+    return QJUTILS_ConvertBlueSdkStatus(AVRCP_TgSetAbsoluteVolume(&mediaChannel.avrcpChannel, volume));
 }
 
 Boolean QJMEDIA_IsA2dpSupported(QUENTA_ServiceId id)

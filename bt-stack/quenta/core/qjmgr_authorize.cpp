@@ -96,7 +96,7 @@ void automaticAnswer(const bdAddr& address, QUENTA_ServiceId id, Boolean allow, 
 {
     QUENTA_IdsAddr_t answer{};
     answer.id = id;
-    answer.bdAddr = address;
+    answer.addr = address;
     if (authorAuthorize(&answer, allow) != QJSTATUS_OK) {
         MGR_LOG(4, failure, serviceTypeText(id.service), id.id);
     }
@@ -206,7 +206,7 @@ void authorHandleRequest(uint8_t errCode, const bdAddr& address, QUENTA_ServiceI
     unlock();
     QUENTA_IdsAddr_t request{};
     request.id = id;
-    request.bdAddr = address;
+    request.addr = address;
     QJWORKER_GenerateServiceEvent(QUENTA_EVENT_AUTHORIZATION_REQUEST, QUENTA_FID_NONE, &request, sizeof request,
                                   id.service);
 }
@@ -221,7 +221,7 @@ QJSTATUS_t authorAuthorize(const QUENTA_IdsAddr_t* idsAddr, Boolean allow)
     if (id.id == kLastRequestId) {
         id.id = lastAuthorizationId;
     }
-    const bdAddr& address = idsAddr->bdAddr;
+    const bdAddr& address = idsAddr->addr;
     ServiceRecord* r = serviceFindById(id);
     if (r == nullptr) {
         MGR_LOG(5, "Service can't be found");

@@ -105,7 +105,7 @@ QJSTATUS_t doServiceConnection(ServiceRecord& r)
     case QUENTA_SERVICE_PIM:
         return QJPIM_ServiceConnect(id, r.remoteDevice.addr);
     case QUENTA_SERVICE_MESSAGE:
-        return QJMSG_ServiceConnect(id, &r.remoteDevice);
+        return QJMSG_ServiceConnect(id, r.remoteDevice.addr);
     case QUENTA_SERVICE_SERIAL_PORT:
         return QJSPP_ServiceConnect(id, &r.remoteDevice, r.pConnectParams);
     default:

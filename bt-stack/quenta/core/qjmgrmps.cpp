@@ -206,14 +206,19 @@ void QJMGRMPS_Init(void)
 void QJMGRMPS_Deinit(void)
 {
     MGR_LOG(7, "Remove Multi Profile Specification record");
-    if (mps.record != nullptr) {
-        QJ_CHECK(kModule, SDP_RemoveRecord(mps.record) == BT_STATUS_SUCCESS,
-                 "BT_STATUS_SUCCESS == SDP_RemoveRecord( qjmgrmps.mpsRecord )");
-        QJOSAL_Free(const_cast<U8*>(scenarioAttribute().value));
-        QJOSAL_Free(mps.attributes);
-        QJOSAL_Free(mps.record);
-        mps.record = nullptr;
-        mps.attributes = nullptr;
+    // The service events still delivered while the library stops update the record under the
+    // manager lock.
+    {
+        Locked locked;
+        if (mps.record != nullptr) {
+            QJ_CHECK(kModule, SDP_RemoveRecord(mps.record) == BT_STATUS_SUCCESS,
+                     "BT_STATUS_SUCCESS == SDP_RemoveRecord( qjmgrmps.mpsRecord )");
+            QJOSAL_Free(const_cast<U8*>(scenarioAttribute().value));
+            QJOSAL_Free(mps.attributes);
+            QJOSAL_Free(mps.record);
+            mps.record = nullptr;
+            mps.attributes = nullptr;
+        }
     }
     if (mps.timerStream != QJTIME_INVALID_ID) {
         QJTIME_TimerDeRegister(mps.timerStream);

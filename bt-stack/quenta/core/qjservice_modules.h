@@ -8,6 +8,7 @@
 
 #include <quenta/qjcallmgr.h>
 #include <quenta/qjmediamgr.h>
+#include <quenta/qjmessmgr.h>
 #include <quenta/qjspp.h>
 #include <quenta/quenta.h>
 
@@ -40,16 +41,7 @@ QJ_EXTERN_C_END
 #include <quenta/qjpimgr.h>
 QJ_EXTERN_C_BEGIN
 
-// Message module.
-QJSTATUS_t QJMSG_Init(void);
-QJSTATUS_t QJMSG_DeInit(void);
-QJSTATUS_t QJMSG_GetDefaultServiceSettings(void* pSettings);
-QJSTATUS_t QJMSG_ServiceCreate(const void* pSettings, QUENTA_ServiceId* pId, uint64_t context);
-QJSTATUS_t QJMSG_ServiceDelete(QUENTA_ServiceId id);
-QJSTATUS_t QJMSG_ServiceConnInfo(QUENTA_ServiceId id, void* pInfo);
-QJSTATUS_t QJMSG_ServiceConnect(QUENTA_ServiceId id, const bdAddr* device);
-QJSTATUS_t QJMSG_ServiceDisconnect(QUENTA_ServiceId id);
-QJSTATUS_t QJMSG_DataRelease(QUENTA_ServiceId id, void* pData);
+// Message module: its operations are those of <quenta/qjmessmgr.h>.
 
 // Serial-port module: its operations are those of <quenta/qjspp.h>; the new port's id comes with
 // its QUENTA_EVENT_SERVICE_CREATED.

@@ -114,8 +114,12 @@ Bytes listOf(std::vector<Attribute> attributes)
 
 Bytes nameValue(const std::string& name)
 {
-    Bytes value = {kText8, static_cast<uint8_t>(name.size())};
-    value.insert(value.end(), name.begin(), name.end());
+    // Made whole in one go: gcc's bounds check takes an insert behind a two-byte list for a write
+    // past it.
+    Bytes value(name.size() + 2);
+    value[0] = kText8;
+    value[1] = static_cast<uint8_t>(name.size());
+    std::copy(name.begin(), name.end(), value.begin() + 2);
     return value;
 }
 

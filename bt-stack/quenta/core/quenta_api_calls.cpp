@@ -26,17 +26,10 @@ const char* quoted(const char* text, char* buffer, size_t size)
     return buffer;
 }
 
-// The manager is active and the id is a call service's; `wrongType` is logged otherwise.
+// Call functions log `wrongType` for an id of another service.
 bool callService(QUENTA_ServiceId id, const char* wrongType = "Service not allowed")
 {
-    if (!active()) {
-        return false;
-    }
-    if (id.service != QUENTA_SERVICE_CALL) {
-        API_TRACE(6, "%s", wrongType);
-        return false;
-    }
-    return true;
+    return serviceOfType(id, QUENTA_SERVICE_CALL, wrongType);
 }
 
 } // namespace

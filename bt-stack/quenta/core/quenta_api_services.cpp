@@ -244,7 +244,7 @@ QJSTATUS_t QUENTA_ServiceDisconnect(QUENTA_ServiceId id)
 QJSTATUS_t QUENTA_Authorize(const QUENTA_IdsAddr_t* idsAddr, Boolean allow)
 {
     if (idsAddr != nullptr) {
-        const bdAddr& a = idsAddr->bdAddr;
+        const bdAddr& a = idsAddr->addr;
         API_TRACE(6,
                   ">> QUENTA_Authorize( idsAddr = { id = { id = %d, service = %s }, bdAddr = "
                   "%02X:%02X:%02X:%02X:%02X:%02X %02X }, allow = %s)",

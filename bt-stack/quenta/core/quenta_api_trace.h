@@ -21,6 +21,20 @@ inline bool active()
     return true;
 }
 
+// The manager is active and the id is of the family's service type; `wrongType` is logged
+// otherwise.
+inline bool serviceOfType(QUENTA_ServiceId id, uint32_t service, const char* wrongType = "Service not allowed")
+{
+    if (!active()) {
+        return false;
+    }
+    if (id.service != service) {
+        QJLOG_Log(6, kModApi, __FILE__, __func__, __LINE__, "%s", wrongType);
+        return false;
+    }
+    return true;
+}
+
 inline const char* boolText(Boolean value)
 {
     return value ? "TRUE" : "FALSE";

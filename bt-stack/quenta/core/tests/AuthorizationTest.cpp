@@ -79,7 +79,7 @@ TEST_F(AuthorizationTest, TheApplicationIsAskedAndItsAnswerRemembered10Seconds)
     EXPECT_EQ(QUENTA_EVENT_AUTHORIZATION_REQUEST, asked.event);
     EXPECT_EQ(QUENTA_FID_NONE, asked.fid);
     EXPECT_EQ(kPim0.id, asked.as<QUENTA_IdsAddr_t>().id.id);
-    EXPECT_TRUE(sameAddr(device(1), asked.as<QUENTA_IdsAddr_t>().bdAddr));
+    EXPECT_TRUE(sameAddr(device(1), asked.as<QUENTA_IdsAddr_t>().addr));
     EXPECT_EQ(kServiceConnectingIncoming, state(kPim0));
 
     EXPECT_EQ(QJSTATUS_OK, answer(kPim0, device(1), TRUE));

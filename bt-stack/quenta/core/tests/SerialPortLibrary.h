@@ -14,6 +14,7 @@
 #include <quenta/qjspp.h>
 #include <quenta/quenta.h>
 
+#include "bt-stack/testing/ClockSteps.h"
 #include "bt-stack/testing/ControllerLine.h"
 #include "testsupport/TempDir.h"
 

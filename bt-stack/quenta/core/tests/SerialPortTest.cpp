@@ -44,6 +44,8 @@ protected:
         for (const QUENTA_ServiceId& id : created_) {
             EXPECT_TRUE(waitFor([&] { return QUENTA_ServiceDelete(id) != QJSTATUS_BUSY; }));
         }
+        // The events of the dropped links and deleted ports are delivered before the next case.
+        EXPECT_TRUE(waitFor([] { return librarySettled(); }));
         EXPECT_EQ(lib().logCount("Assert failed"), 0u);
     }
 

@@ -9,6 +9,7 @@
 
 #include "bt-stack/testing/PhoneFixture.h"
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -45,8 +46,10 @@ Bytes uuid16(uint16_t uuid)
 
 Bytes text(const std::string& s)
 {
-    Bytes out{0x25, static_cast<uint8_t>(s.size())};
-    out.insert(out.end(), s.begin(), s.end());
+    Bytes out(s.size() + 2);
+    out[0] = 0x25;
+    out[1] = static_cast<uint8_t>(s.size());
+    std::copy(s.begin(), s.end(), out.begin() + 2);
     return out;
 }
 

@@ -40,7 +40,8 @@ struct Row {
 // ports (two: instances 0 and 1), deletes the first and then knows it no more. The phonebook
 // module's rows are its own tests' (PhonebookApiTest).
 const Row kStarted[] = {
-    {QUENTA_SERVICE_MESSAGE, ERR, ERR, ERR, ERR, ERR, ERR, false},
+    // The message module creates its two channels; the deleted first one has no connection.
+    {QUENTA_SERVICE_MESSAGE, OK, OK, OK, NOCONN, ERR, OK, false},
     {QUENTA_SERVICE_SERIAL_PORT, OK, OK, OK, NOCONN, ERR, NOCONN, false},
     {QUENTA_SERVICE_CALL_GW, NSUP, NSUP, NSUP, NSUP, NSUP, OK, false},
     {QUENTA_SERVICE_MEDIA_AUDIO_STREAMER, NSUP, NSUP, NSUP, NSUP, ERR, OK, false},
@@ -109,10 +110,11 @@ TEST_F(ServiceDispatch, EveryServiceTypeReachesItsModule)
             QJOSAL_Free(block);
         }
     }
-    // Only the serial port's instances were announced.
-    ASSERT_TRUE(waitFor([&] { return eventsOf(QUENTA_EVENT_SERVICE_CREATED).size() == 2; }));
+    // Only the message module's channels and the serial port's instances were announced.
+    ASSERT_TRUE(waitFor([&] { return eventsOf(QUENTA_EVENT_SERVICE_CREATED).size() == 4; }));
     for (const SeenEvent& created : eventsOf(QUENTA_EVENT_SERVICE_CREATED)) {
-        EXPECT_EQ(created.service, QUENTA_SERVICE_SERIAL_PORT);
+        EXPECT_TRUE(created.service == QUENTA_SERVICE_MESSAGE || created.service == QUENTA_SERVICE_SERIAL_PORT)
+            << created.service;
     }
 }
 
@@ -370,7 +372,7 @@ TEST_F(ServiceDispatch, APhoneOpeningAProtectedServiceIsAuthorisedByTheApplicati
     QUENTA_IdsAddr_t asked{};
     std::memcpy(&asked, request.record.data(), sizeof asked);
     EXPECT_EQ(asked.id.service, QUENTA_SERVICE_CALL);
-    EXPECT_EQ(0, std::memcmp(asked.bdAddr.addr, phone.addr, 7));
+    EXPECT_EQ(0, std::memcmp(asked.addr.addr, phone.addr, 7));
     BOOL allowed = FALSE;
     EXPECT_FALSE(STACKKIT_AuthorizationAnswer(phone.addr, &allowed)) << "waiting for the application";
 

@@ -374,9 +374,9 @@ QJSTATUS_t QJMSG_DeInit(void)
     return QJSTATUS_OK;
 }
 
-QJSTATUS_t QJMSG_ServiceConnect(QUENTA_ServiceId id, const bdAddr* device)
+QJSTATUS_t QJMSG_ServiceConnect(QUENTA_ServiceId id, const uint8_t* device)
 {
-    return quenta::test::connect(id, device->addr, false);
+    return quenta::test::connect(id, device, false);
 }
 
 QJSTATUS_t QJMSG_ServiceDisconnect(QUENTA_ServiceId id)

@@ -53,8 +53,29 @@ typedef struct GoepClientApp {
     U8 connId[4];
 } GoepClientApp;
 
-// The OBEX client of a GOEP client.
+// The OBEX side of a GOEP server the host registered: its handle stands for the session of the
+// client connected to it, if any.
+typedef struct ObexServerApp {
+    ObexAppHandle handle;
+} ObexServerApp;
+
+typedef struct GoepServerApp {
+    ObexServerApp obs;
+} GoepServerApp;
+
+// The remote device of a transport.
+typedef struct ObexTpConnInfo {
+    BD_ADDR remote;
+    U8 remoteType;
+} ObexTpConnInfo;
+
+// The OBEX client of a GOEP client, and the OBEX server of a GOEP server.
 KIT_API ObexClientApp* GOEP_GetObexClient(GoepClientApp* client);
+KIT_API ObexServerApp* GOEP_GetObexServer(GoepServerApp* server);
+// The remote device of a client's or a server's transport: BT_STATUS_SUCCESS and TRUE while it
+// is up.
+KIT_API BtStatus GOEP_ClientGetTpConnInfo(GoepClientApp* client, ObexTpConnInfo* info);
+KIT_API BOOL OBEX_GetTpConnInfo(ObexAppHandle* app, ObexTpConnInfo* info);
 // Whether the client's receive flow can be paused and resumed: TRUE while it has a transport.
 KIT_API BOOL OBEX_IsRxFlowAvailable(ObexAppHandle* app);
 // Holds what the server sends in the receive buffers until the flow is resumed.

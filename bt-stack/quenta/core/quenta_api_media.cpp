@@ -1,0 +1,76 @@
+// The API's media functions: each traces its call, is refused before the start-up event and for
+// an id that is no media service, and hands the call to the media module.
+
+#include <quenta/quenta.h>
+#include <quenta/quenta_media.h>
+
+#include "quenta/core/quenta_api_trace.h"
+
+namespace quenta::api {
+namespace {
+
+#define API_TRACE(level, ...) QJLOG_Log((level), kModApi, __FILE__, __func__, __LINE__, __VA_ARGS__)
+#define ID_FMT "id = { id = %d, service = %s }"
+#define ID_ARGS(id) (id).id, QUENTAUTILS_QuentaService2String((id).service)
+
+} // namespace
+} // namespace quenta::api
+
+using namespace quenta;
+
+extern "C" {
+
+QJSTATUS_t QUENTA_MediaStreamControl(QUENTA_ServiceId id, int signal)
+{
+    API_TRACE(6, ">> QUENTA_MediaStreamControl( " ID_FMT ", signal = 0x%X )", ID_ARGS(id),
+              static_cast<unsigned>(signal));
+    if (!api::active()) {
+        return QJSTATUS_ERROR;
+    }
+    if (id.service == QUENTA_SERVICE_MEDIA_AUDIO_STREAMER) {
+        return QJSTATUS_NOT_SUPPORTED;
+    }
+    if (id.service != QUENTA_SERVICE_MEDIA_AUDIO) {
+        API_TRACE(6, "Service not allowed");
+        return QJSTATUS_INVALID_PARAMETER;
+    }
+    return QJMEDIA_MediaA2DPSetState(id, static_cast<uint32_t>(signal));
+}
+
+QJSTATUS_t QUENTA_MediaControl(QUENTA_ServiceId id, QJMEDIA_MediaControl_t control)
+{
+    API_TRACE(6, ">> QUENTA_MediaControl( " ID_FMT ", control = { function = %u, value = %u } )", ID_ARGS(id),
+              control.function, control.value);
+    if (!api::active()) {
+        return QJSTATUS_ERROR;
+    }
+    if (id.service != QUENTA_SERVICE_MEDIA_AUDIO) {
+        return QJSTATUS_INVALID_PARAMETER;
+    }
+    // Multi-device handling is off, so no other phone's audio holds a play back.
+    return QJMEDIA_MediaControl(id, control, FALSE);
+}
+
+QJSTATUS_t QUENTA_MediaSetRemoteVolume(QUENTA_ServiceId id, uint8_t volume)
+{
+    API_TRACE(6, ">> QUENTA_MediaSetRemoteVolume( " ID_FMT ", volume = %d )", ID_ARGS(id), volume);
+    if (!api::active()) {
+        return QJSTATUS_ERROR;
+    }
+    return id.service == QUENTA_SERVICE_MEDIA_AUDIO_STREAMER ? QJSTATUS_NOT_SUPPORTED : QJSTATUS_INVALID_PARAMETER;
+}
+
+QJSTATUS_t QUENTA_MediaUpdateContentProtection(QUENTA_ServiceId id, const QUENTA_MediaCpState* pCpState)
+{
+    if (pCpState == nullptr) {
+        API_TRACE(6, ">> QUENTA_MediaUpdateContentProtection( " ID_FMT ", pCpState = NULL )", ID_ARGS(id));
+    } else {
+        API_TRACE(6,
+                  ">> QUENTA_MediaUpdateContentProtection( " ID_FMT
+                  ", pCpState = { cpType = %u, scmsT = { CpBit = %d, LBit = %d } } )",
+                  ID_ARGS(id), pCpState->cpType, pCpState->scmsT.CpBit, pCpState->scmsT.LBit);
+    }
+    return api::active() ? QJSTATUS_NOT_SUPPORTED : QJSTATUS_ERROR;
+}
+
+} // extern "C"

@@ -1,0 +1,286 @@
+#pragma once
+
+// What the message service's tests share: the library started once per test program against the
+// fake controller, on the manual clock, the application's message events recorded (data blocks
+// copied and released at once, or held for a test of the receive flow), and the scripted phones of
+// the stack kit's MAP client.
+
+#include <stackkit/kit_control.h>
+#include <stackkit/map_control.h>
+
+#include <quenta/qjclock.h>
+#include <quenta/qjmessmgr.h>
+#include <quenta/qjmgr.h>
+#include <quenta/quenta.h>
+
+#include "bt-stack/testing/ControllerLine.h"
+#include "testsupport/TempDir.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <memory>
+#include <mutex>
+#include <sstream>
+#include <string>
+#include <vector>
+
+namespace quenta::test
+{
+
+using zorv::test::waitFor;
+
+struct MsgEvent {
+    uint32_t event;
+    uint32_t fid;
+    uint8_t id = 255;
+    uint32_t status = 0;
+    uint32_t kind = 0xFF;
+    uint8_t instance = 0xFF;
+    std::string data;
+    QJMSG_ServiceUpdate_t update{};
+    QJMSG_OwnerStatus_t owner{};
+    std::string presenceText;
+    uint64_t context = 0;
+};
+
+class MessageLibrary
+{
+public:
+    static MessageLibrary& get()
+    {
+        static MessageLibrary library;
+        return library;
+    }
+
+    void start()
+    {
+        QJCLOCK_UseManual(5000);
+        STACKKIT_Reset();
+        STACKKIT_MapReset();
+        QUENTAUTILS_SetLogHandler(onLogLine);
+        controller_ = std::make_unique<btcontroller::FakeController>();
+        const std::string patch = dir_.file("quenta.hcd");
+        std::ofstream(patch, std::ios::binary).write("\x4c\xfc\x02\x00\x01", 5);
+        setenv("QUENTA_UART_DEVICE", controller_->devicePath().c_str(), 1);
+        setenv("QUENTA_PATCH_FILE", patch.c_str(), 1);
+        QUENTA_Settings settings{};
+        QUENTA_GetDefaultSettings(&settings);
+        ASSERT_EQ(runAgainst<QJSTATUS_t>(*controller_, [&] { return QUENTA_Init(&settings, nullptr, onEvent); }),
+                  QJSTATUS_OK);
+        ASSERT_TRUE(waitFor([] { return QJMGR_IsStateActive(); }));
+    }
+
+    void stop()
+    {
+        QUENTA_DeInit();
+        controller_.reset();
+        unsetenv("QUENTA_UART_DEVICE");
+        unsetenv("QUENTA_PATCH_FILE");
+        QUENTAUTILS_SetLogHandler(nullptr);
+        STACKKIT_MapReset();
+        STACKKIT_Reset();
+        QJCLOCK_UseSystem();
+    }
+
+    static void onEvent(uint32_t event, uint32_t service, uint32_t fid, void* param)
+    {
+        if (service != QUENTA_SERVICE_MESSAGE || param == nullptr) {
+            return;
+        }
+        MsgEvent e{};
+        e.event = event;
+        e.fid = fid;
+        void* held = nullptr;
+        switch (event) {
+        case QUENTA_EVENT_FUNCTION_COMPLETE: {
+            const auto* r = static_cast<const QJMSG_RequestResult*>(param);
+            e.id = r->id.id;
+            e.status = r->status;
+            break;
+        }
+        case QUENTA_EVENT_SERVICE_DISCONNECTED: {
+            const auto* d = static_cast<const QJMSG_DisconnectInfo*>(param);
+            e.id = d->id.id;
+            e.status = d->status;
+            break;
+        }
+        case QUENTA_EVENT_SERVICE_UPDATED:
+            e.update = *static_cast<const QJMSG_ServiceUpdate_t*>(param);
+            e.id = e.update.id.id;
+            break;
+        case QUENTA_EVENT_SERVICE_CREATED: {
+            const auto* c = static_cast<const QJMSG_Created*>(param);
+            e.id = static_cast<uint8_t>(c->id);
+            e.context = c->context;
+            break;
+        }
+        case QUENTA_EVENT_SERVICE_DATA: {
+            const auto* d = static_cast<const QJMSG_MessData_t*>(param);
+            e.id = d->id.id;
+            e.kind = d->kind;
+            e.instance = d->instance;
+            if (d->kind == QJMSG_DATA_OWNER_STATUS && d->pData != nullptr) {
+                e.owner = *reinterpret_cast<const QJMSG_OwnerStatus_t*>(d->pData);
+                e.presenceText = e.owner.presenceText;
+            } else if (d->pData != nullptr) {
+                e.data.assign(reinterpret_cast<const char*>(d->pData), d->length);
+            }
+            held = d->pData;
+            break;
+        }
+        default:
+            e.id = static_cast<const QUENTA_ServiceId*>(param)->id;
+            break;
+        }
+        MessageLibrary& lib = get();
+        std::lock_guard<std::mutex> lock(lib.mutex_);
+        lib.events_.push_back(e);
+        if (held != nullptr) {
+            if (lib.hold_) {
+                lib.held_.emplace_back(e.id, held);
+            } else {
+                QJMSG_DataRelease(QUENTA_ServiceId{e.id, QUENTA_SERVICE_MESSAGE}, held);
+            }
+        }
+    }
+
+    static void onLogLine(const char* text, uint32_t length, void*, uint32_t, uint32_t, uint32_t, const char*,
+                          const char*, uint32_t)
+    {
+        std::lock_guard<std::mutex> lock(get().mutex_);
+        get().log_.emplace_back(text, strnlen(text, length));
+    }
+
+    std::vector<MsgEvent> events(uint32_t event) const
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        std::vector<MsgEvent> found;
+        for (const MsgEvent& e : events_) {
+            if (e.event == event) {
+                found.push_back(e);
+            }
+        }
+        return found;
+    }
+
+    std::vector<MsgEvent> results(uint32_t fid) const
+    {
+        std::vector<MsgEvent> found;
+        for (const MsgEvent& e : events(QUENTA_EVENT_FUNCTION_COMPLETE)) {
+            if (e.fid == fid) {
+                found.push_back(e);
+            }
+        }
+        return found;
+    }
+
+    // The data records of a channel, in order.
+    std::vector<MsgEvent> data(uint8_t id) const
+    {
+        std::vector<MsgEvent> found;
+        for (const MsgEvent& e : events(QUENTA_EVENT_SERVICE_DATA)) {
+            if (e.id == id) {
+                found.push_back(e);
+            }
+        }
+        return found;
+    }
+
+    bool logHas(const std::string& part) const
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        for (const std::string& line : log_) {
+            if (line.find(part) != std::string::npos) {
+                return true;
+            }
+        }
+        return false;
+    }
+
+    std::string logText() const
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        std::string text;
+        for (const std::string& line : log_) {
+            text += line + "\n";
+        }
+        return text;
+    }
+
+    void forget()
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        events_.clear();
+        log_.clear();
+    }
+
+    // While held, data blocks stay with the test until releaseHeld.
+    void hold(bool on)
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        hold_ = on;
+    }
+
+    size_t heldCount() const
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        return held_.size();
+    }
+
+    // Releases the oldest held block; answers the release's status.
+    QJSTATUS_t releaseOne()
+    {
+        std::pair<uint8_t, void*> block;
+        {
+            std::lock_guard<std::mutex> lock(mutex_);
+            if (held_.empty()) {
+                return QJSTATUS_NO_ACTION;
+            }
+            block = held_.front();
+            held_.erase(held_.begin());
+        }
+        return QJMSG_DataRelease(QUENTA_ServiceId{block.first, QUENTA_SERVICE_MESSAGE}, block.second);
+    }
+
+private:
+    MessageLibrary() = default;
+
+    zorv::test::TempDir dir_;
+    std::unique_ptr<btcontroller::FakeController> controller_;
+    mutable std::mutex mutex_;
+    std::vector<MsgEvent> events_;
+    std::vector<std::string> log_;
+    bool hold_ = false;
+    std::vector<std::pair<uint8_t, void*>> held_;
+};
+
+// The requests the scripted phone at `address` received, in order.
+inline std::vector<std::string> phoneRequests(const uint8_t* address)
+{
+    std::string text(STACKKIT_MapRequests(address, nullptr, 0) + 1, '\0');
+    STACKKIT_MapRequests(address, text.data(), static_cast<U32>(text.size()));
+    std::vector<std::string> lines;
+    std::istringstream in(text.c_str());
+    for (std::string line; std::getline(in, line);) {
+        lines.push_back(line);
+    }
+    return lines;
+}
+
+// Moves the manual clock on in steps of `stepMs` until `done`, at most `limitMs`.
+template <typename Done>
+bool advanceUntil(Done done, uint32_t stepMs = 10, uint32_t limitMs = 60000)
+{
+    for (uint32_t passed = 0; passed <= limitMs; passed += stepMs) {
+        if (waitFor(done, std::chrono::milliseconds(20))) {
+            return true;
+        }
+        QJCLOCK_Advance(stepMs);
+    }
+    return done();
+}
+
+} // namespace quenta::test
