@@ -129,6 +129,14 @@ protected:
         return advanceUntil([&] { return lastState() == state; });
     }
 
+    // The channel's call list as the application reads it.
+    static std::vector<uint8_t> callList(uint8_t id)
+    {
+        uint8_t list[8]{};
+        EXPECT_EQ(QJCALL_ReadCallList(id, list), QJSTATUS_OK);
+        return std::vector<uint8_t>(list, list + 8);
+    }
+
     uint32_t lastState() const
     {
         const std::vector<CallEvent> states = lib().updates(QUENTA_UPDATE_HF_STATE);
@@ -319,9 +327,7 @@ TEST_F(CallService, AnIncomingCallIsReportedReadAndAnswered)
     ASSERT_TRUE(waitFor([] { return !lib().updates(QUENTA_UPDATE_HF_STATE).empty(); }));
     EXPECT_EQ(lastState(), 8u);
     EXPECT_EQ(lib().updates(QUENTA_UPDATE_HF_STATE).back().numberOfCalls, 1);
-    uint8_t list[8];
-    ASSERT_EQ(QJCALL_ReadCallList(id, list), QJSTATUS_OK);
-    EXPECT_EQ(std::vector<uint8_t>(list, list + 8), (std::vector<uint8_t>{1, 255, 255, 255, 255, 255, 255, 255}));
+    EXPECT_EQ(callList(id), (std::vector<uint8_t>{1, 255, 255, 255, 255, 255, 255, 255}));
     QJCALL_CallInfo info{};
     ASSERT_EQ(QJCALL_ReadCallInfo(id, 1, &info), QJSTATUS_OK);
     EXPECT_STREQ(info.number, "+4930123");
@@ -380,7 +386,14 @@ TEST_F(CallService, CallStatesCombineOverTheLines)
         {"answered", [id] { ASSERT_EQ(QJCALL_Answer(id, 0), QJSTATUS_OK); }, 1},
         {"active and waiting", [] { STACKKIT_AgIncomingCall("4930222", 145); }, 321},
         {"the active call ends: a waiting call alone", [] { STACKKIT_AgRemoteHangup(1); }, 8},
-        {"the waiting call ends", [] { STACKKIT_AgRemoteHangup(2); }, 0},
+        {"the waiting call ends",
+         [id] {
+             QJCALL_CallInfo info{};
+             ASSERT_EQ(QJCALL_ReadCallInfo(id, 2, &info), QJSTATUS_OK);
+             EXPECT_EQ(info.lineState, 64u) << "it waited on its own line, line 1 idle";
+             STACKKIT_AgRemoteHangup(2);
+         },
+         0},
         {"a new incoming call", [] { STACKKIT_AgIncomingCall("4930123", 145); }, 8},
         {"answered again", [id] { ASSERT_EQ(QJCALL_Answer(id, 0), QJSTATUS_OK); }, 1},
         {"a waiting call again", [] { STACKKIT_AgIncomingCall("4930222", 145); }, 321},
@@ -417,16 +430,30 @@ TEST_F(CallService, CallStatesCombineOverTheLines)
 TEST_F(CallService, APlaceholderCallGoesWhenItsLineListsACall)
 {
     const uint8_t id = create();
+    // A phone without enhanced call status reports only the line of a dialled call: the line
+    // holds a placeholder under the lowest free index, with the dialled number, whatever index the
+    // phone gave the call.
+    STACKKIT_AgSetFeatures(0x3AF, 0x3F, 0x0107);
     connect(id);
+    STACKKIT_AgNextCallIndex(3);
+    ASSERT_EQ(QJCALL_DialNumber(id, "4930555"), QJSTATUS_OK);
+    ASSERT_TRUE(stateBecomes(36));
+    EXPECT_EQ(callList(id), (std::vector<uint8_t>{1, 255, 255, 255, 255, 255, 255, 255}));
+    QJCALL_CallInfo dialled{};
+    ASSERT_EQ(QJCALL_ReadCallInfo(id, 1, &dialled), QJSTATUS_OK);
+    EXPECT_STREQ(dialled.number, "4930555");
+    EXPECT_EQ(dialled.direction, 0u);
+    STACKKIT_AgRemoteHangup(3);
+    ASSERT_TRUE(stateBecomes(0));
+    reconnectTo(id, 0x3EF, 0x3F);
+
     // The phone reports the line's state before the call's caller id: the line first holds a
     // placeholder under the lowest free index, 1, and then the call the phone lists under 3.
     STACKKIT_AgNextCallIndex(3);
     STACKKIT_AgIncomingCall("4930123", 145);
     ASSERT_TRUE(stateBecomes(8));
     settle(300);
-    uint8_t list[8];
-    ASSERT_EQ(QJCALL_ReadCallList(id, list), QJSTATUS_OK);
-    EXPECT_EQ(std::vector<uint8_t>(list, list + 8), (std::vector<uint8_t>{3, 255, 255, 255, 255, 255, 255, 255}));
+    EXPECT_EQ(callList(id), (std::vector<uint8_t>{3, 255, 255, 255, 255, 255, 255, 255}));
     QJCALL_CallInfo info{};
     EXPECT_EQ(QJCALL_ReadCallInfo(id, 1, &info), QJSTATUS_ERROR) << "the placeholder is gone";
     ASSERT_EQ(QJCALL_ReadCallInfo(id, 3, &info), QJSTATUS_OK);
@@ -759,6 +786,82 @@ TEST_F(CallService, AnAudioSetUpThePhoneNeverAnswersEndsAfterFortySeconds)
     ASSERT_TRUE(advanceUntil([] { return !lib().events(QUENTA_EVENT_AUDIO_CONNECTED).empty(); }));
     ASSERT_EQ(QJCALL_AudioDisconnect(id), QJSTATUS_OK);
     ASSERT_TRUE(advanceUntil([] { return !lib().events(QUENTA_EVENT_AUDIO_DISCONNECTED).empty(); }));
+}
+
+TEST_F(CallService, AnAudioConnectWhoseCodecSwitchFailsEndsAndLetsTheNextOneRun)
+{
+    // The phone moves to CVSD while an mSBC link runs, which the hardware cannot follow then; the
+    // next link needs the hardware switched back to narrowband, and that switch fails.
+    struct Case {
+        const char* name;
+        bool phoneLeaves; // the phone drops the service while the switch runs, else the controller refuses it
+    };
+    const Case cases[] = {
+        {"the controller refuses the switch", false},
+        {"the phone leaves during the switch", true},
+    };
+    const uint8_t id = create();
+    connect(id);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        lib().forget();
+        ASSERT_EQ(QJCALL_AudioConnect(id), QJSTATUS_OK);
+        ASSERT_TRUE(advanceUntil([] { return !lib().events(QUENTA_EVENT_AUDIO_CONNECTED).empty(); }));
+        U16 codec = 0;
+        ASSERT_TRUE(STACKKIT_AgAudioUp(&codec));
+        ASSERT_EQ(codec, 2) << "an mSBC link";
+        STACKKIT_AgSelectCodec(1);
+        ASSERT_TRUE(advanceUntil(
+            [] { return lib().logHas("Not changing SCO vendor specific settings on codec selected event"); }));
+        ASSERT_EQ(QJCALL_AudioDisconnect(id), QJSTATUS_OK);
+        ASSERT_TRUE(advanceUntil([] { return !lib().events(QUENTA_EVENT_AUDIO_DISCONNECTED).empty(); }));
+        ASSERT_TRUE(waitFor(librarySettled));
+
+        lib().forget();
+        const size_t switches = lib().sent(0xFC7E).size();
+        if (c.phoneLeaves) {
+            lib().controller().holdAnswers(0xFC7E);
+        } else {
+            btcontroller::Fault refused;
+            refused.answer = btcontroller::Answer::CommandStatus;
+            refused.status = 0x0C;
+            refused.times = 1;
+            lib().controller().setFault(0xFC7E, refused);
+        }
+        ASSERT_EQ(QJCALL_AudioConnect(id), QJSTATUS_OK);
+        ASSERT_TRUE(advanceUntil([&] { return lib().sent(0xFC7E).size() > switches; }));
+        EXPECT_EQ(lib().sent(0xFC7E).back(), (Bytes{0x00, 0x02, 0x00})) << "the switch to narrowband";
+        if (c.phoneLeaves) {
+            STACKKIT_AgDisconnect(0x13, 0);
+            ASSERT_TRUE(advanceUntil([] { return !lib().events(QUENTA_EVENT_SERVICE_DISCONNECTED).empty(); }));
+            lib().controller().releaseAnswers();
+            ASSERT_TRUE(advanceUntil([] { return lib().logHas("Hwal codec changed after being disconnected"); }));
+        } else {
+            // The connect ends with its result, without a link.
+            ASSERT_TRUE(advanceUntil([] { return !lib().results(QJCALL_FID_AUDIO_CONNECT).empty(); }));
+            EXPECT_EQ(lib().results(QJCALL_FID_AUDIO_CONNECT)[0].status, QJSTATUS_ERROR);
+            EXPECT_TRUE(lib().events(QUENTA_EVENT_AUDIO_CONNECTED).empty());
+        }
+        if (c.phoneLeaves) {
+            // Its result went with the disconnection, which the application heard of.
+            ASSERT_TRUE(waitFor(librarySettled));
+            EXPECT_TRUE(lib().results(QJCALL_FID_AUDIO_CONNECT).empty());
+            lib().forget();
+            STACKKIT_AgConnect(kPhone);
+            ASSERT_TRUE(waitFor([] { return !lib().events(QUENTA_EVENT_SERVICE_CONNECTED).empty(); }));
+            setUpDone();
+        }
+
+        // Nothing of it is left pending: the next connect runs and its link comes up.
+        lib().forget();
+        ASSERT_EQ(QJCALL_AudioConnect(id), QJSTATUS_OK);
+        ASSERT_TRUE(advanceUntil([] { return !lib().events(QUENTA_EVENT_AUDIO_CONNECTED).empty(); }));
+        ASSERT_TRUE(waitFor([] { return lib().results(QJCALL_FID_AUDIO_CONNECT).size() == 1; }));
+        EXPECT_EQ(lib().results(QJCALL_FID_AUDIO_CONNECT)[0].status, QJSTATUS_OK);
+        ASSERT_EQ(QJCALL_AudioDisconnect(id), QJSTATUS_OK);
+        ASSERT_TRUE(advanceUntil([] { return !lib().events(QUENTA_EVENT_AUDIO_DISCONNECTED).empty(); }));
+        ASSERT_TRUE(waitFor(librarySettled));
+    }
 }
 
 TEST_F(CallService, ReportsWithinTheFilterTimeAreEvaluatedOnceAfterTheLast)
