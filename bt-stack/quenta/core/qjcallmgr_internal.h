@@ -249,6 +249,9 @@ void flushCmdList(Channel* channel);
 void freeCmd(Command* command);
 void resetAndFreePendingCmd(Channel* channel);
 void resetAndFreeAudioPendingCmd(Channel* channel);
+// Ends the pending audio command before its result goes out (when `report`): the application,
+// told of the end, may ask for audio again at once.
+void endPendingAudio(Channel* channel, uint32_t fid, QJSTATUS_t status, bool report);
 void deactivateExtraCallStatusReq(Channel* channel);
 QJSTATUS_t postAudioRequest(Channel* channel, uint32_t fid, uint32_t source, const QJSCOMGR_RequestParams* params);
 

@@ -277,33 +277,45 @@ bool pendingIs(uint32_t functionId)
     return is;
 }
 
-// The ending step, item 1.
-void pendingComplete(QJSCOMGR_Handler* handler, uint32_t functionId)
+// Frees the pending command when it has this function id (the handler is not compared); true
+// when it did.
+bool endPending(uint32_t functionId)
 {
     SCO_LOG(7, "[SCO] Worker: APD, Handle Pending Audio Cmd Complete: %d", functionId);
     lock();
-    if (mgr.pending == nullptr) {
-        unlock();
-        return;
-    }
-    if (mgr.pending->functionId == functionId) {
+    bool ended = false;
+    if (mgr.pending != nullptr && mgr.pending->functionId == functionId) {
         SCO_LOG(7, "[SCO] Worker: APD, Finish fid: %d", functionId);
         resetPendingFreeCmd();
-        runCmdList(handler, 0);
-    } else {
+        ended = true;
+    } else if (mgr.pending != nullptr) {
         SCO_LOG(4, "[SCO] Worker: APD, Unexpected function to finish fid: %d", functionId);
     }
     unlock();
+    return ended;
 }
 
-// The ending step, item 2.
+// The ending step, item 1.
+void pendingComplete(QJSCOMGR_Handler* handler, uint32_t functionId)
+{
+    if (endPending(functionId)) {
+        runCmdList(handler, 0);
+    }
+}
+
+// The ending step, item 2. The request is no longer pending when its handler hears of its end, so
+// that the handler may post its next request from the callback; the next request is scheduled
+// only after the callback.
 void sendComplete(QJSCOMGR_Handler* handler, const QJSCOMGR_CbStatus& status)
 {
     SCO_LOG(7, "<<< Sco audio request complete (FunctionId: %d, FunctionSrc: %d)", status.functionId,
             status.functionSrc);
+    const bool ended = endPending(status.functionId);
     QJSCOMGR_CbStatus copy = status;
     handler->callback(handler, QJSCOMGR_EVENT_REQUEST_COMPLETE, &copy);
-    pendingComplete(handler, status.functionId);
+    if (ended) {
+        runCmdList(handler, 0);
+    }
 }
 
 void completeWith(QJSCOMGR_Handler* handler, uint32_t functionId, uint32_t src, uint32_t status, uint8_t reject)

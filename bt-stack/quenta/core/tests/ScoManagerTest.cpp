@@ -165,8 +165,8 @@ TEST_F(ScoManager, OneRequestRunsAtATimeAcrossTheHandlers)
     EXPECT_EQ(QJSCOMGR_PostScoRequest(&handler_[0], 128, 0, &cvsd), QJSTATUS_NO_ACTION) << "its connect is pending";
     EXPECT_EQ(QJSCOMGR_PostScoRequest(&handler_[1], 128, 1, &cvsd), QJSTATUS_BUSY) << "already queued";
     EXPECT_TRUE(QJSCOMGR_IsRequestQueued(&handler_[1], 128));
-    EXPECT_FALSE(waitFor([] { return scoSeen().size() > 1; }, std::chrono::milliseconds(100)))
-        << "the second waits for the first";
+    ASSERT_TRUE(waitFor(librarySettled));
+    EXPECT_EQ(scoSeen().size(), 1u) << "the second waits for the first";
 
     EXPECT_EQ(QJSCOMGR_StartScoRequest(&handler_[0], 128, 0, &cvsd), 2u);
     const ScoEvent done = nth(1);
@@ -383,7 +383,8 @@ TEST_F(ScoManager, ANegotiationQueuedBehindTheHardwaresChangeRunsOrFailsWhenThat
         ASSERT_EQ(negotiated.id, 1) << "the negotiation does not stay pending";
         EXPECT_EQ(negotiated.status.status, c.negotiated);
         if (c.hardwareTakenMeanwhile) {
-            EXPECT_TRUE(CallLibrary::get().logHas("Pending codec change returned error, HWAL already busy."));
+            EXPECT_TRUE(
+                waitFor([] { return CallLibrary::get().logHas("Pending codec change returned error, HWAL already busy."); }));
             ASSERT_TRUE(advanceUntil([&] { return otherChangesDone.load() > othersBefore; }));
         } else {
             EXPECT_EQ(handler_[1].selectedCodecId, QJSCOMGR_CODEC_CVSD);
