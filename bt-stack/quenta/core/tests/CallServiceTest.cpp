@@ -231,11 +231,11 @@ TEST_F(CallService, TheConnectionIsSetUpAtItsTimes)
     uint32_t now = 0;
     for (const Step& step : steps) {
         SCOPED_TRACE(step.line);
-        QJCLOCK_Advance(step.atMs - 1 - now);
-        EXPECT_FALSE(waitFor([&] { return agGot(step.line); }, std::chrono::milliseconds(100))) << "not yet";
-        QJCLOCK_Advance(1);
+        ASSERT_TRUE(advanceClock(step.atMs - 1 - now));
+        EXPECT_FALSE(agGot(step.line)) << "not yet";
+        ASSERT_TRUE(advanceClock(1));
         now = step.atMs;
-        EXPECT_TRUE(waitFor([&] { return agGot(step.line); }));
+        EXPECT_TRUE(agGot(step.line));
     }
     // The phone lists UTF-8, GSM, IRA and UCS2: UTF-8 is chosen.
     EXPECT_TRUE(waitFor([] { return agGot("AT+CSCS=\"UTF-8\""); }));
@@ -321,10 +321,10 @@ TEST_F(CallService, AnIncomingCallIsReportedReadAndAnswered)
     connect(id);
     STACKKIT_AgIncomingCall("4930123", 145);
     ASSERT_TRUE(waitFor([] { return STACKKIT_AgCallCount() == 1; }));
-    EXPECT_FALSE(waitFor([] { return !lib().updates(QUENTA_UPDATE_HF_STATE).empty(); }, std::chrono::milliseconds(100)))
-        << "the filter holds the report back";
-    QJCLOCK_Advance(250);
-    ASSERT_TRUE(waitFor([] { return !lib().updates(QUENTA_UPDATE_HF_STATE).empty(); }));
+    ASSERT_TRUE(advanceClock(249));
+    EXPECT_TRUE(lib().updates(QUENTA_UPDATE_HF_STATE).empty()) << "the filter holds the report back";
+    ASSERT_TRUE(advanceClock(1));
+    ASSERT_FALSE(lib().updates(QUENTA_UPDATE_HF_STATE).empty());
     EXPECT_EQ(lastState(), 8u);
     EXPECT_EQ(lib().updates(QUENTA_UPDATE_HF_STATE).back().numberOfCalls, 1);
     EXPECT_EQ(callList(id), (std::vector<uint8_t>{1, 255, 255, 255, 255, 255, 255, 255}));
@@ -584,22 +584,23 @@ TEST_F(CallService, DigitsGoOutOneByOneWithTheirPauseAndCanBeCancelled)
     ASSERT_EQ(QJCALL_Dtmf(id, "123", 300), QJSTATUS_OK);
     EXPECT_EQ(QJCALL_Dtmf(id, "4", 300), QJSTATUS_BUSY);
     ASSERT_TRUE(waitFor([] { return agGot("AT+VTS=1"); }));
-    QJCLOCK_Advance(299);
-    EXPECT_FALSE(waitFor([] { return agGot("AT+VTS=2"); }, std::chrono::milliseconds(100)));
-    QJCLOCK_Advance(1);
-    ASSERT_TRUE(waitFor([] { return agGot("AT+VTS=2"); }));
-    QJCLOCK_Advance(300);
-    ASSERT_TRUE(waitFor([] { return agGot("AT+VTS=3"); }));
-    QJCLOCK_Advance(300);
-    ASSERT_TRUE(waitFor([] { return lib().results(QJCALL_FID_DTMF).size() == 1; }));
+    ASSERT_TRUE(advanceClock(299));
+    EXPECT_FALSE(agGot("AT+VTS=2")) << "the pause follows the phone's answer";
+    ASSERT_TRUE(advanceClock(1));
+    ASSERT_TRUE(agGot("AT+VTS=2"));
+    ASSERT_TRUE(advanceClock(300));
+    ASSERT_TRUE(agGot("AT+VTS=3"));
+    ASSERT_TRUE(lib().results(QJCALL_FID_DTMF).empty()) << "the last digit has its pause too";
+    ASSERT_TRUE(advanceClock(300));
+    ASSERT_EQ(lib().results(QJCALL_FID_DTMF).size(), 1u);
     EXPECT_EQ(lib().results(QJCALL_FID_DTMF)[0].status, QJSTATUS_OK);
     EXPECT_EQ(linesFrom(from), (std::vector<std::string>{"AT+VTS=1", "AT+VTS=2", "AT+VTS=3"}));
 
     ASSERT_EQ(QJCALL_Dtmf(id, "98", 300), QJSTATUS_OK);
     ASSERT_TRUE(waitFor([] { return agGot("AT+VTS=9"); }));
     ASSERT_EQ(QJCALL_CancelDtmf(id), QJSTATUS_OK);
-    QJCLOCK_Advance(300);
-    ASSERT_TRUE(waitFor([] { return lib().results(QJCALL_FID_CANCEL_DTMF).size() == 1; }));
+    ASSERT_TRUE(advanceClock(300));
+    ASSERT_EQ(lib().results(QJCALL_FID_CANCEL_DTMF).size(), 1u);
     EXPECT_FALSE(agGot("AT+VTS=8"));
     EXPECT_EQ(QJCALL_CancelDtmf(id), QJSTATUS_ERROR) << "nothing left to cancel";
 }
@@ -774,7 +775,7 @@ TEST_F(CallService, AnAudioSetUpThePhoneNeverAnswersEndsAfterFortySeconds)
     ASSERT_TRUE(waitFor([] { return agGot("AT+BCC"); }));
     ASSERT_TRUE(waitFor(librarySettled));
     EXPECT_EQ(QJCALL_AudioConnect(id), QJSTATUS_NO_ACTION) << "its connect is pending";
-    stepClockUntil([] { return false; }, 39990);
+    stepClockUntil([] { return false; }, 39990, 3999);
     EXPECT_TRUE(lib().results(QJCALL_FID_AUDIO_CONNECT).empty()) << "not yet";
     ASSERT_TRUE(advanceUntil([] { return !lib().results(QJCALL_FID_AUDIO_CONNECT).empty(); }, 10, 100));
     EXPECT_EQ(lib().results(QJCALL_FID_AUDIO_CONNECT)[0].status, QJSTATUS_REMOTE_TIMEOUT);
@@ -1056,13 +1057,12 @@ TEST_F(CallService, WithAllWorkerJobsInUseTheCommandsRunASecondLater)
         ASSERT_EQ(QJCALL_EnableAudio(id), QJSTATUS_OK);
     }
     laneHeld = false;
-    ASSERT_TRUE(waitFor([] { return QJJOBQ_IsIdle(); }));
-    EXPECT_FALSE(lib().logHas(" expired"));
-    QJCLOCK_Advance(999);
-    EXPECT_FALSE(waitFor([] { return lib().logHas(" expired"); }, std::chrono::milliseconds(100)));
-    QJCLOCK_Advance(1);
-    ASSERT_TRUE(waitFor([] { return lib().logHas(" expired"); }));
     ASSERT_TRUE(waitFor(librarySettled));
+    ASSERT_TRUE(advanceClock(999));
+    ASSERT_TRUE(lib().logCaughtUp());
+    EXPECT_FALSE(lib().logHas(" expired"));
+    ASSERT_TRUE(advanceClock(1));
+    ASSERT_TRUE(waitFor([] { return lib().logHas(" expired"); }));
     // Nothing was lost: the worker still runs the channel's commands.
     ASSERT_EQ(QJCALL_Redial(id), QJSTATUS_OK);
     ASSERT_TRUE(waitFor([] { return lib().results(QJCALL_FID_REDIAL).size() == 1; }));
