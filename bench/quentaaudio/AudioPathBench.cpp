@@ -1,10 +1,17 @@
 // The audio path of libquenta against the bare work it wraps, measured in turns in one run.
 
+#include <btcontroller/FakeController.h>
+#include <stackkit/media_control.h>
+
 #include <quenta/qjavsbc.h>
 #include <quenta/qjlog.h>
 #include <quenta/qjosal.h>
 #include <quenta/qjpcm_q.h>
+#include <quenta/qjmediamgr.h>
+#include <quenta/qjmgr.h>
 #include <quenta/qjpcmbuf.h>
+#include <quenta/quenta.h>
+#include <quenta/quenta_service.h>
 
 #include "bench/GoalRatio.h"
 #include "bt-stack/quenta/avaal/qjpcmbuf_internal.h"
@@ -12,10 +19,16 @@
 
 
 #include <atomic>
+#include <cstdlib>
 #include <cstring>
+#include <fstream>
+#include <functional>
 #include <mutex>
+#include <string>
 #include <thread>
 #include <vector>
+
+#include <unistd.h>
 
 namespace {
 
@@ -58,11 +71,9 @@ struct Application {
     }
 };
 
-void startLibrary(Application* app)
+// The PCM streams as the application sets them up, their openings reported to `app`.
+void setUpStreams(Application* app)
 {
-    QJLOG_SetOutputMask(0);
-    QJOSAL_Init();
-    QJLOG_Init(nullptr, nullptr);
     QJPCMBUF_Init();
     QJPCMBUF_StreamSetup_t setup;
     QJPCMBUF_GetDefaults(&setup);
@@ -70,6 +81,14 @@ void startLibrary(Application* app)
     setup.maxReadLatencyMs = setup.maxWriteLatencyMs = 150;
     setup.eventCb = &Application::onEvent;
     QJPCMBUF_SetupStreamParams(QJPCM_ALL, &setup, app);
+}
+
+void startLibrary(Application* app)
+{
+    QJLOG_SetOutputMask(0);
+    QJOSAL_Init();
+    QJLOG_Init(nullptr, nullptr);
+    setUpStreams(app);
     QJAVAAL_Init();
 }
 
@@ -81,7 +100,9 @@ void stopLibrary()
     QJOSAL_DeInit();
 }
 
-void BM_SbcDecode(benchmark::State& state)
+// One second of SBC frames cut into payloads of kFramesPerPayload frames, each behind its
+// frame-count byte.
+std::vector<Bytes> sbcPayloads()
 {
     size_t frameLen = 0;
     const Bytes stream = sbcSecond(&frameLen);
@@ -91,33 +112,81 @@ void BM_SbcDecode(benchmark::State& state)
         p.insert(p.end(), stream.begin() + at, stream.begin() + at + frameLen * kFramesPerPayload);
         payloads.push_back(p);
     }
-    const uint32_t payloadSamples = kFramesPerPayload * 128 * 2;
-    Application app;
-    startLibrary(&app);
-    QJAVAAL_Instance_t* inst = QJAVAAL_Create(QUENTA_ServiceId{0, 4}, QUENTA_MEDIA_CODEC_SBC,
-                                              QJAVCODECS_CodecRole_Decoder, nullptr);
-    const uint8_t config[4] = {0x21, 0x15, 2, kBitpool};
-    QJAVAAL_Start(inst, QUENTA_MEDIA_CODEC_SBC, 4, config);
-    Samples out(payloadSamples);
-    QJPCMBUF_Handle_t h = nullptr;
-    // Plays the payloads as fast as the decoder's ring takes them and reads the decoded samples
-    // as the jitter buffer holds them, so the decode job runs on while payloads come and go.
-    auto playAndRead = [&](size_t first, size_t last) {
+    return payloads;
+}
+
+constexpr uint32_t kPayloadSamples = kFramesPerPayload * 128 * 2;
+
+// The same payloads decoded by libsbc alone, into one payload's worth of samples.
+class BareDecoder {
+public:
+    BareDecoder()
+    {
+        sbc_init(&sbc_, 0);
+        sbc_.endian = SBC_LE;
+    }
+    ~BareDecoder() { sbc_finish(&sbc_); }
+    BareDecoder(const BareDecoder&) = delete;
+    BareDecoder& operator=(const BareDecoder&) = delete;
+
+    void decode(const std::vector<Bytes>& payloads)
+    {
+        for (const Bytes& p : payloads) {
+            size_t at = 1;
+            size_t written = 0;
+            auto* pcm = reinterpret_cast<uint8_t*>(out_.data());
+            size_t filled = 0;
+            while (at < p.size()) {
+                at += static_cast<size_t>(sbc_decode(&sbc_, p.data() + at, p.size() - at, pcm + filled,
+                                                     out_.size() * 2 - filled, &written));
+                filled += written;
+            }
+            benchmark::DoNotOptimize(out_.data());
+        }
+    }
+
+private:
+    sbc_t sbc_;
+    Samples out_ = Samples(kPayloadSamples);
+};
+
+// Hands payloads to the audio path through `send` as fast as it takes them and reads the decoded
+// samples as the jitter buffer holds them, so the decode job runs on while payloads come and go.
+class PayloadPump {
+public:
+    using Send = std::function<bool(size_t index)>;
+    PayloadPump(Application& app, Send send) : app_(app), send_(std::move(send)) {}
+
+    // The jitter buffer's pre-fill is a matter of time, not of cost: the first payload opens the
+    // stream, and its queue is set running at once. Two payloads stay in the queue from there
+    // on: more than the crossfade reserve it never hands out while it repairs, so every payload
+    // read finds its samples.
+    void prime(size_t count)
+    {
+        send_(0);
+        while ((h_ = app_.toHw.load()) == nullptr) {
+            std::this_thread::yield();
+        }
+        QJPCMQ_SetState(&static_cast<quenta::pcmbuf::JitBuf*>(h_)->queue, 1);
+        send_(1);
+        run(2, count);
+    }
+
+    void run(size_t first, size_t last)
+    {
         size_t next = first;
         size_t readPayloads = first;
         while (readPayloads < last) {
             bool progressed = false;
             // A link keeps a few payloads in flight, fewer than the decoder's packet descriptors.
-            if (next < last && next - readPayloads < kPayloadsInFlight &&
-                QJAVAAL_Play(inst, payloads[next].data(), static_cast<uint16_t>(payloads[next].size())) != 0) {
+            if (next < last && next - readPayloads < kPayloadsInFlight && send_(next)) {
                 ++next;
                 progressed = true;
             }
             uint32_t ready = 0;
-            if ((h != nullptr || (h = app.toHw.load()) != nullptr) &&
-                QJPCMBUF_GetReadSampsReady(h, &ready) == QJSTATUS_OK && ready >= payloadSamples) {
-                uint32_t count = payloadSamples;
-                QJPCMBUF_ReadInterleaved(h, out.data(), &count);
+            if (QJPCMBUF_GetReadSampsReady(h_, &ready) == QJSTATUS_OK && ready >= kPayloadSamples) {
+                uint32_t count = kPayloadSamples;
+                QJPCMBUF_ReadInterleaved(h_, out_.data(), &count);
                 ++readPayloads;
                 progressed = true;
             }
@@ -125,47 +194,48 @@ void BM_SbcDecode(benchmark::State& state)
                 std::this_thread::yield();
             }
         }
-    };
-    // The jitter buffer's pre-fill is a matter of time, not of cost: the first payload opens the
-    // stream, and its queue is set running at once.
-    QJAVAAL_Play(inst, payloads[0].data(), static_cast<uint16_t>(payloads[0].size()));
-    while ((h = app.toHw.load()) == nullptr) {
     }
-    QJPCMQ_SetState(&static_cast<quenta::pcmbuf::JitBuf*>(h)->queue, 1);
-    // Two payloads stay in the queue from here on: more than the crossfade reserve it never
-    // hands out while it repairs, so every payload read finds its samples.
-    QJAVAAL_Play(inst, payloads[1].data(), static_cast<uint16_t>(payloads[1].size()));
-    playAndRead(2, payloads.size());
 
-    sbc_t sbc;
-    sbc_init(&sbc, 0);
-    sbc.endian = SBC_LE;
-    Samples bareOut(payloadSamples);
+private:
+    Application& app_;
+    Send send_;
+    QJPCMBUF_Handle_t h_ = nullptr;
+    Samples out_ = Samples(kPayloadSamples);
+};
+
+// Primes the pump, then times each turn of it against libsbc decoding the same payloads alone.
+void pumpAgainstLibsbc(benchmark::State& state, PayloadPump& pump, const std::vector<Bytes>& payloads,
+                       const std::string& met, const std::string& missed)
+{
+    pump.prime(payloads.size());
+    BareDecoder bareDecoder;
     std::vector<double> ours, bare;
     for (auto _ : state) {
         const auto start = Clock::now();
-        playAndRead(0, payloads.size());
+        pump.run(0, payloads.size());
         ours.push_back(elapsedSince<std::micro>(start));
 
         const auto bareStart = Clock::now();
-        for (const Bytes& p : payloads) {
-            size_t at = 1;
-            size_t written = 0;
-            auto* pcm = reinterpret_cast<uint8_t*>(bareOut.data());
-            size_t filled = 0;
-            while (at < p.size()) {
-                at += static_cast<size_t>(sbc_decode(&sbc, p.data() + at, p.size() - at, pcm + filled,
-                                                     bareOut.size() * 2 - filled, &written));
-                filled += written;
-            }
-            benchmark::DoNotOptimize(bareOut.data());
-        }
+        bareDecoder.decode(payloads);
         bare.push_back(elapsedSince<std::micro>(bareStart));
     }
-    sbc_finish(&sbc);
-    zorv::bench::reportAgainstBare(state, {"ours_us", ours}, {"libsbc_us", bare}, 1.5,
-                                   "decoding through the audio path costs at most 1.5x libsbc alone",
-                                   "the audio path costs more than 1.5x libsbc alone");
+    zorv::bench::reportAgainstBare(state, {"ours_us", ours}, {"libsbc_us", bare}, 1.5, met, missed);
+}
+
+void BM_SbcDecode(benchmark::State& state)
+{
+    std::vector<Bytes> payloads = sbcPayloads();
+    Application app;
+    startLibrary(&app);
+    QJAVAAL_Instance_t* inst = QJAVAAL_Create(QUENTA_ServiceId{0, 4}, QUENTA_MEDIA_CODEC_SBC,
+                                              QJAVCODECS_CodecRole_Decoder, nullptr);
+    const uint8_t config[4] = {0x21, 0x15, 2, kBitpool};
+    QJAVAAL_Start(inst, QUENTA_MEDIA_CODEC_SBC, 4, config);
+    PayloadPump pump(app, [&](size_t i) {
+        return QJAVAAL_Play(inst, payloads[i].data(), static_cast<uint16_t>(payloads[i].size())) != 0;
+    });
+    pumpAgainstLibsbc(state, pump, payloads, "decoding through the audio path costs at most 1.5x libsbc alone",
+                      "the audio path costs more than 1.5x libsbc alone");
     QJAVAAL_Stop(inst);
     QJAVAAL_Delete(inst);
     stopLibrary();
@@ -292,6 +362,113 @@ void BM_PcmQueue(benchmark::State& state)
     QJOSAL_DeInit();
 }
 BENCHMARK(BM_PcmQueue)->Iterations(50)->Unit(benchmark::kMillisecond);
+
+// Polls `done` for up to ten seconds.
+template <typename Done>
+bool waitUntil(Done done)
+{
+    const auto end = Clock::now() + std::chrono::seconds(10);
+    while (!done()) {
+        if (Clock::now() > end) {
+            return false;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    return true;
+}
+
+const uint8_t kPhone[6] = {0x11, 0x22, 0x33, 0x44, 0x55, 0x66};
+
+uint8_t phoneStream()
+{
+    STACKKIT_MediaState s{};
+    STACKKIT_MediaGetState(kPhone, &s);
+    return s.stream;
+}
+
+// Each payload as a phone sends it: behind the 12 bytes of its RTP header.
+std::vector<Bytes> mediaPackets(const std::vector<Bytes>& payloads)
+{
+    std::vector<Bytes> packets;
+    uint32_t timestamp = 0;
+    for (size_t i = 0; i < payloads.size(); ++i) {
+        const auto seq = static_cast<uint16_t>(i);
+        Bytes p{0x80,
+                96,
+                static_cast<uint8_t>(seq >> 8),
+                static_cast<uint8_t>(seq),
+                static_cast<uint8_t>(timestamp >> 24),
+                static_cast<uint8_t>(timestamp >> 16),
+                static_cast<uint8_t>(timestamp >> 8),
+                static_cast<uint8_t>(timestamp),
+                0,
+                0,
+                0,
+                1};
+        p.insert(p.end(), payloads[i].begin(), payloads[i].end());
+        packets.push_back(p);
+        timestamp += kFramesPerPayload * 128;
+    }
+    return packets;
+}
+
+// The media path as the head unit runs it: the library started on the fake controller, the
+// media service created, a scripted phone streaming. A packet goes from the kit's A2DP callback
+// (the stack's task, as the phone's packets arrive) through the media service and the audio path
+// to samples readable by the application.
+void BM_KitToPcm(benchmark::State& state)
+{
+    std::vector<Bytes> payloads = sbcPayloads();
+    std::vector<Bytes> packets = mediaPackets(payloads);
+    char folder[] = "/tmp/bench-quenta-XXXXXX";
+    if (mkdtemp(folder) == nullptr) {
+        state.SkipWithError("no temporary folder");
+        return;
+    }
+    const std::string patch = std::string(folder) + "/quenta.hcd";
+    std::ofstream(patch, std::ios::binary).write("\x4c\xfc\x02\x00\x01", 5);
+    btcontroller::FakeController controller;
+    setenv("QUENTA_UART_DEVICE", controller.devicePath().c_str(), 1);
+    setenv("QUENTA_PATCH_FILE", patch.c_str(), 1);
+    QUENTA_Settings settings{};
+    QUENTA_GetDefaultSettings(&settings);
+    if (QUENTA_Init(&settings, nullptr, [](uint32_t, uint32_t, uint32_t, void*) {}) != QJSTATUS_OK ||
+        !waitUntil([] { return QJMGR_IsStateActive() != FALSE; })) {
+        state.SkipWithError("the library did not start on the fake controller");
+        return;
+    }
+    QJLOG_SetOutputMask(0);
+    Application app;
+    setUpStreams(&app);
+    QJMEDIA_ServiceSettings media{};
+    QUENTA_GetDefaultServiceSettings(&media, QUENTA_SERVICE_MEDIA_AUDIO);
+    const uint8_t config[4] = {0x21, 0x15, 2, kBitpool};
+    QUENTA_ServiceCreate(QUENTA_SERVICE_MEDIA_AUDIO, &media);
+    STACKKIT_MediaOpen(kPhone, 0, config, 4);
+    const bool open = waitUntil([] { return phoneStream() == STACKKIT_MEDIA_OPEN; });
+    STACKKIT_MediaStart(kPhone);
+    if (!open || !waitUntil([] { return phoneStream() == STACKKIT_MEDIA_STREAMING; })) {
+        state.SkipWithError("the phone's stream did not start");
+    } else {
+        PayloadPump pump(app, [&](size_t i) {
+            STACKKIT_MediaSendPacket(kPhone, packets[i].data(), static_cast<U16>(packets[i].size()));
+            return true;
+        });
+        pumpAgainstLibsbc(state, pump, payloads,
+                          "a phone's packets reach the application's samples at most 1.5x libsbc alone",
+                          "the media path costs more than 1.5x libsbc alone");
+    }
+    STACKKIT_MediaClose(kPhone, 0);
+    waitUntil([] { return phoneStream() == STACKKIT_MEDIA_NONE; });
+    // The library stops once the service's link is down.
+    waitUntil([] { return QUENTA_DeInit() == QJSTATUS_OK; });
+    QJPCMBUF_DeInit();
+    unsetenv("QUENTA_UART_DEVICE");
+    unsetenv("QUENTA_PATCH_FILE");
+    std::remove(patch.c_str());
+    rmdir(folder);
+}
+BENCHMARK(BM_KitToPcm)->Iterations(30)->Unit(benchmark::kMillisecond);
 
 } // namespace
 

@@ -339,10 +339,15 @@ QJ_API QJSTATUS_t QJCALL_DeInit(void)
     if (!vars.initialised) {
         return QJSTATUS_NO_ACTION;
     }
-    QJTIME_TimerDeRegister(vars.retryTimer);
     QJSCOMGR_DeInit();
+    // The worker runs end first: a run that finds no free job starts the retry timer, which must
+    // still be there.
     const uint32_t allocator = QJJOBQ_DeInitAllocator(&vars.allocator, TRUE);
     QJJOBQ_DeInit();
+    lockQ();
+    QJTIME_TimerDeRegister(vars.retryTimer);
+    vars.retryTimer = QJTIME_INVALID_ID;
+    unlockQ();
     for (Channel& channel : channels) {
         QJOSAL_Free(channel.pHfCommand);
         channel.pHfCommand = nullptr;

@@ -238,12 +238,17 @@ void runCmdList(Channel* channel, uint32_t delay)
     }
 }
 
+// Every start of the retry timer happens under the queue lock, as the module's stop clears the
+// timer's id under it: a callback that fires while the module stops finds the id gone and starts
+// nothing (a start of a removed timer is an assertion).
 void retryTimerCallback(uint32_t, uint32_t channelId)
 {
+    lockQ();
     CALL_LOG(7, "Timer %d expired", vars.retryTimer);
     if (channelId < QJCALL_NUMBER_OF_CHANNELS) {
         runCmdList(&channels[channelId], 0);
     }
+    unlockQ();
 }
 
 bool removeInstant(Channel* channel, uint32_t fid)

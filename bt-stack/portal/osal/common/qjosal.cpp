@@ -194,13 +194,10 @@ void timerTaskMain(void*)
             osal::cntSemaWaitForever(cmn.timerSem);
             continue;
         }
-        // The time left is measured after the callbacks ran, as a signed difference, so that the
-        // wait is right across the wrap of the millisecond count; the timed wait knows no
-        // "infinite" value, so 65535 ms is a wait like any other.
-        const int32_t left = static_cast<int32_t>(next - QJOSAL_Time());
-        if (left > 0) {
-            osal::cntSemaWaitFor(cmn.timerSem, static_cast<uint32_t>(left));
-        }
+        // The wait is for the moment of the next expiry, not for a time left reckoned now: the
+        // clock may move between the two. The timed wait knows no "infinite" value, so an expiry
+        // 65535 ms away is a wait like any other.
+        osal::cntSemaWaitUntil(cmn.timerSem, next);
     }
 }
 

@@ -36,9 +36,13 @@ Boolean stopTask(QJOSAL_TaskHandle_t handle, void (*wake)(void* context), void* 
 // Frees the port slot of the calling thread and detaches it: it ends when its function returns.
 void detachOwnThread(void* pPortTask);
 
-// A counting-semaphore wait whose timeout has no "infinite" value: the timer task waits
-// exactly until the next expiry, 65535 ms included.
+// A counting-semaphore wait whose timeout has no "infinite" value.
 Boolean cntSemaWaitFor(QJOSAL_CntSemaHandle_t handle, uint32_t timeoutMs);
+// Waits for a unit until `QJOSAL_Time()` reaches `timeMs` (compared as a signed difference, across
+// the wrap). The timer task waits for its next expiry this way: a wait for the time left, reckoned
+// before the wait starts, would miss a step of the test clock taken in between and sleep a whole
+// step too long, until the clock is stepped again.
+Boolean cntSemaWaitUntil(QJOSAL_CntSemaHandle_t handle, uint32_t timeMs);
 Boolean cntSemaWaitForever(QJOSAL_CntSemaHandle_t handle);
 
 // The task record of one of the library's own tasks.

@@ -240,24 +240,47 @@ Boolean cntSemaWaitForever(QJOSAL_CntSemaHandle_t handle)
     return TRUE;
 }
 
-Boolean cntSemaWaitFor(QJOSAL_CntSemaHandle_t handle, uint32_t timeoutMs)
+namespace {
+
+// Takes a unit of the semaphore, sleeping while `leftMs()` (the milliseconds still to wait) is
+// above 0.
+template <typename Left>
+Boolean takeUnitWithin(QJOSAL_CntSemaHandle_t handle, Left leftMs)
 {
     auto* pSem = osalport::semFromHandle(handle);
     if (pSem == nullptr) {
         return FALSE;
     }
-    const uint64_t deadline = clock::nowMs() + timeoutMs;
     for (;;) {
         if (osalport::takeUnit(pSem)) {
             return TRUE;
         }
-        const uint64_t now = clock::nowMs();
-        if (now >= deadline) {
+        const uint64_t left = leftMs();
+        if (left == 0) {
             return FALSE;
         }
-        const timespec sleep = clock::sleepBefore(deadline - now);
+        const timespec sleep = clock::sleepBefore(left);
         osalport::sleepWhileEmpty(pSem, &sleep);
     }
+}
+
+} // namespace
+
+Boolean cntSemaWaitFor(QJOSAL_CntSemaHandle_t handle, uint32_t timeoutMs)
+{
+    const uint64_t deadline = clock::nowMs() + timeoutMs;
+    return takeUnitWithin(handle, [deadline] {
+        const uint64_t now = clock::nowMs();
+        return now >= deadline ? uint64_t{0} : deadline - now;
+    });
+}
+
+Boolean cntSemaWaitUntil(QJOSAL_CntSemaHandle_t handle, uint32_t timeMs)
+{
+    return takeUnitWithin(handle, [timeMs] {
+        const int32_t left = static_cast<int32_t>(timeMs - QJOSAL_Time());
+        return left > 0 ? static_cast<uint64_t>(left) : uint64_t{0};
+    });
 }
 
 } // namespace quenta::osal

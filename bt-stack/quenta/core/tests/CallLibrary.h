@@ -76,7 +76,8 @@ public:
         QUENTA_GetDefaultSettings(&settings);
         ASSERT_EQ(runAgainst<QJSTATUS_t>(*controller_, [&] { return QUENTA_Init(&settings, nullptr, onEvent); }),
                   QJSTATUS_OK);
-        ASSERT_TRUE(waitFor([] { return QJMGR_IsStateActive(); }));
+        // The start's own waits run on the clock too.
+        ASSERT_TRUE(stepClockUntil([] { return QJMGR_IsStateActive(); }, 50000));
         // The library started the call module (and with it the SCO manager); each case starts
         // them itself, with the features it needs, and stops them again.
         ASSERT_EQ(QJCALL_DeInit(), QJSTATUS_OK);

@@ -13,6 +13,7 @@
 #include <quenta/qjmgr.h>
 #include <quenta/quenta.h>
 
+#include "bt-stack/testing/ClockSteps.h"
 #include "bt-stack/testing/ControllerLine.h"
 #include "testsupport/TempDir.h"
 
@@ -70,7 +71,8 @@ public:
         QUENTA_GetDefaultSettings(&settings);
         ASSERT_EQ(runAgainst<QJSTATUS_t>(*controller_, [&] { return QUENTA_Init(&settings, nullptr, onEvent); }),
                   QJSTATUS_OK);
-        ASSERT_TRUE(waitFor([] { return QJMGR_IsStateActive(); }));
+        // The start's own waits run on the clock too.
+        ASSERT_TRUE(stepClockUntil([] { return QJMGR_IsStateActive(); }, 50000));
     }
 
     void stop()

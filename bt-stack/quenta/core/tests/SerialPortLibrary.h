@@ -65,7 +65,8 @@ public:
         QUENTA_GetDefaultSettings(&settings);
         ASSERT_EQ(runAgainst<QJSTATUS_t>(*controller_, [&] { return QUENTA_Init(&settings, nullptr, onEvent); }),
                   QJSTATUS_OK);
-        ASSERT_TRUE(waitFor([] { return QJMGR_IsStateActive(); }));
+        // The start's own waits run on the clock too.
+        ASSERT_TRUE(stepClockUntil([] { return QJMGR_IsStateActive(); }, 50000));
     }
 
     void stop()
