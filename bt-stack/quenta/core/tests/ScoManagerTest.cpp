@@ -28,13 +28,21 @@ std::function<void(const ScoEvent&)> duringCallback;
 void onSco(QJSCOMGR_Handler* handler, uint32_t event, const QJSCOMGR_CbStatus* status)
 {
     const ScoEvent seen{handler->serviceId.id, event, *status};
+    std::function<void(const ScoEvent&)> during;
     {
         std::lock_guard<std::mutex> lock(scoMutex);
         scoEvents.push_back(seen);
+        during = duringCallback;
     }
-    if (duringCallback) {
-        duringCallback(seen);
+    if (during) {
+        during(seen);
     }
+}
+
+void setDuringCallback(std::function<void(const ScoEvent&)> during)
+{
+    std::lock_guard<std::mutex> lock(scoMutex);
+    duringCallback = std::move(during);
 }
 
 std::vector<ScoEvent> scoSeen()
@@ -67,7 +75,7 @@ protected:
 
     void TearDown() override
     {
-        duringCallback = nullptr;
+        setDuringCallback(nullptr);
         for (QJSCOMGR_Handler& h : handler_) {
             QJSCOMGR_DeregisterHandler(&h);
         }
@@ -369,11 +377,11 @@ TEST_F(ScoManager, ANegotiationQueuedBehindTheHardwaresChangeRunsOrFailsWhenThat
             [] { return CallLibrary::get().logHas("Codec busy changing. Queue change to 1 (CVSD) for channel 1."); }));
 
         if (c.hardwareTakenMeanwhile) {
-            duringCallback = [](const ScoEvent& e) {
+            setDuringCallback([](const ScoEvent& e) {
                 if (e.id == 0 && e.event == QJSCOMGR_EVENT_REQUEST_COMPLETE) {
                     EXPECT_EQ(QJHWAL_ScoCodecChanged(QJSCOMGR_CODEC_CVSD, 2, onOtherChange, nullptr), 0u);
                 }
-            };
+            });
         }
         CallLibrary::get().controller().releaseAnswers();
         const ScoEvent connectEnd = firstOf(0, QJSCOMGR_EVENT_REQUEST_COMPLETE, 128);
@@ -390,7 +398,7 @@ TEST_F(ScoManager, ANegotiationQueuedBehindTheHardwaresChangeRunsOrFailsWhenThat
             EXPECT_EQ(handler_[1].selectedCodecId, QJSCOMGR_CODEC_CVSD);
         }
         EXPECT_EQ(CallLibrary::get().sent(0xFC7E).back(), (Bytes{0x00, 0x02, 0x00})) << "back to narrowband";
-        duringCallback = nullptr;
+        setDuringCallback(nullptr);
 
         // Nothing is left pending: the handler's next request runs.
         const QJSCOMGR_RequestParams next = connectParams(QJSCOMGR_CODEC_CVSD);
