@@ -12,6 +12,8 @@
 #include <quenta/qjscomgr.h>
 #include <quenta/qjsll.h>
 
+#include <atomic>
+
 namespace quenta::call {
 
 constexpr uint8_t kModule = 48;
@@ -170,7 +172,8 @@ struct Channel {
     uint16_t forwardAtData;
     uint16_t appAuthorisesAudio;
     pcmSettings scoCodecSettings;
-    uint32_t serviceState;
+    // Changed under semaVId; read without it where an event or a call only looks at it.
+    std::atomic<uint32_t> serviceState;
     QJSLL_t deferredUpdates;
     QJCALL_ConnInfo connInfo;
     CallList callInfoList;
