@@ -18,6 +18,29 @@ namespace {
 
 const uint8_t kPhone[7] = {0x11, 0x22, 0x33, 0x44, 0x55, 0x66, 0x00};
 
+// Holds the worker's job queue until released.
+std::atomic<bool> laneHeld{false};
+
+Boolean holdLane(void*)
+{
+    while (laneHeld.load()) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    return FALSE;
+}
+
+// The channels' workers wait behind a job of their queue that runs until releaseWorkers().
+bool holdWorkers()
+{
+    laneHeld = true;
+    return QJJOBQ_QueueGlobalJob(QJWORKERPRIO, 0, holdLane, nullptr) != QJJOBQ_ID_INVALID;
+}
+
+void releaseWorkers()
+{
+    laneHeld = false;
+}
+
 class CallService : public ::testing::Test {
 protected:
     static void SetUpTestSuite() { CallLibrary::get().start(); }
@@ -521,9 +544,12 @@ TEST_F(CallService, CallOperationsAreRefusedOrEndAsTheirStateAllows)
     ASSERT_TRUE(waitFor([] { return lib().results(QJCALL_FID_HANGUP).size() == 1; }));
     EXPECT_EQ(lib().results(QJCALL_FID_HANGUP)[0].status, QJSTATUS_ERROR) << "no such call";
 
-    // Redial with nothing dialled: the phone answers ERROR; a second one while the first is out is busy.
+    // Redial with nothing dialled: the phone answers ERROR; a second one while the first is still
+    // queued is busy.
+    ASSERT_TRUE(holdWorkers());
     ASSERT_EQ(QJCALL_Redial(id), QJSTATUS_OK);
     EXPECT_EQ(QJCALL_Redial(id), QJSTATUS_BUSY);
+    releaseWorkers();
     ASSERT_TRUE(waitFor([] { return lib().results(QJCALL_FID_REDIAL).size() == 1; }));
     EXPECT_EQ(lib().results(QJCALL_FID_REDIAL)[0].status, QJSTATUS_REMOTE_FAILURE);
 
@@ -942,7 +968,9 @@ TEST_F(CallService, SwitchFollowsTheHoldFeaturesAndTheConference)
             EXPECT_EQ(sent, c.line != nullptr ? std::vector<std::string>{c.line} : std::vector<std::string>{});
         }
         if (c.line != nullptr) {
-            // The calls are listed again a second after the switch.
+            // The calls are listed again a second after the switch, after the listing that the
+            // phone's new line states start at once.
+            ASSERT_TRUE(waitFor(librarySettled));
             const size_t listed = linesFrom(from).size();
             stepClockUntil([] { return false; }, 990);
             EXPECT_EQ(linesFrom(from).size(), listed);
@@ -1035,28 +1063,16 @@ TEST_F(CallService, VoiceDialStartsAndStopsTheRecognitionAtThePhone)
     EXPECT_EQ(QJCALL_CancelVoiceDial(id), QJSTATUS_NOT_SUPPORTED);
 }
 
-// Holds the worker's job queue until released.
-std::atomic<bool> laneHeld{false};
-
-Boolean holdLane(void*)
-{
-    while (laneHeld.load()) {
-        std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    }
-    return FALSE;
-}
-
 TEST_F(CallService, WithAllWorkerJobsInUseTheCommandsRunASecondLater)
 {
     const uint8_t id = create();
     connect(id);
-    laneHeld = true;
-    ASSERT_NE(QJJOBQ_QueueGlobalJob(QJWORKERPRIO, 0, holdLane, nullptr), QJJOBQ_ID_INVALID);
+    ASSERT_TRUE(holdWorkers());
     // Each command queues one worker run; the 129th finds the service's 128 jobs in use.
     for (int i = 0; i < 129; ++i) {
         ASSERT_EQ(QJCALL_EnableAudio(id), QJSTATUS_OK);
     }
-    laneHeld = false;
+    releaseWorkers();
     ASSERT_TRUE(waitFor(librarySettled));
     ASSERT_TRUE(advanceClock(999));
     ASSERT_TRUE(lib().logCaughtUp());
