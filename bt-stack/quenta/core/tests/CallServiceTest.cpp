@@ -61,6 +61,9 @@ protected:
                 std::cerr << "  " << l << "\n";
             }
         }
+        // A case that stopped early leaves the controller answering as usual.
+        lib().controller().releaseAnswers();
+        lib().controller().clearFaults();
         for (uint8_t id = 0; id < QJCALL_NUMBER_OF_CHANNELS; ++id) {
             const size_t before = lib().events(QUENTA_EVENT_SERVICE_DISCONNECTED).size();
             if (QJCALL_ServiceDisconnect(id) == QJSTATUS_OK) {

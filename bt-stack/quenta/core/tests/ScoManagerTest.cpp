@@ -76,6 +76,8 @@ protected:
     void TearDown() override
     {
         setDuringCallback(nullptr);
+        // A case that stopped early leaves the controller answering as usual.
+        CallLibrary::get().controller().releaseAnswers();
         for (QJSCOMGR_Handler& h : handler_) {
             QJSCOMGR_DeregisterHandler(&h);
         }
