@@ -17,33 +17,40 @@
 
 namespace quenta::test {
 
-// How many polls (1 ms apart) a step waits at most for the kit and the library to catch up: a
-// part that has stopped (the library is down) does not hold the clock for long.
-constexpr int kSettlePolls = 200;
-
 // No work waiting or running in the kit, the library's job queues or its timers.
 inline bool librarySettled()
 {
     return STACKKIT_Settled() && QJJOBQ_IsIdle() && QJTIME_IsIdle();
 }
 
+// Moves the clock on by `ms` once the work of the time given so far is done, and waits for the
+// work that the new time makes due. False when the work did not end within the event limit.
+inline bool advanceClock(uint64_t ms)
+{
+    if (!zorv::test::waitFor(librarySettled, zorv::test::kEventLimit, std::chrono::milliseconds(1))) {
+        return false;
+    }
+    QJCLOCK_Advance(ms);
+    return zorv::test::waitFor(librarySettled, zorv::test::kEventLimit, std::chrono::milliseconds(1));
+}
+
 // Moves the clock on in steps of `stepMs` until `predicate` holds; false when `limitMs` passed.
+// Each step waits for the work of the steps before it, however long that takes: a step taken
+// early would let timers fire before the work that they race with.
 template <typename Predicate>
 bool stepClockUntil(Predicate predicate, uint64_t limitMs, uint64_t stepMs = 10)
 {
     uint64_t moved = 0;
     bool held = false;
-    int unsettled = 0;
     zorv::test::waitFor(
         [&] {
             held = predicate();
             if (held || moved >= limitMs) {
                 return true;
             }
-            if (!librarySettled() && ++unsettled < kSettlePolls) {
+            if (!librarySettled()) {
                 return false;
             }
-            unsettled = 0;
             QJCLOCK_Advance(stepMs);
             moved += stepMs;
             return false;

@@ -53,6 +53,8 @@ struct Gateway {
     U16 audioCodec = 0;
     bool audioWanted = false;
     LineReport reported[3];
+    // The index the next placed call is listed under, 0 for the lowest free one.
+    U8 nextIndex = 0;
 };
 
 Gateway ag;
@@ -64,8 +66,16 @@ bool ended(U8 status, std::initializer_list<U8> statuses)
     return std::find(statuses.begin(), statuses.end(), status) != statuses.end();
 }
 
+// The index a new call is listed under: the one a test asked for once, while it is free, else the
+// lowest free one (0 when all seven are taken).
 U8 freeIndex()
 {
+    const U8 asked = ag.nextIndex;
+    ag.nextIndex = 0;
+    if (asked >= 1 && asked <= 7 &&
+        std::none_of(ag.calls.begin(), ag.calls.end(), [&](const Call& c) { return c.index == asked; })) {
+        return asked;
+    }
     for (U8 index = 1; index <= 7; ++index) {
         if (std::none_of(ag.calls.begin(), ag.calls.end(), [&](const Call& c) { return c.index == index; })) {
             return index;
@@ -537,6 +547,12 @@ void STACKKIT_AgReset(void)
 {
     HfLock lock;
     resetAg();
+}
+
+void STACKKIT_AgNextCallIndex(U8 index)
+{
+    HfLock lock;
+    ag.nextIndex = index;
 }
 
 void STACKKIT_AgSetFeatures(U32 features, U32 holdFeatures, U16 version)

@@ -298,6 +298,14 @@ void resetAndFreeAudioPendingCmd(Channel* channel)
     freeCmd(command);
 }
 
+void endPendingAudio(Channel* channel, uint32_t fid, QJSTATUS_t status, bool report)
+{
+    resetAndFreeAudioPendingCmd(channel);
+    if (report) {
+        generateFunctionComplete(channel, fid, status);
+    }
+}
+
 void deactivateExtraCallStatusReq(Channel* channel)
 {
     Boolean running = FALSE;
@@ -326,8 +334,7 @@ void pendingAudioTimerCallback(uint32_t, uint32_t channelId)
     if (fid < QJCALL_FID_AUDIO_CONNECT || fid > QJCALL_FID_AUDIO_AUTHORIZE) {
         fid = kFidNone;
     }
-    generateFunctionComplete(channel, fid, QJSTATUS_REMOTE_TIMEOUT);
-    resetAndFreeAudioPendingCmd(channel);
+    endPendingAudio(channel, fid, QJSTATUS_REMOTE_TIMEOUT, true);
 }
 
 void extraCallStatusCallback(uint32_t, uint32_t channelId)

@@ -180,8 +180,7 @@ void audioConnected(Channel* channel, const HfCallbackParms* e, const Pending& p
     if (e->status != 0) {
         CALL_LOG(6, "Audio Connection Failed, status: %d", e->status);
         if (audio == QJCALL_FID_AUDIO_CONNECT || audio == QJCALL_FID_AUDIO_AUTHORIZE) {
-            generateFunctionComplete(channel, audio, QJSTATUS_ERROR);
-            resetAndFreeAudioPendingCmd(channel);
+            endPendingAudio(channel, audio, QJSTATUS_ERROR, true);
         }
         if (!channel->codecNegotiationSupported || channel->codecNegotiated) {
             sendDevice(channel, QUENTA_EVENT_AUDIO_DISCONNECTED, audio, e->addr.addr, e->addrType);
@@ -195,8 +194,7 @@ void audioConnected(Channel* channel, const HfCallbackParms* e, const Pending& p
     }
     CALL_LOG(6, "Audio Connected");
     if (audio == QJCALL_FID_AUDIO_CONNECT || audio == QJCALL_FID_AUDIO_AUTHORIZE) {
-        generateFunctionComplete(channel, audio, QJSTATUS_OK);
-        resetAndFreeAudioPendingCmd(channel);
+        endPendingAudio(channel, audio, QJSTATUS_OK, true);
     }
     if (connected(channel)) {
         sendDevice(channel, QUENTA_EVENT_AUDIO_CONNECTED, audio, channel->connInfo.address,
@@ -222,11 +220,9 @@ void audioDisconnected(Channel* channel, const HfCallbackParms* e, const Pending
         generateServiceUpdated(channel, 7, 255);
     }
     if (ownDisconnect) {
-        generateFunctionComplete(channel, QJCALL_FID_AUDIO_DISCONNECT, QJSTATUS_OK);
-        resetAndFreeAudioPendingCmd(channel);
+        endPendingAudio(channel, QJCALL_FID_AUDIO_DISCONNECT, QJSTATUS_OK, true);
     } else if (p.audio == QJCALL_FID_AUDIO_CONNECT || p.audio == QJCALL_FID_AUDIO_AUTHORIZE) {
-        generateFunctionComplete(channel, p.audio, QJSTATUS_ERROR);
-        resetAndFreeAudioPendingCmd(channel);
+        endPendingAudio(channel, p.audio, QJSTATUS_ERROR, true);
     }
     CALL_LOG(6, "Audio Connection Disconnected");
     sendDevice(channel, QUENTA_EVENT_AUDIO_DISCONNECTED, ownDisconnect ? QJCALL_FID_AUDIO_DISCONNECT : p.audio,
@@ -728,11 +724,7 @@ void scoAudioHandlerCallback(QJSCOMGR_Handler* handler, uint32_t event, const QJ
                 if (kit != BT_STATUS_NO_CONNECTION && !channel->codecNegotiationSupported) {
                     QJSCOMGR_AudioIsBringUp(handler);
                 }
-                if (external) {
-                    channel->audioResultReported = 1;
-                    generateFunctionComplete(channel, fid, QJUTILS_ConvertBlueSdkStatus(kit));
-                }
-                resetAndFreeAudioPendingCmd(channel);
+                endPendingAudio(channel, fid, QJUTILS_ConvertBlueSdkStatus(kit), external);
             }
             CALL_LOG(8, "Codec connect complete");
             break;
@@ -741,11 +733,7 @@ void scoAudioHandlerCallback(QJSCOMGR_Handler* handler, uint32_t event, const QJ
         if (status->status != 6) {
             CALL_LOG(4, "Failed to change HWAL codec for CONNECTAUDIOLINK");
         }
-        if (external) {
-            channel->audioResultReported = 1;
-            generateFunctionComplete(channel, fid, status->status == 6 ? QJSTATUS_ERROR : status->status);
-        }
-        resetAndFreeAudioPendingCmd(channel);
+        endPendingAudio(channel, fid, status->status == 6 ? QJSTATUS_ERROR : status->status, external);
         runCmdList(channel, 0);
         break;
     case QJCALL_FID_AUDIO_DISCONNECT:

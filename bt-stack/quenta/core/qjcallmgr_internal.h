@@ -12,6 +12,8 @@
 #include <quenta/qjscomgr.h>
 #include <quenta/qjsll.h>
 
+#include <atomic>
+
 namespace quenta::call {
 
 constexpr uint8_t kModule = 48;
@@ -170,7 +172,8 @@ struct Channel {
     uint16_t forwardAtData;
     uint16_t appAuthorisesAudio;
     pcmSettings scoCodecSettings;
-    uint32_t serviceState;
+    // Changed under semaVId; read without it where an event or a call only looks at it.
+    std::atomic<uint32_t> serviceState;
     QJSLL_t deferredUpdates;
     QJCALL_ConnInfo connInfo;
     CallList callInfoList;
@@ -249,6 +252,9 @@ void flushCmdList(Channel* channel);
 void freeCmd(Command* command);
 void resetAndFreePendingCmd(Channel* channel);
 void resetAndFreeAudioPendingCmd(Channel* channel);
+// Ends the pending audio command before its result goes out (when `report`): the application,
+// told of the end, may ask for audio again at once.
+void endPendingAudio(Channel* channel, uint32_t fid, QJSTATUS_t status, bool report);
 void deactivateExtraCallStatusReq(Channel* channel);
 QJSTATUS_t postAudioRequest(Channel* channel, uint32_t fid, uint32_t source, const QJSCOMGR_RequestParams* params);
 

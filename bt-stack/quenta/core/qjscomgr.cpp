@@ -277,33 +277,45 @@ bool pendingIs(uint32_t functionId)
     return is;
 }
 
-// The ending step, item 1.
-void pendingComplete(QJSCOMGR_Handler* handler, uint32_t functionId)
+// Frees the pending command when it has this function id (the handler is not compared); true
+// when it did.
+bool endPending(uint32_t functionId)
 {
     SCO_LOG(7, "[SCO] Worker: APD, Handle Pending Audio Cmd Complete: %d", functionId);
     lock();
-    if (mgr.pending == nullptr) {
-        unlock();
-        return;
-    }
-    if (mgr.pending->functionId == functionId) {
+    bool ended = false;
+    if (mgr.pending != nullptr && mgr.pending->functionId == functionId) {
         SCO_LOG(7, "[SCO] Worker: APD, Finish fid: %d", functionId);
         resetPendingFreeCmd();
-        runCmdList(handler, 0);
-    } else {
+        ended = true;
+    } else if (mgr.pending != nullptr) {
         SCO_LOG(4, "[SCO] Worker: APD, Unexpected function to finish fid: %d", functionId);
     }
     unlock();
+    return ended;
 }
 
-// The ending step, item 2.
+// The ending step, item 1.
+void pendingComplete(QJSCOMGR_Handler* handler, uint32_t functionId)
+{
+    if (endPending(functionId)) {
+        runCmdList(handler, 0);
+    }
+}
+
+// The ending step, item 2. The request is no longer pending when its handler hears of its end, so
+// that the handler may post its next request from the callback; the next request is scheduled
+// only after the callback.
 void sendComplete(QJSCOMGR_Handler* handler, const QJSCOMGR_CbStatus& status)
 {
     SCO_LOG(7, "<<< Sco audio request complete (FunctionId: %d, FunctionSrc: %d)", status.functionId,
             status.functionSrc);
+    const bool ended = endPending(status.functionId);
     QJSCOMGR_CbStatus copy = status;
     handler->callback(handler, QJSCOMGR_EVENT_REQUEST_COMPLETE, &copy);
-    pendingComplete(handler, status.functionId);
+    if (ended) {
+        runCmdList(handler, 0);
+    }
 }
 
 void completeWith(QJSCOMGR_Handler* handler, uint32_t functionId, uint32_t src, uint32_t status, uint8_t reject)
@@ -359,6 +371,29 @@ Change changeCodecIfNeeded(QJSCOMGR_Handler* handler, uint32_t functionId, uint3
     return Change::Busy;
 }
 
+// A codec change queued behind the one that just ended starts now that the hardware layer is
+// free. When the hardware layer is busy again, the negotiation that queued the change cannot run
+// any more: it ends, failed, so that neither its channel nor the requests behind it wait for it.
+Change startQueuedChange()
+{
+    lock();
+    const QueuedChange queued = mgr.queued;
+    mgr.queued.flag = FALSE;
+    unlock();
+    if (!queued.flag) {
+        return Change::None;
+    }
+    if (startHwalCodecChange(queued.handler, queued.functionId, queued.functionSrc, queued.codecId)) {
+        lock();
+        mgr.lastCodecIdUsedByHwal = queued.codecId;
+        unlock();
+        return Change::Started;
+    }
+    SCO_LOG(4, "Pending codec change returned error, HWAL already busy.");
+    completeWith(queued.handler, queued.functionId, queued.functionSrc, QJSTATUS_BUSY, 0);
+    return Change::Busy;
+}
+
 void handleHwalCodecChanged(uint32_t status, void* userParams)
 {
     auto* record = static_cast<CodecChangedParams*>(userParams);
@@ -377,6 +412,9 @@ void handleHwalCodecChanged(uint32_t status, void* userParams)
     QJSCOMGR_CbStatus s{};
     s.functionId = record->functionId;
     s.functionSrc = record->functionSrc;
+    // Whether the change queued behind this one still has to be started once this one is
+    // reported: a connect of a connected service starts it first, in place of its own completion.
+    bool queuedAfter = true;
     switch (record->functionId) {
     case QJSCOMGR_FID_CallAudioConnect:
     case QJSCOMGR_FID_GwAudioConnect: {
@@ -387,29 +425,12 @@ void handleHwalCodecChanged(uint32_t status, void* userParams)
             break;
         }
         s.status = status;
-        lock();
-        QueuedChange queued = mgr.queued;
-        mgr.queued.flag = FALSE;
-        unlock();
-        if (queued.flag) {
-            if (startHwalCodecChange(queued.handler, queued.functionId, queued.functionSrc, queued.codecId)) {
-                lock();
-                mgr.lastCodecIdUsedByHwal = queued.codecId;
-                unlock();
-            } else {
-                SCO_LOG(4, "Pending codec change returned error, HWAL already busy.");
-                // The negotiation that queued the change cannot run any more: it ends, failed, so
-                // that its channel does not wait for it.
-                QJSCOMGR_CbStatus failed{};
-                failed.functionId = queued.functionId;
-                failed.functionSrc = queued.functionSrc;
-                failed.status = QJSTATUS_BUSY;
-                queued.handler->callback(queued.handler, QJSCOMGR_EVENT_REQUEST_COMPLETE, &failed);
-                if (pendingIs(queued.functionId)) {
-                    pendingComplete(queued.handler, queued.functionId);
-                }
-                pendingComplete(handler, record->functionId);
-            }
+        queuedAfter = false;
+        const Change queued = startQueuedChange();
+        if (queued == Change::Busy) {
+            pendingComplete(handler, record->functionId);
+        }
+        if (queued != Change::None) {
             break;
         }
         if (status != 0) {
@@ -452,6 +473,11 @@ void handleHwalCodecChanged(uint32_t status, void* userParams)
         break;
     default:
         break;
+    }
+    // A change gets queued behind this one when this one's request stopped being pending while the
+    // hardware switched (its service went away): nothing but this end starts the queued change.
+    if (queuedAfter) {
+        startQueuedChange();
     }
     QJOSAL_Free(record);
 }

@@ -10,6 +10,7 @@
 
 #include <quenta/qjcallmgr.h>
 #include <quenta/qjclock.h>
+#include <quenta/qjlog.h>
 #include <quenta/qjmgr.h>
 #include <quenta/quenta.h>
 
@@ -19,6 +20,7 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <condition_variable>
 #include <cstdlib>
 #include <cstring>
@@ -200,6 +202,16 @@ public:
             }
         }
         return false;
+    }
+
+    // Waits until every line logged so far has reached the log handler: lines go out in order,
+    // so once a mark logged now has arrived, a line that is missing was never logged.
+    bool logCaughtUp()
+    {
+        static std::atomic<int> marks{0};
+        const std::string mark = "log caught up " + std::to_string(marks.fetch_add(1));
+        QJLOG_Log(6, 0, __FILE__, __func__, __LINE__, "%s", mark.c_str());
+        return waitFor([&] { return logHas(mark); });
     }
 
     // The log lines since the last forget, for a failed test's report.

@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <functional>
 #include <thread>
 #include <iostream>
 
@@ -16,6 +17,29 @@ namespace quenta::test {
 namespace {
 
 const uint8_t kPhone[7] = {0x11, 0x22, 0x33, 0x44, 0x55, 0x66, 0x00};
+
+// Holds the worker's job queue until released.
+std::atomic<bool> laneHeld{false};
+
+Boolean holdLane(void*)
+{
+    while (laneHeld.load()) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    return FALSE;
+}
+
+// The channels' workers wait behind a job of their queue that runs until releaseWorkers().
+bool holdWorkers()
+{
+    laneHeld = true;
+    return QJJOBQ_QueueGlobalJob(QJWORKERPRIO, 0, holdLane, nullptr) != QJJOBQ_ID_INVALID;
+}
+
+void releaseWorkers()
+{
+    laneHeld = false;
+}
 
 class CallService : public ::testing::Test {
 protected:
@@ -37,6 +61,9 @@ protected:
                 std::cerr << "  " << l << "\n";
             }
         }
+        // A case that stopped early leaves the controller answering as usual.
+        lib().controller().releaseAnswers();
+        lib().controller().clearFaults();
         for (uint8_t id = 0; id < QJCALL_NUMBER_OF_CHANNELS; ++id) {
             const size_t before = lib().events(QUENTA_EVENT_SERVICE_DISCONNECTED).size();
             if (QJCALL_ServiceDisconnect(id) == QJSTATUS_OK) {
@@ -126,6 +153,14 @@ protected:
     bool stateBecomes(uint32_t state) const
     {
         return advanceUntil([&] { return lastState() == state; });
+    }
+
+    // The channel's call list as the application reads it.
+    static std::vector<uint8_t> callList(uint8_t id)
+    {
+        uint8_t list[8]{};
+        EXPECT_EQ(QJCALL_ReadCallList(id, list), QJSTATUS_OK);
+        return std::vector<uint8_t>(list, list + 8);
     }
 
     uint32_t lastState() const
@@ -222,11 +257,11 @@ TEST_F(CallService, TheConnectionIsSetUpAtItsTimes)
     uint32_t now = 0;
     for (const Step& step : steps) {
         SCOPED_TRACE(step.line);
-        QJCLOCK_Advance(step.atMs - 1 - now);
-        EXPECT_FALSE(waitFor([&] { return agGot(step.line); }, std::chrono::milliseconds(100))) << "not yet";
-        QJCLOCK_Advance(1);
+        ASSERT_TRUE(advanceClock(step.atMs - 1 - now));
+        EXPECT_FALSE(agGot(step.line)) << "not yet";
+        ASSERT_TRUE(advanceClock(1));
         now = step.atMs;
-        EXPECT_TRUE(waitFor([&] { return agGot(step.line); }));
+        EXPECT_TRUE(agGot(step.line));
     }
     // The phone lists UTF-8, GSM, IRA and UCS2: UTF-8 is chosen.
     EXPECT_TRUE(waitFor([] { return agGot("AT+CSCS=\"UTF-8\""); }));
@@ -312,15 +347,13 @@ TEST_F(CallService, AnIncomingCallIsReportedReadAndAnswered)
     connect(id);
     STACKKIT_AgIncomingCall("4930123", 145);
     ASSERT_TRUE(waitFor([] { return STACKKIT_AgCallCount() == 1; }));
-    EXPECT_FALSE(waitFor([] { return !lib().updates(QUENTA_UPDATE_HF_STATE).empty(); }, std::chrono::milliseconds(100)))
-        << "the filter holds the report back";
-    QJCLOCK_Advance(250);
-    ASSERT_TRUE(waitFor([] { return !lib().updates(QUENTA_UPDATE_HF_STATE).empty(); }));
+    ASSERT_TRUE(advanceClock(249));
+    EXPECT_TRUE(lib().updates(QUENTA_UPDATE_HF_STATE).empty()) << "the filter holds the report back";
+    ASSERT_TRUE(advanceClock(1));
+    ASSERT_FALSE(lib().updates(QUENTA_UPDATE_HF_STATE).empty());
     EXPECT_EQ(lastState(), 8u);
     EXPECT_EQ(lib().updates(QUENTA_UPDATE_HF_STATE).back().numberOfCalls, 1);
-    uint8_t list[8];
-    ASSERT_EQ(QJCALL_ReadCallList(id, list), QJSTATUS_OK);
-    EXPECT_EQ(std::vector<uint8_t>(list, list + 8), (std::vector<uint8_t>{1, 255, 255, 255, 255, 255, 255, 255}));
+    EXPECT_EQ(callList(id), (std::vector<uint8_t>{1, 255, 255, 255, 255, 255, 255, 255}));
     QJCALL_CallInfo info{};
     ASSERT_EQ(QJCALL_ReadCallInfo(id, 1, &info), QJSTATUS_OK);
     EXPECT_STREQ(info.number, "+4930123");
@@ -369,15 +402,36 @@ TEST_F(CallService, CallStatesCombineOverTheLines)
 {
     const uint8_t id = create();
     connect(id);
-    activeCall(id);
-    EXPECT_EQ(lastState(), 1u);
-    STACKKIT_AgIncomingCall("4930222", 145);
-    EXPECT_TRUE(stateBecomes(321)) << "active and waiting";
-    ASSERT_EQ(QJCALL_Answer(id, 0), QJSTATUS_OK) << "holds the active call";
-    ASSERT_TRUE(waitFor([] { return agGot("AT+CHLD=2"); }));
-    EXPECT_TRUE(stateBecomes(259)) << "active and held";
-    STACKKIT_AgIncomingCall("4930333", 145);
-    EXPECT_TRUE(stateBecomes(579)) << "active, held and a waiting call without a line";
+    struct Step {
+        const char* what;
+        std::function<void()> act;
+        uint32_t state;
+    };
+    const Step steps[] = {
+        {"an incoming call", [] { STACKKIT_AgIncomingCall("4930123", 145); }, 8},
+        {"answered", [id] { ASSERT_EQ(QJCALL_Answer(id, 0), QJSTATUS_OK); }, 1},
+        {"active and waiting", [] { STACKKIT_AgIncomingCall("4930222", 145); }, 321},
+        {"the active call ends: a waiting call alone", [] { STACKKIT_AgRemoteHangup(1); }, 8},
+        {"the waiting call ends",
+         [id] {
+             QJCALL_CallInfo info{};
+             ASSERT_EQ(QJCALL_ReadCallInfo(id, 2, &info), QJSTATUS_OK);
+             EXPECT_EQ(info.lineState, 64u) << "it waited on its own line, line 1 idle";
+             STACKKIT_AgRemoteHangup(2);
+         },
+         0},
+        {"a new incoming call", [] { STACKKIT_AgIncomingCall("4930123", 145); }, 8},
+        {"answered again", [id] { ASSERT_EQ(QJCALL_Answer(id, 0), QJSTATUS_OK); }, 1},
+        {"a waiting call again", [] { STACKKIT_AgIncomingCall("4930222", 145); }, 321},
+        {"answered, which holds the active call", [id] { ASSERT_EQ(QJCALL_Answer(id, 0), QJSTATUS_OK); }, 259},
+        {"active, held and a waiting call without a line", [] { STACKKIT_AgIncomingCall("4930333", 145); }, 579},
+    };
+    for (const Step& step : steps) {
+        SCOPED_TRACE(step.what);
+        step.act();
+        ASSERT_TRUE(stateBecomes(step.state)) << "last reported " << lastState();
+    }
+    EXPECT_TRUE(agGot("AT+CHLD=2"));
     EXPECT_EQ(lib().updates(QUENTA_UPDATE_HF_STATE).back().numberOfCalls, 3);
 
     // Hang up all with an active and a held call: CHLD=0, CHLD=1, and after 1000 ms the idle check,
@@ -397,6 +451,42 @@ TEST_F(CallService, CallStatesCombineOverTheLines)
         }
     }
     EXPECT_EQ(holds, (std::vector<std::string>{"AT+CHLD=0", "AT+CHLD=1", "AT+CHUP"}));
+}
+
+TEST_F(CallService, APlaceholderCallGoesWhenItsLineListsACall)
+{
+    const uint8_t id = create();
+    // A phone without enhanced call status reports only the line of a dialled call: the line
+    // holds a placeholder under the lowest free index, with the dialled number, whatever index the
+    // phone gave the call.
+    STACKKIT_AgSetFeatures(0x3AF, 0x3F, 0x0107);
+    connect(id);
+    STACKKIT_AgNextCallIndex(3);
+    ASSERT_EQ(QJCALL_DialNumber(id, "4930555"), QJSTATUS_OK);
+    ASSERT_TRUE(stateBecomes(36));
+    EXPECT_EQ(callList(id), (std::vector<uint8_t>{1, 255, 255, 255, 255, 255, 255, 255}));
+    QJCALL_CallInfo dialled{};
+    ASSERT_EQ(QJCALL_ReadCallInfo(id, 1, &dialled), QJSTATUS_OK);
+    EXPECT_STREQ(dialled.number, "4930555");
+    EXPECT_EQ(dialled.direction, 0u);
+    STACKKIT_AgRemoteHangup(3);
+    ASSERT_TRUE(stateBecomes(0));
+    reconnectTo(id, 0x3EF, 0x3F);
+
+    // The phone reports the line's state before the call's caller id: the line first holds a
+    // placeholder under the lowest free index, 1, and then the call the phone lists under 3.
+    STACKKIT_AgNextCallIndex(3);
+    STACKKIT_AgIncomingCall("4930123", 145);
+    ASSERT_TRUE(stateBecomes(8));
+    settle(300);
+    EXPECT_EQ(callList(id), (std::vector<uint8_t>{3, 255, 255, 255, 255, 255, 255, 255}));
+    QJCALL_CallInfo info{};
+    EXPECT_EQ(QJCALL_ReadCallInfo(id, 1, &info), QJSTATUS_ERROR) << "the placeholder is gone";
+    ASSERT_EQ(QJCALL_ReadCallInfo(id, 3, &info), QJSTATUS_OK);
+    EXPECT_STREQ(info.number, "+4930123");
+    EXPECT_EQ(lib().updates(QUENTA_UPDATE_HF_STATE).back().numberOfCalls, 1);
+    STACKKIT_AgRemoteHangup(3);
+    EXPECT_TRUE(stateBecomes(0));
 }
 
 TEST_F(CallService, HangUpFollowsTheHoldFeatures)
@@ -457,9 +547,12 @@ TEST_F(CallService, CallOperationsAreRefusedOrEndAsTheirStateAllows)
     ASSERT_TRUE(waitFor([] { return lib().results(QJCALL_FID_HANGUP).size() == 1; }));
     EXPECT_EQ(lib().results(QJCALL_FID_HANGUP)[0].status, QJSTATUS_ERROR) << "no such call";
 
-    // Redial with nothing dialled: the phone answers ERROR; a second one while the first is out is busy.
+    // Redial with nothing dialled: the phone answers ERROR; a second one while the first is still
+    // queued is busy.
+    ASSERT_TRUE(holdWorkers());
     ASSERT_EQ(QJCALL_Redial(id), QJSTATUS_OK);
     EXPECT_EQ(QJCALL_Redial(id), QJSTATUS_BUSY);
+    releaseWorkers();
     ASSERT_TRUE(waitFor([] { return lib().results(QJCALL_FID_REDIAL).size() == 1; }));
     EXPECT_EQ(lib().results(QJCALL_FID_REDIAL)[0].status, QJSTATUS_REMOTE_FAILURE);
 
@@ -520,22 +613,23 @@ TEST_F(CallService, DigitsGoOutOneByOneWithTheirPauseAndCanBeCancelled)
     ASSERT_EQ(QJCALL_Dtmf(id, "123", 300), QJSTATUS_OK);
     EXPECT_EQ(QJCALL_Dtmf(id, "4", 300), QJSTATUS_BUSY);
     ASSERT_TRUE(waitFor([] { return agGot("AT+VTS=1"); }));
-    QJCLOCK_Advance(299);
-    EXPECT_FALSE(waitFor([] { return agGot("AT+VTS=2"); }, std::chrono::milliseconds(100)));
-    QJCLOCK_Advance(1);
-    ASSERT_TRUE(waitFor([] { return agGot("AT+VTS=2"); }));
-    QJCLOCK_Advance(300);
-    ASSERT_TRUE(waitFor([] { return agGot("AT+VTS=3"); }));
-    QJCLOCK_Advance(300);
-    ASSERT_TRUE(waitFor([] { return lib().results(QJCALL_FID_DTMF).size() == 1; }));
+    ASSERT_TRUE(advanceClock(299));
+    EXPECT_FALSE(agGot("AT+VTS=2")) << "the pause follows the phone's answer";
+    ASSERT_TRUE(advanceClock(1));
+    ASSERT_TRUE(agGot("AT+VTS=2"));
+    ASSERT_TRUE(advanceClock(300));
+    ASSERT_TRUE(agGot("AT+VTS=3"));
+    ASSERT_TRUE(lib().results(QJCALL_FID_DTMF).empty()) << "the last digit has its pause too";
+    ASSERT_TRUE(advanceClock(300));
+    ASSERT_EQ(lib().results(QJCALL_FID_DTMF).size(), 1u);
     EXPECT_EQ(lib().results(QJCALL_FID_DTMF)[0].status, QJSTATUS_OK);
     EXPECT_EQ(linesFrom(from), (std::vector<std::string>{"AT+VTS=1", "AT+VTS=2", "AT+VTS=3"}));
 
     ASSERT_EQ(QJCALL_Dtmf(id, "98", 300), QJSTATUS_OK);
     ASSERT_TRUE(waitFor([] { return agGot("AT+VTS=9"); }));
     ASSERT_EQ(QJCALL_CancelDtmf(id), QJSTATUS_OK);
-    QJCLOCK_Advance(300);
-    ASSERT_TRUE(waitFor([] { return lib().results(QJCALL_FID_CANCEL_DTMF).size() == 1; }));
+    ASSERT_TRUE(advanceClock(300));
+    ASSERT_EQ(lib().results(QJCALL_FID_CANCEL_DTMF).size(), 1u);
     EXPECT_FALSE(agGot("AT+VTS=8"));
     EXPECT_EQ(QJCALL_CancelDtmf(id), QJSTATUS_ERROR) << "nothing left to cancel";
 }
@@ -710,7 +804,7 @@ TEST_F(CallService, AnAudioSetUpThePhoneNeverAnswersEndsAfterFortySeconds)
     ASSERT_TRUE(waitFor([] { return agGot("AT+BCC"); }));
     ASSERT_TRUE(waitFor(librarySettled));
     EXPECT_EQ(QJCALL_AudioConnect(id), QJSTATUS_NO_ACTION) << "its connect is pending";
-    stepClockUntil([] { return false; }, 39990);
+    stepClockUntil([] { return false; }, 39990, 3999);
     EXPECT_TRUE(lib().results(QJCALL_FID_AUDIO_CONNECT).empty()) << "not yet";
     ASSERT_TRUE(advanceUntil([] { return !lib().results(QJCALL_FID_AUDIO_CONNECT).empty(); }, 10, 100));
     EXPECT_EQ(lib().results(QJCALL_FID_AUDIO_CONNECT)[0].status, QJSTATUS_REMOTE_TIMEOUT);
@@ -722,6 +816,82 @@ TEST_F(CallService, AnAudioSetUpThePhoneNeverAnswersEndsAfterFortySeconds)
     ASSERT_TRUE(advanceUntil([] { return !lib().events(QUENTA_EVENT_AUDIO_CONNECTED).empty(); }));
     ASSERT_EQ(QJCALL_AudioDisconnect(id), QJSTATUS_OK);
     ASSERT_TRUE(advanceUntil([] { return !lib().events(QUENTA_EVENT_AUDIO_DISCONNECTED).empty(); }));
+}
+
+TEST_F(CallService, AnAudioConnectWhoseCodecSwitchFailsEndsAndLetsTheNextOneRun)
+{
+    // The phone moves to CVSD while an mSBC link runs, which the hardware cannot follow then; the
+    // next link needs the hardware switched back to narrowband, and that switch fails.
+    struct Case {
+        const char* name;
+        bool phoneLeaves; // the phone drops the service while the switch runs, else the controller refuses it
+    };
+    const Case cases[] = {
+        {"the controller refuses the switch", false},
+        {"the phone leaves during the switch", true},
+    };
+    const uint8_t id = create();
+    connect(id);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        lib().forget();
+        ASSERT_EQ(QJCALL_AudioConnect(id), QJSTATUS_OK);
+        ASSERT_TRUE(advanceUntil([] { return !lib().events(QUENTA_EVENT_AUDIO_CONNECTED).empty(); }));
+        U16 codec = 0;
+        ASSERT_TRUE(STACKKIT_AgAudioUp(&codec));
+        ASSERT_EQ(codec, 2) << "an mSBC link";
+        STACKKIT_AgSelectCodec(1);
+        ASSERT_TRUE(advanceUntil(
+            [] { return lib().logHas("Not changing SCO vendor specific settings on codec selected event"); }));
+        ASSERT_EQ(QJCALL_AudioDisconnect(id), QJSTATUS_OK);
+        ASSERT_TRUE(advanceUntil([] { return !lib().events(QUENTA_EVENT_AUDIO_DISCONNECTED).empty(); }));
+        ASSERT_TRUE(waitFor(librarySettled));
+
+        lib().forget();
+        const size_t switches = lib().sent(0xFC7E).size();
+        if (c.phoneLeaves) {
+            lib().controller().holdAnswers(0xFC7E);
+        } else {
+            btcontroller::Fault refused;
+            refused.answer = btcontroller::Answer::CommandStatus;
+            refused.status = 0x0C;
+            refused.times = 1;
+            lib().controller().setFault(0xFC7E, refused);
+        }
+        ASSERT_EQ(QJCALL_AudioConnect(id), QJSTATUS_OK);
+        ASSERT_TRUE(advanceUntil([&] { return lib().sent(0xFC7E).size() > switches; }));
+        EXPECT_EQ(lib().sent(0xFC7E).back(), (Bytes{0x00, 0x02, 0x00})) << "the switch to narrowband";
+        if (c.phoneLeaves) {
+            STACKKIT_AgDisconnect(0x13, 0);
+            ASSERT_TRUE(advanceUntil([] { return !lib().events(QUENTA_EVENT_SERVICE_DISCONNECTED).empty(); }));
+            lib().controller().releaseAnswers();
+            ASSERT_TRUE(advanceUntil([] { return lib().logHas("Hwal codec changed after being disconnected"); }));
+        } else {
+            // The connect ends with its result, without a link.
+            ASSERT_TRUE(advanceUntil([] { return !lib().results(QJCALL_FID_AUDIO_CONNECT).empty(); }));
+            EXPECT_EQ(lib().results(QJCALL_FID_AUDIO_CONNECT)[0].status, QJSTATUS_ERROR);
+            EXPECT_TRUE(lib().events(QUENTA_EVENT_AUDIO_CONNECTED).empty());
+        }
+        if (c.phoneLeaves) {
+            // Its result went with the disconnection, which the application heard of.
+            ASSERT_TRUE(waitFor(librarySettled));
+            EXPECT_TRUE(lib().results(QJCALL_FID_AUDIO_CONNECT).empty());
+            lib().forget();
+            STACKKIT_AgConnect(kPhone);
+            ASSERT_TRUE(waitFor([] { return !lib().events(QUENTA_EVENT_SERVICE_CONNECTED).empty(); }));
+            setUpDone();
+        }
+
+        // Nothing of it is left pending: the next connect runs and its link comes up.
+        lib().forget();
+        ASSERT_EQ(QJCALL_AudioConnect(id), QJSTATUS_OK);
+        ASSERT_TRUE(advanceUntil([] { return !lib().events(QUENTA_EVENT_AUDIO_CONNECTED).empty(); }));
+        ASSERT_TRUE(waitFor([] { return lib().results(QJCALL_FID_AUDIO_CONNECT).size() == 1; }));
+        EXPECT_EQ(lib().results(QJCALL_FID_AUDIO_CONNECT)[0].status, QJSTATUS_OK);
+        ASSERT_EQ(QJCALL_AudioDisconnect(id), QJSTATUS_OK);
+        ASSERT_TRUE(advanceUntil([] { return !lib().events(QUENTA_EVENT_AUDIO_DISCONNECTED).empty(); }));
+        ASSERT_TRUE(waitFor(librarySettled));
+    }
 }
 
 TEST_F(CallService, ReportsWithinTheFilterTimeAreEvaluatedOnceAfterTheLast)
@@ -801,7 +971,9 @@ TEST_F(CallService, SwitchFollowsTheHoldFeaturesAndTheConference)
             EXPECT_EQ(sent, c.line != nullptr ? std::vector<std::string>{c.line} : std::vector<std::string>{});
         }
         if (c.line != nullptr) {
-            // The calls are listed again a second after the switch.
+            // The calls are listed again a second after the switch, after the listing that the
+            // phone's new line states start at once.
+            ASSERT_TRUE(waitFor(librarySettled));
             const size_t listed = linesFrom(from).size();
             stepClockUntil([] { return false; }, 990);
             EXPECT_EQ(linesFrom(from).size(), listed);
@@ -894,35 +1066,22 @@ TEST_F(CallService, VoiceDialStartsAndStopsTheRecognitionAtThePhone)
     EXPECT_EQ(QJCALL_CancelVoiceDial(id), QJSTATUS_NOT_SUPPORTED);
 }
 
-// Holds the worker's job queue until released.
-std::atomic<bool> laneHeld{false};
-
-Boolean holdLane(void*)
-{
-    while (laneHeld.load()) {
-        std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    }
-    return FALSE;
-}
-
 TEST_F(CallService, WithAllWorkerJobsInUseTheCommandsRunASecondLater)
 {
     const uint8_t id = create();
     connect(id);
-    laneHeld = true;
-    ASSERT_NE(QJJOBQ_QueueGlobalJob(QJWORKERPRIO, 0, holdLane, nullptr), QJJOBQ_ID_INVALID);
+    ASSERT_TRUE(holdWorkers());
     // Each command queues one worker run; the 129th finds the service's 128 jobs in use.
     for (int i = 0; i < 129; ++i) {
         ASSERT_EQ(QJCALL_EnableAudio(id), QJSTATUS_OK);
     }
-    laneHeld = false;
-    ASSERT_TRUE(waitFor([] { return QJJOBQ_IsIdle(); }));
-    EXPECT_FALSE(lib().logHas(" expired"));
-    QJCLOCK_Advance(999);
-    EXPECT_FALSE(waitFor([] { return lib().logHas(" expired"); }, std::chrono::milliseconds(100)));
-    QJCLOCK_Advance(1);
-    ASSERT_TRUE(waitFor([] { return lib().logHas(" expired"); }));
+    releaseWorkers();
     ASSERT_TRUE(waitFor(librarySettled));
+    ASSERT_TRUE(advanceClock(999));
+    ASSERT_TRUE(lib().logCaughtUp());
+    EXPECT_FALSE(lib().logHas(" expired"));
+    ASSERT_TRUE(advanceClock(1));
+    ASSERT_TRUE(waitFor([] { return lib().logHas(" expired"); }));
     // Nothing was lost: the worker still runs the channel's commands.
     ASSERT_EQ(QJCALL_Redial(id), QJSTATUS_OK);
     ASSERT_TRUE(waitFor([] { return lib().results(QJCALL_FID_REDIAL).size() == 1; }));

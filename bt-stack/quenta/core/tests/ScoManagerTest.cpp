@@ -5,7 +5,11 @@
 
 #include "bt-stack/quenta/core/tests/CallLibrary.h"
 
+#include <quenta/qjhwal.h>
 #include <quenta/qjscomgr.h>
+
+#include <atomic>
+#include <functional>
 
 namespace quenta::test {
 namespace {
@@ -18,11 +22,27 @@ struct ScoEvent {
 
 std::mutex scoMutex;
 std::vector<ScoEvent> scoEvents;
+// What a case does inside a handler's callback, on the manager's context, before it returns.
+std::function<void(const ScoEvent&)> duringCallback;
 
 void onSco(QJSCOMGR_Handler* handler, uint32_t event, const QJSCOMGR_CbStatus* status)
 {
+    const ScoEvent seen{handler->serviceId.id, event, *status};
+    std::function<void(const ScoEvent&)> during;
+    {
+        std::lock_guard<std::mutex> lock(scoMutex);
+        scoEvents.push_back(seen);
+        during = duringCallback;
+    }
+    if (during) {
+        during(seen);
+    }
+}
+
+void setDuringCallback(std::function<void(const ScoEvent&)> during)
+{
     std::lock_guard<std::mutex> lock(scoMutex);
-    scoEvents.push_back(ScoEvent{handler->serviceId.id, event, *status});
+    duringCallback = std::move(during);
 }
 
 std::vector<ScoEvent> scoSeen()
@@ -55,6 +75,9 @@ protected:
 
     void TearDown() override
     {
+        setDuringCallback(nullptr);
+        // A case that stopped early leaves the controller answering as usual.
+        CallLibrary::get().controller().releaseAnswers();
         for (QJSCOMGR_Handler& h : handler_) {
             QJSCOMGR_DeregisterHandler(&h);
         }
@@ -68,6 +91,22 @@ protected:
         EXPECT_TRUE(advanceUntil([&] { return scoSeen().size() > index; }));
         const std::vector<ScoEvent> seen = scoSeen();
         return index < seen.size() ? seen[index] : ScoEvent{255, 255, {}};
+    }
+
+    // The first callback of handler `i` with `event` for `functionId`; event 255 when none came.
+    static ScoEvent firstOf(uint8_t i, uint32_t event, uint32_t functionId)
+    {
+        ScoEvent found{255, 255, {}};
+        advanceUntil([&] {
+            for (const ScoEvent& e : scoSeen()) {
+                if (e.id == i && e.event == event && e.status.functionId == functionId) {
+                    found = e;
+                    return true;
+                }
+            }
+            return false;
+        });
+        return found;
     }
 
     static QJSCOMGR_RequestParams connectParams(uint16_t codec)
@@ -136,8 +175,8 @@ TEST_F(ScoManager, OneRequestRunsAtATimeAcrossTheHandlers)
     EXPECT_EQ(QJSCOMGR_PostScoRequest(&handler_[0], 128, 0, &cvsd), QJSTATUS_NO_ACTION) << "its connect is pending";
     EXPECT_EQ(QJSCOMGR_PostScoRequest(&handler_[1], 128, 1, &cvsd), QJSTATUS_BUSY) << "already queued";
     EXPECT_TRUE(QJSCOMGR_IsRequestQueued(&handler_[1], 128));
-    EXPECT_FALSE(waitFor([] { return scoSeen().size() > 1; }, std::chrono::milliseconds(100)))
-        << "the second waits for the first";
+    ASSERT_TRUE(waitFor(librarySettled));
+    EXPECT_EQ(scoSeen().size(), 1u) << "the second waits for the first";
 
     EXPECT_EQ(QJSCOMGR_StartScoRequest(&handler_[0], 128, 0, &cvsd), 2u);
     const ScoEvent done = nth(1);
@@ -290,6 +329,86 @@ TEST_F(ScoManager, AHandlerThatLeavesWithItsRequestPendingLetsTheNextRun)
     const ScoEvent next = nth(1);
     EXPECT_EQ(next.id, 1);
     EXPECT_EQ(next.event, QJSCOMGR_EVENT_REQUEST_SCHEDULED);
+}
+
+// Another user of the hardware layer: its codec change ends here.
+std::atomic<int> otherChangesDone{0};
+
+void onOtherChange(uint32_t, void*)
+{
+    otherChangesDone.fetch_add(1);
+}
+
+TEST_F(ScoManager, ANegotiationQueuedBehindTheHardwaresChangeRunsOrFailsWhenThatChangeEnds)
+{
+    // Handler 0's mSBC connect switches the hardware; the controller holds its answers, so the
+    // switch stays in progress while handler 0's phone goes away. Handler 1's negotiation then
+    // finds the hardware layer busy and queues its change behind the running one.
+    struct Case {
+        const char* name;
+        bool hardwareTakenMeanwhile; // another user starts a change as the running one ends
+        uint32_t negotiated;         // the status handler 1's negotiation ends with
+    };
+    const Case cases[] = {
+        {"the hardware is free again", false, 0},
+        {"another change took the hardware", true, QJSTATUS_BUSY},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        {
+            std::lock_guard<std::mutex> lock(scoMutex);
+            scoEvents.clear();
+        }
+        CallLibrary::get().forget();
+        // The hardware starts on narrowband, whatever the cases before left.
+        const int othersBefore = otherChangesDone.load() + 1;
+        ASSERT_EQ(QJHWAL_ScoCodecChanged(QJSCOMGR_CODEC_CVSD, 2, onOtherChange, nullptr), 0u);
+        ASSERT_TRUE(advanceUntil([&] { return otherChangesDone.load() == othersBefore; }));
+        QJSCOMGR_ServiceConnected(&handler_[0], kRemote, TRUE);
+        QJSCOMGR_ServiceConnected(&handler_[1], kRemote, TRUE);
+        CallLibrary::get().controller().holdAnswers(0xFC7E);
+        const QJSCOMGR_RequestParams msbc = connectParams(QJSCOMGR_CODEC_MSBC);
+        ASSERT_EQ(QJSCOMGR_PostScoRequest(&handler_[0], 128, 0, &msbc), QJSTATUS_OK);
+        ASSERT_EQ(firstOf(0, QJSCOMGR_EVENT_REQUEST_SCHEDULED, 128).id, 0);
+        ASSERT_EQ(QJSCOMGR_StartScoRequest(&handler_[0], 128, 0, &msbc), 2u) << "waits for the switch";
+        QJSCOMGR_RequestParams cvsd{};
+        cvsd.codecNegotiate.codecId = QJSCOMGR_CODEC_CVSD;
+        ASSERT_EQ(QJSCOMGR_PostScoRequest(&handler_[1], 132, 1, &cvsd), QJSTATUS_OK);
+        QJSCOMGR_ServiceDisconnected(&handler_[0]);
+        ASSERT_TRUE(advanceUntil(
+            [] { return CallLibrary::get().logHas("Codec busy changing. Queue change to 1 (CVSD) for channel 1."); }));
+
+        if (c.hardwareTakenMeanwhile) {
+            setDuringCallback([](const ScoEvent& e) {
+                if (e.id == 0 && e.event == QJSCOMGR_EVENT_REQUEST_COMPLETE) {
+                    EXPECT_EQ(QJHWAL_ScoCodecChanged(QJSCOMGR_CODEC_CVSD, 2, onOtherChange, nullptr), 0u);
+                }
+            });
+        }
+        CallLibrary::get().controller().releaseAnswers();
+        const ScoEvent connectEnd = firstOf(0, QJSCOMGR_EVENT_REQUEST_COMPLETE, 128);
+        ASSERT_EQ(connectEnd.id, 0);
+        EXPECT_EQ(connectEnd.status.status, QJSTATUS_NO_CONNECTION) << "its phone left during the switch";
+        const ScoEvent negotiated = firstOf(1, QJSCOMGR_EVENT_REQUEST_COMPLETE, 132);
+        ASSERT_EQ(negotiated.id, 1) << "the negotiation does not stay pending";
+        EXPECT_EQ(negotiated.status.status, c.negotiated);
+        if (c.hardwareTakenMeanwhile) {
+            EXPECT_TRUE(
+                waitFor([] { return CallLibrary::get().logHas("Pending codec change returned error, HWAL already busy."); }));
+            ASSERT_TRUE(advanceUntil([&] { return otherChangesDone.load() > othersBefore; }));
+        } else {
+            EXPECT_EQ(handler_[1].selectedCodecId, QJSCOMGR_CODEC_CVSD);
+        }
+        EXPECT_EQ(CallLibrary::get().sent(0xFC7E).back(), (Bytes{0x00, 0x02, 0x00})) << "back to narrowband";
+        setDuringCallback(nullptr);
+
+        // Nothing is left pending: the handler's next request runs.
+        const QJSCOMGR_RequestParams next = connectParams(QJSCOMGR_CODEC_CVSD);
+        ASSERT_EQ(QJSCOMGR_PostScoRequest(&handler_[1], 128, 0, &next), QJSTATUS_OK);
+        ASSERT_EQ(firstOf(1, QJSCOMGR_EVENT_REQUEST_SCHEDULED, 128).id, 1);
+        QJSCOMGR_StartScoRequestFailed(&handler_[1], 128, 1);
+        QJSCOMGR_ServiceDisconnected(&handler_[1]);
+    }
 }
 
 } // namespace

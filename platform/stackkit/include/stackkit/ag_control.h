@@ -39,6 +39,9 @@ KIT_API void STACKKIT_AgIncomingCall(const char* number, U8 type);
 KIT_API void STACKKIT_AgOutgoingCall(const char* number);
 KIT_API void STACKKIT_AgRemoteAnswer(void);
 KIT_API void STACKKIT_AgRemoteHangup(U8 index);
+// The next call the phone places (incoming, waiting or outgoing) is listed under `index` (1 to 7)
+// instead of the lowest free index, when that one is free.
+KIT_API void STACKKIT_AgNextCallIndex(U8 index);
 // The number of calls the gateway holds, and the status (HF_CALL_STATUS_) of call `index`
 // (HF_CALL_STATUS_NONE when it holds none of that index).
 KIT_API U8 STACKKIT_AgCallCount(void);
