@@ -162,7 +162,7 @@ TEST_F(Inquiry, ADeviceReportedAgainCountsUntilItsFullResultWasRaised)
     ASSERT_EQ(inquire(5, 2, false), QJSTATUS_OK);
     ASSERT_TRUE(completed());
     EXPECT_EQ(resultsOf(named), 1u);
-    EXPECT_TRUE(logHas("Duplicate device reported, mode: 2"));
+    EXPECT_TRUE(logged("Duplicate device reported, mode: 2"));
     EXPECT_EQ(count(QUENTA_EVENT_INQUIRY_ADDRESS), 1u);
     EXPECT_EQ(eventsOf(QUENTA_EVENT_INQUIRY_COMPLETE)[0].as<QUENTA_InquiryComplete_t>().numNames, 1);
 }
@@ -209,7 +209,7 @@ TEST_F(Inquiry, AControllerWithoutTransmitPowerControlSearchesWithoutRamp)
     ASSERT_EQ(inquire(5, 3, false, -20, 0), QJSTATUS_OK);
     ASSERT_TRUE(completed());
     EXPECT_EQ(STACKKIT_InquiryTxPowerLevels(nullptr, 0), 0u);
-    EXPECT_TRUE(logHas("Chip does not support TX power setting for inquiry"));
+    EXPECT_TRUE(logged("Chip does not support TX power setting for inquiry"));
     EXPECT_EQ(eventsOf(QUENTA_EVENT_INQUIRY_COMPLETE)[0].as<QUENTA_InquiryComplete_t>().numNames, 1);
 }
 

@@ -191,7 +191,7 @@ TEST_F(Pairing, AStartOnALinkThePhoneOpenedUsesThatLink)
     EXPECT_EQ(seen.fid, QUENTA_FID_AUTHENTICATE);
     EXPECT_EQ(count(QUENTA_EVENT_PAIRING_REQUEST), 0u);
     EXPECT_EQ(count(QUENTA_EVENT_CONNECTED), 1u);
-    EXPECT_TRUE(logHas("Already connected, continue initiated pairing"));
+    EXPECT_TRUE(logged("Already connected, continue initiated pairing"));
 }
 
 TEST_F(Pairing, AStartToAPhoneOutOfReachEndsUnreachable)
@@ -241,7 +241,7 @@ TEST_F(Pairing, ABondRequestRepeatedWithinTenSecondsIsRefused)
     start();
     ASSERT_EQ(authenticate(phoneA_, QUENTA_PAIRING_START, true), QJSTATUS_OK);
     EXPECT_EQ(completion().result, QUENTA_PAIRING_RESULT_FAILED);
-    EXPECT_TRUE(logHas("BTEVENT_BOND_REQ SSP new bonding - we automatically accept request"));
+    EXPECT_TRUE(logged("BTEVENT_BOND_REQ SSP new bonding - we automatically accept request"));
     advance(100);
     STACKKIT_PhonePair(phoneA_.addr);
     EXPECT_TRUE(logged("BTEVENT_BOND_REQ SSP repeated bonding - Reject to avoid endless loop"));
