@@ -81,9 +81,18 @@ void programHostTimer()
         return;
     }
     const auto* first = reinterpret_cast<const EvmTimer*>(timers.Flink);
-    const U32 now = OS_GetSystemTime();
     const U32 due = dueTime(first);
-    OS_StartTimer(before(now, due) ? due - now : 0, kitTimerFired);
+    // The host's timer takes a duration from the moment it is set: a clock that moved after the
+    // time was read would set it a whole step late, and the kit would wait for it with a timer
+    // due. It is set again until the time read is still the time (a test's clock moves in steps;
+    // on the system clock a millisecond late is harmless, so a few tries suffice).
+    for (int tries = 0; tries < 3; ++tries) {
+        const U32 now = OS_GetSystemTime();
+        OS_StartTimer(before(now, due) ? due - now : 0, kitTimerFired);
+        if (OS_GetSystemTime() == now) {
+            break;
+        }
+    }
 }
 
 void runExpiredTimers(void*)
