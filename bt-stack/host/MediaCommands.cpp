@@ -6,7 +6,7 @@
 
 #include "bt-stack/host/MediaCommands.h"
 
-#include "bt-stack/host/remote_commands.h"
+#include "bt-stack/host/CommandTable.h"
 
 #include <stackkit/avrcp_control.h>
 #include <stackkit/media_control.h>
@@ -14,8 +14,6 @@
 #include <quenta/qjmediamgr.h>
 
 #include "bt-stack/quenta/core/qjservice_modules.h"
-
-#include <dlfcn.h>
 
 #include <fstream>
 #include <iterator>
@@ -48,21 +46,6 @@ MediaFunctions fn;
 bdAddr phone{};
 constexpr QUENTA_ServiceId kMedia{0, QUENTA_SERVICE_MEDIA_AUDIO};
 
-template <typename Function>
-bool bind(void* library, Function& function, const char* name, std::string* missing)
-{
-    function = reinterpret_cast<Function>(dlsym(library, name));
-    if (function == nullptr && missing != nullptr && missing->empty()) {
-        *missing = name;
-    }
-    return function != nullptr;
-}
-
-void status(std::ostream& out, const char* what, QJSTATUS_t result)
-{
-    out << what << ": " << result << std::endl;
-}
-
 bool runMedia(std::istringstream& words, std::ostream& out)
 {
     std::string op;
@@ -71,7 +54,7 @@ bool runMedia(std::istringstream& words, std::ostream& out)
         QJMEDIA_ServiceSettings settings{};
         fn.defaults(&settings);
         QUENTA_ServiceId id{255, 0};
-        status(out, "media create", fn.create(&settings, &id, 0));
+        reply(out, "media create", fn.create(&settings, &id, 0));
     } else if (op == "connect") {
         std::string word;
         words >> word;
@@ -80,14 +63,14 @@ bool runMedia(std::istringstream& words, std::ostream& out)
             out << "media connect <address>" << std::endl;
             return true;
         }
-        status(out, "media connect", fn.connect(kMedia, address.addr));
+        reply(out, "media connect", fn.connect(kMedia, address.addr));
     } else if (op == "disconnect") {
-        status(out, "media disconnect", fn.disconnect(kMedia));
+        reply(out, "media disconnect", fn.disconnect(kMedia));
     } else if (op == "delete") {
-        status(out, "media delete", fn.remove(kMedia));
+        reply(out, "media delete", fn.remove(kMedia));
     } else if (op == "play" || op == "pause" || op == "next") {
         const uint32_t value = op == "play" ? QJMEDIA_FID_PLAY : op == "pause" ? QJMEDIA_FID_PAUSE : 36u;
-        status(out, ("media " + op).c_str(), fn.control(kMedia, {0, value}, 0));
+        reply(out, "media " + op, fn.control(kMedia, {0, value}, 0));
     } else if (op == "volume") {
         // The head unit's volume, 0..127, for a phone that registered for volume changes.
         unsigned volume = 0;
@@ -95,7 +78,7 @@ bool runMedia(std::istringstream& words, std::ostream& out)
             out << "media volume <0..127>" << std::endl;
             return true;
         }
-        status(out, "media volume", fn.localVolume(kMedia, static_cast<uint8_t>(volume)));
+        reply(out, "media volume", fn.localVolume(kMedia, static_cast<uint8_t>(volume)));
     } else {
         out << mediaCommandsHelp() << std::endl;
     }
@@ -105,8 +88,7 @@ bool runMedia(std::istringstream& words, std::ostream& out)
 bool runPhone(std::istringstream& words, std::ostream& out)
 {
     if (fn.phoneOpen == nullptr) {
-        out << "mphone: the library has no scripted phone" << std::endl;
-        return true;
+        return replyNoScriptedPhone(out, "mphone");
     }
     std::string op;
     words >> op;
@@ -148,8 +130,7 @@ bool runPhone(std::istringstream& words, std::ostream& out)
         fn.phoneVolume(phone.addr, static_cast<uint8_t>(volume));
     } else if (op == "stream") {
         // An SBC file as sbcenc writes it: frames of the stream's configuration, one after another.
-        std::string file;
-        std::getline(words >> std::ws, file);
+        const std::string file = restOfLine(words);
         std::ifstream in(file, std::ios::binary);
         const std::vector<uint8_t> frames{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
         if (frames.empty()) {
@@ -171,37 +152,29 @@ bool runPhone(std::istringstream& words, std::ostream& out)
 
 bool bindMediaCommands(void* library, std::string* missing)
 {
-    const bool bound = bind(library, fn.defaults, "QJMEDIA_GetDefaultServiceSettings", missing) &&
-                       bind(library, fn.create, "QJMEDIA_ServiceCreate", missing) &&
-                       bind(library, fn.remove, "QJMEDIA_ServiceDelete", missing) &&
-                       bind(library, fn.connect, "QJMEDIA_ServiceConnect", missing) &&
-                       bind(library, fn.disconnect, "QJMEDIA_ServiceDisconnect", missing) &&
-                       bind(library, fn.control, "QJMEDIA_MediaControl", missing) &&
-                       bind(library, fn.localVolume, "QJMEDIA_MediaNotifyLocalVolume", missing);
-    bind(library, fn.phoneCaps, "STACKKIT_MediaSetCapabilities", nullptr);
-    bind(library, fn.phoneOpen, "STACKKIT_MediaOpen", nullptr);
-    bind(library, fn.phoneStart, "STACKKIT_MediaStart", nullptr);
-    bind(library, fn.phoneSuspend, "STACKKIT_MediaSuspend", nullptr);
-    bind(library, fn.phoneClose, "STACKKIT_MediaClose", nullptr);
-    bind(library, fn.phonePlaySbc, "STACKKIT_MediaPlaySbc", nullptr);
-    bind(library, fn.phoneAvrcp, "STACKKIT_AvrcpConnect", nullptr);
-    bind(library, fn.phoneVolume, "STACKKIT_AvrcpSetAbsoluteVolume", nullptr);
-    if (fn.phoneCaps == nullptr || fn.phoneStart == nullptr || fn.phoneSuspend == nullptr ||
-        fn.phoneClose == nullptr || fn.phonePlaySbc == nullptr) {
-        fn.phoneOpen = nullptr;
-    }
+    const bool bound = bindSymbols(library,
+                                   {{fn.defaults, "QJMEDIA_GetDefaultServiceSettings"},
+                                    {fn.create, "QJMEDIA_ServiceCreate"},
+                                    {fn.remove, "QJMEDIA_ServiceDelete"},
+                                    {fn.connect, "QJMEDIA_ServiceConnect"},
+                                    {fn.disconnect, "QJMEDIA_ServiceDisconnect"},
+                                    {fn.control, "QJMEDIA_MediaControl"},
+                                    {fn.localVolume, "QJMEDIA_MediaNotifyLocalVolume"}},
+                                   missing);
+    // Only the stand-in has them; its AVRCP side may be missing while its stream works.
+    bindAllOrNone(library, {{fn.phoneCaps, "STACKKIT_MediaSetCapabilities"},
+                            {fn.phoneOpen, "STACKKIT_MediaOpen"},
+                            {fn.phoneStart, "STACKKIT_MediaStart"},
+                            {fn.phoneSuspend, "STACKKIT_MediaSuspend"},
+                            {fn.phoneClose, "STACKKIT_MediaClose"},
+                            {fn.phonePlaySbc, "STACKKIT_MediaPlaySbc"}});
+    bindEach(library, {{fn.phoneAvrcp, "STACKKIT_AvrcpConnect"}, {fn.phoneVolume, "STACKKIT_AvrcpSetAbsoluteVolume"}});
     return bound;
 }
 
 bool runMediaCommand(const std::string& command, std::istringstream& words, std::ostream& out)
 {
-    if (command == "media") {
-        return runMedia(words, out);
-    }
-    if (command == "mphone") {
-        return runPhone(words, out);
-    }
-    return false;
+    return runCommand({{"media", runMedia}, {"mphone", runPhone}}, command, words, out);
 }
 
 void describeMediaEvent(uint32_t event, const void* param, std::ostream& line)

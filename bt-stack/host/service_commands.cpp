@@ -6,7 +6,7 @@
 #include "service_commands.h"
 
 #include "SerialPortCommands.h"
-#include "remote_commands.h"
+#include "CommandTable.h"
 
 #include <quenta/quenta.h>
 #include <quenta/quenta_exttest.h>
@@ -14,8 +14,6 @@
 #include <quenta/quenta_servicecheck.h>
 
 #include <stackkit/sdp_control.h>
-
-#include <dlfcn.h>
 
 #include <algorithm>
 #include <cstdio>
@@ -37,7 +35,6 @@ struct ServiceFunctions {
     decltype(&QUENTA_ServiceCheck) serviceCheck = nullptr;
     decltype(&QUENTA_DataRelease) blockRelease = nullptr;
     decltype(&STACKKIT_PhoneAddSdpRecord) phoneAddSdpRecord = nullptr;
-    decltype(&QUENTAUTILS_QuentaStatus2String) status2String = nullptr;
     decltype(&QUENTA_ServiceConnect) connect = nullptr;
     decltype(&QUENTA_ServiceDisconnect) disconnect = nullptr;
     decltype(&QUENTA_ServiceDataSend) dataSend = nullptr;
@@ -61,37 +58,19 @@ std::map<std::pair<uint32_t, uint8_t>, std::vector<void*>> received;
 
 ServiceFunctions f;
 
-// Binds every function or none; a missing one is named.
 bool bindAll(void* library)
 {
-    const struct {
-        void** slot;
-        const char* name;
-    } table[] = {{reinterpret_cast<void**>(&f.createEx), "QUENTA_ServiceCreateEx"},
-                 {reinterpret_cast<void**>(&f.extTest), "QUENTA_ExtTest"},
-                 {reinterpret_cast<void**>(&f.status2String), "QUENTAUTILS_QuentaStatus2String"},
-                 {reinterpret_cast<void**>(&f.connect), "QUENTA_ServiceConnect"},
-                 {reinterpret_cast<void**>(&f.disconnect), "QUENTA_ServiceDisconnect"},
-                 {reinterpret_cast<void**>(&f.dataSend), "QUENTA_ServiceDataSend"},
-                 {reinterpret_cast<void**>(&f.dataRelease), "QUENTA_ServiceDataRelease"},
-                 {reinterpret_cast<void**>(&f.authorize), "QUENTA_Authorize"},
-                 {reinterpret_cast<void**>(&f.phoneOpen), "STACKKIT_PhoneOpenProtectedService"},
-                 {reinterpret_cast<void**>(&f.serviceCheck), "QUENTA_ServiceCheck"},
-                 {reinterpret_cast<void**>(&f.blockRelease), "QUENTA_DataRelease"},
-                 {reinterpret_cast<void**>(&f.phoneAddSdpRecord), "STACKKIT_PhoneAddSdpRecord"}};
-    for (const auto& entry : table) {
-        *entry.slot = dlsym(library, entry.name);
-        if (*entry.slot == nullptr) {
-            std::cerr << "quenta-host: " << entry.name << " not found" << std::endl;
-            return false;
-        }
-    }
-    return true;
-}
-
-void reply(std::ostream& out, const std::string& command, QJSTATUS_t status)
-{
-    out << command << ": " << f.status2String(status) << std::endl;
+    return bindSymbolsOrReport(library, {{f.createEx, "QUENTA_ServiceCreateEx"},
+                                         {f.extTest, "QUENTA_ExtTest"},
+                                         {f.connect, "QUENTA_ServiceConnect"},
+                                         {f.disconnect, "QUENTA_ServiceDisconnect"},
+                                         {f.dataSend, "QUENTA_ServiceDataSend"},
+                                         {f.dataRelease, "QUENTA_ServiceDataRelease"},
+                                         {f.authorize, "QUENTA_Authorize"},
+                                         {f.phoneOpen, "STACKKIT_PhoneOpenProtectedService"},
+                                         {f.serviceCheck, "QUENTA_ServiceCheck"},
+                                         {f.blockRelease, "QUENTA_DataRelease"},
+                                         {f.phoneAddSdpRecord, "STACKKIT_PhoneAddSdpRecord"}});
 }
 
 void test(std::istringstream& words, std::ostream& out)
@@ -109,12 +88,8 @@ void test(std::istringstream& words, std::ostream& out)
     if (withDevice && device == "00:00:00:00:00:00") {
         address.addr[6] = 0;
     }
-    std::vector<uint8_t> params;
-    std::string byte;
-    while (words >> byte) {
-        params.push_back(static_cast<uint8_t>(std::strtoul(byte.c_str(), nullptr, 16)));
-    }
-    reply(out, "test", f.extTest(function, withDevice ? &address : nullptr, static_cast<uint16_t>(params.size()),
+    const std::vector<uint8_t> params = readHexBytes(words);
+    replyNamed(out, "test", f.extTest(function, withDevice ? &address : nullptr, static_cast<uint16_t>(params.size()),
                                   params.empty() ? nullptr : params.data()));
 }
 
@@ -140,7 +115,7 @@ void connect(std::istringstream& words, std::ostream& out)
         out << "service connect: give a service type, an id and a device" << std::endl;
         return;
     }
-    reply(out, "service connect", f.connect(id, &address));
+    replyNamed(out, "service connect", f.connect(id, &address));
 }
 
 // Sends the rest of the line; the copy is the library's until its data-sent event.
@@ -151,15 +126,14 @@ void send(std::istringstream& words, std::ostream& out)
         out << "service send: give a service type, an id and the text" << std::endl;
         return;
     }
-    std::string text;
-    std::getline(words >> std::ws, text);
+    const std::string text = restOfLine(words);
     auto* copy = new char[text.size() + 1];
     std::memcpy(copy, text.c_str(), text.size() + 1);
     const QJSTATUS_t status = f.dataSend(id, static_cast<uint16_t>(text.size()), copy);
     if (status != QJSTATUS_OK) {
         delete[] copy;
     }
-    reply(out, "service send", status);
+    replyNamed(out, "service send", status);
 }
 
 // Gives back the oldest block that the service handed over.
@@ -183,7 +157,7 @@ void release(std::istringstream& words, std::ostream& out)
         out << "service release: no data of that service" << std::endl;
         return;
     }
-    reply(out, "service release", f.dataRelease(id, data));
+    replyNamed(out, "service release", f.dataRelease(id, data));
 }
 
 // "authorize <service type> <id, 255 for the last request> <device> <0|1>".
@@ -197,7 +171,7 @@ void authorize(std::istringstream& words, std::ostream& out)
         return;
     }
     words >> allow;
-    reply(out, "authorize", f.authorize(&answer, allow != 0 ? TRUE : FALSE));
+    replyNamed(out, "authorize", f.authorize(&answer, allow != 0 ? TRUE : FALSE));
 }
 
 // A simulated phone opens a protected service: "open <addr> <service type> <instance>".
@@ -227,7 +201,7 @@ void service(std::istringstream& words, std::ostream& out)
         if (!readId(words, id)) {
             out << "service disconnect: give a service type and an id" << std::endl;
         } else {
-            reply(out, "service disconnect", f.disconnect(id));
+            replyNamed(out, "service disconnect", f.disconnect(id));
         }
     } else if (action == "send") {
         send(words, out);
@@ -238,42 +212,22 @@ void service(std::istringstream& words, std::ostream& out)
     }
 }
 
-void printAddress(const bdAddr& a, std::ostream& line)
-{
-    char text[24];
-    std::snprintf(text, sizeof text, "%02X:%02X:%02X:%02X:%02X:%02X", a.addr[5], a.addr[4], a.addr[3], a.addr[2],
-                  a.addr[1], a.addr[0]);
-    line << text;
-}
-
-std::vector<uint8_t> hexBytes(std::istringstream& words)
-{
-    std::vector<uint8_t> bytes;
-    std::string byte;
-    while (words >> byte) {
-        bytes.push_back(static_cast<uint8_t>(std::strtoul(byte.c_str(), nullptr, 16)));
-    }
-    return bytes;
-}
-
 // check <addr> [interest] [extensive] [final] [pattern bytes]: interest in hexadecimal
 // (ffffffff every record, the default), extensive and final 0 or 1 (1 by default).
 void check(std::istringstream& words, std::ostream& out)
 {
-    std::string device;
     bdAddr address{};
-    if (!(words >> device) || !parseDeviceAddress(device, address)) {
-        out << "check: give a device address" << std::endl;
+    if (!readAddress(words, address, out, "check", kDeviceAddressUsage)) {
         return;
     }
     std::string interest = "ffffffff";
     unsigned extensive = 1;
     unsigned final = 1;
     words >> interest >> extensive >> final;
-    std::vector<uint8_t> patterns = hexBytes(words);
+    std::vector<uint8_t> patterns = readHexBytes(words);
     QUENTA_ServiceSearchPattern_t pattern{static_cast<uint8_t>(std::min<size_t>(patterns.size(), 255)),
                                           patterns.data()};
-    reply(out, "check",
+    replyNamed(out, "check",
           f.serviceCheck(&address, static_cast<uint32_t>(std::strtoul(interest.c_str(), nullptr, 16)),
                          patterns.empty() ? nullptr : &pattern, extensive != 0 ? TRUE : FALSE,
                          final != 0 ? TRUE : FALSE));
@@ -283,13 +237,11 @@ void check(std::istringstream& words, std::ostream& out)
 // attribute id and value pairs).
 void phoneSdp(std::istringstream& words, std::ostream& out)
 {
-    std::string device;
     bdAddr address{};
-    if (!(words >> device) || !parseDeviceAddress(device, address)) {
-        out << "phone-sdp: give a phone address" << std::endl;
+    if (!readAddress(words, address, out, "phone-sdp", "give a phone address")) {
         return;
     }
-    const std::vector<uint8_t> record = hexBytes(words);
+    const std::vector<uint8_t> record = readHexBytes(words);
     const bool added = f.phoneAddSdpRecord(address.addr, record.data(), static_cast<U16>(record.size())) != FALSE;
     out << "phone-sdp: " << (added ? "added" : "not a record of a known phone") << std::endl;
 }
@@ -363,7 +315,7 @@ bool runServiceCommand(const std::string& command, std::istringstream& words, st
         if (service == QUENTA_SERVICE_SERIAL_PORT) {
             serialPortDefaults(settings);
         }
-        services::reply(out, "create", services::f.createEx(static_cast<uint32_t>(service), settings, context));
+        replyNamed(out, "create", services::f.createEx(static_cast<uint32_t>(service), settings, context));
     } else if (command == "service") {
         services::service(words, out);
     } else if (command == "open") {
@@ -409,20 +361,20 @@ bool describeServiceEvent(uint32_t event, void* param, std::ostream& line)
             bdAddr addr;
         };
         line << " id " << static_cast<unsigned>(id->id) << " addr ";
-        services::printAddress(static_cast<const Connected*>(param)->addr, line);
+        line << formatAddress(static_cast<const Connected*>(param)->addr);
         return true;
     }
     case QUENTA_EVENT_SERVICE_DISCONNECTED: {
         const auto* d = static_cast<const QUENTA_ServiceDisconnected_t*>(param);
         line << " id " << static_cast<unsigned>(d->id.id) << " status " << d->status << " reason "
              << static_cast<unsigned>(d->hciError) << " addr ";
-        services::printAddress(d->addr, line);
+        line << formatAddress(d->addr);
         return true;
     }
     case QUENTA_EVENT_AUTHORIZATION_REQUEST: {
         const auto* request = static_cast<const QUENTA_IdsAddr_t*>(param);
         line << " id " << static_cast<unsigned>(request->id.id) << " addr ";
-        services::printAddress(request->addr, line);
+        line << formatAddress(request->addr);
         return true;
     }
     case QUENTA_EVENT_SERVICE_DATA: {
