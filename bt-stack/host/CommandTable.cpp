@@ -6,6 +6,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <iomanip>
 #include <iostream>
 
 namespace quenta::host {
@@ -127,6 +128,18 @@ bool readAddress(std::istringstream& words, bdAddr& address, std::ostream& out, 
     return true;
 }
 
+bool readServiceId(std::istringstream& words, QUENTA_ServiceId& id)
+{
+    unsigned long service = 0;
+    unsigned instance = 0;
+    if (!(words >> service >> instance)) {
+        return false;
+    }
+    id.service = static_cast<uint32_t>(service);
+    id.id = static_cast<uint8_t>(instance);
+    return true;
+}
+
 unsigned readNumber(std::istringstream& words, unsigned fallback)
 {
     unsigned value = fallback;
@@ -149,6 +162,14 @@ std::vector<uint8_t> readHexBytes(std::istringstream& words)
         bytes.push_back(static_cast<uint8_t>(std::strtoul(byte.c_str(), nullptr, 16)));
     }
     return bytes;
+}
+
+void writeHexBytes(std::ostream& line, const uint8_t* bytes, size_t length)
+{
+    for (size_t i = 0; i < length; ++i) {
+        line << ' ' << std::hex << std::setw(2) << std::setfill('0') << static_cast<unsigned>(bytes[i]);
+    }
+    line << std::dec;
 }
 
 void reply(std::ostream& out, const std::string& what, QJSTATUS_t status)

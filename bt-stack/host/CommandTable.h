@@ -5,6 +5,7 @@
 
 #include <quenta/quenta.h>
 
+#include <cstddef>
 #include <cstdint>
 #include <initializer_list>
 #include <ostream>
@@ -76,12 +77,17 @@ inline constexpr const char* kDeviceAddressUsage = "give a device address";
 // Reads the next word as a device address; otherwise replies "<what>: <usage>" and is false.
 bool readAddress(std::istringstream& words, bdAddr& address, std::ostream& out, const std::string& what,
                  const char* usage = kAddressUsage);
+// "<service type> <id>" of a command; false when either is missing.
+bool readServiceId(std::istringstream& words, QUENTA_ServiceId& id);
 // The next word as a number; `fallback` when the line has no more words.
 unsigned readNumber(std::istringstream& words, unsigned fallback = 0);
 // The rest of the line, without the spaces before it.
 std::string restOfLine(std::istringstream& words);
 // The remaining words as hexadecimal bytes.
 std::vector<uint8_t> readHexBytes(std::istringstream& words);
+
+// Appends the bytes, each as a space and two hexadecimal digits.
+void writeHexBytes(std::ostream& line, const uint8_t* bytes, size_t length);
 
 // "<what>: <status>", the status as its number.
 void reply(std::ostream& out, const std::string& what, QJSTATUS_t status);
