@@ -162,6 +162,18 @@ QJSTATUS_t requestNamed(Channel& channel, Parms& parms, Request request)
     return status;
 }
 
+// What a download and a listing ask the phone for: the part of the list, the reset of the missed
+// calls, and the selection of vCards.
+template <typename Parms>
+void putListWindow(Parms& parms, const Channel& channel)
+{
+    parms.maxListCount = channel.maxListCount;
+    parms.listStartOffset = channel.listStartOffset;
+    parms.resetNewMissedCalls = static_cast<U8>(channel.resetNewMissedCalls);
+    std::memcpy(parms.vcardSelector, channel.vcardSelector, 8);
+    parms.vcardSelectorOperator = channel.vcardSelectorOperator;
+}
+
 void complete(Channel& channel, uint8_t oper)
 {
     const uint8_t id = indexOf(channel);
@@ -454,11 +466,7 @@ QJSTATUS_t pbapRefresh(Channel& channel)
     PbapPullPbParms parms{};
     putFilter(parms.filter, channel.filter);
     parms.format = kVcard30;
-    parms.maxListCount = channel.maxListCount;
-    parms.listStartOffset = channel.listStartOffset;
-    parms.resetNewMissedCalls = static_cast<U8>(channel.resetNewMissedCalls);
-    std::memcpy(parms.vcardSelector, channel.vcardSelector, 8);
-    parms.vcardSelectorOperator = channel.vcardSelectorOperator;
+    putListWindow(parms, channel);
     return requestNamed(channel, parms, PBAP_PullPhonebook);
 }
 
@@ -471,11 +479,7 @@ QJSTATUS_t pbapGetList(Channel& channel)
     channel.pbName = entryFolder(channel.storage);
     resetPhonebookInfo(channel);
     PbapPullVcardListingParms parms{};
-    parms.maxListCount = channel.maxListCount;
-    parms.listStartOffset = channel.listStartOffset;
-    parms.resetNewMissedCalls = static_cast<U8>(channel.resetNewMissedCalls);
-    std::memcpy(parms.vcardSelector, channel.vcardSelector, 8);
-    parms.vcardSelectorOperator = channel.vcardSelectorOperator;
+    putListWindow(parms, channel);
     return requestNamed(channel, parms, PBAP_PullVcardListing);
 }
 
