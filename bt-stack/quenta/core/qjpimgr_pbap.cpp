@@ -194,17 +194,15 @@ void complete(Channel& channel, uint8_t oper)
         setFolderComplete(channel);
         return;
     case PBAPOP_PULL_PHONEBOOK:
-        data.dataKind = QJPIM_DATA_END;
+    case PBAPOP_PULL_VCARD_LISTING: {
+        // The end record of a download or a listing carries the phonebook's figures.
+        const bool listing = oper == PBAPOP_PULL_VCARD_LISTING;
+        data.dataKind = listing ? QJPIM_DATA_LISTING_END : QJPIM_DATA_END;
         fillPhonebookInfo(data, channel);
-        sendEvent(QUENTA_EVENT_SERVICE_DATA, QJPIM_FID_REFRESH, &data, sizeof data);
-        invokeWorker(id, kCodeRefreshComplete);
+        sendEvent(QUENTA_EVENT_SERVICE_DATA, listing ? QJPIM_FID_GET_LIST : QJPIM_FID_REFRESH, &data, sizeof data);
+        invokeWorker(id, listing ? kCodeListComplete : kCodeRefreshComplete);
         return;
-    case PBAPOP_PULL_VCARD_LISTING:
-        data.dataKind = QJPIM_DATA_LISTING_END;
-        fillPhonebookInfo(data, channel);
-        sendEvent(QUENTA_EVENT_SERVICE_DATA, QJPIM_FID_GET_LIST, &data, sizeof data);
-        invokeWorker(id, kCodeListComplete);
-        return;
+    }
     case PBAPOP_PULL_VCARD_ENTRY:
         data.dataKind = QJPIM_DATA_END;
         std::memcpy(data.databaseIdentifier, channel.databaseIdentifier, 16);
