@@ -4,12 +4,10 @@
 
 #include "bt-stack/host/CallCommands.h"
 
+#include "bt-stack/host/CommandTable.h"
+
 #include <stackkit/ag_control.h>
 
-#include <dlfcn.h>
-
-#include <cstdio>
-#include <cstring>
 #include <vector>
 
 namespace quenta::host {
@@ -42,40 +40,19 @@ struct CallFunctions {
 
 CallFunctions fn;
 
-template <typename Function>
-bool bind(void* library, Function& function, const char* name, std::string* missing)
-{
-    function = reinterpret_cast<Function>(dlsym(library, name));
-    if (function == nullptr && missing != nullptr && missing->empty()) {
-        *missing = name;
-    }
-    return function != nullptr;
-}
-
-// A Bluetooth address written "11:22:33:44:55:66", most significant byte first.
-bool parseAddress(const std::string& text, uint8_t out[7])
-{
-    unsigned b[6];
-    if (std::sscanf(text.c_str(), "%2x:%2x:%2x:%2x:%2x:%2x", &b[0], &b[1], &b[2], &b[3], &b[4], &b[5]) != 6) {
-        return false;
-    }
-    for (int i = 0; i < 6; ++i) {
-        out[5 - i] = static_cast<uint8_t>(b[i]);
-    }
-    out[6] = 0;
-    return true;
-}
-
 unsigned channelOf(std::istringstream& words)
 {
-    unsigned id = 0;
-    words >> id;
-    return id;
+    return readNumber(words);
 }
 
-void status(std::ostream& out, const char* what, QJSTATUS_t result)
+// The call service and the scripted gateway take the address with the type byte 0.
+bool readRemote(std::istringstream& words, std::ostream& out, const char* what, bdAddr& remote)
 {
-    out << what << ": " << result << std::endl;
+    if (!readAddress(words, remote, out, what)) {
+        return false;
+    }
+    remote.addr[6] = 0;
+    return true;
 }
 
 bool runCall(std::istringstream& words, std::ostream& out)
@@ -83,7 +60,7 @@ bool runCall(std::istringstream& words, std::ostream& out)
     std::string op;
     words >> op;
     if (op == "init") {
-        status(out, "call init", fn.init(1023));
+        reply(out, "call init", fn.init(1023));
     } else if (op == "create") {
         QJCALL_ServiceSettings settings{};
         fn.defaults(&settings);
@@ -91,50 +68,45 @@ bool runCall(std::istringstream& words, std::ostream& out)
         const QJSTATUS_t result = fn.create(&settings, &id, 0);
         out << "call create: " << result << " id " << static_cast<unsigned>(id.id) << std::endl;
     } else if (op == "delete") {
-        status(out, "call delete", fn.remove(static_cast<uint8_t>(channelOf(words))));
+        reply(out, "call delete", fn.remove(static_cast<uint8_t>(channelOf(words))));
     } else if (op == "connect") {
         const unsigned id = channelOf(words);
-        std::string address;
-        words >> address;
-        uint8_t remote[7];
-        if (!parseAddress(address, remote)) {
-            out << "call connect: address as 11:22:33:44:55:66" << std::endl;
-            return true;
+        bdAddr remote{};
+        if (readRemote(words, out, "call connect", remote)) {
+            reply(out, "call connect", fn.connect(static_cast<uint8_t>(id), remote.addr));
         }
-        status(out, "call connect", fn.connect(static_cast<uint8_t>(id), remote));
     } else if (op == "disconnect") {
-        status(out, "call disconnect", fn.disconnect(static_cast<uint8_t>(channelOf(words))));
+        reply(out, "call disconnect", fn.disconnect(static_cast<uint8_t>(channelOf(words))));
     } else if (op == "answer") {
-        status(out, "call answer", fn.answer(static_cast<uint8_t>(channelOf(words)), 0));
+        reply(out, "call answer", fn.answer(static_cast<uint8_t>(channelOf(words)), 0));
     } else if (op == "dial") {
         const unsigned id = channelOf(words);
         std::string number;
         words >> number;
-        status(out, "call dial", fn.dial(static_cast<uint8_t>(id), number.c_str()));
+        reply(out, "call dial", fn.dial(static_cast<uint8_t>(id), number.c_str()));
     } else if (op == "hangup") {
         const unsigned id = channelOf(words);
-        unsigned callId = 255;
-        words >> callId;
-        status(out, "call hangup", fn.hangup(static_cast<uint8_t>(id), static_cast<uint8_t>(callId)));
+        const unsigned callId = readNumber(words, 255);
+        reply(out, "call hangup", fn.hangup(static_cast<uint8_t>(id), static_cast<uint8_t>(callId)));
     } else if (op == "reject") {
-        status(out, "call reject", fn.reject(static_cast<uint8_t>(channelOf(words))));
+        reply(out, "call reject", fn.reject(static_cast<uint8_t>(channelOf(words))));
     } else if (op == "dtmf") {
         const unsigned id = channelOf(words);
         std::string digits;
         unsigned delay = 0;
         words >> digits >> delay;
-        status(out, "call dtmf", fn.dtmf(static_cast<uint8_t>(id), digits.c_str(), static_cast<uint16_t>(delay)));
+        reply(out, "call dtmf", fn.dtmf(static_cast<uint8_t>(id), digits.c_str(), static_cast<uint16_t>(delay)));
     } else if (op == "audio") {
         const unsigned id = channelOf(words);
         std::string onOff;
         words >> onOff;
-        status(out, "call audio",
+        reply(out, "call audio",
                onOff == "off" ? fn.audioDisconnect(static_cast<uint8_t>(id)) : fn.audioConnect(static_cast<uint8_t>(id)));
     } else if (op == "request") {
         const unsigned id = channelOf(words);
         unsigned type = 0;
         words >> type;
-        status(out, "call request", fn.request(static_cast<uint8_t>(id), type, nullptr));
+        reply(out, "call request", fn.request(static_cast<uint8_t>(id), type, nullptr));
     } else if (op == "list") {
         uint8_t list[8];
         const QJSTATUS_t result = fn.readList(static_cast<uint8_t>(channelOf(words)), list);
@@ -166,8 +138,7 @@ bool runCall(std::istringstream& words, std::ostream& out)
 bool runGateway(std::istringstream& words, std::ostream& out)
 {
     if (fn.agReceived == nullptr) {
-        out << "gateway: the library has no scripted phone" << std::endl;
-        return true;
+        return replyNoScriptedPhone(out, "gateway");
     }
     std::string op;
     words >> op;
@@ -176,15 +147,11 @@ bool runGateway(std::istringstream& words, std::ostream& out)
         fn.agReceived(text.data(), static_cast<U32>(text.size()));
         out << text.data() << "gateway lines: end" << std::endl;
     } else if (op == "connect") {
-        std::string address;
-        words >> address;
-        uint8_t remote[7];
-        if (!parseAddress(address, remote)) {
-            out << "gateway connect: address as 11:22:33:44:55:66" << std::endl;
-            return true;
+        bdAddr remote{};
+        if (readRemote(words, out, "gateway connect", remote)) {
+            fn.agConnect(remote.addr);
+            out << "gateway connect: ok" << std::endl;
         }
-        fn.agConnect(remote);
-        out << "gateway connect: ok" << std::endl;
     } else if (op == "incoming") {
         std::string number;
         unsigned type = 129;
@@ -192,9 +159,7 @@ bool runGateway(std::istringstream& words, std::ostream& out)
         fn.agIncoming(number.c_str(), static_cast<U8>(type));
         out << "gateway incoming: ok" << std::endl;
     } else if (op == "hangup") {
-        unsigned index = 1;
-        words >> index;
-        fn.agHangup(static_cast<U8>(index));
+        fn.agHangup(static_cast<U8>(readNumber(words, 1)));
         out << "gateway hangup: ok" << std::endl;
     } else if (op == "audio") {
         fn.agAudio();
@@ -209,39 +174,36 @@ bool runGateway(std::istringstream& words, std::ostream& out)
 
 bool bindCallCommands(void* library, std::string* missing)
 {
-    const bool bound =
-        bind(library, fn.init, "QJCALL_Init", missing) && bind(library, fn.defaults, "QJCALL_GetDefaultServiceSettings", missing) &&
-        bind(library, fn.create, "QJCALL_ServiceCreate", missing) && bind(library, fn.remove, "QJCALL_ServiceDelete", missing) &&
-        bind(library, fn.connect, "QJCALL_ServiceConnect", missing) &&
-        bind(library, fn.disconnect, "QJCALL_ServiceDisconnect", missing) && bind(library, fn.answer, "QJCALL_Answer", missing) &&
-        bind(library, fn.dial, "QJCALL_DialNumber", missing) && bind(library, fn.hangup, "QJCALL_Hangup", missing) &&
-        bind(library, fn.reject, "QJCALL_Reject", missing) && bind(library, fn.dtmf, "QJCALL_Dtmf", missing) &&
-        bind(library, fn.audioConnect, "QJCALL_AudioConnect", missing) &&
-        bind(library, fn.audioDisconnect, "QJCALL_AudioDisconnect", missing) &&
-        bind(library, fn.request, "QJCALL_CallRequest", missing) && bind(library, fn.readList, "QJCALL_ReadCallList", missing) &&
-        bind(library, fn.readInfo, "QJCALL_ReadCallInfo", missing);
+    const bool bound = bindSymbols(library,
+                                   {{fn.init, "QJCALL_Init"},
+                                    {fn.defaults, "QJCALL_GetDefaultServiceSettings"},
+                                    {fn.create, "QJCALL_ServiceCreate"},
+                                    {fn.remove, "QJCALL_ServiceDelete"},
+                                    {fn.connect, "QJCALL_ServiceConnect"},
+                                    {fn.disconnect, "QJCALL_ServiceDisconnect"},
+                                    {fn.answer, "QJCALL_Answer"},
+                                    {fn.dial, "QJCALL_DialNumber"},
+                                    {fn.hangup, "QJCALL_Hangup"},
+                                    {fn.reject, "QJCALL_Reject"},
+                                    {fn.dtmf, "QJCALL_Dtmf"},
+                                    {fn.audioConnect, "QJCALL_AudioConnect"},
+                                    {fn.audioDisconnect, "QJCALL_AudioDisconnect"},
+                                    {fn.request, "QJCALL_CallRequest"},
+                                    {fn.readList, "QJCALL_ReadCallList"},
+                                    {fn.readInfo, "QJCALL_ReadCallInfo"}},
+                                   missing);
     // The phone is there only on the stand-in; without it the call commands still work.
-    std::string none;
-    bind(library, fn.agReceived, "STACKKIT_AgReceived", &none);
-    bind(library, fn.agConnect, "STACKKIT_AgConnect", &none);
-    bind(library, fn.agIncoming, "STACKKIT_AgIncomingCall", &none);
-    bind(library, fn.agHangup, "STACKKIT_AgRemoteHangup", &none);
-    bind(library, fn.agAudio, "STACKKIT_AgRequestAudio", &none);
-    if (fn.agConnect == nullptr || fn.agIncoming == nullptr || fn.agHangup == nullptr || fn.agAudio == nullptr) {
-        fn.agReceived = nullptr;
-    }
+    bindAllOrNone(library, {{fn.agReceived, "STACKKIT_AgReceived"},
+                            {fn.agConnect, "STACKKIT_AgConnect"},
+                            {fn.agIncoming, "STACKKIT_AgIncomingCall"},
+                            {fn.agHangup, "STACKKIT_AgRemoteHangup"},
+                            {fn.agAudio, "STACKKIT_AgRequestAudio"}});
     return bound;
 }
 
 bool runCallCommand(const std::string& command, std::istringstream& words, std::ostream& out)
 {
-    if (command == "call") {
-        return runCall(words, out);
-    }
-    if (command == "gateway") {
-        return runGateway(words, out);
-    }
-    return false;
+    return runCommand({{"call", runCall}, {"gateway", runGateway}}, command, words, out);
 }
 
 void describeCallEvent(uint32_t event, const void* param, std::ostream& line)

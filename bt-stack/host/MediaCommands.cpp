@@ -8,7 +8,7 @@
 
 #include "bt-stack/host/MediaCommands.h"
 
-#include "bt-stack/host/remote_commands.h"
+#include "bt-stack/host/CommandTable.h"
 
 #include <stackkit/avrcp_control.h>
 #include <stackkit/media_control.h>
@@ -17,8 +17,6 @@
 #include <quenta/qjmediamgr.h>
 
 #include "bt-stack/quenta/core/qjservice_modules.h"
-
-#include <dlfcn.h>
 
 #include <fstream>
 #include <iterator>
@@ -54,21 +52,6 @@ MediaFunctions fn;
 bdAddr phone{};
 constexpr QUENTA_ServiceId kMedia{0, QUENTA_SERVICE_MEDIA_AUDIO};
 
-template <typename Function>
-bool bind(void* library, Function& function, const char* name, std::string* missing)
-{
-    function = reinterpret_cast<Function>(dlsym(library, name));
-    if (function == nullptr && missing != nullptr && missing->empty()) {
-        *missing = name;
-    }
-    return function != nullptr;
-}
-
-void status(std::ostream& out, const char* what, QJSTATUS_t result)
-{
-    out << what << ": " << result << std::endl;
-}
-
 bool runMedia(std::istringstream& words, std::ostream& out)
 {
     std::string op;
@@ -77,7 +60,7 @@ bool runMedia(std::istringstream& words, std::ostream& out)
         QJMEDIA_ServiceSettings settings{};
         fn.defaults(&settings);
         QUENTA_ServiceId id{255, 0};
-        status(out, "media create", fn.create(&settings, &id, 0));
+        reply(out, "media create", fn.create(&settings, &id, 0));
     } else if (op == "connect") {
         std::string word;
         words >> word;
@@ -86,14 +69,14 @@ bool runMedia(std::istringstream& words, std::ostream& out)
             out << "media connect <address>" << std::endl;
             return true;
         }
-        status(out, "media connect", fn.connect(kMedia, address.addr));
+        reply(out, "media connect", fn.connect(kMedia, address.addr));
     } else if (op == "disconnect") {
-        status(out, "media disconnect", fn.disconnect(kMedia));
+        reply(out, "media disconnect", fn.disconnect(kMedia));
     } else if (op == "delete") {
-        status(out, "media delete", fn.remove(kMedia));
+        reply(out, "media delete", fn.remove(kMedia));
     } else if (op == "play" || op == "pause" || op == "next") {
         const uint32_t value = op == "play" ? QJMEDIA_FID_PLAY : op == "pause" ? QJMEDIA_FID_PAUSE : 36u;
-        status(out, ("media " + op).c_str(), fn.control(kMedia, {0, value}, 0));
+        reply(out, "media " + op, fn.control(kMedia, {0, value}, 0));
     } else if (op == "volume") {
         // The head unit's volume, 0..127, for a phone that registered for volume changes.
         unsigned volume = 0;
@@ -101,7 +84,7 @@ bool runMedia(std::istringstream& words, std::ostream& out)
             out << "media volume <0..127>" << std::endl;
             return true;
         }
-        status(out, "media volume", fn.localVolume(kMedia, static_cast<uint8_t>(volume)));
+        reply(out, "media volume", fn.localVolume(kMedia, static_cast<uint8_t>(volume)));
     } else {
         out << mediaCommandsHelp() << std::endl;
     }
@@ -111,8 +94,7 @@ bool runMedia(std::istringstream& words, std::ostream& out)
 bool runPhone(std::istringstream& words, std::ostream& out)
 {
     if (fn.phoneOpen == nullptr) {
-        out << "mphone: the library has no scripted phone" << std::endl;
-        return true;
+        return replyNoScriptedPhone(out, "mphone");
     }
     std::string op;
     words >> op;
@@ -164,8 +146,7 @@ bool runPhone(std::istringstream& words, std::ostream& out)
         fn.phoneStatus(phone.addr, static_cast<U8>(playStatus));
     } else if (op == "stream") {
         // An SBC file as sbcenc writes it: frames of the stream's configuration, one after another.
-        std::string file;
-        std::getline(words >> std::ws, file);
+        const std::string file = restOfLine(words);
         std::ifstream in(file, std::ios::binary);
         const std::vector<uint8_t> frames{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
         if (frames.empty()) {
@@ -187,40 +168,32 @@ bool runPhone(std::istringstream& words, std::ostream& out)
 
 bool bindMediaCommands(void* library, std::string* missing)
 {
-    const bool bound = bind(library, fn.defaults, "QJMEDIA_GetDefaultServiceSettings", missing) &&
-                       bind(library, fn.create, "QJMEDIA_ServiceCreate", missing) &&
-                       bind(library, fn.remove, "QJMEDIA_ServiceDelete", missing) &&
-                       bind(library, fn.connect, "QJMEDIA_ServiceConnect", missing) &&
-                       bind(library, fn.disconnect, "QJMEDIA_ServiceDisconnect", missing) &&
-                       bind(library, fn.control, "QJMEDIA_MediaControl", missing) &&
-                       bind(library, fn.localVolume, "QJMEDIA_MediaNotifyLocalVolume", missing) &&
-                       bind(library, fn.release, "QUENTA_ServiceDataRelease", missing);
-    bind(library, fn.phoneCaps, "STACKKIT_MediaSetCapabilities", nullptr);
-    bind(library, fn.phoneOpen, "STACKKIT_MediaOpen", nullptr);
-    bind(library, fn.phoneStart, "STACKKIT_MediaStart", nullptr);
-    bind(library, fn.phoneSuspend, "STACKKIT_MediaSuspend", nullptr);
-    bind(library, fn.phoneClose, "STACKKIT_MediaClose", nullptr);
-    bind(library, fn.phonePlaySbc, "STACKKIT_MediaPlaySbc", nullptr);
-    bind(library, fn.phoneAvrcp, "STACKKIT_AvrcpConnect", nullptr);
-    bind(library, fn.phoneVolume, "STACKKIT_AvrcpSetAbsoluteVolume", nullptr);
-    bind(library, fn.phoneSkip, "STACKKIT_PlayerSkip", nullptr);
-    bind(library, fn.phoneStatus, "STACKKIT_PlayerSetStatus", nullptr);
-    if (fn.phoneCaps == nullptr || fn.phoneStart == nullptr || fn.phoneSuspend == nullptr ||
-        fn.phoneClose == nullptr || fn.phonePlaySbc == nullptr) {
-        fn.phoneOpen = nullptr;
-    }
+    const bool bound = bindSymbols(library,
+                                   {{fn.defaults, "QJMEDIA_GetDefaultServiceSettings"},
+                                    {fn.create, "QJMEDIA_ServiceCreate"},
+                                    {fn.remove, "QJMEDIA_ServiceDelete"},
+                                    {fn.connect, "QJMEDIA_ServiceConnect"},
+                                    {fn.disconnect, "QJMEDIA_ServiceDisconnect"},
+                                    {fn.control, "QJMEDIA_MediaControl"},
+                                    {fn.localVolume, "QJMEDIA_MediaNotifyLocalVolume"}},
+                                   missing);
+    // Only the stand-in has them; its AVRCP side may be missing while its stream works.
+    bindAllOrNone(library, {{fn.phoneCaps, "STACKKIT_MediaSetCapabilities"},
+                            {fn.phoneOpen, "STACKKIT_MediaOpen"},
+                            {fn.phoneStart, "STACKKIT_MediaStart"},
+                            {fn.phoneSuspend, "STACKKIT_MediaSuspend"},
+                            {fn.phoneClose, "STACKKIT_MediaClose"},
+                            {fn.phonePlaySbc, "STACKKIT_MediaPlaySbc"}});
+    bindEach(library, {{fn.phoneAvrcp, "STACKKIT_AvrcpConnect"},
+                       {fn.phoneVolume, "STACKKIT_AvrcpSetAbsoluteVolume"},
+                       {fn.phoneSkip, "STACKKIT_PlayerSkip"},
+                       {fn.phoneStatus, "STACKKIT_PlayerSetStatus"}});
     return bound;
 }
 
 bool runMediaCommand(const std::string& command, std::istringstream& words, std::ostream& out)
 {
-    if (command == "media") {
-        return runMedia(words, out);
-    }
-    if (command == "mphone") {
-        return runPhone(words, out);
-    }
-    return false;
+    return runCommand({{"media", runMedia}, {"mphone", runPhone}}, command, words, out);
 }
 
 void describeMediaEvent(uint32_t event, const void* param, std::ostream& line)

@@ -3,13 +3,11 @@
 // stand-in, when the loaded library carries it (its STACKKIT_Map names).
 
 #include "bt-stack/host/MessageCommands.h"
-#include "bt-stack/host/remote_commands.h"
+#include "bt-stack/host/CommandTable.h"
 
 #include <stackkit/map_control.h>
 
 #include <quenta/qjmessmgr.h>
-
-#include <dlfcn.h>
 
 #include <cstdio>
 #include <cstring>
@@ -48,45 +46,14 @@ MessageFunctions fn;
 std::mutex filesMutex;
 std::map<std::pair<uint8_t, uint32_t>, std::string> files;
 
-template <typename Function>
-bool bind(void* library, Function& function, const char* name, std::string* missing)
-{
-    function = reinterpret_cast<Function>(dlsym(library, name));
-    if (function == nullptr && missing != nullptr && missing->empty()) {
-        *missing = name;
-    }
-    return function != nullptr;
-}
-
-// A Bluetooth address written "11:22:33:44:55:66", most significant byte first.
-bool parseAddress(const std::string& text, uint8_t out[7])
-{
-    bdAddr address{};
-    if (!parseDeviceAddress(text, address)) {
-        return false;
-    }
-    std::memcpy(out, address.addr, 6);
-    out[6] = 0;
-    return true;
-}
-
 QUENTA_ServiceId idOf(std::istringstream& words)
 {
-    unsigned id = 0;
-    words >> id;
-    return QUENTA_ServiceId{static_cast<uint8_t>(id), QUENTA_SERVICE_MESSAGE};
+    return QUENTA_ServiceId{static_cast<uint8_t>(readNumber(words)), QUENTA_SERVICE_MESSAGE};
 }
 
 uint8_t instanceOf(std::istringstream& words)
 {
-    unsigned instance = 0;
-    words >> instance;
-    return static_cast<uint8_t>(instance);
-}
-
-void status(std::ostream& out, const char* what, QJSTATUS_t result)
-{
-    out << what << ": " << result << std::endl;
+    return static_cast<uint8_t>(readNumber(words));
 }
 
 // The request's data goes to `file`, which starts empty.
@@ -114,32 +81,28 @@ bool runMsg(std::istringstream& words, std::ostream& out)
         const QJSTATUS_t result = fn.create(&settings, &id, 0);
         out << "msg create: " << result << " id " << static_cast<unsigned>(id.id) << std::endl;
     } else if (op == "delete") {
-        status(out, "msg delete", fn.remove(idOf(words)));
+        reply(out, "msg delete", fn.remove(idOf(words)));
     } else if (op == "connect") {
         const QUENTA_ServiceId id = idOf(words);
-        std::string address;
-        words >> address;
-        uint8_t remote[7];
-        if (!parseAddress(address, remote)) {
-            out << "msg connect: address as 11:22:33:44:55:66" << std::endl;
-            return true;
+        bdAddr remote{};
+        if (readAddress(words, remote, out, "msg connect")) {
+            reply(out, "msg connect", fn.connect(id, remote.addr));
         }
-        status(out, "msg connect", fn.connect(id, remote));
     } else if (op == "disconnect") {
-        status(out, "msg disconnect", fn.disconnect(idOf(words)));
+        reply(out, "msg disconnect", fn.disconnect(idOf(words)));
     } else if (op == "folders") {
         const QUENTA_ServiceId id = idOf(words);
         const uint8_t instance = instanceOf(words);
         std::string file;
         words >> file;
         writeTo(id, QJMSG_FID_GET_FOLDERS, file);
-        status(out, "msg folders", fn.folders(id, instance));
+        reply(out, "msg folders", fn.folders(id, instance));
     } else if (op == "setfolder") {
         const QUENTA_ServiceId id = idOf(words);
         const uint8_t instance = instanceOf(words);
         std::string path;
         words >> path;
-        status(out, "msg setfolder", fn.setFolder(id, instance, path.c_str(), 0));
+        reply(out, "msg setfolder", fn.setFolder(id, instance, path.c_str(), 0));
     } else if (op == "list") {
         const QUENTA_ServiceId id = idOf(words);
         const uint8_t instance = instanceOf(words);
@@ -148,7 +111,7 @@ bool runMsg(std::istringstream& words, std::ostream& out)
         unsigned count = 1024;
         words >> folder >> file >> count;
         writeTo(id, QJMSG_FID_GET_LIST, file);
-        status(out, "msg list",
+        reply(out, "msg list",
                fn.list(id, instance, folder.c_str(), static_cast<uint16_t>(count), 0, nullptr, nullptr));
     } else if (op == "get") {
         const QUENTA_ServiceId id = idOf(words);
@@ -158,7 +121,7 @@ bool runMsg(std::istringstream& words, std::ostream& out)
         words >> handle >> file;
         const uint64_t value[2] = {std::stoull(handle.empty() ? "0" : handle, nullptr, 16), 0};
         writeTo(id, QJMSG_FID_GET, file);
-        status(out, "msg get", fn.get(id, instance, value, 0));
+        reply(out, "msg get", fn.get(id, instance, value, 0));
     } else {
         out << messageCommandsHelp() << std::endl;
     }
@@ -168,24 +131,23 @@ bool runMsg(std::istringstream& words, std::ostream& out)
 bool runPhone(std::istringstream& words, std::ostream& out)
 {
     if (fn.addInstance == nullptr) {
-        out << "mapphone: the library has no scripted phone" << std::endl;
-        return true;
+        return replyNoScriptedPhone(out, "mapphone");
     }
     std::string op;
     std::string address;
     words >> op >> address;
-    uint8_t phone[7];
     if (op == "chunk") {
         fn.chunkSize(static_cast<U16>(std::stoul(address.empty() ? "256" : address)));
         out << "mapphone chunk: ok" << std::endl;
         return true;
     }
-    if (!parseAddress(address, phone)) {
+    bdAddr phoneAddress{};
+    if (!parseDeviceAddress(address, phoneAddress)) {
         out << messageCommandsHelp() << std::endl;
         return true;
     }
-    unsigned instance = 0;
-    words >> instance;
+    const U8* phone = phoneAddress.addr;
+    const unsigned instance = readNumber(words);
     if (op == "instance") {
         MapSdpRecord record{};
         unsigned types = 0x1F;
@@ -225,34 +187,30 @@ bool runPhone(std::istringstream& words, std::ostream& out)
 
 bool bindMessageCommands(void* library, std::string* missing)
 {
-    const bool bound = msgcmd::bind(library, msgcmd::fn.defaults, "QJMSG_GetDefaultServiceSettings", missing) &&
-                       msgcmd::bind(library, msgcmd::fn.create, "QJMSG_ServiceCreate", missing) &&
-                       msgcmd::bind(library, msgcmd::fn.remove, "QJMSG_ServiceDelete", missing) &&
-                       msgcmd::bind(library, msgcmd::fn.connect, "QJMSG_ServiceConnect", missing) &&
-                       msgcmd::bind(library, msgcmd::fn.disconnect, "QJMSG_ServiceDisconnect", missing) &&
-                       msgcmd::bind(library, msgcmd::fn.folders, "QJMSG_MessageGetFolders", missing) &&
-                       msgcmd::bind(library, msgcmd::fn.setFolder, "QJMSG_MessageSetFolder", missing) &&
-                       msgcmd::bind(library, msgcmd::fn.list, "QJMSG_GetList", missing) &&
-                       msgcmd::bind(library, msgcmd::fn.get, "QJMSG_Get", missing) &&
-                       msgcmd::bind(library, msgcmd::fn.release, "QJMSG_DataRelease", missing);
+    using msgcmd::fn;
+    const bool bound = bindSymbols(library,
+                                   {{fn.defaults, "QJMSG_GetDefaultServiceSettings"},
+                                    {fn.create, "QJMSG_ServiceCreate"},
+                                    {fn.remove, "QJMSG_ServiceDelete"},
+                                    {fn.connect, "QJMSG_ServiceConnect"},
+                                    {fn.disconnect, "QJMSG_ServiceDisconnect"},
+                                    {fn.folders, "QJMSG_MessageGetFolders"},
+                                    {fn.setFolder, "QJMSG_MessageSetFolder"},
+                                    {fn.list, "QJMSG_GetList"},
+                                    {fn.get, "QJMSG_Get"},
+                                    {fn.release, "QJMSG_DataRelease"}},
+                                   missing);
     // The phone is there only on the stand-in; without it the message commands still work.
-    if (msgcmd::bind(library, msgcmd::fn.addInstance, "STACKKIT_MapAddInstance", nullptr)) {
-        msgcmd::bind(library, msgcmd::fn.setObject, "STACKKIT_MapSetObject", nullptr);
-        msgcmd::bind(library, msgcmd::fn.chunkSize, "STACKKIT_MapSetChunkSize", nullptr);
-        msgcmd::bind(library, msgcmd::fn.sendReport, "STACKKIT_MapSendReport", nullptr);
-    }
+    bindAllOrNone(library, {{fn.addInstance, "STACKKIT_MapAddInstance"},
+                            {fn.setObject, "STACKKIT_MapSetObject"},
+                            {fn.chunkSize, "STACKKIT_MapSetChunkSize"},
+                            {fn.sendReport, "STACKKIT_MapSendReport"}});
     return bound;
 }
 
 bool runMessageCommand(const std::string& command, std::istringstream& words, std::ostream& out)
 {
-    if (command == "msg") {
-        return msgcmd::runMsg(words, out);
-    }
-    if (command == "mapphone") {
-        return msgcmd::runPhone(words, out);
-    }
-    return false;
+    return runCommand({{"msg", msgcmd::runMsg}, {"mapphone", msgcmd::runPhone}}, command, words, out);
 }
 
 void describeMessageEvent(uint32_t event, uint32_t fid, const void* param, std::ostream& line)

@@ -4,15 +4,13 @@
 
 #include "bt-stack/host/PhonebookCommands.h"
 
-#include "bt-stack/host/remote_commands.h"
+#include "bt-stack/host/CommandTable.h"
 
 #include <stackkit/pbap_control.h>
 #include <stackkit/phones.h>
 
 #include <quenta/qjpimgr.h>
 #include <quenta/quenta.h>
-
-#include <dlfcn.h>
 
 #include <fstream>
 #include <iterator>
@@ -44,21 +42,9 @@ PhonebookFunctions pim;
 std::mutex fileMutex;
 std::ofstream dataFile;
 
-template <typename Function>
-bool bindPhonebookSymbol(void* library, Function& function, const char* name, std::string* missing)
-{
-    function = reinterpret_cast<Function>(dlsym(library, name));
-    if (function == nullptr && missing != nullptr && missing->empty()) {
-        *missing = name;
-    }
-    return function != nullptr;
-}
-
 QUENTA_ServiceId phonebookOf(std::istringstream& words)
 {
-    unsigned id = 0;
-    words >> id;
-    return QUENTA_ServiceId{static_cast<uint8_t>(id), QUENTA_SERVICE_PIM};
+    return QUENTA_ServiceId{static_cast<uint8_t>(readNumber(words)), QUENTA_SERVICE_PIM};
 }
 
 bool runPim(std::istringstream& words, std::ostream& out)
@@ -72,29 +58,24 @@ bool runPim(std::istringstream& words, std::ostream& out)
         out << "pim create: " << pim.create(&settings, &id, 0) << " id " << static_cast<unsigned>(id.id) << std::endl;
     } else if (op == "connect") {
         const QUENTA_ServiceId id = phonebookOf(words);
-        std::string word;
-        words >> word;
         bdAddr address{};
-        if (!parseDeviceAddress(word, address)) {
-            out << "pim connect: address as 11:22:33:44:55:66" << std::endl;
-            return true;
+        if (readAddress(words, address, out, "pim connect")) {
+            reply(out, "pim connect", pim.connect(id, address.addr));
         }
-        out << "pim connect: " << pim.connect(id, address.addr) << std::endl;
     } else if (op == "disconnect") {
-        out << "pim disconnect: " << pim.disconnect(phonebookOf(words)) << std::endl;
+        reply(out, "pim disconnect", pim.disconnect(phonebookOf(words)));
     } else if (op == "delete") {
-        out << "pim delete: " << pim.remove(phonebookOf(words)) << std::endl;
+        reply(out, "pim delete", pim.remove(phonebookOf(words)));
     } else if (op == "refresh") {
         const QUENTA_ServiceId id = phonebookOf(words);
         QJPIM_RefreshParams params{};
         words >> params.storage;
         params.maxListCount = 0xFFFF;
-        out << "pim refresh: " << pim.refresh(id, &params) << std::endl;
+        reply(out, "pim refresh", pim.refresh(id, &params));
     } else if (op == "abort") {
-        out << "pim abort: " << pim.abort(phonebookOf(words)) << std::endl;
+        reply(out, "pim abort", pim.abort(phonebookOf(words)));
     } else if (op == "file") {
-        std::string path;
-        std::getline(words >> std::ws, path);
+        const std::string path = restOfLine(words);
         std::lock_guard<std::mutex> lock(fileMutex);
         dataFile.close();
         dataFile.open(path, std::ios::binary | std::ios::trunc);
@@ -108,23 +89,18 @@ bool runPim(std::istringstream& words, std::ostream& out)
 bool runPbap(std::istringstream& words, std::ostream& out)
 {
     if (pim.pbapServe == nullptr) {
-        out << "pbap: the library has no scripted phone" << std::endl;
-        return true;
+        return replyNoScriptedPhone(out, "pbap");
     }
     std::string op;
-    std::string word;
-    words >> op >> word;
+    words >> op;
     bdAddr address{};
-    if (!parseDeviceAddress(word, address)) {
-        out << "pbap " << op << ": address as 11:22:33:44:55:66" << std::endl;
+    if (!readAddress(words, address, out, "pbap " + op)) {
         return true;
     }
     if (op == "serve") {
         STACKKIT_PbapPhone pse{};
         pim.pbapDefault(&pse);
-        unsigned chunk = pse.chunkSize;
-        words >> chunk;
-        pse.chunkSize = static_cast<U16>(chunk);
+        pse.chunkSize = static_cast<U16>(readNumber(words, pse.chunkSize));
         pim.pbapServe(address.addr, &pse);
         // The phone with its link: the phonebook server answers over it.
         STACKKIT_Phone phone{};
@@ -134,9 +110,8 @@ bool runPbap(std::istringstream& words, std::ostream& out)
         out << "pbap serve: ok" << std::endl;
     } else if (op == "object") {
         std::string path;
-        std::string file;
         words >> path;
-        std::getline(words >> std::ws, file);
+        const std::string file = restOfLine(words);
         std::ifstream in(file, std::ios::binary);
         const std::string data((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
         if (!in.good() && !in.eof()) {
@@ -156,40 +131,31 @@ bool runPbap(std::istringstream& words, std::ostream& out)
 
 bool bindPhonebookCommands(void* library, std::string* missing)
 {
-    const bool ok = bindPhonebookSymbol(library, pim.defaults, "QJPIM_GetDefaultServiceSettings", missing) &&
-                    bindPhonebookSymbol(library, pim.create, "QJPIM_ServiceCreate", missing) &&
-                    bindPhonebookSymbol(library, pim.remove, "QJPIM_ServiceDelete", missing) &&
-                    bindPhonebookSymbol(library, pim.connect, "QJPIM_ServiceConnect", missing) &&
-                    bindPhonebookSymbol(library, pim.disconnect, "QJPIM_ServiceDisconnect", missing) &&
-                    bindPhonebookSymbol(library, pim.refresh, "QJPIM_Refresh", missing) &&
-                    bindPhonebookSymbol(library, pim.abort, "QJPIM_RefreshAbort", missing) &&
-                    bindPhonebookSymbol(library, pim.release, "QJPIM_DataRelease", missing);
-    if (!ok) {
+    if (!bindSymbols(library,
+                     {{pim.defaults, "QJPIM_GetDefaultServiceSettings"},
+                      {pim.create, "QJPIM_ServiceCreate"},
+                      {pim.remove, "QJPIM_ServiceDelete"},
+                      {pim.connect, "QJPIM_ServiceConnect"},
+                      {pim.disconnect, "QJPIM_ServiceDisconnect"},
+                      {pim.refresh, "QJPIM_Refresh"},
+                      {pim.abort, "QJPIM_RefreshAbort"},
+                      {pim.release, "QJPIM_DataRelease"}},
+                     missing)) {
         return false;
     }
     // Only the stand-in has them.
-    bindPhonebookSymbol(library, pim.pbapDefault, "STACKKIT_PbapDefaultPhone", nullptr);
-    bindPhonebookSymbol(library, pim.pbapServe, "STACKKIT_PbapServe", nullptr);
-    bindPhonebookSymbol(library, pim.pbapObject, "STACKKIT_PbapSetObject", nullptr);
-    bindPhonebookSymbol(library, pim.phoneDefault, "STACKKIT_DefaultPhone", nullptr);
-    bindPhonebookSymbol(library, pim.phoneAdd, "STACKKIT_AddPhone", nullptr);
-    bindPhonebookSymbol(library, pim.phoneConnect, "STACKKIT_PhoneConnect", nullptr);
-    if (pim.pbapDefault == nullptr || pim.pbapObject == nullptr || pim.phoneDefault == nullptr ||
-        pim.phoneAdd == nullptr || pim.phoneConnect == nullptr) {
-        pim.pbapServe = nullptr;
-    }
+    bindAllOrNone(library, {{pim.pbapDefault, "STACKKIT_PbapDefaultPhone"},
+                            {pim.pbapServe, "STACKKIT_PbapServe"},
+                            {pim.pbapObject, "STACKKIT_PbapSetObject"},
+                            {pim.phoneDefault, "STACKKIT_DefaultPhone"},
+                            {pim.phoneAdd, "STACKKIT_AddPhone"},
+                            {pim.phoneConnect, "STACKKIT_PhoneConnect"}});
     return true;
 }
 
 bool runPhonebookCommand(const std::string& command, std::istringstream& words, std::ostream& out)
 {
-    if (command == "pim") {
-        return runPim(words, out);
-    }
-    if (command == "pbap") {
-        return runPbap(words, out);
-    }
-    return false;
+    return runCommand({{"pim", runPim}, {"pbap", runPbap}}, command, words, out);
 }
 
 void describePhonebookEvent(uint32_t event, const void* param, std::ostream& line)

@@ -4,7 +4,7 @@
 
 #include "SerialPortCommands.h"
 
-#include "remote_commands.h"
+#include "CommandTable.h"
 
 #include <stackkit/phones.h>
 #include <stackkit/rfcomm_control.h>
@@ -12,9 +12,6 @@
 #include <quenta/qjspp.h>
 #include <quenta/quenta.h>
 
-#include <dlfcn.h>
-
-#include <iostream>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -31,7 +28,6 @@ struct Functions {
     decltype(&QJSPP_ServiceDisconnect) disconnect = nullptr;
     decltype(&QUENTA_ServiceDataSend) send = nullptr;
     decltype(&QUENTA_ServiceDataRelease) release = nullptr;
-    decltype(&QUENTAUTILS_QuentaStatus2String) status2String = nullptr;
     decltype(&STACKKIT_RfSetPhoneServer) phoneServer = nullptr;
     decltype(&STACKKIT_RfPhoneOpen) phoneOpen = nullptr;
     decltype(&STACKKIT_RfPhoneLastPort) phoneLastPort = nullptr;
@@ -51,24 +47,9 @@ std::map<uint8_t, std::vector<void*>> received;
 // The texts sent, until their data-sent event.
 std::map<void*, std::unique_ptr<std::string>> sending;
 
-template <typename Function>
-bool bind(void* library, Function& function, const char* name)
-{
-    function = reinterpret_cast<Function>(dlsym(library, name));
-    if (function == nullptr) {
-        std::cerr << "quenta-host: " << name << " not found" << std::endl;
-    }
-    return function != nullptr;
-}
-
 QUENTA_ServiceId portId(unsigned id)
 {
     return QUENTA_ServiceId{static_cast<uint8_t>(id), QUENTA_SERVICE_SERIAL_PORT};
-}
-
-void reply(std::ostream& out, const std::string& command, QJSTATUS_t status)
-{
-    out << "spp " << command << ": " << f.status2String(status) << std::endl;
 }
 
 // The rest of the line, without the space before it.
@@ -88,17 +69,15 @@ void releaseAll(unsigned id, std::ostream& out)
     }
     // The last release gives every earlier one back too.
     const QJSTATUS_t status = data.empty() ? QJSTATUS_NO_ACTION : f.release(portId(id), data.back());
-    out << "spp release: " << f.status2String(status) << " buffers " << data.size() << std::endl;
+    out << "spp release: " << statusText(status) << " buffers " << data.size() << std::endl;
 }
 
 void phoneCommand(std::istringstream& words, std::ostream& out)
 {
     std::string what;
-    std::string device;
-    words >> what >> device;
+    words >> what;
     bdAddr address{};
-    if (!parseDeviceAddress(device, address)) {
-        out << "spp phone: give a device address" << std::endl;
+    if (!readAddress(words, address, out, "spp phone", kDeviceAddressUsage)) {
         return;
     }
     unsigned channel = 0;
@@ -141,21 +120,21 @@ void phoneCommand(std::istringstream& words, std::ostream& out)
 
 bool bindAll(void* library)
 {
-    return bind(library, f.defaults, "QUENTA_GetDefaultServiceSettings") &&
-           bind(library, f.connect, "QJSPP_ServiceConnect") &&
-           bind(library, f.disconnect, "QJSPP_ServiceDisconnect") &&
-           bind(library, f.send, "QUENTA_ServiceDataSend") &&
-           bind(library, f.release, "QUENTA_ServiceDataRelease") &&
-           bind(library, f.status2String, "QUENTAUTILS_QuentaStatus2String") &&
-           bind(library, f.phoneServer, "STACKKIT_RfSetPhoneServer") &&
-           bind(library, f.phoneOpen, "STACKKIT_RfPhoneOpen") &&
-           bind(library, f.phoneLastPort, "STACKKIT_RfPhoneLastPort") &&
-           bind(library, f.phoneSend, "STACKKIT_RfPhoneSend") &&
-           bind(library, f.phoneClose, "STACKKIT_RfPhoneClose") &&
-           bind(library, f.phoneReceived, "STACKKIT_RfPhoneReceived") &&
-           bind(library, f.sentPackets, "STACKKIT_RfSentPackets") &&
-           bind(library, f.defaultPhone, "STACKKIT_DefaultPhone") && bind(library, f.addPhone, "STACKKIT_AddPhone") &&
-           bind(library, f.phoneConnect, "STACKKIT_PhoneConnect");
+    return bindSymbolsOrReport(library, {{f.defaults, "QUENTA_GetDefaultServiceSettings"},
+                                         {f.connect, "QJSPP_ServiceConnect"},
+                                         {f.disconnect, "QJSPP_ServiceDisconnect"},
+                                         {f.send, "QUENTA_ServiceDataSend"},
+                                         {f.release, "QUENTA_ServiceDataRelease"},
+                                         {f.phoneServer, "STACKKIT_RfSetPhoneServer"},
+                                         {f.phoneOpen, "STACKKIT_RfPhoneOpen"},
+                                         {f.phoneLastPort, "STACKKIT_RfPhoneLastPort"},
+                                         {f.phoneSend, "STACKKIT_RfPhoneSend"},
+                                         {f.phoneClose, "STACKKIT_RfPhoneClose"},
+                                         {f.phoneReceived, "STACKKIT_RfPhoneReceived"},
+                                         {f.sentPackets, "STACKKIT_RfSentPackets"},
+                                         {f.defaultPhone, "STACKKIT_DefaultPhone"},
+                                         {f.addPhone, "STACKKIT_AddPhone"},
+                                         {f.phoneConnect, "STACKKIT_PhoneConnect"}});
 }
 
 void defaults(void* settings)
@@ -177,18 +156,15 @@ void run(std::istringstream& words, std::ostream& out)
         return;
     }
     if (command == "connect") {
-        std::string device;
-        unsigned channel = 0;
-        words >> device >> channel;
         bdAddr address{};
-        if (!parseDeviceAddress(device, address)) {
-            out << "spp connect: give a device address" << std::endl;
+        if (!readAddress(words, address, out, "spp connect", kDeviceAddressUsage)) {
             return;
         }
+        const unsigned channel = readNumber(words);
         const uint8_t given = static_cast<uint8_t>(channel);
-        reply(out, command, f.connect(portId(id), &address, channel != 0 ? &given : nullptr));
+        replyNamed(out, "spp " + command, f.connect(portId(id), &address, channel != 0 ? &given : nullptr));
     } else if (command == "disconnect") {
-        reply(out, command, f.disconnect(portId(id)));
+        replyNamed(out, "spp " + command, f.disconnect(portId(id)));
     } else if (command == "send" || command == "sendbytes") {
         std::string text = restOf(words);
         if (command == "sendbytes") {
@@ -211,7 +187,7 @@ void run(std::istringstream& words, std::ostream& out)
             std::lock_guard<std::mutex> lock(heldMutex);
             sending.erase(data);
         }
-        reply(out, command, status);
+        replyNamed(out, "spp " + command, status);
     } else if (command == "release") {
         releaseAll(id, out);
     } else {

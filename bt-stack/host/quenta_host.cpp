@@ -10,6 +10,7 @@
 // database is kept in files in the directory that the setting QUENTA_STORAGE_DIR names (default
 // "quenta-devices" in the working directory).
 
+#include "CommandTable.h"
 #include "remote_commands.h"
 #include "SerialPortCommands.h"
 #include "service_commands.h"
@@ -46,21 +47,10 @@ struct Library {
     decltype(&QUENTA_SetLocalName) setLocalName = nullptr;
     decltype(&QUENTA_DiscoverableConnectable) discoverableConnectable = nullptr;
     decltype(&QUENTAUTILS_SetLogHandler) setLogHandler = nullptr;
-    decltype(&QUENTAUTILS_QuentaStatus2String) status2String = nullptr;
     decltype(&QJLOG_SetOutputMask) setOutputMask = nullptr;
 };
 
 Library library;
-
-template <typename Function>
-bool bind(Function& function, const char* name)
-{
-    function = reinterpret_cast<Function>(dlsym(library.handle, name));
-    if (function == nullptr) {
-        std::cerr << "quenta-host: " << name << " not found: " << dlerror() << std::endl;
-    }
-    return function != nullptr;
-}
 
 bool load()
 {
@@ -70,12 +60,15 @@ bool load()
         std::cerr << "quenta-host: " << dlerror() << std::endl;
         return false;
     }
-    return bind(library.getDefaultSettings, "QUENTA_GetDefaultSettings") && bind(library.init, "QUENTA_Init") &&
-           bind(library.deInit, "QUENTA_DeInit") && bind(library.setLocalName, "QUENTA_SetLocalName") &&
-           bind(library.discoverableConnectable, "QUENTA_DiscoverableConnectable") &&
-           bind(library.setLogHandler, "QUENTAUTILS_SetLogHandler") &&
-           bind(library.status2String, "QUENTAUTILS_QuentaStatus2String") &&
-           bind(library.setOutputMask, "QJLOG_SetOutputMask");
+    return quenta::host::bindSymbolsOrReport(library.handle,
+                                             {{library.getDefaultSettings, "QUENTA_GetDefaultSettings"},
+                                              {library.init, "QUENTA_Init"},
+                                              {library.deInit, "QUENTA_DeInit"},
+                                              {library.setLocalName, "QUENTA_SetLocalName"},
+                                              {library.discoverableConnectable, "QUENTA_DiscoverableConnectable"},
+                                              {library.setLogHandler, "QUENTAUTILS_SetLogHandler"},
+                                              {library.setOutputMask, "QJLOG_SetOutputMask"}}) &&
+           quenta::host::bindStatusNames(library.handle);
 }
 
 void logLine(const char* text, uint32_t length, void*, uint32_t, uint32_t, uint32_t, const char*, const char*, uint32_t)
@@ -116,7 +109,7 @@ void onEvent(uint32_t event, uint32_t service, uint32_t fid, void* param)
 void answer(const char* command, QJSTATUS_t status)
 {
     std::lock_guard<std::mutex> lock(outputMutex);
-    std::cout << command << ": " << library.status2String(status) << std::endl;
+    quenta::host::replyNamed(std::cout, command, status);
 }
 
 void prompt()
@@ -167,17 +160,12 @@ int main()
         } else if (command == "deinit") {
             answer("deinit", library.deInit());
         } else if (command == "name") {
-            std::string name;
-            std::getline(words >> std::ws, name);
-            answer("name", library.setLocalName(name.c_str()));
+            answer("name", library.setLocalName(quenta::host::restOfLine(words).c_str()));
         } else if (command == "visibility") {
-            unsigned mode = 3;
-            words >> mode;
+            const unsigned mode = quenta::host::readNumber(words, 3);
             answer("visibility", library.discoverableConnectable(1, static_cast<uint8_t>(mode), nullptr));
         } else if (command == "play") {
-            std::string file;
-            std::getline(words >> std::ws, file);
-            const long frames = audio->playSbcFile(file);
+            const long frames = audio->playSbcFile(quenta::host::restOfLine(words));
             std::lock_guard<std::mutex> lock(outputMutex);
             std::cout << "play: " << frames << " frames";
             for (const auto& output : audio->outputs()) {

@@ -10,8 +10,6 @@
 
 #include <quenta/qjdb.h>
 
-#include <dlfcn.h>
-
 #include <algorithm>
 #include <cctype>
 #include <cstdio>
@@ -34,7 +32,6 @@ struct Functions {
     decltype(&QUENTA_GetLinkQuality) linkQuality = nullptr;
     decltype(&QUENTA_SecurityEx) securityEx = nullptr;
     decltype(&QUENTA_DataRelease) dataRelease = nullptr;
-    decltype(&QUENTAUTILS_QuentaStatus2String) status2String = nullptr;
     decltype(&QJDB_Register) dbRegister = nullptr;
     decltype(&STACKKIT_DefaultPhone) defaultPhone = nullptr;
     decltype(&STACKKIT_AddPhone) addPhone = nullptr;
@@ -51,49 +48,17 @@ Functions f;
 std::mutex requestsMutex;
 std::map<std::string, QUENTA_Authenticate_t> requests;
 std::map<std::string, STACKKIT_Phone> phones;
-
-template <typename Function>
-bool bind(void* library, Function& function, const char* name)
-{
-    function = reinterpret_cast<Function>(dlsym(library, name));
-    if (function == nullptr) {
-        std::cerr << "quenta-host: " << name << " not found: " << dlerror() << std::endl;
-    }
-    return function != nullptr;
-}
-
-std::string text(const bdAddr& address)
-{
-    char out[18];
-    const uint8_t* a = address.addr;
-    std::snprintf(out, sizeof out, "%02X:%02X:%02X:%02X:%02X:%02X", a[5], a[4], a[3], a[2], a[1], a[0]);
-    return out;
-}
-
-void answer(std::ostream& out, const std::string& command, QJSTATUS_t status)
-{
-    out << command << ": " << f.status2String(status) << std::endl;
-}
-
-bool readAddress(std::istringstream& words, bdAddr& address, std::ostream& out, const std::string& command)
-{
-    std::string word;
-    words >> word;
-    if (!parseDeviceAddress(word, address)) {
-        out << command << ": give an address AA:BB:CC:DD:EE:FF" << std::endl;
-        return false;
-    }
-    return true;
-}
+// The reply to a word that is not an address.
+constexpr const char* kUsage = "give an address AA:BB:CC:DD:EE:FF";
 
 void answerRequest(const bdAddr& address, bool accept, const std::string& value, std::ostream& out)
 {
     QUENTA_Authenticate_t reply{};
     {
         std::lock_guard<std::mutex> lock(requestsMutex);
-        const auto found = requests.find(text(address));
+        const auto found = requests.find(formatAddress(address));
         if (found == requests.end()) {
-            out << (accept ? "accept" : "refuse") << ": no pairing request of " << text(address) << std::endl;
+            out << (accept ? "accept" : "refuse") << ": no pairing request of " << formatAddress(address) << std::endl;
             return;
         }
         reply = found->second;
@@ -102,7 +67,7 @@ void answerRequest(const bdAddr& address, bool accept, const std::string& value,
     if (!value.empty()) {
         std::snprintf(reply.pinPass, sizeof reply.pinPass, "%s", value.c_str());
     }
-    answer(out, accept ? "accept" : "refuse", f.authenticate(&reply));
+    replyNamed(out, accept ? "accept" : "refuse", f.authenticate(&reply));
 }
 
 bool readKey(const std::string& digits, U8 (&linkKey)[16])
@@ -122,10 +87,10 @@ bool phoneCommand(std::istringstream& words, std::ostream& out)
     std::string action;
     words >> action;
     bdAddr address{};
-    if (!readAddress(words, address, out, "phone " + action)) {
+    if (!readAddress(words, address, out, "phone " + action, kUsage)) {
         return true;
     }
-    const std::string key = text(address);
+    const std::string key = formatAddress(address);
     if (action == "add") {
         STACKKIT_Phone phone{};
         f.defaultPhone(&phone, address.addr);
@@ -207,21 +172,6 @@ bool phoneCommand(std::istringstream& words, std::ostream& out)
 
 } // namespace
 
-bool parseDeviceAddress(const std::string& word, bdAddr& address)
-{
-    unsigned bytes[6];
-    char end = 0;
-    if (std::sscanf(word.c_str(), "%2x:%2x:%2x:%2x:%2x:%2x%c", &bytes[5], &bytes[4], &bytes[3], &bytes[2], &bytes[1],
-                    &bytes[0], &end) != 6) {
-        return false;
-    }
-    for (size_t i = 0; i < 6; ++i) {
-        address.addr[i] = static_cast<uint8_t>(bytes[i]);
-    }
-    address.addr[6] = 0x20;
-    return true;
-}
-
 const char* const kRemoteCommandHelp =
     "inquiry <seconds>, stop, pair <addr>, accept <addr> [pin or passkey], refuse <addr>, "
     "disconnect <addr>, delete <addr>, rssi <addr>, txpower <addr>, quality <addr>, "
@@ -229,20 +179,26 @@ const char* const kRemoteCommandHelp =
 
 bool bindRemote(void* library)
 {
-    return bind(library, f.inquiryStart, "QUENTA_InquiryStart") && bind(library, f.inquiryStop, "QUENTA_InquiryStop") &&
-           bind(library, f.authenticate, "QUENTA_Authenticate") &&
-           bind(library, f.forceDisconnect, "QUENTA_ForceDisconnectAcl") &&
-           bind(library, f.deleteDevice, "QUENTA_DeleteDevice") && bind(library, f.rssi, "QUENTA_GetRSSI") &&
-           bind(library, f.txPower, "QUENTA_GetTxPower") && bind(library, f.linkQuality, "QUENTA_GetLinkQuality") &&
-           bind(library, f.securityEx, "QUENTA_SecurityEx") && bind(library, f.dataRelease, "QUENTA_DataRelease") &&
-           bind(library, f.status2String, "QUENTAUTILS_QuentaStatus2String") &&
-           bind(library, f.dbRegister, "QJDB_Register") && bind(library, f.defaultPhone, "STACKKIT_DefaultPhone") &&
-           bind(library, f.addPhone, "STACKKIT_AddPhone") && bind(library, f.phoneConnect, "STACKKIT_PhoneConnect") &&
-           bind(library, f.phonePair, "STACKKIT_PhonePair") && bind(library, f.phoneDrop, "STACKKIT_PhoneDrop") &&
-           bind(library, f.phoneSniff, "STACKKIT_PhoneSniff") &&
-           bind(library, f.phoneAnswer, "STACKKIT_PhoneUserAnswer") &&
-           bind(library, f.phoneForget, "STACKKIT_PhoneForgetKey") &&
-           bind(library, f.phoneSetKey, "STACKKIT_PhoneSetKey");
+    return bindSymbolsOrReport(library, {{f.inquiryStart, "QUENTA_InquiryStart"},
+                                         {f.inquiryStop, "QUENTA_InquiryStop"},
+                                         {f.authenticate, "QUENTA_Authenticate"},
+                                         {f.forceDisconnect, "QUENTA_ForceDisconnectAcl"},
+                                         {f.deleteDevice, "QUENTA_DeleteDevice"},
+                                         {f.rssi, "QUENTA_GetRSSI"},
+                                         {f.txPower, "QUENTA_GetTxPower"},
+                                         {f.linkQuality, "QUENTA_GetLinkQuality"},
+                                         {f.securityEx, "QUENTA_SecurityEx"},
+                                         {f.dataRelease, "QUENTA_DataRelease"},
+                                         {f.dbRegister, "QJDB_Register"},
+                                         {f.defaultPhone, "STACKKIT_DefaultPhone"},
+                                         {f.addPhone, "STACKKIT_AddPhone"},
+                                         {f.phoneConnect, "STACKKIT_PhoneConnect"},
+                                         {f.phonePair, "STACKKIT_PhonePair"},
+                                         {f.phoneDrop, "STACKKIT_PhoneDrop"},
+                                         {f.phoneSniff, "STACKKIT_PhoneSniff"},
+                                         {f.phoneAnswer, "STACKKIT_PhoneUserAnswer"},
+                                         {f.phoneForget, "STACKKIT_PhoneForgetKey"},
+                                         {f.phoneSetKey, "STACKKIT_PhoneSetKey"}});
 }
 
 bool useDeviceStorage(const std::string& directory)
@@ -265,42 +221,42 @@ bool runRemoteCommand(const std::string& command, std::istringstream& words, std
         // Names are read after an inquiry that takes the first half of the time.
         const uint8_t total = static_cast<uint8_t>(seconds);
         const uint8_t inquiry = static_cast<uint8_t>(seconds > 4 ? (seconds + 1) / 2 : 2);
-        answer(out, command, f.inquiryStart(total, TRUE, 10, inquiry, FALSE, -10, 10, &ext));
+        replyNamed(out, command, f.inquiryStart(total, TRUE, 10, inquiry, FALSE, -10, 10, &ext));
     } else if (command == "stop") {
-        answer(out, command, f.inquiryStop());
+        replyNamed(out, command, f.inquiryStop());
     } else if (command == "pair") {
-        if (readAddress(words, address, out, command)) {
+        if (readAddress(words, address, out, command, kUsage)) {
             QUENTA_Authenticate_t start{};
             start.device = address;
             start.method = QUENTA_PAIRING_START;
             start.accept = TRUE;
-            answer(out, command, f.authenticate(&start));
+            replyNamed(out, command, f.authenticate(&start));
         }
     } else if (command == "accept" || command == "refuse") {
-        if (readAddress(words, address, out, command)) {
+        if (readAddress(words, address, out, command, kUsage)) {
             std::string value;
             words >> value;
             answerRequest(address, command == "accept", value, out);
         }
     } else if (command == "disconnect") {
-        if (readAddress(words, address, out, command)) {
-            answer(out, command, f.forceDisconnect(&address));
+        if (readAddress(words, address, out, command, kUsage)) {
+            replyNamed(out, command, f.forceDisconnect(&address));
         }
     } else if (command == "delete") {
-        if (readAddress(words, address, out, command)) {
-            answer(out, command, f.deleteDevice(&address));
+        if (readAddress(words, address, out, command, kUsage)) {
+            replyNamed(out, command, f.deleteDevice(&address));
         }
     } else if (command == "rssi" || command == "txpower" || command == "quality") {
-        if (readAddress(words, address, out, command)) {
+        if (readAddress(words, address, out, command, kUsage)) {
             const auto query = command == "rssi" ? f.rssi : command == "txpower" ? f.txPower : f.linkQuality;
-            answer(out, command, query(&address));
+            replyNamed(out, command, query(&address));
         }
     } else if (command == "security") {
         unsigned option = 0;
         unsigned value = 0;
         words >> option >> value;
         const Boolean flag = value != 0 ? TRUE : FALSE;
-        answer(out, command, f.securityEx(option, &flag));
+        replyNamed(out, command, f.securityEx(option, &flag));
     } else if (command == "phone") {
         return phoneCommand(words, out);
     } else {
@@ -317,13 +273,13 @@ void describeRemoteEvent(uint32_t event, void* param, std::ostream& line)
     switch (event) {
     case QUENTA_EVENT_CONNECTED:
     case QUENTA_EVENT_LINK_KEY_INVALID:
-        line << " addr " << text(*static_cast<const bdAddr*>(param));
+        line << " addr " << formatAddress(*static_cast<const bdAddr*>(param));
         break;
     case QUENTA_EVENT_DISCONNECTED: {
         const auto* record = static_cast<const QUENTA_Disconnected_t*>(param);
         char reason[8];
         std::snprintf(reason, sizeof reason, "0x%02x", record->reason);
-        line << " addr " << text(record->addr) << " reason " << reason;
+        line << " addr " << formatAddress(record->addr) << " reason " << reason;
         break;
     }
     case QUENTA_EVENT_INQUIRY_STATE:
@@ -331,13 +287,13 @@ void describeRemoteEvent(uint32_t event, void* param, std::ostream& line)
         break;
     case QUENTA_EVENT_INQUIRY_ADDRESS: {
         const auto* record = static_cast<const QUENTA_InquiryAddress_t*>(param);
-        line << " number " << record->number << " addr " << text(record->addr) << " rssi "
+        line << " number " << record->number << " addr " << formatAddress(record->addr) << " rssi "
              << static_cast<int>(record->rssi);
         break;
     }
     case QUENTA_EVENT_INQUIRY_RESULT: {
         const auto* record = static_cast<const QUENTA_InquiryResult_t*>(param);
-        line << " number " << record->number << " addr " << text(record->addr) << " name " << record->name;
+        line << " number " << record->number << " addr " << formatAddress(record->addr) << " name " << record->name;
         break;
     }
     case QUENTA_EVENT_INQUIRY_COMPLETE: {
@@ -350,9 +306,9 @@ void describeRemoteEvent(uint32_t event, void* param, std::ostream& line)
         auto* record = static_cast<QUENTA_PairingRequest_t*>(param);
         {
             std::lock_guard<std::mutex> lock(requestsMutex);
-            requests[text(record->request.device)] = record->request;
+            requests[formatAddress(record->request.device)] = record->request;
         }
-        line << " addr " << text(record->request.device) << " method " << record->request.method;
+        line << " addr " << formatAddress(record->request.device) << " method " << record->request.method;
         // The value to compare or to type on the phone is shown, as a head unit's screen would.
         if (record->request.method >= QUENTA_PAIRING_NUMERIC_COMPARISON) {
             line << " value " << record->request.pinPass;
@@ -363,7 +319,7 @@ void describeRemoteEvent(uint32_t event, void* param, std::ostream& line)
     }
     case QUENTA_EVENT_PAIRING_COMPLETE: {
         auto* record = static_cast<QUENTA_PairingComplete_t*>(param);
-        line << " addr " << text(record->addr) << " method " << record->method << " result " << record->result;
+        line << " addr " << formatAddress(record->addr) << " method " << record->method << " result " << record->result;
         if (record->name != nullptr) {
             line << " name " << record->name;
             f.dataRelease(record->name);
@@ -375,12 +331,12 @@ void describeRemoteEvent(uint32_t event, void* param, std::ostream& line)
     case QUENTA_EVENT_LINK_QUALITY: {
         const auto* record = static_cast<const QUENTA_LinkValue_t*>(param);
         const int value = event == QUENTA_EVENT_LINK_QUALITY ? record->value : static_cast<int8_t>(record->value);
-        line << " addr " << text(record->addr) << " value " << value;
+        line << " addr " << formatAddress(record->addr) << " value " << value;
         break;
     }
     case QUENTA_EVENT_ENCRYPTION_CHANGED: {
         const auto* record = static_cast<const QUENTA_EncryptionChanged_t*>(param);
-        line << " addr " << text(record->addr) << " encrypted " << record->encrypted;
+        line << " addr " << formatAddress(record->addr) << " encrypted " << record->encrypted;
         break;
     }
     default:

@@ -3,6 +3,8 @@
 // quenta-host's commands for remote devices (discovery, pairing, links, devices, link figures)
 // and for the stack-kit stand-in's simulated phones, and the lines it prints for their events.
 
+#include "bt-stack/host/CommandTable.h"
+
 #include <quenta/quenta.h>
 
 #include <iosfwd>
@@ -20,7 +22,5 @@ bool runRemoteCommand(const std::string& command, std::istringstream& words, std
 // Appends what an event of these commands carries to its line; may keep the event's record.
 void describeRemoteEvent(uint32_t event, void* param, std::ostream& line);
 extern const char* const kRemoteCommandHelp;
-// A device written AA:BB:CC:DD:EE:FF, most significant byte first, as a BR/EDR address.
-bool parseDeviceAddress(const std::string& word, bdAddr& address);
 
 } // namespace quenta::host

@@ -1,28 +1,18 @@
-// quenta-host's commands for service instances, the remote service check and the controller test
-// functions. Service types and test functions are numbers; test parameters and search patterns
-// are hexadecimal bytes, a device is AA:BB:CC:DD:EE:FF (most significant byte first) or "-" for
-// none.
+// quenta-host's commands for service instances: creating one, its connection and its data both
+// ways; and the entry to the service check, authorization, test-mode and serial-port commands.
+// Service types are numbers, a device is AA:BB:CC:DD:EE:FF (most significant byte first).
 
 #include "service_commands.h"
 
+#include "AuthorizationCommands.h"
+#include "CommandTable.h"
 #include "SerialPortCommands.h"
-#include "remote_commands.h"
+#include "ServiceCheckCommands.h"
+#include "TestModeCommands.h"
 
 #include <quenta/quenta.h>
-#include <quenta/quenta_exttest.h>
-#include <stackkit/authorization.h>
-#include <quenta/quenta_servicecheck.h>
 
-#include <stackkit/sdp_control.h>
-
-#include <dlfcn.h>
-
-#include <algorithm>
-#include <cstdio>
-#include <cstdlib>
 #include <cstring>
-#include <iomanip>
-#include <iostream>
 #include <map>
 #include <mutex>
 #include <vector>
@@ -33,17 +23,10 @@ namespace {
 
 struct ServiceFunctions {
     decltype(&QUENTA_ServiceCreateEx) createEx = nullptr;
-    decltype(&QUENTA_ExtTest) extTest = nullptr;
-    decltype(&QUENTA_ServiceCheck) serviceCheck = nullptr;
-    decltype(&QUENTA_DataRelease) blockRelease = nullptr;
-    decltype(&STACKKIT_PhoneAddSdpRecord) phoneAddSdpRecord = nullptr;
-    decltype(&QUENTAUTILS_QuentaStatus2String) status2String = nullptr;
     decltype(&QUENTA_ServiceConnect) connect = nullptr;
     decltype(&QUENTA_ServiceDisconnect) disconnect = nullptr;
     decltype(&QUENTA_ServiceDataSend) dataSend = nullptr;
     decltype(&QUENTA_ServiceDataRelease) dataRelease = nullptr;
-    decltype(&QUENTA_Authorize) authorize = nullptr;
-    decltype(&STACKKIT_PhoneOpenProtectedService) phoneOpen = nullptr;
 };
 
 // The head of a service's data event and of its data-sent event: the instance, the length, and
@@ -61,74 +44,13 @@ std::map<std::pair<uint32_t, uint8_t>, std::vector<void*>> received;
 
 ServiceFunctions f;
 
-// Binds every function or none; a missing one is named.
 bool bindAll(void* library)
 {
-    const struct {
-        void** slot;
-        const char* name;
-    } table[] = {{reinterpret_cast<void**>(&f.createEx), "QUENTA_ServiceCreateEx"},
-                 {reinterpret_cast<void**>(&f.extTest), "QUENTA_ExtTest"},
-                 {reinterpret_cast<void**>(&f.status2String), "QUENTAUTILS_QuentaStatus2String"},
-                 {reinterpret_cast<void**>(&f.connect), "QUENTA_ServiceConnect"},
-                 {reinterpret_cast<void**>(&f.disconnect), "QUENTA_ServiceDisconnect"},
-                 {reinterpret_cast<void**>(&f.dataSend), "QUENTA_ServiceDataSend"},
-                 {reinterpret_cast<void**>(&f.dataRelease), "QUENTA_ServiceDataRelease"},
-                 {reinterpret_cast<void**>(&f.authorize), "QUENTA_Authorize"},
-                 {reinterpret_cast<void**>(&f.phoneOpen), "STACKKIT_PhoneOpenProtectedService"},
-                 {reinterpret_cast<void**>(&f.serviceCheck), "QUENTA_ServiceCheck"},
-                 {reinterpret_cast<void**>(&f.blockRelease), "QUENTA_DataRelease"},
-                 {reinterpret_cast<void**>(&f.phoneAddSdpRecord), "STACKKIT_PhoneAddSdpRecord"}};
-    for (const auto& entry : table) {
-        *entry.slot = dlsym(library, entry.name);
-        if (*entry.slot == nullptr) {
-            std::cerr << "quenta-host: " << entry.name << " not found" << std::endl;
-            return false;
-        }
-    }
-    return true;
-}
-
-void reply(std::ostream& out, const std::string& command, QJSTATUS_t status)
-{
-    out << command << ": " << f.status2String(status) << std::endl;
-}
-
-void test(std::istringstream& words, std::ostream& out)
-{
-    unsigned function = 0;
-    std::string device;
-    if (!(words >> function)) {
-        out << "test: give a function number" << std::endl;
-        return;
-    }
-    words >> device;
-    bdAddr address{};
-    const bool withDevice = parseDeviceAddress(device, address);
-    // The all-zero device ("any") is written 00:00:00:00:00:00 and carries type 0.
-    if (withDevice && device == "00:00:00:00:00:00") {
-        address.addr[6] = 0;
-    }
-    std::vector<uint8_t> params;
-    std::string byte;
-    while (words >> byte) {
-        params.push_back(static_cast<uint8_t>(std::strtoul(byte.c_str(), nullptr, 16)));
-    }
-    reply(out, "test", f.extTest(function, withDevice ? &address : nullptr, static_cast<uint16_t>(params.size()),
-                                  params.empty() ? nullptr : params.data()));
-}
-
-// "<service type> <id>" of a command.
-bool readId(std::istringstream& words, QUENTA_ServiceId& id)
-{
-    unsigned long service = 0;
-    unsigned instance = 0;
-    if (!(words >> service >> instance)) {
-        return false;
-    }
-    id.service = static_cast<uint32_t>(service);
-    id.id = static_cast<uint8_t>(instance);
-    return true;
+    return bindSymbolsOrReport(library, {{f.createEx, "QUENTA_ServiceCreateEx"},
+                                         {f.connect, "QUENTA_ServiceConnect"},
+                                         {f.disconnect, "QUENTA_ServiceDisconnect"},
+                                         {f.dataSend, "QUENTA_ServiceDataSend"},
+                                         {f.dataRelease, "QUENTA_ServiceDataRelease"}});
 }
 
 void connect(std::istringstream& words, std::ostream& out)
@@ -136,37 +58,36 @@ void connect(std::istringstream& words, std::ostream& out)
     QUENTA_ServiceId id{};
     std::string device;
     bdAddr address{};
-    if (!readId(words, id) || !(words >> device) || !parseDeviceAddress(device, address)) {
+    if (!readServiceId(words, id) || !(words >> device) || !parseDeviceAddress(device, address)) {
         out << "service connect: give a service type, an id and a device" << std::endl;
         return;
     }
-    reply(out, "service connect", f.connect(id, &address));
+    replyNamed(out, "service connect", f.connect(id, &address));
 }
 
 // Sends the rest of the line; the copy is the library's until its data-sent event.
 void send(std::istringstream& words, std::ostream& out)
 {
     QUENTA_ServiceId id{};
-    if (!readId(words, id)) {
+    if (!readServiceId(words, id)) {
         out << "service send: give a service type, an id and the text" << std::endl;
         return;
     }
-    std::string text;
-    std::getline(words >> std::ws, text);
+    const std::string text = restOfLine(words);
     auto* copy = new char[text.size() + 1];
     std::memcpy(copy, text.c_str(), text.size() + 1);
     const QJSTATUS_t status = f.dataSend(id, static_cast<uint16_t>(text.size()), copy);
     if (status != QJSTATUS_OK) {
         delete[] copy;
     }
-    reply(out, "service send", status);
+    replyNamed(out, "service send", status);
 }
 
 // Gives back the oldest block that the service handed over.
 void release(std::istringstream& words, std::ostream& out)
 {
     QUENTA_ServiceId id{};
-    if (!readId(words, id)) {
+    if (!readServiceId(words, id)) {
         out << "service release: give a service type and an id" << std::endl;
         return;
     }
@@ -183,36 +104,7 @@ void release(std::istringstream& words, std::ostream& out)
         out << "service release: no data of that service" << std::endl;
         return;
     }
-    reply(out, "service release", f.dataRelease(id, data));
-}
-
-// "authorize <service type> <id, 255 for the last request> <device> <0|1>".
-void authorize(std::istringstream& words, std::ostream& out)
-{
-    QUENTA_IdsAddr_t answer{};
-    std::string device;
-    int allow = 1;
-    if (!readId(words, answer.id) || !(words >> device) || !parseDeviceAddress(device, answer.addr)) {
-        out << "authorize: give a service type, an id, a device and 0 or 1" << std::endl;
-        return;
-    }
-    words >> allow;
-    reply(out, "authorize", f.authorize(&answer, allow != 0 ? TRUE : FALSE));
-}
-
-// A simulated phone opens a protected service: "open <addr> <service type> <instance>".
-void open(std::istringstream& words, std::ostream& out)
-{
-    std::string device;
-    bdAddr address{};
-    unsigned long service = 0;
-    unsigned instance = 0;
-    if (!(words >> device) || !parseDeviceAddress(device, address) || !(words >> service >> instance)) {
-        out << "open: give the phone's address, a service type and an instance" << std::endl;
-        return;
-    }
-    f.phoneOpen(address.addr, static_cast<U32>(service), static_cast<U8>(instance));
-    out << "open: ok" << std::endl;
+    replyNamed(out, "service release", f.dataRelease(id, data));
 }
 
 // The generic service commands: "service connect|disconnect|send|release <service type> <id> ...".
@@ -224,10 +116,10 @@ void service(std::istringstream& words, std::ostream& out)
         connect(words, out);
     } else if (action == "disconnect") {
         QUENTA_ServiceId id{};
-        if (!readId(words, id)) {
+        if (!readServiceId(words, id)) {
             out << "service disconnect: give a service type and an id" << std::endl;
         } else {
-            reply(out, "service disconnect", f.disconnect(id));
+            replyNamed(out, "service disconnect", f.disconnect(id));
         }
     } else if (action == "send") {
         send(words, out);
@@ -235,105 +127,6 @@ void service(std::istringstream& words, std::ostream& out)
         release(words, out);
     } else {
         out << "service: connect, disconnect, send or release" << std::endl;
-    }
-}
-
-void printAddress(const bdAddr& a, std::ostream& line)
-{
-    char text[24];
-    std::snprintf(text, sizeof text, "%02X:%02X:%02X:%02X:%02X:%02X", a.addr[5], a.addr[4], a.addr[3], a.addr[2],
-                  a.addr[1], a.addr[0]);
-    line << text;
-}
-
-std::vector<uint8_t> hexBytes(std::istringstream& words)
-{
-    std::vector<uint8_t> bytes;
-    std::string byte;
-    while (words >> byte) {
-        bytes.push_back(static_cast<uint8_t>(std::strtoul(byte.c_str(), nullptr, 16)));
-    }
-    return bytes;
-}
-
-// check <addr> [interest] [extensive] [final] [pattern bytes]: interest in hexadecimal
-// (ffffffff every record, the default), extensive and final 0 or 1 (1 by default).
-void check(std::istringstream& words, std::ostream& out)
-{
-    std::string device;
-    bdAddr address{};
-    if (!(words >> device) || !parseDeviceAddress(device, address)) {
-        out << "check: give a device address" << std::endl;
-        return;
-    }
-    std::string interest = "ffffffff";
-    unsigned extensive = 1;
-    unsigned final = 1;
-    words >> interest >> extensive >> final;
-    std::vector<uint8_t> patterns = hexBytes(words);
-    QUENTA_ServiceSearchPattern_t pattern{static_cast<uint8_t>(std::min<size_t>(patterns.size(), 255)),
-                                          patterns.data()};
-    reply(out, "check",
-          f.serviceCheck(&address, static_cast<uint32_t>(std::strtoul(interest.c_str(), nullptr, 16)),
-                         patterns.empty() ? nullptr : &pattern, extensive != 0 ? TRUE : FALSE,
-                         final != 0 ? TRUE : FALSE));
-}
-
-// phone-sdp <addr> <record bytes>: the simulated phone's SDP server gains the record (a sequence of
-// attribute id and value pairs).
-void phoneSdp(std::istringstream& words, std::ostream& out)
-{
-    std::string device;
-    bdAddr address{};
-    if (!(words >> device) || !parseDeviceAddress(device, address)) {
-        out << "phone-sdp: give a phone address" << std::endl;
-        return;
-    }
-    const std::vector<uint8_t> record = hexBytes(words);
-    const bool added = f.phoneAddSdpRecord(address.addr, record.data(), static_cast<U16>(record.size())) != FALSE;
-    out << "phone-sdp: " << (added ? "added" : "not a record of a known phone") << std::endl;
-}
-
-void hex(std::ostream& line, const uint8_t* bytes, size_t length)
-{
-    for (size_t i = 0; i < length; ++i) {
-        line << ' ' << std::hex << std::setw(2) << std::setfill('0') << static_cast<unsigned>(bytes[i]);
-    }
-    line << std::dec;
-}
-
-// The blocks of the check's events are the application's: printed, then given back.
-void describeFound(const QUENTA_ServiceFound_t& found, std::ostream& line)
-{
-    line << " service 0x" << std::hex << found.service << " profile 0x" << found.profile << std::dec << " name \""
-         << found.serviceName << "\" protocol " << found.protocolValue << " version "
-         << static_cast<unsigned>(found.profileVersion[0]) << '.' << static_cast<unsigned>(found.profileVersion[1]);
-    if (found.pattern != nullptr) {
-        line << " pattern";
-        hex(line, found.pattern->pData, found.pattern->length);
-        f.blockRelease(found.pattern);
-    }
-    if (found.extInfo != nullptr) {
-        line << " uuid";
-        hex(line, found.extInfo->uuid, sizeof found.extInfo->uuid);
-        f.blockRelease(found.extInfo);
-    }
-    if (const QUENTA_DeviceIdInfo_t* did = found.deviceIdInfo) {
-        line << " vendor 0x" << std::hex << did->vendorId << " source " << did->vendorIdSource << " product 0x"
-             << did->productId << " version 0x" << did->version << std::dec << " description \""
-             << did->serviceDescription << '"';
-        f.blockRelease(found.deviceIdInfo);
-    }
-}
-
-void describeComplete(const QUENTA_ServiceCheckComplete_t& complete, std::ostream& line)
-{
-    line << " status " << complete.status << " services 0x" << std::hex << complete.services << std::dec
-         << " records " << static_cast<unsigned>(complete.records);
-    if (complete.patterns != nullptr) {
-        line << " patterns";
-        hex(line, complete.patterns->pData, complete.patterns->length);
-        f.blockRelease(complete.patterns);
     }
 }
 
@@ -349,7 +142,8 @@ const char* const kServiceCommandHelp =
 
 bool bindServices(void* library)
 {
-    return services::bindAll(library) && bindSerialPort(library);
+    return services::bindAll(library) && bindServiceCheckCommands(library) && bindAuthorizationCommands(library) &&
+           bindTestModeCommands(library) && bindSerialPort(library);
 }
 
 bool runServiceCommand(const std::string& command, std::istringstream& words, std::ostream& out)
@@ -363,23 +157,14 @@ bool runServiceCommand(const std::string& command, std::istringstream& words, st
         if (service == QUENTA_SERVICE_SERIAL_PORT) {
             serialPortDefaults(settings);
         }
-        services::reply(out, "create", services::f.createEx(static_cast<uint32_t>(service), settings, context));
+        replyNamed(out, "create", services::f.createEx(static_cast<uint32_t>(service), settings, context));
     } else if (command == "service") {
         services::service(words, out);
-    } else if (command == "open") {
-        services::open(words, out);
-    } else if (command == "authorize") {
-        services::authorize(words, out);
-    } else if (command == "check") {
-        services::check(words, out);
-    } else if (command == "phone-sdp") {
-        services::phoneSdp(words, out);
-    } else if (command == "test") {
-        services::test(words, out);
     } else if (command == "spp") {
         runSerialPortCommand(words, out);
     } else {
-        return false;
+        return runServiceCheckCommand(command, words, out) || runAuthorizationCommand(command, words, out) ||
+               runTestModeCommand(command, words, out);
     }
     return true;
 }
@@ -389,12 +174,8 @@ bool describeServiceEvent(uint32_t event, void* param, std::ostream& line)
     if (param == nullptr) {
         return false;
     }
-    if (event == QUENTA_EVENT_SERVICE_FOUND) {
-        services::describeFound(*static_cast<const QUENTA_ServiceFound_t*>(param), line);
-        return true;
-    }
-    if (event == QUENTA_EVENT_SERVICE_CHECK_COMPLETE) {
-        services::describeComplete(*static_cast<const QUENTA_ServiceCheckComplete_t*>(param), line);
+    if (describeServiceCheckEvent(event, param, line) || describeAuthorizationEvent(event, param, line) ||
+        describeTestModeEvent(event, param, line)) {
         return true;
     }
     const auto* id = static_cast<const QUENTA_ServiceId*>(param);
@@ -408,21 +189,14 @@ bool describeServiceEvent(uint32_t event, void* param, std::ostream& line)
             QUENTA_ServiceId id;
             bdAddr addr;
         };
-        line << " id " << static_cast<unsigned>(id->id) << " addr ";
-        services::printAddress(static_cast<const Connected*>(param)->addr, line);
+        line << " id " << static_cast<unsigned>(id->id) << " addr "
+             << formatAddress(static_cast<const Connected*>(param)->addr);
         return true;
     }
     case QUENTA_EVENT_SERVICE_DISCONNECTED: {
         const auto* d = static_cast<const QUENTA_ServiceDisconnected_t*>(param);
         line << " id " << static_cast<unsigned>(d->id.id) << " status " << d->status << " reason "
-             << static_cast<unsigned>(d->hciError) << " addr ";
-        services::printAddress(d->addr, line);
-        return true;
-    }
-    case QUENTA_EVENT_AUTHORIZATION_REQUEST: {
-        const auto* request = static_cast<const QUENTA_IdsAddr_t*>(param);
-        line << " id " << static_cast<unsigned>(request->id.id) << " addr ";
-        services::printAddress(request->addr, line);
+             << static_cast<unsigned>(d->hciError) << " addr " << formatAddress(d->addr);
         return true;
     }
     case QUENTA_EVENT_SERVICE_DATA: {
@@ -439,19 +213,8 @@ bool describeServiceEvent(uint32_t event, void* param, std::ostream& line)
         return true;
     }
     default:
-        break;
-    }
-    if (event != QUENTA_EVENT_EXT_TEST_RESULT) {
         return false;
     }
-    const auto* result = static_cast<const QUENTA_ExtTestResult_t*>(param);
-    line << " kind " << result->kind << " type " << static_cast<unsigned>(result->vendorEventType) << " length "
-         << static_cast<unsigned>(result->dataLength) << " data";
-    for (uint8_t i = 0; i < result->dataLength && i < sizeof result->data; ++i) {
-        line << ' ' << std::hex << std::setw(2) << std::setfill('0') << static_cast<unsigned>(result->data[i]);
-    }
-    line << std::dec;
-    return true;
 }
 
 } // namespace quenta::host

@@ -46,6 +46,23 @@ Settings& settings()
     return s;
 }
 
+// A setting the host gives: the call recorded and the value kept.
+template <typename Field, typename Value>
+BtStatus keepSetting(const char* function, Field Settings::*field, Value value)
+{
+    recordCall(function);
+    std::lock_guard<std::mutex> lock(settings().mutex);
+    settings().*field = value;
+    return BT_STATUS_SUCCESS;
+}
+
+template <typename Field>
+Field keptSetting(Field Settings::*field)
+{
+    std::lock_guard<std::mutex> lock(settings().mutex);
+    return settings().*field;
+}
+
 } // namespace
 
 void resetSettings()
@@ -84,14 +101,12 @@ std::vector<CmgrHandler*> cmgrHandlers()
 
 U32 hostIoCapabilities()
 {
-    std::lock_guard<std::mutex> lock(settings().mutex);
-    return settings().ioCapabilities;
+    return keptSetting(&Settings::ioCapabilities);
 }
 
 U32 hostBondingMode()
 {
-    std::lock_guard<std::mutex> lock(settings().mutex);
-    return settings().bondingMode;
+    return keptSetting(&Settings::bondingMode);
 }
 
 } // namespace stackkit
@@ -102,50 +117,32 @@ extern "C" {
 
 BtStatus SEC_SetIoCapabilities(U32 ioCapabilities)
 {
-    recordCall("SEC_SetIoCapabilities");
-    std::lock_guard<std::mutex> lock(settings().mutex);
-    settings().ioCapabilities = ioCapabilities;
-    return BT_STATUS_SUCCESS;
+    return keepSetting(__func__, &Settings::ioCapabilities, ioCapabilities);
 }
 
 BtStatus SEC_SetBondingMode(U32 mode)
 {
-    recordCall("SEC_SetBondingMode");
-    std::lock_guard<std::mutex> lock(settings().mutex);
-    settings().bondingMode = mode;
-    return BT_STATUS_SUCCESS;
+    return keepSetting(__func__, &Settings::bondingMode, mode);
 }
 
 BtStatus SEC_SetAuthRequirements(U32 requirements)
 {
-    recordCall("SEC_SetAuthRequirements");
-    std::lock_guard<std::mutex> lock(settings().mutex);
-    settings().authRequirements = requirements;
-    return BT_STATUS_SUCCESS;
+    return keepSetting(__func__, &Settings::authRequirements, requirements);
 }
 
 BtStatus SEC_SetAuthorizeRequirements(U32 requirements)
 {
-    recordCall("SEC_SetAuthorizeRequirements");
-    std::lock_guard<std::mutex> lock(settings().mutex);
-    settings().authorizeRequirements = requirements;
-    return BT_STATUS_SUCCESS;
+    return keepSetting(__func__, &Settings::authorizeRequirements, requirements);
 }
 
 BtStatus SEC_SetRequiredPinLenForMode4Level3(U8 length)
 {
-    recordCall("SEC_SetRequiredPinLenForMode4Level3");
-    std::lock_guard<std::mutex> lock(settings().mutex);
-    settings().pinLength = length;
-    return BT_STATUS_SUCCESS;
+    return keepSetting(__func__, &Settings::pinLength, length);
 }
 
 BtStatus SEC_SetSecureConnRequirements(BOOL required)
 {
-    recordCall("SEC_SetSecureConnRequirements");
-    std::lock_guard<std::mutex> lock(settings().mutex);
-    settings().secureConnRequired = required;
-    return BT_STATUS_SUCCESS;
+    return keepSetting(__func__, &Settings::secureConnRequired, required);
 }
 
 BtStatus SEC_OobExtDataReceived(const BD_ADDR*, const U8* hashC192, const U8* randR192, const U8* hashC256,
@@ -189,8 +186,7 @@ BOOL STACKKIT_OobReceived(BOOL* extended, OobData* data)
 
 BOOL STACKKIT_SecureConnRequired(void)
 {
-    std::lock_guard<std::mutex> lock(settings().mutex);
-    return settings().secureConnRequired;
+    return keptSetting(&Settings::secureConnRequired);
 }
 
 BtStatus CMGR_RegisterHandler(CmgrHandler* handler, CmgrCallback callback)
@@ -238,25 +234,17 @@ BtStatus CMGR_EnableConCnfEventForDisassoc(CmgrHandler* handler, BOOL enable)
 
 void CMGR_SetUseEnhancedSco(BOOL enable)
 {
-    recordCall("CMGR_SetUseEnhancedSco");
-    std::lock_guard<std::mutex> lock(settings().mutex);
-    settings().enhancedSco = enable;
+    keepSetting(__func__, &Settings::enhancedSco, enable);
 }
 
 BtStatus CMGR_SetAudioDefaultParms(U8 set)
 {
-    recordCall("CMGR_SetAudioDefaultParms");
-    std::lock_guard<std::mutex> lock(settings().mutex);
-    settings().audioDefaultParms = set;
-    return BT_STATUS_SUCCESS;
+    return keepSetting(__func__, &Settings::audioDefaultParms, set);
 }
 
 BtStatus CMGR_SetAudioVoiceSettings(U16 voiceSetting)
 {
-    recordCall("CMGR_SetAudioVoiceSettings");
-    std::lock_guard<std::mutex> lock(settings().mutex);
-    settings().voiceSetting = voiceSetting;
-    return BT_STATUS_SUCCESS;
+    return keepSetting(__func__, &Settings::voiceSetting, voiceSetting);
 }
 
 BtStatus CMGR_GetAudioCustomParms(CmgrAudioParms* parms)
@@ -283,10 +271,7 @@ BtStatus CMGR_SetAudioCustomParms(const CmgrAudioParms* parms)
 
 BtStatus DID_Init(void)
 {
-    recordCall("DID_Init");
-    std::lock_guard<std::mutex> lock(settings().mutex);
-    settings().didReady = true;
-    return BT_STATUS_SUCCESS;
+    return keepSetting(__func__, &Settings::didReady, true);
 }
 
 BtStatus DID_RegisterRecords(const DidRecord* record)
@@ -312,20 +297,17 @@ BtStatus DID_Deinit(void)
 
 U32 STACKKIT_IoCapabilities(void)
 {
-    std::lock_guard<std::mutex> lock(settings().mutex);
-    return settings().ioCapabilities;
+    return keptSetting(&Settings::ioCapabilities);
 }
 
 U8 STACKKIT_AudioDefaultParms(void)
 {
-    std::lock_guard<std::mutex> lock(settings().mutex);
-    return settings().audioDefaultParms;
+    return keptSetting(&Settings::audioDefaultParms);
 }
 
 U16 STACKKIT_AudioVoiceSettings(void)
 {
-    std::lock_guard<std::mutex> lock(settings().mutex);
-    return settings().voiceSetting;
+    return keptSetting(&Settings::voiceSetting);
 }
 
 BOOL STACKKIT_DidRecord(DidRecord* record)

@@ -470,6 +470,20 @@ bool takeCopy(Search& s)
     return true;
 }
 
+// Releases the manager lock and takes the kit's answer: true with the copy (lock released), else
+// false after going on to DISCONNECT for want of memory.
+bool answerCopied(Search& s)
+{
+    unlock();
+    if (takeCopy(s)) {
+        return true;
+    }
+    MGR_LOG(3, "No memory for the copy of the SDP answer");
+    lock();
+    toDisconnect(s, QJSTATUS_NO_MEMORY);
+    return false;
+}
+
 // Sends the request without the manager lock and takes it again: true with the lock held when
 // the kit took the request, else false after going on to DISCONNECT (lock released).
 bool querySent(Search& s, SdpQueryMode mode, const char* failure)
@@ -494,11 +508,7 @@ void continueQuery(Search& s)
 
 void stepSearchResponse(Search& s)
 {
-    unlock();
-    if (!takeCopy(s)) {
-        MGR_LOG(3, "No memory for the copy of the SDP answer");
-        lock();
-        toDisconnect(s, QJSTATUS_NO_MEMORY);
+    if (!answerCopied(s)) {
         return;
     }
     MGR_LOG(7, "Search response - Len: %d", s.token.rLen);
@@ -734,11 +744,7 @@ Parsed parseDetails(Search& s)
 
 void stepSearchExtResponse(Search& s)
 {
-    unlock();
-    if (!takeCopy(s)) {
-        MGR_LOG(3, "No memory for the copy of the SDP answer");
-        lock();
-        toDisconnect(s, QJSTATUS_NO_MEMORY);
+    if (!answerCopied(s)) {
         return;
     }
     MGR_LOG(7, "Search extensive response");

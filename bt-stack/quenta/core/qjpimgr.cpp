@@ -72,12 +72,43 @@ QJSTATUS_t requestState(const Channel& channel)
     return channel.state == kConnected ? QJSTATUS_OK : QJSTATUS_BUSY;
 }
 
+// A download, a listing or an entry: refused without parameters, without a created service and
+// in the channel's busy and unconnected states; otherwise the channel's abort marks are cleared
+// and `start` takes the request on, under the stack's lock, and answers it.
+template <typename Params, typename Start>
+QJSTATUS_t startRequest(QUENTA_ServiceId id, const Params* params, Start start)
+{
+    if (params == nullptr) {
+        return QJSTATUS_INVALID_PARAMETER;
+    }
+    StackLocked stack;
+    Channel* channel = owned(id);
+    if (channel == nullptr) {
+        return QJSTATUS_ERROR;
+    }
+    const QJSTATUS_t status = requestState(*channel);
+    if (status != QJSTATUS_OK) {
+        return status;
+    }
+    channel->abortRequested = 0;
+    channel->internalAbortPending = 0;
+    return start(*channel);
+}
+
+// Starts the walk to the folder of `storage`, `depth` folders below the root (one more on the
+// SIM card), where `operation` runs.
+void walkToAndRun(Channel& channel, uint32_t operation, uint32_t storage, uint8_t depth)
+{
+    channel.operation = operation;
+    channel.target.depth = static_cast<uint8_t>(storage == QJPIM_STORAGE_SIM ? depth + 1 : depth);
+    channel.target.storage = storage;
+    navigateToAndGet(channel);
+}
+
 // Keeps what a download and a listing ask the phone for.
 template <typename Params>
 void keepRequest(Channel& channel, const Params& params, uint16_t resetNewMissedCalls)
 {
-    channel.abortRequested = 0;
-    channel.internalAbortPending = 0;
     channel.storage = params.storage;
     channel.listStartOffset = params.listStartOffset;
     channel.maxListCount = params.maxListCount;
@@ -537,19 +568,12 @@ QJSTATUS_t QJPIM_ServiceConnInfo(QUENTA_ServiceId id, void* pInfo)
 
 QJSTATUS_t QJPIM_Refresh(QUENTA_ServiceId id, const QJPIM_RefreshParams* pParams)
 {
-    StackLocked stack;
-    Channel* channel = owned(id);
-    QJSTATUS_t status = QJSTATUS_ERROR;
-    if (pParams == nullptr) {
-        status = QJSTATUS_INVALID_PARAMETER;
-    } else if (channel != nullptr) {
-        status = requestState(*channel);
-        if (status == QJSTATUS_OK) {
-            keepRequest(*channel, *pParams, pParams->resetNewMissedCalls);
-            channel->filter = pParams->filter;
-            invokeWorker(id.id, kCodeRefresh);
-        }
-    }
+    const QJSTATUS_t status = startRequest(id, pParams, [&](Channel& channel) {
+        keepRequest(channel, *pParams, pParams->resetNewMissedCalls);
+        channel.filter = pParams->filter;
+        invokeWorker(id.id, kCodeRefresh);
+        return QJSTATUS_OK;
+    });
     PIM_LOG(6, "QJPIM_Refresh: (chn = %d) Storage = %d Filter = 0x%08X Start = %d Max = %d (qjStatus = %d)", id.id,
             pParams != nullptr ? pParams->storage : 0, pParams != nullptr ? pParams->filter : 0,
             pParams != nullptr ? pParams->listStartOffset : 0, pParams != nullptr ? pParams->maxListCount : 0,
@@ -584,24 +608,13 @@ QJSTATUS_t QJPIM_RefreshAbort(QUENTA_ServiceId id)
 
 QJSTATUS_t QJPIM_GetList(QUENTA_ServiceId id, const QJPIM_GetListParams* pParams)
 {
-    StackLocked stack;
-    Channel* channel = owned(id);
-    QJSTATUS_t status = QJSTATUS_ERROR;
-    if (pParams == nullptr) {
-        status = QJSTATUS_INVALID_PARAMETER;
-    } else if (channel != nullptr) {
-        status = requestState(*channel);
-        if (status == QJSTATUS_OK) {
-            const bool missed =
-                pParams->storage == QJPIM_STORAGE_MISSED || pParams->storage == QJPIM_STORAGE_COMBINED;
-            keepRequest(*channel, *pParams, missed ? pParams->resetNewMissedCalls : 0);
-            channel->pPhonebookSize = pParams->pPhonebookSize;
-            channel->operation = kOpList;
-            channel->target.depth = pParams->storage == QJPIM_STORAGE_SIM ? 2 : 1;
-            channel->target.storage = pParams->storage;
-            navigateToAndGet(*channel);
-        }
-    }
+    const QJSTATUS_t status = startRequest(id, pParams, [&](Channel& channel) {
+        const bool missed = pParams->storage == QJPIM_STORAGE_MISSED || pParams->storage == QJPIM_STORAGE_COMBINED;
+        keepRequest(channel, *pParams, missed ? pParams->resetNewMissedCalls : 0);
+        channel.pPhonebookSize = pParams->pPhonebookSize;
+        walkToAndRun(channel, kOpList, pParams->storage, 1);
+        return QJSTATUS_OK;
+    });
     PIM_LOG(6, "QJPIM_GetList: (chn = %d) Storage = %s, start = %d Max = %d (qjStatus = %d)", id.id,
             storageName(pParams != nullptr ? pParams->storage : 8), pParams != nullptr ? pParams->listStartOffset : 0,
             pParams != nullptr ? pParams->maxListCount : 0, status);
@@ -613,33 +626,24 @@ QJSTATUS_t QJPIM_Get(QUENTA_ServiceId id, const QJPIM_GetParams* pParams)
     if (pParams == nullptr) {
         return QJSTATUS_INVALID_PARAMETER;
     }
-    StackLocked stack;
-    Channel* channel = owned(id);
-    if (channel == nullptr) {
-        return QJSTATUS_ERROR;
-    }
-    QJSTATUS_t status = requestState(*channel);
     const size_t uidLength = strnlen(pParams->uid, sizeof pParams->uid);
-    if (status == QJSTATUS_OK) {
-        channel->abortRequested = 0;
-        channel->internalAbortPending = 0;
+    const QJSTATUS_t status = startRequest(id, pParams, [&](Channel& channel) {
         if (pParams->uid[0] != '\0' && uidLength != QJPIM_UID_LENGTH) {
-            // The UID is the phone's data: its length is logged, never its text.
-            PIM_LOG(4, "QJPIM_Get: (chn = %d) Invalid X-BT-UID of %u characters (qjStatus = %d)", id.id,
-                    static_cast<unsigned>(uidLength), QJSTATUS_INVALID_PARAMETER);
             return QJSTATUS_INVALID_PARAMETER;
         }
-        std::memcpy(channel->entryUid, pParams->uid, sizeof channel->entryUid);
-        channel->entryUid[QJPIM_UID_LENGTH] = '\0';
-        channel->entryHandle[0] = pParams->handle[0];
-        channel->entryHandle[1] = pParams->handle[1];
-        channel->storage = pParams->storage;
-        channel->operation = kOpGet;
-        channel->target.depth = pParams->storage == QJPIM_STORAGE_SIM ? 3 : 2;
-        channel->target.storage = pParams->storage;
-        navigateToAndGet(*channel);
-    }
-    if (pParams->uid[0] != '\0') {
+        std::memcpy(channel.entryUid, pParams->uid, sizeof channel.entryUid);
+        channel.entryUid[QJPIM_UID_LENGTH] = '\0';
+        channel.entryHandle[0] = pParams->handle[0];
+        channel.entryHandle[1] = pParams->handle[1];
+        channel.storage = pParams->storage;
+        walkToAndRun(channel, kOpGet, pParams->storage, 2);
+        return QJSTATUS_OK;
+    });
+    if (status == QJSTATUS_INVALID_PARAMETER) {
+        // The UID is the phone's data: its length is logged, never its text.
+        PIM_LOG(4, "QJPIM_Get: (chn = %d) Invalid X-BT-UID of %u characters (qjStatus = %d)", id.id,
+                static_cast<unsigned>(uidLength), QJSTATUS_INVALID_PARAMETER);
+    } else if (pParams->uid[0] != '\0') {
         PIM_LOG(6, "QJPIM_Get: (chn = %d) X-BT-UID given (qjStatus = %d)", id.id, status);
     } else {
         PIM_LOG(6, "QJPIM_Get: (chn = %d) Handle = 0x%08x %08x %08x %08x (qjStatus = %d)", id.id,

@@ -162,6 +162,18 @@ QJSTATUS_t requestNamed(Channel& channel, Parms& parms, Request request)
     return status;
 }
 
+// What a download and a listing ask the phone for: the part of the list, the reset of the missed
+// calls, and the selection of vCards.
+template <typename Parms>
+void putListWindow(Parms& parms, const Channel& channel)
+{
+    parms.maxListCount = channel.maxListCount;
+    parms.listStartOffset = channel.listStartOffset;
+    parms.resetNewMissedCalls = static_cast<U8>(channel.resetNewMissedCalls);
+    std::memcpy(parms.vcardSelector, channel.vcardSelector, 8);
+    parms.vcardSelectorOperator = channel.vcardSelectorOperator;
+}
+
 void complete(Channel& channel, uint8_t oper)
 {
     const uint8_t id = indexOf(channel);
@@ -182,17 +194,15 @@ void complete(Channel& channel, uint8_t oper)
         setFolderComplete(channel);
         return;
     case PBAPOP_PULL_PHONEBOOK:
-        data.dataKind = QJPIM_DATA_END;
+    case PBAPOP_PULL_VCARD_LISTING: {
+        // The end record of a download or a listing carries the phonebook's figures.
+        const bool listing = oper == PBAPOP_PULL_VCARD_LISTING;
+        data.dataKind = listing ? QJPIM_DATA_LISTING_END : QJPIM_DATA_END;
         fillPhonebookInfo(data, channel);
-        sendEvent(QUENTA_EVENT_SERVICE_DATA, QJPIM_FID_REFRESH, &data, sizeof data);
-        invokeWorker(id, kCodeRefreshComplete);
+        sendEvent(QUENTA_EVENT_SERVICE_DATA, listing ? QJPIM_FID_GET_LIST : QJPIM_FID_REFRESH, &data, sizeof data);
+        invokeWorker(id, listing ? kCodeListComplete : kCodeRefreshComplete);
         return;
-    case PBAPOP_PULL_VCARD_LISTING:
-        data.dataKind = QJPIM_DATA_LISTING_END;
-        fillPhonebookInfo(data, channel);
-        sendEvent(QUENTA_EVENT_SERVICE_DATA, QJPIM_FID_GET_LIST, &data, sizeof data);
-        invokeWorker(id, kCodeListComplete);
-        return;
+    }
     case PBAPOP_PULL_VCARD_ENTRY:
         data.dataKind = QJPIM_DATA_END;
         std::memcpy(data.databaseIdentifier, channel.databaseIdentifier, 16);
@@ -454,11 +464,7 @@ QJSTATUS_t pbapRefresh(Channel& channel)
     PbapPullPbParms parms{};
     putFilter(parms.filter, channel.filter);
     parms.format = kVcard30;
-    parms.maxListCount = channel.maxListCount;
-    parms.listStartOffset = channel.listStartOffset;
-    parms.resetNewMissedCalls = static_cast<U8>(channel.resetNewMissedCalls);
-    std::memcpy(parms.vcardSelector, channel.vcardSelector, 8);
-    parms.vcardSelectorOperator = channel.vcardSelectorOperator;
+    putListWindow(parms, channel);
     return requestNamed(channel, parms, PBAP_PullPhonebook);
 }
 
@@ -471,11 +477,7 @@ QJSTATUS_t pbapGetList(Channel& channel)
     channel.pbName = entryFolder(channel.storage);
     resetPhonebookInfo(channel);
     PbapPullVcardListingParms parms{};
-    parms.maxListCount = channel.maxListCount;
-    parms.listStartOffset = channel.listStartOffset;
-    parms.resetNewMissedCalls = static_cast<U8>(channel.resetNewMissedCalls);
-    std::memcpy(parms.vcardSelector, channel.vcardSelector, 8);
-    parms.vcardSelectorOperator = channel.vcardSelectorOperator;
+    putListWindow(parms, channel);
     return requestNamed(channel, parms, PBAP_PullVcardListing);
 }
 

@@ -6,34 +6,20 @@
 
 #include <stackkit/ag_control.h>
 #include <stackkit/hf.h>
-#include <stackkit/kit_control.h>
 
 #include <quenta/qjcallmgr.h>
-#include <quenta/qjclock.h>
 #include <quenta/qjlog.h>
-#include <quenta/qjmgr.h>
-#include <quenta/quenta.h>
 
 #include "bt-stack/testing/ClockSteps.h"
-#include "bt-stack/testing/ControllerLine.h"
-#include "testsupport/TempDir.h"
-
-#include <gtest/gtest.h>
+#include "bt-stack/testing/LibraryFixture.h"
 
 #include <atomic>
 #include <condition_variable>
-#include <cstdlib>
-#include <cstring>
-#include <fstream>
-#include <memory>
 #include <mutex>
-#include <sstream>
 #include <string>
 #include <vector>
 
 namespace quenta::test {
-
-using zorv::test::waitFor;
 
 // One event of the application callback, with what its record says.
 struct CallEvent {
@@ -54,7 +40,7 @@ struct CallEvent {
     bool createdPaddingZero = false;
 };
 
-class CallLibrary {
+class CallLibrary : public LibraryFixture<CallLibrary, CallEvent> {
 public:
     static CallLibrary& get()
     {
@@ -64,20 +50,7 @@ public:
 
     void start()
     {
-        QJCLOCK_UseManual(5000);
-        STACKKIT_Reset();
-        QUENTAUTILS_SetLogHandler(onLogLine);
-        controller_ = std::make_unique<btcontroller::FakeController>();
-        const std::string patch = dir_.file("quenta.hcd");
-        std::ofstream(patch, std::ios::binary).write("\x4c\xfc\x02\x00\x01", 5);
-        setenv("QUENTA_UART_DEVICE", controller_->devicePath().c_str(), 1);
-        setenv("QUENTA_PATCH_FILE", patch.c_str(), 1);
-        QUENTA_Settings settings{};
-        QUENTA_GetDefaultSettings(&settings);
-        ASSERT_EQ(runAgainst<QJSTATUS_t>(*controller_, [&] { return QUENTA_Init(&settings, nullptr, onEvent); }),
-                  QJSTATUS_OK);
-        // The start's own waits run on the clock too.
-        ASSERT_TRUE(stepClockUntil([] { return QJMGR_IsStateActive(); }, 50000));
+        ASSERT_NO_FATAL_FAILURE(startLibrary(onEvent));
         // The library started the call module (and with it the SCO manager); each case starts
         // them itself, with the features it needs, and stops them again.
         ASSERT_EQ(QJCALL_DeInit(), QJSTATUS_OK);
@@ -87,27 +60,7 @@ public:
     {
         // The library's stop stops the module it started.
         QJCALL_Init(1023);
-        QUENTA_DeInit();
-        controller_.reset();
-        unsetenv("QUENTA_UART_DEVICE");
-        unsetenv("QUENTA_PATCH_FILE");
-        QUENTAUTILS_SetLogHandler(nullptr);
-        STACKKIT_Reset();
-        QJCLOCK_UseSystem();
-    }
-
-    btcontroller::FakeController& controller() { return *controller_; }
-
-    // The parameters of the commands with `opcode` that reached the controller, oldest first.
-    std::vector<Bytes> sent(uint16_t opcode) const
-    {
-        std::vector<Bytes> found;
-        for (const btcontroller::HciCommand& c : controller_->commands()) {
-            if (c.opcode == opcode) {
-                found.push_back(c.params);
-            }
-        }
-        return found;
+        stopLibrary();
     }
 
     // While data is held, the application callback waits at each call data event before it takes
@@ -147,27 +100,12 @@ public:
         if (param != nullptr && service == QUENTA_SERVICE_CALL) {
             decode(e, param);
         }
-        std::lock_guard<std::mutex> lock(get().mutex_);
-        get().events_.push_back(e);
-    }
-
-    static void onLogLine(const char* text, uint32_t length, void*, uint32_t, uint32_t, uint32_t, const char*,
-                          const char*, uint32_t)
-    {
-        std::lock_guard<std::mutex> lock(get().mutex_);
-        get().log_.emplace_back(text, strnlen(text, length));
+        get().record(e);
     }
 
     std::vector<CallEvent> events(uint32_t event) const
     {
-        std::lock_guard<std::mutex> lock(mutex_);
-        std::vector<CallEvent> found;
-        for (const CallEvent& e : events_) {
-            if (e.event == event && e.service == QUENTA_SERVICE_CALL) {
-                found.push_back(e);
-            }
-        }
-        return found;
+        return eventsWhere([&](const CallEvent& e) { return e.event == event && e.service == QUENTA_SERVICE_CALL; });
     }
 
     std::vector<CallEvent> updates(uint32_t type) const
@@ -181,29 +119,6 @@ public:
         return found;
     }
 
-    // The function-complete events of `fid`.
-    std::vector<CallEvent> results(uint32_t fid) const
-    {
-        std::vector<CallEvent> found;
-        for (const CallEvent& e : events(QUENTA_EVENT_FUNCTION_COMPLETE)) {
-            if (e.fid == fid) {
-                found.push_back(e);
-            }
-        }
-        return found;
-    }
-
-    bool logHas(const std::string& part) const
-    {
-        std::lock_guard<std::mutex> lock(mutex_);
-        for (const std::string& line : log_) {
-            if (line.find(part) != std::string::npos) {
-                return true;
-            }
-        }
-        return false;
-    }
-
     // Waits until every line logged so far has reached the log handler: lines go out in order,
     // so once a mark logged now has arrived, a line that is missing was never logged.
     bool logCaughtUp()
@@ -212,24 +127,6 @@ public:
         const std::string mark = "log caught up " + std::to_string(marks.fetch_add(1));
         QJLOG_Log(6, 0, __FILE__, __func__, __LINE__, "%s", mark.c_str());
         return waitFor([&] { return logHas(mark); });
-    }
-
-    // The log lines since the last forget, for a failed test's report.
-    std::string logText() const
-    {
-        std::lock_guard<std::mutex> lock(mutex_);
-        std::string text;
-        for (const std::string& line : log_) {
-            text += line + "\n";
-        }
-        return text;
-    }
-
-    void forget()
-    {
-        std::lock_guard<std::mutex> lock(mutex_);
-        events_.clear();
-        log_.clear();
     }
 
 private:
@@ -283,27 +180,15 @@ private:
 
     CallLibrary() = default;
 
-    zorv::test::TempDir dir_;
-    std::unique_ptr<btcontroller::FakeController> controller_;
-    mutable std::mutex mutex_;
     std::condition_variable released_;
     bool holding_ = false;
     bool dataWaiting_ = false;
-    std::vector<CallEvent> events_;
-    std::vector<std::string> log_;
 };
 
 // The AT lines the scripted phone received, in order.
 inline std::vector<std::string> agLines()
 {
-    std::string text(STACKKIT_AgReceived(nullptr, 0) + 1, '\0');
-    STACKKIT_AgReceived(text.data(), static_cast<U32>(text.size()));
-    std::vector<std::string> lines;
-    std::istringstream in(text.c_str());
-    for (std::string line; std::getline(in, line);) {
-        lines.push_back(line);
-    }
-    return lines;
+    return kitLines(STACKKIT_AgReceived);
 }
 
 inline bool agGot(const std::string& line)

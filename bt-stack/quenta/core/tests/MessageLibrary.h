@@ -5,33 +5,20 @@
 // copied and released at once, or held for a test of the receive flow), and the scripted phones of
 // the stack kit's MAP client.
 
-#include <stackkit/kit_control.h>
 #include <stackkit/map_control.h>
 
-#include <quenta/qjclock.h>
 #include <quenta/qjmessmgr.h>
-#include <quenta/qjmgr.h>
-#include <quenta/quenta.h>
 
-#include "bt-stack/testing/ClockSteps.h"
-#include "bt-stack/testing/ControllerLine.h"
-#include "testsupport/TempDir.h"
+#include "bt-stack/testing/LibraryFixture.h"
 
-#include <gtest/gtest.h>
-
-#include <cstdlib>
-#include <cstring>
-#include <fstream>
-#include <memory>
+#include <chrono>
 #include <mutex>
-#include <sstream>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace quenta::test
 {
-
-using zorv::test::waitFor;
 
 struct MsgEvent {
     uint32_t event;
@@ -47,7 +34,7 @@ struct MsgEvent {
     uint64_t context = 0;
 };
 
-class MessageLibrary
+class MessageLibrary : public LibraryFixture<MessageLibrary, MsgEvent>
 {
 public:
     static MessageLibrary& get()
@@ -56,36 +43,9 @@ public:
         return library;
     }
 
-    void start()
-    {
-        QJCLOCK_UseManual(5000);
-        STACKKIT_Reset();
-        STACKKIT_MapReset();
-        QUENTAUTILS_SetLogHandler(onLogLine);
-        controller_ = std::make_unique<btcontroller::FakeController>();
-        const std::string patch = dir_.file("quenta.hcd");
-        std::ofstream(patch, std::ios::binary).write("\x4c\xfc\x02\x00\x01", 5);
-        setenv("QUENTA_UART_DEVICE", controller_->devicePath().c_str(), 1);
-        setenv("QUENTA_PATCH_FILE", patch.c_str(), 1);
-        QUENTA_Settings settings{};
-        QUENTA_GetDefaultSettings(&settings);
-        ASSERT_EQ(runAgainst<QJSTATUS_t>(*controller_, [&] { return QUENTA_Init(&settings, nullptr, onEvent); }),
-                  QJSTATUS_OK);
-        // The start's own waits run on the clock too.
-        ASSERT_TRUE(stepClockUntil([] { return QJMGR_IsStateActive(); }, 50000));
-    }
+    void start() { startLibrary(onEvent, STACKKIT_MapReset); }
 
-    void stop()
-    {
-        QUENTA_DeInit();
-        controller_.reset();
-        unsetenv("QUENTA_UART_DEVICE");
-        unsetenv("QUENTA_PATCH_FILE");
-        QUENTAUTILS_SetLogHandler(nullptr);
-        STACKKIT_MapReset();
-        STACKKIT_Reset();
-        QJCLOCK_UseSystem();
-    }
+    void stop() { stopLibrary(STACKKIT_MapReset); }
 
     static void onEvent(uint32_t event, uint32_t service, uint32_t fid, void* param)
     {
@@ -149,34 +109,9 @@ public:
         }
     }
 
-    static void onLogLine(const char* text, uint32_t length, void*, uint32_t, uint32_t, uint32_t, const char*,
-                          const char*, uint32_t)
-    {
-        std::lock_guard<std::mutex> lock(get().mutex_);
-        get().log_.emplace_back(text, strnlen(text, length));
-    }
-
     std::vector<MsgEvent> events(uint32_t event) const
     {
-        std::lock_guard<std::mutex> lock(mutex_);
-        std::vector<MsgEvent> found;
-        for (const MsgEvent& e : events_) {
-            if (e.event == event) {
-                found.push_back(e);
-            }
-        }
-        return found;
-    }
-
-    std::vector<MsgEvent> results(uint32_t fid) const
-    {
-        std::vector<MsgEvent> found;
-        for (const MsgEvent& e : events(QUENTA_EVENT_FUNCTION_COMPLETE)) {
-            if (e.fid == fid) {
-                found.push_back(e);
-            }
-        }
-        return found;
+        return eventsWhere([&](const MsgEvent& e) { return e.event == event; });
     }
 
     // The data records of a channel, in order.
@@ -189,34 +124,6 @@ public:
             }
         }
         return found;
-    }
-
-    bool logHas(const std::string& part) const
-    {
-        std::lock_guard<std::mutex> lock(mutex_);
-        for (const std::string& line : log_) {
-            if (line.find(part) != std::string::npos) {
-                return true;
-            }
-        }
-        return false;
-    }
-
-    std::string logText() const
-    {
-        std::lock_guard<std::mutex> lock(mutex_);
-        std::string text;
-        for (const std::string& line : log_) {
-            text += line + "\n";
-        }
-        return text;
-    }
-
-    void forget()
-    {
-        std::lock_guard<std::mutex> lock(mutex_);
-        events_.clear();
-        log_.clear();
     }
 
     // While held, data blocks stay with the test until releaseHeld.
@@ -250,11 +157,6 @@ public:
 private:
     MessageLibrary() = default;
 
-    zorv::test::TempDir dir_;
-    std::unique_ptr<btcontroller::FakeController> controller_;
-    mutable std::mutex mutex_;
-    std::vector<MsgEvent> events_;
-    std::vector<std::string> log_;
     bool hold_ = false;
     std::vector<std::pair<uint8_t, void*>> held_;
 };
@@ -262,14 +164,7 @@ private:
 // The requests the scripted phone at `address` received, in order.
 inline std::vector<std::string> phoneRequests(const uint8_t* address)
 {
-    std::string text(STACKKIT_MapRequests(address, nullptr, 0) + 1, '\0');
-    STACKKIT_MapRequests(address, text.data(), static_cast<U32>(text.size()));
-    std::vector<std::string> lines;
-    std::istringstream in(text.c_str());
-    for (std::string line; std::getline(in, line);) {
-        lines.push_back(line);
-    }
-    return lines;
+    return kitLines([address](char* text, U32 size) { return STACKKIT_MapRequests(address, text, size); });
 }
 
 // Moves the manual clock on in steps of `stepMs` until `done`, at most `limitMs`.

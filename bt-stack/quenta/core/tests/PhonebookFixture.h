@@ -4,6 +4,7 @@
 // simulated phone that offers a phonebook server, the phonebook events with copies of their
 // records and data, and helpers that create, connect and load the phone.
 
+#include "bt-stack/testing/KitLines.h"
 #include "bt-stack/testing/PhoneFixture.h"
 
 #include <stackkit/pbap.h>
@@ -13,7 +14,6 @@
 
 #include <fstream>
 #include <iterator>
-#include <sstream>
 
 namespace quenta::test {
 
@@ -255,14 +255,7 @@ protected:
     // The requests the phone's server received, one a line.
     std::vector<std::string> phoneRequests()
     {
-        std::string text(STACKKIT_PbapReceived(kPhone.addr, nullptr, 0) + 1, '\0');
-        STACKKIT_PbapReceived(kPhone.addr, text.data(), static_cast<U32>(text.size()));
-        std::vector<std::string> lines;
-        std::istringstream in(text.c_str());
-        for (std::string line; std::getline(in, line);) {
-            lines.push_back(line);
-        }
-        return lines;
+        return kitLines([](char* text, U32 size) { return STACKKIT_PbapReceived(kPhone.addr, text, size); });
     }
 
     static QJPIM_RefreshParams refreshOf(uint32_t storage)

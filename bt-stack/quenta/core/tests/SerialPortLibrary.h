@@ -4,31 +4,21 @@
 // the fake controller, phones of the stack kit that link up and play RFCOMM ports, and the
 // service's events recorded with copies of their records.
 
-#include <stackkit/kit_control.h>
 #include <stackkit/phones.h>
 #include <stackkit/rfcomm.h>
 #include <stackkit/rfcomm_control.h>
 
-#include <quenta/qjclock.h>
-#include <quenta/qjmgr.h>
 #include <quenta/qjspp.h>
-#include <quenta/quenta.h>
 
 #include "bt-stack/testing/ClockSteps.h"
-#include "bt-stack/testing/ControllerLine.h"
-#include "testsupport/TempDir.h"
+#include "bt-stack/testing/LibraryFixture.h"
 
-#include <gtest/gtest.h>
-
+#include <algorithm>
 #include <cstring>
-#include <memory>
-#include <mutex>
 #include <string>
 #include <vector>
 
 namespace quenta::test {
-
-using zorv::test::waitFor;
 
 // One event of the serial-port service, its record copied.
 struct PortEvent {
@@ -46,7 +36,7 @@ struct PortEvent {
     uint8_t id() const { return record.empty() ? 255 : record[0]; }
 };
 
-class SerialPortLibrary {
+class SerialPortLibrary : public LibraryFixture<SerialPortLibrary, PortEvent> {
 public:
     static SerialPortLibrary& get()
     {
@@ -54,30 +44,9 @@ public:
         return library;
     }
 
-    void start()
-    {
-        QJCLOCK_UseManual(5000);
-        STACKKIT_Reset();
-        QUENTAUTILS_SetLogHandler(onLogLine);
-        controller_ = std::make_unique<btcontroller::FakeController>();
-        attachController(*controller_, dir_.file("quenta.hcd"));
-        QUENTA_Settings settings{};
-        QUENTA_GetDefaultSettings(&settings);
-        ASSERT_EQ(runAgainst<QJSTATUS_t>(*controller_, [&] { return QUENTA_Init(&settings, nullptr, onEvent); }),
-                  QJSTATUS_OK);
-        // The start's own waits run on the clock too.
-        ASSERT_TRUE(stepClockUntil([] { return QJMGR_IsStateActive(); }, 50000));
-    }
+    void start() { startLibrary(onEvent); }
 
-    void stop()
-    {
-        QUENTA_DeInit();
-        controller_.reset();
-        detachController();
-        QUENTAUTILS_SetLogHandler(nullptr);
-        STACKKIT_Reset();
-        QJCLOCK_UseSystem();
-    }
+    void stop() { stopLibrary(); }
 
     static void onEvent(uint32_t event, uint32_t service, uint32_t fid, void* param)
     {
@@ -90,27 +59,12 @@ public:
             const auto* bytes = static_cast<const uint8_t*>(param);
             e.record.assign(bytes, bytes + size);
         }
-        std::lock_guard<std::mutex> lock(get().mutex_);
-        get().events_.push_back(e);
-    }
-
-    static void onLogLine(const char* text, uint32_t length, void*, uint32_t, uint32_t, uint32_t, const char*,
-                          const char*, uint32_t)
-    {
-        std::lock_guard<std::mutex> lock(get().mutex_);
-        get().log_.emplace_back(text, strnlen(text, length));
+        get().record(e);
     }
 
     std::vector<PortEvent> events(uint32_t event) const
     {
-        std::lock_guard<std::mutex> lock(mutex_);
-        std::vector<PortEvent> found;
-        for (const PortEvent& e : events_) {
-            if (e.event == event) {
-                found.push_back(e);
-            }
-        }
-        return found;
+        return eventsWhere([&](const PortEvent& e) { return e.event == event; });
     }
 
     size_t count(uint32_t event) const { return events(event).size(); }
@@ -118,33 +72,6 @@ public:
     bool waitCount(uint32_t event, size_t n) const
     {
         return waitFor([&] { return count(event) >= n; });
-    }
-
-    size_t logCount(const std::string& part) const
-    {
-        std::lock_guard<std::mutex> lock(mutex_);
-        size_t n = 0;
-        for (const std::string& line : log_) {
-            n += line.find(part) != std::string::npos ? 1 : 0;
-        }
-        return n;
-    }
-
-    std::string logText() const
-    {
-        std::lock_guard<std::mutex> lock(mutex_);
-        std::string text;
-        for (const std::string& line : log_) {
-            text += line;
-        }
-        return text;
-    }
-
-    void forget()
-    {
-        std::lock_guard<std::mutex> lock(mutex_);
-        events_.clear();
-        log_.clear();
     }
 
 private:
@@ -167,12 +94,6 @@ private:
     }
 
     SerialPortLibrary() = default;
-
-    zorv::test::TempDir dir_;
-    std::unique_ptr<btcontroller::FakeController> controller_;
-    mutable std::mutex mutex_;
-    std::vector<PortEvent> events_;
-    std::vector<std::string> log_;
 };
 
 } // namespace quenta::test

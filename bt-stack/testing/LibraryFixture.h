@@ -1,0 +1,157 @@
+#pragma once
+
+// What the tests that run the library once per test program share: its start against the fake
+// controller on the manual clock and its stop, and the log lines and the application's events it
+// reported.
+
+#include <stackkit/kit_control.h>
+
+#include <quenta/qjclock.h>
+#include <quenta/qjmgr.h>
+#include <quenta/quenta.h>
+
+#include "bt-stack/testing/ClockSteps.h"
+#include "bt-stack/testing/ControllerLine.h"
+#include "bt-stack/testing/KitLines.h"
+#include "testsupport/TempDir.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <vector>
+
+namespace quenta::test {
+
+using zorv::test::waitFor;
+
+// The library of a test program, `Library` (which derives from this and is its one instance,
+// Library::get()), recording the application's events as `Event`s. The events and the log are
+// taken from the library's threads; `mutex_` guards them and whatever else the derived library
+// records with them.
+template <typename Library, typename Event>
+class LibraryFixture {
+public:
+    btcontroller::FakeController& controller() { return *controller_; }
+
+    // The parameters of the commands with `opcode` that reached the controller, oldest first.
+    std::vector<Bytes> sent(uint16_t opcode) const { return sentParams(*controller_, opcode); }
+
+    static void onLogLine(const char* text, uint32_t length, void*, uint32_t, uint32_t, uint32_t, const char*,
+                          const char*, uint32_t)
+    {
+        Library& library = Library::get();
+        std::lock_guard<std::mutex> lock(library.mutex_);
+        library.log_.emplace_back(text, strnlen(text, length));
+    }
+
+    // The function-complete events of `fid`, of those Library::events gives.
+    std::vector<Event> results(uint32_t fid) const
+    {
+        std::vector<Event> found;
+        for (const Event& e : static_cast<const Library*>(this)->events(QUENTA_EVENT_FUNCTION_COMPLETE)) {
+            if (e.fid == fid) {
+                found.push_back(e);
+            }
+        }
+        return found;
+    }
+
+    bool logHas(const std::string& part) const { return logCount(part) > 0; }
+
+    size_t logCount(const std::string& part) const
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        size_t n = 0;
+        for (const std::string& line : log_) {
+            n += line.find(part) != std::string::npos ? 1 : 0;
+        }
+        return n;
+    }
+
+    // The log lines since the last forget, for a failed test's report.
+    std::string logText() const
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        std::string text;
+        for (const std::string& line : log_) {
+            text += line;
+        }
+        return text;
+    }
+
+    void forget()
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        events_.clear();
+        log_.clear();
+    }
+
+protected:
+    LibraryFixture() = default;
+
+    // Starts the library with `onEvent` as the application's callback, its log recorded;
+    // `resetProfiles` (when given) resets the kit's profile phones after the kit itself.
+    void startLibrary(void (*onEvent)(uint32_t, uint32_t, uint32_t, void*), void (*resetProfiles)() = nullptr)
+    {
+        QJCLOCK_UseManual(5000);
+        STACKKIT_Reset();
+        if (resetProfiles != nullptr) {
+            resetProfiles();
+        }
+        QUENTAUTILS_SetLogHandler(onLogLine);
+        controller_ = std::make_unique<btcontroller::FakeController>();
+        attachController(*controller_, dir_.file("quenta.hcd"));
+        QUENTA_Settings settings{};
+        QUENTA_GetDefaultSettings(&settings);
+        ASSERT_EQ(runAgainst<QJSTATUS_t>(*controller_, [&] { return QUENTA_Init(&settings, nullptr, onEvent); }),
+                  QJSTATUS_OK);
+        // The start's own waits run on the clock too.
+        ASSERT_TRUE(stepClockUntil([] { return QJMGR_IsStateActive(); }, 50000));
+    }
+
+    void stopLibrary(void (*resetProfiles)() = nullptr)
+    {
+        QUENTA_DeInit();
+        controller_.reset();
+        detachController();
+        QUENTAUTILS_SetLogHandler(nullptr);
+        if (resetProfiles != nullptr) {
+            resetProfiles();
+        }
+        STACKKIT_Reset();
+        QJCLOCK_UseSystem();
+    }
+
+    void record(const Event& e)
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        events_.push_back(e);
+    }
+
+    // The recorded events that `match`, in order.
+    template <typename Match>
+    std::vector<Event> eventsWhere(Match match) const
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        std::vector<Event> found;
+        for (const Event& e : events_) {
+            if (match(e)) {
+                found.push_back(e);
+            }
+        }
+        return found;
+    }
+
+    mutable std::mutex mutex_;
+    std::vector<Event> events_;
+
+private:
+    zorv::test::TempDir dir_;
+    std::unique_ptr<btcontroller::FakeController> controller_;
+    std::vector<std::string> log_;
+};
+
+} // namespace quenta::test
