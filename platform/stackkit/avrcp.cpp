@@ -5,6 +5,7 @@
 // held. A release whose press was not accepted is not sent: the kit confirms it itself with its
 // own code.
 
+#include "avrcp_browsing_kit.h"
 #include "hf_unit.h"
 #include "kit_record.h"
 #include "phone_model.h"
@@ -148,6 +149,7 @@ void down(U16 reason)
     parms.discReason = reason;
     parms.remDev = remDev;
     report(parms);
+    browsingControlDown();
     ch->remDev = nullptr;
 }
 
@@ -258,6 +260,7 @@ namespace {
 
 void forgetPhones()
 {
+    browsingForget();
     EvmCancelTimer(&kit.timeout);
     kit.commands.clear();
     kit.commandOut = false;
@@ -272,6 +275,11 @@ void forgetPhones()
 }
 
 } // namespace
+
+AvrcpChannel* avrcpControlChannel()
+{
+    return kit.channel;
+}
 
 void resetAvrcp()
 {

@@ -75,6 +75,8 @@ typedef struct AvrcpAdvInfo {
     U8 param; // SetAbsoluteVolume: the volume; RegisterNotification: the event id
 } AvrcpAdvInfo;
 
+struct AvrcpBrowseParms; // stackkit/avrcp_browsing.h
+
 typedef struct AvrcpCallbackParms {
     U8 event;
     BtStatus status;
@@ -86,6 +88,7 @@ typedef struct AvrcpCallbackParms {
         U16 operation; // the command that timed out or was rejected
         AvrcpAdvInfo adv;
     } p;
+    const struct AvrcpBrowseParms* browse; // browsing events and the answers of browsing's controller commands
 } AvrcpCallbackParms;
 
 typedef void (*AvrcpCallback)(AvrcpChannel* channel, const AvrcpCallbackParms* parms);
