@@ -6,6 +6,8 @@
 
 #include "bt-stack/host/MediaCommands.h"
 
+#include "bt-stack/host/MediaBrowseCommands.h"
+
 #include "bt-stack/host/remote_commands.h"
 
 #include <stackkit/avrcp_control.h>
@@ -88,6 +90,8 @@ bool runMedia(std::istringstream& words, std::ostream& out)
     } else if (op == "play" || op == "pause" || op == "next") {
         const uint32_t value = op == "play" ? QJMEDIA_FID_PLAY : op == "pause" ? QJMEDIA_FID_PAUSE : 36u;
         status(out, ("media " + op).c_str(), fn.control(kMedia, {0, value}, 0));
+    } else if (op == "browse") {
+        runBrowseCommand(words, out);
     } else if (op == "volume") {
         // The head unit's volume, 0..127, for a phone that registered for volume changes.
         unsigned volume = 0;
@@ -146,6 +150,8 @@ bool runPhone(std::istringstream& words, std::ostream& out)
             return true;
         }
         fn.phoneVolume(phone.addr, static_cast<uint8_t>(volume));
+    } else if (runPhoneLibraryCommand(op, words, phone.addr, out)) {
+        return true;
     } else if (op == "stream") {
         // An SBC file as sbcenc writes it: frames of the stream's configuration, one after another.
         std::string file;
@@ -177,7 +183,8 @@ bool bindMediaCommands(void* library, std::string* missing)
                        bind(library, fn.connect, "QJMEDIA_ServiceConnect", missing) &&
                        bind(library, fn.disconnect, "QJMEDIA_ServiceDisconnect", missing) &&
                        bind(library, fn.control, "QJMEDIA_MediaControl", missing) &&
-                       bind(library, fn.localVolume, "QJMEDIA_MediaNotifyLocalVolume", missing);
+                       bind(library, fn.localVolume, "QJMEDIA_MediaNotifyLocalVolume", missing) &&
+                       bindMediaBrowseCommands(library, missing);
     bind(library, fn.phoneCaps, "STACKKIT_MediaSetCapabilities", nullptr);
     bind(library, fn.phoneOpen, "STACKKIT_MediaOpen", nullptr);
     bind(library, fn.phoneStart, "STACKKIT_MediaStart", nullptr);
@@ -215,6 +222,9 @@ void describeMediaEvent(uint32_t event, const void* param, std::ostream& line)
         line << " kind " << u->kind << " value " << u->value << " data " << u->data;
         break;
     }
+    case QUENTA_EVENT_SERVICE_DATA:
+        describeBrowseData(param, line);
+        break;
     case QUENTA_EVENT_SERVICE_DISCONNECTED: {
         const auto* d = static_cast<const QJMEDIA_DisconnectInfo*>(param);
         line << " status " << d->status << " kit reason " << d->reason;
@@ -229,8 +239,8 @@ void describeMediaEvent(uint32_t event, const void* param, std::ostream& line)
 const char* mediaCommandsHelp()
 {
     return "media commands: media create | connect <address> | disconnect | delete | play | pause | next | "
-           "volume <0..127>; mphone caps <address> | open <address> | start | suspend | close | "
-           "stream <SBC file> | avrcp | volume <0..127>";
+           "volume <0..127> | browse ...; mphone caps <address> | open <address> | start | suspend | close | "
+           "stream <SBC file> | avrcp | volume <0..127> | folder | song | player (media browse help)";
 }
 
 } // namespace quenta::host

@@ -49,6 +49,22 @@ enum SignalCode : uint32_t {
     kPlay = 8,
     kPause = 9,
     kStreamEvtInterval = 37,
+    // Browsing.
+    kBrowseConnect = 22,
+    kBrowseDisconnect = 23,
+    kBrowseCdUp = 24,
+    kBrowseCdDown = 25,
+    kBrowseCdToRoot = 26,
+    kBrowseCdToRootCdUp = 27,
+    kBrowseFolder = 28,
+    kBrowseItemAttr = 29,
+    kBrowseItemAttrRsp = 30,
+    kBrowsePlayItem = 31,
+    kBrowseAddToPlaying = 32,
+    kBrowseSetAddressedPlayer = 33,
+    kBrowseSetBrowsedPlayer = 34,
+    kBrowseSearch = 35,
+    kBrowseGetTotalNumOfItems = 36,
 };
 
 // Events of the service's timer job.
@@ -87,6 +103,21 @@ struct Endpoint {
     AvdtpContentProt* contentProtections;
     QJAVAAL_Instance_t* aal;
     uint16_t registered;
+};
+
+// The browsing state of the channel.
+struct Browse {
+    uint16_t connected;
+    uint16_t connectRequested;
+    uint16_t disconnectRequested;
+    uint16_t uidCounter;
+    uint32_t cdToRootState;
+    uint32_t cdToRootIterations;
+    uint32_t cdToRootLastItemCnt;
+    uint64_t itemAttrUid;
+    // Item-attributes requests awaiting their answer, oldest first: who asked (0 the
+    // application, 1 cover art, 2 the image-handle check).
+    std::deque<uint8_t> itemAttrOrigins;
 };
 
 struct Channel {
@@ -133,6 +164,7 @@ struct Channel {
     QJOSAL_SemaHandle_t channelSema;
     uint8_t* playerSettings;
     uint16_t playerSettingsRequested;
+    Browse browse;
 };
 
 struct ModuleVars {
@@ -188,9 +220,20 @@ void handleCtrlConnect();
 void handleCtrlDisconnect();
 void handlePlayPause(const Signal& s);
 void stopCheckConnectStatesTimer();
+// Reports the service disconnected with the kit's reason and the HCI error.
+void reportServiceDisconnected(uint16_t reason, uint8_t hciError);
 void freePlayerSettings();
 Boolean avrcpTimerCallback(void* param);
 Boolean avrcpDiscTimerCallback(void* param);
+
+// Browsing (qjmediaadvavrcp*): the signals' data lengths, the worker's signals, the kit's
+// browsing events, and what the service's life cycle and the control channel tell it.
+int browseSignalLength(uint32_t code);
+void handleBrowseSignal(const Signal& s);
+void browseCallback(AvrcpChannel* kitChannel, const AvrcpCallbackParms& parms);
+void browseReset();
+void browseControlDown();
+bool isBrowsingConnectionDown();
 
 // The A2DP side.
 void a2dpCallback(A2dpStream* stream, const A2dpCallbackParms* parms);

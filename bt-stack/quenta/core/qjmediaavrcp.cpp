@@ -120,8 +120,8 @@ void functionComplete(uint32_t fid, QJSTATUS_t status)
 
 bool browsingOrArtUp()
 {
-    // Browsing and cover art are not carried by this service yet: they are never up.
-    return false;
+    // Cover art is not carried by this service yet: it is never up.
+    return !isBrowsingConnectionDown();
 }
 
 struct DisconnectData {
@@ -357,6 +357,7 @@ void handleDisconnect(const AvrcpCallbackParms& parms)
         }
     }
     ch.remoteVolumeRegistered = 0;
+    browseControlDown();
     stopCheckConnectStatesTimer();
     MEDIA_LOG(6, "ctrlState is now %d", static_cast<int>(ch.ctrlState));
     freePending();
@@ -430,6 +431,11 @@ void handleAdvInfo(const AvrcpCallbackParms& parms)
 
 } // namespace
 
+void reportServiceDisconnected(uint16_t reason, uint8_t hciError)
+{
+    generateServiceDisconnected({reason, hciError});
+}
+
 void avrcpCallback(AvrcpChannel* kitChannel, const AvrcpCallbackParms* parms)
 {
     if (!QJ_CHECK(kModule, parms != nullptr, "parms != NULL")) {
@@ -465,6 +471,7 @@ void avrcpCallback(AvrcpChannel* kitChannel, const AvrcpCallbackParms* parms)
         handleAdvInfo(*parms);
         break;
     default:
+        browseCallback(kitChannel, *parms);
         break;
     }
 }

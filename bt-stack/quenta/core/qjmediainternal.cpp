@@ -23,7 +23,7 @@ int dataLength(uint32_t code)
     case kPause:
         return 2;
     default:
-        return -1;
+        return browseSignalLength(code);
     }
 }
 
@@ -148,6 +148,23 @@ void workerCallback(const QJWORKER_InvokeView_t* invoke)
     }
     case kStreamEvtInterval:
         streamEvtInterval(*s);
+        break;
+    case kBrowseConnect:
+    case kBrowseDisconnect:
+    case kBrowseCdUp:
+    case kBrowseCdDown:
+    case kBrowseCdToRoot:
+    case kBrowseCdToRootCdUp:
+    case kBrowseFolder:
+    case kBrowseItemAttr:
+    case kBrowseItemAttrRsp:
+    case kBrowsePlayItem:
+    case kBrowseAddToPlaying:
+    case kBrowseSetAddressedPlayer:
+    case kBrowseSetBrowsedPlayer:
+    case kBrowseSearch:
+    case kBrowseGetTotalNumOfItems:
+        handleBrowseSignal(*s);
         break;
     default:
         MEDIA_LOG(4, "Unknown Event");

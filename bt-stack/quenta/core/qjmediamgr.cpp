@@ -472,6 +472,7 @@ QJSTATUS_t QJMEDIA_ServiceCreate(const void* pSettings, QUENTA_ServiceId* pId, u
     ch.playerSettings = nullptr;
     ch.playerSettingsRequested = 0;
     ch.intExtQ.clear();
+    browseReset();
     if (!QJOSAL_SemaCreate(&ch.channelSema)) {
         ch.inUse = 0;
         return QJSTATUS_ERROR;
