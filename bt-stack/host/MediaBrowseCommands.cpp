@@ -20,7 +20,6 @@ namespace {
 struct BrowseFunctions {
     decltype(&QJMEDIA_MediaControlAdv) control = nullptr;
     decltype(&QJMEDIA_MediaControlAdvSearch) search = nullptr;
-    QJSTATUS_t (*release)(QUENTA_ServiceId, void*) = nullptr;
     decltype(&STACKKIT_BrowseAddItem) addItem = nullptr;
     decltype(&STACKKIT_BrowseAddPlayer) addPlayer = nullptr;
 };
@@ -74,13 +73,11 @@ bool bindMediaBrowseCommands(void* library, std::string* missing)
 {
     fn.control = reinterpret_cast<decltype(fn.control)>(dlsym(library, "QJMEDIA_MediaControlAdv"));
     fn.search = reinterpret_cast<decltype(fn.search)>(dlsym(library, "QJMEDIA_MediaControlAdvSearch"));
-    fn.release = reinterpret_cast<decltype(fn.release)>(dlsym(library, "QUENTA_ServiceDataRelease"));
     fn.addItem = reinterpret_cast<decltype(fn.addItem)>(dlsym(library, "STACKKIT_BrowseAddItem"));
     fn.addPlayer = reinterpret_cast<decltype(fn.addPlayer)>(dlsym(library, "STACKKIT_BrowseAddPlayer"));
-    const char* absent = fn.control == nullptr   ? "QJMEDIA_MediaControlAdv"
-                         : fn.search == nullptr  ? "QJMEDIA_MediaControlAdvSearch"
-                         : fn.release == nullptr ? "QUENTA_ServiceDataRelease"
-                                                 : nullptr;
+    const char* absent = fn.control == nullptr  ? "QJMEDIA_MediaControlAdv"
+                         : fn.search == nullptr ? "QJMEDIA_MediaControlAdvSearch"
+                                                : nullptr;
     if (absent != nullptr && missing != nullptr && missing->empty()) {
         *missing = absent;
     }
@@ -174,13 +171,9 @@ bool runPhoneLibraryCommand(const std::string& op, std::istringstream& words, co
     return true;
 }
 
-void describeBrowseData(const void* param, std::ostream& line)
+void describeBrowseData(const QJMEDIA_MediaData& d, std::ostream& line)
 {
-    const auto* data = static_cast<const QJMEDIA_MediaData*>(param);
-    line << " kind " << data->kind << " length " << data->length;
-    if (data->pData == nullptr) {
-        return;
-    }
+    const QJMEDIA_MediaData* data = &d;
     switch (data->kind) {
     case QJMEDIA_DATA_FOLDER_ITEM: {
         const auto* f = static_cast<const QJMEDIA_FolderItem*>(data->pData);
@@ -189,7 +182,7 @@ void describeBrowseData(const void* param, std::ostream& line)
     }
     case QJMEDIA_DATA_MEDIA_ELEMENT: {
         const auto* m = static_cast<const QJMEDIA_MediaInfo*>(data->pData);
-        line << " song " << (static_cast<uint64_t>(m->uidHigh) << 32 | m->uidLow) << " \"" << textOf(m->title)
+        line << " song " << (static_cast<uint64_t>(m->uid2) << 32 | m->uid1) << " \"" << textOf(m->title)
              << "\" artist \"" << textOf(m->artist) << "\"";
         break;
     }
@@ -209,7 +202,6 @@ void describeBrowseData(const void* param, std::ostream& line)
     default:
         break;
     }
-    fn.release(data->id, data->pData);
 }
 
 const char* browseCommandsHelp()

@@ -6,6 +6,7 @@
 // own code.
 
 #include "avrcp_browsing_kit.h"
+#include "avrcp_link.h"
 #include "hf_unit.h"
 #include "kit_record.h"
 #include "phone_model.h"
@@ -132,7 +133,9 @@ void down(U16 reason)
     kit.commands.clear();
     kit.commandOut = false;
     ++kit.generation;
+    avrcpMetadataDown();
     if (kit.peer != nullptr) {
+        playerConnectionDown(kit.peer->addr);
         kit.peer->state.connected = FALSE;
         kit.peer->state.volumeRegistered = FALSE;
     }
@@ -261,6 +264,7 @@ namespace {
 void forgetPhones()
 {
     browsingForget();
+    avrcpMetadataForget();
     EvmCancelTimer(&kit.timeout);
     kit.commands.clear();
     kit.commandOut = false;
@@ -276,9 +280,28 @@ void forgetPhones()
 
 } // namespace
 
-AvrcpChannel* avrcpControlChannel()
+bool avrcpConnectedPeer(std::array<U8, 6>& addr)
+{
+    if (kit.peer == nullptr || kit.channel == nullptr || kit.channel->state != 3) {
+        return false;
+    }
+    addr = kit.peer->addr;
+    return true;
+}
+
+AvrcpChannel* avrcpHostChannel()
 {
     return kit.channel;
+}
+
+void avrcpReport(AvrcpCallbackParms& parms)
+{
+    report(parms);
+}
+
+void avrcpLater(std::function<void()> work)
+{
+    later(std::move(work));
 }
 
 void resetAvrcp()

@@ -5,6 +5,7 @@
 // stay bytes that the host walks with the parsers, bounded by the answer's end.
 
 #include "avrcp_browsing_kit.h"
+#include "avrcp_link.h"
 #include "hf_unit.h"
 #include "kit_record.h"
 #include "phone_model.h"
@@ -82,7 +83,16 @@ void reportBrowse(U8 event, BtStatus status, AvrcpBrowseParms& browse)
     AvrcpCallbackParms parms{};
     parms.event = event;
     parms.status = status;
-    parms.browse = &browse;
+    // The controller commands are answered as the control channel's metadata commands are.
+    AvrcpAdvParms adv{};
+    if (event >= AVRCP_EVENT_ADV_RESPONSE && event <= AVRCP_EVENT_ADV_TX_DONE) {
+        adv.op = browse.pduId;
+        adv.errorCode = browse.errorCode;
+        adv.txPdu = event == AVRCP_EVENT_ADV_TX_DONE ? browse.pdu : nullptr;
+        parms.advParms = &adv;
+    } else {
+        parms.browse = &browse;
+    }
     report(parms);
 }
 
@@ -241,7 +251,7 @@ void sendNext()
         browsing.commands.front().sent = true;
         const BrowseCommand c = browsing.commands.front();
         std::vector<U8> answer;
-        const bool answered = phoneBrowseAnswer(browsing.phone, c.pduId, c.pdu->parms, c.pdu->parmsLen, answer);
+        const bool answered = phoneBrowseAnswer(browsing.phone, c.pduId, c.pdu->parms, c.pdu->parmLen, answer);
         // The PDU went out: it is the host's again.
         AvrcpBrowseParms sent{};
         sent.pdu = c.pdu;
@@ -279,7 +289,7 @@ BtStatus queue(AvrcpChannel* channel, AvrcpAdvancedPdu* pdu, U8 pduId, bool onCo
     if (!onControl && (!browsing.up || browsing.channel != channel)) {
         return BT_STATUS_NO_CONNECTION;
     }
-    if (size > pdu->parmsSize || (!onControl && size > phoneBrowseMtu(browsing.phone))) {
+    if (size > (onControl ? AVRCP_MAX_PDU_PARMS : phoneBrowseMtu(browsing.phone))) {
         return BT_STATUS_INVALID_PARM;
     }
     if (onControl) {
@@ -288,7 +298,7 @@ BtStatus queue(AvrcpChannel* channel, AvrcpAdvancedPdu* pdu, U8 pduId, bool onCo
     }
     write(pdu->parms);
     pdu->op = pduId;
-    pdu->parmsLen = static_cast<U16>(size);
+    pdu->parmLen = static_cast<U16>(size);
     browsing.commands.push_back({pdu, pduId, onControl, false});
     sendNext();
     return BT_STATUS_PENDING;
@@ -604,7 +614,7 @@ void STACKKIT_BrowseConnect(const U8 addr[6])
     const Addr6 a = addr6(addr);
     hfLater([a] {
         StackLock lock;
-        AvrcpChannel* channel = avrcpControlChannel();
+        AvrcpChannel* channel = avrcpHostChannel();
         if (!controlUp(channel) || std::memcmp(channel->remDev->bdAddr.addr, a.data(), 6) != 0 || browsing.up ||
             browsing.connecting) {
             return;

@@ -20,8 +20,6 @@ inline U32 browseBe32(const U8* p)
     return (static_cast<U32>(browseBe16(p)) << 16) | browseBe16(p + 2);
 }
 
-// The control channel the host registered, NULL none.
-AvrcpChannel* avrcpControlChannel();
 // The control channel went down: the browsing channel, which lives inside it, follows with its
 // own event.
 void browsingControlDown();

@@ -18,7 +18,6 @@
 namespace quenta::media {
 namespace {
 
-constexpr uint32_t kControlPduParms = 512;
 constexpr uint16_t kAvrcp16 = 0x0106;
 // Title, artist, album, track number, total tracks, genre, playing time, cover-art handle.
 constexpr U32 kItemAttributes[8] = {1, 2, 3, 4, 5, 6, 7, 8};
@@ -241,7 +240,7 @@ void changePath(bool up, const Signal& s)
         uidBytes(data.uid, uid);
     }
     MEDIA_LOG(6, up ? "NORMAL CD UP REQUEST" : "NORMAL CD DOWN REQUEST");
-    const BtStatus status = AVRCP_CtChangePath(&channel().avrcpChannel, pdu, channel().browse.uidCounter,
+    const BtStatus status = AVRCP_CtChangePath(&channel().avrcpChannel, pdu, channel().meta.uidCounter,
                                                up ? AVRCP_DIR_UP : AVRCP_DIR_DOWN, uid);
     MEDIA_LOG(6, "AVRCP_CtChangePath status %d", status);
     if (status == BT_STATUS_PENDING) {
@@ -249,7 +248,7 @@ void changePath(bool up, const Signal& s)
         return;
     }
     MEDIA_LOG(4, "AVRCP_CtChangePath failed");
-    freeAdvPdu(pdu);
+    freePdu(pdu);
     browseComplete(QJMEDIA_FID_BROWSE_CHANGE_PATH, QJSTATUS_ERROR);
 }
 
@@ -284,7 +283,7 @@ AvrcpAdvancedPdu* browsePduOrComplete(uint32_t fid)
 
 AvrcpAdvancedPdu* controlPduOrComplete(uint32_t fid)
 {
-    AvrcpAdvancedPdu* pdu = allocControlPdu();
+    AvrcpAdvancedPdu* pdu = allocCmdPdu();
     if (pdu == nullptr) {
         MEDIA_LOG(4, "Could not allocate a PDU");
         browseComplete(fid, QJSTATUS_NO_MEMORY);
@@ -298,7 +297,7 @@ void sentOrComplete(BtStatus status, AvrcpAdvancedPdu* pdu, uint32_t fid, QJSTAT
     if (status == BT_STATUS_PENDING) {
         return;
     }
-    freeAdvPdu(pdu);
+    freePdu(pdu);
     browseComplete(fid, failed);
 }
 
@@ -333,7 +332,7 @@ void itemAttributes(const Signal& s)
     U8 uid[8];
     uidBytes(data.uid, uid);
     Browse& b = channel().browse;
-    const BtStatus status = AVRCP_CtGetItemAttributes(&channel().avrcpChannel, pdu, b.uidCounter, uid, data.scope,
+    const BtStatus status = AVRCP_CtGetItemAttributes(&channel().avrcpChannel, pdu, channel().meta.uidCounter, uid, data.scope,
                                                       attributeCount(), kItemAttributes);
     if (status == BT_STATUS_PENDING) {
         b.itemAttrOrigins.push_back(static_cast<uint8_t>(data.origin));
@@ -353,7 +352,7 @@ void playOrAdd(const Signal& s)
     U8 uid[8];
     uidBytes(data.uid, uid);
     AvrcpChannel* kit = &channel().avrcpChannel;
-    const uint16_t counter = channel().browse.uidCounter;
+    const uint16_t counter = channel().meta.uidCounter;
     BtStatus status = BT_STATUS_FAILED;
     if (s.code == kBrowsePlayItem) {
         status = AVRCP_CtPlayItem(kit, pdu, data.scope, uid, counter);
@@ -559,13 +558,13 @@ void cdToRootStep()
     } else {
         MEDIA_LOG(6, "CD-TO-ROOT: SENDING CD UP REQUEST");
         const U8 none[8]{};
-        const BtStatus sent = AVRCP_CtChangePath(&channel().avrcpChannel, pdu, b.uidCounter, AVRCP_DIR_UP, none);
+        const BtStatus sent = AVRCP_CtChangePath(&channel().avrcpChannel, pdu, channel().meta.uidCounter, AVRCP_DIR_UP, none);
         if (sent == BT_STATUS_PENDING) {
             MEDIA_LOG(6, "Running Change Path to get up in folder tree.");
             return;
         }
         MEDIA_LOG(4, " AVRCP_CtChangePath (cd up) failed, status = %d ", sent);
-        freeAdvPdu(pdu);
+        freePdu(pdu);
         status = QJSTATUS_NOT_ALLOWED;
     }
     cdToRootReset();
@@ -580,74 +579,49 @@ bool browseReportable()
 
 void browseComplete(uint32_t fid, QJSTATUS_t status)
 {
-    if (!browseReportable()) {
-        return;
+    if (browseReportable()) {
+        functionComplete(fid, status);
     }
-    QJMEDIA_RequestResult result{channel().update.id, static_cast<uint32_t>(status)};
-    sendEvent(QUENTA_EVENT_FUNCTION_COMPLETE, fid, &result, sizeof result);
 }
 
 void sendMediaData(uint32_t kind, uint32_t fid, uint8_t* block, uint32_t length)
 {
-    QJMEDIA_MediaData data{};
-    data.id = channel().update.id;
-    data.length = static_cast<uint16_t>(length > 0xFFFF ? 0xFFFF : length);
-    data.pData = block;
-    data.kind = kind;
-    if (QJWORKER_GenerateServiceEvent(QUENTA_EVENT_SERVICE_DATA, fid, &data, sizeof data,
-                                      QUENTA_SERVICE_MEDIA_AUDIO) != QJSTATUS_OK) {
+    if (length > 0xFFFF) {
+        MEDIA_LOG(4, "Record of kind %d too long (%d)", static_cast<int>(kind), static_cast<int>(length));
         QJOSAL_Free(block);
+        return;
     }
+    sendData(kind, block, static_cast<uint16_t>(length), fid);
 }
 
-namespace {
-
-AvrcpAdvancedPdu* allocPdu(uint32_t parmsSize)
+AvrcpAdvancedPdu* allocBrowsePdu()
 {
-    if (parmsSize == 0) {
+    const U16 mtu = AVRCP_GetBrowsingTxMtuSize(&channel().avrcpChannel);
+    if (mtu == 0) {
         return nullptr;
     }
     auto* pdu = static_cast<AvrcpAdvancedPdu*>(QJOSAL_Malloc(sizeof(AvrcpAdvancedPdu)));
     if (pdu == nullptr) {
         return nullptr;
     }
-    std::memset(pdu, 0, sizeof *pdu);
-    pdu->parms = static_cast<U8*>(QJOSAL_Malloc(parmsSize));
+    *pdu = AvrcpAdvancedPdu{};
+    pdu->parms = static_cast<U8*>(QJOSAL_Malloc(mtu));
     if (pdu->parms == nullptr) {
         QJOSAL_Free(pdu);
         return nullptr;
     }
-    pdu->parmsSize = static_cast<U16>(parmsSize);
     return pdu;
 }
 
-} // namespace
-
-AvrcpAdvancedPdu* allocControlPdu()
+bool browseTextTaken(uint16_t charset)
 {
-    return allocPdu(kControlPduParms);
-}
-
-AvrcpAdvancedPdu* allocBrowsePdu()
-{
-    return allocPdu(AVRCP_GetBrowsingTxMtuSize(&channel().avrcpChannel));
-}
-
-void freeAdvPdu(AvrcpAdvancedPdu* pdu)
-{
-    if (pdu == nullptr) {
-        return;
-    }
-    MEDIA_LOG(7, "A_PDU FREE - pdu op: 0x%02X", pdu->op);
-    QJOSAL_Free(pdu->parms);
-    QJOSAL_Free(pdu);
+    return charset == AVRCP_CHARSET_UTF8 || channel().meta.utf8Accepted != 0;
 }
 
 void browseReset()
 {
     Browse& b = channel().browse;
     b.connected = b.connectRequested = b.disconnectRequested = 0;
-    b.uidCounter = 0;
     b.itemAttrUid = 0;
     b.itemAttrOrigins.clear();
     cdToRootReset();

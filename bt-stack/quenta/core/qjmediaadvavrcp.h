@@ -27,8 +27,11 @@ struct ItemAttrRsp {
 // Whether the application hears of a request's end: a stream or the control channel exists.
 bool browseReportable();
 void browseComplete(uint32_t fid, QJSTATUS_t status);
-// Sends `record` of `length` as QUENTA_EVENT_SERVICE_DATA of `kind`; frees it when not queued.
+// Sends `block` of `length` as QUENTA_EVENT_SERVICE_DATA of `kind`; frees it when not queued or
+// too long for the record's 16-bit length.
 void sendMediaData(uint32_t kind, uint32_t fid, uint8_t* block, uint32_t length);
+// Whether a text of the phone in `charset` is taken: UTF-8, or any once the phone accepted UTF-8.
+bool browseTextTaken(uint16_t charset);
 
 void cdToRootReset();
 void cdToRootSetState(uint32_t state);
@@ -36,14 +39,10 @@ bool cdToRootOngoing();
 // One step of the loop (also the worker's signal).
 void cdToRootStep();
 
-// A command PDU of the control channel (512 bytes of parameters) or of the browsing channel (the
-// kit's transmit MTU); none when memory or the browsing channel is missing.
-AvrcpAdvancedPdu* allocControlPdu();
+// A command PDU of the browsing channel, with a parameter buffer of the kit's transmit MTU; none
+// when memory or the browsing channel is missing. It is freed with freePdu.
 AvrcpAdvancedPdu* allocBrowsePdu();
-void freeAdvPdu(AvrcpAdvancedPdu* pdu);
 
-// The function a browsing or browsing controller answer completes, 65535 none.
-uint32_t browseFidOfPdu(uint8_t pduId);
 const char* browsePduName(uint8_t pduId);
 
 } // namespace quenta::media

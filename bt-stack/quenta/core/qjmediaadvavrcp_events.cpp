@@ -20,12 +20,6 @@ namespace {
 
 constexpr uint32_t kMediaInfoSlack = 8;
 
-// A text of the phone is taken when it is in UTF-8.
-bool textTaken(uint16_t charset)
-{
-    return charset == AVRCP_CHARSET_UTF8;
-}
-
 bool isTextAttribute(uint32_t id)
 {
     return id == 1 || id == 2 || id == 3 || id == 6;
@@ -71,29 +65,18 @@ uint32_t textBytes(AvrcpCursor attributes, uint8_t count)
 {
     uint32_t bytes = 0;
     forEachAttribute(attributes, count, [&](const AvrcpItemAttribute& a) {
-        if (isTextAttribute(a.id) && a.length != 0 && textTaken(a.charset)) {
+        if (isTextAttribute(a.id) && a.length != 0 && browseTextTaken(a.charset)) {
             bytes += a.length + 1u;
         }
     });
     return bytes;
 }
 
-uint32_t numberOf(const AvrcpItemAttribute& a)
-{
-    char text[16]{};
-    const size_t n = a.length < sizeof text - 1 ? a.length : sizeof text - 1;
-    std::memcpy(text, a.value, n);
-    char* end = nullptr;
-    const unsigned long value = std::strtoul(text, &end, 10);
-    return end != text && *end == 0 && text[0] != '-' ? static_cast<uint32_t>(value) : 0;
-}
-
-// The text area of a record: stored texts follow one another, each zero-terminated.
 struct TextArea {
     char* next;
     char* end;
 
-    const char* store(const U8* text, uint16_t length, const char* what)
+    char* store(const U8* text, uint16_t length, const char* what)
     {
         const uint16_t clean = QJUTF_GetRealLength8(text, length);
         if (clean != length) {
@@ -111,47 +94,15 @@ struct TextArea {
     }
 };
 
-void storeAttribute(QJMEDIA_MediaInfo& info, TextArea& area, const AvrcpItemAttribute& a)
+// The attributes of a song into its record's text area, which starts right after the record.
+void storeAttributes(QJMEDIA_MediaInfo& info, uint32_t& textOffset, AvrcpCursor attributes, uint8_t count)
 {
-    switch (a.id) {
-    case 4:
-        info.trackNumber = numberOf(a);
-        return;
-    case 5:
-        info.totalTracks = numberOf(a);
-        return;
-    case 7:
-        info.playingTimeMs = numberOf(a);
-        return;
-    case 8:
-        if (a.length > sizeof info.imageHandle) {
-            MEDIA_LOG(4, "Phone sent incorrect len (%d) for img-handle", a.length);
-            return;
+    const bool utf8 = channel().meta.utf8Accepted != 0;
+    forEachAttribute(attributes, count, [&](const AvrcpItemAttribute& a) {
+        if (a.length != 0) {
+            parseMediaAttribute(utf8, info, textOffset, AvrcpMediaAttr{a.id, a.charset, a.length, a.value});
         }
-        std::memcpy(info.imageHandle, a.value, a.length);
-        info.imageHandle[sizeof info.imageHandle - 1] = 0;
-        return;
-    default:
-        break;
-    }
-    if (!isTextAttribute(a.id) || a.length == 0 || !textTaken(a.charset)) {
-        return;
-    }
-    const char* text = area.store(a.value, a.length, "Attribute");
-    switch (a.id) {
-    case 1:
-        info.title = text;
-        break;
-    case 2:
-        info.artist = text;
-        break;
-    case 3:
-        info.album = text;
-        break;
-    default:
-        info.genre = text;
-        break;
-    }
+    });
 }
 
 void uidWords(const U8* uid, uint32_t& low, uint32_t& high)
@@ -245,19 +196,19 @@ void sendFolderItem(const AvrcpFolderItem& item)
 
 void sendMediaElement(const AvrcpFolderItem& item)
 {
-    const uint32_t header = sizeof(QJMEDIA_MediaInfo) + kMediaInfoSlack;
-    const uint32_t size = header + textBytes(item.attributes, item.attrCount) + item.nameLength + 1u;
+    const uint32_t size =
+        sizeof(QJMEDIA_MediaInfo) + kMediaInfoSlack + textBytes(item.attributes, item.attrCount) + item.nameLength + 1u;
     uint8_t* block = allocZeroed(size);
     if (block == nullptr) {
         return;
     }
     auto* info = reinterpret_cast<QJMEDIA_MediaInfo*>(block);
-    uidWords(item.uid, info->uidLow, info->uidHigh);
+    uidWords(item.uid, info->uid1, info->uid2);
     info->mediaType = item.mediaType;
-    TextArea area{reinterpret_cast<char*>(block + header), reinterpret_cast<char*>(block + size)};
-    forEachAttribute(item.attributes, item.attrCount,
-                     [&](const AvrcpItemAttribute& a) { storeAttribute(*info, area, a); });
+    uint32_t textOffset = 0;
+    storeAttributes(*info, textOffset, item.attributes, item.attrCount);
     if (info->title == nullptr && item.nameLength != 0) {
+        TextArea area{reinterpret_cast<char*>(info + 1) + textOffset, reinterpret_cast<char*>(block + size)};
         info->title = area.store(item.name, item.nameLength, "Song name");
     }
     sendMediaData(QJMEDIA_DATA_MEDIA_ELEMENT, QJMEDIA_FID_NONE, block, size);
@@ -266,7 +217,7 @@ void sendMediaElement(const AvrcpFolderItem& item)
 void handleFolderItems(const AvrcpBrowseParms& b)
 {
     Channel& ch = channel();
-    ch.browse.uidCounter = b.uidCounter;
+    ch.meta.uidCounter = b.uidCounter;
     MEDIA_LOG(6, "Get folder items %d", b.itemCount);
     if (b.itemCount == 0) {
         browseComplete(QJMEDIA_FID_BROWSE_FOLDER_ITEMS, QJSTATUS_REMOTE_FAILURE);
@@ -280,7 +231,7 @@ void handleFolderItems(const AvrcpBrowseParms& b)
             MEDIA_LOG(4, "Folder item %d does not fit in the answer", static_cast<int>(i));
             break;
         }
-        if (item.type >= AVRCP_ITEM_MEDIA_PLAYER && item.type <= AVRCP_ITEM_MEDIA_ELEMENT && !textTaken(item.charset)) {
+        if (item.type >= AVRCP_ITEM_MEDIA_PLAYER && item.type <= AVRCP_ITEM_MEDIA_ELEMENT && !browseTextTaken(item.charset)) {
             MEDIA_LOG(4, "No support of char set %d", item.charset);
             continue;
         }
@@ -319,8 +270,7 @@ void handleItemAttributes(const AvrcpCallbackParms& parms, const AvrcpBrowseParm
         return;
     }
     MEDIA_LOG(6, "GetItemAttributes, numAttrs: %d", b.attrCount);
-    const uint32_t header = sizeof(QJMEDIA_MediaInfo) + kMediaInfoSlack;
-    const uint32_t size = header + textBytes(b.attributes, b.attrCount);
+    const uint32_t size = sizeof(QJMEDIA_MediaInfo) + kMediaInfoSlack + textBytes(b.attributes, b.attrCount);
     uint8_t* block = allocZeroed(size);
     if (block == nullptr) {
         postItemAttributes(QJSTATUS_NO_MEMORY, nullptr, 0);
@@ -328,18 +278,18 @@ void handleItemAttributes(const AvrcpCallbackParms& parms, const AvrcpBrowseParm
     }
     auto* info = reinterpret_cast<QJMEDIA_MediaInfo*>(block);
     const uint64_t uid = channel().browse.itemAttrUid;
-    info->uidLow = static_cast<uint32_t>(uid);
-    info->uidHigh = static_cast<uint32_t>(uid >> 32);
-    TextArea area{reinterpret_cast<char*>(block + header), reinterpret_cast<char*>(block + size)};
-    forEachAttribute(b.attributes, b.attrCount, [&](const AvrcpItemAttribute& a) { storeAttribute(*info, area, a); });
+    info->uid1 = static_cast<uint32_t>(uid);
+    info->uid2 = static_cast<uint32_t>(uid >> 32);
+    uint32_t textOffset = 0;
+    storeAttributes(*info, textOffset, b.attributes, b.attrCount);
     postItemAttributes(QJSTATUS_OK, block, size);
 }
 
 void handleBrowsedPlayer(const AvrcpBrowseParms& b)
 {
     MEDIA_LOG(6, "Set Browsed player %d", static_cast<int>(b.numItems));
-    channel().browse.uidCounter = b.uidCounter;
-    const bool names = textTaken(b.charset);
+    channel().meta.uidCounter = b.uidCounter;
+    const bool names = browseTextTaken(b.charset);
     // The folder names as they fit in the answer, each behind its 16-bit length.
     uint32_t namesBytes = 0;
     uint8_t fitting = 0;
@@ -379,7 +329,7 @@ void handleBrowsedPlayer(const AvrcpBrowseParms& b)
 void handleNumberOfItems(const AvrcpBrowseParms& b)
 {
     MEDIA_LOG(6, "AVRCP_OP_GET_NUMBER_ITEMS, items: %d", static_cast<int>(b.numItems));
-    channel().browse.uidCounter = b.uidCounter;
+    channel().meta.uidCounter = b.uidCounter;
     uint8_t* block = allocZeroed(sizeof(QJMEDIA_ItemCount));
     if (block != nullptr) {
         auto* count = reinterpret_cast<QJMEDIA_ItemCount*>(block);
@@ -468,7 +418,7 @@ void handleBrowseResponse(const AvrcpCallbackParms& parms, const AvrcpBrowseParm
         break;
     case AVRCP_PDU_SEARCH:
         MEDIA_LOG(6, "Search complete, number of items: %d", static_cast<int>(b.numItems));
-        channel().browse.uidCounter = b.uidCounter;
+        channel().meta.uidCounter = b.uidCounter;
         sendUpdate(QJMEDIA_UPDATE_SEARCH, 0, b.numItems, QJMEDIA_FID_NONE);
         browseComplete(fid, QJSTATUS_OK);
         break;
@@ -521,7 +471,7 @@ void handleBrowseTxDone(const AvrcpCallbackParms& parms, const AvrcpBrowseParms&
         browseComplete(fid, QJUTILS_ConvertBlueSdkStatus(parms.status));
     }
     MEDIA_LOG(7, "Browse PDU handled %s, free data", browsePduName(b.pduId));
-    freeAdvPdu(b.pdu);
+    freePdu(b.pdu);
 }
 
 void handleBrowseConnect()
@@ -572,35 +522,6 @@ void handleBrowseDisconnect(const AvrcpCallbackParms& parms)
     if (ch.a2dpState == QJMEDIA_A2DP_NONE && ch.ctrlState != kBrowseCtrlConnecting &&
         ch.ctrlState != kBrowseCtrlConnected) {
         reportServiceDisconnected(parms.discReason, ME_GetLatestHciErrCode());
-    }
-}
-
-// Answers of browsing's controller commands on the control channel.
-void handleControlAnswer(const AvrcpCallbackParms& parms, const AvrcpBrowseParms& b)
-{
-    const uint32_t fid = browseFidOfPdu(b.pduId);
-    switch (parms.event) {
-    case AVRCP_EVENT_ADV_RESPONSE:
-        MEDIA_LOG(6, "ADV RSP advOp: 0x%02X status: %d FID: %d", b.pduId, parms.status, static_cast<int>(fid));
-        if (b.errorCode != AVRCP_ERR_NO_ERROR) {
-            MEDIA_LOG(4, "Handling failed status, advOp: 0x%02X status: %d FID: %d ErrorCode: %x", b.pduId,
-                      parms.status, static_cast<int>(fid), b.errorCode);
-        } else if (b.pduId == AVRCP_PDU_SET_ADDRESSED_PLAYER) {
-            MEDIA_LOG(6, "Set addressed player done");
-        }
-        browseComplete(fid, QJUTILS_ConvertBlueSdkStatus(parms.status));
-        break;
-    case AVRCP_EVENT_ADV_CMD_TIMEOUT:
-        MEDIA_LOG(4, "Advanced TO OP 0x%02X FID %d", b.pduId, static_cast<int>(fid));
-        if (b.pduId == AVRCP_PDU_SET_ADDRESSED_PLAYER) {
-            MEDIA_LOG(4, "Set addressed player timeout - let app know");
-        }
-        browseComplete(fid, QJSTATUS_REMOTE_TIMEOUT);
-        break;
-    default:
-        MEDIA_LOG(7, "Advanced PDU sent");
-        freeAdvPdu(b.pdu);
-        break;
     }
 }
 
@@ -677,11 +598,6 @@ void browseCallback(AvrcpChannel*, const AvrcpCallbackParms& parms)
         break;
     case AVRCP_EVENT_BROWSE_TX_DONE:
         handleBrowseTxDone(parms, b);
-        break;
-    case AVRCP_EVENT_ADV_RESPONSE:
-    case AVRCP_EVENT_ADV_CMD_TIMEOUT:
-    case AVRCP_EVENT_ADV_TX_DONE:
-        handleControlAnswer(parms, b);
         break;
     default:
         break;

@@ -6,6 +6,7 @@
 #include "bt-stack/quenta/core/tests/MediaFixture.h"
 
 #include <stackkit/avrcp.h>
+#include <stackkit/player_control.h>
 
 #include <quenta/qjutils.h>
 
@@ -28,31 +29,20 @@ bool controlConnected()
            updates(QJMEDIA_UPDATE_AVRCP_CONNECTION).back().value <= QJMEDIA_AVRCP_VERSION_1_6;
 }
 
-std::vector<MediaEvent> completions(uint32_t fid)
-{
-    std::vector<MediaEvent> found;
-    for (const MediaEvent& e : events(QUENTA_EVENT_FUNCTION_COMPLETE)) {
-        if (e.fid == fid) {
-            found.push_back(e);
-        }
-    }
-    return found;
-}
-
-void clearEvents()
-{
-    std::lock_guard<std::mutex> lock(eventsMutex);
-    mediaEvents.clear();
-}
-
 class Avrcp : public MediaFixture {
 protected:
-    // The phone opens its stream and, when the service's connect job ran, AVRCP is up.
+    // The phone opens its stream and, when the service's connect job ran, AVRCP is up and has
+    // registered the phone's notifications.
     void controlUp(QJMEDIA_ServiceSettings settings = defaults())
     {
         create(settings);
         phoneOpens();
         ASSERT_TRUE(advanceUntil(controlConnected));
+        ASSERT_TRUE(waitFor([] {
+            STACKKIT_PlayerState player{};
+            STACKKIT_PlayerGetState(kPhone, &player);
+            return player.registered == player.events && librarySettled();
+        }));
     }
 
     QJSTATUS_t control(uint32_t group, uint32_t fid) { return QJMEDIA_MediaControl(kMedia, {group, fid}, 0); }
@@ -83,7 +73,8 @@ TEST_F(Avrcp, KeysGoToThePhoneAsItsOperations)
     }
     EXPECT_EQ(control(0, QJMEDIA_FID_VOLUME_UP), QJSTATUS_NOT_SUPPORTED) << "not a basic key";
     EXPECT_EQ(control(2, QJMEDIA_FID_PLAY), QJSTATUS_NOT_SUPPORTED) << "not a volume key";
-    EXPECT_EQ(control(7, QJMEDIA_FID_PLAY), QJSTATUS_NOT_SUPPORTED) << "a group not carried";
+    EXPECT_EQ(control(7, QJMEDIA_FID_PLAY), QJSTATUS_NOT_SUPPORTED) << "not a scan value";
+    EXPECT_EQ(control(10, QJMEDIA_FID_PLAY), QJSTATUS_NOT_SUPPORTED) << "a group not carried";
 }
 
 TEST_F(Avrcp, ThePhonesAnswersCompleteTheFunction)
@@ -141,14 +132,14 @@ TEST_F(Avrcp, AHeldFastForwardMutesTheAudioUntilItsRelease)
     ASSERT_EQ(control(1, QJMEDIA_FID_FAST_FORWARD_PRESS), QJSTATUS_OK);
     ASSERT_TRUE(waitFor([] { return completions(QJMEDIA_FID_FAST_FORWARD_PRESS).size() == 1; }));
     EXPECT_EQ(completions(QJMEDIA_FID_FAST_FORWARD_PRESS)[0].status, QJSTATUS_OK);
-    EXPECT_TRUE(lib().logHas("A2DP Audio Stopped, muted"));
+    EXPECT_TRUE(waitFor([] { return lib().logHas("A2DP Audio Stopped, muted"); }));
     // The kit repeats the held press; its confirmations are not the application's.
     STACKKIT_AvrcpRepeatHeld(kPhone);
     STACKKIT_AvrcpRepeatHeld(kPhone);
     ASSERT_TRUE(waitFor([] { return avrcpState().keys == 3; }));
     settle();
     EXPECT_EQ(completions(QJMEDIA_FID_FAST_FORWARD_PRESS).size(), 1u);
-    EXPECT_TRUE(lib().logHas("Ignored - hold down repeat by blueSDK"));
+    EXPECT_TRUE(waitFor([] { return lib().logHas("Ignored - hold down repeat by blueSDK"); }));
     EXPECT_FALSE(lib().logHas("A2DP Stream Playing, unmuted"));
 
     ASSERT_EQ(control(1, QJMEDIA_FID_FAST_FORWARD_RELEASE), QJSTATUS_OK);

@@ -8,6 +8,7 @@
 
 #include <stackkit/avrcp_browsing.h>
 #include <stackkit/browsing_control.h>
+#include <stackkit/player_control.h>
 
 #include <quenta/qjosal_heap.h>
 
@@ -41,9 +42,15 @@ struct DataEvent {
 };
 
 std::vector<DataEvent> dataEvents;
+// The events of item attributes, in the order they came.
+std::vector<uint32_t> itemAttributeEvents;
 
 void onEvent(uint32_t event, uint32_t service, uint32_t fid, void* param)
 {
+    if (fid == QJMEDIA_FID_BROWSE_ITEM_ATTRIBUTES) {
+        std::lock_guard<std::mutex> lock(eventsMutex);
+        itemAttributeEvents.push_back(event);
+    }
     if (event == QUENTA_EVENT_SERVICE_DATA && service == QUENTA_SERVICE_MEDIA_AUDIO && param != nullptr) {
         const auto* data = static_cast<const QJMEDIA_MediaData*>(param);
         DataEvent e{fid, data->kind, data->length, reinterpret_cast<uintptr_t>(data->pData), {}};
@@ -85,6 +92,7 @@ void clearBrowseEvents()
     std::lock_guard<std::mutex> lock(eventsMutex);
     mediaEvents.clear();
     dataEvents.clear();
+    itemAttributeEvents.clear();
 }
 
 STACKKIT_BrowseState browseState()
@@ -141,6 +149,7 @@ protected:
         STACKKIT_BrowseReset();
         std::lock_guard<std::mutex> lock(eventsMutex);
         dataEvents.clear();
+        itemAttributeEvents.clear();
     }
 
     void TearDown() override
@@ -149,10 +158,14 @@ protected:
         STACKKIT_BrowseReset();
     }
 
-    // The phone streams, AVRCP is up and the application opened browsing.
-    void browsingUp(uint16_t version = 0x0106)
+    // The phone streams, AVRCP is up and the application opened browsing. A phone that refuses
+    // UTF-8 as the displayable character set has only its UTF-8 texts taken.
+    void browsingUp(uint16_t version = 0x0106, bool refusesUtf8 = false)
     {
         STACKKIT_AvrcpSetVersion(kPhone, version, 0x01C1);
+        if (refusesUtf8) {
+            STACKKIT_PlayerScript(kPhone, AVRCP_PDU_INFORM_DISP_CHAR_SET, STACKKIT_PLAYER_REJECT, AVRCP_ERR_INTERNAL, 1);
+        }
         create();
         phoneOpens();
         ASSERT_TRUE(advanceUntil(browseControlConnected));
@@ -294,7 +307,7 @@ TEST_F(Browse, FolderItemsComeAsOneRecordEach)
     // A song name of 300 bytes that ends in a complete two-byte sequence, one that ends inside one.
     const std::string longName = std::string(298, 'x') + "\xC3\xA9";
     const std::string cutName = std::string("Caf\xC3\xA9\xC3");
-    browsingUp();
+    browsingUp(0x0106, true);
     const STACKKIT_BrowseItem f = folder(1, 0, "Albums");
     STACKKIT_BrowseItem playable = folder(2, 0, "Playlist");
     playable.playable = 1;
@@ -331,7 +344,7 @@ TEST_F(Browse, FolderItemsComeAsOneRecordEach)
     EXPECT_TRUE(lib().logHas("Folder name was truncated to clean up UTF-8 ending. Old length: 6, new length: 5"));
     EXPECT_EQ(folders[0].length, sizeof(QJMEDIA_FolderItem) + 7);
     const QJMEDIA_MediaInfo& one = songs[0].record<QJMEDIA_MediaInfo>();
-    EXPECT_EQ(one.uidLow, 10u);
+    EXPECT_EQ(one.uid1, 10u);
     EXPECT_EQ(songs[0].text(one.title), "Title one");
     EXPECT_EQ(songs[0].text(one.artist), "Artist one");
     EXPECT_EQ(songs[0].text(one.album), "Album");
@@ -372,16 +385,16 @@ TEST_F(Browse, ItemAttributesComeAsOneRecordThenTheCompletion)
     EXPECT_EQ(info[0].fid, QJMEDIA_FID_BROWSE_ITEM_ATTRIBUTES);
     EXPECT_EQ(info[0].length, sizeof(QJMEDIA_MediaInfo) + 8 + 6 + 7 + 5) << "the block's size";
     const QJMEDIA_MediaInfo& r = info[0].record<QJMEDIA_MediaInfo>();
-    EXPECT_EQ(r.uidLow, 0x23456789u);
-    EXPECT_EQ(r.uidHigh, 1u);
+    EXPECT_EQ(r.uid1, 0x23456789u);
+    EXPECT_EQ(r.uid2, 1u);
     EXPECT_EQ(info[0].text(r.title), "Title");
     EXPECT_EQ(info[0].text(r.artist), "Artist");
     EXPECT_EQ(info[0].text(r.genre), "Jazz");
     EXPECT_EQ(r.totalTracks, 12u);
     {
         std::lock_guard<std::mutex> lock(eventsMutex);
-        ASSERT_FALSE(mediaEvents.empty());
-        EXPECT_EQ(mediaEvents.back().event, QUENTA_EVENT_FUNCTION_COMPLETE) << "the record comes first";
+        EXPECT_EQ(itemAttributeEvents, (std::vector<uint32_t>{QUENTA_EVENT_SERVICE_DATA, QUENTA_EVENT_FUNCTION_COMPLETE}))
+            << "the record comes first";
     }
 
     // An item the phone does not have, and a phone that never answers.

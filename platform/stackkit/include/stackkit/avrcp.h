@@ -75,6 +75,7 @@ typedef struct AvrcpAdvInfo {
     U8 param; // SetAbsoluteVolume: the volume; RegisterNotification: the event id
 } AvrcpAdvInfo;
 
+struct AvrcpAdvParms;
 struct AvrcpBrowseParms; // stackkit/avrcp_browsing.h
 
 typedef struct AvrcpCallbackParms {
@@ -82,6 +83,7 @@ typedef struct AvrcpCallbackParms {
     BtStatus status;
     U16 discReason;
     BtRemoteDevice* remDev;
+    const struct AvrcpAdvParms* advParms; // metadata events 17 to 20 (stackkit/avrcp_metadata.h)
     union {
         AvrcpPanelCnf panelCnf;
         AvrcpPanelInd panelInd;

@@ -4,20 +4,20 @@
 // (opened and closed by the host or the phone), the browsing commands (change path, folder items,
 // item attributes, search, number of items, set browsed player) and the three controller
 // commands that act on browsed items and players on the control channel (play item, add to now
-// playing, set addressed player). A command's parameters are written into the host's PDU, whose
-// buffer the host sizes with AVRCP_GetBrowsingTxMtuSize; the PDU is the kit's until event
-// AVRCP_EVENT_BROWSE_TX_DONE (or AVRCP_EVENT_ADV_TX_DONE for the control-channel commands) gives
-// it back. Answers carry the phone's bytes as received: the host walks folder items and
+// playing, set addressed player). A command's parameters are written into the host's PDU
+// (stackkit/avrcp_metadata.h), whose buffer the host sizes with AVRCP_GetBrowsingTxMtuSize (and
+// AVRCP_MAX_PDU_PARMS for the control-channel commands); the PDU is the kit's until event
+// AVRCP_EVENT_BROWSE_TX_DONE (or AVRCP_EVENT_ADV_TX_DONE) gives it back. Answers carry the phone's bytes as received: the host walks folder items and
 // attributes with the two parsers, which never read past the answer.
 
 #include <stackkit/avrcp.h>
+#include <stackkit/avrcp_metadata.h>
 
 KIT_EXTERN_C_BEGIN
 
-// Browsing events, with AvrcpCallbackParms.browse set for all but the two channel events.
-#define AVRCP_EVENT_ADV_RESPONSE 18      // answer of play item, add to now playing, set addressed player
-#define AVRCP_EVENT_ADV_CMD_TIMEOUT 19
-#define AVRCP_EVENT_ADV_TX_DONE 20
+// Browsing events, with AvrcpCallbackParms.browse set for all but the two channel events. The
+// controller commands are answered with the metadata events 18 to 20 (advParms set: the PDU id,
+// the phone's error code, the PDU given back).
 #define AVRCP_EVENT_BROWSE_CONNECT 21
 #define AVRCP_EVENT_BROWSE_DISCONNECT 22 // discReason: the L2CAP reason
 #define AVRCP_EVENT_BROWSE_RESPONSE 26
@@ -62,20 +62,9 @@ KIT_EXTERN_C_BEGIN
 #define AVRCP_ITEM_FOLDER 2
 #define AVRCP_ITEM_MEDIA_ELEMENT 3
 
-#define AVRCP_CHARSET_UTF8 106
-
 // Change-path directions.
 #define AVRCP_DIR_UP 0
 #define AVRCP_DIR_DOWN 1
-
-// The host's command: the PDU id (set by the kit's send) and the parameter buffer of `parmsSize`
-// bytes the host allocated.
-typedef struct AvrcpAdvancedPdu {
-    U8 op;
-    U8* parms;
-    U16 parmsSize;
-    U16 parmsLen; // bytes of the command the kit wrote
-} AvrcpAdvancedPdu;
 
 // A position in an answer's items or attributes: the next byte and the end of the answer.
 typedef struct AvrcpCursor {
