@@ -232,6 +232,10 @@ size_t scopeSize(const Library& l, U8 scope)
 
 bool inScope(const Library& l, U8 scope, uint64_t uid)
 {
+    // A UID of the folder tree names its item wherever the current folder is.
+    if (scope == AVRCP_SCOPE_VIRTUAL_FILESYSTEM) {
+        return uid != 0 && l.nodes.count(uid) != 0;
+    }
     const std::vector<uint64_t>* list = scopeList(l, scope);
     if (list == nullptr) {
         return false;
