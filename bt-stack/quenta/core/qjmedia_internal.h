@@ -310,6 +310,10 @@ void handleBrowseSignal(const Signal& s);
 void browseCallback(AvrcpChannel* kitChannel, const AvrcpCallbackParms& parms);
 // The function a browsing or browsing controller answer completes, 65535 none.
 uint32_t browseFidOfPdu(uint8_t pduId);
+// Asks the phone for an item's attributes for the application, the cover art or the image-handle
+// check; the answer reaches only the application's request as its completion.
+enum ItemAttrOrigin : uint8_t { kItemAttrForApplication = 0, kItemAttrForArt = 1, kItemAttrForHandleCheck = 2 };
+BtStatus browseItemAttributes(uint64_t uid, uint8_t scope, uint8_t origin);
 void browseReset();
 void browseControlDown();
 bool isBrowsingConnectionDown();

@@ -143,9 +143,7 @@ BtStatus controlItem(const QUENTA_MediaControlAdv_t& control)
         if (!scopeOf(control.mediacontrol.value, false, data.scope)) {
             return BT_STATUS_NOT_SUPPORTED;
         }
-        channel().browse.itemAttrUid = data.uid;
-        postBrowse(kBrowseItemAttr, QJMEDIA_FID_BROWSE_ITEM_ATTRIBUTES, &data);
-        return BT_STATUS_PENDING;
+        return browseItemAttributes(data.uid, data.scope, kItemAttrForApplication);
     case QJMEDIA_ADV_PLAY_ITEM:
     case QJMEDIA_ADV_ADD_TO_NOW_PLAYING: {
         if (!scopeOf(control.mediacontrol.value, false, data.scope)) {
@@ -411,6 +409,14 @@ void itemAttributesAnswer(const Signal& s);
 
 } // namespace
 
+BtStatus browseItemAttributes(uint64_t uid, uint8_t scope, uint8_t origin)
+{
+    channel().browse.itemAttrUid = uid;
+    const UidData data{uid, scope, origin};
+    postBrowse(kBrowseItemAttr, QJMEDIA_FID_BROWSE_ITEM_ATTRIBUTES, &data);
+    return BT_STATUS_PENDING;
+}
+
 int browseSignalLength(uint32_t code)
 {
     switch (code) {
@@ -485,12 +491,13 @@ namespace {
 
 // The answer of an item-attributes request goes to whoever asked: the application gets the
 // record and the end of its request; the image-handle check passes on a record with a handle.
+// Cover art takes its handle from the track's own attributes, so its answers are dropped here.
 void itemAttributesAnswer(const Signal& s)
 {
     ItemAttrRsp rsp{};
     std::memcpy(&rsp, s.eventData, sizeof rsp);
     Browse& b = channel().browse;
-    uint8_t origin = 0;
+    uint8_t origin = kItemAttrForApplication;
     if (b.itemAttrOrigins.empty()) {
         MEDIA_LOG(4, "qjmedia_GetPending failed");
     } else {
@@ -498,14 +505,15 @@ void itemAttributesAnswer(const Signal& s)
         b.itemAttrOrigins.pop_front();
     }
     const auto* info = reinterpret_cast<const QJMEDIA_MediaInfo*>(rsp.block);
-    if (origin == 0) {
+    if (origin == kItemAttrForApplication) {
         if (rsp.status == QJSTATUS_OK && rsp.block != nullptr) {
             sendMediaData(QJMEDIA_DATA_MEDIA_ELEMENT, QJMEDIA_FID_BROWSE_ITEM_ATTRIBUTES, rsp.block, rsp.size);
         } else {
             QJOSAL_Free(rsp.block);
         }
         browseComplete(QJMEDIA_FID_BROWSE_ITEM_ATTRIBUTES, static_cast<QJSTATUS_t>(rsp.status));
-    } else if (rsp.status == QJSTATUS_OK && info != nullptr && info->imageHandle[0] != 0) {
+    } else if (origin == kItemAttrForHandleCheck && rsp.status == QJSTATUS_OK && info != nullptr &&
+               info->imageHandle[0] != 0) {
         sendMediaData(QJMEDIA_DATA_MEDIA_ELEMENT, QJMEDIA_FID_NONE, rsp.block, rsp.size);
     } else {
         QJOSAL_Free(rsp.block);
