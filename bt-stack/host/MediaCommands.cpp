@@ -9,6 +9,7 @@
 #include "bt-stack/host/MediaCommands.h"
 
 #include "bt-stack/host/CommandTable.h"
+#include "bt-stack/host/MediaBrowseCommands.h"
 
 #include <stackkit/avrcp_control.h>
 #include <stackkit/media_control.h>
@@ -77,6 +78,8 @@ bool runMedia(std::istringstream& words, std::ostream& out)
     } else if (op == "play" || op == "pause" || op == "next") {
         const uint32_t value = op == "play" ? QJMEDIA_FID_PLAY : op == "pause" ? QJMEDIA_FID_PAUSE : 36u;
         reply(out, "media " + op, fn.control(kMedia, {0, value}, 0));
+    } else if (op == "browse") {
+        runBrowseCommand(words, out);
     } else if (op == "volume") {
         // The head unit's volume, 0..127, for a phone that registered for volume changes.
         unsigned volume = 0;
@@ -134,6 +137,8 @@ bool runPhone(std::istringstream& words, std::ostream& out)
             return true;
         }
         fn.phoneVolume(phone.addr, static_cast<uint8_t>(volume));
+    } else if (runPhoneLibraryCommand(op, words, phone.addr, out)) {
+        return true;
     } else if (op == "skip" && fn.phoneSkip != nullptr) {
         fn.phoneSkip(phone.addr);
     } else if (op == "status" && fn.phoneStatus != nullptr) {
@@ -175,8 +180,10 @@ bool bindMediaCommands(void* library, std::string* missing)
                                     {fn.connect, "QJMEDIA_ServiceConnect"},
                                     {fn.disconnect, "QJMEDIA_ServiceDisconnect"},
                                     {fn.control, "QJMEDIA_MediaControl"},
-                                    {fn.localVolume, "QJMEDIA_MediaNotifyLocalVolume"}},
-                                   missing);
+                                    {fn.localVolume, "QJMEDIA_MediaNotifyLocalVolume"},
+                                    {fn.release, "QUENTA_ServiceDataRelease"}},
+                                   missing) &&
+                       bindMediaBrowseCommands(library, missing);
     // Only the stand-in has them; its AVRCP side may be missing while its stream works.
     bindAllOrNone(library, {{fn.phoneCaps, "STACKKIT_MediaSetCapabilities"},
                             {fn.phoneOpen, "STACKKIT_MediaOpen"},
@@ -221,6 +228,7 @@ void describeMediaEvent(uint32_t event, const void* param, std::ostream& line)
             line << " title \"" << (info->title != nullptr ? info->title : "") << "\" artist \""
                  << (info->artist != nullptr ? info->artist : "") << "\"";
         }
+        describeBrowseData(*d, line);
         fn.release(d->id, d->pData);
         break;
     }
@@ -238,8 +246,9 @@ void describeMediaEvent(uint32_t event, const void* param, std::ostream& line)
 const char* mediaCommandsHelp()
 {
     return "media commands: media create | connect <address> | disconnect | delete | play | pause | next | "
-           "volume <0..127>; mphone caps <address> | open <address> | start | suspend | close | "
-           "stream <SBC file> | avrcp | volume <0..127> | skip | status <0..4>";
+           "volume <0..127> | browse ...; mphone caps <address> | open <address> | start | suspend | close | "
+           "stream <SBC file> | avrcp | volume <0..127> | skip | status <0..4> | folder | song | player "
+           "(media browse help)";
 }
 
 } // namespace quenta::host

@@ -5,6 +5,7 @@
 // held. A release whose press was not accepted is not sent: the kit confirms it itself with its
 // own code.
 
+#include "avrcp_browsing_kit.h"
 #include "avrcp_link.h"
 #include "hf_unit.h"
 #include "kit_record.h"
@@ -151,6 +152,7 @@ void down(U16 reason)
     parms.discReason = reason;
     parms.remDev = remDev;
     report(parms);
+    browsingControlDown();
     ch->remDev = nullptr;
 }
 
@@ -261,6 +263,7 @@ namespace {
 
 void forgetPhones()
 {
+    browsingForget();
     avrcpMetadataForget();
     EvmCancelTimer(&kit.timeout);
     kit.commands.clear();

@@ -286,6 +286,100 @@ typedef struct {
     uint32_t value;
 } QJMEDIA_MediaControl_t;
 
+// Browsing the phone's media: function ids, the updates and data records of their results, and
+// the advanced control that carries them (QJMEDIA_MediaControlAdv).
+#define QJMEDIA_FID_BROWSE_CONNECT 64u
+#define QJMEDIA_FID_BROWSE_DISCONNECT 65u
+#define QJMEDIA_FID_BROWSE_CHANGE_PATH 66u
+#define QJMEDIA_FID_BROWSE_FOLDER_ITEMS 67u
+#define QJMEDIA_FID_BROWSE_ITEM_ATTRIBUTES 68u
+#define QJMEDIA_FID_BROWSE_PLAY_ITEM 69u
+#define QJMEDIA_FID_BROWSE_ADD_TO_NOW_PLAYING 70u
+#define QJMEDIA_FID_BROWSE_SET_ADDRESSED_PLAYER 71u
+#define QJMEDIA_FID_BROWSE_SET_BROWSED_PLAYER 72u
+#define QJMEDIA_FID_BROWSE_SEARCH 73u
+#define QJMEDIA_FID_BROWSE_NUMBER_OF_ITEMS 78u
+
+// Function groups of QJMEDIA_MediaControlAdv and their values.
+#define QJMEDIA_ADV_BROWSE_CHANNEL 10u     // 64 connect, 65 disconnect
+#define QJMEDIA_ADV_CHANGE_PATH 11u        // 66 up, 67 down into uid, 70 to the root
+#define QJMEDIA_ADV_FOLDER_ITEMS 12u       // scope; items uid1 to uid2, with their attributes
+#define QJMEDIA_ADV_FOLDER_ITEMS_BARE 13u  // the same without attributes
+#define QJMEDIA_ADV_ITEM_ATTRIBUTES 14u    // scope 72..74; item uid
+#define QJMEDIA_ADV_PLAY_ITEM 15u
+#define QJMEDIA_ADV_ADD_TO_NOW_PLAYING 16u
+#define QJMEDIA_ADV_SET_PLAYER 17u         // 68 addressed, 69 browsed; player id in uid1
+#define QJMEDIA_ADV_NUMBER_OF_ITEMS 18u    // scope
+#define QJMEDIA_ADV_PATH_UP 66u
+#define QJMEDIA_ADV_PATH_DOWN 67u
+#define QJMEDIA_ADV_ADDRESSED_PLAYER 68u
+#define QJMEDIA_ADV_BROWSED_PLAYER 69u
+#define QJMEDIA_ADV_PATH_ROOT 70u
+#define QJMEDIA_SCOPE_PLAYER_LIST 71u
+#define QJMEDIA_SCOPE_FILE_SYSTEM 72u
+#define QJMEDIA_SCOPE_NOW_PLAYING 73u
+#define QJMEDIA_SCOPE_SEARCH 74u
+
+#define QJMEDIA_UPDATE_BROWSING 14u        // value 72 connected, 73 disconnected
+#define QJMEDIA_UPDATE_PATH 19u            // data: items in the new current folder
+#define QJMEDIA_UPDATE_SEARCH 20u          // data: items found
+#define QJMEDIA_BROWSING_CONNECTED 72u
+#define QJMEDIA_BROWSING_DISCONNECTED 73u
+
+// Kinds of QUENTA_EVENT_SERVICE_DATA (QJMEDIA_MediaData.kind) of the browsing records.
+#define QJMEDIA_DATA_PLAYER_ITEM 3u
+#define QJMEDIA_DATA_BROWSED_PLAYER 4u
+#define QJMEDIA_DATA_FOLDER_ITEM 5u
+#define QJMEDIA_DATA_ITEM_COUNT 8u
+
+typedef struct {
+    uint32_t uidLow;
+    uint32_t uidHigh;
+    const char* name; // NULL when empty
+    uint8_t folderType;
+    uint16_t playable;
+    // the name follows, zero-terminated
+} QJMEDIA_FolderItem;
+
+typedef struct {
+    uint32_t playerId;
+    uint32_t reserved;
+    const char* name;
+    uint8_t majorType;
+    uint32_t subType;
+    uint32_t playStatus; // 16 stopped .. 20 reverse seek, 255 error
+    uint8_t features[16];
+    uint8_t browsing;
+    uint8_t searching;
+    uint8_t addToNowPlaying;
+    uint8_t uniqueUids;
+    uint8_t persistentUids;
+    uint8_t coverArt;
+} QJMEDIA_PlayerItem;
+
+typedef struct {
+    uint32_t uidCounter;
+    uint32_t numItems;
+    uint8_t depth;
+    const char* folderNames; // depth names from the root, each zero-terminated
+} QJMEDIA_BrowsedPlayer;
+
+typedef struct {
+    uint32_t numItems;
+    uint16_t uidCounter;
+} QJMEDIA_ItemCount;
+
+typedef struct {
+    QJMEDIA_MediaControl_t mediacontrol;
+    struct {
+        uint32_t uid1;
+        uint32_t uid2;
+    } uid;
+} QUENTA_MediaControlAdv_t;
+
+QJ_API QJSTATUS_t QJMEDIA_MediaControlAdv(QUENTA_ServiceId id, QUENTA_MediaControlAdv_t control);
+QJ_API QJSTATUS_t QJMEDIA_MediaControlAdvSearch(QUENTA_ServiceId id, const char* utf8String);
+
 QJ_API QJSTATUS_t QJMEDIA_ServiceConnect(QUENTA_ServiceId id, const uint8_t* address);
 QJ_API QJSTATUS_t QJMEDIA_ServiceDisconnect(QUENTA_ServiceId id);
 QJ_API QJSTATUS_t QJMEDIA_HaltStream(QUENTA_ServiceId id);

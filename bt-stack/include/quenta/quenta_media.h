@@ -25,6 +25,9 @@ QJ_API QJSTATUS_t QUENTA_MediaControl(QUENTA_ServiceId id, QJMEDIA_MediaControl_
 // Tells the phone the head unit's volume (0..127) once it registered for volume changes.
 QJ_API QJSTATUS_t QUENTA_MediaNotifyLocalVolume(QUENTA_ServiceId id, uint8_t volume);
 // The head unit is a sink: the phone's volume is not set from here.
+// Browsing the phone's media (QJMEDIA_ADV_ groups) and searching it; results come as events.
+QJ_API QJSTATUS_t QUENTA_MediaControlAdv(QUENTA_ServiceId id, QUENTA_MediaControlAdv_t control);
+QJ_API QJSTATUS_t QUENTA_MediaControlAdvSearch(QUENTA_ServiceId id, const char* searchString);
 QJ_API QJSTATUS_t QUENTA_MediaSetRemoteVolume(QUENTA_ServiceId id, uint8_t volume);
 QJ_API QJSTATUS_t QUENTA_MediaUpdateContentProtection(QUENTA_ServiceId id, const QUENTA_MediaCpState* pCpState);
 

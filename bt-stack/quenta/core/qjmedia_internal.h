@@ -9,6 +9,7 @@
 
 #include <stackkit/a2dp.h>
 #include <stackkit/avrcp.h>
+#include <stackkit/avrcp_browsing.h>
 #include <stackkit/avrcp_metadata.h>
 #include <stackkit/osapi.h>
 
@@ -50,6 +51,22 @@ enum SignalCode : uint32_t {
     kPlay = 8,
     kPause = 9,
     kStreamEvtInterval = 37,
+    // Browsing.
+    kBrowseConnect = 22,
+    kBrowseDisconnect = 23,
+    kBrowseCdUp = 24,
+    kBrowseCdDown = 25,
+    kBrowseCdToRoot = 26,
+    kBrowseCdToRootCdUp = 27,
+    kBrowseFolder = 28,
+    kBrowseItemAttr = 29,
+    kBrowseItemAttrRsp = 30,
+    kBrowsePlayItem = 31,
+    kBrowseAddToPlaying = 32,
+    kBrowseSetAddressedPlayer = 33,
+    kBrowseSetBrowsedPlayer = 34,
+    kBrowseSearch = 35,
+    kBrowseGetTotalNumOfItems = 36,
 };
 
 // Signal codes of the AVRCP notifications and metadata.
@@ -134,6 +151,20 @@ struct AvrcpMeta {
     uint16_t uidCounter;
 };
 
+// The browsing state of the channel.
+struct Browse {
+    uint16_t connected;
+    uint16_t connectRequested;
+    uint16_t disconnectRequested;
+    uint32_t cdToRootState;
+    uint32_t cdToRootIterations;
+    uint32_t cdToRootLastItemCnt;
+    uint64_t itemAttrUid;
+    // Item-attributes requests awaiting their answer, oldest first: who asked (0 the
+    // application, 1 cover art, 2 the image-handle check).
+    std::deque<uint8_t> itemAttrOrigins;
+};
+
 struct Channel {
     uint16_t inUse;
     uint8_t channelIndex;
@@ -178,6 +209,7 @@ struct Channel {
     // Guards the phone's player-settings record, which the kit's and the worker's handlers share.
     QJOSAL_SemaHandle_t channelSema;
     AvrcpMeta meta;
+    Browse browse;
 };
 
 struct ModuleVars {
@@ -239,6 +271,8 @@ void handleCtrlConnect();
 void handleCtrlDisconnect();
 void handlePlayPause(const Signal& s);
 void stopCheckConnectStatesTimer();
+// Reports the service disconnected with the kit's reason and the HCI error.
+void reportServiceDisconnected(uint16_t reason, uint8_t hciError);
 void freePlayerSettings();
 Boolean avrcpTimerCallback(void* param);
 Boolean avrcpDiscTimerCallback(void* param);
@@ -253,6 +287,9 @@ void handleMetaSignal(const Signal& s);
 BtStatus mediaControlMeta(const QJMEDIA_MediaControl_t& control, uint16_t internal);
 // Registers the next notification not yet registered, or starts the player-settings fetch.
 void registerAllNotifications();
+// One track attribute into a QJMEDIA_MediaInfo block whose text area (after the record) has room
+// for it at `textOffset`, which moves past the stored text.
+void parseMediaAttribute(bool utf8Accepted, QJMEDIA_MediaInfo& info, uint32_t& textOffset, const AvrcpMediaAttr& a);
 // Sends a data block to the application; a block that cannot be queued is freed (false).
 bool sendData(uint32_t kind, void* block, uint16_t length, uint32_t fid);
 // The player application settings: a new record to collect (false when one is being collected or
@@ -264,6 +301,21 @@ void updatePlayerSettings(const AvrcpPlayerSettings& values, bool dedup, uint32_
 void settingSet(uint32_t fid);
 void handleSettingsSignal(const Signal& s);
 BtStatus mediaControlSettings(const QJMEDIA_MediaControl_t& control);
+
+// Browsing (qjmediaadvavrcp*): the signals' data lengths, the worker's signals, the kit's
+// browsing events, and what the service's life cycle and the control channel tell it.
+int browseSignalLength(uint32_t code);
+void handleBrowseSignal(const Signal& s);
+void browseCallback(AvrcpChannel* kitChannel, const AvrcpCallbackParms& parms);
+// The function a browsing or browsing controller answer completes, 65535 none.
+uint32_t browseFidOfPdu(uint8_t pduId);
+// Asks the phone for an item's attributes for the application, the cover art or the image-handle
+// check; the answer reaches only the application's request as its completion.
+enum ItemAttrOrigin : uint8_t { kItemAttrForApplication = 0, kItemAttrForArt = 1, kItemAttrForHandleCheck = 2 };
+BtStatus browseItemAttributes(uint64_t uid, uint8_t scope, uint8_t origin);
+void browseReset();
+void browseControlDown();
+bool isBrowsingConnectionDown();
 
 // The A2DP side.
 void a2dpCallback(A2dpStream* stream, const A2dpCallbackParms* parms);

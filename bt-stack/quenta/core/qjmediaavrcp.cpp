@@ -114,8 +114,8 @@ void post(uint32_t code, uint32_t fid, const void* data)
 
 bool browsingOrArtUp()
 {
-    // Browsing and cover art are not carried by this service yet: they are never up.
-    return false;
+    // Cover art is not carried by this service yet: it is never up.
+    return !isBrowsingConnectionDown();
 }
 
 struct DisconnectData {
@@ -361,6 +361,7 @@ void handleDisconnect(const AvrcpCallbackParms& parms)
         }
     }
     ch.remoteVolumeRegistered = 0;
+    browseControlDown();
     stopCheckConnectStatesTimer();
     MEDIA_LOG(6, "ctrlState is now %d", static_cast<int>(ch.ctrlState));
     freePending();
@@ -434,6 +435,11 @@ void handleAdvInfo(const AvrcpCallbackParms& parms)
 
 } // namespace
 
+void reportServiceDisconnected(uint16_t reason, uint8_t hciError)
+{
+    generateServiceDisconnected({reason, hciError});
+}
+
 void functionComplete(uint32_t fid, QJSTATUS_t status)
 {
     QJMEDIA_RequestResult result{channel().update.id, static_cast<uint32_t>(status)};
@@ -481,6 +487,7 @@ void avrcpCallback(AvrcpChannel* kitChannel, const AvrcpCallbackParms* parms)
         handleMetaEvent(*parms);
         break;
     default:
+        browseCallback(kitChannel, *parms);
         break;
     }
 }

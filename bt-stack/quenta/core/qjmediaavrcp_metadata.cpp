@@ -447,6 +447,8 @@ uint32_t decimal(const AvrcpMediaAttr& a)
     return std::sscanf(text, "%u", &value) == 1 ? value : 0;
 }
 
+} // namespace
+
 // One attribute into the block; the texts go one after the other into its text area.
 void parseMediaAttribute(bool utf8Accepted, QJMEDIA_MediaInfo& info, uint32_t& textOffset, const AvrcpMediaAttr& a)
 {
@@ -485,6 +487,8 @@ void parseMediaAttribute(bool utf8Accepted, QJMEDIA_MediaInfo& info, uint32_t& t
                                                          : &info.genre;
     *field = text;
 }
+
+namespace {
 
 void postMediaInfoRsp(uint32_t status, uint32_t length, QJMEDIA_MediaInfo* block)
 {
@@ -594,6 +598,8 @@ uint32_t fidOfOp(U8 op, uint16_t& value)
         getPendingIn(QJMEDIA_FID_EQUALIZER_OFF, QJMEDIA_FID_SCAN_GROUP, fid, value);
     } else if (op == AVRCP_PDU_REGISTER_NOTIFY) {
         getPendingIn(kFidRegistration, kFidRegistration, fid, value);
+    } else {
+        fid = browseFidOfPdu(op);
     }
     return fid;
 }
@@ -667,6 +673,14 @@ void handleResponse(const AvrcpCallbackParms& parms, const AvrcpAdvParms& adv)
             registerAllNotifications();
         }
         break;
+    case AVRCP_PDU_SET_ADDRESSED_PLAYER:
+        if (ok) {
+            MEDIA_LOG(6, "Set addressed player done");
+        }
+        break;
+    case AVRCP_PDU_PLAY_ITEM:
+    case AVRCP_PDU_ADD_TO_NOW_PLAYING:
+        break;
     default:
         if (ok) {
             MEDIA_LOG(4, "Unhandled adv rsp OP 0x%02X", adv.op);
@@ -715,6 +729,9 @@ void handleTimeout(const AvrcpCallbackParms& parms, const AvrcpAdvParms& adv)
             MEDIA_LOG(4, "Registration for notification timed out, but we are disconnected, ignore");
         }
         return;
+    case AVRCP_PDU_SET_ADDRESSED_PLAYER:
+        MEDIA_LOG(4, "Set addressed player timeout - let app know");
+        break;
     default:
         break;
     }

@@ -40,7 +40,7 @@ int dataLength(uint32_t code)
     case kGetPlayStatusRsp:
         return 12;
     default:
-        return -1;
+        return browseSignalLength(code);
     }
 }
 
@@ -165,6 +165,23 @@ void workerCallback(const QJWORKER_InvokeView_t* invoke)
     }
     case kStreamEvtInterval:
         streamEvtInterval(*s);
+        break;
+    case kBrowseConnect:
+    case kBrowseDisconnect:
+    case kBrowseCdUp:
+    case kBrowseCdDown:
+    case kBrowseCdToRoot:
+    case kBrowseCdToRootCdUp:
+    case kBrowseFolder:
+    case kBrowseItemAttr:
+    case kBrowseItemAttrRsp:
+    case kBrowsePlayItem:
+    case kBrowseAddToPlaying:
+    case kBrowseSetAddressedPlayer:
+    case kBrowseSetBrowsedPlayer:
+    case kBrowseSearch:
+    case kBrowseGetTotalNumOfItems:
+        handleBrowseSignal(*s);
         break;
     case kGetCapabilities:
     case kSetCharSet:

@@ -471,6 +471,7 @@ QJSTATUS_t QJMEDIA_ServiceCreate(const void* pSettings, QUENTA_ServiceId* pId, u
     ch.fastPressRequested = ch.fastReleaseRequested = ch.remoteVolumeRegistered = 0;
     ch.meta = AvrcpMeta{};
     ch.intExtQ.clear();
+    browseReset();
     if (!QJOSAL_SemaCreate(&ch.channelSema)) {
         ch.inUse = 0;
         return QJSTATUS_ERROR;

@@ -63,6 +63,35 @@ QJSTATUS_t QUENTA_MediaNotifyLocalVolume(QUENTA_ServiceId id, uint8_t volume)
     return QJMEDIA_MediaNotifyLocalVolume(id, volume);
 }
 
+QJSTATUS_t QUENTA_MediaControlAdv(QUENTA_ServiceId id, QUENTA_MediaControlAdv_t control)
+{
+    API_TRACE(6,
+              ">> QUENTA_MediaControlAdv( " ID_FMT
+              ", control = { function = %u, value = %u }, uid = { uid1 = 0x%08X, uid2 = 0x%08X } )",
+              ID_ARGS(id), control.mediacontrol.function, control.mediacontrol.value, control.uid.uid1,
+              control.uid.uid2);
+    if (!api::active()) {
+        return QJSTATUS_ERROR;
+    }
+    if (id.service != QUENTA_SERVICE_MEDIA_AUDIO) {
+        return QJSTATUS_INVALID_PARAMETER;
+    }
+    return QJMEDIA_MediaControlAdv(id, control);
+}
+
+QJSTATUS_t QUENTA_MediaControlAdvSearch(QUENTA_ServiceId id, const char* searchString)
+{
+    API_TRACE(6, ">> QUENTA_MediaControlAdvSearch( " ID_FMT ", searchString = %s )", ID_ARGS(id),
+              searchString != nullptr ? "set" : "NULL");
+    if (!api::active()) {
+        return QJSTATUS_ERROR;
+    }
+    if (id.service != QUENTA_SERVICE_MEDIA_AUDIO) {
+        return QJSTATUS_INVALID_PARAMETER;
+    }
+    return QJMEDIA_MediaControlAdvSearch(id, searchString);
+}
+
 QJSTATUS_t QUENTA_MediaSetRemoteVolume(QUENTA_ServiceId id, uint8_t volume)
 {
     API_TRACE(6, ">> QUENTA_MediaSetRemoteVolume( " ID_FMT ", volume = %d )", ID_ARGS(id), volume);

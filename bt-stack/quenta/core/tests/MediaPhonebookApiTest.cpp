@@ -29,6 +29,11 @@ std::vector<FamilyCall> mediaCalls()
          [](QUENTA_ServiceId id) { return QUENTA_MediaStreamControl(id, QJMEDIA_STREAM_START); }},
         {"QUENTA_MediaControl",
          [](QUENTA_ServiceId id) { return QUENTA_MediaControl(id, {0, QJMEDIA_FID_PLAY}); }},
+        {"QUENTA_MediaControlAdv",
+         [](QUENTA_ServiceId id) {
+             return QUENTA_MediaControlAdv(id, {{QJMEDIA_ADV_CHANGE_PATH, QJMEDIA_ADV_PATH_ROOT}, {0, 0}});
+         }},
+        {"QUENTA_MediaControlAdvSearch", [](QUENTA_ServiceId id) { return QUENTA_MediaControlAdvSearch(id, "a"); }},
         {"QUENTA_MediaSetRemoteVolume", [](QUENTA_ServiceId id) { return QUENTA_MediaSetRemoteVolume(id, 9); }},
         {"QUENTA_MediaNotifyLocalVolume", [](QUENTA_ServiceId id) { return QUENTA_MediaNotifyLocalVolume(id, 90); }},
         {"QUENTA_MediaUpdateContentProtection",
@@ -102,6 +107,10 @@ TEST_F(FamiliesApi, AnIdOfAnotherServiceTypeIsRefused)
     cases.push_back({"MediaControl on a call id", mediaCall("QUENTA_MediaControl"), QUENTA_SERVICE_CALL,
                      QJSTATUS_INVALID_PARAMETER});
     cases.push_back({"MediaControl on a streamer", mediaCall("QUENTA_MediaControl"),
+                     QUENTA_SERVICE_MEDIA_AUDIO_STREAMER, QJSTATUS_INVALID_PARAMETER});
+    cases.push_back({"ControlAdv on a call id", mediaCall("QUENTA_MediaControlAdv"), QUENTA_SERVICE_CALL,
+                     QJSTATUS_INVALID_PARAMETER});
+    cases.push_back({"ControlAdvSearch on a streamer", mediaCall("QUENTA_MediaControlAdvSearch"),
                      QUENTA_SERVICE_MEDIA_AUDIO_STREAMER, QJSTATUS_INVALID_PARAMETER});
     cases.push_back({"SetRemoteVolume on the sink", mediaCall("QUENTA_MediaSetRemoteVolume"),
                      QUENTA_SERVICE_MEDIA_AUDIO, QJSTATUS_INVALID_PARAMETER});
@@ -213,6 +222,12 @@ TEST_F(FamiliesApi, MediaFunctionsReachTheMediaModule)
     EXPECT_TRUE(logged(">> QUENTA_MediaStreamControl( id = { id = 0, service = "));
     EXPECT_TRUE(logged("signal = 0x0 )"));
     EXPECT_TRUE(logged("control = { function = 0, value = 32 }"));
+    // Browsing needs the phone's remote control.
+    EXPECT_EQ(QUENTA_MediaControlAdv(media, {{QJMEDIA_ADV_CHANGE_PATH, QJMEDIA_ADV_PATH_UP}, {0, 0}}),
+              QJSTATUS_NO_CONNECTION);
+    EXPECT_EQ(QUENTA_MediaControlAdvSearch(media, "abc"), QJSTATUS_NO_CONNECTION);
+    EXPECT_TRUE(logged(">> QUENTA_MediaControlAdv( id = { id = 0, service = "));
+    EXPECT_TRUE(logged(">> QUENTA_MediaControlAdvSearch( id = { id = 0, service = "));
     EXPECT_EQ(QUENTA_ServiceDelete(media), QJSTATUS_OK);
 }
 

@@ -76,6 +76,7 @@ typedef struct AvrcpAdvInfo {
 } AvrcpAdvInfo;
 
 struct AvrcpAdvParms;
+struct AvrcpBrowseParms; // stackkit/avrcp_browsing.h
 
 typedef struct AvrcpCallbackParms {
     U8 event;
@@ -89,6 +90,7 @@ typedef struct AvrcpCallbackParms {
         U16 operation; // the command that timed out or was rejected
         AvrcpAdvInfo adv;
     } p;
+    const struct AvrcpBrowseParms* browse; // browsing events and the answers of browsing's controller commands
 } AvrcpCallbackParms;
 
 typedef void (*AvrcpCallback)(AvrcpChannel* channel, const AvrcpCallbackParms* parms);
