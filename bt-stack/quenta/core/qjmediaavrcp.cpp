@@ -120,14 +120,11 @@ void functionComplete(uint32_t fid, QJSTATUS_t status)
 
 bool browsingOrArtUp()
 {
-    // Browsing and cover art are not carried by this service yet: they are never up.
-    return false;
+    // Browsing is not carried by this service yet: only cover art can be up.
+    return !artConnectionDown();
 }
 
-struct DisconnectData {
-    uint16_t reason;
-    uint8_t hciError;
-};
+} // namespace
 
 void generateServiceDisconnected(const DisconnectData& data)
 {
@@ -164,6 +161,8 @@ void generateServiceDisconnected(const DisconnectData& data)
     ch.connInfo.remoteControlClass = 0;
     sendEvent(QUENTA_EVENT_SERVICE_DISCONNECTED, fid, &info, sizeof info);
 }
+
+namespace {
 
 QJSTATUS_t statusOfResponse(uint8_t response)
 {
@@ -313,6 +312,8 @@ void handleConnect(AvrcpChannel* kitChannel, const AvrcpCallbackParms& parms)
         }
     }
     sendUpdate(QJMEDIA_UPDATE_AVRCP_CONNECTION, versionValue(kitChannel->remoteVersion), 0, QJMEDIA_FID_NONE);
+    // Browsing is not carried yet: the imaging channel follows the control channel instead.
+    artOpenWithBrowsing(kitChannel->remoteVersion);
 }
 
 void handleDisconnect(const AvrcpCallbackParms& parms)
@@ -357,6 +358,7 @@ void handleDisconnect(const AvrcpCallbackParms& parms)
         }
     }
     ch.remoteVolumeRegistered = 0;
+    artCloseWithBrowsing(ch.avrcpChannel.remoteVersion);
     stopCheckConnectStatesTimer();
     MEDIA_LOG(6, "ctrlState is now %d", static_cast<int>(ch.ctrlState));
     freePending();
@@ -463,6 +465,18 @@ void avrcpCallback(AvrcpChannel* kitChannel, const AvrcpCallbackParms* parms)
         break;
     case AVRCP_EVENT_ADV_INFO:
         handleAdvInfo(*parms);
+        break;
+    case AVRCP_EVENT_COVER_ART_CONNECT:
+    case AVRCP_EVENT_COVER_ART_DISCONNECT:
+    case AVRCP_EVENT_COVER_ART_TP_DISCONNECT:
+    case AVRCP_EVENT_COVER_ART_PROPERTIES_DATA:
+    case AVRCP_EVENT_COVER_ART_IMAGE_DATA:
+    case AVRCP_EVENT_COVER_ART_PULL_IMAGE_DONE:
+    case AVRCP_EVENT_COVER_ART_PULL_THUMBNAIL_DONE:
+    case AVRCP_EVENT_COVER_ART_GET_PROPERTIES_DONE:
+    case AVRCP_EVENT_COVER_ART_ABORT_DONE:
+    case AVRCP_EVENT_COVER_ART_AUTH_REQ:
+        artCallback(kitChannel, *parms);
         break;
     default:
         break;

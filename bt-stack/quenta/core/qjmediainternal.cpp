@@ -22,6 +22,14 @@ int dataLength(uint32_t code)
     case kPlay:
     case kPause:
         return 2;
+    case kArtDisconnected:
+        return sizeof(ArtStatusData);
+    case kArtTpDisconnected:
+        return sizeof(ArtTpDisconnectData);
+    case kArtData:
+        return sizeof(ArtChunkData);
+    case kArtOperationDone:
+        return sizeof(ArtDoneData);
     default:
         return -1;
     }
@@ -114,6 +122,7 @@ void workerCallback(const QJWORKER_InvokeView_t* invoke)
     }
     Signal* s = popSignal();
     if (s == nullptr) {
+        runArtPdQueue();
         return;
     }
     switch (s->code) {
@@ -148,6 +157,14 @@ void workerCallback(const QJWORKER_InvokeView_t* invoke)
     }
     case kStreamEvtInterval:
         streamEvtInterval(*s);
+        break;
+    case kArtConnected:
+    case kArtDisconnected:
+    case kArtTpDisconnected:
+    case kArtData:
+    case kArtOperationDone:
+    case kArtRequestReconnect:
+        handleArtSignal(*s);
         break;
     default:
         MEDIA_LOG(4, "Unknown Event");

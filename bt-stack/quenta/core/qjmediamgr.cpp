@@ -154,6 +154,7 @@ void fillDefaults(QJMEDIA_ServiceSettings& s)
     s.a2dpEnabled = 1;
     s.avrcpEnabled = 1;
     s.sinkDelay = 700;
+    s.artMaxObjectSize = QJMEDIA_ART_DEFAULT_MAX_OBJECT;
 }
 
 // Registers the sink endpoints of the codec table's decoders; the last registration decides.
@@ -362,6 +363,9 @@ QJSTATUS_t QJMEDIA_Init(QJMEDIA_AudioEventCb_t audioEventCb)
     if (!QJOSAL_SemaCreate(&v.semaQId)) {
         return QJSTATUS_ERROR;
     }
+    if (artInit() != QJSTATUS_OK) {
+        return QJSTATUS_ERROR;
+    }
     v.timerId = QJTIME_TimerRegister(runWorkerTimerCallback, 0);
     if (v.timerId == 255) {
         return QJSTATUS_ERROR;
@@ -407,6 +411,7 @@ QJSTATUS_t QJMEDIA_DeInit(void)
     }
     const QJSTATUS_t status = QJWORKER_DeRegister(v.workerId);
     deleteSignalQ();
+    artDeinit();
     QJOSAL_SemaDelete(v.semaQId);
     QJTIME_TimerDeRegister(v.timerId);
     if (status == QJSTATUS_OK) {
@@ -554,6 +559,7 @@ QJSTATUS_t QJMEDIA_ServiceCreate(const void* pSettings, QUENTA_ServiceId* pId, u
             }
         }
     }
+    artCreate();
     QJMEDIA_ServiceCreated created{ch.update.id, userData};
     sendEvent(QUENTA_EVENT_SERVICE_CREATED, QJMEDIA_FID_SERVICE_CREATE, &created, sizeof created);
     QJMEDIA_MediaNotifyLocalVolume(ch.update.id, 127);
@@ -599,6 +605,7 @@ QJSTATUS_t QJMEDIA_ServiceDelete(QUENTA_ServiceId id)
         }
     }
     freePending();
+    artDelete();
     releaseChannel();
     ch.avdtpConns.clear();
     QUENTA_ServiceId deleted = ch.update.id;
