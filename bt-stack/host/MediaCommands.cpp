@@ -2,7 +2,9 @@
 // operations; "mphone" lines play the phone's media source through the stack-kit stand-in, when
 // the loaded library carries it (its STACKKIT_Media and STACKKIT_Avrcp names); play, pause and next
 // reach the phone as AVRCP keys once AVRCP is up. The decoded stream reaches the host's
-// audio pump as every Bluetooth-to-hardware stream does.
+// audio pump as every Bluetooth-to-hardware stream does. The phone's player skips its track or
+// changes its play status with "mphone skip" and "mphone status"; the track's title and artist
+// are printed with the media-information data event.
 
 #include "bt-stack/host/MediaCommands.h"
 
@@ -10,6 +12,7 @@
 
 #include <stackkit/avrcp_control.h>
 #include <stackkit/media_control.h>
+#include <stackkit/player_control.h>
 
 #include <quenta/qjmediamgr.h>
 
@@ -32,6 +35,7 @@ struct MediaFunctions {
     decltype(&QJMEDIA_ServiceDisconnect) disconnect = nullptr;
     decltype(&QJMEDIA_MediaControl) control = nullptr;
     decltype(&QJMEDIA_MediaNotifyLocalVolume) localVolume = nullptr;
+    decltype(&QUENTA_ServiceDataRelease) release = nullptr;
     // The scripted phone; none when the library runs on another stack kit.
     decltype(&STACKKIT_MediaSetCapabilities) phoneCaps = nullptr;
     decltype(&STACKKIT_MediaOpen) phoneOpen = nullptr;
@@ -41,6 +45,8 @@ struct MediaFunctions {
     decltype(&STACKKIT_MediaPlaySbc) phonePlaySbc = nullptr;
     decltype(&STACKKIT_AvrcpConnect) phoneAvrcp = nullptr;
     decltype(&STACKKIT_AvrcpSetAbsoluteVolume) phoneVolume = nullptr;
+    decltype(&STACKKIT_PlayerSkip) phoneSkip = nullptr;
+    decltype(&STACKKIT_PlayerSetStatus) phoneStatus = nullptr;
 };
 
 MediaFunctions fn;
@@ -146,6 +152,16 @@ bool runPhone(std::istringstream& words, std::ostream& out)
             return true;
         }
         fn.phoneVolume(phone.addr, static_cast<uint8_t>(volume));
+    } else if (op == "skip" && fn.phoneSkip != nullptr) {
+        fn.phoneSkip(phone.addr);
+    } else if (op == "status" && fn.phoneStatus != nullptr) {
+        // The player's play status: 0 stopped, 1 playing, 2 paused, 3 and 4 seeking.
+        unsigned playStatus = 0;
+        if (!(words >> playStatus) || playStatus > 4) {
+            out << "mphone status <0..4>" << std::endl;
+            return true;
+        }
+        fn.phoneStatus(phone.addr, static_cast<U8>(playStatus));
     } else if (op == "stream") {
         // An SBC file as sbcenc writes it: frames of the stream's configuration, one after another.
         std::string file;
@@ -177,7 +193,8 @@ bool bindMediaCommands(void* library, std::string* missing)
                        bind(library, fn.connect, "QJMEDIA_ServiceConnect", missing) &&
                        bind(library, fn.disconnect, "QJMEDIA_ServiceDisconnect", missing) &&
                        bind(library, fn.control, "QJMEDIA_MediaControl", missing) &&
-                       bind(library, fn.localVolume, "QJMEDIA_MediaNotifyLocalVolume", missing);
+                       bind(library, fn.localVolume, "QJMEDIA_MediaNotifyLocalVolume", missing) &&
+                       bind(library, fn.release, "QUENTA_ServiceDataRelease", missing);
     bind(library, fn.phoneCaps, "STACKKIT_MediaSetCapabilities", nullptr);
     bind(library, fn.phoneOpen, "STACKKIT_MediaOpen", nullptr);
     bind(library, fn.phoneStart, "STACKKIT_MediaStart", nullptr);
@@ -186,6 +203,8 @@ bool bindMediaCommands(void* library, std::string* missing)
     bind(library, fn.phonePlaySbc, "STACKKIT_MediaPlaySbc", nullptr);
     bind(library, fn.phoneAvrcp, "STACKKIT_AvrcpConnect", nullptr);
     bind(library, fn.phoneVolume, "STACKKIT_AvrcpSetAbsoluteVolume", nullptr);
+    bind(library, fn.phoneSkip, "STACKKIT_PlayerSkip", nullptr);
+    bind(library, fn.phoneStatus, "STACKKIT_PlayerSetStatus", nullptr);
     if (fn.phoneCaps == nullptr || fn.phoneStart == nullptr || fn.phoneSuspend == nullptr ||
         fn.phoneClose == nullptr || fn.phonePlaySbc == nullptr) {
         fn.phoneOpen = nullptr;
@@ -213,6 +232,23 @@ void describeMediaEvent(uint32_t event, const void* param, std::ostream& line)
     case QUENTA_EVENT_SERVICE_UPDATED: {
         const auto* u = static_cast<const QJMEDIA_ServiceUpdate*>(param);
         line << " kind " << u->kind << " value " << u->value << " data " << u->data;
+        if (u->kind == QJMEDIA_UPDATE_TRACK_CHANGED) {
+            line << " data2 " << u->data2;
+        }
+        break;
+    }
+    case QUENTA_EVENT_SERVICE_DATA: {
+        const auto* d = static_cast<const QJMEDIA_MediaData*>(param);
+        line << " kind " << d->kind << " length " << d->length;
+        if (d->pData == nullptr) {
+            break;
+        }
+        if (d->kind == QJMEDIA_DATA_MEDIA_INFO) {
+            const auto* info = static_cast<const QJMEDIA_MediaInfo*>(d->pData);
+            line << " title \"" << (info->title != nullptr ? info->title : "") << "\" artist \""
+                 << (info->artist != nullptr ? info->artist : "") << "\"";
+        }
+        fn.release(d->id, d->pData);
         break;
     }
     case QUENTA_EVENT_SERVICE_DISCONNECTED: {
@@ -230,7 +266,7 @@ const char* mediaCommandsHelp()
 {
     return "media commands: media create | connect <address> | disconnect | delete | play | pause | next | "
            "volume <0..127>; mphone caps <address> | open <address> | start | suspend | close | "
-           "stream <SBC file> | avrcp | volume <0..127>";
+           "stream <SBC file> | avrcp | volume <0..127> | skip | status <0..4>";
 }
 
 } // namespace quenta::host

@@ -5,6 +5,7 @@
 // held. A release whose press was not accepted is not sent: the kit confirms it itself with its
 // own code.
 
+#include "avrcp_link.h"
 #include "hf_unit.h"
 #include "kit_record.h"
 #include "phone_model.h"
@@ -131,7 +132,9 @@ void down(U16 reason)
     kit.commands.clear();
     kit.commandOut = false;
     ++kit.generation;
+    avrcpMetadataDown();
     if (kit.peer != nullptr) {
+        playerConnectionDown(kit.peer->addr);
         kit.peer->state.connected = FALSE;
         kit.peer->state.volumeRegistered = FALSE;
     }
@@ -258,6 +261,7 @@ namespace {
 
 void forgetPhones()
 {
+    avrcpMetadataForget();
     EvmCancelTimer(&kit.timeout);
     kit.commands.clear();
     kit.commandOut = false;
@@ -272,6 +276,30 @@ void forgetPhones()
 }
 
 } // namespace
+
+bool avrcpConnectedPeer(std::array<U8, 6>& addr)
+{
+    if (kit.peer == nullptr || kit.channel == nullptr || kit.channel->state != 3) {
+        return false;
+    }
+    addr = kit.peer->addr;
+    return true;
+}
+
+AvrcpChannel* avrcpHostChannel()
+{
+    return kit.channel;
+}
+
+void avrcpReport(AvrcpCallbackParms& parms)
+{
+    report(parms);
+}
+
+void avrcpLater(std::function<void()> work)
+{
+    later(std::move(work));
+}
 
 void resetAvrcp()
 {

@@ -58,6 +58,135 @@ QJ_EXTERN_C_BEGIN
 #define QJMEDIA_A2DP_STREAM_STARTED 10u
 #define QJMEDIA_A2DP_STREAM_STOPPED 11u
 
+// What the phone's player tells: its notifications, track metadata, play status and player
+// application settings (equalizer, repeat, shuffle, scan).
+#define QJMEDIA_FID_EQUALIZER_OFF 50u
+#define QJMEDIA_FID_EQUALIZER_ON 51u
+#define QJMEDIA_FID_REPEAT_OFF 52u
+#define QJMEDIA_FID_REPEAT_SINGLE 53u
+#define QJMEDIA_FID_REPEAT_ALL 54u
+#define QJMEDIA_FID_REPEAT_GROUP 55u
+#define QJMEDIA_FID_SHUFFLE_OFF 56u
+#define QJMEDIA_FID_SHUFFLE_ALL 57u
+#define QJMEDIA_FID_SHUFFLE_GROUP 58u
+#define QJMEDIA_FID_SCAN_OFF 59u
+#define QJMEDIA_FID_SCAN_ALL 60u
+#define QJMEDIA_FID_SCAN_GROUP 61u
+#define QJMEDIA_FID_GET_MEDIA_INFO 62u
+#define QJMEDIA_FID_GET_PLAY_STATUS 63u
+
+// Function groups of QJMEDIA_MediaControl for them.
+#define QJMEDIA_CONTROL_EQUALIZER 4u
+#define QJMEDIA_CONTROL_REPEAT 5u
+#define QJMEDIA_CONTROL_SHUFFLE 6u
+#define QJMEDIA_CONTROL_SCAN 7u
+#define QJMEDIA_CONTROL_MEDIA_INFO 8u
+#define QJMEDIA_CONTROL_PLAY_STATUS 9u
+
+// Update kinds; the setting kinds carry the setting's function id as value.
+#define QJMEDIA_UPDATE_MEDIA_STATUS 4u
+#define QJMEDIA_UPDATE_EQUALIZER 5u
+#define QJMEDIA_UPDATE_REPEAT 6u
+#define QJMEDIA_UPDATE_SHUFFLE 7u
+#define QJMEDIA_UPDATE_SCAN 8u
+#define QJMEDIA_UPDATE_BATTERY 9u
+#define QJMEDIA_UPDATE_SYSTEM 10u
+#define QJMEDIA_UPDATE_TRACK_BOUNDARY 11u
+#define QJMEDIA_UPDATE_TRACK_CHANGED 12u // data: identifier's low half, data2: its high half
+#define QJMEDIA_UPDATE_PLAY_POSITION 13u // data: ms
+#define QJMEDIA_UPDATE_NOW_PLAYING 15u
+#define QJMEDIA_UPDATE_PLAYERS 16u
+#define QJMEDIA_UPDATE_ADDRESSED_PLAYER 17u // data: player id, UID counter in the high 16 bits
+#define QJMEDIA_UPDATE_UIDS 18u
+
+// Values of the media status, battery, system and track boundary kinds.
+#define QJMEDIA_STATUS_STOPPED 16u
+#define QJMEDIA_STATUS_PLAYING 17u
+#define QJMEDIA_STATUS_PAUSED 18u
+#define QJMEDIA_STATUS_FWD_SEEK 19u
+#define QJMEDIA_STATUS_REV_SEEK 20u
+#define QJMEDIA_BATTERY_NORMAL 62u
+#define QJMEDIA_BATTERY_WARNING 63u
+#define QJMEDIA_BATTERY_CRITICAL 64u
+#define QJMEDIA_BATTERY_EXTERNAL 65u
+#define QJMEDIA_BATTERY_FULL 66u
+#define QJMEDIA_SYSTEM_POWER_ON 67u
+#define QJMEDIA_SYSTEM_POWER_OFF 68u
+#define QJMEDIA_SYSTEM_UNPLUGGED 69u
+#define QJMEDIA_TRACK_REACHED_END 70u
+#define QJMEDIA_TRACK_REACHED_START 71u
+
+// Kinds of QUENTA_EVENT_SERVICE_DATA.
+#define QJMEDIA_DATA_NOTIF_SUPPORT 0u
+#define QJMEDIA_DATA_PLAYER_SETTINGS 1u
+#define QJMEDIA_DATA_MEDIA_INFO 2u
+#define QJMEDIA_DATA_MEDIA_ELEMENT 6u
+
+// The record of QUENTA_EVENT_SERVICE_DATA: the block belongs to the application, which gives it
+// back with QUENTA_ServiceDataRelease.
+typedef struct {
+    QUENTA_ServiceId id;
+    uint16_t length;
+    void* pData;
+    uint32_t kind;
+    uint8_t reserved[16];
+} QJMEDIA_MediaData;
+
+// Which AVRCP events the phone notifies (1 = yes); all 0 for a phone of AVRCP 1.0 to 1.2.
+typedef struct {
+    uint16_t playbackStatus;
+    uint16_t trackChanged;
+    uint16_t trackReachedEnd;
+    uint16_t trackReachedStart;
+    uint16_t playbackPos;
+    uint16_t reserved16;
+    uint32_t reserved32;
+    uint16_t battStatus;
+    uint16_t systemStatus;
+    uint16_t playerAppSetting;
+    uint16_t nowPlayingContent;
+    uint16_t availablePlayers;
+    uint16_t addressedPlayer;
+    uint16_t uidsChanged;
+    uint16_t volumeChanged;
+    uint16_t browsing;
+    uint16_t coverArt;
+} QJMEDIA_NotifSupport;
+
+// One player application setting: its current value and its values as function ids, the texts
+// of the values one after the other, each ended by a zero byte (NULL when the phone gave none).
+typedef struct {
+    uint32_t current;
+    uint8_t count;
+    uint32_t* values;
+    char* texts;
+} QJMEDIA_PlayerSetting;
+
+// The phone's player application settings, in one block of QJMEDIA_PLAYER_SETTINGS_SIZE bytes
+// that holds the lists and texts its pointers point to; setting[0] equalizer, then repeat,
+// shuffle, scan. Status 0 complete (or without texts), 1 the values could not be read, 6 or 7
+// the texts could not be asked for.
+#define QJMEDIA_PLAYER_SETTINGS_SIZE 316u
+typedef struct {
+    uint32_t status;
+    QJMEDIA_PlayerSetting setting[4];
+} QJMEDIA_PlayerSettings;
+
+// The playing track's attributes; the texts (NULL when absent) lie in the same block, after it.
+typedef struct {
+    uint32_t uid1;
+    uint32_t uid2;
+    uint8_t mediaType;
+    uint32_t trackNumber;
+    uint32_t totalTracks;
+    uint32_t playingTimeMs;
+    char* title;
+    char* artist;
+    char* album;
+    char* genre;
+    char imageHandle[8];
+} QJMEDIA_MediaInfo;
+
 // Stream states.
 #define QJMEDIA_A2DP_NONE 0u
 #define QJMEDIA_A2DP_IDLE 1u
@@ -184,16 +313,6 @@ QJ_API Boolean QJMEDIA_IsAvrcpSupported(QUENTA_ServiceId id);
 #define QJMEDIA_COVER_ART_DISCONNECTED 75u
 #define QJMEDIA_DATA_COVER_ART 7u
 #define QJMEDIA_ART_DEFAULT_MAX_OBJECT (4u * 1024u * 1024u)
-
-// The record of QUENTA_EVENT_SERVICE_DATA: pData is the application's until it gives it back
-// with QUENTA_ServiceDataRelease.
-typedef struct {
-    QUENTA_ServiceId id;
-    uint16_t length;
-    void* pData;
-    uint32_t kind;
-    uint8_t reserved[16];
-} QJMEDIA_MediaData;
 
 // Size policies of an image request: the largest that fits the preferred size, the smallest that
 // covers it, or the nearest to it.

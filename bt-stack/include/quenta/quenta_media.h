@@ -22,6 +22,8 @@ typedef struct {
 // Starts (QJMEDIA_STREAM_START), idles or suspends the A2DP stream.
 QJ_API QJSTATUS_t QUENTA_MediaStreamControl(QUENTA_ServiceId id, int signal);
 QJ_API QJSTATUS_t QUENTA_MediaControl(QUENTA_ServiceId id, QJMEDIA_MediaControl_t control);
+// Tells the phone the head unit's volume (0..127) once it registered for volume changes.
+QJ_API QJSTATUS_t QUENTA_MediaNotifyLocalVolume(QUENTA_ServiceId id, uint8_t volume);
 // The head unit is a sink: the phone's volume is not set from here.
 QJ_API QJSTATUS_t QUENTA_MediaSetRemoteVolume(QUENTA_ServiceId id, uint8_t volume);
 QJ_API QJSTATUS_t QUENTA_MediaUpdateContentProtection(QUENTA_ServiceId id, const QUENTA_MediaCpState* pCpState);

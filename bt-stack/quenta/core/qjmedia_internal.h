@@ -9,6 +9,7 @@
 
 #include <stackkit/a2dp.h>
 #include <stackkit/avrcp.h>
+#include <stackkit/avrcp_metadata.h>
 #include <stackkit/osapi.h>
 
 #include <quenta/qjavaal.h>
@@ -50,6 +51,22 @@ enum SignalCode : uint32_t {
     kPlay = 8,
     kPause = 9,
     kStreamEvtInterval = 37,
+};
+
+// Signal codes of the AVRCP notifications and metadata.
+enum MetaSignalCode : uint32_t {
+    kGetCapabilities = 10,
+    kSetCharSet = 11,
+    kGetSettings = 12,
+    kGetSettingsInfo1 = 13,
+    kGetSettingsInfo2 = 14,
+    kGetSettingsInfo3 = 15,
+    kRegisterNotification = 16,
+    kGetMediaInfo = 17,
+    kGetMediaInfoRsp = 18,
+    kGetPlayStatus = 19,
+    kGetPlayStatusRsp = 20,
+    kSetPSV = 21,
 };
 
 // Events of the service's timer job.
@@ -153,6 +170,35 @@ struct Endpoint {
     uint16_t registered;
 };
 
+// What the control connection learnt of the phone's player: its events, the notifications
+// registered and the last values reported (to drop repeats), the player-settings record being
+// collected. Re-armed at each connect, cleared at each disconnect.
+struct AvrcpMeta {
+    uint16_t remoteEvents;
+    uint16_t eventsToRegister;
+    uint16_t notifSupportSent;
+    uint16_t playerSettingsWanted;
+    uint16_t utf8Accepted;
+    uint32_t lastMediaStatus;
+    uint32_t settingValues[4];
+    uint32_t lastBattery;
+    uint32_t lastSystem;
+    uint32_t lastTrackId[2]; // low half, high half
+    // 255 until the first INTERIM of track start, track end, now playing, available players.
+    uint8_t firstInterim[4];
+    uint16_t addressedPlayer[2]; // player id, UID counter
+    uint8_t settingChangeCount[4];
+    // Under the channel lock: the record being collected and its next free byte.
+    QJMEDIA_PlayerSettings* pPlayerSettings;
+    uint8_t* playerSettingsArea;
+    uint16_t playerSettingsRequested;
+    uint16_t playersListRequested;
+    QJJOBQ_JobId_t playStatusJob;
+    uint32_t lastPosition;
+    uint16_t mediaStatusRepeated;
+    uint16_t uidCounter;
+};
+
 struct Channel {
     uint16_t inUse;
     uint8_t channelIndex;
@@ -191,12 +237,12 @@ struct Channel {
     uint16_t remoteVolumeRegistered;
     QJJOBQ_JobId_t checkConnectStatesJob;
     QJJOBQ_JobId_t avrcpConnectJob;
-    // Play and pause requests awaiting their confirmation: function id and internal flag.
+    // Requests awaiting the phone's answer: function id and a value (the internal flag, or the
+    // event id of a registration).
     std::deque<std::pair<uint32_t, uint16_t>> intExtQ;
     // Guards the phone's player-settings record, which the kit's and the worker's handlers share.
     QJOSAL_SemaHandle_t channelSema;
-    uint8_t* playerSettings;
-    uint16_t playerSettingsRequested;
+    AvrcpMeta meta;
     ArtVars artVars;
 };
 
@@ -239,11 +285,17 @@ void deleteSignalQ();
 // Closes the stream; true when the control channel is to be disconnected as well.
 bool handleDisconnectSignal();
 
-// The pending list of play and pause, under the queue semaphore.
+// The pending list, under the queue semaphore.
 void addPending(uint32_t fid, uint16_t internal);
 // The first pending play, stop or pause: true with its id and flag, false when there is none.
 bool getPending(uint32_t& fid, uint16_t& internal);
+// The first pending request with an id from `low` to `high`: true with its id and value.
+bool getPendingIn(uint32_t low, uint32_t high, uint32_t& fid, uint16_t& value);
 void freePending();
+// Command PDUs of the control channel: a parameter buffer of the kit's PDU size; the kit's own
+// internal operations are never freed here.
+AvrcpAdvancedPdu* allocCmdPdu();
+void freePdu(AvrcpAdvancedPdu* pdu);
 void internalMute(uint16_t on);
 
 // The AVRCP side.
@@ -256,6 +308,28 @@ void stopCheckConnectStatesTimer();
 void freePlayerSettings();
 Boolean avrcpTimerCallback(void* param);
 Boolean avrcpDiscTimerCallback(void* param);
+void functionComplete(uint32_t fid, QJSTATUS_t status);
+
+// The AVRCP notifications and metadata: re-armed at each connect, cleared at each disconnect;
+// the kit's events 17 to 20, the worker's signals and the media-control groups 4 to 9.
+void metaConnected();
+void metaDisconnected();
+void handleMetaEvent(const AvrcpCallbackParms& parms);
+void handleMetaSignal(const Signal& s);
+BtStatus mediaControlMeta(const QJMEDIA_MediaControl_t& control, uint16_t internal);
+// Registers the next notification not yet registered, or starts the player-settings fetch.
+void registerAllNotifications();
+// Sends a data block to the application; a block that cannot be queued is freed (false).
+bool sendData(uint32_t kind, void* block, uint16_t length, uint32_t fid);
+// The player application settings: a new record to collect (false when one is being collected or
+// none could be had), the fetch's answers and time-outs, values the phone or a set reports, a set
+// the phone accepted, the fetch's and the set's signals, the set groups 4 to 7.
+bool startPlayerSettings();
+void playerSettingsAnswered(const AvrcpCallbackParms& parms, const AvrcpAdvParms& adv, bool timedOut);
+void updatePlayerSettings(const AvrcpPlayerSettings& values, bool dedup, uint32_t fid);
+void settingSet(uint32_t fid);
+void handleSettingsSignal(const Signal& s);
+BtStatus mediaControlSettings(const QJMEDIA_MediaControl_t& control);
 
 // Cover art over the imaging channel.
 struct DisconnectData {
@@ -284,6 +358,9 @@ void artLock();
 void artUnlock();
 bool artIsCurrentImageHandleRequested();
 QJSTATUS_t artContinueGetCurImage(const char imgHandle[8]);
+// The library's own track-attribute answer (a QJMEDIA_MediaInfo block, or none) goes to the get
+// that waits for the playing track's image handle: true when it took (and freed) the block.
+bool artTakeTrackAttributes(QJSTATUS_t status, void* block);
 // The image-properties XML (the received bytes, not terminated) against the caller's
 // preferences: pull the native image, pull the chosen variant, or nothing fits.
 enum class ArtPull { kNative, kVariant, kNone };

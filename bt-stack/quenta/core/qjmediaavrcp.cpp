@@ -112,12 +112,6 @@ void post(uint32_t code, uint32_t fid, const void* data)
     }
 }
 
-void functionComplete(uint32_t fid, QJSTATUS_t status)
-{
-    QJMEDIA_RequestResult result{channel().update.id, static_cast<uint32_t>(status)};
-    sendEvent(QUENTA_EVENT_FUNCTION_COMPLETE, fid, &result, sizeof result);
-}
-
 bool browsingOrArtUp()
 {
     // Browsing is not carried by this service yet: only cover art can be up.
@@ -295,6 +289,8 @@ void handleConnect(AvrcpChannel* kitChannel, const AvrcpCallbackParms& parms)
         const uint32_t fid = local ? QJMEDIA_FID_CONNECT : QJMEDIA_FID_NONE;
         ch.localConnect = 0;
         fillConnInfo(address, local);
+        ch.meta.playerSettingsWanted = 0;
+        ch.meta.utf8Accepted = 0;
         ch.ctrlState = kCtrlConnected;
         QJMEDIA_ServiceConnected connected{};
         connected.id = ch.update.id;
@@ -304,6 +300,7 @@ void handleConnect(AvrcpChannel* kitChannel, const AvrcpCallbackParms& parms)
     ch.checkConnectStatesJob = queueTimerJob(kTimerCheckConnect, kCheckConnectMs);
     ch.ctrlState = kCtrlConnected;
     MEDIA_LOG(6, "ctrlState is now %d", static_cast<int>(ch.ctrlState));
+    metaConnected();
     std::memcpy(ch.remoteAddr, address, 7);
     if (ch.settings.absoluteVolume != 0) {
         const BtStatus status = AVRCP_TgSetEventMask(kitChannel, AVRCP_ENABLE_VOLUME_CHANGED);
@@ -312,6 +309,13 @@ void handleConnect(AvrcpChannel* kitChannel, const AvrcpCallbackParms& parms)
         }
     }
     sendUpdate(QJMEDIA_UPDATE_AVRCP_CONNECTION, versionValue(kitChannel->remoteVersion), 0, QJMEDIA_FID_NONE);
+    // The enables of the notifications 1 to 8 start the metadata; 9 to 13 alone do not.
+    const QJMEDIA_ServiceSettings& s = ch.settings;
+    if (s.notifyPlaybackStatus != 0 || s.notifyTrackChanged != 0 || s.notifyTrackReachedEnd != 0 ||
+        s.notifyTrackReachedStart != 0 || s.notifyPlaybackPos != 0 || s.notifyBattStatus != 0 ||
+        s.notifySystemStatus != 0 || s.notifyPlayerAppSetting != 0) {
+        post(kGetCapabilities, QJMEDIA_FID_NONE, nullptr);
+    }
     // Browsing is not carried yet: the imaging channel follows the control channel instead.
     artOpenWithBrowsing(kitChannel->remoteVersion);
 }
@@ -325,7 +329,7 @@ void handleDisconnect(const AvrcpCallbackParms& parms)
         ch.ctrlState = kCtrlIdle;
         stopCheckConnectStatesTimer();
         freePending();
-        freePlayerSettings();
+        metaDisconnected();
         return;
     }
     uint8_t address[7];
@@ -362,7 +366,7 @@ void handleDisconnect(const AvrcpCallbackParms& parms)
     stopCheckConnectStatesTimer();
     MEDIA_LOG(6, "ctrlState is now %d", static_cast<int>(ch.ctrlState));
     freePending();
-    freePlayerSettings();
+    metaDisconnected();
     if (ch.tweakState == 1) {
         MEDIA_LOG(6, "AVRCP tweak state connect attempt");
         post(kCtrlConnect, QJMEDIA_FID_NONE, nullptr);
@@ -432,6 +436,12 @@ void handleAdvInfo(const AvrcpCallbackParms& parms)
 
 } // namespace
 
+void functionComplete(uint32_t fid, QJSTATUS_t status)
+{
+    QJMEDIA_RequestResult result{channel().update.id, static_cast<uint32_t>(status)};
+    sendEvent(QUENTA_EVENT_FUNCTION_COMPLETE, fid, &result, sizeof result);
+}
+
 void avrcpCallback(AvrcpChannel* kitChannel, const AvrcpCallbackParms* parms)
 {
     if (!QJ_CHECK(kModule, parms != nullptr, "parms != NULL")) {
@@ -466,6 +476,12 @@ void avrcpCallback(AvrcpChannel* kitChannel, const AvrcpCallbackParms* parms)
     case AVRCP_EVENT_ADV_INFO:
         handleAdvInfo(*parms);
         break;
+    case AVRCP_EVENT_ADV_NOTIFY:
+    case AVRCP_EVENT_ADV_RESPONSE:
+    case AVRCP_EVENT_ADV_CMD_TIMEOUT:
+    case AVRCP_EVENT_ADV_TX_DONE:
+        handleMetaEvent(*parms);
+        break;
     case AVRCP_EVENT_COVER_ART_CONNECT:
     case AVRCP_EVENT_COVER_ART_DISCONNECT:
     case AVRCP_EVENT_COVER_ART_TP_DISCONNECT:
@@ -484,10 +500,14 @@ void avrcpCallback(AvrcpChannel* kitChannel, const AvrcpCallbackParms* parms)
 }
 
 // The pass-through groups of the media control: 0 basic keys and the AVRCP connect, 1 rewind and
-// fast forward held and released, 2 volume, 3 group navigation.
+// fast forward held and released, 2 volume, 3 group navigation; the player's settings, media
+// information and play status from group 4 on.
 BtStatus mediaControlAvrcp(const QJMEDIA_MediaControl_t& control, uint16_t internal)
 {
     Channel& ch = channel();
+    if (control.function >= QJMEDIA_CONTROL_EQUALIZER && control.function <= QJMEDIA_CONTROL_PLAY_STATUS) {
+        return mediaControlMeta(control, internal);
+    }
     static const uint32_t kGroups[][6] = {
         {32, 33, 34, 35, 36, 43}, {37, 38, 39, 40}, {41, 42}, {48, 49},
     };
@@ -594,19 +614,6 @@ void stopCheckConnectStatesTimer()
         return;
     }
     ch.checkConnectStatesJob = nullptr;
-}
-
-void freePlayerSettings()
-{
-    Channel& ch = channel();
-    if (ch.channelSema == nullptr) {
-        return;
-    }
-    QJ_CHECK(kModule, QJOSAL_SemaPend(ch.channelSema, QJOSAL_INFINITE), "channelSema pend");
-    QJOSAL_Free(ch.playerSettings);
-    ch.playerSettings = nullptr;
-    ch.playerSettingsRequested = 0;
-    QJ_CHECK(kModule, QJOSAL_SemaPost(ch.channelSema), "channelSema post");
 }
 
 Boolean avrcpDiscTimerCallback(void* param)

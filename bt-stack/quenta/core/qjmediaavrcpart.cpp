@@ -32,6 +32,9 @@ constexpr uint32_t kGetItemAttributes = 2;
 constexpr uint32_t kGetHandleKnown = 3;
 constexpr uint32_t kGetInTransfer = 4;
 constexpr uint16_t kFirstBrowsingVersion = 0x0106;
+constexpr uint32_t kFeatureCoverArt = 1u << 8;
+// Connects a reconnection tries after its disconnect (its get state counts them).
+constexpr uint32_t kReconnectAttempts = 3;
 
 // One lock for the cover-art state of every channel; recursive.
 QJOSAL_SemaHandle_t artMutex = nullptr;
@@ -414,10 +417,23 @@ void cancelReconnection()
     freeArtSignal(art().current);
 }
 
+// Whether the current reconnection may connect once more. A phone that refuses the imaging
+// channel would otherwise be asked again at every refusal, without end.
 bool reconnectable()
 {
-    StackGuard guard;
-    return channel().ctrlState == 3 && !artCarrierDown();
+    {
+        StackGuard guard;
+        if (channel().ctrlState != 3 || artCarrierDown()) {
+            return false;
+        }
+    }
+    ArtLock lock;
+    if (!currentIs(kArtReconnect) || art().current->op.getState >= kReconnectAttempts) {
+        MEDIA_LOG(4, "Cover art reconnection given up");
+        return false;
+    }
+    ++art().current->op.getState;
+    return true;
 }
 
 void handleDisconnected(const Signal& s)
@@ -569,12 +585,8 @@ bool startGet(ArtSignal& s)
     }
     if (s.op.imgHandle[0] == 0) {
         // The playing track's element attributes carry its image handle.
-        QUENTA_ServiceId id{};
-        {
-            StackGuard guard;
-            id = channel().update.id;
-        }
-        const QJSTATUS_t status = QJMEDIA_MediaControl(id, {8, 62}, 1);
+        const uint16_t internal = 1;
+        const QJSTATUS_t status = postSignal(kGetMediaInfo, QJMEDIA_FID_GET_MEDIA_INFO, &internal);
         if (status != QJSTATUS_OK) {
             MEDIA_LOG(4, "qjmedia_HandleQuentaMediaControlFunctionGetMediaInfo failed");
             return true;
@@ -893,6 +905,30 @@ QJSTATUS_t artContinueGetCurImage(const char imgHandle[8])
         sendDataEvent(QJSTATUS_ERROR);
     }
     return status;
+}
+
+bool artTakeTrackAttributes(QJSTATUS_t status, void* block)
+{
+    ArtLock lock;
+    bool coverArt = false;
+    {
+        StackGuard guard;
+        coverArt = (channel().avrcpChannel.remoteFeatures & kFeatureCoverArt) != 0;
+    }
+    if (!coverArt || !artIsCurrentImageHandleRequested()) {
+        return false;
+    }
+    char handle[8] = {};
+    if (status == QJSTATUS_OK && block != nullptr) {
+        std::memcpy(handle, static_cast<const QJMEDIA_MediaInfo*>(block)->imageHandle, sizeof handle);
+        handle[sizeof handle - 1] = 0;
+    }
+    QJOSAL_Free(block);
+    MEDIA_LOG(6, "Continue getting current image");
+    if (artContinueGetCurImage(handle) != QJSTATUS_OK) {
+        MEDIA_LOG(4, "qjmedia_art_continueGetCurImage failed");
+    }
+    return true;
 }
 
 QJSTATUS_t artRequestReconnect()

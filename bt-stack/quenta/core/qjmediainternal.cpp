@@ -4,6 +4,7 @@
 
 #include "quenta/core/qjmedia_internal.h"
 
+#include <quenta/qjosal_heap.h>
 #include <quenta/qjtime.h>
 
 #include "quenta/core/qjcheck.h"
@@ -12,6 +13,9 @@
 
 namespace quenta::media {
 namespace {
+
+// The kit's own operations (0x40, 0x41) come in PDUs that are not the host's to free.
+constexpr U8 kPduInternalOp = 0x40;
 
 // Bytes of event data a signal copies from its poster; -1: none.
 int dataLength(uint32_t code)
@@ -22,6 +26,19 @@ int dataLength(uint32_t code)
     case kPlay:
     case kPause:
         return 2;
+    case kGetSettingsInfo1:
+    case kGetSettingsInfo3:
+    case kGetMediaInfo:
+    case kGetPlayStatus:
+    case kSetPSV:
+        return 2;
+    case kGetSettingsInfo2:
+    case kRegisterNotification:
+        return 1;
+    case kGetMediaInfoRsp:
+        return 16;
+    case kGetPlayStatusRsp:
+        return 12;
     case kArtDisconnected:
         return sizeof(ArtStatusData);
     case kArtTpDisconnected:
@@ -158,6 +175,20 @@ void workerCallback(const QJWORKER_InvokeView_t* invoke)
     case kStreamEvtInterval:
         streamEvtInterval(*s);
         break;
+    case kGetCapabilities:
+    case kSetCharSet:
+    case kGetSettings:
+    case kGetSettingsInfo1:
+    case kGetSettingsInfo2:
+    case kGetSettingsInfo3:
+    case kRegisterNotification:
+    case kGetMediaInfo:
+    case kGetMediaInfoRsp:
+    case kGetPlayStatus:
+    case kGetPlayStatusRsp:
+    case kSetPSV:
+        handleMetaSignal(*s);
+        break;
     case kArtConnected:
     case kArtDisconnected:
     case kArtTpDisconnected:
@@ -183,17 +214,54 @@ void addPending(uint32_t fid, uint16_t internal)
 
 bool getPending(uint32_t& fid, uint16_t& internal)
 {
+    return getPendingIn(QJMEDIA_FID_PLAY, QJMEDIA_FID_PAUSE, fid, internal);
+}
+
+bool getPendingIn(uint32_t low, uint32_t high, uint32_t& fid, uint16_t& value)
+{
     QueueLock lock;
     std::deque<std::pair<uint32_t, uint16_t>>& q = channel().intExtQ;
     for (auto it = q.begin(); it != q.end(); ++it) {
-        if (it->first >= QJMEDIA_FID_PLAY && it->first <= QJMEDIA_FID_PAUSE) {
+        if (it->first >= low && it->first <= high) {
             fid = it->first;
-            internal = it->second;
+            value = it->second;
             q.erase(it);
             return true;
         }
     }
     return false;
+}
+
+AvrcpAdvancedPdu* allocCmdPdu()
+{
+    auto* pdu = static_cast<AvrcpAdvancedPdu*>(QJOSAL_Malloc(sizeof(AvrcpAdvancedPdu)));
+    if (pdu == nullptr) {
+        return nullptr;
+    }
+    *pdu = AvrcpAdvancedPdu{};
+    pdu->parms = static_cast<U8*>(QJOSAL_Malloc(AVRCP_MAX_PDU_PARMS));
+    if (pdu->parms == nullptr) {
+        QJOSAL_Free(pdu);
+        return nullptr;
+    }
+    MEDIA_LOG(7, "A_PDU ALLOC ptr: %p", static_cast<void*>(pdu));
+    return pdu;
+}
+
+void freePdu(AvrcpAdvancedPdu* pdu)
+{
+    if (pdu == nullptr) {
+        return;
+    }
+    if (pdu->op == kPduInternalOp || pdu->op == kPduInternalOp + 1) {
+        MEDIA_LOG(7, "A_PDU FREE - Received an internal operation, PDU not deallocated");
+        return;
+    }
+    MEDIA_LOG(7, "A_PDU FREE - pdu op: 0x%02X, pdu parms ptr: %p", pdu->op, static_cast<void*>(pdu->parms));
+    if (pdu->parms != nullptr) {
+        QJ_CHECK(kModule, QJOSAL_Free(pdu->parms), "QJOSAL_Free(pdu->parms)");
+    }
+    QJ_CHECK(kModule, QJOSAL_Free(pdu), "QJOSAL_Free(pdu)");
 }
 
 void freePending()

@@ -474,8 +474,7 @@ QJSTATUS_t QJMEDIA_ServiceCreate(const void* pSettings, QUENTA_ServiceId* pId, u
     ch.checkConnectStatesJob = nullptr;
     ch.avrcpConnectJob = nullptr;
     ch.fastPressRequested = ch.fastReleaseRequested = ch.remoteVolumeRegistered = 0;
-    ch.playerSettings = nullptr;
-    ch.playerSettingsRequested = 0;
+    ch.meta = AvrcpMeta{};
     ch.intExtQ.clear();
     if (!QJOSAL_SemaCreate(&ch.channelSema)) {
         ch.inUse = 0;

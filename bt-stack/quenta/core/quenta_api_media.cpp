@@ -65,6 +65,18 @@ QJSTATUS_t QUENTA_MediaControl(QUENTA_ServiceId id, QJMEDIA_MediaControl_t contr
     return QJMEDIA_MediaControl(id, control, FALSE);
 }
 
+QJSTATUS_t QUENTA_MediaNotifyLocalVolume(QUENTA_ServiceId id, uint8_t volume)
+{
+    API_TRACE(6, ">> QUENTA_MediaNotifyLocalVolume( " ID_FMT ", volume = %d )", ID_ARGS(id), volume);
+    if (!api::active()) {
+        return QJSTATUS_ERROR;
+    }
+    if (id.service != QUENTA_SERVICE_MEDIA_AUDIO) {
+        return QJSTATUS_INVALID_PARAMETER;
+    }
+    return QJMEDIA_MediaNotifyLocalVolume(id, volume);
+}
+
 QJSTATUS_t QUENTA_MediaSetRemoteVolume(QUENTA_ServiceId id, uint8_t volume)
 {
     API_TRACE(6, ">> QUENTA_MediaSetRemoteVolume( " ID_FMT ", volume = %d )", ID_ARGS(id), volume);

@@ -8,6 +8,7 @@
 
 #include <stackkit/bip.h>
 #include <stackkit/bip_control.h>
+#include <stackkit/player_control.h>
 
 #include <quenta/quenta_service.h>
 
@@ -33,14 +34,13 @@ struct ArtResult {
 std::vector<ArtResult> artResults;
 bool keepRecords = false;
 
+// Cover-art results are taken here; every other event goes to the media service's recorder.
 void onArtEvent(uint32_t event, uint32_t service, uint32_t fid, void* param)
 {
-    onMediaEvent(event, service, fid, param);
-    if (event != QUENTA_EVENT_SERVICE_DATA || service != QUENTA_SERVICE_MEDIA_AUDIO || param == nullptr) {
-        return;
-    }
     const auto* data = static_cast<const QJMEDIA_MediaData*>(param);
-    if (data->kind != QJMEDIA_DATA_COVER_ART) {
+    if (event != QUENTA_EVENT_SERVICE_DATA || service != QUENTA_SERVICE_MEDIA_AUDIO || param == nullptr ||
+        data->kind != QJMEDIA_DATA_COVER_ART) {
+        onMediaEvent(event, service, fid, param);
         return;
     }
     auto* record = static_cast<QUENTA_MediaArtData*>(data->pData);
@@ -506,6 +506,70 @@ TEST_F(Art, AnAuthenticationChallengeIsAnsweredWithoutPassword)
     artUp();
     EXPECT_NE(phoneRequests().find("CONNECT digest\n"), std::string::npos);
     EXPECT_TRUE(lib().logHas("Cover-Art: Operation is requesting authentication"));
+}
+
+TEST_F(Art, WithoutAHandleThePlayingTracksHandleIsAsked)
+{
+    serveStandard();
+    artUp();
+    // The phone's player plays its first track, whose image handle is "1000001".
+    ASSERT_EQ(QJMEDIA_ArtGetThumbnail(kMedia, nullptr), QJSTATUS_OK);
+    ASSERT_TRUE(waitResults(1));
+    EXPECT_EQ(results()[0].status, QJSTATUS_OK);
+    EXPECT_EQ(results()[0].handle, kHandle);
+    EXPECT_EQ(results()[0].data, fixture("thumbnail.jpg"));
+    EXPECT_TRUE(lib().logHas("Continue getting current image"));
+
+    // A track without an image handle, asked for without a handle and with an empty one.
+    const STACKKIT_Track plain{"Plain", "Nobody", "None", "Ambient", 1, 1, 60000, nullptr, 0};
+    STACKKIT_PlayerSetTracks(kPhone, &plain, 1);
+    for (const char* handle : {static_cast<const char*>(nullptr), ""}) {
+        clearEvents();
+        ASSERT_EQ(QJMEDIA_ArtGetThumbnail(kMedia, handle), QJSTATUS_OK);
+        ASSERT_TRUE(waitResults(1));
+        EXPECT_EQ(results()[0].status, QJSTATUS_NOT_FOUND);
+        EXPECT_EQ(results()[0].handle, "");
+        ASSERT_EQ(completions().size(), 1u);
+        EXPECT_EQ(completions()[0].status, QJSTATUS_NOT_FOUND);
+    }
+    EXPECT_TRUE(lib().logHas("Image handle was not found"));
+}
+
+TEST_F(Art, AChangeOfThePhonesUidsOpensTheImagingChannelAnew)
+{
+    serveStandard();
+    artUp();
+    const auto connects = [] {
+        const std::string text = phoneRequests();
+        size_t n = 0;
+        for (size_t at = text.find("CONNECT\n"); at != std::string::npos; at = text.find("CONNECT\n", at + 1)) {
+            n += at == 0 || text[at - 1] == '\n' ? 1 : 0;
+        }
+        return n;
+    };
+    const auto uidsRegistered = [] {
+        STACKKIT_PlayerState state{};
+        STACKKIT_PlayerGetState(kPhone, &state);
+        return (state.registered & (1u << 11)) != 0;
+    };
+    ASSERT_TRUE(advanceUntil(uidsRegistered));
+    ASSERT_EQ(connects(), 1u);
+    STACKKIT_PlayerSetUids(kPhone, 7);
+    ASSERT_TRUE(advanceUntil([&] { return connects() == 2 && artConnected(); }));
+    EXPECT_TRUE(hasUpdate(QJMEDIA_UPDATE_COVER_ART, QJMEDIA_COVER_ART_DISCONNECTED));
+    ASSERT_EQ(QJMEDIA_ArtGetThumbnail(kMedia, kHandle), QJSTATUS_OK);
+    ASSERT_TRUE(waitResults(1));
+    EXPECT_EQ(results()[0].data, fixture("thumbnail.jpg"));
+
+    // A phone that refuses the channel: the reconnection gives up, and requests answer that
+    // there is no connection.
+    ASSERT_TRUE(advanceUntil(uidsRegistered));
+    STACKKIT_BipServe(kPhone, FALSE);
+    STACKKIT_PlayerSetUids(kPhone, 8);
+    ASSERT_TRUE(advanceUntil([] { return lib().logHas("Cover art reconnection given up"); }));
+    settle();
+    EXPECT_TRUE(artDisconnected());
+    EXPECT_EQ(QJMEDIA_ArtGetThumbnail(kMedia, kHandle), QJSTATUS_NO_CONNECTION);
 }
 
 } // namespace

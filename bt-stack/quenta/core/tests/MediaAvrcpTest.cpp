@@ -28,23 +28,6 @@ bool controlConnected()
            updates(QJMEDIA_UPDATE_AVRCP_CONNECTION).back().value <= QJMEDIA_AVRCP_VERSION_1_6;
 }
 
-std::vector<MediaEvent> completions(uint32_t fid)
-{
-    std::vector<MediaEvent> found;
-    for (const MediaEvent& e : events(QUENTA_EVENT_FUNCTION_COMPLETE)) {
-        if (e.fid == fid) {
-            found.push_back(e);
-        }
-    }
-    return found;
-}
-
-void clearEvents()
-{
-    std::lock_guard<std::mutex> lock(eventsMutex);
-    mediaEvents.clear();
-}
-
 class Avrcp : public MediaFixture {
 protected:
     // The phone opens its stream and, when the service's connect job ran, AVRCP is up.

@@ -16,11 +16,14 @@
 #include <quenta/qjlog.h>
 #include <quenta/qjmediamgr.h>
 #include <quenta/qjosal.h>
+#include <quenta/qjosal_heap.h>
 #include <quenta/qjpcm.h>
 
 #include "bt-stack/quenta/core/qjservice_modules.h"
 
 #include <iostream>
+#include <optional>
+#include <string>
 
 namespace quenta::test {
 
@@ -30,6 +33,28 @@ inline const uint8_t kOther[7] = {0x21, 0x32, 0x43, 0x54, 0x65, 0x76, 0x00};
 inline const uint8_t kSbc44[4] = {0x21, 0x15, 2, 53};
 inline constexpr uint16_t kOpA2dpHint = 0xFD1A;
 
+// A player setting of the settings block as the application reads it.
+struct SettingCopy {
+    uint32_t current = 0;
+    uint8_t count = 0;
+    std::vector<uint32_t> values;
+    std::optional<std::vector<std::string>> texts;
+};
+
+// What a data block held, read while the event was in hand (the block is then given back).
+struct DataCopy {
+    uint32_t kind = 0;
+    uint16_t length = 0;
+    QJMEDIA_NotifSupport support{};
+    uint32_t settingsStatus = 0;
+    SettingCopy settings[4];
+    std::optional<std::string> title, artist, album, genre;
+    uint32_t trackNumber = 0, totalTracks = 0, playingTimeMs = 0;
+    std::string imageHandle;
+    // Every pointer of the block points into it.
+    bool pointersInside = true;
+};
+
 struct MediaEvent {
     uint32_t event;
     uint32_t fid;
@@ -37,9 +62,75 @@ struct MediaEvent {
     uint32_t kind = 0;
     uint32_t value = 0;
     uint32_t data = 0;
+    uint32_t data2 = 0;
     uint32_t status = 0;
     uint64_t userData = 0;
+    DataCopy block{};
 };
+
+inline bool inside(const void* pointer, const void* block, uint16_t length)
+{
+    const auto* p = static_cast<const uint8_t*>(pointer);
+    const auto* b = static_cast<const uint8_t*>(block);
+    return p >= b && p < b + length;
+}
+
+inline std::optional<std::string> textOf(const char* text, const void* block, uint16_t length, bool& ok)
+{
+    if (text == nullptr) {
+        return std::nullopt;
+    }
+    ok = ok && inside(text, block, length);
+    return ok ? std::optional<std::string>(text) : std::nullopt;
+}
+
+inline DataCopy copyData(const QJMEDIA_MediaData& d)
+{
+    DataCopy c;
+    c.kind = d.kind;
+    c.length = d.length;
+    if (d.pData == nullptr) {
+        return c;
+    }
+    if (d.kind == QJMEDIA_DATA_NOTIF_SUPPORT) {
+        std::memcpy(&c.support, d.pData, sizeof c.support);
+    } else if (d.kind == QJMEDIA_DATA_PLAYER_SETTINGS) {
+        const auto* r = static_cast<const QJMEDIA_PlayerSettings*>(d.pData);
+        c.settingsStatus = r->status;
+        for (int i = 0; i < 4; ++i) {
+            const QJMEDIA_PlayerSetting& s = r->setting[i];
+            SettingCopy& out = c.settings[i];
+            out.current = s.current;
+            out.count = s.count;
+            if (s.values != nullptr) {
+                c.pointersInside = c.pointersInside && inside(s.values + s.count, d.pData, d.length + 1);
+                out.values.assign(s.values, s.values + s.count);
+            }
+            if (s.texts != nullptr) {
+                std::vector<std::string> texts;
+                const char* t = s.texts;
+                for (uint8_t k = 0; k < s.count && inside(t, d.pData, d.length); ++k) {
+                    texts.emplace_back(t);
+                    t += texts.back().size() + 1;
+                }
+                out.texts = texts;
+            }
+        }
+    } else if (d.kind == QJMEDIA_DATA_MEDIA_INFO) {
+        const auto* info = static_cast<const QJMEDIA_MediaInfo*>(d.pData);
+        bool ok = true;
+        c.title = textOf(info->title, d.pData, d.length, ok);
+        c.artist = textOf(info->artist, d.pData, d.length, ok);
+        c.album = textOf(info->album, d.pData, d.length, ok);
+        c.genre = textOf(info->genre, d.pData, d.length, ok);
+        c.pointersInside = ok;
+        c.trackNumber = info->trackNumber;
+        c.totalTracks = info->totalTracks;
+        c.playingTimeMs = info->playingTimeMs;
+        c.imageHandle.assign(info->imageHandle, strnlen(info->imageHandle, sizeof info->imageHandle));
+    }
+    return c;
+}
 
 inline std::mutex eventsMutex;
 inline std::vector<MediaEvent> mediaEvents;
@@ -58,6 +149,11 @@ inline void onMediaEvent(uint32_t event, uint32_t service, uint32_t fid, void* p
         e.kind = u->kind;
         e.value = u->value;
         e.data = u->data;
+        e.data2 = u->data2;
+    } else if (event == QUENTA_EVENT_SERVICE_DATA) {
+        const auto* d = static_cast<const QJMEDIA_MediaData*>(param);
+        e.block = copyData(*d);
+        QJOSAL_Free(d->pData);
     } else if (event == QUENTA_EVENT_FUNCTION_COMPLETE) {
         e.status = static_cast<const QJMEDIA_RequestResult*>(param)->status;
     } else if (event == QUENTA_EVENT_SERVICE_DISCONNECTED) {
@@ -106,6 +202,23 @@ inline bool hasUpdate(uint32_t kind, uint32_t value)
         }
     }
     return false;
+}
+
+inline std::vector<MediaEvent> completions(uint32_t fid)
+{
+    std::vector<MediaEvent> found;
+    for (const MediaEvent& e : events(QUENTA_EVENT_FUNCTION_COMPLETE)) {
+        if (e.fid == fid) {
+            found.push_back(e);
+        }
+    }
+    return found;
+}
+
+inline void clearEvents()
+{
+    std::lock_guard<std::mutex> lock(eventsMutex);
+    mediaEvents.clear();
 }
 
 inline STACKKIT_MediaState phoneState(const uint8_t* phone)

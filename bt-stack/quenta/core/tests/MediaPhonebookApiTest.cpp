@@ -31,6 +31,7 @@ std::vector<FamilyCall> mediaCalls()
         {"QUENTA_MediaControl",
          [](QUENTA_ServiceId id) { return QUENTA_MediaControl(id, {0, QJMEDIA_FID_PLAY}); }},
         {"QUENTA_MediaSetRemoteVolume", [](QUENTA_ServiceId id) { return QUENTA_MediaSetRemoteVolume(id, 9); }},
+        {"QUENTA_MediaNotifyLocalVolume", [](QUENTA_ServiceId id) { return QUENTA_MediaNotifyLocalVolume(id, 90); }},
         {"QUENTA_MediaUpdateContentProtection",
          [](QUENTA_ServiceId id) { return QUENTA_MediaUpdateContentProtection(id, &cp); }},
         {"QUENTA_MediaArtGetThumbnail", [](QUENTA_ServiceId id) { return QUENTA_MediaArtGetThumbnail(id, "1000001"); }},
@@ -114,6 +115,8 @@ TEST_F(FamiliesApi, AnIdOfAnotherServiceTypeIsRefused)
                      QUENTA_SERVICE_MEDIA_AUDIO_STREAMER, QJSTATUS_NOT_SUPPORTED});
     cases.push_back({"SetRemoteVolume on a phonebook id", mediaCall("QUENTA_MediaSetRemoteVolume"),
                      QUENTA_SERVICE_PIM, QJSTATUS_INVALID_PARAMETER});
+    cases.push_back({"NotifyLocalVolume on a streamer", mediaCall("QUENTA_MediaNotifyLocalVolume"),
+                     QUENTA_SERVICE_MEDIA_AUDIO_STREAMER, QJSTATUS_INVALID_PARAMETER});
     for (const char* art : {"QUENTA_MediaArtGetThumbnail", "QUENTA_MediaArtGetImage", "QUENTA_MediaArtGetImageEx",
                             "QUENTA_MediaArtAbort"}) {
         cases.push_back({art, mediaCall(art), QUENTA_SERVICE_PIM, QJSTATUS_INVALID_PARAMETER});
@@ -215,6 +218,9 @@ TEST_F(FamiliesApi, MediaFunctionsReachTheMediaModule)
     EXPECT_EQ(QUENTA_MediaControl(media, {0, 35}), QJSTATUS_NO_CONNECTION);
     EXPECT_EQ(QUENTA_MediaControl(QUENTA_ServiceId{1, QUENTA_SERVICE_MEDIA_AUDIO}, {0, QJMEDIA_FID_PLAY}),
               QJSTATUS_ERROR);
+    EXPECT_EQ(QUENTA_MediaNotifyLocalVolume(media, 90), QJSTATUS_NO_CONNECTION) << "no phone registered";
+    EXPECT_EQ(QUENTA_MediaNotifyLocalVolume(QUENTA_ServiceId{1, QUENTA_SERVICE_MEDIA_AUDIO}, 90), QJSTATUS_ERROR);
+    EXPECT_TRUE(logged(">> QUENTA_MediaNotifyLocalVolume( id = { id = 0, service = "));
     EXPECT_TRUE(logged(">> QUENTA_MediaStreamControl( id = { id = 0, service = "));
     EXPECT_TRUE(logged("signal = 0x0 )"));
     EXPECT_TRUE(logged("control = { function = 0, value = 32 }"));

@@ -76,11 +76,14 @@ typedef struct AvrcpAdvInfo {
     U8 param; // SetAbsoluteVolume: the volume; RegisterNotification: the event id
 } AvrcpAdvInfo;
 
+struct AvrcpAdvParms;
+
 typedef struct AvrcpCallbackParms {
     U8 event;
     BtStatus status;
     U16 discReason;
     BtRemoteDevice* remDev;
+    const struct AvrcpAdvParms* advParms; // metadata events 17 to 20 (stackkit/avrcp_metadata.h)
     union {
         AvrcpPanelCnf panelCnf;
         AvrcpPanelInd panelInd;
