@@ -1,6 +1,6 @@
 // quenta-host's cover-art commands. "art" lines ask the media service for a thumbnail or an
 // image of an image handle through the QUENTA_MediaArt functions; each result is written to the
-// save file and released. "artphone" lines give the scripted phone its image service and the
+// save file (the media commands' description of the event gives the block back). "artphone" lines give the scripted phone its image service and the
 // objects it serves, when the loaded library carries the stand-in (its STACKKIT_Bip names).
 
 #include "bt-stack/host/ArtCommands.h"
@@ -26,7 +26,6 @@ struct ArtFunctions {
     decltype(&QUENTA_MediaArtGetThumbnail) thumbnail = nullptr;
     decltype(&QUENTA_MediaArtGetImageEx) image = nullptr;
     decltype(&QUENTA_MediaArtAbort) abort = nullptr;
-    decltype(&QUENTA_ServiceDataRelease) release = nullptr;
     // The scripted phone; none when the library runs on another stack kit.
     decltype(&STACKKIT_BipServe) phoneServe = nullptr;
     decltype(&STACKKIT_BipSetObject) phoneObject = nullptr;
@@ -140,8 +139,7 @@ bool bindArtCommands(void* library, std::string* missing)
 {
     const bool bound = bind(library, fn.thumbnail, "QUENTA_MediaArtGetThumbnail", missing) &&
                        bind(library, fn.image, "QUENTA_MediaArtGetImageEx", missing) &&
-                       bind(library, fn.abort, "QUENTA_MediaArtAbort", missing) &&
-                       bind(library, fn.release, "QUENTA_ServiceDataRelease", missing);
+                       bind(library, fn.abort, "QUENTA_MediaArtAbort", missing);
     bind(library, fn.phoneServe, "STACKKIT_BipServe", nullptr);
     bind(library, fn.phoneObject, "STACKKIT_BipSetObject", nullptr);
     return bound;
@@ -176,7 +174,6 @@ void describeArtEvent(uint32_t event, const void* param, std::ostream& line)
         file.write(reinterpret_cast<const char*>(art->pData), static_cast<std::streamsize>(art->dataLength));
         line << (file ? " saved " : " not saved ") << saveFile;
     }
-    fn.release(data->id, art);
 }
 
 const char* artCommandsHelp()

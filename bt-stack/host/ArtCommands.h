@@ -17,7 +17,7 @@ bool bindArtCommands(void* library, std::string* missing);
 // Runs one "art" or "artphone" command line (the first word already read); false for another word.
 bool runArtCommand(const std::string& command, std::istringstream& words, std::ostream& out);
 // A cover-art result of the media service: saved to the file named by "art save" (cover-art.jpg
-// by default), described on its event line and given back to the library.
+// by default) and described on its event line; the block stays the caller's to give back.
 void describeArtEvent(uint32_t event, const void* param, std::ostream& line);
 const char* artCommandsHelp();
 

@@ -106,8 +106,9 @@ void onEvent(uint32_t event, uint32_t service, uint32_t fid, void* param)
     } else if (service == QUENTA_SERVICE_PIM) {
         quenta::host::describePhonebookEvent(event, param, line);
     } else if (service == QUENTA_SERVICE_MEDIA_AUDIO) {
-        quenta::host::describeMediaEvent(event, param, line);
+        // A cover-art result is saved before the media description gives every data block back.
         quenta::host::describeArtEvent(event, param, line);
+        quenta::host::describeMediaEvent(event, param, line);
     } else if (!quenta::host::describeServiceEvent(event, param, line)) {
         quenta::host::describeRemoteEvent(event, param, line);
     }
