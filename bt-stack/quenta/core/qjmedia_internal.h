@@ -141,8 +141,8 @@ struct ArtSignal {
 };
 
 struct ArtVars {
-    uint16_t initialized;
     // Read by the kit's callbacks, which take no cover-art lock.
+    std::atomic<uint16_t> initialized;
     std::atomic<uint16_t> connected;
     std::atomic<uint16_t> tpDisconnectPending;
     std::deque<ArtSignal*> artPdQ;

@@ -32,7 +32,6 @@ constexpr uint32_t kGetItemAttributes = 2;
 constexpr uint32_t kGetHandleKnown = 3;
 constexpr uint32_t kGetInTransfer = 4;
 constexpr uint16_t kFirstBrowsingVersion = 0x0106;
-constexpr uint32_t kFeatureCoverArt = 1u << 8;
 // Connects a reconnection tries after its disconnect (its get state counts them).
 constexpr uint32_t kReconnectAttempts = 3;
 
@@ -909,13 +908,10 @@ QJSTATUS_t artContinueGetCurImage(const char imgHandle[8])
 
 bool artTakeTrackAttributes(QJSTATUS_t status, void* block)
 {
+    // Whatever features the phone announced, a get that waits for the handle takes the answer:
+    // it would wait for ever otherwise.
     ArtLock lock;
-    bool coverArt = false;
-    {
-        StackGuard guard;
-        coverArt = (channel().avrcpChannel.remoteFeatures & kFeatureCoverArt) != 0;
-    }
-    if (!coverArt || !artIsCurrentImageHandleRequested()) {
+    if (!artIsCurrentImageHandleRequested()) {
         return false;
     }
     char handle[8] = {};

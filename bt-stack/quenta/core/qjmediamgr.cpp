@@ -12,6 +12,7 @@
 
 #include <atomic>
 #include <cstring>
+#include <optional>
 
 namespace quenta::media {
 namespace {
@@ -448,7 +449,8 @@ QJSTATUS_t QJMEDIA_ServiceCreate(const void* pSettings, QUENTA_ServiceId* pId, u
         MEDIA_LOG(4, "It makes no sense to prevent avrcp only and having A2DP disabled\n");
         return QJSTATUS_INVALID_PARAMETER;
     }
-    StackGuard guard;
+    // Cover art takes its own lock before the stack lock: it is set up once the guard is gone.
+    std::optional<StackGuard> guard{std::in_place};
     Channel& ch = mediaChannel;
     if (ch.inUse != 0 && ch.settings.absoluteVolume != settings->absoluteVolume) {
         MEDIA_LOG(4, "Absolute volume has to be enabled in all media channels or disabled\n");
@@ -558,6 +560,7 @@ QJSTATUS_t QJMEDIA_ServiceCreate(const void* pSettings, QUENTA_ServiceId* pId, u
             }
         }
     }
+    guard.reset();
     artCreate();
     QJMEDIA_ServiceCreated created{ch.update.id, userData};
     sendEvent(QUENTA_EVENT_SERVICE_CREATED, QJMEDIA_FID_SERVICE_CREATE, &created, sizeof created);
@@ -570,7 +573,8 @@ QJSTATUS_t QJMEDIA_ServiceDelete(QUENTA_ServiceId id)
     if (moduleVars.initialised == 0) {
         return QJSTATUS_ERROR;
     }
-    StackGuard guard;
+    // Cover art takes its own lock before the stack lock: it is given back once the guard is gone.
+    std::optional<StackGuard> guard{std::in_place};
     Channel& ch = mediaChannel;
     if (wrongId(id)) {
         MEDIA_LOG(4, "Channel not found");
@@ -604,7 +608,6 @@ QJSTATUS_t QJMEDIA_ServiceDelete(QUENTA_ServiceId id)
         }
     }
     freePending();
-    artDelete();
     releaseChannel();
     ch.avdtpConns.clear();
     QUENTA_ServiceId deleted = ch.update.id;
@@ -620,6 +623,8 @@ QJSTATUS_t QJMEDIA_ServiceDelete(QUENTA_ServiceId id)
             }
         }
     }
+    guard.reset();
+    artDelete();
     return QJSTATUS_OK;
 }
 

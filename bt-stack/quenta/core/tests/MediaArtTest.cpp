@@ -535,6 +535,17 @@ TEST_F(Art, WithoutAHandleThePlayingTracksHandleIsAsked)
     EXPECT_TRUE(lib().logHas("Image handle was not found"));
 }
 
+TEST_F(Art, APhoneWithoutTheCoverArtFeatureEndsAGetWithoutHandle)
+{
+    // Its track attributes are asked without the image handle: the get ends, it does not wait.
+    STACKKIT_AvrcpSetVersion(kPhone, 0x0106, 0x00C1);
+    serveStandard();
+    artUp();
+    ASSERT_EQ(QJMEDIA_ArtGetThumbnail(kMedia, nullptr), QJSTATUS_OK);
+    ASSERT_TRUE(waitResults(1));
+    EXPECT_EQ(results()[0].status, QJSTATUS_NOT_FOUND);
+}
+
 TEST_F(Art, AChangeOfThePhonesUidsOpensTheImagingChannelAnew)
 {
     serveStandard();
