@@ -61,9 +61,16 @@ std::vector<ArtResult> results()
     return artResults;
 }
 
+// The completions of cover-art functions.
 std::vector<MediaEvent> completions()
 {
-    return events(QUENTA_EVENT_FUNCTION_COMPLETE);
+    std::vector<MediaEvent> found;
+    for (const MediaEvent& e : events(QUENTA_EVENT_FUNCTION_COMPLETE)) {
+        if (e.fid >= QUENTA_MEDIA_FID_ART_GET_THUMBNAIL && e.fid <= QUENTA_MEDIA_FID_ART_ABORT) {
+            found.push_back(e);
+        }
+    }
+    return found;
 }
 
 Bytes fixture(const std::string& name)
@@ -153,10 +160,10 @@ protected:
         ASSERT_TRUE(advanceUntil(artConnected));
     }
 
-    // Waits for `n` results; the callers stop when they are not there.
+    // Waits for `n` results with their completions; the callers stop when they are not there.
     static bool waitResults(size_t n)
     {
-        const bool arrived = waitFor([n] { return results().size() >= n; });
+        const bool arrived = waitFor([n] { return results().size() >= n && completions().size() >= n; });
         settle();
         return arrived;
     }
