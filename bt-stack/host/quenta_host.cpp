@@ -20,6 +20,7 @@
 #include "bt-stack/host/AudioPump.h"
 #include "bt-stack/host/CallCommands.h"
 #include "bt-stack/host/PhonebookCommands.h"
+#include "bt-stack/host/ArtCommands.h"
 #include "bt-stack/host/MediaCommands.h"
 #include "bt-stack/host/MessageCommands.h"
 
@@ -98,6 +99,8 @@ void onEvent(uint32_t event, uint32_t service, uint32_t fid, void* param)
     } else if (service == QUENTA_SERVICE_PIM) {
         quenta::host::describePhonebookEvent(event, param, line);
     } else if (service == QUENTA_SERVICE_MEDIA_AUDIO) {
+        // A cover-art result is saved before the media description gives every data block back.
+        quenta::host::describeArtEvent(event, param, line);
         quenta::host::describeMediaEvent(event, param, line);
     } else if (!quenta::host::describeServiceEvent(event, param, line)) {
         quenta::host::describeRemoteEvent(event, param, line);
@@ -144,6 +147,7 @@ int main()
     if (!quenta::host::bindCallCommands(library.handle, &missing) ||
         !quenta::host::bindPhonebookCommands(library.handle, &missing) ||
         !quenta::host::bindMediaCommands(library.handle, &missing) ||
+        !quenta::host::bindArtCommands(library.handle, &missing) ||
         !quenta::host::bindMessageCommands(library.handle, &missing)) {
         std::cerr << "quenta-host: " << missing << " not found" << std::endl;
         return 1;
@@ -184,7 +188,8 @@ int main()
             std::lock_guard<std::mutex> lock(outputMutex);
             std::cout << out.str() << std::flush;
         } else if (std::ostringstream reply; quenta::host::runPhonebookCommand(command, words, reply) ||
-                                                 quenta::host::runMessageCommand(command, words, reply)) {
+                                                 quenta::host::runMessageCommand(command, words, reply) ||
+                                                 quenta::host::runArtCommand(command, words, reply)) {
             std::lock_guard<std::mutex> lock(outputMutex);
             std::cout << reply.str() << std::flush;
         } else if (std::ostringstream reply; quenta::host::runRemoteCommand(command, words, reply) ||
@@ -196,7 +201,8 @@ int main()
             std::cout << "commands: init, deinit, name <text>, visibility <mode>, play <SBC file>, quit, "
                       << quenta::host::kRemoteCommandHelp << ", " << quenta::host::kServiceCommandHelp << "; "
                       << quenta::host::callCommandsHelp() << "; " << quenta::host::phonebookCommandsHelp() << "; "
-                      << quenta::host::mediaCommandsHelp() << "; " << quenta::host::messageCommandsHelp() << std::endl;
+                      << quenta::host::mediaCommandsHelp() << "; " << quenta::host::messageCommandsHelp() << "; "
+                      << quenta::host::artCommandsHelp() << std::endl;
         }
         prompt();
     }

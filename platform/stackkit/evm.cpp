@@ -3,6 +3,7 @@
 // always set for the earliest of them; an expiry only asks for a pass, and the timer functions
 // run there.
 
+#include "bip_phone.h"
 #include "hci_layer.h"
 #include "hf_unit.h"
 #include "kit_record.h"
@@ -246,6 +247,8 @@ void STACKKIT_Reset(void)
     pbap::resetPhones();
     resetMedia();
     resetAvrcp();
+    bip::resetClients();
+    bip::resetPhones();
     std::lock_guard<std::mutex> lock(workMutex);
     pending.clear();
     working = false;

@@ -307,6 +307,26 @@ bool responseDigest(const Header& response, Digest& digest)
     return taggedField(response.data, kTagDigestOrNonce, digest);
 }
 
+Packet connectRequest(const std::array<U8, 16>& target, bool challenged, const Digest& nonce,
+                      const std::string& password, const std::string& userId)
+{
+    Packet connect;
+    connect.code = kOpConnect;
+    connect.add(kHdrTarget, std::vector<U8>(target.begin(), target.end()));
+    if (challenged) {
+        connect.headers.push_back(authResponse(authDigest(nonce, password), nonce, userId));
+    }
+    return connect;
+}
+
+Packet connectionRequest(U8 code, U32 connectionId)
+{
+    Packet packet;
+    packet.code = code;
+    packet.add32(kHdrConnectionId, connectionId);
+    return packet;
+}
+
 void putParam(std::vector<U8>& params, U8 tag, const std::vector<U8>& value)
 {
     params.push_back(tag);

@@ -86,6 +86,13 @@ Header authResponse(const Digest& digest, const Digest& nonce, const std::string
 bool challengeNonce(const Header& challenge, Digest& nonce);
 bool responseDigest(const Header& response, Digest& digest);
 
+// A client's CONNECT with its target, answering the server's challenge (when there was one) with
+// the digest of the password.
+Packet connectRequest(const std::array<U8, 16>& target, bool challenged, const Digest& nonce,
+                      const std::string& password, const std::string& userId);
+// A request that carries nothing but the connection id (DISCONNECT, ABORT, a GET's next part).
+Packet connectionRequest(U8 code, U32 connectionId);
+
 // Application-parameter triplets {tag, length, value}.
 void putParam(std::vector<U8>& params, U8 tag, const std::vector<U8>& value);
 bool findParam(const std::vector<U8>& params, U8 tag, std::vector<U8>& value);

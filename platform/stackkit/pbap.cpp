@@ -64,14 +64,8 @@ struct Client {
 
     void sendConnect()
     {
-        Packet connect;
-        connect.code = obex::kOpConnect;
-        connect.add(obex::kHdrTarget, std::vector<U8>(kTarget.begin(), kTarget.end()));
-        if (challenged) {
-            connect.headers.push_back(obex::authResponse(obex::authDigest(nonce, password), nonce, userId));
-        }
         op = PBAPOP_CONNECT;
-        session->request(connect);
+        session->request(obex::connectRequest(kTarget, challenged, nonce, password, userId));
     }
 
     Client()
@@ -469,11 +463,8 @@ ObStatus PBAP_ClientDisconnect(PbapClientSession* client)
         state->session->close(pbap::kLocalDisconnect, 0);
         return OB_STATUS_PENDING;
     }
-    obex::Packet disconnect;
-    disconnect.code = obex::kOpDisconnect;
-    disconnect.add32(obex::kHdrConnectionId, state->connectionId);
     state->op = PBAPOP_DISCONNECT;
-    state->session->request(disconnect);
+    state->session->request(obex::connectionRequest(obex::kOpDisconnect, state->connectionId));
     return OB_STATUS_PENDING;
 }
 
@@ -503,10 +494,7 @@ ObStatus PBAP_ClientAbort(PbapClientSession* client)
     state->aborting = true;
     state->session->dropHeld();
     state->session->rxPaused = false;
-    obex::Packet abort;
-    abort.code = obex::kOpAbort;
-    abort.add32(obex::kHdrConnectionId, state->connectionId);
-    state->session->request(abort);
+    state->session->request(obex::connectionRequest(obex::kOpAbort, state->connectionId));
     return OB_STATUS_SUCCESS;
 }
 
@@ -519,10 +507,7 @@ ObStatus PBAP_ClientContinue(PbapClientSession* client)
         return OB_STATUS_FAILED;
     }
     state->awaitingContinue = false;
-    obex::Packet get;
-    get.code = obex::kOpGet | obex::kFinal;
-    get.add32(obex::kHdrConnectionId, state->connectionId);
-    state->session->request(get);
+    state->session->request(obex::connectionRequest(obex::kOpGet | obex::kFinal, state->connectionId));
     return OB_STATUS_SUCCESS;
 }
 

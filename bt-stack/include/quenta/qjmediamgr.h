@@ -235,6 +235,9 @@ typedef struct {
     uint16_t sinkDelay;
     uint16_t artNoReconnect;
     uint16_t artExtraHandleCheck;
+    // The largest cover-art object taken, in bytes (0: the default, 4 MiB); a larger one ends its
+    // operation with QJSTATUS_ERROR.
+    uint32_t artMaxObjectSize;
 } QJMEDIA_ServiceSettings;
 
 // The record of QUENTA_EVENT_SERVICE_UPDATED.
@@ -391,5 +394,57 @@ QJ_API QJSTATUS_t QJMEDIA_MediaControl(QUENTA_ServiceId id, QJMEDIA_MediaControl
 QJ_API QJSTATUS_t QJMEDIA_MediaNotifyLocalVolume(QUENTA_ServiceId id, uint8_t volume);
 QJ_API Boolean QJMEDIA_IsA2dpSupported(QUENTA_ServiceId id);
 QJ_API Boolean QJMEDIA_IsAvrcpSupported(QUENTA_ServiceId id);
+
+// Cover art: the current track's image, or that of an image handle, from the phone over the
+// imaging channel. A request is answered at once; its result comes as QUENTA_EVENT_SERVICE_DATA
+// (kind QJMEDIA_DATA_COVER_ART, a QUENTA_MediaArtData record) and QUENTA_EVENT_FUNCTION_COMPLETE
+// with the request's function id (QUENTA_MEDIA_FID_ART_ABORT when it was aborted).
+#define QUENTA_MEDIA_FID_ART_GET_THUMBNAIL 75u
+#define QUENTA_MEDIA_FID_ART_GET_IMAGE 76u
+#define QUENTA_MEDIA_FID_ART_ABORT 77u
+#define QJMEDIA_UPDATE_COVER_ART 21u
+#define QJMEDIA_COVER_ART_CONNECTED 74u
+#define QJMEDIA_COVER_ART_DISCONNECTED 75u
+#define QJMEDIA_DATA_COVER_ART 7u
+#define QJMEDIA_ART_DEFAULT_MAX_OBJECT (4u * 1024u * 1024u)
+
+// Size policies of an image request: the largest that fits the preferred size, the smallest that
+// covers it, or the nearest to it.
+#define QUENTA_MEDIA_ART_FORMAT_MAX_SIZE 0u
+#define QUENTA_MEDIA_ART_FORMAT_MIN_SIZE 1u
+#define QUENTA_MEDIA_ART_FORMAT_ANY_SIZE 2u
+
+typedef struct {
+    uint32_t format;
+    uint16_t preferredWidth;
+    uint16_t preferredHeight;
+} QUENTA_MediaArtImageFormat;
+
+// Encodings of a cover-art result, in order of preference; QJMEDIA_ART_ENCODING_NATIVE: the image
+// as the phone keeps it.
+#define QJMEDIA_ART_ENCODING_JPEG 0u
+#define QJMEDIA_ART_ENCODING_JPEG2000 1u
+#define QJMEDIA_ART_ENCODING_PNG 2u
+#define QJMEDIA_ART_ENCODING_WBMP 3u
+#define QJMEDIA_ART_ENCODING_BMP 4u
+#define QJMEDIA_ART_ENCODING_GIF 5u
+#define QJMEDIA_ART_ENCODING_NATIVE 6u
+
+// A cover-art result: the received bytes follow in the same block, which the application gives
+// back whole with QUENTA_ServiceDataRelease.
+typedef struct {
+    uint32_t status;
+    uint16_t aborted;
+    char imgHandle[8];
+    uint32_t encoding;
+    uint8_t* pData;
+    uint32_t dataLength;
+} QUENTA_MediaArtData;
+
+// imgHandle: at most 7 characters, or NULL for the playing track's image.
+QJ_API QJSTATUS_t QJMEDIA_ArtGetThumbnail(QUENTA_ServiceId id, const char* imgHandle);
+QJ_API QJSTATUS_t QJMEDIA_ArtGetImage(QUENTA_ServiceId id, const char* imgHandle,
+                                      const QUENTA_MediaArtImageFormat* format);
+QJ_API QJSTATUS_t QJMEDIA_ArtAbort(QUENTA_ServiceId id);
 
 QJ_EXTERN_C_END

@@ -30,5 +30,13 @@ QJ_API QJSTATUS_t QUENTA_MediaControlAdv(QUENTA_ServiceId id, QUENTA_MediaContro
 QJ_API QJSTATUS_t QUENTA_MediaControlAdvSearch(QUENTA_ServiceId id, const char* searchString);
 QJ_API QJSTATUS_t QUENTA_MediaSetRemoteVolume(QUENTA_ServiceId id, uint8_t volume);
 QJ_API QJSTATUS_t QUENTA_MediaUpdateContentProtection(QUENTA_ServiceId id, const QUENTA_MediaCpState* pCpState);
+// Cover art: the thumbnail or the image of an image handle (NULL: the playing track's), in the
+// size and encoding nearest the preferences (the largest image without them); the result comes
+// as QUENTA_EVENT_SERVICE_DATA with a QUENTA_MediaArtData record.
+QJ_API QJSTATUS_t QUENTA_MediaArtGetThumbnail(QUENTA_ServiceId id, const char* imgHandle);
+QJ_API QJSTATUS_t QUENTA_MediaArtGetImage(QUENTA_ServiceId id, const char* imgHandle);
+QJ_API QJSTATUS_t QUENTA_MediaArtGetImageEx(QUENTA_ServiceId id, const char* imgHandle,
+                                            const QUENTA_MediaArtImageFormat* format);
+QJ_API QJSTATUS_t QUENTA_MediaArtAbort(QUENTA_ServiceId id);
 
 QJ_EXTERN_C_END

@@ -23,6 +23,7 @@
 #include "quenta/core/qjservice_modules.h"
 
 #include <array>
+#include <atomic>
 #include <deque>
 #include <vector>
 
@@ -107,6 +108,69 @@ struct Signal {
     uint32_t code;
     uint32_t fid;
     uint8_t eventData[40];
+};
+
+// Cover art: the signals of the imaging channel's events and requests, the get operation a
+// request queues, and the channel's cover-art state.
+enum ArtSignalCode : uint32_t {
+    kArtConnected = 38,
+    kArtDisconnected = 39,
+    kArtTpDisconnected = 40,
+    kArtData = 41,
+    kArtOperationDone = 42,
+    kArtGet = 43,
+    kArtRequestReconnect = 44,
+    kArtReconnect = 45,
+};
+
+struct ArtStatusData {
+    uint64_t status;
+};
+struct ArtTpDisconnectData {
+    uint64_t status;
+    uint16_t reason;
+    uint8_t hciError;
+};
+struct ArtChunkData {
+    uint16_t kind;
+    uint8_t* pData; // the worker's own copy
+    uint32_t length;
+};
+struct ArtDoneData {
+    uint8_t event;
+    uint64_t status;
+};
+
+struct ArtGetOperation {
+    char imgHandle[8];
+    uint32_t encoding;
+    uint8_t* descBuf;
+    uint16_t descLen;
+    uint16_t aborted;
+    QUENTA_MediaArtImageFormat preferences;
+    uint32_t getState;
+};
+
+struct ArtSignal {
+    uint32_t code;
+    uint32_t fid;
+    ArtGetOperation op;
+};
+
+struct ArtVars {
+    // Read by the kit's callbacks, which take no cover-art lock.
+    std::atomic<uint16_t> initialized;
+    std::atomic<uint16_t> connected;
+    std::atomic<uint16_t> tpDisconnectPending;
+    std::deque<ArtSignal*> artPdQ;
+    ArtSignal* current;
+    // The object buffer: a result record's room, then the object's bytes.
+    uint8_t* buf;
+    uint32_t len;
+    uint32_t maxLen;
+    // The kit's answer to an abort the service sent on its own is not an operation's end.
+    uint16_t dropAbortDone;
+    QJMEDIA_MediaData dataEvent;
 };
 
 // One sink endpoint: the kit's stream object, then what the service keeps for it.
@@ -210,6 +274,7 @@ struct Channel {
     QJOSAL_SemaHandle_t channelSema;
     AvrcpMeta meta;
     Browse browse;
+    ArtVars artVars;
 };
 
 struct ModuleVars {
@@ -271,8 +336,6 @@ void handleCtrlConnect();
 void handleCtrlDisconnect();
 void handlePlayPause(const Signal& s);
 void stopCheckConnectStatesTimer();
-// Reports the service disconnected with the kit's reason and the HCI error.
-void reportServiceDisconnected(uint16_t reason, uint8_t hciError);
 void freePlayerSettings();
 Boolean avrcpTimerCallback(void* param);
 Boolean avrcpDiscTimerCallback(void* param);
@@ -316,6 +379,48 @@ BtStatus browseItemAttributes(uint64_t uid, uint8_t scope, uint8_t origin);
 void browseReset();
 void browseControlDown();
 bool isBrowsingConnectionDown();
+// Cover art over the imaging channel.
+struct DisconnectData {
+    uint16_t reason;
+    uint8_t hciError;
+};
+void generateServiceDisconnected(const DisconnectData& data);
+QJSTATUS_t artInit();
+void artDeinit();
+QJSTATUS_t artCreate();
+QJSTATUS_t artDelete();
+// The kit's cover-art events, in its callback context.
+void artCallback(AvrcpChannel* kitChannel, const AvrcpCallbackParms& parms);
+// The worker's cover-art signals of the channel's queue, and the next queued cover-art request
+// once that queue is drained.
+void handleArtSignal(const Signal& s);
+void runArtPdQueue();
+bool artConnectionDown();
+// The imaging channel opens and closes with the phone's browsing channel (AVRCP 1.6 phones).
+void artOpenWithBrowsing(uint16_t remoteVersion);
+void artCloseWithBrowsing(uint16_t remoteVersion);
+QJSTATUS_t artRequestReconnect();
+// For the track-attribute answers: whether the current get waits for the playing track's image
+// handle, and its continuation with the handle found (empty: none), under the cover-art lock.
+void artLock();
+void artUnlock();
+bool artIsCurrentImageHandleRequested();
+QJSTATUS_t artContinueGetCurImage(const char imgHandle[8]);
+// The library's own track-attribute answer (a QJMEDIA_MediaInfo block, or none) goes to the get
+// that waits for the playing track's image handle: true when it took (and freed) the block.
+bool artTakeTrackAttributes(QJSTATUS_t status, void* block);
+// The image-properties XML (the received bytes, not terminated) against the caller's
+// preferences: pull the native image, pull the chosen variant, or nothing fits.
+enum class ArtPull { kNative, kVariant, kNone };
+struct ArtChoice {
+    ArtPull pull;
+    uint32_t encoding; // the native encoding for a native pull, else the variant's
+    uint16_t width;
+    uint16_t height;
+};
+ArtChoice chooseArtVariant(const uint8_t* xml, uint32_t length, const QUENTA_MediaArtImageFormat& prefs);
+// The image descriptor of a pull: its text with the terminating NUL (empty for the native form).
+std::vector<uint8_t> artDescriptor(uint32_t encoding, uint16_t width, uint16_t height);
 
 // The A2DP side.
 void a2dpCallback(A2dpStream* stream, const A2dpCallbackParms* parms);

@@ -521,7 +521,7 @@ void handleBrowseDisconnect(const AvrcpCallbackParms& parms)
     // With nothing else of the phone left, the service is down.
     if (ch.a2dpState == QJMEDIA_A2DP_NONE && ch.ctrlState != kBrowseCtrlConnecting &&
         ch.ctrlState != kBrowseCtrlConnected) {
-        reportServiceDisconnected(parms.discReason, ME_GetLatestHciErrCode());
+        generateServiceDisconnected({parms.discReason, ME_GetLatestHciErrCode()});
     }
 }
 

@@ -114,14 +114,10 @@ void post(uint32_t code, uint32_t fid, const void* data)
 
 bool browsingOrArtUp()
 {
-    // Cover art is not carried by this service yet: it is never up.
-    return !isBrowsingConnectionDown();
+    return !isBrowsingConnectionDown() || !artConnectionDown();
 }
 
-struct DisconnectData {
-    uint16_t reason;
-    uint8_t hciError;
-};
+} // namespace
 
 void generateServiceDisconnected(const DisconnectData& data)
 {
@@ -158,6 +154,8 @@ void generateServiceDisconnected(const DisconnectData& data)
     ch.connInfo.remoteControlClass = 0;
     sendEvent(QUENTA_EVENT_SERVICE_DISCONNECTED, fid, &info, sizeof info);
 }
+
+namespace {
 
 QJSTATUS_t statusOfResponse(uint8_t response)
 {
@@ -317,6 +315,8 @@ void handleConnect(AvrcpChannel* kitChannel, const AvrcpCallbackParms& parms)
         s.notifySystemStatus != 0 || s.notifyPlayerAppSetting != 0) {
         post(kGetCapabilities, QJMEDIA_FID_NONE, nullptr);
     }
+    // Browsing is not carried yet: the imaging channel follows the control channel instead.
+    artOpenWithBrowsing(kitChannel->remoteVersion);
 }
 
 void handleDisconnect(const AvrcpCallbackParms& parms)
@@ -362,6 +362,7 @@ void handleDisconnect(const AvrcpCallbackParms& parms)
     }
     ch.remoteVolumeRegistered = 0;
     browseControlDown();
+    artCloseWithBrowsing(ch.avrcpChannel.remoteVersion);
     stopCheckConnectStatesTimer();
     MEDIA_LOG(6, "ctrlState is now %d", static_cast<int>(ch.ctrlState));
     freePending();
@@ -435,11 +436,6 @@ void handleAdvInfo(const AvrcpCallbackParms& parms)
 
 } // namespace
 
-void reportServiceDisconnected(uint16_t reason, uint8_t hciError)
-{
-    generateServiceDisconnected({reason, hciError});
-}
-
 void functionComplete(uint32_t fid, QJSTATUS_t status)
 {
     QJMEDIA_RequestResult result{channel().update.id, static_cast<uint32_t>(status)};
@@ -485,6 +481,18 @@ void avrcpCallback(AvrcpChannel* kitChannel, const AvrcpCallbackParms* parms)
     case AVRCP_EVENT_ADV_CMD_TIMEOUT:
     case AVRCP_EVENT_ADV_TX_DONE:
         handleMetaEvent(*parms);
+        break;
+    case AVRCP_EVENT_COVER_ART_CONNECT:
+    case AVRCP_EVENT_COVER_ART_DISCONNECT:
+    case AVRCP_EVENT_COVER_ART_TP_DISCONNECT:
+    case AVRCP_EVENT_COVER_ART_PROPERTIES_DATA:
+    case AVRCP_EVENT_COVER_ART_IMAGE_DATA:
+    case AVRCP_EVENT_COVER_ART_PULL_IMAGE_DONE:
+    case AVRCP_EVENT_COVER_ART_PULL_THUMBNAIL_DONE:
+    case AVRCP_EVENT_COVER_ART_GET_PROPERTIES_DONE:
+    case AVRCP_EVENT_COVER_ART_ABORT_DONE:
+    case AVRCP_EVENT_COVER_ART_AUTH_REQ:
+        artCallback(kitChannel, *parms);
         break;
     default:
         browseCallback(kitChannel, *parms);

@@ -286,6 +286,10 @@ void handleNotification(const AvrcpAdvNotifyParms& n, bool isInterim)
         }
         sendUpdate(QJMEDIA_UPDATE_UIDS, 0, n.p.uidCounter, QJMEDIA_FID_NONE);
         m.uidCounter = n.p.uidCounter;
+        // The phone's image handles are no longer valid: the imaging channel is opened anew.
+        if (!isInterim && ch.avrcpChannel.remoteVersion > 0x0105 && artRequestReconnect() != QJSTATUS_OK) {
+            MEDIA_LOG(4, "qjmedia_art_requestReconnect failed");
+        }
         break;
     case AVRCP_EID_VOLUME_CHANGED:
         sendUpdate(QJMEDIA_UPDATE_ABS_VOLUME, ch.update.value, QJUTILS_RangeConversion(0, 127, 0, 100, n.p.volume),
@@ -540,6 +544,10 @@ void handleGetMediaInfoRsp(const Signal& s)
     if (!getPendingIn(QJMEDIA_FID_GET_MEDIA_INFO, QJMEDIA_FID_GET_MEDIA_INFO, fid, internal)) {
         MEDIA_LOG(4, "qjmedia_GetPending failed");
         internal = 0;
+    }
+    // The library's own request may have been for the cover art's image handle.
+    if (internal != 0 && artTakeTrackAttributes(static_cast<QJSTATUS_t>(rsp.status), rsp.block)) {
+        return;
     }
     const bool ok = rsp.status == QJSTATUS_OK && rsp.block != nullptr;
     if (ok) {

@@ -39,6 +39,14 @@ int dataLength(uint32_t code)
         return 16;
     case kGetPlayStatusRsp:
         return 12;
+    case kArtDisconnected:
+        return sizeof(ArtStatusData);
+    case kArtTpDisconnected:
+        return sizeof(ArtTpDisconnectData);
+    case kArtData:
+        return sizeof(ArtChunkData);
+    case kArtOperationDone:
+        return sizeof(ArtDoneData);
     default:
         return browseSignalLength(code);
     }
@@ -131,6 +139,7 @@ void workerCallback(const QJWORKER_InvokeView_t* invoke)
     }
     Signal* s = popSignal();
     if (s == nullptr) {
+        runArtPdQueue();
         return;
     }
     switch (s->code) {
@@ -196,6 +205,14 @@ void workerCallback(const QJWORKER_InvokeView_t* invoke)
     case kGetPlayStatusRsp:
     case kSetPSV:
         handleMetaSignal(*s);
+        break;
+    case kArtConnected:
+    case kArtDisconnected:
+    case kArtTpDisconnected:
+    case kArtData:
+    case kArtOperationDone:
+    case kArtRequestReconnect:
+        handleArtSignal(*s);
         break;
     default:
         MEDIA_LOG(4, "Unknown Event");

@@ -12,6 +12,7 @@
 
 #include <atomic>
 #include <cstring>
+#include <optional>
 
 namespace quenta::media {
 namespace {
@@ -154,6 +155,7 @@ void fillDefaults(QJMEDIA_ServiceSettings& s)
     s.a2dpEnabled = 1;
     s.avrcpEnabled = 1;
     s.sinkDelay = 700;
+    s.artMaxObjectSize = QJMEDIA_ART_DEFAULT_MAX_OBJECT;
 }
 
 // Registers the sink endpoints of the codec table's decoders; the last registration decides.
@@ -362,6 +364,9 @@ QJSTATUS_t QJMEDIA_Init(QJMEDIA_AudioEventCb_t audioEventCb)
     if (!QJOSAL_SemaCreate(&v.semaQId)) {
         return QJSTATUS_ERROR;
     }
+    if (artInit() != QJSTATUS_OK) {
+        return QJSTATUS_ERROR;
+    }
     v.timerId = QJTIME_TimerRegister(runWorkerTimerCallback, 0);
     if (v.timerId == 255) {
         return QJSTATUS_ERROR;
@@ -407,6 +412,7 @@ QJSTATUS_t QJMEDIA_DeInit(void)
     }
     const QJSTATUS_t status = QJWORKER_DeRegister(v.workerId);
     deleteSignalQ();
+    artDeinit();
     QJOSAL_SemaDelete(v.semaQId);
     QJTIME_TimerDeRegister(v.timerId);
     if (status == QJSTATUS_OK) {
@@ -443,7 +449,8 @@ QJSTATUS_t QJMEDIA_ServiceCreate(const void* pSettings, QUENTA_ServiceId* pId, u
         MEDIA_LOG(4, "It makes no sense to prevent avrcp only and having A2DP disabled\n");
         return QJSTATUS_INVALID_PARAMETER;
     }
-    StackGuard guard;
+    // Cover art takes its own lock before the stack lock: it is set up once the guard is gone.
+    std::optional<StackGuard> guard{std::in_place};
     Channel& ch = mediaChannel;
     if (ch.inUse != 0 && ch.settings.absoluteVolume != settings->absoluteVolume) {
         MEDIA_LOG(4, "Absolute volume has to be enabled in all media channels or disabled\n");
@@ -554,6 +561,8 @@ QJSTATUS_t QJMEDIA_ServiceCreate(const void* pSettings, QUENTA_ServiceId* pId, u
             }
         }
     }
+    guard.reset();
+    artCreate();
     QJMEDIA_ServiceCreated created{ch.update.id, userData};
     sendEvent(QUENTA_EVENT_SERVICE_CREATED, QJMEDIA_FID_SERVICE_CREATE, &created, sizeof created);
     QJMEDIA_MediaNotifyLocalVolume(ch.update.id, 127);
@@ -565,7 +574,8 @@ QJSTATUS_t QJMEDIA_ServiceDelete(QUENTA_ServiceId id)
     if (moduleVars.initialised == 0) {
         return QJSTATUS_ERROR;
     }
-    StackGuard guard;
+    // Cover art takes its own lock before the stack lock: it is given back once the guard is gone.
+    std::optional<StackGuard> guard{std::in_place};
     Channel& ch = mediaChannel;
     if (wrongId(id)) {
         MEDIA_LOG(4, "Channel not found");
@@ -614,6 +624,8 @@ QJSTATUS_t QJMEDIA_ServiceDelete(QUENTA_ServiceId id)
             }
         }
     }
+    guard.reset();
+    artDelete();
     return QJSTATUS_OK;
 }
 

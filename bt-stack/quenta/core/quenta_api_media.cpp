@@ -13,6 +13,20 @@ namespace {
 #define ID_FMT "id = { id = %d, service = %s }"
 #define ID_ARGS(id) (id).id, QUENTAUTILS_QuentaService2String((id).service)
 
+// The checks every cover-art function shares: the library runs and `id` is a media service.
+QJSTATUS_t artRefusal(QUENTA_ServiceId id)
+{
+    if (!active()) {
+        return QJSTATUS_ERROR;
+    }
+    return id.service != QUENTA_SERVICE_MEDIA_AUDIO ? QJSTATUS_INVALID_PARAMETER : QJSTATUS_OK;
+}
+
+const char* handleText(const char* imgHandle)
+{
+    return imgHandle != nullptr ? imgHandle : "NULL";
+}
+
 } // namespace
 } // namespace quenta::api
 
@@ -112,6 +126,43 @@ QJSTATUS_t QUENTA_MediaUpdateContentProtection(QUENTA_ServiceId id, const QUENTA
                   ID_ARGS(id), pCpState->cpType, pCpState->scmsT.CpBit, pCpState->scmsT.LBit);
     }
     return api::active() ? QJSTATUS_NOT_SUPPORTED : QJSTATUS_ERROR;
+}
+
+QJSTATUS_t QUENTA_MediaArtGetThumbnail(QUENTA_ServiceId id, const char* imgHandle)
+{
+    API_TRACE(6, ">> QUENTA_MediaArtGetThumbnail( " ID_FMT ", imgHandle = %.7s )", ID_ARGS(id), api::handleText(imgHandle));
+    const QJSTATUS_t refusal = api::artRefusal(id);
+    return refusal != QJSTATUS_OK ? refusal : QJMEDIA_ArtGetThumbnail(id, imgHandle);
+}
+
+QJSTATUS_t QUENTA_MediaArtGetImage(QUENTA_ServiceId id, const char* imgHandle)
+{
+    API_TRACE(6, ">> QUENTA_MediaArtGetImage( " ID_FMT ", imgHandle = %.7s )", ID_ARGS(id), api::handleText(imgHandle));
+    const QJSTATUS_t refusal = api::artRefusal(id);
+    return refusal != QJSTATUS_OK ? refusal : QJMEDIA_ArtGetImage(id, imgHandle, nullptr);
+}
+
+QJSTATUS_t QUENTA_MediaArtGetImageEx(QUENTA_ServiceId id, const char* imgHandle, const QUENTA_MediaArtImageFormat* format)
+{
+    if (format == nullptr) {
+        API_TRACE(6, ">> QUENTA_MediaArtGetImageEx( " ID_FMT ", imgHandle = %.7s, format = NULL )", ID_ARGS(id),
+                  api::handleText(imgHandle));
+    } else {
+        API_TRACE(6,
+                  ">> QUENTA_MediaArtGetImageEx( " ID_FMT
+                  ", imgHandle = %.7s, format = { format = %u, preferredWidth = %u, preferredHeight = %u } )",
+                  ID_ARGS(id), api::handleText(imgHandle), format->format, format->preferredWidth,
+                  format->preferredHeight);
+    }
+    const QJSTATUS_t refusal = api::artRefusal(id);
+    return refusal != QJSTATUS_OK ? refusal : QJMEDIA_ArtGetImage(id, imgHandle, format);
+}
+
+QJSTATUS_t QUENTA_MediaArtAbort(QUENTA_ServiceId id)
+{
+    API_TRACE(6, ">> QUENTA_MediaArtAbort( " ID_FMT " )", ID_ARGS(id));
+    const QJSTATUS_t refusal = api::artRefusal(id);
+    return refusal != QJSTATUS_OK ? refusal : QJMEDIA_ArtAbort(id);
 }
 
 } // extern "C"

@@ -24,6 +24,7 @@ struct FamilyCall {
 std::vector<FamilyCall> mediaCalls()
 {
     static const QUENTA_MediaCpState cp{1, {0, 1}};
+    static const QUENTA_MediaArtImageFormat artFormat{QUENTA_MEDIA_ART_FORMAT_ANY_SIZE, 160, 120};
     return {
         {"QUENTA_MediaStreamControl",
          [](QUENTA_ServiceId id) { return QUENTA_MediaStreamControl(id, QJMEDIA_STREAM_START); }},
@@ -38,6 +39,11 @@ std::vector<FamilyCall> mediaCalls()
         {"QUENTA_MediaNotifyLocalVolume", [](QUENTA_ServiceId id) { return QUENTA_MediaNotifyLocalVolume(id, 90); }},
         {"QUENTA_MediaUpdateContentProtection",
          [](QUENTA_ServiceId id) { return QUENTA_MediaUpdateContentProtection(id, &cp); }},
+        {"QUENTA_MediaArtGetThumbnail", [](QUENTA_ServiceId id) { return QUENTA_MediaArtGetThumbnail(id, "1000001"); }},
+        {"QUENTA_MediaArtGetImage", [](QUENTA_ServiceId id) { return QUENTA_MediaArtGetImage(id, nullptr); }},
+        {"QUENTA_MediaArtGetImageEx",
+         [](QUENTA_ServiceId id) { return QUENTA_MediaArtGetImageEx(id, "1000001", &artFormat); }},
+        {"QUENTA_MediaArtAbort", [](QUENTA_ServiceId id) { return QUENTA_MediaArtAbort(id); }},
     };
 }
 
@@ -120,6 +126,11 @@ TEST_F(FamiliesApi, AnIdOfAnotherServiceTypeIsRefused)
                      QUENTA_SERVICE_PIM, QJSTATUS_INVALID_PARAMETER});
     cases.push_back({"NotifyLocalVolume on a streamer", mediaCall("QUENTA_MediaNotifyLocalVolume"),
                      QUENTA_SERVICE_MEDIA_AUDIO_STREAMER, QJSTATUS_INVALID_PARAMETER});
+    for (const char* art : {"QUENTA_MediaArtGetThumbnail", "QUENTA_MediaArtGetImage", "QUENTA_MediaArtGetImageEx",
+                            "QUENTA_MediaArtAbort"}) {
+        cases.push_back({art, mediaCall(art), QUENTA_SERVICE_PIM, QJSTATUS_INVALID_PARAMETER});
+        cases.push_back({art, mediaCall(art), QUENTA_SERVICE_MEDIA_AUDIO_STREAMER, QJSTATUS_INVALID_PARAMETER});
+    }
     cases.push_back({"content protection on the sink", mediaCall("QUENTA_MediaUpdateContentProtection"),
                      QUENTA_SERVICE_MEDIA_AUDIO, QJSTATUS_NOT_SUPPORTED});
     cases.push_back({"content protection on a call id", mediaCall("QUENTA_MediaUpdateContentProtection"),
@@ -228,6 +239,15 @@ TEST_F(FamiliesApi, MediaFunctionsReachTheMediaModule)
     EXPECT_EQ(QUENTA_MediaControlAdvSearch(media, "abc"), QJSTATUS_NO_CONNECTION);
     EXPECT_TRUE(logged(">> QUENTA_MediaControlAdv( id = { id = 0, service = "));
     EXPECT_TRUE(logged(">> QUENTA_MediaControlAdvSearch( id = { id = 0, service = "));
+    // Cover art needs the phone's control channel; the module answers for its id.
+    const QUENTA_MediaArtImageFormat format{QUENTA_MEDIA_ART_FORMAT_MAX_SIZE, 160, 120};
+    EXPECT_EQ(QUENTA_MediaArtGetThumbnail(media, "1000001"), QJSTATUS_NO_CONNECTION);
+    EXPECT_EQ(QUENTA_MediaArtGetImage(media, nullptr), QJSTATUS_NO_CONNECTION);
+    EXPECT_EQ(QUENTA_MediaArtGetImageEx(media, "1000001", &format), QJSTATUS_NO_CONNECTION);
+    EXPECT_EQ(QUENTA_MediaArtAbort(media), QJSTATUS_NO_CONNECTION);
+    EXPECT_TRUE(logged(">> QUENTA_MediaArtGetImageEx( id = { id = 0, service = "));
+    EXPECT_TRUE(logged("imgHandle = 1000001, format = { format = 0, preferredWidth = 160, preferredHeight = 120 } )"));
+    EXPECT_TRUE(logged("imgHandle = NULL )"));
     EXPECT_EQ(QUENTA_ServiceDelete(media), QJSTATUS_OK);
 }
 

@@ -7,6 +7,7 @@
 // volume changes. Every event reaches the channel's callback inside a stack pass, with the stack
 // lock held.
 
+#include <stackkit/bip.h>
 #include <stackkit/kit_types.h>
 #include <stackkit/me.h>
 #include <stackkit/remote.h>
@@ -89,6 +90,7 @@ typedef struct AvrcpCallbackParms {
         AvrcpPanelInd panelInd;
         U16 operation; // the command that timed out or was rejected
         AvrcpAdvInfo adv;
+        AvrcpCoverArtParms coverArt;
     } p;
     const struct AvrcpBrowseParms* browse; // browsing events and the answers of browsing's controller commands
 } AvrcpCallbackParms;
