@@ -191,8 +191,10 @@ TEST_F(JobQueue, ThreadsLiveFromTheFirstStartToTheLastStop)
     QJJOBQ_DeInit();
     EXPECT_EQ(threadNames().count("JobQ5"), 1u);
     QJJOBQ_DeInit();
-    EXPECT_EQ(threadNames().count("JobQ1"), 0u) << "the last stop joined the threads";
-    EXPECT_EQ(threadNames().count("JobQ5"), 0u);
+    // A joined thread's entry in /proc leaves a moment after the join returns: the kernel wakes
+    // the joiner before it releases the thread.
+    EXPECT_TRUE(waitFor([] { return threadNames().count("JobQ1") == 0; })) << "the last stop joined the threads";
+    EXPECT_TRUE(waitFor([] { return threadNames().count("JobQ5") == 0; }));
     ASSERT_EQ(QJJOBQ_Init(), 0u) << "for the fixture's stop";
 }
 
