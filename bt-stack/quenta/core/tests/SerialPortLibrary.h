@@ -2,7 +2,8 @@
 
 // What the serial-port service's tests share: the library started once per test program against
 // the fake controller, phones of the stack kit that link up and play RFCOMM ports, and the
-// service's events recorded with copies of their records.
+// service's events recorded with copies of their records. The application answers the phones'
+// authorization requests as the test sets it to.
 
 #include <stackkit/kit_control.h>
 #include <stackkit/phones.h>
@@ -20,6 +21,7 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cstring>
 #include <memory>
 #include <mutex>
@@ -78,10 +80,18 @@ public:
         QJCLOCK_UseSystem();
     }
 
+    // How the application answers an authorization request.
+    enum class Authorization { Allow, Refuse, Ignore };
+    void answerAuthorization(Authorization answer) { authorization_ = answer; }
+
     static void onEvent(uint32_t event, uint32_t service, uint32_t fid, void* param)
     {
         if (service != QUENTA_SERVICE_SERIAL_PORT) {
             return;
+        }
+        if (event == QUENTA_EVENT_AUTHORIZATION_REQUEST && get().authorization_ != Authorization::Ignore) {
+            QUENTA_Authorize(static_cast<const QUENTA_IdsAddr_t*>(param),
+                             get().authorization_ == Authorization::Allow ? TRUE : FALSE);
         }
         PortEvent e{event, fid, {}};
         const size_t size = recordSize(event);
@@ -160,6 +170,8 @@ private:
             return sizeof(QJSPP_Data);
         case QUENTA_EVENT_SERVICE_DATA_SENT:
             return sizeof(QJSPP_DataSent);
+        case QUENTA_EVENT_AUTHORIZATION_REQUEST:
+            return sizeof(QUENTA_IdsAddr_t);
         default:
             return sizeof(QUENTA_ServiceId);
         }
@@ -172,6 +184,7 @@ private:
     mutable std::mutex mutex_;
     std::vector<PortEvent> events_;
     std::vector<std::string> log_;
+    std::atomic<Authorization> authorization_{Authorization::Allow};
 };
 
 } // namespace quenta::test
