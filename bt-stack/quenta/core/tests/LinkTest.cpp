@@ -45,6 +45,12 @@ protected:
             return n;
         };
         const size_t before = links();
+        // The library is done with the phone's last link first: the kit reports a new link to
+        // every handler it knows, and the last link's handler is gone only once the library
+        // has dropped its record.
+        if (!waitFor([] { return librarySettled(); })) {
+            return false;
+        }
         STACKKIT_PhoneConnect(phone.addr);
         return eventually([&] { return links() > before; });
     }
@@ -328,9 +334,11 @@ TEST_F(Links, TheWatchdogForcesDownServicesLeftWaitingAndAtLastTheirLink)
     }
     ASSERT_TRUE(eventually([&] { return !phoneState(phoneA_).linkUp; }));
     EXPECT_EQ(phoneState(phoneA_).lastDisconnectReason, 0x13);
-    STACKKIT_RfPortState state{};
-    ASSERT_TRUE(STACKKIT_RfPhonePort(port, &state));
-    EXPECT_EQ(state.state, STACKKIT_RF_CLOSED);
+    // The phone's port closes with the link, in the kit's next pass.
+    EXPECT_TRUE(waitFor([&] {
+        STACKKIT_RfPortState state{};
+        return STACKKIT_RfPhonePort(port, &state) && state.state == STACKKIT_RF_CLOSED;
+    }));
 
     // Free again: the phone's next open is put to the application once more.
     ASSERT_TRUE(relink(phoneA_));
