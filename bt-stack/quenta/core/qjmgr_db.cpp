@@ -474,7 +474,12 @@ void dbUpdateOnEvent(uint32_t event, uint32_t service, const void* param)
         return;
     }
     if (event == QUENTA_EVENT_SERVICE_UPDATED) {
-        updateConnectedDevice(param, [&](QJDB_DeviceRecord_t& device) { return storeUpdate(device, service, param); });
+        // Only these services tell something of the device; the others' updates need no look-up.
+        if (service == QUENTA_SERVICE_CALL || service == QUENTA_SERVICE_CALL_GW || service == QUENTA_SERVICE_PIM ||
+            service == QUENTA_SERVICE_NETWORK) {
+            updateConnectedDevice(param,
+                                  [&](QJDB_DeviceRecord_t& device) { return storeUpdate(device, service, param); });
+        }
         return;
     }
     if (event != QUENTA_EVENT_SERVICE_DATA) {
