@@ -1,5 +1,6 @@
 // Authorization requests of protected services: the phone's request waits for the host's answer,
-// which the kit keeps for the test to read.
+// which the kit keeps for the test to read and hands to the layer that asked (the RFCOMM open of
+// a channel whose security record asks for it).
 
 #include <stackkit/authorization.h>
 
@@ -7,7 +8,9 @@
 #include "phone_model.h"
 
 #include <cstring>
+#include <functional>
 #include <map>
+#include <memory>
 #include <mutex>
 
 namespace stackkit {
@@ -17,6 +20,7 @@ struct Request {
     bool pending = false;
     bool answered = false;
     bool allowed = false;
+    std::function<void(bool)> then;
 };
 
 // By the phone's address; guarded by the phones' lock.
@@ -33,21 +37,40 @@ uint64_t keyOf(const U8* addr6)
     return key;
 }
 
-// The service type and instance travel in the phone work's argument: type above the instance byte.
-void openFromPhone(PhoneSim& phone, uintptr_t arg)
+void ask(PhoneSim& phone, U32 service, U8 instance, std::function<void(bool)> then)
 {
-    BtRemoteInfo info{};
-    info.service = static_cast<U32>(static_cast<uint64_t>(arg) >> 8);
-    info.serviceInstance = static_cast<U8>(arg & 0xFF);
     if (phone.link != LinkState::Up) {
+        if (then) {
+            then(false);
+        }
         return;
     }
+    BtRemoteInfo info{};
+    info.service = service;
+    info.serviceInstance = instance;
     {
         std::lock_guard<std::recursive_mutex> lock(phonesMutex());
-        requests()[keyOf(phone.cfg.addr)] = Request{true, false, false};
+        Request& request = requests()[keyOf(phone.cfg.addr)];
+        // A request still waiting is given up for the newer one.
+        if (request.pending && request.then) {
+            request.then(false);
+        }
+        request = Request{true, false, false, std::move(then)};
     }
     reportAuthorization(phone, info);
 }
+
+// The service type and instance travel in the phone work's argument: type above the instance byte.
+void openFromPhone(PhoneSim& phone, uintptr_t arg)
+{
+    ask(phone, static_cast<U32>(static_cast<uint64_t>(arg) >> 8), static_cast<U8>(arg & 0xFF), {});
+}
+
+// A request of a security record, waiting for its phone's next stack pass.
+struct RecordRequest {
+    BtSecurityRecord record;
+    std::function<void(bool)> answered;
+};
 
 } // namespace
 
@@ -55,6 +78,18 @@ void resetAuthorization()
 {
     std::lock_guard<std::recursive_mutex> lock(phonesMutex());
     requests().clear();
+}
+
+void askAuthorization(const U8 addr[6], const BtSecurityRecord& record, std::function<void(bool)> answered)
+{
+    auto* request = new RecordRequest{record, std::move(answered)};
+    postPhoneWork(
+        addr,
+        [](PhoneSim& phone, uintptr_t arg) {
+            std::unique_ptr<RecordRequest> r(reinterpret_cast<RecordRequest*>(arg));
+            ask(phone, r->record.service, r->record.serviceInstance, std::move(r->answered));
+        },
+        reinterpret_cast<uintptr_t>(request));
 }
 
 } // namespace stackkit
@@ -75,7 +110,11 @@ BtStatus SEC_AuthorizeServiceB(BtRemoteDevice* remDev, BOOL authorize, BOOL, U8)
     if (found == requests().end() || !found->second.pending) {
         return BT_STATUS_FAILED;
     }
-    found->second = Request{false, true, authorize != FALSE};
+    std::function<void(bool)> then = std::move(found->second.then);
+    found->second = Request{false, true, authorize != FALSE, {}};
+    if (then) {
+        then(authorize != FALSE);
+    }
     return BT_STATUS_SUCCESS;
 }
 

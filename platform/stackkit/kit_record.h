@@ -7,7 +7,8 @@ namespace stackkit {
 void recordCall(const char* name);
 void forgetCalls();
 
-// Puts the scripted controller security abilities back to their defaults.
+// Puts the scripted controller security abilities back to their defaults and forgets the host's
+// security records.
 void resetSecurity();
 
 // Puts the simple pairing debug mode back to off.

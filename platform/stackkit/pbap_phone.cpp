@@ -1,11 +1,13 @@
 // The scripted phones' phonebook servers (PBAP 1.2 server equipment): the virtual folders that
 // their objects imply, SETPATH within them, GET of phonebooks (absolute names), vCard listings
-// and single vCards (relative to the current folder, or by X-BT-UID), responses cut into body
-// chunks with the application parameters in the first one, OBEX authentication against the
-// phone's password, aborts, stalls and dropped transports.
+// and single vCards (relative to the current folder, or by X-BT-UID), each cut to what the
+// request's application parameters choose, responses cut into body chunks with the application
+// parameters in the first one, OBEX authentication against the phone's password, aborts, stalls
+// and dropped transports.
 
 #include "obex_session.h"
 #include "pbap_phone.h"
+#include "pbap_selection.h"
 
 #include <stackkit/pbap.h>
 #include <stackkit/pbap_control.h>
@@ -224,15 +226,6 @@ struct Phone {
         return true;
     }
 
-    static U16 countOf(const std::string& text, const std::string& item)
-    {
-        U16 count = 0;
-        for (size_t at = text.find(item); at != std::string::npos; at = text.find(item, at + item.size())) {
-            ++count;
-        }
-        return count;
-    }
-
     void get(const Packet& request)
     {
         const obex::Header* type = request.find(obex::kHdrType);
@@ -263,15 +256,25 @@ struct Phone {
             answer(OBRC_NOT_FOUND);
             return;
         }
-        std::vector<U8> value;
         const obex::Header* given = request.find(obex::kHdrAppParams);
-        U16 maxListCount = 0xFFFF;
-        if (given != nullptr && obex::findParam(given->data, kTagMaxListCount, value) && value.size() == 2) {
-            maxListCount = static_cast<U16>((value[0] << 8) | value[1]);
+        const PullParams pull = given != nullptr ? pullParams(given->data) : PullParams{};
+        U16 size = 0;
+        if (typeText == "x-bt/phonebook") {
+            content = selectPhonebook(content, pull, size);
+        } else if (typeText == "x-bt/vcard-listing") {
+            const std::string listed = name.empty() ? here() : (here().empty() ? name : here() + "/" + name);
+            content = selectListing(
+                content, pull,
+                [&](const std::string& handle) {
+                    const auto card = objects.find(listed + "/" + handle);
+                    return card != objects.end() ? &card->second : nullptr;
+                },
+                size);
+        } else {
+            content = filterVcard(content, pull.filter);
         }
         params.clear();
         if (typeText != "x-bt/vcard") {
-            const U16 size = typeText == "x-bt/phonebook" ? countOf(content, "BEGIN:VCARD") : countOf(content, "<card ");
             obex::putParam(params, kTagPhonebookSize, {static_cast<U8>(size >> 8), static_cast<U8>(size & 0xFF)});
             if (name.find("mch") != std::string::npos || name.find("cch") != std::string::npos ||
                 here().find("mch") != std::string::npos || here().find("cch") != std::string::npos) {
@@ -286,7 +289,7 @@ struct Phone {
             }
         }
         // A count of 0 asks for the size alone.
-        sending = maxListCount == 0 && typeText != "x-bt/vcard" ? std::string() : content;
+        sending = pull.maxListCount == 0 && typeText != "x-bt/vcard" ? std::string() : content;
         sent = 0;
         responses = 0;
         transferring = true;

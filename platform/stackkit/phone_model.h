@@ -9,7 +9,9 @@
 #include <stackkit/osapi.h>
 #include <stackkit/phones.h>
 #include <stackkit/remote.h>
+#include <stackkit/security.h>
 
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <vector>
@@ -101,6 +103,13 @@ void runPendingKeyDeletion(PhoneSim& phone);
 // Asks the host's authorize handlers whether the phone may use a protected service.
 void reportAuthorization(PhoneSim& phone, BtRemoteInfo& info);
 void resetAuthorization();
+// The phone of `addr` opens a channel that the security record protects: the host's authorize
+// handlers are asked in the next stack pass and `answered` hears their answer (FALSE also when the
+// link is gone before it was asked). `answered` runs with the phones' lock held.
+void askAuthorization(const U8 addr[6], const BtSecurityRecord& record, std::function<void(bool)> answered);
+
+// Security records (security.cpp): a copy of the host's record for the protocol and channel.
+bool securityRecordOf(U8 protocol, U16 channel, BtSecurityRecord* found);
 
 // Inquiry (inquiry.cpp).
 void resetInquiry();

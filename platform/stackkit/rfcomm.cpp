@@ -3,7 +3,8 @@
 // sends a frame only while it holds a credit of the other, and the host gives the phone its
 // credits back itself (RF_AdvanceCredit) once it has used what it received. The host's channels
 // hear of everything in stack passes; the kit's state has a lock of its own, never held while a
-// callback runs, so the host may call in with its own locks held.
+// callback runs, so the host may call in with its own locks held. A phone that opens a server
+// channel whose security record asks for authorization waits for the host's answer first.
 
 #include "kit_record.h"
 #include "phone_model.h"
@@ -45,6 +46,9 @@ struct Port {
     std::deque<std::vector<U8>> outgoing; // the phone's frames waiting for credits
     std::deque<BtPacket*> queued;         // the host's packets waiting for credits
     U16 closeReason = 0;
+    // A phone's open that the host is asked to authorize; once allowed it is not asked again.
+    bool authorizing = false;
+    bool authorized = false;
 };
 
 // What the kit knows of one of the host's channels.
@@ -234,6 +238,25 @@ void closePort(Port& port, U16 reason, U8 errCode, std::vector<Report>& reports)
     }
 }
 
+void offerToServer(U32 id, std::vector<Report>& reports);
+
+// The host allowed the phone's open, which goes on to the server channel, or refused it.
+void authorizationAnswered(U32 id, bool allowed, std::vector<Report>& reports)
+{
+    Port* port = portById(id);
+    if (port == nullptr || !port->authorizing || port->state != STACKKIT_RF_OPENING) {
+        return;
+    }
+    port->authorizing = false;
+    if (!allowed) {
+        port->state = STACKKIT_RF_CLOSED;
+        port->closeReason = RF_CLOSE_REFUSED;
+        return;
+    }
+    port->authorized = true;
+    offerToServer(id, reports);
+}
+
 void offerToServer(U32 id, std::vector<Report>& reports)
 {
     Port* port = portById(id);
@@ -257,6 +280,15 @@ void offerToServer(U32 id, std::vector<Report>& reports)
     if (chosen == nullptr) {
         port->state = STACKKIT_RF_CLOSED;
         port->closeReason = RF_CLOSE_NO_SERVICE;
+        return;
+    }
+    BtSecurityRecord record{};
+    if (!port->authorized && securityRecordOf(SEC_PROTOCOL_RFCOMM, port->serverChannel, &record) &&
+        (record.level & BSL_AUTHORIZATION_IN) != 0) {
+        port->authorizing = true;
+        askAuthorization(port->addr, record, [id](bool allowed) {
+            inPass([id, allowed](std::vector<Report>& reports) { authorizationAnswered(id, allowed, reports); });
+        });
         return;
     }
     Channel& c = channels[chosen];
@@ -291,8 +323,16 @@ void rfcommLinkDown(const U8 addr[6], U8 reason)
     {
         std::lock_guard<std::mutex> lock(rfMutex);
         for (auto& port : ports) {
-            if (std::memcmp(port->addr, addr, 6) == 0 && port->channel != nullptr) {
+            if (std::memcmp(port->addr, addr, 6) != 0) {
+                continue;
+            }
+            if (port->channel != nullptr) {
                 closePort(*port, RF_CLOSE_LINK_LOST, reason, reports);
+            } else if (port->authorizing) {
+                // The host never saw this open: only the phone's port ends.
+                port->authorizing = false;
+                port->state = STACKKIT_RF_CLOSED;
+                port->closeReason = RF_CLOSE_LINK_LOST;
             }
         }
     }

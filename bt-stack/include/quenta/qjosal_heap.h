@@ -49,6 +49,10 @@ QJ_API Boolean QJOSAL_AddStaticMemBlocks(uint32_t poolId, void* pMem, uint32_t b
 QJ_API void QJOSAL_ForEachMemoryLocation(QJOSAL_MemLocationCb_t callback, void* context);
 QJ_API void QJOSAL_PrintMemLog(QJLOG_OutputFunc_t printer, void* context);
 
+// Tests make the heap run out: after `allocations` more allocations from the heap the next one
+// fails, and the heap serves again after it; a negative count ends a countdown not yet run out.
+QJ_API void QJOSAL_FailAllocationAfter(int32_t allocations);
+
 QJ_API void* QJOSAL_MemCopy(void* pDest, const void* pSource, uint32_t length);
 QJ_API void* QJOSAL_MemSet(void* pDest, uint8_t value, uint32_t length);
 

@@ -600,13 +600,14 @@ QJ_API QJSTATUS_t QJCALL_ServiceConnInfo(uint8_t id, QJCALL_ConnInfo* info)
     if (info == nullptr) {
         return QJSTATUS_INVALID_PARAMETER;
     }
-    if (!connected(channel)) {
-        return QJSTATUS_NO_CONNECTION;
-    }
+    // Asked from the event lane too, while the kit's callbacks change the connection.
     lockV();
-    *info = channel->connInfo;
+    const bool up = connected(channel);
+    if (up) {
+        *info = channel->connInfo;
+    }
     unlockV();
-    return QJSTATUS_OK;
+    return up ? QJSTATUS_OK : QJSTATUS_NO_CONNECTION;
 }
 
 QJ_API QJSTATUS_t QJCALL_EnableAudio(uint8_t id)

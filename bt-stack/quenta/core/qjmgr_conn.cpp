@@ -2,7 +2,8 @@
 // through the kit's connection manager, every link event of the kit, the idle countdown that
 // drops links nobody needs, the link supervision timeout, the master-role policy, the re-creation
 // of a link that had to be dropped first, and the events that tell the application links came and
-// went. Its 500 ms connection timer holds the idle timeouts and the connecting timeout.
+// went. Its 500 ms connection timer holds the idle timeouts, the connecting timeout and the
+// watchdog of the service connections.
 
 #include <stackkit/me.h>
 #include <stackkit/osapi.h>
@@ -27,6 +28,8 @@ namespace {
 constexpr uint32_t kConnTimerTag = 2;
 constexpr uint32_t kTimerCheckMs = 500;
 constexpr uint32_t kConnectingTimeoutMs = 10000;
+// A forced service disconnect that the module never ends costs the device its link after this.
+constexpr uint32_t kForceDisconnectMs = 5000;
 // How long a service check that kept the link holds it for the next check.
 constexpr uint32_t kSdpKeepMs = 1000;
 constexpr uint16_t kDefaultLstSlots = 0x7D00;
@@ -406,8 +409,9 @@ void linkDisconnected(const StackEvent& event)
     }
 }
 
-// One ACL in a tick of the connection timer; false when the block list dropped it.
-void timerAction(Acl& acl, uint32_t now)
+// One ACL in a tick of the connection timer; true when the block list or the end of its
+// disconnect countdown dropped it.
+bool timerAction(Acl& acl, uint32_t now)
 {
     const QUENTA_Timeouts& t = settings().timeout;
     if (acl.blockCheckCount <= 2) {
@@ -415,7 +419,7 @@ void timerAction(Acl& acl, uint32_t now)
         if (QJDB_CheckBlockedPairing(&acl.addr)) {
             MGR_LOG(4, "2) This device have been prev. rejected, force disconnect");
             forceDisconnectAcl(acl, kReasonAuthFailure);
-            return;
+            return true;
         }
     }
     bool used = false;
@@ -440,7 +444,7 @@ void timerAction(Acl& acl, uint32_t now)
             acl.connectTime = 0;
             forceDisconnectAcl(acl, kReasonUserTerminated);
         }
-        return;
+        return false;
     }
     if (acl.sdpKeepAlive) {
         MGR_LOG(7, "SDP not continued by application, tell SDP OK to disconnect");
@@ -453,11 +457,12 @@ void timerAction(Acl& acl, uint32_t now)
             MGR_LOG(7, "Disconnecting ACL, pAcl->disconnectTime: %d, timeout: %d", static_cast<int>(acl.disconnectTime),
                     static_cast<int>(timeout));
             forceDisconnectAcl(acl, kReasonUserTerminated);
+            return true;
         }
-        return;
+        return false;
     }
     if (acl.state == kLinkDisconnecting) {
-        return;
+        return false;
     }
     if (acl.idleTime == 0) {
         acl.idleTime = now;
@@ -467,24 +472,97 @@ void timerAction(Acl& acl, uint32_t now)
         MGR_LOG(4, "3c) Force disconnect unused ACL link, state: %s", linkStateToStr(acl.state));
         forceDisconnectAcl(acl, kReasonUserTerminated);
     }
+    return false;
 }
 
-// A service check whose request has gone unanswered too long loses its link, which ends it.
-void dropStalledServiceCheck()
+// A service check whose request has gone unanswered too long loses its link, which ends it; true
+// when the link is being dropped.
+bool dropStalledServiceCheck()
 {
     bdAddr device{};
     if (!QJMGRSDP_Stalled() || !QJMGRSDP_GetSearchDevice(&device)) {
-        return;
+        return false;
     }
     Acl* acl = findAcl(device);
     if (acl == nullptr) {
         MGR_LOG(4, "Could not find ACL");
-        return;
+        return false;
     }
     MGR_LOG(7, "Deleting ACL for  0x%02X:%02X:%02X:%02X:%02X:%02X", device.addr[5], device.addr[4], device.addr[3],
             device.addr[2], device.addr[1], device.addr[0]);
     MGR_LOG(4, "Watchdog: Service search has stalled, force disconnect link");
-    forceDisconnectAcl(*acl, kReasonUserTerminated);
+    return forceDisconnectAcl(*acl, kReasonUserTerminated) == QJSTATUS_OK;
+}
+
+// A service that the application is asked about (phonebook, messages) may wait the longer time.
+uint32_t connectingLimit(const ServiceRecord& r)
+{
+    const QUENTA_Timeouts& t = settings().timeout;
+    const uint32_t service = r.serviceId.service;
+    return service == QUENTA_SERVICE_PIM || service == QUENTA_SERVICE_MESSAGE ? t.failedInteractive : t.failed;
+}
+
+// Services that stay too long on the way up or down are disconnected with force; a forced
+// disconnect that the module never ends drops the device's link, whose loss resets the service.
+void serviceWatchdog(uint32_t now)
+{
+    const QUENTA_Timeouts& t = settings().timeout;
+    for (ServiceRecord* r = serviceIterate(nullptr); r != nullptr; r = serviceIterate(r)) {
+        const uint32_t age = now - r->stateTime;
+        const char* name = serviceTypeText(r->serviceId.service);
+        const int id = r->serviceId.id;
+        switch (r->state) {
+        case kServiceDisconnecting:
+            if (age > t.failed) {
+                MGR_LOG(4, "Watchdog: Disconnecting service timed out (%d ms), disconnecting again. Service: %s, id: %d",
+                        static_cast<int>(t.failed), name, id);
+                r->stateTime = now;
+                serviceDisconnect(r->serviceId, true);
+            }
+            break;
+        case kServiceConnectingOutgoing:
+        case kServiceConnectingIncoming: {
+            const uint32_t limit = connectingLimit(*r);
+            if (age <= limit) {
+                break;
+            }
+            const Acl* acl = findAcl(r->remoteDevice);
+            r->stateTime = now;
+            if (acl != nullptr && acl->state == kLinkConnected && acl->authHold) {
+                MGR_LOG(7, "Watchdog: Service has timed out in waiting to be connected, Will not disconnect due to "
+                           "ongoing authorization/authentication.");
+            } else {
+                MGR_LOG(4,
+                        "Watchdog: Service has timed out waiting %d ms for it to be connected, starting force "
+                        "disconnect. Service: %s, id: %d",
+                        static_cast<int>(limit), name, id);
+                serviceDisconnect(r->serviceId, true);
+            }
+            break;
+        }
+        case kServiceForceDisconnecting:
+            // The time is not renewed: the link is asked to go at every tick until it has.
+            if (age > kForceDisconnectMs) {
+                Acl* acl = findAcl(r->remoteDevice);
+                if (acl == nullptr) {
+                    // The link is gone already, so nothing will end the disconnect: the service is
+                    // freed as the link's loss would have freed it.
+                    MGR_LOG(3, "Watchdog: Service is in final disconnecting-state but ACL can't be found");
+                    serviceReset(*r);
+                    break;
+                }
+                MGR_LOG(4, "Watchdog: Force disconnect service has failed, force disconnect link. Service: %s, id: %d",
+                        name, id);
+                if (forceDisconnectAcl(*acl, kReasonUserTerminated) != QJSTATUS_OK) {
+                    MGR_LOG(3, "Watchdog: Service is in final disconnecting-state but QJMGRINT_ForceDisconnectAcl "
+                               "failed");
+                }
+            }
+            break;
+        default:
+            break;
+        }
+    }
 }
 
 void connectionTimer(uint32_t context, uint32_t)
@@ -501,10 +579,14 @@ void connectionTimer(uint32_t context, uint32_t)
             }
         } else {
             const uint32_t now = QJOSAL_Time();
+            bool lastDropped = false;
             for (size_t i = 0; i < conn.acls.size(); ++i) {
-                timerAction(*conn.acls[i], now);
+                lastDropped = timerAction(*conn.acls[i], now);
             }
-            dropStalledServiceCheck();
+            // A tick that has just dropped the last link leaves the watchdogs to the next one.
+            if (!lastDropped && !dropStalledServiceCheck()) {
+                serviceWatchdog(now);
+            }
         }
     }
     nameSearchClean(false);

@@ -1,17 +1,21 @@
 // Device deletion: a small step machine over the pending deletions (the kit's keys of the device,
 // then the kit's knowledge of it, then the report), because the kit cannot forget a device whose
 // link is up: a deletion the kit answers "pending" rests until that link goes down or a periodic
-// timer resumes it.
+// timer resumes it. Also the device database's updates from the service events on their way to
+// the application: what a connected device told its services about itself.
 
 #include <stackkit/remote.h>
 
+#include <quenta/qjcallmgr.h>
 #include <quenta/qjdb.h>
 #include <quenta/qjosal.h>
 #include <quenta/qjtime.h>
 #include <quenta/qjutils.h>
+#include <quenta/quenta.h>
 
 #include "quenta/core/qjmgr_modules.h"
 
+#include <cstring>
 #include <memory>
 #include <vector>
 
@@ -259,6 +263,110 @@ void deleteTimer(uint32_t, uint32_t)
     stopTimerWhenEmpty();
 }
 
+// Event records are read field by field at their offsets: the records of the service modules are
+// laid out for the application, not for this module.
+uint32_t wordAt(const void* record, size_t offset)
+{
+    uint32_t value = 0;
+    std::memcpy(&value, static_cast<const uint8_t*>(record) + offset, sizeof value);
+    return value;
+}
+
+// A field is written only when it changes; true when it did.
+bool storeWord(uint32_t& field, uint32_t value)
+{
+    if (field == value) {
+        return false;
+    }
+    field = value;
+    return true;
+}
+
+bool storeBytes(uint8_t* field, const void* value, size_t length)
+{
+    if (std::memcmp(field, value, length) == 0) {
+        return false;
+    }
+    std::memcpy(field, value, length);
+    return true;
+}
+
+// The update kinds of the hands-free services that describe the phone.
+constexpr uint32_t kUpdateVersion = 15;
+constexpr uint32_t kUpdateFeatures = 16;
+constexpr uint32_t kUpdateHoldFeatures = 17;
+
+// A profile version or feature word of the update at `kindOffset`, stored when it is not 0.
+bool storeHandsFree(QJDB_DeviceRecord_t& device, const void* param, size_t kindOffset, bool gateway)
+{
+    const uint32_t value = wordAt(param, kindOffset + 4);
+    if (value == 0) {
+        return false;
+    }
+    switch (wordAt(param, kindOffset)) {
+    case kUpdateVersion:
+        return storeWord(gateway ? device.hfVersion : device.hfAgVersion, value);
+    case kUpdateFeatures:
+        return storeWord(gateway ? device.hfFeatures : device.hfAgFeatures, value);
+    case kUpdateHoldFeatures:
+        return gateway ? false : storeWord(device.hfAgHoldFeatures, value);
+    default:
+        return false;
+    }
+}
+
+bool storeUpdate(QJDB_DeviceRecord_t& device, uint32_t service, const void* param)
+{
+    switch (service) {
+    case QUENTA_SERVICE_CALL:
+        return storeHandsFree(device, param, 16, false);
+    case QUENTA_SERVICE_CALL_GW:
+        return storeHandsFree(device, param, 8, true);
+    case QUENTA_SERVICE_PIM: {
+        const bool info = storeBytes(device.pimRepositoryInfo, static_cast<const uint8_t*>(param) + 18,
+                                     sizeof device.pimRepositoryInfo);
+        const bool method = storeWord(device.pimMethod, wordAt(param, 12));
+        return info || method;
+    }
+    case QUENTA_SERVICE_NETWORK:
+        return storeWord(device.networkValue, wordAt(param, 16));
+    default:
+        return false;
+    }
+}
+
+// Changes the device record of the device connected to the event's service; nothing when the
+// service has no connection or the device no record.
+template <typename Change>
+void updateConnectedDevice(const void* param, Change change)
+{
+    // Every service's connection information begins with its id and the connected device.
+    struct {
+        QUENTA_ServiceId id;
+        bdAddr device;
+        uint8_t rest[64];
+    } info{};
+    QUENTA_ServiceId id{};
+    std::memcpy(&id, param, sizeof id);
+    if (QUENTA_ServiceConnInfo(id, &info) != QJSTATUS_OK) {
+        return;
+    }
+    QJDB_DeviceRecord_t* device = QJDB_ReadRecordLock(&info.device);
+    if (device == nullptr) {
+        return;
+    }
+    if (change(*device)) {
+        QJDB_UpdateRecordRelease(device);
+    } else {
+        QJDB_RecordRelease(device);
+    }
+}
+
+// Data kinds of the data events this step looks at.
+constexpr size_t kDataKindOffset = 24;
+constexpr size_t kDataPointerOffset = 16;
+constexpr uint32_t kMediaCapabilities = 0;
+
 } // namespace
 
 void deletionInit()
@@ -358,6 +466,38 @@ void deleteWaiting(const bdAddr& identity, const bdAddr* current)
         copy.currentAddr = *current;
     }
     runSteps(copy);
+}
+
+void dbUpdateOnEvent(uint32_t event, uint32_t service, const void* param)
+{
+    if (param == nullptr) {
+        return;
+    }
+    if (event == QUENTA_EVENT_SERVICE_UPDATED) {
+        // Only these services tell something of the device; the others' updates need no look-up.
+        if (service == QUENTA_SERVICE_CALL || service == QUENTA_SERVICE_CALL_GW || service == QUENTA_SERVICE_PIM ||
+            service == QUENTA_SERVICE_NETWORK) {
+            updateConnectedDevice(param,
+                                  [&](QJDB_DeviceRecord_t& device) { return storeUpdate(device, service, param); });
+        }
+        return;
+    }
+    if (event != QUENTA_EVENT_SERVICE_DATA) {
+        return;
+    }
+    const uint32_t kind = wordAt(param, kDataKindOffset);
+    if (service == QUENTA_SERVICE_MEDIA_AUDIO && kind == kMediaCapabilities) {
+        const uint8_t* capabilities = nullptr;
+        std::memcpy(&capabilities, static_cast<const uint8_t*>(param) + kDataPointerOffset, sizeof capabilities);
+        if (capabilities != nullptr) {
+            updateConnectedDevice(param, [&](QJDB_DeviceRecord_t& device) {
+                return storeBytes(device.mediaCapabilities, capabilities, sizeof device.mediaCapabilities);
+            });
+        }
+    } else if (service == QUENTA_SERVICE_CALL && kind <= 1) {
+        // The call module counts its data events still waiting in the event queue.
+        QJCALL_DecrementDataEventsCounter(kind);
+    }
 }
 
 bool pendingDeletionsEmpty()

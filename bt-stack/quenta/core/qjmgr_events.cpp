@@ -500,10 +500,7 @@ void scanEventCb(uint32_t event, uint32_t service, uint32_t fid, void* param)
         break;
     }
     unlock();
-    if (event == QUENTA_EVENT_SERVICE_DATA && service == QUENTA_SERVICE_CALL && param != nullptr) {
-        // The call module counts its data events still waiting in the event queue.
-        QJCALL_DecrementDataEventsCounter(static_cast<const QJCALL_ServiceData*>(param)->dataType);
-    }
+    dbUpdateOnEvent(event, service, param);
     const QUENTA_EventCallback callback = applicationCallback();
     if (callback != nullptr && !suppress) {
         if (extra != nullptr) {

@@ -210,6 +210,9 @@ void deleteDeviceInt(const bdAddr& address, bool report, bool notifyApp);
 void markDeleteUponDisconnection(const bdAddr& address);
 void deleteWaiting(const bdAddr& identity, const bdAddr* current);
 bool pendingDeletionsEmpty();
+// What the device told its services, stored in its device record before the event reaches the
+// application.
+void dbUpdateOnEvent(uint32_t event, uint32_t service, const void* param);
 
 // The controller test mode starts off for every run of the library.
 void resetTestMode();

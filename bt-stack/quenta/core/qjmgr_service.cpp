@@ -784,6 +784,12 @@ void serviceOnAclDisconnected(Acl& acl, uint8_t reason)
             MGR_LOG(4, "Reset service in QJMGR_SERVICE_STATE_FORCE_DISCONNECTING state");
             serviceReset(*r);
             break;
+        case kServiceConnectingIncoming:
+            // The phone's connection waited for its authorization and ends with the link; left
+            // bound, the service would stay taken until the watchdog dropped the phone's next link.
+            MGR_LOG(4, "Reset service in QJMGR_SERVICE_STATE_CONNECTING_INCOMING state");
+            serviceReset(*r);
+            break;
         default:
             break;
         }

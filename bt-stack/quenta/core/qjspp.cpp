@@ -84,6 +84,43 @@ void releaseRecord(Port& port)
                   records.end());
 }
 
+// The kit's security record of one part of the port: the server part's protects its server
+// channel, the client part's the channels it opens.
+BtSecurityRecord securityRecordOf(const Port& port, uint8_t serverChannel)
+{
+    const uint32_t mode = port.settings.securityMode == 0 ? kDefaultSecurity : port.settings.securityMode;
+    BtSecurityRecord record{};
+    record.protocol = SEC_PROTOCOL_RFCOMM;
+    record.channel = serverChannel;
+    record.level = static_cast<U16>(mode);
+    record.minKeyLength = QJUTILS_PrepareEncryptionKeyLen(mode);
+    record.service = port.id.service;
+    record.serviceInstance = port.id.id;
+    return record;
+}
+
+QJSTATUS_t secure(BtSecurityRecord& record, bool& secured)
+{
+    const BtStatus status = SEC_Register(&record);
+    if (status != BT_STATUS_SUCCESS) {
+        SPP_LOG(3, "SEC_Register failed with %d", status);
+        return QJUTILS_ConvertBlueSdkStatus(status);
+    }
+    secured = true;
+    return QJSTATUS_OK;
+}
+
+void unsecure(BtSecurityRecord& record, bool& secured)
+{
+    if (!secured) {
+        return;
+    }
+    secured = false;
+    if (const BtStatus status = SEC_Unregister(&record); status != BT_STATUS_SUCCESS) {
+        SPP_LOG(3, "SEC_Unregister failed with %d", status);
+    }
+}
+
 // The server part: a channel of the shared record's RFCOMM server channel number.
 QJSTATUS_t setUpServer(Port& port, const std::vector<uint8_t>& custom)
 {
@@ -111,6 +148,12 @@ QJSTATUS_t setUpServer(Port& port, const std::vector<uint8_t>& custom)
         return QJUTILS_ConvertBlueSdkStatus(status);
     }
     SPP_LOG(6, "RF_RegisterServerChannel, received service id = %d", service.serviceId);
+    port.serverSecurity = securityRecordOf(port, service.serviceId);
+    if (const QJSTATUS_t secured = secure(port.serverSecurity, port.serverSecured); secured != QJSTATUS_OK) {
+        RF_DeregisterServerChannel(&port.serverChannel, &service);
+        port.server = false;
+        return secured;
+    }
     if (created != nullptr) {
         created->rfService = service;
         setRecordBytes(*created, buildRecord(port.settings, custom, service.serviceId));
@@ -162,7 +205,9 @@ QJSTATUS_t destroy(std::unique_lock<std::recursive_mutex>& held, Port* port, boo
             }
         }
         releaseRecord(*port);
+        unsecure(port->serverSecurity, port->serverSecured);
     }
+    unsecure(port->clientSecurity, port->clientSecured);
     // Out of the list first, so that no callback finds it while its job is waited for.
     auto& ports = module().ports;
     const auto found = std::find_if(ports.begin(), ports.end(), [port](auto& p) { return p.get() == port; });
@@ -306,9 +351,15 @@ QJSTATUS_t QJSPP_ServiceCreate(const void* pSettings, uint64_t context)
         port->clientChannel.maxFrameSize = port->settings.maxFrameSize;
         port->clientChannel.priority = static_cast<U8>(10 * port->settings.priority - 10);
         port->query = buildQuery(port->pattern);
+        port->clientSecurity = securityRecordOf(*port, 0);
+        if (const QJSTATUS_t status = secure(port->clientSecurity, port->clientSecured); status != QJSTATUS_OK) {
+            QJJOBQ_DeInitAllocator(&port->allocator, TRUE);
+            return status;
+        }
     }
     if ((settings->role & QJSPP_ROLE_SERVER) != 0) {
         if (const QJSTATUS_t status = setUpServer(*port, custom); status != QJSTATUS_OK) {
+            unsecure(port->clientSecurity, port->clientSecured);
             QJJOBQ_DeInitAllocator(&port->allocator, TRUE);
             return status;
         }

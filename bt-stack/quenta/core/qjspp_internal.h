@@ -6,6 +6,7 @@
 
 #include <stackkit/rfcomm.h>
 #include <stackkit/sdp.h>
+#include <stackkit/security.h>
 
 #include <quenta/qjjobqueue.h>
 #include <quenta/qjlog.h>
@@ -89,6 +90,11 @@ struct Port {
     bool reserved = false;
     bool client = false;
     RfChannel clientChannel{};
+    // What the kit asks of connections of each part; registered for the life of the part.
+    BtSecurityRecord serverSecurity{};
+    BtSecurityRecord clientSecurity{};
+    bool serverSecured = false;
+    bool clientSecured = false;
     RfChannel* rejected = nullptr;
     std::vector<uint8_t> query; // the client's SDP request parameters
     SdpQueryToken token{};

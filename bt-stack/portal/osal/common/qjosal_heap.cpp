@@ -144,8 +144,25 @@ void unlockHeap()
     }
 }
 
+// The allocations left before one fails; negative while the heap serves every one.
+std::atomic<int32_t> allocationsBeforeFailure{-1};
+
+bool allocationRefused()
+{
+    int32_t left = allocationsBeforeFailure.load();
+    while (left >= 0) {
+        if (allocationsBeforeFailure.compare_exchange_weak(left, left - 1)) {
+            return left == 0;
+        }
+    }
+    return false;
+}
+
 void* heapAlloc(uint32_t size, const char* file, uint32_t line)
 {
+    if (allocationRefused()) {
+        return nullptr;
+    }
     lockHeap();
     void* raw = malloc(QJOSALMEM_REQUIRED_SIZE(size));
     unlockHeap();
@@ -275,6 +292,11 @@ Boolean QJOSAL_Free(void* pMem)
         --QJOSALStats.numAllocs;
     }
     return TRUE;
+}
+
+void QJOSAL_FailAllocationAfter(int32_t allocations)
+{
+    heap::allocationsBeforeFailure = allocations < 0 ? -1 : allocations;
 }
 
 void* QJOSAL_ReAlloc(void* pMem, uint32_t newSize)

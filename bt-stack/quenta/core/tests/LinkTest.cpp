@@ -1,9 +1,15 @@
 // ACL links with simulated phones: the connecting timeout, the idle timeouts by who opened the
 // link and whether it was used, the master-role requests a phone keeps undoing, the supervision
-// timeout that a long sniff interval raises, forced disconnections, and the link figures read
-// from the controller.
+// timeout that a long sniff interval raises, forced disconnections, the link figures read from
+// the controller, and the watchdog of services left on the way up or down.
 
 #include "bt-stack/testing/PhoneFixture.h"
+
+#include <stackkit/authorization.h>
+#include <stackkit/rfcomm_control.h>
+
+#include <quenta/qjpimgr.h>
+#include <quenta/qjspp.h>
 
 namespace quenta::test {
 namespace {
@@ -11,6 +17,7 @@ namespace {
 class Links : public PhoneFixture {
 protected:
     const bdAddr phoneA_ = address(0x0A);
+    const bdAddr phoneB_ = address(0x0B);
 
     uint32_t now() const { return QJOSAL_Time(); }
 
@@ -26,6 +33,51 @@ protected:
     }
 
     std::vector<Bytes> sent(uint16_t opcode) const { return sentParams(*controller_, opcode); }
+
+    // The phone links up (again): one more connected event for it.
+    bool relink(const bdAddr& phone)
+    {
+        const auto links = [&] {
+            size_t n = 0;
+            for (const SeenEvent& e : eventsOf(QUENTA_EVENT_CONNECTED)) {
+                n += std::memcmp(e.record.data(), phone.addr, 7) == 0 ? 1 : 0;
+            }
+            return n;
+        };
+        const size_t before = links();
+        // The library is done with the phone's last link first: the kit reports a new link to
+        // every handler it knows, and the last link's handler is gone only once the library
+        // has dropped its record.
+        if (!waitFor([] { return librarySettled(); })) {
+            return false;
+        }
+        STACKKIT_PhoneConnect(phone.addr);
+        return eventually([&] { return links() > before; });
+    }
+
+    // Phone A and a serial-port server; services wait 2 s for their connection, links are kept.
+    void startWithSerialServer()
+    {
+        settings_.timeout.failed = 2000;
+        settings_.timeout.remoteIdle = 600000;
+        settings_.timeout.idleLinkUnused = 600000;
+        addPhone(phoneA_);
+        start();
+        QJSPP_ServiceSettings serial{};
+        ASSERT_EQ(QUENTA_GetDefaultServiceSettings(&serial, QUENTA_SERVICE_SERIAL_PORT), QJSTATUS_OK);
+        serial.role = QJSPP_ROLE_SERVER;
+        ASSERT_EQ(QUENTA_ServiceCreate(QUENTA_SERVICE_SERIAL_PORT, &serial), QJSTATUS_OK);
+    }
+
+    size_t logCount(const std::string& part)
+    {
+        std::lock_guard<std::mutex> lock(recorder().mutex);
+        size_t n = 0;
+        for (const std::string& line : recorder().log) {
+            n += line.find(part) != std::string::npos ? 1 : 0;
+        }
+        return n;
+    }
 };
 
 TEST_F(Links, ALinkThatDoesNotComeUpIsAbortedTenSecondsAfterItsAttempt)
@@ -216,6 +268,123 @@ TEST_F(Links, LinkFiguresComeFromTheControllerForTheLinksHandle)
     ASSERT_EQ(QUENTA_GetRSSI(&phoneA_), QJSTATUS_OK);
     ASSERT_TRUE(logged("Bad HCI response"));
     EXPECT_EQ(count(QUENTA_EVENT_RSSI), 1u);
+}
+
+// Services that a phone opened and the application never let in: each is disconnected with force
+// once it has waited its time, asked again once that time passed once more, and at last costs the
+// phone its link, whose loss frees the service for the next phone.
+TEST_F(Links, TheWatchdogForcesDownServicesLeftWaitingAndAtLastTheirLink)
+{
+    settings_.timeout.failedInteractive = 4000;
+    addPhone(phoneB_);
+    startWithSerialServer();
+    QJPIM_ServiceSettings phonebook{};
+    ASSERT_EQ(QUENTA_GetDefaultServiceSettings(&phonebook, QUENTA_SERVICE_PIM), QJSTATUS_OK);
+    ASSERT_EQ(QUENTA_ServiceCreate(QUENTA_SERVICE_PIM, &phonebook), QJSTATUS_OK);
+    ASSERT_TRUE(waitForEvent(QUENTA_EVENT_SERVICE_CREATED, 2));
+    ASSERT_TRUE(relink(phoneA_));
+    U8 channel = 0;
+    for (U8 n = 1; n <= 30 && channel == 0; ++n) {
+        channel = STACKKIT_RfServerRegistered(n) ? n : 0;
+    }
+    ASSERT_NE(channel, 0);
+
+    // Both requests come at one moment of the clock, which stands until the test moves it.
+    const U32 port = STACKKIT_RfPhoneOpen(phoneA_.addr, channel);
+    STACKKIT_PhoneOpenProtectedService(phoneA_.addr, QUENTA_SERVICE_PIM, 0);
+    ASSERT_TRUE(waitFor([&] { return eventsOf(QUENTA_EVENT_AUTHORIZATION_REQUEST).size() == 2; }));
+    const uint32_t asked = now();
+    const std::string serialName = QUENTAUTILS_QuentaService2String(QUENTA_SERVICE_SERIAL_PORT);
+    const std::string pimName = QUENTAUTILS_QuentaService2String(QUENTA_SERVICE_PIM);
+
+    // Each step is taken at the first tick of the 500 ms connection timer after its time has
+    // passed since the request, or since the step before it that renewed the service's time.
+    struct Step {
+        const char* name;
+        std::string line;
+        int since; // the step whose moment it counts from; -1 for the request
+        uint32_t afterMs;
+    };
+    const Step steps[] = {
+        {"the serial port waited its time",
+         "Watchdog: Service has timed out waiting 2000 ms for it to be connected, starting force disconnect. "
+         "Service: " + serialName + ", id: 0",
+         -1, 2000},
+        {"the phonebook waits the longer time of a service that asks the user",
+         "Watchdog: Service has timed out waiting 4000 ms for it to be connected, starting force disconnect. "
+         "Service: " + pimName + ", id: 0",
+         -1, 4000},
+        {"the serial port's disconnect never ended",
+         "Watchdog: Disconnecting service timed out (2000 ms), disconnecting again. Service: " + serialName +
+             ", id: 0",
+         0, 2000},
+        {"the serial port's forced disconnect never ended either",
+         "Watchdog: Force disconnect service has failed, force disconnect link. Service: " + serialName + ", id: 0",
+         2, 5000},
+    };
+    std::vector<uint32_t> moments;
+    for (const Step& step : steps) {
+        SCOPED_TRACE(step.name);
+        ASSERT_TRUE(advanceUntil([&] { return logHas(step.line); }, 20000));
+        moments.push_back(now());
+        const uint32_t passed = now() - (step.since < 0 ? asked : moments[static_cast<size_t>(step.since)]);
+        // The log line is seen a few clock steps after its tick at the latest.
+        EXPECT_GT(passed, step.afterMs);
+        EXPECT_LE(passed, step.afterMs + 600);
+    }
+    ASSERT_TRUE(eventually([&] { return !phoneState(phoneA_).linkUp; }));
+    EXPECT_EQ(phoneState(phoneA_).lastDisconnectReason, 0x13);
+    // The phone's port closes with the link, in the kit's next pass.
+    EXPECT_TRUE(waitFor([&] {
+        STACKKIT_RfPortState state{};
+        return STACKKIT_RfPhonePort(port, &state) && state.state == STACKKIT_RF_CLOSED;
+    }));
+
+    // Free again: the phone's next open is put to the application once more.
+    ASSERT_TRUE(relink(phoneA_));
+    STACKKIT_RfPhoneOpen(phoneA_.addr, channel);
+    ASSERT_TRUE(waitForEvent(QUENTA_EVENT_AUTHORIZATION_REQUEST, 3));
+
+    // A phone that goes away while it waits frees the service with its link.
+    STACKKIT_PhoneDrop(phoneA_.addr, 0x13);
+    ASSERT_TRUE(eventually([&] { return !phoneState(phoneA_).linkUp; }));
+    ASSERT_TRUE(relink(phoneA_));
+    STACKKIT_RfPhoneOpen(phoneA_.addr, channel);
+    ASSERT_TRUE(waitForEvent(QUENTA_EVENT_AUTHORIZATION_REQUEST, 4));
+
+    // One that goes away once its service is being disconnected leaves no link to drop; while
+    // another phone's link keeps the watchdog going, the service is freed when its forced
+    // disconnect is due.
+    ASSERT_TRUE(relink(phoneB_));
+    const std::string forced = steps[0].line;
+    ASSERT_TRUE(advanceUntil([&] { return logCount(forced) == 2; }, 20000));
+    STACKKIT_PhoneDrop(phoneA_.addr, 0x13);
+    ASSERT_TRUE(eventually([&] { return !phoneState(phoneA_).linkUp; }));
+    ASSERT_TRUE(advanceUntil([&] { return logHas("Service is in final disconnecting-state but ACL can't be found"); },
+                             20000));
+    ASSERT_TRUE(relink(phoneA_));
+    STACKKIT_RfPhoneOpen(phoneA_.addr, channel);
+    ASSERT_TRUE(waitForEvent(QUENTA_EVENT_AUTHORIZATION_REQUEST, 5));
+}
+
+// A service left waiting while its device's link is held for a pairing is not forced down; once
+// the pairing ends it is.
+TEST_F(Links, TheWatchdogSparesAServiceWhileItsLinkIsHeldForAPairing)
+{
+    startWithSerialServer();
+    ASSERT_TRUE(waitForEvent(QUENTA_EVENT_SERVICE_CREATED));
+    STACKKIT_PhoneConnect(phoneA_.addr);
+    ASSERT_TRUE(linked(phoneA_));
+    STACKKIT_PhoneOpenProtectedService(phoneA_.addr, QUENTA_SERVICE_SERIAL_PORT, 0);
+    ASSERT_TRUE(waitForEvent(QUENTA_EVENT_AUTHORIZATION_REQUEST));
+    STACKKIT_PhonePair(phoneA_.addr);
+    ASSERT_TRUE(waitForEvent(QUENTA_EVENT_PAIRING_REQUEST));
+    ASSERT_TRUE(advanceUntil([&] { return logHas("Will not disconnect due to ongoing authorization/authentication."); },
+                             3000));
+    EXPECT_FALSE(logHas("Watchdog: Service has timed out waiting"));
+    ASSERT_EQ(authenticate(phoneA_, QUENTA_PAIRING_NUMERIC_COMPARISON, true), QJSTATUS_OK);
+    ASSERT_TRUE(eventually([&] { return count(QUENTA_EVENT_PAIRING_COMPLETE) == 1; }));
+    EXPECT_TRUE(advanceUntil([&] { return logHas("Watchdog: Service has timed out waiting"); }, 3000));
 }
 
 } // namespace

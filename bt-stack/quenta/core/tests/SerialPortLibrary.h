@@ -2,7 +2,8 @@
 
 // What the serial-port service's tests share: the library started once per test program against
 // the fake controller, phones of the stack kit that link up and play RFCOMM ports, and the
-// service's events recorded with copies of their records.
+// service's events recorded with copies of their records. The application answers the phones'
+// authorization requests as the test sets it to.
 
 #include <stackkit/phones.h>
 #include <stackkit/rfcomm.h>
@@ -14,6 +15,7 @@
 #include "bt-stack/testing/LibraryFixture.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -48,10 +50,18 @@ public:
 
     void stop() { stopLibrary(); }
 
+    // How the application answers an authorization request.
+    enum class Authorization { Allow, Refuse, Ignore };
+    void answerAuthorization(Authorization answer) { authorization_ = answer; }
+
     static void onEvent(uint32_t event, uint32_t service, uint32_t fid, void* param)
     {
         if (service != QUENTA_SERVICE_SERIAL_PORT) {
             return;
+        }
+        if (event == QUENTA_EVENT_AUTHORIZATION_REQUEST && get().authorization_ != Authorization::Ignore) {
+            QUENTA_Authorize(static_cast<const QUENTA_IdsAddr_t*>(param),
+                             get().authorization_ == Authorization::Allow ? TRUE : FALSE);
         }
         PortEvent e{event, fid, {}};
         const size_t size = recordSize(event);
@@ -88,12 +98,16 @@ private:
             return sizeof(QJSPP_Data);
         case QUENTA_EVENT_SERVICE_DATA_SENT:
             return sizeof(QJSPP_DataSent);
+        case QUENTA_EVENT_AUTHORIZATION_REQUEST:
+            return sizeof(QUENTA_IdsAddr_t);
         default:
             return sizeof(QUENTA_ServiceId);
         }
     }
 
     SerialPortLibrary() = default;
+
+    std::atomic<Authorization> authorization_{Authorization::Allow};
 };
 
 } // namespace quenta::test

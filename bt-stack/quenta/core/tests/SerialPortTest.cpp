@@ -1,10 +1,12 @@
 // The serial-port service end to end, in the library started on the fake controller, against
-// phones of the stack kit that play RFCOMM ports: server and client ports, frame sizes, sending
-// in frames, credits both ways, refused and lost connections, and the refusals of the API.
+// phones of the stack kit that play RFCOMM ports: server and client ports, their security records
+// and the authorization of a phone's open, frame sizes, sending in frames, credits both ways,
+// refused and lost connections, and the refusals of the API.
 
 #include "bt-stack/quenta/core/tests/SerialPortLibrary.h"
 
 #include <stackkit/sdp_control.h>
+#include <stackkit/security.h>
 
 #include <iostream>
 #include <numeric>
@@ -24,6 +26,7 @@ protected:
     void SetUp() override
     {
         lib().forget();
+        lib().answerAuthorization(SerialPortLibrary::Authorization::Allow);
         STACKKIT_RfSetPhoneDefaults(RF_MAX_FRAME_SIZE, 7);
         for (const bdAddr& phone : {kPhoneA, kPhoneB}) {
             STACKKIT_Phone p{};
@@ -50,6 +53,10 @@ protected:
     }
 
     static SerialPortLibrary& lib() { return SerialPortLibrary::get(); }
+
+    // The library repeats an answer it gave a phone for a service for 10 s; the earlier cases'
+    // answers are let expire, before any link is up.
+    static void forgetEarlierAnswers() { QJCLOCK_Advance(10001); }
 
     static bool linkUp(const bdAddr& phone)
     {
@@ -551,7 +558,10 @@ TEST_F(SerialPort, FramesThatBreakTheFlowControlAreDropped)
 
 TEST_F(SerialPort, ASecondIncomingConnectionIsRefusedAndItsCloseOnlyLogged)
 {
-    const QUENTA_ServiceId id = create(defaults(QJSPP_ROLE_SERVER));
+    // Without authorization the port itself turns the second phone away.
+    QJSPP_ServiceSettings settings = defaults(QJSPP_ROLE_SERVER);
+    settings.securityMode = BSL_AUTHENTICATION_IN | BSL_AUTHENTICATION_OUT;
+    const QUENTA_ServiceId id = create(settings);
     const uint8_t channel = serverChannel();
     link(kPhoneA);
     link(kPhoneB);
@@ -566,6 +576,101 @@ TEST_F(SerialPort, ASecondIncomingConnectionIsRefusedAndItsCloseOnlyLogged)
     QJSPP_ConnInfo info{};
     ASSERT_EQ(QUENTA_ServiceConnInfo(id, &info), QJSTATUS_OK);
     EXPECT_EQ(std::memcmp(info.remote.addr, kPhoneA.addr, 6), 0);
+}
+
+TEST_F(SerialPort, EachPartRegistersASecurityRecordForItsLife)
+{
+    struct Case {
+        const char* name;
+        uint32_t role;
+        uint32_t securityMode;
+        U16 level;
+        U8 keyLength;
+    };
+    const Case cases[] = {
+        {"server, the default mode", QJSPP_ROLE_SERVER, 0, 0x0202, 7},
+        {"client, secure connections", QJSPP_ROLE_CLIENT, 0x0808, 0x0808, 16},
+        {"both parts", QJSPP_ROLE_SERVER | QJSPP_ROLE_CLIENT, 0x0101, 0x0101, 7},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        QJSPP_ServiceSettings settings = defaults(c.role);
+        settings.securityMode = c.securityMode;
+        const QUENTA_ServiceId id = create(settings);
+        BtSecurityRecord records[4]{};
+        const U32 n = STACKKIT_SecurityRecords(records, 4);
+        const bool server = (c.role & QJSPP_ROLE_SERVER) != 0;
+        const bool client = (c.role & QJSPP_ROLE_CLIENT) != 0;
+        ASSERT_EQ(n, (server ? 1u : 0u) + (client ? 1u : 0u));
+        for (U32 i = 0; i < n; ++i) {
+            EXPECT_EQ(records[i].protocol, SEC_PROTOCOL_RFCOMM);
+            EXPECT_EQ(records[i].level, c.level);
+            EXPECT_EQ(records[i].minKeyLength, c.keyLength);
+            EXPECT_EQ(records[i].service, QUENTA_SERVICE_SERIAL_PORT);
+            EXPECT_EQ(records[i].serviceInstance, id.id);
+        }
+        // The client part's record comes first; the server part's protects its server channel.
+        EXPECT_EQ(records[n - 1].channel, server ? serverChannel() : 0);
+        ASSERT_EQ(QUENTA_ServiceDelete(id), QJSTATUS_OK);
+        ASSERT_TRUE(waitFor([] { return STACKKIT_SecurityRecords(nullptr, 0) == 0; }));
+        created_.clear();
+    }
+    // A mode that needs what the controller lacks is refused before anything is registered.
+    STACKKIT_SetSecurity(0, 16);
+    QJSPP_ServiceSettings secure = defaults();
+    secure.securityMode = 0x0808;
+    EXPECT_EQ(QUENTA_ServiceCreate(QUENTA_SERVICE_SERIAL_PORT, &secure), QJSTATUS_ERROR);
+    STACKKIT_SetSecurity(1, 16);
+    EXPECT_EQ(STACKKIT_SecurityRecords(nullptr, 0), 0u);
+}
+
+TEST_F(SerialPort, APhoneOpeningAPortThatAsksForAuthorizationWaitsForTheApplication)
+{
+    forgetEarlierAnswers();
+    const QUENTA_ServiceId id = create(defaults(QJSPP_ROLE_SERVER));
+    const uint8_t channel = serverChannel();
+    link(kPhoneA);
+    link(kPhoneB);
+
+    // Refused: the phone's open ends without reaching the port.
+    lib().answerAuthorization(SerialPortLibrary::Authorization::Refuse);
+    const U32 refused = STACKKIT_RfPhoneOpen(kPhoneA.addr, channel);
+    ASSERT_TRUE(waitFor([&] { return portState(refused).state == STACKKIT_RF_CLOSED; }));
+    EXPECT_EQ(portState(refused).closeReason, RF_CLOSE_REFUSED);
+    ASSERT_EQ(lib().count(QUENTA_EVENT_AUTHORIZATION_REQUEST), 1u);
+    const auto asked = lib().events(QUENTA_EVENT_AUTHORIZATION_REQUEST)[0].as<QUENTA_IdsAddr_t>();
+    EXPECT_EQ(asked.id.id, id.id);
+    EXPECT_EQ(asked.id.service, QUENTA_SERVICE_SERIAL_PORT);
+    EXPECT_EQ(std::memcmp(asked.addr.addr, kPhoneA.addr, 7), 0);
+    EXPECT_EQ(lib().logCount("Accepting channel"), 0u);
+
+    // Allowed by the application: the port takes the connection.
+    lib().answerAuthorization(SerialPortLibrary::Authorization::Allow);
+    const U32 port = phoneOpens(kPhoneB, channel);
+    EXPECT_EQ(lib().count(QUENTA_EVENT_AUTHORIZATION_REQUEST), 2u);
+    EXPECT_EQ(portState(port).state, STACKKIT_RF_OPEN);
+
+    // A third phone's open while the port is taken is refused by the registry without asking.
+    const U32 third = STACKKIT_RfPhoneOpen(kPhoneA.addr, channel);
+    ASSERT_TRUE(waitFor([&] { return portState(third).state == STACKKIT_RF_CLOSED; }));
+    EXPECT_EQ(portState(third).closeReason, RF_CLOSE_REFUSED);
+    EXPECT_EQ(lib().count(QUENTA_EVENT_AUTHORIZATION_REQUEST), 2u);
+    EXPECT_EQ(lib().logCount("Rejected channel captured"), 0u);
+}
+
+TEST_F(SerialPort, AnOpenWaitingForTheApplicationsAnswerEndsWithItsLink)
+{
+    forgetEarlierAnswers();
+    create(defaults(QJSPP_ROLE_SERVER));
+    const uint8_t channel = serverChannel();
+    link(kPhoneA);
+    lib().answerAuthorization(SerialPortLibrary::Authorization::Ignore);
+    const U32 waiting = STACKKIT_RfPhoneOpen(kPhoneA.addr, channel);
+    ASSERT_TRUE(lib().waitCount(QUENTA_EVENT_AUTHORIZATION_REQUEST, 1));
+    STACKKIT_PhoneDrop(kPhoneA.addr, 0x13);
+    ASSERT_TRUE(waitFor([&] { return portState(waiting).state == STACKKIT_RF_CLOSED; }));
+    EXPECT_EQ(portState(waiting).closeReason, RF_CLOSE_LINK_LOST);
+    EXPECT_EQ(lib().count(QUENTA_EVENT_SERVICE_CONNECTED), 0u);
 }
 
 TEST_F(SerialPort, ALostLinkEndsTheConnectionAndReturnsUnsentBuffers)

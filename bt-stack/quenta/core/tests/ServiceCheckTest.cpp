@@ -9,6 +9,8 @@
 
 #include "bt-stack/testing/PhoneFixture.h"
 
+#include <quenta/qjosal_heap.h>
+
 #include <algorithm>
 #include <string>
 #include <vector>
@@ -369,6 +371,26 @@ TEST_F(ServiceCheck, AnInterestCountsOnlyItsServicesButReportsAllThatWereSeen)
     ASSERT_TRUE(completed(2));
     EXPECT_EQ(complete(1).records, 0);
     EXPECT_EQ(complete(1).services, QUENTA_SERVICE_CALL_GW | QUENTA_SERVICE_MESSAGE_SERVER);
+}
+
+// The heap that runs out: the check refuses patterns it cannot copy, before it asks the phone
+// anything; a later check runs as ever.
+TEST_F(ServiceCheck, PatternsThatCannotBeCopiedAreRefusedWithNoMemory)
+{
+    startWithPhone({rfcommRecord(0x111F, 3, 0x0107, "Voice Gateway")});
+    const Bytes patterns{0x19, 0x11, 0x1F};
+    ASSERT_TRUE(waitFor([] { return librarySettled(); }));
+    QJOSAL_FailAllocationAfter(0);
+    EXPECT_EQ(check(0, false, true, &patterns), QJSTATUS_NO_MEMORY);
+    QJOSAL_FailAllocationAfter(-1);
+    EXPECT_TRUE(waitFor([&] { return logHas("No memory for the service search patterns"); }));
+    EXPECT_EQ(STACKKIT_CallCount("CMGR_CreateDataLinkEx"), 0u);
+
+    ASSERT_EQ(check(0, false, true, &patterns), QJSTATUS_OK);
+    ASSERT_TRUE(completed());
+    const Complete done = complete(); // gives the patterns back
+    EXPECT_EQ(done.status, QJSTATUS_OK);
+    EXPECT_EQ(done.records, 1);
 }
 
 TEST_F(ServiceCheck, AGeneralCheckStoresTheServicesOfAKnownDevice)
