@@ -277,6 +277,8 @@ protected:
         STACKKIT_AvrcpReset();
         QJMEDIA_ServiceDelete(kMedia);
         settle();
+        // The module's stop frees what its worker runs use: the runs the case started end first.
+        EXPECT_TRUE(waitFor(librarySettled));
         EXPECT_EQ(QJMEDIA_DeInit(), QJSTATUS_OK);
         EXPECT_FALSE(lib().logHas("Assert failed"));
     }
