@@ -488,7 +488,7 @@ TEST_F(Art, ThePhonesTransportLossEndsTheRunningPull)
     EXPECT_EQ(results()[0].status, QJSTATUS_NO_CONNECTION);
     ASSERT_TRUE(advanceUntil(artDisconnected));
     EXPECT_TRUE(events(QUENTA_EVENT_SERVICE_DISCONNECTED).empty()) << "the stream and control channel stay";
-    EXPECT_TRUE(lib().logHas("Disconnected TP from cover art channel"));
+    EXPECT_TRUE(waitFor([] { return lib().logHas("Disconnected TP from cover art channel"); }));
 }
 
 TEST_F(Art, TheImagingChannelGoesWithTheControlChannel)
@@ -512,7 +512,7 @@ TEST_F(Art, AnAuthenticationChallengeIsAnsweredWithoutPassword)
     STACKKIT_BipSetPassword(kPhone, "");
     artUp();
     EXPECT_NE(phoneRequests().find("CONNECT digest\n"), std::string::npos);
-    EXPECT_TRUE(lib().logHas("Cover-Art: Operation is requesting authentication"));
+    EXPECT_TRUE(waitFor([] { return lib().logHas("Cover-Art: Operation is requesting authentication"); }));
 }
 
 TEST_F(Art, WithoutAHandleThePlayingTracksHandleIsAsked)
@@ -525,7 +525,7 @@ TEST_F(Art, WithoutAHandleThePlayingTracksHandleIsAsked)
     EXPECT_EQ(results()[0].status, QJSTATUS_OK);
     EXPECT_EQ(results()[0].handle, kHandle);
     EXPECT_EQ(results()[0].data, fixture("thumbnail.jpg"));
-    EXPECT_TRUE(lib().logHas("Continue getting current image"));
+    EXPECT_TRUE(waitFor([] { return lib().logHas("Continue getting current image"); }));
 
     // A track without an image handle, asked for without a handle and with an empty one.
     const STACKKIT_Track plain{"Plain", "Nobody", "None", "Ambient", 1, 1, 60000, nullptr, 0};
@@ -539,7 +539,7 @@ TEST_F(Art, WithoutAHandleThePlayingTracksHandleIsAsked)
         ASSERT_EQ(completions().size(), 1u);
         EXPECT_EQ(completions()[0].status, QJSTATUS_NOT_FOUND);
     }
-    EXPECT_TRUE(lib().logHas("Image handle was not found"));
+    EXPECT_TRUE(waitFor([] { return lib().logHas("Image handle was not found"); }));
 }
 
 TEST_F(Art, APhoneWithoutTheCoverArtFeatureEndsAGetWithoutHandle)

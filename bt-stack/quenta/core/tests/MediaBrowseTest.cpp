@@ -237,9 +237,9 @@ TEST_F(Browse, CdToRootClimbsAtMostTenLevels)
         }
         clearBrowseEvents();
     }
-    EXPECT_TRUE(lib().logHas("CD-TO-ROOT: Invalid dir rsp for cd up req, root folder reached."));
-    EXPECT_TRUE(lib().logHas("CD-TO-ROOT: Invalid direction, no action, since we are already at the root level."));
-    EXPECT_TRUE(lib().logHas("The cd to root folder functionality reached maximum number of iterations ( max=11 )"));
+    EXPECT_TRUE(waitFor([] { return lib().logHas("CD-TO-ROOT: Invalid dir rsp for cd up req, root folder reached."); }));
+    EXPECT_TRUE(waitFor([] { return lib().logHas("CD-TO-ROOT: Invalid direction, no action, since we are already at the root level."); }));
+    EXPECT_TRUE(waitFor([] { return lib().logHas("The cd to root folder functionality reached maximum number of iterations ( max=11 )"); }));
 }
 
 TEST_F(Browse, WhileCdToRootRunsOtherChangePathsAreRefused)
@@ -256,14 +256,14 @@ TEST_F(Browse, WhileCdToRootRunsOtherChangePathsAreRefused)
     EXPECT_EQ(completionsOf(QJMEDIA_FID_BROWSE_CHANGE_PATH)[0].status, QJSTATUS_BUSY);
     EXPECT_EQ(completionsOf(QJMEDIA_FID_BROWSE_CHANGE_PATH)[1].status, QJSTATUS_BUSY);
     EXPECT_EQ(completionsOf(QJMEDIA_FID_BROWSE_CHANGE_PATH)[2].status, QJSTATUS_NOT_ALLOWED);
-    EXPECT_TRUE(lib().logHas("Can not run Browse \"CD UP\" due to ongoing Browse \"CD TO ROOT\""));
+    EXPECT_TRUE(waitFor([] { return lib().logHas("Can not run Browse \"CD UP\" due to ongoing Browse \"CD TO ROOT\""); }));
     EXPECT_EQ(browseState().commands, 1u) << "refused requests send nothing";
 
     // The phone never answers the step: the loop ends with the kit's time-out, and the next
     // change path runs.
     ASSERT_TRUE(advanceUntil([] { return completionsOf(QJMEDIA_FID_BROWSE_CHANGE_PATH).size() == 4; }, 100, 2000));
     EXPECT_EQ(completionsOf(QJMEDIA_FID_BROWSE_CHANGE_PATH)[3].status, QJSTATUS_REMOTE_TIMEOUT);
-    EXPECT_TRUE(lib().logHas("CD-TO-ROOT: TIMEOUT ( CD UP FAILED )"));
+    EXPECT_TRUE(waitFor([] { return lib().logHas("CD-TO-ROOT: TIMEOUT ( CD UP FAILED )"); }));
     STACKKIT_BrowseSetAnswer(kPhone, AVRCP_PDU_CHANGE_PATH, STACKKIT_BROWSE_ANSWER, nullptr, 0);
     clearBrowseEvents();
     ASSERT_EQ(control(adv(QJMEDIA_ADV_CHANGE_PATH, QJMEDIA_ADV_PATH_UP)), QJSTATUS_OK);
@@ -333,7 +333,7 @@ TEST_F(Browse, FolderItemsComeAsOneRecordEach)
     const std::vector<DataEvent> songs = data(QJMEDIA_DATA_MEDIA_ELEMENT);
     ASSERT_EQ(folders.size(), 3u);
     ASSERT_EQ(songs.size(), 2u) << "the Latin-1 song is left out";
-    EXPECT_TRUE(lib().logHas("No support of char set 4"));
+    EXPECT_TRUE(waitFor([] { return lib().logHas("No support of char set 4"); }));
     EXPECT_EQ(folders[0].fid, QJMEDIA_FID_NONE);
     EXPECT_EQ(folders[0].text(folders[0].record<QJMEDIA_FolderItem>().name), "Albums");
     EXPECT_EQ(folders[0].record<QJMEDIA_FolderItem>().uidLow, 1u);
@@ -341,7 +341,7 @@ TEST_F(Browse, FolderItemsComeAsOneRecordEach)
     EXPECT_EQ(folders[1].record<QJMEDIA_FolderItem>().playable, 1);
     EXPECT_EQ(folders[1].record<QJMEDIA_FolderItem>().folderType, 5);
     EXPECT_EQ(folders[2].text(folders[2].record<QJMEDIA_FolderItem>().name), "Caf\xC3\xA9");
-    EXPECT_TRUE(lib().logHas("Folder name was truncated to clean up UTF-8 ending. Old length: 6, new length: 5"));
+    EXPECT_TRUE(waitFor([] { return lib().logHas("Folder name was truncated to clean up UTF-8 ending. Old length: 6, new length: 5"); }));
     EXPECT_EQ(folders[0].length, sizeof(QJMEDIA_FolderItem) + 7);
     const QJMEDIA_MediaInfo& one = songs[0].record<QJMEDIA_MediaInfo>();
     EXPECT_EQ(one.uid1, 10u);
@@ -466,7 +466,7 @@ TEST_F(Browse, RecordsThatDoNotFitTheAnswerAreDropped)
     const DataEvent e = data(QJMEDIA_DATA_MEDIA_ELEMENT)[0];
     EXPECT_EQ(e.text(e.record<QJMEDIA_MediaInfo>().title), "hi");
     EXPECT_EQ(e.text(e.record<QJMEDIA_MediaInfo>().artist), "(none)");
-    EXPECT_TRUE(lib().logHas("Attribute 1 does not fit in the answer"));
+    EXPECT_TRUE(waitFor([] { return lib().logHas("Attribute 1 does not fit in the answer"); }));
 }
 
 TEST_F(Browse, SearchPlayItemAndThePlayers)
@@ -538,7 +538,7 @@ TEST_F(Browse, SearchPlayItemAndThePlayers)
     EXPECT_EQ(player.searching, 0);
     EXPECT_EQ(player.addToNowPlaying, 1);
     EXPECT_EQ(player.coverArt, 1);
-    EXPECT_TRUE(lib().logHas("Player supports: Cover-Art"));
+    EXPECT_TRUE(waitFor([] { return lib().logHas("Player supports: Cover-Art"); }));
 }
 
 TEST_F(Browse, TheNumberOfItemsNeedsAnAvrcp16Phone)
