@@ -63,6 +63,8 @@ NotificationFrame::NotificationFrame(std::shared_ptr<jorn::Interface>& interface
 NotificationFrame::~NotificationFrame()
 {
     KLOG_VERBOSE("destructor ptr:%p", static_cast<void*>(this));
+    std::unique_lock<std::mutex> lock(mPostsMutex);
+    mPostsDone.wait(lock, [this] { return mPostsRunning == 0; });
 }
 
 void NotificationFrame::event_handler(unsigned long source, unsigned int length, char* data)
@@ -119,9 +121,16 @@ void NotificationFrame::HandleQlm(unsigned int length, char* data)
     logValues(record.name, record.headline, record.textIdHmi, record.dismissable, record.iconRefID, record.priority,
               record.dismissed, record.timestamp, record.triggerAction);
 
-    std::thread([record] {
+    {
+        std::lock_guard<std::mutex> lock(mPostsMutex);
+        ++mPostsRunning;
+    }
+    std::thread([this, record] {
         pthread_setname_np(pthread_self(), "qlm_noti_client");
         client::Qlm_Notification_Client::GetInstance().hanldeJronUpdateWlanNoti(record);
+        std::lock_guard<std::mutex> lock(mPostsMutex);
+        --mPostsRunning;
+        mPostsDone.notify_all();
     }).detach();
 }
 

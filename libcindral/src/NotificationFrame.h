@@ -4,7 +4,9 @@
 #include "libmesquite/include/AppMessages.h"
 #include "platform/jorn/Frame.h"
 
+#include <condition_variable>
 #include <memory>
+#include <mutex>
 #include <vector>
 
 namespace qlm {
@@ -26,6 +28,11 @@ public:
 
 private:
     bool mThreadNamed = false;
+    // The notifications' threads still running: the frame ends only after them, as they use the
+    // notification client, which lives until the process exits.
+    std::mutex mPostsMutex;
+    std::condition_variable mPostsDone;
+    int mPostsRunning = 0;
 };
 
 } // namespace qlm
