@@ -54,12 +54,6 @@ if(ZORV_BUILD_TESTS)
     # compiles.
     list(APPEND ZORV_TEST_COMPILE_OPTIONS -fno-sanitize=undefined)
   endif()
-  if(ZORV_TSAN)
-    # The ThreadSanitizer build optimises the system's code, as a release build runs it; the test
-    # programs' own code, macro-heavy and most of that build's time, is not optimised (a fifth
-    # less time than at -O1). The sanitizer instruments every access of both.
-    list(APPEND ZORV_TEST_COMPILE_OPTIONS -O0)
-  endif()
   target_compile_options(zorv_test_pch PRIVATE ${ZORV_TEST_COMPILE_OPTIONS})
   target_precompile_headers(zorv_test_pch PRIVATE ${ZORV_TEST_PCH_HEADERS})
 endif()

@@ -84,6 +84,8 @@ TEST(GuidanceClient, ActiveRouteOfTheFirstDrivingContextReachesThePhone)
          },
          {{vyn::appleCarPlay, 0}, {vyn::appleCarPlay, 1}, {vyn::appleCarPlay, 0}, {vyn::huaweiHiCar, 1}}},
     };
+    // The subscribed context's first reading is evaluated too: the steps count from after it.
+    ASSERT_TRUE(zorv::test::waitFor([&] { return log.count("[VYN][Client][Guidance] nextStatus is") >= 1; }));
     std::size_t handled = log.count("[VYN][Client][Guidance] nextStatus is");
     for (const Step& step : steps) {
         SCOPED_TRACE(step.name);
