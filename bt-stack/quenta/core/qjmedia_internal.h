@@ -213,6 +213,8 @@ struct AvrcpMeta {
     uint32_t lastPosition;
     uint16_t mediaStatusRepeated;
     uint16_t uidCounter;
+    // The player list was asked for after an available-players notification.
+    uint16_t playersListRequested;
 };
 
 // The browsing state of the channel.
@@ -227,6 +229,10 @@ struct Browse {
     // Item-attributes requests awaiting their answer, oldest first: who asked (0 the
     // application, 1 cover art, 2 the image-handle check).
     std::deque<uint8_t> itemAttrOrigins;
+    // Folder-items requests awaiting their answer, oldest first: 1 for the library's own players
+    // list, whose end the application does not hear of; and that mark of the one being handled.
+    std::deque<uint8_t> folderItemsOwn;
+    uint8_t folderItemsOwnNow = 0;
 };
 
 struct Channel {
@@ -373,13 +379,16 @@ void browseCallback(AvrcpChannel* kitChannel, const AvrcpCallbackParms& parms);
 // The function a browsing or browsing controller answer completes, 65535 none.
 uint32_t browseFidOfPdu(uint8_t pduId);
 // Asks the phone for an item's attributes for the application, the cover art or the image-handle
-// check; the answer reaches only the application's request as its completion.
+// check; the answer reaches whoever asked, and only the application's request completes with it.
 enum ItemAttrOrigin : uint8_t { kItemAttrForApplication = 0, kItemAttrForArt = 1, kItemAttrForHandleCheck = 2 };
 BtStatus browseItemAttributes(uint64_t uid, uint8_t scope, uint8_t origin);
+// Asks the phone for its whole media player list.
+void browsePlayersList();
 void browseReset();
 void browseControlDown();
 bool isBrowsingConnectionDown();
-// Cover art over the imaging channel.
+// Cover art over the imaging channel, which the phone's AVRCP supported features announce.
+constexpr uint32_t kFeatureCoverArt = 1u << 8;
 struct DisconnectData {
     uint16_t reason;
     uint8_t hciError;
@@ -400,6 +409,8 @@ bool artConnectionDown();
 void artOpenWithBrowsing(uint16_t remoteVersion);
 void artCloseWithBrowsing(uint16_t remoteVersion);
 QJSTATUS_t artRequestReconnect();
+// After a folder change: a player without a UID database may have changed its image handles too.
+void artCheckDisconnect();
 // For the track-attribute answers: whether the current get waits for the playing track's image
 // handle, and its continuation with the handle found (empty: none), under the cover-art lock.
 void artLock();

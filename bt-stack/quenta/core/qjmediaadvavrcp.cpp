@@ -34,6 +34,7 @@ struct FolderData {
     uint32_t end;
     uint8_t scope;
     uint32_t function;
+    uint8_t own; // the library's own players list
 };
 
 void postBrowse(uint32_t code, uint32_t fid, const void* data)
@@ -132,7 +133,7 @@ BtStatus controlItem(const QUENTA_MediaControlAdv_t& control)
     switch (function) {
     case QJMEDIA_ADV_FOLDER_ITEMS:
     case QJMEDIA_ADV_FOLDER_ITEMS_BARE: {
-        FolderData folder{control.uid.uid1, control.uid.uid2, 0, function};
+        FolderData folder{control.uid.uid1, control.uid.uid2, 0, function, 0};
         if (!scopeOf(control.mediacontrol.value, true, folder.scope)) {
             return BT_STATUS_NOT_SUPPORTED;
         }
@@ -303,8 +304,11 @@ void folderItems(const Signal& s)
 {
     FolderData data{};
     std::memcpy(&data, s.eventData, sizeof data);
+    Browse& b = channel().browse;
+    b.folderItemsOwnNow = data.own;
     AvrcpAdvancedPdu* pdu = browsePduOrComplete(QJMEDIA_FID_BROWSE_FOLDER_ITEMS);
     if (pdu == nullptr) {
+        b.folderItemsOwnNow = 0;
         return;
     }
     U8 count = attributeCount();
@@ -316,27 +320,35 @@ void folderItems(const Signal& s)
     const BtStatus status = AVRCP_CtGetFolderItems(&channel().avrcpChannel, pdu, data.scope, data.start, data.end,
                                                    count, count == 0 || count == 0xFF ? nullptr : kItemAttributes);
     MEDIA_LOG(6, "QJMEDIA_EVENT_BrowseFolder status %d", status);
+    if (status == BT_STATUS_PENDING) {
+        b.folderItemsOwn.push_back(data.own);
+    }
     sentOrComplete(status, pdu, QJMEDIA_FID_BROWSE_FOLDER_ITEMS, QJSTATUS_REMOTE_FAILURE);
+    b.folderItemsOwnNow = 0;
 }
 
 void itemAttributes(const Signal& s)
 {
     UidData data{};
     std::memcpy(&data, s.eventData, sizeof data);
-    AvrcpAdvancedPdu* pdu = browsePduOrComplete(QJMEDIA_FID_BROWSE_ITEM_ATTRIBUTES);
-    if (pdu == nullptr) {
-        return;
+    BtStatus status = BT_STATUS_NO_CONNECTION;
+    if (AvrcpAdvancedPdu* pdu = browsePduOrComplete(QJMEDIA_FID_BROWSE_ITEM_ATTRIBUTES); pdu != nullptr) {
+        U8 uid[8];
+        uidBytes(data.uid, uid);
+        status = AVRCP_CtGetItemAttributes(&channel().avrcpChannel, pdu, channel().meta.uidCounter, uid, data.scope,
+                                           attributeCount(), kItemAttributes);
+        MEDIA_LOG(6, "QJMEDIA_EVENT_BrowseItemAttr status %d", status);
+        sentOrComplete(status, pdu, QJMEDIA_FID_BROWSE_ITEM_ATTRIBUTES, QJSTATUS_REMOTE_FAILURE);
     }
-    U8 uid[8];
-    uidBytes(data.uid, uid);
     Browse& b = channel().browse;
-    const BtStatus status = AVRCP_CtGetItemAttributes(&channel().avrcpChannel, pdu, channel().meta.uidCounter, uid, data.scope,
-                                                      attributeCount(), kItemAttributes);
     if (status == BT_STATUS_PENDING) {
         b.itemAttrOrigins.push_back(static_cast<uint8_t>(data.origin));
+    } else if (data.origin == kItemAttrForArt) {
+        // The cover-art get waits for this answer: one that cannot be asked ends it as a track
+        // without a handle would.
+        b.itemAttrOrigins.push_back(kItemAttrForArt);
+        postItemAttributes(QJSTATUS_NO_CONNECTION, nullptr, 0);
     }
-    MEDIA_LOG(6, "QJMEDIA_EVENT_BrowseItemAttr status %d", status);
-    sentOrComplete(status, pdu, QJMEDIA_FID_BROWSE_ITEM_ATTRIBUTES, QJSTATUS_REMOTE_FAILURE);
 }
 
 void playOrAdd(const Signal& s)
@@ -417,6 +429,12 @@ BtStatus browseItemAttributes(uint64_t uid, uint8_t scope, uint8_t origin)
     return BT_STATUS_PENDING;
 }
 
+void browsePlayersList()
+{
+    const FolderData folder{0, 0xFFFFFFFF, AVRCP_SCOPE_MEDIA_PLAYER_LIST, QJMEDIA_ADV_FOLDER_ITEMS, 1};
+    postBrowse(kBrowseFolder, QJMEDIA_FID_BROWSE_FOLDER_ITEMS, &folder);
+}
+
 int browseSignalLength(uint32_t code)
 {
     switch (code) {
@@ -441,6 +459,10 @@ int browseSignalLength(uint32_t code)
 
 void handleBrowseSignal(const Signal& s)
 {
+    if (s.code == kBrowseItemAttrRsp) {
+        itemAttributesAnswer(s);
+        return;
+    }
     StackGuard guard;
     switch (s.code) {
     case kBrowseConnect:
@@ -465,9 +487,6 @@ void handleBrowseSignal(const Signal& s)
     case kBrowseItemAttr:
         itemAttributes(s);
         break;
-    case kBrowseItemAttrRsp:
-        itemAttributesAnswer(s);
-        break;
     case kBrowsePlayItem:
     case kBrowseAddToPlaying:
         playOrAdd(s);
@@ -490,20 +509,31 @@ void handleBrowseSignal(const Signal& s)
 namespace {
 
 // The answer of an item-attributes request goes to whoever asked: the application gets the
-// record and the end of its request; the image-handle check passes on a record with a handle.
-// Cover art takes its handle from the track's own attributes, so its answers are dropped here.
+// record and the end of its request; the image-handle check passes on a record with a handle;
+// a cover-art get that waits for the playing track's handle takes it. Cover art takes its own
+// lock before the stack lock, so the stack lock is taken only after that.
 void itemAttributesAnswer(const Signal& s)
 {
     ItemAttrRsp rsp{};
     std::memcpy(&rsp, s.eventData, sizeof rsp);
-    Browse& b = channel().browse;
     uint8_t origin = kItemAttrForApplication;
-    if (b.itemAttrOrigins.empty()) {
-        MEDIA_LOG(4, "qjmedia_GetPending failed");
-    } else {
-        origin = b.itemAttrOrigins.front();
-        b.itemAttrOrigins.pop_front();
+    {
+        StackGuard guard;
+        Browse& b = channel().browse;
+        if (b.itemAttrOrigins.empty()) {
+            MEDIA_LOG(4, "qjmedia_GetPending failed");
+        } else {
+            origin = b.itemAttrOrigins.front();
+            b.itemAttrOrigins.pop_front();
+        }
     }
+    if (origin == kItemAttrForArt) {
+        if (!artTakeTrackAttributes(static_cast<QJSTATUS_t>(rsp.status), rsp.block)) {
+            QJOSAL_Free(rsp.block);
+        }
+        return;
+    }
+    StackGuard guard;
     const auto* info = reinterpret_cast<const QJMEDIA_MediaInfo*>(rsp.block);
     if (origin == kItemAttrForApplication) {
         if (rsp.status == QJSTATUS_OK && rsp.block != nullptr) {
@@ -587,6 +617,9 @@ bool browseReportable()
 
 void browseComplete(uint32_t fid, QJSTATUS_t status)
 {
+    if (fid == QJMEDIA_FID_BROWSE_FOLDER_ITEMS && channel().browse.folderItemsOwnNow != 0) {
+        return;
+    }
     if (browseReportable()) {
         functionComplete(fid, status);
     }
@@ -632,6 +665,8 @@ void browseReset()
     b.connected = b.connectRequested = b.disconnectRequested = 0;
     b.itemAttrUid = 0;
     b.itemAttrOrigins.clear();
+    b.folderItemsOwn.clear();
+    b.folderItemsOwnNow = 0;
     cdToRootReset();
 }
 
@@ -640,6 +675,7 @@ void browseControlDown()
     Browse& b = channel().browse;
     b.connected = 0;
     b.itemAttrOrigins.clear();
+    b.folderItemsOwn.clear();
 }
 
 bool isBrowsingConnectionDown()

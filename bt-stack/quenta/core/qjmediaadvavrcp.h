@@ -24,6 +24,10 @@ struct ItemAttrRsp {
     uint8_t* block;
 };
 
+// Hands an item-attributes answer (a QJMEDIA_MediaInfo block, or none) to the worker, which
+// takes it to whoever asked.
+void postItemAttributes(QJSTATUS_t status, uint8_t* block, uint32_t size);
+
 // Whether the application hears of a request's end: a stream or the control channel exists.
 bool browseReportable();
 void browseComplete(uint32_t fid, QJSTATUS_t status);

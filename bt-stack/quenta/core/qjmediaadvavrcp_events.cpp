@@ -253,15 +253,6 @@ void handleFolderItems(const AvrcpBrowseParms& b)
     browseComplete(QJMEDIA_FID_BROWSE_FOLDER_ITEMS, QJSTATUS_OK);
 }
 
-void postItemAttributes(QJSTATUS_t status, uint8_t* block, uint32_t size)
-{
-    const ItemAttrRsp rsp{static_cast<uint32_t>(status), size, block};
-    if (postSignal(kBrowseItemAttrRsp, QJMEDIA_FID_BROWSE_ITEM_ATTRIBUTES, &rsp) != QJSTATUS_OK) {
-        MEDIA_LOG(4, "qjmedia_PostIESignalOnQ failed");
-        QJOSAL_Free(block);
-    }
-}
-
 void handleItemAttributes(const AvrcpCallbackParms& parms, const AvrcpBrowseParms& b)
 {
     if (b.errorCode != AVRCP_ERR_NO_ERROR) {
@@ -344,6 +335,7 @@ void changePathAnswered(uint32_t items)
 {
     Browse& b = channel().browse;
     MEDIA_LOG(6, "Change path: Items %d", static_cast<int>(items));
+    artCheckDisconnect();
     if (cdToRootOngoing()) {
         MEDIA_LOG(6, "CD-TO-ROOT: CD UP RSP");
         b.cdToRootLastItemCnt = items;
@@ -449,7 +441,8 @@ void handleBrowseTimeout(const AvrcpBrowseParms& b)
         postItemAttributes(QJSTATUS_REMOTE_TIMEOUT, nullptr, 0);
         return;
     }
-    if (fid >= QJMEDIA_FID_BROWSE_CONNECT && fid <= QJMEDIA_FID_BROWSE_NUMBER_OF_ITEMS) {
+    if (fid >= QJMEDIA_FID_BROWSE_CONNECT && fid <= QJMEDIA_FID_BROWSE_NUMBER_OF_ITEMS &&
+        !(fid == QJMEDIA_FID_BROWSE_FOLDER_ITEMS && browse.folderItemsOwnNow != 0)) {
         QJMEDIA_RequestResult result{channel().update.id, QJSTATUS_REMOTE_TIMEOUT};
         sendEvent(QUENTA_EVENT_FUNCTION_COMPLETE, fid, &result, sizeof result);
     }
@@ -462,13 +455,15 @@ void handleBrowseTxDone(const AvrcpCallbackParms& parms, const AvrcpBrowseParms&
         MEDIA_LOG(4, "Browse Rsp OP: %s FID: %d %s Status: %d", browsePduName(b.pduId), static_cast<int>(fid),
                   errorName(b.errorCode), parms.status);
         // A command that never went out has no answer to end the cd-to-root loop or its change
-        // path, nor an item-attributes answer to take its requester.
-        if (fid == QJMEDIA_FID_BROWSE_CHANGE_PATH) {
-            cdToRootReset();
-        } else if (fid == QJMEDIA_FID_BROWSE_ITEM_ATTRIBUTES && !channel().browse.itemAttrOrigins.empty()) {
-            channel().browse.itemAttrOrigins.pop_back();
+        // path; item attributes end as an unanswered request, for whoever asked.
+        if (fid == QJMEDIA_FID_BROWSE_ITEM_ATTRIBUTES) {
+            postItemAttributes(QJUTILS_ConvertBlueSdkStatus(parms.status), nullptr, 0);
+        } else {
+            if (fid == QJMEDIA_FID_BROWSE_CHANGE_PATH) {
+                cdToRootReset();
+            }
+            browseComplete(fid, QJUTILS_ConvertBlueSdkStatus(parms.status));
         }
-        browseComplete(fid, QJUTILS_ConvertBlueSdkStatus(parms.status));
     }
     MEDIA_LOG(7, "Browse PDU handled %s, free data", browsePduName(b.pduId));
     freePdu(b.pdu);
@@ -483,6 +478,8 @@ void handleBrowseConnect()
     b.connectRequested = 0;
     sendUpdate(QJMEDIA_UPDATE_BROWSING, QJMEDIA_BROWSING_CONNECTED, 0,
                ours ? QJMEDIA_FID_BROWSE_CONNECT : QJMEDIA_FID_NONE);
+    // The imaging channel rides on the browsing channel.
+    artOpenWithBrowsing(channel().avrcpChannel.remoteVersion);
     if (ours) {
         browseComplete(QJMEDIA_FID_BROWSE_CONNECT, QJSTATUS_OK);
     }
@@ -511,6 +508,7 @@ void handleBrowseDisconnect(const AvrcpCallbackParms& parms)
     sendUpdate(QJMEDIA_UPDATE_BROWSING, QJMEDIA_BROWSING_DISCONNECTED, 0, fid);
     MEDIA_LOG(6, "Resetting all cd to root related data and states");
     cdToRootReset();
+    artCloseWithBrowsing(ch.avrcpChannel.remoteVersion);
     if (fid != QJMEDIA_FID_NONE) {
         const QJSTATUS_t status = hciLoss ? QJSTATUS_NO_CONNECTION : !wasUp ? QJSTATUS_NOT_SUPPORTED : QJSTATUS_OK;
         if (browseReportable()) {
@@ -518,14 +516,24 @@ void handleBrowseDisconnect(const AvrcpCallbackParms& parms)
             sendEvent(QUENTA_EVENT_FUNCTION_COMPLETE, fid, &result, sizeof result);
         }
     }
-    // With nothing else of the phone left, the service is down.
+    // With nothing else of the phone left, the service is down; an imaging channel still closing
+    // reports it when it is gone.
     if (ch.a2dpState == QJMEDIA_A2DP_NONE && ch.ctrlState != kBrowseCtrlConnecting &&
-        ch.ctrlState != kBrowseCtrlConnected) {
+        ch.ctrlState != kBrowseCtrlConnected && artConnectionDown()) {
         generateServiceDisconnected({parms.discReason, ME_GetLatestHciErrCode()});
     }
 }
 
 } // namespace
+
+void postItemAttributes(QJSTATUS_t status, uint8_t* block, uint32_t size)
+{
+    const ItemAttrRsp rsp{static_cast<uint32_t>(status), size, block};
+    if (postSignal(kBrowseItemAttrRsp, QJMEDIA_FID_BROWSE_ITEM_ATTRIBUTES, &rsp) != QJSTATUS_OK) {
+        MEDIA_LOG(4, "qjmedia_PostIESignalOnQ failed");
+        QJOSAL_Free(block);
+    }
+}
 
 uint32_t browseFidOfPdu(uint8_t pduId)
 {
@@ -589,6 +597,14 @@ void browseCallback(AvrcpChannel*, const AvrcpCallbackParms& parms)
         return;
     }
     const AvrcpBrowseParms& b = *parms.browse;
+    Browse& browse = channel().browse;
+    // A folder-items answer, time-out or failed send ends the oldest folder-items request.
+    const bool ending = parms.event == AVRCP_EVENT_BROWSE_RESPONSE || parms.event == AVRCP_EVENT_BROWSE_CMD_TIMEOUT ||
+                        (parms.event == AVRCP_EVENT_BROWSE_TX_DONE && parms.status != BT_STATUS_SUCCESS);
+    if (ending && b.pduId == AVRCP_PDU_GET_FOLDER_ITEMS && !browse.folderItemsOwn.empty()) {
+        browse.folderItemsOwnNow = browse.folderItemsOwn.front();
+        browse.folderItemsOwn.pop_front();
+    }
     switch (parms.event) {
     case AVRCP_EVENT_BROWSE_RESPONSE:
         handleBrowseResponse(parms, b);
@@ -602,6 +618,7 @@ void browseCallback(AvrcpChannel*, const AvrcpCallbackParms& parms)
     default:
         break;
     }
+    browse.folderItemsOwnNow = 0;
 }
 
 } // namespace quenta::media

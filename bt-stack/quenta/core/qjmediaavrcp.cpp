@@ -315,8 +315,6 @@ void handleConnect(AvrcpChannel* kitChannel, const AvrcpCallbackParms& parms)
         s.notifySystemStatus != 0 || s.notifyPlayerAppSetting != 0) {
         post(kGetCapabilities, QJMEDIA_FID_NONE, nullptr);
     }
-    // Browsing is not carried yet: the imaging channel follows the control channel instead.
-    artOpenWithBrowsing(kitChannel->remoteVersion);
 }
 
 void handleDisconnect(const AvrcpCallbackParms& parms)
@@ -362,7 +360,6 @@ void handleDisconnect(const AvrcpCallbackParms& parms)
     }
     ch.remoteVolumeRegistered = 0;
     browseControlDown();
-    artCloseWithBrowsing(ch.avrcpChannel.remoteVersion);
     stopCheckConnectStatesTimer();
     MEDIA_LOG(6, "ctrlState is now %d", static_cast<int>(ch.ctrlState));
     freePending();

@@ -27,7 +27,6 @@ constexpr uint32_t kNoPosition = 0xFFFFFFFF;
 constexpr uint16_t kEventPlayerSetting = 1u << (AVRCP_EID_APP_SETTING_CHANGED - 1);
 constexpr uint16_t kEventPosition = 1u << (AVRCP_EID_PLAY_POS_CHANGED - 1);
 constexpr uint32_t kFeatureBrowsing = 1u << 6;
-constexpr uint32_t kFeatureCoverArt = 1u << 8;
 // The media-information block's slack after its header.
 constexpr uint32_t kMediaInfoSlack = 8;
 
@@ -273,6 +272,10 @@ void handleNotification(const AvrcpAdvNotifyParms& n, bool isInterim)
         break;
     case AVRCP_EID_AVAILABLE_PLAYERS_CHANGED:
         if (firstOrChanged(kFirstPlayers, isInterim, "INTERIM avail players change and not first one, ignore")) {
+            if (m.playersListRequested == 0) {
+                browsePlayersList();
+                m.playersListRequested = 1;
+            }
             sendUpdate(QJMEDIA_UPDATE_PLAYERS, 0, 0, QJMEDIA_FID_NONE);
         }
         break;
@@ -535,28 +538,52 @@ void mediaInfoAnswered(const AvrcpCallbackParms& parms, const AvrcpAdvParms& adv
     postMediaInfoRsp(QJUTILS_ConvertBlueSdkStatus(parms.status), length, block);
 }
 
+// Some phones give the playing track's image handle only with its entry in the now-playing list:
+// when the setting asks for it, a track reported without one is asked for there as well.
+void extraImageHandleCheck(bool hadHandle)
+{
+    const Channel& ch = channel();
+    if (hadHandle || ch.settings.artExtraHandleCheck == 0 || (ch.avrcpChannel.remoteFeatures & kFeatureCoverArt) == 0) {
+        return;
+    }
+    MEDIA_LOG(6, "Extra img handle check");
+    const uint64_t uid = (static_cast<uint64_t>(ch.meta.lastTrackId[1]) << 32) | ch.meta.lastTrackId[0];
+    if (QJUTILS_ConvertBlueSdkStatus(browseItemAttributes(uid, AVRCP_SCOPE_NOW_PLAYING, kItemAttrForHandleCheck)) !=
+        QJSTATUS_OK) {
+        MEDIA_LOG(4, "qjmedia_HandleQuentaMediaControlBrowseItemAttr failed");
+    }
+}
+
+// Runs without the stack lock: the cover art's lock comes first.
 void handleGetMediaInfoRsp(const Signal& s)
 {
     MediaInfoRsp rsp{};
     std::memcpy(&rsp, s.eventData, sizeof rsp);
     uint32_t fid = QJMEDIA_FID_NONE;
     uint16_t internal = 0;
-    if (!getPendingIn(QJMEDIA_FID_GET_MEDIA_INFO, QJMEDIA_FID_GET_MEDIA_INFO, fid, internal)) {
-        MEDIA_LOG(4, "qjmedia_GetPending failed");
-        internal = 0;
+    {
+        StackGuard guard;
+        if (!getPendingIn(QJMEDIA_FID_GET_MEDIA_INFO, QJMEDIA_FID_GET_MEDIA_INFO, fid, internal)) {
+            MEDIA_LOG(4, "qjmedia_GetPending failed");
+            internal = 0;
+        }
     }
     // The library's own request may have been for the cover art's image handle.
     if (internal != 0 && artTakeTrackAttributes(static_cast<QJSTATUS_t>(rsp.status), rsp.block)) {
         return;
     }
+    StackGuard guard;
     const bool ok = rsp.status == QJSTATUS_OK && rsp.block != nullptr;
+    const bool hadHandle = ok && rsp.block->imageHandle[0] != 0;
     if (ok) {
         sendData(QJMEDIA_DATA_MEDIA_INFO, rsp.block, static_cast<uint16_t>(rsp.length),
                  internal != 0 ? QJMEDIA_FID_NONE : QJMEDIA_FID_GET_MEDIA_INFO);
     } else {
         QJOSAL_Free(rsp.block);
     }
-    if (internal == 0 && connectedForResults()) {
+    if (internal != 0) {
+        extraImageHandleCheck(hadHandle);
+    } else if (connectedForResults()) {
         functionComplete(QJMEDIA_FID_GET_MEDIA_INFO, rsp.status);
     }
 }
@@ -809,6 +836,7 @@ void registerAllNotifications()
 void metaConnected()
 {
     AvrcpMeta& m = channel().meta;
+    m.playersListRequested = 0;
     m.lastPosition = kNoPosition;
     m.lastMediaStatus = 0xFFFFFFFF;
     std::memset(m.settingValues, 0xFF, sizeof m.settingValues);
@@ -829,6 +857,7 @@ void metaDisconnected()
     m.remoteEvents = 0;
     m.eventsToRegister = 0;
     m.notifSupportSent = 0;
+    m.playersListRequested = 0;
     m.mediaStatusRepeated = 0;
     cancelPlayStatusJob();
     freePlayerSettings();
@@ -861,6 +890,10 @@ void handleMetaEvent(const AvrcpCallbackParms& parms)
 
 void handleMetaSignal(const Signal& s)
 {
+    if (s.code == kGetMediaInfoRsp) {
+        handleGetMediaInfoRsp(s);
+        return;
+    }
     StackGuard guard;
     switch (s.code) {
     case kGetCapabilities:
@@ -874,9 +907,6 @@ void handleMetaSignal(const Signal& s)
         break;
     case kGetMediaInfo:
         handleGetMediaInfo(s);
-        break;
-    case kGetMediaInfoRsp:
-        handleGetMediaInfoRsp(s);
         break;
     case kGetPlayStatus:
         handleGetPlayStatus(s);

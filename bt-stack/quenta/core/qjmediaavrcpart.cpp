@@ -79,14 +79,6 @@ bool currentIs(uint32_t code)
     return art().current != nullptr && art().current->code == code;
 }
 
-// The imaging channel rides on the browsing channel. The browsing channel comes with the control
-// channel here, so the carrier is down exactly when the control channel is.
-bool artCarrierDown()
-{
-    const Channel& ch = channel();
-    return ch.settings.avrcpEnabled == 0 || ch.ctrlState != 3;
-}
-
 void post(uint32_t code, const void* data)
 {
     if (postSignal(code, QJMEDIA_FID_NONE, data) != QJSTATUS_OK) {
@@ -422,7 +414,7 @@ bool reconnectable()
 {
     {
         StackGuard guard;
-        if (channel().ctrlState != 3 || artCarrierDown()) {
+        if (channel().ctrlState != 3 || isBrowsingConnectionDown()) {
             return false;
         }
     }
@@ -481,7 +473,7 @@ void handleTpDisconnected(const Signal& s)
         StackGuard guard;
         Channel& ch = channel();
         art().tpDisconnectPending = 0;
-        if (ch.a2dpState == QJMEDIA_A2DP_NONE && ch.ctrlState != 2 && ch.ctrlState != 3 && artCarrierDown()) {
+        if (ch.a2dpState == QJMEDIA_A2DP_NONE && ch.ctrlState != 2 && ch.ctrlState != 3 && isBrowsingConnectionDown()) {
             MEDIA_LOG(7, "Cover-Art: Generate SERVICE_DISCONNECTED");
             generateServiceDisconnected({data.reason, data.hciError});
         }
@@ -842,14 +834,18 @@ bool artConnectionDown()
 void artOpenWithBrowsing(uint16_t remoteVersion)
 {
     if (remoteVersion >= kFirstBrowsingVersion) {
+        MEDIA_LOG(6, "Automatically connecting to COVER-ART");
         artConnect();
     }
 }
 
 void artCloseWithBrowsing(uint16_t remoteVersion)
 {
-    if (remoteVersion >= kFirstBrowsingVersion && !artConnectionDown()) {
-        artDisconnect();
+    if (remoteVersion >= kFirstBrowsingVersion) {
+        MEDIA_LOG(6, "Automatically disconnecting to COVER-ART");
+        if (!artConnectionDown()) {
+            artDisconnect();
+        }
     }
 }
 
@@ -886,8 +882,22 @@ QJSTATUS_t artContinueGetCurImage(const char imgHandle[8])
     }
     if (imgHandle[0] == 0) {
         MEDIA_LOG(6, "Image handle was not found");
-        sendDataEvent(QJSTATUS_NOT_FOUND);
-        return QJSTATUS_ERROR;
+        if (s.op.getState != kGetNoHandle) {
+            sendDataEvent(QJSTATUS_NOT_FOUND);
+            return QJSTATUS_ERROR;
+        }
+        // Some players give the handle only with the track's entry in the now-playing list.
+        MEDIA_LOG(7, "Try with GetItemAttributes");
+        s.op.getState = kGetItemAttributes;
+        const uint32_t* track = channel().meta.lastTrackId;
+        const uint64_t uid = (static_cast<uint64_t>(track[1]) << 32) | track[0];
+        if (QJUTILS_ConvertBlueSdkStatus(browseItemAttributes(uid, AVRCP_SCOPE_NOW_PLAYING, kItemAttrForArt)) !=
+            QJSTATUS_OK) {
+            MEDIA_LOG(4, "qjmedia_HandleQuentaMediaControlBrowseItemAttr failed");
+            sendDataEvent(QJSTATUS_ERROR);
+            return QJSTATUS_ERROR;
+        }
+        return QJSTATUS_OK;
     }
     std::memcpy(s.op.imgHandle, imgHandle, sizeof s.op.imgHandle);
     s.op.imgHandle[sizeof s.op.imgHandle - 1] = 0;
@@ -937,6 +947,19 @@ QJSTATUS_t artRequestReconnect()
         MEDIA_LOG(4, "qjmedia_PostIESignalOnQ failed %u", static_cast<unsigned>(status));
     }
     return status;
+}
+
+void artCheckDisconnect()
+{
+    const Channel& ch = channel();
+    // A player whose UID counter stays 0 keeps no database: its image handles are only good for
+    // the folder they were given in.
+    if (ch.settings.artNoReconnect != 0 || ch.meta.uidCounter != 0 ||
+        (ch.avrcpChannel.remoteFeatures & kFeatureCoverArt) == 0) {
+        return;
+    }
+    MEDIA_LOG(7, "Database unaware player, request BIP reconnection");
+    artRequestReconnect();
 }
 
 } // namespace quenta::media

@@ -8,6 +8,7 @@
 
 #include <stackkit/bip.h>
 #include <stackkit/bip_control.h>
+#include <stackkit/browsing_control.h>
 #include <stackkit/player_control.h>
 
 #include <quenta/quenta_service.h>
@@ -126,6 +127,7 @@ protected:
         }
         keepRecords = false;
         STACKKIT_BipReset();
+        STACKKIT_BrowseReset();
         STACKKIT_BipServe(kPhone, TRUE);
     }
 
@@ -138,6 +140,7 @@ protected:
         }
         MediaFixture::TearDown();
         STACKKIT_BipReset();
+        STACKKIT_BrowseReset();
     }
 
     static bool artConnected()
@@ -152,11 +155,13 @@ protected:
         return !art.empty() && art.back().value == QJMEDIA_COVER_ART_DISCONNECTED;
     }
 
-    // The phone streams and its control and imaging channels come up.
+    // The phone streams, its control channel comes up and the application opens browsing, which
+    // brings the imaging channel.
     void artUp(QJMEDIA_ServiceSettings settings = defaults())
     {
         create(settings);
         phoneOpens();
+        openBrowsing();
         ASSERT_TRUE(advanceUntil(artConnected));
     }
 
@@ -180,6 +185,25 @@ protected:
     {
         const QUENTA_MediaArtImageFormat f{format, w, h};
         return QJMEDIA_ArtGetImage(kMedia, handle, &f);
+    }
+
+    // The track-changed notification is registered: the playing track's identifier is known.
+    static bool trackRegistered()
+    {
+        STACKKIT_PlayerState state{};
+        STACKKIT_PlayerGetState(kPhone, &state);
+        return (state.registered & (1u << 1)) != 0;
+    }
+
+    // The imaging channel's connects the phone received.
+    static size_t imagingConnects()
+    {
+        const std::string text = phoneRequests();
+        size_t n = 0;
+        for (size_t at = text.find("CONNECT\n"); at != std::string::npos; at = text.find("CONNECT\n", at + 1)) {
+            n += at == 0 || text[at - 1] == '\n' ? 1 : 0;
+        }
+        return n;
     }
 
     static void clearEvents()
@@ -344,6 +368,7 @@ TEST_F(Art, RequestsAreRefusedWhileDownAndBusyWhileOneIsOut)
     create();
     EXPECT_EQ(QJMEDIA_ArtGetThumbnail(kMedia, kHandle), QJSTATUS_NO_CONNECTION) << "no control channel";
     phoneOpens();
+    openBrowsing();
     ASSERT_TRUE(advanceUntil(artConnected));
     serveStandard();
     STACKKIT_BipStallNext(kPhone);
@@ -498,6 +523,7 @@ TEST_F(Art, TheImagingChannelGoesWithTheControlChannel)
     settings.a2dpEnabled = 0;
     create(settings);
     STACKKIT_AvrcpConnect(kPhone);
+    openBrowsing();
     ASSERT_TRUE(advanceUntil(artConnected));
     STACKKIT_AvrcpDisconnect(kPhone, 0x13);
     ASSERT_TRUE(advanceUntil([] { return !events(QUENTA_EVENT_SERVICE_DISCONNECTED).empty(); }));
@@ -557,23 +583,15 @@ TEST_F(Art, AChangeOfThePhonesUidsOpensTheImagingChannelAnew)
 {
     serveStandard();
     artUp();
-    const auto connects = [] {
-        const std::string text = phoneRequests();
-        size_t n = 0;
-        for (size_t at = text.find("CONNECT\n"); at != std::string::npos; at = text.find("CONNECT\n", at + 1)) {
-            n += at == 0 || text[at - 1] == '\n' ? 1 : 0;
-        }
-        return n;
-    };
     const auto uidsRegistered = [] {
         STACKKIT_PlayerState state{};
         STACKKIT_PlayerGetState(kPhone, &state);
         return (state.registered & (1u << 11)) != 0;
     };
     ASSERT_TRUE(advanceUntil(uidsRegistered));
-    ASSERT_EQ(connects(), 1u);
+    ASSERT_EQ(imagingConnects(), 1u);
     STACKKIT_PlayerSetUids(kPhone, 7);
-    ASSERT_TRUE(advanceUntil([&] { return connects() == 2 && artConnected(); }));
+    ASSERT_TRUE(advanceUntil([&] { return imagingConnects() == 2 && artConnected(); }));
     EXPECT_TRUE(hasUpdate(QJMEDIA_UPDATE_COVER_ART, QJMEDIA_COVER_ART_DISCONNECTED));
     ASSERT_EQ(QJMEDIA_ArtGetThumbnail(kMedia, kHandle), QJSTATUS_OK);
     ASSERT_TRUE(waitResults(1));
@@ -588,6 +606,139 @@ TEST_F(Art, AChangeOfThePhonesUidsOpensTheImagingChannelAnew)
     settle();
     EXPECT_TRUE(artDisconnected());
     EXPECT_EQ(QJMEDIA_ArtGetThumbnail(kMedia, kHandle), QJSTATUS_NO_CONNECTION);
+}
+
+TEST_F(Art, TheImagingChannelOpensAndClosesWithBrowsing)
+{
+    serveStandard();
+    const uint32_t connectsBefore = STACKKIT_CallCount("AVRCP_CtCoverArtConnect");
+    create();
+    phoneOpens();
+    ASSERT_TRUE(advanceUntil(controlConnected));
+    settle();
+    EXPECT_EQ(STACKKIT_CallCount("AVRCP_CtCoverArtConnect"), connectsBefore) << "not with the control channel";
+    EXPECT_EQ(QJMEDIA_ArtGetThumbnail(kMedia, kHandle), QJSTATUS_NO_CONNECTION);
+
+    openBrowsing();
+    ASSERT_TRUE(advanceUntil(artConnected));
+    EXPECT_TRUE(lib().logHas("Automatically connecting to COVER-ART"));
+
+    // The application closes browsing: the imaging channel goes, the stream and control stay.
+    const QUENTA_MediaControlAdv_t close{{QJMEDIA_ADV_BROWSE_CHANNEL, QJMEDIA_FID_BROWSE_DISCONNECT}, {0, 0}};
+    ASSERT_EQ(QJMEDIA_MediaControlAdv(kMedia, close), QJSTATUS_OK);
+    ASSERT_TRUE(advanceUntil(artDisconnected));
+    settle();
+    EXPECT_TRUE(lib().logHas("Automatically disconnecting to COVER-ART"));
+    EXPECT_FALSE(STACKKIT_BipConnected(kPhone));
+    EXPECT_TRUE(events(QUENTA_EVENT_SERVICE_DISCONNECTED).empty());
+    EXPECT_EQ(QJMEDIA_ArtGetThumbnail(kMedia, kHandle), QJSTATUS_NO_CONNECTION);
+
+    // Browsing opened again brings it back.
+    openBrowsing();
+    ASSERT_TRUE(advanceUntil(artConnected));
+    ASSERT_EQ(QJMEDIA_ArtGetThumbnail(kMedia, kHandle), QJSTATUS_OK);
+    ASSERT_TRUE(waitResults(1));
+    EXPECT_EQ(results()[0].data, fixture("thumbnail.jpg"));
+}
+
+TEST_F(Art, AnAvrcp15PhoneBrowsesWithoutTheImagingChannel)
+{
+    STACKKIT_AvrcpSetVersion(kPhone, 0x0105, 0x01C1);
+    const uint32_t connectsBefore = STACKKIT_CallCount("AVRCP_CtCoverArtConnect");
+    create();
+    phoneOpens();
+    openBrowsing();
+    settle();
+    EXPECT_EQ(STACKKIT_CallCount("AVRCP_CtCoverArtConnect"), connectsBefore);
+    EXPECT_TRUE(updates(QJMEDIA_UPDATE_COVER_ART).empty());
+}
+
+TEST_F(Art, ATrackWithoutHandleIsLookedUpInTheNowPlayingList)
+{
+    serveStandard();
+    artUp();
+    // The track's own attributes carry no handle; its entry in the now-playing list does.
+    ASSERT_TRUE(advanceUntil(trackRegistered));
+    const STACKKIT_Track plain{"Plain", "Nobody", "None", "Ambient", 1, 1, 60000, nullptr, 0};
+    STACKKIT_PlayerSetTracks(kPhone, &plain, 1);
+    STACKKIT_BrowseItem entry{};
+    entry.uid = 1; // the playing track's
+    entry.type = AVRCP_ITEM_MEDIA_ELEMENT;
+    entry.name = "Plain";
+    entry.imageHandle = kHandle;
+    ASSERT_TRUE(STACKKIT_BrowseAddItem(kPhone, &entry));
+    const QUENTA_MediaControlAdv_t add{{QJMEDIA_ADV_ADD_TO_NOW_PLAYING, QJMEDIA_SCOPE_FILE_SYSTEM}, {1, 0}};
+    ASSERT_EQ(QJMEDIA_MediaControlAdv(kMedia, add), QJSTATUS_OK);
+    ASSERT_TRUE(waitFor([] { return !quenta::test::completions(QJMEDIA_FID_BROWSE_ADD_TO_NOW_PLAYING).empty(); }));
+    clearEvents();
+
+    const uint32_t lookups = STACKKIT_CallCount("AVRCP_CtGetItemAttributes");
+    ASSERT_EQ(QJMEDIA_ArtGetThumbnail(kMedia, nullptr), QJSTATUS_OK);
+    ASSERT_TRUE(waitResults(1));
+    EXPECT_EQ(results()[0].status, QJSTATUS_OK);
+    EXPECT_EQ(results()[0].handle, kHandle);
+    EXPECT_EQ(results()[0].data, fixture("thumbnail.jpg"));
+    EXPECT_EQ(STACKKIT_CallCount("AVRCP_CtGetItemAttributes"), lookups + 1);
+    EXPECT_TRUE(lib().logHas("Try with GetItemAttributes"));
+    EXPECT_TRUE(quenta::test::completions(QJMEDIA_FID_BROWSE_ITEM_ATTRIBUTES).empty()) << "the lookup is the library's own";
+
+    // A handle given as an empty string asks the track's attributes only.
+    clearEvents();
+    ASSERT_EQ(QJMEDIA_ArtGetThumbnail(kMedia, ""), QJSTATUS_OK);
+    ASSERT_TRUE(waitResults(1));
+    EXPECT_EQ(results()[0].status, QJSTATUS_NOT_FOUND);
+    EXPECT_EQ(STACKKIT_CallCount("AVRCP_CtGetItemAttributes"), lookups + 1);
+
+    // A lookup the phone leaves unanswered ends the get when the command times out.
+    clearEvents();
+    STACKKIT_BrowseSetAnswer(kPhone, AVRCP_PDU_GET_ITEM_ATTRIBUTES, STACKKIT_BROWSE_SILENT, nullptr, 0);
+    ASSERT_EQ(QJMEDIA_ArtGetThumbnail(kMedia, nullptr), QJSTATUS_OK);
+    ASSERT_TRUE(advanceUntil([] { return results().size() == 1 && completions().size() == 1; }));
+    EXPECT_EQ(results()[0].status, QJSTATUS_NOT_FOUND);
+    EXPECT_EQ(completions()[0].status, QJSTATUS_NOT_FOUND);
+}
+
+TEST_F(Art, AFolderChangeOnADatabaseUnawarePlayerOpensTheImagingChannelAnew)
+{
+    struct Case {
+        const char* what;
+        uint16_t artNoReconnect;
+        uint16_t features;
+        bool reconnects;
+    } cases[] = {
+        {"a player without UIDs", 0, 0x01C1, true},
+        {"reconnection switched off", 1, 0x01C1, false},
+        {"a phone without the cover-art feature", 0, 0x00C1, false},
+    };
+    for (const Case& c : cases) {
+        STACKKIT_AvrcpSetVersion(kPhone, 0x0106, c.features);
+        STACKKIT_BipServe(kPhone, TRUE);
+        const STACKKIT_BrowseItem albums{1, 0, AVRCP_ITEM_FOLDER, "Albums", 0, 1, 0, nullptr, nullptr, nullptr, 0, 0, 0, nullptr};
+        ASSERT_TRUE(STACKKIT_BrowseAddItem(kPhone, &albums));
+        QJMEDIA_ServiceSettings settings = defaults();
+        settings.artNoReconnect = c.artNoReconnect;
+        artUp(settings);
+        ASSERT_EQ(imagingConnects(), 1u) << c.what;
+
+        const QUENTA_MediaControlAdv_t down{{QJMEDIA_ADV_CHANGE_PATH, QJMEDIA_ADV_PATH_DOWN}, {1, 0}};
+        ASSERT_EQ(QJMEDIA_MediaControlAdv(kMedia, down), QJSTATUS_OK);
+        ASSERT_TRUE(waitFor([] { return !quenta::test::completions(QJMEDIA_FID_BROWSE_CHANGE_PATH).empty(); })) << c.what;
+        if (c.reconnects) {
+            ASSERT_TRUE(advanceUntil([] { return imagingConnects() == 2 && artConnected(); })) << c.what;
+            EXPECT_TRUE(hasUpdate(QJMEDIA_UPDATE_COVER_ART, QJMEDIA_COVER_ART_DISCONNECTED)) << c.what;
+        } else {
+            settle();
+            EXPECT_EQ(imagingConnects(), 1u) << c.what;
+            EXPECT_FALSE(hasUpdate(QJMEDIA_UPDATE_COVER_ART, QJMEDIA_COVER_ART_DISCONNECTED)) << c.what;
+        }
+        EXPECT_EQ(lib().logHas("Database unaware player, request BIP reconnection"), c.reconnects) << c.what;
+
+        endService();
+        STACKKIT_BrowseReset();
+        STACKKIT_BipReset();
+        lib().forget();
+        clearEvents();
+    }
 }
 
 } // namespace

@@ -41,6 +41,9 @@ struct DataEvent {
     }
 };
 
+// Events 1 to 5, 8, 9, 11 and 12.
+constexpr U16 kEventsWithoutPlayers = 0x0D9F;
+
 std::vector<DataEvent> dataEvents;
 // The events of item attributes, in the order they came.
 std::vector<uint32_t> itemAttributeEvents;
@@ -102,12 +105,6 @@ STACKKIT_BrowseState browseState()
     return s;
 }
 
-bool browseControlConnected()
-{
-    const std::vector<MediaEvent> u = updates(QJMEDIA_UPDATE_AVRCP_CONNECTION);
-    return !u.empty() && u.back().value >= QJMEDIA_AVRCP_VERSION_1_0 && u.back().value <= QJMEDIA_AVRCP_VERSION_1_6;
-}
-
 STACKKIT_BrowseItem folder(uint64_t uid, uint64_t parent, const char* name)
 {
     STACKKIT_BrowseItem item{};
@@ -162,13 +159,16 @@ protected:
     // UTF-8 as the displayable character set has only its UTF-8 texts taken.
     void browsingUp(uint16_t version = 0x0106, bool refusesUtf8 = false)
     {
+        // The phone does not announce its players (event 10), whose list the head unit would
+        // otherwise ask on the browsing channel beside the commands a test counts.
+        STACKKIT_PlayerSetEvents(kPhone, kEventsWithoutPlayers);
         STACKKIT_AvrcpSetVersion(kPhone, version, 0x01C1);
         if (refusesUtf8) {
             STACKKIT_PlayerScript(kPhone, AVRCP_PDU_INFORM_DISP_CHAR_SET, STACKKIT_PLAYER_REJECT, AVRCP_ERR_INTERNAL, 1);
         }
         create();
         phoneOpens();
-        ASSERT_TRUE(advanceUntil(browseControlConnected));
+        ASSERT_TRUE(advanceUntil(controlConnected));
         ASSERT_EQ(control(adv(QJMEDIA_ADV_BROWSE_CHANNEL, QJMEDIA_FID_BROWSE_CONNECT)), QJSTATUS_OK);
         ASSERT_TRUE(waitFor([] { return completionsOf(QJMEDIA_FID_BROWSE_CONNECT).size() == 1; }));
         EXPECT_EQ(completionsOf(QJMEDIA_FID_BROWSE_CONNECT)[0].status, QJSTATUS_OK);
@@ -560,11 +560,7 @@ TEST_F(Browse, TheNumberOfItemsNeedsAnAvrcp16Phone)
             EXPECT_EQ(data(QJMEDIA_DATA_ITEM_COUNT)[0].fid, QJMEDIA_FID_BROWSE_NUMBER_OF_ITEMS);
             EXPECT_EQ(data(QJMEDIA_DATA_ITEM_COUNT)[0].record<QJMEDIA_ItemCount>().numItems, 3u);
         }
-        ASSERT_EQ(QJMEDIA_ServiceDisconnect(kMedia), QJSTATUS_OK);
-        ASSERT_TRUE(advanceUntil([] { return !events(QUENTA_EVENT_SERVICE_DISCONNECTED).empty(); }, 100));
-        ASSERT_EQ(QJMEDIA_ServiceDelete(kMedia), QJSTATUS_OK);
-        STACKKIT_AvrcpReset();
-        STACKKIT_MediaReset();
+        endService();
         STACKKIT_BrowseReset();
         clearBrowseEvents();
     }
@@ -591,7 +587,7 @@ TEST_F(Browse, ThePhoneClosingBrowsingLastEndsTheService)
 {
     create();
     STACKKIT_AvrcpConnect(kPhone);
-    ASSERT_TRUE(waitFor(browseControlConnected));
+    ASSERT_TRUE(waitFor(controlConnected));
     // The phone opens and closes browsing while its control channel stays: the service stays.
     STACKKIT_BrowseConnect(kPhone);
     ASSERT_TRUE(waitFor([] { return hasUpdate(QJMEDIA_UPDATE_BROWSING, QJMEDIA_BROWSING_CONNECTED); }));
@@ -624,6 +620,88 @@ TEST_F(Browse, ThePhoneClosingBrowsingLastEndsTheService)
                                         QJMEDIA_UPDATE_BROWSING * 100 + QJMEDIA_BROWSING_DISCONNECTED, 0};
     ASSERT_GE(order.size(), tail.size());
     EXPECT_EQ(std::vector<uint32_t>(order.end() - 3, order.end()), tail);
+}
+
+TEST_F(Browse, AnAvailablePlayersNotificationAsksThePlayersListOncePerConnection)
+{
+    uint8_t features[16]{};
+    features[7] = 0x08;
+    STACKKIT_BrowseAddPlayer(kPhone, 7, "Music", 1, 0, 1, features);
+    // The first registration stays unanswered until its time-out, so that browsing is up before
+    // the phone's players are notified.
+    STACKKIT_PlayerScript(kPhone, AVRCP_PDU_REGISTER_NOTIFY, STACKKIT_PLAYER_SILENT, 0, 1);
+    create();
+    phoneOpens();
+    ASSERT_TRUE(advanceUntil(controlConnected));
+    ASSERT_EQ(control(adv(QJMEDIA_ADV_BROWSE_CHANNEL, QJMEDIA_FID_BROWSE_CONNECT)), QJSTATUS_OK);
+    ASSERT_TRUE(waitFor([] { return hasUpdate(QJMEDIA_UPDATE_BROWSING, QJMEDIA_BROWSING_CONNECTED); }));
+    ASSERT_TRUE(advanceUntil([] { return !data(QJMEDIA_DATA_PLAYER_ITEM).empty(); }));
+    settle();
+    EXPECT_TRUE(completionsOf(QJMEDIA_FID_BROWSE_FOLDER_ITEMS).empty()) << "the application asked for nothing";
+    EXPECT_EQ(updates(QJMEDIA_UPDATE_PLAYERS).size(), 1u);
+    const DataEvent p = data(QJMEDIA_DATA_PLAYER_ITEM)[0];
+    EXPECT_EQ(p.record<QJMEDIA_PlayerItem>().playerId, 7u);
+    EXPECT_EQ(p.text(p.record<QJMEDIA_PlayerItem>().name), "Music");
+
+    // The phone's players change: reported, and the list is not asked again.
+    const uint32_t commands = browseState().commands;
+    clearBrowseEvents();
+    STACKKIT_PlayerNotify(kPhone, AVRCP_EID_AVAILABLE_PLAYERS_CHANGED);
+    ASSERT_TRUE(advanceUntil([] { return !updates(QJMEDIA_UPDATE_PLAYERS).empty(); }));
+    settle();
+    EXPECT_EQ(browseState().commands, commands);
+    EXPECT_TRUE(data(QJMEDIA_DATA_PLAYER_ITEM).empty());
+}
+
+TEST_F(Browse, TheExtraImageHandleCheckLooksUpATrackReportedWithoutHandle)
+{
+    QJMEDIA_ServiceSettings settings = defaults();
+    settings.artExtraHandleCheck = 1;
+    const STACKKIT_Track tracks[2] = {{"First", "A", "B", "C", 1, 2, 60000, "1000001", 0},
+                                      {"Second", "A", "B", "C", 2, 2, 60000, nullptr, 0}};
+    STACKKIT_PlayerSetTracks(kPhone, tracks, 2);
+    STACKKIT_BrowseItem second = song(2, 0, "Second");
+    second.imageHandle = "2000002";
+    ASSERT_TRUE(STACKKIT_BrowseAddItem(kPhone, &second));
+    STACKKIT_AvrcpSetVersion(kPhone, 0x0106, 0x01C1);
+    create(settings);
+    phoneOpens();
+    ASSERT_TRUE(advanceUntil(controlConnected));
+    ASSERT_EQ(control(adv(QJMEDIA_ADV_BROWSE_CHANNEL, QJMEDIA_FID_BROWSE_CONNECT)), QJSTATUS_OK);
+    EXPECT_EQ(completed(QJMEDIA_FID_BROWSE_CONNECT), QJSTATUS_OK);
+    ASSERT_EQ(control(adv(QJMEDIA_ADV_ADD_TO_NOW_PLAYING, QJMEDIA_SCOPE_FILE_SYSTEM, 2)), QJSTATUS_OK);
+    EXPECT_EQ(completed(QJMEDIA_FID_BROWSE_ADD_TO_NOW_PLAYING), QJSTATUS_OK);
+    ASSERT_TRUE(advanceUntil([] { return !data(QJMEDIA_DATA_MEDIA_INFO).empty(); }));
+    settle();
+    const uint32_t lookups = STACKKIT_CallCount("AVRCP_CtGetItemAttributes");
+    EXPECT_TRUE(data(QJMEDIA_DATA_MEDIA_ELEMENT).empty()) << "the first track came with its handle";
+
+    // The phone skips to a track whose attributes carry no handle: its now-playing entry's is
+    // passed on as a media element record.
+    clearBrowseEvents();
+    STACKKIT_PlayerSkip(kPhone);
+    ASSERT_TRUE(advanceUntil([] { return !data(QJMEDIA_DATA_MEDIA_ELEMENT).empty(); }));
+    settle();
+    ASSERT_EQ(data(QJMEDIA_DATA_MEDIA_INFO).size(), 1u);
+    EXPECT_STREQ(data(QJMEDIA_DATA_MEDIA_INFO)[0].record<QJMEDIA_MediaInfo>().imageHandle, "");
+    ASSERT_EQ(data(QJMEDIA_DATA_MEDIA_ELEMENT).size(), 1u);
+    const DataEvent e = data(QJMEDIA_DATA_MEDIA_ELEMENT)[0];
+    EXPECT_EQ(e.fid, QJMEDIA_FID_NONE);
+    EXPECT_STREQ(e.record<QJMEDIA_MediaInfo>().imageHandle, "2000002");
+    EXPECT_EQ(STACKKIT_CallCount("AVRCP_CtGetItemAttributes"), lookups + 1);
+    EXPECT_TRUE(completionsOf(QJMEDIA_FID_BROWSE_ITEM_ATTRIBUTES).empty());
+    EXPECT_TRUE(waitFor([] { return lib().logHas("Extra img handle check"); }));
+}
+
+TEST_F(Browse, SettingTheAddressedPlayerEndsAlsoWhenThePhoneDoesNotAnswer)
+{
+    browsingUp();
+    STACKKIT_BrowseAddPlayer(kPhone, 7, "Music", 1, 0, 1, nullptr);
+    STACKKIT_BrowseSetAnswer(kPhone, AVRCP_PDU_SET_ADDRESSED_PLAYER, STACKKIT_BROWSE_SILENT, nullptr, 0);
+    ASSERT_EQ(control(adv(QJMEDIA_ADV_SET_PLAYER, QJMEDIA_ADV_ADDRESSED_PLAYER, 7)), QJSTATUS_OK);
+    ASSERT_TRUE(advanceUntil([] { return !completionsOf(QJMEDIA_FID_BROWSE_SET_ADDRESSED_PLAYER).empty(); }));
+    EXPECT_EQ(completed(QJMEDIA_FID_BROWSE_SET_ADDRESSED_PLAYER), QJSTATUS_REMOTE_TIMEOUT);
+    EXPECT_TRUE(waitFor([] { return lib().logHas("Set addressed player timeout - let app know"); }));
 }
 
 } // namespace

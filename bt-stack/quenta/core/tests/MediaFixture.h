@@ -204,6 +204,13 @@ inline bool hasUpdate(uint32_t kind, uint32_t value)
     return false;
 }
 
+// The control channel is up: its last connection update names the phone's AVRCP version.
+inline bool controlConnected()
+{
+    const std::vector<MediaEvent> u = updates(QJMEDIA_UPDATE_AVRCP_CONNECTION);
+    return !u.empty() && u.back().value >= QJMEDIA_AVRCP_VERSION_1_0 && u.back().value <= QJMEDIA_AVRCP_VERSION_1_6;
+}
+
 inline std::vector<MediaEvent> completions(uint32_t fid)
 {
     std::vector<MediaEvent> found;
@@ -316,6 +323,27 @@ protected:
     {
         STACKKIT_MediaStart(kPhone);
         ASSERT_TRUE(waitFor([] { return hasUpdate(QJMEDIA_UPDATE_A2DP_STREAM, QJMEDIA_A2DP_STREAM_STARTED); }));
+    }
+
+    // Ends and deletes the service and forgets the phone's stream and control side, so that the
+    // next case of a table starts on a new service.
+    void endService()
+    {
+        ASSERT_EQ(QJMEDIA_ServiceDisconnect(kMedia), QJSTATUS_OK);
+        ASSERT_TRUE(advanceUntil([] { return !events(QUENTA_EVENT_SERVICE_DISCONNECTED).empty(); }, 100));
+        ASSERT_EQ(QJMEDIA_ServiceDelete(kMedia), QJSTATUS_OK);
+        settle();
+        STACKKIT_AvrcpReset();
+        STACKKIT_MediaReset();
+    }
+
+    // Once the control channel is up, the application opens browsing.
+    static void openBrowsing()
+    {
+        ASSERT_TRUE(advanceUntil(controlConnected));
+        const QUENTA_MediaControlAdv_t connect{{QJMEDIA_ADV_BROWSE_CHANNEL, QJMEDIA_FID_BROWSE_CONNECT}, {0, 0}};
+        ASSERT_EQ(QJMEDIA_MediaControlAdv(kMedia, connect), QJSTATUS_OK);
+        ASSERT_TRUE(advanceUntil([] { return hasUpdate(QJMEDIA_UPDATE_BROWSING, QJMEDIA_BROWSING_CONNECTED); }));
     }
 
     std::vector<Bytes> hints() const { return lib().sent(kOpA2dpHint); }
