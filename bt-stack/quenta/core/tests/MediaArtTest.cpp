@@ -592,7 +592,7 @@ TEST_F(Art, AChangeOfThePhonesUidsOpensTheImagingChannelAnew)
     ASSERT_EQ(imagingConnects(), 1u);
     STACKKIT_PlayerSetUids(kPhone, 7);
     ASSERT_TRUE(advanceUntil([&] { return imagingConnects() == 2 && artConnected(); }));
-    EXPECT_TRUE(hasUpdate(QJMEDIA_UPDATE_COVER_ART, QJMEDIA_COVER_ART_DISCONNECTED));
+    EXPECT_TRUE(waitFor([] { return hasUpdate(QJMEDIA_UPDATE_COVER_ART, QJMEDIA_COVER_ART_DISCONNECTED); }));
     ASSERT_EQ(QJMEDIA_ArtGetThumbnail(kMedia, kHandle), QJSTATUS_OK);
     ASSERT_TRUE(waitResults(1));
     EXPECT_EQ(results()[0].data, fixture("thumbnail.jpg"));
@@ -603,7 +603,7 @@ TEST_F(Art, AChangeOfThePhonesUidsOpensTheImagingChannelAnew)
     STACKKIT_BipServe(kPhone, FALSE);
     STACKKIT_PlayerSetUids(kPhone, 8);
     ASSERT_TRUE(advanceUntil([] { return lib().logHas("Cover art reconnection given up"); }));
-    settle();
+    ASSERT_TRUE(waitFor(librarySettled));
     EXPECT_TRUE(artDisconnected());
     EXPECT_EQ(QJMEDIA_ArtGetThumbnail(kMedia, kHandle), QJSTATUS_NO_CONNECTION);
 }
