@@ -386,7 +386,8 @@ TEST_F(ServiceDispatch, APhoneOpeningAProtectedServiceIsAuthorisedByTheApplicati
     STACKKIT_PhoneOpenProtectedService(phone.addr, QUENTA_SERVICE_CALL, 0);
     ASSERT_TRUE(logged("Automatically authorize multi-profile service"));
     EXPECT_EQ(count(QUENTA_EVENT_AUTHORIZATION_REQUEST), 1u);
-    EXPECT_EQ(STACKKIT_CallCount("SEC_AuthorizeServiceB"), 3u);
+    // The answer reaches the kit after the line that tells of it.
+    EXPECT_TRUE(waitFor([] { return STACKKIT_CallCount("SEC_AuthorizeServiceB") == 3u; }));
     EXPECT_EQ(QUENTA_ServiceDelete({0, QUENTA_SERVICE_CALL}), OK);
     ASSERT_TRUE(waitForEvent(QUENTA_EVENT_SERVICE_DELETED));
 }
