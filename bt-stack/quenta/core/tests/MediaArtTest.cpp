@@ -428,10 +428,18 @@ TEST_F(Art, AbortsEndTheGetAtEachStep)
     EXPECT_NE(phoneRequests().find("ABORT\n"), std::string::npos);
     clearEvents();
 
-    // Right after the request, before or as it starts.
+    // Right after the request, before or as it starts. In the moment between the get's move to
+    // its transfer and the kit's start of the pull, the kit refuses the abort: then the get ends
+    // as usual, with the whole thumbnail.
+    ASSERT_TRUE(waitFor(librarySettled));
     ASSERT_EQ(QJMEDIA_ArtGetThumbnail(kMedia, kHandle), QJSTATUS_OK);
-    EXPECT_EQ(QJMEDIA_ArtAbort(kMedia), QJSTATUS_OK);
-    abortedResult();
+    if (QJMEDIA_ArtAbort(kMedia) == QJSTATUS_OK) {
+        abortedResult();
+    } else {
+        ASSERT_TRUE(waitResults(1));
+        EXPECT_EQ(results()[0].aborted, 0);
+        EXPECT_EQ(results()[0].data, fixture("thumbnail.jpg"));
+    }
     clearEvents();
 
     // The next request runs as usual.
