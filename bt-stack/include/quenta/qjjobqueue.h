@@ -59,8 +59,9 @@ QJ_API QJJOBQ_JobId_t QJJOBQ_QueueGlobalJob(uint32_t queueIndex, uint32_t delayM
                                             void* param);
 QJ_API uint32_t QJJOBQ_CancelJob(QJJOBQ_JobId_t job, Boolean wait);
 QJ_API Boolean QJJOBQ_IsPending(QJJOBQ_JobId_t job);
-// Whether no job waits, runs or is due at the clock's present time: what a test that steps the
-// manual clock waits for before the next step.
+// Whether no job waits to run or runs; a delayed job counts once its timer fires (QJTIME_IsIdle
+// tells when that is due). With the timers, what a test that steps the manual clock waits for
+// before the next step.
 QJ_API Boolean QJJOBQ_IsIdle(void);
 
 QJ_EXTERN_C_END

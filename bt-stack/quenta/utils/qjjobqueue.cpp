@@ -424,9 +424,9 @@ Boolean QJJOBQ_IsIdle(void)
     for (const jobq::Queue& q : mgr.queues) {
         busy = busy || !QJSLL_IsEmpty(&q.incomingJobList) || q.currentJob.load() != nullptr;
     }
-    const QJSLL_Node_t* first = QJSLL_GetFront(&mgr.delayedJobList);
-    busy = busy || (first != nullptr &&
-                    static_cast<int32_t>(reinterpret_cast<const QJJOBQ_Job_t*>(first)->dueTime - QJOSAL_Time()) <= 0);
+    // A delayed job is the queue's timer's until it fires (QJTIME_IsIdle tells when that is due):
+    // the timer may be set from a clock read a moment after the job's own, and a job counted busy
+    // from its due time would then wait for a time that is only given once all is idle.
     jobq::unlock();
     return busy ? FALSE : TRUE;
 }
