@@ -1,5 +1,6 @@
 // The worker: invokes of registered modules run on two lanes, each served by one job-queue
-// thread; handlers run one at a time per lane, in queuing order, with no lock held.
+// thread; handlers run one at a time per lane, in queuing order, with no lock held. A module's
+// de-registration returns once no handler of it runs, so that the module may free what they use.
 
 #include <quenta/qjjobqueue.h>
 #include <quenta/qjosal.h>
@@ -9,8 +10,11 @@
 #include "quenta/core/qjcheck.h"
 
 #include <atomic>
+#include <condition_variable>
 #include <initializer_list>
 #include <cstring>
+#include <mutex>
+#include <thread>
 
 namespace quenta::worker {
 namespace {
@@ -36,6 +40,9 @@ struct Lane {
     QJSLL_t invokes;
     QJJOBQ_Allocator_t allocator;
     QJJOBQ_Job_t jobs[2];
+    // The module whose handler runs, and the lane thread running it (under Worker::runMutex).
+    QJWORKERModuleElement_t* running;
+    std::thread::id runner;
 };
 
 struct Worker {
@@ -49,6 +56,8 @@ struct Worker {
     Lane workerLane{};
     uint32_t heapInvokes = 0;
     QJWORKER_ModuleHandle_t eventQueueModule = nullptr;
+    std::mutex runMutex;
+    std::condition_variable runEnded;
 };
 
 Worker w;
@@ -99,11 +108,20 @@ Boolean pollEvents(void* arg)
         if (invoke->pOwner->state == kRegistered && invoke->state == kPending && invoke->pOwner->handler != nullptr) {
             view = invoke->view;
             handler = invoke->pOwner->handler;
+            // Marked before the lock is given back: a de-registration that follows sees the run.
+            std::lock_guard<std::mutex> run(w.runMutex);
+            lane->running = invoke->pOwner;
+            lane->runner = std::this_thread::get_id();
         }
         recycle(invoke);
         unlock();
         if (handler != nullptr) {
             handler(&view);
+            {
+                std::lock_guard<std::mutex> run(w.runMutex);
+                lane->running = nullptr;
+            }
+            w.runEnded.notify_all();
         }
     }
 }
@@ -361,6 +379,18 @@ QJSTATUS_t QJWORKER_DeRegister(QJWORKER_ModuleHandle_t module)
         w.eventQueueModule = nullptr;
     }
     worker::unlock();
+    // A handler of the module that runs on another lane thread ends first; one that removes its
+    // own module goes on.
+    const std::thread::id self = std::this_thread::get_id();
+    std::unique_lock<std::mutex> run(w.runMutex);
+    w.runEnded.wait(run, [&] {
+        for (const worker::Lane* lane : {&w.eventLane, &w.workerLane}) {
+            if (lane->running == module && lane->runner != self) {
+                return false;
+            }
+        }
+        return true;
+    });
     return QJSTATUS_OK;
 }
 

@@ -152,6 +152,42 @@ TEST_F(Worker, InvokesOfARemovedModuleAreNeverHandled)
     EXPECT_EQ(journal.invokes, (std::vector<uintptr_t>{9999, 2, 4}));
 }
 
+TEST_F(Worker, RemovalWaitsForTheModulesRunningHandler)
+{
+    QJWORKER_ModuleHandle_t module = nullptr;
+    ASSERT_EQ(QJWORKER_RegisterModuleGeneric(&module, handle), QJSTATUS_OK);
+    holdLane(module);
+    std::atomic<bool> removed{false};
+    std::thread remover([&] {
+        EXPECT_EQ(QJWORKER_DeRegister(module), QJSTATUS_OK);
+        removed = true;
+    });
+    // The removal has taken the module out: a new invoke is refused while the handler still runs.
+    ASSERT_TRUE(waitFor([&] { return QJWORKER_InvokeFromModule(module, nullptr, nullptr) == QJSTATUS_ERROR; }));
+    EXPECT_FALSE(removed.load()) << "returned while its handler ran";
+    journal.release.set_value();
+    remover.join();
+    EXPECT_TRUE(removed.load());
+}
+
+QJWORKER_ModuleHandle_t selfRemoving = nullptr;
+std::atomic<uint32_t> selfRemoval{~0u};
+
+void removeOwnModule(const QJWORKER_InvokeView_t*)
+{
+    selfRemoval = QJWORKER_DeRegister(selfRemoving);
+}
+
+TEST_F(Worker, AHandlerRemovesItsOwnModuleWithoutWaitingForItself)
+{
+    selfRemoval = ~0u;
+    ASSERT_EQ(QJWORKER_RegisterModuleGeneric(&selfRemoving, removeOwnModule), QJSTATUS_OK);
+    ASSERT_EQ(QJWORKER_InvokeFromModule(selfRemoving, nullptr, nullptr), QJSTATUS_OK);
+    ASSERT_TRUE(waitFor([] { return selfRemoval.load() != ~0u; }));
+    EXPECT_EQ(selfRemoval.load(), QJSTATUS_OK);
+    EXPECT_EQ(QJWORKER_InvokeFromModule(selfRemoving, nullptr, nullptr), QJSTATUS_ERROR);
+}
+
 TEST_F(Worker, InvokesBeyondThePoolComeFromTheHeapAndAllRunInOrder)
 {
     QJWORKER_ModuleHandle_t module = nullptr;
