@@ -318,7 +318,10 @@ QJSTATUS_t postSignal(uint32_t code, uint32_t fid, const void* data);
 void runSignalQ();
 void workerCallback(const QJWORKER_InvokeView_t* invoke);
 void runWorkerTimerCallback(uint32_t registeredValue, uint32_t channelIndex);
-void deleteSignalQ();
+// The module's start opens the queue; its stop closes it and drops what waits. A job that fires
+// once the queue is closed posts nothing.
+void openSignalQ();
+void closeSignalQ();
 // Closes the stream; true when the control channel is to be disconnected as well.
 bool handleDisconnectSignal();
 

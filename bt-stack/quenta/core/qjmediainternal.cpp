@@ -10,6 +10,7 @@
 #include "quenta/core/qjcheck.h"
 
 #include <cstring>
+#include <mutex>
 
 namespace quenta::media {
 namespace {
@@ -51,6 +52,11 @@ int dataLength(uint32_t code)
         return browseSignalLength(code);
     }
 }
+
+// Whether signals are taken, apart from the queue's own lock: that lock is deleted by the
+// module's stop, while the module's delayed jobs may still fire and post.
+std::mutex queueLife;
+bool queueOpen = false;
 
 struct QueueLock {
     QueueLock() { QJ_CHECK(kModule, QJOSAL_SemaPend(vars().semaQId, QJOSAL_INFINITE), "semaQId pend"); }
@@ -107,6 +113,11 @@ QJSTATUS_t postSignal(uint32_t code, uint32_t fid, const void* data)
         std::memcpy(s->eventData, data, static_cast<size_t>(length));
     }
     {
+        std::lock_guard<std::mutex> life(queueLife);
+        if (!queueOpen) {
+            delete s;
+            return QJSTATUS_ERROR;
+        }
         QueueLock lock;
         channel().signalQ.push_back(s);
     }
@@ -302,8 +313,17 @@ void internalMute(uint16_t on)
     ch.internalMuted = on;
 }
 
-void deleteSignalQ()
+void openSignalQ()
 {
+    std::lock_guard<std::mutex> life(queueLife);
+    channel().signalQ.clear();
+    queueOpen = true;
+}
+
+void closeSignalQ()
+{
+    std::lock_guard<std::mutex> life(queueLife);
+    queueOpen = false;
     while (Signal* s = popSignal()) {
         delete s;
     }

@@ -230,16 +230,13 @@ void addContentProtections()
     }
 }
 
-// Gives the channel back: the player-settings lock goes with it.
+// Gives the channel back with its player settings. Their lock stays for the module's life: a
+// worker run of the deleted service may still be taking it.
 void releaseChannel()
 {
     Channel& ch = mediaChannel;
     ch.ctrlState = 0;
-    if (ch.channelSema != nullptr) {
-        freePlayerSettings();
-        QJOSAL_SemaDelete(ch.channelSema);
-        ch.channelSema = nullptr;
-    }
+    freePlayerSettings();
     ch.inUse = 0;
 }
 
@@ -361,7 +358,7 @@ QJSTATUS_t QJMEDIA_Init(QJMEDIA_AudioEventCb_t audioEventCb)
     if (!A2VDP_Init() || !AVRCP_Init()) {
         return QJSTATUS_ERROR;
     }
-    if (!QJOSAL_SemaCreate(&v.semaQId)) {
+    if (!QJOSAL_SemaCreate(&v.semaQId) || !QJOSAL_SemaCreate(&mediaChannel.channelSema)) {
         return QJSTATUS_ERROR;
     }
     if (artInit() != QJSTATUS_OK) {
@@ -374,7 +371,7 @@ QJSTATUS_t QJMEDIA_Init(QJMEDIA_AudioEventCb_t audioEventCb)
     const QJSTATUS_t status = QJWORKER_RegisterModuleGeneric(&v.workerId, workerCallback);
     v.initialised = 1;
     Channel& ch = mediaChannel;
-    ch.signalQ.clear();
+    openSignalQ();
     ch.avdtpConns.clear();
     ch.channelIndex = 0;
     ch.inUse = 0;
@@ -410,10 +407,14 @@ QJSTATUS_t QJMEDIA_DeInit(void)
         }
         ch.connectedEndPoint = nullptr;
     }
+    // Closed first, so that what the last worker runs and the jobs post is dropped; the
+    // de-registration waits for a run in progress.
+    closeSignalQ();
     const QJSTATUS_t status = QJWORKER_DeRegister(v.workerId);
-    deleteSignalQ();
     artDeinit();
     QJOSAL_SemaDelete(v.semaQId);
+    QJOSAL_SemaDelete(ch.channelSema);
+    ch.channelSema = nullptr;
     QJTIME_TimerDeRegister(v.timerId);
     if (status == QJSTATUS_OK) {
         v.initialised = 0;
@@ -479,10 +480,6 @@ QJSTATUS_t QJMEDIA_ServiceCreate(const void* pSettings, QUENTA_ServiceId* pId, u
     ch.meta = AvrcpMeta{};
     ch.intExtQ.clear();
     browseReset();
-    if (!QJOSAL_SemaCreate(&ch.channelSema)) {
-        ch.inUse = 0;
-        return QJSTATUS_ERROR;
-    }
     ch.haltState = kHaltNone;
     ch.hciHandle = 0;
     ch.a2dpState = QJMEDIA_A2DP_NONE;

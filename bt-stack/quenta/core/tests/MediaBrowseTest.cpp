@@ -174,6 +174,9 @@ protected:
         EXPECT_EQ(completionsOf(QJMEDIA_FID_BROWSE_CONNECT)[0].status, QJSTATUS_OK);
         EXPECT_TRUE(hasUpdate(QJMEDIA_UPDATE_BROWSING, QJMEDIA_BROWSING_CONNECTED));
         EXPECT_EQ(control(adv(QJMEDIA_ADV_BROWSE_CHANNEL, QJMEDIA_FID_BROWSE_CONNECT)), QJSTATUS_NO_ACTION);
+        // The control channel's bring-up ends with the player settings: none of it comes later,
+        // among what a case checks.
+        ASSERT_TRUE(advanceUntil([] { return !data(QJMEDIA_DATA_PLAYER_SETTINGS).empty(); }));
         clearBrowseEvents();
     }
 
