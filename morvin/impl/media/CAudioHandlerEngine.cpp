@@ -201,6 +201,12 @@ bool CAudioHandlerEngine::prebuffering()
     return mPrebuffer;
 }
 
+bool CAudioHandlerEngine::playbackWaiting()
+{
+    std::lock_guard<std::mutex> lock(mQueueMutex);
+    return mPlaybackWaiting;
+}
+
 void CAudioHandlerEngine::playbackLoop()
 {
     MLOG(kLogNormal, "[ADDEBUG]playback Start");
@@ -211,7 +217,9 @@ void CAudioHandlerEngine::playbackLoop()
         AudioFrame frame{};
         {
             std::unique_lock<std::mutex> lock(mQueueMutex);
+            mPlaybackWaiting = true;
             mQueueCond.wait(lock, [this] { return !mAudioFrames.empty() || mHoldQueue; });
+            mPlaybackWaiting = false;
             if (mHoldQueue) {
                 continue;
             }
@@ -369,14 +377,16 @@ void CAudioHandlerEngine::onSetMicState(unsigned short channel, bool on)
     MLOG(kLogNormal, "-------Start-------");
     if (!on) {
         mMicChannel = 0;
-        {
-            std::lock_guard<std::mutex> lock(mMicMutex);
-            mMicDatas.clear();
-        }
+        // The capture is stopped before its data is dropped: a block it delivered in between
+        // would otherwise wait for the phone's next pull, from a microphone already withdrawn.
         if (channel == kMicSpeechInput) {
             HiCarAudioRecord::getInstance().close();
         } else {
             HiCarAudioEcnrRecord::getInstance().close();
+        }
+        {
+            std::lock_guard<std::mutex> lock(mMicMutex);
+            mMicDatas.clear();
         }
         return;
     }

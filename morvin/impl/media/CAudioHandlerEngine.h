@@ -71,6 +71,9 @@ public:
     void clearChannels();
     std::size_t queuedFrames();
     bool prebuffering();
+    // The playback thread waits on an empty queue: the next frame queued wakes it, or is held
+    // while prebuffering.
+    bool playbackWaiting();
     bool playbackRunning() const { return mIsPlaying; }
 
 private:
@@ -92,7 +95,8 @@ private:
     std::mutex mQueueMutex;
     std::condition_variable mQueueCond;
     std::deque<AudioFrame> mAudioFrames;
-    bool mPrebuffer = false;  // under mQueueMutex
+    bool mPrebuffer = false;         // under mQueueMutex
+    bool mPlaybackWaiting = false;   // under mQueueMutex
     std::mutex mThreadMutex;
     std::thread mPlaybackThread;
     std::atomic<bool> mIsPlaying{false};

@@ -291,6 +291,8 @@ TEST_F(SessionAudio, MusicIsPrebufferedFiveFramesWhenItsChannelOpens)
     engine().CloseAudioChannel(1);
     engine().OpenAudioChannel(1);
     EXPECT_TRUE(engine().prebuffering());
+    // The hold is on waking the playback thread: it must be waiting when the frames come.
+    ASSERT_TRUE(zorv::test::waitFor([] { return engine().playbackWaiting(); }));
     const std::string before = streamData(1);
     std::string expected;
     for (std::int16_t i = 1; i <= 5; ++i) {
