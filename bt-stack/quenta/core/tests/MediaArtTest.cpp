@@ -163,6 +163,7 @@ protected:
         phoneOpens();
         openBrowsing();
         ASSERT_TRUE(advanceUntil(artConnected));
+        awaitBringUp();
     }
 
     // Waits for `n` results with their completions; the callers stop when they are not there.
@@ -629,14 +630,14 @@ TEST_F(Art, TheImagingChannelOpensAndClosesWithBrowsing)
 
     openBrowsing();
     ASSERT_TRUE(advanceUntil(artConnected));
-    EXPECT_TRUE(lib().logHas("Automatically connecting to COVER-ART"));
+    EXPECT_TRUE(waitFor([] { return lib().logHas("Automatically connecting to COVER-ART"); }));
 
     // The application closes browsing: the imaging channel goes, the stream and control stay.
     const QUENTA_MediaControlAdv_t close{{QJMEDIA_ADV_BROWSE_CHANNEL, QJMEDIA_FID_BROWSE_DISCONNECT}, {0, 0}};
     ASSERT_EQ(QJMEDIA_MediaControlAdv(kMedia, close), QJSTATUS_OK);
     ASSERT_TRUE(advanceUntil(artDisconnected));
     settle();
-    EXPECT_TRUE(lib().logHas("Automatically disconnecting to COVER-ART"));
+    EXPECT_TRUE(waitFor([] { return lib().logHas("Automatically disconnecting to COVER-ART"); }));
     EXPECT_FALSE(STACKKIT_BipConnected(kPhone));
     EXPECT_TRUE(events(QUENTA_EVENT_SERVICE_DISCONNECTED).empty());
     EXPECT_EQ(QJMEDIA_ArtGetThumbnail(kMedia, kHandle), QJSTATUS_NO_CONNECTION);

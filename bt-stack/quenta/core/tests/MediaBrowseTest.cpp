@@ -174,9 +174,7 @@ protected:
         EXPECT_EQ(completionsOf(QJMEDIA_FID_BROWSE_CONNECT)[0].status, QJSTATUS_OK);
         EXPECT_TRUE(hasUpdate(QJMEDIA_UPDATE_BROWSING, QJMEDIA_BROWSING_CONNECTED));
         EXPECT_EQ(control(adv(QJMEDIA_ADV_BROWSE_CHANNEL, QJMEDIA_FID_BROWSE_CONNECT)), QJSTATUS_NO_ACTION);
-        // The control channel's bring-up ends with the player settings: none of it comes later,
-        // among what a case checks.
-        ASSERT_TRUE(advanceUntil([] { return !data(QJMEDIA_DATA_PLAYER_SETTINGS).empty(); }));
+        awaitBringUp();
         clearBrowseEvents();
     }
 
@@ -674,8 +672,8 @@ TEST_F(Browse, TheExtraImageHandleCheckLooksUpATrackReportedWithoutHandle)
     EXPECT_EQ(completed(QJMEDIA_FID_BROWSE_CONNECT), QJSTATUS_OK);
     ASSERT_EQ(control(adv(QJMEDIA_ADV_ADD_TO_NOW_PLAYING, QJMEDIA_SCOPE_FILE_SYSTEM, 2)), QJSTATUS_OK);
     EXPECT_EQ(completed(QJMEDIA_FID_BROWSE_ADD_TO_NOW_PLAYING), QJSTATUS_OK);
-    ASSERT_TRUE(advanceUntil([] { return !data(QJMEDIA_DATA_MEDIA_INFO).empty(); }));
-    settle();
+    awaitBringUp();
+    ASSERT_FALSE(data(QJMEDIA_DATA_MEDIA_INFO).empty());
     const uint32_t lookups = STACKKIT_CallCount("AVRCP_CtGetItemAttributes");
     EXPECT_TRUE(data(QJMEDIA_DATA_MEDIA_ELEMENT).empty()) << "the first track came with its handle";
 
@@ -685,7 +683,7 @@ TEST_F(Browse, TheExtraImageHandleCheckLooksUpATrackReportedWithoutHandle)
     STACKKIT_PlayerSkip(kPhone);
     ASSERT_TRUE(advanceUntil([] { return !data(QJMEDIA_DATA_MEDIA_ELEMENT).empty(); }));
     settle();
-    ASSERT_EQ(data(QJMEDIA_DATA_MEDIA_INFO).size(), 1u);
+    ASSERT_EQ(data(QJMEDIA_DATA_MEDIA_INFO).size(), 1u) ;
     EXPECT_STREQ(data(QJMEDIA_DATA_MEDIA_INFO)[0].record<QJMEDIA_MediaInfo>().imageHandle, "");
     ASSERT_EQ(data(QJMEDIA_DATA_MEDIA_ELEMENT).size(), 1u);
     const DataEvent e = data(QJMEDIA_DATA_MEDIA_ELEMENT)[0];

@@ -9,8 +9,10 @@
 
 #include <stackkit/a2dp.h>
 #include <stackkit/avrcp_control.h>
+#include <stackkit/avrcp_metadata.h>
 #include <stackkit/media_control.h>
 #include <stackkit/osapi.h>
+#include <stackkit/player_control.h>
 
 #include <quenta/qjavaal.h>
 #include <quenta/qjlog.h>
@@ -335,6 +337,20 @@ protected:
         settle();
         STACKKIT_AvrcpReset();
         STACKKIT_MediaReset();
+    }
+
+    // The control channel's bring-up is over: its last step, the registration for the player's
+    // setting changes, has reached the phone, and what the earlier steps asked for has come (the
+    // media information a first now-playing notification asks for among them). None of it then
+    // comes later, among what a case checks.
+    static void awaitBringUp()
+    {
+        ASSERT_TRUE(advanceUntil([] {
+            STACKKIT_PlayerState state{};
+            STACKKIT_PlayerGetState(kPhone, &state);
+            return (state.registered & (1u << (AVRCP_EID_APP_SETTING_CHANGED - 1))) != 0;
+        }));
+        ASSERT_TRUE(waitFor(librarySettled));
     }
 
     // Once the control channel is up, the application opens browsing.
