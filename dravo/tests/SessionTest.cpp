@@ -60,18 +60,20 @@ protected:
         std::strcpy(request.deviceId, deviceId);
         request.serviceType = qlm::ePONTILO_TECH_HICAR_WIRED;
         std::strcpy(request.usbSerial, "SER");
-        // The session's start hands the vehicle data on from the sensor thread, the gyroscope last:
-        // the connection is made once that has come, so that no case sees it after its own start.
-        const auto gyroscopeCalls = [] {
+        const auto callsOf = [](const char* prefix) {
             std::size_t count = 0;
             for (const std::string& call : EngineDouble::instance().calls()) {
-                count += call.rfind("hiCarEngineChangeGyroscope", 0) == 0 ? 1 : 0;
+                count += call.rfind(prefix, 0) == 0 ? 1 : 0;
             }
             return count;
         };
-        const std::size_t gyroscopeBefore = gyroscopeCalls();
+        // The session's start hands the vehicle data on from the sensor thread, the gyroscope last:
+        // the connection is made once that has come, so that no case sees it after its own start.
+        const std::size_t gyroscopeBefore = callsOf("hiCarEngineChangeGyroscope");
+        // A case's second connection waits for its own start, not for the first one's.
+        const std::size_t startsBefore = callsOf("hiCarEngineStartConnection(SER)");
         ASSERT_TRUE(mDaemon.send(1020, bytesOf(request)));
-        ASSERT_TRUE(EngineDouble::instance().waitForCall("hiCarEngineStartConnection(SER)"));
+        ASSERT_TRUE(zorv::test::waitFor([&] { return callsOf("hiCarEngineStartConnection(SER)") > startsBefore; }));
         fire([](HiCar_CarListener* l) {
             l->HiCarConnectStateChanged(HICAR_CONNECT_STATE_CONNECTING);
             l->HiCarConnectStateChanged(HICAR_CONNECT_STATE_CONNECTED);
@@ -88,7 +90,7 @@ protected:
         while (packet.size() != 96 || recordFrom<int32_t>(packet) != qlm::E_RESOLUTION) {
             packet = nextToHmi();
         }
-        ASSERT_TRUE(zorv::test::waitFor([&] { return gyroscopeCalls() > gyroscopeBefore; }));
+        ASSERT_TRUE(zorv::test::waitFor([&] { return callsOf("hiCarEngineChangeGyroscope") > gyroscopeBefore; }));
     }
 
     qlm::PontiloDisconnectPacket nextDisconnect()
