@@ -734,13 +734,16 @@ TEST_F(Art, AFolderChangeOnADatabaseUnawarePlayerOpensTheImagingChannelAnew)
         ASSERT_TRUE(waitFor([] { return !quenta::test::completions(QJMEDIA_FID_BROWSE_CHANGE_PATH).empty(); })) << c.what;
         if (c.reconnects) {
             ASSERT_TRUE(advanceUntil([] { return imagingConnects() == 2 && artConnected(); })) << c.what;
-            EXPECT_TRUE(hasUpdate(QJMEDIA_UPDATE_COVER_ART, QJMEDIA_COVER_ART_DISCONNECTED)) << c.what;
+            EXPECT_TRUE(waitFor([] { return hasUpdate(QJMEDIA_UPDATE_COVER_ART, QJMEDIA_COVER_ART_DISCONNECTED); }))
+                << c.what;
+            EXPECT_TRUE(waitFor([] { return lib().logHas("Database unaware player, request BIP reconnection"); }))
+                << c.what;
         } else {
             settle();
             EXPECT_EQ(imagingConnects(), 1u) << c.what;
             EXPECT_FALSE(hasUpdate(QJMEDIA_UPDATE_COVER_ART, QJMEDIA_COVER_ART_DISCONNECTED)) << c.what;
+            EXPECT_FALSE(lib().logHas("Database unaware player, request BIP reconnection")) << c.what;
         }
-        EXPECT_EQ(lib().logHas("Database unaware player, request BIP reconnection"), c.reconnects) << c.what;
 
         endService();
         STACKKIT_BrowseReset();
