@@ -2,16 +2,18 @@
 
 #include <arpa/inet.h>
 #include <cstdint>
+#include <fstream>
 #include <netinet/in.h>
+#include <random>
 #include <sys/socket.h>
 #include <unistd.h>
 
 namespace zorv::test {
 
-// A loopback TCP port that nothing listens on now, for a server that a test starts, so that tests
-// running in parallel never meet on a fixed port. The kernel hands out ephemeral ports in turn, so
-// the port is not handed out again before the test's server takes it.
-inline uint16_t freeLoopbackPort()
+namespace freeport {
+
+// Whether a TCP socket can be bound to 127.0.0.1:`port` now (0: any port), and the port bound.
+inline uint16_t bindable(uint16_t port)
 {
     const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
     if (fd < 0) {
@@ -19,12 +21,44 @@ inline uint16_t freeLoopbackPort()
     }
     sockaddr_in address{};
     address.sin_family = AF_INET;
+    address.sin_port = htons(port);
     address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
     socklen_t length = sizeof address;
     const bool ok = ::bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0 &&
                     ::getsockname(fd, reinterpret_cast<sockaddr*>(&address), &length) == 0;
     ::close(fd);
     return ok ? ntohs(address.sin_port) : 0;
+}
+
+// The first port of the kernel's ephemeral range, the ports it hands to connect() and bind(0).
+inline uint32_t ephemeralStart()
+{
+    std::ifstream range("/proc/sys/net/ipv4/ip_local_port_range");
+    uint32_t first = 0;
+    return range >> first ? first : 0;
+}
+
+} // namespace freeport
+
+// A loopback TCP port that nothing listens on now, for a server that a test starts, so that tests
+// running in parallel never meet on a fixed port. It is drawn at random below the kernel's
+// ephemeral range: between the draw and the test's server taking it, no client's connect() and no
+// bind(0) anywhere on the machine is given it, as one from that range could be.
+inline uint16_t freeLoopbackPort()
+{
+    constexpr uint32_t kLowest = 16384;
+    const uint32_t ephemeral = freeport::ephemeralStart();
+    if (ephemeral > kLowest + 1024) {
+        static thread_local std::mt19937 random{std::random_device{}()};
+        std::uniform_int_distribution<uint32_t> draw(kLowest, ephemeral - 1);
+        for (int attempt = 0; attempt < 64; ++attempt) {
+            const uint16_t port = freeport::bindable(static_cast<uint16_t>(draw(random)));
+            if (port != 0) {
+                return port;
+            }
+        }
+    }
+    return freeport::bindable(0);
 }
 
 } // namespace zorv::test

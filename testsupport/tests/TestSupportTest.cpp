@@ -1,4 +1,5 @@
 #include "testsupport/ChildProcess.h"
+#include "testsupport/FreePort.h"
 #include "testsupport/NotifySocketListener.h"
 #include "testsupport/PrivateDbus.h"
 #include "testsupport/TempDir.h"
@@ -11,6 +12,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
+#include <netinet/in.h>
 #include <filesystem>
 #include <sys/mman.h>
 #include <sys/socket.h>
@@ -166,6 +168,28 @@ TEST(ChildProcessRun, ItsTailNamesTheProgramAndHoldsTheLastLinesOnly)
     EXPECT_NE(tail.find("\n61\n"), std::string::npos) << tail;
     EXPECT_NE(tail.find("\n100\n"), std::string::npos) << tail;
     EXPECT_EQ(tail.find("\n60\n"), std::string::npos) << tail;
+}
+
+TEST(FreePort, IsBelowTheEphemeralRangeAndStaysFreeOfWhatTheKernelHandsOut)
+{
+    const uint16_t port = zorv::test::freeLoopbackPort();
+    ASSERT_NE(port, 0);
+    if (zorv::test::freeport::ephemeralStart() > 16384 + 1024) {
+        EXPECT_LT(port, zorv::test::freeport::ephemeralStart());
+    }
+    // A server takes it, and a second draw meanwhile gives another port.
+    const int server = ::socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_port = htons(port);
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    ASSERT_EQ(::bind(server, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
+    ASSERT_EQ(::listen(server, 1), 0);
+    EXPECT_EQ(zorv::test::freeport::bindable(port), 0);
+    for (int i = 0; i < 50; ++i) {
+        EXPECT_NE(zorv::test::freeLoopbackPort(), port);
+    }
+    ::close(server);
 }
 
 TEST(PrivateBus, AnswersOnTheSystemBusAddress)
