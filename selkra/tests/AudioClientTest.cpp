@@ -96,6 +96,13 @@ protected:
 
 AudioManagementDouble* CarLifeAudioClient::sDouble = nullptr;
 
+TEST_F(CarLifeAudioClient, ItsEndUnsubscribesEverySubscriptionAndWaitsForTheAnswers)
+{
+    // Six connections and two sources: once the client is gone, no message of theirs reaches it.
+    mClient.reset();
+    EXPECT_EQ(mLog.count("[CARLIFE] unsubscribe OK!"), 8u);
+}
+
 TEST_F(CarLifeAudioClient, SubscribesTheConnectionsThenTheSourcesAndStartsStopped)
 {
     std::vector<std::string> subscriptions;

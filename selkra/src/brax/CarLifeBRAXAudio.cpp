@@ -199,20 +199,39 @@ CarLifeBRAXAudio::~CarLifeBRAXAudio()
         std::unique_lock<std::mutex> hold(mThreadMutex);
         mThreadDone.wait(hold, [this] { return !mThreadStarted || mSubscriptionsPlaced.load(); });
     }
-    for (const std::string& uri : {kConnectionsPath, kSourcesPath}) {
+    // Each subscription ends by the URI it was placed with.
+    std::vector<std::string> subscribed;
+    {
+        std::lock_guard<std::mutex> hold(mEndMutex);
+        subscribed.swap(mSubscribed);
+    }
+    for (const std::string& uri : subscribed) {
+        // Awaited before it is sent: the answer may come before the call returns.
+        {
+            std::lock_guard<std::mutex> hold(mEndMutex);
+            ++mEndsAwaited;
+        }
+        bool sent = false;
         try {
-            unsubscribe(uri);
+            sent = unsubscribe(uri);
         } catch (const kelp::BraxClientException& error) {
             AUDIO_LOG("[CARLIFE] BraxClientException:%s \n", error.what());
-            break;
         } catch (const Poco::Exception& error) {
             AUDIO_LOG("[CARLIFE] Poco::Exception:%s \n", error.what());
-            break;
         } catch (const std::exception& error) {
             AUDIO_LOG("[CARLIFE] std::exception:%s \n", error.what());
+        }
+        if (!sent) {
+            std::lock_guard<std::mutex> hold(mEndMutex);
+            --mEndsAwaited;
             break;
         }
     }
+    // The server answers each unsubscription (or the connection ends them with an error): until
+    // then the subscription client may still hand this object a message.
+    constexpr auto kEndLimit = std::chrono::seconds(10);
+    std::unique_lock<std::mutex> hold(mEndMutex);
+    mEnds.wait_for(hold, kEndLimit, [this] { return mEndsAwaited <= 0; });
 }
 
 void CarLifeBRAXAudio::initAudio()
@@ -315,14 +334,29 @@ void CarLifeBRAXAudio::subscribe(const std::string& uri, Handler onData, Handler
         new kelp::WsClientMessageCallback<CarLifeBRAXAudio>(this, onData, onSuccess, onFail));
     const kelp::WsSubscribeCondition condition(uri, 0, 0, kelp::WsSubscribeCondition::NO_AUTH_TOKEN, false);
     mWsClient->subscribe(condition, callback);
+    std::lock_guard<std::mutex> hold(mEndMutex);
+    mSubscribed.push_back(uri);
 }
 
-void CarLifeBRAXAudio::unsubscribe(const std::string& uri)
+bool CarLifeBRAXAudio::unsubscribe(const std::string& uri)
 {
     if (mWsClient.isNull()) {
         throw Poco::NullPointerException("no subscription client");
     }
-    mWsClient->unsubscribe(uri);
+    return mWsClient->unsubscribe(uri);
+}
+
+void CarLifeBRAXAudio::noteSubscriptionEnd(const kelp::WsClientMessage& message)
+{
+    if (message.getType() != kelp::WsClientMessage::TYPE_UNSUBSCRIBE &&
+        message.getType() != kelp::WsClientMessage::TYPE_ERROR) {
+        return;
+    }
+    std::lock_guard<std::mutex> hold(mEndMutex);
+    if (mEndsAwaited > 0) {
+        --mEndsAwaited;
+        mEnds.notify_all();
+    }
 }
 
 eAUDIO_CONNECTION_STATE CarLifeBRAXAudio::getAudioConnectionStatus(eAudioType type) const
@@ -698,21 +732,25 @@ void CarLifeBRAXAudio::onData_AnnSource(kelp::WsSubscribeClient&, const kelp::Ws
 void CarLifeBRAXAudio::onSuccess_connection(kelp::WsSubscribeClient&, const kelp::WsClientMessage& message)
 {
     logSuccess(message);
+    noteSubscriptionEnd(message);
 }
 
 void CarLifeBRAXAudio::onSuccess_source(kelp::WsSubscribeClient&, const kelp::WsClientMessage& message)
 {
     logSuccess(message);
+    noteSubscriptionEnd(message);
 }
 
 void CarLifeBRAXAudio::onFail_connection(kelp::WsSubscribeClient&, const kelp::WsClientMessage& message)
 {
     logFailure(message);
+    noteSubscriptionEnd(message);
 }
 
 void CarLifeBRAXAudio::onFail_source(kelp::WsSubscribeClient&, const kelp::WsClientMessage& message)
 {
     logFailure(message);
+    noteSubscriptionEnd(message);
 }
 
 #undef AUDIO_ERROR

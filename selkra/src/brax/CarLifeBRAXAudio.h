@@ -18,6 +18,7 @@
 #include <memory>
 #include <pthread.h>
 #include <string>
+#include <vector>
 #include <utility>
 
 namespace kelp {
@@ -115,7 +116,10 @@ private:
     // Runs the subscriptions; a library failure ends them, is logged and answers false.
     bool placeSubscriptions(const std::function<void()>& subscriptions);
     void subscribe(const std::string& uri, Handler onData, Handler onSuccess, Handler onFail);
-    void unsubscribe(const std::string& uri);
+    // False when the subscription client had no such subscription to end.
+    bool unsubscribe(const std::string& uri);
+    // A handler's message that ends a subscription: the unsubscribe answer or an error.
+    void noteSubscriptionEnd(const kelp::WsClientMessage& message);
 
     void setAudioConnectionStatus(const std::string& id, eAUDIO_CONNECTION_STATE status);
     void setAudioPlayStatus(const std::string& id, const std::string& statusText);
@@ -139,6 +143,12 @@ private:
     std::mutex mThreadMutex;
     std::condition_variable mThreadDone;
     bool mThreadStarted = false;  // under mThreadMutex
+    // The ends of subscriptions that the destructor waits for: until then messages of the
+    // subscriptions it ended still come to this object.
+    std::mutex mEndMutex;
+    std::condition_variable mEnds;
+    int mEndsAwaited = 0;                 // under mEndMutex
+    std::vector<std::string> mSubscribed;  // under mEndMutex: the URIs as subscribed
     std::unique_ptr<kelp::BraxClient> mBraxClient;
     Poco::SharedPtr<kelp::WsSubscribeClient> mWsClient;
     std::map<std::string, std::pair<std::string, eAudioType>> mConnectionMap;
