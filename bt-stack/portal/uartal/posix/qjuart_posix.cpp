@@ -117,6 +117,11 @@ void readTask(void* /*arg*/)
         // A read that came before this notice must not end the wait for the read it asks for.
         while (QJOSAL_CntSemaWait(uartPort.readDone, 0)) {
         }
+        // The shutdown's signal may have been the one drained: it stops the port before it
+        // signals, so the stop is seen here, or its signal ends the wait below.
+        if (!uartPort.running) {
+            break;
+        }
         notify(QJUART_EVENT_DATA_AVAILABLE);
         if (!QJOSAL_CntSemaWait(uartPort.readDone, kReadNotifyWaitMs) && uartPort.running) {
             UART_LOG(QJLOG_LEVEL_WARNING, "No read operation performed within %d s of notification.", 1);
