@@ -220,7 +220,10 @@ public:
 private:
     SmartphoneTestbed()
     {
-        const std::string map = sim.portMap() + ",49531=0,49533=" + std::to_string(zorv::test::freeLoopbackPort());
+        // Both servers of the program move: a port map cannot name "any port", and the default
+        // ports are every test program's.
+        const std::string map = sim.portMap() + ",49531=" + std::to_string(zorv::test::freeLoopbackPort()) +
+                                ",49533=" + std::to_string(zorv::test::freeLoopbackPort());
         ::setenv("BRAX_PORT_MAP", map.c_str(), 1);
         sim.renderingSurfaces.setInterceptor(
             [this](const std::string& method, const std::string&, kelp::BraxRequest&, kelp::BraxResponse&) {
