@@ -5,6 +5,7 @@
 #include "dravo/tests/RunningFrame.h"
 #include "libmesquite/include/BtWifiPackets.h"
 #include "platform/jorn/testing/JornPeer.h"
+#include "platform/plumex/LogCapture.h"
 #include "platform/shm/SsmInterface.h"
 #include "dravo/tests/PeerPackets.h"
 #include "testsupport/PacketBytes.h"
@@ -163,6 +164,19 @@ protected:
         ssmInterface ssm;
         return ssm.read_ssm(ssmID::e_SSM_HICAR_VERSION, bytes) == 40 ? std::string(bytes) : "(unreadable)";
     }
+    // Whether the service has copied the block to its file after logging `line`.
+    static bool syncedAfter(const plumex::LogCapture& log, const std::string& line)
+    {
+        bool seen = false;
+        for (const std::string& text : log.texts()) {
+            seen = seen || text.find(line) != std::string::npos;
+            if (seen && text.find("[HC][shm] shm sync data") != std::string::npos) {
+                return true;
+            }
+        }
+        return false;
+    }
+
     static std::string persisted()
     {
         std::ifstream in(zorv::test::isolatedSettings().ssmPersistDir + "shm_hicar_version");
@@ -194,8 +208,12 @@ TEST_F(VersionBlockTest, ChangeNoticeOfTheBlockMakesTheServiceReadAndKeepIt)
     // which reads the block and copies it to its file.
     ssmInterface menu;
     char text[40] = "9.9.9";
+    plumex::LogCapture log;
     ASSERT_EQ(menu.write_ssm(ssmID::e_SSM_HICAR_VERSION, text, sizeof text), 0);
-    ASSERT_TRUE(zorv::test::waitFor([] { return persisted() == "9.9.9"; }));
+    // The service's copy of this notice is made once it has read the block: a copy made by an
+    // earlier notice's handling may hold the new text already, while this one's is still to come.
+    ASSERT_TRUE(zorv::test::waitFor([&] { return syncedAfter(log, "[HC][shm] update_lsm_data:9.9.9"); }));
+    ASSERT_EQ(persisted(), "9.9.9");
 
     // While the menu's id is held here, the library sends no notices: only what this peer sends
     // arrives. Notices naming another block are ignored; one naming this block, terminated or
