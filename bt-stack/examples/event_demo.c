@@ -55,15 +55,18 @@ static void waitForCount(unsigned n)
     pthread_mutex_unlock(&mutex);
 }
 
-/* Prints the names of the process's threads; answers how many of the library's threads run. */
-static int printThreads(const char* when)
+/* Counts the library's threads among the process's; prints every thread's name when `when` is
+ * given. */
+static int libraryThreads(const char* when)
 {
     static const char* const library[] = {"JobQ1", "JobQ2", "JobQ3", "JobQ4", "JobQ5", "logTask", "OSALTimer"};
     DIR* dir = opendir("/proc/self/task");
     struct dirent* entry;
     int found = 0;
     unsigned k;
-    printf("threads %s:", when);
+    if (when != NULL) {
+        printf("threads %s:", when);
+    }
     while (dir != NULL && (entry = readdir(dir)) != NULL) {
         char path[300];
         char name[32] = "";
@@ -76,7 +79,9 @@ static int printThreads(const char* when)
         if (comm != NULL) {
             if (fgets(name, sizeof name, comm) != NULL) {
                 name[strcspn(name, "\n")] = '\0';
-                printf(" %s", name);
+                if (when != NULL) {
+                    printf(" %s", name);
+                }
                 for (k = 0; k < sizeof library / sizeof library[0]; ++k) {
                     found += strcmp(name, library[k]) == 0;
                 }
@@ -87,8 +92,21 @@ static int printThreads(const char* when)
     if (dir != NULL) {
         closedir(dir);
     }
-    printf("\n");
+    if (when != NULL) {
+        printf("\n");
+    }
     return found;
+}
+
+/* A joined thread leaves the process's list a moment after the join returns: the kernel wakes
+ * the joiner before it has released the thread. Waits up to two seconds for the list to catch up. */
+static void awaitThreadsGone(void)
+{
+    const struct timespec moment = {0, 10 * 1000 * 1000};
+    int tries;
+    for (tries = 0; tries < 200 && libraryThreads(NULL) != 0; ++tries) {
+        nanosleep(&moment, NULL);
+    }
 }
 
 static QJSTATUS_t send(uint32_t event, int tryOnly)
@@ -139,7 +157,7 @@ int main(void)
         pthread_cond_wait(&changed, &mutex);
     }
     pthread_mutex_unlock(&mutex);
-    failures += printThreads("while running") != 7;
+    failures += libraryThreads("while running") != 7;
     for (i = 1; i <= kBehindHeld; ++i) {
         failures += send(kInOrder + i, 0) != QJSTATUS_OK;
     }
@@ -162,7 +180,8 @@ int main(void)
     QJWORKER_DeInit();
     QJLOG_DeInit();
     QJOSAL_DeInit();
-    failures += printThreads("after the last stop") != 0;
+    awaitThreadsGone();
+    failures += libraryThreads("after the last stop") != 0;
     printf(failures == 0 ? "all events as expected\n" : "%d failures\n", failures);
     return failures == 0 ? 0 : 1;
 }
