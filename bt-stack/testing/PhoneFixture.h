@@ -408,6 +408,20 @@ protected:
         return false;
     }
 
+    // The library's time stamp of the first line with `part`; 0 when there is none (the stamp is
+    // the clock's time when the line was logged, however late the log task writes it).
+    uint32_t loggedAt(const std::string& part)
+    {
+        std::lock_guard<std::mutex> lock(recorder().mutex);
+        for (const std::string& line : recorder().log) {
+            if (line.find(part) != std::string::npos) {
+                const size_t open = line.find('[');
+                return open == std::string::npos ? 0 : static_cast<uint32_t>(std::strtoul(line.c_str() + open + 1, nullptr, 10));
+            }
+        }
+        return 0;
+    }
+
     bool logged(const std::string& part)
     {
         return advanceUntil([&] { return logHas(part); }, kWaitLimitMs);

@@ -326,11 +326,11 @@ TEST_F(Links, TheWatchdogForcesDownServicesLeftWaitingAndAtLastTheirLink)
     for (const Step& step : steps) {
         SCOPED_TRACE(step.name);
         ASSERT_TRUE(advanceUntil([&] { return logHas(step.line); }, 20000));
-        moments.push_back(now());
-        const uint32_t passed = now() - (step.since < 0 ? asked : moments[static_cast<size_t>(step.since)]);
-        // The log line is seen a few clock steps after its tick at the latest.
+        // The line's own time: the log task may write it some clock steps later.
+        moments.push_back(loggedAt(step.line));
+        const uint32_t passed = moments.back() - (step.since < 0 ? asked : moments[static_cast<size_t>(step.since)]);
         EXPECT_GT(passed, step.afterMs);
-        EXPECT_LE(passed, step.afterMs + 600);
+        EXPECT_LE(passed, step.afterMs + 500);
     }
     ASSERT_TRUE(eventually([&] { return !phoneState(phoneA_).linkUp; }));
     EXPECT_EQ(phoneState(phoneA_).lastDisconnectReason, 0x13);
