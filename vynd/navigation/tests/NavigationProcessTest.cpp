@@ -136,8 +136,9 @@ TEST_F(NavigationProcessTest, B_AndroidAutoGuidanceManeuverAndEnd)
 
     ASSERT_TRUE(send(sAndroidAuto, kGuidanceState, guidance(0, 1)));
     ASSERT_TRUE(becomes(kContexts, "#", "0")) << sVynd->output();
+    // The lists are emptied one after the other.
     for (const std::string& list : kLists) {
-        EXPECT_EQ(read(list, "#"), "0") << list;
+        EXPECT_TRUE(becomes(list, "#", "0")) << list;
     }
 }
 
@@ -178,7 +179,7 @@ TEST_F(NavigationProcessTest, C_CarPlayManeuversFollowTheCurrentList)
     ASSERT_TRUE(send(sCarPlay, kTurnByTurn, cpRoute(end)));
     ASSERT_TRUE(becomes(kManeuvers, "#", "0")) << sVynd->output();
     for (const std::string& list : kLists) {
-        EXPECT_EQ(read(list, "#"), "0") << list;
+        EXPECT_TRUE(becomes(list, "#", "0")) << list;
     }
     EXPECT_TRUE(subscriber.waitForLine("\"data\":[]")) << subscriber.output();
 }
