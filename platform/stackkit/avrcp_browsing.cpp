@@ -5,6 +5,7 @@
 // stay bytes that the host walks with the parsers, bounded by the answer's end.
 
 #include "avrcp_browsing_kit.h"
+#include "byte_order.h"
 #include "avrcp_link.h"
 #include "hf_unit.h"
 #include "kit_record.h"
@@ -49,18 +50,6 @@ Addr6 addr6(const U8* addr)
     Addr6 a{};
     std::memcpy(a.data(), addr, 6);
     return a;
-}
-
-void put16(U8* p, U16 v)
-{
-    p[0] = static_cast<U8>(v >> 8);
-    p[1] = static_cast<U8>(v);
-}
-
-void put32(U8* p, U32 v)
-{
-    put16(p, static_cast<U16>(v >> 16));
-    put16(p + 2, static_cast<U16>(v));
 }
 
 bool controlUp(AvrcpChannel* channel)
@@ -173,14 +162,14 @@ AvrcpBrowseParms decode(U8 pduId, const std::vector<U8>& answer)
     case AVRCP_PDU_CHANGE_PATH:
         fits = n >= 5;
         if (fits) {
-            b.numItems = browseBe32(p + 1);
+            b.numItems = be32(p + 1);
         }
         break;
     case AVRCP_PDU_GET_FOLDER_ITEMS:
         fits = n >= 5;
         if (fits) {
-            b.uidCounter = browseBe16(p + 1);
-            b.itemCount = browseBe16(p + 3);
+            b.uidCounter = be16(p + 1);
+            b.itemCount = be16(p + 3);
             b.items = {p + 5, end};
         }
         break;
@@ -194,9 +183,9 @@ AvrcpBrowseParms decode(U8 pduId, const std::vector<U8>& answer)
     case AVRCP_PDU_SET_BROWSED_PLAYER:
         fits = n >= 10;
         if (fits) {
-            b.uidCounter = browseBe16(p + 1);
-            b.numItems = browseBe32(p + 3);
-            b.charset = browseBe16(p + 7);
+            b.uidCounter = be16(p + 1);
+            b.numItems = be32(p + 3);
+            b.charset = be16(p + 7);
             b.folderDepth = p[9];
             b.folderPath = {p + 10, end};
         }
@@ -205,8 +194,8 @@ AvrcpBrowseParms decode(U8 pduId, const std::vector<U8>& answer)
     case AVRCP_PDU_GET_TOTAL_NUMBER_OF_ITEMS:
         fits = n >= 7;
         if (fits) {
-            b.uidCounter = browseBe16(p + 1);
-            b.numItems = browseBe32(p + 3);
+            b.uidCounter = be16(p + 1);
+            b.numItems = be32(p + 3);
         }
         break;
     default:
@@ -399,7 +388,7 @@ BtStatus AVRCP_CtChangePath(AvrcpChannel* channel, AvrcpAdvancedPdu* pdu, U16 ui
     recordCall("AVRCP_CtChangePath");
     StackLock lock;
     return queue(channel, pdu, AVRCP_PDU_CHANGE_PATH, false, 11, [&](U8* p) {
-        put16(p, uidCounter);
+        storeBe16(p, uidCounter);
         p[2] = direction;
         if (uid != nullptr) {
             std::memcpy(p + 3, uid, 8);
@@ -417,11 +406,11 @@ BtStatus AVRCP_CtGetFolderItems(AvrcpChannel* channel, AvrcpAdvancedPdu* pdu, U8
     const U8 listed = attrCount == 0xFF || attrIds == nullptr ? 0 : attrCount;
     return queue(channel, pdu, AVRCP_PDU_GET_FOLDER_ITEMS, false, 10u + 4u * listed, [&](U8* p) {
         p[0] = scope;
-        put32(p + 1, start);
-        put32(p + 5, end);
+        storeBe32(p + 1, start);
+        storeBe32(p + 5, end);
         p[9] = attrCount;
         for (U8 i = 0; i < listed; ++i) {
-            put32(p + 10 + 4 * i, attrIds[i]);
+            storeBe32(p + 10 + 4 * i, attrIds[i]);
         }
     });
 }
@@ -438,10 +427,10 @@ BtStatus AVRCP_CtGetItemAttributes(AvrcpChannel* channel, AvrcpAdvancedPdu* pdu,
     return queue(channel, pdu, AVRCP_PDU_GET_ITEM_ATTRIBUTES, false, 12u + 4u * listed, [&](U8* p) {
         p[0] = scope;
         std::memcpy(p + 1, uid, 8);
-        put16(p + 9, uidCounter);
+        storeBe16(p + 9, uidCounter);
         p[11] = listed;
         for (U8 i = 0; i < listed; ++i) {
-            put32(p + 12 + 4 * i, attrIds[i]);
+            storeBe32(p + 12 + 4 * i, attrIds[i]);
         }
     });
 }
@@ -450,7 +439,7 @@ BtStatus AVRCP_CtSetBrowsedPlayer(AvrcpChannel* channel, AvrcpAdvancedPdu* pdu, 
 {
     recordCall("AVRCP_CtSetBrowsedPlayer");
     StackLock lock;
-    return queue(channel, pdu, AVRCP_PDU_SET_BROWSED_PLAYER, false, 2, [&](U8* p) { put16(p, playerId); });
+    return queue(channel, pdu, AVRCP_PDU_SET_BROWSED_PLAYER, false, 2, [&](U8* p) { storeBe16(p, playerId); });
 }
 
 BtStatus AVRCP_CtSearch(AvrcpChannel* channel, AvrcpAdvancedPdu* pdu, U16 charset, U16 length, const U8* text)
@@ -461,8 +450,8 @@ BtStatus AVRCP_CtSearch(AvrcpChannel* channel, AvrcpAdvancedPdu* pdu, U16 charse
         return BT_STATUS_INVALID_PARM;
     }
     return queue(channel, pdu, AVRCP_PDU_SEARCH, false, 4u + length, [&](U8* p) {
-        put16(p, charset);
-        put16(p + 2, length);
+        storeBe16(p, charset);
+        storeBe16(p + 2, length);
         if (length != 0) {
             std::memcpy(p + 4, text, length);
         }
@@ -486,7 +475,7 @@ BtStatus AVRCP_CtPlayItem(AvrcpChannel* channel, AvrcpAdvancedPdu* pdu, U8 scope
     return queue(channel, pdu, AVRCP_PDU_PLAY_ITEM, true, 11, [&](U8* p) {
         p[0] = scope;
         std::memcpy(p + 1, uid, 8);
-        put16(p + 9, uidCounter);
+        storeBe16(p + 9, uidCounter);
     });
 }
 
@@ -501,7 +490,7 @@ BtStatus AVRCP_CtAddToNowPlaying(AvrcpChannel* channel, AvrcpAdvancedPdu* pdu, U
     return queue(channel, pdu, AVRCP_PDU_ADD_TO_NOW_PLAYING, true, 11, [&](U8* p) {
         p[0] = scope;
         std::memcpy(p + 1, uid, 8);
-        put16(p + 9, uidCounter);
+        storeBe16(p + 9, uidCounter);
     });
 }
 
@@ -509,7 +498,7 @@ BtStatus AVRCP_CtSetAddressedPlayer(AvrcpChannel* channel, AvrcpAdvancedPdu* pdu
 {
     recordCall("AVRCP_CtSetAddressedPlayer");
     StackLock lock;
-    return queue(channel, pdu, AVRCP_PDU_SET_ADDRESSED_PLAYER, true, 2, [&](U8* p) { put16(p, playerId); });
+    return queue(channel, pdu, AVRCP_PDU_SET_ADDRESSED_PLAYER, true, 2, [&](U8* p) { storeBe16(p, playerId); });
 }
 
 AvrcpCursor AVRCP_CtParseNextFolderItem(AvrcpCursor cursor, AvrcpFolderItem* item)
@@ -523,7 +512,7 @@ AvrcpCursor AVRCP_CtParseNextFolderItem(AvrcpCursor cursor, AvrcpFolderItem* ite
         return bad;
     }
     const U8 type = cursor.pos[0];
-    const U16 length = browseBe16(cursor.pos + 1);
+    const U16 length = be16(cursor.pos + 1);
     if (!within({cursor.pos + 3, cursor.end}, length)) {
         return bad;
     }
@@ -531,8 +520,8 @@ AvrcpCursor AVRCP_CtParseNextFolderItem(AvrcpCursor cursor, AvrcpFolderItem* ite
     const U8* itemEnd = p + length;
     auto name = [&](const U8* at, size_t fixed) {
         // The name's length is the phone's: it must lie inside the item.
-        item->charset = browseBe16(at);
-        item->nameLength = browseBe16(at + 2);
+        item->charset = be16(at);
+        item->nameLength = be16(at + 2);
         if (length < fixed || static_cast<size_t>(itemEnd - (at + 4)) < item->nameLength) {
             return false;
         }
@@ -544,9 +533,9 @@ AvrcpCursor AVRCP_CtParseNextFolderItem(AvrcpCursor cursor, AvrcpFolderItem* ite
     case AVRCP_ITEM_MEDIA_PLAYER:
         ok = length >= 28;
         if (ok) {
-            item->playerId = browseBe16(p);
+            item->playerId = be16(p);
             item->majorType = p[2];
-            item->subType = browseBe32(p + 3);
+            item->subType = be32(p + 3);
             item->playStatus = p[7];
             std::memcpy(item->features, p + 8, 16);
             ok = name(p + 24, 28);
@@ -598,12 +587,12 @@ AvrcpCursor AVRCP_CtParseNextAttribute(AvrcpCursor cursor, AvrcpItemAttribute* a
     if (!within(cursor, 8)) {
         return bad;
     }
-    const U16 length = browseBe16(cursor.pos + 6);
+    const U16 length = be16(cursor.pos + 6);
     if (!within({cursor.pos + 8, cursor.end}, length)) {
         return bad;
     }
-    attribute->id = browseBe32(cursor.pos);
-    attribute->charset = browseBe16(cursor.pos + 4);
+    attribute->id = be32(cursor.pos);
+    attribute->charset = be16(cursor.pos + 4);
     attribute->length = length;
     attribute->value = cursor.pos + 8;
     return {cursor.pos + 8 + length, cursor.end};

@@ -9,17 +9,6 @@
 
 namespace stackkit {
 
-// AVRCP's big-endian fields.
-inline U16 browseBe16(const U8* p)
-{
-    return static_cast<U16>((p[0] << 8) | p[1]);
-}
-
-inline U32 browseBe32(const U8* p)
-{
-    return (static_cast<U32>(browseBe16(p)) << 16) | browseBe16(p + 2);
-}
-
 // The control channel went down: the browsing channel, which lives inside it, follows with its
 // own event.
 void browsingControlDown();

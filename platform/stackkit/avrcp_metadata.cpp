@@ -6,6 +6,7 @@
 // after its INTERIM answer until the phone notifies the change (event 17).
 
 #include "avrcp_link.h"
+#include "byte_order.h"
 #include "kit_record.h"
 #include "media_player.h"
 #include "phone_model.h"
@@ -70,18 +71,6 @@ private:
     const std::vector<U8>& bytes_;
     size_t pos_ = 0;
 };
-
-void put16(std::vector<U8>& out, U16 value)
-{
-    out.push_back(static_cast<U8>(value >> 8));
-    out.push_back(static_cast<U8>(value));
-}
-
-void put32(std::vector<U8>& out, U32 value)
-{
-    put16(out, static_cast<U16>(value >> 16));
-    put16(out, static_cast<U16>(value));
-}
 
 void readSettings(Reader& r, AvrcpPlayerSettings& s)
 {
@@ -327,7 +316,7 @@ BtStatus send(const char* name, AvrcpChannel* channel, AvrcpAdvancedPdu* pdu, U8
         return BT_STATUS_NO_CONNECTION;
     }
     std::vector<U8> bytes{op, 0};
-    put16(bytes, static_cast<U16>(params.size()));
+    putBe16(bytes, static_cast<U16>(params.size()));
     bytes.insert(bytes.end(), params.begin(), params.end());
     pdu->op = op;
     pdu->parmLen = static_cast<U16>(bytes.size());
@@ -404,7 +393,7 @@ BtStatus AVRCP_CtInformCharset(AvrcpChannel* channel, AvrcpAdvancedPdu* pdu, U8 
 {
     std::vector<U8> params{count};
     for (U8 i = 0; charsets != nullptr && i < count; ++i) {
-        put16(params, charsets[i]);
+        putBe16(params, charsets[i]);
     }
     return send("AVRCP_CtInformCharset", channel, pdu, AVRCP_PDU_INFORM_DISP_CHAR_SET, params);
 }
@@ -457,7 +446,7 @@ BtStatus AVRCP_CtGetMediaInfo(AvrcpChannel* channel, AvrcpAdvancedPdu* pdu, U32 
     params.push_back(0);
     for (U32 id = 1; id <= 32; ++id) {
         if ((attrMask & (1u << (id - 1))) != 0) {
-            put32(params, id);
+            putBe32(params, id);
             ++params[8];
         }
     }
@@ -472,7 +461,7 @@ BtStatus AVRCP_CtGetPlayStatus(AvrcpChannel* channel, AvrcpAdvancedPdu* pdu)
 BtStatus AVRCP_CtRegisterNotification(AvrcpChannel* channel, AvrcpAdvancedPdu* pdu, U8 eventId, U32 interval)
 {
     std::vector<U8> params{eventId};
-    put32(params, interval);
+    putBe32(params, interval);
     return send("AVRCP_CtRegisterNotification", channel, pdu, AVRCP_PDU_REGISTER_NOTIFY, params);
 }
 

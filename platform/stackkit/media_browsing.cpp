@@ -4,6 +4,7 @@
 // PDU (silence or exact bytes) takes the place of the library's.
 
 #include "avrcp_browsing_kit.h"
+#include "byte_order.h"
 #include "phone_model.h"
 
 #include <stackkit/avrcp_browsing.h>
@@ -73,22 +74,10 @@ Library& library(const U8* addr)
     return *l;
 }
 
-void put16(std::vector<U8>& out, U16 v)
-{
-    out.push_back(static_cast<U8>(v >> 8));
-    out.push_back(static_cast<U8>(v));
-}
-
-void put32(std::vector<U8>& out, U32 v)
-{
-    put16(out, static_cast<U16>(v >> 16));
-    put16(out, static_cast<U16>(v));
-}
-
 void putUid(std::vector<U8>& out, uint64_t uid)
 {
-    put32(out, static_cast<U32>(uid >> 32));
-    put32(out, static_cast<U32>(uid));
+    putBe32(out, static_cast<U32>(uid >> 32));
+    putBe32(out, static_cast<U32>(uid));
 }
 
 uint64_t uidAt(const U8* p)
@@ -107,8 +96,8 @@ U16 charsetOf(const Node& n)
 
 void putText(std::vector<U8>& out, U16 charset, const std::string& text)
 {
-    put16(out, charset);
-    put16(out, static_cast<U16>(text.size()));
+    putBe16(out, charset);
+    putBe16(out, static_cast<U16>(text.size()));
     out.insert(out.end(), text.begin(), text.end());
 }
 
@@ -160,7 +149,7 @@ void putAttributes(std::vector<U8>& out, const Node& n, const std::vector<U32>& 
         if (!attributeText(n, id, text)) {
             continue;
         }
-        put32(out, id);
+        putBe32(out, id);
         putText(out, id == 1 || id == 2 || id == 3 || id == 6 ? charsetOf(n) : AVRCP_CHARSET_UTF8, text);
         ++out[countAt];
     }
@@ -184,21 +173,21 @@ void putItem(std::vector<U8>& out, const Node& n, bool withAttributes, const std
         }
     }
     out.push_back(n.item.type);
-    put16(out, static_cast<U16>(body.size()));
+    putBe16(out, static_cast<U16>(body.size()));
     out.insert(out.end(), body.begin(), body.end());
 }
 
 void putPlayer(std::vector<U8>& out, const Player& p)
 {
     std::vector<U8> body;
-    put16(body, p.id);
+    putBe16(body, p.id);
     body.push_back(p.majorType);
-    put32(body, p.subType);
+    putBe32(body, p.subType);
     body.push_back(p.playStatus);
     body.insert(body.end(), p.features, p.features + 16);
     putText(body, AVRCP_CHARSET_UTF8, p.name);
     out.push_back(AVRCP_ITEM_MEDIA_PLAYER);
-    put16(out, static_cast<U16>(body.size()));
+    putBe16(out, static_cast<U16>(body.size()));
     out.insert(out.end(), body.begin(), body.end());
 }
 
@@ -277,7 +266,7 @@ void changePath(Library& l, const U8* p, U16 n, std::vector<U8>& out)
         return;
     }
     out.push_back(AVRCP_ERR_NO_ERROR);
-    put32(out, static_cast<U32>(l.nodes.at(currentFolder(l)).children.size()));
+    putBe32(out, static_cast<U32>(l.nodes.at(currentFolder(l)).children.size()));
 }
 
 void folderItems(Library& l, const U8* p, U16 n, std::vector<U8>& out)
@@ -287,12 +276,12 @@ void folderItems(Library& l, const U8* p, U16 n, std::vector<U8>& out)
         return;
     }
     const U8 scope = p[0];
-    const U32 start = browseBe32(p + 1);
-    const U32 end = browseBe32(p + 5);
+    const U32 start = be32(p + 1);
+    const U32 end = be32(p + 5);
     const U8 count = p[9];
     std::vector<U32> ids;
     for (U8 i = 0; count != 0xFF && i < count && 10u + 4u * (i + 1u) <= n; ++i) {
-        ids.push_back(browseBe32(p + 10 + 4 * i));
+        ids.push_back(be32(p + 10 + 4 * i));
     }
     if (scope > AVRCP_SCOPE_NOW_PLAYING) {
         out.push_back(AVRCP_ERR_INVALID_SCOPE);
@@ -320,8 +309,8 @@ void folderItems(Library& l, const U8* p, U16 n, std::vector<U8>& out)
         ++itemCount;
     }
     out.push_back(AVRCP_ERR_NO_ERROR);
-    put16(out, l.uidCounter);
-    put16(out, itemCount);
+    putBe16(out, l.uidCounter);
+    putBe16(out, itemCount);
     out.insert(out.end(), items.begin(), items.end());
 }
 
@@ -333,13 +322,13 @@ void itemAttributes(Library& l, const U8* p, U16 n, std::vector<U8>& out)
     }
     const U8 scope = p[0];
     const uint64_t uid = uidAt(p + 1);
-    if (browseBe16(p + 9) != l.uidCounter && scope != AVRCP_SCOPE_NOW_PLAYING) {
+    if (be16(p + 9) != l.uidCounter && scope != AVRCP_SCOPE_NOW_PLAYING) {
         out.push_back(AVRCP_ERR_UID_CHANGED);
         return;
     }
     std::vector<U32> ids;
     for (U8 i = 0; i < p[11] && 12u + 4u * (i + 1u) <= n; ++i) {
-        ids.push_back(browseBe32(p + 12 + 4 * i));
+        ids.push_back(be32(p + 12 + 4 * i));
     }
     if (!inScope(l, scope, uid)) {
         out.push_back(AVRCP_ERR_DOES_NOT_EXIST);
@@ -351,11 +340,11 @@ void itemAttributes(Library& l, const U8* p, U16 n, std::vector<U8>& out)
 
 void search(Library& l, const U8* p, U16 n, std::vector<U8>& out)
 {
-    if (n < 4 || browseBe16(p + 2) > n - 4) {
+    if (n < 4 || be16(p + 2) > n - 4) {
         out.push_back(AVRCP_ERR_INVALID_PARAMETER);
         return;
     }
-    const std::string text(reinterpret_cast<const char*>(p + 4), browseBe16(p + 2));
+    const std::string text(reinterpret_cast<const char*>(p + 4), be16(p + 2));
     std::snprintf(l.state.lastSearch, sizeof l.state.lastSearch, "%s", text.c_str());
     l.searchResults.clear();
     for (const auto& [uid, node] : l.nodes) {
@@ -364,15 +353,15 @@ void search(Library& l, const U8* p, U16 n, std::vector<U8>& out)
         }
     }
     out.push_back(AVRCP_ERR_NO_ERROR);
-    put16(out, l.uidCounter);
-    put32(out, static_cast<U32>(l.searchResults.size()));
+    putBe16(out, l.uidCounter);
+    putBe32(out, static_cast<U32>(l.searchResults.size()));
 }
 
 void setBrowsedPlayer(Library& l, const U8* p, U16 n, std::vector<U8>& out)
 {
     const Player* player = nullptr;
     for (const Player& candidate : l.players) {
-        if (n >= 2 && candidate.id == browseBe16(p)) {
+        if (n >= 2 && candidate.id == be16(p)) {
             player = &candidate;
         }
     }
@@ -382,13 +371,13 @@ void setBrowsedPlayer(Library& l, const U8* p, U16 n, std::vector<U8>& out)
     }
     l.state.browsedPlayer = player->id;
     out.push_back(AVRCP_ERR_NO_ERROR);
-    put16(out, l.uidCounter);
-    put32(out, static_cast<U32>(l.nodes.at(currentFolder(l)).children.size()));
-    put16(out, AVRCP_CHARSET_UTF8);
+    putBe16(out, l.uidCounter);
+    putBe32(out, static_cast<U32>(l.nodes.at(currentFolder(l)).children.size()));
+    putBe16(out, AVRCP_CHARSET_UTF8);
     out.push_back(static_cast<U8>(l.path.size()));
     for (uint64_t uid : l.path) {
         const std::string& name = l.nodes.at(uid).name;
-        put16(out, static_cast<U16>(name.size()));
+        putBe16(out, static_cast<U16>(name.size()));
         out.insert(out.end(), name.begin(), name.end());
     }
 }
@@ -426,7 +415,7 @@ void playOrAdd(Library& l, U8 pduId, const U8* p, U16 n, std::vector<U8>& out)
 void setAddressedPlayer(Library& l, const U8* p, U16 n, std::vector<U8>& out)
 {
     for (const Player& candidate : l.players) {
-        if (n >= 2 && candidate.id == browseBe16(p)) {
+        if (n >= 2 && candidate.id == be16(p)) {
             l.state.addressedPlayer = candidate.id;
             out.push_back(AVRCP_ERR_NO_ERROR);
             return;
@@ -466,8 +455,8 @@ bool phoneBrowseAnswer(const U8* addr, U8 pduId, const U8* params, U16 length, s
             break;
         }
         answer.push_back(AVRCP_ERR_NO_ERROR);
-        put16(answer, l.uidCounter);
-        put32(answer, static_cast<U32>(scopeSize(l, params[0])));
+        putBe16(answer, l.uidCounter);
+        putBe32(answer, static_cast<U32>(scopeSize(l, params[0])));
         break;
     case AVRCP_PDU_SET_BROWSED_PLAYER:
         setBrowsedPlayer(l, params, length, answer);

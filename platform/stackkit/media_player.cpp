@@ -6,6 +6,7 @@
 #include "media_player.h"
 
 #include "avrcp_link.h"
+#include "byte_order.h"
 #include "phone_model.h"
 
 #include <stackkit/avrcp_metadata.h>
@@ -58,18 +59,6 @@ PlayerSetting* settingOf(MediaPlayer& p, U8 attribute)
     return nullptr;
 }
 
-void put16(std::vector<U8>& out, U16 value)
-{
-    out.push_back(static_cast<U8>(value >> 8));
-    out.push_back(static_cast<U8>(value));
-}
-
-void put32(std::vector<U8>& out, U32 value)
-{
-    put16(out, static_cast<U16>(value >> 16));
-    put16(out, static_cast<U16>(value));
-}
-
 void putSettings(std::vector<U8>& out, const MediaPlayer& p, const std::vector<U8>& attributes)
 {
     const size_t countAt = out.size();
@@ -102,12 +91,12 @@ std::vector<U8> eventParams(const MediaPlayer& p, U8 event)
         break;
     case AVRCP_EID_TRACK_CHANGED: {
         const uint64_t id = playerTrackId(p);
-        put32(out, static_cast<U32>(id >> 32));
-        put32(out, static_cast<U32>(id));
+        putBe32(out, static_cast<U32>(id >> 32));
+        putBe32(out, static_cast<U32>(id));
         break;
     }
     case AVRCP_EID_PLAY_POS_CHANGED:
-        put32(out, p.positionMs);
+        putBe32(out, p.positionMs);
         break;
     case AVRCP_EID_BATT_STATUS_CHANGED:
         out.push_back(p.battery);
@@ -119,11 +108,11 @@ std::vector<U8> eventParams(const MediaPlayer& p, U8 event)
         putSettings(out, p, allAttributes(p));
         break;
     case AVRCP_EID_ADDRESSED_PLAYER_CHANGED:
-        put16(out, p.playerId);
-        put16(out, p.uidCounter);
+        putBe16(out, p.playerId);
+        putBe16(out, p.uidCounter);
         break;
     case AVRCP_EID_UIDS_CHANGED:
-        put16(out, p.uidCounter);
+        putBe16(out, p.uidCounter);
         break;
     case AVRCP_EID_VOLUME_CHANGED:
         out.push_back(p.volume);
@@ -145,9 +134,9 @@ void putElement(std::vector<U8>& out, U32 id, U16 charset, const std::string& va
         return;
     }
     const U16 length = static_cast<U16>(std::min<size_t>(value.size(), 0xFFFF));
-    put32(out, id);
-    put16(out, charset);
-    put16(out, length);
+    putBe32(out, id);
+    putBe16(out, charset);
+    putBe16(out, length);
     out.insert(out.end(), value.begin(), value.begin() + length);
     ++out[0];
 }
@@ -246,7 +235,7 @@ PlayerAnswer fromState(MediaPlayer& p, U8 op, Params& in)
         if (id == AVRCP_CAPABILITY_COMPANY_ID) {
             std::vector<U8> out{id, 1};
             out.push_back(static_cast<U8>(kSigCompanyId >> 16));
-            put16(out, static_cast<U16>(kSigCompanyId));
+            putBe16(out, static_cast<U16>(kSigCompanyId));
             return stable(out);
         }
         if (id != AVRCP_CAPABILITY_EVENTS_SUPPORTED) {
@@ -324,7 +313,7 @@ PlayerAnswer fromState(MediaPlayer& p, U8 op, Params& in)
             }
             const std::string& text = s->texts[i];
             out.push_back(s->values[i]);
-            put16(out, AVRCP_CHARSET_UTF8);
+            putBe16(out, AVRCP_CHARSET_UTF8);
             out.push_back(static_cast<U8>(std::min<size_t>(text.size(), 255)));
             out.insert(out.end(), text.begin(), text.begin() + std::min<size_t>(text.size(), 255));
             ++out[0];
@@ -366,8 +355,8 @@ PlayerAnswer fromState(MediaPlayer& p, U8 op, Params& in)
     case AVRCP_PDU_GET_PLAY_STATUS: {
         p.commands.push_back("GetPlayStatus");
         std::vector<U8> out;
-        put32(out, p.tracks.empty() ? 0 : p.tracks[p.current].playingTimeMs);
-        put32(out, p.positionMs);
+        putBe32(out, p.tracks.empty() ? 0 : p.tracks[p.current].playingTimeMs);
+        putBe32(out, p.positionMs);
         out.push_back(p.playStatus);
         return stable(out);
     }

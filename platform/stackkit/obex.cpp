@@ -2,6 +2,7 @@
 // length, the connect or set-path fields, then headers whose two high id bits give their form.
 // OBEX authentication's digest is MD5 (RFC 1321) over the nonce, a colon and the password.
 
+#include "byte_order.h"
 #include "obex_session.h"
 
 #include <cstring>
@@ -18,17 +19,6 @@ constexpr U8 kFormByte = 0x80;
 constexpr U8 kTagDigestOrNonce = 0x00;
 constexpr U8 kTagUserId = 0x01;
 constexpr U8 kTagResponseNonce = 0x02;
-
-void put16(std::vector<U8>& out, U16 value)
-{
-    out.push_back(static_cast<U8>(value >> 8));
-    out.push_back(static_cast<U8>(value & 0xFF));
-}
-
-U16 get16(const U8* in)
-{
-    return static_cast<U16>((in[0] << 8) | in[1]);
-}
 
 bool hasConnectFields(U8 request)
 {
@@ -69,7 +59,7 @@ std::vector<U8> encode(const Packet& packet, U8 request)
     if (hasConnectFields(request)) {
         out.push_back(packet.version);
         out.push_back(packet.flags);
-        put16(out, packet.maxPacket);
+        putBe16(out, packet.maxPacket);
     } else if (request == kOpSetPath && packet.code == kOpSetPath) {
         out.push_back(packet.flags);
         out.push_back(packet.constants);
@@ -79,15 +69,15 @@ std::vector<U8> encode(const Packet& packet, U8 request)
         switch (h.id & kFormMask) {
         case kFormUnicode:
         case kFormBytes:
-            put16(out, static_cast<U16>(3 + h.data.size()));
+            putBe16(out, static_cast<U16>(3 + h.data.size()));
             out.insert(out.end(), h.data.begin(), h.data.end());
             break;
         case kFormByte:
             out.push_back(h.data.empty() ? 0 : h.data[0]);
             break;
         default:
-            put16(out, static_cast<U16>(h.value >> 16));
-            put16(out, static_cast<U16>(h.value & 0xFFFF));
+            putBe16(out, static_cast<U16>(h.value >> 16));
+            putBe16(out, static_cast<U16>(h.value & 0xFFFF));
             break;
         }
     }
@@ -98,7 +88,7 @@ std::vector<U8> encode(const Packet& packet, U8 request)
 
 bool decode(const std::vector<U8>& bytes, U8 request, Packet& out)
 {
-    if (bytes.size() < 3 || get16(&bytes[1]) != bytes.size()) {
+    if (bytes.size() < 3 || be16(&bytes[1]) != bytes.size()) {
         return false;
     }
     out = Packet{};
@@ -110,7 +100,7 @@ bool decode(const std::vector<U8>& bytes, U8 request, Packet& out)
         }
         out.version = bytes[3];
         out.flags = bytes[4];
-        out.maxPacket = get16(&bytes[5]);
+        out.maxPacket = be16(&bytes[5]);
         at = 7;
     } else if (request == kOpSetPath && out.code == kOpSetPath) {
         if (bytes.size() < 5) {
@@ -129,7 +119,7 @@ bool decode(const std::vector<U8>& bytes, U8 request, Packet& out)
             if (at + 3 > bytes.size()) {
                 return false;
             }
-            const U16 length = get16(&bytes[at + 1]);
+            const U16 length = be16(&bytes[at + 1]);
             if (length < 3 || at + length > bytes.size()) {
                 return false;
             }
@@ -148,7 +138,7 @@ bool decode(const std::vector<U8>& bytes, U8 request, Packet& out)
             if (at + 5 > bytes.size()) {
                 return false;
             }
-            h.value = (static_cast<U32>(get16(&bytes[at + 1])) << 16) | get16(&bytes[at + 3]);
+            h.value = (static_cast<U32>(be16(&bytes[at + 1])) << 16) | be16(&bytes[at + 3]);
             at += 5;
             break;
         }
@@ -173,7 +163,7 @@ std::string fromUnicode(const std::vector<U8>& bytes)
 {
     std::string out;
     for (size_t i = 0; i + 1 < bytes.size(); i += 2) {
-        const U16 unit = get16(&bytes[i]);
+        const U16 unit = be16(&bytes[i]);
         if (unit == 0) {
             break;
         }
