@@ -254,7 +254,9 @@ void ChildProcess::readOutput()
 bool ChildProcess::waitForLine(const std::string& text, std::chrono::milliseconds limit)
 {
     std::unique_lock<std::mutex> lock(mMutex);
-    return mChanged.wait_for(lock, limit, [&] { return countLinesLocked(text) > 0; });
+    // Once the output has ended no line can come: a program that failed to start is told at once.
+    mChanged.wait_for(lock, limit, [&] { return mOutputEnded || countLinesLocked(text) > 0; });
+    return countLinesLocked(text) > 0;
 }
 
 std::size_t ChildProcess::countLines(const std::string& text) const

@@ -37,7 +37,7 @@ public:
     ChildProcess& operator=(const ChildProcess&) = delete;
 
     pid_t pid() const { return mPid; }
-    // Waits until an output line holds the text.
+    // Waits until an output line holds the text, or the output ends without one.
     bool waitForLine(const std::string& text, std::chrono::milliseconds limit = kEventLimit);
     // Number of output lines so far that hold the text.
     std::size_t countLines(const std::string& text) const;

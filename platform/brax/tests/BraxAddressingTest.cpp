@@ -1,7 +1,7 @@
 #include "platform/brax/core/Addressing.h"
 #include "platform/brax/tests/TestServer.h"
+#include "testsupport/FreePort.h"
 
-#include <Poco/Net/ServerSocket.h>
 
 #include <gtest/gtest.h>
 
@@ -19,15 +19,6 @@ public:
     explicit PortMapSetting(const std::string& map) { ::setenv("BRAX_PORT_MAP", map.c_str(), 1); }
     ~PortMapSetting() { ::unsetenv("BRAX_PORT_MAP"); }
 };
-
-// A port that nothing listens on right now.
-unsigned short freePort()
-{
-    Poco::Net::ServerSocket probe(Poco::Net::SocketAddress("127.0.0.1", 0));
-    const unsigned short port = probe.address().port();
-    probe.close();
-    return port;
-}
 
 } // namespace
 
@@ -53,7 +44,7 @@ TEST(BraxAddressing, WithoutAMapEveryPortStays)
 // connections (or serving the other address family beside it).
 TEST(BraxAddressing, ASecondServerOnATakenPortDoesNotStart)
 {
-    const unsigned short port = freePort();
+    const unsigned short port = zorv::test::freeLoopbackPort();
     kelp::BraxServer first("first_server", port);
     first.start();
     kelp::BraxServer second("second_server", port);
@@ -64,7 +55,7 @@ TEST(BraxAddressing, ASecondServerOnATakenPortDoesNotStart)
 
 TEST(BraxAddressing, ServersAndClientsOfAMappedPortMeetOnTheTargetPort)
 {
-    const unsigned short target = freePort();
+    const unsigned short target = zorv::test::freeLoopbackPort();
     const PortMapSetting map("41=" + std::to_string(target));
     ItemResource resource;
     kelp::WsService service("shop");

@@ -12,9 +12,9 @@
 #include "platform/brax/client/WsSubscribeCondition.h"
 #include "platform/brax/core/Json.h"
 #include "testsupport/ChildProcess.h"
+#include "testsupport/FreePort.h"
 #include "testsupport/WaitFor.h"
 
-#include <Poco/Net/ServerSocket.h>
 
 #include <gtest/gtest.h>
 
@@ -289,14 +289,6 @@ TEST_F(HeadUnitSimTest, NotificationsAndResettablesAnswerAsTheirServices)
     EXPECT_EQ("ok", resettable->getValue<std::string>("state"));
 }
 
-unsigned short freeLoopbackPort()
-{
-    Poco::Net::ServerSocket probe(Poco::Net::SocketAddress("127.0.0.1", 0));
-    const unsigned short port = probe.address().port();
-    probe.close();
-    return port;
-}
-
 // The program, moved off its fixed ports, prints what a shell sends it.
 TEST(HeadUnitSimProgram, PrintsEveryRequestAsOneLine)
 {
@@ -306,7 +298,7 @@ TEST(HeadUnitSimProgram, PrintsEveryRequestAsOneLine)
          {SimPorts::REGISTRY, SimPorts::INPUT, SimPorts::PERMISSION, SimPorts::DISPLAY, SimPorts::DATA_COLLECTION,
           SimPorts::SPEECH, SimPorts::GUIDANCE, SimPorts::CALL_SERVICES, SimPorts::FACTORY_RESET,
           SimPorts::NOTIFICATION}) {
-        const std::string port = std::to_string(freeLoopbackPort());
+        const std::string port = std::to_string(zorv::test::freeLoopbackPort());
         registryPort = registryPort.empty() ? port : registryPort;
         map += (map.empty() ? "" : ",") + std::to_string(fixed) + "=" + port;
     }
