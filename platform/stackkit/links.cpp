@@ -12,10 +12,12 @@
 #include <stackkit/osapi.h>
 
 #include <cstring>
+#include <functional>
 
 namespace stackkit {
 
-std::vector<CmgrHandler*> cmgrHandlers();
+// Calls `visit` for each registered connection handler in turn; see settings.cpp.
+void forEachCmgrHandler(const std::function<void(CmgrHandler&)>& visit);
 
 namespace {
 
@@ -151,14 +153,14 @@ BtStatus disconnect(PhoneSim& phone, U8 reason)
 
 void reportCmgr(U8 event, BtStatus status, U8 errCode, PhoneSim& phone)
 {
-    for (CmgrHandler* handler : cmgrHandlers()) {
-        handler->errCode = errCode;
-        handler->remDev = &phone.dev;
-        handler->bdAddr = phone.dev.bdAddr;
-        if (handler->callback != nullptr) {
-            handler->callback(handler, event, status);
+    forEachCmgrHandler([&](CmgrHandler& handler) {
+        handler.errCode = errCode;
+        handler.remDev = &phone.dev;
+        handler.bdAddr = phone.dev.bdAddr;
+        if (handler.callback != nullptr) {
+            handler.callback(&handler, event, status);
         }
-    }
+    });
 }
 
 void reportRemote(U8 type, U8 errCode, PhoneSim& phone, BtRemoteInfo& info)
@@ -211,11 +213,11 @@ void linkDown(PhoneSim& phone, U8 reason)
     } else {
         reportCmgr(CMEVENT_DATA_LINK_DIS, BT_STATUS_SUCCESS, reason, phone);
     }
-    for (CmgrHandler* handler : cmgrHandlers()) {
-        if (handler->dataLink == &phone.dev) {
-            handler->dataLink = nullptr;
+    forEachCmgrHandler([&](CmgrHandler& handler) {
+        if (handler.dataLink == &phone.dev) {
+            handler.dataLink = nullptr;
         }
-    }
+    });
     phone.dev.hciHandle = 0;
 }
 

@@ -9,8 +9,13 @@
 #include <stackkit/me.h>
 #include <stackkit/osapi.h>
 
+#include <algorithm>
+#include <condition_variable>
 #include <cstring>
+#include <functional>
 #include <mutex>
+#include <thread>
+#include <utility>
 #include <vector>
 
 namespace stackkit {
@@ -27,6 +32,10 @@ struct Settings {
     U32 authorizeRequirements = 0;
     U8 pinLength = 0;
     ListEntry cmgrHandlers = {&cmgrHandlers, &cmgrHandlers};
+    // The handlers the kit is calling now, each with the thread that calls it: a handler's
+    // removal waits until no other thread uses it, so the host may free it once removed.
+    std::vector<std::pair<CmgrHandler*, std::thread::id>> cmgrVisits;
+    std::condition_variable cmgrVisitEnded;
     BOOL enhancedSco = FALSE;
     U8 audioDefaultParms = 0;
     U16 voiceSetting = 0x0060;
@@ -63,6 +72,23 @@ Field keptSetting(Field Settings::*field)
     return settings().*field;
 }
 
+bool cmgrRegistered(const Settings& s, const CmgrHandler* handler)
+{
+    for (const ListEntry* e = s.cmgrHandlers.Flink; e != &s.cmgrHandlers; e = e->Flink) {
+        if (e == &handler->node) {
+            return true;
+        }
+    }
+    return false;
+}
+
+bool cmgrUsedByAnotherThread(const Settings& s, const CmgrHandler* handler)
+{
+    const std::thread::id self = std::this_thread::get_id();
+    return std::any_of(s.cmgrVisits.begin(), s.cmgrVisits.end(),
+                       [&](const auto& visit) { return visit.first == handler && visit.second != self; });
+}
+
 } // namespace
 
 void resetSettings()
@@ -88,15 +114,30 @@ void resetSettings()
     s.oob = OobData{};
 }
 
-std::vector<CmgrHandler*> cmgrHandlers()
+// Calls `visit` for each registered connection handler in turn, without the settings lock held, so
+// a callback may call the kit. A handler removed meanwhile is skipped; one being visited is marked,
+// so that its removal from another thread waits for the visit to end.
+void forEachCmgrHandler(const std::function<void(CmgrHandler&)>& visit)
 {
-    std::lock_guard<std::mutex> lock(settings().mutex);
+    Settings& s = settings();
+    std::unique_lock<std::mutex> lock(s.mutex);
     std::vector<CmgrHandler*> handlers;
-    ListEntry& list = settings().cmgrHandlers;
-    for (ListEntry* e = list.Flink; e != &list; e = e->Flink) {
+    for (ListEntry* e = s.cmgrHandlers.Flink; e != &s.cmgrHandlers; e = e->Flink) {
         handlers.push_back(reinterpret_cast<CmgrHandler*>(e));
     }
-    return handlers;
+    const std::thread::id self = std::this_thread::get_id();
+    for (CmgrHandler* handler : handlers) {
+        // An earlier handler's callback may have removed this one, and its memory may be gone.
+        if (!cmgrRegistered(s, handler)) {
+            continue;
+        }
+        s.cmgrVisits.emplace_back(handler, self);
+        lock.unlock();
+        visit(*handler);
+        lock.lock();
+        s.cmgrVisits.erase(std::find(s.cmgrVisits.begin(), s.cmgrVisits.end(), std::make_pair(handler, self)));
+        s.cmgrVisitEnded.notify_all();
+    }
 }
 
 U32 hostIoCapabilities()
@@ -210,15 +251,16 @@ BtStatus CMGR_RegisterHandler(CmgrHandler* handler, CmgrCallback callback)
 BtStatus CMGR_DeregisterHandler(CmgrHandler* handler)
 {
     recordCall("CMGR_DeregisterHandler");
-    std::lock_guard<std::mutex> lock(settings().mutex);
-    ListEntry& handlers = settings().cmgrHandlers;
-    for (ListEntry* e = handlers.Flink; e != &handlers; e = e->Flink) {
-        if (e == &handler->node) {
-            RemoveEntryList(e);
-            return BT_STATUS_SUCCESS;
-        }
+    Settings& s = settings();
+    std::unique_lock<std::mutex> lock(s.mutex);
+    if (!cmgrRegistered(s, handler)) {
+        return BT_STATUS_NOT_FOUND;
     }
-    return BT_STATUS_NOT_FOUND;
+    RemoveEntryList(&handler->node);
+    // The kit's thread may be inside the handler's callback: the host frees the handler once this
+    // returns. A callback that removes its own handler goes on.
+    s.cmgrVisitEnded.wait(lock, [&] { return !cmgrUsedByAnotherThread(s, handler); });
+    return BT_STATUS_SUCCESS;
 }
 
 BtStatus CMGR_EnableConCnfEventForDisassoc(CmgrHandler* handler, BOOL enable)
