@@ -174,6 +174,7 @@ void CAudioHandlerEngine::addAudioData(AudioFrame& frame)
             mAudioFrames.pop_front();
         }
         mAudioFrames.push_back(frame);
+        ++mFramesAdded;
         if (mAudioFrames.size() >= 6) {
             MLOG(kLogDetail, "[ADDEBUG]playback %lu", static_cast<unsigned long>(mAudioFrames.size()));
         }
@@ -193,6 +194,12 @@ std::size_t CAudioHandlerEngine::queuedFrames()
 {
     std::lock_guard<std::mutex> lock(mQueueMutex);
     return mAudioFrames.size();
+}
+
+std::size_t CAudioHandlerEngine::framesAdded()
+{
+    std::lock_guard<std::mutex> lock(mQueueMutex);
+    return mFramesAdded;
 }
 
 bool CAudioHandlerEngine::prebuffering()

@@ -70,6 +70,8 @@ public:
     // The phone gave its focus up: no current, previous or open channel remains.
     void clearChannels();
     std::size_t queuedFrames();
+    // Frames taken into the playback queue since the engine began, whether played yet or not.
+    std::size_t framesAdded();
     bool prebuffering();
     // The playback thread waits on an empty queue: the next frame queued wakes it, or is held
     // while prebuffering.
@@ -95,6 +97,7 @@ private:
     std::mutex mQueueMutex;
     std::condition_variable mQueueCond;
     std::deque<AudioFrame> mAudioFrames;
+    std::size_t mFramesAdded = 0;
     bool mPrebuffer = false;         // under mQueueMutex
     bool mPlaybackWaiting = false;   // under mQueueMutex
     std::mutex mThreadMutex;

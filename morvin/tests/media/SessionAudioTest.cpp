@@ -203,9 +203,9 @@ TEST_F(SessionAudio, CallFramesFollowTheAcceptedSession)
     AudioPhone::Frame other = call;
     other.streamType = 1;
     other.sessionId = 8;
-    const std::size_t cached = engine().queuedFrames();
+    const std::size_t added = engine().framesAdded();
     EXPECT_EQ(AudioPhone::writeFrame(other), 0);
-    EXPECT_EQ(engine().queuedFrames(), cached);
+    EXPECT_EQ(engine().framesAdded(), added) << "a frame of another session was queued";
     AudioPhone::Frame empty;
     empty.streamType = 8;
     EXPECT_EQ(AudioPhone::writeFrame(empty), -13);
