@@ -271,12 +271,15 @@ TEST_F(PhonebookTransfer, ElevenUnreleasedBuffersPauseTheFlowUntilTheyAreRelease
     EXPECT_EQ(heldBuffers(), 11u);
     EXPECT_GE(STACKKIT_PbapHeldResponses(), 1u);
     EXPECT_EQ(STACKKIT_CallCount("OBEX_ResumeRxFlow"), 0u);
+    // The first release resumes the flow. The next answers may come while the rest are still
+    // being released, so the flow can pause and resume again; each pause ends resumed.
     releaseHeld();
-    EXPECT_EQ(STACKKIT_CallCount("OBEX_ResumeRxFlow"), 1u);
+    EXPECT_GE(STACKKIT_CallCount("OBEX_ResumeRxFlow"), 1u);
     uint32_t status = 99;
     ASSERT_TRUE(resultOf(QJPIM_FID_REFRESH, status));
     EXPECT_EQ(status, QJSTATUS_OK);
     EXPECT_EQ(received(QJPIM_FID_REFRESH), fixture("contacts.vcf"));
+    EXPECT_EQ(STACKKIT_CallCount("OBEX_ResumeRxFlow"), STACKKIT_CallCount("OBEX_PauseRxFlow"));
 }
 
 TEST_F(PhonebookTransfer, PhoneAskingForTheOneConfiguredPasswordConnectsAndTheLogNeverShowsIt)
