@@ -79,13 +79,16 @@ public:
         return dataWaiting_;
     }
 
-    // Where the events of the other services go, for the tests of those services.
-    static inline void (*otherServices)(uint32_t event, uint32_t service, uint32_t fid, void* param) = nullptr;
+    // Where the events of the other services go, for the tests of those services. The library
+    // lives across test suites and delivers events while a suite sets its own.
+    using EventHandler = void (*)(uint32_t event, uint32_t service, uint32_t fid, void* param);
+    static inline std::atomic<EventHandler> otherServices{nullptr};
 
     static void onEvent(uint32_t event, uint32_t service, uint32_t fid, void* param)
     {
-        if (service != QUENTA_SERVICE_CALL && otherServices != nullptr) {
-            otherServices(event, service, fid, param);
+        const EventHandler other = otherServices.load();
+        if (service != QUENTA_SERVICE_CALL && other != nullptr) {
+            other(event, service, fid, param);
         }
         if (event == QUENTA_EVENT_SERVICE_DATA && service == QUENTA_SERVICE_CALL) {
             std::unique_lock<std::mutex> lock(get().mutex_);
