@@ -7,6 +7,7 @@
 #include <stackkit/kit_control.h>
 
 #include <quenta/qjclock.h>
+#include <quenta/qjlog.h>
 #include <quenta/qjmgr.h>
 #include <quenta/quenta.h>
 
@@ -17,6 +18,7 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cstring>
 #include <memory>
 #include <mutex>
@@ -60,6 +62,16 @@ public:
     }
 
     bool logHas(const std::string& part) const { return logCount(part) > 0; }
+
+    // Waits until every line logged so far has reached the log handler: lines go out in order,
+    // so once a mark logged now has arrived, a line that is missing was never logged.
+    bool logCaughtUp()
+    {
+        static std::atomic<int> marks{0};
+        const std::string mark = "log caught up " + std::to_string(marks.fetch_add(1));
+        QJLOG_Log(6, 0, __FILE__, __func__, __LINE__, "%s", mark.c_str());
+        return waitFor([&] { return logHas(mark); });
+    }
 
     size_t logCount(const std::string& part) const
     {

@@ -122,16 +122,6 @@ public:
         return found;
     }
 
-    // Waits until every line logged so far has reached the log handler: lines go out in order,
-    // so once a mark logged now has arrived, a line that is missing was never logged.
-    bool logCaughtUp()
-    {
-        static std::atomic<int> marks{0};
-        const std::string mark = "log caught up " + std::to_string(marks.fetch_add(1));
-        QJLOG_Log(6, 0, __FILE__, __func__, __LINE__, "%s", mark.c_str());
-        return waitFor([&] { return logHas(mark); });
-    }
-
 private:
     static void decode(CallEvent& e, void* param)
     {

@@ -82,7 +82,8 @@ TEST_F(MessageApi, AnIdOfAnotherServiceTypeIsRefused)
         }
     }
     // The log reaches the application on the library's log thread.
-    EXPECT_TRUE(waitFor([] { return lib().logHas("msgInstance = 0, filter = 0x0005 )"); }));
+    ASSERT_TRUE(lib().logCaughtUp());
+    EXPECT_TRUE(lib().logHas("msgInstance = 0, filter = 0x0005 )"));
     EXPECT_TRUE(lib().logHas("Service not allowed"));
     EXPECT_TRUE(lib().logHas(">> QUENTA_MessageSetNotificationFilter( id = { id = 0, service = "));
     EXPECT_TRUE(lib().logHas(">> QUENTA_MessageSetFolder( id = { id = 0, service = "));

@@ -95,14 +95,11 @@ protected:
         settle();
     }
 
-    // Lets queued commands and the phone's answers run out.
+    // Lets queued commands and the phone's answers run out, moving the clock on by `ms`.
     void settle(uint32_t ms = 200, uint32_t stepMs = 10)
     {
-        for (uint32_t passed = 0; passed < ms; passed += stepMs) {
-            QJCLOCK_Advance(stepMs);
-            waitFor([] { return STACKKIT_Settled(); }, std::chrono::milliseconds(20));
-        }
-        waitFor([] { return false; }, std::chrono::milliseconds(30));
+        stepClockUntil([] { return false; }, ms, stepMs);
+        waitFor(librarySettled);
     }
 
     bool resultArrives(uint32_t fid, size_t count = 1)

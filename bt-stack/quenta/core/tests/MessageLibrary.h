@@ -9,6 +9,7 @@
 
 #include <quenta/qjmessmgr.h>
 
+#include "bt-stack/testing/ClockSteps.h"
 #include "bt-stack/testing/LibraryFixture.h"
 
 #include <chrono>
@@ -167,17 +168,12 @@ inline std::vector<std::string> phoneRequests(const uint8_t* address)
     return kitLines([address](char* text, U32 size) { return STACKKIT_MapRequests(address, text, size); });
 }
 
-// Moves the manual clock on in steps of `stepMs` until `done`, at most `limitMs`.
+// Moves the manual clock on in steps of `stepMs` until `done`, at most `limitMs`; each step once
+// the library and the kit have done the work of the time before it.
 template <typename Done>
 bool advanceUntil(Done done, uint32_t stepMs = 10, uint32_t limitMs = 60000)
 {
-    for (uint32_t passed = 0; passed <= limitMs; passed += stepMs) {
-        if (waitFor(done, std::chrono::milliseconds(20))) {
-            return true;
-        }
-        QJCLOCK_Advance(stepMs);
-    }
-    return done();
+    return stepClockUntil(done, limitMs, stepMs);
 }
 
 } // namespace quenta::test
