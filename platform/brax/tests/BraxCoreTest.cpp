@@ -8,8 +8,12 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <chrono>
 #include <csignal>
+#include <future>
 #include <pthread.h>
+#include <thread>
 
 using kelp::BraxQueryOption;
 using kelp::Util::StringUtil;
@@ -72,6 +76,33 @@ TEST(BraxCore, TimedLockGivesUpWhileTheOtherSideHoldsIt)
         }
     });
     reader.join();
+}
+
+// An element written with its references may read its own resource again: held back behind a
+// writer that waits for this very reader, the second read would wait out the time-out, and the
+// writer's change would be lost with it.
+TEST(BraxCore, AThreadHoldingAReadLockTakesItAgainWhileAWriterWaits)
+{
+    kelp::Util::TimedReadWriteLock lock(2000);
+    std::atomic<bool> written{false};
+    std::thread writer;
+    {
+        kelp::Util::ScopedReadLock reader(lock);
+        std::promise<void> writing;
+        writer = std::thread([&] {
+            writing.set_value();
+            EXPECT_NO_THROW({
+                kelp::Util::ScopedWriteLock change(lock);
+                written = true;
+            });
+        });
+        writing.get_future().wait();
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));  // the writer now waits
+        EXPECT_NO_THROW({ kelp::Util::ScopedReadLock again(lock); });
+        EXPECT_FALSE(written.load()) << "the writer went in while a reader held the lock";
+    }
+    writer.join();
+    EXPECT_TRUE(written.load());
 }
 
 TEST(BraxCore, ElementsAreFoundByIdAndReferencesByTheirUri)

@@ -2,6 +2,7 @@
 
 #include "platform/brax/core/BraxException.h"
 
+#include <algorithm>
 #include <chrono>
 
 namespace kelp::Util {
@@ -24,18 +25,35 @@ bool ReadWriteLock::waitUntil(std::unique_lock<std::mutex>& lock, Ready ready)
     return mChanged.wait_for(lock, std::chrono::milliseconds(mTimeoutMillis), ready);
 }
 
+ReadWriteLock::ReadHolds::iterator ReadWriteLock::readHoldOfThisThread()
+{
+    const std::thread::id self = std::this_thread::get_id();
+    return std::find_if(mReadHolds.begin(), mReadHolds.end(), [&](const auto& hold) { return hold.first == self; });
+}
+
 void ReadWriteLock::readLock()
 {
     std::unique_lock<std::mutex> lock(mMutex);
+    const auto held = readHoldOfThisThread();
+    if (held != mReadHolds.end()) {
+        ++held->second;
+        ++mReaders;
+        return;
+    }
     if (!waitUntil(lock, [this] { return !mWriter && mWaitingWriters == 0; })) {
         throw LockTimeoutException("read lock not granted in time");
     }
+    mReadHolds.emplace_back(std::this_thread::get_id(), 1);
     ++mReaders;
 }
 
 void ReadWriteLock::readUnlock()
 {
     std::lock_guard<std::mutex> guard(mMutex);
+    const auto held = readHoldOfThisThread();
+    if (held != mReadHolds.end() && --held->second == 0) {
+        mReadHolds.erase(held);
+    }
     if (--mReaders == 0) {
         mChanged.notify_all();
     }

@@ -2,13 +2,20 @@
 
 #include <condition_variable>
 #include <mutex>
+#include <thread>
+#include <utility>
+#include <vector>
 
 namespace kelp::Util {
 
 // Many readers or one writer; a waiting writer goes before new readers, so a stream of reads
-// cannot keep changes out. The plain lock waits as long as it takes; the timed lock gives up
-// after its time-out and throws kelp::Util::LockTimeoutException, so that a stuck writer turns
-// into an "unavailable" answer instead of a hung server thread. Not recursive.
+// cannot keep changes out. A thread that holds a read lock is given another at once all the
+// same: an element written with its references may come back to its own resource (a device
+// with its services, each naming the device), and held back behind the writer, which waits for
+// that very reader, it would wait for ever. The write lock is not recursive. The plain lock
+// waits as long as it takes; the timed lock gives up after its time-out and throws
+// kelp::Util::LockTimeoutException, so that a stuck writer turns into an "unavailable" answer
+// instead of a hung server thread.
 class ReadWriteLock {
 public:
     ReadWriteLock();
@@ -30,9 +37,15 @@ private:
     template <typename Ready>
     bool waitUntil(std::unique_lock<std::mutex>& lock, Ready ready);
 
+    using ReadHolds = std::vector<std::pair<std::thread::id, int>>;
+    // The calling thread's entry in mReadHolds, or its end; under mMutex.
+    ReadHolds::iterator readHoldOfThisThread();
+
     std::mutex mMutex;
     std::condition_variable mChanged;
     int mReaders = 0;
+    // The threads holding read locks, each with its count.
+    ReadHolds mReadHolds;
     int mWaitingWriters = 0;
     bool mWriter = false;
     long mTimeoutMillis;
