@@ -83,13 +83,16 @@ public:
         return n;
     }
 
-    // The log lines since the last forget, for a failed test's report.
-    std::string logText() const
+    // The log lines since the last forget that hold `part` (all of them for an empty one), for a
+    // failed test's report.
+    std::string logText(const std::string& part = {}) const
     {
         std::lock_guard<std::mutex> lock(mutex_);
         std::string text;
         for (const std::string& line : log_) {
-            text += line;
+            if (line.find(part) != std::string::npos) {
+                text += line;
+            }
         }
         return text;
     }

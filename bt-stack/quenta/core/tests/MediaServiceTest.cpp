@@ -297,11 +297,13 @@ TEST_F(MediaService, BusyClosesAreRetriedFiveTimesOneHundredMillisecondsApart)
             closes.push_back(QJOSAL_Time());
         }
     }
-    ASSERT_EQ(closes.size(), 6u) << "the close and five retries, no more";
+    // The library's own lines of the closes, with their times, for a failure's report.
+    const std::string closeLines = lib().logText("A2DP close stream status");
+    ASSERT_EQ(closes.size(), 6u) << "the close and five retries, no more\n" << closeLines;
     // A retry seen one step late shortens the next gap by that step.
     for (size_t i = 1; i < closes.size(); ++i) {
-        EXPECT_GE(closes[i] - closes[i - 1], 90u) << "retry " << i;
-        EXPECT_LE(closes[i] - closes[i - 1], 120u) << "retry " << i;
+        EXPECT_GE(closes[i] - closes[i - 1], 90u) << "retry " << i << "\n" << closeLines;
+        EXPECT_LE(closes[i] - closes[i - 1], 120u) << "retry " << i << "\n" << closeLines;
     }
     EXPECT_GE(closes.back() - closes.front(), 500u);
     EXPECT_LE(closes.back() - closes.front(), 520u);
