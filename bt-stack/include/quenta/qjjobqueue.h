@@ -52,11 +52,15 @@ QJ_API uint32_t QJJOBQ_Init(void);
 QJ_API uint32_t QJJOBQ_DeInit(void);
 QJ_API uint32_t QJJOBQ_InitAllocator(QJJOBQ_Allocator_t* pAlloc, uint32_t queueIndex, QJJOBQ_Job_t* pJobArray,
                                      uint32_t numJobsInJobArray);
+// Cancels every job of the allocator; with `wait`, each one running waits as QJJOBQ_CancelJob's.
+// 1 when a job still runs.
 QJ_API uint32_t QJJOBQ_DeInitAllocator(QJJOBQ_Allocator_t* pAlloc, Boolean wait);
 QJ_API QJJOBQ_JobId_t QJJOBQ_QueueJob(QJJOBQ_Allocator_t* pAlloc, uint32_t delayMs, QJJOBQ_JobFunc_t jobFunc,
                                       void* param);
 QJ_API QJJOBQ_JobId_t QJJOBQ_QueueGlobalJob(uint32_t queueIndex, uint32_t delayMs, QJJOBQ_JobFunc_t jobFunc,
                                             void* param);
+// A waiting or delayed job never runs. A running job goes on; with `wait` the call waits up to
+// 200 ms of real time for it to end (none when called from the job itself). 1 when it still runs.
 QJ_API uint32_t QJJOBQ_CancelJob(QJJOBQ_JobId_t job, Boolean wait);
 QJ_API Boolean QJJOBQ_IsPending(QJJOBQ_JobId_t job);
 // Whether no job waits to run or runs; a delayed job counts once its timer fires (QJTIME_IsIdle

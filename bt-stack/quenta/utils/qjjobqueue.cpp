@@ -10,8 +10,12 @@
 #include "quenta/core/qjcheck.h"
 
 #include <atomic>
+#include <chrono>
+#include <condition_variable>
 #include <cstdio>
 #include <cstring>
+#include <mutex>
+#include <thread>
 
 static_assert(sizeof(QJJOBQ_Job_t) == 48, "a job takes 48 bytes");
 static_assert(sizeof(QJJOBQ_Allocator_t) == 40, "an allocator takes 40 bytes");
@@ -23,7 +27,6 @@ constexpr uint8_t kModule = kModJobQ;
 constexpr uint32_t kStopWaitMs = 500;
 constexpr uint32_t kStopPollMs = 50;
 constexpr uint32_t kCancelWaitMs = 200;
-constexpr uint32_t kCancelPollMs = 10;
 constexpr uint32_t kQueuePrio[QJJOBQ_NUM_QUEUES] = {QJOSAL_PRIO_CRITICAL, QJOSAL_PRIO_HIGH, QJOSAL_PRIO_IA,
                                                      QJOSAL_PRIO_MEDIUM, QJOSAL_PRIO_BACKGND};
 
@@ -37,7 +40,12 @@ struct Queue {
     std::atomic<bool> ended;
     // Set under the lock as a job is taken; cleared by the queue's thread alone as the job ends.
     std::atomic<QJJOBQ_Job_t*> currentJob;
+    std::atomic<std::thread::id> thread;
 };
+
+// Told each time a running job ends, for a cancel that waits for it.
+std::mutex jobEndMutex;
+std::condition_variable jobEnded;
 
 struct Manager {
     std::atomic<int32_t> initialized{0};
@@ -119,9 +127,19 @@ void timerCallback(uint32_t, uint32_t)
     unlock();
 }
 
+void endCurrentJob(Queue& q)
+{
+    {
+        std::lock_guard<std::mutex> guard(jobEndMutex);
+        q.currentJob.store(nullptr);
+    }
+    jobEnded.notify_all();
+}
+
 void jobQueueTask(void* arg)
 {
     auto* q = static_cast<Queue*>(arg);
+    q->thread.store(std::this_thread::get_id());
     for (;;) {
         if (!QJOSAL_CntSemaWait(q->wakeyWakeySem, QJOSAL_INFINITE) || !q->running.load()) {
             break;
@@ -142,11 +160,11 @@ void jobQueueTask(void* arg)
         const Boolean again = copy.jobFunc(copy.param);
 
         if (!again) {
-            q->currentJob.store(nullptr);
+            endCurrentJob(*q);
             continue;
         }
         lock();
-        q->currentJob.store(nullptr);
+        endCurrentJob(*q);
         auto* rerun = reinterpret_cast<QJJOBQ_Job_t*>(QJSLL_PopFront(&copy.pOwner->freeJobs));
         if (rerun != nullptr) {
             rerun->jobFunc = copy.jobFunc;
@@ -389,18 +407,21 @@ uint32_t QJJOBQ_CancelJob(QJJOBQ_JobId_t job, Boolean wait)
         return 0;
     }
     jobq::Queue& q = jobq::queueOf(job);
-    bool running = q.currentJob.load() == job;
+    const bool running = q.currentJob.load() == job;
     jobq::unlock();
-    if (!wait) {
+    if (!wait || !running) {
         return 0;
     }
-    for (uint32_t waited = 0; running && waited < jobq::kCancelWaitMs; waited += jobq::kCancelPollMs) {
-        clock::pause(jobq::kCancelPollMs);
-        jobq::lock();
-        running = q.currentJob.load() == job;
-        jobq::unlock();
+    // The job itself cannot be waited for.
+    if (q.thread.load() == std::this_thread::get_id()) {
+        return 1;
     }
-    return running ? 1 : 0;
+    // A wait for another thread, not a pause of the library: it ends as the job does, and its
+    // bound is real time on the manual clock too, which it leaves where it is.
+    std::unique_lock<std::mutex> ending(jobq::jobEndMutex);
+    const bool ended = jobq::jobEnded.wait_for(ending, std::chrono::milliseconds(jobq::kCancelWaitMs),
+                                               [&] { return q.currentJob.load() != job; });
+    return ended ? 0 : 1;
 }
 
 Boolean QJJOBQ_IsPending(QJJOBQ_JobId_t job)

@@ -174,7 +174,9 @@ TEST_F(JobQueue, CancelWithWaitTellsThatTheJobStillRuns)
     QJJOBQ_JobId_t job = QJJOBQ_QueueGlobalJob(4, 0, waitAtGate, &gate);
     ASSERT_TRUE(waitFor([&] { return gate.inside.load(); }));
     EXPECT_EQ(QJJOBQ_CancelJob(job, FALSE), 0u);
+    const uint32_t before = QJOSAL_Time();
     EXPECT_EQ(QJJOBQ_CancelJob(job, TRUE), 1u) << "still running after 200 ms";
+    EXPECT_EQ(QJOSAL_Time(), before) << "the wait moved the manual clock";
     gate.release.set_value();
     EXPECT_TRUE(waitFor([&] { return QJJOBQ_CancelJob(job, TRUE) == 0; }));
 }
