@@ -214,7 +214,11 @@ QJSTATUS_t destroy(std::unique_lock<std::recursive_mutex>& held, Port* port, boo
     std::unique_ptr<Port> owned = std::move(*found);
     ports.erase(found);
     held.unlock();
-    QJJOBQ_DeInitAllocator(&owned->allocator, TRUE);
+    // The port's job may be running, waiting for the lock just given back; the port is freed
+    // only after it, however long that takes.
+    while (QJJOBQ_DeInitAllocator(&owned->allocator, TRUE) != 0) {
+        SPP_LOG(4, "Service %d: its job still runs, waiting for it", owned->id.id);
+    }
     held.lock();
     for (Received& r : owned->received) {
         QJOSAL_Free(r.data);
