@@ -103,7 +103,8 @@ TEST_F(QlmCommunicatorTest, ConstructionPlacesTheReadyMarkerButNotifiesSystemdOn
     EXPECT_TRUE(tarq::test::hasOwnThreadNamed("gMainLoop"));
     BusClient client(mBus.address());
     EXPECT_TRUE(client.nameHasOwner(mBusName));
-    EXPECT_TRUE(mCapture.contains("[ENTRY] sd_notify result : 1"));
+    // The notifying thread logs the result after the notice is out.
+    EXPECT_TRUE(zorv::test::waitFor([&] { return mCapture.contains("[ENTRY] sd_notify result : 1"); }));
 }
 
 TEST_F(QlmCommunicatorTest, RegistersTheContextThatThePortHelpersWriteTo)
