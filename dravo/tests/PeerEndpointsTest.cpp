@@ -220,6 +220,11 @@ TEST_F(VersionBlockTest, ChangeNoticeOfTheBlockMakesTheServiceReadAndKeepIt)
     // not, is taken.
     jorn::test::Peer menuPeer{6003};
     ASSERT_TRUE(menuPeer.isOpen());
+    // The service takes its notices in order: once it has this peer's first, every notice the
+    // library sent before (an earlier case's writes among them) has been handled.
+    ASSERT_TRUE(menuPeer.send(1020, "shm_usb_cert"));
+    ASSERT_TRUE(zorv::test::waitFor([&] { return log.contains("str:shm_usb_cert"); }));
+    ASSERT_EQ(persisted(), "9.9.9");
     char other[40] = "8.8.8";
     ASSERT_EQ(menu.write_ssm(ssmID::e_SSM_HICAR_VERSION, other, sizeof other), 0);
     ASSERT_TRUE(menuPeer.send(1020, "shm_hicar_versio"));
