@@ -400,6 +400,8 @@ TEST_F(VehicleDataTest, AStartRightAfterAStopKeepsTheOneServiceThread)
     // by the next.
     const std::size_t exits = log.count("[sensor] ServiceThread exit");
     endSession();
+    // The thread logs its exit after it has left the pause that the end waits for.
+    zorv::test::waitFor([&] { return log.count("[sensor] ServiceThread exit") > exits; });
     EXPECT_EQ(log.count("[sensor] ServiceThread exit"), exits + 1);
     // After the end a start makes a thread again.
     connectSession();
