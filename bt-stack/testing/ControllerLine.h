@@ -85,10 +85,13 @@ inline std::vector<Bytes> sentParams(const btcontroller::FakeController& control
 }
 
 // Runs `call` on a thread of its own; while the controller's last command is unanswered the
-// manual clock moves on, so that the library's waits for the answer end as they would.
+// manual clock moves on, so that the library's waits for the answer end as they would. Only a
+// command of this call counts: one an earlier case left unanswered would move the clock under
+// the call's own start, before it has sent anything.
 template <typename Result, typename Call>
 Result runAgainst(const btcontroller::FakeController& controller, Call call)
 {
+    const std::size_t earlier = controller.commands().size();
     std::atomic<bool> done{false};
     Result result{};
     std::thread caller([&] {
@@ -96,7 +99,7 @@ Result runAgainst(const btcontroller::FakeController& controller, Call call)
         done = true;
     });
     zorv::test::waitFor([&] {
-        if (!done.load() && controller.lastCommandUnanswered()) {
+        if (!done.load() && controller.lastCommandUnanswered() && controller.commands().size() > earlier) {
             QJCLOCK_Advance(100);
         }
         return done.load();
