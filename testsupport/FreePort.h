@@ -3,8 +3,10 @@
 #include <arpa/inet.h>
 #include <cstdint>
 #include <fstream>
+#include <mutex>
 #include <netinet/in.h>
 #include <random>
+#include <set>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -38,12 +40,23 @@ inline uint32_t ephemeralStart()
     return range >> first ? first : 0;
 }
 
+// Whether `port` was not handed out before in this process; it is from now on.
+inline bool firstHandOut(uint16_t port)
+{
+    static std::mutex mutex;
+    static std::set<uint16_t> handedOut;
+    std::lock_guard<std::mutex> lock(mutex);
+    return handedOut.insert(port).second;
+}
+
 } // namespace freeport
 
 // A loopback TCP port that nothing listens on now, for a server that a test starts, so that tests
 // running in parallel never meet on a fixed port. It is drawn at random below the kernel's
 // ephemeral range: between the draw and the test's server taking it, no client's connect() and no
-// bind(0) anywhere on the machine is given it, as one from that range could be.
+// bind(0) anywhere on the machine is given it, as one from that range could be. A process is
+// never given the same port twice, so ports drawn one after the other for servers that start
+// later are distinct.
 inline uint16_t freeLoopbackPort()
 {
     constexpr uint32_t kLowest = 16384;
@@ -53,12 +66,18 @@ inline uint16_t freeLoopbackPort()
         std::uniform_int_distribution<uint32_t> draw(kLowest, ephemeral - 1);
         for (int attempt = 0; attempt < 64; ++attempt) {
             const uint16_t port = freeport::bindable(static_cast<uint16_t>(draw(random)));
-            if (port != 0) {
+            if (port != 0 && freeport::firstHandOut(port)) {
                 return port;
             }
         }
     }
-    return freeport::bindable(0);
+    for (int attempt = 0; attempt < 64; ++attempt) {
+        const uint16_t port = freeport::bindable(0);
+        if (port != 0 && freeport::firstHandOut(port)) {
+            return port;
+        }
+    }
+    return 0;
 }
 
 } // namespace zorv::test

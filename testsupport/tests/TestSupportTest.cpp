@@ -14,6 +14,7 @@
 #include <fcntl.h>
 #include <netinet/in.h>
 #include <filesystem>
+#include <set>
 #include <sys/mman.h>
 #include <sys/socket.h>
 #include <sys/un.h>
@@ -190,6 +191,17 @@ TEST(FreePort, IsBelowTheEphemeralRangeAndStaysFreeOfWhatTheKernelHandsOut)
         EXPECT_NE(zorv::test::freeLoopbackPort(), port);
     }
     ::close(server);
+}
+
+// A test draws the ports of several servers before any of them listens.
+TEST(FreePort, PortsDrawnOneAfterTheOtherAreDistinct)
+{
+    std::set<uint16_t> drawn;
+    for (int i = 0; i < 500; ++i) {
+        const uint16_t port = zorv::test::freeLoopbackPort();
+        ASSERT_NE(port, 0);
+        EXPECT_TRUE(drawn.insert(port).second) << port << " came twice";
+    }
 }
 
 TEST(PrivateBus, AnswersOnTheSystemBusAddress)

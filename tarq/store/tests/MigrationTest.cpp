@@ -201,6 +201,9 @@ TEST(StoreReadOnlyProvider, ReadsAWholeListWhileTheDaemonWritesAnother)
         QlmDeviceProvider provider;
         for (unsigned long i = 0;; ++i) {
             provider.setDeviceList(DLIST_KNOWN, i % 2 == 0 ? second : first);
+            // The daemon writes on events: between two writes a waiting reader gets the file's
+            // lock. A writer that never lets go starves the reader's busy wait on a slow machine.
+            ::usleep(2000);
         }
     }
     QlmLibDeviceProvider reader;
