@@ -15,12 +15,15 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
 #include <memory>
 #include <mutex>
+#include <sstream>
 #include <thread>
 
 namespace quenta::test {
@@ -93,6 +96,16 @@ bool logHas(const std::string& part)
     return false;
 }
 
+// The last of the library's lines and of the controller's transcript, for a failed case's
+// report: a start that hangs shows where it stands.
+void printLastLines(const char* title, const std::vector<std::string>& lines, std::size_t count)
+{
+    std::printf("--- the last %zu of %zu %s ---\n", std::min(count, lines.size()), lines.size(), title);
+    for (std::size_t i = lines.size() > count ? lines.size() - count : 0; i < lines.size(); ++i) {
+        std::printf("%s\n", lines[i].c_str());
+    }
+}
+
 void forgetEvents()
 {
     std::lock_guard<std::mutex> lock(recordMutex);
@@ -128,6 +141,9 @@ protected:
 
     void TearDown() override
     {
+        if (HasFailure()) {
+            printRecord();
+        }
         QUENTA_DeInit();
         EXPECT_TRUE(waitFor([] { return libraryThreads().empty(); }));
         controller_.reset();
@@ -163,6 +179,22 @@ protected:
     }
 
     std::vector<Bytes> sent(uint16_t opcode) const { return sentParams(*controller_, opcode); }
+
+    void printRecord() const
+    {
+        std::vector<std::string> lines;
+        {
+            std::lock_guard<std::mutex> lock(recordMutex);
+            lines = logLines;
+        }
+        printLastLines("library log lines", lines, 60);
+        std::vector<std::string> packets;
+        std::istringstream transcript(controller_->transcript());
+        for (std::string packet; std::getline(transcript, packet);) {
+            packets.push_back(packet);
+        }
+        printLastLines("controller transcript lines", packets, 20);
+    }
 
     zorv::test::TempDir dir_;
     std::unique_ptr<btcontroller::FakeController> controller_;
