@@ -23,18 +23,22 @@ std::string contentOf(const std::string& path)
     return text.str();
 }
 
+// An empty file at `path`; the path.
+std::string emptyFile(const std::string& path)
+{
+    std::ofstream(path) << "";
+    return path;
+}
+
 // dravo on the engine double, in this test program's IPC id space, with an existing boot-marker
 // file, a shortened watchdog period and its notices going to a listener of the fixture.
 class HiCarServiceProcess : public ::testing::Test {
 protected:
-    void SetUp() override
-    {
-        std::ofstream(mMarkerFile) << "";
-        ASSERT_TRUE(mNotify.waitFor("READY=1")) << mService.output();
-    }
+    void SetUp() override { ASSERT_TRUE(mNotify.waitFor("READY=1")) << mService.output(); }
 
     zorv::test::TempDir mDir;
-    const std::string mMarkerFile = mDir.path() + "/kpi_values";
+    // Made before the service starts: it writes its markers only into a file that exists.
+    const std::string mMarkerFile = emptyFile(mDir.path() + "/kpi_values");
     zorv::test::NotifySocketListener mNotify;
     ChildProcess mService{DRAVO_PROGRAM,
                           {},
