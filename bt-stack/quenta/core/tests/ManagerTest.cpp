@@ -9,6 +9,7 @@
 #include <quenta/qjmgr.h>
 #include <quenta/quenta.h>
 
+#include "bt-stack/testing/ClockSteps.h"
 #include "bt-stack/testing/ControllerLine.h"
 #include "bt-stack/testing/ThreadNames.h"
 #include "testsupport/TempDir.h"
@@ -158,17 +159,23 @@ protected:
         return runAgainst<QJSTATUS_t>(*controller_, [&] { return QUENTA_Init(&settings_, nullptr, onEvent); });
     }
 
-    // The start-up event of the start that runs.
+    // Less than the start's own time limit, so that a start that does not end fails the case
+    // without the time-out's teardown.
+    static constexpr uint64_t kStartClockLimitMs = 10000;
+
+    // The start-up event of the start that runs. The start's own waits run on the clock: the
+    // kit's start may end before the other managers are up, and the manager then looks again a
+    // moment later, so the clock moves on while the library has nothing else to do.
     bool startedUp(QJSTATUS_t status = QJSTATUS_OK)
     {
-        return waitFor([&] {
+        return stepClockUntil([&] {
             for (const Event& e : eventsOf(QUENTA_EVENT_FUNCTION_COMPLETE)) {
                 if (e.fid == QUENTA_FID_INIT && e.status == status) {
                     return true;
                 }
             }
             return false;
-        });
+        }, kStartClockLimitMs);
     }
 
     void startToActive()
