@@ -227,6 +227,11 @@ TEST_F(MediaService, MuteKeepsTheAudioPathStoppedUntilUnmuted)
     // The phone suspends and starts again while muted: streaming is reported, the audio stays off.
     STACKKIT_MediaSuspend(kPhone);
     ASSERT_TRUE(waitFor([] { return lib().logHas("A2DP Audio not stopped, since it already is muted"); }));
+    // The stop's own update may reach the application after the line.
+    ASSERT_TRUE(waitFor([] {
+        const auto stream = updates(QJMEDIA_UPDATE_A2DP_STREAM);
+        return !stream.empty() && stream.back().value == QJMEDIA_A2DP_STREAM_STOPPED;
+    }));
     const size_t started = updates(QJMEDIA_UPDATE_A2DP_STREAM).size();
     STACKKIT_MediaStart(kPhone);
     ASSERT_TRUE(waitFor([&] { return updates(QJMEDIA_UPDATE_A2DP_STREAM).size() > started; }));
