@@ -422,9 +422,11 @@ protected:
         return 0;
     }
 
+    // Whether a line holding `part` comes, moving the clock on for it; the log task may write
+    // the line well after the clock has passed the time it needed.
     bool logged(const std::string& part)
     {
-        return advanceUntil([&] { return logHas(part); }, kWaitLimitMs);
+        return within([&] { return logHas(part); }, kWaitLimitMs);
     }
 
     // The application starts a pairing with `where`, or answers its request.
