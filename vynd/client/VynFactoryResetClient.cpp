@@ -93,14 +93,18 @@ void VynFactoryResetClient::registerResettableObj(const bool& isFactoryDefault)
             VYN_LOG(kLogInfo, " [VYN][Client][FactoryReset]  Register resettableObject failed: status=%d", status);
             return;
         }
+        // Kept before the subscription: its first publication may ask for a reset, and the answer
+        // to the daemon's progress goes to this element while the subscription is still starting.
+        {
+            kelp::Util::ScopedWriteLock guard(m_lock);
+            m_resettableUri = location;
+        }
         const bool subscribed =
             subscribe(location, new kelp::WsClientMessageCallback<VynFactoryResetClient>(
                                     this, &VynFactoryResetClient::onData, &VynFactoryResetClient::onSuccess,
                                     &VynFactoryResetClient::onFail));
         VYN_LOG(kLogInfo, " [VYN][Client][FactoryReset]  Create and subscrible new resettableObject: %s",
                 subscribed ? "Successful" : "Failed");
-        kelp::Util::ScopedWriteLock guard(m_lock);
-        m_resettableUri = location;
     } catch (...) {
         logCaughtFailure(kFactoryResetRegisterFailure);
     }
