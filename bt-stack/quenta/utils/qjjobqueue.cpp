@@ -165,7 +165,11 @@ void jobQueueTask(void* arg)
         }
         lock();
         endCurrentJob(*q);
-        auto* rerun = reinterpret_cast<QJJOBQ_Job_t*>(QJSLL_PopFront(&copy.pOwner->freeJobs));
+        // An allocator being removed runs nothing more: its owner frees what the job uses once
+        // the removal has seen this run end.
+        auto* rerun = copy.pOwner->removing
+                          ? nullptr
+                          : reinterpret_cast<QJJOBQ_Job_t*>(QJSLL_PopFront(&copy.pOwner->freeJobs));
         if (rerun != nullptr) {
             rerun->jobFunc = copy.jobFunc;
             rerun->param = copy.param;

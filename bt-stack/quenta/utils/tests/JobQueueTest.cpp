@@ -181,6 +181,38 @@ TEST_F(JobQueue, CancelWithWaitTellsThatTheJobStillRuns)
     EXPECT_TRUE(waitFor([&] { return QJJOBQ_CancelJob(job, TRUE) == 0; }));
 }
 
+// A job that asks to run again while its allocator is removed is not run again: the allocator's
+// owner frees what the job uses once the removal returns.
+struct Rerunning {
+    Gate gate;
+    std::atomic<int> runs{0};
+};
+
+Boolean runAgainOnceAfterGate(void* param)
+{
+    auto* rerunning = static_cast<Rerunning*>(param);
+    const bool first = ++rerunning->runs == 1;
+    rerunning->gate.inside = true;
+    rerunning->gate.opened.wait();
+    return first ? TRUE : FALSE;
+}
+
+TEST_F(JobQueue, AJobOfARemovedAllocatorIsNotRunAgain)
+{
+    QJJOBQ_Allocator_t allocator{};
+    QJJOBQ_Job_t jobs[2]{};
+    ASSERT_EQ(QJJOBQ_InitAllocator(&allocator, 2, jobs, 2), 0u);
+    Rerunning rerunning;
+    ASSERT_NE(QJJOBQ_QueueJob(&allocator, 0, runAgainOnceAfterGate, &rerunning), QJJOBQ_ID_INVALID);
+    ASSERT_TRUE(waitFor([&] { return rerunning.gate.inside.load(); }));
+    // The removal starts while the job runs; the job then asks to run again.
+    EXPECT_EQ(QJJOBQ_DeInitAllocator(&allocator, FALSE), 0u);
+    rerunning.gate.release.set_value();
+    EXPECT_EQ(QJJOBQ_DeInitAllocator(&allocator, TRUE), 0u);
+    ASSERT_TRUE(waitFor([] { return QJJOBQ_IsIdle() != FALSE; }));
+    EXPECT_EQ(rerunning.runs.load(), 1);
+}
+
 TEST_F(JobQueue, ThreadsLiveFromTheFirstStartToTheLastStop)
 {
     // Each thread names itself as it starts.
