@@ -277,10 +277,10 @@ void stateTimer(uint32_t context, uint32_t)
     const uint32_t state = m.state.load();
     if (state == QJMGR_STATE_INIT_CORE || state == QJMGR_STATE_INIT_BTSETTINGS || state == QJMGR_STATE_INIT_LOCALINFO) {
         MGR_LOG(4, "QJMGR_TIMER_STATE, timeout during initialization, current state: %s", QJMGRINT_DebugState2Str(state));
-        raise(QUENTA_EVENT_STACK_FAILURE, m.initFid, nullptr, 0);
+        const uint32_t fid = m.initFid;
         m.initFid = QUENTA_FID_NONE;
         unlock();
-        failStart();
+        failStart(QUENTA_EVENT_STACK_FAILURE, fid, nullptr, 0);
         return;
     }
     if (state != QJMGR_STATE_ACTIVE) {
@@ -352,8 +352,7 @@ void stateMachine()
     MGR_LOG(3, "CORE STACK INIT failed! :-(");
     QUENTA_FunctionComplete_t record{};
     record.status = QJSTATUS_ERROR;
-    raise(QUENTA_EVENT_FUNCTION_COMPLETE, m.initFid, &record, sizeof record);
-    failStart();
+    failStart(QUENTA_EVENT_FUNCTION_COMPLETE, m.initFid, &record, sizeof record);
 }
 
 // Waits, polling on the library's clock, until the kit reported the HCI de-initialised.
@@ -520,14 +519,17 @@ void raise(uint32_t event, uint32_t fid, void* param, uint16_t length)
     QJWORKER_GenerateServiceEvent(event, fid, param, length, 0);
 }
 
-void failStart()
+void failStart(uint32_t event, uint32_t fid, void* param, uint16_t length)
 {
+    bool underWay = false;
     {
         std::lock_guard<std::mutex> lock(unwindMutex);
-        if (unwinding) {
-            return;
-        }
+        underWay = unwinding;
         unwinding = true;
+    }
+    raise(event, fid, param, length);
+    if (underWay) {
+        return;
     }
     // Not on a thread of the library: the stop waits for the library's threads and ends them.
     pthread_attr_t attributes;

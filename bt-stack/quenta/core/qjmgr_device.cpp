@@ -73,8 +73,7 @@ void localInfoFailed(const char* why)
     }
     QUENTA_FunctionComplete_t record{};
     record.status = QJSTATUS_ERROR;
-    raise(QUENTA_EVENT_FUNCTION_COMPLETE, initFid(), &record, sizeof record);
-    failStart();
+    failStart(QUENTA_EVENT_FUNCTION_COMPLETE, initFid(), &record, sizeof record);
 }
 
 void finishLocalInfo()

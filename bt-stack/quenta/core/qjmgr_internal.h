@@ -80,9 +80,11 @@ QUENTA_LocalInfo_t& localInfo();
 uint32_t initFid();
 // Raises an event for the application through the event queue.
 void raise(uint32_t event, uint32_t fid, void* param, uint16_t length);
-// Ends a start that cannot finish: the start-up event has been raised; everything the start
-// set up is taken down again on a thread of its own, and the library is stopped.
-void failStart();
+// Ends a start that cannot finish: raises `event` (the start's end for the application), then
+// takes everything the start set up down again on a thread of its own and stops the library.
+// The stop counts as under way before the event is raised, so that a stop or a start that the
+// application asks for on the event waits for it.
+void failStart(uint32_t event, uint32_t fid, void* param, uint16_t length);
 // Returns once a failed start has been taken down.
 void waitForUnwinding();
 // The manager's own HCI command: one at a time. Pending, or the kit's refusal.
