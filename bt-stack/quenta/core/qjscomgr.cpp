@@ -902,13 +902,18 @@ QJ_API void QJSCOMGR_ServiceAudioDisconnected(QJSCOMGR_Handler* handler, const u
         mgr.currentCodecId = QJSCOMGR_CODEC_NONE;
         updateCodecsAll(QJSCOMGR_CODEC_MSBC);
     }
+    // What the line shows is read under the lock: the worker changes the handler's codecs.
+    const int currentCodec = mgr.currentCodecId;
+    const int links = mgr.scoCount;
+    const char* negotiated = codecName(handler->negotiatedCodecId);
+    const char* registered = codecName(handler->registeredCodecId);
+    const char* selected = codecName(handler->selectedCodecId);
     unlock();
     QJHWAL_ScoAudioDisconnected();
     SCO_LOG(7,
             "SCO disconnected, currently selected codec: %d, active audio links count: %d.Handler settings: "
             "negotiatedCodecId: %s, registeredCodecId: %s, selectedCodecId: %s",
-            mgr.currentCodecId, mgr.scoCount, codecName(handler->negotiatedCodecId),
-            codecName(handler->registeredCodecId), codecName(handler->selectedCodecId));
+            currentCodec, links, negotiated, registered, selected);
 }
 
 QJ_API QJSTATUS_t QJSCOMGR_PostScoRequest(QJSCOMGR_Handler* handler, uint32_t functionId, uint32_t functionSrc,
