@@ -43,16 +43,15 @@ struct Queue {
     std::atomic<std::thread::id> thread;
 };
 
-// Told each time a running job ends, for a cancel that waits for it.
-std::mutex jobEndMutex;
-std::condition_variable jobEnded;
-
 struct Manager {
     std::atomic<int32_t> initialized{0};
     QJOSAL_SemaHandle_t ctrlMutex = nullptr;
     QJSLL_t delayedJobList{};
     uint8_t timerId = QJTIME_INVALID_ID;
     Queue queues[QJJOBQ_NUM_QUEUES];
+    // Told each time a running job ends, for a cancel that waits for it.
+    std::mutex jobEndMutex;
+    std::condition_variable jobEnded;
 };
 
 Manager mgr;
@@ -130,10 +129,10 @@ void timerCallback(uint32_t, uint32_t)
 void endCurrentJob(Queue& q)
 {
     {
-        std::lock_guard<std::mutex> guard(jobEndMutex);
+        std::lock_guard<std::mutex> guard(mgr.jobEndMutex);
         q.currentJob.store(nullptr);
     }
-    jobEnded.notify_all();
+    mgr.jobEnded.notify_all();
 }
 
 void jobQueueTask(void* arg)
@@ -422,8 +421,8 @@ uint32_t QJJOBQ_CancelJob(QJJOBQ_JobId_t job, Boolean wait)
     }
     // A wait for another thread, not a pause of the library: it ends as the job does, and its
     // bound is real time on the manual clock too, which it leaves where it is.
-    std::unique_lock<std::mutex> ending(jobq::jobEndMutex);
-    const bool ended = jobq::jobEnded.wait_for(ending, std::chrono::milliseconds(jobq::kCancelWaitMs),
+    std::unique_lock<std::mutex> ending(mgr.jobEndMutex);
+    const bool ended = mgr.jobEnded.wait_for(ending, std::chrono::milliseconds(jobq::kCancelWaitMs),
                                                [&] { return q.currentJob.load() != job; });
     return ended ? 0 : 1;
 }
