@@ -142,6 +142,40 @@ TEST_F(CarLifeSessionProcess, SessionBeginsAndIsEndedByThePhone)
     EXPECT_EQ(mService.countLines("t0k3n"), 0U);
 }
 
+TEST_F(CarLifeSessionProcess, WirelessPhoneIsReportedAsTheSystemItTells)
+{
+    // A wireless request does not say which system the phone runs; its device information does.
+    struct Case {
+        int32_t type;
+        const char* ip;
+        const char* deviceInfo;
+        int32_t reported;
+    };
+    const Case cases[] = {
+        {10, "192.168.43.11", R"({"os": "iOS 17"})", 10},
+        // The iPhone before leaves nothing behind.
+        {8, "192.168.43.12", R"({"os": "Android 14"})", 8},
+        {10, "192.168.43.13", R"({"os": "iOS 16.4", "bt_address": "A4:5E:60:0B:1C:01"})", 10},
+    };
+    int sessions = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.deviceInfo);
+        requestSession("W1", c.type, c.ip);
+        ++sessions;
+        ASSERT_EQ(control("wait CarLife.QueryInterface " + std::to_string(4 * sessions)), "ok");
+        ASSERT_EQ(control(std::string("callback onDeviceInfo ") + c.deviceInfo), "ok 0");
+        ASSERT_EQ(control("callback onBeginSession"), "ok 0");
+        const auto connected = nextFromService<qlm::PontiloConnectPacket>(qlm::PONTILO_CONNECT);
+        EXPECT_STREQ(connected.deviceId, "W1");
+        EXPECT_EQ(connected.serviceType, c.reported);
+        EXPECT_EQ(connected.result, 0);
+        nextFromService<qlm::PontiloBtAddressPacket>(qlm::PONTILO_BT_CONNECT);
+        ASSERT_EQ(control("callback onEndSession"), "ok 0");
+        EXPECT_EQ(nextFromService<qlm::PontiloDisconnectPacket>(qlm::PONTILO_DISCONNECT).serviceType, c.reported);
+    }
+    EXPECT_EQ(mService.countLines("[CARLIFE] device type = 2"), 2U);
+}
+
 TEST_F(CarLifeSessionProcess, DaemonEndsTheSessionUnderTheChangedDeviceId)
 {
     // Out of a session a device-id change is ignored.

@@ -535,7 +535,10 @@ void CCarLifeCore::notifyConnectionResult()
 {
     stSessionInfo_t info{};
     currentSession()->getSessionInfo(&info);
-    const bool iPhone = info.deviceType == CARLIFE_DEVICE_IOS;
+    // The request names the phone's system only for a wired phone; a wireless phone tells it
+    // in its device information, which corrects the session's device type. That word alone
+    // says what the phone is.
+    const bool iPhone = getDeviceType() == CARLIFE_DEVICE_IOS;
     qlm::ePONTILO_Technology_Type code;
     if (info.connectionType == CARLIFE_CONN_WIRELESS) {
         code = iPhone ? qlm::ePONTILO_TECH_CARLIFE_IOS_WIRELESS : qlm::ePONTILO_TECH_CARLIFE_ANDROID_WIRELESS;
