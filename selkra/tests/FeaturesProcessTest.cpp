@@ -10,7 +10,10 @@
 #include "testsupport/TempDir.h"
 #include "testsupport/WaitFor.h"
 
+#include <climits>
+#include <cstdint>
 #include <cstring>
+#include <iterator>
 #include <gtest/gtest.h>
 #include <string>
 #include <unistd.h>
@@ -57,6 +60,17 @@ protected:
                 return packet->bytes.substr(4);
             }
         }
+    }
+    // A wired Android session that the phone has begun, the daemon's notices of it taken.
+    void beginWiredSession(const char* id)
+    {
+        ASSERT_TRUE(mDaemon.send(1013, bytesOf(qlm::PontiloClUsbDeviceInfoPacket{
+                                           qlm::eSERVICE_INDICATE_PONTILO_CL_USB_DEVICE_INFO, 1, 5, 2})));
+        ASSERT_TRUE(mDaemon.send(1013, bytesOf(daemonConnectRequest(id, 9))));
+        ASSERT_EQ(control("wait CarLife.QueryInterface 4"), "ok");
+        ASSERT_EQ(control("callback onBeginSession"), "ok 0");
+        ASSERT_EQ(nextIdToDaemon(), qlm::PONTILO_CONNECT);
+        ASSERT_EQ(nextIdToDaemon(), qlm::PONTILO_BT_CONNECT);
     }
     int32_t nextIdToDaemon()
     {
@@ -143,6 +157,34 @@ TEST_F(CarLifeFeaturesProcess, ProjectionAudioAndPhoneServicesInASession)
 
     ASSERT_EQ(control("callback onEndSession"), "ok 0");
     EXPECT_EQ(nextRecordFrom<qlm::PontiloDisconnectPacket>(mDaemon, qlm::PONTILO_DISCONNECT).result, 8);
+}
+
+TEST_F(CarLifeFeaturesProcess, TouchIdsBeyondTheTableNeverReachThePhone)
+{
+    beginWiredSession("D4");
+    ASSERT_EQ(control("callback onVideoEncoderEvent [0, 800, 480, 30]"), "ok 0");
+    const auto touchDown = [](int32_t id, int32_t x) {
+        vyn::stTouchPanelStates touch{};
+        touch.totalTouchCount = 1;
+        touch.totalFingerCount = 1;
+        touch.touchesClientX[0] = x;
+        touch.touchesClientY[0] = 100;
+        touch.touchIds[0] = id;
+        return touch;
+    };
+    const int32_t beyond[] = {6, 7, 100, -1, INT32_MAX};
+    for (const int32_t id : beyond) {
+        toService(mProjection, qlm::E_TOUCH_PANEL_STATES, touchDown(id, 10));
+    }
+    // A touch of a finger the table holds comes after them and is the only one the phone sees.
+    toService(mProjection, qlm::E_TOUCH_PANEL_STATES, touchDown(1, 640));
+    ASSERT_EQ(control("wait CarLifeInput.SendTouch"), "ok");
+    const std::string calls = control("calls");
+    EXPECT_EQ(calls.find("CarLifeInput.SendTouch action=6 x=5 "), std::string::npos) << calls;
+    EXPECT_EQ(calls.find("CarLifeInput.SendTouch"), calls.rfind("CarLifeInput.SendTouch")) << calls;
+    EXPECT_TRUE(zorv::test::waitFor([&] { return mService.countLines("beyond the touch table") >= std::size(beyond); }));
+    EXPECT_EQ(mService.countLines("beyond the touch table"), std::size(beyond));
+    ASSERT_EQ(control("callback onEndSession"), "ok 0");
 }
 
 TEST_F(CarLifeFeaturesProcess, AnIPhoneConnectsOverItsNativeSession)
