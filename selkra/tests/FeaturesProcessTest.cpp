@@ -187,6 +187,44 @@ TEST_F(CarLifeFeaturesProcess, TouchIdsBeyondTheTableNeverReachThePhone)
     ASSERT_EQ(control("callback onEndSession"), "ok 0");
 }
 
+TEST_F(CarLifeFeaturesProcess, FadeAnswerGoesToTheSourceOfTheSubscription)
+{
+    beginWiredSession("D5");
+    // The speech connection runs, so that a main source's "readyToFade" is answered.
+    selkra::test::audioService().pushConnection(audio::kSpeech, "started");
+    ASSERT_TRUE(selkra::test::audioService().log.waitFor(
+        {std::string("POST /audiomanagement/sources/") + audio::kMainSource, "\"playing\""}));
+    struct Case {
+        const char* subscribed;  // the source whose subscription carries the report
+        std::string shownId;     // the element's "id" in it
+        const char* audioStatus;
+        const char* answer;
+    };
+    const std::string relative = std::string("../connections/") + audio::kMedia;
+    const Case cases[] = {
+        {audio::kMainSource, relative, "muted", "idle"},
+        {audio::kMainSource, audio::kAnnSource, "muted", "idle"},
+        {audio::kMainSource, audio::kAnnSource, "readyToFade", "playing"},
+        {audio::kAnnSource, audio::kMainSource, "readyToFade", "playing"},
+        {audio::kAnnSource, "", "muted", "idle"},
+        {audio::kMainSource, "", "muted", "idle"},
+    };
+    std::size_t foreign = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.subscribed) + " shown as " + c.shownId + ": " + c.audioStatus);
+        selkra::test::audioService().log.clear();
+        foreign += c.shownId.empty() ? 0 : 1;
+        selkra::test::audioService().pushSourceShownAs(c.subscribed, c.shownId, c.audioStatus);
+        EXPECT_TRUE(selkra::test::audioService().log.waitFor(
+            {std::string("POST /audiomanagement/sources/") + c.subscribed, std::string("\"") + c.answer + "\""}));
+        EXPECT_EQ(selkra::test::audioService().log.count({"POST /audiomanagement/sources/"}), 1U);
+    }
+    EXPECT_TRUE(zorv::test::waitFor([&] { return mService.countLines("answered for that source") >= foreign; }));
+    EXPECT_EQ(mService.countLines("answered for that source"), foreign);
+    selkra::test::audioService().pushConnection(audio::kSpeech, "stopped");
+    ASSERT_EQ(control("callback onEndSession"), "ok 0");
+}
+
 TEST_F(CarLifeFeaturesProcess, AnIPhoneConnectsOverItsNativeSession)
 {
     ASSERT_EQ(control("neap entry 0 com.example.navigation 1 /dev/other"), "ok");
