@@ -7,6 +7,8 @@
 #include "selkra/tests/DaemonRecords.h"
 #include "testsupport/PacketBytes.h"
 
+#include <climits>
+#include <cstdint>
 #include <cstring>
 #include "selkra/tests/HeadUnitServices.h"
 
@@ -174,6 +176,31 @@ TEST_F(CarLifeSessionProcess, WirelessPhoneIsReportedAsTheSystemItTells)
         EXPECT_EQ(nextFromService<qlm::PontiloDisconnectPacket>(qlm::PONTILO_DISCONNECT).serviceType, c.reported);
     }
     EXPECT_EQ(mService.countLines("[CARLIFE] device type = 2"), 2U);
+}
+
+// The engine's own lines reach the service's log through the hook the service gave the
+// configuration, each at the level its engine level maps to.
+TEST_F(CarLifeSessionProcess, EngineLogItemsReachTheLogAtTheirLevel)
+{
+    ASSERT_EQ(control("wait Config.SetLog"), "ok");
+    struct Case {
+        int64_t level;
+        const char* shown;  // the level as the line shows it
+        const char* written;  // the level the line is written at
+    };
+    const Case cases[] = {
+        {-1, "V1", "VERB "}, {0, "L0", "VERB "},  {1, "L1", "INFO "},  {2, "L2", "INFO "},
+        {3, "L3", "WARN "},  {4, "L4", "ERROR"},  {5, "L5", "FATAL"},  {7, "L7", "VERB "},
+        {INT32_MIN, "V2147483648", "VERB "},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.level);
+        const std::string text = "engine item " + std::to_string(c.level);
+        ASSERT_EQ(control("log " + std::to_string(c.level) + " " + text), "ok");
+        const std::string expected = std::string(c.written) + " [2048] [CARLIFE] [CinemoLog] " + c.shown +
+                                     " 01:02:03.456 Z0 T0007 carlife engine.c:42  " + text;
+        EXPECT_TRUE(mService.waitForLine(expected)) << expected;
+    }
 }
 
 TEST_F(CarLifeSessionProcess, DaemonEndsTheSessionUnderTheChangedDeviceId)
