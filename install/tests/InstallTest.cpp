@@ -28,7 +28,7 @@ using zorv::test::ChildProcess;
     return ::testing::AssertionSuccess();
 }
 
-TEST(InstallTest, InstalledProgramsStartAndAClientBuildsAgainstLibqlm)
+TEST(InstallTest, InstalledProgramsStartAndClientsBuildAgainstLibqlmAndLibtamber)
 {
     // Staged (DESTDIR), as a package build installs: files that go to fixed system folders
     // whatever the prefix, such as the bus policy, land in the stage too, never on this machine.
