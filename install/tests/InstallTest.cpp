@@ -1,6 +1,6 @@
 // The build installed into a temporary prefix works from there: the installed programs start
 // (every shared library they need is installed, found through their run path), libqlm shows
-// only its interface, and a client builds against it with pkg-config and runs.
+// only its interface, and clients build against libqlm and libtamber with pkg-config and run.
 #include "testsupport/ChildProcess.h"
 #include "testsupport/PrivateDbus.h"
 #include "testsupport/TempDir.h"
@@ -28,7 +28,7 @@ using zorv::test::ChildProcess;
     return ::testing::AssertionSuccess();
 }
 
-TEST(InstallTest, InstalledProgramsStartAndAClientBuildsAgainstLibqlm)
+TEST(InstallTest, InstalledProgramsStartAndClientsBuildAgainstLibqlmAndLibtamber)
 {
     // Staged (DESTDIR), as a package build installs: files that go to fixed system folders
     // whatever the prefix, such as the bus policy, land in the stage too, never on this machine.
@@ -108,6 +108,19 @@ TEST(InstallTest, InstalledProgramsStartAndAClientBuildsAgainstLibqlm)
                     output));
     ASSERT_TRUE(run(client, output));
     EXPECT_NE(output.find("client facade"), std::string::npos) << output;
+
+    // libtamber's examples: built by their makefile with what pkg-config gives, in a folder of
+    // their own, and run against the installed library over an empty profile directory.
+    const std::string examples = prefixDir.file("examples");
+    ASSERT_TRUE(run("mkdir -p " + examples + " && cd " + examples + " && PKG_CONFIG_PATH=" + lib +
+                        "/pkgconfig make -f " ZORV_TAMBER_EXAMPLES "/Makefile CC=" ZORV_CC " 'CFLAGS=-Wall -Wextra -Werror " +
+                        std::string(ZORV_CLIENT_FLAGS) + "' LDFLAGS=-Wl,-rpath," + lib,
+                    output));
+    ASSERT_TRUE(run("TAMBER_PROFILE_DIR=" + prefixDir.file("no-profiles") + "/ " + examples + "/tamber_profile_summary",
+                    output));
+    EXPECT_NE(output.find("profile count 0"), std::string::npos) << output;
+    ASSERT_TRUE(run("env -u LD_LIBRARY_PATH ldd " + examples + "/tamber_profile_summary", output));
+    EXPECT_NE(output.find("libtamber.so.1 => " + lib + "/"), std::string::npos) << output;
 }
 
 } // namespace

@@ -79,6 +79,29 @@ void StandIn::reset()
     resetAudioRecord();
 }
 
+void StandIn::setLogHook(CinemoLogCallback hook, void* context)
+{
+    std::lock_guard<std::mutex> hold(mMutex);
+    mLogHook = hook;
+    mLogContext = context;
+}
+
+bool StandIn::engineLog(const CinemoLogItem& item)
+{
+    CinemoLogCallback hook = nullptr;
+    void* context = nullptr;
+    {
+        std::lock_guard<std::mutex> hold(mMutex);
+        hook = mLogHook;
+        context = mLogContext;
+    }
+    if (hook == nullptr) {
+        return false;
+    }
+    hook(context, item);
+    return true;
+}
+
 void StandIn::failCall(const std::string& name, CinemoError code)
 {
     std::lock_guard<std::mutex> hold(mMutex);

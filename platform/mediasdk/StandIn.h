@@ -57,6 +57,12 @@ public:
     bool postEvent(const CinemoEvent& event);
     bool postEvent(uint32_t code, uint32_t param = 0);
 
+    // The engine's log hook that the configuration was given (Config.SetLog); kept across
+    // `reset`, as the configuration keeps it. The engine logs an item through it on the calling
+    // thread; false when no hook is kept.
+    void setLogHook(CinemoLogCallback hook, void* context);
+    bool engineLog(const CinemoLogItem& item);
+
     // Held, a player that opens a projection source raises the open event (1) but not the cue
     // (4): the test raises it with postEvent, as the SDK does once its pipeline runs.
     void holdCue(bool held);
@@ -83,6 +89,8 @@ private:
     CinemoEventCallback mEventCallback = nullptr;
     void* mEventContext = nullptr;
     bool mCueHeld = false;
+    CinemoLogCallback mLogHook = nullptr;
+    void* mLogContext = nullptr;
     std::atomic<int> mWaitingReads{0};
 };
 

@@ -15,6 +15,7 @@
 
 #include <Poco/JSON/Object.h>
 
+#include <mutex>
 #include <ostream>
 #include <string>
 
@@ -81,13 +82,38 @@ public:
     // The audio manager reports a connection's status ("started", "stopped", "paused", ...).
     void pushConnection(const char* id, const std::string& status) { mConnections.update(id, "status", status); }
     // The audio manager reports a source's play status ("readyToFade", "muted", ...).
-    void pushSource(const char* id, const std::string& audioStatus) { mSources.update(id, "audioStatus", audioStatus); }
+    void pushSource(const char* id, const std::string& audioStatus) { pushSourceShownAs(id, "", audioStatus); }
+    // The same report on the subscription of source `id`, with the element's "id" reading
+    // `shownId` (a faulty or hostile audio manager) until the next report of that source; empty:
+    // its own id. (A subscriber is sent the element as it is when the report goes out.)
+    void pushSourceShownAs(const char* id, const std::string& shownId, const std::string& audioStatus)
+    {
+        mSources.showId(id, shownId);
+        mSources.update(id, "audioStatus", audioStatus);
+    }
 
     vyn::testing::RequestLog log;
 
 private:
     vyn::testing::SimResource mConnections{"connections", log};
-    vyn::testing::SimResource mSources{"sources", log};
+    // Sources whose element may show an id other than its own.
+    class SourceResource : public vyn::testing::SimResource {
+    public:
+        using SimResource::SimResource;
+        // `shownId` empty: the element shows its own id again.
+        void showId(const std::string& id, const std::string& shownId)
+        {
+            std::lock_guard<std::recursive_mutex> hold(mMutex);
+            if (vyn::testing::SimElement* element = findLocked(id)) {
+                if (shownId.empty()) {
+                    element->attributes().remove("id");
+                } else {
+                    element->attributes().set("id", shownId);
+                }
+            }
+        }
+    };
+    SourceResource mSources{"sources", log};
     kelp::WsService mService{"audiomanagement"};
     kelp::BraxServer mServer{"audiomanagement", 0};
 };

@@ -10,7 +10,12 @@
 #include "testsupport/TempDir.h"
 #include "testsupport/WaitFor.h"
 
+#include <climits>
+#include <cstdint>
 #include <cstring>
+#include <iterator>
+#include <algorithm>
+#include <vector>
 #include <gtest/gtest.h>
 #include <string>
 #include <unistd.h>
@@ -57,6 +62,34 @@ protected:
                 return packet->bytes.substr(4);
             }
         }
+    }
+    // The `count`-th wired Android session of the test, begun by the phone, the daemon's
+    // notices of it taken.
+    void beginWiredSession(const char* id, int count = 1)
+    {
+        ASSERT_TRUE(mDaemon.send(1013, bytesOf(qlm::PontiloClUsbDeviceInfoPacket{
+                                           qlm::eSERVICE_INDICATE_PONTILO_CL_USB_DEVICE_INFO, 1, 5, 2})));
+        ASSERT_TRUE(mDaemon.send(1013, bytesOf(daemonConnectRequest(id, 9))));
+        ASSERT_EQ(control("wait CarLife.QueryInterface " + std::to_string(4 * count)), "ok");
+        ASSERT_EQ(control("callback onBeginSession"), "ok 0");
+        ASSERT_EQ(nextIdToDaemon(), qlm::PONTILO_CONNECT);
+        ASSERT_EQ(nextIdToDaemon(), qlm::PONTILO_BT_CONNECT);
+    }
+    // The ids of the packets to the projection service up to and with the next one of `last`.
+    std::vector<int32_t> idsToProjectionUntil(int32_t last)
+    {
+        std::vector<int32_t> ids;
+        while (ids.empty() || ids.back() != last) {
+            auto packet = mProjection.next(std::chrono::milliseconds(zorv::test::kEventLimit));
+            EXPECT_TRUE(packet.has_value()) << "no packet " << last;
+            if (!packet) {
+                break;
+            }
+            int32_t id = 0;
+            memcpy(&id, packet->bytes.data(), sizeof(id));
+            ids.push_back(id);
+        }
+        return ids;
     }
     int32_t nextIdToDaemon()
     {
@@ -143,6 +176,115 @@ TEST_F(CarLifeFeaturesProcess, ProjectionAudioAndPhoneServicesInASession)
 
     ASSERT_EQ(control("callback onEndSession"), "ok 0");
     EXPECT_EQ(nextRecordFrom<qlm::PontiloDisconnectPacket>(mDaemon, qlm::PONTILO_DISCONNECT).result, 8);
+}
+
+TEST_F(CarLifeFeaturesProcess, TouchIdsBeyondTheTableNeverReachThePhone)
+{
+    beginWiredSession("D4");
+    ASSERT_EQ(control("callback onVideoEncoderEvent [0, 800, 480, 30]"), "ok 0");
+    const auto touchDown = [](int32_t id, int32_t x) {
+        vyn::stTouchPanelStates touch{};
+        touch.totalTouchCount = 1;
+        touch.totalFingerCount = 1;
+        touch.touchesClientX[0] = x;
+        touch.touchesClientY[0] = 100;
+        touch.touchIds[0] = id;
+        return touch;
+    };
+    const int32_t beyond[] = {6, 7, 100, -1, INT32_MAX};
+    for (const int32_t id : beyond) {
+        toService(mProjection, qlm::E_TOUCH_PANEL_STATES, touchDown(id, 10));
+    }
+    // A touch of a finger the table holds comes after them and is the only one the phone sees.
+    toService(mProjection, qlm::E_TOUCH_PANEL_STATES, touchDown(1, 640));
+    ASSERT_EQ(control("wait CarLifeInput.SendTouch"), "ok");
+    const std::string calls = control("calls");
+    EXPECT_EQ(calls.find("CarLifeInput.SendTouch action=6 x=5 "), std::string::npos) << calls;
+    EXPECT_EQ(calls.find("CarLifeInput.SendTouch"), calls.rfind("CarLifeInput.SendTouch")) << calls;
+    EXPECT_TRUE(zorv::test::waitFor([&] { return mService.countLines("beyond the touch table") >= std::size(beyond); }));
+    EXPECT_EQ(mService.countLines("beyond the touch table"), std::size(beyond));
+    ASSERT_EQ(control("callback onEndSession"), "ok 0");
+}
+
+TEST_F(CarLifeFeaturesProcess, FadeAnswerGoesToTheSourceOfTheSubscription)
+{
+    beginWiredSession("D5");
+    // The speech connection runs, so that a main source's "readyToFade" is answered.
+    selkra::test::audioService().pushConnection(audio::kSpeech, "started");
+    ASSERT_TRUE(selkra::test::audioService().log.waitFor(
+        {std::string("POST /audiomanagement/sources/") + audio::kMainSource, "\"playing\""}));
+    struct Case {
+        const char* subscribed;  // the source whose subscription carries the report
+        std::string shownId;     // the element's "id" in it
+        const char* audioStatus;
+        const char* answer;
+    };
+    const std::string relative = std::string("../connections/") + audio::kMedia;
+    const Case cases[] = {
+        {audio::kMainSource, relative, "muted", "idle"},
+        {audio::kMainSource, audio::kAnnSource, "muted", "idle"},
+        {audio::kMainSource, audio::kAnnSource, "readyToFade", "playing"},
+        {audio::kAnnSource, audio::kMainSource, "readyToFade", "playing"},
+        {audio::kAnnSource, "", "muted", "idle"},
+        {audio::kMainSource, "", "muted", "idle"},
+    };
+    std::size_t foreign = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.subscribed) + " shown as " + c.shownId + ": " + c.audioStatus);
+        selkra::test::audioService().log.clear();
+        foreign += c.shownId.empty() ? 0 : 1;
+        selkra::test::audioService().pushSourceShownAs(c.subscribed, c.shownId, c.audioStatus);
+        EXPECT_TRUE(selkra::test::audioService().log.waitFor(
+            {std::string("POST /audiomanagement/sources/") + c.subscribed, std::string("\"") + c.answer + "\""}));
+        EXPECT_EQ(selkra::test::audioService().log.count({"POST /audiomanagement/sources/"}), 1U);
+    }
+    EXPECT_TRUE(zorv::test::waitFor([&] { return mService.countLines("answered for that source") >= foreign; }));
+    EXPECT_EQ(mService.countLines("answered for that source"), foreign);
+    selkra::test::audioService().pushConnection(audio::kSpeech, "stopped");
+    ASSERT_EQ(control("callback onEndSession"), "ok 0");
+}
+
+// The speech grant is the projection service's to give and take back: the service keeps the
+// last one it was sent from one session to the next and asks for it only while none is held.
+TEST_F(CarLifeFeaturesProcess, SpeechGrantOutlivesTheSessionUntilTheProjectionServiceRevokesIt)
+{
+    const auto grantEvent = [](int32_t permission) {
+        vyn::stAsrGrantEvent event{};
+        event.isActive = 1;
+        event.permission = permission;
+        event.type = 2;
+        return event;
+    };
+    const auto endSession = [&] {
+        ASSERT_EQ(control("callback onEndSession"), "ok 0");
+        EXPECT_EQ(nextRecordFrom<qlm::PontiloDisconnectPacket>(mDaemon, qlm::PONTILO_DISCONNECT).result, 8);
+    };
+    // First session: the phone's voice recognition opens the microphone, which asks for the grant.
+    beginWiredSession("D6", 1);
+    ASSERT_EQ(control(R"(callback onModuleStatus {"vr": 1})"), "ok 0");
+    const auto asked = recordFrom<vyn::stAsrGrantEvent>(nextToProjection(qlm::E_ASR_GRANT_EVENT));
+    EXPECT_TRUE(asked.isActive);
+    EXPECT_EQ(asked.permission, 0);
+    EXPECT_EQ(asked.type, 2);
+    toService(mProjection, qlm::E_ASR_GRANT_EVENT, grantEvent(2));
+    ASSERT_TRUE(mService.waitForLine("[CARLIFE] permission: 2"));
+    endSession();
+
+    // Second session: the grant held from the first is not asked for again.
+    beginWiredSession("D7", 2);
+    ASSERT_EQ(control(R"(callback onModuleStatus {"vr": 1})"), "ok 0");
+    ASSERT_EQ(control("callback onEndSession"), "ok 0");
+    const std::vector<int32_t> sent = idsToProjectionUntil(qlm::E_VIDEO_AVAILABLE);
+    EXPECT_EQ(std::count(sent.begin(), sent.end(), qlm::E_ASR_GRANT_EVENT), 0);
+    EXPECT_EQ(nextRecordFrom<qlm::PontiloDisconnectPacket>(mDaemon, qlm::PONTILO_DISCONNECT).result, 8);
+
+    // Revoked between sessions: the third session asks again.
+    toService(mProjection, qlm::E_ASR_GRANT_EVENT, grantEvent(1));
+    ASSERT_TRUE(mService.waitForLine("[CARLIFE] permission: 1"));
+    beginWiredSession("D8", 3);
+    ASSERT_EQ(control(R"(callback onModuleStatus {"vr": 1})"), "ok 0");
+    EXPECT_EQ(recordFrom<vyn::stAsrGrantEvent>(nextToProjection(qlm::E_ASR_GRANT_EVENT)).permission, 0);
+    endSession();
 }
 
 TEST_F(CarLifeFeaturesProcess, AnIPhoneConnectsOverItsNativeSession)

@@ -7,6 +7,8 @@
 #include "selkra/tests/DaemonRecords.h"
 #include "testsupport/PacketBytes.h"
 
+#include <climits>
+#include <cstdint>
 #include <cstring>
 #include "selkra/tests/HeadUnitServices.h"
 
@@ -140,6 +142,65 @@ TEST_F(CarLifeSessionProcess, SessionBeginsAndIsEndedByThePhone)
         EXPECT_EQ(ended.result, 8);
     }
     EXPECT_EQ(mService.countLines("t0k3n"), 0U);
+}
+
+TEST_F(CarLifeSessionProcess, WirelessPhoneIsReportedAsTheSystemItTells)
+{
+    // A wireless request does not say which system the phone runs; its device information does.
+    struct Case {
+        int32_t type;
+        const char* ip;
+        const char* deviceInfo;
+        int32_t reported;
+    };
+    const Case cases[] = {
+        {10, "192.168.43.11", R"({"os": "iOS 17"})", 10},
+        // The iPhone before leaves nothing behind.
+        {8, "192.168.43.12", R"({"os": "Android 14"})", 8},
+        {10, "192.168.43.13", R"({"os": "iOS 16.4", "bt_address": "A4:5E:60:0B:1C:01"})", 10},
+    };
+    int sessions = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.deviceInfo);
+        requestSession("W1", c.type, c.ip);
+        ++sessions;
+        ASSERT_EQ(control("wait CarLife.QueryInterface " + std::to_string(4 * sessions)), "ok");
+        ASSERT_EQ(control(std::string("callback onDeviceInfo ") + c.deviceInfo), "ok 0");
+        ASSERT_EQ(control("callback onBeginSession"), "ok 0");
+        const auto connected = nextFromService<qlm::PontiloConnectPacket>(qlm::PONTILO_CONNECT);
+        EXPECT_STREQ(connected.deviceId, "W1");
+        EXPECT_EQ(connected.serviceType, c.reported);
+        EXPECT_EQ(connected.result, 0);
+        nextFromService<qlm::PontiloBtAddressPacket>(qlm::PONTILO_BT_CONNECT);
+        ASSERT_EQ(control("callback onEndSession"), "ok 0");
+        EXPECT_EQ(nextFromService<qlm::PontiloDisconnectPacket>(qlm::PONTILO_DISCONNECT).serviceType, c.reported);
+    }
+    EXPECT_EQ(mService.countLines("[CARLIFE] device type = 2"), 2U);
+}
+
+// The engine's own lines reach the service's log through the hook the service gave the
+// configuration, each at the level its engine level maps to.
+TEST_F(CarLifeSessionProcess, EngineLogItemsReachTheLogAtTheirLevel)
+{
+    ASSERT_EQ(control("wait Config.SetLog"), "ok");
+    struct Case {
+        int64_t level;
+        const char* shown;  // the level as the line shows it
+        const char* written;  // the level the line is written at
+    };
+    const Case cases[] = {
+        {-1, "V1", "VERB "}, {0, "L0", "VERB "},  {1, "L1", "INFO "},  {2, "L2", "INFO "},
+        {3, "L3", "WARN "},  {4, "L4", "ERROR"},  {5, "L5", "FATAL"},  {7, "L7", "VERB "},
+        {INT32_MIN, "V2147483648", "VERB "},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.level);
+        const std::string text = "engine item " + std::to_string(c.level);
+        ASSERT_EQ(control("log " + std::to_string(c.level) + " " + text), "ok");
+        const std::string expected = std::string(c.written) + " [2048] [CARLIFE] [CinemoLog] " + c.shown +
+                                     " 01:02:03.456 Z0 T0007 carlife engine.c:42  " + text;
+        EXPECT_TRUE(mService.waitForLine(expected)) << expected;
+    }
 }
 
 TEST_F(CarLifeSessionProcess, DaemonEndsTheSessionUnderTheChangedDeviceId)

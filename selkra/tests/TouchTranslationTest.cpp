@@ -119,7 +119,9 @@ TEST_F(CarLifeTouchTranslation, RecordsBecomeSingleAndTwoFingerEvents)
          {record(2, 0, {{1, 2, 1, 2}, {3, 4, 2, 2}})},
          {multi(1, 2, 3, 4, 12), single(3, 4, 7)}},
         {"three touches not supported", {record(3, 3, {{1, 2, 1, 0}, {3, 4, 2, 0}, {5, 6, 3, 0}})}, {}},
-        {"touch id beyond the table", {record(2, 2, {{1, 2, 1, 1}, {3, 4, 9, 1}})}, {multi(1, 2, 0, 0, 8)}},
+        // A record with an id the table has no slot for is dropped whole.
+        {"touch id beyond the table", {record(2, 2, {{1, 2, 1, 1}, {3, 4, 9, 1}})}, {}},
+        {"single touch id beyond the table", {record(1, 1, {{5, 6, 6, 0}})}, {}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

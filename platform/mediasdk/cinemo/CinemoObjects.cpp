@@ -359,10 +359,15 @@ private:
 
 class Config : public CinemoRefCounted<ICinemoConfig> {
 public:
-    CinemoError SetLog(int32_t level, int32_t target, const char* file, CinemoLogCallback, void*) override
+    CinemoError SetLog(int32_t level, int32_t target, const char* file, CinemoLogCallback hook, void* context) override
     {
-        return StandIn::instance().record("Config.SetLog", "level=" + std::to_string(level) + " target=" +
-                                                               std::to_string(target) + " file=" + text(file));
+        const CinemoError result = StandIn::instance().record(
+            "Config.SetLog", "level=" + std::to_string(level) + " target=" + std::to_string(target) + " file=" + text(file));
+        // The engine's own lines reach the hook: a test has the engine log through it (`log`).
+        if (result == CinemoNoError) {
+            StandIn::instance().setLogHook(hook, context);
+        }
+        return result;
     }
     CinemoError SetPluginDirectory(const char* directory) override
     {

@@ -5,6 +5,8 @@
 #include "platform/mediasdk/iap/NativeSessions.h"
 
 #include <chrono>
+#include <climits>
+#include <cstdint>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -137,6 +139,31 @@ std::string fireCallback(const std::string& line, const std::vector<std::string>
     return "ok " + std::to_string(answer);
 }
 
+// The engine logs one item of that level through the configuration's log hook: at 01:02:03.456
+// of zone 0, thread 7, module "carlife", file "engine.c" line 42, with the rest of the line
+// as its text.
+std::string engineLog(const std::string& line, const std::vector<std::string>& words)
+{
+    long level = 0;
+    if (words.size() < 2 || !readNumber(words[1], &level) || level < INT32_MIN || level > INT32_MAX) {
+        return "error usage: log <level> [<text>]";
+    }
+    const std::size_t levelAt = line.find(words[1]);
+    std::string text = line.substr(levelAt + words[1].size());
+    text.erase(0, text.find_first_not_of(' '));
+    CinemoLogItem item{};
+    item.level = static_cast<int32_t>(level);
+    item.seconds = 3723;
+    item.nanoseconds = 456000000U;
+    item.zone = 0;
+    item.thread = 7;
+    item.module = "carlife";
+    item.file = "engine.c";
+    item.line = 42;
+    item.text = text.c_str();
+    return StandIn::instance().engineLog(item) ? "ok" : "error no log hook";
+}
+
 } // namespace
 
 std::string executeControlCommand(const std::string& line)
@@ -166,6 +193,9 @@ std::string executeControlCommand(const std::string& line)
     }
     if (command == "callback") {
         return fireCallback(line, words);
+    }
+    if (command == "log") {
+        return engineLog(line, words);
     }
     if (command == "neap") {
         return executeNativeSessionCommand(words);

@@ -211,3 +211,54 @@ TEST_F(MediaSdkControlSocket, EventsReachThePlayersQueueWithTheirRectangles)
 }
 
 } // namespace
+
+namespace {
+
+std::string gLogged;
+
+TEST_F(MediaSdkControlSocket, EngineLogsThroughTheHookTheConfigurationWasGiven)
+{
+    mediasdk::StandIn::instance().setLogHook(nullptr, nullptr);
+    EXPECT_EQ(send("log 4 early"), "error no log hook");
+    CinemoAutoPtr<ICinemoConfig> config;
+    ASSERT_EQ(CinemoCreateConfig(config.put()), CinemoNoError);
+    const CinemoLogCallback hook = [](void* context, const CinemoLogItem& item) {
+        gLogged = std::to_string(*static_cast<int*>(context)) + " " + std::to_string(item.level) + " " +
+                  std::to_string(item.seconds) + "." + std::to_string(item.nanoseconds) + " T" +
+                  std::to_string(item.thread) + " " + text(item.module) + " " + text(item.file) + ":" +
+                  std::to_string(item.line) + " [" + text(item.text) + "]";
+    };
+    int context = 9;
+    // A refused set-up keeps no hook.
+    ASSERT_EQ(send("fail Config.SetLog 2"), "ok");
+    EXPECT_NE(config->SetLog(6, 2, "/tmp/log", hook, &context), CinemoNoError);
+    EXPECT_EQ(send("log 4 refused"), "error no log hook");
+    ASSERT_EQ(send("fail Config.SetLog 0"), "ok");
+    ASSERT_EQ(config->SetLog(6, 2, "/tmp/log", hook, &context), CinemoNoError);
+
+    const struct {
+        const char* command;
+        const char* answer;
+        const char* logged;
+    } cases[] = {
+        {"log 4 disk  full", "ok", "9 4 3723.456000000 T7 carlife engine.c:42 [disk  full]"},
+        {"log -1", "ok", "9 -1 3723.456000000 T7 carlife engine.c:42 []"},
+        {"log -2147483648 lowest", "ok", "9 -2147483648 3723.456000000 T7 carlife engine.c:42 [lowest]"},
+        {"log 2147483648 x", "error usage: log <level> [<text>]", ""},
+        {"log warn x", "error usage: log <level> [<text>]", ""},
+        {"log", "error usage: log <level> [<text>]", ""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.command);
+        gLogged.clear();
+        EXPECT_EQ(send(c.command), c.answer);
+        EXPECT_EQ(gLogged, c.logged);
+    }
+    // The configuration keeps its hook when the record is reset.
+    ASSERT_EQ(send("reset"), "ok");
+    EXPECT_EQ(send("log 1 again"), "ok");
+    EXPECT_EQ(gLogged, "9 1 3723.456000000 T7 carlife engine.c:42 [again]");
+    mediasdk::StandIn::instance().setLogHook(nullptr, nullptr);
+}
+
+} // namespace

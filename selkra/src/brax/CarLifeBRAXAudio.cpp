@@ -674,19 +674,30 @@ void CarLifeBRAXAudio::onData_connection(kelp::WsSubscribeClient&, const kelp::W
     }
 }
 
-bool CarLifeBRAXAudio::readSourceReport(const kelp::WsClientMessage& message, std::string& id,
+bool CarLifeBRAXAudio::readSourceReport(const kelp::WsClientMessage& message, const std::string& source,
                                         std::string& audioStatus) const
 {
     if (core().getConnState() == 0 || message.getType() != kelp::WsClientMessage::TYPE_DATA) {
         AUDIO_LOG("[CARLIFE] type:%s \n", message.getType().c_str());
         return false;
     }
-    return readTexts(message, {{"id", &id}, {"audioStatus", &audioStatus}});
+    std::string id;
+    if (!readTexts(message, {{"id", &id}, {"audioStatus", &audioStatus}})) {
+        return false;
+    }
+    // The subscription says which source the report is about; the element's id is only
+    // compared with it. The fade handshake waits for the subscribed source's answer, whatever
+    // the id says.
+    if (id != source) {
+        AUDIO_ERROR("[CARLIFE] report with id %s on the subscription of source %s; answered for that source",
+                    id.c_str(), source.c_str());
+    }
+    return true;
 }
 
 void CarLifeBRAXAudio::onData_MainSource(kelp::WsSubscribeClient&, const kelp::WsClientMessage& message)
 {
-    std::string id;
+    const std::string& id = kMainSource;
     std::string audioStatus;
     if (!readSourceReport(message, id, audioStatus)) {
         return;
@@ -714,7 +725,7 @@ void CarLifeBRAXAudio::onData_MainSource(kelp::WsSubscribeClient&, const kelp::W
 
 void CarLifeBRAXAudio::onData_AnnSource(kelp::WsSubscribeClient&, const kelp::WsClientMessage& message)
 {
-    std::string id;
+    const std::string& id = kAnnSource;
     std::string audioStatus;
     if (!readSourceReport(message, id, audioStatus)) {
         return;

@@ -126,13 +126,13 @@ private:
     void uuid2str(const std::string& id, std::string& out) const;
     // The connection request for one of the six connections.
     void SendReqConnction(eAudioType type, const std::string& status);
-    // The play status for one of the subscribed sources: the message's identifier only chooses
-    // among them, so that a received text never becomes a path of ours.
+    // The play status for one of CarLife's sources; a received text never becomes a path of ours.
     void SendPlayStatus(const std::string& sourceId, const std::string& status);
     bool PostRequest(const std::string& path, const Poco::JSON::Object& body);
-    // The source's "id" and "audioStatus" of a data message; false when the message is not data
-    // or lacks them.
-    bool readSourceReport(const kelp::WsClientMessage& message, std::string& id, std::string& audioStatus) const;
+    // The "audioStatus" of a data message on the subscription of `source`; false when the
+    // message is not data or lacks "id" or "audioStatus". An "id" other than `source` is logged.
+    bool readSourceReport(const kelp::WsClientMessage& message, const std::string& source,
+                          std::string& audioStatus) const;
 
     struct AtomicAudioInfo {
         std::atomic<int> connStatus{AUDIO_CONNECTION_STOPPED};

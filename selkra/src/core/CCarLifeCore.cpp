@@ -535,7 +535,10 @@ void CCarLifeCore::notifyConnectionResult()
 {
     stSessionInfo_t info{};
     currentSession()->getSessionInfo(&info);
-    const bool iPhone = info.deviceType == CARLIFE_DEVICE_IOS;
+    // The request names the phone's system only for a wired phone; a wireless phone tells it
+    // in its device information, which corrects the session's device type. That word alone
+    // says what the phone is.
+    const bool iPhone = getDeviceType() == CARLIFE_DEVICE_IOS;
     qlm::ePONTILO_Technology_Type code;
     if (info.connectionType == CARLIFE_CONN_WIRELESS) {
         code = iPhone ? qlm::ePONTILO_TECH_CARLIFE_IOS_WIRELESS : qlm::ePONTILO_TECH_CARLIFE_ANDROID_WIRELESS;
@@ -649,8 +652,10 @@ int CCarLifeCore::CinemoLogFormat(char* buffer, int size, const CinemoLogItem& i
 {
     const int64_t seconds = item.seconds;
     const char* name = item.instance != nullptr ? item.instance : (item.module != nullptr ? item.module : "");
-    return snprintf(buffer, static_cast<std::size_t>(size), "[CinemoLog] %c%d %02d:%02d:%02d.%03d Z%d T%04u %s %s:%d  %s\n",
-                    item.level >= 0 ? 'L' : 'V', std::abs(item.level), static_cast<int>((seconds / 3600) % 24),
+    // The level's magnitude in 64 bits: the engine may hand any 32-bit level, the lowest too.
+    return snprintf(buffer, static_cast<std::size_t>(size), "[CinemoLog] %c%lld %02d:%02d:%02d.%03d Z%d T%04u %s %s:%d  %s\n",
+                    item.level >= 0 ? 'L' : 'V', std::llabs(static_cast<long long>(item.level)),
+                    static_cast<int>((seconds / 3600) % 24),
                     static_cast<int>((seconds / 60) % 60), static_cast<int>(seconds % 60),
                     static_cast<int>(item.nanoseconds / 1000000U), item.zone, item.thread, name,
                     item.file != nullptr ? item.file : "", item.line, item.text != nullptr ? item.text : "");

@@ -238,6 +238,16 @@ bool CarLifeCoreManager::touch_handler(const vyn::stTouchPanelStates* touch)
     mTotalTouchCount = touch->totalTouchCount;
     mTotalFingerCount = touch->totalFingerCount;
     const int entries = std::min(std::max(touch->totalTouchCount, 0), 5);
+    // A touch whose id has no slot cannot be told apart from the fingers the table holds: the
+    // whole record is dropped before anything is stored or sent, or the phone would see a
+    // touch-down at a position no finger holds.
+    for (int i = 0; i < entries; ++i) {
+        const int32_t id = touch->touchIds[i];
+        if (id < 0 || id >= kTouchSlots) {
+            MANAGER_LOG(plumex::kTraceWarning, "[CARLIFE] touch id %d beyond the touch table; record dropped", id);
+            return true;
+        }
+    }
     for (int i = 0; i < entries; ++i) {
         const int32_t id = touch->touchIds[i];
         if (id == 0) {
@@ -247,10 +257,6 @@ bool CarLifeCoreManager::touch_handler(const vyn::stTouchPanelStates* touch)
             MANAGER_LOG(plumex::kTraceInfo,
                         "[CARLIFE] [HMI] touch->touchesClientX[i] < 0 || touch->touchesClientY[i] < 0");
             return false;
-        }
-        if (id < 0 || id >= kTouchSlots) {
-            MANAGER_LOG(plumex::kTraceWarning, "[CARLIFE] touch id %d beyond the touch table; dropped", id);
-            continue;
         }
         mTouchTable[id] = TouchSlot{touch->touchesClientX[i], touch->touchesClientY[i], id};
     }

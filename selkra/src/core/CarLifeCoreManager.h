@@ -64,8 +64,8 @@ public:
     // The session core's connection state; 0 when there is none.
     int getConnState() const;
 
-    // One touch-panel record of the head unit; false only for a negative position. Touch ids
-    // beyond the table (0 to 5) are dropped.
+    // One touch-panel record of the head unit; false only for a negative position. A record
+    // with a touch id beyond the table (0 to 5) is dropped whole, with one log line.
     bool touch_handler(const vyn::stTouchPanelStates* touch);
     void touch_handler_reset();
     // `action` in the head unit's numbering: 0 down, 1 move, 2 up.

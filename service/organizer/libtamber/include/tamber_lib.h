@@ -6,6 +6,11 @@
      TAMBER_PROFILE_DIR  directory of the files, default "/zorv/bt/"
      TAMBER_KEY_PHRASE   the phrase the files are scrambled with, shared with their writer;
                          default "amber fox rivers". Neither it nor its mask is ever logged.
+     TAMBER_PHONEBOOK_MAX_BYTES  the largest phonebook data file that is read (decimal bytes),
+                         default 67108864; a larger one is refused with an error line.
+
+   Only regular files are read: a directory, named pipe or device under a file's name is
+   refused with an error line, and the rest of the slot is read as usual.
 
    Threads: load_profile_from_file and release_data_profile hold g_orglib_mutex, so they never
    overlap each other. The accessors take no lock: a caller must not call an accessor, or read

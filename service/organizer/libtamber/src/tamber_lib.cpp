@@ -9,6 +9,7 @@
 #include <cstring>
 #include <fcntl.h>
 #include <string>
+#include <sys/stat.h>
 #include <unistd.h>
 
 orglib_profile_base_t* orglib_data_profile[ORGLIB_PROFILE_SLOTS] = {};
@@ -78,27 +79,38 @@ void endTexts(orglib_callstack_t& calls)
     endTexts(calls.received.entries);
 }
 
-// A missing file is no error: a slot without a phone has none. Opened without waiting, so that
-// a named pipe in place of a file cannot hold up the caller; its size is then refused.
-int openSlotFile(const char* function, const char* name, int slot)
+// A file of the profile directory, opened for reading, with its size.
+struct ProfileFile {
+    int fd = -1;
+    off_t size = 0;
+};
+
+// A missing file is no error: a slot without a phone has none. Only a regular file is read;
+// anything else under a file's name (a directory, a named pipe, a device) is refused with one
+// line, before its size is taken: a directory's end offset is no size, and a pipe or a device
+// may never end. Opened without waiting, so that a named pipe cannot hold up the caller.
+bool openProfileFile(const char* function, const char* name, int slot, ProfileFile& file)
 {
     char path[tamber::kFileNameBufferSize];
     if (!tamber::formatProfileFileName(path, name, slot)) {
         TAMBER_LOG_AS(tamber::kModuleOrglib, function, tamber::kLevelError,
                       "orgLib file name too long, name[%s] slot[%d]\n", name, slot);
-        return -1;
+        return false;
     }
-    return ::open(path, O_RDONLY | O_CLOEXEC | O_NONBLOCK);
-}
-
-// The file's size, with the file positioned at its start again; -1 when it cannot be taken.
-off_t fileSize(int fd)
-{
-    const off_t size = ::lseek(fd, 0, SEEK_END);
-    if (size < 0 || ::lseek(fd, 0, SEEK_SET) != 0) {
-        return -1;
+    const int fd = ::open(path, O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+    if (fd < 0) {
+        return false;
     }
-    return size;
+    struct stat status {};
+    if (::fstat(fd, &status) != 0 || !S_ISREG(status.st_mode)) {
+        TAMBER_LOG_AS(tamber::kModuleOrglib, function, tamber::kLevelError, "orgLib file[%s] is not a regular file\n",
+                      path);
+        ::close(fd);
+        return false;
+    }
+    file.fd = fd;
+    file.size = status.st_size;
+    return true;
 }
 
 enum class Scrambling { None, KeyPhrase };
@@ -128,12 +140,13 @@ bool readWhole(int fd, void* buffer, std::size_t size, Scrambling scrambling)
 template <typename Image>
 bool loadFixedImage(const char* name, int slot, Scrambling scrambling, Image*& target)
 {
-    const int fd = openSlotFile(kLoadFunction, name, slot);
-    if (fd < 0) {
+    ProfileFile file;
+    if (!openProfileFile(kLoadFunction, name, slot, file)) {
         return false;
     }
+    const int fd = file.fd;
+    const off_t size = file.size;
     bool sized = false;
-    const off_t size = fileSize(fd);
     if (size != static_cast<off_t>(sizeof(Image))) {
         TAMBER_LOG_AS(tamber::kModuleOrglib, kLoadFunction, tamber::kLevelError, "orgLib size[%ld] != st_size[%lu]\n",
                       static_cast<long>(size), static_cast<unsigned long>(sizeof(Image)));
@@ -153,12 +166,18 @@ bool loadFixedImage(const char* name, int slot, Scrambling scrambling, Image*& t
 
 void loadPhonebook(int slot)
 {
-    const int fd = openSlotFile(kLoadFunction, ORGLIB_FILE_PHONEBOOK_DATA, slot);
-    if (fd < 0) {
+    ProfileFile file;
+    if (!openProfileFile(kLoadFunction, ORGLIB_FILE_PHONEBOOK_DATA, slot, file)) {
         return;
     }
-    const off_t size = fileSize(fd);
-    if (size > 0) {
+    const int fd = file.fd;
+    const off_t size = file.size;
+    const std::size_t limit = tamber::phonebookMaxBytes();
+    if (static_cast<unsigned long long>(size) > limit) {
+        TAMBER_LOG_AS(tamber::kModuleOrglib, kLoadFunction, tamber::kLevelError,
+                      "orgLib phonebook size[%lld] above the limit[%llu]\n", static_cast<long long>(size),
+                      static_cast<unsigned long long>(limit));
+    } else if (size > 0) {
         if (auto* data = static_cast<uint8_t*>(std::malloc(static_cast<std::size_t>(size)))) {
             if (readWhole(fd, data, static_cast<std::size_t>(size), Scrambling::KeyPhrase)) {
                 reset_user_data_profile_phonebook(slot);
@@ -322,8 +341,9 @@ extern "C" int32_t get_profile_index(const uint8_t* bt_address)
 extern "C" int32_t get_profile_actived_index(void)
 {
     int32_t active = -1;
-    const int fd = openSlotFile(__func__, ORGLIB_FILE_ACTIVE_INDEX, -1);
-    if (fd >= 0) {
+    ProfileFile file;
+    if (openProfileFile(__func__, ORGLIB_FILE_ACTIVE_INDEX, -1, file)) {
+        const int fd = file.fd;
         int32_t value = -1;
         const ssize_t got = tamber::readFull(fd, &value, sizeof value);
         if (got == static_cast<ssize_t>(sizeof value)) {

@@ -1,7 +1,9 @@
 #include "service/organizer/libtamber/src/tamber_settings.h"
 
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
+#include <limits>
 
 namespace {
 
@@ -27,6 +29,20 @@ std::string profileDirectory()
 std::string keyPhrase()
 {
     return setting("TAMBER_KEY_PHRASE", "amber fox rivers");
+}
+
+std::size_t phonebookMaxBytes()
+{
+    const std::string text = setting("TAMBER_PHONEBOOK_MAX_BYTES", "");
+    if (text.empty() || text.find_first_not_of("0123456789") != std::string::npos) {
+        return kDefaultPhonebookMaxBytes;
+    }
+    errno = 0;
+    const unsigned long long value = std::strtoull(text.c_str(), nullptr, 10);
+    if (errno != 0 || value == 0 || value > std::numeric_limits<std::size_t>::max()) {
+        return kDefaultPhonebookMaxBytes;
+    }
+    return static_cast<std::size_t>(value);
 }
 
 bool formatProfileFileName(char (&buffer)[kFileNameBufferSize], const char* name, int slot)

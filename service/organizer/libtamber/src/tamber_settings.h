@@ -15,6 +15,13 @@ std::string profileDirectory();
 // TAMBER_KEY_PHRASE; secret: never logged.
 std::string keyPhrase();
 
+// A phonebook data file of 5000 contacts, the most that can be addressed, has 17,880,012
+// bytes; the default bound lies far above it and far below what a malformed size could ask.
+constexpr std::size_t kDefaultPhonebookMaxBytes = 64u * 1024u * 1024u;
+// TAMBER_PHONEBOOK_MAX_BYTES (decimal, above 0), else the default: a larger phonebook data
+// file is not read.
+std::size_t phonebookMaxBytes();
+
 // "<directory><name>_<slot>", or "<directory><name>" for a negative slot, into a buffer of
 // kFileNameBufferSize characters. False when it does not fit: a name cut short could be the
 // name of another file.

@@ -6,14 +6,22 @@
 
 #include <gmock/gmock.h>
 
+#include <algorithm>
+#include <filesystem>
+#include <functional>
+#include <sys/stat.h>
+
 namespace tamber::test {
 namespace {
 
 using ::testing::Contains;
+using ::testing::HasSubstr;
 
-std::vector<std::string> runToEnd(const std::string& program, const std::string& directory)
+std::vector<std::string> runToEnd(const std::string& program, const std::string& directory,
+                                  std::vector<std::string> environment = {})
 {
-    zorv::test::ChildProcess child(program, {}, {"TAMBER_PROFILE_DIR=" + directory});
+    environment.push_back("TAMBER_PROFILE_DIR=" + directory);
+    zorv::test::ChildProcess child(program, {}, environment);
     const std::optional<zorv::test::ExitStatus> status = child.waitForExit();
     EXPECT_TRUE(status.has_value());
     if (status) {
@@ -52,6 +60,50 @@ TEST(ClientProgramTest, ExamplePrintsTheSamplePhone)
     EXPECT_THAT(lines, Contains("file version 0x22"));
     EXPECT_THAT(lines, Contains("first name Ann"));
     EXPECT_THAT(lines, Contains("profile index 0"));
+}
+
+// A client reads a slot whose phonebook is not a file it can take: the phonebook is refused
+// with one error line, the rest of the slot is read, and the client carries on.
+TEST(ClientProgramTest, ExampleSkipsAPhonebookThatIsNoFileOrTooLarge)
+{
+    struct Case {
+        const char* name;
+        std::function<void(const std::string&)> make;  // null: the phonebook file itself
+        std::vector<std::string> environment;
+        const char* line;
+    };
+    const Case cases[] = {
+        {"directory", [](const std::string& path) { std::filesystem::create_directory(path); }, {},
+         "is not a regular file"},
+        {"named pipe", [](const std::string& path) { ASSERT_EQ(::mkfifo(path.c_str(), 0600), 0); }, {},
+         "is not a regular file"},
+        {"device", [](const std::string& path) { std::filesystem::create_symlink("/dev/null", path); }, {},
+         "is not a regular file"},
+        {"above the bound", nullptr, {"TAMBER_PHONEBOOK_MAX_BYTES=3587"},
+         "orgLib phonebook size[3588] above the limit[3587]"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        zorv::test::TempDir dir;
+        ProfileFixtureWriter writer(dir.path());
+        writer.writeBase(0, pixelBase());
+        writer.writePhonebook(0, annPhonebook());
+        if (c.make) {
+            writer.remove(FileKind::PhonebookData, 0);
+            c.make(writer.path(FileKind::PhonebookData, 0));
+        }
+        const std::vector<std::string> lines = runToEnd(TAMBER_EXAMPLE, dir.path(), c.environment);
+        EXPECT_THAT(lines, Contains("profile count 1"));
+        EXPECT_THAT(lines, Contains("file version 0x22"));
+        EXPECT_THAT(lines, Contains("phonebook count 0"));
+        EXPECT_THAT(lines, Contains("first name (none)"));
+        // The accessors' lines for what is not there are not the loader's.
+        const auto isError = [](const std::string& line) {
+            return line.find(" ERROR ") != std::string::npos && line.find(":load_profile_from_file:") != std::string::npos;
+        };
+        EXPECT_EQ(std::count_if(lines.begin(), lines.end(), isError), 1) << ::testing::PrintToString(lines);
+        EXPECT_THAT(lines, Contains(HasSubstr(c.line)));
+    }
 }
 
 TEST(ClientProgramTest, ExampleOverAnEmptyDirectory)

@@ -2,12 +2,14 @@
 // what an earlier load leaves.
 #include "service/organizer/libtamber/tests/TamberTestFixture.h"
 
+#include "service/organizer/libtamber/src/tamber_settings.h"
 #include "tamber_lib.h"
 
 #include <gmock/gmock.h>
 
 #include <cstring>
 #include <filesystem>
+#include <functional>
 #include <sys/stat.h>
 
 namespace tamber::test {
@@ -223,8 +225,91 @@ TEST_F(LoaderTest, NamedPipeInPlaceOfAFileIsRefused)
     ASSERT_EQ(::mkfifo(mWriter.path(FileKind::ActiveIndex, -1).c_str(), 0600), 0);
     load_profile_from_file();
     EXPECT_EQ(orglib_data_profile[0], nullptr);
-    EXPECT_EQ(mLog.levelOf("BT#ORGLIB:load_profile_from_file:orgLib size[-1] != st_size[72]\n"), 192);
+    EXPECT_EQ(mLog.levelOf("BT#ORGLIB:load_profile_from_file:orgLib file[" + mWriter.path(FileKind::Base, 0) +
+                           "] is not a regular file\n"),
+              192);
     EXPECT_EQ(get_profile_actived_index(), -1);
+    EXPECT_EQ(mLog.levelOf("BT#ORGLIB:get_profile_actived_index:orgLib file[" +
+                           mWriter.path(FileKind::ActiveIndex, -1) + "] is not a regular file\n"),
+              192);
+    EXPECT_EQ(errorLines().size(), 2u);
+}
+
+// What is not a file under each file's name, and a phonebook above the size bound: each is
+// refused with one error line and the rest of the slot is read.
+TEST_F(LoaderTest, OnlyRegularFilesWithinTheirBoundAreRead)
+{
+    struct Case {
+        const char* name;
+        FileKind kind;
+        std::function<void(const std::string&)> make;
+        const char* line;
+    };
+    const auto directory = [](const std::string& path) { std::filesystem::create_directory(path); };
+    const auto pipe = [](const std::string& path) { ASSERT_EQ(::mkfifo(path.c_str(), 0600), 0); };
+    const auto device = [](const std::string& path) { std::filesystem::create_symlink("/dev/zero", path); };
+    const Case cases[] = {
+        {"phonebook directory", FileKind::PhonebookData, directory, "is not a regular file\n"},
+        {"phonebook pipe", FileKind::PhonebookData, pipe, "is not a regular file\n"},
+        {"phonebook device", FileKind::PhonebookData, device, "is not a regular file\n"},
+        {"photo directory", FileKind::PhonebookPhoto, directory, "is not a regular file\n"},
+        {"call-list device", FileKind::Callstack, device, "is not a regular file\n"},
+        {"base directory", FileKind::Base, directory, "is not a regular file\n"},
+        {"phonebook above the bound", FileKind::PhonebookData, nullptr,
+         "orgLib phonebook size[7164] above the limit[7163]\n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        mWriter.writeBase(0, pixelBase());
+        Phonebook two = annPhonebook();
+        two.contacts.push_back(two.contacts.front());
+        mWriter.writePhonebook(0, two);
+        mWriter.writePhotos(0, {});
+        mWriter.writeCallLists(0, {});
+        if (c.make) {
+            mWriter.remove(c.kind, 0);
+            c.make(mWriter.path(c.kind, 0));
+            ::unsetenv("TAMBER_PHONEBOOK_MAX_BYTES");
+        } else {
+            ::setenv("TAMBER_PHONEBOOK_MAX_BYTES", "7163", 1);
+        }
+        mLog.clear();
+        load_profile_from_file();
+        const std::vector<std::string> errors = errorLines();
+        ASSERT_EQ(errors.size(), 1u);
+        EXPECT_THAT(errors[0], HasSubstr(c.line));
+        EXPECT_EQ(orglib_data_profile[0] == nullptr, c.kind == FileKind::Base);
+        const bool phonebookRead = c.kind != FileKind::Base && c.kind != FileKind::PhonebookData;
+        EXPECT_EQ(get_phonebook_count(0), phonebookRead ? 2 : 0);
+        EXPECT_EQ(orglib_phonebook_photo[0] == nullptr, c.kind == FileKind::Base || c.kind == FileKind::PhonebookPhoto);
+        EXPECT_EQ(orglib_callstack[0] == nullptr, c.kind == FileKind::Base || c.kind == FileKind::Callstack);
+        release_data_profile();
+        std::filesystem::remove_all(mWriter.path(c.kind, 0));
+    }
+    ::unsetenv("TAMBER_PHONEBOOK_MAX_BYTES");
+}
+
+TEST_F(LoaderTest, PhonebookBoundSettingAndDefault)
+{
+    struct Case {
+        const char* value;  // null: unset
+        std::size_t bound;
+    };
+    const Case cases[] = {
+        {nullptr, 64u * 1024u * 1024u}, {"", 64u * 1024u * 1024u}, {"0", 64u * 1024u * 1024u},
+        {"12x", 64u * 1024u * 1024u},   {"-5", 64u * 1024u * 1024u}, {"99999999999999999999999", 64u * 1024u * 1024u},
+        {"7164", 7164u},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.value == nullptr ? "unset" : c.value);
+        if (c.value == nullptr) {
+            ::unsetenv("TAMBER_PHONEBOOK_MAX_BYTES");
+        } else {
+            ::setenv("TAMBER_PHONEBOOK_MAX_BYTES", c.value, 1);
+        }
+        EXPECT_EQ(tamber::phonebookMaxBytes(), c.bound);
+    }
+    ::unsetenv("TAMBER_PHONEBOOK_MAX_BYTES");
 }
 
 // A file that delivers fewer bytes than its size says (a sysfs attribute: 4096 bytes by its

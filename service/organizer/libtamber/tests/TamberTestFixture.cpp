@@ -10,6 +10,7 @@ void TamberTest::SetUp()
 {
     ::setenv("TAMBER_PROFILE_DIR", mDir.path().c_str(), 1);
     ::unsetenv("TAMBER_KEY_PHRASE");
+    ::unsetenv("TAMBER_PHONEBOOK_MAX_BYTES");
 }
 
 void TamberTest::TearDown()
@@ -21,6 +22,7 @@ void TamberTest::TearDown()
     dlog_set_filter(0);
     ::unsetenv("TAMBER_PROFILE_DIR");
     ::unsetenv("TAMBER_KEY_PHRASE");
+    ::unsetenv("TAMBER_PHONEBOOK_MAX_BYTES");
 }
 
 std::vector<std::string> TamberTest::errorLines() const
