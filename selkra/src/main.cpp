@@ -1,4 +1,5 @@
 #include "common/IpcPeerId.h"
+#include "common/SystemdNotify.h"
 #include "selkra/src/jorn/CarLifeJORN.h"
 #include "selkra/src/utils/Log.h"
 
@@ -16,6 +17,9 @@ int main()
         return EXIT_FAILURE;
     }
     endpoint->run();
+    // Its endpoint is open and its threads run: the programs that depend on it may start.
+    CARLIFE_LOG("selkra/src/main", plumex::kTraceInfo, "[CARLIFE] CarLife service ready");
+    zorv::notifySystemd("READY=1");
     // The service runs until it is stopped from outside.
     for (;;) {
         usleep(1000000);
