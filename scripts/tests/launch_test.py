@@ -1,7 +1,8 @@
 #!/usr/bin/env python3
 """The head unit started by scripts/launch, as scripts/run starts it: every program reaches ready in
-order (vynd's head-unit clients started), a program left out is not started, and SIGINT stops
-everything, leaving no process and no shared-memory object of the run behind.
+order (vynd's head-unit clients started), scripts/demo runs beside it as written, a program left
+out is not started, and SIGINT stops everything, leaving no process and no shared-memory object of
+the run behind.
 
     launch_test.py <build folder>
 """
@@ -17,6 +18,7 @@ import time
 
 ROOT = os.path.abspath(os.path.join(os.path.dirname(__file__), "..", ".."))
 LAUNCH = os.path.join(ROOT, "scripts", "launch")
+DEMO = os.path.join(ROOT, "scripts", "demo")
 ALL = ["headunit-sim", "vehsim", "audiomanagement", "vehicleservices", "carlife-services", "tarq", "vynd", "dravo",
        "selkra"]
 READY_LIMIT_S = 240
@@ -61,7 +63,7 @@ def fail(message, launch):
     sys.exit(1)
 
 
-def check_run(build, without):
+def check_run(build, without, run_demo=False):
     with tempfile.TemporaryDirectory(prefix="zorv-launch-test.") as var:
         extra = [f"--without={name}" for name in without]
         launch = Launch(build, var, extra)
@@ -80,6 +82,11 @@ def check_run(build, without):
             fail("vynd did not start its head-unit clients", launch)
         if not os.path.exists(os.path.join(var, "env")):
             fail("no env file for a second terminal", launch)
+        if run_demo:
+            demo = subprocess.run([sys.executable, DEMO, "--var", var], capture_output=True, text=True, timeout=180)
+            if demo.returncode != 0 or "demo: done" not in demo.stdout:
+                print(demo.stdout, demo.stderr)
+                fail(f"the demo ended with status {demo.returncode}", launch)
         tag = re.search(r"JORN_NS=(\S+?)[;)]", text).group(1)
         pids = [int(p) for p in re.findall(r"^run +\| \S+ started \(pid (\d+)\)$", text, re.M)]
 
@@ -105,7 +112,8 @@ def check_run(build, without):
 
 def main():
     build = os.path.abspath(sys.argv[1])
-    check_run(build, [])
+    # The whole set, with the demo a newcomer runs beside it.
+    check_run(build, [], run_demo=True)
     # A program left out, as the README's examples that play its IPC id ask.
     check_run(build, ["vynd", "selkra"])
     unknown = subprocess.run([sys.executable, LAUNCH, "--build", build, "--without", "nosuch"],
