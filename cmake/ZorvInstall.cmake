@@ -27,3 +27,46 @@ function(zorv_install_programs)
     install(TARGETS ${target} RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
   endforeach()
 endfunction()
+
+# zorv_install_unit(<template>): a systemd unit of one of the project's services, configured with
+# the component's variables and installed to the unit folder; the install test checks every unit
+# registered here. Its programs' folder (@CMAKE_INSTALL_FULL_BINDIR@) is the one of the prefix
+# the tree is installed to, which `cmake --install --prefix` may choose then.
+function(zorv_install_unit template)
+  get_filename_component(unit ${template} NAME)
+  string(REGEX REPLACE "\\.in$" "" unit ${unit})
+  set(CMAKE_INSTALL_FULL_BINDIR "%ZORV_INSTALL_PREFIX%/${CMAKE_INSTALL_BINDIR}")
+  configure_file(${template} ${CMAKE_CURRENT_BINARY_DIR}/${unit}.in @ONLY)
+  install(CODE "
+    file(READ \"${CMAKE_CURRENT_BINARY_DIR}/${unit}.in\" text)
+    string(REPLACE \"%ZORV_INSTALL_PREFIX%\" \"\${CMAKE_INSTALL_PREFIX}\" text \"\${text}\")
+    file(WRITE \"${CMAKE_CURRENT_BINARY_DIR}/${unit}\" \"\${text}\")")
+  install(FILES ${CMAKE_CURRENT_BINARY_DIR}/${unit} DESTINATION lib/systemd/system)
+  set_property(GLOBAL APPEND PROPERTY ZORV_INSTALLED_UNITS ${unit})
+endfunction()
+
+# zorv_install_pkgconfig(<name> DESCRIPTION <text> LIBS <flags> [CFLAGS <flags>]): a pkg-config
+# file <name>.pc for a library that outside programs build against. ${includedir} in CFLAGS is
+# the installed include folder. The prefix is found from the file's own place, so an installed
+# tree can move.
+function(zorv_install_pkgconfig name)
+  cmake_parse_arguments(P "" "DESCRIPTION" "LIBS;CFLAGS" ${ARGN})
+  file(RELATIVE_PATH to_prefix ${CMAKE_INSTALL_FULL_LIBDIR}/pkgconfig ${CMAKE_INSTALL_PREFIX})
+  list(JOIN P_LIBS " " libs)
+  list(JOIN P_CFLAGS " " cflags)
+  if(NOT cflags)
+    set(cflags "-I\${includedir}")
+  endif()
+  file(WRITE ${CMAKE_CURRENT_BINARY_DIR}/${name}.pc
+"prefix=\${pcfiledir}/${to_prefix}
+libdir=\${prefix}/${CMAKE_INSTALL_LIBDIR}
+includedir=\${prefix}/${CMAKE_INSTALL_INCLUDEDIR}
+
+Name: ${name}
+Description: ${P_DESCRIPTION}
+Version: 1.0.0
+Libs: -L\${libdir} ${libs}
+Cflags: ${cflags}
+")
+  install(FILES ${CMAKE_CURRENT_BINARY_DIR}/${name}.pc DESTINATION ${CMAKE_INSTALL_LIBDIR}/pkgconfig)
+endfunction()

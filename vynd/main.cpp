@@ -1,5 +1,7 @@
 // The projection service: opens IPC id 40, bridges its peers and runs their queued events on
 // the manager thread; the main thread then only feeds the systemd watchdog.
+#include "common/ProgramOptions.h"
+#include "common/ProgramSettings.h"
 #include "common/SystemdNotify.h"
 #include "platform/brax/brax.h"
 #include "vynd/client/CHandlerClient.h"
@@ -26,8 +28,21 @@ constexpr std::chrono::seconds kWatchdogPeriod{1};
 
 } // namespace
 
-int main()
+namespace {
+const zorv::ProgramHelp kHelp{
+    "vynd", "The projection service: REST and WebSocket servers of phones and projection sessions.",
+    "[--help] [--version]", "",
+    "  VYND_BOOT_KPI_FILE  boot-marker file, written only when it exists (default /debug/bootkpi/kpi_values)\n"
+    "  VYND_BRAND_ID_FILE  brand identifier of the head unit\n"
+    "                      (default /sys/devices/platform/common_gpio_default/brand_id)\n"
+    "  VYND_COLLECTION_CAPACITY   most key events and resolutions held (default 256)\n"
+    "  VYND_MANAGER_RECORD_LIMIT  for tests: the manager ends after that many records (default 0: none)\n"
+    ZORV_HELP_NOTIFY_SETTINGS ZORV_HELP_IPC_SETTINGS ZORV_HELP_BRAX_SETTINGS ZORV_HELP_LOG_SETTINGS};
+} // namespace
+
+int main(int argc, char** argv)
 {
+    zorv::answerProgramOptions(argc, argv, kHelp);
     using vyn::core::place_marker;
     using vyn::core::VynManager;
 

@@ -1,6 +1,8 @@
 // The build installed into a temporary prefix works from there: the installed programs start
 // (every shared library they need is installed, found through their run path), libqlm shows
-// only its interface, and clients build against libqlm and libtamber with pkg-config and run.
+// only its interface, and a client of each library offered to outside programs (libqlm, libquenta,
+// libwhorl; libtamber's examples by their makefile) builds against it with pkg-config and runs.
+#include "install/tests/ShellCommand.h"
 #include "testsupport/ChildProcess.h"
 #include "testsupport/PrivateDbus.h"
 #include "testsupport/TempDir.h"
@@ -15,20 +17,9 @@ namespace {
 
 using namespace std::chrono_literals;
 using zorv::test::ChildProcess;
+using zorv::test::runShell;
 
-// Runs a command through the shell and waits for it; its output, or a failure with it.
-::testing::AssertionResult run(const std::string& command, std::string& output)
-{
-    ChildProcess process("/bin/sh", {"-c", command});
-    const auto status = process.waitForExit(300s);
-    output = process.output();
-    if (!status || !status->exited || status->code != 0) {
-        return ::testing::AssertionFailure() << command << " failed:\n" << output;
-    }
-    return ::testing::AssertionSuccess();
-}
-
-TEST(InstallTest, InstalledProgramsStartAndClientsBuildAgainstLibqlmAndLibtamber)
+TEST(InstallTest, InstalledProgramsStartAndAClientOfEachLibraryBuildsWithPkgConfig)
 {
     // Staged (DESTDIR), as a package build installs: files that go to fixed system folders
     // whatever the prefix, such as the bus policy, land in the stage too, never on this machine.
@@ -38,7 +29,7 @@ TEST(InstallTest, InstalledProgramsStartAndClientsBuildAgainstLibqlmAndLibtamber
     const std::string bin = prefix + "/" ZORV_INSTALL_BINDIR;
     const std::string lib = prefix + "/" ZORV_INSTALL_LIBDIR;
     std::string output;
-    ASSERT_TRUE(run("DESTDIR=" + stage + " " + ZORV_CMAKE + " --install " ZORV_BUILD_DIR " --prefix /opt/zorv", output));
+    ASSERT_TRUE(runShell("DESTDIR=" + stage + " " + ZORV_CMAKE + " --install " ZORV_BUILD_DIR " --prefix /opt/zorv", output));
 
     // Versioned names, and nothing the programs need is missing.
     for (const char* name : {
@@ -63,11 +54,11 @@ TEST(InstallTest, InstalledProgramsStartAndClientsBuildAgainstLibqlmAndLibtamber
              "libmorvinsse",
              "libbramble",
          }) {
-        ASSERT_TRUE(run("test -f " + lib + "/" + name + ".so.1.0.0 && test -L " + lib + "/" + name + ".so.1", output))
+        ASSERT_TRUE(runShell("test -f " + lib + "/" + name + ".so.1.0.0 && test -L " + lib + "/" + name + ".so.1", output))
             << name;
     }
     for (const char* program : {"tarq", "vorskd"}) {
-        ASSERT_TRUE(run("env -u LD_LIBRARY_PATH ldd " + bin + "/" + program, output));
+        ASSERT_TRUE(runShell("env -u LD_LIBRARY_PATH ldd " + bin + "/" + program, output));
         EXPECT_EQ(output.find("not found"), std::string::npos) << output;
         EXPECT_NE(output.find("libmesquite.so.1 => " + prefix + "/"), std::string::npos) << output;
     }
@@ -90,7 +81,7 @@ TEST(InstallTest, InstalledProgramsStartAndClientsBuildAgainstLibqlmAndLibtamber
     }
 
     // libqlm exports its interface only: none of the code it carries inside.
-    ASSERT_TRUE(run("nm -D -C --defined-only " + lib + "/libqlm.so.1", output));
+    ASSERT_TRUE(runShell("nm -D -C --defined-only " + lib + "/libqlm.so.1", output));
     for (const char* inside : {"qlml::", "qlm::", "tarq::", "vosk::", "QlmLibShm", "QlmAgent", "RegisterBackoff",
                                "QlmTimer", "com_zorv_qlm_communicator"}) {
         EXPECT_EQ(output.find(inside), std::string::npos) << inside << " is exported";
@@ -101,25 +92,47 @@ TEST(InstallTest, InstalledProgramsStartAndClientsBuildAgainstLibqlmAndLibtamber
         EXPECT_NE(output.find(outside), std::string::npos) << outside << " is not exported";
     }
 
-    // A client program: built with the flags pkg-config gives, run against the installed library.
-    const std::string client = prefixDir.file("client");
-    ASSERT_TRUE(run("export PKG_CONFIG_PATH=" + lib + "/pkgconfig; " ZORV_CXX " -std=c++17 " ZORV_CLIENT_FLAGS " " ZORV_CLIENT_SOURCE
-                    " -o " + client + " $(pkg-config --cflags --libs libqlm) -Wl,-rpath," + lib,
-                    output));
-    ASSERT_TRUE(run(client, output));
-    EXPECT_NE(output.find("client facade"), std::string::npos) << output;
+    // A client of each library offered to outside programs: built with the flags pkg-config gives,
+    // run against the installed library.
+    struct Client {
+        const char* package;
+        const char* compiler;
+        const char* source;
+        const char* arguments;
+        const char* answer;
+    };
+    const std::string socket = prefixDir.file("iap2.sock");
+    const Client clients[] = {
+        {"libqlm", ZORV_CXX " -std=c++17", ZORV_CLIENT_SOURCE_DIR "/QlmClient.cpp", "", "client facade"},
+        // A C program, compiled as C and linked by the C++ driver: a sanitizer build's library needs
+        // the sanitizers' C++ run-time (a plain build links with the C compiler alike).
+        {"libquenta", ZORV_CXX " -x c -std=c99 -pedantic", ZORV_CLIENT_SOURCE_DIR "/QuentaClient.c -x none", "",
+         "default settings read"},
+        {"libwhorl", ZORV_CXX " -std=c++17", ZORV_CLIENT_SOURCE_DIR "/WhorlClient.cpp", socket.c_str(),
+         "the switch served"},
+    };
+    for (const auto& client : clients) {
+        SCOPED_TRACE(client.package);
+        const std::string program = prefixDir.file(std::string(client.package) + "-client");
+        ASSERT_TRUE(runShell("export PKG_CONFIG_PATH=" + lib + "/pkgconfig; " + client.compiler + " " ZORV_CLIENT_FLAGS " " +
+                                 client.source + " -o " + program + " $(pkg-config --cflags --libs " + client.package +
+                                 ") -Wl,-rpath," + lib,
+                             output));
+        ASSERT_TRUE(runShell("env -u LD_LIBRARY_PATH " + program + " " + client.arguments, output));
+        EXPECT_NE(output.find(client.answer), std::string::npos) << output;
+    }
 
     // libtamber's examples: built by their makefile with what pkg-config gives, in a folder of
     // their own, and run against the installed library over an empty profile directory.
     const std::string examples = prefixDir.file("examples");
-    ASSERT_TRUE(run("mkdir -p " + examples + " && cd " + examples + " && PKG_CONFIG_PATH=" + lib +
+    ASSERT_TRUE(runShell("mkdir -p " + examples + " && cd " + examples + " && PKG_CONFIG_PATH=" + lib +
                         "/pkgconfig make -f " ZORV_TAMBER_EXAMPLES "/Makefile CC=" ZORV_CC " 'CFLAGS=-Wall -Wextra -Werror " +
                         std::string(ZORV_CLIENT_FLAGS) + "' LDFLAGS=-Wl,-rpath," + lib,
                     output));
-    ASSERT_TRUE(run("TAMBER_PROFILE_DIR=" + prefixDir.file("no-profiles") + "/ " + examples + "/tamber_profile_summary",
+    ASSERT_TRUE(runShell("TAMBER_PROFILE_DIR=" + prefixDir.file("no-profiles") + "/ " + examples + "/tamber_profile_summary",
                     output));
     EXPECT_NE(output.find("profile count 0"), std::string::npos) << output;
-    ASSERT_TRUE(run("env -u LD_LIBRARY_PATH ldd " + examples + "/tamber_profile_summary", output));
+    ASSERT_TRUE(runShell("env -u LD_LIBRARY_PATH ldd " + examples + "/tamber_profile_summary", output));
     EXPECT_NE(output.find("libtamber.so.1 => " + lib + "/"), std::string::npos) << output;
 }
 

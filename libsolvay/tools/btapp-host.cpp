@@ -3,6 +3,7 @@
 // its calls through the application stand-in, and drives its interface from lines on standard
 // input. It also plays the phone of each session through the media SDK stand-in. Every command
 // answers one line: "ok", a result, or "error: ...". See platform/btapp/README.md.
+#include "common/ProgramOptions.h"
 #include "common/Settings.h"
 #include "libsolvay/thread/SolvayApi.h"
 #include "platform/btapp/StandIn.h"
@@ -190,10 +191,23 @@ std::string run(const std::string& line)
     return "ok";
 }
 
+const zorv::ProgramHelp kHelp{
+    "btapp-host", "The head unit's Bluetooth application as its iAP2 plug-in sees it; commands on standard input.",
+    "[--help] [--version]", "",
+    "  BTAPP_PLUGIN        the plug-in loaded (default libsolvay.so.1)\n"
+    "  BTAPP_IPC_ID        the IPC id the application stand-in sends from (default 8)\n"
+    "  BTAPP_CARPLAY_STATE, BTAPP_IAP_MANUFACTURER, BTAPP_SPP_STATUS  the stand-in's answers (default 1, Zorv, 0)\n"
+    "  BTAPP_TIMER_MS      after how long a started work timer expires (default 1000)\n"
+    "  SOLVAY_WAIT_DIVISOR, SOLVAY_TESSAR_PROXY, SOLVAY_TESSAR_PROXY_USER, SOLVAY_DDP_PORT_BASE,\n"
+    "  SOLVAY_LOG_STREAM_BYTES  the plug-in's settings\n"
+    "  IAP_SEMAPHORE_KEY, IAP_SEMAPHORE_MODE  the iAP lock (default 213, 0660)\n"
+    "  PLUMEX_LOG_FILE, PLUMEX_LOG_LEVEL, JORN_NS  the log and the IPC id space\n"};
+
 } // namespace
 
-int main()
+int main(int argc, char** argv)
 {
+    zorv::answerProgramOptions(argc, argv, kHelp);
     const std::string plugin = zorv::setting("BTAPP_PLUGIN", "libsolvay.so.1");
     gPlugin = dlopen(plugin.c_str(), RTLD_NOW | RTLD_GLOBAL);
     if (gPlugin == nullptr) {

@@ -1,13 +1,25 @@
 // A host for the iAP2 IPC switch: builds it with the settings of the environment, starts it and
 // stops it on SIGTERM or SIGINT.
+#include "common/ProgramOptions.h"
+#include "common/ProgramSettings.h"
 #include "libwhorl/Sources/Whorl.h"
 
 #include <csignal>
 #include <cstdio>
 #include <pthread.h>
 
-int main()
+namespace {
+const zorv::ProgramHelp kHelp{
+    "whorl-host", "The iAP2 switch: relays iAP2 messages between the phone's link and its clients.",
+    "[--help] [--version]", "",
+    "  WHORL_SOCKET_PATH   the switch's Unix stream socket (default /tmp/iAp2Socket)\n"
+    "  WHORL_SOCKET_GROUP  group of the socket file, mode 0660 (default: the host's own)\n"
+    "  WHORL_MAX_MESSAGE_BYTES  largest message a client may announce (default 1048576)\n"};
+} // namespace
+
+int main(int argc, char** argv)
 {
+    zorv::answerProgramOptions(argc, argv, kHelp);
     sigset_t stopSignals;
     sigemptyset(&stopSignals);
     sigaddset(&stopSignals, SIGTERM);

@@ -3,6 +3,7 @@
 // process's control socket and prints the answer (commands: platform/airplay/Control.md).
 // Exit status 0 when the answer is "ok", 1 when it is an error, 2 when no process answers.
 
+#include "common/ProgramOptions.h"
 #include "common/ControlLineSocket.h"
 
 #include <cstdio>
@@ -10,14 +11,24 @@
 #include <cstring>
 #include <string>
 
+namespace {
+const zorv::ProgramHelp kProgramHelp{"airplay-phone",
+    "Plays the CarPlay phone through the control socket of the AirPlay stand-in.",
+    "[--socket NAME] COMMAND...", "", "  AIRPLAY_PHONE_SOCKET  the name of the control socket (default airplay-phone)\n"};
+} // namespace
+
 int main(int argc, char** argv)
 {
+    zorv::answerHelpAndVersion(argc, argv, kProgramHelp);
     const char* fromEnvironment = std::getenv("AIRPLAY_PHONE_SOCKET");
     std::string name = fromEnvironment != nullptr && *fromEnvironment != '\0' ? fromEnvironment : "airplay-phone";
     int first = 1;
     if (argc > 2 && std::strcmp(argv[1], "--socket") == 0) {
         name = argv[2];
         first = 3;
+    }
+    if (first < argc && std::strncmp(argv[first], "--", 2) == 0) {
+        zorv::refuseArguments(kProgramHelp, argv[first]);
     }
     if (first >= argc) {
         std::fprintf(stderr, "usage: airplay-phone [--socket NAME] COMMAND...\n");

@@ -1,5 +1,6 @@
 // bt-fake-controller: a controller on a pseudo-terminal for a host started in another terminal.
 // Prints the device path, then answers until interrupted.
+#include "common/ProgramOptions.h"
 #include "btcontroller/FakeController.h"
 
 #include <csignal>
@@ -67,7 +68,14 @@ bool parseOpcodeValue(const std::string &text, uint16_t &opcode, uint8_t &value,
 
 }  // namespace
 
+namespace {
+const zorv::ProgramHelp kProgramHelp{"bt-fake-controller",
+    "A Bluetooth controller on a pseudo-terminal, speaking H4 to the host.",
+    "[--transcript FILE] [--address AA:BB:CC:DD:EE:FF] [--features HEX16] [--ignore-resets N] [--silent] [--error OPCODE:STATUS] [--command-status OPCODE:STATUS] [--bad-indicator OPCODE:BYTE] [--short-event OPCODE] [--truncate OPCODE:LENGTH]", "", ""};
+} // namespace
+
 int main(int argc, char **argv) {
+  zorv::answerHelpAndVersion(argc, argv, kProgramHelp);
   btcontroller::FakeControllerOptions options;
   struct Pending {
     uint16_t opcode;

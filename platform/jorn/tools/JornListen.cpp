@@ -2,6 +2,7 @@
 // "<sender id> <payload as lower-case hexadecimal>", at once. With --send it also reads lines
 // "DEST HEX" from standard input and sends each HEX as one packet from ID to IPC id DEST, so
 // that one process plays a peer both ways. Ends on SIGINT or SIGTERM (not at end of input).
+#include "common/ProgramOptions.h"
 #include "platform/jorn/Frame.h"
 #include "platform/jorn/tools/ToolText.h"
 
@@ -110,8 +111,15 @@ private:
 
 } // namespace
 
+namespace {
+const zorv::ProgramHelp kProgramHelp{"jorn-listen",
+    "Opens an IPC id and prints every packet it receives; --send also sends the DEST HEX lines of standard input.",
+    "[--send] ID", "", "  JORN_NS  id space of the IPC stand-in (default jorn)\n"};
+} // namespace
+
 int main(int argc, char** argv)
 {
+    zorv::answerHelpAndVersion(argc, argv, kProgramHelp);
     const bool sends = argc == 3 && std::strcmp(argv[1], "--send") == 0;
     const auto id = argc == 2 || sends ? jorn::tools::parseIpcId(argv[argc - 1]) : std::nullopt;
     if (!id) {

@@ -2,6 +2,7 @@
 // id ID to IPC id DEST and exits 0 once the packet went out. In place of HEX, "-" reads the
 // digits from standard input and "--file PATH" from a file, for packets too long for a command
 // line. White space between the digits is ignored.
+#include "common/ProgramOptions.h"
 #include "platform/jorn/Interface.h"
 #include "platform/jorn/tools/ToolText.h"
 
@@ -63,8 +64,15 @@ std::optional<std::string> hexText(int argc, char** argv)
 
 } // namespace
 
+namespace {
+const zorv::ProgramHelp kProgramHelp{"jorn-send",
+    "Sends one packet to an IPC id of the jorn stand-in.",
+    "--as ID DEST HEX | - | --file PATH", "", "  JORN_NS  id space of the IPC stand-in (default jorn)\n"};
+} // namespace
+
 int main(int argc, char** argv)
 {
+    zorv::answerHelpAndVersion(argc, argv, kProgramHelp);
     const bool shaped = (argc == 5 || (argc == 6 && std::strcmp(argv[4], "--file") == 0)) &&
                         std::strcmp(argv[1], "--as") == 0;
     const auto from = shaped ? jorn::tools::parseIpcId(argv[2]) : std::nullopt;

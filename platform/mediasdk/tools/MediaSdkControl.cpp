@@ -3,6 +3,7 @@
 // command line to its control socket and prints the answer (commands: platform/mediasdk/README.md).
 // Exit status 0 when the answer is "ok", 1 when it is an error, 2 when no process answers.
 
+#include "common/ProgramOptions.h"
 #include "platform/mediasdk/control/ControlClient.h"
 
 #include <cstdio>
@@ -10,14 +11,24 @@
 #include <cstring>
 #include <string>
 
+namespace {
+const zorv::ProgramHelp kProgramHelp{"mediasdk-control",
+    "Sends commands to the control socket of a process running the media-SDK stand-in.",
+    "[--socket NAME] COMMAND...", "", "  MEDIASDK_CONTROL_SOCKET  the name of the control socket\n"};
+} // namespace
+
 int main(int argc, char** argv)
 {
+    zorv::answerHelpAndVersion(argc, argv, kProgramHelp);
     const char* fromEnvironment = std::getenv("MEDIASDK_CONTROL_SOCKET");
     std::string name = fromEnvironment != nullptr && *fromEnvironment != '\0' ? fromEnvironment : "mediasdk";
     int first = 1;
     if (argc > 2 && std::strcmp(argv[1], "--socket") == 0) {
         name = argv[2];
         first = 3;
+    }
+    if (first < argc && std::strncmp(argv[first], "--", 2) == 0) {
+        zorv::refuseArguments(kProgramHelp, argv[first]);
     }
     if (first >= argc) {
         std::fprintf(stderr, "usage: mediasdk-control [--socket NAME] COMMAND...\n");

@@ -2,6 +2,7 @@
 // first zero byte), or writes TEXT into it (zero-filled to the block's size, cut to it), as the
 // engineering menu and the services do. Exit status 0 on success, 1 when the block was never
 // written or the access failed, 2 for a wrong command line or an unknown block.
+#include "common/ProgramOptions.h"
 #include "platform/shm/SsmInterface.h"
 
 #include <cstdio>
@@ -22,8 +23,15 @@ int usage()
 
 } // namespace
 
+namespace {
+const zorv::ProgramHelp kProgramHelp{"ssm-tool",
+    "Reads and writes the shared-memory blocks of the shared-memory stand-in.",
+    "read ID | write ID TEXT", "", "  SSM_SHM_PREFIX, SSM_PERSIST_DIR  the names and the persistent folder of the blocks\n"};
+} // namespace
+
 int main(int argc, char** argv)
 {
+    zorv::answerHelpAndVersion(argc, argv, kProgramHelp);
     if (argc < 3) {
         return usage();
     }

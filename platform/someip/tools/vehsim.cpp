@@ -2,6 +2,7 @@
 // and for playing a drive by hand. Options, commands and the drive-file format:
 // platform/someip/README.md.
 
+#include "common/ProgramOptions.h"
 #include "platform/someip/SomeIpSettings.h"
 #include "platform/someip/vehicle/DriveFile.h"
 #include "platform/someip/tools/VehicleSimulator.h"
@@ -185,8 +186,15 @@ bool command(const std::string& line, vehsim::VehicleSimulator& simulator, Repla
 
 } // namespace
 
+namespace {
+const zorv::ProgramHelp kProgramHelp{"vehsim",
+    "The SOME/IP services of the vehicle on loopback, played from standard input or a drive file.",
+    "[--host ADDRESS] [--port PORT] [--offer LIST] [--deny LIST] [--drive FILE [--fast] [--loop]]", "", "  SOMEIP_SERVER_HOST, SOMEIP_SERVER_PORT  the address served (default 127.0.0.1, 30490)\n"};
+} // namespace
+
 int main(int argc, char** argv)
 {
+    zorv::answerHelpAndVersion(argc, argv, kProgramHelp);
     Options options;
     for (int i = 1; i < argc; ++i) {
         const std::string option = argv[i];

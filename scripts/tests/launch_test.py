@@ -1,0 +1,129 @@
+#!/usr/bin/env python3
+"""The head unit started by scripts/launch, as scripts/run starts it: every program reaches ready in
+order (vynd's head-unit clients started), scripts/demo runs beside it as written, a program left
+out is not started, and SIGINT stops everything, leaving no process and no shared-memory object of
+the run behind.
+
+    launch_test.py <build folder>
+"""
+
+import os
+import re
+import signal
+import subprocess
+import sys
+import tempfile
+import threading
+import time
+
+ROOT = os.path.abspath(os.path.join(os.path.dirname(__file__), "..", ".."))
+LAUNCH = os.path.join(ROOT, "scripts", "launch")
+DEMO = os.path.join(ROOT, "scripts", "demo")
+ALL = ["headunit-sim", "vehsim", "audiomanagement", "vehicleservices", "carlife-services", "tarq", "vynd", "dravo",
+       "selkra"]
+READY_LIMIT_S = 240
+STOP_LIMIT_S = 90
+
+
+class Launch:
+    def __init__(self, build, var, extra):
+        self.lines = []
+        self.lock = threading.Lock()
+        self.process = subprocess.Popen([sys.executable, LAUNCH, "--build", build, "--var", var] + extra,
+                                        stdout=subprocess.PIPE, stderr=subprocess.STDOUT, stdin=subprocess.DEVNULL)
+        threading.Thread(target=self.read, daemon=True).start()
+
+    def read(self):
+        for raw in iter(self.process.stdout.readline, b""):
+            with self.lock:
+                self.lines.append(raw.decode(errors="replace").rstrip("\n"))
+
+    def wait_for(self, pattern, limit):
+        deadline = time.monotonic() + limit
+        regex = re.compile(pattern)
+        while time.monotonic() < deadline:
+            with self.lock:
+                if any(regex.search(line) for line in self.lines):
+                    return True
+            if self.process.poll() is not None:
+                time.sleep(0.2)
+                with self.lock:
+                    return any(regex.search(line) for line in self.lines)
+            time.sleep(0.1)
+        return False
+
+    def text(self):
+        with self.lock:
+            return "\n".join(self.lines)
+
+
+def fail(message, launch):
+    print(launch.text()[-20000:])
+    print(f"FAILED: {message}")
+    sys.exit(1)
+
+
+def check_run(build, without, run_demo=False):
+    with tempfile.TemporaryDirectory(prefix="zorv-launch-test.") as var:
+        extra = [f"--without={name}" for name in without]
+        launch = Launch(build, var, extra)
+        if not launch.wait_for(r"^run +\| all programs ready", READY_LIMIT_S):
+            launch.process.kill()
+            fail("the programs did not all reach ready", launch)
+        text = launch.text()
+        expected = [name for name in ALL if name not in without]
+        order = [m.group(1) for m in re.finditer(r"^run +\| (\S+) ready$", text, re.M)]
+        if order != expected:
+            fail(f"ready in the order {order}, expected {expected}", launch)
+        for name in without:
+            if re.search(rf"^run +\| {re.escape(name)} started", text, re.M):
+                fail(f"{name} was started although left out", launch)
+        if "vynd" in expected and not launch.wait_for(r"^vynd +\|.*name service PermissionManagement", 30):
+            fail("vynd did not start its head-unit clients", launch)
+        if not os.path.exists(os.path.join(var, "env")):
+            fail("no env file for a second terminal", launch)
+        if run_demo:
+            demo = subprocess.run([sys.executable, DEMO, "--var", var], capture_output=True, text=True, timeout=180)
+            if demo.returncode != 0 or "demo: done" not in demo.stdout:
+                print(demo.stdout, demo.stderr)
+                fail(f"the demo ended with status {demo.returncode}", launch)
+        tag = re.search(r"JORN_NS=(\S+?)[;)]", text).group(1)
+        pids = [int(p) for p in re.findall(r"^run +\| \S+ started \(pid (\d+)\)$", text, re.M)]
+
+        launch.process.send_signal(signal.SIGINT)
+        try:
+            status = launch.process.wait(STOP_LIMIT_S)
+        except subprocess.TimeoutExpired:
+            launch.process.kill()
+            fail("the run did not stop after SIGINT", launch)
+        if status != 0:
+            fail(f"the run ended with status {status} after SIGINT", launch)
+        alive = [pid for pid in pids if os.path.exists(f"/proc/{pid}") and
+                 open(f"/proc/{pid}/stat").read().split()[2] != "Z"]
+        if alive:
+            fail(f"processes still running after the stop: {alive}", launch)
+        left = [name for name in os.listdir("/dev/shm") if tag in name]
+        if left:
+            fail(f"shared-memory objects left after the stop: {left}", launch)
+        if os.path.exists(os.path.join(var, "env")):
+            fail("the env file outlived the run", launch)
+        print(f"ok: {', '.join(expected)} ready in order and stopped cleanly")
+
+
+def main():
+    build = os.path.abspath(sys.argv[1])
+    # The whole set, with the demo a newcomer runs beside it.
+    check_run(build, [], run_demo=True)
+    # A program left out, as the README's examples that play its IPC id ask.
+    check_run(build, ["vynd", "selkra"])
+    unknown = subprocess.run([sys.executable, LAUNCH, "--build", build, "--without", "nosuch"],
+                             capture_output=True, text=True)
+    if unknown.returncode != 2 or "no such program" not in unknown.stderr:
+        print(unknown.stdout, unknown.stderr)
+        print("FAILED: an unknown program left out is not refused with status 2")
+        sys.exit(1)
+    print("ok: an unknown program is refused")
+
+
+if __name__ == "__main__":
+    main()
