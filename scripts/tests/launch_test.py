@@ -65,7 +65,7 @@ def fail(message, launch):
 
 def check_run(build, without, run_demo=False):
     with tempfile.TemporaryDirectory(prefix="zorv-launch-test.") as var:
-        extra = [f"--without={name}" for name in without]
+        extra = ["--free-ports"] + [f"--without={name}" for name in without]
         launch = Launch(build, var, extra)
         if not launch.wait_for(r"^run +\| all programs ready", READY_LIMIT_S):
             launch.process.kill()

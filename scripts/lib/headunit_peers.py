@@ -1,0 +1,197 @@
+"""The peers and users of a running scripts/run, for scripts/demo and scripts/soak: the run's
+settings, the head unit's Bluetooth application played over the jorn tools, and the projection
+service's REST interface."""
+
+import json
+import os
+import struct
+import subprocess
+import sys
+import threading
+import time
+import urllib.request
+
+BT = 8
+DAEMON = 12
+PROJECTION = 40
+HFP = 1  # the Bluetooth application's service type of hands-free
+
+# Message ids of the Bluetooth application's packets.
+START_STATE = 9          # to the projection service: the application's start state
+HEAD_ADDRESS_REQUEST = 2007
+HEAD_ADDRESS = 2111
+SWITCH_STATE = 2151
+TRUSTED_DEVICES = 2113
+CONNECT_SERVICE = 2002
+CONNECT_RESULT = 2106
+DISCONNECT_SERVICE = 2004
+DISCONNECT_RESULT = 2108
+REMOVE_DEVICE = 2008
+REMOVE_RESULT = 2112
+
+
+def read_environment(var):
+    """The settings the running scripts/run wrote to <var>/env."""
+    path = os.path.join(var, "env")
+    if not os.path.exists(path):
+        sys.exit(f"{os.path.basename(sys.argv[0])}: {path} is missing: start scripts/run first (in another terminal)")
+    env = {}
+    for line in open(path):
+        if not line.startswith("export "):
+            continue
+        for assignment in line[len("export "):].strip().split("' "):
+            key, value = assignment.split("=", 1)
+            env[key] = value.strip("'")
+    return env
+
+
+def trusted_record(name, address):
+    """The Bluetooth application's paired-device record of a phone (124 bytes)."""
+    raw = bytes(int(part, 16) for part in address.split(":"))
+    record = b"00001" + bytes([0x0C, 0x02, 0x5A])            # id, class of device (phone)
+    record += bytes(reversed(raw)) + name.encode().ljust(66, b"\0")
+    record += struct.pack("<I", 0x3) + bytes(16) + struct.pack("<I", 0)  # services, link key, connected
+    record += bytes([0, 1, 1, 0, 0, 0, 0, 0, 0]) + struct.pack("<HHH", 0, 0, 0) + bytes(5)
+    return record
+
+
+def device_result(address, service_type=HFP, status=0):
+    return address.encode().ljust(40, b"\0") + struct.pack("<ii", service_type, status)
+
+
+class BluetoothApplication:
+    """IPC id 8 played by jorn-listen --send: what the daemon sends to it is kept. With `answer`,
+    it answers as the real application does: the head unit's address and its state when the
+    daemon (re)starts, and success to every connect, disconnect and removal."""
+
+    def __init__(self, build, env, answer=False, limit=20.0):
+        self.process = subprocess.Popen([f"{build}/platform/jorn/jorn-listen", "--send", str(BT)],
+                                        stdin=subprocess.PIPE, stdout=subprocess.PIPE, stderr=subprocess.STDOUT,
+                                        env=env, text=True, bufsize=1)
+        self.limit = limit
+        self.answer = answer
+        self.received = []
+        self.lock = threading.Lock()
+        self.listening = threading.Event()
+        self.phones = {}  # address -> name: the paired phones it reports
+        threading.Thread(target=self.read, daemon=True).start()
+        if not self.listening.wait(limit):
+            sys.exit("IPC id 8 could not be opened (is it played already?)")
+
+    def read(self):
+        for line in self.process.stdout:
+            line = line.strip()
+            if line.startswith("jorn-listen: listening"):
+                self.listening.set()
+                continue
+            parts = line.split()
+            if len(parts) != 2:
+                continue
+            try:
+                packet = bytes.fromhex(parts[1])
+            except ValueError:
+                continue
+            if self.answer and self.answered(packet):
+                continue
+            with self.lock:
+                self.received.append(packet)
+
+    def answered(self, packet):
+        message_id = struct.unpack_from("<I", packet)[0]
+        if message_id == HEAD_ADDRESS_REQUEST:
+            # The daemon asks at its start: tell it everything it needs again.
+            self.send(DAEMON, HEAD_ADDRESS, bytes([0x66, 0x55, 0x44, 0x33, 0x22, 0x11]))
+            self.announce()
+            return True
+        address = packet[4:36].split(b"\0", 1)[0].decode(errors="replace")
+        if message_id == CONNECT_SERVICE:
+            self.send(DAEMON, CONNECT_RESULT, device_result(address, struct.unpack_from("<i", packet, 44)[0]))
+        elif message_id == DISCONNECT_SERVICE:
+            self.send(DAEMON, DISCONNECT_RESULT, device_result(address, struct.unpack_from("<i", packet, 44)[0]))
+        elif message_id == REMOVE_DEVICE:
+            self.phones.pop(address, None)
+            self.send(DAEMON, REMOVE_RESULT, address.encode().ljust(32, b"\0") + struct.pack("<i", 0))
+            self.send_trusted()
+        else:
+            return False
+        with self.lock:
+            self.received.append(packet)
+        return True
+
+    def send(self, destination, message_id, payload=b""):
+        self.process.stdin.write(f"{destination} {(struct.pack('<I', message_id) + payload).hex()}\n")
+        self.process.stdin.flush()
+
+    def announce(self):
+        """Started, radio on (2, functional), and the paired phones."""
+        self.send(PROJECTION, START_STATE, struct.pack("<I", 0x20))
+        self.send(DAEMON, SWITCH_STATE, struct.pack("<I", 2) + bytes([0x02]))
+        self.send_trusted()
+
+    def pair(self, name, address):
+        self.phones[address] = name
+        self.send_trusted()
+
+    def send_trusted(self):
+        records = [trusted_record(name, address) for address, name in self.phones.items()][:11]
+        body = struct.pack("<i", len(records)) + b"".join(records) + bytes(124 * (11 - len(records)))
+        self.send(DAEMON, TRUSTED_DEVICES, body)
+
+    def wait_for(self, message_id):
+        deadline = time.monotonic() + self.limit
+        while time.monotonic() < deadline:
+            with self.lock:
+                for packet in self.received:
+                    if struct.unpack_from("<I", packet)[0] == message_id:
+                        self.received.remove(packet)
+                        return packet
+            time.sleep(0.05)
+        return None
+
+    def close(self):
+        self.process.terminate()
+        self.process.wait()
+
+
+class Rest:
+    """The projection service's phone-connection server."""
+
+    def __init__(self, settings):
+        port_map = dict(pair.split("=") for pair in settings.get("BRAX_PORT_MAP", "").split(",") if "=" in pair)
+        self.port = port_map.get("49531", "49531")
+        self.base = f"http://[::1]:{self.port}/phoneconnectionmanager"
+
+    def get(self, path):
+        with urllib.request.urlopen(f"{self.base}/{path}", timeout=5) as answer:
+            return json.load(answer)
+
+    def send(self, method, path, body):
+        """The answer's status and its Location (the element a POST made)."""
+        url = path if path.startswith("http") else f"{self.base}/{path}"
+        request = urllib.request.Request(url, data=json.dumps(body).encode(), method=method)
+        with urllib.request.urlopen(request, timeout=5) as answer:
+            return answer.status, answer.headers.get("Location")
+
+    def element(self, location):
+        return self.base.rsplit("/phoneconnectionmanager", 1)[0] + location
+
+    def device_named(self, name):
+        return next((d for d in self.get("devices/")["data"] if d["name"] == name), None)
+
+    def services_of(self, device):
+        return {s["name"]: s["connectionState"] for s in self.get("services/")["data"]
+                if s["device"]["uri"] == device["uri"]}
+
+
+def eventually(check, limit=20.0):
+    """The first true value check() gives within the limit, or None."""
+    deadline = time.monotonic() + limit
+    while time.monotonic() < deadline:
+        try:
+            value = check()
+            if value:
+                return value
+        except (OSError, ValueError, KeyError):
+            pass
+        time.sleep(0.1)
+    return None
