@@ -94,4 +94,20 @@ TEST_F(HiCarServiceProcess, PacketsGoToTheirSendersEndpoint)
     EXPECT_EQ(mService.countLines("unknown :57"), 0U);
 }
 
+// A flag byte other than 0 or 1 in the projection service's speech records (speech state 10,
+// speech grant 35) reads as set; the service goes on answering its peers.
+TEST_F(HiCarServiceProcess, FlagBytesOtherThanZeroOrOneReadAsSet)
+{
+    jorn::test::Peer projection{40};
+    ASSERT_TRUE(projection.send(1020, bytesOfHex("0a000000020000000000000000000000")));
+    EXPECT_TRUE(mService.waitForLine("[HMI] active:1, permission:0( req:0 | revoked:1 | granted:2 ), type:0"));
+    ASSERT_TRUE(projection.send(1020, bytesOfHex("23000000ff0000000100000002000000")));
+    EXPECT_TRUE(mService.waitForLine("active:1, permission:1( req:0 | revoked:1 | granted:2 ), type:2"));
+
+    jorn::test::Peer power{63};
+    ASSERT_TRUE(power.send(1020, bytesOf(int32_t{1})));
+    EXPECT_TRUE(mService.waitForLine("[Power]===receive_message=== 1"));
+    EXPECT_TRUE(mService.running());
+}
+
 } // namespace

@@ -83,6 +83,25 @@ TEST_F(CarLifeServiceProcess, PacketsGoToTheAdapterOfTheirSender)
     EXPECT_TRUE(mService.waitForLine("[CARLIFE] Manufacturer Brand 2 ModelIdentifier BB114128"));
 }
 
+// A flag byte other than 0 or 1 in the projection service's records (speech state 10, speech
+// grant 35, client availability 27) reads as set; the service goes on answering its peers.
+TEST_F(CarLifeServiceProcess, FlagBytesOtherThanZeroOrOneReadAsSet)
+{
+    jorn::test::Peer projection{40};
+    ASSERT_TRUE(projection.send(1013, bytesOfHex("0a0000004e0000000000000000000000")));
+    EXPECT_TRUE(mService.waitForLine("[CARLIFE] E_SPEECH_ACTIVE_STS: active(1), permission(0), type(0)"));
+    ASSERT_TRUE(projection.send(1013, bytesOfHex("23000000020000000200000002000000")));
+    EXPECT_TRUE(mService.waitForLine("[CARLIFE] E_ASR_GRANT_EVENT: active(1), permission(2), type(2)"));
+    ASSERT_TRUE(projection.send(1013, bytesOfHex("1b0000004e00ff02")));
+    EXPECT_TRUE(mService.waitForLine(
+        "[CARLIFE] E_CLIENT_AVAILABLE_INFO: battery level(1), phone operation(0), signal strength(1), time(1)"));
+
+    qlm::PontiloClUsbDeviceInfoPacket usb{qlm::eSERVICE_INDICATE_PONTILO_CL_USB_DEVICE_INFO, 1, 5, 2};
+    ASSERT_TRUE(mDaemon.send(1013, bytesOf(usb)));
+    EXPECT_TRUE(mService.waitForLine("[CARLIFE] usb bus(1), device(5), port(2)"));
+    EXPECT_TRUE(mService.running());
+}
+
 TEST_F(CarLifeServiceProcess, StartUpWritesTheProtocolVersionBlock)
 {
     EXPECT_TRUE(mService.waitForLine("[CARLIFE] carlife protocol version: 2.0"));
