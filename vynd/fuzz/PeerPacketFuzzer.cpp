@@ -7,6 +7,11 @@
 #include "testsupport/FreePort.h"
 #include "testsupport/FuzzSeeds.h"
 #include "vynd/client/CHandlerClient.h"
+#include "vynd/client/SBraxClientPermission.h"
+#include "vynd/client/SClientDisplayManagement.h"
+#include "vynd/client/VynFactoryResetClient.h"
+#include "vynd/client/VynInputClient.h"
+#include "vynd/client/VynNotificationClient.h"
 #include "vynd/common/Queue.h"
 #include "vynd/core/EventDispatch.h"
 #include "vynd/hmi/HandlerHmi.h"
@@ -18,6 +23,7 @@
 #include "common/VynPackets.h"
 
 #include <cstdint>
+#include <cstdio>
 #include <cstdlib>
 #include <string>
 #include <unistd.h>
@@ -101,6 +107,19 @@ struct VyndHarness {
         vyn::client::CHandlerClient::getInstance();
         frame = vyn::CIpcFrame::create(vyn::CIpcFrame::kOwnId);
         frame->createServiceModule();
+        // The clients that the handlers start on detached threads, made before the exit hook
+        // below, so that it runs before their destructors would.
+        vyn::client::SClientDisplayManagement::getInstance();
+        vyn::client::VynInputClient::getInstance();
+        vyn::client::SBraxClientPermission::getInstance();
+        vyn::client::VynFactoryResetClient::getInstance();
+        vyn::client::VynNotificationClient::getInstance();
+        // The service never runs its destructors: it ends with _Exit while those threads may
+        // still use the singletons. The fuzzer's end does the same.
+        std::atexit([] {
+            std::fflush(nullptr);
+            std::_Exit(0);
+        });
     }
 
     void runQueued()
