@@ -11,6 +11,7 @@
 #include "libmesquite/include/ServiceTypes.h"
 #include "libmesquite/include/TechnologyPackets.h"
 #include "testsupport/FuzzSeeds.h"
+#include "testsupport/PacketBytes.h"
 
 #include <cstdint>
 #include <cstdlib>
@@ -32,15 +33,6 @@ public:
         return done();
     }
 };
-
-std::string bytesOfHexText(const std::string& hex)
-{
-    std::string bytes;
-    for (std::size_t at = 0; at + 1 < hex.size(); at += 2) {
-        bytes += static_cast<char>(std::stoi(hex.substr(at, 2), nullptr, 16));
-    }
-    return bytes;
-}
 
 // One packet of every id each endpoint reads.
 std::vector<zorv::fuzz::Seed> dravoSeeds()
@@ -87,13 +79,13 @@ std::vector<zorv::fuzz::Seed> dravoSeeds()
         seeds.push_back(seedOf(1, id, 4096));
     }
     // The Bluetooth address (2111), the coding records of diagnosis, a power notice.
-    seeds.push_back({0, bytesOfHexText("3f080000112233445566"), "2111"});
-    seeds.push_back({5, bytesOfHexText("000000060014263b08"), "coding"});
-    seeds.push_back({5, bytesOfHexText("000000058201"), "function"});
-    seeds.push_back({6, bytesOfHexText("01000000"), "1"});
-    seeds.push_back({2, bytesOfHexText("01000000"), "1"});
-    seeds.push_back({4, bytesOfHexText("0000000000"), "0"});
-    seeds.push_back({7, bytesOfHexText("01000000"), "1"});
+    seeds.push_back({0, bytesOfHex("3f080000112233445566"), "2111"});
+    seeds.push_back({5, bytesOfHex("000000060014263b08"), "coding"});
+    seeds.push_back({5, bytesOfHex("000000058201"), "function"});
+    seeds.push_back({6, bytesOfHex("01000000"), "1"});
+    seeds.push_back({2, bytesOfHex("01000000"), "1"});
+    seeds.push_back({4, bytesOfHex("0000000000"), "0"});
+    seeds.push_back({7, bytesOfHex("01000000"), "1"});
     return seeds;
 }
 

@@ -12,6 +12,7 @@
 #include "selkra/src/jorn/CarLifeJORNFromWLAN.h"
 #include "selkra/src/utils/Clock.h"
 #include "testsupport/FuzzSeeds.h"
+#include "testsupport/PacketBytes.h"
 
 #include <cstdint>
 #include <cstdlib>
@@ -29,15 +30,6 @@ public:
     unsigned int waitMs(unsigned int) const override { return 0; }
     void sleepMs(unsigned int) const override {}
 };
-
-std::string hexPacket(const std::string& hex)
-{
-    std::string bytes;
-    for (std::size_t at = 0; at + 1 < hex.size(); at += 2) {
-        bytes += static_cast<char>(std::stoi(hex.substr(at, 2), nullptr, 16));
-    }
-    return bytes;
-}
 
 // One packet of every id each adapter reads: the least length its table asks for.
 std::vector<zorv::fuzz::Seed> selkraSeeds()
@@ -82,8 +74,8 @@ std::vector<zorv::fuzz::Seed> selkraSeeds()
     }
     seeds.push_back(seedOf(3, CarLifeJORNFromWLAN::kStationStatus, 64));
     // The CAN gateway's day/night record and diagnosis's brand record, as the process tests send them.
-    seeds.push_back({4, std::string(5, '\0') + hexPacket("0005f00301"), "daynight"});
-    seeds.push_back({5, hexPacket("00000006002b4c80"), "brand"});
+    seeds.push_back({4, std::string(5, '\0') + bytesOfHex("0005f00301"), "daynight"});
+    seeds.push_back({5, bytesOfHex("00000006002b4c80"), "brand"});
     seeds.push_back(seedOf(6, 1, 0));
     return seeds;
 }
