@@ -88,12 +88,24 @@ private:
     std::mt19937 mRandom;
 };
 
-// How many faulty packets a survival test sends per peer: ZORV_SURVIVAL_PACKETS, else 20,000.
+// How many faulty packets a survival test sends per peer: ZORV_SURVIVAL_PACKETS, else 20,000
+// (the AddressSanitizer build checks that many). The ThreadSanitizer build, which looks for the
+// races of the threads that take them and runs several times slower, sends a tenth.
 inline std::size_t survivalPacketCount()
 {
     const char* text = std::getenv("ZORV_SURVIVAL_PACKETS");
     const long count = text != nullptr ? std::atol(text) : 0;
-    return count > 0 ? static_cast<std::size_t>(count) : 20000;
+    if (count > 0) {
+        return static_cast<std::size_t>(count);
+    }
+#if defined(__SANITIZE_THREAD__)
+    return 2000;
+#elif defined(__has_feature)
+#if __has_feature(thread_sanitizer)
+    return 2000;
+#endif
+#endif
+    return 20000;
 }
 
 // Sends `count` faulty packets made from `valid` (a 4-byte id alone when it is empty) with
