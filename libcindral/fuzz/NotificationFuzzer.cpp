@@ -2,6 +2,7 @@
 // daemon's wireless-availability messages 61 to 66 (event type 12) and anything else that could
 // reach the queue. The first byte of an input picks the event type, the rest is the event.
 #include "libcindral/src/NotificationFrame.h"
+#include "libcindral/src/client/QlmNotificationClient.h"
 #include "libmesquite/include/AppMessages.h"
 #include "libmesquite/include/BaseMsg.h"
 #include "libmesquite/src/Mesquite.h"
@@ -46,10 +47,18 @@ struct NotificationHarness {
         frame::Message* queue = hub->getMessage()->get(qlm::QlmMessage::INDEX_NOTIFICATION);
         const std::vector<frame::QueueInfo> queues{
             frame::QueueInfo(qlm::QlmMessage::kMsgName[qlm::QlmMessage::INDEX_NOTIFICATION], queue)};
+        // The client the notification threads use is made first, so that the hook below runs
+        // before its destructor: as the adaptor's own end does, the frame is ended at exit, which
+        // waits for those threads.
+        qlm::client::Qlm_Notification_Client::GetInstance();
         frame = new qlm::NotificationFrame(hub->getKFrame()->getInterface(), queue, queues);
+        sFrame = frame;
+        std::atexit([] { delete sFrame; });
     }
 
-    qlm::NotificationFrame* frame = nullptr;  // lives until the fuzzer exits
+    static inline qlm::NotificationFrame* sFrame = nullptr;
+
+    qlm::NotificationFrame* frame = nullptr;  // ended at exit
 };
 
 } // namespace
