@@ -50,6 +50,17 @@ HicarSdkWrapper& HicarSdkWrapper::getInstance()
     return *instance;
 }
 
+namespace {
+
+// The wrapper itself stays in memory to the very end, as the SDK's threads and the engine's
+// loops may still reach it while the process ends; the SDK is released when the library is
+// unloaded, whether at process end or on a dlclose.
+struct ReleaseAtUnload {
+    ~ReleaseAtUnload() { HicarSdkWrapper::getInstance().releaseIfStarted(); }
+} gReleaseAtUnload;
+
+} // namespace
+
 void HicarSdkWrapper::setHandle(void* handle)
 {
     if (handle != nullptr) {
@@ -63,6 +74,7 @@ int HicarSdkWrapper::initHicar()
     createSdkFolders();
     openSdkLog();
     const CarConfig config = HicarSystemConfig::mInstance.getCarConfig();
+    mStarted = true;
     const int initResult = HiCarInit(&config, &sdkLogTable());
     MLOG(kLogNormal, "HiCarInit ret:%d", initResult);
     const int listenerResult = HiCarRegisterListener(&sdkListenerTable());
@@ -140,8 +152,16 @@ unsigned HicarSdkWrapper::driveLoopRound()
     return kDriveRoundMicros;
 }
 
+void HicarSdkWrapper::releaseIfStarted()
+{
+    if (mStarted) {
+        releaseHicar();
+    }
+}
+
 void HicarSdkWrapper::releaseHicar()
 {
+    mStarted = false;
     const int result = HiCarRelease();
     MLOG(kLogNormal, "HiCarRelease ret:%d", result);
     closeSdkLog();

@@ -315,7 +315,8 @@ int main(int argc, char** argv)
         }
         printLine(words[0] + " -> " + operation->second(words));
     }
-    // The engine's threads run to the process's end; nothing is torn down under them.
+    // An ordinary end, as the head unit's stop unloads the engine: the library releases the
+    // SDK on its unload. The engine's objects stay in memory while its threads run out.
     std::fflush(stdout);
-    std::_Exit(0);
+    std::exit(0);
 }
