@@ -216,9 +216,10 @@ void HiCarNuanceECNR::insertRecvInBuffer(const unsigned char* data, unsigned lon
     unsigned long storedBytes = length;
     if (mConvertRecvIn) {
         mRecvInBeforeDump.writePCMDump(data, length);
-        unsigned char* converted = nullptr;
-        unsigned long convertedBytes = 0;
-        mUpSampler.convertSampleRate(data, length, &converted, &convertedBytes);
+        const void* output = nullptr;
+        std::size_t convertedBytes = 0;
+        mUpSampler.convertSampleRate(data, length, &output, &convertedBytes);
+        const auto* converted = static_cast<const unsigned char*>(output);
         mRecvInAfterDump.writePCMDump(converted, convertedBytes);
         stored = converted;
         storedBytes = converted != nullptr ? convertedBytes : 0;

@@ -1,7 +1,8 @@
 #pragma once
 
 #include "morvin/impl/media/HiCarDumpUtil.h"
-#include "morvin/impl/media/ecnr/SampleRateConverter.h"
+#include "common/audio/SampleRateConverter.h"
+#include "morvin/impl/MorvinLog.h"
 #include "morvin/impl/media/ecnr/sse_integration_rtk52.h"
 
 #include <cstdint>
@@ -64,8 +65,8 @@ private:
     Buffer mMicOutBuf;
     Buffer mRecvInBuf;
     Buffer mRecvOutBuf;
-    SampleRateConverter mUpSampler;
-    SampleRateConverter mDownSampler;
+    zorv::SampleRateConverter mUpSampler{kLogChannel};
+    zorv::SampleRateConverter mDownSampler{kLogChannel};
     unsigned long mSampleFrames = 0;
     unsigned long mSampleBytes = 0;
     unsigned long mBytesPerFrame = 0;
