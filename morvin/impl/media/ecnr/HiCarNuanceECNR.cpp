@@ -2,6 +2,7 @@
 
 #include "morvin/impl/MorvinLog.h"
 #include "morvin/impl/media/MediaSettings.h"
+#include "morvin/impl/media/ecnr/sse_main.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -369,6 +370,14 @@ void HiCarNuanceECNR::insertSseDebugBufferOut()
     if (sseDbgSemaPost(mSseShared->debug.txSema) != 0) {
         MLOG(kLogFailure, "processThread() : sem_post fail, %s", std::strerror(errno));
     }
+}
+
+int HiCarNuanceECNR::initSseDebug()
+{
+    constexpr unsigned kTelephonyUseCase = 2;
+    const int error = initDebugInterface(kTelephonyUseCase);
+    MLOG(kLogFailure, "(err = %d)", error);
+    return error;
 }
 
 } // namespace morvin

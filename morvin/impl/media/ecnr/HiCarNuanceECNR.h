@@ -33,6 +33,8 @@ public:
     void setEnable(bool enable);
     bool isEnabled() const { return mIsEnabled; }
     bool isProcessed() const { return mIsProcessed; }
+    // Opens the SSE module's debug link for the telephony use case; its result.
+    int initSseDebug();
 
     // 0 when the canceller is ready, 255 otherwise.
     int prepare();
