@@ -303,7 +303,9 @@ TEST_F(EndToEndTest, ThePhonesVideoMusicAndMicrophoneTakeTheirPaths)
     ASSERT_TRUE(sAudio->log.waitFor({"POST /audiomanagement/connections/646fda12-f747-5a7c-afc1-d917b9710105",
                                      "\"status\":\"started\""}));
     sAudio->setConnectionStatus("646fda12-f747-5a7c-afc1-d917b9710105", "started");
+    // The engine has the focus answer (the speaker of stream 261) and the car's audio source.
     ASSERT_TRUE(sProcess.service().waitForLine("[ADDEBUG] enableAudioSpeaker = 261"));
+    ASSERT_TRUE(sProcess.service().waitForLine("last audiosource is HiCar"));
     std::string music;
     for (int i = 0; i < 8; ++i) {
         std::string frame;
