@@ -11,6 +11,7 @@
 #include "platform/hicarsdk/HiCarSdk.h"
 
 #include <chrono>
+#include <cstdlib>
 #include <cstring>
 #include <memory>
 #include <vector>
@@ -52,12 +53,24 @@ HicarSdkWrapper& HicarSdkWrapper::getInstance()
 
 namespace {
 
-// The wrapper itself stays in memory to the very end, as the SDK's threads and the engine's
-// loops may still reach it while the process ends; the SDK is released when the library is
-// unloaded, whether at process end or on a dlclose.
-struct ReleaseAtUnload {
-    ~ReleaseAtUnload() { HicarSdkWrapper::getInstance().releaseIfStarted(); }
-} gReleaseAtUnload;
+// The SDK is released when the process ends, by exit or quick_exit, or when the library is
+// unloaded. An exit handler does it rather than a destructor of the wrapper: the engine's and
+// the SDK's threads run to the very end and still reach the wrapper and the engine's other
+// objects, which therefore stay in memory; registered once the SDK has started, the handler runs
+// before any object that existed then is destroyed.
+void releaseAtProcessEnd()
+{
+    HicarSdkWrapper::getInstance().releaseIfStarted();
+}
+
+void releaseAtProcessEndOnce()
+{
+    static std::once_flag once;
+    std::call_once(once, [] {
+        std::atexit(releaseAtProcessEnd);
+        std::at_quick_exit(releaseAtProcessEnd);
+    });
+}
 
 } // namespace
 
@@ -75,6 +88,7 @@ int HicarSdkWrapper::initHicar()
     openSdkLog();
     const CarConfig config = HicarSystemConfig::mInstance.getCarConfig();
     mStarted = true;
+    releaseAtProcessEndOnce();
     const int initResult = HiCarInit(&config, &sdkLogTable());
     MLOG(kLogNormal, "HiCarInit ret:%d", initResult);
     const int listenerResult = HiCarRegisterListener(&sdkListenerTable());

@@ -30,8 +30,9 @@ public:
 
     int initHicar();
     void releaseHicar();
-    // Releases the SDK when it was started and not released since: the library's unload does
-    // it once, so that the SDK ends its session with the phone and its threads orderly.
+    // Releases the SDK when it was started and not released since: the process's end (exit,
+    // quick_exit or the library's unload) does it once, so that the SDK ends its session with the
+    // phone and its threads orderly.
     void releaseIfStarted();
     // The session ends: sensor and driving-mode sending stop.
     void releaseResource();

@@ -315,8 +315,8 @@ int main(int argc, char** argv)
         }
         printLine(words[0] + " -> " + operation->second(words));
     }
-    // An ordinary end, as the head unit's stop unloads the engine: the library releases the
-    // SDK on its unload. The engine's objects stay in memory while its threads run out.
+    // The engine's threads run to the process's end, so nothing is torn down under them: a quick
+    // exit, at which the engine releases the SDK.
     std::fflush(stdout);
-    std::exit(0);
+    std::quick_exit(0);
 }
