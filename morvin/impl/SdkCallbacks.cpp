@@ -29,7 +29,7 @@ constexpr unsigned kPromptDelayWhilePlayingMicros = 500000;
 constexpr unsigned kPromptDelayMicros = 200000;
 
 // The SDK's log buffer and its lock. Both outlive the static objects of the process: the SDK's
-// threads may log while it ends, and its release at unload frees the buffer.
+// threads may log while it ends, and its release at the process's end frees the buffer.
 struct SdkLog {
     std::mutex mutex;
     std::unique_ptr<char[]> buffer;
