@@ -1,5 +1,6 @@
 // quenta-host run as a program against the fake controller on a pty, driven through its standard
-// input as a shell user drives it: the library's stop beside live services and the host's quit.
+// input as a shell user drives it: the library's stop beside live services and the host's quit,
+// and an audio request whose codec switch the controller refuses.
 
 #include "btcontroller/FakeController.h"
 #include "testsupport/ChildProcess.h"
@@ -7,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <fstream>
 #include <string>
 #include <vector>
@@ -15,6 +17,9 @@ namespace {
 
 using zorv::test::ChildInput;
 using zorv::test::ChildProcess;
+
+constexpr uint16_t kOpCodecSwitch = 0xFC7E;
+constexpr uint16_t kOpAcceptSco = 0x0429;
 
 class HostProcess : public ::testing::Test {
 protected:
@@ -101,6 +106,34 @@ TEST_F(HostProcess, AStopBesideServicesOfEveryKindIsRefusedWithOneLinePerInstanc
     }
     EXPECT_EQ(host_->countLines("event 29 service 1 "), 2u);
     EXPECT_EQ(host_->countLines("event 0 service 0 fid 1 status 0"), 1u) << "the stop went through";
+}
+
+TEST_F(HostProcess, ARefusedCodecSwitchFailsTheAudioRequestAndTheNextOneRuns)
+{
+    btcontroller::Fault refused;
+    refused.answer = btcontroller::Answer::Error;
+    refused.status = 0x0C; // command disallowed
+    controller_.setFault(kOpCodecSwitch, refused);
+    startHost();
+    run("call create", "event 28 service 1 ");
+    run("call connect 0 66:55:44:33:22:11", "event 8 service 1 ");
+
+    run("call audio 0", "event 0 service 1 fid 128 status 1");
+    EXPECT_TRUE(host_->waitForLine("Codec change refused by the controller, staying with CVSD"));
+    run("call audio 0", "Failed to change HWAL codec for CONNECTAUDIOLINK");
+    ASSERT_TRUE(zorv::test::waitFor([&] { return host_->countLines("event 0 service 1 fid 128 status 1") == 2; }))
+        << "the next request runs and fails alike";
+    EXPECT_EQ(host_->countLines("event 11 "), 0u) << "no audio link";
+    EXPECT_EQ(host_->countLines("fid 128 status 0"), 0u);
+    const std::vector<btcontroller::HciCommand> sent = controller_.commands();
+    EXPECT_TRUE(std::none_of(sent.begin(), sent.end(),
+                             [](const btcontroller::HciCommand& c) { return c.opcode == kOpAcceptSco; }))
+        << "no link was accepted with settings of a codec the controller does not run";
+
+    // Once the controller takes the switch, the same request brings the wideband link up.
+    controller_.clearFaults();
+    run("call audio 0", "event 11 service 1 ");
+    EXPECT_EQ(host_->countLines("fid 128 status 0"), 1u);
 }
 
 } // namespace
