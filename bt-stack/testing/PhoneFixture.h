@@ -329,9 +329,9 @@ protected:
         ASSERT_TRUE(QJMGR_IsStateActive());
     }
 
-    // Stops the library as an application does: the services the case left are deleted, links
-    // are dropped by their phones and pending work is let run first.
-    void stop()
+    // Deletes the services announced so far that are not deleted yet, disconnecting first those
+    // that are still connected; true when none is left.
+    static bool deleteLiveServices()
     {
         std::vector<QUENTA_ServiceId> live;
         {
@@ -339,15 +339,20 @@ protected:
             live = recorder().liveServices;
         }
         for (const QUENTA_ServiceId& id : live) {
-            QUENTA_ServiceDelete(id);
+            if (QUENTA_ServiceDelete(id) == QJSTATUS_BUSY) {
+                QUENTA_ServiceDisconnect(id);
+            }
         }
-        EXPECT_TRUE(advanceUntil(
-            [] {
-                std::lock_guard<std::mutex> lock(recorder().mutex);
-                return recorder().liveServices.empty();
-            },
-            kWaitLimitMs));
+        return live.empty();
+    }
+
+    // Stops the library as an application does: the services the case left are deleted (also
+    // those whose creation is still being announced), links are dropped by their phones and
+    // pending work is let run first.
+    void stop()
+    {
         if (!QJMGR_IsStateActive()) {
+            EXPECT_TRUE(advanceUntil(deleteLiveServices, kWaitLimitMs));
             QUENTA_DeInit();
             return;
         }
@@ -355,7 +360,12 @@ protected:
         for (const bdAddr& phone : phones_) {
             STACKKIT_PhoneDrop(phone.addr, 0x13);
         }
-        EXPECT_TRUE(advanceUntil([] { return QUENTA_DeInit() == QJSTATUS_OK; }, 60000));
+        EXPECT_TRUE(advanceUntil(
+            [] {
+                deleteLiveServices();
+                return QUENTA_DeInit() == QJSTATUS_OK;
+            },
+            60000));
     }
 
     // Adds a phone with the defaults as `configure` changes them.
