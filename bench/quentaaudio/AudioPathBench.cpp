@@ -298,6 +298,35 @@ void BM_SbcEncode(benchmark::State& state)
 }
 BENCHMARK(BM_SbcEncode)->Iterations(30)->Unit(benchmark::kMillisecond);
 
+// The bare counterpart of a PCM queue: a ring of samples under a mutex, copied in and out.
+class BareRing {
+public:
+    BareRing(size_t samples, size_t filled) : ring_(samples), writeAt_(filled) {}
+
+    void copyIn(const int16_t* src, size_t n)
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        const size_t first = std::min(n, ring_.size() - writeAt_);
+        memcpy(ring_.data() + writeAt_, src, first * 2);
+        memcpy(ring_.data(), src + first, (n - first) * 2);
+        writeAt_ = (writeAt_ + n) % ring_.size();
+    }
+    void copyOut(int16_t* dst, size_t n)
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        const size_t first = std::min(n, ring_.size() - readAt_);
+        memcpy(dst, ring_.data() + readAt_, first * 2);
+        memcpy(dst + first, ring_.data(), (n - first) * 2);
+        readAt_ = (readAt_ + n) % ring_.size();
+    }
+
+private:
+    std::mutex mutex_;
+    std::vector<int16_t> ring_;
+    size_t writeAt_;
+    size_t readAt_ = 0;
+};
+
 void BM_PcmQueue(benchmark::State& state)
 {
     QJLOG_SetOutputMask(0);
@@ -319,24 +348,7 @@ void BM_PcmQueue(benchmark::State& state)
     QJPCMQ_WriteFramesInterleaved(&q, block.data(), kBlockFrames);
     QJPCMQ_WriteFramesInterleaved(&q, block.data(), kBlockFrames);
 
-    std::mutex mutex;
-    std::vector<int16_t> ring(static_cast<size_t>(q.nBufSizeFrames) * 2);
-    size_t writeAt = 2 * block.size();
-    size_t readAt = 0;
-    auto copyIn = [&](const int16_t* src, size_t n) {
-        std::lock_guard<std::mutex> lock(mutex);
-        const size_t first = std::min(n, ring.size() - writeAt);
-        memcpy(ring.data() + writeAt, src, first * 2);
-        memcpy(ring.data(), src + first, (n - first) * 2);
-        writeAt = (writeAt + n) % ring.size();
-    };
-    auto copyOut = [&](int16_t* dst, size_t n) {
-        std::lock_guard<std::mutex> lock(mutex);
-        const size_t first = std::min(n, ring.size() - readAt);
-        memcpy(dst, ring.data() + readAt, first * 2);
-        memcpy(dst + first, ring.data(), (n - first) * 2);
-        readAt = (readAt + n) % ring.size();
-    };
+    BareRing ring(static_cast<size_t>(q.nBufSizeFrames) * 2, 2 * block.size());
 
     std::vector<double> ours, bare;
     for (auto _ : state) {
@@ -350,8 +362,8 @@ void BM_PcmQueue(benchmark::State& state)
 
         const auto bareStart = Clock::now();
         for (int i = 0; i < kBlocks; ++i) {
-            copyIn(block.data(), block.size());
-            copyOut(out.data(), out.size());
+            ring.copyIn(block.data(), block.size());
+            ring.copyOut(out.data(), out.size());
             benchmark::DoNotOptimize(out.data());
         }
         bare.push_back(elapsedSince<std::micro>(bareStart));
@@ -383,7 +395,7 @@ bool waitUntil(Done done)
 // the controller's SCO packets carry is written into the Bluetooth-to-hardware stream as the SCO
 // data path writes it and read by the application from its jitter buffer, and the application's
 // captured block goes into the hardware-to-Bluetooth stream and is read back for the next SCO
-// packet to the controller; against the same four copies through two bare rings under a mutex.
+// packet to the controller; against the same four copies through two bare rings.
 void BM_ScoPath(benchmark::State& state)
 {
     constexpr uint32_t kScoRate = 16000;
@@ -420,26 +432,8 @@ void BM_ScoPath(benchmark::State& state)
         QJPCMBUF_WriteInterleaved(toBt, speech.data(), &n);
     }
 
-    std::mutex mutex;
-    std::vector<int16_t> rings[2] = {std::vector<int16_t>(kBlock * 8), std::vector<int16_t>(kBlock * 8)};
-    size_t writeAt[2] = {2 * kBlock, 2 * kBlock};
-    size_t readAt[2] = {0, 0};
-    auto copyIn = [&](int ring, const int16_t* src, size_t n) {
-        std::lock_guard<std::mutex> lock(mutex);
-        std::vector<int16_t>& r = rings[ring];
-        const size_t first = std::min(n, r.size() - writeAt[ring]);
-        memcpy(r.data() + writeAt[ring], src, first * 2);
-        memcpy(r.data(), src + first, (n - first) * 2);
-        writeAt[ring] = (writeAt[ring] + n) % r.size();
-    };
-    auto copyOut = [&](int ring, int16_t* dst, size_t n) {
-        std::lock_guard<std::mutex> lock(mutex);
-        std::vector<int16_t>& r = rings[ring];
-        const size_t first = std::min(n, r.size() - readAt[ring]);
-        memcpy(dst, r.data() + readAt[ring], first * 2);
-        memcpy(dst + first, r.data(), (n - first) * 2);
-        readAt[ring] = (readAt[ring] + n) % r.size();
-    };
+    BareRing downRing(kBlock * 8, 2 * kBlock);
+    BareRing upRing(kBlock * 8, 2 * kBlock);
 
     std::vector<double> ours, bare;
     for (auto _ : state) {
@@ -457,10 +451,10 @@ void BM_ScoPath(benchmark::State& state)
 
         const auto bareStart = Clock::now();
         for (int i = 0; i < kBlocks; ++i) {
-            copyIn(0, speech.data(), kBlock);
-            copyOut(0, heard.data(), kBlock);
-            copyIn(1, heard.data(), kBlock);
-            copyOut(1, toController.data(), kBlock);
+            downRing.copyIn(speech.data(), kBlock);
+            downRing.copyOut(heard.data(), kBlock);
+            upRing.copyIn(heard.data(), kBlock);
+            upRing.copyOut(toController.data(), kBlock);
             benchmark::DoNotOptimize(toController.data());
         }
         bare.push_back(elapsedSince<std::micro>(bareStart));
