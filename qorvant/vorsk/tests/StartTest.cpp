@@ -106,8 +106,14 @@ TEST_F(StartTest, VorskdServesThePeersOnTheDaemonsIpcId)
 
     // IPC id 12 is taken: neither the daemon nor a second vorskd can have it now.
     EXPECT_FALSE(jorn::test::Peer(IPC_PEER_QLM).isOpen());
+    // A second one cannot open its endpoint: it ends with a failure and never reports ready.
     zorv::test::ChildProcess second(VORSKD);
-    EXPECT_TRUE(second.waitForLine("IPC id 12 is not open")) << second.output();
+    const auto status = second.waitForExit();
+    ASSERT_TRUE(status.has_value()) << second.output();
+    EXPECT_TRUE(status->exited && status->code == 1) << second.output();
+    EXPECT_EQ(second.countLines("IPC id 12 is not open"), 1u) << second.output();
+    EXPECT_EQ(second.countLines("vorsk ready"), 0u) << second.output();
+    EXPECT_TRUE(vorskd.running());
 }
 
 } // namespace
