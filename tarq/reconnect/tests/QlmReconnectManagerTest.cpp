@@ -136,8 +136,8 @@ TEST(QlmReconnectManagerTest, DuplicatedSignalsAreOnlyWarned)
     manager.setReconnectEnableSignal(true);
     manager.setReconnectStartSignal(false);
 
-    EXPECT_TRUE(capture.contains("@@@ WARN. (mEnabled ==  _mode) is true! Duplicated!"));
-    EXPECT_TRUE(capture.contains("@@@ WARN. (mReconnectStartSignal ==  _mode) is true! Duplicated!"));
+    EXPECT_TRUE(capture.contains("(mEnabled ==  _mode) is true! Duplicated!"));
+    EXPECT_TRUE(capture.contains("(mReconnectStartSignal ==  _mode) is true! Duplicated!"));
     EXPECT_TRUE(manager.getReconnectEnableSignal());
     EXPECT_FALSE(manager.getReconnectStartSignal());
 }

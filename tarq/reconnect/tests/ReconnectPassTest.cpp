@@ -65,7 +65,7 @@ TEST_F(ReconnectPass, AnEmptyKnownListEndsAtOnceAndUnsetsTheRecord)
     ASSERT_EQ(reports.size(), 1u);
     EXPECT_TRUE(reports[0].mMeetStopCondition);
     EXPECT_FALSE(reports[0].mResult);
-    EXPECT_TRUE(capture.contains("[RE_MGR][reconnectLoop_l] @@@ WARN. prepare_l() failed! Finish reconnect!"));
+    EXPECT_TRUE(capture.contains("[RE_MGR][reconnectLoop_l] prepare_l() failed! Finish reconnect!"));
     QlmReconnectInfo out;
     EXPECT_FALSE(QlmUtil().getReconnectObject(out));
 }

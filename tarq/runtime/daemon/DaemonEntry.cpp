@@ -75,7 +75,12 @@ void qlm_thread_policy_manager_main_l()
         gpPolicyManager = nullptr;
         delete policyManager;
     }
-    vosk::log(&VOSK_ENTRY, DLT_LOG_ERROR, tarq::entryTag(__func__), kErr, "qlm_thread_policy_manager_main_l() [E]");
+    // Its end is a fault only when no stop was asked for.
+    if (gSigtermReceived) {
+        vosk::log(&VOSK_ENTRY, DLT_LOG_INFO, tarq::entryTag(__func__), "qlm_thread_policy_manager_main_l() [E]");
+    } else {
+        vosk::log(&VOSK_ENTRY, DLT_LOG_ERROR, tarq::entryTag(__func__), kErr, "qlm_thread_policy_manager_main_l() [E]");
+    }
 }
 
 void qlm_thread_agent_monitor_main_l()

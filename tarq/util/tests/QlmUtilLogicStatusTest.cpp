@@ -133,9 +133,9 @@ TEST(QlmUtilLogicStatus, LinesOfOneUpdateCycle)
     for (const plumex::LogLine& line : capture.lines()) {
         if (line.text.rfind("[UTIL][wakeup]", 0) != 0 && logicLines.size() < expected.size()) {
             logicLines.push_back(line.text);
-            // The change of state is what an operator reads; the steps around it are detail.
-            const bool change = line.text.find("Status changed to") != std::string::npos;
-            EXPECT_EQ(line.level, change ? plumex::kTraceInfo : plumex::kTraceDebug) << line.text;
+            // The list-update handshake comes with every list notice, and so with many requests:
+            // all of it is detail, its change of state too.
+            EXPECT_EQ(line.level, plumex::kTraceDebug) << line.text;
         }
     }
     EXPECT_EQ(logicLines, expected);
@@ -153,7 +153,7 @@ TEST(QlmUtilLogicStatus, MissingConfirmationIsAnErrorLine)
               plumex::kTraceError);
     EXPECT_EQ(capture.levelOf("[UTIL][checkStateChangeAvailable_l] [UTIL] call.. "
                                           "mUtil.wait() for ListUpdateDone"),
-              plumex::kTraceInfo);
+              plumex::kTraceDebug);
 }
 
 TEST(QlmUtilLogicStatus, ConfirmationWithNobodyWaitingEndsTheUpdate)

@@ -35,7 +35,7 @@ std::vector<LineCase> reconnectLineCases()
 {
     return {
         {"SetEnableSignal", [](QlmUtil& u) { u.setReconnectEnableSignal(true); },
-         "[UTIL][setReconnectEnableSignal] (_mode:1)", kTraceInfo},
+         "[UTIL][setReconnectEnableSignal] (_mode:1)", kTraceDebug},
         {"GetEnableSignal", [](QlmUtil& u) { u.getReconnectEnableSignal(); },
          "[UTIL][getReconnectEnableSignal] ", kTraceDebug},
         {"SetStartSignal", [](QlmUtil& u) { u.setReconnectStartSignal(false); },
