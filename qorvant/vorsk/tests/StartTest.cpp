@@ -52,7 +52,8 @@ bool receives(jorn::test::Peer& peer, const std::string& bytes)
 
 class StartTest : public VorskTest {};
 
-// Its cases need what the process holds (singletons, data directory, shared memory) as a new process has it.
+// Its cases need a process of their own: the service's start opens the process's IPC hub (IPC
+// id 12, once per process) and the peers' fixed IPC ids.
 ZORV_ISOLATED_CASES("StartTest.*");
 
 TEST_F(StartTest, ServiceStartsItsThreeFramesScansAndStopsThemAgain)

@@ -19,7 +19,9 @@ using std::chrono::steady_clock;
 
 constexpr const char* kTimedOut = "checkStateChangeAvailable_l false.";
 
-// Its cases need what the process holds (singletons, data directory, shared memory) as a new process has it.
+// Its cases need a process of their own: every item of QlmUtil is static (switches, modes, the
+// logic status, waiters, prepared flags), with no reset, and each case starts from the values a
+// new process has.
 ZORV_ISOLATED_CASES("QlmUtilLogicStatus.*");
 
 TEST(QlmUtilLogicStatus, StartsReady)

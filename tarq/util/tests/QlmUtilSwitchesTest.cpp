@@ -108,7 +108,9 @@ INSTANTIATE_TEST_SUITE_P(QlmUtil, BoolSwitchTest, ::testing::ValuesIn(boolSwitch
                              return std::string(info.param.name);
                          });
 
-// Its cases need what the process holds (singletons, data directory, shared memory) as a new process has it.
+// Its cases need a process of their own: every item of QlmUtil is static (switches, modes, the
+// logic status, waiters, prepared flags), with no reset, and each case starts from the values a
+// new process has.
 ZORV_ISOLATED_CASES("QlmUtilSwitches.*");
 
 TEST(QlmUtilSwitches, ReorderModeGetterLogsAtDebug)
@@ -187,7 +189,9 @@ void PrintTo(const ReadinessCase& c, std::ostream* os)
 
 class ClientReadiness : public ::testing::TestWithParam<ReadinessCase> {};
 
-// Its cases need what the process holds (singletons, data directory, shared memory) as a new process has it.
+// Its cases need a process of their own: every item of QlmUtil is static (switches, modes, the
+// logic status, waiters, prepared flags), with no reset, and each case starts from the values a
+// new process has.
 ZORV_ISOLATED_CASES("QlmUtil/ClientReadiness.*");
 
 TEST_P(ClientReadiness, NoClientIsReadyAtStart)
@@ -376,7 +380,9 @@ std::vector<LineCase> switchLineCases()
 
 class QlmUtilLine : public ::testing::TestWithParam<LineCase> {};
 
-// Its cases need what the process holds (singletons, data directory, shared memory) as a new process has it.
+// Its cases need a process of their own: every item of QlmUtil is static (switches, modes, the
+// logic status, waiters, prepared flags), with no reset, and each case starts from the values a
+// new process has.
 ZORV_ISOLATED_CASES("QlmUtil/QlmUtilLine.*");
 
 TEST_P(QlmUtilLine, IsWrittenWholeAtItsLevel)
