@@ -31,7 +31,8 @@ protected:
     ReconnectThread mReconnect;
 };
 
-// Its cases need what the process holds (singletons, data directory, shared memory) as a new process has it.
+// Its cases need a process of their own: the reconnect manager's signals, readiness flags and
+// published instance are static, with no reset.
 ZORV_ISOLATED_CASES("ReconnectPass.*");
 
 TEST_F(ReconnectPass, ThreeFailingPassesCountUpAndTheThirdMeetsTheStopCondition)
