@@ -138,7 +138,12 @@ void runDaemon()
 
     gpQlmCommunicator = nullptr;
     delete communicator;
-    vosk::log(&VOSK_ENTRY, DLT_LOG_ERROR, entryTag("main"), kErr, "The TARQ exit. Exception Happened !!!");
+    // After SIGTERM the loop ends because the stop asked it to, which is no failure.
+    if (gSigtermReceived) {
+        vosk::log(&VOSK_ENTRY, DLT_LOG_INFO, entryTag("main"), "The TARQ exit. Exception Happened !!!");
+    } else {
+        vosk::log(&VOSK_ENTRY, DLT_LOG_ERROR, entryTag("main"), kErr, "The TARQ exit. Exception Happened !!!");
+    }
     wrapper->unregisterContext(VOSK_ENTRY);
     // Without SIGTERM, a loop that ended or a bus service that could not be registered is a
     // failure. The other threads still run, so the process ends without static destructors.
