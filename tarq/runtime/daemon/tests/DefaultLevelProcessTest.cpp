@@ -25,6 +25,11 @@ using zorv::test::ChildProcess;
 
 constexpr const char* kDestination = "com.zorv.qlm_communicator";
 constexpr const char* kObjectPath = "/com/zorv/qlm_communicator";
+// Lines in a window of requests that are not theirs: a state change the first request makes
+// ("AutomaticReconnect Status FromHmi:INACTIVE > ACTIVE") and the USB service's start-up
+// reports to the diagnosis ("not_support:1", "status:1", "result:1"), which a loaded machine
+// may write late. Before, each request wrote some twenty lines.
+constexpr std::size_t kOtherLines = 4;
 // The boot-on, once the USB scan is done, and the end of the boot reconnection that follows it.
 constexpr const char* kStartedLine = "[SetSystemStartUp] systemStartUp: 0 > 1";
 constexpr const char* kBootReconnectionEndLine = "AutomaticReconnect Status:ACTIVE > INACTIVE";
@@ -162,7 +167,7 @@ TEST_F(DefaultLevelProcessTest, AClientRequestAndItsAnswerMakeOneLineEach)
     });
     const std::vector<std::string> requests(lines.begin(), stop);
     EXPECT_EQ(mTarq->countLines("[STUB][actionFromApp]"), kRequests);
-    EXPECT_LE(requests.size(), 2 * kRequests) << joined(requests);
+    EXPECT_LE(requests.size(), 2 * kRequests + kOtherLines) << joined(requests);
     EXPECT_EQ(faultLines(requests), std::vector<std::string>{}) << joined(requests);
 }
 
@@ -191,7 +196,7 @@ TEST_F(DefaultLevelProcessTest, APeersRequestAndItsAnswerMakeOneLineEachAndAFloo
         return line.find("interfaceid:65535") != std::string::npos;
     });
     const std::vector<std::string> requests(lines.begin(), flood);
-    EXPECT_LE(requests.size(), 2 * kRequests) << joined(requests);
+    EXPECT_LE(requests.size(), 2 * kRequests + kOtherLines) << joined(requests);
     EXPECT_EQ(faultLines(requests), std::vector<std::string>{}) << joined(requests);
     // Of the packets nobody serves, a few lines; the rest are counted once the window is over.
     EXPECT_LE(mTarq->countLines("interfaceid:65535"), 10u) << mTarq->output();
