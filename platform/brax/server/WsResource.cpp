@@ -79,6 +79,8 @@ void WsResource::doSubscribeResource(WsSubscription&) {}
 
 void WsResource::doSubscribeElement(const std::string&, WsSubscription&) {}
 
+void WsResource::onUnsubscribed(const WsSubscription&, bool) {}
+
 std::shared_ptr<detail::Publisher> WsResource::publisher() const
 {
     const auto* service = dynamic_cast<const WsService*>(getParent());

@@ -55,6 +55,9 @@ public:
     // to refuse it with its code. Accepted by default.
     virtual void doSubscribeResource(WsSubscription& subscription);
     virtual void doSubscribeElement(const std::string& id, WsSubscription& subscription);
+    // Called after a subscription has ended: by its subscriber's unsubscription, or with
+    // `connectionEnded` when the subscriber's connection ended. Nothing by default.
+    virtual void onUnsubscribed(const WsSubscription& subscription, bool connectionEnded);
 
 private:
     std::shared_ptr<detail::Publisher> publisher() const;
