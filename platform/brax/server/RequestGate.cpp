@@ -48,6 +48,10 @@ bool requestArrived(const std::string& bytes, std::size_t window)
     }
     const std::string head = bytes.substr(0, headEnd + 2);
     const std::size_t bodyStart = headEnd + 4;
+    if (Poco::icompare(headerValue(head, "Expect"), "100-continue") == 0) {
+        // The client sends its body once the request thread has told it to go on.
+        return true;
+    }
     if (Poco::icompare(headerValue(head, "Transfer-Encoding"), "chunked") == 0) {
         // The last chunk, of size 0, then the empty line after the (absent) trailers.
         const std::size_t last = bytes.find("\r\n0\r\n\r\n", bodyStart - 2);

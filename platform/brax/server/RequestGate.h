@@ -15,7 +15,8 @@
 namespace kelp::detail {
 
 // Whether the bytes a connection has sent so far hold its first request whole: the head up to
-// its empty line and the body its Content-Length (or its chunked end) gives. A head or body of
+// its empty line and the body its Content-Length (or its chunked end) gives; a head that asks to
+// be told to go on (Expect: 100-continue) is whole without its body. A head or body of
 // more than `window` bytes counts as whole once `window` bytes are there: a sender that fast is
 // not slow, and the request thread reads the rest.
 bool requestArrived(const std::string& bytes, std::size_t window);

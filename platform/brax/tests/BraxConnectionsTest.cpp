@@ -308,6 +308,7 @@ TEST(BraxRequestGate, WhenARequestHasArrivedWhole)
         {"chunked without its last chunk", head + "Transfer-Encoding: chunked\r\n\r\n2\r\n{}\r\n", false},
         {"chunked with its last chunk", head + "Transfer-Encoding: chunked\r\n\r\n2\r\n{}\r\n0\r\n\r\n", true},
         {"chunked, empty", head + "Transfer-Encoding: chunked\r\n\r\n0\r\n\r\n", true},
+        {"body awaiting the go-on", head + "Expect: 100-continue\r\nContent-Length: 4\r\n\r\n", true},
         {"a window full", std::string(16, 'x'), true},
     };
     for (const Case& test : cases) {

@@ -125,7 +125,7 @@ TEST_F(TarqProcessTest, StartsItsThreadsOwnsTheBusNameAndReportsReadyOnce)
     for (const char* name : {"PolicyMgr", "ReconnectMgr", "ThreadMonitor", "gMainLoop"}) {
         EXPECT_EQ(names.count(name), 1U) << name;
     }
-    EXPECT_EQ(fileContent(zorv::test::isolatedSettings().bootKpiFile), "[Startup] TARQ ready");
+    EXPECT_EQ(fileContent(zorv::test::isolatedSettings().bootKpiFile), "[Startup] TARQ start\n[Startup] TARQ ready\n");
 
     // Several monitor cycles later the daemon still runs, no thread was taken for stuck and
     // readiness was not reported again. (A probe answered late on a loaded machine draws a
