@@ -39,7 +39,8 @@ protected:
     {
         sPort = zorv::test::freeLoopbackPort();
         const std::string map =
-            "49531=" + std::to_string(zorv::test::freeLoopbackPort()) + ",49533=" + std::to_string(sPort);
+            "49531=" + std::to_string(zorv::test::freeLoopbackPort()) + ",49533=" + std::to_string(sPort) +
+            ",80=" + std::to_string(zorv::test::freeLoopbackPort());
         ::setenv("BRAX_PORT_MAP", map.c_str(), 1);
         sDaemon = new jorn::test::Peer(12);
         sAndroidAuto = new jorn::test::Peer(2);
@@ -107,6 +108,8 @@ protected:
 TEST_F(NavigationProcessTest, A_CodingEnablesTheThreeTechnologies)
 {
     ASSERT_TRUE(sDaemon->send(40, packet(1009, std::string("\x01\x02\x00\x03\x00", 5))));
+    // The coding makes the smartphone-integration server, which serves both services.
+    ASSERT_TRUE(zorv::test::waitFor([] { return brax_test::accepts(sPort); })) << sVynd->output();
     EXPECT_TRUE(becomes("/smartphoneintegration/staticTechnologyParameters/", "#", "3")) << sVynd->output();
 }
 
