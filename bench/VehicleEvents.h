@@ -6,6 +6,8 @@
 #include "platform/someip/wire/Payload.h"
 #include "platform/someip/wire/UdpSocket.h"
 
+#include <benchmark/benchmark.h>
+
 #include <atomic>
 #include <chrono>
 #include <cstdint>
@@ -39,7 +41,7 @@ public:
         mLast = now;
     }
     std::uint64_t count() const { return mCount; }
-    // Events per second between the first and the last arrival.
+    // Events per second between the first and the last arrival: the pace of what arrived.
     double rate() const
     {
         const double seconds = std::chrono::duration<double>(VehicleClock::duration(mLast - mFirst)).count();
@@ -141,6 +143,41 @@ private:
     std::atomic<bool> mRunning{true};
     std::thread mLoop;
 };
+
+// Whether a benchmark of this program lost an event; its main answers failure then.
+inline std::atomic<bool>& eventsWereLost()
+{
+    static std::atomic<bool> lost{false};
+    return lost;
+}
+
+// Reports the events each side lost of the `sent` ones. A stream that lost anything is no
+// measure of speed: an event dropped costs its receiver nothing, so a side that drops looks
+// as fast as one that keeps up. The run is marked failed then, and the program fails.
+inline void reportLosses(benchmark::State& state, std::uint64_t sent, std::uint64_t oursLost, std::uint64_t bareLost)
+{
+    state.counters["events_sent"] = static_cast<double>(sent);
+    state.counters["service_lost"] = static_cast<double>(oursLost);
+    state.counters["bare_lost"] = static_cast<double>(bareLost);
+    if (oursLost + bareLost > 0) {
+        eventsWereLost() = true;
+        state.SkipWithError(("events lost: " + std::to_string(oursLost) + " by the service, " +
+                             std::to_string(bareLost) + " by the bare loop, of " + std::to_string(sent) + " each")
+                                .c_str());
+    }
+}
+
+// The main of a stream benchmark: runs the benchmarks, and fails when one of them lost events.
+inline int runFailingOnLoss(int argc, char** argv)
+{
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv)) {
+        return 1;
+    }
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return eventsWereLost() ? 1 : 0;
+}
 
 // Plays one fast drive to the subscribed side and waits until all its `events` arrived or none
 // came for a while (a datagram the kernel dropped never comes); the rate of what arrived.

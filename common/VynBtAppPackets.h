@@ -1,5 +1,7 @@
 #pragma once
 
+#include "common/WireRecord.h"
+
 #include <cstddef>
 #include <cstdint>
 
@@ -64,17 +66,17 @@ static_assert(sizeof(FriendlyNameBluetooth_) == 44);
 
 struct BTForegroundPhone {
     char mBtAddress[18];
-    bool mForegroundPhone;
+    wire::Flag mForegroundPhone;
 };
 static_assert(sizeof(BTForegroundPhone) == 19);
 static_assert(offsetof(BTForegroundPhone, mForegroundPhone) == 18);
 
 struct btSupportedServices_ {
-    bool mHfp;
-    bool mA2dp;
-    bool mPbap;
-    bool mMap;
-    bool mSpp;
+    wire::Flag mHfp;
+    wire::Flag mA2dp;
+    wire::Flag mPbap;
+    wire::Flag mMap;
+    wire::Flag mSpp;
 };
 static_assert(sizeof(btSupportedServices_) == 5);
 static_assert(offsetof(btSupportedServices_, mSpp) == 4);

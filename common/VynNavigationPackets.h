@@ -1,5 +1,7 @@
 #pragma once
 
+#include "common/WireRecord.h"
+
 #include <cstddef>
 #include <cstdint>
 
@@ -15,9 +17,9 @@ namespace vyn {
 struct stManeuvers_distance {
     double distance;
     uint32_t distanceUnit;
-    bool hasTurnToStreetName;
+    wire::Flag hasTurnToStreetName;
     char turnToStreetName[128];
-    bool hasFormattedLine;
+    wire::Flag hasFormattedLine;
     char formattedLine[128];
     uint8_t reserved270[2];
 };
@@ -58,8 +60,8 @@ static_assert(sizeof(stLaneDirectionAA) == 8);
 static_assert(offsetof(stLaneDirectionAA, recommendation) == 4);
 
 struct stLaneAA {
-    bool moreLanesExistentToTheLeft;
-    bool moreLanesExistentToTheRight;
+    wire::Flag moreLanesExistentToTheLeft;
+    wire::Flag moreLanesExistentToTheRight;
     uint8_t reserved2[2];
     int32_t directionCount;
     stLaneDirectionAA directions[kMaxLaneDirections];
@@ -156,7 +158,7 @@ struct stCarPlayManeuverUpdate {
     int32_t sideStreets[kMaxSideStreets];
     char turnToStreetName[128];
     char formattedLine[128];
-    bool hasLaneGuidance;
+    wire::Flag hasLaneGuidance;
     uint8_t reserved357;
     uint16_t laneGuidanceIndex;
 };
@@ -181,8 +183,8 @@ static_assert(offsetof(stLaneDirectionCP, type) == 4);
 
 struct stLaneCP {
     int16_t laneNumber;
-    bool moreLanesExistentToTheLeft;
-    bool moreLanesExistentToTheRight;
+    wire::Flag moreLanesExistentToTheLeft;
+    wire::Flag moreLanesExistentToTheRight;
     int32_t directionCount;
     stLaneDirectionCP directions[kMaxLaneDirections];
 };

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "common/WireRecord.h"
+
 #include <cstddef>
 #include <cstdint>
 
@@ -48,7 +50,7 @@ static_assert(offsetof(stGuidanceMsg, guidanceType) == 1);
 // E_SPEECH_ACTIVE_STS (sent whole, received as its first byte), E_ASR_GRANT_EVENT, and the
 // layout of E_STOP_REQUEST.
 struct stAsrGrantEvent {
-    bool isActive;
+    wire::Flag isActive;
     uint8_t reserved1[3];
     int32_t permission;
     int32_t type;
@@ -59,10 +61,10 @@ static_assert(offsetof(stAsrGrantEvent, type) == 8);
 
 // E_CLIENT_AVAILABLE_INFO.
 struct stClientAvailableInfo {
-    bool isBatteryLevelAvailable;
-    bool isPhoneOperatorAvailable;
-    bool isSignalStrengthAvailable;
-    bool isTimeAvailable;
+    wire::Flag isBatteryLevelAvailable;
+    wire::Flag isPhoneOperatorAvailable;
+    wire::Flag isSignalStrengthAvailable;
+    wire::Flag isTimeAvailable;
 };
 static_assert(sizeof(stClientAvailableInfo) == 4);
 static_assert(offsetof(stClientAvailableInfo, isTimeAvailable) == 3);
@@ -168,7 +170,7 @@ static_assert(offsetof(stPlaybackState, mode) == 8);
 struct stProximitySensor {
     uint8_t reserved0[24];
     uint8_t proximityArea;
-    bool isApproximated;
+    wire::Flag isApproximated;
     uint8_t reserved26[2];
 };
 static_assert(sizeof(stProximitySensor) == 28);
@@ -275,7 +277,7 @@ static_assert(offsetof(stListApps, apps) == 8);
 struct stMLNotificationAction {
     int32_t actionId;
     char label[128];
-    bool launchApp;
+    wire::Flag launchApp;
     uint8_t reserved133[3];
 };
 static_assert(sizeof(stMLNotificationAction) == 136);
@@ -304,7 +306,7 @@ static_assert(offsetof(stMLNotifications, notificationId) == 352);
 struct stMLInvokeNotiAction {
     int32_t notificationId;
     uint8_t reserved4[4];
-    bool launchApp;
+    wire::Flag launchApp;
     char label[128];
     uint8_t padding137[3];
 };
@@ -317,10 +319,10 @@ static_assert(offsetof(stMLInvokeNotiAction, padding137) == 137);
 struct stMlResClientCapabilities {
     uint8_t accessMode;  // eAccessMode
     uint8_t reserved1[15];
-    bool deviceLocked;
-    bool deviceTrusted;
-    bool contentUncertified;
-    bool immersiveModeActive;
+    wire::Flag deviceLocked;
+    wire::Flag deviceTrusted;
+    wire::Flag contentUncertified;
+    wire::Flag immersiveModeActive;
     uint8_t reserved20[92];
 };
 static_assert(sizeof(stMlResClientCapabilities) == 112);
@@ -334,7 +336,7 @@ constexpr int kMaxRequestedResolutions = 10;
 struct stMlReqClientCapabilities {
     uint8_t availableKeyCount;
     uint8_t availableKeys[kAvailableKeyCount];  // eKeycode
-    bool notificationsEnabled;
+    wire::Flag notificationsEnabled;
     uint8_t reserved27;
     int32_t iconWidth;
     int32_t iconHeight;

@@ -56,9 +56,10 @@ int main(int argc, char** argv)
         brax_log_id(vyn::kLogChannel, vyn::kLogSubchannel);
         // The phone-connection server takes its queued records from the first one on.
         vyn::core::CPcmServer::getInstance();
-        // The smartphone-integration server serves from the start and takes the projection
-        // records and, behind the phone-connection server, its device lists.
-        vyn::core::CVynServer::getInstance();
+        // The smartphone-integration server takes the projection records and, behind the
+        // phone-connection server, its device lists; it is made, and listens, on first use: the
+        // diagnosis coding that enables a projection technology, or the first record for it.
+        vyn::core::CVynServer::installRoutes();
         // The user interface's queued requests, likewise.
         vyn::core::CHandlerHmi::getInstance();
         // The client tasks (diagnosis coding, factory reset, notifications), likewise.

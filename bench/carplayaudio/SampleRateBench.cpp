@@ -1,11 +1,11 @@
 // 10 ms blocks of 16-bit mono from 16000 to 24000 Hz (the echo canceller's up-conversion)
-// through SampleRateConverter, against libsamplerate's own src_process with the same converter
-// type, ratio and blocks, the two taking turns in one run. The figures are the medians per
+// through the shared SampleRateConverter, against libsamplerate's own src_process with the same
+// converter type, ratio and blocks, the two taking turns in one run. The figures are the medians per
 // block, their ratio and the goal: the converter takes at most 1.2 times the bare calls.
 #include <benchmark/benchmark.h>
 
 #include "bench/GoalRatio.h"
-#include "libbramble/Sources/Sorrel2022/SampleRateConverter.h"
+#include "common/audio/SampleRateConverter.h"
 
 #include <samplerate.h>
 
@@ -58,10 +58,10 @@ size_t bareBlock(SRC_STATE* state, const int16_t* block, std::vector<float>& in,
 void BM_UpConversionOfTenMillisecondBlocks(benchmark::State& state)
 {
     const std::vector<int16_t> input = speech();
-    SampleRateConverter converter;
+    zorv::SampleRateConverter converter(2048);
     int error = 0;
     SRC_STATE* bare = src_new(SRC_SINC_BEST_QUALITY, 1, &error);
-    if (converter.prepare(1, 2, kOutputRate, kInputRate) != kNoErr || bare == nullptr) {
+    if (converter.prepare(1, 2, kOutputRate, kInputRate) != 0 || bare == nullptr) {
         state.SkipWithError("a converter could not be made");
         return;
     }

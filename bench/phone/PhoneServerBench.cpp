@@ -2,45 +2,27 @@
 // a device element and a PUT of the known device list against a bare Poco handler that answers
 // the same JSON (and parses the same body), and one device change published to 100 WebSocket
 // subscribers against a bare Poco WebSocket server writing the same message to 100
-// connections. Each case takes its two figures in turns and reports both and their ratio.
+// connections. Each case takes its two figures in turns and reports both, their ratio and its
+// goal (at most 1.5 times the bare time for a request, 1.2 times for a publication).
 #include <benchmark/benchmark.h>
 
-#include "platform/brax/core/Addressing.h"
+#include "bench/BraxBench.h"
 #include "platform/brax/server/BraxServer.h"
 #include "vynd/phone/VynBraxPhoneService.h"
 #include "vynd/phone/VynPhoneResDevList.h"
 #include "vynd/phone/VynPhoneResDevice.h"
 #include "vynd/phone/VynPhoneResService.h"
 
-#include <Poco/JSON/Parser.h>
-#include <Poco/Net/HTTPClientSession.h>
-#include <Poco/Net/HTTPRequest.h>
-#include <Poco/Net/HTTPRequestHandler.h>
-#include <Poco/Net/HTTPRequestHandlerFactory.h>
-#include <Poco/Net/HTTPResponse.h>
-#include <Poco/Net/HTTPServer.h>
-#include <Poco/Net/HTTPServerRequest.h>
-#include <Poco/Net/HTTPServerResponse.h>
-#include <Poco/Net/ServerSocket.h>
-#include <Poco/Net/WebSocket.h>
-#include <Poco/StreamCopier.h>
-#include <Poco/ThreadPool.h>
-
-#include <chrono>
-#include <condition_variable>
 #include <cstdlib>
 #include <cstring>
-#include <memory>
-#include <mutex>
-#include <sstream>
 #include <string>
-#include <vector>
 
 namespace {
 
-using Clock = std::chrono::steady_clock;
+using namespace zorv::bench;
 
-constexpr int kSubscribers = 100;
+constexpr double kRequestGoal = 1.5;
+constexpr double kPublicationGoal = 1.2;
 
 // Logging at the level of a head unit in the car (warnings and errors), set before any static
 // object logs its first line.
@@ -48,145 +30,6 @@ struct PhoneBenchSettings {
     PhoneBenchSettings() { setenv("PLUMEX_LOG_LEVEL", "warning", 0); }
 };
 __attribute__((init_priority(101))) PhoneBenchSettings gSettings;
-
-std::string host()
-{
-    return kelp::detail::connectHost("::1");
-}
-
-std::string receive(Poco::Net::WebSocket& socket)
-{
-    char buffer[65536];
-    int flags = 0;
-    const int length = socket.receiveFrame(buffer, sizeof(buffer), flags);
-    return std::string(buffer, static_cast<std::size_t>(std::max(length, 0)));
-}
-
-// The bare counterpart: fixed answers, a parsed PUT body, and WebSocket connections kept for
-// the benchmark thread to write to.
-class BareServer {
-public:
-    // A thread per WebSocket connection: each handler keeps its connection open.
-    BareServer() : mSocket(Poco::Net::SocketAddress(host(), 0)), mThreads(2, kSubscribers + 8)
-    {
-        Poco::Net::HTTPServerParams::Ptr params = new Poco::Net::HTTPServerParams();
-        params->setMaxThreads(kSubscribers + 8);
-        params->setKeepAlive(true);
-        mServer = std::make_unique<Poco::Net::HTTPServer>(new Factory(*this), mThreads, mSocket, params);
-        mServer->start();
-    }
-    ~BareServer()
-    {
-        mServer->stopAll(true);
-        mThreads.joinAll();
-    }
-
-    unsigned short port() const { return mSocket.address().port(); }
-
-    std::string getAnswer;
-    std::string putAnswer;
-
-    // The next kSubscribers connections, once they are there.
-    std::vector<std::shared_ptr<Poco::Net::WebSocket>> takeSockets()
-    {
-        std::unique_lock<std::mutex> lock(mMutex);
-        mChanged.wait(lock, [&] { return mSockets.size() >= kSubscribers; });
-        std::vector<std::shared_ptr<Poco::Net::WebSocket>> taken;
-        taken.swap(mSockets);
-        return taken;
-    }
-
-private:
-    class Handler : public Poco::Net::HTTPRequestHandler {
-    public:
-        explicit Handler(BareServer& server) : mServer(server) {}
-        void handleRequest(Poco::Net::HTTPServerRequest& request, Poco::Net::HTTPServerResponse& response) override
-        {
-            if (request.find("Upgrade") != request.end()) {
-                auto socket = std::make_shared<Poco::Net::WebSocket>(request, response);
-                {
-                    std::lock_guard<std::mutex> guard(mServer.mMutex);
-                    mServer.mSockets.push_back(socket);
-                }
-                mServer.mChanged.notify_all();
-                // The connection is served until its client closes it.
-                try {
-                    while (!receive(*socket).empty()) {
-                    }
-                } catch (const Poco::Exception&) {
-                }
-                return;
-            }
-            std::string body = mServer.getAnswer;
-            if (request.getMethod() == Poco::Net::HTTPRequest::HTTP_PUT) {
-                Poco::JSON::Parser parser;
-                parser.parse(request.stream()).extract<Poco::JSON::Object::Ptr>();
-                body = mServer.putAnswer;
-            }
-            response.setContentType("application/json");
-            response.setContentLength(static_cast<std::streamsize>(body.size()));
-            response.send() << body;
-        }
-
-    private:
-        BareServer& mServer;
-    };
-    class Factory : public Poco::Net::HTTPRequestHandlerFactory {
-    public:
-        explicit Factory(BareServer& server) : mServer(server) {}
-        Poco::Net::HTTPRequestHandler* createRequestHandler(const Poco::Net::HTTPServerRequest&) override
-        {
-            return new Handler(mServer);
-        }
-
-    private:
-        BareServer& mServer;
-    };
-
-    Poco::Net::ServerSocket mSocket;
-    Poco::ThreadPool mThreads;
-    std::unique_ptr<Poco::Net::HTTPServer> mServer;
-    std::mutex mMutex;
-    std::condition_variable mChanged;
-    std::vector<std::shared_ptr<Poco::Net::WebSocket>> mSockets;
-};
-
-// One keep-alive HTTP connection; answers are read whole.
-class Caller {
-public:
-    explicit Caller(unsigned short port) : mSession(host(), port) { mSession.setKeepAlive(true); }
-
-    std::string call(const std::string& method, const std::string& uri, const std::string& body = "")
-    {
-        Poco::Net::HTTPRequest request(method, uri, Poco::Net::HTTPMessage::HTTP_1_1);
-        request.setKeepAlive(true);
-        if (!body.empty()) {
-            request.setContentType("application/json");
-            request.setContentLength(static_cast<std::streamsize>(body.size()));
-        }
-        mSession.sendRequest(request) << body;
-        Poco::Net::HTTPResponse response;
-        std::string answer;
-        Poco::StreamCopier::copyToString(mSession.receiveResponse(response), answer);
-        return answer;
-    }
-
-private:
-    Poco::Net::HTTPClientSession mSession;
-};
-
-std::vector<std::unique_ptr<Poco::Net::WebSocket>> connectSubscribers(unsigned short port)
-{
-    std::vector<std::unique_ptr<Poco::Net::WebSocket>> sockets;
-    for (int i = 0; i < kSubscribers; ++i) {
-        Poco::Net::HTTPClientSession session(host(), port);
-        Poco::Net::HTTPRequest request(Poco::Net::HTTPRequest::HTTP_GET, "/", Poco::Net::HTTPMessage::HTTP_1_1);
-        Poco::Net::HTTPResponse response;
-        sockets.push_back(std::make_unique<Poco::Net::WebSocket>(session, request, response));
-    }
-    return sockets;
-}
-
 
 qlm::QlmBraxDevice phoneRecord(const char* name)
 {
@@ -241,16 +84,6 @@ Setup& setup()
     return shared;
 }
 
-void report(benchmark::State& state, Clock::duration served, Clock::duration bare, const char* servedName)
-{
-    const double iterations = static_cast<double>(state.iterations());
-    const double servedUs = std::chrono::duration<double, std::micro>(served).count() / iterations;
-    const double bareUs = std::chrono::duration<double, std::micro>(bare).count() / iterations;
-    state.counters[servedName] = servedUs;
-    state.counters["bare_us"] = bareUs;
-    state.counters["ratio"] = bareUs > 0 ? servedUs / bareUs : 0;
-}
-
 void BM_GetDeviceRatio(benchmark::State& state)
 {
     Setup& shared = setup();
@@ -266,7 +99,7 @@ void BM_GetDeviceRatio(benchmark::State& state)
         servedTime += middle - start;
         bareTime += Clock::now() - middle;
     }
-    report(state, servedTime, bareTime, "device_get_us");
+    reportRatio(state, servedTime, bareTime, "device_get_us", kRequestGoal);
 }
 BENCHMARK(BM_GetDeviceRatio)->UseRealTime();
 
@@ -285,7 +118,7 @@ void BM_PutKnownListRatio(benchmark::State& state)
         servedTime += middle - start;
         bareTime += Clock::now() - middle;
     }
-    report(state, servedTime, bareTime, "known_put_us");
+    reportRatio(state, servedTime, bareTime, "known_put_us", kRequestGoal);
 }
 BENCHMARK(BM_PutKnownListRatio)->UseRealTime();
 
@@ -329,7 +162,7 @@ void BM_PublishToSubscribersRatio(benchmark::State& state)
         servedTime += middle - start;
         bareTime += Clock::now() - middle;
     }
-    report(state, servedTime, bareTime, "publish_us");
+    reportRatio(state, servedTime, bareTime, "publish_us", kPublicationGoal);
     for (auto& socket : served) {
         socket->shutdown();
     }

@@ -6,6 +6,7 @@
 #include <quenta/qjavsbc.h>
 #include <quenta/qjlog.h>
 #include <quenta/qjosal.h>
+#include <quenta/qjpcm.h>
 #include <quenta/qjpcm_q.h>
 #include <quenta/qjmediamgr.h>
 #include <quenta/qjmgr.h>
@@ -19,6 +20,7 @@
 
 
 #include <atomic>
+#include <cmath>
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
@@ -296,6 +298,35 @@ void BM_SbcEncode(benchmark::State& state)
 }
 BENCHMARK(BM_SbcEncode)->Iterations(30)->Unit(benchmark::kMillisecond);
 
+// The bare counterpart of a PCM queue: a ring of samples under a mutex, copied in and out.
+class BareRing {
+public:
+    BareRing(size_t samples, size_t filled) : ring_(samples), writeAt_(filled) {}
+
+    void copyIn(const int16_t* src, size_t n)
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        const size_t first = std::min(n, ring_.size() - writeAt_);
+        memcpy(ring_.data() + writeAt_, src, first * 2);
+        memcpy(ring_.data(), src + first, (n - first) * 2);
+        writeAt_ = (writeAt_ + n) % ring_.size();
+    }
+    void copyOut(int16_t* dst, size_t n)
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        const size_t first = std::min(n, ring_.size() - readAt_);
+        memcpy(dst, ring_.data() + readAt_, first * 2);
+        memcpy(dst + first, ring_.data(), (n - first) * 2);
+        readAt_ = (readAt_ + n) % ring_.size();
+    }
+
+private:
+    std::mutex mutex_;
+    std::vector<int16_t> ring_;
+    size_t writeAt_;
+    size_t readAt_ = 0;
+};
+
 void BM_PcmQueue(benchmark::State& state)
 {
     QJLOG_SetOutputMask(0);
@@ -317,24 +348,7 @@ void BM_PcmQueue(benchmark::State& state)
     QJPCMQ_WriteFramesInterleaved(&q, block.data(), kBlockFrames);
     QJPCMQ_WriteFramesInterleaved(&q, block.data(), kBlockFrames);
 
-    std::mutex mutex;
-    std::vector<int16_t> ring(static_cast<size_t>(q.nBufSizeFrames) * 2);
-    size_t writeAt = 2 * block.size();
-    size_t readAt = 0;
-    auto copyIn = [&](const int16_t* src, size_t n) {
-        std::lock_guard<std::mutex> lock(mutex);
-        const size_t first = std::min(n, ring.size() - writeAt);
-        memcpy(ring.data() + writeAt, src, first * 2);
-        memcpy(ring.data(), src + first, (n - first) * 2);
-        writeAt = (writeAt + n) % ring.size();
-    };
-    auto copyOut = [&](int16_t* dst, size_t n) {
-        std::lock_guard<std::mutex> lock(mutex);
-        const size_t first = std::min(n, ring.size() - readAt);
-        memcpy(dst, ring.data() + readAt, first * 2);
-        memcpy(dst + first, ring.data(), (n - first) * 2);
-        readAt = (readAt + n) % ring.size();
-    };
+    BareRing ring(static_cast<size_t>(q.nBufSizeFrames) * 2, 2 * block.size());
 
     std::vector<double> ours, bare;
     for (auto _ : state) {
@@ -348,8 +362,8 @@ void BM_PcmQueue(benchmark::State& state)
 
         const auto bareStart = Clock::now();
         for (int i = 0; i < kBlocks; ++i) {
-            copyIn(block.data(), block.size());
-            copyOut(out.data(), out.size());
+            ring.copyIn(block.data(), block.size());
+            ring.copyOut(out.data(), out.size());
             benchmark::DoNotOptimize(out.data());
         }
         bare.push_back(elapsedSince<std::micro>(bareStart));
@@ -376,6 +390,83 @@ bool waitUntil(Done done)
     }
     return true;
 }
+
+// The call audio of a hands-free link through the library: each 7.5 ms block of 16 kHz mono that
+// the controller's SCO packets carry is written into the Bluetooth-to-hardware stream as the SCO
+// data path writes it and read by the application from its jitter buffer, and the application's
+// captured block goes into the hardware-to-Bluetooth stream and is read back for the next SCO
+// packet to the controller; against the same four copies through two bare rings.
+void BM_ScoPath(benchmark::State& state)
+{
+    constexpr uint32_t kScoRate = 16000;
+    constexpr uint32_t kBlock = 120; // 7.5 ms: the samples of one mSBC frame
+    constexpr int kBlocks = 1000;
+    Application app;
+    startLibrary(&app);
+    const QJPCM_StreamId_t down = QJPCMPriv_OpenBtToHw(0, QJPCM_SOURCE_SCO, 1, kScoRate, 16, 0);
+    const QJPCM_StreamId_t up = QJPCMPriv_OpenHwToBt(0, QJPCM_SOURCE_SCO, 1, kScoRate, 16, 0);
+    Samples speech(kBlock);
+    for (uint32_t i = 0; i < kBlock; ++i) {
+        speech[i] = static_cast<int16_t>(8000 * std::sin(2 * M_PI * 440.0 * i / kScoRate));
+    }
+    Samples heard(kBlock);
+    Samples toController(kBlock);
+    QJPCM_PcmBuffer_t received{speech.data(), kBlock};
+    QJPCM_PcmBuffer_t sent{toController.data(), kBlock};
+    // The streams open on the stream layer's job queue; the application's queues then start past
+    // their pre-fill, two blocks ahead, so that neither side ever runs short or over.
+    if (down == nullptr || up == nullptr ||
+        !waitUntil([&] { return app.toHw.load() != nullptr && app.toBt.load() != nullptr; }) ||
+        !waitUntil([&] { return QJPCMPriv_WriteBtToHwInterleaved(down, &received) == QJSTATUS_OK; })) {
+        state.SkipWithError("the SCO streams did not open");
+        stopLibrary();
+        return;
+    }
+    const QJPCMBUF_Handle_t toHw = app.toHw.load();
+    const QJPCMBUF_Handle_t toBt = app.toBt.load();
+    QJPCMQ_SetState(&static_cast<quenta::pcmbuf::JitBuf*>(toHw)->queue, 1);
+    QJPCMQ_SetState(&static_cast<quenta::pcmbuf::JitBuf*>(toBt)->queue, 1);
+    QJPCMPriv_WriteBtToHwInterleaved(down, &received);
+    for (int i = 0; i < 2; ++i) {
+        uint32_t n = kBlock;
+        QJPCMBUF_WriteInterleaved(toBt, speech.data(), &n);
+    }
+
+    BareRing downRing(kBlock * 8, 2 * kBlock);
+    BareRing upRing(kBlock * 8, 2 * kBlock);
+
+    std::vector<double> ours, bare;
+    for (auto _ : state) {
+        const auto start = Clock::now();
+        for (int i = 0; i < kBlocks; ++i) {
+            QJPCMPriv_WriteBtToHwInterleaved(down, &received);
+            uint32_t n = kBlock;
+            QJPCMBUF_ReadInterleaved(toHw, heard.data(), &n);
+            n = kBlock;
+            QJPCMBUF_WriteInterleaved(toBt, heard.data(), &n);
+            QJPCMPriv_ReadHwToBt(up, &sent, 1);
+            benchmark::DoNotOptimize(toController.data());
+        }
+        ours.push_back(elapsedSince<std::micro>(start));
+
+        const auto bareStart = Clock::now();
+        for (int i = 0; i < kBlocks; ++i) {
+            downRing.copyIn(speech.data(), kBlock);
+            downRing.copyOut(heard.data(), kBlock);
+            upRing.copyIn(heard.data(), kBlock);
+            upRing.copyOut(toController.data(), kBlock);
+            benchmark::DoNotOptimize(toController.data());
+        }
+        bare.push_back(elapsedSince<std::micro>(bareStart));
+    }
+    zorv::bench::reportAgainstBare(state, {"ours_us", ours}, {"bare_ring_us", bare}, 2.0,
+                                   "a SCO block's way to the application and back costs at most 2x bare ring copies",
+                                   "the SCO path costs more than 2x bare ring copies");
+    QJPCMPriv_CloseBtToHw(down);
+    QJPCMPriv_CloseHwToBt(up);
+    stopLibrary();
+}
+BENCHMARK(BM_ScoPath)->Iterations(50)->Unit(benchmark::kMillisecond);
 
 const uint8_t kPhone[6] = {0x11, 0x22, 0x33, 0x44, 0x55, 0x66};
 
@@ -460,7 +551,11 @@ void BM_KitToPcm(benchmark::State& state)
     }
     STACKKIT_MediaClose(kPhone, 0);
     waitUntil([] { return phoneStream() == STACKKIT_MEDIA_NONE; });
-    // The library stops once the service's link is down.
+    // The library stops once its service is disconnected and deleted and the service's link is
+    // down.
+    const QUENTA_ServiceId service{0, QUENTA_SERVICE_MEDIA_AUDIO};
+    QUENTA_ServiceDisconnect(service);
+    waitUntil([&] { return QUENTA_ServiceDelete(service) == QJSTATUS_OK; });
     waitUntil([] { return QUENTA_DeInit() == QJSTATUS_OK; });
     QJPCMBUF_DeInit();
     unsetenv("QUENTA_UART_DEVICE");

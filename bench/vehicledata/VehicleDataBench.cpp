@@ -93,14 +93,17 @@ void BM_VehicleEventsToTheSensorStore(benchmark::State& state)
     }
     state.counters["service_events_per_s"] = zorv::bench::median(oursRate);
     state.counters["bare_events_per_s"] = zorv::bench::median(bareRate);
-    state.counters["service_lost"] = static_cast<double>(oursLost);
-    state.counters["bare_lost"] = static_cast<double>(bareLost);
     zorv::bench::reportAgainstBare(state, {"service_us_per_event", oursUs}, {"bare_us_per_event", bareUs}, kGoalRatio,
                                    "a vehicle event reaches the sensor store in at most 2x a bare receive loop's time",
                                    "a vehicle event takes more than 2x a bare receive loop's time to reach the store");
+    zorv::bench::reportLosses(state, static_cast<std::uint64_t>(kEventsPerSample) * state.iterations(), oursLost,
+                              bareLost);
 }
 BENCHMARK(BM_VehicleEventsToTheSensorStore)->UseRealTime()->Unit(benchmark::kMillisecond)->Iterations(10);
 
 } // namespace
 
-BENCHMARK_MAIN();
+int main(int argc, char** argv)
+{
+    return zorv::bench::runFailingOnLoss(argc, argv);
+}

@@ -9,3 +9,13 @@ target_link_libraries(quenta_audio_pump PUBLIC PkgConfig::QUENTA_HOST_ALSA Threa
 zorv_add_gtest(quenta_audio_pump_tests THREADED
   SOURCES host/tests/AudioPumpTest.cpp
   LIBS quenta_audio_pump quenta zorv_testsupport)
+
+# quenta-host run as a program against the fake controller, driven through its standard input.
+zorv_add_gtest(quenta_host_process_tests THREADED
+  SOURCES host/tests/HostProcessTest.cpp
+  LIBS btcontroller zorv_testsupport)
+if(TARGET quenta_host_process_tests)
+  target_compile_definitions(quenta_host_process_tests PRIVATE
+    QUENTA_HOST_PROGRAM="$<TARGET_FILE:quenta-host>" QUENTA_LIBRARY_FILE="$<TARGET_FILE:quenta>")
+  add_dependencies(quenta_host_process_tests quenta-host quenta)
+endif()

@@ -27,6 +27,9 @@
 #include <dlfcn.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <chrono>
+#include <condition_variable>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -35,10 +38,32 @@
 #include <mutex>
 #include <sstream>
 #include <string>
+#include <vector>
 
 namespace {
 
 std::mutex outputMutex;
+
+// The service instances the library announced and has not yet deleted: what quit deletes
+// before it stops the library, as an application must.
+std::mutex servicesMutex;
+std::condition_variable servicesChanged;
+std::vector<QUENTA_ServiceId> liveServices;
+
+void trackService(uint32_t event, const void* param)
+{
+    if ((event != QUENTA_EVENT_SERVICE_CREATED && event != QUENTA_EVENT_SERVICE_DELETED) || param == nullptr) {
+        return;
+    }
+    const QUENTA_ServiceId id = *static_cast<const QUENTA_ServiceId*>(param);
+    std::lock_guard<std::mutex> lock(servicesMutex);
+    const auto same = [&id](const QUENTA_ServiceId& other) { return other.id == id.id && other.service == id.service; };
+    liveServices.erase(std::remove_if(liveServices.begin(), liveServices.end(), same), liveServices.end());
+    if (event == QUENTA_EVENT_SERVICE_CREATED) {
+        liveServices.push_back(id);
+    }
+    servicesChanged.notify_all();
+}
 
 struct Library {
     void* handle = nullptr;
@@ -49,6 +74,7 @@ struct Library {
     decltype(&QUENTA_DiscoverableConnectable) discoverableConnectable = nullptr;
     decltype(&QUENTAUTILS_SetLogHandler) setLogHandler = nullptr;
     decltype(&QJLOG_SetOutputMask) setOutputMask = nullptr;
+    decltype(&QUENTA_ServiceDelete) serviceDelete = nullptr;
 };
 
 Library library;
@@ -68,7 +94,8 @@ bool load()
                                               {library.setLocalName, "QUENTA_SetLocalName"},
                                               {library.discoverableConnectable, "QUENTA_DiscoverableConnectable"},
                                               {library.setLogHandler, "QUENTAUTILS_SetLogHandler"},
-                                              {library.setOutputMask, "QJLOG_SetOutputMask"}}) &&
+                                              {library.setOutputMask, "QJLOG_SetOutputMask"},
+                                              {library.serviceDelete, "QUENTA_ServiceDelete"}}) &&
            quenta::host::bindStatusNames(library.handle);
 }
 
@@ -81,6 +108,7 @@ void logLine(const char* text, uint32_t length, void*, uint32_t, uint32_t, uint3
 
 void onEvent(uint32_t event, uint32_t service, uint32_t fid, void* param)
 {
+    trackService(event, param);
     std::ostringstream line;
     line << "event " << event << " service " << service << " fid " << fid;
     if (event == QUENTA_EVENT_FUNCTION_COMPLETE && param != nullptr && service != QUENTA_SERVICE_PIM) {
@@ -113,6 +141,28 @@ void answer(const char* command, QJSTATUS_t status)
 {
     std::lock_guard<std::mutex> lock(outputMutex);
     quenta::host::replyNamed(std::cout, command, status);
+}
+
+// Deletes every live instance and waits for their deleted events (each module announces its
+// deletion from its own thread); an instance whose module refuses or never answers stays.
+void deleteServices()
+{
+    std::vector<QUENTA_ServiceId> ids;
+    {
+        std::lock_guard<std::mutex> lock(servicesMutex);
+        ids = liveServices;
+    }
+    for (const QUENTA_ServiceId& id : ids) {
+        const QJSTATUS_t status = library.serviceDelete(id);
+        if (status != QJSTATUS_OK) {
+            std::lock_guard<std::mutex> lock(outputMutex);
+            quenta::host::replyNamed(std::cout, "quit: delete service " + std::to_string(id.service) + " id " +
+                                                    std::to_string(id.id),
+                                     status);
+        }
+    }
+    std::unique_lock<std::mutex> lock(servicesMutex);
+    servicesChanged.wait_for(lock, std::chrono::seconds(10), [] { return liveServices.empty(); });
 }
 
 void prompt()
@@ -207,6 +257,7 @@ int main()
         prompt();
     }
     audio.reset();
+    deleteServices();
     // A library that refuses to stop (links are up) keeps its threads: the process ends without
     // unloading it.
     const QJSTATUS_t stopped = library.deInit();

@@ -129,7 +129,11 @@ protected:
 
     void stopLibrary(void (*resetProfiles)() = nullptr)
     {
-        QUENTA_DeInit();
+        // The stop is refused while a deletion the case asked for is still under way (or a
+        // service is left): the clock moves until the library takes it, so that the next suite
+        // never starts beside a library still running.
+        EXPECT_TRUE(stepClockUntil([] { return QUENTA_DeInit() != QJSTATUS_NOT_ALLOWED; }, 60000))
+            << "the library refused its stop for a minute of its clock";
         controller_.reset();
         detachController();
         QUENTAUTILS_SetLogHandler(nullptr);

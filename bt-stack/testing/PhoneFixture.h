@@ -21,6 +21,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
 #include <cstdlib>
 #include <cstring>
@@ -203,12 +204,32 @@ struct Recorder {
     std::mutex mutex;
     std::vector<SeenEvent> events;
     std::vector<std::string> log;
+    // The service instances announced and not yet deleted, whatever a case cleared.
+    std::vector<QUENTA_ServiceId> liveServices;
 };
 
 inline Recorder& recorder()
 {
     static Recorder r;
     return r;
+}
+
+// Keeps the live service instances from their created and deleted events; a case's own event
+// callback calls it for the events it keeps from onEvent.
+inline void trackService(uint32_t event, const void* param)
+{
+    if ((event != QUENTA_EVENT_SERVICE_CREATED && event != QUENTA_EVENT_SERVICE_DELETED) || param == nullptr) {
+        return;
+    }
+    const QUENTA_ServiceId id = *static_cast<const QUENTA_ServiceId*>(param);
+    std::lock_guard<std::mutex> lock(recorder().mutex);
+    auto& live = recorder().liveServices;
+    live.erase(std::remove_if(live.begin(), live.end(),
+                              [&](const QUENTA_ServiceId& o) { return o.id == id.id && o.service == id.service; }),
+               live.end());
+    if (event == QUENTA_EVENT_SERVICE_CREATED) {
+        live.push_back(id);
+    }
 }
 
 inline void onEvent(uint32_t event, uint32_t service, uint32_t fid, void* param)
@@ -228,6 +249,7 @@ inline void onEvent(uint32_t event, uint32_t service, uint32_t fid, void* param)
             QUENTA_DataRelease(name);
         }
     }
+    trackService(event, param);
     std::lock_guard<std::mutex> lock(recorder().mutex);
     recorder().events.push_back(std::move(seen));
 }
@@ -256,6 +278,7 @@ protected:
             std::lock_guard<std::mutex> lock(recorder().mutex);
             recorder().events.clear();
             recorder().log.clear();
+            recorder().liveServices.clear();
         }
         {
             std::lock_guard<std::mutex> lock(storage().mutex);
@@ -306,10 +329,30 @@ protected:
         ASSERT_TRUE(QJMGR_IsStateActive());
     }
 
-    // Stops the library: links are dropped by their phones and pending work is let run first.
+    // Deletes the services announced so far that are not deleted yet, disconnecting first those
+    // that are still connected; true when none is left.
+    static bool deleteLiveServices()
+    {
+        std::vector<QUENTA_ServiceId> live;
+        {
+            std::lock_guard<std::mutex> lock(recorder().mutex);
+            live = recorder().liveServices;
+        }
+        for (const QUENTA_ServiceId& id : live) {
+            if (QUENTA_ServiceDelete(id) == QJSTATUS_BUSY) {
+                QUENTA_ServiceDisconnect(id);
+            }
+        }
+        return live.empty();
+    }
+
+    // Stops the library as an application does: the services the case left are deleted (also
+    // those whose creation is still being announced), links are dropped by their phones and
+    // pending work is let run first.
     void stop()
     {
         if (!QJMGR_IsStateActive()) {
+            EXPECT_TRUE(advanceUntil(deleteLiveServices, kWaitLimitMs));
             QUENTA_DeInit();
             return;
         }
@@ -317,7 +360,12 @@ protected:
         for (const bdAddr& phone : phones_) {
             STACKKIT_PhoneDrop(phone.addr, 0x13);
         }
-        EXPECT_TRUE(advanceUntil([] { return QUENTA_DeInit() == QJSTATUS_OK; }, 60000));
+        EXPECT_TRUE(advanceUntil(
+            [] {
+                deleteLiveServices();
+                return QUENTA_DeInit() == QJSTATUS_OK;
+            },
+            60000));
     }
 
     // Adds a phone with the defaults as `configure` changes them.

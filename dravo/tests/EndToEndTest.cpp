@@ -4,13 +4,17 @@
 #include "libmesquite/include/BtWifiPackets.h"
 #include "libmesquite/include/ServiceTypes.h"
 #include "libmesquite/include/TechnologyPackets.h"
+#include "platform/airplay/testing/MediaFiles.h"
 #include "platform/jorn/testing/JornPeer.h"
+#include "testsupport/FreePort.h"
 #include "testsupport/TempDir.h"
 #include "testsupport/WaitFor.h"
 
 #include <dirent.h>
+#include <sys/stat.h>
 
 #include <cstring>
+#include <fstream>
 #include <gtest/gtest.h>
 #include <set>
 #include <string>
@@ -22,6 +26,19 @@ using dravo::test::diagPacket;
 using dravo::test::resolutionPacket;
 using dravo::test::SuiteProcess;
 
+template <typename Bytes>
+std::string hexOf(const Bytes& bytes)
+{
+    static const char kDigits[] = "0123456789abcdef";
+    std::string text;
+    for (const auto byte : bytes) {
+        const auto value = static_cast<unsigned char>(byte);
+        text.push_back(kDigits[value >> 4]);
+        text.push_back(kDigits[value & 0xf]);
+    }
+    return text;
+}
+
 // dravo on the real engine and the HiCar SDK stand-in, the engine's USB link on a scripted bus:
 // the phone is played through the stand-in's control socket, its USB side through the bus's,
 // the audio management by its double here, and dravo's peers here. One process serves the whole
@@ -32,11 +49,25 @@ protected:
     {
         sData = new zorv::test::TempDir();
         sAudio = new dravo::test::AudioManagementDouble();
+        for (const char* folder : {"sound", "sse", "dump", "res", "run"}) {
+            ::mkdir(sData->file(folder).c_str(), 0700);
+        }
+        // The telephony dataset of the echo canceller.
+        std::ofstream(sData->file("sse") + "/RTK52V_HF_CARPLAY_TEL-WB.scd") << "dataset";
         sProcess.start(DRAVO_PROGRAM, {"HICARSDK_PHONE_SOCKET=" + phoneSocket(), "HICAR_USB_SOCKET=" + usbSocket(),
                                        "HICAR_DATA_DIR=" + sData->path() + "/", "HICAR_SYS_ROOT=" + sData->path() + "/",
                                        "HICARSDK_DEVICE_PLUGIN=" HICAR_DEVICE_PLUGIN,
                                        "BRAX_SERVICE_MAP=" + sAudio->serviceMapEntry(),
-                                       "DRAVO_COVERART_DIR=" + coverArtDir()});
+                                       "DRAVO_COVERART_DIR=" + coverArtDir(),
+                                       "MEDIASDK_CONTROL_SOCKET=" + mediaSocket(),
+                                       "PLATFORM_SOUND_DIR=" + soundDir(),
+                                       "HICAR_DUMP_DIR=" + sData->file("dump") + "/",
+                                       "HICAR_RES_DIR=" + sData->file("res") + "/",
+                                       "HICAR_VIDEO_RUNTIME_DIR=" + sData->file("run"),
+                                       "SSE_DATASET_DIR=" + sData->file("sse"),
+                                       "SSE_DATASET_DEFAULT_DIR=" + sData->file("none"),
+                                       "SSE_EXT_AMP_MARKER=" + sData->file("noamp"),
+                                       "SSE_DEBUG_PORT_BASE=" + std::to_string(zorv::test::freeLoopbackPort())});
     }
     static void TearDownTestSuite()
     {
@@ -121,6 +152,8 @@ protected:
         }
     }
 
+    static std::string soundDir() { return sData->file("sound") + "/"; }
+    static std::string mediaSocket() { return SuiteProcess::socketName("dravo-media"); }
     static std::string phoneSocket() { return SuiteProcess::socketName("dravo-phone"); }
     static std::string usbSocket() { return SuiteProcess::socketName("dravo-usb"); }
     static void command(const std::string& socket, const std::string& line)
@@ -226,6 +259,111 @@ TEST_F(EndToEndTest, CallsMediaAndPermissionsOfThePhoneReachTheirPeers)
     std::string end;
     EXPECT_EQ(nextId(daemon, &end), qlm::PONTILO_DISCONNECT);
     EXPECT_STREQ(recordFrom<qlm::PontiloDisconnectPacket>(end).deviceId, "D101");
+}
+
+// The phone's media through the real engine, driven from outside: the committed H.264 stream
+// frame for frame to the video player, music granted by the head unit to media stream 1, and the
+// car's microphone array cleaned to mono for the phone's call.
+TEST_F(EndToEndTest, ThePhonesVideoMusicAndMicrophoneTakeTheirPaths)
+{
+    jorn::test::Peer daemon{12};
+    jorn::test::Peer hmi{40};
+    startHeadUnit(daemon, hmi);
+    connectPhone(daemon, hmi, "D102");
+    const auto untilId = [&](int32_t id) {
+        for (;;) {
+            std::string bytes;
+            const int32_t next = nextId(hmi, &bytes);
+            if (next == id || next < 0) {
+                return bytes;
+            }
+        }
+    };
+    const auto phone = [](const std::string& line) { return SuiteProcess::control(phoneSocket(), line); };
+    const auto media = [](const std::string& line) { return SuiteProcess::control(mediaSocket(), line); };
+
+    // Video: the phone starts its projection, each unit goes as one frame.
+    command(phoneSocket(), "service 207");
+    EXPECT_EQ(untilId(qlm::E_VIDEO_AVAILABLE), bytesOf(int32_t{qlm::E_VIDEO_AVAILABLE}) + '\x01');
+    airplay::testing::ScreenStreamFile file;
+    ASSERT_TRUE(airplay::testing::readScreenStreamFile(DRAVO_TEST_STREAM, file));
+    const std::vector<std::vector<std::uint8_t>> units = airplay::testing::annexBUnits(file);
+    for (std::size_t i = 0; i < units.size(); ++i) {
+        command(phoneSocket(), "video-hex " + std::to_string(i) + " " + hexOf(units[i]));
+    }
+    const std::string decoded = "ok units=" + std::to_string(units.size()) + " ";
+    ASSERT_TRUE(zorv::test::waitFor([&] { return media("video").rfind(decoded, 0) == 0; })) << media("video");
+    EXPECT_NE(media("video").find(" refused=0 size=1280x720"), std::string::npos) << media("video");
+
+    // Music: the phone asks for the focus, the projection service grants it, the audio
+    // management opens the media connection; the frames reach media stream 1 as they were.
+    EXPECT_EQ(phone("audio-focus 1 1"), "ok 0\n");
+    EXPECT_EQ(untilId(qlm::E_MEDIAAUDIOSTARTREQUEST), bytesOf(int32_t{qlm::E_MEDIAAUDIOSTARTREQUEST}) + '\x01');
+    ASSERT_TRUE(hmi.send(1020, bytesOf(int32_t{qlm::E_MEDIAAUDIOSTARTREQUEST}) + '\x02'));
+    ASSERT_TRUE(sAudio->log.waitFor({"POST /audiomanagement/connections/646fda12-f747-5a7c-afc1-d917b9710105",
+                                     "\"status\":\"started\""}));
+    sAudio->setConnectionStatus("646fda12-f747-5a7c-afc1-d917b9710105", "started");
+    // The engine has the focus answer (the speaker of stream 261) and the car's audio source.
+    ASSERT_TRUE(sProcess.service().waitForLine("[ADDEBUG] enableAudioSpeaker = 261"));
+    ASSERT_TRUE(sProcess.service().waitForLine("last audiosource is HiCar"));
+    std::string music;
+    for (int i = 0; i < 8; ++i) {
+        std::string frame;
+        for (int sample : {i, -i, i * 3, -i * 3}) {
+            frame.push_back(static_cast<char>(sample & 0xff));
+            frame.push_back(static_cast<char>((sample >> 8) & 0xff));
+        }
+        music += frame;
+        EXPECT_EQ(phone("audio-frame 1 8 1 " + std::to_string(i) + " " + hexOf(frame)), "ok 0\n");
+    }
+    const std::string musicHex = hexOf(std::vector<std::uint8_t>(music.begin(), music.end()));
+    ASSERT_TRUE(zorv::test::waitFor([&] {
+        return media("audio 1 0 " + std::to_string(music.size())).find(" data=" + musicHex) != std::string::npos;
+    })) << media("audio 1 0 " + std::to_string(music.size()));
+    EXPECT_NE(media("audio 1").find("device=default?app_id=261 rate=48000 channels=2"), std::string::npos)
+        << media("audio 1");
+
+    // The microphone: the phone opens its call record, the head unit opens the phone's
+    // microphone connection; the record carries the array's first microphone, cleaned to mono.
+    constexpr std::int16_t kArray[8] = {1100, 1200, 1300, 1400, 1500, 1600, 1700, 1800};
+    {
+        std::ofstream capture(soundDir() + "capture-268.raw", std::ios::binary);
+        for (int frame = 0; frame < 12000; ++frame) {
+            for (std::int16_t value : kArray) {
+                capture.put(static_cast<char>(value & 0xff)).put(static_cast<char>((value >> 8) & 0xff));
+            }
+        }
+    }
+    EXPECT_EQ(phone("mic-open 3 9 sampleRate=24000 channel=16 format=1 codec=0"), "ok 0\n");
+    ASSERT_TRUE(sAudio->log.waitFor({"POST /audiomanagement/connections/646fda12-f747-5a7c-afc1-d917b971010c",
+                                     "\"status\":\"started\""}));
+    sAudio->setConnectionStatus("646fda12-f747-5a7c-afc1-d917b971010c", "started");
+    std::string pulled;
+    ASSERT_TRUE(zorv::test::waitFor([&] {
+        const std::string answer = phone("mic-read 3 4096");
+        const std::size_t data = answer.find(' ', 3);
+        if (answer.rfind("ok 0", 0) == 0 && data != std::string::npos) {
+            pulled += answer.substr(data + 1, answer.size() - data - 2);
+        }
+        return pulled.size() >= 2 * 12000;
+    }));
+    EXPECT_EQ(phone("mic-close 3"), "ok 0\n");
+    // 1100 is 0x044c, little-endian "4c04"; silence before the canceller's delay line fills.
+    std::size_t signal = 0;
+    for (std::size_t at = 0; at + 4 <= pulled.size(); at += 4) {
+        const std::string sample = pulled.substr(at, 4);
+        ASSERT_TRUE(sample == "0000" || sample == "4c04") << sample << " at " << at / 4;
+        signal += sample == "4c04" ? 1 : 0;
+    }
+    EXPECT_GT(signal, pulled.size() / 8);
+
+    // The session ends: the decoder puts out what it holds, a picture for every unit.
+    command(phoneSocket(), "device 106");
+    std::string end;
+    EXPECT_EQ(nextId(daemon, &end), qlm::PONTILO_DISCONNECT);
+    EXPECT_TRUE(zorv::test::waitFor([&] {
+        return media("video").find(" frames=" + std::to_string(units.size()) + " ") != std::string::npos;
+    })) << media("video");
 }
 
 } // namespace

@@ -1,5 +1,6 @@
 #include "dravo/tests/ServiceAudioTest.h"
 
+#include "dravo/src/BRAXservice/HC_brax_audio.h"
 #include "dravo/src/JORNservice/HC_power.h"
 #include "testsupport/WaitFor.h"
 
@@ -44,6 +45,8 @@ std::vector<std::string> ServiceAudioTest::toPower()
 
 std::vector<std::string> ServiceAudioTest::posts()
 {
+    // The client sends its requests on a thread of its own.
+    HCBraxClientAudioManager::GetInstance()->waitForRequests();
     std::vector<std::string> result;
     for (const std::string& line : audioWorld().audio->log.lines()) {
         if (line.rfind("POST ", 0) != 0) {

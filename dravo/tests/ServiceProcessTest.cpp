@@ -1,12 +1,15 @@
 #include "platform/jorn/testing/JornPeer.h"
 #include "testsupport/ChildProcess.h"
 #include "testsupport/NotifySocketListener.h"
+#include "testsupport/PacketMutator.h"
 #include "testsupport/PacketBytes.h"
 #include "testsupport/TempDir.h"
 #include "testsupport/WaitFor.h"
 
 #include <cstdint>
 #include <fstream>
+#include <map>
+#include <memory>
 #include <gtest/gtest.h>
 #include <sstream>
 #include <string>
@@ -92,6 +95,63 @@ TEST_F(HiCarServiceProcess, PacketsGoToTheirSendersEndpoint)
     // Packets are handled in arrival order: once the last one is seen, the CAN gateway's was
     // handled too, without a line.
     EXPECT_EQ(mService.countLines("unknown :57"), 0U);
+}
+
+// A flag byte other than 0 or 1 in the projection service's speech records (speech state 10,
+// speech grant 35) reads as set; the service goes on answering its peers.
+TEST_F(HiCarServiceProcess, FlagBytesOtherThanZeroOrOneReadAsSet)
+{
+    jorn::test::Peer projection{40};
+    ASSERT_TRUE(projection.send(1020, bytesOfHex("0a000000020000000000000000000000")));
+    EXPECT_TRUE(mService.waitForLine("[HMI] active:1, permission:0( req:0 | revoked:1 | granted:2 ), type:0"));
+    ASSERT_TRUE(projection.send(1020, bytesOfHex("23000000ff0000000100000002000000")));
+    EXPECT_TRUE(mService.waitForLine("active:1, permission:1( req:0 | revoked:1 | granted:2 ), type:2"));
+
+    jorn::test::Peer power{63};
+    ASSERT_TRUE(power.send(1020, bytesOf(int32_t{1})));
+    EXPECT_TRUE(mService.waitForLine("[Power]===receive_message=== 1"));
+    EXPECT_TRUE(mService.running());
+}
+
+// dravo takes 20,000 faulty packets from each of its peers (records of its fuzz corpus with
+// random bytes written over them, bits flipped, cut or grown up to 64 KiB) and still answers.
+TEST(HiCarServicePeerSurvival, TakesFaultyPacketsFromEveryPeerAndStillAnswers)
+{
+    zorv::test::TempDir dir;
+    const std::string markers = emptyFile(dir.path() + "/kpi_values");
+    std::map<unsigned short, std::unique_ptr<jorn::test::Peer>> peers;
+    for (unsigned short id : {8, 12, 26, 40, 57, 59, 63, 6003}) {
+        peers[id] = std::make_unique<jorn::test::Peer>(id);
+        ASSERT_TRUE(peers[id]->isOpen()) << id;
+    }
+    jorn::test::Peer probe{4};
+    zorv::test::NotifySocketListener notify;
+    ChildProcess service{DRAVO_PROGRAM, {}, {"DRAVO_BOOT_KPI_FILE=" + markers, "PLUMEX_LOG_LEVEL=info"}};
+    ASSERT_TRUE(notify.waitFor("READY=1")) << service.output();
+
+    // The frame has taken everything sent before the probe once the probe's line is there.
+    const std::string probeLine = "[HC]event_handler unknown :4";
+    const auto catchUp = [&] {
+        const std::size_t before = service.countLines(probeLine);
+        return probe.send(1020, bytesOf(int32_t{1})) &&
+               zorv::test::waitFor([&] { return service.countLines(probeLine) > before; });
+    };
+    zorv::test::PacketMutator mutator(1020);
+    for (auto& [id, peer] : peers) {
+        SCOPED_TRACE(id);
+        jorn::test::Peer& from = *peer;
+        ASSERT_TRUE(zorv::test::sendFaultyPackets(
+            mutator, zorv::test::corpusPackets(DRAVO_FUZZ_CORPUS, id), zorv::test::survivalPacketCount(),
+            [&](const std::string& bytes) { from.send(1020, bytes); }, catchUp))
+            << service.output();
+        ASSERT_TRUE(service.running());
+    }
+
+    const std::string powerLine = "[Power]===receive_message=== 1";
+    const std::size_t before = service.countLines(powerLine);
+    ASSERT_TRUE(peers[63]->send(1020, bytesOf(int32_t{1})));
+    EXPECT_TRUE(zorv::test::waitFor([&] { return service.countLines(powerLine) > before; })) << service.output();
+    EXPECT_TRUE(service.running());
 }
 
 } // namespace

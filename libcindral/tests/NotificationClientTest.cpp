@@ -38,7 +38,8 @@ Qlm_Notification_Client& startedClient()
     return client;
 }
 
-// Its cases need what the process holds (singletons, data directory, shared memory) as a new process has it.
+// Its cases need a process of their own: the notification client is a singleton of the process,
+// started by a case and never stopped.
 ZORV_ISOLATED_CASES("NotificationClient.*");
 
 TEST(NotificationClient, ANotificationIsCreatedWatchedAndDeletedOnceTheUserDismissesIt)

@@ -397,10 +397,10 @@ void PhoneManagerAction::SendConnection(const QlmBraxConnection& stored, int32_t
     }
     const QlmBraxConnection& c = packet.payload;
     if (connectAnswer) {
-        KLOG_INFO("result:%d type:%d servicetype:%d deviceid:%s replaceid:%s errorHint:%s", c.mErrorCode, c.mType,
+        KLOG_DEBUG("result:%d type:%d servicetype:%d deviceid:%s replaceid:%s errorHint:%s", c.mErrorCode, c.mType,
                   c.mServiceType, c.mDeviceId, c.mReplaceDeviceId, c.mErrorHint);
     } else {
-        KLOG_INFO("result:%d type:%d servicetype:%d id:%s replaceid:%s", c.mErrorCode, c.mType, c.mServiceType,
+        KLOG_DEBUG("result:%d type:%d servicetype:%d id:%s replaceid:%s", c.mErrorCode, c.mType, c.mServiceType,
                   c.mDeviceId, c.mReplaceDeviceId);
     }
     SendVyn(&packet, sizeof(packet));
@@ -588,7 +588,7 @@ void PhoneManagerAction::ReconnectStatusToVyn(E_AUTOMATIC_RECONNECT_STATUS_TAG s
     auto packet = makeVynPacket<QlmBraxAutomaticReconnectStatus>(E_AUTO_RECONNECT_STATUS);
     packet.payload.mReconnectStatus = mPhoneManagerInfo->SetReconnectStatus(status, fromHmi);
     packet.payload.mFromHmi = fromHmi ? 1 : 0;
-    KLOG_INFO("send reconnection status:%d", packet.payload.mReconnectStatus);
+    KLOG_DEBUG("send reconnection status:%d", packet.payload.mReconnectStatus);
     SendVyn(&packet, sizeof(packet));
 }
 

@@ -469,9 +469,9 @@ void PhoneManagerRequest::RequestAutoReconnectStatus(stTARQ_VYNMsg* msg, unsigne
     }
     const uint8_t status = payloadOf<QlmBraxAutomaticReconnectStatus>(msg)->mReconnectStatus;
     if (mPhoneManagerInfo->IsEmergencyCallActive()) {
-        KLOG_INFO("Automatic reconnect status:%d, but ecall", status);
+        KLOG_DEBUG("Automatic reconnect status:%d, but ecall", status);
     } else {
-        KLOG_INFO("Automatic reconnect status:%d", status);
+        KLOG_DEBUG("Automatic reconnect status:%d", status);
         if (status == E_AUTOMATIC_RECONNECT_SUSPENDED) {
             mPhoneManagerAction->ReconnectSuspendToTarq(true);
         } else if (status == E_AUTOMATIC_RECONNECT_ACTIVE) {

@@ -170,7 +170,8 @@ void PhoneManagerResponse::MsgHandle(BaseMsg* msg, unsigned length)
     }
     auto it = mHandlerMap.find(static_cast<E_MSGID>(msg->msgId));
     if (it == mHandlerMap.end()) {
-        KLOG_INFO("callback for interfaceid:%d doesn't exist", msg->msgId);
+        // The adaptor sees every message of the frame; most are for another handler.
+        KLOG_DEBUG("callback for interfaceid:%d doesn't exist", msg->msgId);
         return;
     }
     if (length < it->second.length) {
@@ -335,7 +336,8 @@ void PhoneManagerResponse::ResponseConnectService(BaseMsg* msg)
     std::memcpy(&value, &result->result, sizeof(value));
     char hint[sizeof(result->hint)] = {};
     copyText(hint, result->hint, sizeof(hint) - 1);
-    KLOG_INFO("result:%d hint:%s", value, hint);
+    // The stub's answer line carries the result; its hand-over to the projection service is detail.
+    KLOG_DEBUG("result:%d hint:%s", value, hint);
     PhoneManagerInfo& info = *mPhoneManagerInfo;
     mPhoneManagerAction->ConnectServiceToVyn(value, hint);
     EndHmiRequest();

@@ -1,6 +1,8 @@
 #pragma once
 
-#include <cstring>
+#include "common/WireRecord.h"
+
+#include <cstddef>
 
 namespace qlm {
 
@@ -8,9 +10,7 @@ namespace qlm {
 template <typename T>
 T readRecord(const char* bytes)
 {
-    T record;
-    std::memcpy(&record, bytes, sizeof(T));
-    return record;
+    return wire::recordAt<T>(bytes);
 }
 
 // Makes a text field read from a peer safe to use as a C string.

@@ -66,7 +66,8 @@ int sendFrom(unsigned short from, const std::string& bytes)
     return status && status->exited ? status->code : -1;
 }
 
-// Its cases need what the process holds (singletons, data directory, shared memory) as a new process has it.
+// Its cases need a process of their own: the IPC hub (IPC id 12, opened once) is a singleton of the process, made on first use and never
+// reset, and each case must meet it as a new process has it.
 ZORV_ISOLATED_CASES("Mesquite.*");
 
 TEST(Mesquite, EveryThreadGetsTheOneHubWithOneEndpoint)

@@ -55,4 +55,6 @@ private:
 
     class ImplQlmComProxyApp;
     ImplQlmComProxyApp* mImplQlmComProxyApp;
+    // The library's tests of its own internals reach the implementation through it.
+    friend struct QlmComProxyAppInternals;
 };

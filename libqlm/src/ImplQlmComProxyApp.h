@@ -63,6 +63,11 @@ public:
     void changeArrayToList_l(DEVICE_LIST_TYPE listType, unsigned count);
     void releaseDeviceListResource_l(DEVICE_LIST_TYPE listType);
     bool responseUpdate_l();
+    // Copies the leading valid records of the known-list read in progress into
+    // mpValidDeviceArray; false when no read is in progress or slot 0 is empty.
+    bool composeDeviceListToIncludeValidItemOnly_l();
+    // Logs the device id of each record of a list.
+    void qlmlDisplayDeviceList_l(const std::list<DEVICE>& list);
 
     // Signal receivers.
     void receiveAppRequestDone(const APP_REQUEST_e& appRequest, const VOSK_RESULT_e& result,
@@ -81,6 +86,7 @@ public:
     QlmComProxyApp* mpOwner;
     std::string mClientName;
     DEVICE* mpDeviceArray;
+    DEVICE* mpValidDeviceArray;
     std::list<DEVICE> mKnownDeviceList;
     std::list<DEVICE> mDiscoveredDeviceList;
 

@@ -46,6 +46,7 @@ QlmComProxyApp::ImplQlmComProxyApp::ImplQlmComProxyApp(QlmComProxyApp* owner, st
       mpOwner(owner),
       mClientName(std::move(clientName)),
       mpDeviceArray(nullptr),
+      mpValidDeviceArray(nullptr),
       mSubscribedConnection(nullptr)
 {
 }
@@ -54,6 +55,7 @@ QlmComProxyApp::ImplQlmComProxyApp::~ImplQlmComProxyApp()
 {
     unsubscribe();
     delete[] mpDeviceArray;
+    delete[] mpValidDeviceArray;
 }
 
 bool QlmComProxyApp::ImplQlmComProxyApp::addCallback(QlmCallBackApp* cb)

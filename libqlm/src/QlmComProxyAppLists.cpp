@@ -198,10 +198,45 @@ void QlmComProxyApp::ImplQlmComProxyApp::releaseDeviceListResource_l(DEVICE_LIST
     }
     delete[] mpDeviceArray;
     mpDeviceArray = nullptr;
+    delete[] mpValidDeviceArray;
+    mpValidDeviceArray = nullptr;
 }
 
 bool QlmComProxyApp::ImplQlmComProxyApp::responseUpdate_l()
 {
     log(DLT_LOG_INFO, __func__);
     return sendInformFromApp(APPINFO_DATA_CONFIRMATION, mClientName, "");
+}
+
+bool QlmComProxyApp::ImplQlmComProxyApp::composeDeviceListToIncludeValidItemOnly_l()
+{
+    if (mpDeviceArray == nullptr) {
+        log(DLT_LOG_ERROR, __func__, kErr, "(mpDeviceArray == NULL) is true! Return!");
+        return false;
+    }
+    unsigned valid = 0;
+    while (valid < kKnownDevicesSlots && !deviceIdOf(mpDeviceArray[valid]).empty()) {
+        ++valid;
+    }
+    if (valid < kKnownDevicesSlots) {
+        log(DLT_LOG_INFO, __func__, "found last item in KnownDevie list. index:", valid);
+        if (valid == 0) {
+            return false;
+        }
+    }
+    // A copy made earlier in the same read is replaced, never leaked.
+    delete[] mpValidDeviceArray;
+    mpValidDeviceArray = new DEVICE[valid];
+    std::copy(mpDeviceArray, mpDeviceArray + valid, mpValidDeviceArray);
+    return true;
+}
+
+void QlmComProxyApp::ImplQlmComProxyApp::qlmlDisplayDeviceList_l(const std::list<DEVICE>& list)
+{
+    log(DLT_LOG_INFO, __func__);
+    unsigned index = 0;
+    for (const DEVICE& device : list) {
+        log(DLT_LOG_INFO, __func__, "[", index, "] deviceId:", deviceIdOf(device));
+        ++index;
+    }
 }

@@ -168,7 +168,8 @@ TEST(CoreEngineInstanceTest, OneFacadePerCoreTypeAndOneSharedByTheOthers)
     EXPECT_EQ(QlmComProxyCoreEngine::getInstance(static_cast<CLIENT_TYPE_e>(999), "c", nullptr), facades.back());
 }
 
-// Its cases need what the process holds (singletons, data directory, shared memory) as a new process has it.
+// Its cases need a process of their own: the library's facades are one instance per client type
+// for the whole process, registered once with the daemon, with no reset.
 ZORV_ISOLATED_CASES("CoreEngineBusTest.*");
 
 TEST_F(CoreEngineBusTest, ReportsAndRequestsGoOutAsTheDaemonTakesThem)
@@ -371,7 +372,8 @@ protected:
     QlmComProxyApp* mApp = nullptr;
 };
 
-// Its cases need what the process holds (singletons, data directory, shared memory) as a new process has it.
+// Its cases need a process of their own: the library's facades are one instance per client type
+// for the whole process, registered once with the daemon, with no reset.
 ZORV_ISOLATED_CASES("CoreSessionTest.*");
 
 TEST_F(CoreSessionTest, TheCoreAnswersTheDaemonsSessionAction)

@@ -58,7 +58,8 @@ protected:
     std::unique_ptr<FakeDaemon> mDaemon;
 };
 
-// Its cases need what the process holds (singletons, data directory, shared memory) as a new process has it.
+// Its cases need a process of their own: the library's facades are one instance per client type
+// for the whole process, registered once with the daemon, with no reset.
 ZORV_ISOLATED_CASES("QlmAppFacadeTest.*");
 
 TEST_F(QlmAppFacadeTest, RequestsReachTheDaemonAsTheInterfaceDefinesThem)

@@ -84,7 +84,8 @@ protected:
     std::unique_ptr<ChildProcess> mTarq;
 };
 
-// Its cases need what the process holds (singletons, data directory, shared memory) as a new process has it.
+// Its cases need a process of their own: the library's controller facade is a singleton of the process, made on first use and never
+// reset, and each case must meet it as a new process has it.
 ZORV_ISOLATED_CASES("QlmClientTarqTest.*");
 
 TEST_F(QlmClientTarqTest, AnApplicationRegistersAndGetsTheAnswerToItsRequest)

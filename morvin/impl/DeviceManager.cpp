@@ -6,6 +6,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <dirent.h>
 #include <fcntl.h>
 #include <fstream>
 #include <sstream>
@@ -15,6 +16,9 @@
 namespace morvin {
 
 namespace {
+
+// mkstemp replaces exactly six X.
+constexpr std::size_t kTemporarySuffixLength = 6;
 
 bool sameBytes(const std::uint8_t* stored, std::size_t storedSize, const std::uint8_t* given, std::uint32_t length)
 {
@@ -50,6 +54,7 @@ int CHiCarDeviceManager::initDeviceList()
 {
     std::lock_guard<std::mutex> lock(mMutex);
     MLOG(kLogNormal, "[%s] in ==", __func__);
+    removeStaleTemporaries_l();
     std::string content;
     if (!readWhole(filePath(), content)) {
         MLOG(kLogNormal, "[%s] content: error - %s", __func__, "Failed to open file");
@@ -293,9 +298,34 @@ void CHiCarDeviceManager::rewrite(bool factory)
     delete[] content;
 }
 
+void CHiCarDeviceManager::removeStaleTemporaries_l()
+{
+    // The names writeFile makes: the document's name, a dot and the six characters of mkstemp.
+    const std::string stem = std::string(kFileName) + ".";
+    DIR* folder = opendir(mDirectory.c_str());
+    if (folder == nullptr) {
+        return;
+    }
+    const int folderFd = dirfd(folder);
+    while (const dirent* entry = readdir(folder)) {
+        const std::string name = entry->d_name;
+        struct stat info {};
+        if (name.size() != stem.size() + kTemporarySuffixLength || name.compare(0, stem.size(), stem) != 0 ||
+            fstatat(folderFd, name.c_str(), &info, AT_SYMLINK_NOFOLLOW) != 0 || !S_ISREG(info.st_mode)) {
+            continue;
+        }
+        if (unlinkat(folderFd, name.c_str(), 0) == 0) {
+            MLOG(kLogNormal, "[%s] removed %s, left by a write cut short", __func__, name.c_str());
+        } else {
+            MLOG(kLogFailure, "[%s] cannot remove %s: %s", __func__, name.c_str(), std::strerror(errno));
+        }
+    }
+    closedir(folder);
+}
+
 bool CHiCarDeviceManager::writeFile(const std::string& content)
 {
-    std::string temporary = filePath() + ".XXXXXX";
+    std::string temporary = filePath() + "." + std::string(kTemporarySuffixLength, 'X');
     const int fd = mkstemp(temporary.data());  // mode 0600
     bool written = fd >= 0;
     std::size_t done = 0;

@@ -60,6 +60,9 @@ private:
     void rewrite(bool factory);
     bool writeFile(const std::string& content);
     void moveAside();
+    // Removes the temporary copies that a write cut short (the process killed between the
+    // temporary's creation and its rename) left beside the document.
+    void removeStaleTemporaries_l();
 
     std::string mDirectory;
     std::mutex mMutex;

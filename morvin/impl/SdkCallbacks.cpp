@@ -28,8 +28,18 @@ namespace {
 constexpr unsigned kPromptDelayWhilePlayingMicros = 500000;
 constexpr unsigned kPromptDelayMicros = 200000;
 
-std::mutex gSdkLogMutex;
-std::unique_ptr<char[]> gSdkLogBuffer;
+// The SDK's log buffer and its lock. Both outlive the static objects of the process: the SDK's
+// threads may log while it ends, and its release at the process's end frees the buffer.
+struct SdkLog {
+    std::mutex mutex;
+    std::unique_ptr<char[]> buffer;
+};
+
+SdkLog& sdkLogState()
+{
+    static auto* state = new SdkLog;
+    return *state;
+}
 
 bool contains(const std::string& text, const char* part)
 {
@@ -67,11 +77,10 @@ int openFolder()
 }
 
 // Opens a secure file relative to the folder without following a symbolic link; -1 when the
-// name is refused or the file cannot be opened.
+// name is refused or the file cannot be opened. The caller logs the one line of a failure.
 int openSecure(const char* name, int flags)
 {
     if (!safeName(name)) {
-        MLOG(kLogFailure, "secure file name refused: %s", name);
         return -1;
     }
     const int folder = openFolder();
@@ -86,8 +95,8 @@ int openSecure(const char* name, int flags)
 void sdkLog(const char* level, int traceLevel, const char* tag, const char* subtag, const char* format,
             va_list arguments)
 {
-    std::lock_guard<std::mutex> lock(gSdkLogMutex);
-    char* buffer = gSdkLogBuffer.get();
+    std::lock_guard<std::mutex> lock(sdkLogState().mutex);
+    char* buffer = sdkLogState().buffer.get();
     if (buffer == nullptr) {
         return;
     }
@@ -212,14 +221,14 @@ void createSdkFolders()
 
 void openSdkLog()
 {
-    std::lock_guard<std::mutex> lock(gSdkLogMutex);
-    gSdkLogBuffer = std::make_unique<char[]>(kSdkLogBufferSize);
+    std::lock_guard<std::mutex> lock(sdkLogState().mutex);
+    sdkLogState().buffer = std::make_unique<char[]>(kSdkLogBufferSize);
 }
 
 void closeSdkLog()
 {
-    std::lock_guard<std::mutex> lock(gSdkLogMutex);
-    gSdkLogBuffer.reset();
+    std::lock_guard<std::mutex> lock(sdkLogState().mutex);
+    sdkLogState().buffer.reset();
 }
 
 const HiCarLogTable& sdkLogTable()
@@ -400,7 +409,7 @@ std::int32_t GetSecureFileSizeCallback(const char* name)
     MLOG(kLogNormal, "Enter filename:%s", name);
     const int fd = openSecure(name, O_RDONLY);
     if (fd < 0) {
-        MLOG(kLogFailure, "fopen fail");
+        MLOG(kLogFailure, safeName(name) ? "fopen fail" : "fopen fail: name refused");
         return 0;
     }
     const off_t end = ::lseek(fd, 0, SEEK_END);
@@ -422,7 +431,7 @@ std::int32_t ReadSecureFileCallback(const char* name, std::uint32_t, std::uint8_
     MLOG(kLogNormal, "Enter filename:%s, len:%u", name, length);
     const int fd = openSecure(name, O_RDONLY);
     if (fd < 0) {
-        MLOG(kLogFailure, "fopen fail");
+        MLOG(kLogFailure, safeName(name) ? "fopen fail" : "fopen fail: name refused");
         return 0;
     }
     std::uint32_t total = 0;
@@ -448,13 +457,19 @@ std::int32_t WriteSecureFileCallback(const char* name, std::uint32_t, const std:
         return -1;
     }
     MLOG(kLogNormal, "Enter filename:%s, len:%u", name, length);
-    // The SDK keeps its keys here: the new content goes to a file beside the old one and
-    // replaces it only once it is complete on disk, so a crash leaves the old or the new file.
+    // Every failure answers -1: the SDK keeps its keys and trust data here, and a write it
+    // believes done while nothing was stored loses the pairing at the next start.
+    if (!safeName(name)) {
+        MLOG(kLogFailure, "WriteSecureFile error: name refused");
+        return -1;
+    }
+    // The new content goes to a file beside the old one and replaces it only once it is
+    // complete on disk, so a crash leaves the old or the new file.
     const std::string temporary = std::string(name) + "~tmp";
     const int fd = openSecure(temporary.c_str(), O_WRONLY | O_CREAT | O_TRUNC);
     if (fd < 0) {
         MLOG(kLogFailure, "fopen null");
-        return 0;
+        return -1;
     }
     std::uint32_t written = 0;
     while (written < length) {

@@ -11,6 +11,7 @@
 #include "platform/hicarsdk/HiCarSdk.h"
 
 #include <chrono>
+#include <cstdlib>
 #include <cstring>
 #include <memory>
 #include <vector>
@@ -50,6 +51,29 @@ HicarSdkWrapper& HicarSdkWrapper::getInstance()
     return *instance;
 }
 
+namespace {
+
+// The SDK is released when the process ends, by exit or quick_exit, or when the library is
+// unloaded. An exit handler does it rather than a destructor of the wrapper: the engine's and
+// the SDK's threads run to the very end and still reach the wrapper and the engine's other
+// objects, which therefore stay in memory; registered once the SDK has started, the handler runs
+// before any object that existed then is destroyed.
+void releaseAtProcessEnd()
+{
+    HicarSdkWrapper::getInstance().releaseIfStarted();
+}
+
+void releaseAtProcessEndOnce()
+{
+    static std::once_flag once;
+    std::call_once(once, [] {
+        std::atexit(releaseAtProcessEnd);
+        std::at_quick_exit(releaseAtProcessEnd);
+    });
+}
+
+} // namespace
+
 void HicarSdkWrapper::setHandle(void* handle)
 {
     if (handle != nullptr) {
@@ -63,6 +87,8 @@ int HicarSdkWrapper::initHicar()
     createSdkFolders();
     openSdkLog();
     const CarConfig config = HicarSystemConfig::mInstance.getCarConfig();
+    mStarted = true;
+    releaseAtProcessEndOnce();
     const int initResult = HiCarInit(&config, &sdkLogTable());
     MLOG(kLogNormal, "HiCarInit ret:%d", initResult);
     const int listenerResult = HiCarRegisterListener(&sdkListenerTable());
@@ -140,8 +166,16 @@ unsigned HicarSdkWrapper::driveLoopRound()
     return kDriveRoundMicros;
 }
 
+void HicarSdkWrapper::releaseIfStarted()
+{
+    if (mStarted) {
+        releaseHicar();
+    }
+}
+
 void HicarSdkWrapper::releaseHicar()
 {
+    mStarted = false;
     const int result = HiCarRelease();
     MLOG(kLogNormal, "HiCarRelease ret:%d", result);
     closeSdkLog();

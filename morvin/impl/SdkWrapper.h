@@ -30,6 +30,10 @@ public:
 
     int initHicar();
     void releaseHicar();
+    // Releases the SDK when it was started and not released since: the process's end (exit,
+    // quick_exit or the library's unload) does it once, so that the SDK ends its session with the
+    // phone and its threads orderly.
+    void releaseIfStarted();
     // The session ends: sensor and driving-mode sending stop.
     void releaseResource();
 
@@ -90,6 +94,8 @@ private:
 
     static std::atomic<void*> mHiCarHandle;
     std::atomic<bool> mReconnect{false};
+    // Set by initHicar, cleared by releaseHicar.
+    std::atomic<bool> mStarted{false};
     // The clock the loops were started on: one pair of loops per clock, however often the
     // SDK is started again.
     std::mutex mLoopsMutex;

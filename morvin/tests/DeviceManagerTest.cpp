@@ -75,6 +75,32 @@ protected:
     CHiCarDeviceManager mManager{mDir.path() + "/"};
 };
 
+TEST_F(TrustedPhones, AStartRemovesTheTemporariesOfWritesCutShortAndKeepsTheDocument)
+{
+    write(document("0", {phoneJson("A")}));
+    const std::string stale[] = {file() + ".a1B2c3", file() + ".XXXXXX"};
+    for (const std::string& path : stale) {
+        std::ofstream(path) << "{\"name\":\"devi";
+    }
+    // Not the store's temporaries: other lengths, other documents, a folder.
+    const std::string kept[] = {file() + ".abc", file() + ".abcdefg", mDir.file("other.json.abcdef"), file() + "~"};
+    for (const std::string& path : kept) {
+        std::ofstream(path) << "x";
+    }
+    ASSERT_EQ(mkdir((file() + ".folder").c_str(), 0700), 0);
+
+    EXPECT_EQ(mManager.initDeviceList(), 0);
+    for (const std::string& path : stale) {
+        EXPECT_FALSE(exists(path)) << path;
+    }
+    for (const std::string& path : kept) {
+        EXPECT_TRUE(exists(path)) << path;
+    }
+    EXPECT_TRUE(exists(file() + ".folder"));
+    EXPECT_EQ(read(file()), document("0", {phoneJson("A")}));
+    EXPECT_EQ(mManager.getDeviceNum(), 1);
+}
+
 TEST_F(TrustedPhones, EachChangeWritesTheWholeDocument)
 {
     struct Step {

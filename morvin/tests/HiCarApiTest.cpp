@@ -77,6 +77,19 @@ TEST_F(HiCarApi, InitStartsTheEngineOnce)
     EXPECT_EQ(api().hiCarEngineGetEngineVersion(), "1.0");
 }
 
+// The release that the process's end runs: once, after which the SDK calls the engine no more.
+TEST_F(HiCarApi, TheSdkIsReleasedOnceAndThenCallsTheEngineNoMore)
+{
+    ASSERT_EQ(init(), 0);
+    ASSERT_TRUE(Phone::deviceChange(106));
+    HicarSdkWrapper& wrapper = HicarSdkWrapper::getInstance();
+    wrapper.releaseIfStarted();
+    wrapper.releaseIfStarted();
+    EXPECT_EQ(Phone::callsOf("HiCarRelease").size(), 1u);
+    EXPECT_FALSE(Phone::deviceChange(101));
+    EXPECT_FALSE(Phone::writeSecureFile("key.bin", "x").has_value());
+}
+
 TEST_F(HiCarApi, InitWithoutTheHiCarFunctionStartsNothing)
 {
     EXPECT_EQ(init(0), 0);

@@ -6,6 +6,9 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <fstream>
+
 #include <string>
 #include <vector>
 
@@ -39,14 +42,28 @@ protected:
         return zorv::test::waitFor([&] { return stateLines() == expected; });
     }
 
+    // How often the SDK stand-in was called by that name, read from its call log.
+    std::size_t sdkCalls(const std::string& name) const
+    {
+        std::ifstream log(mCallLog);
+        std::size_t count = 0;
+        for (std::string line; std::getline(log, line);) {
+            count += line.rfind(name + " ", 0) == 0 ? 1 : 0;
+        }
+        return count;
+    }
+
     zorv::test::TempDir mData;
     zorv::test::TempDir mSys;
+    const std::string mCallLog = mData.path() + "/sdk-calls";
     const std::string mPhoneSocket = "hicar-host-phone-" + zorv::test::isolatedSettings().objectTag;
-    ChildProcess mHost{HICAR_HOST,
-                       {"--flag", "1", "--day-night", "1"},
-                       {"HICAR_DATA_DIR=" + mData.path() + "/", "HICAR_SYS_ROOT=" + mSys.path() + "/",
-                        "HICARSDK_PHONE_SOCKET=" + mPhoneSocket, "HICARSDK_DEVICE_PLUGIN=" HICAR_DEVICE_PLUGIN,
-                        "PLUMEX_LOG_LEVEL=fatal"},
+    std::vector<std::string> environment(const std::string& dataFolder, const std::string& phoneSocket) const
+    {
+        return {"HICAR_DATA_DIR=" + dataFolder + "/", "HICAR_SYS_ROOT=" + mSys.path() + "/",
+                "HICARSDK_PHONE_SOCKET=" + phoneSocket, "HICARSDK_DEVICE_PLUGIN=" HICAR_DEVICE_PLUGIN,
+                "HICARSDK_CALL_LOG=" + mCallLog, "PLUMEX_LOG_LEVEL=fatal"};
+    }
+    ChildProcess mHost{HICAR_HOST, {"--flag", "1", "--day-night", "1"}, environment(mData.path(), mPhoneSocket),
                        zorv::test::ChildInput::FromTest};
 };
 
@@ -79,6 +96,54 @@ TEST_F(HostProgramTest, PlaysAPhoneFromAttachToConnectedAndBack)
     EXPECT_TRUE(mHost.waitForLine("error unknown operation noSuchOperation"));
     mHost.closeInput();
     const auto status = mHost.waitForExit();
+    ASSERT_TRUE(status.has_value());
+    EXPECT_EQ(status->code, 0);
+    // The engine's end released the SDK, once.
+    EXPECT_EQ(sdkCalls("HiCarInit"), 1u);
+    EXPECT_EQ(sdkCalls("HiCarRelease"), 1u);
+}
+
+TEST_F(HostProgramTest, TheSdksKeyFilesAreStoredInTheChainFolderAndAFailedWriteSaysSo)
+{
+    ASSERT_TRUE(mHost.waitForLine("hiCarEngineInit -> 0"));
+    EXPECT_EQ(phone("secure-write key.bin abc"), "ok 0\n");
+    EXPECT_EQ(phone("secure-read key.bin"), "ok 3 abc\n");
+    // Names that leave the folder store nothing, and the SDK hears so.
+    for (const char* name : {"../x", "a/b", ".."}) {
+        EXPECT_EQ(phone(std::string("secure-write ") + name + " abc"), "ok -1\n") << name;
+    }
+    EXPECT_FALSE(std::ifstream(mData.path() + "/x").good());
+    // A folder that cannot be opened stores nothing either.
+    std::filesystem::remove_all(mData.path() + "/chain");
+    std::ofstream(mData.path() + "/chain").put('x');
+    EXPECT_EQ(phone("secure-write key.bin abc"), "ok -1\n");
+    mHost.closeInput();
+    const auto status = mHost.waitForExit();
+    ASSERT_TRUE(status.has_value());
+    EXPECT_EQ(status->code, 0);
+}
+
+TEST_F(HostProgramTest, AStartRemovesTheTrustedListsTemporariesLeftByAWriteCutShort)
+{
+    // A host killed while it wrote the list leaves the temporary copy beside the document.
+    zorv::test::TempDir data;
+    const std::string document = data.path() + "/hicardevices.json";
+    std::ofstream(document) << "{\"name\":\"devicelist\",\"factory\":\"0\",\"devicelist\":[]}";
+    for (const char* suffix : {".Ab3dE9", ".zzzzzz"}) {
+        std::ofstream(document + suffix) << "{\"name\":\"dev";
+    }
+    ChildProcess host{HICAR_HOST, {"--flag", "1"}, environment(data.path(), mPhoneSocket + "-2"),
+                      zorv::test::ChildInput::FromTest};
+    ASSERT_TRUE(host.waitForLine("hiCarEngineInit -> 0"));
+    std::vector<std::string> names;
+    for (const auto& entry : std::filesystem::directory_iterator(data.path())) {
+        if (entry.path().filename().string().rfind("hicardevices.json", 0) == 0) {
+            names.push_back(entry.path().filename().string());
+        }
+    }
+    EXPECT_EQ(names, std::vector<std::string>{"hicardevices.json"});
+    host.closeInput();
+    const auto status = host.waitForExit();
     ASSERT_TRUE(status.has_value());
     EXPECT_EQ(status->code, 0);
 }

@@ -10,9 +10,12 @@
 
 #include <gtest/gtest.h>
 
+#include <csignal>
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <memory>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -218,9 +221,10 @@ TEST(SecureFiles, KeptInTheChainFolderOnly)
     EXPECT_EQ(read[3], 4);
     EXPECT_EQ(WriteSecureFileCallback("empty.bin", 9, key, 0), 0);  // a 0-byte write makes an empty file
     EXPECT_EQ(GetSecureFileSizeCallback("empty.bin"), 0);
-    // Names that would leave the folder, and a link planted in it, are refused.
-    for (const char* name : {"../escape", "a/b", ".."}) {
-        EXPECT_EQ(WriteSecureFileCallback(name, 1, key, 4), 0) << name;
+    // Names that would leave the folder, and a link planted in it, are refused: a refused write
+    // answers failure, so that the SDK never counts on a key that was not stored.
+    for (const char* name : {"../escape", "a/b", "..", ""}) {
+        EXPECT_EQ(WriteSecureFileCallback(name, 1, key, 4), -1) << name;
         EXPECT_EQ(RemoveSecureFileCallback(name), -1) << name;
     }
     EXPECT_NE(access((data.path() + "/escape").c_str(), F_OK), 0);
@@ -229,6 +233,37 @@ TEST(SecureFiles, KeptInTheChainFolderOnly)
     EXPECT_EQ(RemoveSecureFileCallback("key.bin"), 0);
     EXPECT_EQ(GetSecureFileSizeCallback("key.bin"), 0);
     EXPECT_EQ(WriteSecureFileCallback(nullptr, 0, key, 4), -1);
+    unsetenv("HICAR_DATA_DIR");
+}
+
+TEST(SecureFiles, AWriteThatStoresNothingWholeAnswersFailureAndKeepsTheOldFile)
+{
+    zorv::test::TempDir data;
+    setenv("HICAR_DATA_DIR", (data.path() + "/").c_str(), 1);
+    createSdkFolders();
+    const std::uint8_t old[] = {9, 9};
+    ASSERT_EQ(WriteSecureFileCallback("key.bin", 7, old, sizeof old), 0);
+
+    // A short write: the file-size limit lets two of the eight bytes through.
+    const std::uint8_t key[8] = {1, 2, 3, 4, 5, 6, 7, 8};
+    rlimit saved{};
+    ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &saved), 0);
+    const auto previousHandler = std::signal(SIGXFSZ, SIG_IGN);
+    rlimit small = saved;
+    small.rlim_cur = 2;
+    ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &small), 0);
+    const std::int32_t shortWrite = WriteSecureFileCallback("key.bin", 7, key, sizeof key);
+    setrlimit(RLIMIT_FSIZE, &saved);
+    std::signal(SIGXFSZ, previousHandler);
+    EXPECT_EQ(shortWrite, -1);
+    std::uint8_t read[8] = {};
+    EXPECT_EQ(ReadSecureFileCallback("key.bin", 7, read, sizeof read), 2);
+    EXPECT_EQ(read[0], 9);
+
+    // A folder that cannot be opened: the file is not stored, and the write says so.
+    std::filesystem::remove_all(secureFileFolder());
+    std::ofstream(secureFileFolder()).put('x');
+    EXPECT_EQ(WriteSecureFileCallback("key.bin", 7, key, sizeof key), -1);
     unsetenv("HICAR_DATA_DIR");
 }
 

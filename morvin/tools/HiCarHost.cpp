@@ -315,7 +315,8 @@ int main(int argc, char** argv)
         }
         printLine(words[0] + " -> " + operation->second(words));
     }
-    // The engine's threads run to the process's end; nothing is torn down under them.
+    // The engine's threads run to the process's end, so nothing is torn down under them: a quick
+    // exit, at which the engine releases the SDK.
     std::fflush(stdout);
-    std::_Exit(0);
+    std::quick_exit(0);
 }

@@ -5,7 +5,11 @@
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
+#include <condition_variable>
+#include <cstdio>
+#include <fcntl.h>
 #include <mutex>
+#include <unistd.h>
 #include <optional>
 
 namespace hicarsdk {
@@ -25,6 +29,10 @@ struct SdkState {
     CarConfig config{};
     HiCarListener listener{};
     bool listenerRegistered = false;
+    // Calls into the engine's table under way; a release waits until none is left, as the
+    // engine's callbacks must not run once HiCarRelease has returned.
+    int callsIntoEngine = 0;
+    std::condition_variable engineCallsDone;
 };
 
 SdkState& sdk()
@@ -35,23 +43,63 @@ SdkState& sdk()
 
 int gHandleObject = 0;
 
+// HICARSDK_CALL_LOG names a file that receives the name and type of every call, one line each,
+// so that a test reads what the engine called after its process has ended.
+void appendToCallLog(const std::string& name, int type)
+{
+    const char* path = std::getenv("HICARSDK_CALL_LOG");
+    if (path == nullptr || *path == '\0') {
+        return;
+    }
+    const int fd = ::open(path, O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0600);
+    if (fd < 0) {
+        return;
+    }
+    const std::string line = name + " " + std::to_string(type) + "\n";
+    const ssize_t written = ::write(fd, line.data(), line.size());
+    (void)written;  // a test that misses a line sees it; the SDK goes on
+    ::close(fd);
+}
+
 void record(const std::string& name, int type = 0, const void* data = nullptr, std::uint32_t length = 0)
 {
     SdkState& state = sdk();
     std::lock_guard<std::mutex> lock(state.mutex);
     state.calls.push_back({name, type, data != nullptr ? std::string(static_cast<const char*>(data), length) : ""});
+    appendToCallLog(name, type);
 }
 
-// The registered listener table, copied so that a call into the engine runs without the lock.
-std::optional<HiCarListener> listenerTable()
-{
-    SdkState& state = sdk();
-    std::lock_guard<std::mutex> lock(state.mutex);
-    if (!state.listenerRegistered) {
-        return std::nullopt;
+// The registered listener table, copied so that a call into the engine runs without the lock,
+// and counted as under way until the holder goes.
+class EngineCall {
+public:
+    EngineCall()
+    {
+        SdkState& state = sdk();
+        std::lock_guard<std::mutex> lock(state.mutex);
+        if (state.listenerRegistered) {
+            mTable = state.listener;
+            ++state.callsIntoEngine;
+        }
     }
-    return state.listener;
-}
+    ~EngineCall()
+    {
+        if (!mTable) {
+            return;
+        }
+        SdkState& state = sdk();
+        std::lock_guard<std::mutex> lock(state.mutex);
+        if (--state.callsIntoEngine == 0) {
+            state.engineCallsDone.notify_all();
+        }
+    }
+    EngineCall(const EngineCall&) = delete;
+    EngineCall& operator=(const EngineCall&) = delete;
+    const std::optional<HiCarListener>& table() const { return mTable; }
+
+private:
+    std::optional<HiCarListener> mTable;
+};
 
 } // namespace
 
@@ -124,7 +172,8 @@ void Phone::setObjectsAvailable(bool available)
 
 bool Phone::deviceChange(int state, const std::string& deviceId, int errorCode)
 {
-    const std::optional<HiCarListener> table = listenerTable();
+    const EngineCall call;
+    const std::optional<HiCarListener>& table = call.table();
     if (!table || table->deviceChange == nullptr) {
         return false;
     }
@@ -134,7 +183,8 @@ bool Phone::deviceChange(int state, const std::string& deviceId, int errorCode)
 
 bool Phone::serviceChange(int state)
 {
-    const std::optional<HiCarListener> table = listenerTable();
+    const EngineCall call;
+    const std::optional<HiCarListener>& table = call.table();
     if (!table || table->deviceServiceChange == nullptr) {
         return false;
     }
@@ -144,7 +194,8 @@ bool Phone::serviceChange(int state)
 
 bool Phone::data(int dataType, const std::string& text, const std::string& deviceId)
 {
-    const std::optional<HiCarListener> table = listenerTable();
+    const EngineCall call;
+    const std::optional<HiCarListener>& table = call.table();
     if (!table || table->dataReceive == nullptr) {
         return false;
     }
@@ -155,7 +206,8 @@ bool Phone::data(int dataType, const std::string& text, const std::string& devic
 
 bool Phone::videoFrame(const std::string& bytes, std::uint64_t timestamp)
 {
-    const std::optional<HiCarListener> table = listenerTable();
+    const EngineCall call;
+    const std::optional<HiCarListener>& table = call.table();
     if (!table || table->getVideoData == nullptr) {
         return false;
     }
@@ -166,7 +218,8 @@ bool Phone::videoFrame(const std::string& bytes, std::uint64_t timestamp)
 
 std::optional<std::int32_t> Phone::writeSecureFile(const std::string& name, const std::string& bytes)
 {
-    const std::optional<HiCarListener> table = listenerTable();
+    const EngineCall call;
+    const std::optional<HiCarListener>& table = call.table();
     if (!table || table->writeSecureFile == nullptr) {
         return std::nullopt;
     }
@@ -177,7 +230,8 @@ std::optional<std::int32_t> Phone::writeSecureFile(const std::string& name, cons
 
 std::optional<std::int32_t> Phone::readSecureFile(const std::string& name, std::string& bytes)
 {
-    const std::optional<HiCarListener> table = listenerTable();
+    const EngineCall call;
+    const std::optional<HiCarListener>& table = call.table();
     if (!table || table->getSecureFileSize == nullptr || table->readSecureFile == nullptr) {
         return std::nullopt;
     }
@@ -196,7 +250,8 @@ std::optional<std::int32_t> Phone::readSecureFile(const std::string& name, std::
 
 std::optional<std::int32_t> Phone::removeSecureFile(const std::string& name)
 {
-    const std::optional<HiCarListener> table = listenerTable();
+    const EngineCall call;
+    const std::optional<HiCarListener>& table = call.table();
     if (!table || table->removeSecureFile == nullptr) {
         return std::nullopt;
     }
@@ -362,8 +417,11 @@ const char* HiCarGetSdkVersion(void*)
 int HiCarRelease()
 {
     record("HiCarRelease");
-    std::lock_guard<std::mutex> lock(sdk().mutex);
+    // The engine's table is forgotten, and the calls into it under way end first.
+    std::unique_lock<std::mutex> lock(sdk().mutex);
     sdk().initialised = false;
+    sdk().listenerRegistered = false;
+    sdk().engineCallsDone.wait(lock, [] { return sdk().callsIntoEngine == 0; });
     return 0;
 }
 

@@ -1,6 +1,5 @@
-#include "morvin/southadaptor/devicehandler/DeviceHandler.h"
-#include "morvin/southadaptor/gpshandler/GpsHandler.h"
 #include "platform/hicarsdk/Phone.h"
+#include "platform/hicarsdk/PluginInterface.h"
 
 #include <array>
 #include <cstdint>
@@ -10,9 +9,10 @@
 #include <string>
 #include <vector>
 
-// The SDK's side of the engine's two plug-ins: it loads the device plug-in and asks its
-// answers, and takes the location handler that the engine's library exports, registering one
-// receiver per sentence slot. Both records are read back through Phone.
+// The SDK's side of the head unit's two plug-ins, found as the SDK finds them, by the names of
+// their exports at run time: it loads the device plug-in and asks its answers, and takes the
+// location handler that is in the process, registering one receiver per sentence slot. Both
+// records are read back through Phone.
 
 namespace hicarsdk {
 namespace {
@@ -58,10 +58,8 @@ void askDevicePlugin()
         noteAnswer("missing " + name);
         return;
     }
-    using GetOne = decltype(&DMSDPGetState);
-    using GetTwo = decltype(&DMSDPGetDeviceServiceCapability);
-    for (const char* ask : {"DMSDPGetState", "DMSDPGetDeviceType"}) {
-        const auto function = symbolOf<GetOne>(library, ask);
+    for (const char* ask : {kDeviceGetState, kDeviceGetType}) {
+        const auto function = symbolOf<DeviceGetOne>(library, ask);
         if (function == nullptr) {
             noteAnswer(std::string("missing ") + ask);
             continue;
@@ -72,34 +70,36 @@ void askDevicePlugin()
         const int result = function(&value);
         noteAnswer(std::string(ask) + " " + std::to_string(result) + " " + std::to_string(value));
     }
-    if (const auto capability = symbolOf<GetTwo>(library, "DMSDPGetDeviceServiceCapability")) {
+    if (const auto capability = symbolOf<DeviceGetTwo>(library, kDeviceGetServiceCapability)) {
         std::int32_t first = 0;
         std::int32_t second = 0;
         const int result = capability(&first, &second);
-        noteAnswer("DMSDPGetDeviceServiceCapability " + std::to_string(result) + " " + std::to_string(first) + " " +
+        noteAnswer(std::string(kDeviceGetServiceCapability) + " " + std::to_string(result) + " " + std::to_string(first) + " " +
                    std::to_string(second));
     } else {
-        noteAnswer("missing DMSDPGetDeviceServiceCapability");
+        noteAnswer(std::string("missing ") + kDeviceGetServiceCapability);
     }
     const HesperListenerRecord listener{{1, 2}};
-    const auto registerListener = symbolOf<decltype(&HesperRegisterListener)>(library, "HesperRegisterListener");
-    noteAnswer(registerListener == nullptr ? "missing HesperRegisterListener"
-                                           : "HesperRegisterListener " + std::to_string(registerListener(&listener)));
+    const auto registerListener = symbolOf<DeviceRegisterListener>(library, kDeviceRegisterListener);
+    noteAnswer(registerListener == nullptr ? std::string("missing ") + kDeviceRegisterListener
+                                           : std::string(kDeviceRegisterListener) + " " +
+                                                 std::to_string(registerListener(&listener)));
     // The property record's 8-byte word at offset 16 is set, as the plug-in requires.
     const std::array<std::uint64_t, 3> properties{0, 0, 1};
-    const auto customProps = symbolOf<decltype(&DMSDPGetDeviceCustomProps)>(library, "DMSDPGetDeviceCustomProps");
-    noteAnswer(customProps == nullptr ? "missing DMSDPGetDeviceCustomProps"
-                                      : "DMSDPGetDeviceCustomProps " + std::to_string(customProps(properties.data())));
+    const auto customProps = symbolOf<DeviceGetCustomProps>(library, kDeviceGetCustomProps);
+    noteAnswer(customProps == nullptr ? std::string("missing ") + kDeviceGetCustomProps
+                                      : std::string(kDeviceGetCustomProps) + " " +
+                                            std::to_string(customProps(properties.data())));
     // The plug-in stays loaded for the life of the SDK, as its listener does.
 }
 
 void takeLocationHandler()
 {
     // The engine's library brings the location handler into the process.
-    const auto getHandler = symbolOf<decltype(&DMSDPGetGpsHandler)>(RTLD_DEFAULT, "DMSDPGetGpsHandler");
+    const auto getHandler = symbolOf<GetGpsHandler>(RTLD_DEFAULT, kGetGpsHandler);
     GpsHandlerOps ops{};
     if (getHandler == nullptr || getHandler(&ops) != 0 || ops.registerGPSDataCallback == nullptr) {
-        noteAnswer("missing DMSDPGetGpsHandler");
+        noteAnswer(std::string("missing ") + kGetGpsHandler);
         return;
     }
     static const GpsDataCallbacks receivers{

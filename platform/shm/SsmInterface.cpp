@@ -47,6 +47,20 @@ std::string persistFile(const ssm::BlockInfo& block)
     return zorv::directorySetting("SSM_PERSIST_DIR", "/data/zorv/ssm/") + block.name;
 }
 
+// Makes the persist folder and the folders above it that are missing (mode 0700): on a first
+// start the data folder is empty. True when the folder is there.
+bool makePersistFolder(const std::string& folder)
+{
+    for (std::size_t at = folder.find('/', 1); at != std::string::npos; at = folder.find('/', at + 1)) {
+        const std::string part = folder.substr(0, at);
+        if (::mkdir(part.c_str(), 0700) != 0 && errno != EEXIST) {
+            return false;
+        }
+    }
+    struct stat info {};
+    return ::stat(folder.c_str(), &info) == 0 && S_ISDIR(info.st_mode);
+}
+
 // One locked block object; unlocks when it goes. The object is read and written with
 // pread/pwrite rather than mapped: a block is a few bytes, and mapping it costs a page fault and
 // an unmap (with its TLB shootdown over every thread of the process) on each access.
@@ -290,6 +304,11 @@ int ssmInterface::sync_data(ssmID::e_SsmID id)
     // Written beside the file and renamed over it, so a reader never sees half a copy.
     const std::string target = persistFile(*block);
     const std::string temporary = target + ".new";
+    const std::string folder = zorv::directorySetting("SSM_PERSIST_DIR", "/data/zorv/ssm/");
+    if (!makePersistFolder(folder)) {
+        SSM_LOG(plumex::kTraceError, "@@@ ERR. cannot make %s: %s", folder.c_str(), std::strerror(errno));
+        return -1;
+    }
     const int fd = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
     if (fd < 0) {
         SSM_LOG(plumex::kTraceError, "@@@ ERR. cannot write %s: %s", temporary.c_str(), std::strerror(errno));

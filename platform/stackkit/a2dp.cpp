@@ -7,6 +7,7 @@
 #include "hf_unit.h"
 #include "kit_record.h"
 #include "phone_model.h"
+#include "sbc_frame.h"
 
 #include <stackkit/a2dp.h>
 #include <stackkit/kit_control.h>
@@ -15,6 +16,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cstdint>
 #include <cstring>
 #include <deque>
 #include <map>
@@ -49,8 +51,13 @@ struct Source {
     U32 packetsSent = 0;
     U16 sequence = 0;
     U32 timestamp = 0;
-    std::deque<std::vector<U8>> queued; // packets waiting for their time
-    U32 packetMs = 0;
+    // Packets waiting for their time, each with the PCM frames (samples per channel) it carries.
+    std::deque<std::pair<std::vector<U8>, U32>> queued;
+    // The stream's clock: packet n leaves when the frames before it have played since the
+    // pacing began, reckoned from their sum each time, so that no rounding adds up.
+    U32 paceRate = 0;
+    U32 paceStartMs = 0;
+    uint64_t pacedFrames = 0;
     EvmTimer pace{};
 };
 
@@ -212,17 +219,26 @@ void sendNow(Source& s, const U8* packet, U16 length)
     report(s.stream, &s, parms);
 }
 
+// The time from now until the next packet is due on the stream's clock.
+U32 untilNextPacket(const Source& s)
+{
+    const uint64_t dueAfterStart = s.pacedFrames * 1000u / std::max<U32>(1, s.paceRate);
+    const uint64_t elapsed = static_cast<U32>(OS_GetSystemTime() - s.paceStartMs);
+    return dueAfterStart > elapsed ? static_cast<U32>(dueAfterStart - elapsed) : 0;
+}
+
 void paceTick(EvmTimer* timer)
 {
     auto* s = static_cast<Source*>(timer->context);
     if (s->queued.empty()) {
         return;
     }
-    std::vector<U8> packet = std::move(s->queued.front());
+    std::pair<std::vector<U8>, U32> packet = std::move(s->queued.front());
     s->queued.pop_front();
-    sendNow(*s, packet.data(), static_cast<U16>(packet.size()));
+    sendNow(*s, packet.first.data(), static_cast<U16>(packet.first.size()));
+    s->pacedFrames += packet.second;
     if (!s->queued.empty()) {
-        startTimer(s->pace, s->packetMs, paceTick, s);
+        startTimer(s->pace, untilNextPacket(*s), paceTick, s);
     }
 }
 
@@ -275,13 +291,14 @@ U32 rateOf(U8 code)
     return rates[code & 3];
 }
 
-// Queues the packets; paced ones leave one packet's duration apart, the others one per pass.
-void queuePackets(Source& s, std::vector<std::vector<U8>> packets, U32 packetMs, bool paced)
+// Queues the packets, each with the PCM frames it carries; paced ones leave at the stream's
+// rate, the others one per pass.
+void queuePackets(Source& s, std::vector<std::pair<std::vector<U8>, U32>> packets, U32 rate, bool paced)
 {
     if (!paced) {
-        for (std::vector<U8>& p : packets) {
+        for (auto& p : packets) {
             const Addr addr = s.addr;
-            hfLater([addr, packet = std::move(p)] {
+            hfLater([addr, packet = std::move(p.first)] {
                 auto it = kit.sources.find(addr);
                 if (it != kit.sources.end()) {
                     sendNow(*it->second, packet.data(), static_cast<U16>(packet.size()));
@@ -291,11 +308,14 @@ void queuePackets(Source& s, std::vector<std::vector<U8>> packets, U32 packetMs,
         return;
     }
     const bool idle = s.queued.empty();
-    for (std::vector<U8>& p : packets) {
+    for (auto& p : packets) {
         s.queued.push_back(std::move(p));
     }
-    s.packetMs = std::max<U32>(1, packetMs);
     if (idle) {
+        // A new run of packets: its clock starts with its first packet, now.
+        s.paceRate = rate;
+        s.paceStartMs = OS_GetSystemTime();
+        s.pacedFrames = 0;
         startTimer(s.pace, 0, paceTick, &s);
     }
 }
@@ -882,17 +902,31 @@ void STACKKIT_MediaPlaySbc(const U8 addr[6], const U8* frames, U32 length, U8 fr
         }
         SbcEncoder enc{};
         encoderFor(s.stream->cfgElements, enc);
-        // Frames of one stream have one length: the frame header gives it.
-        const U16 frameLen = SBC_FrameLen(&enc);
+        // Each frame's own header gives its length and samples: an encoder may use any bitpool
+        // up to the configuration's maximum. The stream ends before anything that is no whole
+        // SBC frame.
         const U32 per = std::max<U8>(1, framesPerPacket);
-        std::vector<std::vector<U8>> packets;
-        for (size_t at = 0; frameLen > 0 && at < bytes.size(); at += per * frameLen) {
-            const size_t n = std::min<size_t>(per * frameLen, bytes.size() - at);
-            packets.push_back(mediaPacket(s, bytes.data() + at, n, static_cast<U8>(n / frameLen),
-                                          static_cast<U32>(n / frameLen) * enc.numBlocks * enc.numSubBands));
+        std::vector<std::pair<std::vector<U8>, U32>> packets;
+        size_t at = 0;
+        while (at < bytes.size()) {
+            size_t length = 0;
+            U32 count = 0;
+            U32 samples = 0;
+            size_t frameLen = 0;
+            U32 frameSamples = 0;
+            while (count < per && sbcFrameAt(bytes.data() + at + length, bytes.size() - at - length, &frameLen,
+                                             &frameSamples)) {
+                length += frameLen;
+                samples += frameSamples;
+                ++count;
+            }
+            if (count == 0) {
+                break;
+            }
+            packets.emplace_back(mediaPacket(s, bytes.data() + at, length, static_cast<U8>(count), samples), samples);
+            at += length;
         }
-        const U32 packetMs = per * enc.numBlocks * enc.numSubBands * 1000 / rateOf(enc.sampleFreq);
-        queuePackets(s, std::move(packets), packetMs, paced != FALSE);
+        queuePackets(s, std::move(packets), rateOf(enc.sampleFreq), paced != FALSE);
     });
 }
 
@@ -907,7 +941,7 @@ void STACKKIT_MediaPlayPcm(const U8 addr[6], const int16_t* pcm, U32 frames, U8 
         SBC_InitEncoder(&enc);
         const U32 samplesPerFrame = U32{enc.numBlocks} * enc.numSubBands;
         const U32 per = std::max<U8>(1, framesPerPacket);
-        std::vector<std::vector<U8>> packets;
+        std::vector<std::pair<std::vector<U8>, U32>> packets;
         for (U32 at = 0; at + samplesPerFrame <= frames;) {
             const U32 take = std::min(per, (frames - at) / samplesPerFrame);
             std::vector<U8> out(take * SBC_MAX_FRAME_LEN);
@@ -917,11 +951,11 @@ void STACKKIT_MediaPlayPcm(const U8 addr[6], const int16_t* pcm, U32 frames, U8 
             U16 consumed = 0;
             U16 written = 0;
             SBC_EncodeFrames(&enc, &data, &consumed, out.data(), &written, static_cast<U16>(out.size()));
-            packets.push_back(mediaPacket(s, out.data(), written, static_cast<U8>(take), take * samplesPerFrame));
+            packets.emplace_back(mediaPacket(s, out.data(), written, static_cast<U8>(take), take * samplesPerFrame),
+                                 take * samplesPerFrame);
             at += take * samplesPerFrame;
         }
-        const U32 packetMs = per * samplesPerFrame * 1000 / rateOf(enc.sampleFreq);
-        queuePackets(s, std::move(packets), packetMs, paced != FALSE);
+        queuePackets(s, std::move(packets), rateOf(enc.sampleFreq), paced != FALSE);
     });
 }
 

@@ -4,6 +4,7 @@
 #include <stackkit/sbc.h>
 
 #include "kit_record.h"
+#include "sbc_frame.h"
 
 #include <sbc/sbc.h>
 
@@ -279,3 +280,18 @@ U16 SBC_FrameLen(const SbcEncoder* encoder)
 }
 
 } // extern "C"
+
+namespace stackkit {
+
+bool sbcFrameAt(const U8* data, size_t available, size_t* length, U32* samples)
+{
+    FrameShape shape{};
+    if (available < kHeaderLen || !frameShape(data, &shape) || shape.length > available) {
+        return false;
+    }
+    *length = shape.length;
+    *samples = static_cast<U32>(shape.pcmBytes / (sizeof(int16_t) * shape.channels));
+    return true;
+}
+
+} // namespace stackkit

@@ -2,12 +2,15 @@
 #include "platform/jorn/testing/JornPeer.h"
 #include "platform/shm/SsmInterface.h"
 #include "testsupport/ChildProcess.h"
+#include "testsupport/PacketMutator.h"
 #include "testsupport/WaitFor.h"
 
 #include "testsupport/PacketBytes.h"
 
 #include <array>
 #include <cstring>
+#include <map>
+#include <memory>
 #include "selkra/tests/HeadUnitServices.h"
 
 #include <gtest/gtest.h>
@@ -83,6 +86,25 @@ TEST_F(CarLifeServiceProcess, PacketsGoToTheAdapterOfTheirSender)
     EXPECT_TRUE(mService.waitForLine("[CARLIFE] Manufacturer Brand 2 ModelIdentifier BB114128"));
 }
 
+// A flag byte other than 0 or 1 in the projection service's records (speech state 10, speech
+// grant 35, client availability 27) reads as set; the service goes on answering its peers.
+TEST_F(CarLifeServiceProcess, FlagBytesOtherThanZeroOrOneReadAsSet)
+{
+    jorn::test::Peer projection{40};
+    ASSERT_TRUE(projection.send(1013, bytesOfHex("0a0000004e0000000000000000000000")));
+    EXPECT_TRUE(mService.waitForLine("[CARLIFE] E_SPEECH_ACTIVE_STS: active(1), permission(0), type(0)"));
+    ASSERT_TRUE(projection.send(1013, bytesOfHex("23000000020000000200000002000000")));
+    EXPECT_TRUE(mService.waitForLine("[CARLIFE] E_ASR_GRANT_EVENT: active(1), permission(2), type(2)"));
+    ASSERT_TRUE(projection.send(1013, bytesOfHex("1b0000004e00ff02")));
+    EXPECT_TRUE(mService.waitForLine(
+        "[CARLIFE] E_CLIENT_AVAILABLE_INFO: battery level(1), phone operation(0), signal strength(1), time(1)"));
+
+    qlm::PontiloClUsbDeviceInfoPacket usb{qlm::eSERVICE_INDICATE_PONTILO_CL_USB_DEVICE_INFO, 1, 5, 2};
+    ASSERT_TRUE(mDaemon.send(1013, bytesOf(usb)));
+    EXPECT_TRUE(mService.waitForLine("[CARLIFE] usb bus(1), device(5), port(2)"));
+    EXPECT_TRUE(mService.running());
+}
+
 TEST_F(CarLifeServiceProcess, StartUpWritesTheProtocolVersionBlock)
 {
     EXPECT_TRUE(mService.waitForLine("[CARLIFE] carlife protocol version: 2.0"));
@@ -90,6 +112,48 @@ TEST_F(CarLifeServiceProcess, StartUpWritesTheProtocolVersionBlock)
     char area[65] = {};
     ASSERT_EQ(ssm.read_ssm(ssmID::e_SSM_CARLIFE_VERSION, area), 64);
     EXPECT_STREQ(area, "2.0");
+}
+
+// selkra takes 20,000 faulty packets from each of its peers (records of its fuzz corpus with
+// random bytes written over them, bits flipped, cut or grown up to 64 KiB) and still answers.
+TEST(CarLifeServicePeerSurvival, TakesFaultyPacketsFromEveryPeerAndStillAnswers)
+{
+    std::map<unsigned short, std::unique_ptr<jorn::test::Peer>> peers;
+    for (unsigned short id : {8, 12, 40, 51, 57, 59}) {
+        peers[id] = std::make_unique<jorn::test::Peer>(id);
+        ASSERT_TRUE(peers[id]->isOpen()) << id;
+    }
+    jorn::test::Peer probe{2};
+    selkra::test::audioService();
+    selkra::test::phoneService();
+    zorv::test::ChildProcess service{SELKRA_PROGRAM, {}, {"PLUMEX_LOG_LEVEL=info"}};
+    ASSERT_TRUE(zorv::test::waitFor([&] { return peers[12]->send(1013, bytesOf(int32_t{2125})); }));
+    ASSERT_TRUE(service.waitForLine("[CARLIFE] eSERVICE_INDICATE_PONTILO_CONNECTED")) << service.output();
+
+    // The endpoint has taken everything sent before the probe once the probe's line is there.
+    const std::string probeLine = "[CARLIFE] Recevied data from PID(2). Not handle !";
+    const auto catchUp = [&] {
+        const std::size_t before = service.countLines(probeLine);
+        return probe.send(1013, bytesOf(int32_t{1})) &&
+               zorv::test::waitFor([&] { return service.countLines(probeLine) > before; });
+    };
+    zorv::test::PacketMutator mutator(1013);
+    for (auto& [id, peer] : peers) {
+        SCOPED_TRACE(id);
+        jorn::test::Peer& from = *peer;
+        ASSERT_TRUE(zorv::test::sendFaultyPackets(
+            mutator, zorv::test::corpusPackets(SELKRA_FUZZ_CORPUS, id), zorv::test::survivalPacketCount(),
+            [&](const std::string& bytes) { from.send(1013, bytes); }, catchUp))
+            << service.output();
+        ASSERT_TRUE(service.running());
+    }
+
+    qlm::PontiloClUsbDeviceInfoPacket usb{qlm::eSERVICE_INDICATE_PONTILO_CL_USB_DEVICE_INFO, 1, 5, 2};
+    const std::string usbLine = "[CARLIFE] usb bus(1), device(5), port(2)";
+    const std::size_t before = service.countLines(usbLine);
+    ASSERT_TRUE(peers[12]->send(1013, bytesOf(usb)));
+    EXPECT_TRUE(zorv::test::waitFor([&] { return service.countLines(usbLine) > before; })) << service.output();
+    EXPECT_TRUE(service.running());
 }
 
 } // namespace

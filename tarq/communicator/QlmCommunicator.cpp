@@ -288,12 +288,23 @@ bool QlmCommunicator::run_l(QlmCommunicator* _instance)
         g_main_loop_run(loop);
         g_main_loop_unref(loop);
     }
-    vosk::log(&COMM, DLT_LOG_WARN, tag(__func__), kWarn, "g_main_loop_run() exited!");
+    // A stop that was asked for (the communicator no longer prepared, or already gone) quits
+    // the loop on purpose; only a loop that ends by itself is a fault.
+    const bool stopping = !getPreparedState(__func__);
+    if (stopping) {
+        vosk::log(&COMM, DLT_LOG_INFO, tag(__func__), "g_main_loop_run() exited!");
+    } else {
+        vosk::log(&COMM, DLT_LOG_WARN, tag(__func__), kWarn, "g_main_loop_run() exited!");
+    }
     giveUpBusName_l(ownerId);
 
     std::lock_guard<std::mutex> lock(mMutexForNotiFunc);
     if (!mGMainLoopStartNotiFunc) {
-        vosk::log(&COMM, DLT_LOG_ERROR, tag(__func__), kErr, "mGMainLoopStartNotiFunc is nullptr!");
+        if (stopping) {
+            vosk::log(&COMM, DLT_LOG_INFO, tag(__func__), "mGMainLoopStartNotiFunc is nullptr!");
+        } else {
+            vosk::log(&COMM, DLT_LOG_ERROR, tag(__func__), kErr, "mGMainLoopStartNotiFunc is nullptr!");
+        }
         return false;
     }
     mGMainLoopStartNotiFunc();

@@ -81,7 +81,8 @@ struct DevIdQuery {
 struct DbusMethodHandlers {
     static void logSender(GDBusMethodInvocation* _invocation, const char* _function)
     {
-        vosk::log(&QlmCommunicatorDbusInterface::COMM_INTERFACE, DLT_LOG_INFO,
+        // The stub's line for the call is the request's line; the caller's name is detail.
+        vosk::log(&QlmCommunicatorDbusInterface::COMM_INTERFACE, DLT_LOG_DEBUG,
                   QlmCommunicatorDbusInterface::tag(_function), "sender:",
                   text(g_dbus_method_invocation_get_sender(_invocation)));
     }

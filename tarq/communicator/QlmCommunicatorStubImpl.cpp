@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "tarq/frame/QlmAdapterFromTarq.h"
+#include "tarq/frame/ControlModes.h"
 #include "tarq/frame/QlmAdapterToTarq.h"
 #include "tarq/frame/QlmFrameBegin.h"
 
@@ -119,8 +120,9 @@ bool QlmCommunicatorStubImpl::actionFromApp(std::shared_ptr<ClientId> _clientId,
 void QlmCommunicatorStubImpl::informFromApp(std::shared_ptr<ClientId> _clientId, APP_INFO_e _appInfo,
                                             std::string _param1, std::string _param2)
 {
-    vosk::log(&STUB, DLT_LOG_INFO, tag(__func__), "_appInfo:", static_cast<unsigned>(_appInfo), ", _param1:", _param1,
-              ", _param2:", _param2);
+    // A client's confirmation of a list notice is part of the notice's hand-shake: detail.
+    vosk::log(&STUB, _appInfo == APPINFO_DATA_CONFIRMATION ? DLT_LOG_DEBUG : DLT_LOG_INFO, tag(__func__),
+              "_appInfo:", static_cast<unsigned>(_appInfo), ", _param1:", _param1, ", _param2:", _param2);
     switch (_appInfo) {
     case APPINFO_DATA_CONFIRMATION:
         post_l(THREAD_COMMUNICATOR, new EventInformFromApp(std::move(_clientId), _appInfo, _param1, _param2));
@@ -264,8 +266,9 @@ void QlmCommunicatorStubImpl::informMediumOpMode(std::shared_ptr<ClientId>, VOSK
 bool QlmCommunicatorStubImpl::sendControlMode(std::shared_ptr<ClientId>, unsigned _mode, unsigned _technology,
                                               VOSK_FUNC_ITEM_e _item)
 {
-    vosk::log(&STUB, DLT_LOG_INFO, tag(__func__), "_mode:", _mode, ", _technology:", _technology,
-              ", _item:", numberAnd(_item, getFuncItemName(_item)));
+    // A resume comes with the end of a reconnection suspend, whose request has its own line.
+    vosk::log(&STUB, _mode == qlm::control::kResumeReconnect ? DLT_LOG_DEBUG : DLT_LOG_INFO, tag(__func__),
+              "_mode:", _mode, ", _technology:", _technology, ", _item:", numberAnd(_item, getFuncItemName(_item)));
     if (_item != FUNC_DIAG) {
         return post_l(THREAD_POLICY_MANAGER, new EventControlMode(_mode, _technology, "", _item));
     }
@@ -437,7 +440,8 @@ void QlmCommunicatorStubImpl::sendSystemBootOn()
     {
         std::lock_guard<std::mutex> lock(mPermissionInfoCallbackMutex);
         if (!QlmPermission::getInstance()->isReadyOnSystemBootOn() && mPermissionInfoCallback) {
-            vosk::log(&STUB, DLT_LOG_WARN, tag(__func__), kWarn,
+            // A start-up before the projection service's permissions came: the boot waits for them.
+            vosk::log(&STUB, DLT_LOG_INFO, tag(__func__),
                       "Permission info has not been updated, start waiting mechanism !!");
             mPermissionInfoCallback(true);
             return;
@@ -546,7 +550,8 @@ bool QlmCommunicatorStubImpl::sendNoticeToApp(std::string& _clientName, std::sha
                                               VOSK_NOTICE_e _notice, std::list<DEVICE>*, std::string& _info1,
                                               std::string& _info2, unsigned _info3)
 {
-    vosk::log(&STUB, DLT_LOG_INFO, std::string("[STUB][sendNoticeToApp] "), "clientName:", _clientName,
+    // A list notice follows the change it tells of; the change is logged where it is made.
+    vosk::log(&STUB, DLT_LOG_DEBUG, std::string("[STUB][sendNoticeToApp] "), "clientName:", _clientName,
               ", notice:", static_cast<unsigned>(_notice), ", info1:", _info1, ", info2:", _info2, ", info3:", _info3);
     if (isFrameClient(_clientId)) {
         QlmAdapterFromTarq* adapter = adapterFor_l("sendNoticeToApp");

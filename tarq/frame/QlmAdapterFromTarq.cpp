@@ -125,7 +125,7 @@ bool QlmAdapterFromTarq::sendAppRequestDoneToApp(const std::string& _clientName,
                                                  VOSK_RESULT_e _result, const std::string& _deviceId,
                                                  TECHNOLOGY_e _technology, const std::string& _errorHint)
 {
-    vosk::log(&ADTX, DLT_LOG_INFO, kTag, "sendAppRequestDoneToApp() clientName:", _clientName,
+    vosk::log(&ADTX, DLT_LOG_DEBUG, kTag, "sendAppRequestDoneToApp() clientName:", _clientName,
               ", appRequest:", static_cast<unsigned>(_appRequest), ", result:", static_cast<unsigned>(_result),
               ", deviceId:", _deviceId, ", technology:", static_cast<unsigned>(_technology),
               ", errorHint:", _errorHint);

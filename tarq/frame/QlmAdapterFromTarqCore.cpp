@@ -306,7 +306,8 @@ bool QlmAdapterFromTarq::checkCapabilityWireless(const std::string& _deviceId, T
 bool QlmAdapterFromTarq::sendActionToBT(const std::string& _clientName, const std::string& _macAddress,
                                         TECHNOLOGY_e _technology, VOSK_REQUEST_e _action, bool _isReconnect)
 {
-    vosk::log(&ADTX, DLT_LOG_INFO, kTag, "sendActionToBT() clientName:", _clientName, ", macAddress:", _macAddress,
+    // The stub's line names the request; its hand-over to the Bluetooth service is detail.
+    vosk::log(&ADTX, DLT_LOG_DEBUG, kTag, "sendActionToBT() clientName:", _clientName, ", macAddress:", _macAddress,
               ", technology:", static_cast<unsigned>(_technology), getTechnologyName(_technology),
               ", action:", static_cast<unsigned>(_action), ", isReconnect:", _isReconnect);
     // An address reaches the Bluetooth service only as 12 hexadecimal digits; anything else

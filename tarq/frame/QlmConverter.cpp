@@ -243,6 +243,8 @@ eService_Status ConvertResult(const VOSK_RESULT_e& result)
         return static_cast<eService_Status>(value - 300);
     }
     switch (value) {
+    case VOSKRES_SUCCESS:
+        return eSERVICE_STATUS_SUCCESS;
     case 100:
     case 101:
     case 104:

@@ -210,7 +210,7 @@ void TarqFrame::ParsingAppStartDiscovery(char* msg)
     mInfo->SetAPActivateRequestedByHmi(false);
     mInfo->PopAllDiscoveredDev();
     pushResult(MSGID_APP_RESPONSE_START_DISCOVERY, 0);
-    KLOG_INFO("RECONNECTSUSPEND suspend");
+    KLOG_DEBUG("RECONNECTSUSPEND suspend");
     mAdapterToTarq->doReconnectSuspend(true, true);
 }
 
@@ -239,7 +239,7 @@ void TarqFrame::ParsingAppReconnectSuspend(char* msg)
         return;
     }
     const Uint8Msg suspend = readMsg<Uint8Msg>(msg);
-    KLOG_INFO("RECONNECTSUSPEND suspend:%d", suspend.value);
+    KLOG_DEBUG("RECONNECTSUSPEND suspend:%d", suspend.value);
     BtFlagPacket packet{};
     packet.id = RECONNECTSUSPEND;
     packet.flag = suspend.value;

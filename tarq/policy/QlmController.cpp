@@ -83,7 +83,7 @@ void QlmController::initialize_l()
 void QlmController::addControl(unsigned int _control_mode, unsigned int _control_technology, std::string _deviceId,
                                bool _clearAllReconnect, bool _stopWaitCmcBootUp)
 {
-    kLog.info(__func__, "_control_mode:", _control_mode, ", _control_technology:", _control_technology,
+    kLog.debug(__func__, "_control_mode:", _control_mode, ", _control_technology:", _control_technology,
          ", _deviceId:", _deviceId, ", _clearAllReconnect:", _clearAllReconnect,
          ", _stopWaitCmcBootUp:", _stopWaitCmcBootUp);
     mControlModeList.push_back(std::make_shared<QlmControllerMode>(
@@ -99,11 +99,11 @@ void QlmController::processControlMode()
     stopWaitTimer_l();
     if (!processPopProcessingControlMode_l()) {
         kLog.error(__func__, "Nothing to process Control mode !!!");
-        kLog.info(__func__, "It's no need to process control mode !!");
+        kLog.debug(__func__, "It's no need to process control mode !!");
         return;
     }
     if (!processValidCheck_l()) {
-        kLog.info(__func__, "Some control mode has invalid case !!");
+        kLog.debug(__func__, "Some control mode has invalid case !!");
         return;
     }
     using Step = bool (QlmController::*)();
@@ -121,7 +121,7 @@ void QlmController::processControlMode()
     };
     for (Step step : kSteps) {
         if (!(this->*step)()) {
-            kLog.info(__func__, "It's need to stop processing mode !!");
+            kLog.debug(__func__, "It's need to stop processing mode !!");
             // A recursive run may have released the control mode already.
             if (mProcessingControlMode != nullptr && !mWaiting) {
                 mWaiting = true;
@@ -153,7 +153,7 @@ bool QlmController::resumeOnWaitTimeout()
 bool QlmController::resumeOnWaitExpiry(uint64_t _timerKey)
 {
     if (mProcessingControlMode == nullptr || !mWaiting || _timerKey == 0 || _timerKey != mWaitTimerKey) {
-        kLog.info(__func__, "Expiry of an ended wait. Drop it!");
+        kLog.debug(__func__, "Expiry of an ended wait. Drop it!");
         return false;
     }
     kLog.warn(__func__, "The control mode waited too long for its action. Resume it!");
@@ -192,13 +192,13 @@ bool QlmController::processPopProcessingControlMode_l()
     }
     mProcessingControlMode = mControlModeList.front();
     mControlModeList.pop_front();
-    kLog.info(__func__, "Control mode is pop in list (mControlModeList)");
+    kLog.debug(__func__, "Control mode is pop in list (mControlModeList)");
     return true;
 }
 
 void QlmController::processReleaseProcessingControlMode_l()
 {
-    kLog.info(__func__, "");
+    kLog.debug(__func__, "");
     mProcessingControlMode.reset();
     mWaiting = false;
     mUtil.setNeedToSkipProcCtrlMode(false);
@@ -246,7 +246,7 @@ bool QlmController::processPostControlMode_l()
     mPostControlModeList.pop_front();
     const VOSK_FUNC_ITEM_e item = mPostingControlMode->mItem;
     mPostingControlMode.reset();
-    kLog.info(__func__, "Extracted mPostControlModeList's Item:", item, getFuncItemName(item));
+    kLog.debug(__func__, "Extracted mPostControlModeList's Item:", item, getFuncItemName(item));
     mUtilEvent.pushAndNotify(THREAD_POLICY_MANAGER, std::make_unique<EventControlMode>(static_cast<int>(item)),
                              false);
     // Bluetooth's factory reset is awaited before the lists are cleared.
@@ -288,45 +288,45 @@ bool QlmController::addControlModeInPocessingControlMode_l(uint32_t _bits)
     }
     const uint32_t before = mProcessingControlMode->mControlMode;
     mProcessingControlMode->mControlMode |= _bits;
-    kLog.info(__func__, "State:", _bits, ", Before:", before, ", After:", mProcessingControlMode->mControlMode);
+    kLog.debug(__func__, "State:", _bits, ", Before:", before, ", After:", mProcessingControlMode->mControlMode);
     return true;
 }
 
 bool QlmController::removeControl(uint32_t _control_mode)
 {
-    kLog.info(__func__, "_control_mode:", _control_mode);
+    kLog.debug(__func__, "_control_mode:", _control_mode);
     return checkAndRemoveControlMode_l(_control_mode);
 }
 
 void QlmController::addPostControl(VOSK_FUNC_ITEM_e _item)
 {
-    kLog.info(__func__, "_item:", _item, getFuncItemName(_item));
+    kLog.debug(__func__, "_item:", _item, getFuncItemName(_item));
     mPostControlModeList.push_back(std::make_shared<QlmControllerMode>(0, 0, "", false, false, _item));
 }
 
 bool QlmController::checkPostControl(VOSK_FUNC_ITEM_e _itemToCheck, bool _remove)
 {
-    kLog.info(__func__, "checkPostControl()", " _itemToCheck:", _itemToCheck, ", _remove:", _remove,
+    kLog.debug(__func__, "checkPostControl()", " _itemToCheck:", _itemToCheck, ", _remove:", _remove,
          ", mPostControlModeList.size():", mPostControlModeList.size());
     if (_itemToCheck == FUNC_ITEM_MAX) {
         kLog.error(__func__, "_itemToCheck is invalid! Return!");
         return false;
     }
     if (mPostControlModeList.empty()) {
-        kLog.info(__func__, "mPostControlModeList is empty! Return!");
+        kLog.debug(__func__, "mPostControlModeList is empty! Return!");
         return false;
     }
     bool found = false;
     for (auto it = mPostControlModeList.begin(); it != mPostControlModeList.end();) {
         if ((*it)->mItem == _itemToCheck) {
-            kLog.info(__func__, "Found matched!");
+            kLog.debug(__func__, "Found matched!");
             found = true;
             if (_remove) {
                 it = mPostControlModeList.erase(it);
                 continue;
             }
         } else {
-            kLog.info(__func__, "Not matched!", ", Extracted item:", (*it)->mItem);
+            kLog.debug(__func__, "Not matched!", ", Extracted item:", (*it)->mItem);
         }
         ++it;
     }

@@ -17,7 +17,7 @@ std::atomic<QlmEventHandler*> QlmPolicyManager::smEventHandler{nullptr};
 std::mutex QlmPolicyManager::mEventTapMutex;
 QlmPolicyManager::EventTap QlmPolicyManager::mEventTap;
 EventLoopControl QlmPolicyManager::mEventLoop({&VOSK_PM, "[PM]", "QlmPolicyManager",
-                                               "getPreparedState() is false! QlmPolicyManager exit!", DLT_LOG_ERROR});
+                                               "getPreparedState() is false! QlmPolicyManager exit!", DLT_LOG_INFO});
 
 namespace {
 
@@ -103,7 +103,7 @@ bool QlmPolicyManager::run()
 void QlmPolicyManager::handler_l()
 {
     mEventLoop.runLoop(__func__);
-    vosk::log(&VOSK_PM, DLT_LOG_ERROR, tag(__func__), kErr, "handler_l() [E]");
+    vosk::log(&VOSK_PM, DLT_LOG_INFO, tag(__func__), "handler_l() [E]");
 }
 
 // One event at a time under the known-device-list lock. An exception ends only this event:
@@ -222,7 +222,7 @@ void QlmPolicyManager::qlm_thread_reconnect_manager_main_l()
         gReconnectManager = nullptr;
         delete manager;
     }
-    vosk::log(&VOSK_PM, DLT_LOG_ERROR, tag(__func__), kErr, "[E]");
+    vosk::log(&VOSK_PM, DLT_LOG_INFO, tag(__func__), "[E]");
 }
 
 void QlmPolicyManager::setPreparedState(bool _state)

@@ -40,12 +40,13 @@ bool QlmProcedure::checkNeedToPostponeRequestOnReconnectMode_l(QlmRequest* _requ
         return false;
     }
     const APP_REQUEST_e code = appRequestOf(*_requestObj);
-    kLog.info(__func__, "_requestObj.request:", code, getAppRequestName(code));
+    kLog.debug(__func__, "_requestObj.request:", code, getAppRequestName(code));
     if (isOneOf(code, {APPREQ_TECHNOLOGY_ABORT, APPREQ_PRIORITIZEDDEVICE_SET})) {
         kLog.info(__func__, "Need not to postpone.");
         return false;
     }
-    kLog.warn(__func__, "Need to postpone!");
+    // A request waits for the reconnection to end; it is tried again every pause.
+    kLog.debug(__func__, "Need to postpone!");
     return true;
 }
 
@@ -126,7 +127,7 @@ REQ_ORDER_e QlmProcedure::checkNeedToAdjustRequestOrder_l(QlmRequest* _requestOb
         return REQ_ORDER_MID;
     }
     const APP_REQUEST_e code = appRequestOf(*_requestObj);
-    kLog.info(__func__, "_requestObj.request:", code, getAppRequestName(code));
+    kLog.debug(__func__, "_requestObj.request:", code, getAppRequestName(code));
     const bool overtakes = isOneOf(code, {APPREQ_TECHNOLOGY_ABORT, APPREQ_DEVICE_REJECT, APPREQ_PRIORITIZEDDEVICE_SET});
     for (const QlmRequest* pending : mReqList) {
         if (pending->getType() == REQ_TYPE_CLIENT) {

@@ -32,7 +32,7 @@ bool isServedAppRequest(APP_REQUEST_e _request)
 EVT_DONE_TYPE_e QlmProcedure::handleAppReq(const APP_REQUEST_e& _request, const std::string& _deviceId,
                                            const TECHNOLOGY_e& _technology, const std::string& _deviceIdToReplace)
 {
-    kLog.info(__func__, "_request:", _request, getAppRequestName(_request), ", _deviceId:", _deviceId,
+    kLog.debug(__func__, "_request:", _request, getAppRequestName(_request), ", _deviceId:", _deviceId,
               ", _technology:", _technology, getTechnologyName(_technology), ", _deviceIdToReplace:",
               _deviceIdToReplace);
     // A request the procedure does not serve is answered at once and never queued, so it can
@@ -44,11 +44,11 @@ EVT_DONE_TYPE_e QlmProcedure::handleAppReq(const APP_REQUEST_e& _request, const 
     }
     auto record = std::make_unique<QlmReqClient>(_deviceId, _technology, _request);
     if (getOpMode() == OPMODE_RECONNECT && checkNeedToPostponeRequestOnReconnectMode_l(record.get())) {
-        kLog.warn(__func__, "checkNeedToPostponeRequestOnReconnectMode_l() is true! Try again later!");
+        kLog.debug(__func__, "checkNeedToPostponeRequestOnReconnectMode_l() is true! Try again later!");
         return EVT_DONE_RETRY;
     }
     if (!checkRequestExclusiveHandlingCondition_l(record.get())) {
-        kLog.warn(__func__, "checkRequestExclusiveHandlingCondition_l() is false! Try again later!");
+        kLog.debug(__func__, "checkRequestExclusiveHandlingCondition_l() is false! Try again later!");
         return EVT_DONE_RETRY;
     }
     switch (checkNeedToAdjustRequestOrder_l(record.get())) {
@@ -57,7 +57,7 @@ EVT_DONE_TYPE_e QlmProcedure::handleAppReq(const APP_REQUEST_e& _request, const 
         mReqList.push_back(record.release());
         break;
     case REQ_ORDER_LOW:
-        kLog.warn(__func__, "Low priority! Try again later!");
+        kLog.debug(__func__, "Low priority! Try again later!");
         return EVT_DONE_RETRY;
     case REQ_ORDER_HIGH:
         kLog.warn(__func__, "High priority event! mReqList.push_front!");

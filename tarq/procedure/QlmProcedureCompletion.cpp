@@ -185,7 +185,7 @@ CB_DONE_TYPE QlmProcedure::sendEventAppRequestDoneToAppCb_l(VOSK_RESULT_e _resul
         errorHint = (*it)->getErrorHint();
         result = finalResult(**it, _result);
         setFoundRequestApp_l(_info, appRequest, deviceId, technology);
-        kLog.info(__func__, "Found matched type.", " request:", appRequest, ", deviceId:", deviceId,
+        kLog.debug(__func__, "Found matched type.", " request:", appRequest, ", deviceId:", deviceId,
                   ", technology:", technology, ", errorHint:", errorHint, ", Final _result:", result);
         eraseRequest_l(it);
     }

@@ -15,7 +15,7 @@
 DltContext QlmReconnectManager::QLM_RECONNECT_MANAGER;
 EventLoopControl QlmReconnectManager::mEventLoop({&QLM_RECONNECT_MANAGER, "[RE_MGR]", "QlmReconnectManager",
                                                   "getPreparedState() is false! QlmReconnectManager Exit!",
-                                                  DLT_LOG_ERROR});
+                                                  DLT_LOG_INFO});
 QlmReconnectManager* QlmReconnectManager::smPublished = nullptr;
 std::shared_mutex QlmReconnectManager::mMutexForPublished;
 pthread_cond_t* QlmReconnectManager::mpCondOnWaitForClient = nullptr;
@@ -140,7 +140,7 @@ void QlmReconnectManager::handler_l()
 {
     vosk::log(&QLM_RECONNECT_MANAGER, DLT_LOG_DEBUG, tag(__func__), "");
     mEventLoop.runLoop(__func__);
-    vosk::log(&QLM_RECONNECT_MANAGER, DLT_LOG_ERROR, tag(__func__), kErr, "handler_l() [E]");
+    vosk::log(&QLM_RECONNECT_MANAGER, DLT_LOG_INFO, tag(__func__), "handler_l() [E]");
 }
 
 EVT_DONE_TYPE_e QlmReconnectManager::worker(QlmEvent* _pEvent)
@@ -301,10 +301,11 @@ void QlmReconnectManager::setReliabilityOnClient(CLIENT_TYPE_e _client, bool _mo
 
 void QlmReconnectManager::setReconnectEnableSignal(bool _mode)
 {
-    vosk::log(&QLM_RECONNECT_MANAGER, DLT_LOG_INFO, tag(__func__), "_mode:", _mode);
     std::lock_guard<std::mutex> lock(mMutexForEnableSignal);
+    // Set again to what it is (every suspend and resume does): no change, detail only.
+    vosk::log(&QLM_RECONNECT_MANAGER, mReconnectEnableSignal == _mode ? DLT_LOG_DEBUG : DLT_LOG_INFO, tag(__func__), "_mode:", _mode);
     if (mReconnectEnableSignal == _mode) {
-        vosk::log(&QLM_RECONNECT_MANAGER, DLT_LOG_WARN, tag(__func__), kWarn, "(mEnabled ==  _mode) is true! Duplicated!");
+        vosk::log(&QLM_RECONNECT_MANAGER, DLT_LOG_DEBUG, tag(__func__), "(mEnabled ==  _mode) is true! Duplicated!");
         return;
     }
     mReconnectEnableSignal = _mode;
@@ -319,10 +320,11 @@ bool QlmReconnectManager::getReconnectEnableSignal()
 
 void QlmReconnectManager::setReconnectStartSignal(bool _mode)
 {
-    vosk::log(&QLM_RECONNECT_MANAGER, DLT_LOG_INFO, tag(__func__), "_mode:", _mode);
     std::lock_guard<std::mutex> lock(mMutexForStartSignal);
+    // Set again to what it is (every suspend and resume does): no change, detail only.
+    vosk::log(&QLM_RECONNECT_MANAGER, mReconnectStartSignal == _mode ? DLT_LOG_DEBUG : DLT_LOG_INFO, tag(__func__), "_mode:", _mode);
     if (mReconnectStartSignal == _mode) {
-        vosk::log(&QLM_RECONNECT_MANAGER, DLT_LOG_WARN, tag(__func__), kWarn,
+        vosk::log(&QLM_RECONNECT_MANAGER, DLT_LOG_DEBUG, tag(__func__),
                   "(mReconnectStartSignal ==  _mode) is true! Duplicated!");
         return;
     }

@@ -47,7 +47,8 @@ bool QlmReconnectManager::initializeReconnList_l()
         }
     }
     if (mDevicesReconnList.empty()) {
-        vosk::log(&QLM_RECONNECT_MANAGER, DLT_LOG_WARN, tag(__func__), kWarn, "mDevicesReconnList is empty! Return!");
+        // No known device to reconnect, as after a first start.
+        vosk::log(&QLM_RECONNECT_MANAGER, DLT_LOG_DEBUG, tag(__func__), "mDevicesReconnList is empty! Return!");
         return false;
     }
     if (mDevicesReconnList.size() <= lastTriedPosition) {
@@ -93,7 +94,10 @@ void QlmReconnectManager::reconnectLoop_l()
 {
     vosk::log(&QLM_RECONNECT_MANAGER, DLT_LOG_DEBUG, tag(__func__));
     if (!prepare_l()) {
-        vosk::log(&QLM_RECONNECT_MANAGER, DLT_LOG_WARN, tag(__func__), kWarn, "prepare_l() failed! Finish reconnect!");
+        // Nothing to reconnect (no known device, as after a first start) is no fault.
+        const bool nothingKnown = mDevicesReconnList.empty();
+        vosk::log(&QLM_RECONNECT_MANAGER, nothingKnown ? DLT_LOG_DEBUG : DLT_LOG_WARN, tag(__func__),
+                  nothingKnown ? "" : kWarn, "prepare_l() failed! Finish reconnect!");
         sendReconnectDone_l(true, false);
         return;
     }

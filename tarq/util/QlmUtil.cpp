@@ -89,7 +89,8 @@ void QlmUtil::setItem(const char* _method, const char* _label, T& _item, T _valu
     if (_guard != nullptr) {
         lock = std::unique_lock<std::mutex>(*_guard);
     }
-    vosk::log(&QLM_UTIL, DLT_LOG_INFO, tag(_method), _label, _value);
+    // A value set again is no change: only a new value is an operator's line.
+    vosk::log(&QLM_UTIL, _item == _value ? DLT_LOG_DEBUG : DLT_LOG_INFO, tag(_method), _label, _value);
     if (_duplicateText != nullptr && _item == _value) {
         vosk::log(&QLM_UTIL, _duplicateLevel, tag(_method), _duplicateText);
         if (!_storeDuplicate) {
@@ -118,8 +119,8 @@ bool QlmUtil::getNeedToSkipProcCtrlMode()
 
 void QlmUtil::setNeedToSkipProcCtrlMode(bool _mode)
 {
-    setItem(__func__, "_mode:", mNeedToSkipProcCtrlMode, _mode, nullptr, DLT_LOG_WARN,
-            "@@@ WARN. Duplicated setting", false);
+    setItem(__func__, "_mode:", mNeedToSkipProcCtrlMode, _mode, nullptr, DLT_LOG_DEBUG,
+            "Duplicated setting", false);
 }
 
 bool QlmUtil::getWifiSwitchStatus()
@@ -172,7 +173,7 @@ bool QlmUtil::getSuspendFromHMI()
 
 void QlmUtil::setSuspendFromHMI(bool _mode)
 {
-    setItem(__func__, "_mode:", mSuspendFromHMI, _mode, &mMutexForSuspendFromHMI, DLT_LOG_INFO,
+    setItem(__func__, "_mode:", mSuspendFromHMI, _mode, &mMutexForSuspendFromHMI, DLT_LOG_DEBUG,
             "Duplicated!", true);
 }
 

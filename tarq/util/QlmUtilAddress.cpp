@@ -121,7 +121,7 @@ bool QlmUtil::isDeviceIdValid(std::string _deviceId)
     }
     for (char c : _deviceId) {
         if (c < '0' || c > '9') {
-            vosk::log(&QLM_UTIL, DLT_LOG_INFO, tag(__func__), "deviceId has non-digit character!");
+            vosk::log(&QLM_UTIL, DLT_LOG_DEBUG, tag(__func__), "deviceId has non-digit character!");
             return false;
         }
     }

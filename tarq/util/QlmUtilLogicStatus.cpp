@@ -30,7 +30,8 @@ void QlmUtil::setLogicStatus(LOGIC_STATUS_TYPE _status)
         return;
     }
     mLogicStatus = _status;
-    vosk::log(&QLM_UTIL, DLT_LOG_INFO, tag(__func__), "Status changed to : ", mLogicStatus);
+    // The list-update handshake's own bookkeeping: it changes with every list notice.
+    vosk::log(&QLM_UTIL, DLT_LOG_DEBUG, tag(__func__), "Status changed to : ", mLogicStatus);
 }
 
 LOGIC_STATUS_TYPE QlmUtil::getLogicStatus_l()
@@ -52,7 +53,7 @@ bool QlmUtil::checkStateChangeAvailable_l()
     vosk::log(&QLM_UTIL, DLT_LOG_DEBUG, tag(__func__), "");
     clearDeviceStateSyncSignaled();
     if (getLogicStatus_l() != LSTATUS_READY) {
-        vosk::log(&QLM_UTIL, DLT_LOG_INFO, tag(__func__),
+        vosk::log(&QLM_UTIL, DLT_LOG_DEBUG, tag(__func__),
                   "[UTIL] call.. mUtil.wait() for ListUpdateDone");
         wait(&mDeviceStateSyncCond, &mDeviceStateSyncMutex, kListUpdateWaitSec,
              &mDeviceStateSyncSignaled, CLOCK_MONOTONIC);

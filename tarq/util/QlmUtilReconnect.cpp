@@ -343,7 +343,7 @@ bool QlmUtil::isSlotFilled(const char* _method, const char* _slotName, bool _fil
 
 void QlmUtil::setReconnectEnableSignal(bool _mode)
 {
-    vosk::log(&QLM_UTIL, DLT_LOG_INFO, tag(__func__), "(_mode:", _mode, ")");
+    vosk::log(&QLM_UTIL, DLT_LOG_DEBUG, tag(__func__), "(_mode:", _mode, ")");
     const std::function<void(bool)> callback = copySlot(mSetReconnectEnableSignalCallback);
     if (!isSlotFilled(__func__, "mSetReconnectEnableSignalCallback", static_cast<bool>(callback))) {
         return;

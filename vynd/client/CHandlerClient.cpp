@@ -43,8 +43,10 @@ CHandlerClient& CHandlerClient::getInstance()
 ClientActions CHandlerClient::processActions()
 {
     ClientActions actions;
-    // The smartphone-integration server joins the phone-connection server here once it exists.
-    actions.startServers = [] { core::CPcmServer::getInstance().startServer(); };
+    actions.startServers = [] {
+        core::makeProjectionServer();
+        core::CPcmServer::getInstance().startServer();
+    };
     actions.startDisplayAndInput = [] {
         SClientDisplayManagement::getInstance().startBraxClient(SBraxClientBase::LOCAL_HOST,
                                                                 SClientDisplayManagement::DISPLAY_PORT_NUM);

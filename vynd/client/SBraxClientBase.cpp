@@ -258,6 +258,16 @@ std::string SBraxClientBase::textOf(const Poco::Dynamic::Var& value)
     return value.isString() ? value.extract<std::string>() : value.convert<std::string>();
 }
 
+bool SBraxClientBase::holdsBraxClient() const
+{
+    return !braxClient().isNull();
+}
+
+bool SBraxClientBase::holdsWsClient() const
+{
+    return !wsClient().isNull();
+}
+
 Poco::SharedPtr<kelp::BraxClient> SBraxClientBase::braxClient() const
 {
     std::lock_guard<std::mutex> guard(mClientsMutex);

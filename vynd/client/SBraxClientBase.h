@@ -58,6 +58,10 @@ public:
     static std::string textOf(const Poco::Dynamic::Var& value);
 
 protected:
+    // Whether a REST client and a subscription client are held.
+    bool holdsBraxClient() const;
+    bool holdsWsClient() const;
+
     // Releases both connections; the subscription client's thread has ended when it returns, so
     // no handler runs afterwards. Every concrete client calls it first thing in its destructor:
     // the base's own release would come after the concrete part is gone.

@@ -127,8 +127,16 @@ void VynInputClient::removeTargets()
 void VynInputClient::startBaseClient()
 {
     std::lock_guard<std::mutex> guard(mMutex);
-    startBraxClient(LOCAL_HOST, INPUT_PORT_NUM);
+    if (!holdsBraxClient()) {
+        startBraxClient(LOCAL_HOST, INPUT_PORT_NUM);
+    }
+    if (holdsWsClient()) {
+        // A new subscription client would drop the subscriptions of the running one.
+        VYN_LOG(kLogVerbose, "[VYN][Client] input client already started");
+        return;
+    }
     startWsClientInstance(INPUT_PORT_NUM, LOCAL_HOST);
+    m_statesSubscribed = false;
 }
 
 void VynInputClient::init()
@@ -137,6 +145,9 @@ void VynInputClient::init()
     if (m_initialised) {
         // A repeated diagnosis coding: the service already holds vynd's targets.
         VYN_LOG(kLogVerbose, "[VYN][Client] input client already initialized");
+        if (!m_statesSubscribed) {
+            subscribeStates();
+        }
         return;
     }
     VYN_LOG(kLogVerbose, "[VYN][Client] Start initializing input client");
@@ -162,7 +173,22 @@ void VynInputClient::init()
         _subscribeElement(m_skipBwStateUri, &VynInputClient::onSkipBwData);
     }
     m_initialised = !m_touchTargetUri.empty() || !m_skipFwTargetUri.empty() || !m_skipBwTargetUri.empty();
+    m_statesSubscribed = holdsWsClient();
     postTouchTarget();
+}
+
+void VynInputClient::subscribeStates()
+{
+    VYN_LOG(kLogInfo, "[VYN][Client] input client subscribes its states again");
+    const std::pair<const std::string*, Handler> states[] = {{&m_touchStateUri, &VynInputClient::onData},
+                                                             {&m_skipFwStateUri, &VynInputClient::onSkipFwData},
+                                                             {&m_skipBwStateUri, &VynInputClient::onSkipBwData}};
+    for (const auto& [uri, handler] : states) {
+        if (!uri->empty()) {
+            _subscribeElement(*uri, handler);
+        }
+    }
+    m_statesSubscribed = holdsWsClient();
 }
 
 std::string VynInputClient::touchTargetUri() const

@@ -51,9 +51,12 @@ public:
     explicit VynInputClient(InputSink sink);
     ~VynInputClient() override;
 
+    // Starts the connections that are not held yet: a repeated diagnosis coding keeps the
+    // running ones, and with them the state subscriptions made on the subscription client.
     void startBaseClient();
-    // Registers the three targets and subscribes their states; once per process: a later call
-    // (a repeated diagnosis coding) leaves the registered targets as they are.
+    // Registers the three targets and subscribes their states; the targets once per process: a
+    // later call (a repeated diagnosis coding) leaves them as they are and only subscribes their
+    // states again when a new subscription client holds none of them.
     void init();
 
     void onData(kelp::WsSubscribeClient& client, const kelp::WsClientMessage& message) override;
@@ -73,6 +76,8 @@ private:
     bool _subscribeElement(const std::string& uri, Handler handler);
     void onSkipData(const kelp::WsClientMessage& message, uint8_t keycode, const char* direction, int32_t& lastState);
     void postTouchTarget();
+    // Subscribes the states of the registered targets on the current subscription client.
+    void subscribeStates();
     // Ends the subscriptions and deletes the targets at the service.
     void removeTargets();
     static InputSink processSink();
@@ -81,6 +86,8 @@ private:
     // Serialises start-up and guards the stored URIs, which the destructor also reads.
     mutable std::mutex mMutex;
     bool m_initialised = false;
+    // The state subscriptions are held by the current subscription client.
+    bool m_statesSubscribed = false;
     std::string m_touchTargetUri;
     std::string m_touchStateUri;
     std::string m_skipFwTargetUri;

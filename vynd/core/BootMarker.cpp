@@ -1,12 +1,11 @@
 #include "vynd/core/BootMarker.h"
 
+#include "common/BootMarkerFile.h"
 #include "common/Settings.h"
 #include "vynd/common/VynLog.h"
 
 #include <cstring>
-#include <fcntl.h>
 #include <string>
-#include <unistd.h>
 
 namespace vyn::core {
 namespace {
@@ -28,15 +27,11 @@ void place_marker(const char* text)
     if (text != nullptr) {
         std::strncpy(marker, text, kMarkerBufferSize - 1);
     }
-    const int fd = ::open(bootKpiFile().c_str(), O_WRONLY | O_APPEND | O_CLOEXEC);
-    if (fd < 0) {
-        return;
-    }
-    if (::write(fd, marker, std::strlen(marker)) < 0) {
+    // The daemon writes the same file: the marker is appended as a line under the file's lock.
+    if (zorv::appendBootMarker(bootKpiFile(), marker) == zorv::MarkerWrite::Failed) {
         zq_log_print(__FILE__, __func__, __LINE__, kLogError, kMarkerLogChannel, 0,
                      "[VYN][Manager] failed to write place_marker");
     }
-    ::close(fd);
 }
 
 } // namespace vyn::core

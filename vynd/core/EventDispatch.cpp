@@ -20,6 +20,17 @@ HandlerTable& handlerTable()
     return table;
 }
 
+struct ServerMaker {
+    std::mutex mutex;
+    std::function<void()> make;
+};
+
+ServerMaker& serverMaker()
+{
+    static ServerMaker maker;
+    return maker;
+}
+
 bool isQueueType(int32_t type)
 {
     return type >= 0 && type < kQueueTypeCount;
@@ -37,6 +48,26 @@ bool setQueueHandler(int32_t type, QueueHandler handler)
     std::lock_guard<std::mutex> lock(table.mutex);
     table.handlers[static_cast<std::size_t>(type)] = std::move(handler);
     return true;
+}
+
+void setProjectionServerMaker(std::function<void()> make)
+{
+    ServerMaker& maker = serverMaker();
+    std::lock_guard<std::mutex> lock(maker.mutex);
+    maker.make = std::move(make);
+}
+
+void makeProjectionServer()
+{
+    std::function<void()> make;
+    {
+        ServerMaker& maker = serverMaker();
+        std::lock_guard<std::mutex> lock(maker.mutex);
+        make = maker.make;
+    }
+    if (make) {
+        make();
+    }
 }
 
 void dispatchQueueMsg(const QueueMsg& msg)

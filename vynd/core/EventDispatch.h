@@ -21,6 +21,12 @@ bool setQueueHandler(int32_t type, QueueHandler handler);
 // dropped with one log line. An exception from the handler is logged; only that record is lost.
 void dispatchQueueMsg(const QueueMsg& msg);
 
+// The smartphone-integration server is made on first use, not at start-up: its routes install
+// how it is made, and the diagnosis coding that enables a projection technology makes it.
+void setProjectionServerMaker(std::function<void()> make);
+// Makes the server where it does not exist yet; nothing without a maker.
+void makeProjectionServer();
+
 // Takes records with `take` and dispatches each, in order, until `take` fails.
 void runEventLoop(const std::function<bool(QueueMsg&)>& take);
 

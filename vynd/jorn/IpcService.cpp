@@ -136,8 +136,9 @@ void CIpcService::sendClientAvailableInfo(const stClientAvailableInfo* info)
     VYN_LOG(kLogInfo,
             "[VYN][Jorn][%s] SendClientAvailableInfo  isBatteryLevelAvailable = %d isPhoneOperatorAvailable = %d "
             "isSignalStrengthAvailable = %d isTimeAvailable = %d ",
-            mName.c_str(), info->isBatteryLevelAvailable, info->isPhoneOperatorAvailable,
-            info->isSignalStrengthAvailable, info->isTimeAvailable);
+            mName.c_str(), static_cast<int>(info->isBatteryLevelAvailable),
+            static_cast<int>(info->isPhoneOperatorAvailable), static_cast<int>(info->isSignalStrengthAvailable),
+            static_cast<int>(info->isTimeAvailable));
 }
 
 void CIpcService::sendMediaAudioStart(const uint8_t& request)
@@ -211,7 +212,7 @@ void CIpcService::sendSpeechActiveSts(const stAsrGrantEvent* event)
     }
     sendToPeer(qlm::E_SPEECH_ACTIVE_STS, event, sizeof(*event), kFullPacket);
     VYN_LOG(kLogInfo, "[VYN][Jorn][%s] send speech activeSts isActive = %d, permission = %d, type = %d",
-            mName.c_str(), event->isActive, event->permission, event->type);
+            mName.c_str(), static_cast<int>(event->isActive), event->permission, event->type);
 }
 
 void CIpcService::sendAsrGrantEvent(const stAsrGrantEvent* event)
@@ -221,7 +222,7 @@ void CIpcService::sendAsrGrantEvent(const stAsrGrantEvent* event)
     }
     sendToPeer(qlm::E_ASR_GRANT_EVENT, event, sizeof(*event), kFullPacket);
     VYN_LOG(kLogInfo, "[VYN][Jorn][%s] send AsrGrant event isActive = %d, permission = %d, type = %d",
-            mName.c_str(), event->isActive, event->permission, event->type);
+            mName.c_str(), static_cast<int>(event->isActive), event->permission, event->type);
 }
 
 void CIpcService::sendUserSwitchLabel(const char* label)

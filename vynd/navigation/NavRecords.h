@@ -6,6 +6,7 @@
 // for, a negative count counting as none.
 
 #include "common/VynNavigationPackets.h"
+#include "common/WireRecord.h"
 
 #include <cstdint>
 #include <cstring>
@@ -16,7 +17,7 @@ namespace vyn {
 template <std::size_t N>
 std::string fieldText(const char (&field)[N])
 {
-    return std::string(field, strnlen(field, N));
+    return wire::textOf(field);
 }
 
 // The count as the signed number its bytes hold, clamped to 0 to `capacity`.
@@ -34,9 +35,7 @@ int clampedCount(T raw, int capacity)
 template <typename T>
 T recordAt(const char* data)
 {
-    T record;
-    std::memcpy(&record, data, sizeof(record));
-    return record;
+    return wire::recordAt<T>(data);
 }
 
 // Two distances count as equal within the rounding of a double: the difference at most twice

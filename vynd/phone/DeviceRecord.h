@@ -1,6 +1,7 @@
 #pragma once
 
 #include "common/VynPackets.h"
+#include "common/WireRecord.h"
 
 #include <cstdint>
 #include <cstring>
@@ -46,7 +47,7 @@ inline uint8_t serviceState(const qlm::QlmBraxDevice& record, uint8_t type)
 template <std::size_t N>
 std::string textOf(const char (&field)[N])
 {
-    return std::string(field, strnlen(field, N));
+    return wire::textOf(field);
 }
 
 inline std::string uniqueIdOf(const qlm::QlmBraxDevice& record)

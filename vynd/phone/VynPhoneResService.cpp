@@ -1,8 +1,12 @@
 #include "vynd/phone/VynPhoneResService.h"
 
+#include "common/Settings.h"
 #include "vynd/common/VynLog.h"
 #include "vynd/phone/DeviceRecord.h"
 #include "vynd/phone/VynPhoneResDevice.h"
+
+#include <algorithm>
+#include <cstdlib>
 
 namespace vyn {
 
@@ -26,12 +30,24 @@ ElementOrder<VynPhoneElementService> VynPhoneResService::attributeOrder(const st
     return {};
 }
 
+namespace {
+
+// The bound of a wait for the services list's publication.
+std::chrono::milliseconds publicationWait()
+{
+    const std::string text = zorv::setting("VYND_SERVICE_LIST_WAIT_MS", "");
+    const long value = std::strtol(text.c_str(), nullptr, 10);
+    return value > 0 ? std::chrono::milliseconds(value) : VynPhoneResService::kPublicationWait;
+}
+
+} // namespace
+
 void VynPhoneResService::startUpdate()
 {
     {
         std::lock_guard<std::mutex> guard(mWaitMutex);
         if (mBatchDepth++ == 0) {
-            mWaitDeadline = std::chrono::steady_clock::now() + kPublicationWait;
+            mWaitDeadline = std::chrono::steady_clock::now() + publicationWait();
         }
     }
     BraxPublishTracker::startUpdate();
@@ -50,15 +66,31 @@ void VynPhoneResService::endUpdate()
 
 void VynPhoneResService::publishListAndWait()
 {
-    std::unique_lock<std::mutex> lock(mWaitMutex);
-    const unsigned long before = mListPublications;
-    const auto deadline =
-        mBatchDepth > 0 ? mWaitDeadline : std::chrono::steady_clock::now() + kPublicationWait;
-    lock.unlock();
+    std::chrono::steady_clock::time_point deadline;
+    unsigned long wait = 0;
+    {
+        std::lock_guard<std::mutex> guard(mWaitMutex);
+        deadline = mBatchDepth > 0 ? mWaitDeadline : std::chrono::steady_clock::now() + publicationWait();
+        wait = ++mWaitsAsked;
+    }
     publishList();
-    lock.lock();
+    // The publishing thread runs the mark after the list's deliveries, however many
+    // subscriptions there are: with none, the wait ends at once.
+    const bool queued = afterPublications([marks = mMarks, wait] {
+        {
+            std::lock_guard<std::mutex> guard(marks->mutex);
+            marks->delivered = std::max(marks->delivered, wait);
+        }
+        marks->done.notify_all();
+    });
+    if (!queued) {
+        return;
+    }
+    std::unique_lock<std::mutex> lock(mMarks->mutex);
     try {
-        mListPublished.wait_until(lock, deadline, [&] { return mListPublications != before; });
+        if (!mMarks->done.wait_until(lock, deadline, [&] { return mMarks->delivered >= wait; })) {
+            VYN_LOG(kLogError, "[VYN][Server] services list not published within its bound");
+        }
     } catch (const std::system_error& error) {
         VYN_LOG(kLogError, "[VYN][Server] : %s", error.what());
     }
@@ -336,11 +368,6 @@ void VynPhoneResService::onPublishList(kelp::WsSubscription* subscription, bool 
 {
     publishElementListCommon<VynPhoneResService, VynPhoneElementService>(subscription, deliverEmpty, mLock,
                                                                          mElements);
-    {
-        std::lock_guard<std::mutex> guard(mWaitMutex);
-        ++mListPublications;
-    }
-    mListPublished.notify_all();
 }
 
 } // namespace vyn

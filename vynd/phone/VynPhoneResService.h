@@ -8,6 +8,7 @@
 #include <chrono>
 #include <condition_variable>
 #include <cstdint>
+#include <memory>
 #include <mutex>
 #include <string>
 #include <vector>
@@ -21,8 +22,8 @@ class VynPhoneResService : public ElementCollection<VynPhoneResService, VynPhone
                            public BraxPublishTracker {
 public:
     // Longest time that the new services of one device list wait for their list to be
-    // published to the subscribers.
-    static constexpr std::chrono::seconds kPublicationWait{1};
+    // published to the subscribers, unless VYND_SERVICE_LIST_WAIT_MS sets another.
+    static constexpr std::chrono::milliseconds kPublicationWait{1000};
 
 
     static ElementOrder<VynPhoneElementService> attributeOrder(const std::string& member);
@@ -71,9 +72,17 @@ private:
     void publishListAndWait();
 
 
+    // What the publishing thread marks when the publications queued before a wait are done;
+    // shared with the task it runs, which may outlive a wait that ended at its bound.
+    struct PublicationMarks {
+        std::mutex mutex;
+        std::condition_variable done;
+        unsigned long delivered = 0;
+    };
+
     std::mutex mWaitMutex;
-    std::condition_variable mListPublished;
-    unsigned long mListPublications = 0;
+    std::shared_ptr<PublicationMarks> mMarks = std::make_shared<PublicationMarks>();
+    unsigned long mWaitsAsked = 0;
     int mBatchDepth = 0;
     std::chrono::steady_clock::time_point mWaitDeadline;
 };

@@ -29,6 +29,7 @@
 
 #include <cstring>
 #include <exception>
+#include <mutex>
 
 namespace vyn::core {
 
@@ -92,7 +93,6 @@ CVynServer::CVynServer()
     m_server->getConfiguration().setBool(kelp::BraxServer::KEY_SERVER_WILDCARD, false);
     m_server->addService(VynBraxService::getInstance());
     m_server->addService(VynNavService::getInstance());
-    CSimpleNavServer::getInstance();
     try {
         m_server->start();
     } catch (const std::exception& error) {
@@ -101,32 +101,45 @@ CVynServer::CVynServer()
         VYN_LOG(kLogError, "[VYN] Unknow excpetion occur!");
     }
     regCallackFunction();
-    setElementServices({[] { return VynResSession::getInstance().getTechnology(); },
-                        [](const std::vector<std::string>& uris) { VynResResolution::getInstance().clearElements(uris); },
-                        [](const kelp::BraxElementRef& reference, stResolution& record) {
-                            return VynResResolution::getInstance().getResolutionByElementRef(reference, record);
-                        },
-                        [](const kelp::BraxElementRef& reference) {
-                            return VynResKeyEvent::getInstance().keyCodeOf(reference);
-                        }});
-    setSessionHooks({[] { return VynResSession::getInstance().getTechnology(); },
-                     [] { CVynServer::getInstance().updateSessionSwitching(); }});
-    client::SClientDisplayManagement::getInstance().setSink(
-        [](const std::string& location, const stRenderingSurfaceID& id, const eTechnology& technology) {
-            CVynServer::getInstance().saveNewRenderingSurface(location, id, technology);
-        });
-    setQueueHandler(kQueueProjectionServer, [](int32_t subtype, const char* payload, const eTechnology& technology) {
-        CVynServer::getInstance().msgHandler(static_cast<eVynMsgType>(subtype), payload, technology);
+    installRoutes();
+}
+
+void CVynServer::installRoutes()
+{
+    static std::once_flag installed;
+    std::call_once(installed, [] {
+        setProjectionServerMaker([] { CVynServer::getInstance(); });
+        setElementServices(
+            {[] { return VynResSession::getInstance().getTechnology(); },
+             [](const std::vector<std::string>& uris) { VynResResolution::getInstance().clearElements(uris); },
+             [](const kelp::BraxElementRef& reference, stResolution& record) {
+                 return VynResResolution::getInstance().getResolutionByElementRef(reference, record);
+             },
+             [](const kelp::BraxElementRef& reference) { return VynResKeyEvent::getInstance().keyCodeOf(reference); }});
+        setSessionHooks({[] { return VynResSession::getInstance().getTechnology(); },
+                         [] { CVynServer::getInstance().updateSessionSwitching(); }});
+        client::SClientDisplayManagement::getInstance().setSink(
+            [](const std::string& location, const stRenderingSurfaceID& id, const eTechnology& technology) {
+                CVynServer::getInstance().saveNewRenderingSurface(location, id, technology);
+            });
+        setQueueHandler(kQueueProjectionServer,
+                        [](int32_t subtype, const char* payload, const eTechnology& technology) {
+                            CVynServer::getInstance().msgHandler(static_cast<eVynMsgType>(subtype), payload,
+                                                                 technology);
+                        });
+        CPcmServer::getInstance().setProjectionSessions(
+            {[](const std::string& serviceId) { CVynServer::getInstance().endSession(serviceId); },
+             [](const std::vector<std::string>& serviceIds) {
+                 CVynServer::getInstance().msgHandler(ePhoneServices, reinterpret_cast<const char*>(&serviceIds),
+                                                      technologyNone);
+             },
+             [] { VynResSession::getInstance().setMergeDevice(true); },
+             [] { return VynResTechParams::getInstance().isPhysicalTransportAvailable(); }});
+        // The navigation records come from the phones' bridges whether or not the server is
+        // listening yet.
+        CSimpleNavServer::getInstance();
+        installNotificationHooks();
     });
-    CPcmServer::getInstance().setProjectionSessions(
-        {[](const std::string& serviceId) { CVynServer::getInstance().endSession(serviceId); },
-         [](const std::vector<std::string>& serviceIds) {
-             CVynServer::getInstance().msgHandler(ePhoneServices, reinterpret_cast<const char*>(&serviceIds),
-                                                  technologyNone);
-         },
-         [] { VynResSession::getInstance().setMergeDevice(true); },
-         [] { return VynResTechParams::getInstance().isPhysicalTransportAvailable(); }});
-    installNotificationHooks();
 }
 
 CVynServer::~CVynServer()

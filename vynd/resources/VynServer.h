@@ -59,6 +59,11 @@ public:
     static const std::string URI_SERVICE_NAME;  // "/phoneconnectionmanager/services/"
 
     static CVynServer& getInstance();
+    // Installs what reaches the server from the queue, the phone-connection server, the
+    // elements, the user interface and the display client, without making it: the first of
+    // them that needs it makes it, and with it its listening port. Once per process; the
+    // server's construction calls it too.
+    static void installRoutes();
     ~CVynServer();
     CVynServer(const CVynServer&) = delete;
     CVynServer& operator=(const CVynServer&) = delete;
@@ -119,7 +124,7 @@ private:
     void updateElementPhoneInstance(const std::string& serviceUuid);
     // Empties the telephony collections of a session that ended.
     void endTelephony();
-    void installNotificationHooks();
+    static void installNotificationHooks();
 
     mutable kelp::Util::TimedReadWriteLock m_lock;
     std::unique_ptr<kelp::BraxServer> m_server;

@@ -255,6 +255,11 @@ void SimResource::doSubscribeElement(const std::string&, kelp::WsSubscription& s
     mLog.add("SUBSCRIBE", subscription.getURI(), "");
 }
 
+void SimResource::onUnsubscribed(const kelp::WsSubscription& subscription, bool connectionEnded)
+{
+    mLog.add("UNSUBSCRIBE", subscription.getURI(), connectionEnded ? "connection ended" : "");
+}
+
 void SimResource::create(const Poco::JSON::Object& body, kelp::BraxResponse& response)
 {
     std::lock_guard<std::recursive_mutex> guard(mMutex);

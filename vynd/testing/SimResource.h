@@ -76,9 +76,11 @@ public:
     void onDeleteElement(const std::string& id, kelp::BraxRequest& request, kelp::BraxResponse& response) override;
     void onPublishElement(kelp::WsSubscription* subscription) override;
     void onPublishList(kelp::WsSubscription* subscription, bool sendEmpty) override;
-    // Subscriptions are written to the log too ("SUBSCRIBE <uri>").
+    // Subscriptions and their ends are written to the log too ("SUBSCRIBE <uri>", "UNSUBSCRIBE
+    // <uri>", with "connection ended" when the subscriber's connection ended).
     void doSubscribeResource(kelp::WsSubscription& subscription) override;
     void doSubscribeElement(const std::string& id, kelp::WsSubscription& subscription) override;
+    void onUnsubscribed(const kelp::WsSubscription& subscription, bool connectionEnded) override;
 
 protected:
     // POST on the resource: by default a new element named by the body's "name" (or the

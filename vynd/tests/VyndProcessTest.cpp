@@ -21,11 +21,12 @@
 namespace {
 
 // The fixed ports of the service's two servers, moved to free ones: processes of parallel tests
-// never meet on them.
+// never meet on them. The registry's port is moved too, to one where nothing answers.
 std::string movedServerPorts()
 {
     return "BRAX_PORT_MAP=49531=" + std::to_string(zorv::test::freeLoopbackPort()) +
-           ",49533=" + std::to_string(zorv::test::freeLoopbackPort());
+           ",49533=" + std::to_string(zorv::test::freeLoopbackPort()) +
+           ",80=" + std::to_string(zorv::test::freeLoopbackPort());
 }
 
 using namespace std::chrono_literals;

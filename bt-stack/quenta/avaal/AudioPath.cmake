@@ -41,3 +41,11 @@ zorv_add_gtest(quenta_avaal_tests THREADED
     quenta/avaal/tests/AdaptationLayerTest.cpp
     quenta/avaal/tests/SbcCodecTest.cpp
   LIBS quenta PkgConfig::STACKKIT_SBC)
+
+# The WAV reader takes files the application gives it: arbitrary files go through its header
+# checks and its reading of parts stored back to back (seeds: fuzz/make_corpus.py).
+zorv_add_fuzzer(quenta_wav_fuzzer
+  SOURCES quenta/avaal/fuzz/WavReadFuzzer.cpp
+  LIBS quenta
+  INSTRUMENT quenta
+  CORPUS quenta/avaal/fuzz/wav-corpus)

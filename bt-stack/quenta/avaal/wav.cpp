@@ -207,11 +207,12 @@ QJ_API Boolean WavReadStart(WavStream_t* pStream, const char* path)
     pStream->sampleRate = get32(header + 24);
     pStream->bitsPerSample = get16(header + 34);
     const uint32_t riffSize = get32(header + 4);
-    // A RIFF size below the header's own part would make the data size wrap to 4 GB, and a sample
-    // width the reader has no conversion for would never consume a byte: such a file is refused.
-    if (riffSize < kRiffOverhead || !supportedBits(pStream->bitsPerSample)) {
-        QJA_LOG(4, kModule, "Unsupported WAV header: RIFF size %u, %u bits per sample", riffSize,
-                pStream->bitsPerSample);
+    // A RIFF size below the header's own part would make the data size wrap to 4 GB, a sample
+    // width the reader has no conversion for would never consume a byte, and frames of no
+    // channel hold no sample: such a file is refused.
+    if (riffSize < kRiffOverhead || !supportedBits(pStream->bitsPerSample) || pStream->channels == 0) {
+        QJA_LOG(4, kModule, "Unsupported WAV header: RIFF size %u, %u bits per sample, %u channels", riffSize,
+                pStream->bitsPerSample, pStream->channels);
         closeStream(pStream);
         return FALSE;
     }

@@ -739,6 +739,18 @@ void scoAudioHandlerCallback(QJSCOMGR_Handler* handler, uint32_t event, const QJ
     case QJCALL_FID_AUDIO_DISCONNECT:
         break;
     case QJSCOMGR_FID_CallCodecNegotiate:
+        if (status->status != 0 && status->status != QJSTATUS_NOT_ALLOWED) {
+            // The controller refused the switch to the phone's codec: it is not confirmed, so the
+            // phone sets up no link of it, and the audio request that waits for that link fails
+            // now, so that the next audio command runs.
+            CALL_LOG(4, "Codec negotiation not confirmed: the codec change failed, status %d", status->status);
+            const Pending p = classify(channel);
+            if (p.audio == QJCALL_FID_AUDIO_CONNECT || p.audio == QJCALL_FID_AUDIO_AUTHORIZE) {
+                endPendingAudio(channel, p.audio, status->status, true);
+            }
+            runCmdList(channel, 0);
+            break;
+        }
         // Marked first: the phone asks for audio as soon as the negotiation completes, and its
         // request, on the kit's thread, must find the codec negotiated.
         channel->codecNegotiated = 1;

@@ -263,6 +263,8 @@ struct Channel {
     uint32_t tweakState;
     uint8_t a2dpDiscRetries;
     uint32_t playStalls;
+    // Media packets a phone sent while its stream was not started.
+    uint32_t droppedPackets;
     // The AVRCP control side.
     AvrcpChannel avrcpChannel;
     uint32_t avrcpConnectState;

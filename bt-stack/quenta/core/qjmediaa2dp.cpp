@@ -486,6 +486,14 @@ void handleDataInd(const A2dpCallbackParms& parms)
     if (header == 0 || header >= parms.len) {
         return;
     }
+    // Media packets belong to a started stream: before the start (or after a suspend) the audio
+    // path is not running, and a phone that sends them anyway is not heard.
+    if (ch.a2dpState != QJMEDIA_A2DP_STREAMING) {
+        if (ch.droppedPackets++ % 100 == 0) {
+            MEDIA_LOG(4, "Media packet while the stream is not started, dropped (%u so far)", ch.droppedPackets);
+        }
+        return;
+    }
     const uint32_t before = QJOSAL_Time();
     QJAVAAL_Play(ch.connectedEndPoint->aal, parms.p.data + header, static_cast<uint16_t>(parms.len - header));
     const uint32_t took = QJOSAL_Time() - before;

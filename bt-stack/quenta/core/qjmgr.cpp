@@ -460,6 +460,49 @@ QJSTATUS_t teardown()
     return result;
 }
 
+// Under the manager lock: whether the stop must wait for the application or the links. A stop
+// beside a live service would take the modules, their threads' job queues and their memory down
+// under the instance, so every instance left is named; a service search still running loses the
+// link it searches on, so that it ends and the next stop can go ahead. The radio's own work
+// (inquiry, links, deletions) only holds a controller that still answers.
+bool refuseStop(bool radioUp)
+{
+    if (radioUp && inquiryActive()) {
+        MGR_LOG(4, "Can't QJMGR_Deinit with active Inquiry");
+        return true;
+    }
+    bdAddr searched{};
+    if (radioUp && QJMGRSDP_GetSearchDevice(&searched)) {
+        MGR_LOG(4, "Can't QJMGR_Deinit with active ServiceSearch");
+        Acl* acl = findAcl(searched);
+        if (acl != nullptr) {
+            MGR_LOG(4, "Disconnecting the ACL used for search...");
+            forceDisconnectAcl(*acl, kReasonUserTerminated);
+        } else {
+            MGR_LOG(4, "Could not find ACL");
+        }
+        return true;
+    }
+    bool servicesLeft = false;
+    for (ServiceRecord* r = serviceIterate(nullptr); r != nullptr; r = serviceIterate(r)) {
+        MGR_LOG(4, "Can't QJMGR_Deinit, still has service: id = %d, service = %d (%s)", r->serviceId.id,
+                static_cast<int>(r->serviceId.service), serviceTypeText(r->serviceId.service));
+        servicesLeft = true;
+    }
+    if (servicesLeft) {
+        return true;
+    }
+    if (radioUp && !aclListEmpty()) {
+        MGR_LOG(4, "Can't QJMGR_Deinit with ACL Connections");
+        return true;
+    }
+    if (radioUp && !pendingDeletionsEmpty()) {
+        MGR_LOG(4, "Can't QJMGR_Deinit with ongoing device deletions");
+        return true;
+    }
+    return false;
+}
+
 void* unwind(void*)
 {
     Boolean* started = m.started;
@@ -793,15 +836,8 @@ QJSTATUS_t QJMGR_DeInit(Boolean* started)
     }
     {
         Locked locked;
-        if (m.managers && state == QJMGR_STATE_ACTIVE) {
-            const char* refusal = inquiryActive()            ? "Can't QJMGR_Deinit with active Inquiry"
-                                  : !aclListEmpty()          ? "Can't QJMGR_Deinit with ACL Connections"
-                                  : !pendingDeletionsEmpty() ? "Can't QJMGR_Deinit with ongoing device deletions"
-                                                             : nullptr;
-            if (refusal != nullptr) {
-                MGR_LOG(4, "%s", refusal);
-                return QJSTATUS_NOT_ALLOWED;
-            }
+        if (m.managers && refuseStop(state == QJMGR_STATE_ACTIVE)) {
+            return QJSTATUS_NOT_ALLOWED;
         }
         changeState(QJMGR_STATE_DEINIT);
     }

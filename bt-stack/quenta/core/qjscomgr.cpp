@@ -53,6 +53,8 @@ struct CodecChangedParams {
     uint32_t functionId;
     uint32_t functionSrc;
     uint16_t codecId;
+    // The codec the hardware ran before this change: what it still runs when the change fails.
+    uint16_t previousCodecId;
 };
 
 struct QueuedChange {
@@ -336,7 +338,9 @@ bool startHwalCodecChange(QJSCOMGR_Handler* handler, uint32_t functionId, uint32
     if (record == nullptr) {
         return false;
     }
-    *record = CodecChangedParams{handler, functionId, src, codec};
+    lock();
+    *record = CodecChangedParams{handler, functionId, src, codec, mgr.lastCodecIdUsedByHwal};
+    unlock();
     SCO_LOG(7, "Codec and audio settings doesn't match. Settings needs to change to %s for channel %d.",
             codecName(codec), handler->serviceId.id);
     if (QJHWAL_ScoCodecChanged(static_cast<uint8_t>(codec), handler->serviceId.id, handleHwalCodecChanged, record) != 0) {
@@ -409,6 +413,15 @@ void handleHwalCodecChanged(uint32_t status, void* userParams)
     }
     SCO_LOG(7, "Codec changed completed with status %d. Channel %d, type %d, codecId %d (%s)", status,
             handler->serviceId.id, record->functionId, record->codecId, codecName(record->codecId));
+    if (status != 0) {
+        // The controller kept the codec it had: the next link must be set up for that one, and a
+        // later request for this codec must switch the hardware again.
+        lock();
+        if (mgr.lastCodecIdUsedByHwal == record->codecId) {
+            mgr.lastCodecIdUsedByHwal = record->previousCodecId;
+        }
+        unlock();
+    }
     QJSCOMGR_CbStatus s{};
     s.functionId = record->functionId;
     s.functionSrc = record->functionSrc;
@@ -464,11 +477,17 @@ void handleHwalCodecChanged(uint32_t status, void* userParams)
         unlock();
         break;
     case QJSCOMGR_FID_CallCodecNegotiate:
-        lock();
-        handler->selectedCodecId = record->codecId;
-        handler->registeredCodecId = record->codecId;
-        unlock();
-        s.status = 0;
+        // A refused switch leaves the handler's codecs as they were, and its end carries the
+        // hardware's status: the call service must not confirm a codec the controller does not run.
+        if (status == 0) {
+            lock();
+            handler->selectedCodecId = record->codecId;
+            handler->registeredCodecId = record->codecId;
+            unlock();
+        } else {
+            SCO_LOG(4, "Failed to change HWAL codec for codec negotiation");
+        }
+        s.status = status;
         sendComplete(handler, s);
         break;
     default:

@@ -101,7 +101,11 @@ void HCBraxClientFrame::stop()
     }
     {
         std::unique_lock<std::mutex> lock(mStopMutex);
-        mStopCond.wait(lock, [this] { return !mThreadRunning; });
+        mStopCond.wait(lock, [this] { return !mThreadRunning && !mRequestThreadRunning; });
+        if (!mRequests.empty()) {
+            HC_LOG(plumex::kTraceWarning, "%s %zu requests not sent: the client ends\n", mTags.post, mRequests.size());
+            mRequests.clear();
+        }
     }
     // Without the subscription client no handler of this client runs any more. It is taken out
     // under the lock and released outside it: its release waits for its reader, whose handler
@@ -215,7 +219,70 @@ bool HCBraxClientFrame::waitForAnswer()
     return answered;
 }
 
-bool HCBraxClientFrame::PostMessage(const std::string& path, const Poco::JSON::Object& object)
+void HCBraxClientFrame::queueRequest(std::function<void()> request)
+{
+    bool start = false;
+    {
+        std::lock_guard<std::mutex> lock(mStopMutex);
+        if (mStopping) {
+            return;
+        }
+        mRequests.push_back(std::move(request));
+        start = !mRequestThreadRunning;
+        mRequestThreadRunning = true;
+    }
+    mStopCond.notify_all();
+    if (!start) {
+        return;
+    }
+    try {
+        std::thread([this] {
+            pthread_setname_np(pthread_self(), "HC_BraxRequests");
+            runRequests();
+        }).detach();
+    } catch (const std::system_error&) {
+        HC_LOG(plumex::kTraceError, "%s request thread cannot start; requests dropped\n", mTags.post);
+        std::lock_guard<std::mutex> lock(mStopMutex);
+        mRequests.clear();
+        mRequestThreadRunning = false;
+        mStopCond.notify_all();
+    }
+}
+
+void HCBraxClientFrame::runRequests()
+{
+    std::unique_lock<std::mutex> lock(mStopMutex);
+    for (;;) {
+        mStopCond.wait(lock, [this] { return mStopping || !mRequests.empty(); });
+        if (mStopping) {
+            break;
+        }
+        std::function<void()> request = std::move(mRequests.front());
+        mRequests.pop_front();
+        mRequestUnderWay = true;
+        lock.unlock();
+        request();
+        lock.lock();
+        mRequestUnderWay = false;
+        mStopCond.notify_all();
+    }
+    // The last touch of the client: its destruction may go on once this is seen.
+    mRequestThreadRunning = false;
+    mStopCond.notify_all();
+}
+
+void HCBraxClientFrame::waitForRequests()
+{
+    std::unique_lock<std::mutex> lock(mStopMutex);
+    mStopCond.wait(lock, [this] { return mStopping || (mRequests.empty() && !mRequestUnderWay); });
+}
+
+void HCBraxClientFrame::PostMessage(const std::string& path, const Poco::JSON::Object& object)
+{
+    queueRequest([this, path, object] { sendPost(path, object); });
+}
+
+bool HCBraxClientFrame::sendPost(const std::string& path, const Poco::JSON::Object& object)
 {
     try {
         if (mBraxClient.isNull()) {

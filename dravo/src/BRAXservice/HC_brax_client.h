@@ -12,6 +12,7 @@
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
+#include <deque>
 #include <functional>
 #include <mutex>
 #include <string>
@@ -37,6 +38,10 @@ public:
     virtual ~HCBraxClientFrame();
     HCBraxClientFrame(const HCBraxClientFrame&) = delete;
     HCBraxClientFrame& operator=(const HCBraxClientFrame&) = delete;
+
+    // Returns once every request handed to the request thread so far has been sent (or the
+    // client ends): for whoever reads what the service received.
+    void waitForRequests();
 
     // The answer handlers of every subscription of the client.
     void onSuccess(kelp::WsSubscribeClient& client, const kelp::WsClientMessage& message);
@@ -93,8 +98,14 @@ protected:
     // so that a late answer to an earlier one never lets the next go out early.
     void notifyAnswered(const std::string& uri);
 
-    // POSTs the object to the path; true when the service answered 200.
-    bool PostMessage(const std::string& path, const Poco::JSON::Object& object);
+    // Hands the POST of the object to the path to the client's request thread and returns at
+    // once: a service that accepts the connection and never answers holds only its own
+    // requests, each until the library's time-out, never the caller (the thread that handles
+    // every peer's packets). The requests of one client go out one at a time, in the order
+    // given; a status other than 200 or a failure is logged there.
+    void PostMessage(const std::string& path, const Poco::JSON::Object& object);
+    // Runs `request` on the client's request thread, after every request handed over before it.
+    void queueRequest(std::function<void()> request);
 
     // The data object of a data message, or null when the message holds none.
     static Poco::JSON::Object::Ptr dataObject(const kelp::WsClientMessage& message);
@@ -113,6 +124,9 @@ protected:
 private:
     // The host and port of the named service; throws when it cannot be found.
     static void lookUp(const char* serviceName, std::string& host, unsigned short& port);
+    // The POST itself, on the request thread; true when the service answered 200.
+    bool sendPost(const std::string& path, const Poco::JSON::Object& object);
+    void runRequests();
     bool sendSubscription(const std::string& path, const Poco::SharedPtr<kelp::AbsWsSubscribeMessageCallback>& callback);
 
     // Subscriptions go out on the connection thread and, from a data handler, on the
@@ -129,4 +143,9 @@ private:
     std::condition_variable mStopCond;
     std::atomic<bool> mStopping{false};
     bool mThreadRunning = false;
+    // The request thread starts with the first request and ends with the client; it is waited
+    // for like the connection thread. Guarded by mStopMutex, its wake-ups by mStopCond.
+    std::deque<std::function<void()>> mRequests;
+    bool mRequestThreadRunning = false;
+    bool mRequestUnderWay = false;
 };

@@ -35,7 +35,9 @@ HCBraxClientHmiIntegration::HCBraxClientHmiIntegration(const std::string& host, 
     : HCBraxClientFrame(kDayNightTags, host, port)
 {
     if (!mBraxClient.isNull() && !mWSsubscribe.isNull()) {
-        subscribe();
+        // On the request thread: a service that takes the connection and never answers must
+        // not hold whoever makes the client.
+        queueRequest([this] { subscribe(); });
     }
 }
 

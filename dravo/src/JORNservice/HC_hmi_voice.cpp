@@ -4,6 +4,7 @@
 #include "dravo/src/JORNservice/HC_hmi.h"
 
 #include "common/VynPackets.h"
+#include "common/WireRecord.h"
 #include "dravo/src/DravoLog.h"
 #include "dravo/src/HiCarService/HC_service_provider.h"
 #include "dravo/src/JORNservice/HC_power.h"
@@ -82,11 +83,10 @@ void CIPChmi::sendVoiceSessionStatus(bool active)
 
 void CIPChmi::NativeSDSStatus(const char* payload)
 {
-    vyn::stAsrGrantEvent event{};
-    std::memcpy(&event, payload, sizeof(event));
+    const auto event = wire::recordAt<vyn::stAsrGrantEvent>(payload);
     HC_LOG(plumex::kTraceInfo,
            "[HMI] active:%d, permission:%d( req:0 | revoked:1 | granted:2 ), type:%d (0:native 2:pontilo)\n",
-           event.isActive, event.permission, event.type);
+           static_cast<int>(event.isActive), event.permission, event.type);
     const bool nativeActive = event.type == kSpeechTypeNative && event.isActive;
     bool stopPhoneVoice = false;
     {
@@ -101,13 +101,12 @@ void CIPChmi::NativeSDSStatus(const char* payload)
 
 void CIPChmi::ASRHandling(const char* payload)
 {
-    vyn::stAsrGrantEvent event{};
-    std::memcpy(&event, payload, sizeof(event));
+    const auto event = wire::recordAt<vyn::stAsrGrantEvent>(payload);
     const eVRStatus status = getVRstatus();
     HC_LOG(plumex::kTraceInfo,
            "[HMI] voiceSts:%d active:%d, permission:%d( req:0 | revoked:1 | granted:2 ), type:%d (0:native "
            "2:pontilo)\n",
-           static_cast<int>(status), event.isActive, event.permission, event.type);
+           static_cast<int>(status), static_cast<int>(event.isActive), event.permission, event.type);
     if (status != VR_STATUS_ACTIVE && event.permission == kPermissionGranted) {
         CHiCarServiceProvider::GetInstance()->hiCarEngineChangeVRState(true, HICAR_WAKE_BUTTON);
     }

@@ -142,13 +142,13 @@ OSStatus NuanceECNR::prepare()
         }
         // Conversion areas, sized once here so that no block allocates: a receive block grows
         // by at most 24000 / rate, and the converters give at most their own area.
-        mRecvConverted.assign(2 * SampleRateConverter::kOutputSamples * sizeof(int16_t), 0);
-        mMicConverted.assign(2 * SampleRateConverter::kOutputSamples * sizeof(int16_t), 0);
+        mRecvConverted.assign(2 * zorv::SampleRateConverter::kOutputBytes, 0);
+        mMicConverted.assign(2 * zorv::SampleRateConverter::kOutputBytes, 0);
 
         if (mSampleRate != kEcnrRate) {
-            if (mUpSampler.prepare(1, 2, kEcnrRate, static_cast<double>(mSampleRate)) != kNoErr)
+            if (mUpSampler.prepare(1, 2, kEcnrRate, static_cast<double>(mSampleRate)) != 0)
                 PAVANE_RAISE(kAudioStartErr, "mUpSampler.prepare failed");
-            if (mDownSampler.prepare(1, 2, static_cast<double>(mSampleRate), kEcnrRate) != kNoErr)
+            if (mDownSampler.prepare(1, 2, static_cast<double>(mSampleRate), kEcnrRate) != 0)
                 PAVANE_RAISE(kAudioStartErr, "mDownSampler.prepare failed");
             AUDIOLOG(kLogLevelInfo, "%s: Ready to sample rate converter.\n", "prepare");
             mConvertersInUse = true;
@@ -295,8 +295,8 @@ void NuanceECNR::insertRecvInBuffer(const void* data, size_t length)
             mDumps[kRecvInSrc].writePCMDump(static_cast<const unsigned char*>(data), length);
             const void* converted = nullptr;
             size_t convertedSize = 0;
-            const OSStatus error = mUpSampler.convertSampleRate(data, length, &converted, &convertedSize);
-            if (error != kNoErr) PAVANE_RAISE(error, "mUpSampler.convertSampleRate failed");
+            if (mUpSampler.convertSampleRate(data, length, &converted, &convertedSize) != zorv::SampleRateConverter::kConverted)
+                PAVANE_RAISE(kUnsupportedErr, "mUpSampler.convertSampleRate failed");
             mDumps[kRecvInSrc24k].writePCMDump(static_cast<const unsigned char*>(converted), convertedSize);
             // The block grows to the canceller's rate; it goes into our own area, never back
             // into the caller's smaller buffer.
@@ -429,8 +429,8 @@ size_t NuanceECNR::extractMicOutBuffer(void* data, size_t length)
         mDumps[kMicOutSrc24k].writePCMDump(static_cast<const unsigned char*>(data), taken);
         const void* converted = nullptr;
         size_t convertedSize = 0;
-        const OSStatus error = mDownSampler.convertSampleRate(data, taken, &converted, &convertedSize);
-        if (error != kNoErr) PAVANE_RAISE(error, "mDownSampler.convertSampleRate failed");
+        if (mDownSampler.convertSampleRate(data, taken, &converted, &convertedSize) != zorv::SampleRateConverter::kConverted)
+            PAVANE_RAISE(kUnsupportedErr, "mDownSampler.convertSampleRate failed");
         mDumps[kMicOutSrc].writePCMDump(static_cast<const unsigned char*>(converted), convertedSize);
         size_t expected = std::min(taken * mSampleRate / kEcnrRate, length);
         if (expected % 2 != 0) {

@@ -2,7 +2,7 @@
 
 #include "libbramble/Sources/Sorrel2022/DebugUtils.h"
 #include "libbramble/Sources/Sorrel2022/PCMDumpUtils.h"
-#include "libbramble/Sources/Sorrel2022/SampleRateConverter.h"
+#include "common/audio/SampleRateConverter.h"
 #include "morvin/impl/media/ecnr/sse_integration_rtk52.h"
 #include "platform/airplay/RingBuffer.h"
 
@@ -93,8 +93,9 @@ private:
     std::atomic<bool> mIsABEMode{true};
     bool mConvertersInUse = false;
     int mUserMode = 0;
-    SampleRateConverter mUpSampler;
-    SampleRateConverter mDownSampler;
+    // Under the plug-in's trace channel.
+    zorv::SampleRateConverter mUpSampler{2048};
+    zorv::SampleRateConverter mDownSampler{2048};
     std::vector<uint8_t> mRecvConverted; // the up-converted receive block, zero-padded in front
     std::vector<uint8_t> mMicConverted;  // the down-converted microphone block
     std::shared_ptr<DebugUtils> mDebugUtils;

@@ -118,9 +118,10 @@ void HiCarAudioEcnrRecord::setSpeakerBuffer(unsigned char* data, unsigned long l
         if (!mSpeakerConverter.isPrepared()) {
             mSpeakerConverter.prepare(1, 2, 24000, 48000);
         }
-        unsigned char* converted = nullptr;
-        unsigned long convertedBytes = 0;
-        mSpeakerConverter.convertSampleRate(data, length, &converted, &convertedBytes);
+        const void* output = nullptr;
+        std::size_t convertedBytes = 0;
+        mSpeakerConverter.convertSampleRate(data, length, &output, &convertedBytes);
+        auto* converted = static_cast<unsigned char*>(const_cast<void*>(output));
         AudioDataListener* listener = mListener;
         if (converted != nullptr && convertedBytes > 0 && listener != nullptr &&
             listener->onSpeakerDataCallback != nullptr) {

@@ -4,7 +4,8 @@
 #include "morvin/impl/media/MicInputThread.h"
 #include "morvin/impl/media/HiCarDumpUtil.h"
 #include "morvin/impl/media/ecnr/HiCarNuanceECNR.h"
-#include "morvin/impl/media/ecnr/SampleRateConverter.h"
+#include "common/audio/SampleRateConverter.h"
+#include "morvin/impl/MorvinLog.h"
 
 #include <atomic>
 #include <condition_variable>
@@ -66,7 +67,7 @@ private:
     std::atomic<bool> mHasSpeakerData{false};
     std::atomic<bool> mIsCapturing{false};
     unsigned char mCaptureBuffer[kCaptureBufferBytes] = {};
-    SampleRateConverter mSpeakerConverter;  // under mSpeakerMutex
+    zorv::SampleRateConverter mSpeakerConverter{kLogChannel};  // under mSpeakerMutex
     // Whether the input thread is in a capture run; close waits for it to leave.
     std::mutex mRunMutex;
     std::condition_variable mRunEnded;

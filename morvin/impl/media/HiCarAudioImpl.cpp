@@ -138,6 +138,11 @@ int HiCarAudioImpl::getCallState()
     return HicarSystemRunState::getInstance().callState.get();
 }
 
+int HiCarAudioImpl::getVoiceState()
+{
+    return HicarSystemRunState::getInstance().voiceState.get();
+}
+
 void HiCarAudioImpl::setMicState(int state)
 {
     MLOG(kLogNormal, "-------Start-------[%d]", state);

@@ -38,6 +38,8 @@ public:
     static int getStreamTypeCallback();
     static int getCurrAudioSourceCallback();
     static int getCallState();
+    // The run state's voice state (0 idle, 1 the phone's voice assistant speaks).
+    static int getVoiceState();
     static void setMicState(int state);
     static void setNaviState(int state);
     static int getMuteState();

@@ -5,7 +5,10 @@
 #include "morvin/impl/media/MediaSettings.h"
 #include "platform/mediasdk/cinemo/CinemoVideo.h"
 
+#include <cstdio>
 #include <cstdlib>
+#include <cstring>
+#include <string>
 
 namespace morvin {
 
@@ -100,6 +103,73 @@ int HiCarCinemoPlayer::GetVersion()
         MLOG(kLogNormal, "Cinemo Version: v%d.%d.%d.%d", version[0], version[1], version[2], version[3]);
     }
     return checked(result, "GetVersion() ERR:%s");
+}
+
+int HiCarCinemoPlayer::SetlogLevel(std::int32_t target, std::int32_t level, const char* text)
+{
+    constexpr std::int32_t kLevelUnchanged = 7;
+    if (level == kLevelUnchanged) {
+        return 0;
+    }
+    const int result =
+        mPconfig ? mPconfig->SetLog(level, target, text, &HiCarCinemoPlayer::SetLogCallback, this) : CinemoErrorNullPointer;
+    return checked(result, "SetLog() ERR:%s");
+}
+
+bool HiCarCinemoPlayer::checkDebugLevel()
+{
+    std::FILE* file = std::fopen(cinemoLogLevelFile().c_str(), "rb");
+    if (file == nullptr) {
+        return false;
+    }
+    char word[8] = {};
+    const std::size_t read = std::fread(word, 1, 7, file);
+    std::fclose(file);
+    return read == 7 && std::strcmp(word, "VERBOSE") == 0;
+}
+
+int HiCarCinemoPlayer::loadOption()
+{
+    if (!mPconfig) {
+        return checked(CinemoErrorNullPointer, "GetDefaultFolders() ERR:%s");
+    }
+    CinemoAutoPtr<ICinemoURL> dataFolder;
+    CinemoAutoPtr<ICinemoURL> optionFolder;
+    const std::string root = cinemoPluginDirectory();
+    int result = checked(mPconfig->GetDefaultFolders(root.c_str(), dataFolder.put(), optionFolder.put()),
+                         "GetDefaultFolders() ERR:%s");
+    if (result == CinemoNoError) {
+        result = optionFolder ? mPconfig->LoadOptions(optionFolder->Text()) : CinemoErrorNullPointer;
+        checked(result, "LoadOptions() ERR:%s");
+    }
+    return result;
+}
+
+int HiCarCinemoPlayer::SetCinemoDumpLogPath()
+{
+    if (!mPconfig) {
+        return 0;
+    }
+    return checked(mPconfig->SetOption(CINEMO_OPTION_FILE_DUMP_FOLDER, cinemoDumpFolder().c_str()),
+                   "SetOption() ERR:%s");
+}
+
+void HiCarCinemoPlayer::CinemoLogFormat(char* buffer, std::size_t size, const CinemoLogItem& item)
+{
+    const char* source = item.instance != nullptr ? item.instance : item.module != nullptr ? item.module : "";
+    const bool verbose = item.level < 0;
+    std::snprintf(buffer, size, "[CinemoLog] %c%d T%04u %s %s", verbose ? 'V' : 'L',
+                  verbose ? -item.level : item.level, item.thread, source, item.text != nullptr ? item.text : "");
+}
+
+void HiCarCinemoPlayer::SetLogCallback(void*, const CinemoLogItem& item)
+{
+    // One line at a time: the SDK logs from several threads into the one buffer.
+    static std::mutex bufferMutex;
+    static char buffer[kLogLineSize];
+    std::lock_guard<std::mutex> lock(bufferMutex);
+    CinemoLogFormat(buffer, sizeof buffer, item);
+    MLOG(item.level == 4 || item.level == 5 ? kLogFailure : kLogDetail, "%s", buffer);
 }
 
 int HiCarCinemoPlayer::InitializePlugins(const char* directory)

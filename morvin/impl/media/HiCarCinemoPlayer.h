@@ -45,6 +45,22 @@ public:
     int SetFirstTrack();
     int CreatEventThread();
 
+    // Diagnosis of the media SDK, outside the start sequence. `SetlogLevel` sends the SDK's log
+    // of that level to the target (level 7: nothing changes), the callback target through
+    // SetLogCallback; 0 or the SDK's status.
+    int SetlogLevel(std::int32_t target, std::int32_t level, const char* text);
+    // True when the log-level file begins with "VERBOSE".
+    bool checkDebugLevel();
+    // Loads the options of the SDK's default option folder under its plug-in folder.
+    int loadOption();
+    // Points the SDK's own dumps to the dump folder; 0 or the SDK's status.
+    int SetCinemoDumpLogPath();
+    // The SDK's log items, one trace line each: errors for levels 4 and 5, details otherwise.
+    static void SetLogCallback(void* context, const CinemoLogItem& item);
+    // "[CinemoLog] <V|L><level> T<thread> <instance or module> <text>" into `buffer`.
+    static void CinemoLogFormat(char* buffer, std::size_t size, const CinemoLogItem& item);
+    static constexpr std::size_t kLogLineSize = 1024;
+
     // The SDK's playback events on its threads; the context is the event queue.
     static void PlaybackEvents(void* context, const CinemoEvent& event);
 

@@ -22,6 +22,22 @@ HiCarVideoPlayer::~HiCarVideoPlayer()
     mFrameThread.join();
 }
 
+int HiCarVideoPlayer::ReleaseVideo()
+{
+    if (projection* handle = mProjection) {
+        handle->isSetVideoFormat = false;
+    }
+    std::deque<videoFrame> released;
+    {
+        std::lock_guard<std::mutex> lock(mQueueMutex);
+        mStop = true;
+        released.swap(mFrames);
+    }
+    mQueueCondition.notify_all();
+    MLOG(kLogNormal, "ReleaseVideo: %zu queued frames released", released.size());
+    return 0;
+}
+
 int HiCarVideoPlayer::PlayerSetScreenProperty(const screenProperty& property)
 {
     std::lock_guard<std::mutex> lock(mScreenMutex);

@@ -55,6 +55,9 @@ public:
     int PlayerWriteVideo(const std::uint8_t* bytes, std::uint32_t size, std::int64_t pts);
     int SetVideoDeviceName(ICinemoConfig* config, ICinemoPlayer* player);
     int SetVideoParams(ICinemoConfig* config, ICinemoPlayer* player);
+    // The player's end: the video format is to be written anew, the frame thread ends and every
+    // queued frame is released; 0.
+    int ReleaseVideo();
     // The projection's `alive` or handle changed: the frame thread looks again.
     void projectionChanged();
 

@@ -23,6 +23,16 @@ std::string cinemoPluginDirectory()
     return zorv::setting("HICAR_CINEMO_PLUGIN_DIR", "/zorv/app_rw/lib64/cinemo");
 }
 
+std::string cinemoLogLevelFile()
+{
+    return zorv::setting("HICAR_CINEMO_LOG_LEVEL_FILE", "/zorv/app_rw/tolvane/hicar/cinemo_log_level.conf");
+}
+
+std::string cinemoDumpFolder()
+{
+    return zorv::setting("HICAR_CINEMO_DUMP_FOLDER", "/data/hicar");
+}
+
 void useRealTimePriority()
 {
     sched_param param{};

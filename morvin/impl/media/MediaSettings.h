@@ -15,6 +15,11 @@ std::string dumpDirectory();
 std::string videoRuntimeDirectory();
 // HICAR_CINEMO_PLUGIN_DIR: the media SDK's plug-in folder.
 std::string cinemoPluginDirectory();
+// HICAR_CINEMO_LOG_LEVEL_FILE: the file whose first word "VERBOSE" asks for the media SDK's
+// full log.
+std::string cinemoLogLevelFile();
+// HICAR_CINEMO_DUMP_FOLDER: the folder of the media SDK's own dumps.
+std::string cinemoDumpFolder();
 
 // Runs the media paths' real-time threads with round-robin priority 2, logging a refusal.
 void useRealTimePriority();

@@ -1,17 +1,15 @@
 #pragma once
 
+#include "platform/hicarsdk/PluginInterface.h"
+
 #include <cstdint>
 #include <mutex>
 
 // The DMSDP device plug-in that the HiCar SDK loads to learn what kind of device the head unit
 // is. Its answers are fixed.
 
+// The SDK's listener record (two 8-byte words), kept but never called.
 extern "C" {
-
-// The listener the SDK registers: two 8-byte words, kept but never called.
-struct HesperListenerRecord {
-    std::uint64_t words[2];
-};
 
 struct HesperListenerSlot {
     HesperListenerRecord record;

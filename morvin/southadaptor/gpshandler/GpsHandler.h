@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/hicarsdk/PluginInterface.h"
+
 #include <cstddef>
 #include <cstdint>
 #include <functional>
@@ -21,20 +23,9 @@ constexpr unsigned kGpsSlotDriving = 0x10;
 constexpr unsigned kGpsSlotSensor = 0x100;
 constexpr unsigned kGpsSlotHeadUnit = 0x1000;
 
+// The SDK's receivers of the four slots (GpsDataCallbacks) and the handler's operations as the
+// SDK calls them (GpsHandlerOps) are the SDK's records.
 extern "C" {
-
-// The SDK's receivers of the four slots: callback n receives slot n (text, length).
-struct GpsDataCallbacks {
-    void (*onSlot[4])(const char* text, std::uint32_t length);
-};
-
-// The handler's operations as the SDK calls them.
-struct GpsHandlerOps {
-    int (*registerGPSDataCallback)(const GpsDataCallbacks* callbacks);
-    int (*unRegisterGPSDataCallback)();
-    int (*getGPSParams)(std::int32_t* first, std::int32_t* second, std::int32_t* third);
-    int (*reserved[3])();
-};
 
 // Fills the table and starts a delivery loop, a round every 10 ms: 0; -2 for a null table;
 // -10 when the loop's thread cannot start.

@@ -1,7 +1,6 @@
 #include "morvin/impl/media/HiCarAudioEcnrRecord.h"
 #include "morvin/impl/media/HiCarAudioRecord.h"
 #include "morvin/impl/media/ecnr/HiCarNuanceECNR.h"
-#include "morvin/impl/media/ecnr/SampleRateConverter.h"
 #include "morvin/tests/media/MediaRig.h"
 #include "platform/plumex/LogCapture.h"
 #include "platform/sound/SoundStandIn.h"
@@ -271,69 +270,6 @@ TEST_F(EchoCanceller, BlockSizesDecideWhatIsProcessed)
     mEcnr.insertMicInBuffer(reinterpret_cast<const unsigned char*>(shortBlock.data()), shortBlock.size());
     EXPECT_TRUE(log.contains("mIsPrepared != true"));
     mEcnr.release();
-}
-
-struct ConversionRow {
-    const char* name;
-    double from, to;
-    std::size_t inputBytes;
-    std::size_t calls;
-    std::size_t atMost;  // bytes out of the last call
-    const char* logged;
-};
-
-TEST(SampleRates, ConversionsStayInTheirBuffers)
-{
-    const ConversionRow rows[] = {
-        {"a downlink block halves", 48000, 24000, 1024, 1, 512, nullptr},
-        {"a long input converts its first 16384 bytes", 48000, 24000, 20000, 1, 8192, "size_in_short(10000) exceeds"},
-        {"an odd input converts its whole samples", 48000, 24000, 1023, 1, 512, "inSize is not even (1023)"},
-        {"an up-conversion of a long input stops at the output's end", 24000, 48000, 16384, 1, 8192, nullptr},
-    };
-    for (const ConversionRow& row : rows) {
-        SCOPED_TRACE(row.name);
-        plumex::LogCapture log;
-        SampleRateConverter converter;
-        ASSERT_EQ(converter.prepare(1, 2, row.to, row.from), 0);
-        std::string input(row.inputBytes, '\0');
-        for (std::size_t i = 0; i + 1 < input.size(); i += 2) {
-            const auto sample = static_cast<std::int16_t>((i * 37) % 2000);
-            std::memcpy(&input[i], &sample, 2);
-        }
-        unsigned char* output = nullptr;
-        unsigned long outputBytes = 0;
-        converter.convertSampleRate(reinterpret_cast<const unsigned char*>(input.data()), input.size(), &output,
-                                    &outputBytes);
-        ASSERT_NE(output, nullptr);
-        EXPECT_LE(outputBytes, row.atMost);
-        EXPECT_EQ(outputBytes % 2, 0u);
-        if (row.logged != nullptr) {
-            EXPECT_TRUE(log.contains(row.logged));
-        }
-    }
-    // Over many calls a halving gives half of what went in, less what the converter holds back.
-    SampleRateConverter converter;
-    ASSERT_EQ(converter.prepare(1, 2, 24000, 48000), 0);
-    const std::string block(1024, '\x02');
-    unsigned long total = 0;
-    for (int i = 0; i < 100; ++i) {
-        unsigned char* output = nullptr;
-        unsigned long outputBytes = 0;
-        converter.convertSampleRate(reinterpret_cast<const unsigned char*>(block.data()), block.size(), &output,
-                                    &outputBytes);
-        EXPECT_LE(outputBytes, 512u);
-        total += outputBytes;
-    }
-    EXPECT_GT(total, 100 * 512 - 1024u);
-    EXPECT_LE(total, 100 * 512u);
-    // Not prepared: the out-parameters stay as they were.
-    SampleRateConverter idle;
-    unsigned char* untouched = nullptr;
-    unsigned long untouchedBytes = 7;
-    idle.convertSampleRate(reinterpret_cast<const unsigned char*>(block.data()), block.size(), &untouched,
-                           &untouchedBytes);
-    EXPECT_EQ(untouched, nullptr);
-    EXPECT_EQ(untouchedBytes, 7u);
 }
 
 } // namespace

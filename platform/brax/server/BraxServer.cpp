@@ -4,23 +4,27 @@
 #include "platform/brax/core/BraxException.h"
 #include "platform/brax/core/Log.h"
 #include "platform/brax/server/Publisher.h"
+#include "platform/brax/server/RequestGate.h"
 #include "platform/brax/server/RestHandler.h"
 #include "platform/brax/server/ServerCore.h"
 #include "platform/brax/server/WsService.h"
 #include "platform/brax/server/WsHandshakeHandler.h"
 
 #include <Poco/Net/HTTPRequestHandlerFactory.h>
-#include <Poco/Net/HTTPServer.h>
+#include <Poco/Net/HTTPServerConnectionFactory.h>
 #include <Poco/Net/HTTPServerParams.h>
 #include <Poco/Net/HTTPServerRequest.h>
 #include <Poco/Net/NetException.h>
 #include <Poco/Net/ServerSocket.h>
+#include <Poco/Net/TCPServerDispatcher.h>
 #include <Poco/ThreadPool.h>
 
 #include <cerrno>
 #include <Poco/String.h>
 #include <Poco/Util/MapConfiguration.h>
 
+#include <algorithm>
+#include <chrono>
 #include <csignal>
 
 namespace kelp {
@@ -38,6 +42,9 @@ public:
         }
         return new detail::RestHandler(mCore);
     }
+
+    // Tells the connections that the server stops; with `abortCurrent` they are cut at once.
+    void notifyStopped(bool abortCurrent) { serverStopped(this, abortCurrent); }
 
 private:
     detail::ServerCore& mCore;
@@ -72,12 +79,46 @@ Poco::Net::ServerSocket listenOn(unsigned short port, bool wildcard)
 
 } // namespace
 
+namespace detail {
+
+// The HTTP side of a server: the gate takes each connection and, once its first request is
+// whole, queues it for the request threads, which serve it and its later requests.
+struct HttpFront {
+    HttpFront(const Poco::Net::ServerSocket& socket, Poco::ThreadPool& threads,
+              const Poco::Net::HTTPServerParams::Ptr& params, ServerCore& core, std::chrono::milliseconds bound)
+        : handlers(new HandlerFactory(core)),
+          dispatcher(new Poco::Net::TCPServerDispatcher(
+              new Poco::Net::HTTPServerConnectionFactory(params, handlers), threads, params)),
+          gate(socket, bound, kMaxSending, [this](const Poco::Net::StreamSocket& ready) { dispatcher->enqueue(ready); })
+    {
+    }
+
+    ~HttpFront() { dispatcher->release(); }
+
+    void stop(bool abortCurrent)
+    {
+        gate.stop();
+        handlers->notifyStopped(abortCurrent);
+        dispatcher->stop();
+    }
+
+    // Connections that may be sending their first request at once.
+    static constexpr std::size_t kMaxSending = 4096;
+
+    Poco::SharedPtr<HandlerFactory> handlers;
+    Poco::Net::TCPServerDispatcher* dispatcher;
+    RequestGate gate;
+};
+
+} // namespace detail
+
 const std::string BraxServer::KEY_SERVER_WILDCARD = "server.wildcard";
 const std::string BraxServer::KEY_MAX_BODY_SIZE = "server.maxBodySize";
 const std::string BraxServer::KEY_MAX_MESSAGE_SIZE = "server.maxMessageSize";
 const std::string BraxServer::KEY_MAX_SEND_QUEUE = "server.maxSendQueue";
 const std::string BraxServer::KEY_MAX_THREADS = "server.maxThreads";
 const std::string BraxServer::KEY_DUMP = "server.dump";
+const std::string BraxServer::KEY_REQUEST_TIMEOUT = "server.requestTimeout";
 
 BraxServer::BraxServer(const std::string& name, unsigned short port)
     : mConfiguration(new Poco::Util::MapConfiguration()),
@@ -143,14 +184,19 @@ void BraxServer::start()
     mPort = socket.address().port();
     mHost = socket.address().host().toString();
 
+    const std::chrono::milliseconds bound(std::max(1, mConfiguration->getInt(KEY_REQUEST_TIMEOUT, 5000)));
     Poco::Net::HTTPServerParams::Ptr params = new Poco::Net::HTTPServerParams();
     params->setMaxThreads(maxThreads);
     params->setMaxQueued(maxThreads * 4);
     params->setKeepAlive(true);
+    // A later request of a kept connection has the same bound to arrive in, on its thread.
+    params->setTimeout(Poco::Timespan(static_cast<Poco::Timespan::TimeDiff>(bound.count()) * 1000));
+    params->setKeepAliveTimeout(
+        std::min(params->getKeepAliveTimeout(), Poco::Timespan(static_cast<Poco::Timespan::TimeDiff>(bound.count()) * 1000)));
     mCore->startConnections();
     mThreads = std::make_unique<Poco::ThreadPool>(2, maxThreads);
-    mServer = std::make_unique<Poco::Net::HTTPServer>(new HandlerFactory(*mCore), *mThreads, socket, params);
-    mServer->start();
+    mServer = std::make_unique<detail::HttpFront>(socket, *mThreads, params, *mCore, bound);
+    mServer->gate.start();
     mCore->publisher()->start();
     BRAX_LOG(plumex::kTraceInfo, "%s serves on [%s]:%u", getName().c_str(), mHost.c_str(), mPort);
 }
@@ -162,7 +208,7 @@ void BraxServer::stop(bool abortCurrent)
     }
     mStopped = true;
     mCore->stopConnections();
-    mServer->stopAll(abortCurrent);
+    mServer->stop(abortCurrent);
     mThreads->joinAll();
     mServer.reset();
     mThreads.reset();

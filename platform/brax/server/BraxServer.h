@@ -8,9 +8,6 @@
 
 namespace Poco {
 class ThreadPool;
-namespace Net {
-class HTTPServer;
-}
 } // namespace Poco
 
 namespace kelp {
@@ -18,7 +15,8 @@ namespace kelp {
 class WsService;
 namespace detail {
 class ServerCore;
-}
+struct HttpFront;
+} // namespace detail
 
 // A REST and WebSocket server for services on one TCP port. It listens on the loopback
 // address ("::1", or 127.0.0.1 where the machine has no IPv6 loopback) unless the
@@ -36,6 +34,10 @@ public:
                                                     // subscriber beyond which it is closed (1008)
     static const std::string KEY_MAX_THREADS;       // "server.maxThreads", 32: requests at once
     static const std::string KEY_DUMP;              // "server.dump", false: log every request and its status
+    static const std::string KEY_REQUEST_TIMEOUT;   // "server.requestTimeout", 5000: milliseconds within
+                                                    // which a request arrives whole, or its connection
+                                                    // is closed; a client holds no request thread
+                                                    // while it sends its first request
 
     // Port 0 takes a free port, see getPort().
     BraxServer(const std::string& name, unsigned short port);
@@ -72,7 +74,7 @@ private:
     Poco::AutoPtr<Poco::Util::AbstractConfiguration> mConfiguration;
     std::unique_ptr<detail::ServerCore> mCore;
     std::unique_ptr<Poco::ThreadPool> mThreads;
-    std::unique_ptr<Poco::Net::HTTPServer> mServer;
+    std::unique_ptr<detail::HttpFront> mServer;
     unsigned short mPort;
     std::string mHost;
     bool mStopped = false;

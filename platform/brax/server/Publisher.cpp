@@ -69,22 +69,43 @@ void Publisher::add(const std::shared_ptr<WsSubscription>& subscription, bool in
 
 bool Publisher::remove(const WsSession* session, const std::string& uri)
 {
-    std::lock_guard<std::mutex> guard(mMutex);
-    const auto found = std::find_if(mEntries.begin(), mEntries.end(), [&](const Entry& entry) {
-        return entry.subscription->session() == session && entry.subscription->getURI() == uri;
-    });
-    if (found == mEntries.end()) {
-        return false;
+    std::shared_ptr<WsSubscription> removed;
+    {
+        std::lock_guard<std::mutex> guard(mMutex);
+        const auto found = std::find_if(mEntries.begin(), mEntries.end(), [&](const Entry& entry) {
+            return entry.subscription->session() == session && entry.subscription->getURI() == uri;
+        });
+        if (found == mEntries.end()) {
+            return false;
+        }
+        found->subscription->close();
+        removed = found->subscription;
+        mEntries.erase(found);
     }
-    found->subscription->close();
-    mEntries.erase(found);
+    // Outside the lock: the resource's hook may publish.
+    if (WsResource* resource = removed->getResource()) {
+        resource->onUnsubscribed(*removed, false);
+    }
     return true;
 }
 
 void Publisher::removeSession(const WsSession* session)
 {
-    std::lock_guard<std::mutex> guard(mMutex);
-    closeEntries([&](const WsSubscription& subscription) { return subscription.session() == session; });
+    std::vector<std::shared_ptr<WsSubscription>> removed;
+    {
+        std::lock_guard<std::mutex> guard(mMutex);
+        for (const Entry& entry : mEntries) {
+            if (entry.subscription->session() == session) {
+                removed.push_back(entry.subscription);
+            }
+        }
+        closeEntries([&](const WsSubscription& subscription) { return subscription.session() == session; });
+    }
+    for (const auto& subscription : removed) {
+        if (WsResource* resource = subscription->getResource()) {
+            resource->onUnsubscribed(*subscription, true);
+        }
+    }
 }
 
 void Publisher::forgetResource(const WsResource* resource)

@@ -51,6 +51,16 @@ void WsResource::publishListNow(const ListSelection& select)
     }
 }
 
+bool WsResource::afterPublications(std::function<void()> task)
+{
+    const std::shared_ptr<detail::Publisher> target = publisher();
+    if (target == nullptr) {
+        return false;
+    }
+    target->queueTask(std::move(task));
+    return true;
+}
+
 void WsResource::publishOnChangeSubscribingElementRemoved(const std::string& id)
 {
     if (const std::shared_ptr<detail::Publisher> target = publisher()) {
@@ -68,6 +78,8 @@ void WsResource::publishPeriodicSubscribingElementRemoved(const std::string& id)
 void WsResource::doSubscribeResource(WsSubscription&) {}
 
 void WsResource::doSubscribeElement(const std::string&, WsSubscription&) {}
+
+void WsResource::onUnsubscribed(const WsSubscription&, bool) {}
 
 std::shared_ptr<detail::Publisher> WsResource::publisher() const
 {

@@ -36,6 +36,10 @@ public:
     // written at once; the subscribers receive them in order with the other publications, also
     // when the elements are gone by then.
     void publishListNow(const ListSelection& select);
+    // Runs `task` on the publishing thread once every publication queued before it has been
+    // delivered, subscribers or not. False, and the task is never run, when the resource is not
+    // served; a server that stops first drops it too.
+    bool afterPublications(std::function<void()> task);
     // Ends the element's on-change (periodic) subscriptions, after what is queued for them:
     // each subscriber receives an error message with code 404.
     void publishOnChangeSubscribingElementRemoved(const std::string& id);
@@ -51,6 +55,9 @@ public:
     // to refuse it with its code. Accepted by default.
     virtual void doSubscribeResource(WsSubscription& subscription);
     virtual void doSubscribeElement(const std::string& id, WsSubscription& subscription);
+    // Called after a subscription has ended: by its subscriber's unsubscription, or with
+    // `connectionEnded` when the subscriber's connection ended. Nothing by default.
+    virtual void onUnsubscribed(const WsSubscription& subscription, bool connectionEnded);
 
 private:
     std::shared_ptr<detail::Publisher> publisher() const;

@@ -2,6 +2,7 @@
 // other subscriber.
 
 #include "platform/brax/tests/TestServer.h"
+#include "platform/brax/server/RequestGate.h"
 
 #include "platform/plumex/LogCapture.h"
 #include "platform/plumex/TraceLevels.h"
@@ -221,4 +222,96 @@ TEST(BraxConnections, ASubscriberWhoseQueueOverflowsIsClosedWithAStatus)
     const auto received = server.fast.recorder.waitFor(2 + changes, kVolumePatience);
     ASSERT_EQ(received.size(), static_cast<std::size_t>(2 + changes));
     EXPECT_EQ(server.test.call("GET", server.lamp->getURI()).status, 200);
+}
+
+namespace {
+
+// A client that sends the first half of a request and then waits.
+class HalfRequest {
+public:
+    explicit HalfRequest(const TestServer& test)
+        : mSocket(Poco::Net::SocketAddress(test.server.getHost(), test.server.getPort()).family())
+    {
+        mSocket.connect(Poco::Net::SocketAddress(test.server.getHost(), test.server.getPort()), kPatience);
+        const std::string half = "PUT /shop/items/x HTTP/1.1\r\nHost: test\r\nContent-Length: 40\r\n\r\n{\"na";
+        mSocket.sendBytes(half.data(), static_cast<int>(half.size()));
+    }
+
+    // Whether the server has closed the connection (without waiting when `wait` is zero).
+    bool closed(Poco::Timespan wait = 0)
+    {
+        if (!mSocket.poll(wait, Poco::Net::Socket::SELECT_READ)) {
+            return false;
+        }
+        char byte = 0;
+        try {
+            return mSocket.receiveBytes(&byte, 1) == 0;
+        } catch (const Poco::Exception&) {
+            return true;
+        }
+    }
+
+private:
+    Poco::Net::StreamSocket mSocket;
+};
+
+} // namespace
+
+// Far more clients than request threads send half a request and wait: REST goes on answering
+// while every one of them is still connected, long before any bound could have closed them.
+TEST(BraxConnections, ClientsThatSendHalfARequestHoldNoRequestThread)
+{
+    TestServer test({"-brax-server.requestTimeout=3600000"});
+    std::vector<std::unique_ptr<HalfRequest>> slow;
+    for (int i = 0; i < 200; ++i) {
+        slow.push_back(std::make_unique<HalfRequest>(test));
+    }
+    for (int i = 0; i < 3; ++i) {
+        EXPECT_EQ(test.call("GET", kItems).status, 200);
+    }
+    std::size_t open = 0;
+    for (auto& client : slow) {
+        open += client->closed() ? 0 : 1;
+    }
+    EXPECT_EQ(open, slow.size());
+}
+
+// A request that has not arrived whole within the bound has its connection closed; the server
+// goes on answering.
+TEST(BraxConnections, ARequestNotWholeWithinItsBoundIsClosed)
+{
+    plumex::LogCapture log;
+    TestServer test({"-brax-server.requestTimeout=50"});
+    HalfRequest slow(test);
+    EXPECT_TRUE(slow.closed(kPatience));
+    EXPECT_TRUE(zorv::test::waitFor([&] { return log.contains("not whole within 50 ms, connection closed"); }));
+    EXPECT_EQ(test.call("GET", kItems).status, 200);
+}
+
+TEST(BraxRequestGate, WhenARequestHasArrivedWhole)
+{
+    using kelp::detail::requestArrived;
+    struct Case {
+        const char* name;
+        std::string bytes;
+        bool whole;
+    };
+    const std::string head = "POST /a HTTP/1.1\r\nHost: h\r\n";
+    const Case cases[] = {
+        {"nothing", "", false},
+        {"head without its empty line", head, false},
+        {"head, no body", head + "\r\n", true},
+        {"body shorter than its length", head + "Content-Length: 4\r\n\r\n{}", false},
+        {"body of its length", head + "Content-Length: 4\r\n\r\n{\"\"}", true},
+        {"length in other case", head + "content-length:  2\r\n\r\n{}", true},
+        {"length that is no number", head + "Content-Length: x\r\n\r\n", true},
+        {"chunked without its last chunk", head + "Transfer-Encoding: chunked\r\n\r\n2\r\n{}\r\n", false},
+        {"chunked with its last chunk", head + "Transfer-Encoding: chunked\r\n\r\n2\r\n{}\r\n0\r\n\r\n", true},
+        {"chunked, empty", head + "Transfer-Encoding: chunked\r\n\r\n0\r\n\r\n", true},
+        {"body awaiting the go-on", head + "Expect: 100-continue\r\nContent-Length: 4\r\n\r\n", true},
+        {"a window full", std::string(16, 'x'), true},
+    };
+    for (const Case& test : cases) {
+        EXPECT_EQ(requestArrived(test.bytes, 16 + (test.bytes.size() == 16 ? 0 : 1000)), test.whole) << test.name;
+    }
 }

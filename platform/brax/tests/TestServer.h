@@ -12,9 +12,13 @@
 #include "platform/brax/client/WsSubscribeClient.h"
 #include "platform/brax/client/WsSubscribeClientFactory.h"
 #include "platform/brax/client/WsSubscribeCondition.h"
+#include "platform/brax/core/Addressing.h"
 #include "platform/brax/core/Json.h"
 #include "platform/brax/server/BraxServer.h"
 #include "testsupport/WaitFor.h"
+
+#include <Poco/Net/SocketAddress.h>
+#include <Poco/Net/StreamSocket.h>
 
 #include <condition_variable>
 #include <memory>
@@ -153,6 +157,18 @@ struct Subscriber {
 inline Poco::JSON::Object::Ptr dataOf(const Recorder::Received& received)
 {
     return received.body->getObject(kelp::WsClientMessage::FIELD_DATA);
+}
+
+// Whether a server accepts TCP connections on the loopback port now.
+inline bool accepts(unsigned short port)
+{
+    try {
+        Poco::Net::StreamSocket socket;
+        socket.connect(Poco::Net::SocketAddress(kelp::detail::connectHost("::1"), port), Poco::Timespan(2, 0));
+        return true;
+    } catch (const Poco::Exception&) {
+        return false;
+    }
 }
 
 } // namespace brax_test

@@ -1,4 +1,5 @@
 #include "common/ControlLineSocket.h"
+#include "platform/hicarsdk/AudioPhone.h"
 #include "platform/hicarsdk/Phone.h"
 
 #include <cstdlib>
@@ -94,6 +95,60 @@ std::string setTrusted(const Words& words)
     return "ok";
 }
 
+// Bytes written as two hexadecimal digits each; false for an odd count or another character.
+bool fromHex(const std::string& text, std::string& bytes)
+{
+    if (text.size() % 2 != 0) {
+        return false;
+    }
+    bytes.clear();
+    for (std::size_t at = 0; at < text.size(); at += 2) {
+        int value = 0;
+        for (std::size_t i = at; i < at + 2; ++i) {
+            const char c = text[i];
+            const int digit = c >= '0' && c <= '9' ? c - '0' : c >= 'a' && c <= 'f' ? c - 'a' + 10
+                                                   : c >= 'A' && c <= 'F' ? c - 'A' + 10 : -1;
+            if (digit < 0) {
+                return false;
+            }
+            value = value * 16 + digit;
+        }
+        bytes.push_back(static_cast<char>(value));
+    }
+    return true;
+}
+
+std::string toHex(const std::string& bytes)
+{
+    static const char kDigits[] = "0123456789abcdef";
+    std::string text;
+    for (const char byte : bytes) {
+        text.push_back(kDigits[(static_cast<unsigned char>(byte) >> 4) & 0xf]);
+        text.push_back(kDigits[static_cast<unsigned char>(byte) & 0xf]);
+    }
+    return text;
+}
+
+std::string resultOf(const std::optional<int>& result)
+{
+    return result ? "ok " + std::to_string(*result) : "error no audio table registered";
+}
+
+// <name>=<number> words from `from` on, as stream profiles.
+bool readProfiles(const Words& words, std::size_t from, AudioPhone::Profiles& profiles)
+{
+    for (std::size_t at = from; at < words.words.size(); ++at) {
+        const std::string& word = words.words[at];
+        const std::size_t equals = word.find('=');
+        long long value = 0;
+        if (equals == std::string::npos || equals == 0 || !readNumber(word.substr(equals + 1), &value)) {
+            return false;
+        }
+        profiles.emplace_back(word.substr(0, equals), static_cast<int>(value));
+    }
+    return true;
+}
+
 std::string numberCommand(const Words& words, std::size_t count, const char* usage, std::vector<long long>& numbers)
 {
     if (words.words.size() < count + 1) {
@@ -152,6 +207,90 @@ std::string Phone::execute(const std::string& line)
             return fault.empty() ? "error the timestamp is not negative" : fault;
         }
         return delivered(videoFrame(restOf(line, words, 2), static_cast<std::uint64_t>(numbers[0])));
+    }
+    if (command == "video-hex") {
+        // video-hex <timestamp> <frame bytes in hexadecimal>: binary frames, such as H.264 units
+        std::string bytes;
+        const std::string fault = numberCommand(words, 1, "video-hex <timestamp> <hex bytes>", numbers);
+        if (!fault.empty() || words.words.size() != 3 || numbers[0] < 0 || !fromHex(words.words[2], bytes)) {
+            return fault.empty() ? "error usage: video-hex <timestamp> <hex bytes>" : fault;
+        }
+        return delivered(videoFrame(bytes, static_cast<std::uint64_t>(numbers[0])));
+    }
+    if (command == "audio-focus") {
+        const std::string fault = numberCommand(words, 2, "audio-focus <stream-type> <focus-type>", numbers);
+        if (!fault.empty() || words.words.size() != 3) {
+            return fault.empty() ? "error usage: audio-focus <stream-type> <focus-type>" : fault;
+        }
+        return resultOf(AudioPhone::requestFocus(static_cast<int>(numbers[0]), static_cast<int>(numbers[1])));
+    }
+    if (command == "audio-abandon" && words.words.size() == 1) {
+        return resultOf(AudioPhone::abandonFocus());
+    }
+    if (command == "audio-params") {
+        // audio-params <session> <stream-type> <name>=<value>...
+        AudioPhone::Profiles profiles;
+        const std::string fault = numberCommand(words, 2, "audio-params <session> <stream-type> <name>=<value>...", numbers);
+        if (!fault.empty() || !readProfiles(words, 3, profiles)) {
+            return fault.empty() ? "error usage: audio-params <session> <stream-type> <name>=<value>..." : fault;
+        }
+        return resultOf(AudioPhone::setParameter(static_cast<int>(numbers[0]), static_cast<std::uint32_t>(numbers[1]),
+                                                 profiles));
+    }
+    if (command == "audio-frame") {
+        // audio-frame <session> <stream-type> <usage> <time> <PCM in hexadecimal>
+        AudioPhone::Frame frame;
+        const std::string fault =
+            numberCommand(words, 4, "audio-frame <session> <stream-type> <usage> <time> <hex bytes>", numbers);
+        if (!fault.empty() || words.words.size() != 6 || numbers[3] < 0 || !fromHex(words.words[5], frame.data)) {
+            return fault.empty() ? "error usage: audio-frame <session> <stream-type> <usage> <time> <hex bytes>" : fault;
+        }
+        frame.sessionId = static_cast<int>(numbers[0]);
+        frame.streamType = static_cast<std::uint32_t>(numbers[1]);
+        frame.usage = static_cast<std::uint32_t>(numbers[2]);
+        frame.time = static_cast<std::uint64_t>(numbers[3]);
+        return resultOf(AudioPhone::writeFrame(frame));
+    }
+    if (command == "audio-close") {
+        const std::string fault = numberCommand(words, 1, "audio-close <session>", numbers);
+        if (!fault.empty() || words.words.size() != 2) {
+            return fault.empty() ? "error usage: audio-close <session>" : fault;
+        }
+        return resultOf(AudioPhone::closeTrack(static_cast<int>(numbers[0])));
+    }
+    if (command == "mic-open") {
+        // mic-open <session> <input-source> <name>=<value>...
+        AudioPhone::Profiles profiles;
+        const std::string fault = numberCommand(words, 2, "mic-open <session> <input-source> <name>=<value>...", numbers);
+        if (!fault.empty() || !readProfiles(words, 3, profiles)) {
+            return fault.empty() ? "error usage: mic-open <session> <input-source> <name>=<value>..." : fault;
+        }
+        return resultOf(AudioPhone::openRecord(static_cast<int>(numbers[0]), static_cast<int>(numbers[1]), profiles));
+    }
+    if (command == "mic-read") {
+        // mic-read <session> <most bytes>: the result, then the bytes delivered in hexadecimal
+        const std::string fault = numberCommand(words, 2, "mic-read <session> <bytes>", numbers);
+        if (!fault.empty() || words.words.size() != 3 || numbers[1] < 0 || numbers[1] > 16384) {
+            return fault.empty() ? "error usage: mic-read <session> <bytes, at most 16384>" : fault;
+        }
+        std::string bytes;
+        const std::optional<int> result =
+            AudioPhone::readRecord(static_cast<int>(numbers[0]), static_cast<std::size_t>(numbers[1]), bytes);
+        return result ? resultOf(result) + " " + toHex(bytes) : resultOf(result);
+    }
+    if (command == "mic-close") {
+        const std::string fault = numberCommand(words, 1, "mic-close <session>", numbers);
+        if (!fault.empty() || words.words.size() != 2) {
+            return fault.empty() ? "error usage: mic-close <session>" : fault;
+        }
+        return resultOf(AudioPhone::closeRecord(static_cast<int>(numbers[0])));
+    }
+    if (command == "audio-notices" && words.words.size() == 1) {
+        std::vector<std::string> lines;
+        for (const AudioPhone::Notice& notice : AudioPhone::notices()) {
+            lines.push_back(notice.id + " " + std::to_string(notice.kind) + " " + notice.value);
+        }
+        return listLines(lines);
     }
     if (command == "secure-write" && words.words.size() >= 2) {
         // secure-write <name> [<bytes, to the end of the line>]

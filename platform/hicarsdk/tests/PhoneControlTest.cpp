@@ -117,6 +117,17 @@ TEST_F(HiCarPhoneControl, ThePhonesReportsReachTheEngineAsTyped)
         {"device one", "error not a number: one\n", {}},
         {"service 202 203", "error usage: service <state>\n", {}},
         {"video -1 x", "error the timestamp is not negative\n", {}},
+        {"video-hex 7 00000001ff41", "ok\n", {std::string("video 7 \0\0\0\1\xff" "A", 14)}},
+        {"video-hex 7 0g", "error usage: video-hex <timestamp> <hex bytes>\n", {}},
+        {"video-hex 7 123", "error usage: video-hex <timestamp> <hex bytes>\n", {}},
+        // The audio library's table is not registered in this program.
+        {"audio-focus 1 1", "error no audio table registered\n", {}},
+        {"audio-focus 1", "error usage: audio-focus <stream-type> <focus-type>\n", {}},
+        {"audio-frame 1 8 1 0 0a0b", "error no audio table registered\n", {}},
+        {"audio-frame 1 8 1 0 0a0", "error usage: audio-frame <session> <stream-type> <usage> <time> <hex bytes>\n", {}},
+        {"mic-open 3 9 sampleRate=x", "error usage: mic-open <session> <input-source> <name>=<value>...\n", {}},
+        {"mic-read 3 99999", "error usage: mic-read <session> <bytes, at most 16384>\n", {}},
+        {"mic-read 3 16", "error no audio table registered\n", {}},
         {"dance", "error unknown command: dance\n", {}},
     };
     for (const Row& row : rows) {

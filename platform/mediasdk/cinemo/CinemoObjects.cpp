@@ -401,6 +401,22 @@ public:
         *out = new Url(option->second);
         return CinemoNoError;
     }
+    CinemoError GetDefaultFolders(const char* root, ICinemoURL** data, ICinemoURL** options) override
+    {
+        *data = nullptr;
+        *options = nullptr;
+        const CinemoError result = StandIn::instance().record("Config.GetDefaultFolders", text(root));
+        if (result != CinemoNoError || root == nullptr) {
+            return result != CinemoNoError ? result : CinemoErrorInvalidArgument;
+        }
+        *data = new Url(std::string(root) + "/data");
+        *options = new Url(std::string(root) + "/options");
+        return CinemoNoError;
+    }
+    CinemoError LoadOptions(const char* location) override
+    {
+        return StandIn::instance().record("Config.LoadOptions", text(location));
+    }
     CinemoError GetVersion(uint32_t version[4]) override
     {
         version[0] = 1;

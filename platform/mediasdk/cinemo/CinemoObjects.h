@@ -198,6 +198,10 @@ public:
     virtual CinemoError GetOption(const char* name, ICinemoURL** out) = 0;
     // Major, minor, patch and build number of the SDK.
     virtual CinemoError GetVersion(uint32_t version[4]) = 0;
+    // The SDK's default folders under `root`: its data folder and the folder of its option files.
+    virtual CinemoError GetDefaultFolders(const char* root, ICinemoURL** data, ICinemoURL** options) = 0;
+    // Loads the options kept in the folder or file `location`.
+    virtual CinemoError LoadOptions(const char* location) = 0;
 };
 
 class ICinemoLogger : public ICinemoObject {};

@@ -1,3 +1,4 @@
+#include "platform/mediasdk/AudioRecord.h"
 #include "platform/mediasdk/StandIn.h"
 #include "platform/mediasdk/VideoRecord.h"
 #include "platform/mediasdk/carlife/CarLifeCallbackFiring.h"
@@ -100,6 +101,43 @@ std::string videoRecord(const std::vector<std::string>& words)
            std::to_string(counts.height);
 }
 
+// audio <stream> [<offset> <count>]: what a projection source's audio stream 1 to 6 took, and
+// `count` bytes (at most 16384) of its PCM from `offset` on in hexadecimal.
+std::string audioRecord(const std::vector<std::string>& words)
+{
+    unsigned long stream = 0;
+    unsigned long offset = 0;
+    unsigned long count = 0;
+    const auto number = [](const std::string& word, unsigned long& value) {
+        try {
+            std::size_t used = 0;
+            value = std::stoul(word, &used);
+            return used == word.size();
+        } catch (const std::exception&) {
+            return false;
+        }
+    };
+    if ((words.size() != 2 && words.size() != 4) || !number(words[1], stream) ||
+        (words.size() == 4 && (!number(words[2], offset) || !number(words[3], count) || count > 16384))) {
+        return "error usage: audio <stream> [<offset> <count, at most 16384>]";
+    }
+    const AudioStreamRecord record = audioStream(static_cast<uint32_t>(stream));
+    std::string answer = "ok device=" + (record.device.empty() ? std::string("-") : record.device) +
+                         " rate=" + std::to_string(record.format.sampleRate) +
+                         " channels=" + std::to_string(record.format.channels) + " writes=" +
+                         std::to_string(record.writes) + " bytes=" + std::to_string(record.bytes);
+    if (words.size() == 4) {
+        static const char kDigits[] = "0123456789abcdef";
+        answer += " data=";
+        const std::string part = offset < record.data.size() ? record.data.substr(offset, count) : std::string();
+        for (const char byte : part) {
+            answer.push_back(kDigits[(static_cast<unsigned char>(byte) >> 4) & 0xf]);
+            answer.push_back(kDigits[static_cast<unsigned char>(byte) & 0xf]);
+        }
+    }
+    return answer;
+}
+
 std::string postEvent(const std::vector<std::string>& words)
 {
     std::vector<long> numbers;
@@ -187,6 +225,9 @@ std::string executeControlCommand(const std::string& line)
     }
     if (command == "video") {
         return videoRecord(words);
+    }
+    if (command == "audio") {
+        return audioRecord(words);
     }
     if (command == "event") {
         return postEvent(words);

@@ -96,7 +96,7 @@ TEST(PlumexFile, ConcurrentLinesLandWholeInTheFileAboveTheThreshold)
 {
     std::vector<std::string> lines;
     ASSERT_NO_FATAL_FAILURE(
-        runChildWritingToFile("threads", {"PLUMEX_LOG_LEVEL=info"}, lines));
+        runChildWritingToFile("threads", {"PLUMEX_LOG_LEVEL=info", "PLUMEX_LOG_REPEATS=0"}, lines));
     std::set<std::string> seen;
     for (const std::string& line : lines) {
         EXPECT_NE(line.find(" INFO  [2816] thread "), std::string::npos) << line;
@@ -143,7 +143,7 @@ TEST(PlumexFile, DetailLinesAreWrittenOnlyWhenTheLevelSettingAsksForThem)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.setting);
         std::vector<std::string> lines;
-        ASSERT_NO_FATAL_FAILURE(runChildWritingToFile("threads", {c.setting}, lines));
+        ASSERT_NO_FATAL_FAILURE(runChildWritingToFile("threads", {c.setting, "PLUMEX_LOG_REPEATS=0"}, lines));
         const bool detailSeen = std::any_of(lines.begin(), lines.end(), [](const std::string& line) {
             return line.find(" DEBUG [2816] below the threshold") != std::string::npos;
         });
@@ -171,4 +171,80 @@ TEST(PlumexCapture, ALongLineArrivesWhole)
     zq_log_print("f.cpp", "fn", 1, 128, 2816, 0, "[%s]", longText.c_str());
     zq_log_print("f.cpp", "fn", 1, 128, 2816, 0, "%s", shortText.c_str());
     EXPECT_EQ(capture.texts(), (std::vector<std::string>{shortText, "[" + longText + "]", shortText}));
+}
+
+namespace {
+
+// The lines' texts after their time stamps.
+std::vector<std::string> withoutStamps(const std::vector<std::string>& lines)
+{
+    std::vector<std::string> texts;
+    for (const std::string& line : lines) {
+        texts.push_back(line.substr(line.find(' ') + 1));
+    }
+    return texts;
+}
+
+size_t countHolding(const std::vector<std::string>& lines, const std::string& needle)
+{
+    return static_cast<size_t>(std::count_if(lines.begin(), lines.end(), [&](const std::string& line) {
+        return line.find(needle) != std::string::npos;
+    }));
+}
+
+} // namespace
+
+TEST(PlumexFile, RepeatedLinesOfOneCauseAreHeldBackAndCountedOncePerWindow)
+{
+    std::vector<std::string> lines;
+    ASSERT_NO_FATAL_FAILURE(runChildWritingToFile("repeats", {"PLUMEX_LOG_LEVEL=debug"}, lines));
+    const auto texts = withoutStamps(lines);
+    // Each of the two flapping causes writes its first ten lines; the numbers in a text do
+    // not make a cause of their own (two count lines and one line of the next window follow).
+    EXPECT_EQ(countHolding(texts, "WARN  [2816] @@@ WARN. queue of "), 10u + 10u + 2u + 1u);
+    EXPECT_EQ(countHolding(texts, "takes packets again"), 10u + 1u);
+    EXPECT_EQ(texts[0], "WARN  [2816] @@@ WARN. queue of 12 full (4096 packets)");
+    EXPECT_EQ(texts[18], "WARN  [2816] @@@ WARN. queue of 21 full (4105 packets)");
+    // Detail lines were asked for: all of them are written.
+    EXPECT_EQ(countHolding(texts, "DEBUG [2816] detail "), 30u);
+    // The count comes with the first line written after the window, before that line, and
+    // carries the last held text.
+    const auto other = std::find(texts.begin(), texts.end(), "INFO  [2816] other cause");
+    ASSERT_GE(std::distance(other, texts.end()), 5);
+    const std::vector<std::string> counts(other + 1, other + 3);
+    EXPECT_NE(std::find(counts.begin(), counts.end(),
+                        "WARN  [2816] @@@ WARN. queue of 36 full (4120 packets) (15 more in the last 10 s)"),
+              counts.end());
+    EXPECT_NE(std::find(counts.begin(), counts.end(),
+                        "WARN  [2816] @@@ WARN. queue of 12 takes packets again (15 more in the last 10 s)"),
+              counts.end());
+    EXPECT_EQ(other[3], "INFO  [2816] other cause");
+    EXPECT_EQ(other[4], "WARN  [2816] @@@ WARN. queue of 99 full (4096 packets)");
+    // The 1,214 drops of 20 s: ten lines, the rest counted before the line of 30 s.
+    EXPECT_EQ(countHolding(texts, "INFO  [3584] packet of 65536 bytes from "), 10u + 1u);
+    EXPECT_EQ(texts[texts.size() - 2],
+              "INFO  [3584] packet of 65536 bytes from 0x4bd dropped (1,204 more in the last 10 s)");
+    EXPECT_EQ(texts[texts.size() - 1], "ERROR [2816] last");
+}
+
+TEST(PlumexFile, TheRepeatSettingSetsHowManyLinesOfACauseAreWritten)
+{
+    struct Case {
+        const char* setting;
+        size_t queueLines; // lines of the first cause in the first window
+    };
+    const Case cases[] = {{"PLUMEX_LOG_REPEATS=0", 25}, {"PLUMEX_LOG_REPEATS=3", 3}, {"PLUMEX_LOG_REPEATS=", 10},
+                          {"PLUMEX_LOG_REPEATS=many", 10}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.setting);
+        std::vector<std::string> lines;
+        ASSERT_NO_FATAL_FAILURE(runChildWritingToFile("repeats", {c.setting}, lines));
+        const size_t firstWindow = static_cast<size_t>(std::count_if(lines.begin(), lines.end(), [](const std::string& line) {
+            return line.find(" full (") != std::string::npos && line.find(" more in the last ") == std::string::npos &&
+                   line.find("queue of 99 ") == std::string::npos;
+        }));
+        EXPECT_EQ(firstWindow, c.queueLines);
+        EXPECT_EQ(countHolding(lines, " more in the last ") == 0, c.queueLines == 25);
+        EXPECT_EQ(countHolding(lines, "queue of 99 full"), 1u);
+    }
 }

@@ -2,10 +2,14 @@
 // look at what lands in the log file of a fresh process.
 //   plumex_test_writer threads   one debug line, then many info lines from several threads
 //   plumex_test_writer control   info lines whose texts hold control characters
+//   plumex_test_writer repeats   lines of a few causes, many times, on a clock of its own
 
+#include "platform/plumex/RepeatLimit.h"
 #include "platform/plumex/plumex.h"
 #include "platform/plumex/tests/WriterLines.h"
 
+#include <atomic>
+#include <cstdint>
 #include <cstring>
 
 namespace {
@@ -24,6 +28,41 @@ void writeTextsWithControlCharacters()
     zq_log_print(__FILE__, "writer", __LINE__, 128, 2816, 0, "%s", "tab\tcr\rend");
 }
 
+std::atomic<std::int64_t> gNowMs{0};
+
+std::int64_t writerClock()
+{
+    return gNowMs.load();
+}
+
+// At 0 ms: 25 warnings of one cause (their numbers differ) between which a second cause
+// flaps, and 30 debug lines of one cause. At 5 s a line of a third cause; at 10 s, when the
+// first window has ended, a line of the third cause again and one of the first; at 20 s 1,214
+// lines of one cause, whose count the line at 30 s reports.
+void writeRepeatedLines()
+{
+    plumex::detail::setRepeatClock(&writerClock);
+    for (int i = 0; i < 25; ++i) {
+        zq_log_print(__FILE__, "writer", __LINE__, 160, 2816, 0, "@@@ WARN. queue of %d full (%d packets)", 12 + i,
+                     4096 + i);
+        zq_log_print(__FILE__, "writer", __LINE__, 160, 2816, 0, "@@@ WARN. queue of %d takes packets again", 12);
+    }
+    for (int i = 0; i < 30; ++i) {
+        zq_log_print(__FILE__, "writer", __LINE__, 64, 2816, 0, "detail %d", i);
+    }
+    gNowMs = 5000;
+    zq_log_print(__FILE__, "writer", __LINE__, 128, 2816, 0, "%s", "other cause");
+    gNowMs = 10000;
+    zq_log_print(__FILE__, "writer", __LINE__, 128, 2816, 0, "%s", "other cause");
+    zq_log_print(__FILE__, "writer", __LINE__, 160, 2816, 0, "@@@ WARN. queue of %d full (%d packets)", 99, 4096);
+    gNowMs = 20000;
+    for (int i = 0; i < 1214; ++i) {
+        zq_log_print(__FILE__, "writer", __LINE__, 128, 3584, 0, "packet of %d bytes from 0x%x dropped", 65536, i);
+    }
+    gNowMs = 30000;
+    zq_log_print(__FILE__, "writer", __LINE__, 192, 2816, 0, "%s", "last");
+}
+
 } // namespace
 
 int main(int argc, char** argv)
@@ -34,6 +73,10 @@ int main(int argc, char** argv)
     }
     if (argc == 2 && std::strcmp(argv[1], "control") == 0) {
         writeTextsWithControlCharacters();
+        return 0;
+    }
+    if (argc == 2 && std::strcmp(argv[1], "repeats") == 0) {
+        writeRepeatedLines();
         return 0;
     }
     return 2;

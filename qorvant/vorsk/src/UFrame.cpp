@@ -126,7 +126,8 @@ void UFrame::event_handler(unsigned long source, unsigned int length, char* data
         const auto id = static_cast<E_MSGID>(header.msgId);
         const auto entry = m_map.find(id);
         if (entry == m_map.end()) {
-            ULOG(kLogNormal, "callback for interfaceid:%d doesn't exist", static_cast<int>(header.msgId));
+            // Every frame of the process sees every internal message; most are for another one.
+            ULOG(kLogDetail, "callback for interfaceid:%d doesn't exist", static_cast<int>(header.msgId));
             return;
         }
         if (length < RecordSize(id)) {

@@ -6,7 +6,8 @@ namespace {
 
 using AttachTest = AttachFixture;
 
-// Its cases need what the process holds (singletons, data directory, shared memory) as a new process has it.
+// Its cases need a process of their own: the service's run-alone switch is static, set by a case
+// and never reset.
 ZORV_ISOLATED_CASES("AttachTest.*");
 
 TEST_F(AttachTest, ApplePhoneIsAnnouncedOnceItsLastInterfaceArrives)

@@ -72,7 +72,8 @@ protected:
     std::shared_ptr<USetting> mSetting;
 };
 
-// Its cases need what the process holds (singletons, data directory, shared memory) as a new process has it.
+// Its cases need a process of their own: the frame runs on the process's IPC hub (IPC id 12, once
+// per process), with the peers' fixed IPC ids, the settings blocks and the hub's port count.
 ZORV_ISOLATED_CASES("FrameTest.*");
 
 TEST_F(FrameTest, InternalMessagesWithoutHandlerOrTooShortAreDropped)

@@ -41,7 +41,8 @@ protected:
     std::shared_ptr<USetting> mSetting;
 };
 
-// Its cases need what the process holds (singletons, data directory, shared memory) as a new process has it.
+// Its cases need a process of their own: the settings blocks the notifier reads and the peer's
+// fixed IPC id are the process's.
 ZORV_ISOLATED_CASES("NotifierTest.*");
 
 TEST_F(NotifierTest, DaemonMessagesPassOnlyActivePortsAndValidCodingExceptScanNotices)

@@ -52,7 +52,8 @@ bool receives(jorn::test::Peer& peer, const std::string& bytes)
 
 class StartTest : public VorskTest {};
 
-// Its cases need what the process holds (singletons, data directory, shared memory) as a new process has it.
+// Its cases need a process of their own: the service's start opens the process's IPC hub (IPC
+// id 12, once per process) and the peers' fixed IPC ids.
 ZORV_ISOLATED_CASES("StartTest.*");
 
 TEST_F(StartTest, ServiceStartsItsThreeFramesScansAndStopsThemAgain)
@@ -106,8 +107,14 @@ TEST_F(StartTest, VorskdServesThePeersOnTheDaemonsIpcId)
 
     // IPC id 12 is taken: neither the daemon nor a second vorskd can have it now.
     EXPECT_FALSE(jorn::test::Peer(IPC_PEER_QLM).isOpen());
+    // A second one cannot open its endpoint: it ends with a failure and never reports ready.
     zorv::test::ChildProcess second(VORSKD);
-    EXPECT_TRUE(second.waitForLine("IPC id 12 is not open")) << second.output();
+    const auto status = second.waitForExit();
+    ASSERT_TRUE(status.has_value()) << second.output();
+    EXPECT_TRUE(status->exited && status->code == 1) << second.output();
+    EXPECT_EQ(second.countLines("IPC id 12 is not open"), 1u) << second.output();
+    EXPECT_EQ(second.countLines("vorsk ready"), 0u) << second.output();
+    EXPECT_TRUE(vorskd.running());
 }
 
 } // namespace

@@ -1,9 +1,12 @@
 // vorskd: the USB device service on its own, on a head unit where the daemon does not run. It
 // opens the daemon's IPC id 12 itself, so it cannot run beside the daemon.
-#include "qorvant/vorsk/src/UBegin.h"
-#include "qorvant/vorsk/src/UNodeBlock.h"
 #include "common/ProgramOptions.h"
 #include "common/ProgramSettings.h"
+#include "libmesquite/src/Mesquite.h"
+#include "libmesquite/src/QlmKFrame.h"
+#include "qorvant/vorsk/src/UBegin.h"
+#include "qorvant/vorsk/src/ULog.h"
+#include "qorvant/vorsk/src/UNodeBlock.h"
 
 #include <unistd.h>
 
@@ -18,6 +21,13 @@ const zorv::ProgramHelp kHelp{
 int main(int argc, char** argv)
 {
     zorv::answerProgramOptions(argc, argv, kHelp);
+    // Without its endpoint no peer can reach the service: a start that cannot open the id (the
+    // daemon or another vorskd holds it) ends at once, before it reports ready.
+    qlm::Mesquite* hub = qlm::Mesquite::getInstance();
+    if (hub->getKFrame() == nullptr || hub->getKFrame()->getInterface() == nullptr) {
+        ULOG(qlm::usb::kLogFailure, "vorskd ends: its IPC endpoint (id 12) cannot be opened");
+        return 1;
+    }
     qlm::usb::UNodeBlock::SetRunAlone(true);
     new qlm::UBegin();  // runs for the life of the process
     for (;;) {

@@ -170,8 +170,8 @@ void CarLifeJORNFromVYN::receive_message(const char* packet, unsigned int length
         VYN_LOG(plumex::kTraceInfo,
                 "[CARLIFE] E_CLIENT_AVAILABLE_INFO: battery level(%d), phone operation(%d), signal strength(%d), "
                 "time(%d)",
-                info.isBatteryLevelAvailable, info.isPhoneOperatorAvailable, info.isSignalStrengthAvailable,
-                info.isTimeAvailable);
+                static_cast<int>(info.isBatteryLevelAvailable), static_cast<int>(info.isPhoneOperatorAvailable),
+                static_cast<int>(info.isSignalStrengthAvailable), static_cast<int>(info.isTimeAvailable));
         break;
     }
     case qlm::E_RENDERING_SURFACE_ID: {
@@ -244,7 +244,7 @@ void CarLifeJORNFromVYN::handleLocked(int32_t id, const char* payload)
     case qlm::E_SPEECH_ACTIVE_STS: {
         const auto speech = recordOf<vyn::stAsrGrantEvent>(payload);
         VYN_LOG(plumex::kTraceInfo, "[CARLIFE] E_SPEECH_ACTIVE_STS: active(%d), permission(%d), type(%d)",
-                speech.isActive, speech.permission, speech.type);
+                static_cast<int>(speech.isActive), speech.permission, speech.type);
         if (speech.type != kTypePhoneProjection && speech.isActive) {
             mCoreManager->setNativeSpeechStatus(true);
         }
@@ -262,7 +262,7 @@ void CarLifeJORNFromVYN::handleLocked(int32_t id, const char* payload)
     case qlm::E_ASR_GRANT_EVENT: {
         const auto grant = recordOf<vyn::stAsrGrantEvent>(payload);
         VYN_LOG(plumex::kTraceInfo, "[CARLIFE] E_ASR_GRANT_EVENT: active(%d), permission(%d), type(%d)",
-                grant.isActive, grant.permission, grant.type);
+                static_cast<int>(grant.isActive), grant.permission, grant.type);
         handleASREvent(grant);
         break;
     }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "common/WireRecord.h"
 #include "selkra/src/utils/Log.h"
 
 #include <cstddef>
@@ -54,9 +55,7 @@ bool readPacketId(const char* source, int idLevel, const char* packet, unsigned 
 template <typename Record>
 Record recordOf(const char* at)
 {
-    Record record{};
-    memcpy(&record, at, sizeof(Record));
-    return record;
+    return wire::recordAt<Record>(at);
 }
 
 } // namespace selkra

@@ -60,7 +60,8 @@ protected:
     const std::shared_ptr<std::atomic<int>> mReleases = std::make_shared<std::atomic<int>>(0);
 };
 
-// Its cases need what the process holds (singletons, data directory, shared memory) as a new process has it.
+// Its cases need a process of their own: the permission map and the list-notice syncher are singletons of the process, made on first use and never
+// reset, and each case must meet them as a new process has them.
 ZORV_ISOLATED_CASES("CommunicatorClientsTest.*");
 
 TEST_F(CommunicatorClientsTest, ApplicationRequestCarriesItsSenderAndItsResultReachesOnlyThatClient)
@@ -607,7 +608,7 @@ TEST_F(CommunicatorClientsTest, TheBootReconnectionWaitsForThePermissions)
     mStub->setPermissionInfoCallback([&](bool startWaiting) { waits.push_back(startWaiting); });
     table.cbSendSystemBootOn();
     EXPECT_EQ(bootReconnections(), 1u) << "no new one";
-    EXPECT_TRUE(mCapture.contains("@@@ WARN. Permission info has not been updated, start waiting mechanism !!"));
+    EXPECT_TRUE(mCapture.contains("[STUB][sendSystemBootOn] Permission info has not been updated, start waiting mechanism !!"));
     EXPECT_EQ(waits, std::vector<bool>{true});
 
     // The record arrives: it is stored and ends the wait.

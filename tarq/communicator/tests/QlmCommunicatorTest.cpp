@@ -92,7 +92,7 @@ ZORV_ISOLATED_CASES("QlmCommunicatorTest.*");
 TEST_F(QlmCommunicatorTest, ConstructionPlacesTheReadyMarkerButNotifiesSystemdOnlyOnceTheNameIsOwned)
 {
     create();
-    EXPECT_EQ(fileContent(zorv::test::isolatedSettings().bootKpiFile), "[Startup] TARQ ready");
+    EXPECT_EQ(fileContent(zorv::test::isolatedSettings().bootKpiFile), "[Startup] TARQ ready\n");
     EXPECT_TRUE(mCapture.contains("_thread:0(THREAD_COMMUNICATOR) _threadId:"));
     EXPECT_EQ(mNotify.count("READY=1"), 0U);
 

@@ -207,6 +207,12 @@ bool QlmKnownDeviceList::composeDevicesListOnBoot_l()
         return false;
     }
     if (!mQlmStorage->doRead(mDevices)) {
+        // The store answers false for a list without devices too: the normal first state. A
+        // store that cannot be read has logged why.
+        if (mDevices.empty()) {
+            mLog.debug(__func__, "doRead() failed!");
+            return true;
+        }
         mLog.warn(__func__, "doRead() failed!");
         return false;
     }

@@ -135,7 +135,8 @@ struct AppResponseCase {
     bool endsHmiRequest;
 };
 
-// Its cases need what the process holds (singletons, data directory, shared memory) as a new process has it.
+// Its cases need a process of their own: the IPC hub (IPC id 12, opened once) is a singleton of the process, made on first use and never
+// reset, and each case must meet it as a new process has it.
 ZORV_ISOLATED_CASES("AdapterTest.*");
 
 TEST_F(AdapterTest, AppRequestResultsBecomeTheirResponseMessages)
@@ -761,7 +762,8 @@ TEST_F(AdapterTest, AListThatCannotBeReadSendsNothing)
     EXPECT_TRUE(queuesEmpty());
 }
 
-// Its cases need what the process holds (singletons, data directory, shared memory) as a new process has it.
+// Its cases need a process of their own: the IPC hub (IPC id 12, opened once) is a singleton of the process, made on first use and never
+// reset, and each case must meet it as a new process has it.
 ZORV_ISOLATED_CASES("AdapterStartTest.*");
 
 TEST(AdapterStartTest, EndsTheProcessAtOnceWhenTheStorageCannotBeRead)

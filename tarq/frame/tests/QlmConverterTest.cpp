@@ -53,7 +53,8 @@ const Case kCases[] = {
     {"ResultHint", CONVERT(ConvertResult, VOSK_RESULT_e, eService_Status), 103, 17, nullptr},
     {"ResultTimeout", CONVERT(ConvertResult, VOSK_RESULT_e, eService_Status), 318, 16, nullptr},
     {"Result317", CONVERT(ConvertResult, VOSK_RESULT_e, eService_Status), 317, 18, nullptr},
-    {"ResultSuccessIsReported", CONVERT(ConvertResult, VOSK_RESULT_e, eService_Status), 0, 0, "unknown result 0"},
+    // Success is the usual result, no unknown one.
+    {"ResultSuccess", CONVERT(ConvertResult, VOSK_RESULT_e, eService_Status), 0, 0, nullptr},
     {"StatusToResult", CONVERT(ConvertResult, eService_Status, VOSK_RESULT_e), 16, 316, nullptr},
     {"StatusFail", CONVERT(ConvertResult, eService_Status, VOSK_RESULT_e), 17, 100, nullptr},
     {"Status18", CONVERT(ConvertResult, eService_Status, VOSK_RESULT_e), 18, 317, nullptr},

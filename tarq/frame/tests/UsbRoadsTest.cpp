@@ -248,7 +248,9 @@ protected:
     std::unique_ptr<ChildProcess> tarq;
 };
 
-// Its cases need what the process holds (singletons, data directory, shared memory) as a new process has it.
+// Its cases need a process of their own: each starts the daemon on this process's data
+// directory, boot-marker file and shared-memory names, which an earlier case's daemon leaves
+// filled; a case meets them as a first start does.
 ZORV_ISOLATED_CASES("UsbRoadsTest.*");
 
 TEST_F(UsbRoadsTest, AttachedPhoneIsSwitchedToCarLifeAndTheResultReachesTheUsbHandler)

@@ -46,8 +46,8 @@ bool QlmHandler::answerTimeoutAndResumeController(const std::string& deviceId, T
 bool QlmHandler::sendEventRequestDone(VOSK_RESULT_e result, const std::string& deviceId, TECHNOLOGY_e technology,
                                       TARQ_REQUEST_TYPE_e kind, TARQ_REQUEST_TYPE_e* completedKind)
 {
-    info(__func__, "_result:", number(result), ", _deviceId:", deviceId, ", _technology:", text(technology),
-         ", _kind:", number(kind));
+    debug(__func__, "_result:", number(result), ", _deviceId:", deviceId, ", _technology:", text(technology),
+          ", _kind:", number(kind));
     if (completedKind != nullptr) {
         *completedKind = REQ_TYPE_MAX;
     }

@@ -33,6 +33,12 @@ void warn(const char* operation, Values... values)
     vosk::log(&QlmHandlerList::HD_L, DLT_LOG_WARN, tag(operation), "@@@ WARN. ", values...);
 }
 
+// A list that is cleared or read while empty: the usual case, detail.
+inline void alreadyEmpty(const char* operation, const char* text)
+{
+    vosk::log(&QlmHandlerList::HD_L, DLT_LOG_DEBUG, tag(operation), text);
+}
+
 template <typename... Values>
 void error(const char* operation, Values... values)
 {

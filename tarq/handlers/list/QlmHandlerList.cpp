@@ -202,7 +202,7 @@ void QlmHandlerList::clearAppReqList()
 {
     debug(__func__);
     if (mAppReqList.empty()) {
-        warn(__func__, "mAppReqList is already empty!");
+        alreadyEmpty(__func__, "mAppReqList is already empty!");
         return;
     }
     mAppReqList.clear();
@@ -333,7 +333,7 @@ void QlmHandlerList::clearAppReqListBT()
 {
     info(__func__);
     if (mAppReqListBT.empty()) {
-        warn(__func__, "mAppReqListBT is already empty!");
+        alreadyEmpty(__func__, "mAppReqListBT is already empty!");
         return;
     }
     mAppReqListBT.clear();
@@ -391,7 +391,7 @@ void QlmHandlerList::clearAppReqListMedia()
 {
     info(__func__);
     if (mAppReqListMedia.empty()) {
-        warn(__func__, "mAppReqListMedia is already empty!");
+        alreadyEmpty(__func__, "mAppReqListMedia is already empty!");
         return;
     }
     mAppReqListMedia.clear();

@@ -40,7 +40,7 @@ bool clearNamed(std::list<Entry>& list, const char* operation, const char* empty
 {
     debug(operation);
     if (list.empty()) {
-        warn(operation, emptyWarning);
+        alreadyEmpty(operation, emptyWarning);
         return false;
     }
     list.clear();

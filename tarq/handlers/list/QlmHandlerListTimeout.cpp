@@ -91,7 +91,7 @@ std::vector<HandlerTimerKey> QlmHandlerList::clearSessionTimeoutList()
     info(__func__);
     std::vector<HandlerTimerKey> keys;
     if (mSessionTimeoutList.empty()) {
-        warn(__func__, "mSessionTimeoutList is already empty!");
+        alreadyEmpty(__func__, "mSessionTimeoutList is already empty!");
         return keys;
     }
     for (const TIMED_DEVID_TECH& entry : mSessionTimeoutList) {
@@ -322,7 +322,7 @@ void QlmHandlerList::clearAbnormalDisconnectReqList()
 {
     info(__func__);
     if (mAbnormalDisconnectReqList.empty()) {
-        warn(__func__, "mAbnormalDisconnectReqList is already empty!");
+        alreadyEmpty(__func__, "mAbnormalDisconnectReqList is already empty!");
         return;
     }
     mAbnormalDisconnectReqList.clear();

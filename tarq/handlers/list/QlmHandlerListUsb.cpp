@@ -155,7 +155,7 @@ void QlmHandlerList::clearPortResetList()
 {
     info(__func__);
     if (mPortResetList.empty()) {
-        warn(__func__, "mPortResetList is already empty!");
+        alreadyEmpty(__func__, "mPortResetList is already empty!");
         return;
     }
     mPortResetList.clear();
@@ -176,7 +176,7 @@ bool QlmHandlerList::getUsbAddInReconnList(std::string& deviceId, TECHNOLOGY_e& 
 {
     debug(__func__, "mUsbAddInReconnList.size:", mUsbAddInReconnList.size());
     if (mUsbAddInReconnList.empty()) {
-        warn(__func__, "mUsbAddInReconnList is empty! Return!");
+        alreadyEmpty(__func__, "mUsbAddInReconnList is empty! Return!");
         return false;
     }
     deviceId = mUsbAddInReconnList.front().mDeviceId;

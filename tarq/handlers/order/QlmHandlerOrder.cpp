@@ -144,7 +144,7 @@ void QlmHandlerOrder::adjustDeviceListOrderOnRequestDone(VOSK_RESULT_e _result)
         checkAndSetPositionBehindConnected(mDeviceId, false);
         break;
     default:
-        vosk::log(&TARQ_HANDLER_ORDER, DLT_LOG_WARN, prefix(__func__), "@@@ WARN. ", "mReqType is empty");
+        vosk::log(&TARQ_HANDLER_ORDER, DLT_LOG_DEBUG, prefix(__func__), "mReqType is empty");
         break;
     }
     finishCheckDeviceListOrder_l();

@@ -111,6 +111,15 @@ bool QlmPermission::getMicMasterSwitch() const
     return getMasterSwitch(__func__, "mMicMasterSwitch", mMicMasterSwitch);
 }
 
+namespace {
+
+bool isBluetoothLocation(TECHNOLOGY_e technology, PERMISSION_TYPE_e type)
+{
+    return type == PERM_TYPE_LOCATION && (technology == TECH_HFP || technology == TECH_A2DP_AVRCP);
+}
+
+} // namespace
+
 bool QlmPermission::checkValidityOfTechAndPermType(TECHNOLOGY_e _technology, PERMISSION_TYPE_e _permType)
 {
     vosk::log(&TARQ_PERMISSION, DLT_LOG_DEBUG, prefix(__func__), "_technology:", static_cast<unsigned>(_technology),
@@ -125,8 +134,8 @@ bool QlmPermission::checkValidityOfTechAndPermType(TECHNOLOGY_e _technology, PER
                   "_technology is not Pontilo, not HFP, not A2DP");
         return false;
     }
-    if (_permType == PERM_TYPE_LOCATION && (_technology == TECH_HFP || _technology == TECH_A2DP_AVRCP)) {
-        vosk::log(&TARQ_PERMISSION, DLT_LOG_WARN, prefix(__func__), kWarn,
+    if (isBluetoothLocation(_technology, _permType)) {
+        vosk::log(&TARQ_PERMISSION, DLT_LOG_DEBUG, prefix(__func__),
                   "BT(HFP, A2DP) is not compatible with LocationPermsision, return false!!");
         return false;
     }
@@ -152,7 +161,12 @@ void QlmPermission::setPermission_l(TECHNOLOGY_e _technology, PERMISSION_TYPE_e 
               getTechnologyName(_technology), ", _permType:", static_cast<unsigned>(_permType),
               getPermissionTypeName(_permType), ", _value:", _value);
     if (!checkValidityOfTechAndPermType(_technology, _permType)) {
-        vosk::log(&TARQ_PERMISSION, DLT_LOG_ERROR, prefix(method), kErr, "checkValidityOfTechAndPermType() is false");
+        // The projection service's permission records carry a location entry for every
+        // service, the Bluetooth phone's too, which has no location permission: that entry is
+        // dropped as detail. Any other one is a fault of the sender.
+        const bool expected = isBluetoothLocation(_technology, _permType);
+        vosk::log(&TARQ_PERMISSION, expected ? DLT_LOG_DEBUG : DLT_LOG_ERROR, prefix(method), expected ? "" : kErr,
+                  "checkValidityOfTechAndPermType() is false");
         return;
     }
     if (isRegistered_l(_technology, _permType)) {
@@ -280,7 +294,8 @@ bool QlmPermission::isReadyOnSystemBootOn()
     for (const Family& family : families) {
         if (!isRegistered_l(family.technology, PERM_TYPE_MIC) ||
             (family.withLocation && !isRegistered_l(family.technology, PERM_TYPE_LOCATION))) {
-            vosk::log(&TARQ_PERMISSION, DLT_LOG_WARN, prefix(__func__), kWarn, family.missingLine);
+            // Until the projection service has sent them, which is the usual state at start-up.
+            vosk::log(&TARQ_PERMISSION, DLT_LOG_DEBUG, prefix(__func__), family.missingLine);
             return false;
         }
     }

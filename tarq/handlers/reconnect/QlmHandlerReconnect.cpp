@@ -437,6 +437,11 @@ void QlmHandlerReconnect::handleReconnectFail_l(std::string _deviceId, TECHNOLOG
 {
     vosk::log(&TARQ_HANDLER_RECONNECT, DLT_LOG_DEBUG, prefix(__func__), "_deviceId:", _deviceId, ", _technology:",
               static_cast<int>(_technology), getTechnologyName(_technology));
+    // A pass that tried no device (none was known, as after a first start) ends with no id.
+    if (_deviceId.empty()) {
+        vosk::log(&TARQ_HANDLER_RECONNECT, DLT_LOG_DEBUG, prefix(__func__), "Device Not Found. _deviceId:", _deviceId);
+        return;
+    }
     _DeviceList_* list = nullptr;
     DEVICE_LIST_TYPE type = DLIST_KNOWN;
     if (mDiscoveredDeviceList->findDevice(_deviceId)) {

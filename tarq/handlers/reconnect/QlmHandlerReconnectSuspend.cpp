@@ -29,7 +29,7 @@ EVT_DONE_TYPE_e QlmHandlerReconnect::handleReconnectSuspend(bool _suspend, bool 
     const char* method = __func__;
     {
         std::lock_guard<std::mutex> lock(mMutexForSuspendState);
-        vosk::log(&TARQ_HANDLER_RECONNECT, DLT_LOG_INFO, prefix(method), "_suspend:", _suspend, ", _hmiRequest:",
+        vosk::log(&TARQ_HANDLER_RECONNECT, DLT_LOG_DEBUG, prefix(method), "_suspend:", _suspend, ", _hmiRequest:",
                   _hmiRequest, ", _clearAllReconnect:", _clearAllReconnect, ", _stopWaitCmcBootUp:",
                   _stopWaitCmcBootUp, ", mOpMode:", static_cast<unsigned>(getOpMode()), ", mSuspendTryCount:",
                   static_cast<unsigned>(mSuspendTryCount));
@@ -54,7 +54,7 @@ EVT_DONE_TYPE_e QlmHandlerReconnect::handleReconnectSuspend(bool _suspend, bool 
             vosk::log(&TARQ_HANDLER_RECONNECT, DLT_LOG_INFO, prefix(method), "Do nothing. getSuspendFromHMI() is true.");
             return EVT_DONE_OK;
         }
-        vosk::log(&TARQ_HANDLER_RECONNECT, DLT_LOG_INFO, prefix(method), "Do resume. getSuspendFromHMI() is false.",
+        vosk::log(&TARQ_HANDLER_RECONNECT, DLT_LOG_DEBUG, prefix(method), "Do resume. getSuspendFromHMI() is false.",
                   "mSuspendedEventQueue.size():", mEventHandler->mSuspendedEventQueue.size());
         if (!mEventHandler->mSuspendedEventQueue.empty()) {
             moveQueueAndNotify_l(mEventHandler->mSuspendedEventQueue, mEventHandler->mRetryEventQueue, false);
@@ -96,7 +96,7 @@ EVT_DONE_TYPE_e QlmHandlerReconnect::handleReconnectSuspend(bool _suspend, bool 
         ReconnectorWakeUps::callWakeLinkLossTryRest();
         return EVT_DONE_OK;
     }
-    vosk::log(&TARQ_HANDLER_RECONNECT, DLT_LOG_INFO, prefix(method), "Reconnection suspended already.");
+    vosk::log(&TARQ_HANDLER_RECONNECT, DLT_LOG_DEBUG, prefix(method), "Reconnection suspended already.");
     if (!_hmiRequest || checkSuspendIsOngoing_l()) {
         if (_hmiRequest) {
             std::lock_guard<std::mutex> lock(mMutexForSuspendState);
@@ -141,7 +141,7 @@ void QlmHandlerReconnect::checkReconnectSuspendDone_l(bool _hmiRequest, bool _su
 
 bool QlmHandlerReconnect::sendReconnectSuspendDone_l(VOSK_RESULT_e _result)
 {
-    vosk::log(&TARQ_HANDLER_RECONNECT, DLT_LOG_INFO, prefix(__func__), "_result:", static_cast<unsigned>(_result));
+    vosk::log(&TARQ_HANDLER_RECONNECT, DLT_LOG_DEBUG, prefix(__func__), "_result:", static_cast<unsigned>(_result));
     QlmUtilEvent utilEvent;
     return utilEvent.pushAndNotify(THREAD_COMMUNICATOR,
                                    std::make_unique<EventAppRequestDoneToApp>(kSuspendRequest, _result, "", TECH_MAX, ""),

@@ -66,7 +66,8 @@ protected:
     tarq::test::PolicyScenario mPolicy;
 };
 
-// Its cases need what the process holds (singletons, data directory, shared memory) as a new process has it.
+// Its cases need a process of their own: the controller's control modes, the discovered-device list, the known-device list and the request timers are singletons of the process, made on first use and never
+// reset, and each case must meet them as a new process has them.
 ZORV_ISOLATED_CASES("QlmControllerScenarioTest.*");
 
 TEST_F(QlmControllerScenarioTest, EmergencyCallBlocksEveryTechnologyUntilItEnds)

@@ -53,7 +53,8 @@ private:
     std::thread mThread;
 };
 
-// Its cases need what the process holds (singletons, data directory, shared memory) as a new process has it.
+// Its cases need a process of their own: the reconnect manager's signals, readiness flags and
+// published instance are static, with no reset.
 ZORV_ISOLATED_CASES("QlmReconnectManagerTest.*");
 
 TEST(QlmReconnectManagerTest, ReportsPreparedAndAnswersTheAliveProbe)
@@ -136,8 +137,8 @@ TEST(QlmReconnectManagerTest, DuplicatedSignalsAreOnlyWarned)
     manager.setReconnectEnableSignal(true);
     manager.setReconnectStartSignal(false);
 
-    EXPECT_TRUE(capture.contains("@@@ WARN. (mEnabled ==  _mode) is true! Duplicated!"));
-    EXPECT_TRUE(capture.contains("@@@ WARN. (mReconnectStartSignal ==  _mode) is true! Duplicated!"));
+    EXPECT_TRUE(capture.contains("(mEnabled ==  _mode) is true! Duplicated!"));
+    EXPECT_TRUE(capture.contains("(mReconnectStartSignal ==  _mode) is true! Duplicated!"));
     EXPECT_TRUE(manager.getReconnectEnableSignal());
     EXPECT_FALSE(manager.getReconnectStartSignal());
 }
@@ -239,7 +240,8 @@ struct ClientCase {
 
 class ClientReliabilityTest : public ::testing::TestWithParam<ClientCase> {};
 
-// Its cases need what the process holds (singletons, data directory, shared memory) as a new process has it.
+// Its cases need a process of their own: the reconnect manager's signals, readiness flags and
+// published instance are static, with no reset.
 ZORV_ISOLATED_CASES("Clients/ClientReliabilityTest.*");
 
 TEST_P(ClientReliabilityTest, StoresEachClientsReadinessAndWarnsOnRepeats)

@@ -31,7 +31,8 @@ protected:
     ReconnectThread mReconnect;
 };
 
-// Its cases need what the process holds (singletons, data directory, shared memory) as a new process has it.
+// Its cases need a process of their own: the reconnect manager's signals, readiness flags and
+// published instance are static, with no reset.
 ZORV_ISOLATED_CASES("ReconnectPass.*");
 
 TEST_F(ReconnectPass, ThreeFailingPassesCountUpAndTheThirdMeetsTheStopCondition)
@@ -65,7 +66,7 @@ TEST_F(ReconnectPass, AnEmptyKnownListEndsAtOnceAndUnsetsTheRecord)
     ASSERT_EQ(reports.size(), 1u);
     EXPECT_TRUE(reports[0].mMeetStopCondition);
     EXPECT_FALSE(reports[0].mResult);
-    EXPECT_TRUE(capture.contains("[RE_MGR][reconnectLoop_l] @@@ WARN. prepare_l() failed! Finish reconnect!"));
+    EXPECT_TRUE(capture.contains("[RE_MGR][reconnectLoop_l] prepare_l() failed! Finish reconnect!"));
     QlmReconnectInfo out;
     EXPECT_FALSE(QlmUtil().getReconnectObject(out));
 }

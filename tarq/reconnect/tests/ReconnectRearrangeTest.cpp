@@ -71,7 +71,8 @@ protected:
     ReconnectThread mReconnect;
 };
 
-// Its cases need what the process holds (singletons, data directory, shared memory) as a new process has it.
+// Its cases need a process of their own: the known-device list is a singleton of the process, made on first use and never
+// reset, and each case must meet it as a new process has it.
 ZORV_ISOLATED_CASES("ReconnectRearrange.*");
 
 TEST_F(ReconnectRearrange, ALinkLossDuringAFullReconnectionRunsFirstThenTheFullOneGoesOnBehindItsPosition)

@@ -75,7 +75,12 @@ void qlm_thread_policy_manager_main_l()
         gpPolicyManager = nullptr;
         delete policyManager;
     }
-    vosk::log(&VOSK_ENTRY, DLT_LOG_ERROR, tarq::entryTag(__func__), kErr, "qlm_thread_policy_manager_main_l() [E]");
+    // Its end is a fault only when no stop was asked for.
+    if (gSigtermReceived) {
+        vosk::log(&VOSK_ENTRY, DLT_LOG_INFO, tarq::entryTag(__func__), "qlm_thread_policy_manager_main_l() [E]");
+    } else {
+        vosk::log(&VOSK_ENTRY, DLT_LOG_ERROR, tarq::entryTag(__func__), kErr, "qlm_thread_policy_manager_main_l() [E]");
+    }
 }
 
 void qlm_thread_agent_monitor_main_l()
@@ -133,7 +138,12 @@ void runDaemon()
 
     gpQlmCommunicator = nullptr;
     delete communicator;
-    vosk::log(&VOSK_ENTRY, DLT_LOG_ERROR, entryTag("main"), kErr, "The TARQ exit. Exception Happened !!!");
+    // After SIGTERM the loop ends because the stop asked it to, which is no failure.
+    if (gSigtermReceived) {
+        vosk::log(&VOSK_ENTRY, DLT_LOG_INFO, entryTag("main"), "The TARQ exit. Exception Happened !!!");
+    } else {
+        vosk::log(&VOSK_ENTRY, DLT_LOG_ERROR, entryTag("main"), kErr, "The TARQ exit. Exception Happened !!!");
+    }
     wrapper->unregisterContext(VOSK_ENTRY);
     // Without SIGTERM, a loop that ended or a bus service that could not be registered is a
     // failure. The other threads still run, so the process ends without static destructors.

@@ -21,10 +21,11 @@ void signalHandler(int signum)
         return;
     }
     if (gSigtermReceived.exchange(true)) {
-        vosk::log(&VOSK_ENTRY, DLT_LOG_ERROR, tarq::entryTag(__func__), kErr, "TARQ received SIGTERM (duplicated) !!!");
+        vosk::log(&VOSK_ENTRY, DLT_LOG_INFO, tarq::entryTag(__func__), "TARQ received SIGTERM (duplicated) !!!");
         return;
     }
-    vosk::log(&VOSK_ENTRY, DLT_LOG_ERROR, tarq::entryTag(__func__), kErr, "TARQ received SIGTERM !!!");
+    // A stop that was asked for: no error.
+    vosk::log(&VOSK_ENTRY, DLT_LOG_INFO, tarq::entryTag(__func__), "TARQ received SIGTERM !!!");
     if (gpPolicyManager.load() != nullptr) {
         QlmPolicyManager::setPreparedState(false);
     }

@@ -127,8 +127,9 @@ bool QlmEventHandler::execute_l() {
         // The event stays at the head of the normal queue while its worker runs.
         const EVT_DONE_TYPE_e verdict = callWorker_l(event);
         if (verdict == EVT_DONE_RETRY) {
-            vosk::log(&TARQ_EVT_HANDLER, DLT_LOG_WARN, "[EHDR][execute_l] ", "@@@ WARN. ",
-                      "mRetryEventQueue.push_back(pEvent)");
+            // A worker that asks to be run again later (a request postponed while a
+            // reconnection runs) does so on every retry: detail.
+            vosk::log(&TARQ_EVT_HANDLER, DLT_LOG_DEBUG, "[EHDR][execute_l] ", "mRetryEventQueue.push_back(pEvent)");
             std::lock_guard<std::mutex> lock(QlmEventQueue::mMutexForReconnectEvent);
             mRetryEventQueue.push_back(event);
         } else if (verdict == EVT_DONE_SUSPEND) {

@@ -1,5 +1,7 @@
 #include "tarq/runtime/log/VoskLogWrapper.h"
 
+#include "common/BootMarkerFile.h"
+
 #include "platform/plumex/TraceLevels.h"
 #include "platform/plumex/plumex.h"
 #include "tarq/runtime/config/QlmConfig.h"
@@ -200,17 +202,17 @@ void VoskLogWrapper::placeMarker(const char* marker)
     const std::string kept = name.substr(0, kMarkerMaxLength);
 
     // The marker file belongs to the boot-time measurement: it is written only where it exists.
-    int fd = ::open(QlmConfig::mBOOT_KPI_FILE.c_str(), O_WRONLY | O_CLOEXEC);
-    if (fd < 0) {
+    // The projection service writes it too: each marker is appended as a line under its lock.
+    const zorv::MarkerWrite written = zorv::appendBootMarker(QlmConfig::mBOOT_KPI_FILE, kept);
+    if (written == zorv::MarkerWrite::Absent) {
         return;
     }
-    if (::write(fd, kept.data(), kept.size()) < 0) {
+    if (written == zorv::MarkerWrite::Failed) {
         zq_log_print(__FILE__, "placeMarker", __LINE__, plumex::kTraceWarning, kMarkerChannel, 0,
                      "[RVC] failed to write place_marker, placeMarker()");
         log(&mContext, DLT_LOG_WARN, prefix("placeMarker"),
             "[RVC] failed to write place_marker, placeMarker()");
     }
-    ::close(fd);
     log(&mContext, DLT_LOG_DEBUG, prefix("placeMarker"), "file closed. name:", name);
 }
 

@@ -93,7 +93,8 @@ class StorageAccessUnknownGroup : public ::testing::TestWithParam<UnknownGroupCa
 
 } // namespace
 
-// Its cases need what the process holds (singletons, data directory, shared memory) as a new process has it.
+// Its cases need a process of their own: they create the semaphore and the discovered-device
+// objects under the names fixed when the program loads, and must find none made before them.
 ZORV_ISOLATED_CASES("StorageAccess/StorageAccessUnknownGroup.*");
 
 TEST_P(StorageAccessUnknownGroup, IsReportedAndTheObjectsStayRestricted)

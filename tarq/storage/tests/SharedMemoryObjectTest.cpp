@@ -57,7 +57,8 @@ class ObjectKinds : public ::testing::TestWithParam<ObjectCase> {};
 
 } // namespace
 
-// Its cases need what the process holds (singletons, data directory, shared memory) as a new process has it.
+// Its cases need a process of their own: the discovered-device objects and the semaphore
+// carry the names fixed when the program loads, and each case starts from none of them.
 ZORV_ISOLATED_CASES("StorageObjects/ObjectKinds.*");
 
 TEST_P(ObjectKinds, WriterCreatesObjectAtNominalSizeReadableByOwnerAndGroupOnly)
@@ -135,7 +136,8 @@ TEST_P(ObjectKinds, ReaderMapsExistingObjectWithoutChangingItsSize)
 INSTANTIATE_TEST_SUITE_P(StorageObjects, ObjectKinds, ::testing::ValuesIn(kObjects),
                          CaseName());
 
-// Its cases need what the process holds (singletons, data directory, shared memory) as a new process has it.
+// Its cases need a process of their own: the discovered-device objects and the semaphore
+// carry the names fixed when the program loads, and each case starts from none of them.
 ZORV_ISOLATED_CASES("StorageSharedMemoryObject.*");
 
 TEST(StorageSharedMemoryObject, UndefinedObjectTypeIsRefused)
@@ -453,7 +455,8 @@ class StorageUncomposed : public ::testing::TestWithParam<UncomposedCase> {};
 
 } // namespace
 
-// Its cases need what the process holds (singletons, data directory, shared memory) as a new process has it.
+// Its cases need a process of their own: the discovered-device objects and the semaphore
+// carry the names fixed when the program loads, and each case starts from none of them.
 ZORV_ISOLATED_CASES("StorageSharedMemoryObject/StorageUncomposed.*");
 
 // Calls in the wrong order, before anything was composed: each fails, creates nothing and

@@ -15,7 +15,8 @@
 
 using namespace storagetest;
 
-// Its cases need what the process holds (singletons, data directory, shared memory) as a new process has it.
+// Its cases need a process of their own: the store's database is the file at the path fixed
+// when the program loads (this process's data directory), and each case starts from none.
 ZORV_ISOLATED_CASES("StorageFrontDb.*");
 
 TEST(StorageFrontDb, StoresTheKnownListOnlyWhenAskedAndReadsItBackWhole)

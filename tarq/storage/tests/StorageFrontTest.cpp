@@ -178,7 +178,8 @@ TEST(StorageFront, SecondStorageGoneAfterTheFirstReportsTheMissingName)
     EXPECT_FALSE(capture.contains("sem_close() failed!"));
 }
 
-// Its cases need what the process holds (singletons, data directory, shared memory) as a new process has it.
+// Its cases need a process of their own: the discovered-device objects and the semaphore
+// carry the names fixed when the program loads, and each case starts from none of them.
 ZORV_ISOLATED_CASES("StorageFrontShm.*");
 
 TEST(StorageFrontShm, ComposesBothObjectsAndPublishesToReaderProcesses)

@@ -53,7 +53,8 @@ class StorageVersionCheck : public ::testing::TestWithParam<VersionCase> {};
 
 } // namespace
 
-// Its cases need what the process holds (singletons, data directory, shared memory) as a new process has it.
+// Its cases need a process of their own: the known-devices and version files are at the paths
+// fixed when the program loads (this process's data directory), and each case starts from none.
 ZORV_ISOLATED_CASES("StorageVersion/StorageVersionCheck.*");
 
 TEST_P(StorageVersionCheck, StaleOrDamagedFileIsDiscardedAndTheVersionRenewed)

@@ -194,7 +194,7 @@ bool QlmDeviceProviderImpl::clearLocked(DEVICE_LIST_TYPE listType)
         return false;
     }
     if (seqIds.empty()) {
-        implLog(DLT_LOG_WARN, "clearDeviceList", kWarn, "deviceList.size():", 0, "seqIdList.size():", 0);
+        implLog(DLT_LOG_DEBUG, "clearDeviceList", "deviceList.size():", 0, "seqIdList.size():", 0);
         return true;
     }
     for (int seqId : seqIds) {
@@ -410,7 +410,7 @@ bool QlmDeviceProviderImpl::findDevice(DEVICE_LIST_TYPE _listType, std::string _
 void QlmDeviceProviderImpl::logDeviceList(const std::list<DEVICE>& list)
 {
     if (list.empty()) {
-        implLog(DLT_LOG_WARN, "logDeviceList", kWarn, "Can not print log. device due to list size zero.");
+        implLog(DLT_LOG_DEBUG, "logDeviceList", "Can not print log. device due to list size zero.");
     }
 }
 

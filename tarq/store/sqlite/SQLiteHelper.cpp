@@ -106,7 +106,8 @@ bool SQLiteHelper::openDatabase(const std::string& path, int flags)
 int SQLiteHelper::close()
 {
     if (mDB == nullptr) {
-        logSql(DLT_LOG_WARN, "close", kWarn, "mDB is nullptr.");
+        // Nothing was opened yet (a first start closes before it creates the database).
+        logSql(DLT_LOG_DEBUG, "close", "mDB is nullptr.");
         return SQLITE_ERROR;
     }
     // A connection with statements left open would only close once they are finalized.

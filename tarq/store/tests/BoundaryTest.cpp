@@ -21,7 +21,9 @@ using test::makeList;
 using test::RawDb;
 using test::sameList;
 
-// Its cases need what the process holds (singletons, data directory, shared memory) as a new process has it.
+// Its cases need a process of their own: the store's database is the file at the path fixed
+// when the program loads (this process's data directory), and a case's earlier starts of the
+// daemon are forked from a process that has not opened it yet.
 ZORV_ISOLATED_CASES("StoreBoundary.*");
 
 // A peer may fill a 256-byte slot without its terminating zero. The store keeps what a record
@@ -56,7 +58,9 @@ TEST(StoreBoundary, UnterminatedTextSlotsAreStoredAsTheRecordHoldsThem)
     EXPECT_FALSE(provider.findDevice(DLIST_KNOWN, id));
 }
 
-// Its cases need what the process holds (singletons, data directory, shared memory) as a new process has it.
+// Its cases need a process of their own: the store's database is the file at the path fixed
+// when the program loads (this process's data directory), and a case's earlier starts of the
+// daemon are forked from a process that has not opened it yet.
 ZORV_ISOLATED_CASES("StoreLeftovers.*");
 
 // A run killed while copying leaves its temporary copies behind, with whatever content and
@@ -158,7 +162,9 @@ void PrintTo(const RefusedChange& value, std::ostream* out)
 class StoreRefusedChange : public ::testing::TestWithParam<RefusedChange> {
 };
 
-// Its cases need what the process holds (singletons, data directory, shared memory) as a new process has it.
+// Its cases need a process of their own: the store's database is the file at the path fixed
+// when the program loads (this process's data directory), and a case's earlier starts of the
+// daemon are forked from a process that has not opened it yet.
 ZORV_ISOLATED_CASES("SingleDevice/StoreRefusedChange.*");
 
 TEST_P(StoreRefusedChange, LeavesTheStoredListAsItWas)

@@ -47,7 +47,9 @@ int readsOldOrNewList(const std::list<DEVICE>& first, const std::list<DEVICE>& s
     });
 }
 
-// Its cases need what the process holds (singletons, data directory, shared memory) as a new process has it.
+// Its cases need a process of their own: the store's database is the file at the path fixed
+// when the program loads (this process's data directory), and a case's earlier starts of the
+// daemon are forked from a process that has not opened it yet.
 ZORV_ISOLATED_CASES("StoreCrashSafety.*");
 
 TEST(StoreCrashSafety, KilledWriterLeavesTheOldOrTheNewListWhole)

@@ -29,7 +29,9 @@ std::vector<std::string> seqIds()
     return ids;
 }
 
-// Its cases need what the process holds (singletons, data directory, shared memory) as a new process has it.
+// Its cases need a process of their own: the store's database is the file at the path fixed
+// when the program loads (this process's data directory), and a case's earlier starts of the
+// daemon are forked from a process that has not opened it yet.
 ZORV_ISOLATED_CASES("StoreDeviceProvider.*");
 
 TEST(StoreDeviceProvider, WrittenListReloadsByteIdenticalInOrder)

@@ -35,7 +35,9 @@ std::string knownDevicesFile(const std::vector<std::pair<std::size_t, DEVICE>>& 
     return bytes;
 }
 
-// Its cases need what the process holds (singletons, data directory, shared memory) as a new process has it.
+// Its cases need a process of their own: the store's database is the file at the path fixed
+// when the program loads (this process's data directory), and a case's earlier starts of the
+// daemon are forked from a process that has not opened it yet.
 ZORV_ISOLATED_CASES("StoreMigration.*");
 
 TEST(StoreMigration, CurrentVersionFileMovesTheFileDevicesIntoTheDatabase)
@@ -78,7 +80,9 @@ void PrintTo(const KeptListCase& value, std::ostream* out)
 
 class StoreKeptList : public ::testing::TestWithParam<KeptListCase> {};
 
-// Its cases need what the process holds (singletons, data directory, shared memory) as a new process has it.
+// Its cases need a process of their own: the store's database is the file at the path fixed
+// when the program loads (this process's data directory), and a case's earlier starts of the
+// daemon are forked from a process that has not opened it yet.
 ZORV_ISOLATED_CASES("FileStore/StoreKeptList.*");
 
 TEST_P(StoreKeptList, DatabaseAnswersTheKnownListRead)
@@ -165,7 +169,9 @@ TEST(StoreMigration, VersionFileStaysUntilTheMigratedListIsCommitted)
     EXPECT_EQ("2", test::RawDb(test::databasePath()).value("SELECT COUNT(*) FROM device"));
 }
 
-// Its cases need what the process holds (singletons, data directory, shared memory) as a new process has it.
+// Its cases need a process of their own: the store's database is the file at the path fixed
+// when the program loads (this process's data directory), and a case's earlier starts of the
+// daemon are forked from a process that has not opened it yet.
 ZORV_ISOLATED_CASES("StoreReadOnlyProvider.*");
 
 TEST(StoreReadOnlyProvider, ReadsTheStoreWithoutMigratingOrChangingIt)

@@ -19,7 +19,9 @@ using test::makeDevice;
 using test::makeList;
 using test::sameList;
 
-// Its cases need what the process holds (singletons, data directory, shared memory) as a new process has it.
+// Its cases need a process of their own: the store's database is the file at the path fixed
+// when the program loads (this process's data directory), and a case's earlier starts of the
+// daemon are forked from a process that has not opened it yet.
 ZORV_ISOLATED_CASES("StoreRecovery.*");
 
 TEST(StoreRecovery, ListWriteRefreshesTheBackup)
@@ -170,7 +172,9 @@ void PrintTo(const DamageCase& value, std::ostream* out)
 
 class StoreDamagedDatabase : public ::testing::TestWithParam<DamageCase> {};
 
-// Its cases need what the process holds (singletons, data directory, shared memory) as a new process has it.
+// Its cases need a process of their own: the store's database is the file at the path fixed
+// when the program loads (this process's data directory), and a case's earlier starts of the
+// daemon are forked from a process that has not opened it yet.
 ZORV_ISOLATED_CASES("Damage/StoreDamagedDatabase.*");
 
 TEST_P(StoreDamagedDatabase, IsRecoveredLikeAMissingOne)
@@ -259,7 +263,9 @@ void PrintTo(const ForgetCase& value, std::ostream* out)
 
 class StoreForgottenDevice : public ::testing::TestWithParam<ForgetCase> {};
 
-// Its cases need what the process holds (singletons, data directory, shared memory) as a new process has it.
+// Its cases need a process of their own: the store's database is the file at the path fixed
+// when the program loads (this process's data directory), and a case's earlier starts of the
+// daemon are forked from a process that has not opened it yet.
 ZORV_ISOLATED_CASES("Forget/StoreForgottenDevice.*");
 
 TEST_P(StoreForgottenDevice, NeverComesBackFromTheBackup)

@@ -47,7 +47,9 @@ public:
     }
 };
 
-// Its cases need what the process holds (singletons, data directory, shared memory) as a new process has it.
+// Its cases need a process of their own: the store's database is the file at the path fixed
+// when the program loads (this process's data directory), and a case's earlier starts of the
+// daemon are forked from a process that has not opened it yet.
 ZORV_ISOLATED_CASES("StoreSchemaProvider.*");
 
 TEST(StoreSchemaProvider, FreshStartCreatesExactlyTheTablesWithTheirVersions)
@@ -86,7 +88,9 @@ TEST(StoreSchemaProvider, SecondStartChangesNothing)
 
 class StoreDatabaseVersion : public ::testing::TestWithParam<const char*> {};
 
-// Its cases need what the process holds (singletons, data directory, shared memory) as a new process has it.
+// Its cases need a process of their own: the store's database is the file at the path fixed
+// when the program loads (this process's data directory), and a case's earlier starts of the
+// daemon are forked from a process that has not opened it yet.
 ZORV_ISOLATED_CASES("Versions/StoreDatabaseVersion.*");
 
 TEST_P(StoreDatabaseVersion, OtherDatabaseVersionReplacesTheWholeDatabase)
@@ -244,7 +248,9 @@ void PrintTo(const VersionChangeCase& value, std::ostream* out)
 
 class StoreVersionChange : public ::testing::TestWithParam<VersionChangeCase> {};
 
-// Its cases need what the process holds (singletons, data directory, shared memory) as a new process has it.
+// Its cases need a process of their own: the store's database is the file at the path fixed
+// when the program loads (this process's data directory), and a case's earlier starts of the
+// daemon are forked from a process that has not opened it yet.
 ZORV_ISOLATED_CASES("Changes/StoreVersionChange.*");
 
 TEST_P(StoreVersionChange, StandsOrFallsWhole)
@@ -330,7 +336,9 @@ void PrintTo(const DebugCase& value, std::ostream* out)
 
 class StoreDebugSwitch : public ::testing::TestWithParam<DebugCase> {};
 
-// Its cases need what the process holds (singletons, data directory, shared memory) as a new process has it.
+// Its cases need a process of their own: the store's database is the file at the path fixed
+// when the program loads (this process's data directory), and a case's earlier starts of the
+// daemon are forked from a process that has not opened it yet.
 ZORV_ISOLATED_CASES("Tables/StoreDebugSwitch.*");
 
 TEST_P(StoreDebugSwitch, IsReadOnceFromTheTarqTable)
@@ -385,7 +393,9 @@ TEST(StoreSchemaFiles, HelpersWorkOnPlainFiles)
     EXPECT_FALSE(table.removeFile(dir.file("short")));
 }
 
-// Its cases need what the process holds (singletons, data directory, shared memory) as a new process has it.
+// Its cases need a process of their own: the store's database is the file at the path fixed
+// when the program loads (this process's data directory), and a case's earlier starts of the
+// daemon are forked from a process that has not opened it yet.
 ZORV_ISOLATED_CASES("StoreSchemaState.*");
 
 TEST(StoreSchemaState, RecoveryLooksOnceUntilABackupIsMade)

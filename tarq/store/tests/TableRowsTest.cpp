@@ -51,7 +51,8 @@ void PrintTo(const StoredValueCase& value, std::ostream* out)
 
 class StoreStoredValue : public StoreTableRows, public ::testing::WithParamInterface<StoredValueCase> {};
 
-// Its cases need what the process holds (singletons, data directory, shared memory) as a new process has it.
+// Its cases need a process of their own: the store's database is the file at the path fixed
+// when the program loads (this process's data directory), and each case starts from none.
 ZORV_ISOLATED_CASES("Cells/StoreStoredValue.*");
 
 TEST_P(StoreStoredValue, IsReadBackAsTheStoreReadsNumbers)
@@ -119,7 +120,8 @@ INSTANTIATE_TEST_SUITE_P(
                         41}),
     [](const ::testing::TestParamInfo<StoredValueCase>& info) { return std::string(info.param.name); });
 
-// Its cases need what the process holds (singletons, data directory, shared memory) as a new process has it.
+// Its cases need a process of their own: the store's database is the file at the path fixed
+// when the program loads (this process's data directory), and each case starts from none.
 ZORV_ISOLATED_CASES("StoreTableRows.*");
 
 TEST_F(StoreTableRows, AttributeTextsAreCutAtTheSlotLimitAndLaterRowsWin)

@@ -19,7 +19,9 @@ using std::chrono::steady_clock;
 
 constexpr const char* kTimedOut = "checkStateChangeAvailable_l false.";
 
-// Its cases need what the process holds (singletons, data directory, shared memory) as a new process has it.
+// Its cases need a process of their own: every item of QlmUtil is static (switches, modes, the
+// logic status, waiters, prepared flags), with no reset, and each case starts from the values a
+// new process has.
 ZORV_ISOLATED_CASES("QlmUtilLogicStatus.*");
 
 TEST(QlmUtilLogicStatus, StartsReady)
@@ -133,9 +135,9 @@ TEST(QlmUtilLogicStatus, LinesOfOneUpdateCycle)
     for (const plumex::LogLine& line : capture.lines()) {
         if (line.text.rfind("[UTIL][wakeup]", 0) != 0 && logicLines.size() < expected.size()) {
             logicLines.push_back(line.text);
-            // The change of state is what an operator reads; the steps around it are detail.
-            const bool change = line.text.find("Status changed to") != std::string::npos;
-            EXPECT_EQ(line.level, change ? plumex::kTraceInfo : plumex::kTraceDebug) << line.text;
+            // The list-update handshake comes with every list notice, and so with many requests:
+            // all of it is detail, its change of state too.
+            EXPECT_EQ(line.level, plumex::kTraceDebug) << line.text;
         }
     }
     EXPECT_EQ(logicLines, expected);
@@ -153,7 +155,7 @@ TEST(QlmUtilLogicStatus, MissingConfirmationIsAnErrorLine)
               plumex::kTraceError);
     EXPECT_EQ(capture.levelOf("[UTIL][checkStateChangeAvailable_l] [UTIL] call.. "
                                           "mUtil.wait() for ListUpdateDone"),
-              plumex::kTraceInfo);
+              plumex::kTraceDebug);
 }
 
 TEST(QlmUtilLogicStatus, ConfirmationWithNobodyWaitingEndsTheUpdate)

@@ -88,7 +88,9 @@ protected:
     void SetUp() override { setUpRule(GetParam()); }
 };
 
-// Its cases need what the process holds (singletons, data directory, shared memory) as a new process has it.
+// Its cases need a process of their own: every item of QlmUtil is static (switches, modes, the
+// logic status, waiters, prepared flags), with no reset, and each case starts from the values a
+// new process has.
 ZORV_ISOLATED_CASES("QlmUtil/QlmUtilPreConditionRule.*");
 
 TEST_P(QlmUtilPreConditionRule, CoreLatchClosesWithTheLastRequiredReportInAnyOrder)
@@ -200,7 +202,9 @@ protected:
     void SetUp() override { setUpRule(GetParam().rule); }
 };
 
-// Its cases need what the process holds (singletons, data directory, shared memory) as a new process has it.
+// Its cases need a process of their own: every item of QlmUtil is static (switches, modes, the
+// logic status, waiters, prepared flags), with no reset, and each case starts from the values a
+// new process has.
 ZORV_ISOLATED_CASES("QlmUtil/QlmUtilPreConditionMissing.*");
 
 TEST_P(QlmUtilPreConditionMissing, EveryRequiredReportHoldsTheLatchOpen)

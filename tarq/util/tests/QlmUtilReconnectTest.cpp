@@ -35,7 +35,7 @@ std::vector<LineCase> reconnectLineCases()
 {
     return {
         {"SetEnableSignal", [](QlmUtil& u) { u.setReconnectEnableSignal(true); },
-         "[UTIL][setReconnectEnableSignal] (_mode:1)", kTraceInfo},
+         "[UTIL][setReconnectEnableSignal] (_mode:1)", kTraceDebug},
         {"GetEnableSignal", [](QlmUtil& u) { u.getReconnectEnableSignal(); },
          "[UTIL][getReconnectEnableSignal] ", kTraceDebug},
         {"SetStartSignal", [](QlmUtil& u) { u.setReconnectStartSignal(false); },
@@ -110,7 +110,9 @@ std::vector<LineCase> reconnectLineCases()
 
 class QlmUtilReconnectLine : public ::testing::TestWithParam<LineCase> {};
 
-// Its cases need what the process holds (singletons, data directory, shared memory) as a new process has it.
+// Its cases need a process of their own: every item of QlmUtil is static (switches, modes, the
+// logic status, waiters, prepared flags), with no reset, and each case starts from the values a
+// new process has.
 ZORV_ISOLATED_CASES("QlmUtil/QlmUtilReconnectLine.*");
 
 TEST_P(QlmUtilReconnectLine, IsWrittenWholeAtItsLevel)
@@ -136,7 +138,9 @@ void PrintTo(const CaseLine& c, std::ostream* os)
 
 class PreConditionCaseLine : public ::testing::TestWithParam<CaseLine> {};
 
-// Its cases need what the process holds (singletons, data directory, shared memory) as a new process has it.
+// Its cases need a process of their own: every item of QlmUtil is static (switches, modes, the
+// logic status, waiters, prepared flags), with no reset, and each case starts from the values a
+// new process has.
 ZORV_ISOLATED_CASES("QlmUtil/PreConditionCaseLine.*");
 
 TEST_P(PreConditionCaseLine, NamesTheItemAndSetsItsFlag)
@@ -191,7 +195,9 @@ INSTANTIATE_TEST_SUITE_P(QlmUtil, PreConditionCaseLine,
 
 // ---- Forwarding operations with empty slots ----
 
-// Its cases need what the process holds (singletons, data directory, shared memory) as a new process has it.
+// Its cases need a process of their own: every item of QlmUtil is static (switches, modes, the
+// logic status, waiters, prepared flags), with no reset, and each case starts from the values a
+// new process has.
 ZORV_ISOLATED_CASES("QlmUtilReconnectSlots.*");
 
 TEST(QlmUtilReconnectSlots, EmptySlotsAreNeverCalledAndGiveTheirEmptyResults)
@@ -333,7 +339,9 @@ void PrintTo(const StopCase& c, std::ostream* os)
 
 class StopCondition : public ::testing::TestWithParam<StopCase> {};
 
-// Its cases need what the process holds (singletons, data directory, shared memory) as a new process has it.
+// Its cases need a process of their own: every item of QlmUtil is static (switches, modes, the
+// logic status, waiters, prepared flags), with no reset, and each case starts from the values a
+// new process has.
 ZORV_ISOLATED_CASES("QlmUtil/StopCondition.*");
 
 TEST_P(StopCondition, FollowsTheEnableAndStartSignals)
@@ -484,7 +492,9 @@ protected:
     std::vector<bool> usbCalls;
 };
 
-// Its cases need what the process holds (singletons, data directory, shared memory) as a new process has it.
+// Its cases need a process of their own: every item of QlmUtil is static (switches, modes, the
+// logic status, waiters, prepared flags), with no reset, and each case starts from the values a
+// new process has.
 ZORV_ISOLATED_CASES("QlmUtilPreConditions.*");
 
 TEST_F(QlmUtilPreConditions, CoreLatchWaitsForEveryEnabledTechnologyAndTheUsbScan)
@@ -558,7 +568,9 @@ void PrintTo(const AppItemCase& c, std::ostream* os)
 
 class AppPreCondition : public ::testing::TestWithParam<AppItemCase> {};
 
-// Its cases need what the process holds (singletons, data directory, shared memory) as a new process has it.
+// Its cases need a process of their own: every item of QlmUtil is static (switches, modes, the
+// logic status, waiters, prepared flags), with no reset, and each case starts from the values a
+// new process has.
 ZORV_ISOLATED_CASES("QlmUtil/AppPreCondition.*");
 
 TEST_P(AppPreCondition, PassesTheApplicationClientTypeThroughTheCoreSlot)
@@ -579,7 +591,9 @@ INSTANTIATE_TEST_SUITE_P(QlmUtil, AppPreCondition,
                       AppItemCase{PREPAREDITEM_APP_HICAR, CLIENT_APP_HICAR},
                       AppItemCase{PREPAREDITEM_APP_IPOD, CLIENT_APP_IPOD}));
 
-// Its cases need what the process holds (singletons, data directory, shared memory) as a new process has it.
+// Its cases need a process of their own: every item of QlmUtil is static (switches, modes, the
+// logic status, waiters, prepared flags), with no reset, and each case starts from the values a
+// new process has.
 ZORV_ISOLATED_CASES("QlmUtilPreConditionsWithoutSlots.*");
 
 TEST(QlmUtilPreConditionsWithoutSlots, FlagIsSetAndTheRuleEvaluatedWhenTheSlotIsEmpty)
@@ -651,7 +665,9 @@ private:
     std::vector<std::string> mOrder;
 };
 
-// Its cases need what the process holds (singletons, data directory, shared memory) as a new process has it.
+// Its cases need a process of their own: every item of QlmUtil is static (switches, modes, the
+// logic status, waiters, prepared flags), with no reset, and each case starts from the values a
+// new process has.
 ZORV_ISOLATED_CASES("QlmUtilReconnectThreads.*");
 
 TEST(QlmUtilReconnectThreads, EnableSignalSlotIsNotReplacedWhileAQueryRunsThroughIt)

@@ -48,7 +48,7 @@ std::vector<BoolSwitch> boolSwitches()
          false},
         {"NeedToSkipProcCtrlMode", false, [](QlmUtil& u) { return u.getNeedToSkipProcCtrlMode(); },
          [](QlmUtil& u, bool v) { u.setNeedToSkipProcCtrlMode(v); },
-         "[UTIL][setNeedToSkipProcCtrlMode] @@@ WARN. Duplicated setting", kTraceWarning, false},
+         "[UTIL][setNeedToSkipProcCtrlMode] Duplicated setting", kTraceDebug, false},
         {"WifiSwitchStatus", false, [](QlmUtil& u) { return u.getWifiSwitchStatus(); },
          [](QlmUtil& u, bool v) { u.setWifiSwitchStatus(v); },
          "[UTIL][setWifiSwitchStatus] @@@ WARN. Duplicated setting! Return!", kTraceWarning,
@@ -59,7 +59,7 @@ std::vector<BoolSwitch> boolSwitches()
          kTraceWarning, false},
         {"SuspendFromHMI", false, [](QlmUtil& u) { return u.getSuspendFromHMI(); },
          [](QlmUtil& u, bool v) { u.setSuspendFromHMI(v); }, "[UTIL][setSuspendFromHMI] Duplicated!",
-         kTraceInfo, true},
+         kTraceDebug, true},
         {"ReorderMode", true, [](QlmUtil& u) { return u.getReorderMode(); },
          [](QlmUtil& u, bool v) { u.setReorderMode(v); },
          "[UTIL][setReorderMode] Already in same mode. return ~", kTraceInfo, false},
@@ -108,7 +108,9 @@ INSTANTIATE_TEST_SUITE_P(QlmUtil, BoolSwitchTest, ::testing::ValuesIn(boolSwitch
                              return std::string(info.param.name);
                          });
 
-// Its cases need what the process holds (singletons, data directory, shared memory) as a new process has it.
+// Its cases need a process of their own: every item of QlmUtil is static (switches, modes, the
+// logic status, waiters, prepared flags), with no reset, and each case starts from the values a
+// new process has.
 ZORV_ISOLATED_CASES("QlmUtilSwitches.*");
 
 TEST(QlmUtilSwitches, ReorderModeGetterLogsAtDebug)
@@ -187,7 +189,9 @@ void PrintTo(const ReadinessCase& c, std::ostream* os)
 
 class ClientReadiness : public ::testing::TestWithParam<ReadinessCase> {};
 
-// Its cases need what the process holds (singletons, data directory, shared memory) as a new process has it.
+// Its cases need a process of their own: every item of QlmUtil is static (switches, modes, the
+// logic status, waiters, prepared flags), with no reset, and each case starts from the values a
+// new process has.
 ZORV_ISOLATED_CASES("QlmUtil/ClientReadiness.*");
 
 TEST_P(ClientReadiness, NoClientIsReadyAtStart)
@@ -376,7 +380,9 @@ std::vector<LineCase> switchLineCases()
 
 class QlmUtilLine : public ::testing::TestWithParam<LineCase> {};
 
-// Its cases need what the process holds (singletons, data directory, shared memory) as a new process has it.
+// Its cases need a process of their own: every item of QlmUtil is static (switches, modes, the
+// logic status, waiters, prepared flags), with no reset, and each case starts from the values a
+// new process has.
 ZORV_ISOLATED_CASES("QlmUtil/QlmUtilLine.*");
 
 TEST_P(QlmUtilLine, IsWrittenWholeAtItsLevel)

@@ -575,7 +575,9 @@ bool countingProbe(std::string name)
     return gProbeTrueFromCall > 0 && call >= gProbeTrueFromCall;
 }
 
-// Its cases need what the process holds (singletons, data directory, shared memory) as a new process has it.
+// Its cases need a process of their own: every item of QlmUtil is static (switches, modes, the
+// logic status, waiters, prepared flags), with no reset, and each case starts from the values a
+// new process has.
 ZORV_ISOLATED_CASES("QlmUtilPrepared.*");
 
 TEST(QlmUtilPrepared, ProbeTrueAtOnceNeedsNoPolling)

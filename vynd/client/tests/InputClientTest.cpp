@@ -163,8 +163,10 @@ TEST_F(InputClientTest, RegistersThreeTargetsOnceAndFollowsTheirStates)
     EXPECT_EQ(client.touchTargetUri(), firstHalf);
     EXPECT_EQ(std::string(512, '\0'), secondHalf);
 
-    // A repeated coding: no second set of targets.
+    // A repeated coding starts the client again: no second set of targets, and the states stay
+    // subscribed (the touch and the skip key below still arrive).
     const std::size_t posts = sim.log.count(post);
+    client.startBaseClient();
     client.init();
     EXPECT_EQ(posts, sim.log.count(post));
 

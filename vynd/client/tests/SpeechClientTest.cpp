@@ -207,8 +207,12 @@ TEST_F(SpeechClientTest, ThePhonesAssistantStateIsSentOncePerChangeAndSession)
         SCOPED_TRACE(step.value);
         const std::size_t reports = log.count("[VYN][Client] SpeechClient activationState is ");
         setActivation(sim, state, step.value);
-        ASSERT_TRUE(
-            zorv::test::waitFor([&] { return log.count("[VYN][Client] SpeechClient activationState is ") > reports; }));
+        // The client logs the report before it sends the grant that a change makes: the check
+        // waits for both. A grant sent where none is due shows in the next step's grants.
+        ASSERT_TRUE(zorv::test::waitFor([&] {
+            return log.count("[VYN][Client] SpeechClient activationState is ") > reports &&
+                   phones.grants.size() >= step.grants.size();
+        }));
         EXPECT_EQ(step.grants, phones.grants.values());
     }
     EXPECT_TRUE(log.contains("[VYN][Client] SpeechClient duplicate with cache "));

@@ -28,14 +28,14 @@ protected:
     std::string mPath = mDir.file("kpi_values");
 };
 
-TEST_F(BootMarkerTest, MarkersFollowEachOtherAndAreCutTo49Characters)
+TEST_F(BootMarkerTest, MarkersFollowEachOtherAsLinesCutTo49Characters)
 {
     std::ofstream(mPath) << "";
     const std::string sixty(60, 'm');
     place_marker("[Startup] vynd start\n");
     place_marker(sixty.c_str());
 
-    EXPECT_EQ(contentOf(mPath), "[Startup] vynd start\n" + sixty.substr(0, 49));
+    EXPECT_EQ(contentOf(mPath), "[Startup] vynd start\n" + sixty.substr(0, 49) + "\n");
 }
 
 TEST_F(BootMarkerTest, AMissingFileIsNotCreated)

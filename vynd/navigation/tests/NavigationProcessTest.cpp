@@ -15,6 +15,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstddef>
 #include <cstdlib>
 #include <cstring>
 #include <string>
@@ -30,6 +31,7 @@ using zorv::test::ChildProcess;
 constexpr int32_t kGuidanceState = 9;
 constexpr int32_t kTurnByTurn = 34;
 constexpr int32_t kTurnByTurnManeuver = 36;
+constexpr int32_t kTurnByTurnLaneGuidance = 42;
 
 class NavigationProcessTest : public ::testing::Test {
 protected:
@@ -37,7 +39,8 @@ protected:
     {
         sPort = zorv::test::freeLoopbackPort();
         const std::string map =
-            "49531=" + std::to_string(zorv::test::freeLoopbackPort()) + ",49533=" + std::to_string(sPort);
+            "49531=" + std::to_string(zorv::test::freeLoopbackPort()) + ",49533=" + std::to_string(sPort) +
+            ",80=" + std::to_string(zorv::test::freeLoopbackPort());
         ::setenv("BRAX_PORT_MAP", map.c_str(), 1);
         sDaemon = new jorn::test::Peer(12);
         sAndroidAuto = new jorn::test::Peer(2);
@@ -105,6 +108,8 @@ protected:
 TEST_F(NavigationProcessTest, A_CodingEnablesTheThreeTechnologies)
 {
     ASSERT_TRUE(sDaemon->send(40, packet(1009, std::string("\x01\x02\x00\x03\x00", 5))));
+    // The coding makes the smartphone-integration server, which serves both services.
+    ASSERT_TRUE(zorv::test::waitFor([] { return brax_test::accepts(sPort); })) << sVynd->output();
     EXPECT_TRUE(becomes("/smartphoneintegration/staticTechnologyParameters/", "#", "3")) << sVynd->output();
 }
 
@@ -229,6 +234,46 @@ TEST_F(NavigationProcessTest, F_CarLifeTurnByTurn)
     EXPECT_EQ(read(kContexts, "0.nextManeuver.distanceUnit"), "m");
     EXPECT_EQ(read(kContexts, "0.destination"), "<none>");
     EXPECT_EQ(read(kManeuvers, "0.type"), "turn");
+}
+
+// A lane's "more lanes" byte other than 0 or 1 (Android Auto 36, CarPlay 42) reads as set, and
+// the service goes on answering.
+TEST_F(NavigationProcessTest, G_LaneFlagBytesOtherThanZeroOrOneReadAsSet)
+{
+    ASSERT_TRUE(send(sCarLife, kGuidanceState, guidance(0, 1, baiduCarlife)));
+    ASSERT_TRUE(becomes(kContexts, "#", "0")) << sVynd->output();
+    ASSERT_TRUE(send(sAndroidAuto, kGuidanceState, guidance(1, 1)));
+    ASSERT_TRUE(becomes(kContexts, "0.technology", "androidAuto")) << sVynd->output();
+    AaManeuver maneuver;
+    maneuver.lanes = {LaneInput{}};
+    Record aa = aaManeuver(maneuver);
+    aa.bytes[offsetof(vyn::stManeuversAA, lanes) + offsetof(vyn::stLaneAA, moreLanesExistentToTheLeft)] = '\xf8';
+    ASSERT_TRUE(send(sAndroidAuto, kTurnByTurnManeuver, aa));
+    ASSERT_TRUE(becomes(kLanes, "#", "1")) << sVynd->output();
+    EXPECT_EQ(read(kLanes, "0.moreLanesExistentToTheLeft"), "true");
+    EXPECT_EQ(read(kLanes, "0.moreLanesExistentToTheRight"), "false");
+    ASSERT_TRUE(send(sAndroidAuto, kGuidanceState, guidance(0, 1)));
+    ASSERT_TRUE(becomes(kLanes, "#", "0")) << sVynd->output();
+
+    LaneInput lane;
+    lane.number = 1;
+    Record lanes = cpLanes(3, {lane});
+    lanes.bytes[offsetof(vyn::stCarPlayLaneGuidanceInfoUpdate, lanes) +
+                offsetof(vyn::stLaneCP, moreLanesExistentToTheRight)] = '\x3e';
+    ASSERT_TRUE(send(sCarPlay, kTurnByTurnLaneGuidance, lanes));
+    CpManeuver update;
+    update.index = 7;
+    update.laneGuidance = true;
+    update.laneGuidanceIndex = 3;
+    ASSERT_TRUE(send(sCarPlay, kTurnByTurnManeuver, cpManeuver(update)));
+    CpRoute route;
+    route.indexes = {7};
+    ASSERT_TRUE(send(sCarPlay, kTurnByTurn, cpRoute(route)));
+    ASSERT_TRUE(becomes(kLanes, "#", "1")) << sVynd->output();
+    EXPECT_EQ(read(kLanes, "0.moreLanesExistentToTheLeft"), "false");
+    EXPECT_EQ(read(kLanes, "0.moreLanesExistentToTheRight"), "true");
+    EXPECT_EQ(read(kManeuvers, "0.name"), "maneuvers7");
+    EXPECT_TRUE(sVynd->running());
 }
 
 } // namespace

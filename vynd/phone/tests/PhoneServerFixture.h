@@ -126,8 +126,13 @@ protected:
     static void SetUpTestSuite()
     {
         sPort = zorv::test::freeLoopbackPort();
-        // The clients of the test and the service both read the map.
-        ::setenv("BRAX_PORT_MAP", ("49531=" + std::to_string(sPort) + ",49533=" + std::to_string(zorv::test::freeLoopbackPort())).c_str(), 1);
+        // The clients of the test and the service both read the map. The registry's port is
+        // moved too: a head-unit simulation elsewhere on the machine stays out of the test.
+        ::setenv("BRAX_PORT_MAP",
+                 ("49531=" + std::to_string(sPort) + ",49533=" + std::to_string(zorv::test::freeLoopbackPort()) +
+                  ",80=" + std::to_string(zorv::test::freeLoopbackPort()))
+                     .c_str(),
+                 1);
         sBluetooth = new jorn::test::Peer(8);
         sDaemon = new jorn::test::Peer(12);
         sVynd = new ChildProcess(VYND_PROGRAM, {}, {"PLUMEX_LOG_LEVEL=all"});
@@ -163,16 +168,7 @@ protected:
     // The loopback address the server listens on.
     static std::string loopback() { return kelp::detail::connectHost("::1"); }
 
-    static bool portOpen()
-    {
-        try {
-            Poco::Net::StreamSocket socket;
-            socket.connect(Poco::Net::SocketAddress(loopback(), sPort), Poco::Timespan(2, 0));
-            return true;
-        } catch (const Poco::Exception&) {
-            return false;
-        }
-    }
+    static bool portOpen() { return brax_test::accepts(sPort); }
 
     // The data array of a list read.
     static Poco::JSON::Array::Ptr listOf(const std::string& uri)

@@ -341,3 +341,64 @@ TEST_F(PhoneServerProcessTest, G_AConnectionRequestIsSentOnceAndEmptiedAfterItsA
 }
 
 } // namespace
+
+namespace {
+
+using namespace phone_test;
+
+// More local clients than the server has request threads send half a request and wait: REST
+// goes on answering at once, while each of them is still connected (the server closes them
+// only once its request bound has passed).
+TEST_F(PhoneServerProcessTest, H_ClientsSendingHalfARequestLeaveRestAnswering)
+{
+    std::vector<std::unique_ptr<Poco::Net::StreamSocket>> slow;
+    const std::string half = "PUT " + kDevices + "x HTTP/1.1\r\nHost: test\r\nContent-Length: 40\r\n\r\n{\"fo";
+    for (int i = 0; i < 40; ++i) {
+        auto socket = std::make_unique<Poco::Net::StreamSocket>();
+        socket->connect(Poco::Net::SocketAddress(loopback(), sPort), Poco::Timespan(10, 0));
+        socket->sendBytes(half.data(), static_cast<int>(half.size()));
+        slow.push_back(std::move(socket));
+    }
+    EXPECT_EQ(call("GET", kProperties).status, 200);
+    std::size_t closed = 0;
+    for (auto& socket : slow) {
+        char byte = 0;
+        if (socket->poll(Poco::Timespan(0), Poco::Net::Socket::SELECT_READ)) {
+            try {
+                closed += socket->receiveBytes(&byte, 1) == 0 ? 1 : 0;
+            } catch (const Poco::Exception&) {
+                ++closed;
+            }
+        }
+    }
+    EXPECT_EQ(closed, 0u) << sVynd->output();
+}
+
+// A known list that makes services while nobody subscribes their list holds up no later record:
+// the wait for the list's publication ends when the publication is done. The wait's bound is
+// set far beyond the test's limit, so a wait for a subscriber would never end in time.
+TEST(PhoneServerListWait, AKnownListWithoutSubscribersHoldsUpNoLaterRecord)
+{
+    jorn::test::Peer bluetooth(8);
+    jorn::test::Peer daemon(12);
+    ASSERT_TRUE(bluetooth.isOpen() && daemon.isOpen());
+    const unsigned short port = zorv::test::freeLoopbackPort();
+    ChildProcess vynd(VYND_PROGRAM, {},
+                      {"PLUMEX_LOG_LEVEL=all", "VYND_SERVICE_LIST_WAIT_MS=3600000",
+                       "BRAX_PORT_MAP=49531=" + std::to_string(port) + ",49533=" +
+                           std::to_string(zorv::test::freeLoopbackPort()) +
+                           ",80=" + std::to_string(zorv::test::freeLoopbackPort())});
+    ASSERT_TRUE(vynd.waitForLine("[VYN][Manager] vynd ready", 60s));
+    ASSERT_TRUE(bluetooth.send(40, startState(0x20)));
+    ASSERT_TRUE(vynd.waitForLine("[VYN][PCM] PCM started")) << vynd.output();
+
+    // Hands-free is always published before the list goes on.
+    ASSERT_TRUE(daemon.send(40, knownList({kGalaxy})));
+    ASSERT_TRUE(bluetooth.send(40, startState(0x20)));
+    EXPECT_TRUE(zorv::test::waitFor([&] { return vynd.countLines("[VYN][pnto] Receive BT state 32") == 2; }))
+        << vynd.output();
+    EXPECT_TRUE(vynd.waitForLine("[VYN][Server] Create service element ")) << vynd.output();
+    EXPECT_EQ(0u, vynd.countLines("[VYN][Server] services list not published within its bound"));
+}
+
+} // namespace

@@ -172,6 +172,8 @@ protected:
 TEST_F(SessionProcessTest, A_CodingMakesTheTechnologyParameters)
 {
     ASSERT_TRUE(sDaemon->send(40, packet(1009, std::string("\x01\x02\x00\x03\x00", 5))));
+    // The coding makes the smartphone-integration server.
+    ASSERT_TRUE(zorv::test::waitFor([] { return brax_test::accepts(sPort); })) << sVynd->output();
     ASSERT_TRUE(zorv::test::waitFor([] { return listOf(kTechParams)->size() == 3; })) << sVynd->output();
     EXPECT_EQ(namesOf(kTechParams + "?$sort=m_technology"),
               (std::vector<std::string>{"androidAuto", "appleCarPlay", "baiduCarlife"}));

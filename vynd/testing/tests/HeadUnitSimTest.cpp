@@ -314,6 +314,29 @@ TEST(HeadUnitSimProgram, PrintsEveryRequestAsOneLine)
     EXPECT_EQ(200, static_cast<int>(response.getStatus()));
     EXPECT_NE(std::string::npos, response.getBody().find("\"osdatacollection\""));
     EXPECT_TRUE(sim.waitForLine("GET /?name=osdatacollection"));
+
+    // Subscriptions and their ends, by unsubscription and by the client's end, with their URIs.
+    DataRecorder recorder;
+    const auto subscribeGuidance = [&] {
+        auto subscriber = kelp::WsSubscribeClientFactory::instance().get(kelp::BraxClientConnectOption(
+            static_cast<unsigned short>(std::stoi(registryPort)), "::1", false, false,
+            kelp::BraxClientConnectOption::DEFAULT_USER, true));
+        subscriber->subscribe(
+            kelp::WsSubscribeCondition("/guidance", 0, 0, kelp::WsSubscribeCondition::NO_AUTH_TOKEN, false),
+            new kelp::WsClientMessageCallback<DataRecorder>(&recorder, &DataRecorder::onData, &DataRecorder::onStatus,
+                                                            &DataRecorder::onStatus));
+        return subscriber;
+    };
+    auto subscriber = subscribeGuidance();
+    EXPECT_TRUE(sim.waitForLine("SUBSCRIBE /guidance"));
+    subscriber->unsubscribe("/guidance");
+    EXPECT_TRUE(sim.waitForLine("UNSUBSCRIBE /guidance"));
+    subscriber = subscribeGuidance();
+    // The unsubscription's line holds the text too.
+    ASSERT_TRUE(zorv::test::waitFor([&] { return sim.countLines("SUBSCRIBE /guidance") == 3; }));
+    subscriber = nullptr;
+    EXPECT_TRUE(sim.waitForLine("UNSUBSCRIBE /guidance connection ended")) << sim.output();
+    EXPECT_EQ(1u, sim.countLines("UNSUBSCRIBE /guidance connection ended"));
 }
 
 } // namespace

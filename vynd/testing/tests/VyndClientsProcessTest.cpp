@@ -4,6 +4,7 @@
 #include "vynd/testing/PeerPackets.h"
 #include "vynd/testing/HeadUnitSim.h"
 
+#include "platform/brax/tests/TestServer.h"
 #include "platform/jorn/testing/JornPeer.h"
 #include "testsupport/ChildProcess.h"
 #include "testsupport/FreePort.h"
@@ -95,6 +96,82 @@ TEST(VyndClientsProcess, CodingRegistersInputTargetsAndPermissionsOnce)
     ASSERT_TRUE(daemon.send(40, packet(1009, coding)));
     EXPECT_TRUE(vynd.waitForLine("[VYN][Client] input client already initialized"));
     EXPECT_EQ(3u, sim.log.count({"POST /input/inputTargets"}));
+}
+
+// The sim's ports and the service's two servers moved to free ones.
+struct VyndPorts {
+    unsigned short phoneConnection = zorv::test::freeLoopbackPort();
+    unsigned short smartphoneIntegration = zorv::test::freeLoopbackPort();
+
+    std::string map(const vyn::testing::HeadUnitSim& sim) const
+    {
+        return "BRAX_PORT_MAP=" + sim.portMap() + ",49531=" + std::to_string(phoneConnection) +
+               ",49533=" + std::to_string(smartphoneIntegration);
+    }
+};
+
+// The smartphone-integration server listens once the coding has arrived, not before; the
+// phone-connection server starts with the Bluetooth start state.
+TEST(VyndClientsProcess, TheSmartphoneIntegrationPortListensOnlyAfterTheCoding)
+{
+    vyn::testing::HeadUnitSim sim(true);
+    jorn::test::Peer daemon(12);
+    jorn::test::Peer bluetooth(8);
+    ASSERT_TRUE(daemon.isOpen() && bluetooth.isOpen());
+    const VyndPorts ports;
+    ChildProcess vynd(VYND_PROGRAM, {}, {"PLUMEX_LOG_LEVEL=all", ports.map(sim), "VYND_BRAND_ID_FILE=/nonexistent/brand_id"});
+    ASSERT_TRUE(vynd.waitForLine("[VYN][Manager] vynd ready", 60s));
+    // Handled on the manager thread after everything that start-up queued.
+    ASSERT_TRUE(bluetooth.send(40, packet(9, std::string("\x02\x00\x00\x00", 4))));
+    ASSERT_TRUE(vynd.waitForLine("[VYN][PCM] PCM started"));
+    EXPECT_TRUE(zorv::test::waitFor([&] { return brax_test::accepts(ports.phoneConnection); }));
+    EXPECT_FALSE(brax_test::accepts(ports.smartphoneIntegration)) << vynd.output();
+
+    ASSERT_TRUE(daemon.send(40, packet(1009, std::string("\x00\x01\x00\x00\x00", 5))));
+    EXPECT_TRUE(zorv::test::waitFor([&] { return brax_test::accepts(ports.smartphoneIntegration); })) << vynd.output();
+}
+
+// Two identical codings leave the input client's subscriptions in place: a touch that the
+// input service publishes in a CarPlay session reaches CarPlay.
+TEST(VyndClientsProcess, ATouchReachesCarPlayAfterTwoIdenticalCodings)
+{
+    constexpr uint8_t kSupported = 0x02;
+    constexpr uint8_t kConnecting = 0x04;
+    constexpr int32_t kTouchPanelStates = 12;
+    vyn::testing::HeadUnitSim sim(true);
+    sim.listAll();
+    jorn::test::Peer daemon(12);
+    jorn::test::Peer carplay(9);
+    jorn::test::Peer bluetooth(8);
+    ASSERT_TRUE(daemon.isOpen() && carplay.isOpen() && bluetooth.isOpen());
+    const VyndPorts ports;
+    ChildProcess vynd(VYND_PROGRAM, {}, {"PLUMEX_LOG_LEVEL=all", ports.map(sim), "VYND_BRAND_ID_FILE=/nonexistent/brand_id"});
+    ASSERT_TRUE(vynd.waitForLine("[VYN][Manager] vynd ready", 60s));
+
+    const std::string coding("\x00\x01\x00\x00\x00", 5);
+    ASSERT_TRUE(daemon.send(40, packet(1009, coding)));
+    ASSERT_TRUE(sim.log.waitFor({"SUBSCRIBE /input/inputStates/", "?$fields=advancedState"}, 2));
+    ASSERT_TRUE(daemon.send(40, packet(1009, coding)));
+    ASSERT_TRUE(vynd.waitForLine("[VYN][Client] input client already initialized")) << vynd.output();
+    EXPECT_EQ(3u, sim.log.count({"POST /input/inputTargets"}));
+
+    ASSERT_TRUE(bluetooth.send(40, packet(9, std::string("\x02\x00\x00\x00", 4))));
+    ASSERT_TRUE(vynd.waitForLine("[VYN][PCM] PCM started"));
+    ASSERT_TRUE(daemon.send(40, vyn::testing::knownDeviceList(2, kSupported)));
+    ASSERT_TRUE(daemon.send(40, vyn::testing::knownDeviceList(2, kSupported | kConnecting)));
+    ASSERT_TRUE(vynd.waitForLine("[VYN][Server] create new smartphoneIntegrationSessions ")) << vynd.output();
+
+    const std::string touchTarget = sim.inputTargets.findByName("pontilo");
+    ASSERT_FALSE(touchTarget.empty());
+    const std::string touchState =
+        sim.inputTargets.snapshot(touchTarget)->getObject("inputStateClass")->getValue<std::string>("uri");
+    Poco::JSON::Array::Ptr x = new Poco::JSON::Array();
+    x->add(120);
+    sim.inputStates.update(touchState.substr(touchState.rfind('/') + 1), "touchesClientX", x);
+    const auto touch = nextOf(carplay, kTouchPanelStates);
+    ASSERT_TRUE(touch.has_value()) << vynd.output();
+    ASSERT_LE(4u + 184u, touch->bytes.size());
+    EXPECT_EQ(120, intAt(touch->bytes, 4 + 40));
 }
 
 std::optional<std::string> nextOfPeer(jorn::test::Peer& peer, int32_t id)

@@ -186,6 +186,7 @@ TEST_F(WavFiles, HeadersThatWouldReadEndlesslyOrWrapAreRefused)
         {"RIFF size 0", 4, 0, false},
         {"24 bits", 34, 24, true},
         {"0 bits", 34, 0, true},
+        {"0 channels", 22, 0, true},
     };
     for (const auto& c : cases) {
         Bytes bad = good;

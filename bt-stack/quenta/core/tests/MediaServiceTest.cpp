@@ -362,5 +362,27 @@ TEST_F(MediaService, PhonesStreamDecodesAsLibsbcDecodesItWithTheControllersHint)
     EXPECT_EQ(hints().back()[2], 0) << "streaming stops";
 }
 
+
+TEST_F(MediaService, PacketsBeforeTheStreamStartsAreDroppedAndTheStartedStreamPlays)
+{
+    create();
+    phoneOpens();
+    const size_t writtenBefore = pcmOwner.samplesWritten();
+    const libsbc::Samples pcm = libsbc::tone(44100, 128 * 16, 440);
+    size_t frameLen = 0;
+    const libsbc::Bytes frames = libsbc::encode(SBC_FREQ_44100, pcm, 53, &frameLen);
+    // A phone that sends media before it started its stream.
+    STACKKIT_MediaPlaySbc(kPhone, frames.data(), static_cast<U32>(frames.size()), 4, FALSE);
+    ASSERT_TRUE(waitFor([] { return phoneState(kPhone).packetsSent == 4; }));
+    settle();
+    EXPECT_TRUE(waitFor([] { return lib().logHas("Media packet while the stream is not started, dropped"); }));
+    EXPECT_FALSE(lib().logHas("Assert failed"));
+    EXPECT_EQ(pcmOwner.samplesWritten(), writtenBefore);
+
+    phoneStreams();
+    STACKKIT_MediaPlaySbc(kPhone, frames.data(), static_cast<U32>(frames.size()), 4, TRUE);
+    EXPECT_TRUE(advanceUntil([&] { return pcmOwner.samplesWritten() >= writtenBefore + pcm.size(); }, 5, 2000));
+}
+
 } // namespace
 } // namespace quenta::test

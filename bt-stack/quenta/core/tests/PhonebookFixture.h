@@ -52,6 +52,7 @@ inline void onPimEvent(uint32_t event, uint32_t service, uint32_t fid, void* par
         onEvent(event, service, fid, param);
         return;
     }
+    trackService(event, param);
     PimEvent e;
     e.event = event;
     e.fid = fid;

@@ -411,5 +411,48 @@ TEST_F(ScoManager, ANegotiationQueuedBehindTheHardwaresChangeRunsOrFailsWhenThat
     }
 }
 
+
+TEST_F(ScoManager, ANegotiationTheControllerRefusesFailsAndKeepsTheCodecItRuns)
+{
+    // The hardware starts on narrowband, whatever the cases before left.
+    const int othersBefore = otherChangesDone.load() + 1;
+    ASSERT_EQ(QJHWAL_ScoCodecChanged(QJSCOMGR_CODEC_CVSD, 2, onOtherChange, nullptr), 0u);
+    ASSERT_TRUE(advanceUntil([&] { return otherChangesDone.load() == othersBefore; }));
+    QJSCOMGR_ServiceConnected(&handler_[0], kRemote, TRUE);
+    handler_[0].registeredCodecId = QJSCOMGR_CODEC_CVSD;
+    handler_[0].selectedCodecId = QJSCOMGR_CODEC_CVSD;
+    btcontroller::Fault refused;
+    refused.answer = btcontroller::Answer::Error;
+    refused.status = 0x0C;
+    refused.times = 1;
+    CallLibrary::get().controller().setFault(0xFC7E, refused);
+    const size_t switches = CallLibrary::get().sent(0xFC7E).size();
+
+    QJSCOMGR_RequestParams msbc{};
+    msbc.codecNegotiate.codecId = QJSCOMGR_CODEC_MSBC;
+    ASSERT_EQ(QJSCOMGR_PostScoRequest(&handler_[0], 132, 1, &msbc), QJSTATUS_OK);
+    const ScoEvent negotiated = firstOf(0, QJSCOMGR_EVENT_REQUEST_COMPLETE, 132);
+    ASSERT_EQ(negotiated.id, 0);
+    EXPECT_NE(negotiated.status.status, 0u) << "the refusal is the negotiation's result";
+    EXPECT_EQ(handler_[0].registeredCodecId, QJSCOMGR_CODEC_CVSD);
+    EXPECT_EQ(handler_[0].selectedCodecId, QJSCOMGR_CODEC_CVSD);
+    EXPECT_EQ(STACKKIT_AudioVoiceSettings(), 0x0060) << "links are set up for narrowband again";
+    EXPECT_EQ(STACKKIT_AudioDefaultParms() & 0xFF, 5);
+
+    // The hardware still runs narrowband: an mSBC connect switches it again, and now it takes.
+    const QJSCOMGR_RequestParams connect = connectParams(QJSCOMGR_CODEC_MSBC);
+    ASSERT_EQ(QJSCOMGR_PostScoRequest(&handler_[0], 128, 0, &connect), QJSTATUS_OK);
+    ASSERT_EQ(firstOf(0, QJSCOMGR_EVENT_REQUEST_SCHEDULED, 128).id, 0);
+    EXPECT_EQ(QJSCOMGR_StartScoRequest(&handler_[0], 128, 0, &connect), 2u) << "waits for the switch";
+    const ScoEvent connected = firstOf(0, QJSCOMGR_EVENT_REQUEST_COMPLETE, 128);
+    ASSERT_EQ(connected.id, 0);
+    EXPECT_EQ(connected.status.status, 0u);
+    EXPECT_EQ(handler_[0].selectedCodecId, QJSCOMGR_CODEC_MSBC);
+    ASSERT_GE(CallLibrary::get().sent(0xFC7E).size(), switches + 2);
+    EXPECT_EQ(CallLibrary::get().sent(0xFC7E).back(), (Bytes{0x01, 0x02, 0x00})) << "the controller runs mSBC";
+    EXPECT_EQ(STACKKIT_AudioVoiceSettings(), 0x0063);
+    QJSCOMGR_ServiceDisconnected(&handler_[0]);
+}
+
 } // namespace
 } // namespace quenta::test

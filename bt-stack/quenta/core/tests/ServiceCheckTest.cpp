@@ -617,5 +617,24 @@ TEST_F(ServiceCheck, TheCheckIsRefusedBeforeTheStartAndDuringAnInquiry)
     EXPECT_TRUE(logged("Service search not allowed during inquiry"));
 }
 
+
+TEST_F(ServiceCheck, AStopWhileACheckRunsIsRefusedAndDropsTheSearchedLink)
+{
+    startWithPhone({rfcommRecord(0x111F, 3, 0x0107, "Voice Gateway")});
+    STACKKIT_PhoneSetSdpDelay(phone_.addr, 2000);
+    ASSERT_EQ(check(0xFFFFFFFF, true, true), QJSTATUS_OK);
+    ASSERT_TRUE(eventually([&] { return STACKKIT_PhoneSdpRequestCount(phone_.addr) == 1; }));
+    EXPECT_EQ(QUENTA_DeInit(), QJSTATUS_NOT_ALLOWED);
+    EXPECT_TRUE(logged("Can't QJMGR_Deinit with active ServiceSearch"));
+    EXPECT_TRUE(logged("Disconnecting the ACL used for search..."));
+    ASSERT_TRUE(completed()) << "the lost link ends the check";
+    EXPECT_EQ(complete().status, QJSTATUS_NO_CONNECTION);
+    STACKKIT_PhoneState state{};
+    ASSERT_TRUE(STACKKIT_GetPhoneState(phone_.addr, &state));
+    EXPECT_FALSE(state.linkUp);
+    EXPECT_EQ(state.lastDisconnectReason, 0x13);
+    EXPECT_TRUE(QJMGR_IsStateActive()) << "the library runs on";
+}
+
 } // namespace
 } // namespace quenta::test

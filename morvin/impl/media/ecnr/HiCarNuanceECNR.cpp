@@ -2,6 +2,7 @@
 
 #include "morvin/impl/MorvinLog.h"
 #include "morvin/impl/media/MediaSettings.h"
+#include "morvin/impl/media/ecnr/sse_main.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -216,9 +217,10 @@ void HiCarNuanceECNR::insertRecvInBuffer(const unsigned char* data, unsigned lon
     unsigned long storedBytes = length;
     if (mConvertRecvIn) {
         mRecvInBeforeDump.writePCMDump(data, length);
-        unsigned char* converted = nullptr;
-        unsigned long convertedBytes = 0;
-        mUpSampler.convertSampleRate(data, length, &converted, &convertedBytes);
+        const void* output = nullptr;
+        std::size_t convertedBytes = 0;
+        mUpSampler.convertSampleRate(data, length, &output, &convertedBytes);
+        const auto* converted = static_cast<const unsigned char*>(output);
         mRecvInAfterDump.writePCMDump(converted, convertedBytes);
         stored = converted;
         storedBytes = converted != nullptr ? convertedBytes : 0;
@@ -368,6 +370,14 @@ void HiCarNuanceECNR::insertSseDebugBufferOut()
     if (sseDbgSemaPost(mSseShared->debug.txSema) != 0) {
         MLOG(kLogFailure, "processThread() : sem_post fail, %s", std::strerror(errno));
     }
+}
+
+int HiCarNuanceECNR::initSseDebug()
+{
+    constexpr unsigned kTelephonyUseCase = 2;
+    const int error = initDebugInterface(kTelephonyUseCase);
+    MLOG(kLogFailure, "(err = %d)", error);
+    return error;
 }
 
 } // namespace morvin

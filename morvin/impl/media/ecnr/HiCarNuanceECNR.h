@@ -1,7 +1,8 @@
 #pragma once
 
 #include "morvin/impl/media/HiCarDumpUtil.h"
-#include "morvin/impl/media/ecnr/SampleRateConverter.h"
+#include "common/audio/SampleRateConverter.h"
+#include "morvin/impl/MorvinLog.h"
 #include "morvin/impl/media/ecnr/sse_integration_rtk52.h"
 
 #include <cstdint>
@@ -32,6 +33,8 @@ public:
     void setEnable(bool enable);
     bool isEnabled() const { return mIsEnabled; }
     bool isProcessed() const { return mIsProcessed; }
+    // Opens the SSE module's debug link for the telephony use case; its result.
+    int initSseDebug();
 
     // 0 when the canceller is ready, 255 otherwise.
     int prepare();
@@ -64,8 +67,8 @@ private:
     Buffer mMicOutBuf;
     Buffer mRecvInBuf;
     Buffer mRecvOutBuf;
-    SampleRateConverter mUpSampler;
-    SampleRateConverter mDownSampler;
+    zorv::SampleRateConverter mUpSampler{kLogChannel};
+    zorv::SampleRateConverter mDownSampler{kLogChannel};
     unsigned long mSampleFrames = 0;
     unsigned long mSampleBytes = 0;
     unsigned long mBytesPerFrame = 0;

@@ -56,7 +56,8 @@ DEVICE_BT trustedDevice()
 
 } // namespace
 
-// Its cases need what the process holds (singletons, data directory, shared memory) as a new process has it.
+// Its cases need a process of their own: each list reads the store of this process's data
+// directory when it is made and publishes to the known-devices file, which a later case meets.
 ZORV_ISOLATED_CASES("KnownDeviceListMerge.*");
 
 TEST(KnownDeviceListMerge, MergeFoldsTheSourceIntoTheDestinationInBothDirections)

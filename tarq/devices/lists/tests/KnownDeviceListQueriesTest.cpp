@@ -38,7 +38,8 @@ std::vector<int> skipFlags(const std::list<DEVICE>& devices)
 
 } // namespace
 
-// Its cases need what the process holds (singletons, data directory, shared memory) as a new process has it.
+// Its cases need a process of their own: each list reads the store of this process's data
+// directory when it is made and publishes to the known-devices file, which a later case meets.
 ZORV_ISOLATED_CASES("KnownDeviceListQueries.*");
 
 TEST(KnownDeviceListQueries, WholeListQueries)

@@ -92,7 +92,8 @@ void killClientHoldingTheSemaphore()
 
 } // namespace
 
-// Its cases need what the process holds (singletons, data directory, shared memory) as a new process has it.
+// Its cases need a process of their own: the discovered-device list, the known-device list and the media-device list are singletons of the process, made on first use and never
+// reset, and each case must meet them as a new process has them.
 ZORV_ISOLATED_CASES("ListBoundary.*");
 
 TEST(ListBoundary, ALeftoverKnownDevicesFileIsReplacedAtStart)

@@ -55,7 +55,8 @@ const AbortCase kAbortCases[] = {
 
 class AppAbortTest : public ::testing::TestWithParam<AbortCase> {};
 
-// Its cases need what the process holds (singletons, data directory, shared memory) as a new process has it.
+// Its cases need a process of their own: the known-device list is a singleton of the process, made on first use and never
+// reset, and each case must meet it as a new process has it.
 ZORV_ISOLATED_CASES("Cases/AppAbortTest.*");
 
 // The address arrives as the application wrote it and is normalised; the marks and the link key
@@ -112,7 +113,8 @@ TEST(AppAbortOtherTest, UnknownOrEmptyAddressFails)
     EXPECT_EQ(known(scenario, "1").mSessionState[TECH_HFP], kSupported | SESSION_STATE_CONNECTING);
 }
 
-// Its cases need what the process holds (singletons, data directory, shared memory) as a new process has it.
+// Its cases need a process of their own: the known-device list is a singleton of the process, made on first use and never
+// reset, and each case must meet it as a new process has it.
 ZORV_ISOLATED_CASES("AppRejectTest.*");
 
 // A phone whose Wi-Fi start came from the phone itself: the Android Auto core is asked to

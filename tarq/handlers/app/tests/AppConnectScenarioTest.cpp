@@ -92,7 +92,10 @@ const ConnectCase kConnectCases[] = {
 
 class AppConnectTest : public ::testing::TestWithParam<ConnectCase> {};
 
-// Its cases need what the process holds (singletons, data directory, shared memory) as a new process has it.
+// Its cases need a process of their own: the scenario harness runs the daemon's decision core
+// (policy manager, procedure, controller, handlers, reconnect manager) on this process's data
+// directory, and the device lists, the procedure and QlmUtil's items it leaves stay for the
+// process; each case meets them as a first start does.
 ZORV_ISOLATED_CASES("Cases/AppConnectTest.*");
 
 TEST_P(AppConnectTest, FirstStepOfTheConnect)
@@ -193,7 +196,10 @@ const FallbackCase kFallbackCases[] = {
 
 class AppWirelessFallbackTest : public ::testing::TestWithParam<FallbackCase> {};
 
-// Its cases need what the process holds (singletons, data directory, shared memory) as a new process has it.
+// Its cases need a process of their own: the scenario harness runs the daemon's decision core
+// (policy manager, procedure, controller, handlers, reconnect manager) on this process's data
+// directory, and the device lists, the procedure and QlmUtil's items it leaves stay for the
+// process; each case meets them as a first start does.
 ZORV_ISOLATED_CASES("Cases/AppWirelessFallbackTest.*");
 
 TEST_P(AppWirelessFallbackTest, WiredOnlyWhereThePhoneOffersItNow)
@@ -212,7 +218,10 @@ TEST_P(AppWirelessFallbackTest, WiredOnlyWhereThePhoneOffersItNow)
 INSTANTIATE_TEST_SUITE_P(Cases, AppWirelessFallbackTest, ::testing::ValuesIn(kFallbackCases),
     [](const ::testing::TestParamInfo<FallbackCase>& info) { return std::string(info.param.name); });
 
-// Its cases need what the process holds (singletons, data directory, shared memory) as a new process has it.
+// Its cases need a process of their own: the scenario harness runs the daemon's decision core
+// (policy manager, procedure, controller, handlers, reconnect manager) on this process's data
+// directory, and the device lists, the procedure and QlmUtil's items it leaves stay for the
+// process; each case meets them as a first start does.
 ZORV_ISOLATED_CASES("AppConnectCarLifeTest.*");
 
 // A wired CarLife request goes on with the CarLife technology the phone offers.

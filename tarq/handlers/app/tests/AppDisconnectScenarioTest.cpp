@@ -85,7 +85,8 @@ const DisconnectCase kDisconnectCases[] = {
 
 class AppDisconnectTest : public ::testing::TestWithParam<DisconnectCase> {};
 
-// Its cases need what the process holds (singletons, data directory, shared memory) as a new process has it.
+// Its cases need a process of their own: the discovered-device list is a singleton of the process, made on first use and never
+// reset, and each case must meet it as a new process has it.
 ZORV_ISOLATED_CASES("Cases/AppDisconnectTest.*");
 
 TEST_P(AppDisconnectTest, SentRecordedAndMarked)
@@ -126,7 +127,8 @@ TEST_P(AppDisconnectTest, SentRecordedAndMarked)
 INSTANTIATE_TEST_SUITE_P(Cases, AppDisconnectTest, ::testing::ValuesIn(kDisconnectCases),
     [](const ::testing::TestParamInfo<DisconnectCase>& info) { return std::string(info.param.name); });
 
-// Its cases need what the process holds (singletons, data directory, shared memory) as a new process has it.
+// Its cases need a process of their own: the discovered-device list is a singleton of the process, made on first use and never
+// reset, and each case must meet it as a new process has it.
 ZORV_ISOLATED_CASES("AppDeleteTest.*");
 
 // A phone with neither a session nor a Bluetooth address leaves the known list at once; one

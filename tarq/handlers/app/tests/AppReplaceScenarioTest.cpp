@@ -85,7 +85,8 @@ const ReplaceCase kReplaceCases[] = {
 
 class AppReplaceTest : public ::testing::TestWithParam<ReplaceCase> {};
 
-// Its cases need what the process holds (singletons, data directory, shared memory) as a new process has it.
+// Its cases need a process of their own: the handler switch is a singleton of the process, made on first use and never
+// reset, and each case must meet it as a new process has it.
 ZORV_ISOLATED_CASES("Cases/AppReplaceTest.*");
 
 TEST_P(AppReplaceTest, FirstStepStartsTheRestIsQueued)
@@ -130,7 +131,8 @@ TEST_P(AppReplaceTest, FirstStepStartsTheRestIsQueued)
 INSTANTIATE_TEST_SUITE_P(Cases, AppReplaceTest, ::testing::ValuesIn(kReplaceCases),
     [](const ::testing::TestParamInfo<ReplaceCase>& info) { return std::string(info.param.name); });
 
-// Its cases need what the process holds (singletons, data directory, shared memory) as a new process has it.
+// Its cases need a process of their own: the handler switch is a singleton of the process, made on first use and never
+// reset, and each case must meet it as a new process has it.
 ZORV_ISOLATED_CASES("AppReplaceContinuationTest.*");
 
 // The queued connect of an A2DP replacement goes out only when the handler base takes the next

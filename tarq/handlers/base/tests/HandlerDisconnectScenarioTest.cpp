@@ -61,7 +61,8 @@ const AnswerCase kAnswerCases[] = {
 
 class DisconnectAnswerTest : public ::testing::TestWithParam<AnswerCase> {};
 
-// Its cases need what the process holds (singletons, data directory, shared memory) as a new process has it.
+// Its cases need a process of their own: the known-device list is a singleton of the process, made on first use and never
+// reset, and each case must meet it as a new process has it.
 ZORV_ISOLATED_CASES("Cases/DisconnectAnswerTest.*");
 
 TEST_P(DisconnectAnswerTest, AnswerByCase)

@@ -87,7 +87,8 @@ protected:
     QlmHandler mHandler;
 };
 
-// Its cases need what the process holds (singletons, data directory, shared memory) as a new process has it.
+// Its cases need a process of their own: the known-device list, the permission map and the request timers are singletons of the process, made on first use and never
+// reset, and each case must meet them as a new process has them.
 ZORV_ISOLATED_CASES("PolicySideTest.*");
 
 TEST_F(PolicySideTest, ReconnectRequestMessageAndTypeByAction)

@@ -54,7 +54,8 @@ const ConditionCase kConditions[] = {
 
 class ReconnectConditionTest : public ::testing::TestWithParam<ConditionCase> {};
 
-// Its cases need what the process holds (singletons, data directory, shared memory) as a new process has it.
+// Its cases need a process of their own: the permission map is a singleton of the process, made on first use and never
+// reset, and each case must meet it as a new process has it.
 ZORV_ISOLATED_CASES("Cases/ReconnectConditionTest.*");
 
 TEST_P(ReconnectConditionTest, Decides)
@@ -78,7 +79,8 @@ INSTANTIATE_TEST_SUITE_P(Cases, ReconnectConditionTest, ::testing::ValuesIn(kCon
 
 namespace {
 
-// Its cases need what the process holds (singletons, data directory, shared memory) as a new process has it.
+// Its cases need a process of their own: the permission map is a singleton of the process, made on first use and never
+// reset, and each case must meet it as a new process has it.
 ZORV_ISOLATED_CASES("WirelessRadioConditionTest.*");
 
 // The radio side of a wireless reconnection: what the Bluetooth and WLAN media reported.

@@ -51,7 +51,8 @@ USB_INFO_s usbOn(unsigned port, const std::string& serial)
 
 class TimeoutKindTest : public ::testing::TestWithParam<KindCase> {};
 
-// Its cases need what the process holds (singletons, data directory, shared memory) as a new process has it.
+// Its cases need a process of their own: the known-device list and the request timers are singletons of the process, made on first use and never
+// reset, and each case must meet them as a new process has them.
 ZORV_ISOLATED_CASES("EachKind/TimeoutKindTest.*");
 
 TEST_P(TimeoutKindTest, TimeoutAnswersOnlyItsOwnDeviceWhileTheOtherWaits)
@@ -80,7 +81,8 @@ TEST_P(TimeoutKindTest, TimeoutAnswersOnlyItsOwnDeviceWhileTheOtherWaits)
     EXPECT_FALSE(scenario.inEvent([&](QlmHandler&) { return c.pending("1"); }));
 }
 
-// Its cases need what the process holds (singletons, data directory, shared memory) as a new process has it.
+// Its cases need a process of their own: the known-device list and the request timers are singletons of the process, made on first use and never
+// reset, and each case must meet them as a new process has them.
 ZORV_ISOLATED_CASES("HandlerTimeoutScenarioTest.*");
 
 // A fired timer whose request was answered first changes nothing.

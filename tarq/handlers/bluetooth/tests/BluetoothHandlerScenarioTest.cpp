@@ -122,7 +122,8 @@ INSTANTIATE_TEST_SUITE_P(Results, BluetoothConnectResultTest,
                                            ConnectResultCase{"HfpFailure", TECH_HFP, VOSKRES_FAIL, 0}),
                          [](const ::testing::TestParamInfo<ConnectResultCase>& info) { return info.param.name; });
 
-// Its cases need what the process holds (singletons, data directory, shared memory) as a new process has it.
+// Its cases need a process of their own: the discovered-device list, the known-device list and the request timers are singletons of the process, made on first use and never
+// reset, and each case must meet them as a new process has them.
 ZORV_ISOLATED_CASES("BluetoothHandlerScenarioTest.*");
 
 TEST(BluetoothHandlerScenarioTest, ConnectThatGetsNoAnswerTimesOut)

@@ -26,7 +26,8 @@ using coreenginetest::kSupported;
 using coreenginetest::kConnected;
 constexpr const char* kMac = "AA:BB:CC:DD:EE:01";
 
-// Its cases need what the process holds (singletons, data directory, shared memory) as a new process has it.
+// Its cases need a process of their own: the known-device list and the request timers are singletons of the process, made on first use and never
+// reset, and each case must meet them as a new process has them.
 ZORV_ISOLATED_CASES("CoreEngineCapabilityTest.*");
 
 // The first wireless CarPlay report "not available" of a phone with free Bluetooth slots has
@@ -79,7 +80,8 @@ protected:
     CoreEngineScenario mScenario;
 };
 
-// Its cases need what the process holds (singletons, data directory, shared memory) as a new process has it.
+// Its cases need a process of their own: the known-device list and the request timers are singletons of the process, made on first use and never
+// reset, and each case must meet them as a new process has them.
 ZORV_ISOLATED_CASES("DisableBtGuardTest.*");
 
 TEST_F(DisableBtGuardTest, RequestMarksProfilesAndSendsDisconnectThenDisable)
@@ -168,7 +170,8 @@ std::list<std::string> knownIds(CoreEngineScenario& scenario)
     });
 }
 
-// Its cases need what the process holds (singletons, data directory, shared memory) as a new process has it.
+// Its cases need a process of their own: the known-device list and the request timers are singletons of the process, made on first use and never
+// reset, and each case must meet them as a new process has them.
 ZORV_ISOLATED_CASES("CoreEngineMergeTest.*");
 
 // A phone known from USB (a serial, no address) and from Bluetooth (an address, no serial)

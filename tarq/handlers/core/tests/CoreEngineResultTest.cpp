@@ -71,7 +71,8 @@ void PrintTo(const FailedWiredConnectCase& c, std::ostream* os)
 
 class FailedWiredConnectTest : public ::testing::TestWithParam<FailedWiredConnectCase> {};
 
-// Its cases need what the process holds (singletons, data directory, shared memory) as a new process has it.
+// Its cases need a process of their own: the known-device list is a singleton of the process, made on first use and never
+// reset, and each case must meet it as a new process has it.
 ZORV_ISOLATED_CASES("Cases/FailedWiredConnectTest.*");
 
 // A plugged phone gets a port reset and its request stays open for the reset's end; an

@@ -130,7 +130,7 @@ TEST_F(HandlerOrder, EmptyOrderInfoStillRunsTheClosingChecks)
     fill({{"1", {}}, {"2", {{TECH_A2DP_AVRCP, kConnectedLast}}}, {"3", {{TECH_HFP, kConnectedLast}}}});
     plumex::LogCapture capture;
     mOrder->adjustDeviceListOrderOnRequestDone(VOSKRES_SUCCESS);
-    EXPECT_TRUE(capture.contains("[HD_O][adjustDeviceListOrderOnRequestDone] @@@ WARN. mReqType is empty"));
+    EXPECT_TRUE(capture.contains("[HD_O][adjustDeviceListOrderOnRequestDone] mReqType is empty"));
     // The idle device goes behind the connected ones; the A2DP-only one then goes behind the
     // last connected one that is not itself.
     EXPECT_THAT(order(), ElementsAre("3", "2", "1"));

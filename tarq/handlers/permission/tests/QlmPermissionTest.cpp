@@ -5,6 +5,7 @@
 #include <string>
 
 #include "platform/plumex/LogCapture.h"
+#include "platform/plumex/TraceLevels.h"
 #include "testsupport/IsolatedCases.h"
 
 namespace {
@@ -19,7 +20,8 @@ QlmPermInfoMasterSub grantedHfpAndCarPlay()
     return record;
 }
 
-// Its cases need what the process holds (singletons, data directory, shared memory) as a new process has it.
+// Its cases need a process of their own: the permission map is a singleton of the process, made on first use and never
+// reset, and each case must meet it as a new process has it.
 ZORV_ISOLATED_CASES("Permission.*");
 
 TEST(Permission, NewInstanceRefusesTheGatedFamiliesOnly)
@@ -30,7 +32,7 @@ TEST(Permission, NewInstanceRefusesTheGatedFamiliesOnly)
     EXPECT_FALSE(permission.getLocationMasterSwitch());
     EXPECT_FALSE(permission.getMicMasterSwitch());
     EXPECT_FALSE(permission.isReadyOnSystemBootOn());
-    EXPECT_TRUE(capture.contains("[PERMISSION][isReadyOnSystemBootOn] @@@ WARN. Permission info isn't ready for BT.HFP"));
+    EXPECT_TRUE(capture.contains("[PERMISSION][isReadyOnSystemBootOn] Permission info isn't ready for BT.HFP"));
 
     EXPECT_FALSE(permission.checkReconnectCondition(TECH_HFP));
     EXPECT_FALSE(permission.checkReconnectCondition(TECH_CARPLAY_WIRELESS));
@@ -84,16 +86,21 @@ TEST(Permission, ValidityTestDecidesWhatCanBeStored)
         PERMISSION_TYPE_e type;
         bool stored;
         const char* warning;
+        // The level of the warning and of the refusal: the Bluetooth phone's location entry
+        // comes in every first record of the projection service and is detail.
+        int level;
     };
     const Case cases[] = {
-        {TECH_HFP, PERM_TYPE_LOCATION, false, "BT(HFP, A2DP) is not compatible with LocationPermsision, return false!!"},
+        {TECH_HFP, PERM_TYPE_LOCATION, false, "BT(HFP, A2DP) is not compatible with LocationPermsision, return false!!",
+         plumex::kTraceDebug},
         {TECH_A2DP_AVRCP, PERM_TYPE_LOCATION, false,
-         "BT(HFP, A2DP) is not compatible with LocationPermsision, return false!!"},
-        {TECH_A2DP_AVRCP, PERM_TYPE_MIC, true, nullptr},
-        {TECH_IPOD_WIRED, PERM_TYPE_MIC, false, "_technology is not Pontilo, not HFP, not A2DP"},
-        {TECH_BCL_UNKNOWN_WIRELESS, PERM_TYPE_MIC, false, "_technology is not Pontilo, not HFP, not A2DP"},
-        {static_cast<TECHNOLOGY_e>(31), PERM_TYPE_MIC, false, "_technology is out of boundary!!"},
-        {TECH_HICAR_WIRELESS, PERM_TYPE_LOCATION, true, nullptr},
+         "BT(HFP, A2DP) is not compatible with LocationPermsision, return false!!", plumex::kTraceDebug},
+        {TECH_A2DP_AVRCP, PERM_TYPE_MIC, true, nullptr, 0},
+        {TECH_IPOD_WIRED, PERM_TYPE_MIC, false, "_technology is not Pontilo, not HFP, not A2DP", plumex::kTraceError},
+        {TECH_BCL_UNKNOWN_WIRELESS, PERM_TYPE_MIC, false, "_technology is not Pontilo, not HFP, not A2DP",
+         plumex::kTraceError},
+        {static_cast<TECHNOLOGY_e>(31), PERM_TYPE_MIC, false, "_technology is out of boundary!!", plumex::kTraceError},
+        {TECH_HICAR_WIRELESS, PERM_TYPE_LOCATION, true, nullptr, 0},
     };
     for (const Case& c : cases) {
         plumex::LogCapture capture;
@@ -102,8 +109,12 @@ TEST(Permission, ValidityTestDecidesWhatCanBeStored)
         EXPECT_EQ(permission.getPermission(c.technology, c.type, value), c.stored) << c.technology;
         EXPECT_EQ(value, c.stored) << c.technology;
         if (c.warning != nullptr) {
-            EXPECT_TRUE(capture.contains(std::string("@@@ WARN. ") + c.warning)) << c.technology;
-            EXPECT_TRUE(capture.contains("[PERMISSION][setPermission] @@@ ERR. checkValidityOfTechAndPermType() is false"));
+            const bool detail = c.level == plumex::kTraceDebug;
+            const std::string refusal = std::string("[PERMISSION][setPermission] ") + (detail ? "" : "@@@ ERR. ") +
+                                        "checkValidityOfTechAndPermType() is false";
+            EXPECT_EQ(capture.levelOf(refusal), c.level) << c.technology;
+            const std::string warning = std::string("] ") + (detail ? "" : "@@@ WARN. ") + c.warning;
+            EXPECT_EQ(capture.levelOf(warning), detail ? c.level : plumex::kTraceWarning) << c.technology;
         }
     }
 }
@@ -155,11 +166,11 @@ TEST(Permission, ReadinessNamesTheFirstIncompleteFamily)
     plumex::LogCapture capture;
     permission.updatePermissionInfo(grantedHfpAndCarPlay());
     EXPECT_FALSE(permission.isReadyOnSystemBootOn());
-    EXPECT_TRUE(capture.contains("@@@ WARN. Permission info isn't ready for Hicar"));
+    EXPECT_TRUE(capture.contains("[PERMISSION][isReadyOnSystemBootOn] Permission info isn't ready for Hicar"));
     permission.setPermission(TECH_HICAR_WIRED, PERM_TYPE_MIC, true);
     permission.setPermission(TECH_HICAR_WIRED, PERM_TYPE_LOCATION, false);
     EXPECT_FALSE(permission.isReadyOnSystemBootOn());
-    EXPECT_TRUE(capture.contains("@@@ WARN. Permission info isn't ready for Carlife"));
+    EXPECT_TRUE(capture.contains("[PERMISSION][isReadyOnSystemBootOn] Permission info isn't ready for Carlife"));
 }
 
 TEST(Permission, WaitingFlagSurvivesResetAndIsTakenOnce)

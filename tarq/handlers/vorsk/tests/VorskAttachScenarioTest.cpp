@@ -21,7 +21,8 @@ using vorsktest::VorskScenario;
 using vorsktest::kPort1;
 const char* const kReconnectOneOf = "[HDLR][sendEventReconnectOneToReconnectManager] _deviceId:";
 
-// Its cases need what the process holds (singletons, data directory, shared memory) as a new process has it.
+// Its cases need a process of their own: the discovered-device list and the known-device list are singletons of the process, made on first use and never
+// reset, and each case must meet them as a new process has them.
 ZORV_ISOLATED_CASES("VorskAttachScenario.*");
 
 TEST(VorskAttachScenario, NewDevicesEnterTheDiscoveredListAndTheMediaClientHearsOfMediaDevices)

@@ -19,7 +19,10 @@ using vorsktest::VorskScenario;
 using vorsktest::kPort1;
 constexpr uint8_t kConnected = SESSION_STATE_SUPPORTED | SESSION_STATE_CONNECTED | SESSION_STATE_LAST_CONNECTED;
 
-// Its cases need what the process holds (singletons, data directory, shared memory) as a new process has it.
+// Its cases need a process of their own: the scenario harness runs the daemon's decision core
+// (policy manager, procedure, controller, handlers, reconnect manager) on this process's data
+// directory, and the device lists, the procedure and QlmUtil's items it leaves stay for the
+// process; each case meets them as a first start does.
 ZORV_ISOLATED_CASES("VorskRemoveScenario.*");
 
 // The cable carries only the wired session: it is ended even when the same phone also has

@@ -49,7 +49,10 @@ void answer(VorskScenario& scenario, USB_SERVICE_REQUEST_e request, const std::s
     ASSERT_TRUE(scenario.mScenario.mHarness.drain());
 }
 
-// Its cases need what the process holds (singletons, data directory, shared memory) as a new process has it.
+// Its cases need a process of their own: the scenario harness runs the daemon's decision core
+// (policy manager, procedure, controller, handlers, reconnect manager) on this process's data
+// directory, and the device lists, the procedure and QlmUtil's items it leaves stay for the
+// process; each case meets them as a first start does.
 ZORV_ISOLATED_CASES("VorskRepeatedResultScenario.*");
 
 TEST(VorskRepeatedResultScenario, OnlyTheFirstResultOfAModeChangeActs)

@@ -27,7 +27,10 @@ protected:
     QlmHandlerWLan mWLan;
 };
 
-// Its cases need what the process holds (singletons, data directory, shared memory) as a new process has it.
+// Its cases need a process of their own: the scenario harness runs the daemon's decision core
+// (policy manager, procedure, controller, handlers, reconnect manager) on this process's data
+// directory, and the device lists, the procedure and QlmUtil's items it leaves stay for the
+// process; each case meets them as a first start does.
 ZORV_ISOLATED_CASES("WLanModeTest.*");
 
 TEST_F(WLanModeTest, ModeReportsSetTheSwitchStatusAndTheBand)

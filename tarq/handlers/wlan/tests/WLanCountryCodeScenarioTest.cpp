@@ -54,7 +54,10 @@ void PrintTo(const CountryCodeCase& c, std::ostream* os)
 
 class CountryCodeChangeTest : public ::testing::TestWithParam<CountryCodeCase> {};
 
-// Its cases need what the process holds (singletons, data directory, shared memory) as a new process has it.
+// Its cases need a process of their own: the scenario harness runs the daemon's decision core
+// (policy manager, procedure, controller, handlers, reconnect manager) on this process's data
+// directory, and the device lists, the procedure and QlmUtil's items it leaves stay for the
+// process; each case meets them as a first start does.
 ZORV_ISOLATED_CASES("BandChanges/CountryCodeChangeTest.*");
 
 TEST_P(CountryCodeChangeTest, EndDecidesWhatIsReconnected)
@@ -118,7 +121,10 @@ INSTANTIATE_TEST_SUITE_P(
                         "2(CCC_REC_ALL)", "(RECACT_START)", false}),
     [](const ::testing::TestParamInfo<CountryCodeCase>& info) { return std::string(info.param.name); });
 
-// Its cases need what the process holds (singletons, data directory, shared memory) as a new process has it.
+// Its cases need a process of their own: the scenario harness runs the daemon's decision core
+// (policy manager, procedure, controller, handlers, reconnect manager) on this process's data
+// directory, and the device lists, the procedure and QlmUtil's items it leaves stay for the
+// process; each case meets them as a first start does.
 ZORV_ISOLATED_CASES("CountryCodeChangeScenario.*");
 
 TEST(CountryCodeChangeScenario, StartTakesTheWirelessSessionDownAndArmsTheGuard)

@@ -42,7 +42,8 @@ void forEachKnownPhone(WLanScenario& scenario, const std::vector<Case>& cases, C
     }
 }
 
-// Its cases need what the process holds (singletons, data directory, shared memory) as a new process has it.
+// Its cases need a process of their own: the diagnostic checker and the discovered-device list are singletons of the process, made on first use and never
+// reset, and each case must meet them as a new process has them.
 ZORV_ISOLATED_CASES("WLanNoticeScenario.*");
 
 TEST(WLanNoticeScenario, UnknownDeviceJoinsAndLeavesTheDiscoveredList)

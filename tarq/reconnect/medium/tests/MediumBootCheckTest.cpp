@@ -64,7 +64,8 @@ protected:
     plumex::LogCapture mLog;
 };
 
-// Its cases need what the process holds (singletons, data directory, shared memory) as a new process has it.
+// Its cases need a process of their own: the medium controllers' statuses are static, with no
+// reset.
 ZORV_ISOLATED_CASES("MediumBootCheckTest.*");
 
 // Already booted: the answer comes from the record, nothing is asked and nobody waits.

@@ -17,7 +17,8 @@ std::string caseName(VOSK_FUNC_MODE_e _mode, long _band = -1)
     return "mode " + std::to_string(_mode) + (_band < 0 ? "" : " band " + std::to_string(_band));
 }
 
-// Its cases need what the process holds (singletons, data directory, shared memory) as a new process has it.
+// Its cases need a process of their own: the medium controllers' statuses are static, with no
+// reset.
 ZORV_ISOLATED_CASES("MediumStatusTest.*");
 
 // The plain queries of both controllers for every recorded mode. Booted means any report but

@@ -129,7 +129,8 @@ void PrintTo(const Order& _order, std::ostream* _os)
 
 class BluetoothOrder : public ReconnectorFixture, public ::testing::WithParamInterface<Order> {};
 
-// Its cases need what the process holds (singletons, data directory, shared memory) as a new process has it.
+// Its cases need a process of their own: the fixture grants permissions in the permission map, a
+// singleton of the process with no reset.
 ZORV_ISOLATED_CASES("Orders/BluetoothOrder.*");
 
 TEST_P(BluetoothOrder, RequestsItsTechnologiesInOrder)
@@ -170,7 +171,8 @@ INSTANTIATE_TEST_SUITE_P(Orders, BluetoothOrder, ::testing::ValuesIn(kOrders),
 
 using BluetoothReconnector = ReconnectorFixture;
 
-// Its cases need what the process holds (singletons, data directory, shared memory) as a new process has it.
+// Its cases need a process of their own: the fixture grants permissions in the permission map, a
+// singleton of the process with no reset.
 ZORV_ISOLATED_CASES("BluetoothReconnector.*");
 
 TEST_F(BluetoothReconnector, LinkLossCountsOnlyWhenHfpEndsConnected)

@@ -132,7 +132,8 @@ void PrintTo(const Road& _road, std::ostream* _os)
 
 class ProjectionRoad : public ReconnectorFixture, public ::testing::WithParamInterface<Road> {};
 
-// Its cases need what the process holds (singletons, data directory, shared memory) as a new process has it.
+// Its cases need a process of their own: the fixture grants permissions in the permission map, a
+// singleton of the process with no reset.
 ZORV_ISOLATED_CASES("Roads/ProjectionRoad.*");
 
 TEST_P(ProjectionRoad, RequestsTheTechnologiesOfItsRoadInOrder)

@@ -5,6 +5,8 @@
 #include <sys/stat.h>
 
 #include <chrono>
+#include <fstream>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -43,6 +45,14 @@ TEST(InstallTest, TheBusPolicyGoesWhereTheSystemBusReadsItWhateverThePrefix)
         << install.output();
     EXPECT_FALSE(isFile(stage.path() + "/opt/zorv/share/dbus-1/system.d/com.zorv.qlm_communicator.conf"));
     EXPECT_TRUE(isFile(stage.path() + "/opt/zorv/bin/tarq"));
+
+    // The group the policy lets call the daemon is made by the install, through the folder
+    // systemd-sysusers reads.
+    const std::string sysusers = firstLine("/usr/bin/pkg-config", {"--variable=sysusersdir", "systemd"});
+    ASSERT_FALSE(sysusers.empty());
+    std::ifstream groups(stage.path() + sysusers + "/tarq.conf");
+    const std::string content{std::istreambuf_iterator<char>(groups), std::istreambuf_iterator<char>()};
+    EXPECT_NE(content.find("\ng qlmclient -\n"), std::string::npos) << content;
 }
 
 } // namespace

@@ -11,6 +11,7 @@
 #include <string>
 
 #include "platform/plumex/LogCapture.h"
+#include "platform/plumex/TraceLevels.h"
 #include "tarq/communicator/QlmCommunicator.h"
 #include "tarq/communicator/QlmCommunicatorStubImpl.h"
 #include "tarq/runtime/daemon/DaemonState.h"
@@ -23,7 +24,8 @@ struct LoggedOnlyCase {
     const char* name;
     int signum;
     bool sigtermReceived;
-    const char* line;
+    const char* line;  // after "[ENTRY][signalHandler] "
+    int level;
 };
 
 void PrintTo(const LoggedOnlyCase& _case, std::ostream* _out)
@@ -41,15 +43,19 @@ TEST_P(LoggedOnlySignalTest, WritesOneErrorLineAndGoesOn)
 
     signalHandler(param.signum);
 
-    EXPECT_THAT(capture.texts(), ::testing::ElementsAre(std::string("[ENTRY][signalHandler] @@@ ERR. ") + param.line));
+    EXPECT_THAT(capture.texts(), ::testing::ElementsAre(std::string("[ENTRY][signalHandler] ") + param.line));
+    EXPECT_EQ(capture.levelOf(param.line), param.level);
     EXPECT_EQ(gSigtermReceived.load(), param.sigtermReceived);
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Signals, LoggedOnlySignalTest,
-    ::testing::Values(LoggedOnlyCase{"OtherSignal", SIGINT, false, "(signum == SIGTERM) is false"},
-                      LoggedOnlyCase{"OtherSignalAfterSigterm", SIGHUP, true, "(signum == SIGTERM) is false"},
-                      LoggedOnlyCase{"SecondSigterm", SIGTERM, true, "TARQ received SIGTERM (duplicated) !!!"}),
+    ::testing::Values(
+        LoggedOnlyCase{"OtherSignal", SIGINT, false, "@@@ ERR. (signum == SIGTERM) is false", plumex::kTraceError},
+        LoggedOnlyCase{"OtherSignalAfterSigterm", SIGHUP, true, "@@@ ERR. (signum == SIGTERM) is false",
+                       plumex::kTraceError},
+        // A stop asked for again is no error either.
+        LoggedOnlyCase{"SecondSigterm", SIGTERM, true, "TARQ received SIGTERM (duplicated) !!!", plumex::kTraceInfo}),
     [](const ::testing::TestParamInfo<LoggedOnlyCase>& info) { return std::string(info.param.name); });
 
 // Before "PolicyMgr" has built its policy manager only the communicator's loop is stopped.

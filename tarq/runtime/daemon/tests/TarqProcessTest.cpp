@@ -5,6 +5,7 @@
 #include <chrono>
 #include <filesystem>
 #include <fstream>
+#include <sstream>
 #include <iterator>
 #include <string>
 #include <vector>
@@ -12,6 +13,7 @@
 #include "tarq/communicator/tests/BusClient.h"
 #include "tarq/runtime/monitor/tests/ProcessThreads.h"
 #include "testsupport/ChildProcess.h"
+#include "testsupport/FreePort.h"
 #include "testsupport/IsolatedCases.h"
 #include "testsupport/NotifySocketListener.h"
 #include "testsupport/PrivateDbus.h"
@@ -108,7 +110,9 @@ protected:
     zorv::test::NotifySocketListener mNotify;
 };
 
-// Its cases need what the process holds (singletons, data directory, shared memory) as a new process has it.
+// Its cases need a process of their own: each starts the daemon on this process's data
+// directory, boot-marker file and shared-memory names, which an earlier case's daemon leaves
+// filled; a case meets them as a first start does.
 ZORV_ISOLATED_CASES("TarqProcessTest.*");
 
 TEST_F(TarqProcessTest, StartsItsThreadsOwnsTheBusNameAndReportsReadyOnce)
@@ -123,7 +127,7 @@ TEST_F(TarqProcessTest, StartsItsThreadsOwnsTheBusNameAndReportsReadyOnce)
     for (const char* name : {"PolicyMgr", "ReconnectMgr", "ThreadMonitor", "gMainLoop"}) {
         EXPECT_EQ(names.count(name), 1U) << name;
     }
-    EXPECT_EQ(fileContent(zorv::test::isolatedSettings().bootKpiFile), "[Startup] TARQ ready");
+    EXPECT_EQ(fileContent(zorv::test::isolatedSettings().bootKpiFile), "[Startup] TARQ start\n[Startup] TARQ ready\n");
 
     // Several monitor cycles later the daemon still runs, no thread was taken for stuck and
     // readiness was not reported again. (A probe answered late on a loaded machine draws a
@@ -317,6 +321,36 @@ TEST_F(TarqProcessTest, BootMarkersAreNotWrittenWhenTheirFileDoesNotExist)
 
     EXPECT_FALSE(std::filesystem::exists(markerFile));
     EXPECT_TRUE(tarq->running());
+}
+
+// The daemon and the projection service write the same marker file at their starts: every
+// marker of both is there afterwards, each a line, each program's in its own order.
+TEST_F(TarqProcessTest, BothProgramsMarkersAreKeptInTheSharedFile)
+{
+    const std::string markerFile = zorv::test::isolatedSettings().bootKpiFile;
+    auto tarq = start(TARQ_PROGRAM);
+    auto vynd = std::make_unique<ChildProcess>(
+        VYND_PROGRAM, std::vector<std::string>{},
+        std::vector<std::string>{"VYND_BOOT_KPI_FILE=" + markerFile,
+                                 "BRAX_PORT_MAP=49531=" + std::to_string(zorv::test::freeLoopbackPort()) +
+                                     ",49533=" + std::to_string(zorv::test::freeLoopbackPort()) +
+                                     ",80=" + std::to_string(zorv::test::freeLoopbackPort())});
+    ASSERT_TRUE(zorv::test::waitFor([&] { return mNotify.count("READY=1") == 2; }))
+        << tarq->output() << vynd->output();
+    ASSERT_TRUE(zorv::test::waitFor([&] {
+        return vynd->countLines("[VYN][Manager] vynd ready") == 1 && tarq->running();
+    }));
+
+    std::istringstream lines(fileContent(markerFile));
+    std::vector<std::string> tarqMarkers;
+    std::vector<std::string> vyndMarkers;
+    for (std::string line; std::getline(lines, line);) {
+        (line.find("TARQ") != std::string::npos ? tarqMarkers : vyndMarkers).push_back(line);
+    }
+    EXPECT_EQ(tarqMarkers, (std::vector<std::string>{"[Startup] TARQ start", "[Startup] TARQ ready"}))
+        << fileContent(markerFile);
+    EXPECT_EQ(vyndMarkers, (std::vector<std::string>{"[Startup] vynd start", "[Startup] vynd ready"}))
+        << fileContent(markerFile);
 }
 
 // A data directory that cannot be made is reported with the error number, and start-up goes

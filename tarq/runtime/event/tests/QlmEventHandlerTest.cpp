@@ -308,7 +308,7 @@ TEST_F(EventHandlerTest, LinesOfAPassHaveTheirTextsAndLevels) {
          "next! Before pop, mEmergencyEventQueue.size():2",
          plumex::kTraceError},
         {"[EHDR][getRunnable_l] ", plumex::kTraceDebug},
-        {"[EHDR][execute_l] @@@ WARN. mRetryEventQueue.push_back(pEvent)", plumex::kTraceWarning},
+        {"[EHDR][execute_l] mRetryEventQueue.push_back(pEvent)", plumex::kTraceDebug},
         {"[EHDR][execute_l] @@@ WARN. mSuspendedEventQueue.push_back(pEvent)", plumex::kTraceWarning},
         {"[EHDR][execute_l] @@@ ERR. mEventQueue.front() is nullptr! Pop this and try next! Before pop, "
          "mEventQueue.size():1",

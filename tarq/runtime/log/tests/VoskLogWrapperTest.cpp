@@ -218,15 +218,16 @@ TEST_F(BootMarker, FailedWriteIsReportedTwiceAndTheFileStillClosed)
     EXPECT_EQ(lines[3].level, 64);
 }
 
-TEST_F(BootMarker, MarkersOverwriteTheStartOfAnExistingFile)
+// The projection service writes the same file: what is there stays, each marker is a line.
+TEST_F(BootMarker, MarkersAreAppendedALineEach)
 {
-    std::ofstream(path) << "";
+    std::ofstream(path) << "[Startup] vynd start\n";
     auto* wrapper = vosk::VoskLogWrapper::instance(true);
     plumex::LogCapture capture;
     wrapper->placeMarker("[Startup] TARQ start");
-    EXPECT_EQ(readFile(path), "[Startup] TARQ start");
+    EXPECT_EQ(readFile(path), "[Startup] vynd start\n[Startup] TARQ start\n");
     wrapper->placeMarker("[Startup] TARQ ready");
-    EXPECT_EQ(readFile(path), "[Startup] TARQ ready");
+    EXPECT_EQ(readFile(path), "[Startup] vynd start\n[Startup] TARQ start\n[Startup] TARQ ready\n");
     EXPECT_TRUE(capture.contains("[QLMLOG][placeMarker] name:[Startup] TARQ ready"));
     EXPECT_TRUE(capture.contains("[QLMLOG][placeMarker] file closed. name:[Startup] TARQ ready"));
 }
@@ -238,6 +239,6 @@ TEST_F(BootMarker, LongMarkerIsCutAfterFortyNineCharacters)
     auto* wrapper = vosk::VoskLogWrapper::instance(true);
     plumex::LogCapture capture;
     wrapper->placeMarker(marker.c_str());
-    EXPECT_EQ(readFile(path), std::string(49, 'm'));
+    EXPECT_EQ(readFile(path), std::string(49, 'm') + "\n");
     EXPECT_TRUE(capture.contains("[QLMLOG][placeMarker] name:" + marker));
 }

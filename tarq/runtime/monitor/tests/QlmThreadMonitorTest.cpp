@@ -81,7 +81,8 @@ void declareAllWaiting(QlmThreadMonitor* monitor)
     }
 }
 
-// Its cases need what the process holds (singletons, data directory, shared memory) as a new process has it.
+// Its cases need a process of their own: the thread monitor is a singleton of the process, made on first use and never
+// reset, and each case must meet it as a new process has it.
 ZORV_ISOLATED_CASES("QlmThreadMonitorTest.*");
 
 TEST(QlmThreadMonitorTest, ThreadsThatAnswerEveryProbeAreNeverWarned)
@@ -125,7 +126,8 @@ TEST(QlmThreadMonitorTest, ProbeAnsweredAfterItsCheckWarnsOnceWithCountOne)
 // status 1 at the seventh; the threads that answer are never named.
 class SilentThreadTest : public ::testing::TestWithParam<int> {};
 
-// Its cases need what the process holds (singletons, data directory, shared memory) as a new process has it.
+// Its cases need a process of their own: the thread monitor is a singleton of the process, made on first use and never
+// reset, and each case must meet it as a new process has it.
 ZORV_ISOLATED_CASES("EachThread/SilentThreadTest.*");
 
 TEST_P(SilentThreadTest, IsWarnedSixTimesThenEndsTheProcessWithStatusOne)
@@ -305,7 +307,8 @@ struct TwoStuckCase {
 
 class TwoStuckThreadsTest : public ::testing::TestWithParam<TwoStuckCase> {};
 
-// Its cases need what the process holds (singletons, data directory, shared memory) as a new process has it.
+// Its cases need a process of their own: the thread monitor is a singleton of the process, made on first use and never
+// reset, and each case must meet it as a new process has it.
 ZORV_ISOLATED_CASES("Pairs/TwoStuckThreadsTest.*");
 
 TEST_P(TwoStuckThreadsTest, TheLowerIndexIsNamed)
@@ -448,7 +451,8 @@ struct ProbePeriodCase {
 
 class ProbePeriodTest : public ::testing::TestWithParam<ProbePeriodCase> {};
 
-// Its cases need what the process holds (singletons, data directory, shared memory) as a new process has it.
+// Its cases need a process of their own: the thread monitor is a singleton of the process, made on first use and never
+// reset, and each case must meet it as a new process has it.
 ZORV_ISOLATED_CASES("Values/ProbePeriodTest.*");
 
 TEST_P(ProbePeriodTest, ReadsTheSettingOrKeepsTenSeconds)

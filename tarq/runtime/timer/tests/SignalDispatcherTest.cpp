@@ -29,7 +29,8 @@ struct Received {
     std::string threadName;
 };
 
-// Its cases need what the process holds (singletons, data directory, shared memory) as a new process has it.
+// Its cases need a process of their own: the timer signal dispatcher is a singleton of the process, made on first use and never
+// reset, and each case must meet it as a new process has it.
 ZORV_ISOLATED_CASES("SignalDispatcher.*");
 
 TEST(SignalDispatcher, QueuedSignalReachesItsHandlerInTheReceivingThread) {

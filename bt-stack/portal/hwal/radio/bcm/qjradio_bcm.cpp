@@ -158,7 +158,25 @@ QJ_API uint32_t QJRADIO_Init(const QJUART_Operations_t* transport, const uint8_t
     return bringUp(bdAddr);
 }
 
-QJ_API void QJRADIO_Deinit(const QJUART_Operations_t*) {}
+QJ_API void QJRADIO_Deinit(const QJUART_Operations_t*)
+{
+    // The manager stops only once every call service is gone, and each gave its SCO
+    // configuration back. One still here would keep the speech-codec switch and its use of the
+    // job queues after the library's end: it goes with the radio.
+    bool left = false;
+    for (auto& record : radio.scoChannels) {
+        if (record != nullptr) {
+            QJOSAL_Free(record);
+            record = nullptr;
+            left = true;
+        }
+    }
+    if (left || radio.scoHandlerCount > 0) {
+        RADIO_LOG(4, "SCO configurations still registered at the radio's stop");
+        QJRADIO_DeinitScoCodecHandlerWbs();
+    }
+    radio.scoHandlerCount = 0;
+}
 
 QJ_API uint8_t QJRADIO_GetCustomControllerData(const uint8_t** out)
 {

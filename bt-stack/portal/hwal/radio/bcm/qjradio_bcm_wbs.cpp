@@ -92,6 +92,25 @@ void wbs_notifyCodecChangeComplete(QJRADIO_CodecChangeComplete_t cb, uint32_t st
 
 Boolean wbs_worker_job(void*);
 
+// The connection manager's audio parameters and voice setting for links of the codec: set as a
+// switch begins, and set back when the controller refuses it.
+void applyAudioSettings(uint8_t codec)
+{
+    if (codec == kCodecCvsd) {
+        CMGR_SetAudioDefaultParms(5);
+        CMGR_SetAudioVoiceSettings(0x0060);
+    } else if (codec == kCodecMsbc) {
+        CMGR_SetAudioVoiceSettings(0x0063);
+        CMGR_SetAudioDefaultParms(8);
+        CmgrAudioParms parms{};
+        CMGR_GetAudioCustomParms(&parms);
+        parms.maxLatency = 0xFFFF;
+        parms.retransmissionEffort = 0xFF;
+        parms.eScoPktType = 0x0388;
+        CMGR_SetAudioCustomParms(&parms);
+    }
+}
+
 void commandEnded(uint16_t opcode, bool completed, void*);
 
 Boolean wbs_hci_command_complete_job(void*)
@@ -105,11 +124,14 @@ Boolean wbs_hci_command_complete_job(void*)
 Boolean wbs_hci_command_failed_job(void*)
 {
     lock();
-    // The controller kept the codec it had.
+    // The controller kept the codec it had, and links are set up for that one again.
     wbs.state = wbs.state == kToWideband ? kNarrowband : kWideband;
     wbs.step = 0;
+    const uint8_t kept = wbs.state == kNarrowband ? kCodecCvsd : kCodecMsbc;
     QJRADIO_CodecChangeComplete_t cb = takeCompletion();
     unlock();
+    WBS_LOG(4, "Codec change refused by the controller, staying with %s", codecName(kept));
+    applyAudioSettings(kept);
     wbs_notifyCodecChangeComplete(cb, 1);
     return FALSE;
 }
@@ -233,19 +255,7 @@ Boolean wbs_sco_codec_changed_job(void*)
     QJRADIO_CodecChangeComplete_t cb = immediate != 2 ? takeCompletion() : nullptr;
     unlock();
 
-    if (codec == kCodecCvsd) {
-        CMGR_SetAudioDefaultParms(5);
-        CMGR_SetAudioVoiceSettings(0x0060);
-    } else if (codec == kCodecMsbc) {
-        CMGR_SetAudioVoiceSettings(0x0063);
-        CMGR_SetAudioDefaultParms(8);
-        CmgrAudioParms parms{};
-        CMGR_GetAudioCustomParms(&parms);
-        parms.maxLatency = 0xFFFF;
-        parms.retransmissionEffort = 0xFF;
-        parms.eScoPktType = 0x0388;
-        CMGR_SetAudioCustomParms(&parms);
-    }
+    applyAudioSettings(codec);
     if (immediate != 2) {
         wbs_notifyCodecChangeComplete(cb, immediate);
     }

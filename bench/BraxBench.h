@@ -1,0 +1,194 @@
+#pragma once
+
+// What the benchmarks of vynd's REST and WebSocket servers share: a bare Poco server that
+// answers fixed JSON (and parses a PUT's body) and keeps WebSocket connections for the
+// benchmark thread to write to, a keep-alive caller, raw WebSocket subscribers, and the report
+// of one case's two figures with their ratio and its goal.
+
+#include "platform/brax/core/Addressing.h"
+
+#include <benchmark/benchmark.h>
+
+#include <Poco/JSON/Parser.h>
+#include <Poco/Net/HTTPClientSession.h>
+#include <Poco/Net/HTTPRequest.h>
+#include <Poco/Net/HTTPRequestHandler.h>
+#include <Poco/Net/HTTPRequestHandlerFactory.h>
+#include <Poco/Net/HTTPResponse.h>
+#include <Poco/Net/HTTPServer.h>
+#include <Poco/Net/HTTPServerRequest.h>
+#include <Poco/Net/HTTPServerResponse.h>
+#include <Poco/Net/ServerSocket.h>
+#include <Poco/Net/WebSocket.h>
+#include <Poco/StreamCopier.h>
+#include <Poco/ThreadPool.h>
+
+#include <algorithm>
+#include <chrono>
+#include <condition_variable>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <vector>
+
+namespace zorv::bench {
+
+using Clock = std::chrono::steady_clock;
+
+constexpr int kSubscribers = 100;
+
+inline std::string host()
+{
+    return kelp::detail::connectHost("::1");
+}
+
+inline std::string receive(Poco::Net::WebSocket& socket)
+{
+    char buffer[65536];
+    int flags = 0;
+    const int length = socket.receiveFrame(buffer, sizeof(buffer), flags);
+    return std::string(buffer, static_cast<std::size_t>(std::max(length, 0)));
+}
+
+// The bare counterpart: fixed answers, a parsed PUT body, and WebSocket connections kept for
+// the benchmark thread to write to.
+class BareServer {
+public:
+    // A thread per WebSocket connection: each handler keeps its connection open.
+    BareServer() : mSocket(Poco::Net::SocketAddress(host(), 0)), mThreads(2, kSubscribers + 8)
+    {
+        Poco::Net::HTTPServerParams::Ptr params = new Poco::Net::HTTPServerParams();
+        params->setMaxThreads(kSubscribers + 8);
+        params->setKeepAlive(true);
+        mServer = std::make_unique<Poco::Net::HTTPServer>(new Factory(*this), mThreads, mSocket, params);
+        mServer->start();
+    }
+    ~BareServer()
+    {
+        mServer->stopAll(true);
+        mThreads.joinAll();
+    }
+
+    unsigned short port() const { return mSocket.address().port(); }
+
+    std::string getAnswer;
+    std::string putAnswer;
+
+    // The next kSubscribers connections, once they are there.
+    std::vector<std::shared_ptr<Poco::Net::WebSocket>> takeSockets()
+    {
+        std::unique_lock<std::mutex> lock(mMutex);
+        mChanged.wait(lock, [&] { return mSockets.size() >= kSubscribers; });
+        std::vector<std::shared_ptr<Poco::Net::WebSocket>> taken;
+        taken.swap(mSockets);
+        return taken;
+    }
+
+private:
+    class Handler : public Poco::Net::HTTPRequestHandler {
+    public:
+        explicit Handler(BareServer& server) : mServer(server) {}
+        void handleRequest(Poco::Net::HTTPServerRequest& request, Poco::Net::HTTPServerResponse& response) override
+        {
+            if (request.find("Upgrade") != request.end()) {
+                auto socket = std::make_shared<Poco::Net::WebSocket>(request, response);
+                {
+                    std::lock_guard<std::mutex> guard(mServer.mMutex);
+                    mServer.mSockets.push_back(socket);
+                }
+                mServer.mChanged.notify_all();
+                // The connection is served until its client closes it.
+                try {
+                    while (!receive(*socket).empty()) {
+                    }
+                } catch (const Poco::Exception&) {
+                }
+                return;
+            }
+            std::string body = mServer.getAnswer;
+            if (request.getMethod() == Poco::Net::HTTPRequest::HTTP_PUT) {
+                Poco::JSON::Parser parser;
+                parser.parse(request.stream()).extract<Poco::JSON::Object::Ptr>();
+                body = mServer.putAnswer;
+            }
+            response.setContentType("application/json");
+            response.setContentLength(static_cast<std::streamsize>(body.size()));
+            response.send() << body;
+        }
+
+    private:
+        BareServer& mServer;
+    };
+    class Factory : public Poco::Net::HTTPRequestHandlerFactory {
+    public:
+        explicit Factory(BareServer& server) : mServer(server) {}
+        Poco::Net::HTTPRequestHandler* createRequestHandler(const Poco::Net::HTTPServerRequest&) override
+        {
+            return new Handler(mServer);
+        }
+
+    private:
+        BareServer& mServer;
+    };
+
+    Poco::Net::ServerSocket mSocket;
+    Poco::ThreadPool mThreads;
+    std::unique_ptr<Poco::Net::HTTPServer> mServer;
+    std::mutex mMutex;
+    std::condition_variable mChanged;
+    std::vector<std::shared_ptr<Poco::Net::WebSocket>> mSockets;
+};
+
+// One keep-alive HTTP connection; answers are read whole.
+class Caller {
+public:
+    explicit Caller(unsigned short port) : mSession(host(), port) { mSession.setKeepAlive(true); }
+
+    std::string call(const std::string& method, const std::string& uri, const std::string& body = "")
+    {
+        Poco::Net::HTTPRequest request(method, uri, Poco::Net::HTTPMessage::HTTP_1_1);
+        request.setKeepAlive(true);
+        if (!body.empty()) {
+            request.setContentType("application/json");
+            request.setContentLength(static_cast<std::streamsize>(body.size()));
+        }
+        mSession.sendRequest(request) << body;
+        Poco::Net::HTTPResponse response;
+        std::string answer;
+        Poco::StreamCopier::copyToString(mSession.receiveResponse(response), answer);
+        return answer;
+    }
+
+private:
+    Poco::Net::HTTPClientSession mSession;
+};
+
+inline std::vector<std::unique_ptr<Poco::Net::WebSocket>> connectSubscribers(unsigned short port)
+{
+    std::vector<std::unique_ptr<Poco::Net::WebSocket>> sockets;
+    for (int i = 0; i < kSubscribers; ++i) {
+        Poco::Net::HTTPClientSession session(host(), port);
+        Poco::Net::HTTPRequest request(Poco::Net::HTTPRequest::HTTP_GET, "/", Poco::Net::HTTPMessage::HTTP_1_1);
+        Poco::Net::HTTPResponse response;
+        sockets.push_back(std::make_unique<Poco::Net::WebSocket>(session, request, response));
+    }
+    return sockets;
+}
+
+// The case's time per iteration on each side, their ratio and the goal ratio, with a label
+// that says whether the goal was met.
+inline void reportRatio(benchmark::State& state, Clock::duration served, Clock::duration bare, const char* servedName,
+                        double goalRatio)
+{
+    const double iterations = static_cast<double>(state.iterations());
+    const double servedUs = std::chrono::duration<double, std::micro>(served).count() / iterations;
+    const double bareUs = std::chrono::duration<double, std::micro>(bare).count() / iterations;
+    const double ratio = bareUs > 0 ? servedUs / bareUs : 0;
+    state.counters[servedName] = servedUs;
+    state.counters["bare_us"] = bareUs;
+    state.counters["ratio"] = ratio;
+    state.counters["goal_ratio_max"] = goalRatio;
+    state.SetLabel(ratio <= goalRatio ? "goal met" : "goal MISSED");
+}
+
+} // namespace zorv::bench

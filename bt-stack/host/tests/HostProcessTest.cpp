@@ -1,0 +1,139 @@
+// quenta-host run as a program against the fake controller on a pty, driven through its standard
+// input as a shell user drives it: the library's stop beside live services and the host's quit,
+// and an audio request whose codec switch the controller refuses.
+
+#include "btcontroller/FakeController.h"
+#include "testsupport/ChildProcess.h"
+#include "testsupport/TempDir.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <fstream>
+#include <string>
+#include <vector>
+
+namespace {
+
+using zorv::test::ChildInput;
+using zorv::test::ChildProcess;
+
+constexpr uint16_t kOpCodecSwitch = 0xFC7E;
+constexpr uint16_t kOpAcceptSco = 0x0429;
+
+class HostProcess : public ::testing::Test {
+protected:
+    // Starts quenta-host on the controller's pty with its files in the case's directory.
+    void startHost()
+    {
+        const std::string patch = dir_.file("patch.hcd");
+        std::ofstream(patch, std::ios::binary) << std::string("\x4c\xfc\x02\x00\x01", 5);
+        host_ = std::make_unique<ChildProcess>(
+            QUENTA_HOST_PROGRAM, std::vector<std::string>{},
+            std::vector<std::string>{"QUENTA_LIBRARY=" QUENTA_LIBRARY_FILE, "QUENTA_UART_DEVICE=" + controller_.devicePath(),
+                                     "QUENTA_PATCH_FILE=" + patch, "QUENTA_FILE_DIR=" + dir_.path() + "/",
+                                     "QUENTA_STORAGE_DIR=" + dir_.file("devices"),
+                                     "QUENTA_AUDIO_FILE=" + dir_.file("audio.raw")},
+            ChildInput::FromTest);
+        send("init");
+        ASSERT_TRUE(host_->waitForLine("event 0 service 0 fid 0 status 0")) << "the library is up";
+    }
+
+    void send(const std::string& line) { ASSERT_TRUE(host_->writeInput(line + "\n")); }
+
+    // Sends the command and waits for a line of its outcome.
+    void run(const std::string& line, const std::string& outcome)
+    {
+        send(line);
+        ASSERT_TRUE(host_->waitForLine(outcome)) << line;
+    }
+
+    // Quits and expects the host to end of itself, with no sanitizer report (leaks included).
+    void quitCleanly()
+    {
+        send("quit");
+        const auto status = host_->waitForExit();
+        ASSERT_TRUE(status.has_value()) << "quit ends the host";
+        EXPECT_TRUE(status->exited);
+        EXPECT_EQ(status->code, 0);
+    }
+
+    zorv::test::TempDir dir_;
+    btcontroller::FakeController controller_;
+    std::unique_ptr<ChildProcess> host_;
+};
+
+TEST_F(HostProcess, QuitDeletesTheServicesItCreatedAndTheLibraryStops)
+{
+    startHost();
+    run("call create", "event 28 service 1 ");
+    quitCleanly();
+    EXPECT_EQ(host_->countLines("event 29 service 1 "), 1u) << "the call service is deleted first";
+    EXPECT_EQ(host_->countLines("event 0 service 0 fid 1 status 0"), 1u) << "the stop's own event: it went through";
+}
+
+TEST_F(HostProcess, AStopBesideServicesOfEveryKindIsRefusedWithOneLinePerInstance)
+{
+    startHost();
+    struct Kind {
+        const char* create;
+        unsigned service;
+        const char* name;
+    };
+    const Kind kinds[] = {
+        {"call create", 1, "QUENTA_SERVICE_CALL"},          {"media create", 4, "QUENTA_SERVICE_MEDIA_AUDIO"},
+        {"pim create", 64, "QUENTA_SERVICE_PIM"},           {"msg create", 256, "QUENTA_SERVICE_MESSAGE"},
+        {"create 1024", 1024, "QUENTA_SERVICE_SERIAL_PORT"},
+    };
+    for (const Kind& k : kinds) {
+        run(k.create, "event 28 service " + std::to_string(k.service) + " ");
+    }
+    run("deinit", "deinit: QJSTATUS_NOT_ALLOWED");
+    for (const Kind& k : kinds) {
+        SCOPED_TRACE(k.name);
+        EXPECT_EQ(host_->countLines("Can't QJMGR_Deinit, still has service: id = 0, service = " +
+                                    std::to_string(k.service) + " (" + k.name + ")"),
+                  1u);
+    }
+    EXPECT_EQ(host_->countLines("Deinit: "), 0u) << "nothing was taken down";
+    // The library still serves: a service of the same kind can be created beside the first.
+    run("call create", "call create: 0 id 1");
+
+    quitCleanly();
+    for (const Kind& k : kinds) {
+        SCOPED_TRACE(k.name);
+        EXPECT_GE(host_->countLines("event 29 service " + std::to_string(k.service) + " "), 1u);
+    }
+    EXPECT_EQ(host_->countLines("event 29 service 1 "), 2u);
+    EXPECT_EQ(host_->countLines("event 0 service 0 fid 1 status 0"), 1u) << "the stop went through";
+}
+
+TEST_F(HostProcess, ARefusedCodecSwitchFailsTheAudioRequestAndTheNextOneRuns)
+{
+    btcontroller::Fault refused;
+    refused.answer = btcontroller::Answer::Error;
+    refused.status = 0x0C; // command disallowed
+    controller_.setFault(kOpCodecSwitch, refused);
+    startHost();
+    run("call create", "event 28 service 1 ");
+    run("call connect 0 66:55:44:33:22:11", "event 8 service 1 ");
+
+    run("call audio 0", "event 0 service 1 fid 128 status 1");
+    EXPECT_TRUE(host_->waitForLine("Codec change refused by the controller, staying with CVSD"));
+    run("call audio 0", "Failed to change HWAL codec for CONNECTAUDIOLINK");
+    ASSERT_TRUE(zorv::test::waitFor([&] { return host_->countLines("event 0 service 1 fid 128 status 1") == 2; }))
+        << "the next request runs and fails alike";
+    EXPECT_EQ(host_->countLines("event 11 "), 0u) << "no audio link";
+    EXPECT_EQ(host_->countLines("fid 128 status 0"), 0u);
+    const std::vector<btcontroller::HciCommand> sent = controller_.commands();
+    EXPECT_TRUE(std::none_of(sent.begin(), sent.end(),
+                             [](const btcontroller::HciCommand& c) { return c.opcode == kOpAcceptSco; }))
+        << "no link was accepted with settings of a codec the controller does not run";
+
+    // Once the controller takes the switch, the same request brings the wideband link up.
+    controller_.clearFaults();
+    run("call audio 0", "event 11 service 1 ");
+    EXPECT_EQ(host_->countLines("fid 128 status 0"), 1u);
+}
+
+} // namespace

@@ -1,0 +1,130 @@
+#pragma once
+
+#include <arpa/inet.h>
+#include <atomic>
+#include <cerrno>
+#include <mutex>
+#include <netinet/in.h>
+#include <poll.h>
+#include <string>
+#include <sys/socket.h>
+#include <thread>
+#include <unistd.h>
+#include <vector>
+
+namespace dravo::test {
+
+// A head-unit service that takes every connection and never answers: it reads what each
+// connection brings and keeps it open until the client gives up and closes it. On 127.0.0.1,
+// on a port of its own.
+class SilentService {
+public:
+    SilentService()
+    {
+        mListener = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        sockaddr_in address{};
+        address.sin_family = AF_INET;
+        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        socklen_t length = sizeof address;
+        if (mListener < 0 || ::bind(mListener, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 ||
+            ::listen(mListener, 16) != 0 ||
+            ::getsockname(mListener, reinterpret_cast<sockaddr*>(&address), &length) != 0) {
+            return;
+        }
+        mPort = ntohs(address.sin_port);
+        mThread = std::thread([this] { serve(); });
+    }
+    ~SilentService()
+    {
+        mStop = true;
+        if (mThread.joinable()) {
+            mThread.join();
+        }
+        for (const Connection& connection : mConnections) {
+            ::close(connection.fd);
+        }
+        if (mListener >= 0) {
+            ::close(mListener);
+        }
+    }
+    SilentService(const SilentService&) = delete;
+    SilentService& operator=(const SilentService&) = delete;
+
+    // "<name>=127.0.0.1:<port>" for BRAX_SERVICE_MAP.
+    std::string serviceMapEntry(const std::string& name) const
+    {
+        return name + "=127.0.0.1:" + std::to_string(mPort);
+    }
+
+    // The connections whose bytes so far begin with `start`: how many came, and how many of
+    // those the client has closed.
+    struct Seen {
+        std::size_t came = 0;
+        std::size_t closed = 0;
+    };
+    Seen connectionsBeginning(const std::string& start) const
+    {
+        std::lock_guard<std::mutex> lock(mMutex);
+        Seen seen;
+        for (const Connection& connection : mConnections) {
+            if (connection.bytes.rfind(start, 0) == 0) {
+                ++seen.came;
+                seen.closed += connection.closed ? 1 : 0;
+            }
+        }
+        return seen;
+    }
+
+private:
+    struct Connection {
+        int fd;
+        std::string bytes;
+        bool closed = false;
+    };
+
+    void serve()
+    {
+        while (!mStop) {
+            std::vector<pollfd> watched{{mListener, POLLIN, 0}};
+            {
+                std::lock_guard<std::mutex> lock(mMutex);
+                for (const Connection& connection : mConnections) {
+                    watched.push_back({connection.closed ? -1 : connection.fd, POLLIN, 0});
+                }
+            }
+            if (::poll(watched.data(), watched.size(), 20) <= 0) {
+                continue;
+            }
+            if ((watched[0].revents & POLLIN) != 0) {
+                const int fd = ::accept4(mListener, nullptr, nullptr, SOCK_CLOEXEC);
+                if (fd >= 0) {
+                    std::lock_guard<std::mutex> lock(mMutex);
+                    mConnections.push_back({fd, "", false});
+                }
+            }
+            std::lock_guard<std::mutex> lock(mMutex);
+            for (std::size_t i = 1; i < watched.size(); ++i) {
+                if (watched[i].fd < 0 || watched[i].revents == 0) {
+                    continue;
+                }
+                Connection& connection = mConnections[i - 1];
+                char buffer[4096];
+                const ssize_t got = ::recv(connection.fd, buffer, sizeof buffer, MSG_DONTWAIT);
+                if (got > 0) {
+                    connection.bytes.append(buffer, static_cast<std::size_t>(got));
+                } else if (got == 0 || (errno != EAGAIN && errno != EINTR)) {
+                    connection.closed = true;
+                }
+            }
+        }
+    }
+
+    int mListener = -1;
+    unsigned short mPort = 0;
+    std::atomic<bool> mStop{false};
+    mutable std::mutex mMutex;
+    std::vector<Connection> mConnections;
+    std::thread mThread;
+};
+
+} // namespace dravo::test
