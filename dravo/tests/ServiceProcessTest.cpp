@@ -126,7 +126,8 @@ TEST(HiCarServicePeerSurvival, TakesFaultyPacketsFromEveryPeerAndStillAnswers)
     }
     jorn::test::Peer probe{4};
     zorv::test::NotifySocketListener notify;
-    ChildProcess service{DRAVO_PROGRAM, {}, {"DRAVO_BOOT_KPI_FILE=" + markers, "PLUMEX_LOG_LEVEL=info"}};
+    // Every probe line counts: none may be held back as a repeat.
+    ChildProcess service{DRAVO_PROGRAM, {}, {"DRAVO_BOOT_KPI_FILE=" + markers, "PLUMEX_LOG_LEVEL=info", "PLUMEX_LOG_REPEATS=0"}};
     ASSERT_TRUE(notify.waitFor("READY=1")) << service.output();
 
     // The frame has taken everything sent before the probe once the probe's line is there.

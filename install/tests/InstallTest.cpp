@@ -104,9 +104,7 @@ TEST(InstallTest, InstalledProgramsStartAndAClientOfEachLibraryBuildsWithPkgConf
     const std::string socket = prefixDir.file("iap2.sock");
     const Client clients[] = {
         {"libqlm", ZORV_CXX " -std=c++17", ZORV_CLIENT_SOURCE_DIR "/QlmClient.cpp", "", "client facade"},
-        // A C program, compiled as C and linked by the C++ driver: a sanitizer build's library needs
-        // the sanitizers' C++ run-time (a plain build links with the C compiler alike).
-        {"libquenta", ZORV_CXX " -x c -std=c99 -pedantic", ZORV_CLIENT_SOURCE_DIR "/QuentaClient.c -x none", "",
+        {"libquenta", ZORV_CC " -std=c99 -pedantic", ZORV_CLIENT_SOURCE_DIR "/QuentaClient.c " ZORV_CLIENT_C_LINK, "",
          "default settings read"},
         {"libwhorl", ZORV_CXX " -std=c++17", ZORV_CLIENT_SOURCE_DIR "/WhorlClient.cpp", socket.c_str(),
          "the switch served"},
@@ -126,8 +124,8 @@ TEST(InstallTest, InstalledProgramsStartAndAClientOfEachLibraryBuildsWithPkgConf
     // their own, and run against the installed library over an empty profile directory.
     const std::string examples = prefixDir.file("examples");
     ASSERT_TRUE(runShell("mkdir -p " + examples + " && cd " + examples + " && PKG_CONFIG_PATH=" + lib +
-                        "/pkgconfig make -f " ZORV_TAMBER_EXAMPLES "/Makefile CC=" ZORV_CC " 'CFLAGS=-Wall -Wextra -Werror " +
-                        std::string(ZORV_CLIENT_FLAGS) + "' LDFLAGS=-Wl,-rpath," + lib,
+                        "/pkgconfig LDLIBS='" ZORV_CLIENT_C_LINK "' make -f " ZORV_TAMBER_EXAMPLES "/Makefile CC=" ZORV_CC
+                        " 'CFLAGS=-Wall -Wextra -Werror " + std::string(ZORV_CLIENT_FLAGS) + "' LDFLAGS=-Wl,-rpath," + lib,
                     output));
     ASSERT_TRUE(runShell("TAMBER_PROFILE_DIR=" + prefixDir.file("no-profiles") + "/ " + examples + "/tamber_profile_summary",
                     output));

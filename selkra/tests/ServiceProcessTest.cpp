@@ -126,7 +126,8 @@ TEST(CarLifeServicePeerSurvival, TakesFaultyPacketsFromEveryPeerAndStillAnswers)
     jorn::test::Peer probe{2};
     selkra::test::audioService();
     selkra::test::phoneService();
-    zorv::test::ChildProcess service{SELKRA_PROGRAM, {}, {"PLUMEX_LOG_LEVEL=info"}};
+    // Every probe line counts: none may be held back as a repeat.
+    zorv::test::ChildProcess service{SELKRA_PROGRAM, {}, {"PLUMEX_LOG_LEVEL=info", "PLUMEX_LOG_REPEATS=0"}};
     ASSERT_TRUE(zorv::test::waitFor([&] { return peers[12]->send(1013, bytesOf(int32_t{2125})); }));
     ASSERT_TRUE(service.waitForLine("[CARLIFE] eSERVICE_INDICATE_PONTILO_CONNECTED")) << service.output();
 

@@ -40,7 +40,9 @@ TEST(VyndPeerSurvival, TakesFaultyPacketsFromEveryPeerAndStillServes)
         ASSERT_TRUE(peers[id]->isOpen()) << id;
     }
     ChildProcess vynd(VYND_PROGRAM, {},
-                      {"BRAX_PORT_MAP=" + map, "VYND_BRAND_ID_FILE=/nonexistent/brand_id", "PLUMEX_LOG_LEVEL=warning"});
+                      {"BRAX_PORT_MAP=" + map, "VYND_BRAND_ID_FILE=/nonexistent/brand_id", "PLUMEX_LOG_LEVEL=warning",
+                       // Every probe line counts: none may be held back as a repeat.
+                       "PLUMEX_LOG_REPEATS=0"});
     jorn::test::Peer probe(kProbeId);
     ASSERT_TRUE(zorv::test::waitFor([&] { return probe.send(40, std::string("\x09\0\0\0", 4)); }));
     ASSERT_TRUE(vynd.waitForLine(kNoBridgeLine)) << vynd.output();
