@@ -71,4 +71,26 @@ TEST_F(HostScreen, AnAACConverterTurnsTheCommittedStreamIntoBlocksOf1024Frames)
               "0 ok packets=88 blocks=88 frames=1024 bytes=360448");
 }
 
+// Opus packet files (each packet a 16-bit big-endian length and its bytes) through the
+// plug-in's decoder, and files no command can use.
+TEST_F(HostScreen, OpusPacketsDecodeAndBrokenOrEndlessFilesAreRefused)
+{
+    const auto write = [&](const std::string& name, const std::vector<uint8_t>& bytes) {
+        std::ofstream(mDir.file(name), std::ios::binary)
+            .write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+        return mDir.file(name);
+    };
+    // 0xF8: a 20 ms packet whose one frame is empty, which the decoder conceals as 960 frames.
+    const std::string empty = write("empty.opus", {0, 1, 0xF8, 0, 1, 0xF8, 0, 1, 0xF8});
+    EXPECT_EQ(phone({"convert", "opus", "48000", "2", empty}), "0 ok packets=3 blocks=3 frames=960 bytes=11520");
+    // Code 3 with a frame count of 0 is no Opus packet: the decode fails with its status.
+    const std::string garbage = write("garbage.opus", {0, 1, 0xF8, 0, 2, 0x03, 0x00});
+    EXPECT_EQ(phone({"convert", "opus", "48000", "2", garbage}), "1 error -6714");
+    const std::string cut = write("cut.opus", {0, 9, 0xF8});
+    EXPECT_EQ(phone({"convert", "opus", "48000", "2", cut}), "1 error -6705");
+    // A file that never ends is read up to the bound and refused; the next command is served.
+    EXPECT_EQ(phone({"convert", "aac", "44100", "2", "/dev/zero"}), "1 error -6717");
+    EXPECT_EQ(phone({"convert", "opus", "48000", "2", empty}), "0 ok packets=3 blocks=3 frames=960 bytes=11520");
+}
+
 } // namespace
