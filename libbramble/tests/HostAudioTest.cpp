@@ -122,6 +122,13 @@ TEST_F(HostAudio, ACallOpensItsDevicesAndTheMicrophoneReachesThePhone)
     EXPECT_TRUE(zorv::test::waitFor([&] { return connectsOnLoopback(mCallDebugPort); }));
     // The phone's downlink plays on the call's device.
     ASSERT_TRUE(zorv::test::waitFor([&] { return fileBytes(soundFile("playback-161.raw")).size() >= 4800; }));
+    // The host mutes the call's stream and lets it go again through the platform control.
+    ASSERT_TRUE(mHost->writeInput("mute 0x8503 1\n"));
+    ASSERT_TRUE(mHost->waitForLine("mute 0"));
+    ASSERT_TRUE(mHost->writeInput("mute 0x8503 0\n"));
+    ASSERT_TRUE(zorv::test::waitFor([&] { return mHost->countLines("mute 0") == 2; }));
+    ASSERT_TRUE(mHost->writeInput("mute 0x8501 1\n"));
+    ASSERT_TRUE(mHost->waitForLine("mute no stream 0x8501"));
     ASSERT_EQ(phone({"audio", "teardown", "100"}), "0 ok");
 }
 

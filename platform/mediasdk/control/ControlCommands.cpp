@@ -98,6 +98,22 @@ std::string videoRecord(const std::vector<std::string>& words)
            std::to_string(counts.height);
 }
 
+// The kept data calls of a name, one per line: "t=<time stamp> size=<bytes>[ stream=<n>]".
+std::string listDataCalls(const std::vector<std::string>& words)
+{
+    if (words.size() != 2) {
+        return "error usage: data <name>";
+    }
+    std::string text = "ok forgotten=" + std::to_string(StandIn::instance().forgottenDataCalls());
+    for (const DataCall& call : StandIn::instance().dataCalls(words[1])) {
+        text += "\nt=" + std::to_string(call.timestamp) + " size=" + std::to_string(call.size);
+        if (!call.stream.empty()) {
+            text += " stream=" + call.stream;
+        }
+    }
+    return text;
+}
+
 std::string postEvent(const std::vector<std::string>& words)
 {
     std::vector<long> numbers;
@@ -160,6 +176,9 @@ std::string executeControlCommand(const std::string& line)
     }
     if (command == "video") {
         return videoRecord(words);
+    }
+    if (command == "data") {
+        return listDataCalls(words);
     }
     if (command == "event") {
         return postEvent(words);
