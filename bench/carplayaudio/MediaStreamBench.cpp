@@ -1,7 +1,9 @@
 // A 48 kHz stereo media stream of a wireless session through the plug-in's stream functions and
 // its engine into the sound stand-in's device (run as fast as it is fed), against a bare loop
-// writing the same frames, period by period, to an ALSA "null" PCM of the same buffer and
-// period behind the same raw file the stand-in's device writes. Each side plays 10 s of audio,
+// writing the same frames, period by period, to a bare ALSA "null" PCM of the same buffer and
+// period: what a head unit's sound card costs at the least. The stand-in's device writes what it
+// plays to a raw file (which the stream side is timed by), so that cost is the stream's. Each
+// side plays 10 s of audio,
 // timed from the first frame handed over until the device has taken the last; opening and
 // closing (the stream's set-up and tear-down, the bare device's open and close) are costs per
 // stream, not per frame, and stay outside. The two take turns in one run. The figures are the
@@ -54,6 +56,8 @@ struct MediaStreamBenchSettings {
         setenv("PLATFORM_SOUND_REALTIME", "0", 1);
         setenv("PLATFORM_SOUND_DIR", soundDirectory().c_str(), 1);
         setenv("BRAMBLE_DEBUG_CONFIG", (soundDirectory() / "carplay.conf").c_str(), 1);
+        // The plug-in of the build tree, as an installed system names its own.
+        setenv("PAVANE_MEDIA_PLUGIN", BENCH_MEDIA_PLUGIN, 0);
     }
 };
 __attribute__((init_priority(101))) MediaStreamBenchSettings gStreamSettings;
@@ -69,11 +73,11 @@ std::vector<uint8_t> mediaFrames()
     return frames;
 }
 
-// An ALSA "null" PCM behind a "file" PCM writing raw frames to `path`: the device the sound
-// stand-in gives the plug-in, so that the two sides differ only by the stream and its engine.
-snd_pcm_t* openNullPcm(const std::string& path)
+// A bare ALSA "null" PCM, configured on its own so that nothing of the machine's ALSA set-up is
+// involved.
+snd_pcm_t* openNullPcm()
 {
-    const std::string text = "pcm.bare { type file slave.pcm { type null } format raw file \"" + path + "\" }";
+    const std::string text = "pcm.bare { type null }";
     snd_config_t* top = nullptr;
     snd_input_t* input = nullptr;
     snd_pcm_t* pcm = nullptr;
@@ -112,8 +116,7 @@ snd_pcm_t* openNullPcm(const std::string& path)
 // the time that took in nanoseconds, or a negative number when the device did not open.
 double bareLoop(const std::vector<uint8_t>& frames)
 {
-    const std::filesystem::path file = soundDirectory() / "bare.raw";
-    snd_pcm_t* pcm = openNullPcm(file.string());
+    snd_pcm_t* pcm = openNullPcm();
     if (pcm == nullptr) {
         return -1;
     }
@@ -124,7 +127,6 @@ double bareLoop(const std::vector<uint8_t>& frames)
     snd_pcm_drain(pcm);
     const double elapsed = zorv::bench::elapsedSince<std::nano>(start);
     snd_pcm_close(pcm);
-    std::filesystem::remove(file);
     return elapsed;
 }
 

@@ -39,6 +39,8 @@ struct ScreenStreamBenchSettings {
     {
         setenv("AIRPLAY_LOG_CONTROL", ".*:level=error", 0);
         setenv("BRAMBLE_DEBUG_CONFIG", "/nonexistent/carplay.conf", 1);
+        // The plug-in of the build tree, as an installed system names its own.
+        setenv("PAVANE_MEDIA_PLUGIN", BENCH_MEDIA_PLUGIN, 0);
         setenv("PLUMEX_LOG_LEVEL", "error", 0);
     }
 };

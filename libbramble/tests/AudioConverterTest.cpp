@@ -216,6 +216,13 @@ TEST_F(AudioConverters, OpusEncodesWholePacketsAndDecodesThemBack)
         energy += std::abs(samples[i]);
     }
     EXPECT_GT(energy / (960 * 2), 1000.0);
+
+    // A packet the decoder refuses (code 3 with no frames) fails the call, with no frames.
+    Feeder garbage{{{0x03, 0x00}}};
+    frames = 960 * 2;
+    decoded.list.mBuffers[0].mDataByteSize = 960 * 4 * 2;
+    EXPECT_EQ(AudioConverterFillComplexBuffer(decoder, &feed, &garbage, &frames, &decoded.list, nullptr), -6714);
+    EXPECT_EQ(frames, 0u);
 }
 
 TEST_F(AudioConverters, TheEncodersRingNeverTakesMoreThanItsFreeSpace)

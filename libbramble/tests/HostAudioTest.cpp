@@ -122,7 +122,70 @@ TEST_F(HostAudio, ACallOpensItsDevicesAndTheMicrophoneReachesThePhone)
     EXPECT_TRUE(zorv::test::waitFor([&] { return connectsOnLoopback(mCallDebugPort); }));
     // The phone's downlink plays on the call's device.
     ASSERT_TRUE(zorv::test::waitFor([&] { return fileBytes(soundFile("playback-161.raw")).size() >= 4800; }));
+    // The host mutes the call's stream and lets it go again through the platform control.
+    ASSERT_TRUE(mHost->writeInput("mute 0x8503 1\n"));
+    ASSERT_TRUE(mHost->waitForLine("mute 0"));
+    ASSERT_TRUE(mHost->writeInput("mute 0x8503 0\n"));
+    ASSERT_TRUE(zorv::test::waitFor([&] { return mHost->countLines("mute 0") == 2; }));
+    ASSERT_TRUE(mHost->writeInput("mute 0x8501 1\n"));
+    ASSERT_TRUE(mHost->waitForLine("mute no stream 0x8501"));
     ASSERT_EQ(phone({"audio", "teardown", "100"}), "0 ok");
+}
+
+// A call whose echo canceller has no data set: the canceller cannot work, and says so once.
+class HostAudioWithoutDatasets : public brambletest::HostFixture {
+protected:
+    void SetUp() override
+    {
+        startHost({"AIRPLAY_LOG_CONTROL=SorrelAudio:level=info,SorrelAudio:output=console"}, false);
+        startSession();
+    }
+};
+
+TEST_F(HostAudioWithoutDatasets, TheCallIsHeardUnprocessedInBothDirectionsAndTheFailureIsLoggedOnce)
+{
+    std::vector<int16_t> mic(24000 * 8 * 5);
+    for (size_t i = 0; i < mic.size(); ++i) {
+        mic[i] = static_cast<int16_t>(1000 + i % 8);
+    }
+    std::ofstream(soundFile("capture-167.raw"), std::ios::binary)
+        .write(reinterpret_cast<const char*>(mic.data()), static_cast<std::streamsize>(mic.size() * 2));
+    // 100 ms of the phone's downlink at 16000 Hz, a constant that no canceller would keep.
+    std::vector<uint8_t> downlink(16000 * 2 / 10);
+    for (size_t i = 0; i < downlink.size(); i += 2) {
+        downlink[i] = 0xd0;
+        downlink[i + 1] = 0x07;  // 2000
+    }
+    ASSERT_EQ(phone({"audio", "setup", "100", "telephony", "1", "16000", "1"}), "0 ok");
+    ASSERT_EQ(phone({"audio", "send", "100", hexOf(downlink)}), "0 ok");
+    ASSERT_EQ(phone({"audio", "start", "100"}), "0 ok");
+    ASSERT_TRUE(zorv::test::waitFor(
+        [&] { return counter(phone({"audio", "counters", "100"}), "captured") >= 16000 * 2 / 2; }));
+    const std::string captured = phone({"audio", "captured", "100"});
+    ASSERT_EQ(captured.rfind("0 ok ", 0), 0u) << captured;
+    const std::vector<uint8_t> bytes = bytesOf(captured.substr(5));
+    ASSERT_GE(bytes.size(), 2u);
+    int16_t last = 0;
+    std::memcpy(&last, bytes.data() + bytes.size() - 2, 2);
+    EXPECT_NEAR(last, 1000, 2) << "microphone 0, unprocessed, at the stream's rate";
+    // The downlink reaches the call's device: samples near 2000 once the converter has settled.
+    const std::string played = soundFile("playback-161.raw");
+    const auto heard = [&] {
+        const std::vector<uint8_t> file = fileBytes(played);
+        for (size_t i = 0; i + 1 < file.size(); i += 2) {
+            int16_t sample = 0;
+            std::memcpy(&sample, file.data() + i, 2);
+            if (sample > 1900 && sample < 2100) {
+                return true;
+            }
+        }
+        return false;
+    };
+    EXPECT_TRUE(zorv::test::waitFor(heard));
+    ASSERT_EQ(phone({"audio", "teardown", "100"}), "0 ok");
+    EXPECT_EQ(mHost->countLines("passes through unprocessed"), 1u);
+    EXPECT_EQ(mHost->countLines("frameProcessSSE fail"), 0u);
+    EXPECT_EQ(mHost->countLines("SSE is not ready"), 0u);
 }
 
 } // namespace

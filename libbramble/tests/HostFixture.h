@@ -21,11 +21,14 @@ namespace brambletest {
 // session that the case leaves open is ended before the host.
 class HostFixture : public ::testing::Test {
 protected:
-    void startHost(const std::vector<std::string>& settings)
+    // Without data sets the echo canceller has nothing to work with.
+    void startHost(const std::vector<std::string>& settings, bool withDatasets = true)
     {
         for (const char* name :
              {"RTK52V_HF_CARPLAY_TEL-WB.scd", "RTK52V_HF_CARPLAY_FT-SWB.scd", "RTK52V_VR_CARPLAY_SIRI-SWB.scd"}) {
-            std::ofstream(mDir.file(name)) << "dataset";
+            if (withDatasets) {
+                std::ofstream(mDir.file(name)) << "dataset";
+            }
         }
         std::filesystem::create_directories(mDir.file("sound"));
         std::vector<std::string> environment{"AIRPLAY_PHONE_SOCKET=" + mPhone, "MEDIASDK_CONTROL_SOCKET=" + mSdk,

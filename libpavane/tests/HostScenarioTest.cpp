@@ -66,4 +66,56 @@ TEST_F(HostScenario, WirelessSessionFromStartToEnd)
     EXPECT_EQ(status->code, 0);
 }
 
+// A controller the phone announces, connected, asked and told of a departed station by the
+// host; the phone's session controls with their parameters; container properties as JSON.
+TEST_F(HostScenario, ControllersSessionControlsAndContainerPropertiesFromOutside)
+{
+    ChildProcess host(CARPLAY_HOST_TOOL, {}, {"AIRPLAY_PHONE_SOCKET=" + mSocket}, ChildInput::FromTest);
+    ASSERT_TRUE(host.waitForLine("ready"));
+    operate(host, "start", "start 0");
+    ASSERT_TRUE(host.waitForLine("onServerStarted"));
+    operate(host, "connect phone1", "connect unknown controller phone1");
+
+    EXPECT_EQ(phone({"controller", "add", "phone1", "aa:bb:cc:dd:ee:01", "wlan0"}), "0 ok");
+    ASSERT_TRUE(host.waitForLine("onControlClientEvent phone1 0"));
+    operate(host, "connect phone1", "connect 0");
+    const std::string calls = phone({"calls"});
+    EXPECT_NE(calls.find("CarPlayControlClientConnect(phone1)"), std::string::npos) << calls;
+    operate(host, "isWireless phone1", "isWireless 1");
+    operate(host, "STALeft phone1 10.0.0.2", "STALeft ");
+
+    EXPECT_EQ(phone({"session", "start", "64"}), "0 ok");
+    ASSERT_TRUE(host.waitForLine("onSessionStarted"));
+    // Parameters as the phone sends them: the device ID upper-cased, an unknown input mode as 0,
+    // the HID device's UID from hexadecimal.
+    EXPECT_EQ(phone({"session-control", "disableBluetooth", "deviceID=aa:bb:cc:dd:ee:ff", "transportType=64"}), "0 ok");
+    EXPECT_TRUE(host.waitForLine("onDisableBluetooth AA:BB:CC:DD:EE:FF"));
+    EXPECT_EQ(phone({"session-control", "hidSetInputMode", "hidInputMode=7", "uuid=1A"}), "0 ok");
+    EXPECT_TRUE(host.waitForLine("onHidSetInputMode 0 26"));
+    EXPECT_EQ(phone({"session-control", "hidSetInputMode", "hidInputMode=2", "uuid=ff"}), "0 ok");
+    EXPECT_TRUE(host.waitForLine("onHidSetInputMode 2 255"));
+    EXPECT_NE(phone({"session-control", "disableBluetooth"}), "0 ok") << "no device ID";
+    EXPECT_EQ(phone({"session-control", "hidSetInputMode", "uuid"}), "1 error -6705");
+
+    // The head unit's screen as JSON, with the numbers the host configured.
+    const std::string displays = phone({"property", "displays"});
+    ASSERT_EQ(displays.rfind("0 ok [{", 0), 0u) << displays;
+    for (const char* field : {"\"widthPixels\":1280", "\"heightPixels\":720", "\"maxFPS\":60", "\"uuid\":\""}) {
+        EXPECT_NE(displays.find(field), std::string::npos) << field << " in " << displays;
+    }
+    EXPECT_EQ(displays.back(), ']');
+    const std::string formats = phone({"property", "audioFormats"});
+    EXPECT_NE(formats.find("{\"type\":100,\"audioType\":\"default\""), std::string::npos) << formats;
+
+    EXPECT_EQ(phone({"session", "end"}), "0 ok");
+    ASSERT_TRUE(host.waitForLine("onSessionFinalized"));
+    operate(host, "disconnect phone1", "disconnect ");
+    operate(host, "stop", "stop 0");
+    host.closeInput();
+    const auto status = host.waitForExit();
+    ASSERT_TRUE(status.has_value());
+    EXPECT_TRUE(status->exited);
+    EXPECT_EQ(status->code, 0);
+}
+
 } // namespace

@@ -9,7 +9,10 @@
 // Operations (one per line; each answers "<operation> <result>"):
 //   start | stop | requestUI [URL] | nightMode 0|1 | limitedUI 0|1 | siri ACTION | keyFrame
 //   | rightHandDrive 0|1 | ready STREAM-TYPE | notAllowed STREAM-TYPE | micMute 0|1 | hdVoice 0|1
-//   | checksums | modes | clientInfo | iap2-calls | quit
+//   | checksums | modes | clientInfo | iap2-calls | connect NAME | disconnect NAME
+//   | STALeft NAME ADDRESS | isWireless NAME | mute STREAM-TYPE 0|1 | quit
+// NAME is a controller's name as the phone announced it (onControlClientEvent); mute acts on
+// the newest started audio stream of that type.
 #include "libpavane/Sources/Core/CarPlayReceiver.h"
 #include "libpavane/Sources/Core/CarPlayDefaultHIDs.h"
 #include "platform/iap2service/LinkController.h"
@@ -18,6 +21,8 @@
 #include <cstdlib>
 #include <cstring>
 #include <iostream>
+#include <map>
+#include <memory>
 #include <mutex>
 #include <sstream>
 #include <string>
@@ -50,6 +55,29 @@ std::string modesText(const CarPlayModeState& m)
     return text.str();
 }
 
+// What the listeners were handed and the operations act on: the controllers by name and the
+// started audio streams by type.
+struct Handles {
+    std::mutex mutex;
+    std::map<std::string, std::shared_ptr<ICarPlayControlClient>> controllers;
+    std::map<int, void*> audioStreams;
+
+    std::shared_ptr<ICarPlayControlClient> controller(const std::string& name)
+    {
+        std::lock_guard<std::mutex> lock(mutex);
+        auto found = controllers.find(name);
+        return found == controllers.end() ? nullptr : found->second;
+    }
+    void* audioStream(int type)
+    {
+        std::lock_guard<std::mutex> lock(mutex);
+        auto found = audioStreams.find(type);
+        return found == audioStreams.end() ? nullptr : found->second;
+    }
+};
+
+Handles gHandles;
+
 class SessionListener : public ICarPlaySessionListener {
 public:
     int onServerStarted(void*) override { return say("onServerStarted"); }
@@ -61,6 +89,10 @@ public:
     int onSessionFailed(void*) override { return say("onSessionFailed"); }
     int onControlClientEvent(std::shared_ptr<ICarPlayControlClient> client, int event) override
     {
+        if (client) {
+            std::lock_guard<std::mutex> lock(gHandles.mutex);
+            gHandles.controllers[client->getName()] = client;
+        }
         return say("onControlClientEvent " + (client ? client->getName() : std::string("?")) + " " +
                    std::to_string(event));
     }
@@ -102,15 +134,23 @@ public:
 class AudioListener : public ICarPlayAudioStreamListener {
 public:
     explicit AudioListener(const Options& options) : mOptions(options) {}
-    int onAudioStreamStarted(void*, void*, CarPlayStreamType type, CarPlayAudioType audioType, bool input,
+    int onAudioStreamStarted(void*, void* stream, CarPlayStreamType type, CarPlayAudioType audioType, bool input,
                              std::shared_ptr<CarPlayAudioStreamDescription>) override
     {
         print("onAudioStreamStarted " + std::to_string(type) + " " + std::to_string(audioType) + " " +
               std::to_string(input));
+        {
+            std::lock_guard<std::mutex> lock(gHandles.mutex);
+            gHandles.audioStreams[type] = stream;
+        }
         return mOptions.audioStartedAnswer;
     }
     int onAudioStreamStopped(void*, void*, CarPlayStreamType type, CarPlayAudioType, bool) override
     {
+        {
+            std::lock_guard<std::mutex> lock(gHandles.mutex);
+            gHandles.audioStreams.erase(type);
+        }
         print("onAudioStreamStopped " + std::to_string(type));
         return 0;
     }
@@ -242,6 +282,34 @@ bool run(CarPlayReceiver& receiver, const std::string& line)
             print("iap2 " + call);
         }
         print("iap2-calls end");
+    } else if (op == "connect" || op == "disconnect" || op == "STALeft" || op == "isWireless") {
+        std::istringstream args(rest);
+        std::string name;
+        std::string address;
+        args >> name >> address;
+        std::shared_ptr<ICarPlayControlClient> controller = gHandles.controller(name);
+        if (!controller) {
+            print(op + " unknown controller " + name);
+        } else if (op == "connect") {
+            answer(controller->connect());
+        } else if (op == "disconnect") {
+            answer(controller->disconnect());
+        } else if (op == "STALeft") {
+            answer(controller->STALeft(address));
+        } else {
+            answer(controller->isWireless());
+        }
+    } else if (op == "mute") {
+        std::istringstream args(rest);
+        std::string type;
+        std::string on;
+        args >> type >> on;
+        void* stream = gHandles.audioStream(static_cast<int>(streamType(type)));
+        if (stream == nullptr) {
+            print(op + " no stream " + type);
+        } else {
+            answer(receiver.getPlatformControl()->muteAudio(stream, on == "1"));
+        }
     } else if (!op.empty()) {
         print("unknown " + op);
     }

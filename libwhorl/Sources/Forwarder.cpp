@@ -7,6 +7,7 @@
 
 #include <cerrno>
 #include <cstring>
+#include <new>
 #include <sys/socket.h>
 
 namespace whorl {
@@ -39,14 +40,7 @@ void Forwarder::sendMsg(int inFd, const uint8_t* data, uint32_t length, int* err
     if (inFd <= 0) {
         result = kIAP2BadSocketErr;
     } else if (hasPendingOutput(inFd)) {
-        Outbox& outbox = mOutboxes[inFd];
-        outbox.messages.emplace_back(data, data + length);
-        outbox.bytes += length;
-        if (outbox.bytes > mOutboxLimit) {
-            IAP2_LOGE("    ERROR : outbox of fd[%d] holds %zu bytes, more than %zu; disconnecting", inFd,
-                      outbox.bytes, mOutboxLimit);
-            mFailedClients.insert(inFd);
-        }
+        queue(inFd, data, length, 0);
     } else {
         errno = 0;
         const ssize_t sent = sendSome(inFd, data, length);
@@ -58,10 +52,7 @@ void Forwarder::sendMsg(int inFd, const uint8_t* data, uint32_t length, int* err
             }
         } else if (static_cast<uint32_t>(sent) < length) {
             IAP2_LOGD("    partial send fd[%d] sent[%zd] of [%u]; the rest waits for the socket", inFd, sent, length);
-            Outbox& outbox = mOutboxes[inFd];
-            outbox.messages.emplace_back(data, data + length);
-            outbox.sentOfFirst = static_cast<std::size_t>(sent);
-            outbox.bytes = length - static_cast<std::size_t>(sent);
+            queue(inFd, data, length, static_cast<std::size_t>(sent));
         }
     }
     if (result != 0) {
@@ -69,6 +60,27 @@ void Forwarder::sendMsg(int inFd, const uint8_t* data, uint32_t length, int* err
     }
     if (error != nullptr) {
         *error = result;
+    }
+}
+
+void Forwarder::queue(int fd, const uint8_t* data, uint32_t length, std::size_t sent)
+{
+    try {
+        Outbox& outbox = mOutboxes[fd];
+        outbox.messages.emplace_back(data, data + length);
+        if (outbox.messages.size() == 1) {
+            outbox.sentOfFirst = sent;
+        }
+        outbox.bytes += length - sent;
+        if (outbox.bytes > mOutboxLimit) {
+            IAP2_LOGE("    ERROR : outbox of fd[%d] holds %zu bytes, more than %zu; disconnecting", fd, outbox.bytes,
+                      mOutboxLimit);
+            mFailedClients.insert(fd);
+        }
+    } catch (const std::bad_alloc&) {
+        // The client already has part of this message: it cannot go on without the rest.
+        IAP2_LOGE("    ERROR : outbox of fd[%d] has no memory for [%u] bytes; disconnecting", fd, length);
+        mFailedClients.insert(fd);
     }
 }
 

@@ -41,6 +41,9 @@ private:
         std::size_t sentOfFirst = 0;
         std::size_t bytes = 0;
     };
+    // Puts a message behind what the outbox of fd holds (sent: the bytes of it already sent);
+    // an outbox past its limit, or one that cannot take the copy, marks the client failed.
+    void queue(int fd, const uint8_t* data, uint32_t length, std::size_t sent);
     // Builds the 76-byte ready notice.
     std::vector<uint8_t> readyNotice(bool flag);
 

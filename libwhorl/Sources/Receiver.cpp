@@ -10,6 +10,8 @@
 #include <cstdlib>
 #include <cstring>
 #include <grp.h>
+#include <new>
+#include <stdexcept>
 #include <sys/epoll.h>
 #include <sys/eventfd.h>
 #include <sys/socket.h>
@@ -29,8 +31,8 @@ constexpr mode_t kSocketMode = 0660;
 // cannot starve the others; what is left is read in the next pass.
 constexpr int kMessagesPerPass = 16;
 // What one read may take: many messages of the usual sizes, so that a busy client costs a few
-// calls per pass instead of two per message. A longer message grows its client's inbox for as
-// long as it is under reassembly.
+// calls per pass instead of two per message. A longer message grows its client's inbox as its
+// bytes arrive, for as long as it is under reassembly.
 constexpr std::size_t kInboxBytes = 64 * 1024;
 constexpr int kAcceptsPerPass = 16;
 constexpr int kEventsPerWait = 64;
@@ -129,6 +131,7 @@ void Receiver::closeAll()
     }
     mConnections.clear();
     mBacklogged.clear();
+    mPendingBytes = 0;
     if (mServerSockFd >= 0) {
         close(mServerSockFd);
         mServerSockFd = -1;
@@ -273,6 +276,12 @@ void Receiver::receiveMsg()
         IAP2_LOGE("    ERROR : listenClient failed");
         return;
     }
+    try {
+        mReadBuffer.resize(kInboxBytes);
+    } catch (const std::bad_alloc&) {
+        IAP2_LOGE("    ERROR : pRxData is NULL");
+        return;
+    }
     IAP2_LOGI("%s: iAP2 Receiver thread started!!\n", __func__);
     epoll_event events[kEventsPerWait];
     while (!mStopRequested) {
@@ -313,18 +322,7 @@ void Receiver::serveReadyClients(const epoll_event* events, int count)
     }
     std::sort(ready.begin(), ready.end(), [](const auto& a, const auto& b) { return a.first > b.first; });
     for (const auto& [fd, flags] : ready) {
-        auto found = mConnections.find(fd);
-        if (found == mConnections.end()) {
-            continue;  // closed earlier in this pass
-        }
-        int errnum = 0;
-        if ((flags & EPOLLOUT) != 0 && !mForwarder->flushOutbox(fd)) {
-            closeClient(fd, errno);
-            continue;
-        }
-        if ((flags & (EPOLLIN | EPOLLHUP | EPOLLERR)) != 0 && !readFrom(fd, found->second, errnum)) {
-            closeClient(fd, errnum);
-        }
+        serveClient(fd, flags);
     }
     for (int fd : mForwarder->takeFailedClients()) {
         if (mConnections.count(fd) != 0) {
@@ -334,6 +332,27 @@ void Receiver::serveReadyClients(const epoll_event* events, int count)
     updateWritableInterest();
     if (listening) {
         acceptClients();
+    }
+}
+
+void Receiver::serveClient(int fd, uint32_t flags)
+{
+    auto found = mConnections.find(fd);
+    if (found == mConnections.end()) {
+        return;  // closed earlier in this pass
+    }
+    try {
+        int errnum = 0;
+        if ((flags & EPOLLOUT) != 0 && !mForwarder->flushOutbox(fd)) {
+            closeClient(fd, errno);
+            return;
+        }
+        if ((flags & (EPOLLIN | EPOLLHUP | EPOLLERR)) != 0 && !readFrom(fd, found->second, errnum)) {
+            closeClient(fd, errnum);
+        }
+    } catch (const std::exception& failure) {
+        IAP2_LOGE("    ERROR : fd[%d] cannot be served [%s]; disconnecting", fd, failure.what());
+        closeClient(fd, 0);
     }
 }
 
@@ -348,6 +367,12 @@ void Receiver::acceptClients()
             }
             return;
         }
+        if (mConnections.size() >= mSettings.maxClients) {
+            IAP2_LOGE("    ERROR : client fd[%d] refused: %zu clients are connected, the limit", client,
+                      mConnections.size());
+            close(client);
+            continue;
+        }
         epoll_event interest{};
         interest.events = EPOLLIN;
         interest.data.fd = client;
@@ -356,7 +381,14 @@ void Receiver::acceptClients()
             close(client);
             continue;
         }
-        mConnections[client] = Connection{};
+        try {
+            mConnections[client] = Connection{};
+        } catch (const std::bad_alloc&) {
+            IAP2_LOGE("    ERROR : client fd[%d] refused: no memory for it", client);
+            epoll_ctl(mEpollFd, EPOLL_CTL_DEL, client, nullptr);
+            close(client);
+            continue;
+        }
         IAP2_LOGI("    added new client. clientSockFd[%d] mSockFdVector size[%zu]", client, mConnections.size() + 1);
     }
 }
@@ -372,55 +404,59 @@ ssize_t Receiver::receiveSome(int fd, uint8_t* into, std::size_t length)
 
 bool Receiver::routeWhole(int fd, Connection& connection, int& handled)
 {
-    while (handled < kMessagesPerPass && connection.end - connection.start >= kHeaderSize) {
+    while (handled < kMessagesPerPass && connection.inbox.size() - connection.start >= kHeaderSize) {
         const uint8_t* message = connection.inbox.data() + connection.start;
         uint32_t totalLength = 0;
         std::memcpy(&totalLength, message + offsetof(iAp2IpcHeader, totalLength), sizeof(totalLength));
-        if (totalLength > mSettings.maxMessageBytes) {
+        const std::size_t limit = mSettings.messageLimit();
+        if (totalLength > limit) {
             IAP2_LOGE("    ERROR : fd[%d] announces totalLength[%u] above the limit[%zu]; disconnecting", fd,
-                      totalLength, mSettings.maxMessageBytes);
+                      totalLength, limit);
             return false;
         }
         // A message shorter than its header is taken as a header-only message.
         const std::size_t size = std::max<std::size_t>(totalLength, kHeaderSize);
-        if (connection.end - connection.start < size) {
+        if (connection.inbox.size() - connection.start < size) {
             break;
         }
         dispatch(fd, message, size);
         connection.start += size;
+        mPendingBytes -= size;
         ++handled;
     }
-    if (connection.start == connection.end) {
+    if (connection.start == connection.inbox.size()) {
         connection.start = 0;
-        connection.end = 0;
-        if (connection.inbox.size() > kInboxBytes) {
+        if (connection.inbox.capacity() > kInboxBytes) {
             std::vector<uint8_t>().swap(connection.inbox);  // a long message's room is given back
+        } else {
+            connection.inbox.clear();
         }
     }
     return true;
 }
 
-std::size_t Receiver::prepareInbox(Connection& connection)
+bool Receiver::keep(int fd, Connection& connection, const uint8_t* data, std::size_t length)
 {
-    // What is left is at most one message under reassembly: it moves to the front.
-    if (connection.start > 0) {
-        std::memmove(connection.inbox.data(), connection.inbox.data() + connection.start,
-                     connection.end - connection.start);
-        connection.end -= connection.start;
+    if (length > mSettings.maxPendingBytes - mPendingBytes) {
+        IAP2_LOGE("    ERROR : fd[%d] would make the unfinished messages of all clients hold more than the "
+                  "limit[%zu] bytes; disconnecting",
+                  fd, mSettings.maxPendingBytes);
+        return false;
+    }
+    try {
+        // What is left of the routed part goes first: at most one message under reassembly
+        // moves to the front.
+        connection.inbox.erase(connection.inbox.begin(),
+                               connection.inbox.begin() + static_cast<std::ptrdiff_t>(connection.start));
         connection.start = 0;
+        connection.inbox.insert(connection.inbox.end(), data, data + length);
+    } catch (const std::bad_alloc&) {
+        IAP2_LOGE("    ERROR : fd[%d] no memory for [%zu] more bytes of its message; disconnecting", fd,
+                  connection.inbox.size() + length);
+        return false;
     }
-    std::size_t wanted = kInboxBytes;
-    if (connection.end >= kHeaderSize) {
-        // routeWhole has checked this length against the limit.
-        uint32_t totalLength = 0;
-        std::memcpy(&totalLength, connection.inbox.data() + offsetof(iAp2IpcHeader, totalLength),
-                    sizeof(totalLength));
-        wanted = std::max<std::size_t>(wanted, totalLength);
-    }
-    if (connection.inbox.size() < wanted) {
-        connection.inbox.resize(wanted);
-    }
-    return connection.inbox.size() - connection.end;
+    mPendingBytes += length;
+    return true;
 }
 
 bool Receiver::readFrom(int fd, Connection& connection, int& errnum)
@@ -439,8 +475,7 @@ bool Receiver::readFrom(int fd, Connection& connection, int& errnum)
         if (drained) {
             return true;
         }
-        const std::size_t room = prepareInbox(connection);
-        const ssize_t received = receiveSome(fd, connection.inbox.data() + connection.end, room);
+        const ssize_t received = receiveSome(fd, mReadBuffer.data(), mReadBuffer.size());
         if (received < 0) {
             if (errno == EAGAIN || errno == EWOULDBLOCK) {
                 return true;
@@ -452,10 +487,13 @@ bool Receiver::readFrom(int fd, Connection& connection, int& errnum)
             errnum = 0;
             return false;
         }
-        connection.end += static_cast<std::size_t>(received);
-        // A read that did not fill the room took all the socket held; anything that arrives
+        if (!keep(fd, connection, mReadBuffer.data(), static_cast<std::size_t>(received))) {
+            errnum = 0;
+            return false;
+        }
+        // A read that did not fill the buffer took all the socket held; anything that arrives
         // later makes the socket ready again.
-        drained = static_cast<std::size_t>(received) < room;
+        drained = static_cast<std::size_t>(received) < mReadBuffer.size();
     }
 }
 
@@ -473,7 +511,11 @@ void Receiver::dispatch(int fd, const uint8_t* message, std::size_t size)
 void Receiver::closeClient(int fd, int errnum)
 {
     IAP2_LOGI("    ==> close fd[%d] error[%d][%s]", fd, errnum, strerror(errnum));
-    mConnections.erase(fd);
+    auto found = mConnections.find(fd);
+    if (found != mConnections.end()) {
+        mPendingBytes -= found->second.inbox.size() - found->second.start;
+        mConnections.erase(found);
+    }
     mBacklogged.erase(fd);
     epoll_ctl(mEpollFd, EPOLL_CTL_DEL, fd, nullptr);
     mClientManager->deregisterClient(fd);

@@ -41,12 +41,12 @@ public:
     void setLingerOption(int fd);
 
 private:
-    // What a client sent and the switch has not routed yet: whole messages and the start of the
-    // next one, read with as few calls as the socket allows.
+    // What a client sent and the switch has not routed yet: whole messages held back by the
+    // per-pass bound and the start of the next one. It grows only as bytes arrive, never to the
+    // length a header announces.
     struct Connection {
         std::vector<uint8_t> inbox;
         std::size_t start = 0;  // first byte not yet routed
-        std::size_t end = 0;    // one past the last byte read
         bool watchingWritable = false;
     };
 
@@ -62,13 +62,15 @@ private:
     // Routes whole messages from the inbox until the pass has handled its bound; false when a
     // header announces more than the limit.
     bool routeWhole(int fd, Connection& connection, int& handled);
-    // Makes room at the inbox's end for the rest of the message under reassembly and answers
-    // the room.
-    std::size_t prepareInbox(Connection& connection);
+    // Appends what a read took to the inbox; false (after its log line) when the bytes would
+    // pass the bound of what all clients may hold, or cannot be allocated.
+    bool keep(int fd, Connection& connection, const uint8_t* data, std::size_t length);
     // Answers the byte count, 0 at the peer's close, -1 with errno on a failure other than EINTR.
     ssize_t receiveSome(int fd, uint8_t* into, std::size_t length);
     void dispatch(int fd, const uint8_t* message, std::size_t size);
     void closeClient(int fd, int errnum);
+    // Serves one ready client; whatever it throws (a failed allocation) drops that client alone.
+    void serveClient(int fd, uint32_t flags);
     void updateWritableInterest();
     void closeAll();
 
@@ -95,6 +97,10 @@ private:
     std::condition_variable mStartCondition;
     bool mThreadStarted = false;
     std::map<int, Connection> mConnections;
+    // Bytes all inboxes hold together, bounded by mSettings.maxPendingBytes.
+    std::size_t mPendingBytes = 0;
+    // What one read takes, before the bytes go to their client's inbox.
+    std::vector<uint8_t> mReadBuffer;
     // Clients that stopped at the per-pass bound with whole messages still in their inbox: the
     // socket may hold nothing more, so no readiness would bring them back.
     std::set<int> mBacklogged;

@@ -7,20 +7,33 @@
 
 namespace whorl {
 
+namespace {
+
+// A whole decimal number of at least the floor; anything else keeps the default.
+void readCount(const char* name, std::size_t floor, std::size_t& value)
+{
+    const std::string text = zorv::setting(name, "");
+    if (text.empty()) {
+        return;
+    }
+    char* end = nullptr;
+    const unsigned long long number = std::strtoull(text.c_str(), &end, 10);
+    if (end != nullptr && *end == '\0' && text[0] != '-' && number >= floor) {
+        value = static_cast<std::size_t>(number);
+    }
+}
+
+} // namespace
+
 WhorlSettings WhorlSettings::fromEnvironment()
 {
     WhorlSettings settings;
     settings.socketPath = zorv::setting("WHORL_SOCKET_PATH", settings.socketPath.c_str());
     settings.socketGroup = zorv::setting("WHORL_SOCKET_GROUP", "");
-    const std::string limit = zorv::setting("WHORL_MAX_MESSAGE_BYTES", "");
-    if (!limit.empty()) {
-        char* end = nullptr;
-        const unsigned long long value = std::strtoull(limit.c_str(), &end, 10);
-        // A limit below one header would refuse every message; such a value is ignored.
-        if (end != nullptr && *end == '\0' && value >= kReadyNoticeSize) {
-            settings.maxMessageBytes = static_cast<std::size_t>(value);
-        }
-    }
+    // A limit below one header would refuse every message; such a value is ignored.
+    readCount("WHORL_MAX_MESSAGE_BYTES", kReadyNoticeSize, settings.maxMessageBytes);
+    readCount("WHORL_MAX_CLIENTS", 1, settings.maxClients);
+    readCount("WHORL_MAX_PENDING_BYTES", kReadyNoticeSize, settings.maxPendingBytes);
     return settings;
 }
 

@@ -16,12 +16,21 @@ struct WhorlSettings {
     // WHORL_MAX_MESSAGE_BYTES: the largest totalLength accepted; a client announcing more is
     // disconnected.
     std::size_t maxMessageBytes = 1024 * 1024;
+    // WHORL_MAX_CLIENTS: connections served at once; one more is closed as soon as it is
+    // accepted. The head unit has ten device endpoints and a handful of applications.
+    std::size_t maxClients = 256;
+    // WHORL_MAX_PENDING_BYTES: bytes held, over all clients together, for messages not yet
+    // whole; the client whose bytes would pass it is disconnected. A message longer than this is
+    // never taken, whatever maxMessageBytes says.
+    std::size_t maxPendingBytes = 64 * 1024 * 1024;
 
     static WhorlSettings fromEnvironment();
 
+    // The longest message taken: no longer than all unfinished messages may hold together.
+    std::size_t messageLimit() const { return maxMessageBytes < maxPendingBytes ? maxMessageBytes : maxPendingBytes; }
     // Bytes a client's outbox may hold before the client is disconnected: room for the rest of
-    // one largest message and one more behind it.
-    std::size_t outboxLimit() const { return 2 * maxMessageBytes; }
+    // one longest message and one more behind it.
+    std::size_t outboxLimit() const { return 2 * messageLimit(); }
 };
 
 } // namespace whorl

@@ -6,7 +6,9 @@
 #include <gtest/gtest.h>
 
 #include <csignal>
+#include <cstdlib>
 #include <cstring>
+#include <fstream>
 
 namespace whorl::test {
 namespace {
@@ -15,7 +17,17 @@ namespace {
 // by this test.
 class Host : public ::testing::Test {
 protected:
-    Host() : host(WHORL_HOST, {}, {"WHORL_SOCKET_PATH=" + dir.file("iAp2Socket"), "PLUMEX_LOG_LEVEL=info"}) {}
+    explicit Host(std::vector<std::string> environment = {})
+        : host(WHORL_HOST, {}, withSocket(dir, std::move(environment)))
+    {
+    }
+
+    static std::vector<std::string> withSocket(const zorv::test::TempDir& dir, std::vector<std::string> environment)
+    {
+        environment.push_back("WHORL_SOCKET_PATH=" + dir.file("iAp2Socket"));
+        environment.push_back("PLUMEX_LOG_LEVEL=info");
+        return environment;
+    }
 
     std::unique_ptr<WhorlTestClient> registered(uint32_t cmd, int32_t appMode, int32_t path)
     {
@@ -29,6 +41,84 @@ protected:
     zorv::test::TempDir dir;
     zorv::test::ChildProcess host;
 };
+
+// The host accepts every length a header can announce, and its allocator (under the address
+// sanitizer) fails any allocation above 256 MiB instead of ending the process: a switch that
+// sized a buffer from the announced length alone would fail on the first body byte.
+std::vector<std::string> unlimitedMessagesWithSmallAllocations()
+{
+    const char* inherited = std::getenv("ASAN_OPTIONS");
+    std::string options = inherited != nullptr ? std::string(inherited) + ":" : std::string();
+    return {"WHORL_MAX_MESSAGE_BYTES=4294967295", "WHORL_MAX_PENDING_BYTES=2147483648", "WHORL_MAX_CLIENTS=210",
+            "ASAN_OPTIONS=" + options + "max_allocation_size_mb=256:allocator_may_return_null=1"};
+}
+
+std::size_t residentKiB(pid_t pid)
+{
+    std::ifstream status("/proc/" + std::to_string(pid) + "/status");
+    std::string line;
+    while (std::getline(status, line)) {
+        if (line.rfind("VmRSS:", 0) == 0) {
+            return std::stoul(line.substr(6));
+        }
+    }
+    return 0;
+}
+
+std::vector<uint8_t> headerAndOneBodyByte(uint32_t totalLength)
+{
+    std::vector<uint8_t> bytes = message(22041, AM_NONE, USB_PORT2, "x");
+    std::memcpy(bytes.data() + 64, &totalLength, sizeof(totalLength));
+    return bytes;
+}
+
+class UnboundedHost : public Host {
+protected:
+    UnboundedHost() : Host(unlimitedMessagesWithSmallAllocations()) {}
+
+    // One message from the device to the application: every byte that reached the switch before
+    // it has been handled once it arrives.
+    void roundTrip(WhorlTestClient& device, WhorlTestClient& app)
+    {
+        ASSERT_TRUE(device.send(22041, AM_NONE, USB_PORT1, "served"));
+        auto served = app.receive();
+        ASSERT_TRUE(served);
+        EXPECT_EQ(bodyOf(*served), "served");
+    }
+};
+
+TEST_F(UnboundedHost, PartialMessagesHoldOnlyWhatArrivedAndTheClientBoundRefusesOnlyTheExtraClient)
+{
+    auto carplay = registered(kCmdRegisterApp, AM_CARPLAY, CP_NONE);
+    auto usb = registered(kEvtRegisterDevice, AM_NONE, USB_PORT1);
+    roundTrip(*usb, *carplay);
+    // 1 GiB announced, one byte sent: the switch neither fails nor holds the announced length.
+    WhorlTestClient gigabyte(dir.file("iAp2Socket"));
+    ASSERT_TRUE(gigabyte.sendBytes(headerAndOneBodyByte(0x40000000u)));
+    roundTrip(*usb, *carplay);
+    const std::size_t before = residentKiB(host.pid());
+    // 200 more clients announce 1 MiB each and send one body byte.
+    std::vector<std::unique_ptr<WhorlTestClient>> partial;
+    for (int i = 0; i < 200; ++i) {
+        partial.push_back(std::make_unique<WhorlTestClient>(dir.file("iAp2Socket")));
+        ASSERT_TRUE(partial.back()->sendBytes(headerAndOneBodyByte(1024 * 1024)));
+        roundTrip(*usb, *carplay);
+    }
+    EXPECT_LT(residentKiB(host.pid()), before + 32 * 1024) << "held for 200 one-byte bodies";
+    // 203 of 210 connections: seven more are taken, the eighth is closed with a log line.
+    std::vector<std::unique_ptr<WhorlTestClient>> more;
+    for (int i = 0; i < 7; ++i) {
+        more.push_back(std::make_unique<WhorlTestClient>(dir.file("iAp2Socket")));
+    }
+    WhorlTestClient extra(dir.file("iAp2Socket"));
+    EXPECT_TRUE(extra.waitForClose());
+    EXPECT_TRUE(host.waitForLine("refused: 210 clients are connected"));
+    roundTrip(*usb, *carplay);
+    // The gigabyte's sender is still connected and served: its message is in the bounds.
+    ASSERT_TRUE(gigabyte.sendBytes(std::vector<uint8_t>(4096, 'g')));
+    roundTrip(*usb, *carplay);
+    EXPECT_TRUE(host.running());
+}
 
 TEST_F(Host, ReadyNoticeWifiConfigurationOversizedHeaderAndStop)
 {

@@ -150,6 +150,52 @@ TEST(Server, OversizedTotalLengthDisconnectsOnlyItsSender)
     EXPECT_EQ(bodyOf(*received), body);
 }
 
+TEST(Server, UnfinishedMessagesOfAllClientsAreBoundedAndOnlyTheClientPassingTheBoundIsDropped)
+{
+    // Messages of up to 48 KiB; 64 KiB for everything not yet whole.
+    constexpr std::size_t kMessage = 48 * 1024;
+    SwitchUnderTest server(kMessage, 64 * 1024);
+    auto app = server.application(AM_CARPLAY);
+    auto first = server.device(USB_PORT1);
+    auto second = server.device(USB_PORT2);
+    auto pacer = server.device(3);
+    // Two messages through the switch, one after the other: whatever reached the switch before
+    // the first has been handled once the second arrives.
+    const auto settle = [&] {
+        for (const char* body : {"settle 1", "settle 2"}) {
+            ASSERT_TRUE(pacer->send(22041, AM_NONE, 3, body));
+            auto settled = app->receive();
+            ASSERT_TRUE(settled);
+            ASSERT_EQ(bodyOf(*settled), body);
+        }
+    };
+    const std::vector<uint8_t> whole = message(22041, AM_NONE, USB_PORT1, std::string(kMessage - kHeaderSize, 'm'));
+    const auto firstPart = std::vector<uint8_t>(whole.begin(), whole.begin() + 40 * 1024);
+    ASSERT_TRUE(first->sendBytes(firstPart));
+    settle();
+    // 40 KiB held: a second 40 KiB passes the bound; that client alone is dropped.
+    ASSERT_TRUE(second->sendBytes(firstPart));
+    EXPECT_TRUE(second->waitForClose());
+    EXPECT_TRUE(server.log.contains("unfinished messages of all clients hold more than the limit[65536]"));
+    ASSERT_TRUE(first->sendBytes(std::vector<uint8_t>(whole.begin() + 40 * 1024, whole.end())));
+    auto received = app->receive();
+    ASSERT_TRUE(received);
+    EXPECT_EQ(*received, whole);
+    // Routed messages no longer count: the same again fits.
+    for (int i = 0; i < 3; ++i) {
+        ASSERT_TRUE(first->sendBytes(whole));
+        received = app->receive();
+        ASSERT_TRUE(received);
+        EXPECT_EQ(received->size(), kMessage);
+    }
+    // A header announcing more than all unfinished messages may hold is refused at once.
+    SwitchUnderTest small(1024 * 1024, 8 * 1024);
+    auto liar = small.device(USB_PORT1);
+    ASSERT_TRUE(liar->sendBytes(headerAnnouncing(22041, 8 * 1024 + 1)));
+    EXPECT_TRUE(liar->waitForClose());
+    EXPECT_TRUE(small.log.contains("announces totalLength[8193] above the limit[8192]"));
+}
+
 TEST(Server, AClientThatNeverReadsIsDroppedWhileOthersGetEverythingWhole)
 {
     constexpr std::size_t kBody = 64 * 1024;

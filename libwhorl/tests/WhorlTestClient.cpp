@@ -165,18 +165,19 @@ namespace whorl::test {
 
 namespace {
 
-WhorlSettings settingsIn(const zorv::test::TempDir& dir, std::size_t maxMessageBytes)
+WhorlSettings settingsIn(const zorv::test::TempDir& dir, std::size_t maxMessageBytes, std::size_t maxPendingBytes)
 {
     WhorlSettings settings;
     settings.socketPath = dir.file("iAp2Socket");
     settings.maxMessageBytes = maxMessageBytes;
+    settings.maxPendingBytes = maxPendingBytes;
     return settings;
 }
 
 } // namespace
 
-SwitchUnderTest::SwitchUnderTest(std::size_t maxMessageBytes)
-    : mSettings(settingsIn(mDir, maxMessageBytes)), mWhorl(mSettings)
+SwitchUnderTest::SwitchUnderTest(std::size_t maxMessageBytes, std::size_t maxPendingBytes)
+    : mSettings(settingsIn(mDir, maxMessageBytes, maxPendingBytes)), mWhorl(mSettings)
 {
     mWhorl.start();
 }

@@ -57,7 +57,8 @@ namespace whorl::test {
 // A switch in this process on a socket of its own temporary directory, with its log captured.
 class SwitchUnderTest {
 public:
-    explicit SwitchUnderTest(std::size_t maxMessageBytes = WhorlSettings().maxMessageBytes);
+    explicit SwitchUnderTest(std::size_t maxMessageBytes = WhorlSettings().maxMessageBytes,
+                             std::size_t maxPendingBytes = WhorlSettings().maxPendingBytes);
     ~SwitchUnderTest();
 
     const std::string& socketPath() const { return mSettings.socketPath; }

@@ -54,12 +54,42 @@ bool StandIn::waitForCalls(const std::string& name, std::size_t count, std::chro
     });
 }
 
+void StandIn::recordData(const std::string& name, const std::string& stream, int64_t timestamp, uint64_t size)
+{
+    std::lock_guard<std::mutex> hold(mMutex);
+    if (mDataCalls.size() == kKeptDataCalls) {
+        mDataCalls.pop_front();
+        ++mForgottenDataCalls;
+    }
+    mDataCalls.push_back(DataCall{name, stream, timestamp, size});
+}
+
+std::vector<DataCall> StandIn::dataCalls(const std::string& name) const
+{
+    std::lock_guard<std::mutex> hold(mMutex);
+    std::vector<DataCall> calls;
+    for (const DataCall& call : mDataCalls) {
+        if (name.empty() || call.name == name) {
+            calls.push_back(call);
+        }
+    }
+    return calls;
+}
+
+uint64_t StandIn::forgottenDataCalls() const
+{
+    std::lock_guard<std::mutex> hold(mMutex);
+    return mForgottenDataCalls;
+}
+
 void StandIn::reset()
 {
     ICinemoEventQueue* queue = nullptr;
     {
         std::lock_guard<std::mutex> hold(mMutex);
         mCalls.clear();
+        mDataCalls.clear();
+        mForgottenDataCalls = 0;
         mFailures.clear();
         mFailuresWith.clear();
         mEventPlayer = nullptr;

@@ -5,6 +5,8 @@
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
+#include <cstdint>
+#include <deque>
 #include <map>
 #include <mutex>
 #include <string>
@@ -18,6 +20,20 @@ struct Call {
     std::string name;
     std::string args;
 };
+
+// One data call (a unit, a block of PCM or of compressed audio handed to the SDK): "Object.Operation",
+// the stream it went to ("" when the call has none), its time stamp as the caller gave it and
+// its size in bytes.
+struct DataCall {
+    std::string name;
+    std::string stream;
+    int64_t timestamp = 0;
+    uint64_t size = 0;
+};
+
+// Data calls kept; beyond, the oldest are forgotten (and counted), so that a long stream does
+// not grow the record without end.
+constexpr std::size_t kKeptDataCalls = 64 * 1024;
 
 // The stand-in's record of the process: every call in order, the failures a test asked for,
 // the CarLife engine's registered callback record and the player's event queue and callback,
@@ -34,8 +50,14 @@ public:
     std::vector<std::string> callNames() const;
     // Waits until `count` calls of that name are recorded; false when `timeout` passed first.
     bool waitForCalls(const std::string& name, std::size_t count, std::chrono::milliseconds timeout) const;
-    // Forgets the calls, the failures, the callbacks and the queue.
+    // Forgets the calls, the data calls, the failures, the callbacks and the queue.
     void reset();
+
+    void recordData(const std::string& name, const std::string& stream, int64_t timestamp, uint64_t size);
+    // The kept data calls of that name, in order (all names when empty).
+    std::vector<DataCall> dataCalls(const std::string& name = std::string()) const;
+    // Data calls forgotten because more than kKeptDataCalls came.
+    uint64_t forgottenDataCalls() const;
 
     // Every later call of that name answers `code` (0: succeeds again).
     void failCall(const std::string& name, CinemoError code);
@@ -79,6 +101,8 @@ private:
     mutable std::mutex mMutex;
     mutable std::condition_variable mRecorded;
     std::vector<Call> mCalls;
+    std::deque<DataCall> mDataCalls;
+    uint64_t mForgottenDataCalls = 0;
     std::map<std::string, CinemoError> mFailures;
     std::map<std::pair<std::string, std::string>, CinemoError> mFailuresWith;
     CinemoCarLifeCallbacks mCallbacks{};

@@ -224,6 +224,9 @@ OSStatus AudioConverterPrivate::fillComplexBufferOpusDecode(AudioConverterComple
                                        static_cast<opus_int32>(input.mBuffers[0].mDataByteSize),
                                        static_cast<opus_int16*>(output->mBuffers[0].mData), capacity, 0);
         *ioOutputDataPacketSize = frames > 0 ? static_cast<uint32_t>(frames) : 0;
+        // A packet the decoder refuses is a failed decode, not an empty one: the caller must be
+        // able to tell a broken stream from silence.
+        if (frames < 0) PAVANE_RAISE_FORMAT(kUnsupportedErr, "opus_decode failed: %s", opus_strerror(frames));
         if (frames > 0) {
             output->mBuffers[0].mDataByteSize = static_cast<uint32_t>(frames) * channels * 2;
         }

@@ -169,6 +169,15 @@ OSStatus NuanceECNR::prepare()
         if (record.recvIn[0] == nullptr) PAVANE_RAISE(kNoResourcesErr, "RecvIn[0] == null");
         if (record.micOut[0] == nullptr) PAVANE_RAISE(kNoResourcesErr, "MicOut[0] == null");
         if (record.recvOut[0] == nullptr) PAVANE_RAISE(kNoResourcesErr, "RecvOut[0] == null");
+        // Without its data set the module fails every block; a call is better heard unprocessed
+        // than not at all, and one line tells why.
+        mPassThrough = record.handle == nullptr;
+        mFailureLogged = mPassThrough;
+        if (mPassThrough) {
+            AUDIOLOG(kLogLevelError,
+                     "%s: SSE has no data set for usermode %s(%d); the call's audio passes through unprocessed\n",
+                     "prepare", userModeName(mUserMode), mUserMode);
+        }
         mIsPrepared = true;
         status = kNoErr;
     } catch (OSStatusError& error) {
@@ -368,9 +377,17 @@ void NuanceECNR::process()
             if (first) {
                 AUDIOLOG(kLogLevelInfo, "%s: First ECNR processing will start.\n", "process");
             }
-            const int result = frameProcessSSE(&record, &mDebugIO);
+            const int result = mPassThrough ? -1 : frameProcessSSE(&record, &mDebugIO);
             if (result != 0) {
-                AUDIOLOG(kLogLevelError, "%s: frameProcessSSE fail (0x%x)\n", "process", static_cast<unsigned>(result));
+                // Once per call: a module that fails does so for every 10 ms block. The block
+                // goes on unprocessed instead of as the silence the module left.
+                if (!mFailureLogged) {
+                    AUDIOLOG(kLogLevelError, "%s: frameProcessSSE fail (0x%x)\n", "process",
+                             static_cast<unsigned>(result));
+                    mFailureLogged = true;
+                }
+                std::memcpy(record.micOut[0], record.micIn[0], mBytesPerBlock);
+                std::memcpy(record.recvOut[0], record.recvIn[0], mBytesPerBlock);
             }
             exchangeDebugOut();
             if (first) {

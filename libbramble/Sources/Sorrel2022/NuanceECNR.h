@@ -92,6 +92,11 @@ private:
     bool mIsSiri = false;
     std::atomic<bool> mIsABEMode{true};
     bool mConvertersInUse = false;
+    // Set at prepare when the SSE module has no data set for this call's user mode: the call's
+    // audio passes through unprocessed and the module is not asked at all.
+    bool mPassThrough = false;
+    // A failed block of this call was logged; later failures pass through silently.
+    bool mFailureLogged = false;
     int mUserMode = 0;
     // Under the plug-in's trace channel.
     zorv::SampleRateConverter mUpSampler{2048};

@@ -15,14 +15,33 @@ constexpr uint8_t kNalSps = 7;
 constexpr uint8_t kNalPps = 8;
 constexpr uint8_t kNalDelimiter = 9;
 
-bool readFile(const std::string& path, std::vector<uint8_t>& bytes)
+// Reads in pieces up to one byte past the bound: a file that goes on is refused without being
+// read to its end.
+bool readFile(const std::string& path, std::vector<uint8_t>& bytes, bool* tooLarge)
 {
+    if (tooLarge != nullptr) {
+        *tooLarge = false;
+    }
     std::ifstream in(path, std::ios::binary);
     if (!in) {
         return false;
     }
-    bytes.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-    return true;
+    bytes.clear();
+    constexpr size_t kPiece = 64 * 1024;
+    while (in && bytes.size() <= kMaxMediaFileBytes) {
+        const size_t at = bytes.size();
+        bytes.resize(at + kPiece);
+        in.read(reinterpret_cast<char*>(bytes.data() + at), static_cast<std::streamsize>(kPiece));
+        bytes.resize(at + static_cast<size_t>(in.gcount()));
+    }
+    if (bytes.size() > kMaxMediaFileBytes) {
+        bytes.clear();
+        if (tooLarge != nullptr) {
+            *tooLarge = true;
+        }
+        return false;
+    }
+    return in.eof();
 }
 
 void appendLengthPrefixed(std::vector<uint8_t>& unit, const uint8_t* nal, size_t length)
@@ -48,10 +67,10 @@ std::vector<uint8_t> avccOf(const std::vector<uint8_t>& sps, const std::vector<u
 
 } // namespace
 
-bool readScreenStreamFile(const std::string& path, ScreenStreamFile& out)
+bool readScreenStreamFile(const std::string& path, ScreenStreamFile& out, bool* tooLarge)
 {
     std::vector<uint8_t> bytes;
-    if (!readFile(path, bytes)) {
+    if (!readFile(path, bytes, tooLarge)) {
         return false;
     }
     std::vector<uint8_t> sps;
@@ -126,10 +145,10 @@ std::vector<std::vector<uint8_t>> annexBUnits(const ScreenStreamFile& file)
     return units;
 }
 
-bool readAdtsAccessUnits(const std::string& path, std::vector<std::vector<uint8_t>>& out)
+bool readAdtsAccessUnits(const std::string& path, std::vector<std::vector<uint8_t>>& out, bool* tooLarge)
 {
     std::vector<uint8_t> bytes;
-    if (!readFile(path, bytes)) {
+    if (!readFile(path, bytes, tooLarge)) {
         return false;
     }
     out.clear();
@@ -146,6 +165,25 @@ bool readAdtsAccessUnits(const std::string& path, std::vector<std::vector<uint8_
         }
         out.emplace_back(h + header, h + frame);
         at += frame;
+    }
+    return at == bytes.size() && !out.empty();
+}
+
+bool readOpusPackets(const std::string& path, std::vector<std::vector<uint8_t>>& out, bool* tooLarge)
+{
+    std::vector<uint8_t> bytes;
+    if (!readFile(path, bytes, tooLarge)) {
+        return false;
+    }
+    out.clear();
+    size_t at = 0;
+    while (at + 2 <= bytes.size()) {
+        const size_t length = (size_t{bytes[at]} << 8) | bytes[at + 1];
+        if (at + 2 + length > bytes.size()) {
+            return false;
+        }
+        out.emplace_back(bytes.begin() + static_cast<long>(at + 2), bytes.begin() + static_cast<long>(at + 2 + length));
+        at += 2 + length;
     }
     return at == bytes.size() && !out.empty();
 }

@@ -4,6 +4,7 @@
 #include "platform/airplay/SessionStreams.h"
 #include "platform/airplay/Utilities.h"
 
+#include <cstdlib>
 #include <cstring>
 #include <functional>
 #include <map>
@@ -93,6 +94,80 @@ OSStatus setProperty(const std::string& key, CFTypeRef value)
     CFDictionarySetValue(session->properties, keyString, value);
     CFRelease(keyString);
     return kNoErr;
+}
+
+void appendJsonString(std::string& out, const std::string& text)
+{
+    static const char digits[] = "0123456789abcdef";
+    out += '"';
+    for (const char c : text) {
+        const auto byte = static_cast<unsigned char>(c);
+        if (c == '"' || c == '\\') {
+            out += '\\';
+            out += c;
+        } else if (byte < 0x20) {
+            out += "\\u00";
+            out += digits[byte >> 4];
+            out += digits[byte & 15];
+        } else {
+            out += c;
+        }
+    }
+    out += '"';
+}
+
+// A value as JSON: data as a string of hexadecimal digits, a number as an integer unless it
+// has a fraction.
+void appendJson(std::string& out, CFTypeRef value)
+{
+    static const char digits[] = "0123456789abcdef";
+    const CFTypeID type = value == nullptr ? 0 : CFGetTypeID(value);
+    if (value == nullptr) {
+        out += "null";
+    } else if (type == CFStringGetTypeID()) {
+        appendJsonString(out, stringOf(value));
+    } else if (type == CFNumberGetTypeID()) {
+        int64_t whole = 0;
+        double real = 0;
+        CFNumberGetValue(static_cast<CFNumberRef>(value), kCFNumberSInt64Type, &whole);
+        CFNumberGetValue(static_cast<CFNumberRef>(value), kCFNumberDoubleType, &real);
+        out += real == static_cast<double>(whole) ? std::to_string(whole) : std::to_string(real);
+    } else if (type == CFBooleanGetTypeID()) {
+        out += CFBooleanGetValue(static_cast<CFBooleanRef>(value)) ? "true" : "false";
+    } else if (type == CFDataGetTypeID()) {
+        const auto data = static_cast<CFDataRef>(value);
+        const uint8_t* bytes = CFDataGetBytePtr(data);
+        std::string hex;
+        for (CFIndex i = 0; i < CFDataGetLength(data); ++i) {
+            hex += digits[bytes[i] >> 4];
+            hex += digits[bytes[i] & 15];
+        }
+        appendJsonString(out, hex);
+    } else if (type == CFArrayGetTypeID()) {
+        const auto array = static_cast<CFArrayRef>(value);
+        out += '[';
+        for (CFIndex i = 0; i < CFArrayGetCount(array); ++i) {
+            out += i == 0 ? "" : ",";
+            appendJson(out, static_cast<CFTypeRef>(CFArrayGetValueAtIndex(array, i)));
+        }
+        out += ']';
+    } else if (type == CFDictionaryGetTypeID()) {
+        const auto dictionary = static_cast<CFDictionaryRef>(value);
+        const auto count = static_cast<size_t>(CFDictionaryGetCount(dictionary));
+        std::vector<const void*> keys(count);
+        std::vector<const void*> values(count);
+        CFDictionaryGetKeysAndValues(dictionary, keys.data(), values.data());
+        out += '{';
+        for (size_t i = 0; i < count; ++i) {
+            out += i == 0 ? "" : ",";
+            appendJsonString(out, stringOf(static_cast<CFTypeRef>(keys[i])));
+            out += ':';
+            appendJson(out, static_cast<CFTypeRef>(values[i]));
+        }
+        out += '}';
+    } else {
+        out += "null";
+    }
 }
 
 bool parseAddress(const std::string& text, std::array<uint8_t, 6>& address)
@@ -297,7 +372,7 @@ std::string Phone::copyServerProperty(const std::string& key, OSStatus* status)
     } else if (CFGetTypeID(value) == CFBooleanGetTypeID()) {
         text = CFBooleanGetValue(static_cast<CFBooleanRef>(value)) ? "true" : "false";
     } else if (value != nullptr) {
-        text = "<object>";
+        appendJson(text, value);
     }
     CFReleaseNullSafe(value);
     return text;
@@ -315,7 +390,7 @@ OSStatus Phone::serverControl(const std::string& command)
     return status;
 }
 
-OSStatus Phone::sessionControl(const std::string& command)
+OSStatus Phone::sessionControl(const std::string& command, const std::vector<std::pair<std::string, std::string>>& params)
 {
     AirPlayReceiverSessionRef session = Phone::session();
     if (session == nullptr) {
@@ -325,10 +400,26 @@ OSStatus Phone::sessionControl(const std::string& command)
     if (delegate.control_f == nullptr) {
         return kNotHandledErr;
     }
+    CFMutableDictionaryRef dictionary = nullptr;
+    if (!params.empty()) {
+        dictionary = CFDictionaryCreateMutable(nullptr, 0, &kCFTypeDictionaryKeyCallBacks, &kCFTypeDictionaryValueCallBacks);
+        for (const auto& [key, text] : params) {
+            CFStringRef keyString = makeString(key);
+            char* end = nullptr;
+            const long long number = std::strtoll(text.c_str(), &end, 10);
+            CFTypeRef value = !text.empty() && *end == '\0' ? static_cast<CFTypeRef>(CFNumberCreateInt64(number))
+                                                             : static_cast<CFTypeRef>(makeString(text));
+            CFDictionarySetValue(dictionary, keyString, value);
+            CFRelease(value);
+            CFRelease(keyString);
+        }
+    }
     OSStatus status = kNoErr;
     CFStringRef name = makeString(command);
-    runOn(session->queue, [&] { status = delegate.control_f(session, name, nullptr, nullptr, nullptr, delegate.context); });
+    runOn(session->queue,
+          [&] { status = delegate.control_f(session, name, nullptr, dictionary, nullptr, delegate.context); });
     CFRelease(name);
+    CFReleaseNullSafe(dictionary);
     return status;
 }
 

@@ -3,6 +3,7 @@
 #include "platform/airplay/AirPlayReceiver.h"
 
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace airplay::testing {
@@ -40,7 +41,10 @@ public:
     // Questions to the server delegate.
     static std::string copyServerProperty(const std::string& key, OSStatus* status);
     static OSStatus serverControl(const std::string& command);
-    static OSStatus sessionControl(const std::string& command);
+    // A session control with its parameters (none: no dictionary); a value that is a whole
+    // decimal number goes as a number, any other as a string.
+    static OSStatus sessionControl(const std::string& command,
+                                   const std::vector<std::pair<std::string, std::string>>& params = {});
 
     // Scripted statuses (by function name, e.g. "CarPlayControlClientConnect") and the record
     // of the calls the framework made.

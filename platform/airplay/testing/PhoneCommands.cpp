@@ -77,8 +77,16 @@ std::string Phone::execute(const std::string& line)
     if (arg(0) == "server-control" && words.size() == 2) {
         return answer(serverControl(arg(1)));
     }
-    if (arg(0) == "session-control" && words.size() == 2) {
-        return answer(sessionControl(arg(1)));
+    if (arg(0) == "session-control" && words.size() >= 2) {
+        std::vector<std::pair<std::string, std::string>> params;
+        for (size_t i = 2; i < words.size(); ++i) {
+            const size_t equals = words[i].find('=');
+            if (equals == std::string::npos || equals == 0) {
+                return answer(kParamErr);
+            }
+            params.emplace_back(words[i].substr(0, equals), words[i].substr(equals + 1));
+        }
+        return answer(sessionControl(arg(1), params));
     }
     if (arg(0) == "status" && words.size() == 3 && toInteger(arg(2), number)) {
         setStatus(arg(1), static_cast<OSStatus>(number));

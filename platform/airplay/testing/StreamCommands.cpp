@@ -122,8 +122,10 @@ std::string feedScreenFile(AirPlayReceiverSessionRef session, const std::vector<
     uint64_t width = 0;
     uint64_t height = 0;
     ScreenStreamFile file;
-    if (!parseUnsigned(words[2], width) || !parseUnsigned(words[3], height) || !readScreenStreamFile(words[4], file)) {
-        return streamReply(kParamErr);
+    bool tooLarge = false;
+    if (!parseUnsigned(words[2], width) || !parseUnsigned(words[3], height) ||
+        !readScreenStreamFile(words[4], file, &tooLarge)) {
+        return streamReply(tooLarge ? kSizeErr : kParamErr);
     }
     OSStatus status = setUpScreenStream(session, static_cast<uint32_t>(width), static_cast<uint32_t>(height), file.avcc);
     if (status == kNoErr) {
@@ -178,22 +180,31 @@ std::optional<std::string> screenCommand(AirPlayReceiverSessionRef session, cons
     return std::nullopt;
 }
 
-// The compressed audio of an ADTS file through one AAC converter of the plug-in.
+// The compressed audio of an ADTS file through one AAC converter of the plug-in, or of an Opus
+// packet file through one Opus decoder.
 std::string convertFile(const std::vector<std::string>& words)
 {
     uint64_t rate = 0;
     uint64_t channels = 0;
     std::vector<std::vector<uint8_t>> packets;
-    if (words.size() != 5 || words[1] != "aac" || !parseUnsigned(words[2], rate) || !parseUnsigned(words[3], channels) ||
-        !readAdtsAccessUnits(words[4], packets)) {
+    const bool aac = words.size() == 5 && words[1] == "aac";
+    const bool opus = words.size() == 5 && words[1] == "opus";
+    if ((!aac && !opus) || !parseUnsigned(words[2], rate) || !parseUnsigned(words[3], channels) || rate == 0 ||
+        rate > 48000 || channels == 0 || channels > 8) {
         return streamReply(kParamErr);
     }
-    constexpr uint32_t kFramesPerPacket = 1024;
+    bool tooLarge = false;
+    if (!(aac ? readAdtsAccessUnits(words[4], packets, &tooLarge) : readOpusPackets(words[4], packets, &tooLarge))) {
+        return streamReply(tooLarge ? kSizeErr : kParamErr);
+    }
+    // An AAC access unit is 1024 frames; an Opus packet at most 120 ms.
     const auto r = static_cast<uint32_t>(rate);
     const auto c = static_cast<uint32_t>(channels);
+    const uint32_t maxFrames = aac ? 1024 : r * 120 / 1000;
     AudioConversion conversion;
-    const OSStatus status = convertAudioPackets(compressedFormat(kAudioFormatMPEG4AAC, r, c, kFramesPerPacket),
-                                                linearPCMFormat(r, c), packets, kFramesPerPacket, conversion);
+    const OSStatus status =
+        convertAudioPackets(compressedFormat(aac ? kAudioFormatMPEG4AAC : kAudioFormatOpus, r, c, aac ? 1024 : 0),
+                            linearPCMFormat(r, c), packets, maxFrames, conversion);
     std::vector<uint32_t> sizes;
     uint64_t bytes = 0;
     for (size_t i = 0; i < conversion.blocks.size(); ++i) {

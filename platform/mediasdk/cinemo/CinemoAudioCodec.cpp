@@ -59,6 +59,7 @@ public:
         if (data == nullptr || length == 0) {
             return CinemoErrorInvalidArgument;
         }
+        StandIn::instance().recordData("AudioCodec.Decode", "", timestamp, length);
         mTimestamp = timestamp;
         mFlags = flags;
         mAnswer = CinemoNoError;

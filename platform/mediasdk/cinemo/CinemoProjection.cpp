@@ -128,6 +128,7 @@ public:
         // lost, the stream goes on. The record counts it as refused.
         const bool decoded = mDecoder->decode(data, size, hasTimestamp ? static_cast<int64_t>(timestamp) : 0);
         noteUnit(timestamp, !decoded);
+        StandIn::instance().recordData("ProjectionSource.WriteVideo", "", static_cast<int64_t>(timestamp), size);
         return CinemoNoError;
     }
 

@@ -125,6 +125,8 @@ CinemoError ProjectionAudio::write(uint32_t stream, const uint8_t* data, size_t 
             return CinemoErrorInvalidState;
         }
     }
+    StandIn::instance().recordData("ProjectionSource.WriteAudio", std::to_string(stream),
+                                   static_cast<int64_t>(timestamp), size);
     AudioRecordState& record = audioRecord();
     std::lock_guard<std::mutex> hold(record.mutex);
     AudioStreamRecord& taken = record.streams[stream];

@@ -138,6 +138,22 @@ std::string audioRecord(const std::vector<std::string>& words)
     return answer;
 }
 
+// The kept data calls of a name, one per line: "t=<time stamp> size=<bytes>[ stream=<n>]".
+std::string listDataCalls(const std::vector<std::string>& words)
+{
+    if (words.size() != 2) {
+        return "error usage: data <name>";
+    }
+    std::string text = "ok forgotten=" + std::to_string(StandIn::instance().forgottenDataCalls());
+    for (const DataCall& call : StandIn::instance().dataCalls(words[1])) {
+        text += "\nt=" + std::to_string(call.timestamp) + " size=" + std::to_string(call.size);
+        if (!call.stream.empty()) {
+            text += " stream=" + call.stream;
+        }
+    }
+    return text;
+}
+
 std::string postEvent(const std::vector<std::string>& words)
 {
     std::vector<long> numbers;
@@ -228,6 +244,9 @@ std::string executeControlCommand(const std::string& line)
     }
     if (command == "audio") {
         return audioRecord(words);
+    }
+    if (command == "data") {
+        return listDataCalls(words);
     }
     if (command == "event") {
         return postEvent(words);

@@ -32,6 +32,30 @@ TEST_F(MediaSdkStandIn, CallsAreRecordedInOrderAndFailAsAsked)
     EXPECT_EQ(calls[3].name, "CinemoCreateMetapool");
 }
 
+TEST_F(MediaSdkStandIn, DataCallsKeepTheirTimeStampAndSizeUpToTheBound)
+{
+    mediasdk::StandIn& standIn = mediasdk::StandIn::instance();
+    for (std::size_t i = 0; i <= mediasdk::kKeptDataCalls; ++i) {
+        standIn.recordData(i % 2 == 0 ? "AudioCodec.Decode" : "ProjectionSource.WriteAudio", i % 2 == 0 ? "" : "3",
+                           static_cast<int64_t>(i * 10), i + 1);
+    }
+    // One more than is kept: the first is forgotten, the rest are there in order.
+    EXPECT_EQ(standIn.forgottenDataCalls(), 1u);
+    const auto all = standIn.dataCalls();
+    ASSERT_EQ(all.size(), mediasdk::kKeptDataCalls);
+    EXPECT_EQ(all.front().name, "ProjectionSource.WriteAudio");
+    EXPECT_EQ(all.front().stream, "3");
+    EXPECT_EQ(all.front().timestamp, 10);
+    EXPECT_EQ(all.front().size, 2u);
+    const auto decodes = standIn.dataCalls("AudioCodec.Decode");
+    ASSERT_EQ(decodes.size(), mediasdk::kKeptDataCalls / 2);
+    EXPECT_EQ(decodes.back().timestamp, static_cast<int64_t>(mediasdk::kKeptDataCalls * 10));
+    EXPECT_EQ(decodes.back().size, mediasdk::kKeptDataCalls + 1);
+    standIn.reset();
+    EXPECT_TRUE(standIn.dataCalls().empty());
+    EXPECT_EQ(standIn.forgottenDataCalls(), 0u);
+}
+
 TEST_F(MediaSdkStandIn, QueryThroughAnEmptyHolderAnswersNoInterface)
 {
     CinemoAutoPtr<ICinemoPlayer> empty;
