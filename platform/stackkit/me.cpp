@@ -73,6 +73,7 @@ struct Hci {
     bool addressKnown = false;
     HciFlowParms flow{};
     U8 accessibleNC = BAM_NOT_ACCESSIBLE;
+    U8 accessibleNCBefore = BAM_NOT_ACCESSIBLE;
     U8 accessibleC = BAM_NOT_ACCESSIBLE;
     bool scanChangePending = false;
 };
@@ -81,10 +82,11 @@ Hci hci;
 
 U8 statusOf(U8 event, const U8* params, U8 length)
 {
+    // An answer without its status byte is a failed command.
     if (event == HCE_COMMAND_STATUS) {
-        return length > 0 ? params[0] : 0xFF;
+        return length > 0 ? params[0] : kHciUnspecifiedError;
     }
-    return length >= kReturnValues ? params[3] : 0xFF;
+    return length >= kReturnValues ? params[3] : kHciUnspecifiedError;
 }
 
 void report(BtEvent& event)
@@ -160,6 +162,7 @@ void complete(U8 event, const U8* params, U8 length)
         command.token->out.parms = params;
         BtEvent done{};
         done.eType = BTEVENT_COMMAND_COMPLETE;
+        // The host reads a Command Complete's status, and its length, itself.
         done.errCode = event == HCE_COMMAND_STATUS ? statusOf(event, params, length) : BEC_NO_ERROR;
         done.p.meToken = command.token;
         if (command.token->callback != nullptr) {
@@ -180,9 +183,17 @@ void handleEvent(const U8* packet, U16 length)
     const U8 paramLength = packet[1];
     const U8* params = packet + 2;
     U16 opcode = 0;
-    if (code == HCE_COMMAND_COMPLETE && paramLength >= 3) {
+    if ((code == HCE_COMMAND_COMPLETE && paramLength < 3) || (code == HCE_COMMAND_STATUS && paramLength < 4)) {
+        // Too short to name its command: it can only answer the one on the line, which ends
+        // failed rather than waiting for an answer that has come.
+        if (hci.outstanding) {
+            complete(code, params, paramLength);
+        }
+        return;
+    }
+    if (code == HCE_COMMAND_COMPLETE) {
         opcode = static_cast<U16>(params[1] | params[2] << 8);
-    } else if (code == HCE_COMMAND_STATUS && paramLength >= 4) {
+    } else if (code == HCE_COMMAND_STATUS) {
         opcode = static_cast<U16>(params[2] | params[3] << 8);
     } else if (code == kEventVendorSpecific) {
         BtEvent vendor{};
@@ -321,6 +332,10 @@ void scanEnableWritten(U8 event, const U8* params, U8 length)
     BtEvent changed{};
     changed.eType = BTEVENT_ACCESSIBLE_CHANGE;
     changed.errCode = statusOf(event, params, length);
+    if (changed.errCode != BEC_NO_ERROR) {
+        // The controller kept the mode it had.
+        hci.accessibleNC = hci.accessibleNCBefore;
+    }
     changed.p.aMode = hci.accessibleNC;
     report(changed);
 }
@@ -465,6 +480,7 @@ void resetHciLayer()
     hci.addressKnown = false;
     hci.flow = HciFlowParms{};
     hci.accessibleNC = BAM_NOT_ACCESSIBLE;
+    hci.accessibleNCBefore = BAM_NOT_ACCESSIBLE;
     hci.accessibleC = BAM_NOT_ACCESSIBLE;
     hci.scanChangePending = false;
 }
@@ -663,6 +679,7 @@ BtStatus ME_SetAccessibleModeNC(U8 mode, const void*)
     if (hci.scanChangePending) {
         return BT_STATUS_BUSY;
     }
+    hci.accessibleNCBefore = hci.accessibleNC;
     hci.accessibleNC = mode;
     hci.scanChangePending = true;
     queueCommand(kOpWriteScanEnable, {mode}, nullptr, scanEnableWritten);

@@ -606,6 +606,9 @@ void lstCommandComplete(const StackEvent& event)
         const bool ok = event.completingEvent == HCE_COMMAND_COMPLETE && event.errCode == 0 && event.resultLength >= 4 &&
                         event.result[3] == 0;
         Acl* acl = findAcl(address);
+        if (!ok) {
+            MGR_LOG(3, "ACL %s LST failed: bad or failed HCI response", event.opcode == kOpReadLst ? "read" : "write");
+        }
         if (ok && acl != nullptr) {
             if (event.opcode == kOpReadLst) {
                 // A short answer carries no timeout to read.
@@ -1096,6 +1099,10 @@ bool connCommandComplete(const StackEvent& event)
     Locked locked;
     for (auto& acl : conn.acls) {
         if (acl->linkPolicyToken != nullptr && event.token == acl->linkPolicyToken) {
+            if (event.completingEvent != HCE_COMMAND_COMPLETE || event.errCode != 0 || event.resultLength < 4 ||
+                event.result[3] != 0) {
+                MGR_LOG(3, "Write Link Policy Settings failed: bad or failed HCI response");
+            }
             MGR_LOG(8, "Freeing pLinkPolicyCommandToken.");
             QJOSAL_Free(acl->linkPolicyToken);
             acl->linkPolicyToken = nullptr;

@@ -57,6 +57,7 @@ StackEvent* allocateCopy()
 void localOobData(const StackEvent& event)
 {
     if (event.errCode != BEC_NO_ERROR) {
+        MGR_LOG(3, "Reading the local out-of-band data failed, HCI status 0x%02X", event.errCode);
         raise(QUENTA_EVENT_OOB_DATA, QUENTA_FID_REQUEST_OOB_DATA, nullptr, 0);
         return;
     }
@@ -191,11 +192,11 @@ constexpr uint8_t kLinkValueAnswerLength = 7;
 void linkValueAnswer(const StackEvent& event, uint32_t appEvent)
 {
     if (event.resultLength != kLinkValueAnswerLength || event.completingEvent != HCE_COMMAND_COMPLETE) {
-        MGR_LOG(4, "Bad HCI response");
+        MGR_LOG(3, "Bad HCI response");
         return;
     }
     if (event.result[3] != 0) {
-        MGR_LOG(4, "HCI command failed");
+        MGR_LOG(3, "HCI command failed");
         return;
     }
     QUENTA_LinkValue_t record{};

@@ -669,6 +669,20 @@ void handleInquiryEvent(const StackEvent& event)
         return;
     }
     MGR_LOG(7, "BT command complete for inquiry, result: %d", event.errCode);
+    const bool answered = event.completingEvent == HCE_COMMAND_COMPLETE && event.errCode == 0 &&
+                          event.resultLength >= 4 && event.result[3] == 0;
+    if (!answered) {
+        // The inquiry cannot go on as asked: it ends failed, putting the controller's settings back
+        // unless it was already doing so.
+        MGR_LOG(3, "Inquiry HCI command 0x%04X failed: bad or failed HCI response", event.opcode);
+        q.status = QJSTATUS_ERROR;
+        if (q.ending) {
+            complete();
+        } else {
+            end();
+        }
+        return;
+    }
     if (event.opcode == kOpWritePageTimeout) {
         MGR_LOG(7, "Page timeout set for inquiry");
         bool sent = false;

@@ -77,6 +77,36 @@ TEST_F(Inquiry, ReportsTheSearchTheDevicesTheirNamesAndTheEnd)
     EXPECT_EQ(pageTimeouts, 2u);
 }
 
+// A set-up command of the search answered short or refused ends the search failed, with its
+// event and a log line; the next search is accepted and runs.
+TEST_F(Inquiry, ASetUpCommandAnsweredShortOrRefusedEndsTheSearchFailed)
+{
+    addPhone(address(0x31));
+    start();
+    struct Case {
+        uint16_t opcode;
+        btcontroller::Answer answer;
+    };
+    size_t ends = 0;
+    for (const Case& c : {Case{0x0C18, btcontroller::Answer::Bare}, Case{0x0C05, btcontroller::Answer::ShortEvent},
+                          Case{0x0C05, btcontroller::Answer::Error}}) {
+        SCOPED_TRACE(c.opcode);
+        btcontroller::Fault fault;
+        fault.answer = c.answer;
+        fault.times = 1;
+        controller_->setFault(c.opcode, fault);
+        ASSERT_EQ(inquire(5, 2, false), QJSTATUS_OK);
+        ASSERT_TRUE(advanceUntil([&] { return count(QUENTA_EVENT_INQUIRY_COMPLETE) == ends + 1; }, 20000, 20));
+        EXPECT_EQ(eventsOf(QUENTA_EVENT_INQUIRY_COMPLETE).back().as<QUENTA_InquiryComplete_t>().status,
+                  QJSTATUS_ERROR);
+        EXPECT_TRUE(logged("failed: bad or failed HCI response"));
+        ++ends;
+    }
+    ASSERT_EQ(inquire(5, 2, false), QJSTATUS_OK);
+    ASSERT_TRUE(advanceUntil([&] { return count(QUENTA_EVENT_INQUIRY_COMPLETE) == ends + 1; }, 20000, 20));
+    EXPECT_EQ(eventsOf(QUENTA_EVENT_INQUIRY_COMPLETE).back().as<QUENTA_InquiryComplete_t>().status, QJSTATUS_OK);
+}
+
 TEST_F(Inquiry, InterleavedSearchesReadEachNameBeforeTheNextPass)
 {
     const bdAddr a = address(0x33);

@@ -641,3 +641,119 @@ TEST_F(Manager, ScoRoutingTheCodecSwitchAndTheA2dpHintReachTheController)
 
 } // namespace
 } // namespace quenta::test
+
+namespace quenta::test {
+namespace {
+
+// The commands of the local device that the manager waits on, each answered short or failed: the
+// operation ends failed with its event and a log line, and the next request of it is accepted
+// and completes.
+struct ShortAnswerCase {
+    const char* name;
+    uint16_t opcode;
+    btcontroller::Answer answer;
+    // Asks for the operation; answers what the API answered.
+    QJSTATUS_t (*request)();
+    uint32_t event;
+    // Whether the n-th (from 0) event of the operation tells a failure.
+    bool (*failed)(const Event&);
+    const char* line;
+};
+
+QJSTATUS_t requestName()
+{
+    return QUENTA_SetLocalName("renamed");
+}
+
+QJSTATUS_t requestVisible()
+{
+    return QUENTA_DiscoverableConnectable(1, 3, nullptr);
+}
+
+QJSTATUS_t requestOob()
+{
+    return QJMGR_RequestOOBData();
+}
+
+bool nameFailed(const Event& e)
+{
+    return e.result == 1 && e.name != "renamed";
+}
+
+bool accessFailed(const Event& e)
+{
+    return e.mode != 3;
+}
+
+bool oobFailed(const Event& e)
+{
+    return !e.hasRecord;
+}
+
+class ShortAnswers : public Manager, public ::testing::WithParamInterface<ShortAnswerCase> {};
+
+TEST_P(ShortAnswers, FailTheirOperationWithItsEventAndTheNextRequestIsAccepted)
+{
+    const ShortAnswerCase& c = GetParam();
+    startToActive();
+    ASSERT_TRUE(waitFor([] { return eventsOf(QUENTA_EVENT_LOCAL_NAME_CHANGED).size() == 1; }));
+    forgetEvents();
+    btcontroller::Fault fault;
+    fault.answer = c.answer;
+    fault.status = 0x0C;
+    fault.times = 1;
+    controller_->setFault(c.opcode, fault);
+    ASSERT_EQ(c.request(), QJSTATUS_OK);
+    ASSERT_TRUE(waitFor([&] { return eventsOf(c.event).size() == 1; }));
+    EXPECT_TRUE(c.failed(eventsOf(c.event).at(0)));
+    EXPECT_TRUE(waitFor([&] { return logHas(c.line); }));
+
+    // The operation is over: the next one is accepted and goes through.
+    ASSERT_TRUE(waitFor([&] { return c.request() == QJSTATUS_OK; }));
+    ASSERT_TRUE(stepClockUntil([&] { return eventsOf(c.event).size() == 2; }, 1000));
+    EXPECT_FALSE(c.failed(eventsOf(c.event).at(1)));
+}
+
+// A length the controller lies about once ACTIVE (one that wraps 16 bits with the header, and one
+// past the 1021 bytes the controller announced) fails the transport: a log line and a stack
+// failure, no copy.
+TEST_F(Manager, AnAclLengthPastItsLimitOnceActiveIsAStackFailure)
+{
+    for (const Bytes& header : {Bytes{0x02, 0x01, 0x20, 0xFC, 0xFF}, Bytes{0x02, 0x01, 0x20, 0x00, 0x10}}) {
+        startToActive();
+        forgetEvents();
+        Bytes bytes = header;
+        bytes.insert(bytes.end(), 8, 0x00);
+        controller_->send(bytes);
+        ASSERT_TRUE(waitFor([] { return !eventsOf(QUENTA_EVENT_STACK_FAILURE).empty(); }));
+        EXPECT_TRUE(waitFor([] { return logHas("IND_ACL_DATA, length") && logHas("past the limit of 1021 bytes"); }));
+        EXPECT_TRUE(waitFor([] { return logHas("BTEVENT_HCI_FATAL_ERROR, error code: transport error"); }));
+        QUENTA_DeInit();
+        ASSERT_TRUE(waitFor([] { return libraryThreads().empty(); }));
+        forgetEvents();
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, ShortAnswers,
+    ::testing::Values(
+        ShortAnswerCase{"NameAnsweredWithTheCommandCountOnly", 0x0C13, btcontroller::Answer::Bare, requestName,
+                        QUENTA_EVENT_LOCAL_NAME_CHANGED, nameFailed, "Local name change failed, HCI status 0x1F"},
+        ShortAnswerCase{"NameAnsweredWithoutStatus", 0x0C13, btcontroller::Answer::ShortEvent, requestName,
+                        QUENTA_EVENT_LOCAL_NAME_CHANGED, nameFailed, "Local name change failed"},
+        ShortAnswerCase{"NameRefused", 0x0C13, btcontroller::Answer::Error, requestName,
+                        QUENTA_EVENT_LOCAL_NAME_CHANGED, nameFailed, "Local name change failed, HCI status 0x0C"},
+        ShortAnswerCase{"NameAnsweredWithCommandStatusOnly", 0x0C13, btcontroller::Answer::CommandStatus, requestName,
+                        QUENTA_EVENT_LOCAL_NAME_CHANGED, nameFailed, "Local name change failed"},
+        ShortAnswerCase{"ScanEnableAnsweredWithTheCommandCountOnly", 0x0C1A, btcontroller::Answer::Bare,
+                        requestVisible, QUENTA_EVENT_ACCESS_CHANGED, accessFailed, "Access change failed"},
+        ShortAnswerCase{"ScanEnableRefused", 0x0C1A, btcontroller::Answer::Error, requestVisible,
+                        QUENTA_EVENT_ACCESS_CHANGED, accessFailed, "Access change failed, HCI status 0x0C"},
+        ShortAnswerCase{"OobDataAnsweredWithTheCommandCountOnly", 0x0C7D, btcontroller::Answer::Bare, requestOob,
+                        QUENTA_EVENT_OOB_DATA, oobFailed, "Reading the local out-of-band data failed"},
+        ShortAnswerCase{"OobDataCutShort", 0x0C7D, btcontroller::Answer::Truncated, requestOob,
+                        QUENTA_EVENT_OOB_DATA, oobFailed, "Reading the local out-of-band data failed"}),
+    [](const ::testing::TestParamInfo<ShortAnswerCase>& info) { return std::string(info.param.name); });
+
+} // namespace
+} // namespace quenta::test
