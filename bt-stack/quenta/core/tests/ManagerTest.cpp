@@ -348,6 +348,36 @@ void onExtendedLogLine(const char*, uint32_t, void*, uint32_t, uint32_t, uint32_
     ++extendedLines;
 }
 
+// A start that fails at once still leaves the line that names why: the log's end writes what
+// was queued before it.
+TEST_F(Manager, AStartThatFailsAtOnceLogsItsCause)
+{
+    struct Case {
+        const char* patch;  // the patch file's contents; nullptr: no file
+        const char* device; // nullptr: the controller's pty
+        const char* line;
+    };
+    const std::string missing = dir_.file("no-such-device");
+    for (const Case& c : {Case{nullptr, nullptr, "No patch file found"}, Case{"\x01", nullptr, "Bad patch file."},
+                          Case{"\x4c\xfc\x02\x00\x01", missing.c_str(), "Failed to open"},
+                          Case{"\x4c\xfc\x02\x00\x01", "", "Can't open UART-Transport"}}) {
+        SCOPED_TRACE(c.line);
+        forgetEvents();
+        const std::string patch = dir_.file("case.hcd");
+        std::remove(patch.c_str());
+        if (c.patch != nullptr) {
+            std::ofstream(patch, std::ios::binary) << c.patch;
+        }
+        setenv("QUENTA_PATCH_FILE", patch.c_str(), 1);
+        setenv("QUENTA_UART_DEVICE", c.device != nullptr ? c.device : controller_->devicePath().c_str(), 1);
+        if (start() == QJSTATUS_OK) {
+            ASSERT_TRUE(startedUp(QJSTATUS_ERROR));
+        }
+        ASSERT_TRUE(waitFor([] { return libraryThreads().empty(); }));
+        EXPECT_TRUE(logHas(c.line));
+    }
+}
+
 TEST_F(Manager, LinesGoToOneLogHandlerAtATime)
 {
     startToActive();
