@@ -13,6 +13,7 @@
 #include <quenta/qjcallmgr.h>
 #include <quenta/quenta_exttest.h>
 
+#include "quenta/core/qjfree.h"
 #include "quenta/core/qjmgr_modules.h"
 #include "quenta/core/qjservice_modules.h"
 
@@ -513,7 +514,7 @@ void scanEventCb(uint32_t event, uint32_t service, uint32_t fid, void* param)
         logDelivery(event, param);
         callback(event, service, fid, param);
     }
-    QJOSAL_Free(extra);
+    quenta::freeOptional(extra);
     if (event == QUENTA_EVENT_AUDIO_CONNECTED && param != nullptr) {
         enableCallAudio(*static_cast<const QUENTA_ServiceId*>(param));
     }

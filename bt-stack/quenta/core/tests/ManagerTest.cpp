@@ -240,6 +240,15 @@ TEST_F(Manager, StartsToActiveAndStopsWithItsEventOnTheCallersThread)
     EXPECT_EQ(QUENTA_DeInit(), QJSTATUS_NO_ACTION);
 }
 
+// The optional buffers a start and a stop give back are no fault: no warning of a free of NULL.
+TEST_F(Manager, AStartAndAStopWarnOfNoFreeOfNull)
+{
+    startToActive();
+    ASSERT_TRUE(waitFor([] { return eventsOf(QUENTA_EVENT_LOCAL_NAME_CHANGED).size() == 1; }));
+    EXPECT_EQ(QUENTA_DeInit(), QJSTATUS_OK);
+    EXPECT_FALSE(logHas("Free of NULL pointer"));
+}
+
 TEST_F(Manager, TheSettingsAreCopiedWithTheirDefaultsAndApplied)
 {
     struct Case {
