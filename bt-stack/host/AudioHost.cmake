@@ -8,4 +8,4 @@ target_link_libraries(quenta_audio_pump PUBLIC PkgConfig::QUENTA_HOST_ALSA Threa
 
 zorv_add_gtest(quenta_audio_pump_tests THREADED
   SOURCES host/tests/AudioPumpTest.cpp
-  LIBS quenta_audio_pump quenta zorv_testsupport)
+  LIBS quenta_audio_pump quenta stackkit_control zorv_testsupport)
