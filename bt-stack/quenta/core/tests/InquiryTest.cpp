@@ -269,3 +269,44 @@ TEST_F(Inquiry, ANameLearntIsKeptForFiveMinutes)
 
 } // namespace
 } // namespace quenta::test
+
+namespace quenta::test {
+namespace {
+
+// The EIR the controller was given last: its name structure's text.
+std::string eirName(const Bytes& params)
+{
+    if (params.size() != 241 || params[0] != 1 || params[2] != 0x09) {
+        return "<not an EIR with a complete name>";
+    }
+    return std::string(params.begin() + 3, params.begin() + 3 + (params[1] - 1));
+}
+
+// The local extended inquiry response follows the local name: the kit asks for it when the name
+// changed, and it reaches the controller 200 ms later with FEC required; a kit still writing the
+// last one is asked again.
+TEST_F(Inquiry, TheLocalExtendedInquiryResponseFollowsTheName)
+{
+    start();
+    ASSERT_TRUE(advanceUntil([&] { return sentParams(*controller_, 0x0C52).size() == 1; }, 1000, 20));
+    EXPECT_EQ(eirName(sentParams(*controller_, 0x0C52).at(0)), "quenta_default");
+    EXPECT_EQ(STACKKIT_CallCount("ME_AutoCreateExtInquiryRsp"), 1u);
+
+    ASSERT_EQ(QUENTA_SetLocalName("eir name"), QJSTATUS_OK);
+    ASSERT_TRUE(advanceUntil([&] { return sentParams(*controller_, 0x0C52).size() == 2; }, 1000, 20));
+    EXPECT_EQ(eirName(sentParams(*controller_, 0x0C52).at(1)), "eir name");
+
+    controller_->holdAnswers(0x0C52);
+    STACKKIT_ReportEvent(BTEVENT_UPDATE_EIR_REQ, 0);
+    ASSERT_TRUE(advanceUntil([&] { return sentParams(*controller_, 0x0C52).size() == 3; }, 1000, 20));
+    STACKKIT_ReportEvent(BTEVENT_UPDATE_EIR_REQ, 0);
+    ASSERT_TRUE(advanceUntil([&] { return STACKKIT_CallCount("ME_SetExtInquiryRsp") >= 5; }, 2000, 20))
+        << "the busy kit is asked again every 200 ms";
+    EXPECT_EQ(sentParams(*controller_, 0x0C52).size(), 3u);
+    controller_->releaseAnswers();
+    ASSERT_TRUE(advanceUntil([&] { return sentParams(*controller_, 0x0C52).size() == 4; }, 1000, 20));
+    EXPECT_TRUE(logged("BTEVENT_UPDATE_EIR_REQ"));
+}
+
+} // namespace
+} // namespace quenta::test
