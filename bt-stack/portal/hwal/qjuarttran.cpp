@@ -259,6 +259,11 @@ Boolean uartReadData(void*)
         return FALSE;
     }
     OS_StopHardware();
+    if (!running) {
+        // Shut down while this job waited for the lock: the buffers are gone.
+        OS_ResumeHardware();
+        return FALSE;
+    }
     reading = true;
     const bool resumed = uaxprt.rxState == kRxWaitBuffer;
     for (;;) {
@@ -374,6 +379,10 @@ Boolean uartTransmitData(void*)
         return FALSE;
     }
     OS_StopHardware();
+    if (!running) {
+        OS_ResumeHardware();
+        return FALSE;
+    }
     transmitting = true;
     for (;;) {
         if (uaxprt.txState == kTxPump) {
@@ -523,6 +532,9 @@ void tearDown()
         EvmCancelTimer(&uaxprt.cmdWatchdogTimer);
         uaxprt.watchdogStarted = false;
     }
+    // A receive or transmit run still inside (the jobs' queue may be ending around it) holds the
+    // hardware lock until it leaves; the buffers go once it has.
+    OS_StopHardware();
     if (uaxprt.rxBuffer != nullptr) {
         RXBUFF_Free(uaxprt.rxBuffer);
         uaxprt.rxBuffer = nullptr;
@@ -531,6 +543,7 @@ void tearDown()
     QJOSAL_Free(qjuarttran_rxbuf);
     qjuarttran_txbuf = nullptr;
     qjuarttran_rxbuf = nullptr;
+    OS_ResumeHardware();
 }
 
 } // namespace

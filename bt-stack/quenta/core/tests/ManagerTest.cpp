@@ -24,6 +24,7 @@
 #include <fstream>
 #include <memory>
 #include <mutex>
+#include <random>
 #include <sstream>
 #include <thread>
 
@@ -771,6 +772,57 @@ TEST_F(Manager, AnAclLengthPastItsLimitOnceActiveIsAStackFailure)
         ASSERT_TRUE(waitFor([] { return libraryThreads().empty(); }));
         forgetEvents();
     }
+}
+
+// Random H4 traffic from the controller once ACTIVE: packets of every indicator and unknown ones,
+// random headers, lengths that lie both ways. The library stays alive through each run; a run that
+// broke the transport reported it with its log line and a stack failure, and every stop ends.
+TEST_F(Manager, RandomControllerBytesLeaveTheLibraryAliveAndReportingItsErrors)
+{
+    std::mt19937 random(78);
+    size_t failures = 0;
+    for (int run = 0; run < 12; ++run) {
+        SCOPED_TRACE(run);
+        startToActive();
+        forgetEvents();
+        Bytes bytes;
+        while (bytes.size() < 3000) {
+            const uint8_t indicators[] = {0x01, 0x02, 0x03, 0x04, 0x04, 0x04, static_cast<uint8_t>(random())};
+            const uint8_t indicator = indicators[random() % sizeof indicators];
+            bytes.push_back(indicator);
+            const size_t header = indicator == 0x02 ? 4 : indicator == 0x04 ? 2 : 3;
+            size_t told = 0;
+            for (size_t i = 0; i < header; ++i) {
+                bytes.push_back(static_cast<uint8_t>(random()));
+            }
+            if (indicator == 0x04) {
+                told = bytes.back();
+            } else if (indicator == 0x02) {
+                // Mostly plausible lengths, some past any limit.
+                told = random() % 4 == 0 ? 0xFFFF - random() % 4 : random() % 1100;
+                bytes[bytes.size() - 2] = static_cast<uint8_t>(told);
+                bytes[bytes.size() - 1] = static_cast<uint8_t>(told >> 8);
+            } else {
+                told = bytes.back();
+            }
+            // The payload sent is the told length, or a lie of a few bytes either way.
+            const long lie = random() % 3 == 0 ? static_cast<long>(random() % 9) - 4 : 0;
+            const size_t payload = static_cast<size_t>(std::max<long>(0, static_cast<long>(std::min<size_t>(told, 1100)) + lie));
+            for (size_t i = 0; i < payload; ++i) {
+                bytes.push_back(static_cast<uint8_t>(random()));
+            }
+        }
+        controller_->send(bytes);
+        // The library takes the bytes in; a broken transport tells it.
+        stepClockUntil([] { return !eventsOf(QUENTA_EVENT_STACK_FAILURE).empty(); }, 2000);
+        if (!eventsOf(QUENTA_EVENT_STACK_FAILURE).empty()) {
+            ++failures;
+            EXPECT_TRUE(waitFor([] { return logHas("when error") && logHas("BTEVENT_HCI_FATAL_ERROR"); }));
+        }
+        runAgainst<QJSTATUS_t>(*controller_, [] { return QUENTA_DeInit(); });
+        ASSERT_TRUE(waitFor([] { return libraryThreads().empty(); }));
+    }
+    EXPECT_GT(failures, 0u) << "random traffic breaks the transport at times";
 }
 
 INSTANTIATE_TEST_SUITE_P(
