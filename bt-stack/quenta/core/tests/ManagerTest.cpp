@@ -241,6 +241,14 @@ TEST_F(Manager, StartsToActiveAndStopsWithItsEventOnTheCallersThread)
     EXPECT_EQ(QUENTA_DeInit(), QJSTATUS_NO_ACTION);
 }
 
+// The kit's start asks the library's option interface, which parses nothing.
+TEST_F(Manager, TheKitAsksTheOptionInterfaceAtItsStart)
+{
+    startToActive();
+    EXPECT_EQ(STACKKIT_CallCount("options not parsed"), 1u);
+    EXPECT_EQ(STACKKIT_CallCount("options parsed"), 0u);
+}
+
 // The optional buffers a start and a stop give back are no fault: no warning of a free of NULL.
 TEST_F(Manager, AStartAndAStopWarnOfNoFreeOfNull)
 {
