@@ -9,6 +9,7 @@
 #include <stackkit/osapi.h>
 #include <stackkit/remote.h>
 
+#include <quenta/quenta_exttest.h>
 #include <quenta/qjdb.h>
 #include <quenta/qjosal.h>
 #include <quenta/qjosal_heap.h>
@@ -431,7 +432,8 @@ bool timerAction(Acl& acl, uint32_t now)
         acl.sdpHold = false;
         acl.sdpKeepTime = 0;
     }
-    used = used || acl.sdpHold || acl.authHold;
+    // A link of the controller tests stays up while they run, used or not.
+    used = used || acl.sdpHold || acl.authHold || QJEXTTEST_KeepConnectionFunc(&acl.addr) != FALSE;
     const uint32_t idle = acl.localInitiated ? t.localIdle : t.remoteIdle;
     if (used) {
         acl.idleTime = 0;
