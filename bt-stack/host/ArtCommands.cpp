@@ -39,7 +39,7 @@ std::string saveFile = "cover-art.jpg";
 template <typename Function>
 bool bind(void* library, Function& function, const char* name, std::string* missing)
 {
-    function = reinterpret_cast<Function>(dlsym(library, name));
+    function = reinterpret_cast<Function>(librarySymbol(library, name));
     if (function == nullptr && missing != nullptr && missing->empty()) {
         *missing = name;
     }

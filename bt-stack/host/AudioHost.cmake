@@ -8,7 +8,7 @@ target_link_libraries(quenta_audio_pump PUBLIC PkgConfig::QUENTA_HOST_ALSA Threa
 
 zorv_add_gtest(quenta_audio_pump_tests THREADED
   SOURCES host/tests/AudioPumpTest.cpp
-  LIBS quenta_audio_pump quenta zorv_testsupport)
+  LIBS quenta_audio_pump quenta stackkit_control zorv_testsupport)
 
 # quenta-host run as a program against the fake controller, driven through its standard input.
 zorv_add_gtest(quenta_host_process_tests THREADED

@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <iomanip>
+#include <cstring>
 #include <iostream>
 
 namespace quenta::host {
@@ -16,9 +17,18 @@ decltype(&QUENTAUTILS_QuentaStatus2String) libraryStatusName = nullptr;
 
 } // namespace
 
+void* librarySymbol(void* library, const char* name)
+{
+    void* symbol = dlsym(library, name);
+    if (symbol == nullptr && std::strncmp(name, "STACKKIT_", 9) == 0) {
+        symbol = dlsym(RTLD_DEFAULT, name);
+    }
+    return symbol;
+}
+
 bool LibrarySymbol::bind(void* library) const
 {
-    void* symbol = dlsym(library, name_);
+    void* symbol = librarySymbol(library, name_);
     assign_(slot_, symbol);
     return symbol != nullptr;
 }

@@ -43,6 +43,10 @@ using SymbolTable = std::initializer_list<LibrarySymbol>;
 
 // Binds the table's functions in order; false at the first missing one, whose name goes to
 // `missing` when that is still empty.
+// `name` in the loaded library, or, for the stack-kit stand-in's control functions, which the
+// library keeps to itself, in the control library the host is linked with.
+void* librarySymbol(void* library, const char* name);
+
 bool bindSymbols(void* library, SymbolTable table, std::string* missing);
 // Binds the table's functions in order; a missing one is named on standard error.
 bool bindSymbolsOrReport(void* library, SymbolTable table);

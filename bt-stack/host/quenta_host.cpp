@@ -18,6 +18,7 @@
 #include <quenta/quenta.h>
 
 #include "bt-stack/host/AudioPump.h"
+#include "bt-stack/host/AuthorizationCommands.h"
 #include "bt-stack/host/CallCommands.h"
 #include "bt-stack/host/PhonebookCommands.h"
 #include "bt-stack/host/ArtCommands.h"
@@ -82,7 +83,9 @@ Library library;
 bool load()
 {
     const char* path = getenv("QUENTA_LIBRARY");
-    library.handle = dlopen(path != nullptr ? path : "libquenta.so", RTLD_NOW | RTLD_LOCAL);
+    // Its names global: the stack-kit stand-in's control library finds the kit's own functions
+    // in it.
+    library.handle = dlopen(path != nullptr ? path : "libquenta.so", RTLD_NOW | RTLD_GLOBAL);
     if (library.handle == nullptr) {
         std::cerr << "quenta-host: " << dlerror() << std::endl;
         return false;
@@ -118,6 +121,9 @@ void onEvent(uint32_t event, uint32_t service, uint32_t fid, void* param)
         line << " result " << changed->result << " name " << (changed->name != nullptr ? changed->name : "");
     } else if (event == QUENTA_EVENT_ACCESS_CHANGED && param != nullptr) {
         line << " mode " << static_cast<unsigned>(static_cast<const QUENTA_AccessChanged_t*>(param)->mode);
+    } else if (event == QUENTA_EVENT_AUTHORIZATION_REQUEST && param != nullptr) {
+        // Any service type may ask: the request is told the same for each.
+        quenta::host::describeAuthorizationEvent(event, param, line);
     } else if (service == QUENTA_SERVICE_CALL) {
         quenta::host::describeCallEvent(event, param, line);
     } else if (service == QUENTA_SERVICE_MESSAGE) {

@@ -179,6 +179,8 @@ Bytes ControllerModel::answer(const HciCommand &command) {
     return commandCompleteEvent(command.opcode, {fault.status});
   case Answer::ShortEvent:
     return commandCompleteEvent(command.opcode, {});
+  case Answer::Bare:
+    return {kIndicatorEvent, kEventCommandComplete, 0x01, 0x01};
   case Answer::Truncated: {
     Bytes data = returnData(command);
     data.resize(std::min(data.size(), fault.length));

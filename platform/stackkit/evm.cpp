@@ -13,6 +13,7 @@
 #include "sdp_wire.h"
 
 #include <stackkit/evm.h>
+#include <stackkit/options.h>
 #include <stackkit/kit_control.h>
 #include <stackkit/osapi.h>
 
@@ -155,6 +156,10 @@ extern "C" {
 BOOL EVM_Init(void)
 {
     recordCall("EVM_Init");
+    // The kit's start asks the host's option interface: a host with a static configuration parses
+    // nothing, and the kit keeps its defaults.
+    recordCall(ParseStandardOptions(getStandardOptions()) ? "options parsed" : "options not parsed");
+    applyDebugOutLevelOption();
     BOOL result = FALSE;
     BOOL radio = FALSE;
     {

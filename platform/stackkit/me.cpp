@@ -12,6 +12,7 @@
 #include <stackkit/hci.h>
 #include <stackkit/kit_control.h>
 #include <stackkit/me.h>
+#include <stackkit/remote.h>
 #include <stackkit/options.h>
 #include <stackkit/security.h>
 #include <stackkit/osapi.h>
@@ -41,6 +42,10 @@ constexpr U16 kOpReadBufferSize = 0x1005;
 constexpr U16 kOpReadBdAddr = 0x1009;
 constexpr U16 kOpReadLocalOobData = 0x0C57;
 constexpr U16 kOpReadLocalOobExtData = 0x0C7D;
+constexpr U16 kOpWriteExtInquiryResponse = 0x0C52;
+constexpr size_t kExtInquiryResponseLength = 240;
+constexpr U8 kLocalEirShortenedName = 0x08;
+constexpr U8 kLocalEirCompleteName = 0x09;
 constexpr size_t kLocalNameLength = 248;
 constexpr U8 kHciUnspecifiedError = 0x1F;
 // Command Complete parameters: number of commands, opcode, status, then the return values.
@@ -73,18 +78,23 @@ struct Hci {
     bool addressKnown = false;
     HciFlowParms flow{};
     U8 accessibleNC = BAM_NOT_ACCESSIBLE;
+    U8 accessibleNCBefore = BAM_NOT_ACCESSIBLE;
     U8 accessibleC = BAM_NOT_ACCESSIBLE;
     bool scanChangePending = false;
+    // The name last given to the controller, for the extended inquiry response.
+    std::vector<U8> localName;
+    bool eirPending = false;
 };
 
 Hci hci;
 
 U8 statusOf(U8 event, const U8* params, U8 length)
 {
+    // An answer without its status byte is a failed command.
     if (event == HCE_COMMAND_STATUS) {
-        return length > 0 ? params[0] : 0xFF;
+        return length > 0 ? params[0] : kHciUnspecifiedError;
     }
-    return length >= kReturnValues ? params[3] : 0xFF;
+    return length >= kReturnValues ? params[3] : kHciUnspecifiedError;
 }
 
 void report(BtEvent& event)
@@ -160,6 +170,7 @@ void complete(U8 event, const U8* params, U8 length)
         command.token->out.parms = params;
         BtEvent done{};
         done.eType = BTEVENT_COMMAND_COMPLETE;
+        // The host reads a Command Complete's status, and its length, itself.
         done.errCode = event == HCE_COMMAND_STATUS ? statusOf(event, params, length) : BEC_NO_ERROR;
         done.p.meToken = command.token;
         if (command.token->callback != nullptr) {
@@ -180,9 +191,17 @@ void handleEvent(const U8* packet, U16 length)
     const U8 paramLength = packet[1];
     const U8* params = packet + 2;
     U16 opcode = 0;
-    if (code == HCE_COMMAND_COMPLETE && paramLength >= 3) {
+    if ((code == HCE_COMMAND_COMPLETE && paramLength < 3) || (code == HCE_COMMAND_STATUS && paramLength < 4)) {
+        // Too short to name its command: it can only answer the one on the line, which ends
+        // failed rather than waiting for an answer that has come.
+        if (hci.outstanding) {
+            complete(code, params, paramLength);
+        }
+        return;
+    }
+    if (code == HCE_COMMAND_COMPLETE) {
         opcode = static_cast<U16>(params[1] | params[2] << 8);
-    } else if (code == HCE_COMMAND_STATUS && paramLength >= 4) {
+    } else if (code == HCE_COMMAND_STATUS) {
         opcode = static_cast<U16>(params[2] | params[3] << 8);
     } else if (code == kEventVendorSpecific) {
         BtEvent vendor{};
@@ -230,6 +249,7 @@ void stopHci(U8 errCode, U8 eventType)
     hci.outstanding = false;
     hci.current = Command{};
     hci.scanChangePending = false;
+    hci.eirPending = false;
     dropRemoteDevices();
     UARTTRAN_Shutdown();
     hci.packetOnLine = false;
@@ -312,7 +332,12 @@ void tranCallback(U8, U8) {}
 
 void localNameWritten(U8 event, const U8* params, U8 length)
 {
-    reportSimple(BTEVENT_LOCAL_NAME_CHANGE, statusOf(event, params, length));
+    const U8 status = statusOf(event, params, length);
+    reportSimple(BTEVENT_LOCAL_NAME_CHANGE, status);
+    if (status == BEC_NO_ERROR) {
+        // The extended inquiry response carries the name: the host is asked to give a new one.
+        reportSimple(BTEVENT_UPDATE_EIR_REQ, BEC_NO_ERROR);
+    }
 }
 
 void scanEnableWritten(U8 event, const U8* params, U8 length)
@@ -321,11 +346,20 @@ void scanEnableWritten(U8 event, const U8* params, U8 length)
     BtEvent changed{};
     changed.eType = BTEVENT_ACCESSIBLE_CHANGE;
     changed.errCode = statusOf(event, params, length);
+    if (changed.errCode != BEC_NO_ERROR) {
+        // The controller kept the mode it had.
+        hci.accessibleNC = hci.accessibleNCBefore;
+    }
     changed.p.aMode = hci.accessibleNC;
     report(changed);
 }
 
 void ignoreCompletion(U8, const U8*, U8) {}
+
+void extInquiryResponseWritten(U8, const U8*, U8)
+{
+    hci.eirPending = false;
+}
 
 // Read Local OOB (Extended) Data: the values follow the status, C then R (P-192, then P-256).
 void reportOob(U8 type, size_t values, U8 event, const U8* params, U8 length)
@@ -440,6 +474,7 @@ void clearCommandSide()
     hci.outstanding = false;
     hci.current = Command{};
     hci.packetOnLine = false;
+    hci.eirPending = false;
 }
 
 } // namespace
@@ -465,8 +500,11 @@ void resetHciLayer()
     hci.addressKnown = false;
     hci.flow = HciFlowParms{};
     hci.accessibleNC = BAM_NOT_ACCESSIBLE;
+    hci.accessibleNCBefore = BAM_NOT_ACCESSIBLE;
     hci.accessibleC = BAM_NOT_ACCESSIBLE;
     hci.scanChangePending = false;
+    hci.localName.clear();
+    hci.eirPending = false;
 }
 
 } // namespace stackkit
@@ -611,6 +649,10 @@ BtStatus ME_SetLocalDeviceName(const U8* name, U8 length)
     std::vector<U8> params(kLocalNameLength, 0);
     const size_t used = std::min<size_t>(length, kLocalNameLength);
     std::copy(name, name + used, params.begin());
+    hci.localName.assign(name, name + used);
+    while (!hci.localName.empty() && hci.localName.back() == 0) {
+        hci.localName.pop_back();
+    }
     queueCommand(kOpWriteLocalName, std::move(params), nullptr, localNameWritten);
     // The name is the kit's at once; BTEVENT_LOCAL_NAME_CHANGE follows when the controller has it.
     return BT_STATUS_SUCCESS;
@@ -663,6 +705,7 @@ BtStatus ME_SetAccessibleModeNC(U8 mode, const void*)
     if (hci.scanChangePending) {
         return BT_STATUS_BUSY;
     }
+    hci.accessibleNCBefore = hci.accessibleNC;
     hci.accessibleNC = mode;
     hci.scanChangePending = true;
     queueCommand(kOpWriteScanEnable, {mode}, nullptr, scanEnableWritten);
@@ -704,6 +747,40 @@ BOOL ME_CheckRadioFeature(U32 feature)
         return FALSE;
     }
     return (hci.features[feature / 8] & (1u << (feature % 8))) != 0 ? TRUE : FALSE;
+}
+
+U8 ME_AutoCreateExtInquiryRsp(U8* out, U8 outLen)
+{
+    recordCall("ME_AutoCreateExtInquiryRsp");
+    StackLock lock;
+    if (out == nullptr || outLen < 3 || hci.localName.empty()) {
+        return 0;
+    }
+    // One structure: its length (type and data), its type, the name.
+    const size_t room = std::min<size_t>(outLen, kExtInquiryResponseLength) - 2;
+    const size_t used = std::min(hci.localName.size(), room);
+    out[0] = static_cast<U8>(used + 1);
+    out[1] = used < hci.localName.size() ? kLocalEirShortenedName : kLocalEirCompleteName;
+    std::copy(hci.localName.begin(), hci.localName.begin() + static_cast<std::ptrdiff_t>(used), out + 2);
+    return static_cast<U8>(used + 2);
+}
+
+BtStatus ME_SetExtInquiryRsp(U8 fec, const U8* data, U8 length)
+{
+    recordCall("ME_SetExtInquiryRsp");
+    StackLock lock;
+    if (hci.initState != 1 || (data == nullptr && length > 0)) {
+        return BT_STATUS_FAILED;
+    }
+    if (hci.eirPending) {
+        return BT_STATUS_BUSY;
+    }
+    std::vector<U8> params(1 + kExtInquiryResponseLength, 0);
+    params[0] = fec;
+    std::copy(data, data + std::min<size_t>(length, kExtInquiryResponseLength), params.begin() + 1);
+    hci.eirPending = true;
+    queueCommand(kOpWriteExtInquiryResponse, std::move(params), nullptr, extInquiryResponseWritten);
+    return BT_STATUS_PENDING;
 }
 
 BtStatus ME_GetHciFlowParms(HciFlowParms* parms)

@@ -19,6 +19,8 @@ QJ_EXTERN_C_BEGIN
 #define QJUARTTRAN_ERROR_COMMAND_TIMEOUT 5u
 #define QJUARTTRAN_ERROR_WRITE 6u
 #define QJUARTTRAN_ERROR_NO_BUFFER 8u
+// A received packet longer than its type allows or than the controller announced at start-up.
+#define QJUARTTRAN_ERROR_BAD_LENGTH 9u
 
 QJ_API uint32_t QJUARTTRAN_Init(TranCallback callback);
 QJ_API uint32_t QJUARTTRAN_Shutdown(void);

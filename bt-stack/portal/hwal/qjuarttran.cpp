@@ -33,6 +33,15 @@ constexpr uint8_t kIndAcl = 2;
 constexpr uint8_t kIndSco = 3;
 constexpr uint8_t kIndEvent = 4;
 
+// Received lengths are the controller's word and are bounded before any buffer is asked for.
+// Read Buffer Size tells the longest ACL and SCO payload the controller sends; until it has been
+// answered (no link can exist yet) an ACL payload is at most the longest baseband packet, 3-DH5.
+// No packet may be longer than the kit's 16-bit buffer length holds with its header.
+constexpr U16 kOpReadBufferSize = 0x1005;
+constexpr uint32_t kAclDefaultLimit = 1021;
+constexpr uint32_t kAclTypeLimit = 0xFFFFu - 4;
+constexpr uint32_t kScoTypeLimit = 0xFF;
+
 enum RxState : uint8_t { kRxIndicator = 1, kRxHeader = 3, kRxWaitBuffer = 4, kRxPayload = 5, kRxError = 6 };
 enum TxState : uint8_t { kTxPump = 0, kTxIdle = 1, kTxIndicator = 2, kTxHeader = 3, kTxFragments = 4 };
 
@@ -63,6 +72,9 @@ struct Context {
     EvmTimer cmdWatchdogTimer;
     bool watchdogStarted;
     uint8_t cmdOutstanding;
+    // The longest payloads the controller announced (0 until it has).
+    uint32_t aclAnnounced;
+    uint32_t scoAnnounced;
 };
 
 Context uaxprt;
@@ -115,30 +127,61 @@ void uartSetErrorState(uint8_t reason)
     HciTransportError(reason);
 }
 
+uint32_t aclLimit()
+{
+    const uint32_t announced = uaxprt.aclAnnounced != 0 ? uaxprt.aclAnnounced : kAclDefaultLimit;
+    return announced < kAclTypeLimit ? announced : kAclTypeLimit;
+}
+
+uint32_t scoLimit()
+{
+    return uaxprt.scoAnnounced != 0 && uaxprt.scoAnnounced < kScoTypeLimit ? uaxprt.scoAnnounced : kScoTypeLimit;
+}
+
+// A successful Read Buffer Size answer names the longest ACL and SCO payloads from now on.
+void noteBufferSizes(const uint8_t* packet, uint32_t length)
+{
+    // Event code, length, commands allowed, opcode (2), status, ACL length (2), SCO length.
+    if (length < 9 || packet[0] != 0x0E || packet[1] < 7) {
+        return;
+    }
+    const U16 opcode = static_cast<U16>(packet[3] | packet[4] << 8);
+    if (opcode != kOpReadBufferSize || packet[5] != 0) {
+        return;
+    }
+    const uint32_t acl = static_cast<uint32_t>(packet[6] | packet[7] << 8);
+    if (acl != 0) {
+        uaxprt.aclAnnounced = acl;
+    }
+    if (packet[8] != 0) {
+        uaxprt.scoAnnounced = packet[8];
+    }
+}
+
 // Header complete: a receive buffer for the packet. False when the run stops here.
 bool takeReceiveBuffer()
 {
     uaxprt.rxState = kRxWaitBuffer;
-    uint16_t length = 0;
-    uint16_t payload = 0;
+    uint32_t payload = 0;
+    uint32_t limit = 0;
     uint8_t type = 0;
     const char* what = nullptr;
     switch (uaxprt.buffType) {
     case kIndSco:
         payload = uaxprt.rxHeader[2];
-        length = static_cast<uint16_t>(payload + 3);
+        limit = scoLimit();
         type = HCI_BUFTYPE_SCO_DATA;
         what = "IND_SCO_DATA";
         break;
     case kIndAcl:
-        payload = static_cast<uint16_t>(uaxprt.rxHeader[2] | uaxprt.rxHeader[3] << 8);
-        length = static_cast<uint16_t>(payload + 4);
+        payload = static_cast<uint32_t>(uaxprt.rxHeader[2] | uaxprt.rxHeader[3] << 8);
+        limit = aclLimit();
         type = HCI_BUFTYPE_ACL_DATA;
         what = "IND_ACL_DATA";
         break;
     case kIndEvent:
         payload = uaxprt.rxHeader[1];
-        length = static_cast<uint16_t>(payload + 2);
+        limit = 0xFF;
         type = HCI_BUFTYPE_EVENT;
         what = "IND_EVENT";
         break;
@@ -146,6 +189,13 @@ bool takeReceiveBuffer()
         uartSetErrorState(QJUARTTRAN_ERROR_BAD_INDICATOR);
         return false;
     }
+    if (payload > limit) {
+        TRAN_LOG(3, "%s, length %u past the limit of %u bytes", what, static_cast<unsigned>(payload),
+                 static_cast<unsigned>(limit));
+        uartSetErrorState(QJUARTTRAN_ERROR_BAD_LENGTH);
+        return false;
+    }
+    const auto length = static_cast<uint16_t>(payload + uaxprt.rxHeaderLen);
     const BtStatus status = RXBUFF_Alloc(&uaxprt.rxBuffer, length, type);
     if (status == BT_STATUS_NO_RESOURCES) {
         return false; // the kit calls QJUARTTRAN_BufferAvailable when it has buffers again
@@ -157,7 +207,7 @@ bool takeReceiveBuffer()
     }
     memcpy(uaxprt.rxBuffer->buffer, uaxprt.rxHeader, uaxprt.rxHeaderLen);
     uaxprt.ptr = uaxprt.rxBuffer->buffer + uaxprt.rxHeaderLen;
-    uaxprt.maxReadLen = payload;
+    uaxprt.maxReadLen = static_cast<uint16_t>(payload);
     uaxprt.rxState = kRxPayload;
     return true;
 }
@@ -187,6 +237,7 @@ bool stageComplete()
         const uint8_t* packet = uaxprt.rxBuffer->buffer;
         if (uaxprt.buffType == kIndEvent && (packet[0] == 0x0E || packet[0] == 0x0F)) {
             uaxprt.cmdOutstanding = 0;
+            noteBufferSizes(packet, static_cast<uint32_t>(uaxprt.rxHeader[1]) + 2);
         }
         HciBuffer* buffer = uaxprt.rxBuffer;
         uaxprt.rxBuffer = nullptr;
@@ -208,11 +259,15 @@ Boolean uartReadData(void*)
         return FALSE;
     }
     OS_StopHardware();
+    if (!running) {
+        // Shut down while this job waited for the lock: the buffers are gone.
+        OS_ResumeHardware();
+        return FALSE;
+    }
     reading = true;
     const bool resumed = uaxprt.rxState == kRxWaitBuffer;
     for (;;) {
         if (qjuarttran_rxbufcount == 0) {
-            QJ_CHECK(kModule, uaxprt.maxReadLen <= TRAN_RXBUFFER_SIZE, "UATRAN(maxReadLen) <= TRAN_RXBUFFER_SIZE");
             QJ_CHECK(kModule, TRAN_RXBUFFER_SIZE >= qjuarttran_rxbufcount && 0 == qjuarttran_rxbufidx,
                      "(TRAN_RXBUFFER_SIZE >= qjuarttran_rxbufcount) && (0 == qjuarttran_rxbufidx )");
             qjuarttran_rxbufcount = UART_Read(qjuarttran_rxbuf, TRAN_RXBUFFER_SIZE);
@@ -324,6 +379,10 @@ Boolean uartTransmitData(void*)
         return FALSE;
     }
     OS_StopHardware();
+    if (!running) {
+        OS_ResumeHardware();
+        return FALSE;
+    }
     transmitting = true;
     for (;;) {
         if (uaxprt.txState == kTxPump) {
@@ -473,6 +532,9 @@ void tearDown()
         EvmCancelTimer(&uaxprt.cmdWatchdogTimer);
         uaxprt.watchdogStarted = false;
     }
+    // A receive or transmit run still inside (the jobs' queue may be ending around it) holds the
+    // hardware lock until it leaves; the buffers go once it has.
+    OS_StopHardware();
     if (uaxprt.rxBuffer != nullptr) {
         RXBUFF_Free(uaxprt.rxBuffer);
         uaxprt.rxBuffer = nullptr;
@@ -481,6 +543,7 @@ void tearDown()
     QJOSAL_Free(qjuarttran_rxbuf);
     qjuarttran_txbuf = nullptr;
     qjuarttran_rxbuf = nullptr;
+    OS_ResumeHardware();
 }
 
 } // namespace

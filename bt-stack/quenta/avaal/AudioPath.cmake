@@ -18,29 +18,29 @@ target_link_libraries(quenta PRIVATE PkgConfig::STACKKIT_SBC)
 
 zorv_add_gtest(quenta_pcmutils_tests THREADED
   SOURCES quenta/utils/tests/PcmUtilsTest.cpp
-  LIBS quenta)
+  LIBS quenta stackkit_control)
 
 zorv_add_gtest(quenta_wav_tests THREADED
   SOURCES quenta/avaal/tests/WavTest.cpp
-  LIBS quenta zorv_testsupport)
+  LIBS quenta stackkit_control zorv_testsupport)
 
 zorv_add_gtest(quenta_pcmq_tests THREADED
   SOURCES quenta/avaal/tests/PcmQueueTest.cpp
-  LIBS quenta zorv_testsupport)
+  LIBS quenta stackkit_control zorv_testsupport)
 
 zorv_add_gtest(quenta_pcm_stream_tests THREADED
   SOURCES quenta/avaal/tests/PcmStreamTest.cpp
-  LIBS quenta)
+  LIBS quenta stackkit_control)
 
 zorv_add_gtest(quenta_pcmbuf_tests THREADED
   SOURCES quenta/avaal/tests/PcmBufferManagerTest.cpp
-  LIBS quenta)
+  LIBS quenta stackkit_control)
 
 zorv_add_gtest(quenta_avaal_tests THREADED
   SOURCES
     quenta/avaal/tests/AdaptationLayerTest.cpp
     quenta/avaal/tests/SbcCodecTest.cpp
-  LIBS quenta PkgConfig::STACKKIT_SBC)
+  LIBS quenta stackkit_control PkgConfig::STACKKIT_SBC)
 
 # The WAV reader takes files the application gives it: arbitrary files go through its header
 # checks and its reading of parts stored back to back (seeds: fuzz/make_corpus.py).

@@ -373,6 +373,17 @@ QJSTATUS_t QJEXTTEST_DoFunc(uint32_t function, const bdAddr* pBdAddr, uint16_t l
     }
 }
 
+Boolean QJEXTTEST_KeepConnectionFunc(const bdAddr* pBdAddr)
+{
+    if (t.keepConnection.load()) {
+        return TRUE;
+    }
+    if (!t.active.load() || pBdAddr == nullptr) {
+        return FALSE;
+    }
+    return memcmp(pBdAddr->addr, t.testDevice.addr, sizeof t.testDevice.addr) == 0 ? TRUE : FALSE;
+}
+
 void QJEXTTEST_InformVendorSpecificEvent(uint8_t length, const uint8_t* data)
 {
     if (!t.vendorEventsEnabled.load() || length == 0 || data == nullptr) {

@@ -27,6 +27,8 @@ constexpr size_t kMessageSize = 350;
 constexpr size_t kRawPrintSize = 600;
 constexpr uint32_t kHexDumpMaxBytes = 116;
 constexpr uint32_t kSeverePauseMs = 1000;
+// How long the log's end goes on writing queued lines.
+constexpr uint64_t kDrainLimitMs = 500;
 // A line whose text reaches this many characters is cut: '#' and a newline end it there.
 constexpr size_t kCutPosition = 347;
 
@@ -221,10 +223,34 @@ void outputNextLine()
     }
 }
 
+// The log's end still writes what was queued before it: the last lines of a failed start are the
+// ones that tell why. The queue holds at most its records, and a slow output is given a short
+// time only, so that a stop never hangs on its log.
+void drainQueue()
+{
+    if (members.outputFunc.load() == nullptr) {
+        return;
+    }
+    const uint64_t deadline = clock::nowMs() + kDrainLimitMs;
+    for (size_t written = 0; written < QJLOG_NUM_LINES; ++written) {
+        QJOSAL_SemaPend(members.semaphore, QJOSAL_INFINITE);
+        const bool empty = QJSLL_IsEmpty(&members.queue) != FALSE;
+        QJOSAL_SemaPost(members.semaphore);
+        if (empty || clock::nowMs() > deadline) {
+            return;
+        }
+        outputNextLine();
+    }
+}
+
 void logTask(void*)
 {
     for (;;) {
-        if (!QJOSAL_CntSemaWait(members.wakeyWakeySem, QJOSAL_INFINITE) || !members.running.load()) {
+        if (!QJOSAL_CntSemaWait(members.wakeyWakeySem, QJOSAL_INFINITE)) {
+            return;
+        }
+        if (!members.running.load()) {
+            drainQueue();
             return;
         }
         outputNextLine();
@@ -364,7 +390,7 @@ void QJLOG_DeInit(void)
         sched_yield();
     }
     QJ_CHECK(log::kModule, members.logTaskHandle != nullptr, "qjlogMembers.logTaskHandle");
-    // The log task is asked to end and joined; lines still queued are not written.
+    // The log task is asked to end, writes the lines still queued and is joined.
     osal::stopTask(members.logTaskHandle, log::wakeLogTask, nullptr);
     members.logTaskHandle = nullptr;
     QJOSAL_CntSemaDelete(members.wakeyWakeySem);

@@ -7,6 +7,7 @@
 // Cd to root climbs with change-path-up commands until the phone says there is no folder above,
 // in a bounded loop, so that a phone that never says so cannot keep the head unit climbing.
 
+#include "quenta/core/qjfree.h"
 #include "quenta/core/qjmediaadvavrcp.h"
 
 #include <quenta/qjosal_heap.h>
@@ -539,7 +540,7 @@ void itemAttributesAnswer(const Signal& s)
         if (rsp.status == QJSTATUS_OK && rsp.block != nullptr) {
             sendMediaData(QJMEDIA_DATA_MEDIA_ELEMENT, QJMEDIA_FID_BROWSE_ITEM_ATTRIBUTES, rsp.block, rsp.size);
         } else {
-            QJOSAL_Free(rsp.block);
+            quenta::freeOptional(rsp.block);
         }
         browseComplete(QJMEDIA_FID_BROWSE_ITEM_ATTRIBUTES, static_cast<QJSTATUS_t>(rsp.status));
     } else if (origin == kItemAttrForHandleCheck && rsp.status == QJSTATUS_OK && info != nullptr &&

@@ -8,6 +8,7 @@
 // The kit's answers arrive in its callback context with the stack lock held; what needs more
 // work is posted to the worker, whose handlers take the lock themselves.
 
+#include "quenta/core/qjfree.h"
 #include "quenta/core/qjmedia_internal.h"
 
 #include <quenta/qjosal_heap.h>
@@ -579,7 +580,7 @@ void handleGetMediaInfoRsp(const Signal& s)
         sendData(QJMEDIA_DATA_MEDIA_INFO, rsp.block, static_cast<uint16_t>(rsp.length),
                  internal != 0 ? QJMEDIA_FID_NONE : QJMEDIA_FID_GET_MEDIA_INFO);
     } else {
-        QJOSAL_Free(rsp.block);
+        quenta::freeOptional(rsp.block);
     }
     if (internal != 0) {
         extraImageHandleCheck(hadHandle);

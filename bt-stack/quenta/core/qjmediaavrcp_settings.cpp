@@ -8,6 +8,7 @@
 // The record is changed only under the channel lock: the kit's answers, the notifications and
 // the check job reach it from other contexts than the worker that runs the fetch.
 
+#include "quenta/core/qjfree.h"
 #include "quenta/core/qjmedia_internal.h"
 
 #include <quenta/qjosal_heap.h>
@@ -392,7 +393,7 @@ void freePlayerSettings()
         return;
     }
     ChannelLock lock;
-    QJOSAL_Free(ch.meta.pPlayerSettings);
+    quenta::freeOptional(ch.meta.pPlayerSettings);
     ch.meta.pPlayerSettings = nullptr;
     ch.meta.playerSettingsArea = nullptr;
     ch.meta.playerSettingsRequested = 0;

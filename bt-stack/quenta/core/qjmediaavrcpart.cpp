@@ -11,6 +11,7 @@
 // buffer is handed over whole and the next operation gathers into a new one, so the bytes stay
 // valid until the application releases the record.
 
+#include "quenta/core/qjfree.h"
 #include "quenta/core/qjmedia_internal.h"
 
 #include <stackkit/obex.h>
@@ -929,7 +930,7 @@ bool artTakeTrackAttributes(QJSTATUS_t status, void* block)
         std::memcpy(handle, static_cast<const QJMEDIA_MediaInfo*>(block)->imageHandle, sizeof handle);
         handle[sizeof handle - 1] = 0;
     }
-    QJOSAL_Free(block);
+    quenta::freeOptional(block);
     MEDIA_LOG(6, "Continue getting current image");
     if (artContinueGetCurImage(handle) != QJSTATUS_OK) {
         MEDIA_LOG(4, "qjmedia_art_continueGetCurImage failed");

@@ -9,6 +9,7 @@
 #include <stackkit/osapi.h>
 #include <stackkit/remote.h>
 
+#include <quenta/quenta_exttest.h>
 #include <quenta/qjdb.h>
 #include <quenta/qjosal.h>
 #include <quenta/qjosal_heap.h>
@@ -431,7 +432,8 @@ bool timerAction(Acl& acl, uint32_t now)
         acl.sdpHold = false;
         acl.sdpKeepTime = 0;
     }
-    used = used || acl.sdpHold || acl.authHold;
+    // A link of the controller tests stays up while they run, used or not.
+    used = used || acl.sdpHold || acl.authHold || QJEXTTEST_KeepConnectionFunc(&acl.addr) != FALSE;
     const uint32_t idle = acl.localInitiated ? t.localIdle : t.remoteIdle;
     if (used) {
         acl.idleTime = 0;
@@ -606,6 +608,9 @@ void lstCommandComplete(const StackEvent& event)
         const bool ok = event.completingEvent == HCE_COMMAND_COMPLETE && event.errCode == 0 && event.resultLength >= 4 &&
                         event.result[3] == 0;
         Acl* acl = findAcl(address);
+        if (!ok) {
+            MGR_LOG(3, "ACL %s LST failed: bad or failed HCI response", event.opcode == kOpReadLst ? "read" : "write");
+        }
         if (ok && acl != nullptr) {
             if (event.opcode == kOpReadLst) {
                 // A short answer carries no timeout to read.
@@ -1096,6 +1101,10 @@ bool connCommandComplete(const StackEvent& event)
     Locked locked;
     for (auto& acl : conn.acls) {
         if (acl->linkPolicyToken != nullptr && event.token == acl->linkPolicyToken) {
+            if (event.completingEvent != HCE_COMMAND_COMPLETE || event.errCode != 0 || event.resultLength < 4 ||
+                event.result[3] != 0) {
+                MGR_LOG(3, "Write Link Policy Settings failed: bad or failed HCI response");
+            }
             MGR_LOG(8, "Freeing pLinkPolicyCommandToken.");
             QJOSAL_Free(acl->linkPolicyToken);
             acl->linkPolicyToken = nullptr;

@@ -201,6 +201,9 @@ void accessStep(uint32_t code)
 void handleDeviceEvent(const StackEvent& event)
 {
     if (event.type == BTEVENT_ACCESSIBLE_CHANGE) {
+        if (event.errCode != BEC_NO_ERROR) {
+            MGR_LOG(3, "Access change failed, HCI status 0x%02X; the mode stays %d", event.errCode, event.accessMode);
+        }
         MGR_LOG(7, "Access changed completed %d", event.accessMode);
         QUENTA_AccessChanged_t record{};
         record.mode = event.accessMode;
@@ -216,6 +219,7 @@ void handleDeviceEvent(const StackEvent& event)
         }
         QUENTA_Settings& s = settings();
         if (event.errCode != BEC_NO_ERROR) {
+            MGR_LOG(3, "Local name change failed, HCI status 0x%02X", event.errCode);
             QJOSAL_Free(device.newName);
             record.result = 1;
         } else {

@@ -13,6 +13,7 @@
 #include <quenta/qjcallmgr.h>
 #include <quenta/quenta_exttest.h>
 
+#include "quenta/core/qjfree.h"
 #include "quenta/core/qjmgr_modules.h"
 #include "quenta/core/qjservice_modules.h"
 
@@ -57,6 +58,7 @@ StackEvent* allocateCopy()
 void localOobData(const StackEvent& event)
 {
     if (event.errCode != BEC_NO_ERROR) {
+        MGR_LOG(3, "Reading the local out-of-band data failed, HCI status 0x%02X", event.errCode);
         raise(QUENTA_EVENT_OOB_DATA, QUENTA_FID_REQUEST_OOB_DATA, nullptr, 0);
         return;
     }
@@ -191,11 +193,11 @@ constexpr uint8_t kLinkValueAnswerLength = 7;
 void linkValueAnswer(const StackEvent& event, uint32_t appEvent)
 {
     if (event.resultLength != kLinkValueAnswerLength || event.completingEvent != HCE_COMMAND_COMPLETE) {
-        MGR_LOG(4, "Bad HCI response");
+        MGR_LOG(3, "Bad HCI response");
         return;
     }
     if (event.result[3] != 0) {
-        MGR_LOG(4, "HCI command failed");
+        MGR_LOG(3, "HCI command failed");
         return;
     }
     QUENTA_LinkValue_t record{};
@@ -512,7 +514,7 @@ void scanEventCb(uint32_t event, uint32_t service, uint32_t fid, void* param)
         logDelivery(event, param);
         callback(event, service, fid, param);
     }
-    QJOSAL_Free(extra);
+    quenta::freeOptional(extra);
     if (event == QUENTA_EVENT_AUDIO_CONNECTED && param != nullptr) {
         enableCallAudio(*static_cast<const QUENTA_ServiceId*>(param));
     }

@@ -23,6 +23,12 @@ namespace quenta::manager {
 namespace {
 
 constexpr uint32_t kInquiryTimerTag = 1;
+constexpr uint32_t kExtInqTimerTag = 2;
+// Extended Inquiry Response among the controller's LMP features.
+constexpr U32 kFeatureExtInquiryResponse = 0x30;
+constexpr uint8_t kExtInquiryResponseLength = 240;
+// How long the local extended inquiry response waits after a request, and after a busy kit.
+constexpr uint32_t kExtInqDelayMs = 200;
 constexpr uint32_t kGeneralInquiryLap = 0x9E8B33;
 constexpr uint32_t kInquiryUnitMs = 1280;
 constexpr uint16_t kPageTimeoutSlots = 0x2580;
@@ -83,6 +89,7 @@ struct Inquiry {
 struct Module {
     std::unique_ptr<Inquiry> inquiry;
     uint8_t timer = QJTIME_INVALID_ID;
+    uint8_t extTimer = QJTIME_INVALID_ID;
     MeCommandToken token{};
     uint8_t params[8]{};
     BtRemoteNameToken nameToken{};
@@ -277,8 +284,34 @@ void endOfPass()
     QJMGRINT_StartWorker(QJMGRINT_CMD_INQUIRY);
 }
 
+// Gives the controller the local extended inquiry response the kit builds; a kit still writing
+// the last one is asked again a moment later.
+void setExtInquiryResponse()
+{
+    if (!ME_CheckRadioFeature(kFeatureExtInquiryResponse)) {
+        return;
+    }
+    const uint32_t state = QJMGRINT_CurrentState();
+    if (state == QJMGR_STATE_DEINIT || state == QJMGR_STATE_FAIL) {
+        MGR_LOG(4, "Timer for setting extended inquiry resp fired, but now in deinit or fail state (%s)",
+                QJMGRINT_DebugState2Str(state));
+        return;
+    }
+    U8 data[kExtInquiryResponseLength] = {};
+    const U8 length = ME_AutoCreateExtInquiryRsp(data, sizeof data);
+    const BtStatus status = ME_SetExtInquiryRsp(1, data, length);
+    MGR_LOG(7, "Set extended inquiry response (%d bytes), status: %d", length, status);
+    if (status == BT_STATUS_BUSY) {
+        QJTIME_TimerStart(inq.extTimer, 0, kExtInqDelayMs, FALSE);
+    }
+}
+
 void inquiryTimer(uint32_t context, uint32_t)
 {
+    if (context == kExtInqTimerTag) {
+        setExtInquiryResponse();
+        return;
+    }
     if (context != kInquiryTimerTag) {
         return;
     }
@@ -452,6 +485,8 @@ void inqInit()
     inq.inquiry.reset();
     inq.timer = QJTIME_TimerRegister(inquiryTimer, kInquiryTimerTag);
     QJ_CHECK(kModule, inq.timer != QJTIME_INVALID_ID, "QJTIME_INVALID_ID != timerInquiry");
+    inq.extTimer = QJTIME_TimerRegister(inquiryTimer, kExtInqTimerTag);
+    QJ_CHECK(kModule, inq.extTimer != QJTIME_INVALID_ID, "QJTIME_INVALID_ID != timerExtInq");
 }
 
 void inqDeInit()
@@ -459,6 +494,10 @@ void inqDeInit()
     if (inq.timer != QJTIME_INVALID_ID) {
         QJTIME_TimerDeRegister(inq.timer);
         inq.timer = QJTIME_INVALID_ID;
+    }
+    if (inq.extTimer != QJTIME_INVALID_ID) {
+        QJTIME_TimerDeRegister(inq.extTimer);
+        inq.extTimer = QJTIME_INVALID_ID;
     }
     inq.inquiry.reset();
 }
@@ -643,6 +682,12 @@ void handleInqGlobalEvent(const StackEvent& event)
     }
     case BTEVENT_UPDATE_EIR_REQ:
         MGR_LOG(7, "BTEVENT_UPDATE_EIR_REQ");
+        if (QJMGRINT_CurrentState() == QJMGR_STATE_DEINIT) {
+            MGR_LOG(7, "Received BTEVENT_UPDATE_EIR_REQ in QJMGR_STATE_DEINIT state, skipping...");
+            break;
+        }
+        // Requests close together make one response.
+        QJTIME_TimerStart(inq.extTimer, 0, kExtInqDelayMs, FALSE);
         break;
     default:
         break;
@@ -669,6 +714,20 @@ void handleInquiryEvent(const StackEvent& event)
         return;
     }
     MGR_LOG(7, "BT command complete for inquiry, result: %d", event.errCode);
+    const bool answered = event.completingEvent == HCE_COMMAND_COMPLETE && event.errCode == 0 &&
+                          event.resultLength >= 4 && event.result[3] == 0;
+    if (!answered) {
+        // The inquiry cannot go on as asked: it ends failed, putting the controller's settings back
+        // unless it was already doing so.
+        MGR_LOG(3, "Inquiry HCI command 0x%04X failed: bad or failed HCI response", event.opcode);
+        q.status = QJSTATUS_ERROR;
+        if (q.ending) {
+            complete();
+        } else {
+            end();
+        }
+        return;
+    }
     if (event.opcode == kOpWritePageTimeout) {
         MGR_LOG(7, "Page timeout set for inquiry");
         bool sent = false;

@@ -13,6 +13,7 @@
 #include <quenta/qjutils.h>
 #include <quenta/quenta_servicecheck.h>
 
+#include "quenta/core/qjfree.h"
 #include "quenta/core/qjcheck.h"
 #include "quenta/core/qjmgr_modules.h"
 
@@ -952,13 +953,13 @@ void stepComplete(Search& s)
     if (s.result == QJSTATUS_OK && s.patterns == nullptr) {
         storeServices(s);
     }
-    QJOSAL_Free(s.patterns);
+    quenta::freeOptional(s.patterns);
     s.patterns = nullptr;
     {
         std::lock_guard<std::mutex> copyLock(searches.copyMutex);
         searches.querying = nullptr;
         searches.deviceIdTarget = nullptr;
-        QJOSAL_Free(s.results);
+        quenta::freeOptional(s.results);
         s.results = nullptr;
         s.resultsSize = 0;
     }
@@ -996,7 +997,7 @@ void stackSdpHandler(const SdpQueryEvent* event)
                 const uint32_t size = length + 16u;
                 auto* grown = static_cast<uint8_t*>(QJOSAL_Malloc(size));
                 if (grown != nullptr) {
-                    QJOSAL_Free(s->results);
+                    quenta::freeOptional(s->results);
                     s->results = grown;
                     s->resultsSize = static_cast<uint16_t>(std::min<uint32_t>(size, 0xFFFF));
                 }

@@ -7,6 +7,7 @@
 #include <quenta/qjosal_heap.h>
 #include <quenta/qjworker.h>
 
+#include "quenta/core/qjfree.h"
 #include "quenta/core/qjmgr_modules.h"
 #include <quenta/qjmgrmps.h>
 #include "quenta/core/qjservice_modules.h"
@@ -243,7 +244,7 @@ void add(const QUENTA_ServiceId& id)
 void remove(const QUENTA_ServiceId& id)
 {
     if (ServiceRecord* r = serviceFindById(id)) {
-        QJOSAL_Free(r->pConnectParams);
+        quenta::freeOptional(r->pConnectParams);
         QJ_CHECK(kModule, QJSLL_NodeUnlist(&serviceList, &r->link), "QJSLL_NodeUnlist");
         QJOSAL_Free(r);
     }
@@ -605,7 +606,7 @@ void serviceDeInit()
     Locked locked;
     while (QJSLL_Node_t* node = QJSLL_PopFront(&serviceList)) {
         auto* r = reinterpret_cast<ServiceRecord*>(node);
-        QJOSAL_Free(r->pConnectParams);
+        quenta::freeOptional(r->pConnectParams);
         QJOSAL_Free(r);
     }
 }
@@ -654,7 +655,7 @@ QJSTATUS_t serviceConnect(QUENTA_ServiceId id, const bdAddr& device, const void*
             memcpy(r->pConnectParams, params, kConnectParamsSize);
         }
     } else {
-        QJOSAL_Free(r->pConnectParams);
+        quenta::freeOptional(r->pConnectParams);
         r->pConnectParams = nullptr;
     }
     authorRemoveFromList(device, id);

@@ -9,6 +9,7 @@
 #include <quenta/qjtime.h>
 #include <quenta/qjutils.h>
 
+#include "quenta/core/qjfree.h"
 #include "quenta/core/qjcheck.h"
 #include "quenta/core/qjpimgr_internal.h"
 
@@ -332,7 +333,7 @@ QJSTATUS_t QJPIM_DeInit(void)
                 PBAP_ClientTpDisconnect(&channel.client);
                 PBAP_DeregisterClient(&channel.client);
             }
-            QJOSAL_Free(channel.heapFolder);
+            quenta::freeOptional(channel.heapFolder);
             channel = Channel{};
         }
     }

@@ -6,6 +6,7 @@
 #include <quenta/qjutf.h>
 #include <quenta/qjutils.h>
 
+#include "quenta/core/qjfree.h"
 #include "quenta/core/qjcheck.h"
 #include "quenta/core/qjpimgr_internal.h"
 
@@ -445,7 +446,7 @@ QJSTATUS_t changeFolder(Channel& channel)
         parms.name = name;
     }
     const QJSTATUS_t status = accepted(channel, PBAP_SetPhonebook(&channel.client, &parms));
-    QJOSAL_Free(name);
+    quenta::freeOptional(name);
     return status;
 }
 

@@ -7,6 +7,7 @@
 #include <quenta/qjosal_heap.h>
 #include <quenta/qjutils.h>
 
+#include "quenta/core/qjfree.h"
 #include "quenta/core/qjcheck.h"
 #include "quenta/core/qjpimgr_internal.h"
 
@@ -740,7 +741,7 @@ bool navigateToAndGet(Channel& channel)
     }
     channel.next.depth = nextDepth;
     channel.next.storage = channel.target.storage;
-    QJOSAL_Free(channel.heapFolder);
+    quenta::freeOptional(channel.heapFolder);
     const size_t length = std::strlen(folder) + 1;
     channel.heapFolder = static_cast<char*>(QJOSAL_Malloc(static_cast<uint32_t>(length)));
     if (channel.heapFolder != nullptr) {

@@ -10,6 +10,7 @@
 #include <quenta/qjutils.h>
 #include <quenta/quenta.h>
 
+#include "quenta/core/qjfree.h"
 #include "quenta/core/qjspp_internal.h"
 
 #include <cstring>
@@ -331,7 +332,7 @@ void flush(Port& port)
     }
     port.received.clear();
     for (const auto& packet : port.sent) {
-        QJOSAL_Free(packet->ioChunk);
+        quenta::freeOptional(packet->ioChunk);
         if (packet->appBuffer != nullptr) {
             SPP_LOG(4, "No confirmation of this data sent");
             dataSent(port, packet->appBuffer, packet->appLength, false);
@@ -507,7 +508,7 @@ void packetHandled(Port& port, const RfCallbackParms& parms)
         if (!handled) {
             SPP_LOG(4, "Lost packet handled %d", packet->packet.dataLen);
         }
-        QJOSAL_Free(packet->ioChunk);
+        quenta::freeOptional(packet->ioChunk);
         if (packet->appBuffer != nullptr) {
             dataSent(port, packet->appBuffer, packet->appLength, handled && parms.status == BT_STATUS_SUCCESS);
         }

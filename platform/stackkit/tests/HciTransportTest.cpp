@@ -7,11 +7,32 @@
 
 #include "bt-stack/testing/RuntimeFixture.h"
 
+#include <dlfcn.h>
+
 #include <atomic>
+#include <cstring>
 #include <vector>
 
 namespace quenta::test {
 namespace {
+
+// The library hosting the kit exports none of the kit's control functions; the tests reach them
+// through the control library, whose forwarders find the kit's own.
+TEST(ControlLibrary, TheControlFunctionsComeFromTheControlLibraryAndNotFromLibquenta)
+{
+    void* quenta = dlopen("libquenta.so.1", RTLD_NOW | RTLD_NOLOAD);
+    ASSERT_NE(quenta, nullptr);
+    EXPECT_NE(dlsym(quenta, "QUENTA_Init"), nullptr);
+    for (const char* name : {"STACKKIT_Reset", "STACKKIT_CallCount", "STACKKIT_PostWork", "STACKKIT_AgConnect"}) {
+        EXPECT_EQ(dlsym(quenta, name), nullptr) << name;
+    }
+    dlclose(quenta);
+    Dl_info info{};
+    ASSERT_NE(dladdr(reinterpret_cast<void*>(&STACKKIT_Reset), &info), 0);
+    EXPECT_NE(std::strstr(info.dli_fname, "libstackkit_control"), nullptr) << info.dli_fname;
+    STACKKIT_Reset();
+    EXPECT_EQ(STACKKIT_CallCount("RXBUFF_Alloc"), 0u) << "a forwarder reaches the kit's own state";
+}
 
 using zorv::test::waitFor;
 

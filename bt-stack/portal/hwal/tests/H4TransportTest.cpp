@@ -114,6 +114,68 @@ TEST_F(H4Transport, AnEmptyReceivePoolHoldsThePacketUntilTheKitHasBuffersAgain)
     EXPECT_EQ(STACKKIT_LastTransportError(), -1);
 }
 
+// Lengths past the packet type's limit or the controller's announced sizes fail the transport
+// before any buffer is asked for; what the controller sends after them is dropped.
+struct LengthCase {
+    const char* name;
+    Bytes announcement; // sent (and taken) first; empty for none
+    Bytes header;       // indicator and header of the packet whose length lies
+    const char* line;
+};
+
+class H4TransportLengths : public H4Transport, public ::testing::WithParamInterface<LengthCase> {};
+
+TEST_P(H4TransportLengths, APacketPastItsLimitIsATransportErrorNotACopy)
+{
+    const LengthCase& c = GetParam();
+    size_t allocations = 0;
+    if (!c.announcement.empty()) {
+        controller_->send(c.announcement);
+        next();
+        allocations = STACKKIT_CallCount("RXBUFF_Alloc");
+    }
+    Bytes bytes = c.header;
+    bytes.insert(bytes.end(), 8, 0xEE);
+    controller_->send(bytes);
+    ASSERT_TRUE(waitFor([] { return STACKKIT_LastTransportError() == QJUARTTRAN_ERROR_BAD_LENGTH; }));
+    EXPECT_TRUE(logged(c.line));
+    EXPECT_EQ(STACKKIT_CallCount("RXBUFF_Alloc"), allocations);
+    U8 type = 0;
+    U8 data[16];
+    EXPECT_EQ(STACKKIT_TakeReceived(&type, data, sizeof data), 0u);
+}
+
+// Read Buffer Size answered with ACL 100 and SCO 48 bytes.
+const Bytes kAnnounced{0x04, 0x0E, 0x0B, 0x01, 0x05, 0x10, 0x00, 0x64, 0x00, 0x30, 0x08, 0x00, 0x01, 0x00};
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, H4TransportLengths,
+    ::testing::Values(
+        LengthCase{"AclLengthWrappingSixteenBits", {}, {0x02, 0x01, 0x20, 0xFC, 0xFF},
+                   "IND_ACL_DATA, length 65532 past the limit of 1021 bytes"},
+        LengthCase{"AclOfFourKilobytes", {}, {0x02, 0x01, 0x20, 0x00, 0x10},
+                   "IND_ACL_DATA, length 4096 past the limit of 1021 bytes"},
+        LengthCase{"AclPastTheAnnouncedLength", kAnnounced, {0x02, 0x01, 0x20, 0x65, 0x00},
+                   "IND_ACL_DATA, length 101 past the limit of 100 bytes"},
+        LengthCase{"ScoPastTheAnnouncedLength", kAnnounced, {0x03, 0x01, 0x20, 0x31},
+                   "IND_SCO_DATA, length 49 past the limit of 48 bytes"}),
+    [](const ::testing::TestParamInfo<LengthCase>& info) { return std::string(info.param.name); });
+
+TEST_F(H4Transport, PacketsUpToTheAnnouncedLengthsArrive)
+{
+    controller_->send(kAnnounced);
+    next();
+    Bytes acl{0x02, 0x01, 0x20, 0x64, 0x00};
+    acl.insert(acl.end(), 100, 0xAB);
+    Bytes sco{0x03, 0x01, 0x20, 0x30};
+    sco.insert(sco.end(), 48, 0xCD);
+    controller_->send(acl);
+    controller_->send(sco);
+    EXPECT_EQ(next().bytes, Bytes(acl.begin() + 1, acl.end()));
+    EXPECT_EQ(next().bytes, Bytes(sco.begin() + 1, sco.end()));
+    EXPECT_EQ(STACKKIT_LastTransportError(), -1);
+}
+
 HciPacket commandPacket(uint16_t opcode)
 {
     HciPacket packet{};

@@ -224,3 +224,35 @@ TEST_F(ExtTest, RefusedBeforeTheStart)
 
 } // namespace
 } // namespace quenta::test
+
+namespace quenta::test {
+namespace {
+
+// While the test mode is on, the test device's idle link stays up and another device's is
+// dropped as ever; switched off, the test device's link is idle like any other.
+TEST_F(ExtTest, TheTestDevicesIdleLinkStaysUpWhileTheTestModeIsOn)
+{
+    settings_.timeout.remoteIdle = 1000;
+    settings_.timeout.idleLinkUnused = 1000;
+    const bdAddr other = address(0x0B);
+    addPhone(phoneA_);
+    addPhone(other);
+    start();
+    ASSERT_EQ(run(0, {}, &phoneA_), QJSTATUS_OK);
+    ASSERT_TRUE(completed(1));
+    STACKKIT_PhoneConnect(phoneA_.addr);
+    ASSERT_TRUE(linked(phoneA_));
+    STACKKIT_PhoneConnect(other.addr);
+    ASSERT_TRUE(linked(other));
+    advance(3000);
+    ASSERT_TRUE(waitFor([&] { return phoneState(other).lastDisconnectReason == 0x13; }));
+    EXPECT_TRUE(phoneState(phoneA_).linkUp);
+
+    ASSERT_EQ(run(1), QJSTATUS_OK);
+    ASSERT_TRUE(completed(2));
+    advance(3000);
+    EXPECT_TRUE(waitFor([&] { return phoneState(phoneA_).lastDisconnectReason == 0x13; }));
+}
+
+} // namespace
+} // namespace quenta::test

@@ -77,6 +77,36 @@ TEST_F(Inquiry, ReportsTheSearchTheDevicesTheirNamesAndTheEnd)
     EXPECT_EQ(pageTimeouts, 2u);
 }
 
+// A set-up command of the search answered short or refused ends the search failed, with its
+// event and a log line; the next search is accepted and runs.
+TEST_F(Inquiry, ASetUpCommandAnsweredShortOrRefusedEndsTheSearchFailed)
+{
+    addPhone(address(0x31));
+    start();
+    struct Case {
+        uint16_t opcode;
+        btcontroller::Answer answer;
+    };
+    size_t ends = 0;
+    for (const Case& c : {Case{0x0C18, btcontroller::Answer::Bare}, Case{0x0C05, btcontroller::Answer::ShortEvent},
+                          Case{0x0C05, btcontroller::Answer::Error}}) {
+        SCOPED_TRACE(c.opcode);
+        btcontroller::Fault fault;
+        fault.answer = c.answer;
+        fault.times = 1;
+        controller_->setFault(c.opcode, fault);
+        ASSERT_EQ(inquire(5, 2, false), QJSTATUS_OK);
+        ASSERT_TRUE(advanceUntil([&] { return count(QUENTA_EVENT_INQUIRY_COMPLETE) == ends + 1; }, 20000, 20));
+        EXPECT_EQ(eventsOf(QUENTA_EVENT_INQUIRY_COMPLETE).back().as<QUENTA_InquiryComplete_t>().status,
+                  QJSTATUS_ERROR);
+        EXPECT_TRUE(logged("failed: bad or failed HCI response"));
+        ++ends;
+    }
+    ASSERT_EQ(inquire(5, 2, false), QJSTATUS_OK);
+    ASSERT_TRUE(advanceUntil([&] { return count(QUENTA_EVENT_INQUIRY_COMPLETE) == ends + 1; }, 20000, 20));
+    EXPECT_EQ(eventsOf(QUENTA_EVENT_INQUIRY_COMPLETE).back().as<QUENTA_InquiryComplete_t>().status, QJSTATUS_OK);
+}
+
 TEST_F(Inquiry, InterleavedSearchesReadEachNameBeforeTheNextPass)
 {
     const bdAddr a = address(0x33);
@@ -235,6 +265,47 @@ TEST_F(Inquiry, ANameLearntIsKeptForFiveMinutes)
     // after the clock's last step.
     advanceUntil([] { return false; }, 301000, 1000);
     EXPECT_TRUE(waitFor([&] { return logHas("Cleaned out 1 devices"); }));
+}
+
+} // namespace
+} // namespace quenta::test
+
+namespace quenta::test {
+namespace {
+
+// The EIR the controller was given last: its name structure's text.
+std::string eirName(const Bytes& params)
+{
+    if (params.size() != 241 || params[0] != 1 || params[2] != 0x09) {
+        return "<not an EIR with a complete name>";
+    }
+    return std::string(params.begin() + 3, params.begin() + 3 + (params[1] - 1));
+}
+
+// The local extended inquiry response follows the local name: the kit asks for it when the name
+// changed, and it reaches the controller 200 ms later with FEC required; a kit still writing the
+// last one is asked again.
+TEST_F(Inquiry, TheLocalExtendedInquiryResponseFollowsTheName)
+{
+    start();
+    ASSERT_TRUE(advanceUntil([&] { return sentParams(*controller_, 0x0C52).size() == 1; }, 1000, 20));
+    EXPECT_EQ(eirName(sentParams(*controller_, 0x0C52).at(0)), "quenta_default");
+    EXPECT_EQ(STACKKIT_CallCount("ME_AutoCreateExtInquiryRsp"), 1u);
+
+    ASSERT_EQ(QUENTA_SetLocalName("eir name"), QJSTATUS_OK);
+    ASSERT_TRUE(advanceUntil([&] { return sentParams(*controller_, 0x0C52).size() == 2; }, 1000, 20));
+    EXPECT_EQ(eirName(sentParams(*controller_, 0x0C52).at(1)), "eir name");
+
+    controller_->holdAnswers(0x0C52);
+    STACKKIT_ReportEvent(BTEVENT_UPDATE_EIR_REQ, 0);
+    ASSERT_TRUE(advanceUntil([&] { return sentParams(*controller_, 0x0C52).size() == 3; }, 1000, 20));
+    STACKKIT_ReportEvent(BTEVENT_UPDATE_EIR_REQ, 0);
+    ASSERT_TRUE(advanceUntil([&] { return STACKKIT_CallCount("ME_SetExtInquiryRsp") >= 5; }, 2000, 20))
+        << "the busy kit is asked again every 200 ms";
+    EXPECT_EQ(sentParams(*controller_, 0x0C52).size(), 3u);
+    controller_->releaseAnswers();
+    ASSERT_TRUE(advanceUntil([&] { return sentParams(*controller_, 0x0C52).size() == 4; }, 1000, 20));
+    EXPECT_TRUE(logged("BTEVENT_UPDATE_EIR_REQ"));
 }
 
 } // namespace

@@ -6,6 +6,7 @@
 
 #include <csignal>
 #include <future>
+#include <thread>
 
 namespace quenta::test {
 namespace {
@@ -128,6 +129,7 @@ struct GatedOutput {
     {
         auto* self = static_cast<GatedOutput*>(context);
         LogCapture::output(text, length, &self->capture, timeStamp, level, origin, file, function, line);
+
         if (strcmp(text, "BLOCK-A\n") == 0) {
             self->inA = true;
             self->gateA.wait();
@@ -177,6 +179,27 @@ TEST_F(Log, StarvationAndOverrunDropLinesAndSayWhereTheGapIs)
     EXPECT_EQ(texts[403], "***QJLOG WARNING: Log buffer overrun: messages lost.***\n");
     EXPECT_EQ(gated.capture.lines()[403].level, 4u);
     EXPECT_EQ(gated.capture.lines()[403].origin, QJLOG_ORIGIN_LOG);
+}
+
+// The log's end writes the lines still queued: a start that fails at once still tells why.
+TEST_F(Log, TheEndWritesWhatIsQueued)
+{
+    QJLOG_DeInit();
+    QJLOG_SetStyleMask(0);
+    QJLOG_SetLogLevel(6);
+    GatedOutput gated;
+    QJLOG_Init(&GatedOutput::output, &gated);
+    QJLOG_Log(6, 1, "a.c", "f", 1, "%s", "BLOCK-A");
+    ASSERT_TRUE(waitFor([&] { return gated.inA.load(); }));
+    for (int i = 1; i <= 5; ++i) {
+        QJLOG_Log(6, 1, "a.c", "f", 1, "tail %d", i);
+    }
+    std::thread stopper([] { QJLOG_DeInit(); });
+    gated.releaseA.set_value();
+    stopper.join();
+    EXPECT_EQ(gated.capture.matching("tail "),
+              (std::vector<std::string>{"tail 1\n", "tail 2\n", "tail 3\n", "tail 4\n", "tail 5\n"}));
+    QJLOG_Init(&LogCapture::output, &log_);
 }
 
 TEST_F(Log, BeforeInitLinesArePrintedAtOnce)

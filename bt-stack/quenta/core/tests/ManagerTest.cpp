@@ -24,6 +24,7 @@
 #include <fstream>
 #include <memory>
 #include <mutex>
+#include <random>
 #include <sstream>
 #include <thread>
 
@@ -240,6 +241,23 @@ TEST_F(Manager, StartsToActiveAndStopsWithItsEventOnTheCallersThread)
     EXPECT_EQ(QUENTA_DeInit(), QJSTATUS_NO_ACTION);
 }
 
+// The kit's start asks the library's option interface, which parses nothing.
+TEST_F(Manager, TheKitAsksTheOptionInterfaceAtItsStart)
+{
+    startToActive();
+    EXPECT_EQ(STACKKIT_CallCount("options not parsed"), 1u);
+    EXPECT_EQ(STACKKIT_CallCount("options parsed"), 0u);
+}
+
+// The optional buffers a start and a stop give back are no fault: no warning of a free of NULL.
+TEST_F(Manager, AStartAndAStopWarnOfNoFreeOfNull)
+{
+    startToActive();
+    ASSERT_TRUE(waitFor([] { return eventsOf(QUENTA_EVENT_LOCAL_NAME_CHANGED).size() == 1; }));
+    EXPECT_EQ(QUENTA_DeInit(), QJSTATUS_OK);
+    EXPECT_FALSE(logHas("Free of NULL pointer"));
+}
+
 TEST_F(Manager, TheSettingsAreCopiedWithTheirDefaultsAndApplied)
 {
     struct Case {
@@ -346,6 +364,36 @@ std::atomic<int> extendedLines{0};
 void onExtendedLogLine(const char*, uint32_t, void*, uint32_t, uint32_t, uint32_t, const char*, const char*, uint32_t)
 {
     ++extendedLines;
+}
+
+// A start that fails at once still leaves the line that names why: the log's end writes what
+// was queued before it.
+TEST_F(Manager, AStartThatFailsAtOnceLogsItsCause)
+{
+    struct Case {
+        const char* patch;  // the patch file's contents; nullptr: no file
+        const char* device; // nullptr: the controller's pty
+        const char* line;
+    };
+    const std::string missing = dir_.file("no-such-device");
+    for (const Case& c : {Case{nullptr, nullptr, "No patch file found"}, Case{"\x01", nullptr, "Bad patch file."},
+                          Case{"\x4c\xfc\x02\x00\x01", missing.c_str(), "Failed to open"},
+                          Case{"\x4c\xfc\x02\x00\x01", "", "Can't open UART-Transport"}}) {
+        SCOPED_TRACE(c.line);
+        forgetEvents();
+        const std::string patch = dir_.file("case.hcd");
+        std::remove(patch.c_str());
+        if (c.patch != nullptr) {
+            std::ofstream(patch, std::ios::binary) << c.patch;
+        }
+        setenv("QUENTA_PATCH_FILE", patch.c_str(), 1);
+        setenv("QUENTA_UART_DEVICE", c.device != nullptr ? c.device : controller_->devicePath().c_str(), 1);
+        if (start() == QJSTATUS_OK) {
+            ASSERT_TRUE(startedUp(QJSTATUS_ERROR));
+        }
+        ASSERT_TRUE(waitFor([] { return libraryThreads().empty(); }));
+        EXPECT_TRUE(logHas(c.line));
+    }
 }
 
 TEST_F(Manager, LinesGoToOneLogHandlerAtATime)
@@ -638,6 +686,173 @@ TEST_F(Manager, ScoRoutingTheCodecSwitchAndTheA2dpHintReachTheController)
     QJHWAL_DeinitScoCodecHandler(call);
     EXPECT_FALSE(logHas("Assert failed"));
 }
+
+} // namespace
+} // namespace quenta::test
+
+namespace quenta::test {
+namespace {
+
+// The commands of the local device that the manager waits on, each answered short or failed: the
+// operation ends failed with its event and a log line, and the next request of it is accepted
+// and completes.
+struct ShortAnswerCase {
+    const char* name;
+    uint16_t opcode;
+    btcontroller::Answer answer;
+    // Asks for the operation; answers what the API answered.
+    QJSTATUS_t (*request)();
+    uint32_t event;
+    // Whether the n-th (from 0) event of the operation tells a failure.
+    bool (*failed)(const Event&);
+    const char* line;
+};
+
+QJSTATUS_t requestName()
+{
+    return QUENTA_SetLocalName("renamed");
+}
+
+QJSTATUS_t requestVisible()
+{
+    return QUENTA_DiscoverableConnectable(1, 3, nullptr);
+}
+
+QJSTATUS_t requestOob()
+{
+    return QJMGR_RequestOOBData();
+}
+
+bool nameFailed(const Event& e)
+{
+    return e.result == 1 && e.name != "renamed";
+}
+
+bool accessFailed(const Event& e)
+{
+    return e.mode != 3;
+}
+
+bool oobFailed(const Event& e)
+{
+    return !e.hasRecord;
+}
+
+class ShortAnswers : public Manager, public ::testing::WithParamInterface<ShortAnswerCase> {};
+
+TEST_P(ShortAnswers, FailTheirOperationWithItsEventAndTheNextRequestIsAccepted)
+{
+    const ShortAnswerCase& c = GetParam();
+    startToActive();
+    ASSERT_TRUE(waitFor([] { return eventsOf(QUENTA_EVENT_LOCAL_NAME_CHANGED).size() == 1; }));
+    forgetEvents();
+    btcontroller::Fault fault;
+    fault.answer = c.answer;
+    fault.status = 0x0C;
+    fault.times = 1;
+    controller_->setFault(c.opcode, fault);
+    ASSERT_EQ(c.request(), QJSTATUS_OK);
+    ASSERT_TRUE(waitFor([&] { return eventsOf(c.event).size() == 1; }));
+    EXPECT_TRUE(c.failed(eventsOf(c.event).at(0)));
+    EXPECT_TRUE(waitFor([&] { return logHas(c.line); }));
+
+    // The operation is over: the next one is accepted and goes through.
+    ASSERT_TRUE(waitFor([&] { return c.request() == QJSTATUS_OK; }));
+    ASSERT_TRUE(stepClockUntil([&] { return eventsOf(c.event).size() == 2; }, 1000));
+    EXPECT_FALSE(c.failed(eventsOf(c.event).at(1)));
+}
+
+// A length the controller lies about once ACTIVE (one that wraps 16 bits with the header, and one
+// past the 1021 bytes the controller announced) fails the transport: a log line and a stack
+// failure, no copy.
+TEST_F(Manager, AnAclLengthPastItsLimitOnceActiveIsAStackFailure)
+{
+    for (const Bytes& header : {Bytes{0x02, 0x01, 0x20, 0xFC, 0xFF}, Bytes{0x02, 0x01, 0x20, 0x00, 0x10}}) {
+        startToActive();
+        forgetEvents();
+        Bytes bytes = header;
+        bytes.insert(bytes.end(), 8, 0x00);
+        controller_->send(bytes);
+        ASSERT_TRUE(waitFor([] { return !eventsOf(QUENTA_EVENT_STACK_FAILURE).empty(); }));
+        EXPECT_TRUE(waitFor([] { return logHas("IND_ACL_DATA, length") && logHas("past the limit of 1021 bytes"); }));
+        EXPECT_TRUE(waitFor([] { return logHas("BTEVENT_HCI_FATAL_ERROR, error code: transport error"); }));
+        QUENTA_DeInit();
+        ASSERT_TRUE(waitFor([] { return libraryThreads().empty(); }));
+        forgetEvents();
+    }
+}
+
+// Random H4 traffic from the controller once ACTIVE: packets of every indicator and unknown ones,
+// random headers, lengths that lie both ways. The library stays alive through each run; a run that
+// broke the transport reported it with its log line and a stack failure, and every stop ends.
+TEST_F(Manager, RandomControllerBytesLeaveTheLibraryAliveAndReportingItsErrors)
+{
+    std::mt19937 random(78);
+    size_t failures = 0;
+    for (int run = 0; run < 12; ++run) {
+        SCOPED_TRACE(run);
+        startToActive();
+        forgetEvents();
+        Bytes bytes;
+        while (bytes.size() < 3000) {
+            const uint8_t indicators[] = {0x01, 0x02, 0x03, 0x04, 0x04, 0x04, static_cast<uint8_t>(random())};
+            const uint8_t indicator = indicators[random() % sizeof indicators];
+            bytes.push_back(indicator);
+            const size_t header = indicator == 0x02 ? 4 : indicator == 0x04 ? 2 : 3;
+            size_t told = 0;
+            for (size_t i = 0; i < header; ++i) {
+                bytes.push_back(static_cast<uint8_t>(random()));
+            }
+            if (indicator == 0x04) {
+                told = bytes.back();
+            } else if (indicator == 0x02) {
+                // Mostly plausible lengths, some past any limit.
+                told = random() % 4 == 0 ? 0xFFFF - random() % 4 : random() % 1100;
+                bytes[bytes.size() - 2] = static_cast<uint8_t>(told);
+                bytes[bytes.size() - 1] = static_cast<uint8_t>(told >> 8);
+            } else {
+                told = bytes.back();
+            }
+            // The payload sent is the told length, or a lie of a few bytes either way.
+            const long lie = random() % 3 == 0 ? static_cast<long>(random() % 9) - 4 : 0;
+            const size_t payload = static_cast<size_t>(std::max<long>(0, static_cast<long>(std::min<size_t>(told, 1100)) + lie));
+            for (size_t i = 0; i < payload; ++i) {
+                bytes.push_back(static_cast<uint8_t>(random()));
+            }
+        }
+        controller_->send(bytes);
+        // The library takes the bytes in; a broken transport tells it.
+        stepClockUntil([] { return !eventsOf(QUENTA_EVENT_STACK_FAILURE).empty(); }, 2000);
+        if (!eventsOf(QUENTA_EVENT_STACK_FAILURE).empty()) {
+            ++failures;
+            EXPECT_TRUE(waitFor([] { return logHas("when error") && logHas("BTEVENT_HCI_FATAL_ERROR"); }));
+        }
+        runAgainst<QJSTATUS_t>(*controller_, [] { return QUENTA_DeInit(); });
+        ASSERT_TRUE(waitFor([] { return libraryThreads().empty(); }));
+    }
+    EXPECT_GT(failures, 0u) << "random traffic breaks the transport at times";
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, ShortAnswers,
+    ::testing::Values(
+        ShortAnswerCase{"NameAnsweredWithTheCommandCountOnly", 0x0C13, btcontroller::Answer::Bare, requestName,
+                        QUENTA_EVENT_LOCAL_NAME_CHANGED, nameFailed, "Local name change failed, HCI status 0x1F"},
+        ShortAnswerCase{"NameAnsweredWithoutStatus", 0x0C13, btcontroller::Answer::ShortEvent, requestName,
+                        QUENTA_EVENT_LOCAL_NAME_CHANGED, nameFailed, "Local name change failed"},
+        ShortAnswerCase{"NameRefused", 0x0C13, btcontroller::Answer::Error, requestName,
+                        QUENTA_EVENT_LOCAL_NAME_CHANGED, nameFailed, "Local name change failed, HCI status 0x0C"},
+        ShortAnswerCase{"NameAnsweredWithCommandStatusOnly", 0x0C13, btcontroller::Answer::CommandStatus, requestName,
+                        QUENTA_EVENT_LOCAL_NAME_CHANGED, nameFailed, "Local name change failed"},
+        ShortAnswerCase{"ScanEnableAnsweredWithTheCommandCountOnly", 0x0C1A, btcontroller::Answer::Bare,
+                        requestVisible, QUENTA_EVENT_ACCESS_CHANGED, accessFailed, "Access change failed"},
+        ShortAnswerCase{"ScanEnableRefused", 0x0C1A, btcontroller::Answer::Error, requestVisible,
+                        QUENTA_EVENT_ACCESS_CHANGED, accessFailed, "Access change failed, HCI status 0x0C"},
+        ShortAnswerCase{"OobDataAnsweredWithTheCommandCountOnly", 0x0C7D, btcontroller::Answer::Bare, requestOob,
+                        QUENTA_EVENT_OOB_DATA, oobFailed, "Reading the local out-of-band data failed"},
+        ShortAnswerCase{"OobDataCutShort", 0x0C7D, btcontroller::Answer::Truncated, requestOob,
+                        QUENTA_EVENT_OOB_DATA, oobFailed, "Reading the local out-of-band data failed"}),
+    [](const ::testing::TestParamInfo<ShortAnswerCase>& info) { return std::string(info.param.name); });
 
 } // namespace
 } // namespace quenta::test

@@ -57,6 +57,7 @@ enum class Answer {
   BadIndicator,   // the normal answer behind `indicator` in place of the event indicator
   ShortEvent,     // Command Complete cut after the opcode: no status, no return data
   Truncated,      // the normal return data cut to `length` bytes
+  Bare,           // Command Complete with the command count only: no opcode, no status
 };
 
 struct Fault {

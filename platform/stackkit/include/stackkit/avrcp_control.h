@@ -31,23 +31,23 @@ typedef struct STACKKIT_AvrcpState {
 } STACKKIT_AvrcpState;
 
 // Forgets every phone's AVRCP side and every scripted answer.
-KIT_API void STACKKIT_AvrcpReset(void);
+KIT_CONTROL_API void STACKKIT_AvrcpReset(void);
 // The phone's AVRCP version (0x0106 by default) and supported features.
-KIT_API void STACKKIT_AvrcpSetVersion(const U8 addr[6], U16 version, U32 features);
+KIT_CONTROL_API void STACKKIT_AvrcpSetVersion(const U8 addr[6], U16 version, U32 features);
 // How the phone answers pass-through commands: with STACKKIT_AVRCP_ANSWER, presses with
 // `pressResponse` and releases with `releaseResponse` (AV/C response codes; 0x09 accepted).
-KIT_API void STACKKIT_AvrcpSetAnswer(const U8 addr[6], U8 mode, U8 pressResponse, U8 releaseResponse);
+KIT_CONTROL_API void STACKKIT_AvrcpSetAnswer(const U8 addr[6], U8 mode, U8 pressResponse, U8 releaseResponse);
 // The next `times` connects of the head unit to the phone fail with L2CAP reason `reason`.
-KIT_API void STACKKIT_AvrcpFailConnects(const U8 addr[6], U32 times, U16 reason);
+KIT_CONTROL_API void STACKKIT_AvrcpFailConnects(const U8 addr[6], U32 times, U16 reason);
 // The phone connects AVRCP to the head unit.
-KIT_API void STACKKIT_AvrcpConnect(const U8 addr[6]);
-KIT_API void STACKKIT_AvrcpDisconnect(const U8 addr[6], U16 reason);
+KIT_CONTROL_API void STACKKIT_AvrcpConnect(const U8 addr[6]);
+KIT_CONTROL_API void STACKKIT_AvrcpDisconnect(const U8 addr[6], U16 reason);
 // The phone presses and releases a key towards the head unit's target role.
-KIT_API void STACKKIT_AvrcpSendKey(const U8 addr[6], U16 operation);
-KIT_API void STACKKIT_AvrcpSetAbsoluteVolume(const U8 addr[6], U8 volume);
-KIT_API void STACKKIT_AvrcpRegisterVolume(const U8 addr[6]);
+KIT_CONTROL_API void STACKKIT_AvrcpSendKey(const U8 addr[6], U16 operation);
+KIT_CONTROL_API void STACKKIT_AvrcpSetAbsoluteVolume(const U8 addr[6], U8 volume);
+KIT_CONTROL_API void STACKKIT_AvrcpRegisterVolume(const U8 addr[6]);
 // The kit repeats the press of the key the head unit holds, as it does while a key is held.
-KIT_API void STACKKIT_AvrcpRepeatHeld(const U8 addr[6]);
-KIT_API BOOL STACKKIT_AvrcpGetState(const U8 addr[6], STACKKIT_AvrcpState* state);
+KIT_CONTROL_API void STACKKIT_AvrcpRepeatHeld(const U8 addr[6]);
+KIT_CONTROL_API BOOL STACKKIT_AvrcpGetState(const U8 addr[6], STACKKIT_AvrcpState* state);
 
 KIT_EXTERN_C_END

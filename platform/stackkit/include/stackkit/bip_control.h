@@ -16,29 +16,29 @@ KIT_EXTERN_C_BEGIN
 #define STACKKIT_BIP_VARIANT 'V'    // the image in an encoding and size a descriptor asks for
 
 // Forgets every phone's service, objects and scripts; chunks of 4096 bytes.
-KIT_API void STACKKIT_BipReset(void);
+KIT_CONTROL_API void STACKKIT_BipReset(void);
 // The phone offers its cover-art service (FALSE: withdraws it; a transport then goes with 254).
-KIT_API void STACKKIT_BipServe(const U8 addr[6], BOOL on);
-KIT_API void STACKKIT_BipSetChunkSize(U32 size);
+KIT_CONTROL_API void STACKKIT_BipServe(const U8 addr[6], BOOL on);
+KIT_CONTROL_API void STACKKIT_BipSetChunkSize(U32 size);
 // An object of `handle`: `encoding`, `width` and `height` name a variant ("JPEG", 160, 120).
-KIT_API void STACKKIT_BipSetObject(const U8 addr[6], const char* handle, char kind, const char* encoding, U16 width,
+KIT_CONTROL_API void STACKKIT_BipSetObject(const U8 addr[6], const char* handle, char kind, const char* encoding, U16 width,
                                    U16 height, const U8* data, U32 length);
 // The phone challenges the connection and accepts the digest of `password` (NULL: no challenge).
-KIT_API void STACKKIT_BipSetPassword(const U8 addr[6], const char* password);
+KIT_CONTROL_API void STACKKIT_BipSetPassword(const U8 addr[6], const char* password);
 // The phone leaves its next GET unanswered (until an abort).
-KIT_API void STACKKIT_BipStallNext(const U8 addr[6]);
+KIT_CONTROL_API void STACKKIT_BipStallNext(const U8 addr[6]);
 // The phone answers only `n` responses of its next GET, then stays silent.
-KIT_API void STACKKIT_BipStallAfter(const U8 addr[6], U32 n);
+KIT_CONTROL_API void STACKKIT_BipStallAfter(const U8 addr[6], U32 n);
 // The phone answers the GET it left unanswered, and goes on answering.
-KIT_API void STACKKIT_BipResume(const U8 addr[6]);
+KIT_CONTROL_API void STACKKIT_BipResume(const U8 addr[6]);
 // The phone drops its transport with a disconnect reason and the link's HCI error.
-KIT_API void STACKKIT_BipDrop(const U8 addr[6], U8 reason, U8 hciError);
+KIT_CONTROL_API void STACKKIT_BipDrop(const U8 addr[6], U8 reason, U8 hciError);
 // The requests the phone received, one a line: "CONNECT", "CONNECT digest", "GET x-bt/img-img
 // 1000001", "ABORT", "DISCONNECT".
-KIT_API U32 STACKKIT_BipReceived(const U8 addr[6], char* text, U32 capacity);
+KIT_CONTROL_API U32 STACKKIT_BipReceived(const U8 addr[6], char* text, U32 capacity);
 // The image descriptor of the phone's last image pull, byte for byte: its length.
-KIT_API U32 STACKKIT_BipLastDescriptor(const U8 addr[6], U8* out, U32 capacity);
+KIT_CONTROL_API U32 STACKKIT_BipLastDescriptor(const U8 addr[6], U8* out, U32 capacity);
 // Whether the phone's cover-art connection is up.
-KIT_API BOOL STACKKIT_BipConnected(const U8 addr[6]);
+KIT_CONTROL_API BOOL STACKKIT_BipConnected(const U8 addr[6]);
 
 KIT_EXTERN_C_END

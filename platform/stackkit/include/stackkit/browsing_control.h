@@ -47,22 +47,22 @@ typedef struct STACKKIT_BrowseState {
 } STACKKIT_BrowseState;
 
 // Forgets every phone's library and every scripted answer.
-KIT_API void STACKKIT_BrowseReset(void);
+KIT_CONTROL_API void STACKKIT_BrowseReset(void);
 // Adds a folder or song; FALSE when its parent is no folder of the phone or its uid is taken.
-KIT_API BOOL STACKKIT_BrowseAddItem(const U8 addr[6], const STACKKIT_BrowseItem* item);
+KIT_CONTROL_API BOOL STACKKIT_BrowseAddItem(const U8 addr[6], const STACKKIT_BrowseItem* item);
 // Makes the folder `uids[depth - 1]` current, reached through the folders before it; FALSE
 // when they are no such chain from the root.
-KIT_API BOOL STACKKIT_BrowseSetPath(const U8 addr[6], const uint64_t* uids, U8 depth);
+KIT_CONTROL_API BOOL STACKKIT_BrowseSetPath(const U8 addr[6], const uint64_t* uids, U8 depth);
 // A media player with its 16-byte feature mask (NULL: browsing and searching).
-KIT_API void STACKKIT_BrowseAddPlayer(const U8 addr[6], U16 id, const char* name, U8 majorType, U32 subType,
+KIT_CONTROL_API void STACKKIT_BrowseAddPlayer(const U8 addr[6], U16 id, const char* name, U8 majorType, U32 subType,
                                       U8 playStatus, const U8* features);
 // How the phone answers commands of `pduId`; `bytes` for STACKKIT_BROWSE_RAW.
-KIT_API void STACKKIT_BrowseSetAnswer(const U8 addr[6], U8 pduId, U8 mode, const U8* bytes, U16 length);
+KIT_CONTROL_API void STACKKIT_BrowseSetAnswer(const U8 addr[6], U8 pduId, U8 mode, const U8* bytes, U16 length);
 // The largest command the phone takes on the browsing channel (672 by default).
-KIT_API void STACKKIT_BrowseSetMtu(const U8 addr[6], U16 mtu);
+KIT_CONTROL_API void STACKKIT_BrowseSetMtu(const U8 addr[6], U16 mtu);
 // The phone opens and closes the browsing channel (with an L2CAP reason).
-KIT_API void STACKKIT_BrowseConnect(const U8 addr[6]);
-KIT_API void STACKKIT_BrowseDisconnect(const U8 addr[6], U16 reason);
-KIT_API BOOL STACKKIT_BrowseGetState(const U8 addr[6], STACKKIT_BrowseState* state);
+KIT_CONTROL_API void STACKKIT_BrowseConnect(const U8 addr[6]);
+KIT_CONTROL_API void STACKKIT_BrowseDisconnect(const U8 addr[6], U16 reason);
+KIT_CONTROL_API BOOL STACKKIT_BrowseGetState(const U8 addr[6], STACKKIT_BrowseState* state);
 
 KIT_EXTERN_C_END

@@ -16,6 +16,14 @@
 // The kit is linked into the library that hosts it; its names and the porting functions it calls
 // by name stay visible from that library.
 #define KIT_API __attribute__((visibility("default")))
+// The control functions through which tests script the stand-in and read what it was asked: the
+// library hosting the kit keeps them to itself (STACKKIT_CONTROL_HIDDEN), and the control library
+// (stackkit_control) is where they are exported, for the tests and the shell host only.
+#ifdef STACKKIT_CONTROL_HIDDEN
+#define KIT_CONTROL_API __attribute__((visibility("hidden")))
+#else
+#define KIT_CONTROL_API __attribute__((visibility("default")))
+#endif
 
 typedef uint8_t U8;
 typedef uint16_t U16;

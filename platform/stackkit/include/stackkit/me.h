@@ -123,6 +123,13 @@ KIT_API BtStatus ME_ReadLocalBdAddr(BD_ADDR* address);
 KIT_API U8 ME_GetBtFeatures(U8 index);
 // TRUE when the controller has the LMP feature of bit number `feature`.
 KIT_API BOOL ME_CheckRadioFeature(U32 feature);
+// The local extended inquiry response as the kit builds it from what it knows of the local device
+// (its name, shortened when it does not fit): the bytes written into `out`, at most `outLen`.
+KIT_API U8 ME_AutoCreateExtInquiryRsp(U8* out, U8 outLen);
+// Gives the controller a local extended inquiry response (Write Extended Inquiry Response, the 240
+// bytes zero-padded), FEC required when `fec` is 1: BT_STATUS_PENDING; BT_STATUS_BUSY while the
+// last one is still being written; BT_STATUS_FAILED before the radio is up or with no data.
+KIT_API BtStatus ME_SetExtInquiryRsp(U8 fec, const U8* data, U8 length);
 
 typedef struct HciFlowParms {
     U16 aclTxPacketLen;

@@ -23,30 +23,30 @@ typedef struct STACKKIT_PbapPhone {
 } STACKKIT_PbapPhone;
 
 // A phone record with the defaults above.
-KIT_API void STACKKIT_PbapDefaultPhone(STACKKIT_PbapPhone* phone);
+KIT_CONTROL_API void STACKKIT_PbapDefaultPhone(STACKKIT_PbapPhone* phone);
 // The phone at `address` offers its phonebook server (its service record), or changes it.
-KIT_API void STACKKIT_PbapServe(const U8 address[6], const STACKKIT_PbapPhone* phone);
+KIT_CONTROL_API void STACKKIT_PbapServe(const U8 address[6], const STACKKIT_PbapPhone* phone);
 // The phone withdraws its server: a transport to it then goes down with reason 254.
-KIT_API void STACKKIT_PbapWithdraw(const U8 address[6]);
+KIT_CONTROL_API void STACKKIT_PbapWithdraw(const U8 address[6]);
 // An object of the phone. `path` is a phonebook ("telecom/pb.vcf"), a single vCard
 // ("telecom/ich/1A.vcf") or, ending in '/', the vCard listing of a folder ("telecom/pb/").
-KIT_API void STACKKIT_PbapSetObject(const U8 address[6], const char* path, const U8* data, U32 length);
+KIT_CONTROL_API void STACKKIT_PbapSetObject(const U8 address[6], const char* path, const U8* data, U32 length);
 // The phone answers `responses` responses of each pull and then nothing more to that pull (it
 // still answers an abort); 0xFFFFFFFF (the default) answers every one.
-KIT_API void STACKKIT_PbapStallAfter(const U8 address[6], U32 responses);
+KIT_CONTROL_API void STACKKIT_PbapStallAfter(const U8 address[6], U32 responses);
 // While `hold` is set the phone leaves an abort unanswered; clearing it answers a held one.
-KIT_API void STACKKIT_PbapHoldAborts(const U8 address[6], BOOL hold);
+KIT_CONTROL_API void STACKKIT_PbapHoldAborts(const U8 address[6], BOOL hold);
 // The next pull or set-folder request is answered with `responseCode` (an OBRC_ code).
-KIT_API void STACKKIT_PbapFailNext(const U8 address[6], U8 responseCode);
+KIT_CONTROL_API void STACKKIT_PbapFailNext(const U8 address[6], U8 responseCode);
 // The phone drops its transport with `reason`; `hciError` is the link's error.
-KIT_API void STACKKIT_PbapDrop(const U8 address[6], U8 reason, U8 hciError);
+KIT_CONTROL_API void STACKKIT_PbapDrop(const U8 address[6], U8 reason, U8 hciError);
 // The requests the phone's server received, one a line ("CONNECT", "CONNECT auth", "SETPATH /",
 // "SETPATH ..", "SETPATH telecom", "GET x-bt/phonebook telecom/pb.vcf", "GET", "ABORT",
 // "DISCONNECT"), as far as they fit into `capacity` bytes (terminated); returns their length.
-KIT_API U32 STACKKIT_PbapReceived(const U8 address[6], char* text, U32 capacity);
+KIT_CONTROL_API U32 STACKKIT_PbapReceived(const U8 address[6], char* text, U32 capacity);
 // The kit refuses the host's next call of operation `oper` (PBAPOP_) with `status`.
-KIT_API void STACKKIT_PbapRefuseNext(U8 oper, ObStatus status);
+KIT_CONTROL_API void STACKKIT_PbapRefuseNext(U8 oper, ObStatus status);
 // The responses waiting in the receive buffers of paused clients.
-KIT_API U32 STACKKIT_PbapHeldResponses(void);
+KIT_CONTROL_API U32 STACKKIT_PbapHeldResponses(void);
 
 KIT_EXTERN_C_END

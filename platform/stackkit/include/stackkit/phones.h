@@ -62,31 +62,31 @@ typedef struct STACKKIT_PhoneState {
 
 // A phone with the defaults: in range, a smartphone's class of device, simple pairing with
 // display and yes/no, a user who accepts at once, accepting pages, no extended inquiry response.
-KIT_API void STACKKIT_DefaultPhone(STACKKIT_Phone* phone, const U8 addr[6]);
+KIT_CONTROL_API void STACKKIT_DefaultPhone(STACKKIT_Phone* phone, const U8 addr[6]);
 // Adds the phone or replaces the settings of the phone with its address.
-KIT_API void STACKKIT_AddPhone(const STACKKIT_Phone* phone);
-KIT_API BOOL STACKKIT_GetPhoneState(const U8 addr[6], STACKKIT_PhoneState* state);
+KIT_CONTROL_API void STACKKIT_AddPhone(const STACKKIT_Phone* phone);
+KIT_CONTROL_API BOOL STACKKIT_GetPhoneState(const U8 addr[6], STACKKIT_PhoneState* state);
 // The phone opens a link to the head unit.
-KIT_API void STACKKIT_PhoneConnect(const U8 addr[6]);
+KIT_CONTROL_API void STACKKIT_PhoneConnect(const U8 addr[6]);
 // The phone authenticates its link: with its stored key, else by pairing.
-KIT_API void STACKKIT_PhonePair(const U8 addr[6]);
+KIT_CONTROL_API void STACKKIT_PhonePair(const U8 addr[6]);
 // The phone drops its link with `reason`.
-KIT_API void STACKKIT_PhoneDrop(const U8 addr[6], U8 reason);
+KIT_CONTROL_API void STACKKIT_PhoneDrop(const U8 addr[6], U8 reason);
 // The phone puts its link into sniff mode with `interval` slots.
-KIT_API void STACKKIT_PhoneSniff(const U8 addr[6], U16 interval);
+KIT_CONTROL_API void STACKKIT_PhoneSniff(const U8 addr[6], U16 interval);
 // The phone forgets the key it paired with.
-KIT_API void STACKKIT_PhoneForgetKey(const U8 addr[6]);
+KIT_CONTROL_API void STACKKIT_PhoneForgetKey(const U8 addr[6]);
 // The phone keeps `key` from an earlier pairing with the head unit: a real phone's memory outlives
 // the host's process, a simulated phone's is given back this way.
-KIT_API void STACKKIT_PhoneSetKey(const U8 addr[6], const U8 key[16]);
+KIT_CONTROL_API void STACKKIT_PhoneSetKey(const U8 addr[6], const U8 key[16]);
 // The phone's user answers the phone's pending question now (after STACKKIT_USER_SILENT).
-KIT_API void STACKKIT_PhoneUserAnswer(const U8 addr[6], BOOL accept);
+KIT_CONTROL_API void STACKKIT_PhoneUserAnswer(const U8 addr[6], BOOL accept);
 
 // The controller's inquiry transmit power: whether it can be set (TRUE by default), and the
 // levels set since the last reset, oldest first; answers their count.
-KIT_API void STACKKIT_SetInquiryTxPowerSupported(BOOL supported);
-KIT_API U32 STACKKIT_InquiryTxPowerLevels(S8* levels, U32 capacity);
+KIT_CONTROL_API void STACKKIT_SetInquiryTxPowerSupported(BOOL supported);
+KIT_CONTROL_API U32 STACKKIT_InquiryTxPowerLevels(S8* levels, U32 capacity);
 // The length (units of 1.28 s) of the last inquiry started.
-KIT_API U8 STACKKIT_LastInquiryLength(void);
+KIT_CONTROL_API U8 STACKKIT_LastInquiryLength(void);
 
 KIT_EXTERN_C_END

@@ -40,44 +40,44 @@ typedef struct STACKKIT_PlayerState {
 
 // Forgets every phone's player; a phone's player starts with three tracks, equalizer, repeat and
 // shuffle with their texts, events 1 to 5 and 8 to 12, stopped at the first track.
-KIT_API void STACKKIT_PlayerReset(void);
+KIT_CONTROL_API void STACKKIT_PlayerReset(void);
 // The events the phone supports (bit (id - 1)).
-KIT_API void STACKKIT_PlayerSetEvents(const U8 addr[6], U16 events);
+KIT_CONTROL_API void STACKKIT_PlayerSetEvents(const U8 addr[6], U16 events);
 // Replaces the tracks; the first plays.
-KIT_API void STACKKIT_PlayerSetTracks(const U8 addr[6], const STACKKIT_Track* tracks, U32 count);
+KIT_CONTROL_API void STACKKIT_PlayerSetTracks(const U8 addr[6], const STACKKIT_Track* tracks, U32 count);
 // Replaces the settings: attribute (1..4), its values and their texts (NULL for none), the
 // current value; an attribute of 0 values is offered without values.
-KIT_API void STACKKIT_PlayerSetSetting(const U8 addr[6], U8 attribute, const U8* values, const char* const* texts,
+KIT_CONTROL_API void STACKKIT_PlayerSetSetting(const U8 addr[6], U8 attribute, const U8* values, const char* const* texts,
                                        U8 count, U8 current);
-KIT_API void STACKKIT_PlayerClearSettings(const U8 addr[6]);
+KIT_CONTROL_API void STACKKIT_PlayerClearSettings(const U8 addr[6]);
 // Whether a value the head unit sets is notified to it as a change (it is by default).
-KIT_API void STACKKIT_PlayerNotifySettings(const U8 addr[6], BOOL notify);
+KIT_CONTROL_API void STACKKIT_PlayerNotifySettings(const U8 addr[6], BOOL notify);
 
 // The phone's user: skips to the next track (back to the first after the last), plays, pauses,
 // seeks, changes a setting; the phone's battery, system status, addressed player, UIDs; the
 // track reaching its end or start; a change of the now-playing list or of the players.
-KIT_API void STACKKIT_PlayerSkip(const U8 addr[6]);
-KIT_API void STACKKIT_PlayerSetStatus(const U8 addr[6], U8 playStatus);
-KIT_API void STACKKIT_PlayerSetPosition(const U8 addr[6], U32 positionMs);
-KIT_API void STACKKIT_PlayerChangeSetting(const U8 addr[6], U8 attribute, U8 value);
-KIT_API void STACKKIT_PlayerSetBattery(const U8 addr[6], U8 battery);
-KIT_API void STACKKIT_PlayerSetSystem(const U8 addr[6], U8 system);
-KIT_API void STACKKIT_PlayerSetAddressed(const U8 addr[6], U16 playerId, U16 uidCounter);
-KIT_API void STACKKIT_PlayerSetUids(const U8 addr[6], U16 uidCounter);
-KIT_API void STACKKIT_PlayerNotify(const U8 addr[6], U8 event);
+KIT_CONTROL_API void STACKKIT_PlayerSkip(const U8 addr[6]);
+KIT_CONTROL_API void STACKKIT_PlayerSetStatus(const U8 addr[6], U8 playStatus);
+KIT_CONTROL_API void STACKKIT_PlayerSetPosition(const U8 addr[6], U32 positionMs);
+KIT_CONTROL_API void STACKKIT_PlayerChangeSetting(const U8 addr[6], U8 attribute, U8 value);
+KIT_CONTROL_API void STACKKIT_PlayerSetBattery(const U8 addr[6], U8 battery);
+KIT_CONTROL_API void STACKKIT_PlayerSetSystem(const U8 addr[6], U8 system);
+KIT_CONTROL_API void STACKKIT_PlayerSetAddressed(const U8 addr[6], U16 playerId, U16 uidCounter);
+KIT_CONTROL_API void STACKKIT_PlayerSetUids(const U8 addr[6], U16 uidCounter);
+KIT_CONTROL_API void STACKKIT_PlayerNotify(const U8 addr[6], U8 event);
 
 // The next `times` commands of `pduId` are answered with `mode` (a reject with `errorCode`).
-KIT_API void STACKKIT_PlayerScript(const U8 addr[6], U8 pduId, U8 mode, U8 errorCode, U32 times);
+KIT_CONTROL_API void STACKKIT_PlayerScript(const U8 addr[6], U8 pduId, U8 mode, U8 errorCode, U32 times);
 // The next answer to `pduId` carries exactly these parameter bytes (after the PDU header).
-KIT_API void STACKKIT_PlayerAnswerBytes(const U8 addr[6], U8 pduId, const U8* bytes, U16 length);
+KIT_CONTROL_API void STACKKIT_PlayerAnswerBytes(const U8 addr[6], U8 pduId, const U8* bytes, U16 length);
 
 // The kit itself: the next `times` calls of the metadata operation `name` ("AVRCP_CtGetPlayStatus")
 // answer `status` without sending anything.
-KIT_API void STACKKIT_PlayerKitAnswer(const char* name, BtStatus status, U32 times);
+KIT_CONTROL_API void STACKKIT_PlayerKitAnswer(const char* name, BtStatus status, U32 times);
 
-KIT_API BOOL STACKKIT_PlayerGetState(const U8 addr[6], STACKKIT_PlayerState* state);
+KIT_CONTROL_API BOOL STACKKIT_PlayerGetState(const U8 addr[6], STACKKIT_PlayerState* state);
 // The head unit's commands, one line each ("RegisterNotification event=1 interval=0"), up to
 // `size` bytes with the terminating zero; the full length.
-KIT_API U32 STACKKIT_PlayerCommands(const U8 addr[6], char* text, U32 size);
+KIT_CONTROL_API U32 STACKKIT_PlayerCommands(const U8 addr[6], char* text, U32 size);
 
 KIT_EXTERN_C_END

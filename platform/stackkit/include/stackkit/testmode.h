@@ -26,6 +26,6 @@ typedef struct BtSniffInfo {
 KIT_API BtStatus ME_StartSniff(BtRemoteDevice* remDev, const BtSniffInfo* info);
 
 // Test API: the debug mode the host set last (FALSE after STACKKIT_Reset).
-KIT_API BOOL STACKKIT_SimplePairingDebugMode(void);
+KIT_CONTROL_API BOOL STACKKIT_SimplePairingDebugMode(void);
 
 KIT_EXTERN_C_END
