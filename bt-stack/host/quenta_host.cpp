@@ -10,6 +10,7 @@
 // database is kept in files in the directory that the setting QUENTA_STORAGE_DIR names (default
 // "quenta-devices" in the working directory).
 
+#include "common/ProgramOptions.h"
 #include "CommandTable.h"
 #include "remote_commands.h"
 #include "SerialPortCommands.h"
@@ -179,8 +180,16 @@ void prompt()
 
 } // namespace
 
-int main()
+namespace {
+const zorv::ProgramHelp kProgramHelp{"quenta-host",
+    "A host of the Bluetooth library for a shell: events on standard output, commands on standard input.",
+    "[--help] [--version]", "",
+    "  QUENTA_LIBRARY      the library file it loads (default libquenta.so)\n  QUENTA_STORAGE_DIR  folder of the device records (default quenta-devices)\n  QUENTA_FILE_DIR, QUENTA_UART_DEVICE, QUENTA_PATCH_FILE  the library: log folder, controller, patch\n  QUENTA_AUDIO_PCM, QUENTA_AUDIO_FILE, QUENTA_AUDIO_CAPTURE, QUENTA_AUDIO_PACE  the audio pump\n"};
+} // namespace
+
+int main(int argc, char** argv)
 {
+    zorv::answerProgramOptions(argc, argv, kProgramHelp);
     if (!load() || !quenta::host::bindRemote(library.handle) || !quenta::host::bindServices(library.handle)) {
         return 1;
     }

@@ -13,6 +13,7 @@
 //   | STALeft NAME ADDRESS | isWireless NAME | mute STREAM-TYPE 0|1 | quit
 // NAME is a controller's name as the phone announced it (onControlClientEvent); mute acts on
 // the newest started audio stream of that type.
+#include "common/ProgramOptions.h"
 #include "libpavane/Sources/Core/CarPlayReceiver.h"
 #include "libpavane/Sources/Core/CarPlayDefaultHIDs.h"
 #include "platform/iap2service/LinkController.h"
@@ -318,8 +319,16 @@ bool run(CarPlayReceiver& receiver, const std::string& line)
 
 } // namespace
 
+namespace {
+const zorv::ProgramHelp kProgramHelp{"carplay-host",
+    "The CarPlay receiver on the AirPlay stand-in, driven from standard input.",
+    "[--audio-started-answer N] [--device-available 0|1] [--bluetooth-ids IDS] [--device-id ID] [--wired]", "",
+    "  AIRPLAY_PHONE_SOCKET, PAVANE_MEDIA_PLUGIN, PAVANE_STOP_SESSION_WAIT_MS  the stand-in and the framework\n"};
+} // namespace
+
 int main(int argc, char** argv)
 {
+    zorv::answerHelpAndVersion(argc, argv, kProgramHelp);
     Options options;
     for (int i = 1; i < argc; ++i) {
         const std::string arg = argv[i];

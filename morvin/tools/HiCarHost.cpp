@@ -9,6 +9,7 @@
 // Options: --flag N (connection flag, 1), --model TEXT, --bt-mac TEXT, --car-id TEXT,
 // --brand TEXT, --day-night N (0 day, 1 night, 2 pending), --screen WxH (millimetres),
 // --video WxH (pixels).
+#include "common/ProgramOptions.h"
 #include "morvin/API/kastrel_api.h"
 #include "morvin/tools/ScriptedUsbLines.h"
 
@@ -278,8 +279,16 @@ std::map<std::string, std::function<std::string(const Words&)>> operations(kastr
 
 } // namespace
 
+namespace {
+const zorv::ProgramHelp kProgramHelp{"hicar-host",
+    "The HiCar engine on the SDK stand-in, driven from standard input.",
+    "[--flag N] [--model TEXT] [--bt-mac TEXT] [--car-id TEXT] [--brand TEXT] [--day-night N] [--screen WxH] [--video WxH]", "",
+    "  HICAR_DATA_DIR, HICAR_SYS_ROOT, HICAR_RES_DIR, HICAR_DUMP_DIR  the folders of the engine\n  HICARSDK_DEVICE_PLUGIN, HICARSDK_PHONE_SOCKET  plug-in and control socket of the SDK stand-in\n"};
+} // namespace
+
 int main(int argc, char** argv)
 {
+    zorv::answerHelpAndVersion(argc, argv, kProgramHelp);
     HiCar_SystemConfigInfo config;
     if (!configure(argc, argv, config)) {
         std::fprintf(stderr,

@@ -15,8 +15,12 @@ PROGRAMS = [
     "libwhorl/whorl-host", "libsolvay/btapp-host", "vynd/testing/headunit-sim", "platform/someip/vehsim",
     "platform/jorn/jorn-send", "platform/jorn/jorn-listen", "platform/shm/ssm-tool",
     "platform/mediasdk/mediasdk-control", "platform/hicarsdk/hicarsdk-phone", "platform/airplay/airplay-phone",
-    "platform/btcontroller/bt-fake-controller",
+    "platform/btcontroller/bt-fake-controller", "bt-stack/quenta-host", "morvin/hicar-host",
+    "libpavane/carplay-host", "dravo/audiomanagement-double", "dravo/vehicleservices-double",
+    "selkra/selkra-service-doubles", "dravo/dravo_on_scripted_usb", "dravo/dravo_on_double",
 ]
+
+SAME_MAIN = {"dravo_on_scripted_usb": "dravo", "dravo_on_double": "dravo"}
 
 
 def main():
@@ -29,7 +33,8 @@ def main():
                    SSM_PERSIST_DIR=f"{scratch}/ssm/", WHORL_SOCKET_PATH=f"{scratch}/iap2")
         for program in PROGRAMS:
             path = os.path.join(build, program)
-            name = os.path.basename(program)
+            # The test builds of a service's main on its doubles answer with the service's name.
+            name = SAME_MAIN.get(os.path.basename(program), os.path.basename(program))
             cases = [
                 (["--version"], 0, f"{name} 1.0.0 (revision ", "stdout"),
                 (["--help"], 0, f"Usage: {name} ", "stdout"),

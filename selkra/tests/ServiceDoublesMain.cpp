@@ -7,6 +7,7 @@
 //   utc <YYYY-MM-DD> <HH:MM:SS.ss>  the time service's UTC date and time
 // The settings that point selkra at them are printed at the start.
 
+#include "common/ProgramOptions.h"
 #include "selkra/tests/AudioManagementDouble.h"
 #include "selkra/tests/PhoneServiceDouble.h"
 #include "selkra/tests/TimeServiceDouble.h"
@@ -19,8 +20,22 @@
 #include <sstream>
 #include <string>
 
+namespace {
+const zorv::ProgramHelp kProgramHelp{"selkra-service-doubles",
+    "The audio management, phone and time services for selkra on a shell; commands on standard input.",
+    "[--help] [--version] [-brax-log_level=LEVEL]", "",
+    ""};
+} // namespace
+
 int main(int argc, char** argv)
 {
+    zorv::answerHelpAndVersion(argc, argv, kProgramHelp);
+    for (int i = 1; i < argc; ++i) {
+        // The service library's own options are the only ones.
+        if (std::string(argv[i]).rfind("-brax-", 0) != 0) {
+            zorv::refuseArguments(kProgramHelp, argv[i]);
+        }
+    }
     try {
         brax_init(argc, argv);
         selkra::test::AudioManagementDouble audio(&std::cout);

@@ -1,14 +1,23 @@
 // The audio-management double as a program, for dravo on a shell: prints the BRAX_SERVICE_MAP
 // entry that names it, then every request it takes, one line each, and reads commands from its
 // standard input (README.md beside it). Posted connection statuses are granted at once.
+#include "common/ProgramOptions.h"
 #include "dravo/tests/audio/AudioManagementDouble.h"
 
 #include <iostream>
 #include <sstream>
 #include <string>
 
-int main()
+namespace {
+const zorv::ProgramHelp kProgramHelp{"audiomanagement-double",
+    "The audio management of the head unit for dravo on a shell; commands on standard input.",
+    "[--help] [--version]", "",
+    ""};
+} // namespace
+
+int main(int argc, char** argv)
 {
+    zorv::answerProgramOptions(argc, argv, kProgramHelp);
     dravo::test::AudioManagementDouble audio(&std::cout);
     audio.setFollowPosts(true);
     std::cout << "BRAX_SERVICE_MAP=" << audio.serviceMapEntry() << std::endl;

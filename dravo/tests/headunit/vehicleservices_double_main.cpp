@@ -2,6 +2,7 @@
 // BRAX_SERVICE_MAP that names both, then every request they take, one line each, and reads
 // commands from its standard input (README.md beside it). The display-speed list starts with the
 // moderate and the strict driver-distraction blockings, neither activated.
+#include "common/ProgramOptions.h"
 #include "dravo/tests/headunit/VehicleServiceDoubles.h"
 
 #include <iostream>
@@ -33,8 +34,16 @@ Poco::Dynamic::Var valueOf(const std::string& word)
 
 } // namespace
 
-int main()
+namespace {
+const zorv::ProgramHelp kProgramHelp{"vehicleservices-double",
+    "The day/night and display-speed services for dravo on a shell; commands on standard input.",
+    "[--help] [--version]", "",
+    ""};
+} // namespace
+
+int main(int argc, char** argv)
 {
+    zorv::answerProgramOptions(argc, argv, kProgramHelp);
     dravo::test::HmiIntegrationDouble dayNight(&std::cout);
     dravo::test::DisplaySpeedDouble displaySpeed(&std::cout);
     std::map<std::string, std::string> blockings;
