@@ -297,6 +297,10 @@ const QJUART_Operations_t* QJUART_Open(const QJUART_Config_t* config)
         close(fd);
         return nullptr;
     }
+    // What the controller sent before this open belongs to no exchange of this start (the rest of
+    // an earlier session's traffic): left in the line, it would be read as the answer to the
+    // start's first command.
+    tcflush(fd, TCIFLUSH);
     uartPort.fd = fd;
     UART_LOG(QJLOG_LEVEL_INFO, "UART Opened device %s (fd %d)", config->portName, fd);
     return &kPosixPort;
