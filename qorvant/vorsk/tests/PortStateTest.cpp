@@ -29,7 +29,9 @@ std::string readFile(const std::string& path)
 
 class PortStateTest : public PortFixture {};
 
-// Its cases need what the process holds (singletons, data directory, shared memory) as a new process has it.
+// Its cases need a process of their own: a port's states run on the service's process-wide
+// singletons (the device accessor and its scripted backend, the item list, the mount), its clock and
+// the hub's port count (`UPort::m_hub_max_port`), which the fixture sets and a case's ports keep.
 ZORV_ISOLATED_CASES("PortStateTest.*");
 
 TEST_F(PortStateTest, AttachDecisionFollowsWhatThePhoneCanDo)

@@ -86,7 +86,8 @@ protected:
     QlmUtil mUtil;
 };
 
-// Its cases need what the process holds (singletons, data directory, shared memory) as a new process has it.
+// Its cases need a process of their own: the communicator's stub and its prepared state are
+// process-wide, and its bus name is taken once per process.
 ZORV_ISOLATED_CASES("QlmCommunicatorTest.*");
 
 TEST_F(QlmCommunicatorTest, ConstructionPlacesTheReadyMarkerButNotifiesSystemdOnlyOnceTheNameIsOwned)

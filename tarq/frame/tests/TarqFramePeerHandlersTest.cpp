@@ -32,7 +32,8 @@ std::function<std::string()> empty(E_MSGID id)
     return [id] { return bytesOf(message<EmptyMsg>(id)); };
 }
 
-// Its cases need what the process holds (singletons, data directory, shared memory) as a new process has it.
+// Its cases need a process of their own: the frame runs on the process's IPC hub (IPC id 12, once
+// per process) and its queues, and each case's start-up packet to the Bluetooth peer is the hub's first.
 ZORV_ISOLATED_CASES("PeerHandlersTest.*");
 
 TEST_F(PeerHandlersTest, TechnologyAndMediaReportsReachTheStub)

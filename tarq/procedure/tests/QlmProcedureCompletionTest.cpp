@@ -69,7 +69,8 @@ protected:
     std::unique_ptr<QlmHandler> mHandler;
 };
 
-// Its cases need what the process holds (singletons, data directory, shared memory) as a new process has it.
+// Its cases need a process of their own: the procedure is a process-wide singleton, bound to the
+// handler of the first case that asks for it.
 ZORV_ISOLATED_CASES("QlmProcedureCompletionTest.*");
 
 TEST_F(QlmProcedureCompletionTest, AStoredResultStandsUnlessTheFinishedWorkFailed)
