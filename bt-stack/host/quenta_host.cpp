@@ -40,6 +40,7 @@
 #include <mutex>
 #include <sstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -151,25 +152,42 @@ void answer(const char* command, QJSTATUS_t status)
 }
 
 // Deletes every live instance and waits for their deleted events (each module announces its
-// deletion from its own thread); an instance whose module refuses or never answers stays.
+// deletion from its own thread); an instance announced meanwhile is deleted too. An instance whose
+// module refuses or never answers stays.
 void deleteServices()
 {
-    std::vector<QUENTA_ServiceId> ids;
-    {
-        std::lock_guard<std::mutex> lock(servicesMutex);
-        ids = liveServices;
-    }
-    for (const QUENTA_ServiceId& id : ids) {
-        const QJSTATUS_t status = library.serviceDelete(id);
-        if (status != QJSTATUS_OK) {
-            std::lock_guard<std::mutex> lock(outputMutex);
-            quenta::host::replyNamed(std::cout, "quit: delete service " + std::to_string(id.service) + " id " +
-                                                    std::to_string(id.id),
-                                     status);
-        }
-    }
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    const auto same = [](const QUENTA_ServiceId& a, const QUENTA_ServiceId& b) {
+        return a.id == b.id && a.service == b.service;
+    };
+    std::vector<QUENTA_ServiceId> asked;
     std::unique_lock<std::mutex> lock(servicesMutex);
-    servicesChanged.wait_for(lock, std::chrono::seconds(10), [] { return liveServices.empty(); });
+    while (!liveServices.empty()) {
+        std::vector<QUENTA_ServiceId> fresh;
+        for (const QUENTA_ServiceId& id : liveServices) {
+            if (std::none_of(asked.begin(), asked.end(), [&](const QUENTA_ServiceId& a) { return same(a, id); })) {
+                fresh.push_back(id);
+            }
+        }
+        if (fresh.empty()) {
+            if (servicesChanged.wait_until(lock, deadline) == std::cv_status::timeout) {
+                return;
+            }
+            continue;
+        }
+        lock.unlock();
+        for (const QUENTA_ServiceId& id : fresh) {
+            const QJSTATUS_t status = library.serviceDelete(id);
+            if (status != QJSTATUS_OK) {
+                std::lock_guard<std::mutex> output(outputMutex);
+                quenta::host::replyNamed(std::cout, "quit: delete service " + std::to_string(id.service) + " id " +
+                                                        std::to_string(id.id),
+                                         status);
+            }
+        }
+        lock.lock();
+        asked.insert(asked.end(), fresh.begin(), fresh.end());
+    }
 }
 
 void prompt()
@@ -272,10 +290,21 @@ int main(int argc, char** argv)
         prompt();
     }
     audio.reset();
-    deleteServices();
+    // A creation asked for just before quit is announced from its module's thread, maybe only
+    // after the first round of deletions: a stop refused for a service is tried again once that
+    // service is deleted too, for a bounded time.
+    const auto stopDeadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    QJSTATUS_t stopped = QJSTATUS_NOT_ALLOWED;
+    for (;;) {
+        deleteServices();
+        stopped = library.deInit();
+        if (stopped != QJSTATUS_NOT_ALLOWED || std::chrono::steady_clock::now() >= stopDeadline) {
+            break;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
     // A library that refuses to stop (links are up) keeps its threads: the process ends without
     // unloading it.
-    const QJSTATUS_t stopped = library.deInit();
     if (stopped != QJSTATUS_OK && stopped != QJSTATUS_NO_ACTION) {
         answer("quit", stopped);
         std::cout.flush();
