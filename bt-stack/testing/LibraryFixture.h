@@ -18,6 +18,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
+
 #include <atomic>
 #include <cstring>
 #include <memory>
@@ -129,11 +131,21 @@ protected:
 
     void stopLibrary(void (*resetProfiles)() = nullptr)
     {
-        // The stop is refused while a deletion the case asked for is still under way (or a
-        // service is left): the clock moves until the library takes it, so that the next suite
-        // never starts beside a library still running.
-        EXPECT_TRUE(stepClockUntil([] { return QUENTA_DeInit() != QJSTATUS_NOT_ALLOWED; }, 60000))
-            << "the library refused its stop for a minute of its clock";
+        // The stop is refused while a deletion the case asked for is still under way, or for a
+        // service a case left (its refusal names each one): the fixture deletes those, as an
+        // application would, and the clock moves until the library takes the stop, so that the
+        // next suite never starts beside a library still running.
+        EXPECT_TRUE(stepClockUntil(
+            [this] {
+                if (QUENTA_DeInit() != QJSTATUS_NOT_ALLOWED) {
+                    return true;
+                }
+                deleteServicesTheStopNamed();
+                return false;
+            },
+            60000))
+            << "the library refused its stop for a minute of its clock:\n"
+            << logText("Can't QJMGR_Deinit");
         controller_.reset();
         detachController();
         QUENTAUTILS_SetLogHandler(nullptr);
@@ -142,6 +154,28 @@ protected:
         }
         STACKKIT_Reset();
         QJCLOCK_UseSystem();
+    }
+
+    // Deletes the services a refused stop named ("still has service: id = <id>, service = <kind>").
+    void deleteServicesTheStopNamed()
+    {
+        static const std::string kNamed = "still has service: id = ";
+        std::vector<QUENTA_ServiceId> named;
+        {
+            std::lock_guard<std::mutex> lock(mutex_);
+            for (const std::string& line : log_) {
+                const std::size_t at = line.find(kNamed);
+                unsigned id = 0;
+                unsigned service = 0;
+                if (at != std::string::npos &&
+                    std::sscanf(line.c_str() + at + kNamed.size(), "%u, service = %u", &id, &service) == 2) {
+                    named.push_back(QUENTA_ServiceId{static_cast<uint8_t>(id), service});
+                }
+            }
+        }
+        for (const QUENTA_ServiceId& id : named) {
+            QUENTA_ServiceDelete(id);
+        }
     }
 
     void record(const Event& e)

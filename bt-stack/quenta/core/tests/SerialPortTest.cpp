@@ -44,8 +44,17 @@ protected:
             STACKKIT_PhoneDrop(phone.addr, 0x13);
             EXPECT_TRUE(waitFor([&] { return !linkUp(phone); }));
         }
+        // One deletion at a time, each once its deleted event is delivered, as an application that
+        // waits for the library's answer does: a burst of 255 deletions fills the library's event
+        // queue, which drops what does not fit, and a dropped deleted event leaves the service in
+        // the manager's records and its stop refused.
         for (const QUENTA_ServiceId& id : created_) {
-            EXPECT_TRUE(waitFor([&] { return QUENTA_ServiceDelete(id) != QJSTATUS_BUSY; }));
+            const size_t before = lib().count(QUENTA_EVENT_SERVICE_DELETED);
+            QJSTATUS_t status = QJSTATUS_BUSY;
+            EXPECT_TRUE(waitFor([&] { return (status = QUENTA_ServiceDelete(id)) != QJSTATUS_BUSY; }));
+            if (status == QJSTATUS_OK) {
+                EXPECT_TRUE(lib().waitCount(QUENTA_EVENT_SERVICE_DELETED, before + 1));
+            }
         }
         // The events of the dropped links and deleted ports are delivered before the next case.
         EXPECT_TRUE(waitFor([] { return librarySettled(); }));
