@@ -120,18 +120,21 @@ TEST_F(HostScenario, ControllersSessionControlsAndContainerPropertiesFromOutside
 }
 
 // A scripted connect: the host on a clock that only its "advance" operation moves, with the
-// framework's log lines down to the mode details, so that the session start's controller map,
+// framework's log lines, so that the session start's controller map,
 // initial-mode folding, screen-setup timer and command gate are seen from outside.
 class HostConnectScript : public HostScenario {
 protected:
-    void startHost(std::vector<std::string> args)
+    // `logControl`: the logger's category rules; empty leaves the framework's categories at
+    // their default level.
+    void startHost(std::vector<std::string> args, const std::string& logControl)
     {
         args.push_back("--manual-clock");
-        mHost = std::make_unique<ChildProcess>(
-            CARPLAY_HOST_TOOL, args,
-            std::vector<std::string>{"AIRPLAY_PHONE_SOCKET=" + mSocket, "PLUMEX_LOG_LEVEL=all", "PLUMEX_LOG_REPEATS=0",
-                                     "AIRPLAY_LOG_CONTROL=CarPlayReceiver:level=20"},
-            ChildInput::FromTest);
+        std::vector<std::string> environment{"AIRPLAY_PHONE_SOCKET=" + mSocket, "PLUMEX_LOG_LEVEL=all",
+                                             "PLUMEX_LOG_REPEATS=0"};
+        if (!logControl.empty()) {
+            environment.push_back("AIRPLAY_LOG_CONTROL=" + logControl);
+        }
+        mHost = std::make_unique<ChildProcess>(CARPLAY_HOST_TOOL, args, environment, ChildInput::FromTest);
         ASSERT_TRUE(mHost->waitForLine("ready"));
     }
     void op(const std::string& line, const std::string& answer) { operate(*mHost, line, answer); }
@@ -164,7 +167,7 @@ protected:
 // following the screen owner, and a command held until the phone's second mode update.
 TEST_F(HostConnectScript, WiredConnect)
 {
-    startHost({"--wired"});
+    startHost({"--wired"}, "PavaneSupport:level=trace");
     // Without a session an unborrow of the screen gives the screen back: type 1.
     op("setInitialModes 3:100:0:1:b0 0", "setInitialModes 0");
     op("setInitialModes 4:0:0:0:b0 0", "setInitialModes 0");
@@ -212,6 +215,11 @@ TEST_F(HostConnectScript, WiredConnect)
     ASSERT_TRUE(mHost->waitForLine("onSessionFinalized"));
     EXPECT_EQ(mHost->countLines("onScreenSessionFailed"), 0u);
     EXPECT_EQ(mHost->countLines("iap2 "), 0u);
+    // Each category keeps its own level: the support category's detailed trace passes as asked,
+    // the receiver's category at its default passes verbose lines and drops detailed trace.
+    EXPECT_GT(mHost->countLines("handleSessionStarted is base class"), 0u);
+    EXPECT_GT(mHost->countLines("getAirPlayServer: AirPlayServer("), 0u);
+    EXPECT_EQ(mHost->countLines("getAirPlaySession: AirPlaySession("), 0u);
     stopHost();
 }
 
@@ -219,7 +227,7 @@ TEST_F(HostConnectScript, WiredConnect)
 // a held command timing out, and a command late in a session passing without a wait.
 TEST_F(HostConnectScript, WirelessConnect)
 {
-    startHost({});
+    startHost({}, "CarPlayReceiver:level=20");
     op("start", "start 0");
     ASSERT_TRUE(mHost->waitForLine("onServerStarted"));
     EXPECT_EQ(phone({"controller", "add", "phone1", "aa:bb:cc:dd:ee:01", "p2p0"}), "0 ok");
@@ -275,6 +283,9 @@ TEST_F(HostConnectScript, WirelessConnect)
     EXPECT_EQ(phone({"controller", "remove", "phone2"}), "0 ok");
     ASSERT_TRUE(mHost->waitForLine("onControlClientEvent phone2 1"));
     EXPECT_TRUE(mHost->waitForLine("removeController: controller["));
+    // The receiver's detailed trace passes as asked; the support category keeps its default.
+    EXPECT_GT(mHost->countLines("getAirPlaySession: AirPlaySession("), 0u);
+    EXPECT_EQ(mHost->countLines("is base class"), 0u);
     stopHost();
 }
 
