@@ -4,18 +4,27 @@
 // through the socket named by AIRPLAY_PHONE_SOCKET.
 //
 //   carplay-host [--audio-started-answer N] [--device-available 0|1] [--bluetooth-ids IDS]
-//                [--device-id ID] [--wired]
+//                [--device-id ID] [--wired] [--manual-clock]
 //
 // Operations (one per line; each answers "<operation> <result>"):
 //   start | stop | requestUI [URL] | nightMode 0|1 | limitedUI 0|1 | siri ACTION | keyFrame
 //   | rightHandDrive 0|1 | ready STREAM-TYPE | notAllowed STREAM-TYPE | micMute 0|1 | hdVoice 0|1
 //   | checksums | modes | clientInfo | iap2-calls | connect NAME | disconnect NAME
-//   | STALeft NAME ADDRESS | isWireless NAME | mute STREAM-TYPE 0|1 | quit
+//   | STALeft NAME ADDRESS | isWireless NAME | mute STREAM-TYPE 0|1
+//   | setInitialModes SCREEN MAIN-AUDIO [SPEECH PHONE-CALL TURN-BY-TURN] | initialModes
+//   | advance MS | clockWaiters | quit
+// A line that ends in " &" runs on a thread of its own, so that the lines after it run while it
+// is held (a command the framework holds back until the phone's first mode updates).
 // NAME is a controller's name as the phone announced it (onControlClientEvent); mute acts on
-// the newest started audio stream of that type.
+// the newest started audio stream of that type. SCREEN and MAIN-AUDIO are a resource request
+// TYPE[:PRIORITY:TAKE:BORROW[:BORROW-ID]]. With --manual-clock every duration of the framework
+// and the stand-in (the screen-setup timer, the command gate's wait) moves only by advance, so
+// that a script of operations runs the same at any speed; clockWaiters answers the number of
+// timed waits in progress.
 #include "common/ProgramOptions.h"
 #include "libpavane/Sources/Core/CarPlayReceiver.h"
 #include "libpavane/Sources/Core/CarPlayDefaultHIDs.h"
+#include "platform/airplay/testing/ManualClock.h"
 #include "platform/iap2service/LinkController.h"
 
 #include <cstdio>
@@ -27,6 +36,8 @@
 #include <mutex>
 #include <sstream>
 #include <string>
+#include <thread>
+#include <vector>
 
 namespace {
 
@@ -46,7 +57,11 @@ struct Options {
     std::string bluetoothIDs = "11:22:33:44:55:66;aa:bb:cc:dd:ee:ff";
     std::string deviceID;
     bool wireless = true;
+    bool manualClock = false;
 };
+
+// The clock every duration goes through, when the host was asked to move time itself.
+std::shared_ptr<airplay::testing::ManualClock> gManualClock;
 
 std::string modesText(const CarPlayModeState& m)
 {
@@ -230,6 +245,40 @@ CarPlayStreamType streamType(const std::string& text)
     return static_cast<CarPlayStreamType>(std::strtol(text.c_str(), nullptr, 0));
 }
 
+// TYPE[:PRIORITY:TAKE:BORROW[:BORROW-ID]] as a resource request; false when it is none.
+bool parseResource(const std::string& text, CarPlayResourceChanges& out)
+{
+    std::vector<std::string> fields;
+    std::istringstream in(text);
+    for (std::string field; std::getline(in, field, ':');) {
+        fields.push_back(field);
+    }
+    if (fields.empty() || fields.size() > 5 || fields.size() == 2 || fields.size() == 3) {
+        return false;
+    }
+    int32_t numbers[4] = {0, 0, 0, 0};
+    for (size_t i = 0; i < fields.size() && i < 4; ++i) {
+        char* end = nullptr;
+        numbers[i] = static_cast<int32_t>(std::strtol(fields[i].c_str(), &end, 0));
+        if (fields[i].empty() || *end != '\0') {
+            return false;
+        }
+    }
+    out.setType(static_cast<CarPlayTransferType>(numbers[0]));
+    out.setPriority(static_cast<CarPlayTransferPriority>(numbers[1]));
+    out.setTakeConstraint(static_cast<CarPlayConstraint>(numbers[2]));
+    out.setBorrowOrUnborrowConstraint(static_cast<CarPlayConstraint>(numbers[3]));
+    out.setBorrowOrUnborrowBorrowID(fields.size() == 5 ? fields[4] : std::string());
+    return true;
+}
+
+std::string resourceText(const CarPlayResourceChanges& r)
+{
+    return std::to_string(r.getType()) + ":" + std::to_string(r.getPriority()) + ":" +
+           std::to_string(r.getTakeConstraint()) + ":" + std::to_string(r.getBorrowOrUnborrowConstraint()) + ":" +
+           r.getBorrowOrUnborrowBorrowID();
+}
+
 // Runs one operation; false for "quit".
 bool run(CarPlayReceiver& receiver, const std::string& line)
 {
@@ -311,6 +360,49 @@ bool run(CarPlayReceiver& receiver, const std::string& line)
         } else {
             answer(receiver.getPlatformControl()->muteAudio(stream, on == "1"));
         }
+    } else if (op == "setInitialModes") {
+        std::istringstream args(rest);
+        std::string screen;
+        std::string mainAudio;
+        int speech = 0;
+        int phoneCall = 0;
+        int turnByTurn = 0;
+        args >> screen >> mainAudio;
+        if (!(args >> std::ws).eof() && !(args >> speech >> phoneCall >> turnByTurn)) {
+            screen.clear();
+        }
+        CarPlayModeChanges changes;
+        CarPlayResourceChanges resource;
+        if (!parseResource(screen, resource)) {
+            print(op + " bad request " + rest);
+            return true;
+        }
+        changes.setScreen(resource);
+        if (!parseResource(mainAudio, resource)) {
+            print(op + " bad request " + rest);
+            return true;
+        }
+        changes.setMainAudio(resource);
+        changes.setSpeech(static_cast<CarPlaySpeechMode>(speech));
+        changes.setPhoneCall(static_cast<CarPlayTriState>(phoneCall));
+        changes.setTurnByTurn(static_cast<CarPlayTriState>(turnByTurn));
+        answer(receiver.setInitialModes(changes));
+    } else if (op == "initialModes") {
+        CarPlayModeChanges modes;
+        const int status = receiver.getInitialModes(modes);
+        print("initialModes " + std::to_string(status) + " screen=" + resourceText(modes.getScreen()) +
+              " mainAudio=" + resourceText(modes.getMainAudio()) + " speech=" + std::to_string(modes.getSpeech()) +
+              " phoneCall=" + std::to_string(modes.getPhoneCall()) +
+              " turnByTurn=" + std::to_string(modes.getTurnByTurn()));
+    } else if (op == "advance" || op == "clockWaiters") {
+        if (!gManualClock) {
+            print(op + " no manual clock");
+        } else if (op == "clockWaiters") {
+            print(op + " " + std::to_string(gManualClock->waiters()));
+        } else {
+            gManualClock->advanceMilliseconds(std::strtoull(rest.c_str(), nullptr, 0));
+            answer(0);
+        }
     } else if (!op.empty()) {
         print("unknown " + op);
     }
@@ -322,7 +414,8 @@ bool run(CarPlayReceiver& receiver, const std::string& line)
 namespace {
 const zorv::ProgramHelp kProgramHelp{"carplay-host",
     "The CarPlay receiver on the AirPlay stand-in, driven from standard input.",
-    "[--audio-started-answer N] [--device-available 0|1] [--bluetooth-ids IDS] [--device-id ID] [--wired]", "",
+    "[--audio-started-answer N] [--device-available 0|1] [--bluetooth-ids IDS] [--device-id ID] [--wired] "
+    "[--manual-clock]", "",
     "  AIRPLAY_PHONE_SOCKET, PAVANE_MEDIA_PLUGIN, PAVANE_STOP_SESSION_WAIT_MS  the stand-in and the framework\n"};
 } // namespace
 
@@ -343,11 +436,18 @@ int main(int argc, char** argv)
             options.deviceID = argv[++i];
         } else if (arg == "--wired") {
             options.wireless = false;
+        } else if (arg == "--manual-clock") {
+            options.manualClock = true;
         } else {
             std::fprintf(stderr, "usage: carplay-host [--audio-started-answer N] [--device-available 0|1] "
-                                 "[--bluetooth-ids IDS] [--device-id ID] [--wired]\n");
+                                 "[--bluetooth-ids IDS] [--device-id ID] [--wired] [--manual-clock]\n");
             return 2;
         }
+    }
+    if (options.manualClock) {
+        // Before the framework exists, so that none of its durations is taken on the real clock.
+        gManualClock = std::make_shared<airplay::testing::ManualClock>();
+        airplay::setClock(gManualClock);
     }
     std::shared_ptr<CarPlayReceiver> receiver = CarPlayReceiver::getInstance();
     receiver->setCarPlayHUProperty(makeHeadUnit(options));
@@ -356,11 +456,22 @@ int main(int argc, char** argv)
     receiver->setAudioStreamListener(std::make_shared<AudioListener>(options));
     receiver->setScreenStreamListener(std::make_shared<ScreenListener>(options));
     print("ready");
+    std::vector<std::thread> background;
     std::string line;
-    while (std::getline(std::cin, line) && run(*receiver, line)) {
+    while (std::getline(std::cin, line)) {
+        const size_t amp = line.size() >= 2 ? line.rfind(" &") : std::string::npos;
+        if (amp != std::string::npos && amp == line.size() - 2) {
+            background.emplace_back([&receiver, op = line.substr(0, amp)] { run(*receiver, op); });
+        } else if (!run(*receiver, line)) {
+            break;
+        }
     }
+    // Stopping ends a session, which lets a held command go.
     if (receiver->isThreadRunning()) {
         receiver->stop();
+    }
+    for (std::thread& thread : background) {
+        thread.join();
     }
     return 0;
 }
