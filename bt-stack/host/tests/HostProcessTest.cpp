@@ -91,9 +91,11 @@ TEST_F(HostProcess, AStopBesideServicesOfEveryKindIsRefusedWithOneLinePerInstanc
     run("deinit", "deinit: QJSTATUS_NOT_ALLOWED");
     for (const Kind& k : kinds) {
         SCOPED_TRACE(k.name);
-        EXPECT_EQ(host_->countLines("Can't QJMGR_Deinit, still has service: id = 0, service = " +
-                                    std::to_string(k.service) + " (" + k.name + ")"),
-                  1u);
+        // The log task writes its lines after the refusal's answer may have come.
+        const std::string refusal =
+            "Can't QJMGR_Deinit, still has service: id = 0, service = " + std::to_string(k.service) + " (" + k.name + ")";
+        ASSERT_TRUE(host_->waitForLine(refusal));
+        EXPECT_EQ(host_->countLines(refusal), 1u);
     }
     EXPECT_EQ(host_->countLines("Deinit: "), 0u) << "nothing was taken down";
     // The library still serves: a service of the same kind can be created beside the first.
