@@ -65,6 +65,7 @@ void scoAnswerEnded(const BtEvent* event)
     if (phone == nullptr || phone->sco != PhoneSim::Sco::Answered) {
         return;
     }
+    phone->scoStats.requested = FALSE;
     // Command Complete: packets, opcode, then the status.
     U8 status = event->errCode;
     if (status == 0) {
@@ -99,15 +100,16 @@ BtStatus sendAnswer(PhoneSim& phone, bool accept, U8 reason)
     answer->token.in.parms = answer->params;
     answer->token.in.parmLen = static_cast<U8>(end - answer->params);
     answer->token.in.event = HCE_COMMAND_COMPLETE;
-    phone.scoStats.requested = FALSE;
     if (accept) {
         phone.sco = PhoneSim::Sco::Answered;
     } else {
         phone.sco = PhoneSim::Sco::Down;
+        phone.scoStats.requested = FALSE;
         phone.scoStats.lastRejectReason = reason;
     }
     if (ME_SendHciCommandAsync(&answer->token) != BT_STATUS_PENDING) {
         phone.sco = PhoneSim::Sco::Down;
+        phone.scoStats.requested = FALSE;
         return BT_STATUS_FAILED;
     }
     answer.release();

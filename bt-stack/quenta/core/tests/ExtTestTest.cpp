@@ -369,6 +369,34 @@ TEST_F(ExtTestSco, WithAnyDeviceTheFirstAdmittedIsTheTestDeviceAndAnothersReques
     EXPECT_EQ(sco(phoneA_).lastRejectReason, -1);
 }
 
+TEST_F(ExtTestSco, AnAcceptTheControllerRefusesBringsNoAudioLink)
+{
+    addPhone(phoneA_);
+    start();
+    ASSERT_EQ(run(0, {}, &phoneA_), QJSTATUS_OK);
+    ASSERT_TRUE(completed(1));
+    STACKKIT_PhoneConnect(phoneA_.addr);
+    ASSERT_TRUE(linked(phoneA_));
+    ASSERT_TRUE(logged("Device accepted as SCO test device - continue connecting SCO"));
+    btcontroller::Fault refuse;
+    refuse.answer = btcontroller::Answer::Error;
+    refuse.status = 0x0D;
+    controller_->setFault(0x0429, refuse);
+    STACKKIT_PhoneScoConnect(phoneA_.addr);
+    ASSERT_TRUE(controller_->waitForCommand(0x0429, std::chrono::seconds(10), 1));
+    ASSERT_TRUE(advanceUntil([&] { return sco(phoneA_).requested == FALSE; }, kWaitLimitMs));
+    EXPECT_EQ(sco(phoneA_).up, FALSE);
+
+    // The next request, accepted, is the first link the application hears of.
+    controller_->clearFaults();
+    STACKKIT_PhoneScoConnect(phoneA_.addr);
+    ASSERT_TRUE(waitForEvent(QUENTA_EVENT_AUDIO_CONNECTED));
+    EXPECT_EQ(sentParams(*controller_, 0x0429).size(), 2u);
+    EXPECT_EQ(audioEvents(QUENTA_EVENT_AUDIO_CONNECTED).size(), 1u);
+    EXPECT_EQ(sco(phoneA_).accepted, 1u);
+    EXPECT_TRUE(eventsOf(QUENTA_EVENT_AUDIO_DISCONNECTED).empty());
+}
+
 TEST_F(ExtTestSco, ADeviceThatIsNotTheTestDeviceIsNotAdmitted)
 {
     addPhone(phoneA_);

@@ -39,7 +39,7 @@ KIT_API BtStatus SCO_RejectIncomingConnection(BtScoConnect* scoCon, BtHandler* h
 
 // Test API: what a phone does with its audio link and what it saw of the head unit's answers.
 typedef struct STACKKIT_PhoneSco {
-    BOOL requested;       // a request of the phone waits for the head unit's answer
+    BOOL requested;       // a request of the phone waits for the head unit's answer and its outcome
     BOOL up;
     U16 handle;
     int lastRejectReason; // the reason the head unit refused its last request with, -1 for none
