@@ -7,7 +7,9 @@
 #include "device_storage.h"
 
 #include <stackkit/phones.h>
+#include <stackkit/sco.h>
 
+#include <quenta/qjcallmgr.h>
 #include <quenta/qjdb.h>
 
 #include <algorithm>
@@ -42,6 +44,8 @@ struct Functions {
     decltype(&STACKKIT_PhoneUserAnswer) phoneAnswer = nullptr;
     decltype(&STACKKIT_PhoneForgetKey) phoneForget = nullptr;
     decltype(&STACKKIT_PhoneSetKey) phoneSetKey = nullptr;
+    decltype(&STACKKIT_PhoneScoConnect) phoneSco = nullptr;
+    decltype(&STACKKIT_PhoneScoDisconnect) phoneScoDrop = nullptr;
 };
 
 Functions f;
@@ -145,6 +149,12 @@ bool phoneCommand(std::istringstream& words, std::ostream& out)
         unsigned interval = 0;
         words >> interval;
         f.phoneSniff(address.addr, static_cast<U16>(interval));
+    } else if (action == "sco") {
+        f.phoneSco(address.addr);
+    } else if (action == "scodrop") {
+        unsigned reason = 0x13;
+        words >> std::hex >> reason;
+        f.phoneScoDrop(address.addr, static_cast<U8>(reason));
     } else if (action == "answer") {
         std::string yes;
         words >> yes;
@@ -163,7 +173,7 @@ bool phoneCommand(std::istringstream& words, std::ostream& out)
         }
         f.phoneSetKey(address.addr, linkKey);
     } else {
-        out << "phone: add, set, connect, pair, drop, sniff, answer, forget or key" << std::endl;
+        out << "phone: add, set, connect, pair, drop, sniff, sco, scodrop, answer, forget or key" << std::endl;
         return true;
     }
     out << "phone " << action << ": done" << std::endl;
@@ -175,7 +185,7 @@ bool phoneCommand(std::istringstream& words, std::ostream& out)
 const char* const kRemoteCommandHelp =
     "inquiry <seconds>, stop, pair <addr>, accept <addr> [pin or passkey], refuse <addr>, "
     "disconnect <addr>, delete <addr>, rssi <addr>, txpower <addr>, quality <addr>, "
-    "security <option> <0|1>, phone add|set|connect|pair|drop|sniff|answer|forget|key <addr> ...";
+    "security <option> <0|1>, phone add|set|connect|pair|drop|sniff|sco|scodrop|answer|forget|key <addr> ...";
 
 bool bindRemote(void* library)
 {
@@ -198,7 +208,9 @@ bool bindRemote(void* library)
                                          {f.phoneSniff, "STACKKIT_PhoneSniff"},
                                          {f.phoneAnswer, "STACKKIT_PhoneUserAnswer"},
                                          {f.phoneForget, "STACKKIT_PhoneForgetKey"},
-                                         {f.phoneSetKey, "STACKKIT_PhoneSetKey"}});
+                                         {f.phoneSetKey, "STACKKIT_PhoneSetKey"},
+                                         {f.phoneSco, "STACKKIT_PhoneScoConnect"},
+                                         {f.phoneScoDrop, "STACKKIT_PhoneScoDisconnect"}});
 }
 
 bool useDeviceStorage(const std::string& directory)
@@ -275,6 +287,14 @@ void describeRemoteEvent(uint32_t event, void* param, std::ostream& line)
     case QUENTA_EVENT_LINK_KEY_INVALID:
         line << " addr " << formatAddress(*static_cast<const bdAddr*>(param));
         break;
+    case QUENTA_EVENT_AUDIO_CONNECTED:
+    case QUENTA_EVENT_AUDIO_DISCONNECTED: {
+        // An audio link of no service: the controller test mode's.
+        bdAddr device{};
+        std::memcpy(device.addr, static_cast<const QJCALL_ServiceDevice*>(param)->address, 6);
+        line << " addr " << formatAddress(device);
+        break;
+    }
     case QUENTA_EVENT_DISCONNECTED: {
         const auto* record = static_cast<const QUENTA_Disconnected_t*>(param);
         char reason[8];

@@ -8,6 +8,7 @@
 #include <stackkit/kit_control.h>
 #include <stackkit/phones.h>
 
+#include <quenta/qjcallmgr.h>
 #include <quenta/qjclock.h>
 #include <quenta/qjdb.h>
 #include <quenta/qjmgr.h>
@@ -195,6 +196,9 @@ inline size_t recordSize(uint32_t event)
         return sizeof(QUENTA_ServiceFound_t);
     case QUENTA_EVENT_SERVICE_CHECK_COMPLETE:
         return sizeof(QUENTA_ServiceCheckComplete_t);
+    case QUENTA_EVENT_AUDIO_CONNECTED:
+    case QUENTA_EVENT_AUDIO_DISCONNECTED:
+        return sizeof(QJCALL_ServiceDevice); // id, address record, pad
     default:
         return 0;
     }

@@ -5,6 +5,7 @@
 
 #include "hf_unit.h"
 #include "kit_record.h"
+#include "phone_model.h"
 
 #include <stackkit/kit_control.h>
 #include <stackkit/osapi.h>
@@ -66,12 +67,6 @@ void put16(U8*& out, U16 value)
     *out++ = static_cast<U8>(value >> 8);
 }
 
-void put32(U8*& out, U32 value)
-{
-    put16(out, static_cast<U16>(value & 0xFFFF));
-    put16(out, static_cast<U16>(value >> 16));
-}
-
 void scoCommandEnded(const BtEvent* event);
 
 // Sends a synchronous-connection command; `up` tells what a completion means for the link.
@@ -81,8 +76,6 @@ bool sendSco(HfChannel* channel, U16 opcode, bool up, U8 rejectReason)
     request->channel = channel;
     request->up = up;
     U8* out = request->params;
-    CmgrAudioParms audio{};
-    CMGR_GetAudioCustomParms(&audio);
     if (opcode == kOpSetupSync) {
         put16(out, channel->hciHandle);
     } else if (opcode == kOpDisconnect) {
@@ -95,12 +88,7 @@ bool sendSco(HfChannel* channel, U16 opcode, bool up, U8 rejectReason)
     if (opcode == kOpRejectSync) {
         *out++ = rejectReason;
     } else if (opcode != kOpDisconnect) {
-        put32(out, audio.transmitBandwidth);
-        put32(out, audio.receiveBandwidth);
-        put16(out, audio.maxLatency);
-        put16(out, STACKKIT_AudioVoiceSettings());
-        *out++ = audio.retransmissionEffort;
-        put16(out, audio.eScoPktType);
+        out = putSyncParams(out);
     }
     request->token.callback = scoCommandEnded;
     request->token.context = request;

@@ -205,6 +205,7 @@ void linkDown(PhoneSim& phone, U8 reason)
     EvmCancelTimer(&phone.role);
     endPairing(phone);
     runPendingKeyDeletion(phone);
+    scoLinkDown(phone, reason);
     rfcommLinkDown(phone.cfg.addr, reason);
     sdp::clientLinkDown(&phone.dev);
     sdp::setPhoneKeepAlive(phone.cfg.addr, false);

@@ -9,6 +9,7 @@
 #include <stackkit/osapi.h>
 #include <stackkit/phones.h>
 #include <stackkit/remote.h>
+#include <stackkit/sco.h>
 #include <stackkit/security.h>
 
 #include <functional>
@@ -67,6 +68,11 @@ struct PhoneSim {
     EvmTimer name{};
     EvmTimer role{};
     BtRemoteNameToken* nameToken = nullptr;
+    // Its audio link (sco.cpp): the host's handler for it, the link and what the phone saw.
+    enum class Sco { Down, Requested, Answered, Up } sco = Sco::Down;
+    BtHandler* scoHandler = nullptr;
+    BtScoConnect scoCon{};
+    STACKKIT_PhoneSco scoStats{FALSE, FALSE, 0, -1, 0};
 };
 
 std::recursive_mutex& phonesMutex();
@@ -91,6 +97,12 @@ void linkUp(PhoneSim& phone, bool localInitiated);
 void linkDown(PhoneSim& phone, U8 reason);
 void resetLinks();
 U8 connectionRole();
+
+// SCO (sco.cpp): the phone's audio link goes with its ACL link.
+void scoLinkDown(PhoneSim& phone, U8 reason);
+// Writes the connection manager's audio parameters and the host's voice setting as Setup and
+// Accept Synchronous Connection carry them after the handle or address; returns the end.
+U8* putSyncParams(U8* out);
 
 // RFCOMM (rfcomm.cpp): the phone's ports close with its link.
 void rfcommLinkDown(const U8 addr[6], U8 reason);

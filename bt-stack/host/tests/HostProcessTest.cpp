@@ -139,3 +139,36 @@ TEST_F(HostProcess, ARefusedCodecSwitchFailsTheAudioRequestAndTheNextOneRuns)
 }
 
 } // namespace
+
+namespace {
+
+constexpr uint16_t kOpRejectSco = 0x042A;
+
+// The controller test mode from outside: with any device allowed, the first phone that connects
+// is the test device, its audio link comes up and goes as events 11 and 12, and a second phone's
+// audio request goes to the controller refused with limited resources (0x0D).
+TEST_F(HostProcess, TheTestModeAcceptsTheTestDevicesAudioLinkAndRefusesAnothers)
+{
+    startHost();
+    run("phone add 11:22:33:44:55:0A", "phone add: done");
+    run("phone add 11:22:33:44:55:0B", "phone add: done");
+    run("test 0 00:00:00:00:00:00", "event 0 service 0 fid 230 status 0");
+    run("phone connect 11:22:33:44:55:0A", "Device accepted as SCO test device - continue connecting SCO");
+    run("phone connect 11:22:33:44:55:0B", "Incoming test device connection: 11:22:33:44:55:0B");
+
+    run("phone sco 11:22:33:44:55:0B", "Other audio Connection, rejecting");
+    ASSERT_TRUE(controller_.waitForCommand(kOpRejectSco, std::chrono::seconds(10), 1));
+    std::vector<btcontroller::HciCommand> sent = controller_.commands();
+    const auto reject = std::find_if(sent.begin(), sent.end(),
+                                     [](const btcontroller::HciCommand& c) { return c.opcode == kOpRejectSco; });
+    ASSERT_NE(reject, sent.end());
+    EXPECT_EQ(reject->params, (std::vector<uint8_t>{0x0B, 0x55, 0x44, 0x33, 0x22, 0x11, 0x0D}));
+
+    run("phone sco 11:22:33:44:55:0A", "event 11 service 0 fid 65535 addr 11:22:33:44:55:0A");
+    ASSERT_TRUE(controller_.waitForCommand(kOpAcceptSco, std::chrono::seconds(10), 1));
+    run("phone scodrop 11:22:33:44:55:0A", "event 12 service 0 fid 65535 addr 11:22:33:44:55:0A");
+    EXPECT_EQ(host_->countLines("event 11 "), 1u) << "the refused phone has no audio link";
+    quitCleanly();
+}
+
+} // namespace

@@ -35,6 +35,10 @@ QJ_API QJSTATUS_t QJEXTTEST_DoFunc(uint32_t function, const bdAddr* pBdAddr, uin
                                    const uint8_t* pParams);
 // A vendor-specific event of the controller (its parameter bytes, the event type first).
 QJ_API void QJEXTTEST_InformVendorSpecificEvent(uint8_t length, const uint8_t* data);
+// The connection manager's event `cmgrEvent` of the link to `pBdAddr`: a link that came up (6)
+// while the test mode is on admits the test device (any device when the mode was switched on for
+// the all-zero address) to the audio link of the tests.
+QJ_API void QJEXTTEST_InformFunc(const bdAddr* pBdAddr, uint8_t cmgrEvent);
 // Whether an idle link to `pBdAddr` stays up for the tests: every link once the controller is in
 // device-under-test mode, else the test device's while the test mode is on.
 QJ_API Boolean QJEXTTEST_KeepConnectionFunc(const bdAddr* pBdAddr);

@@ -5,8 +5,10 @@
 
 #include <stackkit/me.h>
 #include <stackkit/remote.h>
+#include <stackkit/sco.h>
 #include <stackkit/testmode.h>
 
+#include <quenta/qjcallmgr.h>
 #include <quenta/qjosal.h>
 #include <quenta/qjworker.h>
 #include <quenta/quenta.h>
@@ -37,6 +39,10 @@ constexpr uint8_t kVendorEventLength = 33;
 constexpr uint16_t kFlowSpecParams = 16;
 constexpr uint16_t kSniffParams = 8;
 constexpr uint16_t kChannelMapLength = 10;
+// The connection manager's event of a link that came up.
+constexpr uint8_t kCmgrLinkConnected = 6;
+// HCI reason for refusing another device's audio link: limited resources.
+constexpr uint8_t kRejectLimitedResources = 0x0D;
 
 struct TestMode {
     std::atomic<bool> active{false};
@@ -47,6 +53,10 @@ struct TestMode {
     MeCommandToken token{};
     uint8_t tokenParams[255]{};
     BtRemoteNameToken nameToken{};
+    // The kit's SCO handler record, registered for each admitted device.
+    BtHandler scoHandler{};
+    // With acceptAnyDevice: whether a device was admitted and became testDevice.
+    bool anyDeviceAdmitted = false;
 };
 
 TestMode t;
@@ -130,9 +140,64 @@ void commandDone(const BtEvent& event)
     functionComplete(ok ? QJSTATUS_OK : QJSTATUS_ERROR);
 }
 
+// The audio-connected and audio-disconnected record: no service, the device's address record.
+struct AudioRecord {
+    QUENTA_ServiceId id;
+    bdAddr addr;
+    uint8_t pad;
+};
+static_assert(sizeof(AudioRecord) == 16, "audio event record layout");
+
+bool isTestDevice(const BD_ADDR& address)
+{
+    return memcmp(address.addr, t.testDevice.addr, sizeof address.addr) == 0;
+}
+
+void audioEvent(uint32_t event, const BD_ADDR& address)
+{
+    AudioRecord record{};
+    memcpy(record.addr.addr, address.addr, sizeof address.addr);
+    // The link is the test device's: its record carries the address type.
+    record.addr.addr[6] = isTestDevice(address) ? t.testDevice.addr[6] : 0;
+    QJWORKER_GenerateEvent(event, QUENTA_FID_NONE, &record, sizeof record);
+}
+
+void scoEvent(const BtEvent& event)
+{
+    BtScoConnect* link = event.p.scoConnect;
+    if (link == nullptr) {
+        return;
+    }
+    switch (event.eType) {
+    case BTEVENT_SCO_CONNECT_REQ:
+        if (isTestDevice(link->bdAddr)) {
+            TEST_LOG(6, "Request for Audio Connection with test device, accepting");
+            SCO_AcceptIncomingConnection(link, &t.scoHandler);
+        } else {
+            TEST_LOG(6, "Other audio Connection, rejecting");
+            SCO_RejectIncomingConnection(link, &t.scoHandler, kRejectLimitedResources);
+        }
+        break;
+    case BTEVENT_SCO_CONNECTED:
+        if (event.errCode == 0) {
+            TEST_LOG(6, "Audio Connection with test device");
+            audioEvent(QUENTA_EVENT_AUDIO_CONNECTED, link->bdAddr);
+        }
+        break;
+    case BTEVENT_SCO_DISCONNECTED:
+        audioEvent(QUENTA_EVENT_AUDIO_DISCONNECTED, link->bdAddr);
+        break;
+    default:
+        break;
+    }
+}
+
 void eventHandler(const BtEvent* event)
 {
-    if (event->eType == BTEVENT_COMMAND_COMPLETE && event->p.meToken == &t.token) {
+    if (event->eType == BTEVENT_SCO_CONNECT_REQ || event->eType == BTEVENT_SCO_CONNECTED ||
+        event->eType == BTEVENT_SCO_DISCONNECTED) {
+        scoEvent(*event);
+    } else if (event->eType == BTEVENT_COMMAND_COMPLETE && event->p.meToken == &t.token) {
         commandDone(*event);
     } else if (event->eType == BTEVENT_NAME_RESULT && event->p.remote != nullptr) {
         const BtRemoteInfo& info = *event->p.remote;
@@ -291,7 +356,13 @@ QJSTATUS_t switchOn(const bdAddr* address)
     }
     static const bdAddr kAnyDevice{};
     t.acceptAnyDevice = memcmp(address->addr, kAnyDevice.addr, sizeof kAnyDevice.addr) == 0;
-    t.testDevice = *address;
+    {
+        // The kit's stack thread reads the test device when a SCO request comes.
+        OS_LockStack();
+        t.testDevice = *address;
+        t.anyDeviceAdmitted = false;
+        OS_UnlockStack();
+    }
     t.active = true;
     functionComplete(QJSTATUS_OK);
     return QJSTATUS_OK;
@@ -316,7 +387,10 @@ void resetTestMode()
 {
     using exttest::t;
     t.active = false;
+    OS_LockStack();
     t.testDevice = bdAddr{};
+    t.anyDeviceAdmitted = false;
+    OS_UnlockStack();
     t.acceptAnyDevice = false;
     t.keepConnection = false;
     t.vendorEventsEnabled = false;
@@ -370,6 +444,42 @@ QJSTATUS_t QJEXTTEST_DoFunc(uint32_t function, const bdAddr* pBdAddr, uint16_t l
     default:
         TEST_LOG(4, "Unknown extended test mode value (%d)", static_cast<int>(function));
         return QJSTATUS_ERROR;
+    }
+}
+
+void QJEXTTEST_InformFunc(const bdAddr* pBdAddr, uint8_t cmgrEvent)
+{
+    if (cmgrEvent != kCmgrLinkConnected || pBdAddr == nullptr || !t.active.load()) {
+        return;
+    }
+    // Address bytes are kept least significant first and printed most significant first.
+    const uint8_t* in = pBdAddr->addr;
+    if (!t.acceptAnyDevice.load() && memcmp(in, t.testDevice.addr, sizeof t.testDevice.addr) != 0) {
+        const uint8_t* test = t.testDevice.addr;
+        TEST_LOG(7, "Connection not same as configured test device - not accepted as SCO test device");
+        TEST_LOG(7, "Incoming device: %02X:%02X:%02X:%02X:%02X:%02X", in[5], in[4], in[3], in[2], in[1], in[0]);
+        TEST_LOG(7, "Test device: %02X:%02X:%02X:%02X:%02X:%02X", test[5], test[4], test[3], test[2], test[1],
+                 test[0]);
+        return;
+    }
+    const BD_ADDR kit = quenta::manager::kitAddr(*pBdAddr);
+    OS_LockStack();
+    t.scoHandler.callback = eventHandler;
+    BtRemoteDevice* remote = ME_FindRemoteDeviceP(&kit);
+    const bool registered = remote != nullptr && SCO_RegisterHandler(remote, &t.scoHandler) == BT_STATUS_SUCCESS;
+    // With any device allowed, the first admitted device stays the test device: later devices get
+    // the handler so that their audio requests are refused.
+    if (registered && !t.anyDeviceAdmitted) {
+        t.testDevice = *pBdAddr;
+        t.anyDeviceAdmitted = t.acceptAnyDevice.load();
+    }
+    OS_UnlockStack();
+    TEST_LOG(7, "Incoming test device connection: %02X:%02X:%02X:%02X:%02X:%02X", in[5], in[4], in[3], in[2], in[1],
+             in[0]);
+    if (registered) {
+        TEST_LOG(7, "Device accepted as SCO test device - continue connecting SCO");
+    } else {
+        TEST_LOG(4, "Error with finding remote device from stack!");
     }
 }
 

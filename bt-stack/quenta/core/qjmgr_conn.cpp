@@ -263,6 +263,7 @@ void postConnectedActions(const bdAddr& address)
     }
     bdAddr record = address;
     raise(QUENTA_EVENT_CONNECTED, QUENTA_FID_NONE, &record, sizeof record);
+    QJEXTTEST_InformFunc(&address, 6);
 }
 
 void handleIncoming(const StackEvent& event)

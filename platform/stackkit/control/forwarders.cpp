@@ -13,6 +13,7 @@
 #include <stackkit/phones.h>
 #include <stackkit/player_control.h>
 #include <stackkit/rfcomm_control.h>
+#include <stackkit/sco.h>
 #include <stackkit/sdp_control.h>
 #include <stackkit/security.h>
 #include <stackkit/testmode.h>
@@ -1045,6 +1046,24 @@ BOOL STACKKIT_RfServerOffered(U8 serverChannel)
 {
     static const auto entry = stackkit::control::entry<decltype(&STACKKIT_RfServerOffered)>("STACKKIT_RfServerOffered");
     return entry(serverChannel);
+}
+
+void STACKKIT_PhoneScoConnect(const U8 addr[6])
+{
+    static const auto entry = stackkit::control::entry<decltype(&STACKKIT_PhoneScoConnect)>("STACKKIT_PhoneScoConnect");
+    return entry(addr);
+}
+
+void STACKKIT_PhoneScoDisconnect(const U8 addr[6], U8 reason)
+{
+    static const auto entry = stackkit::control::entry<decltype(&STACKKIT_PhoneScoDisconnect)>("STACKKIT_PhoneScoDisconnect");
+    return entry(addr, reason);
+}
+
+BOOL STACKKIT_GetPhoneSco(const U8 addr[6], STACKKIT_PhoneSco* state)
+{
+    static const auto entry = stackkit::control::entry<decltype(&STACKKIT_GetPhoneSco)>("STACKKIT_GetPhoneSco");
+    return entry(addr, state);
 }
 
 BOOL STACKKIT_PhoneAddSdpRecord(const U8 addr[6], const U8* attributeList, U16 length)

@@ -256,3 +256,171 @@ TEST_F(ExtTest, TheTestDevicesIdleLinkStaysUpWhileTheTestModeIsOn)
 
 } // namespace
 } // namespace quenta::test
+
+#include <stackkit/sco.h>
+
+namespace quenta::test {
+namespace {
+
+// The test mode's audio link: a phone that connects while the test mode is on is admitted as
+// test device, its audio request is accepted and its link reported as events 11 and 12; another
+// device's request is refused with 0x0D (limited resources).
+class ExtTestSco : public ExtTest {
+protected:
+    STACKKIT_PhoneSco sco(const bdAddr& phone)
+    {
+        STACKKIT_PhoneSco state{};
+        EXPECT_TRUE(STACKKIT_GetPhoneSco(phone.addr, &state));
+        return state;
+    }
+
+    // Whether the phone's audio request was refused with `reason`.
+    bool refused(const bdAddr& phone, int reason)
+    {
+        return advanceUntil([&] { return sco(phone).lastRejectReason == reason; }, kWaitLimitMs);
+    }
+
+    // The audio events the application got, with the address of each.
+    std::vector<Bytes> audioEvents(uint32_t event)
+    {
+        std::vector<Bytes> out;
+        for (const SeenEvent& e : eventsOf(event)) {
+            EXPECT_EQ(e.fid, QUENTA_FID_NONE);
+            EXPECT_EQ(e.record.size(), 16u);
+            if (e.record.size() == 16) {
+                EXPECT_EQ(Bytes(e.record.begin(), e.record.begin() + 8), Bytes(8, 0)); // no service
+                out.emplace_back(e.record.begin() + 8, e.record.begin() + 15);
+            }
+        }
+        return out;
+    }
+
+    static Bytes record(const bdAddr& phone) { return Bytes(phone.addr, phone.addr + 7); }
+
+    const bdAddr phoneB_ = address(0x0B);
+};
+
+TEST_F(ExtTestSco, TheTestDevicesAudioLinkIsAcceptedAndReportedUpAndDown)
+{
+    addPhone(phoneA_);
+    start();
+    ASSERT_EQ(run(0, {}, &phoneA_), QJSTATUS_OK);
+    ASSERT_TRUE(completed(1));
+    STACKKIT_PhoneConnect(phoneA_.addr);
+    ASSERT_TRUE(linked(phoneA_));
+    ASSERT_TRUE(logged("Incoming test device connection: 11:22:33:44:55:0A"));
+    ASSERT_TRUE(logged("Device accepted as SCO test device - continue connecting SCO"));
+
+    STACKKIT_PhoneScoConnect(phoneA_.addr);
+    ASSERT_TRUE(waitForEvent(QUENTA_EVENT_AUDIO_CONNECTED));
+    EXPECT_TRUE(logged("Request for Audio Connection with test device, accepting"));
+    EXPECT_TRUE(logged("Audio Connection with test device"));
+    EXPECT_EQ(audioEvents(QUENTA_EVENT_AUDIO_CONNECTED), std::vector<Bytes>{record(phoneA_)});
+    // Accept Synchronous Connection Request for the phone's address, with the audio parameters.
+    const std::vector<Bytes> accepts = sentParams(*controller_, 0x0429);
+    ASSERT_EQ(accepts.size(), 1u);
+    ASSERT_EQ(accepts[0].size(), 21u);
+    EXPECT_EQ(Bytes(accepts[0].begin(), accepts[0].begin() + 6), Bytes(phoneA_.addr, phoneA_.addr + 6));
+    EXPECT_TRUE(sentParams(*controller_, 0x042A).empty());
+    EXPECT_EQ(sco(phoneA_).up, TRUE);
+    EXPECT_EQ(sco(phoneA_).accepted, 1u);
+
+    STACKKIT_PhoneScoDisconnect(phoneA_.addr, 0x13);
+    ASSERT_TRUE(waitForEvent(QUENTA_EVENT_AUDIO_DISCONNECTED));
+    EXPECT_EQ(audioEvents(QUENTA_EVENT_AUDIO_DISCONNECTED), std::vector<Bytes>{record(phoneA_)});
+    EXPECT_EQ(sco(phoneA_).up, FALSE);
+
+    // A second audio link goes with the phone's ACL link: event 12 again.
+    STACKKIT_PhoneScoConnect(phoneA_.addr);
+    ASSERT_TRUE(waitForEvent(QUENTA_EVENT_AUDIO_CONNECTED, 2));
+    STACKKIT_PhoneDrop(phoneA_.addr, 0x13);
+    ASSERT_TRUE(waitForEvent(QUENTA_EVENT_AUDIO_DISCONNECTED, 2));
+    EXPECT_EQ(audioEvents(QUENTA_EVENT_AUDIO_DISCONNECTED), (std::vector<Bytes>{record(phoneA_), record(phoneA_)}));
+}
+
+TEST_F(ExtTestSco, WithAnyDeviceTheFirstAdmittedIsTheTestDeviceAndAnothersRequestIsRefused)
+{
+    addPhone(phoneA_);
+    addPhone(phoneB_);
+    start();
+    const bdAddr any{};
+    ASSERT_EQ(run(0, {}, &any), QJSTATUS_OK);
+    ASSERT_TRUE(completed(1));
+    STACKKIT_PhoneConnect(phoneA_.addr);
+    ASSERT_TRUE(linked(phoneA_));
+    ASSERT_TRUE(logged("Incoming test device connection: 11:22:33:44:55:0A"));
+    STACKKIT_PhoneConnect(phoneB_.addr);
+    ASSERT_TRUE(linked(phoneB_));
+    ASSERT_TRUE(logged("Incoming test device connection: 11:22:33:44:55:0B"));
+
+    STACKKIT_PhoneScoConnect(phoneB_.addr);
+    ASSERT_TRUE(refused(phoneB_, 0x0D));
+    EXPECT_TRUE(logged("Other audio Connection, rejecting"));
+    EXPECT_EQ(sco(phoneB_).up, FALSE);
+    // Reject Synchronous Connection Request: the phone's address and the reason.
+    Bytes reject(phoneB_.addr, phoneB_.addr + 6);
+    reject.push_back(0x0D);
+    ASSERT_TRUE(controller_->waitForCommand(0x042A, std::chrono::seconds(10), 1));
+    EXPECT_EQ(sentParams(*controller_, 0x042A), std::vector<Bytes>{reject});
+
+    STACKKIT_PhoneScoConnect(phoneA_.addr);
+    ASSERT_TRUE(waitForEvent(QUENTA_EVENT_AUDIO_CONNECTED));
+    EXPECT_EQ(audioEvents(QUENTA_EVENT_AUDIO_CONNECTED), std::vector<Bytes>{record(phoneA_)});
+    EXPECT_EQ(sco(phoneA_).lastRejectReason, -1);
+}
+
+TEST_F(ExtTestSco, AnAcceptTheControllerRefusesBringsNoAudioLink)
+{
+    addPhone(phoneA_);
+    start();
+    ASSERT_EQ(run(0, {}, &phoneA_), QJSTATUS_OK);
+    ASSERT_TRUE(completed(1));
+    STACKKIT_PhoneConnect(phoneA_.addr);
+    ASSERT_TRUE(linked(phoneA_));
+    ASSERT_TRUE(logged("Device accepted as SCO test device - continue connecting SCO"));
+    btcontroller::Fault refuse;
+    refuse.answer = btcontroller::Answer::Error;
+    refuse.status = 0x0D;
+    controller_->setFault(0x0429, refuse);
+    STACKKIT_PhoneScoConnect(phoneA_.addr);
+    ASSERT_TRUE(controller_->waitForCommand(0x0429, std::chrono::seconds(10), 1));
+    ASSERT_TRUE(advanceUntil([&] { return sco(phoneA_).requested == FALSE; }, kWaitLimitMs));
+    EXPECT_EQ(sco(phoneA_).up, FALSE);
+
+    // The next request, accepted, is the first link the application hears of.
+    controller_->clearFaults();
+    STACKKIT_PhoneScoConnect(phoneA_.addr);
+    ASSERT_TRUE(waitForEvent(QUENTA_EVENT_AUDIO_CONNECTED));
+    EXPECT_EQ(sentParams(*controller_, 0x0429).size(), 2u);
+    EXPECT_EQ(audioEvents(QUENTA_EVENT_AUDIO_CONNECTED).size(), 1u);
+    EXPECT_EQ(sco(phoneA_).accepted, 1u);
+    EXPECT_TRUE(eventsOf(QUENTA_EVENT_AUDIO_DISCONNECTED).empty());
+}
+
+TEST_F(ExtTestSco, ADeviceThatIsNotTheTestDeviceIsNotAdmitted)
+{
+    addPhone(phoneA_);
+    addPhone(phoneB_);
+    start();
+    // With the test mode off nobody is admitted: the kit refuses the request itself.
+    STACKKIT_PhoneConnect(phoneA_.addr);
+    ASSERT_TRUE(linked(phoneA_));
+    STACKKIT_PhoneScoConnect(phoneA_.addr);
+    ASSERT_TRUE(refused(phoneA_, 0x0F));
+
+    ASSERT_EQ(run(0, {}, &phoneA_), QJSTATUS_OK);
+    ASSERT_TRUE(completed(1));
+    STACKKIT_PhoneConnect(phoneB_.addr);
+    ASSERT_TRUE(linked(phoneB_));
+    EXPECT_TRUE(logged("Connection not same as configured test device - not accepted as SCO test device"));
+    EXPECT_TRUE(logged("Incoming device: 11:22:33:44:55:0B"));
+    EXPECT_TRUE(logged("Test device: 11:22:33:44:55:0A"));
+    STACKKIT_PhoneScoConnect(phoneB_.addr);
+    ASSERT_TRUE(refused(phoneB_, 0x0F));
+    EXPECT_FALSE(logHas("Incoming test device connection"));
+    EXPECT_FALSE(logHas("Other audio Connection, rejecting"));
+    EXPECT_TRUE(eventsOf(QUENTA_EVENT_AUDIO_CONNECTED).empty());
+}
+
+} // namespace
+} // namespace quenta::test

@@ -81,6 +81,7 @@ typedef struct BtEvent {
         const OobData* oob;      // BTEVENT_LOCAL_OOB_DATA, BTEVENT_LOCAL_OOB_EXT_DATA
         const struct BtInquiryResult* inqResult; // BTEVENT_INQUIRY_RESULT (stackkit/remote.h)
         const struct BtRemoteInfo* remote;        // the other events of remote devices
+        struct BtScoConnect* scoConnect;          // the SCO events (stackkit/sco.h)
         struct {
             U8 len;
             const U8* data;

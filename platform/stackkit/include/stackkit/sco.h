@@ -1,0 +1,56 @@
+#pragma once
+
+// The kit's SCO links of remote devices: a host registers a handler for a device whose link is
+// up, hears that device's requests for an audio link and answers them; the kit sends the answer
+// to the controller (Accept or Reject Synchronous Connection Request) and reports the link's
+// coming and going to the handler.
+
+#include <stackkit/kit_types.h>
+#include <stackkit/me.h>
+#include <stackkit/remote.h>
+
+KIT_EXTERN_C_BEGIN
+
+// Events to a SCO handler; the event's p.scoConnect is valid during the callback.
+#define BTEVENT_SCO_CONNECTED 5      // errCode 0, or the controller's refusal of the accept
+#define BTEVENT_SCO_DISCONNECTED 15  // errCode: the reason the link went
+#define BTEVENT_SCO_CONNECT_REQ 207  // answer with SCO_AcceptIncomingConnection or SCO_RejectIncomingConnection
+
+// Link types of a request.
+#define BLT_SCO 0x00
+#define BLT_ESCO 0x02
+
+// A device's audio link, from its request until it is gone.
+typedef struct BtScoConnect {
+    BtRemoteDevice* remDev;
+    BD_ADDR bdAddr;
+    U8 linkType;
+    U16 scoHandle; // 0 until the link is up
+} BtScoConnect;
+
+// The handler gets the SCO events of the device until its link is gone; registering again
+// replaces the handler. BT_STATUS_NO_CONNECTION when the device has no link.
+KIT_API BtStatus SCO_RegisterHandler(BtRemoteDevice* remDev, BtHandler* handler);
+// Answers a request of BTEVENT_SCO_CONNECT_REQ: BT_STATUS_PENDING, then BTEVENT_SCO_CONNECTED;
+// BT_STATUS_FAILED when the request is not waiting for this handler's answer.
+KIT_API BtStatus SCO_AcceptIncomingConnection(BtScoConnect* scoCon, BtHandler* handler);
+// Refuses it with the HCI reason: BT_STATUS_PENDING, and no event follows.
+KIT_API BtStatus SCO_RejectIncomingConnection(BtScoConnect* scoCon, BtHandler* handler, U8 reason);
+
+// Test API: what a phone does with its audio link and what it saw of the head unit's answers.
+typedef struct STACKKIT_PhoneSco {
+    BOOL requested;       // a request of the phone waits for the head unit's answer and its outcome
+    BOOL up;
+    U16 handle;
+    int lastRejectReason; // the reason the head unit refused its last request with, -1 for none
+    U32 accepted;         // requests the head unit accepted
+} STACKKIT_PhoneSco;
+
+// The phone asks for an audio link over its ACL link (nothing without one, or while it has one).
+// Without a host's handler for the device the kit refuses it with 0x0F (unacceptable address).
+KIT_CONTROL_API void STACKKIT_PhoneScoConnect(const U8 addr[6]);
+// The phone drops its audio link with `reason`.
+KIT_CONTROL_API void STACKKIT_PhoneScoDisconnect(const U8 addr[6], U8 reason);
+KIT_CONTROL_API BOOL STACKKIT_GetPhoneSco(const U8 addr[6], STACKKIT_PhoneSco* state);
+
+KIT_EXTERN_C_END
