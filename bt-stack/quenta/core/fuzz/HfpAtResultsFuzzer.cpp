@@ -1,0 +1,150 @@
+// Feeds arbitrary AT result lines from a phone to the call service: the library runs once against
+// the fake controller, one channel is connected to the scripted audio gateway with the forwarding
+// of the phone's results on, and each input makes the phone send one line: an unsolicited result,
+// the answer to one of the application's call requests (the gateway leaves the request's command
+// to the input), or its list of character sets, which the channel reads at its connection's
+// set-up (the channel connects again for it). A request refused on a connected channel, or a
+// connection whose set-up never ends, is a fault as much as a crash is.
+//
+// Input: one byte choosing the line's kind (0 unsolicited, 1 to 8 the answer to call request 0 to
+// 7, 9 the character sets), then the line's bytes.
+
+#include "bt-stack/quenta/core/tests/CallLibrary.h"
+
+#include <algorithm>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+
+namespace {
+
+using namespace quenta::test;
+
+const uint8_t kGateway[7] = {0x11, 0x22, 0x33, 0x44, 0x55, 0x66, 0x00};
+constexpr uint8_t kKinds = 10;
+constexpr uint8_t kCharsets = 9;
+
+[[noreturn]] void fault(const char* what)
+{
+    std::fprintf(stderr, "%s\n", what);
+    std::abort();
+}
+
+CallLibrary& lib()
+{
+    return CallLibrary::get();
+}
+
+void settle(uint32_t ms)
+{
+    stepClockUntil([] { return false; }, ms);
+    if (!waitFor(librarySettled)) {
+        fault("the library did not settle");
+    }
+}
+
+class HfpHarness {
+public:
+    void begin()
+    {
+        lib().start();
+        if (QJCALL_Init(1023) != QJSTATUS_OK) {
+            fault("the call service did not start");
+        }
+        QJCALL_ServiceSettings settings{};
+        QJCALL_GetDefaultServiceSettings(&settings);
+        settings.forwardAtData = 1;
+        QUENTA_ServiceId id{255, 0};
+        if (QJCALL_ServiceCreate(&settings, &id, 0x1234) != QJSTATUS_OK) {
+            fault("the call channel was not created");
+        }
+        id_ = id.id;
+        connect();
+    }
+
+    void run(const uint8_t* data, size_t size)
+    {
+        if (size < 1) {
+            return;
+        }
+        const uint8_t kind = data[0] % kKinds;
+        const auto* text = reinterpret_cast<const char*>(data + 1);
+        const auto length = static_cast<U16>(std::min<size_t>(size - 1, 0xFFFF));
+        lib().forget();
+        if (kind == 0) {
+            STACKKIT_AgResult(text, length);
+            settle(20);
+        } else if (kind == kCharsets) {
+            STACKKIT_AgSetCharsets(std::string(text, length).c_str());
+            reconnect();
+        } else {
+            request(static_cast<uint32_t>(kind - 1), text, length);
+        }
+        lib().forget();
+    }
+
+private:
+    void connect()
+    {
+        lib().forget();
+        const size_t from = agLines().size();
+        if (QJCALL_ServiceConnect(id_, kGateway) != QJSTATUS_OK ||
+            !waitFor([] { return !lib().events(QUENTA_EVENT_SERVICE_CONNECTED).empty(); })) {
+            fault("the call channel did not connect");
+        }
+        // The set-up's last question is the character sets; the selection that follows it, when the
+        // phone named one the channel writes, is let run out.
+        if (!stepClockUntil([from] {
+                const std::vector<std::string> lines = agLines();
+                return std::find(lines.begin() + static_cast<long>(std::min(from, lines.size())), lines.end(),
+                                 "AT+CSCS=?") != lines.end();
+            }, 30000)) {
+            fault("the connection's set-up did not reach the character sets");
+        }
+        settle(100);
+    }
+
+    void reconnect()
+    {
+        if (QJCALL_ServiceDisconnect(id_) != QJSTATUS_OK ||
+            !stepClockUntil([] { return !lib().events(QUENTA_EVENT_SERVICE_DISCONNECTED).empty(); }, 30000)) {
+            fault("the call channel did not disconnect");
+        }
+        settle(20);
+        connect();
+    }
+
+    // The gateway takes the request's command and answers nothing; the input's line is its answer.
+    // The request then waits for the final result the gateway never sends: the channel connects
+    // again, after which the next request must be taken.
+    void request(uint32_t type, const char* text, U16 length)
+    {
+        const size_t from = agLines().size();
+        STACKKIT_AgIgnoreNext("AT+");
+        if (QJCALL_CallRequest(id_, type, nullptr) != QJSTATUS_OK) {
+            fault("a call request was refused on a connected channel");
+        }
+        if (!stepClockUntil([from] { return agLines().size() > from; }, 30000)) {
+            fault("a call request's command never reached the phone");
+        }
+        STACKKIT_AgResult(text, length);
+        settle(20);
+        reconnect();
+    }
+
+    uint8_t id_ = 0;
+};
+
+} // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
+{
+    static HfpHarness* harness = [] {
+        auto* h = new HfpHarness;
+        h->begin();
+        return h;
+    }();
+    harness->run(data, size);
+    return 0;
+}
