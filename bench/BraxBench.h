@@ -191,4 +191,43 @@ inline void reportRatio(benchmark::State& state, Clock::duration served, Clock::
     state.SetLabel(ratio <= goalRatio ? "goal met" : "goal MISSED");
 }
 
+// A publication to every subscriber against the bare fan-out of the same message: each iteration
+// `next()` makes the change (outside the measured time), `publish(change)` makes the served side
+// publish it, the message is read off every served subscriber, and the bare server then sends that
+// message to as many bare clients. Reports the ratio and closes both sides' sockets.
+template <typename Next, typename Publish>
+void measureFanOut(benchmark::State& state, std::vector<std::unique_ptr<Poco::Net::WebSocket>>& served,
+                   std::vector<std::unique_ptr<Poco::Net::WebSocket>>& bareClients,
+                   const std::vector<std::shared_ptr<Poco::Net::WebSocket>>& bareServerSockets, Next next,
+                   Publish publish, double goalRatio)
+{
+    std::string message;
+    Clock::duration servedTime{};
+    Clock::duration bareTime{};
+    for (auto _ : state) {
+        const auto change = next();
+        const auto start = Clock::now();
+        publish(change);
+        for (auto& socket : served) {
+            message = receive(*socket);
+        }
+        const auto middle = Clock::now();
+        for (const auto& socket : bareServerSockets) {
+            socket->sendFrame(message.data(), static_cast<int>(message.size()));
+        }
+        for (auto& socket : bareClients) {
+            benchmark::DoNotOptimize(receive(*socket));
+        }
+        servedTime += middle - start;
+        bareTime += Clock::now() - middle;
+    }
+    reportRatio(state, servedTime, bareTime, "publish_us", goalRatio);
+    for (auto& socket : served) {
+        socket->shutdown();
+    }
+    for (auto& socket : bareClients) {
+        socket->shutdown();
+    }
+}
+
 } // namespace zorv::bench

@@ -140,35 +140,13 @@ void BM_PublishToSubscribersRatio(benchmark::State& state)
     const auto bareServerSockets = shared.bare.takeSockets();
 
     vyn::VynPhoneResDevice& devices = vyn::VynPhoneResDevice::getInstance();
-    std::string message;
-    Clock::duration servedTime{};
-    Clock::duration bareTime{};
     // Every change gives the phone a name it did not have before, in this run or an earlier one.
     static unsigned long changes = 0;
-    for (auto _ : state) {
-        const qlm::QlmBraxDevice renamed = phoneRecord(("Pixel " + std::to_string(++changes)).c_str());
-        const auto start = Clock::now();
-        devices.updateElement(renamed, renamed);
-        for (auto& socket : served) {
-            message = receive(*socket);
-        }
-        const auto middle = Clock::now();
-        for (const auto& socket : bareServerSockets) {
-            socket->sendFrame(message.data(), static_cast<int>(message.size()));
-        }
-        for (auto& socket : bareClients) {
-            benchmark::DoNotOptimize(receive(*socket));
-        }
-        servedTime += middle - start;
-        bareTime += Clock::now() - middle;
-    }
-    reportRatio(state, servedTime, bareTime, "publish_us", kPublicationGoal);
-    for (auto& socket : served) {
-        socket->shutdown();
-    }
-    for (auto& socket : bareClients) {
-        socket->shutdown();
-    }
+    measureFanOut(
+        state, served, bareClients, bareServerSockets,
+        [] { return phoneRecord(("Pixel " + std::to_string(++changes)).c_str()); },
+        [&](const qlm::QlmBraxDevice& renamed) { devices.updateElement(renamed, renamed); },
+        kPublicationGoal);
 }
 BENCHMARK(BM_PublishToSubscribersRatio)->UseRealTime();
 

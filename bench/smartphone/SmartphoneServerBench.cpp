@@ -125,36 +125,16 @@ void BM_NavigationPublishRatio(benchmark::State& state)
     const auto bareServerSockets = shared.bare.takeSockets();
 
     vyn::VynNavResDrivingContext& contexts = vyn::VynNavResDrivingContext::getInstance();
-    std::string message;
-    Clock::duration servedTime{};
-    Clock::duration bareTime{};
     // Every change names a road the context did not have before, in this run or an earlier one.
     static unsigned long changes = 0;
-    for (auto _ : state) {
-        const std::string road = "Road " + std::to_string(++changes);
-        const auto start = Clock::now();
-        contexts.handleClUpdateDrivingContext("", road);
-        contexts.publishPending();
-        for (auto& socket : served) {
-            message = receive(*socket);
-        }
-        const auto middle = Clock::now();
-        for (const auto& socket : bareServerSockets) {
-            socket->sendFrame(message.data(), static_cast<int>(message.size()));
-        }
-        for (auto& socket : bareClients) {
-            benchmark::DoNotOptimize(receive(*socket));
-        }
-        servedTime += middle - start;
-        bareTime += Clock::now() - middle;
-    }
-    reportRatio(state, servedTime, bareTime, "publish_us", kPublicationGoal);
-    for (auto& socket : served) {
-        socket->shutdown();
-    }
-    for (auto& socket : bareClients) {
-        socket->shutdown();
-    }
+    measureFanOut(
+        state, served, bareClients, bareServerSockets,
+        [] { return "Road " + std::to_string(++changes); },
+        [&](const std::string& road) {
+            contexts.handleClUpdateDrivingContext("", road);
+            contexts.publishPending();
+        },
+        kPublicationGoal);
 }
 BENCHMARK(BM_NavigationPublishRatio)->UseRealTime();
 
