@@ -103,6 +103,12 @@ bool CBraxClientBase::subscribe(const std::string& uri, Poco::SharedPtr<kelp::Ab
     return subscribed;
 }
 
+void CBraxClientBase::closeWebSocketClient()
+{
+    // The factory gives each holder a client of its own: releasing it ends and joins its reader.
+    mWsClient = nullptr;
+}
+
 bool CBraxClientBase::unsubscribe(const std::string& uri)
 {
     bool unsubscribed = false;

@@ -42,6 +42,10 @@ protected:
     // False without a WebSocket client, the library's answer otherwise.
     bool subscribe(const std::string& uri, Poco::SharedPtr<kelp::AbsWsSubscribeMessageCallback> callback);
     bool unsubscribe(const std::string& uri);
+    // Lets the WebSocket client go, and with it the thread that hands its messages to this
+    // object's callbacks. A subclass calls it in its own destructor: once that has run, a message
+    // would reach an object that is no longer of the subclass's type.
+    void closeWebSocketClient();
 
     // The member `key` converted to the type; 0, false or empty text when the object is
     // missing, the member is missing or does not convert.

@@ -116,6 +116,9 @@ CSomeIPClient::~CSomeIPClient()
     if (!uri.empty()) {
         unsubscribe(uri);
     }
+    // No message may reach this object once its destructor has run (the reader thread called
+    // onData on a half-destroyed client, seen under the sanitizers).
+    closeWebSocketClient();
 }
 
 void CSomeIPClient::stopThreads()
