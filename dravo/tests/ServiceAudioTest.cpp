@@ -43,6 +43,13 @@ std::vector<std::string> ServiceAudioTest::toPower()
     return drain(mPower, marker, [] { CIPCPower::GetInstance()->sendCallState(0, false); });
 }
 
+void ServiceAudioTest::clearRecords()
+{
+    HCBraxClientAudioManager::GetInstance()->waitForRequests();
+    audioWorld().audio->log.clear();
+    engine().clearCalls();
+}
+
 std::vector<std::string> ServiceAudioTest::posts()
 {
     // The client sends its requests on a thread of its own.

@@ -60,11 +60,9 @@ protected:
         toHmi();
         toPower();
     }
-    void clearRecords()
-    {
-        audioWorld().audio->log.clear();
-        engine().clearCalls();
-    }
+    // Forgets what was recorded so far, once the requests the audio client still had under way
+    // (the answers to what came before) have reached the double.
+    void clearRecords();
 
     // The packets sent to the projection service since the last call, in order.
     std::vector<std::string> toHmi();

@@ -379,9 +379,11 @@ TEST_F(VoicePermissionTest, PowerNoticesAreReadOnlyWhereThePacketHoldsThem)
     for (const auto& packet : ignored) {
         ASSERT_TRUE(mPower.send(1020, packet));
     }
-    // The mode that follows shows the packets before were handled.
+    // The mode that follows shows the packets before were handled. The service stores a mode
+    // before it acts on it: its stand-by call, the last of those acts, is what to wait for.
     ASSERT_TRUE(mPower.send(1020, std::string("\x00\x00\x01\x00\x00\x09", 6)));
-    ASSERT_TRUE(zorv::test::waitFor([] { return CIPCPower::GetInstance()->getPowerState() == MMI_ON; }));
+    ASSERT_TRUE(zorv::test::waitFor([&] { return !engineCalls({"hiCarEngineChangeStandByMode"}).empty(); }));
+    EXPECT_EQ(CIPCPower::GetInstance()->getPowerState(), MMI_ON);
     EXPECT_EQ(engineCalls({"hiCarEngine"}), Strings{"hiCarEngineChangeStandByMode(0)"});
     EXPECT_TRUE(log.contains("[Power][CLAMP] 1|2|3|4"));
     EXPECT_TRUE(log.contains("[Power][RVC] 1"));
