@@ -1,5 +1,6 @@
 #include "testsupport/ChildProcess.h"
 #include "testsupport/FreePort.h"
+#include "testsupport/LogMatchers.h"
 #include "testsupport/NotifySocketListener.h"
 #include "testsupport/PrivateDbus.h"
 #include "testsupport/TempDir.h"
@@ -15,6 +16,8 @@
 #include <netinet/in.h>
 #include <filesystem>
 #include <set>
+#include <string>
+#include <vector>
 #include <sys/mman.h>
 #include <sys/socket.h>
 #include <sys/un.h>
@@ -234,4 +237,25 @@ TEST(NotifyListener, ReceivesReadinessMessages)
     EXPECT_TRUE(listener.waitFor("READY=1"));
     EXPECT_EQ(listener.count("READY=1"), 1u);
     EXPECT_FALSE(listener.waitFor("STOPPING=1", std::chrono::milliseconds(50)));
+}
+
+namespace {
+
+struct FakeCapture {
+    std::vector<std::string> lines;
+    std::vector<std::string> texts() const { return lines; }
+};
+
+} // namespace
+
+TEST(LogMatchersTest, AFailedCheckShowsTheCapturedLines)
+{
+    const FakeCapture capture{{"first line", "[COMM] ready", "[COMM] ready again"}};
+    EXPECT_THAT(capture, zorv::test::Logged("ready"));
+    EXPECT_THAT(capture, ::testing::Not(zorv::test::Logged("ERROR")));
+    EXPECT_THAT(capture, zorv::test::LoggedTimes("[COMM] ready", 2));
+    EXPECT_NONFATAL_FAILURE(EXPECT_THAT(capture, zorv::test::Logged("missing")), "    [COMM] ready again");
+    EXPECT_NONFATAL_FAILURE(EXPECT_THAT(capture, ::testing::Not(zorv::test::Logged("first"))),
+                            "which has the line: first line");
+    EXPECT_NONFATAL_FAILURE(EXPECT_THAT(capture, zorv::test::LoggedTimes("ready", 1)), "which has 2; whose 3");
 }

@@ -1,0 +1,64 @@
+#pragma once
+// Matchers over a log capture (anything whose texts() gives its lines, e.g. plumex::LogCapture):
+// a failed check prints the lines that were captured instead of a bare "false".
+//
+//   EXPECT_THAT(capture, zorv::test::Logged("[COMM] ready"));
+//   EXPECT_THAT(capture, ::testing::Not(zorv::test::Logged("ERROR")));
+//   EXPECT_THAT(capture, zorv::test::LoggedTimes("dropped", 2));
+
+#include <gmock/gmock.h>
+
+#include <cstddef>
+#include <string>
+
+namespace zorv::test {
+
+// The lines a failure shows: the last ones when there are many, as the newest tell most.
+template <typename Texts>
+void printCapturedLines(const Texts& texts, ::testing::MatchResultListener* listener)
+{
+    constexpr std::size_t kShown = 40;
+    *listener << "whose " << texts.size() << " captured lines are";
+    const std::size_t first = texts.size() > kShown ? texts.size() - kShown : 0;
+    if (first > 0) {
+        *listener << " (the last " << kShown << ")";
+    }
+    *listener << ":";
+    for (std::size_t i = first; i < texts.size(); ++i) {
+        *listener << "\n    " << texts[i];
+    }
+}
+
+MATCHER_P(Logged, needle,
+          std::string(negation ? "has no line holding " : "has a line holding ") +
+              ::testing::PrintToString(std::string(needle)))
+{
+    const auto texts = arg.texts();
+    for (const auto& text : texts) {
+        if (text.find(needle) != std::string::npos) {
+            *result_listener << "which has the line: " << text;
+            return true;
+        }
+    }
+    printCapturedLines(texts, result_listener);
+    return false;
+}
+
+MATCHER_P2(LoggedTimes, needle, times,
+           std::string(negation ? "has not " : "has ") + ::testing::PrintToString(std::size_t(times)) +
+               " lines holding " + ::testing::PrintToString(std::string(needle)))
+{
+    const auto texts = arg.texts();
+    std::size_t found = 0;
+    for (const auto& text : texts) {
+        found += text.find(needle) != std::string::npos ? 1 : 0;
+    }
+    if (found == static_cast<std::size_t>(times)) {
+        return true;
+    }
+    *result_listener << "which has " << found << "; ";
+    printCapturedLines(texts, result_listener);
+    return false;
+}
+
+} // namespace zorv::test
