@@ -50,15 +50,25 @@ void Publisher::stop()
 void Publisher::add(const std::shared_ptr<WsSubscription>& subscription, bool initialData)
 {
     remove(subscription->session(), subscription->getURI());
+    bool added = false;
     {
         std::lock_guard<std::mutex> guard(mMutex);
         // Checked under the lock that removeSession takes after the connection was marked
         // closing, so that no subscription outlives its connection.
-        if (!subscription->sessionOpen()) {
-            return;
+        added = subscription->sessionOpen();
+        if (added) {
+            const auto now = std::chrono::steady_clock::now();
+            mEntries.push_back({subscription, now + std::chrono::milliseconds(subscription->getInterval())});
         }
-        const auto now = std::chrono::steady_clock::now();
-        mEntries.push_back({subscription, now + std::chrono::milliseconds(subscription->getInterval())});
+    }
+    if (!added) {
+        // The resource was told of the subscription before its connection ended: it hears of
+        // the end as of the connection's other subscriptions (outside the lock: the hook may
+        // publish).
+        if (WsResource* resource = subscription->getResource()) {
+            resource->onUnsubscribed(*subscription, true);
+        }
+        return;
     }
     if (initialData) {
         queue({JobKind::Initial, subscription->getResource(), subscription->getElementId(), nullptr, subscription});

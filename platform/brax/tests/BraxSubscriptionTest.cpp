@@ -202,6 +202,30 @@ TEST(BraxSubscription, SubscribersLearnThatTheConnectionWasLost)
     EXPECT_THROW(subscriber.subscribe(kItems), kelp::WsClientException);
 }
 
+TEST(BraxSubscription, ASubscriptionWhoseConnectionEndsWhileItIsMadeIsReportedEndedToo)
+{
+    TestServer test;
+    const Item* lamp = test.resource.create("Lamp", "red");
+    auto subscriber = std::make_unique<Subscriber>(test);
+    ASSERT_TRUE(subscriber->subscribe(lamp->getURI()));
+    ASSERT_EQ(subscriber->recorder.waitFor(2).size(), 2u);
+
+    // The resource has been told of the list subscription, which is not yet registered when the
+    // connection ends.
+    test.resource.holdSubscriptions();
+    ASSERT_TRUE(subscriber->subscribe(kItems));
+    ASSERT_TRUE(test.resource.waitForSubscriptions([&] { return test.resource.heldSubscriptions == 1; }));
+    subscriber.reset();
+    ASSERT_TRUE(test.resource.waitForSubscriptions([&] { return !test.resource.endedWithConnection.empty(); }));
+    test.resource.releaseSubscriptions();
+
+    // Each subscription the resource was told of ends once, with its connection.
+    EXPECT_TRUE(test.resource.waitForSubscriptions([&] { return test.resource.endedWithConnection.size() == 2; }));
+    std::lock_guard<std::mutex> guard(test.resource.subscriptionsMutex);
+    EXPECT_EQ(test.resource.endedWithConnection, (std::vector<std::string>{lamp->getURI(), kItems}));
+    EXPECT_TRUE(test.resource.unsubscribed.empty());
+}
+
 TEST(BraxSubscription, AnUnreadableMessageIsAnsweredAndAnOversizedOneClosesTheConnection)
 {
     TestServer test({"-brax-server.maxMessageSize=512"});

@@ -18,6 +18,8 @@
 
 #include <algorithm>
 #include <atomic>
+#include <chrono>
+#include <condition_variable>
 #include <map>
 #include <mutex>
 #include <set>
@@ -252,7 +254,49 @@ public:
         if (refuseListSubscriptions) {
             throw kelp::WsException(subscription.getURI(), 403, "403:HTTP_FORBIDDEN");
         }
+        std::unique_lock<std::mutex> lock(subscriptionsMutex);
+        if (holdListSubscriptions) {
+            ++heldSubscriptions;
+            subscriptionsChanged.notify_all();
+            subscriptionsChanged.wait(lock, [this] { return !holdListSubscriptions; });
+        }
     }
+
+    void onUnsubscribed(const kelp::WsSubscription& subscription, bool connectionEnded) override
+    {
+        std::lock_guard<std::mutex> guard(subscriptionsMutex);
+        (connectionEnded ? endedWithConnection : unsubscribed).push_back(subscription.getURI());
+        subscriptionsChanged.notify_all();
+    }
+
+    // List subscriptions wait in their hook from now until released.
+    void holdSubscriptions()
+    {
+        std::lock_guard<std::mutex> guard(subscriptionsMutex);
+        holdListSubscriptions = true;
+    }
+    void releaseSubscriptions()
+    {
+        std::lock_guard<std::mutex> guard(subscriptionsMutex);
+        holdListSubscriptions = false;
+        subscriptionsChanged.notify_all();
+    }
+    // Waits until the condition on the subscription records holds (or 10 s pass).
+    template <typename Condition>
+    bool waitForSubscriptions(Condition condition)
+    {
+        std::unique_lock<std::mutex> lock(subscriptionsMutex);
+        return subscriptionsChanged.wait_for(lock, std::chrono::seconds(10), [&] { return condition(); });
+    }
+
+    // Guards the subscription records below; taken by the publishing thread in the hooks and by
+    // the test.
+    std::mutex subscriptionsMutex;
+    std::condition_variable subscriptionsChanged;
+    bool holdListSubscriptions = false;
+    int heldSubscriptions = 0;
+    std::vector<std::string> unsubscribed;         // URIs unsubscribed by their subscriber
+    std::vector<std::string> endedWithConnection;  // URIs whose connection ended
 
     std::set<std::thread::id> publishThreads() const
     {
