@@ -88,6 +88,10 @@ public:
     // Back-off of a registerMe that keeps failing; guarded by the owner's handshake mutex.
     qlml::RegisterBackoff mBackoff;
     guint mRetrySource = 0;
+    // Whether this instance has registered since the daemon's name last appeared; guarded by the
+    // owner's handshake mutex. One appearance may reach an instance twice: by the watch's report
+    // and by prepareToCommunicateWithStub, which finds the name seen when the report came first.
+    bool mHandshakeDone = false;
 
     static ComZorvQlm_communicator* mImplProxy;
     static int64_t mProxyRefCnt;
@@ -281,6 +285,10 @@ void QlmComProxy::agentCallback(bool _appeared)
 void QlmComProxy::handshake_l()
 {
     std::lock_guard<std::recursive_mutex> handshake(mHandshakeMutex);
+    if (mImplQlmComProxy->mHandshakeDone) {
+        libLog(QLMLIB, DLT_LOG_DEBUG, kTag, "agentCallback", "Registered already since the name appeared");
+        return;
+    }
     libLog(QLMLIB, DLT_LOG_INFO, kTag, "agentCallback", "D-Bus service name is appeared.");
     mIsAppearedTARQService.store(true);
     if (!mImplQlmComProxy->mIsLazyInitialized) {
@@ -304,6 +312,7 @@ void QlmComProxy::handshake_l()
         mImplQlmComProxy->mRetrySource = 0;
     }
     sleepMs(10);
+    mImplQlmComProxy->mHandshakeDone = true;
     mImplQlmComProxy->registerMe();
 }
 
@@ -314,6 +323,7 @@ void QlmComProxy::vanish_l()
         std::lock_guard<std::recursive_mutex> handshake(mHandshakeMutex);
         libLog(QLMLIB, DLT_LOG_INFO, kTag, "agentCallback", "D-Bus service name is vanished.");
         mIsAppearedTARQService.store(false);
+        mImplQlmComProxy->mHandshakeDone = false;
         if (mImplQlmComProxy->mRetrySource != 0) {
             g_source_remove(mImplQlmComProxy->mRetrySource);
             mImplQlmComProxy->mRetrySource = 0;
