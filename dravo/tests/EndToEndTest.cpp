@@ -169,6 +169,23 @@ protected:
         }
         return packet ? recordFrom<int32_t>(packet->bytes) : -1;
     }
+    // The session's end: the daemon hears which phone it was, then the projection service that
+    // the phone's video is gone, the last packet the end sends it. Waited for here, so that it
+    // never reaches the next case's projection service instead.
+    static void expectSessionEnd(jorn::test::Peer& daemon, jorn::test::Peer& hmi, const char* deviceId)
+    {
+        std::string end;
+        EXPECT_EQ(nextId(daemon, &end), qlm::PONTILO_DISCONNECT);
+        EXPECT_STREQ(recordFrom<qlm::PontiloDisconnectPacket>(end).deviceId, deviceId);
+        const std::string videoGone = bytesOf(int32_t{qlm::E_VIDEO_AVAILABLE}) + '\x00';
+        for (;;) {
+            const auto packet = hmi.next();
+            ASSERT_TRUE(packet.has_value()) << "the projection service never heard that the video is gone";
+            if (packet->bytes == videoGone) {
+                return;
+            }
+        }
+    }
 
     static zorv::test::TempDir* sData;
     static dravo::test::AudioManagementDouble* sAudio;
@@ -196,9 +213,7 @@ TEST_F(EndToEndTest, PhoneConnectsThroughTheEngineAndTheDaemonHearsItInOrder)
 
     // The phone ends the session; the daemon hears who ended it.
     command(phoneSocket(), "device 106");
-    std::string end;
-    EXPECT_EQ(nextId(daemon, &end), qlm::PONTILO_DISCONNECT);
-    EXPECT_STREQ(recordFrom<qlm::PontiloDisconnectPacket>(end).deviceId, "D100");
+    expectSessionEnd(daemon, hmi, "D100");
 }
 
 TEST_F(EndToEndTest, CallsMediaAndPermissionsOfThePhoneReachTheirPeers)
@@ -256,9 +271,7 @@ TEST_F(EndToEndTest, CallsMediaAndPermissionsOfThePhoneReachTheirPeers)
     std::string permission("\x01\x01\x00\x00", 4);
     permission += bytesOf(int32_t{2}) + std::string("\x03\x00\x01\x03\x01\x00", 6);
     ASSERT_TRUE(hmi.send(1020, bytesOf(int32_t{qlm::E_PERMISSIONMANAGER_UPDATE}) + permission));
-    std::string end;
-    EXPECT_EQ(nextId(daemon, &end), qlm::PONTILO_DISCONNECT);
-    EXPECT_STREQ(recordFrom<qlm::PontiloDisconnectPacket>(end).deviceId, "D101");
+    expectSessionEnd(daemon, hmi, "D101");
 }
 
 // The phone's media through the real engine, driven from outside: the committed H.264 stream
@@ -359,8 +372,7 @@ TEST_F(EndToEndTest, ThePhonesVideoMusicAndMicrophoneTakeTheirPaths)
 
     // The session ends: the decoder puts out what it holds, a picture for every unit.
     command(phoneSocket(), "device 106");
-    std::string end;
-    EXPECT_EQ(nextId(daemon, &end), qlm::PONTILO_DISCONNECT);
+    expectSessionEnd(daemon, hmi, "D102");
     EXPECT_TRUE(zorv::test::waitFor([&] {
         return media("video").find(" frames=" + std::to_string(units.size()) + " ") != std::string::npos;
     })) << media("video");
