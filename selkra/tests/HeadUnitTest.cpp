@@ -1,6 +1,5 @@
 #include "selkra/src/headunit/CHeadUnit.h"
 
-#include "testsupport/IsolatedCases.h"
 #include "testsupport/TempDir.h"
 
 #include <cstdlib>
@@ -9,9 +8,6 @@
 #include <atomic>
 #include <cstring>
 #include <thread>
-
-// The board-id case points the board-id file setting, an environment variable, elsewhere.
-ZORV_ISOLATED_CASES("CarLifeHeadUnit.BoardId*");
 
 namespace {
 

@@ -2,19 +2,39 @@
 #include "platform/airplay/StreamPlugin.h"
 #include "platform/airplay/testing/Phone.h"
 
-#include "testsupport/IsolatedCases.h"
-
 #include <gtest/gtest.h>
 
 #include <cstdlib>
 #include <dlfcn.h>
+#include <string>
 
 namespace {
 
-// The plug-in's name is a setting read from the environment, which these cases change.
-ZORV_ISOLATED_CASES("StreamPluginLookup.*");
+// The plug-in's name is a setting read from the environment at each look-up: the cases change it
+// and give the process back the value it had.
+class StreamPluginLookup : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        const char* value = std::getenv(kSetting);
+        mHadValue = value != nullptr;
+        mValue = mHadValue ? value : "";
+    }
+    void TearDown() override
+    {
+        if (mHadValue) {
+            ::setenv(kSetting, mValue.c_str(), 1);
+        } else {
+            ::unsetenv(kSetting);
+        }
+    }
 
-TEST(StreamPluginLookup, FunctionsAreFoundInThePrivatelyLoadedPlugin)
+    static constexpr const char* kSetting = "AIRPLAY_STREAM_PLUGIN";
+    bool mHadValue = false;
+    std::string mValue;
+};
+
+TEST_F(StreamPluginLookup, FunctionsAreFoundInThePrivatelyLoadedPlugin)
 {
     // As the framework loads the plug-in: privately, never unloaded.
     void* plugin = ::dlopen(AIRPLAY_TEST_STREAM_PLUGIN, RTLD_LAZY | RTLD_NODELETE);
@@ -41,7 +61,7 @@ TEST(StreamPluginLookup, FunctionsAreFoundInThePrivatelyLoadedPlugin)
     ::dlclose(plugin);
 }
 
-TEST(StreamPluginLookup, MissingPluginIsNotFound)
+TEST_F(StreamPluginLookup, MissingPluginIsNotFound)
 {
     ::setenv("AIRPLAY_STREAM_PLUGIN", "libno-such-plugin.so", 1);
     airplay::AudioStreamFunctions audio{};
