@@ -27,6 +27,7 @@ namespace {
 // operations to the test.
 class ItemsClient : public CBraxClientBase {
 public:
+    using CBraxClientBase::closeWebSocketClient;
     using CBraxClientBase::getBoolValue;
     using CBraxClientBase::getBraxClientInstance;
     using CBraxClientBase::getIntValue;
@@ -46,8 +47,14 @@ public:
     void onData(kelp::WsSubscribeClient&, const kelp::WsClientMessage& message) override
     {
         const Poco::JSON::Object::Ptr body = message.getBody();
-        std::lock_guard<std::mutex> guard(mMutex);
-        mColours.push_back(getStringValue(body->getObject(kelp::WsClientMessage::FIELD_DATA), "colour"));
+        {
+            std::lock_guard<std::mutex> guard(mMutex);
+            mColours.push_back(getStringValue(body->getObject(kelp::WsClientMessage::FIELD_DATA), "colour"));
+        }
+        if (unsubscribeOnData) {
+            // As the service clients do: a message leads to another request on the reader thread.
+            unsubscribe("/svc/items/none");
+        }
     }
     void onSuccess(kelp::WsSubscribeClient& client, const kelp::WsClientMessage& message) override
     {
@@ -67,6 +74,7 @@ public:
 
     std::atomic<int> successes{0};
     std::atomic<int> failures{0};
+    std::atomic<bool> unsubscribeOnData{false};
 
 private:
     std::mutex mMutex;
@@ -136,6 +144,24 @@ TEST_F(BraxClientBaseTest, SubscriptionDeliversDataUntilUnsubscribed)
     EXPECT_TRUE(client.unsubscribe(uri));
     EXPECT_TRUE(mLog.contains("[CARLIFE] Event [" + uri + "] - isUnsubscribe 1\n"));
     ASSERT_TRUE(zorv::test::waitFor([&] { return client.successes.load() == 2; }));
+}
+
+TEST_F(BraxClientBaseTest, TheWebSocketClientGoesWhileItsCallbacksStillUseIt)
+{
+    Poco::JSON::Object attributes;
+    attributes.set("colour", "c0");
+    const std::string id = mItems.add("lamp", attributes)->getId();
+    ItemsClient client;
+    client.unsubscribeOnData = true;
+    ASSERT_TRUE(client.getWsClientInstance(port(), mServer.getHost()));
+    ASSERT_TRUE(client.subscribe("/svc/items/" + id));
+    ASSERT_TRUE(zorv::test::waitFor([&] { return !client.colours().empty(); }));
+    // Changes keep the reader thread in the callback while the client is let go.
+    for (int change = 1; change <= 20; ++change) {
+        ASSERT_TRUE(mItems.update(id, "colour", "c" + std::to_string(change)));
+    }
+    client.closeWebSocketClient();
+    EXPECT_FALSE(client.subscribe("/svc/items/" + id));
 }
 
 TEST_F(BraxClientBaseTest, FailedSubscriptionIsLoggedWithItsError)

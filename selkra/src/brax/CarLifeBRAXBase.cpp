@@ -15,6 +15,7 @@
 #include <Poco/Net/NetException.h>
 
 #include <exception>
+#include <utility>
 
 namespace {
 constexpr const char* kBaseLog = "selkra/src/brax/CarLifeBRAXBase";
@@ -66,25 +67,44 @@ bool CBraxClientBase::getBraxClientInstance(unsigned short port, const std::stri
 
 bool CBraxClientBase::getWsClientInstance(unsigned short port, const std::string& host)
 {
+    Poco::SharedPtr<kelp::WsSubscribeClient> client = webSocketClient();
     const bool held = keepClient(
-        mWsClient, [&] { return kelp::WsSubscribeClientFactory::instance().get(connectOption(port, host)); });
+        client, [&] { return kelp::WsSubscribeClientFactory::instance().get(connectOption(port, host)); });
+    {
+        std::lock_guard<std::mutex> guard(mWsClientMutex);
+        std::swap(mWsClient, client);
+    }
     BASE_LOG(plumex::kTraceInfo, "[CARLIFE] Port %d - isSuccess %d\n", port, held);
     return held;
 }
 
 bool CBraxClientBase::getWsClientInstance(const std::string& serviceName)
 {
-    const bool held = keepClient(mWsClient, [&] {
+    Poco::SharedPtr<kelp::WsSubscribeClient> client = webSocketClient();
+    const bool held = keepClient(client, [&] {
         return kelp::WsSubscribeClientFactory::instance().get(serviceName, false,
                                                               kelp::BraxClientConnectOption::DEFAULT_USER);
     });
+    {
+        std::lock_guard<std::mutex> guard(mWsClientMutex);
+        std::swap(mWsClient, client);
+    }
     BASE_LOG(plumex::kTraceInfo, "[CARLIFE] %s service - isSuccess %d\n", serviceName.c_str(), held);
     return held;
+}
+
+Poco::SharedPtr<kelp::WsSubscribeClient> CBraxClientBase::webSocketClient()
+{
+    std::lock_guard<std::mutex> guard(mWsClientMutex);
+    return mWsClient;
 }
 
 bool CBraxClientBase::subscribe(const std::string& uri, Poco::SharedPtr<kelp::AbsWsSubscribeMessageCallback> callback)
 {
     bool subscribed = false;
+    // Under the lock, so that the destructor cannot let the client go meanwhile; the call only
+    // sends, it never waits for the reader.
+    std::lock_guard<std::mutex> guard(mWsClientMutex);
     if (!mWsClient.isNull()) {
         try {
             const kelp::WsSubscribeCondition condition(uri, 0, 0, kelp::WsSubscribeCondition::NO_AUTH_TOKEN, false);
@@ -105,13 +125,20 @@ bool CBraxClientBase::subscribe(const std::string& uri, Poco::SharedPtr<kelp::Ab
 
 void CBraxClientBase::closeWebSocketClient()
 {
-    // The factory gives each holder a client of its own: releasing it ends and joins its reader.
-    mWsClient = nullptr;
+    // The factory gives each holder a client of its own: releasing it ends and joins its reader,
+    // outside the lock, which that reader may be waiting for in a callback.
+    Poco::SharedPtr<kelp::WsSubscribeClient> client;
+    {
+        std::lock_guard<std::mutex> guard(mWsClientMutex);
+        std::swap(mWsClient, client);
+    }
+    client = nullptr;
 }
 
 bool CBraxClientBase::unsubscribe(const std::string& uri)
 {
     bool unsubscribed = false;
+    std::lock_guard<std::mutex> guard(mWsClientMutex);
     if (!mWsClient.isNull()) {
         try {
             unsubscribed = mWsClient->unsubscribe(uri);

@@ -12,6 +12,7 @@
 #include <Poco/JSON/Object.h>
 #include <Poco/SharedPtr.h>
 
+#include <mutex>
 #include <string>
 
 namespace kelp {
@@ -66,6 +67,11 @@ private:
     template <typename Value>
     Value valueOf(const Poco::JSON::Object::Ptr& object, const std::string& key, const Value& fallback);
 
+    // The WebSocket client, which the subscriptions, the unsubscriptions (also from the client's
+    // reader thread, in the message callbacks) and the subclass's destructor use; held by
+    // mWsClientMutex. The client is never let go under the lock: its release joins its reader.
+    Poco::SharedPtr<kelp::WsSubscribeClient> webSocketClient();
     Poco::SharedPtr<kelp::BraxClient> mBraxClient;
+    std::mutex mWsClientMutex;
     Poco::SharedPtr<kelp::WsSubscribeClient> mWsClient;
 };
