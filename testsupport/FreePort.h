@@ -1,13 +1,17 @@
 #pragma once
 
 #include <arpa/inet.h>
+#include <fcntl.h>
 #include <cstdint>
 #include <fstream>
 #include <mutex>
 #include <netinet/in.h>
 #include <random>
 #include <set>
+#include <string>
+#include <sys/file.h>
 #include <sys/socket.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace zorv::test {
@@ -40,13 +44,43 @@ inline uint32_t ephemeralStart()
     return range >> first ? first : 0;
 }
 
-// Whether `port` was not handed out before in this process; it is from now on.
+// Whether no other running test process holds `port`; this process holds it from now on, until
+// it ends. Test programs run in parallel draw from one range: without a claim that all of them
+// see, two could draw the same port and the second server to start would fail to listen. The
+// claim is a lock on a file named after the port (flock: the kernel lets it go with the process,
+// however the process ends). Where no claim can be made, the bind check alone stands.
+inline bool claimedAcrossProcesses(uint16_t port)
+{
+    static const std::string folder = [] {
+        const std::string path = "/tmp/zorv-test-ports";
+        ::mkdir(path.c_str(), 0777);
+        ::chmod(path.c_str(), 01777);
+        return path;
+    }();
+    const std::string path = folder + "/" + std::to_string(port);
+    const int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0666);
+    if (fd < 0) {
+        return true;
+    }
+    if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
+        ::close(fd);
+        return false;
+    }
+    return true;  // the descriptor stays open: the claim lasts as long as the process
+}
+
+// Whether `port` was not handed out before, in this process or in another test process running
+// now; it is from now on.
 inline bool firstHandOut(uint16_t port)
 {
     static std::mutex mutex;
     static std::set<uint16_t> handedOut;
     std::lock_guard<std::mutex> lock(mutex);
-    return handedOut.insert(port).second;
+    if (handedOut.count(port) != 0 || !claimedAcrossProcesses(port)) {
+        return false;
+    }
+    handedOut.insert(port);
+    return true;
 }
 
 } // namespace freeport

@@ -207,6 +207,30 @@ TEST(FreePort, PortsDrawnOneAfterTheOtherAreDistinct)
     }
 }
 
+// Test programs run in parallel: a port one of them drew is not handed out by another meanwhile.
+TEST(FreePort, APortDrawnHereIsRefusedToAnotherTestProcess)
+{
+    std::vector<uint16_t> mine;
+    for (int i = 0; i < 20; ++i) {
+        mine.push_back(zorv::test::freeLoopbackPort());
+        ASSERT_NE(mine.back(), 0);
+    }
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        std::size_t refused = 0;
+        for (uint16_t port : mine) {
+            refused += zorv::test::freeport::claimedAcrossProcesses(port) ? 0 : 1;
+        }
+        // A port nobody holds is claimed.
+        const bool another = zorv::test::freeport::claimedAcrossProcesses(1);
+        ::_exit(refused == mine.size() && another ? 0 : 1);
+    }
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "status " << status;
+}
+
 TEST(PrivateBus, AnswersOnTheSystemBusAddress)
 {
     zorv::test::PrivateDbus bus;
