@@ -5,6 +5,7 @@
 // benchmark thread to write to, a keep-alive caller, raw WebSocket subscribers, and the report
 // of one case's two figures with their ratio and its goal.
 
+#include "bench/GoalRatio.h"
 #include "platform/brax/core/Addressing.h"
 
 #include <benchmark/benchmark.h>
@@ -177,18 +178,11 @@ inline std::vector<std::unique_ptr<Poco::Net::WebSocket>> connectSubscribers(uns
 
 // The case's time per iteration on each side, their ratio and the goal ratio, with a label
 // that says whether the goal was met.
-inline void reportRatio(benchmark::State& state, Clock::duration served, Clock::duration bare, const char* servedName,
-                        double goalRatio)
+inline void reportRatio(benchmark::State& state, Clock::duration served, Clock::duration bare, double goalRatio)
 {
     const double iterations = static_cast<double>(state.iterations());
-    const double servedUs = std::chrono::duration<double, std::micro>(served).count() / iterations;
-    const double bareUs = std::chrono::duration<double, std::micro>(bare).count() / iterations;
-    const double ratio = bareUs > 0 ? servedUs / bareUs : 0;
-    state.counters[servedName] = servedUs;
-    state.counters["bare_us"] = bareUs;
-    state.counters["ratio"] = ratio;
-    state.counters["goal_ratio_max"] = goalRatio;
-    state.SetLabel(ratio <= goalRatio ? "goal met" : "goal MISSED");
+    reportFigures(state, "us", std::chrono::duration<double, std::micro>(served).count() / iterations,
+                  std::chrono::duration<double, std::micro>(bare).count() / iterations, goalRatio);
 }
 
 // A publication to every subscriber against the bare fan-out of the same message: each iteration
@@ -221,7 +215,7 @@ void measureFanOut(benchmark::State& state, std::vector<std::unique_ptr<Poco::Ne
         servedTime += middle - start;
         bareTime += Clock::now() - middle;
     }
-    reportRatio(state, servedTime, bareTime, "publish_us", goalRatio);
+    reportRatio(state, servedTime, bareTime, goalRatio);
     for (auto& socket : served) {
         socket->shutdown();
     }

@@ -99,7 +99,7 @@ void BM_GetDeviceRatio(benchmark::State& state)
         servedTime += middle - start;
         bareTime += Clock::now() - middle;
     }
-    reportRatio(state, servedTime, bareTime, "device_get_us", kRequestGoal);
+    reportRatio(state, servedTime, bareTime, kRequestGoal);
 }
 BENCHMARK(BM_GetDeviceRatio)->UseRealTime();
 
@@ -118,7 +118,7 @@ void BM_PutKnownListRatio(benchmark::State& state)
         servedTime += middle - start;
         bareTime += Clock::now() - middle;
     }
-    reportRatio(state, servedTime, bareTime, "known_put_us", kRequestGoal);
+    reportRatio(state, servedTime, bareTime, kRequestGoal);
 }
 BENCHMARK(BM_PutKnownListRatio)->UseRealTime();
 

@@ -102,7 +102,7 @@ void BM_SessionWriteRatio(benchmark::State& state)
         dropQueued();
         state.ResumeTiming();
     }
-    reportRatio(state, servedTime, bareTime, "session_put_us", kWriteGoal);
+    reportRatio(state, servedTime, bareTime, kWriteGoal);
 }
 BENCHMARK(BM_SessionWriteRatio)->UseRealTime();
 

@@ -17,7 +17,7 @@
 #include <string>
 #include <vector>
 
-#include "bench/Median.h"
+#include "bench/GoalRatio.h"
 #include "testsupport/PrivateDbus.h"
 #include "testsupport/TestIsolation.h"
 
@@ -145,13 +145,10 @@ void BM_StartToBusNameOwned(benchmark::State& state)
         minimalMs.push_back(minimal);
     }
     const double daemon = zorv::bench::median(daemonMs);
-    const double minimal = zorv::bench::median(minimalMs);
-    state.counters["tarq_ms"] = daemon;
-    state.counters["tarq_without_prescribed_pauses_ms"] = daemon - kPrescribedPausesMs;
-    state.counters["minimal_gdbus_ms"] = minimal;
-    state.counters["ratio"] = minimal > 0 ? (daemon - kPrescribedPausesMs) / minimal : 0;
+    state.counters["tarq_with_prescribed_pauses_ms"] = daemon;
+    zorv::bench::reportFigures(state, "ms", daemon - kPrescribedPausesMs, zorv::bench::median(minimalMs), 1.5);
 }
-BENCHMARK(BM_StartToBusNameOwned)->Iterations(30)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_StartToBusNameOwned)->Iterations(zorv::bench::iterations(30))->Unit(benchmark::kMillisecond)->UseRealTime();
 
 // The daemon's data, semaphore and shared-memory names of this run, set before anything reads
 // them; the daemon writes warnings and errors, as in the car, into the benchmark's log file.
