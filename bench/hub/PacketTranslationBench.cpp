@@ -58,10 +58,11 @@ std::vector<char> packet(int32_t id, const T& payload)
 
 // One packet's hand-off: the packet goes through a datagram socket pair (as the IPC endpoints'
 // sockets carry it) and is then read into the hub's messages, against the same datagram carried
-// and copied into a bare queue. Samples taken in turns; after each, the messages are drained
-// outside the measured time.
+// and cut into as many messages (`messages` equal slices) in a bare queue. Samples taken in
+// turns; after each, the messages are drained outside the measured time.
 template <typename Drain>
-void measureHandOff(benchmark::State& state, Endpoint& endpoint, std::vector<char>& bytes, Drain drain)
+void measureHandOff(benchmark::State& state, Endpoint& endpoint, std::vector<char>& bytes, std::size_t messages,
+                    Drain drain)
 {
     int pair[2];
     if (socketpair(AF_UNIX, SOCK_DGRAM, 0, pair) != 0) {
@@ -83,7 +84,11 @@ void measureHandOff(benchmark::State& state, Endpoint& endpoint, std::vector<cha
         endpoint.kframe.event_handler(8, length, received.data());
         const auto middle = std::chrono::steady_clock::now();
         const bool bareCarried = carry();
-        bareQueue.emplace_back(received.begin(), received.begin() + length);
+        const std::size_t slice = length / messages;
+        for (std::size_t message = 0; message < messages; ++message) {
+            const auto from = received.begin() + static_cast<std::ptrdiff_t>(message * slice);
+            bareQueue.emplace_back(from, from + static_cast<std::ptrdiff_t>(slice));
+        }
         const auto end = std::chrono::steady_clock::now();
         if (!oursCarried || !bareCarried) {
             state.SkipWithError("the socket pair did not carry the packet");
@@ -106,12 +111,13 @@ void BM_BluetoothResultToMessage(benchmark::State& state)
 {
     Endpoint endpoint;
     auto bytes = packet(qlm::BT_FACTORY_SETTING, qlm::BtResultPayload{1});
-    measureHandOff(state, endpoint, bytes, [&] { endpoint.drain(qlm::QlmMessage::INDEX_TARQ); });
+    measureHandOff(state, endpoint, bytes, 1, [&] { endpoint.drain(qlm::QlmMessage::INDEX_TARQ); });
 }
 BENCHMARK(BM_BluetoothResultToMessage)->UseRealTime();
 
 // The largest packet the hub reads: the paired-device list (1372 bytes) with every record
 // reporting a link loss, 23 messages.
+constexpr std::size_t kTrustedListMessages = 23;
 void BM_TrustedDeviceListToMessages(benchmark::State& state)
 {
     Endpoint endpoint;
@@ -122,7 +128,7 @@ void BM_TrustedDeviceListToMessages(benchmark::State& state)
         record.disconnectionState = 2;
     }
     auto bytes = packet(qlm::BT_TRUST_DEVICE, list);
-    measureHandOff(state, endpoint, bytes, [&] {
+    measureHandOff(state, endpoint, bytes, kTrustedListMessages, [&] {
         endpoint.drain(qlm::QlmMessage::INDEX_TARQ);
         endpoint.drain(qlm::QlmMessage::INDEX_APP);
     });
