@@ -176,13 +176,22 @@ inline std::vector<std::unique_ptr<Poco::Net::WebSocket>> connectSubscribers(uns
     return sockets;
 }
 
-// The case's time per iteration on each side, their ratio and the goal ratio, with a label
-// that says whether the goal was met.
-inline void reportRatio(benchmark::State& state, Clock::duration served, Clock::duration bare, double goalRatio)
+// Each side's time in every iteration, in microseconds.
+struct Turns {
+    std::vector<double> served;
+    std::vector<double> bare;
+    void add(Clock::time_point start, Clock::time_point middle, Clock::time_point end)
+    {
+        served.push_back(std::chrono::duration<double, std::micro>(middle - start).count());
+        bare.push_back(std::chrono::duration<double, std::micro>(end - middle).count());
+    }
+};
+
+// The medians of both sides' times, their ratio and the goal: a request that the scheduler
+// delays by a time slice says nothing about either side.
+inline void reportRatio(benchmark::State& state, const Turns& turns, double goalRatio)
 {
-    const double iterations = static_cast<double>(state.iterations());
-    reportFigures(state, "us", std::chrono::duration<double, std::micro>(served).count() / iterations,
-                  std::chrono::duration<double, std::micro>(bare).count() / iterations, goalRatio);
+    reportAgainstBare(state, "us", turns.served, turns.bare, goalRatio);
 }
 
 // A publication to every subscriber against the bare fan-out of the same message: each iteration
@@ -196,8 +205,7 @@ void measureFanOut(benchmark::State& state, std::vector<std::unique_ptr<Poco::Ne
                    Publish publish, double goalRatio)
 {
     std::string message;
-    Clock::duration servedTime{};
-    Clock::duration bareTime{};
+    Turns turns;
     for (auto _ : state) {
         const auto change = next();
         const auto start = Clock::now();
@@ -212,10 +220,9 @@ void measureFanOut(benchmark::State& state, std::vector<std::unique_ptr<Poco::Ne
         for (auto& socket : bareClients) {
             benchmark::DoNotOptimize(receive(*socket));
         }
-        servedTime += middle - start;
-        bareTime += Clock::now() - middle;
+        turns.add(start, middle, Clock::now());
     }
-    reportRatio(state, servedTime, bareTime, goalRatio);
+    reportRatio(state, turns, goalRatio);
     for (auto& socket : served) {
         socket->shutdown();
     }
