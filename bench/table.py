@@ -67,8 +67,9 @@ def main():
             found = list(cases_of(program, path))
         except (OSError, ValueError, KeyError):
             found = []
-        # A program that failed without saying which case did (a crash, a refused argument).
-        if not found or (status != "0" and not any(r["met"] == "FAILED" for r in found)):
+        # A program that failed without saying which case did (a crash, a refused argument); one
+        # that ran none of its cases (a filter matched none) and ended well is left out.
+        if status != "0" and not any(r["met"] == "FAILED" for r in found):
             missing.append((program, status))
         rows.extend(found)
 
