@@ -5,6 +5,7 @@
 // benchmark thread to write to, a keep-alive caller, raw WebSocket subscribers, and the report
 // of one case's two figures with their ratio and its goal.
 
+#include "bench/GoalRatio.h"
 #include "platform/brax/core/Addressing.h"
 
 #include <benchmark/benchmark.h>
@@ -175,20 +176,22 @@ inline std::vector<std::unique_ptr<Poco::Net::WebSocket>> connectSubscribers(uns
     return sockets;
 }
 
-// The case's time per iteration on each side, their ratio and the goal ratio, with a label
-// that says whether the goal was met.
-inline void reportRatio(benchmark::State& state, Clock::duration served, Clock::duration bare, const char* servedName,
-                        double goalRatio)
+// Each side's time in every iteration, in microseconds.
+struct Turns {
+    std::vector<double> served;
+    std::vector<double> bare;
+    void add(Clock::time_point start, Clock::time_point middle, Clock::time_point end)
+    {
+        served.push_back(std::chrono::duration<double, std::micro>(middle - start).count());
+        bare.push_back(std::chrono::duration<double, std::micro>(end - middle).count());
+    }
+};
+
+// The medians of both sides' times, their ratio and the goal: a request that the scheduler
+// delays by a time slice says nothing about either side.
+inline void reportRatio(benchmark::State& state, const Turns& turns, double goalRatio)
 {
-    const double iterations = static_cast<double>(state.iterations());
-    const double servedUs = std::chrono::duration<double, std::micro>(served).count() / iterations;
-    const double bareUs = std::chrono::duration<double, std::micro>(bare).count() / iterations;
-    const double ratio = bareUs > 0 ? servedUs / bareUs : 0;
-    state.counters[servedName] = servedUs;
-    state.counters["bare_us"] = bareUs;
-    state.counters["ratio"] = ratio;
-    state.counters["goal_ratio_max"] = goalRatio;
-    state.SetLabel(ratio <= goalRatio ? "goal met" : "goal MISSED");
+    reportAgainstBare(state, "us", turns.served, turns.bare, goalRatio);
 }
 
 // A publication to every subscriber against the bare fan-out of the same message: each iteration
@@ -202,8 +205,7 @@ void measureFanOut(benchmark::State& state, std::vector<std::unique_ptr<Poco::Ne
                    Publish publish, double goalRatio)
 {
     std::string message;
-    Clock::duration servedTime{};
-    Clock::duration bareTime{};
+    Turns turns;
     for (auto _ : state) {
         const auto change = next();
         const auto start = Clock::now();
@@ -218,10 +220,9 @@ void measureFanOut(benchmark::State& state, std::vector<std::unique_ptr<Poco::Ne
         for (auto& socket : bareClients) {
             benchmark::DoNotOptimize(receive(*socket));
         }
-        servedTime += middle - start;
-        bareTime += Clock::now() - middle;
+        turns.add(start, middle, Clock::now());
     }
-    reportRatio(state, servedTime, bareTime, "publish_us", goalRatio);
+    reportRatio(state, turns, goalRatio);
     for (auto& socket : served) {
         socket->shutdown();
     }

@@ -4,30 +4,90 @@
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
+#include <atomic>
+#include <cstdint>
+#include <cstdlib>
 #include <string>
 #include <vector>
 
-// The figures of a benchmark that measures our code against its bare counterpart in one run:
-// the median of each side's samples, their ratio, the goal ratio, and a label that says whether
-// the goal was met (`met`) or missed (`missed`).
+// The one result format of every benchmark case: our figure and the bare baseline's figure from
+// the same run (counters `ours` and `bare`, in the unit the label names), their ratio (`ratio`),
+// the highest ratio the case allows (`goal`) and whether it holds (`met`, 1 or 0). A stream case
+// adds what was sent and what arrived on each side (`sent`, `arrived`, `bare_arrived`); a stream
+// that lost anything fails, since an event dropped costs its receiver nothing and so makes the
+// side that drops look fast. scripts/bench reads these counters into its table.
 namespace zorv::bench {
 
-struct Side {
-    std::string counter;
-    const std::vector<double>& samples;
-};
-
-inline void reportAgainstBare(benchmark::State& state, const Side& ours, const Side& bare, double goalRatio,
-                              const std::string& met, const std::string& missed)
+// Whether scripts/bench asked for the short smoke run (ZORV_BENCH_QUICK=1).
+inline bool quick()
 {
-    const double oursMedian = median(ours.samples);
-    const double bareMedian = median(bare.samples);
-    const double ratio = bareMedian > 0 ? oursMedian / bareMedian : 0;
-    state.counters[ours.counter] = oursMedian;
-    state.counters[bare.counter] = bareMedian;
+    const char* value = std::getenv("ZORV_BENCH_QUICK");
+    return value != nullptr && *value != '\0' && std::string(value) != "0";
+}
+
+// A case's sample count: as given, or a tenth of it (at least `least`) in the smoke run, where
+// only whether the paths run matters.
+inline benchmark::IterationCount iterations(benchmark::IterationCount full, benchmark::IterationCount least = 3)
+{
+    return quick() ? std::max(least, full / 10) : full;
+}
+
+// Whether a case of this program failed its run (lost events); its main answers failure then.
+inline std::atomic<bool>& caseFailed()
+{
+    static std::atomic<bool> failed{false};
+    return failed;
+}
+
+inline void reportFigures(benchmark::State& state, const std::string& unit, double ours, double bare, double goal)
+{
+    const double ratio = bare > 0 ? ours / bare : 0;
+    const bool met = bare > 0 && ratio <= goal;
+    state.counters["ours"] = ours;
+    state.counters["bare"] = bare;
     state.counters["ratio"] = ratio;
-    state.counters["goal_ratio_max"] = goalRatio;
-    state.SetLabel(ratio <= goalRatio ? "goal met: " + met : "goal MISSED: " + missed);
+    state.counters["goal"] = goal;
+    state.counters["met"] = met ? 1 : 0;
+    state.SetLabel(unit + (met ? "; goal met" : "; goal MISSED"));
+}
+
+// The medians of samples taken in turns on both sides.
+template <typename Number>
+void reportAgainstBare(benchmark::State& state, const std::string& unit, const std::vector<Number>& ours,
+                       const std::vector<Number>& bare, double goal)
+{
+    reportFigures(state, unit, median(ours), median(bare), goal);
+}
+
+// What a stream sent to each side and what arrived there. Our side losing anything fails the
+// case; the bare side is held to the same (its samples are repeated until none is lost, see
+// the stream benchmarks), so a loss reported here for it fails the case as well.
+inline void reportStream(benchmark::State& state, std::uint64_t sent, std::uint64_t arrived,
+                         std::uint64_t bareArrived)
+{
+    state.counters["sent"] = static_cast<double>(sent);
+    state.counters["arrived"] = static_cast<double>(arrived);
+    state.counters["bare_arrived"] = static_cast<double>(bareArrived);
+    if (arrived < sent || bareArrived < sent) {
+        caseFailed() = true;
+        state.SkipWithError(("events lost: " + std::to_string(sent - std::min(sent, arrived)) + " by ours, " +
+                             std::to_string(sent - std::min(sent, bareArrived)) + " by the bare side, of " +
+                             std::to_string(sent) + " each")
+                                .c_str());
+    }
+}
+
+// The main of a benchmark program: runs its cases and fails when one of them failed its run.
+inline int runCases(int argc, char** argv)
+{
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv)) {
+        return 1;
+    }
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return caseFailed() ? 1 : 0;
 }
 
 } // namespace zorv::bench

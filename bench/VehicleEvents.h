@@ -5,12 +5,16 @@
 #include "platform/someip/wire/Header.h"
 #include "platform/someip/wire/Payload.h"
 #include "platform/someip/wire/UdpSocket.h"
+#include "testsupport/TempDir.h"
+#include "testsupport/WaitFor.h"
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <cstdint>
+#include <fstream>
 #include <optional>
 #include <string>
 #include <thread>
@@ -41,10 +45,12 @@ public:
         mLast = now;
     }
     std::uint64_t count() const { return mCount; }
+    // Seconds between the first and the last arrival.
+    double span() const { return std::chrono::duration<double>(VehicleClock::duration(mLast - mFirst)).count(); }
     // Events per second between the first and the last arrival: the pace of what arrived.
     double rate() const
     {
-        const double seconds = std::chrono::duration<double>(VehicleClock::duration(mLast - mFirst)).count();
+        const double seconds = span();
         return seconds > 0 ? static_cast<double>(mCount - 1) / seconds : 0;
     }
 
@@ -144,41 +150,6 @@ private:
     std::thread mLoop;
 };
 
-// Whether a benchmark of this program lost an event; its main answers failure then.
-inline std::atomic<bool>& eventsWereLost()
-{
-    static std::atomic<bool> lost{false};
-    return lost;
-}
-
-// Reports the events each side lost of the `sent` ones. A stream that lost anything is no
-// measure of speed: an event dropped costs its receiver nothing, so a side that drops looks
-// as fast as one that keeps up. The run is marked failed then, and the program fails.
-inline void reportLosses(benchmark::State& state, std::uint64_t sent, std::uint64_t oursLost, std::uint64_t bareLost)
-{
-    state.counters["events_sent"] = static_cast<double>(sent);
-    state.counters["service_lost"] = static_cast<double>(oursLost);
-    state.counters["bare_lost"] = static_cast<double>(bareLost);
-    if (oursLost + bareLost > 0) {
-        eventsWereLost() = true;
-        state.SkipWithError(("events lost: " + std::to_string(oursLost) + " by the service, " +
-                             std::to_string(bareLost) + " by the bare loop, of " + std::to_string(sent) + " each")
-                                .c_str());
-    }
-}
-
-// The main of a stream benchmark: runs the benchmarks, and fails when one of them lost events.
-inline int runFailingOnLoss(int argc, char** argv)
-{
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv)) {
-        return 1;
-    }
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return eventsWereLost() ? 1 : 0;
-}
-
 // Plays one fast drive to the subscribed side and waits until all its `events` arrived or none
 // came for a while (a datagram the kernel dropped never comes); the rate of what arrived.
 inline double playAndCount(someip::test::VehsimProcess& vehsim, const std::string& drive, Arrivals& arrivals,
@@ -199,6 +170,53 @@ inline double playAndCount(someip::test::VehsimProcess& vehsim, const std::strin
         }
     }
     return arrivals.rate();
+}
+
+// A drive cut into windows of at most `window` events, each a file of its own.
+class WindowedDrive {
+public:
+    WindowedDrive(const zorv::test::TempDir& dir, const std::vector<std::string>& lines, std::size_t window)
+    {
+        for (std::size_t at = 0; at < lines.size(); at += window) {
+            mFiles.push_back(dir.file("drive-" + std::to_string(mFiles.size()) + ".txt"));
+            std::ofstream out(mFiles.back());
+            const std::size_t end = std::min(lines.size(), at + window);
+            for (std::size_t line = at; line < end; ++line) {
+                out << lines[line] << "\n";
+            }
+            mCounts.push_back(end - at);
+        }
+    }
+    const std::vector<std::string>& files() const { return mFiles; }
+    const std::vector<std::size_t>& counts() const { return mCounts; }
+
+private:
+    std::vector<std::string> mFiles;
+    std::vector<std::size_t> mCounts;
+};
+
+// So many events that a receiving socket holds them all unread (loopback datagrams of this size
+// take well under 2 KiB of the default receive buffer each), so neither side's figure depends on
+// whether its thread was scheduled in time to drain its socket: the same lossless hand-off for
+// both.
+constexpr std::size_t kWindowEvents = 100;
+
+// Plays the drive's windows one after another, each once the one before has arrived whole (or
+// gone quiet); adds what arrived to `arrived` and returns the microseconds per event between
+// the first and the last arrival of each window.
+inline double playWindowed(someip::test::VehsimProcess& vehsim, const WindowedDrive& drive, Arrivals& arrivals,
+                           std::uint64_t& arrived)
+{
+    double seconds = 0;
+    std::uint64_t gaps = 0;
+    for (std::size_t window = 0; window < drive.files().size(); ++window) {
+        const std::size_t events = drive.counts()[window];
+        playAndCount(vehsim, drive.files()[window], arrivals, events);
+        arrived += arrivals.count();
+        seconds += arrivals.span();
+        gaps += arrivals.count() > 1 ? arrivals.count() - 1 : 0;
+    }
+    return gaps > 0 ? seconds * 1e6 / static_cast<double>(gaps) : 0;
 }
 
 } // namespace zorv::bench

@@ -7,7 +7,7 @@
 // timed from the first frame handed over until the device has taken the last; opening and
 // closing (the stream's set-up and tear-down, the bare device's open and close) are costs per
 // stream, not per frame, and stay outside. The two take turns in one run. The figures are the
-// medians per frame, their ratio and the goal: the stream takes at most 1.5 times the bare loop.
+// medians per frame, their ratio and the goal: the stream takes at most 1.2 times the bare loop.
 #include <benchmark/benchmark.h>
 
 #include "bench/GoalRatio.h"
@@ -39,7 +39,7 @@ constexpr snd_pcm_uframes_t kBufferFrames = 1920;
 constexpr snd_pcm_uframes_t kPeriodFrames = 480;
 constexpr size_t kPeriodsPerSample = 1000; // 10 s of audio
 constexpr size_t kPhoneAudioBytes = 64 * 1024; // what the phone may have waiting
-constexpr double kStreamGoalRatio = 1.5;
+constexpr double kStreamGoalRatio = 1.2;
 
 const std::filesystem::path& soundDirectory()
 {
@@ -230,10 +230,8 @@ void BM_MediaStreamAgainstBareNullPcm(benchmark::State& state)
         bareNs.push_back(bare / framesPerSample);
     }
     std::filesystem::remove_all(soundDirectory());
-    zorv::bench::reportAgainstBare(state, {"stream_ns_per_frame", streamNs}, {"null_pcm_ns_per_frame", bareNs},
-                                   kStreamGoalRatio, "at most 1.5x a bare loop on a null PCM",
-                                   "more than 1.5x a bare loop on a null PCM");
+    zorv::bench::reportAgainstBare(state, "ns per frame", streamNs, bareNs, kStreamGoalRatio);
 }
-BENCHMARK(BM_MediaStreamAgainstBareNullPcm)->UseRealTime()->Unit(benchmark::kMillisecond)->Iterations(31);
+BENCHMARK(BM_MediaStreamAgainstBareNullPcm)->UseRealTime()->Unit(benchmark::kMillisecond)->Iterations(zorv::bench::iterations(31));
 
 } // namespace

@@ -86,10 +86,7 @@ void BM_UpConversionOfTenMillisecondBlocks(benchmark::State& state)
     }
     src_delete(bare);
     benchmark::DoNotOptimize(sink);
-    zorv::bench::reportAgainstBare(state, {"converter_us_per_block", converterUs},
-                                   {"src_process_us_per_block", bareUs}, kGoalRatio,
-                                   "at most 1.2x libsamplerate's own calls",
-                                   "more than 1.2x libsamplerate's own calls");
+    zorv::bench::reportAgainstBare(state, "us per block", converterUs, bareUs, kGoalRatio);
 }
 BENCHMARK(BM_UpConversionOfTenMillisecondBlocks)->UseRealTime()->Unit(benchmark::kMicrosecond);
 

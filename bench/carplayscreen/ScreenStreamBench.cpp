@@ -137,11 +137,9 @@ void BM_ScreenStreamAgainstBareDecoding(benchmark::State& state)
         streamNs.push_back(stream / unitsPerSample);
         bareNs.push_back(bare / unitsPerSample);
     }
-    zorv::bench::reportAgainstBare(state, {"stream_ns_per_unit", streamNs}, {"libavcodec_ns_per_unit", bareNs},
-                                   kScreenGoalRatio, "at most 1.2x bare libavcodec decoding",
-                                   "more than 1.2x bare libavcodec decoding");
+    zorv::bench::reportAgainstBare(state, "ns per unit", streamNs, bareNs, kScreenGoalRatio);
 }
-BENCHMARK(BM_ScreenStreamAgainstBareDecoding)->UseRealTime()->Unit(benchmark::kMillisecond)->Iterations(31);
+BENCHMARK(BM_ScreenStreamAgainstBareDecoding)->UseRealTime()->Unit(benchmark::kMillisecond)->Iterations(zorv::bench::iterations(31));
 
 } // namespace
 

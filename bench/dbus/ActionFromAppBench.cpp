@@ -10,7 +10,9 @@
 #include <memory>
 #include <string>
 #include <thread>
+#include <vector>
 
+#include "bench/GoalRatio.h"
 #include "tarq/communicator/tests/BusThread.h"
 #include "testsupport/ChildProcess.h"
 #include "testsupport/PrivateDbus.h"
@@ -117,52 +119,27 @@ Setup& setup()
     return *instance;
 }
 
-void BM_ActionFromAppToTarq(benchmark::State& state)
-{
-    Setup& shared = setup();
-    for (auto _ : state) {
-        if (!shared.call(kDaemonName, kDaemonName)) {
-            state.SkipWithError("the daemon did not answer");
-            break;
-        }
-    }
-}
-BENCHMARK(BM_ActionFromAppToTarq)->UseRealTime();
-
-void BM_MinimalGDBusMethod(benchmark::State& state)
-{
-    Setup& shared = setup();
-    for (auto _ : state) {
-        if (!shared.call(kMinimalName, kMinimalName)) {
-            state.SkipWithError("the minimal server did not answer");
-            break;
-        }
-    }
-}
-BENCHMARK(BM_MinimalGDBusMethod)->UseRealTime();
-
-// Both calls in turn, so that they meet the same load; the counters give each one's mean and
-// the daemon's time as a multiple of the minimal method's.
+// Both calls in turn, so that they meet the same load; the medians of each one's round trips.
 void BM_RoundTripRatio(benchmark::State& state)
 {
     using Clock = std::chrono::steady_clock;
-    Clock::duration tarq{};
-    Clock::duration minimal{};
+    std::vector<double> tarqUs;
+    std::vector<double> minimalUs;
     Setup& shared = setup();
     for (auto _ : state) {
         const auto start = Clock::now();
-        shared.call(kDaemonName, kDaemonName);
+        const bool daemonAnswered = shared.call(kDaemonName, kDaemonName);
         const auto middle = Clock::now();
-        shared.call(kMinimalName, kMinimalName);
-        tarq += middle - start;
-        minimal += Clock::now() - middle;
+        const bool minimalAnswered = shared.call(kMinimalName, kMinimalName);
+        const auto end = Clock::now();
+        if (!daemonAnswered || !minimalAnswered) {
+            state.SkipWithError("the daemon or the minimal server did not answer");
+            return;
+        }
+        tarqUs.push_back(std::chrono::duration<double, std::micro>(middle - start).count());
+        minimalUs.push_back(std::chrono::duration<double, std::micro>(end - middle).count());
     }
-    const double iterations = static_cast<double>(state.iterations());
-    const double tarqUs = std::chrono::duration<double, std::micro>(tarq).count() / iterations;
-    const double minimalUs = std::chrono::duration<double, std::micro>(minimal).count() / iterations;
-    state.counters["tarq_us"] = tarqUs;
-    state.counters["minimal_us"] = minimalUs;
-    state.counters["ratio"] = minimalUs > 0 ? tarqUs / minimalUs : 0;
+    zorv::bench::reportAgainstBare(state, "us per call", tarqUs, minimalUs, 1.3);
 }
 BENCHMARK(BM_RoundTripRatio)->UseRealTime();
 

@@ -26,7 +26,7 @@ using Clock = std::chrono::steady_clock;
 constexpr unsigned short kProjectionService = 40;
 constexpr unsigned short kBareEndpoint = 4021;
 constexpr int kPacketsPerSample = 1000;
-constexpr double kGoalRatio = 2.0;
+constexpr double kGoalRatio = 1.2;
 
 // The service in an IPC id space and with shared memory of its own, logging at the level of a
 // head unit in the car (warnings and errors). Set before any static object logs its first line.
@@ -123,11 +123,9 @@ void BM_TouchToEngine(benchmark::State& state)
         const std::uint64_t copies = bare.count() + kPacketsPerSample;
         bareUs.push_back(sample(*sender, kBareEndpoint, packet, [&] { return bare.count() >= copies; }));
     }
-    zorv::bench::reportAgainstBare(state, {"service_us_per_touch", serviceUs}, {"bare_copy_us_per_packet", bareUs},
-                                   kGoalRatio, "a touch reaches the engine in at most 2x a bare endpoint's copy",
-                                   "a touch takes more than 2x a bare endpoint's copy to reach the engine");
+    zorv::bench::reportAgainstBare(state, "us per touch", serviceUs, bareUs, kGoalRatio);
 }
-BENCHMARK(BM_TouchToEngine)->UseRealTime()->Unit(benchmark::kMicrosecond)->Iterations(30);
+BENCHMARK(BM_TouchToEngine)->UseRealTime()->Unit(benchmark::kMicrosecond)->Iterations(zorv::bench::iterations(30));
 
 } // namespace
 

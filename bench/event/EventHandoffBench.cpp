@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "bench/event/BenchClock.h"
-#include "bench/Median.h"
+#include "bench/GoalRatio.h"
 #include "tarq/runtime/event/EventGeneral.h"
 #include "tarq/runtime/event/QlmEventHandler.h"
 #include "tarq/runtime/event/QlmUtilEvent.h"
@@ -138,11 +138,8 @@ void BM_EventHandoff(benchmark::State& state) {
         daemonNs.push_back(daemonHandOff);
         bareNs.push_back(bare.handOff());
     }
-    const double daemonMedian = zorv::bench::median(daemonNs);
-    const double bareMedian = zorv::bench::median(bareNs);
-    state.counters["pushAndNotify_ns"] = daemonMedian;
-    state.counters["condvar_ns"] = bareMedian;
-    state.counters["ratio"] = bareMedian > 0 ? daemonMedian / bareMedian : 0;
+    // pushAndNotify to the worker's start, against a mutex and condition variable.
+    zorv::bench::reportAgainstBare(state, "ns per hand-off", daemonNs, bareNs, 1.3);
 }
 
 BENCHMARK(BM_EventHandoff)->UseRealTime();

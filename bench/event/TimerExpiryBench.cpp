@@ -8,7 +8,9 @@
 #include <condition_variable>
 #include <mutex>
 #include <thread>
+#include <vector>
 
+#include "bench/GoalRatio.h"
 #include "bench/event/BenchClock.h"
 #include "tarq/runtime/timer/QlmTimer.h"
 
@@ -94,8 +96,8 @@ long bareTimerExpiry() {
 void BM_TimerExpiry(benchmark::State& state) {
     QlmTimer timer;
     gTimer = &timer;
-    double qlmNs = 0;
-    double bareNs = 0;
+    std::vector<long> qlmNs;
+    std::vector<long> bareNs;
     for (auto _ : state) {
         const long qlm = qlmTimerExpiry();
         const long bare = bareTimerExpiry();
@@ -103,13 +105,11 @@ void BM_TimerExpiry(benchmark::State& state) {
             state.SkipWithError("a timer could not be started");
             break;
         }
-        qlmNs += static_cast<double>(qlm);
-        bareNs += static_cast<double>(bare);
+        qlmNs.push_back(qlm);
+        bareNs.push_back(bare);
     }
-    const double iterations = static_cast<double>(state.iterations());
-    state.counters["QlmTimer_ns"] = qlmNs / iterations;
-    state.counters["posix_sigwaitinfo_ns"] = bareNs / iterations;
-    state.counters["ratio"] = bareNs > 0 ? qlmNs / bareNs : 0;
+    // A QlmTimer's lateness past its millisecond, against a POSIX timer and sigwaitinfo.
+    zorv::bench::reportAgainstBare(state, "ns late", qlmNs, bareNs, 1.3);
     gTimer = nullptr;
 }
 

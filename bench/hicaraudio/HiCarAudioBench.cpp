@@ -185,12 +185,9 @@ void BM_CallMicrophoneBlocks(benchmark::State& state)
         state.SkipWithError("no cleaned microphone data reached the phone's queue");
         return;
     }
-    zorv::bench::reportAgainstBare(state, {"engine_us_per_block", oursUs}, {"bare_us_per_block", bareUs},
-                                   kAudioGoalRatio,
-                                   "a call's microphone block takes at most 1.5x the bare libsamplerate and speexdsp work",
-                                   "a call's microphone block takes more than 1.5x the bare libsamplerate and speexdsp work");
+    zorv::bench::reportAgainstBare(state, "us per block", oursUs, bareUs, kAudioGoalRatio);
 }
-BENCHMARK(BM_CallMicrophoneBlocks)->UseRealTime()->Unit(benchmark::kMillisecond)->Iterations(10);
+BENCHMARK(BM_CallMicrophoneBlocks)->UseRealTime()->Unit(benchmark::kMillisecond)->Iterations(zorv::bench::iterations(10));
 
 } // namespace
 

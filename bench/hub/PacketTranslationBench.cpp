@@ -1,5 +1,7 @@
 #include <benchmark/benchmark.h>
 
+#include "bench/GoalRatio.h"
+
 #include "libmesquite/include/BtWifiPackets.h"
 #include "libmesquite/src/QlmKFrame.h"
 #include "libmesquite/src/QlmMessage.h"
@@ -8,7 +10,9 @@
 #include <chrono>
 #include <cstdlib>
 #include <cstring>
+#include <deque>
 #include <string>
+#include <sys/socket.h>
 #include <unistd.h>
 #include <vector>
 
@@ -52,23 +56,68 @@ std::vector<char> packet(int32_t id, const T& payload)
     return bytes;
 }
 
+// One packet's hand-off: the packet goes through a datagram socket pair (as the IPC endpoints'
+// sockets carry it) and is then read into the hub's messages, against the same datagram carried
+// and cut into as many messages (`messages` equal slices) in a bare queue. Samples taken in
+// turns; after each, the messages are drained outside the measured time.
+template <typename Drain>
+void measureHandOff(benchmark::State& state, Endpoint& endpoint, std::vector<char>& bytes, std::size_t messages,
+                    Drain drain)
+{
+    int pair[2];
+    if (socketpair(AF_UNIX, SOCK_DGRAM, 0, pair) != 0) {
+        state.SkipWithError("no socket pair");
+        return;
+    }
+    const auto length = static_cast<unsigned int>(bytes.size() - 1);
+    std::vector<char> received(bytes.size());
+    std::deque<std::vector<char>> bareQueue;
+    std::vector<double> oursNs;
+    std::vector<double> bareNs;
+    const auto carry = [&] {
+        return send(pair[0], bytes.data(), length, 0) == static_cast<ssize_t>(length) &&
+               recv(pair[1], received.data(), received.size(), 0) == static_cast<ssize_t>(length);
+    };
+    for (auto _ : state) {
+        const auto start = std::chrono::steady_clock::now();
+        const bool oursCarried = carry();
+        endpoint.kframe.event_handler(8, length, received.data());
+        const auto middle = std::chrono::steady_clock::now();
+        const bool bareCarried = carry();
+        const std::size_t slice = length / messages;
+        for (std::size_t message = 0; message < messages; ++message) {
+            const auto from = received.begin() + static_cast<std::ptrdiff_t>(message * slice);
+            bareQueue.emplace_back(from, from + static_cast<std::ptrdiff_t>(slice));
+        }
+        const auto end = std::chrono::steady_clock::now();
+        if (!oursCarried || !bareCarried) {
+            state.SkipWithError("the socket pair did not carry the packet");
+            break;
+        }
+        oursNs.push_back(std::chrono::duration<double, std::nano>(middle - start).count());
+        bareNs.push_back(std::chrono::duration<double, std::nano>(end - middle).count());
+        state.PauseTiming();
+        drain();
+        bareQueue.clear();
+        state.ResumeTiming();
+    }
+    close(pair[0]);
+    close(pair[1]);
+    zorv::bench::reportAgainstBare(state, "ns per packet", oursNs, bareNs, 1.5);
+}
+
 // A small Bluetooth result: two map lookups, one parser, one push.
 void BM_BluetoothResultToMessage(benchmark::State& state)
 {
     Endpoint endpoint;
     auto bytes = packet(qlm::BT_FACTORY_SETTING, qlm::BtResultPayload{1});
-    const auto length = static_cast<unsigned int>(bytes.size() - 1);
-    for (auto _ : state) {
-        endpoint.kframe.event_handler(8, length, bytes.data());
-        state.PauseTiming();
-        endpoint.drain(qlm::QlmMessage::INDEX_TARQ);
-        state.ResumeTiming();
-    }
+    measureHandOff(state, endpoint, bytes, 1, [&] { endpoint.drain(qlm::QlmMessage::INDEX_TARQ); });
 }
-BENCHMARK(BM_BluetoothResultToMessage);
+BENCHMARK(BM_BluetoothResultToMessage)->UseRealTime();
 
 // The largest packet the hub reads: the paired-device list (1372 bytes) with every record
 // reporting a link loss, 23 messages.
+constexpr std::size_t kTrustedListMessages = 23;
 void BM_TrustedDeviceListToMessages(benchmark::State& state)
 {
     Endpoint endpoint;
@@ -79,16 +128,12 @@ void BM_TrustedDeviceListToMessages(benchmark::State& state)
         record.disconnectionState = 2;
     }
     auto bytes = packet(qlm::BT_TRUST_DEVICE, list);
-    const auto length = static_cast<unsigned int>(bytes.size() - 1);
-    for (auto _ : state) {
-        endpoint.kframe.event_handler(8, length, bytes.data());
-        state.PauseTiming();
+    measureHandOff(state, endpoint, bytes, kTrustedListMessages, [&] {
         endpoint.drain(qlm::QlmMessage::INDEX_TARQ);
         endpoint.drain(qlm::QlmMessage::INDEX_APP);
-        state.ResumeTiming();
-    }
+    });
 }
-BENCHMARK(BM_TrustedDeviceListToMessages);
+BENCHMARK(BM_TrustedDeviceListToMessages)->UseRealTime();
 
 } // namespace
 

@@ -89,17 +89,15 @@ void BM_GetDeviceRatio(benchmark::State& state)
     Setup& shared = setup();
     Caller served(shared.server.getPort());
     Caller bare(shared.bare.port());
-    Clock::duration servedTime{};
-    Clock::duration bareTime{};
+    Turns turns;
     for (auto _ : state) {
         const auto start = Clock::now();
         benchmark::DoNotOptimize(served.call("GET", shared.deviceUri));
         const auto middle = Clock::now();
         benchmark::DoNotOptimize(bare.call("GET", shared.deviceUri));
-        servedTime += middle - start;
-        bareTime += Clock::now() - middle;
+        turns.add(start, middle, Clock::now());
     }
-    reportRatio(state, servedTime, bareTime, "device_get_us", kRequestGoal);
+    reportRatio(state, turns, kRequestGoal);
 }
 BENCHMARK(BM_GetDeviceRatio)->UseRealTime();
 
@@ -108,17 +106,15 @@ void BM_PutKnownListRatio(benchmark::State& state)
     Setup& shared = setup();
     Caller served(shared.server.getPort());
     Caller bare(shared.bare.port());
-    Clock::duration servedTime{};
-    Clock::duration bareTime{};
+    Turns turns;
     for (auto _ : state) {
         const auto start = Clock::now();
         benchmark::DoNotOptimize(served.call("PUT", shared.knownUri, shared.putBody));
         const auto middle = Clock::now();
         benchmark::DoNotOptimize(bare.call("PUT", shared.knownUri, shared.putBody));
-        servedTime += middle - start;
-        bareTime += Clock::now() - middle;
+        turns.add(start, middle, Clock::now());
     }
-    reportRatio(state, servedTime, bareTime, "known_put_us", kRequestGoal);
+    reportRatio(state, turns, kRequestGoal);
 }
 BENCHMARK(BM_PutKnownListRatio)->UseRealTime();
 

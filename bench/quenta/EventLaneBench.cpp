@@ -6,7 +6,7 @@
 // receiving thread has had the time to finish the previous one and wait again, as it does for
 // an event that comes on its own; the sending thread runs on one processor and both receiving
 // threads on another, so that whatever else runs on the machine meets both sides alike. The figures are the medians, their ratio and the goal: the
-// event lane takes at most 2 times the bare hand-off.
+// event lane takes at most 1.3 times the bare hand-off.
 #include "bench/GoalRatio.h"
 
 #include <quenta/qjeventq.h>
@@ -29,7 +29,7 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
-constexpr double kGoalRatio = 2.0;
+constexpr double kGoalRatio = 1.3;
 // Longer than a receiving thread needs to finish a hand-off and go back to its wait.
 constexpr std::chrono::microseconds kSettle{200};
 constexpr double kFailed = -1;
@@ -248,11 +248,9 @@ void BM_EventLaneAgainstBareHandoff(benchmark::State& state)
         laneNs.push_back(laneSample);
         bareNs.push_back(bareSample);
     }
-    zorv::bench::reportAgainstBare(state, {"event_lane_ns", laneNs}, {"bare_handoff_ns", bareNs}, kGoalRatio,
-                                   "at most 2x a bare mutex and condition-variable hand-off",
-                                   "more than 2x a bare mutex and condition-variable hand-off");
+    zorv::bench::reportAgainstBare(state, "ns", laneNs, bareNs, kGoalRatio);
 }
-BENCHMARK(BM_EventLaneAgainstBareHandoff)->UseRealTime()->Unit(benchmark::kMillisecond)->Iterations(10000);
+BENCHMARK(BM_EventLaneAgainstBareHandoff)->UseRealTime()->Unit(benchmark::kMillisecond)->Iterations(zorv::bench::iterations(10000));
 
 } // namespace
 

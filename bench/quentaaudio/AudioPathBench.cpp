@@ -63,11 +63,14 @@ Bytes sbcSecond(size_t* frameLen)
 struct Application {
     std::atomic<QJPCMBUF_Handle_t> toHw{nullptr};
     std::atomic<QJPCMBUF_Handle_t> toBt{nullptr};
+    std::atomic<int> closed{0};
     static uint32_t onEvent(void* context, uint32_t event, const QJPCMBUF_StreamEvent_t* record)
     {
         auto* self = static_cast<Application*>(context);
         if (event == QJPCMBUF_EVENT_STREAM_OPENED) {
             (record->toBluetooth != 0 ? self->toBt : self->toHw).store(record->stream);
+        } else if (event == QJPCMBUF_EVENT_STREAM_CLOSED) {
+            ++self->closed;
         }
         return 0;
     }
@@ -206,8 +209,8 @@ private:
 };
 
 // Primes the pump, then times each turn of it against libsbc decoding the same payloads alone.
-void pumpAgainstLibsbc(benchmark::State& state, PayloadPump& pump, const std::vector<Bytes>& payloads,
-                       const std::string& met, const std::string& missed)
+// SBC paths are held to 1.2 times the bare library call.
+void pumpAgainstLibsbc(benchmark::State& state, PayloadPump& pump, const std::vector<Bytes>& payloads)
 {
     pump.prime(payloads.size());
     BareDecoder bareDecoder;
@@ -221,7 +224,7 @@ void pumpAgainstLibsbc(benchmark::State& state, PayloadPump& pump, const std::ve
         bareDecoder.decode(payloads);
         bare.push_back(elapsedSince<std::micro>(bareStart));
     }
-    zorv::bench::reportAgainstBare(state, {"ours_us", ours}, {"libsbc_us", bare}, 1.5, met, missed);
+    zorv::bench::reportAgainstBare(state, "us", ours, bare, 1.2);
 }
 
 void BM_SbcDecode(benchmark::State& state)
@@ -236,13 +239,12 @@ void BM_SbcDecode(benchmark::State& state)
     PayloadPump pump(app, [&](size_t i) {
         return QJAVAAL_Play(inst, payloads[i].data(), static_cast<uint16_t>(payloads[i].size())) != 0;
     });
-    pumpAgainstLibsbc(state, pump, payloads, "decoding through the audio path costs at most 1.5x libsbc alone",
-                      "the audio path costs more than 1.5x libsbc alone");
+    pumpAgainstLibsbc(state, pump, payloads);
     QJAVAAL_Stop(inst);
     QJAVAAL_Delete(inst);
     stopLibrary();
 }
-BENCHMARK(BM_SbcDecode)->Iterations(30)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_SbcDecode)->Iterations(zorv::bench::iterations(30))->Unit(benchmark::kMillisecond);
 
 void BM_SbcEncode(benchmark::State& state)
 {
@@ -289,14 +291,12 @@ void BM_SbcEncode(benchmark::State& state)
         bare.push_back(elapsedSince<std::micro>(bareStart));
     }
     sbc_finish(&sbc);
-    zorv::bench::reportAgainstBare(state, {"ours_us", ours}, {"libsbc_us", bare}, 1.5,
-                                   "encoding through the adapter costs at most 1.5x libsbc alone",
-                                   "the adapter costs more than 1.5x libsbc alone");
+    zorv::bench::reportAgainstBare(state, "us", ours, bare, 1.2);
     QJAVAAL_Stop(inst);
     QJAVAAL_Delete(inst);
     stopLibrary();
 }
-BENCHMARK(BM_SbcEncode)->Iterations(30)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_SbcEncode)->Iterations(zorv::bench::iterations(30))->Unit(benchmark::kMillisecond);
 
 // The bare counterpart of a PCM queue: a ring of samples under a mutex, copied in and out.
 class BareRing {
@@ -368,14 +368,12 @@ void BM_PcmQueue(benchmark::State& state)
         }
         bare.push_back(elapsedSince<std::micro>(bareStart));
     }
-    zorv::bench::reportAgainstBare(state, {"ours_us", ours}, {"bare_ring_us", bare}, 2.0,
-                                   "a PCM queue's 10 ms write and read cost at most 2x a bare ring copy",
-                                   "the PCM queue costs more than 2x a bare ring copy");
+    zorv::bench::reportAgainstBare(state, "us", ours, bare, 1.5);
     QJPCMQ_Delete(&q);
     QJLOG_DeInit();
     QJOSAL_DeInit();
 }
-BENCHMARK(BM_PcmQueue)->Iterations(50)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_PcmQueue)->Iterations(zorv::bench::iterations(50))->Unit(benchmark::kMillisecond);
 
 // Polls `done` for up to ten seconds.
 template <typename Done>
@@ -459,14 +457,15 @@ void BM_ScoPath(benchmark::State& state)
         }
         bare.push_back(elapsedSince<std::micro>(bareStart));
     }
-    zorv::bench::reportAgainstBare(state, {"ours_us", ours}, {"bare_ring_us", bare}, 2.0,
-                                   "a SCO block's way to the application and back costs at most 2x bare ring copies",
-                                   "the SCO path costs more than 2x bare ring copies");
+    zorv::bench::reportAgainstBare(state, "us", ours, bare, 1.5);
+    // A close finishes on the stream layer's job queue; the library is stopped once both have, as
+    // an application stops it (a close still queued at the stop would be dropped with its record).
     QJPCMPriv_CloseBtToHw(down);
     QJPCMPriv_CloseHwToBt(up);
+    waitUntil([&] { return app.closed.load() >= 2; });
     stopLibrary();
 }
-BENCHMARK(BM_ScoPath)->Iterations(50)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ScoPath)->Iterations(zorv::bench::iterations(50))->Unit(benchmark::kMillisecond);
 
 const uint8_t kPhone[6] = {0x11, 0x22, 0x33, 0x44, 0x55, 0x66};
 
@@ -545,9 +544,7 @@ void BM_KitToPcm(benchmark::State& state)
             STACKKIT_MediaSendPacket(kPhone, packets[i].data(), static_cast<U16>(packets[i].size()));
             return true;
         });
-        pumpAgainstLibsbc(state, pump, payloads,
-                          "a phone's packets reach the application's samples at most 1.5x libsbc alone",
-                          "the media path costs more than 1.5x libsbc alone");
+        pumpAgainstLibsbc(state, pump, payloads);
     }
     STACKKIT_MediaClose(kPhone, 0);
     waitUntil([] { return phoneStream() == STACKKIT_MEDIA_NONE; });
@@ -563,7 +560,7 @@ void BM_KitToPcm(benchmark::State& state)
     std::remove(patch.c_str());
     rmdir(folder);
 }
-BENCHMARK(BM_KitToPcm)->Iterations(30)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_KitToPcm)->Iterations(zorv::bench::iterations(30))->Unit(benchmark::kMillisecond);
 
 } // namespace
 

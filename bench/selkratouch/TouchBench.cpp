@@ -4,7 +4,7 @@
 // interface is a counting stub; against a bare endpoint whose handler copies the same packets.
 // The two take turns in one run; each sample sends a burst and waits until every record has
 // arrived. The figures are the medians per record, their ratio and the goal: the service takes at
-// most twice the time of the bare endpoint.
+// most 1.2 times the time of the bare endpoint.
 #include <benchmark/benchmark.h>
 
 #include "bench/GoalRatio.h"
@@ -34,7 +34,7 @@ constexpr unsigned short kProjection = 40;
 constexpr unsigned short kService = 1013;
 constexpr unsigned short kBare = 1900;
 constexpr int kRecordsPerSample = 256;
-constexpr double kGoalRatio = 2.0;
+constexpr double kGoalRatio = 1.2;
 
 // The service in an IPC id space of its own, logging at the level of a head unit in the car
 // (warnings and errors), its head-unit services on ports where nothing listens. Set before any
@@ -186,15 +186,12 @@ void BM_TouchRecordsAgainstBareEndpoint(benchmark::State& state)
             state.SkipWithError("records were lost");
             return;
         }
-        ours.push_back(oursPerRecord);
-        bareSamples.push_back(barePerRecord);
+        ours.push_back(oursPerRecord * 1e6);
+        bareSamples.push_back(barePerRecord * 1e6);
     }
-    zorv::bench::reportAgainstBare(state, {"service_s_per_record", ours}, {"bare_s_per_record", bareSamples},
-                                   kGoalRatio, "touch records take at most twice the bare endpoint's time",
-                                   "touch records take more than twice the bare endpoint's time");
-    state.counters["service_records_per_s"] = ours.empty() ? 0 : 1.0 / zorv::bench::median(ours);
+    zorv::bench::reportAgainstBare(state, "us per record", ours, bareSamples, kGoalRatio);
 }
-BENCHMARK(BM_TouchRecordsAgainstBareEndpoint)->Iterations(50)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_TouchRecordsAgainstBareEndpoint)->Iterations(zorv::bench::iterations(50))->Unit(benchmark::kMicrosecond);
 
 } // namespace
 

@@ -2,10 +2,11 @@
 // through the odometry and GNSS activities the CarLife service's vehicle-data client makes, its
 // vehicle-data cache and the head-unit data (a counting sink in front of the cache counts what
 // arrives); against a bare loop that subscribes the same two services itself and receives the
-// same datagrams. The two take turns in one run; each sample replays the whole drive. The figures
-// are the medians of events per second between the first and the last arrival, their ratio as
-// time per event, the goal (the service takes at most twice the bare loop's time) and the events
-// each side lost: a side that falls behind the simulator loses what its socket cannot hold.
+// same datagrams. The two take turns in one run; each sample replays the whole drive, in windows
+// that a socket holds whole (bench/VehicleEvents.h), so that neither side loses an event. The
+// figures are the medians of the time per event between the first and the last arrival of each
+// window, their ratio, the goal, and what each side was sent and received: a lost event fails the
+// case.
 #include <benchmark/benchmark.h>
 
 #include "bench/GoalRatio.h"
@@ -19,6 +20,7 @@
 #include <cstdlib>
 #include <fstream>
 #include <memory>
+#include <sstream>
 #include <string>
 #include <unistd.h>
 #include <vector>
@@ -31,7 +33,7 @@ using zorv::bench::CountingSink;
 
 constexpr int kEventPairs = 2000;
 constexpr int kEventsPerSample = 2 * kEventPairs;
-constexpr double kGoalRatio = 2.0;
+constexpr double kGoalRatio = 1.2;
 
 // At the level of a head unit in the car (warnings and errors), in an IPC id space of its own;
 // set before any static object logs its first line.
@@ -44,16 +46,19 @@ struct VehicleBenchSettings {
 };
 __attribute__((init_priority(101))) VehicleBenchSettings gSettings;
 
-std::string writeDrive(const zorv::test::TempDir& dir)
+std::vector<std::string> driveLines()
 {
-    const std::string path = dir.file("drive.txt");
-    std::ofstream drive(path);
+    std::vector<std::string> lines;
     for (int event = 0; event < kEventPairs; ++event) {
         // Every speed and position differs from the one before, so each reaches the head-unit data.
-        drive << "0 speed " << 10 + event % 400 * 0.5 << "\n";
-        drive << "0 gnss 8130 " << 31.2 + event * 1e-5 << " 121.47 4.5 12 90 10.25 10.25\n";
+        std::ostringstream speed;
+        speed << "0 speed " << 10 + event % 400 * 0.5;
+        std::ostringstream gnss;
+        gnss << "0 gnss 8130 " << 31.2 + event * 1e-5 << " 121.47 4.5 12 90 10.25 10.25";
+        lines.push_back(speed.str());
+        lines.push_back(gnss.str());
     }
-    return path;
+    return lines;
 }
 
 // Starts or stops both activities, or the bare loop's two subscriptions, and waits until vehsim
@@ -69,7 +74,7 @@ void changeSubscriptions(someip::test::VehsimProcess& vehsim, const char* line, 
 void BM_VehicleEventsThroughTheCarLifeCache(benchmark::State& state)
 {
     zorv::test::TempDir dir;
-    const std::string drive = writeDrive(dir);
+    const zorv::bench::WindowedDrive drive(dir, driveLines(), zorv::bench::kWindowEvents);
     someip::test::VehsimProcess vehsim(VEHSIM_PROGRAM, {"--offer", "odometry,gnss"});
     const auto address =
         someip::wire::socketAddress("127.0.0.1", static_cast<std::uint16_t>(std::atoi(vehsim.port().c_str())));
@@ -94,23 +99,14 @@ void BM_VehicleEventsThroughTheCarLifeCache(benchmark::State& state)
     cache->setServiceStarted(true);
     std::vector<double> oursUs;
     std::vector<double> bareUs;
-    std::vector<double> oursRate;
-    std::vector<double> bareRate;
-    std::uint64_t oursLost = 0;
-    std::uint64_t bareLost = 0;
-    const auto sample = [&](Arrivals& arrivals, std::vector<double>& rates, std::vector<double>& us,
-                            std::uint64_t& lost) {
-        const double rate = zorv::bench::playAndCount(vehsim, drive, arrivals, kEventsPerSample);
-        rates.push_back(rate);
-        us.push_back(rate > 0 ? 1e6 / rate : 0);
-        lost += kEventsPerSample - arrivals.count();
-    };
+    std::uint64_t oursArrived = 0;
+    std::uint64_t bareArrived = 0;
     for (auto _ : state) {
         changeSubscriptions(vehsim, "subscribe ", [&] {
             odometry.start();
             gnss.start();
         });
-        sample(ours, oursRate, oursUs, oursLost);
+        oursUs.push_back(zorv::bench::playWindowed(vehsim, drive, ours, oursArrived));
         changeSubscriptions(vehsim, "unsubscribe ", [&] {
             odometry.stop();
             gnss.stop();
@@ -119,27 +115,22 @@ void BM_VehicleEventsThroughTheCarLifeCache(benchmark::State& state)
             bareOdometry.subscribe(someip::wire::kMethodSubscribe);
             bareGnss.subscribe(someip::wire::kMethodSubscribe);
         });
-        sample(bare, bareRate, bareUs, bareLost);
+        bareUs.push_back(zorv::bench::playWindowed(vehsim, drive, bare, bareArrived));
         changeSubscriptions(vehsim, "unsubscribe ", [&] {
             bareOdometry.subscribe(someip::wire::kMethodUnsubscribe);
             bareGnss.subscribe(someip::wire::kMethodUnsubscribe);
         });
     }
     cache->setServiceStarted(false);
-    state.counters["service_events_per_s"] = zorv::bench::median(oursRate);
-    state.counters["bare_events_per_s"] = zorv::bench::median(bareRate);
-    zorv::bench::reportAgainstBare(
-        state, {"service_us_per_event", oursUs}, {"bare_us_per_event", bareUs}, kGoalRatio,
-        "a vehicle event reaches the CarLife head-unit data in at most 2x a bare receive loop's time",
-        "a vehicle event takes more than 2x a bare receive loop's time to reach the CarLife head-unit data");
-    zorv::bench::reportLosses(state, static_cast<std::uint64_t>(kEventsPerSample) * state.iterations(), oursLost,
-                              bareLost);
+    zorv::bench::reportAgainstBare(state, "us per event", oursUs, bareUs, kGoalRatio);
+    zorv::bench::reportStream(state, static_cast<std::uint64_t>(kEventsPerSample) * state.iterations(), oursArrived,
+                              bareArrived);
 }
-BENCHMARK(BM_VehicleEventsThroughTheCarLifeCache)->UseRealTime()->Unit(benchmark::kMillisecond)->Iterations(10);
+BENCHMARK(BM_VehicleEventsThroughTheCarLifeCache)->UseRealTime()->Unit(benchmark::kMillisecond)->Iterations(zorv::bench::iterations(10));
 
 } // namespace
 
 int main(int argc, char** argv)
 {
-    return zorv::bench::runFailingOnLoss(argc, argv);
+    return zorv::bench::runCases(argc, argv);
 }

@@ -89,20 +89,18 @@ void BM_SessionWriteRatio(benchmark::State& state)
     Setup& shared = setup();
     Caller served(shared.server.getPort());
     Caller bare(shared.bare.port());
-    Clock::duration servedTime{};
-    Clock::duration bareTime{};
+    Turns turns;
     for (auto _ : state) {
         const auto start = Clock::now();
         benchmark::DoNotOptimize(served.call("PUT", shared.sessionUri, shared.writeBody));
         const auto middle = Clock::now();
         benchmark::DoNotOptimize(bare.call("PUT", shared.sessionUri, shared.writeBody));
-        servedTime += middle - start;
-        bareTime += Clock::now() - middle;
+        turns.add(start, middle, Clock::now());
         state.PauseTiming();
         dropQueued();
         state.ResumeTiming();
     }
-    reportRatio(state, servedTime, bareTime, "session_put_us", kWriteGoal);
+    reportRatio(state, turns, kWriteGoal);
 }
 BENCHMARK(BM_SessionWriteRatio)->UseRealTime();
 

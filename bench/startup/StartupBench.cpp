@@ -1,12 +1,17 @@
 // Time from the start of a program to its name being owned on the bus: the daemon against a
 // minimal GDBus program that owns a name and nothing else, on the same private bus, taking
 // turns. The daemon's figure includes the pauses that its start-up prescribes; the ratio is
-// taken without the one that delays the name (see kPrescribedPausesMs).
+// taken without the one that delays the name (see kPrescribedPausesMs). One more start of each,
+// with the dynamic loader's statistics on, gives the loader's share (tarq_loader_ms,
+// bare_loader_ms).
 // BENCH_STARTUP_TARQ names another daemon program to measure instead of this build's, e.g. a
 // kept copy of an earlier build, for figures side by side.
 #include <benchmark/benchmark.h>
 
 #include <gio/gio.h>
+#if defined(__x86_64__) || defined(__i386__)
+#include <x86intrin.h>
+#endif
 #include <signal.h>
 #include <spawn.h>
 #include <sys/wait.h>
@@ -14,10 +19,12 @@
 
 #include <chrono>
 #include <cstdlib>
+#include <filesystem>
+#include <fstream>
 #include <string>
 #include <vector>
 
-#include "bench/Median.h"
+#include "bench/GoalRatio.h"
 #include "testsupport/PrivateDbus.h"
 #include "testsupport/TestIsolation.h"
 
@@ -98,7 +105,7 @@ private:
 
 // Milliseconds from the spawn of the program to its name being owned; negative on failure.
 // The program is ended again and its name seen free before the next start.
-double startToOwnedMs(OwnerWatch& watch, const std::vector<std::string>& command)
+double startToOwnedMs(OwnerWatch& watch, const std::vector<std::string>& command, char** environment = environ)
 {
     std::vector<char*> argv;
     for (const std::string& word : command) {
@@ -107,7 +114,7 @@ double startToOwnedMs(OwnerWatch& watch, const std::vector<std::string>& command
     argv.push_back(nullptr);
     const auto started = Clock::now();
     pid_t child = -1;
-    if (posix_spawn(&child, argv[0], nullptr, nullptr, argv.data(), environ) != 0) {
+    if (posix_spawn(&child, argv[0], nullptr, nullptr, argv.data(), environment) != 0) {
         return -1;
     }
     const bool owned = watch.waitUntilOwned(true);
@@ -118,6 +125,57 @@ double startToOwnedMs(OwnerWatch& watch, const std::vector<std::string>& command
     return owned && freed ? ms : -1;
 }
 
+// Time-stamp counter ticks per millisecond, against the steady clock over 20 ms: the dynamic
+// loader counts its own time in these ticks.
+double ticksPerMs()
+{
+#if !defined(__x86_64__) && !defined(__i386__)
+    return 0;
+#else
+    const auto start = Clock::now();
+    const unsigned long long first = __rdtsc();
+    while (Clock::now() - start < std::chrono::milliseconds(20)) {
+    }
+    const unsigned long long last = __rdtsc();
+    return static_cast<double>(last - first) / zorv::bench::elapsedSince<std::milli>(start);
+#endif
+}
+
+// The milliseconds the dynamic loader spent before the program's main, from its own statistics
+// (LD_DEBUG=statistics) of one more start; negative when they could not be read.
+double loaderMs(OwnerWatch& watch, const std::vector<std::string>& command)
+{
+    char folder[] = "/tmp/bench-startup-XXXXXX";
+    if (mkdtemp(folder) == nullptr) {
+        return -1;
+    }
+    const std::string prefix = std::string(folder) + "/ld";
+    std::vector<std::string> variables = {"LD_DEBUG=statistics", "LD_DEBUG_OUTPUT=" + prefix};
+    std::vector<char*> environment;
+    for (char** entry = environ; *entry != nullptr; ++entry) {
+        environment.push_back(*entry);
+    }
+    for (std::string& variable : variables) {
+        environment.push_back(variable.data());
+    }
+    environment.push_back(nullptr);
+    const bool started = startToOwnedMs(watch, command, environment.data()) >= 0;
+    double ms = -1;
+    for (const auto& entry : std::filesystem::directory_iterator(folder)) {
+        std::ifstream in(entry.path());
+        std::string line;
+        while (started && std::getline(in, line)) {
+            const std::string marker = "total startup time in dynamic loader: ";
+            const auto at = line.find(marker);
+            if (at != std::string::npos) {
+                const double ticks = ticksPerMs();
+                ms = ticks > 0 ? std::stod(line.substr(at + marker.size())) / ticks : -1;
+            }
+        }
+    }
+    std::filesystem::remove_all(folder);
+    return ms;
+}
 
 void BM_StartToBusNameOwned(benchmark::State& state)
 {
@@ -145,13 +203,13 @@ void BM_StartToBusNameOwned(benchmark::State& state)
         minimalMs.push_back(minimal);
     }
     const double daemon = zorv::bench::median(daemonMs);
-    const double minimal = zorv::bench::median(minimalMs);
-    state.counters["tarq_ms"] = daemon;
-    state.counters["tarq_without_prescribed_pauses_ms"] = daemon - kPrescribedPausesMs;
-    state.counters["minimal_gdbus_ms"] = minimal;
-    state.counters["ratio"] = minimal > 0 ? (daemon - kPrescribedPausesMs) / minimal : 0;
+    state.counters["tarq_with_prescribed_pauses_ms"] = daemon;
+    // The loader's share of each side's start.
+    state.counters["tarq_loader_ms"] = loaderMs(watch, {daemonProgram});
+    state.counters["bare_loader_ms"] = loaderMs(watch, {MINIMAL_NAME_OWNER_PROGRAM, kName});
+    zorv::bench::reportFigures(state, "ms", daemon - kPrescribedPausesMs, zorv::bench::median(minimalMs), 1.5);
 }
-BENCHMARK(BM_StartToBusNameOwned)->Iterations(30)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_StartToBusNameOwned)->Iterations(zorv::bench::iterations(30))->Unit(benchmark::kMillisecond)->UseRealTime();
 
 // The daemon's data, semaphore and shared-memory names of this run, set before anything reads
 // them; the daemon writes warnings and errors, as in the car, into the benchmark's log file.

@@ -16,7 +16,7 @@
 #include <unistd.h>
 #include <vector>
 
-#include "bench/Median.h"
+#include "bench/GoalRatio.h"
 #include "tarq/runtime/config/QlmConfig.h"
 #include "tarq/storage/DevShmMetaInfo.h"
 #include "tarq/storage/QlmSharedMemory.h"
@@ -149,7 +149,7 @@ using Clock = std::chrono::steady_clock;
 // Runs the measured operation and its bare counterpart in turns and reports both medians and
 // their ratio; false from either stops the run.
 template <typename Measured, typename Bare>
-void compare(benchmark::State& state, const char* measuredName, Measured measured, Bare bare)
+void compare(benchmark::State& state, Measured measured, Bare bare)
 {
     std::vector<double> measuredUs;
     std::vector<double> bareUs;
@@ -167,11 +167,8 @@ void compare(benchmark::State& state, const char* measuredName, Measured measure
         }
         bareUs.push_back(zorv::bench::elapsedSince<std::micro>(start));
     }
-    const double measuredMedian = zorv::bench::median(measuredUs);
-    const double bareMedian = zorv::bench::median(bareUs);
-    state.counters[measuredName] = measuredMedian;
-    state.counters["bare_memcpy_us"] = bareMedian;
-    state.counters["ratio"] = bareMedian > 0 ? measuredMedian / bareMedian : 0;
+    // A daemon path: at most 1.3 times the bare copy under the same semaphore.
+    zorv::bench::reportAgainstBare(state, "us", measuredUs, bareUs, 1.3);
 }
 
 bool bareCopy(sem_t* sema, void* to, const void* from)
@@ -207,7 +204,7 @@ void BM_ClientRead(benchmark::State& state)
     std::list<DEVICE> list;
     std::vector<unsigned char> copy(kBytes);
     compare(
-        state, "shmReadDiscoverd_us",
+        state,
         [&] {
             client.reader.shmGiveBackRecords(list);
             return client.ready && client.reader.shmReadDiscoverd(client.meta, client.records, list) &&
@@ -234,7 +231,7 @@ void BM_DaemonPublish(benchmark::State& state)
     Rig& r = rig();
     const std::vector<unsigned char> image = publishedImage(r.devices);
     compare(
-        state, "shmWriteDiscoverd_us", [&] { return r.writer.shmWriteDiscoverd(r.meta, r.records, &r.devices); },
+        state, [&] { return r.writer.shmWriteDiscoverd(r.meta, r.records, &r.devices); },
         [&] { return bareCopy(r.sema, r.records.address, image.data()); });
 }
 BENCHMARK(BM_DaemonPublish)->UseRealTime();
@@ -244,7 +241,7 @@ void BM_PublishAndReadInAnotherProcess(benchmark::State& state)
     Rig& r = rig();
     const std::vector<unsigned char> image = publishedImage(r.devices);
     compare(
-        state, "publish_and_read_us",
+        state,
         [&] { return r.writer.shmWriteDiscoverd(r.meta, r.records, &r.devices) && r.ask('R'); },
         [&] { return bareCopy(r.sema, r.records.address, image.data()) && r.ask('M'); });
 }

@@ -3,7 +3,7 @@
 // the same shape, with the same (default) journal and sync settings. The store's write also
 // refreshes the "_bak" copy, which the bare transaction does not. The store writes its errors
 // and warnings, as in the car.
-#include "bench/Median.h"
+#include "bench/GoalRatio.h"
 #include "tarq/runtime/config/QlmConfig.h"
 #include "tarq/store/QlmDeviceProvider.h"
 
@@ -184,13 +184,9 @@ void BM_StoreKnownListAgainstBareTransaction(benchmark::State& state)
         }
         storeFirst = !storeFirst;
     }
-    const double store = zorv::bench::median(storeMs);
-    const double bareTransaction = zorv::bench::median(bareMs);
-    state.counters["setDeviceList_ms"] = store;
-    state.counters["bare_transaction_ms"] = bareTransaction;
-    state.counters["ratio"] = bareTransaction > 0 ? store / bareTransaction : 0;
+    zorv::bench::reportAgainstBare(state, "ms per write", storeMs, bareMs, 1.3);
 }
-BENCHMARK(BM_StoreKnownListAgainstBareTransaction)->Iterations(100)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_StoreKnownListAgainstBareTransaction)->Iterations(zorv::bench::iterations(100))->Unit(benchmark::kMillisecond)->UseRealTime();
 
 } // namespace
 

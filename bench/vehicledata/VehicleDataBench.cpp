@@ -27,7 +27,7 @@ using zorv::bench::BareReceiver;
 using zorv::bench::CountingSink;
 
 constexpr int kEventsPerSample = 4000;
-constexpr double kGoalRatio = 2.0;
+constexpr double kGoalRatio = 1.2;
 
 // At the level of a head unit in the car (warnings and errors), set before any static object
 // logs its first line.
@@ -40,13 +40,11 @@ void BM_VehicleEventsToTheSensorStore(benchmark::State& state)
 {
     someip::test::VehsimProcess vehsim(VEHSIM_PROGRAM, {"--offer", "odometry"});
     zorv::test::TempDir dir;
-    const std::string drive = dir.file("drive.txt");
-    {
-        std::ofstream out(drive);
-        for (int i = 0; i < kEventsPerSample; ++i) {
-            out << "0 " << (i % 2 == 0 ? "speed " + std::to_string(i % 250) : "accelerations 0.5 -0.25") << "\n";
-        }
+    std::vector<std::string> lines;
+    for (int i = 0; i < kEventsPerSample; ++i) {
+        lines.push_back("0 " + (i % 2 == 0 ? "speed " + std::to_string(i % 250) : std::string("accelerations 0.5 -0.25")));
     }
+    const zorv::bench::WindowedDrive drive(dir, lines, zorv::bench::kWindowEvents);
     const auto address = someip::wire::socketAddress("127.0.0.1", static_cast<std::uint16_t>(std::atoi(vehsim.port().c_str())));
     Arrivals ours;
     Arrivals bare;
@@ -61,49 +59,37 @@ void BM_VehicleEventsToTheSensorStore(benchmark::State& state)
         return;
     }
     activity.setProxy(std::make_shared<zqg::services::odometry::proxy::OdometryProxy>(handles.front()));
-    std::vector<double> oursRate;
-    std::vector<double> bareRate;
-    std::uint64_t oursLost = 0;
-    std::uint64_t bareLost = 0;
+    std::vector<double> oursUs;
+    std::vector<double> bareUs;
+    std::uint64_t oursArrived = 0;
+    std::uint64_t bareArrived = 0;
     for (auto _ : state) {
-        const auto subscribedOnce = [&](auto subscribe, auto unsubscribe, Arrivals& arrivals, std::vector<double>& rates,
-                                        std::uint64_t& lost) {
+        const auto subscribedOnce = [&](auto subscribe, auto unsubscribe, auto play) {
             const std::size_t before = vehsim.process().countLines("subscribe odometry");
             subscribe();
             zorv::test::waitFor([&] { return vehsim.process().countLines("subscribe odometry") > before; });
-            rates.push_back(zorv::bench::playAndCount(vehsim, drive, arrivals, kEventsPerSample));
-            lost += kEventsPerSample - arrivals.count();
+            play();
             const std::size_t gone = vehsim.process().countLines("unsubscribe odometry");
             unsubscribe();
             zorv::test::waitFor([&] { return vehsim.process().countLines("unsubscribe odometry") > gone; });
         };
-        subscribedOnce([&] { activity.start(); }, [&] { activity.stop(); }, ours, oursRate, oursLost);
+        subscribedOnce([&] { activity.start(); }, [&] { activity.stop(); }, [&] {
+            oursUs.push_back(zorv::bench::playWindowed(vehsim, drive, ours, oursArrived));
+        });
         subscribedOnce([&] { receiver.subscribe(someip::wire::kMethodSubscribe); },
-                       [&] { receiver.subscribe(someip::wire::kMethodUnsubscribe); }, bare, bareRate, bareLost);
+                       [&] { receiver.subscribe(someip::wire::kMethodUnsubscribe); }, [&] {
+                           bareUs.push_back(zorv::bench::playWindowed(vehsim, drive, bare, bareArrived));
+                       });
     }
-    // The figures are events per second, so the bare loop's rate over ours is the ratio of
-    // time per event.
-    std::vector<double> oursUs;
-    std::vector<double> bareUs;
-    for (double rate : oursRate) {
-        oursUs.push_back(rate > 0 ? 1e6 / rate : 0);
-    }
-    for (double rate : bareRate) {
-        bareUs.push_back(rate > 0 ? 1e6 / rate : 0);
-    }
-    state.counters["service_events_per_s"] = zorv::bench::median(oursRate);
-    state.counters["bare_events_per_s"] = zorv::bench::median(bareRate);
-    zorv::bench::reportAgainstBare(state, {"service_us_per_event", oursUs}, {"bare_us_per_event", bareUs}, kGoalRatio,
-                                   "a vehicle event reaches the sensor store in at most 2x a bare receive loop's time",
-                                   "a vehicle event takes more than 2x a bare receive loop's time to reach the store");
-    zorv::bench::reportLosses(state, static_cast<std::uint64_t>(kEventsPerSample) * state.iterations(), oursLost,
-                              bareLost);
+    zorv::bench::reportAgainstBare(state, "us per event", oursUs, bareUs, kGoalRatio);
+    zorv::bench::reportStream(state, static_cast<std::uint64_t>(kEventsPerSample) * state.iterations(), oursArrived,
+                              bareArrived);
 }
-BENCHMARK(BM_VehicleEventsToTheSensorStore)->UseRealTime()->Unit(benchmark::kMillisecond)->Iterations(10);
+BENCHMARK(BM_VehicleEventsToTheSensorStore)->UseRealTime()->Unit(benchmark::kMillisecond)->Iterations(zorv::bench::iterations(10));
 
 } // namespace
 
 int main(int argc, char** argv)
 {
-    return zorv::bench::runFailingOnLoss(argc, argv);
+    return zorv::bench::runCases(argc, argv);
 }

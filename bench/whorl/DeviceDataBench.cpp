@@ -2,7 +2,7 @@
 // through the iAP2 IPC switch, against a bare poll relay that forwards the same framed messages
 // from one accepted Unix stream socket to another, the two taking turns in one run. Each sample
 // streams a burst of messages and is checked byte for byte once it has arrived. The figures are
-// the medians per message, their ratio and the goal: the switch takes at most twice the time of
+// the medians per message, their ratio and the goal: the switch takes at most 1.2 times the time of
 // the bare relay.
 #include <benchmark/benchmark.h>
 
@@ -39,7 +39,7 @@ constexpr std::size_t kMessageBytes = whorl::kHeaderSize + kBodyBytes;
 // 33 KiB, far below what a socket holds.
 constexpr int kMessagesPerSample = 64;
 constexpr std::size_t kWindowBytes = 8 * kMessageBytes;
-constexpr double kGoalRatio = 2.0;
+constexpr double kGoalRatio = 1.2;
 // The switch logs at the level of a head unit in the car (warnings and errors) unless
 // PLUMEX_LOG_LEVEL says otherwise; set before the trace sink reads it, at the first line.
 struct WhorlBenchSettings {
@@ -420,9 +420,7 @@ void BM_DeviceDataToApplication(benchmark::State& state)
             return;
         }
     }
-    zorv::bench::reportAgainstBare(state, {"switch_us_per_msg", switchUs}, {"bare_relay_us_per_msg", bareUs},
-                                   kGoalRatio, "the switch takes at most 2x the bare relay",
-                                   "the switch takes more than 2x the bare relay");
+    zorv::bench::reportAgainstBare(state, "us per msg", switchUs, bareUs, kGoalRatio);
 }
 BENCHMARK(BM_DeviceDataToApplication)->UseRealTime()->Unit(benchmark::kMicrosecond);
 

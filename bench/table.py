@@ -1,0 +1,113 @@
+#!/usr/bin/env python3
+"""The table of every benchmark case from the JSON files the programs wrote.
+
+Usage: table.py RESULTS_DIR [--quick]
+
+Reads RESULTS_DIR/<program>.json (Google Benchmark's JSON output) and RESULTS_DIR/<program>.rc
+(the program's exit status), prints one table of all cases (program, case, ours, bare, ratio,
+goal, met), writes it as RESULTS_DIR/table.md, and writes RESULTS_DIR/ratios.dat with the
+numbers a chart needs. Exits 1 when a case missed its goal, failed its run (lost events) or a
+program gave no result; with --quick a missed goal only warns, since smoke runs are short and
+their machines noisy.
+"""
+
+import json
+import os
+import sys
+
+
+def number(value):
+    if value >= 100:
+        return "%.0f" % value
+    if value >= 10:
+        return "%.1f" % value
+    return "%.3g" % value
+
+
+def cases_of(program, path):
+    with open(path) as results:
+        data = json.load(results)
+    for run in data.get("benchmarks", []):
+        if run.get("run_type") == "aggregate":
+            continue
+        name = run["name"].split("/")[0]
+        label = run.get("label", "")
+        unit = label.split(";")[0].strip()
+        if run.get("error_occurred"):
+            yield dict(program=program, case=name, ours="", bare="", ratio="", goal="", met="FAILED",
+                       note=run.get("error_message", ""), ratio_value=0, goal_value=0)
+            continue
+        if "goal" not in run:
+            yield dict(program=program, case=name, ours="", bare="", ratio="", goal="", met="NO GOAL",
+                       note="", ratio_value=0, goal_value=0)
+            continue
+        note = ""
+        if "sent" in run:
+            note = "sent %d, arrived %d, bare arrived %d" % (run["sent"], run["arrived"], run["bare_arrived"])
+        met = run.get("met", 0) >= 1
+        yield dict(program=program, case=name, ours="%s %s" % (number(run["ours"]), unit),
+                   bare="%s %s" % (number(run["bare"]), unit), ratio="%.2f" % run["ratio"],
+                   goal="<= %.2f" % run["goal"], met="yes" if met else "MISSED", note=note,
+                   ratio_value=run["ratio"], goal_value=run["goal"])
+
+
+def main():
+    directory = sys.argv[1]
+    quick = "--quick" in sys.argv[2:]
+    rows = []
+    missing = []
+    for entry in sorted(os.listdir(directory)):
+        if not entry.endswith(".rc"):
+            continue
+        program = entry[:-3]
+        path = os.path.join(directory, program + ".json")
+        with open(os.path.join(directory, entry)) as rc:
+            status = rc.read().strip()
+        try:
+            found = list(cases_of(program, path))
+        except (OSError, ValueError, KeyError):
+            found = []
+        # A program that failed without saying which case did (a crash, a refused argument); one
+        # that ran none of its cases (a filter matched none) and ended well is left out.
+        if status != "0" and not any(r["met"] == "FAILED" for r in found):
+            missing.append((program, status))
+        rows.extend(found)
+
+    columns = ["program", "case", "ours", "bare", "ratio", "goal", "met"]
+    widths = {c: max([len(c)] + [len(r[c]) for r in rows]) for c in columns}
+    print()
+    print("  ".join(c.ljust(widths[c]) for c in columns))
+    for r in rows:
+        line = "  ".join(r[c].ljust(widths[c]) for c in columns)
+        print(line + ("  " + r["note"] if r["note"] else ""))
+    for program, status in missing:
+        print("%s: failed (exit status %s)" % (program, status))
+
+    with open(os.path.join(directory, "table.md"), "w") as md:
+        md.write("| program | case | ours | bare | ratio | goal | met | note |\n")
+        md.write("|---|---|---:|---:|---:|---:|---|---|\n")
+        for r in rows:
+            md.write("| %s |\n" % " | ".join(r[c] for c in columns + ["note"]))
+        for program, status in missing:
+            md.write("| %s | | | | | | failed (exit status %s) | |\n" % (program, status))
+
+    with open(os.path.join(directory, "ratios.dat"), "w") as dat:
+        for r in rows:
+            if r["goal_value"] > 0:
+                dat.write('"%s %s" %g %g\n' % (r["program"].replace("bench_", ""), r["case"].replace("BM_", ""),
+                                                r["ratio_value"], r["goal_value"]))
+
+    missed = [r for r in rows if r["met"] in ("MISSED", "NO GOAL")]
+    failed = [r for r in rows if r["met"] == "FAILED"]
+    print()
+    print("%d cases: %d met their goal, %d missed, %d failed; %d programs failed" %
+          (len(rows), len(rows) - len(missed) - len(failed), len(missed), len(failed), len(missing)))
+    if quick:
+        if missed or failed or missing:
+            print("bench: WARNING: the smoke run is short and its machine noisy; these figures are no measure")
+        return 1 if missing else 0
+    return 1 if missed or failed or missing else 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())
