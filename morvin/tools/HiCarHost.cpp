@@ -1,5 +1,5 @@
 // hicar-host [OPTIONS]: runs the HiCar engine as the HiCar service would, to play a session by
-// hand (README: "The HiCar engine and its tests"). It starts the engine with a configuration
+// hand (docs/hicar.md). It starts the engine with a configuration
 // from its options, prints each listener call as one line ("HiCarConnectStateChanged 2") and
 // takes API calls as lines on its standard input ("hiCarEngineStartConnection PHONE-1"),
 // printing each result ("hiCarEngineStartConnection -> 0"). The USB side is a scripted bus:
