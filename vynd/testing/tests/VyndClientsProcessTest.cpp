@@ -168,9 +168,14 @@ TEST(VyndClientsProcess, ATouchReachesCarPlayAfterTwoIdenticalCodings)
     Poco::JSON::Array::Ptr x = new Poco::JSON::Array();
     x->add(120);
     sim.inputStates.update(touchState.substr(touchState.rfind('/') + 1), "touchesClientX", x);
-    const auto touch = nextOf(carplay, kTouchPanelStates);
-    ASSERT_TRUE(touch.has_value()) << vynd.output();
-    ASSERT_LE(4u + 184u, touch->bytes.size());
+    // The subscription's first delivery, the state as it was before the touch, may reach vynd
+    // only now and go to CarPlay first: the touch is the state that follows it.
+    std::optional<jorn::test::Packet> touch;
+    do {
+        touch = nextOf(carplay, kTouchPanelStates);
+        ASSERT_TRUE(touch.has_value()) << vynd.output();
+        ASSERT_LE(4u + 184u, touch->bytes.size());
+    } while (intAt(touch->bytes, 4 + 40) == 0);
     EXPECT_EQ(120, intAt(touch->bytes, 4 + 40));
 }
 
