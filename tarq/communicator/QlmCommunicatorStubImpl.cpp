@@ -59,20 +59,20 @@ bool QlmCommunicatorStubImpl::isFrameClient(const std::shared_ptr<ClientId>& _cl
 
 void QlmCommunicatorStubImpl::prepareStub()
 {
-    vosk::log(&STUB, DLT_LOG_DEBUG, tag(__func__), "");
+    TARQ_LOG(STUB, DLT_LOG_DEBUG, "");
     prepareToUseAdapterAndFrame_l();
 }
 
 void QlmCommunicatorStubImpl::prepareToUseAdapterAndFrame_l()
 {
-    vosk::log(&STUB, DLT_LOG_DEBUG, tag(__func__), "");
+    TARQ_LOG(STUB, DLT_LOG_DEBUG, "");
     prepareCallbackForAdapter_l();
     prepareFrame_l();
 }
 
 void QlmCommunicatorStubImpl::prepareCallbackForAdapter_l()
 {
-    vosk::log(&STUB, DLT_LOG_DEBUG, tag(__func__), "");
+    TARQ_LOG(STUB, DLT_LOG_DEBUG, "");
     AdapterCallbackType& cb = mAdapterCallback;
     cb.cbRegisterMe = [this](CLIENT_TYPE_e _type, std::string _name) { registerMeSimple(_type, std::move(_name)); };
     cb.cbActionFromApp = [this](std::shared_ptr<ClientId> _client, APP_REQUEST_e _action, std::string _deviceId,
@@ -138,7 +138,7 @@ void QlmCommunicatorStubImpl::prepareCallbackForAdapter_l()
 
 void QlmCommunicatorStubImpl::prepareFrame_l()
 {
-    vosk::log(&STUB, DLT_LOG_DEBUG, tag(__func__), "");
+    TARQ_LOG(STUB, DLT_LOG_DEBUG, "");
     // The outbound adapter makes the process's hub; the frames then run on it.
     if (mpAdapterFromTarq == nullptr) {
         mpAdapterFromTarq = std::make_unique<QlmAdapterFromTarq>();
@@ -153,32 +153,32 @@ void QlmCommunicatorStubImpl::prepareFrame_l()
 
 void QlmCommunicatorStubImpl::setGetDevIDCallback(std::function<bool(TECHNOLOGY_e, std::string, std::string&)> _callback)
 {
-    vosk::log(&STUB, DLT_LOG_DEBUG, tag(__func__), "[SET_CB]");
+    TARQ_LOG(STUB, DLT_LOG_DEBUG, "[SET_CB]");
     std::lock_guard<std::mutex> slot(mCallbackSlotMutex);
     mGetDevIDCallback = std::move(_callback);
 }
 
 void QlmCommunicatorStubImpl::setCheckBTMaxCallback(std::function<bool(TECHNOLOGY_e)> _callback)
 {
-    vosk::log(&STUB, DLT_LOG_DEBUG, tag(__func__), "[SET_CB]");
+    TARQ_LOG(STUB, DLT_LOG_DEBUG, "[SET_CB]");
     mCheckBTMaxCallback = std::move(_callback);
 }
 
 void QlmCommunicatorStubImpl::setDataConfirmationCallback(std::function<bool(std::string, TECHNOLOGY_e, bool)> _callback)
 {
-    vosk::log(&STUB, DLT_LOG_DEBUG, tag(__func__), "[SET_CB]");
+    TARQ_LOG(STUB, DLT_LOG_DEBUG, "[SET_CB]");
     mSetDataConfirmationCallback = std::move(_callback);
 }
 
 void QlmCommunicatorStubImpl::setInitTempNotAvailableOfAACallback(std::function<void()> _callback)
 {
-    vosk::log(&STUB, DLT_LOG_DEBUG, tag(__func__), "[SET_CB]");
+    TARQ_LOG(STUB, DLT_LOG_DEBUG, "[SET_CB]");
     mInitTempNotAvailableOfAACallback = std::move(_callback);
 }
 
 void QlmCommunicatorStubImpl::setPermissionInfoCallback(std::function<void(bool)> _callback)
 {
-    vosk::log(&STUB, DLT_LOG_DEBUG, tag(__func__), "[SET_CB]");
+    TARQ_LOG(STUB, DLT_LOG_DEBUG, "[SET_CB]");
     std::lock_guard<std::mutex> lock(mPermissionInfoCallbackMutex);
     mPermissionInfoCallback = std::move(_callback);
 }

@@ -38,8 +38,8 @@ using stub_text::techText;
 
 void QlmCommunicatorStubImpl::registerMe(std::shared_ptr<ClientId> _clientId, CLIENT_TYPE_e _type, std::string _name)
 {
-    vosk::log(&STUB, DLT_LOG_INFO, tag(__func__), "_type:", static_cast<int>(_type), ", _name:", _name,
-              ", _client.get():", address(_clientId));
+    TARQ_LOG(STUB, DLT_LOG_INFO, "_type:", static_cast<int>(_type), ", _name:", _name,
+             ", _client.get():", address(_clientId));
     const CLIENT_TYPE_e type = _name == "CarPlayCore" ? CLIENT_CORE_CARPLAY : _type;
     if (!post_l(THREAD_COMMUNICATOR, new EventRegisterMe(_clientId, _name, type))) {
         completeRegistration(_clientId, false);
@@ -48,7 +48,7 @@ void QlmCommunicatorStubImpl::registerMe(std::shared_ptr<ClientId> _clientId, CL
 
 void QlmCommunicatorStubImpl::registerMeSimple(CLIENT_TYPE_e _type, std::string _name)
 {
-    vosk::log(&STUB, DLT_LOG_DEBUG, tag(__func__), "type:", static_cast<int>(_type), ", name:", _name);
+    TARQ_LOG(STUB, DLT_LOG_DEBUG, "type:", static_cast<int>(_type), ", name:", _name);
     auto client = std::make_shared<ClientId>();
     client->mSenderId = kFrameSenderId;
     post_l(THREAD_COMMUNICATOR, new EventRegisterMe(client, _name, _type));
@@ -58,8 +58,8 @@ bool QlmCommunicatorStubImpl::actionFromApp(std::shared_ptr<ClientId> _clientId,
                                             std::string _deviceId, TECHNOLOGY_e _technology,
                                             std::string _deviceIdToReplace)
 {
-    vosk::log(&STUB, DLT_LOG_INFO, tag(__func__), "_action:", static_cast<unsigned>(_action), ", _deviceId:", _deviceId,
-              ", _technology:", techText(_technology), ", _deviceIdToReplace:", _deviceIdToReplace);
+    TARQ_LOG(STUB, DLT_LOG_INFO, "_action:", static_cast<unsigned>(_action), ", _deviceId:", _deviceId,
+             ", _technology:", techText(_technology), ", _deviceIdToReplace:", _deviceIdToReplace);
     // The request carries its sender on to its result.
     return post_l(THREAD_POLICY_MANAGER,
                   new EventActionFromApp(static_cast<int>(_action), _deviceId, static_cast<int>(_technology),
@@ -70,8 +70,8 @@ void QlmCommunicatorStubImpl::informFromApp(std::shared_ptr<ClientId> _clientId,
                                             std::string _param1, std::string _param2)
 {
     // A client's confirmation of a list notice is part of the notice's hand-shake: detail.
-    vosk::log(&STUB, _appInfo == APPINFO_DATA_CONFIRMATION ? DLT_LOG_DEBUG : DLT_LOG_INFO, tag(__func__),
-              "_appInfo:", static_cast<unsigned>(_appInfo), ", _param1:", _param1, ", _param2:", _param2);
+    TARQ_LOG(STUB, _appInfo == APPINFO_DATA_CONFIRMATION ? DLT_LOG_DEBUG : DLT_LOG_INFO,
+             "_appInfo:", static_cast<unsigned>(_appInfo), ", _param1:", _param1, ", _param2:", _param2);
     switch (_appInfo) {
     case APPINFO_DATA_CONFIRMATION:
         post_l(THREAD_COMMUNICATOR, new EventInformFromApp(std::move(_clientId), _appInfo, _param1, _param2));
@@ -81,7 +81,7 @@ void QlmCommunicatorStubImpl::informFromApp(std::shared_ptr<ClientId> _clientId,
         post_l(THREAD_POLICY_MANAGER, new EventInformFromApp(std::move(_clientId), _appInfo, _param1, _param2));
         break;
     default:
-        vosk::log(&STUB, DLT_LOG_WARN, tag(__func__), kWarn, "Unexpected AppInfo type");
+        TARQ_LOG(STUB, DLT_LOG_WARN, kWarn, "Unexpected AppInfo type");
         break;
     }
 }
@@ -91,10 +91,10 @@ void QlmCommunicatorStubImpl::informFromCore(std::shared_ptr<ClientId>, CORE_INF
                                              TECHNOLOGY_e _technology, std::string _strInfo1, bool _boolInfo,
                                              std::string _strInfo2)
 {
-    vosk::log(&STUB, DLT_LOG_INFO, tag(__func__), "_coreInfo:", static_cast<unsigned>(_coreInfo),
-              ", _request:", static_cast<unsigned>(_request), ", _result:", static_cast<unsigned>(_result),
-              ", _deviceId:", _deviceId, ", _technology:", techText(_technology), ", _info:", _strInfo1,
-              ", _boolInfo:", _boolInfo, ", _info2:", _strInfo2);
+    TARQ_LOG(STUB, DLT_LOG_INFO, "_coreInfo:", static_cast<unsigned>(_coreInfo),
+             ", _request:", static_cast<unsigned>(_request), ", _result:", static_cast<unsigned>(_result),
+             ", _deviceId:", _deviceId, ", _technology:", techText(_technology), ", _info:", _strInfo1,
+             ", _boolInfo:", _boolInfo, ", _info2:", _strInfo2);
     post_l(THREAD_POLICY_MANAGER, new EventInformFromCore(_coreInfo, _request, _result, _deviceId, _technology,
                                                           _strInfo1, _strInfo2, _boolInfo));
 }
@@ -104,10 +104,10 @@ void QlmCommunicatorStubImpl::simpleInformFromCore(CORE_INFO_e _coreInfo, VOSK_R
                                                    TECHNOLOGY_e _technology, std::string _strInfo1,
                                                    std::string _strInfo2, bool _boolInfo)
 {
-    vosk::log(&STUB, DLT_LOG_INFO, tag(__func__), "_info:", static_cast<unsigned>(_coreInfo),
-              ", _request:", static_cast<unsigned>(_request), ", _result:", static_cast<unsigned>(_result),
-              ", _deviceId:", _deviceId, ", _technology:", techText(_technology), ", _info1:", _strInfo1,
-              ", _info2:", _strInfo2, ", _boolInfo:", _boolInfo);
+    TARQ_LOG(STUB, DLT_LOG_INFO, "_info:", static_cast<unsigned>(_coreInfo),
+             ", _request:", static_cast<unsigned>(_request), ", _result:", static_cast<unsigned>(_result),
+             ", _deviceId:", _deviceId, ", _technology:", techText(_technology), ", _info1:", _strInfo1,
+             ", _info2:", _strInfo2, ", _boolInfo:", _boolInfo);
     post_l(THREAD_POLICY_MANAGER, new EventInformFromCore(_coreInfo, _request, _result, _deviceId, _technology,
                                                           _strInfo1, _strInfo2, _boolInfo));
 }
@@ -117,27 +117,27 @@ void QlmCommunicatorStubImpl::actionFromCore(std::shared_ptr<ClientId>, CLIENT_T
                                              std::string _strInfo, std::string& _strResult,
                                              std::list<WIFI_CREDENTIALS_s>& _wifiCredentialsList)
 {
-    vosk::log(&STUB, DLT_LOG_INFO, tag(__func__), "_client:", static_cast<int>(_clientType),
-              ", _request:", static_cast<unsigned>(_request), ", _coreInfo:", _coreInfo, ", _boolInfo:", _boolInfo,
-              ", _strInfo:", _strInfo);
+    TARQ_LOG(STUB, DLT_LOG_INFO, "_client:", static_cast<int>(_clientType),
+             ", _request:", static_cast<unsigned>(_request), ", _coreInfo:", _coreInfo, ", _boolInfo:", _boolInfo,
+             ", _strInfo:", _strInfo);
     switch (_request) {
     case COREREQ_GET_WIFI_CREDENTIALS: {
-        vosk::log(&STUB, DLT_LOG_INFO, tag(__func__), "case COREREQ_GET_WIFI_CREDENTIALS:");
+        TARQ_LOG(STUB, DLT_LOG_INFO, "case COREREQ_GET_WIFI_CREDENTIALS:");
         _wifiCredentialsList = mUtil.getWifiCredentials();
-        vosk::log(&STUB, DLT_LOG_INFO, tag(__func__), "_credentialsList.size():",
-                  static_cast<unsigned long>(_wifiCredentialsList.size()));
+        TARQ_LOG(STUB, DLT_LOG_INFO, "_credentialsList.size():",
+                 static_cast<unsigned long>(_wifiCredentialsList.size()));
         unsigned index = 0;
         for (const WIFI_CREDENTIALS_s& credential : _wifiCredentialsList) {
-            vosk::log(&STUB, DLT_LOG_INFO, tag(__func__), "wifiCredentialsList[", index++, "]", "'s Info.",
-                      " ssid:", credential.mSsid, ", password:", kPasswordMask,
-                      ", channel:", static_cast<unsigned>(credential.mChannel),
-                      ", securityType:", credential.mSecurityType, ", port:", credential.mPort,
-                      ", ip:", credential.mIpAddress, ", bssid:", credential.mBssid);
+            TARQ_LOG(STUB, DLT_LOG_INFO, "wifiCredentialsList[", index++, "]", "'s Info.",
+                     " ssid:", credential.mSsid, ", password:", kPasswordMask,
+                     ", channel:", static_cast<unsigned>(credential.mChannel),
+                     ", securityType:", credential.mSecurityType, ", port:", credential.mPort,
+                     ", ip:", credential.mIpAddress, ", bssid:", credential.mBssid);
         }
         break;
     }
     case COREREQ_GET_DEVID: {
-        vosk::log(&STUB, DLT_LOG_INFO, tag(__func__), "case COREREQ_GET_DEVID:");
+        TARQ_LOG(STUB, DLT_LOG_INFO, "case COREREQ_GET_DEVID:");
         const TECHNOLOGY_e technology = _coreInfo == "support_wireless" ? TECH_CARPLAY_WIRELESS : TECH_CARPLAY_WIRED;
         std::string deviceId;
         // Runs on a worker thread while the policy manager may install the callback.
@@ -147,7 +147,7 @@ void QlmCommunicatorStubImpl::actionFromCore(std::shared_ptr<ClientId>, CLIENT_T
             getDevId = mGetDevIDCallback;
         }
         if (!getDevId) {
-            vosk::log(&STUB, DLT_LOG_ERROR, tag(__func__), kErr, "(mGetDevIDCallback != nullptr) is false!");
+            TARQ_LOG(STUB, DLT_LOG_ERROR, kErr, "(mGetDevIDCallback != nullptr) is false!");
         } else {
             bool found = false;
             {
@@ -155,17 +155,17 @@ void QlmCommunicatorStubImpl::actionFromCore(std::shared_ptr<ClientId>, CLIENT_T
                 found = getDevId(technology, _strInfo, deviceId);
             }
             if (!found) {
-                vosk::log(&STUB, DLT_LOG_ERROR, tag(__func__), kErr, "mGetDevIDCallback false!");
+                TARQ_LOG(STUB, DLT_LOG_ERROR, kErr, "mGetDevIDCallback false!");
             }
         }
         _strResult = deviceId;
         break;
     }
     case COREREQ_GET_HU_BT_MAC:
-        vosk::log(&STUB, DLT_LOG_INFO, tag(__func__), "case COREREQ_GET_HU_BT_MAC:");
+        TARQ_LOG(STUB, DLT_LOG_INFO, "case COREREQ_GET_HU_BT_MAC:");
         break;
     default:
-        vosk::log(&STUB, DLT_LOG_INFO, tag(__func__), "Need to asynchronous handling.");
+        TARQ_LOG(STUB, DLT_LOG_INFO, "Need to asynchronous handling.");
         post_l(THREAD_POLICY_MANAGER, new EventActionFromCore(_clientType, _request, _coreInfo, _boolInfo));
         break;
     }
@@ -174,8 +174,8 @@ void QlmCommunicatorStubImpl::actionFromCore(std::shared_ptr<ClientId>, CLIENT_T
 void QlmCommunicatorStubImpl::simpleActionFromCore(CLIENT_TYPE_e _clientType, CORE_REQUEST_e _request,
                                                    std::string _coreInfo, bool _boolInfo)
 {
-    vosk::log(&STUB, DLT_LOG_INFO, tag(__func__), "_client:", static_cast<int>(_clientType),
-              ", _request:", static_cast<unsigned>(_request), ", _coreInfo:", _coreInfo, ", _boolInfo:", _boolInfo);
+    TARQ_LOG(STUB, DLT_LOG_INFO, "_client:", static_cast<int>(_clientType),
+             ", _request:", static_cast<unsigned>(_request), ", _coreInfo:", _coreInfo, ", _boolInfo:", _boolInfo);
     post_l(THREAD_POLICY_MANAGER, new EventActionFromCore(_clientType, _request, _coreInfo, _boolInfo));
 }
 
@@ -183,11 +183,11 @@ void QlmCommunicatorStubImpl::informMediumOpMode(std::shared_ptr<ClientId>, VOSK
                                                  VOSK_MEDIUM_FUNC_ITEM_e _item, VOSK_FUNC_MODE_e _mode,
                                                  WIFI_MODE_TYPE_e _wifiType)
 {
-    vosk::log(&STUB, DLT_LOG_INFO, tag(__func__), "_medium:", numberAnd(_medium, getMediumName(_medium)),
-              ", _item:", numberAnd(_item, getMediumFuncItemName(_item)),
-              ", _mode:", numberAnd(_mode, getFuncModeName(_mode)), ", _wifiType:", static_cast<unsigned>(_wifiType));
+    TARQ_LOG(STUB, DLT_LOG_INFO, "_medium:", numberAnd(_medium, getMediumName(_medium)),
+             ", _item:", numberAnd(_item, getMediumFuncItemName(_item)),
+             ", _mode:", numberAnd(_mode, getFuncModeName(_mode)), ", _wifiType:", static_cast<unsigned>(_wifiType));
     if (_medium >= M_MAX) {
-        vosk::log(&STUB, DLT_LOG_ERROR, tag(__func__), kErr, "Unknown Medium");
+        TARQ_LOG(STUB, DLT_LOG_ERROR, kErr, "Unknown Medium");
         return;
     }
     // The medium controllers learn every report first: the reconnectors read them directly.
@@ -198,16 +198,16 @@ void QlmCommunicatorStubImpl::informMediumOpMode(std::shared_ptr<ClientId>, VOSK
     }
     if (_item != MF_BOOT) {
         if (_item > MF_AP_BAND) {
-            vosk::log(&STUB, DLT_LOG_ERROR, tag(__func__), kErr, "Unexpected _item!");
+            TARQ_LOG(STUB, DLT_LOG_ERROR, kErr, "Unexpected _item!");
             return;
         }
-        vosk::log(&STUB, DLT_LOG_DEBUG, tag(__func__), "MEDIUM_SWITCH || WLAN_AP_BANDTYPE || WLAN_AP_MODE");
+        TARQ_LOG(STUB, DLT_LOG_DEBUG, "MEDIUM_SWITCH || WLAN_AP_BANDTYPE || WLAN_AP_MODE");
     } else if ((_mode == FM_ON || _mode == FM_ON_USER) && mUtil.wakeUpOnReconnectSuspend(_medium)) {
         // A reconnector waited for this medium to boot; it carries on by itself.
-        vosk::log(&STUB, DLT_LOG_INFO, tag(__func__), "mUtil.wakeUpOnReconnectSuspend() is true");
+        TARQ_LOG(STUB, DLT_LOG_INFO, "mUtil.wakeUpOnReconnectSuspend() is true");
         return;
     } else {
-        vosk::log(&STUB, DLT_LOG_WARN, tag(__func__), kWarn, "Push this info. to PolicyManager's eventQueue");
+        TARQ_LOG(STUB, DLT_LOG_WARN, kWarn, "Push this info. to PolicyManager's eventQueue");
     }
     post_l(THREAD_POLICY_MANAGER, new EventInformMediumOpMode(_medium, _item, _mode, _wifiType));
 }
@@ -216,8 +216,8 @@ bool QlmCommunicatorStubImpl::sendControlMode(std::shared_ptr<ClientId>, unsigne
                                               VOSK_FUNC_ITEM_e _item)
 {
     // A resume comes with the end of a reconnection suspend, whose request has its own line.
-    vosk::log(&STUB, _mode == qlm::control::kResumeReconnect ? DLT_LOG_DEBUG : DLT_LOG_INFO, tag(__func__),
-              "_mode:", _mode, ", _technology:", _technology, ", _item:", numberAnd(_item, getFuncItemName(_item)));
+    TARQ_LOG(STUB, _mode == qlm::control::kResumeReconnect ? DLT_LOG_DEBUG : DLT_LOG_INFO,
+             "_mode:", _mode, ", _technology:", _technology, ", _item:", numberAnd(_item, getFuncItemName(_item)));
     if (_item != FUNC_DIAG) {
         return post_l(THREAD_POLICY_MANAGER, new EventControlMode(_mode, _technology, "", _item));
     }
@@ -226,13 +226,13 @@ bool QlmCommunicatorStubImpl::sendControlMode(std::shared_ptr<ClientId>, unsigne
     QlmDiagChecker& checker = QlmDiagChecker::getInstance();
     std::vector<uint32_t> groups;
     if (!checker.getCmTechList(_technology, groups)) {
-        vosk::log(&STUB, DLT_LOG_ERROR, tag(__func__), kErr, "getCmTechList false.");
+        TARQ_LOG(STUB, DLT_LOG_ERROR, kErr, "getCmTechList false.");
         return false;
     }
     bool queued = true;
     for (uint32_t group : groups) {
         if (!checker.checkProcessControlModeOnDiag(_mode, group, _item)) {
-            vosk::log(&STUB, DLT_LOG_INFO, tag(__func__), "checkProcessControlModeOnDiag false. Skip group:", group);
+            TARQ_LOG(STUB, DLT_LOG_INFO, "checkProcessControlModeOnDiag false. Skip group:", group);
             continue;
         }
         queued = post_l(THREAD_POLICY_MANAGER, new EventControlMode(_mode, group, "", _item)) && queued;
@@ -244,11 +244,11 @@ void QlmCommunicatorStubImpl::sendDeviceStatus(std::shared_ptr<ClientId>, TECHNO
                                                MEDIUM_STATE_e _mediumStatus, CONNECTION_e _sessionStatus,
                                                const VOSK_USB_INFO_s& _usbInfo, VOSK_RESULT_e _result)
 {
-    vosk::log(&STUB, DLT_LOG_INFO, tag(__func__), "_technology:", techText(_technology),
-              ", _mediumStatus:", static_cast<unsigned>(_mediumStatus),
-              ", _sessionState:", static_cast<unsigned>(_sessionStatus), ", pnum:", _usbInfo.pnum,
-              ", usbHub:", _usbInfo.usbHub, ", serial:", _usbInfo.serial, ", devpath:", _usbInfo.devpath,
-              ", devName:", _usbInfo.devName, ", devType:", _usbInfo.devType);
+    TARQ_LOG(STUB, DLT_LOG_INFO, "_technology:", techText(_technology),
+             ", _mediumStatus:", static_cast<unsigned>(_mediumStatus),
+             ", _sessionState:", static_cast<unsigned>(_sessionStatus), ", pnum:", _usbInfo.pnum,
+             ", usbHub:", _usbInfo.usbHub, ", serial:", _usbInfo.serial, ", devpath:", _usbInfo.devpath,
+             ", devName:", _usbInfo.devName, ", devType:", _usbInfo.devType);
     USB_INFO_s usbInfo;
     usbInfo.vid = _usbInfo.vid;
     usbInfo.pid = _usbInfo.pid;
@@ -267,7 +267,7 @@ void QlmCommunicatorStubImpl::sendDeviceStatus(std::shared_ptr<ClientId>, TECHNO
 
 void QlmCommunicatorStubImpl::clientVanished(const std::string& _uniqueName)
 {
-    vosk::log(&STUB, DLT_LOG_DEBUG, tag(__func__), "_uniqueName:", _uniqueName);
+    TARQ_LOG(STUB, DLT_LOG_DEBUG, "_uniqueName:", _uniqueName);
     // From now on the client may not read the credentials, even before the registry forgets it.
     clearCoreClient(_uniqueName);
     post_l(THREAD_COMMUNICATOR, new EventClientVanished(_uniqueName));
@@ -280,11 +280,11 @@ void QlmCommunicatorStubImpl::informFromBT(BT_INFO_e _btInfo, std::list<DEVICE_B
                                            VOSK_REQUEST_e _request, VOSK_RESULT_e _result, std::string _macAddress,
                                            TECHNOLOGY_e _technology)
 {
-    vosk::log(&STUB, DLT_LOG_INFO, tag(__func__), "_btInfo:", static_cast<unsigned>(_btInfo),
-              ", _request:", static_cast<unsigned>(_request), ", _result:", static_cast<unsigned>(_result),
-              ", _technology:", techText(_technology));
+    TARQ_LOG(STUB, DLT_LOG_INFO, "_btInfo:", static_cast<unsigned>(_btInfo),
+             ", _request:", static_cast<unsigned>(_request), ", _result:", static_cast<unsigned>(_result),
+             ", _technology:", techText(_technology));
     if (_request != VOSK_REQ_FACTORY_RESET && !mUtil.prepareMacAddress(_macAddress)) {
-        vosk::log(&STUB, DLT_LOG_DEBUG, tag(__func__), "prepareMacAddress() failed!");
+        TARQ_LOG(STUB, DLT_LOG_DEBUG, "prepareMacAddress() failed!");
     }
     post_l(THREAD_POLICY_MANAGER,
            new EventInformFromBT(_btInfo, _deviceList, _request, _result, _macAddress, _technology));
@@ -292,8 +292,8 @@ void QlmCommunicatorStubImpl::informFromBT(BT_INFO_e _btInfo, std::list<DEVICE_B
 
 void QlmCommunicatorStubImpl::actionFromBT(BT_REQUEST_e _action, std::string _macAddress, TECHNOLOGY_e _technology)
 {
-    vosk::log(&STUB, DLT_LOG_INFO, tag(__func__), "_action:", static_cast<unsigned>(_action),
-              ", _macAddress:", _macAddress, ", _technology:", techText(_technology));
+    TARQ_LOG(STUB, DLT_LOG_INFO, "_action:", static_cast<unsigned>(_action),
+             ", _macAddress:", _macAddress, ", _technology:", techText(_technology));
     if (!mUtil.prepareMacAddress(_macAddress)) {
         return;
     }
@@ -303,8 +303,8 @@ void QlmCommunicatorStubImpl::actionFromBT(BT_REQUEST_e _action, std::string _ma
 void QlmCommunicatorStubImpl::sppInformFromBT(std::string _macAddress, std::string _sppNodePath, UUID_TYPE_e _uuid,
                                               CONNECTION_e _status)
 {
-    vosk::log(&STUB, DLT_LOG_INFO, tag(__func__), "_macAddress:", _macAddress, ", _sppNodePath:", _sppNodePath,
-              ", _uuid:", static_cast<unsigned>(_uuid), ", _status:", static_cast<unsigned>(_status));
+    TARQ_LOG(STUB, DLT_LOG_INFO, "_macAddress:", _macAddress, ", _sppNodePath:", _sppNodePath,
+             ", _uuid:", static_cast<unsigned>(_uuid), ", _status:", static_cast<unsigned>(_status));
     if (!mUtil.prepareMacAddress(_macAddress)) {
         return;
     }
@@ -313,12 +313,12 @@ void QlmCommunicatorStubImpl::sppInformFromBT(std::string _macAddress, std::stri
 
 void QlmCommunicatorStubImpl::noticeCredentialFromWIFI(const std::list<WIFI_CREDENTIALS_s>& _wifiCredentialsList)
 {
-    vosk::log(&STUB, DLT_LOG_INFO, tag(__func__), "_wifiCredentialsList.size()",
-              static_cast<unsigned long>(_wifiCredentialsList.size()));
+    TARQ_LOG(STUB, DLT_LOG_INFO, "_wifiCredentialsList.size()",
+             static_cast<unsigned long>(_wifiCredentialsList.size()));
     std::list<WIFI_CREDENTIALS_s> credentials = _wifiCredentialsList;
     for (WIFI_CREDENTIALS_s& credential : credentials) {
         if (!mUtil.prepareMacAddress(credential.mBssid)) {
-            vosk::log(&STUB, DLT_LOG_WARN, tag(__func__), kWarn, "prepareMacAddress() failed!");
+            TARQ_LOG(STUB, DLT_LOG_WARN, kWarn, "prepareMacAddress() failed!");
         }
     }
     post_l(THREAD_POLICY_MANAGER, new EventWifiCredentialsFromWIFI(std::move(credentials)));
@@ -326,7 +326,7 @@ void QlmCommunicatorStubImpl::noticeCredentialFromWIFI(const std::list<WIFI_CRED
 
 void QlmCommunicatorStubImpl::noticeFromWifi(DEVICE_WIFI& _deviceWifi, DEV_DETECT_e _type)
 {
-    vosk::log(&STUB, DLT_LOG_INFO, tag(__func__), "_type:", static_cast<unsigned>(_type));
+    TARQ_LOG(STUB, DLT_LOG_INFO, "_type:", static_cast<unsigned>(_type));
     if (!mUtil.prepareMacAddress(_deviceWifi.wLanMacAddr)) {
         return;
     }
@@ -335,16 +335,16 @@ void QlmCommunicatorStubImpl::noticeFromWifi(DEVICE_WIFI& _deviceWifi, DEV_DETEC
 
 void QlmCommunicatorStubImpl::noticeCountryCodeChangeFromWifi(bool _mode)
 {
-    vosk::log(&STUB, DLT_LOG_INFO, tag(__func__), "_mode:", _mode);
+    TARQ_LOG(STUB, DLT_LOG_INFO, "_mode:", _mode);
     post_l(THREAD_POLICY_MANAGER, new EventNoticeCountryCodeChangeFromWIFI(_mode));
 }
 
 void QlmCommunicatorStubImpl::informFromVorsk(const DEV_DETECT_e& _type, const USB_INFO_s& _usbInfo,
                                               const TECHNOLOGY_e& _technology)
 {
-    vosk::log(&STUB, DLT_LOG_INFO, tag(__func__), "_type:", static_cast<unsigned>(_type), ", _vid:", _usbInfo.vid,
-              ", _pid:", _usbInfo.pid, ", _portNum:", _usbInfo.pnum, ", _serial:", _usbInfo.serial,
-              ", _devpath:", _usbInfo.devpath, ", _technology:", techText(_technology));
+    TARQ_LOG(STUB, DLT_LOG_INFO, "_type:", static_cast<unsigned>(_type), ", _vid:", _usbInfo.vid,
+             ", _pid:", _usbInfo.pid, ", _portNum:", _usbInfo.pnum, ", _serial:", _usbInfo.serial,
+             ", _devpath:", _usbInfo.devpath, ", _technology:", techText(_technology));
     post_l(THREAD_POLICY_MANAGER, new EventNotifyFromVorsk(_type, _technology, _usbInfo));
 }
 
@@ -352,29 +352,29 @@ void QlmCommunicatorStubImpl::informResultFromVorsk(const USB_SERVICE_REQUEST_e&
                                                     const std::string& _deviceId, const VOSK_RESULT_e& _result,
                                                     const USB_INFO_s& _usbInfo)
 {
-    vosk::log(&STUB, DLT_LOG_INFO, tag(__func__), "_deviceId:", _deviceId,
-              ", _request:", static_cast<unsigned>(_request), ", _result:", static_cast<unsigned>(_result),
-              ", _vid:", _usbInfo.vid, ", _pid:", _usbInfo.pid, ", _devpath:", _usbInfo.devpath);
+    TARQ_LOG(STUB, DLT_LOG_INFO, "_deviceId:", _deviceId,
+             ", _request:", static_cast<unsigned>(_request), ", _result:", static_cast<unsigned>(_result),
+             ", _vid:", _usbInfo.vid, ", _pid:", _usbInfo.pid, ", _devpath:", _usbInfo.devpath);
     post_l(THREAD_POLICY_MANAGER, new EventInformResultFromVorsk(_request, _deviceId, _result, _usbInfo));
 }
 
 void QlmCommunicatorStubImpl::informResultFromMedia(const MEDIA_REQUEST_e& _request, const std::string& _deviceId,
                                                     const VOSK_RESULT_e& _result)
 {
-    vosk::log(&STUB, DLT_LOG_INFO, tag(__func__), "_request:", static_cast<unsigned>(_request),
-              ", _deviceId:", _deviceId, ", _result:", static_cast<unsigned>(_result));
+    TARQ_LOG(STUB, DLT_LOG_INFO, "_request:", static_cast<unsigned>(_request),
+             ", _deviceId:", _deviceId, ", _result:", static_cast<unsigned>(_result));
     post_l(THREAD_POLICY_MANAGER, new EventInformResultFromMedia(_request, _deviceId, _result));
 }
 
 void QlmCommunicatorStubImpl::doReconnectSuspend(bool _suspend, bool _hmiRequest)
 {
-    vosk::log(&STUB, DLT_LOG_INFO, tag(__func__), "_suspend:", _suspend, ", _hmiRequest:", _hmiRequest);
+    TARQ_LOG(STUB, DLT_LOG_INFO, "_suspend:", _suspend, ", _hmiRequest:", _hmiRequest);
     post_l(THREAD_POLICY_MANAGER, new EventReconnectSuspend(_suspend, _hmiRequest, false, false));
 }
 
 void QlmCommunicatorStubImpl::permissionInfo(const QlmPermInfoMasterSub& _permInfo)
 {
-    vosk::log(&STUB, DLT_LOG_INFO, tag(__func__), "");
+    TARQ_LOG(STUB, DLT_LOG_INFO, "");
     QlmPermission::getInstance()->updatePermissionInfo(_permInfo);
     std::lock_guard<std::mutex> lock(mPermissionInfoCallbackMutex);
     if (mPermissionInfoCallback) {
@@ -385,13 +385,13 @@ void QlmCommunicatorStubImpl::permissionInfo(const QlmPermInfoMasterSub& _permIn
 
 void QlmCommunicatorStubImpl::sendSystemBootOn()
 {
-    vosk::log(&STUB, DLT_LOG_DEBUG, tag(__func__), "");
+    TARQ_LOG(STUB, DLT_LOG_DEBUG, "");
     {
         std::lock_guard<std::mutex> lock(mPermissionInfoCallbackMutex);
         if (!QlmPermission::getInstance()->isReadyOnSystemBootOn() && mPermissionInfoCallback) {
             // A start-up before the projection service's permissions came: the boot waits for them.
-            vosk::log(&STUB, DLT_LOG_INFO, tag(__func__),
-                      "Permission info has not been updated, start waiting mechanism !!");
+            TARQ_LOG(STUB, DLT_LOG_INFO,
+                     "Permission info has not been updated, start waiting mechanism !!");
             mPermissionInfoCallback(true);
             return;
         }
@@ -403,7 +403,7 @@ void QlmCommunicatorStubImpl::sendSystemBootOn()
 
 void QlmCommunicatorStubImpl::sendBusSleepState(bool _sleep)
 {
-    vosk::log(&STUB, DLT_LOG_INFO, tag(__func__), "");
+    TARQ_LOG(STUB, DLT_LOG_INFO, "");
     if (_sleep) {
         sendControlMode(nullptr, kBusSleepMode, kBusSleepTechnology, FUNC_KLS_OFF);
         return;
@@ -412,16 +412,16 @@ void QlmCommunicatorStubImpl::sendBusSleepState(bool _sleep)
         std::lock_guard<std::mutex> lock(QlmUtil::mMutexForKnownDeviceList);
         mInitTempNotAvailableOfAACallback();
     } else {
-        vosk::log(&STUB, DLT_LOG_ERROR, tag(__func__), kErr, "mInitTempNotAvailableOfAACallback == nullptr");
+        TARQ_LOG(STUB, DLT_LOG_ERROR, kErr, "mInitTempNotAvailableOfAACallback == nullptr");
     }
     sendControlMode(nullptr, kBusWakeMode, kBusWakeTechnology, FUNC_ITEM_MAX);
 }
 
 bool QlmCommunicatorStubImpl::checkBTMax(TECHNOLOGY_e _technology)
 {
-    vosk::log(&STUB, DLT_LOG_INFO, tag(__func__), "_technology:", techText(_technology));
+    TARQ_LOG(STUB, DLT_LOG_INFO, "_technology:", techText(_technology));
     if (!mCheckBTMaxCallback) {
-        vosk::log(&STUB, DLT_LOG_ERROR, tag(__func__), kErr, "(mCheckBTMaxCallback != nullptr) is false!");
+        TARQ_LOG(STUB, DLT_LOG_ERROR, kErr, "(mCheckBTMaxCallback != nullptr) is false!");
         return false;
     }
     std::lock_guard<std::mutex> lock(QlmUtil::mMutexForKnownDeviceList);
@@ -430,10 +430,10 @@ bool QlmCommunicatorStubImpl::checkBTMax(TECHNOLOGY_e _technology)
 
 bool QlmCommunicatorStubImpl::setDataConfirmation(std::string _deviceId, TECHNOLOGY_e _technology, bool _state)
 {
-    vosk::log(&STUB, DLT_LOG_INFO, tag(__func__), "_deviceId:", _deviceId,
-              " _technology:", std::string(getTechnologyName(_technology)), ", _state:", _state);
+    TARQ_LOG(STUB, DLT_LOG_INFO, "_deviceId:", _deviceId,
+             " _technology:", std::string(getTechnologyName(_technology)), ", _state:", _state);
     if (!mSetDataConfirmationCallback) {
-        vosk::log(&STUB, DLT_LOG_ERROR, tag(__func__), kErr, "mSetDataConfirmationCallback == nullptr");
+        TARQ_LOG(STUB, DLT_LOG_ERROR, kErr, "mSetDataConfirmationCallback == nullptr");
         return false;
     }
     std::lock_guard<std::mutex> lock(QlmUtil::mMutexForKnownDeviceList);

@@ -46,7 +46,7 @@ QlmAdapterFromTarq* QlmCommunicatorStubImpl::adapterFor_l(const char* _operation
 
 bool QlmCommunicatorStubImpl::checkNeedToUseAdapter_l(TECHNOLOGY_e _technology)
 {
-    vosk::log(&STUB, DLT_LOG_INFO, tag(__func__), "_technology:", techText(_technology));
+    TARQ_LOG(STUB, DLT_LOG_INFO, "_technology:", techText(_technology));
     switch (_technology) {
     case TECH_MIRRORLINK_WIRELESS:
     case TECH_MIRRORLINK_WIRED:
@@ -65,7 +65,7 @@ bool QlmCommunicatorStubImpl::checkNeedToUseAdapter_l(TECHNOLOGY_e _technology)
 
 bool QlmCommunicatorStubImpl::checkNeedToUseAdapter_l(const CLIENT_TYPE_e& _type)
 {
-    vosk::log(&STUB, DLT_LOG_INFO, tag(__func__), "_type:", static_cast<int>(_type));
+    TARQ_LOG(STUB, DLT_LOG_INFO, "_type:", static_cast<int>(_type));
     return _type != CLIENT_CORE_CARPLAY && _type != CLIENT_CORE_ANDROIDAUTO;
 }
 
@@ -74,9 +74,9 @@ bool QlmCommunicatorStubImpl::sendAppRequestDoneToApp(std::string& _clientName, 
                                                       std::string& _deviceId, TECHNOLOGY_e _technology,
                                                       std::string& _errorHint)
 {
-    vosk::log(&STUB, DLT_LOG_INFO, tag(__func__), "clientName:", _clientName,
-              ", appRequest:", static_cast<unsigned>(_request), ", result:", static_cast<unsigned>(_result),
-              ", deviceId:", _deviceId, ", technology:", techText(_technology), ", errorHint:", _errorHint);
+    TARQ_LOG(STUB, DLT_LOG_INFO, "clientName:", _clientName,
+             ", appRequest:", static_cast<unsigned>(_request), ", result:", static_cast<unsigned>(_result),
+             ", deviceId:", _deviceId, ", technology:", techText(_technology), ", errorHint:", _errorHint);
     if (isFrameClient(_clientId)) {
         QlmAdapterFromTarq* adapter = adapterFor_l(__func__);
         if (adapter == nullptr) {
@@ -118,8 +118,8 @@ bool QlmCommunicatorStubImpl::sendNoticeToApp(std::string& _clientName, std::sha
 bool QlmCommunicatorStubImpl::sendCheckFuncOpModeDone(std::string& _clientName, std::shared_ptr<ClientId> _clientId,
                                                       VOSK_FUNC_ITEM_e _item, VOSK_RESULT_e _result)
 {
-    vosk::log(&STUB, DLT_LOG_INFO, tag(__func__), "clientName:", _clientName,
-              ", function:", numberAnd(_item, getFuncItemName(_item)), ", result:", static_cast<unsigned>(_result));
+    TARQ_LOG(STUB, DLT_LOG_INFO, "clientName:", _clientName,
+             ", function:", numberAnd(_item, getFuncItemName(_item)), ", result:", static_cast<unsigned>(_result));
     if (isFrameClient(_clientId)) {
         QlmAdapterFromTarq* adapter = adapterFor_l(__func__);
         if (adapter == nullptr) {
@@ -135,9 +135,9 @@ bool QlmCommunicatorStubImpl::sendNoticeToCore(const std::string& _coreName, std
                                                CLIENT_TYPE_e _coreType, VOSK_NOTICE_e _notice, std::string& _info1,
                                                std::string& _info2)
 {
-    vosk::log(&STUB, DLT_LOG_INFO, tag(__func__), "coreName:", _coreName, ", coreDbusId:", address(_coreId),
-              ", coreType:", static_cast<int>(_coreType), ", notice:", static_cast<unsigned>(_notice),
-              ", info1:", _info1, ", info2:", _info2);
+    TARQ_LOG(STUB, DLT_LOG_INFO, "coreName:", _coreName, ", coreDbusId:", address(_coreId),
+             ", coreType:", static_cast<int>(_coreType), ", notice:", static_cast<unsigned>(_notice),
+             ", info1:", _info1, ", info2:", _info2);
     if (checkNeedToUseAdapter_l(_coreType)) {
         QlmAdapterFromTarq* adapter = adapterFor_l(__func__);
         if (adapter == nullptr) {
@@ -155,10 +155,10 @@ bool QlmCommunicatorStubImpl::sendActionToCoreWireless(std::string& _clientName,
                                                        std::string& _information, CONNECT_CONDITION_e _cond,
                                                        VOSK_DISCONN_REASON_e _reason)
 {
-    vosk::log(&STUB, DLT_LOG_INFO, tag(__func__), "clientName:", _clientName, ", clientDbusId:", address(_clientId),
-              ", action:", static_cast<unsigned>(_action), ", technology:", techText(_technology),
-              ", deviceId:", _deviceId, ", macAddress:", _information, ", cond:", static_cast<unsigned>(_cond),
-              ", reason:", static_cast<unsigned>(_reason));
+    TARQ_LOG(STUB, DLT_LOG_INFO, "clientName:", _clientName, ", clientDbusId:", address(_clientId),
+             ", action:", static_cast<unsigned>(_action), ", technology:", techText(_technology),
+             ", deviceId:", _deviceId, ", macAddress:", _information, ", cond:", static_cast<unsigned>(_cond),
+             ", reason:", static_cast<unsigned>(_reason));
     // Every session request reaches the IPC side; CarPlay and Android Auto cores also hear it
     // over D-Bus.
     QlmAdapterFromTarq* adapter = adapterFor_l(__func__);
@@ -180,26 +180,26 @@ bool QlmCommunicatorStubImpl::sendCoreRequestDoneToCore(std::string& _clientName
                                                         CORE_REQUEST_e _request, VOSK_RESULT_e _result,
                                                         std::string& _coreInfo)
 {
-    vosk::log(&STUB, DLT_LOG_INFO, tag(__func__), "clientName:", _clientName, ", clientDbusId:", address(_clientId),
-              ", coreRequest:", static_cast<unsigned>(_request), ", result:", static_cast<unsigned>(_result),
-              ", coreInfo:", _coreInfo);
+    TARQ_LOG(STUB, DLT_LOG_INFO, "clientName:", _clientName, ", clientDbusId:", address(_clientId),
+             ", coreRequest:", static_cast<unsigned>(_request), ", result:", static_cast<unsigned>(_result),
+             ", coreInfo:", _coreInfo);
     return coreRequestDone(_request, _result, _coreInfo, makeClientIdSet(_clientId));
 }
 
 bool QlmCommunicatorStubImpl::sendNoticeToCoreLinkLoss(std::string& _clientName, std::shared_ptr<ClientId> _clientId,
                                                        std::string& _information)
 {
-    vosk::log(&STUB, DLT_LOG_INFO, tag(__func__), "clientName:", _clientName, ", clientDbusId:", address(_clientId),
-              ", informationp:", _information);
+    TARQ_LOG(STUB, DLT_LOG_INFO, "clientName:", _clientName, ", clientDbusId:", address(_clientId),
+             ", informationp:", _information);
     return noticeToCoreLinkLoss(_information, makeClientIdSet(_clientId));
 }
 
 bool QlmCommunicatorStubImpl::sendNoticeMediaToClient(std::string& _clientName, std::shared_ptr<ClientId> _clientId,
                                                       const std::list<MEDIA_DEVICE_s>* _deviceList)
 {
-    vosk::log(&STUB, DLT_LOG_INFO, tag(__func__), "clientName:", _clientName, ", clientDbusId:", address(_clientId));
+    TARQ_LOG(STUB, DLT_LOG_INFO, "clientName:", _clientName, ", clientDbusId:", address(_clientId));
     if (_deviceList == nullptr || _deviceList->empty()) {
-        vosk::log(&STUB, DLT_LOG_DEBUG, tag(__func__), "(pDevList->size() > 0) is false! Return!");
+        TARQ_LOG(STUB, DLT_LOG_DEBUG, "(pDevList->size() > 0) is false! Return!");
         return false;
     }
     const std::vector<MEDIA_DEVICE_s> devices(_deviceList->begin(), _deviceList->end());
@@ -209,7 +209,7 @@ bool QlmCommunicatorStubImpl::sendNoticeMediaToClient(std::string& _clientName, 
 bool QlmCommunicatorStubImpl::sendNoticeMediaToClient(std::string& _clientName, std::shared_ptr<ClientId> _clientId,
                                                       const MEDIA_DEVICE_s& _device)
 {
-    vosk::log(&STUB, DLT_LOG_INFO, tag(__func__), "clientName:", _clientName, ", clientDbusId:", address(_clientId));
+    TARQ_LOG(STUB, DLT_LOG_INFO, "clientName:", _clientName, ", clientDbusId:", address(_clientId));
     QlmAdapterFromTarq* adapter = adapterFor_l(__func__);
     if (adapter == nullptr) {
         return false;
@@ -221,14 +221,14 @@ bool QlmCommunicatorStubImpl::sendNoticeMediaToClient(std::string& _clientName, 
 bool QlmCommunicatorStubImpl::sendTechActiveInfoToClient(std::string& _clientName, std::shared_ptr<ClientId> _clientId,
                                                          const std::vector<TECH_ACTIVE_INFO_s>* _list)
 {
-    vosk::log(&STUB, DLT_LOG_INFO, tag(__func__), "clientName:", _clientName);
+    TARQ_LOG(STUB, DLT_LOG_INFO, "clientName:", _clientName);
     if (_list == nullptr || _list->empty()) {
-        vosk::log(&STUB, DLT_LOG_INFO, tag(__func__), "(pList->size() > 0) is false! Return!");
+        TARQ_LOG(STUB, DLT_LOG_INFO, "(pList->size() > 0) is false! Return!");
         return false;
     }
     for (const TECH_ACTIVE_INFO_s& info : *_list) {
-        vosk::log(&STUB, DLT_LOG_INFO, tag(__func__), "technology:", static_cast<unsigned>(info.mTechnology),
-                  ", status:", info.mActive);
+        TARQ_LOG(STUB, DLT_LOG_INFO, "technology:", static_cast<unsigned>(info.mTechnology),
+                 ", status:", info.mActive);
     }
     return noticeTechActiveInfoSelective(*_list, makeClientIdSet(_clientId));
 }
@@ -236,9 +236,9 @@ bool QlmCommunicatorStubImpl::sendTechActiveInfoToClient(std::string& _clientNam
 bool QlmCommunicatorStubImpl::sendActionToVorsk(USB_SERVICE_REQUEST_e _request, std::string& _deviceId,
                                                 USB_INFO_s& _usbInfo, bool _roleSwitchDone, PORT_STATE_e _portState)
 {
-    vosk::log(&STUB, DLT_LOG_INFO, tag(__func__), "request:", static_cast<unsigned>(_request), ", deviceId:", _deviceId,
-              ", vendorId:", _usbInfo.vid, ", productId:", _usbInfo.pid, ", portNum:", _usbInfo.pnum,
-              ", serial:", _usbInfo.serial, ", devpath:", _usbInfo.devpath, ", roleSwitchDone:", _roleSwitchDone);
+    TARQ_LOG(STUB, DLT_LOG_INFO, "request:", static_cast<unsigned>(_request), ", deviceId:", _deviceId,
+             ", vendorId:", _usbInfo.vid, ", productId:", _usbInfo.pid, ", portNum:", _usbInfo.pnum,
+             ", serial:", _usbInfo.serial, ", devpath:", _usbInfo.devpath, ", roleSwitchDone:", _roleSwitchDone);
     QlmAdapterFromTarq* adapter = adapterFor_l(__func__);
     if (adapter == nullptr) {
         return false;
@@ -252,10 +252,10 @@ bool QlmCommunicatorStubImpl::sendCheckCapability(std::string& _clientName, std:
                                                   std::string& _sppNodePathOrWifiMac, std::string& _macBT,
                                                   std::list<WIFI_CREDENTIALS_s>& _credentials)
 {
-    vosk::log(&STUB, DLT_LOG_INFO, tag(__func__), "clientName:", _clientName, ", clientDbusId:", address(_clientId),
-              ", deviceId:", _deviceId, ", technology:", techText(_technology),
-              ", sppNodePathOrWifiMac:", _sppNodePathOrWifiMac, ", macBT:", _macBT,
-              ", _wifiCredentialsList.size():", static_cast<unsigned long>(_credentials.size()));
+    TARQ_LOG(STUB, DLT_LOG_INFO, "clientName:", _clientName, ", clientDbusId:", address(_clientId),
+             ", deviceId:", _deviceId, ", technology:", techText(_technology),
+             ", sppNodePathOrWifiMac:", _sppNodePathOrWifiMac, ", macBT:", _macBT,
+             ", _wifiCredentialsList.size():", static_cast<unsigned long>(_credentials.size()));
     if (checkNeedToUseAdapter_l(_technology)) {
         mUtil.removeColonInMac(_macBT);
         if (_credentials.empty()) {
@@ -289,14 +289,14 @@ bool QlmCommunicatorStubImpl::sendActionToCore(std::string& _clientName, std::sh
                                                std::string& _btMacAddress, CONNECT_CONDITION_e _cond,
                                                VOSK_DISCONN_REASON_e _reason)
 {
-    vosk::log(&STUB, DLT_LOG_INFO, tag(__func__), "clientName:", _clientName, ", clientDbusId:", address(_clientId),
-              ", action:", static_cast<unsigned>(_action), ", technology:", techText(_technology),
-              ", deviceId:", _deviceId, ", vendorId:", _usbInfo.vid, ", productId:", _usbInfo.pid,
-              ", portNum:", _usbInfo.pnum, ", serial:", _usbInfo.serial, ", devpath:", _usbInfo.devpath,
-              ", btMacAddress:", _btMacAddress, ", cond:", static_cast<unsigned>(_cond),
-              ", reason:", static_cast<unsigned>(_reason));
+    TARQ_LOG(STUB, DLT_LOG_INFO, "clientName:", _clientName, ", clientDbusId:", address(_clientId),
+             ", action:", static_cast<unsigned>(_action), ", technology:", techText(_technology),
+             ", deviceId:", _deviceId, ", vendorId:", _usbInfo.vid, ", productId:", _usbInfo.pid,
+             ", portNum:", _usbInfo.pnum, ", serial:", _usbInfo.serial, ", devpath:", _usbInfo.devpath,
+             ", btMacAddress:", _btMacAddress, ", cond:", static_cast<unsigned>(_cond),
+             ", reason:", static_cast<unsigned>(_reason));
     if (!mUtil.prepareMacAddress(_btMacAddress)) {
-        vosk::log(&STUB, DLT_LOG_WARN, tag(__func__), kWarn, "prepareMacAddress() failed!");
+        TARQ_LOG(STUB, DLT_LOG_WARN, kWarn, "prepareMacAddress() failed!");
     }
     // Every session request reaches the IPC side; CarPlay and Android Auto cores also hear it
     // over D-Bus.
@@ -314,8 +314,8 @@ bool QlmCommunicatorStubImpl::sendActionToCore(std::string& _clientName, std::sh
 bool QlmCommunicatorStubImpl::sendCheckFuncOpModeToMedium(std::string& _clientName, std::shared_ptr<ClientId>,
                                                           VOSK_MEDIUM_e _medium, VOSK_MEDIUM_FUNC_ITEM_e _item)
 {
-    vosk::log(&STUB, DLT_LOG_INFO, tag(__func__), "clientName:", _clientName, ", medium:", static_cast<unsigned>(_medium),
-              ", item:", static_cast<unsigned>(_item));
+    TARQ_LOG(STUB, DLT_LOG_INFO, "clientName:", _clientName, ", medium:", static_cast<unsigned>(_medium),
+             ", item:", static_cast<unsigned>(_item));
     QlmAdapterFromTarq* adapter = adapterFor_l(__func__);
     if (adapter == nullptr) {
         return false;
@@ -327,8 +327,8 @@ bool QlmCommunicatorStubImpl::sendCheckFuncOpModeToMedium(std::string& _clientNa
 bool QlmCommunicatorStubImpl::sendActionToMedia(MEDIA_REQUEST_e _request, TECHNOLOGY_e _technology,
                                                 const MEDIUM_DATA_s& _data, const std::string& _deviceId)
 {
-    vosk::log(&STUB, DLT_LOG_INFO, tag(__func__), "request:", static_cast<unsigned>(_request),
-              ", technology:", techText(_technology), ", deviceId:", _deviceId);
+    TARQ_LOG(STUB, DLT_LOG_INFO, "request:", static_cast<unsigned>(_request),
+             ", technology:", techText(_technology), ", deviceId:", _deviceId);
     QlmAdapterFromTarq* adapter = adapterFor_l(__func__);
     if (adapter == nullptr) {
         return false;
@@ -341,8 +341,8 @@ bool QlmCommunicatorStubImpl::sendSessionStateToMedia(std::string& _clientName, 
                                                       TECHNOLOGY_e _technology, unsigned _portNum,
                                                       CONNECTION_e _state, std::string& _deviceName)
 {
-    vosk::log(&STUB, DLT_LOG_INFO, tag(__func__), "clientName:", _clientName, ", technology:", techText(_technology),
-              ", portNum:", _portNum, ", state:", static_cast<unsigned>(_state), ", deviceName:", _deviceName);
+    TARQ_LOG(STUB, DLT_LOG_INFO, "clientName:", _clientName, ", technology:", techText(_technology),
+             ", portNum:", _portNum, ", state:", static_cast<unsigned>(_state), ", deviceName:", _deviceName);
     QlmAdapterFromTarq* adapter = adapterFor_l(__func__, "mpAdapterFromTarq is nullptr!");
     if (adapter == nullptr) {
         return false;
@@ -354,9 +354,9 @@ bool QlmCommunicatorStubImpl::sendActionToBT(std::string& _clientName, std::shar
                                              std::string& _macAddress, TECHNOLOGY_e _technology,
                                              VOSK_REQUEST_e _action, bool _isReconnect)
 {
-    vosk::log(&STUB, DLT_LOG_INFO, tag(__func__), "clientName:", _clientName, ", macAddress:", _macAddress,
-              ", technology:", static_cast<unsigned>(_technology), ", action:", static_cast<unsigned>(_action),
-              ", isReconnect:", _isReconnect);
+    TARQ_LOG(STUB, DLT_LOG_INFO, "clientName:", _clientName, ", macAddress:", _macAddress,
+             ", technology:", static_cast<unsigned>(_technology), ", action:", static_cast<unsigned>(_action),
+             ", isReconnect:", _isReconnect);
     QlmAdapterFromTarq* adapter = adapterFor_l(__func__);
     if (adapter == nullptr) {
         return false;

@@ -1,3 +1,5 @@
+// Tests of QlmReconnectManager: owner of the "ReconnectMgr" thread.
+#include "testsupport/LogMatchers.h"
 #include "tarq/reconnect/QlmReconnectManager.h"
 
 #include <gmock/gmock.h>
@@ -62,8 +64,8 @@ TEST(QlmReconnectManagerTest, ReportsPreparedAndAnswersTheAliveProbe)
     plumex::LogCapture capture;
     ReconnectThread thread;
     EXPECT_TRUE(QlmReconnectManager::getPreparedState("test"));
-    EXPECT_TRUE(capture.contains("[RE_MGR][getPreparedState] smPrepared:1, caller:test"));
-    EXPECT_TRUE(capture.contains("_thread:2(THREAD_RECONNECT_MANAGER) _threadId:"));
+    EXPECT_THAT(capture, zorv::test::Logged("[RE_MGR][getPreparedState] smPrepared:1, caller:test"));
+    EXPECT_THAT(capture, zorv::test::Logged("_thread:2(THREAD_RECONNECT_MANAGER) _threadId:"));
 
     QlmUtilEvent utilEvent;
     EXPECT_TRUE(utilEvent.pushAndNotify(THREAD_RECONNECT_MANAGER, std::make_unique<EventAliveThread>(), false));
@@ -80,8 +82,8 @@ TEST(QlmReconnectManagerTest, StoppingEndsTheLoopAndWithdrawsTheTarget)
         EXPECT_TRUE(zorv::test::waitFor([&] { return thread.ended(); }));
         EXPECT_FALSE(thread.runResult());
     }
-    EXPECT_TRUE(capture.contains("getPreparedState() is false! QlmReconnectManager Exit!"));
-    EXPECT_TRUE(capture.contains("handler_l() [E]"));
+    EXPECT_THAT(capture, zorv::test::Logged("getPreparedState() is false! QlmReconnectManager Exit!"));
+    EXPECT_THAT(capture, zorv::test::Logged("handler_l() [E]"));
     QlmUtilEvent utilEvent;
     EXPECT_FALSE(utilEvent.pushAndNotify(THREAD_RECONNECT_MANAGER, std::make_unique<EventAliveThread>(), false));
 }
@@ -137,8 +139,8 @@ TEST(QlmReconnectManagerTest, DuplicatedSignalsAreOnlyWarned)
     manager.setReconnectEnableSignal(true);
     manager.setReconnectStartSignal(false);
 
-    EXPECT_TRUE(capture.contains("(mEnabled ==  _mode) is true! Duplicated!"));
-    EXPECT_TRUE(capture.contains("(mReconnectStartSignal ==  _mode) is true! Duplicated!"));
+    EXPECT_THAT(capture, zorv::test::Logged("(mEnabled ==  _mode) is true! Duplicated!"));
+    EXPECT_THAT(capture, zorv::test::Logged("(mReconnectStartSignal ==  _mode) is true! Duplicated!"));
     EXPECT_TRUE(manager.getReconnectEnableSignal());
     EXPECT_FALSE(manager.getReconnectStartSignal());
 }

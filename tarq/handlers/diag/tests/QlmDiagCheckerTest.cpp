@@ -1,3 +1,5 @@
+// Tests of QlmDiagChecker.
+#include "testsupport/LogMatchers.h"
 #include "tarq/handlers/diag/QlmDiagChecker.h"
 
 #include <gmock/gmock.h>
@@ -235,7 +237,7 @@ TEST(QlmDiagCheckerControlMode, ValueWithoutRecordIsRefusedWithItsError)
 {
     plumex::LogCapture capture;
     EXPECT_FALSE(QlmDiagChecker::getInstance().checkProcessControlModeOnDiag(0x10, 0x10400, FUNC_DIAG));
-    EXPECT_TRUE(capture.contains("[QDGC][processOnDiagDisable_l] @@@ ERR. getStates_l false!"));
+    EXPECT_THAT(capture, zorv::test::Logged("[QDGC][processOnDiagDisable_l] @@@ ERR. getStates_l false!"));
 }
 
 } // namespace

@@ -1,6 +1,7 @@
 // Phones attached over USB: new ones enter the discovered list, known ones are refreshed and
 // reconnected or queued by the operation mode, and the media client hears of what is not
 // projected.
+#include "testsupport/LogMatchers.h"
 #include <gtest/gtest.h>
 
 #include <memory>
@@ -142,7 +143,7 @@ TEST(VorskAttachScenario, SecondAttachOfAnAvailableDiscoveredPhoneChangesNothing
 
     EXPECT_TRUE(scenario.notice(DETECT_ADD, TECH_CARPLAY_WIRED, usbInfo("TWICE", kPort1)));
 
-    EXPECT_TRUE(capture.contains("Already exists in mDiscoveredDeviceList! Return!"));
+    EXPECT_THAT(capture, zorv::test::Logged("Already exists in mDiscoveredDeviceList! Return!"));
     EXPECT_TRUE(scenario.sent(QLM_COMM_MSG_NOTICE_TO_APP).empty());
     EXPECT_EQ(scenario.mediaNotices(), 0u) << "the media list still holds it";
     std::string deviceId;

@@ -1,3 +1,4 @@
+// Tests of BluetoothRestart.
 #include <gtest/gtest.h>
 
 #include <string>

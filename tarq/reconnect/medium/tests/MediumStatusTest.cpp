@@ -1,3 +1,5 @@
+// Tests of MediumStatus.
+#include "testsupport/LogMatchers.h"
 #include <gtest/gtest.h>
 
 #include <string>
@@ -79,7 +81,7 @@ TEST(MediumStatusTest, BandComesOnlyFromBandReports)
     QlmCMC_WLAN::setStatus(MF_AP_MODE, FM_ON_USER, WIFI_MODE_NO_BAND);
     EXPECT_TRUE(QlmCMC_WLAN::checkAccessPointActive());
     EXPECT_EQ(log.count("duplicated setting! return!"), 0u);
-    EXPECT_TRUE(log.contains("[CMCW][checkAccessPointActive] mWLANStatus.accessPointActive:2, "
+    EXPECT_THAT(log, zorv::test::Logged("[CMCW][checkAccessPointActive] mWLANStatus.accessPointActive:2, "
                              "mWLANStatus.wiFiBandType:2"));
 }
 
@@ -102,7 +104,7 @@ TEST(MediumStatusTest, RepeatedAndUnexpectedReports)
     QlmCMC_WLAN::setStatus(MF_MAX, FM_OFF, WIFI_MODE_NONE);
     EXPECT_EQ(log.levelOf("[CMCW][setStatus] @@@ ERR. unexpected _item!"), plumex::kTraceError);
     QlmCMC_WLAN::checkAccessPointActive();
-    EXPECT_TRUE(log.contains("mWLANStatus.accessPointActive:1, mWLANStatus.wiFiBandType:0"));
+    EXPECT_THAT(log, zorv::test::Logged("mWLANStatus.accessPointActive:1, mWLANStatus.wiFiBandType:0"));
     EXPECT_FALSE(QlmCMC_WLAN::isBootedUp());
 }
 

@@ -1,5 +1,6 @@
 // The roads of the projection reconnectors: wired first, the wireless fallbacks and their
 // conditions, HFP beside the projection session. The policy side answers from a script.
+#include "testsupport/LogMatchers.h"
 #include "tarq/reconnect/technology/tests/ReconnectorFixture.h"
 
 #include <gmock/gmock.h>
@@ -165,7 +166,7 @@ TEST_P(ProjectionRoad, RequestsTheTechnologiesOfItsRoadInOrder)
     EXPECT_EQ(util.getReconnectInfo(RECINFO_TECHNOLOGY), static_cast<unsigned>(road.recorded));
     EXPECT_EQ(util.getReconnectInfo(RECINFO_DEVICE_ID), 11u);
     if (road.line[0] != '\0') {
-        EXPECT_TRUE(capture.contains(road.line)) << road.line;
+        EXPECT_THAT(capture, zorv::test::Logged(road.line)) << road.line;
     }
     for (const ConnectRequest& request : mPolicy.requests()) {
         EXPECT_EQ(request.deviceId, "11");

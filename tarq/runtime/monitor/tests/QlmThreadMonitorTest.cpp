@@ -1,3 +1,5 @@
+// Tests of QlmThreadMonitor: watches the daemon's three event-loop threads and its D-Bus name.
+#include "testsupport/LogMatchers.h"
 #include "tarq/runtime/monitor/QlmThreadMonitor.h"
 
 #include <gmock/gmock.h>
@@ -113,7 +115,7 @@ TEST(QlmThreadMonitorTest, ProbeAnsweredAfterItsCheckWarnsOnceWithCountOne)
     monitor->broadcastCheckEvent_l();
     monitor->checkAliveThread_l();
     for (int i = 0; i < THREAD_MAX; ++i) {
-        EXPECT_TRUE(capture.contains(stuckWarning(i, 1)));
+        EXPECT_THAT(capture, zorv::test::Logged(stuckWarning(i, 1)));
     }
 
     threads.runQueuedEvents();
@@ -144,7 +146,7 @@ TEST_P(SilentThreadTest, IsWarnedSixTimesThenEndsTheProcessWithStatusOne)
         monitor->broadcastCheckEvent_l();
         threads.runQueuedEvents();
         monitor->checkAliveThread_l();
-        EXPECT_TRUE(capture.contains(stuckWarning(silent, count))) << "count " << count;
+        EXPECT_THAT(capture, zorv::test::Logged(stuckWarning(silent, count))) << "count " << count;
     }
     EXPECT_EQ(capture.count("Thread is going to stuck"), static_cast<size_t>(QlmThreadMonitor::kMaxMissCount));
 
@@ -178,7 +180,7 @@ TEST(QlmThreadMonitorTest, ProbesThatCannotBePostedStillCountAndTheLowestIndexIs
         monitor->checkAliveThread_l();
     }
     for (int i = 0; i < THREAD_MAX; ++i) {
-        EXPECT_TRUE(capture.contains(stuckWarning(i, QlmThreadMonitor::kMaxMissCount)));
+        EXPECT_THAT(capture, zorv::test::Logged(stuckWarning(i, QlmThreadMonitor::kMaxMissCount)));
     }
     monitor->broadcastCheckEvent_l();
     EXPECT_EXIT(monitor->checkAliveThread_l(), ::testing::ExitedWithCode(1),
@@ -193,23 +195,23 @@ TEST(QlmThreadMonitorTest, WaitingThreadIsNotProbedAndResumesAfterRelease)
     plumex::LogCapture capture;
 
     monitor->notifyWaitingThreadId(kFakeThreadIds[1], true);
-    EXPECT_TRUE(capture.contains("thread:1(THREAD_POLICY_MANAGER) is in intentional waiting"));
+    EXPECT_THAT(capture, zorv::test::Logged("thread:1(THREAD_POLICY_MANAGER) is in intentional waiting"));
     for (int cycle = 0; cycle < 3; ++cycle) {
         monitor->broadcastCheckEvent_l();
         threads.runQueuedEvents();
         monitor->checkAliveThread_l();
     }
     EXPECT_TRUE(threads.received(1).empty());
-    EXPECT_TRUE(capture.contains(stuckWarning(0, 3)));
+    EXPECT_THAT(capture, zorv::test::Logged(stuckWarning(0, 3)));
     EXPECT_EQ(capture.count("Thread no:1(THREAD_POLICY_MANAGER)"), 0U);
 
     monitor->notifyWaitingThreadId(kFakeThreadIds[1], false);
-    EXPECT_TRUE(capture.contains("thread:1(THREAD_POLICY_MANAGER) is released."));
+    EXPECT_THAT(capture, zorv::test::Logged("thread:1(THREAD_POLICY_MANAGER) is released."));
     monitor->broadcastCheckEvent_l();
     threads.runQueuedEvents();
     monitor->checkAliveThread_l();
     EXPECT_EQ(threads.received(1), std::vector<int>{1});
-    EXPECT_TRUE(capture.contains(stuckWarning(1, 1)));
+    EXPECT_THAT(capture, zorv::test::Logged(stuckWarning(1, 1)));
 }
 
 // A probe counted just before the thread declared its wait still gives one warning; from then
@@ -231,7 +233,7 @@ TEST(QlmThreadMonitorTest, WaitHoldsTheCountAtZeroAfterOneLateWarning)
     monitor->notifyWaitingThreadId(kFakeThreadIds[1], true);
     threads.runQueuedEvents();
     monitor->checkAliveThread_l();
-    EXPECT_TRUE(capture.contains(stuckWarning(1, QlmThreadMonitor::kMaxMissCount)));
+    EXPECT_THAT(capture, zorv::test::Logged(stuckWarning(1, QlmThreadMonitor::kMaxMissCount)));
 
     // Far more cycles than a silent thread survives: the waiting one is neither warned nor
     // ended, and gets no probe.
@@ -249,7 +251,7 @@ TEST(QlmThreadMonitorTest, WaitHoldsTheCountAtZeroAfterOneLateWarning)
     monitor->broadcastCheckEvent_l();
     threads.runQueuedEvents();
     monitor->checkAliveThread_l();
-    EXPECT_TRUE(capture.contains(stuckWarning(1, 1)));
+    EXPECT_THAT(capture, zorv::test::Logged(stuckWarning(1, 1)));
     EXPECT_EQ(capture.count("Thread no:1(THREAD_POLICY_MANAGER)"), 1U);
 }
 
@@ -288,12 +290,12 @@ TEST(QlmThreadMonitorTest, ThreadInsideATimedWaitIsNotProbedUntilItLeavesIt)
     QlmUtil().wakeup(&cond, &mutex, &delivered);
     waiter.join();
     EXPECT_TRUE(woken);
-    EXPECT_TRUE(capture.contains("thread:2(THREAD_RECONNECT_MANAGER) is released."));
+    EXPECT_THAT(capture, zorv::test::Logged("thread:2(THREAD_RECONNECT_MANAGER) is released."));
     monitor->broadcastCheckEvent_l();
     threads.runQueuedEvents();
     monitor->checkAliveThread_l();
     EXPECT_EQ(threads.received(THREAD_RECONNECT_MANAGER), std::vector<int>{1});
-    EXPECT_TRUE(capture.contains(stuckWarning(THREAD_RECONNECT_MANAGER, 1)));
+    EXPECT_THAT(capture, zorv::test::Logged(stuckWarning(THREAD_RECONNECT_MANAGER, 1)));
 
     pthread_cond_destroy(&cond);
     pthread_condattr_destroy(&attr);
@@ -369,24 +371,23 @@ TEST(QlmThreadMonitorTest, UnownedBusNameIsRegisteredAgainAtTheSeventhCheck)
 
     for (int count = 1; count <= QlmThreadMonitor::kMaxMissCount; ++count) {
         monitor->checkAliveThread_l();
-        EXPECT_TRUE(capture.contains("D-Bus service name is not registered. Wait count : " + std::to_string(count)));
+        EXPECT_THAT(capture, zorv::test::Logged("D-Bus service name is not registered. Wait count : " + std::to_string(count)));
     }
     threads.runQueuedEvents();
     EXPECT_TRUE(threads.received(THREAD_COMMUNICATOR).empty());
 
     monitor->checkAliveThread_l();
-    EXPECT_TRUE(capture.contains(
-        "D-Bus service name has not been registered. TARQ should re-register D-Bus service name"));
+    EXPECT_THAT(capture, zorv::test::Logged("D-Bus service name has not been registered. TARQ should re-register D-Bus service name"));
     threads.runQueuedEvents();
     EXPECT_EQ(threads.received(THREAD_COMMUNICATOR), std::vector<int>{2});
 
     capture.clear();
     monitor->checkAliveThread_l();
-    EXPECT_TRUE(capture.contains("D-Bus service name is not registered. Wait count : 1"));
+    EXPECT_THAT(capture, zorv::test::Logged("D-Bus service name is not registered. Wait count : 1"));
 
     util.setDBusServiceRegistered(true);
     monitor->checkAliveThread_l();
-    EXPECT_TRUE(capture.contains("D-Bus service name is registered. mDBusServiceRegisteredRetryCount : 1"));
+    EXPECT_THAT(capture, zorv::test::Logged("D-Bus service name is registered. mDBusServiceRegisteredRetryCount : 1"));
 }
 
 TEST(QlmThreadMonitorTest, OwnedCheckResetsTheUnownedCount)
@@ -411,7 +412,7 @@ TEST(QlmThreadMonitorTest, OwnedCheckResetsTheUnownedCount)
     EXPECT_EQ(capture.count("Wait count : 3"), 0U);
     threads.runQueuedEvents();
     EXPECT_TRUE(threads.received(THREAD_COMMUNICATOR).empty());
-    EXPECT_TRUE(capture.contains("mDBusServiceRegisteredRetryCount : 0"));
+    EXPECT_THAT(capture, zorv::test::Logged("mDBusServiceRegisteredRetryCount : 0"));
 }
 
 TEST(QlmThreadMonitorTest, ReRegistrationRequestWithoutCommunicatorIsDropped)
