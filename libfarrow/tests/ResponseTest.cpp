@@ -294,7 +294,7 @@ TEST_F(AdaptorTest, DiscoveredListIsCutAtTwentyFourRecords)
     const auto list = vyn[0].payload<QlmBraxDiscoveredDevices>();
     EXPECT_EQ(list.mNumDevices, 24);
     EXPECT_STREQ(list.mDevices[23].mDeviceId, "0024");
-    EXPECT_EQ(log.count("size over"), 1U);
+    EXPECT_THAT(log, zorv::test::LoggedTimes("size over", 1U));
 }
 
 TEST_F(AdaptorTest, NewlyWiredDeviceOffersItsTechnologyUnlessFactoryResetRuns)

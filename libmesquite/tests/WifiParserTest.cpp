@@ -213,7 +213,7 @@ TEST_F(WifiParserTest, AccessPointActivationRequestIsPassedOn)
     deliver(IPC_PEER_WIFI, packet(AP_ACTIVATE_CHANGE_REQUESTED, ApActivatePayload{1, 0}).substr(0, 5));
     deliver(IPC_PEER_WIFI, packet(UPDATE_WLAN_DEVICE, wlanList({1})).substr(0, 667));
     EXPECT_TRUE(tarq().empty());
-    EXPECT_EQ(log.count("is too short for interfaceId:"), 2u);
+    EXPECT_THAT(log, zorv::test::LoggedTimes("is too short for interfaceId:", 2u));
 }
 
 } // namespace

@@ -105,11 +105,11 @@ TEST_F(QlmAppListOps, AListIsLoggedOneDeviceIdPerRecord)
     EXPECT_THAT(capture, zorv::test::Logged("[0] deviceId:AA:BB"));
     EXPECT_THAT(capture, zorv::test::Logged("[1] deviceId:phone two"));
     EXPECT_THAT(capture, zorv::test::Logged("[2] deviceId:C3"));
-    EXPECT_EQ(capture.count("deviceId:"), 3u);
+    EXPECT_THAT(capture, zorv::test::LoggedTimes("deviceId:", 3u));
 
     plumex::LogCapture empty;
     facade.qlmlDisplayDeviceList_l(std::list<DEVICE>());
-    EXPECT_EQ(empty.count("deviceId:"), 0u);
+    EXPECT_THAT(empty, zorv::test::LoggedTimes("deviceId:", 0u));
 }
 
 } // namespace

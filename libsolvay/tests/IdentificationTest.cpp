@@ -189,7 +189,7 @@ TEST_F(SolvayEngineSetup, AFailedItemIsLoggedAndTheNextOnesAreStillAdded)
     plumex::LogCapture log;
     add_to_metapool(pool.get(), iap2_native_hid_entries, kNativeHidEntryCount);
     EXPECT_EQ(argsOf("Metapool.AddItem").size(), 5U);
-    EXPECT_EQ(log.count("ICinemoMetaPool::AddItem(\"iap."), 5U);
+    EXPECT_THAT(log, zorv::test::LoggedTimes("ICinemoMetaPool::AddItem(\"iap.", 5U));
 }
 
 TEST_F(SolvayEngineSetup, PrintDataShowsEightBytesOrEveryByte)
@@ -198,7 +198,7 @@ TEST_F(SolvayEngineSetup, PrintDataShowsEightBytesOrEveryByte)
     plumex::LogCapture log;
     print_data(0, bytes, 3, false);
     EXPECT_THAT(log, zorv::test::Logged("BT#CONN:print_data: 3 bytes -> ["));
-    EXPECT_EQ(log.count("BT#CONN:print_data:0x0"), 3U);
+    EXPECT_THAT(log, zorv::test::LoggedTimes("BT#CONN:print_data:0x0", 3U));
     EXPECT_THAT(log, zorv::test::Logged("BT#CONN:print_data:...]"));
     log.clear();
     print_data(11, bytes, 3, true);

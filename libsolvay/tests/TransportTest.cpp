@@ -92,7 +92,7 @@ TEST_F(SolvayTransport, ASendTheSocketTakesInTwoWritesIsWholeAndLogsItsSizeOnly)
     plumex::LogCapture log;
     EXPECT_EQ(mTransport.send_by_cinemo(mTransport.handle, ten, 10), 10);
     EXPECT_EQ(readPeer(10), std::string(reinterpret_cast<const char*>(ten), 10));
-    EXPECT_EQ(log.count("BT#SPP:send_by_cinemo:"), 1U);
+    EXPECT_THAT(log, zorv::test::LoggedTimes("BT#SPP:send_by_cinemo:", 1U));
     EXPECT_THAT(log, zorv::test::Logged("BT#SPP:send_by_cinemo:id=1,size=10"));
     EXPECT_THAT(log, ::testing::Not(zorv::test::Logged("01 02 03"))) << "the stream's bytes stay out of the log by default";
 

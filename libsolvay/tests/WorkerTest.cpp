@@ -473,7 +473,7 @@ TEST_F(SolvayWorker, ASlotWhoseWorkerCannotBeJoinedIsNotFreedUntilItEnds)
     IapPhone::instance().setText(kUrl, CINEMO_METANAME_VFS_IAP2_DTIN_BLUETOOTH_MAC_ADDR, "AA:BB:CC:DD:EE:FF");
     ASSERT_TRUE(zorv::test::waitFor([&] { return log.contains("All Get, mac:AA:BB:CC:DD:EE:FF"); }));
     solvay_terminate(3);
-    EXPECT_EQ(log.count("BT#UTIL:iap2work_terminate:fail,join,ret=110"), 5U);
+    EXPECT_THAT(log, zorv::test::LoggedTimes("BT#UTIL:iap2work_terminate:fail,join,ret=110", 5U));
     EXPECT_EQ(solvay_remove_service_id(3), -1);
     EXPECT_THAT(log, zorv::test::Logged("fail,worker still running,service_id=3"));
     EXPECT_EQ(solvay_find_service_id(3)->serviceId, 3);

@@ -187,7 +187,7 @@ TEST_F(CommunicatorClientsTest, ListNoticeRoundEndsOnceEveryClientConfirmedUnder
     confirm(*second, "second");
     settle();
     EXPECT_EQ(*mReleases, 1);
-    EXPECT_EQ(mCapture.count("All clients did send response. Erase mTimerID & Release state."), 1U);
+    EXPECT_THAT(mCapture, zorv::test::LoggedTimes("All clients did send response. Erase mTimerID & Release state.", 1U));
     // A late confirmation ends nothing a second time.
     confirm(*second, "second");
     settle();
@@ -233,7 +233,7 @@ TEST_F(CommunicatorClientsTest, ClientThatLeavesThreeRoundsUnconfirmedIsErased)
         EXPECT_TRUE(mCapture.contains("change state to SYNC_CS_EXPIRED : silent (Increased expired count:" +
                                       std::to_string(round) + ")"));
     }
-    EXPECT_EQ(mCapture.count("Reached to max expire count! Earse this!"), 1U);
+    EXPECT_THAT(mCapture, zorv::test::LoggedTimes("Reached to max expire count! Earse this!", 1U));
 
     post(listNotice());
     ASSERT_TRUE(zorv::test::waitFor([&] { return countSignals(*keeping, "noticeToApp") == 4U; }));

@@ -191,7 +191,7 @@ TEST_F(QlmCommunicatorTest, RepeatedReRegistrationWhileOwnedLeavesNoRequestBehin
     requester.join();
 
     EXPECT_EQ(acquiredRounds, 3U);
-    EXPECT_EQ(mCapture.count("DBus name lost"), 0U);
+    EXPECT_THAT(mCapture, zorv::test::LoggedTimes("DBus name lost", 0U));
     EXPECT_TRUE(mUtil.getDBusServiceRegistered());
     BusClient client(mBus.address());
     EXPECT_TRUE(client.nameHasOwner(mBusName));
@@ -221,8 +221,8 @@ TEST_F(QlmCommunicatorTest, TwoQueuedReRegistrationsLeaveOneDBusThreadOwningTheN
     }));
 
     EXPECT_EQ(tarq::test::threadNames(::getpid()).count("gMainLoop"), 1U);
-    EXPECT_EQ(mCapture.count("GDBUS_THREAD thread is being restarted already"), 1U);
-    EXPECT_EQ(mCapture.count("DBus name lost"), 0U);
+    EXPECT_THAT(mCapture, zorv::test::LoggedTimes("GDBUS_THREAD thread is being restarted already", 1U));
+    EXPECT_THAT(mCapture, zorv::test::LoggedTimes("DBus name lost", 0U));
     EXPECT_TRUE(mUtil.getDBusServiceRegistered());
     BusClient client(mBus.address());
     EXPECT_TRUE(client.nameHasOwner(mBusName));

@@ -226,11 +226,11 @@ TEST_F(DeviceListTest, DisplayNameWithoutAnyName)
     std::string name;
     EXPECT_TRUE(list.selectDeviceName("phone", name));
     EXPECT_EQ(name, "");
-    EXPECT_EQ(capture.count("No effective name!"), 1u);
+    EXPECT_THAT(capture, zorv::test::LoggedTimes("No effective name!", 1u));
     name = "given";
     EXPECT_TRUE(list.selectDeviceName("phone", name));
     EXPECT_EQ(name, "given");
-    EXPECT_EQ(capture.count("No effective name!"), 1u);
+    EXPECT_THAT(capture, zorv::test::LoggedTimes("No effective name!", 1u));
     EXPECT_FALSE(list.selectDeviceName("absent", name));
 }
 

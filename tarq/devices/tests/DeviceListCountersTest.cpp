@@ -84,7 +84,7 @@ TEST_F(DeviceListTest, ResetClearsOnlyTheCountedTechnologies)
         const bool counted = t == TECH_HFP || t == TECH_A2DP_AVRCP || (t >= 4 && t <= 15);
         EXPECT_EQ(phone.mConnectedUpdateCnt[t], counted ? 0 : 9) << t;
     }
-    EXPECT_EQ(capture.count("changedItem:"), 13u);
+    EXPECT_THAT(capture, zorv::test::LoggedTimes("changedItem:", 13u));
     EXPECT_THAT(capture, ::testing::Not(zorv::test::Logged("changedItem:(A2DP.AVRCP)")));
 }
 

@@ -97,7 +97,7 @@ TEST_F(DeviceListTest, DataConfirmationIsSharedByWirelessAndWiredPairs)
     plumex::LogCapture capture;
     EXPECT_FALSE(list.setDataConfirmation("absent", TECH_CARPLAY_WIRED, true));
     EXPECT_EQ(list.isDataConfirmation("absent", TECH_CARPLAY_WIRED), 0);
-    EXPECT_EQ(capture.count("findDevice() failed on _deviceId:absent"), 2u);
+    EXPECT_THAT(capture, zorv::test::LoggedTimes("findDevice() failed on _deviceId:absent", 2u));
 }
 
 TEST_F(DeviceListTest, CapabilityFlagsLiveInTheSerialPortEntryOfTheFamily)

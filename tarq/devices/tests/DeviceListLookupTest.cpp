@@ -225,7 +225,7 @@ TEST_F(DeviceListTest, AnotherDeviceLookupsPassOverTheTarget)
     std::string found = "none";
     plumex::LogCapture capture;
     EXPECT_FALSE(list.findAnotherDeviceWithMacBT("target", "AA:AA:AA:AA:AA:AA", found));
-    EXPECT_EQ(capture.count("Found id is same with _targetId. Try next item."), 1u);
+    EXPECT_THAT(capture, zorv::test::LoggedTimes("Found id is same with _targetId. Try next item.", 1u));
     EXPECT_EQ(found, "none");
 
     DEVICE& twin = add("twin");
@@ -389,7 +389,7 @@ TEST_F(DeviceListTest, AddressLookupPassesRecordsWithoutAddressSilently)
     plumex::LogCapture capture;
     std::string id;
     ASSERT_TRUE(list.findDeviceWithMacBT("AA:BB:CC:DD:EE:FF", id));
-    EXPECT_EQ(capture.count("[findDeviceWithMacBT] mac:"), 1u);
+    EXPECT_THAT(capture, zorv::test::LoggedTimes("[findDeviceWithMacBT] mac:", 1u));
 }
 
 TEST_F(DeviceListTest, ConversionsOfPeerFields)
@@ -408,7 +408,7 @@ TEST_F(DeviceListTest, ConversionsOfPeerFields)
     plumex::LogCapture capture;
     EXPECT_EQ(list.convertArrayToString(abc, 0), "");
     EXPECT_EQ(list.convertArrayToString(nullptr, 3), "");
-    EXPECT_EQ(capture.count("@@@ ERR. "), 1u);
+    EXPECT_THAT(capture, zorv::test::LoggedTimes("@@@ ERR. ", 1u));
 }
 
 TEST_F(DeviceListTest, PeerRecordIsLoggedWithBoundedTexts)

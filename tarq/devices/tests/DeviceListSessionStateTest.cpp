@@ -66,7 +66,7 @@ TEST_F(DeviceListTest, MaskTestNeedsOneCommonBit)
 
     plumex::LogCapture capture;
     EXPECT_FALSE(list.isTechnologyOnGoing("absent", TECH_CARPLAY_WIRED));
-    EXPECT_EQ(capture.count("@@@ ERR. findDevice() failed! Return!(_deviceId:absent"), 3u);
+    EXPECT_THAT(capture, zorv::test::LoggedTimes("@@@ ERR. findDevice() failed! Return!(_deviceId:absent", 3u));
 }
 
 TEST_F(DeviceListTest, UpdateSessionStateSetsAndClearsOnlyTheGivenBits)
@@ -161,7 +161,7 @@ TEST_F(DeviceListTest, DeactivationReachesEveryDeviceOfTheList)
     plumex::LogCapture capture;
     list.updateDeactivated(TECH_BT, true);
     // Neither the record without id nor the repeated id ends or fails the walk.
-    EXPECT_EQ(capture.count("@@@ ERR. "), 0u);
+    EXPECT_THAT(capture, zorv::test::LoggedTimes("@@@ ERR. ", 0u));
     EXPECT_THAT(capture, ::testing::Not(zorv::test::Logged("loop done")));
     const TECHNOLOGY_e btGroup[] = {TECH_HFP, TECH_A2DP_AVRCP, TECH_PBAP, TECH_MAP, TECH_SPP, TECH_IAP2_WIRELESS};
     for (std::size_t position : {0u, 2u, 3u}) {

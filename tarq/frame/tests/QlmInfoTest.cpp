@@ -75,7 +75,7 @@ TEST(QlmInfoStates, OutOfRangeStatesAreRefusedAndChangesNamed)
     EXPECT_FALSE(info.SetBtState(static_cast<qlm::E_BT_STATE>(5)));
     EXPECT_FALSE(info.SetWlanAPState(static_cast<qlm::E_WLAN_AP_STATE>(5)));
     EXPECT_FALSE(info.SetWlanBand(static_cast<qlm::E_WLAN_BAND>(7)));
-    EXPECT_EQ(capture.count("invalid btState:"), 2u);
+    EXPECT_THAT(capture, zorv::test::LoggedTimes("invalid btState:", 2u));
     EXPECT_THAT(capture, zorv::test::Logged("invalid wlanAPState:5"));
     EXPECT_THAT(capture, zorv::test::Logged("invalid wlanBand:7"));
     EXPECT_EQ(info.GetBtState(), qlm::E_BT_STATE_OFF);

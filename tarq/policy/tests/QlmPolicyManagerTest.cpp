@@ -114,12 +114,12 @@ TEST(QlmPolicyManagerTest, RepeatedPreparedStateIsOnlyLoggedButFalseStillStops)
     plumex::LogCapture capture;
 
     QlmPolicyManager::setPreparedState(true);
-    EXPECT_EQ(capture.count("(smPrepared == _state) is true. Trying duplicated setting !"), 1U);
+    EXPECT_THAT(capture, zorv::test::LoggedTimes("(smPrepared == _state) is true. Trying duplicated setting !", 1U));
     EXPECT_TRUE(QlmPolicyManager::getPreparedState("test"));
 
     QlmPolicyManager::setPreparedState(false);
     QlmPolicyManager::setPreparedState(false);
-    EXPECT_EQ(capture.count("(smPrepared == _state) is true. Trying duplicated setting !"), 2U);
+    EXPECT_THAT(capture, zorv::test::LoggedTimes("(smPrepared == _state) is true. Trying duplicated setting !", 2U));
     EXPECT_TRUE(zorv::test::waitFor([&] { return thread.ended(); }));
 }
 

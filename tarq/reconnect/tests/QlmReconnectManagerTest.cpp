@@ -212,7 +212,7 @@ TEST_P(ReconnectInfoFieldTest, WritesAndReadsTheSelectedField)
 
     EXPECT_EQ(value, param.read);
     const size_t errors = (param.writable ? 0U : 1U) + (param.readable ? 0U : 1U);
-    EXPECT_EQ(capture.count("@@@ ERR. Unexpected _type !"), errors);
+    EXPECT_THAT(capture, zorv::test::LoggedTimes("@@@ ERR. Unexpected _type !", errors));
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -256,14 +256,14 @@ TEST_P(ClientReliabilityTest, StoresEachClientsReadinessAndWarnsOnRepeats)
     manager.setReliabilityOnClient(param.client, true);
 
     if (param.member == nullptr) {
-        EXPECT_EQ(capture.count("@@@ ERR. unknown client"), 2U);
-        EXPECT_EQ(capture.count("Duplicated"), 0U);
+        EXPECT_THAT(capture, zorv::test::LoggedTimes("@@@ ERR. unknown client", 2U));
+        EXPECT_THAT(capture, zorv::test::LoggedTimes("Duplicated", 0U));
         return;
     }
-    EXPECT_EQ(capture.count("@@@ ERR. unknown client"), 0U);
-    EXPECT_EQ(capture.count(std::string("@@@ WARN. (") + param.member + " ==  _mode) is true. Duplicated"), 1U);
+    EXPECT_THAT(capture, zorv::test::LoggedTimes("@@@ ERR. unknown client", 0U));
+    EXPECT_THAT(capture, zorv::test::LoggedTimes(std::string("@@@ WARN. (") + param.member + " ==  _mode) is true. Duplicated", 1U));
     // Only the change wakes the client's wait.
-    EXPECT_EQ(capture.count("[UTIL][wakeup]"), 1U);
+    EXPECT_THAT(capture, zorv::test::LoggedTimes("[UTIL][wakeup]", 1U));
     EXPECT_TRUE(manager.getReliabilityOnClient(param.client));
 }
 
@@ -291,8 +291,8 @@ TEST(QlmReconnectManagerTest, UsbScanReadinessIsStoredAndItsWaitWoken)
     manager.setReliabilityOnUSB(true);
 
     // The repeated value is only warned; the change wakes the scan's wait once.
-    EXPECT_EQ(capture.count("@@@ WARN. (mReliableInfoOnUSB ==  _mode) is true. Duplicated"), 1U);
-    EXPECT_EQ(capture.count("[UTIL][wakeup]"), 1U);
+    EXPECT_THAT(capture, zorv::test::LoggedTimes("@@@ WARN. (mReliableInfoOnUSB ==  _mode) is true. Duplicated", 1U));
+    EXPECT_THAT(capture, zorv::test::LoggedTimes("[UTIL][wakeup]", 1U));
 }
 
 // QlmUtil keeps the functions that a reconnect manager published after that manager is gone:
@@ -320,9 +320,8 @@ TEST_P(GoneManagerTest, CallThroughTheSharedSlotsOnlyReportsIt)
 
     EXPECT_EQ(GetParam().call(util), 0U);
 
-    EXPECT_EQ(capture.count(std::string("[RE_MGR][callPublished] @@@ ERR. QlmReconnectManager is gone! _operation:") +
-                            GetParam().name),
-              1U);
+    EXPECT_THAT(capture, zorv::test::LoggedTimes(std::string("[RE_MGR][callPublished] @@@ ERR. QlmReconnectManager is gone! _operation:") +
+                            GetParam().name, 1U));
 }
 
 INSTANTIATE_TEST_SUITE_P(

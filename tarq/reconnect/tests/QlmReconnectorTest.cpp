@@ -41,7 +41,7 @@ TEST(Reconnector, WiredConditionChecksTheWiredMemberOfTheFamily)
     for (TECHNOLOGY_e other : {TECH_HFP, TECH_SPP, TECH_IAP2_WIRELESS, TECH_IPOD_WIRED}) {
         EXPECT_FALSE(reconnector.checkWiredCondition("1", other));
     }
-    EXPECT_EQ(capture.count("[RE_P][checkWiredCondition] @@@ ERR. Unknown Tech :"), 4u);
+    EXPECT_THAT(capture, zorv::test::LoggedTimes("[RE_P][checkWiredCondition] @@@ ERR. Unknown Tech :", 4u));
 }
 
 TEST(Reconnector, UnknownWirelessCarLifeFallsBackFromAndroidToIosOnTheDiscoveredList)

@@ -67,7 +67,7 @@ TEST_F(ReconnectWaits, ConnectTimesOutPerTechnologyAndDropsThePendingRequest)
         EXPECT_THAT(asked, ::testing::Contains(c.seconds)) << c.technology;
         asked.clear();
     }
-    EXPECT_EQ(capture.count("[RE_P][connect] @@@ ERR. mUtil.wait() failed! Clean request!"), std::size(cases));
+    EXPECT_THAT(capture, zorv::test::LoggedTimes("[RE_P][connect] @@@ ERR. mUtil.wait() failed! Clean request!", std::size(cases)));
     EXPECT_THAT(capture, zorv::test::Logged("[RE_P][getTimerTime_l] @@@ WARN. Unexpected _technology!"));
     EXPECT_THAT(ScriptedReconnector::results(), ::testing::Each(VOSKRES_FAIL));
 }

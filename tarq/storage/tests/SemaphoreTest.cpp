@@ -154,7 +154,7 @@ TEST(StorageSemaphore, ReaderGivesUpOnAHeldLockWithoutReadingOrRecovering)
     EXPECT_FALSE(reader.shmLockRead(copy, records.address, sizeof(copy)));
 
     EXPECT_TRUE(list.empty());
-    EXPECT_EQ(capture.count("sem_wait() failed! errno:110"), 2u);
+    EXPECT_THAT(capture, zorv::test::LoggedTimes("sem_wait() failed! errno:110", 2u));
     EXPECT_THAT(capture, ::testing::Not(zorv::test::Logged("recovered")));
     EXPECT_EQ(semaphoreValue(), 0) << "a reader never takes a lock away from its holder";
     holder.releaseAndExit();

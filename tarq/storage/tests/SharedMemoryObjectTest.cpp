@@ -336,7 +336,7 @@ TEST(StorageSharedMemoryObject, KnownDevicesFileIsFlushedAfterEachWrite)
 
     ASSERT_TRUE(writer.shmLockWrite(info, image.data(), image.size()));
 
-    EXPECT_EQ(capture.count("[DSHM][shmSync]"), 1u);
+    EXPECT_THAT(capture, zorv::test::LoggedTimes("[DSHM][shmSync]", 1u));
     const std::vector<std::string> lines = capture.texts();
     const auto released = std::find(lines.begin(), lines.end(), "[DSHM][shmLockWrite] Released semaphore");
     const auto flushed = std::find_if(lines.begin(), lines.end(),
@@ -360,13 +360,13 @@ TEST(StorageSharedMemoryObject, KnownDevicesFileRewrittenUnchangedIsNotFlushedAg
 
     plumex::LogCapture unchanged;
     ASSERT_TRUE(writer.shmLockWrite(info, image.data(), image.size()));
-    EXPECT_EQ(unchanged.count("[DSHM][shmSync]"), 0u);
+    EXPECT_THAT(unchanged, zorv::test::LoggedTimes("[DSHM][shmSync]", 0u));
     EXPECT_EQ(info.written_size, static_cast<int32_t>(image.size()));
 
     image.back() = 0x3d;
     plumex::LogCapture changed;
     ASSERT_TRUE(writer.shmLockWrite(info, image.data(), image.size()));
-    EXPECT_EQ(changed.count("[DSHM][shmSync]"), 1u);
+    EXPECT_THAT(changed, zorv::test::LoggedTimes("[DSHM][shmSync]", 1u));
     std::ifstream file(info.name, std::ios::binary);
     std::vector<char> stored((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
     ASSERT_EQ(stored.size(), image.size());

@@ -292,7 +292,7 @@ TEST(StorageFrontShm, KnownListOperationsFailWithoutTouchingAnything)
 
     EXPECT_EQ(list.size(), 2u);
     EXPECT_EQ(size, 7);
-    EXPECT_EQ(capture.count("[SSHM][writeKnown] @@@ ERR. mKnownDevInfo.address is nullptr! Return!"), 2u);
+    EXPECT_THAT(capture, zorv::test::LoggedTimes("[SSHM][writeKnown] @@@ ERR. mKnownDevInfo.address is nullptr! Return!", 2u));
     EXPECT_THAT(capture, zorv::test::Logged("[SSHM][readKnown] @@@ ERR. (mKnownDevInfo.address == nullptr) is true!"));
     EXPECT_THAT(capture, zorv::test::Logged("[SSHM][getFileSizeKnown] @@@ ERR. (mShm && (mKnownDevInfo.fd > 0)) is false."));
     EXPECT_THAT(capture, zorv::test::Logged("[SSHM][deleteKnown] @@@ ERR. (mQlmStorage->doWrite() is false!"));
@@ -308,7 +308,7 @@ TEST(StorageFrontShm, WithoutASemaphoreEveryLockedOperationFailsAtOnce)
     std::list<DEVICE> devices = makeDevices(3);
     DEVICE_LIST_TYPE type = DLIST_DISCOVERED;
 
-    EXPECT_EQ(capture.count("[DSTR][QlmStorage] @@@ ERR. sem_open() failed! errno:"), 1u);
+    EXPECT_THAT(capture, zorv::test::LoggedTimes("[DSTR][QlmStorage] @@@ ERR. sem_open() failed! errno:", 1u));
     EXPECT_FALSE(storage.doDelete(DLIST_DISCOVERED));
     EXPECT_FALSE(storage.doWrite(type, devices, true));
 

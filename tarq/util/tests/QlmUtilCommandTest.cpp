@@ -209,7 +209,7 @@ TEST(QlmUtilCommand, RunCmdAnswersMinusOneForAProgramThatCannotStart)
     plumex::LogCapture capture;
     EXPECT_EQ(util.run_cmd({"/nonexistent/program-that-is-not-there"}), -1);
     EXPECT_EQ(util.run_cmd({}), -1);
-    EXPECT_EQ(capture.count("@@@ ERR. posix_spawn() failed! err:"), 2u);
+    EXPECT_THAT(capture, zorv::test::LoggedTimes("@@@ ERR. posix_spawn() failed! err:", 2u));
 }
 
 // One argument longer than the system passes to a program: the start fails, nothing runs.

@@ -104,7 +104,7 @@ TEST_P(QlmUtilPreConditionRule, CoreLatchClosesWithTheLastRequiredReportInAnyOrd
     }
     EXPECT_THAT(capture, ::testing::Not(zorv::test::Logged("All core clients are registered.")));
     util.setReconnectPreConditionComponent(items.back());
-    EXPECT_EQ(capture.count("All core clients are registered."), 1u);
+    EXPECT_THAT(capture, zorv::test::LoggedTimes("All core clients are registered.", 1u));
     EXPECT_EQ(coreCalls.size() + usbCalls, items.size());
 }
 
@@ -116,7 +116,7 @@ TEST_P(QlmUtilPreConditionRule, AppLatchIgnoresTheIpodClient)
     for (PREPARED_ITEM_t item : items) {
         util.setReconnectPreConditionComponentOnApp(item);
     }
-    EXPECT_EQ(capture.count("All app clients are registered."), 1u);
+    EXPECT_THAT(capture, zorv::test::LoggedTimes("All app clients are registered.", 1u));
     EXPECT_EQ(coreCalls.size(), items.size() + 1);
 }
 
@@ -135,7 +135,7 @@ TEST_P(QlmUtilPreConditionRule, LateClientIsStillMarkedReady)
     util.setReconnectPreConditionComponent(PREPAREDITEM_HICAR);
     util.setReconnectPreConditionComponentOnApp(PREPAREDITEM_APP_CARLIFE);
     util.setReconnectPreConditionComponentOnApp(PREPAREDITEM_APP_IPOD);
-    EXPECT_EQ(capture.count("Already set pre-condition for reconnect. Return~"), 3u);
+    EXPECT_THAT(capture, zorv::test::LoggedTimes("Already set pre-condition for reconnect. Return~", 3u));
     ASSERT_EQ(coreCalls.size(), callsBefore + 3);
     EXPECT_EQ(coreCalls[callsBefore], CLIENT_CORE_HICAR);
     EXPECT_EQ(coreCalls[callsBefore + 1], CLIENT_APP_CARLIFE);

@@ -101,7 +101,7 @@ TEST_P(BoolSwitchTest, RepeatedValueWritesTheDuplicateLineAndKeepsTheValue)
     plumex::LogCapture capture;
     GetParam().set(util, !GetParam().initial);
     EXPECT_EQ(GetParam().get(util), !GetParam().initial);
-    EXPECT_EQ(capture.count(GetParam().duplicateLine), 1u);
+    EXPECT_THAT(capture, zorv::test::LoggedTimes(GetParam().duplicateLine, 1u));
     EXPECT_EQ(capture.levelOf(GetParam().duplicateLine), GetParam().duplicateLevel);
 }
 
@@ -132,7 +132,7 @@ TEST(QlmUtilSwitches, AccessPointBandIsStoredEveryTime)
     util.setWifiAPBandType(WIFI_MODE_UNKNOWN);
     util.setWifiAPBandType(WIFI_MODE_2_4GHZ);
     EXPECT_EQ(util.getWifiAPBandType(), WIFI_MODE_2_4GHZ);
-    EXPECT_EQ(capture.count("[UTIL][setWifiAPBandType] _wifiType:"), 2u);
+    EXPECT_THAT(capture, zorv::test::LoggedTimes("[UTIL][setWifiAPBandType] _wifiType:", 2u));
     EXPECT_THAT(capture, ::testing::Not(zorv::test::Logged("Duplicat")));
 }
 
@@ -174,7 +174,7 @@ TEST(QlmUtilSwitches, PortOutsideTheTableIsRefused)
     plumex::LogCapture capture;
     util.setPreConditionOnUSBPort(PORT_LOCATION_MAX, true);
     EXPECT_FALSE(util.getPreConditionOnUSBPort(PORT_LOCATION_MAX));
-    EXPECT_EQ(capture.count("@@@ ERR. Unexpected _port:7"), 2u);
+    EXPECT_THAT(capture, zorv::test::LoggedTimes("@@@ ERR. Unexpected _port:7", 2u));
 }
 
 using ReadinessQuestion = bool (QlmUtil::*)(CLIENT_CATEGORY_e);

@@ -294,8 +294,8 @@ TEST(QlmUtilWait, FailureInsideTheWaitStillEndsTheWaitingState)
         CLOCK_MONOTONIC));
     const std::string tid = std::to_string(util.getThreadId());
     EXPECT_THAT(capture, zorv::test::Logged("exception happened! e.what(): "));
-    EXPECT_EQ(capture.count("_threadId:" + tid + " _isWaiting:1"), 1u);
-    EXPECT_EQ(capture.count("_threadId:" + tid + " _isWaiting:0"), 1u);
+    EXPECT_THAT(capture, zorv::test::LoggedTimes("_threadId:" + tid + " _isWaiting:1", 1u));
+    EXPECT_THAT(capture, zorv::test::LoggedTimes("_threadId:" + tid + " _isWaiting:0", 1u));
     EXPECT_EQ(pthread_mutex_trylock(&objects.mutex), 0);
     pthread_mutex_unlock(&objects.mutex);
 }
@@ -316,7 +316,7 @@ TEST_P(UnreadableClock, FailsAtOnceAndLeavesTheWaitCleanly)
     EXPECT_EQ(capture.levelOf("[UTIL][wait] @@@ ERR. clock_gettime() failed!"),
               plumex::kTraceError);
     EXPECT_FALSE(waiterBlocked(capture));
-    EXPECT_EQ(capture.count("_threadId:" + tid + " _isWaiting:0"), 1u);
+    EXPECT_THAT(capture, zorv::test::LoggedTimes("_threadId:" + tid + " _isWaiting:0", 1u));
     EXPECT_EQ(pthread_mutex_trylock(&objects.mutex), 0);
     pthread_mutex_unlock(&objects.mutex);
 
@@ -344,8 +344,8 @@ TEST(QlmUtilWait, ForeignExceptionStillLeavesTheWaitCleanly)
                               CLOCK_MONOTONIC),
                  std::runtime_error);
     const std::string tid = std::to_string(util.getThreadId());
-    EXPECT_EQ(capture.count("_threadId:" + tid + " _isWaiting:1"), 1u);
-    EXPECT_EQ(capture.count("_threadId:" + tid + " _isWaiting:0"), 1u);
+    EXPECT_THAT(capture, zorv::test::LoggedTimes("_threadId:" + tid + " _isWaiting:1", 1u));
+    EXPECT_THAT(capture, zorv::test::LoggedTimes("_threadId:" + tid + " _isWaiting:0", 1u));
     EXPECT_EQ(pthread_mutex_trylock(&objects.mutex), 0);
     pthread_mutex_unlock(&objects.mutex);
 }
@@ -385,8 +385,8 @@ TEST(QlmUtilWait, EntryAndLeavingLines)
         EXPECT_EQ(std::count(texts.begin(), texts.end(), line), 1) << line;
         EXPECT_EQ(capture.levelOf(line), plumex::kTraceDebug) << line;
     }
-    EXPECT_EQ(capture.count("[UTIL][wait] call.. pthread_mutex_unlock()"), 3u);
-    EXPECT_EQ(capture.count("[UTIL][wait] QlmUtil::wait() [E]"), 3u);
+    EXPECT_THAT(capture, zorv::test::LoggedTimes("[UTIL][wait] call.. pthread_mutex_unlock()", 3u));
+    EXPECT_THAT(capture, zorv::test::LoggedTimes("[UTIL][wait] QlmUtil::wait() [E]", 3u));
     EXPECT_EQ(capture.levelOf("call.. pthread_mutex_unlock()"), plumex::kTraceDebug);
     EXPECT_EQ(capture.levelOf("QlmUtil::wait() [E]"), plumex::kTraceDebug);
     EXPECT_LT(indexOf(texts, "[UTIL][wait] call.. pthread_mutex_unlock()"),
@@ -453,7 +453,7 @@ TEST(QlmUtilWait, NullConditionOrMutexIsRefusedWithoutLockingOrTellingTheMonitor
     plumex::LogCapture capture;
     EXPECT_FALSE(util.wait(nullptr, &objects.mutex, 5, &objects.flag, CLOCK_MONOTONIC));
     EXPECT_FALSE(util.wait(&objects.cond, nullptr, 5, &objects.flag, CLOCK_MONOTONIC));
-    EXPECT_EQ(capture.count("((_restrict_cond == NULL) || (_restrict_mutex == NULL)) is true!"), 2u);
+    EXPECT_THAT(capture, zorv::test::LoggedTimes("((_restrict_cond == NULL) || (_restrict_mutex == NULL)) is true!", 2u));
     EXPECT_THAT(capture, ::testing::Not(zorv::test::Logged("[TH_M][notifyWaitingThreadId]")));
     // The mutex was not left locked.
     EXPECT_EQ(pthread_mutex_trylock(&objects.mutex), 0);
@@ -469,8 +469,8 @@ TEST(QlmUtilWait, TellsTheMonitorWaitingAndThenNoLongerWaiting)
     util.wait(&objects.cond, &objects.mutex, 5, &objects.flag, CLOCK_MONOTONIC);
     util.wait(&objects.cond, &objects.mutex, 0, &objects.flag, CLOCK_MONOTONIC);
     const std::string tid = std::to_string(util.getThreadId());
-    EXPECT_EQ(capture.count("_threadId:" + tid + " _isWaiting:1"), 2u);
-    EXPECT_EQ(capture.count("_threadId:" + tid + " _isWaiting:0"), 2u);
+    EXPECT_THAT(capture, zorv::test::LoggedTimes("_threadId:" + tid + " _isWaiting:1", 2u));
+    EXPECT_THAT(capture, zorv::test::LoggedTimes("_threadId:" + tid + " _isWaiting:0", 2u));
 }
 
 TEST(QlmUtilWait, WakeUpWithNobodyWaitingLeavesTheFlagSet)
@@ -603,7 +603,7 @@ TEST(QlmUtilPrepared, PollsUntilTheProbeAnswersTrue)
     EXPECT_EQ(gProbeCalls, 4);
     // Three sleeps of 100 ms lie between the four calls.
     EXPECT_GE(secondsSince(start), 0.3);
-    EXPECT_EQ(capture.count("elapsed_msec:"), 3u);
+    EXPECT_THAT(capture, zorv::test::LoggedTimes("elapsed_msec:", 3u));
     EXPECT_THAT(capture, zorv::test::Logged(", expire_msec:6000"));
 }
 
@@ -670,7 +670,7 @@ TEST(QlmUtilPrepared, AChangeOfStateEndsThePauseBeforeTheNextProbe)
     const auto start = steady_clock::now();
     EXPECT_TRUE(util.checkThreadPrepared(&becomesReadyDuringItsFirstAnswer, "Communicator"));
     EXPECT_EQ(gProbeCalls, 2);
-    EXPECT_EQ(capture.count("elapsed_msec:"), 1u);
+    EXPECT_THAT(capture, zorv::test::LoggedTimes("elapsed_msec:", 1u));
     // Nothing waited: the second probe came without the 100 ms pause.
     EXPECT_LT(secondsSince(start), QlmUtil::kPreparedPollIntervalMsec / 1000.0);
 }
@@ -706,7 +706,7 @@ TEST(QlmUtilPrepared, NullProbeIsRefused)
     plumex::LogCapture capture;
     EXPECT_FALSE(util.checkThreadPrepared(nullptr, "Communicator"));
     EXPECT_FALSE(util.checkWithTimeStamp_l(nullptr, "Communicator"));
-    EXPECT_EQ(capture.count("@@@ ERR. (_func == NULL) is true!"), 2u);
+    EXPECT_THAT(capture, zorv::test::LoggedTimes("@@@ ERR. (_func == NULL) is true!", 2u));
 }
 
 } // namespace

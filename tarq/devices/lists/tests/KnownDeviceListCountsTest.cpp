@@ -69,7 +69,7 @@ TEST(KnownDeviceListCounts, TelephonyCountNamesTheFirstSessionTechnology)
     fill(list.mDevices, {{"A", {{TECH_HFP, kConnected}, {TECH_CARPLAY_WIRELESS, kConnected}}},
                          {"B", {{TECH_A2DP_AVRCP, kConnected}}}});
     EXPECT_EQ(list.getConnectedTelephonyDeviceCount(), 1);
-    EXPECT_EQ(capture.count("A2DP Technology is not Telephony device"), 1u);
+    EXPECT_THAT(capture, zorv::test::LoggedTimes("A2DP Technology is not Telephony device", 1u));
     EXPECT_THAT(capture, zorv::test::Logged("is found. deviceId:A, tech:(HFP)"));
 }
 

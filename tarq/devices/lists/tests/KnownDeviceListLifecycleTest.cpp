@@ -239,7 +239,7 @@ TEST(KnownDeviceListLifecycle, FileSlotsFollowTheListSize)
             firstTen.pop_back();
         }
         EXPECT_TRUE(fileMirrors(firstTen)) << c.records << " records";
-        EXPECT_EQ(capture.count("The number of added dummy data"), c.dummyLine != nullptr ? 1u : 0u);
+        EXPECT_THAT(capture, zorv::test::LoggedTimes("The number of added dummy data", c.dummyLine != nullptr ? 1u : 0u));
         if (c.dummyLine != nullptr) {
             EXPECT_THAT(capture, zorv::test::Logged(c.dummyLine));
         }
@@ -362,8 +362,8 @@ TEST(KnownDeviceListLifecycle, BootResetWorksOnEveryRecordAndPassesOverRecordsWi
     EXPECT_EQ(states, expected);
     EXPECT_THAT(capture, zorv::test::Logged("unavailableKnownDeviceListSlotCount:1"));
     // Each record with an id has its wireless CarPlay checked against its link key.
-    EXPECT_EQ(capture.count("[K_LIST][checkAvailabilityOnWirelessWithLinkKey] _deviceId:twin, _technology:4"), 2u);
-    EXPECT_EQ(capture.count("[K_LIST][checkAvailabilityOnWirelessWithLinkKey] _technology check done"), 2u);
+    EXPECT_THAT(capture, zorv::test::LoggedTimes("[K_LIST][checkAvailabilityOnWirelessWithLinkKey] _deviceId:twin, _technology:4", 2u));
+    EXPECT_THAT(capture, zorv::test::LoggedTimes("[K_LIST][checkAvailabilityOnWirelessWithLinkKey] _technology check done", 2u));
 }
 
 TEST(KnownDeviceListLifecycle, CheckAndClearOngoingStateTurnsConnectingOff)

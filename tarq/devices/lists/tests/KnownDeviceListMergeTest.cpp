@@ -177,7 +177,7 @@ TEST(KnownDeviceListMerge, StateMerge)
         EXPECT_EQ(destination.mSessionState[TECH_HFP], c.expected);
         EXPECT_EQ(destination.mMediumState[TECH_HFP], c.medium);
         EXPECT_EQ(destination.mSupportUpdateCnt[TECH_HFP], 255);
-        EXPECT_EQ(capture.count("One of the merging devices is Usb Added"), c.usbAddedLines);
+        EXPECT_THAT(capture, zorv::test::LoggedTimes("One of the merging devices is Usb Added", c.usbAddedLines));
         EXPECT_TRUE(sameBytes(source, sourceBefore));
     }
 }

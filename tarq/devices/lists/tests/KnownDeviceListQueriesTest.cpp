@@ -181,7 +181,7 @@ TEST(KnownDeviceListQueries, TheEndOfTheListIsNoRecordPosition)
         EXPECT_FALSE(list.checkDeviceSessionConnected(list.mDevices.end()));
         EXPECT_FALSE(list.checkLastConnectedTechnologyInBT(list.mDevices.end(), technology));
         EXPECT_EQ(technology, TECH_MAX);
-        EXPECT_EQ(capture.count("@@@ ERR. The position is the end of the list! Return!"), 3u);
+        EXPECT_THAT(capture, zorv::test::LoggedTimes("@@@ ERR. The position is the end of the list! Return!", 3u));
     }
 }
 
@@ -193,7 +193,7 @@ TEST(KnownDeviceListQueries, BTConnectedAsksEveryDeviceWithAnId)
     EXPECT_TRUE(list.checkBTConnected());
     EXPECT_THAT(capture, zorv::test::Logged("[K_LIST][checkDeviceBTConnected] _deviceId:A"));
     EXPECT_THAT(capture, zorv::test::Logged("[K_LIST][checkDeviceBTConnected] _deviceId:C"));
-    EXPECT_EQ(capture.count("[K_LIST][checkBTConnected] Device NOT Found."), 1u);
+    EXPECT_THAT(capture, zorv::test::LoggedTimes("[K_LIST][checkBTConnected] Device NOT Found.", 1u));
     EXPECT_THAT(capture, zorv::test::Logged("[K_LIST][checkBTConnected] Connected BT found :1"));
 }
 

@@ -124,7 +124,7 @@ TEST(MediaDeviceList, RemoveAndAttachedQueries)
         EXPECT_EQ(list.remove(c.removed), c.answer);
         EXPECT_EQ(uuidsOf(list), c.expected);
         EXPECT_THAT(capture, zorv::test::Logged(c.sizeLine));
-        EXPECT_EQ(capture.count("Remained Media's uuid:"), c.remainedLines);
+        EXPECT_THAT(capture, zorv::test::LoggedTimes("Remained Media's uuid:", c.remainedLines));
         EXPECT_EQ(list.isAttachedWithDevice(c.removed), !c.answer && c.removed == "A");
     }
 }

@@ -41,7 +41,7 @@ TEST(CoreEngineCapabilityTest, FirstUnavailableCarPlayReportConnectsHandsFreeOnc
 
     ASSERT_TRUE(scenario.report(COREINFO_CAPABILITY, VOSK_REQ_CHECK_CAPABILITY, VOSKRES_SUCCESS, "aa:bb:cc:dd:ee:01",
                                 TECH_CARPLAY_WIRELESS, "in", "", false));
-    EXPECT_EQ(log.count("Extracted technology to try first:73728"), 1u) << "the HFP group 0x12000";
+    EXPECT_THAT(log, zorv::test::LoggedTimes("Extracted technology to try first:73728", 1u)) << "the HFP group 0x12000";
     const uint8_t firstCount = scenario.inEvent([](QlmHandlerCoreEngine&) {
         return QlmKnownDeviceList::getInstance()->getSupportUpdateCnt("1", TECH_CARPLAY_WIRELESS);
     });
@@ -50,7 +50,7 @@ TEST(CoreEngineCapabilityTest, FirstUnavailableCarPlayReportConnectsHandsFreeOnc
 
     ASSERT_TRUE(scenario.report(COREINFO_CAPABILITY, VOSK_REQ_CHECK_CAPABILITY, VOSKRES_SUCCESS, kMac,
                                 TECH_CARPLAY_WIRELESS, "in", "", false));
-    EXPECT_EQ(log.count("Extracted technology to try first:"), 1u) << "only the first report";
+    EXPECT_THAT(log, zorv::test::LoggedTimes("Extracted technology to try first:", 1u)) << "only the first report";
 }
 
 TEST(CoreEngineCapabilityTest, CarPlayReportOfUnknownPhoneIsRefused)

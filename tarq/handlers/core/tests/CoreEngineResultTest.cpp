@@ -157,7 +157,7 @@ TEST(CoreEngineResultTest, LostWirelessCarPlaySessionIsAnnouncedAndRestoredOnce)
         }
     }
     EXPECT_EQ(lost, 1);
-    EXPECT_EQ(log.count("[HDLR][sendEventReconnectOneToReconnectManager] _deviceId:8"), 1u);
+    EXPECT_THAT(log, zorv::test::LoggedTimes("[HDLR][sendEventReconnectOneToReconnectManager] _deviceId:8", 1u));
     EXPECT_THAT(log, zorv::test::Logged("(RECACT_START_WL_DISCON)"));
     EXPECT_FALSE(scenario.mHarness.knownSessionState("8", TECH_CARPLAY_WIRELESS) & SESSION_STATE_CONNECTED);
     EXPECT_TRUE(scenario.completions().empty()) << "nobody asked for this disconnect";

@@ -227,7 +227,7 @@ TEST(QlmDiagCheckerControlMode, AllTechnologiesAlwaysRunsAndChangesNothing)
     plumex::LogCapture capture;
     EXPECT_TRUE(checker.checkProcessControlModeOnDiag(0x10, 0x18000, FUNC_DIAG));
     EXPECT_TRUE(checker.checkProcessControlModeOnDiag(0x0, 0x18000, static_cast<VOSK_FUNC_ITEM_e>(0)));
-    EXPECT_EQ(capture.count("[QDGC][checkProcessControlModeOnDiag] VOSK_CM_TECH_ALL"), 2u);
+    EXPECT_THAT(capture, zorv::test::LoggedTimes("[QDGC][checkProcessControlModeOnDiag] VOSK_CM_TECH_ALL", 2u));
     for (uint32_t technology : {0x10001u, 0x10200u}) {
         EXPECT_TRUE(checker.getSupportedPP(technology));
     }

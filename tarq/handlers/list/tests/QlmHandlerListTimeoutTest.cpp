@@ -189,7 +189,7 @@ TEST_F(HandlerListTimeoutTest, DeleteWaitsForEachTechnologyOnce)
     mList.addDeleteDisconnectList(TECH_HFP);
     mList.addDeleteDisconnectList(TECH_HFP);
     EXPECT_TRUE(mList.checkDeleteDisconnectList(TECH_HFP));
-    EXPECT_EQ(mLog.count("checkDeleteDisconnectList technology:"), 1u);
+    EXPECT_THAT(mLog, zorv::test::LoggedTimes("checkDeleteDisconnectList technology:", 1u));
     EXPECT_TRUE(mList.checkDeleteDisconnectList(TECH_HFP));
     EXPECT_FALSE(mList.checkDeleteDisconnectList(TECH_HFP));
     EXPECT_TRUE(mList.checkDeleteDisconnectList(TECH_A2DP_AVRCP));

@@ -147,7 +147,7 @@ TEST_F(HandlerOrder, ReorderingOffMovesNothingButStillEvaluates)
     mOrder->adjustDeviceListOrderOnRequestDone(VOSKRES_FAIL);
     EXPECT_THAT(order(), ElementsAre("1", "2"));
     // The misplaced device is found on every walk, at most once per device.
-    EXPECT_EQ(capture.count("isNoneConnectedLocatedBeforeConnected() is true!"), 2u);
+    EXPECT_THAT(capture, zorv::test::LoggedTimes("isNoneConnectedLocatedBeforeConnected() is true!", 2u));
     util.setReorderMode(true);
 }
 

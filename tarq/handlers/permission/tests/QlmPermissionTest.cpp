@@ -38,12 +38,10 @@ TEST(Permission, NewInstanceRefusesTheGatedFamiliesOnly)
 
     EXPECT_FALSE(permission.checkReconnectCondition(TECH_HFP));
     EXPECT_FALSE(permission.checkReconnectCondition(TECH_CARPLAY_WIRELESS));
-    EXPECT_EQ(capture.count("@@@ WARN. Permission value is not saved previously, using default permission "
-                            "(micSubSwitch = false)"),
-              2u);
-    EXPECT_EQ(capture.count("@@@ WARN. Permission value is not saved previously, using default permission "
-                            "(locationSubSwitch = false)"),
-              2u);
+    EXPECT_THAT(capture, zorv::test::LoggedTimes("@@@ WARN. Permission value is not saved previously, using default permission "
+                            "(micSubSwitch = false)", 2u));
+    EXPECT_THAT(capture, zorv::test::LoggedTimes("@@@ WARN. Permission value is not saved previously, using default permission "
+                            "(locationSubSwitch = false)", 2u));
     EXPECT_TRUE(permission.checkReconnectCondition(TECH_ANDROIDAUTO_WIRED));
     EXPECT_THAT(capture, zorv::test::Logged("[PERMISSION][checkReconnectCondition] @@@ WARN. Unexpected _technology. Checking "
                                  "permission is needless."));

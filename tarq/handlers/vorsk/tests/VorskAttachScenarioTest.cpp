@@ -116,7 +116,7 @@ TEST(VorskAttachScenario, CallModeAttachReconnectsNothing)
     EXPECT_FALSE(scenario.mScenario.mHarness.knownSessionState("8", TECH_CARPLAY_WIRED) &
                  SESSION_STATE_TEMP_NOT_AVAILABLE);
     EXPECT_FALSE(scenario.inEvent([&] { return scenario.mList.checkUsbAddInReconnList("8", true); }));
-    EXPECT_EQ(capture.count(kReconnectOneOf), 0u);
+    EXPECT_THAT(capture, zorv::test::LoggedTimes(kReconnectOneOf, 0u));
     EXPECT_EQ(scenario.mediaNotices(), 1u);
 }
 
@@ -170,7 +170,7 @@ TEST(VorskAttachScenario, KnownPhoneInTheNormalModeBecomesAvailableAndIsReconnec
     EXPECT_FALSE(harness.knownSessionState("3", TECH_BCL_IOS_WIRED) & SESSION_STATE_TEMP_NOT_AVAILABLE);
     EXPECT_EQ(scenario.inEvent([] { return QlmKnownDeviceList::getInstance()->getMediumState("3", TECH_CARPLAY_WIRED); }),
               MEDIUM_STATE_INSERTED);
-    EXPECT_EQ(capture.count(std::string(kReconnectOneOf) + "3"), 1u);
+    EXPECT_THAT(capture, zorv::test::LoggedTimes(std::string(kReconnectOneOf) + "3", 1u));
     EXPECT_EQ(scenario.mediaNotices(), 0u) << "a phone to be projected is no medium";
     std::string discoveredId;
     EXPECT_FALSE(scenario.discoveredHasSerial("KNOWN3", discoveredId));
@@ -208,7 +208,7 @@ TEST(VorskAttachScenario, KnownPhoneInTheReconnectModeIsQueuedOnlyWhenItWasLastC
 
         EXPECT_EQ(scenario.inEvent([&] { return scenario.mList.checkUsbAddInReconnList(c.deviceId, true); }),
                   c.queued);
-        EXPECT_EQ(capture.count(kReconnectOneOf), 0u) << "the running pass takes the phone";
+        EXPECT_THAT(capture, zorv::test::LoggedTimes(kReconnectOneOf, 0u)) << "the running pass takes the phone";
         EXPECT_EQ(scenario.mediaNotices(), c.mediaNotices);
         EXPECT_FALSE(scenario.sent(QLM_COMM_MSG_NOTICE_TO_APP).empty()) << "the known list is stored";
     }

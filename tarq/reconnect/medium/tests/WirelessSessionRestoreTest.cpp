@@ -117,7 +117,7 @@ TEST_F(WirelessSessionRestoreTest, LostSessionIsRestoredAfterTheWLanMediumAnswer
     // One attempt, answered by the connect's result, ends the reconnection with success.
     EXPECT_TRUE(zorv::test::waitFor(
         [&] { return log.contains("[RE_MGR][sendReconnectDone_l] _meetReconnectStopCondition:1, _result:1"); }));
-    EXPECT_EQ(log.count("[RE_C][connect] Awaked now ~ (mResultOnRequestDone:0)"), 1u);
+    EXPECT_THAT(log, zorv::test::LoggedTimes("[RE_C][connect] Awaked now ~ (mResultOnRequestDone:0)", 1u));
     EXPECT_THAT(log, ::testing::Not(zorv::test::Logged("mUtil.wait() failed!")));
 }
 

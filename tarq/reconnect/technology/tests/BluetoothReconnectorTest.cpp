@@ -214,7 +214,7 @@ TEST_F(BluetoothReconnector, NothingIsAskedWithoutTheDeviceOrTheRadio)
     auto reconnector = make<QlmReconnectorBluetooth>(REC_MSG_ACTION_TO_RECONNECTOR);
     EXPECT_FALSE(reconnector->execute("99", TECH_MAX, false, 1, false, false));
     EXPECT_FALSE(reconnector->executeLinkLoss("99"));
-    EXPECT_EQ(capture.count("@@@ ERR. findDevice() failed!"), 2u);
+    EXPECT_THAT(capture, zorv::test::LoggedTimes("@@@ ERR. findDevice() failed!", 2u));
 
     Radios off;
     off.btSwitch = FM_OFF;

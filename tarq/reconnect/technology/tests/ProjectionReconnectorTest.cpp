@@ -192,8 +192,8 @@ TEST_F(ReconnectorFixture, AnInvalidAttemptRecordsNothingAndAsksForNothing)
     }
     EXPECT_TRUE(mPolicy.requests().empty());
     EXPECT_EQ(util.getReconnectInfo(RECINFO_DEVICE_ID), 99u);
-    EXPECT_EQ(capture.count("[RE_C][execute] @@@ ERR. [CP] checkParamValidation() is false!"), 2u);
-    EXPECT_EQ(capture.count("@@@ ERR. checkParamValidation() is false!"), 8u);
+    EXPECT_THAT(capture, zorv::test::LoggedTimes("[RE_C][execute] @@@ ERR. [CP] checkParamValidation() is false!", 2u));
+    EXPECT_THAT(capture, zorv::test::LoggedTimes("@@@ ERR. checkParamValidation() is false!", 8u));
 }
 
 TEST_F(ReconnectorFixture, AnApplicationRequestTravelsAsSuchAndItsAnswerIsTakenAsItIs)
@@ -229,11 +229,11 @@ TEST_F(ReconnectorFixture, TheBluetoothHandlerReachesThePreparedReconnectorOnlyW
     // A destroyed reconnector took its wake-up with it: the handler finds the slot empty.
     make<QlmReconnectorAndroidAuto>().reset();
     incomingHfp();
-    EXPECT_EQ(capture.count("[RE_A][wakeUpWaitHFP]"), 0u);
+    EXPECT_THAT(capture, zorv::test::LoggedTimes("[RE_A][wakeUpWaitHFP]", 0u));
 
     auto reconnector = make<QlmReconnectorAndroidAuto>();
     incomingHfp();
-    EXPECT_EQ(capture.count("[RE_A][wakeUpWaitHFP]"), 1u);
+    EXPECT_THAT(capture, zorv::test::LoggedTimes("[RE_A][wakeUpWaitHFP]", 1u));
 }
 
 } // namespace

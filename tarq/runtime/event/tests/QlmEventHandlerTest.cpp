@@ -357,8 +357,8 @@ TEST_F(EventHandlerTest, SecondStopChangesNothing) {
     plumex::LogCapture capture;
     mHandler.stop();
     mHandler.stop();
-    EXPECT_EQ(capture.count("[EHDR][setRunnable_l] Duplicated! Return!"), 1u);
-    EXPECT_EQ(capture.count("[EHDR][setRunnable_l] _mode:0"), 2u);
+    EXPECT_THAT(capture, zorv::test::LoggedTimes("[EHDR][setRunnable_l] Duplicated! Return!", 1u));
+    EXPECT_THAT(capture, zorv::test::LoggedTimes("[EHDR][setRunnable_l] _mode:0", 2u));
     EXPECT_EQ(capture.levelOf("[EHDR][stop] "), plumex::kTraceDebug);
     EXPECT_EQ(capture.levelOf("Duplicated! Return!"), plumex::kTraceInfo);
 }

@@ -244,7 +244,7 @@ TEST_F(UtilEventTest, RemovedDeviceLosesOnlyItsParkedStartActions) {
     const std::deque<QlmEvent*> left = policy->mSuspendedEventQueue.get();
     EXPECT_EQ(left, (std::deque<QlmEvent*>{parked[1], parked[2], parked[3]}));
     EXPECT_THAT(capture, zorv::test::Logged("removedEventCount:2"));
-    EXPECT_EQ(capture.count("Found! Erase this!"), 2u);
+    EXPECT_THAT(capture, zorv::test::LoggedTimes("Found! Erase this!", 2u));
     EXPECT_THAT(capture, zorv::test::Logged("(*it)->getMessage() is not ACTION_TO_RECONNECTOR! Continue!"));
     EXPECT_THAT(capture, zorv::test::Logged("(deviceId != _removedId) is true. Continue. Extracted deviceId is : B"));
 }

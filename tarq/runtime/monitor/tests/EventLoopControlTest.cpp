@@ -96,13 +96,13 @@ TEST_F(EventLoopControlTest, RepeatedStateIsLoggedAndClearingStopsTheHandler)
     registerHandler([](QlmEvent*) { return EVT_DONE_OK; });
     mControl.setPreparedState(true);
     mControl.setPreparedState(true);
-    EXPECT_EQ(mCapture.count("(smPrepared == _state) is true. Trying duplicated setting !"), 1U);
+    EXPECT_THAT(mCapture, zorv::test::LoggedTimes("(smPrepared == _state) is true. Trying duplicated setting !", 1U));
     EXPECT_TRUE(mControl.getPreparedState("test"));
 
     mControl.setPreparedState(false);
     mControl.setPreparedState(false);
-    EXPECT_EQ(mCapture.count("(smPrepared == _state) is true. Trying duplicated setting !"), 2U);
-    EXPECT_EQ(mCapture.count("[EHDR][stop]"), 2U);
+    EXPECT_THAT(mCapture, zorv::test::LoggedTimes("(smPrepared == _state) is true. Trying duplicated setting !", 2U));
+    EXPECT_THAT(mCapture, zorv::test::LoggedTimes("[EHDR][stop]", 2U));
     EXPECT_FALSE(mControl.getPreparedState("test"));
     EXPECT_TRUE(mControl.withdrawEventHandler(mUtilEvent, THREAD_POLICY_MANAGER));
 }

@@ -100,7 +100,7 @@ TEST(QlmThreadMonitorTest, ThreadsThatAnswerEveryProbeAreNeverWarned)
         monitor->checkAliveThread_l();
     }
 
-    EXPECT_EQ(capture.count("Thread is going to stuck"), 0U);
+    EXPECT_THAT(capture, zorv::test::LoggedTimes("Thread is going to stuck", 0U));
     for (int i = 0; i < THREAD_MAX; ++i) {
         EXPECT_EQ(threads.received(i), std::vector<int>(10, 1)) << "thread " << i;
     }
@@ -121,7 +121,7 @@ TEST(QlmThreadMonitorTest, ProbeAnsweredAfterItsCheckWarnsOnceWithCountOne)
     threads.runQueuedEvents();
     capture.clear();
     monitor->checkAliveThread_l();
-    EXPECT_EQ(capture.count("Thread is going to stuck"), 0U);
+    EXPECT_THAT(capture, zorv::test::LoggedTimes("Thread is going to stuck", 0U));
 }
 
 // One silent thread is warned at six checks with rising counts and ends the process with
@@ -148,7 +148,7 @@ TEST_P(SilentThreadTest, IsWarnedSixTimesThenEndsTheProcessWithStatusOne)
         monitor->checkAliveThread_l();
         EXPECT_THAT(capture, zorv::test::Logged(stuckWarning(silent, count))) << "count " << count;
     }
-    EXPECT_EQ(capture.count("Thread is going to stuck"), static_cast<size_t>(QlmThreadMonitor::kMaxMissCount));
+    EXPECT_THAT(capture, zorv::test::LoggedTimes("Thread is going to stuck", static_cast<size_t>(QlmThreadMonitor::kMaxMissCount)));
 
     monitor->broadcastCheckEvent_l();
     threads.runQueuedEvents();
@@ -203,7 +203,7 @@ TEST(QlmThreadMonitorTest, WaitingThreadIsNotProbedAndResumesAfterRelease)
     }
     EXPECT_TRUE(threads.received(1).empty());
     EXPECT_THAT(capture, zorv::test::Logged(stuckWarning(0, 3)));
-    EXPECT_EQ(capture.count("Thread no:1(THREAD_POLICY_MANAGER)"), 0U);
+    EXPECT_THAT(capture, zorv::test::LoggedTimes("Thread no:1(THREAD_POLICY_MANAGER)", 0U));
 
     monitor->notifyWaitingThreadId(kFakeThreadIds[1], false);
     EXPECT_THAT(capture, zorv::test::Logged("thread:1(THREAD_POLICY_MANAGER) is released."));
@@ -244,7 +244,7 @@ TEST(QlmThreadMonitorTest, WaitHoldsTheCountAtZeroAfterOneLateWarning)
         threads.runQueuedEvents();
         monitor->checkAliveThread_l();
     }
-    EXPECT_EQ(capture.count("Thread no:1(THREAD_POLICY_MANAGER)"), 0U);
+    EXPECT_THAT(capture, zorv::test::LoggedTimes("Thread no:1(THREAD_POLICY_MANAGER)", 0U));
     EXPECT_EQ(threads.received(1).size(), probesBeforeWait);
 
     monitor->notifyWaitingThreadId(kFakeThreadIds[1], false);
@@ -252,7 +252,7 @@ TEST(QlmThreadMonitorTest, WaitHoldsTheCountAtZeroAfterOneLateWarning)
     threads.runQueuedEvents();
     monitor->checkAliveThread_l();
     EXPECT_THAT(capture, zorv::test::Logged(stuckWarning(1, 1)));
-    EXPECT_EQ(capture.count("Thread no:1(THREAD_POLICY_MANAGER)"), 1U);
+    EXPECT_THAT(capture, zorv::test::LoggedTimes("Thread no:1(THREAD_POLICY_MANAGER)", 1U));
 }
 
 // A real thread of index 2 inside QlmUtil's timed wait: many more cycles than a silent thread
@@ -285,7 +285,7 @@ TEST(QlmThreadMonitorTest, ThreadInsideATimedWaitIsNotProbedUntilItLeavesIt)
         monitor->checkAliveThread_l();
     }
     EXPECT_TRUE(threads.received(THREAD_RECONNECT_MANAGER).empty());
-    EXPECT_EQ(capture.count("Thread no:2(THREAD_RECONNECT_MANAGER)"), 0U);
+    EXPECT_THAT(capture, zorv::test::LoggedTimes("Thread no:2(THREAD_RECONNECT_MANAGER)", 0U));
 
     QlmUtil().wakeup(&cond, &mutex, &delivered);
     waiter.join();
@@ -354,7 +354,7 @@ TEST(QlmThreadMonitorTest, WaitingDeclarationOfAnUnknownThreadChangesNothing)
     monitor->broadcastCheckEvent_l();
     threads.runQueuedEvents();
 
-    EXPECT_EQ(capture.count("[TH_M][notifyWaitingThreadId]"), 1U);
+    EXPECT_THAT(capture, zorv::test::LoggedTimes("[TH_M][notifyWaitingThreadId]", 1U));
     for (int i = 0; i < THREAD_MAX; ++i) {
         EXPECT_EQ(threads.received(i), std::vector<int>{1}) << "thread " << i;
     }
@@ -407,9 +407,9 @@ TEST(QlmThreadMonitorTest, OwnedCheckResetsTheUnownedCount)
         monitor->checkAliveThread_l();
     }
 
-    EXPECT_EQ(capture.count("Wait count : 1"), 5U);
-    EXPECT_EQ(capture.count("Wait count : 2"), 5U);
-    EXPECT_EQ(capture.count("Wait count : 3"), 0U);
+    EXPECT_THAT(capture, zorv::test::LoggedTimes("Wait count : 1", 5U));
+    EXPECT_THAT(capture, zorv::test::LoggedTimes("Wait count : 2", 5U));
+    EXPECT_THAT(capture, zorv::test::LoggedTimes("Wait count : 3", 0U));
     threads.runQueuedEvents();
     EXPECT_TRUE(threads.received(THREAD_COMMUNICATOR).empty());
     EXPECT_THAT(capture, zorv::test::Logged("mDBusServiceRegisteredRetryCount : 0"));
@@ -429,8 +429,8 @@ TEST(QlmThreadMonitorTest, ReRegistrationRequestWithoutCommunicatorIsDropped)
         monitor->checkAliveThread_l();
     }
 
-    EXPECT_EQ(capture.count("TARQ should re-register D-Bus service name"), 1U);
-    EXPECT_EQ(capture.count("Wait count : 1"), 2U);
+    EXPECT_THAT(capture, zorv::test::LoggedTimes("TARQ should re-register D-Bus service name", 1U));
+    EXPECT_THAT(capture, zorv::test::LoggedTimes("Wait count : 1", 2U));
 }
 
 TEST(QlmThreadMonitorTest, AnswerOrIdForAnIndexOutsideTheThreadsIsRefused)
@@ -441,7 +441,7 @@ TEST(QlmThreadMonitorTest, AnswerOrIdForAnIndexOutsideTheThreadsIsRefused)
     monitor->sendAliveThread(THREAD_MAX);
     monitor->notifyThreadId(THREAD_MAX, 42);
 
-    EXPECT_EQ(capture.count("Unexpected _thread!"), 2U);
+    EXPECT_THAT(capture, zorv::test::LoggedTimes("Unexpected _thread!", 2U));
 }
 
 struct ProbePeriodCase {

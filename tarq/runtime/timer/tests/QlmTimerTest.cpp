@@ -275,7 +275,7 @@ TEST_F(QlmTimerTest, ExpiryCarryingAGenerationThatIsNoLongerRegisteredIsDropped)
 
     EXPECT_EQ(expiries(kSyncherSignal), 0);
     EXPECT_EQ(gTimerId, successor);
-    EXPECT_EQ(capture.count("[QLMT][onSignal] @@@ WARN. Expiry of an erased timer. Drop it! signo:37"), 2u);
+    EXPECT_THAT(capture, zorv::test::LoggedTimes("[QLMT][onSignal] @@@ WARN. Expiry of an erased timer. Drop it! signo:37", 2u));
 }
 
 TEST_F(QlmTimerTest, LatestInstalledHandlerServesTheSignal) {
