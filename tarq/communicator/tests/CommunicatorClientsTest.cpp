@@ -230,8 +230,8 @@ TEST_F(CommunicatorClientsTest, ClientThatLeavesThreeRoundsUnconfirmedIsErased)
         QlmSyncher::timeOutCallback(QlmSyncher::kTimerSignal);
         settle();
         EXPECT_EQ(*mReleases, round);
-        EXPECT_TRUE(mCapture.contains("change state to SYNC_CS_EXPIRED : silent (Increased expired count:" +
-                                      std::to_string(round) + ")"));
+        EXPECT_THAT(mCapture, zorv::test::Logged("change state to SYNC_CS_EXPIRED : silent (Increased expired count:" +
+                                                 std::to_string(round) + ")"));
     }
     EXPECT_THAT(mCapture, zorv::test::LoggedTimes("Reached to max expire count! Earse this!", 1U));
 
@@ -437,7 +437,7 @@ TEST_F(CommunicatorClientsTest, StringArgumentsLongerThanTheirFieldAreRefusedAnd
         std::string error;
         EXPECT_EQ(client.call(c.method, c.parameters(), &error), "") << c.method << " " << c.argument;
         EXPECT_EQ(error, "org.freedesktop.DBus.Error.InvalidArgs") << c.method << " " << c.argument;
-        EXPECT_TRUE(mCapture.contains(std::string("@@@ ERR. ") + c.argument + " is too long ("))
+        EXPECT_THAT(mCapture, zorv::test::Logged(std::string("@@@ ERR. ") + c.argument + " is too long ("))
             << c.method << " " << c.argument;
         // The refused text is logged by its beginning only.
         for (const std::string& text : mCapture.texts()) {
