@@ -1,4 +1,5 @@
 #pragma once
+// One notification for the head unit's notification manager.
 
 #include <cstddef>
 #include <cstdint>

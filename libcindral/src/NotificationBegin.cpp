@@ -1,3 +1,4 @@
+// Starts the notification adaptor in the calling process.
 #include "libcindral/src/NotificationBegin.h"
 
 #include "libcindral/src/NotificationFrame.h"

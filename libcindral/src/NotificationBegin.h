@@ -1,4 +1,5 @@
 #pragma once
+// Starts the notification adaptor in the calling process.
 
 #include <memory>
 

@@ -1,3 +1,4 @@
+// The frame on the queue "NOTIFICATION".
 #include "libcindral/src/NotificationFrame.h"
 
 #include "libcindral/src/client/QlmNotificationClient.h"

@@ -1,4 +1,5 @@
 #pragma once
+// The frame on the queue "NOTIFICATION".
 
 #include "libcindral/include/QlmBraxNotifications.h"
 #include "libmesquite/include/AppMessages.h"

@@ -1,3 +1,5 @@
+// Tests of NotificationClient.
+#include "testsupport/LogMatchers.h"
 #include "libcindral/src/client/QlmNotificationClient.h"
 #include "libcindral/tests/NotificationManager.h"
 #include "platform/plumex/LogCapture.h"
@@ -104,7 +106,7 @@ TEST(NotificationClient, ARefusedOrUnlocatedCreationIsNotWatched)
         client.hanldeJronUpdateWlanNoti(record("AA WL on", "", 77));
 
         EXPECT_EQ(log.levelOf(c.expectedLine), c.expectedLevel) << c.expectedLine;
-        EXPECT_FALSE(log.contains("isSubscribe")) << c.expectedLine;
+        EXPECT_THAT(log, ::testing::Not(zorv::test::Logged("isSubscribe"))) << c.expectedLine;
         EXPECT_TRUE(client.elementUris().empty()) << c.expectedLine;
     }
     EXPECT_EQ(manager.resource.posted().size(), 2u);
@@ -125,7 +127,7 @@ TEST(NotificationClient, WithoutTheNotificationManagerTheNotificationIsGivenUp)
     client.hanldeJronUpdateWlanNoti(record("PN WL off", "", 72));
 
     EXPECT_EQ(log.levelOf("[BraxClientException] : "), plumex::kTraceWarning);
-    EXPECT_FALSE(log.contains("Created Notification"));
+    EXPECT_THAT(log, ::testing::Not(zorv::test::Logged("Created Notification")));
     EXPECT_TRUE(client.elementUris().empty());
 }
 
@@ -136,13 +138,13 @@ TEST(NotificationClient, ANotificationBeforeTheStartEndsWithClientNotSet)
 
     client.hanldeJronUpdateWlanNoti(record("PN WL off", "", 72));
 
-    EXPECT_TRUE(log.contains("[exception] : [Notification]Client not set. Must startQlmClient first!"));
+    EXPECT_THAT(log, zorv::test::Logged("[exception] : [Notification]Client not set. Must startQlmClient first!"));
     // Without a subscription client, subscribing is refused with a log line, not a throw.
     std::string uri = "/notificationmanager/notifications/x";
     client.subscribeNotification(uri);
     EXPECT_EQ(uri, "/notificationmanager/notifications/x?$fields=dismissed");
-    EXPECT_TRUE(log.contains("[Poco::NullPointerException]"));
-    EXPECT_TRUE(log.contains("Can not subscribe to " + uri));
+    EXPECT_THAT(log, zorv::test::Logged("[Poco::NullPointerException]"));
+    EXPECT_THAT(log, zorv::test::Logged("Can not subscribe to " + uri));
     EXPECT_TRUE(client.elementUris().empty());
 }
 

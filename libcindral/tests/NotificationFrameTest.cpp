@@ -1,3 +1,5 @@
+// Tests of NotificationFrame.
+#include "testsupport/LogMatchers.h"
 #include "libcindral/src/NotificationBegin.h"
 #include "libcindral/src/NotificationFrame.h"
 #include "libcindral/tests/NotificationManager.h"
@@ -111,7 +113,7 @@ TEST_F(NotificationAdaptor, EachWirelessMessageCreatesOneNotificationWhateverIts
     // Only the id's own line tells them apart.
     for (const char* line : {"PNWL Disabled", "PNWL Enabled", "CPWL Disabled", "CPWL Enabled", "AAWL Disabled",
                              "AAWL Enabled"}) {
-        EXPECT_EQ(log.count(line), 1u) << line;
+        EXPECT_THAT(log, zorv::test::LoggedTimes(line, 1u)) << line;
     }
 }
 
@@ -128,8 +130,8 @@ TEST_F(NotificationAdaptor, EntriesThatAreNoWirelessMessageCreateNothing)
     EXPECT_EQ(log.levelOf("unknown message src:28 len:60"), plumex::kTraceWarning);
     EXPECT_EQ(log.levelOf("[Notification] unknown msgID:60"), plumex::kTraceWarning);
     EXPECT_EQ(log.levelOf("wrong size(59)"), plumex::kTraceError);
-    EXPECT_TRUE(log.contains("src:c len:0"));
-    EXPECT_EQ(log.count("Handel Update Notification"), 1u);
+    EXPECT_THAT(log, zorv::test::Logged("src:c len:0"));
+    EXPECT_THAT(log, zorv::test::LoggedTimes("Handel Update Notification", 1u));
 }
 
 } // namespace

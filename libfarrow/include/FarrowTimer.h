@@ -1,4 +1,5 @@
 #pragma once
+// Starts and erases the process-wide one-shot timers; keeps no state of its own.
 
 #include <atomic>
 #include <chrono>
@@ -54,6 +55,8 @@ private:
     static bool validKey(int key);
     void run();
 
+    // Guards mSlots and mStop, with mChanged: the threads that start and stop timers change the
+    // slots, the manager's own thread waits for the next expiry and runs it outside the lock.
     mutable std::mutex mMutex;
     std::condition_variable mChanged;
     Slot mSlots[kSlotCount];

@@ -1,4 +1,5 @@
 #pragma once
+// The phone-manager adaptor's copy of one known or discovered device.
 
 #include <cstdint>
 #include <string>

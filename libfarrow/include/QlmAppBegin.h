@@ -1,4 +1,5 @@
 #pragma once
+// Starts the phone-manager adaptor inside the daemon.
 
 namespace qlm {
 

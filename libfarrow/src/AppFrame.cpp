@@ -1,3 +1,4 @@
+// The phone-manager adaptor's frame on queue "APP" (thread "qlm_app").
 #include "libfarrow/src/AppFrame.h"
 
 #include "libfarrow/src/PhoneManagerAction.h"

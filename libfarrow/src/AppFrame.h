@@ -1,4 +1,5 @@
 #pragma once
+// The phone-manager adaptor's frame on queue "APP" (thread "qlm_app").
 
 #include "platform/jorn/Frame.h"
 

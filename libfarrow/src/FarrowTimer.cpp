@@ -1,3 +1,4 @@
+// The phone manager's timers: slots served by one manager thread that runs each expiry.
 #include "libfarrow/include/FarrowTimer.h"
 
 #include "libmesquite/src/KLog.h"
@@ -9,6 +10,8 @@ namespace qlm {
 std::atomic<FarrowTimerManager*> mTimerMgr{nullptr};
 
 namespace {
+// Makes the timer manager's creation happen once: taken by every thread that starts a timer
+// before the manager exists.
 std::mutex gTimerMgrCreate;
 }
 

@@ -1,3 +1,4 @@
+// The time-out of the permission pop-up that the adaptor shows for a connect.
 #include "libfarrow/src/PermissionPopupTimer.h"
 
 #include "libfarrow/include/FarrowTimer.h"

@@ -1,4 +1,5 @@
 #pragma once
+// The time-out of the permission pop-up that the adaptor shows for a connect.
 
 #include <atomic>
 #include <memory>

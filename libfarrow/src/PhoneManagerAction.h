@@ -1,4 +1,5 @@
 #pragma once
+// Everything the phone-manager adaptor sends.
 
 #include "libfarrow/include/IntenalDevice.h"
 #include "common/VynPackets.h"

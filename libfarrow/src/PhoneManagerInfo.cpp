@@ -1,3 +1,4 @@
+// The phone manager's records.
 #include "libfarrow/src/PhoneManagerInfo.h"
 
 #include "libmesquite/src/KLog.h"

@@ -1,4 +1,5 @@
 #pragma once
+// The phone manager's records.
 
 #include "libfarrow/include/IntenalDevice.h"
 #include "common/VynPackets.h"

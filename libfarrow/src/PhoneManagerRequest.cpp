@@ -1,3 +1,4 @@
+// The projection service's phone-manager requests.
 #include "libfarrow/src/PhoneManagerRequest.h"
 
 #include "libfarrow/src/PermissionPopupTimer.h"

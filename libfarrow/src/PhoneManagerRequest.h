@@ -1,4 +1,5 @@
 #pragma once
+// The projection service's phone-manager requests.
 
 #include "common/VynPackets.h"
 #include "libfarrow/src/PermissionPopupTimer.h"

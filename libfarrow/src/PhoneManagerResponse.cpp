@@ -1,3 +1,4 @@
+// The daemon's results on "APP" turned into answers and notices for the phone's services.
 #include "libfarrow/src/PhoneManagerResponse.h"
 
 #include "libfarrow/src/PhoneManagerAction.h"

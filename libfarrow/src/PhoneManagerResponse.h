@@ -1,4 +1,5 @@
 #pragma once
+// The daemon's results on "APP" turned into answers and notices for the phone's services.
 
 #include "libfarrow/include/IntenalDevice.h"
 #include "libmesquite/include/BaseMsg.h"

@@ -1,3 +1,4 @@
+// Starts the phone-manager adaptor's frame on the hub's queue "APP".
 #include "libfarrow/include/QlmAppBegin.h"
 
 #include "libfarrow/src/AppFrame.h"

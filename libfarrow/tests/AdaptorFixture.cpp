@@ -1,3 +1,4 @@
+// The fixture of the phone-manager adaptor's tests.
 #include "libfarrow/tests/AdaptorFixture.h"
 
 #include "common/IpcPeerId.h"

@@ -1,4 +1,5 @@
 #pragma once
+// The fixture of the phone-manager adaptor's tests.
 
 #include "libfarrow/include/IntenalDevice.h"
 #include "libfarrow/include/QlmAppBegin.h"

@@ -1,3 +1,5 @@
+// Tests of AppFrame.
+#include "testsupport/LogMatchers.h"
 #include "libfarrow/src/AppFrame.h"
 #include "libfarrow/src/PhoneManagerAction.h"
 #include "libfarrow/src/PhoneManagerRequest.h"
@@ -28,9 +30,9 @@ TEST_F(AdaptorTest, FrameDropsUnknownEventTypesAndShortEvents)
     app->push(kAppEventVynRequest, 3, bytes);
     app->push(kAppEventYvxRequest, 8, bytes);
     EXPECT_THAT(idsOf(settleVyn()), IsEmpty());
-    EXPECT_TRUE(log.contains("unknown message src:17 len:5"));
-    EXPECT_TRUE(log.contains("len:7 is invalid or no str("));
-    EXPECT_TRUE(log.contains("len:3 is invalid or no str("));
+    EXPECT_THAT(log, zorv::test::Logged("unknown message src:17 len:5"));
+    EXPECT_THAT(log, zorv::test::Logged("len:7 is invalid or no str("));
+    EXPECT_THAT(log, zorv::test::Logged("len:3 is invalid or no str("));
     EXPECT_THAT(idsOf(takeTarq()), IsEmpty());
 }
 

@@ -1,3 +1,5 @@
+// Tests of FarrowTimer.
+#include "testsupport/LogMatchers.h"
 #include "libfarrow/include/FarrowTimer.h"
 #include "platform/plumex/LogCapture.h"
 #include "testsupport/WaitFor.h"
@@ -43,7 +45,7 @@ TEST(FarrowTimer, ShortTimerFiresOnceOnTheTimerThreadAndFreesItsSlot)
     }
     plumex::LogCapture log;
     EXPECT_FALSE(FarrowTimer::eraseTimer(3));
-    EXPECT_TRUE(log.contains("timer Key : 3 not used"));
+    EXPECT_THAT(log, zorv::test::Logged("timer Key : 3 not used"));
     EXPECT_EQ(record.calls.load(), 1);
 }
 
@@ -112,7 +114,7 @@ TEST(FarrowTimer, ManagerIsMadeOnceAndKept)
     FarrowTimerManager* first = mTimerMgr.load();
     plumex::LogCapture log;
     ASSERT_TRUE(FarrowTimer::startTimer(2, 60000, &recordCallback, &record));
-    EXPECT_TRUE(log.contains("mTimerMgr exist aleady."));
+    EXPECT_THAT(log, zorv::test::Logged("mTimerMgr exist aleady."));
     EXPECT_EQ(mTimerMgr.load(), first);
     EXPECT_TRUE(FarrowTimer::eraseTimer(1));
     EXPECT_TRUE(FarrowTimer::eraseTimer(2));

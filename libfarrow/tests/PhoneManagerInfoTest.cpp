@@ -1,3 +1,5 @@
+// Tests of PhoneManagerInfo.
+#include "testsupport/LogMatchers.h"
 #include "libfarrow/src/PhoneManagerInfo.h"
 #include "platform/plumex/LogCapture.h"
 
@@ -22,7 +24,7 @@ TEST(PhoneManagerInfo, InvalidDiagnosisValueIsIgnoredOthersStored)
     PhoneManagerInfo info;
     plumex::LogCapture log;
     info.SetDiag(E_DIAG_STATUS_MAX, E_DIAG_STATUS_OFF, E_DIAG_STATUS_ON, E_DIAG_STATUS_USB_ONLY, E_DIAG_STATUS_WL_ONLY);
-    EXPECT_TRUE(log.contains("invalid aa status:4"));
+    EXPECT_THAT(log, zorv::test::Logged("invalid aa status:4"));
     EXPECT_EQ(info.mDiagAA, E_DIAG_STATUS_MAX);
     EXPECT_EQ(info.mDiagCP, E_DIAG_STATUS_OFF);
     EXPECT_EQ(info.mDiagML, E_DIAG_STATUS_ON);
@@ -164,7 +166,7 @@ TEST(PhoneManagerInfo, KnownListComparison)
 
     plumex::LogCapture log;
     info.UpdateKnownDeviceList(2, nullptr);
-    EXPECT_TRUE(log.contains("deviceList is null"));
+    EXPECT_THAT(log, zorv::test::Logged("deviceList is null"));
     EXPECT_EQ(info.mKnownDeviceNum, 2);
     ASSERT_NE(info.GetDevicebyDeviceId("0002"), nullptr);
 }

@@ -1,3 +1,5 @@
+// Tests of Request.
+#include "testsupport/LogMatchers.h"
 #include "libfarrow/include/FarrowTimer.h"
 #include "libfarrow/src/PermissionPopupTimer.h"
 #include "libfarrow/tests/AdaptorFixture.h"
@@ -138,7 +140,7 @@ TEST_F(AdaptorTest, WrongLengthIsLoggedWithBothLengths)
     plumex::LogCapture log;
     request(withLength(E_CONNECTION, connection("0001", 0, 0), 271));
     settleVyn();
-    EXPECT_TRUE(log.contains("size is wrong (271 272)"));
+    EXPECT_THAT(log, zorv::test::Logged("size is wrong (271 272)"));
 }
 
 TEST_F(AdaptorTest, ConnectCarriesIdsAndConvertedServiceType)

@@ -1,3 +1,5 @@
+// Tests of Response.
+#include "testsupport/LogMatchers.h"
 #include "libfarrow/tests/AdaptorFixture.h"
 #include "libmesquite/include/AppMessages.h"
 #include "libmesquite/include/BtWifiPackets.h"
@@ -273,7 +275,7 @@ TEST_F(AdaptorTest, UnchangedKnownListSendsNothing)
     plumex::LogCapture log;
     pushDeviceList(MSGID_APP_UPDATE_KNOWN_DEVICES, devices);
     EXPECT_THAT(idsOf(settleVyn()), IsEmpty());
-    EXPECT_TRUE(log.contains("Known device list not changed. No need to update"));
+    EXPECT_THAT(log, zorv::test::Logged("Known device list not changed. No need to update"));
     expectNothingMoreToBt();
 }
 
@@ -292,7 +294,7 @@ TEST_F(AdaptorTest, DiscoveredListIsCutAtTwentyFourRecords)
     const auto list = vyn[0].payload<QlmBraxDiscoveredDevices>();
     EXPECT_EQ(list.mNumDevices, 24);
     EXPECT_STREQ(list.mDevices[23].mDeviceId, "0024");
-    EXPECT_EQ(log.count("size over"), 1U);
+    EXPECT_THAT(log, zorv::test::LoggedTimes("size over", 1U));
 }
 
 TEST_F(AdaptorTest, NewlyWiredDeviceOffersItsTechnologyUnlessFactoryResetRuns)

@@ -1,4 +1,5 @@
 #pragma once
+// Records of the messages on the queues "APP".
 
 #include "libmesquite/include/BaseMsg.h"
 

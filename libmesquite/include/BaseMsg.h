@@ -1,4 +1,5 @@
 #pragma once
+// Header of every internal message; the payload of msgId follows at offset 8.
 
 #include "libmesquite/include/MsgId.h"
 

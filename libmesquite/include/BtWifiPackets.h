@@ -1,4 +1,5 @@
 #pragma once
+// Packets of the Bluetooth service (IPC id 8) and the Wi-Fi service (IPC id 51).
 
 #include "libmesquite/include/BaseMsg.h"
 

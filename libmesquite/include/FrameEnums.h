@@ -1,4 +1,5 @@
 #pragma once
+// Enumerations that the peer packets and internal messages carry, with fixed numbers.
 
 #include <cstdint>
 

@@ -1,4 +1,5 @@
 #pragma once
+// Packets of the daemon to the media service.
 
 #include <cstddef>
 #include <cstdint>

@@ -1,4 +1,5 @@
 #pragma once
+// Ids of the internal messages of the hub.
 
 #include <cstdint>
 

@@ -1,4 +1,5 @@
 #pragma once
+// Service type that internal messages carry.
 
 #include <cstdint>
 

@@ -1,4 +1,5 @@
 #pragma once
+// Records of the messages on the queue "TARQ" (ids 67 to 136, read by the daemon frame).
 
 #include "libmesquite/include/BaseMsg.h"
 #include "libmesquite/include/BtWifiPackets.h"

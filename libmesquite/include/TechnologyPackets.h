@@ -1,4 +1,5 @@
 #pragma once
+// Packets of the projection technology processes.
 
 #include "libmesquite/include/BaseMsg.h"
 

@@ -1,4 +1,5 @@
 #pragma once
+// Records of the messages on the queue "USB".
 
 #include "libmesquite/include/BaseMsg.h"
 

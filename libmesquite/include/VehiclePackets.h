@@ -1,4 +1,5 @@
 #pragma once
+// Packets of the power manager.
 
 #include "libmesquite/include/BaseMsg.h"
 

@@ -1,3 +1,4 @@
+// Text forms of the 6-byte addresses that peers send.
 #include "libmesquite/src/AddressText.h"
 
 #include <cstdio>

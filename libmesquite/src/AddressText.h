@@ -1,4 +1,5 @@
 #pragma once
+// Text forms of the 6-byte addresses that peers send.
 
 #include <cstddef>
 #include <cstdint>

@@ -1,3 +1,4 @@
+// The hub's frame-side log lines and their trace context.
 #include "libmesquite/src/KLog.h"
 
 #include "platform/plumex/plumex.h"

@@ -1,4 +1,5 @@
 #pragma once
+// The hub's frame-side log lines and their trace context.
 
 #include "platform/plumex/TraceLevels.h"
 

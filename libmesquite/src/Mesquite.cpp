@@ -1,3 +1,4 @@
+// The IPC hub of one process: the six named queues and the endpoint frame on IPC id 12.
 #include "libmesquite/src/Mesquite.h"
 
 #include "libmesquite/src/KLog.h"

@@ -1,4 +1,5 @@
 #pragma once
+// The IPC hub of one process: the six named queues and the endpoint frame on IPC id 12.
 
 #include <atomic>
 #include <memory>

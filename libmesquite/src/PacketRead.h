@@ -1,4 +1,5 @@
 #pragma once
+// Reads a record out of a packet that arrives at any alignment.
 
 #include "common/WireRecord.h"
 

@@ -1,3 +1,4 @@
+// The jorn endpoint of a process of the connection-manager family (IPC id 12).
 #include "libmesquite/src/QlmKFrame.h"
 
 #include "common/Settings.h"

@@ -1,4 +1,5 @@
 #pragma once
+// The jorn endpoint of a process of the connection-manager family (IPC id 12).
 
 #include "common/IpcPeerId.h"
 #include "libmesquite/include/BaseMsg.h"

@@ -1,3 +1,4 @@
+// The last vehicle and system state that peers reported to the endpoint frame.
 #include "libmesquite/src/QlmKInfo.h"
 
 #include "libmesquite/src/KLog.h"

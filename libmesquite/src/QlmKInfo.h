@@ -1,4 +1,5 @@
 #pragma once
+// The last vehicle and system state that peers reported to the endpoint frame.
 
 #include "libmesquite/include/BtWifiPackets.h"
 #include "libmesquite/include/ServiceTypes.h"

@@ -1,3 +1,4 @@
+// The six named in-process queues of a process of the connection-manager family.
 #include "libmesquite/src/QlmMessage.h"
 
 #include "libmesquite/src/KLog.h"

@@ -1,4 +1,5 @@
 #pragma once
+// The six named in-process queues of a process of the connection-manager family.
 
 #include "platform/jorn/Message.h"
 

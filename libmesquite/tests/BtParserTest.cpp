@@ -1,3 +1,5 @@
+// Tests of BtParser.
+#include "testsupport/LogMatchers.h"
 #include "libmesquite/include/AppMessages.h"
 #include "libmesquite/include/TarqMessages.h"
 #include "libmesquite/tests/KFrameFixture.h"
@@ -230,7 +232,7 @@ TEST_F(BtParserTest, APacketShorterThanItsPayloadIsDroppedAndALongerOneIsRead)
         deliver(IPC_PEER_BT, c.packet.substr(0, c.packet.size() - 1));
         EXPECT_TRUE(tarq().empty());
         EXPECT_TRUE(app().empty());
-        EXPECT_TRUE(log.contains("is too short for interfaceId:")) << c.name;
+        EXPECT_THAT(log, zorv::test::Logged("is too short for interfaceId:")) << c.name;
 
         deliver(IPC_PEER_BT, c.packet + std::string(16, '\x7f'));
         EXPECT_EQ(ids(tarq()), c.tarq);
@@ -246,9 +248,9 @@ TEST_F(BtParserTest, PacketsWithoutAKnownIdOrTooShortForOneAreOnlyLogged)
     deliver(IPC_PEER_BT, packet(BT_FACTORY_SETTING, BtResultPayload{0}).substr(0, 4));  // the id alone
     EXPECT_TRUE(tarq().empty());
     EXPECT_TRUE(app().empty());
-    EXPECT_TRUE(log.contains("len:3 is invalid or no str("));
-    EXPECT_TRUE(log.contains("callback for interfaceId:9999 doesn't exist"));
-    EXPECT_TRUE(log.contains("len:4 is too short for interfaceId:2127"));
+    EXPECT_THAT(log, zorv::test::Logged("len:3 is invalid or no str("));
+    EXPECT_THAT(log, zorv::test::Logged("callback for interfaceId:9999 doesn't exist"));
+    EXPECT_THAT(log, zorv::test::Logged("len:4 is too short for interfaceId:2127"));
 }
 
 Indicate_Update_BT_Trust_Device trustList(int32_t count)

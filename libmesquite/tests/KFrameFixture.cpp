@@ -1,3 +1,4 @@
+// The fixture of the hub's frame tests.
 #include "libmesquite/tests/KFrameFixture.h"
 
 #include <atomic>

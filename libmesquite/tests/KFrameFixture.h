@@ -1,4 +1,5 @@
 #pragma once
+// The fixture of the hub's frame tests.
 
 #include "libmesquite/include/BaseMsg.h"
 #include "libmesquite/src/QlmKFrame.h"

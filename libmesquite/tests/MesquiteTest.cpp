@@ -1,3 +1,4 @@
+// Tests of Mesquite.
 #include "libmesquite/include/BtWifiPackets.h"
 #include "libmesquite/include/TarqMessages.h"
 #include "libmesquite/src/Mesquite.h"

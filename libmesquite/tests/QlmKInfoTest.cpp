@@ -1,3 +1,5 @@
+// Tests of QlmKInfo.
+#include "testsupport/LogMatchers.h"
 #include "libmesquite/src/QlmKInfo.h"
 #include "platform/plumex/LogCapture.h"
 
@@ -130,12 +132,12 @@ TEST(QlmKInfo, EachSetterReportsOnlyChanges)
     plumex::LogCapture log;
     EXPECT_TRUE(info.SetWiFiCredentials(credentials));
     EXPECT_FALSE(info.SetWiFiCredentials(credentials));
-    EXPECT_TRUE(log.contains("credential changed"));
-    EXPECT_FALSE(log.contains("topsecret"));
+    EXPECT_THAT(log, zorv::test::Logged("credential changed"));
+    EXPECT_THAT(log, ::testing::Not(zorv::test::Logged("topsecret")));
 
     EXPECT_TRUE(info.SetDoor(0, 0, 1, 0));
     EXPECT_FALSE(info.SetDoor(0, 0, 1, 0));
-    EXPECT_TRUE(log.contains("they're same. door driver's side:0 co's side:0 driver's door:1 co's door:0"));
+    EXPECT_THAT(log, zorv::test::Logged("they're same. door driver's side:0 co's side:0 driver's door:1 co's door:0"));
     EXPECT_TRUE(info.SetCountryCodeChange(true));
     EXPECT_FALSE(info.SetCountryCodeChange(true));
     EXPECT_TRUE(info.SetPowerState(10));
@@ -144,8 +146,8 @@ TEST(QlmKInfo, EachSetterReportsOnlyChanges)
     EXPECT_FALSE(info.SetPowerEvent(17));
     EXPECT_TRUE(info.SetHWMutePinState(1));
     EXPECT_FALSE(info.SetHWMutePinState(1));
-    EXPECT_TRUE(log.contains("power_state: OFF > ON_DELAY"));
-    EXPECT_TRUE(log.contains("invalid event:17"));
+    EXPECT_THAT(log, zorv::test::Logged("power_state: OFF > ON_DELAY"));
+    EXPECT_THAT(log, zorv::test::Logged("invalid event:17"));
 
     EXPECT_FALSE(info.IsPontiloAlive());
     EXPECT_TRUE(info.SetAAAlive(true));

@@ -1,3 +1,5 @@
+// Tests of TechnologyParser.
+#include "testsupport/LogMatchers.h"
 #include "libmesquite/include/AppMessages.h"
 #include "libmesquite/include/TarqMessages.h"
 #include "libmesquite/include/TechnologyPackets.h"
@@ -158,9 +160,9 @@ TEST_F(TechnologyParserTest, AShortPacketIsDroppedAndAPaddedOneIsRead)
     plumex::LogCapture log;
     deliver(IPC_PEER_CARLIFE, idOnly(PONTILO_HMI_READY).substr(0, 3));
     deliver(IPC_PEER_ANDROIDAUTO, "");
-    EXPECT_TRUE(log.contains("len(3) is invalid or no str("));
-    EXPECT_TRUE(log.contains("or clMsg("));
-    EXPECT_TRUE(log.contains("or aaMsg("));
+    EXPECT_THAT(log, zorv::test::Logged("len(3) is invalid or no str("));
+    EXPECT_THAT(log, zorv::test::Logged("or clMsg("));
+    EXPECT_THAT(log, zorv::test::Logged("or aaMsg("));
     EXPECT_TRUE(tarq().empty());
 }
 

@@ -1,3 +1,5 @@
+// Tests of VehicleParser.
+#include "testsupport/LogMatchers.h"
 #include "libmesquite/include/AppMessages.h"
 #include "libmesquite/include/TarqMessages.h"
 #include "libmesquite/include/TechnologyPackets.h"
@@ -289,7 +291,7 @@ TEST_F(VehicleParserTest, TheTestInterfaceIsIgnoredUnlessTheSettingEnablesIt)
     deliver(IPC_PEER_TESTIFACE, clear);
     EXPECT_TRUE(tarq().empty());
     EXPECT_TRUE(usb().empty());
-    EXPECT_TRUE(log.contains("callback for src:2a doesn't exist"));
+    EXPECT_THAT(log, zorv::test::Logged("callback for src:2a doesn't exist"));
 
     ::setenv(kTestInterfaceSetting, "1", 1);
     makeFrame();
@@ -300,7 +302,7 @@ TEST_F(VehicleParserTest, TheTestInterfaceIsIgnoredUnlessTheSettingEnablesIt)
     ASSERT_EQ(u.size(), 2u);
     EXPECT_EQ(u[0].type, IPC_PEER_TESTIFACE);
     EXPECT_EQ(u[0].bytes, clear);
-    EXPECT_TRUE(log.contains("unknown message"));
+    EXPECT_THAT(log, zorv::test::Logged("unknown message"));
 }
 
 TEST_F(VehicleParserTest, ProjectionServiceAndShmNoticesAreOnlyForwarded)
@@ -320,8 +322,8 @@ TEST_F(VehicleParserTest, ProjectionServiceAndShmNoticesAreOnlyForwarded)
     ASSERT_EQ(u.size(), 1u);
     EXPECT_EQ(u[0].type, IPC_PEER_XPM);
     EXPECT_TRUE(tarq().empty());
-    EXPECT_TRUE(log.contains("callback for src:c doesn't exist"));
-    EXPECT_TRUE(log.contains("callback for src:4d2 doesn't exist"));
+    EXPECT_THAT(log, zorv::test::Logged("callback for src:c doesn't exist"));
+    EXPECT_THAT(log, zorv::test::Logged("callback for src:4d2 doesn't exist"));
 }
 
 TEST_F(VehicleParserTest, TheSecondRequesterRoadForwardsUnchangedAndNoSenderTakesIt)
@@ -342,7 +344,7 @@ TEST_F(VehicleParserTest, TheSecondRequesterRoadForwardsUnchangedAndNoSenderTake
     EXPECT_TRUE(app().empty());
     EXPECT_TRUE(tarq().empty());
     EXPECT_TRUE(usb().empty());
-    EXPECT_TRUE(log.contains("callback for src:f doesn't exist"));
+    EXPECT_THAT(log, zorv::test::Logged("callback for src:f doesn't exist"));
 }
 
 } // namespace

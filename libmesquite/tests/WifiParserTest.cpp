@@ -1,3 +1,5 @@
+// Tests of WifiParser.
+#include "testsupport/LogMatchers.h"
 #include "libmesquite/include/AppMessages.h"
 #include "libmesquite/include/TarqMessages.h"
 #include "libmesquite/tests/KFrameFixture.h"
@@ -52,9 +54,9 @@ TEST_F(WifiParserTest, CredentialsArePassedOnWhenTheyChangeAndNeverLogged)
     ASSERT_EQ(ids(t), std::vector<uint32_t>{MSGID_K_WIFI_CREDENTIAL});
     EXPECT_EQ(t[0].as<WifiCredentialMsg>().secondSetPresent, 1);
 
-    EXPECT_TRUE(log.contains("WIFI_INFORMATION1 WiFiSSID:HeadUnit Passphrase:"));
-    EXPECT_FALSE(log.contains("s3cret"));
-    EXPECT_FALSE(log.contains("QQQQ"));
+    EXPECT_THAT(log, zorv::test::Logged("WIFI_INFORMATION1 WiFiSSID:HeadUnit Passphrase:"));
+    EXPECT_THAT(log, ::testing::Not(zorv::test::Logged("s3cret")));
+    EXPECT_THAT(log, ::testing::Not(zorv::test::Logged("QQQQ")));
 }
 
 TEST_F(WifiParserTest, ChangingModeReportsTheChangeAndWlanAliveInOrder)
@@ -68,7 +70,7 @@ TEST_F(WifiParserTest, ChangingModeReportsTheChangeAndWlanAliveInOrder)
 
     changingMode(true);
     EXPECT_TRUE(tarq().empty());
-    EXPECT_TRUE(log.contains("skip because no change"));
+    EXPECT_THAT(log, zorv::test::Logged("skip because no change"));
 
     changingMode(false);
     t = tarq();
@@ -211,7 +213,7 @@ TEST_F(WifiParserTest, AccessPointActivationRequestIsPassedOn)
     deliver(IPC_PEER_WIFI, packet(AP_ACTIVATE_CHANGE_REQUESTED, ApActivatePayload{1, 0}).substr(0, 5));
     deliver(IPC_PEER_WIFI, packet(UPDATE_WLAN_DEVICE, wlanList({1})).substr(0, 667));
     EXPECT_TRUE(tarq().empty());
-    EXPECT_EQ(log.count("is too short for interfaceId:"), 2u);
+    EXPECT_THAT(log, zorv::test::LoggedTimes("is too short for interfaceId:", 2u));
 }
 
 } // namespace

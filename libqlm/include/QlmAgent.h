@@ -1,4 +1,5 @@
 #pragma once
+// Supervision of the daemon's bus name for the whole process.
 
 #include <functional>
 #include <mutex>

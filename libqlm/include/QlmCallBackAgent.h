@@ -1,4 +1,5 @@
 #pragma once
+// Base of the client-side callback interfaces.
 
 #include "QlmExport.h"
 

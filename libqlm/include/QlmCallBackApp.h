@@ -1,4 +1,5 @@
 #pragma once
+// The application's callbacks.
 
 #include "QlmExport.h"
 

@@ -1,4 +1,5 @@
 #pragma once
+// What the daemon asks of a projection core engine, and its answers to the core's requests.
 
 #include "QlmExport.h"
 

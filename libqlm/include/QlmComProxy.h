@@ -1,4 +1,5 @@
 #pragma once
+// Base of the library's facades: everything that concerns the daemon's D-Bus service as such.
 
 #include "QlmExport.h"
 

@@ -1,4 +1,5 @@
 #pragma once
+// Facade of an application client.
 
 #include "QlmExport.h"
 

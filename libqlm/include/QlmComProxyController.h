@@ -1,4 +1,5 @@
 #pragma once
+// Facade of the one client process that hands control modes to the daemon.
 
 #include "QlmExport.h"
 

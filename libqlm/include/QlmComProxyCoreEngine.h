@@ -1,4 +1,5 @@
 #pragma once
+// The facade of a projection core engine (CarPlay, Android Auto, MirrorLink, CarLife, HiCar).
 
 #include "QlmExport.h"
 

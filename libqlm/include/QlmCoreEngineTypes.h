@@ -1,4 +1,5 @@
 #pragma once
+// The types a core engine and its facade exchange.
 
 #include <cstdint>
 

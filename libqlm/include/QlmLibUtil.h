@@ -1,4 +1,5 @@
 #pragma once
+// Which devices a client asks for, and the services that fall under each filter.
 
 #include "QlmExport.h"
 

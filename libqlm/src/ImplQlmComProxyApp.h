@@ -1,4 +1,5 @@
 #pragma once
+// The log context of the application facade, shared by the files that implement it.
 
 #include <list>
 #include <memory>

@@ -1,3 +1,4 @@
+// Supervision of the daemon's bus name for the whole client process.
 #include "QlmAgent.h"
 
 #include <list>

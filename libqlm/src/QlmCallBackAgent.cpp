@@ -1,3 +1,4 @@
+// Base of the client-side callback interfaces: the daemon's coming and going.
 #include "QlmCallBackAgent.h"
 
 #include "libqlm/src/QlmLibLog.h"

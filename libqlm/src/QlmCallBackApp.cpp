@@ -1,3 +1,4 @@
+// The application callbacks' default bodies, which log that they are not implemented.
 #include "QlmCallBackApp.h"
 
 #include "libqlm/src/QlmLibLog.h"

@@ -1,3 +1,4 @@
+// Base of the library's facades: everything that concerns the daemon's D-Bus service as such.
 #include "QlmComProxy.h"
 
 #include <cerrno>

@@ -1,3 +1,4 @@
+// Facade of an application client: its requests to the daemon and the daemon's answers.
 #include "libqlm/src/ImplQlmComProxyApp.h"
 
 #include <algorithm>

@@ -1,3 +1,4 @@
+// Facade of the one client process that hands control modes to the daemon.
 #include "QlmComProxyController.h"
 
 #include <gio/gio.h>

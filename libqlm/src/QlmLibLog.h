@@ -1,4 +1,5 @@
 #pragma once
+// Every line of the library begins with its class tag.
 
 #include <string>
 

@@ -1,3 +1,4 @@
+// Which devices a client asks for, and the services that fall under each filter.
 #include "QlmLibUtil.h"
 
 #include <cstdlib>

@@ -1,3 +1,4 @@
+// Pause before each new registerMe after a failed one.
 #include "libqlm/src/RegisterBackoff.h"
 
 #include <algorithm>

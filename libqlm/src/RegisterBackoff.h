@@ -1,4 +1,5 @@
 #pragma once
+// Pause before each new registerMe after a failed one.
 
 namespace qlml {
 

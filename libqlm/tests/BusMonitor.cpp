@@ -1,3 +1,4 @@
+// Tests of BusMonitor: a monitor on a bus (org.freedesktop.DBus.Monitoring).
 #include "libqlm/tests/BusMonitor.h"
 
 #include <algorithm>

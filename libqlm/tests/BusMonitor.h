@@ -1,4 +1,5 @@
 #pragma once
+// A monitor on a bus (org.freedesktop.DBus.Monitoring).
 
 #include <gio/gio.h>
 

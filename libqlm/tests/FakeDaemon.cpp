@@ -1,3 +1,4 @@
+// Tests of FakeDaemon: a stand-in for the daemon on the private bus.
 #include "libqlm/tests/FakeDaemon.h"
 
 #include <algorithm>

@@ -1,4 +1,5 @@
 #pragma once
+// A stand-in for the daemon on the private bus.
 
 #include <gio/gio.h>
 

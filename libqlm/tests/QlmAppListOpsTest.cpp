@@ -1,5 +1,6 @@
 // The application facade's auxiliary list operations, on the facade's own state: the copy of
 // the leading valid records of a known-list read and the device-id listing.
+#include "testsupport/LogMatchers.h"
 #include <gtest/gtest.h>
 
 #include <cstring>
@@ -41,7 +42,7 @@ TEST_F(QlmAppListOps, NoKnownListReadInProgressCopiesNothing)
     plumex::LogCapture capture;
     EXPECT_FALSE(facade.composeDeviceListToIncludeValidItemOnly_l());
     EXPECT_EQ(facade.mpValidDeviceArray, nullptr);
-    EXPECT_TRUE(capture.contains("@@@ ERR. (mpDeviceArray == NULL) is true! Return!"));
+    EXPECT_THAT(capture, zorv::test::Logged("@@@ ERR. (mpDeviceArray == NULL) is true! Return!"));
 }
 
 TEST_F(QlmAppListOps, TheLeadingValidRecordsAreCopiedUpToTheFirstEmptySlot)
@@ -72,9 +73,9 @@ TEST_F(QlmAppListOps, TheLeadingValidRecordsAreCopiedUpToTheFirstEmptySlot)
         EXPECT_EQ(facade.composeDeviceListToIncludeValidItemOnly_l(), c.copied);
         facade.mpDeviceArray = nullptr;
         if (c.lastIndex >= 0) {
-            EXPECT_TRUE(capture.contains("found last item in KnownDevie list. index:" + std::to_string(c.lastIndex)));
+            EXPECT_THAT(capture, zorv::test::Logged("found last item in KnownDevie list. index:" + std::to_string(c.lastIndex)));
         } else {
-            EXPECT_FALSE(capture.contains("found last item"));
+            EXPECT_THAT(capture, ::testing::Not(zorv::test::Logged("found last item")));
         }
         if (!c.copied) {
             EXPECT_EQ(facade.mpValidDeviceArray, nullptr);
@@ -100,15 +101,15 @@ TEST_F(QlmAppListOps, AListIsLoggedOneDeviceIdPerRecord)
     }
     plumex::LogCapture capture;
     facade.qlmlDisplayDeviceList_l(list);
-    EXPECT_TRUE(capture.contains("[qlmlDisplayDeviceList_l] "));
-    EXPECT_TRUE(capture.contains("[0] deviceId:AA:BB"));
-    EXPECT_TRUE(capture.contains("[1] deviceId:phone two"));
-    EXPECT_TRUE(capture.contains("[2] deviceId:C3"));
-    EXPECT_EQ(capture.count("deviceId:"), 3u);
+    EXPECT_THAT(capture, zorv::test::Logged("[qlmlDisplayDeviceList_l] "));
+    EXPECT_THAT(capture, zorv::test::Logged("[0] deviceId:AA:BB"));
+    EXPECT_THAT(capture, zorv::test::Logged("[1] deviceId:phone two"));
+    EXPECT_THAT(capture, zorv::test::Logged("[2] deviceId:C3"));
+    EXPECT_THAT(capture, zorv::test::LoggedTimes("deviceId:", 3u));
 
     plumex::LogCapture empty;
     facade.qlmlDisplayDeviceList_l(std::list<DEVICE>());
-    EXPECT_EQ(empty.count("deviceId:"), 0u);
+    EXPECT_THAT(empty, zorv::test::LoggedTimes("deviceId:", 0u));
 }
 
 } // namespace

@@ -1,3 +1,4 @@
+// Tests of QlmLibUtil.
 #include <gtest/gtest.h>
 
 #include <cstdlib>

@@ -1,3 +1,4 @@
+// Tests of RecordingApp.
 #include "libqlm/tests/RecordingApp.h"
 
 #include <algorithm>

@@ -1,4 +1,5 @@
 #pragma once
+// An application's callbacks that write down what reaches them, one line per call, e.g.
 
 #include <chrono>
 #include <condition_variable>

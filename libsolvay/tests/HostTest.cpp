@@ -1,3 +1,4 @@
+// Tests of Host.
 #include "libsolvay/tests/SolvayTestSupport.h"
 #include "platform/jorn/testing/JornPeer.h"
 #include "testsupport/ChildProcess.h"

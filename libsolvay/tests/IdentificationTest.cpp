@@ -1,3 +1,5 @@
+// Tests of Identification.
+#include "testsupport/LogMatchers.h"
 #include "libsolvay/tests/SolvayTestSupport.h"
 #include "libsolvay/thread/Identification.h"
 #include "platform/plumex/LogCapture.h"
@@ -95,10 +97,10 @@ TEST_F(SolvayEngineSetup, TheConfigurationSetsEveryOptionInOrderEvenWhenTheyFail
     EXPECT_NE(charsets.find(", gb 18030, euc-kr, windows-1251, windows-1251, windows-1252, "), std::string::npos);
     EXPECT_EQ(std::count(charsets.begin(), charsets.end(), ',') + 1, 78);
 
-    EXPECT_TRUE(log.contains("BT#SPP:iap2work_create_config:id=2,iap transport lib set fail!"));
-    EXPECT_TRUE(log.contains("id=2,No Apple Authentication URL provided on command line and cinemo options!"));
-    EXPECT_TRUE(log.contains("[CM] CINEMO_OPTION_AUDIO_DEVICE_BUFFER_MS : "));
-    EXPECT_TRUE(log.contains("id=2,SetOption IAP_TRACK_BY_TRACK_HEURISTIC_FLAGS Result : "));
+    EXPECT_THAT(log, zorv::test::Logged("BT#SPP:iap2work_create_config:id=2,iap transport lib set fail!"));
+    EXPECT_THAT(log, zorv::test::Logged("id=2,No Apple Authentication URL provided on command line and cinemo options!"));
+    EXPECT_THAT(log, zorv::test::Logged("[CM] CINEMO_OPTION_AUDIO_DEVICE_BUFFER_MS : "));
+    EXPECT_THAT(log, zorv::test::Logged("id=2,SetOption IAP_TRACK_BY_TRACK_HEURISTIC_FLAGS Result : "));
     EXPECT_STREQ(getenv("CINEMO_PLUGIN_INIT"), "/zorv/app_rw/lib64/cinemo");
     EXPECT_EQ(argsOf("Config.SetLog"), std::vector<std::string>{"level=1 target=-1 file=./cinemo_log.txt"});
 
@@ -175,7 +177,7 @@ TEST_F(SolvayEngineSetup, TextsAreCutAtTheirLimitsAndLanguagesSplitAtEachBlank)
         for (std::size_t i = 0; i < c.expected.size(); ++i) {
             EXPECT_EQ(items[i + 1], "iap.IAP_SUPPORTED_LANGUAGES type=1 " + c.expected[i]) << c.languages;
         }
-        EXPECT_TRUE(log.contains("supported lang size : " + std::to_string(c.expected.size())));
+        EXPECT_THAT(log, zorv::test::Logged("supported lang size : " + std::to_string(c.expected.size())));
     }
 }
 
@@ -187,7 +189,7 @@ TEST_F(SolvayEngineSetup, AFailedItemIsLoggedAndTheNextOnesAreStillAdded)
     plumex::LogCapture log;
     add_to_metapool(pool.get(), iap2_native_hid_entries, kNativeHidEntryCount);
     EXPECT_EQ(argsOf("Metapool.AddItem").size(), 5U);
-    EXPECT_EQ(log.count("ICinemoMetaPool::AddItem(\"iap."), 5U);
+    EXPECT_THAT(log, zorv::test::LoggedTimes("ICinemoMetaPool::AddItem(\"iap.", 5U));
 }
 
 TEST_F(SolvayEngineSetup, PrintDataShowsEightBytesOrEveryByte)
@@ -195,9 +197,9 @@ TEST_F(SolvayEngineSetup, PrintDataShowsEightBytesOrEveryByte)
     const uint8_t bytes[] = {1, 2, 3};
     plumex::LogCapture log;
     print_data(0, bytes, 3, false);
-    EXPECT_TRUE(log.contains("BT#CONN:print_data: 3 bytes -> ["));
-    EXPECT_EQ(log.count("BT#CONN:print_data:0x0"), 3U);
-    EXPECT_TRUE(log.contains("BT#CONN:print_data:...]"));
+    EXPECT_THAT(log, zorv::test::Logged("BT#CONN:print_data: 3 bytes -> ["));
+    EXPECT_THAT(log, zorv::test::LoggedTimes("BT#CONN:print_data:0x0", 3U));
+    EXPECT_THAT(log, zorv::test::Logged("BT#CONN:print_data:...]"));
     log.clear();
     print_data(11, bytes, 3, true);
     EXPECT_EQ(log.texts().size(), 1U);

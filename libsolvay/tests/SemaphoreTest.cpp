@@ -1,3 +1,5 @@
+// Tests of Semaphore.
+#include "testsupport/LogMatchers.h"
 #include "libsolvay/tests/SolvayTestSupport.h"
 #include "libsolvay/thread/Sema_iAP.h"
 #include "platform/plumex/LogCapture.h"
@@ -22,7 +24,7 @@ TEST_F(SolvaySemaphore, CreateMakesAFreeSetForOwnerAndGroupAndAReopenKeepsItsVal
     IAP2::CSema_iAP sema;
     plumex::LogCapture log;
     ASSERT_TRUE(sema.createSemaphore(isolatedSemaphoreKey()));
-    EXPECT_TRUE(log.contains("BT#CONN:createSemaphore:Semaphore Created"));
+    EXPECT_THAT(log, zorv::test::Logged("BT#CONN:createSemaphore:Semaphore Created"));
     semid_ds info{};
     ASSERT_EQ(semctl(semget(isolatedSemaphoreKey(), 1, 0), 0, IPC_STAT, &info), 0);
     EXPECT_EQ(info.sem_perm.mode & 0777, 0660U);
@@ -32,7 +34,7 @@ TEST_F(SolvaySemaphore, CreateMakesAFreeSetForOwnerAndGroupAndAReopenKeepsItsVal
     IAP2::CSema_iAP other;
     log.clear();
     EXPECT_TRUE(other.createSemaphore(isolatedSemaphoreKey()));
-    EXPECT_TRUE(log.contains("Semaphore get success"));
+    EXPECT_THAT(log, zorv::test::Logged("Semaphore get success"));
     EXPECT_EQ(value(), 0) << "opening an existing set leaves its value";
     EXPECT_TRUE(sema.unlockSemaphore(isolatedSemaphoreKey()));
     EXPECT_EQ(value(), 1);
@@ -43,9 +45,9 @@ TEST_F(SolvaySemaphore, OperationsOnAKeyWithoutASetFail)
     IAP2::CSema_iAP sema;
     plumex::LogCapture log;
     EXPECT_FALSE(sema.lockSemaphore(isolatedSemaphoreKey()));
-    EXPECT_TRUE(log.contains("BT#CONN:lockSemaphore:semget  failed"));
+    EXPECT_THAT(log, zorv::test::Logged("BT#CONN:lockSemaphore:semget  failed"));
     EXPECT_FALSE(sema.unlockSemaphore(isolatedSemaphoreKey()));
-    EXPECT_TRUE(log.contains("BT#CONN:unlockSemaphore:semget failed"));
+    EXPECT_THAT(log, zorv::test::Logged("BT#CONN:unlockSemaphore:semget failed"));
 }
 
 TEST_F(SolvaySemaphore, ALockHeldByAnotherProcessFailsWithTheOperationsLine)
@@ -57,7 +59,7 @@ TEST_F(SolvaySemaphore, ALockHeldByAnotherProcessFailsWithTheOperationsLine)
 
     plumex::LogCapture log;
     EXPECT_FALSE(sema.lockSemaphore(isolatedSemaphoreKey()));
-    EXPECT_TRUE(log.contains("BT#CONN:lockSemaphore:semop failed"));
+    EXPECT_THAT(log, zorv::test::Logged("BT#CONN:lockSemaphore:semop failed"));
 }
 
 } // namespace

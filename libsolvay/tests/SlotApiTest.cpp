@@ -1,3 +1,5 @@
+// Tests of SlotApi.
+#include "testsupport/LogMatchers.h"
 #include "libsolvay/tests/SolvayTestSupport.h"
 #include "libsolvay/thread/Iap2MountManager.h"
 #include "platform/plumex/LogCapture.h"
@@ -60,7 +62,7 @@ TEST_F(SolvaySlots, AddressesSettersAndTexts)
     solvay_set_uuid(4, address);
     plumex::LogCapture log;
     EXPECT_EQ(solvay_find_mac_addr(address), solvay_find_service_id(4));
-    EXPECT_TRUE(log.contains("matched[1], service_id[4]"));
+    EXPECT_THAT(log, zorv::test::Logged("matched[1], service_id[4]"));
     EXPECT_EQ(solvay_find_mac_addr(nullptr), nullptr);
     unsigned char out[6] = {};
     solvay_get_uuid(4, out);
@@ -71,10 +73,10 @@ TEST_F(SolvaySlots, AddressesSettersAndTexts)
     unsigned char untouched[6] = {9, 9, 9, 9, 9, 9};
     solvay_get_uuid(8, untouched);
     EXPECT_EQ(untouched[0], 9);
-    EXPECT_TRUE(log.contains("no iap2work,service_id=8"));
+    EXPECT_THAT(log, zorv::test::Logged("no iap2work,service_id=8"));
     EXPECT_EQ(log.levelOf("no iap2work,service_id=8"), 192);
     solvay_create(8, nullptr);
-    EXPECT_TRUE(log.contains("fail,not found,service_id=8"));
+    EXPECT_THAT(log, zorv::test::Logged("fail,not found,service_id=8"));
 
     solvay_set_spp_connection_inout(4, 0x101);
     EXPECT_EQ(iap2work_get_spp_connection_inout(solvay_find_service_id(4)), 1);
@@ -104,8 +106,8 @@ TEST_F(SolvaySlots, CredentialRecordsAreStoredWithTheirSecurityType)
         EXPECT_EQ(stored.channel, c.storedChannel) << c.security;
         EXPECT_EQ(stored.ssid, "HeadUnitAP");
         EXPECT_EQ(stored.passphrase, "secret-passphrase");
-        EXPECT_FALSE(log.contains("secret-passphrase")) << "the passphrase is never logged";
-        EXPECT_TRUE(log.contains("ssid=HeadUnitAP,psk=********,sec_type="));
+        EXPECT_THAT(log, ::testing::Not(zorv::test::Logged("secret-passphrase"))) << "the passphrase is never logged";
+        EXPECT_THAT(log, zorv::test::Logged("ssid=HeadUnitAP,psk=********,sec_type="));
     }
 
     // A 32-character SSID fills its field; a record one byte short is refused.
@@ -116,7 +118,7 @@ TEST_F(SolvaySlots, CredentialRecordsAreStoredWithTheirSecurityType)
     record = credentials("Other", "q", 2, 1, 119);
     plumex::LogCapture log;
     solvay_handle_wifi_credential_information(record.data(), 119);
-    EXPECT_TRUE(log.contains(",size=119"));
+    EXPECT_THAT(log, zorv::test::Logged(",size=119"));
     EXPECT_EQ(solvay_wifi_snapshot(get_solvay_get_wifi()).ssid, longSsid);
 }
 
@@ -136,13 +138,13 @@ TEST_F(SolvaySlots, MountRequestsWithoutASessionAreRefusedButRemembered)
         const unsigned char request[2] = {c.id, c.mount};
         plumex::LogCapture log;
         solvay_handle_conn_request_iap_mount(request, 2);
-        EXPECT_TRUE(log.contains(c.line)) << c.line;
+        EXPECT_THAT(log, zorv::test::Logged(c.line)) << c.line;
         EXPECT_EQ(iap2mm_get_last_mount_info(&iap2mm)[0], c.id);
         EXPECT_EQ(iap2mm_get_last_mount_info(&iap2mm)[1], c.mount);
     }
     plumex::LogCapture log;
     solvay_handle_conn_request_iap_mount(cases, 1);
-    EXPECT_TRUE(log.contains("fail,size=1"));
+    EXPECT_THAT(log, zorv::test::Logged("fail,size=1"));
 }
 
 // The mount manager on its own, with the media coding and the data-provider server.
@@ -233,7 +235,7 @@ TEST_F(SolvayMountManager, ACodingBelowThreeForbidsMountingAndDismountsTheLastRe
     EXPECT_EQ(iap2mm_create(&iap2mm), -6);
     plumex::LogCapture log;
     solvay_handle_diagcoding_config_media_usb(nullptr, 3);
-    EXPECT_TRUE(log.contains("fail,p_data="));
+    EXPECT_THAT(log, zorv::test::Logged("fail,p_data="));
 }
 
 TEST_F(SolvayMountManager, RetriesStopAfterTenArmedTimers)
@@ -246,7 +248,7 @@ TEST_F(SolvayMountManager, RetriesStopAfterTenArmedTimers)
     EXPECT_EQ(btapp::StandIn::instance().pendingTimers(), 10U);
     plumex::LogCapture log;
     iap2mm_retry(2);
-    EXPECT_TRUE(log.contains("iap2mm_create error, tried[10]"));
+    EXPECT_THAT(log, zorv::test::Logged("iap2mm_create error, tried[10]"));
 }
 
 } // namespace

@@ -1,4 +1,5 @@
 #pragma once
+// The library's settings for a test process.
 
 #include "libsolvay/thread/SolvayApi.h"
 #include "platform/btapp/StandIn.h"

@@ -1,3 +1,5 @@
+// Tests of Transport.
+#include "testsupport/LogMatchers.h"
 #include "libsolvay/tests/SolvayTestSupport.h"
 #include "platform/plumex/LogCapture.h"
 
@@ -74,7 +76,7 @@ TEST_F(SolvayTransport, OnlyTheUrlOfTheCurrentServiceCreatesATransport)
         plumex::LogCapture log;
         EXPECT_EQ(CreateIAPBluetoothTransport(&args, &transport), c.result) << c.url;
         if (c.failure != nullptr) {
-            EXPECT_TRUE(log.contains(std::string("BT#SPP:CreateIAPBluetoothTransport:") + c.failure)) << c.url;
+            EXPECT_THAT(log, zorv::test::Logged(std::string("BT#SPP:CreateIAPBluetoothTransport:") + c.failure)) << c.url;
         } else {
             EXPECT_EQ(transport.header, 9);
             EXPECT_EQ(transport.handle, mSlot);
@@ -90,9 +92,9 @@ TEST_F(SolvayTransport, ASendTheSocketTakesInTwoWritesIsWholeAndLogsItsSizeOnly)
     plumex::LogCapture log;
     EXPECT_EQ(mTransport.send_by_cinemo(mTransport.handle, ten, 10), 10);
     EXPECT_EQ(readPeer(10), std::string(reinterpret_cast<const char*>(ten), 10));
-    EXPECT_EQ(log.count("BT#SPP:send_by_cinemo:"), 1U);
-    EXPECT_TRUE(log.contains("BT#SPP:send_by_cinemo:id=1,size=10"));
-    EXPECT_FALSE(log.contains("01 02 03")) << "the stream's bytes stay out of the log by default";
+    EXPECT_THAT(log, zorv::test::LoggedTimes("BT#SPP:send_by_cinemo:", 1U));
+    EXPECT_THAT(log, zorv::test::Logged("BT#SPP:send_by_cinemo:id=1,size=10"));
+    EXPECT_THAT(log, ::testing::Not(zorv::test::Logged("01 02 03"))) << "the stream's bytes stay out of the log by default";
 
     // The engineering setting shows the bytes.
     ::setenv("SOLVAY_LOG_STREAM_BYTES", "1", 1);
@@ -101,7 +103,7 @@ TEST_F(SolvayTransport, ASendTheSocketTakesInTwoWritesIsWholeAndLogsItsSizeOnly)
     EXPECT_EQ(mTransport.send_by_cinemo(mTransport.handle, ten, 10), 10);
     ::unsetenv("SOLVAY_LOG_STREAM_BYTES");
     EXPECT_EQ(readPeer(10).size(), 10U);
-    EXPECT_TRUE(log.contains("BT#SPP:send_by_cinemo:id=1,size=10,01 02 03 04 05 06 07 08 09 0a "));
+    EXPECT_THAT(log, zorv::test::Logged("BT#SPP:send_by_cinemo:id=1,size=10,01 02 03 04 05 06 07 08 09 0a "));
 }
 
 TEST_F(SolvayTransport, ASendThatWouldBlockReturnsTheFailedWriteAndItsOffset)
@@ -110,8 +112,8 @@ TEST_F(SolvayTransport, ASendThatWouldBlockReturnsTheFailedWriteAndItsOffset)
     btapp::StandIn::instance().scriptSends({4, 0});
     plumex::LogCapture log;
     EXPECT_EQ(mTransport.send_by_cinemo(mTransport.handle, ten, 10), -1);
-    EXPECT_TRUE(log.contains("BT#SPP:send_by_cinemo:id=1,fail,ret=-1"));
-    EXPECT_TRUE(log.contains("BT#SPP:send_by_cinemo:id=1,fail,ret=-1,offset=4"));
+    EXPECT_THAT(log, zorv::test::Logged("BT#SPP:send_by_cinemo:id=1,fail,ret=-1"));
+    EXPECT_THAT(log, zorv::test::Logged("BT#SPP:send_by_cinemo:id=1,fail,ret=-1,offset=4"));
     EXPECT_EQ(readPeer(4), std::string(reinterpret_cast<const char*>(ten), 4));
 }
 

@@ -1,3 +1,4 @@
+// Tests of Util.
 #include "libsolvay/util/LogModules.h"
 #include "libsolvay/util/SppRing.h"
 #include "libsolvay/util/TextHelpers.h"

@@ -1,3 +1,5 @@
+// Tests of Worker.
+#include "testsupport/LogMatchers.h"
 #include "libsolvay/tests/SolvayTestSupport.h"
 #include "libsolvay/thread/BluetoothIAP.h"
 #include "libsolvay/thread/Iap2MountManager.h"
@@ -211,7 +213,7 @@ TEST_F(SolvayWorker, AStatusThePhoneCannotGiveOnAnIncomingLinkReportsTheUnknownS
     // The application's own status query reports only a known support.
     plumex::LogCapture log;
     solvay_handle_cpwl_status(kPhoneAddress);
-    EXPECT_TRUE(log.contains("IAP not ready"));
+    EXPECT_THAT(log, zorv::test::Logged("IAP not ready"));
 }
 
 TEST_F(SolvayWorker, TheSessionObjectReadsThePhonesNameAndSupport)
@@ -261,17 +263,17 @@ TEST_F(SolvayWorker, CredentialsReachThePhoneWhicheverComesFirst)
     EXPECT_EQ(answers[0].passphrase, "pass-before");
     EXPECT_EQ(answers[0].securityType, 2);
     EXPECT_EQ(answers[0].channel, 6);
-    EXPECT_FALSE(log.contains("Send WIFI info2"));
+    EXPECT_THAT(log, ::testing::Not(zorv::test::Logged("Send WIFI info2")));
 
     // After: they are sent to the phone at once, and later requests answer them.
     credentials("AfterAP", "pass-after", 2, 11);
-    EXPECT_TRUE(log.contains("Send WIFI info, service_id[3]"));
+    EXPECT_THAT(log, zorv::test::Logged("Send WIFI info, service_id[3]"));
     answers = IapPhone::instance().wifiAnswers(kUrl);
     ASSERT_EQ(answers.size(), 2U);
     EXPECT_EQ(answers[1].ssid, "AfterAP");
     EXPECT_EQ(IapPhone::instance().requestWifi(kUrl), 0);
     EXPECT_EQ(IapPhone::instance().wifiAnswers(kUrl).back().ssid, "AfterAP");
-    EXPECT_FALSE(log.contains("pass-after"));
+    EXPECT_THAT(log, ::testing::Not(zorv::test::Logged("pass-after")));
 }
 
 TEST_F(SolvayWorker, CredentialsArrivingWhileTheSessionIsBuiltAreSentOnceItExists)
@@ -347,7 +349,7 @@ TEST_F(SolvayWorker, AccessorySessionsAreRelayedToTheProxyEachOnItsOwnConnection
     // Packets for an unknown session stay with the engine.
     plumex::LogCapture log;
     IapPhone::instance().sendEapPackets(kUrl, 9, {"lost"});
-    EXPECT_TRUE(log.contains("EAP session not found!"));
+    EXPECT_THAT(log, zorv::test::Logged("EAP session not found!"));
     EXPECT_EQ(IapPhone::instance().eapWaiting(kUrl, 9), 1U);
     close(five);
     close(seven);
@@ -359,7 +361,7 @@ TEST_F(SolvayWorker, ASessionIsRefusedWithoutAProxyOrWithAProxyOfAnotherUser)
     startSession();
     plumex::LogCapture log;
     IapPhone::instance().startEapSession(kUrl, 5, 1);
-    EXPECT_TRUE(log.contains("fail,reason=-1"));
+    EXPECT_THAT(log, zorv::test::Logged("fail,reason=-1"));
     EXPECT_EQ(IapPhone::instance().eapStatus(kUrl, 5), -1) << "no status for a refused session";
 
     // A proxy served by a user that is neither root, this user nor the configured one.
@@ -394,13 +396,13 @@ TEST_F(SolvayWorker, ASessionIsRefusedWithoutAProxyOrWithAProxyOfAnotherUser)
         }));
         log.clear();
         IapPhone::instance().startEapSession(kUrl, 6, 1);
-        EXPECT_TRUE(log.contains("fail,proxy user=65534"));
-        EXPECT_TRUE(log.contains("fail,reason=-1"));
+        EXPECT_THAT(log, zorv::test::Logged("fail,proxy user=65534"));
+        EXPECT_THAT(log, zorv::test::Logged("fail,reason=-1"));
         ::setenv("SOLVAY_TESSAR_PROXY_USER", "65534", 1);
         log.clear();
         IapPhone::instance().startEapSession(kUrl, 8, 1);
         ::unsetenv("SOLVAY_TESSAR_PROXY_USER");
-        EXPECT_FALSE(log.contains("fail,reason=-1")) << "a configured user's proxy is trusted";
+        EXPECT_THAT(log, ::testing::Not(zorv::test::Logged("fail,reason=-1"))) << "a configured user's proxy is trusted";
         IapPhone::instance().endEapSession(kUrl, 8);
         kill(server, SIGKILL);
         waitpid(server, nullptr, 0);
@@ -450,7 +452,7 @@ TEST_F(SolvayWorker, TerminateEndsAWorkerStillWaitingForTheRelay)
     ASSERT_TRUE(btapp::StandIn::instance().waitForCall("SockSv::Accept", 1));
     plumex::LogCapture log;
     solvay_terminate(3);
-    EXPECT_TRUE(log.contains("BT#SPP:iap2work_terminate:id=3,end"));
+    EXPECT_THAT(log, zorv::test::Logged("BT#SPP:iap2work_terminate:id=3,end"));
     // Closing the socket ended the wait: the worker ends and its slot can be freed.
     EXPECT_TRUE(zorv::test::waitFor([] { return solvay_remove_service_id(3) == 0; }));
 }
@@ -471,9 +473,9 @@ TEST_F(SolvayWorker, ASlotWhoseWorkerCannotBeJoinedIsNotFreedUntilItEnds)
     IapPhone::instance().setText(kUrl, CINEMO_METANAME_VFS_IAP2_DTIN_BLUETOOTH_MAC_ADDR, "AA:BB:CC:DD:EE:FF");
     ASSERT_TRUE(zorv::test::waitFor([&] { return log.contains("All Get, mac:AA:BB:CC:DD:EE:FF"); }));
     solvay_terminate(3);
-    EXPECT_EQ(log.count("BT#UTIL:iap2work_terminate:fail,join,ret=110"), 5U);
+    EXPECT_THAT(log, zorv::test::LoggedTimes("BT#UTIL:iap2work_terminate:fail,join,ret=110", 5U));
     EXPECT_EQ(solvay_remove_service_id(3), -1);
-    EXPECT_TRUE(log.contains("fail,worker still running,service_id=3"));
+    EXPECT_THAT(log, zorv::test::Logged("fail,worker still running,service_id=3"));
     EXPECT_EQ(solvay_find_service_id(3)->serviceId, 3);
 
     {

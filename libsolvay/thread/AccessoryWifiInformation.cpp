@@ -1,3 +1,4 @@
+// Answers the phone's request for the head unit's Wi-Fi access point.
 #include "libsolvay/thread/AccessoryWifiInformation.h"
 
 #include "libsolvay/util/LogModules.h"

@@ -1,4 +1,5 @@
 #pragma once
+// Answers the phone's request for the head unit's Wi-Fi access point.
 
 #include "platform/mediasdk/iap/CinemoIAP.h"
 
@@ -30,6 +31,8 @@ private:
     uint8_t mSecurityType;
     uint8_t mChannel;
     bool mWirelessEvent;
+    // Guards the Wi-Fi values and mWirelessEvent: set_wifi_info() sets them on the application's
+    // thread, the phone's configuration request reads them on the iAP2 session's thread.
     std::mutex mLock;
 };
 

@@ -1,3 +1,4 @@
+// One iAP2 session with a phone over Bluetooth.
 #include "libsolvay/thread/BluetoothIAP.h"
 
 #include "common/IapSemaphore.h"
@@ -40,15 +41,15 @@ struct SessionView {
     {
         CinemoError result = CinemoCreateVFS(&vfs);
         if (result != CinemoNoError || vfs == nullptr) {
-            solvay_log(SOLVAY_LOG_SPP, kSolvayLevelInfo, __FILE__, __LINE__, function, "%s : %s ", createError,
-                       CinemoErrorToString(result));
+            SOLVAY_LOG_AS(SOLVAY_LOG_SPP, kSolvayLevelInfo, function, "%s : %s ", createError,
+                          CinemoErrorToString(result));
             return false;
         }
         CinemoVFSAttributes attributes{};
         result = vfs->Open(url.c_str(), 0, &attributes, &item);
         if (result != CinemoNoError || item == nullptr) {
-            solvay_log(SOLVAY_LOG_SPP, kSolvayLevelInfo, __FILE__, __LINE__, function, "Open VFS Error : %s ",
-                       CinemoErrorToString(result));
+            SOLVAY_LOG_AS(SOLVAY_LOG_SPP, kSolvayLevelInfo, function, "Open VFS Error : %s ",
+                          CinemoErrorToString(result));
             return false;
         }
         return true;

@@ -1,4 +1,5 @@
 #pragma once
+// One iAP2 session with a phone over Bluetooth.
 
 #include "libsolvay/thread/AccessoryWifiInformation.h"
 #include "libsolvay/thread/Iap2Work.h"

@@ -1,3 +1,4 @@
+// The iAP2 engine's transport over the slot's local stream socket to the SPP relay.
 #include "common/Settings.h"
 #include "libsolvay/thread/SolvayApi.h"
 #include "libsolvay/util/LogModules.h"
@@ -37,16 +38,16 @@ bool streamBytesLogged()
 void logStream(const char* function, const st_iap2work* w, const uint8_t* data, uint32_t size, int32_t shownSize)
 {
     if (!streamBytesLogged()) {
-        solvay_log(SOLVAY_LOG_SPP, kSolvayLevelInfo, __FILE__, __LINE__, function, "id=%d,size=%u", w->serviceId,
-                   size);
+        SOLVAY_LOG_AS(SOLVAY_LOG_SPP, kSolvayLevelInfo, function, "id=%d,size=%u", w->serviceId,
+                      size);
         return;
     }
     const uint32_t textSize = bin_get_text_size(size);
     std::unique_ptr<char[]> text(new (std::nothrow) char[textSize]);
     if (text) {
         bin_to_text(text.get(), textSize, data, size);
-        solvay_log(SOLVAY_LOG_SPP, kSolvayLevelInfo, __FILE__, __LINE__, function, "id=%d,size=%d,%s", w->serviceId,
-                   shownSize, text.get());
+        SOLVAY_LOG_AS(SOLVAY_LOG_SPP, kSolvayLevelInfo, function, "id=%d,size=%d,%s", w->serviceId,
+                      shownSize, text.get());
     }
 }
 
@@ -201,7 +202,7 @@ int32_t unsupported(void* handle, const char* function)
     if (solvay_load(slotOf(handle)->transportAbort) != 0) {
         return kTransportAborted;
     }
-    solvay_log(SOLVAY_LOG_SPP, kSolvayLevelInfo, __FILE__, __LINE__, function, "no error");
+    SOLVAY_LOG_AS(SOLVAY_LOG_SPP, kSolvayLevelInfo, function, "no error");
     return kTransportNotSupported;
 }
 

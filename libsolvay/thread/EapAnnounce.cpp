@@ -1,3 +1,4 @@
+// Relays each external-accessory session of a phone app to the local web-interface proxy.
 #include "libsolvay/thread/EapAnnounce.h"
 
 #include "common/Settings.h"

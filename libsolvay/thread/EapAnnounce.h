@@ -1,4 +1,5 @@
 #pragma once
+// Relays each external-accessory session of a phone app to the local web-interface proxy.
 
 #include "platform/btapp/BtAppServices.h"
 #include "platform/mediasdk/iap/CinemoIAP.h"

@@ -1,3 +1,4 @@
+// The iAP2 engine's configuration: plug-in and library paths, the coprocessor's address.
 #include "libsolvay/thread/Iap2Work.h"
 #include "libsolvay/util/LogModules.h"
 

@@ -1,3 +1,4 @@
+// The worker's watch over the engine's CarPlay status item.
 #include "libsolvay/thread/BluetoothIAP.h"
 #include "libsolvay/thread/Iap2Work.h"
 #include "libsolvay/util/LogModules.h"

@@ -1,3 +1,4 @@
+// The one mount manager of the library.
 #include "libsolvay/thread/Iap2MountManager.h"
 
 #include "common/Settings.h"
@@ -195,6 +196,8 @@ unsigned char iap2work_get_diagusb()
 
 std::mutex& iap2mm_lock()
 {
+    // Guards the mount manager's records: taken by the application's threads that construct,
+    // mount, ask and tear down through the library's entry points.
     static std::mutex lock;
     return lock;
 }

@@ -1,4 +1,5 @@
 #pragma once
+// The one mount manager of the library.
 
 #include "libsolvay/thread/Iap2Work.h"
 

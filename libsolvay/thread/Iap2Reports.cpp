@@ -1,3 +1,4 @@
+// The two reports to the connection-manager daemon, in the records its IPC hub parses.
 #include "libmesquite/include/BtWifiPackets.h"
 #include "libsolvay/thread/BluetoothIAP.h"
 #include "libsolvay/thread/Iap2Work.h"

@@ -1,3 +1,4 @@
+// The per-device iAP2 work slots and the parameters the Bluetooth application hands over.
 #include "libsolvay/thread/Iap2Work.h"
 
 #include "libsolvay/thread/BluetoothIAP.h"
@@ -24,12 +25,12 @@ void iap2work_close_vfs(st_iap2work* w, const char* function)
 {
     const CinemoError stopped = w->vfs->Stop();
     if (stopped != CinemoNoError) {
-        solvay_log(SOLVAY_LOG_SPP, kSolvayLevelError, __FILE__, __LINE__, function, "fail,%s",
-                   CinemoErrorToString(stopped));
+        SOLVAY_LOG_AS(SOLVAY_LOG_SPP, kSolvayLevelError, function, "fail,%s",
+                      CinemoErrorToString(stopped));
     }
-    solvay_log(SOLVAY_LOG_SPP, kSolvayLevelInfo, __FILE__, __LINE__, function, "cpw_vfs close start");
+    SOLVAY_LOG_AS(SOLVAY_LOG_SPP, kSolvayLevelInfo, function, "cpw_vfs close start");
     w->vfs->Close();
-    solvay_log(SOLVAY_LOG_SPP, kSolvayLevelInfo, __FILE__, __LINE__, function, "cpw_vfs close end");
+    SOLVAY_LOG_AS(SOLVAY_LOG_SPP, kSolvayLevelInfo, function, "cpw_vfs close end");
     w->vfs->Release();
     w->vfs = nullptr;
 }

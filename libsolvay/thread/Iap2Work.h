@@ -1,4 +1,5 @@
 #pragma once
+// The per-device iAP2 work slots and the parameters the Bluetooth application hands over.
 
 #include "platform/btapp/BtAppServices.h"
 #include "platform/mediasdk/iap/CinemoIAP.h"
@@ -45,6 +46,8 @@ struct st_solvay_wifi {
     std::string passphrase;
     uint8_t channel = 0;
     uint8_t securityType = 0;
+    // Guards the four Wi-Fi values above: set by the application's thread, copied by the worker
+    // thread as the phone asks for them.
     std::mutex lock;
 };
 
@@ -73,6 +76,8 @@ struct st_iap2work {
     ICinemoConfig* config;
     CinemoVFSAttributes attributes;
     unsigned char uuid[6];        // the phone's address as the application stores it
+    // Guards the audio wait, with audioCondition: the audio receive call waits under it,
+    // audio_delete wakes it from the tearing-down thread.
     pthread_mutex_t audioMutex;
     pthread_cond_t audioCondition;
     // The worker thread was started and has not been joined yet. Terminate joins it; when

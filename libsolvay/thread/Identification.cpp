@@ -1,3 +1,4 @@
+// The accessory's iAP2 identification items.
 #include "libsolvay/thread/Identification.h"
 
 #include "libsolvay/util/LogModules.h"
@@ -195,8 +196,8 @@ int create_identification_settings(ICinemoMetapool** pool, const st_iap2work_par
     for (const TextField& field : texts) {
         copies.emplace_back(field.text, boundedLength(field.text, field.limit));
         const std::string& text = copies.back();
-        solvay_log(SOLVAY_LOG_SPP, kSolvayLevelInfo, __FILE__, __LINE__, "MetaValue", "text=%s,size=%d", text.c_str(),
-                   static_cast<int>(text.size()));
+        SOLVAY_LOG_AS(SOLVAY_LOG_SPP, kSolvayLevelInfo, "MetaValue", "text=%s,size=%d", text.c_str(),
+                      static_cast<int>(text.size()));
         entries.push_back(MetaEntry{field.name, field.type, pointerValue(text.c_str()), text.size(), 0});
     }
     const uint32_t sampleRates[] = {48000, 44100, 32000};

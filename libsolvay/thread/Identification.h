@@ -1,4 +1,5 @@
 #pragma once
+// The accessory's iAP2 identification items.
 
 #include "libsolvay/thread/Iap2Work.h"
 

@@ -1,3 +1,4 @@
+// The lock, shared between processes, around the opening of an iAP session.
 #include "libsolvay/thread/Sema_iAP.h"
 
 #include "common/IapSemaphore.h"

@@ -1,4 +1,5 @@
 #pragma once
+// The lock, shared between processes, around the opening of an iAP session.
 
 #include <sys/types.h>
 

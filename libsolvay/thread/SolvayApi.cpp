@@ -1,3 +1,4 @@
+// The plug-in's interface to the Bluetooth application.
 #include "libsolvay/thread/SolvayApi.h"
 
 #include "libsolvay/thread/BluetoothIAP.h"

@@ -1,4 +1,5 @@
 #pragma once
+// The plug-in's interface to the Bluetooth application.
 
 #include "libsolvay/thread/Iap2Work.h"
 

@@ -1,3 +1,4 @@
+// The one seam through which the library's waits pass.
 #include "libsolvay/thread/WaitClock.h"
 
 #include "common/Settings.h"

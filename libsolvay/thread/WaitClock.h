@@ -1,4 +1,5 @@
 #pragma once
+// The one seam through which the library's waits pass.
 
 #include <ctime>
 

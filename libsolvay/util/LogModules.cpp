@@ -1,3 +1,4 @@
+// The library's log modules.
 #include "libsolvay/util/LogModules.h"
 
 #include "platform/btapp/BtAppServices.h"

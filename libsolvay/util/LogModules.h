@@ -1,4 +1,5 @@
 #pragma once
+// The library's log modules.
 
 #include <cstdint>
 
@@ -38,7 +39,11 @@ uint64_t dlog_boot_marker(uint64_t value);
 void solvay_log(int module, int level, const char* file, int line, const char* function, const char* format, ...)
     __attribute__((format(printf, 6, 7)));
 
-#define SOLVAY_LOG(module, level, ...) solvay_log((module), (level), __FILE__, __LINE__, __func__, __VA_ARGS__)
+// One line of `module` at `level` in the name of `function` (a helper that logs for its caller
+// passes the caller's name); the file and line are the call's own.
+#define SOLVAY_LOG_AS(module, level, function, ...) \
+    solvay_log((module), (level), __FILE__, __LINE__, (function), __VA_ARGS__)
+#define SOLVAY_LOG(module, level, ...) SOLVAY_LOG_AS(module, level, __func__, __VA_ARGS__)
 #define SPP_LOG(...) SOLVAY_LOG(SOLVAY_LOG_SPP, kSolvayLevelInfo, __VA_ARGS__)
 #define SPP_ERROR(...) SOLVAY_LOG(SOLVAY_LOG_SPP, kSolvayLevelError, __VA_ARGS__)
 

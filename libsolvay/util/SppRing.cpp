@@ -1,3 +1,4 @@
+// A fixed ring of the serial-port byte stream in one direction, with one writer and one reader.
 #include "libsolvay/util/SppRing.h"
 
 #include "libsolvay/util/LogModules.h"

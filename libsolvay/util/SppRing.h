@@ -1,4 +1,5 @@
 #pragma once
+// A fixed ring of the serial-port byte stream in one direction, with one writer and one reader.
 
 #include <cstdint>
 #include <pthread.h>
@@ -12,6 +13,8 @@ struct circuit_ring {
     int32_t readIndex;
     int32_t writeIndex;
     int32_t putFlag;
+    // Guards writeIndex and putFlag as the writer publishes what it copied in: taken by the thread
+    // that puts data and by the thread that takes it.
     pthread_mutex_t mutex;
 };
 

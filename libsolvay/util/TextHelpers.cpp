@@ -1,3 +1,4 @@
+// Text forms of bytes and addresses, exported for the Bluetooth application as well.
 #include "libsolvay/util/TextHelpers.h"
 
 #include <cstdio>

@@ -1,4 +1,5 @@
 #pragma once
+// Text forms of bytes and addresses, exported for the Bluetooth application as well.
 
 #include <cstdint>
 

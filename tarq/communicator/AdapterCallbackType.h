@@ -1,4 +1,5 @@
 #pragma once
+// The callbacks through which the daemon's IPC frame reaches the stub's inbound operations.
 
 #include <functional>
 #include <list>

@@ -1,3 +1,4 @@
+// Texts that cross the bus.
 #include "tarq/communicator/BusText.h"
 
 #include <cstring>

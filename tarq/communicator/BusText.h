@@ -1,4 +1,5 @@
 #pragma once
+// Texts that cross the bus.
 
 #include <gio/gio.h>
 

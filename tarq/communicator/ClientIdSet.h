@@ -1,4 +1,5 @@
 #pragma once
+// The clients that one signal is addressed to, compared by identity.
 
 #include <memory>
 #include <unordered_set>

@@ -1,4 +1,5 @@
 #pragma once
+// What the communicator's files share.
 
 #include <memory>
 #include <string>

@@ -1,4 +1,5 @@
 #pragma once
+// The communicator's record of one registered client.
 
 #include <cstdint>
 #include <memory>

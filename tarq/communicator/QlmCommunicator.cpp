@@ -1,3 +1,4 @@
+// The daemon's communicator.
 #include "tarq/communicator/QlmCommunicator.h"
 
 #include <pthread.h>
@@ -124,21 +125,21 @@ QlmCommunicator::~QlmCommunicator()
 
 void QlmCommunicator::releaseStub()
 {
-    vosk::log(&COMM, DLT_LOG_INFO, tag(__func__), "");
+    TARQ_LOG(COMM, DLT_LOG_INFO, "");
     mStub.reset();
 }
 
 void QlmCommunicator::handleEvent_l()
 {
-    vosk::log(&COMM, DLT_LOG_DEBUG, tag(__func__), "");
+    TARQ_LOG(COMM, DLT_LOG_DEBUG, "");
     mEventLoop.runLoop(__func__);
 }
 
 EVT_DONE_TYPE_e QlmCommunicator::worker(QlmEvent* _pEvent)
 {
-    vosk::log(&COMM, DLT_LOG_DEBUG, tag(__func__), "");
+    TARQ_LOG(COMM, DLT_LOG_DEBUG, "");
     if (_pEvent == nullptr) {
-        vosk::log(&COMM, DLT_LOG_ERROR, tag(__func__), kErr, "pEvent == nullptr");
+        TARQ_LOG(COMM, DLT_LOG_ERROR, kErr, "pEvent == nullptr");
         return EVT_DONE_INVALID;
     }
     const int group = _pEvent->getMessageGroup();
@@ -165,7 +166,7 @@ EVT_DONE_TYPE_e QlmCommunicator::worker(QlmEvent* _pEvent)
         handleMsgGrpMedium_l(_pEvent);
         break;
     default:
-        vosk::log(&COMM, DLT_LOG_ERROR, tag(__func__), kErr, "Unexpected message group. msgGrp:", group);
+        TARQ_LOG(COMM, DLT_LOG_ERROR, kErr, "Unexpected message group. msgGrp:", group);
         break;
     }
     // A message whose addressee is missing is dropped, never retried.
@@ -174,7 +175,7 @@ EVT_DONE_TYPE_e QlmCommunicator::worker(QlmEvent* _pEvent)
 
 void QlmCommunicator::handleMsgGrpGeneral_l(QlmEvent* _pEvent)
 {
-    vosk::log(&COMM, DLT_LOG_DEBUG, tag(__func__), "");
+    TARQ_LOG(COMM, DLT_LOG_DEBUG, "");
     const int message = _pEvent->getMessage();
     switch (message) {
     case 0:
@@ -185,48 +186,48 @@ void QlmCommunicator::handleMsgGrpGeneral_l(QlmEvent* _pEvent)
         break;
     case 2:
         if (!registerDBusService_l()) {
-            vosk::log(&COMM, DLT_LOG_ERROR, tag(__func__), kErr, "registerDBusService_l() failed!");
+            TARQ_LOG(COMM, DLT_LOG_ERROR, kErr, "registerDBusService_l() failed!");
         }
         break;
     case 3:
         if (!gMainLoopStart_l()) {
-            vosk::log(&COMM, DLT_LOG_ERROR, tag(__func__), kErr, "gMainLoopStart_l() failed!");
+            TARQ_LOG(COMM, DLT_LOG_ERROR, kErr, "gMainLoopStart_l() failed!");
         }
         break;
     case 4:
         processMessageClientVanished_l(_pEvent);
         break;
     default:
-        vosk::log(&COMM, DLT_LOG_ERROR, tag(__func__), kErr, "Unexpected message. message:", message);
+        TARQ_LOG(COMM, DLT_LOG_ERROR, kErr, "Unexpected message. message:", message);
         break;
     }
 }
 
 bool QlmCommunicator::registerDBusService_l()
 {
-    vosk::log(&COMM, DLT_LOG_DEBUG, tag(__func__), "");
+    TARQ_LOG(COMM, DLT_LOG_DEBUG, "");
     bool result = false;
     try {
         const auto it = mThreadMap.find(kThreadKey);
         if (mGMainLoopRestarting) {
             // A request that came while the stopped thread's successor is on its way: a second
             // thread would only contend with it for the name.
-            vosk::log(&COMM, DLT_LOG_INFO, tag(__func__), "GDBUS_THREAD thread is being restarted already");
+            TARQ_LOG(COMM, DLT_LOG_INFO, "GDBUS_THREAD thread is being restarted already");
             result = true;
         } else if (it != mThreadMap.end()) {
-            vosk::log(&COMM, DLT_LOG_INFO, tag(__func__), "it->second : ", static_cast<unsigned long>(it->second));
+            TARQ_LOG(COMM, DLT_LOG_INFO, "it->second : ", static_cast<unsigned long>(it->second));
             // The stopped thread asks for its successor as its last act.
             exitLoop_l("registerDBusService_l");
             mThreadMap.erase(it);
             mGMainLoopRestarting = true;
-            vosk::log(&COMM, DLT_LOG_INFO, tag(__func__), "GDBUS_THREAD thread is removed for recovery");
+            TARQ_LOG(COMM, DLT_LOG_INFO, "GDBUS_THREAD thread is removed for recovery");
             result = true;
         } else {
             result = gMainLoopStart_l();
         }
     } catch (const std::system_error& ex) {
-        vosk::log(&COMM, DLT_LOG_ERROR, tag(__func__), kErr, "std::system_error execption occur! ",
-                  std::string(ex.what()));
+        TARQ_LOG(COMM, DLT_LOG_ERROR, kErr, "std::system_error execption occur! ",
+                 std::string(ex.what()));
         result = false;
     }
     setPreparedState(true);
@@ -235,7 +236,7 @@ bool QlmCommunicator::registerDBusService_l()
 
 bool QlmCommunicator::gMainLoopStart_l()
 {
-    vosk::log(&COMM, DLT_LOG_DEBUG, tag(__func__), "");
+    TARQ_LOG(COMM, DLT_LOG_DEBUG, "");
     mGMainLoopRestarting = false;
     try {
         std::lock_guard<std::mutex> lock(mGMainLoopMutex);
@@ -245,11 +246,11 @@ bool QlmCommunicator::gMainLoopStart_l()
         pthread_setname_np(gdbusThread.native_handle(), "gMainLoop");
         const auto handle = static_cast<uint64_t>(gdbusThread.native_handle());
         mThreadMap[kThreadKey] = handle;
-        vosk::log(&COMM, DLT_LOG_DEBUG, tag(__func__), "gdbusThread.native_handle : ", static_cast<unsigned long>(handle));
+        TARQ_LOG(COMM, DLT_LOG_DEBUG, "gdbusThread.native_handle : ", static_cast<unsigned long>(handle));
         gdbusThread.detach();
     } catch (const std::system_error& ex) {
-        vosk::log(&COMM, DLT_LOG_ERROR, tag(__func__), kErr, "std::system_error execption occur! ",
-                  std::string(ex.what()));
+        TARQ_LOG(COMM, DLT_LOG_ERROR, kErr, "std::system_error execption occur! ",
+                 std::string(ex.what()));
         return false;
     }
     return true;
@@ -258,10 +259,10 @@ bool QlmCommunicator::gMainLoopStart_l()
 bool QlmCommunicator::run_l(QlmCommunicator* _instance)
 {
     if (_instance == nullptr) {
-        vosk::log(&COMM, DLT_LOG_ERROR, tag(__func__), kErr, "instance is nullptr! Return!");
+        TARQ_LOG(COMM, DLT_LOG_ERROR, kErr, "instance is nullptr! Return!");
         return false;
     }
-    vosk::log(&COMM, DLT_LOG_DEBUG, tag(__func__), "Start mainLoop thread TID:", mUtil.getThreadId());
+    TARQ_LOG(COMM, DLT_LOG_DEBUG, "Start mainLoop thread TID:", mUtil.getThreadId());
     GMainLoop* loop = nullptr;
     guint ownerId = 0;
     {
@@ -292,18 +293,18 @@ bool QlmCommunicator::run_l(QlmCommunicator* _instance)
     // the loop on purpose; only a loop that ends by itself is a fault.
     const bool stopping = !getPreparedState(__func__);
     if (stopping) {
-        vosk::log(&COMM, DLT_LOG_INFO, tag(__func__), "g_main_loop_run() exited!");
+        TARQ_LOG(COMM, DLT_LOG_INFO, "g_main_loop_run() exited!");
     } else {
-        vosk::log(&COMM, DLT_LOG_WARN, tag(__func__), kWarn, "g_main_loop_run() exited!");
+        TARQ_LOG(COMM, DLT_LOG_WARN, kWarn, "g_main_loop_run() exited!");
     }
     giveUpBusName_l(ownerId);
 
     std::lock_guard<std::mutex> lock(mMutexForNotiFunc);
     if (!mGMainLoopStartNotiFunc) {
         if (stopping) {
-            vosk::log(&COMM, DLT_LOG_INFO, tag(__func__), "mGMainLoopStartNotiFunc is nullptr!");
+            TARQ_LOG(COMM, DLT_LOG_INFO, "mGMainLoopStartNotiFunc is nullptr!");
         } else {
-            vosk::log(&COMM, DLT_LOG_ERROR, tag(__func__), kErr, "mGMainLoopStartNotiFunc is nullptr!");
+            TARQ_LOG(COMM, DLT_LOG_ERROR, kErr, "mGMainLoopStartNotiFunc is nullptr!");
         }
         return false;
     }
@@ -321,7 +322,7 @@ void QlmCommunicator::giveUpBusName_l(guint _ownerId)
     if (_ownerId == 0 || !mOwnerDBusId.compare_exchange_strong(expected, 0)) {
         return;
     }
-    vosk::log(&COMM, DLT_LOG_INFO, tag(__func__), "g_bus_unown_name - mOwnerDBusId:", _ownerId);
+    TARQ_LOG(COMM, DLT_LOG_INFO, "g_bus_unown_name - mOwnerDBusId:", _ownerId);
     g_bus_unown_name(_ownerId);
     mDBusServiceNameAcquired = false;
     mUtil.setDBusServiceRegistered(false);
@@ -330,7 +331,7 @@ void QlmCommunicator::giveUpBusName_l(guint _ownerId)
 void QlmCommunicator::exitLoop_l(const std::string& _caller)
 {
     std::lock_guard<std::mutex> lock(mGMainLoopMutex);
-    vosk::log(&COMM, DLT_LOG_INFO, tag(__func__), "[S]_caller:", _caller);
+    TARQ_LOG(COMM, DLT_LOG_INFO, "[S]_caller:", _caller);
     if (getGMainLoopStarted_l()) {
         quitLoopFromItsContext(mainLoop);
         g_main_loop_unref(mainLoop);
@@ -339,16 +340,16 @@ void QlmCommunicator::exitLoop_l(const std::string& _caller)
     } else if (mGMainLoopStarting) {
         mGMainLoopStopRequested = true;
     } else {
-        vosk::log(&COMM, DLT_LOG_INFO, tag(__func__), "mGMainLoopStarted is false already!");
+        TARQ_LOG(COMM, DLT_LOG_INFO, "mGMainLoopStarted is false already!");
     }
-    vosk::log(&COMM, DLT_LOG_INFO, tag(__func__), "[E]");
+    TARQ_LOG(COMM, DLT_LOG_INFO, "[E]");
 }
 
 void QlmCommunicator::setGMainLoopStarted_l(bool _state)
 {
-    vosk::log(&COMM, DLT_LOG_DEBUG, tag(__func__), "_state:", _state);
+    TARQ_LOG(COMM, DLT_LOG_DEBUG, "_state:", _state);
     if (mGMainLoopStarted == _state) {
-        vosk::log(&COMM, DLT_LOG_WARN, tag(__func__), kWarn, "Duplicated setting!");
+        TARQ_LOG(COMM, DLT_LOG_WARN, kWarn, "Duplicated setting!");
         return;
     }
     mGMainLoopStarted = _state;
@@ -356,38 +357,38 @@ void QlmCommunicator::setGMainLoopStarted_l(bool _state)
 
 bool QlmCommunicator::getGMainLoopStarted_l()
 {
-    vosk::log(&COMM, DLT_LOG_INFO, tag(__func__), "mGMainLoopStarted:", mGMainLoopStarted);
+    TARQ_LOG(COMM, DLT_LOG_INFO, "mGMainLoopStarted:", mGMainLoopStarted);
     return mGMainLoopStarted;
 }
 
 void QlmCommunicator::setGMainLoopStartNotiFunc_l()
 {
-    vosk::log(&COMM, DLT_LOG_DEBUG, tag(__func__), "");
+    TARQ_LOG(COMM, DLT_LOG_DEBUG, "");
     std::lock_guard<std::mutex> lock(mMutexForNotiFunc);
     mGMainLoopStartNotiFunc = [this]() { notifyGMainLoopStart_l(); };
 }
 
 void QlmCommunicator::sendEventOpModeToPolicyManager_l(OP_MODE_e _mode)
 {
-    vosk::log(&COMM, DLT_LOG_INFO, tag(__func__), "_mode:", static_cast<unsigned>(_mode));
+    TARQ_LOG(COMM, DLT_LOG_INFO, "_mode:", static_cast<unsigned>(_mode));
     mUtilEvent.pushAndNotify(THREAD_POLICY_MANAGER, std::make_unique<EventOpModeToPolicyManager>(static_cast<int>(_mode)), false);
 }
 
 void QlmCommunicator::notifyGMainLoopStart_l()
 {
-    vosk::log(&COMM, DLT_LOG_INFO, tag(__func__), "");
+    TARQ_LOG(COMM, DLT_LOG_INFO, "");
     mUtilEvent.pushAndNotify(THREAD_COMMUNICATOR, std::make_unique<EventGMainLoopStart>(), false);
 }
 
 void QlmCommunicator::onDBusAcquired_l(GDBusConnection* _connection, const gchar* _name, gpointer _userData)
 {
-    vosk::log(&COMM, DLT_LOG_INFO, tag(__func__), "Acquire DBus success. TID:", mUtil.getThreadId(),
-              ". Try to prepare DBus.");
+    TARQ_LOG(COMM, DLT_LOG_INFO, "Acquire DBus success. TID:", mUtil.getThreadId(),
+             ". Try to prepare DBus.");
     // A closed bus connection must not end the daemon: the name is reported lost and the
     // thread monitor's re-registration brings it back on a new connection.
     g_dbus_connection_set_exit_on_close(_connection, FALSE);
     if (_userData == nullptr) {
-        vosk::log(&COMM, DLT_LOG_WARN, tag(__func__), kWarn, "instance is nullptr!");
+        TARQ_LOG(COMM, DLT_LOG_WARN, kWarn, "instance is nullptr!");
         return;
     }
     mStub->prepareDbus(_connection, _name);
@@ -395,12 +396,12 @@ void QlmCommunicator::onDBusAcquired_l(GDBusConnection* _connection, const gchar
 
 void QlmCommunicator::onDbusNameAcquired_l(GDBusConnection* _connection, const gchar* _name, gpointer _userData)
 {
-    vosk::log(&COMM, DLT_LOG_DEBUG, tag(__func__), "");
+    TARQ_LOG(COMM, DLT_LOG_DEBUG, "");
     if (_name == nullptr || _userData == nullptr || _connection == nullptr) {
-        vosk::log(&COMM, DLT_LOG_INFO, tag(__func__), "connection, name, user_data  nullptr:");
+        TARQ_LOG(COMM, DLT_LOG_INFO, "connection, name, user_data  nullptr:");
     }
     if (mDBusServiceNameAcquired) {
-        vosk::log(&COMM, DLT_LOG_WARN, tag(__func__), kWarn, "mDBusServiceNameAcquired is already registered");
+        TARQ_LOG(COMM, DLT_LOG_WARN, kWarn, "mDBusServiceNameAcquired is already registered");
     }
     mDBusServiceNameAcquired = true;
     mUtil.setDBusServiceRegistered(true);
@@ -413,7 +414,7 @@ void QlmCommunicator::onDBusNameLost_l(GDBusConnection* _connection, const gchar
     vosk::log(&COMM, DLT_LOG_INFO, std::string("[COMM] DBus name lost. TID:"), mUtil.getThreadId(),
               ". Try to unown name - mOwnerDBusId: ", ownerId);
     if (_name == nullptr || _userData == nullptr || _connection == nullptr) {
-        vosk::log(&COMM, DLT_LOG_INFO, tag(__func__), "connection, name, user_data  nullptr:");
+        TARQ_LOG(COMM, DLT_LOG_INFO, "connection, name, user_data  nullptr:");
     }
     // Give the request up so that the daemon does not queue for the name; the thread monitor
     // drives a new request through a restart of this thread.
@@ -430,7 +431,7 @@ void QlmCommunicator::notifyReady_l()
         return;
     }
     const int result = zorv::notifySystemd("READY=1");
-    vosk::log(&COMM, DLT_LOG_INFO, tag(__func__), "[ENTRY] sd_notify result : ", result);
+    TARQ_LOG(COMM, DLT_LOG_INFO, "[ENTRY] sd_notify result : ", result);
 }
 
 void QlmCommunicator::setPreparedState(bool _state)

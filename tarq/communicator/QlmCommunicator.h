@@ -1,4 +1,5 @@
 #pragma once
+// The daemon's communicator.
 
 #include <gio/gio.h>
 
@@ -168,6 +169,9 @@ private:
     // yet; used on the main thread only.
     bool mGMainLoopRestarting = false;
 
+    // Guards the "gMainLoop" thread's start and stop (mainLoop, mGMainLoopStarting,
+    // mGMainLoopStopRequested): taken by the communicator's thread that starts and stops the D-Bus
+    // thread and by the D-Bus thread as its loop begins.
     static std::mutex mGMainLoopMutex;
     // The prepared flag and the main thread's event handler.
     static EventLoopControl mEventLoop;
@@ -180,6 +184,8 @@ private:
     static bool mGMainLoopStarting;
     static bool mGMainLoopStopRequested;
     static std::function<void()> mGMainLoopStartNotiFunc;
+    // Guards mGMainLoopStartNotiFunc: set and cleared by the communicator's thread, called under it
+    // by the D-Bus thread once its loop runs.
     static std::mutex mMutexForNotiFunc;
     static QlmUtil mUtil;
     static std::atomic<bool> mDBusServiceNameAcquired;

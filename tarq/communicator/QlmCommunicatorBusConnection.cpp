@@ -18,6 +18,8 @@ using vosk::kWarn;
 // The early connection until the name request has taken it up. Never destroyed: the
 // connecting thread may still reach it while the process ends.
 struct BusAhead {
+    // Guards connection and released: taken by the "BusConnect" thread as it connects and by
+    // releaseBusAhead_l() once the name request has taken the connection up.
     std::mutex mutex;
     GDBusConnection* connection = nullptr;
     bool released = false;
@@ -71,8 +73,8 @@ void QlmCommunicator::connectBusAhead()
         connecting.detach();
     } catch (const std::system_error& ex) {
         // Only the head start is lost: the name request connects by itself.
-        vosk::log(&COMM, DLT_LOG_WARN, tag(__func__), kWarn, "std::system_error execption occur! ",
-                  std::string(ex.what()));
+        TARQ_LOG(COMM, DLT_LOG_WARN, kWarn, "std::system_error execption occur! ",
+                 std::string(ex.what()));
     }
 }
 

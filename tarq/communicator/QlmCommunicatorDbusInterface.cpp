@@ -1,3 +1,4 @@
+// The side of the stub that faces the bus.
 #include "tarq/communicator/QlmCommunicatorDbusInterface.h"
 
 #include <utility>
@@ -57,6 +58,8 @@ void returnDropped(GDBusMethodInvocation* _invocation, const char* _what)
 // Publishes a device-id query to the worker thread that runs it.
 std::mutex& queryHandOver()
 {
+    // Guards nothing of its own: the D-Bus thread takes it after filling a query, the GLib
+    // worker before reading it, so the query is published between them.
     static std::mutex mutex;
     return mutex;
 }
@@ -347,7 +350,7 @@ QlmCommunicatorDbusInterface::~QlmCommunicatorDbusInterface()
 
 void QlmCommunicatorDbusInterface::prepareDbus(GDBusConnection* _connection, const char* _name)
 {
-    vosk::log(&COMM_INTERFACE, DLT_LOG_INFO, tag(__func__), "name:", text(_name));
+    TARQ_LOG(COMM_INTERFACE, DLT_LOG_INFO, "name:", text(_name));
     // A restarted bus thread prepares again: the previous skeleton leaves the bus first.
     if (skeleton_ != nullptr) {
         g_dbus_interface_skeleton_unexport(skeleton_);
@@ -368,8 +371,8 @@ void QlmCommunicatorDbusInterface::prepareDbus(GDBusConnection* _connection, con
     }
     GError* error = nullptr;
     if (!g_dbus_interface_skeleton_export(skeleton_, _connection, mObjectPath, &error)) {
-        vosk::log(&COMM_INTERFACE, DLT_LOG_ERROR, tag(__func__), kErr, "export failed: ",
-                  text(error != nullptr ? error->message : nullptr));
+        TARQ_LOG(COMM_INTERFACE, DLT_LOG_ERROR, kErr, "export failed: ",
+                 text(error != nullptr ? error->message : nullptr));
         g_clear_error(&error);
     }
 }
@@ -468,12 +471,12 @@ bool QlmCommunicatorDbusInterface::isCoreClient(CLIENT_TYPE_e _type, const std::
 
 bool QlmCommunicatorDbusInterface::isValidClientId_l(std::string _clientId)
 {
-    vosk::log(&COMM_INTERFACE, DLT_LOG_DEBUG, tag(__func__), "");
+    TARQ_LOG(COMM_INTERFACE, DLT_LOG_DEBUG, "");
     if (!_clientId.empty() && _clientId != "0") {
         return true;
     }
-    vosk::log(&COMM_INTERFACE, DLT_LOG_ERROR, tag(__func__), kErr, "Client id is not valid !!! (_clientId:", _clientId,
-              ")");
+    TARQ_LOG(COMM_INTERFACE, DLT_LOG_ERROR, kErr, "Client id is not valid !!! (_clientId:", _clientId,
+             ")");
     return false;
 }
 
@@ -590,8 +593,8 @@ bool QlmCommunicatorDbusInterface::checkWirelessCapability(const std::string& _d
                                                            const std::list<WIFI_CREDENTIALS_s>& _wifiCredentialsList,
                                                            const ClientIdSetPtr& _recipients)
 {
-    vosk::log(&COMM_INTERFACE, DLT_LOG_INFO, tag(__func__), "wifiCredentialsList.size():",
-              static_cast<unsigned long>(_wifiCredentialsList.size()));
+    TARQ_LOG(COMM_INTERFACE, DLT_LOG_INFO, "wifiCredentialsList.size():",
+             static_cast<unsigned long>(_wifiCredentialsList.size()));
     GVariant* body = g_variant_new("(sus@a(ssyuuss))", utf8(_deviceId).c_str(), _technology, utf8(_sppNodePath).c_str(),
                                    utf8(_macBT).c_str(), credentialsArray(_wifiCredentialsList));
     return emitOnce_l(__func__, "checkCapability", _recipients, body);
@@ -633,7 +636,7 @@ bool QlmCommunicatorDbusInterface::checkFuncOpModeDone(VOSK_FUNC_ITEM_e _item, V
 bool QlmCommunicatorDbusInterface::noticeMediaToClient(const std::vector<MEDIA_DEVICE_s>& _devices,
                                                        const ClientIdSetPtr& _recipients)
 {
-    vosk::log(&COMM_INTERFACE, DLT_LOG_INFO, tag(__func__), "");
+    TARQ_LOG(COMM_INTERFACE, DLT_LOG_INFO, "");
     GVariantBuilder builder;
     g_variant_builder_init(&builder, G_VARIANT_TYPE("a(uuussusssss)"));
     for (const MEDIA_DEVICE_s& device : _devices) {
@@ -650,7 +653,7 @@ bool QlmCommunicatorDbusInterface::noticeMediaToClient(const std::vector<MEDIA_D
 bool QlmCommunicatorDbusInterface::noticeMediaOneToClient(TECHNOLOGY_e _technology, MEDIUM_STATE_e _status,
                                                           const MEDIUM_DATA_s& _data, const ClientIdSetPtr& _recipients)
 {
-    vosk::log(&COMM_INTERFACE, DLT_LOG_INFO, tag(__func__), "");
+    TARQ_LOG(COMM_INTERFACE, DLT_LOG_INFO, "");
     GVariant* body = g_variant_new("(uu@(ussusssss))", static_cast<guint32>(_technology),
                                    static_cast<guint32>(_status), mediumDataTuple(_data));
     return emitOnce_l(__func__, "noticeMediaOneToClient", _recipients, body);
@@ -666,7 +669,7 @@ bool QlmCommunicatorDbusInterface::noticeMediaSessionState(TECHNOLOGY_e _technol
 bool QlmCommunicatorDbusInterface::noticeTechActiveInfoSelective(const std::vector<TECH_ACTIVE_INFO_s>& _list,
                                                                  const ClientIdSetPtr& _recipients)
 {
-    vosk::log(&COMM_INTERFACE, DLT_LOG_INFO, tag(__func__), "");
+    TARQ_LOG(COMM_INTERFACE, DLT_LOG_INFO, "");
     GVariantBuilder builder;
     g_variant_builder_init(&builder, G_VARIANT_TYPE("a(ub)"));
     for (const TECH_ACTIVE_INFO_s& info : _list) {
@@ -680,7 +683,7 @@ bool QlmCommunicatorDbusInterface::actionToBT(unsigned _action, const std::strin
                                               unsigned _serviceType, const std::string& _uuid,
                                               const std::string& _actionInfo, const ClientIdSetPtr& _recipients)
 {
-    vosk::log(&COMM_INTERFACE, DLT_LOG_INFO, tag(__func__), "");
+    TARQ_LOG(COMM_INTERFACE, DLT_LOG_INFO, "");
     GVariant* body = g_variant_new("(usuuss)", _action, utf8(_macAddress).c_str(), _infoType, _serviceType,
                                    utf8(_uuid).c_str(), utf8(_actionInfo).c_str());
     return emitOnce_l(__func__, "actionToBT", _recipients, body);
@@ -690,7 +693,7 @@ bool QlmCommunicatorDbusInterface::noticeToBT(unsigned _noticeType, const std::s
                                               TECHNOLOGY_e _technology, unsigned _connectionStatus,
                                               const std::string& _additionalInfo, const ClientIdSetPtr& _recipients)
 {
-    vosk::log(&COMM_INTERFACE, DLT_LOG_INFO, tag(__func__), "");
+    TARQ_LOG(COMM_INTERFACE, DLT_LOG_INFO, "");
     GVariant* body = g_variant_new("(usuus)", _noticeType, utf8(_macAddress).c_str(), static_cast<guint32>(_technology),
                                    _connectionStatus, utf8(_additionalInfo).c_str());
     return emitOnce_l(__func__, "noticeToBT", _recipients, body);

@@ -1,4 +1,5 @@
 #pragma once
+// The side of the stub that faces the bus.
 
 #include <gio/gio.h>
 
@@ -175,13 +176,19 @@ private:
     std::atomic<GDBusConnection*> mConn{nullptr};
     guint mNameWatch = 0;
 
+    // Guards mPendingRegistrations: the D-Bus thread holds a registration call, the communicator's
+    // thread completes it.
     std::mutex mRegistrationMutex;
     std::map<const ClientId*, GDBusMethodInvocation*> mPendingRegistrations;
 
+    // Guards mWorkersRunning, with mWorkerEnded: the D-Bus thread counts a device-id query in, the
+    // GLib worker counts it out, the destroying thread waits for none.
     std::mutex mWorkerMutex;
     std::condition_variable mWorkerEnded;
     unsigned mWorkersRunning = 0;
 
+    // Guards mCoreClients: taken by the D-Bus thread as core clients register and by the
+    // communicator's thread that looks one up.
     std::mutex mCoreClientMutex;
     std::map<CLIENT_TYPE_e, std::string> mCoreClients;
 

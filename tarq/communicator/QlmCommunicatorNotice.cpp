@@ -16,7 +16,7 @@ using communicator_log::tagOf;
 
 bool QlmCommunicator::processMessageNoticeToApp_l(QlmEvent* _pEvent)
 {
-    vosk::log(&COMM, DLT_LOG_DEBUG, tagOf(__func__), "");
+    TARQ_LOG(COMM, DLT_LOG_DEBUG, "");
     int notice = 0;
     int technology = TECH_MAX;
     bool onlyNew = false;
@@ -26,23 +26,23 @@ bool QlmCommunicator::processMessageNoticeToApp_l(QlmEvent* _pEvent)
     _pEvent->getNoticeToApp(notice, info1, info2, devices, technology, onlyNew);
 
     if (mAppList.empty()) {
-        vosk::log(&COMM, DLT_LOG_WARN, tagOf(__func__), kWarn, "(mAppList.size() == 0) is true. Return!");
+        TARQ_LOG(COMM, DLT_LOG_WARN, kWarn, "(mAppList.size() == 0) is true. Return!");
         if (isListNotice(notice)) {
-            vosk::log(&COMM, DLT_LOG_INFO, tagOf(__func__), "Release waiting before return.");
+            TARQ_LOG(COMM, DLT_LOG_INFO, "Release waiting before return.");
             mQlmSyncher->handleForcedRelease();
         }
         return true;
     }
     if (onlyNew && notice == UPDATED_KNOWN_LIST) {
-        vosk::log(&COMM, DLT_LOG_INFO, tagOf(__func__), "send known to new ones only..");
+        TARQ_LOG(COMM, DLT_LOG_INFO, "send known to new ones only..");
         if (!sendKnownToNewClients_l(static_cast<VOSK_NOTICE_e>(notice), devices.get(), info1)) {
             mQlmSyncher->handleForcedRelease();
         }
         return true;
     }
     if (isListNotice(notice)) {
-        vosk::log(&COMM, DLT_LOG_DEBUG, tagOf(__func__),
-                  "eNotice is known or discovered. Set timer to received confirm from client");
+        TARQ_LOG(COMM, DLT_LOG_DEBUG,
+                 "eNotice is known or discovered. Set timer to received confirm from client");
         // Armed before the first send, so that every confirmation finds the round running.
         mQlmSyncher->start(mAppList, false);
     }
@@ -56,7 +56,7 @@ bool QlmCommunicator::processMessageNoticeToApp_l(QlmEvent* _pEvent)
 bool QlmCommunicator::sendKnownToNewClients_l(VOSK_NOTICE_e _notice, std::list<DEVICE>* _deviceList,
                                               const std::string& _info1)
 {
-    vosk::log(&COMM, DLT_LOG_INFO, tagOf(__func__), "");
+    TARQ_LOG(COMM, DLT_LOG_INFO, "");
     std::vector<QlmClientInfo> newClients;
     for (QlmClientInfo& client : mAppList) {
         if (!client.mKnownListNotified) {
@@ -65,13 +65,13 @@ bool QlmCommunicator::sendKnownToNewClients_l(VOSK_NOTICE_e _notice, std::list<D
         }
     }
     if (newClients.empty()) {
-        vosk::log(&COMM, DLT_LOG_WARN, tagOf(__func__), kWarn, "newClients is empty! Return!");
+        TARQ_LOG(COMM, DLT_LOG_WARN, kWarn, "newClients is empty! Return!");
         return false;
     }
     mQlmSyncher->start(newClients, true);
     for (QlmClientInfo& client : newClients) {
-        vosk::log(&COMM, DLT_LOG_INFO, tagOf(__func__), "newIt.mName:", client.mName,
-                  ", newIt.mDBusId:", address(client.mDBusId));
+        TARQ_LOG(COMM, DLT_LOG_INFO, "newIt.mName:", client.mName,
+                 ", newIt.mDBusId:", address(client.mDBusId));
         std::string info1 = _info1;
         std::string info2;
         mStub->sendNoticeToApp(client.mName, client.mDBusId, _notice, _deviceList, info1, info2, 0);
@@ -81,10 +81,10 @@ bool QlmCommunicator::sendKnownToNewClients_l(VOSK_NOTICE_e _notice, std::list<D
 
 bool QlmCommunicator::processMessageInformFromApp_l(QlmEvent* _pEvent)
 {
-    vosk::log(&COMM, DLT_LOG_DEBUG, tagOf(__func__), "");
+    TARQ_LOG(COMM, DLT_LOG_DEBUG, "");
     auto* inform = dynamic_cast<EventInformFromApp*>(_pEvent);
     if (inform == nullptr) {
-        vosk::log(&COMM, DLT_LOG_ERROR, tagOf(__func__), kErr, "pEvent is nullptr! return false");
+        TARQ_LOG(COMM, DLT_LOG_ERROR, kErr, "pEvent is nullptr! return false");
         return false;
     }
     std::shared_ptr<ClientId> clientId;
@@ -93,10 +93,10 @@ bool QlmCommunicator::processMessageInformFromApp_l(QlmEvent* _pEvent)
     std::string param2;
     inform->getInformFromApp(clientId, appInfo, clientName, param2);
     const std::string sender = clientId != nullptr ? clientId->mSenderId : std::string();
-    vosk::log(&COMM, DLT_LOG_DEBUG, tagOf(__func__), "eClientId:", address(clientId), " mSenderId:", sender,
-              ", appInfo:", appInfo, ", clientName:", clientName);
+    TARQ_LOG(COMM, DLT_LOG_DEBUG, "eClientId:", address(clientId), " mSenderId:", sender,
+             ", appInfo:", appInfo, ", clientName:", clientName);
     if (appInfo != APPINFO_DATA_CONFIRMATION) {
-        vosk::log(&COMM, DLT_LOG_ERROR, tagOf(__func__), kErr, "Un-expected appInfo!");
+        TARQ_LOG(COMM, DLT_LOG_ERROR, kErr, "Un-expected appInfo!");
         return false;
     }
     return mQlmSyncher->handleRcvConfirmed(sender, clientName);

@@ -97,7 +97,7 @@ bool tellsReadyState(CLIENT_TYPE_e _type)
 
 bool QlmCommunicator::processMessageRegisterMe_l(QlmEvent* _pEvent)
 {
-    vosk::log(&COMM, DLT_LOG_DEBUG, tagOf(__func__), "");
+    TARQ_LOG(COMM, DLT_LOG_DEBUG, "");
     std::shared_ptr<ClientId> clientId;
     std::string name = "default";
     CLIENT_TYPE_e type = kNoClientType;
@@ -105,17 +105,17 @@ bool QlmCommunicator::processMessageRegisterMe_l(QlmEvent* _pEvent)
     if (clientId == nullptr) {
         clientId = std::make_shared<ClientId>();
     }
-    vosk::log(&COMM, DLT_LOG_INFO, tagOf(__func__), "eClientId->mSenderId:", clientId->mSenderId,
-              ", eClientName:", name, ", eClientType:", static_cast<int>(type));
+    TARQ_LOG(COMM, DLT_LOG_INFO, "eClientId->mSenderId:", clientId->mSenderId,
+             ", eClientName:", name, ", eClientType:", static_cast<int>(type));
 
     const auto kind =
         std::find_if(std::begin(kKinds), std::end(kKinds), [type](const ClientKind& _kind) { return _kind.type == type; });
     if (kind == std::end(kKinds)) {
-        vosk::log(&COMM, DLT_LOG_ERROR, tagOf(__func__), kErr, "Unexpected type!");
+        TARQ_LOG(COMM, DLT_LOG_ERROR, kErr, "Unexpected type!");
         mStub->completeRegistration(clientId, false);
         return false;
     }
-    vosk::log(&COMM, DLT_LOG_DEBUG, tagOf(__func__), kind->logText);
+    TARQ_LOG(COMM, DLT_LOG_DEBUG, kind->logText);
 
     bool accepted = true;
     switch (type) {
@@ -166,7 +166,7 @@ bool QlmCommunicator::appendClient_l(std::vector<QlmClientInfo>& _list, const st
     });
     if (same != _list.end()) {
         // One record per (sender, name): a repeated registration keeps the record it has.
-        vosk::log(&COMM, DLT_LOG_INFO, tagOf(__func__), "Registered already: ", _name);
+        TARQ_LOG(COMM, DLT_LOG_INFO, "Registered already: ", _name);
         return false;
     }
     QlmClientInfo record;
@@ -187,8 +187,8 @@ bool QlmCommunicator::takeSingleRecord_l(QlmClientInfo& _record, const std::shar
     // A slot held by another connection that is still on the bus is not taken over.
     if (_record.mDBusId != nullptr && _record.mSenderId != _clientId->mSenderId &&
         isSenderOnBus_l(_record.mSenderId)) {
-        vosk::log(&COMM, DLT_LOG_ERROR, tagOf(__func__), kErr, "The slot of this kind is held by ", _record.mSenderId,
-                  ". Refused: ", _clientId->mSenderId);
+        TARQ_LOG(COMM, DLT_LOG_ERROR, kErr, "The slot of this kind is held by ", _record.mSenderId,
+                 ". Refused: ", _clientId->mSenderId);
         return false;
     }
     if (_record.mDBusId != nullptr && _record.mSenderId != _clientId->mSenderId) {
@@ -213,8 +213,8 @@ bool QlmCommunicator::isSenderOnBus_l(const std::string& _senderId)
                                                   g_variant_new("(s)", _senderId.c_str()), G_VARIANT_TYPE("(b)"),
                                                   G_DBUS_CALL_FLAGS_NONE, kNameCheckTimeoutMs, nullptr, &error);
     if (reply == nullptr) {
-        vosk::log(&COMM, DLT_LOG_WARN, tagOf(__func__), kWarn, "NameHasOwner failed: ",
-                  std::string(error != nullptr ? error->message : ""));
+        TARQ_LOG(COMM, DLT_LOG_WARN, kWarn, "NameHasOwner failed: ",
+                 std::string(error != nullptr ? error->message : ""));
         g_clear_error(&error);
         // Unknown: keep the slot with the client that has it.
         return true;
@@ -248,19 +248,19 @@ void QlmCommunicator::processMessageClientVanished_l(QlmEvent* _pEvent)
     if (!removed) {
         return;
     }
-    vosk::log(&COMM, DLT_LOG_INFO, tagOf(__func__), "The client left the bus and is unregistered: ", sender);
+    TARQ_LOG(COMM, DLT_LOG_INFO, "The client left the bus and is unregistered: ", sender);
     mQlmSyncher->dropClient_l(sender);
 }
 
 void QlmCommunicator::notifyPolicyManagerOfAppRegistered_l()
 {
-    vosk::log(&COMM, DLT_LOG_DEBUG, tagOf(__func__), "");
+    TARQ_LOG(COMM, DLT_LOG_DEBUG, "");
     mUtilEvent.pushAndNotify(THREAD_POLICY_MANAGER, std::make_unique<EventApp>(QLM_COMM_MSG_APP_REGISTERED), false);
 }
 
 void QlmCommunicator::notifyPolicyManagerOfMediaClientRegistered_l()
 {
-    vosk::log(&COMM, DLT_LOG_DEBUG, tagOf(__func__), "");
+    TARQ_LOG(COMM, DLT_LOG_DEBUG, "");
     mUtilEvent.pushAndNotify(THREAD_POLICY_MANAGER, std::make_unique<EventApp>(QLM_COMM_MSG_MEDIA_CLIENT_REGISTERED),
                              false);
 }
@@ -286,13 +286,13 @@ QlmClientInfo* QlmCommunicator::coreOfType_l(int _clientType)
 bool QlmCommunicator::checkCoreWithTechnology_l(QlmClientInfo& _core, TECHNOLOGY_e eTechnology,
                                                 CLIENT_TYPE_e eClientType)
 {
-    vosk::log(&COMM, DLT_LOG_INFO, tagOf(__func__), "");
+    TARQ_LOG(COMM, DLT_LOG_INFO, "");
     bool needsIdentity = true;
     switch (eTechnology) {
     case TECH_SPP:
         if (eClientType != CLIENT_CORE_CARPLAY && eClientType != CLIENT_CORE_ANDROIDAUTO) {
-            vosk::log(&COMM, DLT_LOG_ERROR, tagOf(__func__), kErr, "not expected type on SPP Tech: ",
-                      static_cast<int>(eClientType));
+            TARQ_LOG(COMM, DLT_LOG_ERROR, kErr, "not expected type on SPP Tech: ",
+                     static_cast<int>(eClientType));
             return false;
         }
         _core = *coreOfType_l(eClientType);
@@ -301,17 +301,17 @@ bool QlmCommunicator::checkCoreWithTechnology_l(QlmClientInfo& _core, TECHNOLOGY
     case TECH_CARPLAY_WIRED:
     case TECH_IPOD_WIRELESS:
     case TECH_IPOD_WIRED:
-        vosk::log(&COMM, DLT_LOG_INFO, tagOf(__func__), "checkCoreWithTechnology_l() : Selected Core is carplay");
+        TARQ_LOG(COMM, DLT_LOG_INFO, "checkCoreWithTechnology_l() : Selected Core is carplay");
         _core = mCoreCarPlay;
         break;
     case TECH_ANDROIDAUTO_WIRELESS:
     case TECH_ANDROIDAUTO_WIRED:
-        vosk::log(&COMM, DLT_LOG_INFO, tagOf(__func__), "checkCoreWithTechnology_l() : Selected Core is android auto");
+        TARQ_LOG(COMM, DLT_LOG_INFO, "checkCoreWithTechnology_l() : Selected Core is android auto");
         _core = mCoreAndroidAuto;
         break;
     case TECH_MIRRORLINK_WIRELESS:
     case TECH_MIRRORLINK_WIRED:
-        vosk::log(&COMM, DLT_LOG_INFO, tagOf(__func__), "checkCoreWithTechnology_l() : Selected Core is mirrorLink");
+        TARQ_LOG(COMM, DLT_LOG_INFO, "checkCoreWithTechnology_l() : Selected Core is mirrorLink");
         _core = mCoreMirrorLink;
         needsIdentity = false;
         break;
@@ -320,26 +320,26 @@ bool QlmCommunicator::checkCoreWithTechnology_l(QlmClientInfo& _core, TECHNOLOGY
     case TECH_BCL_IOS_WIRELESS:
     case TECH_BCL_IOS_WIRED:
     case TECH_BCL_UNKNOWN_WIRELESS:
-        vosk::log(&COMM, DLT_LOG_INFO, tagOf(__func__),
-                  "checkCoreWithTechnology_l() : Selected Core is CarLife. Not used DBus.");
+        TARQ_LOG(COMM, DLT_LOG_INFO,
+                 "checkCoreWithTechnology_l() : Selected Core is CarLife. Not used DBus.");
         _core = mCoreCarLife;
         needsIdentity = false;
         break;
     case TECH_HICAR_WIRELESS:
     case TECH_HICAR_WIRED:
-        vosk::log(&COMM, DLT_LOG_INFO, tagOf(__func__),
-                  "checkCoreWithTechnology_l() : Selected Core is HiCar. Not used DBus.");
+        TARQ_LOG(COMM, DLT_LOG_INFO,
+                 "checkCoreWithTechnology_l() : Selected Core is HiCar. Not used DBus.");
         _core = mCoreHiCar;
         needsIdentity = false;
         break;
     default:
-        vosk::log(&COMM, DLT_LOG_ERROR, tagOf(__func__), kErr, "not expected technology. eTechnology:",
-                  static_cast<unsigned>(eTechnology));
+        TARQ_LOG(COMM, DLT_LOG_ERROR, kErr, "not expected technology. eTechnology:",
+                 static_cast<unsigned>(eTechnology));
         return false;
     }
     if (needsIdentity && _core.mDBusId == nullptr) {
-        vosk::log(&COMM, DLT_LOG_ERROR, tagOf(__func__), kErr,
-                  "((int64)_core.mDBusId.get() == 0) is true. Not Registered yet! Return false!");
+        TARQ_LOG(COMM, DLT_LOG_ERROR, kErr,
+                 "((int64)_core.mDBusId.get() == 0) is true. Not Registered yet! Return false!");
         return false;
     }
     return true;

@@ -170,7 +170,7 @@ bool QlmCommunicator::processMessageRequestDoneToApp_l(QlmEvent* _pEvent)
 {
     logEntry(__func__);
     if (mAppList.empty()) {
-        vosk::log(&COMM, DLT_LOG_ERROR, tagOf(__func__), kErr, "(mAppList.size() == 0) is true. Return!");
+        TARQ_LOG(COMM, DLT_LOG_ERROR, kErr, "(mAppList.size() == 0) is true. Return!");
         return false;
     }
     int request = 0;
@@ -185,8 +185,8 @@ bool QlmCommunicator::processMessageRequestDoneToApp_l(QlmEvent* _pEvent)
         if (!concerns(client, requester)) {
             continue;
         }
-        vosk::log(&COMM, DLT_LOG_DEBUG, tagOf(__func__), "it->mName:", client.mName, ", it->mDBusId:",
-                  address(client.mDBusId));
+        TARQ_LOG(COMM, DLT_LOG_DEBUG, "it->mName:", client.mName, ", it->mDBusId:",
+                 address(client.mDBusId));
         mStub->sendAppRequestDoneToApp(client.mName, client.mDBusId, static_cast<APP_REQUEST_e>(request),
                                        static_cast<VOSK_RESULT_e>(result), deviceId,
                                        static_cast<TECHNOLOGY_e>(technology), errorHint);
@@ -198,7 +198,7 @@ bool QlmCommunicator::processMessageTechActiveInfo_l(QlmEvent* _pEvent)
 {
     logEntry(__func__);
     if (mAppList.empty()) {
-        vosk::log(&COMM, DLT_LOG_ERROR, tagOf(__func__), kErr, "(mAppList.size() == 0) is true. Return!");
+        TARQ_LOG(COMM, DLT_LOG_ERROR, kErr, "(mAppList.size() == 0) is true. Return!");
         return false;
     }
     std::vector<TECH_ACTIVE_INFO_s> list;
@@ -208,8 +208,8 @@ bool QlmCommunicator::processMessageTechActiveInfo_l(QlmEvent* _pEvent)
             continue;
         }
         client.mTechActiveInfoNotified = true;
-        vosk::log(&COMM, DLT_LOG_INFO, tagOf(__func__), "it->mName:", client.mName, ", it->mDBusId:",
-                  address(client.mDBusId));
+        TARQ_LOG(COMM, DLT_LOG_INFO, "it->mName:", client.mName, ", it->mDBusId:",
+                 address(client.mDBusId));
         mStub->sendTechActiveInfoToClient(client.mName, client.mDBusId, &list);
     }
     return true;
@@ -219,7 +219,7 @@ bool QlmCommunicator::processMessageTechActiveInfoOne_l(QlmEvent* _pEvent)
 {
     logEntry(__func__);
     if (mAppList.empty()) {
-        vosk::log(&COMM, DLT_LOG_ERROR, tagOf(__func__), kErr, "(mAppList.size() == 0) is true. Return!");
+        TARQ_LOG(COMM, DLT_LOG_ERROR, kErr, "(mAppList.size() == 0) is true. Return!");
         return false;
     }
     int technology = TECH_MAX;
@@ -227,8 +227,8 @@ bool QlmCommunicator::processMessageTechActiveInfoOne_l(QlmEvent* _pEvent)
     _pEvent->getTechActiveInfoOne(technology, active);
     const std::vector<TECH_ACTIVE_INFO_s> list{{static_cast<TECHNOLOGY_e>(technology), active}};
     for (QlmClientInfo& client : mAppList) {
-        vosk::log(&COMM, DLT_LOG_INFO, tagOf(__func__), "it->mName:", client.mName, ", it->mDBusId:",
-                  address(client.mDBusId));
+        TARQ_LOG(COMM, DLT_LOG_INFO, "it->mName:", client.mName, ", it->mDBusId:",
+                 address(client.mDBusId));
         mStub->sendTechActiveInfoToClient(client.mName, client.mDBusId, &list);
     }
     return true;
@@ -238,15 +238,15 @@ bool QlmCommunicator::processMessageCheckFuncOpModeDoneToApp_l(QlmEvent* _pEvent
 {
     logEntry(__func__);
     if (mAppList.empty()) {
-        vosk::log(&COMM, DLT_LOG_ERROR, tagOf(__func__), kErr, "(mAppList.size() == 0) is true. Return!");
+        TARQ_LOG(COMM, DLT_LOG_ERROR, kErr, "(mAppList.size() == 0) is true. Return!");
         return false;
     }
     int item = FUNC_ITEM_MAX;
     int result = 0;
     _pEvent->getCheckFuncOpModeDone(item, result);
     for (QlmClientInfo& client : mAppList) {
-        vosk::log(&COMM, DLT_LOG_INFO, tagOf(__func__), "it->mName:", client.mName, ", it->mDBusId:",
-                  address(client.mDBusId));
+        TARQ_LOG(COMM, DLT_LOG_INFO, "it->mName:", client.mName, ", it->mDBusId:",
+                 address(client.mDBusId));
         mStub->sendCheckFuncOpModeDone(client.mName, client.mDBusId, static_cast<VOSK_FUNC_ITEM_e>(item),
                                        static_cast<VOSK_RESULT_e>(result));
     }
@@ -281,12 +281,12 @@ bool QlmCommunicator::processMessageActionToCore_l(QlmEvent* _pEvent)
     std::string btMacAddress;
     USB_INFO_s usbInfo;
     _pEvent->getActionToCore(technology, request, deviceId, usbInfo, btMacAddress, condition, reason);
-    vosk::log(&COMM, DLT_LOG_INFO, tagOf(__func__), "eTechnology:", technology, ", eVoskRequest:", request,
-              ", deviceId:", deviceId, ", vendorId:", usbInfo.vid, ", productId:", usbInfo.pid,
-              ", btMacAddress:", btMacAddress, ", CONNECT_CONDITION_e:", condition, ", reason:", reason);
+    TARQ_LOG(COMM, DLT_LOG_INFO, "eTechnology:", technology, ", eVoskRequest:", request,
+             ", deviceId:", deviceId, ", vendorId:", usbInfo.vid, ", productId:", usbInfo.pid,
+             ", btMacAddress:", btMacAddress, ", CONNECT_CONDITION_e:", condition, ", reason:", reason);
     QlmClientInfo core;
     if (!checkCoreWithTechnology_l(core, static_cast<TECHNOLOGY_e>(technology), kNoClientType)) {
-        vosk::log(&COMM, DLT_LOG_ERROR, tagOf(__func__), kErr, "checkCoreWithTechnology_l() failed!");
+        TARQ_LOG(COMM, DLT_LOG_ERROR, kErr, "checkCoreWithTechnology_l() failed!");
         // Only a connect turns into a later attempt of its own; any other request fails.
         if (request == VOSK_REQ_SESSION_CONNECT) {
             requestReconnectOnce_l(deviceId, technology);
@@ -312,13 +312,13 @@ bool QlmCommunicator::processMessageActionToCoreWireless_l(QlmEvent* _pEvent)
     std::string information;
     _pEvent->getActionToCoreWireless(technology, request, deviceId, sppNodePath, information, condition, reason,
                                      clientType);
-    vosk::log(&COMM, DLT_LOG_INFO, tagOf(__func__), "eTechnology:", technology, ", eVoskRequest:", request,
-              ", deviceId:", deviceId, ", devicePath:", sppNodePath, ", CONNECT_CONDITION_e:", condition,
-              ", reason:", reason);
+    TARQ_LOG(COMM, DLT_LOG_INFO, "eTechnology:", technology, ", eVoskRequest:", request,
+             ", deviceId:", deviceId, ", devicePath:", sppNodePath, ", CONNECT_CONDITION_e:", condition,
+             ", reason:", reason);
     QlmClientInfo core;
     if (!checkCoreWithTechnology_l(core, static_cast<TECHNOLOGY_e>(technology),
                                    static_cast<CLIENT_TYPE_e>(clientType))) {
-        vosk::log(&COMM, DLT_LOG_ERROR, tagOf(__func__), kErr, "checkCoreWithTechnology_l() failed!");
+        TARQ_LOG(COMM, DLT_LOG_ERROR, kErr, "checkCoreWithTechnology_l() failed!");
         if (request == VOSK_REQ_SESSION_CONNECT) {
             requestReconnectOnce_l(deviceId, technology);
         }
@@ -351,7 +351,7 @@ bool QlmCommunicator::processMessageNoticeToCore_l(QlmEvent* _pEvent)
     }
     QlmClientInfo core;
     if (!checkCoreWithTechnology_l(core, static_cast<TECHNOLOGY_e>(technology), kNoClientType)) {
-        vosk::log(&COMM, DLT_LOG_ERROR, tagOf(__func__), kErr, "checkCoreWithTechnology_l() failed!");
+        TARQ_LOG(COMM, DLT_LOG_ERROR, kErr, "checkCoreWithTechnology_l() failed!");
         return false;
     }
     return mStub->sendNoticeToCore(core.mName, core.mDBusId, core.mClientType, static_cast<VOSK_NOTICE_e>(notice),
@@ -367,11 +367,11 @@ bool QlmCommunicator::processMessageCheckCapability_l(QlmEvent* _pEvent)
     std::list<WIFI_CREDENTIALS_s> credentials;
     int technology = TECH_MAX;
     _pEvent->getCheckCapability(deviceId, sppNodePathOrWifiMac, macBT, credentials, technology);
-    vosk::log(&COMM, DLT_LOG_INFO, tagOf(__func__), "deviceId:", deviceId,
-              ", sppNodePathOrWifiMac:", sppNodePathOrWifiMac, ", macBT:", macBT, ", technology:", technology);
+    TARQ_LOG(COMM, DLT_LOG_INFO, "deviceId:", deviceId,
+             ", sppNodePathOrWifiMac:", sppNodePathOrWifiMac, ", macBT:", macBT, ", technology:", technology);
     QlmClientInfo core;
     if (!checkCoreWithTechnology_l(core, static_cast<TECHNOLOGY_e>(technology), kNoClientType)) {
-        vosk::log(&COMM, DLT_LOG_ERROR, tagOf(__func__), kErr, "checkCoreWithTechnology_l() failed!");
+        TARQ_LOG(COMM, DLT_LOG_ERROR, kErr, "checkCoreWithTechnology_l() failed!");
         return false;
     }
     return mStub->sendCheckCapability(core.mName, core.mDBusId, deviceId, static_cast<TECHNOLOGY_e>(technology),
@@ -382,12 +382,12 @@ bool QlmCommunicator::coreOfRequest_l(int _clientType, QlmClientInfo& _core)
 {
     const QlmClientInfo* core = coreOfType_l(_clientType);
     if (core == nullptr) {
-        vosk::log(&COMM, DLT_LOG_ERROR, tagOf(__func__), kErr, "not expected technology. eTechnology:", _clientType);
+        TARQ_LOG(COMM, DLT_LOG_ERROR, kErr, "not expected technology. eTechnology:", _clientType);
         return false;
     }
     if (core->mDBusId == nullptr) {
-        vosk::log(&COMM, DLT_LOG_ERROR, tagOf(__func__), kErr,
-                  "((int64)_core.mDBusId.get() == 0) is true. Not Registered yet! Return false!");
+        TARQ_LOG(COMM, DLT_LOG_ERROR, kErr,
+                 "((int64)_core.mDBusId.get() == 0) is true. Not Registered yet! Return false!");
         return false;
     }
     _core = *core;
@@ -402,7 +402,7 @@ bool QlmCommunicator::processMessageRequestDoneToCore_l(QlmEvent* _pEvent)
     int clientType = kNoClientType;
     std::string info;
     _pEvent->getRequestDoneToCore(request, result, info, clientType);
-    vosk::log(&COMM, DLT_LOG_INFO, tagOf(__func__), "eResult:", result, ", info:", info, ", eClientType:", clientType);
+    TARQ_LOG(COMM, DLT_LOG_INFO, "eResult:", result, ", info:", info, ", eClientType:", clientType);
     QlmClientInfo core;
     if (!coreOfRequest_l(clientType, core)) {
         return false;
@@ -417,7 +417,7 @@ bool QlmCommunicator::processMessageNoticeLinkLossToCore_l(QlmEvent* _pEvent)
     std::string info;
     int clientType = kNoClientType;
     _pEvent->getNoticeToCoreLinkLoss(info, clientType);
-    vosk::log(&COMM, DLT_LOG_INFO, tagOf(__func__), "Linkloss information:", info, ", eClientType:", clientType);
+    TARQ_LOG(COMM, DLT_LOG_INFO, "Linkloss information:", info, ", eClientType:", clientType);
     QlmClientInfo core;
     if (!coreOfRequest_l(clientType, core)) {
         return false;
@@ -431,14 +431,14 @@ bool QlmCommunicator::processMessageNoticeLinkLossToCore_l(QlmEvent* _pEvent)
 bool QlmCommunicator::processMessageActionToBT_l(QlmEvent* _pEvent, bool _forQVT)
 {
     logEntry(__func__);
-    vosk::log(&COMM, DLT_LOG_DEBUG, tagOf(__func__), "_forQVT:", _forQVT);
+    TARQ_LOG(COMM, DLT_LOG_DEBUG, "_forQVT:", _forQVT);
     std::string macAddress;
     int technology = TECH_MAX;
     int request = 0;
     bool isReconnect = false;
     _pEvent->getActionToBT(macAddress, technology, request, isReconnect);
-    vosk::log(&COMM, DLT_LOG_DEBUG, tagOf(__func__), "eMacAddress:", macAddress, ", eTechnology:", technology,
-              ", eRequest:", request, ", eIsReconnect:", isReconnect);
+    TARQ_LOG(COMM, DLT_LOG_DEBUG, "eMacAddress:", macAddress, ", eTechnology:", technology,
+             ", eRequest:", request, ", eIsReconnect:", isReconnect);
     return mStub->sendActionToBT(mBTClient.mName, mBTClient.mDBusId, macAddress, static_cast<TECHNOLOGY_e>(technology),
                                  static_cast<VOSK_REQUEST_e>(request), isReconnect);
 }
@@ -458,9 +458,9 @@ bool QlmCommunicator::processMessageActionToVorsk_l(QlmEvent* _pEvent)
     std::string deviceId;
     USB_INFO_s usbInfo;
     _pEvent->getActionToVorsk(request, deviceId, usbInfo, roleSwitchDone, portState);
-    vosk::log(&COMM, DLT_LOG_INFO, tagOf(__func__), "eRequest:", request, ", eDeviceId:", deviceId,
-              ", vendorId:", usbInfo.vid, ",productId:", usbInfo.pid, ",roleSwitchDone:", roleSwitchDone,
-              ", portState:", portState);
+    TARQ_LOG(COMM, DLT_LOG_INFO, "eRequest:", request, ", eDeviceId:", deviceId,
+             ", vendorId:", usbInfo.vid, ",productId:", usbInfo.pid, ",roleSwitchDone:", roleSwitchDone,
+             ", portState:", portState);
     return mStub->sendActionToVorsk(static_cast<USB_SERVICE_REQUEST_e>(request), deviceId, usbInfo, roleSwitchDone,
                                     static_cast<PORT_STATE_e>(portState));
 }
@@ -470,11 +470,11 @@ bool QlmCommunicator::processMessageMediaToClient_l(QlmEvent* _pEvent)
     logEntry(__func__);
     const bool whole = _pEvent->getMessage() == QLM_COMM_MSG_NOTICE_MEDIA_TO_CLIENT;
     if (mMediaClientList.empty()) {
-        vosk::log(&COMM, DLT_LOG_WARN, tagOf(__func__), kWarn, "(mMediaClientList.size() == 0) is true. Return!");
+        TARQ_LOG(COMM, DLT_LOG_WARN, kWarn, "(mMediaClientList.size() == 0) is true. Return!");
         return true;
     }
     if (whole) {
-        vosk::log(&COMM, DLT_LOG_INFO, tagOf(__func__), "case QLM_COMM_MSG_NOTICE_MEDIA_TO_CLIENT:");
+        TARQ_LOG(COMM, DLT_LOG_INFO, "case QLM_COMM_MSG_NOTICE_MEDIA_TO_CLIENT:");
         std::shared_ptr<std::list<MEDIA_DEVICE_s>> devices;
         bool onlyNew = false;
         _pEvent->getMediaDeviceList(devices, onlyNew);
@@ -487,7 +487,7 @@ bool QlmCommunicator::processMessageMediaToClient_l(QlmEvent* _pEvent)
         }
         return true;
     }
-    vosk::log(&COMM, DLT_LOG_INFO, tagOf(__func__), "case QLM_COMM_MSG_NOTICE_MEDIA_ONE_TO_CLIENT:");
+    TARQ_LOG(COMM, DLT_LOG_INFO, "case QLM_COMM_MSG_NOTICE_MEDIA_ONE_TO_CLIENT:");
     MEDIA_DEVICE_s device;
     _pEvent->getMediaDeviceOne(device);
     for (QlmClientInfo& client : mMediaClientList) {
@@ -500,12 +500,12 @@ bool QlmCommunicator::processMessageSessionStateNoticeToMedia_l(QlmEvent* _pEven
 {
     logEntry(__func__);
     if (mMediaClientList.empty()) {
-        vosk::log(&COMM, DLT_LOG_ERROR, tagOf(__func__), kErr, "(mMediaClientList.size() == 0) is true. Return!");
+        TARQ_LOG(COMM, DLT_LOG_ERROR, kErr, "(mMediaClientList.size() == 0) is true. Return!");
         return false;
     }
     auto* notice = dynamic_cast<EventSessionStateNoticeToMedia*>(_pEvent);
     if (notice == nullptr) {
-        vosk::log(&COMM, DLT_LOG_ERROR, tagOf(__func__), kErr, "Casting failed! Return!");
+        TARQ_LOG(COMM, DLT_LOG_ERROR, kErr, "Casting failed! Return!");
         return false;
     }
     int technology = TECH_MAX;
@@ -513,13 +513,13 @@ bool QlmCommunicator::processMessageSessionStateNoticeToMedia_l(QlmEvent* _pEven
     int state = 0;
     std::string deviceName;
     notice->getSessionStateNotice(technology, portNum, state, deviceName);
-    vosk::log(&COMM, DLT_LOG_INFO, tagOf(__func__), "technology:", technology, ", portNum:", portNum,
-              ", state:", state, ", deviceName:", deviceName);
+    TARQ_LOG(COMM, DLT_LOG_INFO, "technology:", technology, ", portNum:", portNum,
+             ", state:", state, ", deviceName:", deviceName);
     for (QlmClientInfo& client : mMediaClientList) {
         if (!mStub->sendSessionStateToMedia(client.mName, client.mDBusId, static_cast<TECHNOLOGY_e>(technology),
                                             static_cast<unsigned>(portNum), static_cast<CONNECTION_e>(state),
                                             deviceName)) {
-            vosk::log(&COMM, DLT_LOG_ERROR, tagOf(__func__), kErr, "sendSessionStateToMedia() failed!");
+            TARQ_LOG(COMM, DLT_LOG_ERROR, kErr, "sendSessionStateToMedia() failed!");
         }
     }
     return true;
@@ -530,7 +530,7 @@ bool QlmCommunicator::processMessageActionToMedia_l(QlmEvent* _pEvent)
     logEntry(__func__);
     auto* action = dynamic_cast<EventActionToMedia*>(_pEvent);
     if (action == nullptr) {
-        vosk::log(&COMM, DLT_LOG_ERROR, tagOf(__func__), kErr, "Casting failed! Return!");
+        TARQ_LOG(COMM, DLT_LOG_ERROR, kErr, "Casting failed! Return!");
         return false;
     }
     int request = 0;
@@ -538,11 +538,11 @@ bool QlmCommunicator::processMessageActionToMedia_l(QlmEvent* _pEvent)
     MEDIUM_DATA_s data;
     std::string deviceId;
     action->getActionToMedia(request, technology, data, deviceId);
-    vosk::log(&COMM, DLT_LOG_INFO, tagOf(__func__), "request:", request, ", technology:", technology,
-              ", deviceId:", deviceId);
+    TARQ_LOG(COMM, DLT_LOG_INFO, "request:", request, ", technology:", technology,
+             ", deviceId:", deviceId);
     if (!mStub->sendActionToMedia(static_cast<MEDIA_REQUEST_e>(request), static_cast<TECHNOLOGY_e>(technology), data,
                                   deviceId)) {
-        vosk::log(&COMM, DLT_LOG_ERROR, tagOf(__func__), kErr, "sendActionToMedia() failed!");
+        TARQ_LOG(COMM, DLT_LOG_ERROR, kErr, "sendActionToMedia() failed!");
         return false;
     }
     return true;

@@ -1,4 +1,5 @@
 #pragma once
+// The daemon's one object facing its clients.
 
 #include <functional>
 #include <list>

@@ -1,4 +1,5 @@
 #pragma once
+// The permission record that the IPC frame hands to the daemon.
 
 #include <cstdint>
 #include <list>

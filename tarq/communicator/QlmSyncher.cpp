@@ -1,3 +1,4 @@
+// Keeps a device-list notice behind the application clients' confirmation of the previous one.
 #include "tarq/communicator/QlmSyncher.h"
 
 #include <algorithm>
@@ -60,27 +61,27 @@ void QlmSyncher::setCallbackOnTimeout_l()
 
 void QlmSyncher::setReleaseStateCallback(std::function<void()> _callback)
 {
-    vosk::log(&QLM_SYNCHER, DLT_LOG_DEBUG, tag(__func__), "");
+    TARQ_LOG(QLM_SYNCHER, DLT_LOG_DEBUG, "");
     mReleaseStateCallback = std::move(_callback);
 }
 
 bool QlmSyncher::start(std::vector<QlmClientInfo>& _clients, bool _onlyNew)
 {
-    vosk::log(&QLM_SYNCHER, DLT_LOG_DEBUG, tag(__func__), "");
+    TARQ_LOG(QLM_SYNCHER, DLT_LOG_DEBUG, "");
     if (_clients.empty()) {
-        vosk::log(&QLM_SYNCHER, DLT_LOG_WARN, tag(__func__), kWarn, "_clients.empty() is true! Return!");
+        TARQ_LOG(QLM_SYNCHER, DLT_LOG_WARN, kWarn, "_clients.empty() is true! Return!");
         return false;
     }
     if (getDetectState_l() != SYNC_DS_READY) {
-        vosk::log(&QLM_SYNCHER, DLT_LOG_ERROR, tag(__func__), kErr,
-                  "(getDetectState_l() != SYNC_DS_READY) is true! Return!");
+        TARQ_LOG(QLM_SYNCHER, DLT_LOG_ERROR, kErr,
+                 "(getDetectState_l() != SYNC_DS_READY) is true! Return!");
         return false;
     }
     setClients_l(_clients, _onlyNew);
     setDetectState_l(SYNC_DS_WAITING);
     for (QlmClientInfo& client : *pmClients) {
         if (client.mSyncState == SYNC_CS_EXPIRED) {
-            vosk::log(&QLM_SYNCHER, DLT_LOG_WARN, tag(__func__), kWarn, "Change expired -> notified : ", client.mName);
+            TARQ_LOG(QLM_SYNCHER, DLT_LOG_WARN, kWarn, "Change expired -> notified : ", client.mName);
         }
         client.mSyncState = SYNC_CS_NOTIFIED;
     }
@@ -91,9 +92,9 @@ bool QlmSyncher::start(std::vector<QlmClientInfo>& _clients, bool _onlyNew)
 
 void QlmSyncher::setClients_l(std::vector<QlmClientInfo>& _clients, bool _onlyNew)
 {
-    vosk::log(&QLM_SYNCHER, DLT_LOG_DEBUG, tag(__func__), "_onlyNew:", _onlyNew ? 1 : 0);
+    TARQ_LOG(QLM_SYNCHER, DLT_LOG_DEBUG, "_onlyNew:", _onlyNew ? 1 : 0);
     if (_clients.empty()) {
-        vosk::log(&QLM_SYNCHER, DLT_LOG_WARN, tag(__func__), kWarn, "_clients.empty() is true! Return!");
+        TARQ_LOG(QLM_SYNCHER, DLT_LOG_WARN, kWarn, "_clients.empty() is true! Return!");
         return;
     }
     std::vector<QlmClientInfo>* target = &mNewClients;
@@ -107,19 +108,19 @@ void QlmSyncher::setClients_l(std::vector<QlmClientInfo>& _clients, bool _onlyNe
 
 bool QlmSyncher::handleRcvConfirmed(const std::string& _senderId, const std::string& _clientName)
 {
-    vosk::log(&QLM_SYNCHER, DLT_LOG_DEBUG, tag(__func__), "_clientName:", _clientName);
+    TARQ_LOG(QLM_SYNCHER, DLT_LOG_DEBUG, "_clientName:", _clientName);
     if (_clientName.empty()) {
-        vosk::log(&QLM_SYNCHER, DLT_LOG_ERROR, tag(__func__), kErr, "_clientName.empty() is true! Return!");
+        TARQ_LOG(QLM_SYNCHER, DLT_LOG_ERROR, kErr, "_clientName.empty() is true! Return!");
         return false;
     }
     std::vector<QlmClientInfo>::iterator client;
     if (!find_l(_senderId, _clientName, client)) {
-        vosk::log(&QLM_SYNCHER, DLT_LOG_ERROR, tag(__func__), kErr, "find_l() failed!");
+        TARQ_LOG(QLM_SYNCHER, DLT_LOG_ERROR, kErr, "find_l() failed!");
         return false;
     }
     if (!isNotified(*client)) {
         // Confirmed already, or the round is over: nothing is ended twice.
-        vosk::log(&QLM_SYNCHER, DLT_LOG_INFO, tag(__func__), "No confirmation awaited from ", _clientName);
+        TARQ_LOG(QLM_SYNCHER, DLT_LOG_INFO, "No confirmation awaited from ", _clientName);
         return true;
     }
     client->mSyncState = SYNC_CS_CONFIRMED;
@@ -149,7 +150,7 @@ void QlmSyncher::dropClient_l(const std::string& _senderId)
     bool dropped = false;
     for (QlmClientInfo& client : *pmClients) {
         if (client.mSenderId == _senderId && isNotified(client)) {
-            vosk::log(&QLM_SYNCHER, DLT_LOG_INFO, tag(__func__), "No longer waiting for ", client.mName);
+            TARQ_LOG(QLM_SYNCHER, DLT_LOG_INFO, "No longer waiting for ", client.mName);
             client.mSyncState = SYNC_CS_CONFIRMED;
             dropped = true;
         }
@@ -161,7 +162,7 @@ void QlmSyncher::dropClient_l(const std::string& _senderId)
 
 void QlmSyncher::handleForcedRelease()
 {
-    vosk::log(&QLM_SYNCHER, DLT_LOG_INFO, tag(__func__), "");
+    TARQ_LOG(QLM_SYNCHER, DLT_LOG_INFO, "");
     releaseState_l();
 }
 
@@ -169,27 +170,27 @@ bool QlmSyncher::find_l(const std::string& _senderId, const std::string& _client
                         std::vector<QlmClientInfo>::iterator& _out)
 {
     if (pmClients == nullptr) {
-        vosk::log(&QLM_SYNCHER, DLT_LOG_WARN, tag(__func__), kWarn, "pmClients is null! Return!");
+        TARQ_LOG(QLM_SYNCHER, DLT_LOG_WARN, kWarn, "pmClients is null! Return!");
         return false;
     }
     if (pmClients->empty()) {
-        vosk::log(&QLM_SYNCHER, DLT_LOG_WARN, tag(__func__), kWarn, "pmClients.empty() is true! Return!");
+        TARQ_LOG(QLM_SYNCHER, DLT_LOG_WARN, kWarn, "pmClients.empty() is true! Return!");
         return false;
     }
     _out = std::find_if(pmClients->begin(), pmClients->end(), [&](const QlmClientInfo& _client) {
         return _client.mName == _clientName && _client.mSenderId == _senderId;
     });
     if (_out == pmClients->end()) {
-        vosk::log(&QLM_SYNCHER, DLT_LOG_DEBUG, tag(__func__), "Not Found! (", _clientName, ")");
+        TARQ_LOG(QLM_SYNCHER, DLT_LOG_DEBUG, "Not Found! (", _clientName, ")");
         return false;
     }
-    vosk::log(&QLM_SYNCHER, DLT_LOG_DEBUG, tag(__func__), "Found! (", _clientName, ")");
+    TARQ_LOG(QLM_SYNCHER, DLT_LOG_DEBUG, "Found! (", _clientName, ")");
     return true;
 }
 
 void QlmSyncher::timeOutCallback(int _signum)
 {
-    vosk::log(&QLM_SYNCHER, DLT_LOG_ERROR, tag(__func__), kErr, "signum:", _signum);
+    TARQ_LOG(QLM_SYNCHER, DLT_LOG_ERROR, kErr, "signum:", _signum);
     eraseTimer_l();
     if (mTimeoutCallback) {
         mTimeoutCallback();
@@ -198,10 +199,10 @@ void QlmSyncher::timeOutCallback(int _signum)
 
 void QlmSyncher::handleTimeout_l()
 {
-    vosk::log(&QLM_SYNCHER, DLT_LOG_INFO, tag(__func__), "");
+    TARQ_LOG(QLM_SYNCHER, DLT_LOG_INFO, "");
     // A confirmation that ended the round may have come while the time-out was on its way.
     if (getDetectState_l() != SYNC_DS_WAITING) {
-        vosk::log(&QLM_SYNCHER, DLT_LOG_INFO, tag(__func__), "No round runs. Nothing expires.");
+        TARQ_LOG(QLM_SYNCHER, DLT_LOG_INFO, "No round runs. Nothing expires.");
         return;
     }
     if (pmClients != nullptr) {
@@ -210,8 +211,8 @@ void QlmSyncher::handleTimeout_l()
                 continue;
             }
             ++client.mExpiredCount;
-            vosk::log(&QLM_SYNCHER, DLT_LOG_INFO, tag(__func__), "change state to SYNC_CS_EXPIRED : ", client.mName,
-                      " (Increased expired count:", client.mExpiredCount, ")");
+            TARQ_LOG(QLM_SYNCHER, DLT_LOG_INFO, "change state to SYNC_CS_EXPIRED : ", client.mName,
+                     " (Increased expired count:", client.mExpiredCount, ")");
             client.mSyncState = SYNC_CS_EXPIRED;
             syncWithRegisteredClients_l(client);
         }
@@ -222,9 +223,9 @@ void QlmSyncher::handleTimeout_l()
 
 void QlmSyncher::syncWithRegisteredClients_l(const QlmClientInfo& _expiredClient)
 {
-    vosk::log(&QLM_SYNCHER, DLT_LOG_INFO, tag(__func__), "_expiredClient.mSenderId:", _expiredClient.mSenderId);
+    TARQ_LOG(QLM_SYNCHER, DLT_LOG_INFO, "_expiredClient.mSenderId:", _expiredClient.mSenderId);
     if (pmRegisteredClients == nullptr) {
-        vosk::log(&QLM_SYNCHER, DLT_LOG_WARN, tag(__func__), kWarn, "(pmRegisteredClients == nullptr) is true! Return!");
+        TARQ_LOG(QLM_SYNCHER, DLT_LOG_WARN, kWarn, "(pmRegisteredClients == nullptr) is true! Return!");
         return;
     }
     // The same (sender, name) as the expired copy: one process may register under two names.
@@ -235,11 +236,11 @@ void QlmSyncher::syncWithRegisteredClients_l(const QlmClientInfo& _expiredClient
     if (registered == pmRegisteredClients->end()) {
         return;
     }
-    vosk::log(&QLM_SYNCHER, DLT_LOG_INFO, tag(__func__), "Found. Update mExpiredCount:", _expiredClient.mExpiredCount);
+    TARQ_LOG(QLM_SYNCHER, DLT_LOG_INFO, "Found. Update mExpiredCount:", _expiredClient.mExpiredCount);
     registered->mSyncState = _expiredClient.mSyncState;
     registered->mExpiredCount = _expiredClient.mExpiredCount;
     if (registered->mExpiredCount > kMaxExpiredCount) {
-        vosk::log(&QLM_SYNCHER, DLT_LOG_WARN, tag(__func__), kWarn, "Reached to max expire count! Earse this!");
+        TARQ_LOG(QLM_SYNCHER, DLT_LOG_WARN, kWarn, "Reached to max expire count! Earse this!");
         pmRegisteredClients->erase(registered);
     }
 }
@@ -247,7 +248,7 @@ void QlmSyncher::syncWithRegisteredClients_l(const QlmClientInfo& _expiredClient
 void QlmSyncher::releaseState_l()
 {
     if (!mReleaseStateCallback) {
-        vosk::log(&QLM_SYNCHER, DLT_LOG_WARN, tag(__func__), kWarn, "mReleaseStateCallback is NULL!");
+        TARQ_LOG(QLM_SYNCHER, DLT_LOG_WARN, kWarn, "mReleaseStateCallback is NULL!");
         return;
     }
     mReleaseStateCallback();
@@ -263,10 +264,10 @@ void QlmSyncher::eraseTimer_l()
 
 bool QlmSyncher::setDetectState_l(SYNC_DETECT_STATE_e _state)
 {
-    vosk::log(&QLM_SYNCHER, DLT_LOG_DEBUG, tag(__func__), "_state:", static_cast<unsigned>(_state));
+    TARQ_LOG(QLM_SYNCHER, DLT_LOG_DEBUG, "_state:", static_cast<unsigned>(_state));
     std::lock_guard<std::mutex> lock(mStateMutex);
     if (mDetectState == _state) {
-        vosk::log(&QLM_SYNCHER, DLT_LOG_WARN, tag(__func__), kWarn, "Duplicated state setting. Return!");
+        TARQ_LOG(QLM_SYNCHER, DLT_LOG_WARN, kWarn, "Duplicated state setting. Return!");
         return false;
     }
     mDetectState = _state;
@@ -276,6 +277,6 @@ bool QlmSyncher::setDetectState_l(SYNC_DETECT_STATE_e _state)
 SYNC_DETECT_STATE_e QlmSyncher::getDetectState_l()
 {
     std::lock_guard<std::mutex> lock(mStateMutex);
-    vosk::log(&QLM_SYNCHER, DLT_LOG_DEBUG, tag(__func__), "mDetectState:", static_cast<unsigned>(mDetectState));
+    TARQ_LOG(QLM_SYNCHER, DLT_LOG_DEBUG, "mDetectState:", static_cast<unsigned>(mDetectState));
     return mDetectState;
 }

@@ -1,4 +1,5 @@
 #pragma once
+// Keeps a device-list notice behind the application clients' confirmation of the previous one.
 
 #include <time.h>
 
@@ -69,12 +70,14 @@ private:
     std::vector<QlmClientInfo> mAllClients;
     SYNC_DETECT_STATE_e mDetectState = SYNC_DS_READY;
     std::function<void()> mReleaseStateCallback;
+    // Guards mDetectState: taken by the communicator thread and by the round's timer expiry.
     std::mutex mStateMutex;
 
     // The timer registry of the round, its timer, and what its expiry runs. The timer variable
     // is written by the communicator thread and by the expiry: mTimerIdMutex guards it.
     static QlmTimer mTimer;
     static timer_t mTimerID;
+    // Guards mTimerID: written by the communicator thread and by the round's timer expiry.
     static std::mutex mTimerIdMutex;
     static std::function<void()> mTimeoutCallback;
 };

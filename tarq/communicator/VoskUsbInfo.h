@@ -1,4 +1,5 @@
 #pragma once
+// The USB description in which a D-Bus client reports a device's status (sendDeviceStatus).
 
 #include <cstdint>
 #include <string>

@@ -1,3 +1,4 @@
+// Base of the daemon's device lists (known, discovered, media).
 #include "tarq/devices/DeviceList.h"
 
 #include <cstdint>

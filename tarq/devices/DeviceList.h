@@ -1,4 +1,5 @@
 #pragma once
+// Base of the daemon's device lists (known, discovered, media).
 
 #include <array>
 #include <cstdint>

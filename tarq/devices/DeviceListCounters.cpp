@@ -1,3 +1,4 @@
+// The counters side of DeviceList.
 #include "tarq/devices/DeviceList.h"
 #include "tarq/devices/DeviceListText.h"
 

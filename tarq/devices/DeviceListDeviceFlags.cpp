@@ -1,3 +1,4 @@
+// The device flags side of DeviceList.
 #include <cstdint>
 
 #include "tarq/devices/DeviceList.h"

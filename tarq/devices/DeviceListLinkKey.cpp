@@ -1,3 +1,4 @@
+// The link key side of DeviceList.
 #include <cstring>
 
 #include "tarq/devices/DeviceList.h"

@@ -1,3 +1,4 @@
+// The pontilo side of DeviceList.
 #include "tarq/devices/DeviceList.h"
 #include "tarq/devices/DeviceListText.h"
 

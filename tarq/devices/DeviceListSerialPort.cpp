@@ -1,3 +1,4 @@
+// The serial port side of DeviceList.
 #include <cstring>
 
 #include "tarq/devices/DeviceList.h"

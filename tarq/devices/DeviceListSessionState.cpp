@@ -1,3 +1,4 @@
+// The session state side of DeviceList.
 #include <cstdint>
 
 #include "tarq/devices/DeviceList.h"

@@ -1,3 +1,4 @@
+// The text side of DeviceList.
 #include "tarq/devices/DeviceListText.h"
 
 #include <cstdint>

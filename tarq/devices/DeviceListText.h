@@ -1,4 +1,5 @@
 #pragma once
+// A technology as it is logged: its number followed by its display name.
 
 #include <string>
 

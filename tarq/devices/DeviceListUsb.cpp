@@ -1,3 +1,4 @@
+// The usb side of DeviceList.
 #include <cctype>
 
 #include "tarq/devices/DeviceList.h"

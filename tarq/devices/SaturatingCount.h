@@ -1,4 +1,5 @@
 #pragma once
+// Sum of two 8-bit update counts that stops at 255 instead of wrapping.
 
 #include <cstddef>
 #include <cstdint>

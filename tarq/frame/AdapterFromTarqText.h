@@ -1,4 +1,5 @@
 #pragma once
+// What the files of QlmAdapterFromTarq share.
 
 #include <cstddef>
 #include <string>

@@ -1,4 +1,5 @@
 #pragma once
+// The text of a fixed-size field of a message, read up to its terminator and never past the field.
 
 #include <cstddef>
 #include <cstring>

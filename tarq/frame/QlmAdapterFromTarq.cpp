@@ -1,3 +1,4 @@
+// The daemon's outbound side of the IPC hub.
 #include "tarq/frame/QlmAdapterFromTarq.h"
 
 #include <cstdlib>

@@ -1,4 +1,5 @@
 #pragma once
+// The daemon's outbound side of the IPC hub.
 
 #include <cstddef>
 #include <list>

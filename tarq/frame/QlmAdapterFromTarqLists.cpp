@@ -11,6 +11,7 @@
 #include "tarq/frame/QlmConverter.h"
 #include "tarq/frame/QlmInfo.h"
 #include "tarq/frame/QlmLibShm.h"
+#include "tarq/runtime/log/VoskLogWrapper.h"
 
 namespace {
 
@@ -29,7 +30,7 @@ bool QlmAdapterFromTarq::sendDeviceList_l(VOSK_NOTICE_e _notice)
     const bool known = _notice == UPDATED_KNOWN_LIST;
     const DEVICE_LIST_TYPE type = known ? DLIST_KNOWN : DLIST_DISCOVERED;
     if (!handleUpdatedDeviceInfo_l(type)) {
-        vosk::log(&ADTX, DLT_LOG_ERROR, tag(__func__), "@@@ ERR. handleUpdatedDeviceInfo_l() failed!");
+        TARQ_LOG(ADTX, DLT_LOG_ERROR, "@@@ ERR. handleUpdatedDeviceInfo_l() failed!");
         return false;
     }
     std::list<DEVICE>& list = known ? mKnownDeviceList : mDiscoveredDeviceList;
@@ -55,13 +56,13 @@ bool QlmAdapterFromTarq::sendDeviceList_l(VOSK_NOTICE_e _notice)
 
 bool QlmAdapterFromTarq::handleUpdatedDeviceInfo_l(DEVICE_LIST_TYPE _type)
 {
-    vosk::log(&ADTX, DLT_LOG_DEBUG, tag(__func__), "_type:", static_cast<unsigned>(_type));
+    TARQ_LOG(ADTX, DLT_LOG_DEBUG, "_type:", static_cast<unsigned>(_type));
     if (_type != DLIST_KNOWN && _type != DLIST_DISCOVERED) {
-        vosk::log(&ADTX, DLT_LOG_ERROR, tag(__func__), "Unexpected _type! Return!");
+        TARQ_LOG(ADTX, DLT_LOG_ERROR, "Unexpected _type! Return!");
         return false;
     }
     if (!composeDeviceList_l(_type)) {
-        vosk::log(&ADTX, DLT_LOG_ERROR, tag(__func__), "@@@ ERR. composeDeviceList_l() failed!");
+        TARQ_LOG(ADTX, DLT_LOG_ERROR, "@@@ ERR. composeDeviceList_l() failed!");
         return false;
     }
     return true;
@@ -70,18 +71,18 @@ bool QlmAdapterFromTarq::handleUpdatedDeviceInfo_l(DEVICE_LIST_TYPE _type)
 bool QlmAdapterFromTarq::composeDeviceList_l(DEVICE_LIST_TYPE _type)
 {
     if (!resetDeviceList_l(_type)) {
-        vosk::log(&ADTX, DLT_LOG_ERROR, tag(__func__), "@@@ ERR. resetDeviceList_l() failed! Return!");
+        TARQ_LOG(ADTX, DLT_LOG_ERROR, "@@@ ERR. resetDeviceList_l() failed! Return!");
         return false;
     }
     if (_type == DLIST_KNOWN) {
         if (!composeKnownDeviceList_l()) {
-            vosk::log(&ADTX, DLT_LOG_ERROR, tag(__func__), "@@@ ERR. composeKnownDeviceList_l() failed! Return!");
+            TARQ_LOG(ADTX, DLT_LOG_ERROR, "@@@ ERR. composeKnownDeviceList_l() failed! Return!");
             return false;
         }
         return true;
     }
     if (!composeDiscoveredDeviceList_l()) {
-        vosk::log(&ADTX, DLT_LOG_ERROR, tag(__func__), "@@@ ERR. composeDiscoveredDeviceList_l() failed! Return!");
+        TARQ_LOG(ADTX, DLT_LOG_ERROR, "@@@ ERR. composeDiscoveredDeviceList_l() failed! Return!");
         return false;
     }
     return true;
@@ -98,7 +99,7 @@ bool QlmAdapterFromTarq::resetDeviceList_l(DEVICE_LIST_TYPE _type)
         mpShm->recycleDeviceList(mDiscoveredDeviceList);
         return true;
     default:
-        vosk::log(&ADTX, DLT_LOG_ERROR, tag(__func__), "@@@ ERR. Unexpected _type! Return!");
+        TARQ_LOG(ADTX, DLT_LOG_ERROR, "@@@ ERR. Unexpected _type! Return!");
         return false;
     }
 }
@@ -117,7 +118,7 @@ bool QlmAdapterFromTarq::composeKnownDeviceList_l()
 bool QlmAdapterFromTarq::composeDiscoveredDeviceList_l()
 {
     if (!mpShm->readDiscoverdData(mDiscoveredDeviceList)) {
-        vosk::log(&ADTX, DLT_LOG_ERROR, tag(__func__), "@@@ ERR. readDiscoverdData() failed!");
+        TARQ_LOG(ADTX, DLT_LOG_ERROR, "@@@ ERR. readDiscoverdData() failed!");
         // A failed read leaves no half list behind.
         mDiscoveredDeviceList.clear();
         return false;
@@ -128,27 +129,27 @@ bool QlmAdapterFromTarq::composeDiscoveredDeviceList_l()
 
 void QlmAdapterFromTarq::changeArrayToList_l(std::list<DEVICE>& _records, const KnownSlots& _held)
 {
-    vosk::log(&ADTX, DLT_LOG_DEBUG, tag(__func__), "_type:", static_cast<unsigned>(DLIST_KNOWN),
-              ", _count:", kKnownSlots);
+    TARQ_LOG(ADTX, DLT_LOG_DEBUG, "_type:", static_cast<unsigned>(DLIST_KNOWN),
+             ", _count:", kKnownSlots);
     for (int slot = 0; slot < kKnownSlots; ++slot) {
         if (!_held.test(static_cast<std::size_t>(slot))) {
-            vosk::log(&ADTX, DLT_LOG_DEBUG, tag(__func__), "@@@ WARN. mpDeviceArray[", slot,
-                      "]'s deviceId is empty!");
+            TARQ_LOG(ADTX, DLT_LOG_DEBUG, "@@@ WARN. mpDeviceArray[", slot,
+                     "]'s deviceId is empty!");
         }
     }
     mKnownDeviceList.splice(mKnownDeviceList.end(), _records);
-    vosk::log(&ADTX, DLT_LOG_DEBUG, tag(__func__), "pDevList.size():",
-              static_cast<unsigned long>(mKnownDeviceList.size()));
+    TARQ_LOG(ADTX, DLT_LOG_DEBUG, "pDevList.size():",
+             static_cast<unsigned long>(mKnownDeviceList.size()));
     displayDeviceList_l(mKnownDeviceList);
 }
 
 void QlmAdapterFromTarq::displayDeviceList_l(const std::list<DEVICE>& _list)
 {
-    vosk::log(&ADTX, DLT_LOG_DEBUG, tag(__func__), "_list.size():", static_cast<unsigned long>(_list.size()));
+    TARQ_LOG(ADTX, DLT_LOG_DEBUG, "_list.size():", static_cast<unsigned long>(_list.size()));
     int index = 0;
     for (const DEVICE& device : _list) {
-        vosk::log(&ADTX, DLT_LOG_INFO, tag(__func__), "[", index, "] deviceId:",
-                  getAttributeText(device, ATTR_UNIQUE_ID));
+        TARQ_LOG(ADTX, DLT_LOG_INFO, "[", index, "] deviceId:",
+                 getAttributeText(device, ATTR_UNIQUE_ID));
         ++index;
     }
 }

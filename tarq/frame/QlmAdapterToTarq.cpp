@@ -1,3 +1,4 @@
+// The inbound half of the daemon's frame adapter.
 #include "tarq/frame/QlmAdapterToTarq.h"
 
 #include "tarq/frame/ControlModes.h"

@@ -1,4 +1,5 @@
 #pragma once
+// The inbound half of the daemon's frame adapter.
 
 #include "common/ClientRequests.h"
 #include "common/ClientType.h"

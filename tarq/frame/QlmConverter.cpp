@@ -1,3 +1,4 @@
+// Conversions between the frame's records and the daemon's own values.
 #include "tarq/frame/QlmConverter.h"
 
 #include <algorithm>

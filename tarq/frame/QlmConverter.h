@@ -1,4 +1,5 @@
 #pragma once
+// Conversions between the frame's records and the daemon's own values.
 
 #include <cstdint>
 #include <list>

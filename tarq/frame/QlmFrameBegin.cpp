@@ -1,3 +1,4 @@
+// Starts, inside the daemon, everything that talks to the process's IPC hub.
 #include "tarq/frame/QlmFrameBegin.h"
 
 #include "libfarrow/include/QlmAppBegin.h"

@@ -1,4 +1,5 @@
 #pragma once
+// Starts, inside the daemon, everything that talks to the process's IPC hub.
 
 class QlmAdapterToTarq;
 

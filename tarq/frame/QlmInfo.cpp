@@ -1,3 +1,4 @@
+// What the daemon's frame side has learnt from the vehicle, power, Bluetooth and Wi-Fi.
 #include "tarq/frame/QlmInfo.h"
 
 #include "libmesquite/src/AddressText.h"

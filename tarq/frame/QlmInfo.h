@@ -1,4 +1,5 @@
 #pragma once
+// What the daemon's frame side has learnt from the vehicle, power, Bluetooth and Wi-Fi.
 
 #include "common/DeviceBt.h"
 #include "libmesquite/include/BtWifiPackets.h"
@@ -121,6 +122,9 @@ private:
 
     static std::atomic<QlmInfo*> m_pInstance;
 
+    // Guards the frame-side records below (device lists, states, requests and flags that are not
+    // atomics): taken by the IPC frame's threads as the services report and by the daemon's threads
+    // that read or change a record.
     mutable std::mutex mMutex;
     std::atomic<bool> mPowerStateAvailable{true};
     std::atomic<bool> mUsbScanDone{false};

@@ -1,3 +1,4 @@
+// Read side of the device lists that the daemon publishes outside its process.
 #include "tarq/frame/QlmLibShm.h"
 
 #include <cerrno>
@@ -90,6 +91,8 @@ public:
     }
 
     std::string mSemaName;
+    // The named semaphore that guards the published device lists across processes: the
+    // reading client's thread holds it for one copy, the daemon for each write.
     sem_t* mpQlmlSema;
 
 private:

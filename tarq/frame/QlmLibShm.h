@@ -1,4 +1,5 @@
 #pragma once
+// Read side of the device lists that the daemon publishes outside its process.
 
 #include <list>
 #include <string>

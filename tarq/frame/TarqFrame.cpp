@@ -1,3 +1,4 @@
+// The daemon frame: each internal message on the queue "TARQ" becomes one handler call.
 #include "tarq/frame/TarqFrame.h"
 
 #include "common/ClientType.h"

@@ -1,4 +1,5 @@
 #pragma once
+// The daemon frame: each internal message on the queue "TARQ" becomes one handler call.
 
 #include "libmesquite/include/MsgId.h"
 #include "libmesquite/include/TarqMessages.h"

@@ -1,3 +1,4 @@
+// Takes the place of the communicator thread.
 #include "tarq/harness/CommunicatorRecorder.h"
 
 #include <list>

@@ -1,4 +1,5 @@
 #pragma once
+// Takes the place of the communicator thread.
 
 #include <atomic>
 #include <mutex>
@@ -55,6 +56,8 @@ private:
     std::atomic<bool> mStop{false};
     std::atomic<bool> mBusy{false};
     std::atomic<bool> mConfirmListNotices{true};
+    // Guards mEvents: taken by the recorder's own thread (mThread) as it records and by the test's
+    // thread as it reads or takes them.
     mutable std::mutex mMutex;
     std::vector<OutgoingEvent> mEvents;
 };

@@ -1,3 +1,4 @@
+// The daemon's decision core in one test process.
 #include "tarq/harness/ScenarioHarness.h"
 
 #include <chrono>

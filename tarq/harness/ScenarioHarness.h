@@ -1,4 +1,5 @@
 #pragma once
+// The daemon's decision core in one test process.
 
 #include <atomic>
 #include <cstdint>
@@ -70,6 +71,8 @@ public:
 
 private:
     CommunicatorRecorder mRecorder;
+    // Guards mReconnectActions: taken by the harness's stand-in reconnect thread that records and
+    // by the test's thread that reads them.
     mutable std::mutex mReconnectActionsMutex;
     std::vector<OutgoingEvent> mReconnectActions;
     std::thread mPolicyThread;

@@ -1,4 +1,5 @@
 #pragma once
+// The lines of the controller, whichever of its files writes them.
 
 #include "tarq/policy/QlmController.h"
 #include "tarq/procedure/PrefixedLog.h"

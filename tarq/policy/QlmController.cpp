@@ -1,3 +1,4 @@
+// Carries out control modes.
 #include "tarq/policy/QlmController.h"
 
 #include "common/DeviceEnums.h"

@@ -1,4 +1,5 @@
 #pragma once
+// Carries out control modes.
 
 #include <chrono>
 #include <cstdint>
@@ -130,6 +131,9 @@ private:
     std::list<std::shared_ptr<QlmControllerTechnology>> mControlTechnologyList;
     std::shared_ptr<QlmControllerMode> mProcessingControlMode;
     std::shared_ptr<QlmControllerMode> mPostingControlMode;
+    // Guards the control-mode lists, the processing and posting modes and the wait state: taken by
+    // the policy manager's thread as control modes arrive and are processed, and by the
+    // control-mode wait's timer expiry.
     std::mutex mMutex;
     QlmUtil mUtil;
     QlmUtilEvent mUtilEvent;

@@ -1,4 +1,5 @@
 #pragma once
+// One control mode: the step bits still to run.
 
 #include <cstdint>
 #include <list>

@@ -1,4 +1,5 @@
 #pragma once
+// Whether the controller lets one technology connect.
 
 #include <atomic>
 #include <cstdint>

@@ -1,3 +1,4 @@
+// Owner of the "PolicyMgr" thread.
 #include "tarq/policy/QlmPolicyManager.h"
 
 #include <chrono>
@@ -95,7 +96,7 @@ QlmPolicyManager::~QlmPolicyManager()
 
 bool QlmPolicyManager::run()
 {
-    vosk::log(&VOSK_PM, DLT_LOG_DEBUG, tag(__func__), "");
+    TARQ_LOG(VOSK_PM, DLT_LOG_DEBUG, "");
     handler_l();
     return false;
 }
@@ -103,7 +104,7 @@ bool QlmPolicyManager::run()
 void QlmPolicyManager::handler_l()
 {
     mEventLoop.runLoop(__func__);
-    vosk::log(&VOSK_PM, DLT_LOG_INFO, tag(__func__), "handler_l() [E]");
+    TARQ_LOG(VOSK_PM, DLT_LOG_INFO, "handler_l() [E]");
 }
 
 // One event at a time under the known-device-list lock. An exception ends only this event:
@@ -112,16 +113,16 @@ EVT_DONE_TYPE_e QlmPolicyManager::worker(QlmEvent* _pEvent)
 {
     std::lock_guard<std::mutex> lock(QlmUtil::mMutexForKnownDeviceList);
     if (_pEvent == nullptr) {
-        vosk::log(&VOSK_PM, DLT_LOG_ERROR, tag(__func__), kErr, "_pEvent == nullptr");
+        TARQ_LOG(VOSK_PM, DLT_LOG_ERROR, kErr, "_pEvent == nullptr");
         return EVT_DONE_INVALID;
     }
     EVT_DONE_TYPE_e verdict = EVT_DONE_NOT_OK;
     try {
         verdict = dispatch_l(_pEvent);
     } catch (const std::exception& ex) {
-        vosk::log(&VOSK_PM, DLT_LOG_ERROR, tag(__func__), kErr, "Exception occurred! ex.what():", ex.what(),
-                  ", msgGrp:", static_cast<int>(_pEvent->getMessageGroup()), ", msg:", _pEvent->getMessage(),
-                  " Drop this event!");
+        TARQ_LOG(VOSK_PM, DLT_LOG_ERROR, kErr, "Exception occurred! ex.what():", ex.what(),
+                 ", msgGrp:", static_cast<int>(_pEvent->getMessageGroup()), ", msg:", _pEvent->getMessage(),
+                 " Drop this event!");
         verdict = EVT_DONE_NOT_OK;
     }
     verdict = boundBusyRetries_l(_pEvent, verdict);
@@ -141,7 +142,7 @@ void QlmPolicyManager::setEventTap(EventTap _tap)
 EVT_DONE_TYPE_e QlmPolicyManager::dispatch_l(QlmEvent* _pEvent)
 {
     if (mQlmProcedure == nullptr && _pEvent->getMessageGroup() != MSG_GRP_GENERAL) {
-        vosk::log(&VOSK_PM, DLT_LOG_ERROR, tag(__func__), kErr, "(mQlmProcedure == nullptr) is true! Return!");
+        TARQ_LOG(VOSK_PM, DLT_LOG_ERROR, kErr, "(mQlmProcedure == nullptr) is true! Return!");
         return EVT_DONE_NOT_OK;
     }
     switch (_pEvent->getMessageGroup()) {
@@ -191,15 +192,15 @@ EVT_DONE_TYPE_e QlmPolicyManager::boundBusyRetries_l(QlmEvent* _pEvent, EVT_DONE
 
 bool QlmPolicyManager::prepareReconnectManager_l()
 {
-    vosk::log(&VOSK_PM, DLT_LOG_DEBUG, tag(__func__), "");
+    TARQ_LOG(VOSK_PM, DLT_LOG_DEBUG, "");
     try {
         std::thread reconnectThread(&QlmPolicyManager::qlm_thread_reconnect_manager_main_l);
         pthread_setname_np(reconnectThread.native_handle(), "ReconnectMgr");
         reconnectThread.detach();
     } catch (const std::system_error& ex) {
         // Without its reconnect thread the policy manager does not report prepared.
-        vosk::log(&VOSK_PM, DLT_LOG_ERROR, tag(__func__), kErr, "std::system_error execption occur! ",
-                  std::string(ex.what()));
+        TARQ_LOG(VOSK_PM, DLT_LOG_ERROR, kErr, "std::system_error execption occur! ",
+                 std::string(ex.what()));
         return false;
     }
     std::this_thread::sleep_for(kThreadStartPause);
@@ -207,22 +208,22 @@ bool QlmPolicyManager::prepareReconnectManager_l()
     if (prepared) {
         waitUntilReconnectManagerIsPublished();
     } else {
-        vosk::log(&VOSK_PM, DLT_LOG_ERROR, tag(__func__), kErr,
-                  "checkThreadPrepared() for QlmReconnectManager failed! QlmPolicyManager Exit! Return! Good-Bye ~");
+        TARQ_LOG(VOSK_PM, DLT_LOG_ERROR, kErr,
+                 "checkThreadPrepared() for QlmReconnectManager failed! QlmPolicyManager Exit! Return! Good-Bye ~");
     }
     return prepared;
 }
 
 void QlmPolicyManager::qlm_thread_reconnect_manager_main_l()
 {
-    vosk::log(&VOSK_PM, DLT_LOG_DEBUG, tag(__func__), "");
+    TARQ_LOG(VOSK_PM, DLT_LOG_DEBUG, "");
     auto* manager = new QlmReconnectManager();
     gReconnectManager = manager;
     if (!manager->run()) {
         gReconnectManager = nullptr;
         delete manager;
     }
-    vosk::log(&VOSK_PM, DLT_LOG_INFO, tag(__func__), "[E]");
+    TARQ_LOG(VOSK_PM, DLT_LOG_INFO, "[E]");
 }
 
 void QlmPolicyManager::setPreparedState(bool _state)

@@ -1,4 +1,5 @@
 #pragma once
+// Owner of the "PolicyMgr" thread.
 
 #include <atomic>
 #include <functional>
@@ -93,6 +94,8 @@ private:
     // The prepared flag and the thread's event handler.
     static EventLoopControl mEventLoop;
     static std::atomic<QlmEventHandler*> smEventHandler;
+    // Guards mEventTap: set by the test harness's thread, called under it by the policy manager's
+    // thread after each event.
     static std::mutex mEventTapMutex;
     static EventTap mEventTap;
 };

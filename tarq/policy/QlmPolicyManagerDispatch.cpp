@@ -231,7 +231,7 @@ void QlmPolicyManager::handleMsgGrpWiFi_l(QlmEvent* _pEvent)
 void QlmPolicyManager::handleMsgGrpQvt_l(QlmEvent* _pEvent)
 {
     (void)_pEvent;
-    vosk::log(&VOSK_PM, DLT_LOG_ERROR, tag(__func__), kErr, "Need to implement!");
+    TARQ_LOG(VOSK_PM, DLT_LOG_ERROR, kErr, "Need to implement!");
 }
 
 EVT_DONE_TYPE_e QlmPolicyManager::handleMsgGrpVorsk_l(QlmEvent* _pEvent)

@@ -1,4 +1,5 @@
 #pragma once
+// Log lines of one class.
 
 #include <string>
 

@@ -1,4 +1,5 @@
 #pragma once
+// The lines of the procedure, whichever of its files writes them.
 
 #include "tarq/procedure/PrefixedLog.h"
 #include "tarq/procedure/QlmProcedure.h"

@@ -1,3 +1,4 @@
+// Turns the events of the policy thread into work.
 #include "tarq/procedure/QlmProcedure.h"
 
 #include "tarq/handlers/base/QlmHandler.h"

@@ -1,4 +1,5 @@
 #pragma once
+// Turns the events of the policy thread into work.
 
 #include <list>
 #include <memory>

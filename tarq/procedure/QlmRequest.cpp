@@ -1,3 +1,4 @@
+// One unit of connection work that the procedure has taken on for someone who waits for it.
 #include "tarq/procedure/QlmRequest.h"
 
 #include <utility>

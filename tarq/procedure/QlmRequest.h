@@ -1,4 +1,5 @@
 #pragma once
+// One unit of connection work that the procedure has taken on for someone who waits for it.
 
 #include <cstdint>
 #include <string>

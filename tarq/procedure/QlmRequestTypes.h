@@ -1,4 +1,5 @@
 #pragma once
+// The kind of a pending request.
 
 #include <cstdint>
 #include <string>

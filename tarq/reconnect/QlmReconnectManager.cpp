@@ -1,3 +1,4 @@
+// Owner of the "ReconnectMgr" thread.
 #include "tarq/reconnect/QlmReconnectManager.h"
 
 #include <time.h>
@@ -131,23 +132,23 @@ QlmReconnectManager::~QlmReconnectManager()
 
 bool QlmReconnectManager::run()
 {
-    vosk::log(&QLM_RECONNECT_MANAGER, DLT_LOG_DEBUG, tag(__func__), "");
+    TARQ_LOG(QLM_RECONNECT_MANAGER, DLT_LOG_DEBUG, "");
     handler_l();
     return false;
 }
 
 void QlmReconnectManager::handler_l()
 {
-    vosk::log(&QLM_RECONNECT_MANAGER, DLT_LOG_DEBUG, tag(__func__), "");
+    TARQ_LOG(QLM_RECONNECT_MANAGER, DLT_LOG_DEBUG, "");
     mEventLoop.runLoop(__func__);
-    vosk::log(&QLM_RECONNECT_MANAGER, DLT_LOG_INFO, tag(__func__), "handler_l() [E]");
+    TARQ_LOG(QLM_RECONNECT_MANAGER, DLT_LOG_INFO, "handler_l() [E]");
 }
 
 EVT_DONE_TYPE_e QlmReconnectManager::worker(QlmEvent* _pEvent)
 {
-    vosk::log(&QLM_RECONNECT_MANAGER, DLT_LOG_DEBUG, tag(__func__), "");
+    TARQ_LOG(QLM_RECONNECT_MANAGER, DLT_LOG_DEBUG, "");
     if (_pEvent == nullptr) {
-        vosk::log(&QLM_RECONNECT_MANAGER, DLT_LOG_ERROR, tag(__func__), kErr, "(_pEvent == nullptr) is true!");
+        TARQ_LOG(QLM_RECONNECT_MANAGER, DLT_LOG_ERROR, kErr, "(_pEvent == nullptr) is true!");
         return EVT_DONE_UNEXPECTED;
     }
     const int group = _pEvent->getMessageGroup();
@@ -158,7 +159,7 @@ EVT_DONE_TYPE_e QlmReconnectManager::worker(QlmEvent* _pEvent)
     if (group == MSG_GRP_RECONNECT) {
         return handleMsgGrpReconnect_l(_pEvent);
     }
-    vosk::log(&QLM_RECONNECT_MANAGER, DLT_LOG_ERROR, tag(__func__), kErr, "Unexpected message group. msgGrp:", group);
+    TARQ_LOG(QLM_RECONNECT_MANAGER, DLT_LOG_ERROR, kErr, "Unexpected message group. msgGrp:", group);
     return EVT_DONE_OK;
 }
 
@@ -169,12 +170,12 @@ void QlmReconnectManager::handleMsgGrpGeneral_l(QlmEvent* _pEvent)
         QlmThreadMonitor::getInstance()->sendAliveThread(THREAD_RECONNECT_MANAGER);
         return;
     }
-    vosk::log(&QLM_RECONNECT_MANAGER, DLT_LOG_ERROR, tag(__func__), kErr, "Unexpected message. message:", message);
+    TARQ_LOG(QLM_RECONNECT_MANAGER, DLT_LOG_ERROR, kErr, "Unexpected message. message:", message);
 }
 
 void QlmReconnectManager::registerFunctionsForExternalUse_l()
 {
-    vosk::log(&QLM_RECONNECT_MANAGER, DLT_LOG_DEBUG, tag(__func__), "");
+    TARQ_LOG(QLM_RECONNECT_MANAGER, DLT_LOG_DEBUG, "");
     {
         std::unique_lock<std::shared_mutex> lock(mMutexForPublished);
         smPublished = this;
@@ -232,8 +233,8 @@ void QlmReconnectManager::callPublished(const char* _operation,
 {
     std::shared_lock<std::shared_mutex> lock(mMutexForPublished);
     if (smPublished == nullptr) {
-        vosk::log(&QLM_RECONNECT_MANAGER, DLT_LOG_ERROR, tag(__func__), kErr,
-                  "QlmReconnectManager is gone! _operation:", _operation);
+        TARQ_LOG(QLM_RECONNECT_MANAGER, DLT_LOG_ERROR, kErr,
+                 "QlmReconnectManager is gone! _operation:", _operation);
         return;
     }
     _call(*smPublished);
@@ -241,7 +242,7 @@ void QlmReconnectManager::callPublished(const char* _operation,
 
 void QlmReconnectManager::setReliabilityOnUSB(bool _mode)
 {
-    vosk::log(&QLM_RECONNECT_MANAGER, DLT_LOG_INFO, tag(__func__), "_mode:", _mode);
+    TARQ_LOG(QLM_RECONNECT_MANAGER, DLT_LOG_INFO, "_mode:", _mode);
     storeReadiness(__func__, {&mReliableInfoOnUSB, "mReliableInfoOnUSB", &mCondOnScanFinished}, _mode);
 }
 
@@ -289,11 +290,11 @@ QlmReconnectManager::ClientReadiness QlmReconnectManager::getClientReadiness(CLI
 
 void QlmReconnectManager::setReliabilityOnClient(CLIENT_TYPE_e _client, bool _mode)
 {
-    vosk::log(&QLM_RECONNECT_MANAGER, DLT_LOG_INFO, tag(__func__), "_client:", static_cast<int>(_client), ", _mode:",
-              _mode);
+    TARQ_LOG(QLM_RECONNECT_MANAGER, DLT_LOG_INFO, "_client:", static_cast<int>(_client), ", _mode:",
+             _mode);
     const ClientReadiness readiness = getClientReadiness(_client);
     if (readiness.flag == nullptr) {
-        vosk::log(&QLM_RECONNECT_MANAGER, DLT_LOG_ERROR, tag(__func__), kErr, "unknown client");
+        TARQ_LOG(QLM_RECONNECT_MANAGER, DLT_LOG_ERROR, kErr, "unknown client");
         return;
     }
     storeReadiness(__func__, readiness, _mode);
@@ -303,9 +304,9 @@ void QlmReconnectManager::setReconnectEnableSignal(bool _mode)
 {
     std::lock_guard<std::mutex> lock(mMutexForEnableSignal);
     // Set again to what it is (every suspend and resume does): no change, detail only.
-    vosk::log(&QLM_RECONNECT_MANAGER, mReconnectEnableSignal == _mode ? DLT_LOG_DEBUG : DLT_LOG_INFO, tag(__func__), "_mode:", _mode);
+    TARQ_LOG(QLM_RECONNECT_MANAGER, mReconnectEnableSignal == _mode ? DLT_LOG_DEBUG : DLT_LOG_INFO, "_mode:", _mode);
     if (mReconnectEnableSignal == _mode) {
-        vosk::log(&QLM_RECONNECT_MANAGER, DLT_LOG_DEBUG, tag(__func__), "(mEnabled ==  _mode) is true! Duplicated!");
+        TARQ_LOG(QLM_RECONNECT_MANAGER, DLT_LOG_DEBUG, "(mEnabled ==  _mode) is true! Duplicated!");
         return;
     }
     mReconnectEnableSignal = _mode;
@@ -314,7 +315,7 @@ void QlmReconnectManager::setReconnectEnableSignal(bool _mode)
 bool QlmReconnectManager::getReconnectEnableSignal()
 {
     std::lock_guard<std::mutex> lock(mMutexForEnableSignal);
-    vosk::log(&QLM_RECONNECT_MANAGER, DLT_LOG_DEBUG, tag(__func__), "mReconnectEnableSignal:", mReconnectEnableSignal);
+    TARQ_LOG(QLM_RECONNECT_MANAGER, DLT_LOG_DEBUG, "mReconnectEnableSignal:", mReconnectEnableSignal);
     return mReconnectEnableSignal;
 }
 
@@ -322,10 +323,10 @@ void QlmReconnectManager::setReconnectStartSignal(bool _mode)
 {
     std::lock_guard<std::mutex> lock(mMutexForStartSignal);
     // Set again to what it is (every suspend and resume does): no change, detail only.
-    vosk::log(&QLM_RECONNECT_MANAGER, mReconnectStartSignal == _mode ? DLT_LOG_DEBUG : DLT_LOG_INFO, tag(__func__), "_mode:", _mode);
+    TARQ_LOG(QLM_RECONNECT_MANAGER, mReconnectStartSignal == _mode ? DLT_LOG_DEBUG : DLT_LOG_INFO, "_mode:", _mode);
     if (mReconnectStartSignal == _mode) {
-        vosk::log(&QLM_RECONNECT_MANAGER, DLT_LOG_DEBUG, tag(__func__),
-                  "(mReconnectStartSignal ==  _mode) is true! Duplicated!");
+        TARQ_LOG(QLM_RECONNECT_MANAGER, DLT_LOG_DEBUG,
+                 "(mReconnectStartSignal ==  _mode) is true! Duplicated!");
         return;
     }
     mReconnectStartSignal = _mode;
@@ -334,13 +335,13 @@ void QlmReconnectManager::setReconnectStartSignal(bool _mode)
 bool QlmReconnectManager::getReconnectStartSignal()
 {
     std::lock_guard<std::mutex> lock(mMutexForStartSignal);
-    vosk::log(&QLM_RECONNECT_MANAGER, DLT_LOG_DEBUG, tag(__func__), "mReconnectStartSignal:", mReconnectStartSignal);
+    TARQ_LOG(QLM_RECONNECT_MANAGER, DLT_LOG_DEBUG, "mReconnectStartSignal:", mReconnectStartSignal);
     return mReconnectStartSignal;
 }
 
 void QlmReconnectManager::setReconnectObject(const QlmReconnectInfo& _info)
 {
-    vosk::log(&QLM_RECONNECT_MANAGER, DLT_LOG_DEBUG, tag(__func__), "");
+    TARQ_LOG(QLM_RECONNECT_MANAGER, DLT_LOG_DEBUG, "");
     std::lock_guard<std::mutex> lock(mMutexForReconnectInfo);
     mReconnectInfo = _info;
     mUtil.logReconnectInfo(mReconnectInfo);
@@ -348,11 +349,11 @@ void QlmReconnectManager::setReconnectObject(const QlmReconnectInfo& _info)
 
 bool QlmReconnectManager::getReconnectObject(QlmReconnectInfo& _info)
 {
-    vosk::log(&QLM_RECONNECT_MANAGER, DLT_LOG_INFO, tag(__func__), "");
+    TARQ_LOG(QLM_RECONNECT_MANAGER, DLT_LOG_INFO, "");
     std::lock_guard<std::mutex> lock(mMutexForReconnectInfo);
     if (mReconnectInfo.mAction == RECACT_MAX) {
-        vosk::log(&QLM_RECONNECT_MANAGER, DLT_LOG_WARN, tag(__func__), kWarn,
-                  "mReconnectInfo is not available now! Return!");
+        TARQ_LOG(QLM_RECONNECT_MANAGER, DLT_LOG_WARN, kWarn,
+                 "mReconnectInfo is not available now! Return!");
         return false;
     }
     _info = mReconnectInfo;
@@ -399,11 +400,11 @@ unsigned int QlmReconnectManager::getReconnectInfo(RECONNECT_INFO_e _type)
         value = mReconnectInfo.mSuspended ? 1U : 0U;
         break;
     default:
-        vosk::log(&QLM_RECONNECT_MANAGER, DLT_LOG_ERROR, tag(__func__), kErr, "Unexpected _type !");
+        TARQ_LOG(QLM_RECONNECT_MANAGER, DLT_LOG_ERROR, kErr, "Unexpected _type !");
         break;
     }
-    vosk::log(&QLM_RECONNECT_MANAGER, DLT_LOG_DEBUG, tag(__func__), "_type:", static_cast<unsigned int>(_type),
-              getReconnectInfoName(_type), ", value:", value);
+    TARQ_LOG(QLM_RECONNECT_MANAGER, DLT_LOG_DEBUG, "_type:", static_cast<unsigned int>(_type),
+             getReconnectInfoName(_type), ", value:", value);
     return value;
 }
 

@@ -1,4 +1,5 @@
 #pragma once
+// Owner of the "ReconnectMgr" thread.
 
 #include <pthread.h>
 
@@ -198,14 +199,24 @@ private:
     std::list<std::string> mDevicesReconnList;
     std::list<BT_LINKLOSS_DEV> mBTLinkLossList;
     std::list<RECONNECT_ACTION_e> mActionList;
+    // Guards the client and USB readiness flags: set by the communicator's and policy manager's
+    // threads, read by the reconnect manager's thread; taken before mMutexForWait.
     std::mutex mMutexForReliableInfo;
+    // Guards mReconnectEnableSignal: set and read through QlmUtil's slots by the threads that
+    // change or ask it.
     std::mutex mMutexForEnableSignal;
+    // Guards mReconnectStartSignal: set and read through QlmUtil's slots by the threads that
+    // change or ask it.
     std::mutex mMutexForStartSignal;
+    // Guards mReconnectInfo and the reconnect counters: taken by the policy manager's thread
+    // through QlmUtil's slots and by the reconnect manager's thread.
     std::mutex mMutexForReconnectInfo;
 
     // Conditions of the manager's waits (all on mMutexForWait, all on the monotonic clock):
     // the USB scan, each core and application client, and the rest between wireless retries.
     pthread_condattr_t mCondAttr;
+    // Guards the manager's waits, with the conditions below: the reconnect manager's thread waits
+    // under it, the threads that report readiness wake it; taken after mMutexForReliableInfo.
     pthread_mutex_t mMutexForWait;
     pthread_cond_t mCondOnScanFinished;
     pthread_cond_t mCondOnCPCore;
@@ -226,6 +237,8 @@ private:
     static EventLoopControl mEventLoop;
     // The instance that QlmUtil's slots reach; null before it registers and after it is gone.
     static QlmReconnectManager* smPublished;
+    // Guards smPublished: exclusive as the manager registers and goes, shared for the threads that
+    // reach it through QlmUtil's slots.
     static std::shared_mutex mMutexForPublished;
     // The condition of the client wait in progress; guarded by mMutexForWait.
     static pthread_cond_t* mpCondOnWaitForClient;

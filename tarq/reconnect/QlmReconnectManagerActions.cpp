@@ -20,14 +20,14 @@ EVT_DONE_TYPE_e QlmReconnectManager::handleMsgGrpReconnect_l(QlmEvent* _pEvent)
     mCurrentMsg = static_cast<QLM_MSG_REC_e>(message);
     switch (message) {
     case REC_MSG_ACTION_TO_RECONNECTOR:
-        vosk::log(&QLM_RECONNECT_MANAGER, DLT_LOG_DEBUG, tag(__func__), "case QLM_COMM_MSG_ACTION_TO_RECONNECTOR:");
+        TARQ_LOG(QLM_RECONNECT_MANAGER, DLT_LOG_DEBUG, "case QLM_COMM_MSG_ACTION_TO_RECONNECTOR:");
         return executeActionForReconnector_l(_pEvent);
     case REC_MSG_ACTION_TO_RECONNECTOR_ONCE:
-        vosk::log(&QLM_RECONNECT_MANAGER, DLT_LOG_INFO, tag(__func__),
-                  "case QLM_COMM_MSG_ACTION_TO_RECONNECTOR_ONCE:");
+        TARQ_LOG(QLM_RECONNECT_MANAGER, DLT_LOG_INFO,
+                 "case QLM_COMM_MSG_ACTION_TO_RECONNECTOR_ONCE:");
         return executeActionForReconnectorOnce_l(_pEvent);
     default:
-        vosk::log(&QLM_RECONNECT_MANAGER, DLT_LOG_ERROR, tag(__func__), kErr, "Unexpected message. message:", message);
+        TARQ_LOG(QLM_RECONNECT_MANAGER, DLT_LOG_ERROR, kErr, "Unexpected message. message:", message);
         return EVT_DONE_NOT_OK;
     }
 }
@@ -46,14 +46,14 @@ bool QlmReconnectManager::takeActionRecord_l(QlmEvent* _pEvent, QlmReconnectInfo
 
 EVT_DONE_TYPE_e QlmReconnectManager::executeActionForReconnector_l(QlmEvent* _pEvent)
 {
-    vosk::log(&QLM_RECONNECT_MANAGER, DLT_LOG_DEBUG, tag(__func__));
+    TARQ_LOG(QLM_RECONNECT_MANAGER, DLT_LOG_DEBUG);
     QlmReconnectInfo info;
     if (!takeActionRecord_l(_pEvent, info)) {
         return EVT_DONE_NOT_OK;
     }
     if (mUtil.checkReconnectStopConditionBase(true)) {
-        vosk::log(&QLM_RECONNECT_MANAGER, DLT_LOG_WARN, tag(__func__), kWarn,
-                  "Reconnect is disabled or suspended! Do no more!");
+        TARQ_LOG(QLM_RECONNECT_MANAGER, DLT_LOG_WARN, kWarn,
+                 "Reconnect is disabled or suspended! Do no more!");
         sendReconnectDone_l(info, false, false);
         return EVT_DONE_OK;
     }
@@ -77,7 +77,7 @@ EVT_DONE_TYPE_e QlmReconnectManager::executeActionForReconnector_l(QlmEvent* _pE
         reconnectLoopOnWirelessRetry_l(info);
         return EVT_DONE_OK;
     default:
-        vosk::log(&QLM_RECONNECT_MANAGER, DLT_LOG_ERROR, tag(__func__), kErr, "Unexpected info.mAction! Finish!");
+        TARQ_LOG(QLM_RECONNECT_MANAGER, DLT_LOG_ERROR, kErr, "Unexpected info.mAction! Finish!");
         sendReconnectDone_l(true, false);
         return EVT_DONE_UNEXPECTED;
     }
@@ -85,10 +85,10 @@ EVT_DONE_TYPE_e QlmReconnectManager::executeActionForReconnector_l(QlmEvent* _pE
 
 bool QlmReconnectManager::checkTryAgainCondition_l(RECONNECT_ACTION_e _action)
 {
-    vosk::log(&QLM_RECONNECT_MANAGER, DLT_LOG_DEBUG, tag(__func__), "_action:", static_cast<unsigned>(_action),
-              getReconnectActionName(_action));
+    TARQ_LOG(QLM_RECONNECT_MANAGER, DLT_LOG_DEBUG, "_action:", static_cast<unsigned>(_action),
+             getReconnectActionName(_action));
     if (_action >= RECACT_STOP) {
-        vosk::log(&QLM_RECONNECT_MANAGER, DLT_LOG_ERROR, tag(__func__), kErr, "Unexpected _action!");
+        TARQ_LOG(QLM_RECONNECT_MANAGER, DLT_LOG_ERROR, kErr, "Unexpected _action!");
         return false;
     }
     if (checkTryAgainConditionOnStart_l(_action)) {
@@ -100,20 +100,20 @@ bool QlmReconnectManager::checkTryAgainCondition_l(RECONNECT_ACTION_e _action)
 
 bool QlmReconnectManager::checkTryAgainConditionOnStart_l(RECONNECT_ACTION_e _action)
 {
-    vosk::log(&QLM_RECONNECT_MANAGER, DLT_LOG_DEBUG, tag(__func__));
+    TARQ_LOG(QLM_RECONNECT_MANAGER, DLT_LOG_DEBUG);
     const bool listWasEmpty = mActionList.empty();
-    vosk::log(&QLM_RECONNECT_MANAGER, DLT_LOG_DEBUG, tag(__func__),
-              listWasEmpty ? "mActionList is empty." : "mActionList is not empty. Reconnect action is pending");
+    TARQ_LOG(QLM_RECONNECT_MANAGER, DLT_LOG_DEBUG,
+             listWasEmpty ? "mActionList is empty." : "mActionList is not empty. Reconnect action is pending");
     const bool pending = !isPreviousConnectionDone_l() || mHdlrSwitch->isInReplace();
     if (!pending) {
         if (!listWasEmpty) {
-            vosk::log(&QLM_RECONNECT_MANAGER, DLT_LOG_INFO, tag(__func__),
-                      "Previous connection done. Start pending condition is finished");
+            TARQ_LOG(QLM_RECONNECT_MANAGER, DLT_LOG_INFO,
+                     "Previous connection done. Start pending condition is finished");
         }
         return false;
     }
     if (std::find(mActionList.begin(), mActionList.end(), _action) != mActionList.end()) {
-        vosk::log(&QLM_RECONNECT_MANAGER, DLT_LOG_INFO, tag(__func__), "Same action is already in the list.");
+        TARQ_LOG(QLM_RECONNECT_MANAGER, DLT_LOG_INFO, "Same action is already in the list.");
     } else {
         mActionList.push_back(_action);
     }
@@ -130,7 +130,7 @@ void QlmReconnectManager::removeActionFromList_l(RECONNECT_ACTION_e _action)
 
 EVT_DONE_TYPE_e QlmReconnectManager::executeActionForReconnectorOnce_l(QlmEvent* _pEvent)
 {
-    vosk::log(&QLM_RECONNECT_MANAGER, DLT_LOG_INFO, tag(__func__));
+    TARQ_LOG(QLM_RECONNECT_MANAGER, DLT_LOG_INFO);
     QlmReconnectInfo info;
     if (!takeActionRecord_l(_pEvent, info)) {
         return EVT_DONE_NOT_OK;
@@ -139,8 +139,8 @@ EVT_DONE_TYPE_e QlmReconnectManager::executeActionForReconnectorOnce_l(QlmEvent*
         setReconnectInfo_l(mReconnectInfo, RECINFO_STOP_CONDITION, 0);
     }
     if (mUtil.checkReconnectStopConditionBase(true)) {
-        vosk::log(&QLM_RECONNECT_MANAGER, DLT_LOG_WARN, tag(__func__), kWarn,
-                  "Reconnect is disabled or suspended! Do no more!");
+        TARQ_LOG(QLM_RECONNECT_MANAGER, DLT_LOG_WARN, kWarn,
+                 "Reconnect is disabled or suspended! Do no more!");
         sendReconnectDone_l(info, false, false);
         return EVT_DONE_OK;
     }
@@ -152,7 +152,7 @@ EVT_DONE_TYPE_e QlmReconnectManager::executeActionForReconnectorOnce_l(QlmEvent*
     case RECACT_START_ONE_BY_SPP:
         break;
     default:
-        vosk::log(&QLM_RECONNECT_MANAGER, DLT_LOG_ERROR, tag(__func__), kErr, "Unexpected info.mAction!");
+        TARQ_LOG(QLM_RECONNECT_MANAGER, DLT_LOG_ERROR, kErr, "Unexpected info.mAction!");
         sendReconnectDone_l(info, true, false);
         return EVT_DONE_OK;
     }
@@ -225,8 +225,8 @@ void QlmReconnectManager::sendReconnectDone_l(QlmReconnectInfo& _info, bool _mee
 
 void QlmReconnectManager::sendReconnectDone_l(bool _meetReconnectStopCondition, bool _result)
 {
-    vosk::log(&QLM_RECONNECT_MANAGER, DLT_LOG_DEBUG, tag(__func__), "_meetReconnectStopCondition:",
-              _meetReconnectStopCondition, ", _result:", _result);
+    TARQ_LOG(QLM_RECONNECT_MANAGER, DLT_LOG_DEBUG, "_meetReconnectStopCondition:",
+             _meetReconnectStopCondition, ", _result:", _result);
     sendReconnectDone_l(mReconnectInfo, _meetReconnectStopCondition, _result);
 }
 

@@ -24,12 +24,12 @@ bool QlmReconnectManager::initializeBTLinkLossList_l()
         const std::string id = getAttributeText(device, ATTR_UNIQUE_ID);
         if (!id.empty() && (device.mDisconnectReason[TECH_HFP] == kLinkLossReason ||
                             device.mDisconnectReason[TECH_A2DP_AVRCP] == kLinkLossReason)) {
-            vosk::log(&QLM_RECONNECT_MANAGER, DLT_LOG_INFO, tag(__func__), "mBTLinkLossList.push_back() deviceId:", id);
+            TARQ_LOG(QLM_RECONNECT_MANAGER, DLT_LOG_INFO, "mBTLinkLossList.push_back() deviceId:", id);
             mBTLinkLossList.push_back({id, 0});
         }
     }
     if (mBTLinkLossList.empty()) {
-        vosk::log(&QLM_RECONNECT_MANAGER, DLT_LOG_WARN, tag(__func__), kWarn, "mBTLinkLossList is empty!");
+        TARQ_LOG(QLM_RECONNECT_MANAGER, DLT_LOG_WARN, kWarn, "mBTLinkLossList is empty!");
         return false;
     }
     return true;
@@ -50,11 +50,11 @@ bool QlmReconnectManager::checkNewLinkLoss_l()
             listed = listed || entry.mDeviceId == id;
         }
         if (listed) {
-            vosk::log(&QLM_RECONNECT_MANAGER, DLT_LOG_INFO, tag(__func__), "Known's linkloss device(id:", id, ")",
-                      " is already in mBTLinkLossList");
+            TARQ_LOG(QLM_RECONNECT_MANAGER, DLT_LOG_INFO, "Known's linkloss device(id:", id, ")",
+                     " is already in mBTLinkLossList");
         } else {
-            vosk::log(&QLM_RECONNECT_MANAGER, DLT_LOG_INFO, tag(__func__), "Known's linkloss device(id:", id, ")",
-                      " is new one!");
+            TARQ_LOG(QLM_RECONNECT_MANAGER, DLT_LOG_INFO, "Known's linkloss device(id:", id, ")",
+                     " is new one!");
             mBTLinkLossList.push_back({id, 0});
             added = true;
         }
@@ -66,30 +66,30 @@ void QlmReconnectManager::incReconnectTryCountOnBtLinkLoss_l()
 {
     for (BT_LINKLOSS_DEV& entry : mBTLinkLossList) {
         ++entry.mTryCount;
-        vosk::log(&QLM_RECONNECT_MANAGER, DLT_LOG_INFO, tag(__func__), "it.mDeviceId:", entry.mDeviceId,
-                  ", it.mTryCount:", entry.mTryCount);
+        TARQ_LOG(QLM_RECONNECT_MANAGER, DLT_LOG_INFO, "it.mDeviceId:", entry.mDeviceId,
+                 ", it.mTryCount:", entry.mTryCount);
     }
 }
 
 bool QlmReconnectManager::checkReconnectTryCountAndEmptyOnBtLinkLoss_l()
 {
     std::lock_guard<std::mutex> lock(QlmUtil::mMutexForKnownDeviceList);
-    vosk::log(&QLM_RECONNECT_MANAGER, DLT_LOG_INFO, tag(__func__), "[Before] mBTLinkLossList.size():",
-              mBTLinkLossList.size());
+    TARQ_LOG(QLM_RECONNECT_MANAGER, DLT_LOG_INFO, "[Before] mBTLinkLossList.size():",
+             mBTLinkLossList.size());
     if (mBTLinkLossList.empty()) {
-        vosk::log(&QLM_RECONNECT_MANAGER, DLT_LOG_INFO, tag(__func__), "mBTLinkLossList is empty! Return!");
+        TARQ_LOG(QLM_RECONNECT_MANAGER, DLT_LOG_INFO, "mBTLinkLossList is empty! Return!");
         return true;
     }
     for (auto it = mBTLinkLossList.begin(); it != mBTLinkLossList.end();) {
-        vosk::log(&QLM_RECONNECT_MANAGER, DLT_LOG_INFO, tag(__func__), "(*it).mDeviceId:", it->mDeviceId,
-                  ", (*it).mTryCount:", it->mTryCount);
+        TARQ_LOG(QLM_RECONNECT_MANAGER, DLT_LOG_INFO, "(*it).mDeviceId:", it->mDeviceId,
+                 ", (*it).mTryCount:", it->mTryCount);
         if (!mKnownDeviceList->findDevice(it->mDeviceId)) {
-            vosk::log(&QLM_RECONNECT_MANAGER, DLT_LOG_ERROR, tag(__func__), kErr,
-                      "findDevice() failed! Remove this from mBTLinkLossList!");
+            TARQ_LOG(QLM_RECONNECT_MANAGER, DLT_LOG_ERROR, kErr,
+                     "findDevice() failed! Remove this from mBTLinkLossList!");
             it = mBTLinkLossList.erase(it);
         } else if (it->mTryCount >= static_cast<int>(RECONNECT_TRY_CNT)) {
-            vosk::log(&QLM_RECONNECT_MANAGER, DLT_LOG_INFO, tag(__func__), "((*it).mTryCount >= RECONNECT_TRY_CNT) is true!",
-                      " Remove this from mBTLinkLossList!");
+            TARQ_LOG(QLM_RECONNECT_MANAGER, DLT_LOG_INFO, "((*it).mTryCount >= RECONNECT_TRY_CNT) is true!",
+                     " Remove this from mBTLinkLossList!");
             mKnownDeviceList->overwriteDisconnectReason(it->mDeviceId, TECH_HFP, 0, nullptr);
             mKnownDeviceList->overwriteDisconnectReason(it->mDeviceId, TECH_A2DP_AVRCP, 0, nullptr);
             it = mBTLinkLossList.erase(it);
@@ -97,8 +97,8 @@ bool QlmReconnectManager::checkReconnectTryCountAndEmptyOnBtLinkLoss_l()
             ++it;
         }
     }
-    vosk::log(&QLM_RECONNECT_MANAGER, DLT_LOG_INFO, tag(__func__), "[After] mBTLinkLossList.size():",
-              mBTLinkLossList.size());
+    TARQ_LOG(QLM_RECONNECT_MANAGER, DLT_LOG_INFO, "[After] mBTLinkLossList.size():",
+             mBTLinkLossList.size());
     return mBTLinkLossList.empty();
 }
 
@@ -107,7 +107,7 @@ void QlmReconnectManager::resetDisconnectReason_l()
     std::lock_guard<std::mutex> lock(QlmUtil::mMutexForKnownDeviceList);
     for (const BT_LINKLOSS_DEV& entry : mBTLinkLossList) {
         if (!mKnownDeviceList->findDevice(entry.mDeviceId)) {
-            vosk::log(&QLM_RECONNECT_MANAGER, DLT_LOG_ERROR, tag(__func__), kErr, "findDevice() failed!");
+            TARQ_LOG(QLM_RECONNECT_MANAGER, DLT_LOG_ERROR, kErr, "findDevice() failed!");
             continue;
         }
         mKnownDeviceList->overwriteDisconnectReason(entry.mDeviceId, TECH_HFP, 0, nullptr);
@@ -117,10 +117,10 @@ void QlmReconnectManager::resetDisconnectReason_l()
 
 bool QlmReconnectManager::startReconnectBtLinkloss_l(std::string _deviceId)
 {
-    vosk::log(&QLM_RECONNECT_MANAGER, DLT_LOG_INFO, tag(__func__), "_deviceId:", _deviceId);
+    TARQ_LOG(QLM_RECONNECT_MANAGER, DLT_LOG_INFO, "_deviceId:", _deviceId);
     QlmReconnector* reconnector = QlmReconnectorFactory::create(ReconnectorKind::Bluetooth, mCurrentMsg);
     if (reconnector == nullptr || !setReconnector_l(reconnector)) {
-        vosk::log(&QLM_RECONNECT_MANAGER, DLT_LOG_ERROR, tag(__func__), kErr, "setReconnector_l() failed! Return!");
+        TARQ_LOG(QLM_RECONNECT_MANAGER, DLT_LOG_ERROR, kErr, "setReconnector_l() failed! Return!");
         return true;
     }
     return !mReconnector->executeLinkLoss(_deviceId);
@@ -136,11 +136,11 @@ bool QlmReconnectManager::prepareOnBtLinkloss_l()
         return initializeBTLinkLossList_l();
     }
     if (!checkNewLinkLoss_l()) {
-        vosk::log(&QLM_RECONNECT_MANAGER, DLT_LOG_WARN, tag(__func__), kWarn, "checkNewLinkLoss_l() is false.");
+        TARQ_LOG(QLM_RECONNECT_MANAGER, DLT_LOG_WARN, kWarn, "checkNewLinkLoss_l() is false.");
     }
     if (checkReconnectTryCountAndEmptyOnBtLinkLoss_l()) {
-        vosk::log(&QLM_RECONNECT_MANAGER, DLT_LOG_WARN, tag(__func__), kWarn,
-                  "checkReconnectTryCountAndEmptyOnBtLinkLoss_l() is true");
+        TARQ_LOG(QLM_RECONNECT_MANAGER, DLT_LOG_WARN, kWarn,
+                 "checkReconnectTryCountAndEmptyOnBtLinkLoss_l() is true");
         return false;
     }
     return true;
@@ -148,10 +148,10 @@ bool QlmReconnectManager::prepareOnBtLinkloss_l()
 
 void QlmReconnectManager::reconnectLoopOnBtLinkloss_l()
 {
-    vosk::log(&QLM_RECONNECT_MANAGER, DLT_LOG_INFO, tag(__func__));
+    TARQ_LOG(QLM_RECONNECT_MANAGER, DLT_LOG_INFO);
     if (!prepareOnBtLinkloss_l()) {
-        vosk::log(&QLM_RECONNECT_MANAGER, DLT_LOG_ERROR, tag(__func__), kErr,
-                  "prepareOnBtLinkloss_l() failed! Finish reconnect!");
+        TARQ_LOG(QLM_RECONNECT_MANAGER, DLT_LOG_ERROR, kErr,
+                 "prepareOnBtLinkloss_l() failed! Finish reconnect!");
         sendReconnectDone_l(true, false);
         return;
     }
@@ -160,11 +160,11 @@ void QlmReconnectManager::reconnectLoopOnBtLinkloss_l()
     for (auto it = mBTLinkLossList.begin(); it != mBTLinkLossList.end();) {
         const std::string id = it->mDeviceId;
         if (!isDeviceKnown(id)) {
-            vosk::log(&QLM_RECONNECT_MANAGER, DLT_LOG_ERROR, tag(__func__), kErr, "findDevice() failed! deviceId:", id);
+            TARQ_LOG(QLM_RECONNECT_MANAGER, DLT_LOG_ERROR, kErr, "findDevice() failed! deviceId:", id);
             it = mBTLinkLossList.erase(it);
             continue;
         }
-        vosk::log(&QLM_RECONNECT_MANAGER, DLT_LOG_INFO, tag(__func__), "Start to try reconnect for deviceId:", id);
+        TARQ_LOG(QLM_RECONNECT_MANAGER, DLT_LOG_INFO, "Start to try reconnect for deviceId:", id);
         if (mUtil.checkReconnectStopConditionBase(true)) {
             break;
         }
@@ -173,21 +173,21 @@ void QlmReconnectManager::reconnectLoopOnBtLinkloss_l()
             break;
         }
         if (isMaxTelephonyAndA2DPConnected_l()) {
-            vosk::log(&QLM_RECONNECT_MANAGER, DLT_LOG_INFO, tag(__func__), "isMaxTelephonyAndA2DPConnected_l() is true.");
+            TARQ_LOG(QLM_RECONNECT_MANAGER, DLT_LOG_INFO, "isMaxTelephonyAndA2DPConnected_l() is true.");
             resetDisconnectReason_l();
             sendReconnectDone_l(true, true);
             return;
         }
         if (!failed) {
-            vosk::log(&QLM_RECONNECT_MANAGER, DLT_LOG_INFO, tag(__func__),
-                      "startReconnectBtLinkloss_l() succeeded. Remove this. deviceId:", id);
+            TARQ_LOG(QLM_RECONNECT_MANAGER, DLT_LOG_INFO,
+                     "startReconnectBtLinkloss_l() succeeded. Remove this. deviceId:", id);
             it = mBTLinkLossList.erase(it);
         } else {
             ++it;
         }
     }
     if (checkNewLinkLoss_l()) {
-        vosk::log(&QLM_RECONNECT_MANAGER, DLT_LOG_INFO, tag(__func__), "New Link Loss Detected.");
+        TARQ_LOG(QLM_RECONNECT_MANAGER, DLT_LOG_INFO, "New Link Loss Detected.");
         sendReconnectDone_l(false, true);
         return;
     }
@@ -199,8 +199,8 @@ bool QlmReconnectManager::prepareOnWirelessRetry_l(const QlmReconnectInfo& _info
     mMaxReconnectTryCount = (_info.mAction == RECACT_START_WL_CONN_FAILED) ? kWirelessRetriesOnConnectFailed
                                                                            : kWirelessRetriesOnDisconnect;
     if (getReconnectInfo(RECINFO_ITER_COUNT) > static_cast<unsigned int>(mMaxReconnectTryCount)) {
-        vosk::log(&QLM_RECONNECT_MANAGER, DLT_LOG_ERROR, tag(__func__), kErr,
-                  "(itCount > mMaxReconnectTryCount) is true! Return!");
+        TARQ_LOG(QLM_RECONNECT_MANAGER, DLT_LOG_ERROR, kErr,
+                 "(itCount > mMaxReconnectTryCount) is true! Return!");
         return false;
     }
     if (getReconnectInfo(RECINFO_SUSPENDED) != 0) {
@@ -211,24 +211,24 @@ bool QlmReconnectManager::prepareOnWirelessRetry_l(const QlmReconnectInfo& _info
 
 void QlmReconnectManager::reconnectLoopOnWirelessRetry_l(const QlmReconnectInfo& _info)
 {
-    vosk::log(&QLM_RECONNECT_MANAGER, DLT_LOG_INFO, tag(__func__));
+    TARQ_LOG(QLM_RECONNECT_MANAGER, DLT_LOG_INFO);
     if (!prepareOnWirelessRetry_l(_info)) {
-        vosk::log(&QLM_RECONNECT_MANAGER, DLT_LOG_ERROR, tag(__func__), kErr,
-                  "prepareOnWirelessRetry_l() failed! Finish reconnect!");
+        TARQ_LOG(QLM_RECONNECT_MANAGER, DLT_LOG_ERROR, kErr,
+                 "prepareOnWirelessRetry_l() failed! Finish reconnect!");
         sendReconnectDone_l(true, false);
         return;
     }
     if (getReconnectInfo(RECINFO_ITER_COUNT) != 0) {
-        vosk::log(&QLM_RECONNECT_MANAGER, DLT_LOG_INFO, tag(__func__), "Enter sleep for rest before next try!");
+        TARQ_LOG(QLM_RECONNECT_MANAGER, DLT_LOG_INFO, "Enter sleep for rest before next try!");
         armWait_l(&mCondOnWirelessRetryRest);
         // A suspend that came before the rest began is seen by the checks right below.
         if (!checkReconnectSuspend_l() && !waitOn_l(&mCondOnWirelessRetryRest, kWirelessRetryRestSec)) {
-            vosk::log(&QLM_RECONNECT_MANAGER, DLT_LOG_INFO, tag(__func__), "Reconnect try rest time passed! Go on ~");
+            TARQ_LOG(QLM_RECONNECT_MANAGER, DLT_LOG_INFO, "Reconnect try rest time passed! Go on ~");
         }
     }
     if (!checkReconnectEnable_l()) {
-        vosk::log(&QLM_RECONNECT_MANAGER, DLT_LOG_WARN, tag(__func__), kWarn,
-                  "checkReconnectEnable_l() is false! Finish reconnect!");
+        TARQ_LOG(QLM_RECONNECT_MANAGER, DLT_LOG_WARN, kWarn,
+                 "checkReconnectEnable_l() is false! Finish reconnect!");
         sendReconnectDone_l(true, false);
         return;
     }
@@ -239,12 +239,12 @@ void QlmReconnectManager::reconnectLoopOnWirelessRetry_l(const QlmReconnectInfo&
     if (withKnownList([](QlmKnownDeviceList& _list) {
             return _list.checkPontiloSessionConnectedAlready() || _list.checkPontiloSessionConnecting("");
         })) {
-        vosk::log(&QLM_RECONNECT_MANAGER, DLT_LOG_INFO, tag(__func__), "Pontilo is connecting or connected! Finish!");
+        TARQ_LOG(QLM_RECONNECT_MANAGER, DLT_LOG_INFO, "Pontilo is connecting or connected! Finish!");
         sendReconnectDone_l(true, false);
         return;
     }
     if (!QlmPermission::getInstance()->checkReconnectCondition(_info.mTechnology)) {
-        vosk::log(&QLM_RECONNECT_MANAGER, DLT_LOG_INFO, tag(__func__), "Permission Pontilo is false! Finish!");
+        TARQ_LOG(QLM_RECONNECT_MANAGER, DLT_LOG_INFO, "Permission Pontilo is false! Finish!");
         sendReconnectDone_l(true, false);
         return;
     }
@@ -260,6 +260,6 @@ void QlmReconnectManager::reconnectLoopOnWirelessRetry_l(const QlmReconnectInfo&
 
 void QlmReconnectManager::wakeupLinkLossTryRest()
 {
-    vosk::log(&QLM_RECONNECT_MANAGER, DLT_LOG_INFO, tag(__func__));
+    TARQ_LOG(QLM_RECONNECT_MANAGER, DLT_LOG_INFO);
     mUtil.wakeup(&mCondOnWirelessRetryRest, &mMutexForWait, &markOf(&mCondOnWirelessRetryRest));
 }

@@ -34,30 +34,30 @@ bool QlmReconnectManager::isTechInState(const std::string& _deviceId, TECHNOLOGY
 bool QlmReconnectManager::initializeReconnList_l()
 {
     std::lock_guard<std::mutex> lock(QlmUtil::mMutexForKnownDeviceList);
-    vosk::log(&QLM_RECONNECT_MANAGER, DLT_LOG_DEBUG, tag(__func__), "mKnownDeviceList->mDevices.size():",
-              mKnownDeviceList->mDevices.size());
+    TARQ_LOG(QLM_RECONNECT_MANAGER, DLT_LOG_DEBUG, "mKnownDeviceList->mDevices.size():",
+             mKnownDeviceList->mDevices.size());
     mDevicesReconnList.clear();
     const unsigned int lastTriedPosition = getReconnectInfo(RECINFO_LAST_TRIED_POSITION);
     for (const DEVICE& device : mKnownDeviceList->mDevices) {
         const std::string deviceId = getAttributeText(device, ATTR_UNIQUE_ID);
         if (!deviceId.empty()) {
-            vosk::log(&QLM_RECONNECT_MANAGER, DLT_LOG_INFO, tag(__func__), "mDevicesReconnList.push_back() deviceId:",
-                      deviceId);
+            TARQ_LOG(QLM_RECONNECT_MANAGER, DLT_LOG_INFO, "mDevicesReconnList.push_back() deviceId:",
+                     deviceId);
             mDevicesReconnList.push_back(deviceId);
         }
     }
     if (mDevicesReconnList.empty()) {
         // No known device to reconnect, as after a first start.
-        vosk::log(&QLM_RECONNECT_MANAGER, DLT_LOG_DEBUG, tag(__func__), "mDevicesReconnList is empty! Return!");
+        TARQ_LOG(QLM_RECONNECT_MANAGER, DLT_LOG_DEBUG, "mDevicesReconnList is empty! Return!");
         return false;
     }
     if (mDevicesReconnList.size() <= lastTriedPosition) {
-        vosk::log(&QLM_RECONNECT_MANAGER, DLT_LOG_WARN, tag(__func__), kWarn,
-                  "(mDevicesReconnList.size() <= lastTriedPosition) is true!", " mDevicesReconnList.size():",
-                  mDevicesReconnList.size(), ", lastTriedPosition:", lastTriedPosition);
+        TARQ_LOG(QLM_RECONNECT_MANAGER, DLT_LOG_WARN, kWarn,
+                 "(mDevicesReconnList.size() <= lastTriedPosition) is true!", " mDevicesReconnList.size():",
+                 mDevicesReconnList.size(), ", lastTriedPosition:", lastTriedPosition);
         if (getReconnectInfo(RECINFO_ITER_COUNT) == RECONNECT_TRY_CNT) {
-            vosk::log(&QLM_RECONNECT_MANAGER, DLT_LOG_ERROR, tag(__func__), kErr,
-                      "There is no slot for iteration! Return!");
+            TARQ_LOG(QLM_RECONNECT_MANAGER, DLT_LOG_ERROR, kErr,
+                     "There is no slot for iteration! Return!");
             return false;
         }
         setReconnectInfo_l(mReconnectInfo, RECINFO_LAST_TRIED_POSITION, 0);
@@ -70,8 +70,8 @@ bool QlmReconnectManager::prepare_l()
     setReconnectInfo_l(mReconnectInfo, RECINFO_ACTION, RECACT_START);
     const unsigned int itCount = getReconnectInfo(RECINFO_ITER_COUNT);
     if (itCount > RECONNECT_TRY_CNT) {
-        vosk::log(&QLM_RECONNECT_MANAGER, DLT_LOG_ERROR, tag(__func__), kErr,
-                  "(itCount > RECONNECT_TRY_CNT) is true! Return!");
+        TARQ_LOG(QLM_RECONNECT_MANAGER, DLT_LOG_ERROR, kErr,
+                 "(itCount > RECONNECT_TRY_CNT) is true! Return!");
         return false;
     }
     if (itCount != 0) {
@@ -92,12 +92,12 @@ void QlmReconnectManager::incReconnectTryCount_l()
 
 void QlmReconnectManager::reconnectLoop_l()
 {
-    vosk::log(&QLM_RECONNECT_MANAGER, DLT_LOG_DEBUG, tag(__func__));
+    TARQ_LOG(QLM_RECONNECT_MANAGER, DLT_LOG_DEBUG);
     if (!prepare_l()) {
         // Nothing to reconnect (no known device, as after a first start) is no fault.
         const bool nothingKnown = mDevicesReconnList.empty();
-        vosk::log(&QLM_RECONNECT_MANAGER, nothingKnown ? DLT_LOG_DEBUG : DLT_LOG_WARN, tag(__func__),
-                  nothingKnown ? "" : kWarn, "prepare_l() failed! Finish reconnect!");
+        TARQ_LOG(QLM_RECONNECT_MANAGER, nothingKnown ? DLT_LOG_DEBUG : DLT_LOG_WARN,
+                 nothingKnown ? "" : kWarn, "prepare_l() failed! Finish reconnect!");
         sendReconnectDone_l(true, false);
         return;
     }
@@ -105,13 +105,13 @@ void QlmReconnectManager::reconnectLoop_l()
     const unsigned int start = getReconnectInfo(RECINFO_LAST_TRIED_POSITION) + 1;
     setReconnectInfo_l(mReconnectInfo, RECINFO_LAST_TRIED_POSITION, start);
     if (mDevicesReconnList.size() < start) {
-        vosk::log(&QLM_RECONNECT_MANAGER, DLT_LOG_ERROR, tag(__func__), kErr,
-                  "(position > mDevicesReconnList.size()) is true!", " Something wrong happened! Return!");
+        TARQ_LOG(QLM_RECONNECT_MANAGER, DLT_LOG_ERROR, kErr,
+                 "(position > mDevicesReconnList.size()) is true!", " Something wrong happened! Return!");
         // Ends the reconnection in order: as a failed preparation does.
         sendReconnectDone_l(true, false);
         return;
     }
-    vosk::log(&QLM_RECONNECT_MANAGER, DLT_LOG_INFO, tag(__func__), "Start position : ", start);
+    TARQ_LOG(QLM_RECONNECT_MANAGER, DLT_LOG_INFO, "Start position : ", start);
 
     bool lastFailed = true;
     bool presetUsed = false;
@@ -140,9 +140,9 @@ void QlmReconnectManager::reconnectLoop_l()
             lastFailed = true;
             continue;
         }
-        vosk::log(&QLM_RECONNECT_MANAGER, DLT_LOG_INFO, tag(__func__), "DeviceId to try reconnect : ", id);
+        TARQ_LOG(QLM_RECONNECT_MANAGER, DLT_LOG_INFO, "DeviceId to try reconnect : ", id);
         if (!isDeviceKnown(id)) {
-            vosk::log(&QLM_RECONNECT_MANAGER, DLT_LOG_WARN, tag(__func__), kWarn, "findDevice() false");
+            TARQ_LOG(QLM_RECONNECT_MANAGER, DLT_LOG_WARN, kWarn, "findDevice() false");
             lastFailed = true;
             continue;
         }
@@ -152,33 +152,33 @@ void QlmReconnectManager::reconnectLoop_l()
             break;
         }
         if (checkDeviceConnected_l(id)) {
-            vosk::log(&QLM_RECONNECT_MANAGER, DLT_LOG_DEBUG, tag(__func__), "checkDeviceConnected_l true.");
+            TARQ_LOG(QLM_RECONNECT_MANAGER, DLT_LOG_DEBUG, "checkDeviceConnected_l true.");
             const bool visitAgain =
                 getReconnectInfo(RECINFO_ITER_COUNT) == 2 && withKnownList([&](QlmKnownDeviceList& _list) {
                     return _list.getConnectedCountOnTechnology(TECH_A2DP_AVRCP) == 0 ||
                            !_list.checkPontiloInActiveSession(id);
                 });
             if (!visitAgain) {
-                vosk::log(&QLM_RECONNECT_MANAGER, DLT_LOG_DEBUG, tag(__func__),
-                          "check for (m==2), A2DP, Pontilo is false! check for next device! call.. continue.");
+                TARQ_LOG(QLM_RECONNECT_MANAGER, DLT_LOG_DEBUG,
+                         "check for (m==2), A2DP, Pontilo is false! check for next device! call.. continue.");
                 lastFailed = true;
                 continue;
             }
         }
         bool needBluetooth = true;
         if (checkPontiloReconnectionCondition_l(id, attempted)) {
-            vosk::log(&QLM_RECONNECT_MANAGER, DLT_LOG_DEBUG, tag(__func__),
-                      "checkPontiloReconnectionCondition_l() is true. Go on start Reconnect Pon-Tilo ~");
-            vosk::log(&QLM_RECONNECT_MANAGER, DLT_LOG_INFO, tag(__func__), "attemptedTechnology:",
-                      static_cast<int>(attempted), getTechnologyName(attempted));
+            TARQ_LOG(QLM_RECONNECT_MANAGER, DLT_LOG_DEBUG,
+                     "checkPontiloReconnectionCondition_l() is true. Go on start Reconnect Pon-Tilo ~");
+            TARQ_LOG(QLM_RECONNECT_MANAGER, DLT_LOG_INFO, "attemptedTechnology:",
+                     static_cast<int>(attempted), getTechnologyName(attempted));
             lastFailed = startReconnectPontilo_l(id, false, attempted, false, false) != 0;
             needBluetooth = checkNeedToReconnectBtAfterTryPontilo_l(id, attempted, lastFailed);
             if (needBluetooth) {
-                vosk::log(&QLM_RECONNECT_MANAGER, DLT_LOG_DEBUG, tag(__func__),
-                          "checkNeedToReconnectBtAfterTryPontilo_l() is true");
+                TARQ_LOG(QLM_RECONNECT_MANAGER, DLT_LOG_DEBUG,
+                         "checkNeedToReconnectBtAfterTryPontilo_l() is true");
             }
         } else {
-            vosk::log(&QLM_RECONNECT_MANAGER, DLT_LOG_INFO, tag(__func__), "checkPontiloReconnectionCondition_l() is false!");
+            TARQ_LOG(QLM_RECONNECT_MANAGER, DLT_LOG_INFO, "checkPontiloReconnectionCondition_l() is false!");
             lastFailed = true;
         }
         if (halted()) {
@@ -186,18 +186,18 @@ void QlmReconnectManager::reconnectLoop_l()
             break;
         }
         if (needBluetooth) {
-            vosk::log(&QLM_RECONNECT_MANAGER, DLT_LOG_INFO, tag(__func__),
-                      "needToStartReconnectBT is true. Go to start Reconnect BT ~");
+            TARQ_LOG(QLM_RECONNECT_MANAGER, DLT_LOG_INFO,
+                     "needToStartReconnectBT is true. Go to start Reconnect BT ~");
             std::string mac;
             if (withKnownList([&](QlmKnownDeviceList& _list) { return _list.findMacBTWithDeviceId(id, mac); })) {
                 lastFailed = startReconnectBT_l(id, TECH_MAX, false,
                                                 static_cast<int>(getReconnectInfo(RECINFO_ITER_COUNT)), false,
                                                 true) != 0;
                 if (lastFailed) {
-                    vosk::log(&QLM_RECONNECT_MANAGER, DLT_LOG_ERROR, tag(__func__), kErr, "startReconnectBT_l() failed!");
+                    TARQ_LOG(QLM_RECONNECT_MANAGER, DLT_LOG_ERROR, kErr, "startReconnectBT_l() failed!");
                 }
             } else {
-                vosk::log(&QLM_RECONNECT_MANAGER, DLT_LOG_ERROR, tag(__func__), kErr, "findMacBTWithDeviceId() false!");
+                TARQ_LOG(QLM_RECONNECT_MANAGER, DLT_LOG_ERROR, kErr, "findMacBTWithDeviceId() false!");
             }
         }
         if (halted()) {
@@ -205,14 +205,14 @@ void QlmReconnectManager::reconnectLoop_l()
             break;
         }
         if (checkReconnectStopCondition1st_l()) {
-            vosk::log(&QLM_RECONNECT_MANAGER, DLT_LOG_INFO, tag(__func__), "checkReconnectStopCondition1st_l() is true.",
-                      " Break loop with setting meetReconnectStopCondition");
+            TARQ_LOG(QLM_RECONNECT_MANAGER, DLT_LOG_INFO, "checkReconnectStopCondition1st_l() is true.",
+                     " Break loop with setting meetReconnectStopCondition");
             end = WalkEnd::FirstStop;
             break;
         }
         if (checkReconnectStopCondition2nd_l(position)) {
-            vosk::log(&QLM_RECONNECT_MANAGER, DLT_LOG_INFO, tag(__func__), "checkReconnectStopCondition2nd_l() is true.",
-                      " Break loop without setting meetReconnectStopCondition2nd");
+            TARQ_LOG(QLM_RECONNECT_MANAGER, DLT_LOG_INFO, "checkReconnectStopCondition2nd_l() is true.",
+                     " Break loop without setting meetReconnectStopCondition2nd");
             end = WalkEnd::SecondStop;
             break;
         }
@@ -365,8 +365,8 @@ bool QlmReconnectManager::checkReconnectStopCondition1st_l()
 {
     if (isMaxTelephonyAndA2DPConnected_l() &&
         withKnownList([](QlmKnownDeviceList& _list) { return _list.checkPontiloSessionConnectedAlready(); })) {
-        vosk::log(&QLM_RECONNECT_MANAGER, DLT_LOG_INFO, tag(__func__),
-                  "isMaxTelephonyAndA2DPConnected_l() is true and Pon-tilo session connected already. Return true ~");
+        TARQ_LOG(QLM_RECONNECT_MANAGER, DLT_LOG_INFO,
+                 "isMaxTelephonyAndA2DPConnected_l() is true and Pon-tilo session connected already. Return true ~");
         return true;
     }
     return false;
@@ -374,12 +374,12 @@ bool QlmReconnectManager::checkReconnectStopCondition1st_l()
 
 bool QlmReconnectManager::checkReconnectStopCondition2nd_l(unsigned int _pos)
 {
-    vosk::log(&QLM_RECONNECT_MANAGER, DLT_LOG_INFO, tag(__func__), "_pos:", _pos);
+    TARQ_LOG(QLM_RECONNECT_MANAGER, DLT_LOG_INFO, "_pos:", _pos);
     const bool met = _pos == 3 && withKnownList([](QlmKnownDeviceList& _list) {
                          return _list.getConnectedTelephonyDeviceCount() > 1 &&
                                 _list.getConnectedCountOnTechnology(TECH_A2DP_AVRCP) == 0;
                      });
-    vosk::log(&QLM_RECONNECT_MANAGER, DLT_LOG_INFO, tag(__func__), met ? "condition : OK" : "condition : Not-OK");
+    TARQ_LOG(QLM_RECONNECT_MANAGER, DLT_LOG_INFO, met ? "condition : OK" : "condition : Not-OK");
     return met;
 }
 
@@ -410,7 +410,7 @@ bool QlmReconnectManager::isPreviousConnectionDone_l()
             ongoing = "A2DP is ongoing. deviceId:";
         }
         if (ongoing != nullptr) {
-            vosk::log(&QLM_RECONNECT_MANAGER, DLT_LOG_INFO, tag(__func__), ongoing, id);
+            TARQ_LOG(QLM_RECONNECT_MANAGER, DLT_LOG_INFO, ongoing, id);
             return false;
         }
     }
@@ -419,28 +419,28 @@ bool QlmReconnectManager::isPreviousConnectionDone_l()
 
 bool QlmReconnectManager::setReconnector_l(QlmReconnector* _reconnector)
 {
-    vosk::log(&QLM_RECONNECT_MANAGER, DLT_LOG_INFO, tag(__func__), "_pReconnector:",
-              reinterpret_cast<uintptr_t>(_reconnector));
+    TARQ_LOG(QLM_RECONNECT_MANAGER, DLT_LOG_INFO, "_pReconnector:",
+             reinterpret_cast<uintptr_t>(_reconnector));
     if (_reconnector != nullptr) {
         if (mReconnector) {
-            vosk::log(&QLM_RECONNECT_MANAGER, DLT_LOG_INFO, tag(__func__),
-                      "mReconnector is not nullptr. Do release this in previous ~");
+            TARQ_LOG(QLM_RECONNECT_MANAGER, DLT_LOG_INFO,
+                     "mReconnector is not nullptr. Do release this in previous ~");
             mReconnector.reset();
         }
         mReconnector.reset(_reconnector);
         mReconnector->prepare();
         mReconnector->setCheckReliabilityOnClientCallback(
             [this](TECHNOLOGY_e _technology) { return checkReliabilityOnClient_l(_technology); });
-        vosk::log(&QLM_RECONNECT_MANAGER, DLT_LOG_DEBUG, tag(__func__), "mReconnector setting successed ~");
+        TARQ_LOG(QLM_RECONNECT_MANAGER, DLT_LOG_DEBUG, "mReconnector setting successed ~");
         return true;
     }
     if (!mReconnector) {
-        vosk::log(&QLM_RECONNECT_MANAGER, DLT_LOG_ERROR, tag(__func__), kErr,
-                  "mReconnector is already nullptr! Check again!");
+        TARQ_LOG(QLM_RECONNECT_MANAGER, DLT_LOG_ERROR, kErr,
+                 "mReconnector is already nullptr! Check again!");
         return false;
     }
     mReconnector.reset();
-    vosk::log(&QLM_RECONNECT_MANAGER, DLT_LOG_DEBUG, tag(__func__), "mReconnector release successed ~");
+    TARQ_LOG(QLM_RECONNECT_MANAGER, DLT_LOG_DEBUG, "mReconnector release successed ~");
     return true;
 }
 
@@ -493,13 +493,13 @@ unsigned int QlmReconnectManager::startReconnectPontilo_l(std::string _deviceId,
 unsigned int QlmReconnectManager::startReconnectBT_l(std::string _deviceId, TECHNOLOGY_e _technology, bool _dedicated,
                                                      int _iterCount, bool _reqFromBT, bool _exitTechListOnAnyOneFail)
 {
-    vosk::log(&QLM_RECONNECT_MANAGER, DLT_LOG_INFO, tag(__func__), "_deviceId:", _deviceId, ", _technology:",
-              static_cast<int>(_technology), getTechnologyName(_technology), ", _dedicated:", _dedicated,
-              ", _iterCount:", _iterCount, ", _reqFromBT:", _reqFromBT, ", _exitTechListOnAnyOneFail:",
-              _exitTechListOnAnyOneFail);
+    TARQ_LOG(QLM_RECONNECT_MANAGER, DLT_LOG_INFO, "_deviceId:", _deviceId, ", _technology:",
+             static_cast<int>(_technology), getTechnologyName(_technology), ", _dedicated:", _dedicated,
+             ", _iterCount:", _iterCount, ", _reqFromBT:", _reqFromBT, ", _exitTechListOnAnyOneFail:",
+             _exitTechListOnAnyOneFail);
     QlmReconnector* reconnector = QlmReconnectorFactory::create(ReconnectorKind::Bluetooth, mCurrentMsg);
     if (reconnector == nullptr || !setReconnector_l(reconnector)) {
-        vosk::log(&QLM_RECONNECT_MANAGER, DLT_LOG_ERROR, tag(__func__), kErr, "setReconnector_l() failed! Return!");
+        TARQ_LOG(QLM_RECONNECT_MANAGER, DLT_LOG_ERROR, kErr, "setReconnector_l() failed! Return!");
         return 1;
     }
     return mReconnector->execute(_deviceId, _technology, _dedicated, _iterCount, _reqFromBT,

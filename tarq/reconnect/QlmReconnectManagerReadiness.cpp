@@ -118,7 +118,7 @@ bool QlmReconnectManager::readReadiness(CLIENT_TYPE_e _client)
 
 bool QlmReconnectManager::getReliabilityOnClient(CLIENT_TYPE_e _type)
 {
-    vosk::log(&QLM_RECONNECT_MANAGER, DLT_LOG_INFO, tag(__func__), "_type:", static_cast<int>(_type));
+    TARQ_LOG(QLM_RECONNECT_MANAGER, DLT_LOG_INFO, "_type:", static_cast<int>(_type));
     return readReadiness(_type);
 }
 
@@ -134,15 +134,15 @@ bool QlmReconnectManager::getReliabilityOnUSB()
 
 bool QlmReconnectManager::checkReliabilityOnUSB_l()
 {
-    vosk::log(&QLM_RECONNECT_MANAGER, DLT_LOG_INFO, tag(__func__));
+    TARQ_LOG(QLM_RECONNECT_MANAGER, DLT_LOG_INFO);
     armWait_l(&mCondOnScanFinished);
     if (getReliabilityOnUSB()) {
-        vosk::log(&QLM_RECONNECT_MANAGER, DLT_LOG_INFO, tag(__func__), "mReliableInfoOnUSB is true already.");
+        TARQ_LOG(QLM_RECONNECT_MANAGER, DLT_LOG_INFO, "mReliableInfoOnUSB is true already.");
         return true;
     }
     if (!waitForScanFinishedFromDetector_l()) {
-        vosk::log(&QLM_RECONNECT_MANAGER, DLT_LOG_ERROR, tag(__func__), kErr,
-                  "waitForScanFinishedFromDetector_l() is false!");
+        TARQ_LOG(QLM_RECONNECT_MANAGER, DLT_LOG_ERROR, kErr,
+                 "waitForScanFinishedFromDetector_l() is false!");
         return false;
     }
     return true;
@@ -150,59 +150,59 @@ bool QlmReconnectManager::checkReliabilityOnUSB_l()
 
 bool QlmReconnectManager::waitForScanFinishedFromDetector_l()
 {
-    vosk::log(&QLM_RECONNECT_MANAGER, DLT_LOG_INFO, tag(__func__));
+    TARQ_LOG(QLM_RECONNECT_MANAGER, DLT_LOG_INFO);
     return waitOn_l(&mCondOnScanFinished, kScanWaitSec);
 }
 
 bool QlmReconnectManager::checkReliabilityOnClient_l(TECHNOLOGY_e _technology)
 {
-    vosk::log(&QLM_RECONNECT_MANAGER, DLT_LOG_INFO, tag(__func__), "_technology:", static_cast<int>(_technology),
-              getTechnologyName(_technology));
+    TARQ_LOG(QLM_RECONNECT_MANAGER, DLT_LOG_INFO, "_technology:", static_cast<int>(_technology),
+             getTechnologyName(_technology));
     ClientPair pair{};
     if (!clientPairOf(_technology, pair)) {
-        vosk::log(&QLM_RECONNECT_MANAGER, DLT_LOG_ERROR, tag(__func__), kErr, "Invalid technology: ",
-                  static_cast<int>(_technology));
+        TARQ_LOG(QLM_RECONNECT_MANAGER, DLT_LOG_ERROR, kErr, "Invalid technology: ",
+                 static_cast<int>(_technology));
         return false;
     }
     armWait_l(getClientReadiness(pair.core).cond);
     if (readReadiness(pair.core)) {
-        vosk::log(&QLM_RECONNECT_MANAGER, DLT_LOG_INFO, tag(__func__), "Reliability on core was set already.");
+        TARQ_LOG(QLM_RECONNECT_MANAGER, DLT_LOG_INFO, "Reliability on core was set already.");
     } else {
         if (!waitForRegisterFinishedFromClient_l(pair.core)) {
-            vosk::log(&QLM_RECONNECT_MANAGER, DLT_LOG_ERROR, tag(__func__), kErr,
-                      "waitForRegisterFinishedFromClient_l(coreType) is false!");
+            TARQ_LOG(QLM_RECONNECT_MANAGER, DLT_LOG_ERROR, kErr,
+                     "waitForRegisterFinishedFromClient_l(coreType) is false!");
             return false;
         }
         if (!readReadiness(pair.core)) {
-            vosk::log(&QLM_RECONNECT_MANAGER, DLT_LOG_ERROR, tag(__func__), kErr, "Failed in getReliabilityOnClient()!",
-                      " coreType:", static_cast<int>(pair.core));
+            TARQ_LOG(QLM_RECONNECT_MANAGER, DLT_LOG_ERROR, kErr, "Failed in getReliabilityOnClient()!",
+                     " coreType:", static_cast<int>(pair.core));
             return false;
         }
     }
     armWait_l(getClientReadiness(pair.app).cond);
     if (readReadiness(pair.app)) {
-        vosk::log(&QLM_RECONNECT_MANAGER, DLT_LOG_INFO, tag(__func__), "Reliability on app was set already.");
+        TARQ_LOG(QLM_RECONNECT_MANAGER, DLT_LOG_INFO, "Reliability on app was set already.");
         return true;
     }
     if (!waitForRegisterFinishedFromClient_l(pair.app)) {
-        vosk::log(&QLM_RECONNECT_MANAGER, DLT_LOG_ERROR, tag(__func__), kErr,
-                  "waitForRegisterFinishedFromClient_l(appType) is false!");
+        TARQ_LOG(QLM_RECONNECT_MANAGER, DLT_LOG_ERROR, kErr,
+                 "waitForRegisterFinishedFromClient_l(appType) is false!");
         return false;
     }
     const bool ready = readReadiness(pair.app);
     if (!ready) {
-        vosk::log(&QLM_RECONNECT_MANAGER, DLT_LOG_ERROR, tag(__func__), kErr, "Failed in getReliabilityOnClient()!",
-                  " appType:", static_cast<int>(pair.app));
+        TARQ_LOG(QLM_RECONNECT_MANAGER, DLT_LOG_ERROR, kErr, "Failed in getReliabilityOnClient()!",
+                 " appType:", static_cast<int>(pair.app));
     }
     return ready;
 }
 
 bool QlmReconnectManager::waitForRegisterFinishedFromClient_l(CLIENT_TYPE_e _type)
 {
-    vosk::log(&QLM_RECONNECT_MANAGER, DLT_LOG_INFO, tag(__func__), "_type:", static_cast<int>(_type));
+    TARQ_LOG(QLM_RECONNECT_MANAGER, DLT_LOG_INFO, "_type:", static_cast<int>(_type));
     pthread_cond_t* cond = getClientReadiness(_type).cond;
     if (cond == nullptr) {
-        vosk::log(&QLM_RECONNECT_MANAGER, DLT_LOG_ERROR, tag(__func__), kErr, "Unknown Client Type");
+        TARQ_LOG(QLM_RECONNECT_MANAGER, DLT_LOG_ERROR, kErr, "Unknown Client Type");
         return false;
     }
     setCondOnWaitForClient_l(cond);
@@ -214,10 +214,10 @@ bool QlmReconnectManager::waitForRegisterFinishedFromClient_l(CLIENT_TYPE_e _typ
 void QlmReconnectManager::setCondOnWaitForClient_l(pthread_cond_t* _cond)
 {
     pthread_mutex_lock(&mMutexForWait);
-    vosk::log(&QLM_RECONNECT_MANAGER, DLT_LOG_INFO, tag(__func__), "mpCondOnWaitForClient:",
-              reinterpret_cast<uintptr_t>(mpCondOnWaitForClient), " _cond:", reinterpret_cast<uintptr_t>(_cond));
+    TARQ_LOG(QLM_RECONNECT_MANAGER, DLT_LOG_INFO, "mpCondOnWaitForClient:",
+             reinterpret_cast<uintptr_t>(mpCondOnWaitForClient), " _cond:", reinterpret_cast<uintptr_t>(_cond));
     if (mpCondOnWaitForClient == _cond) {
-        vosk::log(&QLM_RECONNECT_MANAGER, DLT_LOG_WARN, tag(__func__), kWarn, "Duplicated!");
+        TARQ_LOG(QLM_RECONNECT_MANAGER, DLT_LOG_WARN, kWarn, "Duplicated!");
     } else {
         mpCondOnWaitForClient = _cond;
     }
@@ -229,10 +229,10 @@ void QlmReconnectManager::wakeupWaitForClient_l()
     pthread_mutex_lock(&mMutexForWait);
     pthread_cond_t* cond = mpCondOnWaitForClient;
     pthread_mutex_unlock(&mMutexForWait);
-    vosk::log(&QLM_RECONNECT_MANAGER, DLT_LOG_INFO, tag(__func__), "mpCondOnWaitForClient:",
-              reinterpret_cast<uintptr_t>(cond));
+    TARQ_LOG(QLM_RECONNECT_MANAGER, DLT_LOG_INFO, "mpCondOnWaitForClient:",
+             reinterpret_cast<uintptr_t>(cond));
     if (cond == nullptr) {
-        vosk::log(&QLM_RECONNECT_MANAGER, DLT_LOG_INFO, tag(__func__), "mpCondOnWaitForClient is nullptr! Return!");
+        TARQ_LOG(QLM_RECONNECT_MANAGER, DLT_LOG_INFO, "mpCondOnWaitForClient is nullptr! Return!");
         return;
     }
     mUtil.wakeup(cond, &mMutexForWait, &markOf(cond));

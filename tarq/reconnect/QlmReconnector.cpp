@@ -1,3 +1,4 @@
+// Base of the per-technology reconnectors.
 #include "tarq/reconnect/QlmReconnector.h"
 
 #include <time.h>
@@ -28,6 +29,8 @@ namespace {
 // Set on "PolicyMgr" once, read by the reconnectors on "ReconnectMgr".
 std::mutex& capaCallbackMutex()
 {
+    // Guards the capability callback: set by the policy manager's thread, read by the
+    // reconnectors' threads.
     static std::mutex mutex;
     return mutex;
 }
@@ -81,31 +84,31 @@ QlmReconnector::~QlmReconnector()
 
 bool QlmReconnector::execute(std::string, TECHNOLOGY_e, bool, bool)
 {
-    vosk::log(&QLM_RECONNECTOR, DLT_LOG_ERROR, tag(__func__), kErr, "Default execute(1) was called !");
+    TARQ_LOG(QLM_RECONNECTOR, DLT_LOG_ERROR, kErr, "Default execute(1) was called !");
     return false;
 }
 
 bool QlmReconnector::execute(std::string, TECHNOLOGY_e, bool, int, bool, bool)
 {
-    vosk::log(&QLM_RECONNECTOR, DLT_LOG_ERROR, tag(__func__), kErr, "Default execute(2) was called !");
+    TARQ_LOG(QLM_RECONNECTOR, DLT_LOG_ERROR, kErr, "Default execute(2) was called !");
     return false;
 }
 
 bool QlmReconnector::executeLinkLoss(std::string)
 {
-    vosk::log(&QLM_RECONNECTOR, DLT_LOG_ERROR, tag(__func__), kErr, "Default executeLinkLoss was called !");
+    TARQ_LOG(QLM_RECONNECTOR, DLT_LOG_ERROR, kErr, "Default executeLinkLoss was called !");
     return false;
 }
 
 bool QlmReconnector::checkWirelessCondition(std::string)
 {
-    vosk::log(&QLM_RECONNECTOR, DLT_LOG_ERROR, tag(__func__), kErr, "This should not be called. Return false!");
+    TARQ_LOG(QLM_RECONNECTOR, DLT_LOG_ERROR, kErr, "This should not be called. Return false!");
     return false;
 }
 
 void QlmReconnector::prepare()
 {
-    vosk::log(&QLM_RECONNECTOR, DLT_LOG_INFO, tag(__func__));
+    TARQ_LOG(QLM_RECONNECTOR, DLT_LOG_INFO);
     createMediumController();
     ReconnectorWakeUps::setCallbackOnReconnectorRequestDone(
         [this](VOSK_RESULT_e _result, uint32_t _sequence) { wakeUpOnResponse(_result, _sequence); });
@@ -124,7 +127,7 @@ void QlmReconnector::prepare()
 
 void QlmReconnector::createMediumController()
 {
-    vosk::log(&QLM_RECONNECTOR, DLT_LOG_INFO, tag(__func__));
+    TARQ_LOG(QLM_RECONNECTOR, DLT_LOG_INFO);
     if (!mMediumCtrlBT) {
         mMediumCtrlBT = std::make_unique<QlmCMC_BT>();
     }
@@ -135,9 +138,9 @@ void QlmReconnector::createMediumController()
 
 void QlmReconnector::setCheckReliabilityOnClientCallback(std::function<bool(TECHNOLOGY_e)> _callback)
 {
-    vosk::log(&QLM_RECONNECTOR, DLT_LOG_INFO, tag(__func__));
+    TARQ_LOG(QLM_RECONNECTOR, DLT_LOG_INFO);
     if (!_callback) {
-        vosk::log(&QLM_RECONNECTOR, DLT_LOG_ERROR, tag(__func__), kErr, "_callback is null!");
+        TARQ_LOG(QLM_RECONNECTOR, DLT_LOG_ERROR, kErr, "_callback is null!");
         return;
     }
     mCheckReliabilityOnClientCallback = std::move(_callback);
@@ -169,7 +172,7 @@ void QlmReconnector::recordDeviceId(const std::string& _deviceId)
     char* end = nullptr;
     const unsigned long value = std::strtoul(_deviceId.c_str(), &end, 10);
     if (_deviceId.empty() || end == nullptr || *end != '\0') {
-        vosk::log(&QLM_RECONNECTOR, DLT_LOG_WARN, tag(__func__), kWarn, "_deviceId is not a number:", _deviceId);
+        TARQ_LOG(QLM_RECONNECTOR, DLT_LOG_WARN, kWarn, "_deviceId is not a number:", _deviceId);
         mUtil.setReconnectInfo(RECINFO_DEVICE_ID, 0U);
         return;
     }
@@ -183,8 +186,8 @@ void QlmReconnector::recordTechnology(TECHNOLOGY_e _technology)
 
 unsigned int QlmReconnector::getTimerTime_l(TECHNOLOGY_e _technology)
 {
-    vosk::log(&QLM_RECONNECTOR, DLT_LOG_INFO, tag(__func__), "_technology:", static_cast<int>(_technology),
-              getTechnologyName(_technology));
+    TARQ_LOG(QLM_RECONNECTOR, DLT_LOG_INFO, "_technology:", static_cast<int>(_technology),
+             getTechnologyName(_technology));
     unsigned int msec = 154000;
     switch (_technology) {
     case TECH_HFP:
@@ -211,10 +214,10 @@ unsigned int QlmReconnector::getTimerTime_l(TECHNOLOGY_e _technology)
         msec = 65000;
         break;
     default:
-        vosk::log(&QLM_RECONNECTOR, DLT_LOG_WARN, tag(__func__), kWarn, "Unexpected _technology!");
+        TARQ_LOG(QLM_RECONNECTOR, DLT_LOG_WARN, kWarn, "Unexpected _technology!");
         break;
     }
-    vosk::log(&QLM_RECONNECTOR, DLT_LOG_INFO, tag(__func__), "Extracted time(msec):", msec);
+    TARQ_LOG(QLM_RECONNECTOR, DLT_LOG_INFO, "Extracted time(msec):", msec);
     return msec;
 }
 
@@ -240,11 +243,11 @@ void QlmReconnector::wake(Wait& _wait, const char* _method)
 VOSK_RESULT_e QlmReconnector::connect(TECHNOLOGY_e _technology, bool _isAppReq,
                                       bool _needToCheckSkipPontiloOn1stRound)
 {
-    vosk::log(&QLM_RECONNECTOR, DLT_LOG_INFO, tag(__func__), "_technology:", static_cast<int>(_technology),
-              getTechnologyName(_technology), ", _isAppReq:", _isAppReq, ", _needToCheckSkipPontiloOn1stRound:",
-              _needToCheckSkipPontiloOn1stRound);
+    TARQ_LOG(QLM_RECONNECTOR, DLT_LOG_INFO, "_technology:", static_cast<int>(_technology),
+             getTechnologyName(_technology), ", _isAppReq:", _isAppReq, ", _needToCheckSkipPontiloOn1stRound:",
+             _needToCheckSkipPontiloOn1stRound);
     if (mUtil.checkReconnectStopConditionBase(false)) {
-        vosk::log(&QLM_RECONNECTOR, DLT_LOG_INFO, tag(__func__), "halt the Reconnection");
+        TARQ_LOG(QLM_RECONNECTOR, DLT_LOG_INFO, "halt the Reconnection");
         return VOSKRES_FAIL;
     }
     mUtil.setReconnectInfo(RECINFO_TECHNOLOGY_MINOR, _technology);
@@ -254,12 +257,12 @@ VOSK_RESULT_e QlmReconnector::connect(TECHNOLOGY_e _technology, bool _isAppReq,
         // In a pass the skip lets the attempt go on with A2DP and iAP2 wireless; a single-device
         // action must not report a connection that was never made.
         if (mMsg != REC_MSG_ACTION_TO_RECONNECTOR) {
-            vosk::log(&QLM_RECONNECTOR, DLT_LOG_WARN, tag(__func__), kWarn,
-                      "BT.HFP is not permitted. A single-device reconnection fails!");
+            TARQ_LOG(QLM_RECONNECTOR, DLT_LOG_WARN, kWarn,
+                     "BT.HFP is not permitted. A single-device reconnection fails!");
             return VOSKRES_FAIL;
         }
-        vosk::log(&QLM_RECONNECTOR, DLT_LOG_INFO, tag(__func__),
-                  "Return success for skip BT.HFP connection and enable subsequent connect of A2DP, iAP2.WL");
+        TARQ_LOG(QLM_RECONNECTOR, DLT_LOG_INFO,
+                 "Return success for skip BT.HFP connection and enable subsequent connect of A2DP, iAP2.WL");
         return VOSKRES_SUCCESS;
     }
 
@@ -276,8 +279,8 @@ VOSK_RESULT_e QlmReconnector::connect(TECHNOLOGY_e _technology, bool _isAppReq,
                                                  sequence);
     if (!mUtilEvent.pushAndNotify(THREAD_POLICY_MANAGER, event, false, false)) {
         delete event;
-        vosk::log(&QLM_RECONNECTOR, DLT_LOG_ERROR, tag(__func__), kErr,
-                  "pushAndNotify(TARQTHREAD_POLICYMANAGER) failed!");
+        TARQ_LOG(QLM_RECONNECTOR, DLT_LOG_ERROR, kErr,
+                 "pushAndNotify(TARQTHREAD_POLICYMANAGER) failed!");
         return VOSKRES_FAIL;
     }
 
@@ -288,19 +291,19 @@ VOSK_RESULT_e QlmReconnector::connect(TECHNOLOGY_e _technology, bool _isAppReq,
     const VOSK_RESULT_e delivered = mResultOnRequestDone;
     pthread_mutex_unlock(&mMutexForWait);
     if (!woken) {
-        vosk::log(&QLM_RECONNECTOR, DLT_LOG_ERROR, tag(__func__), kErr, "mUtil.wait() failed! Clean request!");
+        TARQ_LOG(QLM_RECONNECTOR, DLT_LOG_ERROR, kErr, "mUtil.wait() failed! Clean request!");
         std::lock_guard<std::mutex> lock(QlmUtil::mMutexForKnownDeviceList);
         mUtil.cleanRequestOnReconnectTimeout();
         return VOSKRES_FAIL;
     }
-    vosk::log(&QLM_RECONNECTOR, DLT_LOG_INFO, tag(__func__), "Awaked now ~ (mResultOnRequestDone:",
-              static_cast<unsigned>(delivered), ")");
+    TARQ_LOG(QLM_RECONNECTOR, DLT_LOG_INFO, "Awaked now ~ (mResultOnRequestDone:",
+             static_cast<unsigned>(delivered), ")");
     if (_isAppReq) {
         return delivered;
     }
     if (mMsg == REC_MSG_ACTION_TO_RECONNECTOR && mUtil.checkReconnectStopConditionBase(false)) {
-        vosk::log(&QLM_RECONNECTOR, DLT_LOG_WARN, tag(__func__), kWarn,
-                  "Reconnection was disabled while waiting. Return the result as it is.");
+        TARQ_LOG(QLM_RECONNECTOR, DLT_LOG_WARN, kWarn,
+                 "Reconnection was disabled while waiting. Return the result as it is.");
         return delivered;
     }
     if (delivered == VOSKRES_SUCCESS || delivered == kResultWaitingForUser || delivered == kResultPassedThrough) {
@@ -314,14 +317,14 @@ VOSK_RESULT_e QlmReconnector::connect(TECHNOLOGY_e _technology, bool _isAppReq,
 
 void QlmReconnector::wakeUpOnResponse(VOSK_RESULT_e _result, uint32_t _sequence)
 {
-    vosk::log(&QLM_RECONNECTOR, DLT_LOG_INFO, tag(__func__), "_result:", static_cast<unsigned>(_result),
-              ", _sequence:", _sequence);
+    TARQ_LOG(QLM_RECONNECTOR, DLT_LOG_INFO, "_result:", static_cast<unsigned>(_result),
+             ", _sequence:", _sequence);
     pthread_mutex_lock(&mMutexForWait);
     // An answer without a number is taken for the request in hand.
     if (_sequence != 0 && _sequence != mAwaitedSequence) {
         pthread_mutex_unlock(&mMutexForWait);
-        vosk::log(&QLM_RECONNECTOR, DLT_LOG_WARN, tag(__func__), kWarn,
-                  "Stale answer of a request that has timed out! Ignore. mAwaitedSequence:", mAwaitedSequence);
+        TARQ_LOG(QLM_RECONNECTOR, DLT_LOG_WARN, kWarn,
+                 "Stale answer of a request that has timed out! Ignore. mAwaitedSequence:", mAwaitedSequence);
         return;
     }
     mResultOnRequestDone = _result;
@@ -364,7 +367,7 @@ void QlmReconnector::stopWaits()
 void QlmReconnector::setSppInfo(std::string _deviceId, std::string _interfaceName, std::string _macAddress,
                                 TECHNOLOGY_e _technology, bool _responseRequired)
 {
-    vosk::log(&QLM_RECONNECTOR, DLT_LOG_INFO, tag(__func__));
+    TARQ_LOG(QLM_RECONNECTOR, DLT_LOG_INFO);
     pthread_mutex_lock(&mMutexForWait);
     mSppInfo = SppInfo{std::move(_deviceId), std::move(_interfaceName), std::move(_macAddress), _technology,
                        _responseRequired};
@@ -382,10 +385,10 @@ SppInfo QlmReconnector::takeSppInfo()
 
 bool QlmReconnector::waitHFPConnectAndCheckHFP_l(std::string _deviceId)
 {
-    vosk::log(&QLM_RECONNECTOR, DLT_LOG_INFO, tag(__func__), "_deviceId:", _deviceId);
+    TARQ_LOG(QLM_RECONNECTOR, DLT_LOG_INFO, "_deviceId:", _deviceId);
     arm(mHFPWait);
     if (!waitFor(mHFPWait, kHfpWaitSec)) {
-        vosk::log(&QLM_RECONNECTOR, DLT_LOG_INFO, tag(__func__), "HFP.incoming wait timer expired!");
+        TARQ_LOG(QLM_RECONNECTOR, DLT_LOG_INFO, "HFP.incoming wait timer expired!");
     }
     std::lock_guard<std::mutex> lock(QlmUtil::mMutexForKnownDeviceList);
     return mKnownDeviceList->isTechInDevIDStatusOn(_deviceId, TECH_HFP, SESSION_STATE_CONNECTED);
@@ -393,15 +396,15 @@ bool QlmReconnector::waitHFPConnectAndCheckHFP_l(std::string _deviceId)
 
 bool QlmReconnector::checkParamValidation(std::string _deviceId, TECHNOLOGY_e _technology)
 {
-    vosk::log(&QLM_RECONNECTOR, DLT_LOG_INFO, tag(__func__), "_deviceId:", _deviceId, " technology:",
-              static_cast<int>(_technology), getTechnologyName(_technology));
+    TARQ_LOG(QLM_RECONNECTOR, DLT_LOG_INFO, "_deviceId:", _deviceId, " technology:",
+             static_cast<int>(_technology), getTechnologyName(_technology));
     if (_deviceId.empty()) {
-        vosk::log(&QLM_RECONNECTOR, DLT_LOG_ERROR, tag(__func__), kErr, "_deviceId.empty() is true!");
+        TARQ_LOG(QLM_RECONNECTOR, DLT_LOG_ERROR, kErr, "_deviceId.empty() is true!");
         return false;
     }
     if (_technology == TECH_MAX) {
-        vosk::log(&QLM_RECONNECTOR, DLT_LOG_ERROR, tag(__func__), kErr,
-                  "(_technology == TECHNOLOGY_e::TECH_MAX) is true!");
+        TARQ_LOG(QLM_RECONNECTOR, DLT_LOG_ERROR, kErr,
+                 "(_technology == TECHNOLOGY_e::TECH_MAX) is true!");
         return false;
     }
     return true;
@@ -409,8 +412,8 @@ bool QlmReconnector::checkParamValidation(std::string _deviceId, TECHNOLOGY_e _t
 
 bool QlmReconnector::checkWiredCondition(std::string _deviceId, TECHNOLOGY_e _technology)
 {
-    vosk::log(&QLM_RECONNECTOR, DLT_LOG_INFO, tag(__func__), "_deviceId:", _deviceId, " technology:",
-              static_cast<int>(_technology), getTechnologyName(_technology));
+    TARQ_LOG(QLM_RECONNECTOR, DLT_LOG_INFO, "_deviceId:", _deviceId, " technology:",
+             static_cast<int>(_technology), getTechnologyName(_technology));
     std::lock_guard<std::mutex> lock(QlmUtil::mMutexForKnownDeviceList);
     TECHNOLOGY_e wired = TECH_MAX;
     switch (_technology) {
@@ -453,18 +456,18 @@ bool QlmReconnector::checkWiredCondition(std::string _deviceId, TECHNOLOGY_e _te
         break;
     }
     default:
-        vosk::log(&QLM_RECONNECTOR, DLT_LOG_ERROR, tag(__func__), kErr, "Unknown Tech :", static_cast<int>(_technology),
-                  getTechnologyName(_technology));
+        TARQ_LOG(QLM_RECONNECTOR, DLT_LOG_ERROR, kErr, "Unknown Tech :", static_cast<int>(_technology),
+                 getTechnologyName(_technology));
         return false;
     }
     if (mKnownDeviceList->isTechInDevIDStatusOn(_deviceId, wired, SESSION_STATE_TEMP_NOT_AVAILABLE) ||
         !mKnownDeviceList->isTechInDevIDStatusOn(_deviceId, wired, SESSION_STATE_SUPPORTED)) {
-        vosk::log(&QLM_RECONNECTOR, DLT_LOG_DEBUG, tag(__func__), "Tech Wired does not satisfies reconnect condition :",
-                  static_cast<int>(wired), getTechnologyName(wired));
+        TARQ_LOG(QLM_RECONNECTOR, DLT_LOG_DEBUG, "Tech Wired does not satisfies reconnect condition :",
+                 static_cast<int>(wired), getTechnologyName(wired));
         return false;
     }
-    vosk::log(&QLM_RECONNECTOR, DLT_LOG_DEBUG, tag(__func__), "Tech Wired satisfies reconnect condition :",
-              static_cast<int>(wired), getTechnologyName(wired));
+    TARQ_LOG(QLM_RECONNECTOR, DLT_LOG_DEBUG, "Tech Wired satisfies reconnect condition :",
+             static_cast<int>(wired), getTechnologyName(wired));
     return true;
 }
 

@@ -1,4 +1,5 @@
 #pragma once
+// Base of the per-technology reconnectors.
 
 #include <pthread.h>
 
@@ -155,6 +156,9 @@ protected:
     Wait mHFPWait;
     Wait mCheckCapaWait;
     Wait mSppWait;
+    // Guards the delivered flags of the five waits above, with their conditions: the reconnector's
+    // own thread waits under it, the threads that answer (policy manager, communicator, medium
+    // controllers) deliver under it.
     pthread_mutex_t mMutexForWait;
     std::unique_ptr<QlmCMC_BT> mMediumCtrlBT;
     std::unique_ptr<QlmCMC_WLAN> mMediumCtrlWLan;

@@ -1,3 +1,4 @@
+// Makes the reconnector of one attempt.
 #include "tarq/reconnect/QlmReconnectorFactory.h"
 
 #include <mutex>
@@ -7,6 +8,8 @@ namespace {
 
 std::mutex& makerMutex()
 {
+    // Guards the reconnector maker: set by a test's thread, used by the reconnect manager's
+    // thread as it creates a reconnector.
     static std::mutex mutex;
     return mutex;
 }

@@ -1,4 +1,5 @@
 #pragma once
+// Makes the reconnector of one attempt.
 
 #include <functional>
 

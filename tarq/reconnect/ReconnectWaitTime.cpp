@@ -1,3 +1,4 @@
+// The one seam for the bounds of the reconnect side's waits.
 #include "tarq/reconnect/ReconnectWaitTime.h"
 
 #include <atomic>
@@ -8,6 +9,8 @@ namespace {
 
 std::mutex& overrideMutex()
 {
+    // Guards the wait-time override: set by a test's thread, read by the reconnect threads as
+    // they wait.
     static std::mutex mutex;
     return mutex;
 }

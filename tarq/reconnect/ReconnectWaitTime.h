@@ -1,4 +1,5 @@
 #pragma once
+// The one seam for the bounds of the reconnect side's waits.
 
 #include <functional>
 

@@ -1,4 +1,5 @@
 #pragma once
+// One process's view of one device-list object.
 
 #include <cstdint>
 #include <string>

@@ -1,4 +1,5 @@
 #pragma once
+// The 32-byte meta block of the discovered-device shared memory, in host byte order.
 
 #include <bitset>
 #include <cstddef>

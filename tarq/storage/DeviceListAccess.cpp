@@ -1,3 +1,4 @@
+// Access to the device-list objects, which hold link keys and Wi-Fi passphrases.
 #include "tarq/storage/DeviceListAccess.h"
 
 #include <cerrno>

@@ -1,4 +1,5 @@
 #pragma once
+// Access to the device-list objects, which hold link keys and Wi-Fi passphrases.
 
 #include <string>
 #include <sys/types.h>

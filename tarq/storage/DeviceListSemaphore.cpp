@@ -1,3 +1,4 @@
+// Waiting on the named semaphore that guards the device-list objects.
 #include "tarq/storage/DeviceListSemaphore.h"
 
 #include <cerrno>

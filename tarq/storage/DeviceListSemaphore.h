@@ -1,4 +1,5 @@
 #pragma once
+// Waiting on the named semaphore that guards the device-list objects.
 
 #include <semaphore.h>
 

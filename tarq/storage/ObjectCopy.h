@@ -1,4 +1,5 @@
 #pragma once
+// Copies into a mapped object that write only the bytes that differ.
 
 #include <cstddef>
 #include <cstring>

@@ -1,3 +1,4 @@
+// One process's handle on the device-list objects.
 #include "tarq/storage/QlmSharedMemory.h"
 
 #include <cerrno>

@@ -1,4 +1,5 @@
 #pragma once
+// One process's handle on the device-list objects.
 
 #include <list>
 #include <semaphore.h>
@@ -94,6 +95,8 @@ private:
                          const char*& failure);
 
     std::string mSemaName;
+    // The named semaphore that guards the device-list objects across processes: the daemon's
+    // writing thread and every reading client hold it for one copy each.
     sem_t* mpSema;
     int mSemaFlag;
     unsigned int mSemaMode;

@@ -1,3 +1,4 @@
+// The storage of one device list.
 #include "tarq/storage/QlmStorage.h"
 
 #include <cerrno>

@@ -1,4 +1,5 @@
 #pragma once
+// The storage of one device list.
 
 #include <list>
 #include <semaphore.h>
@@ -39,6 +40,8 @@ protected:
 
 private:
     std::string mSemaName;
+    // The named semaphore that guards the stored list across processes: held between
+    // semaAcquire() and semaRelease() by the thread that reads or writes it.
     sem_t* mpSema;
     int mSemaFlag;
     unsigned int mSemaMode;

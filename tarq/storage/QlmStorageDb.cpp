@@ -1,3 +1,4 @@
+// Storage of the known list: the SQLite device store.
 #include "tarq/storage/QlmStorageDb.h"
 
 #include <cerrno>

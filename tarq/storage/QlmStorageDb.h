@@ -1,4 +1,5 @@
 #pragma once
+// Storage of the known list: the SQLite device store.
 
 #include <memory>
 

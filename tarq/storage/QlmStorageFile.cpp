@@ -1,3 +1,4 @@
+// The file side of QlmStorage.
 #include "tarq/storage/QlmStorageFile.h"
 
 #include "tarq/storage/StorageLog.h"

@@ -1,4 +1,5 @@
 #pragma once
+// A stand-alone storage with the known-list operation names that keeps nothing.
 
 #include <list>
 

@@ -1,3 +1,4 @@
+// Storage of the discovered list.
 #include "tarq/storage/QlmStorageShm.h"
 
 #include "tarq/runtime/config/QlmConfig.h"

@@ -1,4 +1,5 @@
 #pragma once
+// Storage of the discovered list.
 
 #include <memory>
 

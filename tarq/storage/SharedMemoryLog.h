@@ -1,4 +1,5 @@
 #pragma once
+// The one log context of QlmSharedMemory, shared by the files that implement it.
 
 #include "tarq/storage/StorageLog.h"
 

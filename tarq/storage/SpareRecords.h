@@ -1,4 +1,5 @@
 #pragma once
+// List entries that a reader makes before it takes the device-list semaphore.
 
 #include <cstddef>
 #include <list>

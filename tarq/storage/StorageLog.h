@@ -1,4 +1,5 @@
 #pragma once
+// Every line of the storage classes begins with the class tag.
 
 #include <cstdint>
 #include <string>

@@ -1,3 +1,4 @@
+// Front of the SQLite device store: keeps device lists in the known-device database.
 #include "tarq/store/QlmDeviceProvider.h"
 
 #include "tarq/store/log/StoreLog.h"

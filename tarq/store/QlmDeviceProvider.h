@@ -1,4 +1,5 @@
 #pragma once
+// Front of the SQLite device store: keeps device lists in the known-device database.
 
 #include "common/Device.h"
 

@@ -1,3 +1,4 @@
+// Read-only view of the SQLite device store.
 #include "tarq/store/QlmLibDeviceProvider.h"
 
 #include "tarq/store/log/StoreLog.h"

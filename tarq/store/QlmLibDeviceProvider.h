@@ -1,4 +1,5 @@
 #pragma once
+// Read-only view of the SQLite device store.
 
 #include "common/Device.h"
 

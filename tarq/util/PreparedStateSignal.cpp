@@ -1,3 +1,4 @@
+// Tells a readiness poll.
 #include "tarq/util/PreparedStateSignal.h"
 
 #include <condition_variable>
@@ -7,6 +8,8 @@ namespace {
 
 // Never destroyed: a detached thread may still announce its state while the process exits.
 struct Shared {
+    // Guards count, with changed: taken by every thread that announces a prepared state and by
+    // the threads that wait for one.
     std::mutex mutex;
     std::condition_variable changed;
     PreparedStateSignal::Count count = 0;

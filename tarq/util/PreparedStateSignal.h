@@ -1,4 +1,5 @@
 #pragma once
+// Tells a readiness poll.
 
 #include <chrono>
 

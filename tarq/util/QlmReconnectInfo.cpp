@@ -1,3 +1,4 @@
+// One reconnect action and its outcome.
 #include "tarq/util/QlmReconnectInfo.h"
 
 namespace {

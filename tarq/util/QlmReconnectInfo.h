@@ -1,4 +1,5 @@
 #pragma once
+// One reconnect action and its outcome.
 
 #include <cstdint>
 #include <string>

@@ -1,3 +1,4 @@
+// The daemon's process-wide switches.
 #include "tarq/util/QlmUtil.h"
 
 #include <sys/syscall.h>
@@ -38,7 +39,7 @@ std::once_flag QlmUtil::mInitializeOnce;
 QlmUtil::QlmUtil()
 {
     vosk::VoskLogWrapper::instance(true)->registerContext(QLM_UTIL, "QLMU", "QlmUtil");
-    vosk::log(&QLM_UTIL, DLT_LOG_DEBUG, tag(__func__), "constructor");
+    TARQ_LOG(QLM_UTIL, DLT_LOG_DEBUG, "constructor");
     std::call_once(mInitializeOnce, &QlmUtil::initializeOnce);
 }
 
@@ -144,10 +145,10 @@ bool QlmUtil::getBtSwitchStatus()
 void QlmUtil::setBtSwitchStatus(bool _status)
 {
     std::lock_guard<std::mutex> lock(mMutexForMediumState);
-    vosk::log(&QLM_UTIL, DLT_LOG_INFO, tag(__func__), "_status:", _status);
+    TARQ_LOG(QLM_UTIL, DLT_LOG_INFO, "_status:", _status);
     if (mBtSwitchStatus == _status) {
-        vosk::log(&QLM_UTIL, DLT_LOG_WARN, tag(__func__),
-                  "@@@ WARN. Duplicate: mBtSwitchStatus is already set to:", _status);
+        TARQ_LOG(QLM_UTIL, DLT_LOG_WARN,
+                 "@@@ WARN. Duplicate: mBtSwitchStatus is already set to:", _status);
         return;
     }
     mBtSwitchStatus = _status;
@@ -229,20 +230,20 @@ bool QlmUtil::getPreConditionOnUSBPort(PORT_LOCATION_e _port)
         return false;
     }
     const bool value = mAvailableOnUSBPort[_port];
-    vosk::log(&QLM_UTIL, DLT_LOG_INFO, tag(__func__), "mAvailableOnUSBPort[", _port, "]:", value);
+    TARQ_LOG(QLM_UTIL, DLT_LOG_INFO, "mAvailableOnUSBPort[", _port, "]:", value);
     return value;
 }
 
 void QlmUtil::setPreConditionOnUSBPort(PORT_LOCATION_e _port, bool _mode)
 {
-    vosk::log(&QLM_UTIL, DLT_LOG_INFO, tag(__func__), "_port:", _port, " _mode:", _mode);
+    TARQ_LOG(QLM_UTIL, DLT_LOG_INFO, "_port:", _port, " _mode:", _mode);
     if (!isPortLocationValid(__func__, _port)) {
         return;
     }
     bool& entry = mAvailableOnUSBPort[_port];
     if (entry == _mode) {
-        vosk::log(&QLM_UTIL, DLT_LOG_WARN, tag(__func__),
-                  "@@@ WARN. (mAvailableOnUSBPort==_mode) is true. Duplicated");
+        TARQ_LOG(QLM_UTIL, DLT_LOG_WARN,
+                 "@@@ WARN. (mAvailableOnUSBPort==_mode) is true. Duplicated");
         return;
     }
     entry = _mode;
@@ -266,7 +267,7 @@ long QlmUtil::getThreadId()
 bool QlmUtil::getReliabilityOnUSB()
 {
     const bool prepared = mPreparedOnUSB.load();
-    vosk::log(&QLM_UTIL, DLT_LOG_INFO, tag(__func__), "mPreparedOnUSB:", prepared);
+    TARQ_LOG(QLM_UTIL, DLT_LOG_INFO, "mPreparedOnUSB:", prepared);
     return prepared;
 }
 
@@ -322,14 +323,14 @@ std::list<WIFI_CREDENTIALS_s> QlmUtil::getWifiCredentials()
 {
     // The records hold passwords: they are copied, never logged.
     std::lock_guard<std::mutex> lock(mMutexForWifiCredentials);
-    vosk::log(&QLM_UTIL, DLT_LOG_INFO, tag(__func__), "");
+    TARQ_LOG(QLM_UTIL, DLT_LOG_INFO, "");
     return mWifiCredentialsList;
 }
 
 void QlmUtil::setWifiCredentials(std::list<WIFI_CREDENTIALS_s>& _credentials)
 {
     std::lock_guard<std::mutex> lock(mMutexForWifiCredentials);
-    vosk::log(&QLM_UTIL, DLT_LOG_INFO, tag(__func__), "");
+    TARQ_LOG(QLM_UTIL, DLT_LOG_INFO, "");
     if (&_credentials != &mWifiCredentialsList) {
         mWifiCredentialsList = _credentials;
     }

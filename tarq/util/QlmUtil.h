@@ -1,4 +1,5 @@
 #pragma once
+// The daemon's process-wide switches.
 
 #include <pthread.h>
 
@@ -239,23 +240,36 @@ private:
     static bool mUserSwitchStatus;
     static bool mNeedToSkipProcCtrlMode;
     static std::list<WIFI_CREDENTIALS_s> mWifiCredentialsList;
+    // Guards mWifiCredentialsList: set by the policy manager's handlers, read by the communicator,
+    // the frame adapters and the procedure on their own threads.
     static std::mutex mMutexForWifiCredentials;
     static std::array<bool, ::kPortLocationCount> mAvailableOnUSBPort;
     static WIFI_MODE_TYPE_e mWifiAPBandType;
     static bool mWifiSwitchStatus;
     static bool mBtSwitchStatus;
+    // Guards mWifiSwitchStatus and mBtSwitchStatus: set and read by the policy manager's
+    // Bluetooth, Wi-Fi and core handlers and by the procedure.
     static std::mutex mMutexForMediumState;
     static bool mSuspendFromHMI;
+    // Guards mSuspendFromHMI: taken by the reconnect handler on the policy manager's thread.
     static std::mutex mMutexForSuspendFromHMI;
     static bool mReorderMode;
+    // Guards mReorderMode: set by the policy manager's handlers and the procedure, read by the
+    // known-device list on whichever thread edits it.
     static std::mutex mMutexForReorderMode;
     static bool mCountryCodeChangingState;
+    // Guards mCountryCodeChangingState: set by the policy manager's handlers, read by the
+    // reconnect manager's thread.
     static std::mutex mMutexForCCC;
     static bool mBtRestartWait;
+    // Guards mBtRestartWait: set by the policy manager's handlers, read by the Bluetooth medium
+    // controller on the reconnect threads.
     static std::mutex mMutexForBtRestart;
 
     // List-update wait (set up by the first construction).
     static bool mDeviceStateSyncSignaled;
+    // Guards mDeviceStateSyncSignaled, with mDeviceStateSyncCond: the policy manager's thread
+    // waits on it for a list update, the thread that ends the update signals under it.
     static pthread_mutex_t mDeviceStateSyncMutex;
     static pthread_cond_t mDeviceStateSyncCond;
     static pthread_condattr_t mAttr;
@@ -264,6 +278,7 @@ private:
 
     // Logic status.
     static LOGIC_STATUS_TYPE mLogicStatus;
+    // Guards mLogicStatus: taken by the policy manager's handlers.
     static std::mutex mLogicMutex;
 
     // Reconnect pre-conditions: readiness flags and latches. One call of
@@ -283,6 +298,9 @@ private:
     static std::atomic<bool> mPreparedOnUSB;
     static bool mReconnectPreConditionSet;
     static bool mReconnectPreConditionSetOnApp;
+    // Guards the two pre-condition latches and orders the readiness flags' updates: taken by
+    // the communicator's thread as clients register and by the policy and reconnect managers'
+    // threads.
     static std::mutex mMutexForPreCondition;
 
     // Callback slots filled by the reconnect manager and the procedure. Each is
@@ -302,16 +320,25 @@ private:
     static std::function<unsigned int(RECONNECT_INFO_e)> mGetReconnectInfoFunc;
     static std::function<bool(RECONNECTOR_REQUEST_e&, std::string&, TECHNOLOGY_e&)>
         mRequestCleanOnReconnectTimeoutCallback;
+    // Guards the callback slots above: exclusive for the reconnect manager and the procedure
+    // that fill them at start, shared for every thread that calls one.
     static std::shared_mutex mMutexForReconnectSlots;
+    // Guards mGetReconnectEnableSignalCallback, held for the whole of a query: taken by the
+    // thread that fills the slot and by every thread that asks.
     static std::mutex mMutexForGetReconnectEnableSignalCallback;
 
     // One-shot medium wake-ups, indexed by M_BT, M_WLAN, M_USB.
     static std::array<std::function<void()>, M_MAX> mReconnectorWakeUpCbFuncArr;
+    // Guards mReconnectorWakeUpCbFuncArr: the medium controllers set and clear a wake-up on the
+    // reconnect threads; the communicator, policy and reconnect threads fire one.
     static std::mutex mMutexForMediumResponse;
 
     // One whole record line or MAC line at a time.
+    // Keeps the lines of one record or MAC dump together: taken by any thread that writes one.
     static std::mutex mLog;
 
+    // Keeps the read, change and lines of one changeCount() call together, whichever counter:
+    // taken by any thread that changes a caller-owned counter.
     static std::mutex mMutexForCountChange;
 
     // Per condition with flagless waiters: a ticket per wait, in the order
@@ -326,5 +353,7 @@ private:
     };
     using PendingWakeUpMap = std::map<const pthread_cond_t*, PendingWakeUps>;
     static PendingWakeUpMap& pendingWakeUps();
+    // Guards the map of pendingWakeUps(): taken inside the timed waits and wakeup() by any
+    // thread that waits or wakes, always under the caller's own mutex.
     static std::mutex mMutexForPendingWakeUps;
 };

@@ -17,23 +17,23 @@ constexpr unsigned int kAccessoryProductCount = 6;
 
 void QlmUtil::removeCharInString(std::string& _src, char _removeChar)
 {
-    vosk::log(&QLM_UTIL, DLT_LOG_DEBUG, tag(__func__), "_src:", _src, ", _removeChar:",
-              std::string(1, _removeChar));
+    TARQ_LOG(QLM_UTIL, DLT_LOG_DEBUG, "_src:", _src, ", _removeChar:",
+             std::string(1, _removeChar));
     if (_src.empty()) {
-        vosk::log(&QLM_UTIL, DLT_LOG_ERROR, tag(__func__), "@@@ ERR. ", "_src is empty! Return!");
+        TARQ_LOG(QLM_UTIL, DLT_LOG_ERROR, "@@@ ERR. ", "_src is empty! Return!");
         return;
     }
     for (size_t pos = _src.find(_removeChar); pos != std::string::npos;
          pos = _src.find(_removeChar, pos)) {
         _src.erase(pos, 1);
     }
-    vosk::log(&QLM_UTIL, DLT_LOG_DEBUG, tag(__func__), "removeCharInString. _dest: ", _src);
+    TARQ_LOG(QLM_UTIL, DLT_LOG_DEBUG, "removeCharInString. _dest: ", _src);
 }
 
 void QlmUtil::removeColonInMac(std::string& _src)
 {
     if (_src.empty()) {
-        vosk::log(&QLM_UTIL, DLT_LOG_DEBUG, tag(__func__), "_src is empty! Return!");
+        TARQ_LOG(QLM_UTIL, DLT_LOG_DEBUG, "_src is empty! Return!");
         return;
     }
     removeCharInString(_src, ':');
@@ -41,9 +41,9 @@ void QlmUtil::removeColonInMac(std::string& _src)
 
 void QlmUtil::addColonInMac(std::string& _mac)
 {
-    vosk::log(&QLM_UTIL, DLT_LOG_DEBUG, tag(__func__), "_mac:", _mac);
+    TARQ_LOG(QLM_UTIL, DLT_LOG_DEBUG, "_mac:", _mac);
     if (_mac.empty()) {
-        vosk::log(&QLM_UTIL, DLT_LOG_ERROR, tag(__func__), "@@@ ERR. ", "_mac is empty! Return!");
+        TARQ_LOG(QLM_UTIL, DLT_LOG_ERROR, "@@@ ERR. ", "_mac is empty! Return!");
         return;
     }
     // Six pairs joined by colons; a longer text is cut to the twelve
@@ -59,38 +59,38 @@ void QlmUtil::addColonInMac(std::string& _mac)
     }
     _mac = formatted;
     std::lock_guard<std::mutex> lock(mLog);
-    vosk::log(&QLM_UTIL, DLT_LOG_DEBUG, tag(__func__), "addColonInMac. _dest: ", _mac);
+    TARQ_LOG(QLM_UTIL, DLT_LOG_DEBUG, "addColonInMac. _dest: ", _mac);
 }
 
 void QlmUtil::checkAndAddColon(std::string& _mac)
 {
     if (_mac.empty()) {
-        vosk::log(&QLM_UTIL, DLT_LOG_ERROR, tag(__func__), "@@@ ERR. ", "_mac is empty! Return!");
+        TARQ_LOG(QLM_UTIL, DLT_LOG_ERROR, "@@@ ERR. ", "_mac is empty! Return!");
         return;
     }
     if (_mac.find(':') == std::string::npos) {
         addColonInMac(_mac);
     }
-    vosk::log(&QLM_UTIL, DLT_LOG_DEBUG, tag(__func__), "Result of checkAndAddColon() : ", _mac);
+    TARQ_LOG(QLM_UTIL, DLT_LOG_DEBUG, "Result of checkAndAddColon() : ", _mac);
 }
 
 void QlmUtil::capitalizeString(std::string& _str)
 {
     if (_str.empty()) {
-        vosk::log(&QLM_UTIL, DLT_LOG_ERROR, tag(__func__), "@@@ ERR. ", "_str is empty! Return!");
+        TARQ_LOG(QLM_UTIL, DLT_LOG_ERROR, "@@@ ERR. ", "_str is empty! Return!");
         return;
     }
     for (char& c : _str) {
         c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
     }
-    vosk::log(&QLM_UTIL, DLT_LOG_DEBUG, tag(__func__), "Result of capitalizeString() : ", _str);
+    TARQ_LOG(QLM_UTIL, DLT_LOG_DEBUG, "Result of capitalizeString() : ", _str);
 }
 
 bool QlmUtil::prepareMacAddress(std::string& _mac)
 {
-    vosk::log(&QLM_UTIL, DLT_LOG_DEBUG, tag(__func__), "_mac:", _mac);
+    TARQ_LOG(QLM_UTIL, DLT_LOG_DEBUG, "_mac:", _mac);
     if (_mac.empty()) {
-        vosk::log(&QLM_UTIL, DLT_LOG_ERROR, tag(__func__), "@@@ ERR. ", "_mac is empty! Return!");
+        TARQ_LOG(QLM_UTIL, DLT_LOG_ERROR, "@@@ ERR. ", "_mac is empty! Return!");
         return false;
     }
     removeCharInString(_mac, ' ');
@@ -102,10 +102,10 @@ bool QlmUtil::prepareMacAddress(std::string& _mac)
 
 bool QlmUtil::prepareUsbSerial(std::string& _serial)
 {
-    vosk::log(&QLM_UTIL, DLT_LOG_INFO, tag(__func__), "_serial:", _serial);
+    TARQ_LOG(QLM_UTIL, DLT_LOG_INFO, "_serial:", _serial);
     if (_serial.empty()) {
-        vosk::log(&QLM_UTIL, DLT_LOG_ERROR, tag(__func__), "@@@ ERR. ",
-                  "_serial is empty! Return!");
+        TARQ_LOG(QLM_UTIL, DLT_LOG_ERROR, "@@@ ERR. ",
+                 "_serial is empty! Return!");
         return false;
     }
     removeCharInString(_serial, '-');
@@ -114,14 +114,14 @@ bool QlmUtil::prepareUsbSerial(std::string& _serial)
 
 bool QlmUtil::isDeviceIdValid(std::string _deviceId)
 {
-    vosk::log(&QLM_UTIL, DLT_LOG_DEBUG, tag(__func__), "_deviceId:", _deviceId);
+    TARQ_LOG(QLM_UTIL, DLT_LOG_DEBUG, "_deviceId:", _deviceId);
     if (_deviceId.empty()) {
-        vosk::log(&QLM_UTIL, DLT_LOG_ERROR, tag(__func__), "@@@ ERR. ", "None DeviceID!");
+        TARQ_LOG(QLM_UTIL, DLT_LOG_ERROR, "@@@ ERR. ", "None DeviceID!");
         return false;
     }
     for (char c : _deviceId) {
         if (c < '0' || c > '9') {
-            vosk::log(&QLM_UTIL, DLT_LOG_DEBUG, tag(__func__), "deviceId has non-digit character!");
+            TARQ_LOG(QLM_UTIL, DLT_LOG_DEBUG, "deviceId has non-digit character!");
             return false;
         }
     }
@@ -130,10 +130,10 @@ bool QlmUtil::isDeviceIdValid(std::string _deviceId)
 
 bool QlmUtil::checkIdForAndroidAuto(unsigned int _vid, unsigned int _pid)
 {
-    vosk::log(&QLM_UTIL, DLT_LOG_INFO, tag(__func__), "_vid:", _vid, ", _pid:", _pid);
+    TARQ_LOG(QLM_UTIL, DLT_LOG_INFO, "_vid:", _vid, ", _pid:", _pid);
     const bool isAccessory =
         _vid == kGoogleVendorId && _pid - kAccessoryProductFirst < kAccessoryProductCount;
-    vosk::log(&QLM_UTIL, DLT_LOG_INFO, tag(__func__),
-              isAccessory ? "checkIdForAndroidAuto is true." : "checkIdForAndroidAuto is false.");
+    TARQ_LOG(QLM_UTIL, DLT_LOG_INFO,
+             isAccessory ? "checkIdForAndroidAuto is true." : "checkIdForAndroidAuto is false.");
     return isAccessory;
 }

@@ -18,10 +18,10 @@ int QlmUtil::run_cmd(const std::vector<std::string>& _argv)
     for (size_t i = 0; i < _argv.size(); ++i) {
         joined += (i == 0 ? "" : " ") + _argv[i];
     }
-    vosk::log(&QLM_UTIL, DLT_LOG_INFO, tag(__func__), "_cmd:", joined);
+    TARQ_LOG(QLM_UTIL, DLT_LOG_INFO, "_cmd:", joined);
     if (_argv.empty()) {
-        vosk::log(&QLM_UTIL, DLT_LOG_ERROR, tag(__func__), "@@@ ERR. ", "posix_spawn() failed! err:",
-                  std::string(strerror(ENOENT)));
+        TARQ_LOG(QLM_UTIL, DLT_LOG_ERROR, "@@@ ERR. ", "posix_spawn() failed! err:",
+                 std::string(strerror(ENOENT)));
         return -1;
     }
 
@@ -53,11 +53,11 @@ int QlmUtil::run_cmd(const std::vector<std::string>& _argv)
         posix_spawnattr_destroy(&attributes);
     }
     if (err != 0) {
-        vosk::log(&QLM_UTIL, DLT_LOG_ERROR, tag(__func__), "@@@ ERR. ", "posix_spawn() failed! err:",
-                  std::string(strerror(err)));
+        TARQ_LOG(QLM_UTIL, DLT_LOG_ERROR, "@@@ ERR. ", "posix_spawn() failed! err:",
+                 std::string(strerror(err)));
         return -1;
     }
-    vosk::log(&QLM_UTIL, DLT_LOG_INFO, tag(__func__), "Child pid:", static_cast<int>(pid));
+    TARQ_LOG(QLM_UTIL, DLT_LOG_INFO, "Child pid:", static_cast<int>(pid));
 
     int status = 0;
     pid_t reaped = 0;
@@ -65,10 +65,10 @@ int QlmUtil::run_cmd(const std::vector<std::string>& _argv)
         reaped = waitpid(pid, &status, 0);
     } while (reaped == -1 && errno == EINTR);
     if (reaped == -1) {
-        vosk::log(&QLM_UTIL, DLT_LOG_ERROR, tag(__func__), "@@@ ERR. ", "waitpid() failed!");
+        TARQ_LOG(QLM_UTIL, DLT_LOG_ERROR, "@@@ ERR. ", "waitpid() failed!");
         return -1;
     }
-    vosk::log(&QLM_UTIL, DLT_LOG_INFO, tag(__func__), "Child exited with status(", status, ")");
+    TARQ_LOG(QLM_UTIL, DLT_LOG_INFO, "Child exited with status(", status, ")");
     return 0;
 }
 
@@ -85,7 +85,7 @@ bool QlmUtil::createDirectory(const std::string& _path)
 bool QlmUtil::makeTargetDirectories(const char* _path)
 {
     const std::string path(_path != nullptr ? _path : "");
-    vosk::log(&QLM_UTIL, DLT_LOG_INFO, tag(__func__), ":", path);
+    TARQ_LOG(QLM_UTIL, DLT_LOG_INFO, ":", path);
     // Created directly, parents first, with an explicit mode: no program is
     // looked up in PATH or started for it.
     bool created = true;

@@ -9,7 +9,7 @@ std::mutex QlmUtil::mLogicMutex;
 
 void QlmUtil::setLogicStatus(LOGIC_STATUS_TYPE _status)
 {
-    vosk::log(&QLM_UTIL, DLT_LOG_DEBUG, tag(__func__), "_status:", _status);
+    TARQ_LOG(QLM_UTIL, DLT_LOG_DEBUG, "_status:", _status);
     if (_status == LSTATUS_READY) {
         resetLogicStatus_l();
         return;
@@ -19,42 +19,42 @@ void QlmUtil::setLogicStatus(LOGIC_STATUS_TYPE _status)
         // The previous notice was never confirmed. The update that asks goes
         // on all the same and must still be marked as waiting for its own
         // confirmation, so the status asked for is set.
-        vosk::log(&QLM_UTIL, DLT_LOG_ERROR, tag(__func__), "@@@ ERR. ",
-                  "checkStateChangeAvailable_l false. No confirmation of the previous list "
-                  "update; setting the status asked for");
+        TARQ_LOG(QLM_UTIL, DLT_LOG_ERROR, "@@@ ERR. ",
+                 "checkStateChangeAvailable_l false. No confirmation of the previous list "
+                 "update; setting the status asked for");
     }
     std::lock_guard<std::mutex> lock(mLogicMutex);
     if (available && mLogicStatus == _status) {
-        vosk::log(&QLM_UTIL, DLT_LOG_ERROR, tag(__func__), "@@@ ERR. ",
-                  "Duplicated status. return ~");
+        TARQ_LOG(QLM_UTIL, DLT_LOG_ERROR, "@@@ ERR. ",
+                 "Duplicated status. return ~");
         return;
     }
     mLogicStatus = _status;
     // The list-update handshake's own bookkeeping: it changes with every list notice.
-    vosk::log(&QLM_UTIL, DLT_LOG_DEBUG, tag(__func__), "Status changed to : ", mLogicStatus);
+    TARQ_LOG(QLM_UTIL, DLT_LOG_DEBUG, "Status changed to : ", mLogicStatus);
 }
 
 LOGIC_STATUS_TYPE QlmUtil::getLogicStatus_l()
 {
     std::lock_guard<std::mutex> lock(mLogicMutex);
-    vosk::log(&QLM_UTIL, DLT_LOG_DEBUG, tag(__func__), "mLogicStatus:", mLogicStatus);
+    TARQ_LOG(QLM_UTIL, DLT_LOG_DEBUG, "mLogicStatus:", mLogicStatus);
     return mLogicStatus;
 }
 
 void QlmUtil::resetLogicStatus_l()
 {
     std::lock_guard<std::mutex> lock(mLogicMutex);
-    vosk::log(&QLM_UTIL, DLT_LOG_DEBUG, tag(__func__), "mLogicStatus(current):", mLogicStatus);
+    TARQ_LOG(QLM_UTIL, DLT_LOG_DEBUG, "mLogicStatus(current):", mLogicStatus);
     mLogicStatus = LSTATUS_READY;
 }
 
 bool QlmUtil::checkStateChangeAvailable_l()
 {
-    vosk::log(&QLM_UTIL, DLT_LOG_DEBUG, tag(__func__), "");
+    TARQ_LOG(QLM_UTIL, DLT_LOG_DEBUG, "");
     clearDeviceStateSyncSignaled();
     if (getLogicStatus_l() != LSTATUS_READY) {
-        vosk::log(&QLM_UTIL, DLT_LOG_DEBUG, tag(__func__),
-                  "[UTIL] call.. mUtil.wait() for ListUpdateDone");
+        TARQ_LOG(QLM_UTIL, DLT_LOG_DEBUG,
+                 "[UTIL] call.. mUtil.wait() for ListUpdateDone");
         wait(&mDeviceStateSyncCond, &mDeviceStateSyncMutex, kListUpdateWaitSec,
              &mDeviceStateSyncSignaled, CLOCK_MONOTONIC);
     }
@@ -63,9 +63,9 @@ bool QlmUtil::checkStateChangeAvailable_l()
 
 void QlmUtil::callbackOnListUpdateDone()
 {
-    vosk::log(&QLM_UTIL, DLT_LOG_DEBUG, tag(__func__), "");
+    TARQ_LOG(QLM_UTIL, DLT_LOG_DEBUG, "");
     resetLogicStatus_l();
-    vosk::log(&QLM_UTIL, DLT_LOG_DEBUG, tag(__func__), "call.. wakeup() for ListUpdateDone");
+    TARQ_LOG(QLM_UTIL, DLT_LOG_DEBUG, "call.. wakeup() for ListUpdateDone");
     // Sets the flag under the mutex, so a waiter that has not blocked yet
     // still sees the confirmation.
     wakeup(&mDeviceStateSyncCond, &mDeviceStateSyncMutex, &mDeviceStateSyncSignaled);
@@ -74,8 +74,8 @@ void QlmUtil::callbackOnListUpdateDone()
 void QlmUtil::clearDeviceStateSyncSignaled()
 {
     pthread_mutex_lock(&mDeviceStateSyncMutex);
-    vosk::log(&QLM_UTIL, DLT_LOG_DEBUG, tag(__func__), "mDeviceStateSyncSignaled:",
-              mDeviceStateSyncSignaled);
+    TARQ_LOG(QLM_UTIL, DLT_LOG_DEBUG, "mDeviceStateSyncSignaled:",
+             mDeviceStateSyncSignaled);
     mDeviceStateSyncSignaled = false;
     pthread_mutex_unlock(&mDeviceStateSyncMutex);
 }

@@ -343,7 +343,7 @@ bool QlmUtil::isSlotFilled(const char* _method, const char* _slotName, bool _fil
 
 void QlmUtil::setReconnectEnableSignal(bool _mode)
 {
-    vosk::log(&QLM_UTIL, DLT_LOG_DEBUG, tag(__func__), "(_mode:", _mode, ")");
+    TARQ_LOG(QLM_UTIL, DLT_LOG_DEBUG, "(_mode:", _mode, ")");
     const std::function<void(bool)> callback = copySlot(mSetReconnectEnableSignalCallback);
     if (!isSlotFilled(__func__, "mSetReconnectEnableSignalCallback", static_cast<bool>(callback))) {
         return;
@@ -356,7 +356,7 @@ bool QlmUtil::getReconnectEnableSignal()
     // Held for the whole query, the call through the slot included: enable-signal queries
     // run one at a time and the slot is not replaced under a running one.
     std::lock_guard<std::mutex> lock(mMutexForGetReconnectEnableSignalCallback);
-    vosk::log(&QLM_UTIL, DLT_LOG_DEBUG, tag(__func__), "");
+    TARQ_LOG(QLM_UTIL, DLT_LOG_DEBUG, "");
     if (!isSlotFilled(__func__, "mGetReconnectEnableSignalCallback",
                       static_cast<bool>(mGetReconnectEnableSignalCallback))) {
         return false;
@@ -364,15 +364,15 @@ bool QlmUtil::getReconnectEnableSignal()
     try {
         return mGetReconnectEnableSignalCallback();
     } catch (const std::exception& ex) {
-        vosk::log(&QLM_UTIL, DLT_LOG_ERROR, tag(__func__), "@@@ ERR. ",
-                  "Exception occurred! ex.what():", std::string(ex.what()));
+        TARQ_LOG(QLM_UTIL, DLT_LOG_ERROR, "@@@ ERR. ",
+                 "Exception occurred! ex.what():", std::string(ex.what()));
         return false;
     }
 }
 
 void QlmUtil::setReconnectStartSignal(bool _mode)
 {
-    vosk::log(&QLM_UTIL, DLT_LOG_DEBUG, tag(__func__), "(_mode:", _mode, ")");
+    TARQ_LOG(QLM_UTIL, DLT_LOG_DEBUG, "(_mode:", _mode, ")");
     const std::function<void(bool)> callback = copySlot(mSetReconnectStartSignalCallback);
     if (!isSlotFilled(__func__, "mSetReconnectStartSignalCallback", static_cast<bool>(callback))) {
         return;
@@ -382,7 +382,7 @@ void QlmUtil::setReconnectStartSignal(bool _mode)
 
 bool QlmUtil::getReconnectStartSignal()
 {
-    vosk::log(&QLM_UTIL, DLT_LOG_DEBUG, tag(__func__), "");
+    TARQ_LOG(QLM_UTIL, DLT_LOG_DEBUG, "");
     const std::function<bool()> callback = copySlot(mGetReconnectStartSignalCallback);
     if (!isSlotFilled(__func__, "mGetReconnectStartSignalCallback", static_cast<bool>(callback))) {
         return false;
@@ -392,7 +392,7 @@ bool QlmUtil::getReconnectStartSignal()
 
 bool QlmUtil::getReconnectObject(QlmReconnectInfo& _info)
 {
-    vosk::log(&QLM_UTIL, DLT_LOG_INFO, tag(__func__), "");
+    TARQ_LOG(QLM_UTIL, DLT_LOG_INFO, "");
     const std::function<bool(QlmReconnectInfo&)> callback = copySlot(mGetReconnectObjectFunc);
     if (!isSlotFilled(__func__, "mGetReconnectObjectFunc", static_cast<bool>(callback))) {
         return false;
@@ -402,7 +402,7 @@ bool QlmUtil::getReconnectObject(QlmReconnectInfo& _info)
 
 void QlmUtil::setReconnectInfo(RECONNECT_INFO_e _type, unsigned int _value)
 {
-    vosk::log(&QLM_UTIL, DLT_LOG_INFO, tag(__func__), "_type:", _type, " _value:", _value);
+    TARQ_LOG(QLM_UTIL, DLT_LOG_INFO, "_type:", _type, " _value:", _value);
     const std::function<void(RECONNECT_INFO_e, unsigned int)> callback =
         copySlot(mSetReconnectInfoFunc);
     if (!isSlotFilled(__func__, "mSetReconnectInfoFunc", static_cast<bool>(callback))) {
@@ -413,7 +413,7 @@ void QlmUtil::setReconnectInfo(RECONNECT_INFO_e _type, unsigned int _value)
 
 unsigned int QlmUtil::getReconnectInfo(RECONNECT_INFO_e _type)
 {
-    vosk::log(&QLM_UTIL, DLT_LOG_INFO, tag(__func__), "_type:", _type);
+    TARQ_LOG(QLM_UTIL, DLT_LOG_INFO, "_type:", _type);
     const std::function<unsigned int(RECONNECT_INFO_e)> callback = copySlot(mGetReconnectInfoFunc);
     if (!isSlotFilled(__func__, "mGetReconnectInfoFunc", static_cast<bool>(callback))) {
         return 0;
@@ -423,11 +423,11 @@ unsigned int QlmUtil::getReconnectInfo(RECONNECT_INFO_e _type)
 
 void QlmUtil::cleanRequestOnReconnectTimeout()
 {
-    vosk::log(&QLM_UTIL, DLT_LOG_INFO, tag(__func__), "");
+    TARQ_LOG(QLM_UTIL, DLT_LOG_INFO, "");
     const std::function<bool(RECONNECTOR_REQUEST_e&, std::string&, TECHNOLOGY_e&)> callback =
         copySlot(mRequestCleanOnReconnectTimeoutCallback);
     if (!callback) {
-        vosk::log(&QLM_UTIL, DLT_LOG_ERROR, tag(__func__), "@@@ ERR. ", "_callback is null!");
+        TARQ_LOG(QLM_UTIL, DLT_LOG_ERROR, "@@@ ERR. ", "_callback is null!");
         return;
     }
     RECONNECTOR_REQUEST_e request = REC_REQ_MAX;
@@ -438,8 +438,8 @@ void QlmUtil::cleanRequestOnReconnectTimeout()
 
 bool QlmUtil::checkReconnectStopConditionBase(bool _checkSuspendedState)
 {
-    vosk::log(&QLM_UTIL, DLT_LOG_DEBUG, tag(__func__), "_checkSuspendedState:",
-              _checkSuspendedState);
+    TARQ_LOG(QLM_UTIL, DLT_LOG_DEBUG, "_checkSuspendedState:",
+             _checkSuspendedState);
     // An unanswered enable signal counts as reconnection disabled.
     if (!getReconnectEnableSignal()) {
         return true;
@@ -453,17 +453,17 @@ bool QlmUtil::checkReconnectStopConditionBase(bool _checkSuspendedState)
 bool QlmUtil::setWakeUpCallbackOnMediumResponse(VOSK_MEDIUM_e _medium,
                                                 std::function<void()> _wakeUp)
 {
-    vosk::log(&QLM_UTIL, DLT_LOG_INFO, tag(__func__), "_medium:", _medium);
+    TARQ_LOG(QLM_UTIL, DLT_LOG_INFO, "_medium:", _medium);
     std::lock_guard<std::mutex> lock(mMutexForMediumResponse);
     if (static_cast<unsigned>(_medium) >= M_MAX) {
-        vosk::log(&QLM_UTIL, DLT_LOG_ERROR, tag(__func__), "@@@ ERR. ", "Unexpected _medium!");
+        TARQ_LOG(QLM_UTIL, DLT_LOG_ERROR, "@@@ ERR. ", "Unexpected _medium!");
         return false;
     }
     std::function<void()>& slot = mReconnectorWakeUpCbFuncArr[_medium];
     slot = std::move(_wakeUp);
     if (!slot) {
-        vosk::log(&QLM_UTIL, DLT_LOG_ERROR, tag(__func__), "@@@ ERR. ",
-                  "callback register failed!");
+        TARQ_LOG(QLM_UTIL, DLT_LOG_ERROR, "@@@ ERR. ",
+                 "callback register failed!");
         return false;
     }
     return true;
@@ -471,10 +471,10 @@ bool QlmUtil::setWakeUpCallbackOnMediumResponse(VOSK_MEDIUM_e _medium,
 
 void QlmUtil::clearWakeUpCallbackOnMediumResponse(VOSK_MEDIUM_e _medium)
 {
-    vosk::log(&QLM_UTIL, DLT_LOG_INFO, tag(__func__), "_medium:", _medium);
+    TARQ_LOG(QLM_UTIL, DLT_LOG_INFO, "_medium:", _medium);
     std::lock_guard<std::mutex> lock(mMutexForMediumResponse);
     if (static_cast<unsigned>(_medium) >= M_MAX) {
-        vosk::log(&QLM_UTIL, DLT_LOG_ERROR, tag(__func__), "@@@ ERR. ", "Unexpected _medium!");
+        TARQ_LOG(QLM_UTIL, DLT_LOG_ERROR, "@@@ ERR. ", "Unexpected _medium!");
         return;
     }
     mReconnectorWakeUpCbFuncArr[_medium] = nullptr;
@@ -492,16 +492,16 @@ void QlmUtil::fireWakeUp_l(VOSK_MEDIUM_e _medium)
 
 bool QlmUtil::wakeUpOnReconnectSuspend(VOSK_MEDIUM_e _medium)
 {
-    vosk::log(&QLM_UTIL, DLT_LOG_DEBUG, tag(__func__), "_medium:", _medium, getMediumName(_medium));
+    TARQ_LOG(QLM_UTIL, DLT_LOG_DEBUG, "_medium:", _medium, getMediumName(_medium));
     std::lock_guard<std::mutex> lock(mMutexForMediumResponse);
     if (_medium == M_MAX) {
         for (VOSK_MEDIUM_e medium : {M_BT, M_WLAN, M_USB}) {
             if (mReconnectorWakeUpCbFuncArr[medium]) {
                 fireWakeUp_l(medium);
             } else {
-                vosk::log(&QLM_UTIL, DLT_LOG_DEBUG, tag(__func__),
-                          "mReconnectorWakeUpCbFuncArr[medium] was not registered. idx:", medium,
-                          getMediumName(medium));
+                TARQ_LOG(QLM_UTIL, DLT_LOG_DEBUG,
+                         "mReconnectorWakeUpCbFuncArr[medium] was not registered. idx:", medium,
+                         getMediumName(medium));
             }
         }
         return true;
@@ -510,8 +510,8 @@ bool QlmUtil::wakeUpOnReconnectSuspend(VOSK_MEDIUM_e _medium)
         return false;
     }
     if (!mReconnectorWakeUpCbFuncArr[_medium]) {
-        vosk::log(&QLM_UTIL, DLT_LOG_DEBUG, tag(__func__), "mReconnectorWakeUpCbFuncArr[",
-                  _medium, getMediumName(_medium), "] was not registered.");
+        TARQ_LOG(QLM_UTIL, DLT_LOG_DEBUG, "mReconnectorWakeUpCbFuncArr[",
+                 _medium, getMediumName(_medium), "] was not registered.");
         return false;
     }
     fireWakeUp_l(_medium);
@@ -521,17 +521,17 @@ bool QlmUtil::wakeUpOnReconnectSuspend(VOSK_MEDIUM_e _medium)
 void QlmUtil::logReconnectInfo(const QlmReconnectInfo& _info)
 {
     std::lock_guard<std::mutex> lock(mLog);
-    vosk::log(&QLM_UTIL, DLT_LOG_DEBUG, tag(__func__), "mAction:", _info.mAction,
-              getReconnectActionName(_info.mAction), ", mType:", _info.mType,
-              getReconnectTypeName(_info.mType), ", mItCount:", _info.mItCount,
-              ", mLastPosition:", _info.mLastPosition, ", mPresetDeviceId:", _info.mPresetDeviceId,
-              ", mPresetTechnology:", _info.mPresetTechnology,
-              getTechnologyName(_info.mPresetTechnology), ", mDeviceId:", _info.mDeviceId,
-              ", mTechnology:", _info.mTechnology, getTechnologyName(_info.mTechnology),
-              ", mTechnologyMinor:", _info.mTechnologyMinor,
-              getTechnologyName(_info.mTechnologyMinor), ", mFromBtTurnOn:", _info.mFromBtTurnOn,
-              ", mForcedFinish:", _info.mForcedFinish, ", mMeetStopCondition:",
-              _info.mMeetStopCondition, ", mResult:", _info.mResult, ", mSuspended:",
-              _info.mSuspended, ", mAllowCarplayOnMaxSlot:", _info.mAllowCarplayOnMaxSlot,
-              ", mBasePointer:", static_cast<unsigned long>(_info.mBasePointer));
+    TARQ_LOG(QLM_UTIL, DLT_LOG_DEBUG, "mAction:", _info.mAction,
+             getReconnectActionName(_info.mAction), ", mType:", _info.mType,
+             getReconnectTypeName(_info.mType), ", mItCount:", _info.mItCount,
+             ", mLastPosition:", _info.mLastPosition, ", mPresetDeviceId:", _info.mPresetDeviceId,
+             ", mPresetTechnology:", _info.mPresetTechnology,
+             getTechnologyName(_info.mPresetTechnology), ", mDeviceId:", _info.mDeviceId,
+             ", mTechnology:", _info.mTechnology, getTechnologyName(_info.mTechnology),
+             ", mTechnologyMinor:", _info.mTechnologyMinor,
+             getTechnologyName(_info.mTechnologyMinor), ", mFromBtTurnOn:", _info.mFromBtTurnOn,
+             ", mForcedFinish:", _info.mForcedFinish, ", mMeetStopCondition:",
+             _info.mMeetStopCondition, ", mResult:", _info.mResult, ", mSuspended:",
+             _info.mSuspended, ", mAllowCarplayOnMaxSlot:", _info.mAllowCarplayOnMaxSlot,
+             ", mBasePointer:", static_cast<unsigned long>(_info.mBasePointer));
 }

@@ -1,4 +1,5 @@
 #pragma once
+// The small types that QlmUtil's operations take and return.
 
 #include <cstdint>
 

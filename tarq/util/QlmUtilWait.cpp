@@ -186,9 +186,9 @@ bool QlmUtil::timedWait(pthread_cond_t* _cond, pthread_mutex_t* _mutex, int _tim
 
 void QlmUtil::wakeup(pthread_cond_t* _cond, pthread_mutex_t* _mutex, bool* _signalDeliverState)
 {
-    vosk::log(&QLM_UTIL, DLT_LOG_DEBUG, tag(__func__), "_cond:",
-              reinterpret_cast<unsigned long>(_cond), ", _mutex:",
-              reinterpret_cast<unsigned long>(_mutex), ", TID:", getThreadId());
+    TARQ_LOG(QLM_UTIL, DLT_LOG_DEBUG, "_cond:",
+             reinterpret_cast<unsigned long>(_cond), ", _mutex:",
+             reinterpret_cast<unsigned long>(_mutex), ", TID:", getThreadId());
     pthread_mutex_lock(_mutex);
     // The wait chosen by this call must be the one that wakes, whichever
     // waiter the system would pick for a single signal: all are woken, and
@@ -260,9 +260,9 @@ bool QlmUtil::wakeUpOldestWaiter(const pthread_cond_t* _cond)
 
 bool QlmUtil::checkThreadPrepared(PreparedProbe _func, std::string _name)
 {
-    vosk::log(&QLM_UTIL, DLT_LOG_DEBUG, tag(__func__), "");
+    TARQ_LOG(QLM_UTIL, DLT_LOG_DEBUG, "");
     if (_func == nullptr) {
-        vosk::log(&QLM_UTIL, DLT_LOG_ERROR, tag(__func__), "@@@ ERR. ", "(_func == NULL) is true!");
+        TARQ_LOG(QLM_UTIL, DLT_LOG_ERROR, "@@@ ERR. ", "(_func == NULL) is true!");
         return false;
     }
     return checkWithTimeStamp_l(_func, _name);
@@ -270,9 +270,9 @@ bool QlmUtil::checkThreadPrepared(PreparedProbe _func, std::string _name)
 
 bool QlmUtil::checkWithTimeStamp_l(PreparedProbe _func, std::string _name)
 {
-    vosk::log(&QLM_UTIL, DLT_LOG_DEBUG, tag(__func__), "");
+    TARQ_LOG(QLM_UTIL, DLT_LOG_DEBUG, "");
     if (_func == nullptr) {
-        vosk::log(&QLM_UTIL, DLT_LOG_ERROR, tag(__func__), "@@@ ERR. ", "(_func == NULL) is true!");
+        TARQ_LOG(QLM_UTIL, DLT_LOG_ERROR, "@@@ ERR. ", "(_func == NULL) is true!");
         return false;
     }
     const unsigned int begin = getClockTime();
@@ -286,13 +286,13 @@ bool QlmUtil::checkWithTimeStamp_l(PreparedProbe _func, std::string _name)
         const unsigned int current = getClockTime();
         // Unsigned arithmetic keeps the difference right across the wrap.
         const unsigned int elapsedMsec = (current - begin) / 10U;
-        vosk::log(&QLM_UTIL, DLT_LOG_DEBUG, tag(__func__), "begin:", begin, ", current:", current,
-                  "elapsed_msec:", elapsedMsec, ", expire_msec:", kPreparedExpireMsec);
+        TARQ_LOG(QLM_UTIL, DLT_LOG_DEBUG, "begin:", begin, ", current:", current,
+                 "elapsed_msec:", elapsedMsec, ", expire_msec:", kPreparedExpireMsec);
         if (elapsedMsec > kPreparedExpireMsec) {
-            vosk::log(&QLM_UTIL, DLT_LOG_ERROR, tag(__func__), "@@@ ERR. ",
-                      "(elapsed_msec > expire_msec) is true!");
-            vosk::log(&QLM_UTIL, DLT_LOG_ERROR, tag(__func__), "@@@ ERR. ",
-                      "timeout ! During check getPreparedState()");
+            TARQ_LOG(QLM_UTIL, DLT_LOG_ERROR, "@@@ ERR. ",
+                     "(elapsed_msec > expire_msec) is true!");
+            TARQ_LOG(QLM_UTIL, DLT_LOG_ERROR, "@@@ ERR. ",
+                     "timeout ! During check getPreparedState()");
             return false;
         }
         // The pause between two probes ends early when a thread's prepared state changes, so
@@ -305,10 +305,10 @@ bool QlmUtil::checkWithTimeStamp_l(PreparedProbe _func, std::string _name)
 
 unsigned int QlmUtil::getClockTime()
 {
-    vosk::log(&QLM_UTIL, DLT_LOG_DEBUG, tag(__func__), "");
+    TARQ_LOG(QLM_UTIL, DLT_LOG_DEBUG, "");
     timespec now{};
     if (clock_gettime(CLOCK_MONOTONIC, &now) != 0) {
-        vosk::log(&QLM_UTIL, DLT_LOG_ERROR, tag(__func__), "@@@ ERR. ", "clock_gettime() failed!");
+        TARQ_LOG(QLM_UTIL, DLT_LOG_ERROR, "@@@ ERR. ", "clock_gettime() failed!");
         return 0;
     }
     const unsigned long long rate = gClockRate;

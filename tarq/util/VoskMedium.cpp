@@ -1,3 +1,4 @@
+// A medium of the head unit whose operation mode the daemon follows.
 #include "tarq/util/VoskMedium.h"
 
 const char* getMediumName(VOSK_MEDIUM_e medium)

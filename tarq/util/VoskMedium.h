@@ -1,4 +1,5 @@
 #pragma once
+// A medium of the head unit whose operation mode the daemon follows.
 
 #include <cstdint>
 

@@ -1,3 +1,4 @@
+// A client of one REST and WebSocket service.
 #include "libcindral/src/client/QlmClientBase.h"
 
 #include "libcindral/src/client/ClientTags.h"

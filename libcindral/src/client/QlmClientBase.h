@@ -1,4 +1,5 @@
 #pragma once
+// A client of one REST and WebSocket service.
 
 #include <Poco/JSON/Object.h>
 #include <Poco/SharedPtr.h>
@@ -53,6 +54,8 @@ protected:
     void stopClients();
 
 private:
+    // Guards mQlmClient and mWsClient: taken by the caller's threads as they start, use and stop
+    // the clients.
     mutable std::mutex mClientsMutex;
     Poco::SharedPtr<kelp::BraxClient> mQlmClient;
     Poco::SharedPtr<kelp::WsSubscribeClient> mWsClient;

@@ -1,3 +1,4 @@
+// The notification manager's client.
 #include "libcindral/src/client/QlmNotificationClient.h"
 
 #include "common/Settings.h"

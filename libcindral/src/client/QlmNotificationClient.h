@@ -1,4 +1,5 @@
 #pragma once
+// The notification manager's client.
 
 #include "common/notifications/NotificationWatch.h"
 #include "libcindral/include/QlmBraxNotifications.h"

@@ -1,3 +1,4 @@
+// The log context of the core-engine facade.
 #include "libqlm/src/core/CoreLog.h"
 
 namespace qlm::core {

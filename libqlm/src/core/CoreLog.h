@@ -1,4 +1,5 @@
 #pragma once
+// The log context of the core-engine facade.
 
 #include <string>
 

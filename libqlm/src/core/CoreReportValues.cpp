@@ -1,3 +1,4 @@
+// The value rules of the core-engine facade.
 #include "libqlm/src/core/CoreReportValues.h"
 
 #include <cctype>

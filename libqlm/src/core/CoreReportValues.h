@@ -1,4 +1,5 @@
 #pragma once
+// The value rules of the core-engine facade.
 
 #include <cstddef>
 #include <string>

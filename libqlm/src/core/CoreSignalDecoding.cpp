@@ -1,3 +1,4 @@
+// The six signals that the daemon addresses to core clients, unpacked from their D-Bus parameters.
 #include "libqlm/src/core/CoreSignalDecoding.h"
 
 #include <cstring>

@@ -1,4 +1,5 @@
 #pragma once
+// The six signals that the daemon addresses to core clients, unpacked from their D-Bus parameters.
 
 #include <gio/gio.h>
 

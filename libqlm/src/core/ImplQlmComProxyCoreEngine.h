@@ -1,4 +1,5 @@
 #pragma once
+// The state of one core-engine facade behind its public class.
 
 #include <gio/gio.h>
 

@@ -1,3 +1,4 @@
+// The core-engine callbacks' default bodies, which log that they are not implemented.
 #include "QlmCallBackCoreEngine.h"
 
 #include "libqlm/src/QlmLibLog.h"

@@ -1,3 +1,4 @@
+// Tests of BusClient: a plain connection of the test's own to a bus.
 #include "tarq/communicator/tests/BusClient.h"
 
 #include "tarq/communicator/tests/BusThread.h"

@@ -1,4 +1,5 @@
 #pragma once
+// A plain connection of the test's own to a bus, to look at and to take bus names.
 
 #include <gio/gio.h>
 

@@ -1,3 +1,4 @@
+// A connection of the test's own to a bus.
 #include "tarq/communicator/tests/BusThread.h"
 
 #include <condition_variable>

@@ -1,4 +1,5 @@
 #pragma once
+// A connection of the test's own to a bus (closing it does not end the test program).
 
 #include <gio/gio.h>
 

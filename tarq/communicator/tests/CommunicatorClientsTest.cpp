@@ -1,5 +1,6 @@
 // The communicator with real bus clients: registration, addressing of outgoing messages, the
 // confirmation of list notices, the Wi-Fi credentials, and the IPC frame's callback table.
+#include "testsupport/LogMatchers.h"
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
@@ -181,12 +182,12 @@ TEST_F(CommunicatorClientsTest, ListNoticeRoundEndsOnceEveryClientConfirmedUnder
     confirm(*second, "first");
     settle();
     EXPECT_EQ(*mReleases, 0);
-    EXPECT_TRUE(mCapture.contains("[SYNC][find_l] Not Found! (first)"));
+    EXPECT_THAT(mCapture, zorv::test::Logged("[SYNC][find_l] Not Found! (first)"));
 
     confirm(*second, "second");
     settle();
     EXPECT_EQ(*mReleases, 1);
-    EXPECT_EQ(mCapture.count("All clients did send response. Erase mTimerID & Release state."), 1U);
+    EXPECT_THAT(mCapture, zorv::test::LoggedTimes("All clients did send response. Erase mTimerID & Release state.", 1U));
     // A late confirmation ends nothing a second time.
     confirm(*second, "second");
     settle();
@@ -210,7 +211,7 @@ TEST_F(CommunicatorClientsTest, KnownListForNewClientsOnlyGoesToEachClientOnce)
     // Nobody is new: nothing is sent and the wait is released at once.
     post(newOnly());
     settle();
-    EXPECT_TRUE(mCapture.contains("newClients is empty! Return!"));
+    EXPECT_THAT(mCapture, zorv::test::Logged("newClients is empty! Return!"));
     EXPECT_EQ(*mReleases, 3);
     EXPECT_EQ(countSignals(*first, "noticeToApp"), 1U);
     EXPECT_EQ(countSignals(*second, "noticeToApp"), 1U);
@@ -229,10 +230,10 @@ TEST_F(CommunicatorClientsTest, ClientThatLeavesThreeRoundsUnconfirmedIsErased)
         QlmSyncher::timeOutCallback(QlmSyncher::kTimerSignal);
         settle();
         EXPECT_EQ(*mReleases, round);
-        EXPECT_TRUE(mCapture.contains("change state to SYNC_CS_EXPIRED : silent (Increased expired count:" +
-                                      std::to_string(round) + ")"));
+        EXPECT_THAT(mCapture, zorv::test::Logged("change state to SYNC_CS_EXPIRED : silent (Increased expired count:" +
+                                                 std::to_string(round) + ")"));
     }
-    EXPECT_EQ(mCapture.count("Reached to max expire count! Earse this!"), 1U);
+    EXPECT_THAT(mCapture, zorv::test::LoggedTimes("Reached to max expire count! Earse this!", 1U));
 
     post(listNotice());
     ASSERT_TRUE(zorv::test::waitFor([&] { return countSignals(*keeping, "noticeToApp") == 4U; }));
@@ -297,7 +298,7 @@ TEST_F(CommunicatorClientsTest, WifiCredentialsGoOnlyToTheRegisteredCoreAndThePa
     EXPECT_EQ(ask(*core, CLIENT_CORE_ANDROIDAUTO, &error), "");
     EXPECT_EQ(error, "org.freedesktop.DBus.Error.AccessDenied");
 
-    EXPECT_TRUE(mCapture.contains(", password:****, channel:6"));
+    EXPECT_THAT(mCapture, zorv::test::Logged(", password:****, channel:6"));
     for (const std::string& text : mCapture.texts()) {
         EXPECT_EQ(text.find("s3cret-Pass"), std::string::npos) << text;
     }
@@ -356,7 +357,7 @@ TEST_F(CommunicatorClientsTest, CoreMessagesReachTheirCoreOrTurnOnlyAConnectInto
               "(uint32 1, uint32 5, 'dev-1', uint32 1452, uint32 4776, uint32 2, 'SER', '/dev/bus/usb/001/002', "
               "'AA:BB:CC:DD:EE:FF', uint32 1, uint32 0)");
     // The IPC side cannot be told yet, and says so.
-    EXPECT_TRUE(mCapture.contains("[STUB][sendActionToCore] @@@ ERR. mpAdapterFromTarq is nullptr !"));
+    EXPECT_THAT(mCapture, zorv::test::Logged("[STUB][sendActionToCore] @@@ ERR. mpAdapterFromTarq is nullptr !"));
 
     // HiCar is reached only through the IPC frame adapter.
     mCapture.clear();
@@ -368,8 +369,8 @@ TEST_F(CommunicatorClientsTest, CoreMessagesReachTheirCoreOrTurnOnlyAConnectInto
     settle();
     EXPECT_EQ(countSignals(*core, "actionToCore"), 1U);
     EXPECT_EQ(countSignals(*core, "noticeToCore"), 1U);
-    EXPECT_TRUE(mCapture.contains("[STUB][sendActionToCore] @@@ ERR. mpAdapterFromTarq is nullptr !"));
-    EXPECT_TRUE(mCapture.contains("not expected technology. eTechnology:300"));
+    EXPECT_THAT(mCapture, zorv::test::Logged("[STUB][sendActionToCore] @@@ ERR. mpAdapterFromTarq is nullptr !"));
+    EXPECT_THAT(mCapture, zorv::test::Logged("not expected technology. eTechnology:300"));
 }
 
 TEST_F(CommunicatorClientsTest, CallsTheDaemonDropsAreAnsweredNotSupported)
@@ -436,7 +437,7 @@ TEST_F(CommunicatorClientsTest, StringArgumentsLongerThanTheirFieldAreRefusedAnd
         std::string error;
         EXPECT_EQ(client.call(c.method, c.parameters(), &error), "") << c.method << " " << c.argument;
         EXPECT_EQ(error, "org.freedesktop.DBus.Error.InvalidArgs") << c.method << " " << c.argument;
-        EXPECT_TRUE(mCapture.contains(std::string("@@@ ERR. ") + c.argument + " is too long ("))
+        EXPECT_THAT(mCapture, zorv::test::Logged(std::string("@@@ ERR. ") + c.argument + " is too long ("))
             << c.method << " " << c.argument;
         // The refused text is logged by its beginning only.
         for (const std::string& text : mCapture.texts()) {
@@ -480,7 +481,7 @@ TEST_F(CommunicatorClientsTest, TextsThatAreNotUtf8AreRepairedBeforeTheyGoOnTheB
     const std::string body = core->signals().back().body;
     EXPECT_NE(body.find("'caf\xef\xbf\xbd-\xef\xbf\xbd'"), std::string::npos) << body;
     EXPECT_EQ(body.find("Invalid"), std::string::npos) << body;
-    EXPECT_TRUE(mCapture.contains("is not valid UTF-8; its invalid bytes are sent as U+FFFD"));
+    EXPECT_THAT(mCapture, zorv::test::Logged("is not valid UTF-8; its invalid bytes are sent as U+FFFD"));
     g_log_remove_handler("GLib", handler);
     std::lock_guard<std::mutex> lock(criticals.mutex);
     EXPECT_THAT(criticals.messages, ::testing::IsEmpty());
@@ -501,7 +502,7 @@ TEST_F(CommunicatorClientsTest, FrameSideEntriesThroughTheCallbackTable)
     const std::size_t startUpEvents = mPolicy.taken().size();
 
     EXPECT_FALSE(table.cbCheckBTMax(TECH_HFP));
-    EXPECT_TRUE(mCapture.contains("(mCheckBTMaxCallback != nullptr) is false!"));
+    EXPECT_THAT(mCapture, zorv::test::Logged("(mCheckBTMaxCallback != nullptr) is false!"));
     bool heldListLock = false;
     mStub->setCheckBTMaxCallback([&](TECHNOLOGY_e technology) {
         heldListLock = !QlmUtil::mMutexForKnownDeviceList.try_lock();
@@ -538,9 +539,9 @@ TEST_F(CommunicatorClientsTest, FrameSideEntriesThroughTheCallbackTable)
     settle();
     post(listNotice());
     settle();
-    EXPECT_TRUE(mCapture.contains("eClientId->mSenderId:dummy, eClientName:Client_APP, eClientType:100"));
-    EXPECT_TRUE(mCapture.contains("[ADTX] sendNoticeToApp() clientName:Client_APP"));
-    EXPECT_FALSE(mCapture.contains("mpAdapterFromTarq is nullptr"));
+    EXPECT_THAT(mCapture, zorv::test::Logged("eClientId->mSenderId:dummy, eClientName:Client_APP, eClientType:100"));
+    EXPECT_THAT(mCapture, zorv::test::Logged("[ADTX] sendNoticeToApp() clientName:Client_APP"));
+    EXPECT_THAT(mCapture, ::testing::Not(zorv::test::Logged("mpAdapterFromTarq is nullptr")));
 }
 
 } // namespace
@@ -578,7 +579,7 @@ TEST_F(CommunicatorClientsTest, ADiagnosticControlModeIsSplitIntoTheGroupsWhoseS
 
     // Bits that name no group are refused as not carried out.
     EXPECT_EQ(send(DISABLE_TECHNOLOGY, 0x2), "org.freedesktop.DBus.Error.NotSupported");
-    EXPECT_TRUE(mCapture.contains("[STUB][sendControlMode] @@@ ERR. getCmTechList false."));
+    EXPECT_THAT(mCapture, zorv::test::Logged("[STUB][sendControlMode] @@@ ERR. getCmTechList false."));
     EXPECT_EQ(controlModes().size(), 2u);
 }
 
@@ -608,7 +609,7 @@ TEST_F(CommunicatorClientsTest, TheBootReconnectionWaitsForThePermissions)
     mStub->setPermissionInfoCallback([&](bool startWaiting) { waits.push_back(startWaiting); });
     table.cbSendSystemBootOn();
     EXPECT_EQ(bootReconnections(), 1u) << "no new one";
-    EXPECT_TRUE(mCapture.contains("[STUB][sendSystemBootOn] Permission info has not been updated, start waiting mechanism !!"));
+    EXPECT_THAT(mCapture, zorv::test::Logged("[STUB][sendSystemBootOn] Permission info has not been updated, start waiting mechanism !!"));
     EXPECT_EQ(waits, std::vector<bool>{true});
 
     // The record arrives: it is stored and ends the wait.

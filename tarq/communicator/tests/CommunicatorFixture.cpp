@@ -1,3 +1,4 @@
+// Tests of CommunicatorFixture: the communicator and its stub on a private system bus.
 #include "tarq/communicator/tests/CommunicatorFixture.h"
 
 #include "tarq/communicator/tests/BusClient.h"

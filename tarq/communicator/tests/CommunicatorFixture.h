@@ -1,4 +1,5 @@
 #pragma once
+// The communicator and its stub on a private system bus.
 
 #include <gtest/gtest.h>
 

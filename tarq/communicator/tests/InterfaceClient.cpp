@@ -1,3 +1,4 @@
+// Tests of InterfaceClient.
 #include "tarq/communicator/tests/InterfaceClient.h"
 #include "testsupport/WaitFor.h"
 

@@ -1,4 +1,5 @@
 #pragma once
+// A client of the daemon's interface on a connection of its own, as the client library would be.
 
 #include <gio/gio.h>
 

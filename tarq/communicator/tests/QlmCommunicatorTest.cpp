@@ -1,3 +1,5 @@
+// Tests of QlmCommunicator: the daemon's communicator.
+#include "testsupport/LogMatchers.h"
 #include "tarq/communicator/QlmCommunicator.h"
 
 #include <unistd.h>
@@ -94,7 +96,7 @@ TEST_F(QlmCommunicatorTest, ConstructionPlacesTheReadyMarkerButNotifiesSystemdOn
 {
     create();
     EXPECT_EQ(fileContent(zorv::test::isolatedSettings().bootKpiFile), "[Startup] TARQ ready\n");
-    EXPECT_TRUE(mCapture.contains("_thread:0(THREAD_COMMUNICATOR) _threadId:"));
+    EXPECT_THAT(mCapture, zorv::test::Logged("_thread:0(THREAD_COMMUNICATOR) _threadId:"));
     EXPECT_EQ(mNotify.count("READY=1"), 0U);
 
     ASSERT_TRUE(mCommunicator->registerDBusService_l());
@@ -130,14 +132,14 @@ TEST_F(QlmCommunicatorTest, AnswersTheAliveProbeAndRefusesMessagesItDoesNotServe
     // The line ends with the group number alone.
     EXPECT_THAT(mCapture.texts(),
                 ::testing::Contains("[COMM][worker] @@@ ERR. Unexpected message group. msgGrp:12"));
-    EXPECT_TRUE(mCapture.contains("getPreparedState() is false! QlmCommunicator exit!"));
+    EXPECT_THAT(mCapture, zorv::test::Logged("getPreparedState() is false! QlmCommunicator exit!"));
 }
 
 TEST_F(QlmCommunicatorTest, LoopDoesNotRunWhileNotPrepared)
 {
     create();
     mCommunicator->handleEvent_l();
-    EXPECT_TRUE(mCapture.contains("getPreparedState() is false! QlmCommunicator exit!"));
+    EXPECT_THAT(mCapture, zorv::test::Logged("getPreparedState() is false! QlmCommunicator exit!"));
 }
 
 TEST_F(QlmCommunicatorTest, NameTakenByAnotherOwnerIsLostUntilReRegistrationAfterItIsFree)
@@ -156,8 +158,8 @@ TEST_F(QlmCommunicatorTest, NameTakenByAnotherOwnerIsLostUntilReRegistrationAfte
     EXPECT_TRUE(mUtilEvent.pushAndNotify(THREAD_COMMUNICATOR, std::make_unique<EventReRegisterDBusService>(), false));
     EXPECT_TRUE(runLoopUntil([&] { return mUtil.getDBusServiceRegistered(); }));
 
-    EXPECT_TRUE(mCapture.contains("GDBUS_THREAD thread is removed for recovery"));
-    EXPECT_TRUE(mCapture.contains("g_main_loop_run() exited!"));
+    EXPECT_THAT(mCapture, zorv::test::Logged("GDBUS_THREAD thread is removed for recovery"));
+    EXPECT_THAT(mCapture, zorv::test::Logged("g_main_loop_run() exited!"));
     EXPECT_TRUE(mNotify.waitFor("READY=1"));
     EXPECT_EQ(mNotify.count("READY=1"), 1U);
     EXPECT_TRUE(rival.nameHasOwner(mBusName));
@@ -189,7 +191,7 @@ TEST_F(QlmCommunicatorTest, RepeatedReRegistrationWhileOwnedLeavesNoRequestBehin
     requester.join();
 
     EXPECT_EQ(acquiredRounds, 3U);
-    EXPECT_EQ(mCapture.count("DBus name lost"), 0U);
+    EXPECT_THAT(mCapture, zorv::test::LoggedTimes("DBus name lost", 0U));
     EXPECT_TRUE(mUtil.getDBusServiceRegistered());
     BusClient client(mBus.address());
     EXPECT_TRUE(client.nameHasOwner(mBusName));
@@ -219,8 +221,8 @@ TEST_F(QlmCommunicatorTest, TwoQueuedReRegistrationsLeaveOneDBusThreadOwningTheN
     }));
 
     EXPECT_EQ(tarq::test::threadNames(::getpid()).count("gMainLoop"), 1U);
-    EXPECT_EQ(mCapture.count("GDBUS_THREAD thread is being restarted already"), 1U);
-    EXPECT_EQ(mCapture.count("DBus name lost"), 0U);
+    EXPECT_THAT(mCapture, zorv::test::LoggedTimes("GDBUS_THREAD thread is being restarted already", 1U));
+    EXPECT_THAT(mCapture, zorv::test::LoggedTimes("DBus name lost", 0U));
     EXPECT_TRUE(mUtil.getDBusServiceRegistered());
     BusClient client(mBus.address());
     EXPECT_TRUE(client.nameHasOwner(mBusName));
@@ -236,7 +238,7 @@ TEST_F(QlmCommunicatorTest, RegistrationWhoseThreadCannotStartFailsButStillSetsT
     }
 
     EXPECT_FALSE(registered);
-    EXPECT_TRUE(mCapture.contains("[COMM][gMainLoopStart_l] @@@ ERR. std::system_error execption occur! "));
+    EXPECT_THAT(mCapture, zorv::test::Logged("[COMM][gMainLoopStart_l] @@@ ERR. std::system_error execption occur! "));
     EXPECT_TRUE(QlmCommunicator::getPreparedState("test"));
     EXPECT_FALSE(tarq::test::hasOwnThreadNamed("gMainLoop"));
 
@@ -302,7 +304,7 @@ TEST_F(QlmCommunicatorTest, ClearingThePreparedFlagStopsAWaitingLoop)
     create();
     ASSERT_TRUE(mCommunicator->registerDBusService_l());
     EXPECT_TRUE(runLoopUntil([&] { return mCapture.contains("wait to receive msg.."); }));
-    EXPECT_TRUE(mCapture.contains("getPreparedState() is false! QlmCommunicator exit!"));
+    EXPECT_THAT(mCapture, zorv::test::Logged("getPreparedState() is false! QlmCommunicator exit!"));
 }
 
 } // namespace

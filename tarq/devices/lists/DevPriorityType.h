@@ -1,4 +1,5 @@
 #pragma once
+// Kinds of a prioritise request on the known list.
 
 #include <cstdint>
 

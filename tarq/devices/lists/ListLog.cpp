@@ -1,3 +1,4 @@
+// The log context of one device list and the start of its lines.
 #include "tarq/devices/lists/ListLog.h"
 
 ListLog::ListLog(const char* contextId, const char* description, const char* tag) : mContext{}, mTag(tag)

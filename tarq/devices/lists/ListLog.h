@@ -1,4 +1,5 @@
 #pragma once
+// The log context of one device list and the start of its lines.
 
 #include <string>
 

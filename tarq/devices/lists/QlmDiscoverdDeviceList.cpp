@@ -1,3 +1,4 @@
+// The devices that the head unit sees but does not keep.
 #include "tarq/devices/lists/QlmDiscoverdDeviceList.h"
 
 #include <algorithm>

@@ -1,4 +1,5 @@
 #pragma once
+// The devices that the head unit sees but does not keep.
 
 #include <cstddef>
 #include <cstdint>

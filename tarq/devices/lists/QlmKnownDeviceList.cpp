@@ -1,3 +1,4 @@
+// The daemon's known devices.
 #include "tarq/devices/lists/QlmKnownDeviceList.h"
 
 #include <algorithm>

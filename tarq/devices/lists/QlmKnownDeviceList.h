@@ -1,4 +1,5 @@
 #pragma once
+// The daemon's known devices.
 
 #include <array>
 #include <cstdint>
@@ -165,6 +166,9 @@ private:
 
     ListLog mLog;
     QlmUtilEvent mUtilEvent;
+    // Guards mKnownDevInfo and mSharedMemory: taken by every thread that reads or edits the
+    // known-device list (the policy manager's handlers, the reconnect threads, the communicator);
+    // taken after QlmUtil::mMutexForKnownDeviceList where both are held.
     std::mutex mMutex;
     DevShmInfo mKnownDevInfo;
     std::unique_ptr<QlmSharedMemory> mSharedMemory;

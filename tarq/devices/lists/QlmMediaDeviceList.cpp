@@ -1,3 +1,4 @@
+// The phones attached over USB as media devices.
 #include "tarq/devices/lists/QlmMediaDeviceList.h"
 
 #include <cstddef>

@@ -1,4 +1,5 @@
 #pragma once
+// The phones attached over USB as media devices.
 
 #include <cstddef>
 #include <string>

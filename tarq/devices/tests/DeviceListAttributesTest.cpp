@@ -1,3 +1,5 @@
+// Tests of DeviceListAttributes.
+#include "testsupport/LogMatchers.h"
 #include <algorithm>
 #include <iterator>
 #include <string>
@@ -66,7 +68,7 @@ TEST_F(DeviceListTest, OverwriteWithAnEmptyTextLogsTheKeptValue)
     setAttributeText(phone, ATTR_WLAN_SSID, "HomeNet");
     plumex::LogCapture capture;
     EXPECT_TRUE(list.overwriteAttribute("phone", ATTR_WLAN_SSID, ""));
-    EXPECT_TRUE(capture.contains("[overwriteAttribute] log : HomeNet"));
+    EXPECT_THAT(capture, zorv::test::Logged("[overwriteAttribute] log : HomeNet"));
     EXPECT_EQ(getAttributeText(phone, ATTR_WLAN_SSID), "HomeNet");
 }
 
@@ -190,8 +192,8 @@ TEST_F(DeviceListTest, WifiReportIsStored)
     EXPECT_EQ(getAttributeText(phone, ATTR_WLAN_IP), "");
     plumex::LogCapture capture;
     EXPECT_FALSE(list.checkConnectedOn2D4GHz("phone"));
-    EXPECT_TRUE(capture.contains("(channel != 0) is false!"));
-    EXPECT_TRUE(capture.contains("getWLanChannel false!"));
+    EXPECT_THAT(capture, zorv::test::Logged("(channel != 0) is false!"));
+    EXPECT_THAT(capture, zorv::test::Logged("getWLanChannel false!"));
     EXPECT_FALSE(list.updateWifiInfo("absent", wifi));
 }
 
@@ -213,7 +215,7 @@ TEST_F(DeviceListTest, DisplayNameFollowsThePreferenceOrder)
         std::string name;
         EXPECT_TRUE(names.selectDeviceName("phone", name));
         EXPECT_EQ(name, "name" + std::to_string(first));
-        EXPECT_TRUE(capture.contains(std::string(kinds[first]) + "name" + std::to_string(first)));
+        EXPECT_THAT(capture, zorv::test::Logged(std::string(kinds[first]) + "name" + std::to_string(first)));
     }
 }
 
@@ -224,11 +226,11 @@ TEST_F(DeviceListTest, DisplayNameWithoutAnyName)
     std::string name;
     EXPECT_TRUE(list.selectDeviceName("phone", name));
     EXPECT_EQ(name, "");
-    EXPECT_EQ(capture.count("No effective name!"), 1u);
+    EXPECT_THAT(capture, zorv::test::LoggedTimes("No effective name!", 1u));
     name = "given";
     EXPECT_TRUE(list.selectDeviceName("phone", name));
     EXPECT_EQ(name, "given");
-    EXPECT_EQ(capture.count("No effective name!"), 1u);
+    EXPECT_THAT(capture, zorv::test::LoggedTimes("No effective name!", 1u));
     EXPECT_FALSE(list.selectDeviceName("absent", name));
 }
 

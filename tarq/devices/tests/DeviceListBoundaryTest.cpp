@@ -1,3 +1,4 @@
+// Tests of DeviceListBoundary.
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>

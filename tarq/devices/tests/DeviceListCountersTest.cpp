@@ -1,3 +1,5 @@
+// Tests of DeviceListCounters.
+#include "testsupport/LogMatchers.h"
 #include <algorithm>
 #include <iterator>
 
@@ -82,8 +84,8 @@ TEST_F(DeviceListTest, ResetClearsOnlyTheCountedTechnologies)
         const bool counted = t == TECH_HFP || t == TECH_A2DP_AVRCP || (t >= 4 && t <= 15);
         EXPECT_EQ(phone.mConnectedUpdateCnt[t], counted ? 0 : 9) << t;
     }
-    EXPECT_EQ(capture.count("changedItem:"), 13u);
-    EXPECT_FALSE(capture.contains("changedItem:(A2DP.AVRCP)"));
+    EXPECT_THAT(capture, zorv::test::LoggedTimes("changedItem:", 13u));
+    EXPECT_THAT(capture, ::testing::Not(zorv::test::Logged("changedItem:(A2DP.AVRCP)")));
 }
 
 TEST_F(DeviceListTest, CounterMergeKeepsTheLargerCount)
@@ -126,10 +128,10 @@ TEST_F(DeviceListTest, WiredOnlyMergeNeitherComparesNorLogsOtherTechnologies)
     EXPECT_EQ(list.changeUpdateCountData_l(source, destination, true), 6);
     for (const char* name : {"(HFP)", "(A2DP.AVRCP)", "(CP.WL)", "(AA.WL)", "(ML.WL)", "(CL.A.WL)", "(CL.I.WL)",
                              "(HC.WL)"}) {
-        EXPECT_FALSE(capture.contains(std::string("_srcArr") + name)) << name;
+        EXPECT_THAT(capture, ::testing::Not(zorv::test::Logged(std::string("_srcArr") + name))) << name;
     }
     for (const char* name : {"(CP.WD)", "(AA.WD)", "(ML.WD)", "(CL.A.WD)", "(CL.I.WD)", "(HC.WD)"}) {
-        EXPECT_TRUE(capture.contains(std::string("changedItem:") + name + " Before:0, After:9")) << name;
+        EXPECT_THAT(capture, zorv::test::Logged(std::string("changedItem:") + name + " Before:0, After:9")) << name;
     }
 }
 
@@ -143,9 +145,9 @@ TEST_F(DeviceListTest, RecordCounterMergeReportsEveryArray)
     list.changeCountData_l(source, destination, false);
     EXPECT_EQ(destination.mSupportUpdateCnt[TECH_ANDROIDAUTO_WIRED], 4);
     EXPECT_EQ(destination.mForcedLastConnectedUpdateCnt[TECH_HFP], 1);
-    EXPECT_TRUE(capture.contains("changedItemNum[support]:1"));
-    EXPECT_TRUE(capture.contains("changedItemNum[connected]:0"));
-    EXPECT_TRUE(capture.contains("changedItemNum[forced.last_connected]:1"));
+    EXPECT_THAT(capture, zorv::test::Logged("changedItemNum[support]:1"));
+    EXPECT_THAT(capture, zorv::test::Logged("changedItemNum[connected]:0"));
+    EXPECT_THAT(capture, zorv::test::Logged("changedItemNum[forced.last_connected]:1"));
 }
 
 TEST_F(DeviceListTest, CounterLinesCarryTheirTextsAndLevels)

@@ -1,3 +1,5 @@
+// Tests of DeviceListDeviceFlags.
+#include "testsupport/LogMatchers.h"
 #include <algorithm>
 #include <cstring>
 #include <iterator>
@@ -53,7 +55,7 @@ TEST_F(DeviceListTest, MediumStateOnATargetOutsideTheList)
     list.setMediumState("phone", TECH_CARPLAY_WIRED, MEDIUM_STATE_INSERTED, &outside);
     EXPECT_EQ(outside.mMediumState[TECH_CARPLAY_WIRED], MEDIUM_STATE_INSERTED);
     EXPECT_EQ(listed.mMediumState[TECH_CARPLAY_WIRED], MEDIUM_STATE_REMOVED);
-    EXPECT_TRUE(capture.contains("Target deviceId:outside, _technology:5(CP.WD), _state:1"));
+    EXPECT_THAT(capture, zorv::test::Logged("Target deviceId:outside, _technology:5(CP.WD), _state:1"));
 }
 
 TEST_F(DeviceListTest, DisconnectReasonIsStoredAsGiven)
@@ -95,7 +97,7 @@ TEST_F(DeviceListTest, DataConfirmationIsSharedByWirelessAndWiredPairs)
     plumex::LogCapture capture;
     EXPECT_FALSE(list.setDataConfirmation("absent", TECH_CARPLAY_WIRED, true));
     EXPECT_EQ(list.isDataConfirmation("absent", TECH_CARPLAY_WIRED), 0);
-    EXPECT_EQ(capture.count("findDevice() failed on _deviceId:absent"), 2u);
+    EXPECT_THAT(capture, zorv::test::LoggedTimes("findDevice() failed on _deviceId:absent", 2u));
 }
 
 TEST_F(DeviceListTest, CapabilityFlagsLiveInTheSerialPortEntryOfTheFamily)

@@ -1,3 +1,5 @@
+// Tests of DeviceListLinkKey.
+#include "testsupport/LogMatchers.h"
 #include <array>
 #include <cstring>
 
@@ -44,7 +46,7 @@ TEST_F(DeviceListTest, KeyIsValidWhenAnyByteIsSet)
     for (const Case& c : cases) {
         plumex::LogCapture capture;
         EXPECT_EQ(list.checkValidOnBtLinkKey(c.key.data()), c.valid);
-        EXPECT_TRUE(capture.contains(std::string("Key(") + std::string(32, '*') + ")'s validity : " +
+        EXPECT_THAT(capture, zorv::test::Logged(std::string("Key(") + std::string(32, '*') + ")'s validity : " +
                                      (c.valid ? "OK" : "NOT-OK")));
     }
 }
@@ -67,8 +69,8 @@ TEST_F(DeviceListTest, KeyValidityByDeviceId)
 
     plumex::LogCapture capture;
     EXPECT_FALSE(list.findBtLinkKeyWithDeviceId(""));
-    EXPECT_TRUE(capture.contains("_deviceId is empty! Return!"));
-    EXPECT_FALSE(capture.contains("[findDevice]"));
+    EXPECT_THAT(capture, zorv::test::Logged("_deviceId is empty! Return!"));
+    EXPECT_THAT(capture, ::testing::Not(zorv::test::Logged("[findDevice]")));
 }
 
 TEST_F(DeviceListTest, KeyWritesClearsAndMerge)
@@ -101,7 +103,7 @@ TEST_F(DeviceListTest, KeyWritesClearsAndMerge)
     EXPECT_TRUE(storedKeyIs(phone, a));
     plumex::LogCapture capture;
     EXPECT_TRUE(list.overwriteBTLinkkey("phone", Key{}.data()));
-    EXPECT_TRUE(capture.contains("@@@ WARN. checkValidOnBtLinkKey() failed!"));
+    EXPECT_THAT(capture, zorv::test::Logged("@@@ WARN. checkValidOnBtLinkKey() failed!"));
     EXPECT_TRUE(storedKeyIs(phone, Key{}));
     EXPECT_FALSE(list.overwriteBTLinkkey("absent", a.data()));
 

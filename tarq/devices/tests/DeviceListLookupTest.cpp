@@ -1,3 +1,5 @@
+// Tests of DeviceListLookup.
+#include "testsupport/LogMatchers.h"
 #include <algorithm>
 #include <cstring>
 #include <string>
@@ -51,7 +53,7 @@ TEST(DeviceListConstruction, EachListTypeGetsItsTagAndItsOwnBackEnd)
         EXPECT_EQ(list.mChildTypeName, c.tag);
         EXPECT_EQ(capture.contains("Unexpected case. _type:2"), !keepsStorage);
         EXPECT_EQ(capture.contains("(mQlmStorage == nullptr) is false! Create failed!"), !keepsStorage);
-        EXPECT_TRUE(capture.contains("[P_LIST][_DeviceList_] constructor. _type:"));
+        EXPECT_THAT(capture, zorv::test::Logged("[P_LIST][_DeviceList_] constructor. _type:"));
 
         list.mDevices.push_back(makeDevice(c.deviceId));
         EXPECT_EQ(list.updateList(true), keepsStorage);
@@ -97,7 +99,7 @@ TEST(DeviceListConstruction, ListWithoutBackEndAnswersFalseOnWrite)
     list.mDevices.push_back(makeDevice("one"));
     plumex::LogCapture capture;
     EXPECT_FALSE(list.updateList(false));
-    EXPECT_TRUE(capture.contains("[P_LIST][M][updateList] @@@ ERR. "));
+    EXPECT_THAT(capture, zorv::test::Logged("[P_LIST][M][updateList] @@@ ERR. "));
     EXPECT_EQ(list.mDevices.size(), 1u);
 }
 
@@ -108,7 +110,7 @@ TEST(DeviceListConstruction, FailedWriteIsReportedAndKeepsTheListInMemory)
     list.mDevices.push_back(makeDevice("one"));
     plumex::LogCapture capture;
     EXPECT_FALSE(list.updateList(false));
-    EXPECT_TRUE(capture.contains("[P_LIST][D][updateList] @@@ ERR. mQlmStorage->doWrite() failed."));
+    EXPECT_THAT(capture, zorv::test::Logged("[P_LIST][D][updateList] @@@ ERR. mQlmStorage->doWrite() failed."));
     EXPECT_EQ(idsOf(list.mDevices), (Ids{"one"}));
 }
 
@@ -129,9 +131,9 @@ TEST_F(DeviceListTest, FindDeviceTakesTheFrontmostExactMatch)
     EXPECT_FALSE(list.findDevice("PHONE"));
     plumex::LogCapture capture;
     EXPECT_FALSE(list.findDevice(""));
-    EXPECT_TRUE(capture.contains("[P_LIST][K][findDevice] @@@ WARN. _deviceId is empty !!!"));
+    EXPECT_THAT(capture, zorv::test::Logged("[P_LIST][K][findDevice] @@@ WARN. _deviceId is empty !!!"));
     EXPECT_FALSE(list.getDevice(copy, "absent"));
-    EXPECT_TRUE(capture.contains("findDevice false"));
+    EXPECT_THAT(capture, zorv::test::Logged("findDevice false"));
 }
 
 TEST_F(DeviceListTest, AddressLookupsCompareStoredFormExactly)
@@ -168,7 +170,7 @@ TEST_F(DeviceListTest, AddressOfAnIdStopsAtTheFirstRecordWithThatId)
     plumex::LogCapture capture;
     EXPECT_FALSE(list.findMacBTWithDeviceId("phone", mac));
     EXPECT_EQ(mac, "");
-    EXPECT_TRUE(capture.contains("@@@ WARN. _destMacAddress is empty! Return!"));
+    EXPECT_THAT(capture, zorv::test::Logged("@@@ WARN. _destMacAddress is empty! Return!"));
     std::string serial = "caller";
     EXPECT_FALSE(list.findUsbSerialWithDeviceId("phone", serial));
     EXPECT_EQ(serial, "");
@@ -223,7 +225,7 @@ TEST_F(DeviceListTest, AnotherDeviceLookupsPassOverTheTarget)
     std::string found = "none";
     plumex::LogCapture capture;
     EXPECT_FALSE(list.findAnotherDeviceWithMacBT("target", "AA:AA:AA:AA:AA:AA", found));
-    EXPECT_EQ(capture.count("Found id is same with _targetId. Try next item."), 1u);
+    EXPECT_THAT(capture, zorv::test::LoggedTimes("Found id is same with _targetId. Try next item.", 1u));
     EXPECT_EQ(found, "none");
 
     DEVICE& twin = add("twin");
@@ -236,9 +238,9 @@ TEST_F(DeviceListTest, AnotherDeviceLookupsPassOverTheTarget)
     EXPECT_EQ(found, "twin");
 
     EXPECT_FALSE(list.findAnotherDeviceWithUsbSerial("", "SER", found));
-    EXPECT_TRUE(capture.contains("(_targetId.empty() || _serial.empty()) is true! Return!"));
+    EXPECT_THAT(capture, zorv::test::Logged("(_targetId.empty() || _serial.empty()) is true! Return!"));
     EXPECT_FALSE(list.findAnotherDeviceWithMacBT("target", "", found));
-    EXPECT_TRUE(capture.contains("(_targetId.empty() || _mac.empty()) is true! Return!"));
+    EXPECT_THAT(capture, zorv::test::Logged("(_targetId.empty() || _mac.empty()) is true! Return!"));
 }
 
 TEST_F(DeviceListTest, KeyLookupTriesIdThenSerialThenAddress)
@@ -375,7 +377,7 @@ TEST_F(DeviceListTest, ChildTagFollowsTheListType)
         EXPECT_EQ(list.mChildTypeName, c.tag) << c.type;
         // An unknown type keeps the tag it had.
         EXPECT_EQ(capture.contains("Unexpected _type!"), !c.expected) << c.type;
-        EXPECT_TRUE(capture.contains("[setChildTypeName_l] _type:" + std::to_string(c.type))) << c.type;
+        EXPECT_THAT(capture, zorv::test::Logged("[setChildTypeName_l] _type:" + std::to_string(c.type))) << c.type;
     }
 }
 
@@ -387,7 +389,7 @@ TEST_F(DeviceListTest, AddressLookupPassesRecordsWithoutAddressSilently)
     plumex::LogCapture capture;
     std::string id;
     ASSERT_TRUE(list.findDeviceWithMacBT("AA:BB:CC:DD:EE:FF", id));
-    EXPECT_EQ(capture.count("[findDeviceWithMacBT] mac:"), 1u);
+    EXPECT_THAT(capture, zorv::test::LoggedTimes("[findDeviceWithMacBT] mac:", 1u));
 }
 
 TEST_F(DeviceListTest, ConversionsOfPeerFields)
@@ -406,7 +408,7 @@ TEST_F(DeviceListTest, ConversionsOfPeerFields)
     plumex::LogCapture capture;
     EXPECT_EQ(list.convertArrayToString(abc, 0), "");
     EXPECT_EQ(list.convertArrayToString(nullptr, 3), "");
-    EXPECT_EQ(capture.count("@@@ ERR. "), 1u);
+    EXPECT_THAT(capture, zorv::test::LoggedTimes("@@@ ERR. ", 1u));
 }
 
 TEST_F(DeviceListTest, PeerRecordIsLoggedWithBoundedTexts)
@@ -423,5 +425,5 @@ TEST_F(DeviceListTest, PeerRecordIsLoggedWithBoundedTexts)
                                  ", device_name:" + std::string(64, 'N') + ", link_key:" + std::string(32, '*') +
                                  ", connected_svc:0, disconnect_reason:0, device_HFP_status:0, "
                                  "device_A2DP_status:0, device_SPP_status:0, vid:76, pid:0, version:0";
-    EXPECT_TRUE(capture.contains(expected));
+    EXPECT_THAT(capture, zorv::test::Logged(expected));
 }

@@ -1,3 +1,5 @@
+// Tests of DeviceListMerge.
+#include "testsupport/LogMatchers.h"
 #include <cstring>
 
 #include "tarq/devices/tests/DeviceListTestSupport.h"
@@ -120,5 +122,5 @@ TEST_F(DeviceListTest, MergeLogsItsFlagsAndTheAcceptedTechnologies)
                              {"[P_LIST][K][mergeData] _onlyWifiData:1, _onlyUsbData:0", kInfoLevel},
                              {"[P_LIST][K][mergeData] technology:7(AA.WD), dataConfirmation:(accepted)", kInfoLevel},
                          });
-    EXPECT_FALSE(capture.contains("technology:6(AA.WL), dataConfirmation:"));
+    EXPECT_THAT(capture, ::testing::Not(zorv::test::Logged("technology:6(AA.WL), dataConfirmation:")));
 }

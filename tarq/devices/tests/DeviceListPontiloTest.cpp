@@ -1,3 +1,5 @@
+// Tests of DeviceListPontilo.
+#include "testsupport/LogMatchers.h"
 #include <vector>
 
 #include "tarq/devices/tests/DeviceListTestSupport.h"
@@ -49,7 +51,7 @@ TEST_F(DeviceListTest, ProjectionStateOfOneDevice)
     phone.mSessionState[TECH_HICAR_WIRED] = SESSION_STATE_CONNECTING;
     plumex::LogCapture capture;
     EXPECT_TRUE(list.checkIfDevicePPConnecting("phone"));
-    EXPECT_TRUE(capture.contains("Found Technology : (HC.WD)"));
+    EXPECT_THAT(capture, zorv::test::Logged("Found Technology : (HC.WD)"));
     EXPECT_FALSE(list.checkIfDevicePPInStatus("phone", SESSION_STATE_CONNECTED));
     EXPECT_FALSE(list.checkIfDevicePPInStatus("absent", SESSION_STATE_CONNECTING));
 }
@@ -72,8 +74,8 @@ TEST_F(DeviceListTest, FirstProjectionSessionOfTheList)
     ASSERT_TRUE(list.getInfoForPontiloOnState(SESSION_STATE_CONNECTED, id, technology));
     EXPECT_EQ(id, "first");
     EXPECT_EQ(technology, TECH_CARPLAY_WIRELESS);
-    EXPECT_TRUE(capture.contains("deviceId is empty! Check next item!"));
-    EXPECT_TRUE(capture.contains("Found. _deviceId:first, _technology:4(CP.WL), state:10"));
+    EXPECT_THAT(capture, zorv::test::Logged("deviceId is empty! Check next item!"));
+    EXPECT_THAT(capture, zorv::test::Logged("Found. _deviceId:first, _technology:4(CP.WL), state:10"));
 
     id = "none";
     EXPECT_FALSE(list.getInfoForPontiloOnState(SESSION_STATE_DISCONNECTING, id, technology));
@@ -96,8 +98,8 @@ TEST_F(DeviceListTest, ProjectionSessionOfAnIdOrOfAnyDevice)
 
     plumex::LogCapture capture;
     EXPECT_FALSE(list.checkPontiloSessionConnected("absent"));
-    EXPECT_TRUE(capture.contains("Not found"));
-    EXPECT_FALSE(capture.contains("@@@ ERR."));
+    EXPECT_THAT(capture, zorv::test::Logged("Not found"));
+    EXPECT_THAT(capture, ::testing::Not(zorv::test::Logged("@@@ ERR.")));
 }
 
 TEST_F(DeviceListTest, ProjectionQueriesLogTheirLines)

@@ -1,3 +1,5 @@
+// Tests of DeviceListSecretLog.
+#include "testsupport/LogMatchers.h"
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -73,8 +75,8 @@ TEST_F(DeviceListTest, LinkKeysNeverReachTheLog)
     list.mergeData(phone, copy, false, false);
 
     ASSERT_EQ(std::memcmp(phone.mBtLinkKey, kKey, sizeof(kKey)), 0);
-    EXPECT_TRUE(capture.contains(", link_key:" + std::string(32, '*') + ","));
-    EXPECT_TRUE(capture.contains("Key(" + std::string(32, '*') + ")'s validity : OK"));
+    EXPECT_THAT(capture, zorv::test::Logged(", link_key:" + std::string(32, '*') + ","));
+    EXPECT_THAT(capture, zorv::test::Logged("Key(" + std::string(32, '*') + ")'s validity : OK"));
     expectNoSecret(capture);
 }
 
@@ -94,12 +96,12 @@ TEST_F(DeviceListTest, WifiPassphraseIsMaskedInEveryAttributeLine)
     EXPECT_TRUE(list.overwriteAttribute("", ATTR_WLAN_PASSWD, kPassphrase + "-2", &copy));
     EXPECT_TRUE(list.clearAttribute("phone", ATTR_WLAN_PASSWD));
 
-    EXPECT_TRUE(capture.contains("_srcInfo:********"));
-    EXPECT_TRUE(capture.contains("log : ********"));
-    EXPECT_TRUE(capture.contains("attribute(src):********, attribute(dest):"));
+    EXPECT_THAT(capture, zorv::test::Logged("_srcInfo:********"));
+    EXPECT_THAT(capture, zorv::test::Logged("log : ********"));
+    EXPECT_THAT(capture, zorv::test::Logged("attribute(src):********, attribute(dest):"));
     expectNoSecret(capture);
 
     // Other attributes are logged as they are.
     EXPECT_TRUE(list.overwriteAttribute("phone", ATTR_WLAN_SSID, "HomeNet"));
-    EXPECT_TRUE(capture.contains("_srcInfo:HomeNet"));
+    EXPECT_THAT(capture, zorv::test::Logged("_srcInfo:HomeNet"));
 }

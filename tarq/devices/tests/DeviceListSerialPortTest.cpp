@@ -1,3 +1,5 @@
+// Tests of DeviceListSerialPort.
+#include "testsupport/LogMatchers.h"
 #include <cstring>
 
 #include "tarq/devices/tests/DeviceListTestSupport.h"
@@ -92,8 +94,8 @@ TEST_F(DeviceListTest, SerialPortWritesByUuidTextAndType)
 
     plumex::LogCapture capture;
     EXPECT_FALSE(list.updateSerialPort("absent", "p", "i", UUID_MAX));
-    EXPECT_TRUE(capture.contains("uuid is not valid!"));
-    EXPECT_FALSE(capture.contains("findDevice"));
+    EXPECT_THAT(capture, zorv::test::Logged("uuid is not valid!"));
+    EXPECT_THAT(capture, ::testing::Not(zorv::test::Logged("findDevice")));
 }
 
 TEST_F(DeviceListTest, ConnectedEntryIsNotOverwrittenAndTheReportGoesOn)

@@ -1,3 +1,5 @@
+// Tests of DeviceListSessionState.
+#include "testsupport/LogMatchers.h"
 #include <algorithm>
 #include <iterator>
 #include <vector>
@@ -64,7 +66,7 @@ TEST_F(DeviceListTest, MaskTestNeedsOneCommonBit)
 
     plumex::LogCapture capture;
     EXPECT_FALSE(list.isTechnologyOnGoing("absent", TECH_CARPLAY_WIRED));
-    EXPECT_EQ(capture.count("@@@ ERR. findDevice() failed! Return!(_deviceId:absent"), 3u);
+    EXPECT_THAT(capture, zorv::test::LoggedTimes("@@@ ERR. findDevice() failed! Return!(_deviceId:absent", 3u));
 }
 
 TEST_F(DeviceListTest, UpdateSessionStateSetsAndClearsOnlyTheGivenBits)
@@ -91,7 +93,7 @@ TEST_F(DeviceListTest, UpdateSessionStateSetsAndClearsOnlyTheGivenBits)
     }
     plumex::LogCapture capture;
     EXPECT_FALSE(list.updateSessionState("phone", TECH_MAX, SESSION_STATE_SUPPORTED, true));
-    EXPECT_TRUE(capture.contains("_technology is over TECH_MAX"));
+    EXPECT_THAT(capture, zorv::test::Logged("_technology is over TECH_MAX"));
     EXPECT_EQ(phone.mSessionState[TECH_MAX], 0);
     EXPECT_FALSE(list.updateSessionState("absent", TECH_HFP, SESSION_STATE_SUPPORTED, true));
 }
@@ -159,8 +161,8 @@ TEST_F(DeviceListTest, DeactivationReachesEveryDeviceOfTheList)
     plumex::LogCapture capture;
     list.updateDeactivated(TECH_BT, true);
     // Neither the record without id nor the repeated id ends or fails the walk.
-    EXPECT_EQ(capture.count("@@@ ERR. "), 0u);
-    EXPECT_FALSE(capture.contains("loop done"));
+    EXPECT_THAT(capture, zorv::test::LoggedTimes("@@@ ERR. ", 0u));
+    EXPECT_THAT(capture, ::testing::Not(zorv::test::Logged("loop done")));
     const TECHNOLOGY_e btGroup[] = {TECH_HFP, TECH_A2DP_AVRCP, TECH_PBAP, TECH_MAP, TECH_SPP, TECH_IAP2_WIRELESS};
     for (std::size_t position : {0u, 2u, 3u}) {
         for (uint32_t t = 0; t < kTechnologyCount; ++t) {

@@ -1,3 +1,4 @@
+// Support of the device-list tests: zero-filled records with a given device id.
 #include "tarq/devices/tests/DeviceListTestSupport.h"
 
 #include <algorithm>

@@ -1,4 +1,5 @@
 #pragma once
+// Support of the device-list tests: zero-filled records with a given device id.
 
 #include <string>
 #include <vector>

@@ -1,3 +1,5 @@
+// Tests of DeviceListUsb.
+#include "testsupport/LogMatchers.h"
 #include "tarq/devices/tests/DeviceListTestSupport.h"
 
 using devicetest::DeviceListTest;
@@ -182,11 +184,11 @@ TEST_F(DeviceListTest, NativeIdsRefusalsAreReported)
         usb.mDevices.push_back(makeDevice("phone"));
         plumex::LogCapture capture;
         usb.backupUsbInfo_l("phone", c.srcVid, c.srcPid);
-        EXPECT_TRUE(capture.contains(c.line)) << c.line;
+        EXPECT_THAT(capture, zorv::test::Logged(c.line)) << c.line;
     }
     plumex::LogCapture capture;
     list.backupUsbInfo_l("absent", "1452", "4776");
-    EXPECT_TRUE(capture.contains("@@@ ERR. findDevice() failed! Return!"));
+    EXPECT_THAT(capture, zorv::test::Logged("@@@ ERR. findDevice() failed! Return!"));
 }
 
 TEST_F(DeviceListTest, UsbOperationsLogTheirLines)

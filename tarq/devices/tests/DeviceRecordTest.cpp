@@ -1,3 +1,4 @@
+// Tests of DeviceRecord.
 #include <cstring>
 #include <string>
 #include <vector>

@@ -1,3 +1,4 @@
+// What the storage back ends really hold, read the way their other users read it.
 #include "tarq/devices/tests/StoredDeviceLists.h"
 
 #include "tarq/runtime/config/QlmConfig.h"

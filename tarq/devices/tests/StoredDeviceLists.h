@@ -1,4 +1,5 @@
 #pragma once
+// What the storage back ends really hold, read the way their other users read it.
 
 #include <list>
 #include <string>

@@ -1,3 +1,5 @@
+// Tests of AdapterDeviceList.
+#include "testsupport/LogMatchers.h"
 #include "libmesquite/include/TarqMessages.h"
 
 #include <gtest/gtest.h>
@@ -79,7 +81,7 @@ TEST(AdapterDeviceListBuild, StopsAtTheCapacityAtTheFirstDeviceWithoutIdAndCutsA
     std::list<DEVICE> many = namedDevices(35);
     plumex::LogCapture capture;
     const AdapterDeviceList big(MSGID_TARQ_AVAILABLE_DEVICES, 40, &many);
-    EXPECT_TRUE(capture.contains("maxNumDevice:40 is too big, so limit to 30"));
+    EXPECT_THAT(capture, zorv::test::Logged("maxNumDevice:40 is too big, so limit to 30"));
     EXPECT_EQ(big.mMaxNumDevice, 30);
     EXPECT_EQ(big.mNumDevice, 30);
 }
@@ -203,7 +205,7 @@ TEST(AdapterDevice, ReadsLeadingDecimalDigitsInSixteenBits)
     EXPECT_EQ(AdapterDevice::ConvertStrTo16("x12"), 0);
     plumex::LogCapture capture;
     EXPECT_EQ(AdapterDevice::ConvertStrTo16(nullptr), 0);
-    EXPECT_TRUE(capture.contains("parameter str is null"));
+    EXPECT_THAT(capture, zorv::test::Logged("parameter str is null"));
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -228,7 +230,7 @@ TEST(HmiDeviceList, KnownListsStopAfterTenRecords)
     const Records records = convert(twelve, true, E_BT_STATE_OFF);
     EXPECT_EQ(records.count, 10);
     EXPECT_EQ(records.array[9].deviceId, "d9");
-    EXPECT_TRUE(capture.contains("[dev10] exceed the known list num:10"));
+    EXPECT_THAT(capture, zorv::test::Logged("[dev10] exceed the known list num:10"));
 }
 
 TEST(HmiDeviceList, FillsARecordAndMarksConfirmedDataUse)
@@ -287,8 +289,8 @@ TEST(HmiDeviceList, SkipsNamelessDevicesAndWithBluetoothOffPhonesOnlyReachableOv
     ASSERT_EQ(off.count, 1);
     EXPECT_EQ(off.array[0].deviceId, "W");
     EXPECT_EQ(off.array[1].deviceId, "");
-    EXPECT_TRUE(capture.contains("[dev0] no match device name, so skip"));
-    EXPECT_TRUE(capture.contains("btState is off, If the wired device is not support, do not add it."));
+    EXPECT_THAT(capture, zorv::test::Logged("[dev0] no match device name, so skip"));
+    EXPECT_THAT(capture, zorv::test::Logged("btState is off, If the wired device is not support, do not add it."));
 
     const Records on = convert(devices, false, E_BT_STATE_ON);
     ASSERT_EQ(on.count, 2);
@@ -306,8 +308,8 @@ TEST(HmiDeviceList, NeverLogsTheLinkKey)
     std::list<DEVICE> devices {device};
     plumex::LogCapture capture;
     convert(devices, true, E_BT_STATE_ON);
-    EXPECT_FALSE(capture.contains("abab"));
-    EXPECT_FALSE(capture.contains("ABAB"));
+    EXPECT_THAT(capture, ::testing::Not(zorv::test::Logged("abab")));
+    EXPECT_THAT(capture, ::testing::Not(zorv::test::Logged("ABAB")));
 }
 
 } // namespace

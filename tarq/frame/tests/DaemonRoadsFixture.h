@@ -1,4 +1,5 @@
 #pragma once
+// The daemon (TARQ_PROGRAM of the test program) as a program of its own on a private bus.
 
 #include <gtest/gtest.h>
 

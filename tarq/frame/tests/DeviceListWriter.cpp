@@ -1,3 +1,4 @@
+// Tests of DeviceListWriter: the daemon's side of the device lists in a test.
 #include "tarq/frame/tests/DeviceListWriter.h"
 
 #include <list>

@@ -1,4 +1,5 @@
 #pragma once
+// The daemon's side of the device lists in a test.
 
 #include <string>
 #include <vector>

@@ -1,4 +1,5 @@
 #pragma once
+// Packets of the IPC peers that the daemon's road tests play: a 32-bit id, then the payload.
 
 #include <chrono>
 #include <cstdint>

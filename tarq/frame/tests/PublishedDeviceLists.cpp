@@ -1,3 +1,4 @@
+// Tests of PublishedDeviceLists.
 #include "tarq/frame/tests/PublishedDeviceLists.h"
 
 #include <vector>

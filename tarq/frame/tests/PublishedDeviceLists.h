@@ -1,4 +1,5 @@
 #pragma once
+// The daemon's side of the published device lists, for tests of their readers.
 
 #include <list>
 #include <map>

@@ -1,3 +1,5 @@
+// Tests of QlmAdapterFromTarq: the daemon's outbound side of the IPC hub.
+#include "testsupport/LogMatchers.h"
 #include "tarq/frame/QlmAdapterFromTarq.h"
 
 #include <gmock/gmock.h>
@@ -246,9 +248,9 @@ TEST_F(AdapterTest, NoticesBecomeIndications)
     EXPECT_FALSE(adapter->sendNoticeToApp("Client_APP", static_cast<VOSK_NOTICE_e>(7), nullptr, "D", "", 5));
     EXPECT_TRUE(adapter->sendNoticeToApp("Client_APP", static_cast<VOSK_NOTICE_e>(21), nullptr, "", "", 0));
     EXPECT_FALSE(adapter->sendNoticeToApp("Client_APP", static_cast<VOSK_NOTICE_e>(9), nullptr, "", "", 0));
-    EXPECT_TRUE(capture.contains("deviceId is empty"));
-    EXPECT_TRUE(capture.contains("technology:5 is invalid"));
-    EXPECT_TRUE(capture.contains("unknown notice:9"));
+    EXPECT_THAT(capture, zorv::test::Logged("deviceId is empty"));
+    EXPECT_THAT(capture, zorv::test::Logged("technology:5 is invalid"));
+    EXPECT_THAT(capture, zorv::test::Logged("unknown notice:9"));
     EXPECT_TRUE(queuesEmpty());
 }
 
@@ -411,10 +413,10 @@ TEST_F(AdapterTest, RefusedSessionActionsSendNothing)
     plumex::LogCapture capture;
     EXPECT_FALSE(adapter->sendActionToCoreWireless(VOSK_REQ_SESSION_CONNECT, TECH_MIRRORLINK_WIRELESS, "ID", "w", "ip",
                                                    CONNCOND_AAWL_USER_SWITCH_RETRY, VOSK_DISCONN_REASON_NONE));
-    EXPECT_TRUE(capture.contains("not handle here because of cond"));
+    EXPECT_THAT(capture, zorv::test::Logged("not handle here because of cond"));
     EXPECT_FALSE(adapter->sendActionToCore("core", VOSK_REQ_RESTART, TECH_MIRRORLINK_WIRED, "ID", USB_INFO_s(),
                                            CONNCOND_NONE, VOSK_DISCONN_REASON_NONE));
-    EXPECT_TRUE(capture.contains("unknown action:12"));
+    EXPECT_THAT(capture, zorv::test::Logged("unknown action:12"));
     EXPECT_FALSE(adapter->sendActionToCore("core", VOSK_REQ_EMERGENCY_CALL, TECH_CARPLAY_WIRED, "ID", USB_INFO_s(),
                                            CONNCOND_NONE, VOSK_DISCONN_REASON_NONE));
     EXPECT_TRUE(queuesEmpty());
@@ -484,7 +486,7 @@ TEST_F(AdapterTest, WirelessCapabilityChecksUseTheFormOfTheirProcess)
     EXPECT_FALSE(adapter->checkCapabilityWireless("ID", TECH_HICAR_WIRELESS, "w", "ip", credentials));
     for (const char* line : {"deviceId is empty", "sppNodePathOrWifiMac is empty", "macBT is empty",
                              "technology:14 is invalid"}) {
-        EXPECT_TRUE(capture.contains(line)) << line;
+        EXPECT_THAT(capture, zorv::test::Logged(line)) << line;
     }
     EXPECT_TRUE(nothingFor(IPC_PEER_MIRRORLINK));
 }
@@ -582,7 +584,7 @@ TEST_F(AdapterTest, BluetoothRequestsWithoutAValidAddressAreRefused)
     for (const RefusedCase& c : cases) {
         plumex::LogCapture capture;
         EXPECT_FALSE(adapter->sendActionToBT("app", c.mac, TECH_HFP, c.action, c.reconnect)) << c.mac;
-        EXPECT_TRUE(capture.contains(c.line)) << c.mac << " " << c.line;
+        EXPECT_THAT(capture, zorv::test::Logged(c.line)) << c.mac << " " << c.line;
     }
     EXPECT_TRUE(nothingFor(IPC_PEER_BT));
     EXPECT_TRUE(queuesEmpty());
@@ -617,7 +619,7 @@ TEST_F(AdapterTest, ModeRequestsReachTheUsbDeviceService)
     EXPECT_FALSE(adapter->sendActionToVorsk(static_cast<USB_SERVICE_REQUEST_e>(6), "", usb, false, PORT_STATE_NORMAL));
     EXPECT_FALSE(adapter->sendActionToVorsk(static_cast<USB_SERVICE_REQUEST_e>(7), "", usb, false, PORT_STATE_NORMAL));
     EXPECT_FALSE(adapter->sendActionToVorsk(USBREQ_MAX, "", usb, false, PORT_STATE_NORMAL));
-    EXPECT_TRUE(capture.contains("request is invalid"));
+    EXPECT_THAT(capture, zorv::test::Logged("request is invalid"));
     EXPECT_TRUE(queuesEmpty());
 }
 
@@ -705,9 +707,9 @@ TEST_F(AdapterTest, UsbDeviceRecordsReachTheMediaServiceAndReceiver38)
     EXPECT_FALSE(adapter->noticeMediaOneToClient(TECH_ANDROIDAUTO_WIRED, MEDIUM_STATE_INSERTED, medium()));
     EXPECT_FALSE(adapter->noticeMediaOneToClient(TECH_HFP, MEDIUM_STATE_INSERTED, medium()));
     EXPECT_FALSE(adapter->noticeMediaOneToClient(TECH_USB_MTP, MEDIUM_STATE_UNKNOWN, medium()));
-    EXPECT_TRUE(capture.contains("already handled, technology:7"));
-    EXPECT_TRUE(capture.contains("unknown technology:0"));
-    EXPECT_TRUE(capture.contains("unknown state:3"));
+    EXPECT_THAT(capture, zorv::test::Logged("already handled, technology:7"));
+    EXPECT_THAT(capture, zorv::test::Logged("unknown technology:0"));
+    EXPECT_THAT(capture, zorv::test::Logged("unknown state:3"));
     EXPECT_TRUE(nothingFor(IPC_PEER_MEDIA));
     EXPECT_TRUE(nothingFor(IPC_PEER_38));
 }
@@ -742,8 +744,8 @@ TEST_F(AdapterTest, SessionStatesAndRequestsReachTheMediaService)
     plumex::LogCapture capture;
     EXPECT_FALSE(adapter->sendActionToMedia(MEDIAREQ_RELEASE, TECH_CARPLAY_WIRED, medium(), "CP01"));
     EXPECT_FALSE(adapter->sendActionToMedia(MEDIAREQ_ATTACH, TECH_HICAR_WIRED, medium(), "HC01"));
-    EXPECT_TRUE(capture.contains("unknown technology:5"));
-    EXPECT_TRUE(capture.contains("unknown Request:1"));
+    EXPECT_THAT(capture, zorv::test::Logged("unknown technology:5"));
+    EXPECT_THAT(capture, zorv::test::Logged("unknown Request:1"));
     EXPECT_TRUE(nothingFor(IPC_PEER_MEDIA));
 }
 
@@ -758,7 +760,7 @@ TEST_F(AdapterTest, AListThatCannotBeReadSendsNothing)
     adapter = std::make_unique<QlmAdapterFromTarq>();
     plumex::LogCapture capture;
     EXPECT_FALSE(adapter->sendNoticeToApp("Client_APP", UPDATED_KNOWN_LIST, nullptr, "", "", 0));
-    EXPECT_TRUE(capture.contains("composeKnownDeviceList_l() failed! Return!"));
+    EXPECT_THAT(capture, zorv::test::Logged("composeKnownDeviceList_l() failed! Return!"));
     EXPECT_TRUE(queuesEmpty());
 }
 

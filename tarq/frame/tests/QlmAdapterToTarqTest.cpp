@@ -1,3 +1,5 @@
+// Tests of QlmAdapterToTarq: the inbound half of the daemon's frame adapter.
+#include "testsupport/LogMatchers.h"
 #include "tarq/frame/QlmAdapterToTarq.h"
 #include "tarq/frame/tests/RecordingCallbacks.h"
 
@@ -178,10 +180,10 @@ TEST(AdapterToTarqEmptyRecord, ReportsTheEmptyMemberAndAnswersFalse)
     EXPECT_FALSE(adapter.setDataConfirmation("0001", TECH_HFP, true));
     EXPECT_FALSE(adapter.sendWifiCredentials({}));
     EXPECT_FALSE(adapter.sendLinkLossFromBT("M"));
-    EXPECT_TRUE(capture.contains("[ADRX] pDevList is nullptr!!"));
+    EXPECT_THAT(capture, zorv::test::Logged("[ADRX] pDevList is nullptr!!"));
     EXPECT_TRUE(adapter.doNotiFromUSB(DETECT_ADD, USB_INFO_s(), TECH_MAX));
     EXPECT_TRUE(adapter.doInformResultFromUSB(USBREQ_PORT_RESET, "", VOSKRES_SUCCESS, USB_INFO_s()));
-    EXPECT_TRUE(capture.contains("[ADRX] cbNotiFromUSB() is nullptr"));
+    EXPECT_THAT(capture, zorv::test::Logged("[ADRX] cbNotiFromUSB() is nullptr"));
 }
 
 } // namespace

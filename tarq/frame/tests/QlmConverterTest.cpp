@@ -1,3 +1,5 @@
+// Tests of QlmConverter.
+#include "testsupport/LogMatchers.h"
 #include "tarq/frame/QlmConverter.h"
 
 #include <gtest/gtest.h>
@@ -119,7 +121,7 @@ TEST_P(ConversionTest, AnswersItsTableValueAndReportsOnlyUnknownInput)
     plumex::LogCapture capture;
     EXPECT_EQ(c.convert(c.input), c.expected);
     if (c.logLine != nullptr) {
-        EXPECT_TRUE(capture.contains(c.logLine)) << c.logLine;
+        EXPECT_THAT(capture, zorv::test::Logged(c.logLine)) << c.logLine;
     }
 }
 

@@ -1,3 +1,5 @@
+// Tests of QlmFrameBegin: starts, inside the daemon, everything that talks to the process's IPC hub.
+#include "testsupport/LogMatchers.h"
 #include "tarq/frame/QlmFrameBegin.h"
 
 #include "libmesquite/include/BaseMsg.h"
@@ -50,11 +52,11 @@ TEST(QlmFrameBegin, StartsTheDaemonFrameAndThePhoneManagerAdaptor)
     plumex::LogCapture capture;
     {
         qlm::QlmFrameBegin begin(&adapter);
-        EXPECT_TRUE(capture.contains("vorsk ready"));
+        EXPECT_THAT(capture, zorv::test::Logged("vorsk ready"));
         for (const char* name : {"qlm_uframe", "qlm_uevent", "qlm_umonitor"}) {
             EXPECT_TRUE(zorv::test::waitFor([name] { return tarq::test::hasOwnThreadNamed(name); })) << name;
         }
-        EXPECT_TRUE(capture.contains("[PERF] Pontilo - start"));
+        EXPECT_THAT(capture, zorv::test::Logged("[PERF] Pontilo - start"));
         const auto packet = bluetooth.next();
         ASSERT_TRUE(packet);
         EXPECT_EQ(packet->bytes.size(), 4u);
@@ -80,7 +82,7 @@ TEST(QlmFrameBegin, WithoutAnAdapterTheDaemonQueueStaysUnserved)
 {
     plumex::LogCapture capture;
     qlm::QlmFrameBegin begin(nullptr);
-    EXPECT_TRUE(capture.contains("mpAdapterToTarq is null"));
+    EXPECT_THAT(capture, zorv::test::Logged("mpAdapterToTarq is null"));
     ASSERT_NE(begin.getFrame(), nullptr);
     pushDoor();
     // The phone-manager adaptor runs all the same: it takes what reaches "APP".

@@ -1,3 +1,5 @@
+// Tests of QlmInfo: what the daemon's frame side has learnt from the vehicle.
+#include "testsupport/LogMatchers.h"
 #include "tarq/frame/QlmInfo.h"
 
 #include "platform/plumex/LogCapture.h"
@@ -62,7 +64,7 @@ TEST(QlmInfoECall, ChangesAfterStartUpAreReportedAndOthersOnlyStored)
         EXPECT_EQ(info.SetECall(static_cast<qlm::E_ECALL_STATUS>(step.status)), step.expected);
         EXPECT_EQ(info.GetECall(), step.stored);
     }
-    EXPECT_TRUE(capture.contains("invalid status:3"));
+    EXPECT_THAT(capture, zorv::test::Logged("invalid status:3"));
 }
 
 TEST(QlmInfoStates, OutOfRangeStatesAreRefusedAndChangesNamed)
@@ -73,19 +75,19 @@ TEST(QlmInfoStates, OutOfRangeStatesAreRefusedAndChangesNamed)
     EXPECT_FALSE(info.SetBtState(static_cast<qlm::E_BT_STATE>(5)));
     EXPECT_FALSE(info.SetWlanAPState(static_cast<qlm::E_WLAN_AP_STATE>(5)));
     EXPECT_FALSE(info.SetWlanBand(static_cast<qlm::E_WLAN_BAND>(7)));
-    EXPECT_EQ(capture.count("invalid btState:"), 2u);
-    EXPECT_TRUE(capture.contains("invalid wlanAPState:5"));
-    EXPECT_TRUE(capture.contains("invalid wlanBand:7"));
+    EXPECT_THAT(capture, zorv::test::LoggedTimes("invalid btState:", 2u));
+    EXPECT_THAT(capture, zorv::test::Logged("invalid wlanAPState:5"));
+    EXPECT_THAT(capture, zorv::test::Logged("invalid wlanBand:7"));
     EXPECT_EQ(info.GetBtState(), qlm::E_BT_STATE_OFF);
 
     EXPECT_TRUE(info.SetBtState(qlm::E_BT_STATE_ON_BY_USER));
-    EXPECT_TRUE(capture.contains("btState: OFF > ON_BY_USER"));
+    EXPECT_THAT(capture, zorv::test::Logged("btState: OFF > ON_BY_USER"));
     EXPECT_FALSE(info.SetBtState(qlm::E_BT_STATE_ON_BY_USER));
     EXPECT_TRUE(info.SetWlanBand(qlm::E_WLAN_BAND_BOTH));
-    EXPECT_TRUE(capture.contains("wlanBand: NOTHING > BOTH"));
+    EXPECT_THAT(capture, zorv::test::Logged("wlanBand: NOTHING > BOTH"));
     EXPECT_TRUE(info.SetHMIRequest(true));
     EXPECT_FALSE(info.SetHMIRequest(true));
-    EXPECT_TRUE(capture.contains("hmiRequest: 1 is same"));
+    EXPECT_THAT(capture, zorv::test::Logged("hmiRequest: 1 is same"));
 }
 
 qlm::Discovered_Device inquiryResult(uint32_t iteration, uint8_t lastByte, const char* name, uint32_t services)
@@ -156,7 +158,7 @@ TEST(QlmInfoDiscovered, ResultsWithoutServicesAreRefused)
     const qlm::Discovered_Device none = inquiryResult(1, 0x01, "LE only", 0x40);
     EXPECT_FALSE(info.PushDiscoveredDevice(&none));
     EXPECT_FALSE(info.PushDiscoveredDevice(nullptr));
-    EXPECT_TRUE(capture.contains("support_svc:40 is invalid"));
+    EXPECT_THAT(capture, zorv::test::Logged("support_svc:40 is invalid"));
     EXPECT_TRUE(info.GetDiscoveredDevList().empty());
 }
 
@@ -182,8 +184,8 @@ TEST(QlmInfoTrusted, NamelessEntriesAreSkippedAndTheCountIsBounded)
     list.devices[2] = trusted(0x03, "Third");
     plumex::LogCapture capture;
     EXPECT_TRUE(info.ParseTrustedDevices(&list));
-    EXPECT_TRUE(capture.contains("[dev1] device_name is empty, so skip"));
-    EXPECT_TRUE(capture.contains("input size:3, real size:2"));
+    EXPECT_THAT(capture, zorv::test::Logged("[dev1] device_name is empty, so skip"));
+    EXPECT_THAT(capture, zorv::test::Logged("input size:3, real size:2"));
     const std::list<DEVICE_BT> devices = info.GetTrustedDevList();
     EXPECT_EQ(addresses(devices), (std::vector<std::string>{"778899AABB01", "778899AABB03"}));
     EXPECT_STREQ(devices.front().device_name, "First");

@@ -1,3 +1,5 @@
+// Tests of QlmLibShm: read side of the device lists that the daemon publishes outside its process.
+#include "testsupport/LogMatchers.h"
 #include "tarq/frame/QlmLibShm.h"
 
 #include <gtest/gtest.h>
@@ -155,7 +157,7 @@ TEST_P(QlmLibShmRefusedReadTest, FailsWithoutCopyingOrHoldingTheSemaphore)
     std::vector<DEVICE> before = buffer;
     plumex::LogCapture capture;
     EXPECT_FALSE(reader.readData(buffer.data(), GetParam().type, static_cast<int>(GetParam().size)));
-    EXPECT_TRUE(capture.contains(GetParam().line)) << GetParam().line;
+    EXPECT_THAT(capture, zorv::test::Logged(GetParam().line)) << GetParam().line;
     EXPECT_EQ(std::memcmp(buffer.data(), before.data(), buffer.size() * sizeof(DEVICE)), 0);
     EXPECT_EQ(semaphoreValue(), 1);
 }
@@ -191,7 +193,7 @@ TEST_F(QlmLibShmTest, DoesNotBelieveAnOversizedCount)
         std::list<DEVICE> list {makeDevice("kept", 1)};
         plumex::LogCapture capture;
         EXPECT_FALSE(reader.readDiscoverdData(list)) << counts;
-        EXPECT_TRUE(capture.contains("[QLMLIBSHM] readDiscoverdData() failed!!"));
+        EXPECT_THAT(capture, zorv::test::Logged("[QLMLIBSHM] readDiscoverdData() failed!!"));
         ASSERT_EQ(list.size(), 1u);
         EXPECT_EQ(idOf(list.front()), "kept");
     }
@@ -215,7 +217,7 @@ TEST_F(QlmLibShmTest, GivesUpWaitingForAHeldSemaphore)
     {
         plumex::LogCapture capture;
         EXPECT_FALSE(reader.readData(file.data(), DLIST_KNOWN, static_cast<int>(kKnownDevicesFileSize)));
-        EXPECT_TRUE(capture.contains("[QLMLIBSHM] @@@ ERR. sem_wait() failed! errno:" + std::to_string(ETIMEDOUT)));
+        EXPECT_THAT(capture, zorv::test::Logged("[QLMLIBSHM] @@@ ERR. sem_wait() failed! errno:" + std::to_string(ETIMEDOUT)));
         EXPECT_FALSE(reader.readDiscoverdData(list));
     }
     EXPECT_EQ(semaphoreValue(), 0);
@@ -234,15 +236,15 @@ TEST_F(QlmLibShmTest, WorksOnWithoutTheSemaphoreButReadsNothing)
     plumex::LogCapture capture;
     {
         QlmLibShm reader;
-        EXPECT_TRUE(capture.contains("[QLMLIBSHM] @@@ ERR. sem_open() failed! (errno:" + std::to_string(ENOENT) + ")"));
+        EXPECT_THAT(capture, zorv::test::Logged("[QLMLIBSHM] @@@ ERR. sem_open() failed! (errno:" + std::to_string(ENOENT) + ")"));
         EXPECT_TRUE(reader.initialize("QlmLibShmTest"));
         std::vector<DEVICE> file(kKnownDevicesSlots);
         EXPECT_FALSE(reader.readData(file.data(), DLIST_KNOWN, static_cast<int>(kKnownDevicesFileSize)));
-        EXPECT_TRUE(capture.contains("[QLMLIBSHM] mpQlmlSema is null! Return!"));
+        EXPECT_THAT(capture, zorv::test::Logged("[QLMLIBSHM] mpQlmlSema is null! Return!"));
         std::list<DEVICE> list;
         EXPECT_FALSE(reader.readDiscoverdData(list));
     }
-    EXPECT_FALSE(capture.contains("sem_close() failed"));
+    EXPECT_THAT(capture, ::testing::Not(zorv::test::Logged("sem_close() failed")));
 }
 
 // The objects and the semaphore belong to the daemon: a client reader that ends leaves every
@@ -274,8 +276,8 @@ TEST(QlmLibShmWithoutDaemonTest, InitializeFailsWhenNothingWasPublished)
     plumex::LogCapture capture;
     QlmLibShm reader;
     EXPECT_FALSE(reader.initialize("QlmLibShmTest"));
-    EXPECT_TRUE(capture.contains("[QLMLIBSHM] @@@ ERR. (!composShmDeviceInfo_l(mQlmlShmKnownDevInfo)) is true! "));
-    EXPECT_TRUE(capture.contains("[QLMLIBSHM] @@@ ERR. prepareForShm_l() failed"));
+    EXPECT_THAT(capture, zorv::test::Logged("[QLMLIBSHM] @@@ ERR. (!composShmDeviceInfo_l(mQlmlShmKnownDevInfo)) is true! "));
+    EXPECT_THAT(capture, zorv::test::Logged("[QLMLIBSHM] @@@ ERR. prepareForShm_l() failed"));
     std::list<DEVICE> list;
     EXPECT_FALSE(reader.readDiscoverdData(list));
 }
@@ -387,7 +389,7 @@ TEST_F(QlmLibShmTest, KnownReadFailsWithoutTouchingTheList)
         KnownSlots held;
         plumex::LogCapture capture;
         EXPECT_FALSE(reader.readKnownData(list, held));
-        EXPECT_TRUE(capture.contains(c.line));
+        EXPECT_THAT(capture, zorv::test::Logged(c.line));
         EXPECT_EQ(idsOf(list), (std::vector<std::string> {"kept"}));
         EXPECT_TRUE(held.none());
         c.mendIt();

@@ -1,3 +1,4 @@
+// Tests of RecordingCallbacks: the stub's callback record with every member bound to a recorder.
 #include "tarq/frame/tests/RecordingCallbacks.h"
 
 #include <cstring>

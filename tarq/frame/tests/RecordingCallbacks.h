@@ -1,4 +1,5 @@
 #pragma once
+// The stub's callback record with every member bound to a recorder.
 
 #include "tarq/communicator/AdapterCallbackType.h"
 

@@ -1,3 +1,5 @@
+// Tests of TarqFrameDispatch.
+#include "testsupport/LogMatchers.h"
 #include "tarq/frame/tests/TarqFrameFixture.h"
 
 #include "libmesquite/include/BtWifiPackets.h"
@@ -22,7 +24,7 @@ TEST_F(TarqFrameTest, AdapterHandOverRegistersBothClientsThenAsksForTheHeadUnitA
     plumex::LogCapture capture;
     QlmAdapterToTarq second(&recorder.record());
     frame->setAdapterToTarq(&second);
-    EXPECT_TRUE(capture.contains("Adapter already exist"));
+    EXPECT_THAT(capture, zorv::test::Logged("Adapter already exist"));
     EXPECT_EQ(recorder.count(), 0u);
     EXPECT_EQ(btPeer->waiting(), 0u);
 }
@@ -32,7 +34,7 @@ TEST_F(TarqFrameTest, MessagesAreCheckedForLengthAndIdBeforeAHandlerRuns)
     plumex::LogCapture capture;
     const qlm::EmptyMsg door = message<qlm::EmptyMsg>(qlm::MSGID_K_TRIGGER_DOOR);
     deliver(bytesOf(door).substr(0, 7));
-    EXPECT_TRUE(capture.contains("len:7 is invalid or no str("));
+    EXPECT_THAT(capture, zorv::test::Logged("len:7 is invalid or no str("));
     EXPECT_EQ(recorder.count(), 0u);
 
     // Ids without a handler, the gap 133 among them, are logged and dropped; the next message
@@ -40,14 +42,14 @@ TEST_F(TarqFrameTest, MessagesAreCheckedForLengthAndIdBeforeAHandlerRuns)
     for (uint32_t id : {133u, 137u, 1u, 50u}) {
         qlm::EmptyMsg unknown = message<qlm::EmptyMsg>(static_cast<E_MSGID>(id));
         deliver(unknown);
-        EXPECT_TRUE(capture.contains("callback for msgID:" + std::to_string(id) + " doesn't exist"));
+        EXPECT_THAT(capture, zorv::test::Logged("callback for msgID:" + std::to_string(id) + " doesn't exist"));
     }
     EXPECT_EQ(recorder.count(), 0u);
 
     // A message of a known id that is shorter than its record is dropped before it is read.
     const qlm::ServiceConnectMsg connect = message<qlm::ServiceConnectMsg>(qlm::MSGID_APP_CONNECT);
     deliver(bytesOf(connect).substr(0, 20));
-    EXPECT_TRUE(capture.contains("msgID:78 len:20 is shorter than its record (28)"));
+    EXPECT_THAT(capture, zorv::test::Logged("msgID:78 len:20 is shorter than its record (28)"));
     EXPECT_EQ(recorder.count(), 0u);
 
     // The header alone is the whole of this message.

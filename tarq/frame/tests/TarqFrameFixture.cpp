@@ -1,3 +1,4 @@
+// The fixture of the daemon frame's tests.
 #include "tarq/frame/tests/TarqFrameFixture.h"
 
 #include "libmesquite/src/Mesquite.h"

@@ -1,4 +1,5 @@
 #pragma once
+// The fixture of the daemon frame's tests.
 
 #include "libmesquite/include/BaseMsg.h"
 #include "libmesquite/include/TarqMessages.h"

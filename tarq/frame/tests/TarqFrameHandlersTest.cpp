@@ -1,3 +1,5 @@
+// Tests of TarqFrameHandlers.
+#include "testsupport/LogMatchers.h"
 #include "tarq/frame/tests/TarqFrameFixture.h"
 
 #include "libmesquite/include/AppMessages.h"
@@ -326,7 +328,7 @@ TEST_F(TarqFrameTest, ReconnectSuspendAndPrioritisationAreSentToTheBluetoothAppl
     plumex::LogCapture capture;
     std::strcpy(priority.deviceId, "0009");
     deliver(priority);
-    EXPECT_TRUE(capture.contains("BT_SETPRIORITIZEDDEVICE, can't find the device with id:0009"));
+    EXPECT_THAT(capture, zorv::test::Logged("BT_SETPRIORITIZEDDEVICE, can't find the device with id:0009"));
     EXPECT_EQ(recorder.count(), 0u);
 }
 

@@ -1,3 +1,5 @@
+// Tests of TarqFramePeerHandlers.
+#include "testsupport/LogMatchers.h"
 #include "tarq/frame/tests/TarqFrameFixture.h"
 
 #include "libmesquite/include/AppMessages.h"
@@ -238,8 +240,8 @@ TEST_F(PeerHandlersTest, WifiCredentialsAreConvertedAndThePassphraseIsNotLogged)
     EXPECT_EQ(recorder.take(),
               std::vector<std::string>{"credentials [Car secret-pass 36 3 49150 192.168.43.1 0A:1B:2C:3D:4E:5F] "
                                        "[Second  0 0 49150 0.0.0.0 00:00:00:00:00:00]"});
-    EXPECT_FALSE(capture.contains("secret-pass"));
-    EXPECT_TRUE(capture.contains("1 ssid:Car passphrase:********"));
+    EXPECT_THAT(capture, ::testing::Not(zorv::test::Logged("secret-pass")));
+    EXPECT_THAT(capture, zorv::test::Logged("1 ssid:Car passphrase:********"));
 }
 
 TEST_F(PeerHandlersTest, PowerChangesAfterStartUpSleepAndWakeTheBus)
@@ -309,7 +311,7 @@ TEST_F(PeerHandlersTest, IncomingConnectionsAreAnsweredByTheTelephonySlots)
     deliver(incoming(0));
     EXPECT_EQ(recorder.take(), std::vector<std::string>{"checkBTMax 0"});
     EXPECT_EQ(nextBtPacket(), decision(0));
-    EXPECT_TRUE(capture.contains("Response BT Incoming limit exceed mac:665544332211 limit:0"));
+    EXPECT_THAT(capture, zorv::test::Logged("Response BT Incoming limit exceed mac:665544332211 limit:0"));
 
     deliver(incoming(1));
     EXPECT_EQ(recorder.take(),

@@ -1,4 +1,5 @@
 #pragma once
+// The phone that the USB road tests play, shared by the test and its build of the daemon.
 
 #include "qorvant/vorsk/tests/ScriptedUsb.h"
 

@@ -1,4 +1,5 @@
 #pragma once
+// Log form of every QlmHandlerApp line: "[HD_A][operation] " and the values.
 
 #include <string>
 

@@ -1,4 +1,5 @@
 #pragma once
+// The handler of application requests.
 
 #include <memory>
 #include <string>

@@ -1,4 +1,5 @@
 #pragma once
+// The expiry of one request timer, posted to "PolicyMgr" as an emergency event.
 
 #include "tarq/handlers/list/HandlerListTypes.h"
 #include "tarq/runtime/event/EventTimer.h"

@@ -1,4 +1,5 @@
 #pragma once
+// The small record types of the handler base.
 
 #include <cstdint>
 

@@ -1,4 +1,5 @@
 #pragma once
+// Log form of every QlmHandler line: "[HDLR][operation] " and the values.
 
 #include <string>
 

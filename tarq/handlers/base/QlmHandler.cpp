@@ -1,3 +1,4 @@
+// The base of every handler of the daemon, also used plain by the procedure and the controller.
 #include "tarq/handlers/base/QlmHandler.h"
 
 #include "tarq/communicator/QlmSyncher.h"

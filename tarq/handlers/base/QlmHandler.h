@@ -1,4 +1,5 @@
 #pragma once
+// The base of every handler of the daemon, also used plain by the procedure and the controller.
 
 #include <array>
 #include <functional>
@@ -383,8 +384,13 @@ protected:
     static std::function<void()> mCbOnProcessControlMode;
     static std::function<bool(TECHNOLOGY_e)> mFuncIsPossibleToConnectWithTechnology;
     static std::function<bool()> mCbOnDisableBtGuardExpiry;
+    // Guards mCbOnDisableBtGuardExpiry: the core-engine handler sets it on the policy manager's
+    // thread, the guard timer's expiry copies it under this mutex and calls the copy outside it.
     static std::mutex mMutexForDisableBtGuardExpiry;
     static OP_MODE_e mOpMode;
+    // Guards mCbOnWakeUpCheckCapaWait and keeps one wireless-capability request to the core whole:
+    // taken by the policy manager's handlers and by the reconnect threads that set, clear or fire
+    // the capability wake-up.
     static std::mutex mMutex;
 
     // The country-code and permission waits have one timer each.
@@ -393,6 +399,8 @@ protected:
     // disable requests under way, and a new request restarts it.
     static HandlerTimerKey mDisableBtGuardKey;
     static HandlerTimerKey mPermissionInfoTimerKey;
+    // Guards mPermissionInfoTimerKey: taken by the policy manager's thread as the permission
+    // information arrives and by the permission wait's timer expiry.
     static std::mutex mMutexForPermissionInfo;
     // The walk over the phones that hold iAP2 wireless alone, one disconnect per ended request.
     static std::list<std::string> mAloneSppSampleList;

@@ -1,4 +1,5 @@
 #pragma once
+// Log form of every QlmHandlerBluetooth line: "[HD_B][operation] " and the values.
 
 #include <string>
 

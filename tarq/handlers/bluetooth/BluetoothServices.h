@@ -1,4 +1,5 @@
 #pragma once
+// The Bluetooth application's service bits and the technology whose support each one carries.
 
 #include <cstdint>
 

@@ -1,4 +1,5 @@
 #pragma once
+// The handler of what the Bluetooth application reports.
 
 #include <functional>
 #include <list>
@@ -154,6 +155,8 @@ private:
 
     QlmEventHandler* mEventHandler;
 
+    // Guards the four callbacks below: the reconnect threads and the procedure set and clear them,
+    // the policy manager's thread fires or calls one.
     static std::mutex mMutex;
     static std::function<void()> mCbOnWakeHFPWait;
     static std::function<void()> mCbOnWakeSPPWait;

@@ -1,4 +1,5 @@
 #pragma once
+// Log form of every QlmHandlerCoreEngine line: "[HD_C][operation] " and the values.
 
 #include <string>
 

@@ -1,4 +1,5 @@
 #pragma once
+// Values the core-engine handler hands to the controller and the media client.
 
 #include "common/VoskRequest.h"
 

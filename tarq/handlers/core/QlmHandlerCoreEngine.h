@@ -1,4 +1,5 @@
 #pragma once
+// The handler through which the daemon reacts to what the projection cores.
 
 #include <functional>
 #include <map>
@@ -171,5 +172,7 @@ private:
     // Bound to this object's clearCoreReqListOnDisableBt_l while it lives; guarded by mMutex.
     static std::function<void()> mDisableBtTimeoutCallback;
     static QlmHandlerCoreEngine* mDisableBtTimeoutOwner;
+    // Guards mDisableBtTimeoutCallback and mDisableBtTimeoutOwner: taken as the handler is made and
+    // destroyed and by the policy manager's thread when the Bluetooth-disable guard expires.
     static std::mutex mMutex;
 };

@@ -1,3 +1,4 @@
+// Diagnosis state per projection technology, and whether each is available on this vehicle.
 #include "tarq/handlers/diag/QlmDiagChecker.h"
 
 #include <string>
@@ -28,7 +29,7 @@ const uint32_t kCmTechTable[] = {
     VOSK_CM_TECH_ALL,
 };
 
-std::string prefix(const char* _method)
+std::string tag(const char* _method)
 {
     return std::string("[QDGC][") + _method + "] ";
 }
@@ -39,7 +40,7 @@ DltContext QlmDiagChecker::QLM_DIAG_CHECKER = {};
 
 QlmDiagChecker& QlmDiagChecker::getInstance()
 {
-    vosk::log(&QLM_DIAG_CHECKER, DLT_LOG_DEBUG, prefix(__func__));
+    TARQ_LOG(QLM_DIAG_CHECKER, DLT_LOG_DEBUG);
     static QlmDiagChecker instance;
     return instance;
 }
@@ -47,18 +48,18 @@ QlmDiagChecker& QlmDiagChecker::getInstance()
 QlmDiagChecker::QlmDiagChecker()
 {
     vosk::VoskLogWrapper::instance(true)->registerContext(QLM_DIAG_CHECKER, "QDGC", "QlmDiagChecker");
-    vosk::log(&QLM_DIAG_CHECKER, DLT_LOG_DEBUG, prefix("QlmDiagChecker"), "constructor");
+    vosk::log(&QLM_DIAG_CHECKER, DLT_LOG_DEBUG, tag("QlmDiagChecker"), "constructor");
     initialize_l();
 }
 
 QlmDiagChecker::~QlmDiagChecker()
 {
-    vosk::log(&QLM_DIAG_CHECKER, DLT_LOG_DEBUG, prefix("~QlmDiagChecker"), "destructor");
+    vosk::log(&QLM_DIAG_CHECKER, DLT_LOG_DEBUG, tag("~QlmDiagChecker"), "destructor");
 }
 
 void QlmDiagChecker::initialize_l()
 {
-    vosk::log(&QLM_DIAG_CHECKER, DLT_LOG_DEBUG, prefix(__func__));
+    TARQ_LOG(QLM_DIAG_CHECKER, DLT_LOG_DEBUG);
     for (uint32_t technology : kCmTechTable) {
         if (technology == VOSK_CM_TECH_ALL) {
             continue;
@@ -69,13 +70,13 @@ void QlmDiagChecker::initialize_l()
 
 bool QlmDiagChecker::getCmTechList(uint32_t _technology, std::vector<uint32_t>& _list)
 {
-    vosk::log(&QLM_DIAG_CHECKER, DLT_LOG_INFO, prefix(__func__), "_technology:", _technology);
+    TARQ_LOG(QLM_DIAG_CHECKER, DLT_LOG_INFO, "_technology:", _technology);
     bool found = false;
     for (uint32_t value : kCmTechTable) {
         if ((value & ~_technology) == 0) {
             _list.push_back(value);
             found = true;
-            vosk::log(&QLM_DIAG_CHECKER, DLT_LOG_INFO, prefix(__func__), "pushback item is ", value);
+            TARQ_LOG(QLM_DIAG_CHECKER, DLT_LOG_INFO, "pushback item is ", value);
         }
     }
     return found;
@@ -83,10 +84,10 @@ bool QlmDiagChecker::getCmTechList(uint32_t _technology, std::vector<uint32_t>& 
 
 bool QlmDiagChecker::checkProcessControlModeOnDiag(uint32_t _mode, uint32_t _technology, VOSK_FUNC_ITEM_e _item)
 {
-    vosk::log(&QLM_DIAG_CHECKER, DLT_LOG_INFO, prefix(__func__), "_mode:", _mode, ", _technology:", _technology,
-              ", _item:", _item, getFuncItemName(_item));
+    TARQ_LOG(QLM_DIAG_CHECKER, DLT_LOG_INFO, "_mode:", _mode, ", _technology:", _technology,
+             ", _item:", _item, getFuncItemName(_item));
     if ((_technology & VOSK_CM_TECH_ALL) == VOSK_CM_TECH_ALL) {
-        vosk::log(&QLM_DIAG_CHECKER, DLT_LOG_INFO, prefix(__func__), "VOSK_CM_TECH_ALL");
+        TARQ_LOG(QLM_DIAG_CHECKER, DLT_LOG_INFO, "VOSK_CM_TECH_ALL");
         return true;
     }
     if (_item != FUNC_DIAG) {
@@ -113,18 +114,18 @@ bool QlmDiagChecker::processOnDiagDisable_l(uint32_t _technology)
 
 bool QlmDiagChecker::processOnDiagChange_l(const char* _method, uint32_t _technology, bool _newState)
 {
-    vosk::log(&QLM_DIAG_CHECKER, DLT_LOG_INFO, prefix(_method));
+    vosk::log(&QLM_DIAG_CHECKER, DLT_LOG_INFO, tag(_method));
     bool state = false;
     if (!getStates_l(_technology, state)) {
-        vosk::log(&QLM_DIAG_CHECKER, DLT_LOG_ERROR, prefix(_method), "@@@ ERR. ", "getStates_l false!");
+        vosk::log(&QLM_DIAG_CHECKER, DLT_LOG_ERROR, tag(_method), "@@@ ERR. ", "getStates_l false!");
         return false;
     }
     if (state == _newState) {
-        vosk::log(&QLM_DIAG_CHECKER, DLT_LOG_INFO, prefix(_method), "Diag state is already ", state,
+        vosk::log(&QLM_DIAG_CHECKER, DLT_LOG_INFO, tag(_method), "Diag state is already ", state,
                   ". Nothing to do.");
         return false;
     }
-    vosk::log(&QLM_DIAG_CHECKER, DLT_LOG_INFO, prefix(_method), "Diag state changes to ", _newState, ".");
+    vosk::log(&QLM_DIAG_CHECKER, DLT_LOG_INFO, tag(_method), "Diag state changes to ", _newState, ".");
     setDiagState_l(_technology, _newState);
     return true;
 }
@@ -141,12 +142,12 @@ std::shared_ptr<QlmDiagTechnology> QlmDiagChecker::findRecord_l(uint32_t _techno
 
 void QlmDiagChecker::setDiagState_l(uint32_t _technology, bool _diagState)
 {
-    vosk::log(&QLM_DIAG_CHECKER, DLT_LOG_INFO, prefix(__func__), "_technology:", _technology, ", _diagState:",
-              _diagState);
+    TARQ_LOG(QLM_DIAG_CHECKER, DLT_LOG_INFO, "_technology:", _technology, ", _diagState:",
+             _diagState);
     std::lock_guard<std::mutex> lock(mMutex);
     const std::shared_ptr<QlmDiagTechnology> record = findRecord_l(_technology);
     if (!record) {
-        vosk::log(&QLM_DIAG_CHECKER, DLT_LOG_ERROR, prefix(__func__), "@@@ ERR. ", "Technology Not Found");
+        TARQ_LOG(QLM_DIAG_CHECKER, DLT_LOG_ERROR, "@@@ ERR. ", "Technology Not Found");
         return;
     }
     record->mDiagState = _diagState;
@@ -154,34 +155,34 @@ void QlmDiagChecker::setDiagState_l(uint32_t _technology, bool _diagState)
 
 bool QlmDiagChecker::getStates_l(uint32_t _technology, bool& _diagState)
 {
-    vosk::log(&QLM_DIAG_CHECKER, DLT_LOG_INFO, prefix(__func__));
+    TARQ_LOG(QLM_DIAG_CHECKER, DLT_LOG_INFO);
     std::lock_guard<std::mutex> lock(mMutex);
     const std::shared_ptr<QlmDiagTechnology> record = findRecord_l(_technology);
     if (!record) {
-        vosk::log(&QLM_DIAG_CHECKER, DLT_LOG_INFO, prefix(__func__), "getStates_l() Technology Not Found");
+        TARQ_LOG(QLM_DIAG_CHECKER, DLT_LOG_INFO, "getStates_l() Technology Not Found");
         return false;
     }
     _diagState = record->mDiagState;
-    vosk::log(&QLM_DIAG_CHECKER, DLT_LOG_INFO, prefix(__func__), "_technology:", _technology, ", _diagState:",
-              _diagState);
+    TARQ_LOG(QLM_DIAG_CHECKER, DLT_LOG_INFO, "_technology:", _technology, ", _diagState:",
+             _diagState);
     return true;
 }
 
 bool QlmDiagChecker::getSupportedPP(uint32_t _technology)
 {
-    vosk::log(&QLM_DIAG_CHECKER, DLT_LOG_DEBUG, prefix(__func__), "_technology:", _technology);
+    TARQ_LOG(QLM_DIAG_CHECKER, DLT_LOG_DEBUG, "_technology:", _technology);
     // Bluetooth and "all technologies" lie above the projection range.
     if (_technology < kTechAndroidAutoWired || _technology > kTechHiCarWireless) {
-        vosk::log(&QLM_DIAG_CHECKER, DLT_LOG_WARN, prefix(__func__), "@@@ WARN. ", "Invalided Projection");
+        TARQ_LOG(QLM_DIAG_CHECKER, DLT_LOG_WARN, "@@@ WARN. ", "Invalided Projection");
         return false;
     }
     std::lock_guard<std::mutex> lock(mMutex);
     const std::shared_ptr<QlmDiagTechnology> record = findRecord_l(_technology);
     if (record) {
-        vosk::log(&QLM_DIAG_CHECKER, DLT_LOG_DEBUG, prefix(__func__), "Found Technology. Diag State is ",
-                  record->mDiagState);
+        TARQ_LOG(QLM_DIAG_CHECKER, DLT_LOG_DEBUG, "Found Technology. Diag State is ",
+                 record->mDiagState);
         return record->mDiagState;
     }
-    vosk::log(&QLM_DIAG_CHECKER, DLT_LOG_INFO, prefix(__func__), "getSupportedPP() Projection Not Found");
+    TARQ_LOG(QLM_DIAG_CHECKER, DLT_LOG_INFO, "getSupportedPP() Projection Not Found");
     return false;
 }

@@ -1,4 +1,5 @@
 #pragma once
+// Diagnosis state per projection technology, and whether each is available on this vehicle.
 
 #include <cstdint>
 #include <list>
@@ -48,5 +49,8 @@ private:
     static DltContext QLM_DIAG_CHECKER;
 
     std::list<std::shared_ptr<QlmDiagTechnology>> mTechList;
+    // Guards the states in mTechList: taken by the stub as diagnosis control modes arrive (D-Bus or
+    // IPC frame thread) and by the policy manager's handlers and QlmUtil's readers that ask whether
+    // a technology is supported.
     std::mutex mMutex;
 };

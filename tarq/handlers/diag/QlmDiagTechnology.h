@@ -1,4 +1,5 @@
 #pragma once
+// Whether diagnosis has one projection technology (a VOSK_CM_TECH_e value) enabled.
 
 #include <cstdint>
 

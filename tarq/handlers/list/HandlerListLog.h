@@ -1,4 +1,5 @@
 #pragma once
+// Log form of every QlmHandlerList line: "[HD_L][operation] " and the values.
 
 #include <string>
 

@@ -1,3 +1,4 @@
+// The kind of a request that a handler has sent and keeps in its request lists.
 #include "tarq/handlers/list/HandlerListTypes.h"
 
 namespace {

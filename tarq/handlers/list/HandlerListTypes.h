@@ -1,4 +1,5 @@
 #pragma once
+// The kind of a request that a handler has sent and keeps in its request lists.
 
 #include "common/PeerServiceTypes.h"
 

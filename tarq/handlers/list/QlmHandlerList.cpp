@@ -1,3 +1,4 @@
+// The bookkeeping lists of the handlers.
 #include "tarq/handlers/list/QlmHandlerList.h"
 
 #include "tarq/handlers/list/HandlerListLog.h"

@@ -1,4 +1,5 @@
 #pragma once
+// The bookkeeping lists of the handlers.
 
 #include <list>
 #include <mutex>
@@ -201,6 +202,8 @@ private:
     static std::list<APPREQBT> mAppReqListBT;
     static std::list<APPREQMEDIA> mAppReqListMedia;
     static std::list<COREREQ> mCoreReqList;
+    // Guards mCoreReqList alone: taken by the policy manager's handlers and by the procedure as
+    // they add and check core requests; the other lists belong to the policy manager's thread.
     static std::mutex mMutexCoreReqList;
 
     static std::list<TIMED_DEVID_TECH> mSessionTimeoutList;

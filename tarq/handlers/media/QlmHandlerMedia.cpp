@@ -1,3 +1,4 @@
+// The handler of the media client's answers.
 #include "tarq/handlers/media/QlmHandlerMedia.h"
 
 #include "tarq/handlers/list/HandlerListLog.h"

@@ -1,4 +1,5 @@
 #pragma once
+// The handler of the media client's answers.
 
 #include <string>
 

@@ -1,3 +1,4 @@
+// Decides how the priority order of the known devices.
 #include "tarq/handlers/order/QlmHandlerOrder.h"
 
 #include <cstdlib>
@@ -12,7 +13,7 @@ QlmKnownDeviceList* QlmHandlerOrder::mKnownDeviceList = nullptr;
 
 namespace {
 
-std::string prefix(const char* _method)
+std::string tag(const char* _method)
 {
     return std::string("[HD_O][") + _method + "] ";
 }
@@ -21,7 +22,7 @@ std::string prefix(const char* _method)
 
 QlmHandlerOrder* QlmHandlerOrder::getInstance(QlmHandler* _handler)
 {
-    vosk::log(&TARQ_HANDLER_ORDER, DLT_LOG_DEBUG, prefix(__func__), "_handler:", reinterpret_cast<uintptr_t>(_handler));
+    TARQ_LOG(TARQ_HANDLER_ORDER, DLT_LOG_DEBUG, "_handler:", reinterpret_cast<uintptr_t>(_handler));
     static QlmHandlerOrder* instance = new QlmHandlerOrder(_handler);
     std::lock_guard<std::mutex> lock(instance->mMutexForHandler);
     if (instance->mHandler == nullptr) {
@@ -34,7 +35,7 @@ void QlmHandlerOrder::forgetHandler(QlmHandler* _handler)
 {
     std::lock_guard<std::mutex> lock(mMutexForHandler);
     if (mHandler == _handler) {
-        vosk::log(&TARQ_HANDLER_ORDER, DLT_LOG_INFO, prefix(__func__), "_handler:", reinterpret_cast<uintptr_t>(_handler));
+        TARQ_LOG(TARQ_HANDLER_ORDER, DLT_LOG_INFO, "_handler:", reinterpret_cast<uintptr_t>(_handler));
         mHandler = nullptr;
     }
 }
@@ -42,16 +43,16 @@ void QlmHandlerOrder::forgetHandler(QlmHandler* _handler)
 QlmHandlerOrder::QlmHandlerOrder(QlmHandler* _handler) : mHandler(_handler)
 {
     vosk::VoskLogWrapper::instance(true)->registerContext(TARQ_HANDLER_ORDER, "HD_O", "QlmHandlerOrder");
-    vosk::log(&TARQ_HANDLER_ORDER, DLT_LOG_DEBUG, prefix("QlmHandlerOrder"), "constructor _handler:",
+    vosk::log(&TARQ_HANDLER_ORDER, DLT_LOG_DEBUG, tag("QlmHandlerOrder"), "constructor _handler:",
               reinterpret_cast<uintptr_t>(_handler));
     mKnownDeviceList = QlmKnownDeviceList::getInstance();
     if (mKnownDeviceList == nullptr) {
-        vosk::log(&TARQ_HANDLER_ORDER, DLT_LOG_ERROR, prefix("QlmHandlerOrder"), "@@@ ERR. ",
+        vosk::log(&TARQ_HANDLER_ORDER, DLT_LOG_ERROR, tag("QlmHandlerOrder"), "@@@ ERR. ",
                   "mKnownDeviceList is nullptr. exit(0) !");
         std::exit(0);
     }
     if (_handler == nullptr) {
-        vosk::log(&TARQ_HANDLER_ORDER, DLT_LOG_ERROR, prefix("QlmHandlerOrder"), "@@@ ERR. ",
+        vosk::log(&TARQ_HANDLER_ORDER, DLT_LOG_ERROR, tag("QlmHandlerOrder"), "@@@ ERR. ",
                   "_handler is nullptr. exit(0) !");
         std::exit(0);
     }
@@ -59,16 +60,16 @@ QlmHandlerOrder::QlmHandlerOrder(QlmHandler* _handler) : mHandler(_handler)
 
 QlmHandlerOrder::~QlmHandlerOrder()
 {
-    vosk::log(&TARQ_HANDLER_ORDER, DLT_LOG_DEBUG, prefix("~QlmHandlerOrder"), "destructor");
+    vosk::log(&TARQ_HANDLER_ORDER, DLT_LOG_DEBUG, tag("~QlmHandlerOrder"), "destructor");
     vosk::VoskLogWrapper::instance(true)->unregisterContext(TARQ_HANDLER_ORDER);
 }
 
 void QlmHandlerOrder::setOrderInfo(REQ_TYPE_e _type, std::string _deviceId, TECHNOLOGY_e _technology,
                                    std::string _deviceIdForReplace)
 {
-    vosk::log(&TARQ_HANDLER_ORDER, DLT_LOG_DEBUG, prefix(__func__), "_type:", static_cast<unsigned>(_type),
-              ", _deviceId:", _deviceId, ", _technology:", static_cast<unsigned>(_technology),
-              getTechnologyName(_technology), ", _deviceIdForReplace:", _deviceIdForReplace);
+    TARQ_LOG(TARQ_HANDLER_ORDER, DLT_LOG_DEBUG, "_type:", static_cast<unsigned>(_type),
+             ", _deviceId:", _deviceId, ", _technology:", static_cast<unsigned>(_technology),
+             getTechnologyName(_technology), ", _deviceIdForReplace:", _deviceIdForReplace);
     mReqType = _type;
     mDeviceId = _deviceId;
     mTechnology = _technology;
@@ -87,12 +88,12 @@ void QlmHandlerOrder::setOrderInfo(REQ_TYPE_e _type, std::string _deviceId, TECH
             mHfpNotConnectedBeforeConnectRequestOnAAWL = true;
         }
     }
-    vosk::log(&TARQ_HANDLER_ORDER, DLT_LOG_DEBUG, prefix(__func__), "mAlreadyConnected:", mAlreadyConnected);
+    TARQ_LOG(TARQ_HANDLER_ORDER, DLT_LOG_DEBUG, "mAlreadyConnected:", mAlreadyConnected);
 }
 
 void QlmHandlerOrder::clearOrderInfo()
 {
-    vosk::log(&TARQ_HANDLER_ORDER, DLT_LOG_DEBUG, prefix(__func__));
+    TARQ_LOG(TARQ_HANDLER_ORDER, DLT_LOG_DEBUG);
     mReqType = REQ_TYPE_EMPTY;
     mDeviceId.clear();
     mDeviceIdForReplace.clear();
@@ -104,34 +105,34 @@ void QlmHandlerOrder::clearOrderInfo()
 
 void QlmHandlerOrder::setDeviceId(std::string _deviceId)
 {
-    vosk::log(&TARQ_HANDLER_ORDER, DLT_LOG_INFO, prefix(__func__), "_deviceId:", _deviceId);
+    TARQ_LOG(TARQ_HANDLER_ORDER, DLT_LOG_INFO, "_deviceId:", _deviceId);
     mDeviceId = std::move(_deviceId);
 }
 
 std::string QlmHandlerOrder::getDeviceId()
 {
-    vosk::log(&TARQ_HANDLER_ORDER, DLT_LOG_INFO, prefix(__func__), "mDeviceId:", mDeviceId);
+    TARQ_LOG(TARQ_HANDLER_ORDER, DLT_LOG_INFO, "mDeviceId:", mDeviceId);
     return mDeviceId;
 }
 
 void QlmHandlerOrder::setDeviceIdForReplace(std::string _deviceIdForReplace)
 {
-    vosk::log(&TARQ_HANDLER_ORDER, DLT_LOG_INFO, prefix(__func__), "_deviceIdForReplace:", _deviceIdForReplace);
+    TARQ_LOG(TARQ_HANDLER_ORDER, DLT_LOG_INFO, "_deviceIdForReplace:", _deviceIdForReplace);
     mDeviceIdForReplace = std::move(_deviceIdForReplace);
 }
 
 bool QlmHandlerOrder::checkHfpNotConnectedBeforeConnectRequestOnAAWL()
 {
-    vosk::log(&TARQ_HANDLER_ORDER, DLT_LOG_INFO, prefix(__func__), "mHfpNotConnectedBeforeConnectRequestOnAAWL:",
-              mHfpNotConnectedBeforeConnectRequestOnAAWL);
+    TARQ_LOG(TARQ_HANDLER_ORDER, DLT_LOG_INFO, "mHfpNotConnectedBeforeConnectRequestOnAAWL:",
+             mHfpNotConnectedBeforeConnectRequestOnAAWL);
     return mHfpNotConnectedBeforeConnectRequestOnAAWL;
 }
 
 void QlmHandlerOrder::adjustDeviceListOrderOnRequestDone(VOSK_RESULT_e _result)
 {
-    vosk::log(&TARQ_HANDLER_ORDER, DLT_LOG_DEBUG, prefix(__func__), "_result:", static_cast<unsigned>(_result),
-              ", mDeviceId:", mDeviceId, ", mDeviceIdForReplace:", mDeviceIdForReplace, ", mTechnology:",
-              static_cast<unsigned>(mTechnology), ", mAlreadyConnected:", mAlreadyConnected);
+    TARQ_LOG(TARQ_HANDLER_ORDER, DLT_LOG_DEBUG, "_result:", static_cast<unsigned>(_result),
+             ", mDeviceId:", mDeviceId, ", mDeviceIdForReplace:", mDeviceIdForReplace, ", mTechnology:",
+             static_cast<unsigned>(mTechnology), ", mAlreadyConnected:", mAlreadyConnected);
     switch (mReqType) {
     case REQ_TYPE_CONNECT:
         if (_result == VOSKRES_SUCCESS || _result == kResultWaitingForUser) {
@@ -144,7 +145,7 @@ void QlmHandlerOrder::adjustDeviceListOrderOnRequestDone(VOSK_RESULT_e _result)
         checkAndSetPositionBehindConnected(mDeviceId, false);
         break;
     default:
-        vosk::log(&TARQ_HANDLER_ORDER, DLT_LOG_DEBUG, prefix(__func__), "mReqType is empty");
+        TARQ_LOG(TARQ_HANDLER_ORDER, DLT_LOG_DEBUG, "mReqType is empty");
         break;
     }
     finishCheckDeviceListOrder_l();
@@ -154,17 +155,17 @@ void QlmHandlerOrder::adjustDeviceListOrderOnRequestDone(VOSK_RESULT_e _result)
         handler = mHandler;
     }
     if (handler == nullptr || !handler->updateListAndNoticeToApp(DLIST_KNOWN, true)) {
-        vosk::log(&TARQ_HANDLER_ORDER, DLT_LOG_ERROR, prefix(__func__), "@@@ ERR. ", "updateListAndNoticeToApp() failed!");
+        TARQ_LOG(TARQ_HANDLER_ORDER, DLT_LOG_ERROR, "@@@ ERR. ", "updateListAndNoticeToApp() failed!");
     }
 }
 
 void QlmHandlerOrder::adjustDeviceListOrderOnConnectSucceed_l()
 {
-    vosk::log(&TARQ_HANDLER_ORDER, DLT_LOG_INFO, prefix(__func__));
+    TARQ_LOG(TARQ_HANDLER_ORDER, DLT_LOG_INFO);
     if (mTechnology == TECH_A2DP_AVRCP) {
         if (mHfpNotConnectedBeforeConnectRequestOnA2DP) {
-            vosk::log(&TARQ_HANDLER_ORDER, DLT_LOG_INFO, prefix(__func__), "mHfpNotConnectedBeforeConnectRequestOnA2DP:",
-                      mHfpNotConnectedBeforeConnectRequestOnA2DP);
+            TARQ_LOG(TARQ_HANDLER_ORDER, DLT_LOG_INFO, "mHfpNotConnectedBeforeConnectRequestOnA2DP:",
+                     mHfpNotConnectedBeforeConnectRequestOnA2DP);
             mKnownDeviceList->setPositionBehindConnected(mDeviceId);
         }
         return;
@@ -176,30 +177,30 @@ void QlmHandlerOrder::adjustDeviceListOrderOnConnectSucceed_l()
         return;
     }
     if (mDeviceId == mDeviceIdForReplace) {
-        vosk::log(&TARQ_HANDLER_ORDER, DLT_LOG_INFO, prefix(__func__), "(mDeviceId == mDeviceIdForReplace) is true.",
-                  " Need not to change position.");
+        TARQ_LOG(TARQ_HANDLER_ORDER, DLT_LOG_INFO, "(mDeviceId == mDeviceIdForReplace) is true.",
+                 " Need not to change position.");
         return;
     }
     if (mKnownDeviceList->isTechInDevIDStatusOn(mDeviceIdForReplace, TECH_HFP, SESSION_STATE_CONNECTED)) {
-        vosk::log(&TARQ_HANDLER_ORDER, DLT_LOG_INFO, prefix(__func__), "Disconnected Device still has connection with HFP");
+        TARQ_LOG(TARQ_HANDLER_ORDER, DLT_LOG_INFO, "Disconnected Device still has connection with HFP");
         if (mKnownDeviceList->isSrcUpperThanDest(mDeviceId, mDeviceIdForReplace)) {
-            vosk::log(&TARQ_HANDLER_ORDER, DLT_LOG_INFO, prefix(__func__),
-                      "isSrcUpperThanDest() is true. Skip position change.");
+            TARQ_LOG(TARQ_HANDLER_ORDER, DLT_LOG_INFO,
+                     "isSrcUpperThanDest() is true. Skip position change.");
             return;
         }
         mKnownDeviceList->setPositionBehindConnected(mDeviceId);
         return;
     }
-    vosk::log(&TARQ_HANDLER_ORDER, DLT_LOG_INFO, prefix(__func__), "Replace Connect Done Succeed. Replace position.");
+    TARQ_LOG(TARQ_HANDLER_ORDER, DLT_LOG_INFO, "Replace Connect Done Succeed. Replace position.");
     mKnownDeviceList->setPositionOnDevice(mDeviceId, mDeviceIdForReplace);
     mKnownDeviceList->setPositionBehindConnected(mDeviceIdForReplace);
 }
 
 void QlmHandlerOrder::adjustDeviceListOrderOnConnectFailed_l()
 {
-    vosk::log(&TARQ_HANDLER_ORDER, DLT_LOG_DEBUG, prefix(__func__));
+    TARQ_LOG(TARQ_HANDLER_ORDER, DLT_LOG_DEBUG);
     if (!mDeviceIdForReplace.empty()) {
-        vosk::log(&TARQ_HANDLER_ORDER, DLT_LOG_INFO, prefix(__func__), "Replace Connect Done Fail.");
+        TARQ_LOG(TARQ_HANDLER_ORDER, DLT_LOG_INFO, "Replace Connect Done Fail.");
         checkAndSetPositionBehindConnected(mDeviceIdForReplace, false);
     }
     checkAndSetPositionBehindConnected(mDeviceId, false);
@@ -207,18 +208,18 @@ void QlmHandlerOrder::adjustDeviceListOrderOnConnectFailed_l()
 
 void QlmHandlerOrder::checkAndSetPositionBehindConnected(std::string _deviceId, bool _alreadyConnected)
 {
-    vosk::log(&TARQ_HANDLER_ORDER, DLT_LOG_DEBUG, prefix(__func__), "_deviceId:", _deviceId, ", _alreadyConnected:",
-              _alreadyConnected);
+    TARQ_LOG(TARQ_HANDLER_ORDER, DLT_LOG_DEBUG, "_deviceId:", _deviceId, ", _alreadyConnected:",
+             _alreadyConnected);
     if (!_alreadyConnected && !mKnownDeviceList->checkDeviceSessionConnectedWithID(_deviceId)) {
         mKnownDeviceList->setPositionBehindConnected(_deviceId);
         return;
     }
-    vosk::log(&TARQ_HANDLER_ORDER, DLT_LOG_INFO, prefix(__func__), "This Device is still connected. No need to move.");
+    TARQ_LOG(TARQ_HANDLER_ORDER, DLT_LOG_INFO, "This Device is still connected. No need to move.");
 }
 
 void QlmHandlerOrder::finishCheckDeviceListOrder_l()
 {
-    vosk::log(&TARQ_HANDLER_ORDER, DLT_LOG_DEBUG, prefix(__func__));
+    TARQ_LOG(TARQ_HANDLER_ORDER, DLT_LOG_DEBUG);
     mKnownDeviceList->logDeviceList();
     checkNoneConnectedPosition();
     checkDeviceListPosition_l();
@@ -226,7 +227,7 @@ void QlmHandlerOrder::finishCheckDeviceListOrder_l()
 
 void QlmHandlerOrder::checkNoneConnectedPosition()
 {
-    vosk::log(&TARQ_HANDLER_ORDER, DLT_LOG_DEBUG, prefix(__func__));
+    TARQ_LOG(TARQ_HANDLER_ORDER, DLT_LOG_DEBUG);
     size_t moves = 0;
     bool walkAgain = !mKnownDeviceList->mDevices.empty();
     while (walkAgain) {
@@ -234,13 +235,13 @@ void QlmHandlerOrder::checkNoneConnectedPosition()
         for (const DEVICE& device : mKnownDeviceList->mDevices) {
             const std::string deviceId = getAttributeText(device, ATTR_UNIQUE_ID);
             if (deviceId.empty() || !mKnownDeviceList->findDevice(deviceId)) {
-                vosk::log(&TARQ_HANDLER_ORDER, DLT_LOG_DEBUG, prefix(__func__), "deviceId is unavailable.",
-                          " deviceId:", deviceId);
+                TARQ_LOG(TARQ_HANDLER_ORDER, DLT_LOG_DEBUG, "deviceId is unavailable.",
+                         " deviceId:", deviceId);
                 return;
             }
             if (mKnownDeviceList->isNoneConnectedLocatedBeforeConnected(deviceId)) {
-                vosk::log(&TARQ_HANDLER_ORDER, DLT_LOG_WARN, prefix(__func__), "@@@ WARN. ",
-                          "isNoneConnectedLocatedBeforeConnected() is true!", " deviceId:", deviceId);
+                TARQ_LOG(TARQ_HANDLER_ORDER, DLT_LOG_WARN, "@@@ WARN. ",
+                         "isNoneConnectedLocatedBeforeConnected() is true!", " deviceId:", deviceId);
                 // The move changes the list under the walk: the walk starts again at the front.
                 mKnownDeviceList->setPositionBehindConnected(deviceId);
                 ++moves;
@@ -253,11 +254,11 @@ void QlmHandlerOrder::checkNoneConnectedPosition()
 
 void QlmHandlerOrder::checkDeviceListPosition_l()
 {
-    vosk::log(&TARQ_HANDLER_ORDER, DLT_LOG_DEBUG, prefix(__func__));
+    TARQ_LOG(TARQ_HANDLER_ORDER, DLT_LOG_DEBUG);
     for (const DEVICE& device : mKnownDeviceList->mDevices) {
         const std::string deviceId = getAttributeText(device, ATTR_UNIQUE_ID);
         if (deviceId.empty() || !mKnownDeviceList->findDevice(deviceId)) {
-            vosk::log(&TARQ_HANDLER_ORDER, DLT_LOG_DEBUG, prefix(__func__), "This device is unavailable");
+            TARQ_LOG(TARQ_HANDLER_ORDER, DLT_LOG_DEBUG, "This device is unavailable");
             return;
         }
         if (mKnownDeviceList->isA2DPOnlyConnected(deviceId)) {
@@ -270,8 +271,8 @@ void QlmHandlerOrder::checkDeviceListPosition_l()
 void QlmHandlerOrder::setDeviceListPositionOnBTTrusted(std::string _deviceId, bool _isConnectedBefore,
                                                        bool _isConnectedAfter)
 {
-    vosk::log(&TARQ_HANDLER_ORDER, DLT_LOG_INFO, prefix(__func__), "_deviceId:", _deviceId, ", _isConnectedBefore:",
-              _isConnectedBefore, ", _isConnectedAfter:", _isConnectedAfter);
+    TARQ_LOG(TARQ_HANDLER_ORDER, DLT_LOG_INFO, "_deviceId:", _deviceId, ", _isConnectedBefore:",
+             _isConnectedBefore, ", _isConnectedAfter:", _isConnectedAfter);
     if (!_isConnectedBefore && !_isConnectedAfter) {
         return;
     }

@@ -1,4 +1,5 @@
 #pragma once
+// Decides how the priority order of the known devices.
 
 #include <cstdint>
 #include <mutex>
@@ -74,6 +75,8 @@ private:
     bool mHfpNotConnectedBeforeConnectRequestOnA2DP = false;
     bool mHfpNotConnectedBeforeConnectRequestOnAAWL = false;
     QlmHandler* mHandler;
+    // Guards mHandler: taken by getInstance() and forgetHandler() as the handler comes and goes,
+    // and by the policy manager's thread to copy it before a list notice.
     std::mutex mMutexForHandler;
     QlmUtil mUtil;
     QlmUtilEvent mUtilEvent;

@@ -1,3 +1,4 @@
+// The kind of a projection permission.
 #include "tarq/handlers/permission/PermissionTypes.h"
 
 const char* getPermissionTypeName(PERMISSION_TYPE_e _type)

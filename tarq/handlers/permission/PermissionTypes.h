@@ -1,4 +1,5 @@
 #pragma once
+// The kind of a projection permission.
 
 #include <cstdint>
 

@@ -1,3 +1,4 @@
+// The location and microphone permissions that the user has given the phone technologies.
 #include "tarq/handlers/permission/QlmPermission.h"
 
 #include <cstdlib>
@@ -15,7 +16,7 @@ namespace {
 using vosk::kWarn;
 using vosk::kErr;
 
-std::string prefix(const char* _method)
+std::string tag(const char* _method)
 {
     return std::string("[PERMISSION][") + _method + "] ";
 }
@@ -40,26 +41,26 @@ const BootItem kBootItems[] = {
 QlmPermission* QlmPermission::getInstance()
 {
     static QlmPermission* instance = new QlmPermission();
-    vosk::log(&TARQ_PERMISSION, DLT_LOG_DEBUG, prefix(__func__));
+    TARQ_LOG(TARQ_PERMISSION, DLT_LOG_DEBUG);
     return instance;
 }
 
 QlmPermission::QlmPermission()
 {
     vosk::VoskLogWrapper::instance(true)->registerContext(TARQ_PERMISSION, "PMSN", "QlmPermission");
-    vosk::log(&TARQ_PERMISSION, DLT_LOG_DEBUG, prefix("QlmPermission"), "constructor");
+    vosk::log(&TARQ_PERMISSION, DLT_LOG_DEBUG, tag("QlmPermission"), "constructor");
     mKnownDeviceList = QlmKnownDeviceList::getInstance();
 }
 
 QlmPermission::~QlmPermission()
 {
-    vosk::log(&TARQ_PERMISSION, DLT_LOG_INFO, prefix("~QlmPermission"), "destructor");
+    vosk::log(&TARQ_PERMISSION, DLT_LOG_INFO, tag("~QlmPermission"), "destructor");
 }
 
 void QlmPermission::updatePermissionInfo(const QlmPermInfoMasterSub& _info)
 {
-    vosk::log(&TARQ_PERMISSION, DLT_LOG_INFO, prefix(__func__), "locationMasterSwitch:", _info.mLocationMaster,
-              ", micMasterSwitch:", _info.mMicrophoneMaster, ", subInfos.size():", _info.mSubs.size());
+    TARQ_LOG(TARQ_PERMISSION, DLT_LOG_INFO, "locationMasterSwitch:", _info.mLocationMaster,
+             ", micMasterSwitch:", _info.mMicrophoneMaster, ", subInfos.size():", _info.mSubs.size());
     if (_info.mLocationMaster == 0 || _info.mLocationMaster == 1) {
         setLocationMasterSwitch(_info.mLocationMaster == 1);
     }
@@ -73,21 +74,21 @@ void QlmPermission::updatePermissionInfo(const QlmPermInfoMasterSub& _info)
 
 void QlmPermission::setMasterSwitch(const char* _method, const char* _label, bool& _switch, bool _value)
 {
-    vosk::log(&TARQ_PERMISSION, DLT_LOG_INFO, prefix(_method), "_value:", _value);
+    vosk::log(&TARQ_PERMISSION, DLT_LOG_INFO, tag(_method), "_value:", _value);
     std::lock_guard<std::mutex> lock(mPermMutex);
-    vosk::log(&TARQ_PERMISSION, DLT_LOG_INFO, prefix(_method), _label, " Before:", _switch);
+    vosk::log(&TARQ_PERMISSION, DLT_LOG_INFO, tag(_method), _label, " Before:", _switch);
     if (_switch == _value) {
-        vosk::log(&TARQ_PERMISSION, DLT_LOG_WARN, prefix(_method), kWarn, "duplicated!! _value is same as old.");
+        vosk::log(&TARQ_PERMISSION, DLT_LOG_WARN, tag(_method), kWarn, "duplicated!! _value is same as old.");
         return;
     }
     _switch = _value;
-    vosk::log(&TARQ_PERMISSION, DLT_LOG_INFO, prefix(_method), _label, " After:", _switch);
+    vosk::log(&TARQ_PERMISSION, DLT_LOG_INFO, tag(_method), _label, " After:", _switch);
 }
 
 bool QlmPermission::getMasterSwitch(const char* _method, const char* _label, const bool& _switch) const
 {
     std::lock_guard<std::mutex> lock(mPermMutex);
-    vosk::log(&TARQ_PERMISSION, DLT_LOG_INFO, prefix(_method), _label, ":", _switch);
+    vosk::log(&TARQ_PERMISSION, DLT_LOG_INFO, tag(_method), _label, ":", _switch);
     return _switch;
 }
 
@@ -122,21 +123,21 @@ bool isBluetoothLocation(TECHNOLOGY_e technology, PERMISSION_TYPE_e type)
 
 bool QlmPermission::checkValidityOfTechAndPermType(TECHNOLOGY_e _technology, PERMISSION_TYPE_e _permType)
 {
-    vosk::log(&TARQ_PERMISSION, DLT_LOG_DEBUG, prefix(__func__), "_technology:", static_cast<unsigned>(_technology),
-              getTechnologyName(_technology), ", _permType:", static_cast<unsigned>(_permType),
-              getPermissionTypeName(_permType));
+    TARQ_LOG(TARQ_PERMISSION, DLT_LOG_DEBUG, "_technology:", static_cast<unsigned>(_technology),
+             getTechnologyName(_technology), ", _permType:", static_cast<unsigned>(_permType),
+             getPermissionTypeName(_permType));
     if (_technology > TECH_MAX) {
-        vosk::log(&TARQ_PERMISSION, DLT_LOG_WARN, prefix(__func__), kWarn, "_technology is out of boundary!!");
+        TARQ_LOG(TARQ_PERMISSION, DLT_LOG_WARN, kWarn, "_technology is out of boundary!!");
         return false;
     }
     if (!mKnownDeviceList->isPontiloTechnology(_technology) && !mUtilDevice.isTechnologyHfpOrA2DP(_technology)) {
-        vosk::log(&TARQ_PERMISSION, DLT_LOG_WARN, prefix(__func__), kWarn,
-                  "_technology is not Pontilo, not HFP, not A2DP");
+        TARQ_LOG(TARQ_PERMISSION, DLT_LOG_WARN, kWarn,
+                 "_technology is not Pontilo, not HFP, not A2DP");
         return false;
     }
     if (isBluetoothLocation(_technology, _permType)) {
-        vosk::log(&TARQ_PERMISSION, DLT_LOG_DEBUG, prefix(__func__),
-                  "BT(HFP, A2DP) is not compatible with LocationPermsision, return false!!");
+        TARQ_LOG(TARQ_PERMISSION, DLT_LOG_DEBUG,
+                 "BT(HFP, A2DP) is not compatible with LocationPermsision, return false!!");
         return false;
     }
     return true;
@@ -157,7 +158,7 @@ void QlmPermission::setPermission(TECHNOLOGY_e _technology, PERMISSION_TYPE_e _p
 void QlmPermission::setPermission_l(TECHNOLOGY_e _technology, PERMISSION_TYPE_e _permType, bool _value)
 {
     const char* method = "setPermission";
-    vosk::log(&TARQ_PERMISSION, DLT_LOG_DEBUG, prefix(method), "_technology:", static_cast<unsigned>(_technology),
+    vosk::log(&TARQ_PERMISSION, DLT_LOG_DEBUG, tag(method), "_technology:", static_cast<unsigned>(_technology),
               getTechnologyName(_technology), ", _permType:", static_cast<unsigned>(_permType),
               getPermissionTypeName(_permType), ", _value:", _value);
     if (!checkValidityOfTechAndPermType(_technology, _permType)) {
@@ -165,52 +166,52 @@ void QlmPermission::setPermission_l(TECHNOLOGY_e _technology, PERMISSION_TYPE_e 
         // service, the Bluetooth phone's too, which has no location permission: that entry is
         // dropped as detail. Any other one is a fault of the sender.
         const bool expected = isBluetoothLocation(_technology, _permType);
-        vosk::log(&TARQ_PERMISSION, expected ? DLT_LOG_DEBUG : DLT_LOG_ERROR, prefix(method), expected ? "" : kErr,
+        vosk::log(&TARQ_PERMISSION, expected ? DLT_LOG_DEBUG : DLT_LOG_ERROR, tag(method), expected ? "" : kErr,
                   "checkValidityOfTechAndPermType() is false");
         return;
     }
     if (isRegistered_l(_technology, _permType)) {
         const bool before = mPermissionMap[_technology][_permType];
-        vosk::log(&TARQ_PERMISSION, DLT_LOG_INFO, prefix(method), "mPermissionMap[_technology][_permType] Before:",
+        vosk::log(&TARQ_PERMISSION, DLT_LOG_INFO, tag(method), "mPermissionMap[_technology][_permType] Before:",
                   before);
         if (before == _value) {
-            vosk::log(&TARQ_PERMISSION, DLT_LOG_WARN, prefix(method), kWarn, "duplicated!! _value is same as old.");
+            vosk::log(&TARQ_PERMISSION, DLT_LOG_WARN, tag(method), kWarn, "duplicated!! _value is same as old.");
             return;
         }
     } else {
-        vosk::log(&TARQ_PERMISSION, DLT_LOG_DEBUG, prefix(method), "perm[_technology][_permType] was not set yet:",
+        vosk::log(&TARQ_PERMISSION, DLT_LOG_DEBUG, tag(method), "perm[_technology][_permType] was not set yet:",
                   "count(_technology)=", mPermissionMap.count(_technology), ", count(_permType)=", 0);
     }
     mPermissionMap[_technology][_permType] = _value;
-    vosk::log(&TARQ_PERMISSION, DLT_LOG_INFO, prefix(method), "mPermissionMap[_technology][_permType] After:", _value);
+    vosk::log(&TARQ_PERMISSION, DLT_LOG_INFO, tag(method), "mPermissionMap[_technology][_permType] After:", _value);
 }
 
 bool QlmPermission::getPermission(TECHNOLOGY_e _technology, PERMISSION_TYPE_e _permType, bool& _value)
 {
-    vosk::log(&TARQ_PERMISSION, DLT_LOG_INFO, prefix(__func__), "_technology:", static_cast<unsigned>(_technology),
-              getTechnologyName(_technology), ", _permType:", static_cast<unsigned>(_permType),
-              getPermissionTypeName(_permType));
+    TARQ_LOG(TARQ_PERMISSION, DLT_LOG_INFO, "_technology:", static_cast<unsigned>(_technology),
+             getTechnologyName(_technology), ", _permType:", static_cast<unsigned>(_permType),
+             getPermissionTypeName(_permType));
     std::lock_guard<std::mutex> lock(mPermMutex);
     const auto technology = mPermissionMap.find(_technology);
     if (technology == mPermissionMap.end()) {
-        vosk::log(&TARQ_PERMISSION, DLT_LOG_ERROR, prefix(__func__), kErr,
-                  "_technology is not found in mPermissionMap!!");
+        TARQ_LOG(TARQ_PERMISSION, DLT_LOG_ERROR, kErr,
+                 "_technology is not found in mPermissionMap!!");
         return false;
     }
     const auto item = technology->second.find(_permType);
     if (item == technology->second.end()) {
-        vosk::log(&TARQ_PERMISSION, DLT_LOG_ERROR, prefix(__func__), kErr,
-                  "_permType is not found in mPermissionMap[_technology] !!");
+        TARQ_LOG(TARQ_PERMISSION, DLT_LOG_ERROR, kErr,
+                 "_permType is not found in mPermissionMap[_technology] !!");
         return false;
     }
     _value = item->second;
-    vosk::log(&TARQ_PERMISSION, DLT_LOG_INFO, prefix(__func__), "_retValue:", _value);
+    TARQ_LOG(TARQ_PERMISSION, DLT_LOG_INFO, "_retValue:", _value);
     return true;
 }
 
 void QlmPermission::setDefaultValueOnUnregisteredItems()
 {
-    vosk::log(&TARQ_PERMISSION, DLT_LOG_DEBUG, prefix(__func__));
+    TARQ_LOG(TARQ_PERMISSION, DLT_LOG_DEBUG);
     for (const BootItem& item : kBootItems) {
         // Test and store as one step, so a record applied meanwhile is never overwritten.
         std::lock_guard<std::mutex> lock(mPermMutex);
@@ -224,7 +225,7 @@ bool QlmPermission::readSubSwitchOrDenied(TECHNOLOGY_e _technology, PERMISSION_T
 {
     bool value = false;
     if (!getPermission(_technology, _permType, value)) {
-        vosk::log(&TARQ_PERMISSION, DLT_LOG_WARN, prefix("checkReconnectCondition"), kWarn,
+        vosk::log(&TARQ_PERMISSION, DLT_LOG_WARN, tag("checkReconnectCondition"), kWarn,
                   "Permission value is not saved previously, using default permission (", _name, " = false)");
         return false;
     }
@@ -234,7 +235,7 @@ bool QlmPermission::readSubSwitchOrDenied(TECHNOLOGY_e _technology, PERMISSION_T
 bool QlmPermission::checkReconnectCondition(const TECHNOLOGY_e& _technology)
 {
     const char* method = __func__;
-    vosk::log(&TARQ_PERMISSION, DLT_LOG_INFO, prefix(method), "_technology:", static_cast<unsigned>(_technology),
+    vosk::log(&TARQ_PERMISSION, DLT_LOG_INFO, tag(method), "_technology:", static_cast<unsigned>(_technology),
               getTechnologyName(_technology));
     TECHNOLOGY_e permissionTechnology = TECH_MAX;
     switch (_technology) {
@@ -254,10 +255,10 @@ bool QlmPermission::checkReconnectCondition(const TECHNOLOGY_e& _technology)
     case TECH_BCL_IOS_WIRELESS:
     case TECH_BCL_IOS_WIRED:
     case TECH_BCL_UNKNOWN_WIRELESS:
-        vosk::log(&TARQ_PERMISSION, DLT_LOG_INFO, prefix(method), "CarLife can connect regardless of permission");
+        vosk::log(&TARQ_PERMISSION, DLT_LOG_INFO, tag(method), "CarLife can connect regardless of permission");
         return true;
     default:
-        vosk::log(&TARQ_PERMISSION, DLT_LOG_WARN, prefix(method), kWarn,
+        vosk::log(&TARQ_PERMISSION, DLT_LOG_WARN, tag(method), kWarn,
                   "Unexpected _technology. Checking permission is needless.");
         return true;
     }
@@ -266,19 +267,19 @@ bool QlmPermission::checkReconnectCondition(const TECHNOLOGY_e& _technology)
                                                          "locationSubSwitch");
     const bool locationMaster = getLocationMasterSwitch();
     const bool micMaster = getMicMasterSwitch();
-    vosk::log(&TARQ_PERMISSION, DLT_LOG_INFO, prefix(method), "[Extracted permission] ", ", mLocationMasterSwitch:",
+    vosk::log(&TARQ_PERMISSION, DLT_LOG_INFO, tag(method), "[Extracted permission] ", ", mLocationMasterSwitch:",
               locationMaster, ", mMicMasterSwitch:", micMaster, ", locationSubSwitch:", locationSubSwitch,
               ", micSubSwitch:", micSubSwitch);
     const bool allowed = (permissionTechnology == TECH_HFP)
                              ? (micMaster && micSubSwitch)
                              : (locationMaster && micMaster && locationSubSwitch && micSubSwitch);
-    vosk::log(&TARQ_PERMISSION, DLT_LOG_INFO, prefix(method), "Reconnection condition : ", allowed ? "OK" : "NOT-OK");
+    vosk::log(&TARQ_PERMISSION, DLT_LOG_INFO, tag(method), "Reconnection condition : ", allowed ? "OK" : "NOT-OK");
     return allowed;
 }
 
 bool QlmPermission::isReadyOnSystemBootOn()
 {
-    vosk::log(&TARQ_PERMISSION, DLT_LOG_DEBUG, prefix(__func__));
+    TARQ_LOG(TARQ_PERMISSION, DLT_LOG_DEBUG);
     std::lock_guard<std::mutex> lock(mPermMutex);
     struct Family {
         TECHNOLOGY_e technology;
@@ -295,7 +296,7 @@ bool QlmPermission::isReadyOnSystemBootOn()
         if (!isRegistered_l(family.technology, PERM_TYPE_MIC) ||
             (family.withLocation && !isRegistered_l(family.technology, PERM_TYPE_LOCATION))) {
             // Until the projection service has sent them, which is the usual state at start-up.
-            vosk::log(&TARQ_PERMISSION, DLT_LOG_DEBUG, prefix(__func__), family.missingLine);
+            TARQ_LOG(TARQ_PERMISSION, DLT_LOG_DEBUG, family.missingLine);
             return false;
         }
     }
@@ -304,7 +305,7 @@ bool QlmPermission::isReadyOnSystemBootOn()
 
 void QlmPermission::setWaitingProcess(bool _waitingProcess)
 {
-    vosk::log(&TARQ_PERMISSION, DLT_LOG_DEBUG, prefix(__func__), "_waitingProcess:", _waitingProcess);
+    TARQ_LOG(TARQ_PERMISSION, DLT_LOG_DEBUG, "_waitingProcess:", _waitingProcess);
     std::lock_guard<std::mutex> lock(mPermMutex);
     mWaitingProcess = _waitingProcess;
 }
@@ -312,7 +313,7 @@ void QlmPermission::setWaitingProcess(bool _waitingProcess)
 bool QlmPermission::getWaitingProcess() const
 {
     std::lock_guard<std::mutex> lock(mPermMutex);
-    vosk::log(&TARQ_PERMISSION, DLT_LOG_INFO, prefix(__func__), "mWaitingProcess:", mWaitingProcess);
+    TARQ_LOG(TARQ_PERMISSION, DLT_LOG_INFO, "mWaitingProcess:", mWaitingProcess);
     return mWaitingProcess;
 }
 
@@ -321,13 +322,13 @@ bool QlmPermission::takeWaitingProcess()
     std::lock_guard<std::mutex> lock(mPermMutex);
     const bool wasWaiting = mWaitingProcess;
     mWaitingProcess = false;
-    vosk::log(&TARQ_PERMISSION, DLT_LOG_DEBUG, prefix(__func__), "mWaitingProcess:", wasWaiting);
+    TARQ_LOG(TARQ_PERMISSION, DLT_LOG_DEBUG, "mWaitingProcess:", wasWaiting);
     return wasWaiting;
 }
 
 void QlmPermission::reset()
 {
-    vosk::log(&TARQ_PERMISSION, DLT_LOG_INFO, prefix(__func__));
+    TARQ_LOG(TARQ_PERMISSION, DLT_LOG_INFO);
     std::lock_guard<std::mutex> lock(mPermMutex);
     mLocationMasterSwitch = false;
     mMicMasterSwitch = false;

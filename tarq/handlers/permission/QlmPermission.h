@@ -1,4 +1,5 @@
 #pragma once
+// The location and microphone permissions that the user has given the phone technologies.
 
 #include <map>
 #include <mutex>
@@ -66,5 +67,8 @@ private:
     std::map<TECHNOLOGY_e, std::map<PERMISSION_TYPE_e, bool>> mPermissionMap;
 
     static QlmKnownDeviceList* mKnownDeviceList;
+    // Guards the master switches, mWaitingProcess and mPermissionMap: taken by the policy manager's
+    // handlers, by the stub as a client's permission update arrives (D-Bus or IPC frame thread) and
+    // by the reconnect threads that ask for a permission.
     static std::mutex mPermMutex;
 };

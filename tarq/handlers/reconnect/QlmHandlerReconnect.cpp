@@ -1,3 +1,4 @@
+// The handler of "PolicyMgr" through which all reconnect work passes.
 #include "tarq/handlers/reconnect/QlmHandlerReconnect.h"
 
 #include <thread>
@@ -22,20 +23,20 @@ namespace {
 using vosk::kErr;
 using vosk::kWarn;
 
-using reconnect_handler_log::prefix;
+using reconnect_handler_log::tag;
 
 } // namespace
 
 QlmHandlerReconnect::QlmHandlerReconnect(QlmEventHandler* _eventHandler) : mEventHandler(_eventHandler)
 {
     vosk::VoskLogWrapper::instance(true)->registerContext(TARQ_HANDLER_RECONNECT, "HD_R", "QlmHandlerReconnect");
-    vosk::log(&TARQ_HANDLER_RECONNECT, DLT_LOG_DEBUG, prefix("QlmHandlerReconnect"), "constructor");
+    vosk::log(&TARQ_HANDLER_RECONNECT, DLT_LOG_DEBUG, tag("QlmHandlerReconnect"), "constructor");
     setCallbackOnSuspendTimeout_l();
 }
 
 QlmHandlerReconnect::~QlmHandlerReconnect()
 {
-    vosk::log(&TARQ_HANDLER_RECONNECT, DLT_LOG_DEBUG, prefix("~QlmHandlerReconnect"), "destructor");
+    vosk::log(&TARQ_HANDLER_RECONNECT, DLT_LOG_DEBUG, tag("~QlmHandlerReconnect"), "destructor");
     {
         std::lock_guard<std::mutex> lock(mMutexForSuspendState);
         mCbOnReconnectSuspendTimeout = nullptr;
@@ -45,7 +46,7 @@ QlmHandlerReconnect::~QlmHandlerReconnect()
 
 void QlmHandlerReconnect::setCallbackOnSuspendTimeout_l()
 {
-    vosk::log(&TARQ_HANDLER_RECONNECT, DLT_LOG_DEBUG, prefix("setCallbackOnTimeout_l"));
+    vosk::log(&TARQ_HANDLER_RECONNECT, DLT_LOG_DEBUG, tag("setCallbackOnTimeout_l"));
     std::lock_guard<std::mutex> lock(mMutexForSuspendState);
     mCbOnReconnectSuspendTimeout = [this](VOSK_RESULT_e _result) { return sendReconnectSuspendDone_l(_result); };
 }
@@ -61,7 +62,7 @@ int QlmHandlerReconnect::reconnectMessageOf(const QlmReconnectInfo& _info)
 
 bool QlmHandlerReconnect::sendEventToReconnectManager_l(const QlmReconnectInfo& _info)
 {
-    vosk::log(&TARQ_HANDLER_RECONNECT, DLT_LOG_DEBUG, prefix(__func__));
+    TARQ_LOG(TARQ_HANDLER_RECONNECT, DLT_LOG_DEBUG);
     auto* event = new EventActionToReconnector(_info, reconnectMessageOf(_info));
     if (!mUtilEvent.pushAndNotify(THREAD_RECONNECT_MANAGER, event, false, false)) {
         delete event;
@@ -73,12 +74,12 @@ bool QlmHandlerReconnect::sendEventToReconnectManager_l(const QlmReconnectInfo& 
 EVT_DONE_TYPE_e QlmHandlerReconnect::handleActionToReconnector(QlmReconnectInfo& _info)
 {
     const char* method = __func__;
-    vosk::log(&TARQ_HANDLER_RECONNECT, DLT_LOG_DEBUG, prefix(method));
+    vosk::log(&TARQ_HANDLER_RECONNECT, DLT_LOG_DEBUG, tag(method));
     mUtil.logReconnectInfo(_info);
     if (_info.mType == RECTYPE_ONCE) {
         if (mHdlrList.checkUsbAddInReconnList(_info.mDeviceId, true) &&
             !checkReconnectCondition(_info.mDeviceId, _info.mTechnology, true, true)) {
-            vosk::log(&TARQ_HANDLER_RECONNECT, DLT_LOG_INFO, prefix(method),
+            vosk::log(&TARQ_HANDLER_RECONNECT, DLT_LOG_INFO, tag(method),
                       "checkReconnectCondition false. Return! EVT_DONE_TYPE_e::EVT_DONE_NOT_OK");
             mHdlrList.checkUsbAddInReconnList(_info.mDeviceId, false);
             return EVT_DONE_NOT_OK;
@@ -87,28 +88,28 @@ EVT_DONE_TYPE_e QlmHandlerReconnect::handleActionToReconnector(QlmReconnectInfo&
             if (_info.mAction == RECACT_START_ONE_BY_SPP) {
                 return handleReconnectBySppInReconnectMode(_info);
             }
-            vosk::log(&TARQ_HANDLER_RECONNECT, DLT_LOG_WARN, prefix(method), kWarn,
+            vosk::log(&TARQ_HANDLER_RECONNECT, DLT_LOG_WARN, tag(method), kWarn,
                       "_info.mType is REC_TYPE_ONCE, but now in reconnect mode. Try again later!");
             return EVT_DONE_RETRY;
         }
-        vosk::log(&TARQ_HANDLER_RECONNECT, DLT_LOG_INFO, prefix(method),
+        vosk::log(&TARQ_HANDLER_RECONNECT, DLT_LOG_INFO, tag(method),
                   "(_info.mType is REC_TYPE_ONCE). Skip additional condition check.");
     } else {
         if (checkNeedToAbandon_l(_info)) {
-            vosk::log(&TARQ_HANDLER_RECONNECT, DLT_LOG_WARN, prefix(method), kWarn,
+            vosk::log(&TARQ_HANDLER_RECONNECT, DLT_LOG_WARN, tag(method), kWarn,
                       "checkNeedToAbandon_l() is true. Abandon this!");
             return EVT_DONE_OK;
         }
         if (mUtil.getSuspendFromHMI()) {
-            vosk::log(&TARQ_HANDLER_RECONNECT, DLT_LOG_INFO, prefix(method), "getSuspendFromHMI() is true. Check more.");
+            vosk::log(&TARQ_HANDLER_RECONNECT, DLT_LOG_INFO, tag(method), "getSuspendFromHMI() is true. Check more.");
             if (_info.mAction == RECACT_START_WL_CONN_FAILED) {
-                vosk::log(&TARQ_HANDLER_RECONNECT, DLT_LOG_WARN, prefix(method), kWarn,
+                vosk::log(&TARQ_HANDLER_RECONNECT, DLT_LOG_WARN, tag(method), kWarn,
                           "reconnection by CONNECT_FAILED. Abandon this!");
                 return EVT_DONE_OK;
             }
             return checkAndRearrangeOnSuspended_l(_info);
         }
-        vosk::log(&TARQ_HANDLER_RECONNECT, DLT_LOG_DEBUG, prefix(method),
+        vosk::log(&TARQ_HANDLER_RECONNECT, DLT_LOG_DEBUG, tag(method),
                   "getSuspendFromHMI() is false. Check reconnect mode.");
         if (getOpMode() == OPMODE_RECONNECT && _info.mAction != RECACT_START_BOOT_ON) {
             return checkAndRearrangeOnReconnectMode_l(_info);
@@ -117,19 +118,19 @@ EVT_DONE_TYPE_e QlmHandlerReconnect::handleActionToReconnector(QlmReconnectInfo&
                              (_info.mType == RECTYPE_REPEAT && isTechnologyWireless(_info.mTechnology));
         if (checked && !checkReconnectCondition(_info.mDeviceId, _info.mTechnology, false,
                                                 _info.mAction != RECACT_START_WL_CONN_FAILED)) {
-            vosk::log(&TARQ_HANDLER_RECONNECT, DLT_LOG_WARN, prefix(method), kWarn,
+            vosk::log(&TARQ_HANDLER_RECONNECT, DLT_LOG_WARN, tag(method), kWarn,
                       "checkReconnectCondition() is false! Abandon this!");
             return EVT_DONE_NOT_OK;
         }
     }
 
-    vosk::log(&TARQ_HANDLER_RECONNECT, DLT_LOG_INFO, prefix(method), "Passed reconnect condition check. Do trigger reconnect.");
+    vosk::log(&TARQ_HANDLER_RECONNECT, DLT_LOG_INFO, tag(method), "Passed reconnect condition check. Do trigger reconnect.");
     const bool startSignal = mUtil.getReconnectStartSignal();
     if (!startSignal) {
         mUtil.setReconnectStartSignal(true);
     }
     if (!sendEventToReconnectManager_l(_info)) {
-        vosk::log(&TARQ_HANDLER_RECONNECT, DLT_LOG_ERROR, prefix(method), kErr, "sendEventToReconnectManager_l() failed!");
+        vosk::log(&TARQ_HANDLER_RECONNECT, DLT_LOG_ERROR, tag(method), kErr, "sendEventToReconnectManager_l() failed!");
         if (!startSignal) {
             mUtil.setReconnectStartSignal(false);
         }
@@ -147,7 +148,7 @@ EVT_DONE_TYPE_e QlmHandlerReconnect::handleActionToReconnector(QlmReconnectInfo&
 
 bool QlmHandlerReconnect::checkNeedToAbandon_l(const QlmReconnectInfo& _info)
 {
-    vosk::log(&TARQ_HANDLER_RECONNECT, DLT_LOG_DEBUG, prefix(__func__));
+    TARQ_LOG(TARQ_HANDLER_RECONNECT, DLT_LOG_DEBUG);
     if (_info.mType == RECTYPE_ALL) {
         return false;
     }
@@ -158,22 +159,22 @@ bool QlmHandlerReconnect::checkNeedToAbandon_l(const QlmReconnectInfo& _info)
 EVT_DONE_TYPE_e QlmHandlerReconnect::handleReconnectBySppInReconnectMode(QlmReconnectInfo& _info)
 {
     const char* method = __func__;
-    vosk::log(&TARQ_HANDLER_RECONNECT, DLT_LOG_INFO, prefix(method));
+    vosk::log(&TARQ_HANDLER_RECONNECT, DLT_LOG_INFO, tag(method));
     if (mHdlrList.checkAppReqListOnAAWL(_info.mDeviceId, true) ||
         !mKnownDeviceList->isTechInDevIDStatusOn(_info.mDeviceId, TECH_ANDROIDAUTO_WIRELESS,
                                                  SESSION_STATE_LAST_CONNECTED)) {
-        vosk::log(&TARQ_HANDLER_RECONNECT, DLT_LOG_INFO, prefix(method), "Base condition does not meet! Return!");
+        vosk::log(&TARQ_HANDLER_RECONNECT, DLT_LOG_INFO, tag(method), "Base condition does not meet! Return!");
         return EVT_DONE_OK;
     }
     if (checkSameWithOngoingReconnectItem(_info.mDeviceId, _info.mTechnology, RECTYPE_MAX)) {
-        vosk::log(&TARQ_HANDLER_RECONNECT, DLT_LOG_INFO, prefix(method),
+        vosk::log(&TARQ_HANDLER_RECONNECT, DLT_LOG_INFO, tag(method),
                   "checkSameWithOngoingReconnectItem is true. Duplicated.. Return.");
         return EVT_DONE_OK;
     }
     if (!mUtil.getReconnectStartSignal()) {
         return EVT_DONE_RETRY;
     }
-    vosk::log(&TARQ_HANDLER_RECONNECT, DLT_LOG_INFO, prefix(method), "another reconnect is running, suspend that reconnect");
+    vosk::log(&TARQ_HANDLER_RECONNECT, DLT_LOG_INFO, tag(method), "another reconnect is running, suspend that reconnect");
     mUtilEvent.pushAndNotify(THREAD_POLICY_MANAGER, std::make_unique<EventReconnectSuspend>(true, false, false, false),
                              false);
     return EVT_DONE_RETRY;
@@ -183,17 +184,17 @@ EVT_DONE_TYPE_e QlmHandlerReconnect::checkAndRearrangeOnSuspended_l(const QlmRec
 {
     const char* method = __func__;
     std::lock_guard<std::mutex> lock(QlmEventQueue::mMutexForReconnectEvent);
-    vosk::log(&TARQ_HANDLER_RECONNECT, DLT_LOG_INFO, prefix(method));
+    vosk::log(&TARQ_HANDLER_RECONNECT, DLT_LOG_INFO, tag(method));
     QlmEventQueue& suspended = mEventHandler->mSuspendedEventQueue;
     if (findNotSuspendedReconnectEvent_l(suspended, RECTYPE_ALL, nullptr)) {
-        vosk::log(&TARQ_HANDLER_RECONNECT, DLT_LOG_WARN, prefix(method), kWarn,
+        vosk::log(&TARQ_HANDLER_RECONNECT, DLT_LOG_WARN, tag(method), kWarn,
                   "Abandon this. findNotSuspendedReconnectEvent_l() is true.");
         return EVT_DONE_OK;
     }
     if (_info.mType != RECTYPE_ALL || _info.mSuspended || suspended.empty()) {
         return EVT_DONE_SUSPEND;
     }
-    vosk::log(&TARQ_HANDLER_RECONNECT, DLT_LOG_INFO, prefix(method), "mSuspendedEventQueue.size():", suspended.size(),
+    vosk::log(&TARQ_HANDLER_RECONNECT, DLT_LOG_INFO, tag(method), "mSuspendedEventQueue.size():", suspended.size(),
               " Erase all of mSuspendedEventQueue");
     discardSuspendedQueue_l();
     return EVT_DONE_SUSPEND;
@@ -212,17 +213,17 @@ EVT_DONE_TYPE_e QlmHandlerReconnect::suspendRunningReconnection_l(bool _forceFin
 EVT_DONE_TYPE_e QlmHandlerReconnect::checkAndRearrangeOnReconnectMode_l(const QlmReconnectInfo& _info)
 {
     const char* method = __func__;
-    vosk::log(&TARQ_HANDLER_RECONNECT, DLT_LOG_INFO, prefix(method));
+    vosk::log(&TARQ_HANDLER_RECONNECT, DLT_LOG_INFO, tag(method));
     std::this_thread::sleep_for(std::chrono::microseconds(1));
     QlmReconnectInfo running;
     const bool objectExists = mUtil.getReconnectObject(running);
     const bool fullRuns = objectExists && running.mType == RECTYPE_ALL;
     const auto dropped = [&]() {
         if (_info.mSuspended && fullRuns) {
-            vosk::log(&TARQ_HANDLER_RECONNECT, DLT_LOG_WARN, prefix(method), kWarn,
+            vosk::log(&TARQ_HANDLER_RECONNECT, DLT_LOG_WARN, tag(method), kWarn,
                       "Abandon this! This is suspended and a complete is running already.");
         }
-        vosk::log(&TARQ_HANDLER_RECONNECT, DLT_LOG_INFO, prefix(method), "Return EVT_DONE_OK");
+        vosk::log(&TARQ_HANDLER_RECONNECT, DLT_LOG_INFO, tag(method), "Return EVT_DONE_OK");
         return EVT_DONE_OK;
     };
     // Step 4: park behind a running reconnection, or change the order with a complete one.
@@ -231,7 +232,7 @@ EVT_DONE_TYPE_e QlmHandlerReconnect::checkAndRearrangeOnReconnectMode_l(const Ql
             return dropped();
         }
         if (fullRuns) {
-            vosk::log(&TARQ_HANDLER_RECONNECT, DLT_LOG_INFO, prefix(method),
+            vosk::log(&TARQ_HANDLER_RECONNECT, DLT_LOG_INFO, tag(method),
                       "Change order! This is not complete (ex.linkloss) and another complete is running already.");
             return suspendRunningReconnection_l(false);
         }
@@ -247,12 +248,12 @@ EVT_DONE_TYPE_e QlmHandlerReconnect::checkAndRearrangeOnReconnectMode_l(const Ql
                       findNotSuspendedReconnectEvent_l(mEventHandler->mSuspendedEventQueue, _info.mType, &_info);
         }
         if (pending) {
-            vosk::log(&TARQ_HANDLER_RECONNECT, DLT_LOG_WARN, prefix(method), kWarn,
+            vosk::log(&TARQ_HANDLER_RECONNECT, DLT_LOG_WARN, tag(method), kWarn,
                       "Abandon this. findNotSuspendedReconnectEvent_l() is true.");
             return EVT_DONE_OK;
         }
         if (_info.mType == RECTYPE_ALL && objectExists) {
-            vosk::log(&TARQ_HANDLER_RECONNECT, DLT_LOG_INFO, prefix(method),
+            vosk::log(&TARQ_HANDLER_RECONNECT, DLT_LOG_INFO, tag(method),
                       "Replace! This is complete and not suspended and another reconnect is running already.");
             return suspendRunningReconnection_l(true);
         }
@@ -264,7 +265,7 @@ EVT_DONE_TYPE_e QlmHandlerReconnect::checkAndRearrangeOnReconnectMode_l(const Ql
             return parkOrChangeOrder();
         }
         if (checkSameWithOngoingReconnectItem(_info.mDeviceId, _info.mTechnology, RECTYPE_REPEAT)) {
-            vosk::log(&TARQ_HANDLER_RECONNECT, DLT_LOG_INFO, prefix(method),
+            vosk::log(&TARQ_HANDLER_RECONNECT, DLT_LOG_INFO, tag(method),
                       "Replace! This is retry reconnect and not suspended and the same retry reconnect is running "
                       "already.");
             return suspendRunningReconnection_l(true);
@@ -280,21 +281,21 @@ bool QlmHandlerReconnect::findNotSuspendedReconnectEvent_l(QlmEventQueue& _event
                                                           const QlmReconnectInfo* _pTarget)
 {
     const char* method = __func__;
-    vosk::log(&TARQ_HANDLER_RECONNECT, DLT_LOG_INFO, prefix(method), "_eventQueue.mName:", _eventQueue.getName(),
+    vosk::log(&TARQ_HANDLER_RECONNECT, DLT_LOG_INFO, tag(method), "_eventQueue.mName:", _eventQueue.getName(),
               ", _eventQueue.size():", _eventQueue.size(), ", _pTarget:",
               _pTarget != nullptr ? _pTarget->mBasePointer : 0, ", _recType:", static_cast<unsigned>(_recType),
               getReconnectTypeName(_recType));
     for (QlmEvent* event : _eventQueue.get()) {
         auto* action = dynamic_cast<EventActionToReconnector*>(event);
         if (action == nullptr) {
-            vosk::log(&TARQ_HANDLER_RECONNECT, DLT_LOG_INFO, prefix(method), "Casting failed! Try next item!",
+            vosk::log(&TARQ_HANDLER_RECONNECT, DLT_LOG_INFO, tag(method), "Casting failed! Try next item!",
                       " it->getMessage():", event != nullptr ? event->getMessage() : 0);
             continue;
         }
         QlmReconnectInfo record;
         action->getReconnectInfo(record);
         if (_pTarget != nullptr && record.mBasePointer == _pTarget->mBasePointer) {
-            vosk::log(&TARQ_HANDLER_RECONNECT, DLT_LOG_INFO, prefix(method), "Same object with _pTarget! Try next item!");
+            vosk::log(&TARQ_HANDLER_RECONNECT, DLT_LOG_INFO, tag(method), "Same object with _pTarget! Try next item!");
             continue;
         }
         mUtil.logReconnectInfo(record);
@@ -306,10 +307,10 @@ bool QlmHandlerReconnect::findNotSuspendedReconnectEvent_l(QlmEventQueue& _event
             (_recType == RECTYPE_ALL || (_pTarget != nullptr && record.mDeviceId == _pTarget->mDeviceId &&
                                          record.mTechnology == _pTarget->mTechnology));
         if (matches) {
-            vosk::log(&TARQ_HANDLER_RECONNECT, DLT_LOG_INFO, prefix(method), "Found.");
+            vosk::log(&TARQ_HANDLER_RECONNECT, DLT_LOG_INFO, tag(method), "Found.");
             return true;
         }
-        vosk::log(&TARQ_HANDLER_RECONNECT, DLT_LOG_INFO, prefix(method), "Not matched. Try next item!");
+        vosk::log(&TARQ_HANDLER_RECONNECT, DLT_LOG_INFO, tag(method), "Not matched. Try next item!");
     }
     return false;
 }
@@ -324,29 +325,29 @@ void QlmHandlerReconnect::finishReconnect_l()
 void QlmHandlerReconnect::handleReconnectDone(const QlmReconnectInfo& _info)
 {
     const char* method = __func__;
-    vosk::log(&TARQ_HANDLER_RECONNECT, DLT_LOG_DEBUG, prefix(method));
+    vosk::log(&TARQ_HANDLER_RECONNECT, DLT_LOG_DEBUG, tag(method));
     mUtil.logReconnectInfo(_info);
     bool released = false;
 
     if (_info.mAction == RECACT_START_ONE_HFP_FOR_FRX) {
         setOpMode(OPMODE_NORMAL);
         if (checkNeedToMeetMaxTelephonySlot(_info.mDeviceId, false, false)) {
-            vosk::log(&TARQ_HANDLER_RECONNECT, DLT_LOG_INFO, prefix(method),
+            vosk::log(&TARQ_HANDLER_RECONNECT, DLT_LOG_INFO, tag(method),
                       "checkNeedToMeetMaxTelephonySlot() is true. Goto END!");
             finishReconnect_l();
             return;
         }
-        vosk::log(&TARQ_HANDLER_RECONNECT, DLT_LOG_INFO, prefix(method),
+        vosk::log(&TARQ_HANDLER_RECONNECT, DLT_LOG_INFO, tag(method),
                   "checkNeedToMeetMaxTelephonySlot() is false. Goto FINALIZE!");
         runFinalSteps_l(_info, released);
         return;
     }
 
     if (!_info.mMeetStopCondition && !_info.mSuspended) {
-        vosk::log(&TARQ_HANDLER_RECONNECT, DLT_LOG_INFO, prefix(method), "Try again");
+        vosk::log(&TARQ_HANDLER_RECONNECT, DLT_LOG_INFO, tag(method), "Try again");
         if (!sendEventToReconnectManager_l(_info)) {
             // Without a next pass nothing would ever end the reconnect mode.
-            vosk::log(&TARQ_HANDLER_RECONNECT, DLT_LOG_ERROR, prefix(method), kErr,
+            vosk::log(&TARQ_HANDLER_RECONNECT, DLT_LOG_ERROR, tag(method), kErr,
                       "sendEventToReconnectManager_l() failed! Finish reconnect!");
             setOpMode(OPMODE_NORMAL);
             if (_info.mAction == RECACT_START_ONE_FROM_APP) {
@@ -357,7 +358,7 @@ void QlmHandlerReconnect::handleReconnectDone(const QlmReconnectInfo& _info)
         return;
     }
 
-    vosk::log(&TARQ_HANDLER_RECONNECT, DLT_LOG_INFO, prefix(method),
+    vosk::log(&TARQ_HANDLER_RECONNECT, DLT_LOG_INFO, tag(method),
               "Stop Reconnect. (_info.mMeetStopCondition || _info.mSuspended) is true.");
     setOpMode(OPMODE_NORMAL);
     checkReconnectSuspendDone_l(mUtil.getSuspendFromHMI(), _info.mSuspended);
@@ -378,7 +379,7 @@ void QlmHandlerReconnect::handleReconnectDone(const QlmReconnectInfo& _info)
     }
     if (!checkSuspendIsOngoing_l() && !mUtil.getSuspendFromHMI()) {
         if (mEventHandler->mSuspendedEventQueue.empty()) {
-            vosk::log(&TARQ_HANDLER_RECONNECT, DLT_LOG_DEBUG, prefix(method), "mSuspendedEventQueue is empty");
+            vosk::log(&TARQ_HANDLER_RECONNECT, DLT_LOG_DEBUG, tag(method), "mSuspendedEventQueue is empty");
         } else {
             moveQueueAndNotify_l(mEventHandler->mSuspendedEventQueue, mEventHandler->mRetryEventQueue, false);
             released = true;
@@ -386,17 +387,17 @@ void QlmHandlerReconnect::handleReconnectDone(const QlmReconnectInfo& _info)
     }
     if (_info.mSuspended && !_info.mMeetStopCondition) {
         if (_info.mForcedFinish) {
-            vosk::log(&TARQ_HANDLER_RECONNECT, DLT_LOG_INFO, prefix(method),
+            vosk::log(&TARQ_HANDLER_RECONNECT, DLT_LOG_INFO, tag(method),
                       "_info.mSuspended is true && _info.mForcedFinish is true. Abandon this.");
             finishReconnect_l();
             return;
         }
         if (_info.mType == RECTYPE_ALL || _info.mType == RECTYPE_REPEAT) {
-            vosk::log(&TARQ_HANDLER_RECONNECT, DLT_LOG_INFO, prefix(method), "_info.mSuspended is true && _info.mForcedFinish is false",
+            vosk::log(&TARQ_HANDLER_RECONNECT, DLT_LOG_INFO, tag(method), "_info.mSuspended is true && _info.mForcedFinish is false",
                       " && _info.mType is all or linkloss.", " Enqueue this to mSuspendedEventQueue");
             enqueueToSuspendedQueue_l(_info);
             if (mSuspendReleasedAlreadyBeforeSuspended && !mUtil.getSuspendFromHMI() && !released) {
-                vosk::log(&TARQ_HANDLER_RECONNECT, DLT_LOG_INFO, prefix(method), "move queue : mSuspended -> mRetry");
+                vosk::log(&TARQ_HANDLER_RECONNECT, DLT_LOG_INFO, tag(method), "move queue : mSuspended -> mRetry");
                 mSuspendReleasedAlreadyBeforeSuspended = false;
                 moveQueueAndNotify_l(mEventHandler->mSuspendedEventQueue, mEventHandler->mRetryEventQueue, false);
                 released = true;
@@ -413,7 +414,7 @@ void QlmHandlerReconnect::runFinalSteps_l(const QlmReconnectInfo& _info, bool _r
         mHdlrList.clearUsbAddInReconnList();
     } else if (isTechnologyWired(_info.mTechnology) && mHdlrList.checkUsbAddInReconnList(_info.mDeviceId, true)) {
         mHdlrList.checkUsbAddInReconnList(_info.mDeviceId, false);
-        vosk::log(&TARQ_HANDLER_RECONNECT, DLT_LOG_INFO, prefix("handleReconnectDone"),
+        vosk::log(&TARQ_HANDLER_RECONNECT, DLT_LOG_INFO, tag("handleReconnectDone"),
                   "Reconnection of devices added in reconnect mode is completed.");
     }
     if (!_released) {
@@ -425,8 +426,8 @@ void QlmHandlerReconnect::runFinalSteps_l(const QlmReconnectInfo& _info, bool _r
 void QlmHandlerReconnect::reconnectFromAppDone_l(VOSK_RESULT_e _result, std::string _deviceId,
                                                  TECHNOLOGY_e _technology)
 {
-    vosk::log(&TARQ_HANDLER_RECONNECT, DLT_LOG_INFO, prefix(__func__), "_result:", static_cast<unsigned>(_result),
-              ", _deviceId:", _deviceId, ", _technology:", static_cast<int>(_technology), getTechnologyName(_technology));
+    TARQ_LOG(TARQ_HANDLER_RECONNECT, DLT_LOG_INFO, "_result:", static_cast<unsigned>(_result),
+             ", _deviceId:", _deviceId, ", _technology:", static_cast<int>(_technology), getTechnologyName(_technology));
     if (mHdlrSwitch->isInReplace() && _result == VOSKRES_SUCCESS && handleConnectDoneOnReplace(_deviceId, _technology)) {
         return;
     }
@@ -435,11 +436,11 @@ void QlmHandlerReconnect::reconnectFromAppDone_l(VOSK_RESULT_e _result, std::str
 
 void QlmHandlerReconnect::handleReconnectFail_l(std::string _deviceId, TECHNOLOGY_e _technology)
 {
-    vosk::log(&TARQ_HANDLER_RECONNECT, DLT_LOG_DEBUG, prefix(__func__), "_deviceId:", _deviceId, ", _technology:",
-              static_cast<int>(_technology), getTechnologyName(_technology));
+    TARQ_LOG(TARQ_HANDLER_RECONNECT, DLT_LOG_DEBUG, "_deviceId:", _deviceId, ", _technology:",
+             static_cast<int>(_technology), getTechnologyName(_technology));
     // A pass that tried no device (none was known, as after a first start) ends with no id.
     if (_deviceId.empty()) {
-        vosk::log(&TARQ_HANDLER_RECONNECT, DLT_LOG_DEBUG, prefix(__func__), "Device Not Found. _deviceId:", _deviceId);
+        TARQ_LOG(TARQ_HANDLER_RECONNECT, DLT_LOG_DEBUG, "Device Not Found. _deviceId:", _deviceId);
         return;
     }
     _DeviceList_* list = nullptr;
@@ -451,22 +452,22 @@ void QlmHandlerReconnect::handleReconnectFail_l(std::string _deviceId, TECHNOLOG
         list = mKnownDeviceList;
     }
     if (list == nullptr) {
-        vosk::log(&TARQ_HANDLER_RECONNECT, DLT_LOG_WARN, prefix(__func__), kWarn, "Device Not Found. _deviceId:", _deviceId);
+        TARQ_LOG(TARQ_HANDLER_RECONNECT, DLT_LOG_WARN, kWarn, "Device Not Found. _deviceId:", _deviceId);
         return;
     }
     list->updateSessionState(_deviceId, _technology, SESSION_STATE_CONNECTING, false, nullptr);
     if (!updateListAndNoticeToApp(type, false)) {
-        vosk::log(&TARQ_HANDLER_RECONNECT, DLT_LOG_ERROR, prefix(__func__), kErr, "updateListAndNoticeToApp() failed!");
+        TARQ_LOG(TARQ_HANDLER_RECONNECT, DLT_LOG_ERROR, kErr, "updateListAndNoticeToApp() failed!");
     }
 }
 
 void QlmHandlerReconnect::checkAndSendMediaNotice_l()
 {
-    vosk::log(&TARQ_HANDLER_RECONNECT, DLT_LOG_DEBUG, prefix(__func__));
+    TARQ_LOG(TARQ_HANDLER_RECONNECT, DLT_LOG_DEBUG);
     std::string deviceId;
     TECHNOLOGY_e technology = TECH_MAX;
     if (!mHdlrList.getUsbAddInReconnList(deviceId, technology)) {
-        vosk::log(&TARQ_HANDLER_RECONNECT, DLT_LOG_DEBUG, prefix(__func__), "Usb Added In Reconnect Mode Device Not Found");
+        TARQ_LOG(TARQ_HANDLER_RECONNECT, DLT_LOG_DEBUG, "Usb Added In Reconnect Mode Device Not Found");
         return;
     }
     USB_INFO_s usbInfo{};
@@ -478,10 +479,10 @@ void QlmHandlerReconnect::checkAndSendMediaNotice_l()
 
 void QlmHandlerReconnect::resetLinklossRetryDeviceList_l(std::string _deviceId)
 {
-    vosk::log(&TARQ_HANDLER_RECONNECT, DLT_LOG_DEBUG, prefix(__func__), "_deviceId:", _deviceId);
+    TARQ_LOG(TARQ_HANDLER_RECONNECT, DLT_LOG_DEBUG, "_deviceId:", _deviceId);
     std::string mac;
     if (!mKnownDeviceList->getWLanMacAddress(_deviceId, mac)) {
-        vosk::log(&TARQ_HANDLER_RECONNECT, DLT_LOG_WARN, prefix(__func__), kWarn, "getWLanMacAddress() failed!");
+        TARQ_LOG(TARQ_HANDLER_RECONNECT, DLT_LOG_WARN, kWarn, "getWLanMacAddress() failed!");
         return;
     }
     mHdlrList.checkLinklossRetryDeviceList(mac, false);
@@ -489,16 +490,16 @@ void QlmHandlerReconnect::resetLinklossRetryDeviceList_l(std::string _deviceId)
 
 bool QlmHandlerReconnect::onReconnectDoneOneByTurnOnInUI_l()
 {
-    vosk::log(&TARQ_HANDLER_RECONNECT, DLT_LOG_INFO, prefix(__func__));
+    TARQ_LOG(TARQ_HANDLER_RECONNECT, DLT_LOG_INFO);
     return sendEventReconnectToReconnectManager(RECACT_START, "", TECH_MAX);
 }
 
 void QlmHandlerReconnect::setFromTurnOnInBT_l(bool _state)
 {
-    vosk::log(&TARQ_HANDLER_RECONNECT, DLT_LOG_INFO, prefix(__func__), "_state:", _state);
+    TARQ_LOG(TARQ_HANDLER_RECONNECT, DLT_LOG_INFO, "_state:", _state);
     if (mFromTurnOnInBT == _state) {
-        vosk::log(&TARQ_HANDLER_RECONNECT, DLT_LOG_INFO, prefix(__func__),
-                  "(mFromTurnOnInBT == _state) is true. Trying duplicated setting !");
+        TARQ_LOG(TARQ_HANDLER_RECONNECT, DLT_LOG_INFO,
+                 "(mFromTurnOnInBT == _state) is true. Trying duplicated setting !");
         return;
     }
     mFromTurnOnInBT = _state;
@@ -506,19 +507,19 @@ void QlmHandlerReconnect::setFromTurnOnInBT_l(bool _state)
 
 bool QlmHandlerReconnect::getFromTurnOnInBT_l()
 {
-    vosk::log(&TARQ_HANDLER_RECONNECT, DLT_LOG_DEBUG, prefix(__func__), "mFromTurnOnInBT:", mFromTurnOnInBT);
+    TARQ_LOG(TARQ_HANDLER_RECONNECT, DLT_LOG_DEBUG, "mFromTurnOnInBT:", mFromTurnOnInBT);
     return mFromTurnOnInBT;
 }
 
 bool QlmHandlerReconnect::checkMaxDeviceSlotIsFull()
 {
-    vosk::log(&TARQ_HANDLER_RECONNECT, DLT_LOG_INFO, prefix(__func__));
+    TARQ_LOG(TARQ_HANDLER_RECONNECT, DLT_LOG_INFO);
     return mKnownDeviceList->checkMaxTelephonyAndA2DPConnected_l();
 }
 
 void QlmHandlerReconnect::handleRequestDoneToReconnector(const VOSK_RESULT_e& _result, uint32_t _sequence)
 {
-    vosk::log(&TARQ_HANDLER_RECONNECT, DLT_LOG_INFO, prefix(__func__), "_result:", static_cast<unsigned>(_result),
-              ", _sequence:", _sequence);
+    TARQ_LOG(TARQ_HANDLER_RECONNECT, DLT_LOG_INFO, "_result:", static_cast<unsigned>(_result),
+             ", _sequence:", _sequence);
     ReconnectorWakeUps::callRequestDone(_result, _sequence);
 }

@@ -1,4 +1,5 @@
 #pragma once
+// The handler of "PolicyMgr" through which all reconnect work passes.
 
 #include <cstdint>
 #include <functional>

@@ -12,7 +12,7 @@ namespace {
 using vosk::kErr;
 using vosk::kWarn;
 
-using reconnect_handler_log::prefix;
+using reconnect_handler_log::tag;
 
 bool isReconnectAction(const QlmEvent* _event)
 {
@@ -29,7 +29,7 @@ EVT_DONE_TYPE_e QlmHandlerReconnect::handleReconnectSuspend(bool _suspend, bool 
     const char* method = __func__;
     {
         std::lock_guard<std::mutex> lock(mMutexForSuspendState);
-        vosk::log(&TARQ_HANDLER_RECONNECT, DLT_LOG_DEBUG, prefix(method), "_suspend:", _suspend, ", _hmiRequest:",
+        vosk::log(&TARQ_HANDLER_RECONNECT, DLT_LOG_DEBUG, tag(method), "_suspend:", _suspend, ", _hmiRequest:",
                   _hmiRequest, ", _clearAllReconnect:", _clearAllReconnect, ", _stopWaitCmcBootUp:",
                   _stopWaitCmcBootUp, ", mOpMode:", static_cast<unsigned>(getOpMode()), ", mSuspendTryCount:",
                   static_cast<unsigned>(mSuspendTryCount));
@@ -46,15 +46,15 @@ EVT_DONE_TYPE_e QlmHandlerReconnect::handleReconnectSuspend(bool _suspend, bool 
 
     if (!_suspend) {
         if (mUtil.getReconnectStartSignal()) {
-            vosk::log(&TARQ_HANDLER_RECONNECT, DLT_LOG_INFO, prefix(method), "Reconnection started already.");
+            vosk::log(&TARQ_HANDLER_RECONNECT, DLT_LOG_INFO, tag(method), "Reconnection started already.");
         } else {
             checkReconnectSuspendDone_l(_hmiRequest, false);
         }
         if (mUtil.getSuspendFromHMI()) {
-            vosk::log(&TARQ_HANDLER_RECONNECT, DLT_LOG_INFO, prefix(method), "Do nothing. getSuspendFromHMI() is true.");
+            vosk::log(&TARQ_HANDLER_RECONNECT, DLT_LOG_INFO, tag(method), "Do nothing. getSuspendFromHMI() is true.");
             return EVT_DONE_OK;
         }
-        vosk::log(&TARQ_HANDLER_RECONNECT, DLT_LOG_DEBUG, prefix(method), "Do resume. getSuspendFromHMI() is false.",
+        vosk::log(&TARQ_HANDLER_RECONNECT, DLT_LOG_DEBUG, tag(method), "Do resume. getSuspendFromHMI() is false.",
                   "mSuspendedEventQueue.size():", mEventHandler->mSuspendedEventQueue.size());
         if (!mEventHandler->mSuspendedEventQueue.empty()) {
             moveQueueAndNotify_l(mEventHandler->mSuspendedEventQueue, mEventHandler->mRetryEventQueue, false);
@@ -66,7 +66,7 @@ EVT_DONE_TYPE_e QlmHandlerReconnect::handleReconnectSuspend(bool _suspend, bool 
         setSuspendReleasedAlreadyBeforeSuspended_l(false);
     }
     if (_clearAllReconnect) {
-        vosk::log(&TARQ_HANDLER_RECONNECT, DLT_LOG_INFO, prefix(method),
+        vosk::log(&TARQ_HANDLER_RECONNECT, DLT_LOG_INFO, tag(method),
                   "_clearAllReconnect is set TRUE, Set 'ForcedFinish' on current reconnect object!");
         QlmReconnectInfo running;
         if (mUtil.getReconnectObject(running)) {
@@ -74,13 +74,13 @@ EVT_DONE_TYPE_e QlmHandlerReconnect::handleReconnectSuspend(bool _suspend, bool 
         }
         std::lock_guard<std::mutex> lock(QlmEventQueue::mMutexForReconnectEvent);
         if (!mEventHandler->mSuspendedEventQueue.empty()) {
-            vosk::log(&TARQ_HANDLER_RECONNECT, DLT_LOG_INFO, prefix(method), "mSuspendedEventQueue.size():",
+            vosk::log(&TARQ_HANDLER_RECONNECT, DLT_LOG_INFO, tag(method), "mSuspendedEventQueue.size():",
                       mEventHandler->mSuspendedEventQueue.size(), " Erase all of mSuspendedEventQueue");
             discardSuspendedQueue_l();
         }
     }
     if (mUtil.getReconnectStartSignal()) {
-        vosk::log(&TARQ_HANDLER_RECONNECT, DLT_LOG_INFO, prefix(method), "Do suspend");
+        vosk::log(&TARQ_HANDLER_RECONNECT, DLT_LOG_INFO, tag(method), "Do suspend");
         incSuspendTryCount_l();
         {
             std::lock_guard<std::mutex> lock(mMutexForSuspendState);
@@ -96,7 +96,7 @@ EVT_DONE_TYPE_e QlmHandlerReconnect::handleReconnectSuspend(bool _suspend, bool 
         ReconnectorWakeUps::callWakeLinkLossTryRest();
         return EVT_DONE_OK;
     }
-    vosk::log(&TARQ_HANDLER_RECONNECT, DLT_LOG_DEBUG, prefix(method), "Reconnection suspended already.");
+    vosk::log(&TARQ_HANDLER_RECONNECT, DLT_LOG_DEBUG, tag(method), "Reconnection suspended already.");
     if (!_hmiRequest || checkSuspendIsOngoing_l()) {
         if (_hmiRequest) {
             std::lock_guard<std::mutex> lock(mMutexForSuspendState);
@@ -112,10 +112,10 @@ EVT_DONE_TYPE_e QlmHandlerReconnect::handleReconnectSuspend(bool _suspend, bool 
 
 void QlmHandlerReconnect::checkReconnectSuspendDone_l(bool _hmiRequest, bool _suspended)
 {
-    vosk::log(&TARQ_HANDLER_RECONNECT, DLT_LOG_DEBUG, prefix(__func__), "_hmiRequest:", _hmiRequest, ", _suspended:",
-              _suspended);
+    TARQ_LOG(TARQ_HANDLER_RECONNECT, DLT_LOG_DEBUG, "_hmiRequest:", _hmiRequest, ", _suspended:",
+             _suspended);
     if (!checkSuspendIsOngoing_l()) {
-        vosk::log(&TARQ_HANDLER_RECONNECT, DLT_LOG_DEBUG, prefix(__func__), "checkSuspendIsOngoing_l() is false!");
+        TARQ_LOG(TARQ_HANDLER_RECONNECT, DLT_LOG_DEBUG, "checkSuspendIsOngoing_l() is false!");
         if (_suspended) {
             setSuspendReleasedAlreadyBeforeSuspended_l(true);
         }
@@ -133,7 +133,7 @@ void QlmHandlerReconnect::checkReconnectSuspendDone_l(bool _hmiRequest, bool _su
         answer = mCbOnReconnectSuspendTimeout;
     }
     if (!answer) {
-        vosk::log(&TARQ_HANDLER_RECONNECT, DLT_LOG_WARN, prefix(__func__), kWarn, "mCbOnReconnectSuspendTimeout is nullptr!");
+        TARQ_LOG(TARQ_HANDLER_RECONNECT, DLT_LOG_WARN, kWarn, "mCbOnReconnectSuspendTimeout is nullptr!");
         return;
     }
     answer(VOSKRES_SUCCESS);
@@ -141,7 +141,7 @@ void QlmHandlerReconnect::checkReconnectSuspendDone_l(bool _hmiRequest, bool _su
 
 bool QlmHandlerReconnect::sendReconnectSuspendDone_l(VOSK_RESULT_e _result)
 {
-    vosk::log(&TARQ_HANDLER_RECONNECT, DLT_LOG_DEBUG, prefix(__func__), "_result:", static_cast<unsigned>(_result));
+    TARQ_LOG(TARQ_HANDLER_RECONNECT, DLT_LOG_DEBUG, "_result:", static_cast<unsigned>(_result));
     QlmUtilEvent utilEvent;
     return utilEvent.pushAndNotify(THREAD_COMMUNICATOR,
                                    std::make_unique<EventAppRequestDoneToApp>(kSuspendRequest, _result, "", TECH_MAX, ""),
@@ -150,16 +150,16 @@ bool QlmHandlerReconnect::sendReconnectSuspendDone_l(VOSK_RESULT_e _result)
 
 void QlmHandlerReconnect::setTimerOnReconnectSuspend_l()
 {
-    vosk::log(&TARQ_HANDLER_RECONNECT, DLT_LOG_INFO, prefix(__func__));
+    TARQ_LOG(TARQ_HANDLER_RECONNECT, DLT_LOG_INFO);
     mTimer.start(&QlmHandlerReconnect::timeOutCallback, kSuspendGuardMs, &mTimerIDForReconnect, kSuspendGuardSignal,
                  "setTimerOnReconnectSuspend_l");
 }
 
 void QlmHandlerReconnect::timeOutCallback(int _signum)
 {
-    vosk::log(&TARQ_HANDLER_RECONNECT, DLT_LOG_DEBUG, prefix(__func__), "_signum:", _signum);
+    TARQ_LOG(TARQ_HANDLER_RECONNECT, DLT_LOG_DEBUG, "_signum:", _signum);
     if (_signum != kSuspendGuardSignal) {
-        vosk::log(&TARQ_HANDLER_RECONNECT, DLT_LOG_ERROR, prefix(__func__), kErr, "Unexpected _sigNum! Return!");
+        TARQ_LOG(TARQ_HANDLER_RECONNECT, DLT_LOG_ERROR, kErr, "Unexpected _sigNum! Return!");
         return;
     }
     resetSuspendTryCount_l();
@@ -173,12 +173,12 @@ void QlmHandlerReconnect::timeOutCallback(int _signum)
         answer = mCbOnReconnectSuspendTimeout;
     }
     if (!owed) {
-        vosk::log(&TARQ_HANDLER_RECONNECT, DLT_LOG_INFO, prefix(__func__),
-                  "getSuspendFromHMI() is false. Need not to send response.");
+        TARQ_LOG(TARQ_HANDLER_RECONNECT, DLT_LOG_INFO,
+                 "getSuspendFromHMI() is false. Need not to send response.");
         return;
     }
     if (!answer) {
-        vosk::log(&TARQ_HANDLER_RECONNECT, DLT_LOG_ERROR, prefix(__func__), kErr, "mCbOnReconnectSuspendTimeout is nullptr!");
+        TARQ_LOG(TARQ_HANDLER_RECONNECT, DLT_LOG_ERROR, kErr, "mCbOnReconnectSuspendTimeout is nullptr!");
         return;
     }
     answer(VOSKRES_FAIL);
@@ -186,7 +186,7 @@ void QlmHandlerReconnect::timeOutCallback(int _signum)
 
 void QlmHandlerReconnect::enqueueToSuspendedQueue_l(const QlmReconnectInfo& _info)
 {
-    vosk::log(&TARQ_HANDLER_RECONNECT, DLT_LOG_INFO, prefix(__func__));
+    TARQ_LOG(TARQ_HANDLER_RECONNECT, DLT_LOG_INFO);
     auto* event = new EventActionToReconnector(_info, reconnectMessageOf(_info));
     std::lock_guard<std::mutex> lock(QlmEventQueue::mMutexForReconnectEvent);
     mEventHandler->mSuspendedEventQueue.push_back(event);
@@ -194,15 +194,15 @@ void QlmHandlerReconnect::enqueueToSuspendedQueue_l(const QlmReconnectInfo& _inf
 
 size_t QlmHandlerReconnect::moveQueueAndNotify_l(QlmEventQueue& _src, QlmEventQueue& _dest, bool _isReconnectEventOnly)
 {
-    vosk::log(&TARQ_HANDLER_RECONNECT, DLT_LOG_DEBUG, prefix(__func__), "_src.mName:", _src.getName(), ", _src.size():",
-              _src.size(), ", _dest.mName:", _dest.getName(), ", _dest.size():", _dest.size(),
-              ", _isReconnectEventOnly:", _isReconnectEventOnly);
+    TARQ_LOG(TARQ_HANDLER_RECONNECT, DLT_LOG_DEBUG, "_src.mName:", _src.getName(), ", _src.size():",
+             _src.size(), ", _dest.mName:", _dest.getName(), ", _dest.size():", _dest.size(),
+             ", _isReconnectEventOnly:", _isReconnectEventOnly);
     size_t moved = 0;
     {
         std::lock_guard<std::mutex> lock(QlmEventQueue::mMutexForReconnectEvent);
         for (auto it = _src.begin(); it != _src.end();) {
             if (_isReconnectEventOnly && !isReconnectAction(*it)) {
-                vosk::log(&TARQ_HANDLER_RECONNECT, DLT_LOG_DEBUG, prefix(__func__), "Not a Reconnect Event. ignore");
+                TARQ_LOG(TARQ_HANDLER_RECONNECT, DLT_LOG_DEBUG, "Not a Reconnect Event. ignore");
                 ++it;
                 continue;
             }
@@ -211,7 +211,7 @@ size_t QlmHandlerReconnect::moveQueueAndNotify_l(QlmEventQueue& _src, QlmEventQu
             ++moved;
         }
     }
-    vosk::log(&TARQ_HANDLER_RECONNECT, DLT_LOG_DEBUG, prefix(__func__), "moved Event Count : ", moved);
+    TARQ_LOG(TARQ_HANDLER_RECONNECT, DLT_LOG_DEBUG, "moved Event Count : ", moved);
     return moved;
 }
 
@@ -227,7 +227,7 @@ void QlmHandlerReconnect::discardSuspendedQueue_l()
 
 void QlmHandlerReconnect::suspendAllReconnectEvent_l()
 {
-    vosk::log(&TARQ_HANDLER_RECONNECT, DLT_LOG_DEBUG, prefix(__func__));
+    TARQ_LOG(TARQ_HANDLER_RECONNECT, DLT_LOG_DEBUG);
     if (!mEventHandler->mEventQueue.empty()) {
         moveQueueAndNotify_l(mEventHandler->mEventQueue, mEventHandler->mSuspendedEventQueue, true);
     }
@@ -238,26 +238,26 @@ void QlmHandlerReconnect::suspendAllReconnectEvent_l()
 
 bool QlmHandlerReconnect::checkSuspendedReconnectItem()
 {
-    vosk::log(&TARQ_HANDLER_RECONNECT, DLT_LOG_DEBUG, prefix(__func__));
+    TARQ_LOG(TARQ_HANDLER_RECONNECT, DLT_LOG_DEBUG);
     if (mEventHandler->mSuspendedEventQueue.empty()) {
-        vosk::log(&TARQ_HANDLER_RECONNECT, DLT_LOG_DEBUG, prefix(__func__), "mSuspendedEventQueue is empty");
+        TARQ_LOG(TARQ_HANDLER_RECONNECT, DLT_LOG_DEBUG, "mSuspendedEventQueue is empty");
         return false;
     }
-    vosk::log(&TARQ_HANDLER_RECONNECT, DLT_LOG_INFO, prefix(__func__), "mSuspendedEventQueue size:",
-              mEventHandler->mSuspendedEventQueue.size());
+    TARQ_LOG(TARQ_HANDLER_RECONNECT, DLT_LOG_INFO, "mSuspendedEventQueue size:",
+             mEventHandler->mSuspendedEventQueue.size());
     return true;
 }
 
 void QlmHandlerReconnect::incSuspendTryCount_l()
 {
-    vosk::log(&TARQ_HANDLER_RECONNECT, DLT_LOG_DEBUG, prefix(__func__));
+    TARQ_LOG(TARQ_HANDLER_RECONNECT, DLT_LOG_DEBUG);
     std::lock_guard<std::mutex> lock(mMutexForSuspendState);
     mUtil.increaseCount(mSuspendTryCount);
 }
 
 void QlmHandlerReconnect::decSuspendTryCount_l()
 {
-    vosk::log(&TARQ_HANDLER_RECONNECT, DLT_LOG_DEBUG, prefix(__func__));
+    TARQ_LOG(TARQ_HANDLER_RECONNECT, DLT_LOG_DEBUG);
     std::lock_guard<std::mutex> lock(mMutexForSuspendState);
     mUtil.decreaseCount(mSuspendTryCount);
 }
@@ -265,24 +265,24 @@ void QlmHandlerReconnect::decSuspendTryCount_l()
 void QlmHandlerReconnect::resetSuspendTryCount_l()
 {
     std::lock_guard<std::mutex> lock(mMutexForSuspendState);
-    vosk::log(&TARQ_HANDLER_RECONNECT, DLT_LOG_INFO, prefix(__func__), "mSuspendTryCount:",
-              static_cast<unsigned>(mSuspendTryCount));
+    TARQ_LOG(TARQ_HANDLER_RECONNECT, DLT_LOG_INFO, "mSuspendTryCount:",
+             static_cast<unsigned>(mSuspendTryCount));
     mUtil.resetCount(mSuspendTryCount);
 }
 
 bool QlmHandlerReconnect::checkSuspendIsOngoing_l()
 {
     std::lock_guard<std::mutex> lock(mMutexForSuspendState);
-    vosk::log(&TARQ_HANDLER_RECONNECT, DLT_LOG_DEBUG, prefix(__func__), "mSuspendTryCount:",
-              static_cast<unsigned>(mSuspendTryCount));
+    TARQ_LOG(TARQ_HANDLER_RECONNECT, DLT_LOG_DEBUG, "mSuspendTryCount:",
+             static_cast<unsigned>(mSuspendTryCount));
     return mSuspendTryCount != 0;
 }
 
 void QlmHandlerReconnect::setSuspendReleasedAlreadyBeforeSuspended_l(bool _mode)
 {
-    vosk::log(&TARQ_HANDLER_RECONNECT, DLT_LOG_INFO, prefix(__func__), "_mode:", _mode);
+    TARQ_LOG(TARQ_HANDLER_RECONNECT, DLT_LOG_INFO, "_mode:", _mode);
     if (mSuspendReleasedAlreadyBeforeSuspended == _mode) {
-        vosk::log(&TARQ_HANDLER_RECONNECT, DLT_LOG_WARN, prefix(__func__), kWarn, "Duplicated setting!");
+        TARQ_LOG(TARQ_HANDLER_RECONNECT, DLT_LOG_WARN, kWarn, "Duplicated setting!");
         return;
     }
     mSuspendReleasedAlreadyBeforeSuspended = _mode;
@@ -290,7 +290,7 @@ void QlmHandlerReconnect::setSuspendReleasedAlreadyBeforeSuspended_l(bool _mode)
 
 bool QlmHandlerReconnect::getSuspendReleasedAlreadyBeforeSuspended_l()
 {
-    vosk::log(&TARQ_HANDLER_RECONNECT, DLT_LOG_INFO, prefix(__func__), "mSuspendReleasedAlreadyBeforeSuspended:",
-              mSuspendReleasedAlreadyBeforeSuspended);
+    TARQ_LOG(TARQ_HANDLER_RECONNECT, DLT_LOG_INFO, "mSuspendReleasedAlreadyBeforeSuspended:",
+             mSuspendReleasedAlreadyBeforeSuspended);
     return mSuspendReleasedAlreadyBeforeSuspended;
 }

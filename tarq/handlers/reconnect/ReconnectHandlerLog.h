@@ -1,11 +1,12 @@
 #pragma once
+// "[HD_R][<method>] ", the start of every line of the reconnect handler.
 
 #include <string>
 
 namespace reconnect_handler_log {
 
 // "[HD_R][<method>] ", the start of every line of the reconnect handler.
-inline std::string prefix(const char* _method)
+inline std::string tag(const char* _method)
 {
     return std::string("[HD_R][") + _method + "] ";
 }

@@ -1,3 +1,4 @@
+// The wake-up slots through which "PolicyMgr" reaches the reconnect side.
 #include "tarq/handlers/reconnect/ReconnectorWakeUps.h"
 
 #include <string>

@@ -1,4 +1,5 @@
 #pragma once
+// The wake-up slots through which "PolicyMgr" reaches the reconnect side.
 
 #include <cstdint>
 #include <functional>
@@ -41,6 +42,8 @@ private:
         std::function<void()> mCbOnStopWaits;
         std::function<void()> mCbOnWakeLinkLossTryRest;
         std::function<void()> mCbOnWakeWaitClient;
+        // Guards the five slots above: the reconnect manager and the reconnectors set and clear
+        // them, the policy manager's reconnect handler calls one with it held.
         std::mutex mMutexForReconnectorWakeUp;
     };
     // The slots live until the process ends: the reconnect thread is never joined and may

@@ -1,3 +1,4 @@
+// One step of a device switch: connect or disconnect a technology on a device.
 #include "tarq/handlers/switch/ConnOrderInfo.h"
 
 const char* getConnTypeName(CONN_TYPE_e _type)

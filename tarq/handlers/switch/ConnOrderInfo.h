@@ -1,4 +1,5 @@
 #pragma once
+// One step of a device switch: connect or disconnect a technology on a device.
 
 #include <cstdint>
 #include <string>

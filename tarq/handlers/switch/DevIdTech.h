@@ -1,4 +1,5 @@
 #pragma once
+// A device id with a technology.
 
 #include <string>
 

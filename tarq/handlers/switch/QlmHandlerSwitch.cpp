@@ -1,3 +1,4 @@
+// The state of the one device switch (a replace) that can run at a time.
 #include "tarq/handlers/switch/QlmHandlerSwitch.h"
 
 #include <string>
@@ -8,7 +9,7 @@ DltContext QlmHandlerSwitch::TARQ_HANDLER_SWITCH = {};
 
 namespace {
 
-std::string prefix(const char* _method)
+std::string tag(const char* _method)
 {
     return std::string("[HD_SW][") + _method + "] ";
 }
@@ -19,47 +20,47 @@ QlmHandlerSwitch* QlmHandlerSwitch::getInstance()
 {
     // The wrapper keeps one registration per context, so asking on every call is harmless.
     vosk::VoskLogWrapper::instance(true)->registerContext(TARQ_HANDLER_SWITCH, "HD_SW", "QlmHandlerSwitch");
-    vosk::log(&TARQ_HANDLER_SWITCH, DLT_LOG_DEBUG, prefix(__func__));
+    TARQ_LOG(TARQ_HANDLER_SWITCH, DLT_LOG_DEBUG);
     static QlmHandlerSwitch* instance = new QlmHandlerSwitch();
     return instance;
 }
 
 QlmHandlerSwitch::QlmHandlerSwitch()
 {
-    vosk::log(&TARQ_HANDLER_SWITCH, DLT_LOG_DEBUG, prefix("QlmHandlerSwitch"), "constructor");
+    vosk::log(&TARQ_HANDLER_SWITCH, DLT_LOG_DEBUG, tag("QlmHandlerSwitch"), "constructor");
 }
 
 QlmHandlerSwitch::~QlmHandlerSwitch()
 {
-    vosk::log(&TARQ_HANDLER_SWITCH, DLT_LOG_DEBUG, prefix("~QlmHandlerSwitch"), "destructor");
+    vosk::log(&TARQ_HANDLER_SWITCH, DLT_LOG_DEBUG, tag("~QlmHandlerSwitch"), "destructor");
     vosk::VoskLogWrapper::instance(true)->unregisterContext(TARQ_HANDLER_SWITCH);
 }
 
 bool QlmHandlerSwitch::isInReplace()
 {
     std::lock_guard<std::mutex> lock(mMutex);
-    vosk::log(&TARQ_HANDLER_SWITCH, DLT_LOG_DEBUG, prefix(__func__), "mOrderList.size():", mOrderList.size());
+    TARQ_LOG(TARQ_HANDLER_SWITCH, DLT_LOG_DEBUG, "mOrderList.size():", mOrderList.size());
     return !mOrderList.empty();
 }
 
 bool QlmHandlerSwitch::checkReplaceInfoAvailable()
 {
-    vosk::log(&TARQ_HANDLER_SWITCH, DLT_LOG_INFO, prefix(__func__));
+    TARQ_LOG(TARQ_HANDLER_SWITCH, DLT_LOG_INFO);
     if (mReplaceSource.mDeviceId.empty()) {
-        vosk::log(&TARQ_HANDLER_SWITCH, DLT_LOG_INFO, prefix(__func__), "mReplaceSource.mDeviceId is empty! Return!");
+        TARQ_LOG(TARQ_HANDLER_SWITCH, DLT_LOG_INFO, "mReplaceSource.mDeviceId is empty! Return!");
         return false;
     }
     if (mReplaceTarget.mDeviceId.empty()) {
-        vosk::log(&TARQ_HANDLER_SWITCH, DLT_LOG_INFO, prefix(__func__), "mReplaceTarget.mDeviceId is empty! Return!");
+        TARQ_LOG(TARQ_HANDLER_SWITCH, DLT_LOG_INFO, "mReplaceTarget.mDeviceId is empty! Return!");
         return false;
     }
-    vosk::log(&TARQ_HANDLER_SWITCH, DLT_LOG_INFO, prefix(__func__), "Replace Info is available");
+    TARQ_LOG(TARQ_HANDLER_SWITCH, DLT_LOG_INFO, "Replace Info is available");
     return true;
 }
 
 bool QlmHandlerSwitch::getReplaceInfo(DEVID_TECH& _source, DEVID_TECH& _target)
 {
-    vosk::log(&TARQ_HANDLER_SWITCH, DLT_LOG_INFO, prefix(__func__));
+    TARQ_LOG(TARQ_HANDLER_SWITCH, DLT_LOG_INFO);
     if (!checkReplaceInfoAvailable()) {
         return false;
     }
@@ -71,10 +72,10 @@ bool QlmHandlerSwitch::getReplaceInfo(DEVID_TECH& _source, DEVID_TECH& _target)
 void QlmHandlerSwitch::setReplaceInfo(const std::string& _replaceSrcId, const TECHNOLOGY_e& _replaceSrcTech,
                                       const std::string& _replaceTargetId, const TECHNOLOGY_e& _replaceTargetTech)
 {
-    vosk::log(&TARQ_HANDLER_SWITCH, DLT_LOG_INFO, prefix(__func__), "_replaceSrcId:", _replaceSrcId,
-              ", _replaceSrcTech:", static_cast<int>(_replaceSrcTech), getTechnologyName(_replaceSrcTech),
-              ", _replaceTargetId:", _replaceTargetId, ", _replaceTargetTech:", static_cast<int>(_replaceTargetTech),
-              getTechnologyName(_replaceTargetTech));
+    TARQ_LOG(TARQ_HANDLER_SWITCH, DLT_LOG_INFO, "_replaceSrcId:", _replaceSrcId,
+             ", _replaceSrcTech:", static_cast<int>(_replaceSrcTech), getTechnologyName(_replaceSrcTech),
+             ", _replaceTargetId:", _replaceTargetId, ", _replaceTargetTech:", static_cast<int>(_replaceTargetTech),
+             getTechnologyName(_replaceTargetTech));
     mReplaceSource = DEVID_TECH(_replaceSrcId, _replaceSrcTech);
     mReplaceTarget = DEVID_TECH(_replaceTargetId, _replaceTargetTech);
 }
@@ -83,11 +84,11 @@ void QlmHandlerSwitch::setParams(CONN_TYPE_e _nextConnType, std::string _nextDev
                                  bool _front)
 {
     std::lock_guard<std::mutex> lock(mMutex);
-    vosk::log(&TARQ_HANDLER_SWITCH, DLT_LOG_INFO, prefix(__func__), "Current mOrderList.size():", mOrderList.size());
-    vosk::log(&TARQ_HANDLER_SWITCH, DLT_LOG_INFO, prefix(__func__), "  _nextConnType:",
-              static_cast<int>(_nextConnType), getConnTypeName(_nextConnType), ", _nextDeviceId:", _nextDeviceId,
-              ", _nextTechnology:", static_cast<int>(_nextTechnology), getTechnologyName(_nextTechnology),
-              ", _front:", _front);
+    TARQ_LOG(TARQ_HANDLER_SWITCH, DLT_LOG_INFO, "Current mOrderList.size():", mOrderList.size());
+    TARQ_LOG(TARQ_HANDLER_SWITCH, DLT_LOG_INFO, "  _nextConnType:",
+             static_cast<int>(_nextConnType), getConnTypeName(_nextConnType), ", _nextDeviceId:", _nextDeviceId,
+             ", _nextTechnology:", static_cast<int>(_nextTechnology), getTechnologyName(_nextTechnology),
+             ", _front:", _front);
     CONN_ORDER_INFO step{_nextConnType, std::move(_nextDeviceId), _nextTechnology};
     if (_front) {
         mOrderList.push_front(std::move(step));
@@ -101,10 +102,10 @@ bool QlmHandlerSwitch::getParams(CONN_TYPE_e& _typeForNext, std::string& _devIdF
                                  bool _readOnly)
 {
     std::lock_guard<std::mutex> lock(mMutex);
-    vosk::log(&TARQ_HANDLER_SWITCH, DLT_LOG_INFO, prefix(__func__), "mOrderList.size():", mOrderList.size(),
-              ", _readOnly:", _readOnly);
+    TARQ_LOG(TARQ_HANDLER_SWITCH, DLT_LOG_INFO, "mOrderList.size():", mOrderList.size(),
+             ", _readOnly:", _readOnly);
     if (mOrderList.empty()) {
-        vosk::log(&TARQ_HANDLER_SWITCH, DLT_LOG_WARN, prefix(__func__), "@@@ WARN. ", "mOrderList is empty! Return!");
+        TARQ_LOG(TARQ_HANDLER_SWITCH, DLT_LOG_WARN, "@@@ WARN. ", "mOrderList is empty! Return!");
         return false;
     }
     const CONN_ORDER_INFO step = mOrderList.front();
@@ -114,9 +115,9 @@ bool QlmHandlerSwitch::getParams(CONN_TYPE_e& _typeForNext, std::string& _devIdF
     _typeForNext = step.mType;
     _devIdForNext = step.mDeviceId;
     _techForNext = step.mTechnology;
-    vosk::log(&TARQ_HANDLER_SWITCH, DLT_LOG_INFO, prefix(__func__), "Extracted _typeForNext:",
-              static_cast<int>(step.mType), getConnTypeName(step.mType), ", _devIdForNext:", step.mDeviceId,
-              ", _techForNext:", static_cast<int>(step.mTechnology), getTechnologyName(step.mTechnology));
+    TARQ_LOG(TARQ_HANDLER_SWITCH, DLT_LOG_INFO, "Extracted _typeForNext:",
+             static_cast<int>(step.mType), getConnTypeName(step.mType), ", _devIdForNext:", step.mDeviceId,
+             ", _techForNext:", static_cast<int>(step.mTechnology), getTechnologyName(step.mTechnology));
     logList_l();
     return true;
 }
@@ -124,7 +125,7 @@ bool QlmHandlerSwitch::getParams(CONN_TYPE_e& _typeForNext, std::string& _devIdF
 void QlmHandlerSwitch::clearParams()
 {
     std::lock_guard<std::mutex> lock(mMutex);
-    vosk::log(&TARQ_HANDLER_SWITCH, DLT_LOG_DEBUG, prefix(__func__), "mOrderList.size():", mOrderList.size());
+    TARQ_LOG(TARQ_HANDLER_SWITCH, DLT_LOG_DEBUG, "mOrderList.size():", mOrderList.size());
     mOrderList.clear();
     mReplaceSource = DEVID_TECH();
     mReplaceTarget = DEVID_TECH();
@@ -133,16 +134,16 @@ void QlmHandlerSwitch::clearParams()
 std::deque<CONN_ORDER_INFO> QlmHandlerSwitch::getOrderList()
 {
     std::lock_guard<std::mutex> lock(mMutex);
-    vosk::log(&TARQ_HANDLER_SWITCH, DLT_LOG_INFO, prefix(__func__));
+    TARQ_LOG(TARQ_HANDLER_SWITCH, DLT_LOG_INFO);
     return mOrderList;
 }
 
 void QlmHandlerSwitch::logList_l()
 {
-    vosk::log(&TARQ_HANDLER_SWITCH, DLT_LOG_INFO, prefix(__func__), "mOrderList.size():", mOrderList.size());
+    TARQ_LOG(TARQ_HANDLER_SWITCH, DLT_LOG_INFO, "mOrderList.size():", mOrderList.size());
     for (const CONN_ORDER_INFO& step : mOrderList) {
-        vosk::log(&TARQ_HANDLER_SWITCH, DLT_LOG_INFO, prefix(__func__), "mType:", static_cast<int>(step.mType),
-                  getConnTypeName(step.mType), ", mDeviceId:", step.mDeviceId, ", mTechnology:",
-                  static_cast<int>(step.mTechnology), getTechnologyName(step.mTechnology));
+        TARQ_LOG(TARQ_HANDLER_SWITCH, DLT_LOG_INFO, "mType:", static_cast<int>(step.mType),
+                 getConnTypeName(step.mType), ", mDeviceId:", step.mDeviceId, ", mTechnology:",
+                 static_cast<int>(step.mTechnology), getTechnologyName(step.mTechnology));
     }
 }

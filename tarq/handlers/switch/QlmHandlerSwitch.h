@@ -1,4 +1,5 @@
 #pragma once
+// The state of the one device switch (a replace) that can run at a time.
 
 #include <deque>
 #include <mutex>
@@ -46,6 +47,8 @@ private:
     void logList_l();
 
     std::deque<CONN_ORDER_INFO> mOrderList;
+    // Guards mOrderList and the replace source and target: taken by the policy manager's handlers
+    // and by the procedure that read the order.
     std::mutex mMutex;
     DEVID_TECH mReplaceSource;
     DEVID_TECH mReplaceTarget;

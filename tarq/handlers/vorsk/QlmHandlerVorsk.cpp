@@ -1,3 +1,4 @@
+// The USB handler: the USB device service's attach and detach notices.
 #include "tarq/handlers/vorsk/QlmHandlerVorsk.h"
 
 #include <memory>

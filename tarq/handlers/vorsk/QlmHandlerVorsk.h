@@ -1,4 +1,5 @@
 #pragma once
+// The USB handler: the USB device service's attach and detach notices.
 
 #include <cstdint>
 #include <string>

@@ -1,4 +1,5 @@
 #pragma once
+// Log form of every QlmHandlerVorsk line: "[HD_U][operation] " and the values.
 
 #include <string>
 

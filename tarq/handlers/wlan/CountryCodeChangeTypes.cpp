@@ -1,3 +1,4 @@
+// The two moments of a Wi-Fi country-code change at which the access point's band is recorded.
 #include "tarq/handlers/wlan/CountryCodeChangeTypes.h"
 
 namespace {

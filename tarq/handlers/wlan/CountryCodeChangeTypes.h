@@ -1,4 +1,5 @@
 #pragma once
+// The two moments of a Wi-Fi country-code change at which the access point's band is recorded.
 
 #include <cstdint>
 

@@ -1,3 +1,4 @@
+// The WLAN handler: the Wi-Fi service's credentials.
 #include "tarq/handlers/wlan/QlmHandlerWLan.h"
 
 #include <string>

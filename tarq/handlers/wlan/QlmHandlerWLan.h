@@ -1,4 +1,5 @@
 #pragma once
+// The WLAN handler: the Wi-Fi service's credentials.
 
 #include <functional>
 #include <list>
@@ -101,5 +102,7 @@ private:
     DeviceSavedOnCCC mDeviceSavedOnCCC;
 
     static std::function<void(bool)> cbRegisterWakeupFuncArr;
+    // Guards cbRegisterWakeupFuncArr: the reconnect threads set and clear the wake-up, the policy
+    // manager's thread fires it.
     static std::mutex mMutexForRegisterWakeup;
 };

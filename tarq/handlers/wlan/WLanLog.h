@@ -1,4 +1,5 @@
 #pragma once
+// Log form of every QlmHandlerWLan line: "[HD_W][operation] " and the values.
 
 #include <string>
 

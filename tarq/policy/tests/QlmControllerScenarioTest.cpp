@@ -1,5 +1,6 @@
 // Control modes through the policy thread's queue: events in, events out, technology states
 // and device lists afterwards.
+#include "testsupport/LogMatchers.h"
 #include "tarq/policy/tests/PolicyScenario.h"
 
 #include <gtest/gtest.h>
@@ -156,7 +157,7 @@ TEST_F(QlmControllerScenarioTest, AControlModeArrivingWhileAnotherRunsIsRetried)
 
     auto second = std::make_unique<EventControlMode>(ENABLE_RECONNECT, kControlTechAll, "", FUNC_ITEM_MAX);
     EXPECT_EQ(mPolicy.manager().worker(second.get()), EVT_DONE_RETRY);
-    EXPECT_TRUE(capture.contains("control is ongoing. try later"));
+    EXPECT_THAT(capture, zorv::test::Logged("control is ongoing. try later"));
 
     // The session's end resumes the waiting control mode; then the retried one is taken.
     controller().processControlMode();
@@ -310,7 +311,7 @@ TEST_F(QlmControllerScenarioTest, ClearingTheListsDoesNotWaitForASessionItCannot
 
     EXPECT_FALSE(controller().IsControlOnGoing());
     EXPECT_TRUE(QlmKnownDeviceList::getInstance()->mDevices.empty());
-    EXPECT_TRUE(capture.contains("Projection is still connected. Clear the lists anyway."));
+    EXPECT_THAT(capture, zorv::test::Logged("Projection is still connected. Clear the lists anyway."));
 }
 
 TEST_F(QlmControllerScenarioTest, APostControlItemOfADroppedControlModeIsPostedByTheNextOne)
@@ -322,8 +323,8 @@ TEST_F(QlmControllerScenarioTest, APostControlItemOfADroppedControlModeIsPostedB
     // Dropped: technology out of range; its item 4 has no name.
     controlMode(ENABLE_RECONNECT, 0x0FFFF, static_cast<VOSK_FUNC_ITEM_e>(4));
     mPolicy.pump();
-    EXPECT_TRUE(capture.contains("Enable and disable (Technology) are checked. Invalid case !!!"));
-    EXPECT_TRUE(capture.contains("Technology is not in range of VOSK_CM_TECH_e. Invalid case !!!"));
+    EXPECT_THAT(capture, zorv::test::Logged("Enable and disable (Technology) are checked. Invalid case !!!"));
+    EXPECT_THAT(capture, zorv::test::Logged("Technology is not in range of VOSK_CM_TECH_e. Invalid case !!!"));
     EXPECT_TRUE(funcOpModeDone().empty());
 
     controlMode(ENABLE_RECONNECT, kControlTechAll, FUNC_ITEM_MAX);
@@ -333,7 +334,7 @@ TEST_F(QlmControllerScenarioTest, APostControlItemOfADroppedControlModeIsPostedB
     controlMode(ENABLE_RECONNECT, kControlTechAll, FUNC_ITEM_MAX);
     mPolicy.pump();
     EXPECT_EQ(funcOpModeDone().size(), 1u);
-    EXPECT_TRUE(capture.contains("Unknown _item"));
+    EXPECT_THAT(capture, zorv::test::Logged("Unknown _item"));
 }
 
 } // namespace

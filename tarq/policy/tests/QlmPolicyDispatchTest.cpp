@@ -1,4 +1,5 @@
 // The worker's verdict on each kind of event, and the bound on busy retries.
+#include "testsupport/LogMatchers.h"
 #include "tarq/policy/tests/PolicyScenario.h"
 
 #include <gtest/gtest.h>
@@ -65,7 +66,7 @@ TEST_F(QlmPolicyDispatchTest, WorkerVerdicts)
 
         EXPECT_EQ(mPolicy.manager().worker(event.get()), c.verdict);
 
-        EXPECT_TRUE(capture.contains(c.logged));
+        EXPECT_THAT(capture, zorv::test::Logged(c.logged));
     }
     EXPECT_EQ(mPolicy.manager().worker(nullptr), EVT_DONE_INVALID);
 }
@@ -83,7 +84,7 @@ TEST_F(QlmPolicyDispatchTest, ABusyRequestIsRetriedAFewTimesThenAnsweredWithAFai
 
     EXPECT_EQ(mPolicy.manager().worker(&request), EVT_DONE_NOT_OK);
 
-    EXPECT_TRUE(capture.contains("Retry limit reached! Give up."));
+    EXPECT_THAT(capture, zorv::test::Logged("Retry limit reached! Give up."));
     const auto answers = tarq::test::appAnswers(mCommunicator);
     ASSERT_EQ(answers.size(), 1u);
     EXPECT_EQ(answers[0].request, static_cast<int>(APPREQ_TECHNOLOGY_STOP));
@@ -103,10 +104,10 @@ TEST_F(QlmPolicyDispatchTest, AControllerDisconnectDoesNotWaitBehindPendingReque
     EventActionFromController connect(VOSK_ACT_CONNECT, "1", TECH_ANDROIDAUTO_WIRED);
 
     EXPECT_NE(mPolicy.manager().worker(&disconnect), EVT_DONE_RETRY);
-    EXPECT_FALSE(capture.contains("mReqList is not empty! Try again laster!"));
+    EXPECT_THAT(capture, ::testing::Not(zorv::test::Logged("mReqList is not empty! Try again laster!")));
 
     EXPECT_EQ(mPolicy.manager().worker(&connect), EVT_DONE_RETRY);
-    EXPECT_TRUE(capture.contains("mReqList is not empty! Try again laster!"));
+    EXPECT_THAT(capture, zorv::test::Logged("mReqList is not empty! Try again laster!"));
 }
 
 } // namespace
@@ -129,7 +130,7 @@ TEST_F(QlmPolicyDispatchTest, AnExceptionDropsOnlyItsOwnEvent)
     EXPECT_EQ(mPolicy.manager().worker(&broken), EVT_DONE_NOT_OK);
     EXPECT_EQ(mPolicy.manager().worker(&next), EVT_DONE_OK);
 
-    EXPECT_TRUE(capture.contains("Exception occurred! ex.what():broken"));
+    EXPECT_THAT(capture, zorv::test::Logged("Exception occurred! ex.what():broken"));
 }
 
 } // namespace

@@ -1,3 +1,5 @@
+// Tests of QlmPolicyManager: owner of the "PolicyMgr" thread.
+#include "testsupport/LogMatchers.h"
 #include "tarq/policy/QlmPolicyManager.h"
 // Before the system headers: <climits> defines NAME_MAX, which the device record names.
 #include "tarq/reconnect/QlmReconnectManager.h"
@@ -59,8 +61,8 @@ TEST(QlmPolicyManagerTest, StartsTheReconnectThreadAndReportsPreparedAfterIt)
     EXPECT_TRUE(QlmReconnectManager::getPreparedState("test"));
     EXPECT_TRUE(tarq::test::hasOwnThreadNamed("ReconnectMgr"));
     EXPECT_NE(gReconnectManager.load(), nullptr);
-    EXPECT_TRUE(capture.contains("_thread:1(THREAD_POLICY_MANAGER) _threadId:"));
-    EXPECT_TRUE(capture.contains("_thread:2(THREAD_RECONNECT_MANAGER) _threadId:"));
+    EXPECT_THAT(capture, zorv::test::Logged("_thread:1(THREAD_POLICY_MANAGER) _threadId:"));
+    EXPECT_THAT(capture, zorv::test::Logged("_thread:2(THREAD_RECONNECT_MANAGER) _threadId:"));
 }
 
 TEST(QlmPolicyManagerTest, AnswersTheAliveProbe)
@@ -99,8 +101,8 @@ TEST(QlmPolicyManagerTest, ClearingThePreparedFlagEndsTheLoopAndStopsTheReconnec
         EXPECT_FALSE(thread.runResult());
         EXPECT_TRUE(zorv::test::waitFor([] { return gReconnectManager.load() == nullptr; }));
     }
-    EXPECT_TRUE(capture.contains("getPreparedState() is false! QlmPolicyManager exit!"));
-    EXPECT_TRUE(capture.contains("getPreparedState() is false! QlmReconnectManager Exit!"));
+    EXPECT_THAT(capture, zorv::test::Logged("getPreparedState() is false! QlmPolicyManager exit!"));
+    EXPECT_THAT(capture, zorv::test::Logged("getPreparedState() is false! QlmReconnectManager Exit!"));
     QlmUtilEvent utilEvent;
     EXPECT_FALSE(utilEvent.pushAndNotify(THREAD_POLICY_MANAGER, std::make_unique<EventAliveThread>(), false));
     EXPECT_FALSE(utilEvent.pushAndNotify(THREAD_RECONNECT_MANAGER, std::make_unique<EventAliveThread>(), false));
@@ -112,12 +114,12 @@ TEST(QlmPolicyManagerTest, RepeatedPreparedStateIsOnlyLoggedButFalseStillStops)
     plumex::LogCapture capture;
 
     QlmPolicyManager::setPreparedState(true);
-    EXPECT_EQ(capture.count("(smPrepared == _state) is true. Trying duplicated setting !"), 1U);
+    EXPECT_THAT(capture, zorv::test::LoggedTimes("(smPrepared == _state) is true. Trying duplicated setting !", 1U));
     EXPECT_TRUE(QlmPolicyManager::getPreparedState("test"));
 
     QlmPolicyManager::setPreparedState(false);
     QlmPolicyManager::setPreparedState(false);
-    EXPECT_EQ(capture.count("(smPrepared == _state) is true. Trying duplicated setting !"), 2U);
+    EXPECT_THAT(capture, zorv::test::LoggedTimes("(smPrepared == _state) is true. Trying duplicated setting !", 2U));
     EXPECT_TRUE(zorv::test::waitFor([&] { return thread.ended(); }));
 }
 
@@ -137,9 +139,9 @@ TEST(QlmPolicyManagerTest, ReconnectThreadThatCannotBeStartedLeavesItNotPrepared
     });
     policyThread.join();
 
-    EXPECT_TRUE(capture.contains("[PM][prepareReconnectManager_l] @@@ ERR. std::system_error execption occur! "));
-    EXPECT_TRUE(capture.contains("[PM][QlmPolicyManager] @@@ ERR. prepareReconnectManager_l() failed! Return!"));
-    EXPECT_TRUE(capture.contains("getPreparedState() is false! QlmPolicyManager exit!"));
+    EXPECT_THAT(capture, zorv::test::Logged("[PM][prepareReconnectManager_l] @@@ ERR. std::system_error execption occur! "));
+    EXPECT_THAT(capture, zorv::test::Logged("[PM][QlmPolicyManager] @@@ ERR. prepareReconnectManager_l() failed! Return!"));
+    EXPECT_THAT(capture, zorv::test::Logged("getPreparedState() is false! QlmPolicyManager exit!"));
     EXPECT_FALSE(QlmPolicyManager::getPreparedState("test"));
     EXPECT_FALSE(runResult.load());
     EXPECT_FALSE(tarq::test::hasOwnThreadNamed("ReconnectMgr"));

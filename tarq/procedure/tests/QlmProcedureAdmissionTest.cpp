@@ -1,5 +1,6 @@
 // Admission of application requests: pending requests x new request -> verdict, immediate
 // answer and the list afterwards; and the reconnector's connect requests (704 -> 705).
+#include "testsupport/LogMatchers.h"
 #include "tarq/procedure/tests/ProcedureTestSupport.h"
 #include "tarq/procedure/tests/RecordingThread.h"
 
@@ -187,7 +188,7 @@ TEST_F(QlmProcedureTest, ReconnectorRequestWaitsWhileACoreDisablesBluetoothOnThe
 
     EXPECT_EQ(mProcedure->handleReconnectorReq(REC_REQ_START, "1", TECH_CARPLAY_WIRED, false, 1), EVT_DONE_RETRY);
 
-    EXPECT_TRUE(capture.contains("DisableBT is ongoing! Return!"));
+    EXPECT_THAT(capture, zorv::test::Logged("DisableBT is ongoing! Return!"));
     EXPECT_TRUE(tarq::test::pendingRequests(*mProcedure).empty());
 }
 

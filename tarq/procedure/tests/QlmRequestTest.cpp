@@ -1,3 +1,4 @@
+// Tests of QlmRequest.
 #include "tarq/procedure/QlmRequest.h"
 
 #include <gtest/gtest.h>

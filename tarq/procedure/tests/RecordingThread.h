@@ -1,4 +1,5 @@
 #pragma once
+// Stands in for one of the daemon's threads.
 
 #include <atomic>
 #include <chrono>

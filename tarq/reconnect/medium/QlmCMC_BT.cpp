@@ -1,3 +1,4 @@
+// The Bluetooth medium controller.
 #include "tarq/reconnect/medium/QlmCMC_BT.h"
 
 #include <memory>
@@ -18,22 +19,23 @@ namespace {
 using vosk::kErr;
 using vosk::kWarn;
 
-std::string btTag(const char* _method)
+} // namespace
+
+std::string QlmCMC_BT::tag(const char* _method)
 {
     return std::string("[CMCB][") + _method + "] ";
 }
 
-} // namespace
 
 QlmCMC_BT::QlmCMC_BT()
 {
     vosk::VoskLogWrapper::instance(true)->registerContext(QLM_CMC_B, "CMCB", "QlmCMC_BT");
-    vosk::log(&QLM_CMC_B, DLT_LOG_DEBUG, btTag("QlmCMC_BT"), "constructor");
+    vosk::log(&QLM_CMC_B, DLT_LOG_DEBUG, tag("QlmCMC_BT"), "constructor");
 }
 
 QlmCMC_BT::~QlmCMC_BT()
 {
-    vosk::log(&QLM_CMC_B, DLT_LOG_DEBUG, btTag("~QlmCMC_BT"), "destructor");
+    vosk::log(&QLM_CMC_B, DLT_LOG_DEBUG, tag("~QlmCMC_BT"), "destructor");
     vosk::VoskLogWrapper::instance(true)->unregisterContext(QLM_CMC_B);
     // Under the medium-response lock: a wake-up that is running finishes before the object goes.
     util().clearWakeUpCallbackOnMediumResponse(M_BT);
@@ -42,13 +44,13 @@ QlmCMC_BT::~QlmCMC_BT()
 void QlmCMC_BT::setStatus(VOSK_MEDIUM_FUNC_ITEM_e _item, VOSK_FUNC_MODE_e _mode)
 {
     std::lock_guard<std::mutex> lock(mSetMutex);
-    vosk::log(&QLM_CMC_B, DLT_LOG_INFO, btTag(__func__), "_item:", static_cast<unsigned>(_item), ", _mode:",
-              static_cast<unsigned>(_mode));
+    TARQ_LOG(QLM_CMC_B, DLT_LOG_INFO, "_item:", static_cast<unsigned>(_item), ", _mode:",
+             static_cast<unsigned>(_mode));
     switch (_item) {
     case MF_BOOT:
-        vosk::log(&QLM_CMC_B, DLT_LOG_DEBUG, btTag(__func__), "case BT_STATUS_TYPE_FULLY_BOOTED_UP:");
+        TARQ_LOG(QLM_CMC_B, DLT_LOG_DEBUG, "case BT_STATUS_TYPE_FULLY_BOOTED_UP:");
         if (_mode == mBTStatus.fullyBootedUp) {
-            vosk::log(&QLM_CMC_B, DLT_LOG_WARN, btTag(__func__), kWarn, "duplicated setting.. return!");
+            TARQ_LOG(QLM_CMC_B, DLT_LOG_WARN, kWarn, "duplicated setting.. return!");
         } else {
             mBTStatus.fullyBootedUp = _mode;
         }
@@ -57,8 +59,8 @@ void QlmCMC_BT::setStatus(VOSK_MEDIUM_FUNC_ITEM_e _item, VOSK_FUNC_MODE_e _mode)
         if (isOn(mBTStatus.fullyBootedUp) && util().getBtRestartWaitState()) {
             util().setBtRestartWaitState(false);
             if (mBTStatus.switchedOnUI == FM_ON) {
-                vosk::log(&QLM_CMC_B, DLT_LOG_WARN, btTag(__func__), kWarn, "BT boot on after switch on.",
-                          " Do trigger reconnect like BT switch on by user.");
+                TARQ_LOG(QLM_CMC_B, DLT_LOG_WARN, kWarn, "BT boot on after switch on.",
+                         " Do trigger reconnect like BT switch on by user.");
                 utilEvent().pushAndNotify(THREAD_POLICY_MANAGER,
                                           std::make_unique<EventInformMediumOpMode>(M_BT, MF_SWITCH, FM_ON_USER,
                                                                                     WIFI_MODE_UNKNOWN),
@@ -67,15 +69,15 @@ void QlmCMC_BT::setStatus(VOSK_MEDIUM_FUNC_ITEM_e _item, VOSK_FUNC_MODE_e _mode)
         }
         break;
     case MF_SWITCH:
-        vosk::log(&QLM_CMC_B, DLT_LOG_DEBUG, btTag(__func__), "case BT_STATUS_TYPE_SWITCHED_ON_UI:");
+        TARQ_LOG(QLM_CMC_B, DLT_LOG_DEBUG, "case BT_STATUS_TYPE_SWITCHED_ON_UI:");
         if (_mode != mBTStatus.switchedOnUI) {
             mBTStatus.switchedOnUI = _mode;
         } else {
-            vosk::log(&QLM_CMC_B, DLT_LOG_WARN, btTag(__func__), kWarn, "duplicated setting.. return!");
+            TARQ_LOG(QLM_CMC_B, DLT_LOG_WARN, kWarn, "duplicated setting.. return!");
         }
         break;
     default:
-        vosk::log(&QLM_CMC_B, DLT_LOG_ERROR, btTag(__func__), kErr, "unexpected item type !");
+        TARQ_LOG(QLM_CMC_B, DLT_LOG_ERROR, kErr, "unexpected item type !");
         break;
     }
 }
@@ -83,27 +85,27 @@ void QlmCMC_BT::setStatus(VOSK_MEDIUM_FUNC_ITEM_e _item, VOSK_FUNC_MODE_e _mode)
 bool QlmCMC_BT::isBootedUp()
 {
     std::lock_guard<std::mutex> lock(mSetMutex);
-    return answerBootedUp(&QLM_CMC_B, btTag(__func__), mBTStatus.fullyBootedUp);
+    return answerBootedUp(&QLM_CMC_B, tag(__func__), mBTStatus.fullyBootedUp);
 }
 
 bool QlmCMC_BT::checkSwitchedOnUI()
 {
     std::lock_guard<std::mutex> lock(mSetMutex);
-    vosk::log(&QLM_CMC_B, DLT_LOG_INFO, btTag(__func__), "mBTStatus.switchedOnUI:",
-              static_cast<unsigned>(mBTStatus.switchedOnUI));
+    TARQ_LOG(QLM_CMC_B, DLT_LOG_INFO, "mBTStatus.switchedOnUI:",
+             static_cast<unsigned>(mBTStatus.switchedOnUI));
     return isOn(mBTStatus.switchedOnUI);
 }
 
 bool QlmCMC_BT::checkFullyBootedUp()
 {
     std::unique_lock<std::mutex> lock(mSetMutex);
-    vosk::log(&QLM_CMC_B, DLT_LOG_INFO, btTag(__func__));
+    TARQ_LOG(QLM_CMC_B, DLT_LOG_INFO);
     if (util().getBtRestartWaitState()) {
         // Bluetooth restarts by itself: wait for its own boot report without asking.
         lock.unlock();
         arm(&mMutexForBT, &mResponseDelivered);
         if (!registerCallbackOnMediumResponse_l()) {
-            vosk::log(&QLM_CMC_B, DLT_LOG_ERROR, btTag(__func__), kErr, "registerCallbackOnMediumResponse_l false!");
+            TARQ_LOG(QLM_CMC_B, DLT_LOG_ERROR, kErr, "registerCallbackOnMediumResponse_l false!");
             return false;
         }
         waitForBootReport();
@@ -114,7 +116,7 @@ bool QlmCMC_BT::checkFullyBootedUp()
     }
     arm(&mMutexForBT, &mResponseDelivered);
     if (!registerCallbackOnMediumResponse_l()) {
-        vosk::log(&QLM_CMC_B, DLT_LOG_ERROR, btTag(__func__), kErr, "registerCallbackOnMediumResponse_l false!");
+        TARQ_LOG(QLM_CMC_B, DLT_LOG_ERROR, kErr, "registerCallbackOnMediumResponse_l false!");
         return false;
     }
     // A lost post ends as a time-out.
@@ -130,17 +132,17 @@ void QlmCMC_BT::waitForBootReport()
     const int seconds = ReconnectWaitTime::seconds(kMediumResponseWaitSec);
     if (util().wait(&mCondForBT, &mMutexForBT, seconds, &mResponseDelivered, CLOCK_MONOTONIC)) {
         std::lock_guard<std::mutex> lock(mSetMutex);
-        vosk::log(&QLM_CMC_B, DLT_LOG_INFO, btTag("checkFullyBootedUp"), "Received! mBTStatus.fullyBootedUp:",
+        vosk::log(&QLM_CMC_B, DLT_LOG_INFO, tag("checkFullyBootedUp"), "Received! mBTStatus.fullyBootedUp:",
                   static_cast<unsigned>(mBTStatus.fullyBootedUp));
         return;
     }
-    vosk::log(&QLM_CMC_B, DLT_LOG_ERROR, btTag("checkFullyBootedUp"), kErr, "mUtil.wait() failed!");
+    vosk::log(&QLM_CMC_B, DLT_LOG_ERROR, tag("checkFullyBootedUp"), kErr, "mUtil.wait() failed!");
     util().clearWakeUpCallbackOnMediumResponse(M_BT);
 }
 
 bool QlmCMC_BT::checkAnotherBTDeviceConnected(std::string _deviceId)
 {
-    vosk::log(&QLM_CMC_B, DLT_LOG_INFO, btTag(__func__), "_deviceId:", _deviceId);
+    TARQ_LOG(QLM_CMC_B, DLT_LOG_INFO, "_deviceId:", _deviceId);
     std::lock_guard<std::mutex> lock(QlmUtil::mMutexForKnownDeviceList);
     if (!mKnownDeviceList->checkBTConnected()) {
         return false;
@@ -150,9 +152,9 @@ bool QlmCMC_BT::checkAnotherBTDeviceConnected(std::string _deviceId)
 
 bool QlmCMC_BT::registerCallbackOnMediumResponse_l()
 {
-    vosk::log(&QLM_CMC_B, DLT_LOG_INFO, btTag(__func__));
+    TARQ_LOG(QLM_CMC_B, DLT_LOG_INFO);
     if (!util().setWakeUpCallbackOnMediumResponse(M_BT, [this]() { wakeUpOnResponse(); })) {
-        vosk::log(&QLM_CMC_B, DLT_LOG_ERROR, btTag(__func__), kErr, "registerCallback fail!");
+        TARQ_LOG(QLM_CMC_B, DLT_LOG_ERROR, kErr, "registerCallback fail!");
         return false;
     }
     return true;
@@ -160,13 +162,13 @@ bool QlmCMC_BT::registerCallbackOnMediumResponse_l()
 
 bool QlmCMC_BT::sendEventCheckToBT_l(VOSK_MEDIUM_FUNC_ITEM_e _item)
 {
-    vosk::log(&QLM_CMC_B, DLT_LOG_DEBUG, btTag(__func__));
+    TARQ_LOG(QLM_CMC_B, DLT_LOG_DEBUG);
     return utilEvent().pushAndNotify(THREAD_COMMUNICATOR, std::make_unique<EventCheckToBT>(_item), false);
 }
 
 void QlmCMC_BT::wakeUpOnResponse()
 {
-    vosk::log(&QLM_CMC_B, DLT_LOG_INFO, btTag(__func__));
+    TARQ_LOG(QLM_CMC_B, DLT_LOG_INFO);
     if (util().getBtRestartWaitState()) {
         util().setBtRestartWaitState(false);
     }

@@ -1,4 +1,5 @@
 #pragma once
+// The Bluetooth medium controller.
 
 #include <string>
 
@@ -39,6 +40,8 @@ public:
     static DltContext QLM_CMC_B;
 
 private:
+    // "[<medium>][<method>] ", the start of every line of this medium's controller.
+    static std::string tag(const char* _method);
     // Waits for the medium's answer; logs the outcome and withdraws the callback on time-out.
     void waitForBootReport();
 

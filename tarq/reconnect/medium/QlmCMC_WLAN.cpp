@@ -1,3 +1,4 @@
+// The WLAN medium controller.
 #include "tarq/reconnect/medium/QlmCMC_WLAN.h"
 
 #include <chrono>
@@ -20,25 +21,26 @@ namespace {
 
 using vosk::kErr;
 
-std::string wlanTag(const char* _method)
-{
-    return std::string("[CMCW][") + _method + "] ";
-}
-
 // Pause before the registration callback is handed to the Wi-Fi handler.
 constexpr std::chrono::milliseconds kMLWLRegisterPause{10};
 
 } // namespace
 
+std::string QlmCMC_WLAN::tag(const char* _method)
+{
+    return std::string("[CMCW][") + _method + "] ";
+}
+
+
 QlmCMC_WLAN::QlmCMC_WLAN()
 {
     vosk::VoskLogWrapper::instance(true)->registerContext(QLM_CMC_W, "CMCW", "QlmCMC_WLAN");
-    vosk::log(&QLM_CMC_W, DLT_LOG_DEBUG, wlanTag("QlmCMC_WLAN"), "constructor");
+    vosk::log(&QLM_CMC_W, DLT_LOG_DEBUG, tag("QlmCMC_WLAN"), "constructor");
 }
 
 QlmCMC_WLAN::~QlmCMC_WLAN()
 {
-    vosk::log(&QLM_CMC_W, DLT_LOG_DEBUG, wlanTag("~QlmCMC_WLAN"), "destructor");
+    vosk::log(&QLM_CMC_W, DLT_LOG_DEBUG, tag("~QlmCMC_WLAN"), "destructor");
     vosk::VoskLogWrapper::instance(true)->unregisterContext(QLM_CMC_W);
     util().clearWakeUpCallbackOnMediumResponse(M_WLAN);
     withdrawMLWLRegistration();
@@ -47,9 +49,9 @@ QlmCMC_WLAN::~QlmCMC_WLAN()
 void QlmCMC_WLAN::setStatus(VOSK_MEDIUM_FUNC_ITEM_e _item, VOSK_FUNC_MODE_e _mode, WIFI_MODE_TYPE_e _wifiType)
 {
     std::lock_guard<std::mutex> lock(mSetMutex);
-    vosk::log(&QLM_CMC_W, DLT_LOG_INFO, wlanTag(__func__), " _item:", static_cast<unsigned>(_item),
-              getMediumFuncItemName(_item), ", _mode:", static_cast<unsigned>(_mode), getFuncModeName(_mode),
-              ", _wifiType:", static_cast<unsigned>(_wifiType));
+    TARQ_LOG(QLM_CMC_W, DLT_LOG_INFO, " _item:", static_cast<unsigned>(_item),
+             getMediumFuncItemName(_item), ", _mode:", static_cast<unsigned>(_mode), getFuncModeName(_mode),
+             ", _wifiType:", static_cast<unsigned>(_wifiType));
     VOSK_FUNC_MODE_e* recorded = nullptr;
     switch (_item) {
     case MF_BOOT:
@@ -66,11 +68,11 @@ void QlmCMC_WLAN::setStatus(VOSK_MEDIUM_FUNC_ITEM_e _item, VOSK_FUNC_MODE_e _mod
         mWLANStatus.wiFiBandType = _wifiType;
         return;
     default:
-        vosk::log(&QLM_CMC_W, DLT_LOG_ERROR, wlanTag(__func__), kErr, "unexpected _item!");
+        TARQ_LOG(QLM_CMC_W, DLT_LOG_ERROR, kErr, "unexpected _item!");
         return;
     }
     if (*recorded == _mode) {
-        vosk::log(&QLM_CMC_W, DLT_LOG_INFO, wlanTag(__func__), "duplicated setting! return!");
+        TARQ_LOG(QLM_CMC_W, DLT_LOG_INFO, "duplicated setting! return!");
         return;
     }
     *recorded = _mode;
@@ -79,23 +81,23 @@ void QlmCMC_WLAN::setStatus(VOSK_MEDIUM_FUNC_ITEM_e _item, VOSK_FUNC_MODE_e _mod
 bool QlmCMC_WLAN::isBootedUp()
 {
     std::lock_guard<std::mutex> lock(mSetMutex);
-    return answerBootedUp(&QLM_CMC_W, wlanTag(__func__), mWLANStatus.fullyBootedUp);
+    return answerBootedUp(&QLM_CMC_W, tag(__func__), mWLANStatus.fullyBootedUp);
 }
 
 bool QlmCMC_WLAN::checkSwitchedOnUI()
 {
     std::lock_guard<std::mutex> lock(mSetMutex);
-    vosk::log(&QLM_CMC_W, DLT_LOG_INFO, wlanTag(__func__), "mWLANStatus.switchedOnUI:",
-              static_cast<unsigned>(mWLANStatus.switchedOnUI));
+    TARQ_LOG(QLM_CMC_W, DLT_LOG_INFO, "mWLANStatus.switchedOnUI:",
+             static_cast<unsigned>(mWLANStatus.switchedOnUI));
     return mWLANStatus.switchedOnUI != FM_OFF;
 }
 
 bool QlmCMC_WLAN::checkAccessPointActive()
 {
     std::lock_guard<std::mutex> lock(mSetMutex);
-    vosk::log(&QLM_CMC_W, DLT_LOG_INFO, wlanTag(__func__), "mWLANStatus.accessPointActive:",
-              static_cast<unsigned>(mWLANStatus.accessPointActive), ", mWLANStatus.wiFiBandType:",
-              static_cast<unsigned>(mWLANStatus.wiFiBandType));
+    TARQ_LOG(QLM_CMC_W, DLT_LOG_INFO, "mWLANStatus.accessPointActive:",
+             static_cast<unsigned>(mWLANStatus.accessPointActive), ", mWLANStatus.wiFiBandType:",
+             static_cast<unsigned>(mWLANStatus.wiFiBandType));
     if (!isOn(mWLANStatus.accessPointActive)) {
         return false;
     }
@@ -112,7 +114,7 @@ bool QlmCMC_WLAN::checkAccessPointActive()
 bool QlmCMC_WLAN::checkOnly2Dot4Possible()
 {
     std::lock_guard<std::mutex> lock(mSetMutex);
-    vosk::log(&QLM_CMC_W, DLT_LOG_INFO, wlanTag(__func__));
+    TARQ_LOG(QLM_CMC_W, DLT_LOG_INFO);
     return mWLANStatus.wiFiBandType == WIFI_MODE_2_4GHZ;
 }
 
@@ -134,14 +136,14 @@ bool QlmCMC_WLAN::checkWiFiDirectConnected()
 bool QlmCMC_WLAN::checkFullyBootedUp()
 {
     std::unique_lock<std::mutex> lock(mSetMutex);
-    vosk::log(&QLM_CMC_W, DLT_LOG_INFO, wlanTag(__func__));
+    TARQ_LOG(QLM_CMC_W, DLT_LOG_INFO);
     if (checkBootedOn(mWLANStatus.fullyBootedUp)) {
-        vosk::log(&QLM_CMC_W, DLT_LOG_INFO, wlanTag(__func__), "already fully booted up ~");
+        TARQ_LOG(QLM_CMC_W, DLT_LOG_INFO, "already fully booted up ~");
         return true;
     }
     arm(&mMutexForWLAN, &mBootDelivered);
     if (!registerCallbackOnMediumResponse_l()) {
-        vosk::log(&QLM_CMC_W, DLT_LOG_ERROR, wlanTag(__func__), kErr, "registerCallbackOnMediumResponse_l false!");
+        TARQ_LOG(QLM_CMC_W, DLT_LOG_ERROR, kErr, "registerCallbackOnMediumResponse_l false!");
         return false;
     }
     // A lost post ends as a time-out.
@@ -151,10 +153,10 @@ bool QlmCMC_WLAN::checkFullyBootedUp()
     const bool woken = util().wait(&mCondForWLAN, &mMutexForWLAN, seconds, &mBootDelivered, CLOCK_MONOTONIC);
     lock.lock();
     if (woken) {
-        vosk::log(&QLM_CMC_W, DLT_LOG_INFO, wlanTag(__func__), "Received! mWLANStatus.fullyBootedUp:",
-                  static_cast<unsigned>(mWLANStatus.fullyBootedUp));
+        TARQ_LOG(QLM_CMC_W, DLT_LOG_INFO, "Received! mWLANStatus.fullyBootedUp:",
+                 static_cast<unsigned>(mWLANStatus.fullyBootedUp));
     } else {
-        vosk::log(&QLM_CMC_W, DLT_LOG_ERROR, wlanTag(__func__), kErr, "mUtil.wait() failed!");
+        TARQ_LOG(QLM_CMC_W, DLT_LOG_ERROR, kErr, "mUtil.wait() failed!");
         util().clearWakeUpCallbackOnMediumResponse(M_WLAN);
     }
     return checkBootedOn(mWLANStatus.fullyBootedUp);
@@ -168,30 +170,30 @@ bool QlmCMC_WLAN::checkConnectedOn2D4GHz(std::string _deviceId)
 
 bool QlmCMC_WLAN::checkConnectedOn2D4GHz_l(const std::string& _deviceId)
 {
-    vosk::log(&QLM_CMC_W, DLT_LOG_DEBUG, wlanTag("checkConnectedOn2D4GHz"));
+    vosk::log(&QLM_CMC_W, DLT_LOG_DEBUG, tag("checkConnectedOn2D4GHz"));
     return mKnownDeviceList->checkConnectedOn2D4GHz(_deviceId);
 }
 
 bool QlmCMC_WLAN::checkAnotherPontiloConnectedOn2D4()
 {
-    vosk::log(&QLM_CMC_W, DLT_LOG_INFO, wlanTag(__func__));
+    TARQ_LOG(QLM_CMC_W, DLT_LOG_INFO);
     std::lock_guard<std::mutex> lock(QlmUtil::mMutexForKnownDeviceList);
     TECHNOLOGY_e technology = TECH_MAX;
     std::string deviceId;
     if (!mKnownDeviceList->getInfoForPontiloOnConnected(technology, deviceId)) {
-        vosk::log(&QLM_CMC_W, DLT_LOG_INFO, wlanTag(__func__), "Connected Pontilo Not Found.");
+        TARQ_LOG(QLM_CMC_W, DLT_LOG_INFO, "Connected Pontilo Not Found.");
         return false;
     }
     if (checkConnectedOn2D4GHz_l(deviceId)) {
         return true;
     }
-    vosk::log(&QLM_CMC_W, DLT_LOG_INFO, wlanTag(__func__), "Found Pontilo Device is not connected on 2.4GHz.");
+    TARQ_LOG(QLM_CMC_W, DLT_LOG_INFO, "Found Pontilo Device is not connected on 2.4GHz.");
     return false;
 }
 
 bool QlmCMC_WLAN::checkMLWLDeviceRegistred(std::string _deviceId)
 {
-    vosk::log(&QLM_CMC_W, DLT_LOG_INFO, wlanTag(__func__));
+    TARQ_LOG(QLM_CMC_W, DLT_LOG_INFO);
     bool supported = false;
     bool available = false;
     {
@@ -205,22 +207,22 @@ bool QlmCMC_WLAN::checkMLWLDeviceRegistred(std::string _deviceId)
         return false;
     }
     if (available) {
-        vosk::log(&QLM_CMC_W, DLT_LOG_INFO, wlanTag(__func__), "Mirrorlink Wireless is already registred");
+        TARQ_LOG(QLM_CMC_W, DLT_LOG_INFO, "Mirrorlink Wireless is already registred");
         return true;
     }
     // Supported but not yet available: the policy thread registers the device when it appears.
     arm(&mMutexForWLAN, &mMLWLDelivered);
     if (!registerCallbackOnMLWLResponse_l()) {
-        vosk::log(&QLM_CMC_W, DLT_LOG_ERROR, wlanTag(__func__), kErr, "registerCallbackOnMLWLResponse_l false!");
+        TARQ_LOG(QLM_CMC_W, DLT_LOG_ERROR, kErr, "registerCallbackOnMLWLResponse_l false!");
         return false;
     }
     const int seconds = ReconnectWaitTime::seconds(kMLWLRegisterWaitSec);
     if (!util().wait(&mCondForWLAN, &mMutexForWLAN, seconds, &mMLWLDelivered, CLOCK_MONOTONIC)) {
-        vosk::log(&QLM_CMC_W, DLT_LOG_ERROR, wlanTag(__func__), kErr, "mUtil.wait() failed!");
+        TARQ_LOG(QLM_CMC_W, DLT_LOG_ERROR, kErr, "mUtil.wait() failed!");
         withdrawMLWLRegistration();
         return false;
     }
-    vosk::log(&QLM_CMC_W, DLT_LOG_WARN, wlanTag(__func__), "@@@ WARN. ", "Awaked now ~");
+    TARQ_LOG(QLM_CMC_W, DLT_LOG_WARN, "@@@ WARN. ", "Awaked now ~");
     pthread_mutex_lock(&mMutexForWLAN);
     const bool registered = mMLWLRegistered;
     pthread_mutex_unlock(&mMutexForWLAN);
@@ -229,9 +231,9 @@ bool QlmCMC_WLAN::checkMLWLDeviceRegistred(std::string _deviceId)
 
 bool QlmCMC_WLAN::registerCallbackOnMediumResponse_l()
 {
-    vosk::log(&QLM_CMC_W, DLT_LOG_INFO, wlanTag(__func__));
+    TARQ_LOG(QLM_CMC_W, DLT_LOG_INFO);
     if (!util().setWakeUpCallbackOnMediumResponse(M_WLAN, [this]() { wakeUpOnResponse(); })) {
-        vosk::log(&QLM_CMC_W, DLT_LOG_ERROR, wlanTag(__func__), kErr, "registerCallback fail!");
+        TARQ_LOG(QLM_CMC_W, DLT_LOG_ERROR, kErr, "registerCallback fail!");
         return false;
     }
     return true;
@@ -239,11 +241,11 @@ bool QlmCMC_WLAN::registerCallbackOnMediumResponse_l()
 
 bool QlmCMC_WLAN::registerCallbackOnMLWLResponse_l()
 {
-    vosk::log(&QLM_CMC_W, DLT_LOG_DEBUG, wlanTag(__func__));
+    TARQ_LOG(QLM_CMC_W, DLT_LOG_DEBUG);
     std::this_thread::sleep_for(kMLWLRegisterPause);
     mMLWLCallbackLeft = true;
     if (!QlmHandlerWLan::setWakeupCallbackOnMLRegister([this](bool _result) { wakeupOnMLWLRegister(_result); })) {
-        vosk::log(&QLM_CMC_W, DLT_LOG_ERROR, wlanTag(__func__), kErr, "registerCallback fail!");
+        TARQ_LOG(QLM_CMC_W, DLT_LOG_ERROR, kErr, "registerCallback fail!");
         return false;
     }
     return true;
@@ -259,19 +261,19 @@ void QlmCMC_WLAN::withdrawMLWLRegistration()
 
 bool QlmCMC_WLAN::sendEventCheckToWLAN_l(VOSK_MEDIUM_FUNC_ITEM_e _item)
 {
-    vosk::log(&QLM_CMC_W, DLT_LOG_DEBUG, wlanTag(__func__));
+    TARQ_LOG(QLM_CMC_W, DLT_LOG_DEBUG);
     return utilEvent().pushAndNotify(THREAD_COMMUNICATOR, std::make_unique<EventCheckToWLan>(_item), false);
 }
 
 void QlmCMC_WLAN::wakeUpOnResponse()
 {
-    vosk::log(&QLM_CMC_W, DLT_LOG_INFO, wlanTag(__func__));
+    TARQ_LOG(QLM_CMC_W, DLT_LOG_INFO);
     util().wakeup(&mCondForWLAN, &mMutexForWLAN, &mBootDelivered);
 }
 
 void QlmCMC_WLAN::wakeupOnMLWLRegister(bool result)
 {
-    vosk::log(&QLM_CMC_W, DLT_LOG_INFO, wlanTag(__func__), "result:", static_cast<int>(result));
+    TARQ_LOG(QLM_CMC_W, DLT_LOG_INFO, "result:", static_cast<int>(result));
     pthread_mutex_lock(&mMutexForWLAN);
     mMLWLRegistered = result;
     pthread_mutex_unlock(&mMutexForWLAN);

@@ -1,4 +1,5 @@
 #pragma once
+// The WLAN medium controller.
 
 #include <string>
 
@@ -59,6 +60,8 @@ public:
     static DltContext QLM_CMC_W;
 
 private:
+    // "[<medium>][<method>] ", the start of every line of this medium's controller.
+    static std::string tag(const char* _method);
     // Withdraws the registration callback from the Wi-Fi handler, which runs and withdraws it
     // under one lock: once this returns, the callback neither runs nor will run.
     void withdrawMLWLRegistration();

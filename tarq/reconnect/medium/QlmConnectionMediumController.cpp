@@ -1,3 +1,4 @@
+// Base of the medium controllers.
 #include "tarq/reconnect/medium/QlmConnectionMediumController.h"
 
 #include <time.h>
@@ -61,10 +62,10 @@ QlmConnectionMediumController::~QlmConnectionMediumController()
 
 bool QlmConnectionMediumController::checkBootedOn(VOSK_FUNC_MODE_e _mode)
 {
-    vosk::log(&QLM_CMC_P, DLT_LOG_INFO, tag(__func__), "_mode:", static_cast<unsigned>(_mode),
-              getFuncModeName(_mode));
+    TARQ_LOG(QLM_CMC_P, DLT_LOG_INFO, "_mode:", static_cast<unsigned>(_mode),
+             getFuncModeName(_mode));
     if (isOn(_mode)) {
-        vosk::log(&QLM_CMC_P, DLT_LOG_INFO, tag(__func__), "Boot on done");
+        TARQ_LOG(QLM_CMC_P, DLT_LOG_INFO, "Boot on done");
         return true;
     }
     return false;

@@ -1,4 +1,5 @@
 #pragma once
+// Base of the medium controllers.
 
 #include <pthread.h>
 
@@ -57,7 +58,11 @@ protected:
     pthread_condattr_t mCondAttr;
     pthread_cond_t mCondForBT;
     pthread_cond_t mCondForWLAN;
+    // Guards the Bluetooth response flag, with mCondForBT: the reconnect thread waits for a
+    // Bluetooth medium response under it, the thread that brings the response wakes it.
     pthread_mutex_t mMutexForBT;
+    // Guards the Wi-Fi boot flag, with mCondForWLAN: the reconnect thread waits for the Wi-Fi boot
+    // under it, the thread that reports the boot wakes it.
     pthread_mutex_t mMutexForWLAN;
 
     // Guards the status records of both controllers; never held during a wait.

@@ -1,3 +1,4 @@
+// Reconnects Android Auto.
 #include "tarq/reconnect/technology/QlmReconnectorAndroidAuto.h"
 
 #include <mutex>
@@ -174,7 +175,7 @@ bool QlmReconnectorAndroidAuto::checkWLanConditionForWirelessConnection_l()
 
 bool QlmReconnectorAndroidAuto::checkDeviceConditionForWirelessConnection_l(std::string _deviceId)
 {
-    vosk::log(&QLM_RECONNECTOR, DLT_LOG_INFO, tag(__func__));
+    TARQ_LOG(QLM_RECONNECTOR, DLT_LOG_INFO);
     {
         std::lock_guard<std::mutex> lock(QlmUtil::mMutexForKnownDeviceList);
         if (mKnownDeviceList->checkPontiloSessionConnectedAlready()) {
@@ -196,7 +197,7 @@ bool QlmReconnectorAndroidAuto::checkDeviceConditionForWirelessConnection_l(std:
             return false;
         }
     }
-    vosk::log(&QLM_RECONNECTOR, DLT_LOG_INFO, tag(__func__), "The device satisfies the reconnect condition. continue..");
+    TARQ_LOG(QLM_RECONNECTOR, DLT_LOG_INFO, "The device satisfies the reconnect condition. continue..");
     return true;
 }
 

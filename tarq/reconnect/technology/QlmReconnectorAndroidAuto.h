@@ -1,4 +1,5 @@
 #pragma once
+// Reconnects Android Auto.
 
 #include <string>
 

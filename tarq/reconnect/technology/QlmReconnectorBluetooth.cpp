@@ -1,3 +1,4 @@
+// Reconnects the Bluetooth side of a known phone.
 #include "tarq/reconnect/technology/QlmReconnectorBluetooth.h"
 
 #include <mutex>
@@ -54,7 +55,7 @@ bool QlmReconnectorBluetooth::haltRequested()
     if (!mUtil.checkReconnectStopConditionBase(false)) {
         return false;
     }
-    vosk::log(&QLM_RECONNECTOR, DLT_LOG_INFO, tag(__func__), "halt the Reconnection");
+    TARQ_LOG(QLM_RECONNECTOR, DLT_LOG_INFO, "halt the Reconnection");
     return true;
 }
 

@@ -1,4 +1,5 @@
 #pragma once
+// Reconnects the Bluetooth side of a known phone.
 
 #include <string>
 

@@ -1,3 +1,4 @@
+// Reconnects CarLife (Android, iOS or not yet known) with HFP beside it where CarLife allows it.
 #include "tarq/reconnect/technology/QlmReconnectorCarLife.h"
 
 #include <mutex>
@@ -33,7 +34,7 @@ bool QlmReconnectorCarLife::execute(std::string _deviceId, TECHNOLOGY_e _technol
         return connectPontiloAndHFP(_deviceId, _technology, _isAppReq);
     }
     if (!checkWirelessCondition(_deviceId)) {
-        vosk::log(&QLM_RECONNECTOR, DLT_LOG_ERROR, tag(__func__), kErr, "checkWirelessCondition() failed! Return!");
+        TARQ_LOG(QLM_RECONNECTOR, DLT_LOG_ERROR, kErr, "checkWirelessCondition() failed! Return!");
         return false;
     }
     recordTechnology(TECH_BCL_IOS_WIRELESS);

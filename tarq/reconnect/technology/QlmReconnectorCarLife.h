@@ -1,4 +1,5 @@
 #pragma once
+// Reconnects CarLife (Android, iOS or not yet known) with HFP beside it where CarLife allows it.
 
 #include <string>
 

@@ -1,3 +1,4 @@
+// Reconnects CarPlay: over the cable when the phone is usable there.
 #include "tarq/reconnect/technology/QlmReconnectorCarPlay.h"
 
 #include <mutex>
@@ -33,11 +34,11 @@ bool QlmReconnectorCarPlay::execute(std::string _deviceId, TECHNOLOGY_e _technol
     }
     recordTechnology(TECH_CARPLAY_WIRELESS);
     if (!checkWirelessCondition(_deviceId)) {
-        vosk::log(&QLM_RECONNECTOR, DLT_LOG_WARN, tag(__func__), kWarn, "checkWirelessCondition() failed! Return!");
+        TARQ_LOG(QLM_RECONNECTOR, DLT_LOG_WARN, kWarn, "checkWirelessCondition() failed! Return!");
         return false;
     }
     if (!QlmCMC_WLAN::checkAccessPointActive()) {
-        vosk::log(&QLM_RECONNECTOR, DLT_LOG_WARN, tag(__func__), kWarn, "checkAccessPointActive false! Return!");
+        TARQ_LOG(QLM_RECONNECTOR, DLT_LOG_WARN, kWarn, "checkAccessPointActive false! Return!");
         return false;
     }
     return connect(TECH_CARPLAY_WIRELESS, _isAppReq, false) == VOSKRES_SUCCESS;

@@ -1,4 +1,5 @@
 #pragma once
+// Reconnects CarPlay: over the cable when the phone is usable there.
 
 #include <string>
 

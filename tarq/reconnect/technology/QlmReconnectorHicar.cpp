@@ -1,3 +1,4 @@
+// Reconnects HiCar, over the cable only: HiCar is never reconnected over the air.
 #include "tarq/reconnect/technology/QlmReconnectorHicar.h"
 
 #include "tarq/runtime/log/VoskLogWrapper.h"
@@ -25,6 +26,6 @@ bool QlmReconnectorHicar::execute(std::string _deviceId, TECHNOLOGY_e _technolog
         recordTechnology(TECH_HICAR_WIRED);
         return connect(TECH_HICAR_WIRED, _isAppReq, false) == VOSKRES_SUCCESS;
     }
-    vosk::log(&QLM_RECONNECTOR, DLT_LOG_WARN, tag(__func__), "@@@ WARN. ", "Not support Hicar wireless. Return false!");
+    TARQ_LOG(QLM_RECONNECTOR, DLT_LOG_WARN, "@@@ WARN. ", "Not support Hicar wireless. Return false!");
     return false;
 }

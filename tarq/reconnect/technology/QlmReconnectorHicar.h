@@ -1,4 +1,5 @@
 #pragma once
+// Reconnects HiCar, over the cable only: HiCar is never reconnected over the air.
 
 #include <string>
 

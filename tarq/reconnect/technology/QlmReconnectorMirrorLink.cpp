@@ -1,3 +1,4 @@
+// Reconnects MirrorLink with HFP beside it.
 #include "tarq/reconnect/technology/QlmReconnectorMirrorLink.h"
 
 #include <mutex>
@@ -32,13 +33,13 @@ bool QlmReconnectorMirrorLink::execute(std::string _deviceId, TECHNOLOGY_e _tech
     }
     recordTechnology(TECH_MIRRORLINK_WIRELESS);
     if (!checkWirelessCondition(_deviceId)) {
-        vosk::log(&QLM_RECONNECTOR, DLT_LOG_WARN, tag(__func__), kWarn, "checkWirelessCondition() failed! Return!");
+        TARQ_LOG(QLM_RECONNECTOR, DLT_LOG_WARN, kWarn, "checkWirelessCondition() failed! Return!");
         return false;
     }
     // Waits for the phone to register itself on the WLAN.
     if (!mMediumCtrlWLan->checkMLWLDeviceRegistred(_deviceId)) {
-        vosk::log(&QLM_RECONNECTOR, DLT_LOG_WARN, tag(__func__), kWarn,
-                  "checkMLWLDeviceRegistred false. MLWL device not registered.");
+        TARQ_LOG(QLM_RECONNECTOR, DLT_LOG_WARN, kWarn,
+                 "checkMLWLDeviceRegistred false. MLWL device not registered.");
         return false;
     }
     return connectPontiloAndHFP(_deviceId, TECH_MIRRORLINK_WIRELESS, _isAppReq);

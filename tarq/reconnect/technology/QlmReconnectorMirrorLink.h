@@ -1,4 +1,5 @@
 #pragma once
+// Reconnects MirrorLink with HFP beside it.
 
 #include <string>
 

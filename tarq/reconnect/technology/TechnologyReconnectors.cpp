@@ -1,3 +1,4 @@
+// Makes the reconnector of each projection technology.
 #include "tarq/reconnect/QlmReconnectorFactory.h"
 #include "tarq/reconnect/technology/QlmReconnectorAndroidAuto.h"
 #include "tarq/reconnect/technology/QlmReconnectorBluetooth.h"

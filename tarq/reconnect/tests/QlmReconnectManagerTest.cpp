@@ -1,3 +1,5 @@
+// Tests of QlmReconnectManager: owner of the "ReconnectMgr" thread.
+#include "testsupport/LogMatchers.h"
 #include "tarq/reconnect/QlmReconnectManager.h"
 
 #include <gmock/gmock.h>
@@ -62,8 +64,8 @@ TEST(QlmReconnectManagerTest, ReportsPreparedAndAnswersTheAliveProbe)
     plumex::LogCapture capture;
     ReconnectThread thread;
     EXPECT_TRUE(QlmReconnectManager::getPreparedState("test"));
-    EXPECT_TRUE(capture.contains("[RE_MGR][getPreparedState] smPrepared:1, caller:test"));
-    EXPECT_TRUE(capture.contains("_thread:2(THREAD_RECONNECT_MANAGER) _threadId:"));
+    EXPECT_THAT(capture, zorv::test::Logged("[RE_MGR][getPreparedState] smPrepared:1, caller:test"));
+    EXPECT_THAT(capture, zorv::test::Logged("_thread:2(THREAD_RECONNECT_MANAGER) _threadId:"));
 
     QlmUtilEvent utilEvent;
     EXPECT_TRUE(utilEvent.pushAndNotify(THREAD_RECONNECT_MANAGER, std::make_unique<EventAliveThread>(), false));
@@ -80,8 +82,8 @@ TEST(QlmReconnectManagerTest, StoppingEndsTheLoopAndWithdrawsTheTarget)
         EXPECT_TRUE(zorv::test::waitFor([&] { return thread.ended(); }));
         EXPECT_FALSE(thread.runResult());
     }
-    EXPECT_TRUE(capture.contains("getPreparedState() is false! QlmReconnectManager Exit!"));
-    EXPECT_TRUE(capture.contains("handler_l() [E]"));
+    EXPECT_THAT(capture, zorv::test::Logged("getPreparedState() is false! QlmReconnectManager Exit!"));
+    EXPECT_THAT(capture, zorv::test::Logged("handler_l() [E]"));
     QlmUtilEvent utilEvent;
     EXPECT_FALSE(utilEvent.pushAndNotify(THREAD_RECONNECT_MANAGER, std::make_unique<EventAliveThread>(), false));
 }
@@ -137,8 +139,8 @@ TEST(QlmReconnectManagerTest, DuplicatedSignalsAreOnlyWarned)
     manager.setReconnectEnableSignal(true);
     manager.setReconnectStartSignal(false);
 
-    EXPECT_TRUE(capture.contains("(mEnabled ==  _mode) is true! Duplicated!"));
-    EXPECT_TRUE(capture.contains("(mReconnectStartSignal ==  _mode) is true! Duplicated!"));
+    EXPECT_THAT(capture, zorv::test::Logged("(mEnabled ==  _mode) is true! Duplicated!"));
+    EXPECT_THAT(capture, zorv::test::Logged("(mReconnectStartSignal ==  _mode) is true! Duplicated!"));
     EXPECT_TRUE(manager.getReconnectEnableSignal());
     EXPECT_FALSE(manager.getReconnectStartSignal());
 }
@@ -210,7 +212,7 @@ TEST_P(ReconnectInfoFieldTest, WritesAndReadsTheSelectedField)
 
     EXPECT_EQ(value, param.read);
     const size_t errors = (param.writable ? 0U : 1U) + (param.readable ? 0U : 1U);
-    EXPECT_EQ(capture.count("@@@ ERR. Unexpected _type !"), errors);
+    EXPECT_THAT(capture, zorv::test::LoggedTimes("@@@ ERR. Unexpected _type !", errors));
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -254,14 +256,14 @@ TEST_P(ClientReliabilityTest, StoresEachClientsReadinessAndWarnsOnRepeats)
     manager.setReliabilityOnClient(param.client, true);
 
     if (param.member == nullptr) {
-        EXPECT_EQ(capture.count("@@@ ERR. unknown client"), 2U);
-        EXPECT_EQ(capture.count("Duplicated"), 0U);
+        EXPECT_THAT(capture, zorv::test::LoggedTimes("@@@ ERR. unknown client", 2U));
+        EXPECT_THAT(capture, zorv::test::LoggedTimes("Duplicated", 0U));
         return;
     }
-    EXPECT_EQ(capture.count("@@@ ERR. unknown client"), 0U);
-    EXPECT_EQ(capture.count(std::string("@@@ WARN. (") + param.member + " ==  _mode) is true. Duplicated"), 1U);
+    EXPECT_THAT(capture, zorv::test::LoggedTimes("@@@ ERR. unknown client", 0U));
+    EXPECT_THAT(capture, zorv::test::LoggedTimes(std::string("@@@ WARN. (") + param.member + " ==  _mode) is true. Duplicated", 1U));
     // Only the change wakes the client's wait.
-    EXPECT_EQ(capture.count("[UTIL][wakeup]"), 1U);
+    EXPECT_THAT(capture, zorv::test::LoggedTimes("[UTIL][wakeup]", 1U));
     EXPECT_TRUE(manager.getReliabilityOnClient(param.client));
 }
 
@@ -289,8 +291,8 @@ TEST(QlmReconnectManagerTest, UsbScanReadinessIsStoredAndItsWaitWoken)
     manager.setReliabilityOnUSB(true);
 
     // The repeated value is only warned; the change wakes the scan's wait once.
-    EXPECT_EQ(capture.count("@@@ WARN. (mReliableInfoOnUSB ==  _mode) is true. Duplicated"), 1U);
-    EXPECT_EQ(capture.count("[UTIL][wakeup]"), 1U);
+    EXPECT_THAT(capture, zorv::test::LoggedTimes("@@@ WARN. (mReliableInfoOnUSB ==  _mode) is true. Duplicated", 1U));
+    EXPECT_THAT(capture, zorv::test::LoggedTimes("[UTIL][wakeup]", 1U));
 }
 
 // QlmUtil keeps the functions that a reconnect manager published after that manager is gone:
@@ -318,9 +320,8 @@ TEST_P(GoneManagerTest, CallThroughTheSharedSlotsOnlyReportsIt)
 
     EXPECT_EQ(GetParam().call(util), 0U);
 
-    EXPECT_EQ(capture.count(std::string("[RE_MGR][callPublished] @@@ ERR. QlmReconnectManager is gone! _operation:") +
-                            GetParam().name),
-              1U);
+    EXPECT_THAT(capture, zorv::test::LoggedTimes(std::string("[RE_MGR][callPublished] @@@ ERR. QlmReconnectManager is gone! _operation:") +
+                            GetParam().name, 1U));
 }
 
 INSTANTIATE_TEST_SUITE_P(

@@ -1,4 +1,5 @@
 // The reconnector base's own checks and waits, on the test thread.
+#include "testsupport/LogMatchers.h"
 #include "tarq/reconnect/tests/ReconnectScenario.h"
 
 #include <gtest/gtest.h>
@@ -36,11 +37,11 @@ TEST(Reconnector, WiredConditionChecksTheWiredMemberOfTheFamily)
     EXPECT_TRUE(reconnector.checkWiredCondition("1", TECH_CARPLAY_WIRED));
     EXPECT_FALSE(reconnector.checkWiredCondition("1", TECH_ANDROIDAUTO_WIRELESS));
     EXPECT_FALSE(reconnector.checkWiredCondition("1", TECH_HICAR_WIRELESS)); // HiCar wired is not supported
-    EXPECT_TRUE(capture.contains("Tech Wired does not satisfies reconnect condition :7"));
+    EXPECT_THAT(capture, zorv::test::Logged("Tech Wired does not satisfies reconnect condition :7"));
     for (TECHNOLOGY_e other : {TECH_HFP, TECH_SPP, TECH_IAP2_WIRELESS, TECH_IPOD_WIRED}) {
         EXPECT_FALSE(reconnector.checkWiredCondition("1", other));
     }
-    EXPECT_EQ(capture.count("[RE_P][checkWiredCondition] @@@ ERR. Unknown Tech :"), 4u);
+    EXPECT_THAT(capture, zorv::test::LoggedTimes("[RE_P][checkWiredCondition] @@@ ERR. Unknown Tech :", 4u));
 }
 
 TEST(Reconnector, UnknownWirelessCarLifeFallsBackFromAndroidToIosOnTheDiscoveredList)
@@ -59,7 +60,7 @@ TEST(Reconnector, UnknownWirelessCarLifeFallsBackFromAndroidToIosOnTheDiscovered
     }
     plumex::LogCapture capture;
     EXPECT_FALSE(reconnector.checkWiredCondition("2", TECH_BCL_UNKNOWN_WIRELESS));
-    EXPECT_FALSE(capture.contains("satisfies reconnect condition"));
+    EXPECT_THAT(capture, ::testing::Not(zorv::test::Logged("satisfies reconnect condition")));
 }
 
 TEST(Reconnector, ParameterValidationAndDefaultOperationsRefuse)
@@ -73,11 +74,11 @@ TEST(Reconnector, ParameterValidationAndDefaultOperationsRefuse)
     EXPECT_FALSE(base.execute("1", TECH_HFP, false, false));
     EXPECT_FALSE(base.execute("1", TECH_HFP, false, 1, false, true));
     EXPECT_FALSE(base.checkWirelessCondition("1"));
-    EXPECT_TRUE(capture.contains("@@@ ERR. _deviceId.empty() is true!"));
-    EXPECT_TRUE(capture.contains("@@@ ERR. (_technology == TECHNOLOGY_e::TECH_MAX) is true!"));
-    EXPECT_TRUE(capture.contains("@@@ ERR. Default execute(1) was called !"));
-    EXPECT_TRUE(capture.contains("@@@ ERR. Default execute(2) was called !"));
-    EXPECT_TRUE(capture.contains("@@@ ERR. This should not be called. Return false!"));
+    EXPECT_THAT(capture, zorv::test::Logged("@@@ ERR. _deviceId.empty() is true!"));
+    EXPECT_THAT(capture, zorv::test::Logged("@@@ ERR. (_technology == TECHNOLOGY_e::TECH_MAX) is true!"));
+    EXPECT_THAT(capture, zorv::test::Logged("@@@ ERR. Default execute(1) was called !"));
+    EXPECT_THAT(capture, zorv::test::Logged("@@@ ERR. Default execute(2) was called !"));
+    EXPECT_THAT(capture, zorv::test::Logged("@@@ ERR. This should not be called. Return false!"));
 }
 
 TEST(Reconnector, HfpWaitAnswersTheHfpStateAfterAWakeUpOrItsBound)
@@ -87,7 +88,7 @@ TEST(Reconnector, HfpWaitAnswersTheHfpStateAfterAWakeUpOrItsBound)
     ReconnectWaitTime::setOverride([](int) { return 0; });
     plumex::LogCapture capture;
     EXPECT_TRUE(reconnector.waitHFPConnectAndCheckHFP_l("3"));
-    EXPECT_TRUE(capture.contains("HFP.incoming wait timer expired!"));
+    EXPECT_THAT(capture, zorv::test::Logged("HFP.incoming wait timer expired!"));
     ReconnectWaitTime::setOverride(nullptr);
 }
 

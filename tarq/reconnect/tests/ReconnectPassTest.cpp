@@ -1,5 +1,6 @@
 // Reconnect actions across both threads: the manager on its own thread, a stand-in for
 // "PolicyMgr" that answers each connect request (704) as scripted, and scripted reconnectors.
+#include "testsupport/LogMatchers.h"
 #include "tarq/reconnect/tests/ReconnectScenario.h"
 
 #include <gmock/gmock.h>
@@ -66,7 +67,7 @@ TEST_F(ReconnectPass, AnEmptyKnownListEndsAtOnceAndUnsetsTheRecord)
     ASSERT_EQ(reports.size(), 1u);
     EXPECT_TRUE(reports[0].mMeetStopCondition);
     EXPECT_FALSE(reports[0].mResult);
-    EXPECT_TRUE(capture.contains("[RE_MGR][reconnectLoop_l] prepare_l() failed! Finish reconnect!"));
+    EXPECT_THAT(capture, zorv::test::Logged("[RE_MGR][reconnectLoop_l] prepare_l() failed! Finish reconnect!"));
     QlmReconnectInfo out;
     EXPECT_FALSE(QlmUtil().getReconnectObject(out));
 }
@@ -108,7 +109,7 @@ TEST_F(ReconnectPass, DisablingDuringAnAttemptHaltsThePass)
     const std::vector<QlmReconnectInfo> reports = mPolicy.waitForReports(1);
     ASSERT_EQ(reports.size(), 1u);
     EXPECT_EQ(mPolicy.requests().size(), 1u);
-    EXPECT_TRUE(capture.contains("[RE_MGR][reconnectLoop_l] halt the Reconnection Loop."));
+    EXPECT_THAT(capture, zorv::test::Logged("[RE_MGR][reconnectLoop_l] halt the Reconnection Loop."));
     // Halted without a preset device: the loop passes false, disabling marks the stop.
     EXPECT_TRUE(reports[0].mMeetStopCondition);
     EXPECT_EQ(reports[0].mLastPosition, 1u);
@@ -151,12 +152,12 @@ TEST_F(ReconnectPass, SecondStopConditionAfterThePositionThree)
     postAction(action(RECACT_START, RECTYPE_ALL));
     const std::vector<QlmReconnectInfo> reports = mPolicy.waitForReports(1);
     ASSERT_EQ(reports.size(), 1u);
-    EXPECT_TRUE(capture.contains("checkReconnectStopCondition2nd_l() is true."));
+    EXPECT_THAT(capture, zorv::test::Logged("checkReconnectStopCondition2nd_l() is true."));
     EXPECT_FALSE(reports[0].mMeetStopCondition); // pass 1: the count check decides
     EXPECT_EQ(reports[0].mLastPosition, 3u);
     // The telephony slots are full, so device 53 gets no projection attempt; 54 is not visited.
-    EXPECT_TRUE(capture.contains("DeviceId to try reconnect : 53"));
-    EXPECT_FALSE(capture.contains("DeviceId to try reconnect : 54"));
+    EXPECT_THAT(capture, zorv::test::Logged("DeviceId to try reconnect : 53"));
+    EXPECT_THAT(capture, ::testing::Not(zorv::test::Logged("DeviceId to try reconnect : 54")));
     EXPECT_TRUE(mPolicy.requests().empty());
 }
 
@@ -268,7 +269,7 @@ TEST_F(ReconnectPass, AnHfpSkippedForLackOfPermissionNeverCountsAsASingleDeviceS
     ASSERT_EQ(reports.size(), 1u);
     EXPECT_FALSE(reports[0].mResult);
     EXPECT_TRUE(mPolicy.requests().empty());
-    EXPECT_TRUE(capture.contains("BT.HFP is not permitted. A single-device reconnection fails!"));
+    EXPECT_THAT(capture, zorv::test::Logged("BT.HFP is not permitted. A single-device reconnection fails!"));
 }
 
 TEST_F(ReconnectPass, AStartWhileADeviceIsConnectingIsPostponedAndListedOnce)
@@ -278,7 +279,7 @@ TEST_F(ReconnectPass, AStartWhileADeviceIsConnectingIsPostponedAndListedOnce)
     postAction(action(RECACT_START_BOOT_ON, RECTYPE_ALL));
     postAction(action(RECACT_START_BOOT_ON, RECTYPE_ALL));
     ASSERT_TRUE(zorv::test::waitFor([&] { return capture.contains("Same action is already in the list."); }));
-    EXPECT_TRUE(capture.contains("[RE_MGR][isPreviousConnectionDone_l] HFP is ongoing. deviceId:64"));
+    EXPECT_THAT(capture, zorv::test::Logged("[RE_MGR][isPreviousConnectionDone_l] HFP is ongoing. deviceId:64"));
     EXPECT_TRUE(mPolicy.waitForReports(0).empty());
 }
 
@@ -311,9 +312,9 @@ TEST_F(ReconnectPass, UnexpectedActionsStillReportTheirEnd)
         false);
     const std::vector<QlmReconnectInfo> reports = mPolicy.waitForReports(2);
     ASSERT_EQ(reports.size(), 2u);
-    EXPECT_TRUE(capture.contains("[RE_MGR][checkTryAgainCondition_l] @@@ ERR. Unexpected _action!"));
-    EXPECT_TRUE(capture.contains("Unexpected info.mAction! Finish!"));
-    EXPECT_TRUE(capture.contains("[RE_MGR][executeActionForReconnectorOnce_l] @@@ ERR. Unexpected info.mAction!"));
+    EXPECT_THAT(capture, zorv::test::Logged("[RE_MGR][checkTryAgainCondition_l] @@@ ERR. Unexpected _action!"));
+    EXPECT_THAT(capture, zorv::test::Logged("Unexpected info.mAction! Finish!"));
+    EXPECT_THAT(capture, zorv::test::Logged("[RE_MGR][executeActionForReconnectorOnce_l] @@@ ERR. Unexpected info.mAction!"));
     EXPECT_TRUE(reports[0].mMeetStopCondition);
     EXPECT_FALSE(reports[0].mResult);
     EXPECT_TRUE(reports[1].mMeetStopCondition);

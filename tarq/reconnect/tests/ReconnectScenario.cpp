@@ -1,3 +1,4 @@
+// The reconnect scenario tests' stand-ins for the policy manager and the daemon's other threads.
 #include "tarq/reconnect/tests/ReconnectScenario.h"
 
 #include <gtest/gtest.h>

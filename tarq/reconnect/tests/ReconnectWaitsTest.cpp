@@ -1,6 +1,7 @@
 // The bounded waits of the reconnect side across both threads: connect answers and their
 // time-outs, the readiness of clients and of the USB scan, the link-loss passes and the
 // wireless retries with their rest. Time-outs run through the wait-time seam, never in real time.
+#include "testsupport/LogMatchers.h"
 #include "tarq/reconnect/tests/ReconnectScenario.h"
 
 #include <gmock/gmock.h>
@@ -66,8 +67,8 @@ TEST_F(ReconnectWaits, ConnectTimesOutPerTechnologyAndDropsThePendingRequest)
         EXPECT_THAT(asked, ::testing::Contains(c.seconds)) << c.technology;
         asked.clear();
     }
-    EXPECT_EQ(capture.count("[RE_P][connect] @@@ ERR. mUtil.wait() failed! Clean request!"), std::size(cases));
-    EXPECT_TRUE(capture.contains("[RE_P][getTimerTime_l] @@@ WARN. Unexpected _technology!"));
+    EXPECT_THAT(capture, zorv::test::LoggedTimes("[RE_P][connect] @@@ ERR. mUtil.wait() failed! Clean request!", std::size(cases)));
+    EXPECT_THAT(capture, zorv::test::Logged("[RE_P][getTimerTime_l] @@@ WARN. Unexpected _technology!"));
     EXPECT_THAT(ScriptedReconnector::results(), ::testing::Each(VOSKRES_FAIL));
 }
 
@@ -95,7 +96,7 @@ TEST_F(ReconnectWaits, TheLateAnswerOfATimedOutRequestIsIgnored)
     ASSERT_EQ(reports.size(), 2u);
     EXPECT_FALSE(reports[0].mResult);
     EXPECT_TRUE(reports[1].mResult);
-    EXPECT_TRUE(capture.contains("Stale answer of a request that has timed out! Ignore."));
+    EXPECT_THAT(capture, zorv::test::Logged("Stale answer of a request that has timed out! Ignore."));
     const std::vector<ConnectRequest> requests = mPolicy.requests();
     ASSERT_EQ(requests.size(), 2u);
     EXPECT_EQ(requests[1].sequence, requests[0].sequence + 1);
@@ -130,15 +131,15 @@ TEST_F(ReconnectWaits, MissingClientsAndScanEndTheAttemptAsATimeOut)
     setKnownDevices({knownDevice("10", {{TECH_ANDROIDAUTO_WIRED, SESSION_STATE_SUPPORTED}})});
     postAction(action(RECACT_START_ONE, RECTYPE_ONCE, "10", TECH_ANDROIDAUTO_WIRED));
     ASSERT_EQ(mPolicy.waitForReports(1).size(), 1u);
-    EXPECT_TRUE(capture.contains("@@@ ERR. checkReliabilityOnUSB_l() is false! Return timeout!"));
+    EXPECT_THAT(capture, zorv::test::Logged("@@@ ERR. checkReliabilityOnUSB_l() is false! Return timeout!"));
 
     QlmUtil().setReconnectPreConditionComponent(PREPAREDITEM_USB);
     postAction(action(RECACT_START_ONE, RECTYPE_ONCE, "10", TECH_ANDROIDAUTO_WIRED));
     const std::vector<QlmReconnectInfo> reports = mPolicy.waitForReports(2);
     ASSERT_EQ(reports.size(), 2u);
     EXPECT_FALSE(reports[1].mResult);
-    EXPECT_TRUE(capture.contains("@@@ ERR. waitForRegisterFinishedFromClient_l(coreType) is false!"));
-    EXPECT_FALSE(capture.contains("waitForRegisterFinishedFromClient_l(appType)"));
+    EXPECT_THAT(capture, zorv::test::Logged("@@@ ERR. waitForRegisterFinishedFromClient_l(coreType) is false!"));
+    EXPECT_THAT(capture, ::testing::Not(zorv::test::Logged("waitForRegisterFinishedFromClient_l(appType)")));
     EXPECT_TRUE(mPolicy.requests().empty());
 }
 
@@ -158,7 +159,7 @@ TEST_F(ReconnectWaits, AClientThatRegistersDuringTheWaitEndsItAtOnce)
     const std::vector<QlmReconnectInfo> reports = mPolicy.waitForReports(1);
     ASSERT_EQ(reports.size(), 1u);
     EXPECT_TRUE(reports[0].mResult);
-    EXPECT_TRUE(capture.contains("Reliability on app was set already."));
+    EXPECT_THAT(capture, zorv::test::Logged("Reliability on app was set already."));
 }
 
 TEST_F(ReconnectWaits, AClientThatRegistersAfterThePreConditionsClosedStillEndsTheWait)
@@ -174,7 +175,7 @@ TEST_F(ReconnectWaits, AClientThatRegistersAfterThePreConditionsClosedStillEndsT
                                  PREPAREDITEM_MIRRORLINK, PREPAREDITEM_CARLIFE}) {
         util.setReconnectPreConditionComponent(item);
     }
-    ASSERT_TRUE(capture.contains("All core clients are registered."));
+    ASSERT_THAT(capture, zorv::test::Logged("All core clients are registered."));
     util.setReconnectPreConditionComponentOnApp(PREPAREDITEM_APP_HICAR);
     // The wait's bound stays shorter than the report wait, so a wait that is not woken shows as
     // a failed attempt rather than as a missing report.
@@ -188,11 +189,11 @@ TEST_F(ReconnectWaits, AClientThatRegistersAfterThePreConditionsClosedStillEndsT
     ASSERT_TRUE(zorv::test::waitFor(
         [&] { return capture.contains("[RE_MGR][waitForRegisterFinishedFromClient_l] _type:205"); }));
     util.setReconnectPreConditionComponent(PREPAREDITEM_HICAR);
-    EXPECT_TRUE(capture.contains("Already set pre-condition for reconnect. Return~"));
+    EXPECT_THAT(capture, zorv::test::Logged("Already set pre-condition for reconnect. Return~"));
     const std::vector<QlmReconnectInfo> reports = mPolicy.waitForReports(1);
     ASSERT_EQ(reports.size(), 1u);
     EXPECT_TRUE(reports[0].mResult);
-    EXPECT_FALSE(capture.contains("waitForRegisterFinishedFromClient_l(coreType) is false!"));
+    EXPECT_THAT(capture, ::testing::Not(zorv::test::Logged("waitForRegisterFinishedFromClient_l(coreType) is false!")));
 }
 
 TEST_F(ReconnectWaits, LinkLossTriesEachDeviceThreeTimesThenClearsItsReason)
@@ -229,7 +230,7 @@ TEST_F(ReconnectWaits, ALinkLossDuringAPassJoinsTheNextPass)
     std::vector<QlmReconnectInfo> reports = mPolicy.waitForReports(1);
     ASSERT_EQ(reports.size(), 1u);
     EXPECT_FALSE(reports[0].mMeetStopCondition);
-    EXPECT_TRUE(capture.contains("New Link Loss Detected."));
+    EXPECT_THAT(capture, zorv::test::Logged("New Link Loss Detected."));
     postAction(reports[0]);
     ASSERT_EQ(mPolicy.waitForReports(2).size(), 2u);
     const std::vector<ConnectRequest> requests = mPolicy.requests();
@@ -310,8 +311,8 @@ TEST_F(ReconnectWaits, ASuspendThatCameBeforeTheRestSkipsIt)
     EXPECT_TRUE(reports[0].mSuspended);
     EXPECT_FALSE(reports[0].mMeetStopCondition);
     EXPECT_FALSE(reports[0].mResult);
-    EXPECT_TRUE(capture.contains("Enter sleep for rest before next try!"));
-    EXPECT_FALSE(capture.contains("Reconnect try rest time passed! Go on ~"));
+    EXPECT_THAT(capture, zorv::test::Logged("Enter sleep for rest before next try!"));
+    EXPECT_THAT(capture, ::testing::Not(zorv::test::Logged("Reconnect try rest time passed! Go on ~")));
     EXPECT_TRUE(mPolicy.requests().empty());
 }
 

@@ -1,3 +1,4 @@
+// Paths and object names that the daemon and its client libraries agree on.
 #include "tarq/runtime/config/QlmConfig.h"
 
 #include "common/Settings.h"

@@ -1,4 +1,5 @@
 #pragma once
+// Paths and object names that the daemon and its client libraries agree on.
 
 #include <string>
 

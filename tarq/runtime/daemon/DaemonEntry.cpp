@@ -1,3 +1,4 @@
+// The daemon's start-up, then the communicator's event loop on the calling (main) thread.
 #include "tarq/runtime/daemon/DaemonEntry.h"
 
 #include <unistd.h>

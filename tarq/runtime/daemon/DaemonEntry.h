@@ -1,4 +1,5 @@
 #pragma once
+// The daemon's start-up, then the communicator's event loop on the calling (main) thread.
 
 namespace tarq {
 

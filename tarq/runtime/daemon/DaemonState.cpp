@@ -1,3 +1,4 @@
+// Process-wide objects of the daemon's entry.
 #include "tarq/runtime/daemon/DaemonState.h"
 
 #include <string>

@@ -1,4 +1,5 @@
 #pragma once
+// Process-wide objects of the daemon's entry.
 
 #include <atomic>
 #include <memory>

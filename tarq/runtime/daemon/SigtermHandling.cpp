@@ -1,3 +1,4 @@
+// The daemon's reaction to SIGTERM, run in ordinary thread context by the signal-receiving thread.
 #include "tarq/runtime/daemon/SigtermHandling.h"
 
 #include <signal.h>

@@ -1,3 +1,4 @@
+// The daemon's program entry: its help text and settings, then the daemon's start.
 #include <malloc.h>
 #include "common/ProgramOptions.h"
 #include "common/ProgramSettings.h"

@@ -1,4 +1,5 @@
 #pragma once
+// Group 1: application clients.
 
 #include <list>
 #include <memory>

@@ -1,4 +1,5 @@
 #pragma once
+// Group 3: the Bluetooth application: information and requests in, actions out.
 
 #include <list>
 #include <string>

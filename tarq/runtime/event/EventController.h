@@ -1,4 +1,5 @@
 #pragma once
+// Group 8: control modes and the controller's actions.
 
 #include <string>
 

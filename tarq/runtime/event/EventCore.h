@@ -1,4 +1,5 @@
 #pragma once
+// Group 2: projection core clients: information and requests in, actions and notices out.
 
 #include <list>
 #include <string>

@@ -1,4 +1,5 @@
 #pragma once
+// The events of the general message group.
 
 #include <memory>
 #include <string>

@@ -1,4 +1,5 @@
 #pragma once
+// Group 9: the media client: notices and requests out, results in.
 
 #include <list>
 #include <memory>

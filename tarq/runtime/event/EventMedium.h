@@ -1,4 +1,5 @@
 #pragma once
+// Group 10: medium (Bluetooth, USB, WLAN) checks and operating modes.
 
 #include "tarq/runtime/event/MessageNumbers.h"
 #include "tarq/runtime/event/QlmEvent.h"

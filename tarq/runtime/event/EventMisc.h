@@ -1,4 +1,5 @@
 #pragma once
+// Group 12: operating mode and reordering mode for the policy manager.
 
 #include "tarq/runtime/event/MessageNumbers.h"
 #include "tarq/runtime/event/QlmEvent.h"

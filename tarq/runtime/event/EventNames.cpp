@@ -1,3 +1,4 @@
+// The display names of events, by message group and message.
 #include "tarq/runtime/event/EventNames.h"
 
 #include <cstddef>

@@ -1,4 +1,5 @@
 #pragma once
+// Group 7: reconnect actions, their results and suspension.
 
 #include <cstdint>
 #include <string>

@@ -1,4 +1,5 @@
 #pragma once
+// Group 11: timer expiries.
 
 #include "tarq/runtime/event/MessageNumbers.h"
 #include "tarq/runtime/event/QlmEvent.h"

@@ -1,4 +1,5 @@
 #pragma once
+// Group 6: the USB device service: detection notices and results in, mode-change requests out.
 
 #include <string>
 

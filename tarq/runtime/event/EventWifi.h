@@ -1,4 +1,5 @@
 #pragma once
+// Group 4: Wi-Fi credentials, notices and country-code change.
 
 #include <list>
 

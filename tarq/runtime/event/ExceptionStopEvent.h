@@ -1,4 +1,5 @@
 #pragma once
+// Thrown inside a pass of a stopped event handler.
 
 #include <exception>
 

@@ -1,3 +1,4 @@
+// Base of every event that one daemon thread hands to another.
 #include "tarq/runtime/event/QlmEvent.h"
 
 QlmEvent::QlmEvent(VOSK_MESSAGE_GROUP_e group, int message) : mMsgGrp(group), mMsg(message) {}

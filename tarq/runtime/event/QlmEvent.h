@@ -1,4 +1,5 @@
 #pragma once
+// Base of every event that one daemon thread hands to another.
 
 #include <list>
 #include <memory>

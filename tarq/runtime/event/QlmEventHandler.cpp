@@ -1,3 +1,4 @@
+// Runs the events of one event-loop thread, one at a time, on that thread.
 #include "tarq/runtime/event/QlmEventHandler.h"
 
 #include <deque>

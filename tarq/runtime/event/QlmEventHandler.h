@@ -1,4 +1,5 @@
 #pragma once
+// Runs the events of one event-loop thread, one at a time, on that thread.
 
 #include <chrono>
 #include <condition_variable>
@@ -67,8 +68,13 @@ private:
     bool getRunnable_l();
 
     const Worker mWorker;
+    // Guards the four event queues, with mCond: the posting threads push under it, the owning event
+    // loop's thread takes from them and waits on mCond under it. Taken before
+    // QlmEventQueue::mMutexForReconnectEvent.
     std::mutex mMutex;
     std::condition_variable mCond;
+    // Guards mRunnable: taken by the owning loop's thread (with mMutex held) and by the thread that
+    // stops the handler.
     std::mutex mMutexForRunnable;
     bool mRunnable;
 

@@ -1,3 +1,4 @@
+// A named, internally locked FIFO of event pointers.
 #include "tarq/runtime/event/QlmEventQueue.h"
 
 #include "tarq/runtime/log/VoskLogWrapper.h"

@@ -1,4 +1,5 @@
 #pragma once
+// A named, internally locked FIFO of event pointers.
 
 #include <cstdint>
 #include <deque>
@@ -47,6 +48,7 @@ public:
 private:
     std::string mName;
     std::deque<QlmEvent*> mQueue;
+    // Guards mQueue: taken by the posting threads and by the owning event loop's thread.
     mutable std::mutex mMutex;
 
     static DltContext QLM_EVENT_QUEUE;

@@ -1,3 +1,4 @@
+// The one way to hand an event to another daemon thread.
 #include "tarq/runtime/event/QlmUtilEvent.h"
 
 #include "tarq/runtime/event/EventReconnect.h"

@@ -1,4 +1,5 @@
 #pragma once
+// The one way to hand an event to another daemon thread.
 
 #include <memory>
 #include <mutex>
@@ -52,6 +53,9 @@ private:
     static QlmEventHandler* mEvtHdlrReconnectManager;
     // Reserved for the USB device service; nothing sets it.
     static QlmEventHandler* mEvtHdlrVorsk;
+    // Guards the three loops' handler pointers: the loops set and clear their own as they start and
+    // stop, every posting thread holds it while it hands an event over, so a handler is never
+    // withdrawn under a post.
     static std::mutex mMutex;
 
     static DltContext QLM_UTIL_EVENT;

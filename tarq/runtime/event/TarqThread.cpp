@@ -1,3 +1,4 @@
+// The daemon's three event-loop threads; THREAD_MAX ends the list.
 #include "tarq/runtime/event/TarqThread.h"
 
 namespace {

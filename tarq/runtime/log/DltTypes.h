@@ -1,4 +1,5 @@
 #pragma once
+// Log levels in DLT numbering.
 
 #include <cstdint>
 

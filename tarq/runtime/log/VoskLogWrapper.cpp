@@ -1,3 +1,4 @@
+// The process-wide log sink.
 #include "tarq/runtime/log/VoskLogWrapper.h"
 
 #include "common/BootMarkerFile.h"

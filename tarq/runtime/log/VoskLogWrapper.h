@@ -1,4 +1,5 @@
 #pragma once
+// The process-wide log sink.
 
 #include "tarq/runtime/log/DltTypes.h"
 
@@ -54,7 +55,12 @@ private:
     void appendNumber_l(Number value);
 
     static VoskLogWrapper* mpDLTWrapper;
+    // The line mutex: held from init() to send() of one line, so it guards mLine, mLineCut, mLevel
+    // and mContext; taken by every thread that writes a line, always last (after any mutex of the
+    // caller).
     static pthread_mutex_t mMutex;
+    // Guards the registrations (mAppRegistered, mAppIds, mContexts): taken by the threads that
+    // register or unregister an application or context, never with the line mutex.
     static std::mutex mMutexReg;
 
     // Set by every instance(true) on any thread while lines are being written.
@@ -96,3 +102,8 @@ void log(DltContext* context, DltLogLevelType level, First first, Rest... rest)
 }
 
 } // namespace vosk
+
+// The daemon's one call form for a line of the calling function: its context and level, then
+// the values. The line begins with the tag that the `tag` function seen from the caller's scope
+// makes of the function's name (each component's "[NAME][function] ").
+#define TARQ_LOG(context, level, ...) ::vosk::log(&(context), (level), tag(__func__), ##__VA_ARGS__)

@@ -1,3 +1,4 @@
+// The run flag and the event handler of one of the daemon's event-loop threads.
 #include "tarq/runtime/monitor/EventLoopControl.h"
 
 #include <exception>

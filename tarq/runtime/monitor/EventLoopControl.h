@@ -1,4 +1,5 @@
 #pragma once
+// The run flag and the event handler of one of the daemon's event-loop threads.
 
 #include <atomic>
 #include <mutex>
@@ -52,5 +53,7 @@ private:
     // Guarded so that a stop from another thread never reaches a deleted handler.
     QlmEventHandler* mEventHandler = nullptr;
     bool mEventHandlerStopped = false;
+    // Guards mEventHandler and mEventHandlerStopped: taken by the loop's own thread as it makes and
+    // deletes its handler and by the thread that stops it.
     std::mutex mMutexForEventHandler;
 };

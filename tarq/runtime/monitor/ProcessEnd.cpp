@@ -1,3 +1,4 @@
+// Ends the daemon with the given exit status while other threads may still run.
 #include "tarq/runtime/monitor/ProcessEnd.h"
 
 #include <cstdio>

@@ -1,4 +1,5 @@
 #pragma once
+// Ends the daemon with the given exit status while other threads may still run.
 
 namespace tarq {
 

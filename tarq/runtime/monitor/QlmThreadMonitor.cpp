@@ -1,3 +1,4 @@
+// Watches the daemon's three event-loop threads and its D-Bus name.
 #include "tarq/runtime/monitor/QlmThreadMonitor.h"
 
 #include <cstdlib>
@@ -34,7 +35,7 @@ QlmThreadMonitor* QlmThreadMonitor::getInstance()
 {
     // Built once, safe against concurrent first calls, and never destroyed.
     static QlmThreadMonitor* const instance = new QlmThreadMonitor();
-    vosk::log(&QLMTHREADMONITOR, DLT_LOG_DEBUG, tag(__func__), "");
+    TARQ_LOG(QLMTHREADMONITOR, DLT_LOG_DEBUG, "");
     return instance;
 }
 
@@ -68,10 +69,10 @@ bool QlmThreadMonitor::isThreadIndex(int _thread)
 
 void QlmThreadMonitor::notifyThreadId(TARQ_THREAD_t _thread, int _threadId)
 {
-    vosk::log(&QLMTHREADMONITOR, DLT_LOG_DEBUG, tag(__func__), "_thread:", static_cast<int>(_thread),
-              getTarqThreadName(_thread), " _threadId:", _threadId);
+    TARQ_LOG(QLMTHREADMONITOR, DLT_LOG_DEBUG, "_thread:", static_cast<int>(_thread),
+             getTarqThreadName(_thread), " _threadId:", _threadId);
     if (!isThreadIndex(_thread)) {
-        vosk::log(&QLMTHREADMONITOR, DLT_LOG_ERROR, tag(__func__), kErr, "Unexpected _thread!");
+        TARQ_LOG(QLMTHREADMONITOR, DLT_LOG_ERROR, kErr, "Unexpected _thread!");
         return;
     }
     mThreadId[_thread] = _threadId;
@@ -79,10 +80,10 @@ void QlmThreadMonitor::notifyThreadId(TARQ_THREAD_t _thread, int _threadId)
 
 void QlmThreadMonitor::sendAliveThread(TARQ_THREAD_t _thread)
 {
-    vosk::log(&QLMTHREADMONITOR, DLT_LOG_DEBUG, tag(__func__), "_thread:", static_cast<int>(_thread),
-              getTarqThreadName(_thread));
+    TARQ_LOG(QLMTHREADMONITOR, DLT_LOG_DEBUG, "_thread:", static_cast<int>(_thread),
+             getTarqThreadName(_thread));
     if (!isThreadIndex(_thread)) {
-        vosk::log(&QLMTHREADMONITOR, DLT_LOG_ERROR, tag(__func__), kErr, "Unexpected _thread!");
+        TARQ_LOG(QLMTHREADMONITOR, DLT_LOG_ERROR, kErr, "Unexpected _thread!");
         return;
     }
     mAliveMissCount[_thread] = 0;
@@ -90,15 +91,15 @@ void QlmThreadMonitor::sendAliveThread(TARQ_THREAD_t _thread)
 
 void QlmThreadMonitor::notifyWaitingThreadId(int _threadId, bool _isWaiting)
 {
-    vosk::log(&QLMTHREADMONITOR, DLT_LOG_DEBUG, tag(__func__), "_threadId:", _threadId, " _isWaiting:",
-              _isWaiting);
+    TARQ_LOG(QLMTHREADMONITOR, DLT_LOG_DEBUG, "_threadId:", _threadId, " _isWaiting:",
+             _isWaiting);
     std::lock_guard<std::mutex> lock(mMutex);
     for (int i = 0; i < THREAD_MAX; ++i) {
         if (mThreadId[i] != _threadId) {
             continue;
         }
-        vosk::log(&QLMTHREADMONITOR, DLT_LOG_DEBUG, tag(__func__), "thread:", i, getTarqThreadName(i), " is ",
-                  _isWaiting ? "in intentional waiting" : "released.");
+        TARQ_LOG(QLMTHREADMONITOR, DLT_LOG_DEBUG, "thread:", i, getTarqThreadName(i), " is ",
+                 _isWaiting ? "in intentional waiting" : "released.");
         mIsWaiting[i] = _isWaiting;
     }
 }
@@ -115,12 +116,12 @@ void QlmThreadMonitor::run()
 
 void QlmThreadMonitor::broadcastCheckEvent_l()
 {
-    vosk::log(&QLMTHREADMONITOR, DLT_LOG_DEBUG, tag(__func__), "");
+    TARQ_LOG(QLMTHREADMONITOR, DLT_LOG_DEBUG, "");
     std::lock_guard<std::mutex> lock(mMutex);
     for (int i = 0; i < THREAD_MAX; ++i) {
         if (mIsWaiting[i]) {
-            vosk::log(&QLMTHREADMONITOR, DLT_LOG_DEBUG, tag(__func__), "thread:", i, getTarqThreadName(i),
-                      " is in intentional waiting");
+            TARQ_LOG(QLMTHREADMONITOR, DLT_LOG_DEBUG, "thread:", i, getTarqThreadName(i),
+                     " is in intentional waiting");
             mAliveMissCount[i] = 0;
             continue;
         }
@@ -133,38 +134,38 @@ void QlmThreadMonitor::broadcastCheckEvent_l()
 
 void QlmThreadMonitor::checkAliveThread_l()
 {
-    vosk::log(&QLMTHREADMONITOR, DLT_LOG_DEBUG, tag(__func__), "");
+    TARQ_LOG(QLMTHREADMONITOR, DLT_LOG_DEBUG, "");
     for (int i = 0; i < THREAD_MAX; ++i) {
         const int missed = mAliveMissCount[i];
         if (missed > kMaxMissCount) {
-            vosk::log(&QLMTHREADMONITOR, DLT_LOG_ERROR, tag(__func__), kErr, "Thread has stuck. Thread no:", i,
-                      getTarqThreadName(i));
+            TARQ_LOG(QLMTHREADMONITOR, DLT_LOG_ERROR, kErr, "Thread has stuck. Thread no:", i,
+                     getTarqThreadName(i));
             tarq::endProcess(1);
         }
         if (missed > 0) {
-            vosk::log(&QLMTHREADMONITOR, DLT_LOG_WARN, tag(__func__), kWarn, "Thread is going to stuck. Thread no:",
-                      i, getTarqThreadName(i), " Count : ", missed);
+            TARQ_LOG(QLMTHREADMONITOR, DLT_LOG_WARN, kWarn, "Thread is going to stuck. Thread no:",
+                     i, getTarqThreadName(i), " Count : ", missed);
         }
     }
 
     if (mUtil.getDBusServiceRegistered()) {
         // Only unowned checks in a row lead to a re-registration.
         mDBusServiceWaitCount = 0;
-        vosk::log(&QLMTHREADMONITOR, DLT_LOG_DEBUG, tag(__func__),
-                  "D-Bus service name is registered. mDBusServiceRegisteredRetryCount : ",
-                  mDBusServiceRegisteredRetryCount);
+        TARQ_LOG(QLMTHREADMONITOR, DLT_LOG_DEBUG,
+                 "D-Bus service name is registered. mDBusServiceRegisteredRetryCount : ",
+                 mDBusServiceRegisteredRetryCount);
         return;
     }
 
     ++mDBusServiceWaitCount;
     if (mDBusServiceWaitCount > kMaxMissCount) {
-        vosk::log(&QLMTHREADMONITOR, DLT_LOG_ERROR, tag(__func__), kErr,
-                  "D-Bus service name has not been registered. TARQ should re-register D-Bus service name");
+        TARQ_LOG(QLMTHREADMONITOR, DLT_LOG_ERROR, kErr,
+                 "D-Bus service name has not been registered. TARQ should re-register D-Bus service name");
         mUtilEvent.pushAndNotify(THREAD_COMMUNICATOR, std::make_unique<EventReRegisterDBusService>(), false);
         mDBusServiceWaitCount = 0;
         ++mDBusServiceRegisteredRetryCount;
         return;
     }
-    vosk::log(&QLMTHREADMONITOR, DLT_LOG_WARN, tag(__func__), kWarn,
-              "D-Bus service name is not registered. Wait count : ", mDBusServiceWaitCount);
+    TARQ_LOG(QLMTHREADMONITOR, DLT_LOG_WARN, kWarn,
+             "D-Bus service name is not registered. Wait count : ", mDBusServiceWaitCount);
 }

@@ -1,4 +1,5 @@
 #pragma once
+// Watches the daemon's three event-loop threads and its D-Bus name.
 
 #include <array>
 #include <atomic>
@@ -65,5 +66,8 @@ private:
     QlmUtilEvent mUtilEvent;
     const std::chrono::milliseconds mProbePeriod;
 
+    // Guards the per-thread ids, waiting flags and miss counts: taken by the monitor's own thread
+    // on every probe round and by the event loops' threads as they register and report intentional
+    // waits.
     static std::mutex mMutex;
 };

@@ -1,3 +1,4 @@
+// A registry of the daemon's one-shot timers.
 #include "tarq/runtime/timer/QlmTimer.h"
 
 #include <signal.h>

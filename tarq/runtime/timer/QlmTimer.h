@@ -1,4 +1,5 @@
 #pragma once
+// A registry of the daemon's one-shot timers.
 
 #include <time.h>
 

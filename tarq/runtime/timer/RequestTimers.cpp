@@ -1,3 +1,4 @@
+// One one-shot signal timer per guarded request.
 #include "tarq/runtime/timer/RequestTimers.h"
 
 #include "tarq/runtime/log/VoskLogWrapper.h"
@@ -38,12 +39,12 @@ RequestTimers::Key RequestTimers::start(int message, int signo, int ms, const st
     Entry entry{Armed{key, message, signo, ms, owner}, std::make_unique<timer_t>()};
     *entry.handle = nullptr;
     if (mStartsRefused || !mTimer.startWithExpiry([this, key] { expire(key); }, ms, entry.handle.get(), signo, owner)) {
-        vosk::log(&QLM_REQUEST_TIMERS, DLT_LOG_ERROR, tag(__func__), "@@@ ERR. ", "Timer not started! _owner:",
-                  owner, ", _msec:", ms);
+        TARQ_LOG(QLM_REQUEST_TIMERS, DLT_LOG_ERROR, "@@@ ERR. ", "Timer not started! _owner:",
+                 owner, ", _msec:", ms);
         return 0;
     }
-    vosk::log(&QLM_REQUEST_TIMERS, DLT_LOG_DEBUG, tag(__func__), "_key:", key, ", _message:", message, ", _msec:", ms,
-              ", _owner:", owner);
+    TARQ_LOG(QLM_REQUEST_TIMERS, DLT_LOG_DEBUG, "_key:", key, ", _message:", message, ", _msec:", ms,
+             ", _owner:", owner);
     mTimers.emplace(key, std::move(entry));
     return key;
 }
@@ -59,10 +60,10 @@ bool RequestTimers::erase(Key key)
     std::lock_guard<std::mutex> lock(mMutex);
     const auto found = mTimers.find(key);
     if (found == mTimers.end()) {
-        vosk::log(&QLM_REQUEST_TIMERS, DLT_LOG_WARN, tag(__func__), "@@@ WARN. ", "No running timer. _key:", key);
+        TARQ_LOG(QLM_REQUEST_TIMERS, DLT_LOG_WARN, "@@@ WARN. ", "No running timer. _key:", key);
         return false;
     }
-    vosk::log(&QLM_REQUEST_TIMERS, DLT_LOG_INFO, tag(__func__), "_key:", key, ", _owner:", found->second.armed.owner);
+    TARQ_LOG(QLM_REQUEST_TIMERS, DLT_LOG_INFO, "_key:", key, ", _owner:", found->second.armed.owner);
     mTimer.erase(*found->second.handle, false);
     mTimers.erase(found);
     return true;
@@ -110,19 +111,19 @@ void RequestTimers::expire(Key key)
         std::lock_guard<std::mutex> lock(mMutex);
         const auto found = mTimers.find(key);
         if (found == mTimers.end()) {
-            vosk::log(&QLM_REQUEST_TIMERS, DLT_LOG_WARN, tag(__func__), "@@@ WARN. ",
-                      "Expiry of a stopped timer. Drop it! _key:", key);
+            TARQ_LOG(QLM_REQUEST_TIMERS, DLT_LOG_WARN, "@@@ WARN. ",
+                     "Expiry of a stopped timer. Drop it! _key:", key);
             return;
         }
         message = found->second.armed.message;
-        vosk::log(&QLM_REQUEST_TIMERS, DLT_LOG_INFO, tag(__func__), "_key:", key, ", _message:", message,
-                  ", _owner:", found->second.armed.owner);
+        TARQ_LOG(QLM_REQUEST_TIMERS, DLT_LOG_INFO, "_key:", key, ", _message:", message,
+                 ", _owner:", found->second.armed.owner);
         mTimer.erase(*found->second.handle, true);
         mTimers.erase(found);
         callback = mCallback;
     }
     if (!callback) {
-        vosk::log(&QLM_REQUEST_TIMERS, DLT_LOG_ERROR, tag(__func__), "@@@ ERR. ", "mTimeoutCallback is nullptr!");
+        TARQ_LOG(QLM_REQUEST_TIMERS, DLT_LOG_ERROR, "@@@ ERR. ", "mTimeoutCallback is nullptr!");
         return;
     }
     callback(message, key);

@@ -1,4 +1,5 @@
 #pragma once
+// One one-shot signal timer per guarded request.
 
 #include <time.h>
 
@@ -73,6 +74,8 @@ private:
 
     void expire(Key key);
 
+    // Guards mTimers, mNextKey and mStartsRefused: taken by the threads that start and cancel
+    // request timers and by the timer thread as one expires; no handler runs under it.
     mutable std::mutex mMutex;
     std::map<Key, Entry> mTimers;
     Key mNextKey = 1;

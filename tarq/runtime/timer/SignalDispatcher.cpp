@@ -1,3 +1,4 @@
+// The daemon's one receiver of process-directed signals.
 #include "tarq/runtime/timer/SignalDispatcher.h"
 
 #include <pthread.h>

@@ -1,4 +1,5 @@
 #pragma once
+// The daemon's one receiver of process-directed signals.
 
 #include <signal.h>
 
@@ -53,6 +54,9 @@ private:
     void dispatch(const siginfo_t& info);
     static void endByDefaultTermination();
 
+    // Guards mRunning and mHandlers: taken by the threads that start the dispatcher and register
+    // handlers and by the dispatcher's receiving thread as it looks up a handler; the handler runs
+    // outside it.
     std::mutex mMutex;
     bool mRunning = false;
     std::map<int, Handler> mHandlers;

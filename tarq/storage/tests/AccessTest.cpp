@@ -1,4 +1,5 @@
 // Who may read the device-list objects: the daemon's user and one configured group.
+#include "testsupport/LogMatchers.h"
 #include <cstdlib>
 #include <fcntl.h>
 #include <grp.h>
@@ -105,8 +106,8 @@ TEST_P(StorageAccessUnknownGroup, IsReportedAndTheObjectsStayRestricted)
 
     const std::vector<Created> objects = createEverything(writer);
 
-    EXPECT_TRUE(capture.contains("Restricting the object's access failed! errno:22"));
-    EXPECT_TRUE(capture.contains("Restricting the semaphore's access failed! errno:22"));
+    EXPECT_THAT(capture, zorv::test::Logged("Restricting the object's access failed! errno:22"));
+    EXPECT_THAT(capture, zorv::test::Logged("Restricting the semaphore's access failed! errno:22"));
     expectOwnership(objects, getegid());
 }
 
@@ -153,8 +154,8 @@ TEST_P(StorageAccessForeignObject, ObjectOfAnotherUserIsRefused)
 
     EXPECT_FALSE(writer.shmComposeDeviceInfoOnBoot(info, SHM_OPEN_RWCREATE));
 
-    EXPECT_TRUE(capture.contains("The object belongs to another user. Refused!"));
-    EXPECT_TRUE(capture.contains("open_l() failed! _info.fd:-1"));
+    EXPECT_THAT(capture, zorv::test::Logged("The object belongs to another user. Refused!"));
+    EXPECT_THAT(capture, zorv::test::Logged("open_l() failed! _info.fd:-1"));
     EXPECT_EQ(info.fd, -1);
     EXPECT_EQ(info.address, nullptr);
     struct stat after {};

@@ -1,4 +1,5 @@
 // The discovered-device list published by the daemon and read by client processes.
+#include "testsupport/LogMatchers.h"
 #include <atomic>
 #include <chrono>
 #include <csignal>
@@ -328,7 +329,7 @@ TEST_F(StorageDiscoveredList, WriteThatCannotMapTheRecordsLeavesStatusFailed)
 
     EXPECT_FALSE(publish(makeDevices(5)));
 
-    EXPECT_TRUE(capture.contains("shmPtr or shmDataPtr is nullptr."));
+    EXPECT_THAT(capture, zorv::test::Logged("shmPtr or shmDataPtr is nullptr."));
     EXPECT_EQ(rawMeta().status, SHMEM_STATUS_FAILED);
     EXPECT_EQ(rawMeta().counts, 3u);
     EXPECT_EQ(records.written_size, -1);

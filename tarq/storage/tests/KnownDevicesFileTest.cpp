@@ -1,5 +1,6 @@
 // The ten-slot known-devices file: written by the daemon, read by client processes under the
 // semaphore with their own handle.
+#include "testsupport/LogMatchers.h"
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
@@ -229,7 +230,7 @@ TEST_F(StorageKnownDevicesFile, RecordsWrittenSlotWiseLogAndFlushAsTheImageWrite
     ASSERT_TRUE(writer.shmLockWriteKnownRecords(known, devices));
 
     EXPECT_EQ(maskedTexts(recordsWrite), imageLines);
-    EXPECT_EQ(recordsWrite.count("[DSHM][shmSync]"), 1u);
+    EXPECT_THAT(recordsWrite, zorv::test::LoggedTimes("[DSHM][shmSync]", 1u));
 }
 
 // Nothing that is already in the file is written or flushed again; a change in any one slot,
@@ -241,7 +242,7 @@ TEST_F(StorageKnownDevicesFile, RecordsWrittenSlotWiseFlushOnlyWhatChanged)
     {
         plumex::LogCapture again;
         ASSERT_TRUE(writer.shmLockWriteKnownRecords(known, three));
-        EXPECT_EQ(again.count("[DSHM][shmSync]"), 0u);
+        EXPECT_THAT(again, zorv::test::LoggedTimes("[DSHM][shmSync]", 0u));
         EXPECT_EQ(known.written_size, static_cast<int32_t>(kKnownDevicesFileSize));
     }
 
@@ -259,7 +260,7 @@ TEST_F(StorageKnownDevicesFile, RecordsWrittenSlotWiseFlushOnlyWhatChanged)
         static_cast<unsigned char*>(known.address)[change.offset] = 0x01;
         plumex::LogCapture capture;
         ASSERT_TRUE(writer.shmLockWriteKnownRecords(known, three));
-        EXPECT_EQ(capture.count("[DSHM][shmSync]"), 1u);
+        EXPECT_THAT(capture, zorv::test::LoggedTimes("[DSHM][shmSync]", 1u));
         EXPECT_EQ(fileBytes(known.name), tenSlotImage(three));
     }
 
@@ -267,7 +268,7 @@ TEST_F(StorageKnownDevicesFile, RecordsWrittenSlotWiseFlushOnlyWhatChanged)
     changed.back().mBtLinkKey[15] ^= 0xff;
     plumex::LogCapture capture;
     ASSERT_TRUE(writer.shmLockWriteKnownRecords(known, changed));
-    EXPECT_EQ(capture.count("[DSHM][shmSync]"), 1u);
+    EXPECT_THAT(capture, zorv::test::LoggedTimes("[DSHM][shmSync]", 1u));
     EXPECT_EQ(fileBytes(known.name), tenSlotImage(changed));
 
     // A record that goes leaves its slot zero.

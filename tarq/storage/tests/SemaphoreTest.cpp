@@ -1,5 +1,6 @@
 // The device-list semaphore between the daemon and its readers: bounded waits, signals, and
 // holders that die while holding it.
+#include "testsupport/LogMatchers.h"
 #include <atomic>
 #include <csignal>
 #include <cstdlib>
@@ -88,7 +89,7 @@ TEST_P(StorageSemaphoreWriters, HolderKilledWhileHoldingTheLockDoesNotHangTheDae
 
     EXPECT_TRUE(GetParam().run(daemon));
 
-    EXPECT_TRUE(capture.contains("Its holder is taken as dead; recovered."));
+    EXPECT_THAT(capture, zorv::test::Logged("Its holder is taken as dead; recovered."));
     EXPECT_EQ(semaphoreValue(), 1);
     EXPECT_TRUE(GetParam().run(daemon)) << "later writes need no recovery";
     EXPECT_EQ(semaphoreValue(), 1);
@@ -104,7 +105,7 @@ TEST_P(StorageSemaphoreWriters, SurplusTokensLeftByARecoveredHolderAreTakenBack)
 
     EXPECT_TRUE(GetParam().run(daemon));
 
-    EXPECT_TRUE(capture.contains("Surplus semaphore tokens taken back:2"));
+    EXPECT_THAT(capture, zorv::test::Logged("Surplus semaphore tokens taken back:2"));
     EXPECT_EQ(semaphoreValue(), 1);
 }
 
@@ -124,7 +125,7 @@ TEST_P(StorageSemaphoreWriters, WriterWaitsForAHolderThatGivesTheLockBack)
     EXPECT_TRUE(GetParam().run(daemon));
 
     releaser.join();
-    EXPECT_FALSE(capture.contains("recovered"));
+    EXPECT_THAT(capture, ::testing::Not(zorv::test::Logged("recovered")));
     EXPECT_EQ(semaphoreValue(), 1);
 }
 
@@ -153,8 +154,8 @@ TEST(StorageSemaphore, ReaderGivesUpOnAHeldLockWithoutReadingOrRecovering)
     EXPECT_FALSE(reader.shmLockRead(copy, records.address, sizeof(copy)));
 
     EXPECT_TRUE(list.empty());
-    EXPECT_EQ(capture.count("sem_wait() failed! errno:110"), 2u);
-    EXPECT_FALSE(capture.contains("recovered"));
+    EXPECT_THAT(capture, zorv::test::LoggedTimes("sem_wait() failed! errno:110", 2u));
+    EXPECT_THAT(capture, ::testing::Not(zorv::test::Logged("recovered")));
     EXPECT_EQ(semaphoreValue(), 0) << "a reader never takes a lock away from its holder";
     holder.releaseAndExit();
     EXPECT_TRUE(reader.shmReadDiscoverd(meta, records, list));

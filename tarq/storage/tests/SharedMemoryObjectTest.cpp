@@ -1,4 +1,5 @@
 // Opening, sizing, mapping, copying and closing single device-list objects.
+#include "testsupport/LogMatchers.h"
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
@@ -94,7 +95,7 @@ TEST_P(ObjectKinds, WriterReopensExistingObjectKeepingItsFirstBytesAndTightening
     ASSERT_TRUE(writer.shmComposeDeviceInfoOnBoot(info, SHM_OPEN_RWCREATE));
 
     EXPECT_TRUE(info.existed);
-    EXPECT_TRUE(capture.contains("(errnum == EEXIST) is true. Open again.. without O_EXCL"));
+    EXPECT_THAT(capture, zorv::test::Logged("(errnum == EEXIST) is true. Open again.. without O_EXCL"));
     EXPECT_EQ(sizeOf(info), static_cast<long>(info.size));
     EXPECT_EQ(std::memcmp(info.address, pattern.data(), info.size), 0);
     EXPECT_EQ(modeOf(info), static_cast<mode_t>(0640));
@@ -109,7 +110,7 @@ TEST_P(ObjectKinds, ReaderFailsOnMissingObjectAndNeverCreatesOne)
 
         EXPECT_FALSE(reader.shmComposeDeviceInfoOnBoot(info, mode));
 
-        EXPECT_TRUE(capture.contains("open_l() failed! _info.fd:-1"));
+        EXPECT_THAT(capture, zorv::test::Logged("open_l() failed! _info.fd:-1"));
         EXPECT_EQ(sizeOf(info), -1) << "mode " << mode;
     }
 }
@@ -149,8 +150,8 @@ TEST(StorageSharedMemoryObject, UndefinedObjectTypeIsRefused)
 
     EXPECT_FALSE(writer.shmComposeDeviceInfoOnBoot(info, SHM_OPEN_RWCREATE));
 
-    EXPECT_TRUE(capture.contains("Undefined mode. _mode:"));
-    EXPECT_TRUE(capture.contains("open() or shm_open() failed! errno:"));
+    EXPECT_THAT(capture, zorv::test::Logged("Undefined mode. _mode:"));
+    EXPECT_THAT(capture, zorv::test::Logged("open() or shm_open() failed! errno:"));
     EXPECT_EQ(info.fd, -1);
 }
 
@@ -162,7 +163,7 @@ TEST(StorageSharedMemoryObject, GetPtrResizesOnlyWhenTheAccessNeedsAnotherLength
     plumex::LogCapture capture;
 
     EXPECT_EQ(writer.shmGetPtr(info, 32, false), info.address);
-    EXPECT_FALSE(capture.contains("resize from:"));
+    EXPECT_THAT(capture, ::testing::Not(zorv::test::Logged("resize from:")));
 
     void* grown = writer.shmGetPtr(info, 15 * sizeof(DEVICE), false);
     ASSERT_NE(grown, nullptr);
@@ -201,8 +202,8 @@ TEST(StorageSharedMemoryObject, WriteOfNothingFailsAndMarksNothingWritten)
     EXPECT_FALSE(writer.shmWrite(info, &nothing, 0));
 
     EXPECT_EQ(info.written_size, -1);
-    EXPECT_TRUE(capture.contains("((_info.address == nullptr) || (_new_size <= 0)) is true! Return false!"));
-    EXPECT_TRUE(capture.contains("resize_l() failed!"));
+    EXPECT_THAT(capture, zorv::test::Logged("((_info.address == nullptr) || (_new_size <= 0)) is true! Return false!"));
+    EXPECT_THAT(capture, zorv::test::Logged("resize_l() failed!"));
 }
 
 TEST(StorageSharedMemoryObject, ReadRefusesEmptyArguments)
@@ -231,7 +232,7 @@ TEST(StorageSharedMemoryObject, ReaderRemapRefusesMappingPastTheEndOfAShortFile)
 
     EXPECT_FALSE(reader.shmRemap(info, kKnownDevicesFileSize));
 
-    EXPECT_TRUE(capture.contains("The object is shorter than the mapping asked for. object size:1000"));
+    EXPECT_THAT(capture, zorv::test::Logged("The object is shorter than the mapping asked for. object size:1000"));
     EXPECT_EQ(info.resized_size, static_cast<int32_t>(kKnownDevicesFileSize));
     EXPECT_TRUE(reader.shmRemap(info, 1000));
     EXPECT_EQ(info.resized_size, 1000);
@@ -247,7 +248,7 @@ TEST(StorageSharedMemoryObject, RemapToZeroKeepsTheMappingAndItsLength)
 
     EXPECT_TRUE(writer.shmRemap(info, 0));
 
-    EXPECT_TRUE(capture.contains("resized_size is zero."));
+    EXPECT_THAT(capture, zorv::test::Logged("resized_size is zero."));
     EXPECT_EQ(info.address, address);
     EXPECT_EQ(info.resized_size, static_cast<int32_t>(kKnownDevicesFileSize));
 }
@@ -335,7 +336,7 @@ TEST(StorageSharedMemoryObject, KnownDevicesFileIsFlushedAfterEachWrite)
 
     ASSERT_TRUE(writer.shmLockWrite(info, image.data(), image.size()));
 
-    EXPECT_EQ(capture.count("[DSHM][shmSync]"), 1u);
+    EXPECT_THAT(capture, zorv::test::LoggedTimes("[DSHM][shmSync]", 1u));
     const std::vector<std::string> lines = capture.texts();
     const auto released = std::find(lines.begin(), lines.end(), "[DSHM][shmLockWrite] Released semaphore");
     const auto flushed = std::find_if(lines.begin(), lines.end(),
@@ -359,13 +360,13 @@ TEST(StorageSharedMemoryObject, KnownDevicesFileRewrittenUnchangedIsNotFlushedAg
 
     plumex::LogCapture unchanged;
     ASSERT_TRUE(writer.shmLockWrite(info, image.data(), image.size()));
-    EXPECT_EQ(unchanged.count("[DSHM][shmSync]"), 0u);
+    EXPECT_THAT(unchanged, zorv::test::LoggedTimes("[DSHM][shmSync]", 0u));
     EXPECT_EQ(info.written_size, static_cast<int32_t>(image.size()));
 
     image.back() = 0x3d;
     plumex::LogCapture changed;
     ASSERT_TRUE(writer.shmLockWrite(info, image.data(), image.size()));
-    EXPECT_EQ(changed.count("[DSHM][shmSync]"), 1u);
+    EXPECT_THAT(changed, zorv::test::LoggedTimes("[DSHM][shmSync]", 1u));
     std::ifstream file(info.name, std::ios::binary);
     std::vector<char> stored((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
     ASSERT_EQ(stored.size(), image.size());

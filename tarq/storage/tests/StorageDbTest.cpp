@@ -1,4 +1,5 @@
 // The database back end of the known list over the SQLite device store.
+#include "testsupport/LogMatchers.h"
 #include <atomic>
 #include <functional>
 #include <gtest/gtest.h>
@@ -67,13 +68,13 @@ TEST(StorageFrontDb, FileSizeIsTheDatabaseFilesOrAFailureWithoutOne)
 
     ASSERT_TRUE(storage.doGetFileSize(size));
     EXPECT_EQ(size, fileSize(QlmConfig::mDB_PATH));
-    EXPECT_TRUE(capture.contains("pathName:" + QlmConfig::mDB_PATH + " buffer.st_size:"));
+    EXPECT_THAT(capture, zorv::test::Logged("pathName:" + QlmConfig::mDB_PATH + " buffer.st_size:"));
 
     ASSERT_EQ(unlink(QlmConfig::mDB_PATH.c_str()), 0);
     size = 0;
     EXPECT_FALSE(storage.doGetFileSize(size));
     EXPECT_EQ(size, 0);
-    EXPECT_TRUE(capture.contains("stat(" + QlmConfig::mDB_PATH + ") &buffer) != 0. errno:2"));
+    EXPECT_THAT(capture, zorv::test::Logged("stat(" + QlmConfig::mDB_PATH + ") &buffer) != 0. errno:2"));
 }
 
 // The known list is stored from the policy thread and from the reconnect thread; each write

@@ -1,4 +1,5 @@
 // The storage front, its dispatchers and its back ends as the device lists use them.
+#include "testsupport/LogMatchers.h"
 #include <algorithm>
 #include <cstring>
 #include <fcntl.h>
@@ -121,7 +122,7 @@ TEST_P(StorageFrontBase, BaseBodyAnswersAndLogsItsLine)
 
     EXPECT_EQ(GetParam().run(storage), GetParam().expected);
 
-    EXPECT_TRUE(capture.contains(GetParam().line));
+    EXPECT_THAT(capture, zorv::test::Logged(GetParam().line));
 }
 
 INSTANTIATE_TEST_SUITE_P(StorageFront, StorageFrontBase, ::testing::ValuesIn(kBaseCases),
@@ -151,8 +152,8 @@ TEST(StorageFront, UnknownListTypeIsRefusedOnDeleteWithAWarning)
 
     EXPECT_FALSE(storage.doDelete(DLIST_MEDIA));
 
-    EXPECT_TRUE(capture.contains("[DSTR][doDelete] _listType :2"));
-    EXPECT_TRUE(capture.contains("[DSTR][doDelete] @@@ WARN. Unexpected DEVICE_LIST_TYPE!!"));
+    EXPECT_THAT(capture, zorv::test::Logged("[DSTR][doDelete] _listType :2"));
+    EXPECT_THAT(capture, zorv::test::Logged("[DSTR][doDelete] @@@ WARN. Unexpected DEVICE_LIST_TYPE!!"));
 }
 
 TEST(StorageFront, SemaphoreIsCreatedFreeForOwnerAndGroupAndRemovedWithTheStorage)
@@ -174,8 +175,8 @@ TEST(StorageFront, SecondStorageGoneAfterTheFirstReportsTheMissingName)
 
     second.reset();
 
-    EXPECT_TRUE(capture.contains("[DSTR][~QlmStorage] @@@ ERR. sem_unlink() failed! errno:2"));
-    EXPECT_FALSE(capture.contains("sem_close() failed!"));
+    EXPECT_THAT(capture, zorv::test::Logged("[DSTR][~QlmStorage] @@@ ERR. sem_unlink() failed! errno:2"));
+    EXPECT_THAT(capture, ::testing::Not(zorv::test::Logged("sem_close() failed!")));
 }
 
 // Its cases need a process of their own: the discovered-device objects and the semaphore
@@ -244,7 +245,7 @@ TEST(StorageFrontShm, ReleaseAfterPublishingAnEmptyListRemovesBothNames)
     DEVICE_LIST_TYPE type = DLIST_DISCOVERED;
     plumex::LogCapture capture;
     ASSERT_TRUE(storage.doWrite(type, none, true));
-    EXPECT_TRUE(capture.contains("[SSHM][writeDiscovered] _deviceList.size():0"));
+    EXPECT_THAT(capture, zorv::test::Logged("[SSHM][writeDiscovered] _deviceList.size():0"));
 
     EXPECT_TRUE(storage.doRelease(type));
 
@@ -291,11 +292,11 @@ TEST(StorageFrontShm, KnownListOperationsFailWithoutTouchingAnything)
 
     EXPECT_EQ(list.size(), 2u);
     EXPECT_EQ(size, 7);
-    EXPECT_EQ(capture.count("[SSHM][writeKnown] @@@ ERR. mKnownDevInfo.address is nullptr! Return!"), 2u);
-    EXPECT_TRUE(capture.contains("[SSHM][readKnown] @@@ ERR. (mKnownDevInfo.address == nullptr) is true!"));
-    EXPECT_TRUE(capture.contains("[SSHM][getFileSizeKnown] @@@ ERR. (mShm && (mKnownDevInfo.fd > 0)) is false."));
-    EXPECT_TRUE(capture.contains("[SSHM][deleteKnown] @@@ ERR. (mQlmStorage->doWrite() is false!"));
-    EXPECT_TRUE(capture.contains("[SSHM][release] @@@ ERR. Unexpected type."));
+    EXPECT_THAT(capture, zorv::test::LoggedTimes("[SSHM][writeKnown] @@@ ERR. mKnownDevInfo.address is nullptr! Return!", 2u));
+    EXPECT_THAT(capture, zorv::test::Logged("[SSHM][readKnown] @@@ ERR. (mKnownDevInfo.address == nullptr) is true!"));
+    EXPECT_THAT(capture, zorv::test::Logged("[SSHM][getFileSizeKnown] @@@ ERR. (mShm && (mKnownDevInfo.fd > 0)) is false."));
+    EXPECT_THAT(capture, zorv::test::Logged("[SSHM][deleteKnown] @@@ ERR. (mQlmStorage->doWrite() is false!"));
+    EXPECT_THAT(capture, zorv::test::Logged("[SSHM][release] @@@ ERR. Unexpected type."));
     EXPECT_EQ(objectSize(QlmConfig::mDISCOVERED_DEVICES_SHM), 125680);
 }
 
@@ -307,13 +308,13 @@ TEST(StorageFrontShm, WithoutASemaphoreEveryLockedOperationFailsAtOnce)
     std::list<DEVICE> devices = makeDevices(3);
     DEVICE_LIST_TYPE type = DLIST_DISCOVERED;
 
-    EXPECT_EQ(capture.count("[DSTR][QlmStorage] @@@ ERR. sem_open() failed! errno:"), 1u);
+    EXPECT_THAT(capture, zorv::test::LoggedTimes("[DSTR][QlmStorage] @@@ ERR. sem_open() failed! errno:", 1u));
     EXPECT_FALSE(storage.doDelete(DLIST_DISCOVERED));
     EXPECT_FALSE(storage.doWrite(type, devices, true));
 
-    EXPECT_TRUE(capture.contains("[DSTR][semaAcquire] @@@ ERR. mpSema is invalid!"));
-    EXPECT_TRUE(capture.contains("[SSHM][deleteDiscovered] @@@ ERR. semaAcquire() failed! Return!"));
-    EXPECT_TRUE(capture.contains("[DSHM][shmWriteDiscoverd] @@@ ERR. mpSema is null!"));
+    EXPECT_THAT(capture, zorv::test::Logged("[DSTR][semaAcquire] @@@ ERR. mpSema is invalid!"));
+    EXPECT_THAT(capture, zorv::test::Logged("[SSHM][deleteDiscovered] @@@ ERR. semaAcquire() failed! Return!"));
+    EXPECT_THAT(capture, zorv::test::Logged("[DSHM][shmWriteDiscoverd] @@@ ERR. mpSema is null!"));
     EXPECT_EQ(rawMeta().counts, 0u);
     EXPECT_EQ(objectSize(QlmConfig::mDISCOVERED_DEVICES_SHM), 125680);
 }
@@ -328,12 +329,12 @@ TEST(StorageFrontShm, WithoutTheMetaBlockNothingIsPublished)
 
     EXPECT_FALSE(storage.doWrite(type, devices, true));
 
-    EXPECT_TRUE(capture.contains("[SSHM][QlmStorageShm] @@@ ERR. composeDevShmInfoOnBoot_l() failed!"));
-    EXPECT_TRUE(capture.contains("[SSHM][composeDevShmInfoOnBoot_l] @@@ ERR. "
+    EXPECT_THAT(capture, zorv::test::Logged("[SSHM][QlmStorageShm] @@@ ERR. composeDevShmInfoOnBoot_l() failed!"));
+    EXPECT_THAT(capture, zorv::test::Logged("[SSHM][composeDevShmInfoOnBoot_l] @@@ ERR. "
                                  "shmComposeDeviceInfoOnBoot(DISCOVERD META INFO, RWCREATE) failed!"));
-    EXPECT_TRUE(capture.contains("[SSHM][writeDiscovered] @@@ ERR. "
+    EXPECT_THAT(capture, zorv::test::Logged("[SSHM][writeDiscovered] @@@ ERR. "
                                  "mDiscoveredDevInfo.address or  mDiscoveredDevMetaInfo.address is nullptr! Return !"));
-    EXPECT_FALSE(capture.contains("Before acquisition of semaphore"));
+    EXPECT_THAT(capture, ::testing::Not(zorv::test::Logged("Before acquisition of semaphore")));
     EXPECT_EQ(objectSize(QlmConfig::mDISCOVERED_DEVICES_SHM), 125680);
     const int fd = shm_open(QlmConfig::mDISCOVERED_DEVICES_SHM.c_str(), O_RDONLY, 0);
     ASSERT_GE(fd, 0);
@@ -414,7 +415,7 @@ TEST(StorageFrontFile, PlaceholderAcceptsEveryCall)
     EXPECT_TRUE(storage.readKnown(list));
     EXPECT_TRUE(storage.getFileSizeKnown(size));
     EXPECT_TRUE(storage.release(type));
-    EXPECT_TRUE(capture.contains("[SFILE][QlmStorageFile] constructor"));
+    EXPECT_THAT(capture, zorv::test::Logged("[SFILE][QlmStorageFile] constructor"));
 }
 
 TEST(StorageFrontShm, AfterReleaseEveryCallFailsAndRecreatesNothing)
@@ -430,7 +431,7 @@ TEST(StorageFrontShm, AfterReleaseEveryCallFailsAndRecreatesNothing)
     EXPECT_FALSE(storage.doDelete(DLIST_DISCOVERED));
     EXPECT_FALSE(storage.doRelease(type));
 
-    EXPECT_TRUE(capture.contains("[SSHM][writeDiscovered] @@@ ERR. "
+    EXPECT_THAT(capture, zorv::test::Logged("[SSHM][writeDiscovered] @@@ ERR. "
                                  "mDiscoveredDevInfo.address or  mDiscoveredDevMetaInfo.address is nullptr! Return !"));
     EXPECT_EQ(objectSize(QlmConfig::mDISCOVERED_DEVICES_SHM), -1);
     EXPECT_EQ(objectSize(QlmConfig::mDISCOVERED_DEVICES_META_SHM), -1);

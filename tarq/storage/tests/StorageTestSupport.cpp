@@ -1,3 +1,4 @@
+// Support of the storage tests: tables of labelled parameterised cases.
 #include "tarq/storage/tests/StorageTestSupport.h"
 
 #include <cerrno>

@@ -1,4 +1,5 @@
 #pragma once
+// Support of the storage tests: tables of labelled parameterised cases.
 
 #include <cstdint>
 #include <functional>

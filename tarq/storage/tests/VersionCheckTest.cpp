@@ -1,4 +1,5 @@
 // Composition of the known-devices file after the record-version check.
+#include "testsupport/LogMatchers.h"
 #include <algorithm>
 #include <cstring>
 #include <fcntl.h>
@@ -74,7 +75,7 @@ TEST_P(StorageVersionCheck, StaleOrDamagedFileIsDiscardedAndTheVersionRenewed)
 
     ASSERT_TRUE(writer.shmComposeDeviceInfoOnBoot(known, version, SHM_OPEN_RWCREATE));
 
-    EXPECT_TRUE(capture.contains(expected.logLine)) << expected.logLine;
+    EXPECT_THAT(capture, zorv::test::Logged(expected.logLine)) << expected.logLine;
     EXPECT_EQ(readText(QlmConfig::mVERSION_PATH).substr(0, 4), "0022");
     EXPECT_EQ(fileSize(known.name), static_cast<long>(kKnownDevicesFileSize));
     const auto* bytes = static_cast<const unsigned char*>(known.address);

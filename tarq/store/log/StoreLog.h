@@ -1,4 +1,5 @@
 #pragma once
+// Markers that open error and warning lines of the device store.
 
 #include "tarq/runtime/log/VoskLogWrapper.h"
 #include "tarq/store/log/StoreLogContexts.h"

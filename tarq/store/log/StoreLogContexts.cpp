@@ -1,3 +1,4 @@
+// The contexts side of StoreLog.
 #include "tarq/store/log/StoreLogContexts.h"
 
 namespace tarq {

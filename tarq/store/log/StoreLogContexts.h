@@ -1,4 +1,5 @@
 #pragma once
+// Log context objects of the device store.
 
 #include "tarq/runtime/log/DltTypes.h"
 

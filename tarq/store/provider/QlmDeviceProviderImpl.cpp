@@ -1,3 +1,4 @@
+// The device store behind the provider fronts.
 #include "tarq/store/provider/QlmDeviceProviderImpl.h"
 
 #include "tarq/runtime/config/QlmConfig.h"

@@ -1,4 +1,5 @@
 #pragma once
+// The device store behind the provider fronts.
 
 #include "common/Device.h"
 

@@ -1,4 +1,5 @@
 #pragma once
+// A record is read from eleven tables, one query each.
 
 #include "tarq/store/tables/DeviceTable.h"
 

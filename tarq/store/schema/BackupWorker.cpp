@@ -1,3 +1,4 @@
+// The thread that writes the "_bak" copy while the store commits.
 #include "tarq/store/schema/BackupWorker.h"
 
 #include <pthread.h>

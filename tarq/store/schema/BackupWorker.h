@@ -1,4 +1,5 @@
 #pragma once
+// The thread that writes the "_bak" copy while the store commits.
 
 #include <condition_variable>
 #include <deque>
@@ -24,6 +25,8 @@ public:
 private:
     void serve();
 
+    // Guards mTasks and mStopping, with mWake: the store's callers queue a backup task, the
+    // worker's own thread takes them and waits.
     std::mutex mMutex;
     std::condition_variable mWake;
     std::deque<std::packaged_task<bool()>> mTasks;

@@ -1,3 +1,4 @@
+// Builds the parenthesised column list of a create statement, "([a] INTEGER, [b] TEXT)".
 #include "tarq/store/schema/ColumnList.h"
 
 namespace tarq {

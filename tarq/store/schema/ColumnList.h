@@ -1,4 +1,5 @@
 #pragma once
+// Builds the parenthesised column list of a create statement, "([a] INTEGER, [b] TEXT)".
 
 #include <string>
 #include <vector>

@@ -1,4 +1,5 @@
 #pragma once
+// Result of creating a table of the device store.
 
 namespace tarq {
 

@@ -1,3 +1,4 @@
+// Base of the table classes of the known-device database.
 #include "tarq/store/schema/QlmSchemaProvider.h"
 
 #include "tarq/runtime/config/QlmConfig.h"

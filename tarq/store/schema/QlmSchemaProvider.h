@@ -1,4 +1,5 @@
 #pragma once
+// Base of the table classes of the known-device database.
 
 #include "tarq/store/schema/BackupWorker.h"
 #include "tarq/store/schema/ProviderResult.h"

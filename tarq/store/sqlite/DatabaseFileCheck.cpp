@@ -1,3 +1,4 @@
+// Opens the file read-only on a connection of its own and runs SQLite's quick integrity check.
 #include "tarq/store/sqlite/DatabaseFileCheck.h"
 
 #include <cstdint>

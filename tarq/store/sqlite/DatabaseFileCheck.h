@@ -1,4 +1,5 @@
 #pragma once
+// Opens the file read-only on a connection of its own and runs SQLite's quick integrity check.
 
 #include <string>
 

@@ -1,3 +1,4 @@
+// The bytes of a database file as SQLite hands them out.
 #include "tarq/store/sqlite/DatabaseImage.h"
 
 #include <sqlite3.h>

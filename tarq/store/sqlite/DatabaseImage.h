@@ -1,4 +1,5 @@
 #pragma once
+// The bytes of a database file as SQLite hands them out.
 
 #include <cstddef>
 #include <memory>

@@ -1,3 +1,4 @@
+// Makes SQLite allocate each page-cache line when a page is first read.
 #include "tarq/store/sqlite/PageCacheSetting.h"
 
 #include <mutex>

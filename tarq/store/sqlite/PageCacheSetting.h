@@ -1,4 +1,5 @@
 #pragma once
+// Makes SQLite allocate each page-cache line when a page is first read.
 
 namespace tarq {
 

@@ -1,3 +1,4 @@
+// The device store's only access to SQLite.
 #include "tarq/store/sqlite/SQLiteHelper.h"
 
 #include "common/Settings.h"

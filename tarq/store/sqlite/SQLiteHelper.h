@@ -1,4 +1,5 @@
 #pragma once
+// The device store's only access to SQLite.
 
 #include "tarq/store/sqlite/DatabaseImage.h"
 #include "tarq/store/sqlite/SimpleCursor.h"

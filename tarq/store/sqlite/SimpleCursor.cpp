@@ -1,3 +1,4 @@
+// The complete result of one query, held in memory as text cells.
 #include "tarq/store/sqlite/SimpleCursor.h"
 
 #include "tarq/store/log/StoreLog.h"

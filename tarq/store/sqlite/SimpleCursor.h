@@ -1,4 +1,5 @@
 #pragma once
+// The complete result of one query, held in memory as text cells.
 
 #include <cstddef>
 #include <string>

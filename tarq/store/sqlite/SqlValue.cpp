@@ -1,3 +1,4 @@
+// One value of an insert or update.
 #include "tarq/store/sqlite/SqlValue.h"
 
 #include <utility>

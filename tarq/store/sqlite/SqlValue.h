@@ -1,4 +1,5 @@
 #pragma once
+// One value of an insert or update.
 
 #include <string>
 #include <vector>

@@ -1,3 +1,4 @@
+// The prepared statements of one connection, kept by their text.
 #include "tarq/store/sqlite/StatementCache.h"
 
 #include <sqlite3.h>

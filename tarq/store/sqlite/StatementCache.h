@@ -1,4 +1,5 @@
 #pragma once
+// The prepared statements of one connection, kept by their text.
 
 #include <cstddef>
 #include <string>

@@ -1,4 +1,5 @@
 #pragma once
+// How the column/value pairs of a where clause are joined.
 
 namespace tarq {
 

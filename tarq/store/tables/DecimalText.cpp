@@ -1,3 +1,4 @@
+// Reads a stored number the way the store wrote it.
 #include "tarq/store/tables/DecimalText.h"
 
 #include <climits>

@@ -1,4 +1,5 @@
 #pragma once
+// Reads a stored number the way the store wrote it.
 
 #include <string>
 

@@ -1,3 +1,4 @@
+// Table "attribute": one row (index, text) per non-empty attribute of a device.
 #include "tarq/store/tables/DeviceAttributeTable.h"
 
 #include "tarq/store/schema/ColumnList.h"

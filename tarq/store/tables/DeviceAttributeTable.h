@@ -1,4 +1,5 @@
 #pragma once
+// Table "attribute": one row (index, text) per non-empty attribute of a device.
 
 #include "tarq/store/provider/QlmDeviceProviderImpl.h"
 #include "tarq/store/tables/DeviceRowsTable.h"

@@ -1,3 +1,4 @@
+// Shape shared by the ten tables that hold a device's rows under its seq_id.
 #include "tarq/store/tables/DeviceRowsTable.h"
 
 #include "tarq/store/log/StoreLog.h"

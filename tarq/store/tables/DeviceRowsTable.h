@@ -1,4 +1,5 @@
 #pragma once
+// Shape shared by the ten tables that hold a device's rows under its seq_id.
 
 #include "common/Device.h"
 #include "tarq/store/schema/QlmSchemaProvider.h"

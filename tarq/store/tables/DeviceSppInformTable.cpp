@@ -1,3 +1,4 @@
+// Table "spp_inform": one row per serial-port entry of a device whose serial-port text is set.
 #include "tarq/store/tables/DeviceSppInformTable.h"
 
 #include "tarq/store/schema/ColumnList.h"

@@ -1,4 +1,5 @@
 #pragma once
+// Table "spp_inform": one row per serial-port entry of a device whose serial-port text is set.
 
 #include "tarq/store/provider/QlmDeviceProviderImpl.h"
 #include "tarq/store/tables/DeviceRowsTable.h"

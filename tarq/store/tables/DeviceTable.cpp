@@ -1,3 +1,4 @@
+// Table "device": one row per stored device with its list type.
 #include "tarq/store/tables/DeviceTable.h"
 
 #include "tarq/store/log/StoreLog.h"

@@ -1,4 +1,5 @@
 #pragma once
+// Table "device": one row per stored device with its list type.
 
 #include "common/Device.h"
 #include "tarq/store/provider/QlmDeviceProviderImpl.h"

@@ -1,3 +1,4 @@
+// One per-technology array of DEVICE as a table.
 #include "tarq/store/tables/PerTechnologyTables.h"
 
 #include "tarq/store/schema/ColumnList.h"

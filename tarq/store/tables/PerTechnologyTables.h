@@ -1,4 +1,5 @@
 #pragma once
+// One per-technology array of DEVICE as a table.
 
 #include "tarq/store/provider/QlmDeviceProviderImpl.h"
 #include "tarq/store/tables/DeviceRowsTable.h"

@@ -1,4 +1,5 @@
 #pragma once
+// The text of a 256-byte slot as a record can hold it.
 
 #include "common/DeviceText.h"
 

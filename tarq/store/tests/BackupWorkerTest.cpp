@@ -1,3 +1,4 @@
+// Tests of BackupWorker.
 #include "tarq/store/schema/BackupWorker.h"
 
 #include <gtest/gtest.h>

@@ -1,3 +1,4 @@
+// Tests of Boundary.
 #include "tarq/store/QlmDeviceProvider.h"
 #include "tarq/store/QlmLibDeviceProvider.h"
 

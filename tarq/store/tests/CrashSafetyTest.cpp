@@ -1,3 +1,4 @@
+// Tests of CrashSafety.
 #include "tarq/store/QlmDeviceProvider.h"
 
 #include "tarq/store/tests/StoreTestSupport.h"

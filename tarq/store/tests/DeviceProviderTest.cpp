@@ -1,3 +1,5 @@
+// Tests of DeviceProvider.
+#include "testsupport/LogMatchers.h"
 #include "tarq/store/QlmDeviceProvider.h"
 
 #include "platform/plumex/LogCapture.h"
@@ -41,9 +43,9 @@ TEST(StoreDeviceProvider, WrittenListReloadsByteIdenticalInOrder)
     const std::list<DEVICE> written = makeList("dev-", 3, 1);
     plumex::LogCapture capture;
     ASSERT_TRUE(provider.setDeviceList(DLIST_KNOWN, written));
-    EXPECT_TRUE(capture.contains("[LIST_PROVIDER_IMPL][clearDeviceList] _listType:0, _transaction:0"));
-    EXPECT_TRUE(capture.contains("[LIST_PROVIDER_IMPL][clearDeviceList] ==> Cleared: counts:2"));
-    EXPECT_TRUE(capture.contains("[LIST_PROVIDER_IMPL][setDeviceList] ==> Added: seqId:3, result:1"));
+    EXPECT_THAT(capture, zorv::test::Logged("[LIST_PROVIDER_IMPL][clearDeviceList] _listType:0, _transaction:0"));
+    EXPECT_THAT(capture, zorv::test::Logged("[LIST_PROVIDER_IMPL][clearDeviceList] ==> Cleared: counts:2"));
+    EXPECT_THAT(capture, zorv::test::Logged("[LIST_PROVIDER_IMPL][setDeviceList] ==> Added: seqId:3, result:1"));
 
     std::list<DEVICE> read;
     ASSERT_TRUE(provider.getDeviceList(DLIST_KNOWN, read));
@@ -130,7 +132,7 @@ TEST(StoreDeviceProvider, EmptyListEmptiesTheStoreAndReadsBackFalse)
     std::list<DEVICE> read = makeList("stale", 1, 0);
     EXPECT_FALSE(provider.getDeviceList(DLIST_KNOWN, read));
     EXPECT_TRUE(read.empty());
-    EXPECT_TRUE(capture.contains("Can not print log. device due to list size zero."));
+    EXPECT_THAT(capture, zorv::test::Logged("Can not print log. device due to list size zero."));
     EXPECT_EQ("0", RawDb(test::databasePath()).value("SELECT COUNT(*) FROM attribute"));
     EXPECT_TRUE(provider.clearDeviceList(DLIST_KNOWN));
 }
@@ -261,7 +263,7 @@ TEST(StoreDeviceProvider, UnknownIdsChangeNothing)
     const DEVICE before = untouched;
     EXPECT_FALSE(provider.findDevice(DLIST_KNOWN, "nobody", untouched));
     EXPECT_TRUE(sameBytes(before, untouched));
-    EXPECT_TRUE(capture.contains("==> Fail! mpDevice->find(), result:"));
+    EXPECT_THAT(capture, zorv::test::Logged("==> Fail! mpDevice->find(), result:"));
     std::list<DEVICE> read;
     ASSERT_TRUE(provider.getDeviceList(DLIST_KNOWN, read));
     EXPECT_EQ(1u, read.size());

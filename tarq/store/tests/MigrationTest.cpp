@@ -1,3 +1,5 @@
+// Tests of Migration.
+#include "testsupport/LogMatchers.h"
 #include "tarq/store/QlmDeviceProvider.h"
 #include "tarq/store/QlmLibDeviceProvider.h"
 #include "tarq/store/provider/QlmDeviceProviderImpl.h"
@@ -112,7 +114,7 @@ TEST_P(StoreKeptList, DatabaseAnswersTheKnownListRead)
     EXPECT_TRUE(sameList(stored, read));
     EXPECT_EQ(GetParam().versionFileRemains, test::fileExists(QlmConfig::mVERSION_PATH));
     if (GetParam().version != nullptr && std::string(GetParam().version) != "0022") {
-        EXPECT_TRUE(capture.contains("MIGRATION! code ver.:0022, isNeedMigration:0"));
+        EXPECT_THAT(capture, zorv::test::Logged("MIGRATION! code ver.:0022, isNeedMigration:0"));
     }
 }
 
@@ -242,7 +244,7 @@ TEST(StoreReadOnlyProvider, MissingDatabaseIsNotCreated)
     std::list<DEVICE> read;
     EXPECT_FALSE(reader.getDeviceList(DLIST_KNOWN, read));
     EXPECT_FALSE(test::fileExists(test::databasePath()));
-    EXPECT_TRUE(capture.contains("Failed openDatabase()"));
+    EXPECT_THAT(capture, zorv::test::Logged("Failed openDatabase()"));
 }
 
 TEST(StoreReadOnlyProvider, OldTableVersionsAreLeftAsTheyAre)

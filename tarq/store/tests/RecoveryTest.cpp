@@ -1,3 +1,5 @@
+// Tests of Recovery.
+#include "testsupport/LogMatchers.h"
 #include "tarq/store/QlmDeviceProvider.h"
 
 #include "platform/plumex/LogCapture.h"
@@ -66,7 +68,7 @@ TEST(StoreRecovery, MissingDatabaseIsRestoredFromTheBackup)
 
     plumex::LogCapture capture;
     QlmDeviceProvider provider;
-    EXPECT_TRUE(capture.contains("DB RECOVERY!!! from:" + test::backupPath()));
+    EXPECT_THAT(capture, zorv::test::Logged("DB RECOVERY!!! from:" + test::backupPath()));
     EXPECT_FALSE(test::fileExists(test::databasePath() + "-journal"));
     EXPECT_EQ(0600u, test::fileMode(test::databasePath()));
     std::list<DEVICE> read;
@@ -185,7 +187,7 @@ TEST_P(StoreDamagedDatabase, IsRecoveredLikeAMissingOne)
 
     plumex::LogCapture capture;
     QlmDeviceProvider provider;
-    EXPECT_TRUE(capture.contains("DB RECOVERY!!!"));
+    EXPECT_THAT(capture, zorv::test::Logged("DB RECOVERY!!!"));
     std::list<DEVICE> read;
     ASSERT_TRUE(provider.getDeviceList(DLIST_KNOWN, read));
     EXPECT_TRUE(sameList(stored, read));

@@ -1,3 +1,5 @@
+// Tests of SQLiteHelper.
+#include "testsupport/LogMatchers.h"
 #include "tarq/store/sqlite/SQLiteHelper.h"
 
 #include "platform/plumex/LogCapture.h"
@@ -205,7 +207,7 @@ TEST_F(StoreSqliteHelper, TableExistenceIsAskedWithTheNameAsValue)
     plumex::LogCapture capture;
     EXPECT_TRUE(helper.isTableExist("t"));
     EXPECT_FALSE(helper.isTableExist("t' OR '1'='1"));
-    EXPECT_TRUE(capture.contains("no item attr:name"));
+    EXPECT_THAT(capture, zorv::test::Logged("no item attr:name"));
 }
 
 TEST_F(StoreSqliteHelper, IntegrityProbeSeparatesDatabasesFromOtherFiles)
@@ -255,9 +257,9 @@ TEST(StoreSqliteHelperClosed, EveryOperationFailsQuietlyWithoutAConnection)
     EXPECT_FALSE(helper.query("t"));
     EXPECT_FALSE(helper.query("t", {}, WHERE_CONDITION_NONE, {"a"}, {"b"}));
     EXPECT_EQ(1, helper.close());
-    EXPECT_TRUE(capture.contains("mDB is nullptr."));
+    EXPECT_THAT(capture, zorv::test::Logged("mDB is nullptr."));
     EXPECT_FALSE(helper.closeDatabase());
-    EXPECT_TRUE(capture.contains("Already!!! DB was closed."));
+    EXPECT_THAT(capture, zorv::test::Logged("Already!!! DB was closed."));
 }
 
 TEST(StoreSqliteHelperClosed, FailedOpenLeavesNoHandle)

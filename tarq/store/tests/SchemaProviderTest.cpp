@@ -1,3 +1,5 @@
+// Tests of SchemaProvider.
+#include "testsupport/LogMatchers.h"
 #include "tarq/store/QlmDeviceProvider.h"
 #include "tarq/store/QlmLibDeviceProvider.h"
 #include "tarq/store/schema/QlmSchemaProvider.h"
@@ -80,7 +82,7 @@ TEST(StoreSchemaProvider, SecondStartChangesNothing)
     plumex::LogCapture capture;
     QlmDeviceProvider provider;
     EXPECT_EQ(before, RawDb(test::databasePath()).rows("SELECT * FROM schema ORDER BY name"));
-    EXPECT_FALSE(capture.contains("version was changed"));
+    EXPECT_THAT(capture, ::testing::Not(zorv::test::Logged("version was changed")));
     std::list<DEVICE> read;
     EXPECT_TRUE(provider.getDeviceList(DLIST_KNOWN, read));
     EXPECT_EQ(2u, read.size());
@@ -101,7 +103,7 @@ TEST_P(StoreDatabaseVersion, OtherDatabaseVersionReplacesTheWholeDatabase)
                           "' WHERE name = 'tarq_known_devices.db'"));
     plumex::LogCapture capture;
     QlmDeviceProvider provider;
-    EXPECT_TRUE(capture.contains("DB Version was changed. - Current:1, Record:" + std::string(GetParam())));
+    EXPECT_THAT(capture, zorv::test::Logged("DB Version was changed. - Current:1, Record:" + std::string(GetParam())));
     std::list<DEVICE> read;
     EXPECT_FALSE(provider.getDeviceList(DLIST_KNOWN, read));
     EXPECT_EQ(kFreshVersions, recordedVersions());
@@ -169,7 +171,7 @@ TEST(StoreSchemaProvider, OlderTechnologyTableVersionKeepsItsRows)
     ASSERT_TRUE(RawDb(test::databasePath()).exec("UPDATE schema SET version = '0' WHERE name = 'session_state'"));
     plumex::LogCapture capture;
     QlmDeviceProvider provider;
-    EXPECT_TRUE(capture.contains("unexpected version"));
+    EXPECT_THAT(capture, zorv::test::Logged("unexpected version"));
     RawDb raw(test::databasePath());
     EXPECT_EQ("1", raw.value("SELECT version FROM schema WHERE name = 'session_state'"));
     EXPECT_EQ(before, raw.rows("SELECT * FROM session_state"));
@@ -313,7 +315,7 @@ TEST(StoreSchemaProvider, TableStatementsReportTheirOutcome)
     plumex::LogCapture capture;
     EXPECT_EQ(PROVIDER_RESULT_EXIST, table.createTable("schema", kSchemaTableSchema));
     EXPECT_EQ(PROVIDER_RESULT_OK, table.createTable("fresh", "([a] TEXT)"));
-    EXPECT_TRUE(capture.contains("_table:fresh is not exist. _schema:([a] TEXT)"));
+    EXPECT_THAT(capture, zorv::test::Logged("_table:fresh is not exist. _schema:([a] TEXT)"));
     EXPECT_EQ(0, table.addColumn("fresh", "b"));
     EXPECT_EQ(1, table.addColumn("fresh", "b"));
     EXPECT_EQ(0, table.removeTable("never_there"));
@@ -385,7 +387,7 @@ TEST(StoreSchemaFiles, HelpersWorkOnPlainFiles)
     test::writeFile(dir.file("short"), "abc");
     char buffer[4] = {'w', 'x', 'y', 'z'};
     EXPECT_TRUE(table.readFile(dir.file("short"), 4, buffer));
-    EXPECT_TRUE(capture.contains("size is different. Expected _size:4, Read size:3"));
+    EXPECT_THAT(capture, zorv::test::Logged("size is different. Expected _size:4, Read size:3"));
     EXPECT_EQ('z', buffer[3]);
     EXPECT_FALSE(table.readFile(dir.file("short"), 4, nullptr));
     EXPECT_FALSE(table.readFile(dir.file("missing"), 4, buffer));
@@ -406,7 +408,7 @@ TEST(StoreSchemaState, RecoveryLooksOnceUntilABackupIsMade)
     {
         plumex::LogCapture capture;
         schema.checkDatabaseRecovery();
-        EXPECT_TRUE(capture.contains("DB RECOVERY!!! from:" + test::backupPath()));
+        EXPECT_THAT(capture, zorv::test::Logged("DB RECOVERY!!! from:" + test::backupPath()));
     }
     EXPECT_EQ("2", RawDb(test::databasePath()).value("SELECT COUNT(*) FROM device"));
 
@@ -414,7 +416,7 @@ TEST(StoreSchemaState, RecoveryLooksOnceUntilABackupIsMade)
     {
         plumex::LogCapture capture;
         schema.checkDatabaseRecovery();
-        EXPECT_FALSE(capture.contains("DB RECOVERY!!!"));
+        EXPECT_THAT(capture, ::testing::Not(zorv::test::Logged("DB RECOVERY!!!")));
     }
     EXPECT_FALSE(test::fileExists(test::databasePath()));
 
@@ -434,7 +436,7 @@ TEST(StoreSchemaState, VersionOfANameWithoutRowIsUnknown)
     int version = 7;
     EXPECT_EQ(1, schema.getSchemaVersion("never_recorded", version));
     EXPECT_EQ(-1, version);
-    EXPECT_TRUE(capture.contains("@@@ WARN. cursor->size() is zero."));
+    EXPECT_THAT(capture, zorv::test::Logged("@@@ WARN. cursor->size() is zero."));
     EXPECT_EQ(0, schema.getSchemaVersion("device", version));
     EXPECT_EQ(2, version);
 }
@@ -460,7 +462,7 @@ TEST(StoreSchemaState, ResetThatCannotRemoveTheFileLeavesTheStoreClosed)
     PlainTable schema;
     plumex::LogCapture capture;
     EXPECT_FALSE(schema.resetProvider(true, false));
-    EXPECT_TRUE(capture.contains("@@@ ERR. can not remove db file due to "));
+    EXPECT_THAT(capture, zorv::test::Logged("@@@ ERR. can not remove db file due to "));
     EXPECT_FALSE(schema.isAvailableSchema());
     std::list<DEVICE> read;
     EXPECT_FALSE(provider.getDeviceList(DLIST_KNOWN, read));

@@ -1,3 +1,4 @@
+// Support of the device-store tests: complete records made from a seed.
 #include "tarq/store/tests/StoreTestSupport.h"
 
 #include "tarq/runtime/config/QlmConfig.h"

@@ -1,4 +1,5 @@
 #pragma once
+// Support of the device-store tests: complete records made from a seed.
 
 #include "common/Device.h"
 

@@ -1,3 +1,4 @@
+// Tests of TableRows.
 #include "tarq/store/QlmDeviceProvider.h"
 
 #include "tarq/store/tests/StoreTestSupport.h"

@@ -1,3 +1,4 @@
+// Helpers about the head unit's USB ports, beside the fixed paths of QlmConfig.
 #include "tarq/util/device/QlmConfigUsbPort.h"
 
 #include <string>

@@ -1,4 +1,5 @@
 #pragma once
+// Helpers about the head unit's USB ports, beside the fixed paths of QlmConfig.
 
 #include "common/MediumData.h"
 #include "common/PortLocation.h"

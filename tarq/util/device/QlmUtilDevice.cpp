@@ -1,3 +1,4 @@
+// The daemon's one place that classifies connection technologies.
 #include "tarq/util/device/QlmUtilDevice.h"
 
 #include <initializer_list>
@@ -43,7 +44,7 @@ const WirePair kWirePairs[] = {
     {TECH_BCL_IOS_WIRELESS, TECH_BCL_IOS_WIRED},
 };
 
-std::string prefix(const char* _method)
+std::string tag(const char* _method)
 {
     return std::string(kTag) + "[" + _method + "] ";
 }
@@ -65,24 +66,24 @@ DltContext QlmUtilDevice::QLM_UTIL_DEVICE = {};
 QlmUtilDevice::QlmUtilDevice()
 {
     vosk::VoskLogWrapper::instance(true)->registerContext(QLM_UTIL_DEVICE, kContextId, "QlmUtilDevice");
-    vosk::log(&QLM_UTIL_DEVICE, DLT_LOG_DEBUG, prefix("QlmUtilDevice"), "constructor");
+    vosk::log(&QLM_UTIL_DEVICE, DLT_LOG_DEBUG, tag("QlmUtilDevice"), "constructor");
 }
 
 QlmUtilDevice::~QlmUtilDevice()
 {
-    vosk::log(&QLM_UTIL_DEVICE, DLT_LOG_DEBUG, prefix("~QlmUtilDevice"), "destructor");
+    vosk::log(&QLM_UTIL_DEVICE, DLT_LOG_DEBUG, tag("~QlmUtilDevice"), "destructor");
     vosk::VoskLogWrapper::instance(true)->unregisterContext(QLM_UTIL_DEVICE);
 }
 
 void QlmUtilDevice::logTechnology(const char* _method, const char* _label, TECHNOLOGY_e _technology)
 {
-    vosk::log(&QLM_UTIL_DEVICE, DLT_LOG_DEBUG, prefix(_method), _label,
+    vosk::log(&QLM_UTIL_DEVICE, DLT_LOG_DEBUG, tag(_method), _label,
               static_cast<unsigned int>(_technology), getTechnologyName(_technology));
 }
 
 void QlmUtilDevice::logVerdict(const char* _method, bool _verdict, const char* _yes, const char* _no)
 {
-    vosk::log(&QLM_UTIL_DEVICE, DLT_LOG_DEBUG, prefix(_method), _verdict ? _yes : _no);
+    vosk::log(&QLM_UTIL_DEVICE, DLT_LOG_DEBUG, tag(_method), _verdict ? _yes : _no);
 }
 
 bool QlmUtilDevice::isTechnologyHfpOrA2DP(TECHNOLOGY_e _technology) const
@@ -155,7 +156,7 @@ void QlmUtilDevice::getPairWireTech(TECHNOLOGY_e _srcTech, TECHNOLOGY_e& _pairTe
             return;
         }
     }
-    vosk::log(&QLM_UTIL_DEVICE, DLT_LOG_INFO, prefix(__func__), "This is not pontilo tech.");
+    TARQ_LOG(QLM_UTIL_DEVICE, DLT_LOG_INFO, "This is not pontilo tech.");
     _pairTech = TECH_MAX;
 }
 
@@ -176,11 +177,11 @@ bool QlmUtilDevice::getPairWirelessCarLifeTech(TECHNOLOGY_e _srcTech, TECHNOLOGY
 
 bool QlmUtilDevice::isAttributeDeviceName(ATTRIBUTE_e _attrId) const
 {
-    vosk::log(&QLM_UTIL_DEVICE, DLT_LOG_DEBUG, prefix(__func__), "_attrId:", static_cast<unsigned int>(_attrId));
+    TARQ_LOG(QLM_UTIL_DEVICE, DLT_LOG_DEBUG, "_attrId:", static_cast<unsigned int>(_attrId));
     for (const DeviceNameAttribute& entry : kDeviceNameAttributes) {
         if (entry.attribute == _attrId) {
-            vosk::log(&QLM_UTIL_DEVICE, DLT_LOG_DEBUG, prefix(__func__),
-                      "Yes. _attrId indicates a kind of device name:", getNameTypeName(entry.nameType));
+            TARQ_LOG(QLM_UTIL_DEVICE, DLT_LOG_DEBUG,
+                     "Yes. _attrId indicates a kind of device name:", getNameTypeName(entry.nameType));
             return true;
         }
     }

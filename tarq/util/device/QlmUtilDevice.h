@@ -1,4 +1,5 @@
 #pragma once
+// The daemon's one place that classifies connection technologies.
 
 #include "common/DeviceEnums.h"
 #include "common/Technology.h"

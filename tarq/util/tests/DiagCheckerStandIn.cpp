@@ -1,3 +1,4 @@
+// A test stand-in for the diagnostic checker.
 #include "tarq/util/tests/DiagCheckerStandIn.h"
 
 #include <mutex>

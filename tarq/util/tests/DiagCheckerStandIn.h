@@ -1,4 +1,5 @@
 #pragma once
+// Test stand-in for the diagnostic checker.
 
 #include <cstdint>
 #include <vector>

@@ -1,4 +1,5 @@
 #pragma once
+// A table row for the log lines of QlmUtil: what to do, and one whole line it must write.
 
 #include <gmock/gmock.h>
 

@@ -1,3 +1,4 @@
+// Tests of QlmReconnectInfo: one reconnect action and its outcome.
 #include "tarq/util/QlmReconnectInfo.h"
 
 #include <gmock/gmock.h>

@@ -1,3 +1,5 @@
+// Tests of QlmUtilAddress.
+#include "testsupport/LogMatchers.h"
 #include "tarq/util/QlmUtil.h"
 
 #include <gmock/gmock.h>
@@ -180,10 +182,10 @@ TEST(QlmUtilAddress, EmptyTextsAreRefusedWithTheirErrorLines)
         errors += line.level == kTraceError ? 1 : 0;
     }
     EXPECT_EQ(errors, 4);
-    EXPECT_TRUE(capture.contains("[UTIL][prepareMacAddress] @@@ ERR. _mac is empty! Return!"));
-    EXPECT_TRUE(capture.contains("[UTIL][prepareUsbSerial] @@@ ERR. _serial is empty! Return!"));
-    EXPECT_TRUE(capture.contains("[UTIL][isDeviceIdValid] @@@ ERR. None DeviceID!"));
-    EXPECT_TRUE(capture.contains("[UTIL][capitalizeString] @@@ ERR. _str is empty! Return!"));
+    EXPECT_THAT(capture, zorv::test::Logged("[UTIL][prepareMacAddress] @@@ ERR. _mac is empty! Return!"));
+    EXPECT_THAT(capture, zorv::test::Logged("[UTIL][prepareUsbSerial] @@@ ERR. _serial is empty! Return!"));
+    EXPECT_THAT(capture, zorv::test::Logged("[UTIL][isDeviceIdValid] @@@ ERR. None DeviceID!"));
+    EXPECT_THAT(capture, zorv::test::Logged("[UTIL][capitalizeString] @@@ ERR. _str is empty! Return!"));
     // Messages that name no device (the reconnection state to the Bluetooth application) carry
     // an empty address: nothing to remove, no failure.
     EXPECT_EQ(capture.levelOf("[UTIL][removeColonInMac] _src is empty! Return!"), plumex::kTraceDebug);
@@ -315,7 +317,7 @@ TEST(QlmUtilAddress, AllDigitIdIsAcceptedWithoutTheRefusalLine)
     QlmUtil util;
     plumex::LogCapture capture;
     EXPECT_TRUE(util.isDeviceIdValid("0042"));
-    EXPECT_FALSE(capture.contains("deviceId has non-digit character!"));
+    EXPECT_THAT(capture, ::testing::Not(zorv::test::Logged("deviceId has non-digit character!")));
 }
 
 TEST(QlmUtilAddress, RemoveColonThenAddColonRewritesABluetoothAddress)

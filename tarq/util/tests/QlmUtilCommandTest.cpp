@@ -1,3 +1,5 @@
+// Tests of QlmUtilCommand.
+#include "testsupport/LogMatchers.h"
 #include "tarq/util/QlmUtil.h"
 
 #include <gmock/gmock.h>
@@ -81,7 +83,7 @@ TEST(QlmUtilCommand, DirectoryIsCreatedWithoutAnOutsideProgram)
     EXPECT_TRUE(isDirectory(path));
     EXPECT_EQ(permissions(dir.path() + "/data"), QlmUtil::kDirectoryMode);
     EXPECT_EQ(permissions(path), QlmUtil::kDirectoryMode);
-    EXPECT_FALSE(capture.contains("[UTIL][run_cmd]"));
+    EXPECT_THAT(capture, ::testing::Not(zorv::test::Logged("[UTIL][run_cmd]")));
 }
 
 TEST(QlmUtilCommand, PathBelowAFileStaysMissing)
@@ -197,8 +199,8 @@ TEST(QlmUtilCommand, RunCmdAnswersZeroForAProgramThatFails)
     plumex::LogCapture capture;
     EXPECT_EQ(util.run_cmd({"sh", "-c", "exit 3"}), 0);
     // The raw wait status of exit code 3.
-    EXPECT_TRUE(capture.contains("Child exited with status(768)"));
-    EXPECT_TRUE(capture.contains("[UTIL][run_cmd] _cmd:sh -c exit 3"));
+    EXPECT_THAT(capture, zorv::test::Logged("Child exited with status(768)"));
+    EXPECT_THAT(capture, zorv::test::Logged("[UTIL][run_cmd] _cmd:sh -c exit 3"));
 }
 
 TEST(QlmUtilCommand, RunCmdAnswersMinusOneForAProgramThatCannotStart)
@@ -207,7 +209,7 @@ TEST(QlmUtilCommand, RunCmdAnswersMinusOneForAProgramThatCannotStart)
     plumex::LogCapture capture;
     EXPECT_EQ(util.run_cmd({"/nonexistent/program-that-is-not-there"}), -1);
     EXPECT_EQ(util.run_cmd({}), -1);
-    EXPECT_EQ(capture.count("@@@ ERR. posix_spawn() failed! err:"), 2u);
+    EXPECT_THAT(capture, zorv::test::LoggedTimes("@@@ ERR. posix_spawn() failed! err:", 2u));
 }
 
 // One argument longer than the system passes to a program: the start fails, nothing runs.
@@ -216,9 +218,9 @@ TEST(QlmUtilCommand, RunCmdAnswersMinusOneForAnArgumentTooLongToPass)
     QlmUtil util;
     plumex::LogCapture capture;
     EXPECT_EQ(util.run_cmd({"true", std::string(256 * 1024, 'a')}), -1);
-    EXPECT_TRUE(capture.contains("@@@ ERR. posix_spawn() failed! err:" +
+    EXPECT_THAT(capture, zorv::test::Logged("@@@ ERR. posix_spawn() failed! err:" +
                                  std::string(strerror(E2BIG))));
-    EXPECT_FALSE(capture.contains("Child pid:"));
+    EXPECT_THAT(capture, ::testing::Not(zorv::test::Logged("Child pid:")));
 }
 
 // A program that is killed ends all the same: only the raw status shows the signal.
@@ -227,7 +229,7 @@ TEST(QlmUtilCommand, RunCmdAnswersZeroForAProgramKilledByASignal)
     QlmUtil util;
     plumex::LogCapture capture;
     EXPECT_EQ(util.run_cmd({"sh", "-c", "kill -9 $$"}), 0);
-    EXPECT_TRUE(capture.contains("Child exited with status(9)"));
+    EXPECT_THAT(capture, zorv::test::Logged("Child exited with status(9)"));
 }
 
 // Two starts creating the same tree at once: whichever creates a level first, both find the
@@ -267,8 +269,8 @@ TEST(QlmUtilCommand, RunCmdAnswersMinusOneWhenTheChildCannotBeAwaited)
     const int result = util.run_cmd({"true"});
     sigaction(SIGCHLD, &previous, nullptr);
     EXPECT_EQ(result, -1);
-    EXPECT_TRUE(capture.contains("[UTIL][run_cmd] @@@ ERR. waitpid() failed!"));
-    EXPECT_FALSE(capture.contains("Child exited with status("));
+    EXPECT_THAT(capture, zorv::test::Logged("[UTIL][run_cmd] @@@ ERR. waitpid() failed!"));
+    EXPECT_THAT(capture, ::testing::Not(zorv::test::Logged("Child exited with status(")));
 }
 
 // A path component may have 255 characters, the longest name a directory can have.

@@ -1,3 +1,5 @@
+// Tests of QlmUtilCounter.
+#include "testsupport/LogMatchers.h"
 #include "tarq/util/QlmUtil.h"
 
 #include <gmock/gmock.h>
@@ -39,8 +41,8 @@ TEST_P(SaturatingCount, StopsAtTheLimitsWithAWarning)
     }
     EXPECT_EQ(count, GetParam().after);
     EXPECT_EQ(capture.contains("@@@ WARN. "), GetParam().warning);
-    EXPECT_TRUE(capture.contains("_count:" + std::to_string(GetParam().before)));
-    EXPECT_TRUE(capture.contains("After:" + std::to_string(GetParam().after)));
+    EXPECT_THAT(capture, zorv::test::Logged("_count:" + std::to_string(GetParam().before)));
+    EXPECT_THAT(capture, zorv::test::Logged("After:" + std::to_string(GetParam().after)));
 }
 
 INSTANTIATE_TEST_SUITE_P(QlmUtil, SaturatingCount,
@@ -62,10 +64,8 @@ TEST(QlmUtilCounter, WarningLinesCarryTheirTexts)
     unsigned char empty = 0;
     util.increaseCount(full);
     util.decreaseCount(empty);
-    EXPECT_TRUE(capture.contains(
-        "[UTIL][increaseCount] @@@ WARN. _count reached to UINT8_MAX. Do not more!"));
-    EXPECT_TRUE(
-        capture.contains("[UTIL][decreaseCount] @@@ WARN. _count reached to MIN. Do not more!"));
+    EXPECT_THAT(capture, zorv::test::Logged("[UTIL][increaseCount] @@@ WARN. _count reached to UINT8_MAX. Do not more!"));
+    EXPECT_THAT(capture, zorv::test::Logged("[UTIL][decreaseCount] @@@ WARN. _count reached to MIN. Do not more!"));
 }
 
 // The "_count:" and "After:" lines are info lines, also around a refused change, whose

@@ -1,3 +1,5 @@
+// Tests of QlmUtilLogicStatus.
+#include "testsupport/LogMatchers.h"
 #include "tarq/util/QlmUtil.h"
 
 #include <gmock/gmock.h>
@@ -36,8 +38,8 @@ TEST(QlmUtilLogicStatus, UpdatingFromReadyNeedsNoWait)
     plumex::LogCapture capture;
     util.setLogicStatus(LSTATUS_LIST_UPDATING);
     EXPECT_EQ(util.getLogicStatus_l(), LSTATUS_LIST_UPDATING);
-    EXPECT_TRUE(capture.contains("[UTIL][setLogicStatus] Status changed to : 1"));
-    EXPECT_FALSE(capture.contains("call.. mUtil.wait() for ListUpdateDone"));
+    EXPECT_THAT(capture, zorv::test::Logged("[UTIL][setLogicStatus] Status changed to : 1"));
+    EXPECT_THAT(capture, ::testing::Not(zorv::test::Logged("call.. mUtil.wait() for ListUpdateDone")));
 }
 
 TEST(QlmUtilLogicStatus, ReadyIsSetAtOnceWhateverTheStatus)
@@ -49,7 +51,7 @@ TEST(QlmUtilLogicStatus, ReadyIsSetAtOnceWhateverTheStatus)
     EXPECT_EQ(util.getLogicStatus_l(), LSTATUS_READY);
     util.setLogicStatus(LSTATUS_READY);
     EXPECT_EQ(util.getLogicStatus_l(), LSTATUS_READY);
-    EXPECT_FALSE(capture.contains("call.. mUtil.wait() for ListUpdateDone"));
+    EXPECT_THAT(capture, ::testing::Not(zorv::test::Logged("call.. mUtil.wait() for ListUpdateDone")));
 }
 
 TEST(QlmUtilLogicStatus, NextUpdateWaitsForTheConfirmationOfThePreviousOne)
@@ -67,8 +69,8 @@ TEST(QlmUtilLogicStatus, NextUpdateWaitsForTheConfirmationOfThePreviousOne)
     util.callbackOnListUpdateDone();
     update.join();
     EXPECT_EQ(util.getLogicStatus_l(), LSTATUS_LIST_UPDATING);
-    EXPECT_TRUE(capture.contains("[UTIL][setLogicStatus] Status changed to : 1"));
-    EXPECT_FALSE(capture.contains(kTimedOut));
+    EXPECT_THAT(capture, zorv::test::Logged("[UTIL][setLogicStatus] Status changed to : 1"));
+    EXPECT_THAT(capture, ::testing::Not(zorv::test::Logged(kTimedOut)));
 }
 
 // Without a confirmation the update goes on after the whole five-second wait, and it still
@@ -82,9 +84,9 @@ TEST(QlmUtilLogicStatus, MissingConfirmationStillSetsTheStatusAskedFor)
     const auto start = steady_clock::now();
     util.setLogicStatus(LSTATUS_LIST_UPDATING);
     EXPECT_GE(clock.secondsSince(start), static_cast<double>(QlmUtil::kListUpdateWaitSec));
-    EXPECT_TRUE(capture.contains(kTimedOut));
+    EXPECT_THAT(capture, zorv::test::Logged(kTimedOut));
     EXPECT_EQ(util.getLogicStatus_l(), LSTATUS_LIST_UPDATING);
-    EXPECT_TRUE(capture.contains("Status changed to : 1"));
+    EXPECT_THAT(capture, zorv::test::Logged("Status changed to : 1"));
 }
 
 // Confirmations that race with the start of the wait are never lost: each update finds the
@@ -101,7 +103,7 @@ TEST(QlmUtilLogicStatus, ConfirmationRacingTheWaitIsNotLost)
         });
         util.setLogicStatus(LSTATUS_LIST_UPDATING);
         confirm.join();
-        ASSERT_FALSE(capture.contains(kTimedOut)) << "round " << round;
+        ASSERT_THAT(capture, ::testing::Not(zorv::test::Logged(kTimedOut))) << "round " << round;
         ASSERT_EQ(util.getLogicStatus_l(), LSTATUS_LIST_UPDATING);
     }
 }
@@ -166,7 +168,7 @@ TEST(QlmUtilLogicStatus, ConfirmationWithNobodyWaitingEndsTheUpdate)
     EXPECT_EQ(util.getLogicStatus_l(), LSTATUS_READY);
     plumex::LogCapture capture;
     util.setLogicStatus(LSTATUS_LIST_UPDATING);
-    EXPECT_FALSE(capture.contains("call.. mUtil.wait() for ListUpdateDone"));
+    EXPECT_THAT(capture, ::testing::Not(zorv::test::Logged("call.. mUtil.wait() for ListUpdateDone")));
     EXPECT_EQ(util.getLogicStatus_l(), LSTATUS_LIST_UPDATING);
 }
 

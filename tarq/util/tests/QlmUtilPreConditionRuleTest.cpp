@@ -1,4 +1,5 @@
 // The reconnect pre-condition rule under each diagnostic enablement of CarLife and HiCar.
+#include "testsupport/LogMatchers.h"
 #include "tarq/util/QlmUtil.h"
 
 #include <gmock/gmock.h>
@@ -101,9 +102,9 @@ TEST_P(QlmUtilPreConditionRule, CoreLatchClosesWithTheLastRequiredReportInAnyOrd
     for (size_t i = 0; i + 1 < items.size(); ++i) {
         util.setReconnectPreConditionComponent(items[i]);
     }
-    EXPECT_FALSE(capture.contains("All core clients are registered."));
+    EXPECT_THAT(capture, ::testing::Not(zorv::test::Logged("All core clients are registered.")));
     util.setReconnectPreConditionComponent(items.back());
-    EXPECT_EQ(capture.count("All core clients are registered."), 1u);
+    EXPECT_THAT(capture, zorv::test::LoggedTimes("All core clients are registered.", 1u));
     EXPECT_EQ(coreCalls.size() + usbCalls, items.size());
 }
 
@@ -115,7 +116,7 @@ TEST_P(QlmUtilPreConditionRule, AppLatchIgnoresTheIpodClient)
     for (PREPARED_ITEM_t item : items) {
         util.setReconnectPreConditionComponentOnApp(item);
     }
-    EXPECT_EQ(capture.count("All app clients are registered."), 1u);
+    EXPECT_THAT(capture, zorv::test::LoggedTimes("All app clients are registered.", 1u));
     EXPECT_EQ(coreCalls.size(), items.size() + 1);
 }
 
@@ -134,14 +135,14 @@ TEST_P(QlmUtilPreConditionRule, LateClientIsStillMarkedReady)
     util.setReconnectPreConditionComponent(PREPAREDITEM_HICAR);
     util.setReconnectPreConditionComponentOnApp(PREPAREDITEM_APP_CARLIFE);
     util.setReconnectPreConditionComponentOnApp(PREPAREDITEM_APP_IPOD);
-    EXPECT_EQ(capture.count("Already set pre-condition for reconnect. Return~"), 3u);
+    EXPECT_THAT(capture, zorv::test::LoggedTimes("Already set pre-condition for reconnect. Return~", 3u));
     ASSERT_EQ(coreCalls.size(), callsBefore + 3);
     EXPECT_EQ(coreCalls[callsBefore], CLIENT_CORE_HICAR);
     EXPECT_EQ(coreCalls[callsBefore + 1], CLIENT_APP_CARLIFE);
     EXPECT_EQ(coreCalls[callsBefore + 2], CLIENT_APP_IPOD);
     EXPECT_TRUE(util.isHiCarClientReady(CLIENT_CATEGORY_CORE));
     EXPECT_TRUE(util.isCarLifeClientReady(CLIENT_CATEGORY_APP));
-    EXPECT_FALSE(capture.contains("Unexpected item!"));
+    EXPECT_THAT(capture, ::testing::Not(zorv::test::Logged("Unexpected item!")));
 }
 
 TEST_P(QlmUtilPreConditionRule, WirelessIsAskedOnlyWhenWiredIsNotEnabled)
@@ -217,14 +218,14 @@ TEST_P(QlmUtilPreConditionMissing, EveryRequiredReportHoldsTheLatchOpen)
     for (PREPARED_ITEM_t item : core) {
         util.setReconnectPreConditionComponent(item);
     }
-    EXPECT_FALSE(capture.contains("All core clients are registered."));
+    EXPECT_THAT(capture, ::testing::Not(zorv::test::Logged("All core clients are registered.")));
     // The application clients need no USB scan: one report fewer.
     if (missing < app.size()) {
         app.erase(app.begin() + static_cast<long>(missing));
         for (PREPARED_ITEM_t item : app) {
             util.setReconnectPreConditionComponentOnApp(item);
         }
-        EXPECT_FALSE(capture.contains("All app clients are registered."));
+        EXPECT_THAT(capture, ::testing::Not(zorv::test::Logged("All app clients are registered.")));
     }
 }
 

@@ -1,3 +1,5 @@
+// Tests of QlmUtilReconnect.
+#include "testsupport/LogMatchers.h"
 #include "tarq/util/QlmUtil.h"
 
 #include <gmock/gmock.h>
@@ -155,7 +157,7 @@ TEST_P(PreConditionCaseLine, NamesTheItemAndSetsItsFlag)
     const std::string method = GetParam().fromApp ? "[UTIL][setReconnectPreConditionComponentOnApp] "
                                                   : "[UTIL][setReconnectPreConditionComponent] ";
     EXPECT_THAT(capture.texts(), ::testing::Contains(method + GetParam().line));
-    EXPECT_FALSE(capture.contains("Unexpected item!"));
+    EXPECT_THAT(capture, ::testing::Not(zorv::test::Logged("Unexpected item!")));
     if (GetParam().ready) {
         EXPECT_TRUE(GetParam().ready(util));
     }
@@ -225,7 +227,7 @@ TEST(QlmUtilReconnectSlots, EmptySlotsAreNeverCalledAndGiveTheirEmptyResults)
                              "mSetReconnectInfoFunc not registered!!",
                              "mGetReconnectInfoFunc not registered!!",
                              "[UTIL][cleanRequestOnReconnectTimeout] @@@ ERR. _callback is null!"}) {
-        EXPECT_EQ(capture.count(line), 1u) << line;
+        EXPECT_THAT(capture, zorv::test::LoggedTimes(line, 1u)) << line;
         EXPECT_EQ(capture.levelOf(line), kTraceError) << line;
     }
 }
@@ -271,7 +273,7 @@ TEST(QlmUtilReconnectSlots, EmptyFunctionIsRefusedAndTheSlotKeepsItsFunction)
     plumex::LogCapture capture;
     util.setGetReconnectInfoFunc(nullptr);
     util.setGetReconnectEnableSignalCallback(std::function<bool()>());
-    EXPECT_EQ(capture.count("@@@ ERR. _callback is null!"), 2u);
+    EXPECT_THAT(capture, zorv::test::LoggedTimes("@@@ ERR. _callback is null!", 2u));
     EXPECT_EQ(util.getReconnectInfo(RECINFO_ACTION), 1u);
     EXPECT_FALSE(util.getReconnectEnableSignal());
 }
@@ -294,7 +296,7 @@ TEST(QlmUtilReconnectSlots, EnableSignalQueryCatchesAnExceptionAndReleasesItsLoc
     util.setGetReconnectEnableSignalCallback([]() -> bool { throw std::runtime_error("boom"); });
     plumex::LogCapture capture;
     EXPECT_FALSE(util.getReconnectEnableSignal());
-    EXPECT_TRUE(capture.contains("@@@ ERR. Exception occurred! ex.what():boom"));
+    EXPECT_THAT(capture, zorv::test::Logged("@@@ ERR. Exception occurred! ex.what():boom"));
     // The mutex was released: the setter and the next query go through.
     util.setGetReconnectEnableSignalCallback([] { return true; });
     EXPECT_TRUE(util.getReconnectEnableSignal());
@@ -380,10 +382,10 @@ TEST(QlmUtilMediumWakeUp, FiresOnceAndEmptiesItsSlot)
     plumex::LogCapture capture;
     EXPECT_TRUE(util.wakeUpOnReconnectSuspend(M_BT));
     EXPECT_EQ(woken, 1);
-    EXPECT_TRUE(capture.contains("Wake up on medium:0(M_BT)"));
+    EXPECT_THAT(capture, zorv::test::Logged("Wake up on medium:0(M_BT)"));
     EXPECT_FALSE(util.wakeUpOnReconnectSuspend(M_BT));
     EXPECT_EQ(woken, 1);
-    EXPECT_TRUE(capture.contains("mReconnectorWakeUpCbFuncArr[0(M_BT)] was not registered."));
+    EXPECT_THAT(capture, zorv::test::Logged("mReconnectorWakeUpCbFuncArr[0(M_BT)] was not registered."));
 }
 
 TEST(QlmUtilMediumWakeUp, AllMediaFireInOrderAndAnswerTrueEvenWhenNoneIsRegistered)
@@ -391,7 +393,7 @@ TEST(QlmUtilMediumWakeUp, AllMediaFireInOrderAndAnswerTrueEvenWhenNoneIsRegister
     QlmUtil util;
     plumex::LogCapture capture;
     EXPECT_TRUE(util.wakeUpOnReconnectSuspend(M_MAX));
-    EXPECT_EQ(capture.count("mReconnectorWakeUpCbFuncArr[medium] was not registered. idx:"), 3u);
+    EXPECT_THAT(capture, zorv::test::LoggedTimes("mReconnectorWakeUpCbFuncArr[medium] was not registered. idx:", 3u));
     EXPECT_EQ(capture.levelOf("was not registered. idx:"), kTraceDebug);
 
     std::vector<int> order;
@@ -422,7 +424,7 @@ TEST(QlmUtilMediumWakeUp, OnlyTheThreeMediaHaveSlots)
     EXPECT_FALSE(
         util.setWakeUpCallbackOnMediumResponse(static_cast<VOSK_MEDIUM_e>(9), [&] { called = true; }));
     util.clearWakeUpCallbackOnMediumResponse(M_MAX);
-    EXPECT_EQ(capture.count("@@@ ERR. Unexpected _medium!"), 3u);
+    EXPECT_THAT(capture, zorv::test::LoggedTimes("@@@ ERR. Unexpected _medium!", 3u));
     util.wakeUpOnReconnectSuspend(M_MAX);
     EXPECT_FALSE(called);
 }
@@ -434,7 +436,7 @@ TEST(QlmUtilMediumWakeUp, EmptyWakeUpEmptiesTheSlotAndAnswersFalse)
     util.setWakeUpCallbackOnMediumResponse(M_WLAN, [&] { called = true; });
     plumex::LogCapture capture;
     EXPECT_FALSE(util.setWakeUpCallbackOnMediumResponse(M_WLAN, nullptr));
-    EXPECT_TRUE(capture.contains("@@@ ERR. callback register failed!"));
+    EXPECT_THAT(capture, zorv::test::Logged("@@@ ERR. callback register failed!"));
     EXPECT_FALSE(util.wakeUpOnReconnectSuspend(M_WLAN));
     EXPECT_FALSE(called);
 }
@@ -504,12 +506,11 @@ TEST_F(QlmUtilPreConditions, CoreLatchWaitsForEveryEnabledTechnologyAndTheUsbSca
                                  PREPAREDITEM_ANDROIDAUTO, PREPAREDITEM_MIRRORLINK}) {
         util.setReconnectPreConditionComponent(item);
     }
-    EXPECT_FALSE(capture.contains("All core clients are registered."));
-    EXPECT_TRUE(capture.contains(
-        "mPreparedOnAA:1, mPreparedOnCP:1,mPreparedOnML:1, mPreparedOnUSB:1, mPreparedOnCL:0"));
+    EXPECT_THAT(capture, ::testing::Not(zorv::test::Logged("All core clients are registered.")));
+    EXPECT_THAT(capture, zorv::test::Logged("mPreparedOnAA:1, mPreparedOnCP:1,mPreparedOnML:1, mPreparedOnUSB:1, mPreparedOnCL:0"));
     util.setReconnectPreConditionComponent(PREPAREDITEM_CARLIFE);
-    EXPECT_EQ(capture.count("All core clients are registered."), 1u);
-    EXPECT_TRUE(capture.contains("mPreparedOnHC is true."));
+    EXPECT_THAT(capture, zorv::test::LoggedTimes("All core clients are registered.", 1u));
+    EXPECT_THAT(capture, zorv::test::Logged("mPreparedOnHC is true."));
     EXPECT_THAT(coreCalls, ElementsAre(Pair(CLIENT_CORE_HICAR, true), Pair(CLIENT_CORE_CARPLAY, true),
                                        Pair(CLIENT_CORE_ANDROIDAUTO, true),
                                        Pair(CLIENT_CORE_MIRRORLINK, true),
@@ -520,11 +521,11 @@ TEST_F(QlmUtilPreConditions, CoreLatchWaitsForEveryEnabledTechnologyAndTheUsbSca
     // that a wait for this client or the scan ends.
     util.setReconnectPreConditionComponent(PREPAREDITEM_CARPLAY);
     util.setReconnectPreConditionComponent(PREPAREDITEM_USB);
-    EXPECT_EQ(capture.count("Already set pre-condition for reconnect. Return~"), 2u);
+    EXPECT_THAT(capture, zorv::test::LoggedTimes("Already set pre-condition for reconnect. Return~", 2u));
     ASSERT_EQ(coreCalls.size(), 6u);
     EXPECT_THAT(coreCalls.back(), Pair(CLIENT_CORE_CARPLAY, true));
     EXPECT_THAT(usbCalls, ElementsAre(true, true));
-    EXPECT_EQ(capture.count("All core clients are registered."), 1u);
+    EXPECT_THAT(capture, zorv::test::LoggedTimes("All core clients are registered.", 1u));
 }
 
 TEST_F(QlmUtilPreConditions, SameReportTwiceBeforeTheLatchTellsTheReconnectManagerTwice)
@@ -548,7 +549,7 @@ TEST_F(QlmUtilPreConditions, ItemsOfTheOtherOperationAreUnexpected)
     util.setReconnectPreConditionComponentOnApp(PREPAREDITEM_CARPLAY);
     util.setReconnectPreConditionComponent(PREPAREDITEM_APP_CARPLAY);
     util.setReconnectPreConditionComponent(static_cast<PREPARED_ITEM_t>(12));
-    EXPECT_EQ(capture.count("@@@ ERR. Unexpected item!"), 4u);
+    EXPECT_THAT(capture, zorv::test::LoggedTimes("@@@ ERR. Unexpected item!", 4u));
     EXPECT_TRUE(coreCalls.empty());
     EXPECT_TRUE(usbCalls.empty());
     EXPECT_FALSE(util.getReliabilityOnUSB());
@@ -602,12 +603,12 @@ TEST(QlmUtilPreConditionsWithoutSlots, FlagIsSetAndTheRuleEvaluatedWhenTheSlotIs
     plumex::LogCapture capture;
     util.setReconnectPreConditionComponent(PREPAREDITEM_USB);
     util.setReconnectPreConditionComponent(PREPAREDITEM_MIRRORLINK);
-    EXPECT_TRUE(capture.contains("@@@ ERR. Callback Not registered! type: 11"));
-    EXPECT_TRUE(capture.contains("@@@ ERR. Callback Not registered! type: 2"));
+    EXPECT_THAT(capture, zorv::test::Logged("@@@ ERR. Callback Not registered! type: 11"));
+    EXPECT_THAT(capture, zorv::test::Logged("@@@ ERR. Callback Not registered! type: 2"));
     EXPECT_TRUE(util.getReliabilityOnUSB());
     EXPECT_TRUE(util.isMirrorLinkClientReady(CLIENT_CATEGORY_CORE));
-    EXPECT_EQ(capture.count("mPreparedOnCL) is false yet!"), 2u);
-    EXPECT_EQ(capture.count("mPreparedOnHC is false yet!"), 2u);
+    EXPECT_THAT(capture, zorv::test::LoggedTimes("mPreparedOnCL) is false yet!", 2u));
+    EXPECT_THAT(capture, zorv::test::LoggedTimes("mPreparedOnHC is false yet!", 2u));
 }
 
 // ---- Serialisation across threads ----
@@ -786,7 +787,7 @@ TEST(QlmUtilReconnectThreads, PreConditionReportsOfBothOperationsRunOneAtATime)
 
     plumex::LogCapture capture;
     util.setReconnectPreConditionComponent(PREPAREDITEM_HICAR);
-    EXPECT_EQ(capture.count("All core clients are registered."), 1u);
+    EXPECT_THAT(capture, zorv::test::LoggedTimes("All core clients are registered.", 1u));
     EXPECT_EQ(overlaps.load(), 0);
     EXPECT_EQ(coreCalls, kRounds * 5 + 1);
     EXPECT_EQ(usbCalls, kRounds);

@@ -1,3 +1,5 @@
+// Tests of QlmUtilSwitches.
+#include "testsupport/LogMatchers.h"
 #include "tarq/util/QlmUtil.h"
 
 #include <gmock/gmock.h>
@@ -89,7 +91,7 @@ TEST_P(BoolSwitchTest, StoresAChangeSilently)
     EXPECT_EQ(GetParam().get(util), !GetParam().initial);
     GetParam().set(util, GetParam().initial);
     EXPECT_EQ(GetParam().get(util), GetParam().initial);
-    EXPECT_FALSE(capture.contains(GetParam().duplicateLine));
+    EXPECT_THAT(capture, ::testing::Not(zorv::test::Logged(GetParam().duplicateLine)));
 }
 
 TEST_P(BoolSwitchTest, RepeatedValueWritesTheDuplicateLineAndKeepsTheValue)
@@ -99,7 +101,7 @@ TEST_P(BoolSwitchTest, RepeatedValueWritesTheDuplicateLineAndKeepsTheValue)
     plumex::LogCapture capture;
     GetParam().set(util, !GetParam().initial);
     EXPECT_EQ(GetParam().get(util), !GetParam().initial);
-    EXPECT_EQ(capture.count(GetParam().duplicateLine), 1u);
+    EXPECT_THAT(capture, zorv::test::LoggedTimes(GetParam().duplicateLine, 1u));
     EXPECT_EQ(capture.levelOf(GetParam().duplicateLine), GetParam().duplicateLevel);
 }
 
@@ -130,8 +132,8 @@ TEST(QlmUtilSwitches, AccessPointBandIsStoredEveryTime)
     util.setWifiAPBandType(WIFI_MODE_UNKNOWN);
     util.setWifiAPBandType(WIFI_MODE_2_4GHZ);
     EXPECT_EQ(util.getWifiAPBandType(), WIFI_MODE_2_4GHZ);
-    EXPECT_EQ(capture.count("[UTIL][setWifiAPBandType] _wifiType:"), 2u);
-    EXPECT_FALSE(capture.contains("Duplicat"));
+    EXPECT_THAT(capture, zorv::test::LoggedTimes("[UTIL][setWifiAPBandType] _wifiType:", 2u));
+    EXPECT_THAT(capture, ::testing::Not(zorv::test::Logged("Duplicat")));
 }
 
 TEST(QlmUtilSwitches, DBusServiceFlagIsStoredWithoutLines)
@@ -144,8 +146,8 @@ TEST(QlmUtilSwitches, DBusServiceFlagIsStoredWithoutLines)
     EXPECT_TRUE(util.getDBusServiceRegistered());
     util.setDBusServiceRegistered(false);
     EXPECT_FALSE(util.getDBusServiceRegistered());
-    EXPECT_FALSE(capture.contains("[UTIL][setDBusServiceRegistered]"));
-    EXPECT_FALSE(capture.contains("[UTIL][getDBusServiceRegistered]"));
+    EXPECT_THAT(capture, ::testing::Not(zorv::test::Logged("[UTIL][setDBusServiceRegistered]")));
+    EXPECT_THAT(capture, ::testing::Not(zorv::test::Logged("[UTIL][getDBusServiceRegistered]")));
 }
 
 TEST(QlmUtilSwitches, UsbPortPreConditionsAreKeptPerPort)
@@ -161,7 +163,7 @@ TEST(QlmUtilSwitches, UsbPortPreConditionsAreKeptPerPort)
 
     plumex::LogCapture capture;
     util.setPreConditionOnUSBPort(PORT_LOCATION_OTHER, true);
-    EXPECT_TRUE(capture.contains("@@@ WARN. (mAvailableOnUSBPort==_mode) is true. Duplicated"));
+    EXPECT_THAT(capture, zorv::test::Logged("@@@ WARN. (mAvailableOnUSBPort==_mode) is true. Duplicated"));
     util.setPreConditionOnUSBPort(PORT_LOCATION_OTHER, false);
     EXPECT_FALSE(util.getPreConditionOnUSBPort(PORT_LOCATION_OTHER));
 }
@@ -172,7 +174,7 @@ TEST(QlmUtilSwitches, PortOutsideTheTableIsRefused)
     plumex::LogCapture capture;
     util.setPreConditionOnUSBPort(PORT_LOCATION_MAX, true);
     EXPECT_FALSE(util.getPreConditionOnUSBPort(PORT_LOCATION_MAX));
-    EXPECT_EQ(capture.count("@@@ ERR. Unexpected _port:7"), 2u);
+    EXPECT_THAT(capture, zorv::test::LoggedTimes("@@@ ERR. Unexpected _port:7", 2u));
 }
 
 using ReadinessQuestion = bool (QlmUtil::*)(CLIENT_CATEGORY_e);
@@ -208,7 +210,7 @@ TEST_P(ClientReadiness, UnknownCategoryIsAnError)
     QlmUtil util;
     plumex::LogCapture capture;
     EXPECT_FALSE((util.*GetParam().question)(static_cast<CLIENT_CATEGORY_e>(3)));
-    EXPECT_TRUE(capture.contains("@@@ ERR. Unexpected _catagory!"));
+    EXPECT_THAT(capture, zorv::test::Logged("@@@ ERR. Unexpected _catagory!"));
 }
 
 INSTANTIATE_TEST_SUITE_P(QlmUtil, ClientReadiness,
@@ -261,8 +263,8 @@ TEST(QlmUtilSwitches, WifiCredentialsAreReplacedWholeAndNeverLogged)
     for (const WIFI_CREDENTIALS_s& c : stored) {
         EXPECT_TRUE(sameCredential(c, *expected++));
     }
-    EXPECT_FALSE(capture.contains("secret-pass"));
-    EXPECT_FALSE(capture.contains("ssid"));
+    EXPECT_THAT(capture, ::testing::Not(zorv::test::Logged("secret-pass")));
+    EXPECT_THAT(capture, ::testing::Not(zorv::test::Logged("ssid")));
 
     std::list<WIFI_CREDENTIALS_s> none;
     util.setWifiCredentials(none);

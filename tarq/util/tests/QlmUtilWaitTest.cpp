@@ -1,3 +1,5 @@
+// Tests of QlmUtilWait.
+#include "testsupport/LogMatchers.h"
 #include "tarq/util/QlmUtil.h"
 #include "tarq/util/PreparedStateSignal.h"
 
@@ -70,7 +72,7 @@ TEST(QlmUtilWait, WakeUpBeforeTheWaitIsNotLost)
     plumex::LogCapture capture;
     EXPECT_TRUE(util.wait(&objects.cond, &objects.mutex, 30, &objects.flag, CLOCK_MONOTONIC));
     EXPECT_FALSE(objects.flagValue());
-    EXPECT_TRUE(capture.contains("Signal has already arrived. No need to wait ~"));
+    EXPECT_THAT(capture, zorv::test::Logged("Signal has already arrived. No need to wait ~"));
     EXPECT_FALSE(waiterBlocked(capture));
 }
 
@@ -95,7 +97,7 @@ TEST_P(WakeUpDuringTheWait, EndsItAsSignalled)
     waiter.join();
     EXPECT_EQ(result, 1);
     EXPECT_FALSE(objects.flagValue());
-    EXPECT_TRUE(capture.contains("[UTIL][wait] [UTIL] successful wait exit."));
+    EXPECT_THAT(capture, zorv::test::Logged("[UTIL][wait] [UTIL] successful wait exit."));
 }
 
 INSTANTIATE_TEST_SUITE_P(QlmUtil, WakeUpDuringTheWait, ::testing::Values(true, false), flagName);
@@ -128,7 +130,7 @@ TEST_P(BareSignal, DoesNotCountAsWakeUp)
     waiter.join();
     EXPECT_EQ(result, 0);
     EXPECT_GE(clock.secondsSince(start), 2.0);
-    EXPECT_TRUE(capture.contains("[UTIL][wait] @@@ ERR. (error == ETIMEDOUT) is true!"));
+    EXPECT_THAT(capture, zorv::test::Logged("[UTIL][wait] @@@ ERR. (error == ETIMEDOUT) is true!"));
 }
 
 INSTANTIATE_TEST_SUITE_P(QlmUtil, BareSignal, ::testing::Values(true, false), flagName);
@@ -245,7 +247,7 @@ TEST(QlmUtilWait, LongestWaitStillEndsOnItsWakeUp)
     util.wakeup(&objects.cond, &objects.mutex, nullptr);
     waiter.join();
     EXPECT_EQ(result, 1);
-    EXPECT_FALSE(capture.contains("pthread_cond_timedwait() failed!"));
+    EXPECT_THAT(capture, ::testing::Not(zorv::test::Logged("pthread_cond_timedwait() failed!")));
 }
 
 // A wait that begins after a wakeup() must not take that wake-up from the thread that was
@@ -291,9 +293,9 @@ TEST(QlmUtilWait, FailureInsideTheWaitStillEndsTheWaitingState)
         []() -> bool { throw std::system_error(std::make_error_code(std::errc::io_error)); },
         CLOCK_MONOTONIC));
     const std::string tid = std::to_string(util.getThreadId());
-    EXPECT_TRUE(capture.contains("exception happened! e.what(): "));
-    EXPECT_EQ(capture.count("_threadId:" + tid + " _isWaiting:1"), 1u);
-    EXPECT_EQ(capture.count("_threadId:" + tid + " _isWaiting:0"), 1u);
+    EXPECT_THAT(capture, zorv::test::Logged("exception happened! e.what(): "));
+    EXPECT_THAT(capture, zorv::test::LoggedTimes("_threadId:" + tid + " _isWaiting:1", 1u));
+    EXPECT_THAT(capture, zorv::test::LoggedTimes("_threadId:" + tid + " _isWaiting:0", 1u));
     EXPECT_EQ(pthread_mutex_trylock(&objects.mutex), 0);
     pthread_mutex_unlock(&objects.mutex);
 }
@@ -314,7 +316,7 @@ TEST_P(UnreadableClock, FailsAtOnceAndLeavesTheWaitCleanly)
     EXPECT_EQ(capture.levelOf("[UTIL][wait] @@@ ERR. clock_gettime() failed!"),
               plumex::kTraceError);
     EXPECT_FALSE(waiterBlocked(capture));
-    EXPECT_EQ(capture.count("_threadId:" + tid + " _isWaiting:0"), 1u);
+    EXPECT_THAT(capture, zorv::test::LoggedTimes("_threadId:" + tid + " _isWaiting:0", 1u));
     EXPECT_EQ(pthread_mutex_trylock(&objects.mutex), 0);
     pthread_mutex_unlock(&objects.mutex);
 
@@ -342,8 +344,8 @@ TEST(QlmUtilWait, ForeignExceptionStillLeavesTheWaitCleanly)
                               CLOCK_MONOTONIC),
                  std::runtime_error);
     const std::string tid = std::to_string(util.getThreadId());
-    EXPECT_EQ(capture.count("_threadId:" + tid + " _isWaiting:1"), 1u);
-    EXPECT_EQ(capture.count("_threadId:" + tid + " _isWaiting:0"), 1u);
+    EXPECT_THAT(capture, zorv::test::LoggedTimes("_threadId:" + tid + " _isWaiting:1", 1u));
+    EXPECT_THAT(capture, zorv::test::LoggedTimes("_threadId:" + tid + " _isWaiting:0", 1u));
     EXPECT_EQ(pthread_mutex_trylock(&objects.mutex), 0);
     pthread_mutex_unlock(&objects.mutex);
 }
@@ -383,8 +385,8 @@ TEST(QlmUtilWait, EntryAndLeavingLines)
         EXPECT_EQ(std::count(texts.begin(), texts.end(), line), 1) << line;
         EXPECT_EQ(capture.levelOf(line), plumex::kTraceDebug) << line;
     }
-    EXPECT_EQ(capture.count("[UTIL][wait] call.. pthread_mutex_unlock()"), 3u);
-    EXPECT_EQ(capture.count("[UTIL][wait] QlmUtil::wait() [E]"), 3u);
+    EXPECT_THAT(capture, zorv::test::LoggedTimes("[UTIL][wait] call.. pthread_mutex_unlock()", 3u));
+    EXPECT_THAT(capture, zorv::test::LoggedTimes("[UTIL][wait] QlmUtil::wait() [E]", 3u));
     EXPECT_EQ(capture.levelOf("call.. pthread_mutex_unlock()"), plumex::kTraceDebug);
     EXPECT_EQ(capture.levelOf("QlmUtil::wait() [E]"), plumex::kTraceDebug);
     EXPECT_LT(indexOf(texts, "[UTIL][wait] call.. pthread_mutex_unlock()"),
@@ -424,7 +426,7 @@ TEST_P(WaitTimeout, LastsTheWholeTimeAskedFor)
     EXPECT_FALSE(
         util.wait(&objects.cond, &objects.mutex, GetParam(), &objects.flag, CLOCK_MONOTONIC));
     EXPECT_GE(clock.secondsSince(start), static_cast<double>(GetParam()));
-    EXPECT_TRUE(capture.contains("(error == ETIMEDOUT) is true!"));
+    EXPECT_THAT(capture, zorv::test::Logged("(error == ETIMEDOUT) is true!"));
     EXPECT_FALSE(objects.flagValue());
 }
 
@@ -439,7 +441,7 @@ TEST_P(WaitWithoutTime, TimesOutAtOnce)
     plumex::LogCapture capture;
     EXPECT_FALSE(
         util.wait(&objects.cond, &objects.mutex, GetParam(), &objects.flag, CLOCK_MONOTONIC));
-    EXPECT_TRUE(capture.contains("(error == ETIMEDOUT) is true!"));
+    EXPECT_THAT(capture, zorv::test::Logged("(error == ETIMEDOUT) is true!"));
 }
 
 INSTANTIATE_TEST_SUITE_P(QlmUtil, WaitWithoutTime, ::testing::Values(0, -1, -30));
@@ -451,8 +453,8 @@ TEST(QlmUtilWait, NullConditionOrMutexIsRefusedWithoutLockingOrTellingTheMonitor
     plumex::LogCapture capture;
     EXPECT_FALSE(util.wait(nullptr, &objects.mutex, 5, &objects.flag, CLOCK_MONOTONIC));
     EXPECT_FALSE(util.wait(&objects.cond, nullptr, 5, &objects.flag, CLOCK_MONOTONIC));
-    EXPECT_EQ(capture.count("((_restrict_cond == NULL) || (_restrict_mutex == NULL)) is true!"), 2u);
-    EXPECT_FALSE(capture.contains("[TH_M][notifyWaitingThreadId]"));
+    EXPECT_THAT(capture, zorv::test::LoggedTimes("((_restrict_cond == NULL) || (_restrict_mutex == NULL)) is true!", 2u));
+    EXPECT_THAT(capture, ::testing::Not(zorv::test::Logged("[TH_M][notifyWaitingThreadId]")));
     // The mutex was not left locked.
     EXPECT_EQ(pthread_mutex_trylock(&objects.mutex), 0);
     pthread_mutex_unlock(&objects.mutex);
@@ -467,8 +469,8 @@ TEST(QlmUtilWait, TellsTheMonitorWaitingAndThenNoLongerWaiting)
     util.wait(&objects.cond, &objects.mutex, 5, &objects.flag, CLOCK_MONOTONIC);
     util.wait(&objects.cond, &objects.mutex, 0, &objects.flag, CLOCK_MONOTONIC);
     const std::string tid = std::to_string(util.getThreadId());
-    EXPECT_EQ(capture.count("_threadId:" + tid + " _isWaiting:1"), 2u);
-    EXPECT_EQ(capture.count("_threadId:" + tid + " _isWaiting:0"), 2u);
+    EXPECT_THAT(capture, zorv::test::LoggedTimes("_threadId:" + tid + " _isWaiting:1", 2u));
+    EXPECT_THAT(capture, zorv::test::LoggedTimes("_threadId:" + tid + " _isWaiting:0", 2u));
 }
 
 TEST(QlmUtilWait, WakeUpWithNobodyWaitingLeavesTheFlagSet)
@@ -588,7 +590,7 @@ TEST(QlmUtilPrepared, ProbeTrueAtOnceNeedsNoPolling)
     EXPECT_TRUE(util.checkThreadPrepared(&countingProbe, "Communicator"));
     EXPECT_EQ(gProbeCalls, 1);
     EXPECT_EQ(gProbeName, "Communicator");
-    EXPECT_FALSE(capture.contains("elapsed_msec:"));
+    EXPECT_THAT(capture, ::testing::Not(zorv::test::Logged("elapsed_msec:")));
 }
 
 TEST(QlmUtilPrepared, PollsUntilTheProbeAnswersTrue)
@@ -601,8 +603,8 @@ TEST(QlmUtilPrepared, PollsUntilTheProbeAnswersTrue)
     EXPECT_EQ(gProbeCalls, 4);
     // Three sleeps of 100 ms lie between the four calls.
     EXPECT_GE(secondsSince(start), 0.3);
-    EXPECT_EQ(capture.count("elapsed_msec:"), 3u);
-    EXPECT_TRUE(capture.contains(", expire_msec:6000"));
+    EXPECT_THAT(capture, zorv::test::LoggedTimes("elapsed_msec:", 3u));
+    EXPECT_THAT(capture, zorv::test::Logged(", expire_msec:6000"));
 }
 
 // The progress line after a false answer: both readings in ticks, and the time between them
@@ -645,8 +647,8 @@ TEST(QlmUtilPrepared, GivesUpAfterTheSixSecondLimit)
     // At least 100 ms between calls: never more than the 61 calls of an unloaded run.
     EXPECT_GE(gProbeCalls, 2);
     EXPECT_LE(gProbeCalls, 62);
-    EXPECT_TRUE(capture.contains("@@@ ERR. (elapsed_msec > expire_msec) is true!"));
-    EXPECT_TRUE(capture.contains("@@@ ERR. timeout ! During check getPreparedState()"));
+    EXPECT_THAT(capture, zorv::test::Logged("@@@ ERR. (elapsed_msec > expire_msec) is true!"));
+    EXPECT_THAT(capture, zorv::test::Logged("@@@ ERR. timeout ! During check getPreparedState()"));
 }
 
 // A thread that becomes ready while the poll pauses is seen at once: its change of state ends
@@ -668,7 +670,7 @@ TEST(QlmUtilPrepared, AChangeOfStateEndsThePauseBeforeTheNextProbe)
     const auto start = steady_clock::now();
     EXPECT_TRUE(util.checkThreadPrepared(&becomesReadyDuringItsFirstAnswer, "Communicator"));
     EXPECT_EQ(gProbeCalls, 2);
-    EXPECT_EQ(capture.count("elapsed_msec:"), 1u);
+    EXPECT_THAT(capture, zorv::test::LoggedTimes("elapsed_msec:", 1u));
     // Nothing waited: the second probe came without the 100 ms pause.
     EXPECT_LT(secondsSince(start), QlmUtil::kPreparedPollIntervalMsec / 1000.0);
 }
@@ -704,7 +706,7 @@ TEST(QlmUtilPrepared, NullProbeIsRefused)
     plumex::LogCapture capture;
     EXPECT_FALSE(util.checkThreadPrepared(nullptr, "Communicator"));
     EXPECT_FALSE(util.checkWithTimeStamp_l(nullptr, "Communicator"));
-    EXPECT_EQ(capture.count("@@@ ERR. (_func == NULL) is true!"), 2u);
+    EXPECT_THAT(capture, zorv::test::LoggedTimes("@@@ ERR. (_func == NULL) is true!", 2u));
 }
 
 } // namespace

@@ -1,4 +1,5 @@
 #pragma once
+// The seconds gone by since a moment of the steady clock.
 
 #include <chrono>
 

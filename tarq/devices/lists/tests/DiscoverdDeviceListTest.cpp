@@ -1,3 +1,4 @@
+// Tests of DiscoverdDeviceList.
 #include <list>
 #include <string>
 #include <vector>

@@ -1,3 +1,5 @@
+// Tests of KnownDeviceListCounts.
+#include "testsupport/LogMatchers.h"
 #include <cstdint>
 #include <string>
 #include <utility>
@@ -67,8 +69,8 @@ TEST(KnownDeviceListCounts, TelephonyCountNamesTheFirstSessionTechnology)
     fill(list.mDevices, {{"A", {{TECH_HFP, kConnected}, {TECH_CARPLAY_WIRELESS, kConnected}}},
                          {"B", {{TECH_A2DP_AVRCP, kConnected}}}});
     EXPECT_EQ(list.getConnectedTelephonyDeviceCount(), 1);
-    EXPECT_EQ(capture.count("A2DP Technology is not Telephony device"), 1u);
-    EXPECT_TRUE(capture.contains("is found. deviceId:A, tech:(HFP)"));
+    EXPECT_THAT(capture, zorv::test::LoggedTimes("A2DP Technology is not Telephony device", 1u));
+    EXPECT_THAT(capture, zorv::test::Logged("is found. deviceId:A, tech:(HFP)"));
 }
 
 TEST(KnownDeviceListCounts, CountOnTechnologyOfStatus)
@@ -153,6 +155,6 @@ TEST(KnownDeviceListCounts, TelephonySlots)
         fill(list.mDevices, *c.records);
         plumex::LogCapture capture;
         EXPECT_EQ(list.checkAvailableWithMaxTelephonySlot(c.device, c.technology, c.allowExclusive), c.answer);
-        EXPECT_TRUE(capture.contains(c.line));
+        EXPECT_THAT(capture, zorv::test::Logged(c.line));
     }
 }

@@ -1,3 +1,5 @@
+// Tests of KnownDeviceListLifecycle.
+#include "testsupport/LogMatchers.h"
 #include <cstring>
 #include <list>
 #include <memory>
@@ -92,7 +94,7 @@ TEST(KnownDeviceListLifecycle, FirstStartWritesTenZeroSlots)
     QlmKnownDeviceList list;
     EXPECT_TRUE(list.mDevices.empty());
     EXPECT_TRUE(fileMirrors({}));
-    EXPECT_TRUE(capture.contains("[K_LIST][updateSharedMemoryWithDummy] The number of added dummy data : 10"));
+    EXPECT_THAT(capture, zorv::test::Logged("[K_LIST][updateSharedMemoryWithDummy] The number of added dummy data : 10"));
 }
 
 TEST(KnownDeviceListLifecycle, AddPutsEachDeviceAtTheFrontAndTheFileFollowsEveryWriteBack)
@@ -237,9 +239,9 @@ TEST(KnownDeviceListLifecycle, FileSlotsFollowTheListSize)
             firstTen.pop_back();
         }
         EXPECT_TRUE(fileMirrors(firstTen)) << c.records << " records";
-        EXPECT_EQ(capture.count("The number of added dummy data"), c.dummyLine != nullptr ? 1u : 0u);
+        EXPECT_THAT(capture, zorv::test::LoggedTimes("The number of added dummy data", c.dummyLine != nullptr ? 1u : 0u));
         if (c.dummyLine != nullptr) {
-            EXPECT_TRUE(capture.contains(c.dummyLine));
+            EXPECT_THAT(capture, zorv::test::Logged(c.dummyLine));
         }
         EXPECT_EQ(capture.contains("@@@ WARN. Exceed Max number of Known list size. list size : 12"), c.warning);
     }
@@ -256,7 +258,7 @@ TEST(KnownDeviceListLifecycle, AFileThatCannotBeOpenedFailsEveryWriteButNotTheLi
             EXPECT_FALSE(list.updateSharedMemoryWithDummy());
         }
         // A file that was never opened is not closed at the end either.
-        EXPECT_FALSE(capture.contains("close() failed!"));
+        EXPECT_THAT(capture, ::testing::Not(zorv::test::Logged("close() failed!")));
     }
     {
         QlmKnownDeviceList list;
@@ -358,10 +360,10 @@ TEST(KnownDeviceListLifecycle, BootResetWorksOnEveryRecordAndPassesOverRecordsWi
         states.push_back(device.mSessionState[TECH_HFP]);
     }
     EXPECT_EQ(states, expected);
-    EXPECT_TRUE(capture.contains("unavailableKnownDeviceListSlotCount:1"));
+    EXPECT_THAT(capture, zorv::test::Logged("unavailableKnownDeviceListSlotCount:1"));
     // Each record with an id has its wireless CarPlay checked against its link key.
-    EXPECT_EQ(capture.count("[K_LIST][checkAvailabilityOnWirelessWithLinkKey] _deviceId:twin, _technology:4"), 2u);
-    EXPECT_EQ(capture.count("[K_LIST][checkAvailabilityOnWirelessWithLinkKey] _technology check done"), 2u);
+    EXPECT_THAT(capture, zorv::test::LoggedTimes("[K_LIST][checkAvailabilityOnWirelessWithLinkKey] _deviceId:twin, _technology:4", 2u));
+    EXPECT_THAT(capture, zorv::test::LoggedTimes("[K_LIST][checkAvailabilityOnWirelessWithLinkKey] _technology check done", 2u));
 }
 
 TEST(KnownDeviceListLifecycle, CheckAndClearOngoingStateTurnsConnectingOff)

@@ -1,3 +1,5 @@
+// Tests of KnownDeviceListMerge.
+#include "testsupport/LogMatchers.h"
 #include <cstring>
 #include <string>
 #include <vector>
@@ -125,7 +127,7 @@ TEST(KnownDeviceListMerge, MergeIsRefusedWithoutTwoRecords)
         for (bool updateId : {false, true}) {
             EXPECT_FALSE(list.merge(c.source, c.destination, false, updateId, true));
         }
-        EXPECT_TRUE(capture.contains(c.line));
+        EXPECT_THAT(capture, zorv::test::Logged(c.line));
         ASSERT_EQ(list.mDevices.size(), 1u);
         EXPECT_TRUE(sameBytes(list.mDevices.front(), before));
     }
@@ -175,7 +177,7 @@ TEST(KnownDeviceListMerge, StateMerge)
         EXPECT_EQ(destination.mSessionState[TECH_HFP], c.expected);
         EXPECT_EQ(destination.mMediumState[TECH_HFP], c.medium);
         EXPECT_EQ(destination.mSupportUpdateCnt[TECH_HFP], 255);
-        EXPECT_EQ(capture.count("One of the merging devices is Usb Added"), c.usbAddedLines);
+        EXPECT_THAT(capture, zorv::test::LoggedTimes("One of the merging devices is Usb Added", c.usbAddedLines));
         EXPECT_TRUE(sameBytes(source, sourceBefore));
     }
 }
@@ -370,7 +372,7 @@ TEST(KnownDeviceListMerge, WifiCredentialsNeverReachTheLog)
     EXPECT_EQ(getAttributeText(stored, ATTR_WLAN_PASSWD), "s3cret-passphrase");
     EXPECT_EQ(getAttributeText(stored, ATTR_WLAN_CHANNEL), "6");
     EXPECT_EQ(getAttributeText(stored, ATTR_WLAN_SECURITY_TYPE), "4");
-    EXPECT_FALSE(capture.contains("s3cret"));
+    EXPECT_THAT(capture, ::testing::Not(zorv::test::Logged("s3cret")));
 }
 
 TEST(KnownDeviceListMerge, LastUsedNavigationIsWrittenWithItsPair)

@@ -1,3 +1,4 @@
+// Tests of KnownDeviceListOrder.
 #include <string>
 #include <vector>
 

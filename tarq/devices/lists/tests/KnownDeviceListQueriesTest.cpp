@@ -1,3 +1,5 @@
+// Tests of KnownDeviceListQueries.
+#include "testsupport/LogMatchers.h"
 #include <chrono>
 #include <future>
 #include <list>
@@ -179,7 +181,7 @@ TEST(KnownDeviceListQueries, TheEndOfTheListIsNoRecordPosition)
         EXPECT_FALSE(list.checkDeviceSessionConnected(list.mDevices.end()));
         EXPECT_FALSE(list.checkLastConnectedTechnologyInBT(list.mDevices.end(), technology));
         EXPECT_EQ(technology, TECH_MAX);
-        EXPECT_EQ(capture.count("@@@ ERR. The position is the end of the list! Return!"), 3u);
+        EXPECT_THAT(capture, zorv::test::LoggedTimes("@@@ ERR. The position is the end of the list! Return!", 3u));
     }
 }
 
@@ -189,10 +191,10 @@ TEST(KnownDeviceListQueries, BTConnectedAsksEveryDeviceWithAnId)
     QlmKnownDeviceList list;
     fill(list.mDevices, {{"A", {{TECH_SPP, kConnected}}}, {"", {}}, {"C", {{TECH_A2DP_AVRCP, kConnected}}}});
     EXPECT_TRUE(list.checkBTConnected());
-    EXPECT_TRUE(capture.contains("[K_LIST][checkDeviceBTConnected] _deviceId:A"));
-    EXPECT_TRUE(capture.contains("[K_LIST][checkDeviceBTConnected] _deviceId:C"));
-    EXPECT_EQ(capture.count("[K_LIST][checkBTConnected] Device NOT Found."), 1u);
-    EXPECT_TRUE(capture.contains("[K_LIST][checkBTConnected] Connected BT found :1"));
+    EXPECT_THAT(capture, zorv::test::Logged("[K_LIST][checkDeviceBTConnected] _deviceId:A"));
+    EXPECT_THAT(capture, zorv::test::Logged("[K_LIST][checkDeviceBTConnected] _deviceId:C"));
+    EXPECT_THAT(capture, zorv::test::LoggedTimes("[K_LIST][checkBTConnected] Device NOT Found.", 1u));
+    EXPECT_THAT(capture, zorv::test::Logged("[K_LIST][checkBTConnected] Connected BT found :1"));
 }
 
 TEST(KnownDeviceListQueries, DevicesAndTechnologiesOnCondition)

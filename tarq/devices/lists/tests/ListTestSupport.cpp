@@ -1,3 +1,4 @@
+// Support of the known-list tests: session-state flags by short names.
 #include "tarq/devices/lists/tests/ListTestSupport.h"
 
 #include <cstring>

@@ -1,4 +1,5 @@
 #pragma once
+// Support of the known-list tests: session-state flags by short names.
 
 #include <cstdint>
 #include <initializer_list>

@@ -1,3 +1,5 @@
+// Tests of MediaDeviceList.
+#include "testsupport/LogMatchers.h"
 #include <string>
 #include <vector>
 
@@ -121,8 +123,8 @@ TEST(MediaDeviceList, RemoveAndAttachedQueries)
         plumex::LogCapture capture;
         EXPECT_EQ(list.remove(c.removed), c.answer);
         EXPECT_EQ(uuidsOf(list), c.expected);
-        EXPECT_TRUE(capture.contains(c.sizeLine));
-        EXPECT_EQ(capture.count("Remained Media's uuid:"), c.remainedLines);
+        EXPECT_THAT(capture, zorv::test::Logged(c.sizeLine));
+        EXPECT_THAT(capture, zorv::test::LoggedTimes("Remained Media's uuid:", c.remainedLines));
         EXPECT_EQ(list.isAttachedWithDevice(c.removed), !c.answer && c.removed == "A");
     }
 }
@@ -133,8 +135,8 @@ TEST(MediaDeviceList, AnEmptyUuidCannotBeRemoved)
     ASSERT_TRUE(list.add(TECH_USB_MTP, MEDIUM_STATE_INSERTED, medium("")));
     plumex::LogCapture capture;
     EXPECT_FALSE(list.remove(""));
-    EXPECT_TRUE(capture.contains("[M_LIST][remove] @@@ ERR. _uuid is empty! Return!"));
-    EXPECT_FALSE(capture.contains("mMediaDevices.size"));
+    EXPECT_THAT(capture, zorv::test::Logged("[M_LIST][remove] @@@ ERR. _uuid is empty! Return!"));
+    EXPECT_THAT(capture, ::testing::Not(zorv::test::Logged("mMediaDevices.size")));
     EXPECT_EQ(list.mMediaDevices.size(), 1u);
     EXPECT_TRUE(list.isAttachedWithDevice(""));
 }

@@ -1,5 +1,6 @@
 // The abort of a Bluetooth connect being set up and the rejection of a technology selection:
 // both are answered by the procedure as soon as the handler returns.
+#include "testsupport/LogMatchers.h"
 #include <gtest/gtest.h>
 
 #include <cstring>
@@ -147,7 +148,7 @@ TEST(AppRejectTest, WifiStartWithoutSerialPortFailsAndTheEntryIsGone)
     bool connecting = false;
     plumex::LogCapture log;
     EXPECT_FALSE(scenario.app([&](QlmHandlerApp& app) { return app.onRejectTechnologySelection("1", connecting); }));
-    EXPECT_TRUE(log.contains("@@@ ERR. Failed to get sppNodePath or bt.mac! Return!"));
+    EXPECT_THAT(log, zorv::test::Logged("@@@ ERR. Failed to get sppNodePath or bt.mac! Return!"));
     EXPECT_FALSE(scenario.inEvent([&](QlmHandler&) { return scenario.mLists.checkWifiStartFromMdList("1", true); }));
 }
 

@@ -1,5 +1,6 @@
 // An application's connect request: what goes out, what is recorded, and when the request is
 // settled at once.
+#include "testsupport/LogMatchers.h"
 #include <gtest/gtest.h>
 
 #include <string>
@@ -160,7 +161,7 @@ TEST(AppConnectBlockedTest, TechnologyHeldOffByAControlModeStartsNothing)
     plumex::LogCapture log;
     EXPECT_FALSE(scenario.app(
         [](QlmHandlerApp& app) { return app.onConnectTechnology("1", TECH_HFP, false, false, ""); }));
-    EXPECT_TRUE(log.contains("technology is blocked from controller setting."));
+    EXPECT_THAT(log, zorv::test::Logged("technology is blocked from controller setting."));
     EXPECT_TRUE(scenario.sent().empty());
     EXPECT_TRUE(scenario.timers().empty());
     EXPECT_TRUE(scenario.inEvent([&](QlmHandler&) { return scenario.mLists.isAppReqListBTEmpty(); }));

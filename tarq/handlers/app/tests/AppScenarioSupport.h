@@ -1,4 +1,5 @@
 #pragma once
+// Support of the application handler's scenario tests.
 
 #include <mutex>
 #include <ostream>

@@ -1,5 +1,6 @@
 // The applications' notices and settings: last used navigation, error hints,
 // data confirmation.
+#include "testsupport/LogMatchers.h"
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -73,7 +74,7 @@ TEST_F(AppSettingsTest, LastUsedNaviIsSetOnTheTechnologyAndItsTwinAndStored)
         SCOPED_TRACE(c.info);
         plumex::LogCapture log;
         inEvent([&](QlmHandlerApp& app) { app.onUpdateLastUsedNavi(c.info); });
-        EXPECT_TRUE(log.contains("Success to set Last Navi Type as "));
+        EXPECT_THAT(log, zorv::test::Logged("Success to set Last Navi Type as "));
         const DEVICE device = known("1");
         EXPECT_EQ(device.mLastUsedNavi[c.technology], c.type);
         EXPECT_EQ(device.mLastUsedNavi[c.twin], c.type);
@@ -104,7 +105,7 @@ TEST_F(AppSettingsTest, MalformedLastUsedNaviIsRefusedWithoutStoring)
         SCOPED_TRACE(c.info);
         plumex::LogCapture log;
         inEvent([&](QlmHandlerApp& app) { app.onUpdateLastUsedNavi(c.info); });
-        EXPECT_TRUE(log.contains(c.logLine));
+        EXPECT_THAT(log, zorv::test::Logged(c.logLine));
         EXPECT_EQ(known("1").mLastUsedNavi[TECH_CARPLAY_WIRELESS], before);
         mHarness.drain();
         EXPECT_TRUE(ofMessage(mHarness.outgoing().take(), QLM_COMM_MSG_NOTICE_TO_APP).empty());

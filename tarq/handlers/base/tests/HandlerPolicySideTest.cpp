@@ -1,6 +1,7 @@
 // What the handler base posts to "PolicyMgr" itself (reconnect requests, the boot
 // reconnection after the permission wait) and its slot-limit questions, with a recording
 // event handler in place of the policy thread.
+#include "testsupport/LogMatchers.h"
 #include <gtest/gtest.h>
 
 #include <deque>
@@ -178,10 +179,10 @@ TEST_F(PolicySideTest, TimeoutDispatchByMessage)
 {
     plumex::LogCapture log;
     EXPECT_FALSE(mHandler.postHandleForTimeout(QLM_COMM_MSG_TIMEOUT_ABNORMAL_DISCONNECT, 0));
-    EXPECT_TRUE(log.contains("Unexpected message!"));
+    EXPECT_THAT(log, zorv::test::Logged("Unexpected message!"));
 
     EXPECT_FALSE(mHandler.postHandleForTimeout(QlmHandler::kDisableBtGuardMessage, 0));
-    EXPECT_TRUE(log.contains("mCbOnDisableBtGuardExpiry is nullptr!"));
+    EXPECT_THAT(log, zorv::test::Logged("mCbOnDisableBtGuardExpiry is nullptr!"));
     int guardExpiries = 0;
     QlmHandler::setCallbackOnDisableBtGuardExpiry([&] { return ++guardExpiries == 1; });
     EXPECT_TRUE(mHandler.postHandleForTimeout(QlmHandler::kDisableBtGuardMessage, 0));

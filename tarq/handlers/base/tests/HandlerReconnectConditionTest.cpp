@@ -1,5 +1,6 @@
 // Whether a known phone may be reconnected over a technology now, on the running decision
 // core (the reconnect manager answers whether reconnection is enabled).
+#include "testsupport/LogMatchers.h"
 #include <gtest/gtest.h>
 
 #include <ostream>
@@ -125,7 +126,7 @@ TEST(WirelessRadioConditionTest, FollowsTheMediumReports)
         EXPECT_EQ(scenario.inEvent([&](QlmHandler& h) { return h.checkReconnectCondition("1", technology, true, true); }),
                   c.allowed);
         if (c.refusal != nullptr) {
-            EXPECT_TRUE(log.contains(c.refusal));
+            EXPECT_THAT(log, zorv::test::Logged(c.refusal));
         }
     }
 }

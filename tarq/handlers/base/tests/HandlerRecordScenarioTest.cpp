@@ -1,5 +1,6 @@
 // Records of one phone: the merge of its Bluetooth and USB records, and a wireless CarPlay
 // connect that cannot start.
+#include "testsupport/LogMatchers.h"
 #include <gtest/gtest.h>
 
 #include <string>
@@ -66,7 +67,7 @@ TEST(HandlerRecordScenarioTest, WirelessCarPlayConnectThatCannotStartIsNotComple
         {{TECH_IAP2_WIRELESS, SESSION_STATE_CONNECTED}, {TECH_CARPLAY_WIRELESS, SESSION_STATE_CONNECTING}}}));
     plumex::LogCapture log;
     EXPECT_FALSE(scenario.inEvent([&](QlmHandler& h) { return h.connectOnCPWireless("1"); }));
-    EXPECT_TRUE(log.contains("wifiCredentialsList is empty! Return!"));
+    EXPECT_THAT(log, zorv::test::Logged("wifiCredentialsList is empty! Return!"));
     EXPECT_TRUE(scenario.completions().empty());
     EXPECT_FALSE(scenario.mHarness.knownSessionState("1", TECH_CARPLAY_WIRELESS) & SESSION_STATE_CONNECTING);
     EXPECT_TRUE(scenario.mHarness.armedTimers().empty());

@@ -1,4 +1,5 @@
 // The road of one request through the handler base: an application connects wired CarPlay.
+#include "testsupport/LogMatchers.h"
 #include <gtest/gtest.h>
 
 #include <string>
@@ -96,7 +97,7 @@ TEST(HandlerRoadScenarioTest, ClientsNotReadyHandTheConnectToTheReconnectManager
     ASSERT_TRUE(scenario.inEvent(
         [&](QlmHandler& h) { return h.connectCoreTechnology("4", TECH_CARPLAY_WIRED, reconnector); }));
     EXPECT_TRUE(reconnector);
-    EXPECT_TRUE(log.contains("checkPreConditionOnClients_l() failed! Set _needToUseReconnector as true!"));
+    EXPECT_THAT(log, zorv::test::Logged("checkPreConditionOnClients_l() failed! Set _needToUseReconnector as true!"));
     EXPECT_TRUE(scenario.mHarness.armedTimers().empty()) << "no path was started";
 }
 
@@ -132,7 +133,7 @@ TEST(HandlerRoadScenarioTest, MediaListIsNoListToStore)
     HandlerScenario scenario;
     plumex::LogCapture log;
     EXPECT_FALSE(scenario.inEvent([&](QlmHandler& h) { return h.updateListAndNoticeToApp(DLIST_MEDIA, true); }));
-    EXPECT_TRUE(log.contains("Unexpected _listType"));
+    EXPECT_THAT(log, zorv::test::Logged("Unexpected _listType"));
     EXPECT_EQ(QlmUtil().getLogicStatus_l(), LSTATUS_READY)
         << "the gate is open again";
 }

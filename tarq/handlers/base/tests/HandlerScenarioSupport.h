@@ -1,4 +1,5 @@
 #pragma once
+// Support of the handler base's scenario tests.
 
 #include <chrono>
 #include <cstdio>

@@ -1,6 +1,7 @@
 // Time-outs through the real path: a fired request timer reaches "PolicyMgr" as an emergency
 // event, the procedure hands it to the handler base, and exactly the request that timer
 // guarded is answered while a second request of the same kind stays pending.
+#include "testsupport/LogMatchers.h"
 #include <gtest/gtest.h>
 
 #include <atomic>
@@ -100,7 +101,7 @@ TEST(HandlerTimeoutScenarioTest, ExpiryAfterTheAnswerIsDropped)
     plumex::LogCapture log;
     ASSERT_TRUE(scenario.mHarness.fireTimer(key));
     EXPECT_TRUE(scenario.completions().empty());
-    EXPECT_TRUE(log.contains("Expiry of an answered request. Drop it!"));
+    EXPECT_THAT(log, zorv::test::Logged("Expiry of an answered request. Drop it!"));
 }
 
 // The reconnector that waits for the Android Auto wireless capability is woken, the mark of

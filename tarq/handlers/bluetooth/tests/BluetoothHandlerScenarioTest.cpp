@@ -1,6 +1,7 @@
 // The Bluetooth handler inside the running decision core: request results, the profile
 // follow-up, the trusted and discovered lists, the medium's switch, link loss, serial-port
 // channels and out-of-band pairing.
+#include "testsupport/LogMatchers.h"
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -195,7 +196,7 @@ TEST(BluetoothHandlerScenarioTest, AnswersOfNoRequestLeaveAnotherPhonesWaitRunni
 
     plumex::LogCapture log;
     EXPECT_FALSE(scenario.connectResult("AA:BB:CC:DD:EE:99", TECH_HFP, VOSKRES_SUCCESS));
-    EXPECT_TRUE(log.contains("Both of appReqType and coreReqType is MAX! Return false!"));
+    EXPECT_THAT(log, zorv::test::Logged("Both of appReqType and coreReqType is MAX! Return false!"));
     EXPECT_TRUE(scenario.inEvent([&](QlmHandlerBluetooth& h) {
         return !h.onRequestDone(VOSK_REQ_DEVICE_REMOVE, VOSKRES_SUCCESS, {}, "AA:BB:CC:DD:EE:98", TECH_BT);
     }));
@@ -261,7 +262,7 @@ TEST(BluetoothHandlerScenarioTest, LinkLossTriggersTheReconnect)
     plumex::LogCapture log;
     EXPECT_FALSE(scenario.inEvent(
         [](QlmHandlerBluetooth& h) { return h.onBTTriggerReconnect("AA:BB:CC:DD:EE:77", BTINFO_LINK_LOSS); }));
-    EXPECT_TRUE(log.contains("Mac Address Not Found!"));
+    EXPECT_THAT(log, zorv::test::Logged("Mac Address Not Found!"));
 }
 
 // An inquiry report replaces the discovered Bluetooth devices and is announced once.
@@ -379,7 +380,7 @@ TEST(BluetoothHandlerScenarioTest, SerialPortConnectAndDisconnect)
         [](QlmHandlerBluetooth& h) {
             return h.onSerialPortStatusChange(kMac, "rfcomm0", UUID_ML, CONNECTION_CONNECTED);
         }));
-    EXPECT_TRUE(log.contains("generateSerialPort_l() failed! Return!"));
+    EXPECT_THAT(log, zorv::test::Logged("generateSerialPort_l() failed! Return!"));
 }
 
 // Out-of-band pairing marks wireless CarPlay and is stored before it is reported.

@@ -1,4 +1,5 @@
 // Capability reports, the Bluetooth-disable guard and merging one phone seen twice.
+#include "testsupport/LogMatchers.h"
 #include <gtest/gtest.h>
 
 #include <list>
@@ -40,7 +41,7 @@ TEST(CoreEngineCapabilityTest, FirstUnavailableCarPlayReportConnectsHandsFreeOnc
 
     ASSERT_TRUE(scenario.report(COREINFO_CAPABILITY, VOSK_REQ_CHECK_CAPABILITY, VOSKRES_SUCCESS, "aa:bb:cc:dd:ee:01",
                                 TECH_CARPLAY_WIRELESS, "in", "", false));
-    EXPECT_EQ(log.count("Extracted technology to try first:73728"), 1u) << "the HFP group 0x12000";
+    EXPECT_THAT(log, zorv::test::LoggedTimes("Extracted technology to try first:73728", 1u)) << "the HFP group 0x12000";
     const uint8_t firstCount = scenario.inEvent([](QlmHandlerCoreEngine&) {
         return QlmKnownDeviceList::getInstance()->getSupportUpdateCnt("1", TECH_CARPLAY_WIRELESS);
     });
@@ -49,7 +50,7 @@ TEST(CoreEngineCapabilityTest, FirstUnavailableCarPlayReportConnectsHandsFreeOnc
 
     ASSERT_TRUE(scenario.report(COREINFO_CAPABILITY, VOSK_REQ_CHECK_CAPABILITY, VOSKRES_SUCCESS, kMac,
                                 TECH_CARPLAY_WIRELESS, "in", "", false));
-    EXPECT_EQ(log.count("Extracted technology to try first:"), 1u) << "only the first report";
+    EXPECT_THAT(log, zorv::test::LoggedTimes("Extracted technology to try first:", 1u)) << "only the first report";
 }
 
 TEST(CoreEngineCapabilityTest, CarPlayReportOfUnknownPhoneIsRefused)
@@ -59,7 +60,7 @@ TEST(CoreEngineCapabilityTest, CarPlayReportOfUnknownPhoneIsRefused)
     EXPECT_FALSE(scenario.inEvent([](QlmHandlerCoreEngine& engine) {
         return engine.onRcvCapability(kMac, TECH_CARPLAY_WIRELESS, "", "", VOSKRES_SUCCESS, true);
     }));
-    EXPECT_TRUE(log.contains("findDeviceWithMacBT() failed! Return!"));
+    EXPECT_THAT(log, zorv::test::Logged("findDeviceWithMacBT() failed! Return!"));
 }
 
 class DisableBtGuardTest : public ::testing::Test {
@@ -101,7 +102,7 @@ TEST_F(DisableBtGuardTest, RequestMarksProfilesAndSendsDisconnectThenDisable)
     EXPECT_FALSE(mScenario.mHarness.knownSessionState("1", TECH_A2DP_AVRCP) & SESSION_STATE_LAST_CONNECTED);
     plumex::LogCapture log;
     EXPECT_FALSE(request(kMac));
-    EXPECT_TRUE(log.contains("Duplicated on same device!"));
+    EXPECT_THAT(log, zorv::test::Logged("Duplicated on same device!"));
 }
 
 TEST_F(DisableBtGuardTest, UnknownPhoneSendsNothing)
@@ -154,7 +155,7 @@ TEST_F(DisableBtGuardTest, GuardRunsTenSecondsOnItsSignalAndARestartDropsTheOldE
     ASSERT_TRUE(mScenario.mHarness.post(std::make_unique<EventRequestTimeout>(
         static_cast<QLM_MSG_TIMER_e>(QlmHandler::kDisableBtGuardMessage), first)));
     ASSERT_TRUE(mScenario.mHarness.drain());
-    EXPECT_TRUE(log.contains("Expiry of a stopped timer. Drop it!"));
+    EXPECT_THAT(log, zorv::test::Logged("Expiry of a stopped timer. Drop it!"));
     EXPECT_EQ(mScenario.inEvent([](QlmHandlerCoreEngine&) { return QlmHandlerList().checkCoreReqListWithDevID("1", true); }),
               COREREQTYPE_DISABLE_BT);
     EXPECT_TRUE(ofMessage(mScenario.mHarness.outgoing().take(), QLM_COMM_MSG_REQUEST_DONE_TO_CORE).empty());
@@ -220,7 +221,7 @@ TEST(CoreEngineMergeTest, InvalidBluetoothAddressIsNotStored)
     scenario.mHarness.addKnownDevice(makeDevice(DeviceSpec{"3", "", "SER3", 1, {}}));
     plumex::LogCapture log;
     ASSERT_TRUE(scenario.report(COREINFO_BT_MAC, VOSK_REQ_MAX, VOSKRES_SUCCESS, "3", TECH_MAX, "020000000000"));
-    EXPECT_TRUE(log.contains("Invalidated BT Mac Address"));
+    EXPECT_THAT(log, zorv::test::Logged("Invalidated BT Mac Address"));
     EXPECT_FALSE(scenario.inEvent([](QlmHandlerCoreEngine&) {
         std::string mac;
         return QlmKnownDeviceList::getInstance()->findMacBTWithDeviceId("3", mac);

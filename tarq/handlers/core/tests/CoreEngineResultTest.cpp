@@ -1,4 +1,5 @@
 // Connect and disconnect results of the projection cores, end to end through the procedure.
+#include "testsupport/LogMatchers.h"
 #include <gtest/gtest.h>
 
 #include <string>
@@ -123,7 +124,7 @@ TEST(CoreEngineResultTest, UnknownConnectResultFailsTheRequest)
         makeDevice(DeviceSpec{"7", "AA:BB:CC:DD:EE:07", "SER7", 1, {{TECH_CARPLAY_WIRED, kConnecting}}}));
     plumex::LogCapture log;
     ASSERT_TRUE(scenario.report(COREINFO_ACTION_COMPLETE, VOSK_REQ_SESSION_CONNECT, 101, "7", TECH_CARPLAY_WIRED));
-    EXPECT_TRUE(log.contains("[HD_C][onConnectDone] @@@ ERR. Unknown Result"));
+    EXPECT_THAT(log, zorv::test::Logged("[HD_C][onConnectDone] @@@ ERR. Unknown Result"));
     const auto completions = scenario.completions();
     ASSERT_EQ(completions.size(), 1u);
     EXPECT_EQ(completions[0].result, VOSKRES_FAIL);
@@ -156,8 +157,8 @@ TEST(CoreEngineResultTest, LostWirelessCarPlaySessionIsAnnouncedAndRestoredOnce)
         }
     }
     EXPECT_EQ(lost, 1);
-    EXPECT_EQ(log.count("[HDLR][sendEventReconnectOneToReconnectManager] _deviceId:8"), 1u);
-    EXPECT_TRUE(log.contains("(RECACT_START_WL_DISCON)"));
+    EXPECT_THAT(log, zorv::test::LoggedTimes("[HDLR][sendEventReconnectOneToReconnectManager] _deviceId:8", 1u));
+    EXPECT_THAT(log, zorv::test::Logged("(RECACT_START_WL_DISCON)"));
     EXPECT_FALSE(scenario.mHarness.knownSessionState("8", TECH_CARPLAY_WIRELESS) & SESSION_STATE_CONNECTED);
     EXPECT_TRUE(scenario.completions().empty()) << "nobody asked for this disconnect";
 }

@@ -1,4 +1,5 @@
 #pragma once
+// The decision core of the daemon.
 
 #include <memory>
 #include <mutex>

@@ -1,3 +1,5 @@
+// Tests of QlmDiagChecker.
+#include "testsupport/LogMatchers.h"
 #include "tarq/handlers/diag/QlmDiagChecker.h"
 
 #include <gmock/gmock.h>
@@ -225,7 +227,7 @@ TEST(QlmDiagCheckerControlMode, AllTechnologiesAlwaysRunsAndChangesNothing)
     plumex::LogCapture capture;
     EXPECT_TRUE(checker.checkProcessControlModeOnDiag(0x10, 0x18000, FUNC_DIAG));
     EXPECT_TRUE(checker.checkProcessControlModeOnDiag(0x0, 0x18000, static_cast<VOSK_FUNC_ITEM_e>(0)));
-    EXPECT_EQ(capture.count("[QDGC][checkProcessControlModeOnDiag] VOSK_CM_TECH_ALL"), 2u);
+    EXPECT_THAT(capture, zorv::test::LoggedTimes("[QDGC][checkProcessControlModeOnDiag] VOSK_CM_TECH_ALL", 2u));
     for (uint32_t technology : {0x10001u, 0x10200u}) {
         EXPECT_TRUE(checker.getSupportedPP(technology));
     }
@@ -235,7 +237,7 @@ TEST(QlmDiagCheckerControlMode, ValueWithoutRecordIsRefusedWithItsError)
 {
     plumex::LogCapture capture;
     EXPECT_FALSE(QlmDiagChecker::getInstance().checkProcessControlModeOnDiag(0x10, 0x10400, FUNC_DIAG));
-    EXPECT_TRUE(capture.contains("[QDGC][processOnDiagDisable_l] @@@ ERR. getStates_l false!"));
+    EXPECT_THAT(capture, zorv::test::Logged("[QDGC][processOnDiagDisable_l] @@@ ERR. getStates_l false!"));
 }
 
 } // namespace

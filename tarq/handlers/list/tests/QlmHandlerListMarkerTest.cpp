@@ -1,4 +1,5 @@
 // The device markers between two steps of a handler flow.
+#include "testsupport/LogMatchers.h"
 #include <gtest/gtest.h>
 
 #include <functional>
@@ -50,7 +51,7 @@ TEST_F(HandlerListMarkerTest, DuplicateRulePerList)
         mLog.clear();
         EXPECT_TRUE(c.addFirst());
         EXPECT_FALSE(c.addDuplicate());
-        EXPECT_TRUE(mLog.contains(c.warning));
+        EXPECT_THAT(mLog, zorv::test::Logged(c.warning));
         EXPECT_TRUE(c.addOther());
     }
     VOSK_RESULT_e result = VOSKRES_NONE;
@@ -62,13 +63,13 @@ TEST_F(HandlerListMarkerTest, ConnectedBeforeDisconnectReadOnlyThenTaken)
 {
     mList.addConnectedBeforeDisconnectReqList("1", TECH_CARPLAY_WIRED);
     mList.addConnectedBeforeDisconnectReqList("1", TECH_CARPLAY_WIRED);
-    EXPECT_TRUE(mLog.contains("Duplicated! Already exist information! Return!"));
+    EXPECT_THAT(mLog, zorv::test::Logged("Duplicated! Already exist information! Return!"));
     EXPECT_FALSE(mList.checkConnectedBeforeDisconnectReqList("1", TECH_MAX, false));
-    EXPECT_TRUE(mLog.contains("(_technology >= TECHNOLOGY_e::TECH_MAX) is true! Return!"));
+    EXPECT_THAT(mLog, zorv::test::Logged("(_technology >= TECHNOLOGY_e::TECH_MAX) is true! Return!"));
     EXPECT_TRUE(mList.checkConnectedBeforeDisconnectReqList("1", TECH_CARPLAY_WIRED, true));
     EXPECT_TRUE(mList.checkConnectedBeforeDisconnectReqList("1", TECH_CARPLAY_WIRED, false));
     EXPECT_FALSE(mList.checkConnectedBeforeDisconnectReqList("1", TECH_CARPLAY_WIRED, false));
-    EXPECT_TRUE(mLog.contains("mConnectedBeforeDisconnectReqList is empty! Return!"));
+    EXPECT_THAT(mLog, zorv::test::Logged("mConnectedBeforeDisconnectReqList is empty! Return!"));
 }
 
 TEST_F(HandlerListMarkerTest, TakeAllHandsOutTheNewestEntry)
@@ -80,7 +81,7 @@ TEST_F(HandlerListMarkerTest, TakeAllHandsOutTheNewestEntry)
     mList.addDeviceConnectedBeforeReplace("A", TECH_HFP);
     mList.addDeviceConnectedBeforeReplace("B", TECH_CARPLAY_WIRED);
     EXPECT_TRUE(mList.checkDeviceConnectedBeforeReplace(deviceId, technology));
-    EXPECT_TRUE(mLog.contains("There are more than one!"));
+    EXPECT_THAT(mLog, zorv::test::Logged("There are more than one!"));
     EXPECT_EQ(deviceId, "B");
     EXPECT_EQ(technology, TECH_CARPLAY_WIRED);
     EXPECT_FALSE(mList.checkDeviceConnectedBeforeReplace(deviceId, technology));
@@ -98,7 +99,7 @@ TEST_F(HandlerListMarkerTest, FirstMatchMarkers)
 {
     mList.addLinklossRetryDeviceList("1", "MAC1", TECH_CARPLAY_WIRELESS);
     mList.addLinklossRetryDeviceList("2", "MAC1", TECH_ANDROIDAUTO_WIRELESS);
-    EXPECT_TRUE(mLog.contains("The same mac exist already! Return!"));
+    EXPECT_THAT(mLog, zorv::test::Logged("The same mac exist already! Return!"));
     mList.addLinklossRetryDeviceList("1", "MAC2", TECH_ANDROIDAUTO_WIRELESS);
     EXPECT_TRUE(mList.checkLinklossRetryDeviceList("MAC2", true));
     EXPECT_TRUE(mList.checkLinklossRetryDeviceList("MAC2", false));
@@ -122,7 +123,7 @@ TEST_F(HandlerListMarkerTest, RemovedPairingsAreChangedInPlace)
     mList.addRemoveRequestedBtList("AA");
     std::list<REMOVED_DEVICE_INFO>* removed = nullptr;
     mList.getRemoveRequestedBtList(nullptr);
-    EXPECT_TRUE(mLog.contains("_destList is nullptr! Return!"));
+    EXPECT_THAT(mLog, zorv::test::Logged("_destList is nullptr! Return!"));
     mList.getRemoveRequestedBtList(&removed);
     ASSERT_NE(removed, nullptr);
     removed->front().mRequestSent = true;
@@ -141,11 +142,11 @@ TEST_F(HandlerListMarkerTest, UserSwitchEndsWithItsStatus)
     std::string deviceId;
     EXPECT_FALSE(mList.getAAUserSwitchDevice(deviceId));
     EXPECT_EQ(deviceId, "1x");
-    EXPECT_TRUE(mLog.contains("Device ID is not VALID"));
+    EXPECT_THAT(mLog, zorv::test::Logged("Device ID is not VALID"));
     mList.clearAAUserSwitchStatusAndList();
     EXPECT_FALSE(util.getUserSwitchStatus());
     mList.clearAAUserSwitchStatusAndList();
-    EXPECT_TRUE(mLog.contains("mAAUserSwitchList is already empty!"));
+    EXPECT_THAT(mLog, zorv::test::Logged("mAAUserSwitchList is already empty!"));
     EXPECT_FALSE(util.getUserSwitchStatus());
 }
 

@@ -1,4 +1,5 @@
 // The request lists of the handlers: application, Bluetooth, media and core requests.
+#include "testsupport/LogMatchers.h"
 #include <gtest/gtest.h>
 
 #include <atomic>
@@ -28,10 +29,10 @@ TEST_F(HandlerListRequestTest, AppRequestsOfOneDeviceAreTakenOldestFirst)
     EXPECT_EQ(mList.checkAppReqList("1"), APPREQ_CONN);
     EXPECT_EQ(mList.checkAppReqList("1"), APPREQ_DEL);
     EXPECT_EQ(mList.checkAppReqList("1"), APPREQ_MAX);
-    EXPECT_TRUE(mLog.contains("Not found matching with _deviceId!"));
+    EXPECT_THAT(mLog, zorv::test::Logged("Not found matching with _deviceId!"));
     EXPECT_EQ(mList.checkAppReqList("2"), APPREQ_DISCONN_TIMEOUT);
     EXPECT_EQ(mList.checkAppReqList("2"), APPREQ_MAX);
-    EXPECT_TRUE(mLog.contains("mAppReqList is empty! Return!"));
+    EXPECT_THAT(mLog, zorv::test::Logged("mAppReqList is empty! Return!"));
     EXPECT_TRUE(mList.isAppReqListEmpty());
 }
 
@@ -122,13 +123,13 @@ TEST_F(HandlerListRequestTest, BluetoothRequestGuardsAndReadOnlyQuestion)
     bool reconnect = false;
     EXPECT_EQ(mList.checkAppReqListBT(id, technology, "", forReplace, idForReplace, appRequest, reconnect, true),
               APPREQ_MAX);
-    EXPECT_TRUE(mLog.contains("mAppReqListBT.size() is zero. Return APPREQTYPE_MAX!"));
-    EXPECT_FALSE(mLog.contains("mac.size() is zero"));
+    EXPECT_THAT(mLog, zorv::test::Logged("mAppReqListBT.size() is zero. Return APPREQTYPE_MAX!"));
+    EXPECT_THAT(mLog, ::testing::Not(zorv::test::Logged("mac.size() is zero")));
 
     mList.addAppReqListBT(APPREQ_DISCONN_RECOVERY, "AA:BB", "1", TECH_HFP, false, TECH_HFP, "", TECH_MAX);
     EXPECT_EQ(mList.checkAppReqListBT(id, technology, "", forReplace, idForReplace, appRequest, reconnect, true),
               APPREQ_MAX);
-    EXPECT_TRUE(mLog.contains("mac.size() is zero. Return APPREQTYPE_MAX!"));
+    EXPECT_THAT(mLog, zorv::test::Logged("mac.size() is zero. Return APPREQTYPE_MAX!"));
     EXPECT_TRUE(mList.checkAppReqListBT("AA:BB", APPREQ_DISCONN_RECOVERY));
     EXPECT_FALSE(mList.checkAppReqListBT("AA:BB", APPREQ_BT_CONN));
     EXPECT_FALSE(mList.isAppReqListBTEmpty()) << "the question erases nothing";
@@ -158,9 +159,9 @@ TEST_F(HandlerListRequestTest, ClearOfAnEmptyListOnlyWarns)
     mList.clearAppReqList();
     mList.clearAppReqListBT();
     mList.clearAppReqListMedia();
-    EXPECT_TRUE(mLog.contains("mAppReqList is already empty!"));
-    EXPECT_TRUE(mLog.contains("mAppReqListBT is already empty!"));
-    EXPECT_TRUE(mLog.contains("mAppReqListMedia is already empty!"));
+    EXPECT_THAT(mLog, zorv::test::Logged("mAppReqList is already empty!"));
+    EXPECT_THAT(mLog, zorv::test::Logged("mAppReqListBT is already empty!"));
+    EXPECT_THAT(mLog, zorv::test::Logged("mAppReqListMedia is already empty!"));
 }
 
 // ---- Core request list ----
@@ -192,10 +193,10 @@ TEST_F(HandlerListRequestTest, CoreRequestOfUnexpectedKindIsReportedAndStillTake
 {
     mList.addCoreReqList(static_cast<COREREQ_TYPE>(1), "1", "AA:01", CLIENT_CORE_CARPLAY);
     EXPECT_EQ(mList.checkCoreReqListWithDevID("1", true), COREREQTYPE_MAX);
-    EXPECT_TRUE(mLog.contains("Unexpected mCoreReqType! Set this as COREREQTYPE_MAX!"));
+    EXPECT_THAT(mLog, zorv::test::Logged("Unexpected mCoreReqType! Set this as COREREQTYPE_MAX!"));
     EXPECT_EQ(mList.checkCoreReqListWithDevID("1", false), COREREQTYPE_MAX);
     EXPECT_EQ(mList.checkCoreReqListWithDevID("1", false), COREREQTYPE_MAX);
-    EXPECT_TRUE(mLog.contains("mCoreReqList is empty! Return COREREQTYPE_MAX!"));
+    EXPECT_THAT(mLog, zorv::test::Logged("mCoreReqList is empty! Return COREREQTYPE_MAX!"));
 }
 
 TEST_F(HandlerListRequestTest, ClearCoreRequestRemovesOneEntryOfTheKind)
@@ -237,7 +238,7 @@ TEST_F(HandlerListRequestTest, CoreRequestListIsSafeAgainstTheGuardThread)
     mList.checkCoreReqListWithRequest(COREREQTYPE_DISABLE_BT, deviceId);
     mLog.clear();
     EXPECT_EQ(mList.checkCoreReqListWithDevID("0", true), COREREQTYPE_MAX);
-    EXPECT_TRUE(mLog.contains("mCoreReqList is empty! Return COREREQTYPE_MAX!"));
+    EXPECT_THAT(mLog, zorv::test::Logged("mCoreReqList is empty! Return COREREQTYPE_MAX!"));
     EXPECT_EQ(added, kRounds);
 }
 

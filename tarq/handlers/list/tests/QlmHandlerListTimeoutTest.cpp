@@ -1,4 +1,5 @@
 // The time-out lists: each pending wait carries the key of its own timer.
+#include "testsupport/LogMatchers.h"
 #include <gtest/gtest.h>
 
 #include <string>
@@ -62,8 +63,8 @@ TEST_F(HandlerListTimeoutTest, AnswerErasesTheMatchingEntryAndHandsOutItsKey)
     mList.addSessionTimeoutList("B", TECH_ANDROIDAUTO_WIRELESS, 2);
     HandlerTimerKey key = kNoHandlerTimer;
     EXPECT_FALSE(mList.checkSessionTimeoutList("B", TECH_CARPLAY_WIRED, &key));
-    EXPECT_TRUE(mLog.contains("Device ID Not Match"));
-    EXPECT_TRUE(mLog.contains("Technology Not Match"));
+    EXPECT_THAT(mLog, zorv::test::Logged("Device ID Not Match"));
+    EXPECT_THAT(mLog, zorv::test::Logged("Technology Not Match"));
     EXPECT_EQ(key, kNoHandlerTimer);
     EXPECT_TRUE(mList.checkSessionTimeoutList("B", TECH_ANDROIDAUTO_WIRELESS, &key));
     EXPECT_EQ(key, 2u);
@@ -84,7 +85,7 @@ TEST_F(HandlerListTimeoutTest, AnswerErasesTheMatchingEntryAndHandsOutItsKey)
     ASSERT_EQ(cleared.size(), 1u);
     EXPECT_EQ(cleared.front(), 1u);
     EXPECT_TRUE(mList.clearSessionTimeoutList().empty());
-    EXPECT_TRUE(mLog.contains("mSessionTimeoutList is already empty!"));
+    EXPECT_THAT(mLog, zorv::test::Logged("mSessionTimeoutList is already empty!"));
 }
 
 TEST_F(HandlerListTimeoutTest, BluetoothAnswerSettlesTheOldestWait)
@@ -100,7 +101,7 @@ TEST_F(HandlerListTimeoutTest, BluetoothAnswerSettlesTheOldestWait)
     EXPECT_TRUE(mList.checkBTTimeoutList(&key));
     EXPECT_EQ(key, 2u);
     EXPECT_FALSE(mList.checkBTTimeoutList());
-    EXPECT_TRUE(mLog.contains("mBTTimeoutList Empty! Return!"));
+    EXPECT_THAT(mLog, zorv::test::Logged("mBTTimeoutList Empty! Return!"));
 }
 
 TEST_F(HandlerListTimeoutTest, RenameMovesPendingEntriesToTheKeptDevice)
@@ -143,7 +144,7 @@ TEST_F(HandlerListTimeoutTest, PortResetRecordsByDeviceOrSerial)
     EXPECT_EQ(type, PR_WAIT_USER);
     EXPECT_EQ(serial, "OTHER");
     EXPECT_FALSE(mList.checkPortResetListOnTimeout(deviceId, technology, type));
-    EXPECT_TRUE(mLog.contains("mPortResetList is empty! Return!"));
+    EXPECT_THAT(mLog, zorv::test::Logged("mPortResetList is empty! Return!"));
 }
 
 TEST_F(HandlerListTimeoutTest, HeldPortRequestKeepsItsDevice)
@@ -153,7 +154,7 @@ TEST_F(HandlerListTimeoutTest, HeldPortRequestKeepsItsDevice)
     EXPECT_FALSE(mList.checkUsbPortReqList(1, request));
     mList.addUsbPortReqList(2, USBREQ_CARPLAY_WIRED, "7");
     EXPECT_FALSE(mList.checkUsbPortReqList(1, request, deviceId));
-    EXPECT_TRUE(mLog.contains("Unknown behaviour."));
+    EXPECT_THAT(mLog, zorv::test::Logged("Unknown behaviour."));
     EXPECT_TRUE(mList.checkUsbPortReqList(2, request, deviceId));
     EXPECT_EQ(request, USBREQ_CARPLAY_WIRED);
     EXPECT_EQ(deviceId, "7");
@@ -188,7 +189,7 @@ TEST_F(HandlerListTimeoutTest, DeleteWaitsForEachTechnologyOnce)
     mList.addDeleteDisconnectList(TECH_HFP);
     mList.addDeleteDisconnectList(TECH_HFP);
     EXPECT_TRUE(mList.checkDeleteDisconnectList(TECH_HFP));
-    EXPECT_EQ(mLog.count("checkDeleteDisconnectList technology:"), 1u);
+    EXPECT_THAT(mLog, zorv::test::LoggedTimes("checkDeleteDisconnectList technology:", 1u));
     EXPECT_TRUE(mList.checkDeleteDisconnectList(TECH_HFP));
     EXPECT_FALSE(mList.checkDeleteDisconnectList(TECH_HFP));
     EXPECT_TRUE(mList.checkDeleteDisconnectList(TECH_A2DP_AVRCP));

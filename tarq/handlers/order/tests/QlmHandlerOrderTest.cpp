@@ -1,4 +1,5 @@
 // The order decisions around a request, on a known list filled by the test.
+#include "testsupport/LogMatchers.h"
 #include "common/Device.h"
 
 #include <gmock/gmock.h>
@@ -101,7 +102,7 @@ TEST_F(HandlerOrder, ReplaceTakesThePlaceOfTheReplacedDevice)
     devices.back().mSessionState[TECH_CARPLAY_WIRED] = kConnectedLast;
     plumex::LogCapture capture;
     mOrder->adjustDeviceListOrderOnRequestDone(VOSKRES_SUCCESS);
-    EXPECT_TRUE(capture.contains("[HD_O][adjustDeviceListOrderOnConnectSucceed_l] Replace Connect Done Succeed. Replace position."));
+    EXPECT_THAT(capture, zorv::test::Logged("[HD_O][adjustDeviceListOrderOnConnectSucceed_l] Replace Connect Done Succeed. Replace position."));
     EXPECT_THAT(order(), ElementsAre("1", "3", "2"));
 }
 
@@ -111,7 +112,7 @@ TEST_F(HandlerOrder, ReplacedDeviceThatKeepsHfpKeepsItsPlaceAboveTheNewOne)
     mOrder->setOrderInfo(REQ_TYPE_CONNECT, "1", TECH_CARPLAY_WIRED, "2");
     plumex::LogCapture capture;
     mOrder->adjustDeviceListOrderOnRequestDone(VOSKRES_SUCCESS);
-    EXPECT_TRUE(capture.contains("isSrcUpperThanDest() is true. Skip position change."));
+    EXPECT_THAT(capture, zorv::test::Logged("isSrcUpperThanDest() is true. Skip position change."));
     EXPECT_THAT(order(), ElementsAre("1", "2", "3"));
 }
 
@@ -121,7 +122,7 @@ TEST_F(HandlerOrder, FailedReplaceMovesBothDevicesThatLostTheirConnection)
     mOrder->setOrderInfo(REQ_TYPE_CONNECT, "1", TECH_CARPLAY_WIRED, "2");
     plumex::LogCapture capture;
     mOrder->adjustDeviceListOrderOnRequestDone(static_cast<VOSK_RESULT_e>(1));
-    EXPECT_TRUE(capture.contains("Replace Connect Done Fail."));
+    EXPECT_THAT(capture, zorv::test::Logged("Replace Connect Done Fail."));
     EXPECT_THAT(order(), ElementsAre("3", "1", "2"));
 }
 
@@ -130,7 +131,7 @@ TEST_F(HandlerOrder, EmptyOrderInfoStillRunsTheClosingChecks)
     fill({{"1", {}}, {"2", {{TECH_A2DP_AVRCP, kConnectedLast}}}, {"3", {{TECH_HFP, kConnectedLast}}}});
     plumex::LogCapture capture;
     mOrder->adjustDeviceListOrderOnRequestDone(VOSKRES_SUCCESS);
-    EXPECT_TRUE(capture.contains("[HD_O][adjustDeviceListOrderOnRequestDone] mReqType is empty"));
+    EXPECT_THAT(capture, zorv::test::Logged("[HD_O][adjustDeviceListOrderOnRequestDone] mReqType is empty"));
     // The idle device goes behind the connected ones; the A2DP-only one then goes behind the
     // last connected one that is not itself.
     EXPECT_THAT(order(), ElementsAre("3", "2", "1"));
@@ -146,7 +147,7 @@ TEST_F(HandlerOrder, ReorderingOffMovesNothingButStillEvaluates)
     mOrder->adjustDeviceListOrderOnRequestDone(VOSKRES_FAIL);
     EXPECT_THAT(order(), ElementsAre("1", "2"));
     // The misplaced device is found on every walk, at most once per device.
-    EXPECT_EQ(capture.count("isNoneConnectedLocatedBeforeConnected() is true!"), 2u);
+    EXPECT_THAT(capture, zorv::test::LoggedTimes("isNoneConnectedLocatedBeforeConnected() is true!", 2u));
     util.setReorderMode(true);
 }
 
@@ -190,12 +191,12 @@ TEST_F(HandlerOrder, AHandlerThatGoesIsReplacedByTheNextOneThatAsks)
     fill({{"1", {}}});
     plumex::LogCapture capture;
     mOrder->adjustDeviceListOrderOnRequestDone(VOSKRES_SUCCESS);
-    EXPECT_TRUE(capture.contains("[HD_O][adjustDeviceListOrderOnRequestDone] @@@ ERR. updateListAndNoticeToApp() failed!"));
+    EXPECT_THAT(capture, zorv::test::Logged("[HD_O][adjustDeviceListOrderOnRequestDone] @@@ ERR. updateListAndNoticeToApp() failed!"));
     // The handler asks again (as every handler's constructor does) and is adopted.
     EXPECT_EQ(QlmHandlerOrder::getInstance(&mHandler), mOrder);
     plumex::LogCapture after;
     mOrder->adjustDeviceListOrderOnRequestDone(VOSKRES_SUCCESS);
-    EXPECT_FALSE(after.contains("updateListAndNoticeToApp() failed!"));
+    EXPECT_THAT(after, ::testing::Not(zorv::test::Logged("updateListAndNoticeToApp() failed!")));
 }
 
 TEST_F(HandlerOrder, SecondInstanceRequestKeepsTheFirstHandler)
@@ -203,7 +204,7 @@ TEST_F(HandlerOrder, SecondInstanceRequestKeepsTheFirstHandler)
     plumex::LogCapture capture;
     EXPECT_EQ(QlmHandlerOrder::getInstance(nullptr), mOrder);
     mOrder->checkAndSetPositionBehindConnected("1", true);
-    EXPECT_TRUE(capture.contains("This Device is still connected. No need to move."));
+    EXPECT_THAT(capture, zorv::test::Logged("This Device is still connected. No need to move."));
 }
 
 } // namespace

@@ -1,3 +1,5 @@
+// Tests of QlmPermission.
+#include "testsupport/LogMatchers.h"
 #include "tarq/handlers/permission/QlmPermission.h"
 
 #include <gtest/gtest.h>
@@ -32,21 +34,19 @@ TEST(Permission, NewInstanceRefusesTheGatedFamiliesOnly)
     EXPECT_FALSE(permission.getLocationMasterSwitch());
     EXPECT_FALSE(permission.getMicMasterSwitch());
     EXPECT_FALSE(permission.isReadyOnSystemBootOn());
-    EXPECT_TRUE(capture.contains("[PERMISSION][isReadyOnSystemBootOn] Permission info isn't ready for BT.HFP"));
+    EXPECT_THAT(capture, zorv::test::Logged("[PERMISSION][isReadyOnSystemBootOn] Permission info isn't ready for BT.HFP"));
 
     EXPECT_FALSE(permission.checkReconnectCondition(TECH_HFP));
     EXPECT_FALSE(permission.checkReconnectCondition(TECH_CARPLAY_WIRELESS));
-    EXPECT_EQ(capture.count("@@@ WARN. Permission value is not saved previously, using default permission "
-                            "(micSubSwitch = false)"),
-              2u);
-    EXPECT_EQ(capture.count("@@@ WARN. Permission value is not saved previously, using default permission "
-                            "(locationSubSwitch = false)"),
-              2u);
+    EXPECT_THAT(capture, zorv::test::LoggedTimes("@@@ WARN. Permission value is not saved previously, using default permission "
+                            "(micSubSwitch = false)", 2u));
+    EXPECT_THAT(capture, zorv::test::LoggedTimes("@@@ WARN. Permission value is not saved previously, using default permission "
+                            "(locationSubSwitch = false)", 2u));
     EXPECT_TRUE(permission.checkReconnectCondition(TECH_ANDROIDAUTO_WIRED));
-    EXPECT_TRUE(capture.contains("[PERMISSION][checkReconnectCondition] @@@ WARN. Unexpected _technology. Checking "
+    EXPECT_THAT(capture, zorv::test::Logged("[PERMISSION][checkReconnectCondition] @@@ WARN. Unexpected _technology. Checking "
                                  "permission is needless."));
     EXPECT_TRUE(permission.checkReconnectCondition(TECH_BCL_IOS_WIRED));
-    EXPECT_TRUE(capture.contains("[PERMISSION][checkReconnectCondition] CarLife can connect regardless of permission"));
+    EXPECT_THAT(capture, zorv::test::Logged("[PERMISSION][checkReconnectCondition] CarLife can connect regardless of permission"));
 }
 
 TEST(Permission, RecordGatesEachFamilyByItsSwitches)
@@ -126,19 +126,19 @@ TEST(Permission, DuplicateValuesAndMissingItemsAreReported)
     {
         plumex::LogCapture capture;
         permission.setPermission(TECH_CARPLAY_WIRED, PERM_TYPE_MIC, true);
-        EXPECT_TRUE(capture.contains("[PERMISSION][setPermission] @@@ WARN. duplicated!! _value is same as old."));
-        EXPECT_FALSE(capture.contains("After:"));
+        EXPECT_THAT(capture, zorv::test::Logged("[PERMISSION][setPermission] @@@ WARN. duplicated!! _value is same as old."));
+        EXPECT_THAT(capture, ::testing::Not(zorv::test::Logged("After:")));
     }
     plumex::LogCapture capture;
     bool value = true;
     EXPECT_FALSE(permission.getPermission(TECH_CARPLAY_WIRED, PERM_TYPE_LOCATION, value));
-    EXPECT_TRUE(capture.contains("@@@ ERR. _permType is not found in mPermissionMap[_technology] !!"));
+    EXPECT_THAT(capture, zorv::test::Logged("@@@ ERR. _permType is not found in mPermissionMap[_technology] !!"));
     EXPECT_FALSE(permission.getPermission(TECH_HICAR_WIRED, PERM_TYPE_LOCATION, value));
-    EXPECT_TRUE(capture.contains("@@@ ERR. _technology is not found in mPermissionMap!!"));
+    EXPECT_THAT(capture, zorv::test::Logged("@@@ ERR. _technology is not found in mPermissionMap!!"));
     EXPECT_TRUE(value);
 
     permission.setMicMasterSwitch(false);
-    EXPECT_TRUE(capture.contains("[PERMISSION][setMicMasterSwitch] @@@ WARN. duplicated!! _value is same as old."));
+    EXPECT_THAT(capture, zorv::test::Logged("[PERMISSION][setMicMasterSwitch] @@@ WARN. duplicated!! _value is same as old."));
 }
 
 TEST(Permission, DefaultsCompleteTheBootItemsWithoutOverwriting)
@@ -166,11 +166,11 @@ TEST(Permission, ReadinessNamesTheFirstIncompleteFamily)
     plumex::LogCapture capture;
     permission.updatePermissionInfo(grantedHfpAndCarPlay());
     EXPECT_FALSE(permission.isReadyOnSystemBootOn());
-    EXPECT_TRUE(capture.contains("[PERMISSION][isReadyOnSystemBootOn] Permission info isn't ready for Hicar"));
+    EXPECT_THAT(capture, zorv::test::Logged("[PERMISSION][isReadyOnSystemBootOn] Permission info isn't ready for Hicar"));
     permission.setPermission(TECH_HICAR_WIRED, PERM_TYPE_MIC, true);
     permission.setPermission(TECH_HICAR_WIRED, PERM_TYPE_LOCATION, false);
     EXPECT_FALSE(permission.isReadyOnSystemBootOn());
-    EXPECT_TRUE(capture.contains("[PERMISSION][isReadyOnSystemBootOn] Permission info isn't ready for Carlife"));
+    EXPECT_THAT(capture, zorv::test::Logged("[PERMISSION][isReadyOnSystemBootOn] Permission info isn't ready for Carlife"));
 }
 
 TEST(Permission, WaitingFlagSurvivesResetAndIsTakenOnce)

@@ -1,6 +1,7 @@
 // The reconnect handler's decisions on "PolicyMgr", without threads: the reconnect side's
 // signals and record are plain values behind QlmUtil's slots, and the queues of the threads
 // are handlers that nobody runs, so every posted event can be inspected.
+#include "testsupport/LogMatchers.h"
 #include "common/Device.h"
 
 #include <gmock/gmock.h>
@@ -227,7 +228,7 @@ TEST_F(HandlerReconnect, AFullReconnectionWithoutARunningObjectIsDropped)
     mSide.hasRecord = false;
     QlmReconnectInfo info = record(RECACT_START, RECTYPE_ALL);
     EXPECT_EQ(mHandler->handleActionToReconnector(info), EVT_DONE_OK);
-    EXPECT_TRUE(capture.contains("[HD_R][checkAndRearrangeOnReconnectMode_l] Return EVT_DONE_OK"));
+    EXPECT_THAT(capture, zorv::test::Logged("[HD_R][checkAndRearrangeOnReconnectMode_l] Return EVT_DONE_OK"));
     EXPECT_TRUE(mReconnect->mEventQueue.empty());
 }
 
@@ -264,7 +265,7 @@ TEST_F(HandlerReconnect, AFailedNextPassEndsTheReconnectMode)
     mHandler->handleReconnectDone(record(RECACT_START, RECTYPE_ALL));
     EXPECT_EQ(mHandler->getOpMode(), OPMODE_NORMAL);
     EXPECT_FALSE(mSide.started);
-    EXPECT_TRUE(capture.contains("sendEventToReconnectManager_l() failed! Finish reconnect!"));
+    EXPECT_THAT(capture, zorv::test::Logged("sendEventToReconnectManager_l() failed! Finish reconnect!"));
 }
 
 TEST_F(HandlerReconnect, AFailedSingleDeviceEndClearsTheConnectingBit)

@@ -1,3 +1,5 @@
+// Tests of QlmHandlerSwitch: the state of the one device switch (a replace) that can run at a time.
+#include "testsupport/LogMatchers.h"
 #include "tarq/handlers/switch/QlmHandlerSwitch.h"
 
 #include <gtest/gtest.h>
@@ -37,9 +39,9 @@ TEST(HandlerSwitch, NewInstanceIsIdleWithoutReplaceInformation)
     EXPECT_EQ(type, SW_DISCONNECT);
     EXPECT_EQ(deviceId, "untouched");
     EXPECT_EQ(technology, TECH_HFP);
-    EXPECT_TRUE(capture.contains("[HD_SW][getParams] @@@ WARN. mOrderList is empty! Return!"));
+    EXPECT_THAT(capture, zorv::test::Logged("[HD_SW][getParams] @@@ WARN. mOrderList is empty! Return!"));
     EXPECT_FALSE(sw.checkReplaceInfoAvailable());
-    EXPECT_TRUE(capture.contains("[HD_SW][checkReplaceInfoAvailable] mReplaceSource.mDeviceId is empty! Return!"));
+    EXPECT_THAT(capture, zorv::test::Logged("[HD_SW][checkReplaceInfoAvailable] mReplaceSource.mDeviceId is empty! Return!"));
     EXPECT_EQ(QlmHandlerSwitch::getInstance(), &sw);
 }
 
@@ -105,7 +107,7 @@ TEST(HandlerSwitch, MissingTargetMakesTheReplaceInformationUnavailable)
     EXPECT_FALSE(sw.getReplaceInfo(source, target));
     EXPECT_EQ(source.mDeviceId, "s");
     EXPECT_EQ(target.mDeviceId, "t");
-    EXPECT_TRUE(capture.contains("[HD_SW][checkReplaceInfoAvailable] mReplaceTarget.mDeviceId is empty! Return!"));
+    EXPECT_THAT(capture, zorv::test::Logged("[HD_SW][checkReplaceInfoAvailable] mReplaceTarget.mDeviceId is empty! Return!"));
 }
 
 } // namespace

@@ -1,6 +1,7 @@
 // Phones attached over USB: new ones enter the discovered list, known ones are refreshed and
 // reconnected or queued by the operation mode, and the media client hears of what is not
 // projected.
+#include "testsupport/LogMatchers.h"
 #include <gtest/gtest.h>
 
 #include <memory>
@@ -115,7 +116,7 @@ TEST(VorskAttachScenario, CallModeAttachReconnectsNothing)
     EXPECT_FALSE(scenario.mScenario.mHarness.knownSessionState("8", TECH_CARPLAY_WIRED) &
                  SESSION_STATE_TEMP_NOT_AVAILABLE);
     EXPECT_FALSE(scenario.inEvent([&] { return scenario.mList.checkUsbAddInReconnList("8", true); }));
-    EXPECT_EQ(capture.count(kReconnectOneOf), 0u);
+    EXPECT_THAT(capture, zorv::test::LoggedTimes(kReconnectOneOf, 0u));
     EXPECT_EQ(scenario.mediaNotices(), 1u);
 }
 
@@ -142,7 +143,7 @@ TEST(VorskAttachScenario, SecondAttachOfAnAvailableDiscoveredPhoneChangesNothing
 
     EXPECT_TRUE(scenario.notice(DETECT_ADD, TECH_CARPLAY_WIRED, usbInfo("TWICE", kPort1)));
 
-    EXPECT_TRUE(capture.contains("Already exists in mDiscoveredDeviceList! Return!"));
+    EXPECT_THAT(capture, zorv::test::Logged("Already exists in mDiscoveredDeviceList! Return!"));
     EXPECT_TRUE(scenario.sent(QLM_COMM_MSG_NOTICE_TO_APP).empty());
     EXPECT_EQ(scenario.mediaNotices(), 0u) << "the media list still holds it";
     std::string deviceId;
@@ -169,7 +170,7 @@ TEST(VorskAttachScenario, KnownPhoneInTheNormalModeBecomesAvailableAndIsReconnec
     EXPECT_FALSE(harness.knownSessionState("3", TECH_BCL_IOS_WIRED) & SESSION_STATE_TEMP_NOT_AVAILABLE);
     EXPECT_EQ(scenario.inEvent([] { return QlmKnownDeviceList::getInstance()->getMediumState("3", TECH_CARPLAY_WIRED); }),
               MEDIUM_STATE_INSERTED);
-    EXPECT_EQ(capture.count(std::string(kReconnectOneOf) + "3"), 1u);
+    EXPECT_THAT(capture, zorv::test::LoggedTimes(std::string(kReconnectOneOf) + "3", 1u));
     EXPECT_EQ(scenario.mediaNotices(), 0u) << "a phone to be projected is no medium";
     std::string discoveredId;
     EXPECT_FALSE(scenario.discoveredHasSerial("KNOWN3", discoveredId));
@@ -207,7 +208,7 @@ TEST(VorskAttachScenario, KnownPhoneInTheReconnectModeIsQueuedOnlyWhenItWasLastC
 
         EXPECT_EQ(scenario.inEvent([&] { return scenario.mList.checkUsbAddInReconnList(c.deviceId, true); }),
                   c.queued);
-        EXPECT_EQ(capture.count(kReconnectOneOf), 0u) << "the running pass takes the phone";
+        EXPECT_THAT(capture, zorv::test::LoggedTimes(kReconnectOneOf, 0u)) << "the running pass takes the phone";
         EXPECT_EQ(scenario.mediaNotices(), c.mediaNotices);
         EXPECT_FALSE(scenario.sent(QLM_COMM_MSG_NOTICE_TO_APP).empty()) << "the known list is stored";
     }

@@ -1,5 +1,6 @@
 // USB port resets: the wait for the phone's return, a mode change held back on the resetting
 // port, and what the return or the removal completes by the kind of reset.
+#include "testsupport/LogMatchers.h"
 #include <gtest/gtest.h>
 
 #include <string>
@@ -110,7 +111,7 @@ TEST(VorskPortResetScenario, CompletionByKindOfReset)
 
         scenario.notice(c.detect, TECH_CARPLAY_WIRED, info);
 
-        EXPECT_TRUE(capture.contains(c.logText));
+        EXPECT_THAT(capture, zorv::test::Logged(c.logText));
         EXPECT_FALSE(scenario.portUnderReset(kPort2)) << "the port is open again in every case";
         const auto done = scenario.completions();
         ASSERT_EQ(done.size() - before, c.completions.size());

@@ -1,5 +1,6 @@
 // Phones detached from USB: a wired session that ran or was being set up is ended, the
 // discovered record goes, and the media client hears of what was not projected.
+#include "testsupport/LogMatchers.h"
 #include <gtest/gtest.h>
 
 #include <string>
@@ -130,7 +131,7 @@ TEST(VorskRemoveScenario, DetachByWhatThePhoneWasDoing)
         scenario.forgetSent();
         plumex::LogCapture capture;
         EXPECT_FALSE(scenario.notice(DETECT_REMOVE, TECH_CARPLAY_WIRED, usbInfo("NOBODY", kPort1)));
-        EXPECT_TRUE(capture.contains("(!foundInDiscovered && !foundInKnown) is true! Return!"));
+        EXPECT_THAT(capture, zorv::test::Logged("(!foundInDiscovered && !foundInKnown) is true! Return!"));
         EXPECT_TRUE(scenario.mScenario.mHarness.outgoing().events().empty());
     }
 }

@@ -1,6 +1,7 @@
 // The USB device service may answer one mode change twice: CarLife iOS reports once when the
 // phone is switched and once when the gadget side suspends or ends, and a failed HiCar
 // enumeration is followed by a second HiCar result. Only the first answer may act.
+#include "testsupport/LogMatchers.h"
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -111,7 +112,7 @@ TEST(VorskRepeatedResultScenario, OnlyTheFirstResultOfAModeChangeActs)
         EXPECT_EQ(scenario.mScenario.mHarness.knownSessionState(deviceId, c.technology), c.knownState);
         EXPECT_EQ(scenario.sent(QLM_COMM_MSG_NOTICE_TO_APP).size(), listNotices) << "the list is not stored again";
         EXPECT_EQ(scenario.sent(QLM_COMM_MSG_ACTION_TO_VORSK).size(), 0u) << "nothing is asked again";
-        EXPECT_EQ(capture.count(kRepeatDropped), 1u);
+        EXPECT_THAT(capture, zorv::test::LoggedTimes(kRepeatDropped, 1u));
     }
 }
 
@@ -138,7 +139,7 @@ TEST(VorskRepeatedResultScenario, ANewRequestOrALateFirstResultIsStillHandled)
     scenario.forgetSent();
     plumex::LogCapture capture;
     answer(scenario, USBREQ_HICAR_WIRED, "2", VOSKRES_FAIL, hiCar);
-    EXPECT_EQ(capture.count(kRepeatDropped), 0u);
+    EXPECT_THAT(capture, zorv::test::LoggedTimes(kRepeatDropped, 0u));
     EXPECT_FALSE(scenario.sent(QLM_COMM_MSG_NOTICE_TO_APP).empty()) << "the failure is handled";
 }
 

@@ -1,4 +1,5 @@
 #pragma once
+// The decision core with a USB handler.
 
 #include <memory>
 #include <string>

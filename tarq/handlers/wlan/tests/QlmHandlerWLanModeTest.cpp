@@ -1,4 +1,5 @@
 // Wi-Fi credentials, the access point's operation modes and the registration wake-up.
+#include "testsupport/LogMatchers.h"
 #include <gtest/gtest.h>
 
 #include <list>
@@ -85,7 +86,7 @@ TEST_F(WLanModeTest, CredentialsReplaceTheStoreWholeAndNoPassphraseIsLogged)
         EXPECT_TRUE(QlmUtil().getWifiCredentials().empty());
         return 0;
     });
-    EXPECT_FALSE(log.contains("s3cret-pass"));
+    EXPECT_THAT(log, ::testing::Not(zorv::test::Logged("s3cret-pass")));
 }
 
 TEST_F(WLanModeTest, UserSwitchOnWithAProjectionSessionConnectedStartsNoReconnect)
@@ -99,7 +100,7 @@ TEST_F(WLanModeTest, UserSwitchOnWithAProjectionSessionConnectedStartsNoReconnec
         EXPECT_TRUE(QlmUtil().getWifiSwitchStatus());
         return 0;
     });
-    EXPECT_TRUE(log.contains("is true! Return!"));
+    EXPECT_THAT(log, zorv::test::Logged("is true! Return!"));
 }
 
 TEST_F(WLanModeTest, TwoTelephonyPhonesRuleCountsHfpConnectedPhones)

@@ -1,5 +1,6 @@
 // The Wi-Fi country-code change: the wireless session is taken down at the start; at the end
 // the band before and after decide what is reconnected and whether Bluetooth restarts first.
+#include "testsupport/LogMatchers.h"
 #include <gtest/gtest.h>
 
 #include <memory>
@@ -75,15 +76,15 @@ TEST_P(CountryCodeChangeTest, EndDecidesWhatIsReconnected)
 
     scenario.countryCodeChange(false);
 
-    EXPECT_TRUE(capture.contains(std::string("_reconnectTypeOnCCC:") + c.reconnectType)) << c.reconnectType;
+    EXPECT_THAT(capture, zorv::test::Logged(std::string("_reconnectTypeOnCCC:") + c.reconnectType)) << c.reconnectType;
     if (c.posted == nullptr) {
-        EXPECT_FALSE(capture.contains(kReconnectPost));
-        EXPECT_TRUE(capture.contains("checkNeedToReconnectOnCCC_l() is false"));
+        EXPECT_THAT(capture, ::testing::Not(zorv::test::Logged(kReconnectPost)));
+        EXPECT_THAT(capture, zorv::test::Logged("checkNeedToReconnectOnCCC_l() is false"));
     } else {
         // The remembered session, or a pass over every known device.
         const bool remembered = std::string(c.reconnectType) == "1(CCC_REC_OLD)";
         const TECHNOLOGY_e technology = remembered ? c.session : TECH_MAX;
-        EXPECT_TRUE(capture.contains(std::string(kReconnectPost) + "_deviceId:" + (remembered ? "1" : "") +
+        EXPECT_THAT(capture, zorv::test::Logged(std::string(kReconnectPost) + "_deviceId:" + (remembered ? "1" : "") +
                                      ", _technology:" + std::to_string(technology) + getTechnologyName(technology) +
                                      ", _action:" + c.posted));
     }
@@ -142,7 +143,7 @@ TEST(CountryCodeChangeScenario, StartTakesTheWirelessSessionDownAndArmsTheGuard)
             EXPECT_EQ(armed.ms, 15000);
         }
     }
-    EXPECT_TRUE(capture.contains("[processActionFromController] _action:8"))
+    EXPECT_THAT(capture, zorv::test::Logged("[processActionFromController] _action:8"))
         << "the controller's disconnect of the session is posted";
 }
 
@@ -156,8 +157,8 @@ TEST(CountryCodeChangeScenario, WiredSessionIsLeftAloneAndASecondStartReArmsTheG
     const auto first = scenario.mScenario.mHarness.armedTimer(QLM_COMM_MSG_TIMEOUT_CCC);
     scenario.countryCodeChange(true);
 
-    EXPECT_TRUE(capture.contains("isTechnologyWireless() failed! Return!"));
-    EXPECT_FALSE(capture.contains("[processActionFromController]"));
+    EXPECT_THAT(capture, zorv::test::Logged("isTechnologyWireless() failed! Return!"));
+    EXPECT_THAT(capture, ::testing::Not(zorv::test::Logged("[processActionFromController]")));
     size_t guards = 0;
     for (const auto& armed : scenario.mScenario.mHarness.armedTimers()) {
         guards += armed.message == QLM_COMM_MSG_TIMEOUT_CCC ? 1 : 0;
@@ -183,7 +184,7 @@ TEST(CountryCodeChangeScenario, GuardExpiryEndsTheChangingStateOnly)
     plumex::LogCapture capture;
     ASSERT_TRUE(harness.post(std::make_unique<EventNoticeCountryCodeChangeFromWIFI>(false)));
     ASSERT_TRUE(harness.drain());
-    EXPECT_TRUE(capture.contains(std::string(kReconnectPost) + "_deviceId:1, _technology:4"));
+    EXPECT_THAT(capture, zorv::test::Logged(std::string(kReconnectPost) + "_deviceId:1, _technology:4"));
 }
 
 } // namespace

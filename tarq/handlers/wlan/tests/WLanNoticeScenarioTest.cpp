@@ -1,4 +1,5 @@
 // Devices joining and leaving the head unit's WLAN, and the link loss of a known phone.
+#include "testsupport/LogMatchers.h"
 #include <gtest/gtest.h>
 
 #include <memory>
@@ -89,7 +90,7 @@ TEST(WLanNoticeScenario, UnknownDeviceJoinsAndLeavesTheDiscoveredList)
         plumex::LogCapture capture;
         scenario.notice(step.detect, wifi(kMac));
         EXPECT_EQ(scenario.discoveredWithMac(kMac, deviceId), step.inListAfter);
-        EXPECT_TRUE(capture.contains(step.logText));
+        EXPECT_THAT(capture, zorv::test::Logged(step.logText));
         EXPECT_EQ(scenario.sent(QLM_COMM_MSG_NOTICE_TO_APP).size(), step.listNotices);
         EXPECT_TRUE(scenario.sent(QLM_COMM_MSG_CHECK_CAPABILITY).empty());
     }
@@ -156,14 +157,14 @@ TEST(WLanNoticeScenario, KnownPhoneJoiningMarksTheMatchedTechnologyAvailable)
     forEachKnownPhone(scenario, cases, [&scenario](const Case& c, const plumex::LogCapture& capture) {
         scenario.notice(DETECT_ADD, wifi(c.mac));
 
-        EXPECT_TRUE(capture.contains(std::string("matchTechnology:") + std::to_string(c.matched)));
+        EXPECT_THAT(capture, zorv::test::Logged(std::string("matchTechnology:") + std::to_string(c.matched)));
         const uint8_t state = scenario.mScenario.mHarness.knownSessionState(c.deviceId, c.matched);
         if (c.stored) {
             EXPECT_TRUE(state & SESSION_STATE_SUPPORTED);
             EXPECT_FALSE(state & SESSION_STATE_TEMP_NOT_AVAILABLE);
             EXPECT_EQ(scenario.sent(QLM_COMM_MSG_NOTICE_TO_APP).size(), 1u);
         } else {
-            EXPECT_TRUE(capture.contains("CLWL is not supported auto-launch"));
+            EXPECT_THAT(capture, zorv::test::Logged("CLWL is not supported auto-launch"));
             EXPECT_TRUE(scenario.sent(QLM_COMM_MSG_NOTICE_TO_APP).empty());
         }
         std::string discovered;
@@ -187,12 +188,12 @@ TEST(WLanNoticeScenario, RegisteredWakeUpIsCalledOnceInsteadOfAReconnect)
     plumex::LogCapture first;
     scenario.notice(DETECT_ADD, wifi(kMac));
     EXPECT_EQ(wakeUps, std::vector<bool>{true});
-    EXPECT_FALSE(first.contains(reconnectCheck));
+    EXPECT_THAT(first, ::testing::Not(zorv::test::Logged(reconnectCheck)));
 
     plumex::LogCapture second;
     scenario.notice(DETECT_ADD, wifi(kMac));
     EXPECT_EQ(wakeUps.size(), 1u) << "one call per registration";
-    EXPECT_TRUE(second.contains(reconnectCheck));
+    EXPECT_THAT(second, zorv::test::Logged(reconnectCheck));
 }
 
 TEST(WLanNoticeScenario, LinkLossWindsDownTheSessionTheLinkCarried)
@@ -224,7 +225,7 @@ TEST(WLanNoticeScenario, LinkLossWindsDownTheSessionTheLinkCarried)
     forEachKnownPhone(scenario, cases, [&scenario](const Case& c, const plumex::LogCapture& capture) {
         scenario.notice(DETECT_REMOVE, wifi(c.mac));
 
-        EXPECT_TRUE(capture.contains(c.logText));
+        EXPECT_THAT(capture, zorv::test::Logged(c.logText));
         for (int message : {QLM_COMM_MSG_NOTICE_LINK_LOSS_TO_CORE, QLM_COMM_MSG_ACTION_TO_CORE_WIRELESS}) {
             EXPECT_EQ(scenario.sent(message).size(), message == c.coreMessage ? 1u : 0u) << message;
         }

@@ -1,4 +1,5 @@
 #pragma once
+// The decision core with a WLAN handler.
 
 #include <algorithm>
 #include <string>

@@ -1,3 +1,5 @@
+// Tests of BluetoothRestart.
+#include "testsupport/LogMatchers.h"
 #include <gtest/gtest.h>
 
 #include <string>
@@ -108,7 +110,7 @@ TEST_F(BluetoothRestartTest, RestartPendingWithoutReportAsksAndWaitsOnceMore)
     EXPECT_FALSE(QlmCMC_BT().checkFullyBootedUp());
     EXPECT_EQ(bounds.asked(), (std::vector<int>{15, 15}));
     EXPECT_EQ(mCommunicator.count(QLM_COMM_MSG_CHECK_TO_BT), 1u);
-    EXPECT_EQ(mLog.count("[CMCB][checkFullyBootedUp] @@@ ERR. mUtil.wait() failed!"), 2u);
+    EXPECT_THAT(mLog, zorv::test::LoggedTimes("[CMCB][checkFullyBootedUp] @@@ ERR. mUtil.wait() failed!", 2u));
 }
 
 // A suspension during the restart wait ends it and clears the restart state through the
@@ -124,7 +126,7 @@ TEST_F(BluetoothRestartTest, SuspendDuringRestartWaitClearsTheRestartState)
     });
     EXPECT_FALSE(QlmCMC_BT().checkFullyBootedUp());
     EXPECT_FALSE(mUtil.getBtRestartWaitState());
-    EXPECT_EQ(mLog.count("Received! mBTStatus.fullyBootedUp:0"), 1u);
+    EXPECT_THAT(mLog, zorv::test::LoggedTimes("Received! mBTStatus.fullyBootedUp:0", 1u));
     EXPECT_EQ(mCommunicator.count(QLM_COMM_MSG_CHECK_TO_BT), 1u);
 }
 

@@ -1,4 +1,5 @@
 // First: its enumerations must come before the C library's NAME_MAX macro.
+#include "testsupport/LogMatchers.h"
 #include "common/Device.h"
 
 #include <gtest/gtest.h>
@@ -89,7 +90,7 @@ TEST(KnownDeviceQueriesTest, TwoPointFourGigahertzQuestions)
         EXPECT_EQ(controller.checkConnectedOn2D4GHz("A"), c.askedOn2D4);
         EXPECT_EQ(controller.checkAnotherPontiloConnectedOn2D4(), c.projectionOn2D4);
         if (*c.line != '\0') {
-            EXPECT_TRUE(log.contains(std::string("[CMCW][checkAnotherPontiloConnectedOn2D4] ") + c.line));
+            EXPECT_THAT(log, zorv::test::Logged(std::string("[CMCW][checkAnotherPontiloConnectedOn2D4] ") + c.line));
         }
     }
 }

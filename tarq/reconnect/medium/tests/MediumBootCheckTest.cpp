@@ -1,3 +1,5 @@
+// Tests of MediumBootCheck.
+#include "testsupport/LogMatchers.h"
 #include <gtest/gtest.h>
 
 #include <atomic>
@@ -103,8 +105,8 @@ TEST_F(MediumBootCheckTest, LateAnswerEndsTheWait)
         EXPECT_FALSE(forwarded);
         EXPECT_EQ(checkedItems(mCommunicator, medium.checkMessage), std::vector<int>{MF_BOOT});
         EXPECT_EQ(bounds.asked(), std::vector<int>{15});
-        EXPECT_TRUE(mLog.contains(medium.receivedLine));
-        EXPECT_FALSE(mLog.contains("mUtil.wait() failed!"));
+        EXPECT_THAT(mLog, zorv::test::Logged(medium.receivedLine));
+        EXPECT_THAT(mLog, ::testing::Not(zorv::test::Logged("mUtil.wait() failed!")));
         // The controller has gone and the next boot report reaches the policy thread again.
         EXPECT_TRUE(reportAsStub(medium.medium, MF_BOOT, FM_ON_USER));
     }
@@ -122,8 +124,8 @@ TEST_F(MediumBootCheckTest, EarlyAnswerIsNotLost)
                           [&](int) { forwarded = reportAsStub(medium.medium, MF_BOOT, FM_ON); });
         EXPECT_TRUE(medium.checkFullyBootedUp());
         EXPECT_FALSE(forwarded);
-        EXPECT_TRUE(mLog.contains(medium.receivedLine));
-        EXPECT_FALSE(mLog.contains("mUtil.wait() failed!"));
+        EXPECT_THAT(mLog, zorv::test::Logged(medium.receivedLine));
+        EXPECT_THAT(mLog, ::testing::Not(zorv::test::Logged("mUtil.wait() failed!")));
     }
 }
 
@@ -169,8 +171,8 @@ TEST_F(MediumBootCheckTest, SuspendEndsTheWaitWithTheRecordedState)
         WaitBounds bounds(QlmConnectionMediumController::kMediumResponseWaitSec);
         EXPECT_FALSE(medium.checkFullyBootedUp());
         suspender.join();
-        EXPECT_FALSE(mLog.contains("mUtil.wait() failed!"));
-        EXPECT_TRUE(mLog.contains("Received!"));
+        EXPECT_THAT(mLog, ::testing::Not(zorv::test::Logged("mUtil.wait() failed!")));
+        EXPECT_THAT(mLog, zorv::test::Logged("Received!"));
     }
 }
 

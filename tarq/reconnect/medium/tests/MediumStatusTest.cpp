@@ -1,3 +1,5 @@
+// Tests of MediumStatus.
+#include "testsupport/LogMatchers.h"
 #include <gtest/gtest.h>
 
 #include <string>
@@ -78,8 +80,8 @@ TEST(MediumStatusTest, BandComesOnlyFromBandReports)
     QlmCMC_WLAN::setStatus(MF_BOOT, FM_ON, WIFI_MODE_NONE);
     QlmCMC_WLAN::setStatus(MF_AP_MODE, FM_ON_USER, WIFI_MODE_NO_BAND);
     EXPECT_TRUE(QlmCMC_WLAN::checkAccessPointActive());
-    EXPECT_EQ(log.count("duplicated setting! return!"), 0u);
-    EXPECT_TRUE(log.contains("[CMCW][checkAccessPointActive] mWLANStatus.accessPointActive:2, "
+    EXPECT_THAT(log, zorv::test::LoggedTimes("duplicated setting! return!", 0u));
+    EXPECT_THAT(log, zorv::test::Logged("[CMCW][checkAccessPointActive] mWLANStatus.accessPointActive:2, "
                              "mWLANStatus.wiFiBandType:2"));
 }
 
@@ -97,12 +99,12 @@ TEST(MediumStatusTest, RepeatedAndUnexpectedReports)
 
     QlmCMC_BT::setStatus(MF_AP_MODE, FM_OFF);
     QlmCMC_BT::setStatus(MF_MAX, FM_OFF);
-    EXPECT_EQ(log.count("[CMCB][setStatus] @@@ ERR. unexpected item type !"), 2u);
+    EXPECT_THAT(log, zorv::test::LoggedTimes("[CMCB][setStatus] @@@ ERR. unexpected item type !", 2u));
     EXPECT_TRUE(QlmCMC_BT::checkSwitchedOnUI());
     QlmCMC_WLAN::setStatus(MF_MAX, FM_OFF, WIFI_MODE_NONE);
     EXPECT_EQ(log.levelOf("[CMCW][setStatus] @@@ ERR. unexpected _item!"), plumex::kTraceError);
     QlmCMC_WLAN::checkAccessPointActive();
-    EXPECT_TRUE(log.contains("mWLANStatus.accessPointActive:1, mWLANStatus.wiFiBandType:0"));
+    EXPECT_THAT(log, zorv::test::Logged("mWLANStatus.accessPointActive:1, mWLANStatus.wiFiBandType:0"));
     EXPECT_FALSE(QlmCMC_WLAN::isBootedUp());
 }
 

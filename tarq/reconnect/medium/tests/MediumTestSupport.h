@@ -1,4 +1,5 @@
 #pragma once
+// Support of the medium controller tests.
 
 #include <functional>
 #include <mutex>

@@ -1,4 +1,5 @@
 // First: its enumerations must come before the C library's NAME_MAX macro.
+#include "testsupport/LogMatchers.h"
 #include "common/Device.h"
 
 #include <gtest/gtest.h>
@@ -74,7 +75,7 @@ TEST_F(MirrorLinkRegistrationTest, AnswersWithoutWaiting)
         EXPECT_EQ(mLog.contains("[CMCW][checkMLWLDeviceRegistred] Mirrorlink Wireless is already registred"),
                   c.registered);
     }
-    EXPECT_FALSE(mLog.contains("setWakeupCallbackOnMLRegister"));
+    EXPECT_THAT(mLog, ::testing::Not(zorv::test::Logged("setWakeupCallbackOnMLRegister")));
 }
 
 // The policy thread registers the phone while the reconnect thread goes into its wait (before or
@@ -88,8 +89,8 @@ TEST_F(MirrorLinkRegistrationTest, RegistrationDuringTheWaitAnswersYes)
     EXPECT_TRUE(QlmCMC_WLAN().checkMLWLDeviceRegistred("ML"));
     policy.join();
     EXPECT_EQ(bounds.asked(), std::vector<int>{10});
-    EXPECT_TRUE(mLog.contains("[CMCW][checkMLWLDeviceRegistred] @@@ WARN. Awaked now ~"));
-    EXPECT_TRUE(mLog.contains("[CMCW][wakeupOnMLWLRegister] result:1"));
+    EXPECT_THAT(mLog, zorv::test::Logged("[CMCW][checkMLWLDeviceRegistred] @@@ WARN. Awaked now ~"));
+    EXPECT_THAT(mLog, zorv::test::Logged("[CMCW][wakeupOnMLWLRegister] result:1"));
 }
 
 // No registration within the bound: no. The callback is withdrawn then, so a registration that
@@ -107,8 +108,8 @@ TEST_F(MirrorLinkRegistrationTest, TimeOutWithdrawsTheCallbackBeforeALateRegistr
     mLog.clear();
     std::thread policy([this] { registerOnPolicyThread(); });
     policy.join();
-    EXPECT_FALSE(mLog.contains("wakeupOnMLWLRegister"));
-    EXPECT_FALSE(mLog.contains("wake up the MirrorLink wireless registration wait"));
+    EXPECT_THAT(mLog, ::testing::Not(zorv::test::Logged("wakeupOnMLWLRegister")));
+    EXPECT_THAT(mLog, ::testing::Not(zorv::test::Logged("wake up the MirrorLink wireless registration wait")));
 }
 
 // A controller that goes while its callback is still with the Wi-Fi handler takes it along.
@@ -121,7 +122,7 @@ TEST_F(MirrorLinkRegistrationTest, DestroyedControllerLeavesNoCallback)
     }
     mLog.clear();
     registerOnPolicyThread();
-    EXPECT_FALSE(mLog.contains("wakeupOnMLWLRegister"));
+    EXPECT_THAT(mLog, ::testing::Not(zorv::test::Logged("wakeupOnMLWLRegister")));
 }
 
 } // namespace

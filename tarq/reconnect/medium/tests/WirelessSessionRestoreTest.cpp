@@ -1,4 +1,5 @@
 // First: its enumerations must come before the C library's NAME_MAX macro.
+#include "testsupport/LogMatchers.h"
 #include "common/Device.h"
 
 #include <gtest/gtest.h>
@@ -112,12 +113,12 @@ TEST_F(WirelessSessionRestoreTest, LostSessionIsRestoredAfterTheWLanMediumAnswer
     EXPECT_TRUE(zorv::test::waitFor([&] {
         return (mHarness.knownSessionState("8", TECH_CARPLAY_WIRELESS) & SESSION_STATE_CONNECTED) != 0;
     }));
-    EXPECT_TRUE(log.contains("(RECACT_START_WL_DISCON)"));
+    EXPECT_THAT(log, zorv::test::Logged("(RECACT_START_WL_DISCON)"));
     // One attempt, answered by the connect's result, ends the reconnection with success.
     EXPECT_TRUE(zorv::test::waitFor(
         [&] { return log.contains("[RE_MGR][sendReconnectDone_l] _meetReconnectStopCondition:1, _result:1"); }));
-    EXPECT_EQ(log.count("[RE_C][connect] Awaked now ~ (mResultOnRequestDone:0)"), 1u);
-    EXPECT_FALSE(log.contains("mUtil.wait() failed!"));
+    EXPECT_THAT(log, zorv::test::LoggedTimes("[RE_C][connect] Awaked now ~ (mResultOnRequestDone:0)", 1u));
+    EXPECT_THAT(log, ::testing::Not(zorv::test::Logged("mUtil.wait() failed!")));
 }
 
 } // namespace

@@ -1,5 +1,6 @@
 // The Bluetooth reconnector's orders: wireless CarPlay first, HFP first, A2DP first, requests
 // from Bluetooth, the dedicated technology, the idle pause after a refusal, and the link loss.
+#include "testsupport/LogMatchers.h"
 #include "tarq/reconnect/technology/tests/ReconnectorFixture.h"
 
 #include <gmock/gmock.h>
@@ -162,7 +163,7 @@ TEST_P(BluetoothOrder, RequestsItsTechnologiesInOrder)
     EXPECT_EQ(util.getReconnectInfo(RECINFO_TECHNOLOGY),
               static_cast<unsigned>(order.dedicated ? order.technology : TECH_BT));
     if (order.line[0] != '\0') {
-        EXPECT_TRUE(capture.contains(order.line)) << order.line;
+        EXPECT_THAT(capture, zorv::test::Logged(order.line)) << order.line;
     }
 }
 
@@ -213,16 +214,16 @@ TEST_F(BluetoothReconnector, NothingIsAskedWithoutTheDeviceOrTheRadio)
     auto reconnector = make<QlmReconnectorBluetooth>(REC_MSG_ACTION_TO_RECONNECTOR);
     EXPECT_FALSE(reconnector->execute("99", TECH_MAX, false, 1, false, false));
     EXPECT_FALSE(reconnector->executeLinkLoss("99"));
-    EXPECT_EQ(capture.count("@@@ ERR. findDevice() failed!"), 2u);
+    EXPECT_THAT(capture, zorv::test::LoggedTimes("@@@ ERR. findDevice() failed!", 2u));
 
     Radios off;
     off.btSwitch = FM_OFF;
     reportRadios(off);
     EXPECT_FALSE(reconnector->execute("21", TECH_MAX, false, 1, false, false));
     EXPECT_FALSE(reconnector->executeLinkLoss("21"));
-    EXPECT_TRUE(capture.contains("[RE_B][execute] @@@ WARN. checkWirelessCondition() failed! Return!"));
-    EXPECT_TRUE(capture.contains("[RE_B][executeLinkLoss] @@@ ERR. checkWirelessCondition() failed! Return!"));
-    EXPECT_TRUE(capture.contains("@@@ ERR. checkSwitchedOnUI() is false! Return"));
+    EXPECT_THAT(capture, zorv::test::Logged("[RE_B][execute] @@@ WARN. checkWirelessCondition() failed! Return!"));
+    EXPECT_THAT(capture, zorv::test::Logged("[RE_B][executeLinkLoss] @@@ ERR. checkWirelessCondition() failed! Return!"));
+    EXPECT_THAT(capture, zorv::test::Logged("@@@ ERR. checkSwitchedOnUI() is false! Return"));
     EXPECT_TRUE(mPolicy.requests().empty());
 }
 
@@ -235,7 +236,7 @@ TEST_F(BluetoothReconnector, AnHfpThePhoneBroughtUpAfterItsUserAgreedNeedsNoRequ
     auto reconnector = make<QlmReconnectorBluetooth>();
     EXPECT_TRUE(reconnector->execute("21", TECH_HFP, true, 0, false, true));
     EXPECT_TRUE(mPolicy.requests().empty());
-    EXPECT_TRUE(capture.contains("Incoming HFP established after FRX finished(Agreed)."));
+    EXPECT_THAT(capture, zorv::test::Logged("Incoming HFP established after FRX finished(Agreed)."));
 
     // Without the phone's own HFP the dedicated request follows.
     setKnownDevices(bluetoothPhone({{TECH_HFP, S}}));
@@ -258,7 +259,7 @@ TEST_F(BluetoothReconnector, AHaltBetweenTheStepsEndsTheOrderAsSuccess)
     auto reconnector = make<QlmReconnectorBluetooth>(REC_MSG_ACTION_TO_RECONNECTOR);
     EXPECT_TRUE(reconnector->execute("21", TECH_MAX, false, 1, false, false));
     EXPECT_THAT(requested(), ElementsAreArray({TECH_HFP}));
-    EXPECT_TRUE(capture.contains("[RE_B][haltRequested] halt the Reconnection"));
+    EXPECT_THAT(capture, zorv::test::Logged("[RE_B][haltRequested] halt the Reconnection"));
 }
 
 TEST_F(BluetoothReconnector, ASuspendDuringTheIdlePauseEndsItEarly)
@@ -283,8 +284,8 @@ TEST_F(BluetoothReconnector, ASuspendDuringTheIdlePauseEndsItEarly)
     EXPECT_FALSE(reconnector->execute("21", TECH_MAX, false, 1, false, false));
     done = true;
     suspender.join();
-    EXPECT_TRUE(capture.contains("@@@ ERR. Waked up before expiration of BT idle time. Something happened! Return!"));
-    EXPECT_TRUE(capture.contains("@@@ ERR. waitForBtIdleTimeInFail_l() failed!"));
+    EXPECT_THAT(capture, zorv::test::Logged("@@@ ERR. Waked up before expiration of BT idle time. Something happened! Return!"));
+    EXPECT_THAT(capture, zorv::test::Logged("@@@ ERR. waitForBtIdleTimeInFail_l() failed!"));
 }
 
 } // namespace

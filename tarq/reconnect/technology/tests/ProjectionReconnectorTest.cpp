@@ -1,5 +1,6 @@
 // The roads of the projection reconnectors: wired first, the wireless fallbacks and their
 // conditions, HFP beside the projection session. The policy side answers from a script.
+#include "testsupport/LogMatchers.h"
 #include "tarq/reconnect/technology/tests/ReconnectorFixture.h"
 
 #include <gmock/gmock.h>
@@ -165,7 +166,7 @@ TEST_P(ProjectionRoad, RequestsTheTechnologiesOfItsRoadInOrder)
     EXPECT_EQ(util.getReconnectInfo(RECINFO_TECHNOLOGY), static_cast<unsigned>(road.recorded));
     EXPECT_EQ(util.getReconnectInfo(RECINFO_DEVICE_ID), 11u);
     if (road.line[0] != '\0') {
-        EXPECT_TRUE(capture.contains(road.line)) << road.line;
+        EXPECT_THAT(capture, zorv::test::Logged(road.line)) << road.line;
     }
     for (const ConnectRequest& request : mPolicy.requests()) {
         EXPECT_EQ(request.deviceId, "11");
@@ -191,8 +192,8 @@ TEST_F(ReconnectorFixture, AnInvalidAttemptRecordsNothingAndAsksForNothing)
     }
     EXPECT_TRUE(mPolicy.requests().empty());
     EXPECT_EQ(util.getReconnectInfo(RECINFO_DEVICE_ID), 99u);
-    EXPECT_EQ(capture.count("[RE_C][execute] @@@ ERR. [CP] checkParamValidation() is false!"), 2u);
-    EXPECT_EQ(capture.count("@@@ ERR. checkParamValidation() is false!"), 8u);
+    EXPECT_THAT(capture, zorv::test::LoggedTimes("[RE_C][execute] @@@ ERR. [CP] checkParamValidation() is false!", 2u));
+    EXPECT_THAT(capture, zorv::test::LoggedTimes("@@@ ERR. checkParamValidation() is false!", 8u));
 }
 
 TEST_F(ReconnectorFixture, AnApplicationRequestTravelsAsSuchAndItsAnswerIsTakenAsItIs)
@@ -228,11 +229,11 @@ TEST_F(ReconnectorFixture, TheBluetoothHandlerReachesThePreparedReconnectorOnlyW
     // A destroyed reconnector took its wake-up with it: the handler finds the slot empty.
     make<QlmReconnectorAndroidAuto>().reset();
     incomingHfp();
-    EXPECT_EQ(capture.count("[RE_A][wakeUpWaitHFP]"), 0u);
+    EXPECT_THAT(capture, zorv::test::LoggedTimes("[RE_A][wakeUpWaitHFP]", 0u));
 
     auto reconnector = make<QlmReconnectorAndroidAuto>();
     incomingHfp();
-    EXPECT_EQ(capture.count("[RE_A][wakeUpWaitHFP]"), 1u);
+    EXPECT_THAT(capture, zorv::test::LoggedTimes("[RE_A][wakeUpWaitHFP]", 1u));
 }
 
 } // namespace

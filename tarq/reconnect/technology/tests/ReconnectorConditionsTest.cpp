@@ -1,4 +1,5 @@
 // First: its enumerations must come before the C library's NAME_MAX macro.
+#include "testsupport/LogMatchers.h"
 #include "common/Device.h"
 
 #include <gtest/gtest.h>
@@ -164,7 +165,7 @@ void runTable(const WirelessCheck& _check, const std::vector<Row>& _rows,
         plumex::LogCapture log;
         EXPECT_EQ(_check(world), row.expected);
         if (*row.line != '\0') {
-            EXPECT_TRUE(log.contains("[" + _method + "] " + row.line)) << row.line;
+            EXPECT_THAT(log, zorv::test::Logged("[" + _method + "] " + row.line)) << row.line;
         }
     }
 }
@@ -445,7 +446,7 @@ TEST(ReconnectorConditionsTest, AndroidAutoSerialPortAndCapabilityStep)
         EXPECT_EQ(reconnector.waitSppConnectAndCheckCapa_l("P"), c.expected);
         EXPECT_EQ(bounds.asked(), c.bounds);
         if (*c.line != '\0') {
-            EXPECT_TRUE(log.contains(c.line)) << c.line;
+            EXPECT_THAT(log, zorv::test::Logged(c.line)) << c.line;
         }
         ASSERT_EQ(sent.size(), c.sent ? 1u : 0u);
         if (c.sent) {
@@ -517,7 +518,7 @@ TEST(ReconnectorConditionsTest, BluetoothCapacity)
         BluetoothConditions reconnector;
         EXPECT_EQ(reconnector.checkBTCapacity_l("P", c.technology), c.expected);
         if (*c.line != '\0') {
-            EXPECT_TRUE(log.contains(std::string("[checkBTCapacity_l] ") + c.line)) << c.line;
+            EXPECT_THAT(log, zorv::test::Logged(std::string("[checkBTCapacity_l] ") + c.line)) << c.line;
         }
     }
 }
@@ -606,7 +607,7 @@ TEST(ReconnectorConditionsTest, BluetoothIdleTimeAfterAFailure)
         plumex::LogCapture log;
         EXPECT_EQ(reconnector.waitForBtIdleTimeInFail_l(), c.expected);
         EXPECT_EQ(bounds.asked(), c.bounds);
-        EXPECT_TRUE(log.contains(std::string("[waitForBtIdleTimeInFail_l] ") + c.line)) << c.line;
+        EXPECT_THAT(log, zorv::test::Logged(std::string("[waitForBtIdleTimeInFail_l] ") + c.line)) << c.line;
     }
 }
 

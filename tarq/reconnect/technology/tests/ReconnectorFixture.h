@@ -1,4 +1,5 @@
 #pragma once
+// An attempt runs on the test thread, which plays "ReconnectMgr".
 
 #include "tarq/reconnect/tests/ReconnectScenario.h"
 

@@ -1,3 +1,4 @@
+// A test build of the daemon whose communicator loop ends at once, without a SIGTERM.
 #include "tarq/communicator/QlmCommunicator.h"
 #include "tarq/runtime/daemon/DaemonEntry.h"
 

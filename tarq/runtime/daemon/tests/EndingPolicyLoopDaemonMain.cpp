@@ -1,3 +1,4 @@
+// A test build of the daemon whose policy manager's loop ends once start-up is done.
 #include "tarq/policy/QlmPolicyManager.h"
 #include "tarq/runtime/daemon/DaemonEntry.h"
 

@@ -1,3 +1,4 @@
+// Tests of SignalHandler.
 #include "tarq/runtime/daemon/SigtermHandling.h"
 
 #include <gmock/gmock.h>

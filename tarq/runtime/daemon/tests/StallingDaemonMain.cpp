@@ -1,3 +1,4 @@
+// A test build of the daemon whose main thread stops answering the thread monitor's probes.
 #include <chrono>
 #include <thread>
 

@@ -1,3 +1,4 @@
+// Tests of TarqProcess.
 #include <gtest/gtest.h>
 
 #include <signal.h>

@@ -1,4 +1,5 @@
 #pragma once
+// One row per class of the event catalogue (and per message, where a class carries more than one).
 
 #include <functional>
 #include <vector>

@@ -1,3 +1,4 @@
+// Tests of EventAccessor.
 #include <gtest/gtest.h>
 
 #include <type_traits>

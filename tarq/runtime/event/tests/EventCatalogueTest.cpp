@@ -1,3 +1,4 @@
+// Tests of EventCatalogue.
 #include <gtest/gtest.h>
 
 #include <list>

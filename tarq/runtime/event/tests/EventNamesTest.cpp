@@ -1,3 +1,4 @@
+// Tests of EventNames.
 #include "tarq/runtime/event/EventNames.h"
 
 #include <gtest/gtest.h>

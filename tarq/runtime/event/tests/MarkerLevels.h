@@ -1,4 +1,5 @@
 #pragma once
+// Captured lines whose error or warning marker disagrees with their level.
 
 #include <string>
 #include <vector>

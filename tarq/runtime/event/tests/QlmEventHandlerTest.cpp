@@ -1,3 +1,5 @@
+// Tests of QlmEventHandler: runs the events of one event-loop thread, one at a time, on that thread.
+#include "testsupport/LogMatchers.h"
 #include "tarq/runtime/event/QlmEventHandler.h"
 
 #include <gtest/gtest.h>
@@ -261,7 +263,7 @@ TEST_F(EventHandlerTest, WorkerThatThrowsLosesItsEventOnceAndTheOthersStillRun) 
         mHandler.run();
         EXPECT_EQ(ran(), (std::vector<int>{1, 2})) << c.name;
         EXPECT_EQ(gDestroyed, 2) << c.name;
-        EXPECT_TRUE(capture.contains(c.logged)) << c.name;
+        EXPECT_THAT(capture, zorv::test::Logged(c.logged)) << c.name;
         EXPECT_TRUE(mHandler.mEventQueue.empty()) << c.name;
     }
 }
@@ -273,8 +275,8 @@ TEST_F(EventHandlerTest, NullEventsAreDroppedWithAnError) {
     post(2);
     mHandler.run();
     EXPECT_EQ(ran(), (std::vector<int>{2}));
-    EXPECT_TRUE(capture.contains("@@@ ERR. mEventQueue.front() is nullptr!"));
-    EXPECT_TRUE(capture.contains("@@@ ERR. mEmergencyEventQueue.front() is nullptr!"));
+    EXPECT_THAT(capture, zorv::test::Logged("@@@ ERR. mEventQueue.front() is nullptr!"));
+    EXPECT_THAT(capture, zorv::test::Logged("@@@ ERR. mEmergencyEventQueue.front() is nullptr!"));
     EXPECT_TRUE(mHandler.mEventQueue.empty());
 }
 
@@ -328,7 +330,7 @@ TEST_F(EventHandlerTest, StoppedHandlerRunsNothingAndKeepsItsEventsQueued) {
     post(90, true);
     mHandler.run();
     EXPECT_TRUE(ran().empty());
-    EXPECT_TRUE(capture.contains("[EHDR][run] @@@ ERR. Exception occurred! ex.what():StopEvtHdlr!"));
+    EXPECT_THAT(capture, zorv::test::Logged("[EHDR][run] @@@ ERR. Exception occurred! ex.what():StopEvtHdlr!"));
     EXPECT_EQ(capture.levelOf("StopEvtHdlr!"), plumex::kTraceError);
     EXPECT_EQ(mHandler.mEventQueue.size(), 1u);
     EXPECT_EQ(mHandler.mEmergencyEventQueue.size(), 1u);
@@ -346,7 +348,7 @@ TEST_F(EventHandlerTest, StopDuringTheRetryPauseEndsThePassAndKeepsTheRetriedEve
     mHandler.run();
     stopper.join();
     EXPECT_EQ(ran(), (std::vector<int>{1}));
-    EXPECT_TRUE(capture.contains("StopEvtHdlr!"));
+    EXPECT_THAT(capture, zorv::test::Logged("StopEvtHdlr!"));
     EXPECT_EQ(mHandler.mEventQueue.size() + mHandler.mRetryEventQueue.size(), 1u);
     EXPECT_EQ(gDestroyed, 0);
 }
@@ -355,8 +357,8 @@ TEST_F(EventHandlerTest, SecondStopChangesNothing) {
     plumex::LogCapture capture;
     mHandler.stop();
     mHandler.stop();
-    EXPECT_EQ(capture.count("[EHDR][setRunnable_l] Duplicated! Return!"), 1u);
-    EXPECT_EQ(capture.count("[EHDR][setRunnable_l] _mode:0"), 2u);
+    EXPECT_THAT(capture, zorv::test::LoggedTimes("[EHDR][setRunnable_l] Duplicated! Return!", 1u));
+    EXPECT_THAT(capture, zorv::test::LoggedTimes("[EHDR][setRunnable_l] _mode:0", 2u));
     EXPECT_EQ(capture.levelOf("[EHDR][stop] "), plumex::kTraceDebug);
     EXPECT_EQ(capture.levelOf("Duplicated! Return!"), plumex::kTraceInfo);
 }

@@ -1,3 +1,5 @@
+// Tests of QlmUtilEvent: the one way to hand an event to another daemon thread.
+#include "testsupport/LogMatchers.h"
 #include "tarq/runtime/event/QlmUtilEvent.h"
 
 #include <gtest/gtest.h>
@@ -62,7 +64,7 @@ TEST_F(UtilEventTest, PostWithoutTargetFailsAndLeavesTheEventWithTheCaller) {
     plumex::LogCapture capture;
     TestEvent event(1);
     EXPECT_FALSE(mUtilEvent.pushAndNotify(THREAD_POLICY_MANAGER, &event, false, false));
-    EXPECT_TRUE(capture.contains("[UTIL][pushAndNotify] @@@ WARN. *eventHandler is nullptr! Return!"));
+    EXPECT_THAT(capture, zorv::test::Logged("[UTIL][pushAndNotify] @@@ WARN. *eventHandler is nullptr! Return!"));
     EXPECT_EQ(gDestroyed, 0);
 }
 
@@ -83,27 +85,27 @@ TEST_F(UtilEventTest, ThreadOutsideTheTableIsRefused) {
     plumex::LogCapture capture;
     TestEvent event(1);
     EXPECT_FALSE(mUtilEvent.pushAndNotify(THREAD_MAX, &event, false, false));
-    EXPECT_TRUE(capture.contains("[UTIL][pushAndNotify] _target:3(THREAD.MAX), _emergency:0, _notifyOnly:0"));
-    EXPECT_TRUE(capture.contains("@@@ ERR. Unexpected target!"));
-    EXPECT_TRUE(capture.contains("@@@ ERR. getTargetInfo_l() failed! Return!"));
+    EXPECT_THAT(capture, zorv::test::Logged("[UTIL][pushAndNotify] _target:3(THREAD.MAX), _emergency:0, _notifyOnly:0"));
+    EXPECT_THAT(capture, zorv::test::Logged("@@@ ERR. Unexpected target!"));
+    EXPECT_THAT(capture, zorv::test::Logged("@@@ ERR. getTargetInfo_l() failed! Return!"));
 
     capture.clear();
     EXPECT_FALSE(mUtilEvent.pushAndNotify(static_cast<TARQ_THREAD_t>(7), &event, false, false));
-    EXPECT_TRUE(capture.contains("[UTIL][pushAndNotify] _target:7, _emergency:0"));
+    EXPECT_THAT(capture, zorv::test::Logged("[UTIL][pushAndNotify] _target:7, _emergency:0"));
     EXPECT_FALSE(mUtilEvent.setEnvForEventTransfer(THREAD_MAX, reinterpret_cast<QlmEventHandler*>(&event)));
-    EXPECT_TRUE(capture.contains("@@@ ERR. Unexpected _sendTo!"));
+    EXPECT_THAT(capture, zorv::test::Logged("@@@ ERR. Unexpected _sendTo!"));
     EXPECT_FALSE(mUtilEvent.clearEnvForEventTransfer(THREAD_MAX));
 }
 
 TEST_F(UtilEventTest, NullHandlerAndNullEventAreRefused) {
     plumex::LogCapture capture;
     EXPECT_FALSE(mUtilEvent.setEnvForEventTransfer(THREAD_COMMUNICATOR, nullptr));
-    EXPECT_TRUE(capture.contains("@@@ ERR. (_handler == nullptr) is true! Return!"));
+    EXPECT_THAT(capture, zorv::test::Logged("@@@ ERR. (_handler == nullptr) is true! Return!"));
 
     registerTarget(THREAD_COMMUNICATOR);
     EXPECT_FALSE(mUtilEvent.pushAndNotify(THREAD_COMMUNICATOR, nullptr, false, false));
-    EXPECT_TRUE(capture.contains("@@@ ERR. (_event == nullptr) is true! Return!"));
-    EXPECT_TRUE(capture.contains("@@@ ERR. push_l() failed! Return!"));
+    EXPECT_THAT(capture, zorv::test::Logged("@@@ ERR. (_event == nullptr) is true! Return!"));
+    EXPECT_THAT(capture, zorv::test::Logged("@@@ ERR. push_l() failed! Return!"));
 }
 
 // Each owner registers once; a second registration takes over the slot but
@@ -137,10 +139,9 @@ TEST_F(UtilEventTest, ClearingDeletesTheTargetOnceAndLaterPostsFail) {
     policy->addEventToQueue(new TestEvent(1), false);
     EXPECT_TRUE(mUtilEvent.clearEnvForEventTransfer(THREAD_POLICY_MANAGER));
     EXPECT_EQ(gDestroyed, 1);
-    EXPECT_TRUE(capture.contains(
-        "mEvtHdlrCommunicator:0, mEvtHdlrPolicyManager:0, mEvtHdlrReconnectManager:0, mEvtHdlrVorsk:0"));
+    EXPECT_THAT(capture, zorv::test::Logged("mEvtHdlrCommunicator:0, mEvtHdlrPolicyManager:0, mEvtHdlrReconnectManager:0, mEvtHdlrVorsk:0"));
     EXPECT_FALSE(mUtilEvent.clearEnvForEventTransfer(THREAD_POLICY_MANAGER));
-    EXPECT_TRUE(capture.contains("[UTIL][clearEnvForEventTransfer] @@@ WARN. *eventHandler is nullptr! Return!"));
+    EXPECT_THAT(capture, zorv::test::Logged("[UTIL][clearEnvForEventTransfer] @@@ WARN. *eventHandler is nullptr! Return!"));
     TestEvent event(2);
     EXPECT_FALSE(mUtilEvent.pushAndNotify(THREAD_POLICY_MANAGER, &event, false, false));
 }
@@ -242,19 +243,19 @@ TEST_F(UtilEventTest, RemovedDeviceLosesOnlyItsParkedStartActions) {
 
     const std::deque<QlmEvent*> left = policy->mSuspendedEventQueue.get();
     EXPECT_EQ(left, (std::deque<QlmEvent*>{parked[1], parked[2], parked[3]}));
-    EXPECT_TRUE(capture.contains("removedEventCount:2"));
-    EXPECT_EQ(capture.count("Found! Erase this!"), 2u);
-    EXPECT_TRUE(capture.contains("(*it)->getMessage() is not ACTION_TO_RECONNECTOR! Continue!"));
-    EXPECT_TRUE(capture.contains("(deviceId != _removedId) is true. Continue. Extracted deviceId is : B"));
+    EXPECT_THAT(capture, zorv::test::Logged("removedEventCount:2"));
+    EXPECT_THAT(capture, zorv::test::LoggedTimes("Found! Erase this!", 2u));
+    EXPECT_THAT(capture, zorv::test::Logged("(*it)->getMessage() is not ACTION_TO_RECONNECTOR! Continue!"));
+    EXPECT_THAT(capture, zorv::test::Logged("(deviceId != _removedId) is true. Continue. Extracted deviceId is : B"));
 }
 
 TEST_F(UtilEventTest, RemovedDeviceCheckWithoutPolicyManagerOrParkedEvents) {
     plumex::LogCapture capture;
     mUtilEvent.checkRemovedDeviceOnSuspendedEventQueue("A");
-    EXPECT_TRUE(capture.contains("@@@ ERR. eventHandler is nullptr! Return!"));
+    EXPECT_THAT(capture, zorv::test::Logged("@@@ ERR. eventHandler is nullptr! Return!"));
     registerTarget(THREAD_POLICY_MANAGER);
     mUtilEvent.checkRemovedDeviceOnSuspendedEventQueue("A");
-    EXPECT_TRUE(capture.contains("mSuspendedEventQueue is empty! Return!"));
+    EXPECT_THAT(capture, zorv::test::Logged("mSuspendedEventQueue is empty! Return!"));
 }
 
 // A worker may post to its own thread; the event runs in the same pass of

@@ -1,4 +1,5 @@
 #pragma once
+// A payload-free event whose message number identifies it in a test.
 
 #include <atomic>
 

@@ -1,3 +1,5 @@
+// Tests of VoskLogWrapper: the process-wide log sink.
+#include "testsupport/LogMatchers.h"
 #include "tarq/runtime/log/VoskLogWrapper.h"
 
 #include "platform/plumex/LogCapture.h"
@@ -228,8 +230,8 @@ TEST_F(BootMarker, MarkersAreAppendedALineEach)
     EXPECT_EQ(readFile(path), "[Startup] vynd start\n[Startup] TARQ start\n");
     wrapper->placeMarker("[Startup] TARQ ready");
     EXPECT_EQ(readFile(path), "[Startup] vynd start\n[Startup] TARQ start\n[Startup] TARQ ready\n");
-    EXPECT_TRUE(capture.contains("[QLMLOG][placeMarker] name:[Startup] TARQ ready"));
-    EXPECT_TRUE(capture.contains("[QLMLOG][placeMarker] file closed. name:[Startup] TARQ ready"));
+    EXPECT_THAT(capture, zorv::test::Logged("[QLMLOG][placeMarker] name:[Startup] TARQ ready"));
+    EXPECT_THAT(capture, zorv::test::Logged("[QLMLOG][placeMarker] file closed. name:[Startup] TARQ ready"));
 }
 
 TEST_F(BootMarker, LongMarkerIsCutAfterFortyNineCharacters)
@@ -240,5 +242,5 @@ TEST_F(BootMarker, LongMarkerIsCutAfterFortyNineCharacters)
     plumex::LogCapture capture;
     wrapper->placeMarker(marker.c_str());
     EXPECT_EQ(readFile(path), std::string(49, 'm') + "\n");
-    EXPECT_TRUE(capture.contains("[QLMLOG][placeMarker] name:" + marker));
+    EXPECT_THAT(capture, zorv::test::Logged("[QLMLOG][placeMarker] name:" + marker));
 }

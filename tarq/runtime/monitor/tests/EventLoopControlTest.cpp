@@ -1,3 +1,5 @@
+// Tests of EventLoopControl.
+#include "testsupport/LogMatchers.h"
 #include "tarq/runtime/monitor/EventLoopControl.h"
 
 #include <gtest/gtest.h>
@@ -54,8 +56,8 @@ TEST_F(EventLoopControlTest, LoopRunsPostedEventsUntilTheFlagIsCleared)
     mControl.setPreparedState(false);
     loop.join();
 
-    EXPECT_TRUE(mCapture.contains("[TEST][loop_l] @@@ ERR. getPreparedState() is false! TestOwner exit!"));
-    EXPECT_TRUE(mCapture.contains("[TEST][getPreparedState] smPrepared:0, caller:TestOwner"));
+    EXPECT_THAT(mCapture, zorv::test::Logged("[TEST][loop_l] @@@ ERR. getPreparedState() is false! TestOwner exit!"));
+    EXPECT_THAT(mCapture, zorv::test::Logged("[TEST][getPreparedState] smPrepared:0, caller:TestOwner"));
     EXPECT_TRUE(mControl.withdrawEventHandler(mUtilEvent, THREAD_POLICY_MANAGER));
 }
 
@@ -63,7 +65,7 @@ TEST_F(EventLoopControlTest, LoopDoesNotStartWhileNotPrepared)
 {
     registerHandler([](QlmEvent*) { return EVT_DONE_OK; });
     mControl.runLoop("loop_l");
-    EXPECT_TRUE(mCapture.contains("getPreparedState() is false! TestOwner exit!"));
+    EXPECT_THAT(mCapture, zorv::test::Logged("getPreparedState() is false! TestOwner exit!"));
     EXPECT_TRUE(mControl.withdrawEventHandler(mUtilEvent, THREAD_POLICY_MANAGER));
 }
 
@@ -94,13 +96,13 @@ TEST_F(EventLoopControlTest, RepeatedStateIsLoggedAndClearingStopsTheHandler)
     registerHandler([](QlmEvent*) { return EVT_DONE_OK; });
     mControl.setPreparedState(true);
     mControl.setPreparedState(true);
-    EXPECT_EQ(mCapture.count("(smPrepared == _state) is true. Trying duplicated setting !"), 1U);
+    EXPECT_THAT(mCapture, zorv::test::LoggedTimes("(smPrepared == _state) is true. Trying duplicated setting !", 1U));
     EXPECT_TRUE(mControl.getPreparedState("test"));
 
     mControl.setPreparedState(false);
     mControl.setPreparedState(false);
-    EXPECT_EQ(mCapture.count("(smPrepared == _state) is true. Trying duplicated setting !"), 2U);
-    EXPECT_EQ(mCapture.count("[EHDR][stop]"), 2U);
+    EXPECT_THAT(mCapture, zorv::test::LoggedTimes("(smPrepared == _state) is true. Trying duplicated setting !", 2U));
+    EXPECT_THAT(mCapture, zorv::test::LoggedTimes("[EHDR][stop]", 2U));
     EXPECT_FALSE(mControl.getPreparedState("test"));
     EXPECT_TRUE(mControl.withdrawEventHandler(mUtilEvent, THREAD_POLICY_MANAGER));
 }
@@ -113,11 +115,11 @@ TEST_F(EventLoopControlTest, FlagStaysClearedOnceTheHandlerWasStoppedUntilANewHa
     mControl.setPreparedState(false);
     mControl.setPreparedState(true);
     EXPECT_FALSE(mControl.getPreparedState("test"));
-    EXPECT_TRUE(mCapture.contains("[TEST][setPreparedState] @@@ WARN. The event handler has been stopped. "
+    EXPECT_THAT(mCapture, zorv::test::Logged("[TEST][setPreparedState] @@@ WARN. The event handler has been stopped. "
                                   "The state stays false!"));
     EXPECT_TRUE(mUtilEvent.pushAndNotify(THREAD_POLICY_MANAGER, std::make_unique<EventAliveThread>(), false));
     mControl.runLoop("loop_l");
-    EXPECT_TRUE(mCapture.contains("getPreparedState() is false! TestOwner exit!"));
+    EXPECT_THAT(mCapture, zorv::test::Logged("getPreparedState() is false! TestOwner exit!"));
     EXPECT_TRUE(mControl.withdrawEventHandler(mUtilEvent, THREAD_POLICY_MANAGER));
 
     // The owner's next handler starts afresh.

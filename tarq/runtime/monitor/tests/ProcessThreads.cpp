@@ -1,3 +1,4 @@
+// The threads of a process, as the tests read them.
 #include "tarq/runtime/monitor/tests/ProcessThreads.h"
 
 #include <dirent.h>

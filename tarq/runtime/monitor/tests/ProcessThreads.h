@@ -1,4 +1,5 @@
 #pragma once
+// The threads of a process, as the tests read them.
 
 #include <sys/types.h>
 

@@ -1,3 +1,5 @@
+// Tests of QlmThreadMonitor: watches the daemon's three event-loop threads and its D-Bus name.
+#include "testsupport/LogMatchers.h"
 #include "tarq/runtime/monitor/QlmThreadMonitor.h"
 
 #include <gmock/gmock.h>
@@ -98,7 +100,7 @@ TEST(QlmThreadMonitorTest, ThreadsThatAnswerEveryProbeAreNeverWarned)
         monitor->checkAliveThread_l();
     }
 
-    EXPECT_EQ(capture.count("Thread is going to stuck"), 0U);
+    EXPECT_THAT(capture, zorv::test::LoggedTimes("Thread is going to stuck", 0U));
     for (int i = 0; i < THREAD_MAX; ++i) {
         EXPECT_EQ(threads.received(i), std::vector<int>(10, 1)) << "thread " << i;
     }
@@ -113,13 +115,13 @@ TEST(QlmThreadMonitorTest, ProbeAnsweredAfterItsCheckWarnsOnceWithCountOne)
     monitor->broadcastCheckEvent_l();
     monitor->checkAliveThread_l();
     for (int i = 0; i < THREAD_MAX; ++i) {
-        EXPECT_TRUE(capture.contains(stuckWarning(i, 1)));
+        EXPECT_THAT(capture, zorv::test::Logged(stuckWarning(i, 1)));
     }
 
     threads.runQueuedEvents();
     capture.clear();
     monitor->checkAliveThread_l();
-    EXPECT_EQ(capture.count("Thread is going to stuck"), 0U);
+    EXPECT_THAT(capture, zorv::test::LoggedTimes("Thread is going to stuck", 0U));
 }
 
 // One silent thread is warned at six checks with rising counts and ends the process with
@@ -144,9 +146,9 @@ TEST_P(SilentThreadTest, IsWarnedSixTimesThenEndsTheProcessWithStatusOne)
         monitor->broadcastCheckEvent_l();
         threads.runQueuedEvents();
         monitor->checkAliveThread_l();
-        EXPECT_TRUE(capture.contains(stuckWarning(silent, count))) << "count " << count;
+        EXPECT_THAT(capture, zorv::test::Logged(stuckWarning(silent, count))) << "count " << count;
     }
-    EXPECT_EQ(capture.count("Thread is going to stuck"), static_cast<size_t>(QlmThreadMonitor::kMaxMissCount));
+    EXPECT_THAT(capture, zorv::test::LoggedTimes("Thread is going to stuck", static_cast<size_t>(QlmThreadMonitor::kMaxMissCount)));
 
     monitor->broadcastCheckEvent_l();
     threads.runQueuedEvents();
@@ -178,7 +180,7 @@ TEST(QlmThreadMonitorTest, ProbesThatCannotBePostedStillCountAndTheLowestIndexIs
         monitor->checkAliveThread_l();
     }
     for (int i = 0; i < THREAD_MAX; ++i) {
-        EXPECT_TRUE(capture.contains(stuckWarning(i, QlmThreadMonitor::kMaxMissCount)));
+        EXPECT_THAT(capture, zorv::test::Logged(stuckWarning(i, QlmThreadMonitor::kMaxMissCount)));
     }
     monitor->broadcastCheckEvent_l();
     EXPECT_EXIT(monitor->checkAliveThread_l(), ::testing::ExitedWithCode(1),
@@ -193,23 +195,23 @@ TEST(QlmThreadMonitorTest, WaitingThreadIsNotProbedAndResumesAfterRelease)
     plumex::LogCapture capture;
 
     monitor->notifyWaitingThreadId(kFakeThreadIds[1], true);
-    EXPECT_TRUE(capture.contains("thread:1(THREAD_POLICY_MANAGER) is in intentional waiting"));
+    EXPECT_THAT(capture, zorv::test::Logged("thread:1(THREAD_POLICY_MANAGER) is in intentional waiting"));
     for (int cycle = 0; cycle < 3; ++cycle) {
         monitor->broadcastCheckEvent_l();
         threads.runQueuedEvents();
         monitor->checkAliveThread_l();
     }
     EXPECT_TRUE(threads.received(1).empty());
-    EXPECT_TRUE(capture.contains(stuckWarning(0, 3)));
-    EXPECT_EQ(capture.count("Thread no:1(THREAD_POLICY_MANAGER)"), 0U);
+    EXPECT_THAT(capture, zorv::test::Logged(stuckWarning(0, 3)));
+    EXPECT_THAT(capture, zorv::test::LoggedTimes("Thread no:1(THREAD_POLICY_MANAGER)", 0U));
 
     monitor->notifyWaitingThreadId(kFakeThreadIds[1], false);
-    EXPECT_TRUE(capture.contains("thread:1(THREAD_POLICY_MANAGER) is released."));
+    EXPECT_THAT(capture, zorv::test::Logged("thread:1(THREAD_POLICY_MANAGER) is released."));
     monitor->broadcastCheckEvent_l();
     threads.runQueuedEvents();
     monitor->checkAliveThread_l();
     EXPECT_EQ(threads.received(1), std::vector<int>{1});
-    EXPECT_TRUE(capture.contains(stuckWarning(1, 1)));
+    EXPECT_THAT(capture, zorv::test::Logged(stuckWarning(1, 1)));
 }
 
 // A probe counted just before the thread declared its wait still gives one warning; from then
@@ -231,7 +233,7 @@ TEST(QlmThreadMonitorTest, WaitHoldsTheCountAtZeroAfterOneLateWarning)
     monitor->notifyWaitingThreadId(kFakeThreadIds[1], true);
     threads.runQueuedEvents();
     monitor->checkAliveThread_l();
-    EXPECT_TRUE(capture.contains(stuckWarning(1, QlmThreadMonitor::kMaxMissCount)));
+    EXPECT_THAT(capture, zorv::test::Logged(stuckWarning(1, QlmThreadMonitor::kMaxMissCount)));
 
     // Far more cycles than a silent thread survives: the waiting one is neither warned nor
     // ended, and gets no probe.
@@ -242,15 +244,15 @@ TEST(QlmThreadMonitorTest, WaitHoldsTheCountAtZeroAfterOneLateWarning)
         threads.runQueuedEvents();
         monitor->checkAliveThread_l();
     }
-    EXPECT_EQ(capture.count("Thread no:1(THREAD_POLICY_MANAGER)"), 0U);
+    EXPECT_THAT(capture, zorv::test::LoggedTimes("Thread no:1(THREAD_POLICY_MANAGER)", 0U));
     EXPECT_EQ(threads.received(1).size(), probesBeforeWait);
 
     monitor->notifyWaitingThreadId(kFakeThreadIds[1], false);
     monitor->broadcastCheckEvent_l();
     threads.runQueuedEvents();
     monitor->checkAliveThread_l();
-    EXPECT_TRUE(capture.contains(stuckWarning(1, 1)));
-    EXPECT_EQ(capture.count("Thread no:1(THREAD_POLICY_MANAGER)"), 1U);
+    EXPECT_THAT(capture, zorv::test::Logged(stuckWarning(1, 1)));
+    EXPECT_THAT(capture, zorv::test::LoggedTimes("Thread no:1(THREAD_POLICY_MANAGER)", 1U));
 }
 
 // A real thread of index 2 inside QlmUtil's timed wait: many more cycles than a silent thread
@@ -283,17 +285,17 @@ TEST(QlmThreadMonitorTest, ThreadInsideATimedWaitIsNotProbedUntilItLeavesIt)
         monitor->checkAliveThread_l();
     }
     EXPECT_TRUE(threads.received(THREAD_RECONNECT_MANAGER).empty());
-    EXPECT_EQ(capture.count("Thread no:2(THREAD_RECONNECT_MANAGER)"), 0U);
+    EXPECT_THAT(capture, zorv::test::LoggedTimes("Thread no:2(THREAD_RECONNECT_MANAGER)", 0U));
 
     QlmUtil().wakeup(&cond, &mutex, &delivered);
     waiter.join();
     EXPECT_TRUE(woken);
-    EXPECT_TRUE(capture.contains("thread:2(THREAD_RECONNECT_MANAGER) is released."));
+    EXPECT_THAT(capture, zorv::test::Logged("thread:2(THREAD_RECONNECT_MANAGER) is released."));
     monitor->broadcastCheckEvent_l();
     threads.runQueuedEvents();
     monitor->checkAliveThread_l();
     EXPECT_EQ(threads.received(THREAD_RECONNECT_MANAGER), std::vector<int>{1});
-    EXPECT_TRUE(capture.contains(stuckWarning(THREAD_RECONNECT_MANAGER, 1)));
+    EXPECT_THAT(capture, zorv::test::Logged(stuckWarning(THREAD_RECONNECT_MANAGER, 1)));
 
     pthread_cond_destroy(&cond);
     pthread_condattr_destroy(&attr);
@@ -352,7 +354,7 @@ TEST(QlmThreadMonitorTest, WaitingDeclarationOfAnUnknownThreadChangesNothing)
     monitor->broadcastCheckEvent_l();
     threads.runQueuedEvents();
 
-    EXPECT_EQ(capture.count("[TH_M][notifyWaitingThreadId]"), 1U);
+    EXPECT_THAT(capture, zorv::test::LoggedTimes("[TH_M][notifyWaitingThreadId]", 1U));
     for (int i = 0; i < THREAD_MAX; ++i) {
         EXPECT_EQ(threads.received(i), std::vector<int>{1}) << "thread " << i;
     }
@@ -369,24 +371,23 @@ TEST(QlmThreadMonitorTest, UnownedBusNameIsRegisteredAgainAtTheSeventhCheck)
 
     for (int count = 1; count <= QlmThreadMonitor::kMaxMissCount; ++count) {
         monitor->checkAliveThread_l();
-        EXPECT_TRUE(capture.contains("D-Bus service name is not registered. Wait count : " + std::to_string(count)));
+        EXPECT_THAT(capture, zorv::test::Logged("D-Bus service name is not registered. Wait count : " + std::to_string(count)));
     }
     threads.runQueuedEvents();
     EXPECT_TRUE(threads.received(THREAD_COMMUNICATOR).empty());
 
     monitor->checkAliveThread_l();
-    EXPECT_TRUE(capture.contains(
-        "D-Bus service name has not been registered. TARQ should re-register D-Bus service name"));
+    EXPECT_THAT(capture, zorv::test::Logged("D-Bus service name has not been registered. TARQ should re-register D-Bus service name"));
     threads.runQueuedEvents();
     EXPECT_EQ(threads.received(THREAD_COMMUNICATOR), std::vector<int>{2});
 
     capture.clear();
     monitor->checkAliveThread_l();
-    EXPECT_TRUE(capture.contains("D-Bus service name is not registered. Wait count : 1"));
+    EXPECT_THAT(capture, zorv::test::Logged("D-Bus service name is not registered. Wait count : 1"));
 
     util.setDBusServiceRegistered(true);
     monitor->checkAliveThread_l();
-    EXPECT_TRUE(capture.contains("D-Bus service name is registered. mDBusServiceRegisteredRetryCount : 1"));
+    EXPECT_THAT(capture, zorv::test::Logged("D-Bus service name is registered. mDBusServiceRegisteredRetryCount : 1"));
 }
 
 TEST(QlmThreadMonitorTest, OwnedCheckResetsTheUnownedCount)
@@ -406,12 +407,12 @@ TEST(QlmThreadMonitorTest, OwnedCheckResetsTheUnownedCount)
         monitor->checkAliveThread_l();
     }
 
-    EXPECT_EQ(capture.count("Wait count : 1"), 5U);
-    EXPECT_EQ(capture.count("Wait count : 2"), 5U);
-    EXPECT_EQ(capture.count("Wait count : 3"), 0U);
+    EXPECT_THAT(capture, zorv::test::LoggedTimes("Wait count : 1", 5U));
+    EXPECT_THAT(capture, zorv::test::LoggedTimes("Wait count : 2", 5U));
+    EXPECT_THAT(capture, zorv::test::LoggedTimes("Wait count : 3", 0U));
     threads.runQueuedEvents();
     EXPECT_TRUE(threads.received(THREAD_COMMUNICATOR).empty());
-    EXPECT_TRUE(capture.contains("mDBusServiceRegisteredRetryCount : 0"));
+    EXPECT_THAT(capture, zorv::test::Logged("mDBusServiceRegisteredRetryCount : 0"));
 }
 
 TEST(QlmThreadMonitorTest, ReRegistrationRequestWithoutCommunicatorIsDropped)
@@ -428,8 +429,8 @@ TEST(QlmThreadMonitorTest, ReRegistrationRequestWithoutCommunicatorIsDropped)
         monitor->checkAliveThread_l();
     }
 
-    EXPECT_EQ(capture.count("TARQ should re-register D-Bus service name"), 1U);
-    EXPECT_EQ(capture.count("Wait count : 1"), 2U);
+    EXPECT_THAT(capture, zorv::test::LoggedTimes("TARQ should re-register D-Bus service name", 1U));
+    EXPECT_THAT(capture, zorv::test::LoggedTimes("Wait count : 1", 2U));
 }
 
 TEST(QlmThreadMonitorTest, AnswerOrIdForAnIndexOutsideTheThreadsIsRefused)
@@ -440,7 +441,7 @@ TEST(QlmThreadMonitorTest, AnswerOrIdForAnIndexOutsideTheThreadsIsRefused)
     monitor->sendAliveThread(THREAD_MAX);
     monitor->notifyThreadId(THREAD_MAX, 42);
 
-    EXPECT_EQ(capture.count("Unexpected _thread!"), 2U);
+    EXPECT_THAT(capture, zorv::test::LoggedTimes("Unexpected _thread!", 2U));
 }
 
 struct ProbePeriodCase {

@@ -1,3 +1,4 @@
+// Makes the process's thread starts fail while it exists, for the tests of failed starts.
 #include "tarq/runtime/monitor/tests/ThreadStartFailure.h"
 
 #include <cstddef>

@@ -1,4 +1,5 @@
 #pragma once
+// Makes the process's thread starts fail while it exists, for the tests of failed starts.
 
 #include <pthread.h>
 

@@ -1,3 +1,5 @@
+// Tests of QlmTimer: a registry of the daemon's one-shot timers.
+#include "testsupport/LogMatchers.h"
 #include "tarq/runtime/timer/QlmTimer.h"
 
 #include <gtest/gtest.h>
@@ -146,12 +148,12 @@ TEST_F(QlmTimerTest, ExpiryRunsTheHandlerInThreadContextAndTheHandlerErasesItsTi
     const std::string startLine = "[QLMT][start] _msec:20, _pTimerId:" +
                                   std::to_string(reinterpret_cast<unsigned long>(&gTimerId)) +
                                   ", _signo:37, _owner:QlmSyncher::start";
-    EXPECT_TRUE(capture.contains(startLine));
+    EXPECT_THAT(capture, zorv::test::Logged(startLine));
     const std::string setLine = "[QLMT][setTimer_l] _msec:20, _pTimerId:" +
                                 std::to_string(reinterpret_cast<unsigned long>(&gTimerId)) + ", _signo:37";
-    EXPECT_TRUE(capture.contains(setLine));
-    EXPECT_TRUE(capture.contains("[QLMT][logTimerIdInfo_l] Function:QlmSyncher::start, mpTimerId:"));
-    EXPECT_TRUE(capture.contains("[QLMT][removeTimerInfo_l] Found. Remove this."));
+    EXPECT_THAT(capture, zorv::test::Logged(setLine));
+    EXPECT_THAT(capture, zorv::test::Logged("[QLMT][logTimerIdInfo_l] Function:QlmSyncher::start, mpTimerId:"));
+    EXPECT_THAT(capture, zorv::test::Logged("[QLMT][removeTimerInfo_l] Found. Remove this."));
 }
 
 TEST_F(QlmTimerTest, ZeroMillisecondTimerFiresAtOnce) {
@@ -167,7 +169,7 @@ TEST_F(QlmTimerTest, StartOnARegisteredVariableIsRefusedBeforeASecondTimerExists
     EXPECT_EQ(kernelTimerCount(), 1);
 
     EXPECT_FALSE(mTimer.start(erasingHandler, 0, &gTimerId, kBtSignal, "connectBTTechnology_l"));
-    EXPECT_TRUE(capture.contains("[QLMT][start] @@@ ERR. The same _pTimerId was already registered! Return!"));
+    EXPECT_THAT(capture, zorv::test::Logged("[QLMT][start] @@@ ERR. The same _pTimerId was already registered! Return!"));
     EXPECT_EQ(gTimerId, first);
     EXPECT_EQ(kernelTimerCount(), 1);
 
@@ -180,8 +182,8 @@ TEST_F(QlmTimerTest, StartOnARegisteredVariableIsRefusedBeforeASecondTimerExists
 TEST_F(QlmTimerTest, TimerThatCannotBeArmedIsDeletedAndNotRegistered) {
     plumex::LogCapture capture;
     EXPECT_FALSE(mTimer.start(erasingHandler, -1, &gTimerId, kUsbSignal, "sendEventActionToVorsk"));
-    EXPECT_TRUE(capture.contains("[QLMT][setTimer_l] @@@ ERR. timer_settime() failed! ret:-1"));
-    EXPECT_TRUE(capture.contains("[QLMT][start] @@@ ERR.  setTimer_l() failed! Return!"));
+    EXPECT_THAT(capture, zorv::test::Logged("[QLMT][setTimer_l] @@@ ERR. timer_settime() failed! ret:-1"));
+    EXPECT_THAT(capture, zorv::test::Logged("[QLMT][start] @@@ ERR.  setTimer_l() failed! Return!"));
     EXPECT_EQ(gTimerId, nullptr);
     EXPECT_EQ(kernelTimerCount(), 0);
     // The variable is free for the next start.
@@ -192,9 +194,9 @@ TEST_F(QlmTimerTest, TimerThatCannotBeArmedIsDeletedAndNotRegistered) {
 TEST_F(QlmTimerTest, NullVariableOrUnknownSignalCreatesNothing) {
     plumex::LogCapture capture;
     EXPECT_FALSE(mTimer.start(erasingHandler, 10, nullptr, kUsbSignal, "owner"));
-    EXPECT_TRUE(capture.contains("[QLMT][start] @@@ ERR.  (_pTimerId == nullptr) is true! Return!"));
+    EXPECT_THAT(capture, zorv::test::Logged("[QLMT][start] @@@ ERR.  (_pTimerId == nullptr) is true! Return!"));
     EXPECT_FALSE(mTimer.start(erasingHandler, 10, &gTimerId, SIGUSR1, "owner"));
-    EXPECT_TRUE(capture.contains("[QLMT][setTimer_l] @@@ ERR. signal() failed!"));
+    EXPECT_THAT(capture, zorv::test::Logged("[QLMT][setTimer_l] @@@ ERR. signal() failed!"));
     EXPECT_FALSE(mTimer.start(nullptr, 10, &gTimerId, kUsbSignal, "owner"));
     EXPECT_EQ(gTimerId, nullptr);
     EXPECT_EQ(kernelTimerCount(), 0);
@@ -273,7 +275,7 @@ TEST_F(QlmTimerTest, ExpiryCarryingAGenerationThatIsNoLongerRegisteredIsDropped)
 
     EXPECT_EQ(expiries(kSyncherSignal), 0);
     EXPECT_EQ(gTimerId, successor);
-    EXPECT_EQ(capture.count("[QLMT][onSignal] @@@ WARN. Expiry of an erased timer. Drop it! signo:37"), 2u);
+    EXPECT_THAT(capture, zorv::test::LoggedTimes("[QLMT][onSignal] @@@ WARN. Expiry of an erased timer. Drop it! signo:37", 2u));
 }
 
 TEST_F(QlmTimerTest, LatestInstalledHandlerServesTheSignal) {
@@ -291,14 +293,14 @@ TEST_F(QlmTimerTest, EraseOnOneRegistryNeverFindsAnEntryOfAnother) {
     const timer_t held = gTimerId;
 
     EXPECT_TRUE(other.erase(gTimerId, true));
-    EXPECT_TRUE(capture.contains("[QLMT][erase] @@@ WARN. mTimerInfoList is empty! Return!"));
+    EXPECT_THAT(capture, zorv::test::Logged("[QLMT][erase] @@@ WARN. mTimerInfoList is empty! Return!"));
     EXPECT_EQ(gTimerId, held);
 
     timer_t otherId = nullptr;
     ASSERT_TRUE(other.start(erasingHandler, 60000, &otherId, kSyncherSignal, "syncher timer"));
     EXPECT_FALSE(other.erase(gTimerId, true));
-    EXPECT_TRUE(capture.contains("[QLMT][removeTimerInfo_l] @@@ ERR. Not found!"));
-    EXPECT_TRUE(capture.contains("[QLMT][erase] @@@ ERR. removeTimerInfo_l() failed! Return!"));
+    EXPECT_THAT(capture, zorv::test::Logged("[QLMT][removeTimerInfo_l] @@@ ERR. Not found!"));
+    EXPECT_THAT(capture, zorv::test::Logged("[QLMT][erase] @@@ ERR. removeTimerInfo_l() failed! Return!"));
     EXPECT_EQ(gTimerId, held);
 
     EXPECT_TRUE(other.erase(otherId, false));
@@ -311,7 +313,7 @@ TEST_F(QlmTimerTest, RegistryDumpShowsOwnerAndStartTime) {
     ASSERT_TRUE(mTimer.start(erasingHandler, 60000, &gTimerId, kUsbSignal, "sendEventActionToVorsk"));
     ASSERT_TRUE(mTimer.start(otherErasingHandler, 60000, &gOtherTimerId, kBtSignal, "sendEventActionToBT"));
     ASSERT_TRUE(mTimer.erase(gTimerId, true));
-    EXPECT_TRUE(capture.contains("[QLMT][logTimerIdInfo_l] mTimerInfoList.size():2"));
+    EXPECT_THAT(capture, zorv::test::Logged("[QLMT][logTimerIdInfo_l] mTimerInfoList.size():2"));
     std::string dumped;
     for (const std::string& text : capture.texts()) {
         if (text.find("Function:sendEventActionToBT") != std::string::npos) {
@@ -394,14 +396,14 @@ TEST_F(QlmTimerTest, NegativeDurationsCreateNothingThatLasts) {
     for (int ms : {-1, -999, -1000, -2500, std::numeric_limits<int>::min()}) {
         plumex::LogCapture capture;
         EXPECT_FALSE(mTimer.start(erasingHandler, ms, &gTimerId, kUsbSignal, "sendEventActionToVorsk")) << ms;
-        EXPECT_TRUE(capture.contains("[QLMT][setTimer_l] @@@ ERR. timer_settime() failed! ret:-1")) << ms;
+        EXPECT_THAT(capture, zorv::test::Logged("[QLMT][setTimer_l] @@@ ERR. timer_settime() failed! ret:-1")) << ms;
         EXPECT_EQ(gTimerId, nullptr) << ms;
         EXPECT_EQ(kernelTimerCount(), 0) << ms;
     }
     // The registry holds nothing: erasing finds it empty.
     plumex::LogCapture capture;
     EXPECT_TRUE(mTimer.erase(gTimerId, true));
-    EXPECT_TRUE(capture.contains("[QLMT][erase] @@@ WARN. mTimerInfoList is empty! Return!"));
+    EXPECT_THAT(capture, zorv::test::Logged("[QLMT][erase] @@@ WARN. mTimerInfoList is empty! Return!"));
 }
 
 // The armed value is the duration split into whole seconds and the
@@ -457,8 +459,8 @@ TEST_F(QlmTimerTest, TimerThatCannotBeCreatedLeavesNothingBehind) {
     ASSERT_EQ(setrlimit(RLIMIT_SIGPENDING, &saved), 0);
 
     EXPECT_FALSE(started);
-    EXPECT_TRUE(capture.contains("[QLMT][setTimer_l] @@@ ERR. timer_create() failed! ret:-1"));
-    EXPECT_TRUE(capture.contains("[QLMT][start] @@@ ERR.  setTimer_l() failed! Return!"));
+    EXPECT_THAT(capture, zorv::test::Logged("[QLMT][setTimer_l] @@@ ERR. timer_create() failed! ret:-1"));
+    EXPECT_THAT(capture, zorv::test::Logged("[QLMT][start] @@@ ERR.  setTimer_l() failed! Return!"));
     EXPECT_EQ(gTimerId, nullptr);
     EXPECT_EQ(kernelTimerCount(), 0);
 
@@ -478,10 +480,10 @@ TEST_F(QlmTimerTest, TimerThatCannotBeDeletedIsStillUnregistered) {
     ASSERT_EQ(timer_delete(gTimerId), 0);
 
     EXPECT_FALSE(mTimer.erase(gTimerId, true));
-    EXPECT_TRUE(capture.contains("[QLMT][erase] @@@ ERR. timer_delete() failed! errno:" + std::to_string(EINVAL)));
+    EXPECT_THAT(capture, zorv::test::Logged("[QLMT][erase] @@@ ERR. timer_delete() failed! errno:" + std::to_string(EINVAL)));
     EXPECT_EQ(gTimerId, stale);
     EXPECT_FALSE(mTimer.erase(gTimerId, true));
-    EXPECT_TRUE(capture.contains("[QLMT][removeTimerInfo_l] @@@ ERR. Not found!"));
+    EXPECT_THAT(capture, zorv::test::Logged("[QLMT][removeTimerInfo_l] @@@ ERR. Not found!"));
 
     ASSERT_TRUE(mTimer.start(erasingHandler, 0, &gTimerId, kUsbSignal, "handleSuccessInVorskReq_l"));
     EXPECT_TRUE(waitForExpiry(kUsbSignal));
@@ -518,7 +520,7 @@ TEST_F(QlmTimerTest, AllDaemonTimersRunningAtOnceEachReachTheirOwnHandler) {
     EXPECT_EQ(kernelTimerCount(), 0);
     plumex::LogCapture capture;
     EXPECT_TRUE(mTimer.erase(gTimerId, true));
-    EXPECT_TRUE(capture.contains("mTimerInfoList is empty! Return!"));
+    EXPECT_THAT(capture, zorv::test::Logged("mTimerInfoList is empty! Return!"));
 }
 
 // A timeout callback may start the next timer on the same variable from the
@@ -583,8 +585,8 @@ TEST_F(QlmTimerTest, OwnerNamesOfAnyLengthAreKeptWhole) {
         plumex::LogCapture capture;
         ASSERT_TRUE(mTimer.start(erasingHandler, 60000, &gTimerId, kUsbSignal, owner)) << owner.size();
         ASSERT_TRUE(mTimer.erase(gTimerId, true)) << owner.size();
-        EXPECT_TRUE(capture.contains("[QLMT][logTimerIdInfo_l] Function:" + owner + ", mpTimerId:")) << owner.size();
-        EXPECT_TRUE(capture.contains("Found. Remove this. it->mpTimerId:" +
+        EXPECT_THAT(capture, zorv::test::Logged("[QLMT][logTimerIdInfo_l] Function:" + owner + ", mpTimerId:")) << owner.size();
+        EXPECT_THAT(capture, zorv::test::Logged("Found. Remove this. it->mpTimerId:" +
                                      std::to_string(reinterpret_cast<unsigned long>(&gTimerId)) +
                                      ", Function:" + owner))
             << owner.size();

@@ -1,3 +1,5 @@
+// Tests of RequestTimers: one one-shot signal timer per guarded request.
+#include "testsupport/LogMatchers.h"
 #include <gtest/gtest.h>
 
 #include <atomic>
@@ -72,7 +74,7 @@ TEST_F(RequestTimersTest, TimerOnASignalOutsideTheRealTimeRangeIsRefused)
 {
     plumex::LogCapture log;
     EXPECT_EQ(RequestTimers::getInstance().start(1000, 15, 1000, "setCoreTimer"), 0u);
-    EXPECT_TRUE(log.contains("Timer not started!"));
+    EXPECT_THAT(log, zorv::test::Logged("Timer not started!"));
     EXPECT_TRUE(RequestTimers::getInstance().armed().empty());
 }
 

@@ -1,3 +1,5 @@
+// Tests of SignalDispatcher: the daemon's one receiver of process-directed signals.
+#include "testsupport/LogMatchers.h"
 #include "tarq/runtime/timer/SignalDispatcher.h"
 
 #include <gtest/gtest.h>
@@ -81,7 +83,7 @@ TEST(SignalDispatcher, HandlerIsReplacedAndSignalsWithoutHandlerAreDropped) {
     ASSERT_EQ(kill(getpid(), handled), 0);
     EXPECT_TRUE(zorv::test::waitFor([&] { return second == 1; }));
     EXPECT_EQ(first, 0);
-    EXPECT_TRUE(capture.contains("[QSIG][dispatch] @@@ WARN. No handler! signo:" + std::to_string(unhandled)));
+    EXPECT_THAT(capture, zorv::test::Logged("[QSIG][dispatch] @@@ WARN. No handler! signo:" + std::to_string(unhandled)));
 }
 
 TEST(SignalDispatcher, HandlerThatThrowsDoesNotStopTheReceiver) {
@@ -106,7 +108,7 @@ TEST(SignalDispatcher, HandlerThatThrowsDoesNotStopTheReceiver) {
         ASSERT_EQ(kill(getpid(), throwing), 0);
         ASSERT_EQ(kill(getpid(), after), 0);
         EXPECT_TRUE(zorv::test::waitFor([&] { return handled == 1; })) << c.name;
-        EXPECT_TRUE(capture.contains(c.logged)) << c.name;
+        EXPECT_THAT(capture, zorv::test::Logged(c.logged)) << c.name;
     }
 }
 

@@ -1,4 +1,5 @@
 #pragma once
+// The name of the calling thread, as the system shows it.
 
 #include <pthread.h>
 

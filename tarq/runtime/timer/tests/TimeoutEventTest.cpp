@@ -1,3 +1,4 @@
+// Tests of TimeoutEvent.
 #include <gtest/gtest.h>
 
 #include <atomic>

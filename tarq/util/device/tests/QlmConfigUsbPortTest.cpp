@@ -1,3 +1,4 @@
+// Tests of QlmConfigUsbPort.
 #include "tarq/util/device/QlmConfigUsbPort.h"
 
 #include <gmock/gmock.h>

@@ -1,3 +1,4 @@
+// Tests of QlmUtilDevice: the daemon's one place that classifies connection technologies.
 #include "tarq/util/device/QlmUtilDevice.h"
 
 #include <gmock/gmock.h>

@@ -1,4 +1,5 @@
 #pragma once
+// The captured lines whose text begins with a given start.
 
 #include <string>
 #include <vector>
