@@ -12,11 +12,13 @@
 #include <unistd.h>
 #include <vector>
 
-namespace dravo::test {
+namespace zorv::test {
 
 // A head-unit service that takes every connection and never answers: it reads what each
 // connection brings and keeps it open until the client gives up and closes it. On 127.0.0.1,
-// on a port of its own.
+// on a port of its own. A test that plays a slow service rather than a dead one tells it to
+// answer (answerAll) once it has checked what must go on meanwhile: the answer then goes to
+// every open connection, and to each one that comes later, as soon as it has brought bytes.
 class SilentService {
 public:
     SilentService()
@@ -50,6 +52,7 @@ public:
     SilentService(const SilentService&) = delete;
     SilentService& operator=(const SilentService&) = delete;
 
+    std::string port() const { return std::to_string(mPort); }
     // "<name>=127.0.0.1:<port>" for BRAX_SERVICE_MAP.
     std::string serviceMapEntry(const std::string& name) const
     {
@@ -75,12 +78,32 @@ public:
         return seen;
     }
 
+    // From now on every connection gets `answer` once (the open ones at once).
+    void answerAll(const std::string& answer)
+    {
+        std::lock_guard<std::mutex> lock(mMutex);
+        mAnswer = answer;
+        for (Connection& connection : mConnections) {
+            answer_l(connection);
+        }
+    }
+
 private:
     struct Connection {
         int fd;
         std::string bytes;
         bool closed = false;
+        bool answered = false;
     };
+
+    void answer_l(Connection& connection)
+    {
+        if (mAnswer.empty() || connection.answered || connection.closed || connection.bytes.empty()) {
+            return;
+        }
+        connection.answered = true;
+        (void)::send(connection.fd, mAnswer.data(), mAnswer.size(), MSG_NOSIGNAL | MSG_DONTWAIT);
+    }
 
     void serve()
     {
@@ -112,6 +135,7 @@ private:
                 const ssize_t got = ::recv(connection.fd, buffer, sizeof buffer, MSG_DONTWAIT);
                 if (got > 0) {
                     connection.bytes.append(buffer, static_cast<std::size_t>(got));
+                    answer_l(connection);
                 } else if (got == 0 || (errno != EAGAIN && errno != EINTR)) {
                     connection.closed = true;
                 }
@@ -124,7 +148,8 @@ private:
     std::atomic<bool> mStop{false};
     mutable std::mutex mMutex;
     std::vector<Connection> mConnections;
+    std::string mAnswer;
     std::thread mThread;
 };
 
-} // namespace dravo::test
+} // namespace zorv::test
