@@ -21,19 +21,31 @@ namespace zorv::test {
 // every open connection, and to each one that comes later, as soon as it has brought bytes.
 class SilentService {
 public:
-    SilentService()
+    // On 127.0.0.1, or on ::1 for the clients that reach every service there.
+    enum class Loopback { V4, V6 };
+    explicit SilentService(Loopback loopback = Loopback::V4)
     {
-        mListener = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-        sockaddr_in address{};
-        address.sin_family = AF_INET;
-        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        socklen_t length = sizeof address;
-        if (mListener < 0 || ::bind(mListener, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 ||
+        sockaddr_storage address{};
+        socklen_t length = 0;
+        if (loopback == Loopback::V4) {
+            auto& v4 = reinterpret_cast<sockaddr_in&>(address);
+            v4.sin_family = AF_INET;
+            v4.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+            length = sizeof v4;
+        } else {
+            auto& v6 = reinterpret_cast<sockaddr_in6&>(address);
+            v6.sin6_family = AF_INET6;
+            v6.sin6_addr = in6addr_loopback;
+            length = sizeof v6;
+        }
+        mListener = ::socket(address.ss_family, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        if (mListener < 0 || ::bind(mListener, reinterpret_cast<sockaddr*>(&address), length) != 0 ||
             ::listen(mListener, 16) != 0 ||
             ::getsockname(mListener, reinterpret_cast<sockaddr*>(&address), &length) != 0) {
             return;
         }
-        mPort = ntohs(address.sin_port);
+        mPort = ntohs(loopback == Loopback::V4 ? reinterpret_cast<sockaddr_in&>(address).sin_port
+                                               : reinterpret_cast<sockaddr_in6&>(address).sin6_port);
         mThread = std::thread([this] { serve(); });
     }
     ~SilentService()
@@ -76,6 +88,17 @@ public:
             }
         }
         return seen;
+    }
+
+    // The first line of every connection so far, one a line, for failure messages.
+    std::string firstLines() const
+    {
+        std::lock_guard<std::mutex> lock(mMutex);
+        std::string lines;
+        for (const Connection& connection : mConnections) {
+            lines += connection.bytes.substr(0, connection.bytes.find('\n')) + "\n";
+        }
+        return lines;
     }
 
     // From now on every connection gets `answer` once (the open ones at once).
