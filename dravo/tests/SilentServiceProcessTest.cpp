@@ -5,10 +5,10 @@
 #include "libmesquite/include/ServiceTypes.h"
 #include "libmesquite/include/TechnologyPackets.h"
 #include "dravo/tests/PeerPackets.h"
-#include "dravo/tests/SilentService.h"
 #include "dravo/tests/SuiteProcess.h"
 #include "platform/jorn/testing/JornPeer.h"
 #include "testsupport/PacketBytes.h"
+#include "testsupport/SilentService.h"
 #include "testsupport/WaitFor.h"
 
 #include <cstring>
@@ -19,7 +19,7 @@ namespace {
 
 using dravo::test::diagPacket;
 using dravo::test::resolutionPacket;
-using dravo::test::SilentService;
+using zorv::test::SilentService;
 using dravo::test::SuiteProcess;
 
 constexpr const char* kWebSocketUpgrade = "GET / HTTP/1.1";

@@ -11,6 +11,7 @@
 #include <cstdint>
 #include <cstring>
 #include "selkra/tests/HeadUnitServices.h"
+#include "selkra/tests/ServiceStart.h"
 
 #include <gtest/gtest.h>
 #include <string>
@@ -22,18 +23,9 @@ namespace {
 // the media-SDK stand-in's control socket; every wait of the service a hundredth as long.
 class CarLifeSessionProcess : public ::testing::Test {
 protected:
-    void SetUp() override
-    {
-        ASSERT_TRUE(mDaemon.isOpen());
-        ASSERT_TRUE(zorv::test::waitFor([&] { return mediasdk::sendControlCommand(mSocket, "calls").has_value(); }));
-        ASSERT_TRUE(zorv::test::waitFor([&] { return mDaemon.send(1013, bytesOf(int32_t{2125})); }));
-        ASSERT_TRUE(mService.waitForLine("[CARLIFE] eSERVICE_INDICATE_PONTILO_CONNECTED"));
-    }
+    void SetUp() override { selkra::test::awaitStartedService(mDaemon, mSocket, mService); }
 
-    std::string control(const std::string& line)
-    {
-        return mediasdk::sendControlCommand(mSocket, line).value_or("no answer");
-    }
+    std::string control(const std::string& line) { return selkra::test::controlLine(mSocket, line); }
     void sendUsbDevice()
     {
         ASSERT_TRUE(mDaemon.send(

@@ -99,12 +99,14 @@ std::string CAlbumArtFiles::makeAlbumArtImageFile(const char* bytes, int size)
     if (directory < 0) {
         return "";
     }
-    if (mCounter > 0 && ::unlinkat(directory, fileName(mCounter - 1).c_str(), 0) != 0) {
-        HC_LOG(plumex::kTraceWarning, "[HC] Error deleting file\n");
-    }
     const std::string name = fileName(mCounter);
     HC_LOG(plumex::kTraceInfo, "[HC] filePath:%s\n", (dravo::coverArtDir() + name).c_str());
     const bool written = writeFile(directory, name, bytes, size < 0 ? 0 : size);
+    // The picture before goes only once the new one is in place: a service killed in between
+    // leaves one picture whole, never none.
+    if (written && mCounter > 0 && ::unlinkat(directory, fileName(mCounter - 1).c_str(), 0) != 0) {
+        HC_LOG(plumex::kTraceWarning, "[HC] Error deleting file\n");
+    }
     ::close(directory);
     // The number moves on in any case: the next file never takes the name of one that failed.
     ++mCounter;

@@ -1,0 +1,100 @@
+// A running vynd whose notification manager takes connections and answers late or never: the
+// packets of the daemon and of the Bluetooth application are handled while it holds the
+// request of a notification.
+
+#include "vynd/testing/HeadUnitSim.h"
+#include "vynd/testing/PeerPackets.h"
+
+#include "platform/jorn/testing/JornPeer.h"
+#include "testsupport/ChildProcess.h"
+#include "testsupport/FreePort.h"
+#include "testsupport/SilentService.h"
+#include "testsupport/WaitFor.h"
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+
+namespace {
+
+using namespace std::chrono_literals;
+using vyn::testing::packet;
+using zorv::test::ChildProcess;
+using zorv::test::SilentService;
+
+// Silent: the service never answers (the test ends the held request by closing the listener).
+// AnswersLater: it answers once the other peers were checked, as a service that takes seconds.
+enum class Answer { Silent, AnswersLater };
+
+constexpr const char* kNotificationPost = "POST /notificationmanager/notifications/";
+
+class VyndSilentNotifications : public ::testing::TestWithParam<Answer> {};
+
+// A request the service holds ends only at its time-out (10 s), when the client closes the
+// connection: every answer below comes while that connection is open, so none of them waited
+// for the time-out.
+TEST_P(VyndSilentNotifications, PeersAreHandledWhileTheNotificationManagerHoldsARequest)
+{
+    vyn::testing::HeadUnitSim sim(true);
+    sim.listAll();
+    // The notification manager's fixed port is moved to the silent listener.
+    auto notifications = std::make_unique<SilentService>(SilentService::Loopback::V6);
+    std::string ports = sim.portMap();
+    const std::string fixed = std::to_string(vyn::testing::SimPorts::NOTIFICATION) + "=";
+    const std::size_t at = ports.find(fixed);
+    ASSERT_NE(at, std::string::npos);
+    ports.replace(at, ports.find(',', at) - at, fixed + notifications->port());
+    jorn::test::Peer daemon(12);
+    jorn::test::Peer bluetooth(8);
+    ASSERT_TRUE(daemon.isOpen() && bluetooth.isOpen());
+    ChildProcess vynd(VYND_PROGRAM, {},
+                      {"PLUMEX_LOG_LEVEL=all",
+                       "BRAX_PORT_MAP=" + ports + ",49531=" + std::to_string(zorv::test::freeLoopbackPort()) +
+                           ",49533=" + std::to_string(zorv::test::freeLoopbackPort()),
+                       "VYND_BRAND_ID_FILE=/nonexistent/brand_id"});
+    ASSERT_TRUE(vynd.waitForLine("[VYN][Manager] vynd ready", 60s));
+    // The clients are made one after the other as the registry names their services: the
+    // notification manager's is in place once the next one's turn has come.
+    ASSERT_TRUE(vynd.waitForLine("[VYN][Client][managementClient] name service callservices")) << vynd.output();
+
+    // A Wi-Fi notice of the daemon becomes a notification, whose request the manager holds.
+    std::string notice(64, '\0');
+    notice.replace(0, 7, "WlanOff");
+    notice[20] = 1;
+    notice[52] = 70;
+    ASSERT_TRUE(daemon.send(40, packet(1017, notice)));
+    ASSERT_TRUE(zorv::test::waitFor([&] { return notifications->connectionsBeginning(kNotificationPost).came == 1; }, 20s))
+        << notifications->firstLines();
+
+    // The Bluetooth application's start state starts the phone server, which asks the daemon
+    // for its known list; the daemon's list is taken.
+    ASSERT_TRUE(bluetooth.send(40, packet(9, std::string("\x02\x00\x00\x00", 4))));
+    EXPECT_TRUE(vynd.waitForLine("[VYN][PCM] PCM started")) << vynd.output();
+    ASSERT_TRUE(daemon.send(40, vyn::testing::knownDeviceList(2, 0x02)));
+    EXPECT_TRUE(vynd.waitForLine("[VYN][Jorn][Pnto] dev0 name:iPhone")) << vynd.output();
+    EXPECT_EQ(notifications->connectionsBeginning(kNotificationPost).closed, 0u);
+
+    if (GetParam() == Answer::AnswersLater) {
+        // The late answer is taken: the notification is watched for its dismissal.
+        const std::string body = R"({"id": "n1", "name": "WlanOff", "uri": "/notificationmanager/notifications/n1"})";
+        notifications->answerAll("HTTP/1.1 201 Created\r\nContent-Type: application/json\r\nLocation: "
+                                 "/notificationmanager/notifications/n1\r\nConnection: close\r\nContent-Length: " +
+                                 std::to_string(body.size()) + "\r\n\r\n" + body);
+        EXPECT_TRUE(vynd.waitForLine("/notificationmanager/notifications/n1")) << notifications->firstLines();
+    } else {
+        notifications.reset();
+    }
+    // The next list is still handled.
+    ASSERT_TRUE(daemon.send(40, vyn::testing::knownDeviceList(2, 0x02 | 0x04)));
+    EXPECT_TRUE(zorv::test::waitFor([&] { return vynd.countLines("[VYN][Jorn][Pnto] dev0 name:iPhone") >= 2; }))
+        << vynd.output();
+}
+
+INSTANTIATE_TEST_SUITE_P(NotificationManager, VyndSilentNotifications,
+                         ::testing::Values(Answer::Silent, Answer::AnswersLater),
+                         [](const ::testing::TestParamInfo<Answer>& info) {
+                             return info.param == Answer::Silent ? std::string("Silent") : std::string("AnswersLater");
+                         });
+
+} // namespace
