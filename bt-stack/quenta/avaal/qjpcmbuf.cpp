@@ -21,6 +21,8 @@ namespace {
 constexpr uint8_t kModule = audio::kModPcmBuf;
 constexpr uint32_t kDestroyDelayMs = 1000;
 
+// Guards the count of starts and the buffers' creation; taken by the threads that start and stop the buffer
+// manager.
 std::mutex initMutex;
 
 uint32_t ignoreEvent(void*, uint32_t, const QJPCMBUF_StreamEvent_t*)

@@ -52,8 +52,8 @@ void scheduleExecution(QJSLL_t* list, Command* command, Channel* channel)
 QJSTATUS_t scheduleUnlessQueued(Channel* channel, QJSLL_t* list, Command* command, Command* Channel::*pending,
                                 const char* listedText, const char* pendingText)
 {
-    lockV();
-    lockQ();
+    LockedV lockedV;
+    LockedQ lockedQ;
     bool busy = false;
     for (QJSLL_Node_t* n = QJSLL_Begin(list); n != QJSLL_End(list) && !busy; n = n->pNext) {
         const auto* c = reinterpret_cast<Command*>(n);
@@ -70,8 +70,8 @@ QJSTATUS_t scheduleUnlessQueued(Channel* channel, QJSLL_t* list, Command* comman
     if (!busy) {
         scheduleExecution(list, command, channel);
     }
-    unlockQ();
-    unlockV();
+    lockedQ.unlock();
+    lockedV.unlock();
     if (busy) {
         freeCmd(command);
         return QJSTATUS_BUSY;
@@ -213,7 +213,7 @@ QJSTATUS_t postCommand(Channel* channel, uint32_t type, uint32_t fid, int32_t ru
                                     "Trying to queue command that's already on the list, FID: %d",
                                     "Trying to queue command that's already pending, FID: %d");
     }
-    lockQ();
+    LockedQ lockedQ;
     if (type == kIntPending) {
         CALL_LOG(7, "Adding internal pending command to queue, FID: %d", fid);
         scheduleExecution(&channel->pendingList, command, channel);
@@ -221,7 +221,6 @@ QJSTATUS_t postCommand(Channel* channel, uint32_t type, uint32_t fid, int32_t ru
         CALL_LOG(7, "Adding IE command to queue, FID: %d", fid);
         scheduleExecution(&channel->instantList, command, channel);
     }
-    unlockQ();
     return QJSTATUS_OK;
 }
 
@@ -243,19 +242,18 @@ void runCmdList(Channel* channel, uint32_t delay)
 // nothing (a start of a removed timer is an assertion).
 void retryTimerCallback(uint32_t, uint32_t channelId)
 {
-    lockQ();
+    LockedQ lockedQ;
     CALL_LOG(7, "Timer %d expired", vars.retryTimer);
     if (channelId < QJCALL_NUMBER_OF_CHANNELS) {
         runCmdList(&channels[channelId], 0);
     }
-    unlockQ();
 }
 
 bool removeInstant(Channel* channel, uint32_t fid)
 {
-    lockQ();
+    LockedQ lockedQ;
     if (QJSLL_IsEmpty(&channel->instantList)) {
-        unlockQ();
+        lockedQ.unlock();
         CALL_LOG(7, "IE queue is empty");
         return false;
     }
@@ -263,7 +261,7 @@ bool removeInstant(Channel* channel, uint32_t fid)
         auto* c = reinterpret_cast<Command*>(n);
         if (c->functionId == fid) {
             const bool unlisted = QJSLL_NodeUnlist(&channel->instantList, n);
-            unlockQ();
+            lockedQ.unlock();
             if (!unlisted) {
                 CALL_LOG(4, " Could not unlist IE CMD ");
                 return false;
@@ -272,29 +270,29 @@ bool removeInstant(Channel* channel, uint32_t fid)
             return true;
         }
     }
-    unlockQ();
+    lockedQ.unlock();
     CALL_LOG(7, "Could not find command");
     return false;
 }
 
 void resetAndFreePendingCmd(Channel* channel)
 {
-    lockV();
+    LockedV lockedV;
     Command* command = channel->pendingCommand;
     channel->pendingCommand = nullptr;
     channel->resultReported = 0;
-    unlockV();
+    lockedV.unlock();
     freeCmd(command);
 }
 
 void resetAndFreeAudioPendingCmd(Channel* channel)
 {
-    lockV();
+    LockedV lockedV;
     QJTIME_TimerStop(channel->pendingAudioTimer);
     Command* command = channel->pPendingAudioCmd;
     channel->pPendingAudioCmd = nullptr;
     channel->audioResultReported = 0;
-    unlockV();
+    lockedV.unlock();
     freeCmd(command);
 }
 
@@ -321,13 +319,13 @@ void pendingAudioTimerCallback(uint32_t, uint32_t channelId)
         return;
     }
     Channel* channel = &channels[channelId];
-    lockV();
+    LockedV lockedV;
     Command* pending = channel->pPendingAudioCmd;
     uint32_t fid = pending != nullptr ? pending->functionId : kFidNone;
     if (pending != nullptr) {
         channel->audioResultReported = 1;
     }
-    unlockV();
+    lockedV.unlock();
     if (pending == nullptr) {
         return;
     }
@@ -353,8 +351,8 @@ void extraCallStatusCallback(uint32_t, uint32_t channelId)
 
 void flushCmdList(Channel* channel)
 {
-    lockV();
-    lockQ();
+    LockedV lockedV;
+    LockedQ lockedQ;
     Command* taken = nullptr;
     if (channel->pendingCommand != nullptr && channel->resultReported == 0) {
         taken = channel->pendingCommand;
@@ -399,14 +397,12 @@ void flushCmdList(Channel* channel)
             drop(c);
         }
     }
-    unlockQ();
-    unlockV();
 }
 
 QJSTATUS_t postAudioRequest(Channel* channel, uint32_t fid, uint32_t source, const QJSCOMGR_RequestParams* params)
 {
-    lockV();
-    lockQ();
+    LockedV lockedV;
+    LockedQ lockedQ;
     bool busy = false;
     for (QJSLL_Node_t* n = QJSLL_Begin(&channel->audioList); n != QJSLL_End(&channel->audioList); n = n->pNext) {
         if (reinterpret_cast<Command*>(n)->functionId == fid) {
@@ -418,8 +414,8 @@ QJSTATUS_t postAudioRequest(Channel* channel, uint32_t fid, uint32_t source, con
         CALL_LOG(4, "Trying to queue audio command that's already pending, FID: %d", fid);
         busy = true;
     }
-    unlockQ();
-    unlockV();
+    lockedQ.unlock();
+    lockedV.unlock();
     if (busy) {
         return QJSTATUS_BUSY;
     }
@@ -470,11 +466,11 @@ BtStatus hangup(Channel* channel, uint8_t callId, QJSTATUS_t& failure)
         hfHangup(channel, kit);
         return kit;
     }
-    lockV();
+    LockedV lockedV;
     const uint8_t line = callLine(channel, callId);
     const uint32_t lineState = line < QUENTA_CALL_NUMBER_OF_LINES ? channel->callInfoList.line[line].state : 0;
     const uint32_t stableCalls = stableCallCount(channel);
-    unlockV();
+    lockedV.unlock();
     if (line == 255) {
         failure = QJSTATUS_ERROR;
         return BT_STATUS_FAILED;
@@ -575,14 +571,14 @@ BtStatus startPending(Channel* channel, Command* c, QJSTATUS_t& failure)
     case QJCALL_FID_DIAL:
         // The phone may report the dialling call before the request returns: the number is
         // kept first and dropped again when the request is refused.
-        lockV();
-        std::memcpy(channel->dialledNumber, c->inData.dial.number, c->inData.dial.length);
-        unlockV();
+        {
+            LockedV lockedV;
+            std::memcpy(channel->dialledNumber, c->inData.dial.number, c->inData.dial.length);
+        }
         kit = HF_DialNumber(hf, c->inData.dial.number, static_cast<uint16_t>(c->inData.dial.length - 1), cmd);
         if (kit != BT_STATUS_PENDING) {
-            lockV();
+            LockedV lockedV;
             channel->dialledNumber[0] = '\0';
-            unlockV();
         }
         return kit;
     case QJCALL_FID_REDIAL:
@@ -658,30 +654,29 @@ BtStatus startPending(Channel* channel, Command* c, QJSTATUS_t& failure)
         failure = QJSTATUS_NOT_ALLOWED;
         return BT_STATUS_FAILED;
     case QJCALL_FID_DTMF: {
-        lockV();
+        LockedV lockedV;
         if (channel->dtmfDigits[0] == '\0' || channel->dtmfCancel) {
             const bool cancel = channel->dtmfCancel != 0;
             channel->dtmfCancel = 0;
             channel->dtmfDigits[0] = '\0';
-            unlockV();
+            lockedV.unlock();
             c->functionId = cancel ? QJCALL_FID_CANCEL_DTMF : QJCALL_FID_DTMF;
             failure = QJSTATUS_OK;
             return BT_STATUS_FAILED;
         }
         if (channel->callState == 0) {
             channel->dtmfDigits[0] = '\0';
-            unlockV();
+            lockedV.unlock();
             failure = QJSTATUS_NOT_ALLOWED;
             return BT_STATUS_FAILED;
         }
         const char digit = channel->dtmfDigits[0];
         std::memmove(channel->dtmfDigits, channel->dtmfDigits + 1, std::strlen(channel->dtmfDigits));
-        unlockV();
+        lockedV.unlock();
         kit = HF_GenerateDtmf(hf, digit, cmd);
         if (kit != BT_STATUS_PENDING) {
-            lockV();
+            LockedV lockedV;
             channel->dtmfDigits[0] = '\0';
-            unlockV();
         }
         return kit;
     }
@@ -702,10 +697,10 @@ BtStatus startPending(Channel* channel, Command* c, QJSTATUS_t& failure)
             failure = QJSTATUS_REMOTE_FAILURE;
             return kit;
         }
-        lockV();
+        LockedV lockedV;
         const uint8_t line = callLine(channel, id);
         const bool conference = line < QUENTA_CALL_NUMBER_OF_LINES && channel->callInfoListStable.line[line].conference;
-        unlockV();
+        lockedV.unlock();
         if (!conference) {
             failure = QJSTATUS_NOT_ALLOWED;
             return BT_STATUS_FAILED;
@@ -722,13 +717,13 @@ BtStatus startPending(Channel* channel, Command* c, QJSTATUS_t& failure)
             failure = QJSTATUS_NOT_ALLOWED;
             return BT_STATUS_FAILED;
         }
-        lockV();
+        LockedV lockedV;
         uint32_t calls = 0;
         for (const CallSlot& s : channel->callInfoListStable.line[1].call) {
             calls += s.id != kFree ? 1 : 0;
         }
         const bool full = channel->callInfoListStable.line[1].conference && calls > 4;
-        unlockV();
+        lockedV.unlock();
         if (full) {
             CALL_LOG(7, "Already maximum number of conference calls ongoing.");
             failure = QJSTATUS_NOT_ALLOWED;
@@ -836,11 +831,11 @@ void instantWithPending(Channel* channel, Command* ie)
 // Returns true when it carried out a command.
 bool workerInstant(Channel* channel, uint32_t now)
 {
-    lockV();
-    lockQ();
+    LockedV lockedV;
+    LockedQ lockedQ;
     Command* ie = takeDue(channel, &channel->instantList, now, "IE");
-    unlockQ();
-    unlockV();
+    lockedQ.unlock();
+    lockedV.unlock();
     if (ie == nullptr) {
         return false;
     }
@@ -886,17 +881,17 @@ bool workerInstant(Channel* channel, uint32_t now)
 
 bool workerAudio(Channel* channel, uint32_t now)
 {
-    lockV();
+    LockedV lockedV;
     if (channel->pPendingAudioCmd != nullptr) {
-        unlockV();
+        lockedV.unlock();
         CALL_LOG(8, "Worker: APD, NO-OP: There's already a pending-command waiting.");
         return false;
     }
-    lockQ();
+    LockedQ lockedQ;
     Command* c = takeDue(channel, &channel->audioList, now, "APD");
     channel->pPendingAudioCmd = c;
-    unlockQ();
-    unlockV();
+    lockedQ.unlock();
+    lockedV.unlock();
     if (c == nullptr) {
         return false;
     }
@@ -953,20 +948,20 @@ bool workerAudio(Channel* channel, uint32_t now)
 
 void workerPending(Channel* channel, uint32_t now)
 {
-    lockV();
+    LockedV lockedV;
     if (channel->pendingCommand != nullptr) {
-        unlockV();
+        lockedV.unlock();
         CALL_LOG(8, "Worker: PD, NO-OP: There's already a pending-command waiting.");
         return;
     }
-    lockQ();
+    LockedQ lockedQ;
     Command* c = takeDue(channel, &channel->pendingList, now, "PD");
     channel->pendingCommand = c;
     if (c != nullptr) {
         std::memset(channel->pHfCommand, 0, sizeof *channel->pHfCommand);
     }
-    unlockQ();
-    unlockV();
+    lockedQ.unlock();
+    lockedV.unlock();
     if (c == nullptr) {
         return;
     }
@@ -977,9 +972,10 @@ void workerPending(Channel* channel, uint32_t now)
         return;
     }
     if (c->functionType == kExtPending && failure != kFidNone) {
-        lockV();
-        channel->resultReported = 1;
-        unlockV();
+        {
+            LockedV lockedV;
+            channel->resultReported = 1;
+        }
         const QJSTATUS_t status = failure == kFidNone - 1 ? QJUTILS_ConvertBlueSdkStatus(kit) : failure;
         generateFunctionComplete(channel, c->functionId, status);
     }
@@ -991,9 +987,9 @@ void workerPending(Channel* channel, uint32_t now)
 Boolean workerCallback(void* param)
 {
     auto* channel = static_cast<Channel*>(param);
-    lockV();
+    LockedV lockedV;
     const bool deleted = channel->idService.id == kFree;
-    unlockV();
+    lockedV.unlock();
     if (deleted) {
         CALL_LOG(8, "Running worker on deleted channel: %d", static_cast<int>(channel - channels));
         return FALSE;
@@ -1159,22 +1155,23 @@ QJ_API QJSTATUS_t QJCALL_Dtmf(uint8_t id, const char* digits, uint16_t delayMs)
         return status;
     }
     const uint16_t length = digits == nullptr ? 0 : static_cast<uint16_t>(strnlen(digits, QJCALL_TEXT_SIZE - 1));
-    lockV();
-    if (channel->callState == 0) {
-        status = QJSTATUS_NOT_ALLOWED;
-    } else if (length == 0) {
-        status = QJSTATUS_NO_ACTION;
-    } else if (!allowedIn(digits, length, "0123456789*#ABCD")) {
-        status = QJSTATUS_INVALID_PARAMETER;
-    } else if (channel->dtmfDigits[0] != '\0' ||
-               (channel->pendingCommand != nullptr && channel->pendingCommand->functionId == QJCALL_FID_DTMF)) {
-        status = QJSTATUS_BUSY;
-    } else {
-        std::memcpy(channel->dtmfDigits, digits, length);
-        channel->dtmfDigits[length] = '\0';
-        channel->callDtmfDelayMs = delayMs;
+    {
+        LockedV lockedV;
+        if (channel->callState == 0) {
+            status = QJSTATUS_NOT_ALLOWED;
+        } else if (length == 0) {
+            status = QJSTATUS_NO_ACTION;
+        } else if (!allowedIn(digits, length, "0123456789*#ABCD")) {
+            status = QJSTATUS_INVALID_PARAMETER;
+        } else if (channel->dtmfDigits[0] != '\0' ||
+                   (channel->pendingCommand != nullptr && channel->pendingCommand->functionId == QJCALL_FID_DTMF)) {
+            status = QJSTATUS_BUSY;
+        } else {
+            std::memcpy(channel->dtmfDigits, digits, length);
+            channel->dtmfDigits[length] = '\0';
+            channel->callDtmfDelayMs = delayMs;
+        }
     }
-    unlockV();
     return status != QJSTATUS_OK ? status : postCommand(channel, kExtPending, QJCALL_FID_DTMF, 0, nullptr);
 }
 
@@ -1185,12 +1182,11 @@ QJ_API QJSTATUS_t QJCALL_CancelDtmf(uint8_t id)
     if (channel == nullptr) {
         return status;
     }
-    lockV();
+    LockedV lockedV;
     status = channel->dtmfDigits[0] != '\0' ? QJSTATUS_OK : QJSTATUS_ERROR;
     if (status == QJSTATUS_OK) {
         channel->dtmfCancel = 1;
     }
-    unlockV();
     return status;
 }
 
@@ -1276,10 +1272,10 @@ QJ_API QJSTATUS_t QJCALL_AudioConnect(uint8_t id)
     if (QJSCOMGR_IsScoActive(&channel->scoHandler)) {
         return QJSTATUS_NO_ACTION;
     }
-    lockV();
+    LockedV lockedV;
     const bool pending =
         channel->pPendingAudioCmd != nullptr && channel->pPendingAudioCmd->functionId == QJCALL_FID_AUDIO_CONNECT;
-    unlockV();
+    lockedV.unlock();
     if (pending) {
         CALL_LOG(4, "There is pending AudioConnect");
         return QJSTATUS_NO_ACTION;

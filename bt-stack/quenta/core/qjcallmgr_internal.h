@@ -14,6 +14,8 @@
 
 #include <atomic>
 
+#include "portal/osal/common/qjosal_lock.h"
+
 namespace quenta::call {
 
 constexpr uint8_t kModule = 48;
@@ -211,7 +213,13 @@ struct Channel {
 
 struct Vars {
     uint16_t initialised;
+    // The queue lock: each channel's instant, audio and pending command lists and the retry timer. Taken by the
+    // application's threads that post requests, the worker that runs them and the timer task's retry callback;
+    // only ever taken inside the variables lock or alone.
     QJOSAL_SemaHandle_t semaQId;
+    // The variables lock: each channel's call lists, dialled number, DTMF digits and pending commands with their
+    // results. Taken by the application's threads, the kit's thread (its HF events), the worker and the timer
+    // task's callbacks.
     QJOSAL_SemaHandle_t semaVId;
     uint8_t retryTimer;
     uint32_t hfFeatures;
@@ -227,6 +235,9 @@ void lockV();
 void unlockV();
 void lockQ();
 void unlockQ();
+// The variables lock and the queue lock for a scope.
+using LockedV = QJOSAL_ScopedLock<lockV, unlockV>;
+using LockedQ = QJOSAL_ScopedLock<lockQ, unlockQ>;
 
 // The channel an operation names, or nullptr (not initialised, out of range, free).
 Channel* channelOf(uint8_t id);

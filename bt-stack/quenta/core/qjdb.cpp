@@ -17,6 +17,7 @@
 #include <quenta/qjtime.h>
 #include <quenta/qjworker.h>
 
+#include "portal/osal/common/qjosal_lock.h"
 #include "quenta/core/qjcheck.h"
 #include "quenta/core/qjmgr_modules.h"
 
@@ -75,13 +76,20 @@ struct Database {
     bool initialised = false;
     bool everOpened = false;
     uint32_t state = kIdle;
+    // The database lock: the device records, the blocked pairings and the state. Taken by the application's
+    // threads (the QJDB_ functions), the manager's worker steps under the manager lock and the write job;
+    // QJDB_ReadRecordLock returns with it held and QJDB_UpdateRecordRelease gives it back.
     QJOSAL_SemaHandle_t sema = nullptr;
     QJDB_ReadFunc_t read = nullptr;
     QJDB_WriteFunc_t write = nullptr;
     QJDB_EnumerateFunc_t enumerate = nullptr;
     bool directWrite = false;
     QJWORKER_ModuleHandle_t module = nullptr;
+    // Not a lock: signalled once by the worker when it has shut an opened database down, which QJDB_DeInit waits
+    // for.
     QJOSAL_CntSemaHandle_t workerCntSema = nullptr;
+    // The queue lock: the list of commands for the worker. Taken alone by the threads that post writes and
+    // closes and by the worker that takes them.
     QJOSAL_SemaHandle_t semaQId = nullptr;
     std::deque<std::unique_ptr<Command>> commands;
     QJJOBQ_JobId_t writeJob = QJJOBQ_ID_INVALID;
@@ -107,12 +115,7 @@ void unlock()
     QJOSAL_SemaPost(dbase.sema);
 }
 
-struct Locked {
-    Locked() { lock(); }
-    ~Locked() { unlock(); }
-    Locked(const Locked&) = delete;
-    Locked& operator=(const Locked&) = delete;
-};
+using Locked = QJOSAL_ScopedLock<lock, unlock>;
 
 void changeState(uint32_t state)
 {
@@ -566,37 +569,37 @@ BtStatus DDB_Open(const BD_ADDR* localAddr)
     if (!QJOSAL_SemaCreate(&dbase.sema)) {
         return 1;
     }
-    lock();
-    if (QJWORKER_RegisterModuleGeneric(&dbase.module, workerCallback) != QJSTATUS_OK) {
-        DB_LOG(3, "Cannot register worker");
+    {
+        Locked locked;
+        if (QJWORKER_RegisterModuleGeneric(&dbase.module, workerCallback) != QJSTATUS_OK) {
+            DB_LOG(3, "Cannot register worker");
+        }
+        QJOSAL_CntSemaCreate(0, QJOSAL_INFINITE, &dbase.workerCntSema);
+        dbase.commands.clear();
+        QJOSAL_SemaCreate(&dbase.semaQId);
+        dbase.retryTimer = QJTIME_TimerRegister(retryTimerCb, 0);
+        if (dbase.retryTimer == QJTIME_INVALID_ID) {
+            DB_LOG(3, "Cannot register timer");
+            releaseResources();
+            return 1;
+        }
+        dbase.pendingPairing = bdAddr{};
+        dbase.blocked.clear();
+        dbase.devices.clear();
+        dbase.cores.clear();
+        dbase.header = QJDB_HeaderRecord_t{};
+        if (localAddr != nullptr) {
+            memcpy(dbase.header.localAddr.addr, localAddr->addr, 6);
+            dbase.header.localAddr.addr[6] = 0x20;
+        }
+        dbase.header.dbVersion = QJDB_VERSION;
+        dbase.headerDirty = false;
+        dbase.writeJob = QJJOBQ_ID_INVALID;
+        initRecords();
+        dbase.closeCounter = 0;
+        dbase.initialised = true;
+        changeState(kActive);
     }
-    QJOSAL_CntSemaCreate(0, QJOSAL_INFINITE, &dbase.workerCntSema);
-    dbase.commands.clear();
-    QJOSAL_SemaCreate(&dbase.semaQId);
-    dbase.retryTimer = QJTIME_TimerRegister(retryTimerCb, 0);
-    if (dbase.retryTimer == QJTIME_INVALID_ID) {
-        DB_LOG(3, "Cannot register timer");
-        releaseResources();
-        unlock();
-        return 1;
-    }
-    dbase.pendingPairing = bdAddr{};
-    dbase.blocked.clear();
-    dbase.devices.clear();
-    dbase.cores.clear();
-    dbase.header = QJDB_HeaderRecord_t{};
-    if (localAddr != nullptr) {
-        memcpy(dbase.header.localAddr.addr, localAddr->addr, 6);
-        dbase.header.localAddr.addr[6] = 0x20;
-    }
-    dbase.header.dbVersion = QJDB_VERSION;
-    dbase.headerDirty = false;
-    dbase.writeJob = QJJOBQ_ID_INVALID;
-    initRecords();
-    dbase.closeCounter = 0;
-    dbase.initialised = true;
-    changeState(kActive);
-    unlock();
     if (dbase.header.dbVersion != QJDB_VERSION) {
         DB_LOG(6, "DB init NOT OK - Should be: %d  From interface: %d", QJDB_VERSION, dbase.header.dbVersion);
         DB_LOG(3, "DB version from interface does not match! Should be: %d  From interface: %d", QJDB_VERSION,
@@ -1014,18 +1017,19 @@ void QJDB_DeInit(void)
     if (dbase.everOpened && !QJOSAL_CntSemaWait(dbase.workerCntSema, kDeInitWaitMs)) {
         DB_LOG(3, "Failed waiting on worker to finish!");
     }
-    lock();
-    QJOSAL_CntSemaDelete(dbase.workerCntSema);
-    dbase.workerCntSema = nullptr;
-    dbase.cores.clear();
-    dbase.devices.clear();
-    dbase.blocked.clear();
-    dbase.commands.clear();
-    releaseResources();
-    dbase.initialised = false;
-    dbase.everOpened = false;
-    dbase.state = kIdle;
-    unlock();
+    {
+        Locked locked;
+        QJOSAL_CntSemaDelete(dbase.workerCntSema);
+        dbase.workerCntSema = nullptr;
+        dbase.cores.clear();
+        dbase.devices.clear();
+        dbase.blocked.clear();
+        dbase.commands.clear();
+        releaseResources();
+        dbase.initialised = false;
+        dbase.everOpened = false;
+        dbase.state = kIdle;
+    }
     QJOSAL_SemaDelete(dbase.sema);
     dbase.sema = nullptr;
 }

@@ -53,7 +53,10 @@ struct LineRecord {
 struct Members {
     std::atomic<QJLOG_OutputFunc_t> outputFunc{nullptr};
     std::atomic<void*> context{nullptr};
+    // The log lock: the free list and the queue of lines. Taken by every thread that logs, under whatever lock
+    // it holds (so it is the last lock of all), and by "logTask" as it takes the lines.
     QJOSAL_SemaHandle_t semaphore = nullptr;
+    // Not a lock: counts the queued lines; "logTask" waits on it, the logging threads signal it.
     QJOSAL_CntSemaHandle_t wakeyWakeySem = nullptr;
     QJOSAL_TaskHandle_t logTaskHandle = nullptr;
     QJSLL_t freeList{};

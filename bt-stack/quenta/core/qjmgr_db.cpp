@@ -41,6 +41,8 @@ struct Deletion {
 
 struct Deletions {
     std::vector<std::unique_ptr<Deletion>> items;
+    // The deletions lock: the list of pending deletions and its timer. Taken alone by the application's threads
+    // that ask for a deletion, the worker and the timer task's callback.
     QJOSAL_SemaHandle_t sema = nullptr;
     uint8_t timer = QJTIME_INVALID_ID;
     bool timerRunning = false;

@@ -7,6 +7,7 @@
 #include <quenta/qjosal_heap.h>
 #include <quenta/qjworker.h>
 
+#include "portal/osal/common/qjosal_lock.h"
 #include "quenta/core/qjcheck.h"
 
 #include <atomic>
@@ -47,6 +48,8 @@ struct Lane {
 
 struct Worker {
     std::atomic<int32_t> initialized{0};
+    // The worker lock: the module table, the invoke pool and both lanes' lists. Taken by every thread that
+    // invokes a module and by the two lanes' jobs ("JobQ4", "JobQ5") as they take the next invoke.
     QJOSAL_SemaHandle_t ctrlSem = nullptr;
     QJWORKERModuleElement_t modules[QJWORKER_MAX_MODULE_ELEMENTS]{};
     uint32_t usedModuleIds = 0;
@@ -56,6 +59,8 @@ struct Worker {
     Lane workerLane{};
     uint32_t heapInvokes = 0;
     QJWORKER_ModuleHandle_t eventQueueModule = nullptr;
+    // Guards each lane's running module and runner; taken by the lanes as a handler starts and ends and by a
+    // removal that waits for the handler to end (runEnded).
     std::mutex runMutex;
     std::condition_variable runEnded;
 };
@@ -73,6 +78,8 @@ void unlock()
 {
     QJOSAL_SemaPost(w.ctrlSem);
 }
+
+using Locked = QJOSAL_ScopedLock<lock, unlock>;
 
 void recycle(Invoke* invoke)
 {
@@ -94,10 +101,9 @@ Boolean pollEvents(void* arg)
         return FALSE;
     }
     for (;;) {
-        lock();
+        Locked locked;
         auto* invoke = reinterpret_cast<Invoke*>(QJSLL_PopFront(&lane->invokes));
         if (invoke == nullptr) {
-            unlock();
             return FALSE;
         }
         QJ_CHECK(kModule, invoke->check == QJWORKER_INVOKE_CHECK, "pInvoke->check == QJWORKER_INVOKE_CHECK");
@@ -114,7 +120,7 @@ Boolean pollEvents(void* arg)
             lane->runner = std::this_thread::get_id();
         }
         recycle(invoke);
-        unlock();
+        locked.unlock();
         if (handler != nullptr) {
             handler(&view);
             {
@@ -134,9 +140,8 @@ QJSTATUS_t addInvoke(Lane& lane, QJWORKERModuleElement_t* module, QJWORKER_Invok
     if (w.initialized.load() == 0 || module == nullptr) {
         return QJSTATUS_ERROR;
     }
-    lock();
+    Locked locked;
     if (module->state != kRegistered) {
-        unlock();
         return QJSTATUS_ERROR;
     }
     auto* invoke = reinterpret_cast<Invoke*>(QJSLL_PopFront(&w.freeInvokes));
@@ -148,7 +153,6 @@ QJSTATUS_t addInvoke(Lane& lane, QJWORKERModuleElement_t* module, QJWORKER_Invok
         }
         invoke = static_cast<Invoke*>(QJOSAL_Malloc(sizeof(Invoke)));
         if (!QJ_CHECK(kModule, invoke != nullptr, "pFreeInvoke") || !QJ_CHECK(kModule, invoke != nullptr, "pInvoke")) {
-            unlock();
             return QJSTATUS_ERROR;
         }
         invoke->check = QJWORKER_INVOKE_CHECK;
@@ -164,7 +168,7 @@ QJSTATUS_t addInvoke(Lane& lane, QJWORKERModuleElement_t* module, QJWORKER_Invok
     // ends only on finding the lane empty: only an idle lane needs a job for this one.
     const bool laneWasIdle = QJSLL_IsEmpty(&lane.invokes) != FALSE;
     QJSLL_PushBack(&lane.invokes, &invoke->listNode);
-    unlock();
+    locked.unlock();
     // Queued after the lock is released, so that the lane's thread, woken at once, does not
     // find it held. With both job records taken, the job already waiting on the lane runs
     // this invoke too; a job that finds the lane empty does nothing.

@@ -5,6 +5,7 @@
 #include <quenta/qjosal.h>
 #include <quenta/qjtime.h>
 
+#include "portal/osal/common/qjosal_lock.h"
 #include "portal/osal/common/qjosal_internal.h"
 #include "portal/osal/posix/qjclock_internal.h"
 #include "quenta/core/qjcheck.h"
@@ -34,6 +35,7 @@ struct Queue {
     QJSLL_t incomingJobList;
     QJJOBQ_Allocator_t globalAllocator;
     QJJOBQ_Job_t globalJobs[QJJOBQ_NUM_GLOBAL_JOBS];
+    // Not a lock: counts the jobs made incoming; the queue's thread waits on it.
     QJOSAL_CntSemaHandle_t wakeyWakeySem;
     QJOSAL_TaskHandle_t taskHandle;
     std::atomic<bool> running;
@@ -45,6 +47,9 @@ struct Queue {
 
 struct Manager {
     std::atomic<int32_t> initialized{0};
+    // The control lock: the incoming and delayed job lists, the allocators' free jobs and each queue's current
+    // job. Taken by every thread that queues or cancels a job, the queues' threads ("JobQ1" to "JobQ5") and the
+    // timer task's callback; given back while a job runs.
     QJOSAL_SemaHandle_t ctrlMutex = nullptr;
     QJSLL_t delayedJobList{};
     uint8_t timerId = QJTIME_INVALID_ID;
@@ -70,6 +75,8 @@ void unlock()
 {
     QJOSAL_SemaPost(mgr.ctrlMutex);
 }
+
+using Locked = QJOSAL_ScopedLock<lock, unlock>;
 
 void recycle(QJJOBQ_Job_t* job)
 {
@@ -104,7 +111,7 @@ int32_t byDueTime(void*, QJSLL_Node_t* a, QJSLL_Node_t* b)
 void timerCallback(uint32_t, uint32_t)
 {
     const uint32_t now = QJOSAL_Time();
-    lock();
+    Locked locked;
     QJSLL_Node_t* node = nullptr;
     while ((node = QJSLL_GetFront(&mgr.delayedJobList)) != nullptr) {
         auto* job = reinterpret_cast<QJJOBQ_Job_t*>(node);
@@ -123,7 +130,6 @@ void timerCallback(uint32_t, uint32_t)
     } else {
         QJTIME_TimerStop(mgr.timerId);
     }
-    unlock();
 }
 
 void endCurrentJob(Queue& q)
@@ -143,10 +149,9 @@ void jobQueueTask(void* arg)
         if (!QJOSAL_CntSemaWait(q->wakeyWakeySem, QJOSAL_INFINITE) || !q->running.load()) {
             break;
         }
-        lock();
+        Locked locked;
         auto* job = reinterpret_cast<QJJOBQ_Job_t*>(QJSLL_PopFront(&q->incomingJobList));
         if (job == nullptr) {
-            unlock();
             continue;
         }
         QJ_CHECK(kModule, job->jobState == STATE_IN_INCOMING_LIST, "pJob->jobState == STATE_IN_INCOMING_LIST");
@@ -154,7 +159,7 @@ void jobQueueTask(void* arg)
         // The record goes back at once, so the function may queue the next job on its allocator.
         recycle(job);
         q->currentJob.store(job);
-        unlock();
+        locked.unlock();
 
         const Boolean again = copy.jobFunc(copy.param);
 
@@ -162,7 +167,7 @@ void jobQueueTask(void* arg)
             endCurrentJob(*q);
             continue;
         }
-        lock();
+        locked.lock();
         endCurrentJob(*q);
         // An allocator being removed runs nothing more: its owner frees what the job uses once
         // the removal has seen this run end.
@@ -174,7 +179,7 @@ void jobQueueTask(void* arg)
             rerun->param = copy.param;
             makeIncoming(rerun);
         }
-        unlock();
+        locked.unlock();
         if (rerun != nullptr) {
             QJOSAL_CntSemaSignal(q->wakeyWakeySem, 1);
         }
