@@ -67,11 +67,15 @@ Module qjavsbc;
 
 // Both locks live as long as the process: a decode job may still be running when its decoder is
 // deleted, and it releases the data lock after that.
+// The control lock: the module's start count and its decoder list; taken by the threads that
+// start, stop, create and delete decoders.
 std::recursive_mutex& ctrlMutex()
 {
     static std::recursive_mutex mutex;
     return mutex;
 }
+// The data lock: each decoder's payload ring and descriptor lists; taken by the stack kit's
+// context as payloads arrive and by the decode jobs that take them.
 std::recursive_mutex& dataMutex()
 {
     static std::recursive_mutex mutex;

@@ -188,6 +188,8 @@ void qjpcmbuf_VolumeCb(uintptr_t stream, uint16_t volume)
 
 } // namespace
 
+// The control lock: the buffer manager's streams and their state; taken by the application's
+// threads, the stream layer's calls and the deletion jobs.
 std::recursive_mutex& ctrlMutex()
 {
     static std::recursive_mutex mutex;

@@ -339,9 +339,9 @@ TEST_F(OsalSemaphore, DeadlockHuntReportsTheBlockedTaskAndTellsTheCallback)
     }));
     EXPECT_EQ(deadlockEvent.load(), QUENTA_EVENT_INTERNAL_ERROR);
     EXPECT_EQ(deadlockFid.load(), QUENTA_FID_NONE);
-    EXPECT_FALSE(log_.matching("possibly owns mutex").empty());
-    EXPECT_FALSE(log_.matching("--- Mutex information printed to logger...").empty());
-    EXPECT_FALSE(log_.matching("Tasks waiting for mutex").empty());
+    EXPECT_THAT(log_, zorv::test::Logged("possibly owns mutex"));
+    EXPECT_THAT(log_, zorv::test::Logged("--- Mutex information printed to logger..."));
+    EXPECT_THAT(log_, zorv::test::Logged("Tasks waiting for mutex"));
     QJOSAL_SetDeadlockCallback(nullptr);
     QJOSAL_SemaPost(sema_);
     QJOSAL_TaskDelete(task);
