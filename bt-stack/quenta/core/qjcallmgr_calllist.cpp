@@ -218,7 +218,7 @@ void generateEventCallState(Channel* channel)
         channel->suppressStateUpdate = 1;
     }
     recomputeCallState(channel);
-    const bool ecs = (channel->agFeatures & 0x040u) != 0;
+    const bool ecs = (channel->agFeatures & kAgEnhancedCallStatus) != 0;
     const bool equal = std::memcmp(&current, &channel->callInfoListStable, sizeof current) == 0;
     const bool skip = channel->listingComplete ? ((channel->suppressStateUpdate && ecs) || equal) : (ecs || equal);
     if (!skip) {

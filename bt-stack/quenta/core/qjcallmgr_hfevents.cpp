@@ -77,7 +77,7 @@ void serviceConnected(Channel* channel, const HfCallbackParms* e, const Pending&
     channel->agVersion = HF_ProfileVersion(&channel->hfChannel) & 0xFFFF;
     channel->agFeatures = HF_GatewayFeatures(&channel->hfChannel);
     channel->agHoldFeatures = HF_GatewayHoldFeatures(&channel->hfChannel) & 0xFF;
-    channel->codecNegotiationSupported = (channel->agFeatures & 0x200u) != 0 ? 1 : 0;
+    channel->codecNegotiationSupported = (channel->agFeatures & kAgCodecNegotiation) != 0 ? 1 : 0;
     uint8_t remote[7];
     remote7(e, remote);
     QJSCOMGR_ServiceConnected(&channel->scoHandler, remote, channel->codecNegotiationSupported);
@@ -259,20 +259,20 @@ void parseCharsets(Channel* channel, const char* text, uint16_t length)
         if (text[i - 1] != '"') {
             continue;
         }
-        if (matchAt(text, length, i, "GSM\"")) sets |= 0x20;
-        if (matchAt(text, length, i, "UCS2\"")) sets |= 0x40;
-        if (matchAt(text, length, i, "UTF-8\"")) sets |= 0x02;
+        if (matchAt(text, length, i, "GSM\"")) sets |= kCharsetGsm;
+        if (matchAt(text, length, i, "UCS2\"")) sets |= kCharsetUcs2;
+        if (matchAt(text, length, i, "UTF-8\"")) sets |= kCharsetUtf8;
         if (matchAt(text, length, i, "UTF8\"")) {
-            sets |= 0x02;
+            sets |= kCharsetUtf8;
             utf8 = 1;
         }
-        if (matchAt(text, length, i, "8859-1\"")) sets |= 0x10;
-        if (matchAt(text, length, i, "ASCII\"")) sets |= 0x01;
+        if (matchAt(text, length, i, "8859-1\"")) sets |= kCharsetLatin1;
+        if (matchAt(text, length, i, "ASCII\"")) sets |= kCharsetAscii;
     }
     CALL_LOG(7, "callCharset %d", sets);
     channel->supportedCharsets = sets;
     channel->utf8WrittenUtf8 = utf8;
-    channel->currentCharset = 0x20;
+    channel->currentCharset = kCharsetGsm;
     QJ_CHECK(kModule, postCommand(channel, kIntPending, kIntCharsetSelect, 0, nullptr) == QJSTATUS_OK, "post CSCS");
 }
 

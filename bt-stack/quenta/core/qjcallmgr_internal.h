@@ -28,6 +28,29 @@ constexpr uint32_t kExtraCallStatusMs = 3000;
 constexpr uint32_t kPendingAudioMs = 40000;
 constexpr uint32_t kDataEventLimit = 20;
 
+// The gateway's supported features (its +BRSF answer) the service looks at.
+constexpr uint32_t kAgThreeWayCalling = 0x001u;
+constexpr uint32_t kAgVoiceRecognition = 0x004u;
+constexpr uint32_t kAgEnhancedCallStatus = 0x040u;
+constexpr uint32_t kAgEnhancedCallControl = 0x080u;
+constexpr uint32_t kAgCodecNegotiation = 0x200u;
+constexpr uint32_t kAgEnhancedVoiceRecognition = 0x1000u;
+// The hands-free unit's own feature the service looks at.
+constexpr uint32_t kHfEnhancedVoiceRecognition = 0x400u;
+// The gateway's call-hold options (+CHLD), as the kit reports them.
+constexpr uint32_t kChldReleaseHeld = 0x01u;         // 0: release the held calls, or reject the waiting one
+constexpr uint32_t kChldReleaseActive = 0x02u;       // 1: release the active calls, accept the other
+constexpr uint32_t kChldReleaseSpecific = 0x04u;     // 1x: release call x
+constexpr uint32_t kChldHoldActive = 0x08u;          // 2: hold the active calls, accept the other
+constexpr uint32_t kChldPrivateConsultation = 0x10u; // 2x: keep call x, hold the others
+constexpr uint32_t kChldAddHeld = 0x20u;             // 3: join the held call to the conversation
+// The phone's character sets (+CSCS) as the service records them.
+constexpr uint32_t kCharsetAscii = 0x01u;
+constexpr uint32_t kCharsetUtf8 = 0x02u;
+constexpr uint32_t kCharsetLatin1 = 0x10u;
+constexpr uint32_t kCharsetGsm = 0x20u;
+constexpr uint32_t kCharsetUcs2 = 0x40u;
+
 #define CALL_LOG(level, ...) QJLOG_Log((level), ::quenta::call::kModule, __FILE__, __func__, __LINE__, __VA_ARGS__)
 
 // Function types of a command.
