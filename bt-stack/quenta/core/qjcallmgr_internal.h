@@ -262,6 +262,24 @@ void unlockQ();
 using LockedV = QJOSAL_ScopedLock<lockV, unlockV>;
 using LockedQ = QJOSAL_ScopedLock<lockQ, unlockQ>;
 
+// Whether the gateway offers three-way calling.
+inline bool threeWay(const Channel* c)
+{
+    return (c->agFeatures & kAgThreeWayCalling) != 0;
+}
+
+// One of the gateway's call-hold options (+CHLD).
+inline bool hold(const Channel* c, uint32_t bit)
+{
+    return (c->agHoldFeatures & bit) != 0;
+}
+
+// Hangs up through the kit; a hang-up the kit took starts the wait for the call status.
+void hfHangup(Channel* channel, BtStatus& kit);
+// The kit request of a pending-dependent command; `failure` is the status of a failure that is
+// not the kit's.
+BtStatus startPending(Channel* channel, Command* c, QJSTATUS_t& failure);
+
 // The channel an operation names, or nullptr (not initialised, out of range, free).
 Channel* channelOf(uint8_t id);
 bool connected(const Channel* channel);

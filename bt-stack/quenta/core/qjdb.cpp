@@ -117,6 +117,18 @@ void unlock()
 
 using Locked = QJOSAL_ScopedLock<lock, unlock>;
 
+void lockQ()
+{
+    QJOSAL_SemaPend(dbase.semaQId, QJOSAL_INFINITE);
+}
+
+void unlockQ()
+{
+    QJOSAL_SemaPost(dbase.semaQId);
+}
+
+using QueueLocked = QJOSAL_ScopedLock<lockQ, unlockQ>;
+
 void changeState(uint32_t state)
 {
     DB_LOG(7, "QJDB changing state from %s to %s", kStateNames[dbase.state], kStateNames[state]);
@@ -206,9 +218,8 @@ void postWrite(uint32_t kind, const void* record, bool deleteRecord)
     command->recordKind = kind;
     command->deleteRecord = deleteRecord;
     command->copy.assign(static_cast<const uint8_t*>(record), static_cast<const uint8_t*>(record) + size);
-    QJOSAL_SemaPend(dbase.semaQId, QJOSAL_INFINITE);
+    QueueLocked lockedQ;
     dbase.commands.push_back(std::move(command));
-    QJOSAL_SemaPost(dbase.semaQId);
 }
 
 void postClose(uint8_t closeType)
@@ -222,9 +233,8 @@ void postClose(uint8_t closeType)
     command->recordKind = 0;
     command->deleteRecord = false;
     command->closeType = closeType;
-    QJOSAL_SemaPend(dbase.semaQId, QJOSAL_INFINITE);
+    QueueLocked lockedQ;
     dbase.commands.push_back(std::move(command));
-    QJOSAL_SemaPost(dbase.semaQId);
 }
 
 void retryTimerCb(uint32_t, uint32_t)
@@ -399,12 +409,11 @@ void initRecords()
 std::unique_ptr<Command> popCommand()
 {
     std::unique_ptr<Command> command;
-    QJOSAL_SemaPend(dbase.semaQId, QJOSAL_INFINITE);
+    QueueLocked lockedQ;
     if (!dbase.commands.empty()) {
         command = std::move(dbase.commands.front());
         dbase.commands.pop_front();
     }
-    QJOSAL_SemaPost(dbase.semaQId);
     return command;
 }
 
@@ -457,9 +466,9 @@ void workerCallback(const QJWORKER_InvokeView_t*)
         if (dbase.closeCounter == 0) {
             shutdown();
             DB_LOG(7, "QJDB ready to deinit");
-            QJOSAL_SemaPend(dbase.semaQId, QJOSAL_INFINITE);
+            QueueLocked lockedQ;
             const bool remaining = !dbase.commands.empty();
-            QJOSAL_SemaPost(dbase.semaQId);
+            lockedQ.unlock();
             if (remaining) {
                 DB_LOG(7, "Flush remaining cmds");
                 flushCommands();
