@@ -71,6 +71,7 @@ Module qjavsbc;
 // start, stop, create and delete decoders.
 std::recursive_mutex& ctrlMutex()
 {
+    // Made on first use, never destroyed before the process ends.
     static std::recursive_mutex mutex;
     return mutex;
 }
@@ -78,6 +79,7 @@ std::recursive_mutex& ctrlMutex()
 // context as payloads arrive and by the decode jobs that take them.
 std::recursive_mutex& dataMutex()
 {
+    // Made on first use, never destroyed before the process ends.
     static std::recursive_mutex mutex;
     return mutex;
 }
@@ -86,6 +88,7 @@ std::recursive_mutex& dataMutex()
 // never waits for a decoding call.
 std::recursive_mutex& decodeMutex()
 {
+    // Made on first use, never destroyed before the process ends.
     static std::recursive_mutex mutex;
     return mutex;
 }

@@ -46,6 +46,7 @@ Module qjavaal;
 // be on their way while the last de-initialisation tears the layer down.
 std::recursive_mutex& ctrlMutex()
 {
+    // Made on first use, never destroyed before the process ends.
     static std::recursive_mutex mutex;
     return mutex;
 }

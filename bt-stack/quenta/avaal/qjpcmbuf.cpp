@@ -192,6 +192,7 @@ void qjpcmbuf_VolumeCb(uintptr_t stream, uint16_t volume)
 // threads, the stream layer's calls and the deletion jobs.
 std::recursive_mutex& ctrlMutex()
 {
+    // Made on first use, never destroyed before the process ends.
     static std::recursive_mutex mutex;
     return mutex;
 }

@@ -228,6 +228,7 @@ void QJOSAL_MemInitMutex(void)
 void QJOSAL_MemDeInitMutex(void)
 {
     QJ_CHECK(heap::kModule, mem.initialised == 1, "qjosal_memInitialized == 1");
+    // The heap lock's handle, taken out of the state before it is deleted.
     QJOSAL_SemaHandle_t id = mem.memMutex;
     mem.memMutex = nullptr;
     QJ_CHECK(heap::kModule, QJOSAL_SemaDelete(id), "QJOSAL_SemaDelete( id )");

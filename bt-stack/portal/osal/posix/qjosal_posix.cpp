@@ -21,8 +21,9 @@
 #include <unistd.h>
 
 extern "C" {
-// Initial values copied into new mutexes (recursive and plain); not locks themselves.
+// The recursive mutexes' initial value, copied into new ones; not a lock itself.
 const pthread_mutex_t rMutexInit = PTHREAD_RECURSIVE_MUTEX_INITIALIZER_NP;
+// The plain mutexes' initial value; not a lock itself.
 const pthread_mutex_t fMutexInit = PTHREAD_MUTEX_INITIALIZER;
 QJOSAL_Stats_t QJOSALStats = {};
 const int _fail_ = 0;

@@ -108,6 +108,7 @@ TEST_F(Log, AssertionWithLoweredAbortLevelIsAnOrdinaryFatalLine)
 {
     QJLOG_SetAbortLevel(1);
     log_.clear();
+    // A semaphore under test, guarding nothing of its own.
     QJOSAL_SemaHandle_t none = nullptr;
     EXPECT_FALSE(QJOSAL_SemaPost(none));
     ASSERT_TRUE(logged("Assert failed: (_fail_)"));

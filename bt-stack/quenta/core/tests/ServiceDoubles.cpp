@@ -1,3 +1,5 @@
+// The recording doubles of the service registry's neighbours: what each was called with, and the answers a case scripted.
+
 #include "ServiceDoubles.h"
 
 #include <quenta/qjcallmgr.h>
