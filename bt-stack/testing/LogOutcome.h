@@ -31,7 +31,7 @@ inline ::testing::AssertionResult logOutcome(bool found, const std::string& part
                                              const std::vector<std::string>& texts)
 {
     ::testing::AssertionResult result = found ? ::testing::AssertionSuccess() : ::testing::AssertionFailure();
-    result << "the log " << (found ? "has" : "has no") << " line holding \"" << part << "\"";
+    result << "the log " << (found ? "has a" : "has no") << " line holding \"" << part << "\"";
     if (!found) {
         ::testing::StringMatchResultListener listener;
         zorv::test::printCapturedLines(texts, &listener);

@@ -204,10 +204,10 @@ QJSTATUS_t QJEVENTQ_DeInit(void)
         const uint64_t until = start + static_cast<uint64_t>(retry) * eventq::kDrainPollMs;
         uint32_t queued = 0;
         for (;;) {
-            eventq::lock();
+            eventq::Locked locked;
             queued = QJSLL_Size(&q.used);
             const bool running = q.consumerRunning != FALSE;
-            eventq::unlock();
+            locked.unlock();
             if (queued == 0 && !running) {
                 break;
             }
@@ -217,9 +217,9 @@ QJSTATUS_t QJEVENTQ_DeInit(void)
             const timespec poll = clock::sleepBefore(1);
             nanosleep(&poll, nullptr);
         }
-        eventq::lock();
+        eventq::Locked locked;
         const bool drained = QJSLL_Size(&q.used) == 0 && q.consumerRunning == FALSE;
-        eventq::unlock();
+        locked.unlock();
         if (drained) {
             break;
         }

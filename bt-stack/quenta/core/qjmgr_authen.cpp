@@ -631,7 +631,7 @@ void pairingComplete(uint8_t error, const bdAddr& address)
     const QUENTA_Settings& s = settings();
     QUENTA_PairingComplete_t record{};
     record.addr = address;
-    lock();
+    Locked locked;
     if (Acl* acl = findAcl(address)) {
         if (!state.btAuth.request.accept) {
             acl->blockCheckCount = 0;
@@ -647,7 +647,7 @@ void pairingComplete(uint8_t error, const bdAddr& address)
         record.store = s.defaultStore;
         record.result = QJMGRAUTHEN_PairingResult(error, QUENTA_PAIRING_NONE, FALSE, s.csrWorkaroundSspResult, FALSE);
         serviceRenewConnecting();
-        unlock();
+        locked.unlock();
         MGR_LOG(6, "Pairing without user interaction complete");
     } else {
         const uint32_t inProgress = method();
@@ -661,7 +661,7 @@ void pairingComplete(uint8_t error, const bdAddr& address)
         state.btAuth.request.method = QUENTA_PAIRING_NONE;
         state.linkAuthPending = false;
         serviceRenewConnecting();
-        unlock();
+        locked.unlock();
         MGR_LOG(6, "Pairing complete, errCode: 0x%02X, sending event", error);
     }
     if (address.addr[6] != kBrEdr) {

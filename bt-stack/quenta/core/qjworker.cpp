@@ -242,7 +242,7 @@ QJSTATUS_t QJWORKER_Init(void)
     if (!QJ_CHECK(kModule, QJOSAL_SemaCreate(&w.ctrlSem), "QJOSAL_SemaCreate( &qjworker.ctrlSem )")) {
         return QJSTATUS_ERROR;
     }
-    worker::lock();
+    worker::Locked locked;
     w.initialized.store(1);
     for (auto& m : w.modules) {
         m.check = QJWORKER_MODULE_CHECK;
@@ -268,7 +268,6 @@ QJSTATUS_t QJWORKER_Init(void)
              "0 == QJJOBQ_InitAllocator( &qjworker.jobAllocatorWorker, QJWORKERPRIO, ... )");
     QJ_CHECK(kModule, QJJOBQ_InitAllocator(&w.eventLane.allocator, QJEVENTQPRIO, w.eventLane.jobs, 2) == 0,
              "0 == QJJOBQ_InitAllocator( &qjworker.jobAllocatorEventQ, QJEVENTQPRIO, ... )");
-    worker::unlock();
     return result;
 }
 
@@ -284,29 +283,31 @@ QJSTATUS_t QJWORKER_DeInit(void)
         return QJSTATUS_OK;
     }
     // What is still queued runs here, on the stopping thread.
-    worker::lock();
-    worker::pollEvents(&w.eventLane);
-    worker::pollEvents(&w.workerLane);
-    w.initialized.store(0);
-    worker::unlock();
+    {
+        worker::Locked locked;
+        worker::pollEvents(&w.eventLane);
+        worker::pollEvents(&w.workerLane);
+        w.initialized.store(0);
+    }
     QJ_CHECK(kModule, QJJOBQ_DeInitAllocator(&w.workerLane.allocator, TRUE) == 0,
              "0 == QJJOBQ_DeInitAllocator( &qjworker.jobAllocatorWorker, TRUE )");
     QJ_CHECK(kModule, QJJOBQ_DeInitAllocator(&w.eventLane.allocator, TRUE) == 0,
              "0 == QJJOBQ_DeInitAllocator( &qjworker.jobAllocatorEventQ, TRUE )");
     QJJOBQ_DeInit();
-    worker::lock();
-    for (auto& m : w.modules) {
-        if (m.state == worker::kRegistered) {
-            worker::removeModule(&m);
+    {
+        worker::Locked locked;
+        for (auto& m : w.modules) {
+            if (m.state == worker::kRegistered) {
+                worker::removeModule(&m);
+            }
+        }
+        // Invokes the lanes never reached: heap ones are freed.
+        for (worker::Lane* lane : {&w.eventLane, &w.workerLane}) {
+            while (auto* invoke = reinterpret_cast<worker::Invoke*>(QJSLL_PopFront(&lane->invokes))) {
+                worker::recycle(invoke);
+            }
         }
     }
-    // Invokes the lanes never reached: heap ones are freed.
-    for (worker::Lane* lane : {&w.eventLane, &w.workerLane}) {
-        while (auto* invoke = reinterpret_cast<worker::Invoke*>(QJSLL_PopFront(&lane->invokes))) {
-            worker::recycle(invoke);
-        }
-    }
-    worker::unlock();
     QJOSAL_SemaDelete(w.ctrlSem);
     w.ctrlSem = nullptr;
     return QJSTATUS_OK;
@@ -320,10 +321,9 @@ QJSTATUS_t QJWORKER_RegisterModule(uint32_t moduleId, QJWORKER_ModuleHandle_t* p
     if (w.initialized.load() == 0 || handler == nullptr || pModule == nullptr) {
         return QJSTATUS_ERROR;
     }
-    worker::lock();
+    worker::Locked locked;
     if (!QJ_CHECK(worker::kModule, w.usedModuleIds < QJWORKER_MAX_MODULE_ELEMENTS,
                   "(qjworker.usedModuleIds < QJWORKER_MAX_MODULE_ELEMENTS )")) {
-        worker::unlock();
         return QJSTATUS_ERROR;
     }
     QJSTATUS_t status = QJSTATUS_ERROR;
@@ -342,7 +342,6 @@ QJSTATUS_t QJWORKER_RegisterModule(uint32_t moduleId, QJWORKER_ModuleHandle_t* p
             break;
         }
     }
-    worker::unlock();
     return status;
 }
 
@@ -359,14 +358,15 @@ QJSTATUS_t QJWORKER_LookUpModule(uint32_t moduleId, QJWORKER_ModuleHandle_t* pMo
     if (w.initialized.load() == 0 || pModule == nullptr) {
         return QJSTATUS_ERROR;
     }
-    worker::lock();
-    for (auto& m : w.modules) {
-        if (m.state == worker::kRegistered && m.moduleId == moduleId) {
-            *pModule = &m;
-            break;
+    {
+        worker::Locked locked;
+        for (auto& m : w.modules) {
+            if (m.state == worker::kRegistered && m.moduleId == moduleId) {
+                *pModule = &m;
+                break;
+            }
         }
     }
-    worker::unlock();
     return *pModule != nullptr ? QJSTATUS_OK : QJSTATUS_ERROR;
 }
 
@@ -375,14 +375,15 @@ QJSTATUS_t QJWORKER_DeRegister(QJWORKER_ModuleHandle_t module)
     if (module == nullptr || w.initialized.load() == 0) {
         return QJSTATUS_ERROR;
     }
-    worker::lock();
-    if (module->state == worker::kRegistered) {
-        worker::removeModule(module);
+    {
+        worker::Locked locked;
+        if (module->state == worker::kRegistered) {
+            worker::removeModule(module);
+        }
+        if (module == w.eventQueueModule) {
+            w.eventQueueModule = nullptr;
+        }
     }
-    if (module == w.eventQueueModule) {
-        w.eventQueueModule = nullptr;
-    }
-    worker::unlock();
     // A handler of the module that runs on another lane thread ends first; one that removes its
     // own module goes on.
     const std::thread::id self = std::this_thread::get_id();
@@ -453,7 +454,7 @@ QJSTATUS_t QJWORKER_CancelInvoke(QJWORKER_ModuleHandle_t module, QJWORKER_Invoke
     if (invokeId == nullptr || module == nullptr || w.initialized.load() == 0) {
         return QJSTATUS_ERROR;
     }
-    worker::lock();
+    worker::Locked locked;
     if (invokeId == QJWORKER_ALL_INVOKES) {
         const uint32_t state = module->state;
         module->state = worker::kRemoving;
@@ -464,7 +465,6 @@ QJSTATUS_t QJWORKER_CancelInvoke(QJWORKER_ModuleHandle_t module, QJWORKER_Invoke
                  "pInvoke->pOwner == (QJWORKERModuleElement_t*)moduleId");
         worker::cancelInvokes(module, invokeId);
     }
-    worker::unlock();
     return QJSTATUS_OK;
 }
 

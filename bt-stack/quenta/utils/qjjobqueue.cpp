@@ -246,7 +246,7 @@ uint32_t QJJOBQ_Init(void)
         return 1;
     }
     mgr.initialized.store(1);
-    jobq::lock();
+    jobq::Locked locked;
     QJSLL_Init(&mgr.delayedJobList);
     mgr.timerId = QJTIME_TimerRegister(jobq::timerCallback, 0);
     uint32_t result = 0;
@@ -271,7 +271,6 @@ uint32_t QJJOBQ_Init(void)
             break;
         }
     }
-    jobq::unlock();
     return result;
 }
 
@@ -286,10 +285,11 @@ uint32_t QJJOBQ_DeInit(void)
         mgr.initialized.fetch_sub(1);
         return 0;
     }
-    jobq::lock();
-    QJTIME_TimerDeRegister(mgr.timerId);
-    mgr.timerId = QJTIME_INVALID_ID;
-    jobq::unlock();
+    {
+        jobq::Locked locked;
+        QJTIME_TimerDeRegister(mgr.timerId);
+        mgr.timerId = QJTIME_INVALID_ID;
+    }
     uint32_t result = 0;
     for (auto& q : mgr.queues) {
         if (q.taskHandle != nullptr) {
@@ -320,9 +320,8 @@ uint32_t QJJOBQ_InitAllocator(QJJOBQ_Allocator_t* pAlloc, uint32_t queueIndex, Q
                   "( NULL != pAlloc ) && (NULL != pJobArray) && (numJobsInJobArray >= 1) && (initialized != 0 )")) {
         return 1;
     }
-    jobq::lock();
+    jobq::Locked locked;
     jobq::setUpAllocator(pAlloc, queueIndex, pJobArray, numJobsInJobArray);
-    jobq::unlock();
     return 0;
 }
 
@@ -331,18 +330,18 @@ uint32_t QJJOBQ_DeInitAllocator(QJJOBQ_Allocator_t* pAlloc, Boolean wait)
     if (pAlloc == nullptr || mgr.ctrlMutex == nullptr) {
         return 1;
     }
-    jobq::lock();
-    pAlloc->removing = TRUE;
-    jobq::unlock();
+    {
+        jobq::Locked locked;
+        pAlloc->removing = TRUE;
+    }
     uint32_t result = 0;
     for (uint32_t i = 0; i < pAlloc->numJobs; ++i) {
         QJJOBQ_Job_t* job = &pAlloc->pJobs[i];
         if (QJJOBQ_CancelJob(job, wait) != 0) {
             result = 1;
         } else if (wait) {
-            jobq::lock();
+            jobq::Locked locked;
             QJ_CHECK(jobq::kModule, job->jobState == STATE_IN_FREE_LIST, "pJob->jobState == STATE_IN_FREE_LIST");
-            jobq::unlock();
         }
     }
     return result;
@@ -353,13 +352,12 @@ QJJOBQ_JobId_t QJJOBQ_QueueJob(QJJOBQ_Allocator_t* pAlloc, uint32_t delayMs, QJJ
     if (pAlloc == nullptr || mgr.initialized.load() == 0) {
         return QJJOBQ_ID_INVALID;
     }
-    jobq::lock();
+    jobq::Locked locked;
     auto* job = pAlloc->removing ? nullptr : reinterpret_cast<QJJOBQ_Job_t*>(QJSLL_PopFront(&pAlloc->freeJobs));
     if (job == nullptr) {
         if (!pAlloc->removing && jobq::isGlobalAllocator(pAlloc)) {
             QJLOG_Log(4, jobq::kModule, __FILE__, __func__, __LINE__, "Out of global jobs for jobqueue!");
         }
-        jobq::unlock();
         return QJJOBQ_ID_INVALID;
     }
     job->jobFunc = jobFunc != nullptr ? jobFunc : jobq::nothing;
@@ -367,7 +365,7 @@ QJJOBQ_JobId_t QJJOBQ_QueueJob(QJJOBQ_Allocator_t* pAlloc, uint32_t delayMs, QJJ
     if (delayMs == 0) {
         jobq::makeIncoming(job);
         jobq::Queue& q = jobq::queueOf(job);
-        jobq::unlock();
+        locked.unlock();
         QJOSAL_CntSemaSignal(q.wakeyWakeySem, 1);
         return job;
     }
@@ -382,7 +380,6 @@ QJJOBQ_JobId_t QJJOBQ_QueueJob(QJJOBQ_Allocator_t* pAlloc, uint32_t delayMs, QJJ
             QJTIME_TimerStart(mgr.timerId, 0, delayMs, FALSE);
         }
     }
-    jobq::unlock();
     return job;
 }
 
@@ -399,24 +396,22 @@ uint32_t QJJOBQ_CancelJob(QJJOBQ_JobId_t job, Boolean wait)
     if (job == nullptr || mgr.ctrlMutex == nullptr) {
         return 1;
     }
-    jobq::lock();
+    jobq::Locked locked;
     // A job that is reached anyway does nothing.
     job->jobFunc = jobq::nothing;
     if (job->jobState == STATE_IN_DELAYED_LIST) {
         QJSLL_NodeUnlist(&mgr.delayedJobList, &job->listNode);
         jobq::recycle(job);
-        jobq::unlock();
         return 0;
     }
     if (job->jobState == STATE_IN_INCOMING_LIST) {
         QJSLL_NodeUnlist(&jobq::queueOf(job).incomingJobList, &job->listNode);
         jobq::recycle(job);
-        jobq::unlock();
         return 0;
     }
     jobq::Queue& q = jobq::queueOf(job);
     const bool running = q.currentJob.load() == job;
-    jobq::unlock();
+    locked.unlock();
     if (!wait || !running) {
         return 0;
     }
@@ -437,9 +432,8 @@ Boolean QJJOBQ_IsPending(QJJOBQ_JobId_t job)
     if (job == nullptr || mgr.ctrlMutex == nullptr) {
         return FALSE;
     }
-    jobq::lock();
+    jobq::Locked locked;
     const Boolean pending = job->jobState != STATE_IN_FREE_LIST ? TRUE : FALSE;
-    jobq::unlock();
     return pending;
 }
 
@@ -448,7 +442,7 @@ Boolean QJJOBQ_IsIdle(void)
     if (mgr.ctrlMutex == nullptr) {
         return TRUE;
     }
-    jobq::lock();
+    jobq::Locked locked;
     bool busy = false;
     for (const jobq::Queue& q : mgr.queues) {
         busy = busy || !QJSLL_IsEmpty(&q.incomingJobList) || q.currentJob.load() != nullptr;
@@ -456,7 +450,7 @@ Boolean QJJOBQ_IsIdle(void)
     // A delayed job is the queue's timer's until it fires (QJTIME_IsIdle tells when that is due):
     // the timer may be set from a clock read a moment after the job's own, and a job counted busy
     // from its due time would then wait for a time that is only given once all is idle.
-    jobq::unlock();
+    locked.unlock();
     return busy ? FALSE : TRUE;
 }
 
