@@ -16,6 +16,7 @@
 
 enum { kInOrder = 1000, kBehindHeld = EVENTQ_NUM_EVENTS - 1, kHeldEvent = 5000 };
 
+/* Guards the counts below; the library's event thread updates them, the main thread waits. */
 static pthread_mutex_t mutex = PTHREAD_MUTEX_INITIALIZER;
 static pthread_cond_t changed = PTHREAD_COND_INITIALIZER;
 static uint32_t received[kInOrder + EVENTQ_NUM_EVENTS + 2];

@@ -33,6 +33,8 @@ struct ArtFunctions {
 
 ArtFunctions fn;
 constexpr QUENTA_ServiceId kMedia{0, QUENTA_SERVICE_MEDIA_AUDIO};
+// Guards the name of the file cover art is saved to; taken by the command thread that sets it and the library's
+// event thread that saves art.
 std::mutex saveMutex;
 std::string saveFile = "cover-art.jpg";
 

@@ -102,6 +102,8 @@ private:
     AudioLibrary lib_;
     AudioSettings settings_;
     bool started_ = false;
+    // Guards the streams, the outputs and started_; taken by the library's threads (stream events and readiness
+    // questions), each stream's worker thread and the command thread.
     std::mutex mutex_;
     std::condition_variable changed_;
     std::map<QJPCMBUF_Handle_t, std::unique_ptr<Stream>> streams_;

@@ -41,6 +41,7 @@ struct Functions {
 };
 
 Functions f;
+// Guards what the ports received until released; taken by the library's event thread and the command thread.
 std::mutex heldMutex;
 // What the ports received, by instance, until released.
 std::map<uint8_t, std::vector<void*>> received;

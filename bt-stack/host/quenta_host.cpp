@@ -45,6 +45,7 @@
 
 namespace {
 
+// Guards standard output, so lines of the event thread and the command thread do not mix.
 std::mutex outputMutex;
 
 // The service instances the library announced and has not yet deleted: what quit deletes

@@ -49,6 +49,8 @@ struct Functions {
 };
 
 Functions f;
+// Guards the pairing requests and the scripted phones; taken by the library's event thread and the command
+// thread.
 std::mutex requestsMutex;
 std::map<std::string, QUENTA_Authenticate_t> requests;
 std::map<std::string, STACKKIT_Phone> phones;

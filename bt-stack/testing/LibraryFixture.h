@@ -14,6 +14,7 @@
 #include "bt-stack/testing/ClockSteps.h"
 #include "bt-stack/testing/ControllerLine.h"
 #include "bt-stack/testing/KitLines.h"
+#include "bt-stack/testing/LogOutcome.h"
 #include "testsupport/TempDir.h"
 
 #include <gtest/gtest.h>
@@ -64,6 +65,13 @@ public:
     }
 
     bool logHas(const std::string& part) const { return logCount(part) > 0; }
+
+    // A copy of the log lines since the last forget, for the log matchers.
+    LogView logView() const
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        return LogView{log_};
+    }
 
     // Waits until every line logged so far has reached the log handler: lines go out in order,
     // so once a mark logged now has arrived, a line that is missing was never logged.
@@ -198,6 +206,7 @@ protected:
         return found;
     }
 
+    // Guards events_; the library's event thread records, the case's thread reads.
     mutable std::mutex mutex_;
     std::vector<Event> events_;
 

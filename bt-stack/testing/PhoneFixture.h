@@ -18,6 +18,7 @@
 
 #include "bt-stack/testing/ClockSteps.h"
 #include "bt-stack/testing/ControllerLine.h"
+#include "bt-stack/testing/LogOutcome.h"
 #include "testsupport/TempDir.h"
 
 #include <gtest/gtest.h>
@@ -59,6 +60,7 @@ struct SeenEvent {
 
 // The application's storage of the device database, in memory.
 struct MemoryStorage {
+    // Guards the stored records and counts; the database's worker reads and writes, the case's thread checks.
     std::mutex mutex;
     std::map<std::pair<uint32_t, std::string>, std::vector<uint8_t>> records;
     std::map<uint32_t, int> writes;
@@ -205,6 +207,7 @@ inline size_t recordSize(uint32_t event)
 }
 
 struct Recorder {
+    // Guards the records below; the library's event and log threads record, the case's thread reads.
     std::mutex mutex;
     std::vector<SeenEvent> events;
     std::vector<std::string> log;
@@ -476,10 +479,19 @@ protected:
 
     // Whether a line holding `part` comes, moving the clock on for it; the log task may write
     // the line well after the clock has passed the time it needed.
-    bool logged(const std::string& part)
+    ::testing::AssertionResult logged(const std::string& part)
     {
-        return within([&] { return logHas(part); }, kWaitLimitMs);
+        const bool found = within([&] { return logHas(part); }, kWaitLimitMs);
+        return logOutcome(found, part, logTexts());
     }
+
+    // A copy of the log lines so far.
+    std::vector<std::string> logTexts()
+    {
+        std::lock_guard<std::mutex> lock(recorder().mutex);
+        return recorder().log;
+    }
+    LogView logView() { return LogView{logTexts()}; }
 
     // The application starts a pairing with `where`, or answers its request.
     QJSTATUS_t authenticate(const bdAddr& where, uint32_t method, bool accept, const char* value = nullptr)

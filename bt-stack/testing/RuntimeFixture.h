@@ -7,6 +7,7 @@
 #include <quenta/qjlog.h>
 #include <quenta/qjosal.h>
 
+#include "bt-stack/testing/LogOutcome.h"
 #include "testsupport/WaitFor.h"
 
 #include <gtest/gtest.h>
@@ -59,6 +60,16 @@ public:
         return found;
     }
 
+    // The texts of all lines, for the log matchers (zorv::test::Logged).
+    std::vector<std::string> texts() const
+    {
+        std::vector<std::string> all;
+        for (const auto& line : lines()) {
+            all.push_back(line.text);
+        }
+        return all;
+    }
+
     bool waitForLine(const std::string& part) const
     {
         return zorv::test::waitFor([&] { return !matching(part).empty(); });
@@ -71,6 +82,7 @@ public:
     }
 
 private:
+    // Guards lines_; the log task records, the case's thread reads.
     mutable std::mutex mutex_;
     std::vector<LogLine> lines_;
 };
@@ -101,7 +113,10 @@ protected:
     }
 
     // Lets the log task write what is queued: waits until `part` reached the output.
-    bool logged(const std::string& part) { return log_.waitForLine(part); }
+    ::testing::AssertionResult logged(const std::string& part)
+    {
+        return logOutcome(log_.waitForLine(part), part, log_.texts());
+    }
 
     LogCapture log_;
 };

@@ -11,6 +11,7 @@ QJ_EXTERN_C_BEGIN
 
 // Initialisers of the port's recursive and normal mutexes.
 QJ_API extern const pthread_mutex_t rMutexInit;
+// The normal mutexes' initial value.
 QJ_API extern const pthread_mutex_t fMutexInit;
 
 QJ_API Boolean QJOSAL_OSPortInit(void);

@@ -27,6 +27,8 @@ typedef struct {
     uint32_t wordsPerBlock;
     uint32_t maxBlocks;
     uint32_t backlogMs;
+    // The owner's lock over the monitor's counts (optional): taken by the thread that sends blocks and the one
+    // that polls the rate.
     QJOSAL_SemaHandle_t mutexId;
     uint16_t firstPoll;
     uint32_t lastActivityMs;

@@ -30,7 +30,11 @@ typedef struct {
     uint32_t nBufSz;
     Boolean countMutexForRead;
     Boolean countMutexForWrite;
+    // The writers' lock (optional): the write index, and the count when countMutexForWrite; taken by the threads
+    // that write.
     QJOSAL_SemaHandle_t wrMutex;
+    // The readers' lock (optional): the read index, and the count when countMutexForRead; taken by the threads
+    // that read.
     QJOSAL_SemaHandle_t rdMutex;
 } QJQ_t;
 

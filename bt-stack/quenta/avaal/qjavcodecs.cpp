@@ -28,6 +28,8 @@ struct Registry {
 };
 
 Registry registry;
+// Guards the codec registry (its table, functions and codec list); taken by the threads that set the table and
+// that create, start or delete codecs.
 std::recursive_mutex registryMutex;
 
 bool hasExternalSbcDecoder(const QJAVCODECS_CodecTable_t& table)

@@ -67,13 +67,19 @@ Module qjavsbc;
 
 // Both locks live as long as the process: a decode job may still be running when its decoder is
 // deleted, and it releases the data lock after that.
+// The control lock: the module's start count and its decoder list; taken by the threads that
+// start, stop, create and delete decoders.
 std::recursive_mutex& ctrlMutex()
 {
+    // Made on first use, never destroyed before the process ends.
     static std::recursive_mutex mutex;
     return mutex;
 }
+// The data lock: each decoder's payload ring and descriptor lists; taken by the stack kit's
+// context as payloads arrive and by the decode jobs that take them.
 std::recursive_mutex& dataMutex()
 {
+    // Made on first use, never destroyed before the process ends.
     static std::recursive_mutex mutex;
     return mutex;
 }
@@ -82,6 +88,7 @@ std::recursive_mutex& dataMutex()
 // never waits for a decoding call.
 std::recursive_mutex& decodeMutex()
 {
+    // Made on first use, never destroyed before the process ends.
     static std::recursive_mutex mutex;
     return mutex;
 }

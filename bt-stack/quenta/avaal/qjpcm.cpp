@@ -450,6 +450,7 @@ void closeAllAtDeInit(PcmDirection* dir, const char* warning)
 void runOutQueuedEvents()
 {
     struct Marker {
+        // Guards done: the job queue's thread sets it, the de-initialising thread waits for it.
         std::mutex mutex;
         std::condition_variable passed;
         bool done = false;

@@ -40,10 +40,13 @@ struct Module {
 
 Module qjavaal;
 
-// Lives as long as the process: the packet timer's callback and the deferred deletions may still
+// The control lock: the layer's start count, its instances and the deletions still to run. Taken
+// by the application's threads (start, stop, create), the timer task's packet callback and the
+// deletion jobs. Lives as long as the process: the packet timer's callback and the deferred deletions may still
 // be on their way while the last de-initialisation tears the layer down.
 std::recursive_mutex& ctrlMutex()
 {
+    // Made on first use, never destroyed before the process ends.
     static std::recursive_mutex mutex;
     return mutex;
 }

@@ -21,6 +21,8 @@ namespace {
 constexpr uint8_t kModule = audio::kModPcmBuf;
 constexpr uint32_t kDestroyDelayMs = 1000;
 
+// Guards the count of starts and the buffers' creation; taken by the threads that start and stop the buffer
+// manager.
 std::mutex initMutex;
 
 uint32_t ignoreEvent(void*, uint32_t, const QJPCMBUF_StreamEvent_t*)
@@ -186,8 +188,11 @@ void qjpcmbuf_VolumeCb(uintptr_t stream, uint16_t volume)
 
 } // namespace
 
+// The control lock: the buffer manager's streams and their state; taken by the application's
+// threads, the stream layer's calls and the deletion jobs.
 std::recursive_mutex& ctrlMutex()
 {
+    // Made on first use, never destroyed before the process ends.
     static std::recursive_mutex mutex;
     return mutex;
 }

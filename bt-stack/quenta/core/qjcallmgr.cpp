@@ -41,9 +41,9 @@ void deliver(uint32_t event, uint32_t fid, const void* param, uint16_t length)
 void dropDeferred(Channel* channel, bool send)
 {
     for (;;) {
-        lockV();
+        LockedV lockedV;
         auto* d = reinterpret_cast<DeferredUpdate*>(QJSLL_PopFront(&channel->deferredUpdates));
-        unlockV();
+        lockedV.unlock();
         if (d == nullptr) {
             return;
         }
@@ -123,9 +123,9 @@ Channel* channelOf(uint8_t id)
     if (!vars.initialised || id >= QJCALL_NUMBER_OF_CHANNELS) {
         return nullptr;
     }
-    lockV();
+    LockedV lockedV;
     const bool free = channels[id].idService.id == kFree;
-    unlockV();
+    lockedV.unlock();
     return free ? nullptr : &channels[id];
 }
 
@@ -138,9 +138,10 @@ void generateEvent(Channel* channel, uint32_t event, uint32_t fid, const void* p
 {
     if (event == QUENTA_EVENT_SERVICE_DISCONNECTED) {
         dropDeferred(channel, false);
-        lockV();
-        channel->serviceState = 0;
-        unlockV();
+        {
+            LockedV lockedV;
+            channel->serviceState = 0;
+        }
         deliver(event, fid, param, length);
         return;
     }
@@ -157,9 +158,8 @@ void generateEvent(Channel* channel, uint32_t event, uint32_t fid, const void* p
             return;
         }
         std::memcpy(&d->update, param, sizeof d->update);
-        lockV();
+        LockedV lockedV;
         QJSLL_PushBack(&channel->deferredUpdates, &d->node);
-        unlockV();
         return;
     }
     deliver(event, fid, param, length);
@@ -171,12 +171,13 @@ void generateEvent(Channel* channel, uint32_t event, uint32_t fid, const void* p
 void generateServiceUpdated(Channel* channel, uint32_t type, uint32_t value)
 {
     QUENTA_IdUpdate_t update{};
-    lockV();
-    update.id = channel->idService;
-    update.callState = channel->callState;
-    update.numberOfCalls = currentNumberOfCalls(channel);
-    update.multiparty = channel->callInfoList.line[1].conference;
-    unlockV();
+    {
+        LockedV lockedV;
+        update.id = channel->idService;
+        update.callState = channel->callState;
+        update.numberOfCalls = currentNumberOfCalls(channel);
+        update.multiparty = channel->callInfoList.line[1].conference;
+    }
     update.updateType = type;
     update.value = value;
     generateEvent(channel, QUENTA_EVENT_SERVICE_UPDATED, kFidNone, &update, sizeof update);
@@ -210,9 +211,9 @@ namespace {
 
 bool dataEventsLimitReached(uint32_t type)
 {
-    lockV();
+    LockedV lockedV;
     const uint32_t count = vars.dataEvents[type];
-    unlockV();
+    lockedV.unlock();
     if (count > kDataEventLimit) {
         CALL_LOG(4, "Cannot generate event %d - CALL events count: %d,Call specific data type: %d, limit: %d",
                  QUENTA_EVENT_SERVICE_DATA, count, type, kDataEventLimit);
@@ -235,9 +236,10 @@ void sendData(Channel* channel, void* buffer, uint16_t length, uint32_t type)
     data.dataType = type;
     // Counted before it is handed on: the event queue may deliver it, and count it down, before
     // the generation returns, and a count raised after that would never come down again.
-    lockV();
-    ++vars.dataEvents[type];
-    unlockV();
+    {
+        LockedV lockedV;
+        ++vars.dataEvents[type];
+    }
     if (QJWORKER_GenerateServiceEvent(QUENTA_EVENT_SERVICE_DATA, kFidNone, &data, sizeof data, QUENTA_SERVICE_CALL) !=
         QJSTATUS_OK) {
         QJOSAL_Free(buffer);
@@ -344,10 +346,11 @@ QJ_API QJSTATUS_t QJCALL_DeInit(void)
     // still be there.
     const uint32_t allocator = QJJOBQ_DeInitAllocator(&vars.allocator, TRUE);
     QJJOBQ_DeInit();
-    lockQ();
-    QJTIME_TimerDeRegister(vars.retryTimer);
-    vars.retryTimer = QJTIME_INVALID_ID;
-    unlockQ();
+    {
+        LockedQ lockedQ;
+        QJTIME_TimerDeRegister(vars.retryTimer);
+        vars.retryTimer = QJTIME_INVALID_ID;
+    }
     for (Channel& channel : channels) {
         QJOSAL_Free(channel.pHfCommand);
         channel.pHfCommand = nullptr;
@@ -405,7 +408,7 @@ QJ_API QJSTATUS_t QJCALL_ServiceCreate(const QJCALL_ServiceSettings* settings, Q
         CALL_LOG(3, "Invalid security mode, not supported by local controller");
         return QJSTATUS_ERROR;
     }
-    lockV();
+    LockedV lockedV;
     Channel* channel = nullptr;
     for (uint8_t i = 0; i < QJCALL_NUMBER_OF_CHANNELS && channel == nullptr; ++i) {
         if (channels[i].idService.id == kFree) {
@@ -413,7 +416,7 @@ QJ_API QJSTATUS_t QJCALL_ServiceCreate(const QJCALL_ServiceSettings* settings, Q
             channel->idService.id = i;
         }
     }
-    unlockV();
+    lockedV.unlock();
     if (channel == nullptr) {
         return QJSTATUS_ERROR;
     }
@@ -473,11 +476,11 @@ QJ_API QJSTATUS_t QJCALL_ServiceDelete(uint8_t id)
     if (kit != BT_STATUS_SUCCESS && kit != BT_STATUS_NOT_FOUND) {
         return QJSTATUS_ERROR;
     }
-    lockV();
+    LockedV lockedV;
     const QUENTA_ServiceId former = channel->idService;
     channel->connInfo.id.id = kFree;
     channel->idService.id = kFree;
-    unlockV();
+    lockedV.unlock();
     QJTIME_TimerDeRegister(channel->extraCallStatusTimer);
     channel->extraCallStatusTimer = QJTIME_INVALID_ID;
     const QJSTATUS_t status = QJSCOMGR_DeregisterHandler(&channel->scoHandler);
@@ -493,30 +496,27 @@ QJ_API QJSTATUS_t QJCALL_ServiceConnect(uint8_t id, const uint8_t remote[7])
         return QJSTATUS_ERROR;
     }
     // The kit's thread changes the state as the link comes up: it is read under the lock.
-    lockV();
+    LockedV lockedV;
     const uint32_t state = channel->serviceState;
     if (state == 1 || state == 2 || state == 4) {
-        unlockV();
         return QJSTATUS_BUSY;
     }
     if (state == 3) {
-        unlockV();
         return QJSTATUS_NO_ACTION;
     }
     channel->callState = 0;
     if (channel->pendingCommand != nullptr) {
-        unlockV();
         return QJSTATUS_NO_ACTION;
     }
-    lockQ();
+    LockedQ lockedQ;
     auto* command = static_cast<Command*>(QJOSAL_Malloc(sizeof(Command)));
     if (command != nullptr) {
         command->functionType = kExtPending;
         command->functionId = QJCALL_FID_CONNECT;
         channel->pendingCommand = command;
     }
-    unlockQ();
-    unlockV();
+    lockedQ.unlock();
+    lockedV.unlock();
     if (command == nullptr) {
         return QJSTATUS_OS_ERROR;
     }
@@ -530,11 +530,10 @@ QJ_API QJSTATUS_t QJCALL_ServiceConnect(uint8_t id, const uint8_t remote[7])
         resetAndFreePendingCmd(channel);
         return QJUTILS_ConvertBlueSdkStatus(kit);
     }
-    lockV();
+    lockedV.lock();
     if (channel->serviceState == 0) {
         channel->serviceState = 1;
     }
-    unlockV();
     return QJSTATUS_OK;
 }
 
@@ -544,23 +543,20 @@ QJ_API QJSTATUS_t QJCALL_ServiceDisconnect(uint8_t id)
     if (channel == nullptr) {
         return QJSTATUS_ERROR;
     }
-    lockV();
+    LockedV lockedV;
     const uint32_t state = channel->serviceState;
     if (state == 0) {
-        unlockV();
         return QJSTATUS_NO_ACTION;
     }
     if (state == 2 || state == 4) {
-        unlockV();
         return QJSTATUS_BUSY;
     }
     if (state != 1 && state != 3) {
-        unlockV();
         return QJSTATUS_ERROR;
     }
     if (state == 1) {
         channel->serviceState = 2;
-        unlockV();
+        lockedV.unlock();
         const QJSTATUS_t status = postCommand(channel, kExtPending, QJCALL_FID_DISCONNECT, 0, nullptr);
         if (status != QJSTATUS_OK) {
             CALL_LOG(3, "Failed to post disconnect on CMD queue!");
@@ -572,7 +568,6 @@ QJ_API QJSTATUS_t QJCALL_ServiceDisconnect(uint8_t id)
     if (channel->pendingCommand == nullptr) {
         auto* command = static_cast<Command*>(QJOSAL_Malloc(sizeof(Command)));
         if (command == nullptr) {
-            unlockV();
             return QJSTATUS_OS_ERROR;
         }
         command->functionType = kExtPending;
@@ -580,7 +575,7 @@ QJ_API QJSTATUS_t QJCALL_ServiceDisconnect(uint8_t id)
         channel->pendingCommand = command;
         own = true;
     }
-    unlockV();
+    lockedV.unlock();
     const BtStatus kit = HF_DisconnectServiceLink(&channel->hfChannel);
     if (kit != BT_STATUS_PENDING && own) {
         resetAndFreePendingCmd(channel);
@@ -601,12 +596,12 @@ QJ_API QJSTATUS_t QJCALL_ServiceConnInfo(uint8_t id, QJCALL_ConnInfo* info)
         return QJSTATUS_INVALID_PARAMETER;
     }
     // Asked from the event lane too, while the kit's callbacks change the connection.
-    lockV();
+    LockedV lockedV;
     const bool up = connected(channel);
     if (up) {
         *info = channel->connInfo;
     }
-    unlockV();
+    lockedV.unlock();
     return up ? QJSTATUS_OK : QJSTATUS_NO_CONNECTION;
 }
 
@@ -626,11 +621,10 @@ QJ_API void QJCALL_DecrementDataEventsCounter(uint32_t dataType)
     if (!vars.initialised || dataType > 1) {
         return;
     }
-    lockV();
+    LockedV lockedV;
     if (vars.dataEvents[dataType] > 0) {
         --vars.dataEvents[dataType];
     }
-    unlockV();
 }
 
 QJ_API QJSTATUS_t QJCALL_CallResponseAndHold(uint8_t, uint32_t)

@@ -164,12 +164,12 @@ uint8_t callLine(Channel* channel, uint8_t callId)
 
 void triggerEventCallState(Channel* channel)
 {
-    lockV();
+    LockedV lockedV;
     // Idle and outgoing states go out at once, also while a filtered evaluation waits.
     const uint32_t state = channel->callState;
     channel->filterActive = state != 0 && state != 20 && state != 36 ? 1 : 0;
     const bool filtered = channel->filterActive != 0;
-    unlockV();
+    lockedV.unlock();
     removeInstant(channel, kIeCallState);
     if (!filtered) {
         generateEventCallState(channel);
@@ -182,7 +182,7 @@ void triggerEventCallState(Channel* channel)
 void generateEventCallState(Channel* channel)
 {
     CALL_LOG(7, "Generate event call state, channel %d", channel->idService.id);
-    lockV();
+    LockedV lockedV;
     CallList& current = channel->callInfoList;
     if (channel->callState == 0) {
         channel->filterActive = 0;
@@ -218,7 +218,7 @@ void generateEventCallState(Channel* channel)
         channel->suppressStateUpdate = 1;
     }
     recomputeCallState(channel);
-    const bool ecs = (channel->agFeatures & 0x040u) != 0;
+    const bool ecs = (channel->agFeatures & kAgEnhancedCallStatus) != 0;
     const bool equal = std::memcmp(&current, &channel->callInfoListStable, sizeof current) == 0;
     const bool skip = channel->listingComplete ? ((channel->suppressStateUpdate && ecs) || equal) : (ecs || equal);
     if (!skip) {
@@ -235,12 +235,12 @@ void generateEventCallState(Channel* channel)
         }
         channel->listingComplete = 0;
     }
-    unlockV();
+    lockedV.unlock();
     if (!skip) {
         CALL_LOG(7, "Generate service updated event, QUENTA_UPDATE_HF_CALL_LIST_CHANGE");
         generateServiceUpdated(channel, QUENTA_UPDATE_HF_CALL_LIST_CHANGE, 255);
     }
-    lockV();
+    lockedV.lock();
     const uint8_t calls = currentNumberOfCalls(channel);
     const uint16_t multiparty = channel->callInfoList.line[1].conference;
     const bool same = channel->callState == channel->lastCallState && calls == channel->lastNumberOfCalls &&
@@ -252,7 +252,7 @@ void generateEventCallState(Channel* channel)
         channel->lastMultiparty = multiparty;
     }
     channel->suppressStateUpdate = 0;
-    unlockV();
+    lockedV.unlock();
     if (send) {
         CALL_LOG(7, "Generate service updated event, QUENTA_UPDATE_HF_STATE");
         generateServiceUpdated(channel, QUENTA_UPDATE_HF_STATE, 255);
@@ -269,7 +269,7 @@ void parseCallState(Channel* channel, const HfCallStateParms& state)
         CALL_LOG(3, "Line index not defined: %d", state.line);
         return;
     }
-    lockV();
+    LockedV lockedV;
     Line& line = channel->callInfoList.line[state.line];
     switch (state.state) {
     case HF_CALL_STATUS_ACTIVE: line.state = kActive; break;
@@ -315,7 +315,7 @@ void parseCallState(Channel* channel, const HfCallStateParms& state)
             channel->dialledNumber[0] = '\0';
         }
     }
-    unlockV();
+    lockedV.unlock();
     triggerEventCallState(channel);
 }
 
@@ -332,7 +332,7 @@ void parseCallerId(Channel* channel, const HfCallerIdParms& id)
         CALL_LOG(4, "Unacceptable call index value: %d", id.index);
         return;
     }
-    lockV();
+    LockedV lockedV;
     uint8_t line = id.line;
     if (line == 255) {
         line = callLine(channel, id.index);
@@ -376,7 +376,7 @@ void parseCallerId(Channel* channel, const HfCallerIdParms& id)
         std::memcpy(slot.name, id.name, length);
         slot.name[length] = '\0';
     }
-    unlockV();
+    lockedV.unlock();
     triggerEventCallState(channel);
 }
 
@@ -396,7 +396,7 @@ QJ_API QJSTATUS_t QJCALL_ReadCallList(uint8_t id, uint8_t list[8])
     }
     std::memset(list, 0xFF, 8);
     uint8_t n = 0;
-    lockV();
+    LockedV lockedV;
     for (const Line& line : channel->callInfoListStable.line) {
         for (uint8_t i = 0; i < QUENTA_CALL_NUMBER_OF_CALLS && n < 8; ++i) {
             if (line.call[i].id != kFree) {
@@ -405,7 +405,6 @@ QJ_API QJSTATUS_t QJCALL_ReadCallList(uint8_t id, uint8_t list[8])
             }
         }
     }
-    unlockV();
     return QJSTATUS_OK;
 }
 
@@ -421,7 +420,7 @@ QJ_API QJSTATUS_t QJCALL_ReadCallInfo(uint8_t id, uint8_t callId, QJCALL_CallInf
     if (!connected(channel)) {
         return QJSTATUS_NO_CONNECTION;
     }
-    lockV();
+    LockedV lockedV;
     for (const Line& line : channel->callInfoListStable.line) {
         const CallSlot& slot = line.call[callId];
         if (slot.id != kFree) {
@@ -432,11 +431,9 @@ QJ_API QJSTATUS_t QJCALL_ReadCallInfo(uint8_t id, uint8_t callId, QJCALL_CallInf
             std::memcpy(info->number, slot.number, QJCALL_TEXT_SIZE);
             std::memcpy(info->name, slot.name, QJCALL_TEXT_SIZE);
             info->direction = slot.direction;
-            unlockV();
             return QJSTATUS_OK;
         }
     }
-    unlockV();
     return QJSTATUS_ERROR;
 }
 

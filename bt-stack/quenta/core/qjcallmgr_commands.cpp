@@ -19,16 +19,6 @@ namespace {
 
 constexpr uint32_t kRetryMs = 1000;
 
-bool threeWay(const Channel* c)
-{
-    return (c->agFeatures & 0x001u) != 0;
-}
-
-bool hold(const Channel* c, uint32_t bit)
-{
-    return (c->agHoldFeatures & bit) != 0;
-}
-
 int32_t byDue(void*, QJSLL_Node_t* a, QJSLL_Node_t* b)
 {
     return static_cast<int32_t>(static_cast<uint32_t>(reinterpret_cast<Command*>(a)->runOffset) -
@@ -52,8 +42,8 @@ void scheduleExecution(QJSLL_t* list, Command* command, Channel* channel)
 QJSTATUS_t scheduleUnlessQueued(Channel* channel, QJSLL_t* list, Command* command, Command* Channel::*pending,
                                 const char* listedText, const char* pendingText)
 {
-    lockV();
-    lockQ();
+    LockedV lockedV;
+    LockedQ lockedQ;
     bool busy = false;
     for (QJSLL_Node_t* n = QJSLL_Begin(list); n != QJSLL_End(list) && !busy; n = n->pNext) {
         const auto* c = reinterpret_cast<Command*>(n);
@@ -70,8 +60,8 @@ QJSTATUS_t scheduleUnlessQueued(Channel* channel, QJSLL_t* list, Command* comman
     if (!busy) {
         scheduleExecution(list, command, channel);
     }
-    unlockQ();
-    unlockV();
+    lockedQ.unlock();
+    lockedV.unlock();
     if (busy) {
         freeCmd(command);
         return QJSTATUS_BUSY;
@@ -87,18 +77,6 @@ char* copyText(const char* text, uint16_t length)
         copy[length] = '\0';
     }
     return copy;
-}
-
-// Which characters an AT command may carry from a caller's text: dialling digits and pauses, a
-// memory location's digits, DTMF tones. Anything else could end the command and start another.
-bool allowedIn(const char* text, uint16_t length, const char* allowed)
-{
-    for (uint16_t i = 0; i < length; ++i) {
-        if (text[i] == '\0' || std::strchr(allowed, text[i]) == nullptr) {
-            return false;
-        }
-    }
-    return true;
 }
 
 } // namespace
@@ -213,7 +191,7 @@ QJSTATUS_t postCommand(Channel* channel, uint32_t type, uint32_t fid, int32_t ru
                                     "Trying to queue command that's already on the list, FID: %d",
                                     "Trying to queue command that's already pending, FID: %d");
     }
-    lockQ();
+    LockedQ lockedQ;
     if (type == kIntPending) {
         CALL_LOG(7, "Adding internal pending command to queue, FID: %d", fid);
         scheduleExecution(&channel->pendingList, command, channel);
@@ -221,7 +199,6 @@ QJSTATUS_t postCommand(Channel* channel, uint32_t type, uint32_t fid, int32_t ru
         CALL_LOG(7, "Adding IE command to queue, FID: %d", fid);
         scheduleExecution(&channel->instantList, command, channel);
     }
-    unlockQ();
     return QJSTATUS_OK;
 }
 
@@ -243,19 +220,18 @@ void runCmdList(Channel* channel, uint32_t delay)
 // nothing (a start of a removed timer is an assertion).
 void retryTimerCallback(uint32_t, uint32_t channelId)
 {
-    lockQ();
+    LockedQ lockedQ;
     CALL_LOG(7, "Timer %d expired", vars.retryTimer);
     if (channelId < QJCALL_NUMBER_OF_CHANNELS) {
         runCmdList(&channels[channelId], 0);
     }
-    unlockQ();
 }
 
 bool removeInstant(Channel* channel, uint32_t fid)
 {
-    lockQ();
+    LockedQ lockedQ;
     if (QJSLL_IsEmpty(&channel->instantList)) {
-        unlockQ();
+        lockedQ.unlock();
         CALL_LOG(7, "IE queue is empty");
         return false;
     }
@@ -263,7 +239,7 @@ bool removeInstant(Channel* channel, uint32_t fid)
         auto* c = reinterpret_cast<Command*>(n);
         if (c->functionId == fid) {
             const bool unlisted = QJSLL_NodeUnlist(&channel->instantList, n);
-            unlockQ();
+            lockedQ.unlock();
             if (!unlisted) {
                 CALL_LOG(4, " Could not unlist IE CMD ");
                 return false;
@@ -272,29 +248,29 @@ bool removeInstant(Channel* channel, uint32_t fid)
             return true;
         }
     }
-    unlockQ();
+    lockedQ.unlock();
     CALL_LOG(7, "Could not find command");
     return false;
 }
 
 void resetAndFreePendingCmd(Channel* channel)
 {
-    lockV();
+    LockedV lockedV;
     Command* command = channel->pendingCommand;
     channel->pendingCommand = nullptr;
     channel->resultReported = 0;
-    unlockV();
+    lockedV.unlock();
     freeCmd(command);
 }
 
 void resetAndFreeAudioPendingCmd(Channel* channel)
 {
-    lockV();
+    LockedV lockedV;
     QJTIME_TimerStop(channel->pendingAudioTimer);
     Command* command = channel->pPendingAudioCmd;
     channel->pPendingAudioCmd = nullptr;
     channel->audioResultReported = 0;
-    unlockV();
+    lockedV.unlock();
     freeCmd(command);
 }
 
@@ -321,13 +297,13 @@ void pendingAudioTimerCallback(uint32_t, uint32_t channelId)
         return;
     }
     Channel* channel = &channels[channelId];
-    lockV();
+    LockedV lockedV;
     Command* pending = channel->pPendingAudioCmd;
     uint32_t fid = pending != nullptr ? pending->functionId : kFidNone;
     if (pending != nullptr) {
         channel->audioResultReported = 1;
     }
-    unlockV();
+    lockedV.unlock();
     if (pending == nullptr) {
         return;
     }
@@ -343,7 +319,7 @@ void extraCallStatusCallback(uint32_t, uint32_t channelId)
     if (channel == nullptr || channel->idService.id == kFree) {
         return;
     }
-    if ((channel->agFeatures & 0x040u) != 0) {
+    if ((channel->agFeatures & kAgEnhancedCallStatus) != 0) {
         QJ_CHECK(kModule, postCommand(channel, kIntPending, kIntClcc, 0, nullptr) == QJSTATUS_OK, "post CLCC");
         CALL_LOG(8, "Posted extra call listing request on internal event queue.");
     } else {
@@ -353,8 +329,8 @@ void extraCallStatusCallback(uint32_t, uint32_t channelId)
 
 void flushCmdList(Channel* channel)
 {
-    lockV();
-    lockQ();
+    LockedV lockedV;
+    LockedQ lockedQ;
     Command* taken = nullptr;
     if (channel->pendingCommand != nullptr && channel->resultReported == 0) {
         taken = channel->pendingCommand;
@@ -399,14 +375,12 @@ void flushCmdList(Channel* channel)
             drop(c);
         }
     }
-    unlockQ();
-    unlockV();
 }
 
 QJSTATUS_t postAudioRequest(Channel* channel, uint32_t fid, uint32_t source, const QJSCOMGR_RequestParams* params)
 {
-    lockV();
-    lockQ();
+    LockedV lockedV;
+    LockedQ lockedQ;
     bool busy = false;
     for (QJSLL_Node_t* n = QJSLL_Begin(&channel->audioList); n != QJSLL_End(&channel->audioList); n = n->pNext) {
         if (reinterpret_cast<Command*>(n)->functionId == fid) {
@@ -418,12 +392,21 @@ QJSTATUS_t postAudioRequest(Channel* channel, uint32_t fid, uint32_t source, con
         CALL_LOG(4, "Trying to queue audio command that's already pending, FID: %d", fid);
         busy = true;
     }
-    unlockQ();
-    unlockV();
+    lockedQ.unlock();
+    lockedV.unlock();
     if (busy) {
         return QJSTATUS_BUSY;
     }
     return QJSCOMGR_PostScoRequest(&channel->scoHandler, fid, source, params);
+}
+
+// Hangs up through the kit; a hang-up the kit took starts the wait for the call status.
+void hfHangup(Channel* channel, BtStatus& kit)
+{
+    kit = HF_Hangup(&channel->hfChannel, channel->pHfCommand);
+    if (kit == BT_STATUS_PENDING) {
+        QJTIME_TimerStart(channel->extraCallStatusTimer, channel->idService.id, kExtraCallStatusMs, FALSE);
+    }
 }
 
 namespace {
@@ -447,320 +430,6 @@ Command* takeDue(Channel* channel, QJSLL_t* list, uint32_t now, const char* name
     return command;
 }
 
-void hfHangup(Channel* channel, BtStatus& kit)
-{
-    kit = HF_Hangup(&channel->hfChannel, channel->pHfCommand);
-    if (kit == BT_STATUS_PENDING) {
-        QJTIME_TimerStart(channel->extraCallStatusTimer, channel->idService.id, kExtraCallStatusMs, FALSE);
-    }
-}
-
-// Hang up (136): which request ends the call asked for.
-BtStatus hangup(Channel* channel, uint8_t callId, QJSTATUS_t& failure)
-{
-    BtStatus kit = BT_STATUS_FAILED;
-    const uint32_t state = channel->callState;
-    if (callId == QUENTA_CALL_ID_INVALID) {
-        if ((state == 2 || state == 322) && threeWay(channel) && hold(channel, 0x01)) {
-            return HF_CallHold(&channel->hfChannel, 0, 0, channel->pHfCommand);
-        }
-        if ((state == 259 || state == 321 || state == 579) && threeWay(channel) && hold(channel, 0x02)) {
-            return HF_CallHold(&channel->hfChannel, 1, 0, channel->pHfCommand);
-        }
-        hfHangup(channel, kit);
-        return kit;
-    }
-    lockV();
-    const uint8_t line = callLine(channel, callId);
-    const uint32_t lineState = line < QUENTA_CALL_NUMBER_OF_LINES ? channel->callInfoList.line[line].state : 0;
-    const uint32_t stableCalls = stableCallCount(channel);
-    unlockV();
-    if (line == 255) {
-        failure = QJSTATUS_ERROR;
-        return BT_STATUS_FAILED;
-    }
-    const bool specific = threeWay(channel) && hold(channel, 0x04) &&
-                          (channel->agVersion < 0x0105 || (channel->agFeatures & 0x080u) != 0);
-    if (lineState == kActive || ((lineState == kIncoming || lineState == kDialling || lineState == kAlerting) &&
-                                 stableCalls > 1)) {
-        if (specific) {
-            return HF_CallHold(&channel->hfChannel, 1, callId, channel->pHfCommand);
-        }
-        CALL_LOG(4, "Hangup specific call is not supported. All calls will be hangup.");
-    } else if (lineState == kHeld && threeWay(channel) && hold(channel, 0x01)) {
-        return HF_CallHold(&channel->hfChannel, 0, 0, channel->pHfCommand);
-    } else if (lineState == kWaiting && threeWay(channel) && hold(channel, 0x01)) {
-        return HF_CallHold(&channel->hfChannel, 1, callId, channel->pHfCommand);
-    } else if (lineState != kHeld && lineState != kWaiting && lineState != kIncoming && lineState != kDialling &&
-               lineState != kAlerting) {
-        CALL_LOG(4, "All calls will be hangup.");
-    }
-    hfHangup(channel, kit);
-    return kit;
-}
-
-// The pending-dependent step's kit request; `failure` is the status of a failure that is not the kit's.
-BtStatus startPending(Channel* channel, Command* c, QJSTATUS_t& failure)
-{
-    HfChannel* hf = &channel->hfChannel;
-    HfCommand* cmd = channel->pHfCommand;
-    BtStatus kit = BT_STATUS_FAILED;
-    if (c->functionType == kIntPending) {
-        CALL_LOG(8, "Worker: PD, NO-OP: Switch on internal pending dependent commands: %d", c->functionId);
-        switch (c->functionId) {
-        case kIntClip:
-            return HF_EnableCallerIdNotify(hf, TRUE, cmd);
-        case kIntCcwa:
-            return HF_EnableCallWaitNotify(hf, TRUE, cmd);
-        case kIntNrec:
-            return HF_DisableNREC(hf, cmd);
-        case kIntCmee:
-            return HF_EnableExtendedErrors(hf, cmd);
-        case kIntClcc:
-            return (channel->agFeatures & 0x040u) != 0 ? HF_ListCurrentCalls(hf, cmd) : BT_STATUS_FAILED;
-        case kIntCharsetQuery:
-            return HF_SendAtCommand(hf, "AT+CSCS=?", cmd);
-        case kIntCharsetSelect: {
-            const uint32_t sets = channel->supportedCharsets;
-            const char* at = nullptr;
-            uint32_t requested = 0;
-            if ((sets & 0x02u) != 0) {
-                at = channel->utf8WrittenUtf8 ? "AT+CSCS=\"UTF8\"" : "AT+CSCS=\"UTF-8\"";
-                requested = 0x02;
-            } else if ((sets & 0x40u) != 0) {
-                at = "AT+CSCS=\"UCS2\"";
-                requested = 0x40;
-            } else if ((sets & 0x20u) != 0) {
-                at = "AT+CSCS=\"GSM\"";
-                requested = 0x20;
-            } else if ((sets & 0x01u) != 0) {
-                at = "AT+CSCS=\"ASCII\"";
-                requested = 0x01;
-            }
-            if (at == nullptr) {
-                CALL_LOG(4, "Not supported charset");
-                return BT_STATUS_FAILED;
-            }
-            channel->requestedCharset = requested;
-            return HF_SendAtCommand(hf, at, cmd);
-        }
-        default:
-            CALL_LOG(4, "Unknown internal function cmd");
-            return BT_STATUS_FAILED;
-        }
-    }
-    const uint32_t state = channel->callState;
-    switch (c->functionId) {
-    case QJCALL_FID_DISCONNECT:
-        if (channel->serviceState != 0) {
-            kit = HF_DisconnectServiceLink(hf);
-            if (kit != BT_STATUS_PENDING) {
-                CALL_LOG(4, "HFDisconnectServiceLink Failed");
-            }
-        }
-        failure = kFidNone;
-        return kit;
-    case QJCALL_FID_DATA_SEND:
-        return HF_SendAtCommand(hf, c->inData.dataSend.pData, cmd);
-    case QJCALL_FID_ANSWER: {
-        const bool two = (state & 0x300u) != 0;
-        if (threeWay(channel) && two && c->inData.releaseActive && hold(channel, 0x02)) {
-            return HF_CallHold(hf, 1, 0, cmd);
-        }
-        if (threeWay(channel) && two && !c->inData.releaseActive && hold(channel, 0x08)) {
-            return HF_CallHold(hf, 2, 0, cmd);
-        }
-        return HF_AnswerCall(hf, cmd);
-    }
-    case QJCALL_FID_DIAL:
-        // The phone may report the dialling call before the request returns: the number is
-        // kept first and dropped again when the request is refused.
-        lockV();
-        std::memcpy(channel->dialledNumber, c->inData.dial.number, c->inData.dial.length);
-        unlockV();
-        kit = HF_DialNumber(hf, c->inData.dial.number, static_cast<uint16_t>(c->inData.dial.length - 1), cmd);
-        if (kit != BT_STATUS_PENDING) {
-            lockV();
-            channel->dialledNumber[0] = '\0';
-            unlockV();
-        }
-        return kit;
-    case QJCALL_FID_REDIAL:
-        return HF_Redial(hf, cmd);
-    case QJCALL_FID_MEMORY_DIAL:
-        return HF_MemoryDial(hf, c->inData.dial.number, static_cast<uint16_t>(c->inData.dial.length - 1), cmd);
-    case QJCALL_FID_VOICE_DIAL: {
-        const uint8_t mode = (vars.hfFeatures & 0x400u) != 0 && (HF_GatewayFeatures(hf) & 0x1000u) != 0 &&
-                                     channel->vrActive
-                                 ? 2
-                                 : 1;
-        channel->vrActivationPending = 1;
-        kit = HF_SendEnhancedVoiceRecognition(hf, mode, cmd);
-        if (kit != BT_STATUS_PENDING) {
-            channel->vrActivationPending = 0;
-        } else {
-            QJ_CHECK(kModule, postCommand(channel, kInstant, kIeVrTimeout, kVrActivationMs, nullptr) == QJSTATUS_OK,
-                     "post VR timeout");
-        }
-        return kit;
-    }
-    case QJCALL_FID_CANCEL_VOICE_DIAL:
-        kit = HF_SendEnhancedVoiceRecognition(hf, 0, cmd);
-        if (kit == BT_STATUS_PENDING) {
-            if (!removeInstant(channel, kIeVrTimeout)) {
-                CALL_LOG(7, "Cmd removal did not succeed.");
-            }
-            channel->vrActivationPending = 0;
-        }
-        return kit;
-    case QJCALL_FID_HANGUP:
-        return hangup(channel, c->inData.callId, failure);
-    case QJCALL_FID_HANGUP_ALL: {
-        // The step is set before each request: the phone's answer may come before it returns.
-        const bool both = threeWay(channel) && hold(channel, 0x01);
-        if (state == 0 || state == 1 || state == 8 || state == 20 || state == 36) {
-            channel->hangupAllStep = 3;
-            hfHangup(channel, kit);
-        } else if (state == 2 || state == 322) {
-            channel->hangupAllStep = both || state == 2 ? 3 : 1;
-            if (both) {
-                kit = HF_CallHold(hf, 0, 0, cmd);
-            } else {
-                hfHangup(channel, kit);
-            }
-        } else if (state == 278 || state == 294) {
-            channel->hangupAllStep = 1;
-            hfHangup(channel, kit);
-        } else if (both && hold(channel, 0x02)) {
-            channel->hangupAllStep = 2;
-            kit = HF_CallHold(hf, 0, 0, cmd);
-        } else {
-            channel->hangupAllStep = 1;
-            hfHangup(channel, kit);
-        }
-        if (kit != BT_STATUS_PENDING) {
-            channel->hangupAllStep = 3;
-            hfHangup(channel, kit);
-        }
-        if (kit != BT_STATUS_PENDING) {
-            channel->hangupAllStep = 0;
-        }
-        return kit;
-    }
-    case QJCALL_FID_REJECT:
-        if (state == 8) {
-            hfHangup(channel, kit);
-            return kit;
-        }
-        if ((state == 321 || state == 322 || state == 579) && threeWay(channel) && hold(channel, 0x01)) {
-            return HF_CallHold(hf, 0, 0, cmd);
-        }
-        failure = QJSTATUS_NOT_ALLOWED;
-        return BT_STATUS_FAILED;
-    case QJCALL_FID_DTMF: {
-        lockV();
-        if (channel->dtmfDigits[0] == '\0' || channel->dtmfCancel) {
-            const bool cancel = channel->dtmfCancel != 0;
-            channel->dtmfCancel = 0;
-            channel->dtmfDigits[0] = '\0';
-            unlockV();
-            c->functionId = cancel ? QJCALL_FID_CANCEL_DTMF : QJCALL_FID_DTMF;
-            failure = QJSTATUS_OK;
-            return BT_STATUS_FAILED;
-        }
-        if (channel->callState == 0) {
-            channel->dtmfDigits[0] = '\0';
-            unlockV();
-            failure = QJSTATUS_NOT_ALLOWED;
-            return BT_STATUS_FAILED;
-        }
-        const char digit = channel->dtmfDigits[0];
-        std::memmove(channel->dtmfDigits, channel->dtmfDigits + 1, std::strlen(channel->dtmfDigits));
-        unlockV();
-        kit = HF_GenerateDtmf(hf, digit, cmd);
-        if (kit != BT_STATUS_PENDING) {
-            lockV();
-            channel->dtmfDigits[0] = '\0';
-            unlockV();
-        }
-        return kit;
-    }
-    case QJCALL_FID_VOLUME:
-        if (c->inData.volume.speaker) {
-            setOutputVolume(channel, c->inData.volume.volume);
-            return HF_ReportSpeakerVolume(hf, c->inData.volume.volume, cmd);
-        }
-        return HF_ReportMicVolume(hf, c->inData.volume.volume, cmd);
-    case QJCALL_FID_SWITCH: {
-        const uint8_t id = c->inData.callId;
-        if (id == QUENTA_CALL_ID_INVALID) {
-            if (!hold(channel, 0x08)) {
-                failure = QJSTATUS_NOT_SUPPORTED;
-                return BT_STATUS_FAILED;
-            }
-            kit = HF_CallHold(hf, 2, 0, cmd);
-            failure = QJSTATUS_REMOTE_FAILURE;
-            return kit;
-        }
-        lockV();
-        const uint8_t line = callLine(channel, id);
-        const bool conference = line < QUENTA_CALL_NUMBER_OF_LINES && channel->callInfoListStable.line[line].conference;
-        unlockV();
-        if (!conference) {
-            failure = QJSTATUS_NOT_ALLOWED;
-            return BT_STATUS_FAILED;
-        }
-        if (hold(channel, 0x10) && (channel->agVersion <= 0x0104 || (channel->agFeatures & 0x080u) != 0)) {
-            failure = QJSTATUS_REMOTE_FAILURE;
-            return HF_CallHold(hf, 2, id, cmd);
-        }
-        failure = QJSTATUS_NOT_SUPPORTED;
-        return BT_STATUS_FAILED;
-    }
-    case QJCALL_FID_CONFERENCE: {
-        if (state != 259 && state != 321 && state != 579 && channel->agVersion >= 0x0101) {
-            failure = QJSTATUS_NOT_ALLOWED;
-            return BT_STATUS_FAILED;
-        }
-        lockV();
-        uint32_t calls = 0;
-        for (const CallSlot& s : channel->callInfoListStable.line[1].call) {
-            calls += s.id != kFree ? 1 : 0;
-        }
-        const bool full = channel->callInfoListStable.line[1].conference && calls > 4;
-        unlockV();
-        if (full) {
-            CALL_LOG(7, "Already maximum number of conference calls ongoing.");
-            failure = QJSTATUS_NOT_ALLOWED;
-            return BT_STATUS_FAILED;
-        }
-        return HF_CallHold(hf, 3, 0, cmd);
-    }
-    case QJCALL_FID_INDICATOR_VALUE:
-        return HF_HfIndicatorValue(hf, static_cast<U16>(c->inData.indicator.indicator), c->inData.indicator.value, cmd);
-    case QJCALL_FID_CALL_REQUEST: {
-        static const char* const requests[] = {"AT+COPS=3,0", "AT+CNUM", "AT+CGMR", "AT+CGMM",
-                                               "AT+CGMI",     "AT+CGSN", "AT+CREG?", "AT+CEER"};
-        const uint32_t type = c->inData.request.type;
-        if (type >= sizeof requests / sizeof requests[0]) {
-            CALL_LOG(7, "Warning, unknown request type");
-            failure = QJSTATUS_ERROR;
-            return BT_STATUS_FAILED;
-        }
-        QJUTILS_snprintf(c->inData.request.at, sizeof c->inData.request.at, "%s", requests[type]);
-        channel->operatorQueryStep = type == 0 ? 1 : 0;
-        kit = HF_SendAtCommand(hf, c->inData.request.at, cmd);
-        if (kit != BT_STATUS_PENDING) {
-            channel->operatorQueryStep = 0;
-        }
-        return kit;
-    }
-    default:
-        CALL_LOG(4, "Unknown function cmd: %d", c->functionId);
-        failure = kFidNone;
-        return BT_STATUS_FAILED;
-    }
-}
 
 // Instantly-executed command 4 or 5 of a hang-up-all, or 6 of an operator query.
 void instantWithPending(Channel* channel, Command* ie)
@@ -836,11 +505,11 @@ void instantWithPending(Channel* channel, Command* ie)
 // Returns true when it carried out a command.
 bool workerInstant(Channel* channel, uint32_t now)
 {
-    lockV();
-    lockQ();
+    LockedV lockedV;
+    LockedQ lockedQ;
     Command* ie = takeDue(channel, &channel->instantList, now, "IE");
-    unlockQ();
-    unlockV();
+    lockedQ.unlock();
+    lockedV.unlock();
     if (ie == nullptr) {
         return false;
     }
@@ -886,17 +555,17 @@ bool workerInstant(Channel* channel, uint32_t now)
 
 bool workerAudio(Channel* channel, uint32_t now)
 {
-    lockV();
+    LockedV lockedV;
     if (channel->pPendingAudioCmd != nullptr) {
-        unlockV();
+        lockedV.unlock();
         CALL_LOG(8, "Worker: APD, NO-OP: There's already a pending-command waiting.");
         return false;
     }
-    lockQ();
+    LockedQ lockedQ;
     Command* c = takeDue(channel, &channel->audioList, now, "APD");
     channel->pPendingAudioCmd = c;
-    unlockQ();
-    unlockV();
+    lockedQ.unlock();
+    lockedV.unlock();
     if (c == nullptr) {
         return false;
     }
@@ -953,20 +622,20 @@ bool workerAudio(Channel* channel, uint32_t now)
 
 void workerPending(Channel* channel, uint32_t now)
 {
-    lockV();
+    LockedV lockedV;
     if (channel->pendingCommand != nullptr) {
-        unlockV();
+        lockedV.unlock();
         CALL_LOG(8, "Worker: PD, NO-OP: There's already a pending-command waiting.");
         return;
     }
-    lockQ();
+    LockedQ lockedQ;
     Command* c = takeDue(channel, &channel->pendingList, now, "PD");
     channel->pendingCommand = c;
     if (c != nullptr) {
         std::memset(channel->pHfCommand, 0, sizeof *channel->pHfCommand);
     }
-    unlockQ();
-    unlockV();
+    lockedQ.unlock();
+    lockedV.unlock();
     if (c == nullptr) {
         return;
     }
@@ -977,9 +646,10 @@ void workerPending(Channel* channel, uint32_t now)
         return;
     }
     if (c->functionType == kExtPending && failure != kFidNone) {
-        lockV();
-        channel->resultReported = 1;
-        unlockV();
+        {
+            LockedV lockedV;
+            channel->resultReported = 1;
+        }
         const QJSTATUS_t status = failure == kFidNone - 1 ? QJUTILS_ConvertBlueSdkStatus(kit) : failure;
         generateFunctionComplete(channel, c->functionId, status);
     }
@@ -991,9 +661,9 @@ void workerPending(Channel* channel, uint32_t now)
 Boolean workerCallback(void* param)
 {
     auto* channel = static_cast<Channel*>(param);
-    lockV();
+    LockedV lockedV;
     const bool deleted = channel->idService.id == kFree;
-    unlockV();
+    lockedV.unlock();
     if (deleted) {
         CALL_LOG(8, "Running worker on deleted channel: %d", static_cast<int>(channel - channels));
         return FALSE;
@@ -1013,310 +683,4 @@ Boolean workerCallback(void* param)
 
 } // namespace
 
-extern "C" {
-
-namespace {
-
-// The checks every call operation starts with; `status` is set when it refuses.
-Channel* connectedChannel(uint8_t id, QJSTATUS_t& status)
-{
-    Channel* channel = channelOf(id);
-    if (channel == nullptr) {
-        status = QJSTATUS_ERROR;
-        return nullptr;
-    }
-    if (!connected(channel)) {
-        status = QJSTATUS_NO_CONNECTION;
-        return nullptr;
-    }
-    return channel;
-}
-
-QJSTATUS_t postExternal(uint8_t id, uint32_t fid, const CommandParams* params)
-{
-    QJSTATUS_t status = QJSTATUS_OK;
-    Channel* channel = connectedChannel(id, status);
-    return channel == nullptr ? status : postCommand(channel, kExtPending, fid, 0, params);
-}
-
-QJSTATUS_t postDial(uint8_t id, uint32_t fid, const char* text, const char* allowed)
-{
-    QJSTATUS_t status = QJSTATUS_OK;
-    Channel* channel = connectedChannel(id, status);
-    if (channel == nullptr) {
-        return status;
-    }
-    const uint16_t length = text == nullptr ? 0 : static_cast<uint16_t>(strnlen(text, QJCALL_TEXT_SIZE - 1));
-    if (!allowedIn(text, length, allowed)) {
-        return QJSTATUS_INVALID_PARAMETER;
-    }
-    CommandParams p{};
-    p.text.length = length;
-    p.text.text = text;
-    return postCommand(channel, kExtPending, fid, 0, &p);
-}
-
-bool validCallId(uint8_t callId)
-{
-    return callId < QUENTA_CALL_NUMBER_OF_CALLS || callId == QUENTA_CALL_ID_INVALID;
-}
-
-} // namespace
-
-QJ_API QJSTATUS_t QJCALL_ServiceDataSend(uint8_t id, uint16_t length, const char* text)
-{
-    if (channelOf(id) != nullptr && text == nullptr) {
-        return QJSTATUS_INVALID_PARAMETER;
-    }
-    CommandParams p{};
-    p.text.length = length;
-    p.text.text = text;
-    return postExternal(id, QJCALL_FID_DATA_SEND, &p);
-}
-
-QJ_API QJSTATUS_t QJCALL_Answer(uint8_t id, uint16_t releaseActive)
-{
-    CommandParams p{};
-    p.releaseActive = releaseActive;
-    return postExternal(id, QJCALL_FID_ANSWER, &p);
-}
-
-QJ_API QJSTATUS_t QJCALL_DialNumber(uint8_t id, const char* number)
-{
-    return postDial(id, QJCALL_FID_DIAL, number, "0123456789*#+ABCDabcd,pPwW");
-}
-
-QJ_API QJSTATUS_t QJCALL_MemoryDial(uint8_t id, const char* location)
-{
-    return postDial(id, QJCALL_FID_MEMORY_DIAL, location, "0123456789");
-}
-
-QJ_API QJSTATUS_t QJCALL_Redial(uint8_t id)
-{
-    return postExternal(id, QJCALL_FID_REDIAL, nullptr);
-}
-
-QJ_API QJSTATUS_t QJCALL_VoiceDial(uint8_t id, uint32_t)
-{
-    QJSTATUS_t status = QJSTATUS_OK;
-    Channel* channel = connectedChannel(id, status);
-    if (channel == nullptr) {
-        return status;
-    }
-    if ((channel->agFeatures & 0x004u) == 0) {
-        return QJSTATUS_NOT_SUPPORTED;
-    }
-    return postCommand(channel, kExtPending, QJCALL_FID_VOICE_DIAL, 0, nullptr);
-}
-
-QJ_API QJSTATUS_t QJCALL_CancelVoiceDial(uint8_t id)
-{
-    QJSTATUS_t status = QJSTATUS_OK;
-    Channel* channel = connectedChannel(id, status);
-    if (channel == nullptr) {
-        return status;
-    }
-    if ((channel->agFeatures & 0x004u) == 0) {
-        return QJSTATUS_NOT_SUPPORTED;
-    }
-    return postCommand(channel, kExtPending, QJCALL_FID_CANCEL_VOICE_DIAL, 0, nullptr);
-}
-
-QJ_API QJSTATUS_t QJCALL_Hangup(uint8_t id, uint8_t callId)
-{
-    if (channelOf(id) != nullptr && !validCallId(callId)) {
-        return QJSTATUS_INVALID_PARAMETER;
-    }
-    CommandParams p{};
-    p.callId = callId;
-    return postExternal(id, QJCALL_FID_HANGUP, &p);
-}
-
-QJ_API QJSTATUS_t QJCALL_Reject(uint8_t id)
-{
-    QJSTATUS_t status = QJSTATUS_OK;
-    Channel* channel = connectedChannel(id, status);
-    if (channel == nullptr) {
-        return status;
-    }
-    const uint32_t state = channel->callState;
-    if (state == 8 || ((state == 321 || state == 322 || state == 579) && threeWay(channel) && hold(channel, 0x01))) {
-        return postCommand(channel, kExtPending, QJCALL_FID_REJECT, 0, nullptr);
-    }
-    return QJSTATUS_NOT_ALLOWED;
-}
-
-QJ_API QJSTATUS_t QJCALL_HangupAll(uint8_t id)
-{
-    return postExternal(id, QJCALL_FID_HANGUP_ALL, nullptr);
-}
-
-QJ_API QJSTATUS_t QJCALL_Dtmf(uint8_t id, const char* digits, uint16_t delayMs)
-{
-    QJSTATUS_t status = QJSTATUS_OK;
-    Channel* channel = connectedChannel(id, status);
-    if (channel == nullptr) {
-        return status;
-    }
-    const uint16_t length = digits == nullptr ? 0 : static_cast<uint16_t>(strnlen(digits, QJCALL_TEXT_SIZE - 1));
-    lockV();
-    if (channel->callState == 0) {
-        status = QJSTATUS_NOT_ALLOWED;
-    } else if (length == 0) {
-        status = QJSTATUS_NO_ACTION;
-    } else if (!allowedIn(digits, length, "0123456789*#ABCD")) {
-        status = QJSTATUS_INVALID_PARAMETER;
-    } else if (channel->dtmfDigits[0] != '\0' ||
-               (channel->pendingCommand != nullptr && channel->pendingCommand->functionId == QJCALL_FID_DTMF)) {
-        status = QJSTATUS_BUSY;
-    } else {
-        std::memcpy(channel->dtmfDigits, digits, length);
-        channel->dtmfDigits[length] = '\0';
-        channel->callDtmfDelayMs = delayMs;
-    }
-    unlockV();
-    return status != QJSTATUS_OK ? status : postCommand(channel, kExtPending, QJCALL_FID_DTMF, 0, nullptr);
-}
-
-QJ_API QJSTATUS_t QJCALL_CancelDtmf(uint8_t id)
-{
-    QJSTATUS_t status = QJSTATUS_OK;
-    Channel* channel = connectedChannel(id, status);
-    if (channel == nullptr) {
-        return status;
-    }
-    lockV();
-    status = channel->dtmfDigits[0] != '\0' ? QJSTATUS_OK : QJSTATUS_ERROR;
-    if (status == QJSTATUS_OK) {
-        channel->dtmfCancel = 1;
-    }
-    unlockV();
-    return status;
-}
-
-QJ_API QJSTATUS_t QJCALL_Switch(uint8_t id, uint8_t callId)
-{
-    if (channelOf(id) != nullptr && !validCallId(callId)) {
-        return QJSTATUS_INVALID_PARAMETER;
-    }
-    QJSTATUS_t status = QJSTATUS_OK;
-    Channel* channel = connectedChannel(id, status);
-    if (channel == nullptr) {
-        return status;
-    }
-    if (!threeWay(channel)) {
-        return QJSTATUS_NOT_SUPPORTED;
-    }
-    CommandParams p{};
-    p.callId = callId;
-    return postCommand(channel, kExtPending, QJCALL_FID_SWITCH, 0, &p);
-}
-
-QJ_API QJSTATUS_t QJCALL_Conference(uint8_t id)
-{
-    QJSTATUS_t status = QJSTATUS_OK;
-    Channel* channel = connectedChannel(id, status);
-    if (channel == nullptr) {
-        return status;
-    }
-    const uint32_t state = channel->callState;
-    if (state != 259 && state != 321 && state != 579 && channel->agVersion > 0x0100) {
-        return QJSTATUS_NOT_ALLOWED;
-    }
-    if (!hold(channel, 0x20) || !threeWay(channel)) {
-        return QJSTATUS_NOT_SUPPORTED;
-    }
-    return postCommand(channel, kExtPending, QJCALL_FID_CONFERENCE, 0, nullptr);
-}
-
-QJ_API QJSTATUS_t QJCALL_Volume(uint8_t id, uint8_t volume, uint16_t speaker)
-{
-    QJSTATUS_t status = QJSTATUS_OK;
-    Channel* channel = connectedChannel(id, status);
-    if (channel == nullptr) {
-        return status;
-    }
-    if (volume > 15) {
-        return QJSTATUS_INVALID_PARAMETER;
-    }
-    CommandParams p{};
-    p.volume.volume = volume;
-    p.volume.speaker = speaker;
-    return postCommand(channel, kExtPending, QJCALL_FID_VOLUME, 0, &p);
-}
-
-QJ_API QJSTATUS_t QJCALL_CallRequest(uint8_t id, uint32_t type, void*)
-{
-    CommandParams p{};
-    p.requestType = type;
-    return postExternal(id, QJCALL_FID_CALL_REQUEST, &p);
-}
-
-QJ_API QJSTATUS_t QJCALL_SendIndicatorValue(uint8_t id, uint32_t indicator, uint16_t value)
-{
-    CommandParams p{};
-    p.indicator.indicator = indicator;
-    p.indicator.value = value;
-    return postExternal(id, QJCALL_FID_INDICATOR_VALUE, &p);
-}
-
-QJ_API QJSTATUS_t QJCALL_AudioConnect(uint8_t id)
-{
-    Channel* channel = channelOf(id);
-    if (channel == nullptr) {
-        return QJSTATUS_ERROR;
-    }
-    if (QJSCOMGR_IsScoLimitReached()) {
-        if (QJSCOMGR_IsScoActive(&channel->scoHandler)) {
-            return QJSTATUS_NO_ACTION;
-        }
-        CALL_LOG(4, "Another channel already has audio up. Nr SCO limited to %d", 1);
-        return QJSTATUS_NOT_ALLOWED;
-    }
-    if (QJSCOMGR_IsScoActive(&channel->scoHandler)) {
-        return QJSTATUS_NO_ACTION;
-    }
-    lockV();
-    const bool pending =
-        channel->pPendingAudioCmd != nullptr && channel->pPendingAudioCmd->functionId == QJCALL_FID_AUDIO_CONNECT;
-    unlockV();
-    if (pending) {
-        CALL_LOG(4, "There is pending AudioConnect");
-        return QJSTATUS_NO_ACTION;
-    }
-    if (!connected(channel)) {
-        return QJSTATUS_NO_CONNECTION;
-    }
-    QJSCOMGR_RequestParams p{};
-    p.connect.codecId = channel->hfChannel.codecId;
-    return postAudioRequest(channel, QJCALL_FID_AUDIO_CONNECT, 0, &p);
-}
-
-QJ_API QJSTATUS_t QJCALL_AudioDisconnect(uint8_t id)
-{
-    QJSTATUS_t status = QJSTATUS_OK;
-    Channel* channel = connectedChannel(id, status);
-    if (channel == nullptr) {
-        return status;
-    }
-    if (!QJSCOMGR_IsScoActive(&channel->scoHandler)) {
-        return QJSTATUS_NO_ACTION;
-    }
-    return postAudioRequest(channel, QJCALL_FID_AUDIO_DISCONNECT, 0, nullptr);
-}
-
-QJ_API QJSTATUS_t QJCALL_AudioAuthorize(uint8_t id, uint16_t accept)
-{
-    QJSTATUS_t status = QJSTATUS_OK;
-    Channel* channel = connectedChannel(id, status);
-    if (channel == nullptr) {
-        return status;
-    }
-    QJSCOMGR_RequestParams p{};
-    p.authorize.rejectFlag = accept ? 0 : QJSCOMGR_REJECT_LIMITED_RESOURCES;
-    p.authorize.codecId = channel->hfChannel.codecId;
-    return postAudioRequest(channel, QJCALL_FID_AUDIO_AUTHORIZE, 0, &p);
-}
-
-} // extern "C"
 } // namespace quenta::call

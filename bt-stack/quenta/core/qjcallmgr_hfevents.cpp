@@ -23,7 +23,7 @@ struct Pending {
 Pending classify(Channel* channel)
 {
     Pending p;
-    lockV();
+    LockedV lockedV;
     if (const Command* c = channel->pendingCommand) {
         if (c->functionType == kExtPending) {
             p.external = c->functionId;
@@ -36,7 +36,6 @@ Pending classify(Channel* channel)
             p.audio = a->functionId;
         }
     }
-    unlockV();
     return p;
 }
 
@@ -61,23 +60,24 @@ uint8_t remote7(const HfCallbackParms* e, uint8_t out[7])
 void serviceConnected(Channel* channel, const HfCallbackParms* e, const Pending& p)
 {
     CALL_LOG(6, "Service Connected, channel %d", channel->idService.id);
-    lockV();
-    channel->connInfo.initiatedLocally = p.external == QJCALL_FID_CONNECT ? 1 : 0;
-    channel->connInfo.spare = 0;
-    channel->connInfo.id.service = QUENTA_SERVICE_CALL;
-    channel->connInfo.remoteService = 2;
-    std::memcpy(channel->connInfo.address, e->addr.addr, 6);
-    channel->connInfo.addressType = e->addrType;
-    std::memset(channel->connInfo.uuids, 0, sizeof channel->connInfo.uuids);
-    if (channel->serviceState <= 1) {
-        channel->serviceState = 3;
+    {
+        LockedV lockedV;
+        channel->connInfo.initiatedLocally = p.external == QJCALL_FID_CONNECT ? 1 : 0;
+        channel->connInfo.spare = 0;
+        channel->connInfo.id.service = QUENTA_SERVICE_CALL;
+        channel->connInfo.remoteService = 2;
+        std::memcpy(channel->connInfo.address, e->addr.addr, 6);
+        channel->connInfo.addressType = e->addrType;
+        std::memset(channel->connInfo.uuids, 0, sizeof channel->connInfo.uuids);
+        if (channel->serviceState <= 1) {
+            channel->serviceState = 3;
+        }
     }
-    unlockV();
     sendDevice(channel, QUENTA_EVENT_SERVICE_CONNECTED, p.external, e->addr.addr, e->addrType);
     channel->agVersion = HF_ProfileVersion(&channel->hfChannel) & 0xFFFF;
     channel->agFeatures = HF_GatewayFeatures(&channel->hfChannel);
     channel->agHoldFeatures = HF_GatewayHoldFeatures(&channel->hfChannel) & 0xFF;
-    channel->codecNegotiationSupported = (channel->agFeatures & 0x200u) != 0 ? 1 : 0;
+    channel->codecNegotiationSupported = (channel->agFeatures & kAgCodecNegotiation) != 0 ? 1 : 0;
     uint8_t remote[7];
     remote7(e, remote);
     QJSCOMGR_ServiceConnected(&channel->scoHandler, remote, channel->codecNegotiationSupported);
@@ -122,7 +122,7 @@ void serviceDisconnected(Channel* channel, const HfCallbackParms* e, const Pendi
     channel->agHoldFeatures = 0;
     flushCmdList(channel);
     QJ_CHECK(kModule, postCommand(channel, kInstant, kIeResetPending, 0, nullptr) == QJSTATUS_OK, "post reset");
-    lockV();
+    LockedV lockedV;
     const uint32_t previous = channel->callState;
     channel->callState = 0;
     resetCallLists(channel);
@@ -138,7 +138,7 @@ void serviceDisconnected(Channel* channel, const HfCallbackParms* e, const Pendi
     channel->dialledNumber[0] = '\0';
     const bool vr = channel->vrActive != 0;
     channel->vrActive = 0;
-    unlockV();
+    lockedV.unlock();
     if (previous != 0) {
         generateServiceUpdated(channel, QUENTA_UPDATE_HF_STATE, 255);
         generateServiceUpdated(channel, QUENTA_UPDATE_HF_CALL_LIST_CHANGE, 255);
@@ -206,11 +206,11 @@ void audioDisconnected(Channel* channel, const HfCallbackParms* e, const Pending
 {
     uint8_t remote[7];
     remote7(e, remote);
-    lockV();
+    LockedV lockedV;
     const Command* pending = channel->pPendingAudioCmd;
     const bool ownDisconnect = pending != nullptr && pending->functionId == QJCALL_FID_AUDIO_DISCONNECT;
     const uint32_t recorded = ownDisconnect ? pending->inData.recordedType : 0;
-    unlockV();
+    lockedV.unlock();
     if (ownDisconnect) {
         QJSCOMGR_StartScoRequest(&channel->scoHandler, QJCALL_FID_AUDIO_DISCONNECT, recorded, nullptr);
     }
@@ -259,20 +259,20 @@ void parseCharsets(Channel* channel, const char* text, uint16_t length)
         if (text[i - 1] != '"') {
             continue;
         }
-        if (matchAt(text, length, i, "GSM\"")) sets |= 0x20;
-        if (matchAt(text, length, i, "UCS2\"")) sets |= 0x40;
-        if (matchAt(text, length, i, "UTF-8\"")) sets |= 0x02;
+        if (matchAt(text, length, i, "GSM\"")) sets |= kCharsetGsm;
+        if (matchAt(text, length, i, "UCS2\"")) sets |= kCharsetUcs2;
+        if (matchAt(text, length, i, "UTF-8\"")) sets |= kCharsetUtf8;
         if (matchAt(text, length, i, "UTF8\"")) {
-            sets |= 0x02;
+            sets |= kCharsetUtf8;
             utf8 = 1;
         }
-        if (matchAt(text, length, i, "8859-1\"")) sets |= 0x10;
-        if (matchAt(text, length, i, "ASCII\"")) sets |= 0x01;
+        if (matchAt(text, length, i, "8859-1\"")) sets |= kCharsetLatin1;
+        if (matchAt(text, length, i, "ASCII\"")) sets |= kCharsetAscii;
     }
     CALL_LOG(7, "callCharset %d", sets);
     channel->supportedCharsets = sets;
     channel->utf8WrittenUtf8 = utf8;
-    channel->currentCharset = 0x20;
+    channel->currentCharset = kCharsetGsm;
     QJ_CHECK(kModule, postCommand(channel, kIntPending, kIntCharsetSelect, 0, nullptr) == QJSTATUS_OK, "post CSCS");
 }
 
@@ -288,9 +288,9 @@ void atResult(Channel* channel, const HfCallbackParms* e, const Pending& p)
         return;
     }
     if (p.external == QJCALL_FID_CALL_REQUEST) {
-        lockV();
+        LockedV lockedV;
         const uint32_t type = channel->pendingCommand != nullptr ? channel->pendingCommand->inData.request.type : 0;
-        unlockV();
+        lockedV.unlock();
         CALL_LOG(7, "Received HF_EVENT_AT_RESULT_DATA for outstanding CallRequest, request type %d", type);
         static const char* const prefixes[] = {"", "", "CGMR:", "CGMM:", "CGMI:", "CGSN:", "CREG:", "CEER:"};
         const char* prefix = type < 8 ? prefixes[type] : "";
@@ -332,10 +332,10 @@ void commandComplete(Channel* channel, const HfCallbackParms* e, const Pending& 
         return;
     }
     if (done->type == HF_COMMAND_REGISTER_CODECS) {
-        lockV();
+        LockedV lockedV;
         const bool registering = channel->pPendingAudioCmd != nullptr &&
                                  channel->pPendingAudioCmd->functionId == QJSCOMGR_FID_CallRegisterCodecs;
-        unlockV();
+        lockedV.unlock();
         if (registering) {
             resetAndFreeAudioPendingCmd(channel);
         }
@@ -345,9 +345,9 @@ void commandComplete(Channel* channel, const HfCallbackParms* e, const Pending& 
         CALL_LOG(4, "Unexpected Channel");
         return;
     }
-    lockV();
+    LockedV lockedV;
     Command* pending = channel->pendingCommand;
-    unlockV();
+    lockedV.unlock();
     if (pending == nullptr) {
         CALL_LOG(4, "Unexpected Command Completed, command->type: %d", done->type);
         return;
@@ -411,13 +411,14 @@ void commandComplete(Channel* channel, const HfCallbackParms* e, const Pending& 
                      "post DTMF");
             return;
         }
-        lockV();
-        channel->dtmfDigits[0] = '\0';
-        if (channel->dtmfCancel) {
-            channel->dtmfCancel = 0;
-            pending->functionId = QJCALL_FID_CANCEL_DTMF;
+        {
+            LockedV lockedV;
+            channel->dtmfDigits[0] = '\0';
+            if (channel->dtmfCancel) {
+                channel->dtmfCancel = 0;
+                pending->functionId = QJCALL_FID_CANCEL_DTMF;
+            }
         }
-        unlockV();
         break;
     case QJCALL_FID_VOICE_DIAL:
         if (!failed && QJSCOMGR_IsScoActive(&channel->scoHandler) && !channel->vrActive) {
@@ -614,9 +615,10 @@ void hfCallback(HfChannel* hfChannel, const HfCallbackParms* e)
         }
         break;
     case HF_EVENT_CALLER_ID_COMPLETE:
-        lockV();
-        channel->listingComplete = 1;
-        unlockV();
+        {
+            LockedV lockedV;
+            channel->listingComplete = 1;
+        }
         triggerEventCallState(channel);
         break;
     case HF_EVENT_GW_VALUE_53:

@@ -14,6 +14,8 @@
 
 #include <atomic>
 
+#include "portal/osal/common/qjosal_lock.h"
+
 namespace quenta::call {
 
 constexpr uint8_t kModule = 48;
@@ -25,6 +27,29 @@ constexpr uint32_t kVrActivationMs = 5000;
 constexpr uint32_t kExtraCallStatusMs = 3000;
 constexpr uint32_t kPendingAudioMs = 40000;
 constexpr uint32_t kDataEventLimit = 20;
+
+// The gateway's supported features (its +BRSF answer) the service looks at.
+constexpr uint32_t kAgThreeWayCalling = 0x001u;
+constexpr uint32_t kAgVoiceRecognition = 0x004u;
+constexpr uint32_t kAgEnhancedCallStatus = 0x040u;
+constexpr uint32_t kAgEnhancedCallControl = 0x080u;
+constexpr uint32_t kAgCodecNegotiation = 0x200u;
+constexpr uint32_t kAgEnhancedVoiceRecognition = 0x1000u;
+// The hands-free unit's own feature the service looks at.
+constexpr uint32_t kHfEnhancedVoiceRecognition = 0x400u;
+// The gateway's call-hold options (+CHLD), as the kit reports them.
+constexpr uint32_t kChldReleaseHeld = 0x01u;         // 0: release the held calls, or reject the waiting one
+constexpr uint32_t kChldReleaseActive = 0x02u;       // 1: release the active calls, accept the other
+constexpr uint32_t kChldReleaseSpecific = 0x04u;     // 1x: release call x
+constexpr uint32_t kChldHoldActive = 0x08u;          // 2: hold the active calls, accept the other
+constexpr uint32_t kChldPrivateConsultation = 0x10u; // 2x: keep call x, hold the others
+constexpr uint32_t kChldAddHeld = 0x20u;             // 3: join the held call to the conversation
+// The phone's character sets (+CSCS) as the service records them.
+constexpr uint32_t kCharsetAscii = 0x01u;
+constexpr uint32_t kCharsetUtf8 = 0x02u;
+constexpr uint32_t kCharsetLatin1 = 0x10u;
+constexpr uint32_t kCharsetGsm = 0x20u;
+constexpr uint32_t kCharsetUcs2 = 0x40u;
 
 #define CALL_LOG(level, ...) QJLOG_Log((level), ::quenta::call::kModule, __FILE__, __func__, __LINE__, __VA_ARGS__)
 
@@ -211,7 +236,13 @@ struct Channel {
 
 struct Vars {
     uint16_t initialised;
+    // The queue lock: each channel's instant, audio and pending command lists and the retry timer. Taken by the
+    // application's threads that post requests, the worker that runs them and the timer task's retry callback;
+    // only ever taken inside the variables lock or alone.
     QJOSAL_SemaHandle_t semaQId;
+    // The variables lock: each channel's call lists, dialled number, DTMF digits and pending commands with their
+    // results. Taken by the application's threads, the kit's thread (its HF events), the worker and the timer
+    // task's callbacks.
     QJOSAL_SemaHandle_t semaVId;
     uint8_t retryTimer;
     uint32_t hfFeatures;
@@ -227,6 +258,27 @@ void lockV();
 void unlockV();
 void lockQ();
 void unlockQ();
+// The variables lock and the queue lock for a scope.
+using LockedV = QJOSAL_ScopedLock<lockV, unlockV>;
+using LockedQ = QJOSAL_ScopedLock<lockQ, unlockQ>;
+
+// Whether the gateway offers three-way calling.
+inline bool threeWay(const Channel* c)
+{
+    return (c->agFeatures & kAgThreeWayCalling) != 0;
+}
+
+// One of the gateway's call-hold options (+CHLD).
+inline bool hold(const Channel* c, uint32_t bit)
+{
+    return (c->agHoldFeatures & bit) != 0;
+}
+
+// Hangs up through the kit; a hang-up the kit took starts the wait for the call status.
+void hfHangup(Channel* channel, BtStatus& kit);
+// The kit request of a pending-dependent command; `failure` is the status of a failure that is
+// not the kit's.
+BtStatus startPending(Channel* channel, Command* c, QJSTATUS_t& failure);
 
 // The channel an operation names, or nullptr (not initialised, out of range, free).
 Channel* channelOf(uint8_t id);

@@ -17,6 +17,7 @@
 #include <quenta/qjtime.h>
 #include <quenta/qjworker.h>
 
+#include "portal/osal/common/qjosal_lock.h"
 #include "quenta/core/qjcheck.h"
 #include "quenta/core/qjmgr_modules.h"
 
@@ -75,13 +76,20 @@ struct Database {
     bool initialised = false;
     bool everOpened = false;
     uint32_t state = kIdle;
+    // The database lock: the device records, the blocked pairings and the state. Taken by the application's
+    // threads (the QJDB_ functions), the manager's worker steps under the manager lock and the write job;
+    // QJDB_ReadRecordLock returns with it held and QJDB_UpdateRecordRelease gives it back.
     QJOSAL_SemaHandle_t sema = nullptr;
     QJDB_ReadFunc_t read = nullptr;
     QJDB_WriteFunc_t write = nullptr;
     QJDB_EnumerateFunc_t enumerate = nullptr;
     bool directWrite = false;
     QJWORKER_ModuleHandle_t module = nullptr;
+    // Not a lock: signalled once by the worker when it has shut an opened database down, which QJDB_DeInit waits
+    // for.
     QJOSAL_CntSemaHandle_t workerCntSema = nullptr;
+    // The queue lock: the list of commands for the worker. Taken alone by the threads that post writes and
+    // closes and by the worker that takes them.
     QJOSAL_SemaHandle_t semaQId = nullptr;
     std::deque<std::unique_ptr<Command>> commands;
     QJJOBQ_JobId_t writeJob = QJJOBQ_ID_INVALID;
@@ -107,12 +115,19 @@ void unlock()
     QJOSAL_SemaPost(dbase.sema);
 }
 
-struct Locked {
-    Locked() { lock(); }
-    ~Locked() { unlock(); }
-    Locked(const Locked&) = delete;
-    Locked& operator=(const Locked&) = delete;
-};
+using Locked = QJOSAL_ScopedLock<lock, unlock>;
+
+void lockQ()
+{
+    QJOSAL_SemaPend(dbase.semaQId, QJOSAL_INFINITE);
+}
+
+void unlockQ()
+{
+    QJOSAL_SemaPost(dbase.semaQId);
+}
+
+using QueueLocked = QJOSAL_ScopedLock<lockQ, unlockQ>;
 
 void changeState(uint32_t state)
 {
@@ -203,9 +218,8 @@ void postWrite(uint32_t kind, const void* record, bool deleteRecord)
     command->recordKind = kind;
     command->deleteRecord = deleteRecord;
     command->copy.assign(static_cast<const uint8_t*>(record), static_cast<const uint8_t*>(record) + size);
-    QJOSAL_SemaPend(dbase.semaQId, QJOSAL_INFINITE);
+    QueueLocked lockedQ;
     dbase.commands.push_back(std::move(command));
-    QJOSAL_SemaPost(dbase.semaQId);
 }
 
 void postClose(uint8_t closeType)
@@ -219,9 +233,8 @@ void postClose(uint8_t closeType)
     command->recordKind = 0;
     command->deleteRecord = false;
     command->closeType = closeType;
-    QJOSAL_SemaPend(dbase.semaQId, QJOSAL_INFINITE);
+    QueueLocked lockedQ;
     dbase.commands.push_back(std::move(command));
-    QJOSAL_SemaPost(dbase.semaQId);
 }
 
 void retryTimerCb(uint32_t, uint32_t)
@@ -396,12 +409,11 @@ void initRecords()
 std::unique_ptr<Command> popCommand()
 {
     std::unique_ptr<Command> command;
-    QJOSAL_SemaPend(dbase.semaQId, QJOSAL_INFINITE);
+    QueueLocked lockedQ;
     if (!dbase.commands.empty()) {
         command = std::move(dbase.commands.front());
         dbase.commands.pop_front();
     }
-    QJOSAL_SemaPost(dbase.semaQId);
     return command;
 }
 
@@ -454,9 +466,9 @@ void workerCallback(const QJWORKER_InvokeView_t*)
         if (dbase.closeCounter == 0) {
             shutdown();
             DB_LOG(7, "QJDB ready to deinit");
-            QJOSAL_SemaPend(dbase.semaQId, QJOSAL_INFINITE);
+            QueueLocked lockedQ;
             const bool remaining = !dbase.commands.empty();
-            QJOSAL_SemaPost(dbase.semaQId);
+            lockedQ.unlock();
             if (remaining) {
                 DB_LOG(7, "Flush remaining cmds");
                 flushCommands();
@@ -566,37 +578,37 @@ BtStatus DDB_Open(const BD_ADDR* localAddr)
     if (!QJOSAL_SemaCreate(&dbase.sema)) {
         return 1;
     }
-    lock();
-    if (QJWORKER_RegisterModuleGeneric(&dbase.module, workerCallback) != QJSTATUS_OK) {
-        DB_LOG(3, "Cannot register worker");
+    {
+        Locked locked;
+        if (QJWORKER_RegisterModuleGeneric(&dbase.module, workerCallback) != QJSTATUS_OK) {
+            DB_LOG(3, "Cannot register worker");
+        }
+        QJOSAL_CntSemaCreate(0, QJOSAL_INFINITE, &dbase.workerCntSema);
+        dbase.commands.clear();
+        QJOSAL_SemaCreate(&dbase.semaQId);
+        dbase.retryTimer = QJTIME_TimerRegister(retryTimerCb, 0);
+        if (dbase.retryTimer == QJTIME_INVALID_ID) {
+            DB_LOG(3, "Cannot register timer");
+            releaseResources();
+            return 1;
+        }
+        dbase.pendingPairing = bdAddr{};
+        dbase.blocked.clear();
+        dbase.devices.clear();
+        dbase.cores.clear();
+        dbase.header = QJDB_HeaderRecord_t{};
+        if (localAddr != nullptr) {
+            memcpy(dbase.header.localAddr.addr, localAddr->addr, 6);
+            dbase.header.localAddr.addr[6] = 0x20;
+        }
+        dbase.header.dbVersion = QJDB_VERSION;
+        dbase.headerDirty = false;
+        dbase.writeJob = QJJOBQ_ID_INVALID;
+        initRecords();
+        dbase.closeCounter = 0;
+        dbase.initialised = true;
+        changeState(kActive);
     }
-    QJOSAL_CntSemaCreate(0, QJOSAL_INFINITE, &dbase.workerCntSema);
-    dbase.commands.clear();
-    QJOSAL_SemaCreate(&dbase.semaQId);
-    dbase.retryTimer = QJTIME_TimerRegister(retryTimerCb, 0);
-    if (dbase.retryTimer == QJTIME_INVALID_ID) {
-        DB_LOG(3, "Cannot register timer");
-        releaseResources();
-        unlock();
-        return 1;
-    }
-    dbase.pendingPairing = bdAddr{};
-    dbase.blocked.clear();
-    dbase.devices.clear();
-    dbase.cores.clear();
-    dbase.header = QJDB_HeaderRecord_t{};
-    if (localAddr != nullptr) {
-        memcpy(dbase.header.localAddr.addr, localAddr->addr, 6);
-        dbase.header.localAddr.addr[6] = 0x20;
-    }
-    dbase.header.dbVersion = QJDB_VERSION;
-    dbase.headerDirty = false;
-    dbase.writeJob = QJJOBQ_ID_INVALID;
-    initRecords();
-    dbase.closeCounter = 0;
-    dbase.initialised = true;
-    changeState(kActive);
-    unlock();
     if (dbase.header.dbVersion != QJDB_VERSION) {
         DB_LOG(6, "DB init NOT OK - Should be: %d  From interface: %d", QJDB_VERSION, dbase.header.dbVersion);
         DB_LOG(3, "DB version from interface does not match! Should be: %d  From interface: %d", QJDB_VERSION,
@@ -1014,18 +1026,19 @@ void QJDB_DeInit(void)
     if (dbase.everOpened && !QJOSAL_CntSemaWait(dbase.workerCntSema, kDeInitWaitMs)) {
         DB_LOG(3, "Failed waiting on worker to finish!");
     }
-    lock();
-    QJOSAL_CntSemaDelete(dbase.workerCntSema);
-    dbase.workerCntSema = nullptr;
-    dbase.cores.clear();
-    dbase.devices.clear();
-    dbase.blocked.clear();
-    dbase.commands.clear();
-    releaseResources();
-    dbase.initialised = false;
-    dbase.everOpened = false;
-    dbase.state = kIdle;
-    unlock();
+    {
+        Locked locked;
+        QJOSAL_CntSemaDelete(dbase.workerCntSema);
+        dbase.workerCntSema = nullptr;
+        dbase.cores.clear();
+        dbase.devices.clear();
+        dbase.blocked.clear();
+        dbase.commands.clear();
+        releaseResources();
+        dbase.initialised = false;
+        dbase.everOpened = false;
+        dbase.state = kIdle;
+    }
     QJOSAL_SemaDelete(dbase.sema);
     dbase.sema = nullptr;
 }

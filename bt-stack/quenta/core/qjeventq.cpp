@@ -8,6 +8,7 @@
 #include <quenta/qjsll.h>
 #include <quenta/qjworker.h>
 
+#include "portal/osal/common/qjosal_lock.h"
 #include "portal/osal/posix/qjclock_internal.h"
 #include "quenta/core/qjcheck.h"
 
@@ -41,6 +42,9 @@ struct EventQueue {
     Element elements[EVENTQ_NUM_EVENTS]{};
     alignas(4) uint8_t shared[EVENTQ_TOTAL_SHARED_EVENT_SIZE]{};
     QJQ_t ring{};
+    // The queue lock: the used and free element lists, the shared area, the ring and the consumer's state. Taken
+    // by every thread that posts an event (the kit's thread, the worker, the application's threads) and by the
+    // event lane ("JobQ4") that delivers them.
     QJOSAL_SemaHandle_t sema = nullptr;
     QJEVENTQ_Consumer_t consumer = nullptr;
     Boolean consumerRunning = FALSE;
@@ -58,6 +62,8 @@ void unlock()
     QJOSAL_SemaPost(q.sema);
 }
 
+using Locked = QJOSAL_ScopedLock<lock, unlock>;
+
 // A full queue drops the event: the application hears of it through one internal-error event
 // after the next delivery, so the loss is a warning, not the end of the process.
 QJSTATUS_t addEvent(const QJEVENTQ_Event_t* pEvent, QJEVENTQ_Event_t** ppStored, bool tryOnly)
@@ -68,14 +74,13 @@ QJSTATUS_t addEvent(const QJEVENTQ_Event_t* pEvent, QJEVENTQ_Event_t** ppStored,
     if (!QJ_CHECK(kModule, q.initialised.load() && pEvent != nullptr, "initialized && (pEvent != NULL)")) {
         return QJSTATUS_ERROR;
     }
-    lock();
+    Locked locked;
     auto* element = reinterpret_cast<Element*>(QJSLL_PopFront(&q.free));
     if (element == nullptr) {
         if (!tryOnly) {
             QJ_SOFT_CHECK(kModule, false, "pElement != NULL");
             q.overflow = TRUE;
         }
-        unlock();
         return QJSTATUS_NO_MEMORY;
     }
     element->event = *pEvent;
@@ -87,7 +92,6 @@ QJSTATUS_t addEvent(const QJEVENTQ_Event_t* pEvent, QJEVENTQ_Event_t** ppStored,
             QJSLL_PushBack(&q.free, &element->listNode);
             QJ_SOFT_CHECK(kModule, false, "QJQMsgWriteUnsafe( &eventQ.sharedQ, ... ) == pEvent->length");
             q.overflow = TRUE;
-            unlock();
             return QJSTATUS_NO_MEMORY;
         }
         element->event.param = copy;
@@ -96,22 +100,20 @@ QJSTATUS_t addEvent(const QJEVENTQ_Event_t* pEvent, QJEVENTQ_Event_t** ppStored,
     if (ppStored != nullptr) {
         *ppStored = &element->event;
     }
-    unlock();
     return QJSTATUS_OK;
 }
 
 // The handler of the event queue's module, on the event lane: delivers the oldest event.
 void deliver(const QJWORKER_InvokeView_t*)
 {
-    lock();
+    Locked locked;
     auto* element = reinterpret_cast<Element*>(QJSLL_PopFront(&q.used));
     if (element == nullptr) {
-        unlock();
         return;
     }
     q.consumerRunning = TRUE;
     const QJEVENTQ_Consumer_t consumer = q.consumer;
-    unlock();
+    locked.unlock();
 
     const QJEVENTQ_Event_t& e = element->event;
     // The shared buffer keeps records 4-byte aligned; the consumer reads them as the structures
@@ -135,7 +137,7 @@ void deliver(const QJWORKER_InvokeView_t*)
         QJOSAL_Free(heapCopy);
     }
 
-    lock();
+    locked.lock();
     q.consumerRunning = FALSE;
     if (e.param != nullptr) {
         QJQMsgSetRdIdxFromPtrUnsafe(&q.ring, static_cast<const uint8_t*>(e.param), e.length);
@@ -149,7 +151,6 @@ void deliver(const QJWORKER_InvokeView_t*)
         QJWORKER_InvokeId_t invokeId = nullptr;
         QJWORKER_InvokeWithEventQ(&invokeId, &lost);
     }
-    unlock();
 }
 
 } // namespace
@@ -203,10 +204,10 @@ QJSTATUS_t QJEVENTQ_DeInit(void)
         const uint64_t until = start + static_cast<uint64_t>(retry) * eventq::kDrainPollMs;
         uint32_t queued = 0;
         for (;;) {
-            eventq::lock();
+            eventq::Locked locked;
             queued = QJSLL_Size(&q.used);
             const bool running = q.consumerRunning != FALSE;
-            eventq::unlock();
+            locked.unlock();
             if (queued == 0 && !running) {
                 break;
             }
@@ -216,9 +217,9 @@ QJSTATUS_t QJEVENTQ_DeInit(void)
             const timespec poll = clock::sleepBefore(1);
             nanosleep(&poll, nullptr);
         }
-        eventq::lock();
+        eventq::Locked locked;
         const bool drained = QJSLL_Size(&q.used) == 0 && q.consumerRunning == FALSE;
-        eventq::unlock();
+        locked.unlock();
         if (drained) {
             break;
         }

@@ -220,7 +220,7 @@ QJSTATUS_t send(uint16_t opcode, uint16_t length, const uint8_t* params, bool in
         return QJSTATUS_INVALID_PARAMETER;
     }
     // The kit writes the token's outcome in its stack run: the token is set under its lock.
-    OS_LockStack();
+    QJOSAL_StackLocked stack;
     if (length > 0) {
         memcpy(t.tokenParams, params, length);
     }
@@ -231,7 +231,7 @@ QJSTATUS_t send(uint16_t opcode, uint16_t length, const uint8_t* params, bool in
     t.token.in.parms = t.tokenParams;
     t.token.in.event = completingEvent;
     const BtStatus status = inOrder ? ME_SendHciCommandSync(&t.token) : ME_SendHciCommandAsync(&t.token);
-    OS_UnlockStack();
+    stack.unlock();
     return QJUTILS_ConvertBlueSdkStatus(status);
 }
 
@@ -242,9 +242,8 @@ BtRemoteDevice* linkOf(const bdAddr* address)
         return nullptr;
     }
     const BD_ADDR kit = manager::kitAddr(*address);
-    OS_LockStack();
+    QJOSAL_StackLocked stack;
     BtRemoteDevice* remote = ME_FindRemoteDeviceP(&kit);
-    OS_UnlockStack();
     return remote;
 }
 
@@ -292,13 +291,11 @@ QJSTATUS_t sniff(bool start, const bdAddr* address, uint16_t length, const uint8
         }
         BtSniffInfo info{};
         memcpy(&info, params, sizeof info);
-        OS_LockStack();
+        QJOSAL_StackLocked stack;
         status = ME_StartSniff(remote, &info);
-        OS_UnlockStack();
     } else {
-        OS_LockStack();
+        QJOSAL_StackLocked stack;
         status = ME_StopSniff(remote);
-        OS_UnlockStack();
     }
     if (status != BT_STATUS_PENDING) {
         return QJSTATUS_ERROR;
@@ -314,9 +311,9 @@ QJSTATUS_t channelClassification(bool controllerToo, uint16_t length, const uint
     }
     TEST_LOG(7, controllerToo ? "Set channel classification for BR/EDR channel map with controller classification"
                               : "Set channel classification for BR/EDR channel map");
-    OS_LockStack();
+    QJOSAL_StackLocked stack;
     const BtStatus kit = ME_SetChannelClassification(params, controllerToo ? TRUE : FALSE);
-    OS_UnlockStack();
+    stack.unlock();
     const QJSTATUS_t status = QJUTILS_ConvertBlueSdkStatus(kit);
     functionComplete(status);
     return status;
@@ -330,17 +327,16 @@ QJSTATUS_t remoteName(const bdAddr* address)
     t.nameToken = BtRemoteNameToken{};
     t.nameToken.callback = eventHandler;
     t.nameToken.bdAddr = manager::kitAddr(*address);
-    OS_LockStack();
+    QJOSAL_StackLocked stack;
     ME_GetRemoteDeviceName(&t.nameToken);
-    OS_UnlockStack();
     return QJSTATUS_NO_ACTION;
 }
 
 QJSTATUS_t debugMode(bool on)
 {
-    OS_LockStack();
+    QJOSAL_StackLocked stack;
     const BtStatus kit = SEC_SetSimplePairingDebugMode(on ? TRUE : FALSE);
-    OS_UnlockStack();
+    stack.unlock();
     const QJSTATUS_t status = QJUTILS_ConvertBlueSdkStatus(kit);
     functionComplete(status);
     return status;
@@ -358,10 +354,9 @@ QJSTATUS_t switchOn(const bdAddr* address)
     t.acceptAnyDevice = memcmp(address->addr, kAnyDevice.addr, sizeof kAnyDevice.addr) == 0;
     {
         // The kit's stack thread reads the test device when a SCO request comes.
-        OS_LockStack();
+        QJOSAL_StackLocked stack;
         t.testDevice = *address;
         t.anyDeviceAdmitted = false;
-        OS_UnlockStack();
     }
     t.active = true;
     functionComplete(QJSTATUS_OK);
@@ -387,10 +382,11 @@ void resetTestMode()
 {
     using exttest::t;
     t.active = false;
-    OS_LockStack();
-    t.testDevice = bdAddr{};
-    t.anyDeviceAdmitted = false;
-    OS_UnlockStack();
+    {
+        QJOSAL_StackLocked stack;
+        t.testDevice = bdAddr{};
+        t.anyDeviceAdmitted = false;
+    }
     t.acceptAnyDevice = false;
     t.keepConnection = false;
     t.vendorEventsEnabled = false;
@@ -463,7 +459,7 @@ void QJEXTTEST_InformFunc(const bdAddr* pBdAddr, uint8_t cmgrEvent)
         return;
     }
     const BD_ADDR kit = quenta::manager::kitAddr(*pBdAddr);
-    OS_LockStack();
+    QJOSAL_StackLocked stack;
     t.scoHandler.callback = eventHandler;
     BtRemoteDevice* remote = ME_FindRemoteDeviceP(&kit);
     const bool registered = remote != nullptr && SCO_RegisterHandler(remote, &t.scoHandler) == BT_STATUS_SUCCESS;
@@ -473,7 +469,7 @@ void QJEXTTEST_InformFunc(const bdAddr* pBdAddr, uint8_t cmgrEvent)
         t.testDevice = *pBdAddr;
         t.anyDeviceAdmitted = t.acceptAnyDevice.load();
     }
-    OS_UnlockStack();
+    stack.unlock();
     TEST_LOG(7, "Incoming test device connection: %02X:%02X:%02X:%02X:%02X:%02X", in[5], in[4], in[3], in[2], in[1],
              in[0]);
     if (registered) {

@@ -8,6 +8,7 @@
 #include <quenta/qjsll.h>
 #include <quenta/qjutils.h>
 
+#include "portal/osal/common/qjosal_lock.h"
 #include "portal/osal/common/qjosal_internal.h"
 #include "portal/osal/posix/qjclock_internal.h"
 #include "quenta/core/qjcheck.h"
@@ -53,7 +54,10 @@ struct LineRecord {
 struct Members {
     std::atomic<QJLOG_OutputFunc_t> outputFunc{nullptr};
     std::atomic<void*> context{nullptr};
+    // The log lock: the free list and the queue of lines. Taken by every thread that logs, under whatever lock
+    // it holds (so it is the last lock of all), and by "logTask" as it takes the lines.
     QJOSAL_SemaHandle_t semaphore = nullptr;
+    // Not a lock: counts the queued lines; "logTask" waits on it, the logging threads signal it.
     QJOSAL_CntSemaHandle_t wakeyWakeySem = nullptr;
     QJOSAL_TaskHandle_t logTaskHandle = nullptr;
     QJSLL_t freeList{};
@@ -192,16 +196,28 @@ void output(const char* text, uint32_t length, uint32_t timeStamp, uint32_t leve
     QJLOG_Abort();
 }
 
+// The log lock (members.semaphore) for a scope.
+void lock()
+{
+    QJOSAL_SemaPend(members.semaphore, QJOSAL_INFINITE);
+}
+
+void unlock()
+{
+    QJOSAL_SemaPost(members.semaphore);
+}
+
+using Locked = QJOSAL_ScopedLock<lock, unlock>;
+
 // Moves the first queued line to the output; the log task's step.
 void outputNextLine()
 {
     QJ_CHECK(kModule, members.outputFunc.load() != nullptr, "qjlogMembers.outputFunc != NULL");
-    QJOSAL_SemaPend(members.semaphore, QJOSAL_INFINITE);
+    Locked locked;
     const bool starved = members.starved;
     const uint32_t style = styleMask.load();
     QJSLL_Node_t* node = QJSLL_PopFront(&members.queue);
     if (node == nullptr) {
-        QJOSAL_SemaPost(members.semaphore);
         return;
     }
     auto* record = reinterpret_cast<LineRecord*>(node);
@@ -210,7 +226,7 @@ void outputNextLine()
     members.starved = false;
     writePrefix(*record, style, members.prologSize.load());
     QJSLL_PushBack(&members.freeList, &record->listNode);
-    QJOSAL_SemaPost(members.semaphore);
+    locked.unlock();
 
     output(record->text, static_cast<uint32_t>(strlen(record->text)), record->timeStamp, record->level, record->origin,
            record->file, record->function, record->line);
@@ -233,9 +249,9 @@ void drainQueue()
     }
     const uint64_t deadline = clock::nowMs() + kDrainLimitMs;
     for (size_t written = 0; written < QJLOG_NUM_LINES; ++written) {
-        QJOSAL_SemaPend(members.semaphore, QJOSAL_INFINITE);
+        Locked locked;
         const bool empty = QJSLL_IsEmpty(&members.queue) != FALSE;
-        QJOSAL_SemaPost(members.semaphore);
+        locked.unlock();
         if (empty || clock::nowMs() > deadline) {
             return;
         }
@@ -348,9 +364,8 @@ void QJLOG_Init(QJLOG_OutputFunc_t outputFunc, void* context)
     members.outputFunc.store(outputFunc);
     members.context.store(context);
     if (members.useCount.load() > 0) {
-        QJOSAL_SemaPend(members.semaphore, QJOSAL_INFINITE);
+        log::Locked locked;
         members.useCount.fetch_add(1);
-        QJOSAL_SemaPost(members.semaphore);
         return;
     }
     members.prologSize.store(log::prologSizeFor(log::styleMask.load()));
@@ -379,9 +394,11 @@ void QJLOG_DeInit(void)
     if (members.useCount.load() == 0) {
         return;
     }
-    QJOSAL_SemaPend(members.semaphore, QJOSAL_INFINITE);
-    const int left = members.useCount.fetch_sub(1) - 1;
-    QJOSAL_SemaPost(members.semaphore);
+    int left = 0;
+    {
+        log::Locked locked;
+        left = members.useCount.fetch_sub(1) - 1;
+    }
     if (left > 0) {
         return;
     }

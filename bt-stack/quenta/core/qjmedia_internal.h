@@ -20,6 +20,7 @@
 #include <quenta/qjosal.h>
 #include <quenta/qjworker.h>
 
+#include "portal/osal/common/qjosal_lock.h"
 #include "quenta/core/qjservice_modules.h"
 
 #include <array>
@@ -288,6 +289,8 @@ struct Channel {
 struct ModuleVars {
     uint16_t initialised;
     QJWORKER_ModuleHandle_t workerId;
+    // The signal queue's lock: the queue of the module's signals. Taken alone by the threads that post signals
+    // (the kit's thread, the application's threads, delayed jobs) and by the worker that takes them.
     QJOSAL_SemaHandle_t semaQId;
     uint8_t timerId;
     uint16_t throwVolumeFromRemote;
@@ -299,12 +302,7 @@ ModuleVars& vars();
 Channel& channel();
 
 // The kit's stack lock, which guards the channel.
-struct StackGuard {
-    StackGuard() { OS_LockStack(); }
-    ~StackGuard() { OS_UnlockStack(); }
-    StackGuard(const StackGuard&) = delete;
-    StackGuard& operator=(const StackGuard&) = delete;
-};
+using StackGuard = QJOSAL_StackLocked;
 
 // The null device address: six zero bytes, type 0x20.
 void setNullAddress(uint8_t* address);

@@ -8,6 +8,7 @@
 // The record is changed only under the channel lock: the kit's answers, the notifications and
 // the check job reach it from other contexts than the worker that runs the fetch.
 
+#include "portal/osal/common/qjosal_lock.h"
 #include "quenta/core/qjfree.h"
 #include "quenta/core/qjmedia_internal.h"
 
@@ -29,12 +30,17 @@ constexpr uint32_t kBase[4] = {49, 51, 55, 58};
 constexpr uint8_t kRoom[4] = {2, 4, 3, 3};
 constexpr uint16_t kEventPlayerSetting = 1u << (AVRCP_EID_APP_SETTING_CHANGED - 1);
 
-struct ChannelLock {
-    ChannelLock() { QJ_CHECK(kModule, QJOSAL_SemaPend(channel().channelSema, QJOSAL_INFINITE), "channelSema pend"); }
-    ~ChannelLock() { QJ_CHECK(kModule, QJOSAL_SemaPost(channel().channelSema), "channelSema post"); }
-    ChannelLock(const ChannelLock&) = delete;
-    ChannelLock& operator=(const ChannelLock&) = delete;
-};
+void takeChannelLock()
+{
+    QJ_CHECK(kModule, QJOSAL_SemaPend(channel().channelSema, QJOSAL_INFINITE), "channelSema pend");
+}
+
+void giveChannelLock()
+{
+    QJ_CHECK(kModule, QJOSAL_SemaPost(channel().channelSema), "channelSema post");
+}
+
+using ChannelLock = QJOSAL_ScopedLock<takeChannelLock, giveChannelLock>;
 
 void post(uint32_t code, const void* data)
 {

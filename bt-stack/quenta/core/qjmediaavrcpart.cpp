@@ -11,6 +11,7 @@
 // buffer is handed over whole and the next operation gathers into a new one, so the bytes stay
 // valid until the application releases the record.
 
+#include "portal/osal/common/qjosal_lock.h"
 #include "quenta/core/qjfree.h"
 #include "quenta/core/qjmedia_internal.h"
 
@@ -39,12 +40,7 @@ constexpr uint32_t kReconnectAttempts = 3;
 // One lock for the cover-art state of every channel; recursive.
 QJOSAL_SemaHandle_t artMutex = nullptr;
 
-struct ArtLock {
-    ArtLock() { QJ_CHECK(kModule, QJOSAL_SemaPend(artMutex, QJOSAL_INFINITE), "art mutex pend"); }
-    ~ArtLock() { QJ_CHECK(kModule, QJOSAL_SemaPost(artMutex), "art mutex post"); }
-    ArtLock(const ArtLock&) = delete;
-    ArtLock& operator=(const ArtLock&) = delete;
-};
+using ArtLock = QJOSAL_ScopedLock<artLock, artUnlock>;
 
 ArtVars& art()
 {

@@ -2,6 +2,7 @@
 // signals; the worker runs one per invocation, in posting order. A worker that refuses an
 // invocation loses nothing: the retry timer runs the queue again a second later.
 
+#include "portal/osal/common/qjosal_lock.h"
 #include "quenta/core/qjmedia_internal.h"
 
 #include <quenta/qjosal_heap.h>
@@ -58,12 +59,17 @@ int dataLength(uint32_t code)
 std::mutex queueLife;
 bool queueOpen = false;
 
-struct QueueLock {
-    QueueLock() { QJ_CHECK(kModule, QJOSAL_SemaPend(vars().semaQId, QJOSAL_INFINITE), "semaQId pend"); }
-    ~QueueLock() { QJ_CHECK(kModule, QJOSAL_SemaPost(vars().semaQId), "semaQId post"); }
-    QueueLock(const QueueLock&) = delete;
-    QueueLock& operator=(const QueueLock&) = delete;
-};
+void takeQueueLock()
+{
+    QJ_CHECK(kModule, QJOSAL_SemaPend(vars().semaQId, QJOSAL_INFINITE), "semaQId pend");
+}
+
+void giveQueueLock()
+{
+    QJ_CHECK(kModule, QJOSAL_SemaPost(vars().semaQId), "semaQId post");
+}
+
+using QueueLock = QJOSAL_ScopedLock<takeQueueLock, giveQueueLock>;
 
 Signal* popSignal()
 {

@@ -262,7 +262,7 @@ QJSTATUS_t QJMSG_ServiceCreate(const void* pSettings, QUENTA_ServiceId* pId, uin
         MSG_LOG(3, "Invalid security mode, not supported by local controller");
         return QJSTATUS_ERROR;
     }
-    lock();
+    ServiceLock locked;
     Channel* channel = nullptr;
     for (Channel& c : channels) {
         if (c.inUse == 0) {
@@ -271,7 +271,7 @@ QJSTATUS_t QJMSG_ServiceCreate(const void* pSettings, QUENTA_ServiceId* pId, uin
         }
     }
     if (channel == nullptr) {
-        unlock();
+        locked.unlock();
         MSG_LOG(4, "Message Channel not found!");
         return QJSTATUS_ERROR;
     }
@@ -283,13 +283,12 @@ QJSTATUS_t QJMSG_ServiceCreate(const void* pSettings, QUENTA_ServiceId* pId, uin
         }
     }
     if (server == nullptr) {
-        unlock();
+        locked.unlock();
         MSG_LOG(4, "Free Notification Server not found!");
         return QJSTATUS_ERROR;
     }
     auto* push = static_cast<PushMsg*>(QJOSAL_Malloc(sizeof(PushMsg)));
     if (push == nullptr) {
-        unlock();
         return QJSTATUS_NO_MEMORY;
     }
     std::memset(push, 0, sizeof *push);
@@ -303,7 +302,7 @@ QJSTATUS_t QJMSG_ServiceCreate(const void* pSettings, QUENTA_ServiceId* pId, uin
     channel->pPendingCmd = nullptr;
     channel->pPendingDiscInfo = nullptr;
     channel->connectAbortReason = 0;
-    unlock();
+    locked.unlock();
     *pId = channel->serviceId;
     channel->connInfo.id = channel->serviceId;
     channel->messData.id = channel->serviceId;
@@ -423,19 +422,19 @@ QJSTATUS_t QJMSG_ServiceConnect(QUENTA_ServiceId id, const uint8_t* address)
     Instance& first = channel->mapInstance[0];
     first.connectParams.type = 12;
     std::memcpy(first.connectParams.addr.addr, address, 6);
-    lock();
-    // Pending before the kit can answer, so that its first event finds the connect.
-    channel->pPendingCmd = connect;
-    first.state = kConnecting;
-    channel->connectingInstance = 0;
-    unlock();
+    {
+        ServiceLock locked;
+        // Pending before the kit can answer, so that its first event finds the connect.
+        channel->pPendingCmd = connect;
+        first.state = kConnecting;
+        channel->connectingInstance = 0;
+    }
     const QJSTATUS_t status = QJUTILS_ConvertBlueSdkStatus(MAP_ClientConnect(&first.mapClient, &first.connectParams));
     if (status != QJSTATUS_OK) {
-        lock();
+        ServiceLock locked;
         first.state = kIdle;
         channel->connectingInstance = kNoInstance;
         freeCmd(&channel->pPendingCmd);
-        unlock();
         return status;
     }
     startTimeoutTimer(*channel, &first, kConnectMs);
@@ -460,17 +459,16 @@ QJSTATUS_t QJMSG_ServiceDisconnect(QUENTA_ServiceId id)
         }
         return QJSTATUS_NO_CONNECTION;
     }
-    lock();
+    ServiceLock locked;
     Cmd* pending = channel->pPendingCmd;
     if (pending != nullptr && pending->internal == 0 && pending->code == kFidConnect) {
         post(channel->channelIndex, channel->connectingInstance, 1, kIntTpDisconnect);
         pending->instance = 0;
         pending->code = kFidDisconnect;
-        unlock();
+        locked.unlock();
         triggerWorker(channel->channelIndex);
         return QJSTATUS_OK;
     }
-    unlock();
     return QJSTATUS_NO_CONNECTION;
 }
 
@@ -537,9 +535,9 @@ QJSTATUS_t QJMSG_Abort(QUENTA_ServiceId id, uint8_t instance)
     case MAPOP_PUSH_MESSAGE:
         return QJUTILS_ConvertObStatus(MAP_ClientAbort(&client));
     default:
-        lock();
+        ServiceLock locked;
         const bool connected = channel->connected != 0;
-        unlock();
+        locked.unlock();
         return connected ? QJSTATUS_NO_ACTION : QJSTATUS_NO_CONNECTION;
     }
 }
@@ -554,7 +552,7 @@ QJSTATUS_t QJMSG_DataRelease(QUENTA_ServiceId id, void* pData)
         return QJSTATUS_INVALID_PARAMETER;
     }
     Instance* resume = nullptr;
-    lock();
+    ServiceLock locked;
     const uint32_t before = channel->dataPending;
     if (channel->dataPending > 0) {
         --channel->dataPending;
@@ -563,7 +561,7 @@ QJSTATUS_t QJMSG_DataRelease(QUENTA_ServiceId id, void* pData)
         resume = channel->pausedInstance;
         channel->pausedInstance = nullptr;
     }
-    unlock();
+    locked.unlock();
     if (resume != nullptr) {
         ObexAppHandle* obex = &GOEP_GetObexClient(&resume->mapClient.goep)->handle;
         if (OBEX_IsRxFlowAvailable(obex)) {

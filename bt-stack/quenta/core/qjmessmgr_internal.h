@@ -11,6 +11,8 @@
 #include <quenta/qjsll.h>
 #include <quenta/qjworker.h>
 
+#include "portal/osal/common/qjosal_lock.h"
+
 namespace quenta::msg
 {
 
@@ -240,7 +242,11 @@ struct Channel {
 struct Vars {
     bool initialised;
     QJWORKER_ModuleHandle_t workerModule;
+    // The service lock: the channels, their instances and the notification servers. Taken by the application's
+    // threads, the kit's thread (MAS and MNS events), the worker's steps and the timer task's callbacks.
     QJOSAL_SemaHandle_t sema;
+    // The queue lock: the command list. Taken by the threads that post commands and by the worker; never held
+    // together with the service lock except inside it.
     QJOSAL_SemaHandle_t semaQId;
     MapMessagesListingParms listingParms;
 };
@@ -256,14 +262,11 @@ void lock();
 void unlock();
 // The service lock for a scope. The kit's callbacks, the worker's steps and the requests hold it
 // while they read or change a channel, so that the channel's fields are seen whole by each.
-struct ServiceLock {
-    ServiceLock() { lock(); }
-    ~ServiceLock() { unlock(); }
-    ServiceLock(const ServiceLock&) = delete;
-    ServiceLock& operator=(const ServiceLock&) = delete;
-};
+using ServiceLock = QJOSAL_ScopedLock<lock, unlock>;
 void lockQ();
 void unlockQ();
+// The queue lock for a scope.
+using QueueLock = QJOSAL_ScopedLock<lockQ, unlockQ>;
 
 // Commands and the queue (qjmessmgr_queue.cpp).
 Cmd* newCmd(uint8_t channel, uint8_t instance, uint16_t internal, uint32_t code);

@@ -92,9 +92,8 @@ bool count(Channel& channel, uint8_t types, int delta)
 
 void freePending(Channel& channel)
 {
-    lock();
+    ServiceLock locked;
     freeCmd(&channel.pPendingCmd);
-    unlock();
 }
 
 void selectInstance(Context& c)
@@ -223,10 +222,11 @@ void folderComplete(Context& c)
             triggerWorker(channel.channelIndex);
             return;
         }
-        lockQ();
-        post(channel.channelIndex, c.index, 1, kIntRegisterNotification);
-        c.instance.setupComplete = 1;
-        unlockQ();
+        {
+            QueueLock lockedQ;
+            post(channel.channelIndex, c.index, 1, kIntRegisterNotification);
+            c.instance.setupComplete = 1;
+        }
         triggerWorker(channel.channelIndex);
         if (isMapConnectedCompletely(channel)) {
             sendConnected(channel);
@@ -260,15 +260,15 @@ bool registrationComplete(Context& c)
         return true;
     }
     if (c.pendingInternal == kIntRegisterNotification) {
-        lock();
+        ServiceLock locked;
         channel.registrationDone = 1;
         if (channel.mnsConnected != 0) {
-            unlock();
+            locked.unlock();
             stopTimer(channel.timeoutTimer);
             MSG_LOG(7, "RegisterNotif server is up continue");
             freePending(channel);
         } else {
-            unlock();
+            locked.unlock();
             MSG_LOG(7, "First RegisterNotification, wait for server channel to connect ");
         }
         return true;
@@ -283,7 +283,7 @@ void commonCompletion(Context& c, bool startedConnection)
     if (c.instance.receiving != 0) {
         endObject(channel, c.index, oper, c.pendingFunction);
     }
-    lock();
+    ServiceLock locked;
     Cmd* pending = channel.pPendingCmd;
     const bool answer = pending != nullptr && pending->internal == 0 && pending->code != kFidConnect &&
                         pending->code != kFidDisconnect && oper != MAPOP_DISCONNECT && !startedConnection;
@@ -291,7 +291,7 @@ void commonCompletion(Context& c, bool startedConnection)
     if (answer) {
         freeCmd(&channel.pPendingCmd);
     }
-    unlock();
+    locked.unlock();
     if (answer) {
         stopTimer(channel.timeoutTimer);
         if (channel.connected != 0) {
@@ -351,10 +351,10 @@ void onAbort(Context& c)
                 startTimeoutTimer(channel, &c.instance, kStepMs);
             }
         } else if (c.pendingInternal == kIntRegisterNotification) {
-            lock();
+            ServiceLock locked;
             const uint32_t retries =
                 channel.pPendingCmd != nullptr ? channel.pPendingCmd->inData.registerNotification.retries : 3;
-            unlock();
+            locked.unlock();
             if (retries < 3) {
                 MSG_LOG(7, "Register Notif aborted try to register it once more %d", retries + 1);
                 if (Cmd* again = newCmd(channel.channelIndex, c.index, 1, kIntRegisterNotification)) {
@@ -383,12 +383,12 @@ void onAbort(Context& c)
         triggerWorker(channel.channelIndex);
         return;
     }
-    lock();
+    ServiceLock locked;
     Cmd* pending = channel.pPendingCmd;
     // The steps of a folder reset answer for the reset.
     const bool resetStep = c.pendingInternal == kIntResetTelecom || c.pendingInternal == kIntResetMsg;
     const uint32_t fid = pending == nullptr ? kFidNone : resetStep ? kFidResetFolder : pending->code;
-    unlock();
+    locked.unlock();
     if (pending != nullptr && c.instance.receiving != 0) {
         endObject(channel, c.index, c.parms.oper, fid);
     }
@@ -427,11 +427,11 @@ void onTransportLoss(Context& c)
     stopTimer(channel.serviceUpdateTimer);
     MSG_LOG(7, "MAS Transport has disconnected inst %d, disconnectReason: %d, errorCode: %d", c.index,
             c.parms.discReason, c.parms.errCode);
-    lockQ();
+    QueueLock lockedQ;
     const uint8_t types = c.instance.messageTypes;
     const bool wasConnected = c.instance.state == kConnected;
     resetInstance(c.instance);
-    unlockQ();
+    lockedQ.unlock();
     const bool counterChanged = wasConnected && count(channel, types, -1);
 
     bool allIdle = true;
@@ -478,10 +478,10 @@ void onTransportLoss(Context& c)
     }
     if (allIdle) {
         auto* disc = static_cast<PendingDiscInfo*>(QJOSAL_Malloc(sizeof(PendingDiscInfo)));
-        lock();
+        ServiceLock locked;
         if (channel.pPendingDiscInfo != nullptr) {
             // The phone dropped again before the first loss was reported: that report stands.
-            unlock();
+            locked.unlock();
             MSG_LOG(4, "disconnected event already pending");
             releaseBlock(disc);
         } else {
@@ -490,7 +490,7 @@ void onTransportLoss(Context& c)
                 disc->fid = fid;
             }
             channel.pPendingDiscInfo = disc;
-            unlock();
+            locked.unlock();
         }
         postSendDisconnectedEventCmd(channel.channelIndex);
     } else if (c.pendingInternal != 0 || c.pendingFunction != kFidNone) {
@@ -540,7 +540,7 @@ void onData(Context& c)
         record.length = 0;
         return;
     }
-    lock();
+    ServiceLock locked;
     const uint32_t pending = ++channel.dataPending;
     if (pending > kFlowThreshold && channel.pausedInstance == nullptr) {
         ObexAppHandle* obex = &GOEP_GetObexClient(&c.instance.mapClient.goep)->handle;
@@ -550,7 +550,7 @@ void onData(Context& c)
             MSG_LOG(7, "MSG - MAP flow pause (%d)", pending);
         }
     }
-    unlock();
+    locked.unlock();
     MSG_LOG(7, "MSG - MAP flow pending (%d)", pending);
     std::memcpy(record.pData, c.parms.data.data, n);
     sendData(channel, record, c.pendingFunction);
@@ -584,13 +584,12 @@ void onMessageHandle(Context& c)
     if (n > 0) {
         std::memcpy(text, c.parms.handle, n);
     }
-    lock();
+    ServiceLock locked;
     Cmd* pending = c.channel.pPendingCmd;
     if (pending != nullptr && pending->internal == 0 && pending->code == kFidPush &&
         pending->inData.msgPush.handle != nullptr) {
         QJUTILS_GoepHandleToHandle(pending->inData.msgPush.handle, text);
     }
-    unlock();
 }
 
 template <size_t N>
@@ -656,7 +655,7 @@ void onParams(Context& c)
     const MapResponseParms& r = *c.parms.resp;
     Channel& channel = c.channel;
     if (c.pendingFunction == kFidGetList) {
-        lock();
+        ServiceLock locked;
         if (channel.pPendingCmd != nullptr) {
             const QJMSG_MessageListResult_t& out = channel.pPendingCmd->inData.getList.results;
             if (out.newMessage != nullptr) {
@@ -669,9 +668,8 @@ void onParams(Context& c)
             rightAligned<kIdBytes>(out.folderVersionCounter, r.folderVersionCounter, r.folderVersionCounterLen);
             mseTimeInto(out.mseTime, r);
         }
-        unlock();
     } else if (c.pendingFunction == kFidGetConversationList) {
-        lock();
+        ServiceLock locked;
         if (channel.pPendingCmd != nullptr) {
             const QJMSG_ConversationResult_t& out = channel.pPendingCmd->inData.getConversationList.results;
             if (out.listingSize != nullptr) {
@@ -682,7 +680,6 @@ void onParams(Context& c)
             rightAligned<kIdBytes>(out.conversationListingVersionCounter, r.conversationVersionCounter,
                                    r.conversationVersionCounterLen);
         }
-        unlock();
     } else if (c.pendingFunction == kFidGetOwnerStatus) {
         ownerStatus(c, r);
     }

@@ -125,7 +125,7 @@ void complete(Channel& channel, uint8_t oper)
     if (oper == MAPOP_SERVER_CONNECT) {
         channel.mnsConnected = 1;
         MSG_LOG(6, "MNS Client Connected");
-        lock();
+        ServiceLock locked;
         const Cmd* pending = channel.pPendingCmd;
         const bool waiting = pending != nullptr && pending->internal != 0 &&
                              pending->code == kIntRegisterNotification && channel.registrationDone != 0;
@@ -133,7 +133,7 @@ void complete(Channel& channel, uint8_t oper)
             stopTimer(channel.timeoutTimer);
             freeCmd(&channel.pPendingCmd);
         }
-        unlock();
+        locked.unlock();
         if (waiting) {
             MSG_LOG(7, "MNS Client connected, clear pending command: registerNotification");
             triggerWorker(channel.channelIndex);

@@ -65,15 +65,15 @@ bool isFunction(const Cmd* cmd)
 
 void sendDisconnected(Channel& channel)
 {
-    lock();
+    ServiceLock locked;
     PendingDiscInfo* disc = channel.pPendingDiscInfo;
     if (disc == nullptr) {
-        unlock();
+        locked.unlock();
         MSG_LOG(4, "MAS still connected. Wait");
         return;
     }
     if (channel.mnsConnected != 0) {
-        unlock();
+        locked.unlock();
         MSG_LOG(4, "MNS still connected. Wait");
         return;
     }
@@ -84,7 +84,7 @@ void sendDisconnected(Channel& channel)
     info.addressType = channel.remoteType;
     const uint32_t fid = disc->fid;
     channel.pPendingDiscInfo = nullptr;
-    unlock();
+    locked.unlock();
     flushCmdList(channel);
     sendEvent(QUENTA_EVENT_SERVICE_DISCONNECTED, fid, &info, sizeof info);
     QJOSAL_Free(disc);
@@ -92,17 +92,16 @@ void sendDisconnected(Channel& channel)
 
 void handleTimeout(Channel& channel, const Cmd& timeout)
 {
-    lock();
+    ServiceLock locked;
     Cmd* pending = channel.pPendingCmd;
     if (pending == nullptr) {
-        unlock();
+        locked.unlock();
         MSG_LOG(4, "QJMSG_EVENT_HandleTimeout happened without pending");
         return;
     }
     if (pending->internal != 0 && (pending->code == kIntRegisterNotification || pending->code == kIntGetInstanceInfo)) {
         MSG_LOG(7, "QJMSG_EVENT_HandleTimeout at RegisterNotif or RequestInstanceInfo");
         freeCmd(&channel.pPendingCmd);
-        unlock();
         return;
     }
     MSG_LOG(7, "QJMSG_EVENT_HandleTimeout, force instance disconnection");
@@ -113,14 +112,13 @@ void handleTimeout(Channel& channel, const Cmd& timeout)
     if (isFunction(pending) && pending->code != kFidConnect && pending->code != kFidDisconnect) {
         const uint32_t fid = pending->code;
         freeCmd(&channel.pPendingCmd);
-        unlock();
+        locked.unlock();
         sendResult(channel, fid, QJSTATUS_REMOTE_TIMEOUT);
         return;
     }
     if (!isFunction(pending)) {
         freeCmd(&channel.pPendingCmd);
     }
-    unlock();
 }
 
 // Internal commands the worker carries out without making them pending.
@@ -137,11 +135,12 @@ bool runInternal(Channel& channel, const Cmd& cmd)
     }
     switch (cmd.code) {
     case kIntReleasePending:
-        lock();
-        if (channel.pPendingCmd != nullptr) {
-            freeCmd(&channel.pPendingCmd);
+        {
+            ServiceLock locked;
+            if (channel.pPendingCmd != nullptr) {
+                freeCmd(&channel.pPendingCmd);
+            }
         }
-        unlock();
         return true;
     case kIntSendDisconnectedEvent:
         sendDisconnected(channel);
@@ -191,7 +190,7 @@ void freeCmd(Cmd** cmd)
 
 void postCommand(Cmd* cmd, uint32_t time)
 {
-    lockQ();
+    QueueLock lockedQ;
     cmd->time = time;
     // A command that goes back keeps its first place in the posting order.
     if (cmd->sequence == 0) {
@@ -199,7 +198,6 @@ void postCommand(Cmd* cmd, uint32_t time)
     }
     cmd->link.pNext = nullptr;
     QJSLL_SortedInsert(&channels[cmd->msgSession].cmdQueue, &cmd->link, cmdCompare, nullptr);
-    unlockQ();
 }
 
 void post(uint8_t channel, uint8_t instance, uint16_t internal, uint32_t code)
@@ -243,22 +241,22 @@ void workerCallback(const QJWORKER_InvokeView_t* invoke)
     Channel& channel = channels[index];
     // A command that must wait for the pending one stays at the front of the queue, so that
     // nothing posted meanwhile in the same millisecond overtakes it.
-    lockQ();
+    QueueLock lockedQ;
     const auto* front = reinterpret_cast<const Cmd*>(QJSLL_GetFront(&channel.cmdQueue));
     const bool waits = front != nullptr && !runsDirectly(*front);
-    unlockQ();
+    lockedQ.unlock();
     if (waits) {
-        lock();
+        ServiceLock locked;
         const bool busy = channel.pPendingCmd != nullptr;
-        unlock();
+        locked.unlock();
         if (busy) {
             QJTIME_TimerStart(channel.triggerTimer, index, kBusyRetryMs, FALSE);
             return;
         }
     }
-    lockQ();
+    lockedQ.lock();
     auto* cmd = reinterpret_cast<Cmd*>(QJSLL_PopFront(&channel.cmdQueue));
-    unlockQ();
+    lockedQ.unlock();
     if (cmd == nullptr) {
         return;
     }
@@ -269,36 +267,36 @@ void workerCallback(const QJWORKER_InvokeView_t* invoke)
         triggerWorker(index);
         return;
     }
-    lock();
-    if (channel.pPendingCmd != nullptr) {
-        unlock();
-        // Keeps its place: it goes back with its own time and is tried again shortly.
-        postCommand(cmd, cmd->time);
-        QJTIME_TimerStart(channel.triggerTimer, index, kBusyRetryMs, FALSE);
-        return;
+    {
+        ServiceLock locked;
+        if (channel.pPendingCmd != nullptr) {
+            locked.unlock();
+            // Keeps its place: it goes back with its own time and is tried again shortly.
+            postCommand(cmd, cmd->time);
+            QJTIME_TimerStart(channel.triggerTimer, index, kBusyRetryMs, FALSE);
+            return;
+        }
+        channel.pPendingCmd = cmd;
     }
-    channel.pPendingCmd = cmd;
-    unlock();
     bool freeCommand = false;
     bool freePending = false;
     workerPendingCommand(channel, freeCommand, freePending);
     if (freePending) {
-        lock();
+        ServiceLock locked;
         if (channel.pPendingCmd == cmd) {
             freeCmd(&channel.pPendingCmd);
         }
-        unlock();
     }
     triggerWorker(index);
 }
 
 void flushCmdList(Channel& channel)
 {
-    lock();
+    ServiceLock locked;
     Cmd* pending = channel.pPendingCmd;
     channel.pPendingCmd = nullptr;
-    unlock();
-    lockQ();
+    locked.unlock();
+    QueueLock lockedQ;
     for (Cmd* cmd = pending; cmd != nullptr; cmd = reinterpret_cast<Cmd*>(QJSLL_PopFront(&channel.cmdQueue))) {
         if (cmd->internal != 0) {
             MSG_LOG(7, "Internal function Flushed 0x%0X ", cmd->code);
@@ -307,7 +305,6 @@ void flushCmdList(Channel& channel)
         }
         freeCmd(&cmd);
     }
-    unlockQ();
 }
 
 void startTimeoutTimer(Channel& channel, const Instance* instance, uint32_t ms)
@@ -354,7 +351,7 @@ void serviceUpdateTimerCallback(uint32_t, uint32_t argument)
 
 bool isMapConnectedCompletely(Channel& channel)
 {
-    lockQ();
+    QueueLock lockedQ;
     bool any = false;
     bool complete = true;
     for (const Instance& i : channel.mapInstance) {
@@ -363,7 +360,7 @@ bool isMapConnectedCompletely(Channel& channel)
             complete = complete && i.setupComplete != 0;
         }
     }
-    unlockQ();
+    lockedQ.unlock();
     return any && complete;
 }
 

@@ -63,9 +63,9 @@ Cmd* request(QUENTA_ServiceId id, uint8_t instance, uint32_t code, QJSTATUS_t& s
         status = QJSTATUS_INVALID_PARAMETER;
         return nullptr;
     }
-    lock();
+    ServiceLock locked;
     const bool connected = channels[id.id].connected != 0;
-    unlock();
+    locked.unlock();
     if (!connected) {
         status = QJSTATUS_NO_CONNECTION;
         return nullptr;

@@ -49,6 +49,9 @@ constexpr uint32_t kDefaultCod = 0x240408;
 constexpr uint32_t kCodDefaultMarker = 0x80000000;
 
 struct Common {
+    // The manager lock (recursive): the state, this record, the settings and the manager's lists. Taken by the
+    // application's threads, the manager's worker steps and the timer task's callbacks; the first of the
+    // library's locks (portal/osal/common/qjosal_lock.h).
     QJOSAL_SemaHandle_t sema = nullptr;
     uint8_t timerState = QJTIME_INVALID_ID;
 };
@@ -273,24 +276,22 @@ void stateTimer(uint32_t context, uint32_t)
     if (context != kStateTimerTag) {
         return;
     }
-    lock();
+    Locked locked;
     const uint32_t state = m.state.load();
     if (state == QJMGR_STATE_INIT_CORE || state == QJMGR_STATE_INIT_BTSETTINGS || state == QJMGR_STATE_INIT_LOCALINFO) {
         MGR_LOG(4, "QJMGR_TIMER_STATE, timeout during initialization, current state: %s", QJMGRINT_DebugState2Str(state));
         const uint32_t fid = m.initFid;
         m.initFid = QUENTA_FID_NONE;
-        unlock();
+        locked.unlock();
         failStart(QUENTA_EVENT_STACK_FAILURE, fid, nullptr, 0);
         return;
     }
     if (state != QJMGR_STATE_ACTIVE) {
         QJTIME_TimerStop(common.timerState);
-        unlock();
         return;
     }
     // While active, the timer steps the inquiry's transmit power.
     inquiryStep();
-    unlock();
 }
 
 void applyBtSettings()
@@ -383,9 +384,9 @@ QJSTATUS_t teardown()
     QJMGRDEV_DeinitDID();
     MGR_LOG(7, "Deinit: Radio");
     if (m.stackOs && servicesStopped == QJSTATUS_OK) {
-        OS_LockStack();
+        QJOSAL_StackLocked stack;
         const BtStatus shutdown = ME_RadioShutdownTime(0);
-        OS_UnlockStack();
+        stack.unlock();
         if (shutdown == BT_STATUS_PENDING) {
             waitForRadioDown();
         } else if (QJUTILS_ConvertBlueSdkStatus(shutdown) == QJSTATUS_ERROR) {
@@ -617,9 +618,9 @@ BtStatus sendOwnCommand(uint16_t opcode, const uint8_t* params, uint8_t length, 
     m.token.in.parmLen = length;
     m.token.in.parms = m.tokenParams;
     m.token.in.event = HCE_COMMAND_COMPLETE;
-    OS_LockStack();
+    QJOSAL_StackLocked stack;
     const BtStatus status = async ? ME_SendHciCommandAsync(&m.token) : ME_SendHciCommandSync(&m.token);
-    OS_UnlockStack();
+    stack.unlock();
     if (status != BT_STATUS_PENDING) {
         m.tokenBusy = false;
     }
@@ -640,10 +641,10 @@ void stopInquiryTimer()
 
 uint32_t codOf(const bdAddr& address)
 {
-    OS_LockStack();
+    QJOSAL_StackLocked stack;
     const BtDeviceContext* context = DS_FindDeviceEx(address.addr);
     const uint32_t kitCod = context != nullptr ? context->classOfDevice : 0;
-    OS_UnlockStack();
+    stack.unlock();
     if (kitCod != 0) {
         return kitCod;
     }

@@ -98,19 +98,18 @@ void pinRequest(const StackEvent& event)
     const QUENTA_Settings& s = settings();
     const size_t fixedLength = s.fixedPin != nullptr ? strlen(s.fixedPin) : 0;
     const bdAddr address = event.addr;
-    lock();
+    Locked locked;
     if (event.errCode != 0) {
         if (event.errCode == kPinTooLate) {
             MGR_LOG(4, "We were too late to respond with PIN code, send fail");
             state.pinTooLate = true;
         }
-        unlock();
         return;
     }
     const bool busy = method() != QUENTA_PAIRING_NONE &&
                       (!sameAddr(authAddr(), address) || (method() != QUENTA_PAIRING_START && method() != QUENTA_PAIRING_PIN));
     if (busy) {
-        unlock();
+        locked.unlock();
         MGR_LOG(4, "Legacy PIN code pairing - busy with other pairing, deny");
         SEC_SetPin(event.remDev, nullptr, 0, 0);
         busyRefuse(address);
@@ -129,7 +128,7 @@ void pinRequest(const StackEvent& event)
         request.device = address;
         request.reserved = 0;
         state.waitName = true;
-        unlock();
+        locked.unlock();
         MGR_LOG(6, "Asking application for legacy PIN code");
         nameSearchStart(address, true);
         return;
@@ -140,11 +139,11 @@ void pinRequest(const StackEvent& event)
     request.device = address;
     snprintf(request.pinPass, sizeof request.pinPass, "%s", s.fixedPin);
     const uint8_t type = static_cast<uint8_t>(s.defaultStore);
-    unlock();
+    locked.unlock();
     MGR_LOG(6, "Fixed legacy PIN code, using: %s", kMaskedPin);
     const BtStatus status =
         SEC_SetPin(event.remDev, reinterpret_cast<const U8*>(s.fixedPin), static_cast<U8>(fixedLength), type);
-    Locked locked;
+    locked.lock();
     state.pinPassSent = true;
     if (status == BT_STATUS_SUCCESS) {
         return;
@@ -170,31 +169,32 @@ void sspRequest(const StackEvent& event)
     const char* what = requested == QUENTA_PAIRING_PASSKEY_ENTRY        ? "SSP pairing by comparing pass key"
                        : requested == QUENTA_PAIRING_NUMERIC_COMPARISON ? "SSP pairing by confirming pass key"
                                                                         : "SSP pairing by displaying pass key";
-    lock();
-    if (event.errCode != 0) {
-        unlock();
-        MGR_LOG(4, "SSP failed");
-        return;
-    }
-    if (method() == QUENTA_PAIRING_NONE || (method() == QUENTA_PAIRING_START && sameAddr(authAddr(), address))) {
-        MGR_LOG(6, "%s", what);
-        if (requested != QUENTA_PAIRING_PASSKEY_DISPLAY) {
-            state.pinPassSent = false;
+    {
+        Locked locked;
+        if (event.errCode != 0) {
+            locked.unlock();
+            MGR_LOG(4, "SSP failed");
+            return;
         }
-        QUENTA_Authenticate_t& request = state.btAuth.request;
-        request.method = requested;
-        request.accept = TRUE;
-        attachAclForPairing(address);
-        request.store = settings().defaultStore;
-        request.remoteIoCap = SEC_GetRemoteIoCapabilities(event.remDev);
-        request.device = address;
-        snprintf(request.pinPass, sizeof request.pinPass, "%06u", static_cast<unsigned>(event.numeric % 1000000u));
-        state.waitName = true;
-        unlock();
-        nameSearchStart(address, true);
-        return;
+        if (method() == QUENTA_PAIRING_NONE || (method() == QUENTA_PAIRING_START && sameAddr(authAddr(), address))) {
+            MGR_LOG(6, "%s", what);
+            if (requested != QUENTA_PAIRING_PASSKEY_DISPLAY) {
+                state.pinPassSent = false;
+            }
+            QUENTA_Authenticate_t& request = state.btAuth.request;
+            request.method = requested;
+            request.accept = TRUE;
+            attachAclForPairing(address);
+            request.store = settings().defaultStore;
+            request.remoteIoCap = SEC_GetRemoteIoCapabilities(event.remDev);
+            request.device = address;
+            snprintf(request.pinPass, sizeof request.pinPass, "%06u", static_cast<unsigned>(event.numeric % 1000000u));
+            state.waitName = true;
+            locked.unlock();
+            nameSearchStart(address, true);
+            return;
+        }
     }
-    unlock();
     MGR_LOG(4, "%s - busy with other pairing, deny", what);
     if (requested != QUENTA_PAIRING_PASSKEY_DISPLAY) {
         SEC_UserConfirm(event.remDev, FALSE, 0);
@@ -210,24 +210,24 @@ void bondRequest(const StackEvent& event)
         SEC_SetPin(event.remDev, nullptr, 0, 0);
         return;
     }
-    lock();
+    Locked locked;
     if (!event.keyReplace) {
         const uint32_t now = QJOSAL_Time();
         if (state.lastBondTime != 0 && now != state.lastBondTime && now - state.lastBondTime < kRepeatedBondMs &&
             sameAddr(address, authAddr())) {
-            unlock();
+            locked.unlock();
             MGR_LOG(4, "BTEVENT_BOND_REQ SSP repeated bonding - Reject to avoid endless loop");
             SEC_UserConfirm(event.remDev, FALSE, 0);
             return;
         }
         state.lastBondTime = now;
-        unlock();
+        locked.unlock();
         MGR_LOG(6, "BTEVENT_BOND_REQ SSP new bonding - we automatically accept request");
         SEC_UserConfirm(event.remDev, TRUE, kSecurityStore);
         return;
     }
     const bool replace = state.allowKeyReplace;
-    unlock();
+    locked.unlock();
     if (replace) {
         MGR_LOG(6, "BTEVENT_BOND_REQ SSP key replace - request accepted");
         deleteDeviceInt(address, false, false);
@@ -571,20 +571,19 @@ void simplePairingComplete(const StackEvent& event)
         return;
     }
     MGR_LOG(6, "SSP pairing complete: %d", event.errCode);
-    lock();
-    state.sspPairing = true;
-    if (method() == QUENTA_PAIRING_NONE) {
-        MGR_LOG(6, "Not in pairing mode, this is a just works pairing");
-        if (event.errCode == 0) {
-            state.justWorksAddr = event.addr;
-            unlock();
+    {
+        Locked locked;
+        state.sspPairing = true;
+        if (method() == QUENTA_PAIRING_NONE) {
+            MGR_LOG(6, "Not in pairing mode, this is a just works pairing");
+            if (event.errCode == 0) {
+                state.justWorksAddr = event.addr;
+                return;
+            }
+        } else if (event.errCode == 0 || !sameAddr(authAddr(), event.addr)) {
             return;
         }
-    } else if (event.errCode == 0 || !sameAddr(authAddr(), event.addr)) {
-        unlock();
-        return;
     }
-    unlock();
     pairingComplete(event.errCode, event.addr);
 }
 
@@ -632,7 +631,7 @@ void pairingComplete(uint8_t error, const bdAddr& address)
     const QUENTA_Settings& s = settings();
     QUENTA_PairingComplete_t record{};
     record.addr = address;
-    lock();
+    Locked locked;
     if (Acl* acl = findAcl(address)) {
         if (!state.btAuth.request.accept) {
             acl->blockCheckCount = 0;
@@ -648,7 +647,7 @@ void pairingComplete(uint8_t error, const bdAddr& address)
         record.store = s.defaultStore;
         record.result = QJMGRAUTHEN_PairingResult(error, QUENTA_PAIRING_NONE, FALSE, s.csrWorkaroundSspResult, FALSE);
         serviceRenewConnecting();
-        unlock();
+        locked.unlock();
         MGR_LOG(6, "Pairing without user interaction complete");
     } else {
         const uint32_t inProgress = method();
@@ -662,7 +661,7 @@ void pairingComplete(uint8_t error, const bdAddr& address)
         state.btAuth.request.method = QUENTA_PAIRING_NONE;
         state.linkAuthPending = false;
         serviceRenewConnecting();
-        unlock();
+        locked.unlock();
         MGR_LOG(6, "Pairing complete, errCode: 0x%02X, sending event", error);
     }
     if (address.addr[6] != kBrEdr) {

@@ -142,7 +142,7 @@ void authorHandleRequest(uint8_t errCode, const bdAddr& address, QUENTA_ServiceI
         }
         return;
     }
-    lock();
+    Locked locked;
     if (id.service == QUENTA_SERVICE_MESSAGE) {
         // The phone's notification connection comes back to the instance that serves it.
         for (ServiceRecord* r = serviceIterate(nullptr); r != nullptr; r = serviceIterate(r)) {
@@ -157,7 +157,7 @@ void authorHandleRequest(uint8_t errCode, const bdAddr& address, QUENTA_ServiceI
     }
     ServiceRecord* r = serviceFindById(id);
     if (r == nullptr) {
-        unlock();
+        locked.unlock();
         MGR_LOG(3, "Authorization request from unknown service s:%s i:%hhu", serviceTypeText(id.service), id.id);
         return;
     }
@@ -165,7 +165,7 @@ void authorHandleRequest(uint8_t errCode, const bdAddr& address, QUENTA_ServiceI
             ADDR_ARGS(address), serviceTypeText(id.service), id.id);
     lastAuthorizationId = id.id;
     if (!serviceCheckAvailable(id, address)) {
-        unlock();
+        locked.unlock();
         MGR_LOG(7, "Automatically reject authorization to already occupied service s:%s i:%hhu",
                 serviceTypeText(id.service), id.id);
         automaticAnswer(address, id, FALSE, "Failed to reject service s:%s i:%hhu");
@@ -184,7 +184,7 @@ void authorHandleRequest(uint8_t errCode, const bdAddr& address, QUENTA_ServiceI
         answer = entry->allow;
     }
     if (remembered) {
-        unlock();
+        locked.unlock();
         MGR_LOG(7, "Automatically authorize multi-profile service s:%s i:%hhu resp:%hu", serviceTypeText(id.service),
                 id.id, answer);
         automaticAnswer(address, id, answer, "Failed to authorize service s:%s i:%hhu");
@@ -197,13 +197,13 @@ void authorHandleRequest(uint8_t errCode, const bdAddr& address, QUENTA_ServiceI
         r->state = kServiceConnectingIncoming;
         r->stateTime = QJOSAL_Time();
         if (otherInstanceBusy(*r, address)) {
-            unlock();
+            locked.unlock();
             MGR_LOG(4, "Incoming connection for device already connecting. Rejecting authorization.");
             automaticAnswer(address, id, FALSE, "Failed to reject service s:%s i:%hhu");
             return;
         }
     }
-    unlock();
+    locked.unlock();
     QUENTA_IdsAddr_t request{};
     request.id = id;
     request.addr = address;

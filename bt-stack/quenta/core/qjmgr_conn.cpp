@@ -695,9 +695,10 @@ QJSTATUS_t setupConnectionRolePolicy()
         return QJSTATUS_ERROR;
     }
     if (policy == QUENTA_FORCE_MASTER_ON_CONNECTION) {
-        OS_LockStack();
-        ME_SetConnectionRole(BCR_MASTER);
-        OS_UnlockStack();
+        {
+            QJOSAL_StackLocked stack;
+            ME_SetConnectionRole(BCR_MASTER);
+        }
         MGR_LOG(4, "Forcing master role on connection setup is active.");
     }
     return QJSTATUS_OK;
@@ -1018,8 +1019,9 @@ void handleConnGlobalEvent(const StackEvent& event)
 void doReconnect()
 {
     // The kit is done with the disconnection once it has run.
-    OS_LockStack();
-    OS_UnlockStack();
+    {
+        QJOSAL_StackLocked stack;
+    }
     Locked locked;
     for (size_t i = 0; i < conn.acls.size(); ++i) {
         Acl& acl = *conn.acls[i];
@@ -1083,9 +1085,9 @@ void doSupervision()
         conn.lstToken.in.opCode = kOpReadLst;
         conn.lstToken.in.parmLen = 2;
     }
-    OS_LockStack();
+    QJOSAL_StackLocked stack;
     const BtStatus status = ME_SendHciCommandSync(&conn.lstToken);
-    OS_UnlockStack();
+    stack.unlock();
     if (status != BT_STATUS_PENDING) {
         MGR_LOG(4, "ACL checking LST - HCI send failed: %d", status);
         Locked locked;

@@ -13,6 +13,7 @@
 #include <quenta/qjutils.h>
 #include <quenta/quenta.h>
 
+#include "portal/osal/common/qjosal_lock.h"
 #include "quenta/core/qjmgr_modules.h"
 
 #include <cstring>
@@ -41,6 +42,8 @@ struct Deletion {
 
 struct Deletions {
     std::vector<std::unique_ptr<Deletion>> items;
+    // The deletions lock: the list of pending deletions and its timer. Taken alone by the application's threads
+    // that ask for a deletion, the worker and the timer task's callback.
     QJOSAL_SemaHandle_t sema = nullptr;
     uint8_t timer = QJTIME_INVALID_ID;
     bool timerRunning = false;
@@ -48,12 +51,17 @@ struct Deletions {
 
 Deletions del;
 
-struct DeleteLock {
-    DeleteLock() { QJ_CHECK(kModule, QJOSAL_SemaPend(del.sema, QJOSAL_INFINITE), "deleteDeviceSema"); }
-    ~DeleteLock() { QJOSAL_SemaPost(del.sema); }
-    DeleteLock(const DeleteLock&) = delete;
-    DeleteLock& operator=(const DeleteLock&) = delete;
-};
+void takeDeleteLock()
+{
+    QJ_CHECK(kModule, QJOSAL_SemaPend(del.sema, QJOSAL_INFINITE), "deleteDeviceSema");
+}
+
+void giveDeleteLock()
+{
+    QJOSAL_SemaPost(del.sema);
+}
+
+using DeleteLock = QJOSAL_ScopedLock<takeDeleteLock, giveDeleteLock>;
 
 Deletion* findItem(const bdAddr& identity)
 {

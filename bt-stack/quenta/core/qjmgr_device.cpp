@@ -145,9 +145,9 @@ void localNameStep(void* param)
     }
     // The terminating zero goes with a name shorter than the field.
     const U8 sent = static_cast<U8>(length < kMaxNameBytes ? length + 1 : kMaxNameBytes);
-    OS_LockStack();
+    QJOSAL_StackLocked stack;
     const BtStatus status = ME_SetLocalDeviceName(reinterpret_cast<const U8*>(name), sent);
-    OS_UnlockStack();
+    stack.unlock();
     MGR_LOG(7, "Set device name: %s status: %d", name, status);
     if (status != BT_STATUS_SUCCESS) {
         Locked locked;
@@ -166,10 +166,10 @@ void accessStep(uint32_t code)
         return;
     }
     AccessRequest& first = list.front();
-    OS_LockStack();
+    QJOSAL_StackLocked stack;
     const BtStatus status = activeList ? ME_SetAccessibleModeC(first.access, nullptr)
                                        : ME_SetAccessibleModeNC(first.access, nullptr);
-    OS_UnlockStack();
+    stack.unlock();
     if (status == BT_STATUS_SUCCESS || status == BT_STATUS_PENDING) {
         MGR_LOG(7, "Access change %s success (%d)", which, status);
         list.pop_front();
@@ -367,7 +367,7 @@ QJSTATUS_t QJMGR_Security(uint32_t option, const Boolean* value)
     if (value == nullptr) {
         return QJSTATUS_INVALID_PARAMETER;
     }
-    OS_LockStack();
+    QJOSAL_StackLocked stack;
     QJSTATUS_t status = QJSTATUS_OK;
     switch (option) {
     case 0:
@@ -390,7 +390,6 @@ QJSTATUS_t QJMGR_Security(uint32_t option, const Boolean* value)
         status = QJSTATUS_INVALID_PARAMETER;
         break;
     }
-    OS_UnlockStack();
     return status;
 }
 
@@ -399,12 +398,12 @@ QJSTATUS_t QJMGR_RequestOOBData(void)
     if (!QJMGR_IsStateActive()) {
         return QJSTATUS_NOT_ALLOWED;
     }
-    OS_LockStack();
+    QJOSAL_StackLocked stack;
     BtStatus status = SEC_GetLocalOobExtData();
     if (status == BT_STATUS_NOT_SUPPORTED) {
         status = SEC_GetLocalOobData();
     }
-    OS_UnlockStack();
+    stack.unlock();
     return QJUTILS_ConvertBlueSdkStatus(status);
 }
 
@@ -423,21 +422,21 @@ QJSTATUS_t QJMGR_SubmitOOBData(const bdAddr* address, const QUENTA_OobData_t* da
     }
     BD_ADDR remote{};
     memcpy(remote.addr, address->addr, sizeof remote.addr);
-    OS_LockStack();
+    QJOSAL_StackLocked stack;
     BtStatus status = BT_STATUS_SUCCESS;
     const char* call = nullptr;
     if (SEC_GetSecureConnectionMode() == 1) {
         status = SEC_OobExtDataReceived(&remote, data->hashC192, data->randR192, data->hashC256, data->randR256, value);
         call = "SEC_OobExtDataReceived";
     } else if (data->p256Present) {
-        OS_UnlockStack();
+        stack.unlock();
         MGR_LOG(4, "Secure connection is not supported but P-256 OOB data are available.");
         return QJSTATUS_NOT_SUPPORTED;
     } else {
         status = SEC_OobDataReceived(&remote, data->hashC192, data->randR192);
         call = "SEC_OobDataReceived";
     }
-    OS_UnlockStack();
+    stack.unlock();
     if (status != BT_STATUS_SUCCESS && status != BT_STATUS_PENDING) {
         MGR_LOG(4, "%s returned %d", call, status);
     }
@@ -476,9 +475,9 @@ QJSTATUS_t QJMGR_ReadLocalBdAddr(bdAddr* out)
         return QJSTATUS_INVALID_PARAMETER;
     }
     BD_ADDR address{};
-    OS_LockStack();
+    QJOSAL_StackLocked stack;
     const BtStatus status = ME_ReadLocalBdAddr(&address);
-    OS_UnlockStack();
+    stack.unlock();
     if (status == BT_STATUS_SUCCESS) {
         memcpy(out->addr, address.addr, 6);
         out->addr[6] = 0x20;
@@ -500,7 +499,7 @@ const QUENTA_LocalInfo_t* QJMGR_ReadLocalInfo(Boolean step, uint8_t page)
         return &info;
     }
     BD_ADDR address{};
-    OS_LockStack();
+    QJOSAL_StackLocked stack;
     if (ME_ReadLocalBdAddr(&address) != BT_STATUS_SUCCESS) {
         MGR_LOG(4, "Failed to check local BD address");
     }
@@ -513,7 +512,7 @@ const QUENTA_LocalInfo_t* QJMGR_ReadLocalInfo(Boolean step, uint8_t page)
     if (ME_GetHciFlowParms(&flow) != BT_STATUS_SUCCESS) {
         MGR_LOG(4, "Failed to check local buffer sizes");
     }
-    OS_UnlockStack();
+    stack.unlock();
     info.bufferInfo[0] = 60;
     info.bufferInfo[1] = flow.aclTxPacketLen;
     info.bufferInfo[2] = flow.aclTxPacketsLeft;

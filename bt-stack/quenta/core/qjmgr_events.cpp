@@ -482,26 +482,27 @@ void scanEventCb(uint32_t event, uint32_t service, uint32_t fid, void* param)
 {
     bool suppress = false;
     QUENTA_ServiceDisconnected_t* extra = nullptr;
-    lock();
-    if (event == QUENTA_EVENT_SERVICE_UPDATED && updateOfDisconnectingFiltered(param)) {
-        unlock();
-        MGR_LOG(8, "SERVICE_UPDATED filtered out");
-        return;
+    {
+        Locked locked;
+        if (event == QUENTA_EVENT_SERVICE_UPDATED && updateOfDisconnectingFiltered(param)) {
+            locked.unlock();
+            MGR_LOG(8, "SERVICE_UPDATED filtered out");
+            return;
+        }
+        switch (event) {
+        case QUENTA_EVENT_SERVICE_CONNECTED:
+        case QUENTA_EVENT_SERVICE_DISCONNECTED:
+        case QUENTA_EVENT_AUDIO_CONNECTED:
+        case QUENTA_EVENT_AUDIO_DISCONNECTED:
+        case QUENTA_EVENT_SERVICE_CREATED:
+        case QUENTA_EVENT_SERVICE_DELETED:
+        case QUENTA_EVENT_SERVICE_UPDATED:
+            serviceHandleEvent(event, service, &fid, param, &suppress, &extra);
+            break;
+        default:
+            break;
+        }
     }
-    switch (event) {
-    case QUENTA_EVENT_SERVICE_CONNECTED:
-    case QUENTA_EVENT_SERVICE_DISCONNECTED:
-    case QUENTA_EVENT_AUDIO_CONNECTED:
-    case QUENTA_EVENT_AUDIO_DISCONNECTED:
-    case QUENTA_EVENT_SERVICE_CREATED:
-    case QUENTA_EVENT_SERVICE_DELETED:
-    case QUENTA_EVENT_SERVICE_UPDATED:
-        serviceHandleEvent(event, service, &fid, param, &suppress, &extra);
-        break;
-    default:
-        break;
-    }
-    unlock();
     dbUpdateOnEvent(event, service, param);
     const QUENTA_EventCallback callback = applicationCallback();
     if (callback != nullptr && !suppress) {

@@ -515,7 +515,7 @@ QJSTATUS_t inquiryStart(uint8_t timeoutSec, Boolean addressEvent, uint8_t maxNum
         MGR_LOG(4, "Attempting to start inquiry in a HCI Failure state");
         return QJSTATUS_NOT_ALLOWED;
     }
-    lock();
+    Locked locked;
     if (!aclListEmpty()) {
         MGR_LOG(7, "Inquiry requested, ACL objects exists");
         for (Acl* acl = iterateAcl(nullptr); acl != nullptr; acl = iterateAcl(acl)) {
@@ -527,7 +527,6 @@ QJSTATUS_t inquiryStart(uint8_t timeoutSec, Boolean addressEvent, uint8_t maxNum
         }
     }
     if (inq.inquiry) {
-        unlock();
         return QJSTATUS_BUSY;
     }
     inq.inquiry = std::make_unique<Inquiry>();
@@ -557,7 +556,7 @@ QJSTATUS_t inquiryStart(uint8_t timeoutSec, Boolean addressEvent, uint8_t maxNum
         q.txPowerNow = kNoTxPower;
     }
     q.startTime = QJOSAL_Time();
-    unlock();
+    locked.unlock();
     MGR_LOG(7, "Inquiry start 1");
     QJMGRINT_StartWorker(QJMGRINT_CMD_INQUIRY);
     return QJSTATUS_OK;
@@ -565,20 +564,18 @@ QJSTATUS_t inquiryStart(uint8_t timeoutSec, Boolean addressEvent, uint8_t maxNum
 
 QJSTATUS_t inquiryStop()
 {
-    lock();
+    Locked locked;
     if (!inq.inquiry) {
-        unlock();
         return QJSTATUS_NO_ACTION;
     }
     Inquiry& q = *inq.inquiry;
     if (!q.active) {
-        unlock();
         return QJSTATUS_OK;
     }
     q.active = false;
     q.ext.stateEvents = FALSE;
     const uint16_t step = q.step;
-    unlock();
+    locked.unlock();
     if (step == 0) {
         return QJSTATUS_OK;
     }

@@ -10,6 +10,7 @@
 #include <quenta/qjmgr.h>
 #include <quenta/qjosal.h>
 
+#include "portal/osal/common/qjosal_lock.h"
 #include "quenta/core/qjcheck.h"
 
 namespace quenta::manager {
@@ -67,12 +68,7 @@ static_assert(sizeof(StackEvent) <= 336, "a copied stack event stays small");
 // The manager lock (recursive), taken around the state, the common record and the settings.
 void lock();
 void unlock();
-struct Locked {
-    Locked() { lock(); }
-    ~Locked() { unlock(); }
-    Locked(const Locked&) = delete;
-    Locked& operator=(const Locked&) = delete;
-};
+using Locked = QJOSAL_ScopedLock<lock, unlock>;
 
 void changeState(uint32_t state);
 QUENTA_Settings& settings();

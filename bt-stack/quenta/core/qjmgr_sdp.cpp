@@ -529,9 +529,10 @@ void stepSearchResponse(Search& s)
         return;
     }
     MGR_LOG(7, "Not continuation state.");
-    lock();
-    afterSearch(s);
-    unlock();
+    {
+        Locked locked;
+        afterSearch(s);
+    }
     runWorker();
 }
 
@@ -764,16 +765,17 @@ void stepSearchExtResponse(Search& s)
         return;
     }
     sendFound(s);
-    lock();
-    ++s.recordIndex;
-    if (s.recordIndex < s.queryRecordCount) {
-        s.step = kStepServiceSearchExt;
-    } else if (patternsRemain(s)) {
-        s.step = kStepServiceSearch;
-    } else {
-        s.step = s.interest == kEveryRecord ? kStepDeviceId : kStepDisconnect;
+    {
+        Locked locked;
+        ++s.recordIndex;
+        if (s.recordIndex < s.queryRecordCount) {
+            s.step = kStepServiceSearchExt;
+        } else if (patternsRemain(s)) {
+            s.step = kStepServiceSearch;
+        } else {
+            s.step = s.interest == kEveryRecord ? kStepDeviceId : kStepDisconnect;
+        }
     }
-    unlock();
     runWorker();
 }
 
@@ -869,9 +871,10 @@ void stepDeviceIdResponse(Search& s)
             raise(QUENTA_EVENT_SERVICE_FOUND, QUENTA_FID_SERVICE_CHECK, &event, sizeof event);
         }
     }
-    lock();
-    s.step = kStepDisconnect;
-    unlock();
+    {
+        Locked locked;
+        s.step = kStepDisconnect;
+    }
     runWorker();
 }
 
@@ -963,9 +966,10 @@ void stepComplete(Search& s)
         s.results = nullptr;
         s.resultsSize = 0;
     }
-    lock();
-    searches.active = nullptr;
-    unlock();
+    {
+        Locked locked;
+        searches.active = nullptr;
+    }
     raise(QUENTA_EVENT_SERVICE_CHECK_COMPLETE, QUENTA_FID_SERVICE_CHECK, &event, sizeof event);
 }
 

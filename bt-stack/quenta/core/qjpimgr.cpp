@@ -133,16 +133,6 @@ void clearPimFields(QJDB_DeviceRecord_t* record, uint16_t resetMethod, uint16_t 
 
 } // namespace
 
-StackLocked::StackLocked()
-{
-    OS_LockStack();
-}
-
-StackLocked::~StackLocked()
-{
-    OS_UnlockStack();
-}
-
 void lock()
 {
     QJ_CHECK(kModule, QJOSAL_SemaPend(vars.semaId, QJOSAL_INFINITE), "semaId");
@@ -196,10 +186,9 @@ void invokeWorker(uint8_t channel, uint32_t code)
 
 void resetFlow(Channel& channel)
 {
-    lock();
+    Locked locked;
     channel.buffersOutstanding = 0;
     channel.pausedClient = nullptr;
-    unlock();
 }
 
 void resetPhonebookInfo(Channel& channel)
@@ -665,7 +654,7 @@ QJSTATUS_t QJPIM_DataRelease(QUENTA_ServiceId id, void* pData)
             return QJSTATUS_ERROR;
         }
         if (pData != nullptr && channel->currentMethod == QJPIM_METHOD_PBAP) {
-            lock();
+            Locked locked;
             if (channel->buffersOutstanding > 0) {
                 --channel->buffersOutstanding;
             }
@@ -674,7 +663,6 @@ QJSTATUS_t QJPIM_DataRelease(QUENTA_ServiceId id, void* pData)
                 channel->pausedClient = nullptr;
             }
             outstanding = channel->buffersOutstanding;
-            unlock();
         }
     }
     // Resumed outside the service's lock.

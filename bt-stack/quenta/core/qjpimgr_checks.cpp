@@ -27,7 +27,7 @@ Boolean refreshAbortTimeout(void* param);
 // Queues the refresh check in place of one still queued.
 void queueRefreshCheck(Channel& channel, bool abortCheck, uint32_t delayMs)
 {
-    lock();
+    Locked locked;
     uint32_t stopped = 0;
     if (channel.refreshCheck != QJJOBQ_ID_INVALID) {
         stopped = QJJOBQ_CancelJob(channel.refreshCheck, FALSE);
@@ -38,7 +38,6 @@ void queueRefreshCheck(Channel& channel, bool abortCheck, uint32_t delayMs)
     PIM_LOG(7, "PIM - (chn = %d) Start refresh %s check (prev stop: %d res: %d) timeout: %d rfc: %d result: %d ft: %d",
             indexOf(channel), abortCheck ? "abort" : "", stopped, 0, delayMs, channel.refreshCheck != QJJOBQ_ID_INVALID,
             0, channel.transferProgress);
-    unlock();
 }
 
 Boolean refreshTimeout(void* param)
@@ -49,7 +48,7 @@ Boolean refreshTimeout(void* param)
         return FALSE;
     }
     stopRefreshCheck(channel, true);
-    lock();
+    Locked locked;
     if (channel.state == kDownloading && channel.abortRequested == 0) {
         if (channel.transferProgress != 0) {
             channel.transferProgress = 0;
@@ -62,7 +61,6 @@ Boolean refreshTimeout(void* param)
             invokeWorker(indexOf(channel), kCodeRefreshAbort);
         }
     }
-    unlock();
     return FALSE;
 }
 
@@ -98,16 +96,15 @@ Boolean disconnectTimeout(void* param)
 
 void startRefreshCheck(Channel& channel, bool abortCheck, uint32_t delayMs)
 {
-    lock();
+    Locked locked;
     channel.transferProgress = 1;
     queueRefreshCheck(channel, abortCheck, delayMs);
-    unlock();
 }
 
 
 void stopRefreshCheck(Channel& channel, bool fromTimeout)
 {
-    lock();
+    Locked locked;
     if (fromTimeout) {
         PIM_LOG(7, "PIM - (chn = %d) Reset refresh check from timeout (stop: %d)", indexOf(channel), 0);
     } else if (channel.refreshCheck != QJJOBQ_ID_INVALID) {
@@ -118,12 +115,11 @@ void stopRefreshCheck(Channel& channel, bool fromTimeout)
         PIM_LOG(7, "PIM - (chn = %d) Stop refresh check (stop: %d)", indexOf(channel), stopped);
     }
     channel.refreshCheck = QJJOBQ_ID_INVALID;
-    unlock();
 }
 
 void startDisconnectCheck(Channel& channel, uint32_t delayMs)
 {
-    lock();
+    Locked locked;
     uint32_t stopped = 0;
     if (channel.disconnectCheck != QJJOBQ_ID_INVALID) {
         stopped = QJJOBQ_CancelJob(channel.disconnectCheck, FALSE);
@@ -132,12 +128,11 @@ void startDisconnectCheck(Channel& channel, uint32_t delayMs)
     QJ_CHECK(kModule, channel.disconnectCheck != QJJOBQ_ID_INVALID, "disconnectCheck != 0");
     PIM_LOG(7, "PIM - (chn = %d) Start disc check (prev stop: %d result: %d) timeout: %d result: %d", indexOf(channel),
             stopped, 0, delayMs, channel.disconnectCheck != QJJOBQ_ID_INVALID);
-    unlock();
 }
 
 void stopDisconnectCheck(Channel& channel, bool fromTimeout)
 {
-    lock();
+    Locked locked;
     if (fromTimeout) {
         PIM_LOG(7, "PIM - (chn = %d) Reset disc check from timeout (stop: %d)", indexOf(channel), 0);
     } else if (channel.disconnectCheck != QJJOBQ_ID_INVALID) {
@@ -145,7 +140,6 @@ void stopDisconnectCheck(Channel& channel, bool fromTimeout)
         PIM_LOG(7, "PIM - (chn = %d) Stop disc check (stop: %d res: %d)", indexOf(channel), stopped, 0);
     }
     channel.disconnectCheck = QJJOBQ_ID_INVALID;
-    unlock();
 }
 
 } // namespace quenta::pim

@@ -15,6 +15,8 @@
 
 #include <stackkit/pbap.h>
 
+#include "portal/osal/common/qjosal_lock.h"
+
 namespace quenta::pim {
 
 constexpr uint8_t kModule = 55;
@@ -161,6 +163,8 @@ struct Channel {
 
 struct Vars {
     bool initialised = false;
+    // The service's own lock: the channels' fields the kit's callback does not touch. Taken by the application's
+    // threads, the worker and the check jobs, always inside the kit's stack lock.
     QJOSAL_SemaHandle_t semaId{};
     QJWORKER_ModuleHandle_t workerId = nullptr;
     Channel channels[QJPIM_NUMBER_OF_CHANNELS];
@@ -174,12 +178,9 @@ void unlock();
 // The kit's stack lock: the worker, the API and the check jobs hold it while they read or change
 // a channel, as the kit's callback does, so the two sides never see a half-changed channel. The
 // service's own lock is only ever taken inside it.
-struct StackLocked {
-    StackLocked();
-    ~StackLocked();
-    StackLocked(const StackLocked&) = delete;
-    StackLocked& operator=(const StackLocked&) = delete;
-};
+using StackLocked = QJOSAL_StackLocked;
+// The service's own lock for a scope.
+using Locked = QJOSAL_ScopedLock<lock, unlock>;
 
 // Posts a worker code for the channel.
 void invokeWorker(uint8_t channel, uint32_t code);

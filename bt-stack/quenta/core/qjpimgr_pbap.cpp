@@ -309,7 +309,7 @@ void dataReceived(Channel& channel, const PbapClientCallbackParms& parms)
         QJOSAL_Free(buffer);
         return;
     }
-    lock();
+    Locked locked;
     ++channel.buffersOutstanding;
     ObexAppHandle* obex = &GOEP_GetObexClient(&channel.client.cApp)->handle;
     if (channel.buffersOutstanding > kFlowPauseAbove && channel.pausedClient == nullptr &&
@@ -320,7 +320,7 @@ void dataReceived(Channel& channel, const PbapClientCallbackParms& parms)
     }
     const uint16_t outstanding = channel.buffersOutstanding;
     channel.transferProgress = 1;
-    unlock();
+    locked.unlock();
     PIM_LOG(7, "PIM - PBAP flow pending (%d)", outstanding);
     QJPIM_ServiceData data{};
     data.id = channel.serviceId;
@@ -332,11 +332,10 @@ void dataReceived(Channel& channel, const PbapClientCallbackParms& parms)
         QJSTATUS_OK) {
         // The application never saw the buffer: it is not outstanding.
         QJOSAL_Free(buffer);
-        lock();
+        Locked locked;
         if (channel.buffersOutstanding > 0) {
             --channel.buffersOutstanding;
         }
-        unlock();
     }
 }
 
@@ -404,9 +403,10 @@ void pbapClientCallback(PbapClientCallbackParms* parms)
     case PBAP_EVENT_CONTINUE:
         PBAP_ClientContinue(&channel.client);
         PIM_LOG(7, "PIM - PBAP continue (%d)", channel.buffersOutstanding);
-        lock();
-        channel.transferProgress = 1;
-        unlock();
+        {
+            Locked locked;
+            channel.transferProgress = 1;
+        }
         break;
     case PBAP_EVENT_PARAMS_RX:
         paramsReceived(channel, *parms);

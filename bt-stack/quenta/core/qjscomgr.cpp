@@ -15,6 +15,7 @@
 #include <quenta/qjtime.h>
 #include <quenta/qjutils.h>
 
+#include "portal/osal/common/qjosal_lock.h"
 #include "quenta/core/qjcheck.h"
 
 #include <cstring>
@@ -69,6 +70,10 @@ struct QueuedChange {
 struct Manager {
     Boolean initialised;
     QueuedChange queued;
+    // The audio manager lock: the handlers, the command list, the pending command, the queued
+    // codec change and the codecs in use. Taken by the call services' requests (the application's
+    // threads and the worker), the job that runs the commands, the timer task's callback and the
+    // hardware layer's codec-changed callback.
     QJOSAL_SemaHandle_t lock;
     QJSLL_t handlers;
     uint8_t scoCount;
@@ -99,6 +104,8 @@ void unlock()
 {
     QJOSAL_SemaPost(mgr.lock);
 }
+
+using Locked = QJOSAL_ScopedLock<lock, unlock>;
 
 bool isCall(const QJSCOMGR_Handler* handler)
 {
@@ -145,7 +152,7 @@ void runCmdList(QJSCOMGR_Handler* handler, uint32_t delay)
 
 void timerCallback(uint32_t, uint32_t parameter)
 {
-    lock();
+    Locked locked;
     QJSCOMGR_Handler* found = nullptr;
     forEachHandler([&](QJSCOMGR_Handler* h) {
         if (found == nullptr && h->serviceId.id == (parameter & 0xFF)) {
@@ -156,7 +163,6 @@ void timerCallback(uint32_t, uint32_t parameter)
     if (found != nullptr) {
         runCmdList(found, 0);
     }
-    unlock();
 }
 
 int32_t byDueTime(void*, QJSLL_Node_t* a, QJSLL_Node_t* b)
@@ -176,10 +182,9 @@ void scheduleExecution(QJSCOMGR_Handler* handler, Command* command)
 QJSTATUS_t postCommand(QJSCOMGR_Handler* handler, uint32_t type, uint32_t functionId, uint32_t functionSrc,
                        const QJSCOMGR_RequestParams* params)
 {
-    lock();
+    Locked locked;
     auto* command = static_cast<Command*>(QJOSAL_Malloc(sizeof(Command)));
     if (command == nullptr) {
-        unlock();
         return QJSTATUS_ERROR;
     }
     command->functionType = type;
@@ -228,7 +233,6 @@ QJSTATUS_t postCommand(QJSCOMGR_Handler* handler, uint32_t type, uint32_t functi
     } else {
         QJOSAL_Free(command);
     }
-    unlock();
     return result;
 }
 
@@ -256,13 +260,12 @@ void updateCodecs(QJSCOMGR_Handler* handler, uint16_t preferred)
 void updateCodecsAll(uint16_t preferred)
 {
     SCO_LOG(7, "Preferred codec is %s", preferred == QJSCOMGR_CODEC_MSBC ? "mSBC" : "CVSD");
-    lock();
+    Locked locked;
     forEachHandler([&](QJSCOMGR_Handler* h) {
         if (h->registeredCodecId != preferred && (!h->serviceConnected || h->codecNegotiationSupported)) {
             updateCodecs(h, preferred);
         }
     });
-    unlock();
 }
 
 void resetPendingFreeCmd()
@@ -273,9 +276,8 @@ void resetPendingFreeCmd()
 
 bool pendingIs(uint32_t functionId)
 {
-    lock();
+    Locked locked;
     const bool is = mgr.pending != nullptr && mgr.pending->functionId == functionId;
-    unlock();
     return is;
 }
 
@@ -284,7 +286,7 @@ bool pendingIs(uint32_t functionId)
 bool endPending(uint32_t functionId)
 {
     SCO_LOG(7, "[SCO] Worker: APD, Handle Pending Audio Cmd Complete: %d", functionId);
-    lock();
+    Locked locked;
     bool ended = false;
     if (mgr.pending != nullptr && mgr.pending->functionId == functionId) {
         SCO_LOG(7, "[SCO] Worker: APD, Finish fid: %d", functionId);
@@ -293,7 +295,6 @@ bool endPending(uint32_t functionId)
     } else if (mgr.pending != nullptr) {
         SCO_LOG(4, "[SCO] Worker: APD, Unexpected function to finish fid: %d", functionId);
     }
-    unlock();
     return ended;
 }
 
@@ -338,9 +339,10 @@ bool startHwalCodecChange(QJSCOMGR_Handler* handler, uint32_t functionId, uint32
     if (record == nullptr) {
         return false;
     }
-    lock();
-    *record = CodecChangedParams{handler, functionId, src, codec, mgr.lastCodecIdUsedByHwal};
-    unlock();
+    {
+        Locked locked;
+        *record = CodecChangedParams{handler, functionId, src, codec, mgr.lastCodecIdUsedByHwal};
+    }
     SCO_LOG(7, "Codec and audio settings doesn't match. Settings needs to change to %s for channel %d.",
             codecName(codec), handler->serviceId.id);
     if (QJHWAL_ScoCodecChanged(static_cast<uint8_t>(codec), handler->serviceId.id, handleHwalCodecChanged, record) != 0) {
@@ -360,16 +362,14 @@ Change changeCodecIfNeeded(QJSCOMGR_Handler* handler, uint32_t functionId, uint3
                         (codec == QJSCOMGR_CODEC_MSBC && last != QJSCOMGR_CODEC_MSBC) ||
                         (last == QJSCOMGR_CODEC_MSBC && (CMGR_GetAudioDefaultParms() & 0xFF) == 5);
     if (!needed) {
-        lock();
+        Locked locked;
         handler->selectedCodecId = codec;
         mgr.currentCodecId = codec;
-        unlock();
         return Change::None;
     }
     if (startHwalCodecChange(handler, functionId, src, codec)) {
-        lock();
+        Locked locked;
         mgr.lastCodecIdUsedByHwal = codec;
-        unlock();
         return Change::Started;
     }
     return Change::Busy;
@@ -380,17 +380,16 @@ Change changeCodecIfNeeded(QJSCOMGR_Handler* handler, uint32_t functionId, uint3
 // any more: it ends, failed, so that neither its channel nor the requests behind it wait for it.
 Change startQueuedChange()
 {
-    lock();
+    Locked locked;
     const QueuedChange queued = mgr.queued;
     mgr.queued.flag = FALSE;
-    unlock();
+    locked.unlock();
     if (!queued.flag) {
         return Change::None;
     }
     if (startHwalCodecChange(queued.handler, queued.functionId, queued.functionSrc, queued.codecId)) {
-        lock();
+        Locked locked;
         mgr.lastCodecIdUsedByHwal = queued.codecId;
-        unlock();
         return Change::Started;
     }
     SCO_LOG(4, "Pending codec change returned error, HWAL already busy.");
@@ -416,11 +415,10 @@ void handleHwalCodecChanged(uint32_t status, void* userParams)
     if (status != 0) {
         // The controller kept the codec it had: the next link must be set up for that one, and a
         // later request for this codec must switch the hardware again.
-        lock();
+        Locked locked;
         if (mgr.lastCodecIdUsedByHwal == record->codecId) {
             mgr.lastCodecIdUsedByHwal = record->previousCodecId;
         }
-        unlock();
     }
     QJSCOMGR_CbStatus s{};
     s.functionId = record->functionId;
@@ -451,9 +449,10 @@ void handleHwalCodecChanged(uint32_t status, void* userParams)
             sendComplete(handler, s);
             break;
         }
-        lock();
-        handler->selectedCodecId = record->codecId;
-        unlock();
+        {
+            Locked locked;
+            handler->selectedCodecId = record->codecId;
+        }
         sendComplete(handler, s);
         break;
     }
@@ -466,24 +465,23 @@ void handleHwalCodecChanged(uint32_t status, void* userParams)
             s.status = status;
             s.reqCbData.authorize.rejectReason = status != 0 ? QJSCOMGR_REJECT_LIMITED_RESOURCES : 0;
             if (status == 0) {
-                lock();
+                Locked locked;
                 handler->selectedCodecId = record->codecId;
-                unlock();
             }
         }
         sendComplete(handler, s);
-        lock();
-        handler->scoAuthorizationPending = FALSE;
-        unlock();
+        {
+            Locked locked;
+            handler->scoAuthorizationPending = FALSE;
+        }
         break;
     case QJSCOMGR_FID_CallCodecNegotiate:
         // A refused switch leaves the handler's codecs as they were, and its end carries the
         // hardware's status: the call service must not confirm a codec the controller does not run.
         if (status == 0) {
-            lock();
+            Locked locked;
             handler->selectedCodecId = record->codecId;
             handler->registeredCodecId = record->codecId;
-            unlock();
         } else {
             SCO_LOG(4, "Failed to change HWAL codec for codec negotiation");
         }
@@ -505,14 +503,14 @@ void handleHwalCodecChanged(uint32_t status, void* userParams)
 void codecNegotiate(const Command* command)
 {
     QJSCOMGR_Handler* handler = command->handler;
-    lock();
+    Locked locked;
     QJSCOMGR_Handler* active = nullptr;
     forEachHandler([&](QJSCOMGR_Handler* h) {
         if (active == nullptr && h->scoAudio) {
             active = h;
         }
     });
-    unlock();
+    locked.unlock();
     const uint16_t codec = command->params.codecNegotiate.codecId;
     if (active != nullptr) {
         SCO_LOG(4,
@@ -522,45 +520,40 @@ void codecNegotiate(const Command* command)
         completeWith(handler, command->functionId, command->functionSrc, QJSTATUS_NOT_ALLOWED, 0);
         return;
     }
-    lock();
+    locked.lock();
     mgr.queued.flag = FALSE;
-    unlock();
+    locked.unlock();
     if (startHwalCodecChange(handler, QJSCOMGR_FID_CallCodecNegotiate, command->functionSrc, codec)) {
-        lock();
+        Locked locked;
         mgr.lastCodecIdUsedByHwal = codec;
-        unlock();
         return;
     }
     SCO_LOG(6, "Codec busy changing. Queue change to %d (%s) for channel %d.", codec, codecName(codec),
             handler->serviceId.id);
-    lock();
+    locked.lock();
     mgr.queued = QueuedChange{TRUE, handler, QJSCOMGR_FID_CallCodecNegotiate, command->functionSrc, codec,
                               command->params.codecNegotiate.connectionHandle};
-    unlock();
 }
 
 Boolean workerJob(void* param)
 {
     auto* self = static_cast<QJSCOMGR_Handler*>(param);
     const uint32_t now = QJOSAL_Time();
-    lock();
+    Locked locked;
     if (mgr.pending != nullptr) {
         SCO_LOG(8, "[SCO] Worker: APD, NO-OP: There's already a pending-command waiting.");
-        unlock();
         return FALSE;
     }
     auto* command = reinterpret_cast<Command*>(QJSLL_PopFront(&mgr.commands));
     if (command == nullptr) {
         SCO_LOG(8, "[SCO] Worker: APD, NO-OP: Pending-command queue is empty");
         forEachHandler([](QJSCOMGR_Handler* h) { h->codecFallbackOngoing = FALSE; });
-        unlock();
         return FALSE;
     }
     if (QJUTILS_Time1LessThanTime2(now, command->due)) {
         QJSLL_PushFront(&mgr.commands, &command->node);
         QJTIME_TimerStart(mgr.timerId, self->serviceId.id, command->due - now, FALSE);
         SCO_LOG(7, "[SCO] Worker: APD, Start worker again after %d ms", command->due - now);
-        unlock();
         return FALSE;
     }
     mgr.pending = command;
@@ -582,7 +575,7 @@ Boolean workerJob(void* param)
         status.reqCbData.registerCodecs.codecIds[1] = taken.params.registerCodecs.codecIds[1];
     }
     QJSCOMGR_Handler* handler = taken.handler;
-    unlock();
+    locked.unlock();
     SCO_LOG(7, "[SCO] Handle audio command: %d", taken.functionType);
     if (taken.functionType == QJSCOMGR_FT_Scheduled_PendingDependent) {
         SCO_LOG(7, "<<< Sco audio request scheduled (FunctionId: %d, FunctionSrc: %d)", status.functionId,
@@ -597,9 +590,8 @@ Boolean workerJob(void* param)
     const uint8_t number = taken.params.registerCodecs.number;
     QJ_CHECK(kModule, number > 0, "number > 0");
     if (number > 0) {
-        lock();
+        Locked locked;
         handler->registeredCodecId = taken.params.registerCodecs.codecIds[number > 1 ? 1 : 0];
-        unlock();
     }
     SCO_LOG(7, "[SCO] New registered codec id is: %d", handler->registeredCodecId);
     handler->callback(handler, QJSCOMGR_EVENT_REGISTER_CODECS, &status);
@@ -609,7 +601,7 @@ Boolean workerJob(void* param)
 
 void flushHandler(QJSCOMGR_Handler* handler)
 {
-    lock();
+    Locked locked;
     if (mgr.pending != nullptr && mgr.pending->handler == handler) {
         resetPendingFreeCmd();
     }
@@ -624,15 +616,14 @@ void flushHandler(QJSCOMGR_Handler* handler)
         mgr.queued.flag = FALSE;
     }
     runCmdList(handler, 0);
-    unlock();
 }
 
 void newServiceConnection(QJSCOMGR_Handler* handler)
 {
     SCO_LOG(7, "Current selected codec is %s.", codecName(mgr.currentCodecId));
-    lock();
+    Locked locked;
     const bool cvsdRuns = mgr.currentCodecId == QJSCOMGR_CODEC_CVSD && mgr.scoCount != 0;
-    unlock();
+    locked.unlock();
     if (cvsdRuns) {
         updateCodecs(handler, QJSCOMGR_CODEC_CVSD);
     }
@@ -669,11 +660,11 @@ QJSTATUS_t audioConnectRequest(QJSCOMGR_Handler* handler, uint32_t functionId, u
     }
     const uint16_t codec = params->connect.codecId;
     SCO_LOG(7, "Requested codec id: %s, Current codec id: %s", codecName(codec), codecName(mgr.currentCodecId));
-    lock();
+    Locked locked;
     if (mgr.pending != nullptr && mgr.pending->handler == handler &&
         (mgr.pending->functionId == QJSCOMGR_FID_CallAudioConnect ||
          mgr.pending->functionId == QJSCOMGR_FID_GwAudioConnect)) {
-        unlock();
+        locked.unlock();
         SCO_LOG(4, "There is pending AudioConnect");
         return QJSTATUS_NO_ACTION;
     }
@@ -696,7 +687,6 @@ QJSTATUS_t audioConnectRequest(QJSCOMGR_Handler* handler, uint32_t functionId, u
     } else {
         result = postConnect(handler, functionId, src, codec);
     }
-    unlock();
     return result;
 }
 
@@ -709,7 +699,7 @@ QJSTATUS_t audioAuthorizeRequest(QJSCOMGR_Handler* handler, uint32_t functionId,
     }
     const uint16_t codec = params->authorize.codecId;
     SCO_LOG(7, "Requested codec id: %s, Current codec id: %s", codecName(codec), codecName(mgr.currentCodecId));
-    lock();
+    Locked locked;
     handler->registeredCodecId = codec;
     QJSCOMGR_Handler* running = runningMsbc();
     QJSCOMGR_RequestParams p{};
@@ -727,7 +717,6 @@ QJSTATUS_t audioAuthorizeRequest(QJSCOMGR_Handler* handler, uint32_t functionId,
     } else {
         result = postCommand(handler, QJSCOMGR_FT_Scheduled_PendingDependent, functionId, src, &p);
     }
-    unlock();
     return result;
 }
 
@@ -785,13 +774,14 @@ QJ_API QJSTATUS_t QJSCOMGR_DeInit(void)
     QJTIME_TimerDeRegister(mgr.timerId);
     QJJOBQ_DeInit();
     // Commands still queued at the stop are the channels' to lose: nothing can run them now.
-    lock();
-    forEachCommand([](Command* c) { QJOSAL_Free(c); });
-    QJSLL_Init(&mgr.commands);
-    if (mgr.pending != nullptr) {
-        resetPendingFreeCmd();
+    {
+        Locked locked;
+        forEachCommand([](Command* c) { QJOSAL_Free(c); });
+        QJSLL_Init(&mgr.commands);
+        if (mgr.pending != nullptr) {
+            resetPendingFreeCmd();
+        }
     }
-    unlock();
     QJOSAL_SemaDelete(mgr.lock);
     mgr.lock = nullptr;
     mgr.initialised = FALSE;
@@ -804,9 +794,8 @@ QJ_API QJSTATUS_t QJSCOMGR_RegisterHandler(QJSCOMGR_Handler* handler, QUENTA_Ser
     if (!QJ_CHECK(kModule, handler != nullptr, "handler") || !QJ_CHECK(kModule, callback != nullptr, "callback")) {
         return QJSTATUS_ERROR;
     }
-    lock();
+    Locked locked;
     if (isRegistered(handler)) {
-        unlock();
         return QJSTATUS_ERROR;
     }
     handler->callback = callback;
@@ -822,7 +811,6 @@ QJ_API QJSTATUS_t QJSCOMGR_RegisterHandler(QJSCOMGR_Handler* handler, QUENTA_Ser
         QJSLL_NodeInit(&handler->node);
         QJSLL_PushBack(&mgr.handlers, &handler->node);
     }
-    unlock();
     return status;
 }
 
@@ -832,9 +820,8 @@ QJ_API QJSTATUS_t QJSCOMGR_DeregisterHandler(QJSCOMGR_Handler* handler)
         return QJSTATUS_ERROR;
     }
     flushHandler(handler);
-    lock();
+    Locked locked;
     if (!isRegistered(handler)) {
-        unlock();
         return QJSTATUS_ERROR;
     }
     QJHWAL_DeinitScoCodecHandler(handler->serviceId);
@@ -843,7 +830,6 @@ QJ_API QJSTATUS_t QJSCOMGR_DeregisterHandler(QJSCOMGR_Handler* handler)
     handler->codecSettings = nullptr;
     handler->codecNegotiationSupported = FALSE;
     QJSLL_NodeUnlist(&mgr.handlers, &handler->node);
-    unlock();
     return QJSTATUS_OK;
 }
 
@@ -859,10 +845,11 @@ QJ_API void QJSCOMGR_ServiceConnected(QJSCOMGR_Handler* handler, const uint8_t*,
     if (!QJ_CHECK(kModule, handler != nullptr, "handler")) {
         return;
     }
-    lock();
-    handler->serviceConnected = TRUE;
-    handler->codecNegotiationSupported = codecNegotiation;
-    unlock();
+    {
+        Locked locked;
+        handler->serviceConnected = TRUE;
+        handler->codecNegotiationSupported = codecNegotiation;
+    }
     SCO_LOG(7, "Service connected, codec negotiation supported by other side: %d ", codecNegotiation);
     newServiceConnection(handler);
 }
@@ -873,10 +860,9 @@ QJ_API void QJSCOMGR_ServiceDisconnected(QJSCOMGR_Handler* handler)
         return;
     }
     flushHandler(handler);
-    lock();
+    Locked locked;
     handler->serviceConnected = FALSE;
     handler->codecNegotiationSupported = FALSE;
-    unlock();
 }
 
 QJ_API void QJSCOMGR_ServiceAudioConnected(QJSCOMGR_Handler* handler, uint16_t, const uint8_t* remote, uint32_t error)
@@ -886,15 +872,16 @@ QJ_API void QJSCOMGR_ServiceAudioConnected(QJSCOMGR_Handler* handler, uint16_t, 
     }
     logRemote("SCO connect complete, %02X:%02X:%02X:%02X:%02X:%02X %02X", remote);
     bool cvsd = false;
-    lock();
-    if (error == 0) {
-        handler->scoAudio = TRUE;
-        mgr.scoCount = CMGR_GetNumAudioLinks();
-        mgr.currentCodecId = handler->selectedCodecId;
-        cvsd = mgr.currentCodecId == QJSCOMGR_CODEC_CVSD;
+    {
+        Locked locked;
+        if (error == 0) {
+            handler->scoAudio = TRUE;
+            mgr.scoCount = CMGR_GetNumAudioLinks();
+            mgr.currentCodecId = handler->selectedCodecId;
+            cvsd = mgr.currentCodecId == QJSCOMGR_CODEC_CVSD;
+        }
+        handler->scoAuthorizationPending = FALSE;
     }
-    handler->scoAuthorizationPending = FALSE;
-    unlock();
     if (error == 0) {
         if (cvsd) {
             updateCodecsAll(QJSCOMGR_CODEC_CVSD);
@@ -909,14 +896,15 @@ QJ_API void QJSCOMGR_ServiceAudioDisconnected(QJSCOMGR_Handler* handler, const u
     if (!QJ_CHECK(kModule, handler != nullptr, "handler")) {
         return;
     }
-    lock();
-    handler->scoAudio = FALSE;
-    mgr.scoCount = CMGR_GetNumAudioLinks();
-    unlock();
+    {
+        Locked locked;
+        handler->scoAudio = FALSE;
+        mgr.scoCount = CMGR_GetNumAudioLinks();
+    }
     if (remote != nullptr) {
         logRemote("SCO disconnected, remote dev: %02X:%02X:%02X:%02X:%02X:%02X %02X)", remote);
     }
-    lock();
+    Locked locked;
     if (mgr.scoCount == 0 && !handler->codecFallbackOngoing) {
         mgr.currentCodecId = QJSCOMGR_CODEC_NONE;
         updateCodecsAll(QJSCOMGR_CODEC_MSBC);
@@ -927,7 +915,7 @@ QJ_API void QJSCOMGR_ServiceAudioDisconnected(QJSCOMGR_Handler* handler, const u
     const char* negotiated = codecName(handler->negotiatedCodecId);
     const char* registered = codecName(handler->registeredCodecId);
     const char* selected = codecName(handler->selectedCodecId);
-    unlock();
+    locked.unlock();
     QJHWAL_ScoAudioDisconnected();
     SCO_LOG(7,
             "SCO disconnected, currently selected codec: %d, active audio links count: %d.Handler settings: "
@@ -1033,17 +1021,17 @@ QJ_API uint32_t QJSCOMGR_StartScoRequest(QJSCOMGR_Handler* handler, uint32_t fun
         const uint32_t id = fid(handler, QJSCOMGR_FID_CallAudioAuthorize, QJSCOMGR_FID_GwAudioAuthorize);
         if (params->authorize.rejectFlag != 0) {
             completeWith(handler, id, functionSrc, 0, QJSCOMGR_REJECT_LIMITED_RESOURCES);
-            lock();
+            Locked locked;
             handler->scoAuthorizationPending = FALSE;
-            unlock();
             return kPending;
         }
         switch (changeCodecIfNeeded(handler, id, functionSrc, handler->registeredCodecId)) {
         case Change::None:
             completeWith(handler, id, functionSrc, 0, 0);
-            lock();
-            handler->scoAuthorizationPending = FALSE;
-            unlock();
+            {
+                Locked locked;
+                handler->scoAuthorizationPending = FALSE;
+            }
             return kPending;
         case Change::Started:
             return kPending;
@@ -1070,7 +1058,7 @@ QJ_API void QJSCOMGR_StartScoRequestFailed(QJSCOMGR_Handler* handler, uint32_t f
 
 QJ_API Boolean QJSCOMGR_IsRequestQueued(QJSCOMGR_Handler* handler, uint32_t functionId)
 {
-    lock();
+    Locked locked;
     Boolean queued = FALSE;
     forEachCommand([&](Command* c) {
         if (c->handler == handler && c->functionType == QJSCOMGR_FT_Scheduled_PendingDependent &&
@@ -1078,7 +1066,6 @@ QJ_API Boolean QJSCOMGR_IsRequestQueued(QJSCOMGR_Handler* handler, uint32_t func
             queued = TRUE;
         }
     });
-    unlock();
     return queued;
 }
 
@@ -1087,9 +1074,8 @@ QJ_API Boolean QJSCOMGR_IsScoActive(QJSCOMGR_Handler* handler)
     if (!QJ_CHECK(kModule, handler != nullptr, "handler")) {
         return FALSE;
     }
-    lock();
+    Locked locked;
     const Boolean active = handler->scoAudio;
-    unlock();
     return active;
 }
 
@@ -1098,43 +1084,38 @@ QJ_API Boolean QJSCOMGR_IsScoAuthorizePending(QJSCOMGR_Handler* handler)
     if (!QJ_CHECK(kModule, handler != nullptr, "handler")) {
         return FALSE;
     }
-    lock();
+    Locked locked;
     const Boolean pending = handler->scoAuthorizationPending;
-    unlock();
     return pending;
 }
 
 QJ_API void QJSCOMGR_SetScoAuthorizePending(QJSCOMGR_Handler* handler)
 {
-    lock();
+    Locked locked;
     handler->scoAuthorizationPending = TRUE;
-    unlock();
 }
 
 QJ_API Boolean QJSCOMGR_IsCodecFallbackOngoing(void)
 {
-    lock();
+    Locked locked;
     Boolean ongoing = FALSE;
     forEachHandler([&](QJSCOMGR_Handler* h) { ongoing = ongoing || h->codecFallbackOngoing; });
-    unlock();
     return ongoing;
 }
 
 QJ_API Boolean QJSCOMGR_IsAnyScoActive(void)
 {
-    lock();
+    Locked locked;
     Boolean active = FALSE;
     forEachHandler([&](QJSCOMGR_Handler* h) { active = active || h->scoAudio; });
-    unlock();
     return active;
 }
 
 QJ_API Boolean QJSCOMGR_IsAnyScoActiveWithCodec(uint16_t codecId)
 {
-    lock();
+    Locked locked;
     Boolean active = FALSE;
     forEachHandler([&](QJSCOMGR_Handler* h) { active = active || (h->scoAudio && h->selectedCodecId == codecId); });
-    unlock();
     return active;
 }
 

@@ -110,6 +110,8 @@ struct Port {
 };
 
 struct Module {
+    // The module lock (recursive): the ports, the shared records and the count of starts. Taken by the
+    // application's threads, the kit's callbacks and the ports' jobs.
     std::recursive_mutex lock;
     uint32_t inits = 0;
     std::vector<std::unique_ptr<Port>> ports;

@@ -7,6 +7,7 @@
 #include <quenta/qjosal_heap.h>
 #include <quenta/qjworker.h>
 
+#include "portal/osal/common/qjosal_lock.h"
 #include "quenta/core/qjcheck.h"
 
 #include <atomic>
@@ -47,6 +48,8 @@ struct Lane {
 
 struct Worker {
     std::atomic<int32_t> initialized{0};
+    // The worker lock: the module table, the invoke pool and both lanes' lists. Taken by every thread that
+    // invokes a module and by the two lanes' jobs ("JobQ4", "JobQ5") as they take the next invoke.
     QJOSAL_SemaHandle_t ctrlSem = nullptr;
     QJWORKERModuleElement_t modules[QJWORKER_MAX_MODULE_ELEMENTS]{};
     uint32_t usedModuleIds = 0;
@@ -56,6 +59,8 @@ struct Worker {
     Lane workerLane{};
     uint32_t heapInvokes = 0;
     QJWORKER_ModuleHandle_t eventQueueModule = nullptr;
+    // Guards each lane's running module and runner; taken by the lanes as a handler starts and ends and by a
+    // removal that waits for the handler to end (runEnded).
     std::mutex runMutex;
     std::condition_variable runEnded;
 };
@@ -73,6 +78,8 @@ void unlock()
 {
     QJOSAL_SemaPost(w.ctrlSem);
 }
+
+using Locked = QJOSAL_ScopedLock<lock, unlock>;
 
 void recycle(Invoke* invoke)
 {
@@ -94,10 +101,9 @@ Boolean pollEvents(void* arg)
         return FALSE;
     }
     for (;;) {
-        lock();
+        Locked locked;
         auto* invoke = reinterpret_cast<Invoke*>(QJSLL_PopFront(&lane->invokes));
         if (invoke == nullptr) {
-            unlock();
             return FALSE;
         }
         QJ_CHECK(kModule, invoke->check == QJWORKER_INVOKE_CHECK, "pInvoke->check == QJWORKER_INVOKE_CHECK");
@@ -114,7 +120,7 @@ Boolean pollEvents(void* arg)
             lane->runner = std::this_thread::get_id();
         }
         recycle(invoke);
-        unlock();
+        locked.unlock();
         if (handler != nullptr) {
             handler(&view);
             {
@@ -134,9 +140,8 @@ QJSTATUS_t addInvoke(Lane& lane, QJWORKERModuleElement_t* module, QJWORKER_Invok
     if (w.initialized.load() == 0 || module == nullptr) {
         return QJSTATUS_ERROR;
     }
-    lock();
+    Locked locked;
     if (module->state != kRegistered) {
-        unlock();
         return QJSTATUS_ERROR;
     }
     auto* invoke = reinterpret_cast<Invoke*>(QJSLL_PopFront(&w.freeInvokes));
@@ -148,7 +153,6 @@ QJSTATUS_t addInvoke(Lane& lane, QJWORKERModuleElement_t* module, QJWORKER_Invok
         }
         invoke = static_cast<Invoke*>(QJOSAL_Malloc(sizeof(Invoke)));
         if (!QJ_CHECK(kModule, invoke != nullptr, "pFreeInvoke") || !QJ_CHECK(kModule, invoke != nullptr, "pInvoke")) {
-            unlock();
             return QJSTATUS_ERROR;
         }
         invoke->check = QJWORKER_INVOKE_CHECK;
@@ -164,7 +168,7 @@ QJSTATUS_t addInvoke(Lane& lane, QJWORKERModuleElement_t* module, QJWORKER_Invok
     // ends only on finding the lane empty: only an idle lane needs a job for this one.
     const bool laneWasIdle = QJSLL_IsEmpty(&lane.invokes) != FALSE;
     QJSLL_PushBack(&lane.invokes, &invoke->listNode);
-    unlock();
+    locked.unlock();
     // Queued after the lock is released, so that the lane's thread, woken at once, does not
     // find it held. With both job records taken, the job already waiting on the lane runs
     // this invoke too; a job that finds the lane empty does nothing.
@@ -238,7 +242,7 @@ QJSTATUS_t QJWORKER_Init(void)
     if (!QJ_CHECK(kModule, QJOSAL_SemaCreate(&w.ctrlSem), "QJOSAL_SemaCreate( &qjworker.ctrlSem )")) {
         return QJSTATUS_ERROR;
     }
-    worker::lock();
+    worker::Locked locked;
     w.initialized.store(1);
     for (auto& m : w.modules) {
         m.check = QJWORKER_MODULE_CHECK;
@@ -264,7 +268,6 @@ QJSTATUS_t QJWORKER_Init(void)
              "0 == QJJOBQ_InitAllocator( &qjworker.jobAllocatorWorker, QJWORKERPRIO, ... )");
     QJ_CHECK(kModule, QJJOBQ_InitAllocator(&w.eventLane.allocator, QJEVENTQPRIO, w.eventLane.jobs, 2) == 0,
              "0 == QJJOBQ_InitAllocator( &qjworker.jobAllocatorEventQ, QJEVENTQPRIO, ... )");
-    worker::unlock();
     return result;
 }
 
@@ -280,29 +283,31 @@ QJSTATUS_t QJWORKER_DeInit(void)
         return QJSTATUS_OK;
     }
     // What is still queued runs here, on the stopping thread.
-    worker::lock();
-    worker::pollEvents(&w.eventLane);
-    worker::pollEvents(&w.workerLane);
-    w.initialized.store(0);
-    worker::unlock();
+    {
+        worker::Locked locked;
+        worker::pollEvents(&w.eventLane);
+        worker::pollEvents(&w.workerLane);
+        w.initialized.store(0);
+    }
     QJ_CHECK(kModule, QJJOBQ_DeInitAllocator(&w.workerLane.allocator, TRUE) == 0,
              "0 == QJJOBQ_DeInitAllocator( &qjworker.jobAllocatorWorker, TRUE )");
     QJ_CHECK(kModule, QJJOBQ_DeInitAllocator(&w.eventLane.allocator, TRUE) == 0,
              "0 == QJJOBQ_DeInitAllocator( &qjworker.jobAllocatorEventQ, TRUE )");
     QJJOBQ_DeInit();
-    worker::lock();
-    for (auto& m : w.modules) {
-        if (m.state == worker::kRegistered) {
-            worker::removeModule(&m);
+    {
+        worker::Locked locked;
+        for (auto& m : w.modules) {
+            if (m.state == worker::kRegistered) {
+                worker::removeModule(&m);
+            }
+        }
+        // Invokes the lanes never reached: heap ones are freed.
+        for (worker::Lane* lane : {&w.eventLane, &w.workerLane}) {
+            while (auto* invoke = reinterpret_cast<worker::Invoke*>(QJSLL_PopFront(&lane->invokes))) {
+                worker::recycle(invoke);
+            }
         }
     }
-    // Invokes the lanes never reached: heap ones are freed.
-    for (worker::Lane* lane : {&w.eventLane, &w.workerLane}) {
-        while (auto* invoke = reinterpret_cast<worker::Invoke*>(QJSLL_PopFront(&lane->invokes))) {
-            worker::recycle(invoke);
-        }
-    }
-    worker::unlock();
     QJOSAL_SemaDelete(w.ctrlSem);
     w.ctrlSem = nullptr;
     return QJSTATUS_OK;
@@ -316,10 +321,9 @@ QJSTATUS_t QJWORKER_RegisterModule(uint32_t moduleId, QJWORKER_ModuleHandle_t* p
     if (w.initialized.load() == 0 || handler == nullptr || pModule == nullptr) {
         return QJSTATUS_ERROR;
     }
-    worker::lock();
+    worker::Locked locked;
     if (!QJ_CHECK(worker::kModule, w.usedModuleIds < QJWORKER_MAX_MODULE_ELEMENTS,
                   "(qjworker.usedModuleIds < QJWORKER_MAX_MODULE_ELEMENTS )")) {
-        worker::unlock();
         return QJSTATUS_ERROR;
     }
     QJSTATUS_t status = QJSTATUS_ERROR;
@@ -338,7 +342,6 @@ QJSTATUS_t QJWORKER_RegisterModule(uint32_t moduleId, QJWORKER_ModuleHandle_t* p
             break;
         }
     }
-    worker::unlock();
     return status;
 }
 
@@ -355,14 +358,15 @@ QJSTATUS_t QJWORKER_LookUpModule(uint32_t moduleId, QJWORKER_ModuleHandle_t* pMo
     if (w.initialized.load() == 0 || pModule == nullptr) {
         return QJSTATUS_ERROR;
     }
-    worker::lock();
-    for (auto& m : w.modules) {
-        if (m.state == worker::kRegistered && m.moduleId == moduleId) {
-            *pModule = &m;
-            break;
+    {
+        worker::Locked locked;
+        for (auto& m : w.modules) {
+            if (m.state == worker::kRegistered && m.moduleId == moduleId) {
+                *pModule = &m;
+                break;
+            }
         }
     }
-    worker::unlock();
     return *pModule != nullptr ? QJSTATUS_OK : QJSTATUS_ERROR;
 }
 
@@ -371,14 +375,15 @@ QJSTATUS_t QJWORKER_DeRegister(QJWORKER_ModuleHandle_t module)
     if (module == nullptr || w.initialized.load() == 0) {
         return QJSTATUS_ERROR;
     }
-    worker::lock();
-    if (module->state == worker::kRegistered) {
-        worker::removeModule(module);
+    {
+        worker::Locked locked;
+        if (module->state == worker::kRegistered) {
+            worker::removeModule(module);
+        }
+        if (module == w.eventQueueModule) {
+            w.eventQueueModule = nullptr;
+        }
     }
-    if (module == w.eventQueueModule) {
-        w.eventQueueModule = nullptr;
-    }
-    worker::unlock();
     // A handler of the module that runs on another lane thread ends first; one that removes its
     // own module goes on.
     const std::thread::id self = std::this_thread::get_id();
@@ -449,7 +454,7 @@ QJSTATUS_t QJWORKER_CancelInvoke(QJWORKER_ModuleHandle_t module, QJWORKER_Invoke
     if (invokeId == nullptr || module == nullptr || w.initialized.load() == 0) {
         return QJSTATUS_ERROR;
     }
-    worker::lock();
+    worker::Locked locked;
     if (invokeId == QJWORKER_ALL_INVOKES) {
         const uint32_t state = module->state;
         module->state = worker::kRemoving;
@@ -460,7 +465,6 @@ QJSTATUS_t QJWORKER_CancelInvoke(QJWORKER_ModuleHandle_t module, QJWORKER_Invoke
                  "pInvoke->pOwner == (QJWORKERModuleElement_t*)moduleId");
         worker::cancelInvokes(module, invokeId);
     }
-    worker::unlock();
     return QJSTATUS_OK;
 }
 

@@ -14,6 +14,8 @@ constexpr size_t kMaxDirectory = 480;
 constexpr const char* kDefaultDirectory = "/zorv/bt/";
 
 struct Directory {
+    // Guards the directory text; taken by the application's thread that sets it and by every thread that builds
+    // a file path from it.
     std::mutex mutex;
     char text[kMaxDirectory];
 };

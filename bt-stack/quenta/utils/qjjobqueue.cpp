@@ -5,6 +5,7 @@
 #include <quenta/qjosal.h>
 #include <quenta/qjtime.h>
 
+#include "portal/osal/common/qjosal_lock.h"
 #include "portal/osal/common/qjosal_internal.h"
 #include "portal/osal/posix/qjclock_internal.h"
 #include "quenta/core/qjcheck.h"
@@ -34,6 +35,7 @@ struct Queue {
     QJSLL_t incomingJobList;
     QJJOBQ_Allocator_t globalAllocator;
     QJJOBQ_Job_t globalJobs[QJJOBQ_NUM_GLOBAL_JOBS];
+    // Not a lock: counts the jobs made incoming; the queue's thread waits on it.
     QJOSAL_CntSemaHandle_t wakeyWakeySem;
     QJOSAL_TaskHandle_t taskHandle;
     std::atomic<bool> running;
@@ -45,6 +47,9 @@ struct Queue {
 
 struct Manager {
     std::atomic<int32_t> initialized{0};
+    // The control lock: the incoming and delayed job lists, the allocators' free jobs and each queue's current
+    // job. Taken by every thread that queues or cancels a job, the queues' threads ("JobQ1" to "JobQ5") and the
+    // timer task's callback; given back while a job runs.
     QJOSAL_SemaHandle_t ctrlMutex = nullptr;
     QJSLL_t delayedJobList{};
     uint8_t timerId = QJTIME_INVALID_ID;
@@ -70,6 +75,8 @@ void unlock()
 {
     QJOSAL_SemaPost(mgr.ctrlMutex);
 }
+
+using Locked = QJOSAL_ScopedLock<lock, unlock>;
 
 void recycle(QJJOBQ_Job_t* job)
 {
@@ -104,7 +111,7 @@ int32_t byDueTime(void*, QJSLL_Node_t* a, QJSLL_Node_t* b)
 void timerCallback(uint32_t, uint32_t)
 {
     const uint32_t now = QJOSAL_Time();
-    lock();
+    Locked locked;
     QJSLL_Node_t* node = nullptr;
     while ((node = QJSLL_GetFront(&mgr.delayedJobList)) != nullptr) {
         auto* job = reinterpret_cast<QJJOBQ_Job_t*>(node);
@@ -123,7 +130,6 @@ void timerCallback(uint32_t, uint32_t)
     } else {
         QJTIME_TimerStop(mgr.timerId);
     }
-    unlock();
 }
 
 void endCurrentJob(Queue& q)
@@ -143,10 +149,9 @@ void jobQueueTask(void* arg)
         if (!QJOSAL_CntSemaWait(q->wakeyWakeySem, QJOSAL_INFINITE) || !q->running.load()) {
             break;
         }
-        lock();
+        Locked locked;
         auto* job = reinterpret_cast<QJJOBQ_Job_t*>(QJSLL_PopFront(&q->incomingJobList));
         if (job == nullptr) {
-            unlock();
             continue;
         }
         QJ_CHECK(kModule, job->jobState == STATE_IN_INCOMING_LIST, "pJob->jobState == STATE_IN_INCOMING_LIST");
@@ -154,7 +159,7 @@ void jobQueueTask(void* arg)
         // The record goes back at once, so the function may queue the next job on its allocator.
         recycle(job);
         q->currentJob.store(job);
-        unlock();
+        locked.unlock();
 
         const Boolean again = copy.jobFunc(copy.param);
 
@@ -162,7 +167,7 @@ void jobQueueTask(void* arg)
             endCurrentJob(*q);
             continue;
         }
-        lock();
+        locked.lock();
         endCurrentJob(*q);
         // An allocator being removed runs nothing more: its owner frees what the job uses once
         // the removal has seen this run end.
@@ -174,7 +179,7 @@ void jobQueueTask(void* arg)
             rerun->param = copy.param;
             makeIncoming(rerun);
         }
-        unlock();
+        locked.unlock();
         if (rerun != nullptr) {
             QJOSAL_CntSemaSignal(q->wakeyWakeySem, 1);
         }
@@ -241,7 +246,7 @@ uint32_t QJJOBQ_Init(void)
         return 1;
     }
     mgr.initialized.store(1);
-    jobq::lock();
+    jobq::Locked locked;
     QJSLL_Init(&mgr.delayedJobList);
     mgr.timerId = QJTIME_TimerRegister(jobq::timerCallback, 0);
     uint32_t result = 0;
@@ -266,7 +271,6 @@ uint32_t QJJOBQ_Init(void)
             break;
         }
     }
-    jobq::unlock();
     return result;
 }
 
@@ -281,10 +285,11 @@ uint32_t QJJOBQ_DeInit(void)
         mgr.initialized.fetch_sub(1);
         return 0;
     }
-    jobq::lock();
-    QJTIME_TimerDeRegister(mgr.timerId);
-    mgr.timerId = QJTIME_INVALID_ID;
-    jobq::unlock();
+    {
+        jobq::Locked locked;
+        QJTIME_TimerDeRegister(mgr.timerId);
+        mgr.timerId = QJTIME_INVALID_ID;
+    }
     uint32_t result = 0;
     for (auto& q : mgr.queues) {
         if (q.taskHandle != nullptr) {
@@ -315,9 +320,8 @@ uint32_t QJJOBQ_InitAllocator(QJJOBQ_Allocator_t* pAlloc, uint32_t queueIndex, Q
                   "( NULL != pAlloc ) && (NULL != pJobArray) && (numJobsInJobArray >= 1) && (initialized != 0 )")) {
         return 1;
     }
-    jobq::lock();
+    jobq::Locked locked;
     jobq::setUpAllocator(pAlloc, queueIndex, pJobArray, numJobsInJobArray);
-    jobq::unlock();
     return 0;
 }
 
@@ -326,18 +330,18 @@ uint32_t QJJOBQ_DeInitAllocator(QJJOBQ_Allocator_t* pAlloc, Boolean wait)
     if (pAlloc == nullptr || mgr.ctrlMutex == nullptr) {
         return 1;
     }
-    jobq::lock();
-    pAlloc->removing = TRUE;
-    jobq::unlock();
+    {
+        jobq::Locked locked;
+        pAlloc->removing = TRUE;
+    }
     uint32_t result = 0;
     for (uint32_t i = 0; i < pAlloc->numJobs; ++i) {
         QJJOBQ_Job_t* job = &pAlloc->pJobs[i];
         if (QJJOBQ_CancelJob(job, wait) != 0) {
             result = 1;
         } else if (wait) {
-            jobq::lock();
+            jobq::Locked locked;
             QJ_CHECK(jobq::kModule, job->jobState == STATE_IN_FREE_LIST, "pJob->jobState == STATE_IN_FREE_LIST");
-            jobq::unlock();
         }
     }
     return result;
@@ -348,13 +352,12 @@ QJJOBQ_JobId_t QJJOBQ_QueueJob(QJJOBQ_Allocator_t* pAlloc, uint32_t delayMs, QJJ
     if (pAlloc == nullptr || mgr.initialized.load() == 0) {
         return QJJOBQ_ID_INVALID;
     }
-    jobq::lock();
+    jobq::Locked locked;
     auto* job = pAlloc->removing ? nullptr : reinterpret_cast<QJJOBQ_Job_t*>(QJSLL_PopFront(&pAlloc->freeJobs));
     if (job == nullptr) {
         if (!pAlloc->removing && jobq::isGlobalAllocator(pAlloc)) {
             QJLOG_Log(4, jobq::kModule, __FILE__, __func__, __LINE__, "Out of global jobs for jobqueue!");
         }
-        jobq::unlock();
         return QJJOBQ_ID_INVALID;
     }
     job->jobFunc = jobFunc != nullptr ? jobFunc : jobq::nothing;
@@ -362,7 +365,7 @@ QJJOBQ_JobId_t QJJOBQ_QueueJob(QJJOBQ_Allocator_t* pAlloc, uint32_t delayMs, QJJ
     if (delayMs == 0) {
         jobq::makeIncoming(job);
         jobq::Queue& q = jobq::queueOf(job);
-        jobq::unlock();
+        locked.unlock();
         QJOSAL_CntSemaSignal(q.wakeyWakeySem, 1);
         return job;
     }
@@ -377,7 +380,6 @@ QJJOBQ_JobId_t QJJOBQ_QueueJob(QJJOBQ_Allocator_t* pAlloc, uint32_t delayMs, QJJ
             QJTIME_TimerStart(mgr.timerId, 0, delayMs, FALSE);
         }
     }
-    jobq::unlock();
     return job;
 }
 
@@ -394,24 +396,22 @@ uint32_t QJJOBQ_CancelJob(QJJOBQ_JobId_t job, Boolean wait)
     if (job == nullptr || mgr.ctrlMutex == nullptr) {
         return 1;
     }
-    jobq::lock();
+    jobq::Locked locked;
     // A job that is reached anyway does nothing.
     job->jobFunc = jobq::nothing;
     if (job->jobState == STATE_IN_DELAYED_LIST) {
         QJSLL_NodeUnlist(&mgr.delayedJobList, &job->listNode);
         jobq::recycle(job);
-        jobq::unlock();
         return 0;
     }
     if (job->jobState == STATE_IN_INCOMING_LIST) {
         QJSLL_NodeUnlist(&jobq::queueOf(job).incomingJobList, &job->listNode);
         jobq::recycle(job);
-        jobq::unlock();
         return 0;
     }
     jobq::Queue& q = jobq::queueOf(job);
     const bool running = q.currentJob.load() == job;
-    jobq::unlock();
+    locked.unlock();
     if (!wait || !running) {
         return 0;
     }
@@ -432,9 +432,8 @@ Boolean QJJOBQ_IsPending(QJJOBQ_JobId_t job)
     if (job == nullptr || mgr.ctrlMutex == nullptr) {
         return FALSE;
     }
-    jobq::lock();
+    jobq::Locked locked;
     const Boolean pending = job->jobState != STATE_IN_FREE_LIST ? TRUE : FALSE;
-    jobq::unlock();
     return pending;
 }
 
@@ -443,7 +442,7 @@ Boolean QJJOBQ_IsIdle(void)
     if (mgr.ctrlMutex == nullptr) {
         return TRUE;
     }
-    jobq::lock();
+    jobq::Locked locked;
     bool busy = false;
     for (const jobq::Queue& q : mgr.queues) {
         busy = busy || !QJSLL_IsEmpty(&q.incomingJobList) || q.currentJob.load() != nullptr;
@@ -451,7 +450,7 @@ Boolean QJJOBQ_IsIdle(void)
     // A delayed job is the queue's timer's until it fires (QJTIME_IsIdle tells when that is due):
     // the timer may be set from a clock read a moment after the job's own, and a job counted busy
     // from its due time would then wait for a time that is only given once all is idle.
-    jobq::unlock();
+    locked.unlock();
     return busy ? FALSE : TRUE;
 }
 

@@ -84,6 +84,7 @@ public:
     MonitorLock& operator=(const MonitorLock&) = delete;
 
 private:
+    // The monitor's lock, when its owner gave one: the monitor's counts, for one operation.
     QJOSAL_SemaHandle_t sema_;
 };
 

@@ -39,6 +39,7 @@ public:
     Hold& operator=(const Hold&) = delete;
 
 private:
+    // The queue's write or read lock, when the queue has it, for one operation.
     QJOSAL_SemaHandle_t sema_;
 };
 

@@ -229,7 +229,7 @@ TEST_F(BringUp, TheLayerIsCountedAndAPortlessConfigurationIsRefused)
     EXPECT_EQ(QJHWAL_Init(nullptr), QJSTATUS_OK);
     EXPECT_EQ(controller.commands().size(), commands) << "a second init only counts";
     EXPECT_EQ(QJHWAL_DeInit(), QJSTATUS_OK);
-    EXPECT_TRUE(log_.matching("Deinitializing HWAL").empty()) << "the first of two stops does nothing";
+    EXPECT_THAT(log_, ::testing::Not(zorv::test::Logged("Deinitializing HWAL"))) << "the first of two stops does nothing";
     EXPECT_EQ(QJHWAL_DeInit(), QJSTATUS_OK);
     EXPECT_TRUE(logged("Deinitializing HWAL"));
     unsetenv("QUENTA_UART_DEVICE");

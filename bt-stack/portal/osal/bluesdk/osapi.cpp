@@ -26,8 +26,14 @@ constexpr uint32_t kStopPollMs = 50;
 struct OsApiState {
     std::atomic<bool> running{false};
     uint32_t randomState = 0;
+    // The kit's stack lock (OS_LockStack): the kit's state. Taken by the kit's runs ("JobQ3"), the API calls and
+    // the services' jobs that call the kit.
     QJOSAL_SemaHandle_t stackMux = nullptr;
+    // The hardware lock (OS_StopHardware to OS_ResumeHardware): keeps the transport still; taken by the kit's
+    // runs and the transport's jobs, counted per thread.
     QJOSAL_SemaHandle_t btHwMux = nullptr;
+    // The kit's event manager lock (OS_LockEvm): taken wherever the kit asks for it, by its runs and the calls
+    // into it.
     QJOSAL_SemaHandle_t evmMux = nullptr;
     // The start gate: a counting semaphore rather than a lock, so that any thread may open it
     // (a stop of a start that never got to OS_StartProcessing).

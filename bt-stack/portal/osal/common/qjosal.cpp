@@ -70,6 +70,7 @@ void noteOwner(MutexSlot* pMutex, const char* file, uint32_t line, TaskSlot* tas
 struct QueueSlot {
     osal::ObjHeader hdr;
     QJQ_t q;
+    // Not a lock: counts the queue's messages; a pending reader waits on it, a poster signals it.
     QJOSAL_CntSemaHandle_t cntSem;
     uint8_t size;
 };
@@ -77,6 +78,7 @@ struct QueueSlot {
 struct CommonState {
     QueueSlot queues[QJOSAL_MAX_QUEUES];
     QJOSAL_TaskHandle_t timerTaskHandle;
+    // Not a lock: wakes the timer task ("OSALTimer") when a timer is set or killed.
     QJOSAL_CntSemaHandle_t timerSem;
     Boolean stackGrowsUp;
     QJDLL_t freeTasks;

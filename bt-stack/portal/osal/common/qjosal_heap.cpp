@@ -56,6 +56,8 @@ static_assert(sizeof staticArea64 == 4096 && sizeof staticArea256 == 5120 && siz
 
 struct HeapState {
     std::atomic<int> initialised{0};
+    // The heap lock: the C library's allocation and release only. Taken by every thread that
+    // allocates or frees, under whatever lock it holds; nothing is taken under it.
     QJOSAL_SemaHandle_t memMutex = nullptr;
     QJDLL_t allocations{};
     PoolDescriptor descriptors[kNumDescriptors]{};
@@ -226,6 +228,7 @@ void QJOSAL_MemInitMutex(void)
 void QJOSAL_MemDeInitMutex(void)
 {
     QJ_CHECK(heap::kModule, mem.initialised == 1, "qjosal_memInitialized == 1");
+    // The heap lock's handle, taken out of the state before it is deleted.
     QJOSAL_SemaHandle_t id = mem.memMutex;
     mem.memMutex = nullptr;
     QJ_CHECK(heap::kModule, QJOSAL_SemaDelete(id), "QJOSAL_SemaDelete( id )");

@@ -27,6 +27,8 @@ struct TimeSession {
 };
 
 struct TimeSingleton {
+    // The timers lock: the timer sessions. Taken by every thread that registers, starts or stops a timer and by
+    // the timer task ("OSALTimer"), which gives it back while a callback runs.
     QJOSAL_SemaHandle_t timerSema;
     int32_t numTimers;
     std::atomic<bool> initialised;

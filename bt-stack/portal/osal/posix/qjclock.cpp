@@ -1,3 +1,5 @@
+// The library's one clock on POSIX: the system's monotonic time, or the manual clock a test moves.
+
 #include "portal/osal/posix/qjclock_internal.h"
 
 #include <quenta/qjclock.h>

@@ -21,7 +21,9 @@
 #include <unistd.h>
 
 extern "C" {
+// The recursive mutexes' initial value, copied into new ones; not a lock itself.
 const pthread_mutex_t rMutexInit = PTHREAD_RECURSIVE_MUTEX_INITIALIZER_NP;
+// The plain mutexes' initial value; not a lock itself.
 const pthread_mutex_t fMutexInit = PTHREAD_MUTEX_INITIALIZER;
 QJOSAL_Stats_t QJOSALStats = {};
 const int _fail_ = 0;
@@ -140,8 +142,14 @@ struct PortTaskSlot {
 
 struct PortState {
     std::atomic<uint64_t> startTime{0};
+    // The OS layer's own lock (recursive): the task and object slots (running flags, stack bounds, port handles)
+    // and the statistics. Taken by every thread that creates or deletes a task, semaphore or queue, and by each
+    // task as it starts and ends.
     pthread_mutex_t osalMutex = PTHREAD_RECURSIVE_MUTEX_INITIALIZER_NP;
+    // Not a lock: made at the start and deleted at the stop; nothing waits on it (a delay of 0 yields).
     QJOSAL_CntSemaHandle_t delay0Sem = nullptr;
+    // The process-wide critical section (QJOSAL_EnterCritical, recursive); taken by any thread for a few
+    // instructions, and no other lock is taken under it.
     pthread_mutex_t csMutex = PTHREAD_RECURSIVE_MUTEX_INITIALIZER_NP;
     CntSemSlot sems[QJOSAL_MAX_CNTSEMS] = {};
     PortTaskSlot tasks[QJOSAL_MAX_TASKS] = {};

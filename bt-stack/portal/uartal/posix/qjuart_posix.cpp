@@ -33,6 +33,7 @@ struct PortState {
     int wake[2] = {-1, -1};
     // A read or a write done by the transport, signalled to the thread that told it to.
     QJOSAL_CntSemaHandle_t readDone = nullptr;
+    // Not a lock either: signalled when the transport has written what a writer handed it.
     QJOSAL_CntSemaHandle_t writeDone = nullptr;
     QJOSAL_TaskHandle_t readTaskHandle = nullptr;
     QJOSAL_TaskHandle_t writeTaskHandle = nullptr;

@@ -13,6 +13,7 @@ using Element = std::array<uint8_t, 6>;
 
 // The events an instance's owner heard.
 struct Media {
+    // Guards the records below; the layer's threads record, the case's thread reads.
     static std::mutex mutex;
     static std::vector<uint32_t> events;
     static std::vector<uint16_t> encodedLengths;

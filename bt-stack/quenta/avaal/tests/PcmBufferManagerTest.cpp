@@ -15,6 +15,7 @@ using zorv::test::waitFor;
 using Samples = std::vector<int16_t>;
 
 struct Application {
+    // Guards events; the buffer manager's threads record, the case's thread reads.
     std::mutex mutex;
     std::vector<std::pair<uint32_t, QJPCMBUF_StreamEvent_t>> events;
 
@@ -38,6 +39,7 @@ struct Application {
 };
 
 struct VolumeHook {
+    // Guards volumes; the buffer manager's threads record, the case's thread reads.
     static std::mutex mutex;
     static std::vector<uint16_t> volumes;
     static void hook(void*, uint16_t volume, void*)

@@ -72,6 +72,7 @@ public:
         capturePos = 0;
     }
 
+    // Guards the records below; the stream layer's threads record, the case's thread reads.
     std::mutex mutex;
     std::vector<Event> events;
     std::vector<std::vector<Samples>> writes; // per call, per descriptor

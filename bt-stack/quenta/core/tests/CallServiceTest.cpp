@@ -75,7 +75,7 @@ protected:
             QJCALL_ServiceDelete(id);
         }
         EXPECT_EQ(QJCALL_DeInit(), QJSTATUS_OK);
-        EXPECT_FALSE(lib().logHas("Assert failed"));
+        EXPECT_THAT(lib().logView(), ::testing::Not(zorv::test::Logged("Assert failed")));
     }
 
     static CallLibrary& lib() { return CallLibrary::get(); }
@@ -1079,7 +1079,7 @@ TEST_F(CallService, WithAllWorkerJobsInUseTheCommandsRunASecondLater)
     ASSERT_TRUE(waitFor(librarySettled));
     ASSERT_TRUE(advanceClock(999));
     ASSERT_TRUE(lib().logCaughtUp());
-    EXPECT_FALSE(lib().logHas(" expired"));
+    EXPECT_THAT(lib().logView(), ::testing::Not(zorv::test::Logged(" expired")));
     ASSERT_TRUE(advanceClock(1));
     ASSERT_TRUE(waitFor([] { return lib().logHas(" expired"); }));
     // Nothing was lost: the worker still runs the channel's commands.

@@ -417,8 +417,8 @@ TEST_F(ExtTestSco, ADeviceThatIsNotTheTestDeviceIsNotAdmitted)
     EXPECT_TRUE(logged("Test device: 11:22:33:44:55:0A"));
     STACKKIT_PhoneScoConnect(phoneB_.addr);
     ASSERT_TRUE(refused(phoneB_, 0x0F));
-    EXPECT_FALSE(logHas("Incoming test device connection"));
-    EXPECT_FALSE(logHas("Other audio Connection, rejecting"));
+    EXPECT_THAT(logView(), ::testing::Not(zorv::test::Logged("Incoming test device connection")));
+    EXPECT_THAT(logView(), ::testing::Not(zorv::test::Logged("Other audio Connection, rejecting")));
     EXPECT_TRUE(eventsOf(QUENTA_EVENT_AUDIO_CONNECTED).empty());
 }
 

@@ -260,7 +260,7 @@ TEST_F(Inquiry, ANameLearntIsKeptForFiveMinutes)
     EXPECT_EQ(STACKKIT_CallCount("ME_GetRemoteDeviceName"), 1u);
     ASSERT_EQ(authenticate(phone, QUENTA_PAIRING_NUMERIC_COMPARISON, true), QJSTATUS_OK);
     ASSERT_TRUE(waitForEvent(QUENTA_EVENT_PAIRING_COMPLETE));
-    EXPECT_FALSE(logHas("Cleaned out 1 devices"));
+    EXPECT_THAT(logView(), ::testing::Not(zorv::test::Logged("Cleaned out 1 devices")));
     // Five minutes and a second on, the next countdown tick drops the name; the tick may come
     // after the clock's last step.
     advanceUntil([] { return false; }, 301000, 1000);

@@ -381,7 +381,7 @@ TEST_F(Links, TheWatchdogSparesAServiceWhileItsLinkIsHeldForAPairing)
     ASSERT_TRUE(waitForEvent(QUENTA_EVENT_PAIRING_REQUEST));
     ASSERT_TRUE(advanceUntil([&] { return logHas("Will not disconnect due to ongoing authorization/authentication."); },
                              3000));
-    EXPECT_FALSE(logHas("Watchdog: Service has timed out waiting"));
+    EXPECT_THAT(logView(), ::testing::Not(zorv::test::Logged("Watchdog: Service has timed out waiting")));
     ASSERT_EQ(authenticate(phoneA_, QUENTA_PAIRING_NUMERIC_COMPARISON, true), QJSTATUS_OK);
     ASSERT_TRUE(eventually([&] { return count(QUENTA_EVENT_PAIRING_COMPLETE) == 1; }));
     EXPECT_TRUE(advanceUntil([&] { return logHas("Watchdog: Service has timed out waiting"); }, 3000));

@@ -3,6 +3,7 @@
 #include <quenta/qjlog.h>
 
 #include "bt-stack/testing/RuntimeFixture.h"
+#include "bt-stack/testing/ThreadNames.h"
 
 #include <csignal>
 #include <future>
@@ -108,6 +109,7 @@ TEST_F(Log, AssertionWithLoweredAbortLevelIsAnOrdinaryFatalLine)
 {
     QJLOG_SetAbortLevel(1);
     log_.clear();
+    // A semaphore under test, guarding nothing of its own.
     QJOSAL_SemaHandle_t none = nullptr;
     EXPECT_FALSE(QJOSAL_SemaPost(none));
     ASSERT_TRUE(logged("Assert failed: (_fail_)"));
@@ -205,10 +207,19 @@ TEST_F(Log, TheEndWritesWhatIsQueued)
 TEST_F(Log, BeforeInitLinesArePrintedAtOnce)
 {
     QJLOG_DeInit();
+    // The runtime's own tasks print their start and end lines the same way, whenever they get
+    // to run: the capture starts once none of them is left, and the runtime starts again after.
+    QJOSAL_DeInit();
+    ASSERT_TRUE(waitFor([] {
+        const std::multiset<std::string> names = threadNames();
+        return names.count("logTask") == 0 && names.count("OSALTimer") == 0;
+    }));
     testing::internal::CaptureStdout();
     QJLOG_Log(6, 1, "a.c", "early_function", 12, "value %d", 7);
     const std::string out = testing::internal::GetCapturedStdout();
     EXPECT_EQ(out, "[] early_function(12): value 7\n");
+    ASSERT_EQ(QJOSAL_Init(), QJSTATUS_OK);
+    QJLOG_Init(&LogCapture::output, &log_);
 }
 
 TEST_F(Log, InitWithoutOutputDropsEvenSevereLines)

@@ -11,6 +11,7 @@
 
 #include "bt-stack/testing/ClockSteps.h"
 #include "bt-stack/testing/ControllerLine.h"
+#include "bt-stack/testing/LogOutcome.h"
 #include "bt-stack/testing/ThreadNames.h"
 #include "testsupport/TempDir.h"
 
@@ -46,6 +47,7 @@ struct Event {
     QUENTA_OobData_t oob;
 };
 
+// Guards events and logLines; the library's event and log threads record, the case's thread reads.
 std::mutex recordMutex;
 std::vector<Event> events;
 std::vector<std::string> logLines;
@@ -85,6 +87,12 @@ std::vector<Event> eventsOf(uint32_t event)
         }
     }
     return found;
+}
+
+LogView logView()
+{
+    std::lock_guard<std::mutex> lock(recordMutex);
+    return LogView{logLines};
 }
 
 bool logHas(const std::string& part)
@@ -255,7 +263,7 @@ TEST_F(Manager, AStartAndAStopWarnOfNoFreeOfNull)
     startToActive();
     ASSERT_TRUE(waitFor([] { return eventsOf(QUENTA_EVENT_LOCAL_NAME_CHANGED).size() == 1; }));
     EXPECT_EQ(QUENTA_DeInit(), QJSTATUS_OK);
-    EXPECT_FALSE(logHas("Free of NULL pointer"));
+    EXPECT_THAT(logView(), ::testing::Not(zorv::test::Logged("Free of NULL pointer")));
 }
 
 TEST_F(Manager, TheSettingsAreCopiedWithTheirDefaultsAndApplied)
@@ -392,7 +400,7 @@ TEST_F(Manager, AStartThatFailsAtOnceLogsItsCause)
             ASSERT_TRUE(startedUp(QJSTATUS_ERROR));
         }
         ASSERT_TRUE(waitFor([] { return libraryThreads().empty(); }));
-        EXPECT_TRUE(logHas(c.line));
+        EXPECT_THAT(logView(), zorv::test::Logged(c.line));
     }
 }
 
@@ -404,7 +412,7 @@ TEST_F(Manager, LinesGoToOneLogHandlerAtATime)
     extendedLines = 0;
     EXPECT_EQ(QUENTA_SetLocalName("ext"), QJSTATUS_OK);
     ASSERT_TRUE(waitFor([] { return extendedLines.load() > 0; }));
-    EXPECT_FALSE(logHas(">> QUENTA_SetLocalName( localName = ext )")) << "the handler set before is not called";
+    EXPECT_THAT(logView(), ::testing::Not(zorv::test::Logged(">> QUENTA_SetLocalName( localName = ext )"))) << "the handler set before is not called";
     ASSERT_TRUE(waitFor([] { return eventsOf(QUENTA_EVENT_LOCAL_NAME_CHANGED).size() == 1; }));
 
     QUENTAUTILS_SetLogHandler(onLogLine);
@@ -684,7 +692,7 @@ TEST_F(Manager, ScoRoutingTheCodecSwitchAndTheA2dpHintReachTheController)
     EXPECT_TRUE(waitFor([] { return logHas("Failed to set SCO PCM initialization in Broadcom Bluetooth device."); }));
     EXPECT_EQ(QJHWAL_InitScoCodecHandler(call, &pcm), 0u);
     QJHWAL_DeinitScoCodecHandler(call);
-    EXPECT_FALSE(logHas("Assert failed"));
+    EXPECT_THAT(logView(), ::testing::Not(zorv::test::Logged("Assert failed")));
 }
 
 } // namespace

@@ -688,7 +688,7 @@ TEST_F(Art, ATrackWithoutHandleIsLookedUpInTheNowPlayingList)
     EXPECT_EQ(results()[0].handle, kHandle);
     EXPECT_EQ(results()[0].data, fixture("thumbnail.jpg"));
     EXPECT_EQ(STACKKIT_CallCount("AVRCP_CtGetItemAttributes"), lookups + 1);
-    EXPECT_TRUE(lib().logHas("Try with GetItemAttributes"));
+    EXPECT_THAT(lib().logView(), zorv::test::Logged("Try with GetItemAttributes"));
     EXPECT_TRUE(quenta::test::completions(QJMEDIA_FID_BROWSE_ITEM_ATTRIBUTES).empty()) << "the lookup is the library's own";
 
     // A handle given as an empty string asks the track's attributes only.
@@ -742,7 +742,7 @@ TEST_F(Art, AFolderChangeOnADatabaseUnawarePlayerOpensTheImagingChannelAnew)
             settle();
             EXPECT_EQ(imagingConnects(), 1u) << c.what;
             EXPECT_FALSE(hasUpdate(QJMEDIA_UPDATE_COVER_ART, QJMEDIA_COVER_ART_DISCONNECTED)) << c.what;
-            EXPECT_FALSE(lib().logHas("Database unaware player, request BIP reconnection")) << c.what;
+            EXPECT_THAT(lib().logView(), ::testing::Not(zorv::test::Logged("Database unaware player, request BIP reconnection"))) << c.what;
         }
 
         endService();

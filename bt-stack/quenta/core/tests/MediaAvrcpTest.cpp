@@ -111,7 +111,7 @@ TEST_F(Avrcp, ThePhonesAnswersCompleteTheFunction)
     ASSERT_TRUE(advanceUntil([] { return !completions(QJMEDIA_FID_PAUSE).empty(); }, 100, 2000));
     EXPECT_EQ(completions(QJMEDIA_FID_PAUSE)[0].status, QJSTATUS_REMOTE_FAILURE);
     EXPECT_TRUE(waitFor([] { return lib().logHas("Reject/Timeout FID: 34"); }));
-    EXPECT_FALSE(lib().logHas("Mismatch Int/Ext response Q"));
+    EXPECT_THAT(lib().logView(), ::testing::Not(zorv::test::Logged("Mismatch Int/Ext response Q")));
 }
 
 TEST_F(Avrcp, AnInternalPlayCompletesNothingForTheApplication)
@@ -121,7 +121,7 @@ TEST_F(Avrcp, AnInternalPlayCompletesNothingForTheApplication)
     ASSERT_TRUE(waitFor([] { return avrcpState().keys == 2; }));
     settle();
     EXPECT_TRUE(completions(QJMEDIA_FID_PLAY).empty());
-    EXPECT_FALSE(lib().logHas("Mismatch Int/Ext response Q"));
+    EXPECT_THAT(lib().logView(), ::testing::Not(zorv::test::Logged("Mismatch Int/Ext response Q")));
 }
 
 TEST_F(Avrcp, AHeldFastForwardMutesTheAudioUntilItsRelease)
@@ -140,7 +140,7 @@ TEST_F(Avrcp, AHeldFastForwardMutesTheAudioUntilItsRelease)
     settle();
     EXPECT_EQ(completions(QJMEDIA_FID_FAST_FORWARD_PRESS).size(), 1u);
     EXPECT_TRUE(waitFor([] { return lib().logHas("Ignored - hold down repeat by blueSDK"); }));
-    EXPECT_FALSE(lib().logHas("A2DP Stream Playing, unmuted"));
+    EXPECT_THAT(lib().logView(), ::testing::Not(zorv::test::Logged("A2DP Stream Playing, unmuted")));
 
     ASSERT_EQ(control(1, QJMEDIA_FID_FAST_FORWARD_RELEASE), QJSTATUS_OK);
     ASSERT_TRUE(waitFor([] { return completions(QJMEDIA_FID_FAST_FORWARD_RELEASE).size() == 1; }));

@@ -134,6 +134,7 @@ inline DataCopy copyData(const QJMEDIA_MediaData& d)
     return c;
 }
 
+// Guards the event records below; the library's threads record, the case's thread reads.
 inline std::mutex eventsMutex;
 inline std::vector<MediaEvent> mediaEvents;
 inline std::vector<uint32_t> audioEvents;
@@ -289,7 +290,7 @@ protected:
         // The module's stop frees what its worker runs use: the runs the case started end first.
         EXPECT_TRUE(waitFor(librarySettled));
         EXPECT_EQ(QJMEDIA_DeInit(), QJSTATUS_OK);
-        EXPECT_FALSE(lib().logHas("Assert failed"));
+        EXPECT_THAT(lib().logView(), ::testing::Not(zorv::test::Logged("Assert failed")));
     }
 
     static CallLibrary& lib() { return CallLibrary::get(); }

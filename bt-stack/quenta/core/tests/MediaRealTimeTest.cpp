@@ -13,6 +13,7 @@ namespace quenta::test {
 namespace {
 
 struct HardwareStream {
+    // Guards the stream's handle and closed; the buffer manager's threads set them, the pump reads them.
     std::mutex mutex;
     QJPCMBUF_Handle_t handle = nullptr;
     bool closed = false;

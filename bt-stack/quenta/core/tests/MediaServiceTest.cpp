@@ -376,7 +376,7 @@ TEST_F(MediaService, PacketsBeforeTheStreamStartsAreDroppedAndTheStartedStreamPl
     ASSERT_TRUE(waitFor([] { return phoneState(kPhone).packetsSent == 4; }));
     settle();
     EXPECT_TRUE(waitFor([] { return lib().logHas("Media packet while the stream is not started, dropped"); }));
-    EXPECT_FALSE(lib().logHas("Assert failed"));
+    EXPECT_THAT(lib().logView(), ::testing::Not(zorv::test::Logged("Assert failed")));
     EXPECT_EQ(pcmOwner.samplesWritten(), writtenBefore);
 
     phoneStreams();

@@ -83,12 +83,12 @@ TEST_F(MessageApi, AnIdOfAnotherServiceTypeIsRefused)
     }
     // The log reaches the application on the library's log thread.
     ASSERT_TRUE(lib().logCaughtUp());
-    EXPECT_TRUE(lib().logHas("msgInstance = 0, filter = 0x0005 )"));
-    EXPECT_TRUE(lib().logHas("Service not allowed"));
-    EXPECT_TRUE(lib().logHas(">> QUENTA_MessageSetNotificationFilter( id = { id = 0, service = "));
-    EXPECT_TRUE(lib().logHas(">> QUENTA_MessageSetFolder( id = { id = 0, service = "));
-    EXPECT_TRUE(lib().logHas("pFolder = \"inbox\", goUp = FALSE )"));
-    EXPECT_FALSE(lib().logHas("BEGIN:BMSG"));
+    EXPECT_THAT(lib().logView(), zorv::test::Logged("msgInstance = 0, filter = 0x0005 )"));
+    EXPECT_THAT(lib().logView(), zorv::test::Logged("Service not allowed"));
+    EXPECT_THAT(lib().logView(), zorv::test::Logged(">> QUENTA_MessageSetNotificationFilter( id = { id = 0, service = "));
+    EXPECT_THAT(lib().logView(), zorv::test::Logged(">> QUENTA_MessageSetFolder( id = { id = 0, service = "));
+    EXPECT_THAT(lib().logView(), zorv::test::Logged("pFolder = \"inbox\", goUp = FALSE )"));
+    EXPECT_THAT(lib().logView(), ::testing::Not(zorv::test::Logged("BEGIN:BMSG")));
 }
 
 TEST_F(MessageApi, FunctionsAnswerAsTheModuleBeforeTheChannelIsConnected)

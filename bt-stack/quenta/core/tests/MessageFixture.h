@@ -73,7 +73,7 @@ protected:
         for (uint8_t id = 0; id < QJMSG_NUMBER_OF_CHANNELS; ++id) {
             advanceUntil([&] { return QJMSG_ServiceDelete(sid(id)) != QJSTATUS_NOT_ALLOWED; }, 100, 20000);
         }
-        EXPECT_FALSE(lib().logHas("Assert failed"));
+        EXPECT_THAT(lib().logView(), ::testing::Not(zorv::test::Logged("Assert failed")));
     }
 
     static MessageLibrary& lib() { return MessageLibrary::get(); }

@@ -557,7 +557,7 @@ TEST_F(MessageService, AStalledRequestTimesOutOnTheLibrarysClock)
     settle(29000, 500);
     EXPECT_TRUE(lib().results(QJMSG_FID_GET).empty());
     ASSERT_TRUE(lib().logCaughtUp());
-    EXPECT_FALSE(lib().logHas("Timeout-Timer Callback"));
+    EXPECT_THAT(lib().logView(), ::testing::Not(zorv::test::Logged("Timeout-Timer Callback")));
     EXPECT_TRUE(lib().results(QJMSG_FID_UPDATE_INBOX).empty()) << "the second request waits for the first";
     ASSERT_TRUE(resultArrives(QJMSG_FID_GET));
     EXPECT_EQ(lib().results(QJMSG_FID_GET)[0].status, QJSTATUS_REMOTE_TIMEOUT);
@@ -565,7 +565,7 @@ TEST_F(MessageService, AStalledRequestTimesOutOnTheLibrarysClock)
     EXPECT_EQ(std::find(r.begin(), r.end(), "UpdateInbox"), r.end())
         << "the time-out, posted last, ran before the queued request and cut the transport";
     ASSERT_TRUE(lib().logCaughtUp());
-    EXPECT_TRUE(lib().logHas("QJMSG_EVENT_HandleTimeout, force instance disconnection"));
+    EXPECT_THAT(lib().logView(), zorv::test::Logged("QJMSG_EVENT_HandleTimeout, force instance disconnection"));
     // The cut transport was the channel's only one: the channel is disconnected once MNS is gone.
     ASSERT_TRUE(advanceUntil([] { return !lib().events(QUENTA_EVENT_SERVICE_DISCONNECTED).empty(); }));
     EXPECT_EQ(lib().events(QUENTA_EVENT_SERVICE_DISCONNECTED)[0].fid, QJMSG_FID_NONE);
@@ -637,7 +637,7 @@ TEST_F(MessageService, RefusedAndInterruptedConnections)
     EXPECT_EQ(lib().events(QUENTA_EVENT_SERVICE_DISCONNECTED)[0].status, QJSTATUS_NOT_SUPPORTED)
         << "a phone without MAS records";
     ASSERT_TRUE(lib().logCaughtUp());
-    EXPECT_TRUE(lib().logHas("No suitable instance found!"));
+    EXPECT_THAT(lib().logView(), zorv::test::Logged("No suitable instance found!"));
 
     // The phone aborts the set-up's folder change: the connection ends with a failure.
     lib().forget();
@@ -659,7 +659,7 @@ TEST_F(MessageService, RefusedAndInterruptedConnections)
     EXPECT_EQ(QJMSG_ServiceConnect(sid(id), kPhone), QJSTATUS_BUSY) << "the set-up step is pending";
     ASSERT_TRUE(advanceUntil([] { return !lib().events(QUENTA_EVENT_SERVICE_DISCONNECTED).empty(); }, 100));
     ASSERT_TRUE(lib().logCaughtUp());
-    EXPECT_TRUE(lib().logHas("QJMSG_EVENT_HandleTimeout, force instance disconnection"));
+    EXPECT_THAT(lib().logView(), zorv::test::Logged("QJMSG_EVENT_HandleTimeout, force instance disconnection"));
     EXPECT_TRUE(lib().events(QUENTA_EVENT_SERVICE_CONNECTED).empty());
 }
 

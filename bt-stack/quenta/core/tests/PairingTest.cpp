@@ -95,7 +95,7 @@ TEST_F(Pairing, AFixedPinAnswersTheLegacyRequestWithoutAskingTheApplication)
     EXPECT_EQ(seen.name, "Phone 5501");
     EXPECT_EQ(count(QUENTA_EVENT_PAIRING_REQUEST), 0u);
     EXPECT_TRUE(phoneState(phoneA_).hasKey);
-    EXPECT_FALSE(logHas("6047"));
+    EXPECT_THAT(logView(), ::testing::Not(zorv::test::Logged("6047")));
 }
 
 TEST_F(Pairing, WithoutAFixedPinTheApplicationIsAskedOnceAndItsPinIsUsed)
@@ -118,7 +118,7 @@ TEST_F(Pairing, WithoutAFixedPinTheApplicationIsAskedOnceAndItsPinIsUsed)
     EXPECT_EQ(done.result, QUENTA_PAIRING_RESULT_OK);
     EXPECT_EQ(done.method, QUENTA_PAIRING_PIN);
     EXPECT_EQ(count(QUENTA_EVENT_PAIRING_REQUEST), 1u);
-    EXPECT_FALSE(logHas("8812"));
+    EXPECT_THAT(logView(), ::testing::Not(zorv::test::Logged("8812")));
 }
 
 TEST_F(Pairing, NumericComparisonAcceptedStoresTheKeyAndTheDevice)
@@ -173,7 +173,7 @@ TEST_F(Pairing, PasskeyEntryTakesWhatThePhoneShows)
     const QUENTA_PairingComplete_t done = completion();
     EXPECT_EQ(done.result, QUENTA_PAIRING_RESULT_OK);
     EXPECT_EQ(done.method, QUENTA_PAIRING_PASSKEY_ENTRY);
-    EXPECT_FALSE(logHas("482913"));
+    EXPECT_THAT(logView(), ::testing::Not(zorv::test::Logged("482913")));
 }
 
 TEST_F(Pairing, AStartOnALinkThePhoneOpenedUsesThatLink)

@@ -125,7 +125,7 @@ TEST_F(PhonebookApi, AnswersOfEachRequestFollowTheChannelsState)
         const std::vector<std::string> r = phoneRequests();
         return std::find(r.begin(), r.end(), "GET x-bt/vcard X-BT-UID:A1B2C3D4E5F60718293A4B5C6D7E8F90") != r.end();
     }));
-    EXPECT_FALSE(logHas("A1B2C3D4E5F60718293A4B5C6D7E8F90"));
+    EXPECT_THAT(logView(), ::testing::Not(zorv::test::Logged("A1B2C3D4E5F60718293A4B5C6D7E8F90")));
 
     // Listing: the abort is not for listings.
     STACKKIT_PbapStallAfter(kPhone.addr, 1);

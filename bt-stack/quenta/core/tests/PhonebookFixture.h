@@ -33,6 +33,7 @@ struct PimEvent {
 };
 
 struct PimRecorder {
+    // Guards the records below; the library's event thread records, the case's thread reads.
     std::mutex mutex;
     std::vector<PimEvent> events;
     // Data buffers the application keeps while `holdBuffers` is set.

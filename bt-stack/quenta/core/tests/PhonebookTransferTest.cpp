@@ -291,7 +291,7 @@ TEST_F(PhonebookTransfer, PhoneAskingForTheOneConfiguredPasswordConnectsAndTheLo
     const std::vector<std::string> requests = phoneRequests();
     EXPECT_EQ(std::vector<std::string>(requests.begin(), requests.begin() + 2),
               (std::vector<std::string>{"CONNECT", "CONNECT auth"}));
-    EXPECT_FALSE(logHas("4711"));
+    EXPECT_THAT(logView(), ::testing::Not(zorv::test::Logged("4711")));
 }
 
 TEST_F(PhonebookTransfer, WrongPasswordEndsTheConnectWithNoAccessAfterTwoAttempts)
@@ -308,7 +308,7 @@ TEST_F(PhonebookTransfer, WrongPasswordEndsTheConnectWithNoAccessAfterTwoAttempt
     EXPECT_EQ(e.status, QJSTATUS_NO_ACCESS);
     EXPECT_EQ(phoneRequests(),
               (std::vector<std::string>{"CONNECT", "CONNECT auth", "CONNECT auth"}));
-    EXPECT_FALSE(logHas("8619"));
+    EXPECT_THAT(logView(), ::testing::Not(zorv::test::Logged("8619")));
 }
 
 } // namespace

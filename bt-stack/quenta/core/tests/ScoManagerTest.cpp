@@ -20,6 +20,7 @@ struct ScoEvent {
     QJSCOMGR_CbStatus status;
 };
 
+// Guards scoEvents; the manager's callbacks record, the case's thread reads.
 std::mutex scoMutex;
 std::vector<ScoEvent> scoEvents;
 // What a case does inside a handler's callback, on the manager's context, before it returns.
@@ -82,7 +83,7 @@ protected:
             QJSCOMGR_DeregisterHandler(&h);
         }
         EXPECT_EQ(QJSCOMGR_DeInit(), QJSTATUS_OK);
-        EXPECT_FALSE(CallLibrary::get().logHas("Assert failed"));
+        EXPECT_THAT(CallLibrary::get().logView(), ::testing::Not(zorv::test::Logged("Assert failed")));
     }
 
     // Waits for the callback `index` (0 the first) and answers it.

@@ -58,7 +58,7 @@ protected:
         }
         // The events of the dropped links and deleted ports are delivered before the next case.
         EXPECT_TRUE(waitFor([] { return librarySettled(); }));
-        EXPECT_EQ(lib().logCount("Assert failed"), 0u);
+        EXPECT_THAT(lib().logView(), zorv::test::LoggedTimes("Assert failed", 0u));
     }
 
     static SerialPortLibrary& lib() { return SerialPortLibrary::get(); }
@@ -335,7 +335,7 @@ TEST_F(SerialPort, ACustomRecordGetsTheServerChannelAndTheName)
     create(s);
     create(defaults(QJSPP_ROLE_SERVER));
     // A record of its own: not merged with the standard one.
-    EXPECT_EQ(lib().logCount("merged"), 0u);
+    EXPECT_THAT(lib().logView(), zorv::test::LoggedTimes("merged", 0u));
     ASSERT_EQ(localRecords().size(), 2u);
     const Bytes record = localRecords()[0];
     EXPECT_TRUE(contains(record, {0x09, 0x00, 0x01, 0x35, 0x03, 0x19, 0x12, 0x34}));
@@ -651,7 +651,7 @@ TEST_F(SerialPort, APhoneOpeningAPortThatAsksForAuthorizationWaitsForTheApplicat
     EXPECT_EQ(asked.id.id, id.id);
     EXPECT_EQ(asked.id.service, QUENTA_SERVICE_SERIAL_PORT);
     EXPECT_EQ(std::memcmp(asked.addr.addr, kPhoneA.addr, 7), 0);
-    EXPECT_EQ(lib().logCount("Accepting channel"), 0u);
+    EXPECT_THAT(lib().logView(), zorv::test::LoggedTimes("Accepting channel", 0u));
 
     // Allowed by the application: the port takes the connection.
     lib().answerAuthorization(SerialPortLibrary::Authorization::Allow);
@@ -664,7 +664,7 @@ TEST_F(SerialPort, APhoneOpeningAPortThatAsksForAuthorizationWaitsForTheApplicat
     ASSERT_TRUE(waitFor([&] { return portState(third).state == STACKKIT_RF_CLOSED; }));
     EXPECT_EQ(portState(third).closeReason, RF_CLOSE_REFUSED);
     EXPECT_EQ(lib().count(QUENTA_EVENT_AUTHORIZATION_REQUEST), 2u);
-    EXPECT_EQ(lib().logCount("Rejected channel captured"), 0u);
+    EXPECT_THAT(lib().logView(), zorv::test::LoggedTimes("Rejected channel captured", 0u));
 }
 
 TEST_F(SerialPort, AnOpenWaitingForTheApplicationsAnswerEndsWithItsLink)
@@ -780,6 +780,7 @@ TEST_F(SerialPort, CallsOnUnknownOrWrongPortsAreRefused)
 
 // The application's I/O interface: what it was asked, and what it has to send.
 struct Io {
+    // Guards the interface's records below; the library's threads call it, the case's thread reads.
     std::mutex mutex;
     uint32_t openMode = 0;
     QJSPP_InputReady_t inputReady = nullptr;

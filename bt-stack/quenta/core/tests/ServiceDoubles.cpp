@@ -1,3 +1,5 @@
+// The recording doubles of the service registry's neighbours: what each was called with, and the answers a case scripted.
+
 #include "ServiceDoubles.h"
 
 #include <quenta/qjcallmgr.h>
@@ -5,6 +7,7 @@
 
 #include "quenta/core/qjservice_modules.h"
 
+#include <algorithm>
 #include <cstdarg>
 #include <cstdio>
 #include <cstdlib>
@@ -14,6 +17,7 @@
 namespace quenta::test {
 namespace {
 
+// The manager lock of the double: taken by the services under test on whatever thread calls them.
 std::recursive_mutex managerLock;
 
 QJSTATUS_t answer(const std::map<uint32_t, QJSTATUS_t>& answers, uint32_t service)
@@ -98,14 +102,11 @@ manager::Acl& Doubles::addAcl(const bdAddr& address, uint32_t state)
     return acl;
 }
 
-bool Doubles::logged(const std::string& text) const
+::testing::AssertionResult Doubles::logged(const std::string& text) const
 {
-    for (const std::string& line : logs) {
-        if (line.find(text) != std::string::npos) {
-            return true;
-        }
-    }
-    return false;
+    const bool found = std::any_of(logs.begin(), logs.end(),
+                                   [&](const std::string& line) { return line.find(text) != std::string::npos; });
+    return logOutcome(found, text, logs);
 }
 
 } // namespace quenta::test

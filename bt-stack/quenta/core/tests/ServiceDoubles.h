@@ -7,6 +7,7 @@
 
 #include <stackkit/authorization.h>
 
+#include "bt-stack/testing/LogOutcome.h"
 #include "quenta/core/qjmgr_modules.h"
 
 #include <map>
@@ -77,7 +78,7 @@ struct Doubles {
     std::vector<std::pair<uint8_t, bool>> kitAnswers; // device's first byte, allow
 
     manager::Acl& addAcl(const bdAddr& device, uint32_t state);
-    bool logged(const std::string& text) const;
+    ::testing::AssertionResult logged(const std::string& text) const;
 };
 
 Doubles& doubles();

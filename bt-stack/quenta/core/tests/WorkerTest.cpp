@@ -23,6 +23,7 @@ struct Received {
 
 // What handlers and the consumer saw, and a gate that holds the next one that meets it.
 struct Journal {
+    // Guards the records below; the worker's lanes record, the case's thread reads.
     std::mutex mutex;
     std::vector<Received> events;
     std::vector<uintptr_t> invokes;

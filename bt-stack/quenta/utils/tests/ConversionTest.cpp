@@ -43,8 +43,8 @@ TEST_F(Conversion, KitStatusesBecomeLibraryStatuses)
         EXPECT_EQ(QJUTILS_ConvertObStatus(c.kit), c.obex);
     }
     EXPECT_TRUE(logged("Unknown status converted 3"));
-    EXPECT_TRUE(log_.matching("Unknown status converted 2").empty());
-    EXPECT_TRUE(log_.matching("Unknown status converted 34").empty());
+    EXPECT_THAT(log_, ::testing::Not(zorv::test::Logged("Unknown status converted 2")));
+    EXPECT_THAT(log_, ::testing::Not(zorv::test::Logged("Unknown status converted 34")));
     struct L2cap {
         uint16_t reason;
         QJSTATUS_t status;

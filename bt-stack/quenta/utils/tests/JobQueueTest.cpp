@@ -15,6 +15,7 @@ using zorv::test::waitFor;
 
 // What the jobs of a case did, in order.
 struct Journal {
+    // Guards entries; the job queues' threads add, the case's thread reads.
     std::mutex mutex;
     std::vector<std::string> entries;
 

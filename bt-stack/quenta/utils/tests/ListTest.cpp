@@ -145,7 +145,7 @@ TEST_F(SinglyLinkedListLimit, PushOfAListedNodeWarnsAndFindStopsAtTheSizeLimit)
     QJSLL_PushBack(&a, &r.listNode);
     QJSLL_PushBack(&b, &r.listNode);
     EXPECT_TRUE(logged("(pNode->pNext == NULL)"));
-    EXPECT_TRUE(log_.matching("Assert failed").empty()) << "a warning, not an assertion";
+    EXPECT_THAT(log_, ::testing::Not(zorv::test::Logged("Assert failed"))) << "a warning, not an assertion";
 
     std::vector<SRecord> many(QJSLL_MAX_LIST_SZ);
     QJSLL_t big;

@@ -217,6 +217,7 @@ TEST_F(PcmUtils, RateMonitorGrantsBlocksAtTheNominalRateOnlyWhileActive)
 
 TEST_F(PcmUtils, RateMonitorTakesItsLockAndRefusesAZeroBlockSize)
 {
+    // A semaphore under test, guarding nothing of its own.
     QJOSAL_SemaHandle_t sema = nullptr;
     ASSERT_TRUE(QJOSAL_SemaCreate(&sema));
     QJPCMUTIL_RateMonitor_t mon;

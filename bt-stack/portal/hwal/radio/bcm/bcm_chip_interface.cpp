@@ -10,6 +10,7 @@
 #include <quenta/qjosal_heap.h>
 #include <quenta/qjradio.h>
 
+#include "portal/osal/common/qjosal_lock.h"
 #include "portal/hwal/radio/bcm/bcm_internal.h"
 #include "portal/osal/posix/qjclock_internal.h"
 #include "quenta/core/qjcheck.h"
@@ -356,9 +357,9 @@ BtStatus sendKitCommand(uint16_t opcode, const uint8_t* params, uint8_t length, 
     command->token.in.parmLen = length;
     command->token.in.parms = command->params;
     command->token.in.event = HCE_COMMAND_COMPLETE;
-    OS_LockStack();
+    QJOSAL_StackLocked stack;
     const BtStatus status = ME_SendHciCommandSync(&command->token);
-    OS_UnlockStack();
+    stack.unlock();
     if (status != BT_STATUS_PENDING) {
         RADIO_LOG(3, "HCI command %02Xh not sent, kit status %d", opcode, status);
         QJOSAL_Free(command);

@@ -11,6 +11,7 @@
 #include <quenta/qjosal.h>
 #include <quenta/qjradio.h>
 
+#include "portal/osal/common/qjosal_lock.h"
 #include "portal/hwal/radio/bcm/bcm_internal.h"
 #include "portal/osal/posix/qjclock_internal.h"
 #include "quenta/core/qjcheck.h"
@@ -41,6 +42,8 @@ constexpr uint32_t kStepRequested = 10;
 
 struct Wbs {
     bool running = false;
+    // Guards the state and step of the wide-band speech switch; taken by the requests (the audio manager's job)
+    // and the kit's thread delivering the controller's answers.
     QJOSAL_SemaHandle_t mutex = nullptr;
     uint32_t state = kNarrowband;
     uint32_t step = 0;
@@ -70,6 +73,8 @@ void unlock()
 {
     QJOSAL_SemaPost(wbs.mutex);
 }
+
+using Locked = QJOSAL_ScopedLock<lock, unlock>;
 
 // Takes the stored completion (under the mutex).
 QJRADIO_CodecChangeComplete_t takeCompletion()
@@ -115,21 +120,22 @@ void commandEnded(uint16_t opcode, bool completed, void*);
 
 Boolean wbs_hci_command_complete_job(void*)
 {
-    lock();
-    wbs.step = wbs.nextStep;
-    unlock();
+    {
+        Locked locked;
+        wbs.step = wbs.nextStep;
+    }
     return wbs_worker_job(nullptr);
 }
 
 Boolean wbs_hci_command_failed_job(void*)
 {
-    lock();
+    Locked locked;
     // The controller kept the codec it had, and links are set up for that one again.
     wbs.state = wbs.state == kToWideband ? kNarrowband : kWideband;
     wbs.step = 0;
     const uint8_t kept = wbs.state == kNarrowband ? kCodecCvsd : kCodecMsbc;
     QJRADIO_CodecChangeComplete_t cb = takeCompletion();
-    unlock();
+    locked.unlock();
     WBS_LOG(4, "Codec change refused by the controller, staying with %s", codecName(kept));
     applyAudioSettings(kept);
     wbs_notifyCodecChangeComplete(cb, 1);
@@ -160,9 +166,9 @@ void sendStep(uint16_t opcode, const uint8_t* params, uint8_t length, uint32_t n
 
 Boolean wbs_worker_job(void*)
 {
-    lock();
+    Locked locked;
     if (!wbs.running) {
-        unlock();
+        locked.unlock();
         WBS_LOG(4, "Module not initialized");
         return FALSE;
     }
@@ -205,7 +211,7 @@ Boolean wbs_worker_job(void*)
         WBS_LOG(4, "%s, Unhandled state %d", __func__, static_cast<int>(wbs.step));
         break;
     }
-    unlock();
+    locked.unlock();
     if (done) {
         wbs_notifyCodecChangeComplete(cb, 0);
     }
@@ -215,9 +221,9 @@ Boolean wbs_worker_job(void*)
 Boolean wbs_sco_codec_changed_job(void*)
 {
     clock::pause(kTakeUpPauseMs);
-    lock();
+    Locked locked;
     if (!wbs.running) {
-        unlock();
+        locked.unlock();
         WBS_LOG(4, "Module not initialized");
         return FALSE;
     }
@@ -253,7 +259,7 @@ Boolean wbs_sco_codec_changed_job(void*)
         immediate = 1;
     }
     QJRADIO_CodecChangeComplete_t cb = immediate != 2 ? takeCompletion() : nullptr;
-    unlock();
+    locked.unlock();
 
     applyAudioSettings(codec);
     if (immediate != 2) {
@@ -295,10 +301,10 @@ QJ_API void QJRADIO_DeinitScoCodecHandlerWbs(void)
         WBS_LOG(7, "Already de-initialized, skipping...");
         return;
     }
-    lock();
+    Locked locked;
     wbs.running = false;
     QJRADIO_CodecChangeComplete_t cb = takeCompletion();
-    unlock();
+    locked.unlock();
     QJJOBQ_DeInitAllocator(&wbs.jobAllocator, TRUE);
     QJJOBQ_DeInit();
     QJOSAL_SemaDelete(wbs.mutex);
@@ -323,13 +329,13 @@ QJ_API void QJRADIO_ScoCodecChanged(uint8_t codec, uint8_t channel, QJRADIO_Code
         }
         return;
     }
-    lock();
+    Locked locked;
     wbs.codec = codec;
     wbs.channel = channel;
     wbs.completeCb = completeCb;
     const bool queued = wbs.step == kStepRequested;
     wbs.step = kStepRequested;
-    unlock();
+    locked.unlock();
     if (!queued) {
         QJJOBQ_QueueJob(&wbs.jobAllocator, 0, wbs_sco_codec_changed_job, nullptr);
     }
@@ -342,11 +348,10 @@ QJ_API void QJRADIO_ScoAudioConnected(void)
     if (!wbs.running) {
         return;
     }
-    lock();
+    Locked locked;
     if (wbs.step == kStepRequested) {
         wbs.step = 0;
     }
-    unlock();
 }
 
 } // extern "C"

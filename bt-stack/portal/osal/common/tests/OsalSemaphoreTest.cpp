@@ -44,6 +44,7 @@ protected:
         return answer.get();
     }
 
+    // A semaphore under test, guarding nothing of its own.
     QJOSAL_SemaHandle_t sema_ = nullptr;
 };
 
@@ -179,6 +180,7 @@ TEST_F(OsalSemaphore, CountingSemaphoresCountAsTheirMaximumAllows)
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
+        // A semaphore under test, guarding nothing of its own.
         QJOSAL_CntSemaHandle_t sem = nullptr;
         ASSERT_TRUE(QJOSAL_CntSemaCreate(c.initial, c.maximum, &sem));
         EXPECT_TRUE(QJOSAL_CntSemaSignal(sem, c.signals));
@@ -193,6 +195,7 @@ TEST_F(OsalSemaphore, CountingSemaphoresCountAsTheirMaximumAllows)
 
 TEST_F(OsalSemaphore, CountingWaitEndsAtItsLimitOrWithASignal)
 {
+    // A semaphore under test, guarding nothing of its own.
     QJOSAL_CntSemaHandle_t sem = nullptr;
     ASSERT_TRUE(QJOSAL_CntSemaCreate(0, QJOSAL_INFINITE, &sem));
     EXPECT_FALSE(onOtherThread([sem] { return QJOSAL_CntSemaWait(sem, 300); }, 300));
@@ -206,6 +209,7 @@ TEST_F(OsalSemaphore, CountingWaitEndsAtItsLimitOrWithASignal)
 // lock: every waiter must still get its unit, however the signals and the waits interleave.
 TEST_F(OsalSemaphore, CountingSignalsReachEveryBlockedWaiter)
 {
+    // A semaphore under test, guarding nothing of its own.
     QJOSAL_CntSemaHandle_t sem = nullptr;
     ASSERT_TRUE(QJOSAL_CntSemaCreate(0, QJOSAL_INFINITE, &sem));
     constexpr int kWaiters = 3;
@@ -262,6 +266,7 @@ TEST_F(OsalSemaphore, TablesRunOutAndAFailedCreateLeavesNothing)
     QJOSAL_Stats_t before{};
     QJOSAL_GetStats(&before);
     std::vector<QJOSAL_SemaHandle_t> made;
+    // A semaphore under test, guarding nothing of its own.
     QJOSAL_SemaHandle_t handle = nullptr;
     while (QJOSAL_SemaCreate(&handle)) {
         made.push_back(handle);
@@ -272,6 +277,7 @@ TEST_F(OsalSemaphore, TablesRunOutAndAFailedCreateLeavesNothing)
     for (auto h : made) {
         QJOSAL_SemaDelete(h);
     }
+    // A semaphore under test, guarding nothing of its own.
     QJOSAL_CntSemaHandle_t sem = reinterpret_cast<QJOSAL_CntSemaHandle_t>(1);
     std::vector<QJOSAL_CntSemaHandle_t> sems;
     while (QJOSAL_CntSemaCreate(0, 1, &sem)) {
@@ -304,8 +310,9 @@ void onDeadlock(uint32_t event, uint32_t, uint32_t fid, void* param)
 }
 
 struct Crossing {
+    // A semaphore under test, guarding nothing of its own.
     QJOSAL_SemaHandle_t owned;
-    QJOSAL_SemaHandle_t wanted;
+    QJOSAL_SemaHandle_t wanted; // the second semaphore under test
     std::atomic<bool> holding{false};
 };
 
@@ -321,6 +328,7 @@ void crossingTask(void* arg)
 
 TEST_F(OsalSemaphore, DeadlockHuntReportsTheBlockedTaskAndTellsTheCallback)
 {
+    // A semaphore under test, guarding nothing of its own.
     QJOSAL_SemaHandle_t owned = nullptr;
     ASSERT_TRUE(QJOSAL_SemaCreate(&owned));
     ASSERT_TRUE(QJOSAL_SemaPend(sema_, QJOSAL_INFINITE));
@@ -339,9 +347,9 @@ TEST_F(OsalSemaphore, DeadlockHuntReportsTheBlockedTaskAndTellsTheCallback)
     }));
     EXPECT_EQ(deadlockEvent.load(), QUENTA_EVENT_INTERNAL_ERROR);
     EXPECT_EQ(deadlockFid.load(), QUENTA_FID_NONE);
-    EXPECT_FALSE(log_.matching("possibly owns mutex").empty());
-    EXPECT_FALSE(log_.matching("--- Mutex information printed to logger...").empty());
-    EXPECT_FALSE(log_.matching("Tasks waiting for mutex").empty());
+    EXPECT_THAT(log_, zorv::test::Logged("possibly owns mutex"));
+    EXPECT_THAT(log_, zorv::test::Logged("--- Mutex information printed to logger..."));
+    EXPECT_THAT(log_, zorv::test::Logged("Tasks waiting for mutex"));
     QJOSAL_SetDeadlockCallback(nullptr);
     QJOSAL_SemaPost(sema_);
     QJOSAL_TaskDelete(task);

@@ -133,6 +133,7 @@ TEST_F(OsalTask, SecondInitNeedsASecondDeInit)
 {
     ASSERT_EQ(QJOSAL_Init(), QJSTATUS_OK);
     QJOSAL_DeInit();
+    // A semaphore under test, guarding nothing of its own.
     QJOSAL_SemaHandle_t sema = nullptr;
     EXPECT_TRUE(QJOSAL_SemaCreate(&sema));
     EXPECT_TRUE(QJOSAL_SemaDelete(sema));
