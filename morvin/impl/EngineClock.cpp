@@ -8,6 +8,7 @@ namespace morvin {
 
 namespace {
 
+// Guards gClock: set by the host (tests), read by every thread that waits or times; a leaf.
 std::mutex gClockMutex;
 std::shared_ptr<CEngineClock> gClock;
 

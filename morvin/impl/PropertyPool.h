@@ -121,6 +121,7 @@ private:
     Value* find(unsigned id);
 
     std::map<unsigned, CFWPropertyBase*> mProperties;
+    // Guards mProperties: taken by any thread that reads or sets a property; a leaf.
     std::mutex mMutex;
 };
 

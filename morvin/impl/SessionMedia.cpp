@@ -10,6 +10,7 @@ namespace morvin {
 
 namespace {
 
+// Guards gSessionMedia: set by the host's thread, read by the SDK's callbacks; a leaf.
 std::mutex gSessionMediaMutex;
 std::shared_ptr<HiCarSessionMedia> gSessionMedia;
 

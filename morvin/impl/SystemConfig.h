@@ -49,6 +49,7 @@ private:
     void releaseCarFeatureInfo();
     void releaseConfig();
 
+    // Guards mInfo and mCarConfig: the host's thread sets, the SDK's callbacks read; a leaf.
     std::mutex mMutex;
     HiCar_SystemConfigInfo mInfo;
     CarConfig mCarConfig;

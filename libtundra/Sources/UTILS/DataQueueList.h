@@ -35,6 +35,8 @@ private:
     bool mTerminate = false;
     iAP2ListNode* mHead = nullptr;
     iAP2ListNode* mTail = nullptr;
+    // Guards the list and mTerminate: producers on any thread add, the queue's run-loop thread
+    // takes and waits on mCondition; a leaf (items are handled after it is let go).
     std::mutex mMutex;
     std::condition_variable mCondition;
     Handler mHandler;

@@ -14,9 +14,12 @@ public:
     SharedContext& operator=(const SharedContext&) = delete;
 
     pthread_cond_t mCond;
+    // Pairs with mCond and guards mFlag for the programs' threads that share them; the library
+    // itself never takes it.
     pthread_mutex_t mMutex;
     unsigned char mFlag = 0;
     pthread_cond_t mCond2;
+    // Pairs with mCond2 for the programs' threads that share it; the library never takes it.
     pthread_mutex_t mMutex2;
 
 private:

@@ -78,5 +78,7 @@ private:
 
     iAP2MsgBox<iAP2MsgData> miAP2MsgBox;
     std::deque<EventTable> mEventTableVector;
+    // Guards mEventTableVector: registration on the owner's thread, the handler thread holds it
+    // while it calls a handler and finishes a synchronous record (so before the box's mSyncMutex).
     std::mutex mTableMutex;
 };

@@ -25,6 +25,7 @@ public:
             IAP2_LOGE("%s: pthread_mutex_destroy fail, %s", "~iAP2MutexImpl", strerror(error));
         }
     }
+    // The lock itself: what it guards is said where its iAP2Mutex is declared.
     pthread_mutex_t mutex;
 };
 

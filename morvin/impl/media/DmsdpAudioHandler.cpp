@@ -28,6 +28,7 @@ const char* const codec = "codec";
 const char* const streamtype = "streamType";
 
 // The library's listener, as it registered it.
+// Guards gListener: the SDK's thread registers it, the focus-change notice calls it; a leaf.
 std::mutex gListenerMutex;
 DMSDPListener gListener{};
 

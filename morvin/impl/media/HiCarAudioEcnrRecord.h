@@ -54,6 +54,8 @@ private:
     void captureRun();
     void endRun();
 
+    // Guards mFormat and mEcnr: the host's thread configures, the input thread's capture run
+    // processes; before mSpeakerMutex.
     std::mutex mFormatMutex;
     micFomat mFormat;
     std::atomic<bool> mIsRunning{false};
@@ -62,6 +64,8 @@ private:
     std::atomic<AudioDataListener*> mListener{nullptr};
     std::atomic<int> mChannel{kMicPhoneInput};
     HiCarNuanceECNR mEcnr;  // under mFormatMutex
+    // Guards the speaker cache and converter: the playback thread fills, the input thread
+    // reads as the echo reference; after mFormatMutex.
     std::mutex mSpeakerMutex;
     std::string mSpeakerCache;
     std::atomic<bool> mHasSpeakerData{false};
@@ -69,6 +73,7 @@ private:
     unsigned char mCaptureBuffer[kCaptureBufferBytes] = {};
     zorv::SampleRateConverter mSpeakerConverter{kLogChannel};  // under mSpeakerMutex
     // Whether the input thread is in a capture run; close waits for it to leave.
+    // Guards mInRun: the input thread sets and clears it, close waits on it; a leaf.
     std::mutex mRunMutex;
     std::condition_variable mRunEnded;
     bool mInRun = false;

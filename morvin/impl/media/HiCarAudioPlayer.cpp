@@ -7,6 +7,8 @@
 
 namespace morvin {
 
+// Guards the audio use of the projection object: the playback and navigation threads write
+// under it, the engine's tear-down holds it (before mCVideoMutex) while the object goes.
 std::mutex mCAudioMutex;
 
 namespace {

@@ -37,6 +37,7 @@ private:
     void inputThread();
     void captureRun();
 
+    // Guards mFormat: the host's thread configures, the input thread's capture run reads; a leaf.
     std::mutex mFormatMutex;
     micFomat mFormat;
     std::atomic<bool> mIsRunning{false};

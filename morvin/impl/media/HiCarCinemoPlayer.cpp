@@ -165,6 +165,7 @@ void HiCarCinemoPlayer::CinemoLogFormat(char* buffer, std::size_t size, const Ci
 void HiCarCinemoPlayer::SetLogCallback(void*, const CinemoLogItem& item)
 {
     // One line at a time: the SDK logs from several threads into the one buffer.
+    // Guards the line buffer: taken by every SDK thread that logs; a leaf.
     static std::mutex bufferMutex;
     static char buffer[kLogLineSize];
     std::lock_guard<std::mutex> lock(bufferMutex);

@@ -81,6 +81,7 @@ private:
     HiCarAudioPlayer mAudioPlayer;
     std::atomic<EngineState> mEngineState{kNeverStarted};
     std::atomic<bool> mStopEventThread{true};
+    // Guards starting and joining mEventThread: taken by the engine's init and deinit callers.
     std::mutex mThreadMutex;
     std::thread mEventThread;
 };

@@ -8,6 +8,8 @@
 
 namespace morvin {
 
+// Guards the video use of the projection object: the frame thread writes under it, the
+// engine's tear-down holds it (after mCAudioMutex) while the object goes.
 std::mutex mCVideoMutex;
 
 HiCarVideoPlayer::HiCarVideoPlayer() : mFrameThread(&HiCarVideoPlayer::VideoFrameLoop, this) {}

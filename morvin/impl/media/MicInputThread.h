@@ -18,6 +18,7 @@ public:
     void join();
 
 private:
+    // Guards mThread: taken by the threads that open and close the microphone; a leaf.
     std::mutex mMutex;
     std::thread mThread;
 };

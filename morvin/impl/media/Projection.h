@@ -20,7 +20,9 @@ struct projection {
 
 // Serialise every use of the projection object for video and for audio with the engine's tear-
 // down, which holds both (audio first).
+// Video: the frame thread; the tear-down takes it second.
 extern std::mutex mCVideoMutex;
+// Audio: the playback and navigation threads; the tear-down takes it first.
 extern std::mutex mCAudioMutex;
 
 } // namespace morvin

@@ -15,6 +15,8 @@ namespace morvin {
 
 namespace {
 
+// Guards the driver's state and callback: the SDK's thread initialises and registers, the
+// USB thread reports plugs under it.
 std::mutex gUsbDriverMutex;
 bool gUsbDriverInitialised = false;
 const ChannelCallback* gUsbChannelCallback = nullptr;

@@ -28,6 +28,8 @@ constexpr std::uint32_t kUnplugDelayMicros = 1000000;
 constexpr int kEventWaitMs = 100;
 constexpr int kNotFound = -5;  // LIBUSB_ERROR_NOT_FOUND
 
+// Guards gInstance: taken by any thread that asks for the manager and by the host that
+// replaces it; a leaf.
 std::mutex gInstanceMutex;
 std::unique_ptr<HicarUsbManager> gInstance;
 

@@ -69,6 +69,8 @@ private:
     Settings mSettings;
     bool mBackendReady = false;
     std::function<void(UsbPlugStatus)> mPlugChangeCallback;
+    // Guards the phone's address and port: the USB thread sets them, the connect manager reads;
+    // a leaf.
     std::mutex mAddressMutex;
     std::string mConnectIp;
     std::uint16_t mConnectPort = 0;

@@ -13,6 +13,7 @@ extern "C" {
 
 struct HesperListenerSlot {
     HesperListenerRecord record;
+    // Guards the record: taken only by the SDK's thread that registers its listener.
     std::mutex mutex;
 };
 

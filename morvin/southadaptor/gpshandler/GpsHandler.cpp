@@ -23,6 +23,8 @@ struct SlotRate {
 constexpr SlotRate kDeliveryOrder[4] = {{2, 24}, {1, 94}, {0, 979}, {3, 979}};
 
 struct HandlerState {
+    // Guards the slots, the callbacks and the delivery times: the HiCar SDK's threads write
+    // slots and register callbacks, the delivery round reads and calls out under it.
     std::mutex mutex;
     gpsDataForHiCar_t slots{};
     std::unique_ptr<GpsDataCallbacks> callbacks;
@@ -65,6 +67,8 @@ std::int64_t monotonicMs()
         .count();
 }
 
+// Guards the delivery clock: set by the host's thread (tests), read by the delivery round;
+// a leaf, taken alone.
 std::mutex gClockMutex;
 DeliveryClock gClock;
 

@@ -114,6 +114,7 @@ void Update_DelayFilter();
 unsigned Apply_DelayFilter(SSEProcessData* record);
 
 extern SSEShared sShared;
+// Guards sShared and the processing state (see its definition).
 extern pthread_mutex_t sse_mutex;
 extern uint8_t IsSseinitialized;
 extern int32_t curUsecase;

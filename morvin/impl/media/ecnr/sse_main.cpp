@@ -21,6 +21,7 @@ constexpr uint32_t kRxRingBytes = 32768;
 constexpr uint32_t kTxRingBytes = 65536;
 constexpr int kDebugChunkBytes = 8192;
 
+// Counts the frames ready to transmit: the processing side posts, the transmit thread waits.
 sem_t hTxSema;
 pthread_t hRxThread;
 pthread_t hTxThread;
