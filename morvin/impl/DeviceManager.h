@@ -1,5 +1,7 @@
 #pragma once
 
+// The trusted HiCar phones, kept in the HiCar data folder.
+
 #include "common/HiCarRecords.h"
 #include "morvin/impl/JsonUtil.h"
 

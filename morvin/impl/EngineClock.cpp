@@ -1,3 +1,5 @@
+// The engine's clock: the real one, or the one a test sets.
+
 #include "morvin/impl/EngineClock.h"
 
 #include <chrono>

@@ -1,5 +1,7 @@
 #pragma once
 
+// The engine's numbered properties.
+
 #include <cmath>
 #include <cstdint>
 #include <map>

@@ -1,3 +1,5 @@
+// The engine's functions that the HiCar SDK calls on its own threads.
+
 #include "morvin/impl/SdkCallbacks.h"
 
 #include "morvin/impl/DeviceManager.h"

@@ -1,5 +1,7 @@
 #pragma once
 
+// The engine's one gateway to the HiCar SDK.
+
 #include "common/HiCarRecords.h"
 #include "morvin/API/HiCarTypes.h"
 #include "morvin/impl/EngineClock.h"

@@ -1,3 +1,5 @@
+// The session's audio focus, audio handler and media manager behind one object.
+
 #include "morvin/impl/SessionMedia.h"
 
 #include "morvin/impl/media/CAudioHandlerEngine.h"

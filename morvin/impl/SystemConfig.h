@@ -1,5 +1,7 @@
 #pragma once
 
+// The head unit's description, the USB link's address and the car configuration.
+
 #include "common/HiCarRecords.h"
 #include "platform/hicarsdk/HiCarSdkTypes.h"
 

@@ -1,5 +1,7 @@
 #pragma once
 
+// The run state the SDK asks about, each item under its own lock.
+
 #include "common/HiCarRecords.h"
 #include "morvin/API/HiCarTypes.h"
 

@@ -1,3 +1,5 @@
+// Tests of the engine's event loop.
+
 #include "morvin/impl/EventManager.h"
 #include "morvin/tests/ManualClock.h"
 #include "morvin/tests/RecordingLoop.h"

@@ -1,5 +1,7 @@
 #pragma once
 
+// The engine's clock in a test, moved by hand.
+
 #include "morvin/impl/EngineClock.h"
 
 #include <cstddef>

@@ -1,5 +1,7 @@
 #pragma once
 
+// Test helper: an event loop whose sink records what it dispatches.
+
 #include "morvin/impl/EventManager.h"
 #include "morvin/tests/ManualClock.h"
 

@@ -1,5 +1,7 @@
 #pragma once
 
+// Test helper: a phone on the scripted USB bus.
+
 #include "morvin/impl/usb/UsbBackend.h"
 
 #include <algorithm>

@@ -1,5 +1,7 @@
 #pragma once
 
+// A producer/consumer queue whose own thread hands each item to a handler.
+
 #include "libtundra/Sources/UTILS/iAP2List.h"
 
 #include <condition_variable>

@@ -1,5 +1,7 @@
 #pragma once
 
+// Synchronisation objects shared by the iAP2 programs of one process.
+
 #include <pthread.h>
 
 namespace IAP2 {

@@ -1,3 +1,5 @@
+// The message box's locked lists and its asynchronous and synchronous queues.
+
 #include "libtundra/Sources/UTILS/iAP2MsgBox.h"
 
 #include "libtundra/Sources/LOG/iAP2Log.h"

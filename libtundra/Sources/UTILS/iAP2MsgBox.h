@@ -1,5 +1,7 @@
 #pragma once
 
+// The two queues of a message handler, over locked lists.
+
 #include "libtundra/Sources/UTILS/iAP2Mutex.h"
 
 #include <cstdint>

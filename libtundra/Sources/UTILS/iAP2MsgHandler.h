@@ -1,5 +1,7 @@
 #pragma once
 
+// A message-handler thread with event tables of handlers by event id.
+
 #include "libtundra/Sources/UTILS/iAP2MsgBox.h"
 #include "libtundra/Sources/UTILS/iAP2MsgData.h"
 #include "libtundra/Sources/UTILS/iAP2Thread.h"

@@ -1,3 +1,5 @@
+// The iAP2 mutex over a pthread mutex.
+
 #include "libtundra/Sources/UTILS/iAP2Mutex.h"
 
 #include "libtundra/Sources/LOG/iAP2Log.h"

@@ -1,3 +1,5 @@
+// An abstract thread object over pthreads.
+
 #include "libtundra/Sources/UTILS/iAP2Thread.h"
 
 #include "libtundra/Sources/LOG/iAP2Log.h"

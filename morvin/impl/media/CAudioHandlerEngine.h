@@ -1,5 +1,7 @@
 #pragma once
 
+// The centre of the HiCar audio paths.
+
 #include "morvin/impl/media/AudioTypes.h"
 #include "platform/hicarsdk/DmsdpAudio.h"
 

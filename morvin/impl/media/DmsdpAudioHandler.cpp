@@ -1,3 +1,5 @@
+// The functions that the SDK's DMSDP audio handler library calls.
+
 #include "morvin/impl/media/DmsdpAudioHandler.h"
 
 #include "morvin/impl/MorvinLog.h"

@@ -1,5 +1,7 @@
 #pragma once
 
+// The car's microphone array for the phone's calls.
+
 #include "morvin/impl/media/AudioTypes.h"
 #include "morvin/impl/media/MicInputThread.h"
 #include "morvin/impl/media/HiCarDumpUtil.h"

@@ -1,5 +1,7 @@
 #pragma once
 
+// The phone's audio-focus requests.
+
 #include "morvin/impl/media/AudioTypes.h"
 
 #include <atomic>

@@ -1,3 +1,5 @@
+// Writes the phone's media audio into the projection object.
+
 #include "morvin/impl/media/HiCarAudioPlayer.h"
 
 #include "morvin/impl/MorvinLog.h"

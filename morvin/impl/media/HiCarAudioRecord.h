@@ -1,5 +1,7 @@
 #pragma once
 
+// The car's microphone for the phone's voice assistant.
+
 #include "morvin/impl/media/AudioTypes.h"
 #include "morvin/impl/media/MicInputThread.h"
 

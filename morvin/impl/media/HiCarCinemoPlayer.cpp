@@ -1,3 +1,5 @@
+// Builds, runs and tears down the media SDK chain of the phone's video and audio.
+
 #include "morvin/impl/media/HiCarCinemoPlayer.h"
 
 #include "morvin/impl/EngineClock.h"

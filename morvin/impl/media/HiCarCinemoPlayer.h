@@ -1,5 +1,7 @@
 #pragma once
 
+// The media SDK chain that plays the phone's video and media audio.
+
 #include "morvin/impl/media/HiCarAudioPlayer.h"
 #include "morvin/impl/media/HiCarVideoPlayer.h"
 #include "morvin/impl/media/Projection.h"

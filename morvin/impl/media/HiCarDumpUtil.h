@@ -1,5 +1,7 @@
 #pragma once
 
+// A raw media dump for diagnosis (the H.264 stream, or a PCM stream).
+
 #include <cstddef>
 #include <cstdint>
 #include <mutex>

@@ -1,3 +1,5 @@
+// Writes the phone's H.264 frames into the projection object.
+
 #include "morvin/impl/media/HiCarVideoPlayer.h"
 
 #include "morvin/impl/MorvinLog.h"

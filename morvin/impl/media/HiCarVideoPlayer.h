@@ -1,5 +1,7 @@
 #pragma once
 
+// The player of the phone's H.264 video.
+
 #include "morvin/impl/media/HiCarDumpUtil.h"
 #include "morvin/impl/media/Projection.h"
 #include "platform/mediasdk/cinemo/CinemoObjects.h"

@@ -1,5 +1,7 @@
 #pragma once
 
+// The one input thread of a microphone capture.
+
 #include <atomic>
 #include <functional>
 #include <mutex>

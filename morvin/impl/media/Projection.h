@@ -1,5 +1,7 @@
 #pragma once
 
+// The media SDK's projection object, lent to the video and the audio player.
+
 #include "platform/mediasdk/cinemo/CinemoVideo.h"
 
 #include <atomic>

@@ -1,3 +1,5 @@
+// The transport drivers that the HiCar SDK finds by their exported names.
+
 #include "morvin/impl/usb/TransportDrivers.h"
 
 #include "morvin/impl/MorvinLog.h"

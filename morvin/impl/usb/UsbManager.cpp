@@ -1,3 +1,5 @@
+// The HiCar phone's USB link: plugs, the switch to NCM and the address.
+
 #include "morvin/impl/usb/UsbManager.h"
 
 #include "morvin/impl/EngineEvents.h"

@@ -1,5 +1,7 @@
 #pragma once
 
+// The HiCar phone's USB link.
+
 #include "morvin/impl/usb/MdnsService.h"
 #include "morvin/impl/usb/UsbBackend.h"
 

@@ -1,5 +1,7 @@
 #pragma once
 
+// The DMSDP device plug-in that tells the HiCar SDK what kind of device the head unit is.
+
 #include "platform/hicarsdk/PluginInterface.h"
 
 #include <cstdint>

@@ -1,3 +1,5 @@
+// The GPS handler plug-in: slots and their delivery rounds.
+
 #include "morvin/southadaptor/gpshandler/GpsHandler.h"
 #include "morvin/southadaptor/gpshandler/GpsDelivery.h"
 

@@ -1,5 +1,7 @@
 #pragma once
 
+// Test helper: the media paths' folders and the SSE module's settings for a test program.
+
 #include "morvin/impl/media/AudioTypes.h"
 #include "morvin/impl/media/CAudioHandlerEngine.h"
 #include "morvin/impl/media/HiCarMediaManager.h"

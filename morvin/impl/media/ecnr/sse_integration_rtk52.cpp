@@ -1,3 +1,5 @@
+// The integration module between the SSE library and the echo cancellers.
+
 #include "morvin/impl/media/ecnr/sse_integration_rtk52.h"
 
 #include "morvin/impl/media/ecnr/SseLog.h"

@@ -1,5 +1,7 @@
 #pragma once
 
+// The integration module between the SSE library and the echo cancellers.
+
 #include "morvin/impl/media/ecnr/sse_main.h"
 #include "platform/sse/SseLibrary.h"
 

@@ -1,3 +1,5 @@
+// The SSE debug link: its receive and transmit threads.
+
 #include "morvin/impl/media/ecnr/sse_main.h"
 
 #include "morvin/impl/media/ecnr/SseLog.h"
