@@ -1,5 +1,7 @@
 #pragma once
 
+// The engine of one AirPlay audio stream over the head unit's sound devices.
+
 #include "libbramble/Sources/Sorrel2022/DebugUtils.h"
 #include "libbramble/Sources/Sorrel2022/NuanceECNR.h"
 #include "libbramble/Sources/Sorrel2022/ThreadDebugTracer.h"
@@ -129,6 +131,8 @@ private:
     CFStringRef mAudioType = nullptr;
     Task mInputTask;
     Task mOutputTask;
+    // Serialises prepare, start and stop of this stream: taken by the receiver's stream
+    // threads that call them, before sOpenMutex; the audio tasks never take it.
     std::mutex mMutex;
     std::shared_ptr<DebugUtils> mDebugUtils;
     ThreadDebugTracer mOutputTracer;
@@ -136,6 +140,8 @@ private:
     std::atomic<uint32_t> mOutputLoopCount{0};
     std::atomic<uint32_t> mInputLoopCount{0};
 
+    // Guards the shared media device (the fields below): taken by every stream's prepare,
+    // stop and reopen, on the receiver's threads and the audio tasks; a leaf.
     static std::mutex sOpenMutex;
     static bool sIsMediaInitialized;
     static snd_pcm_t* sMediaPCMHandle;

@@ -18,13 +18,6 @@ constexpr uint64_t kInputBackOffTicks = 10 * airplay::kTicksPerMillisecond;
 constexpr int kInputWaitMs = 22;
 constexpr int kBadStateError = -77;
 
-void checkInputPrepared(const std::atomic<bool>& prepared)
-{
-    if (!prepared) {
-        throw OSStatusError(__LINE__, kNoErr, 1, "%s", "mIsInputPrepared == false");
-    }
-}
-
 } // namespace
 
 void CarPlayAudio::audioInputThread(AudioStreamRef stream)
@@ -77,12 +70,16 @@ void CarPlayAudio::audioInputThread(AudioStreamRef stream)
                         mECNR.resetBuffer();
                     }
                 }
-                checkInputPrepared(mIsInputPrepared);
+                if (!mIsInputPrepared) {
+                    break;  // the stream is being stopped
+                }
             }
             mInputTracer = ThreadDebugTracer::kPcmWait1;
             const uint64_t waitStart = UpTicks();
             const int ready = snd_pcm_wait(pcm, kInputWaitMs);
-            checkInputPrepared(mIsInputPrepared);
+            if (!mIsInputPrepared) {
+                break;  // the stream is being stopped
+            }
             restart = true;
             if (ready < 0) {
                 mInputTracer = ThreadDebugTracer::kPcmRecover1;
@@ -124,13 +121,17 @@ void CarPlayAudio::audioInputThread(AudioStreamRef stream)
             }
             minDelay = std::min(minDelay, delay);
             maxDelay = std::max(maxDelay, delay);
-            checkInputPrepared(mIsInputPrepared);
+            if (!mIsInputPrepared) {
+                break;  // the stream is being stopped
+            }
 
             mInputTracer = ThreadDebugTracer::kPcmCapture;
             uint32_t bytes = 0;
             const int result = sl_capture(mInputAppID, mInputBuffer.data(), &bytes);
             ++mInputLoopCount;
-            checkInputPrepared(mIsInputPrepared);
+            if (!mIsInputPrepared) {
+                break;  // the stream is being stopped
+            }
             if (result != 0) {
                 AUDIOLOG(kLogLevelError, "%s: sl_capture() return error %d (%u)\n", "audioInputThread", result,
                          mInputLoopCount.load());

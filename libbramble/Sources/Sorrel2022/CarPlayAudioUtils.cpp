@@ -3,6 +3,7 @@
 #include "libbramble/Sources/Sorrel2022/AudioStatus.h"
 #include "libbramble/Sources/Sorrel2022/CarPlayAudio.h"
 #include "libbramble/Sources/Sorrel2022/SorrelLog.h"
+#include "libpavane/Sources/Core/CFHolder.h"
 #include "platform/airplay/CFValues.h"
 #include "platform/airplay/Utilities.h"
 
@@ -27,10 +28,8 @@ CarPlayAudio* engineOf(CFTypeRef stream)
 
 bool isKey(CFStringRef property, const char* key)
 {
-    CFStringRef name = CFStringCreateWithCString(nullptr, key, kCFStringEncodingUTF8);
-    const bool equal = CFEqual(property, name);
-    CFRelease(name);
-    return equal;
+    const CFHolder<CFStringRef> name(CFStringCreateWithCString(nullptr, key, kCFStringEncodingUTF8));
+    return CFEqual(property, name.get());
 }
 
 const char* keyText(CFStringRef property, char* buffer, size_t size)

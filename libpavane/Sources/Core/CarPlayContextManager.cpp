@@ -1,3 +1,5 @@
+// The shared state of the CarPlay receiver, under its locks.
+
 #include "libpavane/Sources/Core/CarPlayContextManager.h"
 
 #include "libpavane/Sources/Core/CarPlayControlClientImp.h"

@@ -1,5 +1,8 @@
+// A wireless controller the head unit can see: connect, disconnect and its facts.
+
 #include "libpavane/Sources/Core/CarPlayControlClientImp.h"
 
+#include "libpavane/Sources/Core/CFHolder.h"
 #include "libpavane/Sources/Core/CarPlayContextManager.h"
 #include "libpavane/Sources/Core/CarPlayServerCallbacks.h"
 #include "libpavane/Sources/Core/LogUtils.h"
@@ -130,9 +133,8 @@ int32_t CarPlayControlClientImp::STALeft(const std::string& address)
         CPLOG(kLogLevelInfo, "%s validAddress result =  %d \n", "STALeft", validAddress);
         if (validAddress == 1) {
             CPLOG(kLogLevelInfo, "%s IP address checked, try CarPlayControlClientSTALeft. \n", "STALeft");
-            CFStringRef text = CFStringCreateWithCString(nullptr, address.c_str(), kCFStringEncodingUTF8);
-            const OSStatus left = CarPlayControlClientSTALeft(mClient, mController, text);
-            CFRelease(text);
+            const CFHolder<CFStringRef> text(CFStringCreateWithCString(nullptr, address.c_str(), kCFStringEncodingUTF8));
+            const OSStatus left = CarPlayControlClientSTALeft(mClient, mController, text.get());
             if (left != kNoErr) {
                 throw OSStatusError(__LINE__, left, "CarPlayControlClientSTALeft failed");
             }

@@ -1,3 +1,5 @@
+// The session delegate registered on every new AirPlay session.
+
 #include "libpavane/Sources/Core/CarPlaySessionCallbacks.h"
 
 #include "libpavane/Sources/Core/CFText.h"
