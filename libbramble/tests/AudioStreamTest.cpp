@@ -58,6 +58,7 @@ airplay::AudioStreamFunctions brambleFunctions()
 
 // What a callback saw, from which thread.
 struct CallbackRecord {
+    // Guards the records below: the stream's audio threads append, the test's thread reads; a leaf.
     std::mutex mutex;
     std::vector<std::pair<uint32_t, size_t>> calls; // sample time, bytes
     std::vector<std::string> threads;

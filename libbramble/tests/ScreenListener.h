@@ -63,6 +63,7 @@ private:
         return 0;
     }
 
+    // Guards mEvents: the plug-in's threads record, the test's thread reads; a leaf.
     mutable std::mutex mMutex;
     std::vector<std::string> mEvents;
 };

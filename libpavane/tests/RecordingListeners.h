@@ -45,6 +45,7 @@ public:
     }
 
 private:
+    // Guards mCalls: the listeners record on the receiver's threads, the test's thread reads; a leaf.
     mutable std::mutex mMutex;
     std::vector<std::string> mCalls;
 };

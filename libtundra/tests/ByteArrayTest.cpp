@@ -103,6 +103,7 @@ TEST(ByteArray, MidResizeReserveClear)
 }
 
 struct Received {
+    // Guards values: the queue's handler thread appends, the test's thread reads; a leaf.
     std::mutex mutex;
     std::vector<int> values;
 };

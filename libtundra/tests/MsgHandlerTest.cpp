@@ -20,6 +20,7 @@ namespace {
 
 // Records what the handlers saw; a gate can hold the handler thread inside a handler.
 struct Journal {
+    // Guards the journal for changed: the handler thread records, the test's thread waits and reads.
     std::mutex mutex;
     std::condition_variable changed;
     std::vector<uint32_t> seen;
@@ -174,6 +175,7 @@ TEST(MsgBoxLock, LockHeldPastItsDeadlineAbortsTheProcess)
     GTEST_FLAG_SET(death_test_style, "threadsafe");
     // A holder that ended without letting go.
     const auto lockAbandoned = [] {
+        // The lock under test: taken by a thread that ends without letting go.
         pthread_mutex_t mutex = PTHREAD_MUTEX_INITIALIZER;
         std::thread([&] { pthread_mutex_lock(&mutex); }).join();
         iAP2LockWithinDeadline(&mutex, "test", 0);

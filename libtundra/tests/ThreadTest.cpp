@@ -53,6 +53,7 @@ public:
 private:
     std::atomic<bool> nameAsked{false};
     std::atomic<bool> nameRead{false};
+    // Guards systemName: the thread under test writes it, the test's thread reads; a leaf.
     std::mutex mutex;
     std::string systemName;
 };
@@ -144,6 +145,7 @@ TEST(Iap2Thread, Names)
 
 TEST(Iap2Mutex, TrylockFailsWhileHeldElsewhere)
 {
+    // The lock under test: held by the test's thread while another thread tries it.
     iAP2Mutex mutex;
     mutex.iAP2Lock();
     bool acquired = true;

@@ -44,6 +44,7 @@ public:
     }
 
 private:
+    // Guards mLines: the engine's threads record, the test's thread reads; a leaf.
     std::mutex mMutex;
     std::vector<std::string> mLines;
 };

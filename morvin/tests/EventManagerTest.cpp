@@ -111,6 +111,7 @@ public:
 
 private:
     RecordingSink* mSink;
+    // Guards the records below: the completion thread appends, the test's thread reads; a leaf.
     std::mutex mMutex;
     std::vector<unsigned> mNotified;
     std::vector<std::size_t> mHandledBefore;

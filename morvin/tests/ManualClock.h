@@ -43,6 +43,8 @@ private:
         unsigned delayMicros;
         std::function<void()> expire;
     };
+    // Guards the cycle counts and pending timers: the engine's threads sleep and start timers,
+    // the test's thread advances the clock; a leaf (timers expire after it is let go).
     std::mutex mMutex;
     std::map<std::thread::id, int> mCycles;
     std::vector<Timer> mPending;

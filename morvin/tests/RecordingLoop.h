@@ -52,6 +52,7 @@ public:
 
 private:
     ManualClock* mClock;
+    // Guards mSeen: the event loop records, the test's thread reads; a leaf.
     std::mutex mMutex;
     std::vector<Seen> mSeen;
 };

@@ -114,7 +114,14 @@ private:
 
     void audioOutputThread(AudioStreamRef stream);
     void phoneAudioOutputThread(AudioStreamRef stream);
+    // The capture thread: start, one period after the other while the stream is prepared (a
+    // period answers false when it saw the stream being stopped), stop.
+    struct InputRun;
     void audioInputThread(AudioStreamRef stream);
+    void inputStart(InputRun& run);
+    void inputOpen(InputRun& run);
+    bool inputPeriod(InputRun& run);
+    void inputStop(InputRun& run);
     void outputLoopStart(AudioStreamRef stream, const char* threadName, std::ofstream& log, PCMDumpUtils& dump);
     void outputLoopEnd(AudioStreamRef stream, std::ofstream& log, PCMDumpUtils& dump);
     // Recovers the playback device after a failed status read: one more underrun, then a pause.

@@ -1,5 +1,6 @@
 // The playback loops of a started stream: the media loop pulls the phone's audio in step with
 // the device; the phone loop plays the downlink that the echo canceller processed.
+#include "libbramble/Sources/Sorrel2022/AudioRecovery.h"
 #include "libbramble/Sources/Sorrel2022/AudioStatus.h"
 #include "libbramble/Sources/Sorrel2022/CarPlayAudio.h"
 #include "libbramble/Sources/Sorrel2022/SorrelLog.h"
@@ -15,7 +16,6 @@
 namespace {
 
 constexpr const char* kOutputSource = "Sources/Sorrel2022/CarPlayAudio";
-constexpr uint64_t kBackOffTicks = 10 * airplay::kTicksPerMillisecond;
 constexpr uint64_t kPollTicks = airplay::kTicksPerMillisecond;
 constexpr int kOutputWaitMs = 20;
 
@@ -74,11 +74,10 @@ void CarPlayAudio::recoverOutput(snd_pcm_t* pcm, long error, int32_t step, const
 {
     checkOutputPrepared(mIsOutputPrepared);
     mOutputTracer = step;
-    const int recovered = snd_pcm_recover(pcm, static_cast<int>(error), 1);
-    AUDIOLOG(kLogLevelError, "%s: ALSA output avail error %d -> %d (%u)\n", function, static_cast<int>(error), recovered,
-             mOutputLoopCount.load());
-    ++underruns;
-    SleepForUpTicks(kBackOffTicks);
+    recoverAndBackOff(pcm, static_cast<int>(error), underruns, [&](int recovered) {
+        AUDIOLOG(kLogLevelError, "%s: ALSA output avail error %d -> %d (%u)\n", function, static_cast<int>(error),
+                 recovered, mOutputLoopCount.load());
+    });
 }
 
 void CarPlayAudio::releaseStream(AudioStreamRef stream)
@@ -146,7 +145,7 @@ void CarPlayAudio::audioOutputThread(AudioStreamRef stream)
                 if (result != 0) {
                     AUDIOLOG(kLogLevelError, "%s: first sl_playback return error %d (%u)\n", "audioOutputThread",
                              result, mOutputLoopCount.load());
-                    SleepForUpTicks(kBackOffTicks);
+                    SleepForUpTicks(kAudioBackOffTicks);
                     continue;
                 }
                 AUDIOLOG(kLogLevelInfo, "%s: first stream's buffer is filled (avail = %d)\n", "audioOutputThread",
@@ -161,18 +160,17 @@ void CarPlayAudio::audioOutputThread(AudioStreamRef stream)
             checkOutputPrepared(mIsOutputPrepared);
             if (ready < 0) {
                 mOutputTracer = ThreadDebugTracer::kPcmRecover2;
-                const int recovered = snd_pcm_recover(pcm, ready, 1);
-                AUDIOLOG(kLogLevelError, "### ALSA output wait error %d -> %d (%u)\n", ready, recovered,
-                         mOutputLoopCount.load());
-                ++underruns;
-                SleepForUpTicks(kBackOffTicks);
+                recoverAndBackOff(pcm, ready, underruns, [&](int recovered) {
+                    AUDIOLOG(kLogLevelError, "### ALSA output wait error %d -> %d (%u)\n", ready, recovered,
+                             mOutputLoopCount.load());
+                });
                 prefill = true;
                 continue;
             }
             if (ready == 0) {
                 AUDIOLOG(kLogLevelError, "### ALSA output wait timeout (%u)\n", mOutputLoopCount.load());
                 if (timedOut) {
-                    SleepForUpTicks(kBackOffTicks);
+                    SleepForUpTicks(kAudioBackOffTicks);
                 }
                 timedOut = true;
                 continue;
@@ -291,7 +289,7 @@ void CarPlayAudio::phoneAudioOutputThread(AudioStreamRef stream)
                 if (result != 0) {
                     AUDIOLOG(kLogLevelError, "%s: first sl_playback return error %d (%u)\n", "phoneAudioOutputThread",
                              result, mOutputLoopCount.load());
-                    SleepForUpTicks(kBackOffTicks);
+                    SleepForUpTicks(kAudioBackOffTicks);
                     continue;
                 }
                 AUDIOLOG(kLogLevelInfo, "%s: first stream's buffer is filled (avail = %d)\n", "phoneAudioOutputThread",
@@ -320,7 +318,7 @@ void CarPlayAudio::phoneAudioOutputThread(AudioStreamRef stream)
                              result, mOutputLoopCount.load());
                     ++underruns;
                     mECNR.resetBuffer();
-                    SleepForUpTicks(kBackOffTicks);
+                    SleepForUpTicks(kAudioBackOffTicks);
                     prefill = true;
                 }
             }

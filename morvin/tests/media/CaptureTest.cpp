@@ -55,6 +55,7 @@ struct Sinks {
         std::lock_guard<std::mutex> lock(mutex);
         return member.size();
     }
+    // Guards the texts below: the capture threads append, the test's thread reads; a leaf.
     std::mutex mutex;
     std::string microphone;
     std::string speaker;

@@ -126,6 +126,7 @@ struct FocusListenerDouble {
         return member;
     }
 
+    // Guards the records below: the engine's threads append, the test's thread reads; a leaf.
     std::mutex mutex;
     std::vector<Request> requests;
     std::vector<int> micStates;
