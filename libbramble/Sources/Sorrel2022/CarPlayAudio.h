@@ -112,8 +112,13 @@ private:
     Task launch(void (CarPlayAudio::*body)(AudioStreamRef), AudioStreamRef stream);
     bool usesPhoneLoop() const;
 
+    // The playback threads: start, one period after the other while the stream is prepared (a
+    // period answers false when the loop is to end), stop.
+    struct OutputRun;
     void audioOutputThread(AudioStreamRef stream);
+    bool outputPeriod(OutputRun& run);
     void phoneAudioOutputThread(AudioStreamRef stream);
+    bool phoneOutputPeriod(OutputRun& run);
     // The capture thread: start, one period after the other while the stream is prepared (a
     // period answers false when it saw the stream being stopped), stop.
     struct InputRun;

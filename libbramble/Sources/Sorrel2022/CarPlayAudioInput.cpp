@@ -96,25 +96,9 @@ void CarPlayAudio::inputOpen(InputRun& run)
 
 bool CarPlayAudio::inputPeriod(InputRun& run)
 {
-    snd_pcm_t* const pcm = run.pcm;
-    const bool ecnr = run.ecnr;
-    const uint32_t inputRate = run.inputRate;
-    const uint32_t streamRate = run.streamRate;
-    const uint32_t bytesPerFrame = run.bytesPerFrame;
-    const std::shared_ptr<CarPlayContextManager>& context = run.context;
-    std::ofstream& log = run.log;
-    PCMDumpUtils& dump = run.dump;
-    uint64_t& previousHostTime = run.previousHostTime;
-    uint32_t& previousSampleTime = run.previousSampleTime;
-    uint32_t& sampleTime = run.sampleTime;
-    uint32_t& overruns = run.overruns;
-    bool& restart = run.restart;
-    bool& timedOut = run.timedOut;
-    long& minDelay = run.minDelay;
-    long& maxDelay = run.maxDelay;
-    if (restart) {
+    if (run.restart) {
         mInputTracer = ThreadDebugTracer::kPcmStart;
-        const int started = snd_pcm_start(pcm);
+        const int started = snd_pcm_start(run.pcm);
         if (started < 0) {
             AUDIOLOG(kLogLevelWarning, "%s: snd_pcm_start failed (err=%d)\n", "audioInputThread", started);
             if (started == kBadStateError) {
@@ -127,14 +111,14 @@ bool CarPlayAudio::inputPeriod(InputRun& run)
     }
     mInputTracer = ThreadDebugTracer::kPcmWait1;
     const uint64_t waitStart = UpTicks();
-    const int ready = snd_pcm_wait(pcm, kInputWaitMs);
+    const int ready = snd_pcm_wait(run.pcm, kInputWaitMs);
     if (!mIsInputPrepared) {
         return false;  // the stream is being stopped
     }
-    restart = true;
+    run.restart = true;
     if (ready < 0) {
         mInputTracer = ThreadDebugTracer::kPcmRecover1;
-        recoverAndBackOff(pcm, ready, overruns, [&](int recovered) {
+        recoverAndBackOff(run.pcm, ready, run.overruns, [&](int recovered) {
             AUDIOLOG(kLogLevelError, "### ALSA input wait error %d -> %d (%u)\n", ready, recovered,
                      mInputLoopCount.load());
         });
@@ -142,14 +126,14 @@ bool CarPlayAudio::inputPeriod(InputRun& run)
     }
     if (ready == 0) {
         AUDIOLOG(kLogLevelError, "### ALSA input wait timeout (%u)\n", mInputLoopCount.load());
-        if (timedOut) {
+        if (run.timedOut) {
             SleepForUpTicks(kAudioBackOffTicks);
         }
-        restart = false;
-        timedOut = true;
+        run.restart = false;
+        run.timedOut = true;
         return true;
     }
-    if (timedOut) {
+    if (run.timedOut) {
         AUDIOLOG(kLogLevelInfo, "ALSA input waited %lu ms after timeout (%u)\n",
                  static_cast<unsigned long>(UpTicksToMilliseconds(UpTicks() - waitStart)),
                  mInputLoopCount.load());
@@ -158,18 +142,18 @@ bool CarPlayAudio::inputPeriod(InputRun& run)
     mInputTracer = ThreadDebugTracer::kGetAvail1;
     uint64_t hostTime = 0;
     long delay = 0;
-    const long avail = getAvailDelayWithTimestamp(pcm, &hostTime, &delay, 0);
+    const long avail = getAvailDelayWithTimestamp(run.pcm, &hostTime, &delay, 0);
     if (avail < 0) {
         mInputTracer = ThreadDebugTracer::kPcmRecover2;
-        recoverAndBackOff(pcm, static_cast<int>(avail), overruns, [&](int recovered) {
+        recoverAndBackOff(run.pcm, static_cast<int>(avail), run.overruns, [&](int recovered) {
             AUDIOLOG(kLogLevelError, "%s: ALSA input avail error %d -> %d (%u)\n", "audioInputThread",
                      static_cast<int>(avail), recovered, mInputLoopCount.load());
         });
-        timedOut = false;
+        run.timedOut = false;
         return true;
     }
-    minDelay = std::min(minDelay, delay);
-    maxDelay = std::max(maxDelay, delay);
+    run.minDelay = std::min(run.minDelay, delay);
+    run.maxDelay = std::max(run.maxDelay, delay);
     if (!mIsInputPrepared) {
         return false;  // the stream is being stopped
     }
@@ -185,43 +169,43 @@ bool CarPlayAudio::inputPeriod(InputRun& run)
         AUDIOLOG(kLogLevelError, "%s: sl_capture() return error %d (%u)\n", "audioInputThread", result,
                  mInputLoopCount.load());
         SleepForUpTicks(kAudioBackOffTicks);
-        timedOut = false;
+        run.timedOut = false;
         return true;
     }
-    restart = false;
-    timedOut = false;
+    run.restart = false;
+    run.timedOut = false;
     if (bytes == 0) {
         AUDIOLOG(kLogLevelWarning, "%s: %d data captured!!!\n", "audioInputThread", 0);
         return true;
     }
 
-    dump.writePCMDump(mInputBuffer.data(), bytes);
+    run.dump.writePCMDump(mInputBuffer.data(), bytes);
     // Frames of the stream: with echo cancellation the capture has the microphone
-    // channels at the canceller's rate; without, it is in the stream's own format.
+    // channels at the canceller's run.rate; without, it is in the stream's own format.
     uint32_t frames = 0;
-    if (ecnr) {
+    if (run.ecnr) {
         const uint32_t channels = mECNR.micChannels();
-        frames = channels == 0 || bytesPerFrame == 0 ? 0 : bytes / channels / bytesPerFrame;
+        frames = channels == 0 || run.bytesPerFrame == 0 ? 0 : bytes / channels / run.bytesPerFrame;
     } else {
-        frames = bytesPerFrame == 0 ? 0 : bytes / bytesPerFrame;
+        frames = run.bytesPerFrame == 0 ? 0 : bytes / run.bytesPerFrame;
     }
-    if (streamRate != inputRate && inputRate != 0) {
-        frames = static_cast<uint32_t>(static_cast<uint64_t>(frames) * streamRate / inputRate);
-        delay = static_cast<long>(static_cast<int64_t>(delay) * streamRate / inputRate);
+    if (run.streamRate != run.inputRate && run.inputRate != 0) {
+        frames = static_cast<uint32_t>(static_cast<uint64_t>(frames) * run.streamRate / run.inputRate);
+        delay = static_cast<long>(static_cast<int64_t>(delay) * run.streamRate / run.inputRate);
     }
-    sampleTime += frames;
+    run.sampleTime += frames;
     const uint64_t chunkHostTime =
-        hostTime - (streamRate == 0 ? 0 : static_cast<uint64_t>(delay) * airplay::kTicksPerSecond / streamRate);
+        hostTime - (run.streamRate == 0 ? 0 : static_cast<uint64_t>(delay) * airplay::kTicksPerSecond / run.streamRate);
 
     uint64_t ecnrTime = 0;
-    if (ecnr) {
+    if (run.ecnr) {
         mInputTracer = ThreadDebugTracer::kEcnrInsertMicIn;
         mECNR.insertMicInBuffer(mInputBuffer.data(), bytes);
         std::fill(mInputBuffer.begin(), mInputBuffer.end(), 0);
-        const size_t downlinkBytes = static_cast<size_t>(bytesPerFrame) * frames;
+        const size_t downlinkBytes = static_cast<size_t>(run.bytesPerFrame) * frames;
         if (!mECNR.isSiri() && mOutputCallback != nullptr) {
             mInputTracer = ThreadDebugTracer::kOutputCallback;
-            mOutputCallback(sampleTime, chunkHostTime, mInputBuffer.data(), downlinkBytes, mOutputContext);
+            mOutputCallback(run.sampleTime, chunkHostTime, mInputBuffer.data(), downlinkBytes, mOutputContext);
         }
         mInputTracer = ThreadDebugTracer::kEcnrInsertRecvIn;
         mECNR.insertRecvInBuffer(mInputBuffer.data(), downlinkBytes);
@@ -236,12 +220,12 @@ bool CarPlayAudio::inputPeriod(InputRun& run)
     if (bytes != 0) {
         mInputTracer = ThreadDebugTracer::kInputCallback;
         if (mInputCallback != nullptr) {
-            mInputCallback(sampleTime, chunkHostTime, mInputBuffer.data(), bytes, mInputContext);
+            mInputCallback(run.sampleTime, chunkHostTime, mInputBuffer.data(), bytes, mInputContext);
         }
-        printLogInterval(log, streamRate, previousHostTime, hostTime, previousSampleTime, sampleTime, 0, delay,
+        printLogInterval(run.log, run.streamRate, run.previousHostTime, hostTime, run.previousSampleTime, run.sampleTime, 0, delay,
                          ecnrTime);
     }
-    auto property = context->getHUProperty();
+    auto property = run.context->getHUProperty();
     auto audioConfig = property ? property->getAudioConfig() : nullptr;
     if (audioConfig && audioConfig->isHDVoice() != mECNR.isABEMode()) {
         mECNR.setABEMode(audioConfig->isHDVoice());

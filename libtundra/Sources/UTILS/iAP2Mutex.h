@@ -26,5 +26,6 @@ public:
     iAP2LockGuard& operator=(const iAP2LockGuard&) = delete;
 
 private:
+    // The mutex held, owned by whoever declared it.
     iAP2Mutex& mMutex;
 };
