@@ -192,15 +192,14 @@ int32_t CarPlayCommandImp::requestUI(const std::string&, const std::string& url)
     const std::string sent = normaliseTelephoneURL(url);
     return runQueued("requestUI", [sent] {
         return withSession("requestUI_Internal", [&](CarPlayContextManager& manager, AirPlayReceiverSessionRef session) {
-            CFStringRef urlString = sent.empty() ? nullptr : newString(sent);
+            const CFHolder<CFStringRef> urlString(sent.empty() ? nullptr : newString(sent));
             CPLOG(kLogLevelInfo, "%s called(inURL = %s)\n", "requestUI_Internal", sent.c_str());
             manager.getScreenControl()->sendTriggerEvent(PlatformScreenControl::kScreenTriggerEvent_RequestUI);
             OSStatus status = kStateErr;
             if (session != nullptr) {
                 manager.waitReadyToSend();
-                status = AirPlayReceiverSessionRequestUI(session, urlString);
+                status = AirPlayReceiverSessionRequestUI(session, urlString.get());
             }
-            CFReleaseNullSafe(urlString);
             if (session == nullptr) {
                 PAVANE_RAISE(kStateErr, "airPlaySession is null");
             }
