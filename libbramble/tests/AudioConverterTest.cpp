@@ -1,3 +1,5 @@
+// Tests of the audio converter over the media SDK stand-in.
+
 #include "libbramble/Sources/Sorrel2022/CarPlayAudioConverter.h"
 #include "libbramble/Sources/Sorrel2022/CinemoMediaEngineUtils.h"
 #include "platform/airplay/AudioConversion.h"

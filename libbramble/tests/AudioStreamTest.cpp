@@ -1,3 +1,5 @@
+// Tests of an audio stream's engine: its loops over the sound device stand-in.
+
 #include "libbramble/Sources/Sorrel2022/CarPlayAudio.h"
 #include "libbramble/Sources/Sorrel2022/ZEPHONAudioControl.h"
 #include "libpavane/tests/SessionFixture.h"
@@ -10,6 +12,7 @@
 #include "testsupport/WaitFor.h"
 
 #include "testsupport/FreePort.h"
+#include "testsupport/LogMatchers.h"
 
 #include <gtest/gtest.h>
 
@@ -55,6 +58,7 @@ airplay::AudioStreamFunctions brambleFunctions()
 
 // What a callback saw, from which thread.
 struct CallbackRecord {
+    // Guards the records below: the stream's audio threads append, the test's thread reads; a leaf.
     std::mutex mutex;
     std::vector<std::pair<uint32_t, size_t>> calls; // sample time, bytes
     std::vector<std::string> threads;
@@ -238,7 +242,7 @@ TEST_F(AudioStreams, AForcedStopEndsTheStreamAndTellsTheHost)
     ASSERT_TRUE(played(160, 4800));
     mManager->getAudioControl()->stopForcibly(airplay::sessionAudioStream(mSession, 100));
     EXPECT_TRUE(engine(100)->mIsStopped);
-    EXPECT_TRUE(mCapture.contains("Stream will forcibly stop"));
+    EXPECT_THAT(mCapture, zorv::test::Logged("Stream will forcibly stop"));
     const std::vector<std::string> calls = mRecord.calls();
     EXPECT_TRUE(std::any_of(calls.begin(), calls.end(),
                             [](const std::string& call) { return call.rfind("onAudioStreamStopped 34051", 0) == 0; }))
@@ -276,7 +280,7 @@ TEST_F(AudioStreams, TheSharedMediaDeviceFollowsSessionsRatesAndTimeOuts)
     ASSERT_EQ(airplay::tearDownAudioStream(mSession, 102), kNoErr);
     ASSERT_EQ(setUp(100, "media", false, 44100, 2), kNoErr);
     EXPECT_EQ(sound::testing::callsOf("sl_open_pcm", 160).size(), 3u);
-    EXPECT_TRUE(mCapture.contains("re-opening media device"));
+    EXPECT_THAT(mCapture, zorv::test::Logged("re-opening media device"));
     ASSERT_EQ(airplay::tearDownAudioStream(mSession, 100), kNoErr);
 
     // Session end closes it; the next session opens it again.

@@ -1,3 +1,5 @@
+// Tests of reading the plug-in's debug configuration.
+
 #include "libbramble/Sources/Sorrel2022/DebugUtils.h"
 #include "libbramble/Sources/Sorrel2022/PCMDumpUtils.h"
 #include "libbramble/Sources/Sorrel2022/ThreadDebugTracer.h"

@@ -1,5 +1,7 @@
 #pragma once
 
+// Test helper: the bytes of a file.
+
 #include <cstdint>
 #include <fstream>
 #include <iterator>

@@ -1,3 +1,5 @@
+// Process tests: the host program's audio streams driven by the phone tool.
+
 #include "libbramble/tests/FileBytes.h"
 #include "libbramble/tests/HostFixture.h"
 #include "testsupport/WaitFor.h"

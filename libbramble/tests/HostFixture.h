@@ -1,5 +1,7 @@
 #pragma once
 
+// Test fixture: the host program with the media plug-in, the phone and the media SDK as processes.
+
 #include "platform/airplay/testing/PhoneTool.h"
 #include "testsupport/ChildProcess.h"
 #include "testsupport/FreePort.h"

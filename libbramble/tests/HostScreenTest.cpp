@@ -1,3 +1,5 @@
+// Process tests: the host program's screen streams driven by the phone tool.
+
 #include "libbramble/tests/FileBytes.h"
 #include "libbramble/tests/HostFixture.h"
 #include "platform/airplay/testing/MediaFiles.h"

@@ -1,3 +1,5 @@
+// Tests of the CarPlay echo canceller over the SSE module.
+
 #include "libbramble/Sources/Sorrel2022/NuanceECNR.h"
 #include "libpavane/tests/FrameworkLogRoute.h"
 #include "platform/plumex/LogCapture.h"
@@ -6,6 +8,7 @@
 #include "testsupport/WaitFor.h"
 
 #include "testsupport/FreePort.h"
+#include "testsupport/LogMatchers.h"
 
 #include <gtest/gtest.h>
 
@@ -127,7 +130,7 @@ TEST_F(NuanceECNRTest, ConfigurationMissingFailsThePrepare)
         ecnr.setMicChannels(c.channels);
         mLog.clear();
         EXPECT_EQ(ecnr.prepare(), kNoResourcesErr) << c.text;
-        EXPECT_TRUE(mLog.contains(c.text)) << c.text;
+        EXPECT_THAT(mLog, zorv::test::Logged(c.text)) << c.text;
     }
 }
 
@@ -238,7 +241,7 @@ TEST_F(NuanceECNRTest, DisabledByTheDebugConfiguration)
     EXPECT_FALSE(ecnr.isEnabled());
     mLog.clear();
     EXPECT_EQ(ecnr.start(), kNoResourcesErr);
-    EXPECT_TRUE(mLog.contains("mIsEnabled != true"));
+    EXPECT_THAT(mLog, zorv::test::Logged("mIsEnabled != true"));
     std::remove(mDir.file("no.conf").c_str());
     DebugUtils::getInstance()->readConfig();
 }

@@ -1,6 +1,9 @@
+// Tests of the plug-in's controls as the framework loads and calls them.
+
 #include "libbramble/Sources/Sorrel2022/ZEPHONScreenControl.h"
 #include "libbramble/tests/ScreenFixture.h"
 #include "testsupport/WaitFor.h"
+#include "testsupport/LogMatchers.h"
 
 #include <gtest/gtest.h>
 
@@ -40,7 +43,7 @@ TEST_F(PlatformControls, TwoSessionsInARowOpenTheMediaDeviceEachTimeAndTheDebugI
     startSession();
     ASSERT_TRUE(zorv::test::waitFor([&] { return mCapture.contains("ECNR Debug interface init time"); }));
     EXPECT_TRUE(mPlayer->isScreenSetup());
-    EXPECT_TRUE(mScreen->has("surface 59"));
+    EXPECT_THAT(mScreen, brambletest::Heard("surface 59"));
     endSession();
     EXPECT_FALSE(mPlayer->isInitialized()) << "the session end tears the player down";
     startSession();
@@ -48,7 +51,7 @@ TEST_F(PlatformControls, TwoSessionsInARowOpenTheMediaDeviceEachTimeAndTheDebugI
     endSession();
     EXPECT_EQ(mediaDeviceCalls(), (std::vector<std::string>{"sl_open_pcm", "sl_close_pcm", "sl_open_pcm", "sl_close_pcm"}))
         << "opens and closes in session order";
-    EXPECT_EQ(mCapture.count("ECNR Debug interface init time"), 1u);
+    EXPECT_THAT(mCapture, zorv::test::LoggedTimes("ECNR Debug interface init time", 1u));
 }
 
 TEST_F(PlatformControls, TheWindowIsTheMainDisplaysRectangle)
@@ -64,7 +67,7 @@ TEST_F(PlatformControls, TheWindowIsTheMainDisplaysRectangle)
     const std::vector<std::string> outputs = sdkArgs("Player.SetVideoOutput");
     ASSERT_EQ(outputs.size(), 1u);
     EXPECT_NE(outputs[0].find(" window=100,50,900,530 picture=100,50,900,530"), std::string::npos) << outputs[0];
-    EXPECT_TRUE(mCapture.contains("setCoordinate: left=100, top=50, right=900, bottom=530"));
+    EXPECT_THAT(mCapture, zorv::test::Logged("setCoordinate: left=100, top=50, right=900, bottom=530"));
 }
 
 TEST_F(PlatformControls, WithoutAScreenListenerThePlayerIsSetUpAllTheSame)
@@ -72,9 +75,9 @@ TEST_F(PlatformControls, WithoutAScreenListenerThePlayerIsSetUpAllTheSame)
     mManager->setScreenStreamListener(nullptr);
     startSession();
     EXPECT_TRUE(mPlayer->isScreenSetup());
-    EXPECT_FALSE(mCapture.contains("calling onSurfaceCreated"));
-    EXPECT_TRUE(mCapture.contains("screen-init thread ended"));
-    EXPECT_TRUE(mCapture.contains("handleSessionStarted: screen-init thread terminated"));
+    EXPECT_THAT(mCapture, ::testing::Not(zorv::test::Logged("calling onSurfaceCreated")));
+    EXPECT_THAT(mCapture, zorv::test::Logged("screen-init thread ended"));
+    EXPECT_THAT(mCapture, zorv::test::Logged("handleSessionStarted: screen-init thread terminated"));
 }
 
 TEST_F(PlatformControls, ASurfaceSetBeforeTheSessionIsTheOneItUses)
@@ -83,14 +86,14 @@ TEST_F(PlatformControls, ASurfaceSetBeforeTheSessionIsTheOneItUses)
     startSession();
     EXPECT_EQ(sdkArgs("URL.SetURLParameter"),
               (std::vector<std::string>{"windowpos=0x0", "windowsize=1280x720", "ivi-app-id=77"}));
-    EXPECT_TRUE(mScreen->has("surface 77"));
+    EXPECT_THAT(mScreen, brambletest::Heard("surface 77"));
 }
 
 TEST_F(PlatformControls, WithoutADisplayTheSessionGoesOnWithoutVideo)
 {
     mManager->setHUProperty(nullptr);
     mManager->getScreenControl()->handleSessionStarted(nullptr);
-    EXPECT_TRUE(mCapture.contains("getHUProperty() == null"));
+    EXPECT_THAT(mCapture, zorv::test::Logged("getHUProperty() == null"));
     EXPECT_FALSE(mPlayer->isInitialized());
     EXPECT_TRUE(sdkArgs("CinemoCreateConfig").empty());
     mManager->setHUProperty(mProperty);

@@ -1,5 +1,7 @@
 #pragma once
 
+// Test fixture: a screen stream with the media SDK stand-in's recorded calls.
+
 #include "libbramble/Sources/Sorrel2022/CinemoMediaEngineUtils.h"
 #include "libbramble/Sources/Sorrel2022/DebugUtils.h"
 #include "libbramble/Sources/Sorrel2022/ZEPHONAudioControl.h"

@@ -1,6 +1,10 @@
 #pragma once
 
+// Test helper: a host screen listener that records what it is told.
+
 #include "libpavane/Sources/Core/CarPlayListeners.h"
+
+#include <gmock/gmock.h>
 
 #include <atomic>
 #include <mutex>
@@ -59,8 +63,28 @@ private:
         return 0;
     }
 
+    // Guards mEvents: the plug-in's threads record, the test's thread reads; a leaf.
     mutable std::mutex mMutex;
     std::vector<std::string> mEvents;
 };
+
+// Matches a ScreenListener (or a pointer to one) that was told `event`; a failed check prints
+// what it was told.
+//   EXPECT_THAT(mScreen, brambletest::Heard("surface 59"));
+MATCHER_P(Heard, event,
+          std::string(negation ? "was not told " : "was told ") + ::testing::PrintToString(std::string(event)))
+{
+    const std::vector<std::string> events = (*arg).events();
+    for (const std::string& heard : events) {
+        if (heard == event) {
+            return true;
+        }
+    }
+    *result_listener << "which was told " << events.size() << " things:";
+    for (const std::string& heard : events) {
+        *result_listener << "\n    " << heard;
+    }
+    return false;
+}
 
 } // namespace brambletest

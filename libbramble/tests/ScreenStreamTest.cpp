@@ -1,3 +1,5 @@
+// Tests of a screen stream: configuration records, frames and the device wait.
+
 #include "libbramble/Sources/Sorrel2022/CarPlayScreen.h"
 #include "libbramble/tests/ScreenFixture.h"
 #include "testsupport/WaitFor.h"
@@ -136,7 +138,7 @@ TEST_F(ScreenStream, TheDecoderBufferingTestPlaysOnlyTheFirstUnits)
         EXPECT_EQ(airplay::sendScreenFrame(mSession, bytesOf("00000002 AABB"), 0), kNoErr) << "unit " << i + 1;
     }
     EXPECT_EQ(mediasdk::videoCounts().units, 3u);
-    EXPECT_FALSE(mScreen->has("error 34053 0")) << "dropped units are not device errors";
+    EXPECT_THAT(mScreen, ::testing::Not(brambletest::Heard("error 34053 0"))) << "dropped units are not device errors";
 }
 
 TEST_F(ScreenStream, WithoutTheScreenDeviceTheStartGivesUpAfterASecondOrAtOnceAfterStop)
@@ -149,7 +151,7 @@ TEST_F(ScreenStream, WithoutTheScreenDeviceTheStartGivesUpAfterASecondOrAtOnceAf
         mClock->advanceMilliseconds(20);
     }
     EXPECT_EQ(start.get(), -6722);
-    EXPECT_TRUE(mScreen->has("error 34053 -6722"));
+    EXPECT_THAT(mScreen, brambletest::Heard("error 34053 -6722"));
     ASSERT_EQ(airplay::tearDownScreenStream(mSession), kNoErr);
 
     ASSERT_EQ(airplay::setUpScreenStream(mSession, 1280, 720, avccRecord(4)), kNoErr);
@@ -161,7 +163,7 @@ TEST_F(ScreenStream, WithoutTheScreenDeviceTheStartGivesUpAfterASecondOrAtOnceAf
         mClock->advanceMilliseconds(20);
     }
     EXPECT_EQ(stopped.get(), -6723);
-    EXPECT_TRUE(mScreen->has("error 34053 -6723"));
+    EXPECT_THAT(mScreen, brambletest::Heard("error 34053 -6723"));
 }
 
 TEST_F(ScreenStream, EntryPointsRefuseWhatTheyCannotTake)
@@ -177,7 +179,7 @@ TEST_F(ScreenStream, EntryPointsRefuseWhatTheyCannotTake)
     EXPECT_EQ(ScreenStreamInitialize(stream), -6719) << "a stream has one screen object";
     EXPECT_EQ(ScreenStreamStart(nullptr), -6720);
     EXPECT_EQ(ScreenStreamSetAVCC(stream, bytesOf("02").data(), 1), kFormatErr);
-    EXPECT_TRUE(mScreen->has("error 34053 " + std::to_string(kFormatErr)));
+    EXPECT_THAT(mScreen, brambletest::Heard("error 34053 " + std::to_string(kFormatErr)));
 }
 
 TEST_F(ScreenStream, AUnitBeforeTheConfigurationRecordHasNoLengthSize)

@@ -1,5 +1,8 @@
+// Tests of the video player over the media SDK stand-in.
+
 #include "libbramble/tests/ScreenFixture.h"
 #include "testsupport/WaitFor.h"
+#include "testsupport/LogMatchers.h"
 
 #include <gtest/gtest.h>
 
@@ -117,7 +120,7 @@ TEST_F(VideoPlayer, StatesFollowTheSessionStreamAndTheSdksErrors)
         EXPECT_EQ(mPlayer->isReady(), step.ready);
         EXPECT_EQ(sdkCallNamesSince(mark), step.calls);
         if (step.hostHears != nullptr) {
-            EXPECT_TRUE(mScreen->has(step.hostHears));
+            EXPECT_THAT(mScreen, brambletest::Heard(step.hostHears));
         }
     }
 }
@@ -131,7 +134,7 @@ TEST_F(VideoPlayer, PlayBeforeTheCoordinatesGivesUpAfterItsTimeout)
         mClock->advanceMilliseconds(10);
     }
     EXPECT_EQ(play.get(), kNotPreparedErr);
-    EXPECT_TRUE(mCapture.contains("Invalid states"));
+    EXPECT_THAT(mCapture, zorv::test::Logged("Invalid states"));
     EXPECT_FALSE(mPlayer->isPlaying());
     EXPECT_TRUE(sdkArgs("Player.Open").empty());
 }
@@ -142,7 +145,7 @@ TEST_F(VideoPlayer, AnErrorEventWithoutAListenerStillRebuildsTheSetUp)
     mManager->setScreenStreamListener(nullptr);
     ASSERT_TRUE(mediasdk::StandIn::instance().postEvent(kCinemoEventError, CinemoErrorVideoResources));
     ASSERT_TRUE(zorv::test::waitFor([&] { return sdkArgs("Playlist.AddItem").size() == 2 && mPlayer->isScreenSetup(); }));
-    EXPECT_FALSE(mCapture.contains("calling onReportDeviceError"));
+    EXPECT_THAT(mCapture, ::testing::Not(zorv::test::Logged("calling onReportDeviceError")));
     // Other codes of an error event change nothing.
     const size_t mark = sdkCallCount();
     ASSERT_TRUE(mediasdk::StandIn::instance().postEvent(kCinemoEventError, 7));
@@ -221,7 +224,7 @@ TEST_F(VideoPlayer, TheLogAppenderFollowsTheDebugConfiguration)
     ASSERT_EQ(mPlayer->play(), kNoErr);
     mCapture.clear();
     ASSERT_EQ(mPlayer->writeVideoFormat(1280, 720), kNoErr);
-    EXPECT_TRUE(mCapture.contains("[CinemoLogs] [info] /Cinemo/video: H.264 stream of 1280x720"));
+    EXPECT_THAT(mCapture, zorv::test::Logged("[CinemoLogs] [info] /Cinemo/video: H.264 stream of 1280x720"));
 }
 
 TEST_F(VideoPlayer, ARefusedPluginFolderFallsBackToTheSecond)
@@ -232,14 +235,14 @@ TEST_F(VideoPlayer, ARefusedPluginFolderFallsBackToTheSecond)
     EXPECT_EQ(mPlayer->init(), kNoErr);
     EXPECT_TRUE(mPlayer->isInitialized());
     EXPECT_EQ(sdkArgs("Config.SetPluginDirectory"), (std::vector<std::string>{mDir.file("plugins"), mDir.file("fallback")}));
-    EXPECT_TRUE(mCapture.contains(mDir.file("plugins") + " path is not plugin directory."));
-    EXPECT_TRUE(mCapture.contains(mDir.file("fallback") + " will be used."));
+    EXPECT_THAT(mCapture, zorv::test::Logged(mDir.file("plugins") + " path is not plugin directory."));
+    EXPECT_THAT(mCapture, zorv::test::Logged(mDir.file("fallback") + " will be used."));
 
     mPlayer->exit();
     mediasdk::StandIn::instance().failCallWith("Config.SetPluginDirectory", mDir.file("fallback"), CinemoErrorNotFound);
     EXPECT_EQ(mPlayer->init(), kNotPreparedErr);
     EXPECT_FALSE(mPlayer->isInitialized());
-    EXPECT_TRUE(mCapture.contains("SetPluginDirectory failed"));
+    EXPECT_THAT(mCapture, zorv::test::Logged("SetPluginDirectory failed"));
     ::unsetenv("BRAMBLE_CINEMO_PLUGIN_DIR");
     ::unsetenv("BRAMBLE_CINEMO_FALLBACK_PLUGIN_DIR");
 }

@@ -1,5 +1,7 @@
 #pragma once
 
+// Test helper: a compact text of a property value for comparisons.
+
 #include "platform/airplay/CFTypes.h"
 
 #include <cstdio>

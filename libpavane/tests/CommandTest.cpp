@@ -1,9 +1,12 @@
+// Tests of the host's requests to the phone.
+
 #include "libpavane/Sources/Core/CarPlayClientInfo.h"
 #include "libpavane/Sources/Core/CarPlayCommandImp.h"
 #include "libpavane/Sources/Core/PlatformScreenControl.h"
 #include "libpavane/tests/SessionFixture.h"
 
 #include "testsupport/WaitFor.h"
+#include "testsupport/LogMatchers.h"
 
 #include <thread>
 
@@ -61,23 +64,23 @@ TEST_F(Commands, QueuedCommandsCarrySequenceNumbers)
     EXPECT_EQ(mCommand.changeModes(CarPlayModeChanges()), 0);
     for (const char* line : {"setNightMode called (seq=1)", "setLimitedUI called (seq=2)", "requestUI called (seq=3)",
                              "changeModes called (seq=4)", "changeModes_Internal return (seq=4)"}) {
-        EXPECT_TRUE(mCapture.contains(line)) << line;
+        EXPECT_THAT(mCapture, zorv::test::Logged(line)) << line;
     }
 }
 
 TEST_F(Commands, NightModeAndLimitedUI)
 {
     EXPECT_EQ(mCommand.setNightMode("x", true), -1);
-    EXPECT_TRUE(mCapture.contains("Night Mode is not supported"));
+    EXPECT_THAT(mCapture, zorv::test::Logged("Night Mode is not supported"));
     EXPECT_EQ(mProperty->getNightMode(), 0) << "nothing changed";
     EXPECT_EQ(mCommand.setLimitedUI("x", true), -1);
-    EXPECT_TRUE(mCapture.contains("LimitedUI is not supported"));
+    EXPECT_THAT(mCapture, zorv::test::Logged("LimitedUI is not supported"));
 
     mProperty->setNightMode(false);
     mProperty->setLimitedUI(false);
     EXPECT_EQ(mCommand.setNightMode("x", true), 0) << "kept for the next session";
     EXPECT_EQ(mProperty->getNightMode(), 1);
-    EXPECT_TRUE(mCapture.contains("### setNightMode_Internal: no airplay session"));
+    EXPECT_THAT(mCapture, zorv::test::Logged("### setNightMode_Internal: no airplay session"));
 
     readySession();
     EXPECT_EQ(mCommand.setNightMode("x", false), 0);
@@ -115,9 +118,9 @@ TEST_F(Commands, RequestUIUrls)
         EXPECT_EQ(Phone::calls(), (std::vector<std::string>{"AirPlayReceiverSessionRequestUI(" + c.sent + ")"}));
         EXPECT_EQ(mRecord.calls(), (std::vector<std::string>{"sendTriggerEvent 2"}));
         if (c.log != nullptr) {
-            EXPECT_TRUE(mCapture.contains(c.log));
+            EXPECT_THAT(mCapture, zorv::test::Logged(c.log));
         } else {
-            EXPECT_FALSE(mCapture.contains("RFC 3699"));
+            EXPECT_THAT(mCapture, ::testing::Not(zorv::test::Logged("RFC 3699")));
         }
     }
 }
@@ -163,7 +166,7 @@ TEST_F(Commands, VehicleInformationWithoutASessionIsKeptForTheNext)
     CarPlayVehicleInformation information;
     information.setElectricTollCollect(CarPlayElectronicTollCollection(true));
     EXPECT_EQ(mCommand.updateVehicleInformation(information), 0);
-    EXPECT_TRUE(mCapture.contains("no session is established. Keep vehicle information."));
+    EXPECT_THAT(mCapture, zorv::test::Logged("no session is established. Keep vehicle information."));
     ASSERT_NE(mProperty->getVehicleInformation(), nullptr);
     CFDictionaryRef reported = CarPlayServerCallbacks::copyVehicleInformation();
     ASSERT_NE(reported, nullptr) << "the next session reports it";
@@ -246,7 +249,7 @@ TEST_F(Commands, ClientInformationWithAndWithoutASession)
     EXPECT_EQ(info.getDeviceID(&status), 0xa0b1c2d3e4f5u);
     EXPECT_EQ(info.getInterfaceMACAddress(&status), "a0:b1:c2:d3:e4:f5");
     EXPECT_EQ(info.getSourceVersion(&status), "700.5");
-    EXPECT_FALSE(mCapture.contains("a0:b1:c2:d3:e4:f5")) << "the address is logged in secured form";
+    EXPECT_THAT(mCapture, ::testing::Not(zorv::test::Logged("a0:b1:c2:d3:e4:f5"))) << "the address is logged in secured form";
     EXPECT_EQ(info.getModel(&status), "");
     EXPECT_EQ(status, kParamErr);
     mManager->setClientModel("iPhone15,2");

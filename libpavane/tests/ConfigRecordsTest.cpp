@@ -1,7 +1,10 @@
+// Tests of the host's configuration records.
+
 #include "libpavane/Sources/Core/CarPlayECNR.h"
 #include "libpavane/Sources/Core/CarPlayHUProperty.h"
 #include "libpavane/tests/FrameworkLogRoute.h"
 #include "platform/plumex/LogCapture.h"
+#include "testsupport/LogMatchers.h"
 
 #include <gtest/gtest.h>
 
@@ -48,10 +51,10 @@ TEST(HUProperty, IdentifiersAreLoggedSecured)
     CarPlayHUProperty record = property();
     record.setBluetoothIDs("11:22:33:44:55:66");
     record.setDeviceID("aa:bb:cc:dd:ee:ff");
-    EXPECT_TRUE(capture.contains("setBluetoothIDs: Bluetooth ID = " + LogFactory::getSecuredString("11:22:33:44:55:66")));
-    EXPECT_TRUE(capture.contains("setDeviceID: Device ID = " + LogFactory::getSecuredString("aa:bb:cc:dd:ee:ff")));
-    EXPECT_FALSE(capture.contains("11:22:33:44:55:66"));
-    EXPECT_FALSE(capture.contains("aa:bb:cc:dd:ee:ff"));
+    EXPECT_THAT(capture, zorv::test::Logged("setBluetoothIDs: Bluetooth ID = " + LogFactory::getSecuredString("11:22:33:44:55:66")));
+    EXPECT_THAT(capture, zorv::test::Logged("setDeviceID: Device ID = " + LogFactory::getSecuredString("aa:bb:cc:dd:ee:ff")));
+    EXPECT_THAT(capture, ::testing::Not(zorv::test::Logged("11:22:33:44:55:66")));
+    EXPECT_THAT(capture, ::testing::Not(zorv::test::Logged("aa:bb:cc:dd:ee:ff")));
     LogControl("PavaneSupport:level=30");
 }
 

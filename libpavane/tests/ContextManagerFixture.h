@@ -1,5 +1,7 @@
 #pragma once
 
+// Test fixture: the process's one context manager, reset for each case.
+
 #include "libpavane/Sources/Core/CarPlayContextManager.h"
 #include "libpavane/tests/FrameworkLogRoute.h"
 #include "platform/airplay/testing/ManualClock.h"

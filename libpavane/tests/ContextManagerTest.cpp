@@ -1,8 +1,11 @@
+// Tests of the context manager's shared state.
+
 #include "libpavane/Sources/Core/CarPlayControlClientImp.h"
 #include "libpavane/tests/ContextManagerFixture.h"
 #include "libpavane/tests/FakeSessionListener.h"
 
 #include "testsupport/WaitFor.h"
+#include "testsupport/LogMatchers.h"
 
 #include <atomic>
 #include <thread>
@@ -34,7 +37,7 @@ protected:
 TEST_F(ContextManager, RetainedReadersHandOutReferences)
 {
     EXPECT_EQ(mManager->getAirPlaySession(), nullptr);
-    EXPECT_TRUE(mCapture.contains("getAirPlaySession: AirPlaySession is null"));
+    EXPECT_THAT(mCapture, zorv::test::Logged("getAirPlaySession: AirPlaySession is null"));
     EXPECT_EQ(linesAtOrAbove(160), 0u) << "a missing session is no warning";
 
     AirPlayReceiverSessionRef session = openSession(kAirPlayTransportType_USB);
@@ -59,9 +62,9 @@ TEST_F(ContextManager, ControllerMapKeysByBluetoothAddress)
     auto other = controller("three", "aa:bb:cc:dd:ee:ff");
 
     EXPECT_TRUE(mManager->addUpdateController(first));
-    EXPECT_TRUE(mCapture.contains("is inserted (1)"));
+    EXPECT_THAT(mCapture, zorv::test::Logged("is inserted (1)"));
     EXPECT_TRUE(mManager->addUpdateController(first));
-    EXPECT_TRUE(mCapture.contains("already exists in the map (1)"));
+    EXPECT_THAT(mCapture, zorv::test::Logged("already exists in the map (1)"));
     EXPECT_EQ(mManager->findController("11:22:33:44:55:66"), first);
 
     // The same phone announced with a new library handle replaces the entry.
@@ -76,7 +79,7 @@ TEST_F(ContextManager, ControllerMapKeysByBluetoothAddress)
     EXPECT_EQ(mManager->removeController("11:22:33:44:55:66", second->getController()), nullptr);
     EXPECT_EQ(mManager->findController("11:22:33:44:55:66"), nullptr);
     EXPECT_NE(mManager->findController("aa:bb:cc:dd:ee:ff"), nullptr);
-    EXPECT_FALSE(mCapture.contains("aa:bb:cc:dd:ee:ff")) << "addresses appear only in their secured form";
+    EXPECT_THAT(mCapture, ::testing::Not(zorv::test::Logged("aa:bb:cc:dd:ee:ff"))) << "addresses appear only in their secured form";
     mManager->clearControlClientMap();
     EXPECT_EQ(mManager->findController("aa:bb:cc:dd:ee:ff"), nullptr);
 
@@ -210,8 +213,8 @@ TEST_F(ContextManager, ScreenSetupTimerFollowsTheScreenOwner)
     } kSteps[] = {{2, 0, 0}, {1, 1, 0}, {1, 1, 0}, {2, 1, 1}, {0, 1, 1}, {1, 2, 1}};
     for (const auto& step : kSteps) {
         mManager->setModeState(AirPlayModeState{step.screen, 2, 2, 2, 0, 0, 0, 0});
-        EXPECT_EQ(mCapture.count("screen setup timer started"), step.started) << "screen " << step.screen;
-        EXPECT_EQ(mCapture.count("screen setup timer canceled"), step.cancelled) << "screen " << step.screen;
+        EXPECT_THAT(mCapture, zorv::test::LoggedTimes("screen setup timer started", step.started)) << "screen " << step.screen;
+        EXPECT_THAT(mCapture, zorv::test::LoggedTimes("screen setup timer canceled", step.cancelled)) << "screen " << step.screen;
     }
 }
 
@@ -231,7 +234,7 @@ TEST_F(ContextManager, ScreenSetupTimeoutIsReportedOnce)
     mClock->advanceMilliseconds(10000);
     drainServerQueue();
     EXPECT_EQ(listener->screenSessionFailures.load(), 1);
-    EXPECT_TRUE(mCapture.contains("### screenSetupTimeoutCallback called"));
+    EXPECT_THAT(mCapture, zorv::test::Logged("### screenSetupTimeoutCallback called"));
 }
 
 TEST_F(ContextManager, ScreenSetupTimeoutOfAnotherSessionIsReportedOnceToo)
@@ -248,7 +251,7 @@ TEST_F(ContextManager, ScreenSetupTimeoutOfAnotherSessionIsReportedOnceToo)
     mClock->advanceMilliseconds(2000);
     ASSERT_TRUE(zorv::test::waitFor([&] { return listener->screenSessionFailures.load() == 1; }));
     drainServerQueue();
-    EXPECT_TRUE(mCapture.contains("\"timer session is mismatching\""));
+    EXPECT_THAT(mCapture, zorv::test::Logged("\"timer session is mismatching\""));
     // Left armed, the timer would report every 2 seconds for ever.
     mClock->advanceMilliseconds(10000);
     drainServerQueue();
@@ -270,7 +273,7 @@ TEST_F(ContextManager, CommandGateIsWokenByTheSecondModeUpdate)
     // A wake-up before the deadline ends the one wait; the command then goes.
     command.join();
     EXPECT_TRUE(sent.load());
-    EXPECT_TRUE(mCapture.contains("waitReadyToSend: 300 msec delayed for command"));
+    EXPECT_THAT(mCapture, zorv::test::Logged("waitReadyToSend: 300 msec delayed for command"));
 
     std::thread second([&] { mManager->waitReadyToSend(); });
     ASSERT_TRUE(zorv::test::waitFor([&] { return mClock->waiters() == 1; }));
@@ -278,12 +281,12 @@ TEST_F(ContextManager, CommandGateIsWokenByTheSecondModeUpdate)
     EXPECT_EQ(mClock->waiters(), 1u) << "one mode update is not enough";
     mManager->setModeState(AirPlayModeState{2, 2, 2, 2, 0, 0, 0, 0});
     second.join();
-    EXPECT_EQ(mCapture.count("msec delayed for command"), 2u);
-    EXPECT_FALSE(mCapture.contains("(timeout)"));
+    EXPECT_THAT(mCapture, zorv::test::LoggedTimes("msec delayed for command", 2u));
+    EXPECT_THAT(mCapture, ::testing::Not(zorv::test::Logged("(timeout)")));
 
     mCapture.clear();
     mManager->waitReadyToSend();
-    EXPECT_TRUE(mCapture.contains("waitReadyToSend: bypass"));
+    EXPECT_THAT(mCapture, zorv::test::Logged("waitReadyToSend: bypass"));
 }
 
 TEST_F(ContextManager, CommandGateTimesOutAndThenLetsCommandsPass)
@@ -295,13 +298,13 @@ TEST_F(ContextManager, CommandGateTimesOutAndThenLetsCommandsPass)
     command.join();
     EXPECT_EQ(mCapture.levelOf("### waitReadyToSend: 1000 msec delayed for command (timeout)"), 160);
     mManager->waitReadyToSend();
-    EXPECT_TRUE(mCapture.contains("waitReadyToSend: bypass"));
+    EXPECT_THAT(mCapture, zorv::test::Logged("waitReadyToSend: bypass"));
 }
 
 TEST_F(ContextManager, CommandGateIsBypassedLateInTheSessionAndWithoutOne)
 {
     mManager->waitReadyToSend();
-    EXPECT_TRUE(mCapture.contains("waitReadyToSend: bypass")) << "no session";
+    EXPECT_THAT(mCapture, zorv::test::Logged("waitReadyToSend: bypass")) << "no session";
     openSession(kAirPlayTransportType_WiFiDirect);
     mClock->advanceMilliseconds(3001);
     mManager->waitReadyToSend();
@@ -316,7 +319,7 @@ TEST_F(ContextManager, EndOfSessionReleasesAWaitingCommand)
     ASSERT_TRUE(zorv::test::waitFor([&] { return mClock->waiters() == 1; }));
     mManager->setAirPlaySession(nullptr);
     command.join();
-    EXPECT_FALSE(mCapture.contains("(timeout)"));
+    EXPECT_THAT(mCapture, ::testing::Not(zorv::test::Logged("(timeout)")));
 }
 
 TEST_F(ContextManager, ControlsAreNeverMissing)

@@ -1,7 +1,10 @@
+// Tests of the wireless controller.
+
 #include "libpavane/Sources/Core/CarPlayControlClientImp.h"
 #include "libpavane/tests/ContextManagerFixture.h"
 
 #include "platform/airplay/testing/PhoneTool.h"
+#include "testsupport/LogMatchers.h"
 
 #include <unistd.h>
 
@@ -47,7 +50,7 @@ TEST_F(WirelessController, ConnectSortsLibraryStatusesIntoRetryAndStop)
         Phone::setStatus("CarPlayControlClientConnect", c.library);
         EXPECT_EQ(mController->connect(), c.result) << c.library;
         EXPECT_EQ(mManager->getInConnectController() == mController, c.inConnect) << c.library;
-        EXPECT_TRUE(mCapture.contains(c.line)) << c.library;
+        EXPECT_THAT(mCapture, zorv::test::Logged(c.line)) << c.library;
     }
     EXPECT_EQ(Phone::calls().size(), 4u);
 }
@@ -99,8 +102,8 @@ TEST_F(WirelessController, StationLeft)
         EXPECT_EQ(Phone::calls(), c.calls) << c.name;
         EXPECT_EQ(mManager->getInSessionController() == nullptr, c.slotsReleased) << c.name;
         EXPECT_EQ(mManager->getInConnectController() == nullptr, c.slotsReleased) << c.name;
-        EXPECT_TRUE(mCapture.contains(c.line)) << c.name;
-        EXPECT_FALSE(mCapture.contains("192.168.1.20")) << c.name << ": addresses are logged secured";
+        EXPECT_THAT(mCapture, zorv::test::Logged(c.line)) << c.name;
+        EXPECT_THAT(mCapture, ::testing::Not(zorv::test::Logged("192.168.1.20"))) << c.name << ": addresses are logged secured";
     }
 }
 

@@ -1,3 +1,5 @@
+// Tests of the helpers the framework exports.
+
 #include "libpavane/Sources/Core/CarPlayControllerSync.h"
 #include "libpavane/Sources/Core/CarPlayDefaultHIDs.h"
 #include "libpavane/tests/ContextManagerFixture.h"

@@ -1,5 +1,7 @@
 #pragma once
 
+// Test helper: a session listener that counts screen-setup failures.
+
 #include "libpavane/Sources/Core/CarPlayListeners.h"
 
 #include <atomic>

@@ -1,5 +1,7 @@
 #pragma once
 
+// Test helper: routes the AirPlay logger into the trace service for a log capture.
+
 #include "libpavane/Sources/Core/LogUtils.h"
 
 #include <memory>

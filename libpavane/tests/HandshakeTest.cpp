@@ -1,3 +1,5 @@
+// Tests of the stream-start handshake with the host.
+
 #include "libpavane/Sources/Core/CarPlayPlatformControlImp.h"
 #include "libpavane/Sources/Core/CarPlayStreamControls.h"
 #include "libpavane/tests/SessionFixture.h"
@@ -5,6 +7,7 @@
 #include "platform/plumex/TraceLevels.h"
 #include "testsupport/TempDir.h"
 #include "testsupport/WaitFor.h"
+#include "testsupport/LogMatchers.h"
 
 #include <fstream>
 #include <thread>
@@ -41,7 +44,7 @@ TEST_F(Handshake, ListenerAnswersZeroGoesOnAtOnce)
                                                          std::to_string(kCarPlayStreamType_MainAudio) + " " +
                                                          std::to_string(kCarPlayAudioType_Telephony) + " 0 48000"}));
     EXPECT_EQ(mManager->getPendingRespStreamType(), kCarPlayStreamType_Invalid);
-    EXPECT_FALSE(mCapture.contains("Added response delay"));
+    EXPECT_THAT(mCapture, ::testing::Not(zorv::test::Logged("Added response delay")));
 }
 
 TEST_F(Handshake, ReadyPostedLaterEndsTheDelay)
@@ -64,7 +67,7 @@ TEST_F(Handshake, WithoutReadyTheDelayEndsAfterOneSecondAndNotBefore)
     // Every advance wakes the wait; a wake-up before the deadline does not end it.
     mClock->advanceMilliseconds(500);
     EXPECT_TRUE(zorv::test::waitFor([this] { return mClock->waiters() == 1; }));
-    EXPECT_FALSE(mCapture.contains("Setup Response delay"));
+    EXPECT_THAT(mCapture, ::testing::Not(zorv::test::Logged("Setup Response delay")));
     mClock->advanceMilliseconds(500);
     setup.join();
     EXPECT_EQ(mCapture.levelOf("### [Timeout!] MainAudio Setup Response delay is added 1000 msec over."),
@@ -78,7 +81,7 @@ TEST_F(Handshake, ReadyPostedFromInsideTheListener)
     mAudioListener->whileStarted = [&] { posted = mControl.postStreamDeviceReady(kCarPlayStreamType_MainHighAudio); };
     started(102);
     EXPECT_EQ(posted, 0);
-    EXPECT_TRUE(mCapture.contains("### MainHighAudio Setup Response delay is added 0 msec"));
+    EXPECT_THAT(mCapture, zorv::test::Logged("### MainHighAudio Setup Response delay is added 0 msec"));
 }
 
 TEST_F(Handshake, InvalidStreamTypeIsNotHeld)
@@ -88,29 +91,29 @@ TEST_F(Handshake, InvalidStreamTypeIsNotHeld)
     EXPECT_EQ(mRecord.calls(), (std::vector<std::string>{"onAudioStreamStarted " +
                                                          std::to_string(kCarPlayStreamType_Invalid) + " " +
                                                          std::to_string(kCarPlayAudioType_Unknown) + " 0 48000"}));
-    EXPECT_TRUE(mCapture.contains("getPendingRespStreamType() == kCarPlayStreamType_Invalid"));
-    EXPECT_TRUE(mCapture.contains("err=-6735"));
-    EXPECT_FALSE(mCapture.contains("Added response delay"));
+    EXPECT_THAT(mCapture, zorv::test::Logged("getPendingRespStreamType() == kCarPlayStreamType_Invalid"));
+    EXPECT_THAT(mCapture, zorv::test::Logged("err=-6735"));
+    EXPECT_THAT(mCapture, ::testing::Not(zorv::test::Logged("Added response delay")));
 
     CarPlayStreamControls::handleAudioStreamStarted(nullptr, &mStream, nullptr, 100, "media", false, nullptr);
-    EXPECT_TRUE(mCapture.contains("inFormat is null"));
+    EXPECT_THAT(mCapture, zorv::test::Logged("inFormat is null"));
 }
 
 TEST_F(Handshake, PostsWithoutAPendingSetup)
 {
     EXPECT_EQ(mControl.postStreamDeviceReady(kCarPlayStreamType_MainAudio), -1);
-    EXPECT_TRUE(mCapture.contains("No pending SETUP response"));
+    EXPECT_THAT(mCapture, zorv::test::Logged("No pending SETUP response"));
     EXPECT_EQ(mControl.postStreamDeviceReady(kCarPlayStreamType_Invalid), -1);
-    EXPECT_TRUE(mCapture.contains("Unsupported stream type"));
+    EXPECT_THAT(mCapture, zorv::test::Logged("Unsupported stream type"));
     EXPECT_EQ(mControl.postStreamDeviceNotAllowed(kCarPlayStreamType_Screen, &mStream), -1);
     EXPECT_EQ(mControl.postStreamDeviceNotAllowed(kCarPlayStreamType_AltAudio, &mStream), -1);
-    EXPECT_TRUE(mCapture.contains("err=-6709"));
+    EXPECT_THAT(mCapture, zorv::test::Logged("err=-6709"));
 
     mAudioListener->startedAnswer = 1;
     std::thread setup = startWaiting(100);
     EXPECT_EQ(mControl.postStreamDeviceNotAllowed(kCarPlayStreamType_MainAudio, &mStream), 0);
     setup.join();
-    EXPECT_TRUE(mCapture.contains("### MainAudio Setup Response delay is added 0 msec"));
+    EXPECT_THAT(mCapture, zorv::test::Logged("### MainAudio Setup Response delay is added 0 msec"));
 }
 
 TEST_F(Handshake, TypeTranslations)
@@ -174,16 +177,16 @@ TEST_F(Handshake, TuningFileChecksums)
     EXPECT_EQ(sums.getTelephony16kHz(), 0x102);
     EXPECT_EQ(sums.getTelephony24kHz(), -1);
     EXPECT_EQ(sums.getSiri24kHz(), 0);
-    EXPECT_TRUE(mCapture.contains("file open failed"));
+    EXPECT_THAT(mCapture, zorv::test::Logged("file open failed"));
 
     write("Siri_24000hz.tsf", std::string("\x07\x00", 2));
     sums = mControl.getECNRCheckSum();
     EXPECT_EQ(sums.getSiri24kHz(), 0) << "a file shorter than a checksum";
-    EXPECT_TRUE(mCapture.contains("fseek failed"));
+    EXPECT_THAT(mCapture, zorv::test::Logged("fseek failed"));
 
     mProperty->setECNRConfigPath("");
     EXPECT_EQ(mControl.getECNRCheckSum().getTelephony8kHz(), 0);
-    EXPECT_TRUE(mCapture.contains("ECNR Config Path is empty"));
+    EXPECT_THAT(mCapture, zorv::test::Logged("ECNR Config Path is empty"));
 }
 
 TEST_F(Handshake, PlatformControlsOfThePlugin)

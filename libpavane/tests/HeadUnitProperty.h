@@ -1,5 +1,7 @@
 #pragma once
 
+// Test helper: a configured head unit.
+
 #include "libpavane/Sources/Core/CarPlayHUProperty.h"
 
 #include <memory>

@@ -1,3 +1,5 @@
+// Process tests: the host program and the phone tool as separate processes.
+
 #include "platform/airplay/testing/PhoneTool.h"
 #include "testsupport/ChildProcess.h"
 

@@ -1,3 +1,5 @@
+// Tests of the framework's log categories and formatting.
+
 #include "libpavane/Sources/Core/LogUtils.h"
 #include "libpavane/Sources/Core/OSStatusError.h"
 #include "libpavane/tests/FrameworkLogRoute.h"

@@ -1,8 +1,11 @@
+// Tests of the mode change and state records.
+
 #include "libpavane/Sources/Core/CarPlayModes.h"
 #include "libpavane/Sources/Core/LogUtils.h"
 #include "libpavane/tests/FrameworkLogRoute.h"
 
 #include "platform/plumex/LogCapture.h"
+#include "testsupport/LogMatchers.h"
 
 #include <gtest/gtest.h>
 
@@ -58,7 +61,7 @@ TEST(ModeChanges, ConvertToTheAirPlayRequest)
     EXPECT_EQ(request.screen.takeConstraint, 0) << "a borrow carries no take constraint";
     EXPECT_EQ(request.screen.borrowOrUnborrowConstraint, 100);
     EXPECT_EQ(request.screen.borrowID, nullptr);
-    EXPECT_EQ(capture.count("screen borrow ID is empty. (borrowID = nullptr)"), 1u);
+    EXPECT_THAT(capture, zorv::test::LoggedTimes("screen borrow ID is empty. (borrowID = nullptr)", 1u));
     EXPECT_EQ(capture.levelOf("screen borrow ID is empty"), 192);
     EXPECT_EQ(request.mainAudio.type, 0) << "an unknown type leaves the resource all zero";
     EXPECT_EQ(request.mainAudio.priority, 0);
@@ -90,7 +93,7 @@ TEST(ModeState, ConstructorOrderAndConversion)
     EXPECT_EQ(state.getTurnByTurn(), 1);
     EXPECT_EQ(state.getSpeech(), 2);
     EXPECT_EQ(state.getSpeechMode(), -1);
-    EXPECT_TRUE(capture.contains("Phone=1, Speech=2/4294967295, TBT=1")) << capture.texts().front();
+    EXPECT_THAT(capture, zorv::test::Logged("Phone=1, Speech=2/4294967295, TBT=1")) << capture.texts().front();
     LogControl("CarPlayReceiver:level=30");
 
     const CarPlayModeState converted = CarPlayModeState::fromAirPlay({5, 1, 2, 3, 1, 0, 7, 2});

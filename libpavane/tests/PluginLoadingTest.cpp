@@ -1,3 +1,5 @@
+// Tests of loading the media plug-in, run in a probe process.
+
 #include "testsupport/ChildProcess.h"
 #include "testsupport/TempDir.h"
 

@@ -1,8 +1,11 @@
+// Tests of starting and stopping the receiver.
+
 #include "libpavane/Sources/Core/CarPlayReceiver.h"
 #include "libpavane/tests/SessionFixture.h"
 
 #include "platform/plumex/TraceLevels.h"
 #include "testsupport/WaitFor.h"
+#include "testsupport/LogMatchers.h"
 
 #include <atomic>
 #include <thread>
@@ -95,14 +98,14 @@ TEST_F(Receiver, StartAndStopSequences)
     mManager->setHUProperty(nullptr);
     EXPECT_EQ(mReceiver->start(), -1) << "not configured";
     EXPECT_FALSE(mReceiver->isThreadRunning());
-    EXPECT_TRUE(mCapture.contains("isConfigured() == false"));
+    EXPECT_THAT(mCapture, zorv::test::Logged("isConfigured() == false"));
     EXPECT_EQ(mReceiver->stop(), -1) << "idle";
-    EXPECT_TRUE(mCapture.contains("mCarPlayThread is not joinable"));
+    EXPECT_THAT(mCapture, zorv::test::Logged("mCarPlayThread is not joinable"));
 
     mReceiver->setCarPlayHUProperty(*pavanetest::makeHeadUnit());
     ASSERT_EQ(startAndWait(), 0);
     EXPECT_EQ(mReceiver->start(), -1) << "twice";
-    EXPECT_TRUE(mCapture.contains("mCarPlayThread already started"));
+    EXPECT_THAT(mCapture, zorv::test::Logged("mCarPlayThread already started"));
     EXPECT_TRUE(mReceiver->isThreadRunning()) << "the first thread runs on";
     EXPECT_EQ(mReceiver->stop(), 0);
     EXPECT_FALSE(mReceiver->isThreadRunning());
@@ -119,7 +122,7 @@ TEST_F(Receiver, ThreadThatFailsIsJoinedAndTheNextStartRuns)
     Phone::setStatus("CarPlayControlClientCreateWithServer", kNoMemoryErr);
     ASSERT_EQ(mReceiver->start(), 0) << "start does not wait for the thread";
     ASSERT_TRUE(zorv::test::waitFor([this] { return !mReceiver->isThreadRunning(); }));
-    EXPECT_TRUE(mCapture.contains("CarPlayControlClientCreateWithServer failed"));
+    EXPECT_THAT(mCapture, zorv::test::Logged("CarPlayControlClientCreateWithServer failed"));
     EXPECT_EQ(mManager->getAirPlayServer(), nullptr) << "the server was let go";
     EXPECT_EQ(mReceiver->stop(), 0) << "the ended thread is joined";
 
@@ -148,7 +151,7 @@ TEST_F(Receiver, StopDisconnectsTheControllerFiveTimesThenWaitsForTheSessionEnd)
     EXPECT_EQ(disconnects(), 5u);
     EXPECT_EQ(seconds, 8);
     EXPECT_FALSE(mReceiver->isThreadRunning());
-    EXPECT_TRUE(mRecord.contains("onSessionFinalized"));
+    EXPECT_THAT(mRecord, pavanetest::Recorded("onSessionFinalized"));
 }
 
 TEST_F(Receiver, StopWaitsForTheSessionEndOnlySoLong)

@@ -1,6 +1,10 @@
 #pragma once
 
+// Test helper: host listeners that record what they were told, one line per call.
+
 #include "libpavane/Sources/Core/CarPlayListeners.h"
+
+#include <gmock/gmock.h>
 
 #include <atomic>
 #include <functional>
@@ -41,9 +45,28 @@ public:
     }
 
 private:
+    // Guards mCalls: the listeners record on the receiver's threads, the test's thread reads; a leaf.
     mutable std::mutex mMutex;
     std::vector<std::string> mCalls;
 };
+
+// Matches a CallRecord that holds the call `call`; a failed check prints the calls recorded.
+//   EXPECT_THAT(mRecord, pavanetest::Recorded("onSessionStarted"));
+MATCHER_P(Recorded, call,
+          std::string(negation ? "has no call " : "has the call ") + ::testing::PrintToString(std::string(call)))
+{
+    const std::vector<std::string> calls = arg.calls();
+    for (const std::string& recorded : calls) {
+        if (recorded == call) {
+            return true;
+        }
+    }
+    *result_listener << "whose " << calls.size() << " recorded calls are:";
+    for (const std::string& recorded : calls) {
+        *result_listener << "\n    " << recorded;
+    }
+    return false;
+}
 
 inline std::string modesText(const CarPlayModeState& m)
 {

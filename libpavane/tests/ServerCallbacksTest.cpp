@@ -1,8 +1,11 @@
+// Tests of the AirPlay server's delegate functions.
+
 #include "libpavane/Sources/Core/CarPlayServerCallbacks.h"
 #include "libpavane/tests/CFDescribe.h"
 #include "libpavane/tests/SessionFixture.h"
 
 #include "testsupport/TempDir.h"
+#include "testsupport/LogMatchers.h"
 
 #include <fstream>
 #include <functional>
@@ -165,8 +168,8 @@ TEST_F(ServerDelegate, MissingOptionalValuesLeaveNoErrorLine)
 
     mProperty->setBluetoothIDs("12345");
     EXPECT_EQ(copy("deviceID", &status), "null");
-    EXPECT_TRUE(mCapture.contains("Bluetooth ID's length is invalid")) << "the builder logs its own error";
-    EXPECT_TRUE(mCapture.contains("err=-6717"));
+    EXPECT_THAT(mCapture, zorv::test::Logged("Bluetooth ID's length is invalid")) << "the builder logs its own error";
+    EXPECT_THAT(mCapture, zorv::test::Logged("err=-6717"));
 }
 
 TEST_F(ServerDelegate, WithoutConfigurationEveryPropertyFails)
@@ -175,7 +178,7 @@ TEST_F(ServerDelegate, WithoutConfigurationEveryPropertyFails)
     OSStatus status = kNoErr;
     EXPECT_EQ(copy("model", &status), "null");
     EXPECT_EQ(status, kStateErr);
-    EXPECT_TRUE(mCapture.contains("HU Property is not configured"));
+    EXPECT_THAT(mCapture, zorv::test::Logged("HU Property is not configured"));
 }
 
 TEST_F(ServerDelegate, AudioFormatsAndLatenciesInTheirOrder)
@@ -233,7 +236,7 @@ TEST_F(ServerDelegate, DisplaysTakeTheListenersGeometry)
     mProperty->setHIDConfig(CarPlayHIDConfig());
     EXPECT_EQ(copy("displays", &status), "null");
     EXPECT_EQ(status, kUnsupportedErr);
-    EXPECT_TRUE(mCapture.contains("No display features"));
+    EXPECT_THAT(mCapture, zorv::test::Logged("No display features"));
 }
 
 TEST_F(ServerDelegate, HidDevicesWithTheListenersDescriptor)
@@ -310,7 +313,7 @@ TEST_F(ServerDelegate, ControllersAddedUpdatedRemovedAndStopped)
     EXPECT_EQ(mRecord.calls(),
               (std::vector<std::string>{"onControlClientEvent iPhone 0", "onControlClientEvent iPhone 0",
                                         "onControlClientEvent iPhone 1", "onControlClientEvent other 0"}));
-    EXPECT_FALSE(mCapture.contains("11:22:33:44:55:66")) << "addresses appear only in secured form";
+    EXPECT_THAT(mCapture, ::testing::Not(zorv::test::Logged("11:22:33:44:55:66"))) << "addresses appear only in secured form";
     CarPlayControlClientStop(client);
     CFRelease(client);
 }

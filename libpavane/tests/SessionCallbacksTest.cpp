@@ -1,8 +1,11 @@
+// Tests of the session delegate.
+
 #include "libpavane/Sources/Core/CarPlaySessionCallbacks.h"
 #include "libpavane/Sources/Core/IAP2overCarPlayManager.h"
 #include "libpavane/tests/CFDescribe.h"
 #include "libpavane/tests/SessionFixture.h"
 #include "platform/plumex/TraceLevels.h"
+#include "testsupport/LogMatchers.h"
 
 namespace {
 
@@ -144,7 +147,7 @@ TEST_F(SessionDelegate, ModesChangedReachTheHostNormalised)
 {
     ASSERT_EQ(Phone::startSession(kAirPlayTransportType_USB), kNoErr);
     ASSERT_EQ(Phone::changeModes({1, 5, 2, 2, 1, 1, 7, 0}), kNoErr);
-    EXPECT_TRUE(mRecord.contains("onModesChanged 1/0/2/2/1/1/0/0"));
+    EXPECT_THAT(mRecord, pavanetest::Recorded("onModesChanged 1/0/2/2/1/1/0/0"));
 }
 
 TEST_F(SessionDelegate, SessionControls)
@@ -190,7 +193,7 @@ TEST_F(SessionDelegate, IapMessagesFromThePhone)
 
     Params empty;
     EXPECT_EQ(control("iAPSendMessage", empty.get()), kNotFoundErr);
-    EXPECT_TRUE(mCapture.contains("\"CFDictionaryCopyData failed\""));
+    EXPECT_THAT(mCapture, zorv::test::Logged("\"CFDictionaryCopyData failed\""));
     Params wrong;
     wrong.text("data", "text");
     EXPECT_EQ(control("iAPSendMessage", wrong.get()), kUnsupportedDataErr);
@@ -202,7 +205,7 @@ TEST_F(SessionDelegate, DataToThePhoneNeedsASession)
     std::shared_ptr<IAP2overCarPlayTransport> transport = IAP2overCarPlayTransport::getInstance();
     IAP2::ByteArray bytes({0x40, 0x40});
     EXPECT_EQ(transport->SendDataToDevice(bytes, false, iAP2_WIFI), kUnknownErr);
-    EXPECT_TRUE(mCapture.contains("airPlaySession is null"));
+    EXPECT_THAT(mCapture, zorv::test::Logged("airPlaySession is null"));
 
     ASSERT_EQ(Phone::startSession(kAirPlayTransportType_WiFi), kNoErr);
     Phone::clearCalls();
@@ -235,8 +238,8 @@ TEST_F(SessionDelegate, LinkControllerCallbacks)
     IAP2::registeredMonitor()->LaunchDevice(iAP2_WIFI, 2);
     CarPlayWorkingInfo info{7};
     IAP2::registeredMonitor()->CarPlayWorkingStateFunc(static_cast<ConnectionPath>(99), &info);
-    EXPECT_TRUE(mCapture.contains("LaunchDevice: connPath[iAP2_WIFI], DeviceLaunchMode[2]"));
-    EXPECT_TRUE(mCapture.contains("CarPlayWorkingStateFunc: connPath[?], CarPlayWorkingInfo[7]"));
+    EXPECT_THAT(mCapture, zorv::test::Logged("LaunchDevice: connPath[iAP2_WIFI], DeviceLaunchMode[2]"));
+    EXPECT_THAT(mCapture, zorv::test::Logged("CarPlayWorkingStateFunc: connPath[?], CarPlayWorkingInfo[7]"));
     EXPECT_TRUE(IAP2::recordedCalls().empty());
     IAP2::registeredMonitor()->StartCarPlay(iAP2_WIFI);
     EXPECT_EQ(IAP2::recordedCalls(),
@@ -291,8 +294,8 @@ TEST_F(SessionDelegate, ChangeModesCompletions)
     EXPECT_EQ(mRecord.calls(), (std::vector<std::string>{"onChangeModesComplete 0 1/2/2/2/1/1/2/0",
                                                          "onChangeModesComplete -1 2/2/2/2/0/0/0/0",
                                                          "onChangeModesComplete -1 2/2/2/2/0/0/0/0"}));
-    EXPECT_TRUE(mCapture.contains("Unknown AppState ID(9)"));
-    EXPECT_TRUE(mCapture.contains("CFDictionaryGetCFDictionary() failed: params"));
+    EXPECT_THAT(mCapture, zorv::test::Logged("Unknown AppState ID(9)"));
+    EXPECT_THAT(mCapture, zorv::test::Logged("CFDictionaryGetCFDictionary() failed: params"));
 
     ASSERT_EQ(Phone::endSession(), kNoErr);
     mRecord.clear();

@@ -1,5 +1,7 @@
 #pragma once
 
+// Test fixture: a configured head unit, recording listeners and the server delegate.
+
 #include "libpavane/Sources/Core/CarPlayServerCallbacks.h"
 #include "libpavane/Sources/Core/IAP2overCarPlayManager.h"
 #include "libpavane/tests/ContextManagerFixture.h"

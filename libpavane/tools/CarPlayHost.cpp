@@ -41,6 +41,7 @@
 
 namespace {
 
+// Guards standard output: taken by every thread that prints a line; a leaf.
 std::mutex gPrintMutex;
 
 void print(const std::string& line)
@@ -74,6 +75,7 @@ std::string modesText(const CarPlayModeState& m)
 // What the listeners were handed and the operations act on: the controllers by name and the
 // started audio streams by type.
 struct Handles {
+    // Guards the maps below: the listeners (receiver threads) fill them, the command reader uses them.
     std::mutex mutex;
     std::map<std::string, std::shared_ptr<ICarPlayControlClient>> controllers;
     std::map<int, void*> audioStreams;

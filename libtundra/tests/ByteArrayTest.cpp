@@ -1,9 +1,12 @@
+// Tests of the byte buffer.
+
 #include "libtundra/Sources/UTILS/ByteArray.h"
 #include "libtundra/Sources/UTILS/DataQueueList.h"
 #include "libtundra/Sources/UTILS/iAP2Utils.h"
 
 #include "platform/plumex/LogCapture.h"
 #include "testsupport/WaitFor.h"
+#include "testsupport/LogMatchers.h"
 
 #include <gtest/gtest.h>
 
@@ -33,7 +36,7 @@ TEST(ByteArray, ConstructionAndGrowth)
     ByteArray nullSource(nullptr, 5);
     char five[] = "12345";
     ByteArray zeroLength(five, 0);
-    EXPECT_TRUE(capture.contains("ERROR : append() pStr["));
+    EXPECT_THAT(capture, zorv::test::Logged("ERROR : append() pStr["));
     for (ByteArray* empty : {&nullSource, &zeroLength}) {
         EXPECT_EQ(empty->length(), 0);
         EXPECT_EQ(empty->capacity(), 1);
@@ -68,8 +71,8 @@ TEST(ByteArray, MidResizeReserveClear)
     for (const MidCase& m : mids) {
         EXPECT_EQ(text(abcd.mid(m.pos, m.len)), m.expected) << m.pos << "," << m.len;
     }
-    EXPECT_TRUE(capture.contains("mid error : pos < 0"));
-    EXPECT_TRUE(capture.contains("mid error : pos >= mAllocSize"));
+    EXPECT_THAT(capture, zorv::test::Logged("mid error : pos < 0"));
+    EXPECT_THAT(capture, zorv::test::Logged("mid error : pos >= mAllocSize"));
 
     ByteArray resized = of("abcd");
     resized.resize(2);
@@ -83,7 +86,7 @@ TEST(ByteArray, MidResizeReserveClear)
 
     ByteArray reserved = of("abc");
     reserved.reserve(reserved.capacity());
-    EXPECT_TRUE(capture.contains("reserve error : size error"));
+    EXPECT_THAT(capture, zorv::test::Logged("reserve error : size error"));
     reserved.reserve(100);
     EXPECT_EQ(reserved.capacity(), 101);
     EXPECT_STREQ(reserved.constData(), "abc");
@@ -100,6 +103,7 @@ TEST(ByteArray, MidResizeReserveClear)
 }
 
 struct Received {
+    // Guards values: the queue's handler thread appends, the test's thread reads; a leaf.
     std::mutex mutex;
     std::vector<int> values;
 };

@@ -1,6 +1,9 @@
+// Tests of the identification component writers.
+
 #include "libtundra/Sources/UTILS/iAP2ComponentMarshal.h"
 
 #include "platform/plumex/LogCapture.h"
+#include "testsupport/LogMatchers.h"
 
 #include <gtest/gtest.h>
 
@@ -86,7 +89,7 @@ TEST(ComponentMarshal, BluetoothList)
     plumex::LogCapture capture;
     EXPECT_TRUE(written([&](MarshalIo* mio) { MarshalingByComponentListType(&list, mio, kComponentVehicleInformation); })
                     .empty());
-    EXPECT_TRUE(capture.contains("not defined type !!"));
+    EXPECT_THAT(capture, zorv::test::Logged("not defined type !!"));
 }
 
 TEST(ComponentMarshal, ParameterRecordsByType)
@@ -109,7 +112,7 @@ TEST(ComponentMarshal, ParameterRecordsByType)
     EXPECT_EQ(written([&](MarshalIo* mio) { SimpleMashalingByType(&flag, mio, kParamTypeBool); }),
               join({slot32(1), slot32(1)}));
     EXPECT_TRUE(written([&](MarshalIo* mio) { SimpleMashalingByType(&flag, mio, 3); }).empty());
-    EXPECT_TRUE(capture.contains("not defined type !!"));
+    EXPECT_THAT(capture, zorv::test::Logged("not defined type !!"));
 }
 
 TEST(ComponentMarshal, VehicleInformationWithEmptyListsWritesZeroCounts)

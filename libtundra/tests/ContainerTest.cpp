@@ -1,9 +1,12 @@
+// Tests of the lists and the guarded allocator.
+
 #include "libtundra/Sources/UTILS/iAP2List.h"
 #include "libtundra/Sources/UTILS/iAP2Status.h"
 #include "libtundra/Sources/UTILS/iAP2Utils.h"
 
 #include "platform/plumex/LogCapture.h"
 #include "testsupport/TempDir.h"
+#include "testsupport/LogMatchers.h"
 
 #include <gtest/gtest.h>
 
@@ -23,15 +26,15 @@ TEST(Iap2Allocator, ZeroedBlocksAndRefusedForeignPointers)
         EXPECT_EQ(block[i], 0);
     }
     iAP2_free(block);
-    EXPECT_FALSE(capture.contains("tainted"));
+    EXPECT_THAT(capture, ::testing::Not(zorv::test::Logged("tainted")));
 
     void* foreign = std::calloc(1, 64);
     iAP2_free(static_cast<char*>(foreign) + 16);
-    EXPECT_TRUE(capture.contains("iAP2_free error : freeAddress is tainted!!"));
+    EXPECT_THAT(capture, zorv::test::Logged("iAP2_free error : freeAddress is tainted!!"));
     std::free(foreign);  // refused above, so still ours to release
 
     iAP2_free(nullptr);
-    EXPECT_TRUE(capture.contains("iAP2_free error : malloc data is already NULL"));
+    EXPECT_THAT(capture, zorv::test::Logged("iAP2_free error : malloc data is already NULL"));
     void* empty = iAP2_malloc(0);
     EXPECT_NE(empty, nullptr);
     iAP2_free(empty);
@@ -70,10 +73,10 @@ TEST(Iap2List, InsertFindDeleteAndSentinels)
     ASSERT_NE(nodeB, nullptr);
     EXPECT_EQ(listGetNodeBeforeNode(head, tail, nodeB), listFindNodeWithData(head, tail, &a));
     EXPECT_EQ(listDeleteNode(head, tail, head), 0);
-    EXPECT_TRUE(capture.contains("is pHead["));
+    EXPECT_THAT(capture, zorv::test::Logged("is pHead["));
     iAP2ListNode stranger{nullptr, head, tail};
     EXPECT_EQ(listDeleteNode(head, tail, &stranger), 0);
-    EXPECT_TRUE(capture.contains("is not member of this list"));
+    EXPECT_THAT(capture, zorv::test::Logged("is not member of this list"));
     EXPECT_EQ(listDeleteNodeWithData(head, tail, &a), 1);
     EXPECT_EQ(listDeleteNodeWithData(head, tail, &a), 0);
     EXPECT_EQ(listGetNodeCount(head, tail), 1u);
@@ -96,23 +99,23 @@ TEST(Iap2Bytes, BigEndianReaders)
     const uint8_t three[] = {1, 0, 0};
     const uint8_t nine[] = {0xEE, 1, 2, 3, 4, 5, 6, 7, 8};
     EXPECT_EQ(getUintFromBytes_C(high, 4, 0, 4), 0);
-    EXPECT_TRUE(capture.contains("ERROR : intValue << 8 undefined behavior"));
+    EXPECT_THAT(capture, zorv::test::Logged("ERROR : intValue << 8 undefined behavior"));
     EXPECT_EQ(getUintFromBytes_C(max, 4, 0, 4), 2147483647);
     EXPECT_EQ(getUint16FromBytes_C(three, 3, 0, 3), 0);
-    EXPECT_TRUE(capture.contains("data is larger then UINT16_MAX"));
+    EXPECT_THAT(capture, zorv::test::Logged("data is larger then UINT16_MAX"));
     EXPECT_EQ(getUint16FromBytes_C(three, 3, 0, 2), 0x0100);
     EXPECT_EQ(getUint8FromBytes_C(three, 3, 2, 1), 0);
     EXPECT_EQ(getUint32FromBytes_C(max, 4, 1, 3), 0xFFFFFFu);
     EXPECT_EQ(getUint64FromBytes_C(nine, 9, 0, 9), 0x0102030405060708ULL);
     capture.clear();
     EXPECT_EQ(getUint64FromBytes_C(max, 4, 2, 4), 0u);
-    EXPECT_TRUE(capture.contains("ERROR : data[i] out of range"));
+    EXPECT_THAT(capture, zorv::test::Logged("ERROR : data[i] out of range"));
     EXPECT_EQ(getUint64FromBytes_C(max, 4, -1, 1), 0u);
-    EXPECT_TRUE(capture.contains("nStartIdx < 0"));
+    EXPECT_THAT(capture, zorv::test::Logged("nStartIdx < 0"));
     EXPECT_EQ(getUint64FromBytes_C(max, 4, 0, -1), 0u);
-    EXPECT_TRUE(capture.contains("nLength < 0"));
+    EXPECT_THAT(capture, zorv::test::Logged("nLength < 0"));
     EXPECT_EQ(getUint64FromBytes_C(max, 4, 2147483640, 10), 0u);
-    EXPECT_TRUE(capture.contains("nStartIdx + nLength overflow"));
+    EXPECT_THAT(capture, zorv::test::Logged("nStartIdx + nLength overflow"));
 }
 
 TEST(Iap2Bytes, MacTexts)

@@ -1,6 +1,9 @@
+// Tests of the iAP2 log.
+
 #include "libtundra/Sources/LOG/iAP2Log.h"
 
 #include "platform/plumex/LogCapture.h"
+#include "testsupport/LogMatchers.h"
 
 #include <gtest/gtest.h>
 
@@ -58,11 +61,11 @@ TEST_F(Iap2Log, ThresholdAndUpperBound)
     logPrint(60, "IAP2", nullptr, 0, "warning");
     logPrint(90, "IAP2", nullptr, 0, "error");
     logPrint(91, "IAP2", nullptr, 0, "beyond");
-    EXPECT_FALSE(capture.contains("info"));
-    EXPECT_FALSE(capture.contains("debug"));
-    EXPECT_TRUE(capture.contains("warning"));
-    EXPECT_TRUE(capture.contains("error"));
-    EXPECT_FALSE(capture.contains("beyond"));
+    EXPECT_THAT(capture, ::testing::Not(zorv::test::Logged("info")));
+    EXPECT_THAT(capture, ::testing::Not(zorv::test::Logged("debug")));
+    EXPECT_THAT(capture, zorv::test::Logged("warning"));
+    EXPECT_THAT(capture, zorv::test::Logged("error"));
+    EXPECT_THAT(capture, ::testing::Not(zorv::test::Logged("beyond")));
 }
 
 TEST_F(Iap2Log, LongMessageIsCutTo1023Characters)
@@ -82,7 +85,7 @@ TEST_F(Iap2Log, InitTerminatePairAnswersZeroAndStartsNoWriter)
     // The writer was not started: a queued line is dropped.
     iAp2ExternelLogWriteAddQueue(40, "never written", 13);
     iAp2ExternelLogWriteStop();
-    EXPECT_FALSE(capture.contains("never written"));
+    EXPECT_THAT(capture, ::testing::Not(zorv::test::Logged("never written")));
 }
 
 TEST_F(Iap2Log, ExternalWriterHandsQueuedLinesToTheTraceLibrary)

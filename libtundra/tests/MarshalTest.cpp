@@ -1,6 +1,9 @@
+// Tests of the message-body encoding.
+
 #include "libtundra/Sources/UTILS/iAP2Marshal.h"
 
 #include "platform/plumex/LogCapture.h"
+#include "testsupport/LogMatchers.h"
 
 #include <gtest/gtest.h>
 
@@ -60,8 +63,8 @@ TEST(Iap2Marshal, OverflowSetsTheFlagAndALaterSmallerValueStillFits)
     iAp2MarshalInit(&mio, buffer.data(), buffer.size(), 72);
     iAp2MarshalPutUint64(&mio, 0x1122334455667788ULL);
     EXPECT_EQ(mio.flags, 2u);
-    EXPECT_TRUE(capture.contains("iAp2MarshalAlloc() overflow size[8] dataAvail[4]"));
-    EXPECT_TRUE(capture.contains("iAp2MarshalAlloc error : overflow"));
+    EXPECT_THAT(capture, zorv::test::Logged("iAp2MarshalAlloc() overflow size[8] dataAvail[4]"));
+    EXPECT_THAT(capture, zorv::test::Logged("iAp2MarshalAlloc error : overflow"));
     iAp2MarshalPutUint32(&mio, 5);
     EXPECT_EQ(mio.flags, 2u);
     EXPECT_EQ(iAp2MarshalGetUsedSize(&mio), 76u);

@@ -1,8 +1,11 @@
+// Tests of the message-handler thread and its message box.
+
 #include "libtundra/Sources/UTILS/SharedContext.h"
 #include "libtundra/Sources/UTILS/iAP2MsgHandler.h"
 
 #include "platform/plumex/LogCapture.h"
 #include "testsupport/WaitFor.h"
+#include "testsupport/LogMatchers.h"
 
 #include <gtest/gtest.h>
 
@@ -17,6 +20,7 @@ namespace {
 
 // Records what the handlers saw; a gate can hold the handler thread inside a handler.
 struct Journal {
+    // Guards the journal for changed: the handler thread records, the test's thread waits and reads.
     std::mutex mutex;
     std::condition_variable changed;
     std::vector<uint32_t> seen;
@@ -92,7 +96,7 @@ TEST_F(MsgHandler, AsynchronousRecordsInOrderToTheFirstTableOnly)
     ASSERT_TRUE(zorv::test::waitFor([&] { return journal.values().size() >= 5; }));
     EXPECT_EQ(journal.values(), (std::vector<uint32_t>{1, 2, 3, 4, 5}));
     EXPECT_EQ(handler.sendMsg(nullptr), iAP2MsgHandler::kRejected);
-    EXPECT_TRUE(capture.contains("sendMsg: reject, inIAP2Data is NULL"));
+    EXPECT_THAT(capture, zorv::test::Logged("sendMsg: reject, inIAP2Data is NULL"));
 }
 
 TEST_F(MsgHandler, FullQueueDropsTheOldest)
@@ -101,7 +105,7 @@ TEST_F(MsgHandler, FullQueueDropsTheOldest)
     for (uint32_t i = 1; i <= iAP2MsgHandler::kBoxCapacity + 1; ++i) {
         ASSERT_EQ(handler.sendMsgD(kRecord, i), 0);
     }
-    EXPECT_TRUE(capture.contains("sendMessage: queue full, max_size_100, delete oldest"));
+    EXPECT_THAT(capture, zorv::test::Logged("sendMessage: queue full, max_size_100, delete oldest"));
     openGate();
     ASSERT_TRUE(zorv::test::waitFor([&] { return journal.values().size() >= iAP2MsgHandler::kBoxCapacity; }));
     const auto values = journal.values();
@@ -120,8 +124,8 @@ TEST_F(MsgHandler, SynchronousSendSeesTheHandlersWrite)
 TEST_F(MsgHandler, SynchronousSendWithoutTableIsReleasedWithAnError)
 {
     EXPECT_EQ(handler.sendMsgSyncV(77), iAP2MsgHandler::kRejected);
-    EXPECT_TRUE(capture.contains("exeMsgSync: unknown event 77"));
-    EXPECT_TRUE(capture.contains("sendMsgSyncV error!!"));
+    EXPECT_THAT(capture, zorv::test::Logged("exeMsgSync: unknown event 77"));
+    EXPECT_THAT(capture, zorv::test::Logged("sendMsgSyncV error!!"));
 }
 
 TEST_F(MsgHandler, ConcurrentSynchronousSendersEachGetTheirOwnCompletion)
@@ -146,7 +150,7 @@ TEST_F(MsgHandler, ExitRecordEndsTheLoop)
 {
     ASSERT_EQ(handler.sendMsgV(EVT_LINKLOOP_EXIT), 0);
     ASSERT_TRUE(zorv::test::waitFor([&] { return handler.getStopVal(); }));
-    EXPECT_TRUE(capture.contains("run: exit loop by EVT_LINKLOOP_EXIT"));
+    EXPECT_THAT(capture, zorv::test::Logged("run: exit loop by EVT_LINKLOOP_EXIT"));
 }
 
 TEST(MsgHandlerLifecycle, DestroyingAHandlerNeverStartedDoesNotBlock)
@@ -171,6 +175,7 @@ TEST(MsgBoxLock, LockHeldPastItsDeadlineAbortsTheProcess)
     GTEST_FLAG_SET(death_test_style, "threadsafe");
     // A holder that ended without letting go.
     const auto lockAbandoned = [] {
+        // The lock under test: taken by a thread that ends without letting go.
         pthread_mutex_t mutex = PTHREAD_MUTEX_INITIALIZER;
         std::thread([&] { pthread_mutex_lock(&mutex); }).join();
         iAP2LockWithinDeadline(&mutex, "test", 0);

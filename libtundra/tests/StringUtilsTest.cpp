@@ -1,8 +1,11 @@
+// Tests of the text helpers.
+
 #include "libtundra/Sources/UTILS/iAP2StringUtils.h"
 #include "libtundra/Sources/UTILS/iAP2Status.h"
 #include "libtundra/Sources/UTILS/iAP2Utils.h"
 
 #include "platform/plumex/LogCapture.h"
+#include "testsupport/LogMatchers.h"
 
 #include <gtest/gtest.h>
 
@@ -79,9 +82,9 @@ TEST(SecuredForm, RoundTripThroughTheRotation)
     plumex::LogCapture capture;
     std::string empty;
     EXPECT_EQ(createBase64EncodedString(empty), nullptr);
-    EXPECT_EQ(capture.count("createBase64EncodedString error : inString is empty"), 1u);
+    EXPECT_THAT(capture, zorv::test::LoggedTimes("createBase64EncodedString error : inString is empty", 1u));
     EXPECT_EQ(getSecuredChar(nullptr), "");
-    EXPECT_TRUE(capture.contains("getSecuredChar error : inValue is NULL!"));
+    EXPECT_THAT(capture, zorv::test::Logged("getSecuredChar error : inValue is NULL!"));
 }
 
 TEST(StringHelpers, MacColonsAndCharacterRemoval)
@@ -89,7 +92,7 @@ TEST(StringHelpers, MacColonsAndCharacterRemoval)
     plumex::LogCapture capture;
     EXPECT_EQ(insertColonIntoMacAddress("001A2B3C4D5E"), "00:1A:2B:3C:4D:5E");
     EXPECT_EQ(insertColonIntoMacAddress("00:1A:2B:3C:4D:5E"), "00:1A:2B:3C:4D:5E");
-    EXPECT_FALSE(capture.contains("00:1A:2B:3C:4D:5E"));  // logged only in its secured form
+    EXPECT_THAT(capture, ::testing::Not(zorv::test::Logged("00:1A:2B:3C:4D:5E")));  // logged only in its secured form
     EXPECT_EQ(removeCharFromString("a:b:c", ":"), "abc");
     EXPECT_EQ(removeCharFromString("xaby", "ab"), "xby");
     EXPECT_EQ(removeCharFromString("xaby", ""), "xaby");

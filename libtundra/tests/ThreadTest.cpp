@@ -1,8 +1,11 @@
+// Tests of the thread object and the mutex.
+
 #include "libtundra/Sources/UTILS/iAP2Mutex.h"
 #include "libtundra/Sources/UTILS/iAP2Thread.h"
 
 #include "platform/plumex/LogCapture.h"
 #include "testsupport/WaitFor.h"
+#include "testsupport/LogMatchers.h"
 
 #include <gtest/gtest.h>
 
@@ -50,6 +53,7 @@ public:
 private:
     std::atomic<bool> nameAsked{false};
     std::atomic<bool> nameRead{false};
+    // Guards systemName: the thread under test writes it, the test's thread reads; a leaf.
     std::mutex mutex;
     std::string systemName;
 };
@@ -81,7 +85,7 @@ TEST(Iap2Thread, StateTable)
     EXPECT_TRUE(worker.isRunning());
     EXPECT_FALSE(worker.getStopVal());
     EXPECT_EQ(worker.start(), iAP2Thread::kDone);
-    EXPECT_TRUE(capture.contains("worker:start: reject, already running"));
+    EXPECT_THAT(capture, zorv::test::Logged("worker:start: reject, already running"));
     ASSERT_TRUE(zorv::test::waitFor([&] { return worker.started.load(); }));
     EXPECT_EQ(worker.nameSeen(), "worker");
     EXPECT_EQ(worker.stop(), iAP2Thread::kDone);
@@ -117,7 +121,7 @@ TEST(Iap2Thread, JoinAfterDetachWarnsAndAnswersDone)
     ASSERT_EQ(finisher.start(), iAP2Thread::kDone);
     EXPECT_EQ(finisher.detach(), iAP2Thread::kDone);
     EXPECT_EQ(finisher.join(), iAP2Thread::kDone);
-    EXPECT_TRUE(capture.contains("join: thread detached!!"));
+    EXPECT_THAT(capture, zorv::test::Logged("join: thread detached!!"));
     EXPECT_TRUE(finisher.isRunning());
     // The object must outlive its detached thread.
     ASSERT_TRUE(zorv::test::waitFor([&] { return finisher.getStopVal(); }));
@@ -134,13 +138,14 @@ TEST(Iap2Thread, Names)
 
     Worker longName("a-name-of-twenty-ch");
     EXPECT_EQ(longName.start(), iAP2Thread::kDone);
-    EXPECT_TRUE(capture.contains("a-name-of-twenty-ch:setiAP2ThreadName: pthread_setname_np fail"));
+    EXPECT_THAT(capture, zorv::test::Logged("a-name-of-twenty-ch:setiAP2ThreadName: pthread_setname_np fail"));
     ASSERT_TRUE(zorv::test::waitFor([&] { return longName.started.load(); }));
     EXPECT_NE(longName.nameSeen(), "a-name-of-twenty-ch");
 }
 
 TEST(Iap2Mutex, TrylockFailsWhileHeldElsewhere)
 {
+    // The lock under test: held by the test's thread while another thread tries it.
     iAP2Mutex mutex;
     mutex.iAP2Lock();
     bool acquired = true;

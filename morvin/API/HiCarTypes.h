@@ -1,5 +1,7 @@
 #pragma once
 
+// Values and records that the HiCar service and the engine exchange.
+
 #include "common/HiCarRecords.h"
 
 #include <cstddef>

@@ -1,5 +1,7 @@
 #pragma once
 
+// What the engine reports to the HiCar service.
+
 #include "morvin/API/HiCarTypes.h"
 
 #include <string>

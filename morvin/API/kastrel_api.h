@@ -1,5 +1,7 @@
 #pragma once
 
+// The HiCar engine's API.
+
 #include "morvin/API/HiCar_CarListener.h"
 #include "morvin/API/HiCarTypes.h"
 

@@ -1,3 +1,5 @@
+// Sets up the USB link and connects a phone.
+
 #include "morvin/impl/ConnectManager.h"
 
 #include "morvin/impl/EngineEvents.h"

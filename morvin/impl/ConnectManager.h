@@ -1,5 +1,7 @@
 #pragma once
 
+// The USB link's set-up while the engine connects a phone.
+
 #include "common/HiCarRecords.h"
 
 #include <atomic>

@@ -1,3 +1,5 @@
+// The trusted HiCar phones and their document.
+
 #include "morvin/impl/DeviceManager.h"
 
 #include "morvin/impl/EngineSettings.h"

@@ -1,5 +1,7 @@
 #pragma once
 
+// The trusted HiCar phones, kept in the HiCar data folder.
+
 #include "common/HiCarRecords.h"
 #include "morvin/impl/JsonUtil.h"
 
@@ -65,6 +67,8 @@ private:
     void removeStaleTemporaries_l();
 
     std::string mDirectory;
+    // Guards the list, the flags and the document: taken by the host's thread, the event loop
+    // and the SDK's callbacks; held while the document is written; a leaf.
     std::mutex mMutex;
     TrustedList mList;
     bool mNeedFactory = false;

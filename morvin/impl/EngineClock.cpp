@@ -1,3 +1,5 @@
+// The engine's clock: the real one, or the one a test sets.
+
 #include "morvin/impl/EngineClock.h"
 
 #include <chrono>
@@ -8,6 +10,7 @@ namespace morvin {
 
 namespace {
 
+// Guards gClock: set by the host (tests), read by every thread that waits or times; a leaf.
 std::mutex gClockMutex;
 std::shared_ptr<CEngineClock> gClock;
 

@@ -1,5 +1,7 @@
 #pragma once
 
+// The engine's one seam for time.
+
 #include <cstdint>
 #include <functional>
 #include <memory>

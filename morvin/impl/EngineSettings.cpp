@@ -1,3 +1,5 @@
+// The engine's paths and names from the environment.
+
 #include "morvin/impl/EngineSettings.h"
 
 #include "common/Settings.h"

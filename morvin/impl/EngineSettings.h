@@ -1,5 +1,7 @@
 #pragma once
 
+// The engine's paths and names, each an environment setting with a default.
+
 #include <string>
 
 namespace morvin {

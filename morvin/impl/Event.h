@@ -1,5 +1,7 @@
 #pragma once
 
+// One engine event and the interfaces that receive events.
+
 #include <cstdint>
 #include <string>
 

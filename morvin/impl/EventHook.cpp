@@ -1,3 +1,5 @@
+// A hook that sees every event before the active state.
+
 #include "morvin/impl/EventHook.h"
 
 #include "morvin/impl/StateMachine.h"

@@ -1,5 +1,7 @@
 #pragma once
 
+// A hook that sees every event before the active state.
+
 #include "morvin/impl/EventManager.h"
 
 namespace morvin {

@@ -1,3 +1,5 @@
+// The engine's event loop: queues, dispatch, timers and completions.
+
 #include "morvin/impl/EventManager.h"
 
 #include "morvin/impl/EngineClock.h"

@@ -1,5 +1,19 @@
 #pragma once
 
+// The engine's event loop and, for the whole engine, the order its locks are taken in.
+//
+// Lock order. A thread that holds two of the engine's locks took them in this order:
+//   gTimerPostMutex (EventManager.cpp) -> mNormalMutex: a timer posts while the manager cannot go.
+//   mListenerMutex -> whatever the notified listener takes: the completion thread notifies under
+//     it, so no listener registers or unregisters from inside notify().
+//   mCAudioMutex -> mCVideoMutex (Projection.h): the engine's tear-down holds both, audio first.
+//   CAudioHandlerEngine: mThreadMutex -> mQueueMutex, and mPromptMutex -> mQueueMutex.
+//   HiCarAudioImpl: mRequestMutex -> mPendingMutex.
+//   HiCarAudioEcnrRecord: mFormatMutex -> mSpeakerMutex.
+//   GpsHandler's state mutex -> the SDK's own locks: the delivery round calls the SDK under it.
+// A lock whose declaration calls it a leaf is held over its own fields only, with nothing taken
+// under it. Each declaration says what the lock guards and which threads take it.
+
 #include "morvin/impl/Event.h"
 
 #include <atomic>
@@ -66,13 +80,18 @@ private:
     static void eventDelayThread(FWTimer_t timer);
     static void deleteAll(std::deque<CEvent*>& queue, std::mutex& mutex);
 
+    // Guards mPriorityQueue: producers on any thread push, the event loop takes; a leaf.
     std::mutex mPriorityMutex;
     std::deque<CEvent*> mPriorityQueue;
+    // Guards mNormalQueue: producers on any thread (timer threads under gTimerPostMutex) push,
+    // the event loop takes; a leaf.
     std::mutex mNormalMutex;
     std::deque<CEvent*> mNormalQueue;
     std::vector<EventSink_t> mSinks;
+    // Guards mCompletions: the event loop pushes, the completion thread takes; a leaf.
     std::mutex mCompletionMutex;
     std::deque<unsigned> mCompletions;
+    // Guards mListeners: the host registers, the completion thread holds it while it notifies.
     std::mutex mListenerMutex;
     std::map<unsigned, IEventListenerIF*> mListeners;
     std::thread mLoopThread;

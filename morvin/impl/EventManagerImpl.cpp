@@ -1,3 +1,5 @@
+// The engine's event manager: the loop wired into the state machine.
+
 #include "morvin/impl/EventManagerImpl.h"
 
 #include "morvin/impl/HiCarStateMachine.h"

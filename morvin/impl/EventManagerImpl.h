@@ -1,5 +1,7 @@
 #pragma once
 
+// The engine's event manager.
+
 #include "morvin/impl/EventManager.h"
 
 namespace morvin {

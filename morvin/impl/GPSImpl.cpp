@@ -1,3 +1,5 @@
+// Turns the car's position and motion into sentences for the GPS handler plug-in.
+
 #include "morvin/impl/GPSImpl.h"
 
 #include "morvin/impl/EngineClock.h"

@@ -1,5 +1,7 @@
 #pragma once
 
+// Turns the car's position, motion and driving records into sentences for the GPS plug-in.
+
 #include "morvin/API/HiCarTypes.h"
 
 #include <cstddef>

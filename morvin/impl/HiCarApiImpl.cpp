@@ -1,3 +1,5 @@
+// The engine's API object: the HiCar service's calls into the engine.
+
 #include "morvin/impl/HiCarApiImpl.h"
 
 #include "morvin/impl/ConnectManager.h"

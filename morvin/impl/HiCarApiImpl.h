@@ -1,5 +1,7 @@
 #pragma once
 
+// The engine's API object.
+
 #include "morvin/API/kastrel_api.h"
 #include "morvin/impl/EventManagerImpl.h"
 

@@ -1,3 +1,5 @@
+// The engine's reports to the HiCar service's listener.
+
 #include "morvin/impl/HiCarApiImpl.h"
 
 #include "morvin/impl/ConnectManager.h"

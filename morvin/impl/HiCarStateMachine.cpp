@@ -1,3 +1,5 @@
+// The engine's machine over one phone connection.
+
 #include "morvin/impl/HiCarStateMachine.h"
 
 #include "morvin/impl/EngineEvents.h"

@@ -1,5 +1,7 @@
 #pragma once
 
+// The engine's machine over one phone connection.
+
 #include "morvin/impl/StateMachine.h"
 
 namespace morvin {

@@ -1,3 +1,5 @@
+// The engine's states and their event tables.
+
 #include "morvin/impl/HiCarStates.h"
 
 #include "morvin/impl/ConnectManager.h"

@@ -1,5 +1,7 @@
 #pragma once
 
+// What every engine state does.
+
 #include "morvin/impl/StateMachine.h"
 
 namespace morvin {

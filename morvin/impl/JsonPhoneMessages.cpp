@@ -1,3 +1,5 @@
+// The JSON documents exchanged with the phone.
+
 #include "morvin/impl/JsonUtil.h"
 
 #include "morvin/impl/MorvinLog.h"

@@ -1,3 +1,5 @@
+// Builds and reads the engine's JSON documents.
+
 #include "morvin/impl/JsonUtil.h"
 
 #include "morvin/impl/MorvinLog.h"

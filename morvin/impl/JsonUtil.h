@@ -1,5 +1,7 @@
 #pragma once
 
+// Builds and reads the engine's JSON documents.
+
 #include "common/HiCarRecords.h"
 #include "morvin/API/HiCarTypes.h"
 #include "morvin/impl/SystemRunState.h"

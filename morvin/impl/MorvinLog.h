@@ -1,5 +1,7 @@
 #pragma once
 
+// The HiCar engine's log channel and macros.
+
 #include "platform/plumex/plumex.h"
 #include "platform/plumex/TraceLevels.h"
 

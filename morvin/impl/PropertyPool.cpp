@@ -1,3 +1,5 @@
+// The engine's numbered properties.
+
 #include "morvin/impl/PropertyPool.h"
 
 #include "morvin/impl/MorvinLog.h"

@@ -1,5 +1,7 @@
 #pragma once
 
+// The engine's numbered properties.
+
 #include <cmath>
 #include <cstdint>
 #include <map>
@@ -121,6 +123,7 @@ private:
     Value* find(unsigned id);
 
     std::map<unsigned, CFWPropertyBase*> mProperties;
+    // Guards mProperties: taken by any thread that reads or sets a property; a leaf.
     std::mutex mMutex;
 };
 

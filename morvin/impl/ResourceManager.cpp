@@ -1,3 +1,5 @@
+// Turns changes of the screen entity into engine events.
+
 #include "morvin/impl/ResourceManager.h"
 
 #include "morvin/impl/EngineEvents.h"

@@ -1,5 +1,7 @@
 #pragma once
 
+// Turns changes of the screen entity into engine events.
+
 namespace morvin {
 
 // Turns changes of the screen entity into engine events.

@@ -1,3 +1,5 @@
+// The engine's functions that the HiCar SDK calls on its own threads.
+
 #include "morvin/impl/SdkCallbacks.h"
 
 #include "morvin/impl/DeviceManager.h"
@@ -31,6 +33,7 @@ constexpr unsigned kPromptDelayMicros = 200000;
 // The SDK's log buffer and its lock. Both outlive the static objects of the process: the SDK's
 // threads may log while it ends, and its release at the process's end frees the buffer.
 struct SdkLog {
+    // Guards the buffer: taken by every SDK thread that logs and by open and close; a leaf.
     std::mutex mutex;
     std::unique_ptr<char[]> buffer;
 };

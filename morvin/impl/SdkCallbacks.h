@@ -1,5 +1,7 @@
 #pragma once
 
+// The engine's functions that the HiCar SDK calls on its own threads.
+
 #include "platform/hicarsdk/HiCarSdk.h"
 
 #include <cstdint>

@@ -1,3 +1,5 @@
+// The engine's gateway to the HiCar SDK: start, release, sends and loops.
+
 #include "morvin/impl/SdkWrapper.h"
 
 #include "morvin/impl/DeviceManager.h"

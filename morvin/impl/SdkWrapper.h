@@ -1,5 +1,7 @@
 #pragma once
 
+// The engine's one gateway to the HiCar SDK.
+
 #include "common/HiCarRecords.h"
 #include "morvin/API/HiCarTypes.h"
 #include "morvin/impl/EngineClock.h"
@@ -82,6 +84,8 @@ public:
     static std::atomic<std::int32_t> mDrivingModeCount;
     // Set while no sensor data is to be sent (until the phone asks for it).
     static std::atomic<bool> mSensorExit;
+    // Guards mCurrentSensorData and mPreSensorData: the host's thread writes the current
+    // record, the sensor loop compares and sends; a leaf.
     static std::mutex mSensorMutex;
     static HicarSystemRunState::SensorData mCurrentSensorData;
     // The record last sent, guarded by the sensor mutex.
@@ -98,6 +102,7 @@ private:
     std::atomic<bool> mStarted{false};
     // The clock the loops were started on: one pair of loops per clock, however often the
     // SDK is started again.
+    // Guards mLoopsClock: taken by the thread that starts the SDK; a leaf.
     std::mutex mLoopsMutex;
     std::shared_ptr<CEngineClock> mLoopsClock;
 };

@@ -1,3 +1,5 @@
+// The session's audio focus, audio handler and media manager behind one object.
+
 #include "morvin/impl/SessionMedia.h"
 
 #include "morvin/impl/media/CAudioHandlerEngine.h"
@@ -10,6 +12,7 @@ namespace morvin {
 
 namespace {
 
+// Guards gSessionMedia: set by the host's thread, read by the SDK's callbacks; a leaf.
 std::mutex gSessionMediaMutex;
 std::shared_ptr<HiCarSessionMedia> gSessionMedia;
 

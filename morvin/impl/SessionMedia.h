@@ -1,5 +1,7 @@
 #pragma once
 
+// What the engine asks of a session's audio focus, audio handler and media manager.
+
 #include "morvin/impl/media/HiCarVideoPlayer.h"
 
 #include <cstdint>

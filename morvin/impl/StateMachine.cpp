@@ -1,3 +1,5 @@
+// A state machine: the active state, its events and transitions.
+
 #include "morvin/impl/StateMachine.h"
 
 #include "morvin/impl/EventHook.h"

@@ -1,5 +1,7 @@
 #pragma once
 
+// A state machine and its states.
+
 #include "morvin/impl/EventManager.h"
 
 #include <map>

@@ -1,3 +1,5 @@
+// The head unit's description, the USB link's address and the car configuration.
+
 #include "morvin/impl/SystemConfig.h"
 
 #include "morvin/impl/EngineSettings.h"

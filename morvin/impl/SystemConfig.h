@@ -1,5 +1,7 @@
 #pragma once
 
+// The head unit's description, the USB link's address and the car configuration.
+
 #include "common/HiCarRecords.h"
 #include "platform/hicarsdk/HiCarSdkTypes.h"
 
@@ -49,6 +51,7 @@ private:
     void releaseCarFeatureInfo();
     void releaseConfig();
 
+    // Guards mInfo and mCarConfig: the host's thread sets, the SDK's callbacks read; a leaf.
     std::mutex mMutex;
     HiCar_SystemConfigInfo mInfo;
     CarConfig mCarConfig;

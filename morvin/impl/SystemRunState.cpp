@@ -1,3 +1,5 @@
+// The run state the SDK asks about: mute, media, call and connection states.
+
 #include "morvin/impl/SystemRunState.h"
 
 #include "morvin/impl/EngineEvents.h"

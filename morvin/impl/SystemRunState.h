@@ -1,5 +1,7 @@
 #pragma once
 
+// The run state the SDK asks about, each item under its own lock.
+
 #include "common/HiCarRecords.h"
 #include "morvin/API/HiCarTypes.h"
 
@@ -26,6 +28,7 @@ public:
     }
 
 private:
+    // Guards mValue: taken by any thread that reads or sets it; a leaf.
     mutable std::mutex mMutex;
     std::int32_t mValue;
 };
@@ -85,12 +88,16 @@ private:
     HicarSystemRunState() = default;
     static void freeIcons(HiCar_MediaData& media);
 
+    // Guards mMute: the host's thread sets, the SDK's callbacks read; a leaf.
     std::mutex mMuteMutex;
     bool mMute = false;
+    // Guards mMedia: the host's thread updates, the SDK's callbacks visit; a leaf.
     std::mutex mMediaMutex;
     HiCar_MediaData mMedia;
+    // Guards mCall: the host's thread updates, the SDK's callbacks read; a leaf.
     std::mutex mCallMutex;
     HiCar_CallData mCall;
+    // Guards mConnectStates: the SDK's callbacks push, the event loop pops; a leaf.
     std::mutex mConnectStateMutex;
     std::deque<std::int32_t> mConnectStates;
 };

@@ -1,3 +1,5 @@
+// Tests of the connect manager over the scripted USB bus.
+
 #include "morvin/impl/ConnectManager.h"
 #include "morvin/impl/EngineEvents.h"
 #include "morvin/impl/PropertyPool.h"
@@ -8,6 +10,7 @@
 #include "platform/plumex/LogCapture.h"
 #include "testsupport/TempDir.h"
 #include "testsupport/WaitFor.h"
+#include "testsupport/LogMatchers.h"
 
 #include <gtest/gtest.h>
 
@@ -163,8 +166,8 @@ TEST_F(ConnectSteps, AFailedAddressIsLoggedAndNothingIsAnnounced)
     plumex::LogCapture log;
     manager().updateConnectSubState(HICAR_CONNECT_SUB_LINKED);
     manager().connectToDevice();
-    EXPECT_TRUE(log.contains("set zq-absent0 address failed"));
-    EXPECT_FALSE(log.contains("DNSServiceRegister"));
+    EXPECT_THAT(log, zorv::test::Logged("set zq-absent0 address failed"));
+    EXPECT_THAT(log, ::testing::Not(zorv::test::Logged("DNSServiceRegister")));
 }
 
 TEST_F(ConnectSteps, EveryStateIsQueuedAndReportedEvenWhenRepeated)

@@ -1,6 +1,9 @@
+// Tests of the trusted phones and their document.
+
 #include "morvin/impl/DeviceManager.h"
 #include "platform/plumex/LogCapture.h"
 #include "testsupport/TempDir.h"
+#include "testsupport/LogMatchers.h"
 
 #include <gtest/gtest.h>
 
@@ -236,7 +239,7 @@ TEST_F(TrustedPhones, ADamagedFileGivesAnEmptyListAndIsMovedAside)
         EXPECT_EQ(mManager.initDeviceList(), 1);
         EXPECT_EQ(mManager.getDeviceNum(), 0);
         EXPECT_FALSE(mManager.needFactory());
-        EXPECT_TRUE(log.contains("hicardevices.json is damaged, moved aside"));
+        EXPECT_THAT(log, zorv::test::Logged("hicardevices.json is damaged, moved aside"));
         EXPECT_FALSE(exists(file()));
         EXPECT_EQ(read(file() + ".damaged"), content);
     }
@@ -281,7 +284,7 @@ TEST_F(TrustedPhones, AFolderThatCannotBeWrittenKeepsTheChangeInMemory)
     plumex::LogCapture log;
     EXPECT_EQ(missing.addDevice(phone("A")), 0);
     EXPECT_EQ(missing.getDeviceNum(), 1);
-    EXPECT_TRUE(log.contains("writeFile: error"));
+    EXPECT_THAT(log, zorv::test::Logged("writeFile: error"));
 }
 
 } // namespace

@@ -1,5 +1,7 @@
 #pragma once
 
+// Test helper: the engine on a data folder and a scripted USB bus, with recording listeners.
+
 #include "morvin/API/kastrel_api.h"
 #include "morvin/impl/ConnectManager.h"
 #include "morvin/impl/DeviceManager.h"
@@ -42,6 +44,7 @@ public:
     }
 
 private:
+    // Guards mLines: the engine's threads record, the test's thread reads; a leaf.
     std::mutex mMutex;
     std::vector<std::string> mLines;
 };

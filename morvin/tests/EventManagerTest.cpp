@@ -1,3 +1,5 @@
+// Tests of the engine's event loop.
+
 #include "morvin/impl/EventManager.h"
 #include "morvin/tests/ManualClock.h"
 #include "morvin/tests/RecordingLoop.h"
@@ -109,6 +111,7 @@ public:
 
 private:
     RecordingSink* mSink;
+    // Guards the records below: the completion thread appends, the test's thread reads; a leaf.
     std::mutex mMutex;
     std::vector<unsigned> mNotified;
     std::vector<std::size_t> mHandledBefore;

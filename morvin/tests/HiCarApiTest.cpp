@@ -1,3 +1,5 @@
+// Tests of the engine's API.
+
 #include "morvin/API/kastrel_api.h"
 #include "morvin/impl/EngineEvents.h"
 #include "morvin/impl/EventManager.h"

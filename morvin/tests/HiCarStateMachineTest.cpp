@@ -1,3 +1,5 @@
+// Tests of the engine's machine over one phone connection.
+
 #include "morvin/impl/EngineEvents.h"
 #include "morvin/impl/EventHook.h"
 #include "morvin/impl/EventManagerImpl.h"

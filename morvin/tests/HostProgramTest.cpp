@@ -1,3 +1,5 @@
+// Process tests: hicar-host driven through the phone's control socket.
+
 #include "common/ControlLineSocket.h"
 #include "testsupport/ChildProcess.h"
 #include "testsupport/TempDir.h"

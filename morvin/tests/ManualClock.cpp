@@ -1,3 +1,5 @@
+// The engine's clock in a test, moved by hand.
+
 #include "morvin/tests/ManualClock.h"
 
 #include <chrono>

@@ -1,5 +1,7 @@
 #pragma once
 
+// The engine's clock in a test, moved by hand.
+
 #include "morvin/impl/EngineClock.h"
 
 #include <cstddef>
@@ -41,6 +43,8 @@ private:
         unsigned delayMicros;
         std::function<void()> expire;
     };
+    // Guards the cycle counts and pending timers: the engine's threads sleep and start timers,
+    // the test's thread advances the clock; a leaf (timers expire after it is let go).
     std::mutex mMutex;
     std::map<std::thread::id, int> mCycles;
     std::vector<Timer> mPending;

@@ -1,3 +1,5 @@
+// Tests of the link's set-up against the kernel and avahi in a namespace.
+
 #include "testsupport/ChildProcess.h"
 
 #include <gtest/gtest.h>

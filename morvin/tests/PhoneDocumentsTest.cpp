@@ -1,3 +1,5 @@
+// Tests of the JSON documents exchanged with the phone.
+
 #include "morvin/impl/GPSImpl.h"
 #include "morvin/impl/JsonUtil.h"
 #include "morvin/impl/SdkCallbacks.h"

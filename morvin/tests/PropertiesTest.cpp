@@ -1,3 +1,5 @@
+// Tests of the engine's numbered properties.
+
 #include "morvin/impl/EngineEvents.h"
 #include "morvin/impl/PropertyPool.h"
 #include "morvin/impl/ResourceManager.h"
@@ -5,6 +7,7 @@
 #include "morvin/tests/RecordingLoop.h"
 #include "platform/plumex/LogCapture.h"
 #include "testsupport/WaitFor.h"
+#include "testsupport/LogMatchers.h"
 
 #include <gtest/gtest.h>
 
@@ -135,7 +138,7 @@ TEST_F(Properties, ResettingTheSurfaceIdIsLoggedOnly)
               (Posted{{HICAR_EV_SURFACE_ID_CHANGED, 3}}));
     plumex::LogCapture log;
     EXPECT_EQ(postedBy([] { CPropertyPool::getInstance().SetProperty(HICAR_PROP_SURFACE_ID, -1); }), Posted{});
-    EXPECT_TRUE(log.contains("Reset surface id"));
+    EXPECT_THAT(log, zorv::test::Logged("Reset surface id"));
 }
 
 TEST(PropertiesBeforeStart, ReadZeroAndIgnoreWrites)

@@ -1,5 +1,7 @@
 #pragma once
 
+// Test helper: an event loop whose sink records what it dispatches.
+
 #include "morvin/impl/EventManager.h"
 #include "morvin/tests/ManualClock.h"
 
@@ -50,6 +52,7 @@ public:
 
 private:
     ManualClock* mClock;
+    // Guards mSeen: the event loop records, the test's thread reads; a leaf.
     std::mutex mMutex;
     std::vector<Seen> mSeen;
 };

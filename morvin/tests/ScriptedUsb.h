@@ -1,5 +1,7 @@
 #pragma once
 
+// Test helper: a phone on the scripted USB bus.
+
 #include "morvin/impl/usb/UsbBackend.h"
 
 #include <algorithm>
@@ -216,6 +218,8 @@ private:
         std::shared_ptr<ScriptedPhone> mPhone;
     };
 
+    // Guards the bus's state, counts and callback for mChanged: the test's thread scripts the
+    // phone, the engine's threads call the backend.
     std::mutex mMutex;
     std::condition_variable mChanged;
     HotplugCallback mCallback;

@@ -1,3 +1,5 @@
+// Tests of the engine's two SDK plug-ins as the SDK loads them.
+
 #include "morvin/southadaptor/gpshandler/GpsHandler.h"
 #include "platform/hicarsdk/HiCarSdk.h"
 #include "platform/hicarsdk/Phone.h"

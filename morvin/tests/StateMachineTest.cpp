@@ -1,3 +1,5 @@
+// Tests of the state machine.
+
 #include "morvin/impl/EventHook.h"
 #include "morvin/impl/StateMachine.h"
 #include "morvin/tests/ManualClock.h"

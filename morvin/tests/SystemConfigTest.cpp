@@ -1,3 +1,5 @@
+// Tests of the head unit's description and the car configuration.
+
 #include "morvin/impl/SystemConfig.h"
 
 #include <gtest/gtest.h>

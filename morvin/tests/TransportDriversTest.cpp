@@ -1,3 +1,5 @@
+// Tests of the transport drivers.
+
 #include "morvin/impl/EngineEvents.h"
 #include "morvin/impl/SystemConfig.h"
 #include "morvin/impl/usb/TransportDrivers.h"
@@ -8,6 +10,7 @@
 #include "platform/plumex/LogCapture.h"
 #include "testsupport/TempDir.h"
 #include "testsupport/WaitFor.h"
+#include "testsupport/LogMatchers.h"
 
 #include <gtest/gtest.h>
 
@@ -90,7 +93,7 @@ TEST(DriverTables, BluetoothDriversAnswerTheConfiguredAddress)
     plumex::LogCapture log;
     EXPECT_EQ(TransportDrivers::queryBtMac(TransportDrivers::kBle, mac), 0);
     EXPECT_EQ(mac, "00:11:22:33:44:55");
-    EXPECT_TRUE(log.contains("Bluetooth MAC address is empty, using the default."));
+    EXPECT_THAT(log, zorv::test::Logged("Bluetooth MAC address is empty, using the default."));
 }
 
 TEST(DriverTables, UsbDriverAnswersTheModel)
@@ -124,7 +127,7 @@ TEST(DriverTables, UsbDriverStartsTheLinkOnceAndReportsPlugChangesToTheChannel)
     EXPECT_EQ(TransportDrivers::startUsb("192.168.43.1", 9000), 0);
     plumex::LogCapture log;
     EXPECT_EQ(TransportDrivers::startUsb("10.0.0.1", 1), 0);
-    EXPECT_TRUE(log.contains("usb driver has been inited"));
+    EXPECT_THAT(log, zorv::test::Logged("usb driver has been inited"));
     EXPECT_EQ(bus->inits, 1);  // one monitor, one libusb start
     EXPECT_TRUE(bus->hotplugRegistered());
     EXPECT_EQ(HicarUsbManager::getInstance().connectIp(), "192.168.43.1");

@@ -1,3 +1,5 @@
+// Tests of the USB link and its switch message.
+
 #include "morvin/impl/EngineEvents.h"
 #include "morvin/impl/PropertyPool.h"
 #include "morvin/impl/SystemConfig.h"
@@ -8,6 +10,7 @@
 #include "platform/plumex/LogCapture.h"
 #include "testsupport/TempDir.h"
 #include "testsupport/WaitFor.h"
+#include "testsupport/LogMatchers.h"
 
 #include <gtest/gtest.h>
 
@@ -52,8 +55,8 @@ TEST(NcmSwitchMessage, FieldsThatAreNotHexadecimalStayZero)
     EXPECT_EQ(message.size(), 77U + 8U);
     EXPECT_EQ(hex(std::vector<std::uint8_t>(message.begin() + 21, message.begin() + 27)), "000000020100");
     EXPECT_EQ(hex(std::vector<std::uint8_t>(message.begin() + 63, message.begin() + 69)), "001100000000");
-    EXPECT_TRUE(log.contains("Car model ID is not right,00zz0901"));
-    EXPECT_TRUE(log.contains("Bluetooth MAC address is not right,00:11:2x:33:44:55"));
+    EXPECT_THAT(log, zorv::test::Logged("Car model ID is not right,00zz0901"));
+    EXPECT_THAT(log, zorv::test::Logged("Bluetooth MAC address is not right,00:11:2x:33:44:55"));
 }
 
 TEST(NcmSwitchMessage, Helpers)
@@ -143,7 +146,7 @@ TEST_F(UsbLink, FailedLibusbStartIsLoggedAndNothingIsWatched)
     mBus->initResult = -99;
     plumex::LogCapture log;
     start();
-    EXPECT_TRUE(log.contains("Failed to initialize libusb: "));
+    EXPECT_THAT(log, zorv::test::Logged("Failed to initialize libusb: "));
     EXPECT_FALSE(mBus->hotplugRegistered());
 }
 

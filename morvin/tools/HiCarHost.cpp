@@ -26,6 +26,7 @@
 
 namespace {
 
+// Guards standard output: taken by every thread that prints a line; a leaf.
 std::mutex gOutputMutex;
 
 // One line on standard output, whole, whichever thread writes it.

@@ -1,3 +1,5 @@
+// The engine's USB link on a scripted bus, driven by the host program's command lines.
+
 #include "morvin/tools/ScriptedUsbLines.h"
 
 #include "morvin/impl/EngineSettings.h"

@@ -1,5 +1,7 @@
 #pragma once
 
+// The engine's USB link on a scripted bus, for a program that plays the phone by hand.
+
 #include "morvin/tests/ScriptedUsb.h"
 
 #include <map>

@@ -1,5 +1,7 @@
 #pragma once
 
+// Status codes of the media plug-in's audio side that the support library does not name.
+
 #include "platform/airplay/Status.h"
 
 // Statuses of the audio side that the support library's status list does not name.

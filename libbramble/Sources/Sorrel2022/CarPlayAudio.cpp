@@ -1,3 +1,5 @@
+// One AirPlay audio stream's engine: prepare, start, stop and the tasks that run its loops.
+
 #include "libbramble/Sources/Sorrel2022/CarPlayAudio.h"
 
 #include "libbramble/Sources/Sorrel2022/Elapsed.h"
@@ -30,6 +32,7 @@ uint32_t framesOf(uint32_t rate, uint32_t milliseconds)
 
 // The end of a task, signalled by the task itself as its last step.
 struct TaskEnd {
+    // Guards done: the task sets it as its last step, the waiting caller waits on cond; a leaf.
     std::mutex mutex;
     std::condition_variable cond;
     bool done = false;

@@ -1,5 +1,7 @@
 #pragma once
 
+// The engine of one AirPlay audio stream over the head unit's sound devices.
+
 #include "libbramble/Sources/Sorrel2022/DebugUtils.h"
 #include "libbramble/Sources/Sorrel2022/NuanceECNR.h"
 #include "libbramble/Sources/Sorrel2022/ThreadDebugTracer.h"
@@ -110,9 +112,21 @@ private:
     Task launch(void (CarPlayAudio::*body)(AudioStreamRef), AudioStreamRef stream);
     bool usesPhoneLoop() const;
 
+    // The playback threads: start, one period after the other while the stream is prepared (a
+    // period answers false when the loop is to end), stop.
+    struct OutputRun;
     void audioOutputThread(AudioStreamRef stream);
+    bool outputPeriod(OutputRun& run);
     void phoneAudioOutputThread(AudioStreamRef stream);
+    bool phoneOutputPeriod(OutputRun& run);
+    // The capture thread: start, one period after the other while the stream is prepared (a
+    // period answers false when it saw the stream being stopped), stop.
+    struct InputRun;
     void audioInputThread(AudioStreamRef stream);
+    void inputStart(InputRun& run);
+    void inputOpen(InputRun& run);
+    bool inputPeriod(InputRun& run);
+    void inputStop(InputRun& run);
     void outputLoopStart(AudioStreamRef stream, const char* threadName, std::ofstream& log, PCMDumpUtils& dump);
     void outputLoopEnd(AudioStreamRef stream, std::ofstream& log, PCMDumpUtils& dump);
     // Recovers the playback device after a failed status read: one more underrun, then a pause.
@@ -129,6 +143,8 @@ private:
     CFStringRef mAudioType = nullptr;
     Task mInputTask;
     Task mOutputTask;
+    // Serialises prepare, start and stop of this stream: taken by the receiver's stream
+    // threads that call them, before sOpenMutex; the audio tasks never take it.
     std::mutex mMutex;
     std::shared_ptr<DebugUtils> mDebugUtils;
     ThreadDebugTracer mOutputTracer;
@@ -136,6 +152,8 @@ private:
     std::atomic<uint32_t> mOutputLoopCount{0};
     std::atomic<uint32_t> mInputLoopCount{0};
 
+    // Guards the shared media device (the fields below): taken by every stream's prepare,
+    // stop and reopen, on the receiver's threads and the audio tasks; a leaf.
     static std::mutex sOpenMutex;
     static bool sIsMediaInitialized;
     static snd_pcm_t* sMediaPCMHandle;

@@ -1,5 +1,7 @@
 #pragma once
 
+// One audio converter of the AirPlay library, behind its AudioConverterRef, over the media SDK.
+
 #include "platform/airplay/AudioConverter.h"
 #include "platform/airplay/RingBuffer.h"
 #include "platform/mediasdk/cinemo/CinemoAudio.h"

@@ -1,5 +1,6 @@
 // The playback loops of a started stream: the media loop pulls the phone's audio in step with
 // the device; the phone loop plays the downlink that the echo canceller processed.
+#include "libbramble/Sources/Sorrel2022/AudioRecovery.h"
 #include "libbramble/Sources/Sorrel2022/AudioStatus.h"
 #include "libbramble/Sources/Sorrel2022/CarPlayAudio.h"
 #include "libbramble/Sources/Sorrel2022/SorrelLog.h"
@@ -15,7 +16,6 @@
 namespace {
 
 constexpr const char* kOutputSource = "Sources/Sorrel2022/CarPlayAudio";
-constexpr uint64_t kBackOffTicks = 10 * airplay::kTicksPerMillisecond;
 constexpr uint64_t kPollTicks = airplay::kTicksPerMillisecond;
 constexpr int kOutputWaitMs = 20;
 
@@ -74,11 +74,10 @@ void CarPlayAudio::recoverOutput(snd_pcm_t* pcm, long error, int32_t step, const
 {
     checkOutputPrepared(mIsOutputPrepared);
     mOutputTracer = step;
-    const int recovered = snd_pcm_recover(pcm, static_cast<int>(error), 1);
-    AUDIOLOG(kLogLevelError, "%s: ALSA output avail error %d -> %d (%u)\n", function, static_cast<int>(error), recovered,
-             mOutputLoopCount.load());
-    ++underruns;
-    SleepForUpTicks(kBackOffTicks);
+    recoverAndBackOff(pcm, static_cast<int>(error), underruns, [&](int recovered) {
+        AUDIOLOG(kLogLevelError, "%s: ALSA output avail error %d -> %d (%u)\n", function, static_cast<int>(error),
+                 recovered, mOutputLoopCount.load());
+    });
 }
 
 void CarPlayAudio::releaseStream(AudioStreamRef stream)
@@ -95,8 +94,17 @@ void CarPlayAudio::releaseStream(AudioStreamRef stream)
     std::thread([stream] { CFRelease(stream); }).detach();
 }
 
-void CarPlayAudio::audioOutputThread(AudioStreamRef stream)
-{
+// What one run of a playback loop keeps from one period to the next.
+struct CarPlayAudio::OutputRun {
+    std::ofstream log;
+    PCMDumpUtils dump;
+    snd_pcm_t* pcm = nullptr;
+    uint32_t rate = 0;
+    uint32_t bytesPerFrame = 0;
+    uint32_t sampleBytes = 0;
+    long maxFrames = 0;
+    uint32_t stepFrames = 0;
+    bool media = false;
     uint64_t previousHostTime = UpTicks();
     uint32_t previousSampleTime = 0;
     uint32_t sampleTime = 0;
@@ -105,232 +113,238 @@ void CarPlayAudio::audioOutputThread(AudioStreamRef stream)
     bool timedOut = false;
     long minDelay = LONG_MAX;
     long maxDelay = LONG_MIN;
-    std::ofstream log;
-    PCMDumpUtils dump;
+};
+
+void CarPlayAudio::audioOutputThread(AudioStreamRef stream)
+{
+    OutputRun run;
     OSStatus status = kNoErr;
     try {
-        outputLoopStart(stream, "CPAudioOut", log, dump);
-        snd_pcm_t* pcm = mOutputPCMHandle;
-        const uint32_t rate = mOutputPCMParams.sampleRate;
-        const uint32_t bytesPerFrame = mFormat.mBytesPerFrame;
-        const long maxFrames = static_cast<long>(outputFrames(rate, 40));
-        const bool media = mStreamType == kAirPlayStreamType_MainAudio || mStreamType == kAirPlayStreamType_MainHighAudio;
-        while (mIsOutputPrepared) {
-            if (prefill) {
-                mOutputTracer = ThreadDebugTracer::kGetAvail1;
-                const long avail = getAvailDelayWithTimestamp(pcm, nullptr, nullptr, maxFrames);
-                if (avail < 0) {
-                    recoverOutput(pcm, avail, ThreadDebugTracer::kPcmRecover1, "audioOutputThread", underruns);
-                    continue;
-                }
-                AUDIOLOG(kLogLevelInfo, "%s: first stream's buffer state (avail = %d)\n", "audioOutputThread",
-                         static_cast<int>(avail));
-                const long frames = avail > 0 ? avail : maxFrames;
-                uint32_t bytes = static_cast<uint32_t>(frames) * bytesPerFrame;
-                std::fill(mOutputBuffer.begin(), mOutputBuffer.end(), 0);
-                checkOutputPrepared(mIsOutputPrepared);
-                mOutputTracer = ThreadDebugTracer::kPlayback1;
-                const int result = sl_playback(mOutputAppID, mOutputBuffer.data(), &bytes);
-                ++mOutputLoopCount;
-                if (result == kSlTimeout) {
-                    if (media) {
-                        AUDIOLOG(kLogLevelError, "%s: first sl_playback timeout error (Media,%u)\n",
-                                 "audioOutputThread", mOutputLoopCount.load());
-                        sReopenMediaDevice = true;
-                    } else {
-                        AUDIOLOG(kLogLevelError, "%s: first sl_playback timeout error (Other,%u)\n",
-                                 "audioOutputThread", mOutputLoopCount.load());
-                    }
-                    break;
-                }
-                if (result != 0) {
-                    AUDIOLOG(kLogLevelError, "%s: first sl_playback return error %d (%u)\n", "audioOutputThread",
-                             result, mOutputLoopCount.load());
-                    SleepForUpTicks(kBackOffTicks);
-                    continue;
-                }
-                AUDIOLOG(kLogLevelInfo, "%s: first stream's buffer is filled (avail = %d)\n", "audioOutputThread",
-                         static_cast<int>(avail));
-                checkOutputPrepared(mIsOutputPrepared);
-                prefill = false;
-            }
-
-            mOutputTracer = ThreadDebugTracer::kPcmWait2;
-            const uint64_t waitStart = UpTicks();
-            const int ready = snd_pcm_wait(pcm, kOutputWaitMs);
-            checkOutputPrepared(mIsOutputPrepared);
-            if (ready < 0) {
-                mOutputTracer = ThreadDebugTracer::kPcmRecover2;
-                const int recovered = snd_pcm_recover(pcm, ready, 1);
-                AUDIOLOG(kLogLevelError, "### ALSA output wait error %d -> %d (%u)\n", ready, recovered,
-                         mOutputLoopCount.load());
-                ++underruns;
-                SleepForUpTicks(kBackOffTicks);
-                prefill = true;
-                continue;
-            }
-            if (ready == 0) {
-                AUDIOLOG(kLogLevelError, "### ALSA output wait timeout (%u)\n", mOutputLoopCount.load());
-                if (timedOut) {
-                    SleepForUpTicks(kBackOffTicks);
-                }
-                timedOut = true;
-                continue;
-            }
-            if (timedOut) {
-                AUDIOLOG(kLogLevelInfo, "ALSA output waited %lu ms after timeout (%u)\n",
-                         static_cast<unsigned long>(UpTicksToMilliseconds(UpTicks() - waitStart)),
-                         mOutputLoopCount.load());
-                checkOutputPrepared(mIsOutputPrepared);
-            }
-
-            mOutputTracer = ThreadDebugTracer::kGetAvail2;
-            uint64_t hostTime = 0;
-            long delay = 0;
-            const long avail = getAvailDelayWithTimestamp(pcm, &hostTime, &delay, maxFrames);
-            if (avail < 0) {
-                recoverOutput(pcm, avail, ThreadDebugTracer::kPcmRecover3, "audioOutputThread", underruns);
-                prefill = true;
-                continue;
-            }
-            minDelay = std::min(minDelay, delay);
-            maxDelay = std::max(maxDelay, delay);
-            const long frames = std::min(avail, maxFrames);
-            if (frames == 0) {
-                AUDIOLOG(kLogLevelVerbose, "%s: avail(%d). Maybe snd_pcm_wait() return timeout! (%u)\n",
-                         "audioOutputThread", static_cast<int>(avail), mOutputLoopCount.load());
-                timedOut = false;
-                continue;
-            }
-
-            uint32_t bytes = static_cast<uint32_t>(frames) * bytesPerFrame;
-            mOutputTracer = ThreadDebugTracer::kOutputCallback;
-            if (mOutputCallback != nullptr) {
-                const uint64_t playTime =
-                    hostTime + (rate == 0 ? 0 : static_cast<uint64_t>(delay) * airplay::kTicksPerSecond / rate);
-                mOutputCallback(sampleTime, playTime, mOutputBuffer.data(), bytes, mOutputContext);
-            }
-            if (mIsMuted) {
-                std::fill(mOutputBuffer.begin(), mOutputBuffer.end(), 0);
-            }
-            checkOutputPrepared(mIsOutputPrepared);
-            mOutputTracer = ThreadDebugTracer::kPlayback2;
-            const uint32_t pulled = bytes;
-            const int result = sl_playback(mOutputAppID, mOutputBuffer.data(), &bytes);
-            ++mOutputLoopCount;
-            if (result == kSlTimeout) {
-                if (media) {
-                    AUDIOLOG(kLogLevelError, "%s: sl_playback timeout error (Media,%u)\n", "audioOutputThread",
-                             mOutputLoopCount.load());
-                    sReopenMediaDevice = true;
-                } else {
-                    AUDIOLOG(kLogLevelError, "%s: sl_playback timeout error (Other,%u)\n", "audioOutputThread",
-                             mOutputLoopCount.load());
-                }
-                break;
-            }
-            if (result != 0) {
-                AUDIOLOG(kLogLevelError, "%s: sl_playback return error %d (%u)\n", "audioOutputThread", result,
-                         mOutputLoopCount.load());
-                ++underruns;
-                prefill = true;
-            }
-            dump.writePCMDump(mOutputBuffer.data(), pulled);
-            printLogInterval(log, rate, previousHostTime, hostTime, previousSampleTime, sampleTime, avail, delay, 0);
-            sampleTime += static_cast<uint32_t>(frames);
-            timedOut = false;
+        outputLoopStart(stream, "CPAudioOut", run.log, run.dump);
+        run.pcm = mOutputPCMHandle;
+        run.rate = mOutputPCMParams.sampleRate;
+        run.bytesPerFrame = mFormat.mBytesPerFrame;
+        run.maxFrames = static_cast<long>(outputFrames(run.rate, 40));
+        run.media = mStreamType == kAirPlayStreamType_MainAudio || mStreamType == kAirPlayStreamType_MainHighAudio;
+        while (mIsOutputPrepared && outputPeriod(run)) {
         }
     } catch (OSStatusError& error) {
         error.report(&gLogCategory_SorrelAudio, kOutputSource, "audioOutputThread", status);
     }
     AUDIOLOG(kLogLevelInfo, "%s: exit (inStream=%p, underrun=%u, delay=%ld/%ld)\n", "audioOutputThread",
-             static_cast<void*>(stream), underruns, minDelay, maxDelay);
-    outputLoopEnd(stream, log, dump);
+             static_cast<void*>(stream), run.underruns, run.minDelay, run.maxDelay);
+    outputLoopEnd(stream, run.log, run.dump);
+}
+
+bool CarPlayAudio::outputPeriod(OutputRun& run)
+{
+    if (run.prefill) {
+        mOutputTracer = ThreadDebugTracer::kGetAvail1;
+        const long avail = getAvailDelayWithTimestamp(run.pcm, nullptr, nullptr, run.maxFrames);
+        if (avail < 0) {
+            recoverOutput(run.pcm, avail, ThreadDebugTracer::kPcmRecover1, "audioOutputThread", run.underruns);
+            return true;
+        }
+        AUDIOLOG(kLogLevelInfo, "%s: first stream's buffer state (avail = %d)\n", "audioOutputThread",
+                 static_cast<int>(avail));
+        const long frames = avail > 0 ? avail : run.maxFrames;
+        uint32_t bytes = static_cast<uint32_t>(frames) * run.bytesPerFrame;
+        std::fill(mOutputBuffer.begin(), mOutputBuffer.end(), 0);
+        checkOutputPrepared(mIsOutputPrepared);
+        mOutputTracer = ThreadDebugTracer::kPlayback1;
+        const int result = sl_playback(mOutputAppID, mOutputBuffer.data(), &bytes);
+        ++mOutputLoopCount;
+        if (result == kSlTimeout) {
+            if (run.media) {
+                AUDIOLOG(kLogLevelError, "%s: first sl_playback timeout error (Media,%u)\n",
+                         "audioOutputThread", mOutputLoopCount.load());
+                sReopenMediaDevice = true;
+            } else {
+                AUDIOLOG(kLogLevelError, "%s: first sl_playback timeout error (Other,%u)\n",
+                         "audioOutputThread", mOutputLoopCount.load());
+            }
+            return false;
+        }
+        if (result != 0) {
+            AUDIOLOG(kLogLevelError, "%s: first sl_playback return error %d (%u)\n", "audioOutputThread",
+                     result, mOutputLoopCount.load());
+            SleepForUpTicks(kAudioBackOffTicks);
+            return true;
+        }
+        AUDIOLOG(kLogLevelInfo, "%s: first stream's buffer is filled (avail = %d)\n", "audioOutputThread",
+                 static_cast<int>(avail));
+        checkOutputPrepared(mIsOutputPrepared);
+        run.prefill = false;
+    }
+
+    mOutputTracer = ThreadDebugTracer::kPcmWait2;
+    const uint64_t waitStart = UpTicks();
+    const int ready = snd_pcm_wait(run.pcm, kOutputWaitMs);
+    checkOutputPrepared(mIsOutputPrepared);
+    if (ready < 0) {
+        mOutputTracer = ThreadDebugTracer::kPcmRecover2;
+        recoverAndBackOff(run.pcm, ready, run.underruns, [&](int recovered) {
+            AUDIOLOG(kLogLevelError, "### ALSA output wait error %d -> %d (%u)\n", ready, recovered,
+                     mOutputLoopCount.load());
+        });
+        run.prefill = true;
+        return true;
+    }
+    if (ready == 0) {
+        AUDIOLOG(kLogLevelError, "### ALSA output wait timeout (%u)\n", mOutputLoopCount.load());
+        if (run.timedOut) {
+            SleepForUpTicks(kAudioBackOffTicks);
+        }
+        run.timedOut = true;
+        return true;
+    }
+    if (run.timedOut) {
+        AUDIOLOG(kLogLevelInfo, "ALSA output waited %lu ms after timeout (%u)\n",
+                 static_cast<unsigned long>(UpTicksToMilliseconds(UpTicks() - waitStart)),
+                 mOutputLoopCount.load());
+        checkOutputPrepared(mIsOutputPrepared);
+    }
+
+    mOutputTracer = ThreadDebugTracer::kGetAvail2;
+    uint64_t hostTime = 0;
+    long delay = 0;
+    const long avail = getAvailDelayWithTimestamp(run.pcm, &hostTime, &delay, run.maxFrames);
+    if (avail < 0) {
+        recoverOutput(run.pcm, avail, ThreadDebugTracer::kPcmRecover3, "audioOutputThread", run.underruns);
+        run.prefill = true;
+        return true;
+    }
+    run.minDelay = std::min(run.minDelay, delay);
+    run.maxDelay = std::max(run.maxDelay, delay);
+    const long frames = std::min(avail, run.maxFrames);
+    if (frames == 0) {
+        AUDIOLOG(kLogLevelVerbose, "%s: avail(%d). Maybe snd_pcm_wait() return timeout! (%u)\n",
+                 "audioOutputThread", static_cast<int>(avail), mOutputLoopCount.load());
+        run.timedOut = false;
+        return true;
+    }
+
+    uint32_t bytes = static_cast<uint32_t>(frames) * run.bytesPerFrame;
+    mOutputTracer = ThreadDebugTracer::kOutputCallback;
+    if (mOutputCallback != nullptr) {
+        const uint64_t playTime =
+            hostTime + (run.rate == 0 ? 0 : static_cast<uint64_t>(delay) * airplay::kTicksPerSecond / run.rate);
+        mOutputCallback(run.sampleTime, playTime, mOutputBuffer.data(), bytes, mOutputContext);
+    }
+    if (mIsMuted) {
+        std::fill(mOutputBuffer.begin(), mOutputBuffer.end(), 0);
+    }
+    checkOutputPrepared(mIsOutputPrepared);
+    mOutputTracer = ThreadDebugTracer::kPlayback2;
+    const uint32_t pulled = bytes;
+    const int result = sl_playback(mOutputAppID, mOutputBuffer.data(), &bytes);
+    ++mOutputLoopCount;
+    if (result == kSlTimeout) {
+        if (run.media) {
+            AUDIOLOG(kLogLevelError, "%s: sl_playback timeout error (Media,%u)\n", "audioOutputThread",
+                     mOutputLoopCount.load());
+            sReopenMediaDevice = true;
+        } else {
+            AUDIOLOG(kLogLevelError, "%s: sl_playback timeout error (Other,%u)\n", "audioOutputThread",
+                     mOutputLoopCount.load());
+        }
+        return false;
+    }
+    if (result != 0) {
+        AUDIOLOG(kLogLevelError, "%s: sl_playback return error %d (%u)\n", "audioOutputThread", result,
+                 mOutputLoopCount.load());
+        ++run.underruns;
+        run.prefill = true;
+    }
+    run.dump.writePCMDump(mOutputBuffer.data(), pulled);
+    printLogInterval(run.log, run.rate, run.previousHostTime, hostTime, run.previousSampleTime, run.sampleTime, avail, delay, 0);
+    run.sampleTime += static_cast<uint32_t>(frames);
+    run.timedOut = false;
+    return true;
 }
 
 void CarPlayAudio::phoneAudioOutputThread(AudioStreamRef stream)
 {
-    uint64_t previousHostTime = UpTicks();
-    uint32_t previousSampleTime = 0;
-    uint32_t sampleTime = 0;
-    uint32_t underruns = 0;
-    bool prefill = true;
-    std::ofstream log;
-    PCMDumpUtils dump;
+    OutputRun run;
     OSStatus status = kNoErr;
     try {
-        outputLoopStart(stream, "PhoneAudioOut", log, dump);
-        snd_pcm_t* pcm = mOutputPCMHandle;
-        const uint32_t rate = mOutputPCMParams.sampleRate;
-        const uint32_t sampleBytes = mOutputPCMParams.bitsPerSample / 8;
-        const long maxFrames = static_cast<long>(outputFrames(rate, 40));
-        const uint32_t stepFrames = outputFrames(rate, 10);
-        while (mIsOutputPrepared) {
-            while (!mECNR.isProcessed()) {
-                SleepForUpTicks(kPollTicks);
-                checkOutputPrepared(mIsOutputPrepared);
-            }
-            if (prefill) {
-                checkOutputPrepared(mIsOutputPrepared);
-                mOutputTracer = ThreadDebugTracer::kGetAvail1;
-                const long avail = getAvailDelayWithTimestamp(pcm, nullptr, nullptr, maxFrames);
-                if (avail < 0) {
-                    recoverOutput(pcm, avail, ThreadDebugTracer::kPcmRecover1, "phoneAudioOutputThread", underruns);
-                    continue;
-                }
-                AUDIOLOG(kLogLevelInfo, "%s: first stream's buffer state (avail = %d)\n", "phoneAudioOutputThread",
-                         static_cast<int>(avail));
-                const long frames = avail > 0 ? avail : maxFrames;
-                mOutputTracer = ThreadDebugTracer::kEcnrExtractRecvOut;
-                const size_t asked = std::min(mOutputBuffer.size(), static_cast<size_t>(frames) * sampleBytes);
-                uint32_t bytes = static_cast<uint32_t>(mECNR.extractRecvOutBuffer(mOutputBuffer.data(), asked));
-                checkOutputPrepared(mIsOutputPrepared);
-                mOutputTracer = ThreadDebugTracer::kPlayback1;
-                const int result = sl_playback(mOutputAppID, mOutputBuffer.data(), &bytes);
-                ++mOutputLoopCount;
-                if (result != 0) {
-                    AUDIOLOG(kLogLevelError, "%s: first sl_playback return error %d (%u)\n", "phoneAudioOutputThread",
-                             result, mOutputLoopCount.load());
-                    SleepForUpTicks(kBackOffTicks);
-                    continue;
-                }
-                AUDIOLOG(kLogLevelInfo, "%s: first stream's buffer is filled (avail = %d)\n", "phoneAudioOutputThread",
-                         static_cast<int>(avail));
-                prefill = false;
-            }
-
-            mOutputTracer = ThreadDebugTracer::kEcnrExtractRecvOut;
-            const size_t asked = std::min(mOutputBuffer.size(), static_cast<size_t>(stepFrames) * sampleBytes);
-            uint32_t bytes = static_cast<uint32_t>(mECNR.extractRecvOutBuffer(mOutputBuffer.data(), asked));
-            uint64_t hostTime = 0;
-            if (bytes == 0) {
-                SleepForUpTicks(kPollTicks);
-            } else {
-                hostTime = UpTicks();
-                sampleTime += stepFrames;
-                if (mIsMuted) {
-                    std::fill(mOutputBuffer.begin(), mOutputBuffer.end(), 0);
-                }
-                checkOutputPrepared(mIsOutputPrepared);
-                mOutputTracer = ThreadDebugTracer::kPlayback2;
-                const int result = sl_playback(mOutputAppID, mOutputBuffer.data(), &bytes);
-                ++mOutputLoopCount;
-                if (result != 0) {
-                    AUDIOLOG(kLogLevelError, "%s: sl_playback() return error %d (%u)\n", "phoneAudioOutputThread",
-                             result, mOutputLoopCount.load());
-                    ++underruns;
-                    mECNR.resetBuffer();
-                    SleepForUpTicks(kBackOffTicks);
-                    prefill = true;
-                }
-            }
-            dump.writePCMDump(mOutputBuffer.data(), bytes);
-            printLogInterval(log, rate, previousHostTime, hostTime, previousSampleTime, sampleTime, 0, 0, 0);
+        outputLoopStart(stream, "PhoneAudioOut", run.log, run.dump);
+        run.pcm = mOutputPCMHandle;
+        run.rate = mOutputPCMParams.sampleRate;
+        run.sampleBytes = mOutputPCMParams.bitsPerSample / 8;
+        run.maxFrames = static_cast<long>(outputFrames(run.rate, 40));
+        run.stepFrames = outputFrames(run.rate, 10);
+        while (mIsOutputPrepared && phoneOutputPeriod(run)) {
         }
     } catch (OSStatusError& error) {
         error.report(&gLogCategory_SorrelAudio, kOutputSource, "phoneAudioOutputThread", status);
     }
     AUDIOLOG(kLogLevelInfo, "%s: exit (inStream=%p, underrun=%u)\n", "phoneAudioOutputThread",
-             static_cast<void*>(stream), underruns);
-    outputLoopEnd(stream, log, dump);
+             static_cast<void*>(stream), run.underruns);
+    outputLoopEnd(stream, run.log, run.dump);
+}
+
+bool CarPlayAudio::phoneOutputPeriod(OutputRun& run)
+{
+    while (!mECNR.isProcessed()) {
+        SleepForUpTicks(kPollTicks);
+        checkOutputPrepared(mIsOutputPrepared);
+    }
+    if (run.prefill) {
+        checkOutputPrepared(mIsOutputPrepared);
+        mOutputTracer = ThreadDebugTracer::kGetAvail1;
+        const long avail = getAvailDelayWithTimestamp(run.pcm, nullptr, nullptr, run.maxFrames);
+        if (avail < 0) {
+            recoverOutput(run.pcm, avail, ThreadDebugTracer::kPcmRecover1, "phoneAudioOutputThread", run.underruns);
+            return true;
+        }
+        AUDIOLOG(kLogLevelInfo, "%s: first stream's buffer state (avail = %d)\n", "phoneAudioOutputThread",
+                 static_cast<int>(avail));
+        const long frames = avail > 0 ? avail : run.maxFrames;
+        mOutputTracer = ThreadDebugTracer::kEcnrExtractRecvOut;
+        const size_t asked = std::min(mOutputBuffer.size(), static_cast<size_t>(frames) * run.sampleBytes);
+        uint32_t bytes = static_cast<uint32_t>(mECNR.extractRecvOutBuffer(mOutputBuffer.data(), asked));
+        checkOutputPrepared(mIsOutputPrepared);
+        mOutputTracer = ThreadDebugTracer::kPlayback1;
+        const int result = sl_playback(mOutputAppID, mOutputBuffer.data(), &bytes);
+        ++mOutputLoopCount;
+        if (result != 0) {
+            AUDIOLOG(kLogLevelError, "%s: first sl_playback return error %d (%u)\n", "phoneAudioOutputThread",
+                     result, mOutputLoopCount.load());
+            SleepForUpTicks(kAudioBackOffTicks);
+            return true;
+        }
+        AUDIOLOG(kLogLevelInfo, "%s: first stream's buffer is filled (avail = %d)\n", "phoneAudioOutputThread",
+                 static_cast<int>(avail));
+        run.prefill = false;
+    }
+
+    mOutputTracer = ThreadDebugTracer::kEcnrExtractRecvOut;
+    const size_t asked = std::min(mOutputBuffer.size(), static_cast<size_t>(run.stepFrames) * run.sampleBytes);
+    uint32_t bytes = static_cast<uint32_t>(mECNR.extractRecvOutBuffer(mOutputBuffer.data(), asked));
+    uint64_t hostTime = 0;
+    if (bytes == 0) {
+        SleepForUpTicks(kPollTicks);
+    } else {
+        hostTime = UpTicks();
+        run.sampleTime += run.stepFrames;
+        if (mIsMuted) {
+            std::fill(mOutputBuffer.begin(), mOutputBuffer.end(), 0);
+        }
+        checkOutputPrepared(mIsOutputPrepared);
+        mOutputTracer = ThreadDebugTracer::kPlayback2;
+        const int result = sl_playback(mOutputAppID, mOutputBuffer.data(), &bytes);
+        ++mOutputLoopCount;
+        if (result != 0) {
+            AUDIOLOG(kLogLevelError, "%s: sl_playback() return error %d (%u)\n", "phoneAudioOutputThread",
+                     result, mOutputLoopCount.load());
+            ++run.underruns;
+            mECNR.resetBuffer();
+            SleepForUpTicks(kAudioBackOffTicks);
+            run.prefill = true;
+        }
+    }
+    run.dump.writePCMDump(mOutputBuffer.data(), bytes);
+    printLogInterval(run.log, run.rate, run.previousHostTime, hostTime, run.previousSampleTime, run.sampleTime, 0, 0, 0);
+    return true;
 }

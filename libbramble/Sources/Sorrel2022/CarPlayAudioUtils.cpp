@@ -3,6 +3,7 @@
 #include "libbramble/Sources/Sorrel2022/AudioStatus.h"
 #include "libbramble/Sources/Sorrel2022/CarPlayAudio.h"
 #include "libbramble/Sources/Sorrel2022/SorrelLog.h"
+#include "libpavane/Sources/Core/CFHolder.h"
 #include "platform/airplay/CFValues.h"
 #include "platform/airplay/Utilities.h"
 
@@ -27,10 +28,8 @@ CarPlayAudio* engineOf(CFTypeRef stream)
 
 bool isKey(CFStringRef property, const char* key)
 {
-    CFStringRef name = CFStringCreateWithCString(nullptr, key, kCFStringEncodingUTF8);
-    const bool equal = CFEqual(property, name);
-    CFRelease(name);
-    return equal;
+    const CFHolder<CFStringRef> name(CFStringCreateWithCString(nullptr, key, kCFStringEncodingUTF8));
+    return CFEqual(property, name.get());
 }
 
 const char* keyText(CFStringRef property, char* buffer, size_t size)
@@ -116,7 +115,7 @@ void AudioStreamSetDelegateContext(AudioStreamRef /*stream*/, void* /*context*/)
 CFTypeRef _AudioStreamCopyProperty(CFTypeRef stream, CFStringRef property, OSStatus* outErr)
 {
     OSStatus status = kUnsupportedErr;
-    CFTypeRef result = nullptr;
+    CFHolder<CFTypeRef> result;
     AUDIOLOG(kLogLevelModes, "%s: inStream = %p\n", "_AudioStreamCopyProperty", stream);
     try {
         CarPlayAudio* engine = engineOf(stream);
@@ -124,34 +123,34 @@ CFTypeRef _AudioStreamCopyProperty(CFTypeRef stream, CFStringRef property, OSSta
         if (isKey(property, "audioType")) {
             status = kNoErr;
         } else if (isKey(property, "format")) {
-            result = CFDataCreate(nullptr, reinterpret_cast<const uint8_t*>(&engine->mFormat), sizeof engine->mFormat);
-            if (result == nullptr) PAVANE_RAISE(kNoMemoryErr, "CFDataCreate failed");
+            result.reset(
+                CFDataCreate(nullptr, reinterpret_cast<const uint8_t*>(&engine->mFormat), sizeof engine->mFormat));
+            if (!result) PAVANE_RAISE(kNoMemoryErr, "CFDataCreate failed");
         } else if (isKey(property, "input")) {
-            result = CFRetain(engine->mIsInputEnabled ? kCFBooleanTrue : kCFBooleanFalse);
+            result.reset(CFRetain(engine->mIsInputEnabled ? kCFBooleanTrue : kCFBooleanFalse));
         } else if (isKey(property, "preferredLatency")) {
-            result = CFNumberCreateInt64(engine->mPreferredLatency);
-            if (result == nullptr) PAVANE_RAISE(kNoMemoryErr, "CFNumberCreateInt64 failed");
+            result.reset(CFNumberCreateInt64(engine->mPreferredLatency));
+            if (!result) PAVANE_RAISE(kNoMemoryErr, "CFNumberCreateInt64 failed");
         } else if (isKey(property, "streamType")) {
-            result = CFNumberCreateInt64(engine->mStreamType);
-            if (result == nullptr) PAVANE_RAISE(kNoMemoryErr, "CFNumberCreateInt64 failed");
+            result.reset(CFNumberCreateInt64(engine->mStreamType));
+            if (!result) PAVANE_RAISE(kNoMemoryErr, "CFNumberCreateInt64 failed");
         } else if (isKey(property, "threadName")) {
             status = kNoErr;
         } else if (isKey(property, "threadPriority")) {
-            result = CFNumberCreateInt64(engine->mThreadPriority);
-            if (result == nullptr) PAVANE_RAISE(kNoMemoryErr, "CFNumberCreateInt64 failed");
+            result.reset(CFNumberCreateInt64(engine->mThreadPriority));
+            if (!result) PAVANE_RAISE(kNoMemoryErr, "CFNumberCreateInt64 failed");
         } else {
             PAVANE_RAISE(kUnsupportedErr, "inProperty not handled");
         }
         status = kNoErr;
     } catch (OSStatusError& error) {
         REPORT_AT(error, status, "_AudioStreamCopyProperty");
-        CFReleaseNullSafe(result);
-        result = nullptr;
+        result.reset();
     }
     if (outErr != nullptr) {
         *outErr = status;
     }
-    return result;
+    return result.release();
 }
 
 OSStatus _AudioStreamSetProperty(CFTypeRef stream, CFStringRef property, CFTypeRef value)

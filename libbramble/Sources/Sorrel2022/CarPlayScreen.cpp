@@ -1,3 +1,5 @@
+// The plug-in's side of one screen stream: set-up, the device wait, frames and tear-down.
+
 #include "libbramble/Sources/Sorrel2022/CarPlayScreen.h"
 
 #include "libbramble/Sources/Sorrel2022/CinemoMediaEngineUtils.h"

@@ -1,5 +1,7 @@
 #pragma once
 
+// The plug-in's side of one screen stream.
+
 #include "libbramble/Sources/Sorrel2022/DebugUtils.h"
 #include "platform/airplay/Streams.h"
 

@@ -1,3 +1,5 @@
+// The plug-in's video player over the media SDK: build, play, write frames and release.
+
 #include "libbramble/Sources/Sorrel2022/CinemoMediaEngineUtils.h"
 
 #include "libbramble/Sources/Sorrel2022/Elapsed.h"

@@ -1,5 +1,7 @@
 #pragma once
 
+// The plug-in's one video player over the media SDK.
+
 #include "libbramble/Sources/Sorrel2022/ClockTimedMutex.h"
 #include "libbramble/Sources/Sorrel2022/DebugUtils.h"
 #include "platform/airplay/Status.h"
@@ -89,7 +91,11 @@ private:
     std::atomic<bool> mIsScreenSetup{false};
     std::atomic<bool> mIsReady{false};
     std::atomic<bool> mIsPlaying{false};
+    // Guards the player's objects while they are made, played and released: the host's screen
+    // threads take it with a deadline; taken after mReadyMutex is let go.
     ClockTimedMutex mInitMutex;
+    // Guards mIsReady for mReadyCondition: the player's event callback sets it, play and
+    // waitForReady wait on it; a leaf.
     std::mutex mReadyMutex;
     std::condition_variable mReadyCondition;
     std::atomic<int32_t> mLeft{0};

@@ -1,5 +1,7 @@
 #pragma once
 
+// A mutex whose timed attempts wait through the AirPlay clock seam.
+
 #include "platform/airplay/Clock.h"
 
 #include <condition_variable>
@@ -48,6 +50,7 @@ public:
     }
 
 private:
+    // Guards mHeld for mFree: taken by every thread that locks or unlocks this mutex; a leaf.
     std::mutex mMutex;
     std::condition_variable mFree;
     bool mHeld = false;

@@ -1,6 +1,9 @@
+// Reads the plug-in's debug configuration file into a snapshot of values.
+
 #include "libbramble/Sources/Sorrel2022/DebugUtils.h"
 
 #include "libbramble/Sources/Sorrel2022/SorrelLog.h"
+#include "libpavane/Sources/Core/CFHolder.h"
 #include "platform/airplay/CFTypes.h"
 #include "platform/airplay/CFValues.h"
 
@@ -38,7 +41,7 @@ public:
         std::unique_ptr<const void*[]> names(new const void*[count]);
         std::unique_ptr<const void*[]> tables(new const void*[count]);
         CFDictionaryGetKeysAndValues(mSections, names.get(), tables.get());
-        CFStringRef name = CFStringCreateWithCString(nullptr, key, kCFStringEncodingUTF8);
+        const CFHolder<CFStringRef> name(CFStringCreateWithCString(nullptr, key, kCFStringEncodingUTF8));
         CFTypeRef found = nullptr;
         for (int pass = 0; pass < 2 && found == nullptr; ++pass) {
             for (CFIndex i = 0; i < count && found == nullptr; ++i) {
@@ -47,11 +50,10 @@ public:
                 if ((pass == 0) == (section[0] == '\0') &&
                     CFGetTypeID(static_cast<CFTypeRef>(tables[i])) == CFDictionaryGetTypeID()) {
                     found = static_cast<CFTypeRef>(
-                        CFDictionaryGetValue(static_cast<CFDictionaryRef>(tables[i]), name));
+                        CFDictionaryGetValue(static_cast<CFDictionaryRef>(tables[i]), name.get()));
                 }
             }
         }
-        CFRelease(name);
         return found;
     }
 
@@ -134,25 +136,24 @@ void DebugUtils::readConfig()
     };
     const std::string path = configurationFilePath();
     OSStatus error = kNoErr;
-    CFDataRef data = CFDataCreateWithFilePath(path.c_str(), &error);
-    if (data == nullptr) {
+    CFHolder<CFDataRef> data(CFDataCreateWithFilePath(path.c_str(), &error));
+    if (!data) {
         next->debug = false;
         publish();
         return;
     }
     DEBUGLOG("DebugUtils::%s: Debug Configuration file path: %s\n", "readConfig", path.c_str());
-    CFDictionaryRef sections = CFDictionaryCreateWithINIBytes(CFDataGetBytePtr(data),
-                                                              static_cast<size_t>(CFDataGetLength(data)), &error);
-    CFRelease(data);
-    if (sections == nullptr) {
+    const CFHolder<CFDictionaryRef> sections(CFDictionaryCreateWithINIBytes(
+        CFDataGetBytePtr(data.get()), static_cast<size_t>(CFDataGetLength(data.get())), &error));
+    data.reset();
+    if (!sections) {
         return;
     }
-    if (CFGetTypeID(sections) != CFDictionaryGetTypeID()) {
+    if (CFGetTypeID(sections.get()) != CFDictionaryGetTypeID()) {
         DEBUGLOG("DebugUtils::%s: Bad type for config file: %s", "readConfig", path.c_str());
-        CFRelease(sections);
         return;
     }
-    const IniOptions options(sections);
+    const IniOptions options(sections.get());
     DebugValues& v = *next;
     v.debug = options.flag("debug");
     DEBUGLOG("DebugUtils::%s: debug : %s\n", "readConfig", yesNo(v.debug));
@@ -216,6 +217,5 @@ void DebugUtils::readConfig()
         }
         DEBUGLOG("DebugUtils::%s: dumpFileLocation : %s\n", f, v.dumpFileLocation.c_str());
     }
-    CFRelease(sections);
     publish();
 }

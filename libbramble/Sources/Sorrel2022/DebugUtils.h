@@ -1,5 +1,7 @@
 #pragma once
 
+// The plug-in's debug configuration, read from its file into immutable snapshots.
+
 #include <cstdint>
 #include <memory>
 #include <mutex>
@@ -59,6 +61,8 @@ private:
     static std::once_flag _onceFlag;
     static std::shared_ptr<DebugUtils> _instance;
 
-    mutable std::mutex mMutex; // guards the pointer, not the values: a snapshot never changes
+    // Guards the pointer, not the values (a snapshot never changes): the audio threads read it,
+    // the thread that reloads the debug settings replaces it; a leaf.
+    mutable std::mutex mMutex;
     std::shared_ptr<const DebugValues> mValues;
 };

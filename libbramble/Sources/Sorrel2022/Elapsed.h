@@ -1,5 +1,7 @@
 #pragma once
 
+// Elapsed milliseconds on the AirPlay clock seam.
+
 #include "platform/airplay/Clock.h"
 
 #include <cstdint>

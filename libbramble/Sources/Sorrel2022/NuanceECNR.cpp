@@ -1,3 +1,5 @@
+// Echo cancellation and noise reduction of CarPlay calls and Siri through the SSE module.
+
 #include "libbramble/Sources/Sorrel2022/NuanceECNR.h"
 
 #include "libbramble/Sources/Sorrel2022/AudioStatus.h"

@@ -1,5 +1,7 @@
 #pragma once
 
+// Echo cancellation and noise reduction of one CarPlay call or Siri stream.
+
 #include "libbramble/Sources/Sorrel2022/DebugUtils.h"
 #include "libbramble/Sources/Sorrel2022/PCMDumpUtils.h"
 #include "common/audio/SampleRateConverter.h"
@@ -74,6 +76,8 @@ private:
     SseDebugIO mDebugIO{};
     uint8_t mDebugData[16384] = {};
     int32_t mLastClientState = -1;
+    // Guards the ring buffers below for mBufferCond: the audio input and output threads insert and
+    // extract, stop and reset clear them; a leaf.
     std::mutex mBufferMutex;
     std::condition_variable mBufferCond;
     MirroredRingBuffer mMicInBuf{};

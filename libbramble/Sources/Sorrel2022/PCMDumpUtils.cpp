@@ -1,3 +1,5 @@
+// Writes a raw PCM dump file of one signal.
+
 #include "libbramble/Sources/Sorrel2022/PCMDumpUtils.h"
 
 #include "libbramble/Sources/Sorrel2022/SorrelLog.h"

@@ -1,5 +1,7 @@
 #pragma once
 
+// One raw PCM dump file of a signal, for diagnosis.
+
 #include <fstream>
 #include <string>
 

@@ -1,3 +1,5 @@
+// The media plug-in's log categories.
+
 #include "libbramble/Sources/Sorrel2022/SorrelLog.h"
 
 LogCategory gLogCategory_SorrelAudio = AIRPLAY_LOG_CATEGORY_INIT("SorrelAudio", kLogLevelVerbose);

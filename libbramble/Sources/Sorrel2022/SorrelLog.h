@@ -1,5 +1,7 @@
 #pragma once
 
+// The media plug-in's log categories and its log macros.
+
 #include "libpavane/Sources/Core/LogUtils.h"
 #include "libpavane/Sources/Core/OSStatusError.h"
 

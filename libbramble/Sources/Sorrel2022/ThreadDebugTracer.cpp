@@ -1,3 +1,5 @@
+// Names of the steps an audio thread reports for the stop log.
+
 #include "libbramble/Sources/Sorrel2022/ThreadDebugTracer.h"
 
 const char* const ThreadDebugTracer::mTraceString[kStepCount] = {

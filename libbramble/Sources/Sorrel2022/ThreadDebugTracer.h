@@ -1,5 +1,7 @@
 #pragma once
 
+// The step an audio thread is in, for the stop log.
+
 #include <atomic>
 #include <cstdint>
 

@@ -1,3 +1,5 @@
+// The plug-in's audio control: the streams' devices, opened and closed in the sessions' order.
+
 #include "libbramble/Sources/Sorrel2022/ZEPHONAudioControl.h"
 
 #include "libbramble/Sources/Sorrel2022/CarPlayAudio.h"
@@ -53,6 +55,7 @@ public:
     }
 
 private:
+    // Guards the tickets: the caller issues, each job's thread waits its turn and serves; a leaf.
     std::mutex mMutex;
     std::condition_variable mTurn;
     uint64_t mIssued = 0;

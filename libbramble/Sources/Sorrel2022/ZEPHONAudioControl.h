@@ -1,5 +1,7 @@
 #pragma once
 
+// The plug-in's audio control, as the framework calls it.
+
 #include "libpavane/Sources/Core/PlatformAudioControl.h"
 
 #include <mutex>

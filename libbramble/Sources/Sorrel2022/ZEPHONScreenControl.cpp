@@ -1,3 +1,5 @@
+// The plug-in's screen control: screen tasks run on threads of their own and waited for.
+
 #include "libbramble/Sources/Sorrel2022/ZEPHONScreenControl.h"
 
 #include "libbramble/Sources/Sorrel2022/CinemoMediaEngineUtils.h"
@@ -21,6 +23,7 @@ constexpr int kScreenInitNice = -16;
 // The end of a screen task, signalled by the task itself as its last step, so that the
 // waiting caller waits through the clock seam.
 struct ScreenTaskEnd {
+    // Guards done: the screen task sets it as its last step, the caller waits on cond; a leaf.
     std::mutex mutex;
     std::condition_variable cond;
     bool done = false;

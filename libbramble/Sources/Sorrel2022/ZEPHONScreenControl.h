@@ -1,5 +1,7 @@
 #pragma once
 
+// The plug-in's screen control, as the framework calls it.
+
 #include "libpavane/Sources/Core/PlatformScreenControl.h"
 
 // The plug-in's screen control: at session start it sets the video player up on the main

@@ -1,5 +1,7 @@
 #pragma once
 
+// Texts between the framework and the AirPlay library's string objects.
+
 #include "platform/airplay/CFTypes.h"
 
 #include <string>

@@ -1,3 +1,5 @@
+// An audio type's devices, formats and latencies.
+
 #include "libpavane/Sources/Core/CarPlayAudioConfig.h"
 
 #include "libpavane/Sources/Core/LogUtils.h"

@@ -1,5 +1,7 @@
 #pragma once
 
+// An audio type's devices, formats and latencies, as the host configures them.
+
 #include "libpavane/Sources/Core/ConcurrentField.h"
 
 #include <cstdint>

@@ -1,5 +1,8 @@
+// Reads the connected phone's facts from the current session or the server.
+
 #include "libpavane/Sources/Core/CarPlayClientInfo.h"
 
+#include "libpavane/Sources/Core/CFHolder.h"
 #include "libpavane/Sources/Core/CFText.h"
 #include "libpavane/Sources/Core/CarPlayContextManager.h"
 #include "libpavane/Sources/Core/OSStatusError.h"
@@ -36,21 +39,18 @@ Value readSession(const char* function, int* outStatus, Read read)
 std::string sessionText(AirPlayReceiverSessionRef session, const char* key)
 {
     OSStatus status = kNoErr;
-    CFTypeRef value = AirPlayReceiverSessionCopyProperty(session, 0, CFSTR(key), nullptr, &status);
-    std::string text = textOf(value);
-    CFReleaseNullSafe(value);
-    return text;
+    const CFHolder<CFTypeRef> value(AirPlayReceiverSessionCopyProperty(session, 0, CFSTR(key), nullptr, &status));
+    return textOf(value.get());
 }
 
 uint64_t sessionNumber(AirPlayReceiverSessionRef session, const char* key)
 {
     OSStatus status = kNoErr;
-    CFTypeRef value = AirPlayReceiverSessionCopyProperty(session, 0, CFSTR(key), nullptr, &status);
+    const CFHolder<CFTypeRef> value(AirPlayReceiverSessionCopyProperty(session, 0, CFSTR(key), nullptr, &status));
     int64_t number = 0;
-    if (value != nullptr && CFGetTypeID(value) == CFNumberGetTypeID()) {
-        CFNumberGetValue(static_cast<CFNumberRef>(value), kCFNumberSInt64Type, &number);
+    if (value && CFGetTypeID(value.get()) == CFNumberGetTypeID()) {
+        CFNumberGetValue(static_cast<CFNumberRef>(value.get()), kCFNumberSInt64Type, &number);
     }
-    CFReleaseNullSafe(value);
     return static_cast<uint64_t>(number);
 }
 
@@ -67,17 +67,15 @@ std::string CarPlayClientInfo::getAirPlaySourceVersion(int* outStatus)
             PAVANE_RAISE(kStateErr, "airPlayServer is null");
         }
         OSStatus copied = kNoErr;
-        CFTypeRef value = AirPlayReceiverServerCopyProperty(server, 0, CFSTR("sourceVersion"), nullptr, &copied);
+        const CFHolder<CFTypeRef> value(
+            AirPlayReceiverServerCopyProperty(server, 0, CFSTR("sourceVersion"), nullptr, &copied));
         if (copied != kNoErr) {
-            CFReleaseNullSafe(value);
             PAVANE_RAISE(copied, "AirPlayReceiverServerCopyProperty failed");
         }
-        if (value == nullptr || CFGetTypeID(value) != CFStringGetTypeID()) {
-            CFReleaseNullSafe(value);
+        if (!value || CFGetTypeID(value.get()) != CFStringGetTypeID()) {
             PAVANE_RAISE(kUnsupportedDataErr, "CFCopyCString failed");
         }
-        text = textOf(value);
-        CFRelease(value);
+        text = textOf(value.get());
         CPLOG(kLogLevelModes, "AirPlay source version is %s.\n", text.c_str());
         status = kNoErr;
     } catch (OSStatusError& error) {

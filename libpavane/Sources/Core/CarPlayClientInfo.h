@@ -1,5 +1,7 @@
 #pragma once
 
+// Readers of the connected phone's facts.
+
 #include "libpavane/Sources/Core/ICarPlayClientInfo.h"
 
 #include <cstdint>

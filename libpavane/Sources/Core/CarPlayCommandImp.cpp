@@ -1,5 +1,8 @@
+// The host's requests to the phone, sent on the current session.
+
 #include "libpavane/Sources/Core/CarPlayCommandImp.h"
 
+#include "libpavane/Sources/Core/CFHolder.h"
 #include "libpavane/Sources/Core/CFText.h"
 #include "libpavane/Sources/Core/CarPlayContextManager.h"
 #include "libpavane/Sources/Core/CarPlayServerCallbacks.h"
@@ -130,11 +133,10 @@ int32_t CarPlayCommandImp::changeModes(const CarPlayModeChanges& changes)
             CPLOG(kLogLevelInfo, "%s: speech(%s), phoneCall(%s), turnByTurn(%s), reason(%s)\n", "changeModes_Internal",
                   speechModeName(request.speech), triStateName(request.phoneCall), triStateName(request.turnByTurn),
                   reason.empty() ? "none" : reason.c_str());
-            CFStringRef reasonString = reason.empty() ? nullptr : newString(reason);
+            const CFHolder<CFStringRef> reasonString(reason.empty() ? nullptr : newString(reason));
             manager.waitReadyToSend();
             const OSStatus status = AirPlayReceiverSessionChangeModes(
-                session, &request, reasonString, CarPlaySessionCallbacks::handleChangeModesComplete, nullptr);
-            CFReleaseNullSafe(reasonString);
+                session, &request, reasonString.get(), CarPlaySessionCallbacks::handleChangeModesComplete, nullptr);
             raiseOnFailure(status, "AirPlayReceiverSessionChangeModes failed");
             return kNoErr;
         });
@@ -190,15 +192,14 @@ int32_t CarPlayCommandImp::requestUI(const std::string&, const std::string& url)
     const std::string sent = normaliseTelephoneURL(url);
     return runQueued("requestUI", [sent] {
         return withSession("requestUI_Internal", [&](CarPlayContextManager& manager, AirPlayReceiverSessionRef session) {
-            CFStringRef urlString = sent.empty() ? nullptr : newString(sent);
+            const CFHolder<CFStringRef> urlString(sent.empty() ? nullptr : newString(sent));
             CPLOG(kLogLevelInfo, "%s called(inURL = %s)\n", "requestUI_Internal", sent.c_str());
             manager.getScreenControl()->sendTriggerEvent(PlatformScreenControl::kScreenTriggerEvent_RequestUI);
             OSStatus status = kStateErr;
             if (session != nullptr) {
                 manager.waitReadyToSend();
-                status = AirPlayReceiverSessionRequestUI(session, urlString);
+                status = AirPlayReceiverSessionRequestUI(session, urlString.get());
             }
-            CFReleaseNullSafe(urlString);
             if (session == nullptr) {
                 PAVANE_RAISE(kStateErr, "airPlaySession is null");
             }
@@ -286,12 +287,11 @@ int32_t CarPlayCommandImp::updateVehicleInformation(const CarPlayVehicleInformat
                       "updateVehicleInformation");
                 return kNoErr;
             }
-            CFDictionaryRef dictionary = CarPlayServerCallbacks::copyVehicleInformation();
-            if (dictionary == nullptr) {
+            const CFHolder<CFDictionaryRef> dictionary(CarPlayServerCallbacks::copyVehicleInformation());
+            if (!dictionary) {
                 PAVANE_RAISE(kParamErr, "vehicleInfoDic is NULL");
             }
-            const OSStatus status = AirPlayReceiverSessionUpdateVehicleInformation(session, dictionary);
-            CFRelease(dictionary);
+            const OSStatus status = AirPlayReceiverSessionUpdateVehicleInformation(session, dictionary.get());
             raiseOnFailure(status, "AirPlayReceiverSessionUpdateVehicleInformation failed");
             return kNoErr;
         }));

@@ -1,5 +1,7 @@
 #pragma once
 
+// The host's requests to the phone.
+
 #include "libpavane/Sources/Core/ICarPlayCommand.h"
 #include "platform/airplay/Dispatch.h"
 

@@ -1,5 +1,8 @@
+// The shared state of the CarPlay receiver, under its locks.
+
 #include "libpavane/Sources/Core/CarPlayContextManager.h"
 
+#include "libpavane/Sources/Core/CFHolder.h"
 #include "libpavane/Sources/Core/CarPlayControlClientImp.h"
 #include "libpavane/Sources/Core/EngineVersion.h"
 #include "libpavane/Sources/Core/OSStatusError.h"
@@ -583,6 +586,9 @@ OSStatus CarPlayContextManager::startScreenSetupTimer()
     OSStatus status = kUnknownErr;
     AirPlayReceiverServerRef server = getAirPlayServer();
     AirPlayReceiverSessionRef session = getAirPlaySession();
+    // Let go of in this order: the server, then the session.
+    const CFHolder<AirPlayReceiverSessionRef> sessionHeld(session);
+    const CFHolder<AirPlayReceiverServerRef> serverHeld(server);
     try {
         std::lock_guard<std::mutex> lock(mSessionMutex);
         if (server == nullptr) {
@@ -612,8 +618,6 @@ OSStatus CarPlayContextManager::startScreenSetupTimer()
     } catch (OSStatusError& error) {
         error.report(&gLogCategory_CarPlayReceiver, __FILE__, __func__, status);
     }
-    CFReleaseNullSafe(server);
-    CFReleaseNullSafe(session);
     return status;
 }
 

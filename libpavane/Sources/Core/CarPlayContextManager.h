@@ -1,5 +1,7 @@
 #pragma once
 
+// The one object through which the framework and the plug-in reach the receiver's shared state.
+
 #include "libpavane/Sources/Core/CarPlayHUProperty.h"
 #include "libpavane/Sources/Core/CarPlayListeners.h"
 #include "libpavane/Sources/Core/CarPlayModes.h"
@@ -120,21 +122,53 @@ public:
     void setAudioMicMute(bool muted) { mAudioMicMuted.store(muted); }
     bool isSaveCapturedFrameBufferOnce() const { return mSaveCapturedFrameBufferOnce.load(); }
     void setSaveCapturedFrameBufferOnce(bool once) { mSaveCapturedFrameBufferOnce.store(once); }
-    std::mutex& getBufferFrameMutex() { return mBufferFrameMutex; }
-    std::mutex& getPendingRespMutex() { return mPendingRespMutex; }
-    std::condition_variable& getPendingRespCond() { return mPendingRespCond; }
+    // Asks for the next captured frame buffer to be saved once.
+    void requestCapturedFrameBufferSave()
+    {
+        std::lock_guard<std::mutex> lock(mBufferFrameMutex);
+        mSaveCapturedFrameBufferOnce.store(true);
+    }
     CarPlayStreamType getPendingRespStreamType() const { return mPendingRespStreamType.load(); }
-    void setPendingRespStreamType(CarPlayStreamType type) { mPendingRespStreamType.store(type); }
     // Whether the host posted the held stream's device as ready (or not allowed); the waiting
     // side re-checks it, so that neither a spurious wake-up nor an early post is lost.
     bool isPendingRespAnswered() const { return mPendingRespReady.load(); }
-    void setPendingRespAnswered(bool answered) { mPendingRespReady.store(answered); }
+
+    // The setup response a started stream holds back until the host answers, with its lock
+    // held for the accessor's life: the stream-start handshake holds and waits, the host's
+    // ready and not-allowed posts answer.
+    class PendingResponse {
+    public:
+        explicit PendingResponse(CarPlayContextManager& manager)
+            : mManager(manager), mLock(manager.mPendingRespMutex)
+        {
+        }
+        CarPlayStreamType streamType() const { return mManager.mPendingRespStreamType.load(); }
+        bool answered() const { return mManager.mPendingRespReady.load(); }
+        // Holds `type` back, not yet answered; kCarPlayStreamType_Invalid holds none.
+        void hold(CarPlayStreamType type)
+        {
+            mManager.mPendingRespStreamType.store(type);
+            mManager.mPendingRespReady.store(false);
+        }
+        // Marks the held stream answered and wakes its waiter.
+        void answer()
+        {
+            mManager.mPendingRespReady.store(true);
+            mManager.mPendingRespCond.notify_one();
+        }
+        // For the waiter: the condition the answer is signalled on, and the held lock.
+        std::condition_variable& condition() { return mManager.mPendingRespCond; }
+        std::unique_lock<std::mutex>& lock() { return mLock; }
+
+    private:
+        CarPlayContextManager& mManager;
+        std::unique_lock<std::mutex> mLock;
+    };
+    PendingResponse pendingResponse() { return PendingResponse(*this); }
     bool isReleaseScreenStopPending() const { return mReleaseScreenStopPending.load(); }
     void setReleaseScreenStopPending(bool pending) { mReleaseScreenStopPending.store(pending); }
     bool isPendingScreenStop() const { return mPendingScreenStop.load(); }
     void setPendingScreenStop(bool pending) { mPendingScreenStop.store(pending); }
-    std::mutex& getPendingScreenStopRespMutex() { return mPendingScreenStopRespMutex; }
-    std::condition_variable& getPendingScreenStopRespCond() { return mPendingScreenStopRespCond; }
 
 private:
     CarPlayContextManager();
@@ -158,7 +192,9 @@ private:
     // Destroyed last, after everything the plug-in made.
     std::unique_ptr<MediaFrameworkPlugin> mMediaFrameworkPlugin;
 
-    // State lock: controls, log utilities, configuration, listeners, modes, client model.
+    // State lock: controls, log utilities, configuration, listeners, modes, client model. Taken
+    // by the host's thread that configures and by the receiver's server and session callbacks
+    // that read; a leaf: listeners are copied out and called without it.
     std::mutex mStateMutex;
     std::shared_ptr<PlatformAudioControl> mAudioControl;
     std::shared_ptr<PlatformScreenControl> mScreenControl;
@@ -180,33 +216,44 @@ private:
     std::shared_ptr<ICarPlayAudioStreamListener> mAudioStreamListener;
     std::shared_ptr<ICarPlayScreenStreamListener> mScreenStreamListener;
 
+    // Guards the controller map and the connecting and in-session controllers: taken by the
+    // receiver's browse and session callbacks and by the host's thread; a leaf.
     std::mutex mControllerMutex;
     std::map<std::string, std::shared_ptr<CarPlayControlClientImp>> mControllers;
     std::shared_ptr<CarPlayControlClientImp> mInConnectController;
     std::shared_ptr<CarPlayControlClientImp> mInSessionController;
 
+    // Guards mAirPlayServer: set by the thread that starts and stops the receiver, read
+    // (retained) by any thread that needs the server; a leaf.
     std::mutex mServerMutex;
     AirPlayReceiverServerRef mAirPlayServer = nullptr;
+    // Guards mAirPlaySession and mScreenSetupTimer: the session callbacks set and clear them,
+    // the host's commands and the timer read them (retained); a leaf.
     std::mutex mSessionMutex;
     AirPlayReceiverSessionRef mAirPlaySession = nullptr;
     DispatchTimerRef mScreenSetupTimer = nullptr;
+    // Guards mCarPlayControlClient: set as the receiver starts and stops, read (retained) by
+    // the host's commands; a leaf.
     std::mutex mControlClientMutex;
     CarPlayControlClientRef mCarPlayControlClient = nullptr;
 
+    // Guards the pending setup response below (through PendingResponse): the stream-start
+    // callback holds and waits on mPendingRespCond, the host's thread answers; the host's
+    // listener is called without it.
     std::mutex mPendingRespMutex;
     std::condition_variable mPendingRespCond;
     std::atomic<CarPlayStreamType> mPendingRespStreamType{kCarPlayStreamType_Invalid};
     std::atomic<bool> mPendingRespReady{false};
     std::atomic<bool> mReleaseScreenStopPending{false};
     std::atomic<bool> mPendingScreenStop{false};
-    std::mutex mPendingScreenStopRespMutex;
-    std::condition_variable mPendingScreenStopRespCond;
     std::atomic<bool> mSaveCapturedFrameBufferOnce{false};
+    // Serialises the host's requests to save the next captured frame buffer; a leaf.
     std::mutex mBufferFrameMutex;
     std::atomic<bool> mAudioMicMuted{false};
     std::atomic<bool> mWirelessSession{false};
 
-    // Command gate, under the modes lock.
+    // Command gate: guards the fields below. The host's commands wait on mModesCond under it,
+    // the session's modes-changed callback counts and wakes them; a leaf.
     std::mutex mModesMutex;
     std::condition_variable mModesCond;
     bool mWaitingModesChanged = false;

@@ -1,5 +1,8 @@
+// A wireless controller the head unit can see: connect, disconnect and its facts.
+
 #include "libpavane/Sources/Core/CarPlayControlClientImp.h"
 
+#include "libpavane/Sources/Core/CFHolder.h"
 #include "libpavane/Sources/Core/CarPlayContextManager.h"
 #include "libpavane/Sources/Core/CarPlayServerCallbacks.h"
 #include "libpavane/Sources/Core/LogUtils.h"
@@ -111,6 +114,7 @@ int32_t CarPlayControlClientImp::STALeft(const std::string& address)
 {
     auto manager = CarPlayContextManager::getInstance();
     AirPlayReceiverSessionRef session = manager->getAirPlaySession();
+    const CFHolder<AirPlayReceiverSessionRef> sessionHeld(session);
     OSStatus status = kUnknownErr;
     try {
         if (session == nullptr) {
@@ -130,9 +134,8 @@ int32_t CarPlayControlClientImp::STALeft(const std::string& address)
         CPLOG(kLogLevelInfo, "%s validAddress result =  %d \n", "STALeft", validAddress);
         if (validAddress == 1) {
             CPLOG(kLogLevelInfo, "%s IP address checked, try CarPlayControlClientSTALeft. \n", "STALeft");
-            CFStringRef text = CFStringCreateWithCString(nullptr, address.c_str(), kCFStringEncodingUTF8);
-            const OSStatus left = CarPlayControlClientSTALeft(mClient, mController, text);
-            CFRelease(text);
+            const CFHolder<CFStringRef> text(CFStringCreateWithCString(nullptr, address.c_str(), kCFStringEncodingUTF8));
+            const OSStatus left = CarPlayControlClientSTALeft(mClient, mController, text.get());
             if (left != kNoErr) {
                 throw OSStatusError(__LINE__, left, "CarPlayControlClientSTALeft failed");
             }
@@ -161,7 +164,6 @@ int32_t CarPlayControlClientImp::STALeft(const std::string& address)
     } catch (OSStatusError& error) {
         error.report(&gLogCategory_CarPlayReceiver, __FILE__, __func__, status);
     }
-    CFReleaseNullSafe(session);
     return status == kNoErr ? 0 : -1;
 }
 
@@ -169,21 +171,21 @@ int32_t CarPlayControlClientImp::isWireless()
 {
     std::lock_guard<std::mutex> lock(mMutex);
     AirPlayReceiverSessionRef session = CarPlayContextManager::getInstance()->getAirPlaySession();
+    const CFHolder<AirPlayReceiverSessionRef> sessionHeld(session);
     CPLOG(kLogLevelVerbose, "%s called. Controller [%p]\n", "isWireless", static_cast<void*>(mController));
     if (session == nullptr) {
         return CarPlayServerCallbacks::isControlClientWireless(mController);
     }
     int32_t result = 0;
     OSStatus err = kUnknownErr;
-    CFTypeRef value = AirPlayReceiverSessionCopyProperty(session, 0, CFSTR("transportType"), nullptr, &err);
+    const CFHolder<CFTypeRef> value(
+        AirPlayReceiverSessionCopyProperty(session, 0, CFSTR("transportType"), nullptr, &err));
     int32_t transport = 0;
-    if (err == kNoErr && value != nullptr && CFGetTypeID(value) == CFNumberGetTypeID() &&
-        CFNumberGetValue(static_cast<CFNumberRef>(value), kCFNumberSInt32Type, &transport)) {
+    if (err == kNoErr && value && CFGetTypeID(value.get()) == CFNumberGetTypeID() &&
+        CFNumberGetValue(static_cast<CFNumberRef>(value.get()), kCFNumberSInt32Type, &transport)) {
         CPLOG(kLogLevelInfo, "%s: Session transport type is %s!###\n", "isWireless", transportName(transport));
         result = (transport == kAirPlayTransportType_WiFi || transport == kAirPlayTransportType_WiFiDirect) ? 1 : 0;
     }
-    CFReleaseNullSafe(value);
-    CFRelease(session);
     return result;
 }
 
@@ -240,6 +242,7 @@ const std::string& CarPlayControlClientImp::getInterfaceMACAddress()
     std::lock_guard<std::mutex> lock(mMutex);
     mInterfaceMACAddress.clear();
     AirPlayReceiverSessionRef session = CarPlayContextManager::getInstance()->getAirPlaySession();
+    const CFHolder<AirPlayReceiverSessionRef> sessionHeld(session);
     OSStatus status = kUnknownErr;
     try {
         if (session == nullptr) {
@@ -255,6 +258,5 @@ const std::string& CarPlayControlClientImp::getInterfaceMACAddress()
     } catch (OSStatusError& error) {
         error.report(&gLogCategory_CarPlayReceiver, __FILE__, __func__, status);
     }
-    CFReleaseNullSafe(session);
     return mInterfaceMACAddress;
 }

@@ -1,5 +1,7 @@
 #pragma once
 
+// The framework's wireless controller, as the host uses it.
+
 #include "libpavane/Sources/Core/ICarPlayControlClient.h"
 #include "platform/airplay/AirPlayReceiver.h"
 
@@ -46,5 +48,7 @@ private:
     std::string mSourceVersion;
     std::string mInterfaceName;
     std::string mInterfaceMACAddress;
+    // Serialises the host's calls on this controller and guards its handles and texts; held
+    // while the control client is called, before the manager's session lock (isWireless).
     std::mutex mMutex;
 };

@@ -1,3 +1,5 @@
+// A lock-guarded list of retained wireless controller handles.
+
 #include "libpavane/Sources/Core/CarPlayControllerSync.h"
 
 CarPlayControllerSync::~CarPlayControllerSync()

@@ -1,5 +1,7 @@
 #pragma once
 
+// A lock-guarded list of wireless controller handles for the host.
+
 #include "platform/airplay/AirPlayReceiver.h"
 
 #include <mutex>
@@ -28,6 +30,7 @@ public:
 private:
     int indexOf(CarPlayControllerRef controller) const;
 
+    // Guards mArray: the receiver's browse callbacks add and remove, the host's thread reads; a leaf.
     std::mutex mMutex;
     CFMutableArrayRef mArray = nullptr;
 };

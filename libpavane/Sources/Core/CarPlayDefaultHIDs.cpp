@@ -1,3 +1,5 @@
+// The head unit's default USB HID report descriptors.
+
 #include "libpavane/Sources/Core/CarPlayDefaultHIDs.h"
 
 const std::vector<uint8_t> CarPlayDefaultHIDs::TouchScreenDescriptor = {

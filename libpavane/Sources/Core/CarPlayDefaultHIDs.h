@@ -1,5 +1,7 @@
 #pragma once
 
+// The head unit's default USB HID report descriptors, for the host's HID records.
+
 #include <cstdint>
 #include <vector>
 

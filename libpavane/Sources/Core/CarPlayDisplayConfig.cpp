@@ -1,3 +1,5 @@
+// The main display's geometry.
+
 #include "libpavane/Sources/Core/CarPlayDisplayConfig.h"
 
 #include "libpavane/Sources/Core/LogUtils.h"

@@ -1,5 +1,7 @@
 #pragma once
 
+// The main display's geometry, as the host configures it.
+
 #include "libpavane/Sources/Core/ConcurrentField.h"
 
 #include <cstdint>

@@ -1,5 +1,7 @@
 #pragma once
 
+// What the media plug-in reports of its echo-cancellation tuning.
+
 #include <cstdint>
 #include <string>
 

@@ -1,3 +1,5 @@
+// HID input device records and their UIDs.
+
 #include "libpavane/Sources/Core/CarPlayHIDConfig.h"
 
 #include "libpavane/Sources/Core/LogUtils.h"
@@ -9,6 +11,7 @@ namespace {
 // Device UIDs may be handed out while host threads build records on their own.
 std::mutex& uidMutex()
 {
+    // Guards the next UID: taken by every host thread that builds a HID record; a leaf.
     static auto* mutex = new std::mutex();
     return *mutex;
 }

@@ -1,5 +1,7 @@
 #pragma once
 
+// One HID input device, as the host configures it.
+
 #include "libpavane/Sources/Core/ConcurrentField.h"
 
 #include <cstdint>

@@ -1,3 +1,5 @@
+// The head unit as the host describes it.
+
 #include "libpavane/Sources/Core/CarPlayHUProperty.h"
 
 #include "libpavane/Sources/Core/LogUtils.h"

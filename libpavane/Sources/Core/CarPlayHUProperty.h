@@ -1,5 +1,7 @@
 #pragma once
 
+// The head unit as the host describes it: displays, audio, HIDs, vehicle and icons.
+
 #include "libpavane/Sources/Core/CarPlayAudioConfig.h"
 #include "libpavane/Sources/Core/CarPlayDisplayConfig.h"
 #include "libpavane/Sources/Core/CarPlayHIDConfig.h"

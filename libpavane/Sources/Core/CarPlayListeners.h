@@ -1,5 +1,7 @@
 #pragma once
 
+// The four interfaces through which the host learns of a CarPlay session.
+
 #include "libpavane/Sources/Core/CarPlayAudioConfig.h"
 #include "libpavane/Sources/Core/CarPlayModes.h"
 #include "libpavane/Sources/Core/CarPlayStreamTypes.h"

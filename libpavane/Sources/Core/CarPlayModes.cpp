@@ -1,3 +1,5 @@
+// Mode changes and states between the phone and the head unit, and their AirPlay records.
+
 #include "libpavane/Sources/Core/CarPlayModes.h"
 
 #include "libpavane/Sources/Core/LogUtils.h"

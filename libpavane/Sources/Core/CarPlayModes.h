@@ -1,5 +1,7 @@
 #pragma once
 
+// Ownership of screen, main audio and application states between phone and head unit.
+
 #include "platform/airplay/AirPlayModes.h"
 
 #include <cstdint>

@@ -1,3 +1,5 @@
+// The OEM icon's variants.
+
 #include "libpavane/Sources/Core/CarPlayOemIcons.h"
 
 #include "libpavane/Sources/Core/LogUtils.h"

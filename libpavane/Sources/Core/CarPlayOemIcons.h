@@ -1,5 +1,7 @@
 #pragma once
 
+// The OEM icon's variants, as the host configures them.
+
 #include <cstdint>
 #include <string>
 

@@ -1,3 +1,5 @@
+// The host's handle on the media side of a session.
+
 #include "libpavane/Sources/Core/CarPlayPlatformControlImp.h"
 
 #include "libpavane/Sources/Core/CarPlayContextManager.h"
@@ -79,12 +81,11 @@ int32_t tuningFileChecksum(const char* path)
 int CarPlayPlatformControlImp::postStreamDeviceReady(CarPlayStreamType type)
 {
     std::shared_ptr<CarPlayContextManager> manager = CarPlayContextManager::getInstance();
-    std::lock_guard<std::mutex> lock(manager->getPendingRespMutex());
+    CarPlayContextManager::PendingResponse pending = manager->pendingResponse();
     CPLOG(kLogLevelInfo, "%s called(%s stream)\n", "postStreamDeviceReady", displayName(type));
     OSStatus status = kNoErr;
-    if (type == manager->getPendingRespStreamType() && type != kCarPlayStreamType_Invalid) {
-        manager->setPendingRespAnswered(true);
-        manager->getPendingRespCond().notify_one();
+    if (type == pending.streamType() && type != kCarPlayStreamType_Invalid) {
+        pending.answer();
     } else if (hasAirPlayStreamType(type)) {
         status = kUnknownErr;
         CPLOG(kLogLevelWarning, "### %s failed(%#m: No pending SETUP response)\n", "postStreamDeviceReady", status);
@@ -98,22 +99,21 @@ int CarPlayPlatformControlImp::postStreamDeviceReady(CarPlayStreamType type)
 int CarPlayPlatformControlImp::postStreamDeviceNotAllowed(CarPlayStreamType type, void* stream)
 {
     std::shared_ptr<CarPlayContextManager> manager = CarPlayContextManager::getInstance();
-    std::lock_guard<std::mutex> lock(manager->getPendingRespMutex());
+    CarPlayContextManager::PendingResponse pending = manager->pendingResponse();
     OSStatus status = kUnknownErr;
     try {
         if (type == kCarPlayStreamType_Screen) {
             PAVANE_RAISE(kUnsupportedTypeErr, "Unsupported stream type");
         }
         CPLOG(kLogLevelInfo, "%s called(%s stream)\n", "postStreamDeviceNotAllowed", displayName(type));
-        if (type != manager->getPendingRespStreamType() || type == kCarPlayStreamType_Invalid) {
+        if (type != pending.streamType() || type == kCarPlayStreamType_Invalid) {
             if (hasAirPlayStreamType(type)) {
                 PAVANE_RAISE(kStateErr, "No pending SETUP response");
             }
             PAVANE_RAISE(kUnsupportedTypeErr, "Unknown stream type");
         }
         manager->getAudioControl()->audioStreamNotAllowed(stream);
-        manager->setPendingRespAnswered(true);
-        manager->getPendingRespCond().notify_one();
+        pending.answer();
         status = kNoErr;
     } catch (OSStatusError& error) {
         error.report(&gLogCategory_CarPlayReceiver, __FILE__, "postStreamDeviceNotAllowed", status);
@@ -132,8 +132,7 @@ int CarPlayPlatformControlImp::saveCapturedFrameBuffer()
 {
     CPLOG(kLogLevelInfo, "%s\n", "saveCapturedFrameBuffer");
     std::shared_ptr<CarPlayContextManager> manager = CarPlayContextManager::getInstance();
-    std::lock_guard<std::mutex> lock(manager->getBufferFrameMutex());
-    manager->setSaveCapturedFrameBufferOnce(true);
+    manager->requestCapturedFrameBufferSave();
     return 0;
 }
 

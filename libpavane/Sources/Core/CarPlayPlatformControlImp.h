@@ -1,5 +1,7 @@
 #pragma once
 
+// The platform control: the host's handle on the media side of a session.
+
 #include "libpavane/Sources/Core/ICarPlayPlatformControl.h"
 
 // The platform control: no state of its own; it works on the context manager, the

@@ -1,3 +1,5 @@
+// The framework's public face: starting and stopping the CarPlay receiver.
+
 #include "libpavane/Sources/Core/CarPlayReceiver.h"
 
 #include "libpavane/Sources/Core/CarPlayClientInfo.h"

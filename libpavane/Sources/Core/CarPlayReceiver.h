@@ -1,5 +1,7 @@
 #pragma once
 
+// The public face of the framework for the head unit's CarPlay host process.
+
 #include "libpavane/Sources/Core/CarPlayHUProperty.h"
 #include "libpavane/Sources/Core/CarPlayListeners.h"
 #include "libpavane/Sources/Core/CarPlayModes.h"

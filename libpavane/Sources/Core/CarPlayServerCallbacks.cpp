@@ -1,15 +1,14 @@
+// The AirPlay server's delegate: the properties it copies for the phone and the ones it sets.
+
 #include "libpavane/Sources/Core/CarPlayServerCallbacks.h"
 
+#include "libpavane/Sources/Core/CFHolder.h"
 #include "libpavane/Sources/Core/CFText.h"
 #include "libpavane/Sources/Core/CarPlayContextManager.h"
-#include "libpavane/Sources/Core/CarPlayControlClientImp.h"
-#include "libpavane/Sources/Core/CarPlaySessionCallbacks.h"
-#include "libpavane/Sources/Core/IAP2overCarPlayManager.h"
 #include "libpavane/Sources/Core/LogUtils.h"
 #include "libpavane/Sources/Core/OSStatusError.h"
 #include "platform/airplay/Utilities.h"
 
-#include <cstring>
 #include <string>
 #include <vector>
 
@@ -83,22 +82,18 @@ CFStringRef copyAddressString(const std::string& text)
     return string;
 }
 
-// Runs a builder's body under the framework's error convention: a raised error releases the
-// half-built value and answers null.
+// Runs a builder's body under the framework's error convention: a raised error answers null
+// (the body's holders have released what it had built).
 template <typename Result, typename Body>
 Result buildValue(const char* function, Body body)
 {
     OSStatus status = kUnknownErr;
-    Result value = nullptr;
     try {
-        value = body();
-        status = kNoErr;
+        return body();
     } catch (OSStatusError& error) {
         error.report(&gLogCategory_CarPlayReceiver, __FILE__, function, status);
-        CFReleaseNullSafe(value);
-        value = nullptr;
     }
-    return value;
+    return nullptr;
 }
 
 struct AudioEntry {
@@ -109,27 +104,6 @@ struct AudioEntry {
     bool outputOnly; // latencies: the input latency is reported as 0
 };
 
-const char* controlClientEventName(uint32_t event)
-{
-    switch (event) {
-    case 0:
-        return "Add/Update";
-    case 1:
-        return "Remove";
-    case 2:
-        return "Stopped";
-    default:
-        return "UNKNOWN";
-    }
-}
-
-std::string addressText(const uint8_t address[6])
-{
-    char buffer[18];
-    HardwareAddressToCString(address, 6, buffer);
-    return buffer;
-}
-
 } // namespace
 
 // ---- Properties ----
@@ -138,7 +112,7 @@ CFTypeRef CarPlayServerCallbacks::handleCopyProperty(AirPlayReceiverServerRef, C
                                                      OSStatus* outErr, void*)
 {
     OSStatus status = kUnknownErr;
-    CFTypeRef value = nullptr;
+    CFHolder<CFTypeRef> value;
     try {
         std::shared_ptr<CarPlayHUProperty> config = configuredProperty();
         if (!config) {
@@ -146,8 +120,8 @@ CFTypeRef CarPlayServerCallbacks::handleCopyProperty(AirPlayReceiverServerRef, C
         }
         const std::string key = textOf(property);
         CPLOG(kLogLevelInfo, "%s: inProperty = %s\n", "handleCopyProperty", key.c_str());
-        value = copyRequiredProperty(property);
-        if (value == nullptr) {
+        value.reset(copyRequiredProperty(property));
+        if (!value) {
             auto require = [&](CFTypeRef found, const char* message) {
                 if (found == nullptr) {
                     PAVANE_RAISE_SILENT(kUnsupportedErr, message);
@@ -156,32 +130,32 @@ CFTypeRef CarPlayServerCallbacks::handleCopyProperty(AirPlayReceiverServerRef, C
             };
             auto retained = [](CFTypeRef constant) { return constant == nullptr ? nullptr : CFRetain(constant); };
             if (key == "bluetoothIDs") {
-                value = require(copyBluetoothIDs(), "bluetoothIDs value is null");
+                value.reset(require(copyBluetoothIDs(), "bluetoothIDs value is null"));
             } else if (key == "extendedFeatures") {
-                value = require(copyExtendedFeatures(), "extendedFeatures value is null");
+                value.reset(require(copyExtendedFeatures(), "extendedFeatures value is null"));
             } else if (key == "nightMode") {
-                value = require(retained(copyTriStateBoolean(config->getNightMode())), "nightMode value is null");
+                value.reset(require(retained(copyTriStateBoolean(config->getNightMode())), "nightMode value is null"));
             } else if (key == "appearanceDefault") {
-                value = require(config->getAppearanceDefault() == 1 ? newString("automatic") : nullptr,
-                                "appearanceDefault value is null");
+                value.reset(require(config->getAppearanceDefault() == 1 ? newString("automatic") : nullptr,
+                                "appearanceDefault value is null"));
             } else if (key == "limitedUI") {
-                value = require(retained(copyTriStateBoolean(config->getLimitedUI())), "limitedUI value is null");
+                value.reset(require(retained(copyTriStateBoolean(config->getLimitedUI())), "limitedUI value is null"));
             } else if (key == "limitedUIElements") {
-                value = require(copyLimitedUIElements(), "limitedUIElements value is null");
+                value.reset(require(copyLimitedUIElements(), "limitedUIElements value is null"));
             } else if (key == "oemIconVisible") {
-                value = CFRetain(config->isOemIconVisible() ? kCFBooleanTrue : kCFBooleanFalse);
+                value.reset(CFRetain(config->isOemIconVisible() ? kCFBooleanTrue : kCFBooleanFalse));
             } else if (key == "oemIconLabel") {
-                value = require(copyOEMIconLabel(), "oemIconLabel value is null");
+                value.reset(require(copyOEMIconLabel(), "oemIconLabel value is null"));
             } else if (key == "oemIcons") {
-                value = require(copyOEMIcons(), "oemIcons value is null");
+                value.reset(require(copyOEMIcons(), "oemIcons value is null"));
             } else if (key == "oemIcon") {
-                value = require(copyOEMIcon(), "oemIcon value is null");
+                value.reset(require(copyOEMIcon(), "oemIcon value is null"));
             } else if (key == "clientOSBuildVersionMin") {
                 const std::string& version = config->getClientOsBuildVersionMin();
-                value = require(version.empty() ? nullptr : newString(version),
-                                "clientOSBuildVersionMin value is null");
+                value.reset(require(version.empty() ? nullptr : newString(version),
+                                "clientOSBuildVersionMin value is null"));
             } else if (key == "vehicleInformation") {
-                value = require(copyVehicleInformation(), "vehicleInformation value is null");
+                value.reset(require(copyVehicleInformation(), "vehicleInformation value is null"));
             } else {
                 PAVANE_RAISE_SILENT(kUnsupportedErr, "Unknown inProperty");
             }
@@ -189,19 +163,18 @@ CFTypeRef CarPlayServerCallbacks::handleCopyProperty(AirPlayReceiverServerRef, C
         status = kNoErr;
     } catch (OSStatusError& error) {
         error.report(&gLogCategory_CarPlayReceiver, __FILE__, "handleCopyProperty", status);
-        CFReleaseNullSafe(value);
-        value = nullptr;
+        value.reset();
     }
     if (outErr != nullptr) {
         *outErr = status;
     }
-    return value;
+    return value.release();
 }
 
 CFTypeRef CarPlayServerCallbacks::copyRequiredProperty(CFStringRef property)
 {
     OSStatus status = kUnknownErr;
-    CFTypeRef value = nullptr;
+    CFHolder<CFTypeRef> value;
     try {
         std::shared_ptr<CarPlayHUProperty> config = configuredProperty();
         if (!config) {
@@ -215,31 +188,30 @@ CFTypeRef CarPlayServerCallbacks::copyRequiredProperty(CFStringRef property)
             return found;
         };
         if (key == "audioFormats") {
-            value = require(copyAudioFormats(), "copyAudioFormats failed");
+            value.reset(require(copyAudioFormats(), "copyAudioFormats failed"));
         } else if (key == "audioLatencies") {
-            value = require(copyAudioLatencies(), "copyAudioLatencies failed");
+            value.reset(require(copyAudioLatencies(), "copyAudioLatencies failed"));
         } else if (key == "deviceID") {
-            value = require(copyDeviceID(), "copyDeviceID failed");
+            value.reset(require(copyDeviceID(), "copyDeviceID failed"));
         } else if (key == "displays") {
-            value = require(copyDisplays(), "copyDisplays failed");
+            value.reset(require(copyDisplays(), "copyDisplays failed"));
         } else if (key == "hidDevices") {
-            value = require(copyHIDDevices(), "copyHIDDevices failed");
+            value.reset(require(copyHIDDevices(), "copyHIDDevices failed"));
         } else if (key == "manufacturer") {
-            value = require(config->getManufacturer().empty() ? nullptr : newString(config->getManufacturer()),
-                            "Manufacturer is null");
+            value.reset(require(config->getManufacturer().empty() ? nullptr : newString(config->getManufacturer()),
+                            "Manufacturer is null"));
         } else if (key == "model") {
-            value = require(config->getModel().empty() ? nullptr : newString(config->getModel()),
-                            "Model is null");
+            value.reset(require(config->getModel().empty() ? nullptr : newString(config->getModel()),
+                            "Model is null"));
         } else if (key == "rightHandDrive") {
-            value = CFRetain(config->isRightHandDrive() ? kCFBooleanTrue : kCFBooleanFalse);
+            value.reset(CFRetain(config->isRightHandDrive() ? kCFBooleanTrue : kCFBooleanFalse));
         }
         status = kNoErr;
     } catch (OSStatusError& error) {
         error.report(&gLogCategory_CarPlayReceiver, __FILE__, "copyRequiredProperty", status);
-        CFReleaseNullSafe(value);
-        value = nullptr;
+        value.reset();
     }
-    return value;
+    return value.release();
 }
 
 CFArrayRef CarPlayServerCallbacks::copyBluetoothIDs()
@@ -252,24 +224,22 @@ CFArrayRef CarPlayServerCallbacks::copyBluetoothIDs()
                   LogFactory::getSecuredString(ids).c_str());
             return nullptr;
         }
-        CFMutableArrayRef array = CFArrayCreateMutable(kCFAllocatorDefault, 0, &kCFTypeArrayCallBacks);
+        CFHolder<CFMutableArrayRef> array(CFArrayCreateMutable(kCFAllocatorDefault, 0, &kCFTypeArrayCallBacks));
         for (const std::string& piece : splitIDs(ids)) {
             if (piece.size() != kBluetoothAddressLength) {
                 CPLOG(kLogLevelWarning, "%s : Bluetooth ID's length isn't matched(%s - length = %zu)\n",
                       "copyBluetoothIDs", LogFactory::getSecuredString(piece).c_str(), piece.size());
                 continue;
             }
-            CFStringRef string = newString(piece);
-            CFArrayAppendValue(array, string);
-            CFRelease(string);
+            const CFHolder<CFStringRef> string(newString(piece));
+            CFArrayAppendValue(array.get(), string.get());
             CPLOG(kLogLevelVerbose, "%s : Bluetooth ID(%s)", "copyBluetoothIDs",
                   LogFactory::getSecuredString(piece).c_str());
         }
-        if (CFArrayGetCount(array) == 0) {
-            CFRelease(array);
+        if (CFArrayGetCount(array.get()) == 0) {
             return nullptr;
         }
-        return array;
+        return array.release();
     });
 }
 
@@ -311,32 +281,27 @@ CFArrayRef copyAudioArray(const char* function, const AudioEntry (&entries)[N], 
         if (!audio) {
             PAVANE_RAISE(kNotPreparedErr, "audioConfig is null");
         }
-        CFMutableArrayRef array = CFArrayCreateMutable(kCFAllocatorDefault, 0, &kCFTypeArrayCallBacks);
-        try {
-            auto addEntry = [&](const AudioEntry& entry) {
-                std::shared_ptr<CarPlayAudioParams> params = (audio.get()->*entry.params)();
-                if (!params) {
-                    PAVANE_RAISE_FORMAT(kParamErr, "%s returns null", entry.name);
-                }
-                const OSStatus status = add(array, entry, *params);
-                if (status != kNoErr) {
-                    PAVANE_RAISE_FORMAT(status, "%s%s", failurePrefix, entry.name);
-                }
-            };
-            for (const AudioEntry& entry : entries) {
-                addEntry(entry);
+        CFHolder<CFMutableArrayRef> array(CFArrayCreateMutable(kCFAllocatorDefault, 0, &kCFTypeArrayCallBacks));
+        auto addEntry = [&](const AudioEntry& entry) {
+            std::shared_ptr<CarPlayAudioParams> params = (audio.get()->*entry.params)();
+            if (!params) {
+                PAVANE_RAISE_FORMAT(kParamErr, "%s returns null", entry.name);
             }
-            if (config->isWirelessCarPlay()) {
-                if (!audio->getMainHighMedia()) {
-                    PAVANE_RAISE(kParamErr, "getMainHighMedia returns null");
-                }
-                addEntry(kMainHighMedia);
+            const OSStatus status = add(array.get(), entry, *params);
+            if (status != kNoErr) {
+                PAVANE_RAISE_FORMAT(status, "%s%s", failurePrefix, entry.name);
             }
-        } catch (...) {
-            CFRelease(array);
-            throw;
+        };
+        for (const AudioEntry& entry : entries) {
+            addEntry(entry);
         }
-        return array;
+        if (config->isWirelessCarPlay()) {
+            if (!audio->getMainHighMedia()) {
+                PAVANE_RAISE(kParamErr, "getMainHighMedia returns null");
+            }
+            addEntry(kMainHighMedia);
+        }
+        return array.release();
     });
 }
 
@@ -456,18 +421,17 @@ CFArrayRef CarPlayServerCallbacks::copyDisplays()
                 display->setHeightPhysical(heightPhysical);
             }
         }
-        CFStringRef displayID = newString(display->getUUID());
-        CFMutableArrayRef array = CFArrayCreateMutable(kCFAllocatorDefault, 0, &kCFTypeArrayCallBacks);
+        CFHolder<CFStringRef> displayID(newString(display->getUUID()));
+        CFHolder<CFMutableArrayRef> array(CFArrayCreateMutable(kCFAllocatorDefault, 0, &kCFTypeArrayCallBacks));
         const OSStatus status = AirPlayInfoArrayAddScreenDisplay(
-            array, displayID, features, display->getPrimaryInputDevice(), display->getMaxFPS(),
+            array.get(), displayID.get(), features, display->getPrimaryInputDevice(), display->getMaxFPS(),
             display->getWidthPixels(), display->getHeightPixels(), display->getWidthPhysical(),
             display->getHeightPhysical());
-        CFRelease(displayID);
+        displayID.reset();
         if (status != kNoErr) {
-            CFRelease(array);
             PAVANE_RAISE(status, "AirPlayInfoArrayAddScreenDisplay failed");
         }
-        return array;
+        return array.release();
     });
     manager->releaseAirPlaySessionNullSafe(session);
     return result;
@@ -484,9 +448,9 @@ CFArrayRef CarPlayServerCallbacks::copyHIDDevices()
             PAVANE_RAISE(kNotPreparedErr, "hidConfig is null");
         }
         std::shared_ptr<CarPlayDisplayConfig> display = config->getMainDisplayConfig();
-        CFStringRef displayID = nullptr;
+        CFHolder<CFStringRef> displayID;
         if (display && !display->getUUID().empty()) {
-            displayID = newString(display->getUUID());
+            displayID.reset(newString(display->getUUID()));
         } else {
             CPLOG(kLogLevelWarning, "%s: displayUUID is empty", "copyHIDDevices");
         }
@@ -511,24 +475,21 @@ CFArrayRef CarPlayServerCallbacks::copyHIDDevices()
             {hid->hasTouchpad(), hid->getTouchpad(), "Touchpad Device", "Touchpad"},
             {hid->hasHumanPresence(), hid->getHumanPresence(), "Human Presence", "Human Presence"},
         };
-        CFMutableArrayRef array = CFArrayCreateMutable(kCFAllocatorDefault, 0, &kCFTypeArrayCallBacks);
+        CFHolder<CFMutableArrayRef> array(CFArrayCreateMutable(kCFAllocatorDefault, 0, &kCFTypeArrayCallBacks));
         for (const auto& device : kDevices) {
             if (!device.present || !device.info) {
                 continue;
             }
             const std::vector<uint8_t> descriptor = device.info->getDescriptor();
             const OSStatus status = AirPlayInfoArrayAddHIDDevice(
-                array, device.info->getDeviceUID(), device.name, device.info->getVendorID(),
+                array.get(), device.info->getDeviceUID(), device.name, device.info->getVendorID(),
                 device.info->getProductID(), device.info->getCountryCode(), descriptor.data(), descriptor.size(),
-                displayID);
+                displayID.get());
             if (status != kNoErr) {
-                CFRelease(array);
-                CFReleaseNullSafe(displayID);
                 PAVANE_RAISE_FORMAT(status, "Add HID device failed: %s", device.failure);
             }
         }
-        CFReleaseNullSafe(displayID);
-        return array;
+        return array.release();
     });
     manager->releaseAirPlaySessionNullSafe(session);
     return result;
@@ -538,22 +499,22 @@ CFArrayRef CarPlayServerCallbacks::copyExtendedFeatures()
 {
     return buildValue<CFMutableArrayRef>("copyExtendedFeatures", []() -> CFMutableArrayRef {
         std::shared_ptr<CarPlayHUProperty> config = configuredProperty();
-        CFMutableArrayRef array = CFArrayCreateMutable(kCFAllocatorDefault, 0, &kCFTypeArrayCallBacks);
-        if (array == nullptr) {
+        CFHolder<CFMutableArrayRef> array(CFArrayCreateMutable(kCFAllocatorDefault, 0, &kCFTypeArrayCallBacks));
+        if (!array) {
             PAVANE_RAISE(kNoMemoryErr, "CFArrayCreateMutable failed");
         }
         if (config && config->getEnhancedRequestCarUI()) {
-            CFArrayAppendValue(array, CFSTR("enhancedRequestCarUI"));
+            CFArrayAppendValue(array.get(), CFSTR("enhancedRequestCarUI"));
         }
         if (config && config->isWirelessCarPlay()) {
-            CFArrayAppendValue(array, CFSTR("vocoderInfo"));
+            CFArrayAppendValue(array.get(), CFSTR("vocoderInfo"));
         }
-        if (CFArrayGetCount(array) == 0) {
-            CFRelease(array);
+        if (CFArrayGetCount(array.get()) == 0) {
+            array.reset();
             CPLOG(kLogLevelWarning, "%s: extendedFeatures is empty", "copyExtendedFeatures");
             return nullptr;
         }
-        return array;
+        return array.release();
     });
 }
 
@@ -614,15 +575,14 @@ CFDataRef CarPlayServerCallbacks::copyOEMIcon()
             PAVANE_RAISE(kUnsupportedErr, "oemIconFilePath is empty");
         }
         OSStatus status = kNoErr;
-        CFDataRef data = CFDataCreateWithFilePath(config->getOemIcon().c_str(), &status);
+        CFHolder<CFDataRef> data(CFDataCreateWithFilePath(config->getOemIcon().c_str(), &status));
         if (status != kNoErr) {
-            CFReleaseNullSafe(data);
             PAVANE_RAISE(status, "CFDataCreateWithFilePath failed");
         }
-        if (data == nullptr) {
+        if (!data) {
             PAVANE_RAISE(kUnsupportedErr, "oemIcon is null");
         }
-        return data;
+        return data.release();
     });
 }
 
@@ -634,31 +594,29 @@ CFArrayRef CarPlayServerCallbacks::copyOEMIcons()
             CPLOG(kLogLevelVerbose, "%s: OEM Icons are not visible\n", "copyOEMIcons");
             return nullptr;
         }
-        CFMutableArrayRef array = CFArrayCreateMutable(kCFAllocatorDefault, 0, &kCFTypeArrayCallBacks);
-        if (array == nullptr) {
+        CFHolder<CFMutableArrayRef> array(CFArrayCreateMutable(kCFAllocatorDefault, 0, &kCFTypeArrayCallBacks));
+        if (!array) {
             PAVANE_RAISE(kNoMemoryErr, "CFArrayCreateMutable failed");
         }
         for (const CarPlayOemIcons& icon : config->getOemIcons()) {
             OSStatus status = kNoErr;
-            CFDataRef data = CFDataCreateWithFilePath(icon.getFilePath().c_str(), &status);
-            if (status != kNoErr || data == nullptr) {
-                CFReleaseNullSafe(data);
+            CFHolder<CFDataRef> data(CFDataCreateWithFilePath(icon.getFilePath().c_str(), &status));
+            if (status != kNoErr || !data) {
                 continue;
             }
-            CFMutableDictionaryRef entry = newDictionary();
-            setOwned(entry, "widthPixels", CFNumberCreateInt64(icon.getWidthPixels()));
-            setOwned(entry, "heightPixels", CFNumberCreateInt64(icon.getHeightPixels()));
-            CFDictionarySetValue(entry, CFSTR("prerendered"), icon.isPrerendered() ? kCFBooleanTrue : kCFBooleanFalse);
-            setOwned(entry, "imageData", data);
-            CFArrayAppendValue(array, entry);
-            CFRelease(entry);
+            const CFHolder<CFMutableDictionaryRef> entry(newDictionary());
+            setOwned(entry.get(), "widthPixels", CFNumberCreateInt64(icon.getWidthPixels()));
+            setOwned(entry.get(), "heightPixels", CFNumberCreateInt64(icon.getHeightPixels()));
+            CFDictionarySetValue(entry.get(), CFSTR("prerendered"),
+                                 icon.isPrerendered() ? kCFBooleanTrue : kCFBooleanFalse);
+            setOwned(entry.get(), "imageData", data.release());
+            CFArrayAppendValue(array.get(), entry.get());
         }
-        if (CFArrayGetCount(array) == 0) {
-            CFRelease(array);
+        if (CFArrayGetCount(array.get()) == 0) {
             return nullptr;
         }
         CPLOG(kLogLevelVerbose, "%s succeeded\n", "copyOEMIcons");
-        return array;
+        return array.release();
     });
 }
 
@@ -670,12 +628,12 @@ CFDictionaryRef CarPlayServerCallbacks::copyVehicleInformation()
         if (!information) {
             return nullptr;
         }
-        CFMutableDictionaryRef result = newDictionary();
-        try {
+        CFHolder<CFMutableDictionaryRef> result(newDictionary());
+        {
             auto addActive = [&](const char* key, bool active) {
                 CFMutableDictionaryRef part = newDictionary();
                 CFDictionarySetValue(part, CFSTR("active"), active ? kCFBooleanTrue : kCFBooleanFalse);
-                setOwned(result, key, part);
+                setOwned(result.get(), key, part);
             };
             if (auto toll = information->getElectricTollCollect()) {
                 addActive("ElectronicTollCollection", toll->isActive());
@@ -703,18 +661,15 @@ CFDictionaryRef CarPlayServerCallbacks::copyVehicleInformation()
                 }
                 CFMutableDictionaryRef user = newDictionary();
                 setOwned(user, "touchpadSettings", touchpad);
-                setOwned(result, "userPreferences", user);
+                setOwned(result.get(), "userPreferences", user);
             }
-        } catch (...) {
-            CFRelease(result);
-            throw;
         }
-        CPLOG(kLogLevelTrace, "vehicleInformation : %ld entries\n", static_cast<long>(CFDictionaryGetCount(result)));
-        if (CFDictionaryGetCount(result) == 0) {
-            CFRelease(result);
+        CPLOG(kLogLevelTrace, "vehicleInformation : %ld entries\n",
+              static_cast<long>(CFDictionaryGetCount(result.get())));
+        if (CFDictionaryGetCount(result.get()) == 0) {
             return nullptr;
         }
-        return result;
+        return result.release();
     });
 }
 
@@ -737,166 +692,4 @@ OSStatus CarPlayServerCallbacks::handleSetProperty(AirPlayReceiverServerRef, CFS
         error.report(&gLogCategory_CarPlayReceiver, __FILE__, "handleSetProperty", status);
     }
     return status;
-}
-
-// ---- Server control and sessions ----
-
-OSStatus CarPlayServerCallbacks::handleControl(AirPlayReceiverServerRef server, CFStringRef command, CFTypeRef,
-                                               CFDictionaryRef, CFDictionaryRef*, void* context)
-{
-    OSStatus status = kUnknownErr;
-    try {
-        if (context == nullptr) {
-            PAVANE_RAISE(kParamErr, "inContext is null");
-        }
-        const std::string name = textOf(command);
-        CPLOG(kLogLevelInfo, "%s: inCommand = %s\n", "handleControl", name.c_str());
-        std::shared_ptr<CarPlayContextManager> manager = CarPlayContextManager::getInstance();
-        if (name == "startServer") {
-            auto listener = manager->getSessionListener();
-            if (listener && listener->onServerStarted(server) != 0) {
-                CPLOG(kLogLevelWarning, "%s: onServerStarted failed\n", "handleControl");
-            }
-            IAP2overCarPlayManager::handleIAP2Init(nullptr);
-            manager->getAudioControl()->handleServerStarted(context);
-            manager->getScreenControl()->handleServerStarted(context);
-        } else if (name == "stopServer") {
-            manager->getAudioControl()->handleServerStopped(context);
-            manager->getScreenControl()->handleServerStopped(context);
-            auto listener = manager->getSessionListener();
-            if (listener && listener->onServerStopped(server) != 0) {
-                CPLOG(kLogLevelWarning, "%s: onServerStopped failed\n", "handleControl");
-            }
-        } else {
-            PAVANE_RAISE(kUnsupportedErr, "Unknown inCommand");
-        }
-        status = kNoErr;
-    } catch (OSStatusError& error) {
-        error.report(&gLogCategory_CarPlayReceiver, __FILE__, "handleControl", status);
-    }
-    return status;
-}
-
-void CarPlayServerCallbacks::handleSessionCreated(AirPlayReceiverServerRef, AirPlayReceiverSessionRef session,
-                                                  void* context)
-{
-    CPLOG(kLogLevelWarning, "AirPlay session created\n");
-    std::shared_ptr<CarPlayContextManager> manager = CarPlayContextManager::getInstance();
-    manager->setAirPlaySession(session);
-    CarPlaySessionCallbacks::registerDelegate(session, context);
-    manager->setInSessionController(manager->getInConnectController());
-    manager->releaseInConnectController();
-    auto listener = manager->getSessionListener();
-    if (listener && listener->onSessionCreated(session) != 0) {
-        CPLOG(kLogLevelWarning, "%s: onSessionCreated failed\n", "handleSessionCreated");
-    }
-    manager->getScreenControl()->handleSessionCreated(context);
-    manager->getAudioControl()->handleSessionCreated(context);
-}
-
-void CarPlayServerCallbacks::handleSessionFailed(AirPlayReceiverServerRef server, OSStatus reason, void*)
-{
-    CPLOG(kLogLevelError, "%s called(inReason = %#m)\n", "handleSessionFailed", reason);
-    auto listener = CarPlayContextManager::getInstance()->getSessionListener();
-    if (listener && listener->onSessionFailed(server) != 0) {
-        CPLOG(kLogLevelWarning, "%s: onSessionFailed failed\n", "handleSessionFailed");
-    }
-}
-
-// ---- Wireless controllers ----
-
-void CarPlayServerCallbacks::handleControlClientEvent(CarPlayControlClientRef client, CarPlayControlClientEvent event,
-                                                      void* eventInfo, void*)
-{
-    auto* controller = static_cast<CarPlayControllerRef>(eventInfo);
-    const uint32_t code = static_cast<uint32_t>(event);
-    CPLOG(kLogLevelInfo, "%s: Event received. Controller [%p], inEvent [%s]\n", "handleControlClientEvent",
-          static_cast<void*>(controller), controlClientEventName(code));
-    std::shared_ptr<CarPlayContextManager> manager = CarPlayContextManager::getInstance();
-    if (event == kCarPlayControlClientEvent_Stopped) {
-        CPLOG(kLogLevelInfo, "%s: Stop event received !!!\n", "handleControlClientEvent");
-        manager->clearControlClientMap();
-        return;
-    }
-    if (event != kCarPlayControlClientEvent_AddOrUpdateController &&
-        event != kCarPlayControlClientEvent_RemoveController) {
-        CPLOG(kLogLevelWarning, "%s: Event type %u (Unknown event) received\n", "handleControlClientEvent", code);
-        return;
-    }
-    std::string name;
-    std::string address;
-    if (controller != nullptr) {
-        OSStatus status = kNoErr;
-        CFStringRef nameString = CarPlayControllerCopyName(controller, &status);
-        name = textOf(nameString);
-        CFReleaseNullSafe(nameString);
-        uint8_t mac[6];
-        if (CarPlayControllerGetBluetoothMacAddress(controller, mac) == kNoErr) {
-            address = addressText(mac);
-        }
-    }
-    auto listener = manager->getSessionListener();
-    if (event == kCarPlayControlClientEvent_AddOrUpdateController) {
-        CPLOG(kLogLevelInfo, "%s: Add/Update event received - '%s(%s)'\n", "handleControlClientEvent",
-              LogFactory::getSecuredString(name).c_str(), LogFactory::getSecuredString(address).c_str());
-        char interfaceName[64] = "";
-        if (controller == nullptr ||
-            CarPlayControllerGetInterfaceName(controller, interfaceName, sizeof interfaceName) != kNoErr) {
-            CPLOG(kLogLevelWarning, "%s: This controller is already removed.\n", "handleControlClientEvent");
-            return;
-        }
-        OSStatus status = kNoErr;
-        CFStringRef version = CarPlayControllerCopySourceVersion(controller, &status);
-        const std::string sourceVersion = textOf(version);
-        CFReleaseNullSafe(version);
-        auto object =
-            std::make_shared<CarPlayControlClientImp>(client, controller, name, address, sourceVersion, interfaceName);
-        if (!manager->addUpdateController(object)) {
-            CPLOG(kLogLevelWarning, "%s: addUpdateController() failed\n", "handleControlClientEvent");
-            return;
-        }
-        const int result = listener ? listener->onControlClientEvent(object, 0) : 0;
-        CPLOG(kLogLevelVerbose, "%s: onControlClientEvent return (result=%d)\n", "handleControlClientEvent", result);
-        return;
-    }
-    CPLOG(kLogLevelInfo, "%s: Remove event received - '%s(%s)'\n", "handleControlClientEvent",
-          LogFactory::getSecuredString(name).c_str(), LogFactory::getSecuredString(address).c_str());
-    std::shared_ptr<CarPlayControlClientImp> removed = manager->removeController(address, controller);
-    if (!removed) {
-        CPLOG(kLogLevelWarning, "%s: removeController() failed\n", "handleControlClientEvent");
-        return;
-    }
-    const int result = listener ? listener->onControlClientEvent(removed, 1) : 0;
-    CPLOG(kLogLevelVerbose, "%s: onControlClientEvent return (result=%d)\n", "handleControlClientEvent", result);
-}
-
-int CarPlayServerCallbacks::isControlClientWireless(CarPlayControllerRef controller)
-{
-    OSStatus status = kUnknownErr;
-    int result = -1;
-    try {
-        if (controller == nullptr) {
-            throw OSStatusError(__LINE__, kParamErr, "inController is null");
-        }
-        char interfaceName[64] = "";
-        if (CarPlayControllerGetInterfaceName(controller, interfaceName, sizeof interfaceName) != kNoErr) {
-            CPLOG(kLogLevelVerbose, "%s: This interface is wireless but inactive status.\n", __func__);
-            result = 1;
-            throw OSStatusError(__LINE__, kNotFoundErr, 1, "%s", "ifName is unreadable");
-        }
-        if (interfaceName[0] == '\0') {
-            throw OSStatusError(__LINE__, kUnknownErr, "ifName is empty");
-        }
-        if (std::strcmp(interfaceName, "ncm0") == 0) {
-            CPLOG(kLogLevelVerbose, "%s: This interface(%s) is wired.\n", __func__, interfaceName);
-            result = 0;
-        } else {
-            CPLOG(kLogLevelVerbose, "%s: This interface(%s) is wireless.\n", __func__, interfaceName);
-            result = 1;
-        }
-        status = kNoErr;
-    } catch (OSStatusError& error) {
-        error.report(&gLogCategory_CarPlayReceiver, __FILE__, __func__, status);
-    }
-    return result;
 }

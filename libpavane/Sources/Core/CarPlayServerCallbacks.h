@@ -1,5 +1,7 @@
 #pragma once
 
+// The AirPlay server's delegate functions and the wireless control client's event function.
+
 #include "platform/airplay/AirPlayReceiver.h"
 
 // The AirPlay server's delegate functions and the wireless control client's event function.

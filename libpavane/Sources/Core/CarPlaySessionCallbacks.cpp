@@ -1,5 +1,8 @@
+// The session delegate registered on every new AirPlay session.
+
 #include "libpavane/Sources/Core/CarPlaySessionCallbacks.h"
 
+#include "libpavane/Sources/Core/CFHolder.h"
 #include "libpavane/Sources/Core/CFText.h"
 #include "libpavane/Sources/Core/CarPlayClientInfo.h"
 #include "libpavane/Sources/Core/CarPlayContextManager.h"
@@ -184,7 +187,7 @@ CFTypeRef CarPlaySessionCallbacks::handleSessionCopyProperty(AirPlayReceiverSess
                                                              CFTypeRef, OSStatus* outErr, void*)
 {
     OSStatus status = kUnknownErr;
-    CFTypeRef value = nullptr;
+    CFHolder<CFTypeRef> value;
     try {
         const std::string key = textOf(property);
         CPLOG(kLogLevelInfo, "%s: inProperty = %s\n", "handleSessionCopyProperty", key.c_str());
@@ -212,20 +215,19 @@ CFTypeRef CarPlaySessionCallbacks::handleSessionCopyProperty(AirPlayReceiverSess
         CPLOG(kLogLevelInfo, "Initial App State : speech(%s), phoneCall(%s), turnByTurn(%s).\n",
               speechModeName(modes.speech), triStateName(modes.phoneCall), triStateName(modes.turnByTurn));
         OSStatus built = kNoErr;
-        value = AirPlayCreateModesDictionary(&modes, nullptr, &built);
+        value.reset(AirPlayCreateModesDictionary(&modes, nullptr, &built));
         if (built != kNoErr) {
             PAVANE_RAISE(built, "AirPlayCreateModesDictionary failed");
         }
         status = kNoErr;
     } catch (OSStatusError& error) {
         error.report(&gLogCategory_CarPlayReceiver, __FILE__, "handleSessionCopyProperty", status);
-        CFReleaseNullSafe(value);
-        value = nullptr;
+        value.reset();
     }
     if (outErr != nullptr) {
         *outErr = status;
     }
-    return value;
+    return value.release();
 }
 
 OSStatus CarPlaySessionCallbacks::handleSessionControl(AirPlayReceiverSessionRef session, CFStringRef command,

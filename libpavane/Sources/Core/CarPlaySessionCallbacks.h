@@ -1,5 +1,7 @@
 #pragma once
 
+// The session delegate registered on every new AirPlay session.
+
 #include "platform/airplay/AirPlayReceiver.h"
 
 // The session delegate that the server delegate registers on every new AirPlay session: it

@@ -1,3 +1,5 @@
+// How the media plug-in reports each stream's life to the framework and the host.
+
 #include "libpavane/Sources/Core/CarPlayStreamControls.h"
 
 #include "libpavane/Sources/Core/CarPlayContextManager.h"
@@ -15,6 +17,8 @@ constexpr int32_t kLibraryScreenStream = 110;
 // One held set-up at a time: the pending slot has room for one stream type.
 std::mutex& handshakeMutex()
 {
+    // Taken by the receiver's stream-start callback for the whole handshake, before the
+    // manager's pending-response lock.
     static std::mutex mutex;
     return mutex;
 }
@@ -98,16 +102,12 @@ void CarPlayStreamControls::handleAudioStreamStarted(void* session, void* stream
         // The pending type is set before the host hears of the stream, and the host is called
         // without the pending-response lock: a host that posts ready from inside its listener
         // finds the stream pending and does not block.
-        {
-            std::lock_guard<std::mutex> lock(manager->getPendingRespMutex());
-            manager->setPendingRespStreamType(carPlayType);
-            manager->setPendingRespAnswered(false);
-        }
+        manager->pendingResponse().hold(carPlayType);
         int answer = 0;
         if (auto listener = manager->getAudioStreamListener()) {
             answer = listener->onAudioStreamStarted(session, stream, carPlayType, type, input, description);
         }
-        std::unique_lock<std::mutex> lock(manager->getPendingRespMutex());
+        CarPlayContextManager::PendingResponse pending = manager->pendingResponse();
         try {
             if (carPlayType == kCarPlayStreamType_Invalid) {
                 PAVANE_RAISE(kUnsupportedTypeErr, "getPendingRespStreamType() == kCarPlayStreamType_Invalid");
@@ -119,12 +119,12 @@ void CarPlayStreamControls::handleAudioStreamStarted(void* session, void* stream
                 const uint64_t start = clock->upTicks();
                 const uint64_t deadline = start + kStreamReadyTimeoutMs * airplay::kTicksPerMillisecond;
                 // Re-checked after every wake-up: only the host's answer or the deadline ends it.
-                while (!manager->isPendingRespAnswered() && clock->upTicks() < deadline) {
-                    clock->waitUntil(manager->getPendingRespCond(), lock, deadline);
+                while (!pending.answered() && clock->upTicks() < deadline) {
+                    clock->waitUntil(pending.condition(), pending.lock(), deadline);
                 }
                 const unsigned long waited =
                     static_cast<unsigned long>((clock->upTicks() - start) / airplay::kTicksPerMillisecond);
-                if (manager->isPendingRespAnswered()) {
+                if (pending.answered()) {
                     CPLOG(kLogLevelWarning, "### %s Setup Response delay is added %lu msec\n", name, waited);
                 } else {
                     CPLOG(kLogLevelError, "### [Timeout!] %s Setup Response delay is added %lu msec over.\n", name,
@@ -133,12 +133,10 @@ void CarPlayStreamControls::handleAudioStreamStarted(void* session, void* stream
             }
             status = kNoErr;
         } catch (OSStatusError&) {
-            manager->setPendingRespStreamType(kCarPlayStreamType_Invalid);
-            manager->setPendingRespAnswered(false);
+            pending.hold(kCarPlayStreamType_Invalid);
             throw;
         }
-        manager->setPendingRespStreamType(kCarPlayStreamType_Invalid);
-        manager->setPendingRespAnswered(false);
+        pending.hold(kCarPlayStreamType_Invalid);
     } catch (OSStatusError& error) {
         error.report(&gLogCategory_CarPlayReceiver, __FILE__, "handleAudioStreamStarted", status);
     }

@@ -1,5 +1,7 @@
 #pragma once
 
+// Entry points through which the media plug-in reports each stream's life.
+
 #include "libpavane/Sources/Core/CarPlayStreamTypes.h"
 #include "platform/airplay/Streams.h"
 

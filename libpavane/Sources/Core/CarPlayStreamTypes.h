@@ -1,5 +1,7 @@
 #pragma once
 
+// The framework's names of the AirPlay stream types.
+
 #include <cstdint>
 
 // The framework's names of the AirPlay stream types (100 main audio, 101 alternate audio,

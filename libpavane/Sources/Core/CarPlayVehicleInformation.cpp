@@ -1,3 +1,5 @@
+// The vehicle information reported to the phone.
+
 #include "libpavane/Sources/Core/CarPlayVehicleInformation.h"
 
 #include "libpavane/Sources/Core/LogUtils.h"

@@ -1,5 +1,7 @@
 #pragma once
 
+// The vehicle information reported to the phone, as the host configures it.
+
 #include <cstdint>
 #include <memory>
 

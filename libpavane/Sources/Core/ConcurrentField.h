@@ -1,5 +1,7 @@
 #pragma once
 
+// A field of a configuration record, read and written by several threads under its own lock.
+
 #include <atomic>
 #include <memory>
 #include <mutex>
@@ -51,6 +53,7 @@ public:
     }
 
 private:
+    // Guards mValue: taken by whichever thread loads or stores it; a leaf.
     mutable std::mutex mMutex;
     T mValue{};
 };

@@ -1,5 +1,8 @@
+// The iAP2 link of a wireless CarPlay session carried inside the AirPlay session.
+
 #include "libpavane/Sources/Core/IAP2overCarPlayManager.h"
 
+#include "libpavane/Sources/Core/CFHolder.h"
 #include "libpavane/Sources/Core/CarPlayContextManager.h"
 #include "libpavane/Sources/Core/OSStatusError.h"
 #include "libtundra/Sources/LOG/iAP2Log.h"
@@ -190,9 +193,9 @@ int IAP2overCarPlayTransport::SendDataToDevice(IAP2::ByteArray& bytes, bool, Con
             PAVANE_RAISE(kUnknownErr, "airPlaySession is null");
         }
         CPLOG(kLogLevelInfo, "IAP2overCarPlayTransport::%s: connPath[%s]\n", "SendDataToDevice", pathName(path));
-        CFDataRef data = CFDataCreate(kCFAllocatorDefault, bytes.data(), static_cast<CFIndex>(bytes.length()));
-        AirPlayReceiverSessionSendiAPMessage(session, data, nullptr, nullptr);
-        CFReleaseNullSafe(data);
+        const CFHolder<CFDataRef> data(
+            CFDataCreate(kCFAllocatorDefault, bytes.data(), static_cast<CFIndex>(bytes.length())));
+        AirPlayReceiverSessionSendiAPMessage(session, data.get(), nullptr, nullptr);
         status = kNoErr;
     } catch (OSStatusError& error) {
         error.report(&gLogCategory_CarPlayReceiver, __FILE__, "SendDataToDevice", status);

@@ -1,5 +1,7 @@
 #pragma once
 
+// The iAP2 link of a wireless CarPlay session carried inside the AirPlay session.
+
 #include "platform/airplay/AirPlayReceiver.h"
 #include "platform/iap2service/LinkController.h"
 

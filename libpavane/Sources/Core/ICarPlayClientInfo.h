@@ -1,5 +1,7 @@
 #pragma once
 
+// Who the connected phone is, as the host asks.
+
 #include <cstdint>
 #include <string>
 

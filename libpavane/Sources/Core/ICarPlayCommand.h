@@ -1,5 +1,7 @@
 #pragma once
 
+// The host's requests to the phone, as an interface.
+
 #include "libpavane/Sources/Core/CarPlayModes.h"
 #include "libpavane/Sources/Core/CarPlayVehicleInformation.h"
 

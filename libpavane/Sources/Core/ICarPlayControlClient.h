@@ -1,5 +1,7 @@
 #pragma once
 
+// A wireless CarPlay phone that the head unit can see, as the host uses it.
+
 #include <cstdint>
 #include <string>
 

@@ -1,5 +1,7 @@
 #pragma once
 
+// The host's handle on the media side of a session, as an interface.
+
 #include "libpavane/Sources/Core/CarPlayECNR.h"
 #include "libpavane/Sources/Core/CarPlayStreamTypes.h"
 

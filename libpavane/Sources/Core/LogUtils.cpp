@@ -1,3 +1,5 @@
+// The framework's log categories and their route into the trace service.
+
 #include "libpavane/Sources/Core/LogUtils.h"
 
 #include "libpavane/Sources/Core/OSStatusError.h"

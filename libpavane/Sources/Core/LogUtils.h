@@ -1,5 +1,7 @@
 #pragma once
 
+// The framework's log categories, exported for the media plug-in too.
+
 #include "platform/airplay/Logger.h"
 #include "platform/airplay/Status.h"
 

@@ -1,3 +1,5 @@
+// Loads the media plug-in and makes its controls, or base controls without it.
+
 #include "libpavane/Sources/Core/MediaFrameworkPlugin.h"
 
 #include "libpavane/Sources/Core/LogUtils.h"

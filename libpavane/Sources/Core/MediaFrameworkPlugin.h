@@ -1,5 +1,7 @@
 #pragma once
 
+// The media plug-in as the framework loads it: its exported factories.
+
 #include "libpavane/Sources/Core/PlatformAudioControl.h"
 #include "libpavane/Sources/Core/PlatformScreenControl.h"
 

@@ -1,3 +1,5 @@
+// The framework's status convention: the error thrown inside a function and its report.
+
 #include "libpavane/Sources/Core/OSStatusError.h"
 
 #include "libpavane/Sources/Core/LogUtils.h"

@@ -1,5 +1,7 @@
 #pragma once
 
+// The framework's status convention.
+
 #include "platform/airplay/Logger.h"
 #include "platform/airplay/Status.h"
 

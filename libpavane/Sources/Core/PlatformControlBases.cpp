@@ -1,3 +1,5 @@
+// The base audio and screen controls, which only log, for when the media plug-in makes none.
+
 #include "libpavane/Sources/Core/LogUtils.h"
 #include "libpavane/Sources/Core/PlatformAudioControl.h"
 #include "libpavane/Sources/Core/PlatformScreenControl.h"

@@ -1,5 +1,7 @@
 #pragma once
 
+// The screen side of the media plug-in as the framework sees it.
+
 #include "platform/airplay/Status.h"
 
 #include <cstdint>

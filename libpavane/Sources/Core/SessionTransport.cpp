@@ -1,4 +1,8 @@
+// The transport a session runs on.
+
 #include "libpavane/Sources/Core/SessionTransport.h"
+
+#include "libpavane/Sources/Core/CFHolder.h"
 
 const char* transportTypeName(int32_t type)
 {
@@ -28,16 +32,14 @@ bool isWirelessTransport(int32_t type)
 OSStatus copySessionTransportType(AirPlayReceiverSessionRef session, int32_t* type)
 {
     OSStatus status = kUnknownErr;
-    CFTypeRef value = AirPlayReceiverSessionCopyProperty(session, 0, CFSTR("transportType"), nullptr, &status);
+    const CFHolder<CFTypeRef> value(
+        AirPlayReceiverSessionCopyProperty(session, 0, CFSTR("transportType"), nullptr, &status));
     if (status != kNoErr) {
-        CFReleaseNullSafe(value);
         return status;
     }
-    if (value == nullptr || CFGetTypeID(value) != CFNumberGetTypeID() ||
-        !CFNumberGetValue(static_cast<CFNumberRef>(value), kCFNumberSInt32Type, type)) {
-        CFReleaseNullSafe(value);
+    if (!value || CFGetTypeID(value.get()) != CFNumberGetTypeID() ||
+        !CFNumberGetValue(static_cast<CFNumberRef>(value.get()), kCFNumberSInt32Type, type)) {
         return kUnknownErr;
     }
-    CFRelease(value);
     return kNoErr;
 }

@@ -1,5 +1,7 @@
 #pragma once
 
+// The transport a session runs on, read from its "transportType" property.
+
 #include "platform/airplay/AirPlayReceiver.h"
 
 #include <cstdint>

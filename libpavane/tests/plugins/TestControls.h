@@ -1,5 +1,7 @@
 #pragma once
 
+// Controls of the test plug-ins that the plug-in loading tests load.
+
 #include "libpavane/Sources/Core/MediaFrameworkPlugin.h"
 
 // Controls of the test plug-ins: they answer 0 where the base controls answer -6735, so that a

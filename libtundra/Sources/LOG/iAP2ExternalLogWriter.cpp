@@ -21,6 +21,7 @@ struct QueuedLine {
 };
 
 struct ExternalWriter {
+    // Guards queue and running: every thread that logs queues, the writer thread takes; a leaf.
     std::mutex mutex;
     std::condition_variable wake;
     std::deque<QueuedLine> queue;

@@ -1,3 +1,5 @@
+// The iAP2 programs' log: levels, time stamps and lines to the trace service or the external writer.
+
 #include "libtundra/Sources/LOG/iAP2Log.h"
 
 #include "platform/plumex/plumex.h"

@@ -1,3 +1,5 @@
+// A growable byte buffer with a zero behind its content.
+
 #include "libtundra/Sources/UTILS/ByteArray.h"
 
 #include "libtundra/Sources/LOG/iAP2Log.h"

@@ -1,5 +1,7 @@
 #pragma once
 
+// A growable byte buffer that is also a text.
+
 namespace IAP2 {
 
 // A growable byte buffer that always keeps a zero behind its content, so that constData() is a

@@ -1,3 +1,5 @@
+// A producer/consumer queue with its own handler thread.
+
 #include "libtundra/Sources/UTILS/DataQueueList.h"
 
 #include "libtundra/Sources/LOG/iAP2Log.h"

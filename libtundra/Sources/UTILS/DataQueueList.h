@@ -1,5 +1,7 @@
 #pragma once
 
+// A producer/consumer queue whose own thread hands each item to a handler.
+
 #include "libtundra/Sources/UTILS/iAP2List.h"
 
 #include <condition_variable>
@@ -35,6 +37,8 @@ private:
     bool mTerminate = false;
     iAP2ListNode* mHead = nullptr;
     iAP2ListNode* mTail = nullptr;
+    // Guards the list and mTerminate: producers on any thread add, the queue's run-loop thread
+    // takes and waits on mCondition; a leaf (items are handled after it is let go).
     std::mutex mMutex;
     std::condition_variable mCondition;
     Handler mHandler;

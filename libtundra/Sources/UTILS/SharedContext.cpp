@@ -1,3 +1,5 @@
+// Synchronisation objects shared by the iAP2 programs of one process.
+
 #include "libtundra/Sources/UTILS/SharedContext.h"
 
 #include "libtundra/Sources/LOG/iAP2Log.h"

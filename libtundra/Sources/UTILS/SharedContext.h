@@ -1,5 +1,7 @@
 #pragma once
 
+// Synchronisation objects shared by the iAP2 programs of one process.
+
 #include <pthread.h>
 
 namespace IAP2 {
@@ -14,9 +16,12 @@ public:
     SharedContext& operator=(const SharedContext&) = delete;
 
     pthread_cond_t mCond;
+    // Pairs with mCond and guards mFlag for the programs' threads that share them; the library
+    // itself never takes it.
     pthread_mutex_t mMutex;
     unsigned char mFlag = 0;
     pthread_cond_t mCond2;
+    // Pairs with mCond2 for the programs' threads that share it; the library never takes it.
     pthread_mutex_t mMutex2;
 
 private:

@@ -1,3 +1,5 @@
+// Writers of the identification components of iAP2 messages.
+
 #include "libtundra/Sources/UTILS/iAP2ComponentMarshal.h"
 
 #include "libtundra/Sources/LOG/iAP2Log.h"

@@ -1,3 +1,5 @@
+// A linked list of data nodes, with its walks.
+
 #include "libtundra/Sources/UTILS/iAP2List.h"
 
 #include "libtundra/Sources/LOG/iAP2Log.h"

@@ -1,3 +1,5 @@
+// The message-body encoding: a cursor that writes and reads parameters.
+
 #include "libtundra/Sources/UTILS/iAP2Marshal.h"
 
 #include "libtundra/Sources/LOG/iAP2Log.h"

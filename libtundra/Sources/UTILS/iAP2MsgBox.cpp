@@ -1,3 +1,5 @@
+// The message box's locked lists and its asynchronous and synchronous queues.
+
 #include "libtundra/Sources/UTILS/iAP2MsgBox.h"
 
 #include "libtundra/Sources/LOG/iAP2Log.h"
@@ -28,45 +30,40 @@ void iAP2LockWithinDeadline(pthread_mutex_t* mutex, const char* operation, int s
 template <typename Record>
 int iAP2List<Record>::enqueue(const Record* record)
 {
-    mMutex.iAP2Lock();
+    iAP2LockGuard guard(mMutex);
     mRecords.push_back(*record);
     ++mCount;
-    mMutex.unlock();
     return 0;
 }
 
 template <typename Record>
 int iAP2List<Record>::dequeue(Record* out)
 {
-    mMutex.iAP2Lock();
-    if (mRecords.empty()) {
-        mMutex.unlock();
-        IAP2_LOGE("%s: reject, list empty", "dequeue");
-        return 1;
+    {
+        iAP2LockGuard guard(mMutex);
+        if (!mRecords.empty()) {
+            *out = mRecords.front();
+            mRecords.pop_front();
+            --mCount;
+            return 0;
+        }
     }
-    *out = mRecords.front();
-    mRecords.pop_front();
-    --mCount;
-    mMutex.unlock();
-    return 0;
+    IAP2_LOGE("%s: reject, list empty", "dequeue");
+    return 1;
 }
 
 template <typename Record>
 bool iAP2List<Record>::isEmpty()
 {
-    mMutex.iAP2Lock();
-    const bool empty = mRecords.empty();
-    mMutex.unlock();
-    return empty;
+    iAP2LockGuard guard(mMutex);
+    return mRecords.empty();
 }
 
 template <typename Record>
 uint32_t iAP2List<Record>::size()
 {
-    mMutex.iAP2Lock();
-    const uint32_t count = mCount;
-    mMutex.unlock();
-    return count;
+    iAP2LockGuard guard(mMutex);
+    return mCount;
 }
 
 namespace {
@@ -111,15 +108,9 @@ iAP2MsgBox<Record>::iAP2MsgBoxImpl::~iAP2MsgBoxImpl()
 }
 
 template <typename Record>
-void iAP2MsgBox<Record>::iAP2MsgBoxImpl::lock(pthread_mutex_t* mutex, const char* operation)
-{
-    iAP2LockWithinDeadline(mutex, operation, kIAP2MsgBoxLockSeconds);
-}
-
-template <typename Record>
 int iAP2MsgBox<Record>::iAP2MsgBoxImpl::sendMessage(const Record* record)
 {
-    lock(&mAsyncMutex, "sendMessage");
+    iAP2DeadlineLock guard(&mAsyncMutex, "sendMessage", kIAP2MsgBoxLockSeconds);
     if (mAsyncQueue->size() >= mCapacity) {
         IAP2_LOGE("%s: queue full, max_size_%d, delete oldest", "sendMessage", static_cast<int>(mCapacity));
         Record dropped{};
@@ -127,12 +118,10 @@ int iAP2MsgBox<Record>::iAP2MsgBoxImpl::sendMessage(const Record* record)
     }
     if (mAsyncQueue->enqueue(record) != 0) {
         IAP2_LOGE("%s: enqueue fail", "sendMessage");
-        pthread_mutex_unlock(&mAsyncMutex);
         return -1;
     }
     IAP2_LOGD("%s: m_cond[%p] signal send new message!!", "sendMessage", static_cast<void*>(&m_cond));
     pthread_cond_signal(&m_cond);
-    pthread_mutex_unlock(&mAsyncMutex);
     return static_cast<int>(sizeof(Record));
 }
 
@@ -147,7 +136,7 @@ void iAP2MsgBox<Record>::iAP2MsgBoxImpl::finish(uint64_t ticket, bool handled)
 template <typename Record>
 int iAP2MsgBox<Record>::iAP2MsgBoxImpl::sendMessageSync(const Record* record)
 {
-    lock(&mSyncMutex, "sendMessageSync");
+    iAP2DeadlineLock guard(&mSyncMutex, "sendMessageSync", kIAP2MsgBoxLockSeconds);
     if (mSyncQueue->size() >= mCapacity) {
         IAP2_LOGE("%s: queue full, max_size_%d, delete oldest", "sendMessageSync", static_cast<int>(mCapacity));
         SyncEntry dropped{};
@@ -157,7 +146,6 @@ int iAP2MsgBox<Record>::iAP2MsgBoxImpl::sendMessageSync(const Record* record)
     const SyncEntry entry{*record, mNextTicket++};
     if (mSyncQueue->enqueue(&entry) != 0) {
         IAP2_LOGE("%s: enqueue fail", "sendMessageSync");
-        pthread_mutex_unlock(&mSyncMutex);
         return -1;
     }
     IAP2_LOGD("%s: m_condSync[%p] Waiting...", "sendMessageSync", static_cast<void*>(&m_condSync));
@@ -168,27 +156,25 @@ int iAP2MsgBox<Record>::iAP2MsgBoxImpl::sendMessageSync(const Record* record)
     }
     const bool handled = mine->second;
     mFinished.erase(mine);
-    pthread_mutex_unlock(&mSyncMutex);
     return handled ? static_cast<int>(sizeof(Record)) : -1;
 }
 
 template <typename Record>
 int iAP2MsgBox<Record>::iAP2MsgBoxImpl::receiveMessage(Record* out)
 {
-    lock(&mAsyncMutex, "receiveMessage");
+    iAP2DeadlineLock guard(&mAsyncMutex, "receiveMessage", kIAP2MsgBoxLockSeconds);
     while (mAsyncQueue->isEmpty()) {
         IAP2_LOGD("%s: m_cond[%p] Waiting ... next Message ", "receiveMessage", static_cast<void*>(&m_cond));
         pthread_cond_wait(&m_cond, &mAsyncMutex);
     }
     mAsyncQueue->dequeue(out);
-    pthread_mutex_unlock(&mAsyncMutex);
     return static_cast<int>(sizeof(Record));
 }
 
 template <typename Record>
 int iAP2MsgBox<Record>::iAP2MsgBoxImpl::receiveMessageSync(Record* out, uint64_t* ticket)
 {
-    lock(&mSyncMutex, "receiveMessageSync");
+    iAP2DeadlineLock guard(&mSyncMutex, "receiveMessageSync", kIAP2MsgBoxLockSeconds);
     int result = 0;
     if (!mSyncQueue->isEmpty()) {
         SyncEntry entry{};
@@ -197,17 +183,16 @@ int iAP2MsgBox<Record>::iAP2MsgBoxImpl::receiveMessageSync(Record* out, uint64_t
         *ticket = entry.ticket;
         result = static_cast<int>(sizeof(Record));
     }
-    pthread_mutex_unlock(&mSyncMutex);
     return result;
 }
 
 template <typename Record>
 int iAP2MsgBox<Record>::iAP2MsgBoxImpl::sendSyncFinishMessage(uint64_t ticket, bool handled)
 {
-    lock(&mSyncMutex, "sendSyncFinishMessage");
+    iAP2DeadlineLock guard(&mSyncMutex, "sendSyncFinishMessage", kIAP2MsgBoxLockSeconds);
     IAP2_LOGD("%s: m_condSync[%p] signal send!!", "sendSyncFinishMessage", static_cast<void*>(&m_condSync));
     finish(ticket, handled);
-    const int error = pthread_mutex_unlock(&mSyncMutex);
+    const int error = guard.unlock();
     if (error != 0) {
         IAP2_LOGE("%s: pthread_mutex_unlock fail, %s", "sendSyncFinishMessage", strerror(error));
     }

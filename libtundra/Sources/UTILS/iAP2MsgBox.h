@@ -1,5 +1,7 @@
 #pragma once
 
+// The two queues of a message handler, over locked lists.
+
 #include "libtundra/Sources/UTILS/iAP2Mutex.h"
 
 #include <cstdint>
@@ -11,16 +13,43 @@
 void iAP2LockWithinDeadline(pthread_mutex_t* mutex, const char* operation, int seconds);
 constexpr int kIAP2MsgBoxLockSeconds = 5;
 
+// Holds a message-box mutex, locked within the deadline, to the end of its scope or to unlock().
+class iAP2DeadlineLock {
+public:
+    iAP2DeadlineLock(pthread_mutex_t* mutex, const char* operation, int seconds) : mMutex(mutex)
+    {
+        iAP2LockWithinDeadline(mMutex, operation, seconds);
+    }
+    ~iAP2DeadlineLock()
+    {
+        if (mMutex != nullptr) {
+            pthread_mutex_unlock(mMutex);
+        }
+    }
+    iAP2DeadlineLock(const iAP2DeadlineLock&) = delete;
+    iAP2DeadlineLock& operator=(const iAP2DeadlineLock&) = delete;
+
+    // Lets the mutex go now; the result of pthread_mutex_unlock.
+    int unlock()
+    {
+        pthread_mutex_t* mutex = mMutex;
+        mMutex = nullptr;
+        return pthread_mutex_unlock(mutex);
+    }
+
+private:
+    pthread_mutex_t* mMutex;
+};
+
 // A locked first-in, first-out list of record copies.
 template <typename Record>
 class iAP2List {
 public:
     virtual ~iAP2List()
     {
-        mMutex.iAP2Lock();
+        iAP2LockGuard guard(mMutex);
         mRecords.clear();
         mCount = 0;
-        mMutex.unlock();
     }
     int enqueue(const Record* record);
     // 0 and the oldest record in *out, or 1 when the list is empty.
@@ -29,6 +58,8 @@ public:
     uint32_t size();
 
 private:
+    // Guards mRecords and mCount: taken by the box's senders and its handler thread, always
+    // under the box's mAsyncMutex or mSyncMutex.
     iAP2Mutex mMutex;
     std::list<Record> mRecords;
     uint32_t mCount = 0;
@@ -63,12 +94,15 @@ public:
             Record record;
             uint64_t ticket;
         };
-        void lock(pthread_mutex_t* mutex, const char* operation);
         void finish(uint64_t ticket, bool handled);
 
         iAP2List<Record>* mAsyncQueue;
         iAP2List<SyncEntry>* mSyncQueue;
+        // Guards the asynchronous queue and m_cond: senders on any thread, the handler thread
+        // that receives; never held with mSyncMutex.
         pthread_mutex_t mAsyncMutex;
+        // Guards the synchronous queue, the tickets and m_condSync: senders on any thread wait
+        // under it, the handler thread receives and finishes; never held with mAsyncMutex.
         pthread_mutex_t mSyncMutex;
         pthread_cond_t m_cond;
         pthread_cond_t m_condSync;

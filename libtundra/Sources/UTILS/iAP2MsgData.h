@@ -1,5 +1,7 @@
 #pragma once
 
+// The fixed-size record that threads post to a message handler.
+
 #include <cstddef>
 #include <cstdint>
 #include <utility>

@@ -1,3 +1,5 @@
+// The message-handler thread: posts records and dispatches them to their event tables.
+
 #include "libtundra/Sources/UTILS/iAP2MsgHandler.h"
 
 #include "libtundra/Sources/LOG/iAP2Log.h"

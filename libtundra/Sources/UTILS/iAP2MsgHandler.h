@@ -1,5 +1,7 @@
 #pragma once
 
+// A message-handler thread with event tables of handlers by event id.
+
 #include "libtundra/Sources/UTILS/iAP2MsgBox.h"
 #include "libtundra/Sources/UTILS/iAP2MsgData.h"
 #include "libtundra/Sources/UTILS/iAP2Thread.h"
@@ -78,5 +80,7 @@ private:
 
     iAP2MsgBox<iAP2MsgData> miAP2MsgBox;
     std::deque<EventTable> mEventTableVector;
+    // Guards mEventTableVector: registration on the owner's thread, the handler thread holds it
+    // while it calls a handler and finishes a synchronous record (so before the box's mSyncMutex).
     std::mutex mTableMutex;
 };

@@ -1,3 +1,5 @@
+// The iAP2 mutex over a pthread mutex.
+
 #include "libtundra/Sources/UTILS/iAP2Mutex.h"
 
 #include "libtundra/Sources/LOG/iAP2Log.h"
@@ -25,6 +27,7 @@ public:
             IAP2_LOGE("%s: pthread_mutex_destroy fail, %s", "~iAP2MutexImpl", strerror(error));
         }
     }
+    // The lock itself: what it guards is said where its iAP2Mutex is declared.
     pthread_mutex_t mutex;
 };
 

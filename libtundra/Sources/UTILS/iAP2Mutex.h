@@ -16,3 +16,16 @@ private:
     class iAP2MutexImpl;
     iAP2MutexImpl* m_pimpl;
 };
+
+// Holds an iAP2Mutex from its construction to the end of its scope.
+class iAP2LockGuard {
+public:
+    explicit iAP2LockGuard(iAP2Mutex& mutex) : mMutex(mutex) { mMutex.iAP2Lock(); }
+    ~iAP2LockGuard() { mMutex.unlock(); }
+    iAP2LockGuard(const iAP2LockGuard&) = delete;
+    iAP2LockGuard& operator=(const iAP2LockGuard&) = delete;
+
+private:
+    // The mutex held, owned by whoever declared it.
+    iAP2Mutex& mMutex;
+};

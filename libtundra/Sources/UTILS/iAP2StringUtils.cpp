@@ -1,3 +1,5 @@
+// Text helpers of the iAP2 programs.
+
 #include "libtundra/Sources/UTILS/iAP2StringUtils.h"
 
 #include "libtundra/Sources/LOG/iAP2Log.h"

@@ -1,5 +1,7 @@
 #pragma once
 
+// Text helpers of the iAP2 programs, among them the secured form for log lines.
+
 #include "libtundra/Sources/UTILS/iAP2ComponentMarshal.h"
 #include "libtundra/Sources/UTILS/iAP2Marshal.h"
 

@@ -1,3 +1,5 @@
+// An abstract thread object over pthreads.
+
 #include "libtundra/Sources/UTILS/iAP2Thread.h"
 
 #include "libtundra/Sources/LOG/iAP2Log.h"
@@ -5,6 +7,7 @@
 #include <cstring>
 #include <pthread.h>
 #include <sched.h>
+#include <mutex>
 #include <string>
 
 namespace {
@@ -15,20 +18,18 @@ const char* const kNoName = "iAP2.noname";
 
 class iAP2Thread::iAP2ThreadImpl {
 public:
-    iAP2ThreadImpl() { pthread_mutex_init(&stateMutex, nullptr); }
+    iAP2ThreadImpl() = default;
     virtual ~iAP2ThreadImpl()
     {
         handle = 0;
         setStop(true);
         joinable = false;
-        pthread_mutex_destroy(&stateMutex);
     }
 
     void setStop(bool value)
     {
-        pthread_mutex_lock(&stateMutex);
+        std::lock_guard<std::mutex> lock(stateMutex);
         stopFlag = value;
-        pthread_mutex_unlock(&stateMutex);
     }
 
     const char* displayName() const { return name.empty() ? kNoName : name.c_str(); }
@@ -46,7 +47,9 @@ public:
     std::string name;
     bool stopFlag = true;
     bool joinable = false;
-    pthread_mutex_t stateMutex;
+    // Guards stopFlag: the thread's own body sets it as it ends, the owner's thread sets and
+    // reads it; a leaf.
+    std::mutex stateMutex;
 };
 
 iAP2Thread::iAP2Thread(const char* name) : m_pimpl(new iAP2ThreadImpl())
@@ -148,10 +151,8 @@ bool iAP2Thread::getStopVal()
         IAP2_LOGE("m_pimpl is null");
         return false;
     }
-    pthread_mutex_lock(&m_pimpl->stateMutex);
-    const bool value = m_pimpl->stopFlag;
-    pthread_mutex_unlock(&m_pimpl->stateMutex);
-    return value;
+    std::lock_guard<std::mutex> lock(m_pimpl->stateMutex);
+    return m_pimpl->stopFlag;
 }
 
 bool iAP2Thread::isRunning() const

@@ -1,5 +1,7 @@
 #pragma once
 
+// An abstract thread object for the iAP2 programs.
+
 #include <stdint.h>
 
 // An abstract thread object: the subclass supplies run(), which polls getStopVal() and returns

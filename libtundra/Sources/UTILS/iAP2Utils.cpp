@@ -1,3 +1,5 @@
+// The guarded allocator and byte-order helpers.
+
 #include "libtundra/Sources/UTILS/iAP2Utils.h"
 
 #include "libtundra/Sources/LOG/iAP2Log.h"

@@ -1,5 +1,7 @@
 #pragma once
 
+// The guarded allocator and byte-order helpers of the iAP2 programs.
+
 #include <stddef.h>
 #include <stdint.h>
 #include <sys/types.h>

@@ -1,5 +1,7 @@
 #pragma once
 
+// The playback formats and frames of the HiCar audio paths.
+
 #include <cstdint>
 #include <string>
 

@@ -1,3 +1,5 @@
+// The centre of the HiCar audio paths: playback, prompt and microphone data.
+
 #include "morvin/impl/media/CAudioHandlerEngine.h"
 
 #include "morvin/impl/EngineClock.h"

@@ -1,5 +1,7 @@
 #pragma once
 
+// The centre of the HiCar audio paths.
+
 #include "morvin/impl/media/AudioTypes.h"
 #include "platform/hicarsdk/DmsdpAudio.h"
 
@@ -87,6 +89,7 @@ private:
 
     AudioHandler mAudioHandler{};
     AudioDataListener mDataListener{};
+    // Guards mFocusListener: set by the host's thread, read by the SDK's focus callbacks; a leaf.
     std::mutex mListenerMutex;
     std::optional<AudioFocusListener> mFocusListener;
     std::atomic<std::uint32_t> mStreamId{0};
@@ -94,12 +97,16 @@ private:
     std::atomic<std::int32_t> mMicSessionId{0};
     std::atomic<std::uint32_t> mMicChannel{0};
     std::atomic<std::uint32_t> mCurrAudioChannel{0};
+    // Guards the frame queue and the flags marked below: the SDK's speaker callback queues,
+    // the playback thread takes; taken after mThreadMutex and after mPromptMutex.
     std::mutex mQueueMutex;
     std::condition_variable mQueueCond;
     std::deque<AudioFrame> mAudioFrames;
     std::size_t mFramesAdded = 0;
     bool mPrebuffer = false;         // under mQueueMutex
     bool mPlaybackWaiting = false;   // under mQueueMutex
+    // Guards starting and joining the playback and navigation threads: taken by the host's
+    // and the event loop's threads that start and stop playback; before mQueueMutex.
     std::mutex mThreadMutex;
     std::thread mPlaybackThread;
     std::atomic<bool> mIsPlaying{false};
@@ -107,8 +114,11 @@ private:
     std::thread mNaviThread;
     std::atomic<bool> mIsNaviRunning{false};
     std::atomic<std::uint32_t> mConfiguredChannels{0};
+    // Guards mMicDatas: the capture threads append, the SDK's microphone pull takes; a leaf.
     std::mutex mMicMutex;
     std::string mMicDatas;
+    // Guards the prompt flag and task: taken by the threads that start and stop a prompt and by
+    // the destructor (before mQueueMutex).
     std::mutex mPromptMutex;
     std::future<void> mPromptTask;
 };

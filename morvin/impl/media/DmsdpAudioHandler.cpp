@@ -1,3 +1,5 @@
+// The functions that the SDK's DMSDP audio handler library calls.
+
 #include "morvin/impl/media/DmsdpAudioHandler.h"
 
 #include "morvin/impl/MorvinLog.h"
@@ -28,6 +30,7 @@ const char* const codec = "codec";
 const char* const streamtype = "streamType";
 
 // The library's listener, as it registered it.
+// Guards gListener: the SDK's thread registers it, the focus-change notice calls it; a leaf.
 std::mutex gListenerMutex;
 DMSDPListener gListener{};
 

@@ -1,5 +1,7 @@
 #pragma once
 
+// The functions that the SDK's DMSDP audio handler library calls on its own threads.
+
 #include "platform/hicarsdk/DmsdpAudio.h"
 
 #include <atomic>

@@ -1,3 +1,5 @@
+// The car's microphone array for the phone's calls, through the echo canceller.
+
 #include "morvin/impl/media/HiCarAudioEcnrRecord.h"
 
 #include "morvin/impl/EngineClock.h"

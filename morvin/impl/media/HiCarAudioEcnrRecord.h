@@ -1,5 +1,7 @@
 #pragma once
 
+// The car's microphone array for the phone's calls.
+
 #include "morvin/impl/media/AudioTypes.h"
 #include "morvin/impl/media/MicInputThread.h"
 #include "morvin/impl/media/HiCarDumpUtil.h"
@@ -54,6 +56,8 @@ private:
     void captureRun();
     void endRun();
 
+    // Guards mFormat and mEcnr: the host's thread configures, the input thread's capture run
+    // processes; before mSpeakerMutex.
     std::mutex mFormatMutex;
     micFomat mFormat;
     std::atomic<bool> mIsRunning{false};
@@ -62,6 +66,8 @@ private:
     std::atomic<AudioDataListener*> mListener{nullptr};
     std::atomic<int> mChannel{kMicPhoneInput};
     HiCarNuanceECNR mEcnr;  // under mFormatMutex
+    // Guards the speaker cache and converter: the playback thread fills, the input thread
+    // reads as the echo reference; after mFormatMutex.
     std::mutex mSpeakerMutex;
     std::string mSpeakerCache;
     std::atomic<bool> mHasSpeakerData{false};
@@ -69,6 +75,7 @@ private:
     unsigned char mCaptureBuffer[kCaptureBufferBytes] = {};
     zorv::SampleRateConverter mSpeakerConverter{kLogChannel};  // under mSpeakerMutex
     // Whether the input thread is in a capture run; close waits for it to leave.
+    // Guards mInRun: the input thread sets and clears it, close waits on it; a leaf.
     std::mutex mRunMutex;
     std::condition_variable mRunEnded;
     bool mInRun = false;

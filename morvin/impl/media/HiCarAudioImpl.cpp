@@ -1,3 +1,5 @@
+// The phone's audio-focus requests and their answers.
+
 #include "morvin/impl/media/HiCarAudioImpl.h"
 
 #include "morvin/impl/EngineEvents.h"

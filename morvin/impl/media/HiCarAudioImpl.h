@@ -1,5 +1,7 @@
 #pragma once
 
+// The phone's audio-focus requests.
+
 #include "morvin/impl/media/AudioTypes.h"
 
 #include <atomic>
@@ -71,7 +73,10 @@ public:
 private:
     HiCarAudioImpl() = default;
 
+    // Guards mRequests: the SDK's focus callbacks push, the event loop pops; before mPendingMutex.
     std::mutex mRequestMutex;
+    // Guards mPending, the requests sent and not yet answered: the event loop moves requests in,
+    // the SDK's focus answer takes them out; after mRequestMutex.
     std::mutex mPendingMutex;
     std::deque<AudioRequestStruct> mRequests;
     std::deque<AudioRequestStruct> mPending;

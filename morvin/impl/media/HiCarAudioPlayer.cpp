@@ -1,3 +1,5 @@
+// Writes the phone's media audio into the projection object.
+
 #include "morvin/impl/media/HiCarAudioPlayer.h"
 
 #include "morvin/impl/MorvinLog.h"
@@ -7,6 +9,8 @@
 
 namespace morvin {
 
+// Guards the audio use of the projection object: the playback and navigation threads write
+// under it, the engine's tear-down holds it (before mCVideoMutex) while the object goes.
 std::mutex mCAudioMutex;
 
 namespace {

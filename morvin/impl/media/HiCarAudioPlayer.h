@@ -1,5 +1,7 @@
 #pragma once
 
+// The player of the phone's media audio streams.
+
 #include "morvin/impl/media/AudioTypes.h"
 #include "morvin/impl/media/Projection.h"
 

@@ -1,3 +1,5 @@
+// The car's microphone for the phone's voice assistant.
+
 #include "morvin/impl/media/HiCarAudioRecord.h"
 
 #include "morvin/impl/EngineClock.h"

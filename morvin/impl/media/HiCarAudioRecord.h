@@ -1,5 +1,7 @@
 #pragma once
 
+// The car's microphone for the phone's voice assistant.
+
 #include "morvin/impl/media/AudioTypes.h"
 #include "morvin/impl/media/MicInputThread.h"
 
@@ -37,6 +39,7 @@ private:
     void inputThread();
     void captureRun();
 
+    // Guards mFormat: the host's thread configures, the input thread's capture run reads; a leaf.
     std::mutex mFormatMutex;
     micFomat mFormat;
     std::atomic<bool> mIsRunning{false};

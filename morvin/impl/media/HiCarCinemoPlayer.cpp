@@ -1,3 +1,5 @@
+// Builds, runs and tears down the media SDK chain of the phone's video and audio.
+
 #include "morvin/impl/media/HiCarCinemoPlayer.h"
 
 #include "morvin/impl/EngineClock.h"
@@ -165,6 +167,7 @@ void HiCarCinemoPlayer::CinemoLogFormat(char* buffer, std::size_t size, const Ci
 void HiCarCinemoPlayer::SetLogCallback(void*, const CinemoLogItem& item)
 {
     // One line at a time: the SDK logs from several threads into the one buffer.
+    // Guards the line buffer: taken by every SDK thread that logs; a leaf.
     static std::mutex bufferMutex;
     static char buffer[kLogLineSize];
     std::lock_guard<std::mutex> lock(bufferMutex);

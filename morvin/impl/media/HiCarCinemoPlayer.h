@@ -1,5 +1,7 @@
 #pragma once
 
+// The media SDK chain that plays the phone's video and media audio.
+
 #include "morvin/impl/media/HiCarAudioPlayer.h"
 #include "morvin/impl/media/HiCarVideoPlayer.h"
 #include "morvin/impl/media/Projection.h"
@@ -81,6 +83,7 @@ private:
     HiCarAudioPlayer mAudioPlayer;
     std::atomic<EngineState> mEngineState{kNeverStarted};
     std::atomic<bool> mStopEventThread{true};
+    // Guards starting and joining mEventThread: taken by the engine's init and deinit callers.
     std::mutex mThreadMutex;
     std::thread mEventThread;
 };

@@ -1,3 +1,5 @@
+// A raw media dump for diagnosis.
+
 #include "morvin/impl/media/HiCarDumpUtil.h"
 
 #include "morvin/impl/MorvinLog.h"

@@ -1,5 +1,7 @@
 #pragma once
 
+// A raw media dump for diagnosis (the H.264 stream, or a PCM stream).
+
 #include <cstddef>
 #include <cstdint>
 #include <mutex>
@@ -30,6 +32,8 @@ private:
     void write(const char* trigger, const std::uint8_t* bytes, std::size_t count);
 
     enum State { kNotStarted = -1, kStarted = 0, kWriting = 1, kStopped = 2 };
+    // Guards the path, the file and the state: taken by the thread that writes a dump and by
+    // the ones that start and stop it; a leaf.
     std::mutex mMutex;
     std::string mPath;
     std::string mDirectory;

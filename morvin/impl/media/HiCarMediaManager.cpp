@@ -1,3 +1,5 @@
+// The engine's one door to the phone's video and media audio.
+
 #include "morvin/impl/media/HiCarMediaManager.h"
 
 #include "morvin/impl/MorvinLog.h"

@@ -1,5 +1,7 @@
 #pragma once
 
+// The engine's one door to the phone's video and media audio.
+
 #include "morvin/impl/media/AudioTypes.h"
 #include "morvin/impl/media/HiCarCinemoPlayer.h"
 #include "morvin/impl/media/HiCarVideoPlayer.h"

@@ -1,3 +1,5 @@
+// Writes the phone's H.264 frames into the projection object.
+
 #include "morvin/impl/media/HiCarVideoPlayer.h"
 
 #include "morvin/impl/MorvinLog.h"
@@ -8,6 +10,8 @@
 
 namespace morvin {
 
+// Guards the video use of the projection object: the frame thread writes under it, the
+// engine's tear-down holds it (after mCAudioMutex) while the object goes.
 std::mutex mCVideoMutex;
 
 HiCarVideoPlayer::HiCarVideoPlayer() : mFrameThread(&HiCarVideoPlayer::VideoFrameLoop, this) {}

@@ -1,5 +1,7 @@
 #pragma once
 
+// The player of the phone's H.264 video.
+
 #include "morvin/impl/media/HiCarDumpUtil.h"
 #include "morvin/impl/media/Projection.h"
 #include "platform/mediasdk/cinemo/CinemoObjects.h"
@@ -70,9 +72,12 @@ private:
     bool writable() const;
 
     std::atomic<projection*> mProjection{nullptr};
+    // Guards mScreen: set by the host's thread, read by the frame thread; a leaf.
     mutable std::mutex mScreenMutex;
     screenProperty mScreen{};
     std::atomic<bool> mPlaying{false};
+    // Guards mFrames: the SDK's video callback queues, the frame thread takes, stop and release
+    // clear; a leaf (the frame thread lets go of it before it writes under mCVideoMutex).
     std::mutex mQueueMutex;
     std::condition_variable mQueueCondition;
     std::deque<videoFrame> mFrames;

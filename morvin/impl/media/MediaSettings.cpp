@@ -1,3 +1,5 @@
+// The media paths' folders from the environment.
+
 #include "morvin/impl/media/MediaSettings.h"
 
 #include "common/Settings.h"

@@ -1,5 +1,7 @@
 #pragma once
 
+// The media paths' folders, each an environment setting with a default.
+
 #include <string>
 
 namespace morvin {

@@ -1,3 +1,5 @@
+// The one input thread of a microphone capture.
+
 #include "morvin/impl/media/MicInputThread.h"
 
 #include "morvin/impl/MorvinLog.h"

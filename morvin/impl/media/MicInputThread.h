@@ -1,5 +1,7 @@
 #pragma once
 
+// The one input thread of a microphone capture.
+
 #include <atomic>
 #include <functional>
 #include <mutex>
@@ -18,6 +20,7 @@ public:
     void join();
 
 private:
+    // Guards mThread: taken by the threads that open and close the microphone; a leaf.
     std::mutex mMutex;
     std::thread mThread;
 };

@@ -1,5 +1,7 @@
 #pragma once
 
+// The media SDK's projection object, lent to the video and the audio player.
+
 #include "platform/mediasdk/cinemo/CinemoVideo.h"
 
 #include <atomic>
@@ -20,7 +22,9 @@ struct projection {
 
 // Serialise every use of the projection object for video and for audio with the engine's tear-
 // down, which holds both (audio first).
+// Video: the frame thread; the tear-down takes it second.
 extern std::mutex mCVideoMutex;
+// Audio: the playback and navigation threads; the tear-down takes it first.
 extern std::mutex mCAudioMutex;
 
 } // namespace morvin

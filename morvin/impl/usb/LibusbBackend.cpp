@@ -1,3 +1,5 @@
+// The USB backend over libusb.
+
 #include "morvin/impl/usb/UsbBackend.h"
 
 #include <libusb.h>

@@ -1,3 +1,5 @@
+// Gives the USB link's interface its IPv4 address.
+
 #include "morvin/impl/usb/LinkAddress.h"
 
 #include <arpa/inet.h>

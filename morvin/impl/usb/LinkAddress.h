@@ -1,5 +1,7 @@
 #pragma once
 
+// Gives the USB link's interface its IPv4 address and sets it up.
+
 #include <string>
 
 namespace morvin::usb {

@@ -1,3 +1,5 @@
+// The head unit's DNS-SD announcement on the HiCar USB link.
+
 #include "morvin/impl/usb/MdnsService.h"
 
 #include "morvin/impl/MorvinLog.h"

@@ -1,5 +1,7 @@
 #pragma once
 
+// The head unit's DNS-SD announcement on the HiCar USB link.
+
 #include <cstdint>
 #include <string>
 

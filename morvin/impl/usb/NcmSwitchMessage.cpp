@@ -1,3 +1,5 @@
+// The message that switches the phone's USB link to NCM.
+
 #include "morvin/impl/usb/NcmSwitchMessage.h"
 
 #include "morvin/impl/MorvinLog.h"

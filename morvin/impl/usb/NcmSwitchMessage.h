@@ -1,5 +1,7 @@
 #pragma once
 
+// The message that switches the phone's USB link to NCM.
+
 #include <array>
 #include <cstddef>
 #include <cstdint>

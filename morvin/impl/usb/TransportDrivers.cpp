@@ -1,3 +1,5 @@
+// The transport drivers that the HiCar SDK finds by their exported names.
+
 #include "morvin/impl/usb/TransportDrivers.h"
 
 #include "morvin/impl/MorvinLog.h"
@@ -15,6 +17,8 @@ namespace morvin {
 
 namespace {
 
+// Guards the driver's state and callback: the SDK's thread initialises and registers, the
+// USB thread reports plugs under it.
 std::mutex gUsbDriverMutex;
 bool gUsbDriverInitialised = false;
 const ChannelCallback* gUsbChannelCallback = nullptr;

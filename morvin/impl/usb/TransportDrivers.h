@@ -1,5 +1,7 @@
 #pragma once
 
+// The transport drivers that the HiCar SDK finds by these exported names.
+
 #include "platform/hicarsdk/HiCarSdkTypes.h"
 
 // The transport drivers that the HiCar SDK finds by these exported names and calls on its own

@@ -1,5 +1,7 @@
 #pragma once
 
+// The USB calls the link makes, behind an interface (libusb or a scripted bus).
+
 #include <cstdint>
 #include <functional>
 #include <memory>

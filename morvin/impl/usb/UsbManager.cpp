@@ -1,3 +1,5 @@
+// The HiCar phone's USB link: plugs, the switch to NCM and the address.
+
 #include "morvin/impl/usb/UsbManager.h"
 
 #include "morvin/impl/EngineEvents.h"
@@ -28,6 +30,8 @@ constexpr std::uint32_t kUnplugDelayMicros = 1000000;
 constexpr int kEventWaitMs = 100;
 constexpr int kNotFound = -5;  // LIBUSB_ERROR_NOT_FOUND
 
+// Guards gInstance: taken by any thread that asks for the manager and by the host that
+// replaces it; a leaf.
 std::mutex gInstanceMutex;
 std::unique_ptr<HicarUsbManager> gInstance;
 

@@ -1,5 +1,7 @@
 #pragma once
 
+// The HiCar phone's USB link.
+
 #include "morvin/impl/usb/MdnsService.h"
 #include "morvin/impl/usb/UsbBackend.h"
 
@@ -69,6 +71,8 @@ private:
     Settings mSettings;
     bool mBackendReady = false;
     std::function<void(UsbPlugStatus)> mPlugChangeCallback;
+    // Guards the phone's address and port: the USB thread sets them, the connect manager reads;
+    // a leaf.
     std::mutex mAddressMutex;
     std::string mConnectIp;
     std::uint16_t mConnectPort = 0;

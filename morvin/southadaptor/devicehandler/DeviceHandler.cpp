@@ -1,3 +1,5 @@
+// The DMSDP device plug-in's fixed answers.
+
 #include "morvin/southadaptor/devicehandler/DeviceHandler.h"
 
 #include <cstring>

@@ -1,5 +1,7 @@
 #pragma once
 
+// The DMSDP device plug-in that tells the HiCar SDK what kind of device the head unit is.
+
 #include "platform/hicarsdk/PluginInterface.h"
 
 #include <cstdint>
@@ -13,6 +15,7 @@ extern "C" {
 
 struct HesperListenerSlot {
     HesperListenerRecord record;
+    // Guards the record: taken only by the SDK's thread that registers its listener.
     std::mutex mutex;
 };
 

@@ -1,5 +1,7 @@
 #pragma once
 
+// The GPS handler plug-in's delivery round and callback table entries.
+
 #include "morvin/southadaptor/gpshandler/GpsHandler.h"
 
 #include <cstdint>

@@ -1,3 +1,5 @@
+// The GPS handler plug-in: slots and their delivery rounds.
+
 #include "morvin/southadaptor/gpshandler/GpsHandler.h"
 #include "morvin/southadaptor/gpshandler/GpsDelivery.h"
 
@@ -23,6 +25,8 @@ struct SlotRate {
 constexpr SlotRate kDeliveryOrder[4] = {{2, 24}, {1, 94}, {0, 979}, {3, 979}};
 
 struct HandlerState {
+    // Guards the slots, the callbacks and the delivery times: the HiCar SDK's threads write
+    // slots and register callbacks, the delivery round reads and calls out under it.
     std::mutex mutex;
     gpsDataForHiCar_t slots{};
     std::unique_ptr<GpsDataCallbacks> callbacks;
@@ -65,6 +69,8 @@ std::int64_t monotonicMs()
         .count();
 }
 
+// Guards the delivery clock: set by the host's thread (tests), read by the delivery round;
+// a leaf, taken alone.
 std::mutex gClockMutex;
 DeliveryClock gClock;
 

@@ -1,5 +1,7 @@
 #pragma once
 
+// The GPS handler plug-in that the HiCar SDK obtains.
+
 #include "platform/hicarsdk/PluginInterface.h"
 
 #include <cstddef>

@@ -1,3 +1,5 @@
+// Tests of the audio focus on an event loop of the test.
+
 #include "morvin/impl/EngineEvents.h"
 #include "morvin/impl/SystemRunState.h"
 #include "morvin/impl/media/CAudioHandlerEngine.h"

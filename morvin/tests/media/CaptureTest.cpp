@@ -1,3 +1,5 @@
+// Tests of the microphone captures.
+
 #include "morvin/impl/media/HiCarAudioEcnrRecord.h"
 #include "morvin/impl/media/HiCarAudioRecord.h"
 #include "morvin/impl/media/ecnr/HiCarNuanceECNR.h"
@@ -6,6 +8,7 @@
 #include "platform/sound/SoundStandIn.h"
 #include "platform/sse/SseStandIn.h"
 #include "testsupport/WaitFor.h"
+#include "testsupport/LogMatchers.h"
 
 #include <gtest/gtest.h>
 
@@ -52,6 +55,7 @@ struct Sinks {
         std::lock_guard<std::mutex> lock(mutex);
         return member.size();
     }
+    // Guards the texts below: the capture threads append, the test's thread reads; a leaf.
     std::mutex mutex;
     std::string microphone;
     std::string speaker;
@@ -164,7 +168,7 @@ TEST_F(Captures, TheSpeakerCacheIsTrimmedAtItsFrontAndPadsWithWhatIsThere)
     frame.assign(frame.size(), 'z');
     array().setSpeakerBuffer(reinterpret_cast<unsigned char*>(frame.data()), frame.size());
     EXPECT_EQ(array().cachedSpeakerBytes(), 100001u);
-    EXPECT_EQ(log.count("speaker buffer cache full. delete first frame"), 1u);
+    EXPECT_THAT(log, zorv::test::LoggedTimes("speaker buffer cache full. delete first frame", 1u));
     std::string head(5000, '\0');
     array().fillRecvInBuffer(reinterpret_cast<unsigned char*>(head.data()), head.size());
     EXPECT_EQ(head, std::string(5000, 'b'));  // the oldest frame went
@@ -252,10 +256,10 @@ TEST_F(EchoCanceller, BlockSizesDecideWhatIsProcessed)
     plumex::LogCapture log;
     HiCarNuanceECNR unconfigured;
     EXPECT_EQ(unconfigured.prepare(), 255);
-    EXPECT_TRUE(log.contains("parameter error, mSampleRate == 0"));
+    EXPECT_THAT(log, zorv::test::Logged("parameter error, mSampleRate == 0"));
     unconfigured.setSampleRate(48000);
     EXPECT_EQ(unconfigured.prepare(), 255);
-    EXPECT_TRUE(log.contains("parameter error, mSampleFrames == 0"));
+    EXPECT_THAT(log, zorv::test::Logged("parameter error, mSampleFrames == 0"));
     unsigned char out[4096];
     EXPECT_EQ(unconfigured.extractMicOutBuffer(out, 4096), 0u);  // not prepared
 
@@ -268,7 +272,7 @@ TEST_F(EchoCanceller, BlockSizesDecideWhatIsProcessed)
     EXPECT_FALSE(mEcnr.isProcessed());
     mEcnr.stop();
     mEcnr.insertMicInBuffer(reinterpret_cast<const unsigned char*>(shortBlock.data()), shortBlock.size());
-    EXPECT_TRUE(log.contains("mIsPrepared != true"));
+    EXPECT_THAT(log, zorv::test::Logged("mIsPrepared != true"));
     mEcnr.release();
 }
 

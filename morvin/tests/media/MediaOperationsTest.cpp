@@ -14,6 +14,7 @@
 #include "testsupport/IsolatedCases.h"
 #include "testsupport/TempDir.h"
 #include "testsupport/WaitFor.h"
+#include "testsupport/LogMatchers.h"
 
 #include <gtest/gtest.h>
 
@@ -76,7 +77,7 @@ TEST_F(MediaOperations, TheSdksLogGoesWhereItsLevelIsSent)
     HiCarCinemoPlayer player;
     plumex::LogCapture log;
     EXPECT_EQ(player.SetlogLevel(6, 3, "hicar"), CinemoErrorNullPointer);  // no configuration yet
-    EXPECT_TRUE(log.contains("SetLog() ERR:"));
+    EXPECT_THAT(log, zorv::test::Logged("SetLog() ERR:"));
     ASSERT_EQ(player.CreateConfig(), 0);
     EXPECT_EQ(player.SetlogLevel(6, 3, "hicar"), 0);
     EXPECT_EQ(player.SetlogLevel(1, 7, "unchanged"), 0);
@@ -118,14 +119,14 @@ TEST_F(MediaOperations, OptionsComeFromTheSdksDefaultOptionFolder)
     plumex::LogCapture log;
     StandIn::instance().failCall("Config.LoadOptions", CinemoErrorNotFound);
     EXPECT_EQ(player.loadOption(), CinemoErrorNotFound);
-    EXPECT_TRUE(log.contains("LoadOptions() ERR:"));
+    EXPECT_THAT(log, zorv::test::Logged("LoadOptions() ERR:"));
     StandIn::instance().failCall("Config.GetDefaultFolders", CinemoErrorInvalidArgument);
     EXPECT_EQ(player.loadOption(), CinemoErrorInvalidArgument);
-    EXPECT_TRUE(log.contains("GetDefaultFolders() ERR:"));
+    EXPECT_THAT(log, zorv::test::Logged("GetDefaultFolders() ERR:"));
     EXPECT_EQ(callsOf("Config.LoadOptions").size(), 2u);  // none after the failed folders
     StandIn::instance().failCall("Config.SetOption", CinemoErrorInvalidArgument);
     EXPECT_EQ(player.SetCinemoDumpLogPath(), CinemoErrorInvalidArgument);
-    EXPECT_TRUE(log.contains("SetOption() ERR:"));
+    EXPECT_THAT(log, zorv::test::Logged("SetOption() ERR:"));
     ::unsetenv("HICAR_CINEMO_PLUGIN_DIR");
     ::unsetenv("HICAR_CINEMO_DUMP_FOLDER");
 }

@@ -1,3 +1,5 @@
+// Tests of the media SDK chain on the media stand-in.
+
 #include "morvin/impl/media/HiCarAudioPlayer.h"
 #include "morvin/impl/media/HiCarCinemoPlayer.h"
 #include "morvin/impl/media/HiCarDumpUtil.h"
@@ -10,6 +12,7 @@
 #include "platform/plumex/LogCapture.h"
 #include "testsupport/TempDir.h"
 #include "testsupport/WaitFor.h"
+#include "testsupport/LogMatchers.h"
 
 #include <gtest/gtest.h>
 
@@ -70,7 +73,7 @@ TEST_F(MediaPlayers, TheChainIsBuiltOnceAndTornDownOnce)
     ASSERT_TRUE(zorv::test::waitFor([] { return wrapper().projectionAlive(); }));
     plumex::LogCapture log;
     EXPECT_EQ(media().EngineInit(), 1);
-    EXPECT_TRUE(log.contains("error engine state for init"));
+    EXPECT_THAT(log, zorv::test::Logged("error engine state for init"));
     EXPECT_EQ(media().Release(), 0);
     EXPECT_EQ(wrapper().engineState(), HiCarCinemoPlayer::kStopped);
     StandIn::instance().reset();
@@ -203,7 +206,7 @@ TEST_F(MediaPlayers, TheVideoQueueDropsItsOldestFrames)
         media().writeVideobuffer(frameBytes({0, 0, 0, 1, 9}), 5, static_cast<std::int64_t>(i));
     }
     EXPECT_EQ(wrapper().getVideoPlayer().queuedFrames(), HiCarVideoPlayer::kMaxQueuedFrames);
-    EXPECT_EQ(log.count("video queue full"), 3u);
+    EXPECT_THAT(log, zorv::test::LoggedTimes("video queue full", 3u));
     // The session's end takes its frames along: none reaches the next session.
     EXPECT_EQ(media().Release(), 0);
     EXPECT_EQ(wrapper().getVideoPlayer().queuedFrames(), 0u);
@@ -229,7 +232,7 @@ TEST_F(MediaPlayers, ACueDuringTheTearDownEndsTheEventThread)
     }
     teardown.join();
     EXPECT_EQ(wrapper().engineState(), HiCarCinemoPlayer::kStopped);
-    EXPECT_TRUE(log.contains("EngineDeinit ERR projection-alive:0"));
+    EXPECT_THAT(log, zorv::test::Logged("EngineDeinit ERR projection-alive:0"));
 }
 
 // The committed H.264 stream through the media manager is decoded frame for frame.

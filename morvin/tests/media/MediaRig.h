@@ -1,5 +1,7 @@
 #pragma once
 
+// Test helper: the media paths' folders and the SSE module's settings for a test program.
+
 #include "morvin/impl/media/AudioTypes.h"
 #include "morvin/impl/media/CAudioHandlerEngine.h"
 #include "morvin/impl/media/HiCarMediaManager.h"
@@ -124,6 +126,7 @@ struct FocusListenerDouble {
         return member;
     }
 
+    // Guards the records below: the engine's threads append, the test's thread reads; a leaf.
     std::mutex mutex;
     std::vector<Request> requests;
     std::vector<int> micStates;

@@ -1,3 +1,5 @@
+// Tests of a session's audio paths.
+
 #include "morvin/impl/SystemRunState.h"
 #include "morvin/impl/media/CAudioHandlerEngine.h"
 #include "morvin/impl/media/DmsdpAudioHandler.h"

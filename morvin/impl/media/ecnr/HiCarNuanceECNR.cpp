@@ -1,3 +1,5 @@
+// Echo cancellation and noise reduction of HiCar calls over the SSE module.
+
 #include "morvin/impl/media/ecnr/HiCarNuanceECNR.h"
 
 #include "morvin/impl/MorvinLog.h"

@@ -1,5 +1,7 @@
 #pragma once
 
+// Echo cancellation and noise reduction of HiCar calls over the SSE module.
+
 #include "morvin/impl/media/HiCarDumpUtil.h"
 #include "common/audio/SampleRateConverter.h"
 #include "morvin/impl/MorvinLog.h"

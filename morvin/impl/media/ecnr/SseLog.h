@@ -1,5 +1,7 @@
 #pragma once
 
+// The SSE module's log through the trace library.
+
 #include "platform/plumex/plumex.h"
 
 // The SSE module logs through the trace library on context 512/512: information 128, errors 192.

@@ -1,3 +1,5 @@
+// The SSE module's paths and debug address from the environment.
+
 #include "morvin/impl/media/ecnr/SseSettings.h"
 
 #include <cstdlib>

@@ -1,5 +1,7 @@
 #pragma once
 
+// The SSE module's paths and debug address, each an environment setting with a default.
+
 #include <cstdint>
 #include <string>
 

@@ -1,3 +1,5 @@
+// The integration module between the SSE library and the echo cancellers.
+
 #include "morvin/impl/media/ecnr/sse_integration_rtk52.h"
 
 #include "morvin/impl/media/ecnr/SseLog.h"
@@ -245,6 +247,8 @@ bool copyDatasets()
 extern "C" {
 
 SSEShared sShared{};
+// Guards sShared and the processing state: taken by the capture thread that feeds frames,
+// the receive and transmit threads and the setup and tear-down callers; a leaf.
 pthread_mutex_t sse_mutex = PTHREAD_MUTEX_INITIALIZER;
 uint8_t IsSseinitialized = 0;
 int32_t curUsecase = 0;

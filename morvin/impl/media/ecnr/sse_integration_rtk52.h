@@ -1,5 +1,7 @@
 #pragma once
 
+// The integration module between the SSE library and the echo cancellers.
+
 #include "morvin/impl/media/ecnr/sse_main.h"
 #include "platform/sse/SseLibrary.h"
 
@@ -114,6 +116,7 @@ void Update_DelayFilter();
 unsigned Apply_DelayFilter(SSEProcessData* record);
 
 extern SSEShared sShared;
+// Guards sShared and the processing state (see its definition).
 extern pthread_mutex_t sse_mutex;
 extern uint8_t IsSseinitialized;
 extern int32_t curUsecase;

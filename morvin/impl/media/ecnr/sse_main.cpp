@@ -1,3 +1,5 @@
+// The SSE debug link: its receive and transmit threads.
+
 #include "morvin/impl/media/ecnr/sse_main.h"
 
 #include "morvin/impl/media/ecnr/SseLog.h"
@@ -21,6 +23,7 @@ constexpr uint32_t kRxRingBytes = 32768;
 constexpr uint32_t kTxRingBytes = 65536;
 constexpr int kDebugChunkBytes = 8192;
 
+// Counts the frames ready to transmit: the processing side posts, the transmit thread waits.
 sem_t hTxSema;
 pthread_t hRxThread;
 pthread_t hTxThread;

@@ -1,5 +1,7 @@
 #pragma once
 
+// The SSE debug link.
+
 #include <atomic>
 #include <cstddef>
 #include <cstdint>

@@ -1,3 +1,5 @@
+// Tests of the SSE debug link.
+
 #include "morvin/impl/media/ecnr/sse_integration_rtk52.h"
 #include "morvin/impl/media/ecnr/sse_main.h"
 #include "platform/plumex/LogCapture.h"
@@ -7,6 +9,7 @@
 #include "testsupport/WaitFor.h"
 
 #include "testsupport/FreePort.h"
+#include "testsupport/LogMatchers.h"
 
 #include <gtest/gtest.h>
 
@@ -178,14 +181,14 @@ TEST_F(SseDebugLink, StartUpCopiesTheDatasetsOnlyForAnotherVersion)
     std::ofstream(versionFile, std::ios::binary) << '\x07';
     initSSEControl();
     EXPECT_FALSE(std::filesystem::exists(mData.file("data") + "/RTK52V_HF_CARPLAY_TEL-WB.scd"));
-    EXPECT_TRUE(mLog.contains("sse_dataset_version [tar_board:7 sw:7]"));
+    EXPECT_THAT(mLog, zorv::test::Logged("sse_dataset_version [tar_board:7 sw:7]"));
     EXPECT_EQ(port_number, mBase);
 
     std::ofstream(versionFile, std::ios::binary) << '\x06';
     initSSEControl();
-    EXPECT_TRUE(mLog.contains("New file_sse_dataset_version[prev:6 new:7] copy new dataset"));
+    EXPECT_THAT(mLog, zorv::test::Logged("New file_sse_dataset_version[prev:6 new:7] copy new dataset"));
     EXPECT_TRUE(std::filesystem::exists(mData.file("data") + "/RTK52V_HF_CARPLAY_TEL-WB.scd"));
-    EXPECT_EQ(mLog.count("Init Debug interface"), 1u);
+    EXPECT_THAT(mLog, zorv::test::LoggedTimes("Init Debug interface", 1u));
 }
 
 } // namespace

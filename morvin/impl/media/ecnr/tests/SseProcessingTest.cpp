@@ -1,7 +1,10 @@
+// Tests of the SSE module's processing side.
+
 #include "morvin/impl/media/ecnr/sse_integration_rtk52.h"
 #include "platform/plumex/LogCapture.h"
 #include "platform/sse/SseStandIn.h"
 #include "testsupport/TempDir.h"
+#include "testsupport/LogMatchers.h"
 
 #include <gtest/gtest.h>
 
@@ -74,7 +77,7 @@ protected:
 TEST_F(SseProcessingTest, FramesBeforeASuccessfulSetUpAreRefused)
 {
     EXPECT_EQ(frameProcessSSE(&mRecord, nullptr), -1);
-    EXPECT_TRUE(mLog.contains("SSE is not ready"));
+    EXPECT_THAT(mLog, zorv::test::Logged("SSE is not ready"));
     EXPECT_TRUE(sse::testing::callsOf("sseProcess").empty());
 }
 
@@ -104,7 +107,7 @@ TEST_F(SseProcessingTest, DatasetComesFromTheWritableFolderElseTheReadOnlyOne)
         sse::testing::reset();
         mLog.clear();
         EXPECT_EQ(setupSSE(&mRecord, 2), c.result);
-        EXPECT_EQ(mLog.count("Load dataset failed. re-open default dataset : 2"), c.fallbackLines);
+        EXPECT_THAT(mLog, zorv::test::LoggedTimes("Load dataset failed. re-open default dataset : 2", c.fallbackLines));
         const auto configs = sse::testing::callsOf("sseSetConfigData");
         if (c.result == 0) {
             ASSERT_EQ(configs.size(), 1u);
@@ -166,7 +169,7 @@ TEST_F(SseProcessingTest, MicrophonesLagByTheDelayOfTheAmplifier)
         for (uint32_t i = 0; i < heard.size(); ++i) {
             ASSERT_EQ(heard[i], i < c.delay ? 0 : static_cast<int16_t>(i - c.delay + 1)) << i;
         }
-        EXPECT_TRUE(mLog.contains("delay[" + std::to_string(c.delay) + "]"));
+        EXPECT_THAT(mLog, zorv::test::Logged("delay[" + std::to_string(c.delay) + "]"));
         destroySSE(&mRecord);
     }
 }
@@ -198,7 +201,7 @@ TEST_F(SseProcessingTest, ZoneRequestedBeforeVoiceRecognitionIsAppliedAtItsSetUp
     sse::testing::reset();
     mLog.clear();
     SetActiveZoneByRequest(&mRecord, 1);
-    EXPECT_TRUE(mLog.contains("Zone : ECNR parameter for VR is not loaded yet [0x01]"));
+    EXPECT_THAT(mLog, zorv::test::Logged("Zone : ECNR parameter for VR is not loaded yet [0x01]"));
     EXPECT_TRUE(valuesSet(kSseIdActiveZone).empty());
 
     destroySSE(&mRecord);
@@ -211,7 +214,7 @@ TEST_F(SseProcessingTest, ZoneRequestedBeforeVoiceRecognitionIsAppliedAtItsSetUp
     mLog.clear();
     SetActiveZoneByRequest(&mRecord, 2);
     EXPECT_EQ(valuesSet(kSseIdActiveZone), std::vector<uint32_t>{2});
-    EXPECT_TRUE(mLog.contains("Zone : set Active zone by ASR [0x02]"));
+    EXPECT_THAT(mLog, zorv::test::Logged("Zone : set Active zone by ASR [0x02]"));
 }
 
 TEST_F(SseProcessingTest, LookBackInformationAndStatisticsArePassedThrough)
