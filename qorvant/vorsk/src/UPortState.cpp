@@ -396,10 +396,10 @@ void UPortState::NotifyDeviceToCL()
 
 // ---- USB add and remove ------------------------------------------------------------------
 
-void UPortState::DecideAttach(std::initializer_list<E_DECISION> order)
+void UPortState::DecideAttach(const Decisions& decisions)
 {
-    for (const E_DECISION decision : order) {
-        switch (decision) {
+    for (std::size_t i = 0; i < decisions.count; ++i) {
+        switch (decisions.order[i]) {
         case DECIDE_AA:
             if (m_aa_capa == CAPA_AOAP) {
                 SetState(STATE_AA);
@@ -441,7 +441,7 @@ bool UPortState::IsOtherDevice(const UMsgNode* msg) const
     return std::strncmp(msg->serial, m_serial, sizeof m_serial) != 0;
 }
 
-void UPortState::ReAttach(UMsgNode* msg, std::initializer_list<E_DECISION> order)
+void UPortState::ReAttach(UMsgNode* msg, const Decisions& decisions)
 {
     char serial[sizeof m_serial] = {};
     copyField(serial, msg->serial);
@@ -451,7 +451,7 @@ void UPortState::ReAttach(UMsgNode* msg, std::initializer_list<E_DECISION> order
     UpdateNode(msg);
     CheckCapability();
     NotifyEventToTarq(msg);
-    DecideAttach(order);
+    DecideAttach(decisions);
 }
 
 void UPortState::ModeRetry(const UMsgNode* msg)
@@ -501,18 +501,70 @@ void UPortState::FinishModeFail(E_MSGID result)
     SetState(STATE_ATTACH);
 }
 
-void UPortState::ChangingDeviceBack(UMsgNode* msg, E_MSGID result, bool arrived, E_CON_STATE done, E_RESET kind,
-                                    E_CON_STATE enumerating)
+bool UPortState::Arrived(E_ARRIVAL how, const UMsgNode* msg) const
 {
+    switch (how) {
+    case ARRIVAL_ACCESSORY:
+        return IsAccessory(msg->vendorId, msg->productId);
+    case ARRIVAL_NET_NODE:
+        return m_lists->FindNetNode(m_port) != nullptr;
+    case ARRIVAL_NEVER:
+        break;
+    }
+    return false;
+}
+
+UPortState::E_CON_STATE UPortState::Landing(const Step& step) const
+{
+    if (!step.ifCapable) {
+        return step.done;
+    }
+    const std::int32_t capability = step.done == STATE_HC_SUPPORT ? m_hc_capa : m_cp_capa;
+    return capability == CAPA_SUPPORTED ? step.done : STATE_ATTACH;
+}
+
+void UPortState::AttachNew(const Step& step, const Event& event)
+{
+    UpdateNode(event.node);
+    CheckCapability();
+    NotifyEventToTarq(event.node);
+    DecideAttach(step.decisions);
+    if (m_dev_type == E_DEV_TYPE_ANDROID) {
+        NotifyEventToMedia(E_CMD_ATTACHED);
+    }
+}
+
+void UPortState::ChangingDeviceBack(const Step& step, const Event& event)
+{
+    UMsgNode* msg = event.node;
+    const bool arrived = Arrived(step.arrival, msg);
     m_list_item->DeleteItem(ITEM_ENUM_TIMEOUT, m_port);
     if (arrived) {
-        FinishModeOk(result, msg, done);
+        FinishModeOk(step.result, msg, step.done);
         return;
     }
     pause();
     m_enum_retry = 0;
-    RemoveAndReset(kind, msg->port, msg->vendorId, msg->productId);
-    SetState(enumerating);
+    RemoveAndReset(step.reset, msg->port, msg->vendorId, msg->productId);
+    SetState(step.retry);
+}
+
+void UPortState::ModeReachedBack(const Step& step, const Event& event)
+{
+    NotifyResultModeOkToTarq(step.result, m_dev_id, event.node);
+    SetState(step.done);
+}
+
+void UPortState::Heal(const Step& step, const Event&)
+{
+    ULOG(kLogUnexpected, "defense code for healing, please check!!");
+    SetState(Landing(step));
+}
+
+void UPortState::TakeUp(const Step& step, const Event&)
+{
+    m_list_item->DeleteItem(step.item, m_port);
+    SetState(step.done);
 }
 
 void UPortState::ProcessUsbAddMsg(UMsgNode* msg)
@@ -523,135 +575,46 @@ void UPortState::ProcessUsbAddMsg(UMsgNode* msg)
         return;
     }
     ULOG(kLogNormal, "port%d %s", m_port, StateName());
-    const bool accessory = IsAccessory(msg->vendorId, msg->productId);
-    switch (m_state) {
-    case STATE_DETACH:
-        UpdateNode(msg);
-        CheckCapability();
-        NotifyEventToTarq(msg);
-        DecideAttach({DECIDE_AA, DECIDE_HC, DECIDE_ACL, DECIDE_CP});
-        if (m_dev_type == E_DEV_TYPE_ANDROID) {
-            NotifyEventToMedia(E_CMD_ATTACHED);
-        }
-        break;
-    case STATE_AA_CHANGING:
-        ChangingDeviceBack(msg, MSGID_USB_CHMODE_RESULT_AA, accessory, STATE_AA, RESET_AA, STATE_AA_ENUMERATING);
-        break;
-    case STATE_ML_CHANGING:
-        ChangingDeviceBack(msg, MSGID_USB_CHMODE_RESULT_ML, m_lists->FindNetNode(m_port) != nullptr, STATE_ML,
-                           RESET_ML, STATE_ML_ENUMERATING);
-        break;
-    case STATE_ACL_CHANGING:
-        ChangingDeviceBack(msg, MSGID_USB_CHMODE_RESULT_ACL, accessory, STATE_ACL, RESET_AA, STATE_ACL_ENUMERATING);
-        break;
-    case STATE_ICL_CHANGING:
-        NotifyResultModeOkToTarq(MSGID_USB_CHMODE_RESULT_ICL, m_dev_id, msg);
-        SetState(STATE_ICL);
-        break;
-    case STATE_CP:
-    case STATE_ICL:
-        ULOG(kLogUnexpected, "defense code for healing, please check!!");
-        SetState(m_cp_capa == CAPA_SUPPORTED ? STATE_CP_SUPPORT : STATE_ATTACH);
-        break;
-    case STATE_AA_RESETTING:
-        ResettingDeviceBack(msg, ITEM_ENUM_TIMEOUT, accessory, 6, true, RESET_AA);
-        break;
-    case STATE_ML_RESETTING:
-        ResettingDeviceBack(msg, ITEM_ENUM_TIMEOUT, m_lists->FindNetNode(m_port) != nullptr, 2, true, RESET_ML);
-        break;
-    case STATE_ACL_RESETTING:
-        ResettingDeviceBack(msg, ITEM_ENUM_TIMEOUT, accessory, 6, false, RESET_CL);
-        break;
-    case STATE_CP_RESETTING:
-    case STATE_ICL_RESETTING:
-    case STATE_HC_RESETTING:
-        ResettingDeviceBack(msg, m_state == STATE_HC_RESETTING ? ITEM_ENUM_TIMEOUT : ITEM_CP_ENUM_TIMEOUT, false, 0,
-                            false, RESET_CP);
-        break;
-    case STATE_IAP_RESETTING:
-        IapDeviceBack(msg);
-        break;
-    case STATE_AA_ENUMERATING:
-        EnumeratingDeviceBack(msg, MSGID_USB_CHMODE_RESULT_AA, accessory, STATE_AA, STATE_AA_CHANGING);
-        break;
-    case STATE_ML_ENUMERATING:
-        EnumeratingDeviceBack(msg, MSGID_USB_CHMODE_RESULT_ML, m_lists->FindNetNode(m_port) != nullptr, STATE_ML,
-                              STATE_ML_CHANGING);
-        break;
-    case STATE_ACL_ENUMERATING:
-        EnumeratingDeviceBack(msg, MSGID_USB_CHMODE_RESULT_ACL, accessory, STATE_ACL, STATE_ACL_CHANGING);
-        break;
-    case STATE_HC_CHANGING:
-    case STATE_HC_ENUMERATING:
-        // The HiCar phone is back from its switch or from a reset after an enumeration time-out.
-        m_list_item->DeleteItem(ITEM_ENUM_TIMEOUT, m_port);
-        SetState(STATE_HC);
-        break;
-    default:
-        ULOG(kLogUnexpected, "port%d %s, so not send", m_port, StateName());
-        break;
-    }
+    Event event;
+    event.node = msg;
+    Run(EVENT_USB_ADD, event);
 }
 
-void UPortState::ResettingDeviceBack(UMsgNode* msg, E_ITEM item, bool stillInMode, int maxRetry, bool remove,
-                                     E_RESET kind)
+void UPortState::ResettingDeviceBack(const Step& step, const Event& event)
 {
-    const E_CON_STATE state = m_state;
-    m_list_item->DeleteItem(item, m_port);
+    UMsgNode* msg = event.node;
+    const bool stillInMode = Arrived(step.arrival, msg);
+    m_list_item->DeleteItem(step.item, m_port);
     if (IsOtherDevice(msg)) {
-        switch (state) {
-        case STATE_ACL_RESETTING:
-            ReAttach(msg, {DECIDE_AA, DECIDE_ACL, DECIDE_CP, DECIDE_HC});
-            break;
-        case STATE_HC_RESETTING:
-            ReAttach(msg, {DECIDE_HC, DECIDE_AA, DECIDE_ACL, DECIDE_CP});
-            break;
-        default:
-            ReAttach(msg, {DECIDE_AA, DECIDE_ACL, DECIDE_CP});
-            break;
-        }
+        ReAttach(msg, step.decisions);
         return;
     }
-    if (stillInMode && m_reset_retry <= maxRetry) {
+    if (stillInMode && m_reset_retry <= step.maxRetry) {
         // Still in accessory or network mode: the reset did not take, once more.
         ++m_reset_retry;
         pause();
         ULOG(kLogNormal, "port%d reset_retry:%d", m_port, m_reset_retry);
-        if (remove) {
-            RemoveAndReset(kind, msg->port, msg->vendorId, msg->productId);
+        if (step.removeFirst) {
+            RemoveAndReset(step.reset, msg->port, msg->vendorId, msg->productId);
         } else {
-            Reset(kind, msg->vendorId, msg->productId);
+            Reset(step.reset, msg->vendorId, msg->productId);
         }
         return;
     }
     Announce(msg);
-    switch (state) {
-    case STATE_CP_RESETTING:
-        SetState(STATE_CP_SUPPORT);
-        break;
-    case STATE_ICL_RESETTING:
-        SetState(m_cp_capa == CAPA_SUPPORTED ? STATE_CP_SUPPORT : STATE_ATTACH);
-        break;
-    case STATE_HC_RESETTING:
-        SetState(STATE_HC_SUPPORT);
-        break;
-    case STATE_ACL_RESETTING:
-        SetState(m_hc_capa == CAPA_SUPPORTED ? STATE_HC_SUPPORT : STATE_ATTACH);
+    SetState(Landing(step));
+    if (step.forgetRetries) {
         m_reset_retry = 0;
-        break;
-    default:
-        SetState(STATE_ATTACH);
-        m_reset_retry = 0;
-        break;
     }
 }
 
-void UPortState::IapDeviceBack(UMsgNode* msg)
+void UPortState::IapDeviceBack(const Step& step, const Event& event)
 {
+    UMsgNode* msg = event.node;
     m_list_item->DeleteItem(ITEM_CP_ENUM_TIMEOUT, m_port);
     if (IsOtherDevice(msg)) {
         AnswerDelayedCPModeFailed("another device came back");
-        ReAttach(msg, {DECIDE_AA, DECIDE_ACL, DECIDE_CP});
+        ReAttach(msg, step.decisions);
         return;
     }
     // The same phone: the daemon still knows it, so it is not announced again.
@@ -668,12 +631,14 @@ void UPortState::IapDeviceBack(UMsgNode* msg)
     }
 }
 
-void UPortState::EnumeratingDeviceBack(UMsgNode* msg, E_MSGID result, bool arrived, E_CON_STATE done,
-                                       E_CON_STATE changing)
+void UPortState::EnumeratingDeviceBack(const Step& step, const Event& event)
 {
+    UMsgNode* msg = event.node;
+    const E_MSGID result = step.result;
+    const bool arrived = Arrived(step.arrival, msg);
     m_list_item->DeleteItem(ITEM_ENUM_TIMEOUT, m_port);
     if (arrived) {
-        FinishModeOk(result, msg, done);
+        FinishModeOk(result, msg, step.done);
         return;
     }
     ModeRetry(msg);
@@ -687,7 +652,7 @@ void UPortState::EnumeratingDeviceBack(UMsgNode* msg, E_MSGID result, bool arriv
     }
     if (answer == 0) {
         m_list_item->AddEnumTimeoutItem(m_port);
-        SetState(changing);
+        SetState(step.retry);
         return;
     }
     if (result == MSGID_USB_CHMODE_RESULT_AA && answer == 1) {
@@ -708,53 +673,42 @@ void UPortState::ProcessUsbRemoveMsg(UMsgNode* msg)
         return;
     }
     ULOG(kLogNormal, "port%d %s", m_port, StateName());
-    switch (m_state) {
-    case STATE_ATTACH:
-        m_list_item->DeleteItem(ITEM_CARPLAY_CAPA, m_port);
-        NotifyEventToTarq(msg);
-        SetState(STATE_DETACH);
-        if (m_dev_type == E_DEV_TYPE_ANDROID) {
-            NotifyEventToMedia(E_CMD_EJECTED);
-        }
-        break;
-    case STATE_CP_SUPPORT:
-    case STATE_AA:
-    case STATE_ML:
-    case STATE_ACL:
-    case STATE_HC_SUPPORT:
-    case STATE_HC:
-        NotifyEventToTarq(msg);
-        SetState(STATE_DETACH);
-        break;
-    case STATE_AA_CHANGING:
-    case STATE_ML_CHANGING:
-    case STATE_ACL_CHANGING:
-    case STATE_AA_RESETTING:
-    case STATE_ML_RESETTING:
-    case STATE_ACL_RESETTING:
-    case STATE_AA_ENUMERATING:
-    case STATE_ML_ENUMERATING:
-    case STATE_ACL_ENUMERATING:
-    case STATE_HC_CHANGING:
-    case STATE_HC_RESETTING:
-    case STATE_HC_ENUMERATING:
-        // The device is expected back.
-        m_list_item->AddEnumTimeoutItem(m_port);
-        break;
-    case STATE_CP_CHANGING1:
-        if (!m_tty) {
-            m_list_item->AddCpEnumTimeoutItem(m_port);
-        }
-        break;
-    case STATE_CP_CHANGING2:
-        SetState(STATE_CP);
-        break;
-    case STATE_ICL_CHANGING:
-        SetState(STATE_ICL);
-        break;
-    default:
-        break;
+    Event event;
+    event.node = msg;
+    Run(EVENT_USB_REMOVE, event);
+}
+
+void UPortState::DetachAttached(const Step&, const Event& event)
+{
+    m_list_item->DeleteItem(ITEM_CARPLAY_CAPA, m_port);
+    NotifyEventToTarq(event.node);
+    SetState(STATE_DETACH);
+    if (m_dev_type == E_DEV_TYPE_ANDROID) {
+        NotifyEventToMedia(E_CMD_EJECTED);
     }
+}
+
+void UPortState::Detach(const Step&, const Event& event)
+{
+    NotifyEventToTarq(event.node);
+    SetState(STATE_DETACH);
+}
+
+void UPortState::ExpectBack(const Step&, const Event&)
+{
+    m_list_item->AddEnumTimeoutItem(m_port);
+}
+
+void UPortState::ExpectCarplayBack(const Step&, const Event&)
+{
+    if (!m_tty) {
+        m_list_item->AddCpEnumTimeoutItem(m_port);
+    }
+}
+
+void UPortState::Enter(const Step& step, const Event&)
+{
+    SetState(step.done);
 }
 
 // ---- held-back CarPlay request -----------------------------------------------------------
@@ -1092,82 +1046,42 @@ void UPortState::ProcessResetMode(UMsgChMode* msg)
         return;
     }
     ULOG(kLogNormal, "port%d %s", m_port, StateName());
-    // What the reset needs: the device node to be there (of which kind), whether the device
-    // is taken off the bus first, the reset, the state it leads to and the item that waits.
-    E_DEV_TYPE needed = E_DEV_TYPE_NONE;
-    bool remove = false;
-    E_RESET kind = RESET_CP;
-    E_CON_STATE next = STATE_DETACH;
-    E_ITEM item = ITEM_NONE;
-    switch (m_state) {
-    case STATE_CP_SUPPORT:
-        needed = E_DEV_TYPE_APPLE;
-        [[fallthrough]];
-    case STATE_CP_CHANGING1:
-    case STATE_CP_CHANGING2:
-    case STATE_CP:
-        kind = RESET_CP;
-        next = STATE_CP_RESETTING;
-        item = ITEM_CP_ENUM_TIMEOUT;
-        break;
-    case STATE_ICL_CHANGING:
-    case STATE_ICL:
-        kind = RESET_CL;
-        next = STATE_ICL_RESETTING;
-        item = ITEM_CP_ENUM_TIMEOUT;
-        break;
-    case STATE_AA:
-        needed = E_DEV_TYPE_ANDROID;
-        remove = true;
-        kind = RESET_AA;
-        next = STATE_AA_RESETTING;
-        break;
-    case STATE_ML:
-        needed = E_DEV_TYPE_STORAGE;
-        remove = true;
-        kind = RESET_ML;
-        next = STATE_ML_RESETTING;
-        break;
-    case STATE_ACL:
-        needed = E_DEV_TYPE_ANDROID;
-        remove = true;
-        kind = RESET_CL;
-        next = STATE_ACL_RESETTING;
-        break;
-    case STATE_HC:
-    case STATE_HC_CHANGING:
-        needed = E_DEV_TYPE_ANDROID;
-        remove = true;
-        kind = RESET_HC;
-        next = STATE_HC_RESETTING;
-        break;
-    default:
-        ULOG(kLogUnexpected, "port%d %s, so can't reset", m_port, StateName());
-        NotifyResultModeToTarq(MSGID_USB_CHMODE_RESULT_RESET, E_RESULT_FAIL, msg);
-        return;
-    }
+    Event event;
+    event.mode = msg;
+    Run(EVENT_RESET, event);
+}
+
+void UPortState::RefuseReset(const Step&, const Event& event)
+{
+    ULOG(kLogUnexpected, "port%d %s, so can't reset", m_port, StateName());
+    NotifyResultModeToTarq(MSGID_USB_CHMODE_RESULT_RESET, E_RESULT_FAIL, event.mode);
+}
+
+void UPortState::StartReset(const Step& step, const Event& event)
+{
+    UMsgChMode* msg = event.mode;
     std::shared_ptr<UNode> node;
-    if (needed != E_DEV_TYPE_NONE) {
-        node = GetUsbNode(msg, needed);
+    if (step.needed != E_DEV_TYPE_NONE) {
+        node = GetUsbNode(msg, step.needed);
         if (!node) {
             ULOG(kLogUnexpected,
-                 needed == E_DEV_TYPE_APPLE ? "apple device doesn't exist" : "android device doesn't exist");
+                 step.needed == E_DEV_TYPE_APPLE ? "apple device doesn't exist" : "android device doesn't exist");
             NotifyResultModeToTarq(MSGID_USB_CHMODE_RESULT_RESET, E_RESULT_FAIL, msg);
             return;
         }
-        if (needed == E_DEV_TYPE_APPLE) {
+        if (step.needed == E_DEV_TYPE_APPLE) {
             ULOG(kLogNormal, "apple device does exist");
         }
     }
-    if (remove) {
+    if (step.removeFirst) {
         m_dev_accessor->StartRemoveUsb(node->GetPort(), nullptr);
     }
-    if (Reset(kind, msg->vendorId, msg->productId) != 0) {
+    if (Reset(step.reset, msg->vendorId, msg->productId) != 0) {
         NotifyResultModeToTarq(MSGID_USB_CHMODE_RESULT_RESET, E_RESULT_FAIL, msg);
         return;
     }
-    SetState(next);
-    if (item == ITEM_CP_ENUM_TIMEOUT) {
+    SetState(step.done);
+    if (step.item == ITEM_CP_ENUM_TIMEOUT) {
         m_list_item->AddCpEnumTimeoutItem(msg->port);
     }
     NotifyResultModeToTarq(MSGID_USB_CHMODE_RESULT_RESET, E_RESULT_SUCCESS, msg);
@@ -1206,30 +1120,15 @@ void UPortState::ProcessModeTimeoutMsg(UMsgTimeout* msg)
         return;
     }
     ULOG(kLogUnexpected, "port%d %d %s", m_port, msg->port % 10, StateName());
-    E_MSGID result;
-    switch (m_state) {
-    case STATE_AA_CHANGING:
-    case STATE_AA_ENUMERATING:
-        result = MSGID_USB_CHMODE_RESULT_AA;
-        break;
-    case STATE_ML_CHANGING:
-    case STATE_ML_ENUMERATING:
-        result = MSGID_USB_CHMODE_RESULT_ML;
-        break;
-    case STATE_ACL_CHANGING:
-    case STATE_ACL_ENUMERATING:
-        result = MSGID_USB_CHMODE_RESULT_ACL;
-        break;
-    case STATE_HC_CHANGING:
-    case STATE_HC_ENUMERATING:
-        result = MSGID_USB_CHMODE_RESULT_HC;
-        break;
-    default:
-        ULOG(kLogUnexpected, "port%d %s, so not send", m_port, StateName());
-        return;
-    }
-    m_list_item->DeleteItem(ITEM_ENUM_TIMEOUT, msg->port);
-    NotifyResultModeToTarq(result, E_RESULT_FAIL, nullptr);
+    Event event;
+    event.port = msg;
+    Run(EVENT_MODE_TIMEOUT, event);
+}
+
+void UPortState::ModeTimedOut(const Step& step, const Event& event)
+{
+    m_list_item->DeleteItem(ITEM_ENUM_TIMEOUT, event.port->port);
+    NotifyResultModeToTarq(step.result, E_RESULT_FAIL, nullptr);
     if (IsPortDisconnected()) {
         NotifyEventToTarq(MSGID_USB_DETECT_REMOVE);
         SetState(STATE_DETACH);
@@ -1269,6 +1168,13 @@ void UPortState::SoNotSend() const
     ULOG(kLogUnexpected, "port%d %s, so not send", m_port, StateName());
 }
 
+void UPortState::NotSent(const Step&, const Event&)
+{
+    SoNotSend();
+}
+
+void UPortState::Ignore(const Step&, const Event&) {}
+
 bool UPortState::IsAppleDevice() const
 {
     if (m_dev_type != E_DEV_TYPE_APPLE && m_dev_type != E_DEV_TYPE_APPLE_SHUTTLE) {
@@ -1299,21 +1205,15 @@ void UPortState::ProcessHidAddMsg(UMsgHidNode* msg)
     if (!IsAppleDevice()) {
         return;
     }
-    switch (m_state) {
-    case STATE_CP_SUPPORT:
-    case STATE_CP_CHANGING1:
-    case STATE_CP_CHANGING2:
-    case STATE_ICL:
-    case STATE_CP_RESETTING:
-        break;
-    case STATE_ATTACH:
-        // The phone's HID interface is up: it may answer the CarPlay query now; else ask again.
-        ConfirmCarplay(msg->port);
-        break;
-    default:
-        SoNotSend();
-        break;
-    }
+    Event event;
+    event.port = msg;
+    Run(EVENT_HID_ADD, event);
+}
+
+void UPortState::HidUp(const Step&, const Event& event)
+{
+    // The phone's HID interface is up: it may answer the CarPlay query now; else ask again.
+    ConfirmCarplay(event.port->port);
 }
 
 void UPortState::ProcessHidRemoveMsg()
@@ -1348,20 +1248,14 @@ void UPortState::ProcessTtyChangeMsg()
         return;
     }
     ULOG(kLogNormal, "port%d %s", m_port, StateName());
-    switch (m_state) {
-    case STATE_CP_CHANGING1:
-    case STATE_CP_CHANGING2:
-    case STATE_CP:
-    case STATE_CP_RESETTING:
-        // The CarPlay link ended: the phone is gone for the daemon and the port is reset.
-        NotifyEventToTarq(MSGID_USB_DETECT_REMOVE);
-        SetState(STATE_DETACH);
-        Reset(RESET_CP, m_vid, m_pid);
-        break;
-    default:
-        SoNotSend();
-        break;
-    }
+    Run(EVENT_TTY_CHANGE, Event());
+}
+
+void UPortState::LinkEnded(const Step&, const Event&)
+{
+    NotifyEventToTarq(MSGID_USB_DETECT_REMOVE);
+    SetState(STATE_DETACH);
+    Reset(RESET_CP, m_vid, m_pid);
 }
 
 void UPortState::ProcessUdcAddMsg()
@@ -1377,19 +1271,7 @@ void UPortState::ProcessUdcRemoveMsg()
 void UPortState::ProcessUdcChangeMsg()
 {
     ULOG(kLogNormal, "port%d %s", m_port, StateName());
-    switch (m_state) {
-    case STATE_ICL_CHANGING:
-    case STATE_ICL:
-    case STATE_ICL_RESETTING:
-        NotifyEventToTarq(MSGID_USB_DETECT_REMOVE);
-        SetState(STATE_DETACH);
-        break;
-    case STATE_CP:
-        break;
-    default:
-        SoNotSend();
-        break;
-    }
+    Run(EVENT_UDC_CHANGE, Event());
 }
 
 void UPortState::ProcessNetAddMsg()
@@ -1445,62 +1327,43 @@ void UPortState::ReportGone()
     SetState(STATE_DETACH);
 }
 
+void UPortState::Gone(const Step&, const Event&)
+{
+    ReportGone();
+}
+
+void UPortState::GoneIfDisconnected(const Step&, const Event&)
+{
+    if (IsPortDisconnected()) {
+        ReportGone();
+    }
+}
+
+void UPortState::ResetTimedOut(const Step&, const Event&)
+{
+    if (IsPortDisconnected()) {
+        ReportGone();
+    } else {
+        NotifyEventToTarq(MSGID_USB_DETECT_ADD);
+        SetState(STATE_ATTACH);
+    }
+}
+
 void UPortState::ProcessEnumTimeoutMsg(UMsgTimeout* msg)
 {
     if (!HaveItemsAndAccessor(msg)) {
         return;
     }
     ULOG(kLogUnexpected, "port%d %d %s", m_port, msg->port % 10, StateName());
-    switch (m_state) {
-    case STATE_ATTACH:
-    case STATE_AA:
-    case STATE_ML:
-        if (IsPortDisconnected()) {
-            ReportGone();
-        }
-        break;
-    case STATE_AA_CHANGING:
-        EnumTimeoutChanging(msg, MSGID_USB_CHMODE_RESULT_AA, RESET_AA, STATE_AA_ENUMERATING);
-        break;
-    case STATE_ML_CHANGING:
-        EnumTimeoutChanging(msg, MSGID_USB_CHMODE_RESULT_ML, RESET_ML, STATE_ML_ENUMERATING);
-        break;
-    case STATE_ACL_CHANGING:
-        EnumTimeoutChanging(msg, MSGID_USB_CHMODE_RESULT_ACL, RESET_AA, STATE_ACL_ENUMERATING);
-        break;
-    case STATE_HC_CHANGING:
-        EnumTimeoutChanging(msg, MSGID_USB_CHMODE_RESULT_HC, RESET_HC, STATE_HC_ENUMERATING);
-        break;
-    case STATE_AA_RESETTING:
-    case STATE_ML_RESETTING:
-    case STATE_ACL_RESETTING:
-        if (IsPortDisconnected()) {
-            ReportGone();
-        } else {
-            NotifyEventToTarq(MSGID_USB_DETECT_ADD);
-            SetState(STATE_ATTACH);
-        }
-        break;
-    case STATE_AA_ENUMERATING:
-        EnumTimeoutEnumerating(msg, MSGID_USB_CHMODE_RESULT_AA, RESET_AA);
-        break;
-    case STATE_ML_ENUMERATING:
-        EnumTimeoutEnumerating(msg, MSGID_USB_CHMODE_RESULT_ML, RESET_ML);
-        break;
-    case STATE_ACL_ENUMERATING:
-        EnumTimeoutEnumerating(msg, MSGID_USB_CHMODE_RESULT_ACL, RESET_AA);
-        break;
-    case STATE_HC_ENUMERATING:
-        EnumTimeoutEnumerating(msg, MSGID_USB_CHMODE_RESULT_HC, RESET_HC);
-        break;
-    default:
-        SoNotSend();
-        break;
-    }
+    Event event;
+    event.port = msg;
+    Run(EVENT_ENUM_TIMEOUT, event);
 }
 
-void UPortState::EnumTimeoutChanging(UMsgTimeout* msg, E_MSGID result, E_RESET kind, E_CON_STATE enumerating)
+void UPortState::EnumTimeoutChanging(const Step& step, const Event& event)
 {
+    const UMsgTimeout* msg = event.port;
+    const E_MSGID result = step.result;
     if (IsPortDisconnected()) {
         m_list_item->DeleteItem(ITEM_MODE_TIMEOUT, msg->port);
         // The HiCar request was answered when it was granted.
@@ -1512,12 +1375,14 @@ void UPortState::EnumTimeoutChanging(UMsgTimeout* msg, E_MSGID result, E_RESET k
     }
     m_enum_retry = 0;
     pause();
-    RemoveAndReset(kind, msg->port, m_vid, m_pid);
-    SetState(enumerating);
+    RemoveAndReset(step.reset, msg->port, m_vid, m_pid);
+    SetState(step.retry);
 }
 
-void UPortState::EnumTimeoutEnumerating(UMsgTimeout* msg, E_MSGID result, E_RESET kind)
+void UPortState::EnumTimeoutEnumerating(const Step& step, const Event& event)
 {
+    const UMsgTimeout* msg = event.port;
+    const E_MSGID result = step.result;
     if (IsPortDisconnected()) {
         m_list_item->DeleteItem(ITEM_MODE_TIMEOUT, msg->port);
         NotifyResultModeToTarq(result, E_RESULT_FAIL, nullptr);
@@ -1527,7 +1392,7 @@ void UPortState::EnumTimeoutEnumerating(UMsgTimeout* msg, E_MSGID result, E_RESE
     // With the reset that entered the enumerating state, at most five resets, then failure.
     if (m_enum_retry++ <= kMaxEnumRetry) {
         pause();
-        RemoveAndReset(kind, msg->port, m_vid, m_pid);
+        RemoveAndReset(step.reset, msg->port, m_vid, m_pid);
         return;
     }
     m_list_item->DeleteItem(ITEM_MODE_TIMEOUT, msg->port);
@@ -1550,19 +1415,9 @@ void UPortState::ProcessCpEnumTimeoutMsg(UMsgTimeout* msg)
         HandleCPMode(&m_delayed_cp_mode);
         ClearDelayedCPMode();
     }
-    switch (m_state) {
-    case STATE_CP_CHANGING1:
-    case STATE_CP_RESETTING:
-    case STATE_ICL_RESETTING:
-    case STATE_IAP_RESETTING:
-        if (IsPortDisconnected()) {
-            ReportGone();
-        }
-        break;
-    default:
-        SoNotSend();
-        break;
-    }
+    Event event;
+    event.port = msg;
+    Run(EVENT_CP_ENUM_TIMEOUT, event);
 }
 
 } // namespace qlm::usb

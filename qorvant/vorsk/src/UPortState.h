@@ -1,9 +1,11 @@
 #pragma once
+// The state machine of one USB port: attach, capability, mode switches, resets and time-outs.
 
 #include "libmesquite/include/TarqMessages.h"
 #include "qorvant/vorsk/src/UMessages.h"
 #include "qorvant/vorsk/src/UTypes.h"
 
+#include <cstddef>
 #include <cstdint>
 #include <initializer_list>
 #include <memory>
@@ -134,9 +136,20 @@ private:
 
     // Attach decision: the first of the listed kinds whose capability holds, else STATE_ATTACH.
     enum E_DECISION { DECIDE_AA, DECIDE_HC, DECIDE_ACL, DECIDE_CP };
-    void DecideAttach(std::initializer_list<E_DECISION> order);
+    struct Decisions {
+        constexpr Decisions() = default;
+        constexpr Decisions(std::initializer_list<E_DECISION> list)
+        {
+            for (const E_DECISION decision : list) {
+                order[count++] = decision;
+            }
+        }
+        E_DECISION order[4] = {};
+        std::size_t count = 0;
+    };
+    void DecideAttach(const Decisions& decisions);
     void Announce(UMsgNode* msg);
-    void ReAttach(UMsgNode* msg, std::initializer_list<E_DECISION> order);
+    void ReAttach(UMsgNode* msg, const Decisions& decisions);
     bool IsOtherDevice(const UMsgNode* msg) const;
     void ModeRetry(const UMsgNode* msg);
     void ReportGone();
@@ -153,22 +166,103 @@ private:
     int Reset(E_RESET kind, std::uint16_t vid, std::uint16_t pid);
     void RemoveAndReset(E_RESET kind, unsigned char removePort, std::uint16_t vid, std::uint16_t pid);
 
-    // The device came back while the port was changing, resetting or re-enumerating.
-    void ChangingDeviceBack(UMsgNode* msg, E_MSGID result, bool arrived, E_CON_STATE done, E_RESET kind,
-                            E_CON_STATE enumerating);
-    void ResettingDeviceBack(UMsgNode* msg, E_ITEM item, bool stillInMode, int maxRetry, bool remove, E_RESET kind);
-    void IapDeviceBack(UMsgNode* msg);
-    void EnumeratingDeviceBack(UMsgNode* msg, E_MSGID result, bool arrived, E_CON_STATE done, E_CON_STATE changing);
+    // ---- the transition table (UPortTransitions.cpp) ----
+    // The events whose handling depends on the state.
+    enum E_EVENT {
+        EVENT_USB_ADD,
+        EVENT_USB_REMOVE,
+        EVENT_ENUM_TIMEOUT,
+        EVENT_MODE_TIMEOUT,
+        EVENT_CP_ENUM_TIMEOUT,
+        EVENT_RESET,
+        EVENT_HID_ADD,
+        EVENT_TTY_CHANGE,
+        EVENT_UDC_CHANGE,
+        EVENT_MAX,
+    };
+    // How a device that came back shows that it is in the mode it was switched to.
+    enum E_ARRIVAL { ARRIVAL_NEVER, ARRIVAL_ACCESSORY, ARRIVAL_NET_NODE };
+    // The data of one action, by name; each setter gives a copy with one field set.
+    struct Step {
+        E_MSGID result = static_cast<E_MSGID>(0);  // the answer of the mode change under way
+        E_ARRIVAL arrival = ARRIVAL_NEVER;
+        E_CON_STATE done = STATE_ATTACH;          // where the action leads when it succeeds
+        bool ifCapable = false;                   // done only with its capability, else STATE_ATTACH
+        E_CON_STATE retry = STATE_ATTACH;         // where the device is waited for once more
+        E_RESET reset = RESET_CP;
+        bool removeFirst = false;                 // the device is taken off the bus before the reset
+        int maxRetry = 0;                         // repeated resets while the device stays in its mode
+        bool forgetRetries = false;               // the reset count starts again once it is done
+        E_ITEM item = ITEM_NONE;                  // the time-out that waits for the device
+        E_DEV_TYPE needed = E_DEV_TYPE_NONE;      // the device node a reset needs
+        Decisions decisions;                      // the attach decision of a device found anew
+
+        constexpr Step Answer(E_MSGID id) const { Step s = *this; s.result = id; return s; }
+        constexpr Step ArrivedBy(E_ARRIVAL how) const { Step s = *this; s.arrival = how; return s; }
+        constexpr Step Then(E_CON_STATE state) const { Step s = *this; s.done = state; return s; }
+        constexpr Step IfCapable() const { Step s = *this; s.ifCapable = true; return s; }
+        constexpr Step Retry(E_CON_STATE state) const { Step s = *this; s.retry = state; return s; }
+        constexpr Step ResetBy(E_RESET kind) const { Step s = *this; s.reset = kind; return s; }
+        constexpr Step RemoveFirst() const { Step s = *this; s.removeFirst = true; return s; }
+        constexpr Step AtMost(int resets) const { Step s = *this; s.maxRetry = resets; return s; }
+        constexpr Step ForgetRetries() const { Step s = *this; s.forgetRetries = true; return s; }
+        constexpr Step Waits(E_ITEM timeout) const { Step s = *this; s.item = timeout; return s; }
+        constexpr Step Needs(E_DEV_TYPE type) const { Step s = *this; s.needed = type; return s; }
+        constexpr Step Decide(Decisions order) const { Step s = *this; s.decisions = order; return s; }
+    };
+    // The message of the event, by its kind.
+    struct Event {
+        UMsgNode* node = nullptr;
+        UMsgPort* port = nullptr;
+        UMsgChMode* mode = nullptr;
+    };
+    using Action = void (UPortState::*)(const Step& step, const Event& event);
+    struct Transition {
+        Action action;
+        Step step;
+    };
+    static const Transition& FindTransition(E_EVENT event, E_CON_STATE state);
+    void Run(E_EVENT event, const Event& message);
+    bool Arrived(E_ARRIVAL how, const UMsgNode* msg) const;
+    E_CON_STATE Landing(const Step& step) const;
+
+    // The actions. A device is back while the port was changing, resetting or re-enumerating.
+    void AttachNew(const Step& step, const Event& event);
+    void ChangingDeviceBack(const Step& step, const Event& event);
+    void ModeReachedBack(const Step& step, const Event& event);
+    void Heal(const Step& step, const Event& event);
+    void ResettingDeviceBack(const Step& step, const Event& event);
+    void IapDeviceBack(const Step& step, const Event& event);
+    void EnumeratingDeviceBack(const Step& step, const Event& event);
+    void TakeUp(const Step& step, const Event& event);
     void FinishModeOk(E_MSGID result, UMsgNode* msg, E_CON_STATE state);
     void FinishModeFail(E_MSGID result);
+    // A device left.
+    void DetachAttached(const Step& step, const Event& event);
+    void Detach(const Step& step, const Event& event);
+    void ExpectBack(const Step& step, const Event& event);
+    void ExpectCarplayBack(const Step& step, const Event& event);
+    void Enter(const Step& step, const Event& event);
+    // Time-outs: of an enumeration while changing, resetting and re-enumerating, of a mode.
+    void GoneIfDisconnected(const Step& step, const Event& event);
+    void EnumTimeoutChanging(const Step& step, const Event& event);
+    void ResetTimedOut(const Step& step, const Event& event);
+    void EnumTimeoutEnumerating(const Step& step, const Event& event);
+    void ModeTimedOut(const Step& step, const Event& event);
+    // The daemon's reset request.
+    void StartReset(const Step& step, const Event& event);
+    void RefuseReset(const Step& step, const Event& event);
+    // The other node kinds.
+    void HidUp(const Step& step, const Event& event);
+    void LinkEnded(const Step& step, const Event& event);
+    void Gone(const Step& step, const Event& event);
+    void NotSent(const Step& step, const Event& event);
+    void Ignore(const Step& step, const Event& event);
 
     // A request refused (failure answered) because of the state or a missing device node.
     bool RefuseInState(UMsgChMode* msg, E_MSGID result, std::initializer_list<E_CON_STATE> allowed);
     bool RefuseWithoutNode(UMsgChMode* msg, E_MSGID result, E_DEV_TYPE type);
 
-    // Enumeration time-outs of a changing and of an enumerating state.
-    void EnumTimeoutChanging(UMsgTimeout* msg, E_MSGID result, E_RESET kind, E_CON_STATE enumerating);
-    void EnumTimeoutEnumerating(UMsgTimeout* msg, E_MSGID result, E_RESET kind);
     // Resets repeated by enumeration time-outs after the one that entered the enumerating state.
     static constexpr int kMaxEnumRetry = 3;
 
@@ -204,6 +298,9 @@ private:
     std::shared_ptr<UListNode> m_lists;
     std::shared_ptr<UListItem> m_list_item;
     std::shared_ptr<UDevAccessor> m_dev_accessor;
+    // Held around the write of m_state in SetState, on the message thread, which alone runs
+    // the port's operations; GetState reads without it (only the tests call it, between
+    // messages). No other field is shared.
     std::mutex m_mutex;
 };
 
