@@ -1,3 +1,4 @@
+// Checks where each message id goes, with real clients on the running switch.
 #include "libwhorl/tests/WhorlTestClient.h"
 
 #include <gtest/gtest.h>

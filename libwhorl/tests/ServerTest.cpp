@@ -1,3 +1,4 @@
+// Checks the switch's server: framing, bounds, slow clients, the socket file and stop.
 #include "libwhorl/tests/WhorlTestClient.h"
 
 #include "libwhorl/Sources/Whorl.h"
