@@ -166,7 +166,8 @@ private:
     int Reset(E_RESET kind, std::uint16_t vid, std::uint16_t pid);
     void RemoveAndReset(E_RESET kind, unsigned char removePort, std::uint16_t vid, std::uint16_t pid);
 
-    // ---- the transition table (UPortTransitions.cpp) ----
+    // ---- the transition table (UPortTransitions.cpp); the actions are in UPortAttach.cpp,
+    // UPortModes.cpp and UPortNodeEvents.cpp ----
     // The events whose handling depends on the state.
     enum E_EVENT {
         EVENT_USB_ADD,
