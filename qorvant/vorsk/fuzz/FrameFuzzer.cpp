@@ -13,12 +13,12 @@
 #include "libmesquite/src/QlmMessage.h"
 #include "qorvant/vorsk/src/UClock.h"
 #include "qorvant/vorsk/src/UDevAccessor.h"
-#include "qorvant/vorsk/src/UFrame.h"
+#include "qorvant/vorsk/src/frames/UFrame.h"
 #include "qorvant/vorsk/src/UMessages.h"
-#include "qorvant/vorsk/src/UMount.h"
-#include "qorvant/vorsk/src/UMountOps.h"
+#include "qorvant/vorsk/src/mount/UMount.h"
+#include "qorvant/vorsk/src/mount/UMountOps.h"
 #include "qorvant/vorsk/src/USingleton.h"
-#include "qorvant/vorsk/src/UUsbBackend.h"
+#include "qorvant/vorsk/src/ports/UUsbBackend.h"
 #include "testsupport/FuzzSeeds.h"
 
 #include <algorithm>

@@ -3,10 +3,10 @@
 #include "libmesquite/src/Mesquite.h"
 #include "libmesquite/src/QlmKFrame.h"
 #include "libmesquite/src/QlmMessage.h"
-#include "qorvant/vorsk/src/UEventFrame.h"
-#include "qorvant/vorsk/src/UFrame.h"
-#include "qorvant/vorsk/src/ULog.h"
-#include "qorvant/vorsk/src/UMonitorFrame.h"
+#include "qorvant/vorsk/src/frames/UEventFrame.h"
+#include "qorvant/vorsk/src/frames/UFrame.h"
+#include "qorvant/vorsk/src/base/ULog.h"
+#include "qorvant/vorsk/src/frames/UMonitorFrame.h"
 
 #include <new>
 #include <vector>

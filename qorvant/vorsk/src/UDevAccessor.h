@@ -1,7 +1,7 @@
 #pragma once
 
 #include "qorvant/vorsk/src/UTypes.h"
-#include "qorvant/vorsk/src/UUsbBackend.h"
+#include "qorvant/vorsk/src/ports/UUsbBackend.h"
 
 #include <cstdint>
 #include <memory>

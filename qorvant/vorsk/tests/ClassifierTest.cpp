@@ -1,6 +1,6 @@
-#include "qorvant/vorsk/src/UDevClassifier.h"
+#include "qorvant/vorsk/src/nodes/UDevClassifier.h"
 
-#include "qorvant/vorsk/src/MtpDeviceTable.h"
+#include "qorvant/vorsk/src/nodes/MtpDeviceTable.h"
 #include "qorvant/vorsk/tests/VorskTest.h"
 
 #include <gtest/gtest.h>

@@ -1,5 +1,5 @@
-#include "qorvant/vorsk/src/UDevData.h"
-#include "qorvant/vorsk/src/UNetLinkData.h"
+#include "qorvant/vorsk/src/netlink/UDevData.h"
+#include "qorvant/vorsk/src/netlink/UNetLinkData.h"
 
 #include "qorvant/vorsk/tests/Uevents.h"
 #include "qorvant/vorsk/tests/VorskTest.h"

@@ -1,8 +1,8 @@
-#include "qorvant/vorsk/src/UFrame.h"
+#include "qorvant/vorsk/src/frames/UFrame.h"
 
 #include "platform/shm/SsmInterface.h"
-#include "qorvant/vorsk/src/UListPortState.h"
-#include "qorvant/vorsk/src/UPaths.h"
+#include "qorvant/vorsk/src/lists/UListPortState.h"
+#include "qorvant/vorsk/src/base/UPaths.h"
 #include "qorvant/vorsk/tests/AttachFixture.h"
 #include "qorvant/vorsk/tests/FrameFixture.h"
 #include "testsupport/IsolatedCases.h"

@@ -1,10 +1,10 @@
-#include "qorvant/vorsk/src/UListItem.h"
+#include "qorvant/vorsk/src/items/UListItem.h"
 
 #include "common/IpcPeerId.h"
 #include "platform/plumex/LogCapture.h"
-#include "qorvant/vorsk/src/UItemVoltageSupply.h"
-#include "qorvant/vorsk/src/UNotifier.h"
-#include "qorvant/vorsk/src/UPort.h"
+#include "qorvant/vorsk/src/items/UItemVoltageSupply.h"
+#include "qorvant/vorsk/src/frames/UNotifier.h"
+#include "qorvant/vorsk/src/ports/UPort.h"
 #include "qorvant/vorsk/tests/FakeClock.h"
 #include "qorvant/vorsk/tests/VorskTest.h"
 

@@ -1,6 +1,6 @@
-#include "qorvant/vorsk/src/UBlkid.h"
-#include "qorvant/vorsk/src/UMount.h"
-#include "qorvant/vorsk/src/UPaths.h"
+#include "qorvant/vorsk/src/mount/UBlkid.h"
+#include "qorvant/vorsk/src/mount/UMount.h"
+#include "qorvant/vorsk/src/base/UPaths.h"
 
 #include "platform/plumex/LogCapture.h"
 

@@ -1,4 +1,4 @@
-#include "qorvant/vorsk/src/UNotifier.h"
+#include "qorvant/vorsk/src/frames/UNotifier.h"
 
 #include "common/IpcPeerId.h"
 #include "platform/jorn/testing/JornPeer.h"

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "libmesquite/include/TarqMessages.h"
-#include "qorvant/vorsk/src/UListPortState.h"
+#include "qorvant/vorsk/src/lists/UListPortState.h"
 #include "qorvant/vorsk/tests/AttachFixture.h"
 #include "qorvant/vorsk/tests/ScriptedUsb.h"
 

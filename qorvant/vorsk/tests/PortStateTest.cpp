@@ -1,6 +1,6 @@
 #include "qorvant/vorsk/tests/PortFixture.h"
 
-#include "qorvant/vorsk/src/UPaths.h"
+#include "qorvant/vorsk/src/base/UPaths.h"
 #include "testsupport/IsolatedCases.h"
 
 #include <gtest/gtest.h>

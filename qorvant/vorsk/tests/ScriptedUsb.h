@@ -1,6 +1,6 @@
 #pragma once
 
-#include "qorvant/vorsk/src/UUsbBackend.h"
+#include "qorvant/vorsk/src/ports/UUsbBackend.h"
 
 #include <cstdint>
 #include <functional>

@@ -1,4 +1,4 @@
-#include "qorvant/vorsk/src/USetting.h"
+#include "qorvant/vorsk/src/base/USetting.h"
 
 #include "common/IpcPeerId.h"
 #include "platform/jorn/testing/JornPeer.h"

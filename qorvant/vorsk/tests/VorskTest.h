@@ -1,6 +1,6 @@
 #pragma once
 
-#include "qorvant/vorsk/src/UOutput.h"
+#include "qorvant/vorsk/src/frames/UOutput.h"
 #include "testsupport/TempDir.h"
 
 #include <gtest/gtest.h>

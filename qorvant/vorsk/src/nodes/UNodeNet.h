@@ -1,0 +1,15 @@
+#pragma once
+
+#include "qorvant/vorsk/src/nodes/UNode.h"
+
+namespace qlm::usb {
+
+// A network interface: its add and remove go to the port machine with the device's port.
+class UNodeNet : public UNode {
+public:
+    using UNode::UNode;
+    void ActionAdd(UEventData* data) override;
+    void ActionRemove() override;
+};
+
+} // namespace qlm::usb
