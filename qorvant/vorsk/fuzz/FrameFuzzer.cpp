@@ -68,6 +68,7 @@ public:
     void Wait(std::unique_lock<std::mutex>&, std::condition_variable&, const std::function<bool()>&) override {}
 
 private:
+    // Guards mNow: the frames' threads read it and move it on through their waits.
     std::mutex mMutex;
     timespec mNow{1000, 0};
 };

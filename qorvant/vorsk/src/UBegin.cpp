@@ -1,3 +1,4 @@
+// Starts and stops the USB device service's three frames on the process's IPC hub.
 #include "qorvant/vorsk/src/UBegin.h"
 
 #include "libmesquite/src/Mesquite.h"

@@ -1,3 +1,4 @@
+// Talks to devices: accessory-mode switches, capability queries, port resets and hub modes.
 #include "qorvant/vorsk/src/UDevAccessor.h"
 
 #include "qorvant/vorsk/src/UClock.h"

@@ -1,3 +1,4 @@
+// Checks the device accessor against scripted devices.
 #include "qorvant/vorsk/src/UDevAccessor.h"
 
 #include "qorvant/vorsk/src/ports/UPort.h"

@@ -1,4 +1,5 @@
 #pragma once
+// A device tree below a private sysfs root, fed with uevents, for the attach tests.
 
 #include "common/IpcPeerId.h"
 #include "qorvant/vorsk/src/netlink/UDev.h"

@@ -1,3 +1,4 @@
+// Checks devices attaching and leaving through uevents, and what the service reports.
 #include "qorvant/vorsk/tests/AttachFixture.h"
 #include "testsupport/IsolatedCases.h"
 

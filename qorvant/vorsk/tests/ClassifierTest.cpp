@@ -1,3 +1,4 @@
+// Checks the classification of USB devices by ids and interfaces.
 #include "qorvant/vorsk/src/nodes/UDevClassifier.h"
 
 #include "qorvant/vorsk/src/nodes/MtpDeviceTable.h"

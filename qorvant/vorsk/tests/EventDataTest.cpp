@@ -1,3 +1,4 @@
+// Checks the event data of uevents and of the start-up scan.
 #include "qorvant/vorsk/src/netlink/UDevData.h"
 #include "qorvant/vorsk/src/netlink/UNetLinkData.h"
 

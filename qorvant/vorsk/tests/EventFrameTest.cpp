@@ -1,3 +1,4 @@
+// Checks the event frame: socket retries, the scan and the uevent loop.
 #include "qorvant/vorsk/src/frames/UEventFrame.h"
 
 #include "common/IpcPeerId.h"

@@ -1,3 +1,4 @@
+// Checks the message frame on the process's real hub.
 #include "qorvant/vorsk/src/frames/UFrame.h"
 
 #include "platform/shm/SsmInterface.h"

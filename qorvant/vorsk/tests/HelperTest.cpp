@@ -1,3 +1,4 @@
+// Checks the path, file and program helpers.
 #include "qorvant/vorsk/src/base/UMisc.h"
 #include "qorvant/vorsk/src/ports/UPort.h"
 

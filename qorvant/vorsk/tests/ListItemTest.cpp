@@ -1,3 +1,4 @@
+// Checks the monitor list and its items.
 #include "qorvant/vorsk/src/items/UListItem.h"
 
 #include "common/IpcPeerId.h"

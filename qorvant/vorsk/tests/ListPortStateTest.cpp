@@ -1,3 +1,4 @@
+// Checks the port list's routing of messages to the port states.
 #include "qorvant/vorsk/tests/PortFixture.h"
 #include "testsupport/IsolatedCases.h"
 

@@ -1,3 +1,4 @@
+// Checks mounting below the mount root and its refusals.
 #include "qorvant/vorsk/src/mount/UBlkid.h"
 #include "qorvant/vorsk/src/mount/UMount.h"
 #include "qorvant/vorsk/src/base/UPaths.h"

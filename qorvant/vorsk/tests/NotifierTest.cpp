@@ -1,3 +1,4 @@
+// Checks what the notifier sends and what it withholds.
 #include "qorvant/vorsk/src/frames/UNotifier.h"
 
 #include "common/IpcPeerId.h"

@@ -1,4 +1,5 @@
 #pragma once
+// The port machines end to end on a device tree, scripted phones and simulated time.
 
 #include "libmesquite/include/TarqMessages.h"
 #include "qorvant/vorsk/src/lists/UListPortState.h"

@@ -1,3 +1,4 @@
+// Checks the port state machine through attach, switches, resets and time-outs.
 #include "qorvant/vorsk/tests/PortFixture.h"
 
 #include "qorvant/vorsk/src/base/UPaths.h"

@@ -1,4 +1,5 @@
 #pragma once
+// Scripted USB devices that record control transfers and answer them.
 
 #include "qorvant/vorsk/src/ports/UUsbBackend.h"
 

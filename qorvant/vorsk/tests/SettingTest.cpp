@@ -1,3 +1,4 @@
+// Checks the settings blocks and the diagnosis settings.
 #include "qorvant/vorsk/src/base/USetting.h"
 
 #include "common/IpcPeerId.h"

@@ -1,3 +1,4 @@
+// Checks the service's start and stop and the threads it runs.
 #include "qorvant/vorsk/src/UBegin.h"
 
 #include "common/IpcPeerId.h"

@@ -1,4 +1,5 @@
 #pragma once
+// The USB device service's log context, levels and print call.
 
 #include "platform/plumex/plumex.h"
 

@@ -1,3 +1,4 @@
+// Text, sysfs-attribute, file and program helpers of the USB device service.
 #include "qorvant/vorsk/src/base/UMisc.h"
 
 #include "qorvant/vorsk/src/base/ULog.h"

@@ -1,4 +1,5 @@
 #pragma once
+// Text, sysfs-attribute, file and program helpers of the USB device service.
 
 #include <cstddef>
 #include <cstdint>

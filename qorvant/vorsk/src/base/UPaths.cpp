@@ -1,3 +1,4 @@
+// The roots of the service's absolute paths, read from the environment.
 #include "qorvant/vorsk/src/base/UPaths.h"
 
 #include "common/Settings.h"

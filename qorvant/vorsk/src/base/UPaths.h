@@ -1,4 +1,5 @@
 #pragma once
+// The roots of every absolute path of the USB device service, movable by settings.
 
 #include <string>
 

@@ -1,3 +1,4 @@
+// The service's settings from diagnosis, the start-up scan and the shared-memory test blocks.
 #include "qorvant/vorsk/src/base/USetting.h"
 
 #include "common/IpcPeerId.h"

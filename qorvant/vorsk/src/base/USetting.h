@@ -1,4 +1,5 @@
 #pragma once
+// Settings that change how the service reports and tests.
 
 #include "platform/shm/SsmInterface.h"
 #include "qorvant/vorsk/src/UMessages.h"
@@ -48,6 +49,9 @@ private:
     ssmInterface mSsm;
     E_USB_CODING m_coding = USB_CODING_3;
     E_USB_ADAPTION m_adaption[5] = {};
+    // Guards the fields below it: written by the message thread "qlm_uframe" (diagnosis
+    // requests) and the event thread "qlm_uevent" (the scanning flag), read by every thread
+    // that reports through the notifier (the three frames' threads).
     mutable std::mutex mMutex;
     StShmUsbCertPersist m_persist{};
     StShmUsbCert m_cert{};

@@ -1,3 +1,4 @@
+// The event frame: opens the uevent socket, runs the start-up scan and the uevent loop.
 #include "qorvant/vorsk/src/frames/UEventFrame.h"
 
 #include "common/Settings.h"

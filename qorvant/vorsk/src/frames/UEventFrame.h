@@ -1,4 +1,5 @@
 #pragma once
+// The event frame of the USB device service (thread "qlm_uevent").
 
 #include "libmesquite/include/MsgId.h"
 #include "platform/jorn/Frame.h"
@@ -55,6 +56,8 @@ private:
     std::unique_ptr<UDev> m_dev;
     std::shared_ptr<USetting> m_setting;
     State m_state = STATE_NONE;
+    // Guards m_stopping: the event thread "qlm_uevent" waits under it between tries to open its
+    // socket; Stop() sets the flag from the stopping thread.
     std::mutex m_stopMutex;
     std::condition_variable m_stopChanged;
     bool m_stopping = false;

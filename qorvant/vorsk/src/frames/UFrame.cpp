@@ -1,3 +1,4 @@
+// The message frame: checks each message on queue "USB" and hands it to its handler.
 #include "qorvant/vorsk/src/frames/UFrame.h"
 
 #include "common/IpcPeerId.h"

@@ -1,4 +1,5 @@
 #pragma once
+// The message frame of the USB device service, on queue "USB" (thread "qlm_uframe").
 
 #include "libmesquite/include/MsgId.h"
 #include "platform/jorn/Frame.h"

@@ -1,3 +1,4 @@
+// The monitor frame: runs the monitor items, one pass per call.
 #include "qorvant/vorsk/src/frames/UMonitorFrame.h"
 
 #include "qorvant/vorsk/src/items/UListItem.h"

@@ -1,4 +1,5 @@
 #pragma once
+// The monitor frame of the USB device service (thread "qlm_umonitor").
 
 #include "platform/jorn/Frame.h"
 

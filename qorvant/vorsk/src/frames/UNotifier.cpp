@@ -1,3 +1,4 @@
+// The service's way out: internal messages to its queues and packets to other processes.
 #include "qorvant/vorsk/src/frames/UNotifier.h"
 
 #include "common/IpcPeerId.h"

@@ -1,4 +1,5 @@
 #pragma once
+// The only way out of the USB device service: internal messages and packets to peers.
 
 #include "qorvant/vorsk/src/UMessages.h"
 #include "qorvant/vorsk/src/frames/UOutput.h"

@@ -1,3 +1,4 @@
+// The hub's queues and the process's IPC endpoint as the notifier's output.
 #include "qorvant/vorsk/src/frames/UOutput.h"
 
 #include "libmesquite/src/Mesquite.h"

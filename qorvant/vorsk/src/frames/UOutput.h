@@ -1,4 +1,5 @@
 #pragma once
+// Where the notifier's messages and packets go.
 
 #include "platform/jorn/Interface.h"
 #include "platform/jorn/Message.h"

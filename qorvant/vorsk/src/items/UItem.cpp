@@ -1,3 +1,4 @@
+// The common part of the monitor list's timed items.
 #include "qorvant/vorsk/src/items/UItem.h"
 
 #include "qorvant/vorsk/src/UClock.h"

@@ -1,4 +1,5 @@
 #pragma once
+// One piece of timed work of the monitor list.
 
 #include "qorvant/vorsk/src/UTypes.h"
 

@@ -1,3 +1,4 @@
+// Retries of the CarPlay capability check.
 #include "qorvant/vorsk/src/items/UItemCarplayCapa.h"
 
 #include "qorvant/vorsk/src/base/ULog.h"

@@ -1,4 +1,5 @@
 #pragma once
+// Retries of the CarPlay capability check.
 
 #include "qorvant/vorsk/src/items/UItem.h"
 

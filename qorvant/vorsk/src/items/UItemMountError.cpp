@@ -1,3 +1,4 @@
+// The delayed report of a disk that could not be mounted.
 #include "qorvant/vorsk/src/items/UItemMountError.h"
 
 #include "qorvant/vorsk/src/base/ULog.h"

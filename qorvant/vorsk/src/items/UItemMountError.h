@@ -1,4 +1,5 @@
 #pragma once
+// The delayed report of a disk that could not be mounted.
 
 #include "qorvant/vorsk/src/items/UItem.h"
 #include "qorvant/vorsk/src/UMessages.h"

@@ -1,3 +1,4 @@
+// Recovery of a hub port after an over-current.
 #include "qorvant/vorsk/src/items/UItemOverCurrent.h"
 
 #include "qorvant/vorsk/src/UClock.h"

@@ -1,4 +1,5 @@
 #pragma once
+// Recovery of a hub port after an over-current.
 
 #include "qorvant/vorsk/src/items/UItem.h"
 

@@ -1,3 +1,4 @@
+// The mode-change, enumeration and CarPlay enumeration time-outs.
 #include "qorvant/vorsk/src/items/UItemTimeout.h"
 
 #include "qorvant/vorsk/src/base/ULog.h"

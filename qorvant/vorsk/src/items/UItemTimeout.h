@@ -1,4 +1,5 @@
 #pragma once
+// The mode-change, enumeration and CarPlay enumeration time-outs.
 
 #include "qorvant/vorsk/src/items/UItem.h"
 

@@ -1,3 +1,4 @@
+// Watch of the hub temperature and the voltage supply it decides.
 #include "qorvant/vorsk/src/items/UItemVoltageSupply.h"
 
 #include "qorvant/vorsk/src/UClock.h"

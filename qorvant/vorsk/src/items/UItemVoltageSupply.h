@@ -1,4 +1,5 @@
 #pragma once
+// Watch of the hub temperature and the voltage supply it decides.
 
 #include "qorvant/vorsk/src/items/UItem.h"
 

@@ -1,3 +1,4 @@
+// The list of the service's timed work, run by the monitor thread.
 #include "qorvant/vorsk/src/items/UListItem.h"
 
 #include "qorvant/vorsk/src/UClock.h"

@@ -1,4 +1,5 @@
 #pragma once
+// The list of the service's timed work, run by the monitor thread.
 
 #include "qorvant/vorsk/src/items/UItem.h"
 #include "qorvant/vorsk/src/UMessages.h"
@@ -63,6 +64,9 @@ private:
 
     std::vector<std::unique_ptr<UItem>> mItems;
     UNotifier* mNotifier = nullptr;
+    // Guards mItems, mNotifier, mAdded and mStopping: the monitor thread "qlm_umonitor" runs
+    // the items and waits under it on mChanged; the message and event threads add and delete
+    // items; the _l functions run with it held.
     mutable std::mutex mMutex;
     std::condition_variable mChanged;
     bool mAdded = false;

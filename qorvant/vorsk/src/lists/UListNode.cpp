@@ -1,3 +1,4 @@
+// The tree of the devices the service was told about, and its look-ups.
 #include "qorvant/vorsk/src/lists/UListNode.h"
 
 #include "qorvant/vorsk/src/base/ULog.h"

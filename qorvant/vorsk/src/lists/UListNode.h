@@ -1,4 +1,5 @@
 #pragma once
+// The tree of the devices the service was told about.
 
 #include "qorvant/vorsk/src/nodes/UNode.h"
 
@@ -52,6 +53,8 @@ private:
     std::shared_ptr<UNode> FindParentUsbNode_l(const UNode* node, int usbType) const;
 
     std::vector<std::shared_ptr<UNode>> mNodes;
+    // Guards mNodes (not the nodes): the event thread "qlm_uevent" inserts and removes nodes,
+    // the message thread "qlm_uframe" looks them up; the _l functions run with it held.
     mutable std::mutex mMutex;
 };
 

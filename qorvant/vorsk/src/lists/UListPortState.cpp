@@ -1,3 +1,4 @@
+// The port states, one per port number, and the routing of messages to them.
 #include "qorvant/vorsk/src/lists/UListPortState.h"
 
 #include "qorvant/vorsk/src/base/ULog.h"

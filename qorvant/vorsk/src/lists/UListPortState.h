@@ -1,4 +1,5 @@
 #pragma once
+// The port states, one per port number, and the routing of messages to them.
 
 #include "qorvant/vorsk/src/UMessages.h"
 #include "qorvant/vorsk/src/ports/UPortState.h"
@@ -68,6 +69,8 @@ private:
     unsigned char m_hicar_port = 0;
     UNotifier* m_notifier = nullptr;
     std::vector<std::unique_ptr<UPortState>> m_port_lists;
+    // Guards m_port_lists (not the port states in it): taken by the message thread "qlm_uframe"
+    // as it finds and makes port states, and by DeleteAllPortStates.
     std::mutex m_mutex;
 };
 

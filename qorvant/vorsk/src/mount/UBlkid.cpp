@@ -1,3 +1,4 @@
+// Label, UUID and file-system type of a block device, from the blkid tool.
 #include "qorvant/vorsk/src/mount/UBlkid.h"
 
 #include "qorvant/vorsk/src/base/ULog.h"

@@ -1,4 +1,5 @@
 #pragma once
+// Label, UUID and file-system type of a block device, from the blkid tool.
 
 #include <optional>
 #include <string>

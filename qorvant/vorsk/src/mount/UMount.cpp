@@ -1,3 +1,4 @@
+// Mounting and unmounting of storage below the service's mount root.
 #include "qorvant/vorsk/src/mount/UMount.h"
 
 #include "common/Settings.h"

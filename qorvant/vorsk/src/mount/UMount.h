@@ -1,4 +1,5 @@
 #pragma once
+// Mounting and unmounting of storage below the service's mount root.
 
 #include "qorvant/vorsk/src/mount/UMountOps.h"
 #include "qorvant/vorsk/src/mount/UPermissionWalk.h"

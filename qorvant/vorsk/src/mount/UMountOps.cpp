@@ -1,3 +1,4 @@
+// The real mount system calls.
 #include "qorvant/vorsk/src/mount/UMountOps.h"
 
 #include <cerrno>

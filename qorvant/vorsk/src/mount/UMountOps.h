@@ -1,4 +1,5 @@
 #pragma once
+// The mount system calls, as the service uses them; tests give their own.
 
 #include <string>
 

@@ -1,3 +1,4 @@
+// Hands the tree of a mounted file system to the media user, on a thread of its own.
 #include "qorvant/vorsk/src/mount/UPermissionWalk.h"
 
 #include "qorvant/vorsk/src/base/ULog.h"

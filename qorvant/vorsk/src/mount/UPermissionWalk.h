@@ -1,4 +1,5 @@
 #pragma once
+// Hands the tree of a mounted file system to the media user.
 
 #include <atomic>
 #include <cstddef>

@@ -1,3 +1,4 @@
+// The start-up scan of the USB and block devices present, through libudev.
 #include "qorvant/vorsk/src/netlink/UDev.h"
 
 #include "qorvant/vorsk/src/lists/UListNode.h"

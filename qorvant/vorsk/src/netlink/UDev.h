@@ -1,4 +1,5 @@
 #pragma once
+// The start-up scan of the USB and block devices present, through libudev.
 
 #include "qorvant/vorsk/src/netlink/UDevData.h"
 

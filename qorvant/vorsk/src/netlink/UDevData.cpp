@@ -1,3 +1,4 @@
+// Event data of a device found by the start-up scan.
 #include "qorvant/vorsk/src/netlink/UDevData.h"
 
 #include "qorvant/vorsk/src/base/ULog.h"

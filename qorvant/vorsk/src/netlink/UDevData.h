@@ -1,4 +1,5 @@
 #pragma once
+// Event data of a device found by the start-up scan.
 
 #include "qorvant/vorsk/src/nodes/UEventData.h"
 

@@ -1,3 +1,4 @@
+// The uevent loop of the event thread: one kernel uevent at a time into the device tree.
 #include "qorvant/vorsk/src/netlink/UNetLink.h"
 
 #include "qorvant/vorsk/src/lists/UListNode.h"

@@ -1,4 +1,5 @@
 #pragma once
+// The uevent loop of the event thread.
 
 #include "qorvant/vorsk/src/netlink/UNetLinkData.h"
 #include "qorvant/vorsk/src/netlink/UUeventSource.h"

@@ -1,3 +1,4 @@
+// Event data of one kernel uevent datagram.
 #include "qorvant/vorsk/src/netlink/UNetLinkData.h"
 
 #include "qorvant/vorsk/src/base/ULog.h"

@@ -1,4 +1,5 @@
 #pragma once
+// Event data of one kernel uevent datagram.
 
 #include "qorvant/vorsk/src/nodes/UEventData.h"
 

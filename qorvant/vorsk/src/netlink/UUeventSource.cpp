@@ -1,3 +1,4 @@
+// The sources of kernel uevent datagrams: the netlink socket, a test's socket or feed.
 #include "qorvant/vorsk/src/netlink/UUeventSource.h"
 
 #include "common/Settings.h"
@@ -19,6 +20,8 @@ namespace qlm::usb {
 
 namespace {
 
+// Guards gMaker: the event thread "qlm_uevent" reads it as it opens its source; a test sets it
+// from its own thread. Not held while the maker runs.
 std::mutex gMakerMutex;
 UUeventSource::Maker gMaker;
 

@@ -1,4 +1,5 @@
 #pragma once
+// Where kernel uevent datagrams come from.
 
 #include <cstddef>
 #include <functional>

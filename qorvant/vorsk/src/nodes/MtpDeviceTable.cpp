@@ -1,3 +1,4 @@
+// The MTP device table, looked up in libmtp loaded on first use.
 #include "qorvant/vorsk/src/nodes/MtpDeviceTable.h"
 
 #include <libmtp.h>

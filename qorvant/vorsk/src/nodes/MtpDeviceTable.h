@@ -1,4 +1,5 @@
 #pragma once
+// The MTP device table: whether a device is a known MTP device.
 
 #include <cstdint>
 

@@ -1,3 +1,4 @@
+// Decides what a USB device is from its ids and then from its interfaces.
 #include "qorvant/vorsk/src/nodes/UDevClassifier.h"
 
 #include "qorvant/vorsk/src/nodes/MtpDeviceTable.h"

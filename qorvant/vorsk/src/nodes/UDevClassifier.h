@@ -1,4 +1,5 @@
 #pragma once
+// Decides what a USB device is from its ids and then from its interfaces.
 
 #include "qorvant/vorsk/src/UTypes.h"
 

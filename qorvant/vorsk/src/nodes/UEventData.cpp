@@ -1,3 +1,4 @@
+// What a node learns of one device event.
 #include "qorvant/vorsk/src/nodes/UEventData.h"
 
 #include "qorvant/vorsk/src/base/ULog.h"

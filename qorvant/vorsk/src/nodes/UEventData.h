@@ -1,4 +1,5 @@
 #pragma once
+// What a node learns of one device event.
 
 #include "qorvant/vorsk/src/base/ULog.h"
 #include "qorvant/vorsk/src/UTypes.h"

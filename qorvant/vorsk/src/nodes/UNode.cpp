@@ -1,3 +1,4 @@
+// The common part of the device tree's nodes.
 #include "qorvant/vorsk/src/nodes/UNode.h"
 
 #include "qorvant/vorsk/src/base/ULog.h"

@@ -1,4 +1,5 @@
 #pragma once
+// One kernel object in the device tree.
 
 #include "libmesquite/include/MsgId.h"
 #include "qorvant/vorsk/src/ports/UPort.h"

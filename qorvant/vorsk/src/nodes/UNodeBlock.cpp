@@ -1,3 +1,4 @@
+// The node of a block device: its file systems mounted and reported.
 #include "qorvant/vorsk/src/nodes/UNodeBlock.h"
 
 #include "qorvant/vorsk/src/nodes/UEventData.h"

@@ -1,4 +1,5 @@
 #pragma once
+// The node of a block device (a disk or one of its partitions).
 
 #include "qorvant/vorsk/src/mount/UBlkid.h"
 #include "qorvant/vorsk/src/UMessages.h"
@@ -55,6 +56,8 @@ private:
     E_BLOCK_TYPE m_block_type = BLOCK_TYPE_NONE;
     std::string m_dev_name;
     std::string m_dev_node;
+    // Guards m_mount_path: the event thread "qlm_uevent" sets it when it mounts, the message
+    // thread "qlm_uframe" reads it for the diagnosis' test requests.
     mutable std::mutex mPathMutex;
     std::string m_mount_path;
     std::int32_t m_total_partitions = 0;

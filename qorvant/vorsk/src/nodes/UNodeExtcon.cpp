@@ -1,3 +1,4 @@
+// An extcon device, whose state is only logged.
 #include "qorvant/vorsk/src/nodes/UNodeExtcon.h"
 
 #include "qorvant/vorsk/src/nodes/UEventData.h"

@@ -1,4 +1,5 @@
 #pragma once
+// An extcon device, whose state is only logged.
 
 #include "qorvant/vorsk/src/nodes/UNode.h"
 

@@ -1,3 +1,4 @@
+// A HID device, whose add and remove go to the port machine.
 #include "qorvant/vorsk/src/nodes/UNodeHidraw.h"
 
 #include "qorvant/vorsk/src/nodes/UEventData.h"

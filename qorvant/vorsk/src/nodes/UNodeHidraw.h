@@ -1,4 +1,5 @@
 #pragma once
+// A HID device, whose add and remove go to the port machine.
 
 #include "qorvant/vorsk/src/nodes/UNode.h"
 

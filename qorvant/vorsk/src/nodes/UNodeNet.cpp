@@ -1,3 +1,4 @@
+// A network interface, whose add and remove go to the port machine.
 #include "qorvant/vorsk/src/nodes/UNodeNet.h"
 
 #include "qorvant/vorsk/src/nodes/UEventData.h"

@@ -1,3 +1,4 @@
+// A serial device, whose add, change and remove go to the port machine.
 #include "qorvant/vorsk/src/nodes/UNodeTty.h"
 
 #include "qorvant/vorsk/src/nodes/UEventData.h"

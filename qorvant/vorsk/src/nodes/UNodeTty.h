@@ -1,4 +1,5 @@
 #pragma once
+// A serial device, whose add, change and remove go to the port machine.
 
 #include "qorvant/vorsk/src/nodes/UNode.h"
 

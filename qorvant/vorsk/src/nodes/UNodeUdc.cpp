@@ -1,3 +1,4 @@
+// The head unit's own USB device controller (gadget side).
 #include "qorvant/vorsk/src/nodes/UNodeUdc.h"
 
 #include "qorvant/vorsk/src/nodes/UEventData.h"

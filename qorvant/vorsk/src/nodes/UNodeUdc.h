@@ -1,4 +1,5 @@
 #pragma once
+// The head unit's own USB device controller (gadget side).
 
 #include "qorvant/vorsk/src/nodes/UNode.h"
 

@@ -1,3 +1,4 @@
+// The node of a USB device or interface: classification, reports and hub handling.
 #include "qorvant/vorsk/src/nodes/UNodeUsb.h"
 
 #include "qorvant/vorsk/src/UClock.h"

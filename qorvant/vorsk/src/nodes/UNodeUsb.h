@@ -1,4 +1,5 @@
 #pragma once
+// The node of a USB device or of one of its interfaces.
 
 #include "qorvant/vorsk/src/nodes/UDevClassifier.h"
 #include "qorvant/vorsk/src/UMessages.h"
@@ -79,6 +80,8 @@ private:
     std::atomic<std::uint8_t> m_num_endpoints{0};
     std::atomic<std::uint8_t> m_class{0};
     std::atomic<std::uint8_t> m_speed{0xFF};
+    // Guards the three texts below: the event thread "qlm_uevent" reads them from the tree,
+    // the message thread "qlm_uframe" copies them into its records.
     mutable std::mutex mTextMutex;
     std::optional<std::string> m_manufacturer;  // the interface text on an interface node
     std::optional<std::string> m_serial;

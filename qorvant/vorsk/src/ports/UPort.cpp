@@ -1,3 +1,4 @@
+// Head-unit port numbers of devices and the board's host-controller path.
 #include "qorvant/vorsk/src/ports/UPort.h"
 
 #include "qorvant/vorsk/src/base/ULog.h"

@@ -1,4 +1,5 @@
 #pragma once
+// Head-unit port numbers of devices and the board's host-controller path.
 
 #include <atomic>
 #include <cstdint>

@@ -1,3 +1,4 @@
+// The device accessor's libusb backend.
 #include "qorvant/vorsk/src/ports/UUsbBackend.h"
 
 #include "qorvant/vorsk/src/base/ULog.h"

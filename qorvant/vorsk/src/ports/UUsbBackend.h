@@ -1,4 +1,5 @@
 #pragma once
+// An open USB device and the backend that finds and opens devices.
 
 #include <cstdint>
 #include <memory>
