@@ -7,6 +7,7 @@
 #include "qorvant/vorsk/tests/AttachFixture.h"
 #include "qorvant/vorsk/tests/FrameFixture.h"
 #include "testsupport/IsolatedCases.h"
+#include "testsupport/LogMatchers.h"
 
 #include <gtest/gtest.h>
 
@@ -97,7 +98,7 @@ TEST_F(FrameTest, InternalMessagesWithoutHandlerOrTooShortAreDropped)
         plumex::LogCapture log;
         deliverMessage(c.id, c.length);
         if (c.logged != nullptr) {
-            EXPECT_TRUE(log.contains(c.logged));
+            EXPECT_THAT(log, zorv::test::Logged(c.logged));
         }
         EXPECT_FALSE(mSetting->IsScaning());
     }

@@ -9,6 +9,7 @@
 #include "testsupport/ChildProcess.h"
 #include "testsupport/IsolatedCases.h"
 #include "testsupport/WaitFor.h"
+#include "testsupport/LogMatchers.h"
 
 #include <gtest/gtest.h>
 
@@ -65,8 +66,8 @@ TEST_F(StartTest, ServiceStartsItsThreeFramesScansAndStopsThemAgain)
     {
         plumex::LogCapture log;
         auto service = std::make_unique<UBegin>();
-        EXPECT_TRUE(log.contains("vorsk start"));
-        EXPECT_TRUE(log.contains("vorsk ready"));
+        EXPECT_THAT(log, zorv::test::Logged("vorsk start"));
+        EXPECT_THAT(log, zorv::test::Logged("vorsk ready"));
 
         // The event frame's scan goes through the message frame to the daemon's queue.
         while (notices.size() < 2) {
