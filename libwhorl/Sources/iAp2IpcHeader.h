@@ -1,5 +1,4 @@
 #pragma once
-
 // The wire vocabulary of the iAP2 IPC socket: the 72-byte header in front of every message (host
 // byte order), the client kinds, application modes and connection paths, and the message ids the
 // switch acts on.

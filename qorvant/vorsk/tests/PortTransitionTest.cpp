@@ -174,8 +174,9 @@ TEST_F(PortTransitionTest, EveryEventInEveryStateDoesWhatItDid)
     phones[0].devPath = attachAndroid("1", kGoogle, kPixel, "SERIAL");
     phones[1].devPath = attachAndroid("2", kHuawei, kHuaweiPhone, "SERIAL");
     phones[2].devPath = attachApple("3", "SERIAL");
-    // The tree's paths and the temporary folders differ between runs; the trace names them.
-    const std::regex temporary("/tmp/zorv-test\\.[A-Za-z0-9]+(/tmp\\.[A-Za-z0-9]+)?");
+    // The tree's paths and the temporary folders (wherever TMPDIR puts them) differ between runs;
+    // the trace names them.
+    const std::regex temporary("[^ :]*zorv-test\\.[A-Za-z0-9]+(/tmp\\.[A-Za-z0-9]+)?");
     std::vector<std::string> lines;
     for (const Phone& phone : phones) {
         for (std::string line : trace(phone)) {
