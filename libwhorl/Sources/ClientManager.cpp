@@ -1,3 +1,4 @@
+// The switch's registry of clients: registration, pairing and look-ups under one mutex.
 #include "libwhorl/Sources/ClientManager.h"
 
 #include "libtundra/Sources/LOG/iAP2Log.h"

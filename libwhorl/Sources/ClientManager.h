@@ -1,4 +1,5 @@
 #pragma once
+// The switch's registry of clients: devices and applications by socket, and their pairings.
 
 #include <cstddef>
 #include <cstdint>
@@ -51,6 +52,9 @@ private:
     void unpairFrom_l(int fd);
 
     std::map<int, ClientInfo> mClientInfoMap;
+    // Guards mClientInfoMap for the whole of every operation; taken by the server thread
+    // "Whorl" (its routing, closing of clients and the forwarder's broadcasts); the _l functions
+    // run with it held.
     std::mutex mMutex;
 };
 

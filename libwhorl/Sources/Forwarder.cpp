@@ -1,3 +1,4 @@
+// Sends messages to the switch's clients without blocking, finishing partial sends from outboxes.
 #include "libwhorl/Sources/Forwarder.h"
 
 #include "libtundra/Sources/LOG/iAP2Log.h"

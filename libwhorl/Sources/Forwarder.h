@@ -1,4 +1,5 @@
 #pragma once
+// Sends messages to the switch's clients without blocking the server thread.
 
 #include "libwhorl/Sources/ClientManager.h"
 

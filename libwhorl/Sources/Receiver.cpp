@@ -1,3 +1,4 @@
+// The switch's server thread: the socket, the clients' connections and their framing.
 #include "libwhorl/Sources/Receiver.h"
 
 #include "libtundra/Sources/LOG/iAP2Log.h"

@@ -1,4 +1,5 @@
 #pragma once
+// The switch's server thread: accepts clients, reassembles their messages and routes each one.
 
 #include "libwhorl/Sources/ClientManager.h"
 #include "libwhorl/Sources/Forwarder.h"
@@ -83,6 +84,22 @@ private:
     void sendToAllApplications(const uint8_t* data, uint32_t length, int& status);
     void logRoutingFailure(int line);
 
+    // The routing table (ReceiverRouting.cpp): every id has one row; the routes that serve
+    // several rows.
+    struct Call;
+    struct Route;
+    static const Route* findRoute(uint32_t cmd);
+    static void notDefined(const Call& call);
+    static void unknown(Call& call);
+    void toPairedPeer(Call& call);
+    void toAllApplications(Call& call);
+    void toPairedAppOrAll(Call& call);
+    void startCarplay(Call& call);
+    void toAppByMode(Call& call);
+    void toCarPlayApp(Call& call);
+    void wifiConfigurationInformation(Call& call);
+    void toAllAppsAsDeviceData(Call& call);
+
     ClientManager* mClientManager;
     Forwarder* mForwarder;
     WhorlSettings mSettings;
@@ -93,6 +110,8 @@ private:
     int mEpollFd = -1;
     int mWakeFd = -1;
     bool bisReadyiAP2d = false;
+    // Guards mThreadStarted: the starting thread (startReceiveMsg) waits under it on
+    // mStartCondition until the server thread "Whorl" sets the flag as it begins.
     std::mutex mStartMutex;
     std::condition_variable mStartCondition;
     bool mThreadStarted = false;

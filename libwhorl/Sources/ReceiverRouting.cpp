@@ -10,15 +10,6 @@
 
 namespace whorl {
 
-namespace {
-
-bool inRange(uint32_t cmd, uint32_t first, uint32_t last)
-{
-    return cmd >= first && cmd <= last;
-}
-
-} // namespace
-
 void Receiver::logRoutingFailure(int line)
 {
     IAP2_LOGW("function[%s], line[%d] error[%d][%s]", "handleClientCommand", line, errno, strerror(errno));
@@ -73,11 +64,280 @@ void Receiver::sendToAllApplications(const uint8_t* data, uint32_t length, int& 
     }
 }
 
+// One message under way through the routing: what its header says and the status it leaves.
+struct Receiver::Call {
+    int fd;
+    uint32_t cmd;
+    int32_t appMode;
+    int32_t devicePath;
+    const uint8_t* data;
+    uint32_t length;
+    int status;
+};
+
+// The ids from first to last (both included) go by route.
+struct Receiver::Route {
+    uint32_t first;
+    uint32_t last;
+    void (*route)(Receiver& receiver, Call& call);
+};
+
+const Receiver::Route* Receiver::findRoute(uint32_t cmd)
+{
+    // By ascending id; each id has exactly one row.
+    static const Route kRoutes[] = {
+        {0, kLastUndefinedId, [](Receiver&, Call& c) { notDefined(c); }},
+        {kCmdToAllDevices, kCmdToAllDevices2,
+         [](Receiver& r, Call& c) {
+             r.mForwarder->broadcastMsg(DEVICE_TYPE, c.data, c.length, &c.status);
+             if (c.status != 0) {
+                 r.logRoutingFailure(__LINE__);
+             }
+         }},
+        {kCmdIdentificationSelect, kCmdIdentificationSelect,
+         [](Receiver& r, Call& c) {
+             r.sendToDeviceAtPath(c.devicePath, c.data, c.length, c.status,
+                                  "Couldn't sent IdentificationSelect because didn't find fd value of path",
+                                  [](int32_t path, int device) {
+                                      IAP2_LOGD("kCmdIdentificationSelect inPath[%s], fd[%d]", routerPathName(path),
+                                                device);
+                                  });
+         }},
+        {kCmdToPairedDevice, kCmdToPairedDevice, [](Receiver& r, Call& c) { r.toPairedPeer(c); }},
+        {kCmdRegisterApp, kCmdRegisterApp,
+         [](Receiver& r, Call& c) {
+             r.mClientManager->registerClient(c.fd, APPLICATION_TYPE, c.appMode, c.devicePath);
+             if (r.mClientManager->matchClient(c.fd, &c.status)) {
+                 r.mForwarder->sendiAP2dReady(c.fd, r.bisReadyiAP2d);
+             } else {
+                 r.logRoutingFailure(__LINE__);
+             }
+         }},
+        {kCmdNoAction, kCmdNoAction, [](Receiver&, Call&) {}},
+        {kCmdStartCarplay, kCmdStartCarplay2, [](Receiver& r, Call& c) { r.startCarplay(c); }},
+        {kCmdDisableBluetooth, kCmdDisableBluetooth,
+         [](Receiver& r, Call& c) {
+             r.sendToDeviceAtPath(iAP2_BT, c.data, c.length, c.status, nullptr, [](int32_t, int device) {
+                 IAP2_LOGD("### ReceiverDisabeBluetooth ############## fd : [%u]", static_cast<unsigned>(device));
+             });
+         }},
+        {kCmdStartCarplay3, kCmdStartCarplay3, [](Receiver& r, Call& c) { r.startCarplay(c); }},
+        {kCmdControlPathMsg, kCmdControlPathMsg,
+         [](Receiver& r, Call& c) {
+             r.sendToDeviceAtPath(iAP2_CONTROL, c.data, c.length, c.status,
+                                  "Couldn't sent Msg because didn't find fd value of path", nullptr);
+         }},
+        {kCmdControlPathMsg2, kCmdControlPathMsg2,
+         [](Receiver& r, Call& c) {
+             const int device = r.mClientManager->findDevicePath(DEVICE_TYPE, iAP2_CONTROL, &c.status);
+             if (c.status != 0) {
+                 r.logRoutingFailure(__LINE__);
+             } else if (device <= 0) {
+                 IAP2_LOGE("can't find iAP2_CONTROL Path");
+             } else {
+                 r.sendTo(device, c.data, c.length, c.status);
+             }
+         }},
+        {kCmdNotUseCarPlay, kCmdNotUseCarPlay,
+         [](Receiver& r, Call& c) {
+             r.sendToDeviceAtPath(c.devicePath, c.data, c.length, c.status,
+                                  "Couldn't sent NotUseCarPlay because didn't find fd value of path", nullptr);
+         }},
+        {kCmdiAP2ConfigData, kCmdiAP2ConfigData,
+         [](Receiver& r, Call& c) {
+             r.sendToDeviceAtPath(c.devicePath, c.data, c.length, c.status,
+                                  "Couldn't sent kCmdiAP2ConfigData because didn't find fd value of path",
+                                  [](int32_t path, int device) {
+                                      IAP2_LOGD("kCmdiAP2ConfigData inPath[%s], fd[%d]", routerPathName(path), device);
+                                  });
+         }},
+        {kFirstUnknownCmd, kLastUnknownCmd, [](Receiver&, Call& c) { unknown(c); }},
+        {kUndefinedCmdDataBoundary, kUndefinedCmdDataBoundary, [](Receiver&, Call& c) { notDefined(c); }},
+        {kFirstAppData, kLastAppData,
+         [](Receiver& r, Call& c) {
+             r.sendToDeviceAtPath(c.devicePath, c.data, c.length, c.status, "EAP App send to device.", nullptr);
+         }},
+        {kUndefinedEventBoundary, kUndefinedEventBoundary, [](Receiver&, Call& c) { notDefined(c); }},
+        {kEvtResetOrToPairedApp, kEvtResetOrToPairedApp2,
+         [](Receiver& r, Call& c) {
+             if (c.appMode == AM_NONE) {
+                 r.mClientManager->initClient(c.fd);
+             }
+             r.toPairedAppOrAll(c);
+         }},
+        {kEvtToPairedAppOrAll, kEvtToPairedAppOrAll, [](Receiver& r, Call& c) { r.toPairedAppOrAll(c); }},
+        {kEvtDeviceAppMode, kEvtDeviceAppMode,
+         [](Receiver& r, Call& c) {
+             if (c.appMode == AM_CARPLAY || c.appMode == AM_IPOD) {
+                 r.mClientManager->setMode(c.fd, c.appMode);
+                 if (r.mClientManager->matchClient(c.fd, &c.status)) {
+                     r.toAllApplications(c);
+                 } else {
+                     r.logRoutingFailure(__LINE__);
+                 }
+             } else {
+                 r.toAllApplications(c);
+             }
+         }},
+        {kEvtToPairedAppOrAll2, kEvtToPairedAppOrAll3, [](Receiver& r, Call& c) { r.toPairedAppOrAll(c); }},
+        {kEvtToAppByMode, kEvtToAppByMode, [](Receiver& r, Call& c) { r.toAppByMode(c); }},
+        {kEvtRegisterDevice, kEvtRegisterDevice,
+         [](Receiver& r, Call& c) {
+             if (r.mClientManager->registerClient(c.fd, DEVICE_TYPE, AM_NONE, c.devicePath) && !r.bisReadyiAP2d) {
+                 r.bisReadyiAP2d = true;
+                 r.mForwarder->sendiAP2dReadyToApp(true);
+             }
+         }},
+        {kEvtiAP2dReady, kEvtiAP2dReady,
+         [](Receiver& r, Call& c) {
+             r.bisReadyiAP2d = true;
+             r.toAllApplications(c);
+         }},
+        {kEvtToPairedAppOrAll4, kEvtToPairedAppOrAll4, [](Receiver& r, Call& c) { r.toPairedAppOrAll(c); }},
+        {kEvtToCarPlayApp, kEvtToCarPlayApp, [](Receiver& r, Call& c) { r.toCarPlayApp(c); }},
+        {kEvtLinkLossInformation, kEvtLinkLossInformation,
+         [](Receiver& r, Call& c) {
+             IAP2_LOGD("kEvtLinkLossInformation");
+             r.toCarPlayApp(c);
+         }},
+        {kEvtToAppByMode2, kEvtToAppByMode2, [](Receiver& r, Call& c) { r.toAppByMode(c); }},
+        {kEvtWiFiConfigurationInformation, kEvtWiFiConfigurationInformation,
+         [](Receiver& r, Call& c) { r.wifiConfigurationInformation(c); }},
+        {kEvtWiFiConfigurationInfoSend, kEvtWiFiConfigurationInfoSend,
+         [](Receiver& r, Call& c) {
+             r.sendToDeviceAtPath(iAP2_WIFI, c.data, c.length, c.status, nullptr, [](int32_t, int device) {
+                 IAP2_LOGD("### kEvtWiFiConfigurationInfoSend ############## fd : [%u]", static_cast<unsigned>(device));
+             });
+         }},
+        {kEvtWiFiConfigurationInformation2, kEvtWiFiConfigurationInformation2,
+         [](Receiver& r, Call& c) { r.wifiConfigurationInformation(c); }},
+        {kFirstUnknownEvt, kLastUnknownEvt, [](Receiver&, Call& c) { unknown(c); }},
+        {kEvtToPairedApp, kEvtToPairedApp, [](Receiver& r, Call& c) { r.toPairedPeer(c); }},
+        {kUndefinedDeviceDataBoundary, kUndefinedDeviceDataBoundary, [](Receiver&, Call& c) { notDefined(c); }},
+        {kDataToPairedPeer, kFirstDataToAllApps - 1, [](Receiver& r, Call& c) { r.toPairedPeer(c); }},
+        {kFirstDataToAllApps, kLastDataToAllApps, [](Receiver& r, Call& c) { r.toAllAppsAsDeviceData(c); }},
+        {kDataToAllAppsAndControl, kDataToAllAppsAndControl,
+         [](Receiver& r, Call& c) {
+             r.toAllApplications(c);
+             if (c.status != 0) {
+                 return;
+             }
+             const int device = r.mClientManager->findDevicePath(DEVICE_TYPE, iAP2_CONTROL, nullptr);
+             if (device > 0) {
+                 r.sendTo(device, c.data, c.length, c.status);
+             } else {
+                 IAP2_LOGE("can't find iAP2_CONTROL Path");
+             }
+         }},
+        {kDataToAllAppsAndControl + 1, kFirstDataToEaApp - 1, [](Receiver& r, Call& c) { r.toPairedPeer(c); }},
+        {kFirstDataToEaApp, kLastDataToEaApp,
+         [](Receiver& r, Call& c) {
+             const int application = r.mClientManager->findAppMode(AM_EA, nullptr);
+             bool sent = true;
+             if (application > 0) {
+                 IAP2_LOGI("############# Send To EAP App #############");
+                 sent = r.sendTo(application, c.data, c.length, c.status);
+             } else {
+                 IAP2_LOGW("don't find AM_EA Type");
+             }
+             if (sent) {
+                 r.toPairedPeer(c);
+             }
+         }},
+        {kLastDataToEaApp + 1, kDataToAllApps2 - 1, [](Receiver& r, Call& c) { r.toPairedPeer(c); }},
+        {kDataToAllApps2, kDataToAllApps2, [](Receiver& r, Call& c) { r.toAllAppsAsDeviceData(c); }},
+        {kDataToAllApps2 + 1, kLastDataToPairedPeer, [](Receiver& r, Call& c) { r.toPairedPeer(c); }},
+    };
+    for (const Route& row : kRoutes) {
+        if (cmd >= row.first && cmd <= row.last) {
+            return &row;
+        }
+    }
+    return nullptr;
+}
+
+void Receiver::notDefined(const Call& call)
+{
+    IAP2_LOGW("handleClientCommand [%u] is not defined commend!!!", call.cmd);
+}
+
+void Receiver::unknown(Call& call)
+{
+    IAP2_LOGW("Error unKnownCmd[%u]", call.cmd);
+    call.status = kIAP2NotHandledErr;
+}
+
+void Receiver::toPairedPeer(Call& call)
+{
+    sendToPairedPeer(call.fd, call.data, call.length, call.status);
+}
+
+void Receiver::toAllApplications(Call& call)
+{
+    sendToAllApplications(call.data, call.length, call.status);
+}
+
+void Receiver::toPairedAppOrAll(Call& call)
+{
+    if (!sendToPairedPeer(call.fd, call.data, call.length, call.status)) {
+        toAllApplications(call);
+    }
+}
+
+void Receiver::startCarplay(Call& call)
+{
+    sendToDeviceAtPath(call.devicePath, call.data, call.length, call.status,
+                       "Couldn't sent StartCarplay because didn't find fd value of path", nullptr);
+}
+
+void Receiver::toAppByMode(Call& call)
+{
+    static const char* const kModeLines[] = {nullptr, "Send CARPLAY APP", "Send IPOD APP", "Send EA APP"};
+    const bool knownMode = call.appMode >= AM_CARPLAY && call.appMode <= AM_EA;
+    const int application = knownMode ? mClientManager->findAppMode(call.appMode, nullptr) : -1;
+    if (application > 0) {
+        IAP2_LOGI("%s", kModeLines[call.appMode]);
+        sendTo(application, call.data, call.length, call.status);
+        return;
+    }
+    if (knownMode) {
+        IAP2_LOGW("broadcastMsg");
+    }
+    toAllApplications(call);
+}
+
+void Receiver::toCarPlayApp(Call& call)
+{
+    const int application = mClientManager->findAppMode(AM_CARPLAY, nullptr);
+    if (application > 0) {
+        IAP2_LOGI("Send event to CARPLAY APP");
+        sendTo(application, call.data, call.length, call.status);
+    } else {
+        IAP2_LOGE("can't find CarPlay App");
+    }
+}
+
+void Receiver::wifiConfigurationInformation(Call& call)
+{
+    sendToDeviceAtPath(iAP2_WIFI, call.data, call.length, call.status, nullptr, [](int32_t, int device) {
+        IAP2_LOGD("### ReceiverWiFiConfigurationInformation ############## fd : [%u]", static_cast<unsigned>(device));
+    });
+    const int application = call.status == 0 ? mClientManager->findAppMode(AM_CARPLAY, nullptr) : -1;
+    if (application > 0) {
+        sendTo(application, call.data, call.length, call.status);
+    }
+}
+
+void Receiver::toAllAppsAsDeviceData(Call& call)
+{
+    IAP2_LOGI("############# Send Device Data To CarPlay App #############");
+    toAllApplications(call);
+}
+
 int Receiver::handleClientCommand(int fd, uint32_t cmd, iAp2AppPrivate appPrivate, int32_t devicePath,
                                   const uint8_t* data, uint32_t length)
 {
-    int status = 0;
-    const int32_t appMode = appPrivate.appMode;
+    Call call{fd, cmd, appPrivate.appMode, devicePath, data, length, 0};
     const bool logged = cmd != _beforecmd;
     if (!logged) {
         if (mCmdRepeatCount == UINT32_MAX) {
@@ -87,174 +347,20 @@ int Receiver::handleClientCommand(int fd, uint32_t cmd, iAp2AppPrivate appPrivat
         }
     } else {
         IAP2_LOGI("handleClientCommand fd : %d, cmd : %u, _beforecmd: %d[%d], path : [%s], AppMode : %d", fd, cmd,
-                  static_cast<int>(_beforecmd), static_cast<int>(mCmdRepeatCount), routerPathName(devicePath), appMode);
+                  static_cast<int>(_beforecmd), static_cast<int>(mCmdRepeatCount), routerPathName(devicePath),
+                  call.appMode);
     }
 
-    if (cmd <= 11000 || cmd == 12000 || cmd == 21000 || cmd == 22000) {
-        IAP2_LOGW("handleClientCommand [%u] is not defined commend!!!", cmd);
-    } else if (cmd == 11001 || cmd == 11002) {
-        mForwarder->broadcastMsg(DEVICE_TYPE, data, length, &status);
-        if (status != 0) {
-            logRoutingFailure(__LINE__);
-        }
-    } else if (cmd == kCmdIdentificationSelect) {
-        sendToDeviceAtPath(devicePath, data, length, status,
-                           "Couldn't sent IdentificationSelect because didn't find fd value of path",
-                           [](int32_t path, int device) {
-                               IAP2_LOGD("kCmdIdentificationSelect inPath[%s], fd[%d]", routerPathName(path), device);
-                           });
-    } else if (cmd == kCmdToPairedDevice) {
-        sendToPairedPeer(fd, data, length, status);
-    } else if (cmd == kCmdRegisterApp) {
-        mClientManager->registerClient(fd, APPLICATION_TYPE, appMode, devicePath);
-        if (mClientManager->matchClient(fd, &status)) {
-            mForwarder->sendiAP2dReady(fd, bisReadyiAP2d);
-        } else {
-            logRoutingFailure(__LINE__);
-        }
-    } else if (cmd == kCmdNoAction) {
-        // nothing to do
-    } else if (cmd == 11007 || cmd == 11008 || cmd == 11010) {
-        sendToDeviceAtPath(devicePath, data, length, status,
-                           "Couldn't sent StartCarplay because didn't find fd value of path", nullptr);
-    } else if (cmd == kCmdDisableBluetooth) {
-        sendToDeviceAtPath(iAP2_BT, data, length, status, nullptr,
-                           [](int32_t, int device) {
-                               IAP2_LOGD("### ReceiverDisabeBluetooth ############## fd : [%u]",
-                                         static_cast<unsigned>(device));
-                           });
-    } else if (cmd == kCmdControlPathMsg) {
-        sendToDeviceAtPath(iAP2_CONTROL, data, length, status,
-                           "Couldn't sent Msg because didn't find fd value of path", nullptr);
-    } else if (cmd == kCmdControlPathMsg2) {
-        const int device = mClientManager->findDevicePath(DEVICE_TYPE, iAP2_CONTROL, &status);
-        if (status != 0) {
-            logRoutingFailure(__LINE__);
-        } else if (device <= 0) {
-            IAP2_LOGE("can't find iAP2_CONTROL Path");
-        } else {
-            sendTo(device, data, length, status);
-        }
-    } else if (cmd == kCmdNotUseCarPlay) {
-        sendToDeviceAtPath(devicePath, data, length, status,
-                           "Couldn't sent NotUseCarPlay because didn't find fd value of path", nullptr);
-    } else if (cmd == kCmdiAP2ConfigData) {
-        sendToDeviceAtPath(devicePath, data, length, status,
-                           "Couldn't sent kCmdiAP2ConfigData because didn't find fd value of path",
-                           [](int32_t path, int device) {
-                               IAP2_LOGD("kCmdiAP2ConfigData inPath[%s], fd[%d]", routerPathName(path), device);
-                           });
-    } else if (inRange(cmd, 11015, 11999) || inRange(cmd, 21017, 21998)) {
-        IAP2_LOGW("Error unKnownCmd[%u]", cmd);
-        status = kIAP2NotHandledErr;
-    } else if (inRange(cmd, 12001, 20999)) {
-        sendToDeviceAtPath(devicePath, data, length, status, "EAP App send to device.", nullptr);
-    } else if (inRange(cmd, 21001, 21003) || cmd == 21005 || cmd == 21006 || cmd == 21010) {
-        if (cmd != 21003 && appMode == AM_NONE) {
-            mClientManager->initClient(fd);
-        }
-        if (!sendToPairedPeer(fd, data, length, status)) {
-            sendToAllApplications(data, length, status);
-        }
-    } else if (cmd == kEvtDeviceAppMode) {
-        if (appMode == AM_CARPLAY || appMode == AM_IPOD) {
-            mClientManager->setMode(fd, appMode);
-            if (mClientManager->matchClient(fd, &status)) {
-                sendToAllApplications(data, length, status);
-            } else {
-                logRoutingFailure(__LINE__);
-            }
-        } else {
-            sendToAllApplications(data, length, status);
-        }
-    } else if (cmd == 21007 || cmd == 21013) {
-        static const char* const kModeLines[] = {nullptr, "Send CARPLAY APP", "Send IPOD APP", "Send EA APP"};
-        const int application = (appMode >= AM_CARPLAY && appMode <= AM_EA)
-                                    ? mClientManager->findAppMode(appMode, nullptr)
-                                    : -1;
-        if (application > 0) {
-            IAP2_LOGI("%s", kModeLines[appMode]);
-            sendTo(application, data, length, status);
-        } else {
-            if (appMode >= AM_CARPLAY && appMode <= AM_EA) {
-                IAP2_LOGW("broadcastMsg");
-            }
-            sendToAllApplications(data, length, status);
-        }
-    } else if (cmd == kEvtRegisterDevice) {
-        if (mClientManager->registerClient(fd, DEVICE_TYPE, AM_NONE, devicePath) && !bisReadyiAP2d) {
-            bisReadyiAP2d = true;
-            mForwarder->sendiAP2dReadyToApp(true);
-        }
-    } else if (cmd == kEvtiAP2dReady) {
-        bisReadyiAP2d = true;
-        sendToAllApplications(data, length, status);
-    } else if (cmd == kEvtToCarPlayApp || cmd == kEvtLinkLossInformation) {
-        if (cmd == kEvtLinkLossInformation) {
-            IAP2_LOGD("kEvtLinkLossInformation");
-        }
-        const int application = mClientManager->findAppMode(AM_CARPLAY, nullptr);
-        if (application > 0) {
-            IAP2_LOGI("Send event to CARPLAY APP");
-            sendTo(application, data, length, status);
-        } else {
-            IAP2_LOGE("can't find CarPlay App");
-        }
-    } else if (cmd == 21014 || cmd == 21016) {
-        sendToDeviceAtPath(iAP2_WIFI, data, length, status, nullptr,
-                           [](int32_t, int device) {
-                               IAP2_LOGD("### ReceiverWiFiConfigurationInformation ############## fd : [%u]",
-                                         static_cast<unsigned>(device));
-                           });
-        const int application = status == 0 ? mClientManager->findAppMode(AM_CARPLAY, nullptr) : -1;
-        if (application > 0) {
-            sendTo(application, data, length, status);
-        }
-    } else if (cmd == kEvtWiFiConfigurationInfoSend) {
-        sendToDeviceAtPath(iAP2_WIFI, data, length, status, nullptr,
-                           [](int32_t, int device) {
-                               IAP2_LOGD("### kEvtWiFiConfigurationInfoSend ############## fd : [%u]",
-                                         static_cast<unsigned>(device));
-                           });
-    } else if (cmd == kEvtToPairedApp) {
-        sendToPairedPeer(fd, data, length, status);
-    } else if (inRange(cmd, 22041, 22045) || cmd == 22270) {
-        IAP2_LOGI("############# Send Device Data To CarPlay App #############");
-        sendToAllApplications(data, length, status);
-    } else if (cmd == kDataToAllAppsAndControl) {
-        sendToAllApplications(data, length, status);
-        if (status == 0) {
-            const int device = mClientManager->findDevicePath(DEVICE_TYPE, iAP2_CONTROL, nullptr);
-            if (device > 0) {
-                sendTo(device, data, length, status);
-            } else {
-                IAP2_LOGE("can't find iAP2_CONTROL Path");
-            }
-        }
-    } else if (inRange(cmd, 22111, 22113)) {
-        const int application = mClientManager->findAppMode(AM_EA, nullptr);
-        bool sent = true;
-        if (application > 0) {
-            IAP2_LOGI("############# Send To EAP App #############");
-            sent = sendTo(application, data, length, status);
-        } else {
-            IAP2_LOGW("don't find AM_EA Type");
-        }
-        if (sent) {
-            sendToPairedPeer(fd, data, length, status);
-        }
-    } else if (cmd >= 22001) {
-        sendToPairedPeer(fd, data, length, status);
-    }
+    findRoute(cmd)->route(*this, call);
 
     if (logged) {
         IAP2_LOGI("handleClientCommand return fd : %d, cmd : %u, _beforecmd: %d[%d], path : [%s], AppMode : %d", fd,
                   cmd, static_cast<int>(_beforecmd), static_cast<int>(mCmdRepeatCount), routerPathName(devicePath),
-                  appMode);
+                  call.appMode);
         mCmdRepeatCount = 0;
     }
     _beforecmd = cmd;
-    return status;
+    return call.status;
 }
 
 } // namespace whorl

@@ -1,3 +1,4 @@
+// The switch a host process runs: its registry, forwarder and server thread.
 #include "libwhorl/Sources/Whorl.h"
 
 #include "libtundra/Sources/LOG/iAP2Log.h"

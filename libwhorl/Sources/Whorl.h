@@ -1,4 +1,5 @@
 #pragma once
+// The iAP2 IPC switch a host process starts and stops.
 
 #include "libwhorl/Sources/WhorlSettings.h"
 

@@ -1,3 +1,4 @@
+// The switch's settings read from the environment.
 #include "libwhorl/Sources/WhorlSettings.h"
 
 #include "common/Settings.h"

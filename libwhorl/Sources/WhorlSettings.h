@@ -1,4 +1,5 @@
 #pragma once
+// Where and how the switch listens, and the bounds of what it holds.
 
 #include <cstddef>
 #include <string>

@@ -1,5 +1,4 @@
 #pragma once
-
 // The wire vocabulary of the iAP2 IPC socket: the 72-byte header in front of every message (host
 // byte order), the client kinds, application modes and connection paths, and the message ids the
 // switch acts on.
@@ -60,25 +59,60 @@ enum ConnectionPath : int32_t {
     iAP2_MAX = 255,
 };
 
-// Message ids the switch treats by name; the ranges are in the routing.
+// Message ids the switch routes. Ids fall in four ranges: commands from applications to devices
+// (11001-11999), data from applications to devices (12001-20999), events from devices to
+// applications (21001-21999) and data from devices to applications (22001 and above). Where one
+// route serves several ids, each id has its own name.
 enum MessageId : uint32_t {
+    kLastUndefinedId = 11000,
+    kCmdToAllDevices = 11001,
+    kCmdToAllDevices2 = 11002,
     kCmdIdentificationSelect = 11003,
     kCmdToPairedDevice = 11004,
     kCmdRegisterApp = 11005,
     kCmdNoAction = 11006,
+    kCmdStartCarplay = 11007,
+    kCmdStartCarplay2 = 11008,
     kCmdDisableBluetooth = 11009,
+    kCmdStartCarplay3 = 11010,
     kCmdControlPathMsg = 11011,
     kCmdControlPathMsg2 = 11012,
     kCmdNotUseCarPlay = 11013,
     kCmdiAP2ConfigData = 11014,
+    kFirstUnknownCmd = 11015,
+    kLastUnknownCmd = 11999,
+    kUndefinedCmdDataBoundary = 12000,
+    kFirstAppData = 12001,
+    kLastAppData = 20999,
+    kUndefinedEventBoundary = 21000,
+    kEvtResetOrToPairedApp = 21001,
+    kEvtResetOrToPairedApp2 = 21002,
+    kEvtToPairedAppOrAll = 21003,
     kEvtDeviceAppMode = 21004,
+    kEvtToPairedAppOrAll2 = 21005,
+    kEvtToPairedAppOrAll3 = 21006,
+    kEvtToAppByMode = 21007,
     kEvtRegisterDevice = 21008,
     kEvtiAP2dReady = 21009,
+    kEvtToPairedAppOrAll4 = 21010,
     kEvtToCarPlayApp = 21011,
     kEvtLinkLossInformation = 21012,
+    kEvtToAppByMode2 = 21013,
+    kEvtWiFiConfigurationInformation = 21014,
     kEvtWiFiConfigurationInfoSend = 21015,
+    kEvtWiFiConfigurationInformation2 = 21016,
+    kFirstUnknownEvt = 21017,
+    kLastUnknownEvt = 21998,
     kEvtToPairedApp = 21999,
+    kUndefinedDeviceDataBoundary = 22000,
+    kDataToPairedPeer = 22001,
+    kFirstDataToAllApps = 22041,
+    kLastDataToAllApps = 22045,
     kDataToAllAppsAndControl = 22046,
+    kFirstDataToEaApp = 22111,
+    kLastDataToEaApp = 22113,
+    kDataToAllApps2 = 22270,
+    kLastDataToPairedPeer = 0xFFFFFFFF,
 };
 
 // Display names of the registry's log lines.

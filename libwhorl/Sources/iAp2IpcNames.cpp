@@ -1,3 +1,4 @@
+// Display names of client kinds, application modes and connection paths for the log.
 #include "libwhorl/Sources/iAp2IpcHeader.h"
 
 namespace whorl {

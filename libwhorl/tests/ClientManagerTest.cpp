@@ -1,3 +1,4 @@
+// Checks the client registry: pairing, unpairing, readiness and display names.
 #include "libwhorl/Sources/ClientManager.h"
 
 #include "libtundra/Sources/UTILS/iAP2Status.h"

@@ -1,3 +1,4 @@
+// Checks the host program from outside: partial messages, the client bound, readiness and stop.
 #include "libwhorl/tests/WhorlTestClient.h"
 
 #include "testsupport/ChildProcess.h"

@@ -1,4 +1,6 @@
+// Checks where each message id goes, with real clients on the running switch.
 #include "libwhorl/tests/WhorlTestClient.h"
+#include "testsupport/LogMatchers.h"
 
 #include <gtest/gtest.h>
 
@@ -95,9 +97,9 @@ TEST_F(Routing, TableOfSendersAndRecipients)
     for (const Case& c : cases) {
         EXPECT_EQ(recipients(c.sender, c.cmd, c.appMode, c.path), c.expected) << c.sender << " " << c.cmd;
     }
-    EXPECT_TRUE(server.log.contains("Error unKnownCmd[11500]"));
-    EXPECT_TRUE(server.log.contains("handleClientCommand [5] is not defined commend!!!"));
-    EXPECT_TRUE(server.log.contains("ERROR : handleClientCmd() result[-6727]"));
+    EXPECT_THAT(server.log, zorv::test::Logged("Error unKnownCmd[11500]"));
+    EXPECT_THAT(server.log, zorv::test::Logged("handleClientCommand [5] is not defined commend!!!"));
+    EXPECT_THAT(server.log, zorv::test::Logged("ERROR : handleClientCmd() result[-6727]"));
 }
 
 TEST_F(Routing, PairingThroughTheDevicesModeAndReset)
@@ -108,7 +110,7 @@ TEST_F(Routing, PairingThroughTheDevicesModeAndReset)
     clients.erase("carplay");
     ASSERT_TRUE(server.waitForLog("Client Deregistered"));
     EXPECT_EQ(recipients("usb1", 21004, AM_CARPLAY, USB_PORT1), none);
-    EXPECT_TRUE(server.log.contains("ERROR : handleClientCmd() result[-6714]"));
+    EXPECT_THAT(server.log, zorv::test::Logged("ERROR : handleClientCmd() result[-6714]"));
 
     auto carplay = server.application(AM_CARPLAY);
     auto notice = carplay->receive();
@@ -137,7 +139,7 @@ TEST_F(Routing, ModeThreeDoesNotChangeTheDevice)
 {
     const std::set<std::string> apps = {"carplay", "ipod", "ea"};
     EXPECT_EQ(recipients("bt", 21004, AM_EA, iAP2_BT), apps);
-    EXPECT_FALSE(server.log.contains("Client's mode is EA"));
+    EXPECT_THAT(server.log, ::testing::Not(zorv::test::Logged("Client's mode is EA")));
 }
 
 TEST_F(Routing, RepeatedIdsAreLoggedOnceWithTheirCount)
@@ -148,7 +150,7 @@ TEST_F(Routing, RepeatedIdsAreLoggedOnceWithTheirCount)
     }
     ASSERT_TRUE(device.send(22101, AM_NONE, USB_PORT1));
     ASSERT_TRUE(server.waitForLog("cmd : 22101, _beforecmd: 22100[2]", 2));
-    EXPECT_EQ(server.log.count("cmd : 22100, _beforecmd:"), 2u);  // entry and return, once
+    EXPECT_THAT(server.log, zorv::test::LoggedTimes("cmd : 22100, _beforecmd:", 2));  // entry and return, once
 }
 
 } // namespace

@@ -1,7 +1,9 @@
+// Checks the switch's server: framing, bounds, slow clients, the socket file and stop.
 #include "libwhorl/tests/WhorlTestClient.h"
 
 #include "libwhorl/Sources/Whorl.h"
 #include "testsupport/IsolatedCases.h"
+#include "testsupport/LogMatchers.h"
 
 #include <gtest/gtest.h>
 
@@ -141,7 +143,7 @@ TEST(Server, OversizedTotalLengthDisconnectsOnlyItsSender)
     auto liar = server.device(USB_PORT2);
     ASSERT_TRUE(liar->sendBytes(headerAnnouncing(22041, 0xFFFFFFFFu)));
     EXPECT_TRUE(liar->waitForClose());
-    EXPECT_TRUE(server.log.contains("announces totalLength[4294967295] above the limit[4096]"));
+    EXPECT_THAT(server.log, zorv::test::Logged("announces totalLength[4294967295] above the limit[4096]"));
     // At the limit a message is still taken.
     const std::string body(4096 - kHeaderSize, 'b');
     ASSERT_TRUE(device->send(22041, AM_NONE, USB_PORT1, body));
@@ -176,7 +178,7 @@ TEST(Server, UnfinishedMessagesOfAllClientsAreBoundedAndOnlyTheClientPassingTheB
     // 40 KiB held: a second 40 KiB passes the bound; that client alone is dropped.
     ASSERT_TRUE(second->sendBytes(firstPart));
     EXPECT_TRUE(second->waitForClose());
-    EXPECT_TRUE(server.log.contains("unfinished messages of all clients hold more than the limit[65536]"));
+    EXPECT_THAT(server.log, zorv::test::Logged("unfinished messages of all clients hold more than the limit[65536]"));
     ASSERT_TRUE(first->sendBytes(std::vector<uint8_t>(whole.begin() + 40 * 1024, whole.end())));
     auto received = app->receive();
     ASSERT_TRUE(received);
@@ -193,7 +195,7 @@ TEST(Server, UnfinishedMessagesOfAllClientsAreBoundedAndOnlyTheClientPassingTheB
     auto liar = small.device(USB_PORT1);
     ASSERT_TRUE(liar->sendBytes(headerAnnouncing(22041, 8 * 1024 + 1)));
     EXPECT_TRUE(liar->waitForClose());
-    EXPECT_TRUE(small.log.contains("announces totalLength[8193] above the limit[8192]"));
+    EXPECT_THAT(small.log, zorv::test::Logged("announces totalLength[8193] above the limit[8192]"));
 }
 
 TEST(Server, AClientThatNeverReadsIsDroppedWhileOthersGetEverythingWhole)
@@ -264,7 +266,7 @@ TEST(Server, PartialSendsAreCompletedWhenTheClientReads)
     auto last = slow->receive();
     ASSERT_TRUE(last);
     EXPECT_EQ(bodyOf(*last), "end");
-    EXPECT_TRUE(server.log.contains("the rest waits for the socket"));
+    EXPECT_THAT(server.log, zorv::test::Logged("the rest waits for the socket"));
 }
 
 TEST(Server, StopClosesConnectedClients)
@@ -342,7 +344,7 @@ TEST_F(SocketFile, UnknownGroupRegularFileSymlinkAndLiveSocketAreRefused)
         Whorl server(s);
         server.start();
         ASSERT_TRUE(zorv::test::waitFor([&] { return log.contains("listenClient failed"); }));
-        EXPECT_TRUE(log.contains("socket group [no-such-group-for-whorl] is unknown"));
+        EXPECT_THAT(log, zorv::test::Logged("socket group [no-such-group-for-whorl] is unknown"));
         EXPECT_NE(access(path.c_str(), F_OK), 0);
     }
     log.clear();
@@ -351,7 +353,7 @@ TEST_F(SocketFile, UnknownGroupRegularFileSymlinkAndLiveSocketAreRefused)
         Whorl server(settings());
         server.start();
         ASSERT_TRUE(zorv::test::waitFor([&] { return log.contains("listenClient failed"); }));
-        EXPECT_TRUE(log.contains("exists and is not a socket"));
+        EXPECT_THAT(log, zorv::test::Logged("exists and is not a socket"));
         std::ifstream kept(path);
         std::string content;
         std::getline(kept, content);
@@ -379,7 +381,7 @@ TEST_F(SocketFile, UnknownGroupRegularFileSymlinkAndLiveSocketAreRefused)
         Whorl second(settings());
         second.start();
         ASSERT_TRUE(zorv::test::waitFor([&] { return log.contains("listenClient failed"); }));
-        EXPECT_TRUE(log.contains("is served by another process"));
+        EXPECT_THAT(log, zorv::test::Logged("is served by another process"));
         EXPECT_TRUE(serverListens(path));
     }
 }
@@ -442,7 +444,7 @@ TEST(ServerSignals, SignalsDuringWaitsAndReadsNeitherEndTheThreadNorBreakTheFram
     auto next = app->receive();
     ASSERT_TRUE(next);
     EXPECT_EQ(bodyOf(*next), "still here");
-    EXPECT_FALSE(server.log.contains("select failed"));
+    EXPECT_THAT(server.log, ::testing::Not(zorv::test::Logged("select failed")));
 }
 
 } // namespace

@@ -1,3 +1,4 @@
+// Test clients of the switch's socket and a switch run in the test's process.
 #include "libwhorl/tests/WhorlTestClient.h"
 
 #include <cerrno>

@@ -1,4 +1,5 @@
 #pragma once
+// Test clients of the switch's socket and a switch run in the test's process.
 
 #include "libwhorl/Sources/iAp2IpcHeader.h"
 #include "testsupport/WaitFor.h"

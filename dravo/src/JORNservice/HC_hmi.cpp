@@ -1,3 +1,4 @@
+// The projection service's HMI endpoint: its records routed by id, the session notices and the screen owner.
 #include "dravo/src/JORNservice/HC_hmi.h"
 
 #include "common/IpcPeerId.h"
@@ -74,6 +75,69 @@ eScreenOwner CIPChmi::getCurrentScreenOwner() const
     return mScreenOwner;
 }
 
+// What an id from the projection service carries and who reads it.
+struct CIPChmi::MessageRoute {
+    std::int32_t id;
+    // The bytes after the id that the handler reads; 0 when it reads none.
+    std::size_t recordSize;
+    // Logged (info) for every packet of the id, before its size is checked.
+    const char* notice;
+    void (*handle)(CIPChmi& hmi, const char* payload, unsigned int length);
+};
+
+const CIPChmi::MessageRoute* CIPChmi::findRoute(std::int32_t id)
+{
+    static const MessageRoute kRoutes[] = {
+        {qlm::E_CALL_STATE_TRANSITIONS, sizeof(vyn::stCallStateRransitions), nullptr,
+         [](CIPChmi& h, const char* p, unsigned) { h.phoneCallTransaction(p); }},
+        {qlm::E_GUIDANCE_ACTIVE_STS, sizeof(vyn::stGuidanceMsg), nullptr,
+         [](CIPChmi& h, const char* p, unsigned) { h.changeRouteGuidance(p); }},
+        {qlm::E_SPEECH_ACTIVE_STS, sizeof(vyn::stAsrGrantEvent), nullptr,
+         [](CIPChmi& h, const char* p, unsigned) { h.NativeSDSStatus(p); }},
+        {qlm::E_PTTKEY_EVENT, sizeof(std::int32_t), nullptr,
+         [](CIPChmi& h, const char* p, unsigned) { h.PTTkeyHandling(p); }},
+        {qlm::E_PHONE_INSTANCES, sizeof(vyn::stPhoneInstances), nullptr,
+         [](CIPChmi& h, const char* p, unsigned) { h.phoneMuteStatus(p); }},
+        {qlm::E_ASR_GRANT_EVENT, sizeof(vyn::stAsrGrantEvent), nullptr,
+         [](CIPChmi& h, const char* p, unsigned) { h.ASRHandling(p); }},
+        {qlm::E_MEDIAAUDIOSTARTREQUEST, 1, nullptr,
+         [](CIPChmi& h, const char* p, unsigned) { h.mediaAudioStartRequest(p); }},
+        {qlm::E_PERMISSIONMANAGER_INIT, kPermissionHeaderSize, nullptr,
+         [](CIPChmi& h, const char* p, unsigned n) { h.permissionInitPermission(p, n); }},
+        {qlm::E_PERMISSIONMANAGER_UPDATE, kPermissionHeaderSize, nullptr,
+         [](CIPChmi& h, const char* p, unsigned n) { h.permissionUpdatePermission(p, n); }},
+        {qlm::E_KEYEVENTS, sizeof(vyn::stKeyEvent), nullptr,
+         [](CIPChmi& h, const char* p, unsigned) { h.button_event(p); }},
+        {qlm::E_RESOLUTION, sizeof(vyn::stResolution), nullptr,
+         [](CIPChmi& h, const char* p, unsigned) { h.setScreenInfo(p); }},
+        {qlm::E_TOUCH_PANEL_STATES, sizeof(vyn::stTouchPanelStates), nullptr,
+         [](CIPChmi& h, const char* p, unsigned) { h.touch_event(p); }},
+        {qlm::E_AVAILABLE_KEYS, vyn::kAvailableKeyCount, nullptr,
+         [](CIPChmi& h, const char* p, unsigned) { h.setAvailableKeys(p); }},
+        {qlm::E_RENDERING_SURFACE_ID, sizeof(vyn::stRenderingSurfaceID), nullptr,
+         [](CIPChmi& h, const char* p, unsigned) { h.setSurfaceId(p); }},
+        {qlm::E_SCREEN_OWNER_TARGETAPP, kScreenOwnerRecordSize,
+         "[HMI]===receive_message=== E_SCREEN_OWNER_TARGETAPP\n",
+         [](CIPChmi& h, const char* p, unsigned) { h.changeScreenOwner(p); }},
+        {qlm::E_SCREEN_OWNER, kScreenOwnerRecordSize, nullptr,
+         [](CIPChmi& h, const char* p, unsigned) { h.changeScreenOwner(p); }},
+        {qlm::E_TEMP_SCREEN_OVERLAY, kScreenOwnerRecordSize, "[HMI]===receive_message=== E_TEMP_SCREEN_OVERLAY\n",
+         [](CIPChmi& h, const char* p, unsigned) { h.changeOverlayStatus(p); }},
+        {qlm::E_START_PREVIOUS_MEDIA_SOURCE, 0, "[HMI]===receive_message=== E_START_PREVIOUS_MEDIA_SOURCE\n",
+         nullptr},
+        {qlm::E_SPEECH_CONTROLLER_AVAILABLE, 0, "[HMI] Native Speech controller alive \n",
+         [](CIPChmi& h, const char*, unsigned) { h.speechControllerAvailable(); }},
+        {qlm::E_PERMISSIONMANAGER_LOCATION_ICON, 0,
+         "[HMI]===receive_message=== E_PERMISSIONMANAGER_LOCATION_ICON\n", nullptr},
+    };
+    for (const MessageRoute& route : kRoutes) {
+        if (route.id == id) {
+            return &route;
+        }
+    }
+    return nullptr;
+}
+
 void CIPChmi::receive_message(char* data, unsigned int length)
 {
     if (data == nullptr || length <= 3) {
@@ -84,119 +148,33 @@ void CIPChmi::receive_message(char* data, unsigned int length)
     if (id < 0 || static_cast<unsigned>(id) >= kHmiIdLimit) {
         return;
     }
+    const MessageRoute* route = findRoute(id);
+    if (route == nullptr) {
+        return;
+    }
+    if (route->notice != nullptr) {
+        HC_LOG(plumex::kTraceInfo, "%s", route->notice);
+    }
     const char* payload = data + sizeof(id);
     const unsigned int payloadLength = length - sizeof(id);
     // A record is read only when the packet holds all of it.
-    const auto holds = [&](std::size_t needed) {
-        if (payloadLength >= needed) {
-            return true;
-        }
+    if (payloadLength < route->recordSize) {
         HC_LOG(plumex::kTraceWarning, "[HMI] message %d of %u bytes is shorter than its %zu bytes; dropped\n", id,
-               length, needed + sizeof(id));
-        return false;
-    };
-    switch (id) {
-    case qlm::E_CALL_STATE_TRANSITIONS:
-        if (holds(sizeof(vyn::stCallStateRransitions))) {
-            phoneCallTransaction(payload);
-        }
-        break;
-    case qlm::E_GUIDANCE_ACTIVE_STS:
-        if (holds(sizeof(vyn::stGuidanceMsg))) {
-            changeRouteGuidance(payload);
-        }
-        break;
-    case qlm::E_SPEECH_ACTIVE_STS:
-        if (holds(sizeof(vyn::stAsrGrantEvent))) {
-            NativeSDSStatus(payload);
-        }
-        break;
-    case qlm::E_PTTKEY_EVENT:
-        if (holds(sizeof(std::int32_t))) {
-            PTTkeyHandling(payload);
-        }
-        break;
-    case qlm::E_PHONE_INSTANCES:
-        if (holds(sizeof(vyn::stPhoneInstances))) {
-            phoneMuteStatus(payload);
-        }
-        break;
-    case qlm::E_ASR_GRANT_EVENT:
-        if (holds(sizeof(vyn::stAsrGrantEvent))) {
-            ASRHandling(payload);
-        }
-        break;
-    case qlm::E_MEDIAAUDIOSTARTREQUEST:
-        if (holds(1)) {
-            mediaAudioStartRequest(payload);
-        }
-        break;
-    case qlm::E_PERMISSIONMANAGER_INIT:
-        if (holds(kPermissionHeaderSize)) {
-            permissionInitPermission(payload, payloadLength);
-        }
-        break;
-    case qlm::E_PERMISSIONMANAGER_UPDATE:
-        if (holds(kPermissionHeaderSize)) {
-            permissionUpdatePermission(payload, payloadLength);
-        }
-        break;
-    case qlm::E_KEYEVENTS:
-        if (holds(sizeof(vyn::stKeyEvent))) {
-            button_event(payload);
-        }
-        break;
-    case qlm::E_RESOLUTION:
-        if (holds(sizeof(vyn::stResolution))) {
-            setScreenInfo(payload);
-        }
-        break;
-    case qlm::E_TOUCH_PANEL_STATES:
-        if (holds(sizeof(vyn::stTouchPanelStates))) {
-            touch_event(payload);
-        }
-        break;
-    case qlm::E_AVAILABLE_KEYS:
-        if (holds(vyn::kAvailableKeyCount)) {
-            setAvailableKeys(payload);
-        }
-        break;
-    case qlm::E_RENDERING_SURFACE_ID:
-        if (holds(sizeof(vyn::stRenderingSurfaceID))) {
-            setSurfaceId(payload);
-        }
-        break;
-    case qlm::E_SCREEN_OWNER_TARGETAPP:
-        HC_LOG(plumex::kTraceInfo, "[HMI]===receive_message=== E_SCREEN_OWNER_TARGETAPP\n");
-        [[fallthrough]];
-    case qlm::E_SCREEN_OWNER:
-        if (holds(kScreenOwnerRecordSize)) {
-            changeScreenOwner(payload);
-        }
-        break;
-    case qlm::E_TEMP_SCREEN_OVERLAY:
-        HC_LOG(plumex::kTraceInfo, "[HMI]===receive_message=== E_TEMP_SCREEN_OVERLAY\n");
-        if (holds(kScreenOwnerRecordSize)) {
-            changeOverlayStatus(payload);
-        }
-        break;
-    case qlm::E_START_PREVIOUS_MEDIA_SOURCE:
-        HC_LOG(plumex::kTraceInfo, "[HMI]===receive_message=== E_START_PREVIOUS_MEDIA_SOURCE\n");
-        break;
-    case qlm::E_SPEECH_CONTROLLER_AVAILABLE:
-        HC_LOG(plumex::kTraceInfo, "[HMI] Native Speech controller alive \n");
-        {
-            std::lock_guard<std::mutex> lock(mMutex);
-            mSpeechControllerAlive = true;
-        }
-        initHiCar();
-        break;
-    case qlm::E_PERMISSIONMANAGER_LOCATION_ICON:
-        HC_LOG(plumex::kTraceInfo, "[HMI]===receive_message=== E_PERMISSIONMANAGER_LOCATION_ICON\n");
-        break;
-    default:
-        break;
+               length, route->recordSize + sizeof(id));
+        return;
     }
+    if (route->handle != nullptr) {
+        route->handle(*this, payload, payloadLength);
+    }
+}
+
+void CIPChmi::speechControllerAvailable()
+{
+    {
+        std::lock_guard<std::mutex> lock(mMutex);
+        mSpeechControllerAlive = true;
+    }
+    initHiCar();
 }
 
 void CIPChmi::initHiCar()

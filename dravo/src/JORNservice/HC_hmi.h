@@ -1,4 +1,5 @@
 #pragma once
+// The projection service's HMI endpoint, which keeps the HiCar session as the head unit sees it.
 
 #include "common/VynTechnologyPackets.h"
 #include "dravo/src/BRAXservice/HC_brax_audio.h"
@@ -147,9 +148,17 @@ private:
     void changeOverlayStatus(const char* payload);
     void setCurrentScreenOwner(eScreenOwner owner);
     void initHiCar();
+    void speechControllerAvailable();
+
+    // The ids of the projection service's records, each with its record size and handler.
+    struct MessageRoute;
+    static const MessageRoute* findRoute(std::int32_t id);
 
     static CIPChmi* s_hmiInstance;
 
+    // Guards the session state below but mAlbumArt (used by the engine's playback notices
+    // alone) and mTouch; taken by the receive thread and the engine's notice threads, never
+    // held across an engine call or a call into another endpoint.
     mutable std::mutex mMutex;
     eScreenOwner mScreenOwner = SCREEN_OWNER_IGNORE;
     std::uint8_t mOverlay = 0;

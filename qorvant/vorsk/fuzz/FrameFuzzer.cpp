@@ -13,12 +13,12 @@
 #include "libmesquite/src/QlmMessage.h"
 #include "qorvant/vorsk/src/UClock.h"
 #include "qorvant/vorsk/src/UDevAccessor.h"
-#include "qorvant/vorsk/src/UFrame.h"
+#include "qorvant/vorsk/src/frames/UFrame.h"
 #include "qorvant/vorsk/src/UMessages.h"
-#include "qorvant/vorsk/src/UMount.h"
-#include "qorvant/vorsk/src/UMountOps.h"
+#include "qorvant/vorsk/src/mount/UMount.h"
+#include "qorvant/vorsk/src/mount/UMountOps.h"
 #include "qorvant/vorsk/src/USingleton.h"
-#include "qorvant/vorsk/src/UUsbBackend.h"
+#include "qorvant/vorsk/src/ports/UUsbBackend.h"
 #include "testsupport/FuzzSeeds.h"
 
 #include <algorithm>
@@ -68,6 +68,7 @@ public:
     void Wait(std::unique_lock<std::mutex>&, std::condition_variable&, const std::function<bool()>&) override {}
 
 private:
+    // Guards mNow: the frames' threads read it and move it on through their waits.
     std::mutex mMutex;
     timespec mNow{1000, 0};
 };

@@ -1,12 +1,13 @@
+// Starts and stops the USB device service's three frames on the process's IPC hub.
 #include "qorvant/vorsk/src/UBegin.h"
 
 #include "libmesquite/src/Mesquite.h"
 #include "libmesquite/src/QlmKFrame.h"
 #include "libmesquite/src/QlmMessage.h"
-#include "qorvant/vorsk/src/UEventFrame.h"
-#include "qorvant/vorsk/src/UFrame.h"
-#include "qorvant/vorsk/src/ULog.h"
-#include "qorvant/vorsk/src/UMonitorFrame.h"
+#include "qorvant/vorsk/src/frames/UEventFrame.h"
+#include "qorvant/vorsk/src/frames/UFrame.h"
+#include "qorvant/vorsk/src/base/ULog.h"
+#include "qorvant/vorsk/src/frames/UMonitorFrame.h"
 
 #include <new>
 #include <vector>

@@ -1,4 +1,5 @@
 #pragma once
+// The USB device service's start and stop, as its host process calls them.
 
 namespace qlm {
 

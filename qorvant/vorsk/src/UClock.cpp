@@ -1,3 +1,4 @@
+// The service's clock: the real monotonic clock, and the one a test installs.
 #include "qorvant/vorsk/src/UClock.h"
 
 #include <chrono>
@@ -7,6 +8,8 @@ namespace qlm::usb {
 
 namespace {
 
+// Guards gClock, the process's clock: taken by every thread that asks for the clock (the
+// frames' threads, the permission walk) and by the tests that set their own.
 std::mutex gClockMutex;
 std::shared_ptr<UClock> gClock;
 

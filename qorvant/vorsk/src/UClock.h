@@ -1,4 +1,5 @@
 #pragma once
+// The service's one seam for time: the monotonic clock, sleeps and timed waits.
 
 #include <condition_variable>
 #include <ctime>

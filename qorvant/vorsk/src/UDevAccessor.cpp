@@ -1,10 +1,11 @@
+// Talks to devices: accessory-mode switches, capability queries, port resets and hub modes.
 #include "qorvant/vorsk/src/UDevAccessor.h"
 
 #include "qorvant/vorsk/src/UClock.h"
-#include "qorvant/vorsk/src/ULog.h"
-#include "qorvant/vorsk/src/UMisc.h"
-#include "qorvant/vorsk/src/UPaths.h"
-#include "qorvant/vorsk/src/UPort.h"
+#include "qorvant/vorsk/src/base/ULog.h"
+#include "qorvant/vorsk/src/base/UMisc.h"
+#include "qorvant/vorsk/src/base/UPaths.h"
+#include "qorvant/vorsk/src/ports/UPort.h"
 
 #include <cerrno>
 #include <climits>

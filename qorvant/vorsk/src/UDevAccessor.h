@@ -1,7 +1,8 @@
 #pragma once
+// The one place where the service talks to devices and to the head unit's hub.
 
 #include "qorvant/vorsk/src/UTypes.h"
-#include "qorvant/vorsk/src/UUsbBackend.h"
+#include "qorvant/vorsk/src/ports/UUsbBackend.h"
 
 #include <cstdint>
 #include <memory>
@@ -100,6 +101,9 @@ private:
 
     std::string m_accessory_serial;
     std::shared_ptr<UUsbBackend> m_backend;
+    // Guards m_backend, m_accessory_serial and the hub's control files: one device transfer or
+    // hub write at a time, from the message thread "qlm_uframe" (switches, resets, hub modes)
+    // and the event thread "qlm_uevent" (the classifier's queries of new devices).
     mutable std::mutex mLock;
 };
 

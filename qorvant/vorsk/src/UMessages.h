@@ -1,4 +1,5 @@
 #pragma once
+// Byte layouts of the packets the USB device service sends to its peers.
 
 #include "libmesquite/include/UsbMessages.h"
 #include "qorvant/vorsk/src/UTypes.h"

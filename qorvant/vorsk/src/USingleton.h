@@ -1,4 +1,5 @@
 #pragma once
+// The process-wide instances of the service's shared parts.
 
 #include <memory>
 

@@ -1,4 +1,5 @@
 #pragma once
+// Enumerations of the USB device service whose numbers travel in messages and packets.
 
 #include <cstdint>
 

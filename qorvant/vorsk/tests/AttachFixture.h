@@ -1,16 +1,17 @@
 #pragma once
+// A device tree below a private sysfs root, fed with uevents, for the attach tests.
 
 #include "common/IpcPeerId.h"
-#include "qorvant/vorsk/src/UDev.h"
+#include "qorvant/vorsk/src/netlink/UDev.h"
 #include "qorvant/vorsk/src/UDevAccessor.h"
-#include "qorvant/vorsk/src/UListItem.h"
-#include "qorvant/vorsk/src/UListNode.h"
-#include "qorvant/vorsk/src/UMount.h"
-#include "qorvant/vorsk/src/UNetLink.h"
-#include "qorvant/vorsk/src/UNodeBlock.h"
-#include "qorvant/vorsk/src/UNodeUsb.h"
-#include "qorvant/vorsk/src/UNotifier.h"
-#include "qorvant/vorsk/src/UPort.h"
+#include "qorvant/vorsk/src/items/UListItem.h"
+#include "qorvant/vorsk/src/lists/UListNode.h"
+#include "qorvant/vorsk/src/mount/UMount.h"
+#include "qorvant/vorsk/src/netlink/UNetLink.h"
+#include "qorvant/vorsk/src/nodes/UNodeBlock.h"
+#include "qorvant/vorsk/src/nodes/UNodeUsb.h"
+#include "qorvant/vorsk/src/frames/UNotifier.h"
+#include "qorvant/vorsk/src/ports/UPort.h"
 #include "qorvant/vorsk/src/USingleton.h"
 
 #include "platform/plumex/LogCapture.h"

@@ -1,5 +1,7 @@
+// Checks devices attaching and leaving through uevents, and what the service reports.
 #include "qorvant/vorsk/tests/AttachFixture.h"
 #include "testsupport/IsolatedCases.h"
+#include "testsupport/LogMatchers.h"
 
 namespace qlm::usb::test {
 namespace {
@@ -197,7 +199,7 @@ TEST_F(AttachTest, TreeLinksAndSimpleNodes)
     send("add", interface + "/host0/block/sdc/sdc1", {{"SUBSYSTEM", "hid"}});
     plumex::LogCapture log;
     send("add", phone, {{"SUBSYSTEM", "usb"}, {"DEVTYPE", "usb_device"}});
-    EXPECT_TRUE(log.contains("already exists"));
+    EXPECT_THAT(log, zorv::test::Logged("already exists"));
     EXPECT_EQ(tree->FindNode((interface + "/host0/block/sdc/sdc1").c_str())->GetParent()->GetDevPath(), phone);
 
     // tty change of an unknown device inserts it; a block change of an unknown device is ignored.
@@ -341,7 +343,7 @@ TEST_F(AttachTest, EngineeringPopupIsShownForTwoSeconds)
     std::getline(in, arguments);
     EXPECT_EQ(arguments, "USB");
     EXPECT_EQ(mClock->elapsedMs(), UNodeUsb::kEngPopupMs);
-    EXPECT_TRUE(log.contains("Close Eng Popup"));
+    EXPECT_THAT(log, zorv::test::Logged("Close Eng Popup"));
 }
 
 TEST_F(AttachTest, CdDriveAndPortsOfMtpPhones)
@@ -399,7 +401,7 @@ TEST_F(AttachTest, HubControllerChargingCapability)
     plumex::LogCapture log;
     const std::string again = addDevice("4", 0x0424, 0x2530, 1, "other text", "A953B");
     addInterface(again, 0x0424, 0x2530, 0, "ff", 1);
-    EXPECT_TRUE(log.contains("max current is same"));
+    EXPECT_THAT(log, zorv::test::Logged("max current is same"));
     EXPECT_TRUE(mOutput->sent().empty());
 }
 

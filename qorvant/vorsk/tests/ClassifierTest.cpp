@@ -1,6 +1,7 @@
-#include "qorvant/vorsk/src/UDevClassifier.h"
+// Checks the classification of USB devices by ids and interfaces.
+#include "qorvant/vorsk/src/nodes/UDevClassifier.h"
 
-#include "qorvant/vorsk/src/MtpDeviceTable.h"
+#include "qorvant/vorsk/src/nodes/MtpDeviceTable.h"
 #include "qorvant/vorsk/tests/VorskTest.h"
 
 #include <gtest/gtest.h>

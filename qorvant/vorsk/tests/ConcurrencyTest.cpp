@@ -1,11 +1,11 @@
 // The service's shared objects used from several threads at once, as the event, message and
 // monitor threads do; run under ThreadSanitizer too.
-#include "qorvant/vorsk/src/UListItem.h"
-#include "qorvant/vorsk/src/UListNode.h"
-#include "qorvant/vorsk/src/UNetLink.h"
-#include "qorvant/vorsk/src/UNodeUsb.h"
-#include "qorvant/vorsk/src/UNotifier.h"
-#include "qorvant/vorsk/src/USetting.h"
+#include "qorvant/vorsk/src/items/UListItem.h"
+#include "qorvant/vorsk/src/lists/UListNode.h"
+#include "qorvant/vorsk/src/netlink/UNetLink.h"
+#include "qorvant/vorsk/src/nodes/UNodeUsb.h"
+#include "qorvant/vorsk/src/frames/UNotifier.h"
+#include "qorvant/vorsk/src/base/USetting.h"
 #include "qorvant/vorsk/src/USingleton.h"
 
 #include "qorvant/vorsk/tests/FakeClock.h"

@@ -1,5 +1,6 @@
-#include "qorvant/vorsk/src/UDevData.h"
-#include "qorvant/vorsk/src/UNetLinkData.h"
+// Checks the event data of uevents and of the start-up scan.
+#include "qorvant/vorsk/src/netlink/UDevData.h"
+#include "qorvant/vorsk/src/netlink/UNetLinkData.h"
 
 #include "qorvant/vorsk/tests/Uevents.h"
 #include "qorvant/vorsk/tests/VorskTest.h"

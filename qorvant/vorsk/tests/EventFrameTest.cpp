@@ -1,12 +1,13 @@
-#include "qorvant/vorsk/src/UEventFrame.h"
+// Checks the event frame: socket retries, the scan and the uevent loop.
+#include "qorvant/vorsk/src/frames/UEventFrame.h"
 
 #include "common/IpcPeerId.h"
 #include "common/Settings.h"
 #include "libmesquite/include/UsbMessages.h"
-#include "qorvant/vorsk/src/UListNode.h"
-#include "qorvant/vorsk/src/UNetLink.h"
-#include "qorvant/vorsk/src/UPort.h"
-#include "qorvant/vorsk/src/USetting.h"
+#include "qorvant/vorsk/src/lists/UListNode.h"
+#include "qorvant/vorsk/src/netlink/UNetLink.h"
+#include "qorvant/vorsk/src/ports/UPort.h"
+#include "qorvant/vorsk/src/base/USetting.h"
 #include "qorvant/vorsk/src/USingleton.h"
 #include "qorvant/vorsk/tests/FrameFixture.h"
 #include "qorvant/vorsk/tests/Uevents.h"

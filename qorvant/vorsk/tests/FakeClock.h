@@ -1,4 +1,5 @@
 #pragma once
+// Simulated time for the tests.
 
 #include "qorvant/vorsk/src/UClock.h"
 
@@ -45,6 +46,7 @@ public:
 
 private:
     static constexpr timespec kStart{1000, 0};
+    // Guards mNow: the test moves it, the service's threads read it.
     std::mutex mMutex;
     timespec mNow = kStart;
 };

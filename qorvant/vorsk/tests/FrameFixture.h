@@ -1,4 +1,5 @@
 #pragma once
+// The message frame on the test's thread, with simulated time.
 
 #include "libmesquite/include/BaseMsg.h"
 #include "libmesquite/src/Mesquite.h"

@@ -1,11 +1,13 @@
-#include "qorvant/vorsk/src/UFrame.h"
+// Checks the message frame on the process's real hub.
+#include "qorvant/vorsk/src/frames/UFrame.h"
 
 #include "platform/shm/SsmInterface.h"
-#include "qorvant/vorsk/src/UListPortState.h"
-#include "qorvant/vorsk/src/UPaths.h"
+#include "qorvant/vorsk/src/lists/UListPortState.h"
+#include "qorvant/vorsk/src/base/UPaths.h"
 #include "qorvant/vorsk/tests/AttachFixture.h"
 #include "qorvant/vorsk/tests/FrameFixture.h"
 #include "testsupport/IsolatedCases.h"
+#include "testsupport/LogMatchers.h"
 
 #include <gtest/gtest.h>
 
@@ -96,7 +98,7 @@ TEST_F(FrameTest, InternalMessagesWithoutHandlerOrTooShortAreDropped)
         plumex::LogCapture log;
         deliverMessage(c.id, c.length);
         if (c.logged != nullptr) {
-            EXPECT_TRUE(log.contains(c.logged));
+            EXPECT_THAT(log, zorv::test::Logged(c.logged));
         }
         EXPECT_FALSE(mSetting->IsScaning());
     }

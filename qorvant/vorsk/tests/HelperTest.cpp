@@ -1,5 +1,6 @@
-#include "qorvant/vorsk/src/UMisc.h"
-#include "qorvant/vorsk/src/UPort.h"
+// Checks the path, file and program helpers.
+#include "qorvant/vorsk/src/base/UMisc.h"
+#include "qorvant/vorsk/src/ports/UPort.h"
 
 #include "qorvant/vorsk/tests/VorskTest.h"
 

@@ -1,12 +1,14 @@
-#include "qorvant/vorsk/src/UListItem.h"
+// Checks the monitor list and its items.
+#include "qorvant/vorsk/src/items/UListItem.h"
 
 #include "common/IpcPeerId.h"
 #include "platform/plumex/LogCapture.h"
-#include "qorvant/vorsk/src/UItemVoltageSupply.h"
-#include "qorvant/vorsk/src/UNotifier.h"
-#include "qorvant/vorsk/src/UPort.h"
+#include "qorvant/vorsk/src/items/UItemVoltageSupply.h"
+#include "qorvant/vorsk/src/frames/UNotifier.h"
+#include "qorvant/vorsk/src/ports/UPort.h"
 #include "qorvant/vorsk/tests/FakeClock.h"
 #include "qorvant/vorsk/tests/VorskTest.h"
+#include "testsupport/LogMatchers.h"
 
 #include <gtest/gtest.h>
 
@@ -113,7 +115,7 @@ TEST_F(ListItemTest, DeletingByKindAndPort)
 
     plumex::LogCapture log;
     mList.DeleteItem(static_cast<E_ITEM>(8), 0);
-    EXPECT_TRUE(log.contains("item:8 is invalid"));
+    EXPECT_THAT(log, zorv::test::Logged("item:8 is invalid"));
     run(40);
     EXPECT_EQ(mOutput->pushedIds(Queue::USB), std::vector<std::uint32_t>{MSGID_USB_MODE_TIMEOUT});
 
@@ -196,7 +198,7 @@ TEST_F(ListItemTest, OverCurrentThatNeverClearsLeavesThePortOffAfterTheCap)
     plumex::LogCapture log;
     run(200);
     EXPECT_EQ(mList.Size(), 0u);
-    EXPECT_TRUE(log.contains("port2 stays off"));
+    EXPECT_THAT(log, zorv::test::Logged("port2 stays off"));
     const auto diag = mOutput->sentTo(IPC_PEER_DIAG);
     ASSERT_EQ(diag.size(), 1u);  // only the report that it is there; never that it is gone
     EXPECT_EQ(diag[0].back(), '\xFF');
@@ -227,7 +229,7 @@ TEST_F(ListItemTest, VoltageSectionFollowsTheHubTemperature)
     plumex::LogCapture log;
     run(2);  // starts the watch, then the first reading
     run(2);
-    EXPECT_EQ(log.count("step:non_critical is low"), 3u);
+    EXPECT_THAT(log, zorv::test::LoggedTimes("step:non_critical is low", 3));
     EXPECT_EQ(sections(), std::vector<std::int32_t>{3});
     run(1);  // fourth reading of 0
     EXPECT_EQ(sections(), (std::vector<std::int32_t>{3, 2}));

@@ -1,5 +1,7 @@
+// Checks the port list's routing of messages to the port states.
 #include "qorvant/vorsk/tests/PortFixture.h"
 #include "testsupport/IsolatedCases.h"
+#include "testsupport/LogMatchers.h"
 
 #include <gtest/gtest.h>
 
@@ -35,7 +37,7 @@ TEST_F(ListPortStateTest, ModeRequestGoesToThePortOfItsDevicePath)
         plumex::LogCapture log;
         ask(MSGID_USB_CHMODE_CP, c.devpath, kApple, kIphone, "IPHONE2", "dev-2");
         for (const char* line : c.logged) {
-            EXPECT_TRUE(log.contains(line)) << line;
+            EXPECT_THAT(log, zorv::test::Logged(line)) << line;
         }
         const auto answered = results(takeTarq());
         ASSERT_EQ(answered.size(), c.answered ? 1u : 0u);
@@ -59,8 +61,8 @@ TEST_F(ListPortStateTest, SerialPortEventsGoToThePortOfTheirOwnPathElseToTheLast
         plumex::LogCapture log;
         send("add", "/devices/virtual/tty/ttyGS0", {{"SUBSYSTEM", "tty"}});
         pump();
-        EXPECT_TRUE(log.contains("port0 is invalid"));
-        EXPECT_TRUE(log.contains("no msg("));
+        EXPECT_THAT(log, zorv::test::Logged("port0 is invalid"));
+        EXPECT_THAT(log, zorv::test::Logged("no msg("));
         send("remove", "/devices/virtual/tty/ttyGS0", {{"SUBSYSTEM", "tty"}});
         pump();
     }
@@ -137,7 +139,7 @@ TEST_F(ListPortStateTest, SearchAsksEveryHeadUnitPortInTurn)
             EXPECT_EQ(packet.devType, E_DEV_TYPE_APPLE);
             EXPECT_EQ(packet.port, 1);
         }
-        EXPECT_TRUE(log.contains("no msg("));  // port 2 never saw a device
+        EXPECT_THAT(log, zorv::test::Logged("no msg("));  // port 2 never saw a device
     }
 }
 

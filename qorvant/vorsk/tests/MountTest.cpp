@@ -1,10 +1,12 @@
-#include "qorvant/vorsk/src/UBlkid.h"
-#include "qorvant/vorsk/src/UMount.h"
-#include "qorvant/vorsk/src/UPaths.h"
+// Checks mounting below the mount root and its refusals.
+#include "qorvant/vorsk/src/mount/UBlkid.h"
+#include "qorvant/vorsk/src/mount/UMount.h"
+#include "qorvant/vorsk/src/base/UPaths.h"
 
 #include "platform/plumex/LogCapture.h"
 
 #include "qorvant/vorsk/tests/VorskTest.h"
+#include "testsupport/LogMatchers.h"
 
 #include <gtest/gtest.h>
 
@@ -132,7 +134,7 @@ TEST_F(MountTest, TheMountRootIsAPrivateFolderOfItsOwnInAParentNobodyElseCanChan
         plumex::LogCapture log;
         EXPECT_EQ(mMountSvc.Mount("/dev/sda1", target("USB/PORT1/PART1/").c_str(), "vfat"), EACCES);
         EXPECT_TRUE(mOps->calls.empty());
-        EXPECT_TRUE(log.contains("mount root refused: " + mMount + "/ is not a private folder of root"));
+        EXPECT_THAT(log, zorv::test::Logged("mount root refused: " + mMount + "/ is not a private folder of root"));
     }
     EXPECT_TRUE(std::filesystem::is_empty(elsewhere));
 
@@ -141,7 +143,7 @@ TEST_F(MountTest, TheMountRootIsAPrivateFolderOfItsOwnInAParentNobodyElseCanChan
     ASSERT_EQ(::chmod(mMountParent.c_str(), 0777), 0);
     plumex::LogCapture log;
     EXPECT_EQ(mMountSvc.Mount("/dev/sda1", target("USB/PORT1/PART1/").c_str(), "vfat"), EACCES);
-    EXPECT_TRUE(log.contains("mount root refused: " + mMountParent + "/ is not a folder of root"));
+    EXPECT_THAT(log, zorv::test::Logged("mount root refused: " + mMountParent + "/ is not a folder of root"));
     EXPECT_FALSE(std::filesystem::exists(mMount));
 }
 

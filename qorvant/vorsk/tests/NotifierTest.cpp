@@ -1,4 +1,5 @@
-#include "qorvant/vorsk/src/UNotifier.h"
+// Checks what the notifier sends and what it withholds.
+#include "qorvant/vorsk/src/frames/UNotifier.h"
 
 #include "common/IpcPeerId.h"
 #include "platform/jorn/testing/JornPeer.h"
@@ -6,6 +7,7 @@
 #include "qorvant/vorsk/src/USingleton.h"
 #include "qorvant/vorsk/tests/VorskTest.h"
 #include "testsupport/IsolatedCases.h"
+#include "testsupport/LogMatchers.h"
 
 #include <gtest/gtest.h>
 
@@ -78,7 +80,7 @@ TEST_F(NotifierTest, DaemonMessagesPassOnlyActivePortsAndValidCodingExceptScanNo
             EXPECT_EQ(mOutput->pushed()[0].queue, Queue::TARQ);
             EXPECT_EQ(mOutput->pushed()[0].bytes, bytes);
         } else {
-            EXPECT_TRUE(log.contains("not send because of not active port"));
+            EXPECT_THAT(log, zorv::test::Logged("not send because of not active port"));
         }
     }
 }
@@ -99,7 +101,7 @@ TEST_F(NotifierTest, OwnQueueWithholdsDeactivatedPortsButNeverTheScanMessages)
     plumex::LogCapture log;
     const std::string shortMessage = message(MSGID_USB_NODE_ADD, 1, 11);
     mNotifier->Push2USB(kInternalMsgEventType, 11, shortMessage.data());
-    EXPECT_TRUE(log.contains("wrong size(11)"));
+    EXPECT_THAT(log, zorv::test::Logged("wrong size(11)"));
     EXPECT_EQ(mOutput->pushed().size(), 5u);
 }
 

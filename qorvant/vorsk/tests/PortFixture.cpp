@@ -1,3 +1,4 @@
+// The port machines end to end on a device tree, scripted phones and simulated time.
 #include "qorvant/vorsk/tests/PortFixture.h"
 
 namespace qlm::usb::test {

@@ -1,7 +1,8 @@
 #pragma once
+// The port machines end to end on a device tree, scripted phones and simulated time.
 
 #include "libmesquite/include/TarqMessages.h"
-#include "qorvant/vorsk/src/UListPortState.h"
+#include "qorvant/vorsk/src/lists/UListPortState.h"
 #include "qorvant/vorsk/tests/AttachFixture.h"
 #include "qorvant/vorsk/tests/ScriptedUsb.h"
 

@@ -1,6 +1,7 @@
+// Checks the port state machine through attach, switches, resets and time-outs.
 #include "qorvant/vorsk/tests/PortFixture.h"
 
-#include "qorvant/vorsk/src/UPaths.h"
+#include "qorvant/vorsk/src/base/UPaths.h"
 #include "testsupport/IsolatedCases.h"
 
 #include <gtest/gtest.h>

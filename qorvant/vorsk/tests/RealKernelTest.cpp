@@ -1,11 +1,11 @@
 // The parts that talk to the kernel itself: the uevent netlink socket in a private network
 // namespace and a real ext4 file system on a loop device in a private mount namespace. Each
 // runs in a child process; a machine that forbids the namespaces skips with a message.
-#include "qorvant/vorsk/src/UMisc.h"
-#include "qorvant/vorsk/src/UMount.h"
-#include "qorvant/vorsk/src/UNetLink.h"
-#include "qorvant/vorsk/src/UNetLinkData.h"
-#include "qorvant/vorsk/src/UNotifier.h"
+#include "qorvant/vorsk/src/base/UMisc.h"
+#include "qorvant/vorsk/src/mount/UMount.h"
+#include "qorvant/vorsk/src/netlink/UNetLink.h"
+#include "qorvant/vorsk/src/netlink/UNetLinkData.h"
+#include "qorvant/vorsk/src/frames/UNotifier.h"
 
 #include "qorvant/vorsk/tests/VorskTest.h"
 #include "testsupport/WaitFor.h"

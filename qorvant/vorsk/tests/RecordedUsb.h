@@ -1,4 +1,5 @@
 #pragma once
+// The head unit's USB host controller and devices written below the sysfs root.
 
 #include "qorvant/vorsk/tests/Uevents.h"
 

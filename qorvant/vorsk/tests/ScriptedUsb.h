@@ -1,6 +1,7 @@
 #pragma once
+// Scripted USB devices that record control transfers and answer them.
 
-#include "qorvant/vorsk/src/UUsbBackend.h"
+#include "qorvant/vorsk/src/ports/UUsbBackend.h"
 
 #include <cstdint>
 #include <functional>

@@ -1,9 +1,11 @@
-#include "qorvant/vorsk/src/USetting.h"
+// Checks the settings blocks and the diagnosis settings.
+#include "qorvant/vorsk/src/base/USetting.h"
 
 #include "common/IpcPeerId.h"
 #include "platform/jorn/testing/JornPeer.h"
 #include "platform/plumex/LogCapture.h"
 #include "qorvant/vorsk/tests/VorskTest.h"
+#include "testsupport/LogMatchers.h"
 
 #include <gtest/gtest.h>
 
@@ -47,7 +49,7 @@ TEST_F(SettingTest, MissingBlocksAreCreatedZeroedAndRegisteredForNotices)
     // Unchanged: still synced to its file, but no change reported.
     plumex::LogCapture log;
     EXPECT_FALSE(setting.UpdateUsbCertPersist());
-    EXPECT_TRUE(log.contains("succeed to sync shm_usb_cert_persist"));
+    EXPECT_THAT(log, zorv::test::Logged("succeed to sync shm_usb_cert_persist"));
 }
 
 TEST_F(SettingTest, ExistingBlocksAreTakenAsTheyAre)
@@ -95,7 +97,7 @@ TEST_F(SettingTest, AdaptionOfPortFiveOrAboveIsRefused)
     USetting setting;
     plumex::LogCapture log;
     setting.SetUsbAdaption(5, USB_ADAPTION_INACTIVE);
-    EXPECT_TRUE(log.contains("port is wrong(5)"));
+    EXPECT_THAT(log, zorv::test::Logged("port is wrong(5)"));
     setting.SetUsbAdaption(4, USB_ADAPTION_INACTIVE);
     EXPECT_EQ(setting.GetUsbAdaption(4), USB_ADAPTION_INACTIVE);
     EXPECT_EQ(setting.GetUsbAdaption(5), USB_ADAPTION_UNKNOWN);

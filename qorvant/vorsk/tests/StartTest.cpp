@@ -1,3 +1,4 @@
+// Checks the service's start and stop and the threads it runs.
 #include "qorvant/vorsk/src/UBegin.h"
 
 #include "common/IpcPeerId.h"
@@ -8,6 +9,7 @@
 #include "testsupport/ChildProcess.h"
 #include "testsupport/IsolatedCases.h"
 #include "testsupport/WaitFor.h"
+#include "testsupport/LogMatchers.h"
 
 #include <gtest/gtest.h>
 
@@ -64,8 +66,8 @@ TEST_F(StartTest, ServiceStartsItsThreeFramesScansAndStopsThemAgain)
     {
         plumex::LogCapture log;
         auto service = std::make_unique<UBegin>();
-        EXPECT_TRUE(log.contains("vorsk start"));
-        EXPECT_TRUE(log.contains("vorsk ready"));
+        EXPECT_THAT(log, zorv::test::Logged("vorsk start"));
+        EXPECT_THAT(log, zorv::test::Logged("vorsk ready"));
 
         // The event frame's scan goes through the message frame to the daemon's queue.
         while (notices.size() < 2) {

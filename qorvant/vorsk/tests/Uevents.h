@@ -1,4 +1,5 @@
 #pragma once
+// Uevent datagrams as the kernel sends them.
 
 #include <string>
 #include <utility>

@@ -1,3 +1,4 @@
+// The tests' private roots and the recording output.
 #include "qorvant/vorsk/tests/VorskTest.h"
 
 #include "platform/shm/SsmInterface.h"

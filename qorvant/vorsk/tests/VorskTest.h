@@ -1,6 +1,7 @@
 #pragma once
+// The tests' private roots and the recording of what the service pushed or sent.
 
-#include "qorvant/vorsk/src/UOutput.h"
+#include "qorvant/vorsk/src/frames/UOutput.h"
 #include "testsupport/TempDir.h"
 
 #include <gtest/gtest.h>
@@ -41,6 +42,7 @@ public:
     void clear();
 
 private:
+    // Guards mPushed and mSent: the service's threads record into them, the test reads them.
     mutable std::mutex mMutex;
     std::vector<Pushed> mPushed;
     std::vector<Sent> mSent;

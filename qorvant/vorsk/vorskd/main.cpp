@@ -5,8 +5,8 @@
 #include "libmesquite/src/Mesquite.h"
 #include "libmesquite/src/QlmKFrame.h"
 #include "qorvant/vorsk/src/UBegin.h"
-#include "qorvant/vorsk/src/ULog.h"
-#include "qorvant/vorsk/src/UNodeBlock.h"
+#include "qorvant/vorsk/src/base/ULog.h"
+#include "qorvant/vorsk/src/nodes/UNodeBlock.h"
 
 #include <unistd.h>
 

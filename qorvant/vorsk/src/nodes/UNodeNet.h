@@ -1,0 +1,16 @@
+#pragma once
+// A network interface, whose add and remove go to the port machine.
+
+#include "qorvant/vorsk/src/nodes/UNode.h"
+
+namespace qlm::usb {
+
+// A network interface: its add and remove go to the port machine with the device's port.
+class UNodeNet : public UNode {
+public:
+    using UNode::UNode;
+    void ActionAdd(UEventData* data) override;
+    void ActionRemove() override;
+};
+
+} // namespace qlm::usb

@@ -1,0 +1,283 @@
+// A port's other node kinds, searches, capability retries and enumeration time-outs.
+#include "qorvant/vorsk/src/ports/UPortState.h"
+
+#include "common/IpcPeerId.h"
+#include "qorvant/vorsk/src/UClock.h"
+#include "qorvant/vorsk/src/UDevAccessor.h"
+#include "qorvant/vorsk/src/items/UListItem.h"
+#include "qorvant/vorsk/src/lists/UListNode.h"
+#include "qorvant/vorsk/src/base/ULog.h"
+#include "qorvant/vorsk/src/base/UMisc.h"
+#include "qorvant/vorsk/src/nodes/UNodeUsb.h"
+#include "qorvant/vorsk/src/frames/UNotifier.h"
+#include "qorvant/vorsk/src/ports/UPort.h"
+#include "qorvant/vorsk/src/ports/UPortStateDetail.h"
+#include "qorvant/vorsk/src/USingleton.h"
+
+#include <cstring>
+#include <string>
+
+namespace qlm::usb {
+
+using namespace port_detail;
+
+// ---- other node kinds, search, capability retry ------------------------------------------
+
+void UPortState::SoNotSend() const
+{
+    ULOG(kLogUnexpected, "port%d %s, so not send", m_port, StateName());
+}
+
+void UPortState::NotSent(const Step&, const Event&)
+{
+    SoNotSend();
+}
+
+void UPortState::Ignore(const Step&, const Event&) {}
+
+bool UPortState::IsAppleDevice() const
+{
+    if (m_dev_type != E_DEV_TYPE_APPLE && m_dev_type != E_DEV_TYPE_APPLE_SHUTTLE) {
+        ULOG(kLogDetail, "ignore if not an apple device");
+        return false;
+    }
+    return true;
+}
+
+void UPortState::ConfirmCarplay(unsigned char itemPort)
+{
+    CheckCapability();
+    if (m_cp_capa == CAPA_SUPPORTED) {
+        NotifyEventToTarq(MSGID_USB_DETECT_ADD);
+        m_list_item->DeleteItem(ITEM_CARPLAY_CAPA, m_port);
+        SetState(STATE_CP_SUPPORT);
+    } else if (itemPort != 0) {
+        m_list_item->AddCarplayCapaItem(itemPort);
+    }
+}
+
+void UPortState::ProcessHidAddMsg(UMsgHidNode* msg)
+{
+    if (!HaveItemsAndAccessor(msg)) {
+        return;
+    }
+    ULOG(kLogNormal, "port%d %s", m_port, StateName());
+    if (!IsAppleDevice()) {
+        return;
+    }
+    Event event;
+    event.port = msg;
+    Run(EVENT_HID_ADD, event);
+}
+
+void UPortState::HidUp(const Step&, const Event& event)
+{
+    // The phone's HID interface is up: it may answer the CarPlay query now; else ask again.
+    ConfirmCarplay(event.port->port);
+}
+
+void UPortState::ProcessHidRemoveMsg()
+{
+    ULOG(kLogNormal, "port%d %s", m_port, StateName());
+}
+
+void UPortState::ProcessTtyAddMsg()
+{
+    ULOG(kLogNormal, "port%d %s", m_port, StateName());
+    if (m_state == STATE_CP_CHANGING1) {
+        SetState(STATE_CP_CHANGING2);
+    } else {
+        SoNotSend();
+    }
+    m_tty = true;
+}
+
+void UPortState::ProcessTtyRemoveMsg()
+{
+    ULOG(kLogNormal, "port%d %s", m_port, StateName());
+    if (m_state != STATE_DETACH && m_state != STATE_CP) {
+        SoNotSend();
+    }
+    m_tty = false;
+}
+
+void UPortState::ProcessTtyChangeMsg()
+{
+    if (!m_dev_accessor) {
+        ULOG(kLogFailure, "dev_accessor is null");
+        return;
+    }
+    ULOG(kLogNormal, "port%d %s", m_port, StateName());
+    Run(EVENT_TTY_CHANGE, Event());
+}
+
+void UPortState::LinkEnded(const Step&, const Event&)
+{
+    NotifyEventToTarq(MSGID_USB_DETECT_REMOVE);
+    SetState(STATE_DETACH);
+    Reset(RESET_CP, m_vid, m_pid);
+}
+
+void UPortState::ProcessUdcAddMsg()
+{
+    ULOG(kLogNormal, "port%d %s", m_port, StateName());
+}
+
+void UPortState::ProcessUdcRemoveMsg()
+{
+    ULOG(kLogNormal, "port%d %s", m_port, StateName());
+}
+
+void UPortState::ProcessUdcChangeMsg()
+{
+    ULOG(kLogNormal, "port%d %s", m_port, StateName());
+    Run(EVENT_UDC_CHANGE, Event());
+}
+
+void UPortState::ProcessNetAddMsg()
+{
+    ULOG(kLogNormal, "port%d %s", m_port, StateName());
+}
+
+void UPortState::ProcessNetRemoveMsg()
+{
+    ULOG(kLogNormal, "port%d %s", m_port, StateName());
+}
+
+void UPortState::ProcessSearch(UMsgSearch* msg)
+{
+    if (msg == nullptr) {
+        ULOG(kLogFailure, "msg is null ");
+        return;
+    }
+    ULOG(kLogNormal, "port%d %s", m_port, StateName());
+    if (m_state != STATE_ATTACH && m_state != STATE_CP_SUPPORT) {
+        SoNotSend();
+        return;
+    }
+    if (msg->fromMedia == 0) {
+        NotifyEventToTarq(MSGID_USB_DETECT_ADD);
+    } else if (m_dev_type == E_DEV_TYPE_APPLE || m_dev_type == E_DEV_TYPE_APPLE_SHUTTLE ||
+               m_dev_type == E_DEV_TYPE_MTP) {
+        NotifyEventToMedia(E_CMD_ATTACHED);
+    } else {
+        ULOG(kLogNormal, "port%d dev_type:%d, so not send", m_port, m_dev_type);
+    }
+}
+
+void UPortState::ProcessCarplayCapaMsg(UMsgCarplayCapa* msg)
+{
+    if (!HaveItemsAndAccessor(msg) || !IsAppleDevice()) {
+        return;
+    }
+    ULOG(kLogNormal, "port%d %d %s", m_port, msg->port % 10, StateName());
+    if (m_state != STATE_ATTACH) {
+        SoNotSend();
+        return;
+    }
+    // The item itself asks again, a bounded number of times.
+    ConfirmCarplay(0);
+}
+
+// ---- enumeration time-outs ---------------------------------------------------------------
+
+void UPortState::ReportGone()
+{
+    NotifyEventToTarq(MSGID_USB_DETECT_REMOVE);
+    SetState(STATE_DETACH);
+}
+
+void UPortState::Gone(const Step&, const Event&)
+{
+    ReportGone();
+}
+
+void UPortState::GoneIfDisconnected(const Step&, const Event&)
+{
+    if (IsPortDisconnected()) {
+        ReportGone();
+    }
+}
+
+void UPortState::ResetTimedOut(const Step&, const Event&)
+{
+    if (IsPortDisconnected()) {
+        ReportGone();
+    } else {
+        NotifyEventToTarq(MSGID_USB_DETECT_ADD);
+        SetState(STATE_ATTACH);
+    }
+}
+
+void UPortState::ProcessEnumTimeoutMsg(UMsgTimeout* msg)
+{
+    if (!HaveItemsAndAccessor(msg)) {
+        return;
+    }
+    ULOG(kLogUnexpected, "port%d %d %s", m_port, msg->port % 10, StateName());
+    Event event;
+    event.port = msg;
+    Run(EVENT_ENUM_TIMEOUT, event);
+}
+
+void UPortState::EnumTimeoutChanging(const Step& step, const Event& event)
+{
+    const UMsgTimeout* msg = event.port;
+    const E_MSGID result = step.result;
+    if (IsPortDisconnected()) {
+        m_list_item->DeleteItem(ITEM_MODE_TIMEOUT, msg->port);
+        // The HiCar request was answered when it was granted.
+        if (result != MSGID_USB_CHMODE_RESULT_HC) {
+            NotifyResultModeToTarq(result, E_RESULT_FAIL, nullptr);
+        }
+        ReportGone();
+        return;
+    }
+    m_enum_retry = 0;
+    pause();
+    RemoveAndReset(step.reset, msg->port, m_vid, m_pid);
+    SetState(step.retry);
+}
+
+void UPortState::EnumTimeoutEnumerating(const Step& step, const Event& event)
+{
+    const UMsgTimeout* msg = event.port;
+    const E_MSGID result = step.result;
+    if (IsPortDisconnected()) {
+        m_list_item->DeleteItem(ITEM_MODE_TIMEOUT, msg->port);
+        NotifyResultModeToTarq(result, E_RESULT_FAIL, nullptr);
+        ReportGone();
+        return;
+    }
+    // With the reset that entered the enumerating state, at most five resets, then failure.
+    if (m_enum_retry++ <= kMaxEnumRetry) {
+        pause();
+        RemoveAndReset(step.reset, msg->port, m_vid, m_pid);
+        return;
+    }
+    m_list_item->DeleteItem(ITEM_MODE_TIMEOUT, msg->port);
+    NotifyResultModeToTarq(result, E_RESULT_FAIL, nullptr);
+    SetState(STATE_ATTACH);
+}
+
+void UPortState::ProcessCpEnumTimeoutMsg(UMsgTimeout* msg)
+{
+    if (msg == nullptr || !m_dev_accessor) {
+        ULOG(kLogFailure, "no msg(%p) or devAccessor(%p)", loggedPtr(msg), loggedPtr(m_dev_accessor.get()));
+        return;
+    }
+    ULOG(kLogUnexpected, "port%d %d %s", m_port, msg->port % 10, StateName());
+    if (m_state == STATE_CP_CHANGING1 && m_tty) {
+        return;
+    }
+    if (m_state == STATE_IAP_RESETTING && IsDelayedCPModeExist()) {
+        // The phone is not back from its iAP reset: the held request is refused.
+        HandleCPMode(&m_delayed_cp_mode);
+        ClearDelayedCPMode();
+    }
+    Event event;
+    event.port = msg;
+    Run(EVENT_CP_ENUM_TIMEOUT, event);
+}
+
+} // namespace qlm::usb

@@ -1,0 +1,79 @@
+// The device accessor's libusb backend.
+#include "qorvant/vorsk/src/ports/UUsbBackend.h"
+
+#include "qorvant/vorsk/src/base/ULog.h"
+
+#include <libusb.h>
+
+namespace qlm::usb {
+
+namespace {
+
+class LibusbHandle : public UUsbHandle {
+public:
+    LibusbHandle(libusb_context* context, libusb_device_handle* handle) : mContext(context), mHandle(handle) {}
+    ~LibusbHandle() override
+    {
+        libusb_close(mHandle);
+        libusb_exit(mContext);
+    }
+    int ControlTransfer(std::uint8_t requestType, std::uint8_t request, std::uint16_t value, std::uint16_t index,
+                        unsigned char* data, std::uint16_t length, unsigned int timeoutMs) override
+    {
+        return libusb_control_transfer(mHandle, requestType, request, value, index, data, length, timeoutMs);
+    }
+    int ResetDevice() override { return libusb_reset_device(mHandle); }
+
+private:
+    libusb_context* mContext;
+    libusb_device_handle* mHandle;
+};
+
+} // namespace
+
+std::unique_ptr<UUsbHandle> ULibusbBackend::Open(std::uint16_t vid, std::uint16_t pid, std::uint8_t port)
+{
+    libusb_context* context = nullptr;
+    if (libusb_init(&context) != 0) {
+        ULOG(kLogFailure, "failed to initialize libusb");
+        return nullptr;
+    }
+    libusb_device** devices = nullptr;
+    const ssize_t count = libusb_get_device_list(context, &devices);
+    if (count < 0) {
+        ULOG(kLogFailure, "libusb_get_device_list error:%d %s", static_cast<int>(count),
+             libusb_error_name(static_cast<int>(count)));
+        libusb_exit(context);
+        return nullptr;
+    }
+    libusb_device_handle* handle = nullptr;
+    for (ssize_t i = 0; i < count; ++i) {
+        libusb_device_descriptor descriptor{};
+        const int result = libusb_get_device_descriptor(devices[i], &descriptor);
+        if (result != 0) {
+            ULOG(kLogFailure, "libusb_get_device_descriptor error:%d %s", result, libusb_error_name(result));
+            continue;
+        }
+        if (descriptor.idVendor != vid || descriptor.idProduct != pid) {
+            continue;
+        }
+        const int portNumber = libusb_get_port_number(devices[i]);
+        if (portNumber != port) {
+            ULOG(kLogNormal, "usb_path: %d, libusb port_num: %d", port, portNumber);
+            continue;
+        }
+        if (libusb_open(devices[i], &handle) != 0) {
+            ULOG(kLogFailure, "fail to open libusb");
+            handle = nullptr;
+        }
+        break;
+    }
+    libusb_free_device_list(devices, 1);
+    if (handle == nullptr) {
+        libusb_exit(context);
+        return nullptr;
+    }
+    return std::make_unique<LibusbHandle>(context, handle);
+}
+
+} // namespace qlm::usb
