@@ -1,6 +1,6 @@
 #pragma once
 
-#include "common/notifications/NotificationWatch.h"
+#include "notificationclient/NotificationWatch.h"
 #include "libcindral/include/QlmBraxNotifications.h"
 #include "libcindral/src/client/QlmClientBase.h"
 

@@ -1,11 +1,11 @@
 #pragma once
 
-#include "morvin/impl/media/AudioTypes.h"
-#include "morvin/impl/media/MicInputThread.h"
-#include "morvin/impl/media/HiCarDumpUtil.h"
-#include "morvin/impl/media/ecnr/HiCarNuanceECNR.h"
-#include "common/audio/SampleRateConverter.h"
 #include "morvin/impl/MorvinLog.h"
+#include "morvin/impl/media/AudioTypes.h"
+#include "morvin/impl/media/HiCarDumpUtil.h"
+#include "morvin/impl/media/MicInputThread.h"
+#include "morvin/impl/media/ecnr/HiCarNuanceECNR.h"
+#include "samplerate/SampleRateConverter.h"
 
 #include <atomic>
 #include <condition_variable>

@@ -1,9 +1,9 @@
 #pragma once
 
-#include "morvin/impl/media/HiCarDumpUtil.h"
-#include "common/audio/SampleRateConverter.h"
 #include "morvin/impl/MorvinLog.h"
+#include "morvin/impl/media/HiCarDumpUtil.h"
 #include "morvin/impl/media/ecnr/sse_integration_rtk52.h"
+#include "samplerate/SampleRateConverter.h"
 
 #include <cstdint>
 
