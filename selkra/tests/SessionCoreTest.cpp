@@ -9,6 +9,7 @@
 #include "selkra/tests/DaemonRecords.h"
 #include "selkra/tests/HeadUnitServices.h"
 #include "selkra/tests/StandInCalls.h"
+#include "testsupport/LogMatchers.h"
 #include "testsupport/PacketBytes.h"
 #include "testsupport/WaitFor.h"
 
@@ -116,7 +117,7 @@ TEST_F(CarLifeSessionCore, WiredSessionEndedByThePhone)
     info.token = "secret-token";
     plumex::LogCapture log;
     callbacks().onDeviceInfo(context(), info);
-    EXPECT_FALSE(log.contains("secret-token"));
+    EXPECT_THAT(log, ::testing::Not(zorv::test::Logged("secret-token")));
     callbacks().onBeginSession(context());
     const auto connected = nextFromService<qlm::PontiloConnectPacket>(qlm::PONTILO_CONNECT);
     EXPECT_STREQ(connected.deviceId, "D1");
@@ -199,7 +200,7 @@ TEST_F(CarLifeSessionCore, AuthenticationFailureAtSetUpEndsTheAttempt)
     plumex::LogCapture log;
     requestSession("D4", 9);
     EXPECT_EQ(nextFromService<qlm::PontiloDisconnectPacket>(qlm::PONTILO_DISCONNECT).result, 8);
-    EXPECT_TRUE(log.contains("[CARLIFE] initCinemoPlayer failed"));
+    EXPECT_THAT(log, zorv::test::Logged("[CARLIFE] initCinemoPlayer failed"));
     EXPECT_TRUE(idle());
 }
 
@@ -223,7 +224,7 @@ TEST_F(CarLifeSessionCore, SecondRequestDuringASessionOnlyWarns)
     ASSERT_TRUE(engineSetUp());
     plumex::LogCapture log;
     requestSession("D1", 9);
-    EXPECT_TRUE(log.contains("[CARLIFE] CarLife Device is already connected! Need to check whether the same device"));
+    EXPECT_THAT(log, zorv::test::Logged("[CARLIFE] CarLife Device is already connected! Need to check whether the same device"));
     EXPECT_EQ(countOf("CinemoCreateCarLife"), 1U);
 }
 
@@ -305,7 +306,7 @@ TEST_F(CarLifeSessionCore, FailedInterfaceQueryEndsTheSetUp)
     plumex::LogCapture log;
     requestSession("D4", 9);
     EXPECT_EQ(nextFromService<qlm::PontiloDisconnectPacket>(qlm::PONTILO_DISCONNECT).result, 8);
-    EXPECT_TRUE(log.contains("[CARLIFE] QueryInterface returned CinemoErrorNoInterface"));
+    EXPECT_THAT(log, zorv::test::Logged("[CARLIFE] QueryInterface returned CinemoErrorNoInterface"));
     EXPECT_EQ(countOf("CarLife.QueryInterface"), 1U) << "the set-up stops at the first failed query";
     EXPECT_TRUE(idle());
 }
