@@ -61,7 +61,7 @@ TEST_F(CarLifeInputAndNavigation, ShutdownReleasesTheInputAndClearsTheGeometry)
     EXPECT_EQ(mInput.mPictureWidth, 0);
     EXPECT_EQ(mInput.mVideoHeight, 0);
     EXPECT_TRUE(mInput.onTouchEvent(0, 1, 1));
-    EXPECT_TRUE(recorded().empty());
+    EXPECT_THAT(recorded(), ::testing::IsEmpty());
 }
 
 TEST_F(CarLifeInputAndNavigation, NavigationDataOnlyAfterTheSubscription)
@@ -69,7 +69,7 @@ TEST_F(CarLifeInputAndNavigation, NavigationDataOnlyAfterTheSubscription)
     plumex::LogCapture log;
     mNavi.SendNavStart();
     mNavi.SendNavStop();
-    EXPECT_TRUE(recorded().empty());
+    EXPECT_THAT(recorded(), ::testing::IsEmpty());
     EXPECT_THAT(log, zorv::test::LoggedTimes("[CARLIFE] TBT is not subscribed, m_isSubscribed = 0", 2U));
 
     mNavi.subscribeTBT();

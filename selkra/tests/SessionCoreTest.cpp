@@ -26,11 +26,20 @@ public:
     unsigned int waitMs(unsigned int specifiedMs) const override { return std::max(1U, specifiedMs / 10); }
 };
 
-bool recorded(const std::string& name, const std::string& args)
+// Whether the engine stand-in recorded the call; a failure lists the calls it did record.
+::testing::AssertionResult recorded(const std::string& name, const std::string& args)
 {
     const auto calls = mediasdk::StandIn::instance().calls();
-    return std::any_of(calls.begin(), calls.end(),
-                       [&](const mediasdk::Call& call) { return call.name == name && call.args == args; });
+    if (std::any_of(calls.begin(), calls.end(),
+                    [&](const mediasdk::Call& call) { return call.name == name && call.args == args; })) {
+        return ::testing::AssertionSuccess();
+    }
+    ::testing::AssertionResult failure = ::testing::AssertionFailure();
+    failure << "no call " << name << "(" << args << ") among the " << calls.size() << " recorded:";
+    for (const mediasdk::Call& call : calls) {
+        failure << "\n    " << call.name << "(" << call.args << ")";
+    }
+    return failure;
 }
 
 std::size_t countOf(const std::string& name)
