@@ -86,12 +86,18 @@ protected:
     }
 
     // The connection manager's coding of the three technologies: true once the
-    // smartphone-integration server it makes lists their parameters.
+    // smartphone-integration server it makes lists their parameters, and the input client it
+    // starts has handled the touch state it subscribes to. That state goes to the technology of
+    // the session; with none yet, the client logs that it has none. A session started before
+    // would receive it in no order with the case's steps.
     static bool coded()
     {
         return sDaemon->send(40, packet(1009, std::string("\x01\x02\x00\x03\x00", 5))) &&
                zorv::test::waitFor([] { return brax_test::accepts(sPort); }) &&
-               zorv::test::waitFor([] { return listOf(kTechParams)->size() == 3; });
+               zorv::test::waitFor([] { return listOf(kTechParams)->size() == 3; }) &&
+               zorv::test::waitFor([] {
+                   return sVynd->countLines("[VYN][Client][VynInputClient]: can not get service by tech") > 0;
+               });
     }
 
     // The user interface asks CarPlay for 800 x 480.
