@@ -1,6 +1,6 @@
 #pragma once
 
-#include "libmesquite/include/FrameEnums.h"
+#include "common/FrameEnums.h"
 
 #include <cstddef>
 #include <cstdint>

@@ -5,7 +5,7 @@
 #include <benchmark/benchmark.h>
 
 #include "bench/GoalRatio.h"
-#include "common/audio/SampleRateConverter.h"
+#include "samplerate/SampleRateConverter.h"
 
 #include <samplerate.h>
 

@@ -6,6 +6,7 @@
 
 #include <quenta/quenta.h>
 #include <stackkit/authorization.h>
+#include <stackkit/authorization_control.h>
 
 namespace quenta::host {
 namespace authorization {

@@ -8,6 +8,7 @@
 
 #include <stackkit/phones.h>
 #include <stackkit/sco.h>
+#include <stackkit/sco_control.h>
 
 #include <quenta/qjcallmgr.h>
 #include <quenta/qjdb.h>

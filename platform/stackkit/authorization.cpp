@@ -3,6 +3,7 @@
 // a channel whose security record asks for it).
 
 #include <stackkit/authorization.h>
+#include <stackkit/authorization_control.h>
 
 #include "kit_record.h"
 #include "phone_model.h"

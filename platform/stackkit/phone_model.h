@@ -10,6 +10,7 @@
 #include <stackkit/phones.h>
 #include <stackkit/remote.h>
 #include <stackkit/sco.h>
+#include <stackkit/sco_control.h>
 #include <stackkit/security.h>
 
 #include <functional>

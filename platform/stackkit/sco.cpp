@@ -8,6 +8,7 @@
 
 #include <stackkit/kit_control.h>
 #include <stackkit/sco.h>
+#include <stackkit/sco_control.h>
 
 #include <cstring>
 #include <memory>

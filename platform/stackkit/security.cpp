@@ -6,6 +6,7 @@
 
 #include <stackkit/kit_control.h>
 #include <stackkit/security.h>
+#include <stackkit/security_control.h>
 
 #include <algorithm>
 #include <atomic>

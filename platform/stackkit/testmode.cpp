@@ -4,6 +4,7 @@
 #include <stackkit/me.h>
 #include <stackkit/phones.h>
 #include <stackkit/testmode.h>
+#include <stackkit/testmode_control.h>
 
 #include "kit_record.h"
 #include "phone_model.h"

@@ -5,6 +5,7 @@
 #include "selkra/tests/AudioManagementDouble.h"
 #include "selkra/tests/RecordingSession.h"
 #include "testsupport/FreePort.h"
+#include "testsupport/LogMatchers.h"
 #include "testsupport/WaitFor.h"
 
 #include <gtest/gtest.h>
@@ -100,7 +101,7 @@ TEST_F(CarLifeAudioClient, ItsEndUnsubscribesEverySubscriptionAndWaitsForTheAnsw
 {
     // Six connections and two sources: once the client is gone, no message of theirs reaches it.
     mClient.reset();
-    EXPECT_EQ(mLog.count("[CARLIFE] unsubscribe OK!"), 8u);
+    EXPECT_THAT(mLog, zorv::test::LoggedTimes("[CARLIFE] unsubscribe OK!", 8u));
 }
 
 TEST_F(CarLifeAudioClient, SubscribesTheConnectionsThenTheSourcesAndStartsStopped)
@@ -310,7 +311,7 @@ TEST(CarLifeAudioClientWithoutService, AnswersStoppedAndDropsRequests)
         EXPECT_EQ(client.getAudioConnectionStatus(AUDIO_TYPE_MEDIA), AUDIO_CONNECTION_STOPPED);
         EXPECT_FALSE(client.checkAudioLSMStart());
         client.StartMedia(true);
-        EXPECT_TRUE(log.contains("[CARLIFE] [BraxClientException] : "));
+        EXPECT_THAT(log, zorv::test::Logged("[CARLIFE] [BraxClientException] : "));
     }
     CarLifeCoreManager::getInstance()->setSessionCore(nullptr);
 }

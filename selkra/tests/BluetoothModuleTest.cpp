@@ -5,6 +5,7 @@
 #include "selkra/src/headunit/CHeadUnit.h"
 #include "selkra/tests/RecordingCallbackTarget.h"
 #include "selkra/tests/StandInCalls.h"
+#include "testsupport/LogMatchers.h"
 
 #include <gtest/gtest.h>
 #include <string>
@@ -73,10 +74,10 @@ TEST_F(CarLifeBluetoothModule, PairingReadyOnlyForTheStoredPhone)
     mModule.onMDBtPairReady("A4:5E:60:0B:1C:FE");
     mModule.onMDBtPairReady("A4:5E:60:0B:1C:FF0");
     EXPECT_TRUE(sentToThePhone().empty());
-    EXPECT_EQ(log.count("[CARLIFE] Bt address of MD is not matched"), 2U);
+    EXPECT_THAT(log, zorv::test::LoggedTimes("[CARLIFE] Bt address of MD is not matched", 2U));
     mModule.onMDBtPairReady("A4:5E:60:0B:1C:FF");
     EXPECT_EQ(sentToThePhone(), std::vector<std::string>{"SendBTPairInfo address=00:11:22:33:44:55 name=Car status=1"});
-    EXPECT_TRUE(log.contains("[CARLIFE] request to pair: address(00:11:22:33:44:55), name(Car)"));
+    EXPECT_THAT(log, zorv::test::Logged("[CARLIFE] request to pair: address(00:11:22:33:44:55), name(Car)"));
 }
 
 TEST_F(CarLifeBluetoothModule, PairingResponsesAndAutomaticPairing)
@@ -157,8 +158,8 @@ TEST_F(CarLifeBluetoothModule, PassKeyIsNeverLoggedInClear)
 {
     plumex::LogCapture log;
     mModule.onBtAuthInfo("123456789");
-    EXPECT_FALSE(log.contains("123456"));
-    EXPECT_TRUE(log.contains("[CARLIFE]  ==> ssp passkey: ******"));
+    EXPECT_THAT(log, ::testing::Not(zorv::test::Logged("123456")));
+    EXPECT_THAT(log, zorv::test::Logged("[CARLIFE]  ==> ssp passkey: ******"));
 }
 
 } // namespace

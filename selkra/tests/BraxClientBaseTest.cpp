@@ -11,6 +11,7 @@
 #include "platform/brax/server/BraxServer.h"
 #include "platform/brax/server/WsService.h"
 #include "platform/plumex/LogCapture.h"
+#include "testsupport/LogMatchers.h"
 #include "testsupport/WaitFor.h"
 
 #include <gtest/gtest.h>
@@ -115,10 +116,10 @@ TEST_F(BraxClientBaseTest, WithoutClientsNothingReachesTheLibrary)
 {
     ItemsClient client;
     EXPECT_FALSE(client.subscribe("/svc/items/"));
-    EXPECT_TRUE(mLog.contains("[CARLIFE] Event [/svc/items/] - isSubscribe 0\n"));
+    EXPECT_THAT(mLog, zorv::test::Logged("[CARLIFE] Event [/svc/items/] - isSubscribe 0\n"));
     EXPECT_EQ(32, mLog.levelOf("isSubscribe 0"));
     EXPECT_FALSE(client.unsubscribe("/svc/items/"));
-    EXPECT_TRUE(mLog.contains("[CARLIFE] Event [/svc/items/] - isUnsubscribe 0\n"));
+    EXPECT_THAT(mLog, zorv::test::Logged("[CARLIFE] Event [/svc/items/] - isUnsubscribe 0\n"));
     mLog.clear();
     EXPECT_FALSE(client.sendPost("/svc/items/", Poco::JSON::Object()));
     EXPECT_TRUE(mLog.texts().empty());
@@ -134,15 +135,15 @@ TEST_F(BraxClientBaseTest, SubscriptionDeliversDataUntilUnsubscribed)
 
     ItemsClient client;
     ASSERT_TRUE(client.getWsClientInstance(port(), mServer.getHost()));
-    EXPECT_TRUE(mLog.contains("[CARLIFE] Port " + std::to_string(port()) + " - isSuccess 1\n"));
+    EXPECT_THAT(mLog, zorv::test::Logged("[CARLIFE] Port " + std::to_string(port()) + " - isSuccess 1\n"));
     ASSERT_TRUE(client.subscribe(uri));
-    EXPECT_TRUE(mLog.contains("[CARLIFE] Event [" + uri + "] - isSubscribe 1\n"));
+    EXPECT_THAT(mLog, zorv::test::Logged("[CARLIFE] Event [" + uri + "] - isSubscribe 1\n"));
     ASSERT_TRUE(zorv::test::waitFor([&] { return client.successes.load() == 1; }));
     ASSERT_TRUE(mItems.update(id, "colour", "green"));
     ASSERT_TRUE(zorv::test::waitFor([&] { return !client.colours().empty() && client.colours().back() == "green"; }));
 
     EXPECT_TRUE(client.unsubscribe(uri));
-    EXPECT_TRUE(mLog.contains("[CARLIFE] Event [" + uri + "] - isUnsubscribe 1\n"));
+    EXPECT_THAT(mLog, zorv::test::Logged("[CARLIFE] Event [" + uri + "] - isUnsubscribe 1\n"));
     ASSERT_TRUE(zorv::test::waitFor([&] { return client.successes.load() == 2; }));
 }
 
@@ -170,9 +171,9 @@ TEST_F(BraxClientBaseTest, FailedSubscriptionIsLoggedWithItsError)
     ASSERT_TRUE(client.getWsClientInstance(port(), mServer.getHost()));
     client.subscribe("/svc/nosuchresource/");
     ASSERT_TRUE(zorv::test::waitFor([&] { return client.failures.load() == 1; }));
-    EXPECT_TRUE(mLog.contains("[CARLIFE] Subscribe Fail!"));
-    EXPECT_TRUE(mLog.contains("[CARLIFE] Error code: 404"));
-    EXPECT_TRUE(mLog.contains("[CARLIFE] Error message: "));
+    EXPECT_THAT(mLog, zorv::test::Logged("[CARLIFE] Subscribe Fail!"));
+    EXPECT_THAT(mLog, zorv::test::Logged("[CARLIFE] Error code: 404"));
+    EXPECT_THAT(mLog, zorv::test::Logged("[CARLIFE] Error message: "));
 }
 
 TEST_F(BraxClientBaseTest, AcquisitionsReplaceTheHeldClientOnlyWithWhatTheLibraryGives)
@@ -183,12 +184,12 @@ TEST_F(BraxClientBaseTest, AcquisitionsReplaceTheHeldClientOnlyWithWhatTheLibrar
     EXPECT_TRUE(client.getBraxClientInstance(port(), ""));
     EXPECT_EQ(192, mLog.levelOf("[CARLIFE] [kelp::BraxClientException] : "));
     EXPECT_FALSE(client.getWsClientInstance("nosuchservice"));
-    EXPECT_TRUE(mLog.contains("[CARLIFE] nosuchservice service - isSuccess 0\n"));
+    EXPECT_THAT(mLog, zorv::test::Logged("[CARLIFE] nosuchservice service - isSuccess 0\n"));
 
     ::setenv("BRAX_SERVICE_MAP", ("svc=[" + mServer.getHost() + "]:" + std::to_string(port())).c_str(), 1);
     EXPECT_TRUE(client.getWsClientInstance("svc"));
     ::unsetenv("BRAX_SERVICE_MAP");
-    EXPECT_TRUE(mLog.contains("[CARLIFE] svc service - isSuccess 1\n"));
+    EXPECT_THAT(mLog, zorv::test::Logged("[CARLIFE] svc service - isSuccess 1\n"));
 }
 
 TEST_F(BraxClientBaseTest, PostCountsCreatedAndOkOnly)
@@ -237,7 +238,7 @@ TEST_F(BraxClientBaseTest, ValueReadersFallBackWithALogLine)
         if (c.logged == nullptr) {
             EXPECT_TRUE(mLog.texts().empty());
         } else {
-            EXPECT_TRUE(mLog.contains(c.logged));
+            EXPECT_THAT(mLog, zorv::test::Logged(c.logged));
         }
         EXPECT_EQ(c.asText, client.getStringValue(target, c.key));
         if (std::string(c.key) != "s") {

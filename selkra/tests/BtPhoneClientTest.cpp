@@ -4,6 +4,7 @@
 #include "selkra/tests/PhoneServiceDouble.h"
 
 #include "platform/plumex/LogCapture.h"
+#include "testsupport/LogMatchers.h"
 
 #include <gtest/gtest.h>
 
@@ -79,7 +80,7 @@ TEST_F(BtPhoneClientTest, TonesGoToTheActiveCallOnceItIsKnown)
     EXPECT_TRUE(client.SendDTMFCode('5'));
     EXPECT_EQ(2u, mPhone.log.count({"GET /phone/calls/"}));
     EXPECT_EQ(1u, mPhone.log.count({"POST /phone/dtmfTones/", R"("call":"/phone/calls/12")", R"("tone":"5")"}));
-    EXPECT_TRUE(mLog.contains("[CARLIFE] call: /phone/calls/12, tone: 5"));
+    EXPECT_THAT(mLog, zorv::test::Logged("[CARLIFE] call: /phone/calls/12, tone: 5"));
 
     EXPECT_TRUE(client.SendDTMFCode('#'));
     EXPECT_EQ(2u, mPhone.log.count({"GET /phone/calls/"}));
@@ -92,7 +93,7 @@ TEST_F(BtPhoneClientTest, ARefusedToneMakesTheNextOneLookTheCallUpAgain)
     mPhone.setCalls(200, R"({"data": [{"callState": "active", "uri": "/phone/calls/1"}]})");
     mPhone.setToneStatus(404);
     EXPECT_FALSE(client.SendDTMFCode('3'));
-    EXPECT_TRUE(mLog.contains("[CARLIFE] status : 404\n"));
+    EXPECT_THAT(mLog, zorv::test::Logged("[CARLIFE] status : 404\n"));
 
     mPhone.setCalls(200, R"({"data": [{"callState": "active", "uri": "/phone/calls/2"}]})");
     mPhone.setToneStatus(200);
@@ -108,10 +109,10 @@ TEST_F(BtPhoneClientTest, PostCountsOnlyStatus200)
     body.set("tone", "1");
     mPhone.setToneStatus(201);
     EXPECT_FALSE(client.PostRequest("/phone/dtmfTones/", body));
-    EXPECT_TRUE(mLog.contains("[CARLIFE] status : 201\n"));
+    EXPECT_THAT(mLog, zorv::test::Logged("[CARLIFE] status : 201\n"));
     mPhone.setToneStatus(200);
     EXPECT_TRUE(client.PostRequest("/phone/dtmfTones/", body));
-    EXPECT_TRUE(mLog.contains("[CARLIFE] resp path: /phone/dtmfTones/, status : 200, body: {}\n"));
+    EXPECT_THAT(mLog, zorv::test::Logged("[CARLIFE] resp path: /phone/dtmfTones/, status : 200, body: {}\n"));
     EXPECT_EQ(128, mLog.levelOf("[CARLIFE] PostRequest: /phone/dtmfTones/\n"));
 }
 
@@ -126,10 +127,10 @@ TEST_F(BtPhoneClientTest, WithoutAServiceEveryRequestFailsWithALogLine)
         EXPECT_STREQ("Client not set. Must startBraxClient first!", error.what());
     }
     EXPECT_FALSE(client.SendDTMFCode('1'));
-    EXPECT_TRUE(mLog.contains("[CARLIFE] Client not set. Must startBraxClient first! "));
+    EXPECT_THAT(mLog, zorv::test::Logged("[CARLIFE] Client not set. Must startBraxClient first! "));
     mLog.clear();
     EXPECT_FALSE(client.PostRequest("/phone/dtmfTones/", Poco::JSON::Object()));
-    EXPECT_TRUE(mLog.contains("[CARLIFE] [exception] : "));
+    EXPECT_THAT(mLog, zorv::test::Logged("[CARLIFE] [exception] : "));
     EXPECT_EQ(0u, mPhone.log.lines().size());
 }
 

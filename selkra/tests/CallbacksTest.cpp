@@ -4,6 +4,7 @@
 #include "platform/plumex/LogCapture.h"
 #include "selkra/tests/RecordingCallbackTarget.h"
 #include "selkra/tests/StandInCalls.h"
+#include "testsupport/LogMatchers.h"
 
 #include <cstring>
 #include <functional>
@@ -91,7 +92,7 @@ TEST_F(CarLifeCallbacks, ModuleStatusSummaryAndMusicState)
 {
     plumex::LogCapture log;
     callbacks().onModuleStatus(context(), modules({{&M::phone, 1}, {&M::music, 3}, {&M::cruise, 0}}));
-    EXPECT_TRUE(log.contains("[CARLIFE] Modules: phone(1), navi(0), music(1), VR(0), connect(0), mic(0), pcm(0), "
+    EXPECT_THAT(log, zorv::test::Logged("[CARLIFE] Modules: phone(1), navi(0), music(1), VR(0), connect(0), mic(0), pcm(0), "
                              "edog(0), cruise(1)"));
     EXPECT_EQ(session().mMusicState.load(), 3);
 }
@@ -123,7 +124,7 @@ TEST_F(CarLifeCallbacks, VoiceSessionStatuses)
         EXPECT_EQ(callbacks().onAudioVoiceSessionStatus(context(), c.status), c.answer);
         EXPECT_EQ(mTarget.handled, c.handled);
         EXPECT_EQ(session().mSpeechState.load(), c.speechAfter);
-        EXPECT_TRUE(log.contains(c.line));
+        EXPECT_THAT(log, zorv::test::Logged(c.line));
     }
 }
 
@@ -156,9 +157,9 @@ TEST_F(CarLifeCallbacks, HandsFreeRequestsAreHandledAndAlwaysAnswered)
         EXPECT_EQ(mTarget.handled, c.handled);
         EXPECT_EQ(argsOf("CarLifeBluetooth.SendBTHFPResponse"),
                   std::vector<std::string>{"status=1 command=" + std::to_string(c.command) + " value=311"});
-        EXPECT_EQ(log.count("CCarLifeCallbacks::onBTHFPRequest"), c.line == nullptr ? 0U : 1U);
+        EXPECT_THAT(log, zorv::test::LoggedTimes("CCarLifeCallbacks::onBTHFPRequest", c.line == nullptr ? 0U : 1U));
         if (c.line != nullptr) {
-            EXPECT_TRUE(log.contains(std::string("CCarLifeCallbacks::onBTHFPRequest ") + c.line));
+            EXPECT_THAT(log, zorv::test::Logged(std::string("CCarLifeCallbacks::onBTHFPRequest ") + c.line));
         }
     }
 }
@@ -250,10 +251,10 @@ TEST_F(CarLifeCallbacks, DeviceInfoIsLoggedWithoutTheTokenAndGivesTheAddress)
     plumex::LogCapture log;
     callbacks().onDeviceInfo(context(), info);
     EXPECT_EQ(mTarget.handled, Handled{"deviceInfo Android A4:5E:60:0B:1C:FF"});
-    EXPECT_TRUE(log.contains("[CARLIFE]  -> model = P1"));
-    EXPECT_TRUE(log.contains("[CARLIFE]  -> bootloader = <NULL>"));
-    EXPECT_TRUE(log.contains("[CARLIFE]  -> bt_name = <NULL>"));
-    EXPECT_FALSE(log.contains("account-secret"));
+    EXPECT_THAT(log, zorv::test::Logged("[CARLIFE]  -> model = P1"));
+    EXPECT_THAT(log, zorv::test::Logged("[CARLIFE]  -> bootloader = <NULL>"));
+    EXPECT_THAT(log, zorv::test::Logged("[CARLIFE]  -> bt_name = <NULL>"));
+    EXPECT_THAT(log, ::testing::Not(zorv::test::Logged("account-secret")));
 }
 
 TEST_F(CarLifeCallbacks, PairingInformationCountsOnlyInAConnectedSession)
@@ -263,11 +264,11 @@ TEST_F(CarLifeCallbacks, PairingInformationCountsOnlyInAConnectedSession)
     session().mConnState = 1;
     callbacks().onBTOOBInfo(context(), info);
     EXPECT_TRUE(mTarget.handled.empty());
-    EXPECT_TRUE(log.contains("[CARLIFE] OOB failed due to session not established completely"));
+    EXPECT_THAT(log, zorv::test::Logged("[CARLIFE] OOB failed due to session not established completely"));
     session().mConnState = 2;
     callbacks().onBTOOBInfo(context(), info);
     EXPECT_EQ(mTarget.handled, Handled{"oob 11:22:33:44:55:66 1"});
-    EXPECT_TRUE(log.contains("[CARLIFE] Device Name: Phone"));
+    EXPECT_THAT(log, zorv::test::Logged("[CARLIFE] Device Name: Phone"));
 }
 
 TEST_F(CarLifeCallbacks, LogOnlyCallbacks)
@@ -306,9 +307,9 @@ TEST_F(CarLifeCallbacks, LogOnlyCallbacks)
         SCOPED_TRACE(c.what);
         plumex::LogCapture log;
         EXPECT_EQ(c.fire(callbacks(), context()), 0);
-        EXPECT_TRUE(log.contains(c.line));
+        EXPECT_THAT(log, zorv::test::Logged(c.line));
         if (c.absent != nullptr) {
-            EXPECT_FALSE(log.contains(c.absent));
+            EXPECT_THAT(log, ::testing::Not(zorv::test::Logged(c.absent)));
         }
         EXPECT_TRUE(mTarget.handled.empty());
     }

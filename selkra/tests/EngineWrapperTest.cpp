@@ -5,6 +5,7 @@
 #include "platform/plumex/LogCapture.h"
 #include "selkra/src/headunit/CHeadUnit.h"
 #include "selkra/src/utils/Clock.h"
+#include "testsupport/LogMatchers.h"
 
 #include <algorithm>
 #include <gtest/gtest.h>
@@ -114,7 +115,7 @@ TEST_F(CarLifeEngineWrapper, SetUpFailuresEndTheSetUp)
     mediasdk::StandIn::instance().failCall("CinemoCreateIAP", 7);
     const std::size_t connects = argsOf("CarLife.Connect").size();
     EXPECT_FALSE(mWrapper.initCinemoCarLife(true, 1)) << "an iPhone needs the iAP set-up";
-    EXPECT_TRUE(log.contains("[CARLIFE] cannot connect NEAP: CinemoErrorUnknown"));
+    EXPECT_THAT(log, zorv::test::Logged("[CARLIFE] cannot connect NEAP: CinemoErrorUnknown"));
     EXPECT_EQ(argsOf("CarLife.Connect").size(), connects);
 }
 
@@ -142,7 +143,7 @@ TEST_F(CarLifeEngineWrapper, WindowParameterFailureFailsThePlayerSetUp)
     mediasdk::StandIn::instance().failCall("URL.SetURLParameter", 9);
     plumex::LogCapture log;
     EXPECT_FALSE(initPlayer());
-    EXPECT_TRUE(log.contains("[CARLIFE] SetURLParameter()-windowpos ERR:CinemoErrorUnknown"));
+    EXPECT_THAT(log, zorv::test::Logged("[CARLIFE] SetURLParameter()-windowpos ERR:CinemoErrorUnknown"));
     EXPECT_FALSE(called("Player.SetVideoOutput"));
     EXPECT_FALSE(called("Player.Open"));
 }
@@ -154,7 +155,7 @@ TEST_F(CarLifeEngineWrapper, OpenFailsTheSetUpOnlyForTheAuthenticationError)
     mediasdk::StandIn::instance().failCall("Player.Open", CinemoErrorAuthentication);
     plumex::LogCapture log;
     EXPECT_FALSE(initPlayer());
-    EXPECT_TRUE(log.contains("Baidu carlife authentification failed, returned CinemoErrorAuthentication"));
+    EXPECT_THAT(log, zorv::test::Logged("Baidu carlife authentification failed, returned CinemoErrorAuthentication"));
 }
 
 TEST_F(CarLifeEngineWrapper, CommandsReachTheEngine)
@@ -166,8 +167,8 @@ TEST_F(CarLifeEngineWrapper, CommandsReachTheEngine)
     plumex::LogCapture log;
     mWrapper.sendModuleStatus(CINEMO_CARLIFE_MODULE_MUSIC, 1);
     mWrapper.sendModuleStatus(CINEMO_CARLIFE_MODULE_CONNECT, 2);
-    EXPECT_TRUE(log.contains("[CARLIFE] carlife music status: 1"));
-    EXPECT_TRUE(log.contains("[CARLIFE] not supported module: 4, status: 2"));
+    EXPECT_THAT(log, zorv::test::Logged("[CARLIFE] carlife music status: 1"));
+    EXPECT_THAT(log, zorv::test::Logged("[CARLIFE] not supported module: 4, status: 2"));
     EXPECT_EQ(argsOf("CarLife.ModuleStatus"), (std::vector<std::string>{"module=2 status=1", "module=4 status=2"}));
 
     mWrapper.SetVideoEncoderStatus(true);

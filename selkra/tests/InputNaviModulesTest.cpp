@@ -4,6 +4,7 @@
 #include "platform/mediasdk/StandIn.h"
 #include "platform/plumex/LogCapture.h"
 #include "selkra/tests/StandInCalls.h"
+#include "testsupport/LogMatchers.h"
 
 #include <gtest/gtest.h>
 #include <string>
@@ -44,7 +45,7 @@ TEST_F(CarLifeInputAndNavigation, TouchesAndKeysReachThePhoneUnchanged)
                               "CarLifeInput.SendMultiTouch action=2 x1=1 y1=2 x2=70000 y2=4",
                               "CarLifeInput.SendKey code=31",
                           }));
-    EXPECT_TRUE(log.contains("[CARLIFE] Key code: 31"));
+    EXPECT_THAT(log, zorv::test::Logged("[CARLIFE] Key code: 31"));
 }
 
 TEST_F(CarLifeInputAndNavigation, ShutdownReleasesTheInputAndClearsTheGeometry)
@@ -60,7 +61,7 @@ TEST_F(CarLifeInputAndNavigation, ShutdownReleasesTheInputAndClearsTheGeometry)
     EXPECT_EQ(mInput.mPictureWidth, 0);
     EXPECT_EQ(mInput.mVideoHeight, 0);
     EXPECT_TRUE(mInput.onTouchEvent(0, 1, 1));
-    EXPECT_TRUE(recorded().empty());
+    EXPECT_THAT(recorded(), ::testing::IsEmpty());
 }
 
 TEST_F(CarLifeInputAndNavigation, NavigationDataOnlyAfterTheSubscription)
@@ -68,8 +69,8 @@ TEST_F(CarLifeInputAndNavigation, NavigationDataOnlyAfterTheSubscription)
     plumex::LogCapture log;
     mNavi.SendNavStart();
     mNavi.SendNavStop();
-    EXPECT_TRUE(recorded().empty());
-    EXPECT_EQ(log.count("[CARLIFE] TBT is not subscribed, m_isSubscribed = 0"), 2U);
+    EXPECT_THAT(recorded(), ::testing::IsEmpty());
+    EXPECT_THAT(log, zorv::test::LoggedTimes("[CARLIFE] TBT is not subscribed, m_isSubscribed = 0", 2U));
 
     mNavi.subscribeTBT();
     mNavi.subscribeTBT();
@@ -87,7 +88,7 @@ TEST_F(CarLifeInputAndNavigation, NavigationDataOnlyAfterTheSubscription)
     EXPECT_FALSE(mNavi.m_isSubscribed);
     mNavi.SendNavStart();
     EXPECT_EQ(recorded().size(), 4U);
-    EXPECT_EQ(log.count("[CARLIFE] TBT is not subscribed"), 3U);
+    EXPECT_THAT(log, zorv::test::LoggedTimes("[CARLIFE] TBT is not subscribed", 3U));
 }
 
 } // namespace

@@ -7,6 +7,7 @@
 #include "common/Settings.h"
 #include "platform/plumex/LogCapture.h"
 #include "platform/shm/SsmInterface.h"
+#include "testsupport/LogMatchers.h"
 
 #include <cstdint>
 #include <cstring>
@@ -67,7 +68,7 @@ TEST_F(CarLifePeerAdapters, BluetoothNameTakesTheFirst63Bytes)
         CarLifeJORNFromBT::getInstance()->receive_message(c.packet.data(), static_cast<unsigned int>(c.packet.size()));
         EXPECT_EQ(mHeadUnit->getCalFriendlyName(), c.name);
         if (c.line != nullptr) {
-            EXPECT_TRUE(mLog.contains(c.line));
+            EXPECT_THAT(mLog, zorv::test::Logged(c.line));
         }
     }
 }
@@ -87,7 +88,7 @@ TEST_F(CarLifePeerAdapters, CanSignalsAreOnlyLogged)
         SCOPED_TRACE(c.line);
         mLog.clear();
         CarLifeJORNFromCAN::getInstance()->receive_message(c.packet.data(), static_cast<unsigned int>(c.packet.size()));
-        EXPECT_EQ(mLog.count(c.line), 1U);
+        EXPECT_THAT(mLog, zorv::test::LoggedTimes(c.line, 1U));
         EXPECT_FALSE(mLog.contains("DayNight") && mLog.contains("dropped"));
     }
 }
@@ -140,7 +141,7 @@ TEST_F(CarLifePeerAdapters, DiagnosticRecordsByIdentifier)
         EXPECT_EQ(mHeadUnit->getModelIdentifier(), c.model);
         EXPECT_EQ(mHeadUnit->getMORLANNumber(), c.morlan);
         if (c.line != nullptr) {
-            EXPECT_TRUE(mLog.contains(c.line));
+            EXPECT_THAT(mLog, zorv::test::Logged(c.line));
         }
     }
 }
@@ -155,9 +156,9 @@ TEST_F(CarLifePeerAdapters, ProtocolVersionBlockIsWrittenOnlyWhenAbsent)
     ASSERT_EQ(ssm.read_ssm(ssmID::e_SSM_CARLIFE_VERSION, area), ssm::kNeverWritten);
 
     CarLifeJORNFromSHM().checkVersion();
-    EXPECT_TRUE(mLog.contains("[CARLIFE] initialize the lsm data"));
-    EXPECT_TRUE(mLog.contains("[CARLIFE] shm sync data :0"));
-    EXPECT_TRUE(mLog.contains("[CARLIFE] carlife protocol version: 2.0"));
+    EXPECT_THAT(mLog, zorv::test::Logged("[CARLIFE] initialize the lsm data"));
+    EXPECT_THAT(mLog, zorv::test::Logged("[CARLIFE] shm sync data :0"));
+    EXPECT_THAT(mLog, zorv::test::Logged("[CARLIFE] carlife protocol version: 2.0"));
     ASSERT_EQ(ssm.read_ssm(ssmID::e_SSM_CARLIFE_VERSION, area), 64);
     EXPECT_EQ(std::string(area, 64), "2.0" + std::string(61, '\0'));
 
@@ -165,8 +166,8 @@ TEST_F(CarLifePeerAdapters, ProtocolVersionBlockIsWrittenOnlyWhenAbsent)
     ASSERT_EQ(ssm.write_ssm(ssmID::e_SSM_CARLIFE_VERSION, "1.7", 3), 0);
     mLog.clear();
     CarLifeJORNFromSHM().checkVersion();
-    EXPECT_FALSE(mLog.contains("initialize the lsm data"));
-    EXPECT_TRUE(mLog.contains("[CARLIFE] carlife protocol version: 1.7"));
+    EXPECT_THAT(mLog, ::testing::Not(zorv::test::Logged("initialize the lsm data")));
+    EXPECT_THAT(mLog, zorv::test::Logged("[CARLIFE] carlife protocol version: 1.7"));
     ASSERT_EQ(ssm.read_ssm(ssmID::e_SSM_CARLIFE_VERSION, area), 64);
     EXPECT_EQ(std::string(area, 3), "1.7");
     ssm::removeBlock(ssmID::e_SSM_CARLIFE_VERSION);

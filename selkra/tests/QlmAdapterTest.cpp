@@ -7,6 +7,7 @@
 #include "selkra/src/headunit/CHeadUnit.h"
 #include "selkra/tests/RecordingSession.h"
 
+#include "testsupport/LogMatchers.h"
 #include "testsupport/PacketBytes.h"
 
 #include <array>
@@ -124,12 +125,12 @@ TEST_F(CarLifeQlmAdapter, PacketsShorterThanTheirRecordAreDroppedWithALogLine)
         memcpy(&bytes[0], &id, sizeof(id));
         plumex::LogCapture log;
         mAdapter->receive_message(bytes.data(), length - 1);
-        EXPECT_TRUE(log.contains("[CARLIFE] message " + std::to_string(id) + " of " + std::to_string(length - 1) +
+        EXPECT_THAT(log, zorv::test::Logged("[CARLIFE] message " + std::to_string(id) + " of " + std::to_string(length - 1) +
                                  " bytes is shorter than its " + std::to_string(length) + " bytes; dropped"));
     }
     plumex::LogCapture log;
     mAdapter->receive_message("\x01\x02", 2);
-    EXPECT_TRUE(log.contains("[CARLIFE] packet of 2 bytes without a message id dropped"));
+    EXPECT_THAT(log, zorv::test::Logged("[CARLIFE] packet of 2 bytes without a message id dropped"));
     EXPECT_TRUE(mSession.takeRequests().empty());
     EXPECT_EQ(mSession.stops, 0);
     EXPECT_EQ(CHeadUnit::get_instance()->getHuBtAddress(), "AA:BB:CC:DD:EE:FF");
@@ -288,18 +289,18 @@ TEST_F(CarLifeQlmAdapter, UnknownIdsAndCapabilityQuestionsWithoutAPhoneAreOnlyLo
     plumex::LogCapture log;
     const int32_t unknown = 4242;
     receive(unknown);
-    EXPECT_TRUE(log.contains("[CARLIFE] Undefined interfaceid : 4242"));
+    EXPECT_THAT(log, zorv::test::Logged("[CARLIFE] Undefined interfaceid : 4242"));
     qlm::PontiloUpnpDevicePacket question{};
     question.id = qlm::eSERVICE_REQUEST_PONTILO_UPNP_DEVICE;
     strcpy(question.wlanIp, "192.168.43.20");
     strcpy(question.wifiMac, "11:22:33:44:55:66");
     receive(question);
-    EXPECT_TRUE(log.contains("[CARLIFE] PONTILO_UPNP_DEVICE id: wLanIP:192.168.43.20 wifiMacAdrr:11:22:33:44:55:66"));
+    EXPECT_THAT(log, zorv::test::Logged("[CARLIFE] PONTILO_UPNP_DEVICE id: wLanIP:192.168.43.20 wifiMacAdrr:11:22:33:44:55:66"));
     qlm::PontiloDeviceInfoPacket info{};
     info.id = qlm::eSERVICE_INDICATE_PONTILO_DEVICE_INFO;
     info.status = 9;
     receive(info);
-    EXPECT_TRUE(log.contains("[CARLIFE] Unknown status"));
+    EXPECT_THAT(log, zorv::test::Logged("[CARLIFE] Unknown status"));
     EXPECT_EQ(mDaemon.waiting(), 0U);
 }
 

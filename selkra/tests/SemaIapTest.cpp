@@ -2,6 +2,7 @@
 
 #include "platform/plumex/LogCapture.h"
 #include "selkra/src/utils/Clock.h"
+#include "testsupport/LogMatchers.h"
 #include "testsupport/SemaphoreSet.h"
 
 #include <gtest/gtest.h>
@@ -28,7 +29,7 @@ TEST_F(CarLifeSemaIap, CreateMakesAFreeSemaphoreWithTheConfiguredMode)
     IAP2::CSema_iAP sema;
     plumex::LogCapture log;
     ASSERT_TRUE(sema.createSemaphore(mSet.key()));
-    EXPECT_TRUE(log.contains("[CARLIFE] [APPLE] Semaphore Created"));
+    EXPECT_THAT(log, zorv::test::Logged("[CARLIFE] [APPLE] Semaphore Created"));
     EXPECT_EQ(mSet.value(), 1);
     EXPECT_EQ(mSet.mode(), 0660) << "no other local user may hold every iAP open";
 }
@@ -49,7 +50,7 @@ TEST_F(CarLifeSemaIap, CreateOfAnExistingSetLeavesItsValue)
     ASSERT_TRUE(sema.lockSemaphore(mSet.key()));
     plumex::LogCapture log;
     ASSERT_TRUE(sema.createSemaphore(mSet.key()));
-    EXPECT_TRUE(log.contains("[CARLIFE] [APPLE] Semaphore get success"));
+    EXPECT_THAT(log, zorv::test::Logged("[CARLIFE] [APPLE] Semaphore get success"));
     EXPECT_EQ(mSet.value(), 0);
     ASSERT_TRUE(sema.unlockSemaphore(mSet.key()));
     EXPECT_EQ(mSet.value(), 1);
@@ -60,9 +61,9 @@ TEST_F(CarLifeSemaIap, LockAndUnlockWithoutASetFail)
     IAP2::CSema_iAP sema;
     plumex::LogCapture log;
     EXPECT_FALSE(sema.lockSemaphore(mSet.key()));
-    EXPECT_TRUE(log.contains("[CARLIFE] [APPLE] semget  failed semid[-1]"));
+    EXPECT_THAT(log, zorv::test::Logged("[CARLIFE] [APPLE] semget  failed semid[-1]"));
     EXPECT_FALSE(sema.unlockSemaphore(mSet.key()));
-    EXPECT_TRUE(log.contains("[CARLIFE] [APPLE] semget failed semid[-1]"));
+    EXPECT_THAT(log, zorv::test::Logged("[CARLIFE] [APPLE] semget failed semid[-1]"));
 }
 
 TEST_F(CarLifeSemaIap, LockHeldByAnotherProcessFailsWithTheOperationsLine)
@@ -74,7 +75,7 @@ TEST_F(CarLifeSemaIap, LockHeldByAnotherProcessFailsWithTheOperationsLine)
 
     plumex::LogCapture log;
     EXPECT_FALSE(sema.lockSemaphore(mSet.key()));
-    EXPECT_TRUE(log.contains("[CARLIFE] [APPLE] semop failed semid["));
+    EXPECT_THAT(log, zorv::test::Logged("[CARLIFE] [APPLE] semop failed semid["));
 }
 
 } // namespace

@@ -9,6 +9,7 @@
 #include "selkra/tests/DaemonRecords.h"
 #include "selkra/tests/HeadUnitServices.h"
 #include "selkra/tests/StandInCalls.h"
+#include "testsupport/LogMatchers.h"
 #include "testsupport/PacketBytes.h"
 #include "testsupport/WaitFor.h"
 
@@ -25,11 +26,20 @@ public:
     unsigned int waitMs(unsigned int specifiedMs) const override { return std::max(1U, specifiedMs / 10); }
 };
 
-bool recorded(const std::string& name, const std::string& args)
+// Whether the engine stand-in recorded the call; a failure lists the calls it did record.
+::testing::AssertionResult recorded(const std::string& name, const std::string& args)
 {
     const auto calls = mediasdk::StandIn::instance().calls();
-    return std::any_of(calls.begin(), calls.end(),
-                       [&](const mediasdk::Call& call) { return call.name == name && call.args == args; });
+    if (std::any_of(calls.begin(), calls.end(),
+                    [&](const mediasdk::Call& call) { return call.name == name && call.args == args; })) {
+        return ::testing::AssertionSuccess();
+    }
+    ::testing::AssertionResult failure = ::testing::AssertionFailure();
+    failure << "no call " << name << "(" << args << ") among the " << calls.size() << " recorded:";
+    for (const mediasdk::Call& call : calls) {
+        failure << "\n    " << call.name << "(" << call.args << ")";
+    }
+    return failure;
 }
 
 std::size_t countOf(const std::string& name)
@@ -116,7 +126,7 @@ TEST_F(CarLifeSessionCore, WiredSessionEndedByThePhone)
     info.token = "secret-token";
     plumex::LogCapture log;
     callbacks().onDeviceInfo(context(), info);
-    EXPECT_FALSE(log.contains("secret-token"));
+    EXPECT_THAT(log, ::testing::Not(zorv::test::Logged("secret-token")));
     callbacks().onBeginSession(context());
     const auto connected = nextFromService<qlm::PontiloConnectPacket>(qlm::PONTILO_CONNECT);
     EXPECT_STREQ(connected.deviceId, "D1");
@@ -199,7 +209,7 @@ TEST_F(CarLifeSessionCore, AuthenticationFailureAtSetUpEndsTheAttempt)
     plumex::LogCapture log;
     requestSession("D4", 9);
     EXPECT_EQ(nextFromService<qlm::PontiloDisconnectPacket>(qlm::PONTILO_DISCONNECT).result, 8);
-    EXPECT_TRUE(log.contains("[CARLIFE] initCinemoPlayer failed"));
+    EXPECT_THAT(log, zorv::test::Logged("[CARLIFE] initCinemoPlayer failed"));
     EXPECT_TRUE(idle());
 }
 
@@ -223,7 +233,7 @@ TEST_F(CarLifeSessionCore, SecondRequestDuringASessionOnlyWarns)
     ASSERT_TRUE(engineSetUp());
     plumex::LogCapture log;
     requestSession("D1", 9);
-    EXPECT_TRUE(log.contains("[CARLIFE] CarLife Device is already connected! Need to check whether the same device"));
+    EXPECT_THAT(log, zorv::test::Logged("[CARLIFE] CarLife Device is already connected! Need to check whether the same device"));
     EXPECT_EQ(countOf("CinemoCreateCarLife"), 1U);
 }
 
@@ -305,7 +315,7 @@ TEST_F(CarLifeSessionCore, FailedInterfaceQueryEndsTheSetUp)
     plumex::LogCapture log;
     requestSession("D4", 9);
     EXPECT_EQ(nextFromService<qlm::PontiloDisconnectPacket>(qlm::PONTILO_DISCONNECT).result, 8);
-    EXPECT_TRUE(log.contains("[CARLIFE] QueryInterface returned CinemoErrorNoInterface"));
+    EXPECT_THAT(log, zorv::test::Logged("[CARLIFE] QueryInterface returned CinemoErrorNoInterface"));
     EXPECT_EQ(countOf("CarLife.QueryInterface"), 1U) << "the set-up stops at the first failed query";
     EXPECT_TRUE(idle());
 }

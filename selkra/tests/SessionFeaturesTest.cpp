@@ -14,6 +14,7 @@
 #include "selkra/tests/FileContents.h"
 #include "selkra/tests/HeadUnitServices.h"
 #include "selkra/tests/StandInCalls.h"
+#include "testsupport/LogMatchers.h"
 #include "testsupport/PacketBytes.h"
 #include "testsupport/TempDir.h"
 #include "testsupport/WaitFor.h"
@@ -231,7 +232,7 @@ TEST_F(CarLifeSessionFeatures, MediaItemsBecomeRecordsAndOneCoverArtFile)
         const auto sent = sentToProjection();
         EXPECT_EQ(idsOf(sent), step.sent);
         if (step.sent.empty()) {
-            EXPECT_TRUE(log.contains("[CARLIFE] The media source is not changed."));
+            EXPECT_THAT(log, zorv::test::Logged("[CARLIFE] The media source is not changed."));
         } else {
             const auto meta = recordFrom<vyn::stPlaybackMetaInfo>(sent[0].payload);
             EXPECT_STREQ(meta.title, step.song);
@@ -266,7 +267,7 @@ TEST_F(CarLifeSessionFeatures, CoverArtIsNeverWrittenThroughALink)
     plumex::LogCapture log;
     mCore->onMediaInfo(mediaItem("linked", "song", std::string(8, 'c')));
     EXPECT_EQ(idsOf(sentToProjection()), (std::vector<int32_t>{4, 37, 26})) << "the records go out all the same";
-    EXPECT_TRUE(log.contains("[CARLIFE] cannot create a file: "));
+    EXPECT_THAT(log, zorv::test::Logged("[CARLIFE] cannot create a file: "));
     EXPECT_EQ(rmdir(elsewhere.path().c_str()), 0) << "nothing was written into the link's target";
     ASSERT_EQ(mkdir(elsewhere.path().c_str(), 0700), 0);
 
@@ -350,7 +351,7 @@ TEST_F(CarLifeSessionFeatures, NavigationPendingBeforeTheSessionIsReady)
 {
     plumex::LogCapture log;
     mCore->onNavStatus(1);
-    EXPECT_TRUE(log.contains("[CARLIFE] session is not ready yet"));
+    EXPECT_THAT(log, zorv::test::Logged("[CARLIFE] session is not ready yet"));
     EXPECT_TRUE(sentToProjection().empty());
     callbacks().onBeginSession(context());
     sentTo(mDaemon, *mQlm);
@@ -427,7 +428,7 @@ TEST_F(CarLifeSessionFeatures, ScreenAreaVideoAndTouches)
     // Video before the encoder is ready: the wish waits for it.
     plumex::LogCapture log;
     mCore->startVideo(true);
-    EXPECT_TRUE(log.contains("[CARLIFE] Video Init is not done"));
+    EXPECT_THAT(log, zorv::test::Logged("[CARLIFE] Video Init is not done"));
     EXPECT_TRUE(engineCalls({"CarLife.VideoEncoderCommand"}).empty());
     callbacks().onVideoEncoderEvent(context(), 0, 800, 480, 30);
     EXPECT_EQ(engineCalls({"CarLife.VideoEncoderCommand"}), std::vector<std::string>{"CarLife.VideoEncoderCommand 0"});
@@ -542,7 +543,7 @@ TEST_F(CarLifeSessionFeatures, HardKeysByTheMediaConnection)
         const auto sent = engineCalls({"CarLifeInput.SendKey"});
         EXPECT_EQ(sent, c.sent == nullptr ? std::vector<std::string>{} : std::vector<std::string>{c.sent});
         if (c.line != nullptr) {
-            EXPECT_TRUE(log.contains(c.line));
+            EXPECT_THAT(log, zorv::test::Logged(c.line));
         }
     }
     reportAudio(audio::kMedia, AUDIO_TYPE_MEDIA, "stopped", AUDIO_CONNECTION_STOPPED);
@@ -656,7 +657,7 @@ TEST_F(CarLifeSessionFeatures, BluetoothPhoneAndSensorReports)
         SCOPED_TRACE(step.what);
         plumex::LogCapture log;
         step.act();
-        EXPECT_TRUE(log.contains(step.line));
+        EXPECT_THAT(log, zorv::test::Logged(step.line));
     }
     EXPECT_EQ(mCore->session()->mDeviceType.load(), CARLIFE_DEVICE_IOS);
     EXPECT_EQ(mCore->session()->mPhoneState.load(), 1);

@@ -2,6 +2,7 @@
 #include "selkra/src/core/CCarLifeSession.h"
 
 #include "platform/plumex/LogCapture.h"
+#include "testsupport/LogMatchers.h"
 
 #include <cstring>
 #include <gtest/gtest.h>
@@ -55,7 +56,7 @@ TEST(CarLifeSessionState, MediaTextsAreCutAndStatusesBounded)
     EXPECT_TRUE(session.getStatus(MD_STATUS_MEDIA_INFO));
     plumex::LogCapture log;
     session.setStatus(static_cast<eMD_Status>(7), true);
-    EXPECT_TRUE(log.contains("[CARLIFE] STATUS: type(7), status(1)"));
+    EXPECT_THAT(log, zorv::test::Logged("[CARLIFE] STATUS: type(7), status(1)"));
     EXPECT_FALSE(session.getStatus(static_cast<eMD_Status>(7)));
 }
 

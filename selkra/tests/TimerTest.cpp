@@ -3,6 +3,7 @@
 #include "platform/plumex/LogCapture.h"
 #include "platform/plumex/TraceLevels.h"
 #include "testsupport/IsolatedCases.h"
+#include "testsupport/LogMatchers.h"
 #include "testsupport/WaitFor.h"
 
 #include <csignal>
@@ -33,7 +34,7 @@ TEST(CarLifeTimer, PeriodicTimerFiresUntilErased)
     EXPECT_TRUE(timer.erase(handle, true));
     EXPECT_EQ(timer.size(), 0U);
     EXPECT_EQ(log.levelOf("[CARLIFE] [Timer] @@@ WARN. Function: owner: ticker, Time: "), plumex::kTraceWarning);
-    EXPECT_TRUE(log.contains("[CARLIFE] [Timer] Found the same timerId. Remove this."));
+    EXPECT_THAT(log, zorv::test::Logged("[CARLIFE] [Timer] Found the same timerId. Remove this."));
 }
 
 TEST(CarLifeTimer, SameHandleVariableTwiceFailsAndKeepsTheFirst)
@@ -43,7 +44,7 @@ TEST(CarLifeTimer, SameHandleVariableTwiceFailsAndKeepsTheFirst)
     ASSERT_TRUE(timer.start(&countTick, 1000, &handle, SIGUSR1, "first"));
     plumex::LogCapture log;
     EXPECT_FALSE(timer.start(&countTick, 1000, &handle, SIGUSR1, "second"));
-    EXPECT_TRUE(log.contains("[CARLIFE] [Timer] @@@ ERR. The same timerId already registered! Return!"));
+    EXPECT_THAT(log, zorv::test::Logged("[CARLIFE] [Timer] @@@ ERR. The same timerId already registered! Return!"));
     EXPECT_EQ(timer.size(), 1U);
     EXPECT_TRUE(timer.erase(handle, false));
 }
@@ -61,9 +62,9 @@ TEST(CarLifeTimer, EraseOnAnEmptyListSucceedsAndOfAnUnknownHandleFails)
     timer_t other{};
     ASSERT_EQ(timer_create(CLOCK_MONOTONIC, nullptr, &other), 0);
     EXPECT_FALSE(timer.erase(other, true));
-    EXPECT_TRUE(log.contains("[CARLIFE] [Timer] @@@ ERR. logTimerIdInfo() failed! Return!"));
+    EXPECT_THAT(log, zorv::test::Logged("[CARLIFE] [Timer] @@@ ERR. logTimerIdInfo() failed! Return!"));
     EXPECT_FALSE(timer.erase(other, false));
-    EXPECT_TRUE(log.contains("[CARLIFE] [Timer] @@@ ERR. removeTimerInfo_l() failed! Return!"));
+    EXPECT_THAT(log, zorv::test::Logged("[CARLIFE] [Timer] @@@ ERR. removeTimerInfo_l() failed! Return!"));
     EXPECT_EQ(timer.size(), 1U) << "nothing removed";
     EXPECT_EQ(timer_delete(other), 0) << "nor deleted";
     EXPECT_TRUE(timer.erase(handle, false));
@@ -75,8 +76,8 @@ TEST(CarLifeTimer, NegativePeriodFailsAndLeavesNoEntry)
     plumex::LogCapture log;
     timer_t handle{};
     EXPECT_FALSE(timer.start(&countTick, -5, &handle, SIGUSR1, "negative"));
-    EXPECT_TRUE(log.contains("[CARLIFE] [Timer] @@@ ERR. timer_settime() failed! ret: -1"));
-    EXPECT_TRUE(log.contains("[CARLIFE] [Timer] @@@ ERR. setTimer_l() failed! Return!"));
+    EXPECT_THAT(log, zorv::test::Logged("[CARLIFE] [Timer] @@@ ERR. timer_settime() failed! ret: -1"));
+    EXPECT_THAT(log, zorv::test::Logged("[CARLIFE] [Timer] @@@ ERR. setTimer_l() failed! Return!"));
     EXPECT_EQ(timer.size(), 0U);
 }
 
@@ -85,7 +86,7 @@ TEST(CarLifeTimer, StartWithoutAHandleVariableFails)
     Timer timer;
     plumex::LogCapture log;
     EXPECT_FALSE(timer.start(&countTick, 10, nullptr, SIGUSR1, "none"));
-    EXPECT_TRUE(log.contains("[CARLIFE] [Timer] @@@ ERR. (_timerId == nullptr) is true! Return!"));
+    EXPECT_THAT(log, zorv::test::Logged("[CARLIFE] [Timer] @@@ ERR. (_timerId == nullptr) is true! Return!"));
 }
 
 TEST(CarLifeTimer, ClockTimeCountsHundredsOfMicroseconds)

@@ -9,6 +9,7 @@
 #include "platform/mediasdk/StandIn.h"
 #include "platform/plumex/LogCapture.h"
 #include "platform/someip/testing/VehsimProcess.h"
+#include "testsupport/LogMatchers.h"
 #include "testsupport/TempDir.h"
 #include "testsupport/WaitFor.h"
 
@@ -91,10 +92,10 @@ TEST_F(CarLifeVehicleDataCache, SpeedsInRangeReachTheHeadUnitOncePerChange)
         EXPECT_TRUE(mCache->callbackSpeed(step.kmh));
         if (step.logged) {
             EXPECT_EQ(CHeadUnit::get_instance()->getSensorSpeed(), step.headUnit);
-            EXPECT_EQ(mLog.count("Speed"), 1U);
+            EXPECT_THAT(mLog, zorv::test::LoggedTimes("Speed", 1U));
         } else {
             EXPECT_EQ(CHeadUnit::get_instance()->getSensorSpeed(), -1) << "the head unit is not told again";
-            EXPECT_EQ(mLog.count("Speed"), 0U);
+            EXPECT_THAT(mLog, zorv::test::LoggedTimes("Speed", 0U));
         }
     }
     EXPECT_TRUE(mLog.contains("[CARLIFE] Current Speed 0.000 [m/s] (Raw 0.000 KMH)") ||
@@ -119,9 +120,9 @@ TEST_F(CarLifeVehicleDataCache, GearsAreLoggedWithTheirLetterOncePerChange)
         mLog.clear();
         EXPECT_TRUE(mCache->callbackGearValue(step.gear));
         EXPECT_EQ(mCache->getAutoGear(), step.gear);
-        EXPECT_EQ(mLog.count("Automatic gear"), step.line == nullptr ? 0U : 1U);
+        EXPECT_THAT(mLog, zorv::test::LoggedTimes("Automatic gear", step.line == nullptr ? 0U : 1U));
         if (step.line != nullptr) {
-            EXPECT_TRUE(mLog.contains(step.line));
+            EXPECT_THAT(mLog, zorv::test::Logged(step.line));
         }
     }
 }
@@ -198,7 +199,7 @@ TEST_F(CarLifeVehicleDataCache, EveryFourthPositionOfAKindIsLogged)
     for (int update = 0; update < 4; ++update) {
         mCache->callbackGnss(position(38.0, 120.0, 5.0));
     }
-    EXPECT_TRUE(mLog.contains("[CARLIFE] [Gnss] latitude:38.000000 longitude:120.000000 altitudeMeanSeaLevel:5.0 "
+    EXPECT_THAT(mLog, zorv::test::Logged("[CARLIFE] [Gnss] latitude:38.000000 longitude:120.000000 altitudeMeanSeaLevel:5.0 "
                               "headingYawAngle:90.0000 speed3D:10.0000"));
 }
 
@@ -290,7 +291,7 @@ TEST_F(CarLifeVehicleDataClient, TheUtcElementOfTheListIsFoundAndItsTimeConverte
     EXPECT_EQ(sClient->getUtcDate(), "020125");
 
     setStatus(false);
-    EXPECT_TRUE(mLog.contains("[CARLIFE] Event [" + sTime->utcUri() + "] - isUnsubscribe 1"));
+    EXPECT_THAT(mLog, zorv::test::Logged("[CARLIFE] Event [" + sTime->utcUri() + "] - isUnsubscribe 1"));
     sTime->pushTime("23:59:58.00");
     EXPECT_EQ(sClient->getUtcTime(), "235959.01") << "the texts stay after the stop";
 }
@@ -329,7 +330,7 @@ TEST_F(CarLifeVehicleDataClient, AServiceMissingAtTheStartStaysSoUntilTheNextSta
     command("withdraw powertrain");
     command("deny gnss on");
     setStatus(true);
-    EXPECT_TRUE(mLog.contains("[CARLIFE] IamAccessDeniedException = "));
+    EXPECT_THAT(mLog, zorv::test::Logged("[CARLIFE] IamAccessDeniedException = "));
     ASSERT_TRUE(sVehsim->process().waitForLine("find powertrain not offered"));
     command("offer powertrain");
     command("send gear 2", "sent gear to 0");

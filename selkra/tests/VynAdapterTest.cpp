@@ -7,6 +7,7 @@
 #include "selkra/src/core/CarLifeCoreManager.h"
 #include "selkra/tests/HeadUnitServices.h"
 #include "selkra/tests/RecordingSession.h"
+#include "testsupport/LogMatchers.h"
 #include "testsupport/PacketBytes.h"
 
 #include <cstring>
@@ -230,7 +231,7 @@ TEST_F(CarLifeVynAdapter, TouchRecordsReachTheTouchTranslation)
     EXPECT_EQ(mSession.touches, (std::vector<RecordingSession::Touch>{{640, 360, 0, 0, 6, false},
                                                                       {640, 360, 0, 0, 7, false}}));
     EXPECT_EQ(log.levelOf("[CARLIFE] touch count is not available"), plumex::kTraceError);
-    EXPECT_TRUE(log.contains("[CARLIFE] HMI return !! touch_handler result false !!"));
+    EXPECT_THAT(log, zorv::test::Logged("[CARLIFE] HMI return !! touch_handler result false !!"));
 }
 
 TEST_F(CarLifeVynAdapter, SendsTheSessionStates)

@@ -6,11 +6,11 @@
 #include <string>
 
 #include "common/Device.h"
+#include "common/FrameEnums.h"
 #include "common/NaviType.h"
 #include "common/PeerServiceTypes.h"
 #include "common/VoskRequest.h"
 #include "common/VoskResult.h"
-#include "libmesquite/include/FrameEnums.h"
 #include "libmesquite/include/MsgId.h"
 #include "libmesquite/include/ServiceTypes.h"
 #include "qorvant/vorsk/src/UTypes.h"

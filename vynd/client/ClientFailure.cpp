@@ -1,6 +1,5 @@
+// The catch ladders of vynd's clients and the texts that several of them share.
 #include "vynd/client/ClientFailure.h"
-
-#include "vynd/common/VynLog.h"
 
 #include "platform/brax/core/BraxException.h"
 
@@ -10,19 +9,30 @@
 
 namespace vyn::client {
 
+const char* const kClientBraxFailure = "[VYN][Client][BraxClientException] : %s";
+const char* const kClientFailure = "[VYN][Client][exception] : %s";
+const char* const kClientUnknownFailure = "[VYN][Client] Unknow excpetion occur!";
+
+namespace {
+
+template <typename BraxError>
+void logWithTexts(const FailureTexts& texts)
+{
+    const char* const poco = texts.poco != nullptr ? texts.poco : texts.standard;
+    logCaught({failureOf<BraxError>(texts.brax), failureOf<Poco::Exception>(poco),
+               failureOf<std::exception>(texts.standard), anyFailure(texts.unknown)});
+}
+
+} // namespace
+
 void logCaughtFailure(const FailureTexts& texts)
 {
-    try {
-        throw;
-    } catch (const kelp::BraxException& error) {
-        VYN_LOG(kLogError, texts.brax, error.displayText().c_str());
-    } catch (const Poco::Exception& error) {
-        VYN_LOG(kLogError, texts.poco != nullptr ? texts.poco : texts.standard, error.displayText().c_str());
-    } catch (const std::exception& error) {
-        VYN_LOG(kLogError, texts.standard, error.what());
-    } catch (...) {
-        VYN_LOG(kLogError, "%s", texts.unknown);
-    }
+    logWithTexts<kelp::BraxException>(texts);
+}
+
+void logCaughtClientFailure(const FailureTexts& texts)
+{
+    logWithTexts<kelp::BraxClientException>(texts);
 }
 
 void logCaughtFailureOf(const std::string& what)

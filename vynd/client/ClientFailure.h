@@ -1,11 +1,17 @@
 #pragma once
-
 // The log line of a failed client operation, by the kind of exception, with the operation's own
-// texts (each with one %s for the exception's text).
+// texts (each with one %s for the exception's text): the one catch ladder of vynd's clients.
+
+#include "vynd/common/CaughtFailure.h"
 
 #include <string>
 
 namespace vyn::client {
+
+// The texts that many client operations log.
+extern const char* const kClientBraxFailure;     // "[VYN][Client][BraxClientException] : %s"
+extern const char* const kClientFailure;         // "[VYN][Client][exception] : %s"
+extern const char* const kClientUnknownFailure;  // "[VYN][Client] Unknow excpetion occur!"
 
 struct FailureTexts {
     const char* brax;       // the service library's exceptions
@@ -16,6 +22,9 @@ struct FailureTexts {
 
 // Logs the exception being handled; call only inside a catch block.
 void logCaughtFailure(const FailureTexts& texts);
+// The same where only the service library's client exceptions take `brax`: its other exceptions
+// are the JSON and network library's.
+void logCaughtClientFailure(const FailureTexts& texts);
 // The same for work that runs on a thread of its own, named by `what`
 // ("[VYN][Client] <what> [exception] : <text>").
 void logCaughtFailureOf(const std::string& what);

@@ -1,5 +1,6 @@
 #include "vynd/client/SBraxClientBase.h"
 
+#include "vynd/client/ClientFailure.h"
 #include "vynd/common/VynLog.h"
 
 #include "platform/brax/client/BraxClientConnectOption.h"
@@ -39,14 +40,8 @@ Poco::SharedPtr<Client> startLogged(const std::function<Poco::SharedPtr<Client>(
 {
     try {
         return start();
-    } catch (const kelp::BraxClientException& error) {
-        VYN_LOG(kLogError, "[VYN][Client][BraxClientException] : %s", error.displayText().c_str());
-    } catch (const Poco::Exception& error) {
-        VYN_LOG(kLogError, "[VYN][Client][exception] : %s", error.displayText().c_str());
-    } catch (const std::exception& error) {
-        VYN_LOG(kLogError, "[VYN][Client][exception] : %s", error.what());
     } catch (...) {
-        VYN_LOG(kLogError, "[VYN][Client] Unknow excpetion occur!");
+        logCaughtClientFailure({kClientBraxFailure, kClientFailure, kClientFailure, kClientUnknownFailure});
     }
     return nullptr;
 }
@@ -93,18 +88,12 @@ bool SBraxClientBase::subscribe(const std::string& uri,
         }
         subscribed = client->subscribe(
             kelp::WsSubscribeCondition(uri, 0, 0, kelp::WsSubscribeCondition::NO_AUTH_TOKEN, false), callback);
-    } catch (const kelp::WsClientException& error) {
-        VYN_LOG(kLogError, "[VYN][Client][WsClientException] : %s", error.displayText().c_str());
-    } catch (const Poco::Net::NetException& error) {
-        VYN_LOG(kLogError, "[VYN][Client][Poco::Net::NetException] : %s", error.displayText().c_str());
-    } catch (const Poco::NullPointerException& error) {
-        VYN_LOG(kLogError, "[VYN][Client][Poco::NullPointerException] : %s", error.displayText().c_str());
-    } catch (const Poco::Exception& error) {
-        VYN_LOG(kLogError, "[VYN][Client][exception] : %s", error.displayText().c_str());
-    } catch (const std::exception& error) {
-        VYN_LOG(kLogError, "[VYN][Client][exception] : %s", error.what());
     } catch (...) {
-        VYN_LOG(kLogError, "[VYN][Client] Unknow excpetion occur!");
+        logCaught({failureOf<kelp::WsClientException>("[VYN][Client][WsClientException] : %s"),
+                   failureOf<Poco::Net::NetException>("[VYN][Client][Poco::Net::NetException] : %s"),
+                   failureOf<Poco::NullPointerException>("[VYN][Client][Poco::NullPointerException] : %s"),
+                   failureOf<Poco::Exception>(kClientFailure), failureOf<std::exception>(kClientFailure),
+                   anyFailure(kClientUnknownFailure)});
     }
     VYN_LOG(kLogInfo, "[VYN][Client] Event [%s] - isSubscribe %d", uri.c_str(), subscribed ? 1 : 0);
     return subscribed;
@@ -119,14 +108,10 @@ bool SBraxClientBase::unsubscribe(const std::string& uri)
             throw Poco::NullPointerException("no subscription client");
         }
         unsubscribed = client->unsubscribe(uri);
-    } catch (const kelp::WsClientException& error) {
-        VYN_LOG(kLogError, "[VYN][Client][WsClientException] : %s", error.displayText().c_str());
-    } catch (const Poco::NullPointerException& error) {
-        VYN_LOG(kLogError, "[VYN][Client][Poco::NullPointerException : %s", error.displayText().c_str());
-    } catch (const Poco::Exception& error) {
-        VYN_LOG(kLogError, "[VYN][Client][exception] : %s", error.displayText().c_str());
-    } catch (const std::exception& error) {
-        VYN_LOG(kLogError, "[VYN][Client][exception] : %s", error.what());
+    } catch (...) {
+        logCaught({failureOf<kelp::WsClientException>("[VYN][Client][WsClientException] : %s"),
+                   failureOf<Poco::NullPointerException>("[VYN][Client][Poco::NullPointerException : %s"),
+                   failureOf<Poco::Exception>(kClientFailure), failureOf<std::exception>(kClientFailure)});
     }
     VYN_LOG(kLogInfo, "[VYN][Client] Event [%s] - isUnsubscribe %d", uri.c_str(), unsubscribed ? 1 : 0);
     return unsubscribed;

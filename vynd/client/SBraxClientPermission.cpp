@@ -1,5 +1,6 @@
 #include "vynd/client/SBraxClientPermission.h"
 
+#include "vynd/client/ClientFailure.h"
 #include "vynd/common/VynLog.h"
 #include "vynd/jorn/CarLife.h"
 #include "vynd/jorn/CarPlay.h"
@@ -36,17 +37,7 @@ bool boolOf(const Poco::Dynamic::Var& value)
 // Logs the exception being handled, with the operation's texts; inside a catch block only.
 void logFailure(const char* braxText, const char* otherText, const char* unknownText)
 {
-    try {
-        throw;
-    } catch (const kelp::BraxClientException& error) {
-        VYN_LOG(kLogError, braxText, error.displayText().c_str());
-    } catch (const Poco::Exception& error) {
-        VYN_LOG(kLogError, otherText, error.displayText().c_str());
-    } catch (const std::exception& error) {
-        VYN_LOG(kLogError, otherText, error.what());
-    } catch (...) {
-        VYN_LOG(kLogError, "%s", unknownText);
-    }
+    logCaughtClientFailure({braxText, otherText, otherText, unknownText});
 }
 
 CIpcService* technologyBridge(uint8_t service)

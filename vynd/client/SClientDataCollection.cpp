@@ -1,5 +1,6 @@
 #include "vynd/client/SClientDataCollection.h"
 
+#include "vynd/client/ClientFailure.h"
 #include "vynd/common/VynLog.h"
 
 #include "platform/brax/core/BraxException.h"
@@ -63,14 +64,10 @@ void SClientDataCollection::subscribeDataCollectionResource()
                                             this, &SClientDataCollection::onData, &SClientDataCollection::onSuccess,
                                             &SClientDataCollection::onFail));
         VYN_LOG(kLogVerbose, "[VYN][Client] DataCollection resource isSubscribed = %d", subscribed ? 1 : 0);
-    } catch (const kelp::BraxClientException& error) {
-        VYN_LOG(kLogError, "[VYN][Client] DataCollection [BraxClientException] : %s", error.displayText().c_str());
-    } catch (const Poco::Exception& error) {
-        VYN_LOG(kLogError, "[VYN][Client] DataCollection [Poco Exception] : %s", error.displayText().c_str());
-    } catch (const std::exception& error) {
-        VYN_LOG(kLogError, "[VYN][Client] DataCollection [exception] : %s ", error.what());
     } catch (...) {
-        VYN_LOG(kLogError, "[VYN][Client] Unknow excpetion occur!");
+        logCaughtClientFailure({"[VYN][Client] DataCollection [BraxClientException] : %s",
+                                "[VYN][Client] DataCollection [Poco Exception] : %s",
+                                "[VYN][Client] DataCollection [exception] : %s ", kClientUnknownFailure});
     }
 }
 
@@ -154,8 +151,8 @@ void SClientDataCollection::sendStatusToDCU(bool status, eTechnology technology)
         } else {
             VYN_LOG(kLogError, "[VYN][Client][DataCollection] sendDataToDCU failed - error %d", answer);
         }
-    } catch (const std::exception& error) {
-        VYN_LOG(kLogError, "[VYN][Client][DataCollection][exception] : %s ", error.what());
+    } catch (...) {
+        logCaught({failureOf<std::exception>("[VYN][Client][DataCollection][exception] : %s ")});
     }
 }
 

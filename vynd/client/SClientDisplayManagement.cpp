@@ -1,5 +1,6 @@
 #include "vynd/client/SClientDisplayManagement.h"
 
+#include "vynd/client/ClientFailure.h"
 #include "vynd/common/VynLog.h"
 
 #include "platform/brax/core/BraxException.h"
@@ -67,14 +68,9 @@ void SClientDisplayManagement::createElementRenderingSurface(const int& width, c
         if (mSink) {
             mSink(location, surfaceRecord(identifier), technology);
         }
-    } catch (const kelp::BraxClientException& error) {
-        VYN_LOG(kLogError, "[VYN][Client][BraxClientException] : %s", error.displayText().c_str());
-    } catch (const Poco::Exception& error) {
-        VYN_LOG(kLogError, "[VYN][Client][exception] : %s ", error.displayText().c_str());
-    } catch (const std::exception& error) {
-        VYN_LOG(kLogError, "[VYN][Client][exception] : %s ", error.what());
     } catch (...) {
-        VYN_LOG(kLogError, "[VYN][Client] Unknow excpetion occur!");
+        logCaughtClientFailure({kClientBraxFailure, "[VYN][Client][exception] : %s ", "[VYN][Client][exception] : %s ",
+                                kClientUnknownFailure});
     }
 }
 

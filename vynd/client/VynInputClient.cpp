@@ -1,5 +1,6 @@
 #include "vynd/client/VynInputClient.h"
 
+#include "vynd/client/ClientFailure.h"
 #include "vynd/hmi/HandlerHmi.h"
 
 #include "vynd/common/Queue.h"
@@ -50,17 +51,9 @@ std::size_t readIntegers(const Poco::JSON::Object::Ptr& data, const char* key, i
 // Logs the exception being handled; called inside a catch block only.
 void logRequestFailure()
 {
-    try {
-        throw;
-    } catch (const kelp::BraxClientException& error) {
-        VYN_LOG(kLogError, "[VYN][Client][VynInputClient][BraxClientException] : %s", error.displayText().c_str());
-    } catch (const Poco::Exception& error) {
-        VYN_LOG(kLogError, "[VYN][Client][VynInputClient][exception] : %s ", error.displayText().c_str());
-    } catch (const std::exception& error) {
-        VYN_LOG(kLogError, "[VYN][Client][VynInputClient][exception] : %s ", error.what());
-    } catch (...) {
-        VYN_LOG(kLogError, "[VYN][Client] Unknow excpetion occur!");
-    }
+    logCaughtClientFailure({"[VYN][Client][VynInputClient][BraxClientException] : %s",
+                            "[VYN][Client][VynInputClient][exception] : %s ",
+                            "[VYN][Client][VynInputClient][exception] : %s ", kClientUnknownFailure});
 }
 
 } // namespace

@@ -8,7 +8,7 @@
 #include "vynd/client/SBraxClientBase.h"
 
 #include "common/VynPackets.h"
-#include "common/notifications/NotificationWatch.h"
+#include "notificationclient/NotificationWatch.h"
 
 #include <cstdint>
 #include <string>

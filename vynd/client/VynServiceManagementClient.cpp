@@ -1,5 +1,6 @@
 #include "vynd/client/VynServiceManagementClient.h"
 
+#include "vynd/client/ClientFailure.h"
 #include "vynd/client/DetachedTask.h"
 #include "vynd/client/SBraxClientPermission.h"
 #include "vynd/client/SClientDataCollection.h"
@@ -114,14 +115,8 @@ void VynServiceManagementClient::onData(kelp::WsSubscribeClient&, const kelp::Ws
 {
     try {
         handleEntries(message);
-    } catch (const kelp::BraxClientException& error) {
-        VYN_LOG(kLogError, "[VYN][Client][BraxClientException] : %s", error.displayText().c_str());
-    } catch (const Poco::Exception& error) {
-        VYN_LOG(kLogError, "[VYN][Client][exception] : %s", error.displayText().c_str());
-    } catch (const std::exception& error) {
-        VYN_LOG(kLogError, "[VYN][Client][exception] : %s", error.what());
     } catch (...) {
-        VYN_LOG(kLogError, "[VYN][Client] Unknow excpetion occur!");
+        logCaughtClientFailure({kClientBraxFailure, kClientFailure, kClientFailure, kClientUnknownFailure});
     }
 }
 

@@ -1,5 +1,6 @@
 #include "vynd/core/EventDispatch.h"
 
+#include "vynd/common/ServerFailure.h"
 #include "vynd/common/VynLog.h"
 
 #include <array>
@@ -88,10 +89,8 @@ void dispatchQueueMsg(const QueueMsg& msg)
     try {
         const eTechnology technology = msg.technology;
         handler(msg.subtype, msg.data, technology);
-    } catch (const std::exception& error) {
-        VYN_LOG(kLogError, "[VYN][Manager] Exception occurred - %s", error.what());
     } catch (...) {
-        VYN_LOG(kLogError, "[VYN][Manager] Unknown exception occurred");
+        logCaughtServerFailure("[VYN][Manager] Exception occurred - %s", "[VYN][Manager] Unknown exception occurred");
     }
 }
 

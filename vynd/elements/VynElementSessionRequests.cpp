@@ -1,5 +1,6 @@
 // What the user interface may write into a session element, and what each write sends to the
 // process of the current session's technology.
+#include "vynd/common/ServerFailure.h"
 #include "vynd/elements/VynElementSession.h"
 
 #include "platform/brax/core/BraxException.h"
@@ -101,14 +102,9 @@ kelp::BraxElement* VynElementSession::fromJSON(const Poco::JSON::Object* body, e
         if (!uri.empty()) {
             try {
                 setCurrentResolution(kelp::BraxElementRef(uri));
-            } catch (const kelp::BraxException& error) {
-                VYN_LOG(kLogError, "[VYN][Server][BraxClientException] : %s", error.what());
-                resolutionFlag = false;
-            } catch (const std::exception& error) {
-                VYN_LOG(kLogError, "[VYN][Server][exception] : %s ", error.what());
-                resolutionFlag = false;
             } catch (...) {
-                VYN_LOG(kLogError, "[VYN][Server] Unknow excpetion occur!");
+                logCaught({failureOfWhat<kelp::BraxException>("[VYN][Server][BraxClientException] : %s"),
+                           failureOf<std::exception>(kServerFailure), anyFailure(kServerUnknownFailure)});
                 resolutionFlag = false;
             }
         }

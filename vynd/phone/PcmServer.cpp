@@ -2,6 +2,7 @@
 
 #include "platform/brax/brax.h"
 #include "vynd/common/QueueMsg.h"
+#include "vynd/common/ServerFailure.h"
 #include "vynd/common/VynLog.h"
 #include "vynd/core/EventDispatch.h"
 #include "vynd/jorn/Pontilo.h"
@@ -108,10 +109,8 @@ void CPcmServer::startServer()
         CPontilo::getInstance()->sendKnownDeviceList();
         m_isStarted = true;
         VYN_LOG(kLogInfo, "[VYN][PCM] PCM started\n");
-    } catch (const std::exception& error) {
-        VYN_LOG(kLogError, "[VYN][PCM][exception] : %s \n", error.what());
     } catch (...) {
-        VYN_LOG(kLogError, "[VYN][PCM] Unknow excpetion occur!");
+        logCaughtServerFailure("[VYN][PCM][exception] : %s \n", "[VYN][PCM] Unknow excpetion occur!");
     }
 }
 
@@ -127,10 +126,8 @@ void CPcmServer::stopServer()
         brax_done(0);
         m_isStarted = false;
         VYN_LOG(kLogInfo, "[VYN][PCM] PCM stoped\n");
-    } catch (const std::exception& error) {
-        VYN_LOG(kLogError, "[VYN][PCM][exception] : %s \n", error.what());
     } catch (...) {
-        VYN_LOG(kLogError, "[VYN][PCM] Unknow excpetion occur!");
+        logCaughtServerFailure("[VYN][PCM][exception] : %s \n", "[VYN][PCM] Unknow excpetion occur!");
     }
 }
 

@@ -2,6 +2,7 @@
 
 #include "platform/brax/core/BraxException.h"
 #include "platform/brax/core/BraxQueryOption.h"
+#include "vynd/common/ServerFailure.h"
 #include "vynd/common/VynLog.h"
 #include "vynd/jorn/Pontilo.h"
 #include "vynd/phone/DeviceRecord.h"
@@ -54,10 +55,8 @@ Poco::JSON::Array::Ptr servicesOf(const std::vector<kelp::BraxElementRef>& refer
                 array->add(service);
             }
         }
-    } catch (const std::exception& error) {
-        VYN_LOG(kLogError, "[VYN][Server] %s", error.what());
     } catch (...) {
-        VYN_LOG(kLogError, "[VYN][Server] Unknow excpetion occur!");
+        logCaughtServerFailure("[VYN][Server] %s");
     }
     return array;
 }

@@ -2,6 +2,7 @@
 
 #include "platform/brax/core/BraxException.h"
 #include "platform/brax/core/BraxQueryOption.h"
+#include "vynd/common/ServerFailure.h"
 #include "vynd/common/VynLog.h"
 #include "vynd/jorn/Pontilo.h"
 #include "vynd/phone/DeviceRecord.h"
@@ -188,10 +189,8 @@ void VynPhoneElementService::toJSON(Poco::JSON::Object& object, const kelp::Brax
         if (isProjectionServiceType(m_type) && option.includeField(KEY_TEMPORARYNOTAVAILABLE)) {
             object.set(KEY_TEMPORARYNOTAVAILABLE, m_temporaryNotAvailable);
         }
-    } catch (const std::exception& error) {
-        VYN_LOG(kLogError, "[VYN][Server] %s", error.what());
     } catch (...) {
-        VYN_LOG(kLogError, "[VYN][Server] Unknow excpetion occur!");
+        logCaughtServerFailure("[VYN][Server] %s");
     }
 }
 

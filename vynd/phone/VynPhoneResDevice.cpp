@@ -1,5 +1,6 @@
 #include "vynd/phone/VynPhoneResDevice.h"
 
+#include "vynd/common/ServerFailure.h"
 #include "vynd/common/VynLog.h"
 #include "vynd/resources/ResourceCommon.h"
 
@@ -121,10 +122,8 @@ void VynPhoneResDevice::updateElement(const std::map<std::string, VynPhoneElemen
                 if (deviceChanged) {
                     changed.push_back(device->getId());
                 }
-            } catch (const std::exception& error) {
-                VYN_LOG(kLogError, "[VYN][Server][exception] : %s ", error.what());
             } catch (...) {
-                VYN_LOG(kLogError, "[VYN][Server] Unknow excpetion occur!");
+                logCaughtServerFailure();
             }
         }
     }

@@ -10,6 +10,7 @@
 #include "vynd/client/VynInputClient.h"
 #include "vynd/client/VynSpeechClient.h"
 #include "vynd/common/QueueMsg.h"
+#include "vynd/common/ServerFailure.h"
 #include "vynd/common/VynLog.h"
 #include "vynd/core/EventDispatch.h"
 #include "vynd/elements/ElementModel.h"
@@ -95,10 +96,8 @@ CVynServer::CVynServer()
     m_server->addService(VynNavService::getInstance());
     try {
         m_server->start();
-    } catch (const std::exception& error) {
-        VYN_LOG(kLogError, "[VYN][exception] : %s \n", error.what());
     } catch (...) {
-        VYN_LOG(kLogError, "[VYN] Unknow excpetion occur!");
+        logCaughtServerFailure("[VYN][exception] : %s \n", "[VYN] Unknow excpetion occur!");
     }
     regCallackFunction();
     installRoutes();
@@ -148,10 +147,8 @@ CVynServer::~CVynServer()
     try {
         m_server->stop(true);
         brax_done(0);
-    } catch (const std::exception& error) {
-        VYN_LOG(kLogError, "[VYN][exception] : %s \n", error.what());
     } catch (...) {
-        VYN_LOG(kLogError, "[VYN] Unknow excpetion occur!");
+        logCaughtServerFailure("[VYN][exception] : %s \n", "[VYN] Unknow excpetion occur!");
     }
 }
 
@@ -429,10 +426,8 @@ void CVynServer::handleClientInputUpdateTechParams(const char* data, const eTech
             client::VynInputClient::INPUT_PORT_NUM, client::SBraxClientBase::LOCAL_HOST,
             kelp::BraxClientConnectOption::DEFAULT_USER);
         VynResTechParams::getInstance().updateElementInputTarget(touch, ptt);
-    } catch (const std::exception& error) {
-        VYN_LOG(kLogError, "[VYN][Server][exception] : %s ", error.what());
     } catch (...) {
-        VYN_LOG(kLogError, "[VYN][Server] Unknow excpetion occur!");
+        logCaughtServerFailure();
     }
 }
 
@@ -595,10 +590,8 @@ void CVynServer::saveNewRenderingSurface(const std::string& location, const stRe
         } else {
             sessions.setRenderingReady(true);
         }
-    } catch (const std::exception& error) {
-        VYN_LOG(kLogError, "[VYN][Server] Update rendering surface failed! %s", error.what());
     } catch (...) {
-        VYN_LOG(kLogError, "[VYN][Server] Unknow excpetion occur!");
+        logCaughtServerFailure("[VYN][Server] Update rendering surface failed! %s");
     }
 }
 

@@ -4,9 +4,9 @@
 
 #include "libbramble/Sources/Sorrel2022/DebugUtils.h"
 #include "libbramble/Sources/Sorrel2022/PCMDumpUtils.h"
-#include "common/audio/SampleRateConverter.h"
 #include "morvin/impl/media/ecnr/sse_integration_rtk52.h"
 #include "platform/airplay/RingBuffer.h"
+#include "samplerate/SampleRateConverter.h"
 
 #include <atomic>
 #include <condition_variable>

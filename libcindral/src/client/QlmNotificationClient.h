@@ -1,7 +1,7 @@
 #pragma once
 // The notification manager's client.
 
-#include "common/notifications/NotificationWatch.h"
+#include "notificationclient/NotificationWatch.h"
 #include "libcindral/include/QlmBraxNotifications.h"
 #include "libcindral/src/client/QlmClientBase.h"
 

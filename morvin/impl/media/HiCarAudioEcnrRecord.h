@@ -2,12 +2,12 @@
 
 // The car's microphone array for the phone's calls.
 
-#include "morvin/impl/media/AudioTypes.h"
-#include "morvin/impl/media/MicInputThread.h"
-#include "morvin/impl/media/HiCarDumpUtil.h"
-#include "morvin/impl/media/ecnr/HiCarNuanceECNR.h"
-#include "common/audio/SampleRateConverter.h"
 #include "morvin/impl/MorvinLog.h"
+#include "morvin/impl/media/AudioTypes.h"
+#include "morvin/impl/media/HiCarDumpUtil.h"
+#include "morvin/impl/media/MicInputThread.h"
+#include "morvin/impl/media/ecnr/HiCarNuanceECNR.h"
+#include "samplerate/SampleRateConverter.h"
 
 #include <atomic>
 #include <condition_variable>

@@ -2,7 +2,7 @@
 // entry in the kit once and calls it.
 
 #include <stackkit/ag_control.h>
-#include <stackkit/authorization.h>
+#include <stackkit/authorization_control.h>
 #include <stackkit/avrcp_control.h>
 #include <stackkit/bip_control.h>
 #include <stackkit/browsing_control.h>
@@ -13,10 +13,10 @@
 #include <stackkit/phones.h>
 #include <stackkit/player_control.h>
 #include <stackkit/rfcomm_control.h>
-#include <stackkit/sco.h>
+#include <stackkit/sco_control.h>
 #include <stackkit/sdp_control.h>
-#include <stackkit/security.h>
-#include <stackkit/testmode.h>
+#include <stackkit/security_control.h>
+#include <stackkit/testmode_control.h>
 
 #include "platform/stackkit/control/entry.h"
 

@@ -7,6 +7,10 @@ The kit keeps one table of them by name (control_entries.inc, read by control_en
 control library that the tests and the shell host link defines each function as a forwarder that
 finds its entry in that table once (forwarders.cpp).
 
+The control headers stand in control/include, apart from the kit's own in include/: the library
+hosting the kit exports the kit's headers to its users, and those say nothing of the control
+functions. `--check` also fails when a header of the kit's own declares one.
+
 Run it after a control function is added or changed; `--check` fails when the written files are
 not what the headers give.
 """
@@ -16,7 +20,8 @@ import re
 import sys
 
 HERE = pathlib.Path(__file__).resolve().parent
-HEADERS = HERE.parent / "include" / "stackkit"
+HEADERS = HERE / "include" / "stackkit"
+KIT_HEADERS = HERE.parent / "include" / "stackkit"
 DECLARATION = re.compile(r"KIT_CONTROL_API\s+([^;{}()]*?)\b(STACKKIT_\w+)\s*\(([^;]*?)\)\s*;", re.S)
 
 
@@ -49,9 +54,9 @@ def name_of(param, function):
     return match.group(1)
 
 
-def declarations():
+def declarations(folder=HEADERS):
     found = []
-    for header in sorted(HEADERS.glob("*.h")):
+    for header in sorted(folder.glob("*.h")):
         text = header.read_text()
         for ret, name, params in DECLARATION.findall(text):
             found.append((header.name, " ".join(ret.split()), name, " ".join(params.split())))
@@ -87,6 +92,10 @@ def main():
             path.write_text(text)
     if stale:
         sys.exit("not current, run make_forwarders.py: " + ", ".join(stale))
+    misplaced = sorted({f"{header}: {name}" for header, _, name, _ in declarations(KIT_HEADERS)})
+    if misplaced:
+        sys.exit("control functions among the kit's own headers (their place is control/include/stackkit): "
+                 + ", ".join(misplaced))
 
 
 if __name__ == "__main__":

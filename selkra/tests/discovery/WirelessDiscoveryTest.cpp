@@ -10,6 +10,7 @@
 #include "libmesquite/include/TechnologyPackets.h"
 #include "platform/jorn/testing/JornPeer.h"
 #include "platform/plumex/LogCapture.h"
+#include "testsupport/LogMatchers.h"
 #include "testsupport/PacketBytes.h"
 #include "testsupport/TempDir.h"
 #include "testsupport/WaitFor.h"
@@ -205,7 +206,7 @@ TEST_F(CarLifeWirelessDiscovery, PhonesWithoutALeaseAreNamedByTheirAddress)
     stationStatus(CarLifeJORNFromWLAN::kStationConnected, "Hotspot of A");
     announce({kMacA, {192, 168, 43, 1}});
     EXPECT_EQ(nextReport(), (Report{true, "192.168.43.1", kMacAText, "Hotspot of A"}));
-    EXPECT_TRUE(mLog.contains("[CARLIFE] Can not open file dhcpd.leases"));
+    EXPECT_THAT(mLog, zorv::test::Logged("[CARLIFE] Can not open file dhcpd.leases"));
     const UseCase2Data record = CHeadUnit::get_instance()->getData4UseCase2();
     EXPECT_TRUE(record.available);
     EXPECT_EQ(record.ip, "192.168.43.1");
@@ -233,10 +234,10 @@ TEST_F(CarLifeWirelessDiscovery, FramesThatAreNoAnnouncementsAreSkipped)
     // Frames arrive in order: the first report is the announcement's.
     EXPECT_EQ(nextReport(), (Report{true, "10.0.0.10", kMacBText, kMacBText}));
     EXPECT_EQ(mDaemon.waiting(), 0U);
-    EXPECT_EQ(mLog.count("[CARLIFE] The device is available:"), 1U);
+    EXPECT_THAT(mLog, zorv::test::LoggedTimes("[CARLIFE] The device is available:", 1U));
     // The frames with options and the short one are left before anything of them is read.
-    EXPECT_FALSE(mLog.contains(" 10.0.0.6:"));
-    EXPECT_FALSE(mLog.contains(" 10.0.0.9:"));
+    EXPECT_THAT(mLog, ::testing::Not(zorv::test::Logged(" 10.0.0.6:")));
+    EXPECT_THAT(mLog, ::testing::Not(zorv::test::Logged(" 10.0.0.9:")));
 }
 
 TEST_F(CarLifeWirelessDiscovery, PhoneMovingToANewAddressIsReportedGoneThere)
@@ -280,7 +281,7 @@ TEST_F(CarLifeWirelessDiscovery, LeaseGettingItsHostNameLaterRenamesThePhone)
     mClock.release(kNameCheck);
     EXPECT_EQ(nextReport(), (Report{true, "10.0.0.40", "3c:2e:ff:11:22:33", "Mate 40"}));
     ASSERT_TRUE(zorv::test::waitFor([&] { return mLog.contains("[CARLIFE] Device name is updated. : Mate 40"); }));
-    EXPECT_TRUE(mLog.contains("[CARLIFE] ip : 10.0.0.40, mac : 3C:2E:FF:11:22:33, deviceName : Mate 40  deviceName "
+    EXPECT_THAT(mLog, zorv::test::Logged("[CARLIFE] ip : 10.0.0.40, mac : 3C:2E:FF:11:22:33, deviceName : Mate 40  deviceName "
                               "updated."));
     std::string name;
     EXPECT_TRUE(mPhones->checkUPNPDevice("10.0.0.40", kMacAText, name));
@@ -303,7 +304,7 @@ TEST_F(CarLifeWirelessDiscovery, SilentPhonesAreDroppedWithinTwoPassesButTheSess
     EXPECT_EQ(mDaemon.waiting(), 0U);
     pass();  // .50 silent
     EXPECT_EQ(nextReport(), (Report{false, "10.0.0.50", kMacAText, kMacAText}));
-    EXPECT_TRUE(mLog.contains("[CARLIFE] 10.0.0.51 is active for CarLife"));
+    EXPECT_THAT(mLog, zorv::test::Logged("[CARLIFE] 10.0.0.51 is active for CarLife"));
     EXPECT_EQ(mDaemon.waiting(), 0U);
 
     // The session has ended: its phone goes at the next pass.
@@ -312,7 +313,7 @@ TEST_F(CarLifeWirelessDiscovery, SilentPhonesAreDroppedWithinTwoPassesButTheSess
     EXPECT_EQ(nextReport(), (Report{false, "10.0.0.51", kMacBText, kMacBText}));
     EXPECT_FALSE(mPhones->monitor()->findDevice("10.0.0.51"));
     pass();
-    EXPECT_TRUE(mLog.contains("[CARLIFE] device count: 0"));
+    EXPECT_THAT(mLog, zorv::test::Logged("[CARLIFE] device count: 0"));
 }
 
 TEST_F(CarLifeWirelessDiscovery, StationStatusRenamesTheHotspotPhone)
@@ -329,7 +330,7 @@ TEST_F(CarLifeWirelessDiscovery, StationStatusRenamesTheHotspotPhone)
     std::string name;
     EXPECT_TRUE(mPhones->checkUPNPDevice("192.168.43.1", kMacAText, name));
     EXPECT_EQ(name, "Renamed Phone");
-    EXPECT_TRUE(mLog.contains("deviceName : Renamed Phone  deviceName updated."));
+    EXPECT_THAT(mLog, zorv::test::Logged("deviceName : Renamed Phone  deviceName updated."));
 
     stationStatus(CarLifeJORNFromWLAN::kStationConnected, "Joined Again");
     EXPECT_EQ(CHeadUnit::get_instance()->getWifiSSID(), "Joined Again");

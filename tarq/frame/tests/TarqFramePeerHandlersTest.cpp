@@ -2,9 +2,9 @@
 #include "testsupport/LogMatchers.h"
 #include "tarq/frame/tests/TarqFrameFixture.h"
 
+#include "common/FrameEnums.h"
 #include "libmesquite/include/AppMessages.h"
 #include "libmesquite/include/BtWifiPackets.h"
-#include "libmesquite/include/FrameEnums.h"
 #include "platform/plumex/LogCapture.h"
 #include "tarq/frame/QlmInfo.h"
 #include "testsupport/IsolatedCases.h"

@@ -4,6 +4,7 @@
 #include "vynd/client/tests/SharedSim.h"
 
 #include "platform/plumex/LogCapture.h"
+#include "testsupport/LogMatchers.h"
 #include "testsupport/WaitFor.h"
 
 #include <gtest/gtest.h>
@@ -90,7 +91,7 @@ TEST(CallservicesClient, ServiceTypesInSequenceReachTheDaemonAndThePhone)
         EXPECT_EQ(step.toDaemon, peers.toDaemon.values());
         EXPECT_EQ(step.hangUps, peers.hangUps.values());
     }
-    EXPECT_TRUE(log.contains("[VYN][Client][eCall] unknown service type ecall is ignored"));
+    EXPECT_THAT(log, zorv::test::Logged("[VYN][Client][eCall] unknown service type ecall is ignored"));
     sim.calls.update(call, "serviceType", std::string("idle"));
 }
 
@@ -130,10 +131,10 @@ TEST(CallservicesClient, MessagesAsATable)
         }
         EXPECT_EQ(test.toDaemon, peers.toDaemon.values());
         if (!test.logged.empty()) {
-            EXPECT_TRUE(log.contains(test.logged)) << test.logged;
+            EXPECT_THAT(log, zorv::test::Logged(test.logged)) << test.logged;
         }
         // The list stays subscribed until a call is followed.
-        EXPECT_FALSE(log.contains("isUnsubscribe"));
+        EXPECT_THAT(log, ::testing::Not(zorv::test::Logged("isUnsubscribe")));
     }
 }
 

@@ -5,6 +5,7 @@
 
 #include "platform/brax/server/BraxResponse.h"
 #include "platform/plumex/LogCapture.h"
+#include "testsupport/LogMatchers.h"
 #include "testsupport/WaitFor.h"
 
 #include <gtest/gtest.h>
@@ -78,7 +79,7 @@ TEST_F(ClientBaseTest, AFailedRestartKeepsTheHeldClient)
 {
     PlainClient client;
     EXPECT_FALSE(client.startBraxClient("nosuchservice"));
-    EXPECT_TRUE(mLog.contains("[VYN][Client][BraxClientException] : "));
+    EXPECT_THAT(mLog, zorv::test::Logged("[VYN][Client][BraxClientException] : "));
     ASSERT_TRUE(client.startBraxClient(vyn::client::SBraxClientBase::LOCAL_HOST, SimPorts::DATA_COLLECTION));
     EXPECT_TRUE(client.startBraxClient("nosuchservice"));
     Poco::JSON::Object::Ptr read;
@@ -89,11 +90,11 @@ TEST_F(ClientBaseTest, SubscribeWithoutSubscriptionClientFails)
 {
     PlainClient client;
     EXPECT_FALSE(client.subscribe("/input/inputStates/", nullptr));
-    EXPECT_TRUE(mLog.contains("[VYN][Client][Poco::NullPointerException] : "));
-    EXPECT_TRUE(mLog.contains("[VYN][Client] Event [/input/inputStates/] - isSubscribe 0"));
+    EXPECT_THAT(mLog, zorv::test::Logged("[VYN][Client][Poco::NullPointerException] : "));
+    EXPECT_THAT(mLog, zorv::test::Logged("[VYN][Client] Event [/input/inputStates/] - isSubscribe 0"));
     EXPECT_FALSE(client.unsubscribe("/input/inputStates/"));
-    EXPECT_TRUE(mLog.contains("[VYN][Client][Poco::NullPointerException : "));
-    EXPECT_TRUE(mLog.contains("[VYN][Client] Event [/input/inputStates/] - isUnsubscribe 0"));
+    EXPECT_THAT(mLog, zorv::test::Logged("[VYN][Client][Poco::NullPointerException : "));
+    EXPECT_THAT(mLog, zorv::test::Logged("[VYN][Client] Event [/input/inputStates/] - isUnsubscribe 0"));
 }
 
 TEST_F(ClientBaseTest, SubscriptionDeliversDataAndAnswers)
@@ -133,7 +134,7 @@ TEST_F(ClientBaseTest, FailureAnswersAreLoggedByKind)
         mLog.clear();
         client.onFail(subscription, message(test.json));
         for (const std::string& line : test.lines) {
-            EXPECT_TRUE(mLog.contains(line)) << test.json << " misses " << line;
+            EXPECT_THAT(mLog, zorv::test::Logged(line)) << test.json << " misses " << line;
         }
     }
     EXPECT_EQ(160, mLog.levelOf("[VYN][Client]Error message: connection lost"));

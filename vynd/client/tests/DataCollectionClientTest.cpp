@@ -4,6 +4,7 @@
 #include "vynd/client/tests/SharedSim.h"
 
 #include "platform/plumex/LogCapture.h"
+#include "testsupport/LogMatchers.h"
 #include "testsupport/WaitFor.h"
 
 #include <gtest/gtest.h>
@@ -40,7 +41,7 @@ TEST(DataCollectionClient, FindsTheOnlineItemAndPostsUsageRecords)
     EXPECT_NE(std::string::npos, posts[0].find(R"(\"status\":\"1\",\"page\":\"Carplay\")")) << posts[0];
     EXPECT_NE(std::string::npos, posts[1].find(R"(\"status\":\"2\",\"page\":\"hiCar\")")) << posts[1];
     EXPECT_NE(std::string::npos, posts[0].find(R"(\"eventId\":\"3rdPlatUseEvent\",\"appId\":\"LinuxThirdPlatUse\")"));
-    EXPECT_TRUE(log.contains("[VYN][Client][DataCollection] Created sendDataToDCU at response: "));
+    EXPECT_THAT(log, zorv::test::Logged("[VYN][Client][DataCollection] Created sendDataToDCU at response: "));
 }
 
 TEST(DataCollectionClient, ItemAnswersAsATable)
@@ -64,7 +65,7 @@ TEST(DataCollectionClient, ItemAnswersAsATable)
         client.onData(subscription, message(test.json));
         EXPECT_EQ(test.uri, client.dcuUri()) << test.json;
         if (!test.logged.empty()) {
-            EXPECT_TRUE(log.contains(test.logged)) << test.json;
+            EXPECT_THAT(log, zorv::test::Logged(test.logged)) << test.json;
         }
     }
 }

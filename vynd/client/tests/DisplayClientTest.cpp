@@ -1,6 +1,7 @@
 // The display-management client against the simulated service, with odd answers played by an
 // interceptor.
 
+#include "testsupport/LogMatchers.h"
 #include "vynd/client/SClientDisplayManagement.h"
 #include "vynd/client/tests/SharedSim.h"
 
@@ -89,7 +90,7 @@ TEST_F(DisplayClientTest, OddAnswersHandNothingOver)
         mClient->createElementRenderingSurface(800, 480, vyn::huaweiHiCar);
         EXPECT_FALSE(mSaved.has_value());
         if (!test.logged.empty()) {
-            EXPECT_TRUE(mLog.contains(test.logged)) << test.logged;
+            EXPECT_THAT(mLog, zorv::test::Logged(test.logged)) << test.logged;
         }
     }
 }

@@ -6,6 +6,7 @@
 
 #include "platform/brax/server/BraxResponse.h"
 #include "platform/plumex/LogCapture.h"
+#include "testsupport/LogMatchers.h"
 #include "testsupport/WaitFor.h"
 
 #include <gtest/gtest.h>
@@ -57,7 +58,7 @@ TEST(FactoryResetClient, RegistersFollowsTheControllerAndReportsTheReset)
     const std::string resettable = client.resettableUri();
     ASSERT_EQ(0u, resettable.rfind("/factoryresetcontroller/resettables/", 0)) << resettable;
     EXPECT_TRUE(sim.log.waitFor({"SUBSCRIBE " + resettable}));
-    EXPECT_TRUE(log.contains(" [VYN][Client][FactoryReset]  Create and subscrible new resettableObject: Successful"));
+    EXPECT_THAT(log, zorv::test::Logged(" [VYN][Client][FactoryReset]  Create and subscrible new resettableObject: Successful"));
 
     // Once registered, a collect answer reports "idle" with its flag.
     client.handleCollectFactoryReset(false);
@@ -90,7 +91,7 @@ TEST(FactoryResetClient, RegistersFollowsTheControllerAndReportsTheReset)
     EXPECT_EQ(1u, sim.log.count({"POST " + resettable, R"("state":"ok")", R"("isFactoryDefault":"true")"}));
     client.postStateToResettableObject(qlm::E_FACTORYRESET_STATE_FAILED, false);
     EXPECT_EQ(1u, sim.log.count({"POST " + resettable, R"("state":"failed")", R"("isFactoryDefault":"false")"}));
-    EXPECT_TRUE(log.contains("[VYN][Client][FactoryReset] Post state to Controller - " + resettable +
+    EXPECT_THAT(log, zorv::test::Logged("[VYN][Client][FactoryReset] Post state to Controller - " + resettable +
                              ", state = failed, default = false, result = successful"));
     sim.resettables.remove(id);
 }
@@ -112,7 +113,7 @@ TEST(FactoryResetClient, ARegistrationAnswered200IsNoRegistration)
     VynFactoryResetClient client(daemon.peers());
     client.startFactoryReset();
     client.postStateToResettableObject(qlm::E_FACTORYRESET_STATE_DONE, true);
-    EXPECT_TRUE(log.contains("[VYN][Client][FacotryReset] resettable path empty"));
+    EXPECT_THAT(log, zorv::test::Logged("[VYN][Client][FacotryReset] resettable path empty"));
     client.handleCollectFactoryReset(true);
     client.handleCollectFactoryReset(true);
     sim.resettables.setInterceptor(nullptr);

@@ -4,6 +4,7 @@
 #include "vynd/client/tests/SharedSim.h"
 
 #include "platform/plumex/LogCapture.h"
+#include "testsupport/LogMatchers.h"
 #include "testsupport/WaitFor.h"
 
 #include <gtest/gtest.h>
@@ -135,7 +136,7 @@ TEST(GuidanceClient, ThePhoneGuidingEndsTheHeadUnitsRoute)
 
     client.unsubscribeGuidance();
     EXPECT_TRUE(client.subscribedContext().empty());
-    EXPECT_TRUE(log.contains("[VYN][Client][VynGuidanceClient] unSubscribed to " + context));
+    EXPECT_THAT(log, zorv::test::Logged("[VYN][Client][VynGuidanceClient] unSubscribed to " + context));
 }
 
 TEST(GuidanceClient, DrivingContextListsAsATable)
@@ -158,9 +159,9 @@ TEST(GuidanceClient, DrivingContextListsAsATable)
         kelp::WsSubscribeClient subscription("::1", 1, false, "");
         client.onDataResource(subscription, message(test.json));
         if (!test.logged.empty()) {
-            EXPECT_TRUE(log.contains(test.logged)) << test.json;
+            EXPECT_THAT(log, zorv::test::Logged(test.logged)) << test.json;
         }
-        EXPECT_FALSE(log.contains("drivingContexts/b")) << test.json;
+        EXPECT_THAT(log, ::testing::Not(zorv::test::Logged("drivingContexts/b"))) << test.json;
         EXPECT_TRUE(client.subscribedContext().empty());
     }
 }

@@ -7,6 +7,7 @@
 #include "vynd/common/Queue.h"
 #include "platform/brax/server/BraxResponse.h"
 #include "platform/plumex/LogCapture.h"
+#include "testsupport/LogMatchers.h"
 #include "testsupport/WaitFor.h"
 
 #include <gtest/gtest.h>
@@ -223,9 +224,9 @@ TEST_F(InputClientTest, TouchWithoutSessionIsLoggedNotSent)
     VynInputClient client(sent.sink());
     kelp::WsSubscribeClient subscription("::1", 1, false, "");
     client.onData(subscription, vyn::client::test::message(R"({"type": "data", "data": {"touchIds": [1]}})"));
-    EXPECT_TRUE(log.contains("[VYN][Client][VynInputClient]: can not get service by tech: 5"));
+    EXPECT_THAT(log, zorv::test::Logged("[VYN][Client][VynInputClient]: can not get service by tech: 5"));
     client.onData(subscription, vyn::client::test::message(R"({"type": "data"})"));
-    EXPECT_TRUE(log.contains("[VYN][Client][VynInputClient]: input data is empty"));
+    EXPECT_THAT(log, zorv::test::Logged("[VYN][Client][VynInputClient]: input data is empty"));
     // A skip change without a session is kept: the same state later is not sent either.
     client.onSkipFwData(subscription, vyn::client::test::message(R"({"type": "data", "data": {"advancedState": "pressedNormal"}})"));
     sent.haveSession = true;

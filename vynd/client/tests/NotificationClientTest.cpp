@@ -8,6 +8,7 @@
 #include "platform/brax/client/BraxClientRequest.h"
 #include "platform/brax/server/BraxResponse.h"
 #include "platform/plumex/LogCapture.h"
+#include "testsupport/LogMatchers.h"
 #include "testsupport/WaitFor.h"
 
 #include <gtest/gtest.h>
@@ -61,7 +62,7 @@ TEST(NotificationClient, NotificationsArePostedWatchedAndDeletedOnceDismissed)
     plumex::LogCapture log;
     auto client = std::make_unique<VynNotificationClient>();
     client->hanldeJronUpdateWlanNoti(notice("too early"));
-    EXPECT_TRUE(log.contains("[VYN][Client][exception] : Client not set. Must startBraxClient first!"));
+    EXPECT_THAT(log, zorv::test::Logged("[VYN][Client][exception] : Client not set. Must startBraxClient first!"));
     client->start();
 
     // Two equal notices: two notifications.
@@ -121,11 +122,11 @@ TEST(NotificationClient, ADismissalOfAnUnknownNotificationStillEndsItsWatchAndDe
     kelp::WsSubscribeClient subscription("::1", 1, false, "");
     client.onData(subscription, message(R"({"type": "data", "data": {"uri": ")" + kPath +
                                         R"(unknown", "dismissed": true}})"));
-    EXPECT_TRUE(log.contains("[VYN][Client] Event [" + kPath + "unknown?$fields=dismissed] - isUnsubscribe 0"));
+    EXPECT_THAT(log, zorv::test::Logged("[VYN][Client] Event [" + kPath + "unknown?$fields=dismissed] - isUnsubscribe 0"));
     EXPECT_EQ(1u, sim.log.count({"DELETE " + kPath + "unknown"}));
-    EXPECT_TRUE(log.contains("[VYN][Client][VynNotificationClient] Can not delete " + kPath + "unknown"));
+    EXPECT_THAT(log, zorv::test::Logged("[VYN][Client][VynNotificationClient] Can not delete " + kPath + "unknown"));
     client.onData(subscription, message(R"({"type": "data"})"));
-    EXPECT_TRUE(log.contains("[VYN][Client][exception] : "));
+    EXPECT_THAT(log, zorv::test::Logged("[VYN][Client][exception] : "));
     EXPECT_TRUE(client.notificationUris().empty());
 }
 
@@ -156,11 +157,11 @@ TEST(NotificationClient, OnlyCreatedNotificationsAreWatched)
         client.hanldeJronUpdateWlanNoti(notice("WlanOff"));
         sim.notifications.setInterceptor(nullptr);
         if (!test.logged.empty()) {
-            EXPECT_TRUE(log.contains(test.logged)) << test.status;
+            EXPECT_THAT(log, zorv::test::Logged(test.logged)) << test.status;
         } else {
-            EXPECT_FALSE(log.contains("Create Notification failed")) << test.status;
+            EXPECT_THAT(log, ::testing::Not(zorv::test::Logged("Create Notification failed"))) << test.status;
         }
-        EXPECT_FALSE(log.contains("isSubscribe")) << test.status;
+        EXPECT_THAT(log, ::testing::Not(zorv::test::Logged("isSubscribe"))) << test.status;
         EXPECT_TRUE(client.notificationUris().empty());
     }
 }

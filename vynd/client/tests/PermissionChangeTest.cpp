@@ -7,6 +7,7 @@
 #include "vynd/common/VynLog.h"
 
 #include "platform/plumex/LogCapture.h"
+#include "testsupport/LogMatchers.h"
 #include "testsupport/TempDir.h"
 
 #include <gtest/gtest.h>
@@ -185,7 +186,7 @@ TEST(PermissionChangeHandlers, StoreSendAndLogPerBrandAndValue)
 
         deliver(client, row.service, row.change);
 
-        EXPECT_TRUE(log.contains(row.logLine));
+        EXPECT_THAT(log, zorv::test::Logged(row.logLine));
         // The error line belongs to the projection services' "nothing changed" alone.
         EXPECT_EQ(row.sent || row.service == 0 ? -1 : vyn::kLogError, log.levelOf(kNoChangeLine));
         if (row.sent) {

@@ -4,6 +4,7 @@
 #include "vynd/client/tests/SharedSim.h"
 
 #include "platform/plumex/LogCapture.h"
+#include "testsupport/LogMatchers.h"
 #include "testsupport/TempDir.h"
 #include "testsupport/WaitFor.h"
 
@@ -87,7 +88,7 @@ TEST(PermissionClient, RegistersReadsReportsAndCarriesApplyRequests)
     EXPECT_EQ(1u, sim.log.count({"POST /PermissionManagement/permissions/", "registerPermission", "\"Carplay\""}));
     EXPECT_EQ(1u, sim.log.count({"POST /PermissionManagement/permissions/", "unregisterPermission", "BaiduCarlife"}));
     EXPECT_EQ(1u, sim.log.count({"POST /PermissionManagement/permissions/", "unregisterPermission", "HUAWEI HiCar"}));
-    EXPECT_TRUE(log.contains("[VYN][Client][Permission] m_numberTechSp: 2"));
+    EXPECT_THAT(log, zorv::test::Logged("[VYN][Client][Permission] m_numberTechSp: 2"));
 
     ASSERT_EQ(1u, reports.initDaemon.size());
     const qlm::QlmBraxUpdatePermission& initial = reports.initDaemon[0];
@@ -108,7 +109,7 @@ TEST(PermissionClient, RegistersReadsReportsAndCarriesApplyRequests)
     client.postApplyPermission(1, 1);
     EXPECT_EQ(1u, sim.log.count({"POST /PermissionManagement/permissions/" + carplay, "applyPermission", "\"mic\""}));
     client.postApplyPermission(1, 2);
-    EXPECT_TRUE(log.contains("[VYN][Client][Permission] Error TYPE MAX "));
+    EXPECT_THAT(log, zorv::test::Logged("[VYN][Client][Permission] Error TYPE MAX "));
 
     // The user's answer arrives on the element's subscription.
     struct Answer {
@@ -138,7 +139,7 @@ TEST(PermissionClient, RegistersWithoutCodingAfterTheBoundedWait)
     reports.enabled = {false, false, false, false};
     SBraxClientPermission client(reports.peers(), "/nonexistent/brand_id", std::chrono::milliseconds(10));
     client.start();
-    EXPECT_TRUE(log.contains("[VYN][Client][Permission] m_numberTechSp: 1"));
+    EXPECT_THAT(log, zorv::test::Logged("[VYN][Client][Permission] m_numberTechSp: 1"));
     EXPECT_EQ(3u, log.count("[VYN][Client][Permission] service: "));
 }
 

@@ -4,6 +4,7 @@
 #include "vynd/client/tests/SharedSim.h"
 
 #include "platform/plumex/LogCapture.h"
+#include "testsupport/LogMatchers.h"
 #include "testsupport/WaitFor.h"
 
 #include <gtest/gtest.h>
@@ -116,7 +117,7 @@ TEST(RegistryClient, AnswersStartEachClientOnce)
             client.onData(subscription, message(step.json));
             EXPECT_EQ(step.startedAfter, starts.started());
             if (!step.logged.empty()) {
-                EXPECT_TRUE(log.contains(step.logged)) << step.logged;
+                EXPECT_THAT(log, zorv::test::Logged(step.logged)) << step.logged;
             }
         }
         // Without a subscription client the unsubscribe is logged as failed, but it is tried.

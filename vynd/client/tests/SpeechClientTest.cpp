@@ -5,6 +5,7 @@
 
 #include "platform/brax/server/BraxResponse.h"
 #include "platform/plumex/LogCapture.h"
+#include "testsupport/LogMatchers.h"
 #include "testsupport/WaitFor.h"
 
 #include <gtest/gtest.h>
@@ -113,9 +114,9 @@ protected:
 
 TEST_F(SpeechClientTest, TheHeadUnitsAssistantsAreFollowedOnceAndTheControllerAnnounced)
 {
-    EXPECT_TRUE(log.contains("[VYN][Client] SpeechClient set m_locationOfNativelElement ONLY 1 times = " + kStates +
+    EXPECT_THAT(log, zorv::test::Logged("[VYN][Client] SpeechClient set m_locationOfNativelElement ONLY 1 times = " + kStates +
                              stateOfType(sim, "native") + "?$fields=activationState"));
-    EXPECT_TRUE(log.contains("[VYN][Client] SpeechClient set m_locationOfWaElement ONLY 1 times = " + kStates +
+    EXPECT_THAT(log, zorv::test::Logged("[VYN][Client] SpeechClient set m_locationOfWaElement ONLY 1 times = " + kStates +
                              stateOfType(sim, "webapp") + "?$fields=activationState"));
     client->informSpeechControllerAvailable(true);
     EXPECT_EQ((std::vector<std::pair<int, bool>>{{vyn::appleCarPlay, true}}), phones.available.values());
@@ -215,7 +216,7 @@ TEST_F(SpeechClientTest, ThePhonesAssistantStateIsSentOncePerChangeAndSession)
         }));
         EXPECT_EQ(step.grants, phones.grants.values());
     }
-    EXPECT_TRUE(log.contains("[VYN][Client] SpeechClient duplicate with cache "));
+    EXPECT_THAT(log, zorv::test::Logged("[VYN][Client] SpeechClient duplicate with cache "));
 
     // A new session starts with an empty cache: its first report is sent even when equal.
     client->startSpeechClientInSession(vyn::huaweiHiCar);
@@ -336,9 +337,9 @@ TEST_F(SpeechClientTest, AnAssistantWhoseStateIsUnknownIsStillWithdrawn)
     ASSERT_TRUE(zorv::test::waitFor([&] { return phones.links.size() == 1; }));
     sim.speechAssistants.setInterceptor(nullptr);
     EXPECT_EQ(std::vector<std::string>{""}, phones.links.values());
-    EXPECT_TRUE(log.contains("[VYN][Client] SpeechClient Cannot get url of speechassistantstate  " +
+    EXPECT_THAT(log, zorv::test::Logged("[VYN][Client] SpeechClient Cannot get url of speechassistantstate  " +
                              client->speechAssistantUri()));
-    EXPECT_TRUE(log.contains("[VYN][Client] Event [?$fields=activationState] - isSubscribe"));
+    EXPECT_THAT(log, zorv::test::Logged("[VYN][Client] Event [?$fields=activationState] - isSubscribe"));
     endSession();
 }
 
@@ -374,10 +375,10 @@ TEST(SpeechClient, AssistantListsAsATable)
             client.onDataSpeechAssistantsResource(subscription, vyn::client::test::message(json));
         }
         for (const std::string& text : test.logged) {
-            EXPECT_TRUE(log.contains(text)) << text;
+            EXPECT_THAT(log, zorv::test::Logged(text)) << text;
         }
         for (const std::string& text : test.notLogged) {
-            EXPECT_FALSE(log.contains(text)) << text;
+            EXPECT_THAT(log, ::testing::Not(zorv::test::Logged(text))) << text;
         }
     }
 }

@@ -5,6 +5,7 @@
 
 #include "vynd/common/Queue.h"
 #include "platform/plumex/LogCapture.h"
+#include "testsupport/LogMatchers.h"
 #include "testsupport/WaitFor.h"
 
 #include <gtest/gtest.h>
@@ -113,7 +114,7 @@ TEST(TaskHandler, TasksAsATable)
         EXPECT_EQ(test.applied, calls.applied);
         EXPECT_EQ(test.icons, calls.icons);
         if (!test.logged.empty()) {
-            EXPECT_TRUE(log.contains(test.logged)) << test.logged;
+            EXPECT_THAT(log, zorv::test::Logged(test.logged)) << test.logged;
         }
     }
 }

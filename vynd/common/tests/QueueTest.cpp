@@ -1,6 +1,7 @@
 #include "vynd/common/Queue.h"
 
 #include "platform/plumex/LogCapture.h"
+#include "testsupport/LogMatchers.h"
 
 #include <gtest/gtest.h>
 
@@ -78,7 +79,7 @@ TEST(QueueTest, AnOversizedPayloadIsQueuedWithoutIt)
     const int32_t length = static_cast<int32_t>(bytes.size());
     plumex::LogCapture log;
     ASSERT_TRUE(queue.QueueAdd(0, 1, 1, bytes.data(), length));
-    EXPECT_TRUE(log.contains("[VYN][Queue] ERROR: data larger than buffer size"));
+    EXPECT_THAT(log, zorv::test::Logged("[VYN][Queue] ERROR: data larger than buffer size"));
     QueueMsg msg;
     ASSERT_TRUE(queue.QueueGet(0, msg));
     EXPECT_EQ(msg.len, 0);
@@ -95,7 +96,7 @@ TEST(QueueTest, AFullQueueDropsTheOldestWithALogLine)
     plumex::LogCapture log;
     const int32_t length = 0;
     ASSERT_TRUE(queue.QueueAdd(0, 1, 100, nullptr, length));
-    EXPECT_EQ(log.count("[VYN][Common] Queue was busy"), 1u);
+    EXPECT_THAT(log, zorv::test::LoggedTimes("[VYN][Common] Queue was busy", 1u));
     const auto taken = drain(queue);
     ASSERT_EQ(taken.size(), 100u);
     EXPECT_EQ(taken.front().subtype, 1);
@@ -145,12 +146,12 @@ TEST(QueueTest, UpsertOnAFullQueueDropsSupersededRecordsFirst)
     plumex::LogCapture log;
     ASSERT_TRUE(queue.QueueUpsert(0, 2, 7, nullptr, length));
     EXPECT_EQ(queue.QueueCount(0), 100);
-    EXPECT_FALSE(log.contains("[VYN][Common] Queue was busy"));
+    EXPECT_THAT(log, ::testing::Not(zorv::test::Logged("[VYN][Common] Queue was busy")));
 
     // Nothing superseded left: the oldest record goes, with the busy line.
     ASSERT_TRUE(queue.QueueUpsert(0, 2, 8, nullptr, length));
     EXPECT_EQ(queue.QueueCount(0), 100);
-    EXPECT_EQ(log.count("[VYN][Common] Queue was busy"), 1u);
+    EXPECT_THAT(log, zorv::test::LoggedTimes("[VYN][Common] Queue was busy", 1u));
 
     const auto taken = drain(queue);
     EXPECT_EQ(taken.front().subtype, 1);
@@ -171,7 +172,7 @@ TEST(QueueTest, AQueueNumberOtherThanZeroIsRefused)
         QueueMsg msg;
         EXPECT_FALSE(queue.QueueGet(number, msg));
         EXPECT_EQ(queue.QueueCount(number), 0);
-        EXPECT_TRUE(log.contains("[VYN][Queue] ERROR: no queue"));
+        EXPECT_THAT(log, zorv::test::Logged("[VYN][Queue] ERROR: no queue"));
     }
     EXPECT_EQ(queue.QueueCount(0), 0);
 }

@@ -1,4 +1,5 @@
 #include "vynd/common/Queue.h"
+#include "testsupport/LogMatchers.h"
 #include "vynd/core/EventDispatch.h"
 
 #include "platform/plumex/LogCapture.h"
@@ -110,8 +111,8 @@ TEST_F(EventDispatchTest, ATypeWithoutHandlerIsDroppedWithOneLogLine)
     queue.QueueAdd(0, 3, 4, "x", 2);
     drain(queue);
 
-    ASSERT_EQ(mLog.count("[VYN][Manager]"), 1U);
-    EXPECT_TRUE(mLog.contains("no handler for queue type 3, subtype 4 dropped"));
+    ASSERT_THAT(mLog, zorv::test::LoggedTimes("[VYN][Manager]", 1U));
+    EXPECT_THAT(mLog, zorv::test::Logged("no handler for queue type 3, subtype 4 dropped"));
 }
 
 TEST_F(EventDispatchTest, AThrowingHandlerLosesOnlyItsRecord)
@@ -133,9 +134,9 @@ TEST_F(EventDispatchTest, AThrowingHandlerLosesOnlyItsRecord)
     ASSERT_EQ(mHandled.size(), 2U);
     EXPECT_EQ(mHandled[0].payload, "b");
     EXPECT_EQ(mHandled[1].payload, "d");
-    EXPECT_EQ(mLog.count("[VYN][Manager] Exception occurred - owner unknown"), 1U);
+    EXPECT_THAT(mLog, zorv::test::LoggedTimes("[VYN][Manager] Exception occurred - owner unknown", 1U));
     EXPECT_EQ(mLog.levelOf("[VYN][Manager] Exception occurred - owner unknown"), 160);
-    EXPECT_EQ(mLog.count("[VYN][Manager] Unknown exception occurred"), 1U);
+    EXPECT_THAT(mLog, zorv::test::LoggedTimes("[VYN][Manager] Unknown exception occurred", 1U));
 }
 
 TEST_F(EventDispatchTest, HandlersAreRefusedForTypesOutsideTheTable)

@@ -1,5 +1,6 @@
 #include "vynd/hmi/HandlerHmi.h"
 
+#include "testsupport/LogMatchers.h"
 #include "vynd/common/QueueMsg.h"
 #include "vynd/core/EventDispatch.h"
 #include "vynd/jorn/AndroidAuto.h"
@@ -97,12 +98,12 @@ TEST_F(HandlerHmiTest, EachTypeSendsItsPacketOrOnlyLogs)
         plumex::LogCapture log;
         const eHmiMsgType type = static_cast<eHmiMsgType>(c.type);
         CHandlerHmi::getInstance().msgHandler(type, c.payload, technologyNone);
-        EXPECT_TRUE(log.contains("[VYN][Jorn] Jorn receive message: " + std::to_string(c.type))) << c.type;
-        EXPECT_FALSE(log.contains("[VYN][Jorn] data null")) << c.type;
+        EXPECT_THAT(log, zorv::test::Logged("[VYN][Jorn] Jorn receive message: " + std::to_string(c.type))) << c.type;
+        EXPECT_THAT(log, ::testing::Not(zorv::test::Logged("[VYN][Jorn] data null"))) << c.type;
         if (c.logLine != nullptr) {
-            EXPECT_EQ(log.count(c.logLine), 1u) << c.type;
+            EXPECT_THAT(log, zorv::test::LoggedTimes(c.logLine, 1u)) << c.type;
         } else {
-            EXPECT_FALSE(log.contains("Received unhandled event")) << c.type;
+            EXPECT_THAT(log, ::testing::Not(zorv::test::Logged("Received unhandled event"))) << c.type;
         }
         if (c.packet == 0) {
             expectNothingSentBefore("type " + std::to_string(c.type));
@@ -136,7 +137,7 @@ TEST_F(HandlerHmiTest, ANullPayloadIsLoggedAndSendsNothing)
         plumex::LogCapture log;
         CHandlerHmi::getInstance().msgHandler(static_cast<eHmiMsgType>(type), nullptr, technologyNone);
         EXPECT_EQ(log.levelOf("[VYN][Jorn] data null"), 160) << type;
-        EXPECT_FALSE(log.contains("Type is")) << type;
+        EXPECT_THAT(log, ::testing::Not(zorv::test::Logged("Type is"))) << type;
         expectNothingSentBefore("null payload of type " + std::to_string(type));
     }
 }

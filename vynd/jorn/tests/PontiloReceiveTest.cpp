@@ -1,4 +1,5 @@
 #include "vynd/jorn/AndroidAuto.h"
+#include "testsupport/LogMatchers.h"
 #include "vynd/jorn/CarLife.h"
 #include "vynd/jorn/CarPlay.h"
 #include "vynd/jorn/HiCar.h"
@@ -58,10 +59,10 @@ TEST(PontiloReceiveTest, UnknownIdsAndShortPacketsAreLogged)
     CPontilo::getInstance()->receiveMessage(packet.data(), static_cast<unsigned>(packet.size()));
     EXPECT_EQ(log.levelOf("[VYN][Jorn][Pnto] unknown interface:2"), 160);
     CPontilo::getInstance()->receiveMessage(nullptr, 0);
-    EXPECT_TRUE(log.contains("[VYN][Jorn][Pnto] msg is null"));
+    EXPECT_THAT(log, zorv::test::Logged("[VYN][Jorn][Pnto] msg is null"));
     std::string shortPacket("\x09\x00", 2);
     CPontilo::getInstance()->receiveMessage(shortPacket.data(), 2);
-    EXPECT_TRUE(log.contains("has no id, dropped"));
+    EXPECT_THAT(log, zorv::test::Logged("has no id, dropped"));
     EXPECT_TRUE(takeQueued().empty());
 }
 
@@ -93,7 +94,7 @@ TEST(PontiloReceiveTest, DeviceListCountsAreCutToTheLimitAndToWhatThePacketHolds
         const auto taken = takeQueued();
         ASSERT_EQ(taken.size(), 1u);
         EXPECT_EQ(static_cast<uint8_t>(taken[0].data[0]), c.queuedCount) << c.id << " " << int(c.count);
-        EXPECT_EQ(log.count(c.id == 1003 ? "[VYN][Jorn][Pnto] dev" : "[VYN][pnto] "), c.deviceLines);
+        EXPECT_THAT(log, zorv::test::LoggedTimes(c.id == 1003 ? "[VYN][Jorn][Pnto] dev" : "[VYN][pnto] ", c.deviceLines));
     }
 }
 

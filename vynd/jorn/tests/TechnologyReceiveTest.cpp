@@ -1,4 +1,5 @@
 #include "vynd/jorn/AndroidAuto.h"
+#include "testsupport/LogMatchers.h"
 #include "vynd/jorn/CarLife.h"
 #include "vynd/jorn/CarPlay.h"
 #include "vynd/jorn/HiCar.h"
@@ -133,11 +134,11 @@ TEST(TechnologyReceiveTest, ShortAndCutPacketsNeverReadBeyondTheirEnd)
         plumex::LogCapture log;
         std::string bytes(length, '\x07');
         bridge.receiveMessage(bytes.data(), length);
-        EXPECT_TRUE(log.contains("has no id, dropped")) << length;
+        EXPECT_THAT(log, zorv::test::Logged("has no id, dropped")) << length;
     }
     plumex::LogCapture log;
     bridge.receiveMessage(nullptr, 0);
-    EXPECT_TRUE(log.contains("[VYN][Jorn][CP] Message is null"));
+    EXPECT_THAT(log, zorv::test::Logged("[VYN][Jorn][CP] Message is null"));
     EXPECT_TRUE(takeQueued().empty());
 
     // A cut resolution record is queued at its size, zero after what the packet brought.
@@ -214,8 +215,8 @@ TEST(TechnologyReceiveTest, AFrameWithoutBridgesLogsTheMissingMember)
     plumex::LogCapture log;
     std::string packet = packetOf(7, 3);
     frame.event_handler(12, static_cast<unsigned>(packet.size()), packet.data());
-    EXPECT_TRUE(log.contains("[VYN][Jorn]  mPontilo_svc is null"));
-    EXPECT_TRUE(log.contains("[VYN][Jorn] event_handler error "));
+    EXPECT_THAT(log, zorv::test::Logged("[VYN][Jorn]  mPontilo_svc is null"));
+    EXPECT_THAT(log, zorv::test::Logged("[VYN][Jorn] event_handler error "));
 }
 
 } // namespace

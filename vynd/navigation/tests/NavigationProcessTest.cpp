@@ -2,7 +2,8 @@
 // sends the coding, the Android Auto (2), CarPlay (9) and CarLife (1013) processes send their
 // turn-by-turn packets, and the user interface reads the five resources over REST (the
 // server's port moved by BRAX_PORT_MAP) and subscribes with a WebSocket client that is not
-// built on our library. The cases build on each other.
+// built on our library. Each case runs on a vynd of its own, coded by the case, so that the
+// cases pass alone and in any order.
 #include "vynd/testing/PeerPackets.h"
 #include "vynd/navigation/tests/NavTestRecords.h"
 
@@ -35,7 +36,7 @@ constexpr int32_t kTurnByTurnLaneGuidance = 42;
 
 class NavigationProcessTest : public ::testing::Test {
 protected:
-    static void SetUpTestSuite()
+    void SetUp() override
     {
         sPort = zorv::test::freeLoopbackPort();
         const std::string map =
@@ -48,23 +49,28 @@ protected:
         sCarLife = new jorn::test::Peer(1013);
         sVynd = new ChildProcess(VYND_PROGRAM, {},
                                  {"BRAX_PORT_MAP=" + map, "VYND_BRAND_ID_FILE=/nonexistent/brand_id"});
-        sReady = sVynd->waitForLine("[VYN][Manager] vynd ready", 60s);
+        ASSERT_TRUE(sVynd->waitForLine("[VYN][Manager] vynd ready", 60s)) << sVynd->output();
+        ASSERT_TRUE(sDaemon->isOpen() && sAndroidAuto->isOpen() && sCarPlay->isOpen() && sCarLife->isOpen());
     }
 
-    static void TearDownTestSuite()
+    void TearDown() override
     {
         delete sVynd;
         delete sCarLife;
         delete sCarPlay;
         delete sAndroidAuto;
         delete sDaemon;
+        sVynd = nullptr;
+        sCarLife = sCarPlay = sAndroidAuto = sDaemon = nullptr;
         ::unsetenv("BRAX_PORT_MAP");
     }
 
-    void SetUp() override
+    // The connection manager's coding of the three technologies, which makes the
+    // smartphone-integration server that serves both services: true once it accepts.
+    static bool coded()
     {
-        ASSERT_TRUE(sReady) << sVynd->output();
-        ASSERT_TRUE(sDaemon->isOpen() && sAndroidAuto->isOpen() && sCarPlay->isOpen() && sCarLife->isOpen());
+        return sDaemon->send(40, packet(1009, std::string("\x01\x02\x00\x03\x00", 5))) &&
+               zorv::test::waitFor([] { return brax_test::accepts(sPort); });
     }
 
     static brax_test::Answer call(const std::string& method, const std::string& uri, const std::string& body = "")
@@ -102,19 +108,17 @@ protected:
     static inline jorn::test::Peer* sCarPlay = nullptr;
     static inline jorn::test::Peer* sCarLife = nullptr;
     static inline ChildProcess* sVynd = nullptr;
-    static inline bool sReady = false;
 };
 
 TEST_F(NavigationProcessTest, A_CodingEnablesTheThreeTechnologies)
 {
-    ASSERT_TRUE(sDaemon->send(40, packet(1009, std::string("\x01\x02\x00\x03\x00", 5))));
-    // The coding makes the smartphone-integration server, which serves both services.
-    ASSERT_TRUE(zorv::test::waitFor([] { return brax_test::accepts(sPort); })) << sVynd->output();
+    ASSERT_TRUE(coded()) << sVynd->output();
     EXPECT_TRUE(becomes("/smartphoneintegration/staticTechnologyParameters/", "#", "3")) << sVynd->output();
 }
 
 TEST_F(NavigationProcessTest, B_AndroidAutoGuidanceManeuverAndEnd)
 {
+    ASSERT_TRUE(coded()) << sVynd->output();
     ASSERT_TRUE(send(sAndroidAuto, kGuidanceState, guidance(1, 1)));
     ASSERT_TRUE(becomes(kContexts, "#", "1")) << sVynd->output();
     EXPECT_EQ(read(kContexts, "0.name"), "drivingContext");
@@ -149,6 +153,7 @@ TEST_F(NavigationProcessTest, B_AndroidAutoGuidanceManeuverAndEnd)
 
 TEST_F(NavigationProcessTest, C_CarPlayManeuversFollowTheCurrentList)
 {
+    ASSERT_TRUE(coded()) << sVynd->output();
     ChildProcess subscriber("/usr/bin/python3",
                             {WS_SUBSCRIBER, "ws://[::1]:" + std::to_string(sPort) + "/", kManeuvers});
     ASSERT_TRUE(subscriber.waitForLine("READY")) << subscriber.output();
@@ -191,6 +196,7 @@ TEST_F(NavigationProcessTest, C_CarPlayManeuversFollowTheCurrentList)
 
 TEST_F(NavigationProcessTest, D_FaultyRecordsLeaveVyndAnswering)
 {
+    ASSERT_TRUE(coded()) << sVynd->output();
     CpManeuver update;
     update.index = 5;
     ASSERT_TRUE(send(sCarPlay, kTurnByTurnManeuver, cpManeuver(update)));
@@ -214,6 +220,14 @@ TEST_F(NavigationProcessTest, D_FaultyRecordsLeaveVyndAnswering)
 
 TEST_F(NavigationProcessTest, E_WritesAreRefusedAndUnknownIdsNotFound)
 {
+    ASSERT_TRUE(coded()) << sVynd->output();
+    CpManeuver update;
+    update.index = 5;
+    ASSERT_TRUE(send(sCarPlay, kTurnByTurnManeuver, cpManeuver(update)));
+    CpRoute route;
+    route.indexes = {5};
+    ASSERT_TRUE(send(sCarPlay, kTurnByTurn, cpRoute(route)));
+    ASSERT_TRUE(becomes(kManeuvers, "#", "1")) << sVynd->output();
     const std::string id = read(kManeuvers, "0.id");
     ASSERT_NE(id, "<none>");
     for (const std::string& list : kLists) {
@@ -227,6 +241,7 @@ TEST_F(NavigationProcessTest, E_WritesAreRefusedAndUnknownIdsNotFound)
 
 TEST_F(NavigationProcessTest, F_CarLifeTurnByTurn)
 {
+    ASSERT_TRUE(coded()) << sVynd->output();
     ASSERT_TRUE(send(sCarLife, kGuidanceState, guidance(1, 1, baiduCarlife)));
     ASSERT_TRUE(becomes(kContexts, "0.technology", "baiduCarlife")) << sVynd->output();
     ASSERT_TRUE(send(sCarLife, kTurnByTurn, clTurnByTurn({})));
@@ -240,6 +255,7 @@ TEST_F(NavigationProcessTest, F_CarLifeTurnByTurn)
 // the service goes on answering.
 TEST_F(NavigationProcessTest, G_LaneFlagBytesOtherThanZeroOrOneReadAsSet)
 {
+    ASSERT_TRUE(coded()) << sVynd->output();
     ASSERT_TRUE(send(sCarLife, kGuidanceState, guidance(0, 1, baiduCarlife)));
     ASSERT_TRUE(becomes(kContexts, "#", "0")) << sVynd->output();
     ASSERT_TRUE(send(sAndroidAuto, kGuidanceState, guidance(1, 1)));

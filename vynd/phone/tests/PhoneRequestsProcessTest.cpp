@@ -87,20 +87,22 @@ std::string textOf(const Poco::Dynamic::Var& value)
 }
 
 // A server started by the Bluetooth application, with Galaxy and a phone of a long id known.
-class PhoneRequestsProcessTest : public PhoneServerProcessTest {
+class PhoneRequestsProcessTest : public PhoneServerFixture {
 protected:
     static void SetUpTestSuite()
     {
-        PhoneServerProcessTest::SetUpTestSuite();
+        startVynd();
         if (!sReady) {
             return;
         }
         sReady = sBluetooth->send(40, startState(0x20)) && sVynd->waitForLine("[VYN][PCM] PCM started");
     }
 
+    static void TearDownTestSuite() { stopVynd(); }
+
     void SetUp() override
     {
-        PhoneServerProcessTest::SetUp();
+        PhoneServerFixture::SetUp();
         sendAsDaemon(knownList({kGalaxy, kLongId}));
         galaxy = deviceUri("Galaxy");
         ASSERT_FALSE(galaxy.empty());

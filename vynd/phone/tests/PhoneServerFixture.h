@@ -120,10 +120,10 @@ inline const Phone kPixel{"A1", "Pixel", {{kHfp, kSupported}, {kA2dp, kSupported
                    kCarPlayWireless, 0};
 inline const Phone kGalaxy{"B2", "Galaxy", {{kHfp, kSupported}, {kMessaging, kSupported}}, 15, 0};
 
-// One `vynd` for the fixture; the test holds IPC ids 8 and 12.
-class PhoneServerProcessTest : public ::testing::Test {
+// A `vynd` of the test's own; the test holds IPC ids 8 and 12.
+class PhoneServerFixture : public ::testing::Test {
 protected:
-    static void SetUpTestSuite()
+    static void startVynd()
     {
         sPort = zorv::test::freeLoopbackPort();
         // The clients of the test and the service both read the map. The registry's port is
@@ -139,11 +139,14 @@ protected:
         sReady = sVynd->waitForLine("[VYN][Manager] vynd ready", 60s);
     }
 
-    static void TearDownTestSuite()
+    static void stopVynd()
     {
         delete sVynd;
         delete sDaemon;
         delete sBluetooth;
+        sVynd = nullptr;
+        sDaemon = sBluetooth = nullptr;
+        sReady = false;
         ::unsetenv("BRAX_PORT_MAP");
     }
 
@@ -151,6 +154,17 @@ protected:
     {
         ASSERT_TRUE(sReady) << sVynd->output();
         ASSERT_TRUE(sBluetooth->isOpen() && sDaemon->isOpen());
+    }
+
+    // The Bluetooth application's start state "on", with which the server serves; the
+    // known-device list it asks the connection manager for is taken.
+    static void serving()
+    {
+        ASSERT_TRUE(sBluetooth->send(40, startState(0x20)));
+        ASSERT_TRUE(sVynd->waitForLine("[VYN][pnto] Receive BT state 32")) << sVynd->output();
+        ASSERT_TRUE(zorv::test::waitFor([] { return portOpen(); })) << sVynd->output();
+        handled();
+        drain();
     }
 
     static Answer call(const std::string& method, const std::string& uri, const std::string& body = "")
@@ -238,6 +252,18 @@ protected:
     static inline jorn::test::Peer* sDaemon = nullptr;
     static inline ChildProcess* sVynd = nullptr;
     static inline bool sReady = false;
+};
+
+// Each case on a `vynd` of its own, so that the cases pass alone and in any order.
+class PhoneServerProcessTest : public PhoneServerFixture {
+protected:
+    void SetUp() override
+    {
+        startVynd();
+        PhoneServerFixture::SetUp();
+    }
+
+    void TearDown() override { stopVynd(); }
 };
 
 // Everything the subscriber received so far, as one text.

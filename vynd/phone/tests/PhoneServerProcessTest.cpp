@@ -5,7 +5,6 @@ namespace {
 
 using namespace phone_test;
 
-// The cases build on each other: the server starts in the first and serves in the others.
 TEST_F(PhoneServerProcessTest, A_StartsAndStopsWithTheBluetoothStartState)
 {
     EXPECT_FALSE(portOpen());
@@ -57,6 +56,7 @@ TEST_F(PhoneServerProcessTest, A_StartsAndStopsWithTheBluetoothStartState)
 
 TEST_F(PhoneServerProcessTest, B_ListsBecomeDeviceServiceAndListElements)
 {
+    ASSERT_NO_FATAL_FAILURE(serving());
     brax_test::Recorder recorder;
     auto subscriber = kelp::WsSubscribeClientFactory::instance().get(option());
     ASSERT_TRUE(subscriber->subscribe(
@@ -115,6 +115,7 @@ TEST_F(PhoneServerProcessTest, B_ListsBecomeDeviceServiceAndListElements)
 
 TEST_F(PhoneServerProcessTest, C_AMergeRemovesThePhoneWithItsServices)
 {
+    ASSERT_NO_FATAL_FAILURE(serving());
     sendAsDaemon(knownList({kPixel, kGalaxy}));
     ASSERT_EQ(namesOf(kDevices).size(), 2u);
     ASSERT_EQ(namesOf(kServices).size(), 5u);
@@ -132,6 +133,7 @@ TEST_F(PhoneServerProcessTest, C_AMergeRemovesThePhoneWithItsServices)
 
 TEST_F(PhoneServerProcessTest, D_WritesSendTheirRequestsAndRefusedBodiesSendNothing)
 {
+    ASSERT_NO_FATAL_FAILURE(serving());
     sendAsDaemon(knownList({kGalaxy}));
     const std::string galaxy = deviceUri("Galaxy");
     ASSERT_FALSE(galaxy.empty());
@@ -197,6 +199,7 @@ TEST_F(PhoneServerProcessTest, D_WritesSendTheirRequestsAndRefusedBodiesSendNoth
 
 TEST_F(PhoneServerProcessTest, E_RefusedVerbsAndReads)
 {
+    ASSERT_NO_FATAL_FAILURE(serving());
     sendAsDaemon(knownList({kGalaxy}));
     const std::string galaxy = deviceUri("Galaxy");
     struct Verb {
@@ -231,6 +234,7 @@ TEST_F(PhoneServerProcessTest, E_RefusedVerbsAndReads)
 
 TEST_F(PhoneServerProcessTest, F_AForeignWebSocketClientReceivesTheDevices)
 {
+    ASSERT_NO_FATAL_FAILURE(serving());
     sendAsDaemon(knownList({kGalaxy}));
     const std::string host = loopback() == "::1" ? "[::1]" : loopback();
     const std::string url = "ws://" + host + ":" + std::to_string(sPort) + "/";
@@ -258,6 +262,7 @@ std::string connectionAnswer(const std::string& id, uint8_t errorCode, const std
 
 TEST_F(PhoneServerProcessTest, G_AConnectionRequestIsSentOnceAndEmptiedAfterItsAnswer)
 {
+    ASSERT_NO_FATAL_FAILURE(serving());
     sendAsDaemon(knownList({kGalaxy}));
     const std::string galaxy = deviceUri("Galaxy");
     ASSERT_FALSE(galaxy.empty());
@@ -351,6 +356,7 @@ using namespace phone_test;
 // only once its request bound has passed).
 TEST_F(PhoneServerProcessTest, H_ClientsSendingHalfARequestLeaveRestAnswering)
 {
+    ASSERT_NO_FATAL_FAILURE(serving());
     std::vector<std::unique_ptr<Poco::Net::StreamSocket>> slow;
     const std::string half = "PUT " + kDevices + "x HTTP/1.1\r\nHost: test\r\nContent-Length: 40\r\n\r\n{\"fo";
     for (int i = 0; i < 40; ++i) {

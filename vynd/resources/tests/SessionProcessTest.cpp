@@ -2,7 +2,9 @@
 // manager (12), the Bluetooth application (8) and the CarPlay process (9) are played by the
 // test, the head unit's display management by the simulated services, and the user interface
 // by REST clients on the server's port (moved by BRAX_PORT_MAP) and by a WebSocket subscriber
-// that is not built on our library (python3-websocket). The cases build on each other.
+// that is not built on our library (python3-websocket). Each case runs on a vynd and simulated
+// services of its own and brings them to the state it needs, so that the cases pass alone and
+// in any order.
 #include "vynd/testing/PeerPackets.h"
 #include "vynd/testing/HeadUnitSim.h"
 
@@ -52,7 +54,7 @@ std::string knownList(uint8_t carplayState)
 
 class SessionProcessTest : public ::testing::Test {
 protected:
-    static void SetUpTestSuite()
+    void SetUp() override
     {
         sSim = new vyn::testing::HeadUnitSim(true);
         sSim->listAll();
@@ -66,23 +68,79 @@ protected:
         sVynd = new ChildProcess(VYND_PROGRAM, {},
                                  {"PLUMEX_LOG_LEVEL=all", "BRAX_PORT_MAP=" + map,
                                   "VYND_BRAND_ID_FILE=/nonexistent/brand_id"});
-        sReady = sVynd->waitForLine("[VYN][Manager] vynd ready", 60s);
+        ASSERT_TRUE(sVynd->waitForLine("[VYN][Manager] vynd ready", 60s)) << sVynd->output();
+        ASSERT_TRUE(sDaemon->isOpen() && sBluetooth->isOpen() && sCarplay->isOpen());
     }
 
-    static void TearDownTestSuite()
+    void TearDown() override
     {
         delete sVynd;
         delete sCarplay;
         delete sBluetooth;
         delete sDaemon;
         delete sSim;
+        sVynd = nullptr;
+        sCarplay = sBluetooth = sDaemon = nullptr;
+        sSim = nullptr;
         ::unsetenv("BRAX_PORT_MAP");
     }
 
-    void SetUp() override
+    // The connection manager's coding of the three technologies: true once the
+    // smartphone-integration server it makes lists their parameters, and the input client it
+    // starts has handled the touch state it subscribes to. That state goes to the technology of
+    // the session; with none yet, the client logs that it has none. A session started before
+    // would receive it in no order with the case's steps.
+    static bool coded()
     {
-        ASSERT_TRUE(sReady) << sVynd->output();
-        ASSERT_TRUE(sDaemon->isOpen() && sBluetooth->isOpen() && sCarplay->isOpen());
+        return sDaemon->send(40, packet(1009, std::string("\x01\x02\x00\x03\x00", 5))) &&
+               zorv::test::waitFor([] { return brax_test::accepts(sPort); }) &&
+               zorv::test::waitFor([] { return listOf(kTechParams)->size() == 3; }) &&
+               zorv::test::waitFor([] {
+                   return sVynd->countLines("[VYN][Client][VynInputClient]: can not get service by tech") > 0;
+               });
+    }
+
+    // The user interface asks CarPlay for 800 x 480.
+    static bool resolutionRequested()
+    {
+        const Answer created = call("POST", kResolutions, R"({"canvasWidthInPx":800,"canvasHeightInPx":480})");
+        if (created.status != 201) {
+            return false;
+        }
+        const std::string resolution = created.json()->getValue<std::string>("uri");
+        const std::string carplay = uriOf(kTechParams, "appleCarPlay");
+        return call("PUT", carplay, R"({"requestedResolutions":[")" + resolution + R"("]})").status == 200 &&
+               nextCarplay(6).has_value();
+    }
+
+    // A coded vynd with a wired CarPlay phone connected and its session started: the Bluetooth
+    // start state leaves the phone-connection server serving, the connection manager lists the
+    // phone connecting and starts the session, and the surface id has gone to CarPlay; the
+    // CarPlay packets up to then are taken.
+    static bool carplaySessionStarted()
+    {
+        if (!coded() || !resolutionRequested()) {
+            return false;
+        }
+        std::string state(4, '\0');
+        state[0] = 7;
+        if (!sBluetooth->send(40, packet(9, state)) || !sVynd->waitForLine("[VYN][pnto] Receive BT state 7")) {
+            return false;
+        }
+        state[0] = 2;
+        if (!sBluetooth->send(40, packet(9, state)) || !sVynd->waitForLine("[VYN][PCM] PCM started")) {
+            return false;
+        }
+        if (!sDaemon->send(40, knownList(kSupported)) || !sDaemon->send(40, knownList(kSupported | kConnecting)) ||
+            !zorv::test::waitFor([] { return namesOf(kSessions).size() == 1; }) ||
+            !sSim->log.waitFor({"POST", "renderingSurfaces", "800", "480"})) {
+            return false;
+        }
+        if (!sDaemon->send(40, packet(1018, std::string("A1\0\0\0\x02\x00", 7))) || !nextCarplay(33).has_value()) {
+            return false;
+        }
+        carplayPacketsUntilMarker();
+        return true;
     }
 
     static Answer call(const std::string& method, const std::string& uri, const std::string& body = "")
@@ -138,9 +196,10 @@ protected:
             }
             // The permission client sends CarPlay the permission records (43 to 45) from its
             // own thread whenever the permission service answers, in no order with the steps;
-            // so does the speech client the state of the phone's assistant (35).
+            // so does the speech client the state of the phone's assistant (35) and whether a
+            // speech controller is there (39).
             const int32_t id = idOf(received->bytes);
-            if ((id >= 43 && id <= 45) || id == 35) {
+            if ((id >= 43 && id <= 45) || id == 35 || id == 39) {
                 continue;
             }
             packets.push_back(received->bytes);
@@ -166,15 +225,12 @@ protected:
     static inline jorn::test::Peer* sBluetooth = nullptr;
     static inline jorn::test::Peer* sCarplay = nullptr;
     static inline ChildProcess* sVynd = nullptr;
-    static inline bool sReady = false;
 };
 
 TEST_F(SessionProcessTest, A_CodingMakesTheTechnologyParameters)
 {
-    ASSERT_TRUE(sDaemon->send(40, packet(1009, std::string("\x01\x02\x00\x03\x00", 5))));
     // The coding makes the smartphone-integration server.
-    ASSERT_TRUE(zorv::test::waitFor([] { return brax_test::accepts(sPort); })) << sVynd->output();
-    ASSERT_TRUE(zorv::test::waitFor([] { return listOf(kTechParams)->size() == 3; })) << sVynd->output();
+    ASSERT_TRUE(coded()) << sVynd->output();
     EXPECT_EQ(namesOf(kTechParams + "?$sort=m_technology"),
               (std::vector<std::string>{"androidAuto", "appleCarPlay", "baiduCarlife"}));
     EXPECT_EQ(namesOf(kTechParams + "?$sort=-m_technology"),
@@ -196,6 +252,7 @@ TEST_F(SessionProcessTest, A_CodingMakesTheTechnologyParameters)
 
 TEST_F(SessionProcessTest, B_RequestedResolutionGoesToTheTechnology)
 {
+    ASSERT_TRUE(coded()) << sVynd->output();
     const Answer created = call("POST", kResolutions, R"({"canvasWidthInPx":800,"canvasHeightInPx":480})");
     ASSERT_EQ(created.status, 201) << created.body;
     EXPECT_EQ(call("POST", kResolutions, R"({"canvasWidthInPx":"800"})").status, 400);
@@ -211,6 +268,8 @@ TEST_F(SessionProcessTest, B_RequestedResolutionGoesToTheTechnology)
 
 TEST_F(SessionProcessTest, C_ConnectingCarPlayStartsOneSessionWithItsSurface)
 {
+    ASSERT_TRUE(coded()) << sVynd->output();
+    ASSERT_TRUE(resolutionRequested()) << sVynd->output();
     const std::string loopback = kelp::detail::connectHost("::1");
     const std::string host = loopback == "::1" ? "[::1]" : loopback;
     ChildProcess subscriber("/usr/bin/python3",
@@ -250,6 +309,7 @@ TEST_F(SessionProcessTest, C_ConnectingCarPlayStartsOneSessionWithItsSurface)
 
 TEST_F(SessionProcessTest, D_SessionWritesGoToCarPlay)
 {
+    ASSERT_TRUE(carplaySessionStarted()) << sVynd->output();
     const std::string session = uriOf(kSessions, "Session-applecarplay");
     ASSERT_FALSE(session.empty());
     ASSERT_EQ(call("PUT", session, R"({"screenOwner":"phone","temporaryScreenOverlay":"highPrio"})").status, 200);
@@ -264,6 +324,7 @@ TEST_F(SessionProcessTest, D_SessionWritesGoToCarPlay)
 
 TEST_F(SessionProcessTest, E_KeyEventsGoToCarPlay)
 {
+    ASSERT_TRUE(carplaySessionStarted()) << sVynd->output();
     const Answer created = call("POST", kKeyEvents, R"({"keyId":"home","state":"pressed"})");
     ASSERT_EQ(created.status, 201) << created.body;
     const auto key = nextCarplay(3);
@@ -275,6 +336,7 @@ TEST_F(SessionProcessTest, E_KeyEventsGoToCarPlay)
 
 TEST_F(SessionProcessTest, F_TouchOfTheInputServiceGoesToCarPlay)
 {
+    ASSERT_TRUE(carplaySessionStarted()) << sVynd->output();
     std::string touchState;
     ASSERT_TRUE(zorv::test::waitFor([&] {
         touchState = sSim->inputStates.findByName("pontilo");
@@ -290,6 +352,7 @@ TEST_F(SessionProcessTest, F_TouchOfTheInputServiceGoesToCarPlay)
 
 TEST_F(SessionProcessTest, G_DisconnectedCarPlayEndsTheSession)
 {
+    ASSERT_TRUE(carplaySessionStarted()) << sVynd->output();
     ASSERT_TRUE(sDaemon->send(40, knownList(kSupported)));
     ASSERT_TRUE(zorv::test::waitFor([] { return listOf(kSessions)->size() == 0; })) << sVynd->output();
     EXPECT_EQ(listOf(kPlaybackItems)->size(), 0u);

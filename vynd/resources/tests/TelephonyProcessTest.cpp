@@ -1,8 +1,9 @@
 // The telephony of a running `vynd`, seen from outside: the connection manager (12), the
 // Bluetooth application (8), the CarPlay (9) and HiCar (1020) processes are played over `jorn`,
 // the head unit's services by the simulated ones, and the user interface by `curl` and by a
-// WebSocket subscriber that is not built on our library (python3-websocket). The cases build on
-// each other.
+// WebSocket subscriber that is not built on our library (python3-websocket). Each case runs on a
+// vynd and simulated services of its own and connects the phone it needs, so that the cases
+// pass alone and in any order.
 #include "vynd/testing/HeadUnitSim.h"
 #include "vynd/testing/PeerPackets.h"
 
@@ -70,7 +71,7 @@ struct Reply {
 
 class TelephonyProcessTest : public ::testing::Test {
 protected:
-    static void SetUpTestSuite()
+    void SetUp() override
     {
         sSim = new vyn::testing::HeadUnitSim(true);
         sSim->listAll();
@@ -83,10 +84,11 @@ protected:
         sHicar = new jorn::test::Peer(1020);
         sVynd = new ChildProcess(VYND_PROGRAM, {},
                                  {"BRAX_PORT_MAP=" + map, "VYND_BRAND_ID_FILE=/nonexistent/brand_id"});
-        sReady = sVynd->waitForLine("[VYN][Manager] vynd ready", 60s);
+        ASSERT_TRUE(sVynd->waitForLine("[VYN][Manager] vynd ready", 60s)) << sVynd->output();
+        ASSERT_TRUE(sDaemon->isOpen() && sBluetooth->isOpen() && sCarplay->isOpen() && sHicar->isOpen());
     }
 
-    static void TearDownTestSuite()
+    void TearDown() override
     {
         delete sVynd;
         delete sHicar;
@@ -94,12 +96,9 @@ protected:
         delete sBluetooth;
         delete sDaemon;
         delete sSim;
-    }
-
-    void SetUp() override
-    {
-        ASSERT_TRUE(sReady) << sVynd->output();
-        ASSERT_TRUE(sDaemon->isOpen() && sBluetooth->isOpen() && sCarplay->isOpen() && sHicar->isOpen());
+        sVynd = nullptr;
+        sHicar = sCarplay = sBluetooth = sDaemon = nullptr;
+        sSim = nullptr;
     }
 
     static std::string url(const std::string& path)
@@ -183,8 +182,20 @@ protected:
         return packets;
     }
 
-    static void startSession(int serviceType)
+    // The Bluetooth application's start state, which starts the PCM server.
+    static void startBluetooth()
     {
+        std::string state(4, '\0');
+        state[0] = 2;
+        ASSERT_TRUE(sBluetooth->send(40, packet(9, state)));
+        ASSERT_TRUE(sVynd->waitForLine("[VYN][PCM] PCM started")) << sVynd->output();
+    }
+
+    // The phone connected by the technology of `serviceType`, its session started: Bluetooth
+    // started, and the connection manager lists the phone supported and then connecting.
+    static void connect(int serviceType)
+    {
+        ASSERT_NO_FATAL_FAILURE(startBluetooth());
         ASSERT_TRUE(sDaemon->send(40, knownDeviceList(serviceType, kSupported)));
         ASSERT_TRUE(sDaemon->send(40, knownDeviceList(serviceType, kSupported | kConnecting)));
         ASSERT_TRUE(zorv::test::waitFor([] { return sessionNames().size() == 1; })) << sVynd->output();
@@ -197,16 +208,11 @@ protected:
     static inline jorn::test::Peer* sCarplay = nullptr;
     static inline jorn::test::Peer* sHicar = nullptr;
     static inline ChildProcess* sVynd = nullptr;
-    static inline bool sReady = false;
 };
 
 TEST_F(TelephonyProcessTest, A_CarPlayCallIsShownAndEnds)
 {
-    std::string state(4, '\0');
-    state[0] = 2;
-    ASSERT_TRUE(sBluetooth->send(40, packet(9, state)));
-    ASSERT_TRUE(sVynd->waitForLine("[VYN][PCM] PCM started")) << sVynd->output();
-    startSession(kCarPlayWired);
+    ASSERT_NO_FATAL_FAILURE(connect(kCarPlayWired));
     EXPECT_EQ(sessionNames(), (std::vector<std::string>{"Session-applecarplay"}));
 
     ASSERT_TRUE(sCarplay->send(40, callReport(2, 0, "+4912345", "Bob", "ABC-1")));
@@ -228,6 +234,7 @@ TEST_F(TelephonyProcessTest, A_CarPlayCallIsShownAndEnds)
 
 TEST_F(TelephonyProcessTest, B_PhoneInstanceAndItsMute)
 {
+    ASSERT_NO_FATAL_FAILURE(connect(kCarPlayWired));
     ASSERT_TRUE(sCarplay->send(40, phoneReport(3, 4, 0, "Op")));
     ASSERT_TRUE(zorv::test::waitFor([] { return listOf("phoneInstances/")->size() == 1; })) << sVynd->output();
     const auto phone = listOf("phoneInstances/")->getObject(0);
@@ -249,6 +256,7 @@ TEST_F(TelephonyProcessTest, B_PhoneInstanceAndItsMute)
 
 TEST_F(TelephonyProcessTest, C_SessionEndEmptiesTheTelephony)
 {
+    ASSERT_NO_FATAL_FAILURE(connect(kCarPlayWired));
     ASSERT_TRUE(sCarplay->send(40, callReport(4, 1, "+4912345", "Bob", "ABC-1")));
     ASSERT_TRUE(sCarplay->send(40, callReport(4, 1, "+4977777", "Eve", "DEF-2")));
     ASSERT_TRUE(zorv::test::waitFor([] { return listOf("conferences/")->size() == 1; })) << sVynd->output();
@@ -266,7 +274,7 @@ TEST_F(TelephonyProcessTest, C_SessionEndEmptiesTheTelephony)
 
 TEST_F(TelephonyProcessTest, D_HiCarCallCommandsAndTones)
 {
-    startSession(kHiCarWired);
+    ASSERT_NO_FATAL_FAILURE(connect(kHiCarWired));
     EXPECT_EQ(sessionNames(), (std::vector<std::string>{"Session-huaweiHiCar"}));
 
     EXPECT_EQ(curl("POST", "callStateTransitions/", R"({"operation":"dial","phoneNumber":"123"})").status, 201);
@@ -295,6 +303,8 @@ TEST_F(TelephonyProcessTest, D_HiCarCallCommandsAndTones)
 
 TEST_F(TelephonyProcessTest, E_NotificationActionsAreReachedOneByOne)
 {
+    // The server serves once a phone's session has started.
+    ASSERT_NO_FATAL_FAILURE(connect(kHiCarWired));
     EXPECT_EQ(curl("GET", "notificationActions/").status, 403);
     ChildProcess subscriber("/usr/bin/python3",
                             {WS_SUBSCRIBER, "ws://[::1]:" + std::to_string(sPort) + "/",

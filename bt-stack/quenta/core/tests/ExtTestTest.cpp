@@ -3,6 +3,7 @@
 // parameter checks and the vendor events of the receive test.
 
 #include <stackkit/testmode.h>
+#include <stackkit/testmode_control.h>
 
 #include <quenta/quenta_exttest.h>
 
@@ -258,6 +259,7 @@ TEST_F(ExtTest, TheTestDevicesIdleLinkStaysUpWhileTheTestModeIsOn)
 } // namespace quenta::test
 
 #include <stackkit/sco.h>
+#include <stackkit/sco_control.h>
 
 namespace quenta::test {
 namespace {

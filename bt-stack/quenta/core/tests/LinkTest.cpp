@@ -6,6 +6,7 @@
 #include "bt-stack/testing/PhoneFixture.h"
 
 #include <stackkit/authorization.h>
+#include <stackkit/authorization_control.h>
 #include <stackkit/rfcomm_control.h>
 
 #include <quenta/qjpimgr.h>

@@ -7,6 +7,7 @@
 
 #include <stackkit/sdp_control.h>
 #include <stackkit/security.h>
+#include <stackkit/security_control.h>
 
 #include <iostream>
 #include <numeric>

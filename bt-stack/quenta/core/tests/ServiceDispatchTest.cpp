@@ -9,6 +9,7 @@
 #include "bt-stack/testing/PhoneFixture.h"
 
 #include <stackkit/authorization.h>
+#include <stackkit/authorization_control.h>
 
 #include <cstdio>
 #include <cstring>

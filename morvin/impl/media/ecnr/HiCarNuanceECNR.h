@@ -2,10 +2,10 @@
 
 // Echo cancellation and noise reduction of HiCar calls over the SSE module.
 
-#include "morvin/impl/media/HiCarDumpUtil.h"
-#include "common/audio/SampleRateConverter.h"
 #include "morvin/impl/MorvinLog.h"
+#include "morvin/impl/media/HiCarDumpUtil.h"
 #include "morvin/impl/media/ecnr/sse_integration_rtk52.h"
+#include "samplerate/SampleRateConverter.h"
 
 #include <cstdint>
 

@@ -13,10 +13,4 @@ KIT_EXTERN_C_BEGIN
 // BT_STATUS_FAILED when none is pending.
 KIT_API BtStatus SEC_AuthorizeServiceB(BtRemoteDevice* remDev, BOOL authorize, BOOL future, U8 level);
 
-// Kit control: the phone (its link up) opens the protected service of `service` and `instance`.
-KIT_CONTROL_API void STACKKIT_PhoneOpenProtectedService(const U8 addr[6], U32 service, U8 instance);
-// What the host answered the phone's last request: FALSE while none was answered since it was
-// made, else TRUE with the answer in `allowed`.
-KIT_CONTROL_API BOOL STACKKIT_AuthorizationAnswer(const U8 addr[6], BOOL* allowed);
-
 KIT_EXTERN_C_END

@@ -46,8 +46,4 @@ KIT_API BtStatus SEC_Register(BtSecurityRecord* record);
 // BT_STATUS_SUCCESS; BT_STATUS_FAILED for a record that is not registered.
 KIT_API BtStatus SEC_Unregister(BtSecurityRecord* record);
 
-// Kit control: copies of the registered records, in order of registration, as far as `capacity`
-// holds them; returns their count.
-KIT_CONTROL_API U32 STACKKIT_SecurityRecords(BtSecurityRecord* records, U32 capacity);
-
 KIT_EXTERN_C_END

@@ -25,7 +25,4 @@ typedef struct BtSniffInfo {
 // Puts the link into sniff mode: BT_STATUS_PENDING, then BTEVENT_MODE_CHANGE.
 KIT_API BtStatus ME_StartSniff(BtRemoteDevice* remDev, const BtSniffInfo* info);
 
-// Test API: the debug mode the host set last (FALSE after STACKKIT_Reset).
-KIT_CONTROL_API BOOL STACKKIT_SimplePairingDebugMode(void);
-
 KIT_EXTERN_C_END

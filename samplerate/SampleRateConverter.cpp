@@ -1,4 +1,4 @@
-#include "common/audio/SampleRateConverter.h"
+#include "samplerate/SampleRateConverter.h"
 
 #include "platform/plumex/TraceLevels.h"
 #include "platform/plumex/plumex.h"

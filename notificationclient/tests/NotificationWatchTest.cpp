@@ -1,6 +1,6 @@
 // The watch of notifications with the subscriptions played by the test.
 
-#include "common/notifications/NotificationWatch.h"
+#include "notificationclient/NotificationWatch.h"
 
 #include "platform/brax/client/WsClientMessage.h"
 #include "platform/brax/core/Json.h"

@@ -1,4 +1,4 @@
-#include "common/audio/SampleRateConverter.h"
+#include "samplerate/SampleRateConverter.h"
 #include "platform/plumex/LogCapture.h"
 
 #include <gtest/gtest.h>

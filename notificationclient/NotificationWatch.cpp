@@ -1,4 +1,4 @@
-#include "common/notifications/NotificationWatch.h"
+#include "notificationclient/NotificationWatch.h"
 
 #include "platform/brax/client/WsClientMessage.h"
 
