@@ -325,8 +325,9 @@ TEST_F(Manager, StartsAndStopsThatAreRefused)
         [] { return logHas("DeInit is only allowed if qjmgr is in active state. Current state: QJMGR_STATE_INIT_LOCALINFO"); }));
 
     // The unanswered command fails the transport: the library reports the stack failure and can
-    // be stopped, the controller being gone.
-    QJCLOCK_Advance(10000);
+    // be stopped, the controller being gone. The clock moves on only once the command's wait has
+    // been set up: moved before, its timer was armed past the new time and never fired.
+    ASSERT_TRUE(advanceClock(10000));
     ASSERT_TRUE(waitFor([] { return !eventsOf(QUENTA_EVENT_STACK_FAILURE).empty(); }));
     EXPECT_EQ(eventsOf(QUENTA_EVENT_STACK_FAILURE).at(0).fid, QUENTA_FID_NONE);
     ASSERT_TRUE(waitFor([] { return logHas("DEINIT in incorrect state!"); }));
@@ -340,7 +341,7 @@ TEST_F(Manager, AStartThatTimesOutIsTakenDownAndTheNextStartWorks)
     controller_->ignoreResets(1, 2);
     ASSERT_EQ(start(), QJSTATUS_OK);
     ASSERT_TRUE(controller_->waitForCommand(0x0C03, zorv::test::kEventLimit, 3));
-    QJCLOCK_Advance(50000);
+    ASSERT_TRUE(advanceClock(50000));
     ASSERT_TRUE(waitFor([] { return !eventsOf(QUENTA_EVENT_STACK_FAILURE).empty(); }));
     EXPECT_EQ(eventsOf(QUENTA_EVENT_STACK_FAILURE).at(0).fid, QUENTA_FID_INIT);
     EXPECT_TRUE(eventsOf(QUENTA_EVENT_FUNCTION_COMPLETE).empty());
