@@ -133,8 +133,17 @@ protected:
         command(phoneSocket(), "device 101");
         ASSERT_TRUE(zorv::test::waitFor(
             [&] { return sProcess.service().countLines("[HC] state:4 ( 0:unk") > connected; }));
+        // The end of the session before may tell the projection service more than once that its
+        // video is gone (the projection's stop and the disconnection each do); what comes after
+        // that is this session's.
+        const std::string videoGone = bytesOf(int32_t{qlm::E_VIDEO_AVAILABLE}) + '\x00';
         std::string stream;
-        EXPECT_EQ(nextId(hmi, &stream), qlm::E_RESOLUTION);
+        int32_t first = -1;
+        do {
+            stream.clear();
+            first = nextId(hmi, &stream);
+        } while (first >= 0 && stream == videoGone);
+        EXPECT_EQ(first, qlm::E_RESOLUTION);
         EXPECT_EQ(recordFrom<vyn::stResolution>(stream.substr(4)).codecWidthInPx, 1280);
 
         command(phoneSocket(), "service 203");
