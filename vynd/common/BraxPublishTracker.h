@@ -29,6 +29,8 @@ public:
     virtual void publishElementList(const std::vector<std::string>& uris) = 0;
 
 private:
+    // Guards the batch state below: taken by the manager thread's updates and by the server threads
+    // that report a change; never held across a publication.
     std::mutex mMutex;
     int mDepth = 0;
     bool mWholeResource = false;

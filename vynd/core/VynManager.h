@@ -36,6 +36,8 @@ private:
     // Holds the manager thread only between its start and its detach.
     std::thread mThread;
 
+    // Guards mManagerEnded, with mEndChanged: set by the manager thread as it ends, waited on by the
+    // thread that watches for that end.
     std::mutex mEndMutex;
     std::condition_variable mEndChanged;
     bool mManagerEnded = false;

@@ -15,6 +15,8 @@ namespace {
 
 std::mutex& servicesMutex()
 {
+    // Guards the installed element services: set once by the projection server's set-up, copied
+    // by the element code on whichever thread builds or answers an element.
     static std::mutex mutex;
     return mutex;
 }

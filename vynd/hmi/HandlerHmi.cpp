@@ -20,6 +20,8 @@ namespace {
 
 std::mutex& hooksMutex()
 {
+    // Guards the session hooks: set once by the projection server's set-up, copied by the HMI
+    // handlers on the manager thread.
     static std::mutex mutex;
     return mutex;
 }

@@ -8,6 +8,8 @@ namespace {
 
 std::mutex& notificationHooksMutex()
 {
+    // Guards the notification hooks: set once by the projection server's set-up, copied by each
+    // invoke on the manager thread.
     static std::mutex mutex;
     return mutex;
 }

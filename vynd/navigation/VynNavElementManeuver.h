@@ -60,6 +60,7 @@ private:
     std::vector<std::pair<const std::string*, std::string>> scalarTexts() const;
 
     kelp::BraxElementRef m_followUp;
+    // Guards m_followUp: set by the navigation updates, copied by followUpUri for the JSON.
     mutable kelp::Util::TimedReadWriteLock m_lock;
 };
 

@@ -62,6 +62,8 @@ private:
     void publishState_l();
     void forgetDeliveredStates_l();
 
+    // Guards mElements: written by the manager thread's connection events, read by the brax request
+    // threads and the publisher thread.
     mutable kelp::Util::TimedReadWriteLock mLock;
     std::map<std::string, std::shared_ptr<Element>> mElements;
     std::deque<Shown> mStates;

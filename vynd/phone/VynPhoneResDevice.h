@@ -66,6 +66,8 @@ private:
     VynPhoneElementDevice* findByUniqueDeviceId_l(const std::string& uniqueDeviceId) const;
     std::vector<VynPhoneElementDevice*> select_l(const kelp::BraxQueryOption& option) const;
 
+    // Guards mDevices: written by the manager thread's phone records, read by the brax request
+    // threads and the publisher thread.
     mutable kelp::Util::TimedReadWriteLock mLock;
     std::vector<VynPhoneElementDevice*> mDevices;
 };

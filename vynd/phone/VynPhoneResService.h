@@ -80,6 +80,8 @@ private:
         unsigned long delivered = 0;
     };
 
+    // Guards the batch depth, its deadline and the wait count: taken by the threads that open or
+    // close a publication batch or wait for one.
     std::mutex mWaitMutex;
     std::shared_ptr<PublicationMarks> mMarks = std::make_shared<PublicationMarks>();
     unsigned long mWaitsAsked = 0;

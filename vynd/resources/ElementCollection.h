@@ -132,6 +132,8 @@ protected:
         }
     }
 
+    // Guards mElements: written by the manager thread's handlers, read by the brax request threads
+    // and the publisher thread.
     mutable kelp::Util::TimedReadWriteLock mLock;
     ElementMap<E> mElements;
 

@@ -50,6 +50,8 @@ private:
     void addNewApps();
     void updateAppInfo();
 
+    // Guards mApps: written by the manager thread's application records, read by the brax request
+    // threads and the publisher thread.
     mutable kelp::Util::TimedReadWriteLock mLock;
     std::vector<std::pair<std::string, VynElementApp*>> mApps;
     std::vector<stApp> mGathered;

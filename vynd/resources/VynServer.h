@@ -126,6 +126,8 @@ private:
     void endTelephony();
     static void installNotificationHooks();
 
+    // Orders the session starts and the rendering-surface changes: taken (write) by the manager
+    // thread's connection handlers and by the display client's thread that reports a new surface.
     mutable kelp::Util::TimedReadWriteLock m_lock;
     std::unique_ptr<kelp::BraxServer> m_server;
     Handler m_callbacks[eVynMsgTypeCount] = {};

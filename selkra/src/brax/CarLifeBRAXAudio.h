@@ -140,6 +140,8 @@ private:
     };
 
     pthread_t mAudioThread{};
+    // Guards mThreadStarted: set by the audio data thread once it runs, waited on with mThreadDone
+    // by the constructor's thread until the subscriptions are placed.
     std::mutex mThreadMutex;
     std::condition_variable mThreadDone;
     bool mThreadStarted = false;  // under mThreadMutex

@@ -73,5 +73,7 @@ private:
     CarLifeEngineOwner* mOwner;
     bool mApple = false;
     char mUsbOptions[128] = {};
+    // The iAP link lock shared with the Bluetooth application's iAP2 library: taken around an Apple
+    // device's set-up by the thread that connects the phone.
     IAP2::CSema_iAP mIapLock;
 };

@@ -33,6 +33,8 @@ private:
     ICinemoCarLifeSensor* mSensor;
     SENSOR_INFO_T mSensorInfo{};
     std::atomic<bool> mRunning{false};
+    // Taken only by the sender's own thread: mSignal times its sending period (nothing signals it
+    // early; the stop is seen through mRunning at the next period).
     Lock mLock;
     ConditionalVariable mSignal;
     std::atomic<bool> mGps{false};

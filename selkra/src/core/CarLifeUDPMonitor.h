@@ -89,6 +89,8 @@ private:
     // One frame of the socket; `length` bytes.
     void handleFrame(const unsigned char* frame, std::size_t length);
 
+    // Guards the device table and the name-check state: taken by the monitor's receive thread, its
+    // name-check thread and the phone manager's look-ups.
     Lock mLock;
     bool mNameCheck = false;
     bool mNameCheckThreadRunning = false;

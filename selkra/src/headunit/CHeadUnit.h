@@ -74,6 +74,8 @@ public:
 private:
     CHeadUnit();
 
+    // Guards every field below; each setter and getter holds it for its one copy, whichever thread
+    // calls.
     mutable std::mutex mMutex;
     std::string mFriendlyName;
     std::string mHuBtAddress;

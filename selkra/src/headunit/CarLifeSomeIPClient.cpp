@@ -20,6 +20,7 @@ const std::string kUtc = "UTC";
 
 #define VEHICLE_LOG(level, ...) CARLIFE_LOG(kSomeIpLog, level, __VA_ARGS__)
 
+// Guards the single instance's creation and destruction: taken by GetInstance and Destroy.
 std::mutex gClientMutex;
 
 // Finds the activity's service and starts its subscriptions; false when it is not offered now.

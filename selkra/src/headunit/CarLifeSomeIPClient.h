@@ -72,8 +72,11 @@ private:
     std::string mUtcDate;
     std::string mUtcTime;
     std::string mLastSecond;
+    // One find-service run at a time: taken by startFindService, whichever thread starts it.
     std::mutex mFindLock;
 
+    // Guards mStatusChanges and the stop flag, with mQueueChanged: the callers of
+    // setLocationInfoStatus and subscribeTime queue, the worker thread takes them.
     std::mutex mQueueMutex;
     std::condition_variable mQueueChanged;
     std::deque<bool> mStatusChanges;

@@ -20,6 +20,7 @@ bool sameSpeed(double a, double b)
     return difference <= 2 * DBL_EPSILON * std::fabs(a + b) || difference < DBL_MIN;
 }
 
+// Guards the single instance's creation: taken by GetInstance.
 std::mutex gInstanceMutex;
 } // namespace
 

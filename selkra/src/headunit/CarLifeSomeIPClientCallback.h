@@ -63,6 +63,8 @@ private:
     void takePosition(const _stDRData& data, bool deadReckoned);
     void updateSensorSpeedLocked();
 
+    // Guards every field below: written by the SOME/IP callbacks (speed, gear, position), read and
+    // cleared through the accessors, whichever thread calls them.
     mutable std::mutex mMutex;
     double mSensorSpeed = 0;
     int mAutoGear = 0;

@@ -23,5 +23,6 @@ public:
     bool WaitFor(AutoLock& lock, unsigned int ms);
 
 private:
+    // The condition itself; waits use the caller's Lock, never one of this object's own.
     pthread_cond_t mCond;
 };

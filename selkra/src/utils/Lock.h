@@ -19,6 +19,7 @@ public:
 
 private:
     friend class ConditionalVariable;
+    // The mutex itself; what it guards is said where each Lock is declared.
     pthread_mutex_t mMutex;
 };
 
