@@ -1,5 +1,7 @@
 #pragma once
 
+// Batches a resource's publications while it changes many of its elements in one go.
+
 #include <mutex>
 #include <string>
 #include <vector>

@@ -1,5 +1,7 @@
 #pragma once
 
+// The process's one event queue, from any producer thread to the manager thread.
+
 #include "vynd/common/QueueMsg.h"
 
 #include <condition_variable>

@@ -1,3 +1,5 @@
+// The queue types' handler table and the manager thread's loop that dispatches each record.
+
 #include "vynd/core/EventDispatch.h"
 
 #include "vynd/common/ServerFailure.h"

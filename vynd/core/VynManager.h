@@ -1,5 +1,7 @@
 #pragma once
 
+// The process's manager: the IPC endpoint and the manager thread that handles every queued record.
+
 #include <chrono>
 #include <condition_variable>
 #include <mutex>

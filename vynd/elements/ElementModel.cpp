@@ -1,3 +1,5 @@
+// The elements' shared forms and the services the projection server installs for them.
+
 #include "vynd/elements/ElementModel.h"
 
 #include "platform/brax/core/BraxException.h"

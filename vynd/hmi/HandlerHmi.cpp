@@ -1,3 +1,5 @@
+// The user interface's requests, turned into packets to the technology processes and the daemon.
+
 #include "vynd/hmi/HandlerHmi.h"
 
 #include "vynd/common/QueueMsg.h"

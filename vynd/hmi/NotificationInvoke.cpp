@@ -1,3 +1,5 @@
+// Builds the invoke of a notification's selected action from the installed hooks.
+
 #include "vynd/hmi/NotificationInvoke.h"
 
 #include <mutex>

@@ -1,5 +1,7 @@
 #pragma once
 
+// The element of one maneuver of the phone's turn-by-turn guidance.
+
 #include "common/VynNavigationPackets.h"
 #include "platform/brax/core/BraxElement.h"
 #include "platform/brax/core/BraxElementRef.h"

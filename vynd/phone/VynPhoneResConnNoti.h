@@ -1,5 +1,7 @@
 #pragma once
 
+// The phone-connection collection "connectionNotifications".
+
 #include "common/VynPackets.h"
 #include "platform/brax/util/ReadWriteLock.h"
 #include "vynd/phone/VynPhoneElementConnNoti.h"

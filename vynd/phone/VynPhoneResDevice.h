@@ -1,5 +1,7 @@
 #pragma once
 
+// The phone-connection collection "devices".
+
 #include "common/VynPackets.h"
 #include "platform/brax/util/ReadWriteLock.h"
 #include "vynd/resources/ServerOwnedResource.h"

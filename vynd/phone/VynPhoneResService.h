@@ -1,5 +1,7 @@
 #pragma once
 
+// The phone-connection collection "services".
+
 #include "common/VynPackets.h"
 #include "vynd/common/BraxPublishTracker.h"
 #include "vynd/phone/VynPhoneElementService.h"

@@ -1,5 +1,7 @@
 #pragma once
 
+// The resource that owns the elements of one class in its map under its lock.
+
 #include "vynd/common/VynLog.h"
 #include "vynd/resources/ResourceCommon.h"
 #include "vynd/resources/ServerOwnedResource.h"

@@ -1,5 +1,7 @@
 #pragma once
 
+// A collection whose elements the elements of other collections refer to.
+
 #include "vynd/resources/ElementCollection.h"
 
 #include <algorithm>

@@ -1,5 +1,7 @@
 #pragma once
 
+// The smartphone-integration collection "apps".
+
 #include "common/VynTechnologyPackets.h"
 #include "platform/brax/util/ReadWriteLock.h"
 #include "vynd/elements/VynElementApp.h"

@@ -1,5 +1,7 @@
 #pragma once
 
+// The smartphone-integration server and the subtypes of its queued records.
+
 #include "common/VynTechnologyPackets.h"
 #include "platform/brax/server/BraxServer.h"
 #include "platform/brax/util/ReadWriteLock.h"

@@ -1,5 +1,7 @@
 #pragma once
 
+// The CarLife session core: runs one session at a time with the engine and its modules.
+
 #include "common/VynTechnologyPackets.h"
 #include "platform/mediasdk/carlife/CinemoCarLife.h"
 #include "selkra/src/core/CCarLifeSession.h"

@@ -1,5 +1,7 @@
 #pragma once
 
+// The engine wrapper: the CarLife engine and player of one session, wired or over an iPhone.
+
 #include "platform/mediasdk/carlife/CinemoCarLife.h"
 #include "platform/mediasdk/iap/CinemoIAP.h"
 #include "selkra/src/core/CarLifeEngineOwner.h"

@@ -1,5 +1,7 @@
 #pragma once
 
+// The sensor module of one session and the thread that sends the vehicle's data to the phone.
+
 #include "platform/mediasdk/carlife/CinemoCarLife.h"
 #include "selkra/src/headunit/CHeadUnit.h"
 #include "selkra/src/utils/ConditionalVariable.h"

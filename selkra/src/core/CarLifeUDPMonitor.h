@@ -1,5 +1,7 @@
 #pragma once
 
+// The announcement monitor of the wireless discovery and the phones it has seen.
+
 #include "selkra/src/utils/Lock.h"
 #include "selkra/src/utils/Thread.h"
 

@@ -1,5 +1,7 @@
 #pragma once
 
+// The head unit's facts that the CarLife session tells the phone, set by the IPC adapters.
+
 #include <cstdint>
 #include <mutex>
 #include <string>

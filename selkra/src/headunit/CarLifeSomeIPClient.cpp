@@ -1,3 +1,5 @@
+// The vehicle-data client: finds and starts the SOME/IP services and follows the time service.
+
 #include "selkra/src/headunit/CarLifeSomeIPClient.h"
 
 #include "platform/brax/client/WsClientMessageCallback.h"

@@ -1,5 +1,7 @@
 #pragma once
 
+// The vehicle-data client: the SOME/IP vehicle services and the head unit's UTC date and time.
+
 #include "platform/someip/vehicle/VehicleActivities.h"
 #include "selkra/src/brax/CarLifeBRAXBase.h"
 

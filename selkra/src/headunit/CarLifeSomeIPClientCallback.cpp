@@ -1,3 +1,5 @@
+// The vehicle-data cache: checks and keeps speed, gear and positions and hands them on.
+
 #include "selkra/src/headunit/CarLifeSomeIPClientCallback.h"
 
 #include "selkra/src/utils/Log.h"

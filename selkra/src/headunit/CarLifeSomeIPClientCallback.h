@@ -1,5 +1,7 @@
 #pragma once
 
+// The vehicle-data cache: the sink of the SOME/IP data for the head-unit facts.
+
 #include "platform/someip/vehicle/IVYNSomeipServiceCB.h"
 #include "selkra/src/headunit/CHeadUnit.h"
 

@@ -1,5 +1,7 @@
 #pragma once
 
+// A condition variable whose time-outs run on the monotonic clock.
+
 #include "selkra/src/utils/Lock.h"
 
 #include <pthread.h>

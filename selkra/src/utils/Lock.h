@@ -1,5 +1,7 @@
 #pragma once
 
+// The service's plain mutex and its scoped holder.
+
 #include <pthread.h>
 
 // A plain, non-recursive mutex: a thread that holds it must not acquire it again.
