@@ -44,8 +44,8 @@ private:
     // Makes room for one record; the caller holds mMutex.
     void makeRoom_l();
 
-    // Guards mRecords, with mQueued: the IPC receive thread adds records and wakes, the manager
-    // thread (vynManagerThread) waits and takes them.
+    // Guards mRecords, with mQueued: the IPC receive thread and the clients' threads add records
+    // and wake, the manager thread (vynManagerThread) waits and takes them.
     std::mutex mMutex;
     std::condition_variable mQueued;
     std::deque<QueueMsg> mRecords;

@@ -39,7 +39,7 @@ private:
     std::thread mThread;
 
     // Guards mManagerEnded, with mEndChanged: set by the manager thread as it ends, waited on by the
-    // thread that watches for that end.
+    // main thread between its watchdog notices.
     std::mutex mEndMutex;
     std::condition_variable mEndChanged;
     bool mManagerEnded = false;

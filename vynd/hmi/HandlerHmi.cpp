@@ -23,7 +23,7 @@ namespace {
 std::mutex& hooksMutex()
 {
     // Guards the session hooks: set once by the projection server's set-up, copied by the HMI
-    // handlers on the manager thread.
+    // handlers on the manager thread and by the clients' threads that ask for the session.
     static std::mutex mutex;
     return mutex;
 }

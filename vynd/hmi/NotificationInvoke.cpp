@@ -11,7 +11,7 @@ namespace {
 std::mutex& notificationHooksMutex()
 {
     // Guards the notification hooks: set once by the projection server's set-up, copied by each
-    // invoke on the manager thread.
+    // invoke, inside the answer to a notification's write on a brax request thread.
     static std::mutex mutex;
     return mutex;
 }

@@ -134,8 +134,8 @@ protected:
         }
     }
 
-    // Guards mElements: written by the manager thread's handlers, read by the brax request threads
-    // and the publisher thread.
+    // Guards mElements: written by the manager thread's handlers and by the user interface's writes
+    // on the brax request threads, read by those threads and the publisher thread.
     mutable kelp::Util::TimedReadWriteLock mLock;
     ElementMap<E> mElements;
 

@@ -140,8 +140,8 @@ private:
     };
 
     pthread_t mAudioThread{};
-    // Guards mThreadStarted: set by the audio data thread once it runs, waited on with mThreadDone
-    // by the constructor's thread until the subscriptions are placed.
+    // Guards mThreadStarted, with mThreadDone: set by the thread that creates "braxAudioThread",
+    // which signals once its subscriptions are placed; the destructor waits for that.
     std::mutex mThreadMutex;
     std::condition_variable mThreadDone;
     bool mThreadStarted = false;  // under mThreadMutex

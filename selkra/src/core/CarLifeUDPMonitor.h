@@ -92,7 +92,7 @@ private:
     void handleFrame(const unsigned char* frame, std::size_t length);
 
     // Guards the device table and the name-check state: taken by the monitor's receive thread, its
-    // name-check thread and the phone manager's look-ups.
+    // name-check thread, the IPC threads' look-ups and the phone manager's pass.
     Lock mLock;
     bool mNameCheck = false;
     bool mNameCheckThreadRunning = false;
