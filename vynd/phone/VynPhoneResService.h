@@ -77,6 +77,8 @@ private:
     // What the publishing thread marks when the publications queued before a wait are done;
     // shared with the task it runs, which may outlive a wait that ended at its bound.
     struct PublicationMarks {
+        // Guards delivered, with done: the task on the publishing thread marks and wakes, the thread
+        // that waits for its publications waits.
         std::mutex mutex;
         std::condition_variable done;
         unsigned long delivered = 0;
