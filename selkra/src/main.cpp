@@ -1,3 +1,5 @@
+// The CarLife service's program: opens its IPC endpoint, reports ready, runs until stopped.
+
 #include "common/IpcPeerId.h"
 #include "common/ProgramOptions.h"
 #include "common/ProgramSettings.h"

@@ -1,3 +1,5 @@
+// Tests the iPhone set-up: identification, launch, native session and the iAP lock.
+
 #include "selkra/src/core/CCinemoCarLife.h"
 
 #include "platform/mediasdk/StandIn.h"

@@ -1,3 +1,5 @@
+// Tests the audio-management client against a simulated audio management service.
+
 #include "selkra/src/brax/CarLifeBRAXAudio.h"
 
 #include "platform/plumex/LogCapture.h"

@@ -1,3 +1,5 @@
+// Tests the Bluetooth module on the engine stand-in: addresses, pairing, hands-free.
+
 #include "selkra/src/core/CCinemoCarLifeBT.h"
 
 #include "platform/mediasdk/StandIn.h"

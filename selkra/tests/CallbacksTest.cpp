@@ -1,3 +1,5 @@
+// Tests the engine's callbacks against a session core that records what they reach.
+
 #include "selkra/src/core/CCarLifeCallbacks.h"
 
 #include "platform/mediasdk/StandIn.h"

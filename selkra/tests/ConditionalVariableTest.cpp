@@ -1,3 +1,5 @@
+// Tests the service's lock and its monotonic-clock condition variable.
+
 #include "selkra/src/utils/ConditionalVariable.h"
 
 #include <atomic>

@@ -1,3 +1,5 @@
+// Tests that a cover-art writer killed at any point leaves a whole file.
+
 #include "selkra/src/core/CoverArtStore.h"
 
 #include "testsupport/KillLoop.h"

@@ -1,5 +1,7 @@
 #pragma once
 
+// Test helpers that read the records the service sent to the daemon's peer.
+
 #include "libmesquite/include/TechnologyPackets.h"
 #include "platform/jorn/testing/JornPeer.h"
 #include "testsupport/PacketBytes.h"

@@ -1,3 +1,5 @@
+// Tests the reading of the DHCP leases file and the cutting of phone names.
+
 #include "selkra/src/core/DhcpLeases.h"
 #include "selkra/src/core/PhoneName.h"
 

@@ -1,3 +1,5 @@
+// Tests the engine wrapper's set-up of the engine and the player on the engine stand-in.
+
 #include "selkra/src/core/CCinemoCarLife.h"
 
 #include "platform/mediasdk/StandIn.h"

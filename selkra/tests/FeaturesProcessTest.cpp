@@ -1,3 +1,5 @@
+// Process tests of the service's features in a session, driven through peers and the stand-in.
+
 #include "common/VynPackets.h"
 #include "libmesquite/include/TechnologyPackets.h"
 #include "platform/jorn/testing/JornPeer.h"

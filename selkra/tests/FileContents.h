@@ -1,5 +1,7 @@
 #pragma once
 
+// Test helper that reads a whole file.
+
 #include <fstream>
 #include <sstream>
 #include <string>

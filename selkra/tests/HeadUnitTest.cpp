@@ -1,3 +1,5 @@
+// Tests the head unit's facts: text limits, sensor records, use case 2 and the board id.
+
 #include "selkra/src/headunit/CHeadUnit.h"
 
 #include "testsupport/TempDir.h"

@@ -1,3 +1,5 @@
+// Tests the input and navigation modules on the engine stand-in.
+
 #include "selkra/src/core/CCinemoCarLifeInput.h"
 #include "selkra/src/core/CCinemoCarLifeNavi.h"
 

@@ -1,3 +1,5 @@
+// Tests the Bluetooth, CAN, diagnostic and shared-memory adapters.
+
 #include "selkra/src/headunit/CHeadUnit.h"
 #include "selkra/src/jorn/CarLifeJORNFromBT.h"
 #include "selkra/src/jorn/CarLifeJORNFromCAN.h"

@@ -1,3 +1,5 @@
+// Tests the daemon's adapter against a peer that plays the daemon.
+
 #include "selkra/src/jorn/CarLifeJORNFromQLM.h"
 
 #include "libmesquite/include/BtWifiPackets.h"

@@ -1,5 +1,7 @@
 #pragma once
 
+// Test double of the session core that records which handlers its callbacks reach.
+
 #include "platform/mediasdk/StandIn.h"
 #include "selkra/src/core/CCarLifeSession.h"
 #include "selkra/src/core/CCinemoCarLifeBT.h"

@@ -1,5 +1,7 @@
 #pragma once
 
+// Test double of the session core that records what the core manager asks of it.
+
 #include "selkra/src/core/CarLifeSessionControl.h"
 
 #include <atomic>

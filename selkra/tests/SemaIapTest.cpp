@@ -1,3 +1,5 @@
+// Tests the iAP link lock: its creation, mode, key, take and give.
+
 #include "selkra/src/utils/Sema_iAP.h"
 
 #include "platform/plumex/LogCapture.h"

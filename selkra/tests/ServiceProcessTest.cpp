@@ -1,3 +1,5 @@
+// Process tests of the service's start-up and its dispatch of the peers' packets.
+
 #include "libmesquite/include/TechnologyPackets.h"
 #include "platform/jorn/testing/JornPeer.h"
 #include "platform/shm/SsmInterface.h"

@@ -1,3 +1,5 @@
+// Tests the session core's sessions: their start, their ends and requests during a tear-down.
+
 #include "selkra/src/core/CCarLifeCore.h"
 
 #include "platform/jorn/testing/JornPeer.h"

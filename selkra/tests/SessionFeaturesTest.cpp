@@ -1,3 +1,5 @@
+// Tests the session core's media, cover art, navigation and other features in a session.
+
 #include "selkra/src/core/CCarLifeCore.h"
 
 #include "common/VynPackets.h"

@@ -1,3 +1,5 @@
+// Process tests of whole sessions with the daemon's peer and the media-SDK stand-in.
+
 #include "libmesquite/include/TechnologyPackets.h"
 #include "platform/jorn/testing/JornPeer.h"
 #include "platform/mediasdk/control/ControlClient.h"

@@ -1,3 +1,5 @@
+// Tests the session's state and the engine's log lines.
+
 #include "selkra/src/core/CCarLifeCore.h"
 #include "selkra/src/core/CCarLifeSession.h"
 

@@ -1,5 +1,7 @@
 #pragma once
 
+// Test helper that lists the calls the engine stand-in recorded.
+
 #include "platform/mediasdk/StandIn.h"
 
 #include <string>

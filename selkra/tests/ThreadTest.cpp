@@ -1,3 +1,5 @@
+// Tests the service's thread wrapper.
+
 #include "selkra/src/utils/Thread.h"
 
 #include "platform/plumex/LogCapture.h"

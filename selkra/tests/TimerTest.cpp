@@ -1,3 +1,5 @@
+// Tests the list of periodic POSIX timers.
+
 #include "selkra/src/utils/Timer.h"
 
 #include "platform/plumex/LogCapture.h"

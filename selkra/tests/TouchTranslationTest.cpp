@@ -1,3 +1,5 @@
+// Tests the core manager's translation of touch records into touch events.
+
 #include "selkra/src/core/CarLifeCoreManager.h"
 
 #include "selkra/src/utils/Clock.h"

@@ -1,3 +1,5 @@
+// Tests the vehicle-data cache, client and sensor sender against the vehicle simulator.
+
 #include "selkra/src/core/CCinemoCarLifeSensor.h"
 #include "selkra/src/headunit/CHeadUnit.h"
 #include "selkra/src/headunit/CarLifeSomeIPClient.h"

@@ -1,3 +1,5 @@
+// Tests the projection service's adapter against a peer that plays the projection service.
+
 #include "selkra/src/jorn/CarLifeJORNFromVYN.h"
 
 #include "common/VynPackets.h"

@@ -1,3 +1,5 @@
+// Carries out the queued client tasks: server and client starts, factory resets and diagnosis.
+
 #include "vynd/client/CHandlerClient.h"
 
 #include "vynd/client/DetachedTask.h"

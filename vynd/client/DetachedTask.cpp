@@ -1,3 +1,5 @@
+// Runs client work on a detached thread of its own and logs whatever it throws.
+
 #include "vynd/client/DetachedTask.h"
 
 #include "vynd/client/ClientFailure.h"

@@ -1,5 +1,7 @@
 #pragma once
 
+// Client work that may block on a REST request, run on a detached thread of its own.
+
 #include <functional>
 #include <string>
 

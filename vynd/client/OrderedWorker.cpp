@@ -1,3 +1,5 @@
+// The ordered worker's thread: runs the posted pieces in order and logs what one throws.
+
 #include "vynd/client/OrderedWorker.h"
 
 #include "vynd/client/ClientFailure.h"

@@ -29,6 +29,8 @@ private:
     void run();
 
     const std::string mName;
+    // Guards mWork and mStopping, with mPosted: the posting threads queue and wake, the worker's
+    // own thread waits and takes the next piece.
     std::mutex mMutex;
     std::condition_variable mPosted;
     std::deque<std::pair<std::string, std::function<void()>>> mWork;

@@ -1,3 +1,5 @@
+// The bridge to the phone of each projection technology, for the clients.
+
 #include "vynd/client/PhoneBridges.h"
 
 #include "vynd/jorn/AndroidAuto.h"

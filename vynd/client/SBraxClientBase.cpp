@@ -1,3 +1,5 @@
+// The shared client base: connects, subscribes and sends requests to another head-unit service.
+
 #include "vynd/client/SBraxClientBase.h"
 
 #include "vynd/client/ClientFailure.h"

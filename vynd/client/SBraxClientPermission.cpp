@@ -1,3 +1,5 @@
+// The permission-management client: registration, the permission states and the diagnosis wait.
+
 #include "vynd/client/SBraxClientPermission.h"
 
 #include "vynd/client/ClientFailure.h"

@@ -80,7 +80,9 @@ private:
     const std::chrono::milliseconds mDiagWait;
     const bool m_brandTZQ;
 
-    // Guards the state below; never held across a request or a call to a peer.
+    // Guards the state below; never held across a request or a call to a peer. Taken by the thread
+    // that runs start(), the WebSocket client reader threads and the manager thread's diagnosis
+    // notice, which wakes start()'s wait through mDiagSignal.
     mutable std::mutex mStateMutex;
     std::condition_variable mDiagSignal;
     bool m_diagSignalled = false;

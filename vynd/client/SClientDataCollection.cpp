@@ -1,3 +1,5 @@
+// The data-collection client: finds its item and sends each technology's usage record.
+
 #include "vynd/client/SClientDataCollection.h"
 
 #include "vynd/client/ClientFailure.h"

@@ -1,3 +1,5 @@
+// The display-management client: creates the rendering surfaces and hands them to the server.
+
 #include "vynd/client/SClientDisplayManagement.h"
 
 #include "vynd/client/ClientFailure.h"

@@ -1,3 +1,5 @@
+// The call-services client: follows the car's call service and tells the connection manager.
+
 #include "vynd/client/VynCallservicesClient.h"
 
 #include "vynd/client/ClientFailure.h"

@@ -1,3 +1,5 @@
+// The factory-reset client: registers vynd as resettable and answers the controller's resets.
+
 #include "vynd/client/VynFactoryResetClient.h"
 
 #include "vynd/client/ClientFailure.h"

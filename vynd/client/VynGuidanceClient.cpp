@@ -1,3 +1,5 @@
+// The guidance client: tells the session's phone whether the head unit guides along a route.
+
 #include "vynd/client/VynGuidanceClient.h"
 
 #include "vynd/client/ClientFailure.h"

@@ -1,3 +1,5 @@
+// The input client: registers vynd's touch target and passes the head unit's keys to the phone.
+
 #include "vynd/client/VynInputClient.h"
 
 #include "vynd/client/ClientFailure.h"

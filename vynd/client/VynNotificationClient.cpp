@@ -1,3 +1,5 @@
+// The notification client: the connection manager's Wi-Fi notices as head-unit notifications.
+
 #include "vynd/client/VynNotificationClient.h"
 
 #include "vynd/client/ClientFailure.h"

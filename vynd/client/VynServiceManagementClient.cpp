@@ -1,3 +1,5 @@
+// The service-registry client: starts each other service's client once the registry reports it.
+
 #include "vynd/client/VynServiceManagementClient.h"
 
 #include "vynd/client/ClientFailure.h"

@@ -1,3 +1,5 @@
+// The speech client: registers the phone assistant and follows the speech activation's grants.
+
 #include "vynd/client/VynSpeechClient.h"
 
 #include "vynd/client/ClientFailure.h"

@@ -109,7 +109,8 @@ private:
     void postActivation(const std::string& uri, const char* value, int32_t& status);
 
     SpeechPeers mPeers;
-    // Guards every field below.
+    // Guards every field below: taken by the worker's thread, the WebSocket client reader threads
+    // of the subscriptions and the manager thread's calls from the projection server.
     mutable std::mutex mMutex;
     std::string m_speechAssistantUri;
     std::string m_elementEventUri;

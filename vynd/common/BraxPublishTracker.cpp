@@ -1,3 +1,5 @@
+// Collects a resource's changes between the updates' start and end and publishes them as one batch.
+
 #include "vynd/common/BraxPublishTracker.h"
 
 void BraxPublishTracker::startUpdate()

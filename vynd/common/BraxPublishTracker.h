@@ -1,5 +1,7 @@
 #pragma once
 
+// Batches a resource's publications while it changes many of its elements in one go.
+
 #include <mutex>
 #include <string>
 #include <vector>
@@ -29,6 +31,8 @@ public:
     virtual void publishElementList(const std::vector<std::string>& uris) = 0;
 
 private:
+    // Guards the batch state below: taken by the manager thread's updates and by the server threads
+    // that report a change; never held across a publication.
     std::mutex mMutex;
     int mDepth = 0;
     bool mWholeResource = false;

@@ -1,5 +1,7 @@
 #pragma once
 
+// Whether a technology byte of the daemon's diagnosis status enables the technology.
+
 #include <cstdint>
 
 namespace vyn {

@@ -1,3 +1,5 @@
+// The process's one bounded event queue: add, upsert, take and the room-making drops.
+
 #include "vynd/common/Queue.h"
 
 #include "vynd/common/VynLog.h"

@@ -1,5 +1,7 @@
 #pragma once
 
+// The process's one event queue, from any producer thread to the manager thread.
+
 #include "vynd/common/QueueMsg.h"
 
 #include <condition_variable>
@@ -42,6 +44,8 @@ private:
     // Makes room for one record; the caller holds mMutex.
     void makeRoom_l();
 
+    // Guards mRecords, with mQueued: the IPC receive thread and the clients' threads add records
+    // and wake, the manager thread (vynManagerThread) waits and takes them.
     std::mutex mMutex;
     std::condition_variable mQueued;
     std::deque<QueueMsg> mRecords;

@@ -1,3 +1,5 @@
+// Makes a queued record and copies its payload into it within the payload limit.
+
 #include "vynd/common/QueueMsg.h"
 
 #include "vynd/common/VynLog.h"

@@ -1,5 +1,7 @@
 #pragma once
 
+// One record of the event queue: its handler selector, operation, technology and payload.
+
 #include "common/VynTechnologyPackets.h"
 
 #include <cstddef>

@@ -1,5 +1,7 @@
 #pragma once
 
+// The projection service's log lines, through the trace library under its channel.
+
 #include "platform/plumex/plumex.h"
 
 // Every line of the projection service goes to the trace library with the service's channel

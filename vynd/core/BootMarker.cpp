@@ -1,3 +1,5 @@
+// Appends a boot marker line to the boot-time measurement's file under the file's lock.
+
 #include "vynd/core/BootMarker.h"
 
 #include "common/BootMarkerFile.h"

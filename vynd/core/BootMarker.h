@@ -1,5 +1,7 @@
 #pragma once
 
+// Boot markers written to the boot-time measurement's file.
+
 namespace vyn::core {
 
 // Writes one boot marker (at most 49 characters of the text) to the boot-time measurement's

@@ -1,3 +1,5 @@
+// The queue types' handler table and the manager thread's loop that dispatches each record.
+
 #include "vynd/core/EventDispatch.h"
 
 #include "vynd/common/ServerFailure.h"
@@ -11,6 +13,8 @@ namespace vyn::core {
 namespace {
 
 struct HandlerTable {
+    // Guards the handlers: set once by each server's set-up, read by the manager thread for
+    // every record it dispatches.
     std::mutex mutex;
     std::array<QueueHandler, kQueueTypeCount> handlers;
 };
@@ -22,6 +26,8 @@ HandlerTable& handlerTable()
 }
 
 struct ServerMaker {
+    // Guards the maker: set by the projection server's set-up, read by the manager thread when a
+    // client task starts the servers.
     std::mutex mutex;
     std::function<void()> make;
 };

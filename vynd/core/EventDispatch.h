@@ -1,5 +1,7 @@
 #pragma once
 
+// The dispatch of the queued records to the handler of their queue type on the manager thread.
+
 #include "vynd/common/QueueMsg.h"
 
 #include <cstdint>

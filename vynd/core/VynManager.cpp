@@ -1,3 +1,5 @@
+// The process's manager: opens the IPC endpoint and runs the manager thread's event loop.
+
 #include "vynd/core/VynManager.h"
 
 #include "common/Settings.h"

@@ -1,5 +1,7 @@
 #pragma once
 
+// The process's manager: the IPC endpoint and the manager thread that handles every queued record.
+
 #include <chrono>
 #include <condition_variable>
 #include <mutex>
@@ -36,6 +38,8 @@ private:
     // Holds the manager thread only between its start and its detach.
     std::thread mThread;
 
+    // Guards mManagerEnded, with mEndChanged: set by the manager thread as it ends, waited on by the
+    // main thread between its watchdog notices.
     std::mutex mEndMutex;
     std::condition_variable mEndChanged;
     bool mManagerEnded = false;

@@ -1,3 +1,5 @@
+// The elements' shared forms and the services the projection server installs for them.
+
 #include "vynd/elements/ElementModel.h"
 
 #include "platform/brax/core/BraxException.h"
@@ -15,6 +17,8 @@ namespace {
 
 std::mutex& servicesMutex()
 {
+    // Guards the installed element services: set once by the projection server's set-up, copied
+    // by the element code on whichever thread builds or answers an element.
     static std::mutex mutex;
     return mutex;
 }

@@ -1,5 +1,7 @@
 #pragma once
 
+// The telephony values and text fields shared by the call and phone-instance elements.
+
 #include "vynd/phone/WordTable.h"
 
 #include <cstddef>

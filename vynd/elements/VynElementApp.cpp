@@ -1,3 +1,5 @@
+// An application element: its JSON, its record and the user interface's run or stop request.
+
 #include "vynd/elements/VynElementApp.h"
 
 #include "platform/brax/core/BraxException.h"

@@ -1,5 +1,7 @@
 #pragma once
 
+// The element of one application of the projected phone.
+
 #include "common/VynTechnologyPackets.h"
 #include "platform/brax/core/BraxElement.h"
 #include "vynd/phone/WordTable.h"

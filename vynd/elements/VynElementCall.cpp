@@ -1,3 +1,5 @@
+// A call element: its JSON and its filling from the phone's call report.
+
 #include "vynd/elements/VynElementCall.h"
 
 #include "platform/brax/core/BraxQueryOption.h"

@@ -1,5 +1,7 @@
 #pragma once
 
+// The element of one call of the projected phone.
+
 #include "common/VynTechnologyPackets.h"
 #include "platform/brax/core/BraxElement.h"
 #include "platform/brax/core/BraxElementRef.h"

@@ -1,3 +1,5 @@
+// A call-command element: reads and checks a command's body and builds the phone's record.
+
 #include "vynd/elements/VynElementCallStateTrans.h"
 
 #include "platform/brax/core/BraxException.h"

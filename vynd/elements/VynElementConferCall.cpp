@@ -1,3 +1,5 @@
+// A conference element: its JSON with its state, calls and phone instance.
+
 #include "vynd/elements/VynElementConferCall.h"
 
 #include "platform/brax/core/BraxQueryOption.h"

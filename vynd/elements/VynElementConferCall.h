@@ -1,5 +1,7 @@
 #pragma once
 
+// The element of the conference of the projected phone's merged calls.
+
 #include "platform/brax/core/BraxElement.h"
 #include "platform/brax/core/BraxElementRef.h"
 #include "vynd/elements/TelephonyTypes.h"

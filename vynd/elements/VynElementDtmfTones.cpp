@@ -1,3 +1,5 @@
+// A DTMF-tone element: reads the tone and the call and builds the phone's record.
+
 #include "vynd/elements/VynElementDtmfTones.h"
 
 #include "platform/brax/core/BraxException.h"

@@ -1,5 +1,7 @@
 #pragma once
 
+// The element of one DTMF tone that the user interface asks the phone to play.
+
 #include "common/VynTechnologyPackets.h"
 #include "platform/brax/core/BraxElement.h"
 #include "platform/brax/core/BraxElementRef.h"

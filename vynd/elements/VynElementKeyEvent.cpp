@@ -1,3 +1,5 @@
+// A key-event element: its JSON, its query matching and its record.
+
 #include "vynd/elements/VynElementKeyEvent.h"
 
 #include "platform/brax/core/BraxException.h"

@@ -1,3 +1,5 @@
+// A notification element: its JSON and the user's selection of one of its actions.
+
 #include "vynd/elements/VynElementNoti.h"
 
 #include "platform/brax/core/BraxQueryOption.h"

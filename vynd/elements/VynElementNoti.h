@@ -1,5 +1,7 @@
 #pragma once
 
+// The element of one notification of the projected phone.
+
 #include "platform/brax/core/BraxElement.h"
 #include "platform/brax/core/BraxElementRef.h"
 

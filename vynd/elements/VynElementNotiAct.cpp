@@ -1,3 +1,5 @@
+// A notification action element: its JSON and its label's record.
+
 #include "vynd/elements/VynElementNotiAct.h"
 
 #include "platform/brax/core/BraxQueryOption.h"

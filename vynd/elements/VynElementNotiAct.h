@@ -1,5 +1,7 @@
 #pragma once
 
+// The element of one action the user can take on a notification.
+
 #include "common/VynTechnologyPackets.h"
 #include "platform/brax/core/BraxElement.h"
 

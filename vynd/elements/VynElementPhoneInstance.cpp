@@ -1,3 +1,5 @@
+// The phone-instance element: its JSON, its report and the user interface's microphone mute.
+
 #include "vynd/elements/VynElementPhoneInstance.h"
 
 #include "platform/brax/core/BraxException.h"

@@ -1,5 +1,7 @@
 #pragma once
 
+// The element of the projected phone's telephony state.
+
 #include "common/VynTechnologyPackets.h"
 #include "platform/brax/core/BraxElement.h"
 #include "platform/brax/core/BraxElementRef.h"

@@ -1,3 +1,5 @@
+// The playback-item element: its JSON from the technology processes' media reports.
+
 #include "vynd/elements/VynElementPlaybackItem.h"
 
 #include "platform/brax/core/BraxQueryOption.h"

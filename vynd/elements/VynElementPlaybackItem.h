@@ -1,5 +1,7 @@
 #pragma once
 
+// The element of the media item that the projected phone plays.
+
 #include "common/VynTechnologyPackets.h"
 #include "platform/brax/core/BraxElement.h"
 

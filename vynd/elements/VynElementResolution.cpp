@@ -1,3 +1,5 @@
+// A resolution element: its attributes in JSON, query and record order.
+
 #include "vynd/elements/VynElementResolution.h"
 
 #include "platform/brax/core/BraxQueryOption.h"

@@ -1,5 +1,7 @@
 #pragma once
 
+// The element of one display geometry of a projection.
+
 #include "common/VynTechnologyPackets.h"
 #include "platform/brax/core/BraxElement.h"
 

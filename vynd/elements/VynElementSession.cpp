@@ -1,3 +1,5 @@
+// A session element: its JSON, the user interface's writes and the packets they send.
+
 #include "vynd/elements/VynElementSession.h"
 
 #include "platform/brax/client/BraxClientConnectOption.h"

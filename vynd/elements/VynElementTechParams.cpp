@@ -1,3 +1,5 @@
+// A technology-parameters element: its JSON, its queries and its surface and touch targets.
+
 #include "vynd/elements/VynElementTechParams.h"
 
 #include "platform/brax/client/BraxClientConnectOption.h"

@@ -1,5 +1,7 @@
 #pragma once
 
+// The element of what the head unit offers to one technology's phone.
+
 #include "common/VynTechnologyPackets.h"
 #include "platform/brax/core/BraxElement.h"
 #include "platform/brax/core/BraxElementRef.h"

@@ -1,5 +1,7 @@
 #pragma once
 
+// Writes a list of values as their words into an element's JSON.
+
 #include "platform/brax/core/BraxQueryOption.h"
 #include "vynd/phone/WordTable.h"
 

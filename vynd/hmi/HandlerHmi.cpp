@@ -1,3 +1,5 @@
+// The user interface's requests, turned into packets to the technology processes and the daemon.
+
 #include "vynd/hmi/HandlerHmi.h"
 
 #include "vynd/common/QueueMsg.h"
@@ -20,6 +22,8 @@ namespace {
 
 std::mutex& hooksMutex()
 {
+    // Guards the session hooks: set once by the projection server's set-up, copied by the HMI
+    // handlers on the manager thread and by the clients' threads that ask for the session.
     static std::mutex mutex;
     return mutex;
 }

@@ -1,5 +1,7 @@
 #pragma once
 
+// The handler of the head unit's user-interface requests and the session hooks it reads.
+
 #include "common/VynTechnologyPackets.h"
 
 #include <cstdint>

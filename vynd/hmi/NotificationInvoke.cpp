@@ -1,3 +1,5 @@
+// Builds the invoke of a notification's selected action from the installed hooks.
+
 #include "vynd/hmi/NotificationInvoke.h"
 
 #include <mutex>
@@ -8,6 +10,8 @@ namespace {
 
 std::mutex& notificationHooksMutex()
 {
+    // Guards the notification hooks: set once by the projection server's set-up, copied by each
+    // invoke, inside the answer to a notification's write on a brax request thread.
     static std::mutex mutex;
     return mutex;
 }

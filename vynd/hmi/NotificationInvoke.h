@@ -1,5 +1,7 @@
 #pragma once
 
+// The invoke of a notification's selected action and the hooks it reads.
+
 #include "common/VynTechnologyPackets.h"
 
 #include <cstdint>

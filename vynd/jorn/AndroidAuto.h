@@ -1,5 +1,7 @@
 #pragma once
 
+// The bridge to the Android Auto process.
+
 #include "vynd/jorn/TechnologyBridge.h"
 
 namespace vyn {

@@ -1,5 +1,7 @@
 #pragma once
 
+// The bridge to the CarLife process.
+
 #include "vynd/jorn/TechnologyBridge.h"
 
 namespace vyn {

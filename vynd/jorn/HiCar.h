@@ -1,5 +1,7 @@
 #pragma once
 
+// The bridge to the HiCar process.
+
 #include "vynd/jorn/PhoneBridge.h"
 
 namespace vyn {

@@ -1,3 +1,5 @@
+// The projection service's IPC endpoint: made once, it hands each packet to its sender's bridge.
+
 #include "vynd/jorn/IpcFrame.h"
 
 #include "vynd/common/VynLog.h"

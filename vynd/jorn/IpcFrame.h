@@ -1,5 +1,7 @@
 #pragma once
 
+// The projection service's IPC endpoint and its bridges.
+
 #include "common/VynTechnologyPackets.h"
 #include "platform/jorn/Frame.h"
 

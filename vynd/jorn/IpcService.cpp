@@ -1,3 +1,5 @@
+// The sends that every bridge offers: keys, speech, screen and the other records.
+
 #include "vynd/jorn/IpcService.h"
 
 #include "vynd/common/VynLog.h"

@@ -1,5 +1,7 @@
 #pragma once
 
+// The base of the bridges: a received packet and the sends to one peer.
+
 #include "common/VynPackets.h"
 
 #include <atomic>

@@ -1,5 +1,7 @@
 #pragma once
 
+// The bridge to the MirrorLink process.
+
 #include "vynd/jorn/TechnologyBridge.h"
 
 namespace vyn {

@@ -1,3 +1,5 @@
+// The phone bridges' sends: call commands, DTMF tones, the microphone mute and the maker's icon.
+
 #include "vynd/jorn/PhoneBridge.h"
 
 #include "vynd/common/VynLog.h"

@@ -1,5 +1,7 @@
 #pragma once
 
+// The base of the bridges to the technologies that carry the phone's calls.
+
 #include "vynd/jorn/TechnologyBridge.h"
 
 namespace vyn {

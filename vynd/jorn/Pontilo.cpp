@@ -1,3 +1,5 @@
+// The bridge to the daemon and the Bluetooth application: their packets to the queue, and sends.
+
 #include "vynd/jorn/Pontilo.h"
 
 #include "vynd/common/DiagnosisStatus.h"

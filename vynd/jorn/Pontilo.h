@@ -1,5 +1,7 @@
 #pragma once
 
+// The bridge to the connection-manager daemon and the Bluetooth application.
+
 #include "vynd/jorn/IpcService.h"
 
 namespace vyn {

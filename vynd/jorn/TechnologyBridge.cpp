@@ -1,3 +1,5 @@
+// A technology bridge's receive: each message id by its route to the queue or a handler.
+
 #include "vynd/jorn/TechnologyBridge.h"
 
 #include "vynd/common/Queue.h"

@@ -1,5 +1,7 @@
 #pragma once
 
+// The base of the bridges to the technology processes and their receive routes.
+
 #include "vynd/jorn/IpcService.h"
 
 #include <cstdint>

@@ -1,3 +1,5 @@
+// The technology bridges' single instances, with their IPC ids and routes, and their own sends.
+
 #include "vynd/common/VynLog.h"
 #include "vynd/jorn/AndroidAuto.h"
 #include "vynd/jorn/CarLife.h"

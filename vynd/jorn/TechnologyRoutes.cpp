@@ -1,3 +1,5 @@
+// The receive routes of each technology process's message ids.
+
 #include "vynd/jorn/TechnologyRoutes.h"
 
 #include "common/VynPackets.h"

@@ -1,5 +1,7 @@
 #pragma once
 
+// The receive tables of the technology bridges.
+
 #include "vynd/jorn/TechnologyBridge.h"
 
 #include <vector>

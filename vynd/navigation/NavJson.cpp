@@ -1,3 +1,5 @@
+// Writes the referenced elements that still exist into a navigation element's JSON.
+
 #include "vynd/navigation/NavJson.h"
 
 #include "platform/brax/core/BraxQueryOption.h"

@@ -1,5 +1,7 @@
 #pragma once
 
+// Writing the navigation elements' references into their JSON.
+
 #include "platform/brax/core/BraxElementRef.h"
 
 #include <Poco/JSON/Object.h>

@@ -1,3 +1,5 @@
+// Takes the navigation resources' locks in one order and never twice on one thread.
+
 #include "vynd/navigation/NavLocking.h"
 
 #include <algorithm>

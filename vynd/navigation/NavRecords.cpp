@@ -1,3 +1,5 @@
+// Reads the phones' untrusted turn-by-turn records: texts, counts, distances and stages.
+
 #include "vynd/navigation/NavRecords.h"
 
 #include <cfloat>

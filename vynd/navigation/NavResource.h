@@ -209,6 +209,8 @@ protected:
         mListChanged = true;
     }
 
+    // Guards mElements and the list state, through the navigation guards: written by the manager
+    // thread's navigation updates, read by the brax request threads and the publisher thread.
     mutable kelp::Util::TimedReadWriteLock mLock;
     ElementMap<E> mElements;
 

@@ -1,3 +1,5 @@
+// The navigation server: the phones' turn-by-turn records into the navigation resources.
+
 #include "vynd/navigation/SimpleNavServer.h"
 
 #include "vynd/common/QueueMsg.h"

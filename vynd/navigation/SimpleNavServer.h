@@ -1,5 +1,7 @@
 #pragma once
 
+// The navigation server that handles the navigation records of the queue.
+
 #include "common/VynNavigationPackets.h"
 #include "common/VynTechnologyPackets.h"
 

@@ -1,3 +1,5 @@
+// The destination element: its JSON and its values from the phone's records.
+
 #include "vynd/navigation/VynNavElementDestination.h"
 
 #include "platform/brax/core/BraxQueryOption.h"

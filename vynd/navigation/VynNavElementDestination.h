@@ -1,5 +1,7 @@
 #pragma once
 
+// The element of the destination of the route the phone guides to.
+
 #include "common/VynNavigationPackets.h"
 #include "platform/brax/core/BraxElement.h"
 #include "platform/brax/core/BraxElementRef.h"

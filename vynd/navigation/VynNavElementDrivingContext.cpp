@@ -1,3 +1,5 @@
+// The driving-context element: its JSON and its values from the phone's records.
+
 #include "vynd/navigation/VynNavElementDrivingContext.h"
 
 #include "platform/brax/core/BraxQueryOption.h"

@@ -1,5 +1,7 @@
 #pragma once
 
+// The element of what the phone's route guidance does now.
+
 #include "common/VynNavigationPackets.h"
 #include "common/VynTechnologyPackets.h"
 #include "platform/brax/core/BraxElement.h"

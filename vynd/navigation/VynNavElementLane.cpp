@@ -1,3 +1,5 @@
+// A lane element: its JSON with its neighbours and its direction references.
+
 #include "vynd/navigation/VynNavElementLane.h"
 
 #include "platform/brax/core/BraxQueryOption.h"

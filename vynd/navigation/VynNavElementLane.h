@@ -1,5 +1,7 @@
 #pragma once
 
+// The element of one lane of a maneuver's lane guidance.
+
 #include "platform/brax/core/BraxElement.h"
 #include "platform/brax/core/BraxElementRef.h"
 

@@ -1,3 +1,5 @@
+// A lane-direction element: its JSON with the direction and the recommendation.
+
 #include "vynd/navigation/VynNavElementLaneDirection.h"
 
 #include "platform/brax/core/BraxQueryOption.h"

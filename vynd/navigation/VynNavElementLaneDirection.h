@@ -1,5 +1,7 @@
 #pragma once
 
+// The element of one direction that a lane allows.
+
 #include "platform/brax/core/BraxElement.h"
 
 #include <string>

@@ -1,3 +1,5 @@
+// A maneuver element: its JSON, its values from the phone's records and its follow-up.
+
 #include "vynd/navigation/VynNavElementManeuver.h"
 
 #include "platform/brax/core/BraxQueryOption.h"

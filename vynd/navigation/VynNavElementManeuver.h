@@ -1,5 +1,7 @@
 #pragma once
 
+// The element of one maneuver of the phone's turn-by-turn guidance.
+
 #include "common/VynNavigationPackets.h"
 #include "platform/brax/core/BraxElement.h"
 #include "platform/brax/core/BraxElementRef.h"
@@ -60,6 +62,7 @@ private:
     std::vector<std::pair<const std::string*, std::string>> scalarTexts() const;
 
     kelp::BraxElementRef m_followUp;
+    // Guards m_followUp: set by the navigation updates, copied by followUpUri for the JSON.
     mutable kelp::Util::TimedReadWriteLock m_lock;
 };
 

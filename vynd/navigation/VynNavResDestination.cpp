@@ -1,3 +1,5 @@
+// The destinations resource: the route's destination from the phones' records.
+
 #include "vynd/navigation/VynNavResDestination.h"
 
 #include "vynd/common/VynLog.h"

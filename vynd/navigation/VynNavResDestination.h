@@ -1,5 +1,7 @@
 #pragma once
 
+// The navigation resource "destinations".
+
 #include "vynd/navigation/NavResource.h"
 #include "vynd/navigation/VynNavElementDestination.h"
 

@@ -1,3 +1,5 @@
+// The driving-context resource: the guidance's state and references from the phones' records.
+
 #include "vynd/navigation/VynNavResDrivingContext.h"
 
 #include "vynd/common/VynLog.h"

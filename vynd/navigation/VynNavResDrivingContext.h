@@ -1,5 +1,7 @@
 #pragma once
 
+// The navigation resource "drivingContexts".
+
 #include "vynd/navigation/NavResource.h"
 #include "vynd/navigation/VynNavElementDrivingContext.h"
 

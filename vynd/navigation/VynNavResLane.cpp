@@ -1,3 +1,5 @@
+// The lanes resource: makes the lanes of a maneuver and clears them with it.
+
 #include "vynd/navigation/VynNavResLane.h"
 
 #include "vynd/common/VynLog.h"

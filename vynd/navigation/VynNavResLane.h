@@ -1,5 +1,7 @@
 #pragma once
 
+// The navigation resource "lanes".
+
 #include "vynd/navigation/NavResource.h"
 #include "vynd/navigation/VynNavElementLane.h"
 

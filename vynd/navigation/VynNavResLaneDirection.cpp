@@ -1,3 +1,5 @@
+// The lane-directions resource: makes the directions of a lane and clears them with it.
+
 #include "vynd/navigation/VynNavResLaneDirection.h"
 
 #include "vynd/common/VynLog.h"

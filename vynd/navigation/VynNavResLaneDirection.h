@@ -1,5 +1,7 @@
 #pragma once
 
+// The navigation resource "laneDirections".
+
 #include "vynd/navigation/NavResource.h"
 #include "vynd/navigation/VynNavElementLaneDirection.h"
 

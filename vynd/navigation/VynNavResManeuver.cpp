@@ -1,3 +1,5 @@
+// The maneuvers resource: the phones' maneuver records with their lanes and follow-ups.
+
 #include "vynd/navigation/VynNavResManeuver.h"
 
 #include "vynd/common/VynLog.h"

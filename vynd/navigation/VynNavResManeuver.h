@@ -1,5 +1,7 @@
 #pragma once
 
+// The navigation resource "maneuvers" and the phones' lane codes.
+
 #include "vynd/navigation/NavResource.h"
 #include "vynd/navigation/VynNavElementManeuver.h"
 #include "vynd/phone/WordTable.h"

@@ -1,3 +1,5 @@
+// The service "simplenavigation" with its five resources.
+
 #include "vynd/navigation/VynNavService.h"
 
 #include "vynd/navigation/VynNavResDestination.h"

@@ -1,5 +1,7 @@
 #pragma once
 
+// The navigation service and its resources.
+
 #include "platform/brax/server/WsService.h"
 
 #include <string>

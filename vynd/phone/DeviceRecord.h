@@ -1,5 +1,7 @@
 #pragma once
 
+// Reading the connection manager's device records.
+
 #include "common/VynPackets.h"
 #include "common/WireRecord.h"
 

@@ -1,3 +1,5 @@
+// The phone-connection server: its queued records into the phone-connection resources.
+
 #include "vynd/phone/PcmServer.h"
 
 #include "platform/brax/brax.h"

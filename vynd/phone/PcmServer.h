@@ -1,5 +1,7 @@
 #pragma once
 
+// The phone-connection server and the subtypes of its queued records.
+
 #include "common/VynPackets.h"
 #include "platform/brax/server/BraxServer.h"
 #include "vynd/phone/VynPhoneElementDevList.h"

@@ -1,3 +1,5 @@
+// The service "phoneconnectionmanager" with its resources.
+
 #include "vynd/phone/VynBraxPhoneService.h"
 
 #include "vynd/phone/VynPhoneResBtAuthen.h"

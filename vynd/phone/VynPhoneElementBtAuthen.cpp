@@ -1,3 +1,5 @@
+// A pairing element: its JSON and the user's answer to the Bluetooth application.
+
 #include "vynd/phone/VynPhoneElementBtAuthen.h"
 
 #include "platform/brax/core/BraxException.h"

@@ -1,5 +1,7 @@
 #pragma once
 
+// The element of a Bluetooth pairing that needs the user.
+
 #include "common/VynBtAppPackets.h"
 #include "platform/brax/core/BraxElement.h"
 #include "platform/brax/core/BraxElementRef.h"

@@ -1,3 +1,5 @@
+// A connection-notification element: its JSON with its device and service.
+
 #include "vynd/phone/VynPhoneElementConnNoti.h"
 
 #include "platform/brax/core/BraxQueryOption.h"

@@ -1,5 +1,7 @@
 #pragma once
 
+// The element of a connection event the user interface did not ask for.
+
 #include "platform/brax/core/BraxElement.h"
 #include "platform/brax/core/BraxElementRef.h"
 #include "vynd/phone/WordTable.h"

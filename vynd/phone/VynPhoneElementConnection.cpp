@@ -1,3 +1,5 @@
+// A connection element: the request's body, its record and the answer.
+
 #include "vynd/phone/VynPhoneElementConnection.h"
 
 #include "platform/brax/core/BraxException.h"

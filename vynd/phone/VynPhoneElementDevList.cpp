@@ -1,3 +1,5 @@
+// A device-list element: its JSON of device references in the connection manager's order.
+
 #include "vynd/phone/VynPhoneElementDevList.h"
 
 #include "platform/brax/core/BraxException.h"

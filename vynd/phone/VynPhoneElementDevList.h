@@ -1,5 +1,7 @@
 #pragma once
 
+// The element of one of the two device lists, "known" and "discovered".
+
 #include "platform/brax/core/BraxElement.h"
 #include "platform/brax/core/BraxElementRef.h"
 #include "vynd/phone/WordTable.h"

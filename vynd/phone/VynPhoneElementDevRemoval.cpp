@@ -1,3 +1,5 @@
+// A removal element: the request's body, its record and the answer.
+
 #include "vynd/phone/VynPhoneElementDevRemoval.h"
 
 #include "platform/brax/core/BraxException.h"

@@ -1,5 +1,7 @@
 #pragma once
 
+// The element of one request to remove a known phone.
+
 #include "common/VynPackets.h"
 #include "platform/brax/core/BraxElement.h"
 #include "platform/brax/core/BraxElementRef.h"

@@ -1,3 +1,5 @@
+// A device element: its JSON, its values from the device records and its service references.
+
 #include "vynd/phone/VynPhoneElementDevice.h"
 
 #include "platform/brax/core/BraxException.h"

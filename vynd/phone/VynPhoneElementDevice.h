@@ -1,5 +1,7 @@
 #pragma once
 
+// The element of one phone of the connection manager's lists.
+
 #include "common/VynPackets.h"
 #include "platform/brax/core/BraxElement.h"
 #include "platform/brax/core/BraxElementRef.h"

@@ -1,3 +1,5 @@
+// The discovery element: the search's writes, checked whole, and the manager's reports.
+
 #include "vynd/phone/VynPhoneElementDiscovery.h"
 
 #include "platform/brax/core/BraxException.h"

@@ -1,5 +1,7 @@
 #pragma once
 
+// The element of the connection manager's phone search.
+
 #include "common/VynPackets.h"
 #include "platform/brax/core/BraxElement.h"
 #include "vynd/phone/WordTable.h"

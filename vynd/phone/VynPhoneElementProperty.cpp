@@ -1,3 +1,5 @@
+// The property element: the head unit's Bluetooth properties, their writes and their answers.
+
 #include "vynd/phone/VynPhoneElementProperty.h"
 
 #include "platform/brax/core/BraxException.h"

@@ -1,5 +1,7 @@
 #pragma once
 
+// The element of the head unit's own Bluetooth properties.
+
 #include "common/VynPackets.h"
 #include "platform/brax/core/BraxElement.h"
 

@@ -1,3 +1,5 @@
+// A service element: its JSON, its connection state and its device reference.
+
 #include "vynd/phone/VynPhoneElementService.h"
 
 #include "platform/brax/core/BraxException.h"

@@ -1,5 +1,7 @@
 #pragma once
 
+// The element of one service of one phone.
+
 #include "common/VynPackets.h"
 #include "common/VynTechnologyPackets.h"
 #include "platform/brax/core/BraxElement.h"

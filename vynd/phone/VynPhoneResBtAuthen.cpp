@@ -1,3 +1,5 @@
+// The pairing collection: the Bluetooth application's steps and the user's answers.
+
 #include "vynd/phone/VynPhoneResBtAuthen.h"
 
 #include "vynd/common/VynLog.h"

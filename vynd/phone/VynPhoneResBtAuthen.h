@@ -1,5 +1,7 @@
 #pragma once
 
+// The phone-connection collection "bluetoothAuthentications".
+
 #include "common/VynBtAppPackets.h"
 #include "vynd/phone/VynPhoneElementBtAuthen.h"
 #include "vynd/resources/ElementCollection.h"

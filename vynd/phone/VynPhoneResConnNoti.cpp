@@ -1,3 +1,5 @@
+// The connection-notification collection: each event published, then the empty list.
+
 #include "vynd/phone/VynPhoneResConnNoti.h"
 
 #include "vynd/common/VynLog.h"

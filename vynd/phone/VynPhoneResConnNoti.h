@@ -1,5 +1,7 @@
 #pragma once
 
+// The phone-connection collection "connectionNotifications".
+
 #include "common/VynPackets.h"
 #include "platform/brax/util/ReadWriteLock.h"
 #include "vynd/phone/VynPhoneElementConnNoti.h"
@@ -62,6 +64,8 @@ private:
     void publishState_l();
     void forgetDeliveredStates_l();
 
+    // Guards mElements: written by the manager thread's connection events, read by the brax request
+    // threads and the publisher thread.
     mutable kelp::Util::TimedReadWriteLock mLock;
     std::map<std::string, std::shared_ptr<Element>> mElements;
     std::deque<Shown> mStates;

@@ -1,3 +1,5 @@
+// The connections collection: the user interface's requests and the manager's answers.
+
 #include "vynd/phone/VynPhoneResConnection.h"
 
 #include "vynd/common/VynLog.h"

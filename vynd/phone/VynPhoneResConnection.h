@@ -1,5 +1,7 @@
 #pragma once
 
+// The phone-connection collection "connections".
+
 #include "vynd/phone/VynPhoneElementConnection.h"
 #include "vynd/resources/ElementCollection.h"
 

@@ -1,3 +1,5 @@
+// The device-list collection: the two lists, rewritten after each list of the manager.
+
 #include "vynd/phone/VynPhoneResDevList.h"
 
 #include "vynd/common/VynLog.h"

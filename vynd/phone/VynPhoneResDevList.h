@@ -1,5 +1,7 @@
 #pragma once
 
+// The phone-connection collection "deviceLists".
+
 #include "vynd/phone/VynPhoneElementDevList.h"
 #include "vynd/resources/ElementCollection.h"
 

@@ -1,3 +1,5 @@
+// The removals collection: the user interface's requests and the manager's answers.
+
 #include "vynd/phone/VynPhoneResDevRemoval.h"
 
 #include "vynd/common/VynLog.h"

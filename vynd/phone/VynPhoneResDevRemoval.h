@@ -1,5 +1,7 @@
 #pragma once
 
+// The phone-connection collection "deviceRemovals".
+
 #include "vynd/phone/VynPhoneElementDevRemoval.h"
 #include "vynd/resources/ElementCollection.h"
 

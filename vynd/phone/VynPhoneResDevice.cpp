@@ -1,3 +1,5 @@
+// The devices collection: the phones of the manager's lists, made, changed and removed.
+
 #include "vynd/phone/VynPhoneResDevice.h"
 
 #include "vynd/common/ServerFailure.h"

@@ -1,5 +1,7 @@
 #pragma once
 
+// The phone-connection collection "devices".
+
 #include "common/VynPackets.h"
 #include "platform/brax/util/ReadWriteLock.h"
 #include "vynd/resources/ServerOwnedResource.h"
@@ -66,6 +68,8 @@ private:
     VynPhoneElementDevice* findByUniqueDeviceId_l(const std::string& uniqueDeviceId) const;
     std::vector<VynPhoneElementDevice*> select_l(const kelp::BraxQueryOption& option) const;
 
+    // Guards mDevices: written by the manager thread's phone records, read by the brax request
+    // threads and the publisher thread.
     mutable kelp::Util::TimedReadWriteLock mLock;
     std::vector<VynPhoneElementDevice*> mDevices;
 };

@@ -1,3 +1,5 @@
+// The discovery collection: the search's writes to the manager and its reports.
+
 #include "vynd/phone/VynPhoneResDiscovery.h"
 
 #include "vynd/common/VynLog.h"

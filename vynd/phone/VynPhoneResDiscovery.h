@@ -1,5 +1,7 @@
 #pragma once
 
+// The phone-connection collection "discoveries".
+
 #include "vynd/phone/VynPhoneElementDiscovery.h"
 #include "vynd/resources/ElementCollection.h"
 

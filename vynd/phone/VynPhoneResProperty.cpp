@@ -1,3 +1,5 @@
+// The property collection: the Bluetooth notices and the user interface's writes.
+
 #include "vynd/phone/VynPhoneResProperty.h"
 
 #include "vynd/common/VynLog.h"

@@ -1,5 +1,7 @@
 #pragma once
 
+// The phone-connection collection "properties".
+
 #include "common/VynPackets.h"
 #include "vynd/phone/VynPhoneElementProperty.h"
 #include "vynd/resources/ElementCollection.h"

@@ -1,3 +1,5 @@
+// The services collection: the phones' services from the device records and their batches.
+
 #include "vynd/phone/VynPhoneResService.h"
 
 #include "common/Settings.h"

@@ -1,5 +1,7 @@
 #pragma once
 
+// The phone-connection collection "services".
+
 #include "common/VynPackets.h"
 #include "vynd/common/BraxPublishTracker.h"
 #include "vynd/phone/VynPhoneElementService.h"
@@ -75,11 +77,15 @@ private:
     // What the publishing thread marks when the publications queued before a wait are done;
     // shared with the task it runs, which may outlive a wait that ended at its bound.
     struct PublicationMarks {
+        // Guards delivered, with done: the task on the publishing thread marks and wakes, the thread
+        // that waits for its publications waits.
         std::mutex mutex;
         std::condition_variable done;
         unsigned long delivered = 0;
     };
 
+    // Guards the batch depth, its deadline and the wait count: taken by the threads that open or
+    // close a publication batch or wait for one.
     std::mutex mWaitMutex;
     std::shared_ptr<PublicationMarks> mMarks = std::make_shared<PublicationMarks>();
     unsigned long mWaitsAsked = 0;

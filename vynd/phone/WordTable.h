@@ -1,5 +1,7 @@
 #pragma once
 
+// The JSON words of an enumeration's values.
+
 #include <string>
 #include <utility>
 #include <vector>

@@ -1,3 +1,5 @@
+// Reads the capacity of the collections that grow with the user interface's posts.
+
 #include "vynd/resources/CollectionCapacity.h"
 
 #include "common/Settings.h"

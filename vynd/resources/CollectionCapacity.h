@@ -1,5 +1,7 @@
 #pragma once
 
+// The capacity of the collections that grow with the user interface's posts.
+
 #include <cstddef>
 
 namespace vyn {

@@ -1,5 +1,7 @@
 #pragma once
 
+// The resource that owns the elements of one class in its map under its lock.
+
 #include "vynd/common/VynLog.h"
 #include "vynd/resources/ResourceCommon.h"
 #include "vynd/resources/ServerOwnedResource.h"
@@ -132,6 +134,8 @@ protected:
         }
     }
 
+    // Guards mElements: written by the manager thread's handlers and by the user interface's writes
+    // on the brax request threads, read by those threads and the publisher thread.
     mutable kelp::Util::TimedReadWriteLock mLock;
     ElementMap<E> mElements;
 

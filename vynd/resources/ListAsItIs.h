@@ -1,5 +1,7 @@
 #pragma once
 
+// Publishes a resource's list as it is now, for a change whose elements go right after.
+
 #include "vynd/resources/ResourceCommon.h"
 
 #include "platform/brax/server/WsResource.h"

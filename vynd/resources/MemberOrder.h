@@ -1,5 +1,7 @@
 #pragma once
 
+// The ascending order of elements by one attribute, for a resource's sort keys.
+
 #include "vynd/resources/ResourceCommon.h"
 
 namespace vyn {

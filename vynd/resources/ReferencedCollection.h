@@ -1,5 +1,7 @@
 #pragma once
 
+// A collection whose elements the elements of other collections refer to.
+
 #include "vynd/resources/ElementCollection.h"
 
 #include <algorithm>
@@ -94,6 +96,8 @@ protected:
     }
 
 private:
+    // Guards mNames, from which a shallow reference is written without the element lock: filled and
+    // emptied under the write lock by the updates, read by whatever thread writes the reference.
     std::mutex mNamesMutex;
     std::map<std::string, std::string> mNames;
 };

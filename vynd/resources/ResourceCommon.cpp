@@ -1,3 +1,5 @@
+// The resources' shared parts: the refusal of a verb and the sorting of elements by their keys.
+
 #include "vynd/resources/ResourceCommon.h"
 
 #include "vynd/common/VynLog.h"

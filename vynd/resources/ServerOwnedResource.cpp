@@ -1,3 +1,5 @@
+// Refuses the user interface's writes to a resource that the service alone changes.
+
 #include "vynd/resources/ServerOwnedResource.h"
 
 #include "vynd/resources/ResourceCommon.h"

@@ -1,5 +1,7 @@
 #pragma once
 
+// A resource whose elements the projection service alone makes and removes.
+
 #include "platform/brax/server/WsResource.h"
 
 #include <string>

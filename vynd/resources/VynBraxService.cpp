@@ -1,3 +1,5 @@
+// The service "smartphoneintegration" with its resources.
+
 #include "vynd/resources/VynBraxService.h"
 
 #include "vynd/resources/VynResApp.h"

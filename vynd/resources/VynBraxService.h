@@ -1,5 +1,7 @@
 #pragma once
 
+// The smartphone-integration service and its resources.
+
 #include "platform/brax/server/WsService.h"
 
 namespace vyn {

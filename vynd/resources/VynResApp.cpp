@@ -1,3 +1,5 @@
+// The apps collection: the phone's application lists in parts and the run requests.
+
 #include "vynd/resources/VynResApp.h"
 
 #include "platform/brax/core/BraxException.h"

@@ -1,5 +1,7 @@
 #pragma once
 
+// The smartphone-integration collection "apps".
+
 #include "common/VynTechnologyPackets.h"
 #include "platform/brax/util/ReadWriteLock.h"
 #include "vynd/elements/VynElementApp.h"
@@ -50,6 +52,8 @@ private:
     void addNewApps();
     void updateAppInfo();
 
+    // Guards mApps: written by the manager thread's application records and by the brax request
+    // threads' run requests, read by the brax request threads and the publisher thread.
     mutable kelp::Util::TimedReadWriteLock mLock;
     std::vector<std::pair<std::string, VynElementApp*>> mApps;
     std::vector<stApp> mGathered;

@@ -1,3 +1,5 @@
+// The calls collection: the session phone's call reports, kept in step with its instance.
+
 #include "vynd/resources/VynResCall.h"
 
 #include "vynd/common/VynLog.h"

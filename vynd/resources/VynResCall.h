@@ -1,5 +1,7 @@
 #pragma once
 
+// The smartphone-integration collection "calls".
+
 #include "vynd/elements/VynElementCall.h"
 #include "vynd/resources/ReferencedCollection.h"
 

@@ -1,3 +1,5 @@
+// The call-command collection: each command answered, sent to the phone and removed.
+
 #include "vynd/resources/VynResCallStateTrans.h"
 
 #include "platform/brax/server/BraxRequest.h"

@@ -1,5 +1,7 @@
 #pragma once
 
+// The smartphone-integration collection "callStateTransitions".
+
 #include "vynd/elements/VynElementCallStateTrans.h"
 #include "vynd/resources/ElementCollection.h"
 

@@ -1,3 +1,5 @@
+// The conference collection: follows the conference flag of the call reports.
+
 #include "vynd/resources/VynResConferCall.h"
 
 #include "vynd/common/VynLog.h"

@@ -1,5 +1,7 @@
 #pragma once
 
+// The smartphone-integration collection "conferences".
+
 #include "vynd/elements/VynElementConferCall.h"
 #include "vynd/resources/ReferencedCollection.h"
 

@@ -1,3 +1,5 @@
+// The DTMF collection: the tones asked for, capped, until answered or the session ends.
+
 #include "vynd/resources/VynResDtmfTones.h"
 
 #include "platform/brax/core/BraxException.h"

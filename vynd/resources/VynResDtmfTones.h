@@ -1,5 +1,7 @@
 #pragma once
 
+// The smartphone-integration collection "dtmfTones".
+
 #include "vynd/elements/VynElementDtmfTones.h"
 #include "vynd/resources/ReferencedCollection.h"
 

@@ -1,3 +1,5 @@
+// The key-event collection: each created or updated key sent to the session's technology.
+
 #include "vynd/resources/VynResKeyEvent.h"
 
 #include "platform/brax/core/BraxException.h"

@@ -1,5 +1,7 @@
 #pragma once
 
+// The smartphone-integration collection "keyEvents".
+
 #include "vynd/elements/VynElementKeyEvent.h"
 #include "vynd/resources/ElementCollection.h"
 

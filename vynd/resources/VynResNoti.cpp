@@ -1,3 +1,5 @@
+// The notifications collection: the phone's notifications and the user's answers to them.
+
 #include "vynd/resources/VynResNoti.h"
 
 #include "platform/brax/core/BraxException.h"

@@ -1,5 +1,7 @@
 #pragma once
 
+// The smartphone-integration collection "notifications".
+
 #include "common/VynTechnologyPackets.h"
 #include "vynd/elements/VynElementNoti.h"
 #include "vynd/resources/ElementCollection.h"

@@ -1,3 +1,5 @@
+// The notification-action collection: the notifications' actions and the shared "Close".
+
 #include "vynd/resources/VynResNotiAct.h"
 
 #include "platform/brax/core/BraxException.h"

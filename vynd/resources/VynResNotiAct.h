@@ -1,5 +1,7 @@
 #pragma once
 
+// The smartphone-integration collection "notificationActions".
+
 #include "common/VynTechnologyPackets.h"
 #include "vynd/elements/VynElementNotiAct.h"
 #include "vynd/resources/ReferencedCollection.h"

@@ -1,3 +1,5 @@
+// The phone-instance collection: the session phone's telephony state and its references.
+
 #include "vynd/resources/VynResPhoneInstance.h"
 
 #include "platform/brax/server/BraxRequest.h"

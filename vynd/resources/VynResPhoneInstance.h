@@ -1,5 +1,7 @@
 #pragma once
 
+// The smartphone-integration collection "phoneInstances".
+
 #include "vynd/elements/VynElementPhoneInstance.h"
 #include "vynd/resources/ReferencedCollection.h"
 

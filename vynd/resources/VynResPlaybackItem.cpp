@@ -1,3 +1,5 @@
+// The playback-item collection: one item per session from the playback reports.
+
 #include "vynd/resources/VynResPlaybackItem.h"
 
 #include "vynd/common/VynLog.h"

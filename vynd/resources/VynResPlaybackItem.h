@@ -1,5 +1,7 @@
 #pragma once
 
+// The smartphone-integration collection "playbackItems".
+
 #include "vynd/elements/VynElementPlaybackItem.h"
 #include "vynd/resources/ElementCollection.h"
 

@@ -1,3 +1,5 @@
+// The resolutions collection: the reported and the posted geometries, posts capped.
+
 #include "vynd/resources/VynResResolution.h"
 
 #include "platform/brax/core/BraxException.h"

@@ -1,5 +1,7 @@
 #pragma once
 
+// The smartphone-integration collection "resolutions".
+
 #include "vynd/elements/VynElementResolution.h"
 #include "vynd/resources/ElementCollection.h"
 

@@ -1,3 +1,5 @@
+// The sessions collection: sessions started, moved and ended, and the user interface's writes.
+
 #include "vynd/resources/VynResSession.h"
 
 #include "platform/brax/client/BraxClientConnectOption.h"

@@ -1,5 +1,7 @@
 #pragma once
 
+// The smartphone-integration collection "smartphoneIntegrationSessions".
+
 #include "vynd/elements/VynElementSession.h"
 #include "vynd/resources/ElementCollection.h"
 

@@ -1,3 +1,5 @@
+// The technology-parameters collection: the coding's technologies and their transports.
+
 #include "vynd/resources/VynResTechParams.h"
 
 #include "platform/brax/core/BraxException.h"

@@ -1,5 +1,7 @@
 #pragma once
 
+// The smartphone-integration collection "staticTechnologyParameters".
+
 #include "common/VynPackets.h"
 #include "vynd/common/DiagnosisStatus.h"
 #include "vynd/elements/VynElementTechParams.h"

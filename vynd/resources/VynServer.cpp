@@ -1,3 +1,5 @@
+// The smartphone-integration server: sessions, telephony and the technologies' queued records.
+
 #include "vynd/resources/VynServer.h"
 
 #include "platform/brax/brax.h"

@@ -1,5 +1,7 @@
 #pragma once
 
+// The smartphone-integration server and the subtypes of its queued records.
+
 #include "common/VynTechnologyPackets.h"
 #include "platform/brax/server/BraxServer.h"
 #include "platform/brax/util/ReadWriteLock.h"
@@ -126,6 +128,8 @@ private:
     void endTelephony();
     static void installNotificationHooks();
 
+    // Orders the session starts and the rendering-surface changes: taken (write) by the manager
+    // thread's connection handlers and by the display client's thread that reports a new surface.
     mutable kelp::Util::TimedReadWriteLock m_lock;
     std::unique_ptr<kelp::BraxServer> m_server;
     Handler m_callbacks[eVynMsgTypeCount] = {};

@@ -1,3 +1,5 @@
+// The simulated head-unit services on loopback, with their registry.
+
 #include "vynd/testing/HeadUnitSim.h"
 
 #include "platform/brax/core/BraxException.h"

@@ -1,3 +1,5 @@
+// The simulated services' request log and the wait for a line in it.
+
 #include "vynd/testing/RequestLog.h"
 
 #include "testsupport/WaitFor.h"

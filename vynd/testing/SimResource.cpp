@@ -1,3 +1,5 @@
+// A simulated service's resource: free JSON elements, created, read, changed and published.
+
 #include "vynd/testing/SimResource.h"
 
 #include "platform/brax/core/BraxException.h"

@@ -1,3 +1,5 @@
+// Process tests of vynd: readiness, markers, thread names, packet routing and start-up failures.
+
 #include "platform/jorn/testing/JornPeer.h"
 #include "tarq/runtime/monitor/tests/ProcessThreads.h"
 #include "testsupport/ChildProcess.h"

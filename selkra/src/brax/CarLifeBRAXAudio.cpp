@@ -1,3 +1,5 @@
+// The audio-management client: its connection and source subscriptions, fades and stream control.
+
 #include "selkra/src/brax/CarLifeBRAXAudio.h"
 
 #include "common/Settings.h"

@@ -140,6 +140,8 @@ private:
     };
 
     pthread_t mAudioThread{};
+    // Guards mThreadStarted, with mThreadDone: set by the thread that creates "braxAudioThread",
+    // which signals once its subscriptions are placed; the destructor waits for that.
     std::mutex mThreadMutex;
     std::condition_variable mThreadDone;
     bool mThreadStarted = false;  // under mThreadMutex

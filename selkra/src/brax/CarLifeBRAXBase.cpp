@@ -1,3 +1,5 @@
+// The REST and WebSocket clients shared by the CarLife service's clients of head-unit services.
+
 #include "selkra/src/brax/CarLifeBRAXBase.h"
 
 #include "selkra/src/utils/Log.h"

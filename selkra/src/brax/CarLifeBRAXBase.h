@@ -72,6 +72,8 @@ private:
     // mWsClientMutex. The client is never let go under the lock: its release joins its reader.
     Poco::SharedPtr<kelp::WsSubscribeClient> webSocketClient();
     Poco::SharedPtr<kelp::BraxClient> mBraxClient;
+    // Guards the pointer mWsClient only: replaced by the connecting thread, copied by the threads
+    // that subscribe; subscriptions run on the copy, outside the lock.
     std::mutex mWsClientMutex;
     Poco::SharedPtr<kelp::WsSubscribeClient> mWsClient;
 };

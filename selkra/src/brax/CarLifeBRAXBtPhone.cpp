@@ -1,3 +1,5 @@
+// The phone-service client: reads the call list and tells whether a call of the phone is active.
+
 #include "selkra/src/brax/CarLifeBRAXBtPhone.h"
 
 #include "selkra/src/utils/Log.h"

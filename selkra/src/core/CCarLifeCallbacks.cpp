@@ -1,3 +1,5 @@
+// The engine's callbacks, each traced and passed on to the session core's handlers.
+
 #include "selkra/src/core/CCarLifeCallbacks.h"
 
 #include "selkra/src/core/CCarLifeSession.h"

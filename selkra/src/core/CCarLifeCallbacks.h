@@ -1,5 +1,7 @@
 #pragma once
 
+// The table of callbacks through which the engine reports the phone to the session core.
+
 #include "platform/mediasdk/carlife/CinemoCarLife.h"
 
 // The functions through which the engine reports what the phone does, on the engine's own

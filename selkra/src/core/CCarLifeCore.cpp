@@ -1,3 +1,5 @@
+// The session core's life: its session loop, the engine's set-up and tear-down and its modules.
+
 #include "selkra/src/core/CCarLifeCore.h"
 
 #include "selkra/src/brax/CarLifeBRAXAudio.h"

@@ -1,5 +1,7 @@
 #pragma once
 
+// The CarLife session core: runs one session at a time with the engine and its modules.
+
 #include "common/VynTechnologyPackets.h"
 #include "platform/mediasdk/carlife/CinemoCarLife.h"
 #include "selkra/src/core/CCarLifeSession.h"
@@ -206,7 +208,11 @@ private:
     // audio-client threads read it: it is read and replaced whole, through currentSession().
     std::shared_ptr<CCarLifeSession> currentSession() const { return std::atomic_load(&mSession); }
     std::shared_ptr<CCarLifeSession> mSession;
+    // Guards the session against its end: held by the engine's end-of-session callback and by the
+    // IPC thread while it handles a VYN message that acts on the session.
     Lock mSessionLock;
+    // Guards mWakePending, with mConnectionSignal: a session request, a stop and the finalize set
+    // it and signal; the core's run thread waits for it with a bound.
     Lock mConnectionLock;
     ConditionalVariable mConnectionSignal;
     bool mWakePending = false;  // under mConnectionLock

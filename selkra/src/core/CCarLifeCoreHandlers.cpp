@@ -1,3 +1,5 @@
+// The session core's handlers of voice, microphone, speech output, telephone, sensors and location.
+
 #include "selkra/src/core/CCarLifeCore.h"
 
 #include "selkra/src/brax/CarLifeBRAXAudio.h"

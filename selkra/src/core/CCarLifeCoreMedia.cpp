@@ -1,3 +1,5 @@
+// The session core's handlers of the phone's media player, cover art and navigation reports.
+
 #include "selkra/src/core/CCarLifeCore.h"
 
 #include "selkra/src/brax/CarLifeBRAXAudio.h"

@@ -1,3 +1,5 @@
+// The session core's handlers of the projected picture, the video encoder, touches and hard keys.
+
 #include "selkra/src/core/CCarLifeCore.h"
 
 #include "selkra/src/brax/CarLifeBRAXAudio.h"

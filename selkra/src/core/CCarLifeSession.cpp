@@ -1,3 +1,5 @@
+// The state of one CarLife session: its request, engine address, media item and statuses.
+
 #include "selkra/src/core/CCarLifeSession.h"
 
 #include "selkra/src/utils/Log.h"

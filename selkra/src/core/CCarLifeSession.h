@@ -1,5 +1,7 @@
 #pragma once
 
+// The state of one CarLife session, shared by the session core, its callbacks and its modules.
+
 #include "selkra/src/core/SessionInfo.h"
 
 #include <atomic>

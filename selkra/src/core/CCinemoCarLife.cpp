@@ -1,3 +1,5 @@
+// The engine wrapper: sets up the CarLife engine and its player for a session's phone.
+
 #include "selkra/src/core/CCinemoCarLife.h"
 
 #include "common/Settings.h"

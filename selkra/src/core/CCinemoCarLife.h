@@ -1,5 +1,7 @@
 #pragma once
 
+// The engine wrapper: the CarLife engine and player of one session, wired or over an iPhone.
+
 #include "platform/mediasdk/carlife/CinemoCarLife.h"
 #include "platform/mediasdk/iap/CinemoIAP.h"
 #include "selkra/src/core/CarLifeEngineOwner.h"
@@ -73,5 +75,7 @@ private:
     CarLifeEngineOwner* mOwner;
     bool mApple = false;
     char mUsbOptions[128] = {};
+    // The iAP link lock shared with the Bluetooth application's iAP2 library: taken around an Apple
+    // device's set-up by the thread that connects the phone.
     IAP2::CSema_iAP mIapLock;
 };

@@ -1,3 +1,5 @@
+// CarLife on an iPhone: the iAP2 identification, the launch and the wait for the native session.
+
 #include "selkra/src/core/CCinemoCarLife.h"
 
 #include "common/Settings.h"

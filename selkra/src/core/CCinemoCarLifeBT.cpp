@@ -1,3 +1,5 @@
+// The engine's Bluetooth module: the phone's address, pairing and hands-free answers.
+
 #include "selkra/src/core/CCinemoCarLifeBT.h"
 
 #include "selkra/src/core/CCarLifeSession.h"

@@ -1,5 +1,7 @@
 #pragma once
 
+// The engine's Bluetooth module of one session: pairing information and hands-free answers.
+
 #include "platform/mediasdk/carlife/CinemoCarLife.h"
 
 #include <cstdint>

@@ -1,3 +1,5 @@
+// The input module: passes touches and CarLife keys to the phone through the engine.
+
 #include "selkra/src/core/CCinemoCarLifeInput.h"
 
 #include "selkra/src/utils/Log.h"

@@ -1,5 +1,7 @@
 #pragma once
 
+// The input module of one session: the head unit's touches and keys to the phone.
+
 #include "platform/mediasdk/carlife/CinemoCarLife.h"
 #include "selkra/src/core/SessionInfo.h"
 

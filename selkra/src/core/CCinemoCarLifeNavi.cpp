@@ -1,3 +1,5 @@
+// The navigation module: subscribes to and starts the phone's turn-by-turn data.
+
 #include "selkra/src/core/CCinemoCarLifeNavi.h"
 
 #include "selkra/src/utils/Log.h"

@@ -1,5 +1,7 @@
 #pragma once
 
+// The navigation module of one session: the phone's turn-by-turn data through the engine.
+
 #include "platform/mediasdk/carlife/CinemoCarLife.h"
 
 // Subscribes to the phone's turn-by-turn data and starts it, through the engine's navigation

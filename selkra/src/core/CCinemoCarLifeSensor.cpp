@@ -1,3 +1,5 @@
+// The sensor module and its sender thread: the vehicle speed and GPS records to the phone.
+
 #include "selkra/src/core/CCinemoCarLifeSensor.h"
 
 #include "selkra/src/utils/Clock.h"

@@ -1,5 +1,7 @@
 #pragma once
 
+// The sensor module of one session and the thread that sends the vehicle's data to the phone.
+
 #include "platform/mediasdk/carlife/CinemoCarLife.h"
 #include "selkra/src/headunit/CHeadUnit.h"
 #include "selkra/src/utils/ConditionalVariable.h"
@@ -33,6 +35,8 @@ private:
     ICinemoCarLifeSensor* mSensor;
     SENSOR_INFO_T mSensorInfo{};
     std::atomic<bool> mRunning{false};
+    // Taken only by the sender's own thread: mSignal times its sending period (nothing signals it
+    // early; the stop is seen through mRunning at the next period).
     Lock mLock;
     ConditionalVariable mSignal;
     std::atomic<bool> mGps{false};

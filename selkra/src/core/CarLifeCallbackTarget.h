@@ -1,5 +1,7 @@
 #pragma once
 
+// What the engine's callbacks and the session's modules reach of the session core.
+
 #include "platform/mediasdk/carlife/CinemoCarLife.h"
 
 #include <mutex>

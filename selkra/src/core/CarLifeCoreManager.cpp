@@ -1,3 +1,5 @@
+// The core manager: session requests, touch translation and the calls that reach the session core.
+
 #include "selkra/src/core/CarLifeCoreManager.h"
 
 #include "selkra/src/core/CCarLifeCore.h"

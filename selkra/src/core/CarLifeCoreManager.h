@@ -1,5 +1,7 @@
 #pragma once
 
+// The core manager: the one way from the IPC adapters to the session core and the discovery.
+
 #include "common/VynTechnologyPackets.h"
 #include "selkra/src/core/CarLifeSessionControl.h"
 #include "selkra/src/utils/Lock.h"

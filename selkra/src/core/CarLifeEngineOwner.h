@@ -1,5 +1,7 @@
 #pragma once
 
+// What the engine wrapper needs of the session core that owns it.
+
 #include "platform/mediasdk/carlife/CinemoCarLife.h"
 
 #include <string>

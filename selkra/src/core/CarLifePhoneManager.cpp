@@ -1,3 +1,5 @@
+// The wireless discovery's owner: starts the monitor and drops phones that stopped announcing.
+
 #include "selkra/src/core/CarLifePhoneManager.h"
 
 #include "selkra/src/utils/Clock.h"

@@ -1,5 +1,7 @@
 #pragma once
 
+// The wireless CarLife discovery: the announcement monitor and the list of phones seen.
+
 #include "selkra/src/core/CarLifeUDPMonitor.h"
 #include "selkra/src/utils/Thread.h"
 

@@ -1,5 +1,7 @@
 #pragma once
 
+// What the core manager asks of the session core, so that the manager is tested on its own.
+
 #include "selkra/src/core/SessionInfo.h"
 #include "selkra/src/utils/Lock.h"
 

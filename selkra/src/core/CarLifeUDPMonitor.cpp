@@ -1,3 +1,5 @@
+// The announcement monitor: reads the phones' UDP broadcasts off the link and names the phones.
+
 #include "selkra/src/core/CarLifeUDPMonitor.h"
 
 #include "common/Settings.h"

@@ -1,5 +1,7 @@
 #pragma once
 
+// The announcement monitor of the wireless discovery and the phones it has seen.
+
 #include "selkra/src/utils/Lock.h"
 #include "selkra/src/utils/Thread.h"
 
@@ -89,6 +91,8 @@ private:
     // One frame of the socket; `length` bytes.
     void handleFrame(const unsigned char* frame, std::size_t length);
 
+    // Guards the device table and the name-check state: taken by the monitor's receive thread, its
+    // name-check thread, the IPC threads' look-ups and the phone manager's pass.
     Lock mLock;
     bool mNameCheck = false;
     bool mNameCheckThreadRunning = false;

@@ -1,3 +1,5 @@
+// Writes cover-art files safely into the image server's folder.
+
 #include "selkra/src/core/CoverArtStore.h"
 
 #include "common/Settings.h"

@@ -1,5 +1,7 @@
 #pragma once
 
+// The cover-art folder of the head unit's image server, written so no link can redirect a file.
+
 #include <cstddef>
 #include <string>
 

@@ -1,3 +1,5 @@
+// Reads the DHCP server's leases file for the hardware address and host name of an address.
+
 #include "selkra/src/core/DhcpLeases.h"
 
 #include "selkra/src/core/PhoneName.h"

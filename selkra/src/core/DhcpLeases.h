@@ -1,5 +1,7 @@
 #pragma once
 
+// The lease facts of one address, read from the DHCP server's leases file.
+
 #include <string>
 
 namespace selkra {

@@ -1,3 +1,5 @@
+// Cuts a phone's name to the length kept, never inside a UTF-8 sequence.
+
 #include "selkra/src/core/PhoneName.h"
 
 #include <algorithm>

@@ -1,5 +1,7 @@
 #pragma once
 
+// The phone names the service keeps: cut to the daemon's capability record.
+
 #include <string>
 
 namespace selkra {

@@ -1,5 +1,7 @@
 #pragma once
 
+// The session request that the core manager hands to the session core.
+
 #include <cstdint>
 
 // The session request that the core manager hands to the session core. The engine address is

@@ -1,3 +1,5 @@
+// The head unit's facts: names, addresses, vehicle identity, board id, sensor data, use case 2.
+
 #include "selkra/src/headunit/CHeadUnit.h"
 
 #include "common/Settings.h"

@@ -1,5 +1,7 @@
 #pragma once
 
+// The head unit's facts that the CarLife session tells the phone, set by the IPC adapters.
+
 #include <cstdint>
 #include <mutex>
 #include <string>
@@ -74,6 +76,8 @@ public:
 private:
     CHeadUnit();
 
+    // Guards every field below; each setter and getter holds it for its one copy, whichever thread
+    // calls.
     mutable std::mutex mMutex;
     std::string mFriendlyName;
     std::string mHuBtAddress;

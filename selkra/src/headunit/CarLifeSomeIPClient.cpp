@@ -1,3 +1,5 @@
+// The vehicle-data client: finds and starts the SOME/IP services and follows the time service.
+
 #include "selkra/src/headunit/CarLifeSomeIPClient.h"
 
 #include "platform/brax/client/WsClientMessageCallback.h"
@@ -20,6 +22,7 @@ const std::string kUtc = "UTC";
 
 #define VEHICLE_LOG(level, ...) CARLIFE_LOG(kSomeIpLog, level, __VA_ARGS__)
 
+// Guards the single instance's creation and destruction: taken by GetInstance and Destroy.
 std::mutex gClientMutex;
 
 // Finds the activity's service and starts its subscriptions; false when it is not offered now.

@@ -1,5 +1,7 @@
 #pragma once
 
+// The vehicle-data client: the SOME/IP vehicle services and the head unit's UTC date and time.
+
 #include "platform/someip/vehicle/VehicleActivities.h"
 #include "selkra/src/brax/CarLifeBRAXBase.h"
 
@@ -72,8 +74,11 @@ private:
     std::string mUtcDate;
     std::string mUtcTime;
     std::string mLastSecond;
+    // One find-service run at a time: taken by startFindService, whichever thread starts it.
     std::mutex mFindLock;
 
+    // Guards mStatusChanges and the stop flag, with mQueueChanged: the callers of
+    // setLocationInfoStatus and subscribeTime queue, the worker thread takes them.
     std::mutex mQueueMutex;
     std::condition_variable mQueueChanged;
     std::deque<bool> mStatusChanges;

@@ -1,3 +1,5 @@
+// The vehicle-data cache: checks and keeps speed, gear and positions and hands them on.
+
 #include "selkra/src/headunit/CarLifeSomeIPClientCallback.h"
 
 #include "selkra/src/utils/Log.h"
@@ -20,6 +22,7 @@ bool sameSpeed(double a, double b)
     return difference <= 2 * DBL_EPSILON * std::fabs(a + b) || difference < DBL_MIN;
 }
 
+// Guards the single instance's creation: taken by GetInstance.
 std::mutex gInstanceMutex;
 } // namespace
 

@@ -1,5 +1,7 @@
 #pragma once
 
+// The vehicle-data cache: the sink of the SOME/IP data for the head-unit facts.
+
 #include "platform/someip/vehicle/IVYNSomeipServiceCB.h"
 #include "selkra/src/headunit/CHeadUnit.h"
 
@@ -63,6 +65,8 @@ private:
     void takePosition(const _stDRData& data, bool deadReckoned);
     void updateSensorSpeedLocked();
 
+    // Guards every field below: written by the SOME/IP callbacks (speed, gear, position), read and
+    // cleared through the accessors, whichever thread calls them.
     mutable std::mutex mMutex;
     double mSensorSpeed = 0;
     int mAutoGear = 0;

@@ -1,3 +1,5 @@
+// The service's IPC endpoint: opens it and hands each packet to its sender's adapter.
+
 #include "selkra/src/jorn/CarLifeJORN.h"
 
 #include "common/IpcPeerId.h"

@@ -1,5 +1,7 @@
 #pragma once
 
+// The service's one IPC endpoint, which routes every packet by its sender's IPC id.
+
 #include "platform/jorn/Frame.h"
 
 class CarLifeJORNFromBT;

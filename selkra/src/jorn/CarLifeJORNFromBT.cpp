@@ -1,3 +1,5 @@
+// The Bluetooth application's adapter: the head unit's Bluetooth name and address.
+
 #include "selkra/src/jorn/CarLifeJORNFromBT.h"
 
 #include "selkra/src/headunit/CHeadUnit.h"

@@ -1,3 +1,5 @@
+// The CAN gateway's adapter: logs the day/night mode.
+
 #include "selkra/src/jorn/CarLifeJORNFromCAN.h"
 
 #include "selkra/src/utils/Log.h"

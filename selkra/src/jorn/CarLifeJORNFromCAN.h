@@ -1,5 +1,7 @@
 #pragma once
 
+// The adapter of the CAN gateway's vehicle signals (IPC id 57).
+
 #include <cstdint>
 
 // The CAN gateway's vehicle signals (IPC id 57). The service only logs the day/night mode;

@@ -1,3 +1,5 @@
+// The diagnostic gateway's adapter: the manufacturer, model and part number from its records.
+
 #include "selkra/src/jorn/CarLifeJORNFromDIAG.h"
 
 #include "common/Settings.h"

@@ -1,5 +1,7 @@
 #pragma once
 
+// The adapter of the diagnostic gateway's records (IPC id 59).
+
 #include <cstdint>
 #include <string>
 

@@ -1,3 +1,5 @@
+// The connection-manager daemon's adapter: session requests in, results and requests out.
+
 #include "selkra/src/jorn/CarLifeJORNFromQLM.h"
 
 #include "common/IpcPeerId.h"

@@ -1,5 +1,7 @@
 #pragma once
 
+// The adapter of the service's conversation with the connection-manager daemon.
+
 #include "libmesquite/include/ServiceTypes.h"
 #include "libmesquite/include/TechnologyPackets.h"
 #include "selkra/src/jorn/CarLifePacketSender.h"

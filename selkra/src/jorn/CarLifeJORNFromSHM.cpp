@@ -1,3 +1,5 @@
+// Writes the CarLife protocol version block at start-up when nobody has written it.
+
 #include "selkra/src/jorn/CarLifeJORNFromSHM.h"
 
 #include "selkra/src/utils/Log.h"

@@ -1,5 +1,7 @@
 #pragma once
 
+// The shared-memory block of the CarLife protocol version.
+
 #include "platform/shm/SsmInterface.h"
 
 // Makes sure at start-up that the shared-memory block of the CarLife protocol version exists:

@@ -1,3 +1,5 @@
+// The projection service's adapter: the user interface's wishes in, the phone's states out.
+
 #include "selkra/src/jorn/CarLifeJORNFromVYN.h"
 
 #include "common/IpcPeerId.h"

@@ -1,5 +1,7 @@
 #pragma once
 
+// The adapter of the service's conversation with the projection service.
+
 #include "common/VynNavigationPackets.h"
 #include "common/VynTechnologyPackets.h"
 #include "selkra/src/jorn/CarLifePacketSender.h"

@@ -1,3 +1,5 @@
+// The Wi-Fi service's adapter: the joined hotspot's SSID as the phone's name.
+
 #include "selkra/src/jorn/CarLifeJORNFromWLAN.h"
 
 #include "selkra/src/core/CarLifeCoreManager.h"

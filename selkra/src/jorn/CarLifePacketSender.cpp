@@ -1,3 +1,5 @@
+// Sends one packet, the message id and its payload, to the peer; drops one with a too long payload.
+
 #include "selkra/src/jorn/CarLifePacketSender.h"
 
 #include "selkra/src/utils/Log.h"

@@ -1,5 +1,7 @@
 #pragma once
 
+// The sender of every packet of the service to one peer.
+
 #include "platform/jorn/Interface.h"
 
 #include <cstdint>

@@ -1,5 +1,7 @@
 #pragma once
 
+// Reading a peer's packets: the message id and a fixed record only when the packet holds it whole.
+
 #include "common/WireRecord.h"
 #include "selkra/src/utils/Log.h"
 

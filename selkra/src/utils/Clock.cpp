@@ -1,3 +1,5 @@
+// The service's clock: the real one, or the one a test installed, with its shortened waits.
+
 #include "selkra/src/utils/Clock.h"
 
 #include "common/Settings.h"

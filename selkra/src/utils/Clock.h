@@ -1,5 +1,7 @@
 #pragma once
 
+// The one seam through which every period, wait and time reading of the service passes.
+
 #include <cstdint>
 
 namespace selkra {

@@ -1,3 +1,5 @@
+// The monotonic-clock condition variable over the POSIX one.
+
 #include "selkra/src/utils/ConditionalVariable.h"
 
 #include "selkra/src/utils/Log.h"

@@ -1,5 +1,7 @@
 #pragma once
 
+// A condition variable whose time-outs run on the monotonic clock.
+
 #include "selkra/src/utils/Lock.h"
 
 #include <pthread.h>
@@ -23,5 +25,6 @@ public:
     bool WaitFor(AutoLock& lock, unsigned int ms);
 
 private:
+    // The condition itself; waits use the caller's Lock, never one of this object's own.
     pthread_cond_t mCond;
 };

@@ -1,3 +1,5 @@
+// The plain mutex over the POSIX one.
+
 #include "selkra/src/utils/Lock.h"
 
 Lock::Lock()

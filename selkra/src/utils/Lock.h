@@ -1,5 +1,7 @@
 #pragma once
 
+// The service's plain mutex and its scoped holder.
+
 #include <pthread.h>
 
 // A plain, non-recursive mutex: a thread that holds it must not acquire it again.
@@ -19,6 +21,7 @@ public:
 
 private:
     friend class ConditionalVariable;
+    // The mutex itself; what it guards is said where each Lock is declared.
     pthread_mutex_t mMutex;
 };
 

@@ -1,5 +1,7 @@
 #pragma once
 
+// The CarLife service's log lines, through the trace library under its log context.
+
 #include "platform/plumex/TraceLevels.h"
 #include "platform/plumex/plumex.h"
 

@@ -1,3 +1,5 @@
+// The iAP link lock: the System V semaphore set, its creation, take and give.
+
 #include "selkra/src/utils/Sema_iAP.h"
 
 #include "common/IapSemaphore.h"

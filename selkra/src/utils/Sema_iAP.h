@@ -1,5 +1,7 @@
 #pragma once
 
+// The lock, shared between processes, around the opening of an iAP link.
+
 #include <sys/types.h>
 
 namespace IAP2 {

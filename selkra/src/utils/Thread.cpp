@@ -1,3 +1,5 @@
+// The service's thread wrapper over POSIX threads: start, name, join and detach.
+
 #include "selkra/src/utils/Thread.h"
 
 #include "selkra/src/utils/Log.h"

@@ -1,5 +1,7 @@
 #pragma once
 
+// The service's thread wrapper: a named POSIX thread that runs a subclass's work.
+
 #include <pthread.h>
 
 // Result codes of Thread's operations.

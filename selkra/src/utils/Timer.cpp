@@ -1,3 +1,5 @@
+// The list of the periodic POSIX timers the service started: start and erase.
+
 #include "selkra/src/utils/Timer.h"
 
 #include "selkra/src/utils/Log.h"

@@ -1,5 +1,7 @@
 #pragma once
 
+// The list of the periodic POSIX timers that the service started, by owner and start time.
+
 #include <cstdint>
 #include <ctime>
 #include <list>

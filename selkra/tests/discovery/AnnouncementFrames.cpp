@@ -1,3 +1,5 @@
+// Builds the phones' announcement frames for the discovery tests.
+
 #include "selkra/tests/discovery/AnnouncementFrames.h"
 
 namespace selkra::test {

@@ -1,5 +1,7 @@
 #pragma once
 
+// Test helper that builds a phone's UDP announcement as an Ethernet frame.
+
 #include <array>
 #include <cstdint>
 #include <string>

@@ -1,5 +1,7 @@
 #pragma once
 
+// Test clock whose chosen pauses wait for the test, to step the discovery's loops.
+
 #include "selkra/src/utils/Clock.h"
 #include "testsupport/WaitFor.h"
 

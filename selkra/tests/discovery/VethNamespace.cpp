@@ -1,3 +1,5 @@
+// Sets up the namespace's virtual Ethernet pair of a discovery test and sends the phone's frames.
+
 #include "selkra/tests/discovery/VethNamespace.h"
 
 #include "testsupport/ChildProcess.h"

@@ -1,5 +1,7 @@
 #pragma once
 
+// Test helper: a virtual Ethernet pair in a network namespace of the test's own.
+
 #include <string>
 
 namespace selkra::test {

@@ -1,3 +1,5 @@
+// Tests the wireless discovery over a virtual Ethernet pair in a namespace.
+
 #include "selkra/src/core/CarLifeCoreManager.h"
 #include "selkra/src/core/CarLifePhoneManager.h"
 #include "selkra/src/headunit/CHeadUnit.h"

@@ -1,3 +1,5 @@
+// Tests the batching of a resource's publications between start and end of an update.
+
 #include "vynd/common/BraxPublishTracker.h"
 
 #include <gtest/gtest.h>

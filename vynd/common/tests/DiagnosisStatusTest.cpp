@@ -1,3 +1,5 @@
+// Tests which diagnosis status values enable a technology.
+
 #include "vynd/common/DiagnosisStatus.h"
 
 #include <gtest/gtest.h>

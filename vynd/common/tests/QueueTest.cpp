@@ -1,3 +1,5 @@
+// Tests the event queue: order, payload limits, the bound's drops and upserts.
+
 #include "vynd/common/Queue.h"
 
 #include "platform/plumex/LogCapture.h"

@@ -1,3 +1,5 @@
+// Tests the boot markers: lines cut to 49 characters, no file created.
+
 #include "vynd/core/BootMarker.h"
 
 #include "testsupport/TempDir.h"

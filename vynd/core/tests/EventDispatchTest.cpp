@@ -1,3 +1,5 @@
+// Tests the dispatch of queued records to their queue type's handler.
+
 #include "vynd/common/Queue.h"
 #include "testsupport/LogMatchers.h"
 #include "vynd/core/EventDispatch.h"

@@ -1,3 +1,5 @@
+// Tests the manager: a packet reaches its handler on the manager thread; a taken IPC id fails.
+
 #include "vynd/common/Queue.h"
 #include "vynd/core/EventDispatch.h"
 #include "vynd/core/VynManager.h"

@@ -1,3 +1,5 @@
+// Tests the session element: its defaults and what each write sends to the CarPlay process.
+
 #include "vynd/elements/VynElementSession.h"
 
 #include "vynd/elements/ElementModel.h"

@@ -1,3 +1,5 @@
+// Tests the user-interface handler: each request type's packet or log line.
+
 #include "vynd/hmi/HandlerHmi.h"
 
 #include "testsupport/LogMatchers.h"

@@ -1,5 +1,7 @@
 #pragma once
 
+// Test helper: the packets a bridge sent to a peer, up to a marker it sent last.
+
 #include "common/VynTechnologyPackets.h"
 #include "platform/jorn/testing/JornPeer.h"
 #include "vynd/jorn/IpcFrame.h"

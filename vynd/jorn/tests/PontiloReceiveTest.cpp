@@ -1,3 +1,5 @@
+// Tests the daemon's bridge: each id's queue record, short packets and device lists.
+
 #include "vynd/jorn/AndroidAuto.h"
 #include "testsupport/LogMatchers.h"
 #include "vynd/jorn/CarLife.h"

@@ -1,5 +1,7 @@
 #pragma once
 
+// Test helpers that build packets and read the queue's records.
+
 #include "vynd/common/Queue.h"
 
 #include <cstdint>

@@ -1,3 +1,5 @@
+// Tests the bridges' sends: packet lengths and destinations, none without the endpoint.
+
 #include "vynd/jorn/AndroidAuto.h"
 #include "vynd/jorn/CarPlay.h"
 #include "vynd/jorn/HiCar.h"

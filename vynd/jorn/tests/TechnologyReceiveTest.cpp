@@ -1,3 +1,5 @@
+// Tests each technology bridge's receive of every id its process sends.
+
 #include "vynd/jorn/AndroidAuto.h"
 #include "testsupport/LogMatchers.h"
 #include "vynd/jorn/CarLife.h"

@@ -1,3 +1,5 @@
+// Tests the resources' shared reads, list sorting and element references.
+
 #include "vynd/resources/ResourceCommon.h"
 
 #include "platform/brax/server/BraxServer.h"
