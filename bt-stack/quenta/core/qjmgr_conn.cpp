@@ -1047,8 +1047,9 @@ void doReconnect()
 
 void doSupervision()
 {
-    BtRemoteDevice* remote = nullptr;
     bdAddr address{};
+    uint16_t handle = 0;
+    bool master = false;
     {
         Locked locked;
         if (conn.lstOutstanding || conn.lstRequests.empty()) {
@@ -1056,7 +1057,15 @@ void doSupervision()
         }
         address = conn.lstRequests.front();
         BD_ADDR kit = kitAddr(address);
-        remote = ME_FindRemoteDeviceP(&kit);
+        // The kit's device record changes on the kit's thread (a link going down): it is read
+        // under the stack lock, which comes after the manager's.
+        QJOSAL_StackLocked stack;
+        const BtRemoteDevice* remote = ME_FindRemoteDeviceP(&kit);
+        if (remote != nullptr) {
+            handle = remote->hciHandle;
+            master = remote->role == BCR_MASTER;
+        }
+        stack.unlock();
         if (remote == nullptr) {
             conn.lstRequests.pop_front();
             if (!conn.lstRequests.empty()) {
@@ -1066,13 +1075,12 @@ void doSupervision()
         }
         conn.lstOutstanding = true;
     }
-    const uint16_t handle = remote->hciHandle;
     conn.lstParams[0] = static_cast<uint8_t>(handle);
     conn.lstParams[1] = static_cast<uint8_t>(handle >> 8);
     conn.lstToken.in.event = HCE_COMMAND_COMPLETE;
     conn.lstToken.in.parms = conn.lstParams;
     const uint8_t* a = address.addr;
-    if (remote->role == BCR_MASTER) {
+    if (master) {
         const uint16_t lst = settings().timeout.LST;
         MGR_LOG(7, "ACL setting LST - device: %02X:%02X:%02X:%02X:%02X:%02X - %d slots", a[5], a[4], a[3], a[2], a[1],
                 a[0], lst);
