@@ -241,8 +241,12 @@ TEST_F(PhonebookTransfer, DisconnectDuringADownloadAbortsItFirstAndReportsOnlyTh
     const QJPIM_RefreshParams params = refreshOf(QJPIM_STORAGE_PHONE);
     ASSERT_EQ(QJPIM_Refresh(id, &params), QJSTATUS_OK);
     ASSERT_TRUE(eventually([&] { return pimCount(QUENTA_EVENT_SERVICE_DATA, QJPIM_FID_REFRESH) == 2; }));
+    // The phone holds its answer to the abort, so that the disconnection is still under way when
+    // it is asked for again.
+    STACKKIT_PbapHoldAborts(kPhone.addr, TRUE);
     ASSERT_EQ(QJPIM_ServiceDisconnect(id), QJSTATUS_OK);
     EXPECT_EQ(QJPIM_ServiceDisconnect(id), QJSTATUS_BUSY);
+    STACKKIT_PbapHoldAborts(kPhone.addr, FALSE);
     ASSERT_TRUE(eventually([&] { return pimCount(QUENTA_EVENT_SERVICE_DISCONNECTED) > 0; }));
     const PimEvent e = pimEvents(QUENTA_EVENT_SERVICE_DISCONNECTED).front();
     EXPECT_EQ(e.fid, QJPIM_FID_DISCONNECT);
