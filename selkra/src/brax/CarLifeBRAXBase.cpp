@@ -69,36 +69,35 @@ bool CBraxClientBase::getBraxClientInstance(unsigned short port, const std::stri
 
 bool CBraxClientBase::getWsClientInstance(unsigned short port, const std::string& host)
 {
-    Poco::SharedPtr<kelp::WsSubscribeClient> client = webSocketClient();
-    const bool held = keepClient(
-        client, [&] { return kelp::WsSubscribeClientFactory::instance().get(connectOption(port, host)); });
-    {
-        std::lock_guard<std::mutex> guard(mWsClientMutex);
-        std::swap(mWsClient, client);
-    }
+    const bool held = replaceWebSocketClient(
+        [&] { return kelp::WsSubscribeClientFactory::instance().get(connectOption(port, host)); });
     BASE_LOG(plumex::kTraceInfo, "[CARLIFE] Port %d - isSuccess %d\n", port, held);
     return held;
 }
 
 bool CBraxClientBase::getWsClientInstance(const std::string& serviceName)
 {
-    Poco::SharedPtr<kelp::WsSubscribeClient> client = webSocketClient();
-    const bool held = keepClient(client, [&] {
+    const bool held = replaceWebSocketClient([&] {
         return kelp::WsSubscribeClientFactory::instance().get(serviceName, false,
                                                               kelp::BraxClientConnectOption::DEFAULT_USER);
     });
-    {
-        std::lock_guard<std::mutex> guard(mWsClientMutex);
-        std::swap(mWsClient, client);
-    }
     BASE_LOG(plumex::kTraceInfo, "[CARLIFE] %s service - isSuccess %d\n", serviceName.c_str(), held);
     return held;
 }
 
-Poco::SharedPtr<kelp::WsSubscribeClient> CBraxClientBase::webSocketClient()
+bool CBraxClientBase::replaceWebSocketClient(const std::function<Poco::SharedPtr<kelp::WsSubscribeClient>()>& acquire)
 {
-    std::lock_guard<std::mutex> guard(mWsClientMutex);
-    return mWsClient;
+    Poco::SharedPtr<kelp::WsSubscribeClient> client;
+    {
+        std::lock_guard<std::mutex> guard(mWsClientMutex);
+        client = mWsClient;
+    }
+    const bool held = keepClient(client, acquire);
+    {
+        std::lock_guard<std::mutex> guard(mWsClientMutex);
+        std::swap(mWsClient, client);
+    }
+    return held;  // the client held before goes here, outside the lock
 }
 
 bool CBraxClientBase::subscribe(const std::string& uri, Poco::SharedPtr<kelp::AbsWsSubscribeMessageCallback> callback)

@@ -12,6 +12,7 @@
 #include <Poco/JSON/Object.h>
 #include <Poco/SharedPtr.h>
 
+#include <functional>
 #include <mutex>
 #include <string>
 
@@ -70,7 +71,9 @@ private:
     // The WebSocket client, which the subscriptions, the unsubscriptions (also from the client's
     // reader thread, in the message callbacks) and the subclass's destructor use; held by
     // mWsClientMutex. The client is never let go under the lock: its release joins its reader.
-    Poco::SharedPtr<kelp::WsSubscribeClient> webSocketClient();
+    // Holds what `acquire` gives in place of the WebSocket client (a library failure keeps the one
+    // held before); true when a client is held afterwards.
+    bool replaceWebSocketClient(const std::function<Poco::SharedPtr<kelp::WsSubscribeClient>()>& acquire);
     Poco::SharedPtr<kelp::BraxClient> mBraxClient;
     // Guards the pointer mWsClient only: replaced by the connecting thread, copied by the threads
     // that subscribe; subscriptions run on the copy, outside the lock.
