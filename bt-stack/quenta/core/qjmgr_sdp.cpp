@@ -152,21 +152,16 @@ constexpr uint8_t kTypeUuid = 3;
 constexpr uint8_t kTypeText = 4;
 constexpr uint8_t kTypeSeq = 6;
 
-uint16_t be16(const uint8_t* data)
-{
-    return static_cast<uint16_t>(data[0] << 8 | data[1]);
-}
-
 // The 16-bit value of a UUID element (0 for a 128-bit one) and whether it is the SyncML client.
 bool uuidValue(const ElementView& uuid, uint16_t& value, bool& syncMl)
 {
     syncMl = false;
     switch (uuid.size) {
     case 2:
-        value = be16(uuid.data);
+        value = QJUTILS_LoadBE16(uuid.data);
         return true;
     case 4:
-        value = be16(uuid.data + 2);
+        value = QJUTILS_LoadBE16(uuid.data + 2);
         return true;
     case 16:
         syncMl = std::memcmp(uuid.data, kSyncMlClientUuid, sizeof kSyncMlClientUuid) == 0;
@@ -410,8 +405,7 @@ Parsed parseSearch(Search& s)
                 return Parsed::Malformed;
             }
             const uint8_t* v = s.token.valueBuff + 1;
-            const uint32_t handle = static_cast<uint32_t>(v[0]) << 24 | static_cast<uint32_t>(v[1]) << 16 |
-                                    static_cast<uint32_t>(v[2]) << 8 | v[3];
+            const uint32_t handle = QJUTILS_LoadBE32(v);
             if (s.queryRecordCount < kMaxHandles) {
                 s.handles[s.queryRecordCount] = handle;
             }
@@ -554,10 +548,7 @@ void stepSearchExt(Search& s)
     }
     MGR_LOG(7, "Search for service specifics");
     const uint32_t handle = s.handles[s.recordIndex];
-    s.request[0] = static_cast<uint8_t>(handle >> 24);
-    s.request[1] = static_cast<uint8_t>(handle >> 16);
-    s.request[2] = static_cast<uint8_t>(handle >> 8);
-    s.request[3] = static_cast<uint8_t>(handle);
+    QJUTILS_StoreBE32(s.request, handle);
     std::memcpy(s.request + 4, kDetailsTail, sizeof kDetailsTail);
     s.token.parms = s.request;
     s.token.plen = sizeof s.request;
@@ -603,7 +594,7 @@ bool readProtocols(const uint8_t* value, uint32_t length, uint16_t& protocolValu
                                   readElement(protocol.data + uuid.total, protocol.size - uuid.total, parameter) &&
                                   parameter.type == kTypeUint;
         if (id == kUuidL2cap && hasParameter && parameter.size == 2) {
-            psm = be16(parameter.data);
+            psm = QJUTILS_LoadBE16(parameter.data);
         } else if (id == kUuidRfcomm && hasParameter && parameter.size == 1) {
             channel = parameter.data[0];
         } else if (id == kUuidObex) {
