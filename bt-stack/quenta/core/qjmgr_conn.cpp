@@ -1,9 +1,9 @@
 // The ACL connection manager: one record per device that has or is getting a link, outgoing links
 // through the kit's connection manager, every link event of the kit, the idle countdown that
-// drops links nobody needs, the link supervision timeout, the master-role policy, the re-creation
-// of a link that had to be dropped first, and the events that tell the application links came and
-// went. Its 500 ms connection timer holds the idle timeouts, the connecting timeout and the
-// watchdog of the service connections.
+// drops links nobody needs, the master-role policy, the re-creation of a link that had to be
+// dropped first, and the events that tell the application links came and went (each new or
+// changed link's supervision timeout is qjmgr_supervision.cpp's). Its 500 ms connection timer
+// holds the idle timeouts, the connecting timeout and the watchdog of the service connections.
 
 #include <stackkit/me.h>
 #include <stackkit/osapi.h>
@@ -19,7 +19,6 @@
 #include "quenta/core/qjmgr_modules.h"
 
 #include <cstring>
-#include <deque>
 #include <memory>
 #include <vector>
 
