@@ -69,8 +69,18 @@ QJ_API char* QJUTILS_CreateUtf8FromGoepStr(const uint8_t* goep);
 #define QJUTILS_GOEP_HANDLE_BYTES 66u
 QJ_API void QJUTILS_HandleToGoepHandle(uint8_t* goepOut, const uint64_t handle128[2]);
 QJ_API void QJUTILS_GoepHandleToHandle(uint64_t handle128Out[2], const uint8_t* goep);
+// Numbers as a phone's SDP records, AVRCP answers and OBEX texts carry them: most significant byte
+// first. The one reader and writer of that byte order in the library.
+// The value of the `width` bytes (1 to 8) at offset `at` of a buffer of `size` bytes; FALSE, with
+// `*value` as it was, when they do not lie wholly inside the buffer or the width is 0 or over 8.
+QJ_API Boolean QJUTILS_ReadBE(const uint8_t* buffer, size_t size, size_t at, uint32_t width, uint64_t* value);
+// The 16-, 32- and 64-bit values at `src`, whose bytes the caller has checked are there.
+QJ_API uint16_t QJUTILS_LoadBE16(const uint8_t* src);
+QJ_API uint32_t QJUTILS_LoadBE32(const uint8_t* src);
+QJ_API uint64_t QJUTILS_LoadBE64(const uint8_t* src);
 QJ_API void QJUTILS_StoreBE16(uint8_t* dest, uint16_t value);
 QJ_API void QJUTILS_StoreBE32(uint8_t* dest, uint32_t value);
+QJ_API void QJUTILS_StoreBE64(uint8_t* dest, uint64_t value);
 QJ_API uint8_t QJUTILS_BitPos(uint32_t value);
 QJ_API uint8_t QJUTILS_BitPosFirst(uint32_t value);
 QJ_API uint32_t QJUTILS_RangeConversion(int32_t inMin, int32_t inMax, int32_t outMin, int32_t outMax, int32_t value);

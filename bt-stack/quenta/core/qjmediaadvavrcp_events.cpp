@@ -107,10 +107,8 @@ void storeAttributes(QJMEDIA_MediaInfo& info, uint32_t& textOffset, AvrcpCursor 
 
 void uidWords(const U8* uid, uint32_t& low, uint32_t& high)
 {
-    high = (static_cast<uint32_t>(uid[0]) << 24) | (static_cast<uint32_t>(uid[1]) << 16) |
-           (static_cast<uint32_t>(uid[2]) << 8) | uid[3];
-    low = (static_cast<uint32_t>(uid[4]) << 24) | (static_cast<uint32_t>(uid[5]) << 16) |
-          (static_cast<uint32_t>(uid[6]) << 8) | uid[7];
+    high = QJUTILS_LoadBE32(uid);
+    low = QJUTILS_LoadBE32(uid + 4);
 }
 
 uint8_t* allocZeroed(uint32_t size)
@@ -285,11 +283,11 @@ void handleBrowsedPlayer(const AvrcpBrowseParms& b)
     uint32_t namesBytes = 0;
     uint8_t fitting = 0;
     for (const U8* p = b.folderPath.pos; names && p != nullptr && fitting < b.folderDepth;) {
-        if (b.folderPath.end - p < 2 || b.folderPath.end - (p + 2) < ((p[0] << 8) | p[1])) {
+        if (b.folderPath.end - p < 2 || b.folderPath.end - (p + 2) < QJUTILS_LoadBE16(p)) {
             MEDIA_LOG(4, "Folder name %d does not fit in the answer", static_cast<int>(fitting));
             break;
         }
-        const uint16_t length = static_cast<uint16_t>((p[0] << 8) | p[1]);
+        const uint16_t length = QJUTILS_LoadBE16(p);
         namesBytes += QJUTF_GetRealLength8(p + 2, length) + 1u;
         p += 2 + length;
         ++fitting;
@@ -305,7 +303,7 @@ void handleBrowsedPlayer(const AvrcpBrowseParms& b)
                       reinterpret_cast<char*>(block + size)};
         const U8* p = b.folderPath.pos;
         for (uint8_t i = 0; i < fitting; ++i) {
-            const uint16_t length = static_cast<uint16_t>((p[0] << 8) | p[1]);
+            const uint16_t length = QJUTILS_LoadBE16(p);
             const char* stored = area.store(p + 2, length, "Folder");
             if (i == 0) {
                 player->folderNames = stored;

@@ -1,9 +1,9 @@
 // The ACL connection manager: one record per device that has or is getting a link, outgoing links
 // through the kit's connection manager, every link event of the kit, the idle countdown that
-// drops links nobody needs, the link supervision timeout, the master-role policy, the re-creation
-// of a link that had to be dropped first, and the events that tell the application links came and
-// went. Its 500 ms connection timer holds the idle timeouts, the connecting timeout and the
-// watchdog of the service connections.
+// drops links nobody needs, the master-role policy, the re-creation of a link that had to be
+// dropped first, and the events that tell the application links came and went (each new or
+// changed link's supervision timeout is qjmgr_supervision.cpp's). Its 500 ms connection timer
+// holds the idle timeouts, the connecting timeout and the watchdog of the service connections.
 
 #include <stackkit/me.h>
 #include <stackkit/osapi.h>
@@ -19,7 +19,6 @@
 #include "quenta/core/qjmgr_modules.h"
 
 #include <cstring>
-#include <deque>
 #include <memory>
 #include <vector>
 
@@ -35,13 +34,9 @@ constexpr uint32_t kForceDisconnectMs = 5000;
 constexpr uint32_t kSdpKeepMs = 1000;
 constexpr uint16_t kDefaultLstSlots = 0x7D00;
 constexpr uint8_t kMaxRoleSwitches = 2;
-constexpr uint16_t kOpReadLst = 0x0C36;
-constexpr uint16_t kOpWriteLst = 0x0C37;
 constexpr uint16_t kOpWriteLinkPolicy = 0x080D;
 constexpr uint16_t kPolicySniff = 0x0004;
 constexpr BtStatus kStatusInUse = 5;
-// Read Link Supervision Timeout: commands, opcode, status, handle, then the timeout.
-constexpr uint8_t kLstAnswerLength = 8;
 
 const char* const kLinkStateNames[] = {
     "QJMGR_LINK_STATE_CONNECTING",    "QJMGR_LINK_STATE_CONNECTING_DISCONNECTING",
@@ -53,10 +48,6 @@ struct Connections {
     std::vector<std::unique_ptr<Acl>> acls;
     uint8_t timer = QJTIME_INVALID_ID;
     bool timerRunning = false;
-    std::deque<bdAddr> lstRequests;
-    bool lstOutstanding = false;
-    MeCommandToken lstToken{};
-    uint8_t lstParams[4]{};
     CmgrHandler* globalHandler = nullptr;
 };
 
@@ -132,15 +123,6 @@ void deleteAcl(Acl& acl)
             return;
         }
     }
-}
-
-void queueSupervision(const bdAddr& address)
-{
-    {
-        Locked locked;
-        conn.lstRequests.push_back(address);
-    }
-    QJMGRINT_StartWorker(QJMGRINT_CMD_SUPERVISION);
 }
 
 void setRoleSwitchPolicy(Acl& acl)
@@ -595,57 +577,14 @@ void connectionTimer(uint32_t context, uint32_t)
     nameSearchClean(false);
 }
 
-void lstCommandComplete(const StackEvent& event)
-{
-    bool more = false;
-    {
-        Locked locked;
-        if (conn.lstRequests.empty()) {
-            conn.lstOutstanding = false;
-            return;
-        }
-        const bdAddr address = conn.lstRequests.front();
-        conn.lstRequests.pop_front();
-        const bool ok = event.completingEvent == HCE_COMMAND_COMPLETE && event.errCode == 0 && event.resultLength >= 4 &&
-                        event.result[3] == 0;
-        Acl* acl = findAcl(address);
-        if (!ok) {
-            MGR_LOG(3, "ACL %s LST failed: bad or failed HCI response", event.opcode == kOpReadLst ? "read" : "write");
-        }
-        if (ok && acl != nullptr) {
-            if (event.opcode == kOpReadLst) {
-                // A short answer carries no timeout to read.
-                if (event.resultLength >= kLstAnswerLength) {
-                    acl->lstSlots = static_cast<uint16_t>(event.result[6] | event.result[7] << 8);
-                    MGR_LOG(7, "ACL read LST complete OK - %d slots", acl->lstSlots);
-                } else {
-                    MGR_LOG(4, "Bad HCI response");
-                }
-            } else {
-                acl->lstSlots = settings().timeout.LST;
-                MGR_LOG(7, "ACL write LST complete OK - %d slots", acl->lstSlots);
-            }
-        }
-        conn.lstOutstanding = false;
-        more = !conn.lstRequests.empty();
-    }
-    // The next queued request goes out once this one is done.
-    if (more) {
-        QJMGRINT_StartWorker(QJMGRINT_CMD_SUPERVISION);
-    }
-}
-
 } // namespace
 
 void connInit()
 {
     conn.acls.clear();
-    conn.lstRequests.clear();
-    conn.lstOutstanding = false;
+    supervisionInit();
     conn.globalHandler = nullptr;
     conn.timerRunning = false;
-    conn.lstToken = MeCommandToken{};
-    conn.lstToken.callback = stackCommandHandler;
     conn.timer = QJTIME_TimerRegister(connectionTimer, kConnTimerTag);
     QJ_CHECK(kModule, conn.timer != QJTIME_INVALID_ID, "QJTIME_INVALID_ID != qjmgrconn.timerConnection");
 }
@@ -657,11 +596,7 @@ void connDeInit()
         conn.timer = QJTIME_INVALID_ID;
     }
     conn.timerRunning = false;
-    MGR_LOG(7, "Deinit: LST");
-    if (!conn.lstRequests.empty()) {
-        MGR_LOG(7, "Cleaned %d outstanding LST requests", static_cast<int>(conn.lstRequests.size()));
-        conn.lstRequests.clear();
-    }
+    supervisionDeInit();
     for (auto& acl : conn.acls) {
         if (acl->linkPolicyToken != nullptr) {
             QJOSAL_Free(acl->linkPolicyToken);
@@ -1045,68 +980,9 @@ void doReconnect()
     }
 }
 
-void doSupervision()
-{
-    bdAddr address{};
-    uint16_t handle = 0;
-    bool master = false;
-    {
-        Locked locked;
-        if (conn.lstOutstanding || conn.lstRequests.empty()) {
-            return;
-        }
-        address = conn.lstRequests.front();
-        BD_ADDR kit = kitAddr(address);
-        // The kit's device record changes on the kit's thread (a link going down): it is read
-        // under the stack lock, which comes after the manager's.
-        QJOSAL_StackLocked stack;
-        const BtRemoteDevice* remote = ME_FindRemoteDeviceP(&kit);
-        if (remote != nullptr) {
-            handle = remote->hciHandle;
-            master = remote->role == BCR_MASTER;
-        }
-        stack.unlock();
-        if (remote == nullptr) {
-            conn.lstRequests.pop_front();
-            if (!conn.lstRequests.empty()) {
-                QJMGRINT_StartWorker(QJMGRINT_CMD_SUPERVISION);
-            }
-            return;
-        }
-        conn.lstOutstanding = true;
-    }
-    conn.lstParams[0] = static_cast<uint8_t>(handle);
-    conn.lstParams[1] = static_cast<uint8_t>(handle >> 8);
-    conn.lstToken.in.event = HCE_COMMAND_COMPLETE;
-    conn.lstToken.in.parms = conn.lstParams;
-    const uint8_t* a = address.addr;
-    if (master) {
-        const uint16_t lst = settings().timeout.LST;
-        MGR_LOG(7, "ACL setting LST - device: %02X:%02X:%02X:%02X:%02X:%02X - %d slots", a[5], a[4], a[3], a[2], a[1],
-                a[0], lst);
-        conn.lstParams[2] = static_cast<uint8_t>(lst);
-        conn.lstParams[3] = static_cast<uint8_t>(lst >> 8);
-        conn.lstToken.in.opCode = kOpWriteLst;
-        conn.lstToken.in.parmLen = 4;
-    } else {
-        MGR_LOG(7, "ACL checking LST - device: %02X:%02X:%02X:%02X:%02X:%02X", a[5], a[4], a[3], a[2], a[1], a[0]);
-        conn.lstToken.in.opCode = kOpReadLst;
-        conn.lstToken.in.parmLen = 2;
-    }
-    QJOSAL_StackLocked stack;
-    const BtStatus status = ME_SendHciCommandSync(&conn.lstToken);
-    stack.unlock();
-    if (status != BT_STATUS_PENDING) {
-        MGR_LOG(4, "ACL checking LST - HCI send failed: %d", status);
-        Locked locked;
-        conn.lstOutstanding = false;
-    }
-}
-
 bool connCommandComplete(const StackEvent& event)
 {
-    if (event.token == &conn.lstToken) {
-        lstCommandComplete(event);
+    if (supervisionCommandComplete(event)) {
         return true;
     }
     Locked locked;

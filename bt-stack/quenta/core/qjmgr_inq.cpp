@@ -13,6 +13,7 @@
 #include <quenta/qjutils.h>
 
 #include "quenta/core/qjmgr_modules.h"
+#include "quenta/core/qjmgr_sdp_values.h"
 
 #include <algorithm>
 #include <cstring>
@@ -40,9 +41,6 @@ constexpr uint16_t kOpWritePageTimeout = 0x0C18;
 constexpr uint16_t kOpSetEventFilter = 0x0C05;
 constexpr uint8_t kEirTxPower = 0x0A;
 constexpr uint32_t kServiceNetworkFromUuid = 0x4000;
-// The 128-bit UUID (as the kit gives it) that stands for the profile 0xFF00.
-constexpr uint8_t kProfileFf00Uuid[16] = {0x00, 0x00, 0x00, 0x02, 0x00, 0x00, 0x10, 0x00,
-                                          0x80, 0x00, 0x00, 0x02, 0xEE, 0x00, 0x00, 0x02};
 // The Bluetooth base UUID in the kit's (little-endian) order, without its first 32 bits.
 constexpr uint8_t kBaseUuidLow[12] = {0xFB, 0x34, 0x9B, 0x5F, 0x80, 0x00, 0x00, 0x80, 0x00, 0x10, 0x00, 0x00};
 
@@ -384,8 +382,8 @@ bool buildResult(const BtInquiryResult& result, Inquiry& q, size_t index, QUENTA
     const uint8_t length128 = ME_GetExtInqServiceClassList(result.extInqResp, 16, list, sizeof list);
     for (uint8_t at = 0; at + 16 <= length128; at = static_cast<uint8_t>(at + 16)) {
         appendUuid(record, used, 0x1C, list + at, 16, 222);
-        if (memcmp(list + at, kProfileFf00Uuid, 16) == 0) {
-            record.services |= QJUTILS_ProfileToService(0xFF00);
+        if (memcmp(list + at, kSyncMlClientUuid, sizeof kSyncMlClientUuid) == 0) {
+            record.services |= QJUTILS_ProfileToService(kProfileSyncMlClient);
         } else if (memcmp(list + at, kBaseUuidLow, sizeof kBaseUuidLow) == 0 && list[at + 14] == 0 &&
                    list[at + 15] == 0) {
             record.services |= QJUTILS_ProfileToService(static_cast<uint16_t>(list[at + 12] | list[at + 13] << 8));

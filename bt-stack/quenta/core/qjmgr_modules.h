@@ -140,7 +140,13 @@ void requestMasterRole(Acl& acl, uint16_t delayMs);
 void handleCmgrEvent(const StackEvent& event);
 void handleConnGlobalEvent(const StackEvent& event);
 void doReconnect();
+// The link supervision timeout (qjmgr_supervision.cpp): a link's check queued for the worker,
+// the worker's step, and the completion of its command (false for another command).
+void supervisionInit();
+void supervisionDeInit();
+void queueSupervision(const bdAddr& address);
 void doSupervision();
+bool supervisionCommandComplete(const StackEvent& event);
 void doRoleSwitch(const bdAddr& address);
 // Completions of the connection module's own HCI commands; false for another command.
 bool connCommandComplete(const StackEvent& event);

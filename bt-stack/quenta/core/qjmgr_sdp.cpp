@@ -16,6 +16,7 @@
 #include "quenta/core/qjfree.h"
 #include "quenta/core/qjcheck.h"
 #include "quenta/core/qjmgr_modules.h"
+#include "quenta/core/qjmgr_sdp_values.h"
 
 #include <algorithm>
 #include <cstring>
@@ -29,13 +30,6 @@ constexpr uint32_t kStallMs = 30000;
 constexpr uint32_t kEveryRecord = 0xFFFFFFFFu;
 constexpr uint8_t kMaxServiceName = 40;
 constexpr uint8_t kMaxFoundPatterns = 16;
-constexpr uint16_t kProfileSyncMlClient = 0xFF00;
-constexpr uint16_t kUuidL2cap = 0x0100;
-constexpr uint16_t kUuidRfcomm = 0x0003;
-constexpr uint16_t kUuidObex = 0x0008;
-// 00000002-0000-1000-8000-0002EE000002
-constexpr uint8_t kSyncMlClientUuid[16] = {0x00, 0x00, 0x00, 0x02, 0x00, 0x00, 0x10, 0x00,
-                                           0x80, 0x00, 0x00, 0x02, 0xEE, 0x00, 0x00, 0x02};
 
 // The general search: every record (UUID L2CAP), at most 512 attribute bytes, attributes
 // ServiceRecordHandle and ServiceClassIDList.
@@ -124,66 +118,6 @@ struct SdpEventCopy {
     uint8_t type;
     uint16_t errorCode;
 };
-
-struct ElementView {
-    uint8_t type = 0;
-    const uint8_t* data = nullptr; // the element's data
-    uint32_t size = 0;             // its data bytes
-    uint32_t total = 0;            // header and data
-};
-
-// Reads the element at `at`, which must lie within `available` bytes whole.
-bool readElement(const uint8_t* at, uint32_t available, ElementView& element)
-{
-    U8 header = 0;
-    U32 size = 0;
-    if (at == nullptr || !SdpParseElement(at, available, &header, &size) || size > available - header) {
-        return false;
-    }
-    element.type = static_cast<uint8_t>(at[0] >> 3);
-    element.data = at + header;
-    element.size = size;
-    element.total = header + size;
-    return true;
-}
-
-constexpr uint8_t kTypeUint = 1;
-constexpr uint8_t kTypeUuid = 3;
-constexpr uint8_t kTypeText = 4;
-constexpr uint8_t kTypeSeq = 6;
-
-uint16_t be16(const uint8_t* data)
-{
-    return static_cast<uint16_t>(data[0] << 8 | data[1]);
-}
-
-// The 16-bit value of a UUID element (0 for a 128-bit one) and whether it is the SyncML client.
-bool uuidValue(const ElementView& uuid, uint16_t& value, bool& syncMl)
-{
-    syncMl = false;
-    switch (uuid.size) {
-    case 2:
-        value = be16(uuid.data);
-        return true;
-    case 4:
-        value = be16(uuid.data + 2);
-        return true;
-    case 16:
-        syncMl = std::memcmp(uuid.data, kSyncMlClientUuid, sizeof kSyncMlClientUuid) == 0;
-        value = syncMl ? kProfileSyncMlClient : 0;
-        return true;
-    default:
-        return false;
-    }
-}
-
-// The first UUID of a ServiceClassIDList value: false unless it is a sequence starting with one.
-bool firstClassUuid(const uint8_t* value, uint32_t length, ElementView& uuid)
-{
-    ElementView list;
-    return readElement(value, length, list) && list.type == kTypeSeq && list.total == length &&
-           readElement(list.data, list.size, uuid) && uuid.type == kTypeUuid;
-}
 
 bool searchExists()
 {
@@ -410,8 +344,7 @@ Parsed parseSearch(Search& s)
                 return Parsed::Malformed;
             }
             const uint8_t* v = s.token.valueBuff + 1;
-            const uint32_t handle = static_cast<uint32_t>(v[0]) << 24 | static_cast<uint32_t>(v[1]) << 16 |
-                                    static_cast<uint32_t>(v[2]) << 8 | v[3];
+            const uint32_t handle = QJUTILS_LoadBE32(v);
             if (s.queryRecordCount < kMaxHandles) {
                 s.handles[s.queryRecordCount] = handle;
             }
@@ -554,10 +487,7 @@ void stepSearchExt(Search& s)
     }
     MGR_LOG(7, "Search for service specifics");
     const uint32_t handle = s.handles[s.recordIndex];
-    s.request[0] = static_cast<uint8_t>(handle >> 24);
-    s.request[1] = static_cast<uint8_t>(handle >> 16);
-    s.request[2] = static_cast<uint8_t>(handle >> 8);
-    s.request[3] = static_cast<uint8_t>(handle);
+    QJUTILS_StoreBE32(s.request, handle);
     std::memcpy(s.request + 4, kDetailsTail, sizeof kDetailsTail);
     s.token.parms = s.request;
     s.token.plen = sizeof s.request;
@@ -575,61 +505,6 @@ void stepSearchExt(Search& s)
     s.detailIndex = 0;
     s.parseStarted = false;
     unlock();
-}
-
-// The protocol value of a ProtocolDescriptorList: the L2CAP PSM, else the RFCOMM channel; and
-// whether OBEX is among the protocols.
-bool readProtocols(const uint8_t* value, uint32_t length, uint16_t& protocolValue, bool& obex)
-{
-    ElementView list;
-    if (!readElement(value, length, list) || list.type != kTypeSeq || list.total != length) {
-        return false;
-    }
-    uint16_t psm = 0;
-    uint16_t channel = 0;
-    for (uint32_t at = 0; at < list.size;) {
-        ElementView protocol;
-        if (!readElement(list.data + at, list.size - at, protocol) || protocol.type != kTypeSeq) {
-            return false;
-        }
-        ElementView uuid;
-        uint16_t id = 0;
-        bool syncMl = false;
-        if (!readElement(protocol.data, protocol.size, uuid) || uuid.type != kTypeUuid || !uuidValue(uuid, id, syncMl)) {
-            return false;
-        }
-        ElementView parameter;
-        const bool hasParameter = uuid.total < protocol.size &&
-                                  readElement(protocol.data + uuid.total, protocol.size - uuid.total, parameter) &&
-                                  parameter.type == kTypeUint;
-        if (id == kUuidL2cap && hasParameter && parameter.size == 2) {
-            psm = be16(parameter.data);
-        } else if (id == kUuidRfcomm && hasParameter && parameter.size == 1) {
-            channel = parameter.data[0];
-        } else if (id == kUuidObex) {
-            obex = true;
-        }
-        at += protocol.total;
-    }
-    protocolValue = psm != 0 ? psm : channel;
-    return true;
-}
-
-bool readProfileVersion(const uint8_t* value, uint32_t length, uint8_t version[2])
-{
-    ElementView list;
-    ElementView entry;
-    ElementView uuid;
-    ElementView number;
-    if (!readElement(value, length, list) || list.type != kTypeSeq || !readElement(list.data, list.size, entry) ||
-        entry.type != kTypeSeq || !readElement(entry.data, entry.size, uuid) || uuid.type != kTypeUuid ||
-        !readElement(entry.data + uuid.total, entry.size - uuid.total, number) || number.type != kTypeUint ||
-        number.size != 2) {
-        return false;
-    }
-    version[0] = number.data[0];
-    version[1] = number.data[1];
-    return true;
 }
 
 bool takeDetail(Search& s, uint16_t attribute, const uint8_t* value, uint32_t length)

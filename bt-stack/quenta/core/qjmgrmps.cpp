@@ -7,6 +7,7 @@
 #include <quenta/qjmgrmps.h>
 #include <quenta/qjosal_heap.h>
 #include <quenta/qjtime.h>
+#include <quenta/qjutils.h>
 
 #include "quenta/core/qjcheck.h"
 #include "quenta/core/qjmgr_modules.h"
@@ -56,9 +57,7 @@ uint8_t* makeScenarioValue(uint64_t scenarios)
     auto* value = static_cast<uint8_t*>(QJOSAL_Malloc(kScenarioSize));
     if (value != nullptr) {
         value[0] = 0x0B;
-        for (int i = 0; i < 8; ++i) {
-            value[1 + i] = static_cast<uint8_t>(scenarios >> (56 - 8 * i));
-        }
+        QJUTILS_StoreBE64(value + 1, scenarios);
     }
     return value;
 }
@@ -79,11 +78,7 @@ SdpAttribute& scenarioAttribute()
 uint64_t scenariosNow()
 {
     const uint8_t* value = mps.record != nullptr ? scenarioAttribute().value : nullptr;
-    uint64_t scenarios = 0;
-    for (int i = 0; value != nullptr && i < 8; ++i) {
-        scenarios = scenarios << 8 | value[1 + i];
-    }
-    return scenarios;
+    return value != nullptr ? QJUTILS_LoadBE64(value + 1) : 0;
 }
 
 // Whether the record's scenarios call for the mask to change: when adding, none of its bits is

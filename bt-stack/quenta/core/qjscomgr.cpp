@@ -1130,46 +1130,5 @@ QJ_API uint32_t QJSCOMGR_AudioIsBringUp(QJSCOMGR_Handler* handler)
     return 0;
 }
 
-QJ_API void QJSCOMGR_InitStackAudio(void) {}
-
-} // extern "C"
-
-namespace {
-uint32_t wrongConfiguration()
-{
-    QJLOG_Log(3, 74, __FILE__, __func__, __LINE__,
-              "Function called in wrong configuration. Enable_Stack_And_PCMbuf as SCO_AUDIO_MODE for stack routed sco "
-              "audio");
-    return 0;
-}
-} // namespace
-
-extern "C" {
-
-QJ_API uint32_t QJSCOMGR_EnableStackAudio(void*)
-{
-    return wrongConfiguration();
-}
-
-QJ_API uint32_t QJSCOMGR_StopStackAudio(void*)
-{
-    return wrongConfiguration();
-}
-
-QJ_API uint32_t QJSCOMGR_WriteStackRxPacket(void*)
-{
-    return wrongConfiguration();
-}
-
-QJ_API uint32_t QJSCOMGR_StackPacketSent(void*)
-{
-    return wrongConfiguration();
-}
-
-QJ_API uint32_t QJSCOMGR_SetStackOutputVolume(void*)
-{
-    return wrongConfiguration();
-}
-
 } // extern "C"
 } // namespace quenta::sco

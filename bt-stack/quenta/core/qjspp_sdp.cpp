@@ -47,12 +47,11 @@ size_t elementSize(const uint8_t* at, size_t available, int depth)
         data = type == 0 ? 0 : (size_t{1} << sizeIndex);
     } else {
         const size_t lengthBytes = size_t{1} << (sizeIndex - 5);
-        if (available < 1 + lengthBytes) {
+        uint64_t length = 0;
+        if (!QJUTILS_ReadBE(at, available, 1, static_cast<uint32_t>(lengthBytes), &length)) {
             return 0;
         }
-        for (size_t i = 0; i < lengthBytes; ++i) {
-            data = (data << 8) | at[1 + i];
-        }
+        data = static_cast<size_t>(length);
         header += lengthBytes;
     }
     if (header + data > available) {
@@ -81,7 +80,7 @@ bool parseAttributes(const Bytes& list, std::vector<Attribute>& out)
         if (list[at] != kUint16 || at + 3 > list.size()) {
             return false;
         }
-        const auto id = static_cast<uint16_t>((list[at + 1] << 8) | list[at + 2]);
+        const uint16_t id = QJUTILS_LoadBE16(list.data() + at + 1);
         at += 3;
         const size_t n = elementSize(list.data() + at, list.size() - at, 2);
         if (n == 0) {
@@ -99,9 +98,9 @@ Bytes listOf(std::vector<Attribute> attributes)
                      [](const Attribute& a, const Attribute& b) { return a.id < b.id; });
     Bytes body;
     for (const Attribute& a : attributes) {
-        body.push_back(kUint16);
-        body.push_back(static_cast<uint8_t>(a.id >> 8));
-        body.push_back(static_cast<uint8_t>(a.id));
+        uint8_t id[3] = {kUint16};
+        QJUTILS_StoreBE16(id + 1, a.id);
+        body.insert(body.end(), id, id + sizeof id);
         body.insert(body.end(), a.value.begin(), a.value.end());
     }
     if (body.size() > 0xFF) {
@@ -192,7 +191,7 @@ void setRecordBytes(SharedRecord& record, Bytes bytes)
     // The kit reads each value where it lies in the record's bytes.
     const Bytes& list = record.bytes;
     for (size_t at = 2; at + 3 <= list.size();) {
-        const auto id = static_cast<uint16_t>((list[at + 1] << 8) | list[at + 2]);
+        const uint16_t id = QJUTILS_LoadBE16(list.data() + at + 1);
         at += 3;
         const size_t n = elementSize(list.data() + at, list.size() - at, 2);
         record.attributes.push_back(SdpAttribute{id, static_cast<U16>(n), list.data() + at, 0});

@@ -17,23 +17,6 @@ constexpr uint8_t kBaseUuid[16] = {0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x10, 0x0
                                    0x80, 0x00, 0x00, 0x80, 0x5F, 0x9B, 0x34, 0xFB};
 constexpr uint64_t kBaseLsb = 0x800000805F9B34FBull;
 
-void storeBe64(uint8_t* out, uint64_t value)
-{
-    for (int i = 7; i >= 0; --i) {
-        out[i] = static_cast<uint8_t>(value);
-        value >>= 8;
-    }
-}
-
-uint64_t loadBe64(const uint8_t* in)
-{
-    uint64_t value = 0;
-    for (int i = 0; i < 8; ++i) {
-        value = (value << 8) | in[i];
-    }
-    return value;
-}
-
 // The 36-character text of 16 bytes in the order `at` gives them.
 template <typename At>
 int printLong(char* buf, size_t size, At at)
@@ -72,16 +55,15 @@ void QUENTALEUTILS_UuidCreate16(uint16_t uuid16, QUENTALEUTILS_Uuid_t* out)
 {
     out->type = QUENTALEUTILS_UUID_128;
     memcpy(out->value, kBaseUuid, sizeof kBaseUuid);
-    out->value[2] = static_cast<uint8_t>(uuid16 >> 8);
-    out->value[3] = static_cast<uint8_t>(uuid16);
+    QJUTILS_StoreBE16(out->value + 2, uuid16);
     out->terminator = 0;
 }
 
 void QUENTALEUTILS_UuidCreate128(uint64_t msb, uint64_t lsb, QUENTALEUTILS_Uuid_t* out)
 {
     out->type = QUENTALEUTILS_UUID_128;
-    storeBe64(out->value, msb);
-    storeBe64(out->value + 8, lsb);
+    QJUTILS_StoreBE64(out->value, msb);
+    QJUTILS_StoreBE64(out->value + 8, lsb);
     out->terminator = 0;
 }
 
@@ -98,7 +80,7 @@ Boolean QUENTALEUTILS_UuidEqual(const QUENTALEUTILS_Uuid_t* a, const QUENTALEUTI
     const QUENTALEUTILS_Uuid_t* shortOne = lengthA == 2 ? a : b;
     const QUENTALEUTILS_Uuid_t* longOne = lengthA == 2 ? b : a;
     QUENTALEUTILS_Uuid_t expanded;
-    QUENTALEUTILS_UuidCreate16(static_cast<uint16_t>((shortOne->value[0] << 8) | shortOne->value[1]), &expanded);
+    QUENTALEUTILS_UuidCreate16(QJUTILS_LoadBE16(shortOne->value), &expanded);
     return memcmp(expanded.value, longOne->value, sizeof expanded.value) == 0 ? TRUE : FALSE;
 }
 
@@ -110,13 +92,13 @@ QJSTATUS_t QUENTALEUTILS_UuidTo128MsbLsb(const QUENTALEUTILS_Uuid_t* uuid, uint6
     switch (uuid->type) {
     case QUENTALEUTILS_UUID_16:
         QJLOG_LogHex(7, quenta::kModUtils, __FILE__, __func__, __LINE__, "2 bytes:", uuid->value, 2);
-        *pMsb = (static_cast<uint64_t>((uuid->value[0] << 8) | uuid->value[1]) << 32) | 0x1000u;
+        *pMsb = (static_cast<uint64_t>(QJUTILS_LoadBE16(uuid->value)) << 32) | 0x1000u;
         *pLsb = kBaseLsb;
         return QJSTATUS_OK;
     case QUENTALEUTILS_UUID_128:
         QJLOG_LogHex(7, quenta::kModUtils, __FILE__, __func__, __LINE__, "16 bytes:", uuid->value, 16);
-        *pMsb = loadBe64(uuid->value);
-        *pLsb = loadBe64(uuid->value + 8);
+        *pMsb = QJUTILS_LoadBE64(uuid->value);
+        *pLsb = QJUTILS_LoadBE64(uuid->value + 8);
         return QJSTATUS_OK;
     default:
         LEUTILS_LOG(3, "Invalid UUID");

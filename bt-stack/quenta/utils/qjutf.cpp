@@ -1,6 +1,7 @@
 // Text conversions to and from UTF-16, and bounded string operations.
 
 #include <quenta/qjutf.h>
+#include <quenta/qjutils.h>
 
 #include "quenta/utils/qjgsm.h"
 #include "quenta/utils/qjhexdigit.h"
@@ -105,7 +106,7 @@ public:
             if (in_[0] == 0 && in_[1] == 0) {
                 return kEnd;
             }
-            unit = static_cast<uint16_t>(in_[0] << 8 | in_[1]);
+            unit = QJUTILS_LoadBE16(in_);
             in_ += 2;
             return kUnit;
         default:
@@ -484,8 +485,7 @@ void QJUTF_StoreBEString16(uint8_t* out, const uint16_t* text16, uint16_t maxByt
     }
     for (uint32_t i = 0; 2 * i + 1 < maxBytes; ++i) {
         const uint16_t unit = text16[i];
-        out[2 * i] = static_cast<uint8_t>(unit >> 8);
-        out[2 * i + 1] = static_cast<uint8_t>(unit);
+        QJUTILS_StoreBE16(out + 2 * i, unit);
         if (unit == 0) {
             return;
         }
@@ -502,7 +502,7 @@ uint16_t QJUTF_LoadBEString16(uint16_t* out16, const uint8_t* goep, uint16_t max
         if (out16 != nullptr && n >= maxUnits) {
             return n;
         }
-        const uint16_t unit = static_cast<uint16_t>(goep[2 * n] << 8 | goep[2 * n + 1]);
+        const uint16_t unit = QJUTILS_LoadBE16(goep + 2 * n);
         if (out16 != nullptr) {
             out16[n] = unit;
         }

@@ -329,16 +329,66 @@ const uint8_t* QJUTILS_LocateSubstring(const uint8_t* haystack, uint32_t haystac
     return nullptr;
 }
 
+namespace quenta::utils {
+namespace {
+
+uint64_t loadBigEndian(const uint8_t* src, uint32_t width)
+{
+    uint64_t value = 0;
+    for (uint32_t i = 0; i < width; ++i) {
+        value = value << 8 | src[i];
+    }
+    return value;
+}
+
+void storeBigEndian(uint8_t* dest, uint32_t width, uint64_t value)
+{
+    for (uint32_t i = width; i-- > 0;) {
+        dest[i] = static_cast<uint8_t>(value);
+        value >>= 8;
+    }
+}
+
+} // namespace
+} // namespace quenta::utils
+
+Boolean QJUTILS_ReadBE(const uint8_t* buffer, size_t size, size_t at, uint32_t width, uint64_t* value)
+{
+    if (buffer == nullptr || value == nullptr || width == 0 || width > 8 || at > size || size - at < width) {
+        return FALSE;
+    }
+    *value = utils::loadBigEndian(buffer + at, width);
+    return TRUE;
+}
+
+uint16_t QJUTILS_LoadBE16(const uint8_t* src)
+{
+    return static_cast<uint16_t>(utils::loadBigEndian(src, 2));
+}
+
+uint32_t QJUTILS_LoadBE32(const uint8_t* src)
+{
+    return static_cast<uint32_t>(utils::loadBigEndian(src, 4));
+}
+
+uint64_t QJUTILS_LoadBE64(const uint8_t* src)
+{
+    return utils::loadBigEndian(src, 8);
+}
+
 void QJUTILS_StoreBE16(uint8_t* dest, uint16_t value)
 {
-    dest[0] = static_cast<uint8_t>(value >> 8);
-    dest[1] = static_cast<uint8_t>(value);
+    utils::storeBigEndian(dest, 2, value);
 }
 
 void QJUTILS_StoreBE32(uint8_t* dest, uint32_t value)
 {
-    QJUTILS_StoreBE16(dest, static_cast<uint16_t>(value >> 16));
-    QJUTILS_StoreBE16(dest + 2, static_cast<uint16_t>(value));
+    utils::storeBigEndian(dest, 4, value);
+}
+
+void QJUTILS_StoreBE64(uint8_t* dest, uint64_t value)
+{
+    utils::storeBigEndian(dest, 8, value);
 }
 
 uint8_t QJUTILS_BitPos(uint32_t value)

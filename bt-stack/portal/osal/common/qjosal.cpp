@@ -1,5 +1,6 @@
 // Common layer of the operating-system layer: the tables of tasks, binary semaphores and message
-// queues, ownership records for the deadlock hunt, statistics and the timer task.
+// queues, ownership records for the deadlock hunt and the timer task (the reports over the tables
+// are qjosal_reports.cpp's).
 
 #include <quenta/qjdll.h>
 #include <quenta/qjosal.h>
@@ -10,6 +11,7 @@
 #include <quenta/qjutils.h>
 
 #include "portal/osal/common/qjosal_internal.h"
+#include "portal/osal/common/qjosal_tables.h"
 #include "quenta/core/qjcheck.h"
 
 #include <atomic>
@@ -19,47 +21,6 @@
 namespace quenta::osalcmn {
 namespace {
 
-constexpr uint8_t kModule = kModOsal;
-
-struct TaskSlot {
-    QJDLL_Node_t listNode; // first: the lists hold task slots by this node
-    uint32_t chk;
-    QJOSAL_TaskFunc_t func;
-    void* arg;
-    TaskSlot* handle;
-    QJOSAL_TaskInfo_t info; // after creation stackSize holds the requested size in bytes
-    Boolean inUse;
-    Boolean running;
-    uintptr_t stackLow;
-    uintptr_t stackHigh;
-    void* pOsPortHandle; // NULL once the task is deleted or being stopped
-};
-
-struct WaiterEntry {
-    QJDLL_Node_t listNode;
-    const char* file;
-    uint32_t line;
-    TaskSlot* task;
-};
-
-// The owner fields are written by the taking thread without the critical section (an untaken
-// mutex is taken without any bookkeeping but these stores) and read by the deadlock report:
-// they are accessed atomically, each on its own.
-struct MutexSlot {
-    osal::ObjHeader hdr;
-    void* pOsalPortMutex;
-    QJDLL_t waiters;
-    const char* ownerFile;
-    uint32_t ownerLine;
-    TaskSlot* ownerTask;
-};
-
-template <typename T>
-T loadOwner(const T& field)
-{
-    return __atomic_load_n(&field, __ATOMIC_RELAXED);
-}
-
 void noteOwner(MutexSlot* pMutex, const char* file, uint32_t line, TaskSlot* task)
 {
     __atomic_store_n(&pMutex->ownerFile, file, __ATOMIC_RELAXED);
@@ -67,45 +28,8 @@ void noteOwner(MutexSlot* pMutex, const char* file, uint32_t line, TaskSlot* tas
     __atomic_store_n(&pMutex->ownerTask, task, __ATOMIC_RELAXED);
 }
 
-struct QueueSlot {
-    osal::ObjHeader hdr;
-    QJQ_t q;
-    // Not a lock: counts the queue's messages; a pending reader waits on it, a poster signals it.
-    QJOSAL_CntSemaHandle_t cntSem;
-    uint8_t size;
-};
-
-struct CommonState {
-    QueueSlot queues[QJOSAL_MAX_QUEUES];
-    QJOSAL_TaskHandle_t timerTaskHandle;
-    // Not a lock: wakes the timer task ("OSALTimer") when a timer is set or killed.
-    QJOSAL_CntSemaHandle_t timerSem;
-    Boolean stackGrowsUp;
-    QJDLL_t freeTasks;
-    QJDLL_t usedTasks;
-    TaskSlot tasks[QJOSAL_MAX_TASKS];
-    MutexSlot mutexes[QJOSAL_MAX_MUTEXES];
-    int useCount;
-};
-
-CommonState cmn;
 std::atomic<QJOSAL_TimerFunc_t> timerFunc{nullptr};
 std::atomic<bool> timerTaskStop{false};
-std::atomic<QUENTA_EventCallback> deadlockCallback{nullptr};
-
-struct Locked {
-    Locked() { pthread_mutex_lock(&osal::osalMutex()); }
-    ~Locked() { pthread_mutex_unlock(&osal::osalMutex()); }
-    Locked(const Locked&) = delete;
-    Locked& operator=(const Locked&) = delete;
-};
-
-struct Critical {
-    Critical() { QJOSAL_EnterCritical(); }
-    ~Critical() { QJOSAL_ExitCritical(); }
-    Critical(const Critical&) = delete;
-    Critical& operator=(const Critical&) = delete;
-};
 
 TaskSlot* slotOf(QJDLL_Node_t* node)
 {
@@ -227,100 +151,10 @@ QueueSlot* queueFromHandle(QJOSAL_QHandle_t handle)
     return pQ;
 }
 
-void printLine(QJLOG_OutputFunc_t printer, void* context, const char* text)
-{
-    printer(text, static_cast<uint32_t>(strlen(text)), context, 0, 8, 1, "", "", 0);
-}
-
-struct LeakPrint {
-    QJLOG_OutputFunc_t printer;
-};
-
-void printLeak(void* context, const QJOSAL_MemLocation_t* location)
-{
-    auto* leak = static_cast<LeakPrint*>(context);
-    char line[130];
-    snprintf(line, sizeof line, " -%s(%u) @ time %u.\n", location->file != nullptr ? location->file : "",
-             location->line, location->time);
-    printLine(leak->printer, nullptr, line);
-}
-
-void countLeak(void* context, const QJOSAL_MemLocation_t*)
-{
-    ++*static_cast<int*>(context);
-}
-
-// Writes the mutex and deadlock reports through `print` (console or log).
-template <typename Print>
-void deadlockReports(const char* sinkName, Print print)
-{
-    print("--- Mutex information printed to %s...\n", sinkName);
-    for (uint32_t i = 0; i < QJOSAL_MAX_MUTEXES; ++i) {
-        const MutexSlot& m = cmn.mutexes[i];
-        const char* ownerFile = loadOwner(m.ownerFile);
-        if (m.hdr.id == 0 || ownerFile == nullptr) {
-            continue;
-        }
-        const char* file = QJUTILS_RemoveFilePath(ownerFile);
-        const TaskSlot* ownerTask = loadOwner(m.ownerTask);
-        if (ownerTask != nullptr) {
-            print("  Mutex %u last owned by task \"%s\":%s(%u).\n", i, ownerTask->info.name, file, loadOwner(m.ownerLine));
-        } else {
-            print("  Mutex %u last owned by task \"unknown task\":%s(%u).\n", i, file, loadOwner(m.ownerLine));
-        }
-        if (!QJDLL_IsEmpty(&m.waiters)) {
-            print("    Tasks waiting for mutex %u: \n", i);
-            uint32_t n = 0;
-            auto& waiters = const_cast<QJDLL_t&>(m.waiters);
-            for (QJDLL_Node_t* node = QJDLL_Begin(&waiters); node != QJDLL_End(&waiters); node = node->pNext, ++n) {
-                auto* w = reinterpret_cast<WaiterEntry*>(node);
-                if (w->task != nullptr) {
-                    print("      %u:\"%s\":%s(%u).\n", n, w->task->info.name, QJUTILS_RemoveFilePath(w->file), w->line);
-                } else {
-                    print("      %u:\"Unknown task\":%s(%u).\n", n, QJUTILS_RemoveFilePath(w->file), w->line);
-                }
-            }
-        }
-    }
-}
-
-template <typename Print>
-void deadlockDetection(Print print, const char* heading, const char* suspect)
-{
-    print("%s", heading);
-    for (uint32_t i = 0; i < QJOSAL_MAX_MUTEXES; ++i) {
-        MutexSlot& m = cmn.mutexes[i];
-        if (m.hdr.id == 0) {
-            continue;
-        }
-        for (QJDLL_Node_t* node = QJDLL_Begin(&m.waiters); node != QJDLL_End(&m.waiters); node = node->pNext) {
-            auto* w = reinterpret_cast<WaiterEntry*>(node);
-            if (w->task == nullptr) {
-                print("Unknown task waiting for mutex %u.  Cannot check for deadlock.", i);
-                continue;
-            }
-            for (uint32_t j = 0; j < QJOSAL_MAX_MUTEXES; ++j) {
-                const MutexSlot& owned = cmn.mutexes[j];
-                if (owned.hdr.id == 0 || loadOwner(owned.ownerTask) != w->task) {
-                    continue;
-                }
-                print("%s", suspect);
-                if (!QJDLL_IsEmpty(&owned.waiters)) {
-                    print("  Task %s waiting for mutex %u definitely owns mutex %u\n", w->task->info.name, i, j);
-                } else {
-                    print("  Task %s waiting for mutex %u possibly owns mutex %u\n", w->task->info.name, i, j);
-                }
-                const char* ownerFile = loadOwner(owned.ownerFile);
-                print("  Ownership of mutex %u taken at %s(%u)\n", j,
-                      ownerFile != nullptr ? QJUTILS_RemoveFilePath(ownerFile) : "", loadOwner(owned.ownerLine));
-                print("  Waiting for mutex %u at %s(%d)\n", i, QJUTILS_RemoveFilePath(w->file),
-                      static_cast<int>(w->line));
-            }
-        }
-    }
-}
-
 } // namespace
+
+CommonState cmn;
+
 } // namespace quenta::osalcmn
 
 using namespace quenta;
@@ -551,7 +385,7 @@ Boolean QJOSAL_SemaCreate(QJOSAL_SemaHandle_t* pHandle)
             return FALSE;
         }
         QJDLL_Init(&m.waiters);
-        noteOwner(&m, nullptr, 0, nullptr);
+        osalcmn::noteOwner(&m, nullptr, 0, nullptr);
         m.hdr.id = static_cast<uint16_t>(i + 1);
         m.hdr.check = osal::kCheckMutex;
         osal::countUp(QJOSALStats.numMutexes, QJOSALStats.peakMutexes);
@@ -747,98 +581,10 @@ const char* QJOSAL_GetPrioStr(uint32_t prio)
     return kNames[prio];
 }
 
-Boolean QJOSAL_GetStats(QJOSAL_Stats_t* pStats)
-{
-    if (pStats == nullptr) {
-        return FALSE;
-    }
-    osalcmn::Locked lock;
-    osalcmn::Critical critical; // the heap counts its blocks inside the critical section
-    *pStats = QJOSALStats;
-    return TRUE;
-}
-
 void QJOSAL_defaultPrinter(const char* text, uint32_t, void*, uint32_t, uint32_t, uint32_t, const char*, const char*,
                            uint32_t)
 {
     QJPRINTFEXT("%s", text);
-}
-
-void QJOSAL_PrintStats(QJLOG_OutputFunc_t printer, void* context, uint16_t printLeaks)
-{
-    if (printer == nullptr) {
-        printer = QJOSAL_defaultPrinter;
-    }
-    QJOSAL_Stats_t s{};
-    QJOSAL_GetStats(&s);
-    char line[130];
-    osalcmn::printLine(printer, context, "Item;Current;Peak;Max\n");
-    snprintf(line, sizeof line, "Tasks;%u;%u;%d\n", s.numTasks, s.peakTasks, static_cast<int>(QJOSAL_MAX_TASKS));
-    osalcmn::printLine(printer, context, line);
-    snprintf(line, sizeof line, "Queues;%u;%u;%d\n", s.numQueues, s.peakQueues, static_cast<int>(QJOSAL_MAX_QUEUES));
-    osalcmn::printLine(printer, context, line);
-    for (uint32_t i = 0; i < QJOSAL_MAX_QUEUES; ++i) {
-        if (cmn.queues[i].hdr.id != 0) {
-            snprintf(line, sizeof line, "  Queue %d messages;%u;0;%zu\n", static_cast<int>(i),
-                     static_cast<unsigned>(QJOSAL_QPendingMessages(&cmn.queues[i])),
-                     static_cast<size_t>(cmn.queues[i].size));
-            osalcmn::printLine(printer, context, line);
-        }
-    }
-    snprintf(line, sizeof line, "Mutexes;%u;%u;%d\n", s.numMutexes, s.peakMutexes,
-             static_cast<int>(QJOSAL_MAX_MUTEXES));
-    osalcmn::printLine(printer, context, line);
-    snprintf(line, sizeof line, "Semaphores;%u;%u;%d\n", s.numSems, s.peakSems, static_cast<int>(QJOSAL_MAX_CNTSEMS));
-    osalcmn::printLine(printer, context, line);
-    snprintf(line, sizeof line, "Timers;%u;%u;INF\n", s.numTimers, s.peakTimers);
-    osalcmn::printLine(printer, context, line);
-    snprintf(line, sizeof line, "Allocs;%u;%u;INF\n", s.numAllocs, s.peakAllocs);
-    osalcmn::printLine(printer, context, line);
-    int leaks = 0;
-    QJOSAL_ForEachMemoryLocation(osalcmn::countLeak, &leaks);
-    if (printLeaks && leaks > 0) {
-        snprintf(line, sizeof line, "\n----- Memory Leaks -----\n%d memory leaks detected!\n", leaks);
-        osalcmn::printLine(printer, context, line);
-        osalcmn::LeakPrint leak{printer};
-        QJOSAL_ForEachMemoryLocation(osalcmn::printLeak, &leak);
-    }
-    QJOSAL_PrintTasksInfo(printer, context);
-}
-
-void QJOSAL_PrintTasksInfo(QJLOG_OutputFunc_t, void*)
-{
-    osalcmn::Locked lock;
-    for (const auto& task : cmn.tasks) {
-        if (task.inUse) {
-            QJLOG_Log(6, osalcmn::kModule, __FILE__, __func__, __LINE__, "Stack for task : %s: Not available in this OS",
-                      task.info.name);
-        }
-    }
-}
-
-void QJOSAL_HuntForDeadlocks(void)
-{
-    {
-        osalcmn::Critical critical;
-        auto console = [](const char* format, auto... args) { printf(format, args...); };
-        auto logger = [](const char* format, auto... args) {
-            QJLOG_MutexLog(3, osalcmn::kModule, __FILE__, "QJOSAL_HuntForDeadlocks", __LINE__, format, args...);
-        };
-        osalcmn::deadlockReports("stdout", console);
-        osalcmn::deadlockDetection(console, "--- Deadlock detection...", "Deadlock?... \n");
-        fflush(stdout);
-        osalcmn::deadlockReports("logger", logger);
-        osalcmn::deadlockDetection(logger, "--- Deadlock detection...\n", "Deadlock?... \n");
-    }
-    QUENTA_EventCallback callback = osalcmn::deadlockCallback.load();
-    if (callback != nullptr) {
-        callback(QUENTA_EVENT_INTERNAL_ERROR, 0, QUENTA_FID_NONE, nullptr);
-    }
-}
-
-void QJOSAL_SetDeadlockCallback(QUENTA_EventCallback callback)
-{
-    osalcmn::deadlockCallback.store(callback);
 }
 
 Boolean QJOSAL_SetTimer(QJOSAL_TimerFunc_t timerFunc)

@@ -107,6 +107,58 @@ TEST_F(Conversion, AddressesNumbersAndBits)
     EXPECT_STREQ(QJUTILS_RemoveFilePath("/root"), "/root");
 }
 
+TEST_F(Conversion, BigEndianReadsStayInsideTheBuffer)
+{
+    const uint8_t bytes[] = {0x01, 0x02, 0x03, 0x04, 0x05, 0x06, 0x07, 0x08, 0x09};
+    struct Case {
+        size_t size;
+        size_t at;
+        uint32_t width;
+        bool read;
+        uint64_t value;
+    };
+    const Case cases[] = {
+        {9, 0, 1, true, 0x01},
+        {9, 0, 2, true, 0x0102},
+        {9, 7, 2, true, 0x0809},                // ends on the last byte
+        {9, 8, 2, false, 0},                    // one byte short
+        {9, 9, 1, false, 0},                    // starts at the end
+        {9, 10, 1, false, 0},                   // starts past the end
+        {9, 5, 4, true, 0x06070809},            // exact length
+        {8, 5, 4, false, 0},                    // the buffer's size counts, not the array's
+        {9, 1, 8, true, 0x0203040506070809ull}, // the widest
+        {9, 0, 9, false, 0},                    // wider than the value
+        {9, 0, 0, false, 0},
+        {0, 0, 1, false, 0},
+        {9, SIZE_MAX, 2, false, 0}, // an offset that would wrap
+    };
+    for (const Case& c : cases) {
+        uint64_t value = 0xAAAA;
+        EXPECT_EQ(QJUTILS_ReadBE(bytes, c.size, c.at, c.width, &value) == TRUE, c.read)
+            << "size " << c.size << " at " << c.at << " width " << c.width;
+        EXPECT_EQ(value, c.read ? c.value : 0xAAAAu) << "size " << c.size << " at " << c.at << " width " << c.width;
+    }
+    uint64_t value = 0;
+    EXPECT_FALSE(QJUTILS_ReadBE(nullptr, 9, 0, 1, &value));
+    EXPECT_FALSE(QJUTILS_ReadBE(bytes, 9, 0, 1, nullptr));
+
+    EXPECT_EQ(QJUTILS_LoadBE16(bytes + 1), 0x0203u);
+    EXPECT_EQ(QJUTILS_LoadBE32(bytes + 5), 0x06070809u);
+    EXPECT_EQ(QJUTILS_LoadBE64(bytes), 0x0102030405060708ull);
+    // What is stored reads back, and only its own bytes are written.
+    uint8_t out[10];
+    std::memset(out, 0xEE, sizeof out);
+    QJUTILS_StoreBE16(out + 1, 0xFEDC);
+    EXPECT_EQ(QJUTILS_LoadBE16(out + 1), 0xFEDCu);
+    EXPECT_EQ(out[0], 0xEE);
+    EXPECT_EQ(out[3], 0xEE);
+    QJUTILS_StoreBE64(out + 1, 0x8877665544332211ull);
+    EXPECT_EQ(out[1], 0x88);
+    EXPECT_EQ(out[8], 0x11);
+    EXPECT_EQ(out[9], 0xEE);
+    EXPECT_EQ(QJUTILS_LoadBE64(out + 1), 0x8877665544332211ull);
+}
+
 TEST_F(Conversion, G711FollowsTheStandardsSegments)
 {
     EXPECT_EQ(linear2ulaw_sample(0), 0xFF);
