@@ -1,3 +1,4 @@
+// The append of one boot marker line to the boot-time measurement's file.
 #include "common/BootMarkerFile.h"
 
 #include <fcntl.h>

@@ -1,5 +1,7 @@
 #pragma once
 
+// The identity under which the daemon addresses a client: its unique bus name.
+
 #include <string>
 
 // Identity under which a client is handed on between threads and addressed by

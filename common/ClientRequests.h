@@ -1,5 +1,7 @@
 #pragma once
 
+// The daemon's notices to its clients, and the condition and reason of a session action.
+
 #include <cstdint>
 
 #include "common/VoskRequest.h"

@@ -1,3 +1,4 @@
+// The control socket of a platform stand-in and the one-line request a test sends it.
 #include "common/ControlLineSocket.h"
 
 #include <cerrno>

@@ -1,5 +1,7 @@
 #pragma once
 
+// The control socket through which a test or a shell plays a platform stand-in's peer.
+
 #include <functional>
 #include <mutex>
 #include <optional>
@@ -28,6 +30,8 @@ public:
 private:
     void acceptLines();
 
+    // Guards the socket, the handler and the acceptor thread between start() and stop() on the
+    // owner's threads; the acceptor thread never takes it (stop() joins it while holding it).
     std::mutex mMutex;
     int mFd = -1;
     Handler mHandler;

@@ -1,3 +1,4 @@
+// The display names of the control modes' function items, for the log.
 #include "common/ControlMode.h"
 
 const char* getFuncItemName(VOSK_FUNC_ITEM_e item)

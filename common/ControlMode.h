@@ -1,5 +1,7 @@
 #pragma once
 
+// The control modes that change what the daemon does for a while.
+
 #include <cstdint>
 
 // Control modes: orders that change what the daemon does for a while (emergency call,

@@ -1,5 +1,7 @@
 #pragma once
 
+// The Bluetooth application's record of one paired or discovered phone.
+
 #include <cstdint>
 #include <type_traits>
 

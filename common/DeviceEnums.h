@@ -1,5 +1,7 @@
 #pragma once
 
+// The indexes and value sets of the DEVICE record's fields.
+
 #include <cstdint>
 
 // Index of the attribute texts of a DEVICE record. ATTR_MAX is the count,

@@ -1,3 +1,4 @@
+// The display names of the DEVICE record's values, for the log.
 #include "common/DeviceNames.h"
 
 namespace {

@@ -1,5 +1,7 @@
 #pragma once
 
+// The display names through which the DEVICE record's values are logged.
+
 #include <cstddef>
 #include <cstdint>
 

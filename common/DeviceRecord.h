@@ -1,5 +1,7 @@
 #pragma once
 
+// The DEVICE record, a stored format shared by the daemon, its files and the client library.
+
 #include <cstddef>
 #include <cstdint>
 #include <type_traits>

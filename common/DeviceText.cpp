@@ -1,3 +1,4 @@
+// The bounded reads and writes of the DEVICE record's fixed-size text fields.
 #include "common/DeviceText.h"
 
 #include <cstring>

@@ -1,5 +1,7 @@
 #pragma once
 
+// The bounded reads of fixed-size text fields, safe on a peer's unterminated text.
+
 #include <cstddef>
 #include <string>
 

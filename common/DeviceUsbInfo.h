@@ -1,5 +1,7 @@
 #pragma once
 
+// The description of a USB-attached phone or media device.
+
 #include <cstdint>
 #include <string>
 

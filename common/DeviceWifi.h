@@ -1,5 +1,7 @@
 #pragma once
 
+// The Wi-Fi link of a device as the Wi-Fi reports give it.
+
 #include <cstdint>
 #include <string>
 

@@ -1,5 +1,7 @@
 #pragma once
 
+// The records that the HiCar engine and the HiCar service exchange through the engine's API.
+
 #include <cstddef>
 #include <cstdint>
 #include <string>

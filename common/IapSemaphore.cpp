@@ -1,3 +1,4 @@
+// The System V lock that the processes opening an iAP link take in turn.
 #include "common/IapSemaphore.h"
 
 #include "common/Settings.h"

@@ -1,5 +1,7 @@
 #pragma once
 
+// The System V lock that every process opening an iAP link takes in turn.
+
 #include <sys/types.h>
 
 // The System V lock that every process opening an iAP link takes in turn: one set of one

@@ -1,5 +1,7 @@
 #pragma once
 
+// One record of the media device list, as the bus carries it.
+
 #include <cstdint>
 
 #include "common/MediumData.h"

@@ -1,5 +1,7 @@
 #pragma once
 
+// One medium (a media device on a USB port), as the bus and the IPC frames carry it.
+
 #include <cstdint>
 #include <string>
 

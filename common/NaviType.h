@@ -1,5 +1,7 @@
 #pragma once
 
+// The navigation source last used on a technology.
+
 #include <cstdint>
 
 // Navigation source last used on a technology, kept as one byte per technology of DEVICE.

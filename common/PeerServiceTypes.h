@@ -1,5 +1,7 @@
 #pragma once
 
+// The daemon's requests to the peer services and the state that goes with them.
+
 #include <cstdint>
 
 #include "common/VoskRequest.h"

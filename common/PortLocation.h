@@ -1,5 +1,7 @@
 #pragma once
 
+// The location of a head-unit USB port, as the pre-condition table indexes it.
+
 #include <cstdint>
 
 // Location of a head-unit USB port: the index of that port's entry in the per-port

@@ -1,3 +1,4 @@
+// The --help and --version answers that every program of the system gives.
 #include "common/ProgramOptions.h"
 
 #include <cstdio>

@@ -1,3 +1,4 @@
+// The reads of the settings that replace the system's fixed paths and object names.
 #include "common/Settings.h"
 
 #include <cerrno>

@@ -1,5 +1,7 @@
 #pragma once
 
+// The settings through which every fixed path and object name of the system can be replaced.
+
 #include <string>
 
 namespace zorv {

@@ -1,5 +1,7 @@
 #pragma once
 
+// The look-up of a function in a shared library opened when it is first needed.
+
 #include <dlfcn.h>
 
 namespace zorv {

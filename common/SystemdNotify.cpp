@@ -1,3 +1,4 @@
+// The readiness notice to systemd, through libsystemd opened on first use.
 #include "common/SystemdNotify.h"
 
 #include <systemd/sd-daemon.h>

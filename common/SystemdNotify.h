@@ -1,5 +1,7 @@
 #pragma once
 
+// The readiness notice to systemd.
+
 namespace zorv {
 
 // sd_notify(0, state) of libsystemd: what it returns, or -ELIBACC when the library cannot be

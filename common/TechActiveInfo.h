@@ -1,5 +1,7 @@
 #pragma once
 
+// Whether one technology is active, as the bus carries it.
+
 #include "common/Technology.h"
 
 // Whether one technology is currently active; on D-Bus the structure "(ub)".

@@ -1,3 +1,4 @@
+// The display names of the connection technologies, for the log.
 #include "common/Technology.h"
 
 namespace {

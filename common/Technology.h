@@ -1,5 +1,7 @@
 #pragma once
 
+// The connection technologies of a device, which index the DEVICE record's arrays.
+
 #include <cstdint>
 
 // The connection technologies of a device. Every per-technology array of the device record

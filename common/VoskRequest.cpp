@@ -1,3 +1,4 @@
+// The display names of the client interface's requests and reports, for the log.
 #include "common/VoskRequest.h"
 
 #include <iterator>

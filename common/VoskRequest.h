@@ -1,5 +1,7 @@
 #pragma once
 
+// The requests and reports of the daemon's client interface.
+
 #include <cstdint>
 
 // The request and report vocabulary of the daemon's client interface: what applications,

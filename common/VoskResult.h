@@ -1,5 +1,7 @@
 #pragma once
 
+// The results with which the daemon answers a request.
+
 #include <cstdint>
 
 // Result of a request as the daemon answers it. Only the values that have a name in the

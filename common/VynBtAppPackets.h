@@ -1,5 +1,7 @@
 #pragma once
 
+// The packets between the projection service and the Bluetooth application.
+
 #include "common/WireRecord.h"
 
 #include <cstddef>

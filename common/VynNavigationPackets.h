@@ -1,5 +1,7 @@
 #pragma once
 
+// The turn-by-turn records of the projection protocol, one layout per technology.
+
 #include "common/WireRecord.h"
 
 #include <cstddef>

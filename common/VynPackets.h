@@ -1,5 +1,7 @@
 #pragma once
 
+// The packets of the projection service: an interface id, then the record of that id.
+
 #include "common/FrameEnums.h"
 
 #include <cstddef>

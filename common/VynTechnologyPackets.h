@@ -1,5 +1,7 @@
 #pragma once
 
+// The records between the projection service and the technology processes.
+
 #include "common/WireRecord.h"
 
 #include <cstddef>

@@ -1,5 +1,7 @@
 #pragma once
 
+// One Wi-Fi credential record, as the Wi-Fi service reports it.
+
 #include <cstdint>
 #include <string>
 

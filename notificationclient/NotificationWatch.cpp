@@ -1,3 +1,4 @@
+// The watches of the notifications a client created, until they are dismissed or deleted.
 #include "notificationclient/NotificationWatch.h"
 
 #include "platform/brax/client/WsClientMessage.h"

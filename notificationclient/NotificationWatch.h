@@ -111,6 +111,8 @@ private:
     };
 
     Subscriptions mSubscriptions;
+    // Guards mEntries: written when a watch is kept or forgotten, read for a watch's URI, on the
+    // client's threads and the library's callback thread; never held across a subscription.
     mutable kelp::Util::TimedReadWriteLock mLock;
     std::vector<Entry> mEntries;
 };

@@ -1,3 +1,4 @@
+// The conversion of 16-bit PCM blocks between two sample rates over libsamplerate.
 #include "samplerate/SampleRateConverter.h"
 
 #include "platform/plumex/TraceLevels.h"

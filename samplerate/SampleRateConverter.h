@@ -1,5 +1,7 @@
 #pragma once
 
+// The conversion of 16-bit PCM blocks between two sample rates over libsamplerate.
+
 #include <samplerate.h>
 
 #include <cstddef>

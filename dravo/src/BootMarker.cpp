@@ -1,3 +1,4 @@
+// The HiCar service's boot markers in the boot-time measurement's file.
 #include "dravo/src/BootMarker.h"
 
 #include "dravo/src/DravoLog.h"

@@ -1,5 +1,7 @@
 #pragma once
 
+// The HiCar service's boot markers in the boot-time measurement's file.
+
 namespace dravo {
 
 // Appends one boot marker (at most 49 characters of the text, no terminator) to the boot-time

@@ -1,3 +1,4 @@
+// The start of the HiCar service's detached threads.
 #include "dravo/src/DetachedThread.h"
 
 #include <atomic>

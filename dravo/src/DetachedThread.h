@@ -1,5 +1,7 @@
 #pragma once
 
+// The start of the HiCar service's detached threads.
+
 #include <functional>
 #include <string>
 

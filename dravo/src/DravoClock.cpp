@@ -1,8 +1,10 @@
+// The clock seam of the HiCar service's bounded waits.
 #include "dravo/src/DravoClock.h"
 
 namespace dravo {
 namespace {
 
+// Guards gClock: set by a test's thread, read by every thread that asks for the clock; a leaf.
 std::mutex gClockMutex;
 std::shared_ptr<Clock> gClock;
 

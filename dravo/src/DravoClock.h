@@ -1,5 +1,7 @@
 #pragma once
 
+// The clock seam of the HiCar service's bounded waits.
+
 #include <chrono>
 #include <condition_variable>
 #include <functional>

@@ -1,5 +1,7 @@
 #pragma once
 
+// The HiCar service's log line macro.
+
 #include "platform/plumex/TraceLevels.h"
 #include "platform/plumex/plumex.h"
 

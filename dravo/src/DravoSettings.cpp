@@ -1,3 +1,4 @@
+// The reads of the HiCar service's settings.
 #include "dravo/src/DravoSettings.h"
 
 #include "common/Settings.h"

@@ -1,5 +1,7 @@
 #pragma once
 
+// The HiCar service's settings: files, directories and durations.
+
 #include <array>
 #include <chrono>
 #include <string>

@@ -251,6 +251,44 @@ TEST_F(AudioStreams, AForcedStopEndsTheStreamAndTellsTheHost)
     ASSERT_EQ(airplay::tearDownAudioStream(mSession, 100), kNoErr);
 }
 
+TEST_F(AudioStreams, AStopWhilePlaybackFailsEndsEitherLoopQuietlyAndInTime)
+{
+    // Every playback of the loop's device fails, so that its periods go round their prefill and
+    // back-off steps when the stream stops.
+    struct Case {
+        const char* audioType;
+        bool input;
+        uint32_t rate, channels, appId;
+        const char* loop;
+    };
+    const Case cases[] = {{"media", false, 48000, 2, 160, "audioOutputThread"},
+                          {"telephony", true, 16000, 1, 161, "phoneAudioOutputThread"}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.loop);
+        sound::testing::reset();
+        mCapture.clear();
+        ASSERT_EQ(setUp(100, c.audioType, c.input, c.rate, c.channels), kNoErr);
+        sound::testing::script("sl_playback", -5, c.appId);
+        ASSERT_EQ(airplay::startAudioStream(mSession, 100), kNoErr);
+        ASSERT_TRUE(sound::testing::waitForCalls("sl_playback", 3, c.appId));
+        ASSERT_EQ(airplay::tearDownAudioStream(mSession, 100), kNoErr);
+        CarPlayAudio::closeMediaDevice(nullptr);
+
+        const std::string loop = c.loop;
+        EXPECT_THAT(mCapture, zorv::test::Logged(loop + ": first sl_playback return error -5"));
+        EXPECT_THAT(mCapture, zorv::test::Logged("stopAudio: output thread terminated"));
+        EXPECT_THAT(mCapture, ::testing::Not(zorv::test::Logged("thread wait timeout")));
+        EXPECT_THAT(mCapture, ::testing::Not(zorv::test::Logged("\"" + loop + "\""))) << "a stop is no error report";
+        // Failed fills count no underrun; the exit line says so.
+        const auto texts = mCapture.texts();
+        const auto exit = std::find_if(texts.begin(), texts.end(), [&](const std::string& text) {
+            return text.find(loop + ": exit (inStream=") != std::string::npos;
+        });
+        ASSERT_NE(exit, texts.end()) << "the loop logs its end";
+        EXPECT_NE(exit->find("underrun=0"), std::string::npos) << *exit;
+    }
+}
+
 TEST_F(AudioStreams, TheSharedMediaDeviceFollowsSessionsRatesAndTimeOuts)
 {
     // Opened at session start at the rate of the output format word (no 44.1 kHz bit: 48000).

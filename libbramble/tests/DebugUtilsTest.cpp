@@ -3,6 +3,9 @@
 #include "libbramble/Sources/Sorrel2022/DebugUtils.h"
 #include "libbramble/Sources/Sorrel2022/PCMDumpUtils.h"
 #include "libbramble/Sources/Sorrel2022/ThreadDebugTracer.h"
+#include "libpavane/tests/FrameworkLogRoute.h"
+#include "platform/plumex/LogCapture.h"
+#include "testsupport/LogMatchers.h"
 #include "testsupport/TempDir.h"
 
 #include <gtest/gtest.h>
@@ -78,6 +81,48 @@ TEST_F(DebugConfiguration, KeysAreReadWithTheirTypesAndBounds)
     EXPECT_EQ(values->decoderBufferingTest, 3);
     EXPECT_EQ(values->cinemoVideoDevice, "/dev/video9");
     EXPECT_EQ(values->dumpFileLocation, "/var/dump/");
+}
+
+TEST_F(DebugConfiguration, EveryFlagIsReadAndLoggedUnderItsName)
+{
+    struct Flag {
+        const char* key;
+        const char* label; // as its log line names it
+        bool DebugValues::*value;
+    };
+    const Flag flags[] = {
+        {"mediaSynchronization", "mediaSynchronization", &DebugValues::mediaSynchronization},
+        {"printEstimateRate", "printEstimatedRate", &DebugValues::printEstimateRate},
+        {"pcmDump", "pcmDump", &DebugValues::pcmDump},
+        {"ecnrPcmDump", "ecnrPcmDump", &DebugValues::ecnrPcmDump},
+        {"ecnrDisable", "ecnrDisable", &DebugValues::ecnrDisable},
+        {"nuanceEcnrDebug", "nuanceEcnrDebug", &DebugValues::nuanceEcnrDebug},
+        {"h264Dump", "h264Dump", &DebugValues::h264Dump},
+        {"gstLogEnable", "gstLogEnable", &DebugValues::gstLogEnable},
+        {"traceTouchNScreen", "traceTouchNScreen", &DebugValues::traceTouchNScreen},
+        {"cinemoDump", "cinemoDump", &DebugValues::cinemoDump},
+        {"cinemoSwDecode", "cinemoSwDecode", &DebugValues::cinemoSwDecode},
+        {"cinemoResHD", "cinemoResHD", &DebugValues::cinemoResHD},
+    };
+    // Every other flag on, so that a flag read under another's key shows.
+    for (const bool first : {true, false}) {
+        std::string text = "debug = 1\n";
+        bool on = first;
+        for (const Flag& flag : flags) {
+            text += std::string(flag.key) + " = " + (on ? "1" : "0") + "\n";
+            on = !on;
+        }
+        pavanetest::FrameworkLogRoute route;
+        plumex::LogCapture log;
+        const auto values = read(text);
+        on = first;
+        for (const Flag& flag : flags) {
+            EXPECT_EQ((*values).*flag.value, on) << flag.key;
+            EXPECT_THAT(log, zorv::test::Logged(std::string("DebugUtils::readConfig: ") + flag.label + " : " +
+                                                (on ? "true" : "false")));
+            on = !on;
+        }
+    }
 }
 
 TEST_F(DebugConfiguration, DebugOffOrMissingLeavesTheOtherValuesAndNoFileTurnsDebugOff)

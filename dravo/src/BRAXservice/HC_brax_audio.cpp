@@ -1,3 +1,4 @@
+// The HiCar service's client of the head unit's audio management.
 #include "dravo/src/BRAXservice/HC_brax_audio.h"
 
 #include "dravo/src/DravoLog.h"
@@ -53,6 +54,7 @@ bool isSubscribedSource(const std::string& uuid)
     return std::find(std::begin(kSources), std::end(kSources), uuid) != std::end(kSources);
 }
 
+// Guards s_Instance while GetInstance() makes the client, on any thread that asks for it.
 std::mutex gInstanceMutex;
 
 } // namespace

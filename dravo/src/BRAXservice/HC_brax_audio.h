@@ -1,5 +1,7 @@
 #pragma once
 
+// The HiCar service's client of the head unit's audio management.
+
 #include "dravo/src/BRAXservice/HC_brax_client.h"
 
 #include <atomic>
@@ -80,6 +82,8 @@ private:
 
     static HCBraxClientAudioManager* s_Instance;
 
+    // Guards mConnections: the library's callback thread stores the statuses, the endpoints'
+    // threads read them; a leaf.
     mutable std::mutex mTableMutex;
     std::vector<stAudiostaus> mConnections;
     std::atomic<bool> mReady{false};

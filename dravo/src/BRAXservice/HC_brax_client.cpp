@@ -1,3 +1,4 @@
+// The frame of the HiCar service's clients of the head unit's services.
 #include "dravo/src/BRAXservice/HC_brax_client.h"
 
 #include "dravo/src/DravoClock.h"

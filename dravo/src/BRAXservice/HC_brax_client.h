@@ -1,5 +1,7 @@
 #pragma once
 
+// The frame of the HiCar service's clients of the head unit's services.
+
 #include "platform/brax/client/BraxClient.h"
 #include "platform/brax/client/BraxClientConnectOption.h"
 #include "platform/brax/client/WsClientMessage.h"

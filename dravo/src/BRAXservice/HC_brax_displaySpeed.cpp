@@ -1,3 +1,4 @@
+// The HiCar service's client of the head unit's display-speed service.
 #include "dravo/src/BRAXservice/HC_brax_displaySpeed.h"
 
 #include "dravo/src/DravoLog.h"
@@ -29,6 +30,7 @@ constexpr int kAttemptsInARow = 10;
 constexpr std::size_t kMostElements = 32;
 constexpr std::chrono::milliseconds kDisplaySpeedAttemptPause{1000};
 
+// Guards s_Instance while GetInstance() makes the client, on any thread that asks for it.
 std::mutex gDisplaySpeedInstanceMutex;
 
 std::string displaySpeedMessageText(const kelp::WsClientMessage& message)

@@ -1,5 +1,7 @@
 #pragma once
 
+// The HiCar service's client of the head unit's display-speed service.
+
 #include "dravo/src/BRAXservice/HC_brax_client.h"
 
 #include <atomic>
@@ -55,6 +57,8 @@ private:
     std::atomic<bool> mReady{false};
     std::atomic<bool> mSubscribed{false};
     std::atomic<int> mAttempts{0};
+    // Guards mElementPaths: taken by the library's callback thread that handles the blocking
+    // list, never across a subscription; a leaf.
     std::mutex mElementsMutex;
     std::set<std::string> mElementPaths;  // the elements subscribed
 };

@@ -1,3 +1,4 @@
+// The HiCar service's client of the head unit's HMI integration (day and night).
 #include "dravo/src/BRAXservice/HC_brax_hmiIntegration.h"
 
 #include "dravo/src/DravoLog.h"
@@ -15,6 +16,7 @@ const BraxClientTags kDayNightTags{"[HC][daynight]", "[HC][daynight]", "[HC][day
 constexpr const char* kHmiIntegrationService = "/hmiintegration";
 constexpr const char* kDayNightPath = "/hmiintegration/dayNight/";
 
+// Guards s_Instance while GetInstance() makes the client, on any thread that asks for it.
 std::mutex gDayNightInstanceMutex;
 
 } // namespace

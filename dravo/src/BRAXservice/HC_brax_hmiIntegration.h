@@ -1,5 +1,7 @@
 #pragma once
 
+// The HiCar service's client of the head unit's HMI integration (day and night).
+
 #include "dravo/src/BRAXservice/HC_brax_client.h"
 
 // The client of the head unit's HMI integration ("/hmiintegration"): it subscribes the

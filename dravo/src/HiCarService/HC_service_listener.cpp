@@ -1,3 +1,4 @@
+// The receiver of the HiCar engine's notices.
 #include "dravo/src/HiCarService/HC_service_listener.h"
 
 #include "dravo/src/DravoLog.h"

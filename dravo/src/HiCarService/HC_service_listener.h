@@ -1,5 +1,7 @@
 #pragma once
 
+// The receiver of the HiCar engine's notices.
+
 #include "morvin/API/HiCar_CarListener.h"
 
 // Receives the engine's notices on the engine's threads and hands each to the endpoint that

@@ -1,3 +1,4 @@
+// The HiCar service's one way into the HiCar engine.
 #include "dravo/src/HiCarService/HC_service_provider.h"
 
 #include "dravo/src/DravoLog.h"

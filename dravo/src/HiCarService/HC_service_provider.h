@@ -1,5 +1,7 @@
 #pragma once
 
+// The HiCar service's one way into the HiCar engine.
+
 #include "morvin/API/kastrel_api.h"
 
 #include <mutex>

@@ -1,3 +1,4 @@
+// The album-art files that the head unit's image server serves.
 #include "dravo/src/JORNservice/HC_albumart.h"
 
 #include "dravo/src/DravoLog.h"

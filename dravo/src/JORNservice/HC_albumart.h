@@ -1,5 +1,7 @@
 #pragma once
 
+// The album-art files that the head unit's image server serves.
+
 #include <mutex>
 #include <string>
 
@@ -24,6 +26,8 @@ private:
     // Writes the bytes under the name in the directory; false after a logged failure.
     static bool writeFile(int directory, const std::string& name, const char* bytes, int size);
 
+    // Guards mCounter and the files in the directory for the whole of one file's making, on the
+    // threads that hand over a track's album art; a leaf.
     std::mutex mMutex;
     unsigned mCounter = 0;  // the number of the next file
 };

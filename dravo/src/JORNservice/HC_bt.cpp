@@ -1,3 +1,4 @@
+// The Bluetooth application's endpoint of the HiCar service.
 #include "dravo/src/JORNservice/HC_bt.h"
 
 #include "dravo/src/DravoLog.h"

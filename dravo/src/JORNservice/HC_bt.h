@@ -1,5 +1,7 @@
 #pragma once
 
+// The Bluetooth application's endpoint of the HiCar service.
+
 #include "dravo/src/JORNservice/HC_service.h"
 
 #include <mutex>
@@ -23,6 +25,7 @@ private:
     CIPCbt() = default;
     static CIPCbt* s_btInstance;
 
+    // Guards mAddress: written on the receive thread, read by whoever builds the configuration; a leaf.
     mutable std::mutex mMutex;
     std::string mAddress;
 };

@@ -1,3 +1,4 @@
+// The diagnostic gateway's endpoint of the HiCar service.
 #include "dravo/src/JORNservice/HC_diag.h"
 
 #include "dravo/src/DravoLog.h"

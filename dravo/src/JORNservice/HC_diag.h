@@ -1,5 +1,7 @@
 #pragma once
 
+// The diagnostic gateway's endpoint of the HiCar service.
+
 #include "dravo/src/JORNservice/HC_service.h"
 
 #include <cstdint>
@@ -49,6 +51,8 @@ private:
 
     static CIPCdiag* s_diagInstance;
 
+    // Guards the values below: written on the receive thread, read by the other endpoints' threads;
+    // a leaf.
     mutable std::mutex mMutex;
     stCarVehicleInfo mVehicle;
     std::uint8_t mCountryOfNavigation = 0;

@@ -1,3 +1,4 @@
+// The network service's endpoint of the HiCar service.
 #include "dravo/src/JORNservice/HC_network.h"
 
 #include "common/IpcPeerId.h"

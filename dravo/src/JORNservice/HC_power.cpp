@@ -1,3 +1,4 @@
+// The power manager's endpoint of the HiCar service.
 #include "dravo/src/JORNservice/HC_power.h"
 
 #include "common/IpcPeerId.h"

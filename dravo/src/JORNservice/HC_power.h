@@ -1,5 +1,7 @@
 #pragma once
 
+// The power manager's endpoint of the HiCar service.
+
 #include "dravo/src/JORNservice/HC_service.h"
 
 #include <atomic>

@@ -1,3 +1,4 @@
+// The connection-manager daemon's endpoint of the HiCar service.
 #include "dravo/src/JORNservice/HC_qorvant.h"
 
 #include "common/IpcPeerId.h"

@@ -1,5 +1,7 @@
 #pragma once
 
+// The connection-manager daemon's endpoint of the HiCar service.
+
 #include "dravo/src/JORNservice/HC_service.h"
 #include "libmesquite/include/TechnologyPackets.h"
 
@@ -55,6 +57,8 @@ private:
 
     static CIPCqorvant* s_qlmInstance;
 
+    // Guards the request, the phone's address and the request state: taken by the receive thread
+    // and the engine's notice threads, never across an engine call; a leaf.
     mutable std::mutex mMutex;
     qlm::PontiloConnectRequestPacket mRequest{};
     std::uint8_t mBtAddress[6] = {};

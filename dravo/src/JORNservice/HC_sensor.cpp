@@ -1,3 +1,4 @@
+// The HiCar service's store of vehicle data for the HiCar engine.
 #include "dravo/src/JORNservice/HC_sensor.h"
 
 #include "dravo/src/DetachedThread.h"

@@ -1,5 +1,7 @@
 #pragma once
 
+// The HiCar service's store of vehicle data for the HiCar engine.
+
 #include "morvin/API/HiCarTypes.h"
 
 #include <condition_variable>
@@ -73,6 +75,9 @@ private:
 
     static CHCSensorService* s_Instance;
 
+    // Guards every member below (mPauseCond waits on it): taken by the SOME/IP callbacks, the
+    // day/night and display-speed clients and the service thread, never across an engine call or
+    // a call into another part of the service; a leaf.
     mutable std::mutex mDataLock;
     std::condition_variable mPauseCond;  // the service thread's pause, which a stop ends
     bool mIsStopped = true;

@@ -1,3 +1,4 @@
+// The HiCar service's IPC endpoint, which routes each packet to its peer's endpoint.
 #include "dravo/src/JORNservice/HC_service.h"
 
 #include "common/IpcPeerId.h"

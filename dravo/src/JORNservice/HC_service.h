@@ -1,5 +1,7 @@
 #pragma once
 
+// The HiCar service's IPC endpoint, which routes each packet to its peer's endpoint.
+
 #include "platform/jorn/Frame.h"
 
 // The HiCar service's one IPC endpoint (id 1020): every packet sent to the service arrives in

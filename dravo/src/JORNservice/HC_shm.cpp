@@ -1,3 +1,4 @@
+// The HiCar service's shared-memory entry, the HiCar protocol version.
 #include "dravo/src/JORNservice/HC_shm.h"
 
 #include "common/IpcPeerId.h"

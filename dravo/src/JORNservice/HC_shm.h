@@ -1,5 +1,7 @@
 #pragma once
 
+// The HiCar service's shared-memory entry, the HiCar protocol version.
+
 #include "platform/shm/SsmInterface.h"
 
 #include <mutex>

@@ -1,3 +1,4 @@
+// The engineering menu's endpoint of the HiCar service.
 #include "dravo/src/JORNservice/HC_xpm.h"
 
 #include "dravo/src/DravoLog.h"

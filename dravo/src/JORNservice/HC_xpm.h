@@ -1,5 +1,7 @@
 #pragma once
 
+// The engineering menu's endpoint of the HiCar service.
+
 #include "dravo/src/JORNservice/HC_service.h"
 
 #include <mutex>
@@ -19,6 +21,8 @@ private:
     CIPCxpm();
     static CIPCxpm* s_xpmInstance;
 
+    // Guards mVersion: written by the thread that publishes the version; a leaf, released before
+    // the shared memory is written.
     std::mutex mMutex;
     std::string mVersion;
 };

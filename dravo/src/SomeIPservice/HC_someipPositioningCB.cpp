@@ -1,3 +1,4 @@
+// The sink of the vehicle's SOME/IP data, written into the sensor service.
 #include "dravo/src/SomeIPservice/HC_someipPositioningCB.h"
 
 #include "dravo/src/DravoLog.h"

@@ -1,5 +1,7 @@
 #pragma once
 
+// The sink of the vehicle's SOME/IP data, written into the sensor service.
+
 #include "platform/someip/vehicle/IVYNSomeipServiceCB.h"
 
 #include <string>

@@ -1,3 +1,4 @@
+// The HiCar service's client of the vehicle's SOME/IP services.
 #include "dravo/src/SomeIPservice/HC_someipclient.h"
 
 #include "dravo/src/DetachedThread.h"
@@ -15,6 +16,8 @@ namespace {
 constexpr std::chrono::milliseconds kFindPeriod{1000};
 const char* const kInstance = "SOME/IP:1";
 
+// Guards m_pInstance and m_pCb while GetInstance() makes the client, on any thread that asks
+// for it.
 std::mutex gSomeIpClientMutex;
 
 } // namespace

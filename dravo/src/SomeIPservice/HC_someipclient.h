@@ -1,5 +1,7 @@
 #pragma once
 
+// The HiCar service's client of the vehicle's SOME/IP services.
+
 #include "platform/someip/vehicle/VehicleActivities.h"
 
 #include <atomic>

@@ -1,22 +1,60 @@
 #pragma once
 
-// The recover-and-back-off step that the capture and playback loops share.
+// The steps that the capture and playback loops share: the wait for the device and the
+// recover-and-back-off after a device error.
 
+#include "libbramble/Sources/Sorrel2022/PCMDumpUtils.h"
+#include "libbramble/Sources/Sorrel2022/ThreadDebugTracer.h"
 #include "platform/airplay/Clock.h"
-#include "platform/airplay/Utilities.h"
 #include <alsa/asoundlib.h>
 
+#include <atomic>
+#include <climits>
 #include <cstdint>
+#include <fstream>
 
 // The pause of a loop after a device error before it tries again.
 constexpr uint64_t kAudioBackOffTicks = 10 * airplay::kTicksPerMillisecond;
 
-// After an ALSA error of a loop: the device is recovered, `report` is told what the recovery
-// answered (the caller's log line), the error is counted in `errors`, and the loop backs off.
-template <typename Report>
-void recoverAndBackOff(snd_pcm_t* pcm, int error, uint32_t& errors, Report report)
-{
-    report(snd_pcm_recover(pcm, error, 1));
-    ++errors;
-    SleepForUpTicks(kAudioBackOffTicks);
-}
+// What the capture or a playback loop of a stream keeps from one period to the next in either
+// direction, and hands to the steps that both directions run.
+struct AudioLoop {
+    AudioLoop(const char* loopDirection, ThreadDebugTracer& loopTracer, const std::atomic<bool>& loopPrepared,
+              const std::atomic<uint32_t>& loopCalls)
+        : direction(loopDirection), tracer(loopTracer), prepared(loopPrepared), loopCount(loopCalls)
+    {
+    }
+
+    const char* direction;                  // "input" or "output", as the loop's log lines say
+    ThreadDebugTracer& tracer;              // the loop's step, for the stop log
+    const std::atomic<bool>& prepared;      // cleared when the stream is being stopped
+    const std::atomic<uint32_t>& loopCount; // the loop's device calls, for its log lines
+    snd_pcm_t* pcm = nullptr;
+    uint32_t errors = 0;    // device errors: overruns of the capture, underruns of the playback
+    bool timedOut = false;  // the last wait for the device timed out
+    std::ofstream log;      // the timing log of the debug configuration
+    PCMDumpUtils dump;
+    uint64_t previousHostTime = UpTicks();
+    uint32_t previousSampleTime = 0;
+    uint32_t sampleTime = 0;
+    long minDelay = LONG_MAX; // the device's delay range, for the exit line
+    long maxDelay = LONG_MIN;
+};
+
+// What a loop's wait for its device saw.
+enum class DeviceWait {
+    kReady,     // room or data
+    kStopped,   // the stream was stopped meanwhile
+    kRecovered, // an error, after which the device was recovered and the loop backed off
+    kTimedOut,  // nothing came in time
+};
+
+// Waits up to `milliseconds` for room or data on the loop's device, the tracer at `waitStep`.
+// An error recovers the device (the tracer at `recoverStep`), counts it and backs off; a time-out
+// is logged and sets `timedOut`, a second one in a row also backs off; the first ready wait after
+// a time-out logs how long it took (and leaves `timedOut` to the loop).
+DeviceWait waitForDevice(AudioLoop& loop, int milliseconds, int32_t waitStep, int32_t recoverStep);
+
+// After a failed status read (`error`, logged as of `function`): the device is recovered (the
+// tracer at `recoverStep`), the error counted, and the loop backs off.
+void recoverStatusRead(AudioLoop& loop, long error, int32_t recoverStep, const char* function);

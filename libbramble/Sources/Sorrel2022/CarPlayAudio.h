@@ -112,25 +112,65 @@ private:
     Task launch(void (CarPlayAudio::*body)(AudioStreamRef), AudioStreamRef stream);
     bool usesPhoneLoop() const;
 
+    // What a step of a loop's period answers: the period goes on with its next step, it ends
+    // here (the loop runs the next one), or the loop ends (its stream is being stopped, or the
+    // shared media device timed out and is to be reopened).
+    enum class PeriodStep { kNext, kAgain, kEnd };
+
     // The playback threads: start, one period after the other while the stream is prepared (a
-    // period answers false when the loop is to end), stop.
+    // period answers false when the loop is to end), stop. A period of the media loop fills the
+    // device on its first round, waits for room, reads it, pulls the phone's audio for it,
+    // plays it and accounts for it; a period of the phone loop waits for the canceller's
+    // downlink, fills the device on its first round, and plays one block of the downlink.
     struct OutputRun;
+    struct OutputChunk;
     void audioOutputThread(AudioStreamRef stream);
     bool outputPeriod(OutputRun& run);
+    PeriodStep prefillOutput(OutputRun& run);
+    PeriodStep waitForOutputRoom(OutputRun& run);
+    PeriodStep readOutputRoom(OutputRun& run, OutputChunk& chunk);
+    PeriodStep pullOutput(OutputRun& run, OutputChunk& chunk);
+    PeriodStep playOutput(OutputRun& run, OutputChunk& chunk);
+    void accountOutput(OutputRun& run, const OutputChunk& chunk);
     void phoneAudioOutputThread(AudioStreamRef stream);
     bool phoneOutputPeriod(OutputRun& run);
+    PeriodStep waitForDownlink();
+    PeriodStep prefillPhoneOutput(OutputRun& run);
+    PeriodStep playDownlinkBlock(OutputRun& run);
+    PeriodStep playDownlink(OutputRun& run, uint32_t& bytes);
+    // The steps both playback loops take: the first status read of a prefill (its frames in
+    // `avail`), the first playback of a prefill, the canceller's downlink for `frames`, the
+    // silence of a muted stream, and the log of a playback time-out.
+    PeriodStep readFirstRoom(OutputRun& run, long& avail);
+    PeriodStep playFirstFill(OutputRun& run, uint32_t bytes, long avail);
+    uint32_t extractDownlink(const OutputRun& run, size_t frames);
+    void silenceIfMuted();
+    void playbackTimedOut(const OutputRun& run, const char* first);
     // The capture thread: start, one period after the other while the stream is prepared (a
-    // period answers false when it saw the stream being stopped), stop.
+    // period answers false when it saw the stream being stopped), stop. A period restarts the
+    // device when it has to, waits for data, reads the delay, captures, stamps the chunk, runs
+    // it through the echo canceller when it runs, hands it to the phone and follows the call's
+    // voice mode.
     struct InputRun;
+    struct InputChunk;
     void audioInputThread(AudioStreamRef stream);
     void inputStart(InputRun& run);
     void inputOpen(InputRun& run);
     bool inputPeriod(InputRun& run);
+    PeriodStep restartInput(InputRun& run);
+    PeriodStep waitForInputData(InputRun& run);
+    PeriodStep readInputDelay(InputRun& run, InputChunk& chunk);
+    PeriodStep captureInput(InputRun& run, InputChunk& chunk);
+    void stampInput(InputRun& run, InputChunk& chunk);
+    void cancelEcho(InputRun& run, InputChunk& chunk);
+    void deliverInput(InputRun& run, const InputChunk& chunk);
+    void followVoiceMode(InputRun& run);
     void inputStop(InputRun& run);
     void outputLoopStart(AudioStreamRef stream, const char* threadName, std::ofstream& log, PCMDumpUtils& dump);
     void outputLoopEnd(AudioStreamRef stream, std::ofstream& log, PCMDumpUtils& dump);
-    // Recovers the playback device after a failed status read: one more underrun, then a pause.
-    void recoverOutput(snd_pcm_t* pcm, long error, int32_t step, const char* function, uint32_t& underruns);
+    // Recovers the playback device after a failed status read: one more underrun, then a pause;
+    // kEnd without either when the stream is being stopped.
+    PeriodStep recoverOutput(OutputRun& run, long error, int32_t step);
     static void releaseStream(AudioStreamRef stream);
 
     std::ofstream startLogInterval(bool input);

@@ -21,31 +21,34 @@ constexpr int kBadStateError = -77;
 } // namespace
 
 // What one run of the capture loop keeps from one period to the next.
-struct CarPlayAudio::InputRun {
-    explicit InputRun(AudioStreamRef inStream) : stream(inStream) {}
+struct CarPlayAudio::InputRun : AudioLoop {
+    InputRun(CarPlayAudio& audio, AudioStreamRef inStream)
+        : AudioLoop("input", audio.mInputTracer, audio.mIsInputPrepared, audio.mInputLoopCount), stream(inStream)
+    {
+    }
 
     AudioStreamRef stream;
     std::shared_ptr<CarPlayContextManager> context = CarPlayContextManager::getInstance();
-    std::ofstream log;
-    PCMDumpUtils dump;
-    snd_pcm_t* pcm = nullptr;
     bool ecnr = false;
     uint32_t inputRate = 0;
     uint32_t streamRate = 0;
     uint32_t bytesPerFrame = 0;
-    uint64_t previousHostTime = UpTicks();
-    uint32_t previousSampleTime = 0;
-    uint32_t sampleTime = 0;
-    uint32_t overruns = 0;
     bool restart = true;
-    bool timedOut = false;
-    long minDelay = LONG_MAX;
-    long maxDelay = LONG_MIN;
+};
+
+// What one period carries from its delay reading to the phone.
+struct CarPlayAudio::InputChunk {
+    uint64_t hostTime = 0;      // when the delay was read
+    long delay = 0;             // the device's, in frames of the stream once stamped
+    uint32_t bytes = 0;         // captured, then what goes to the phone
+    uint32_t frames = 0;        // of the stream
+    uint64_t chunkHostTime = 0; // when the chunk's first frame was heard
+    uint64_t ecnrTime = 0;      // the canceller's processing time
 };
 
 void CarPlayAudio::audioInputThread(AudioStreamRef stream)
 {
-    InputRun run(stream);
+    InputRun run(*this, stream);
     inputStart(run);
     OSStatus status = kNoErr;
     try {
@@ -96,147 +99,169 @@ void CarPlayAudio::inputOpen(InputRun& run)
 
 bool CarPlayAudio::inputPeriod(InputRun& run)
 {
-    if (run.restart) {
-        mInputTracer = ThreadDebugTracer::kPcmStart;
-        const int started = snd_pcm_start(run.pcm);
-        if (started < 0) {
-            AUDIOLOG(kLogLevelWarning, "%s: snd_pcm_start failed (err=%d)\n", "audioInputThread", started);
-            if (started == kBadStateError) {
-                mECNR.resetBuffer();
-            }
-        }
-        if (!mIsInputPrepared) {
-            return false;  // the stream is being stopped
-        }
+    PeriodStep step = run.restart ? restartInput(run) : PeriodStep::kNext;
+    if (step == PeriodStep::kNext) {
+        step = waitForInputData(run);
     }
-    mInputTracer = ThreadDebugTracer::kPcmWait1;
-    const uint64_t waitStart = UpTicks();
-    const int ready = snd_pcm_wait(run.pcm, kInputWaitMs);
-    if (!mIsInputPrepared) {
-        return false;  // the stream is being stopped
+    InputChunk chunk;
+    if (step == PeriodStep::kNext) {
+        step = readInputDelay(run, chunk);
     }
-    run.restart = true;
-    if (ready < 0) {
-        mInputTracer = ThreadDebugTracer::kPcmRecover1;
-        recoverAndBackOff(run.pcm, ready, run.overruns, [&](int recovered) {
-            AUDIOLOG(kLogLevelError, "### ALSA input wait error %d -> %d (%u)\n", ready, recovered,
-                     mInputLoopCount.load());
-        });
-        return true;
+    if (step == PeriodStep::kNext) {
+        step = captureInput(run, chunk);
     }
-    if (ready == 0) {
-        AUDIOLOG(kLogLevelError, "### ALSA input wait timeout (%u)\n", mInputLoopCount.load());
-        if (run.timedOut) {
-            SleepForUpTicks(kAudioBackOffTicks);
-        }
-        run.restart = false;
-        run.timedOut = true;
-        return true;
+    if (step != PeriodStep::kNext) {
+        return step != PeriodStep::kEnd;
     }
-    if (run.timedOut) {
-        AUDIOLOG(kLogLevelInfo, "ALSA input waited %lu ms after timeout (%u)\n",
-                 static_cast<unsigned long>(UpTicksToMilliseconds(UpTicks() - waitStart)),
-                 mInputLoopCount.load());
+    stampInput(run, chunk);
+    if (run.ecnr) {
+        cancelEcho(run, chunk);
     }
+    deliverInput(run, chunk);
+    followVoiceMode(run);
+    return true;
+}
 
+// Starts the device again after a wait that did not end in a time-out (or at the first period).
+CarPlayAudio::PeriodStep CarPlayAudio::restartInput(InputRun& run)
+{
+    mInputTracer = ThreadDebugTracer::kPcmStart;
+    const int started = snd_pcm_start(run.pcm);
+    if (started < 0) {
+        AUDIOLOG(kLogLevelWarning, "%s: snd_pcm_start failed (err=%d)\n", "audioInputThread", started);
+        if (started == kBadStateError) {
+            mECNR.resetBuffer();
+        }
+    }
+    return mIsInputPrepared ? PeriodStep::kNext : PeriodStep::kEnd;
+}
+
+CarPlayAudio::PeriodStep CarPlayAudio::waitForInputData(InputRun& run)
+{
+    const DeviceWait wait =
+        waitForDevice(run, kInputWaitMs, ThreadDebugTracer::kPcmWait1, ThreadDebugTracer::kPcmRecover1);
+    if (wait == DeviceWait::kStopped) {
+        return PeriodStep::kEnd;
+    }
+    // Only a time-out leaves the device running into the next period.
+    run.restart = wait != DeviceWait::kTimedOut;
+    return wait == DeviceWait::kReady ? PeriodStep::kNext : PeriodStep::kAgain;
+}
+
+// The device's delay, with the time of the reading, kept for the stop log.
+CarPlayAudio::PeriodStep CarPlayAudio::readInputDelay(InputRun& run, InputChunk& chunk)
+{
     mInputTracer = ThreadDebugTracer::kGetAvail1;
-    uint64_t hostTime = 0;
-    long delay = 0;
-    const long avail = getAvailDelayWithTimestamp(run.pcm, &hostTime, &delay, 0);
+    const long avail = getAvailDelayWithTimestamp(run.pcm, &chunk.hostTime, &chunk.delay, 0);
     if (avail < 0) {
-        mInputTracer = ThreadDebugTracer::kPcmRecover2;
-        recoverAndBackOff(run.pcm, static_cast<int>(avail), run.overruns, [&](int recovered) {
-            AUDIOLOG(kLogLevelError, "%s: ALSA input avail error %d -> %d (%u)\n", "audioInputThread",
-                     static_cast<int>(avail), recovered, mInputLoopCount.load());
-        });
+        recoverStatusRead(run, avail, ThreadDebugTracer::kPcmRecover2, "audioInputThread");
         run.timedOut = false;
-        return true;
+        return PeriodStep::kAgain;
     }
-    run.minDelay = std::min(run.minDelay, delay);
-    run.maxDelay = std::max(run.maxDelay, delay);
-    if (!mIsInputPrepared) {
-        return false;  // the stream is being stopped
-    }
+    run.minDelay = std::min(run.minDelay, chunk.delay);
+    run.maxDelay = std::max(run.maxDelay, chunk.delay);
+    return mIsInputPrepared ? PeriodStep::kNext : PeriodStep::kEnd;
+}
 
+// Captures one period of the microphones into the input buffer (and the dump).
+CarPlayAudio::PeriodStep CarPlayAudio::captureInput(InputRun& run, InputChunk& chunk)
+{
     mInputTracer = ThreadDebugTracer::kPcmCapture;
-    uint32_t bytes = 0;
-    const int result = sl_capture(mInputAppID, mInputBuffer.data(), &bytes);
+    const int result = sl_capture(mInputAppID, mInputBuffer.data(), &chunk.bytes);
     ++mInputLoopCount;
     if (!mIsInputPrepared) {
-        return false;  // the stream is being stopped
+        return PeriodStep::kEnd;  // the stream is being stopped
     }
     if (result != 0) {
         AUDIOLOG(kLogLevelError, "%s: sl_capture() return error %d (%u)\n", "audioInputThread", result,
                  mInputLoopCount.load());
         SleepForUpTicks(kAudioBackOffTicks);
         run.timedOut = false;
-        return true;
+        return PeriodStep::kAgain;
     }
     run.restart = false;
     run.timedOut = false;
-    if (bytes == 0) {
+    if (chunk.bytes == 0) {
         AUDIOLOG(kLogLevelWarning, "%s: %d data captured!!!\n", "audioInputThread", 0);
-        return true;
+        return PeriodStep::kAgain;
     }
+    run.dump.writePCMDump(mInputBuffer.data(), chunk.bytes);
+    return PeriodStep::kNext;
+}
 
-    run.dump.writePCMDump(mInputBuffer.data(), bytes);
-    // Frames of the stream: with echo cancellation the capture has the microphone
-    // channels at the canceller's run.rate; without, it is in the stream's own format.
-    uint32_t frames = 0;
+// The chunk's frames and delay in the stream's rate, its sample time and the time its first
+// frame was heard.
+void CarPlayAudio::stampInput(InputRun& run, InputChunk& chunk)
+{
+    // With echo cancellation the capture has the microphone channels at the canceller's rate;
+    // without, it is in the stream's own format.
     if (run.ecnr) {
         const uint32_t channels = mECNR.micChannels();
-        frames = channels == 0 || run.bytesPerFrame == 0 ? 0 : bytes / channels / run.bytesPerFrame;
+        chunk.frames = channels == 0 || run.bytesPerFrame == 0 ? 0 : chunk.bytes / channels / run.bytesPerFrame;
     } else {
-        frames = run.bytesPerFrame == 0 ? 0 : bytes / run.bytesPerFrame;
+        chunk.frames = run.bytesPerFrame == 0 ? 0 : chunk.bytes / run.bytesPerFrame;
     }
     if (run.streamRate != run.inputRate && run.inputRate != 0) {
-        frames = static_cast<uint32_t>(static_cast<uint64_t>(frames) * run.streamRate / run.inputRate);
-        delay = static_cast<long>(static_cast<int64_t>(delay) * run.streamRate / run.inputRate);
+        chunk.frames = static_cast<uint32_t>(static_cast<uint64_t>(chunk.frames) * run.streamRate / run.inputRate);
+        chunk.delay = static_cast<long>(static_cast<int64_t>(chunk.delay) * run.streamRate / run.inputRate);
     }
-    run.sampleTime += frames;
-    const uint64_t chunkHostTime =
-        hostTime - (run.streamRate == 0 ? 0 : static_cast<uint64_t>(delay) * airplay::kTicksPerSecond / run.streamRate);
+    run.sampleTime += chunk.frames;
+    chunk.chunkHostTime =
+        chunk.hostTime -
+        (run.streamRate == 0 ? 0 : static_cast<uint64_t>(chunk.delay) * airplay::kTicksPerSecond / run.streamRate);
+}
 
-    uint64_t ecnrTime = 0;
-    if (run.ecnr) {
-        mInputTracer = ThreadDebugTracer::kEcnrInsertMicIn;
-        mECNR.insertMicInBuffer(mInputBuffer.data(), bytes);
-        std::fill(mInputBuffer.begin(), mInputBuffer.end(), 0);
-        const size_t downlinkBytes = static_cast<size_t>(run.bytesPerFrame) * frames;
-        if (!mECNR.isSiri() && mOutputCallback != nullptr) {
-            mInputTracer = ThreadDebugTracer::kOutputCallback;
-            mOutputCallback(run.sampleTime, chunkHostTime, mInputBuffer.data(), downlinkBytes, mOutputContext);
-        }
-        mInputTracer = ThreadDebugTracer::kEcnrInsertRecvIn;
-        mECNR.insertRecvInBuffer(mInputBuffer.data(), downlinkBytes);
-        mInputTracer = ThreadDebugTracer::kEcnrProcess;
-        const uint64_t processStart = UpTicks();
-        mECNR.process();
-        ecnrTime = UpTicks() - processStart;
-        std::fill(mInputBuffer.begin(), mInputBuffer.end(), 0);
-        mInputTracer = ThreadDebugTracer::kEcnrExtractMicOut;
-        bytes = static_cast<uint32_t>(mECNR.extractMicOutBuffer(mInputBuffer.data(), bytes));
+// Runs the microphones through the canceller with the phone's downlink (pulled here unless Siri
+// listens), leaving the cleaned microphone in the input buffer.
+void CarPlayAudio::cancelEcho(InputRun& run, InputChunk& chunk)
+{
+    mInputTracer = ThreadDebugTracer::kEcnrInsertMicIn;
+    mECNR.insertMicInBuffer(mInputBuffer.data(), chunk.bytes);
+    std::fill(mInputBuffer.begin(), mInputBuffer.end(), 0);
+    const size_t downlinkBytes = static_cast<size_t>(run.bytesPerFrame) * chunk.frames;
+    if (!mECNR.isSiri() && mOutputCallback != nullptr) {
+        mInputTracer = ThreadDebugTracer::kOutputCallback;
+        mOutputCallback(run.sampleTime, chunk.chunkHostTime, mInputBuffer.data(), downlinkBytes, mOutputContext);
     }
-    if (bytes != 0) {
-        mInputTracer = ThreadDebugTracer::kInputCallback;
-        if (mInputCallback != nullptr) {
-            mInputCallback(run.sampleTime, chunkHostTime, mInputBuffer.data(), bytes, mInputContext);
-        }
-        printLogInterval(run.log, run.streamRate, run.previousHostTime, hostTime, run.previousSampleTime, run.sampleTime, 0, delay,
-                         ecnrTime);
+    mInputTracer = ThreadDebugTracer::kEcnrInsertRecvIn;
+    mECNR.insertRecvInBuffer(mInputBuffer.data(), downlinkBytes);
+    mInputTracer = ThreadDebugTracer::kEcnrProcess;
+    const uint64_t processStart = UpTicks();
+    mECNR.process();
+    chunk.ecnrTime = UpTicks() - processStart;
+    std::fill(mInputBuffer.begin(), mInputBuffer.end(), 0);
+    mInputTracer = ThreadDebugTracer::kEcnrExtractMicOut;
+    chunk.bytes = static_cast<uint32_t>(mECNR.extractMicOutBuffer(mInputBuffer.data(), chunk.bytes));
+}
+
+// Hands the chunk to the phone and logs its timing.
+void CarPlayAudio::deliverInput(InputRun& run, const InputChunk& chunk)
+{
+    if (chunk.bytes == 0) {
+        return;
     }
+    mInputTracer = ThreadDebugTracer::kInputCallback;
+    if (mInputCallback != nullptr) {
+        mInputCallback(run.sampleTime, chunk.chunkHostTime, mInputBuffer.data(), chunk.bytes, mInputContext);
+    }
+    printLogInterval(run.log, run.streamRate, run.previousHostTime, chunk.hostTime, run.previousSampleTime,
+                     run.sampleTime, 0, chunk.delay, chunk.ecnrTime);
+}
+
+// The canceller's wide-band mode follows the call's HD Voice setting.
+void CarPlayAudio::followVoiceMode(InputRun& run)
+{
     auto property = run.context->getHUProperty();
     auto audioConfig = property ? property->getAudioConfig() : nullptr;
     if (audioConfig && audioConfig->isHDVoice() != mECNR.isABEMode()) {
         mECNR.setABEMode(audioConfig->isHDVoice());
     }
-    return true;
 }
 
 void CarPlayAudio::inputStop(InputRun& run)
 {
     AUDIOLOG(kLogLevelInfo, "%s: exit (inStream=%p, overrun=%u, delay=%ld/%ld)\n", "audioInputThread",
-             static_cast<void*>(run.stream), run.overruns, run.minDelay, run.maxDelay);
+             static_cast<void*>(run.stream), run.errors, run.minDelay, run.maxDelay);
     stopLogInterval(run.log);
     run.dump.stopPCMDump();
     releaseStream(run.stream);

@@ -24,15 +24,37 @@ uint32_t outputFrames(uint32_t rate, uint32_t milliseconds)
     return static_cast<uint32_t>(static_cast<uint64_t>(rate) * milliseconds * 1000 / 1000000);
 }
 
-// Ends a loop silently when its stream is being stopped.
-void checkOutputPrepared(const std::atomic<bool>& prepared)
-{
-    if (!prepared) {
-        throw OSStatusError(__LINE__, kNoErr, 1, "%s", "mIsOutputPrepared == false");
-    }
-}
-
 } // namespace
+
+// What one run of a playback loop keeps from one period to the next.
+struct CarPlayAudio::OutputRun : AudioLoop {
+    OutputRun(CarPlayAudio& audio, const char* threadFunction)
+        : AudioLoop("output", audio.mOutputTracer, audio.mIsOutputPrepared, audio.mOutputLoopCount), name(threadFunction)
+    {
+    }
+
+    const char* name; // the thread function, as the log lines name it
+    // The phone loop: it plays the canceller's downlink, and takes a playback time-out as any
+    // other playback error.
+    bool phone = false;
+    uint32_t rate = 0;
+    uint32_t bytesPerFrame = 0;
+    uint32_t sampleBytes = 0;
+    long maxFrames = 0;
+    uint32_t stepFrames = 0;
+    bool media = false;
+    bool prefill = true;
+};
+
+// What one period of the media loop carries from its status read to its accounting.
+struct CarPlayAudio::OutputChunk {
+    uint64_t hostTime = 0;
+    long delay = 0;
+    long avail = 0;
+    long frames = 0;
+    uint32_t bytes = 0;  // pulled for the device, then what the playback answered
+    uint32_t pulled = 0; // pulled for the device, for the dump
+};
 
 void CarPlayAudio::outputLoopStart(AudioStreamRef stream, const char* threadName, std::ofstream& log,
                                    PCMDumpUtils& dump)
@@ -69,15 +91,13 @@ void CarPlayAudio::outputLoopEnd(AudioStreamRef stream, std::ofstream& log, PCMD
     releaseStream(stream);
 }
 
-void CarPlayAudio::recoverOutput(snd_pcm_t* pcm, long error, int32_t step, const char* function,
-                                 uint32_t& underruns)
+CarPlayAudio::PeriodStep CarPlayAudio::recoverOutput(OutputRun& run, long error, int32_t step)
 {
-    checkOutputPrepared(mIsOutputPrepared);
-    mOutputTracer = step;
-    recoverAndBackOff(pcm, static_cast<int>(error), underruns, [&](int recovered) {
-        AUDIOLOG(kLogLevelError, "%s: ALSA output avail error %d -> %d (%u)\n", function, static_cast<int>(error),
-                 recovered, mOutputLoopCount.load());
-    });
+    if (!mIsOutputPrepared) {
+        return PeriodStep::kEnd;  // the stream is being stopped
+    }
+    recoverStatusRead(run, error, step, run.name);
+    return PeriodStep::kAgain;
 }
 
 void CarPlayAudio::releaseStream(AudioStreamRef stream)
@@ -94,30 +114,9 @@ void CarPlayAudio::releaseStream(AudioStreamRef stream)
     std::thread([stream] { CFRelease(stream); }).detach();
 }
 
-// What one run of a playback loop keeps from one period to the next.
-struct CarPlayAudio::OutputRun {
-    std::ofstream log;
-    PCMDumpUtils dump;
-    snd_pcm_t* pcm = nullptr;
-    uint32_t rate = 0;
-    uint32_t bytesPerFrame = 0;
-    uint32_t sampleBytes = 0;
-    long maxFrames = 0;
-    uint32_t stepFrames = 0;
-    bool media = false;
-    uint64_t previousHostTime = UpTicks();
-    uint32_t previousSampleTime = 0;
-    uint32_t sampleTime = 0;
-    uint32_t underruns = 0;
-    bool prefill = true;
-    bool timedOut = false;
-    long minDelay = LONG_MAX;
-    long maxDelay = LONG_MIN;
-};
-
 void CarPlayAudio::audioOutputThread(AudioStreamRef stream)
 {
-    OutputRun run;
+    OutputRun run(*this, "audioOutputThread");
     OSStatus status = kNoErr;
     try {
         outputLoopStart(stream, "CPAudioOut", run.log, run.dump);
@@ -132,140 +131,200 @@ void CarPlayAudio::audioOutputThread(AudioStreamRef stream)
         error.report(&gLogCategory_SorrelAudio, kOutputSource, "audioOutputThread", status);
     }
     AUDIOLOG(kLogLevelInfo, "%s: exit (inStream=%p, underrun=%u, delay=%ld/%ld)\n", "audioOutputThread",
-             static_cast<void*>(stream), run.underruns, run.minDelay, run.maxDelay);
+             static_cast<void*>(stream), run.errors, run.minDelay, run.maxDelay);
     outputLoopEnd(stream, run.log, run.dump);
 }
 
 bool CarPlayAudio::outputPeriod(OutputRun& run)
 {
-    if (run.prefill) {
-        mOutputTracer = ThreadDebugTracer::kGetAvail1;
-        const long avail = getAvailDelayWithTimestamp(run.pcm, nullptr, nullptr, run.maxFrames);
-        if (avail < 0) {
-            recoverOutput(run.pcm, avail, ThreadDebugTracer::kPcmRecover1, "audioOutputThread", run.underruns);
-            return true;
-        }
-        AUDIOLOG(kLogLevelInfo, "%s: first stream's buffer state (avail = %d)\n", "audioOutputThread",
-                 static_cast<int>(avail));
-        const long frames = avail > 0 ? avail : run.maxFrames;
-        uint32_t bytes = static_cast<uint32_t>(frames) * run.bytesPerFrame;
-        std::fill(mOutputBuffer.begin(), mOutputBuffer.end(), 0);
-        checkOutputPrepared(mIsOutputPrepared);
-        mOutputTracer = ThreadDebugTracer::kPlayback1;
-        const int result = sl_playback(mOutputAppID, mOutputBuffer.data(), &bytes);
-        ++mOutputLoopCount;
-        if (result == kSlTimeout) {
-            if (run.media) {
-                AUDIOLOG(kLogLevelError, "%s: first sl_playback timeout error (Media,%u)\n",
-                         "audioOutputThread", mOutputLoopCount.load());
-                sReopenMediaDevice = true;
-            } else {
-                AUDIOLOG(kLogLevelError, "%s: first sl_playback timeout error (Other,%u)\n",
-                         "audioOutputThread", mOutputLoopCount.load());
-            }
-            return false;
-        }
-        if (result != 0) {
-            AUDIOLOG(kLogLevelError, "%s: first sl_playback return error %d (%u)\n", "audioOutputThread",
-                     result, mOutputLoopCount.load());
-            SleepForUpTicks(kAudioBackOffTicks);
-            return true;
-        }
-        AUDIOLOG(kLogLevelInfo, "%s: first stream's buffer is filled (avail = %d)\n", "audioOutputThread",
-                 static_cast<int>(avail));
-        checkOutputPrepared(mIsOutputPrepared);
-        run.prefill = false;
+    PeriodStep step = run.prefill ? prefillOutput(run) : PeriodStep::kNext;
+    if (step == PeriodStep::kNext) {
+        step = waitForOutputRoom(run);
     }
+    OutputChunk chunk;
+    if (step == PeriodStep::kNext) {
+        step = readOutputRoom(run, chunk);
+    }
+    if (step == PeriodStep::kNext) {
+        step = pullOutput(run, chunk);
+    }
+    if (step == PeriodStep::kNext) {
+        step = playOutput(run, chunk);
+    }
+    if (step == PeriodStep::kNext) {
+        accountOutput(run, chunk);
+    }
+    return step != PeriodStep::kEnd;
+}
 
-    mOutputTracer = ThreadDebugTracer::kPcmWait2;
-    const uint64_t waitStart = UpTicks();
-    const int ready = snd_pcm_wait(run.pcm, kOutputWaitMs);
-    checkOutputPrepared(mIsOutputPrepared);
-    if (ready < 0) {
-        mOutputTracer = ThreadDebugTracer::kPcmRecover2;
-        recoverAndBackOff(run.pcm, ready, run.underruns, [&](int recovered) {
-            AUDIOLOG(kLogLevelError, "### ALSA output wait error %d -> %d (%u)\n", ready, recovered,
-                     mOutputLoopCount.load());
-        });
+// Fills the room the device has with silence before the phone's audio follows.
+CarPlayAudio::PeriodStep CarPlayAudio::prefillOutput(OutputRun& run)
+{
+    long avail = 0;
+    const PeriodStep room = readFirstRoom(run, avail);
+    if (room != PeriodStep::kNext) {
+        return room;
+    }
+    const long frames = avail > 0 ? avail : run.maxFrames;
+    std::fill(mOutputBuffer.begin(), mOutputBuffer.end(), 0);
+    return playFirstFill(run, static_cast<uint32_t>(frames) * run.bytesPerFrame, avail);
+}
+
+CarPlayAudio::PeriodStep CarPlayAudio::waitForOutputRoom(OutputRun& run)
+{
+    switch (waitForDevice(run, kOutputWaitMs, ThreadDebugTracer::kPcmWait2, ThreadDebugTracer::kPcmRecover2)) {
+    case DeviceWait::kStopped:
+        return PeriodStep::kEnd;
+    case DeviceWait::kRecovered:
         run.prefill = true;
-        return true;
+        return PeriodStep::kAgain;
+    case DeviceWait::kTimedOut:
+        return PeriodStep::kAgain;
+    case DeviceWait::kReady:
+        break;
     }
-    if (ready == 0) {
-        AUDIOLOG(kLogLevelError, "### ALSA output wait timeout (%u)\n", mOutputLoopCount.load());
-        if (run.timedOut) {
-            SleepForUpTicks(kAudioBackOffTicks);
-        }
-        run.timedOut = true;
-        return true;
+    if (run.timedOut && !mIsOutputPrepared) {
+        return PeriodStep::kEnd;  // stopped while the wait after a time-out was logged
     }
-    if (run.timedOut) {
-        AUDIOLOG(kLogLevelInfo, "ALSA output waited %lu ms after timeout (%u)\n",
-                 static_cast<unsigned long>(UpTicksToMilliseconds(UpTicks() - waitStart)),
-                 mOutputLoopCount.load());
-        checkOutputPrepared(mIsOutputPrepared);
-    }
+    return PeriodStep::kNext;
+}
 
+// The room the device has now, with the time of the reading and the device's delay.
+CarPlayAudio::PeriodStep CarPlayAudio::readOutputRoom(OutputRun& run, OutputChunk& chunk)
+{
     mOutputTracer = ThreadDebugTracer::kGetAvail2;
-    uint64_t hostTime = 0;
-    long delay = 0;
-    const long avail = getAvailDelayWithTimestamp(run.pcm, &hostTime, &delay, run.maxFrames);
-    if (avail < 0) {
-        recoverOutput(run.pcm, avail, ThreadDebugTracer::kPcmRecover3, "audioOutputThread", run.underruns);
+    chunk.avail = getAvailDelayWithTimestamp(run.pcm, &chunk.hostTime, &chunk.delay, run.maxFrames);
+    if (chunk.avail < 0) {
+        if (recoverOutput(run, chunk.avail, ThreadDebugTracer::kPcmRecover3) == PeriodStep::kEnd) {
+            return PeriodStep::kEnd;
+        }
         run.prefill = true;
-        return true;
+        return PeriodStep::kAgain;
     }
-    run.minDelay = std::min(run.minDelay, delay);
-    run.maxDelay = std::max(run.maxDelay, delay);
-    const long frames = std::min(avail, run.maxFrames);
-    if (frames == 0) {
+    run.minDelay = std::min(run.minDelay, chunk.delay);
+    run.maxDelay = std::max(run.maxDelay, chunk.delay);
+    chunk.frames = std::min(chunk.avail, run.maxFrames);
+    if (chunk.frames == 0) {
         AUDIOLOG(kLogLevelVerbose, "%s: avail(%d). Maybe snd_pcm_wait() return timeout! (%u)\n",
-                 "audioOutputThread", static_cast<int>(avail), mOutputLoopCount.load());
+                 "audioOutputThread", static_cast<int>(chunk.avail), mOutputLoopCount.load());
         run.timedOut = false;
-        return true;
+        return PeriodStep::kAgain;
     }
+    return PeriodStep::kNext;
+}
 
-    uint32_t bytes = static_cast<uint32_t>(frames) * run.bytesPerFrame;
+// Pulls the phone's audio for the room, stamped with the time it will be heard.
+CarPlayAudio::PeriodStep CarPlayAudio::pullOutput(OutputRun& run, OutputChunk& chunk)
+{
+    chunk.bytes = static_cast<uint32_t>(chunk.frames) * run.bytesPerFrame;
     mOutputTracer = ThreadDebugTracer::kOutputCallback;
     if (mOutputCallback != nullptr) {
         const uint64_t playTime =
-            hostTime + (run.rate == 0 ? 0 : static_cast<uint64_t>(delay) * airplay::kTicksPerSecond / run.rate);
-        mOutputCallback(run.sampleTime, playTime, mOutputBuffer.data(), bytes, mOutputContext);
+            chunk.hostTime +
+            (run.rate == 0 ? 0 : static_cast<uint64_t>(chunk.delay) * airplay::kTicksPerSecond / run.rate);
+        mOutputCallback(run.sampleTime, playTime, mOutputBuffer.data(), chunk.bytes, mOutputContext);
     }
-    if (mIsMuted) {
-        std::fill(mOutputBuffer.begin(), mOutputBuffer.end(), 0);
-    }
-    checkOutputPrepared(mIsOutputPrepared);
+    silenceIfMuted();
+    return mIsOutputPrepared ? PeriodStep::kNext : PeriodStep::kEnd;
+}
+
+// Plays what was pulled; a failed playback counts an underrun and fills the device again.
+CarPlayAudio::PeriodStep CarPlayAudio::playOutput(OutputRun& run, OutputChunk& chunk)
+{
     mOutputTracer = ThreadDebugTracer::kPlayback2;
-    const uint32_t pulled = bytes;
-    const int result = sl_playback(mOutputAppID, mOutputBuffer.data(), &bytes);
+    chunk.pulled = chunk.bytes;
+    const int result = sl_playback(mOutputAppID, mOutputBuffer.data(), &chunk.bytes);
     ++mOutputLoopCount;
     if (result == kSlTimeout) {
-        if (run.media) {
-            AUDIOLOG(kLogLevelError, "%s: sl_playback timeout error (Media,%u)\n", "audioOutputThread",
-                     mOutputLoopCount.load());
-            sReopenMediaDevice = true;
-        } else {
-            AUDIOLOG(kLogLevelError, "%s: sl_playback timeout error (Other,%u)\n", "audioOutputThread",
-                     mOutputLoopCount.load());
-        }
-        return false;
+        playbackTimedOut(run, "");
+        return PeriodStep::kEnd;
     }
     if (result != 0) {
         AUDIOLOG(kLogLevelError, "%s: sl_playback return error %d (%u)\n", "audioOutputThread", result,
                  mOutputLoopCount.load());
-        ++run.underruns;
+        ++run.errors;
         run.prefill = true;
     }
-    run.dump.writePCMDump(mOutputBuffer.data(), pulled);
-    printLogInterval(run.log, run.rate, run.previousHostTime, hostTime, run.previousSampleTime, run.sampleTime, avail, delay, 0);
-    run.sampleTime += static_cast<uint32_t>(frames);
+    return PeriodStep::kNext;
+}
+
+void CarPlayAudio::accountOutput(OutputRun& run, const OutputChunk& chunk)
+{
+    run.dump.writePCMDump(mOutputBuffer.data(), chunk.pulled);
+    printLogInterval(run.log, run.rate, run.previousHostTime, chunk.hostTime, run.previousSampleTime, run.sampleTime,
+                     chunk.avail, chunk.delay, 0);
+    run.sampleTime += static_cast<uint32_t>(chunk.frames);
     run.timedOut = false;
-    return true;
+}
+
+CarPlayAudio::PeriodStep CarPlayAudio::readFirstRoom(OutputRun& run, long& avail)
+{
+    mOutputTracer = ThreadDebugTracer::kGetAvail1;
+    avail = getAvailDelayWithTimestamp(run.pcm, nullptr, nullptr, run.maxFrames);
+    if (avail < 0) {
+        return recoverOutput(run, avail, ThreadDebugTracer::kPcmRecover1);
+    }
+    AUDIOLOG(kLogLevelInfo, "%s: first stream's buffer state (avail = %d)\n", run.name, static_cast<int>(avail));
+    return PeriodStep::kNext;
+}
+
+// Plays the first `bytes` of the output buffer; a failed playback backs off and fills again in
+// the next period.
+CarPlayAudio::PeriodStep CarPlayAudio::playFirstFill(OutputRun& run, uint32_t bytes, long avail)
+{
+    if (!mIsOutputPrepared) {
+        return PeriodStep::kEnd;  // the stream is being stopped
+    }
+    mOutputTracer = ThreadDebugTracer::kPlayback1;
+    const int result = sl_playback(mOutputAppID, mOutputBuffer.data(), &bytes);
+    ++mOutputLoopCount;
+    if (result == kSlTimeout && !run.phone) {
+        playbackTimedOut(run, "first ");
+        return PeriodStep::kEnd;
+    }
+    if (result != 0) {
+        AUDIOLOG(kLogLevelError, "%s: first sl_playback return error %d (%u)\n", run.name, result,
+                 mOutputLoopCount.load());
+        SleepForUpTicks(kAudioBackOffTicks);
+        return PeriodStep::kAgain;
+    }
+    AUDIOLOG(kLogLevelInfo, "%s: first stream's buffer is filled (avail = %d)\n", run.name, static_cast<int>(avail));
+    if (!run.phone && !mIsOutputPrepared) {
+        return PeriodStep::kEnd;  // the stream is being stopped
+    }
+    run.prefill = false;
+    return PeriodStep::kNext;
+}
+
+uint32_t CarPlayAudio::extractDownlink(const OutputRun& run, size_t frames)
+{
+    mOutputTracer = ThreadDebugTracer::kEcnrExtractRecvOut;
+    const size_t asked = std::min(mOutputBuffer.size(), frames * run.sampleBytes);
+    return static_cast<uint32_t>(mECNR.extractRecvOutBuffer(mOutputBuffer.data(), asked));
+}
+
+void CarPlayAudio::silenceIfMuted()
+{
+    if (mIsMuted) {
+        std::fill(mOutputBuffer.begin(), mOutputBuffer.end(), 0);
+    }
+}
+
+// A playback time-out ends the loop; on the shared media device it also has the device reopened
+// at the next media prepare.
+void CarPlayAudio::playbackTimedOut(const OutputRun& run, const char* first)
+{
+    AUDIOLOG(kLogLevelError, "%s: %ssl_playback timeout error (%s,%u)\n", run.name, first,
+             run.media ? "Media" : "Other", mOutputLoopCount.load());
+    if (run.media) {
+        sReopenMediaDevice = true;
+    }
 }
 
 void CarPlayAudio::phoneAudioOutputThread(AudioStreamRef stream)
 {
-    OutputRun run;
+    OutputRun run(*this, "phoneAudioOutputThread");
+    run.phone = true;
     OSStatus status = kNoErr;
     try {
         outputLoopStart(stream, "PhoneAudioOut", run.log, run.dump);
@@ -280,71 +339,87 @@ void CarPlayAudio::phoneAudioOutputThread(AudioStreamRef stream)
         error.report(&gLogCategory_SorrelAudio, kOutputSource, "phoneAudioOutputThread", status);
     }
     AUDIOLOG(kLogLevelInfo, "%s: exit (inStream=%p, underrun=%u)\n", "phoneAudioOutputThread",
-             static_cast<void*>(stream), run.underruns);
+             static_cast<void*>(stream), run.errors);
     outputLoopEnd(stream, run.log, run.dump);
 }
 
 bool CarPlayAudio::phoneOutputPeriod(OutputRun& run)
 {
+    PeriodStep step = waitForDownlink();
+    if (step == PeriodStep::kNext && run.prefill) {
+        step = prefillPhoneOutput(run);
+    }
+    if (step == PeriodStep::kNext) {
+        step = playDownlinkBlock(run);
+    }
+    return step != PeriodStep::kEnd;
+}
+
+// Waits until the capture thread's canceller has processed the downlink.
+CarPlayAudio::PeriodStep CarPlayAudio::waitForDownlink()
+{
     while (!mECNR.isProcessed()) {
         SleepForUpTicks(kPollTicks);
-        checkOutputPrepared(mIsOutputPrepared);
-    }
-    if (run.prefill) {
-        checkOutputPrepared(mIsOutputPrepared);
-        mOutputTracer = ThreadDebugTracer::kGetAvail1;
-        const long avail = getAvailDelayWithTimestamp(run.pcm, nullptr, nullptr, run.maxFrames);
-        if (avail < 0) {
-            recoverOutput(run.pcm, avail, ThreadDebugTracer::kPcmRecover1, "phoneAudioOutputThread", run.underruns);
-            return true;
+        if (!mIsOutputPrepared) {
+            return PeriodStep::kEnd;  // the stream is being stopped
         }
-        AUDIOLOG(kLogLevelInfo, "%s: first stream's buffer state (avail = %d)\n", "phoneAudioOutputThread",
-                 static_cast<int>(avail));
-        const long frames = avail > 0 ? avail : run.maxFrames;
-        mOutputTracer = ThreadDebugTracer::kEcnrExtractRecvOut;
-        const size_t asked = std::min(mOutputBuffer.size(), static_cast<size_t>(frames) * run.sampleBytes);
-        uint32_t bytes = static_cast<uint32_t>(mECNR.extractRecvOutBuffer(mOutputBuffer.data(), asked));
-        checkOutputPrepared(mIsOutputPrepared);
-        mOutputTracer = ThreadDebugTracer::kPlayback1;
-        const int result = sl_playback(mOutputAppID, mOutputBuffer.data(), &bytes);
-        ++mOutputLoopCount;
-        if (result != 0) {
-            AUDIOLOG(kLogLevelError, "%s: first sl_playback return error %d (%u)\n", "phoneAudioOutputThread",
-                     result, mOutputLoopCount.load());
-            SleepForUpTicks(kAudioBackOffTicks);
-            return true;
-        }
-        AUDIOLOG(kLogLevelInfo, "%s: first stream's buffer is filled (avail = %d)\n", "phoneAudioOutputThread",
-                 static_cast<int>(avail));
-        run.prefill = false;
     }
+    return PeriodStep::kNext;
+}
 
-    mOutputTracer = ThreadDebugTracer::kEcnrExtractRecvOut;
-    const size_t asked = std::min(mOutputBuffer.size(), static_cast<size_t>(run.stepFrames) * run.sampleBytes);
-    uint32_t bytes = static_cast<uint32_t>(mECNR.extractRecvOutBuffer(mOutputBuffer.data(), asked));
+// Fills the room the device has with the downlink the canceller holds.
+CarPlayAudio::PeriodStep CarPlayAudio::prefillPhoneOutput(OutputRun& run)
+{
+    if (!mIsOutputPrepared) {
+        return PeriodStep::kEnd;  // the stream is being stopped
+    }
+    long avail = 0;
+    const PeriodStep room = readFirstRoom(run, avail);
+    if (room != PeriodStep::kNext) {
+        return room;
+    }
+    const long frames = avail > 0 ? avail : run.maxFrames;
+    return playFirstFill(run, extractDownlink(run, static_cast<size_t>(frames)), avail);
+}
+
+// One block of the downlink, played when the canceller had one, then accounted for.
+CarPlayAudio::PeriodStep CarPlayAudio::playDownlinkBlock(OutputRun& run)
+{
+    uint32_t bytes = extractDownlink(run, run.stepFrames);
     uint64_t hostTime = 0;
     if (bytes == 0) {
         SleepForUpTicks(kPollTicks);
     } else {
         hostTime = UpTicks();
         run.sampleTime += run.stepFrames;
-        if (mIsMuted) {
-            std::fill(mOutputBuffer.begin(), mOutputBuffer.end(), 0);
-        }
-        checkOutputPrepared(mIsOutputPrepared);
-        mOutputTracer = ThreadDebugTracer::kPlayback2;
-        const int result = sl_playback(mOutputAppID, mOutputBuffer.data(), &bytes);
-        ++mOutputLoopCount;
-        if (result != 0) {
-            AUDIOLOG(kLogLevelError, "%s: sl_playback() return error %d (%u)\n", "phoneAudioOutputThread",
-                     result, mOutputLoopCount.load());
-            ++run.underruns;
-            mECNR.resetBuffer();
-            SleepForUpTicks(kAudioBackOffTicks);
-            run.prefill = true;
+        if (playDownlink(run, bytes) == PeriodStep::kEnd) {
+            return PeriodStep::kEnd;
         }
     }
     run.dump.writePCMDump(mOutputBuffer.data(), bytes);
-    printLogInterval(run.log, run.rate, run.previousHostTime, hostTime, run.previousSampleTime, run.sampleTime, 0, 0, 0);
-    return true;
+    printLogInterval(run.log, run.rate, run.previousHostTime, hostTime, run.previousSampleTime, run.sampleTime, 0, 0,
+                     0);
+    return PeriodStep::kNext;
+}
+
+// Plays a block of the downlink; a failed playback counts an underrun, drops what the canceller
+// holds, backs off and fills the device again.
+CarPlayAudio::PeriodStep CarPlayAudio::playDownlink(OutputRun& run, uint32_t& bytes)
+{
+    silenceIfMuted();
+    if (!mIsOutputPrepared) {
+        return PeriodStep::kEnd;  // the stream is being stopped
+    }
+    mOutputTracer = ThreadDebugTracer::kPlayback2;
+    const int result = sl_playback(mOutputAppID, mOutputBuffer.data(), &bytes);
+    ++mOutputLoopCount;
+    if (result != 0) {
+        AUDIOLOG(kLogLevelError, "%s: sl_playback() return error %d (%u)\n", "phoneAudioOutputThread", result,
+                 mOutputLoopCount.load());
+        ++run.errors;
+        mECNR.resetBuffer();
+        SleepForUpTicks(kAudioBackOffTicks);
+        run.prefill = true;
+    }
+    return PeriodStep::kNext;
 }

@@ -90,6 +90,42 @@ private:
     CFDictionaryRef mSections;
 };
 
+// A flag of the file: its key, the name its log line gives it, and its value.
+struct DebugFlag {
+    const char* key;
+    const char* label;
+    bool DebugValues::*value;
+};
+
+// The flags, in the order the file's values are read and logged.
+const DebugFlag kDumpAndEngineFlags[] = {
+    {"mediaSynchronization", "mediaSynchronization", &DebugValues::mediaSynchronization},
+    {"printEstimateRate", "printEstimatedRate", &DebugValues::printEstimateRate},
+    {"pcmDump", "pcmDump", &DebugValues::pcmDump},
+    {"ecnrPcmDump", "ecnrPcmDump", &DebugValues::ecnrPcmDump},
+    {"ecnrDisable", "ecnrDisable", &DebugValues::ecnrDisable},
+    {"nuanceEcnrDebug", "nuanceEcnrDebug", &DebugValues::nuanceEcnrDebug},
+    {"h264Dump", "h264Dump", &DebugValues::h264Dump},
+    {"gstLogEnable", "gstLogEnable", &DebugValues::gstLogEnable},
+};
+const DebugFlag kScreenFlags[] = {
+    {"traceTouchNScreen", "traceTouchNScreen", &DebugValues::traceTouchNScreen},
+};
+const DebugFlag kMediaEngineFlags[] = {
+    {"cinemoDump", "cinemoDump", &DebugValues::cinemoDump},
+    {"cinemoSwDecode", "cinemoSwDecode", &DebugValues::cinemoSwDecode},
+    {"cinemoResHD", "cinemoResHD", &DebugValues::cinemoResHD},
+};
+
+template <size_t N>
+void readFlags(const IniOptions& options, DebugValues& values, const DebugFlag (&flags)[N])
+{
+    for (const DebugFlag& flag : flags) {
+        values.*flag.value = options.flag(flag.key);
+        DEBUGLOG("DebugUtils::%s: %s : %s\n", "readConfig", flag.label, yesNo(values.*flag.value));
+    }
+}
+
 } // namespace
 
 std::string DebugUtils::configurationFilePath()
@@ -159,22 +195,7 @@ void DebugUtils::readConfig()
     DEBUGLOG("DebugUtils::%s: debug : %s\n", "readConfig", yesNo(v.debug));
     if (v.debug) {
         const char* f = "readConfig";
-        v.mediaSynchronization = options.flag("mediaSynchronization");
-        DEBUGLOG("DebugUtils::%s: mediaSynchronization : %s\n", f, yesNo(v.mediaSynchronization));
-        v.printEstimateRate = options.flag("printEstimateRate");
-        DEBUGLOG("DebugUtils::%s: printEstimatedRate : %s\n", f, yesNo(v.printEstimateRate));
-        v.pcmDump = options.flag("pcmDump");
-        DEBUGLOG("DebugUtils::%s: pcmDump : %s\n", f, yesNo(v.pcmDump));
-        v.ecnrPcmDump = options.flag("ecnrPcmDump");
-        DEBUGLOG("DebugUtils::%s: ecnrPcmDump : %s\n", f, yesNo(v.ecnrPcmDump));
-        v.ecnrDisable = options.flag("ecnrDisable");
-        DEBUGLOG("DebugUtils::%s: ecnrDisable : %s\n", f, yesNo(v.ecnrDisable));
-        v.nuanceEcnrDebug = options.flag("nuanceEcnrDebug");
-        DEBUGLOG("DebugUtils::%s: nuanceEcnrDebug : %s\n", f, yesNo(v.nuanceEcnrDebug));
-        v.h264Dump = options.flag("h264Dump");
-        DEBUGLOG("DebugUtils::%s: h264Dump : %s\n", f, yesNo(v.h264Dump));
-        v.gstLogEnable = options.flag("gstLogEnable");
-        DEBUGLOG("DebugUtils::%s: gstLogEnable : %s\n", f, yesNo(v.gstLogEnable));
+        readFlags(options, v, kDumpAndEngineFlags);
         v.gstLogLevel = options.text("gstLogLevel", 100, "");
         if (v.gstLogLevel.empty()) {
             v.gstLogLevel = "*:4";
@@ -182,8 +203,7 @@ void DebugUtils::readConfig()
         DEBUGLOG("DebugUtils::%s: gstLogLevel : %s (NONE = 0, ERROR, WARNING, FIXME, INFO, DEBUG, LOG, TRACE, "
                  "MEMDUMP, GST_LEVEL_COUNT)\n",
                  f, v.gstLogLevel.c_str());
-        v.traceTouchNScreen = options.flag("traceTouchNScreen");
-        DEBUGLOG("DebugUtils::%s: traceTouchNScreen : %s\n", f, yesNo(v.traceTouchNScreen));
+        readFlags(options, v, kScreenFlags);
         v.cinemoLogTarget = static_cast<int8_t>(options.ranged("cinemoLogTarget", -128, 127));
         DEBUGLOG("DebugUtils::%s: cinemoLogTarget : %d (NONE = 0, FILE = 1, FILEDESCRIPTOR, PIPE, STDOUT, STDERR, "
                  "CALLBACK = 6, OUTPUT_DEBUG_STR, SYSLOG)\n",
@@ -197,12 +217,7 @@ void DebugUtils::readConfig()
                  v.cinemoLogLayout);
         v.cinemoLogSubset = options.text("cinemoLogSubset", 256, "/");
         DEBUGLOG("DebugUtils::%s: cinemoLogSubset : %s\n", f, v.cinemoLogSubset.c_str());
-        v.cinemoDump = options.flag("cinemoDump");
-        DEBUGLOG("DebugUtils::%s: cinemoDump : %s\n", f, yesNo(v.cinemoDump));
-        v.cinemoSwDecode = options.flag("cinemoSwDecode");
-        DEBUGLOG("DebugUtils::%s: cinemoSwDecode : %s\n", f, yesNo(v.cinemoSwDecode));
-        v.cinemoResHD = options.flag("cinemoResHD");
-        DEBUGLOG("DebugUtils::%s: cinemoResHD : %s\n", f, yesNo(v.cinemoResHD));
+        readFlags(options, v, kMediaEngineFlags);
         v.cinemoVideoDevice = options.text("cinemoVideoDevice", 64, "");
         if (!v.cinemoVideoDevice.empty()) {
             DEBUGLOG("DebugUtils::%s: cinemoVideoDevice : %s\n", f, v.cinemoVideoDevice.c_str());

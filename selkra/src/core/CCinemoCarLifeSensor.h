@@ -74,6 +74,7 @@ private:
 
     // The sender and the subscription's record, from the engine's and the IPC threads.
     CSensorSenderThread* mSender = nullptr;
+    // Guards mSender and the subscription's record below: taken by the engine's and the IPC threads.
     std::mutex mSenderMutex;
     bool mSupported[4] = {};
     int32_t mFrequency[4] = {-1, -1, -1, -1};

@@ -16,6 +16,7 @@ orglib_profile_base_t* orglib_data_profile[ORGLIB_PROFILE_SLOTS] = {};
 orglib_phonebook_t orglib_phonebook_data[ORGLIB_PROFILE_SLOTS] = {};
 orglib_photo_file_t* orglib_phonebook_photo[ORGLIB_PROFILE_SLOTS] = {};
 orglib_callstack_t* orglib_callstack[ORGLIB_PROFILE_SLOTS] = {};
+// Held for the whole of a load and of a release, so that they never overlap (tamber_lib.h).
 pthread_mutex_t g_orglib_mutex = PTHREAD_MUTEX_INITIALIZER;
 
 namespace {

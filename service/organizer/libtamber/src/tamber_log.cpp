@@ -1,3 +1,4 @@
+// The profile library's log filter and log lines.
 #include "service/organizer/libtamber/src/tamber_log.h"
 
 #include "service/organizer/libtamber/include/tamber_lib.h"

@@ -1,5 +1,7 @@
 #pragma once
 
+// The profile library's log filter and log lines.
+
 #include "platform/plumex/TraceLevels.h"
 #include "platform/plumex/plumex.h"
 

@@ -1,3 +1,4 @@
+// The profile library's whole-file reads.
 #include "service/organizer/libtamber/src/tamber_read.h"
 
 #include "service/organizer/libtamber/include/tamber_lib.h"

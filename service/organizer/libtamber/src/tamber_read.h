@@ -1,5 +1,7 @@
 #pragma once
 
+// The profile library's whole-file reads.
+
 #include <cstddef>
 #include <sys/types.h>
 

@@ -1,3 +1,4 @@
+// The profile library's settings: where the files lie and their phrase.
 #include "service/organizer/libtamber/src/tamber_settings.h"
 
 #include <cerrno>

@@ -1,5 +1,7 @@
 #pragma once
 
+// The profile library's settings: where the files lie and their phrase.
+
 #include <cstddef>
 #include <string>
 
