@@ -178,7 +178,9 @@ bool CarPlayAudio::outputPeriod(OutputRun& run)
     }
 
     mOutputTracer = ThreadDebugTracer::kPcmWait2;
-    const uint64_t waitStart = UpTicks();
+    // Only a wait after a time-out is logged with its length: the clock is read for that alone,
+    // not on every period of a stream that runs.
+    const uint64_t waitStart = run.timedOut ? UpTicks() : 0;
     const int ready = snd_pcm_wait(run.pcm, kOutputWaitMs);
     checkOutputPrepared(mIsOutputPrepared);
     if (ready < 0) {
