@@ -1,9 +1,10 @@
 #pragma once
 
 // What the benchmarks of vynd's REST and WebSocket servers share: a bare Poco server that
-// answers fixed JSON (and parses a PUT's body) and keeps WebSocket connections for the
-// benchmark thread to write to, a keep-alive caller, raw WebSocket subscribers, and the report
-// of one case's two figures with their ratio and its goal.
+// answers the same JSON, built per request from the same data with Poco (and parses a PUT's
+// body), and keeps WebSocket connections for the benchmark thread to write to, a keep-alive
+// caller, raw WebSocket subscribers, and the report of one case's two figures with their ratio
+// and its goal.
 
 #include "bench/GoalRatio.h"
 #include "platform/brax/core/Addressing.h"
@@ -11,6 +12,7 @@
 #include <benchmark/benchmark.h>
 
 #include <Poco/JSON/Parser.h>
+#include <Poco/JSON/Stringifier.h>
 #include <Poco/Net/HTTPClientSession.h>
 #include <Poco/Net/HTTPRequest.h>
 #include <Poco/Net/HTTPRequestHandler.h>
@@ -29,6 +31,7 @@
 #include <condition_variable>
 #include <memory>
 #include <mutex>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -51,8 +54,41 @@ inline std::string receive(Poco::Net::WebSocket& socket)
     return std::string(buffer, static_cast<std::size_t>(std::max(length, 0)));
 }
 
-// The bare counterpart: fixed answers, a parsed PUT body, and WebSocket connections kept for
-// the benchmark thread to write to.
+// A JSON value built anew, as a handler builds its answer from the state it serves: every object
+// and array made and filled with Poco's own calls.
+inline Poco::Dynamic::Var rebuiltJson(const Poco::Dynamic::Var& value)
+{
+    if (value.type() == typeid(Poco::JSON::Object::Ptr)) {
+        const auto& from = value.extract<Poco::JSON::Object::Ptr>();
+        Poco::JSON::Object::Ptr object = new Poco::JSON::Object();
+        for (const auto& [key, member] : *from) {
+            object->set(key, rebuiltJson(member));
+        }
+        return object;
+    }
+    if (value.type() == typeid(Poco::JSON::Array::Ptr)) {
+        const auto& from = value.extract<Poco::JSON::Array::Ptr>();
+        Poco::JSON::Array::Ptr array = new Poco::JSON::Array();
+        for (const auto& item : *from) {
+            array->add(rebuiltJson(item));
+        }
+        return array;
+    }
+    return value;
+}
+
+// What a bare Poco handler answers with: the JSON text of `state`, built and written per request.
+inline std::string bareAnswer(const Poco::Dynamic::Var& state)
+{
+    std::ostringstream text;
+    Poco::JSON::Stringifier::condense(rebuiltJson(state), text);
+    return text.str();
+}
+
+// The bare counterpart: the same answers built per request from the same data (the served
+// side's answer, parsed once, stands for the state it serves: a fixed string would leave the
+// building and writing of the JSON, which the served side cannot skip, out of the comparison),
+// a parsed PUT body, and WebSocket connections kept for the benchmark thread to write to.
 class BareServer {
 public:
     // A thread per WebSocket connection: each handler keeps its connection open.
@@ -72,8 +108,9 @@ public:
 
     unsigned short port() const { return mSocket.address().port(); }
 
-    std::string getAnswer;
-    std::string putAnswer;
+    // The data of the answers; set before the first request.
+    Poco::Dynamic::Var getAnswer;
+    Poco::Dynamic::Var putAnswer;
 
     // The next kSubscribers connections, once they are there.
     std::vector<std::shared_ptr<Poco::Net::WebSocket>> takeSockets()
@@ -106,12 +143,13 @@ private:
                 }
                 return;
             }
-            std::string body = mServer.getAnswer;
+            const Poco::Dynamic::Var* state = &mServer.getAnswer;
             if (request.getMethod() == Poco::Net::HTTPRequest::HTTP_PUT) {
                 Poco::JSON::Parser parser;
                 parser.parse(request.stream()).extract<Poco::JSON::Object::Ptr>();
-                body = mServer.putAnswer;
+                state = &mServer.putAnswer;
             }
+            const std::string body = bareAnswer(*state);
             response.setContentType("application/json");
             response.setContentLength(static_cast<std::streamsize>(body.size()));
             response.send() << body;
@@ -140,6 +178,13 @@ private:
     std::vector<std::shared_ptr<Poco::Net::WebSocket>> mSockets;
 };
 
+// The data of a JSON answer, as the bare server keeps it.
+inline Poco::Dynamic::Var jsonData(const std::string& text)
+{
+    Poco::JSON::Parser parser;
+    return parser.parse(text);
+}
+
 // One keep-alive HTTP connection; answers are read whole.
 class Caller {
 public:
@@ -163,6 +208,16 @@ public:
 private:
     Poco::Net::HTTPClientSession mSession;
 };
+
+// Whether the bare side answers what the served side answered; the case fails otherwise.
+inline bool sameAnswers(benchmark::State& state, const std::string& bare, const std::string& served)
+{
+    if (bare != served) {
+        state.SkipWithError(("the bare answer differs: " + bare + " against " + served).c_str());
+        return false;
+    }
+    return true;
+}
 
 inline std::vector<std::unique_ptr<Poco::Net::WebSocket>> connectSubscribers(unsigned short port)
 {

@@ -1,13 +1,13 @@
 // A 48 kHz stereo media stream of a wireless session through the plug-in's stream functions and
 // its engine into the sound stand-in's device (run as fast as it is fed), against a bare loop
 // writing the same frames, period by period, to a bare ALSA "null" PCM of the same buffer and
-// period: what a head unit's sound card costs at the least. The stand-in's device writes what it
-// plays to a raw file (which the stream side is timed by), so that cost is the stream's. Each
-// side plays 10 s of audio,
-// timed from the first frame handed over until the device has taken the last; opening and
-// closing (the stream's set-up and tear-down, the bare device's open and close) are costs per
-// stream, not per frame, and stay outside. The two take turns in one run. The figures are the
-// medians per frame, their ratio and the goal: the stream takes at most 1.2 times the bare loop.
+// period: what a head unit's sound card costs at the least. The stand-in's device is set to
+// discard what it plays as well (PLATFORM_SOUND_PLAYBACK=null), so that both sides write into a
+// null sink and neither pays for keeping the audio. Each side plays 10 s of audio, timed from
+// the first frame handed over until the device has taken the last; opening and closing (the
+// stream's set-up and tear-down, the bare device's open and close) are costs per stream, not
+// per frame, and stay outside. The two take turns in one run. The figures are the medians per
+// frame, their ratio and the goal: the stream takes at most 1.2 times the bare loop.
 #include <benchmark/benchmark.h>
 
 #include "bench/GoalRatio.h"
@@ -24,7 +24,6 @@
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
-#include <thread>
 #include <vector>
 
 namespace {
@@ -48,12 +47,14 @@ const std::filesystem::path& soundDirectory()
     return directory;
 }
 
-// The devices run as fast as they are fed, into a folder of the benchmark's own; no debug file.
+// The devices run as fast as they are fed and discard what they play, in a folder of the
+// benchmark's own; no debug file.
 struct MediaStreamBenchSettings {
     MediaStreamBenchSettings()
     {
         setenv("AIRPLAY_LOG_CONTROL", ".*:level=error", 0);
         setenv("PLATFORM_SOUND_REALTIME", "0", 1);
+        setenv("PLATFORM_SOUND_PLAYBACK", "null", 1);
         setenv("PLATFORM_SOUND_DIR", soundDirectory().c_str(), 1);
         setenv("BRAMBLE_DEBUG_CONFIG", (soundDirectory() / "carplay.conf").c_str(), 1);
         // The plug-in of the build tree, as an installed system names its own.
@@ -178,15 +179,10 @@ public:
         if (airplay::startAudioStream(mSession, setup.streamType) != kNoErr) {
             return -1;
         }
-        const std::string file = sound::testing::playbackFile(kMediaAppId);
-        const auto giveUp = start + std::chrono::minutes(1);
-        std::error_code error;
-        while (std::filesystem::file_size(file, error) < frames.size()) {
-            if (StreamBenchClock::now() > giveUp) {
-                airplay::tearDownAudioStream(mSession, setup.streamType);
-                return -1;
-            }
-            std::this_thread::sleep_for(std::chrono::microseconds(50));
+        // The stand-in counts what its device took: the wait ends at the call that took the last.
+        if (!sound::testing::waitForPlayed(kMediaAppId, frames.size(), std::chrono::minutes(1))) {
+            airplay::tearDownAudioStream(mSession, setup.streamType);
+            return -1;
         }
         const double elapsed = zorv::bench::elapsedSince<std::nano>(start);
         return airplay::tearDownAudioStream(mSession, setup.streamType) == kNoErr ? elapsed : -1;
@@ -197,7 +193,6 @@ public:
     {
         CarPlayAudio::closeMediaDevice(nullptr);
         sound::testing::reset();
-        std::filesystem::remove(sound::testing::playbackFile(kMediaAppId));
     }
 
 private:

@@ -2,10 +2,13 @@
 // phone creates the session on a server wired to the framework's server delegate as the
 // receiver thread wires its own (the delegate gives the session to the context manager,
 // registers the session delegate, which initialises and starts it), against the same connect to
-// a server whose delegate only takes the phone's client information: what the stand-in itself
-// costs at the least. Each sample is one set-up; the session is ended outside the measured time,
-// and the two sides take turns. The figures are the medians per session, their ratio and the
-// goal: at most 1.5 times the stand-in's own set-up.
+// a server whose delegate only takes the phone's client information and registers a session
+// delegate that does nothing when the session is initialised and started: what the stand-in
+// itself costs at the least for a session whose start is reported (the stand-in runs each of
+// those reports on the session's queue, which a session without a delegate never waits for).
+// Each sample is one set-up; the session is ended outside the measured time, and the two sides
+// take turns. The figures are the medians per session, their ratio and the goal: at most 1.5
+// times the stand-in's own set-up.
 #include <benchmark/benchmark.h>
 
 #include "bench/GoalRatio.h"
@@ -36,6 +39,14 @@ __attribute__((init_priority(101))) SessionBenchSettings gSessionSettings;
 // The framework's side of a session's creation: a marker passed as the server delegate's context.
 int gFrameworkSide = 0;
 
+// The bare side's session delegate: told that the session is initialised and started, as the
+// framework's is, and doing nothing with it.
+OSStatus bareInitialize(AirPlayReceiverSessionRef, void*)
+{
+    return kNoErr;
+}
+void bareStarted(AirPlayReceiverSessionRef, void*) {}
+
 // What a phone tells at its connect, on both sides: its name and OS build on the session, and
 // on the framework's side its model to the server delegate, which then takes the session. The
 // stand-in's phone leaves them out, and the framework would time its error path for a phone
@@ -49,7 +60,12 @@ void presentPhone(AirPlayReceiverServerRef server, AirPlayReceiverSessionRef ses
         CarPlayServerCallbacks::handleSetProperty(server, CFSTR("model"), nullptr, model, context);
         CFRelease(model);
         CarPlayServerCallbacks::handleSessionCreated(server, session, context);
+        return;
     }
+    AirPlayReceiverSessionDelegate bare{};
+    bare.initialize_f = bareInitialize;
+    bare.started_f = bareStarted;
+    AirPlayReceiverSessionSetDelegate(session, &bare);
 }
 
 // Microseconds of one connect of the stand-in's phone to the newest server until the session

@@ -1,9 +1,10 @@
-// What the phone-connection service costs on top of the bare HTTP and WebSocket work: a GET of
-// a device element and a PUT of the known device list against a bare Poco handler that answers
-// the same JSON (and parses the same body), and one device change published to 100 WebSocket
-// subscribers against a bare Poco WebSocket server writing the same message to 100
-// connections. Each case takes its two figures in turns and reports both, their ratio and its
-// goal (at most 1.5 times the bare time for a request, 1.2 times for a publication).
+// What the phone-connection service costs on top of the bare HTTP and WebSocket work: a GET of a
+// device element and a PUT of the known device list against a bare Poco handler that builds and
+// writes the same JSON per request from the same data (and parses the same body), and one device
+// change published to 100 WebSocket subscribers against a bare Poco WebSocket server writing the
+// same message to 100 connections. Each case takes its two figures in turns and reports both,
+// their ratio and its goal (at most 1.5 times the bare time for a request, 1.2 times for a
+// publication).
 #include <benchmark/benchmark.h>
 
 #include "bench/BraxBench.h"
@@ -67,8 +68,10 @@ struct Setup {
         putBody = "{\"devices\":[\"" + deviceUri + "\"]}";
 
         Caller caller(server.getPort());
-        bare.getAnswer = caller.call("GET", deviceUri);
-        bare.putAnswer = caller.call("PUT", knownUri, putBody);
+        getAnswer = caller.call("GET", deviceUri);
+        putAnswer = caller.call("PUT", knownUri, putBody);
+        bare.getAnswer = jsonData(getAnswer);
+        bare.putAnswer = jsonData(putAnswer);
     }
 
     kelp::BraxServer server;
@@ -76,6 +79,8 @@ struct Setup {
     std::string deviceUri;
     std::string knownUri;
     std::string putBody;
+    std::string getAnswer;
+    std::string putAnswer;
 };
 
 Setup& setup()
@@ -89,6 +94,9 @@ void BM_GetDeviceRatio(benchmark::State& state)
     Setup& shared = setup();
     Caller served(shared.server.getPort());
     Caller bare(shared.bare.port());
+    if (!sameAnswers(state, bare.call("GET", shared.deviceUri), shared.getAnswer)) {
+        return;
+    }
     Turns turns;
     for (auto _ : state) {
         const auto start = Clock::now();
@@ -106,6 +114,9 @@ void BM_PutKnownListRatio(benchmark::State& state)
     Setup& shared = setup();
     Caller served(shared.server.getPort());
     Caller bare(shared.bare.port());
+    if (!sameAnswers(state, bare.call("PUT", shared.knownUri, shared.putBody), shared.putAnswer)) {
+        return;
+    }
     Turns turns;
     for (auto _ : state) {
         const auto start = Clock::now();

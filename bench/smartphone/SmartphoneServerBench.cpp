@@ -1,9 +1,9 @@
-// What the smartphone-integration server costs on top of the bare HTTP and WebSocket work: a
-// PUT of the projection session's screen owner against a bare Poco handler that parses the same
-// body and answers the same JSON (goal: at most 1.5 times the bare time), and one change of
-// the driving context published to 100 WebSocket subscribers against a bare Poco WebSocket
-// server writing the same message to 100 connections (goal: at most 1.2 times). Each case takes
-// its two figures in turns and reports both, their ratio and its goal.
+// What the smartphone-integration server costs on top of the bare HTTP and WebSocket work: a PUT
+// of the projection session's screen owner against a bare Poco handler that parses the same body
+// and builds and writes the same JSON per request from the same data (goal: at most 1.5 times the
+// bare time), and one change of the driving context published to 100 WebSocket subscribers against
+// a bare Poco WebSocket server writing the same message to 100 connections (goal: at most 1.2
+// times). Each case takes its two figures in turns and reports both, their ratio and its goal.
 #include <benchmark/benchmark.h>
 
 #include "bench/BraxBench.h"
@@ -67,7 +67,8 @@ struct Setup {
         Caller caller(server.getPort());
         sessionUri = firstUri(caller, "/smartphoneintegration/smartphoneIntegrationSessions/");
         contextUri = firstUri(caller, "/simplenavigation/drivingContexts/");
-        bare.putAnswer = caller.call("PUT", sessionUri, writeBody);
+        putAnswer = caller.call("PUT", sessionUri, writeBody);
+        bare.putAnswer = jsonData(putAnswer);
         dropQueued();
     }
 
@@ -76,6 +77,7 @@ struct Setup {
     std::string sessionUri;
     std::string contextUri;
     const std::string writeBody = R"({"screenOwner":"phone","temporaryScreenOverlay":"highPrio"})";
+    std::string putAnswer;
 };
 
 Setup& setup()
@@ -89,6 +91,10 @@ void BM_SessionWriteRatio(benchmark::State& state)
     Setup& shared = setup();
     Caller served(shared.server.getPort());
     Caller bare(shared.bare.port());
+    if (!sameAnswers(state, bare.call("PUT", shared.sessionUri, shared.writeBody), shared.putAnswer)) {
+        return;
+    }
+    dropQueued();
     Turns turns;
     for (auto _ : state) {
         const auto start = Clock::now();

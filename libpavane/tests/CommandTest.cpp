@@ -2,12 +2,14 @@
 
 #include "libpavane/Sources/Core/CarPlayClientInfo.h"
 #include "libpavane/Sources/Core/CarPlayCommandImp.h"
+#include "libpavane/Sources/Core/LogUtils.h"
 #include "libpavane/Sources/Core/PlatformScreenControl.h"
 #include "libpavane/tests/SessionFixture.h"
 
 #include "testsupport/WaitFor.h"
 #include "testsupport/LogMatchers.h"
 
+#include <string>
 #include <thread>
 
 namespace {
@@ -250,6 +252,18 @@ TEST_F(Commands, ClientInformationWithAndWithoutASession)
     EXPECT_EQ(info.getInterfaceMACAddress(&status), "a0:b1:c2:d3:e4:f5");
     EXPECT_EQ(info.getSourceVersion(&status), "700.5");
     EXPECT_THAT(mCapture, ::testing::Not(zorv::test::Logged("a0:b1:c2:d3:e4:f5"))) << "the address is logged in secured form";
+    EXPECT_THAT(mCapture, zorv::test::Logged("Client Name is " + LogFactory::getSecuredString("Anna's iPhone")));
+    EXPECT_THAT(mCapture,
+                zorv::test::Logged("Client Interface MAC Address is " + LogFactory::getSecuredString("a0:b1:c2:d3:e4:f5")));
+    // Above the level of those lines the facts are read alike and nothing is logged of them.
+    LogControl("CarPlayReceiver:level=50");
+    mCapture.clear();
+    EXPECT_EQ(info.getName(&status), "Anna's iPhone");
+    EXPECT_EQ(info.getInterfaceMACAddress(&status), "a0:b1:c2:d3:e4:f5");
+    EXPECT_EQ(status, kNoErr);
+    EXPECT_THAT(mCapture, ::testing::Not(zorv::test::Logged("Client Name is")));
+    EXPECT_THAT(mCapture, ::testing::Not(zorv::test::Logged("Client Interface MAC Address is")));
+    LogControl(("CarPlayReceiver:level=" + std::to_string(kLogLevelVerbose)).c_str());
     EXPECT_EQ(info.getModel(&status), "");
     EXPECT_EQ(status, kParamErr);
     mManager->setClientModel("iPhone15,2");

@@ -84,6 +84,11 @@ struct SoundState {
     std::map<uint32_t, Device> devices;
     // The sound manager's buffer and period sizes per id, for its next open.
     std::map<uint32_t, std::pair<uint32_t, uint32_t>> managerSizes;
+    // The bytes the playback devices of each id took since the last reset, and what the
+    // callers of waitForPlayed wait for: they are woken once that is there, not at every call.
+    std::map<uint32_t, uint64_t> played;
+    std::vector<std::pair<uint32_t, uint64_t>> playWaits;
+    std::condition_variable playedEnough;
 };
 
 SoundState& state()
@@ -139,12 +144,25 @@ bool fileExists(const std::string& path)
     return ::stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode);
 }
 
+// PLATFORM_SOUND_PLAYBACK: "null" makes the playback devices discard what they play, as a bare
+// "null" PCM does, with no file behind them (benchmarks set against such a PCM); anything else
+// keeps the file.
+bool discardPlayback()
+{
+    const char* value = std::getenv("PLATFORM_SOUND_PLAYBACK");
+    return value != nullptr && std::string(value) == "null";
+}
+
 // The device as an ALSA configuration of its own, so that nothing of the machine's ALSA set-up
 // (sound cards, ~/.asoundrc) is involved. Playback goes to a descriptor opened for appending:
 // the file then holds every frame played by every device of the id, in order, also across
-// reopens (given a path, ALSA would truncate the file or pick a new name).
+// reopens (given a path, ALSA would truncate the file or pick a new name). Without a descriptor
+// the device discards what it plays.
 std::string deviceConfiguration(uint32_t appId, int mode, int playbackFile)
 {
+    if (mode == kSlModePlayback && playbackFile < 0) {
+        return "pcm.standin { type null }";
+    }
     if (mode == kSlModePlayback) {
         return "pcm.standin { type file slave.pcm { type null } format raw file " + std::to_string(playbackFile) +
                " }";
@@ -183,7 +201,7 @@ snd_pcm_t* openDevice(uint32_t appId, const SlPcmParams& params, int mode, uint3
         return nullptr;
     }
     ::mkdir(sound::testing::directory().c_str(), 0755);
-    if (mode == kSlModePlayback) {
+    if (mode == kSlModePlayback && !discardPlayback()) {
         playbackFile = ::open(sound::testing::playbackFile(appId).c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC,
                               0644);
         if (playbackFile < 0) {
@@ -392,6 +410,29 @@ void reset()
     }
     s.devices.clear();
     s.managerSizes.clear();
+    s.played.clear();
+}
+
+uint64_t playedBytes(uint32_t appId)
+{
+    SoundState& s = state();
+    std::lock_guard<std::mutex> lock(s.mutex);
+    const auto it = s.played.find(appId);
+    return it != s.played.end() ? it->second : 0;
+}
+
+bool waitForPlayed(uint32_t appId, uint64_t bytes, std::chrono::milliseconds limit)
+{
+    SoundState& s = state();
+    std::unique_lock<std::mutex> lock(s.mutex);
+    const auto wait = std::make_pair(appId, bytes);
+    s.playWaits.push_back(wait);
+    const bool arrived = s.playedEnough.wait_for(lock, limit, [&] {
+        const auto it = s.played.find(appId);
+        return it != s.played.end() && it->second >= bytes;
+    });
+    s.playWaits.erase(std::find(s.playWaits.begin(), s.playWaits.end(), wait));
+    return arrived;
 }
 
 std::string directory()
@@ -484,6 +525,13 @@ int sl_playback(uint32_t appId, const void* buffer, uint32_t* bytes)
         *bytes = played;
     }
     std::lock_guard<std::mutex> lock(s.mutex);
+    if (played > 0) {
+        const uint64_t total = s.played[appId] += played;
+        if (std::any_of(s.playWaits.begin(), s.playWaits.end(),
+                        [&](const auto& wait) { return wait.first == appId && wait.second <= total; })) {
+            s.playedEnough.notify_all();
+        }
+    }
     sound::testing::Call call;
     call.name = "sl_playback";
     call.appId = appId;

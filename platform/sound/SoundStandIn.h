@@ -11,7 +11,9 @@
 // files behind the devices. Every device is an ALSA "file" PCM over "null": what a playback
 // device of application id N plays is appended to "<dir>/playback-N.raw"; a capture device of
 // id N reads "<dir>/capture-N.raw" (silence when the file is missing or used up). <dir> is the
-// setting PLATFORM_SOUND_DIR (default "/tmp/platform-sound/"), read at each open.
+// setting PLATFORM_SOUND_DIR (default "/tmp/platform-sound/"), read at each open. With the
+// setting PLATFORM_SOUND_PLAYBACK=null (read at each open) a playback device is a bare ALSA
+// "null" PCM instead: it keeps nothing and has no file.
 
 namespace sound::testing {
 
@@ -41,7 +43,12 @@ bool waitForCalls(const std::string& name, std::size_t count, uint32_t appId = k
 // non-zero result; sl_playback and sl_capture answer it with 0 bytes.
 void script(const std::string& name, int result, uint32_t appId = kAnyApp, int times = -1);
 
-// Forgets the calls and the scripts; closes every device still open.
+// The bytes the playback devices of `appId` took since the last reset, whatever keeps them.
+uint64_t playedBytes(uint32_t appId);
+// Waits until they are at least `bytes`; false after `limit`.
+bool waitForPlayed(uint32_t appId, uint64_t bytes, std::chrono::milliseconds limit = std::chrono::seconds(120));
+
+// Forgets the calls, the scripts and the bytes played; closes every device still open.
 void reset();
 
 // "<dir>/playback-<id>.raw" and "<dir>/capture-<id>.raw" of the current setting.

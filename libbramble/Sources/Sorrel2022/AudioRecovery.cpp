@@ -23,7 +23,9 @@ void recoverAndBackOff(AudioLoop& loop, int error, int32_t recoverStep, Report r
 DeviceWait waitForDevice(AudioLoop& loop, int milliseconds, int32_t waitStep, int32_t recoverStep)
 {
     loop.tracer = waitStep;
-    const uint64_t waitStart = UpTicks();
+    // Only a wait after a time-out is logged with its length: the clock is read for that alone,
+    // not on every period of a stream that runs.
+    const uint64_t waitStart = loop.timedOut ? UpTicks() : 0;
     const int ready = snd_pcm_wait(loop.pcm, milliseconds);
     if (!loop.prepared) {
         return DeviceWait::kStopped;

@@ -54,6 +54,15 @@ uint64_t sessionNumber(AirPlayReceiverSessionRef session, const char* key)
     return static_cast<uint64_t>(number);
 }
 
+// A line naming an identifier in its secured form, which is encoded only when the line is
+// written: the session's start reads every fact for these lines, whose level the car leaves off.
+void logSecured(const char* format, const std::string& text)
+{
+    if (LogCategory_IsEnabled(&gLogCategory_CarPlayReceiver, kLogLevelModes)) {
+        CPLOG(kLogLevelModes, format, LogFactory::getSecuredString(text).c_str());
+    }
+}
+
 } // namespace
 
 std::string CarPlayClientInfo::getAirPlaySourceVersion(int* outStatus)
@@ -95,7 +104,7 @@ std::string CarPlayClientInfo::getName(int* status)
         if (name.empty()) {
             PAVANE_RAISE(kEndingErr, "airPlaySession->connection == nullptr");
         }
-        CPLOG(kLogLevelModes, "Client Name is %s\n", LogFactory::getSecuredString(name).c_str());
+        logSecured("Client Name is %s\n", name);
         return name;
     });
 }
@@ -140,7 +149,7 @@ std::string CarPlayClientInfo::getInterfaceMACAddress(int* status)
         }
         char buffer[18];
         const std::string text = HardwareAddressToCString(address, sizeof address, buffer);
-        CPLOG(kLogLevelModes, "Client Interface MAC Address is %s.\n", LogFactory::getSecuredString(text).c_str());
+        logSecured("Client Interface MAC Address is %s.\n", text);
         return text;
     });
 }

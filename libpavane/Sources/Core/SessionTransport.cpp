@@ -31,9 +31,11 @@ bool isWirelessTransport(int32_t type)
 
 OSStatus copySessionTransportType(AirPlayReceiverSessionRef session, int32_t* type)
 {
+    // A constant string lives as long as the process: looked up once, not at every session's
+    // start and end.
+    static const CFStringRef kTransportType = CFSTR("transportType");
     OSStatus status = kUnknownErr;
-    const CFHolder<CFTypeRef> value(
-        AirPlayReceiverSessionCopyProperty(session, 0, CFSTR("transportType"), nullptr, &status));
+    const CFHolder<CFTypeRef> value(AirPlayReceiverSessionCopyProperty(session, 0, kTransportType, nullptr, &status));
     if (status != kNoErr) {
         return status;
     }

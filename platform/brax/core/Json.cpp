@@ -11,10 +11,36 @@
 
 namespace kelp::detail {
 
+namespace {
+
+// One text stream per thread, emptied before each use: a stream's construction (its locale
+// and buffer set-up) costs about as much as writing a small object into it.
+std::ostringstream& emptyTextStream()
+{
+    thread_local std::ostringstream text;
+    text.str(std::string());
+    text.clear();
+    return text;
+}
+
+} // namespace
+
 std::string toJSONText(const Poco::Dynamic::Var& value)
 {
-    std::ostringstream text;
+    std::ostringstream& text = emptyTextStream();
     Poco::JSON::Stringifier::condense(value, text);
+    return text.str();
+}
+
+std::string toJSONText(const Poco::JSON::Object& object)
+{
+    if (object.getEscapeUnicode()) {
+        // Held in a value, the object is written with the writer's escaping, not its own.
+        return toJSONText(Poco::Dynamic::Var(object));
+    }
+    std::ostringstream& text = emptyTextStream();
+    // What condense writes for an object: no indentation, no spaces.
+    object.stringify(text, 0, -1);
     return text.str();
 }
 

@@ -16,6 +16,10 @@ class BraxQueryOption;
 namespace kelp::detail {
 
 std::string toJSONText(const Poco::Dynamic::Var& value);
+// The same text for an object, written from the object itself: held in a Var, the object would
+// be copied first (every member's value cloned) only to be written and dropped, and an answer
+// or a message is written once per request or per subscriber round.
+std::string toJSONText(const Poco::JSON::Object& object);
 // Parses a JSON object; anything else (bad syntax, an array, a number) throws
 // kelp::BraxBadRequestException with `what` in its text.
 Poco::JSON::Object::Ptr parseJSONObject(const std::string& text, const std::string& what);

@@ -6,6 +6,7 @@
 #include "platform/brax/server/BraxServer.h"
 #include "platform/plumex/LogCapture.h"
 
+#include <Poco/JSON/Stringifier.h>
 #include <gtest/gtest.h>
 
 #include <atomic>
@@ -13,6 +14,7 @@
 #include <csignal>
 #include <future>
 #include <pthread.h>
+#include <sstream>
 #include <thread>
 
 using kelp::BraxQueryOption;
@@ -193,6 +195,52 @@ TEST(BraxCore, WritingAnElementHonoursDepthAndFieldSelection)
     Poco::JSON::Object after;
     element.toJSON(after, BraxQueryOption::NO_FILTER);
     EXPECT_FALSE(after.has("retries"));
+}
+
+// An object is written from itself, byte for byte as Poco writes it held in a value, whatever
+// it holds; a text written before does not leak into the next.
+TEST(BraxCore, AnObjectsTextIsThatOfTheObjectHeldInAValue)
+{
+    Poco::JSON::Object empty;
+    Poco::JSON::Object scalars;
+    scalars.set("text", "a \"quoted\" \\ back/slash\n\ttab \x01 caf\xc3\xa9 \xe2\x82\xac");
+    scalars.set("int", -42);
+    scalars.set("unsigned", 4000000000u);
+    scalars.set("real", 0.1);
+    scalars.set("big", 1e300);
+    scalars.set("yes", true);
+    scalars.set("nothing", Poco::Dynamic::Var());
+    scalars.set("", "empty key");
+    Poco::JSON::Object nested;
+    Poco::JSON::Array::Ptr list = new Poco::JSON::Array();
+    list->add(1);
+    list->add("two");
+    Poco::JSON::Object::Ptr inner = new Poco::JSON::Object();
+    inner->set("uri", "/shop/items/1");
+    inner->set("list", Poco::JSON::Array::Ptr(new Poco::JSON::Array()));
+    list->add(inner);
+    nested.set("data", list);
+    nested.set("object", inner);
+    Poco::JSON::Object ordered(Poco::JSON_PRESERVE_KEY_ORDER);
+    ordered.set("z", 1);
+    ordered.set("a", 2);
+    Poco::JSON::Object escaping;
+    escaping.setEscapeUnicode(true);
+    escaping.set("text", "caf\xc3\xa9");
+    Poco::JSON::Object::Ptr escapingInside = new Poco::JSON::Object();
+    escapingInside->setEscapeUnicode(true);
+    escapingInside->set("text", "caf\xc3\xa9");
+    nested.set("escaping", escapingInside);
+    for (const Poco::JSON::Object* object : {&empty, &scalars, &nested, &ordered, &escaping}) {
+        std::ostringstream poco;
+        Poco::JSON::Stringifier::condense(Poco::Dynamic::Var(*object), poco);
+        const std::string expected = poco.str();
+        EXPECT_EQ(kelp::detail::toJSONText(Poco::Dynamic::Var(*object)), expected);
+        EXPECT_EQ(kelp::detail::toJSONText(*object), expected);
+        EXPECT_EQ(kelp::detail::toJSONText(*object), expected) << "written a second time";
+    }
+    EXPECT_EQ(kelp::detail::toJSONText(empty), "{}");
+    EXPECT_EQ(kelp::detail::toJSONText(ordered), R"({"z":1,"a":2})");
 }
 
 TEST(BraxCore, TerminationRequestEndsTheWait)

@@ -5,7 +5,9 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <chrono>
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <vector>
@@ -96,6 +98,48 @@ TEST_F(SoundLibraryTest, PlaybackAppendsEveryFrameToTheFileOfTheIdAcrossReopens)
         ASSERT_EQ(sl_close_pcm(160), 0);
     }
     EXPECT_EQ(readFile(sound::testing::playbackFile(160)), played);
+}
+
+// The setting read at each open: a playback device keeps its file, or discards what it plays
+// and leaves no file; the bytes taken are counted either way, across reopens, until a reset.
+TEST_F(SoundLibraryTest, PlaybackDevicesKeepTheirFileOrDiscardAsTheSettingSays)
+{
+    struct Case {
+        const char* setting; // null: not set
+        bool keepsFile;
+    };
+    const Case cases[] = {{nullptr, true}, {"file", true}, {"null", false}, {"", true}};
+    SlPcmParams params = pcmParams(48000, 2);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.setting != nullptr ? c.setting : "(unset)");
+        if (c.setting != nullptr) {
+            ::setenv("PLATFORM_SOUND_PLAYBACK", c.setting, 1);
+        } else {
+            ::unsetenv("PLATFORM_SOUND_PLAYBACK");
+        }
+        std::vector<uint8_t> data(4 * 480, 3);
+        for (int round = 0; round < 2; ++round) {
+            ASSERT_NE(sl_open_pcm(160, &params, kSlModePlayback, 1920, 480), nullptr);
+            for (int chunk = 0; chunk < 3; ++chunk) {
+                uint32_t bytes = static_cast<uint32_t>(data.size());
+                ASSERT_EQ(sl_playback(160, data.data(), &bytes), 0);
+                EXPECT_EQ(bytes, data.size());
+            }
+            ASSERT_EQ(sl_close_pcm(160), 0);
+        }
+        EXPECT_EQ(sound::testing::playedBytes(160), 6 * data.size());
+        EXPECT_TRUE(sound::testing::waitForPlayed(160, 6 * data.size(), std::chrono::milliseconds(0)));
+        EXPECT_EQ(sound::testing::playedBytes(161), 0u);
+        if (c.keepsFile) {
+            EXPECT_EQ(readFile(sound::testing::playbackFile(160)).size(), 6 * data.size());
+        } else {
+            EXPECT_FALSE(std::filesystem::exists(sound::testing::playbackFile(160)));
+        }
+        std::filesystem::remove(sound::testing::playbackFile(160));
+        sound::testing::reset();
+        EXPECT_EQ(sound::testing::playedBytes(160), 0u);
+    }
+    ::unsetenv("PLATFORM_SOUND_PLAYBACK");
 }
 
 TEST_F(SoundLibraryTest, CaptureReadsOnePeriodOfTheFileThenSilence)
