@@ -11,6 +11,8 @@
 #include "vynd/core/BootMarker.h"
 #include "vynd/core/VynManager.h"
 #include "vynd/hmi/HandlerHmi.h"
+#include "vynd/jorn/DaemonPresence.h"
+#include "vynd/common/Queue.h"
 #include "vynd/phone/PcmServer.h"
 #include "vynd/resources/VynServer.h"
 
@@ -56,6 +58,11 @@ int main(int argc, char** argv)
         brax_log_id(vyn::kLogChannel, vyn::kLogSubchannel);
         // The phone-connection server takes its queued records from the first one on.
         vyn::core::CPcmServer::getInstance();
+        // A daemon that comes back (restarted) is asked for its lists again by that server; the
+        // watch lives as long as the process.
+        static vyn::DaemonPresence daemonPresence([] {
+            vyn::QUEUE()->QueueAdd(0, vyn::kQueuePhoneConnectionServer, vyn::core::eDaemonBack, nullptr, 0);
+        });
         // The smartphone-integration server takes the projection records and, behind the
         // phone-connection server, its device lists; it is made, and listens, on first use: the
         // diagnosis coding that enables a projection technology, or the first record for it.
