@@ -118,6 +118,16 @@ std::unique_ptr<ChildProcess> startDaemon()
 const Phone kFirst{"First Phone", {0x01, 0x02, 0x03, 0x04, 0x05, 0x06}};
 const Phone kSecond{"Second Phone", {0x11, 0x12, 0x13, 0x14, 0x15, 0x16}};
 
+std::unique_ptr<ChildProcess> startVynd(unsigned short phonePort)
+{
+    return std::make_unique<ChildProcess>(
+        VYND_PROGRAM, std::vector<std::string>{},
+        std::vector<std::string>{"PLUMEX_LOG_LEVEL=all", "VYND_BRAND_ID_FILE=/nonexistent/brand_id",
+                                 "BRAX_PORT_MAP=49531=" + std::to_string(phonePort) + ",49533=" +
+                                     std::to_string(zorv::test::freeLoopbackPort()) + ",80=" +
+                                     std::to_string(zorv::test::freeLoopbackPort())});
+}
+
 TEST(DaemonRestartProcess, VyndsDeviceListFollowsARestartedDaemon)
 {
     zorv::test::PrivateDbus bus;
@@ -128,11 +138,8 @@ TEST(DaemonRestartProcess, VyndsDeviceListFollowsARestartedDaemon)
     ASSERT_TRUE(bluetooth.answerDaemonStart({kFirst})) << tarq->output();
 
     const unsigned short port = zorv::test::freeLoopbackPort();
-    ChildProcess vynd(VYND_PROGRAM, {},
-                      {"PLUMEX_LOG_LEVEL=all", "VYND_BRAND_ID_FILE=/nonexistent/brand_id",
-                       "BRAX_PORT_MAP=49531=" + std::to_string(port) + ",49533=" +
-                           std::to_string(zorv::test::freeLoopbackPort()) + ",80=" +
-                           std::to_string(zorv::test::freeLoopbackPort())});
+    const auto vyndProcess = startVynd(port);
+    ChildProcess& vynd = *vyndProcess;
     ASSERT_TRUE(vynd.waitForLine("[VYN][Manager] vynd ready", 60s));
     ASSERT_TRUE(bluetooth.tellStartState());
     ASSERT_TRUE(zorv::test::waitFor([&] { return deviceNames(port) == std::set<std::string>{kFirst.name}; }))
@@ -147,6 +154,27 @@ TEST(DaemonRestartProcess, VyndsDeviceListFollowsARestartedDaemon)
         [&] { return deviceNames(port) == std::set<std::string>{kFirst.name, kSecond.name}; }))
         << vynd.output();
     EXPECT_EQ(vynd.countLines("[VYN][PCM] the daemon is back: known devices asked again"), 1u);
+}
+
+// The daemon started after vynd's phone server: the server's own request found no daemon, and
+// the daemon's arrival on the bus asks again.
+TEST(DaemonRestartProcess, ADaemonThatStartsAfterVyndGivesItsKnownList)
+{
+    zorv::test::PrivateDbus bus;
+    BluetoothApplication bluetooth;
+    ASSERT_TRUE(bluetooth.isOpen());
+    std::ofstream(zorv::test::isolatedSettings().bootKpiFile) << "";
+    const unsigned short port = zorv::test::freeLoopbackPort();
+    const auto vynd = startVynd(port);
+    ASSERT_TRUE(vynd->waitForLine("[VYN][Manager] vynd ready", 60s));
+    ASSERT_TRUE(vynd->waitForLine("daemon's bus name com.zorv.qlm_communicator has no owner")) << vynd->output();
+    ASSERT_TRUE(bluetooth.tellStartState());
+    ASSERT_TRUE(vynd->waitForLine("[VYN][PCM] PCM started")) << vynd->output();
+
+    const auto tarq = startDaemon();
+    ASSERT_TRUE(bluetooth.answerDaemonStart({kFirst})) << tarq->output();
+    // (The daemon's store may hold the phones of an earlier case of this program as well.)
+    EXPECT_TRUE(zorv::test::waitFor([&] { return deviceNames(port).count(kFirst.name) == 1; })) << vynd->output();
 }
 
 } // namespace
