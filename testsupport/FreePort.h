@@ -1,6 +1,7 @@
 #pragma once
 
 #include <arpa/inet.h>
+#include <cerrno>
 #include <fcntl.h>
 #include <cstdint>
 #include <fstream>
@@ -18,7 +19,28 @@ namespace zorv::test {
 
 namespace freeport {
 
-// Whether a TCP socket can be bound to 127.0.0.1:`port` now (0: any port), and the port bound.
+// Whether a server on [::1]:`port` would find it taken now. Our servers listen on 127.0.0.1 or on
+// ::1, and a process outside the tests (a soak or a run beside them) may hold a port on ::1 alone.
+// A machine without IPv6 loopback holds nothing there.
+inline bool heldOnIpv6Loopback(uint16_t port)
+{
+    const int fd = ::socket(AF_INET6, SOCK_STREAM, 0);
+    if (fd < 0) {
+        return false;
+    }
+    const int only = 1;
+    ::setsockopt(fd, IPPROTO_IPV6, IPV6_V6ONLY, &only, sizeof only);
+    sockaddr_in6 address{};
+    address.sin6_family = AF_INET6;
+    address.sin6_port = htons(port);
+    address.sin6_addr = in6addr_loopback;
+    const bool held = ::bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 && errno == EADDRINUSE;
+    ::close(fd);
+    return held;
+}
+
+// Whether a TCP socket can be bound to 127.0.0.1:`port` now (0: any port) while nothing holds
+// the port on ::1 either, and the port bound.
 inline uint16_t bindable(uint16_t port)
 {
     const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
@@ -33,7 +55,7 @@ inline uint16_t bindable(uint16_t port)
     const bool ok = ::bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0 &&
                     ::getsockname(fd, reinterpret_cast<sockaddr*>(&address), &length) == 0;
     ::close(fd);
-    return ok ? ntohs(address.sin_port) : 0;
+    return ok && !heldOnIpv6Loopback(ntohs(address.sin_port)) ? ntohs(address.sin_port) : 0;
 }
 
 // The first port of the kernel's ephemeral range, the ports it hands to connect() and bind(0).

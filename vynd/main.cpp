@@ -7,10 +7,12 @@
 #include "vynd/client/CHandlerClient.h"
 #include "vynd/client/DetachedTask.h"
 #include "vynd/client/VynServiceManagementClient.h"
+#include "vynd/common/Queue.h"
 #include "vynd/common/VynLog.h"
 #include "vynd/core/BootMarker.h"
 #include "vynd/core/VynManager.h"
 #include "vynd/hmi/HandlerHmi.h"
+#include "vynd/jorn/DaemonPresence.h"
 #include "vynd/phone/PcmServer.h"
 #include "vynd/resources/VynServer.h"
 
@@ -37,6 +39,8 @@ const zorv::ProgramHelp kHelp{
     "                      (default /sys/devices/platform/common_gpio_default/brand_id)\n"
     "  VYND_COLLECTION_CAPACITY   most key events and resolutions held (default 256)\n"
     "  VYND_MANAGER_RECORD_LIMIT  for tests: the manager ends after that many records (default 0: none)\n"
+    "  TARQ_DBUS_NAME      the daemon's bus name, watched: a daemon that comes back is asked for its\n"
+    "                      known devices again (default com.zorv.qlm_communicator)\n"
     ZORV_HELP_NOTIFY_SETTINGS ZORV_HELP_IPC_SETTINGS ZORV_HELP_BRAX_SETTINGS ZORV_HELP_LOG_SETTINGS};
 } // namespace
 
@@ -56,6 +60,11 @@ int main(int argc, char** argv)
         brax_log_id(vyn::kLogChannel, vyn::kLogSubchannel);
         // The phone-connection server takes its queued records from the first one on.
         vyn::core::CPcmServer::getInstance();
+        // A daemon that comes back (restarted) is asked for its lists again by that server; the
+        // watch lives as long as the process.
+        static vyn::DaemonPresence daemonPresence([] {
+            vyn::QUEUE()->QueueAdd(0, vyn::kQueuePhoneConnectionServer, vyn::core::eDaemonBack, nullptr, 0);
+        });
         // The smartphone-integration server takes the projection records and, behind the
         // phone-connection server, its device lists; it is made, and listens, on first use: the
         // diagnosis coding that enables a projection technology, or the first record for it.

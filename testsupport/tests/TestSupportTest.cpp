@@ -196,6 +196,30 @@ TEST(FreePort, IsBelowTheEphemeralRangeAndStaysFreeOfWhatTheKernelHandsOut)
     ::close(server);
 }
 
+// A server outside the tests that listens on ::1 alone holds its port as well.
+TEST(FreePort, APortHeldOnIpv6LoopbackIsNotFree)
+{
+    const int server = ::socket(AF_INET6, SOCK_STREAM, 0);
+    ASSERT_GE(server, 0);
+    const int only = 1;
+    ASSERT_EQ(::setsockopt(server, IPPROTO_IPV6, IPV6_V6ONLY, &only, sizeof only), 0);
+    sockaddr_in6 address{};
+    address.sin6_family = AF_INET6;
+    address.sin6_addr = in6addr_loopback;
+    if (::bind(server, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0) {
+        ::close(server);
+        GTEST_SKIP() << "no IPv6 loopback on this machine";
+    }
+    socklen_t length = sizeof address;
+    ASSERT_EQ(::getsockname(server, reinterpret_cast<sockaddr*>(&address), &length), 0);
+    ASSERT_EQ(::listen(server, 1), 0);
+    const uint16_t port = ntohs(address.sin6_port);
+    EXPECT_TRUE(zorv::test::freeport::heldOnIpv6Loopback(port));
+    EXPECT_EQ(zorv::test::freeport::bindable(port), 0);
+    ::close(server);
+    EXPECT_FALSE(zorv::test::freeport::heldOnIpv6Loopback(port));
+}
+
 // A test draws the ports of several servers before any of them listens.
 TEST(FreePort, PortsDrawnOneAfterTheOtherAreDistinct)
 {

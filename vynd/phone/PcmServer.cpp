@@ -95,6 +95,7 @@ void CPcmServer::regCallackFunction()
     m_callbacks[eStatePtt] = &CPcmServer::updateStatePtt;
     m_callbacks[eVisibilityDiag] = &CPcmServer::updateVisibilityDiag;
     m_callbacks[eMergeDeviceId] = &CPcmServer::updateMergeDeviceId;
+    m_callbacks[eDaemonBack] = &CPcmServer::askDaemonAgain;
 }
 
 void CPcmServer::startServer()
@@ -313,6 +314,15 @@ void CPcmServer::updateStatePtt(const char* payload, const eTechnology&)
     if (payload != nullptr) {
         VynPhoneResProperty::getInstance().handleStatePtt();
     }
+}
+
+void CPcmServer::askDaemonAgain(const char*, const eTechnology&)
+{
+    // A daemon that was restarted forwards its known list, and every change of it, only after it
+    // has been asked; the list this server holds is the old daemon's. Before the server starts
+    // there is nothing to ask for: its start asks.
+    VYN_LOG(kLogInfo, "[VYN][PCM] the daemon is back: known devices asked again");
+    CPontilo::getInstance()->sendKnownDeviceList();
 }
 
 void CPcmServer::updateVisibilityDiag(const char* payload, const eTechnology&)

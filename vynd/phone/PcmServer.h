@@ -36,7 +36,9 @@ enum ePcmMsgType : int32_t {
     eStatePtt = 17,
     eVisibilityDiag = 18,
     eMergeDeviceId = 19,
-    ePcmMsgTypeCount = 20,
+    // The daemon came (back) on the bus: a restarted daemon sends its lists only once asked.
+    eDaemonBack = 20,
+    ePcmMsgTypeCount = 21,
 };
 
 // What the phone-connection server's bookkeeping hands to the projection sessions of the
@@ -119,6 +121,7 @@ private:
     void updateBtStateOobPairingRequest(const char* payload, const eTechnology& technology);
     void updateStatePtt(const char* payload, const eTechnology& technology);
     void updateVisibilityDiag(const char* payload, const eTechnology& technology);
+    void askDaemonAgain(const char* payload, const eTechnology& technology);
 
     template <typename List, typename Lookup>
     void takeInRecords(const List& list, Lookup storedRecordOf);

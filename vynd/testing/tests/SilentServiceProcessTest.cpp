@@ -97,4 +97,76 @@ INSTANTIATE_TEST_SUITE_P(NotificationManager, VyndSilentNotifications,
                              return info.param == Answer::Silent ? std::string("Silent") : std::string("AnswersLater");
                          });
 
+// Every other head-unit service that vynd is a client of, held in turn: its first connection
+// stays unanswered while the daemon's and the Bluetooth application's packets are handled.
+struct HeldService {
+    const char* name;     // the service's name in the registry
+    unsigned short port;  // its fixed port
+    // What of the daemon's makes vynd call it, when its start alone does not: the coding (1009)
+    // for the permissions, the factory-reset state (1012) that the client asks for as it starts
+    // for the controller's registration; sent once vynd has written `after`, if it names a line.
+    int32_t daemonPacket;
+    std::size_t payloadBytes;
+    const char* after;
+};
+
+class VyndSilentServices : public ::testing::TestWithParam<HeldService> {};
+
+TEST_P(VyndSilentServices, PeersAreHandledWhileTheServiceHoldsItsFirstConnection)
+{
+    const HeldService held = GetParam();
+    vyn::testing::HeadUnitSim sim(true);
+    sim.listAll();
+    // The service is reached at the silent listener, by the registry's address and by its port.
+    auto service = std::make_unique<SilentService>(SilentService::Loopback::V6);
+    sim.registry.setService(held.name, "http://[::1]:" + service->port() + "/" + held.name);
+    std::string ports = sim.portMap();
+    const std::string fixed = std::to_string(held.port) + "=";
+    const std::size_t at = ports.find(fixed);
+    ASSERT_NE(at, std::string::npos);
+    ports.replace(at, ports.find(',', at) - at, fixed + service->port());
+    jorn::test::Peer daemon(12);
+    jorn::test::Peer bluetooth(8);
+    ASSERT_TRUE(daemon.isOpen() && bluetooth.isOpen());
+    ChildProcess vynd(VYND_PROGRAM, {},
+                      {"PLUMEX_LOG_LEVEL=all",
+                       "BRAX_PORT_MAP=" + ports + ",49531=" + std::to_string(zorv::test::freeLoopbackPort()) +
+                           ",49533=" + std::to_string(zorv::test::freeLoopbackPort()),
+                       "VYND_BRAND_ID_FILE=/nonexistent/brand_id"});
+    ASSERT_TRUE(vynd.waitForLine("[VYN][Manager] vynd ready", 60s));
+    if (held.after != nullptr) {
+        ASSERT_TRUE(vynd.waitForLine(held.after)) << vynd.output();
+    }
+    if (held.daemonPacket == 1009) {
+        ASSERT_TRUE(daemon.send(40, packet(1009, std::string("\x00\x01\x00\x00\x00", 5))));
+    } else if (held.daemonPacket != 0) {
+        ASSERT_TRUE(daemon.send(40, packet(held.daemonPacket, std::string(held.payloadBytes, '\0'))));
+    }
+    ASSERT_TRUE(zorv::test::waitFor([&] { return service->connectionsBeginning("").came >= 1; }))
+        << vynd.output();
+
+    ASSERT_TRUE(bluetooth.send(40, packet(9, std::string("\x02\x00\x00\x00", 4))));
+    EXPECT_TRUE(vynd.waitForLine("[VYN][PCM] PCM started")) << vynd.output();
+    ASSERT_TRUE(daemon.send(40, vyn::testing::knownDeviceList(2, 0x02)));
+    EXPECT_TRUE(vynd.waitForLine("[VYN][Jorn][Pnto] dev0 name:iPhone")) << vynd.output();
+    EXPECT_EQ(service->connectionsBeginning("").closed, 0u) << service->firstLines();
+
+    // The service gone, the next list is still handled.
+    service.reset();
+    ASSERT_TRUE(daemon.send(40, vyn::testing::knownDeviceList(2, 0x02 | 0x04)));
+    EXPECT_TRUE(zorv::test::waitFor([&] { return vynd.countLines("[VYN][Jorn][Pnto] dev0 name:iPhone") >= 2; }))
+        << vynd.output();
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    HeadUnitServices, VyndSilentServices,
+    ::testing::Values(HeldService{"speechactivationcontroller", vyn::testing::SimPorts::SPEECH, 0, 0, nullptr},
+                      HeldService{"guidance", vyn::testing::SimPorts::GUIDANCE, 0, 0, nullptr},
+                      HeldService{"factoryresetcontroller", vyn::testing::SimPorts::FACTORY_RESET, 1012, 19,
+                                  "[VYN][Jorn][Pnto] send collect factory reset"},
+                      HeldService{"callservices", vyn::testing::SimPorts::CALL_SERVICES, 0, 0, nullptr},
+                      HeldService{"osdatacollection", vyn::testing::SimPorts::DATA_COLLECTION, 0, 0, nullptr},
+                      HeldService{"PermissionManagement", vyn::testing::SimPorts::PERMISSION, 1009, 5, nullptr}),
+    [](const ::testing::TestParamInfo<HeldService>& info) { return std::string(info.param.name); });
+
 } // namespace

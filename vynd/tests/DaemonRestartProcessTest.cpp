@@ -1,0 +1,180 @@
+// A real daemon beside a real vynd: the daemon killed and started again, vynd's device list
+// follows the new daemon's known list.
+
+#include "libmesquite/include/BtWifiPackets.h"
+#include "platform/jorn/testing/JornPeer.h"
+#include "tarq/frame/tests/PeerPackets.h"
+#include "testsupport/ChildProcess.h"
+#include "testsupport/FreePort.h"
+#include "testsupport/PrivateDbus.h"
+#include "testsupport/TestIsolation.h"
+#include "testsupport/WaitFor.h"
+
+#include <Poco/JSON/Parser.h>
+#include <Poco/Net/HTTPClientSession.h>
+#include <Poco/Net/HTTPRequest.h>
+#include <Poco/Net/HTTPResponse.h>
+
+#include <gtest/gtest.h>
+
+#include <csignal>
+#include <cstring>
+#include <fstream>
+#include <map>
+#include <memory>
+#include <set>
+#include <string>
+#include <vector>
+
+namespace {
+
+using namespace std::chrono_literals;
+using zorv::test::ChildProcess;
+
+std::string packetOf(int32_t id, const std::string& payload)
+{
+    std::string bytes(4, '\0');
+    std::memcpy(bytes.data(), &id, 4);
+    return bytes + payload;
+}
+
+// The Bluetooth application's paired-device record of a phone (its address raw, lowest byte
+// first; a phone's class of device; hands-free and audio supported).
+std::string trustedRecord(const std::string& name, const uint8_t (&address)[6])
+{
+    std::string record(sizeof(qlm::Trust_Device), '\0');
+    std::memcpy(record.data(), "00001\x0c\x02\x5a", 8);
+    std::memcpy(record.data() + 8, address, 6);
+    std::memcpy(record.data() + 14, name.data(), name.size());
+    record[80] = 0x03;
+    record[105] = 1;
+    record[106] = 1;
+    return record;
+}
+
+struct Phone {
+    std::string name;
+    uint8_t address[6];
+};
+
+// The Bluetooth application, played: it answers a (re)started daemon's request for the head
+// unit's address as the application does, with the address, its radio state and its phones.
+class BluetoothApplication {
+public:
+    bool isOpen() const { return mPeer.isOpen(); }
+
+    bool answerDaemonStart(const std::vector<Phone>& phones)
+    {
+        if (!tarq::test::nextFromDaemon(mPeer, qlm::eSERVICE_REQUEST_GET_HEAD_ADDRESS, 60s)) {
+            return false;
+        }
+        std::string list(sizeof(qlm::Indicate_Update_BT_Trust_Device), '\0');
+        const int32_t count = static_cast<int32_t>(phones.size());
+        std::memcpy(list.data(), &count, 4);
+        for (std::size_t i = 0; i < phones.size(); ++i) {
+            const std::string record = trustedRecord(phones[i].name, phones[i].address);
+            std::memcpy(list.data() + 4 + i * record.size(), record.data(), record.size());
+        }
+        return mPeer.send(12, packetOf(qlm::BT_RESPONSE_GET_HEAD_ADDRESS, "\x66\x55\x44\x33\x22\x11")) &&
+               mPeer.send(12, packetOf(qlm::BT_SWITCH_STATE, std::string("\x02\x00\x00\x00\x02", 5))) &&
+               mPeer.send(12, packetOf(qlm::BT_TRUST_DEVICE, list));
+    }
+
+    // The application's start state to the projection service: started (0x20).
+    bool tellStartState() { return mPeer.send(40, packetOf(9, std::string("\x20\x00\x00\x00", 4))); }
+
+private:
+    jorn::test::Peer mPeer{8};
+};
+
+// The names in vynd's device list, or nothing while its server does not answer.
+std::set<std::string> deviceNames(unsigned short port)
+{
+    try {
+        Poco::Net::HTTPClientSession session(Poco::Net::SocketAddress("::1", port));
+        session.setTimeout(Poco::Timespan(5, 0));
+        Poco::Net::HTTPRequest request(Poco::Net::HTTPRequest::HTTP_GET, "/phoneconnectionmanager/devices/");
+        session.sendRequest(request);
+        Poco::Net::HTTPResponse response;
+        std::istream& body = session.receiveResponse(response);
+        const auto answer = Poco::JSON::Parser().parse(body).extract<Poco::JSON::Object::Ptr>();
+        std::set<std::string> names;
+        const auto data = answer->getArray("data");
+        for (std::size_t i = 0; data && i < data->size(); ++i) {
+            names.insert(data->getObject(static_cast<unsigned>(i))->getValue<std::string>("name"));
+        }
+        return names;
+    } catch (const Poco::Exception&) {
+        return {};
+    }
+}
+
+std::unique_ptr<ChildProcess> startDaemon()
+{
+    return std::make_unique<ChildProcess>(TARQ_PROGRAM, std::vector<std::string>{},
+                                          std::vector<std::string>{"PLUMEX_LOG_LEVEL=debug"});
+}
+
+const Phone kFirst{"First Phone", {0x01, 0x02, 0x03, 0x04, 0x05, 0x06}};
+const Phone kSecond{"Second Phone", {0x11, 0x12, 0x13, 0x14, 0x15, 0x16}};
+
+std::unique_ptr<ChildProcess> startVynd(unsigned short phonePort)
+{
+    return std::make_unique<ChildProcess>(
+        VYND_PROGRAM, std::vector<std::string>{},
+        std::vector<std::string>{"PLUMEX_LOG_LEVEL=all", "VYND_BRAND_ID_FILE=/nonexistent/brand_id",
+                                 "BRAX_PORT_MAP=49531=" + std::to_string(phonePort) + ",49533=" +
+                                     std::to_string(zorv::test::freeLoopbackPort()) + ",80=" +
+                                     std::to_string(zorv::test::freeLoopbackPort())});
+}
+
+TEST(DaemonRestartProcess, VyndsDeviceListFollowsARestartedDaemon)
+{
+    zorv::test::PrivateDbus bus;
+    BluetoothApplication bluetooth;
+    ASSERT_TRUE(bluetooth.isOpen());
+    std::ofstream(zorv::test::isolatedSettings().bootKpiFile) << "";
+    auto tarq = startDaemon();
+    ASSERT_TRUE(bluetooth.answerDaemonStart({kFirst})) << tarq->output();
+
+    const unsigned short port = zorv::test::freeLoopbackPort();
+    const auto vyndProcess = startVynd(port);
+    ChildProcess& vynd = *vyndProcess;
+    ASSERT_TRUE(vynd.waitForLine("[VYN][Manager] vynd ready", 60s));
+    ASSERT_TRUE(bluetooth.tellStartState());
+    ASSERT_TRUE(zorv::test::waitFor([&] { return deviceNames(port) == std::set<std::string>{kFirst.name}; }))
+        << vynd.output();
+
+    tarq->sendSignal(SIGKILL);
+    ASSERT_TRUE(tarq->waitForExit());
+    tarq = startDaemon();
+    ASSERT_TRUE(bluetooth.answerDaemonStart({kFirst, kSecond})) << tarq->output();
+
+    EXPECT_TRUE(zorv::test::waitFor(
+        [&] { return deviceNames(port) == std::set<std::string>{kFirst.name, kSecond.name}; }))
+        << vynd.output();
+    EXPECT_EQ(vynd.countLines("[VYN][PCM] the daemon is back: known devices asked again"), 1u);
+}
+
+// The daemon started after vynd's phone server: the server's own request found no daemon, and
+// the daemon's arrival on the bus asks again.
+TEST(DaemonRestartProcess, ADaemonThatStartsAfterVyndGivesItsKnownList)
+{
+    zorv::test::PrivateDbus bus;
+    BluetoothApplication bluetooth;
+    ASSERT_TRUE(bluetooth.isOpen());
+    std::ofstream(zorv::test::isolatedSettings().bootKpiFile) << "";
+    const unsigned short port = zorv::test::freeLoopbackPort();
+    const auto vynd = startVynd(port);
+    ASSERT_TRUE(vynd->waitForLine("[VYN][Manager] vynd ready", 60s));
+    ASSERT_TRUE(vynd->waitForLine("daemon's bus name com.zorv.qlm_communicator has no owner")) << vynd->output();
+    ASSERT_TRUE(bluetooth.tellStartState());
+    ASSERT_TRUE(vynd->waitForLine("[VYN][PCM] PCM started")) << vynd->output();
+
+    const auto tarq = startDaemon();
+    ASSERT_TRUE(bluetooth.answerDaemonStart({kFirst})) << tarq->output();
+    // (The daemon's store may hold the phones of an earlier case of this program as well.)
+    EXPECT_TRUE(zorv::test::waitFor([&] { return deviceNames(port).count(kFirst.name) == 1; })) << vynd->output();
+}
+
+} // namespace
