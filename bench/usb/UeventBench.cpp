@@ -222,6 +222,12 @@ void BM_HubArrivalToDiagnosis(benchmark::State& state)
             }
             // An IPC packet hand-off: at most 1.5 times the bare read and forward.
             zorv::bench::reportAgainstBare(state, "us per arrival", ours, bareUs, 1.5);
+            // The service must have lived through the run without a sanitizer's report (the
+            // programs of a sanitizer build fail on one, as the tests do).
+            if (!service.running() || service.countLines("Sanitizer") > 0 || service.countLines("runtime error") > 0) {
+                zorv::bench::caseFailed() = true;
+                state.SkipWithError(("the service failed: " + service.output()).c_str());
+            }
             play(bareAddress, {std::string()});
             ::close(kernel);
         }
@@ -246,4 +252,7 @@ __attribute__((init_priority(102))) BenchSettings gSettings;
 
 } // namespace
 
-BENCHMARK_MAIN();
+int main(int argc, char** argv)
+{
+    return zorv::bench::runCases(argc, argv);
+}
