@@ -64,8 +64,10 @@ Uevents hubUevents(const std::string& sysRoot)
         std::filesystem::create_directories(file.parent_path());
         std::ofstream(file) << content;
     };
-    // The hub's power switch, which the service turns off and on again after the hub has gone.
+    // The hub's power switch, which the service turns off and on again after the hub has gone,
+    // and the board's low-battery line (not low), which it reads before reporting communication.
     write("/class/gpio/gpio70/value", "1\n");
+    write("/class/gpio/gpio152/value", "0\n");
     const auto device = qlm::usb::test::recordDevice(write, "", 0x0424, 0x4504, 1, "USB4504", "");
     const auto interface = qlm::usb::test::recordInterface(write, device.path, 0x0424, 0x4504, 0, "09", 1);
     return {{device.uevent, interface.uevent}, qlm::usb::test::removalOf(device.path, 1)};
