@@ -10,7 +10,9 @@
 #include <chrono>
 #include <cstdlib>
 #include <cstring>
+#include <condition_variable>
 #include <deque>
+#include <mutex>
 #include <string>
 #include <sys/socket.h>
 #include <unistd.h>
@@ -58,8 +60,9 @@ std::vector<char> packet(int32_t id, const T& payload)
 
 // One packet's hand-off: the packet goes through a datagram socket pair (as the IPC endpoints'
 // sockets carry it) and is then read into the hub's messages, against the same datagram carried
-// and cut into as many messages (`messages` equal slices) in a bare queue. Samples taken in
-// turns; after each, the messages are drained outside the measured time.
+// and cut into as many messages (`messages` equal slices), each copied and pushed under the lock
+// of a bare queue that wakes its reader. Samples taken in turns, each side first every other
+// time; after each pair, the messages are drained outside the measured time.
 template <typename Drain>
 void measureHandOff(benchmark::State& state, Endpoint& endpoint, std::vector<char>& bytes, std::size_t messages,
                     Drain drain)
@@ -71,31 +74,56 @@ void measureHandOff(benchmark::State& state, Endpoint& endpoint, std::vector<cha
     }
     const auto length = static_cast<unsigned int>(bytes.size() - 1);
     std::vector<char> received(bytes.size());
+    // The bare queue hands its messages to another thread as the hub's queues do: each push
+    // takes the queue's lock and wakes a reader.
     std::deque<std::vector<char>> bareQueue;
+    std::mutex bareMutex;
+    std::condition_variable bareChanged;
     std::vector<double> oursNs;
     std::vector<double> bareNs;
     const auto carry = [&] {
         return send(pair[0], bytes.data(), length, 0) == static_cast<ssize_t>(length) &&
                recv(pair[1], received.data(), received.size(), 0) == static_cast<ssize_t>(length);
     };
-    for (auto _ : state) {
+    const auto oursTurn = [&](bool& carried) {
         const auto start = std::chrono::steady_clock::now();
-        const bool oursCarried = carry();
+        carried = carry();
         endpoint.kframe.event_handler(8, length, received.data());
-        const auto middle = std::chrono::steady_clock::now();
-        const bool bareCarried = carry();
+        return std::chrono::duration<double, std::nano>(std::chrono::steady_clock::now() - start).count();
+    };
+    const auto bareTurn = [&](bool& carried) {
+        const auto start = std::chrono::steady_clock::now();
+        carried = carry();
         const std::size_t slice = length / messages;
         for (std::size_t message = 0; message < messages; ++message) {
             const auto from = received.begin() + static_cast<std::ptrdiff_t>(message * slice);
-            bareQueue.emplace_back(from, from + static_cast<std::ptrdiff_t>(slice));
+            std::vector<char> bytes(from, from + static_cast<std::ptrdiff_t>(slice));
+            {
+                std::lock_guard<std::mutex> lock(bareMutex);
+                bareQueue.push_back(std::move(bytes));
+            }
+            bareChanged.notify_all();
         }
-        const auto end = std::chrono::steady_clock::now();
+        return std::chrono::duration<double, std::nano>(std::chrono::steady_clock::now() - start).count();
+    };
+    // The side that goes second finds the socket pair's kernel paths warm from the first: the
+    // two take the first place in turns.
+    bool oursFirst = true;
+    for (auto _ : state) {
+        bool oursCarried = false;
+        bool bareCarried = false;
+        if (oursFirst) {
+            oursNs.push_back(oursTurn(oursCarried));
+            bareNs.push_back(bareTurn(bareCarried));
+        } else {
+            bareNs.push_back(bareTurn(bareCarried));
+            oursNs.push_back(oursTurn(oursCarried));
+        }
+        oursFirst = !oursFirst;
         if (!oursCarried || !bareCarried) {
             state.SkipWithError("the socket pair did not carry the packet");
             break;
         }
-        oursNs.push_back(std::chrono::duration<double, std::nano>(middle - start).count());
-        bareNs.push_back(std::chrono::duration<double, std::nano>(end - middle).count());
         state.PauseTiming();
         drain();
         bareQueue.clear();

@@ -73,17 +73,27 @@ public:
 
     bool ready() const { return mConnection != nullptr; }
 
-    // Runs the watch until the name is owned (or free again); false at the limit.
+    // Runs the watch until the name is owned (or free again); false at the limit. The limit is a
+    // source of the watch's context, so that a wait with nothing coming (a program that ended
+    // before it owned its name) ends too.
     bool waitUntilOwned(bool owned)
     {
-        const auto deadline = Clock::now() + kLimit;
-        while (mOwned != owned) {
-            if (Clock::now() > deadline) {
-                return false;
-            }
+        bool timedOut = false;
+        GSource* limit = g_timeout_source_new(static_cast<guint>(std::chrono::milliseconds(kLimit).count()));
+        g_source_set_callback(
+            limit,
+            [](gpointer flag) -> gboolean {
+                *static_cast<bool*>(flag) = true;
+                return G_SOURCE_REMOVE;
+            },
+            &timedOut, nullptr);
+        g_source_attach(limit, mContext);
+        while (mOwned != owned && !timedOut) {
             g_main_context_iteration(mContext, TRUE);
         }
-        return true;
+        g_source_destroy(limit);
+        g_source_unref(limit);
+        return mOwned == owned;
     }
 
 private:

@@ -146,26 +146,30 @@ using Clock = std::chrono::steady_clock;
 
 
 
-// Runs the measured operation and its bare counterpart in turns and reports both medians and
-// their ratio; false from either stops the run.
+// Runs the measured operation and its bare counterpart in turns, each first every other time,
+// and reports both medians and their ratio; false from either stops the run.
 template <typename Measured, typename Bare>
 void compare(benchmark::State& state, Measured measured, Bare bare)
 {
     std::vector<double> measuredUs;
     std::vector<double> bareUs;
+    const auto time = [](auto& operation, std::vector<double>& samples) {
+        const auto start = Clock::now();
+        const bool done = operation();
+        samples.push_back(zorv::bench::elapsedSince<std::micro>(start));
+        return done;
+    };
+    // The side that goes second finds the records' pages in the cache as the first left them:
+    // the two take the first place in turns.
+    bool measuredFirst = true;
     for (auto _ : state) {
-        auto start = Clock::now();
-        if (!measured()) {
-            state.SkipWithError("the measured operation failed");
+        const bool done = measuredFirst ? time(measured, measuredUs) && time(bare, bareUs)
+                                        : time(bare, bareUs) && time(measured, measuredUs);
+        measuredFirst = !measuredFirst;
+        if (!done) {
+            state.SkipWithError("the measured operation or the bare copy failed");
             return;
         }
-        measuredUs.push_back(zorv::bench::elapsedSince<std::micro>(start));
-        start = Clock::now();
-        if (!bare()) {
-            state.SkipWithError("the bare copy failed");
-            return;
-        }
-        bareUs.push_back(zorv::bench::elapsedSince<std::micro>(start));
     }
     // A daemon path: at most 1.3 times the bare copy under the same semaphore.
     zorv::bench::reportAgainstBare(state, "us", measuredUs, bareUs, 1.3);

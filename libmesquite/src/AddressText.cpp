@@ -1,26 +1,52 @@
 // Text forms of the 6-byte addresses that peers send.
 #include "libmesquite/src/AddressText.h"
 
-#include <cstdio>
 #include <cstring>
 
 namespace qlm::address {
 
+namespace {
+
+// The hub formats an address per record of every list it reads (23 messages for a full
+// paired-device list); a digit table does it without the printf machinery.
+constexpr char kUpperDigits[] = "0123456789ABCDEF";
+constexpr char kLowerDigits[] = "0123456789abcdef";
+
+char* putByte(char* out, uint8_t byte, const char* digits)
+{
+    out[0] = digits[byte >> 4];
+    out[1] = digits[byte & 0x0F];
+    return out + 2;
+}
+
+} // namespace
+
 void colonReversed(const uint8_t (&raw)[6], char (&out)[18])
 {
-    std::snprintf(out, sizeof(out), "%02X:%02X:%02X:%02X:%02X:%02X", raw[5], raw[4], raw[3], raw[2], raw[1],
-                  raw[0]);
+    char* at = out;
+    for (int i = 5; i >= 0; --i) {
+        at = putByte(at, raw[i], kUpperDigits);
+        *at++ = i > 0 ? ':' : '\0';
+    }
 }
 
 void compactReversed(const uint8_t (&raw)[6], char (&out)[13])
 {
-    std::snprintf(out, sizeof(out), "%02X%02X%02X%02X%02X%02X", raw[5], raw[4], raw[3], raw[2], raw[1], raw[0]);
+    char* at = out;
+    for (int i = 5; i >= 0; --i) {
+        at = putByte(at, raw[i], kUpperDigits);
+    }
+    *at = '\0';
 }
 
 void compactInOrder(const uint8_t (&raw)[6], char (&out)[13], bool lower)
 {
-    std::snprintf(out, sizeof(out), lower ? "%02x%02x%02x%02x%02x%02x" : "%02X%02X%02X%02X%02X%02X", raw[0],
-                  raw[1], raw[2], raw[3], raw[4], raw[5]);
+    const char* digits = lower ? kLowerDigits : kUpperDigits;
+    char* at = out;
+    for (const uint8_t byte : raw) {
+        at = putByte(at, byte, digits);
+    }
+    *at = '\0';
 }
 
 void compactFromText(const char* text, std::size_t limit, char (&out)[13])

@@ -10,23 +10,52 @@ bool Message::push(unsigned long eventType, unsigned int length, const char* dat
     if (data == nullptr && length > 0) {
         return false;
     }
-    Item item;
-    item.type = eventType;
-    item.length = length;
-    item.bytes.resize(static_cast<std::size_t>(length) + 1, '\0');
-    if (length > 0) {
-        std::memcpy(item.bytes.data(), data, length);
-    }
+    std::list<Item> node;
+    bool queued = false;
     {
         std::lock_guard<std::mutex> lock(mMutex);
-        if (mItems.size() >= mLimitEvents || mBytes > mLimitBytes || length > mLimitBytes - mBytes) {
+        if (full_l(length)) {
             return false;
         }
-        mItems.push_back(std::move(item));
+        // A node given back by a take, with the buffer of an earlier event: the usual push
+        // allocates nothing, and copies its bytes under the lock.
+        if (!mSpare.empty()) {
+            node.splice(node.end(), mSpare, mSpare.begin());
+            fill(node.front(), eventType, length, data);
+            mItems.splice(mItems.end(), node);
+            mBytes += length;
+            queued = true;
+        }
+    }
+    if (!queued) {
+        node.emplace_back();
+        fill(node.front(), eventType, length, data);
+        std::lock_guard<std::mutex> lock(mMutex);
+        if (full_l(length)) {
+            return false;
+        }
+        mItems.splice(mItems.end(), node);
         mBytes += length;
     }
     mChanged.notify_all();
     return true;
+}
+
+bool Message::full_l(unsigned int length) const
+{
+    return mItems.size() >= mLimitEvents || mBytes > mLimitBytes || length > mLimitBytes - mBytes;
+}
+
+void Message::fill(Item& item, unsigned long eventType, unsigned int length, const char* data)
+{
+    item.type = eventType;
+    item.length = length;
+    // Within its capacity the buffer of a spare node is resized without an allocation.
+    item.bytes.resize(static_cast<std::size_t>(length) + 1);
+    if (length > 0) {
+        std::memcpy(item.bytes.data(), data, length);
+    }
+    item.bytes[length] = '\0';
 }
 
 void Message::setLimit(std::size_t events, std::size_t bytes)
@@ -68,9 +97,18 @@ bool Message::takeFront_l(Item& item)
     if (mItems.empty()) {
         return false;
     }
-    item = std::move(mItems.front());
-    mItems.pop_front();
+    Item& front = mItems.front();
+    item.type = front.type;
+    item.length = front.length;
+    // The taker's previous buffer goes into the node, which is kept for a later push, unless
+    // enough are kept already or the buffer is a large one.
+    item.bytes.swap(front.bytes);
     mBytes -= item.length;
+    if (mSpare.size() < kSpareNodes && front.bytes.capacity() <= kSpareBufferBytes) {
+        mSpare.splice(mSpare.end(), mItems, mItems.begin());
+    } else {
+        mItems.pop_front();
+    }
     return true;
 }
 

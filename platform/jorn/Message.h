@@ -30,7 +30,8 @@ public:
 
     // Copies length bytes of data as one event of the given type. A null data pointer is
     // refused unless length is 0, and so is an event beyond the queue's limit. Never blocks
-    // for long: only the queue's lock is taken.
+    // for long: only the queue's lock is taken (the copy is made under it when a node of an
+    // earlier event is reused).
     bool push(unsigned long eventType, unsigned int length, const char* data);
 
     // Most events and bytes that may wait at once; without a call, the queue takes any number.
@@ -40,7 +41,8 @@ public:
     std::size_t size() const;
 
     // For the reading frame: takes the oldest event. Waits until one is there, stop is set,
-    // or the deadline passes (no deadline: wait without one). False without an event.
+    // or the deadline passes (no deadline: wait without one). False without an event. The
+    // bytes `item` held before are the queue's from then on (a later push reuses them).
     bool take(Item& item, const std::atomic<bool>& stop);
     bool take(Item& item, const std::atomic<bool>& stop, std::chrono::steady_clock::time_point deadline);
 
@@ -48,13 +50,23 @@ public:
     void interrupt();
 
 private:
+    // Nodes kept for pushes: at most this many, with buffers of at most this many bytes.
+    static constexpr std::size_t kSpareNodes = 32;
+    static constexpr std::size_t kSpareBufferBytes = 4096;
+
     bool takeFront_l(Item& item);
+    bool full_l(unsigned int length) const;
+    static void fill(Item& item, unsigned long eventType, unsigned int length, const char* data);
 
     mutable std::mutex mMutex;
     std::condition_variable mChanged;
     // A list, not a deque: an empty queue allocates nothing, and a process makes many queues
     // that stay empty for long.
     std::list<Item> mItems;
+    // Nodes of taken events, each holding the buffer its taker gave back, for later pushes: a
+    // queue's reader and pushers pass the same few buffers round instead of allocating two
+    // blocks per event.
+    std::list<Item> mSpare;
     std::size_t mBytes = 0;  // bytes of the waiting events
     std::size_t mLimitEvents = static_cast<std::size_t>(-1);
     std::size_t mLimitBytes = static_cast<std::size_t>(-1);

@@ -473,10 +473,15 @@ uint32_t innerRead(QJPCMQ_t* pQ, int16_t* pOut, uint32_t frames)
     return n;
 }
 
+// The queue's lock as the chunk loop holds it: taken and given back per chunk.
+using ChunkLock = std::unique_lock<std::recursive_mutex>;
+
 // Runs steps that come before the chunks of every write: the latency check, a pending resize,
 // and, for a write larger than one chunk with overflow repair on, making room at once. Answers
-// how many of the caller's frames are skipped.
-uint32_t beforeWrite(QJPCMQ_t* pQ, uint32_t count)
+// how many of the caller's frames are skipped. When no room has to be made (the usual write of
+// one chunk), `lock` is left held: the first chunk goes on in the same critical section, so a
+// write takes the lock once, as a read does.
+uint32_t beforeWrite(QJPCMQ_t* pQ, uint32_t count, ChunkLock& lock)
 {
     if (pQ->lcState != 0) {
         latencyCheck(pQ, count);
@@ -484,14 +489,13 @@ uint32_t beforeWrite(QJPCMQ_t* pQ, uint32_t count)
     if (pQ->resizeTarget != 0) {
         resize(pQ, false);
     }
-    {
-        Lock lock(pQ);
-        if (pQ->handleOverflows == 0 || count <= pQ->maxChunk) {
-            return 0;
-        }
+    lock.lock();
+    if (pQ->handleOverflows == 0 || count <= pQ->maxChunk) {
+        return 0;
     }
+    lock.unlock();
     if (count <= pQ->nBufSizeFrames) {
-        Lock lock(pQ);
+        Lock making(pQ);
         const int64_t excess = static_cast<int64_t>(count) - (pQ->nBufSizeFrames - pQ->nCount);
         if (excess > 0) {
             adjustReadPointer(pQ, static_cast<int32_t>(excess - pQ->oaFrames));
@@ -506,23 +510,26 @@ uint32_t beforeWrite(QJPCMQ_t* pQ, uint32_t count)
     return count - pQ->nBufSizeFrames;
 }
 
-// The chunk loop of reads and writes: `step(offset, frames)` moves one chunk under the lock. It
-// goes on while frames remain and either the side repairs on its own (`repairs`) or the chunk
-// moved whole; a chunk that moved nothing ends it, since the next would move nothing either.
-// Answers the frames moved in all; `whole` tells whether the last chunk moved whole.
+// The chunk loop of reads and writes: `step(offset, frames)` moves one chunk under the lock (the
+// first one in the caller's critical section when `lock` is held already). It goes on while
+// frames remain and either the side repairs on its own (`repairs`) or the chunk moved whole; a
+// chunk that moved nothing ends it, since the next would move nothing either. Answers the frames
+// moved in all; `whole` tells whether the last chunk moved whole. The lock is given back.
 template <typename Step>
-uint32_t moveChunks(QJPCMQ_t* pQ, uint32_t count, uint32_t done, const uint16_t* repairs, bool* whole, Step step)
+uint32_t moveChunks(QJPCMQ_t* pQ, uint32_t count, uint32_t done, const uint16_t* repairs, bool* whole,
+                    ChunkLock& lock, Step step)
 {
     uint32_t chunk = 0;
     uint32_t moved = 0;
     bool repairing = false;
     do {
-        {
-            Lock lock(pQ);
-            chunk = std::min(count - done, pQ->maxChunk);
-            moved = step(done, chunk);
-            repairing = *repairs != 0;
+        if (!lock.owns_lock()) {
+            lock.lock();
         }
+        chunk = std::min(count - done, pQ->maxChunk);
+        moved = step(done, chunk);
+        repairing = *repairs != 0;
+        lock.unlock();
         done += moved;
     } while (done < count && moved > 0 && (repairing || moved == chunk));
     *whole = moved == chunk;
@@ -530,10 +537,10 @@ uint32_t moveChunks(QJPCMQ_t* pQ, uint32_t count, uint32_t done, const uint16_t*
 }
 
 template <typename Place>
-uint32_t writeChunks(QJPCMQ_t* pQ, uint32_t count, uint32_t skipped, Place place)
+uint32_t writeChunks(QJPCMQ_t* pQ, uint32_t count, uint32_t skipped, ChunkLock& lock, Place place)
 {
     bool whole = true;
-    const uint32_t consumed = moveChunks(pQ, count, skipped, &pQ->handleOverflows, &whole, place);
+    const uint32_t consumed = moveChunks(pQ, count, skipped, &pQ->handleOverflows, &whole, lock, place);
     if (!whole) {
         raise(pQ, QJPCMQ_EVT_OVERFLOW);
     }
@@ -544,7 +551,8 @@ template <typename Take>
 uint32_t readChunks(QJPCMQ_t* pQ, uint32_t count, Take take)
 {
     bool whole = true;
-    return moveChunks(pQ, count, 0, &pQ->handleUnderflows, &whole, take);
+    ChunkLock lock(*mutexOf(pQ), std::defer_lock);
+    return moveChunks(pQ, count, 0, &pQ->handleUnderflows, &whole, lock, take);
 }
 
 void beforeRead(QJPCMQ_t* pQ, uint32_t count)
@@ -820,8 +828,9 @@ QJ_API uint32_t QJPCMQ_WriteFramesInterleaved(QJPCMQ_t* pQ, const int16_t* pFram
     if (!valid(pQ) || pFrames == nullptr || frames == 0) {
         return 0;
     }
-    const uint32_t skipped = beforeWrite(pQ, frames);
-    return writeChunks(pQ, frames, skipped, [&](uint32_t offset, uint32_t chunk) {
+    ChunkLock lock(*mutexOf(pQ), std::defer_lock);
+    const uint32_t skipped = beforeWrite(pQ, frames, lock);
+    return writeChunks(pQ, frames, skipped, lock, [&](uint32_t offset, uint32_t chunk) {
         return innerWrite(pQ, pFrames + static_cast<size_t>(offset) * pQ->nCh, chunk);
     });
 }
@@ -842,9 +851,10 @@ QJ_API uint32_t QJPCMQ_WriteFrames(QJPCMQ_t* pQ, const int16_t* const* ppBufs, u
     if (!ensureWorkingBuf(pQ)) {
         return 0;
     }
-    const uint32_t skipped = beforeWrite(pQ, frames);
+    ChunkLock lock(*mutexOf(pQ), std::defer_lock);
+    const uint32_t skipped = beforeWrite(pQ, frames, lock);
     const uint32_t nCh = pQ->nCh;
-    return writeChunks(pQ, frames, skipped, [&](uint32_t offset, uint32_t chunk) {
+    return writeChunks(pQ, frames, skipped, lock, [&](uint32_t offset, uint32_t chunk) {
         for (uint32_t ch = 0; ch < nCh; ++ch) {
             const int16_t* src = ch < nBufs && ppBufs[ch] != nullptr ? ppBufs[ch] : ppBufs[0];
             src += offset;

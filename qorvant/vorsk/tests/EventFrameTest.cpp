@@ -129,11 +129,46 @@ TEST_F(EventFrameTest, StartUpReportsRetriesTheSocketScansAndFollowsUevents)
     setting->SetScaning(false);
     call();
     EXPECT_TRUE(mHub.drainIds(QlmMessage::INDEX_USB).empty());
-    // Nothing else is due on the thread: it waits for the next uevent without a time limit.
+    // Nothing else is due on the thread: it waits for the next uevent without a time limit
+    // (-1), and after a uevent only takes those already waiting (0), never polling with a time
+    // limit.
     ASSERT_FALSE(mScript->timeouts.empty());
+    EXPECT_LT(mScript->timeouts.front(), 0);
     for (int timeout : mScript->timeouts) {
-        EXPECT_LT(timeout, 0);
+        EXPECT_LE(timeout, 0);
     }
+}
+
+// A device's uevents come in a burst: those already waiting are handled in the same call, in
+// order, rather than one per call of the frame, which comes only after its idle pace.
+TEST_F(EventFrameTest, UeventsAlreadyWaitingAreHandledInOneCall)
+{
+    for (int pass = 0; pass < 3; ++pass) {
+        call();
+    }
+    ASSERT_EQ(mFrame->GetState(), UEventFrame::STATE_RUNNING);
+    EXPECT_EQ(mHub.drainIds(QlmMessage::INDEX_USB),
+              (std::vector<std::uint32_t>{MSGID_UEVENT_SCAN_PREPARED, MSGID_UEVENT_SCAN_FINISHED}));
+    mScript->timeouts.clear();
+    for (const char* name : {"n0", "n1", "n2"}) {
+        mScript->datagrams.push_back(uevent("add", std::string("/devices/virtual/net/") + name, {{"SUBSYSTEM", "net"}}));
+    }
+    call();
+    EXPECT_TRUE(mScript->datagrams.empty());
+    EXPECT_EQ(mHub.drainIds(QlmMessage::INDEX_USB),
+              (std::vector<std::uint32_t>{MSGID_USB_NET_ADD, MSGID_USB_NET_ADD, MSGID_USB_NET_ADD}));
+    for (const char* name : {"n0", "n1", "n2"}) {
+        EXPECT_NE(USingleton<UListNode>::GetInstance()->FindNode((std::string("/devices/virtual/net/") + name).c_str()), nullptr)
+            << name;
+    }
+    // One wait for the first, then a look for more until none is there.
+    EXPECT_EQ(mScript->timeouts, (std::vector<int>{-1, 0, 0, 0}));
+
+    // With none waiting, a call handles nothing and waits once.
+    mScript->timeouts.clear();
+    call();
+    EXPECT_EQ(mScript->timeouts, std::vector<int>{-1});
+    EXPECT_TRUE(mHub.drainIds(QlmMessage::INDEX_USB).empty());
 }
 
 TEST_F(EventFrameTest, WithTheTwoPortHubTheScanReportsNothingToDiagnosis)

@@ -37,6 +37,17 @@ void UNetLink::DriveNetLink()
         return;
     }
     ProcessDatagram(m_buffer, length);
+    // The kernel sends a device's uevents in a burst (the device, then each interface); those
+    // already waiting are handled in the same call, in order. The frame calls again only after
+    // its idle pace (10 ms), which would hold each of them back that long, and a long burst could
+    // fill the socket meanwhile.
+    for (;;) {
+        std::memset(m_buffer, 0, sizeof m_buffer);
+        if (m_source->Receive(m_buffer, kBufferSize, 0, length) != UUeventSource::Result::Datagram) {
+            return;
+        }
+        ProcessDatagram(m_buffer, length);
+    }
 }
 
 void UNetLink::Interrupt()

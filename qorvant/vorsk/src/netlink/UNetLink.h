@@ -21,7 +21,8 @@ public:
     UNetLink& operator=(const UNetLink&) = delete;
 
     int InitNetlink();
-    // Waits for one datagram and handles it; returns at once after Interrupt.
+    // Waits for one datagram and handles it, then every other one already waiting; returns at
+    // once after Interrupt.
     void DriveNetLink();
     // Ends the wait of DriveNetLink, now and from then on: its thread is being stopped.
     void Interrupt();
