@@ -16,17 +16,17 @@ std::string tag(const char* operation)
 
 template <typename... Values> void info(const char* operation, const Values&... values)
 {
-    vosk::log(&QlmHandlerMedia::TARQ_HDLR_MEDIA, DLT_LOG_INFO, tag(operation), values...);
+    TARQ_LOG_AS(QlmHandlerMedia::TARQ_HDLR_MEDIA, DLT_LOG_INFO, operation, values...);
 }
 
 template <typename... Values> void debug(const char* operation, const Values&... values)
 {
-    vosk::log(&QlmHandlerMedia::TARQ_HDLR_MEDIA, DLT_LOG_DEBUG, tag(operation), values...);
+    TARQ_LOG_AS(QlmHandlerMedia::TARQ_HDLR_MEDIA, DLT_LOG_DEBUG, operation, values...);
 }
 
 template <typename... Values> void error(const char* operation, const Values&... values)
 {
-    vosk::log(&QlmHandlerMedia::TARQ_HDLR_MEDIA, DLT_LOG_ERROR, tag(operation), "@@@ ERR. ", values...);
+    TARQ_LOG_AS(QlmHandlerMedia::TARQ_HDLR_MEDIA, DLT_LOG_ERROR, operation, "@@@ ERR. ", values...);
 }
 
 using handler_list_log::number;
