@@ -28,7 +28,7 @@ EVT_DONE_TYPE_e QlmProcedure::handleActionToReconnector(QlmEvent* _pEvent)
 #ifdef TARQ_PROCEDURE_HAS_RECONNECT
     return mReconnectHdlr->handleActionToReconnector(info);
 #else
-    procedure_partners::notServed(kLog, __func__, "reconnect");
+    procedure_partners::notServed(__func__, "reconnect");
     return EVT_DONE_NOT_OK;
 #endif
 }
@@ -63,7 +63,7 @@ EVT_DONE_TYPE_e QlmProcedure::handleReconnectSuspend(QlmEvent* _pEvent)
     return mReconnectHdlr->handleReconnectSuspend(suspend, hmiRequest, clearAllReconnect, stopWaitCmcBootUp);
 #else
     (void)suspend, (void)hmiRequest, (void)clearAllReconnect, (void)stopWaitCmcBootUp;
-    procedure_partners::notServed(kLog, __func__, "reconnect");
+    procedure_partners::notServed(__func__, "reconnect");
     return EVT_DONE_NOT_OK;
 #endif
 }
