@@ -30,25 +30,27 @@ template <typename... Values> void error(const char* operation, const Values&...
 }
 
 using handler_list_log::number;
+using vosk::kErr;
 
 } // namespace
 
 QlmHandlerMedia::QlmHandlerMedia()
 {
     vosk::VoskLogWrapper::instance(true)->registerContext(TARQ_HDLR_MEDIA, "HD_M", "QlmHandlerMedia");
-    debug(__func__, "constructor");
+    TARQ_LOG(TARQ_HDLR_MEDIA, DLT_LOG_DEBUG, "constructor");
 }
 
 QlmHandlerMedia::~QlmHandlerMedia()
 {
-    debug(__func__, "destructor");
+    TARQ_LOG(TARQ_HDLR_MEDIA, DLT_LOG_DEBUG, "destructor");
     vosk::VoskLogWrapper::instance(true)->unregisterContext(TARQ_HDLR_MEDIA);
 }
 
 void QlmHandlerMedia::handleInformResponseFromMedia(
     MEDIA_REQUEST_e _request, std::string _deviceId, VOSK_RESULT_e _result)
 {
-    info(__func__, " _request:", number(_request), ", _deviceId:", _deviceId, " _result:", number(_result));
+    TARQ_LOG(TARQ_HDLR_MEDIA, DLT_LOG_INFO, " _request:", number(_request), ", _deviceId:", _deviceId,
+             " _result:", number(_result));
     if (_result == VOSKRES_SUCCESS) {
         handleSuccessInMediaReq_l(_request, _deviceId, VOSKRES_SUCCESS);
         return;
@@ -65,7 +67,8 @@ void QlmHandlerMedia::handleInformResponseFromMedia(
 
 void QlmHandlerMedia::handleSuccessInMediaReq_l(MEDIA_REQUEST_e _request, std::string _deviceId, VOSK_RESULT_e _result)
 {
-    info(__func__, " _request:", number(_request), ", _deviceId:", _deviceId, ", _result:", number(_result));
+    TARQ_LOG(TARQ_HDLR_MEDIA, DLT_LOG_INFO, " _request:", number(_request), ", _deviceId:", _deviceId,
+             ", _result:", number(_result));
     std::string deviceId = _deviceId;
     TECHNOLOGY_e technology = TECH_MAX;
     USB_INFO_s usbInfo{};
@@ -73,7 +76,7 @@ void QlmHandlerMedia::handleSuccessInMediaReq_l(MEDIA_REQUEST_e _request, std::s
         return;
     }
     if (!sendEventModeChangeToVorsk(technology, deviceId, usbInfo)) {
-        error(__func__, "sendEventModeChangeToVorsk() failed!");
+        TARQ_LOG(TARQ_HDLR_MEDIA, DLT_LOG_ERROR, kErr, "sendEventModeChangeToVorsk() failed!");
         sendEventRequestDone(VOSKRES_FAIL, deviceId, technology);
     }
 }
