@@ -1,15 +1,12 @@
 #pragma once
-// The lines of the controller, whichever of its files writes them.
-
-#include "tarq/policy/QlmController.h"
-#include "tarq/procedure/PrefixedLog.h"
+// The start of the controller's lines, whichever of its files writes them.
 
 #include <string>
 
-namespace controller_log {
+#include "tarq/policy/QlmController.h"
+#include "tarq/runtime/log/VoskLogWrapper.h"
 
-// The lines of the controller, whichever of its files writes them.
-inline const PrefixedLog kLog(QlmController::TARQ_CONTROLLER, "QLMC");
+namespace controller_log {
 
 // "[QLMC][<operation>] ", the start of every controller line.
 inline std::string tag(const char* operation)

@@ -1,15 +1,12 @@
 #pragma once
-// The lines of the procedure, whichever of its files writes them.
-
-#include "tarq/procedure/PrefixedLog.h"
+// The start of the procedure's lines, whichever of its files writes them.
 
 #include <string>
+
 #include "tarq/procedure/QlmProcedure.h"
+#include "tarq/runtime/log/VoskLogWrapper.h"
 
 namespace procedure_log {
-
-// The lines of the procedure, whichever of its files writes them.
-inline const PrefixedLog kLog(QlmProcedure::TARQ_PROCEDURE, "P_ZX");
 
 // "[P_ZX][<operation>] ", the start of every procedure line.
 inline std::string tag(const char* operation)

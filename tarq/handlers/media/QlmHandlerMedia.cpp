@@ -8,25 +8,10 @@ DltContext QlmHandlerMedia::TARQ_HDLR_MEDIA = {};
 
 namespace {
 
-// Log form of every QlmHandlerMedia line: "[HD_M][operation] " and the values.
+// "[HD_M][operation] ", the start of every QlmHandlerMedia line.
 std::string tag(const char* operation)
 {
     return std::string("[HD_M][") + operation + "] ";
-}
-
-template <typename... Values> void info(const char* operation, const Values&... values)
-{
-    TARQ_LOG_AS(QlmHandlerMedia::TARQ_HDLR_MEDIA, DLT_LOG_INFO, operation, values...);
-}
-
-template <typename... Values> void debug(const char* operation, const Values&... values)
-{
-    TARQ_LOG_AS(QlmHandlerMedia::TARQ_HDLR_MEDIA, DLT_LOG_DEBUG, operation, values...);
-}
-
-template <typename... Values> void error(const char* operation, const Values&... values)
-{
-    TARQ_LOG_AS(QlmHandlerMedia::TARQ_HDLR_MEDIA, DLT_LOG_ERROR, operation, "@@@ ERR. ", values...);
 }
 
 using handler_list_log::number;
