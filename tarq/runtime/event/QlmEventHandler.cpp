@@ -9,6 +9,10 @@
 #include "tarq/runtime/event/QlmEvent.h"
 #include "tarq/runtime/log/VoskLogWrapper.h"
 
+std::string QlmEventHandler::tag(const char* _method) {
+    return std::string("[EHDR][") + _method + "] ";
+}
+
 DltContext QlmEventHandler::TARQ_EVT_HANDLER;
 
 QlmEventHandler::QlmEventHandler(Worker worker) : mWorker(std::move(worker)), mRunnable(true) {

@@ -3,6 +3,10 @@
 
 #include "tarq/runtime/log/VoskLogWrapper.h"
 
+std::string QlmEventQueue::tag(const char* _method) {
+    return std::string("[EVNQ][") + _method + "] ";
+}
+
 std::mutex QlmEventQueue::mMutexForReconnectEvent;
 DltContext QlmEventQueue::QLM_EVENT_QUEUE;
 

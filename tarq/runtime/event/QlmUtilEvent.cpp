@@ -7,6 +7,10 @@
 #include "tarq/runtime/log/VoskLogWrapper.h"
 #include "tarq/util/QlmReconnectInfo.h"
 
+std::string QlmUtilEvent::tag(const char* _method) {
+    return std::string("[UTIL][") + _method + "] ";
+}
+
 QlmEventHandler* QlmUtilEvent::mEvtHdlrCommunicator = nullptr;
 QlmEventHandler* QlmUtilEvent::mEvtHdlrPolicyManager = nullptr;
 QlmEventHandler* QlmUtilEvent::mEvtHdlrReconnectManager = nullptr;

@@ -9,6 +9,10 @@
 #include "tarq/runtime/log/VoskLogWrapper.h"
 #include "tarq/runtime/timer/SignalDispatcher.h"
 
+std::string QlmTimer::tag(const char* _method) {
+    return std::string("[QLMT][") + _method + "] ";
+}
+
 std::mutex QlmTimer::mTimerMutex;
 DltContext QlmTimer::QLM_TIMER;
 

@@ -11,6 +11,10 @@
 
 #include "tarq/runtime/log/VoskLogWrapper.h"
 
+std::string SignalDispatcher::tag(const char* _method) {
+    return std::string("[QSIG][") + _method + "] ";
+}
+
 DltContext SignalDispatcher::QLM_SIGNAL;
 
 namespace {
