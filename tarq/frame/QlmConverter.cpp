@@ -7,7 +7,6 @@
 #include <string>
 
 #include "libfarrow/include/IntenalDevice.h"
-#include "libmesquite/src/KLog.h"
 #include "tarq/devices/DeviceListText.h"
 #include "tarq/frame/FrameLog.h"
 
@@ -509,21 +508,21 @@ std::string ConvertDeviceName(const DEVICE& device)
 {
     struct NameSource {
         ATTRIBUTE_e attribute;
-        const char* format;
+        const char* label;
     };
     static constexpr NameSource kNames[] = {
-        {ATTR_IAP_DEVICE_NAME, "iAP name:%s"},
-        {ATTR_BT_FRIENDLY_NAME, "BT name:%s"},
-        {ATTR_ANDROIDAUTO_FRIENDLY_NAME, "AA name:%s"},
-        {ATTR_UPNP_FRIENDLY_NAME, "UPNP name:%s"},
-        {ATTR_WLAN_P2P_DEVICE_NAME, "WLAN P2P name:%s"},
-        {ATTR_USB_PRODUCT_STRING_DESCRIPTOR, "USB name:%s"},
-        {ATTR_DEVICE_NAME, "device name:%s"},
+        {ATTR_IAP_DEVICE_NAME, "iAP name:"},
+        {ATTR_BT_FRIENDLY_NAME, "BT name:"},
+        {ATTR_ANDROIDAUTO_FRIENDLY_NAME, "AA name:"},
+        {ATTR_UPNP_FRIENDLY_NAME, "UPNP name:"},
+        {ATTR_WLAN_P2P_DEVICE_NAME, "WLAN P2P name:"},
+        {ATTR_USB_PRODUCT_STRING_DESCRIPTOR, "USB name:"},
+        {ATTR_DEVICE_NAME, "device name:"},
     };
     for (const NameSource& source : kNames) {
         std::string name = attribute(device, source.attribute);
         if (!name.empty()) {
-            KLOG(plumex::kTraceDebug, source.format, name.c_str());
+            TARQ_LOG(FRAME_LOG, DLT_LOG_DEBUG, source.label, name.c_str());
             return name;
         }
     }
