@@ -62,7 +62,7 @@ _DeviceList_::~_DeviceList_()
     vosk::VoskLogWrapper::instance(true)->unregisterContext(mLogContext);
 }
 
-std::string _DeviceList_::linePrefix(const char* operation) const
+std::string _DeviceList_::tag(const char* operation) const
 {
     return "[P_LIST]" + mChildTypeName + "[" + operation + "] ";
 }

@@ -240,26 +240,26 @@ protected:
     template <typename... Values>
     void logInfo(const char* operation, const Values&... values)
     {
-        vosk::log(&mLogContext, DLT_LOG_INFO, linePrefix(operation), values...);
+        vosk::log(&mLogContext, DLT_LOG_INFO, tag(operation), values...);
     }
     template <typename... Values>
     void logDebug(const char* operation, const Values&... values)
     {
-        vosk::log(&mLogContext, DLT_LOG_DEBUG, linePrefix(operation), values...);
+        vosk::log(&mLogContext, DLT_LOG_DEBUG, tag(operation), values...);
     }
     template <typename... Values>
     void logWarn(const char* operation, const Values&... values)
     {
-        vosk::log(&mLogContext, DLT_LOG_WARN, linePrefix(operation) + "@@@ WARN. ", values...);
+        vosk::log(&mLogContext, DLT_LOG_WARN, tag(operation) + "@@@ WARN. ", values...);
     }
     template <typename... Values>
     void logError(const char* operation, const Values&... values)
     {
-        vosk::log(&mLogContext, DLT_LOG_ERROR, linePrefix(operation) + "@@@ ERR. ", values...);
+        vosk::log(&mLogContext, DLT_LOG_ERROR, tag(operation) + "@@@ ERR. ", values...);
     }
 
     // "[P_LIST]", the child tag and "[operation] ".
-    std::string linePrefix(const char* operation) const;
+    std::string tag(const char* operation) const;
 
 private:
     // The given target, or else the list's record with the id (nullptr, after
